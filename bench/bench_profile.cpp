@@ -1,0 +1,3 @@
+#include "dataaccess/profile.h"
+
+const dataaccess::Profile& dataaccess::DeliverableProfile() { return profiles::Helmdesk; }

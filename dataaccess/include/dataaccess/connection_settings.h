@@ -1,0 +1,42 @@
+#pragma once
+// Where the database is: config.ini (section DATABASE, keys server and
+// dbname) in the folder of the deliverable's module, and the login settings
+// in dblogin.ini beside it. The module-wide values (the last connection
+// string, server and catalog) are this deliverable's own.
+#include <string>
+
+#include "dataaccess/ado_wrapper.h"
+
+namespace dataaccess {
+
+inline constexpr const char* kDistributedCatalog = "Zunro_distributed";
+inline constexpr const char* kDefaultLoginName = "dalvecer";
+
+// The folder of config.ini with its trailing '/'; the result is its length, 0 on failure.
+int GetConfigDir(std::string& folder);
+// The installer's form: the folder for <installFolder>/bin/config.ini.
+int GetConfigDir(std::string& folder, const InstallFolder& install);
+
+// DATABASE/server of that file ("" when missing), at most size-1 bytes; the length read.
+int ReadConfigServer(const std::string& iniPath, std::string& server, size_t size = 256);
+// DATABASE/dbname of that file, the same way.
+int ReadConfigDbName(const std::string& iniPath, std::string& dbname, size_t size = 100);
+
+// The main connection string from config.ini: 1 built, 0 failed (out empty).
+int BuildConnectString(std::string& out);
+int BuildConnectString(std::string& out, const InstallFolder& install);
+// The reading-and-writing string for the distributed catalog on that server; 1.
+int BuildDistributedConnectString(std::string& out, const std::string& server);
+
+// The login settings, for callers that log in by other means. Never log them.
+std::string GetDbLoginName();
+std::string GetDbPassword();
+// The server and catalog of the last BuildConnectString; "" before the first.
+void GetDbServerName(std::string& server);
+void GetDbCatalogName(std::string& catalog);
+
+// The Data Source for a distributed server name, resolved against the main
+// server of config.ini; "" when the name is refused.
+std::string ResolveDistributedServer(const std::string& name);
+
+}  // namespace dataaccess

@@ -1,0 +1,140 @@
+#include "dataaccess/blob_transfer.h"
+
+#include <regex>
+
+#include "win/gbk.h"
+#include "win/paths.h"
+
+namespace dataaccess {
+
+using adodb::ComError;
+
+bool IsSqlIdentifier(const std::string& name) {
+    static const std::regex pattern("[A-Za-z_][A-Za-z0-9_]*");
+    return std::regex_match(name, pattern);
+}
+
+namespace {
+
+bool identifiers(std::initializer_list<const std::string*> names) {
+    for (const auto* n : names)
+        if (!IsSqlIdentifier(*n)) return false;
+    return true;
+}
+
+bool readBlob(CAdoDatabase& db, const std::string& sql, const adodb::Params& keys,
+              const std::string& blobColumn, const std::string& path) {
+    CAdoStream stream;
+    if (!stream.Open()) return false;
+    CAdoRecordset rs;
+    if (!rs.Open(db.GetConnection(), sql, adodb::adOpenKeyset, adodb::adLockReadOnly,
+                 adodb::adUseServer, keys)) {
+        stream.Close();
+        return false;
+    }
+    bool saved = false;
+    try {
+        adodb::Variant value = rs.GetFields().GetItem(blobColumn).Value();
+        // A NULL BLOB writes nothing and gives an empty file.
+        if (value.IsNull() || stream.Write(value)) saved = stream.SaveToFile(path);
+    } catch (const ComError& e) {
+        PrintComError(e);  // no current row among them: no file
+    }
+    stream.Close();
+    rs.Close();
+    return saved;
+}
+
+}  // namespace
+
+bool ReadBlobToFile(CAdoDatabase& db, const std::string& table, const std::string& keyColumn,
+                    const std::string& blobColumn, int key, const std::string& path) {
+    if (!identifiers({&table, &keyColumn, &blobColumn})) return false;
+    return readBlob(db, "select " + blobColumn + " from " + table + " where " + keyColumn + "=?",
+                    {key}, blobColumn, path);
+}
+
+bool ReadBlobToFile2(CAdoDatabase& db, const std::string& table, const std::string& keyColumn1,
+                     const std::string& keyColumn2, const std::string& blobColumn, int key1,
+                     int key2, const std::string& path) {
+    if (!identifiers({&table, &keyColumn1, &keyColumn2, &blobColumn})) return false;
+    return readBlob(db,
+                    "select " + blobColumn + " from " + table + " where " + keyColumn1 +
+                        "=? and " + keyColumn2 + "=?",
+                    {key1, key2}, blobColumn, path);
+}
+
+bool WriteFileToBlob(CAdoDatabase& db, const std::string& table, const std::string& keyColumn,
+                     const std::string& blobColumn, int key, const std::string& path) {
+    if (!identifiers({&table, &keyColumn, &blobColumn})) return false;
+    CAdoStream stream;
+    if (!stream.Open() || !stream.LoadFromFile(path)) return false;
+    CAdoRecordset rs;
+    if (!rs.Open(db.GetConnection(),
+                 "select " + blobColumn + " from " + table + " where " + keyColumn + "=?",
+                 adodb::adOpenKeyset, adodb::adLockOptimistic, adodb::adUseServer, {key}))
+        return false;
+    bool updated = false;
+    try {
+        rs.GetFields().GetItem(blobColumn).SetValue(stream.Read(adodb::adReadAll));
+        updated = rs.Update();
+    } catch (const ComError& e) {
+        PrintComError(e);
+    }
+    rs.Close();
+    stream.Close();
+    return updated;
+}
+
+void getXrefFiles(int fileId, int version, const std::string& drawingPath, bool fromSource) {
+    CAdoDatabase db;
+    if (!db.Open()) return;
+    const auto cut = drawingPath.find_last_of("/\\");
+    if (cut == std::string::npos) return;
+    const std::string folder = drawingPath.substr(0, cut);
+
+    // Ordered by the index row, so that "the files before the first failure" is a fixed set.
+    std::string sql;
+    adodb::Params params;
+    if (fromSource) {
+        sql = "SELECT [xrefId],[Name] FROM DrXrefOptimize WHERE flag = 1 and xrefId in "
+              "(SELECT id FROM DrFilexref WHERE fid = (SELECT srcfid FROM DrFiles WHERE FID = ?) "
+              "and Version = 0 and type = 'dwg' and flag = 1) ORDER BY id";
+        params = {fileId};
+    } else {
+        sql = "SELECT [xrefId],[Name] FROM DrXrefOptimize WHERE fid = ? and Version = ? and "
+              "flag = 0 ORDER BY id";
+        params = {fileId, version};
+    }
+    CAdoRecordset rs;
+    if (!rs.Open(db.GetConnection(), sql, adodb::adOpenForwardOnly, adodb::adLockReadOnly,
+                 adodb::adUseClient, params))
+        return;
+    try {
+        while (!rs.m_pRecordset->adoEOF()) {
+            int xrefId = 0;
+            std::string name;
+            rs.GetFieldValue("xrefId", xrefId);
+            rs.GetFieldValue("Name", name);
+            win::GetTolvarTempDir();
+            // A name from the database is joined to the folder only as a plain file name.
+            const std::string file = win::SafeFileName(win::gbkTruncate(name, 259));
+            if (!file.empty()) {
+                const std::string target = folder + "/" + file;
+                const bool ok =
+                    fromSource
+                        ? ReadBlobToFile2(db, "DrFilexref", "id", "flag", "fblob", xrefId, 1, target)
+                        : ReadBlobToFile2(db, "DrFilexref", "id", "version", "fblob", xrefId,
+                                          version, target);
+                if (!ok) break;
+            }
+            rs.m_pRecordset->MoveNext();
+        }
+    } catch (const ComError&) {
+        // Reports nothing; the files written so far stay.
+    }
+    rs.Close();
+    db.Close();
+}
+
+}  // namespace dataaccess

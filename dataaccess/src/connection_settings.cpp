@@ -1,0 +1,257 @@
+#include "dataaccess/connection_settings.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <filesystem>
+#include <initializer_list>
+
+#include "dataaccess/profile.h"
+#include "module_state.h"
+#include "win/gbk.h"
+#include "win/paths.h"
+#include "win/profile.h"
+
+namespace dataaccess {
+
+namespace {
+
+constexpr size_t kServerSize = 256;
+constexpr size_t kCatalogSize = 100;
+constexpr size_t kWideCatalogSize = 256;  // the deliverables without a default catalog
+
+constexpr const char* kMainOleDb =
+    "Provider=SQLOLEDB.1;Persist Security Info=False;User ID=%s;Password=%s;Initial Catalog=%s;"
+    "Data Source=%s";
+constexpr const char* kMainSqlOleDb = "PROVIDER=SQLOLEDB;SERVER=%s;UID=%s;PWD=%s;DATABASE=%s";
+constexpr const char* kDistributedTest =
+    "Provider=SQLOLEDB.1;Persist Security Info=False;User ID=%s;Password=%s;"
+    "Initial Catalog=Zunro_distributed;Data Source=%s";
+constexpr const char* kDistributedRw = "PROVIDER=SQLOLEDB;SERVER=%s;UID=%s;PWD=%s;DATABASE=%s";
+
+// Fills the %s of a template in order, each value quoted as needed.
+std::string fill(const char* tmpl, std::initializer_list<std::string> values) {
+    std::string out;
+    auto it = values.begin();
+    for (const char* p = tmpl; *p; ++p) {
+        if (p[0] == '%' && p[1] == 's' && it != values.end()) {
+            out += detail::QuoteConnectValue(*it++);
+            ++p;
+        } else {
+            out += *p;
+        }
+    }
+    return out;
+}
+
+std::string moduleFileName(const std::string& name) {
+    // The deliverables' Windows module names map to the shared objects built here.
+    auto dot = name.rfind('.');
+    if (dot == std::string::npos) return name;
+    std::string ext = name.substr(dot);
+    for (auto& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (ext == ".arx" || ext == ".dll") return name.substr(0, dot) + ".so";
+    return name;
+}
+
+const char g_anchor = 0;  // an address inside this deliverable's module
+
+std::string moduleFolder(const Profile& profile) {
+    std::string path;
+    if (profile.configLookup == ConfigLookup::NamedModule && profile.moduleFileName) {
+        path = win::FindLoadedModule(moduleFileName(profile.moduleFileName));
+        if (path.empty()) path = win::ExecutablePath();
+    } else {
+        path = win::ModulePathOf(&g_anchor);
+    }
+    return path.empty() ? std::string() : win::FolderOf(path);
+}
+
+int configDirFrom(const std::string& moduleDir, std::string& folder) {
+    if (moduleDir.empty()) return 0;
+    std::string dir = win::ConfigDirFor(moduleDir);
+    if (dir.empty()) return 0;
+    if (dir.back() != '/') dir += '/';
+    folder = dir;
+    return static_cast<int>(folder.size());
+}
+
+std::string installBin(const InstallFolder& install) {
+    std::string base = install.path;
+    while (base.size() > 1 && (base.back() == '/' || base.back() == '\\')) base.pop_back();
+    if (base.empty()) return {};
+    return base + "/bin/";
+}
+
+struct Login {
+    std::string name = kDefaultLoginName;
+    std::string password;
+};
+
+// dblogin.ini beside config.ini, honoured only when it is this user's own
+// regular file that nobody else may read.
+Login readLogin(const std::string& configDir) {
+    Login login;
+    if (configDir.empty()) return login;
+    const std::string path = configDir + "dblogin.ini";
+    int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return login;
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() &&
+        (st.st_mode & 077) == 0) {
+        // Read through the descriptor that was checked, not the name again.
+        const std::string viaFd = "/proc/self/fd/" + std::to_string(fd);
+        std::string name = win::GetPrivateProfileString("DATABASE", "login", "", viaFd);
+        if (!name.empty()) login.name = name;
+        login.password = win::GetPrivateProfileString("DATABASE", "password", "", viaFd);
+    }
+    ::close(fd);
+    return login;
+}
+
+Login currentLogin() {
+    std::string dir;
+    GetConfigDir(dir);
+    return readLogin(dir);
+}
+
+// The Data Source for a server value: an embedded folder given relative to
+// config.ini's folder is made absolute.
+std::string dataSource(const std::string& server, const std::string& configDir) {
+    if (server.rfind("sqlite:", 0) != 0) return server;
+    std::string folder = server.substr(7);
+    if (folder.empty() || folder[0] == '/') return server;
+    std::string abs = std::filesystem::path(configDir + folder).lexically_normal().string();
+    while (abs.size() > 1 && abs.back() == '/') abs.pop_back();
+    return "sqlite:" + abs;
+}
+
+bool hasControl(const std::string& s) {
+    for (unsigned char c : s)
+        if (c < 0x20 || c == 0x7f) return true;
+    return false;
+}
+
+int buildMain(std::string& out, const std::string& configDir) {
+    const Profile& profile = CurrentProfile();
+    auto& st = detail::State();
+    out.clear();
+    if (configDir.empty()) return 0;
+    const std::string ini = configDir + "config.ini";
+    ReadConfigServer(ini, st.server, kServerSize);
+    if (st.server.empty()) return 0;
+    ReadConfigDbName(ini, st.catalog, profile.defaultCatalog ? kCatalogSize : kWideCatalogSize);
+    if (st.catalog.empty()) {
+        if (!profile.defaultCatalog) return 0;
+        st.catalog = profile.defaultCatalog;
+    }
+    const Login login = readLogin(configDir);
+    const std::string source = dataSource(st.server, configDir);
+    if (profile.mainTemplate == MainTemplate::SqlOleDb)
+        out = fill(kMainSqlOleDb, {source, login.name, login.password, st.catalog});
+    else
+        out = fill(kMainOleDb, {login.name, login.password, st.catalog, source});
+    return 1;
+}
+
+}  // namespace
+
+namespace detail {
+
+std::string QuoteConnectValue(const std::string& value) {
+    bool quote = !value.empty() && (std::isspace(static_cast<unsigned char>(value.front())) ||
+                                    std::isspace(static_cast<unsigned char>(value.back())));
+    for (char c : value)
+        if (c == ';' || c == '"' || c == '\'') quote = true;
+    if (!quote) return value;
+    std::string out = "\"";
+    for (char c : value) {
+        if (c == '"') out += '"';
+        out += c;
+    }
+    return out + "\"";
+}
+
+bool BuildDistributedCatalogString(std::string& out, const std::string& server) {
+    out.clear();
+    const std::string source = ResolveDistributedServer(server);
+    if (source.empty()) return false;
+    const Login login = currentLogin();
+    out = fill(kDistributedTest, {login.name, login.password, source});
+    return true;
+}
+
+}  // namespace detail
+
+int GetConfigDir(std::string& folder) {
+    const Profile& profile = CurrentProfile();
+    return configDirFrom(moduleFolder(profile), folder);
+}
+
+int GetConfigDir(std::string& folder, const InstallFolder& install) {
+    return configDirFrom(installBin(install), folder);
+}
+
+int ReadConfigServer(const std::string& iniPath, std::string& server, size_t size) {
+    server = win::GetPrivateProfileString("DATABASE", "server", "", iniPath, size);
+    return static_cast<int>(server.size());
+}
+
+int ReadConfigDbName(const std::string& iniPath, std::string& dbname, size_t size) {
+    dbname = win::GetPrivateProfileString("DATABASE", "dbname", "", iniPath, size);
+    return static_cast<int>(dbname.size());
+}
+
+int BuildConnectString(std::string& out) {
+    std::string dir;
+    GetConfigDir(dir);
+    return buildMain(out, dir);
+}
+
+int BuildConnectString(std::string& out, const InstallFolder& install) {
+    std::string dir;
+    GetConfigDir(dir, install);
+    return buildMain(out, dir);
+}
+
+int BuildDistributedConnectString(std::string& out, const std::string& server) {
+    out.clear();
+    const std::string source = ResolveDistributedServer(server);
+    if (source.empty()) return 0;
+    const Login login = currentLogin();
+    out = fill(kDistributedRw, {source, login.name, login.password, kDistributedCatalog});
+    return 1;
+}
+
+std::string GetDbLoginName() { return currentLogin().name; }
+
+std::string GetDbPassword() { return currentLogin().password; }
+
+void GetDbServerName(std::string& server) { server = detail::State().server; }
+
+void GetDbCatalogName(std::string& catalog) { catalog = detail::State().catalog; }
+
+std::string ResolveDistributedServer(const std::string& name) {
+    // No longer than the server setting itself.
+    const std::string n = win::gbkTruncate(name, kServerSize - 1);
+    if (n.empty() || hasControl(n)) return {};
+    std::string dir;
+    GetConfigDir(dir);
+    std::string mainServer;
+    if (!dir.empty()) ReadConfigServer(dir + "config.ini", mainServer, kServerSize);
+    if (mainServer.rfind("sqlite:", 0) == 0) {
+        // An embedded installation keeps its storage servers as folders below its own.
+        if (n == "." || n == ".." || n.find_first_of("/\\") != std::string::npos ||
+            n.find("..") != std::string::npos)
+            return {};
+        return dataSource(mainServer, dir) + "/servers/" + n;
+    }
+    std::string lower = n.substr(0, 7);
+    for (auto& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (lower == "sqlite:") return {};  // a database server name never names a local file
+    return n;
+}
+
+}  // namespace dataaccess

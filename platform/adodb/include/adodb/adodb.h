@@ -1,0 +1,186 @@
+#pragma once
+// A small ADO-like object model over SQLite and PostgreSQL: Connection,
+// Recordset, Field, Stream. The engine is chosen from the connection string's
+// server value: "sqlite:<folder>" is the embedded engine (catalog <folder>/<catalog>.sqlite),
+// anything else is a PostgreSQL server "host[:port]". Statements are written in
+// the portable dialect (see sql.h) and rewritten per engine. Every failure
+// throws ComError.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "adodb/error.h"
+#include "adodb/variant.h"
+
+namespace adodb {
+
+enum class Engine { Sqlite, Postgres };
+
+// ADO enumeration values as the callers pass them.
+enum : long { adStateClosed = 0, adStateOpen = 1 };
+enum : long { adOpenUnspecified = -1, adOpenForwardOnly = 0, adOpenKeyset = 1, adOpenDynamic = 2, adOpenStatic = 3 };
+enum : long { adLockUnspecified = -1, adLockReadOnly = 1, adLockPessimistic = 2, adLockOptimistic = 3, adLockBatchOptimistic = 4 };
+enum : long { adUseServer = 2, adUseClient = 3 };
+enum : long { adCmdText = 1, adExecuteNoRecords = 0x80, adConnectUnspecified = -1 };
+enum : long { adTypeBinary = 1, adTypeText = 2 };
+enum : long { adSaveCreateNotExist = 1, adSaveCreateOverWrite = 2 };
+enum : long { adReadAll = -1 };
+
+class Driver;  // one engine session (internal)
+struct ResultSet;
+class Recordset;
+
+class Connection : public std::enable_shared_from_this<Connection> {
+public:
+    static std::shared_ptr<Connection> Create();
+    ~Connection();
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+
+    // Opens the catalog named by the connection string. Keys (any case):
+    // Provider, Data Source|Server, Initial Catalog|Database, User ID|UID,
+    // Password|PWD; values may be quoted with "..." or '...'. Never creates a
+    // catalog. Opening an open connection fails (ObjectOpen).
+    void Open(const std::string& connectionString, const std::string& user = "",
+              const std::string& password = "", long options = adConnectUnspecified);
+    void Close();  // returns the session to the pool; a closed connection: ObjectClosed
+    long State() const;
+
+    // Runs a statement, or a batch of statements when no parameters are given.
+    // Returns the number of rows changed by the (last) statement.
+    long Execute(const std::string& sql, const Params& params = {}, long options = adExecuteNoRecords);
+
+    // Transactions as under SQL Server: a nested BeginTrans fails; on
+    // PostgreSQL a failed statement inside a transaction fails alone.
+    long BeginTrans();
+    void CommitTrans();  // fails when the server did not commit
+    void RollbackTrans();
+    bool InTransaction() const;
+
+    long CommandTimeout() const { return commandTimeout_; }
+    void SetCommandTimeout(long seconds) { commandTimeout_ = seconds; }
+    long ConnectionTimeout() const { return connectionTimeout_; }
+    void SetConnectionTimeout(long seconds) { connectionTimeout_ = seconds; }
+
+    Engine GetEngine() const;      // ObjectClosed when closed
+    std::string Catalog() const;   // the catalog of the open connection
+
+    Driver& driver();  // internal: the open session
+
+private:
+    friend class Recordset;
+    Connection();
+    void RequireOpen() const;
+    void ApplyTimeout();
+    // A portable statement rewritten for the engine and run; the rows as the driver gives them.
+    ResultSet Query(const std::string& sql, const Params& params);
+    std::unique_ptr<Driver> driver_;
+    std::string poolKey_;
+    long commandTimeout_ = 30;
+    long connectionTimeout_ = 15;
+    long appliedTimeout_ = -1;
+};
+
+using ConnectionPtr = std::shared_ptr<Connection>;
+
+class Field {
+public:
+    const std::string& Name() const;
+    VarType Type() const;
+    // The value in the current row; NoCurrentRecord at BOF/EOF.
+    Variant Value() const;
+    // Sets the value of the current row, written by Recordset::Update.
+    void SetValue(Variant v);
+    long ActualSize() const;
+
+private:
+    friend class Recordset;
+    Field(Recordset* rs, size_t index) : rs_(rs), index_(index) {}
+    Recordset* rs_;
+    size_t index_;
+};
+
+class Recordset {
+public:
+    static std::shared_ptr<Recordset> Create();
+    ~Recordset();
+    Recordset(const Recordset&) = delete;
+    Recordset& operator=(const Recordset&) = delete;
+
+    long CursorLocation() const { return cursorLocation_; }
+    void SetCursorLocation(long loc) { cursorLocation_ = loc; }
+
+    // Runs a query on an open connection; the recordset stands on the first row
+    // (or at EOF when there is none). Opening an open recordset fails (ObjectOpen).
+    void Open(const std::string& sql, const ConnectionPtr& connection,
+              long cursorType = adOpenForwardOnly, long lockType = adLockReadOnly,
+              long options = adCmdText, const Params& params = {});
+    void Close();
+    long State() const;
+
+    bool adoEOF() const;
+    bool adoBOF() const;
+    void MoveFirst();
+    void MoveNext();
+    void MovePrevious();
+    void MoveLast();
+    // The true number of rows for a client-side cursor or a keyset/static
+    // server cursor; -1 for a server-side forward-only or dynamic cursor.
+    long RecordCount() const;
+
+    long FieldCount() const;
+    // By name (without case) or by index; ItemNotFound when there is none.
+    Field Fields(const std::string& name);
+    Field Fields(long index);
+
+    // Writes the changed fields of the current row back. Supported on a
+    // single-table select with a WHERE clause opened with a lock type other
+    // than read-only: the row is written as "UPDATE table SET ... WHERE <the
+    // select's condition>" with the select's parameters.
+    void Update();
+
+private:
+    friend class Field;
+    Recordset();
+    void RequireOpen() const;
+    void RequireRow() const;
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+    long cursorLocation_ = adUseServer;
+};
+
+using RecordsetPtr = std::shared_ptr<Recordset>;
+
+class Stream {
+public:
+    static std::shared_ptr<Stream> Create();
+    long Type() const { return type_; }
+    void SetType(long t) { type_ = t; }
+    void Open();
+    void Close();
+    long State() const;
+    long Size() const;
+    void LoadFromFile(const std::string& path);
+    // Written to a temporary file beside the target and renamed over it, so a
+    // failure leaves no partial file. adSaveCreateNotExist fails on an existing file.
+    void SaveToFile(const std::string& path, long options = adSaveCreateNotExist);
+    Variant Read(long count = adReadAll);  // a byte array
+    void Write(const Variant& bytes);      // appends a byte array
+    void Write(Variant&& bytes);           // the same, taking over the bytes of a temporary
+
+private:
+    Stream() = default;
+    void RequireOpen() const;
+    long type_ = adTypeText;
+    bool open_ = false;
+    Bytes data_;
+    size_t pos_ = 0;
+};
+
+using StreamPtr = std::shared_ptr<Stream>;
+
+// Idle sessions kept in the process-wide pool (tests and benchmarks).
+size_t PooledSessionCount();
+void DrainPool();
+
+}  // namespace adodb

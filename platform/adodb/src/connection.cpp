@@ -1,0 +1,121 @@
+#include "adodb/sql.h"
+#include "common.h"
+#include "dialect.h"
+#include "driver.h"
+
+namespace adodb {
+
+using detail::kConnectionSource;
+
+std::shared_ptr<Connection> Connection::Create() {
+    return std::shared_ptr<Connection>(new Connection());
+}
+
+Connection::Connection() = default;
+
+Connection::~Connection() {
+    if (driver_) {
+        try {
+            ReturnSession(poolKey_, std::move(driver_));
+        } catch (...) {
+        }
+    }
+}
+
+void Connection::RequireOpen() const {
+    if (!driver_) detail::throwObjectClosed(kConnectionSource);
+}
+
+void Connection::Open(const std::string& connectionString, const std::string& user,
+                      const std::string& password, long /*options*/) {
+    if (driver_) detail::throwObjectOpen(kConnectionSource);
+    ConnectParams p = ParseConnectionString(connectionString);
+    if (!user.empty()) p.user = user;
+    if (!password.empty()) p.password = password;
+    p.connectTimeout = connectionTimeout_;
+    p.commandTimeout = commandTimeout_;
+    // Sessions are shared only between identical logins to the same catalog.
+    std::string key = connectionString;
+    if (!user.empty() || !password.empty()) key += "\x1f" + user + "\x1f" + password;
+    driver_ = TakeSession(key, p);
+    poolKey_ = std::move(key);
+    appliedTimeout_ = -1;
+}
+
+void Connection::Close() {
+    RequireOpen();
+    auto d = std::move(driver_);
+    ReturnSession(poolKey_, std::move(d));
+}
+
+long Connection::State() const { return driver_ ? adStateOpen : adStateClosed; }
+
+void Connection::ApplyTimeout() {
+    if (appliedTimeout_ != commandTimeout_) {
+        driver_->setCommandTimeout(commandTimeout_);
+        appliedTimeout_ = commandTimeout_;
+    }
+}
+
+ResultSet Connection::Query(const std::string& sql, const Params& params) {
+    RequireOpen();
+    ApplyTimeout();
+    return driver_->exec(sql::Rewrite(sql, driver_->engine()), params);
+}
+
+long Connection::Execute(const std::string& sql, const Params& params, long /*options*/) {
+    RequireOpen();
+    ApplyTimeout();
+    size_t statements = detail::CountStatements(sql);
+    std::string text = sql::Rewrite(sql, driver_->engine());
+    if (statements > 1) {
+        if (!params.empty())
+            throw ComError(hr::InvalidArgument, kConnectionSource,
+                           "A batch of several statements takes no parameters.");
+        return driver_->execBatch(text);
+    }
+    if (statements == 0) return 0;
+    return driver_->exec(text, params).affected;
+}
+
+long Connection::BeginTrans() {
+    RequireOpen();
+    if (driver_->inTransaction())
+        throw ComError(hr::NestedTransaction, detail::kProviderSource,
+                       "Only one transaction can be active on this session.");
+    driver_->begin();
+    return 1;
+}
+
+void Connection::CommitTrans() {
+    RequireOpen();
+    if (!driver_->inTransaction())
+        throw ComError(hr::NoTransaction, detail::kProviderSource, "No transaction is active.");
+    driver_->commit();
+}
+
+void Connection::RollbackTrans() {
+    RequireOpen();
+    if (!driver_->inTransaction())
+        throw ComError(hr::NoTransaction, detail::kProviderSource, "No transaction is active.");
+    driver_->rollback();
+}
+
+bool Connection::InTransaction() const { return driver_ && driver_->inTransaction(); }
+
+Engine Connection::GetEngine() const {
+    RequireOpen();
+    return driver_->engine();
+}
+
+std::string Connection::Catalog() const {
+    RequireOpen();
+    return driver_->catalog();
+}
+
+Driver& Connection::driver() {
+    RequireOpen();
+    return *driver_;
+}
+
+}  // namespace adodb

@@ -1,0 +1,79 @@
+#pragma once
+// One engine session. The public objects (Connection, Recordset) own a Driver
+// taken from the process-wide pool; the drivers know nothing of cursors: a
+// query gives all its rows at once.
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "adodb/adodb.h"
+
+namespace adodb {
+
+// What the connection string names, parsed.
+struct ConnectParams {
+    std::string provider;
+    std::string server;    // "sqlite:<folder>" or "host[:port]"
+    std::string catalog;
+    std::string user;
+    std::string password;  // never logged, never in an error text
+    long connectTimeout = 15;
+    long commandTimeout = 30;
+};
+
+ConnectParams ParseConnectionString(const std::string& cs);  // throws ComError(ConnectFailure) when malformed
+Engine EngineOf(const ConnectParams& p);
+
+struct ColumnInfo {
+    std::string name;
+    VarType vt = VT_BSTR;  // the declared type's variant type; VT_EMPTY when unknown
+};
+
+struct ResultSet {
+    std::vector<ColumnInfo> columns;
+    std::vector<std::vector<Variant>> rows;
+    long affected = 0;
+};
+
+class Driver {
+public:
+    virtual ~Driver() = default;
+    virtual Engine engine() const = 0;
+    virtual const std::string& catalog() const = 0;
+
+    // One statement, already rewritten for the engine, with its parameters.
+    // Columns whose type the engine cannot tell arrive by storage class; the
+    // caller applies type hints afterwards.
+    virtual ResultSet exec(const std::string& sql, const Params& params) = 0;
+    // Several statements without parameters (a batch), already rewritten.
+    virtual long execBatch(const std::string& sql) = 0;
+
+    virtual void begin() = 0;     // SQLite: BEGIN IMMEDIATE
+    virtual void commit() = 0;    // throws when the server did not commit
+    virtual void rollback() = 0;
+    virtual bool inTransaction() const = 0;
+
+    virtual void setCommandTimeout(long seconds) = 0;
+
+    // Pool support: alive() is a cheap check before reuse; reset() rolls back
+    // and clears session state before the session goes back to the pool.
+    virtual bool alive() = 0;
+    virtual void reset() = 0;
+};
+
+// Each throws ComError: ConnectFailure (unreachable, catalog missing), LoginFailure.
+std::unique_ptr<Driver> OpenSqlite(const ConnectParams& p);
+std::unique_ptr<Driver> OpenPostgres(const ConnectParams& p);
+
+// The pool: sessions keyed by connection string.
+std::unique_ptr<Driver> TakeSession(const std::string& key, const ConnectParams& p);
+void ReturnSession(const std::string& key, std::unique_ptr<Driver> d);
+
+// Type-hint parsing of the portable dialect: for each item of the outermost
+// select list, the hinted type or VT_EMPTY; a bare GETDATE() item is VT_DATE.
+std::vector<VarType> SelectListHints(std::string_view sql);
+// Converts a value to the hinted type (dates from canonical text, numbers between kinds).
+Variant ApplyHint(const Variant& v, VarType hint);
+
+}  // namespace adodb

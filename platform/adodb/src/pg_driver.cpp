@@ -1,0 +1,765 @@
+// The PostgreSQL session behind a Connection (libpq).
+//
+// Statements are never prepared under names: a cached plan would break when a
+// table gains a column at run time. Every statement goes through PQexecParams
+// (or PQexec for a batch), parameters in text form except byte arrays.
+#include <libpq-fe.h>
+#include <poll.h>
+
+#include <algorithm>
+#include <charconv>
+#include <climits>
+#include <cstring>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "common.h"
+#include "driver.h"
+
+namespace adodb {
+namespace {
+
+constexpr const char* kSource = detail::kProviderSource;
+constexpr const char* kNoServer =
+    "[DBNETLIB][ConnectionOpen (Connect()).]SQL Server does not exist or access denied.";
+constexpr const char* kLinkLost =
+    "[DBNETLIB][ConnectionRead (recv()).]General network error. Check your network documentation.";
+constexpr const char* kSavepoint = "zunro_sp";
+constexpr int kLockTimeoutMs = 10000;
+
+// Built-in type OIDs (stable across server versions).
+enum : Oid {
+    kBool = 16,
+    kBytea = 17,
+    kChar = 18,
+    kName = 19,
+    kInt8 = 20,
+    kInt2 = 21,
+    kInt4 = 23,
+    kText = 25,
+    kOid = 26,
+    kFloat4 = 700,
+    kFloat8 = 701,
+    kUnknown = 705,
+    kBpchar = 1042,
+    kVarchar = 1043,
+    kDate = 1082,
+    kTimestamp = 1114,
+    kTimestampTz = 1184,
+    kNumeric = 1700,
+};
+
+struct ResultGuard {
+    PGresult* r;
+    explicit ResultGuard(PGresult* res) : r(res) {}
+    ~ResultGuard() { PQclear(r); }
+    ResultGuard(const ResultGuard&) = delete;
+    ResultGuard& operator=(const ResultGuard&) = delete;
+};
+
+std::string firstLine(std::string s) {
+    auto nl = s.find('\n');
+    if (nl != std::string::npos) s.resize(nl);
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\r' || s.back() == '\t')) s.pop_back();
+    return s;
+}
+
+// libpq messages may echo parts of what it was given; the password must never
+// travel on in an error text.
+std::string scrub(std::string text, const std::string& password) {
+    if (password.empty()) return text;
+    for (size_t pos = text.find(password); pos != std::string::npos;
+         pos = text.find(password, pos + 3))
+        text.replace(pos, password.size(), "***");
+    return text;
+}
+
+bool contains(std::string_view hay, std::string_view needle) {
+    return hay.find(needle) != std::string_view::npos;
+}
+
+// "host", "host:port", "host,port", "[v6]:port", "[v6]" or a bare v6 address.
+bool splitServer(const std::string& server, std::string& host, std::string& port) {
+    port = "5432";
+    std::string s = server;
+    while (!s.empty() && s.front() == ' ') s.erase(s.begin());
+    while (!s.empty() && s.back() == ' ') s.pop_back();
+    std::string rest;
+    if (!s.empty() && s.front() == '[') {
+        auto close = s.find(']');
+        if (close == std::string::npos) return false;
+        host = s.substr(1, close - 1);
+        rest = s.substr(close + 1);
+        if (!rest.empty()) {
+            if (rest.front() != ':' && rest.front() != ',') return false;
+            rest.erase(rest.begin());
+            if (rest.empty()) return false;
+        }
+    } else {
+        auto comma = s.find(',');
+        auto colon = s.find(':');
+        if (comma != std::string::npos) {
+            host = s.substr(0, comma);
+            rest = s.substr(comma + 1);
+            if (rest.empty()) return false;
+        } else if (colon != std::string::npos && s.find(':', colon + 1) == std::string::npos) {
+            host = s.substr(0, colon);
+            rest = s.substr(colon + 1);
+            if (rest.empty()) return false;
+        } else {
+            host = s;  // a name, an IPv4 address or an unbracketed IPv6 address
+        }
+    }
+    if (host.empty() || host.find(',') != std::string::npos) return false;
+    if (!rest.empty()) {
+        int n = 0;
+        auto [p, ec] = std::from_chars(rest.data(), rest.data() + rest.size(), n);
+        if (ec != std::errc() || p != rest.data() + rest.size() || n <= 0 || n > 65535)
+            return false;
+        port = std::to_string(n);
+    }
+    return true;
+}
+
+int hexValue(unsigned char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+// bytea in its hex output form, decoded straight into the byte array so a
+// large BLOB is copied once.
+Bytes decodeBytea(const char* text, size_t len) {
+    Bytes out;
+    if (len >= 2 && text[0] == '\\' && text[1] == 'x' && len % 2 == 0) {
+        out.resize((len - 2) / 2);
+        const unsigned char* s = reinterpret_cast<const unsigned char*>(text) + 2;
+        uint8_t* d = out.data();
+        bool ok = true;
+        for (size_t i = 0, n = out.size(); i < n; ++i) {
+            int hi = hexValue(s[2 * i]), lo = hexValue(s[2 * i + 1]);
+            if ((hi | lo) < 0) {
+                ok = false;
+                break;
+            }
+            d[i] = static_cast<uint8_t>(hi << 4 | lo);
+        }
+        if (ok) return out;
+        out.clear();
+    }
+    size_t n = 0;
+    unsigned char* raw = PQunescapeBytea(reinterpret_cast<const unsigned char*>(text), &n);
+    if (!raw) throw ComError(hr::E_FAIL_, kSource, "Out of memory reading a binary value.");
+    out.assign(raw, raw + n);
+    PQfreemem(raw);
+    return out;
+}
+
+bool readInt(std::string_view s, int& pos, int digits, int& value) {
+    value = 0;
+    for (int i = 0; i < digits; ++i, ++pos) {
+        if (pos >= static_cast<int>(s.size()) || s[pos] < '0' || s[pos] > '9') return false;
+        value = value * 10 + (s[pos] - '0');
+    }
+    return true;
+}
+
+// ISO output of date, timestamp and timestamptz ("2024-03-05 13:04:05.123456+08");
+// the zone suffix is dropped: the text is already in the session's zone.
+std::optional<win::DateTime> parseTimestamp(std::string_view s) {
+    win::DateTime t;
+    int pos = 0;
+    if (!readInt(s, pos, 4, t.year) || pos >= static_cast<int>(s.size()) || s[pos++] != '-')
+        return std::nullopt;
+    if (!readInt(s, pos, 2, t.month) || pos >= static_cast<int>(s.size()) || s[pos++] != '-')
+        return std::nullopt;
+    if (!readInt(s, pos, 2, t.day)) return std::nullopt;
+    t.hour = t.minute = t.second = t.millisecond = 0;
+    const int n = static_cast<int>(s.size());
+    if (pos < n && s[pos] == ' ' && pos + 1 < n && s[pos + 1] >= '0' && s[pos + 1] <= '9') {
+        ++pos;
+        if (!readInt(s, pos, 2, t.hour) || pos >= n || s[pos++] != ':') return std::nullopt;
+        if (!readInt(s, pos, 2, t.minute) || pos >= n || s[pos++] != ':') return std::nullopt;
+        if (!readInt(s, pos, 2, t.second)) return std::nullopt;
+        if (pos < n && s[pos] == '.') {
+            ++pos;
+            int scale = 100;
+            while (pos < n && s[pos] >= '0' && s[pos] <= '9') {
+                t.millisecond += (s[pos] - '0') * scale;
+                scale /= 10;
+                ++pos;
+            }
+        }
+        if (pos < n && (s[pos] == '+' || s[pos] == '-')) {
+            ++pos;
+            while (pos < n && ((s[pos] >= '0' && s[pos] <= '9') || s[pos] == ':')) ++pos;
+        }
+    }
+    if (pos != n) return std::nullopt;  // " BC", a five-digit year, infinity
+    if (!t.IsValid()) return std::nullopt;
+    return t;
+}
+
+template <typename T>
+bool parseNumber(const char* s, size_t len, T& v) {
+    auto [p, ec] = std::from_chars(s, s + len, v);
+    return ec == std::errc() && p == s + len;
+}
+
+std::string formatDouble(double v) {
+    char buf[64];
+    auto [p, ec] = std::to_chars(buf, buf + sizeof buf, v);
+    if (ec != std::errc()) return "NaN";
+    return std::string(buf, p);
+}
+
+ComError overflowError() {
+    return ComError(hr::Overflow, kSource,
+                    "Arithmetic overflow error converting expression to data type int.");
+}
+
+class PgDriver final : public Driver {
+public:
+    explicit PgDriver(const ConnectParams& p)
+        : catalog_(p.catalog),
+          defaultTimeoutMs_(toMs(p.commandTimeout)),
+          timeoutMs_(defaultTimeoutMs_) {
+        try {
+            connect(p);
+        } catch (...) {
+            if (conn_) PQfinish(conn_);  // no destructor runs for a half-built session
+            throw;
+        }
+    }
+
+    ~PgDriver() override {
+        if (conn_) PQfinish(conn_);
+    }
+
+    Engine engine() const override { return Engine::Postgres; }
+    const std::string& catalog() const override { return catalog_; }
+
+    ResultSet exec(const std::string& sql, const Params& params) override {
+        requireLink();
+
+        std::vector<std::string> texts(params.size());
+        std::vector<const char*> values(params.size(), nullptr);
+        std::vector<Oid> types(params.size(), 0);
+        std::vector<int> lengths(params.size(), 0);
+        std::vector<int> formats(params.size(), 0);
+        for (size_t i = 0; i < params.size(); ++i) {
+            const Variant& v = params[i];
+            switch (v.vt()) {
+                case VT_EMPTY:
+                case VT_NULL:
+                    continue;
+                case VT_I2:
+                case VT_I4:
+                    texts[i] = std::to_string(v.AsI4());
+                    types[i] = kInt4;
+                    break;
+                case VT_UI1:
+                    texts[i] = std::to_string(v.AsUI1());
+                    types[i] = kInt4;
+                    break;
+                case VT_BOOL:
+                    texts[i] = v.AsBool() ? "1" : "0";
+                    types[i] = kInt4;
+                    break;
+                case VT_R8:
+                    texts[i] = formatDouble(v.AsR8());
+                    types[i] = kFloat8;
+                    break;
+                case VT_DECIMAL:
+                    texts[i] = v.AsDec().text;
+                    types[i] = kNumeric;
+                    break;
+                case VT_DATE:
+                    texts[i] = v.AsDate().ToCanonical();
+                    types[i] = kTimestamp;
+                    break;
+                case VT_BSTR:
+                    if (v.AsStr().find('\0') != std::string::npos)
+                        throw ComError(hr::InvalidArgument, kSource,
+                                       "A text parameter contains a NUL character.");
+                    values[i] = v.AsStr().c_str();
+                    continue;  // no type: it takes the type of what it meets
+                case VT_ARRAY_UI1: {
+                    const Bytes& b = v.AsBytes();
+                    if (b.size() > static_cast<size_t>(INT_MAX))
+                        throw ComError(hr::InvalidArgument, kSource, "A binary parameter is too large.");
+                    static const char empty = 0;
+                    values[i] = b.empty() ? &empty : reinterpret_cast<const char*>(b.data());
+                    lengths[i] = static_cast<int>(b.size());
+                    formats[i] = 1;
+                    types[i] = kBytea;
+                    continue;
+                }
+                default:
+                    throw ComError(hr::InvalidArgument, kSource,
+                                   "A parameter has a type that cannot be bound.");
+            }
+            values[i] = texts[i].c_str();
+        }
+
+        Savepoint sp(*this);
+        PGresult* res = PQexecParams(conn_, sql.c_str(), static_cast<int>(params.size()),
+                                     types.data(), values.data(), lengths.data(), formats.data(),
+                                     0);
+        ResultGuard g(res);
+        check(res);
+        ResultSet rs = convert(res);
+        if (std::strncmp(PQcmdStatus(res), "ALTER", 5) == 0) columnTypes_.clear();
+        sp.release();
+        return rs;
+    }
+
+    long execBatch(const std::string& sql) override {
+        requireLink();
+        Savepoint sp(*this);
+        PGresult* res = PQexec(conn_, sql.c_str());
+        ResultGuard g(res);
+        check(res);
+        columnTypes_.clear();  // the batch may have altered tables
+        long n = affected(res);
+        sp.release();
+        return n;
+    }
+
+    void begin() override {
+        requireLink();
+        if (inTx_)
+            throw ComError(hr::NestedTransaction, kSource,
+                           "Only one transaction can be active on this session.");
+        command("BEGIN");
+        inTx_ = true;
+        timeoutSetInTx_ = false;
+    }
+
+    void commit() override {
+        if (!inTx_) throw noTransaction();
+        if (broken()) {
+            inTx_ = false;
+            throw linkError();
+        }
+        PGresult* res = PQexec(conn_, "COMMIT");
+        ResultGuard g(res);
+        inTx_ = false;
+        if (linkLost(res)) throw linkError();
+        if (PQresultStatus(res) != PGRES_COMMAND_OK) {
+            restoreTimeoutAfterRollback();
+            throw ComError(hr::CommitFailed, kSource, serverMessage(res));
+        }
+        if (std::strcmp(PQcmdStatus(res), "COMMIT") != 0) {
+            restoreTimeoutAfterRollback();
+            throw ComError(hr::CommitFailed, kSource,
+                           "The transaction was rolled back by the server; nothing was committed.");
+        }
+        timeoutSetInTx_ = false;
+    }
+
+    void rollback() override {
+        if (!inTx_) throw noTransaction();
+        inTx_ = false;
+        // A lost session has nothing to roll back: the server ended the transaction.
+        if (broken()) return;
+        PGresult* res = PQexec(conn_, "ROLLBACK");
+        ResultGuard g(res);
+        if (linkLost(res)) return;
+        if (PQresultStatus(res) != PGRES_COMMAND_OK) throw statementError(res);
+        restoreTimeoutAfterRollback();
+    }
+
+    bool inTransaction() const override { return inTx_; }
+
+    void setCommandTimeout(long seconds) override {
+        int ms = toMs(seconds);
+        if (ms == timeoutMs_) return;
+        if (broken()) return;  // the next statement reports the lost session
+        applyTimeout(ms);
+        if (inTx_) timeoutSetInTx_ = true;
+    }
+
+    bool alive() override {
+        if (!conn_ || PQstatus(conn_) != CONNECTION_OK) return false;
+        if (inTx_ || PQtransactionStatus(conn_) != PQTRANS_IDLE) return false;
+        // An idle session has nothing to read: anything readable is the server
+        // closing it, or the notice it sends just before (termination, idle timeout).
+        pollfd pfd{};
+        pfd.fd = PQsocket(conn_);
+        if (pfd.fd < 0) return false;
+        pfd.events = POLLIN | POLLRDHUP;
+        int n = poll(&pfd, 1, 0);
+        if (n == 0) return true;
+        if (n > 0 && (pfd.revents & POLLIN)) PQconsumeInput(conn_);
+        return false;
+    }
+
+    void reset() override {
+        if (broken()) throw linkError();
+        // After a rollback the server may hold an older timeout than the one recorded.
+        bool setTimeout = timeoutSetInTx_ || timeoutMs_ != defaultTimeoutMs_;
+        timeoutSetInTx_ = false;
+        if (inTx_ || PQtransactionStatus(conn_) != PQTRANS_IDLE) {
+            inTx_ = false;
+            command("ROLLBACK");
+        }
+        if (setTimeout) applyTimeout(defaultTimeoutMs_);
+    }
+
+private:
+    // Inside an explicit transaction each statement runs under a savepoint, so
+    // a failed statement is undone alone and the transaction goes on.
+    class Savepoint {
+    public:
+        explicit Savepoint(PgDriver& d) : d_(d), active_(d.inTx_) {
+            if (active_) d_.command(std::string("SAVEPOINT ") + kSavepoint);
+        }
+        void release() {
+            if (!active_) return;
+            active_ = false;
+            d_.command(std::string("RELEASE SAVEPOINT ") + kSavepoint);
+        }
+        ~Savepoint() {
+            if (!active_ || d_.broken()) return;
+            // Released after the rollback, so failed statements leave no savepoints behind.
+            const std::string undo = std::string("ROLLBACK TO SAVEPOINT ") + kSavepoint +
+                                     "; RELEASE SAVEPOINT " + kSavepoint;
+            PQclear(PQexec(d_.conn_, undo.c_str()));
+        }
+        Savepoint(const Savepoint&) = delete;
+        Savepoint& operator=(const Savepoint&) = delete;
+
+    private:
+        PgDriver& d_;
+        bool active_;
+    };
+
+    static int toMs(long seconds) {
+        if (seconds <= 0) return 0;  // no limit, as CommandTimeout 0 means
+        if (seconds >= INT_MAX / 1000) return INT_MAX;
+        return static_cast<int>(seconds * 1000);
+    }
+
+    void connect(const ConnectParams& p) {
+        std::string host, port;
+        if (!splitServer(p.server, host, port))
+            throw ComError(hr::E_FAIL_, kSource, kNoServer);
+        long connectTimeout = p.connectTimeout > 0 ? p.connectTimeout : 15;
+        const std::string timeout = std::to_string(connectTimeout);
+        const std::string tcpUserTimeout = std::to_string(std::max(connectTimeout, 20L) * 1000);
+
+        std::vector<const char*> keys, values;
+        auto add = [&](const char* k, const std::string& v) {
+            keys.push_back(k);
+            values.push_back(v.c_str());
+        };
+        add("host", host);
+        add("port", port);
+        add("dbname", p.catalog);
+        if (!p.user.empty()) add("user", p.user);
+        if (!p.password.empty()) add("password", p.password);
+        add("connect_timeout", timeout);
+        const std::string utf8 = "UTF8", app = "zunro", on = "1", idle = "10", interval = "5",
+                          count = "3";
+        add("client_encoding", utf8);
+        add("application_name", app);
+        add("keepalives", on);
+        add("keepalives_idle", idle);
+        add("keepalives_interval", interval);
+        add("keepalives_count", count);
+        add("tcp_user_timeout", tcpUserTimeout);
+        keys.push_back(nullptr);
+        values.push_back(nullptr);
+
+        // expand_dbname = 0: the catalog name is a name, never a connection string.
+        conn_ = PQconnectdbParams(keys.data(), values.data(), 0);
+        if (!conn_) throw ComError(hr::E_FAIL_, kSource, kNoServer);
+        if (PQstatus(conn_) != CONNECTION_OK) {
+            std::string msg = scrub(PQerrorMessage(conn_), p.password);
+            std::string user = p.user.empty() && PQuser(conn_) ? PQuser(conn_) : p.user;
+            PQfinish(conn_);
+            conn_ = nullptr;
+            throw connectError(msg, user);
+        }
+        PQsetNoticeProcessor(conn_, [](void*, const char*) {}, nullptr);
+
+        const std::string setup =
+            "SET lock_timeout = " + std::to_string(kLockTimeoutMs) +
+            "; SET statement_timeout = " + std::to_string(timeoutMs_) +
+            "; SET DateStyle = ISO; SET bytea_output = hex"
+            "; SELECT coalesce(to_regtype('citext')::oid, 0), coalesce(to_regtype('zbit')::oid, 0)";
+        PGresult* res = PQexec(conn_, setup.c_str());
+        ResultGuard g(res);
+        if (linkLost(res)) throw linkError();
+        if (PQresultStatus(res) != PGRES_TUPLES_OK || PQntuples(res) != 1)
+            throw ComError(hr::E_FAIL_, kSource, kNoServer + std::string(" ") + serverMessage(res));
+        citextOid_ = static_cast<Oid>(std::strtoul(PQgetvalue(res, 0, 0), nullptr, 10));
+        zbitOid_ = static_cast<Oid>(std::strtoul(PQgetvalue(res, 0, 1), nullptr, 10));
+    }
+
+    ComError connectError(const std::string& msg, const std::string& user) const {
+        if (contains(msg, "authentication failed") || contains(msg, "no password supplied") ||
+            contains(msg, "no pg_hba.conf entry") ||
+            (contains(msg, "role \"") && contains(msg, "\" does not exist")))
+            return ComError(hr::LoginFailed, kSource, "Login failed for user '" + user + "'.");
+        if (contains(msg, "database \"") &&
+            (contains(msg, "\" does not exist") || contains(msg, "CONNECT privilege") ||
+             contains(msg, "not currently accepting connections")))
+            return ComError(hr::E_FAIL_, kSource,
+                            "Cannot open database \"" + catalog_ +
+                                "\" requested by the login. The login failed.");
+        std::string detail = firstLine(msg);
+        return ComError(hr::E_FAIL_, kSource,
+                        detail.empty() ? std::string(kNoServer)
+                                       : std::string(kNoServer) + " (" + detail + ")");
+    }
+
+    bool broken() const { return !conn_ || PQstatus(conn_) != CONNECTION_OK; }
+
+    bool linkLost(PGresult* res) const {
+        if (!res || broken()) return true;
+        const char* state = PQresultErrorField(res, PG_DIAG_SQLSTATE);
+        return state && (std::strncmp(state, "08", 2) == 0 || std::strcmp(state, "57P01") == 0 ||
+                         std::strcmp(state, "57P02") == 0);
+    }
+
+    ComError linkError() const {
+        std::string detail = conn_ ? firstLine(PQerrorMessage(conn_)) : std::string();
+        return ComError(hr::E_FAIL_, kSource,
+                        detail.empty() ? std::string(kLinkLost)
+                                       : std::string(kLinkLost) + " (" + detail + ")");
+    }
+
+    void requireLink() const {
+        if (broken()) throw linkError();
+    }
+
+    static ComError noTransaction() {
+        return ComError(hr::NoTransaction, kSource, "No transaction is active.");
+    }
+
+    std::string serverMessage(PGresult* res) const {
+        const char* primary = res ? PQresultErrorField(res, PG_DIAG_MESSAGE_PRIMARY) : nullptr;
+        if (primary && *primary) return primary;
+        std::string m = firstLine(res ? PQresultErrorMessage(res) : "");
+        if (m.empty() && conn_) m = firstLine(PQerrorMessage(conn_));
+        return m;
+    }
+
+    ComError statementError(PGresult* res) const {
+        const char* state = PQresultErrorField(res, PG_DIAG_SQLSTATE);
+        HRESULT code = hr::SqlError;
+        if (state) {
+            if (std::strncmp(state, "23", 2) == 0) code = hr::IntegrityViolation;
+            else if (std::strcmp(state, "57014") == 0 || std::strcmp(state, "55P03") == 0)
+                code = hr::Timeout;
+        }
+        return ComError(code, kSource, serverMessage(res));
+    }
+
+    void check(PGresult* res) {
+        if (linkLost(res)) throw linkError();
+        auto st = PQresultStatus(res);
+        if (st == PGRES_COPY_IN || st == PGRES_COPY_OUT || st == PGRES_COPY_BOTH) {
+            endCopy(st);
+            throw ComError(hr::NotSupported, kSource, "COPY is not supported on this connection.");
+        }
+        if (st != PGRES_COMMAND_OK && st != PGRES_TUPLES_OK && st != PGRES_EMPTY_QUERY)
+            throw statementError(res);
+    }
+
+    // A COPY leaves the session in a sub-protocol; bring it back to idle.
+    void endCopy(ExecStatusType st) {
+        if (st == PGRES_COPY_IN || st == PGRES_COPY_BOTH) PQputCopyEnd(conn_, "not supported");
+        if (st == PGRES_COPY_OUT || st == PGRES_COPY_BOTH) {
+            char* buf = nullptr;
+            while (PQgetCopyData(conn_, &buf, 0) > 0) PQfreemem(buf);
+        }
+        while (PGresult* r = PQgetResult(conn_)) {
+            auto rst = PQresultStatus(r);
+            PQclear(r);
+            if (rst == PGRES_COPY_IN || rst == PGRES_COPY_OUT || rst == PGRES_COPY_BOTH) break;
+        }
+    }
+
+    void command(const std::string& sql) {
+        PGresult* res = PQexec(conn_, sql.c_str());
+        ResultGuard g(res);
+        check(res);
+    }
+
+    void applyTimeout(int ms) {
+        command("SET statement_timeout = " + std::to_string(ms));
+        timeoutMs_ = ms;
+    }
+
+    // A SET inside a transaction is undone with it; put the wanted value back.
+    void restoreTimeoutAfterRollback() {
+        if (!timeoutSetInTx_) return;
+        timeoutSetInTx_ = false;
+        if (!broken()) applyTimeout(timeoutMs_);
+    }
+
+    static long affected(PGresult* res) {
+        const char* t = PQcmdTuples(res);
+        return t && *t ? std::strtol(t, nullptr, 10) : 0;
+    }
+
+    VarType typeOf(Oid oid) const {
+        if (oid == citextOid_) return VT_BSTR;
+        switch (oid) {
+            case kInt2: return VT_I2;
+            case kInt4:
+            case kOid:
+            case kInt8: return VT_I4;
+            case kFloat4:
+            case kFloat8: return VT_R8;
+            case kNumeric: return VT_DECIMAL;
+            case kTimestamp:
+            case kTimestampTz:
+            case kDate: return VT_DATE;
+            case kBool: return VT_BOOL;
+            case kBytea: return VT_ARRAY_UI1;
+            default: return VT_BSTR;  // text types, citext and whatever else: its text
+        }
+    }
+
+    // The declared types of the table columns behind int2 result columns, to
+    // tell the bit domain from a plain smallint.
+    void lookUpColumnTypes(PGresult* res, int ncols) {
+        std::string rels = "{", nums = "{";
+        bool any = false;
+        for (int c = 0; c < ncols; ++c) {
+            if (PQftype(res, c) != kInt2) continue;
+            Oid table = PQftable(res, c);
+            int col = PQftablecol(res, c);
+            if (table == InvalidOid || col <= 0 || columnTypes_.count({table, col})) continue;
+            if (any) {
+                rels += ',';
+                nums += ',';
+            }
+            rels += std::to_string(table);
+            nums += std::to_string(col);
+            any = true;
+        }
+        if (!any) return;
+        rels += '}';
+        nums += '}';
+        const char* values[2] = {rels.c_str(), nums.c_str()};
+        PGresult* r = PQexecParams(
+            conn_,
+            "SELECT a.attrelid, a.attnum, a.atttypid FROM pg_attribute a "
+            "JOIN unnest($1::oid[], $2::int2[]) AS k(rel, num) ON a.attrelid = k.rel AND a.attnum = k.num",
+            2, nullptr, values, nullptr, nullptr, 0);
+        ResultGuard g(r);
+        check(r);
+        for (int i = 0; i < PQntuples(r); ++i) {
+            Oid rel = static_cast<Oid>(std::strtoul(PQgetvalue(r, i, 0), nullptr, 10));
+            int num = std::atoi(PQgetvalue(r, i, 1));
+            Oid type = static_cast<Oid>(std::strtoul(PQgetvalue(r, i, 2), nullptr, 10));
+            columnTypes_[{rel, num}] = type;
+        }
+    }
+
+    bool isBitColumn(PGresult* res, int c) const {
+        if (zbitOid_ == 0) return false;
+        auto it = columnTypes_.find({PQftable(res, c), PQftablecol(res, c)});
+        return it != columnTypes_.end() && it->second == zbitOid_;
+    }
+
+    ResultSet convert(PGresult* res) {
+        ResultSet rs;
+        rs.affected = affected(res);
+        if (PQresultStatus(res) != PGRES_TUPLES_OK) return rs;
+        const int ncols = PQnfields(res);
+        const int nrows = PQntuples(res);
+        if (zbitOid_ != 0) lookUpColumnTypes(res, ncols);
+
+        std::vector<Oid> oids(ncols);
+        std::vector<bool> bits(ncols, false);
+        rs.columns.resize(ncols);
+        for (int c = 0; c < ncols; ++c) {
+            oids[c] = PQftype(res, c);
+            rs.columns[c].name = PQfname(res, c);
+            rs.columns[c].vt = typeOf(oids[c]);
+            if (oids[c] == kInt2 && isBitColumn(res, c)) {
+                bits[c] = true;
+                rs.columns[c].vt = VT_BOOL;
+            }
+        }
+        rs.rows.resize(nrows);
+        for (int r = 0; r < nrows; ++r) {
+            auto& row = rs.rows[r];
+            row.reserve(ncols);
+            for (int c = 0; c < ncols; ++c) {
+                if (PQgetisnull(res, r, c)) {
+                    row.push_back(Variant::Null());
+                    continue;
+                }
+                row.push_back(value(oids[c], bits[c], PQgetvalue(res, r, c),
+                                    static_cast<size_t>(PQgetlength(res, r, c))));
+            }
+        }
+        return rs;
+    }
+
+    static Variant value(Oid oid, bool bit, const char* s, size_t len) {
+        switch (oid) {
+            case kInt2: {
+                int16_t v = 0;
+                if (!parseNumber(s, len, v)) break;
+                return bit ? Variant::Bool(v != 0) : Variant::I2(v);
+            }
+            case kInt4:
+            case kInt8:
+            case kOid: {
+                int64_t v = 0;
+                if (!parseNumber(s, len, v)) break;
+                if (v < INT32_MIN || v > INT32_MAX) throw overflowError();
+                return Variant::I4(static_cast<int32_t>(v));
+            }
+            case kFloat4:
+            case kFloat8: {
+                double v = 0;
+                if (!parseNumber(s, len, v)) break;
+                return Variant::R8(v);
+            }
+            case kNumeric:
+                return Variant::Dec(Decimal{std::string(s, len)});
+            case kTimestamp:
+            case kTimestampTz:
+            case kDate:
+                if (auto t = parseTimestamp(std::string_view(s, len))) return Variant::Date(*t);
+                break;
+            case kBool:
+                return Variant::Bool(len > 0 && s[0] == 't');
+            case kBytea:
+                return Variant::Blob(decodeBytea(s, len));
+            default:
+                break;
+        }
+        return Variant::Str(std::string(s, len));
+    }
+
+    PGconn* conn_ = nullptr;
+    std::string catalog_;
+    Oid citextOid_ = 0;
+    Oid zbitOid_ = 0;
+    int defaultTimeoutMs_;
+    int timeoutMs_;
+    bool inTx_ = false;
+    bool timeoutSetInTx_ = false;
+    std::map<std::pair<Oid, int>, Oid> columnTypes_;
+};
+
+}  // namespace
+
+std::unique_ptr<Driver> OpenPostgres(const ConnectParams& p) { return std::make_unique<PgDriver>(p); }
+
+}  // namespace adodb

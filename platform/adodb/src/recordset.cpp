@@ -1,0 +1,247 @@
+#include "adodb/sql.h"
+#include "common.h"
+#include "dialect.h"
+#include "driver.h"
+
+namespace adodb {
+
+using detail::kRecordsetSource;
+
+struct Recordset::Impl {
+    ConnectionPtr connection;
+    std::string sql;  // as the caller wrote it, for Update
+    Params params;
+    long cursorType = adOpenForwardOnly;
+    long lockType = adLockReadOnly;
+    std::vector<ColumnInfo> columns;
+    std::vector<std::vector<Variant>> rows;
+    std::vector<bool> changed;
+    long pos = 0;  // -1 before the first row, rows.size() after the last
+
+    bool eof() const { return pos >= static_cast<long>(rows.size()); }
+    bool bof() const { return pos < 0 || rows.empty(); }
+};
+
+namespace {
+
+[[noreturn]] void noCurrentRecord() {
+    throw ComError(hr::NoCurrentRecord, kRecordsetSource,
+                   "Either BOF or EOF is True, or the current record has been deleted. Requested "
+                   "operation requires a current record.");
+}
+
+[[noreturn]] void notUpdatable() {
+    throw ComError(hr::NotSupported, kRecordsetSource,
+                   "Current Recordset does not support updating. This may be a limitation of the "
+                   "provider, or of the selected locktype.");
+}
+
+[[noreturn]] void itemNotFound() {
+    throw ComError(hr::ItemNotFound, kRecordsetSource,
+                   "Item cannot be found in the collection corresponding to the requested name or "
+                   "ordinal.");
+}
+
+}  // namespace
+
+std::shared_ptr<Recordset> Recordset::Create() {
+    return std::shared_ptr<Recordset>(new Recordset());
+}
+
+Recordset::Recordset() = default;
+Recordset::~Recordset() = default;
+
+void Recordset::RequireOpen() const {
+    if (!impl_) detail::throwObjectClosed(kRecordsetSource);
+}
+
+void Recordset::RequireRow() const {
+    RequireOpen();
+    if (impl_->bof() || impl_->eof()) noCurrentRecord();
+}
+
+void Recordset::Open(const std::string& sql, const ConnectionPtr& connection, long cursorType,
+                     long lockType, long /*options*/, const Params& params) {
+    if (impl_) detail::throwObjectOpen(kRecordsetSource);
+    if (!connection || connection->State() != adStateOpen)
+        throw ComError(hr::ObjectClosed, kRecordsetSource,
+                       "The connection cannot be used to perform this operation. It is either "
+                       "closed or invalid in this context.");
+    auto impl = std::make_unique<Impl>();
+    ResultSet rs = connection->Query(sql, params);
+    std::vector<VarType> hints = SelectListHints(sql);
+    for (size_t c = 0; c < rs.columns.size() && c < hints.size(); ++c) {
+        if (hints[c] == VT_EMPTY) continue;
+        rs.columns[c].vt = hints[c];
+        for (auto& row : rs.rows)
+            if (c < row.size()) row[c] = ApplyHint(row[c], hints[c]);
+    }
+    impl->connection = connection;
+    impl->sql = sql;
+    impl->params = params;
+    impl->cursorType = cursorType == adOpenUnspecified ? adOpenForwardOnly : cursorType;
+    impl->lockType = lockType == adLockUnspecified ? adLockReadOnly : lockType;
+    impl->columns = std::move(rs.columns);
+    impl->rows = std::move(rs.rows);
+    impl->changed.assign(impl->columns.size(), false);
+    impl->pos = 0;
+    impl_ = std::move(impl);
+}
+
+void Recordset::Close() {
+    RequireOpen();
+    impl_.reset();
+}
+
+long Recordset::State() const { return impl_ ? adStateOpen : adStateClosed; }
+
+bool Recordset::adoEOF() const {
+    RequireOpen();
+    return impl_->eof();
+}
+
+bool Recordset::adoBOF() const {
+    RequireOpen();
+    return impl_->bof();
+}
+
+void Recordset::MoveFirst() {
+    RequireOpen();
+    if (impl_->rows.empty()) noCurrentRecord();
+    impl_->pos = 0;
+}
+
+void Recordset::MoveNext() {
+    RequireOpen();
+    if (impl_->eof()) noCurrentRecord();
+    ++impl_->pos;
+}
+
+void Recordset::MovePrevious() {
+    RequireOpen();
+    // A client cursor is always static, whatever type was asked for.
+    if (cursorLocation_ != adUseClient && impl_->cursorType == adOpenForwardOnly)
+        throw ComError(hr::NotSupported, kRecordsetSource,
+                       "Rowset does not support fetching backward.");
+    if (impl_->bof()) noCurrentRecord();
+    --impl_->pos;
+}
+
+void Recordset::MoveLast() {
+    RequireOpen();
+    if (impl_->rows.empty()) noCurrentRecord();
+    impl_->pos = static_cast<long>(impl_->rows.size()) - 1;
+}
+
+long Recordset::RecordCount() const {
+    RequireOpen();
+    if (cursorLocation_ == adUseClient || impl_->cursorType == adOpenKeyset ||
+        impl_->cursorType == adOpenStatic)
+        return static_cast<long>(impl_->rows.size());
+    return -1;
+}
+
+long Recordset::FieldCount() const {
+    RequireOpen();
+    return static_cast<long>(impl_->columns.size());
+}
+
+Field Recordset::Fields(const std::string& name) {
+    RequireOpen();
+    for (size_t i = 0; i < impl_->columns.size(); ++i)
+        if (detail::equalsCi(impl_->columns[i].name, name)) return Field(this, i);
+    itemNotFound();
+}
+
+Field Recordset::Fields(long index) {
+    RequireOpen();
+    if (index < 0 || index >= static_cast<long>(impl_->columns.size())) itemNotFound();
+    return Field(this, static_cast<size_t>(index));
+}
+
+void Recordset::Update() {
+    RequireOpen();
+    if (impl_->lockType == adLockReadOnly) notUpdatable();
+    bool any = false;
+    for (bool c : impl_->changed) any = any || c;
+    if (!any) return;
+    RequireRow();
+    detail::SimpleSelect shape;
+    if (!detail::ParseSimpleSelect(impl_->sql, shape)) notUpdatable();
+    std::string stmt = "UPDATE " + shape.table + " SET ";
+    Params params;
+    std::vector<size_t> moved;
+    auto& row = impl_->rows[impl_->pos];
+    for (size_t i = 0; i < impl_->columns.size(); ++i) {
+        if (!impl_->changed[i]) continue;
+        if (!moved.empty()) stmt += ", ";
+        stmt += "[" + impl_->columns[i].name + "] = ?";
+        // Lent to the statement and given back afterwards: a BLOB cell may be large.
+        params.push_back(std::move(row[i]));
+        moved.push_back(i);
+    }
+    stmt += " WHERE " + shape.condition;
+    params.insert(params.end(), impl_->params.begin(), impl_->params.end());
+    struct GiveBack {
+        Params& params;
+        std::vector<Variant>& row;
+        const std::vector<size_t>& moved;
+        ~GiveBack() {
+            for (size_t k = 0; k < moved.size(); ++k) row[moved[k]] = std::move(params[k]);
+        }
+    } giveBack{params, row, moved};
+    long n = impl_->connection->Execute(stmt, params);
+    if (n == 0)
+        throw ComError(hr::SqlError, detail::kProviderSource,
+                       "Row cannot be located for updating. Some values may have been changed "
+                       "since it was last read.");
+    impl_->changed.assign(impl_->columns.size(), false);
+}
+
+const std::string& Field::Name() const {
+    rs_->RequireOpen();
+    return rs_->impl_->columns[index_].name;
+}
+
+VarType Field::Type() const {
+    rs_->RequireOpen();
+    const auto& impl = *rs_->impl_;
+    VarType vt = impl.columns[index_].vt;
+    if (vt != VT_EMPTY) return vt;
+    // An expression column: the type its values arrive with.
+    for (const auto& row : impl.rows)
+        if (!row[index_].IsNull() && !row[index_].IsEmpty()) return row[index_].vt();
+    return VT_EMPTY;
+}
+
+Variant Field::Value() const {
+    rs_->RequireRow();
+    return rs_->impl_->rows[rs_->impl_->pos][index_];
+}
+
+void Field::SetValue(Variant v) {
+    rs_->RequireOpen();
+    if (rs_->impl_->lockType == adLockReadOnly) notUpdatable();
+    rs_->RequireRow();
+    rs_->impl_->rows[rs_->impl_->pos][index_] = std::move(v);
+    rs_->impl_->changed[index_] = true;
+}
+
+long Field::ActualSize() const {
+    rs_->RequireRow();
+    const Variant& v = rs_->impl_->rows[rs_->impl_->pos][index_];
+    switch (v.vt()) {
+    case VT_NULL:
+    case VT_EMPTY: return 0;
+    case VT_BSTR: return static_cast<long>(v.AsStr().size());
+    case VT_ARRAY_UI1: return static_cast<long>(v.AsBytes().size());
+    case VT_DECIMAL: return static_cast<long>(v.AsDec().text.size());
+    case VT_I2:
+    case VT_BOOL: return 2;
+    case VT_UI1: return 1;
+    case VT_I4: return 4;
+    default: return 8;
+    }
+}
+
+}  // namespace adodb

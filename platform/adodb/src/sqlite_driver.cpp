@@ -1,0 +1,382 @@
+// The embedded engine: one catalog file per session, WAL journal.
+#include <sqlite3.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <cctype>
+
+#include "common.h"
+#include "driver.h"
+#include "win/gbk.h"
+
+namespace adodb {
+
+namespace {
+
+using detail::equalsCi;
+using detail::kProviderSource;
+using Clock = std::chrono::steady_clock;
+
+constexpr int kBusyTimeoutMs = 10000;
+
+[[noreturn]] void cannotOpen(const std::string& catalog) {
+    throw ComError(hr::E_FAIL_, kProviderSource,
+                   "Cannot open database \"" + catalog + "\" requested by the login. The login failed.");
+}
+
+bool plainFileName(const std::string& name) {
+    if (name.empty() || name == "." || name.find("..") != std::string::npos) return false;
+    for (unsigned char c : name)
+        if (c == '/' || c == '\\' || c < 0x20 || c == 0x7f) return false;
+    return true;
+}
+
+int gbkCollate(void*, int n1, const void* a, int n2, const void* b) {
+    return win::gbkCompare(std::string_view(static_cast<const char*>(a), static_cast<size_t>(n1)),
+                           std::string_view(static_cast<const char*>(b), static_cast<size_t>(n2)));
+}
+
+struct DeclType {
+    VarType vt = VT_EMPTY;
+    int scale = 0;
+};
+
+bool contains(const std::string& upper, const char* word) { return upper.find(word) != std::string::npos; }
+
+DeclType declType(const char* decl) {
+    DeclType t;
+    if (!decl || !*decl) return t;
+    std::string u;
+    for (const char* p = decl; *p && *p != '('; ++p)
+        u += static_cast<char>(std::toupper(static_cast<unsigned char>(*p)));
+    while (!u.empty() && u.back() == ' ') u.pop_back();
+    if (u == "SMALLINT") t.vt = VT_I2;
+    else if (u == "TINYINT") t.vt = VT_UI1;
+    else if (u == "BIT" || u == "BOOLEAN" || u == "BOOL") t.vt = VT_BOOL;
+    else if (contains(u, "INT")) t.vt = VT_I4;
+    else if (contains(u, "CHAR") || contains(u, "TEXT") || contains(u, "CLOB")) t.vt = VT_BSTR;
+    else if (contains(u, "BLOB") || u == "IMAGE" || contains(u, "BINARY") || u == "BYTEA")
+        t.vt = VT_ARRAY_UI1;
+    else if (contains(u, "FLOAT") || contains(u, "REAL") || contains(u, "DOUBLE")) t.vt = VT_R8;
+    else if (contains(u, "DATE") || contains(u, "TIME")) t.vt = VT_DATE;
+    else if (contains(u, "NUMERIC") || contains(u, "DECIMAL") || contains(u, "MONEY")) {
+        t.vt = VT_DECIMAL;
+        if (const char* open = std::strchr(decl, '(')) {
+            if (const char* comma = std::strchr(open, ',')) t.scale = std::atoi(comma + 1);
+        }
+        if (contains(u, "MONEY")) t.scale = 4;
+    }
+    return t;
+}
+
+[[noreturn]] void overflow() {
+    throw ComError(hr::Overflow, kProviderSource,
+                   "Arithmetic overflow error converting expression to data type int.");
+}
+
+int32_t toI4(sqlite3_int64 v) {
+    if (v < INT32_MIN || v > INT32_MAX) overflow();
+    return static_cast<int32_t>(v);
+}
+
+std::string columnText(sqlite3_stmt* st, int c) {
+    const unsigned char* p = sqlite3_column_text(st, c);
+    int n = sqlite3_column_bytes(st, c);
+    return p ? std::string(reinterpret_cast<const char*>(p), static_cast<size_t>(n)) : std::string();
+}
+
+Bytes columnBlob(sqlite3_stmt* st, int c) {
+    const void* p = sqlite3_column_blob(st, c);
+    int n = sqlite3_column_bytes(st, c);
+    if (!p || n <= 0) return {};
+    const auto* b = static_cast<const uint8_t*>(p);
+    return Bytes(b, b + n);
+}
+
+std::string decimalText(sqlite3_stmt* st, int c, int scale) {
+    int storage = sqlite3_column_type(st, c);
+    if (storage == SQLITE_INTEGER) {
+        std::string s = std::to_string(sqlite3_column_int64(st, c));
+        if (scale > 0) s += "." + std::string(static_cast<size_t>(scale), '0');
+        return s;
+    }
+    if (storage == SQLITE_FLOAT) {
+        char buf[64];
+        std::snprintf(buf, sizeof buf, "%.*f", scale, sqlite3_column_double(st, c));
+        return buf;
+    }
+    return columnText(st, c);
+}
+
+Variant byStorage(sqlite3_stmt* st, int c) {
+    switch (sqlite3_column_type(st, c)) {
+    case SQLITE_INTEGER: return Variant::I4(toI4(sqlite3_column_int64(st, c)));
+    case SQLITE_FLOAT: return Variant::R8(sqlite3_column_double(st, c));
+    case SQLITE_TEXT: return Variant::Str(columnText(st, c));
+    case SQLITE_BLOB: return Variant::Blob(columnBlob(st, c));
+    default: return Variant::Null();
+    }
+}
+
+Variant readValue(sqlite3_stmt* st, int c, const DeclType& t) {
+    int storage = sqlite3_column_type(st, c);
+    if (storage == SQLITE_NULL) return Variant::Null();
+    switch (t.vt) {
+    case VT_I4: return Variant::I4(toI4(sqlite3_column_int64(st, c)));
+    case VT_I2: {
+        sqlite3_int64 v = sqlite3_column_int64(st, c);
+        if (v < INT16_MIN || v > INT16_MAX) overflow();
+        return Variant::I2(static_cast<int16_t>(v));
+    }
+    case VT_UI1: {
+        sqlite3_int64 v = sqlite3_column_int64(st, c);
+        if (v < 0 || v > 255) overflow();
+        return Variant::UI1(static_cast<uint8_t>(v));
+    }
+    case VT_BOOL: return Variant::Bool(sqlite3_column_int64(st, c) != 0);
+    case VT_R8: return Variant::R8(sqlite3_column_double(st, c));
+    case VT_DECIMAL: return Variant::Dec({decimalText(st, c, t.scale)});
+    case VT_DATE: {
+        if (storage == SQLITE_TEXT) {
+            std::string s = columnText(st, c);
+            if (auto d = win::DateTime::Parse(s)) return Variant::Date(*d);
+            return Variant::Str(std::move(s));
+        }
+        if (storage == SQLITE_FLOAT || storage == SQLITE_INTEGER)
+            return Variant::Date(win::DateTime::FromOle(sqlite3_column_double(st, c)));
+        return byStorage(st, c);
+    }
+    case VT_BSTR:
+        if (storage == SQLITE_BLOB) {
+            Bytes b = columnBlob(st, c);
+            return Variant::Str(std::string(b.begin(), b.end()));
+        }
+        return Variant::Str(columnText(st, c));
+    case VT_ARRAY_UI1: return Variant::Blob(columnBlob(st, c));
+    default: return byStorage(st, c);
+    }
+}
+
+class SqliteDriver final : public Driver {
+public:
+    SqliteDriver(sqlite3* db, std::string catalog) : db_(db), catalog_(std::move(catalog)) {}
+    ~SqliteDriver() override {
+        if (db_) sqlite3_close_v2(db_);
+    }
+
+    Engine engine() const override { return Engine::Sqlite; }
+    const std::string& catalog() const override { return catalog_; }
+
+    ResultSet exec(const std::string& sql, const Params& params) override {
+        ResultSet rs;
+        Deadline guard(*this);
+        const char* tail = nullptr;
+        sqlite3_stmt* st = prepare(sql.c_str(), &tail);
+        if (!st) return rs;
+        Statement hold{st};
+        for (const char* p = tail; p && *p; ++p) {
+            if (*p == ' ' || *p == '\t' || *p == '\r' || *p == '\n' || *p == ';') continue;
+            throw ComError(hr::SqlError, kProviderSource,
+                           "A statement with parameters must be a single statement.");
+        }
+        bind(st, params);
+        const int ncol = sqlite3_column_count(st);
+        std::vector<DeclType> types(static_cast<size_t>(ncol));
+        for (int c = 0; c < ncol; ++c) {
+            const char* name = sqlite3_column_name(st, c);
+            types[static_cast<size_t>(c)] = declType(sqlite3_column_decltype(st, c));
+            // Lower case, as PostgreSQL folds the unquoted names the schema uses.
+            rs.columns.push_back({detail::lowerAscii(name ? name : ""), types[static_cast<size_t>(c)].vt});
+        }
+        auto before = sqlite3_total_changes64(db_);
+        for (;;) {
+            int rc = sqlite3_step(st);
+            if (rc == SQLITE_DONE) break;
+            if (rc != SQLITE_ROW) fail(rc);
+            std::vector<Variant> row;
+            row.reserve(static_cast<size_t>(ncol));
+            for (int c = 0; c < ncol; ++c) row.push_back(readValue(st, c, types[static_cast<size_t>(c)]));
+            rs.rows.push_back(std::move(row));
+        }
+        if (sqlite3_total_changes64(db_) != before) rs.affected = static_cast<long>(sqlite3_changes64(db_));
+        return rs;
+    }
+
+    long execBatch(const std::string& sql) override {
+        Deadline guard(*this);
+        const char* p = sql.c_str();
+        long affected = 0;
+        while (p && *p) {
+            const char* tail = nullptr;
+            sqlite3_stmt* st = prepare(p, &tail);
+            p = tail;
+            if (!st) continue;
+            Statement hold{st};
+            auto before = sqlite3_total_changes64(db_);
+            int rc;
+            while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+            }
+            if (rc != SQLITE_DONE) fail(rc);
+            affected = sqlite3_total_changes64(db_) != before ? static_cast<long>(sqlite3_changes64(db_)) : 0;
+        }
+        return affected;
+    }
+
+    void begin() override { run("BEGIN IMMEDIATE"); }
+
+    void commit() override {
+        int rc = sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr);
+        if (rc == SQLITE_OK) return;
+        std::string msg = sqlite3_errmsg(db_);
+        if (!sqlite3_get_autocommit(db_)) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+        throw ComError(hr::CommitFailed, kProviderSource, msg);
+    }
+
+    void rollback() override {
+        if (sqlite3_get_autocommit(db_)) return;
+        run("ROLLBACK");
+    }
+
+    bool inTransaction() const override { return db_ && !sqlite3_get_autocommit(db_); }
+
+    void setCommandTimeout(long seconds) override { commandTimeout_ = seconds; }
+
+    bool alive() override { return db_ != nullptr; }
+
+    void reset() override {
+        if (inTransaction()) run("ROLLBACK");
+        commandTimeout_ = 30;
+    }
+
+private:
+    struct Statement {
+        sqlite3_stmt* st;
+        ~Statement() { sqlite3_finalize(st); }
+    };
+
+    // The command timeout: a long statement is interrupted and fails as a timeout.
+    struct Deadline {
+        SqliteDriver& d;
+        explicit Deadline(SqliteDriver& drv) : d(drv) {
+            if (d.commandTimeout_ > 0) {
+                d.deadline_ = Clock::now() + std::chrono::seconds(d.commandTimeout_);
+                sqlite3_progress_handler(d.db_, 10000, &SqliteDriver::progress, &d);
+            }
+        }
+        ~Deadline() { sqlite3_progress_handler(d.db_, 0, nullptr, nullptr); }
+    };
+
+    static int progress(void* self) {
+        return Clock::now() > static_cast<SqliteDriver*>(self)->deadline_ ? 1 : 0;
+    }
+
+    sqlite3_stmt* prepare(const char* sql, const char** tail) {
+        sqlite3_stmt* st = nullptr;
+        int rc = sqlite3_prepare_v2(db_, sql, -1, &st, tail);
+        if (rc != SQLITE_OK) {
+            sqlite3_finalize(st);
+            fail(rc);
+        }
+        return st;
+    }
+
+    void run(const char* sql) {
+        int rc = sqlite3_exec(db_, sql, nullptr, nullptr, nullptr);
+        if (rc != SQLITE_OK) fail(rc);
+    }
+
+    void bind(sqlite3_stmt* st, const Params& params) {
+        int count = sqlite3_bind_parameter_count(st);
+        if (count != static_cast<int>(params.size()))
+            throw ComError(hr::SqlError, kProviderSource,
+                           "The statement has " + std::to_string(count) + " parameter markers but " +
+                               std::to_string(params.size()) + " values were given.");
+        for (int i = 0; i < count; ++i) {
+            const Variant& v = params[static_cast<size_t>(i)];
+            int k = i + 1;
+            int rc = SQLITE_OK;
+            switch (v.vt()) {
+            case VT_I2:
+            case VT_I4:
+            case VT_UI1: rc = sqlite3_bind_int64(st, k, v.AsI4()); break;
+            case VT_BOOL: rc = sqlite3_bind_int(st, k, v.AsBool() ? 1 : 0); break;
+            case VT_R8: rc = sqlite3_bind_double(st, k, v.AsR8()); break;
+            case VT_DECIMAL:
+                rc = sqlite3_bind_text64(st, k, v.AsDec().text.data(), v.AsDec().text.size(),
+                                         SQLITE_STATIC, SQLITE_UTF8);
+                break;
+            case VT_DATE: {
+                std::string s = v.AsDate().ToCanonical();
+                rc = sqlite3_bind_text64(st, k, s.data(), s.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
+                break;
+            }
+            case VT_BSTR:
+                rc = sqlite3_bind_text64(st, k, v.AsStr().data(), v.AsStr().size(), SQLITE_STATIC,
+                                         SQLITE_UTF8);
+                break;
+            case VT_ARRAY_UI1:
+                // The bytes stay with the caller until the statement is done: no copy.
+                if (v.AsBytes().empty()) rc = sqlite3_bind_zeroblob(st, k, 0);
+                else
+                    rc = sqlite3_bind_blob64(st, k, v.AsBytes().data(), v.AsBytes().size(),
+                                             SQLITE_STATIC);
+                break;
+            default: rc = sqlite3_bind_null(st, k); break;
+            }
+            if (rc != SQLITE_OK) fail(rc);
+        }
+    }
+
+    [[noreturn]] void fail(int rc) {
+        std::string msg = sqlite3_errmsg(db_);
+        switch (rc & 0xff) {
+        case SQLITE_CONSTRAINT: throw ComError(hr::IntegrityViolation, kProviderSource, msg);
+        case SQLITE_BUSY:
+        case SQLITE_LOCKED: throw ComError(hr::Timeout, kProviderSource, "Timeout expired (" + msg + ")");
+        case SQLITE_INTERRUPT: throw ComError(hr::Timeout, kProviderSource, "Timeout expired");
+        default: throw ComError(hr::SqlError, kProviderSource, msg);
+        }
+    }
+
+    sqlite3* db_;
+    std::string catalog_;
+    long commandTimeout_ = 30;
+    Clock::time_point deadline_{};
+};
+
+}  // namespace
+
+std::unique_ptr<Driver> OpenSqlite(const ConnectParams& p) {
+    std::string folder = p.server.substr(std::string_view("sqlite:").size());
+    while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+    if (folder.empty() || !plainFileName(p.catalog)) cannotOpen(p.catalog);
+    std::string path = folder + "/" + p.catalog + ".sqlite";
+    sqlite3* db = nullptr;
+    // Never SQLITE_OPEN_CREATE: a missing catalog fails as on the server.
+    int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+    if (rc != SQLITE_OK) {
+        sqlite3_close_v2(db);
+        cannotOpen(p.catalog);
+    }
+    sqlite3_extended_result_codes(db, 1);
+    // "x" is always a name, as under QUOTED_IDENTIFIER: a misspelt [column]
+    // must fail instead of reading as the text 'column'.
+    sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
+    sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
+    sqlite3_busy_timeout(db, kBusyTimeoutMs);
+    sqlite3_create_collation_v2(db, "GBK", SQLITE_UTF8, nullptr, &gbkCollate, nullptr);
+    char* err = nullptr;
+    rc = sqlite3_exec(db, "PRAGMA journal_mode=WAL; PRAGMA foreign_keys=OFF;", nullptr, nullptr, &err);
+    sqlite3_free(err);
+    if (rc != SQLITE_OK) {
+        // Not a database file (or not readable as one).
+        sqlite3_close_v2(db);
+        cannotOpen(p.catalog);
+    }
+    return std::make_unique<SqliteDriver>(db, p.catalog);
+}
+
+}  // namespace adodb

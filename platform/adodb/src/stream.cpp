@@ -1,0 +1,184 @@
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+
+#include "adodb/adodb.h"
+#include "common.h"
+
+namespace adodb {
+
+using detail::kStreamSource;
+
+namespace {
+
+[[noreturn]] void fileError(const char* what) {
+    throw ComError(hr::FileIO, kStreamSource, what);
+}
+
+[[noreturn]] void wrongArgument() {
+    throw ComError(hr::InvalidArgument, kStreamSource,
+                   "Arguments are of the wrong type, are out of acceptable range, or are in "
+                   "conflict with one another.");
+}
+
+mode_t defaultFileMode() {
+    // The process umask, read without changing it (umask(2) would race other threads).
+    mode_t mask = 022;
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("Umask:", 0) == 0) {
+            mask = static_cast<mode_t>(std::strtol(line.c_str() + 6, nullptr, 8));
+            break;
+        }
+    }
+    return 0666 & ~mask;
+}
+
+bool writeAll(int fd, const uint8_t* p, size_t n) {
+    while (n > 0) {
+        ssize_t w = ::write(fd, p, n);
+        if (w < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        p += w;
+        n -= static_cast<size_t>(w);
+    }
+    return true;
+}
+
+}  // namespace
+
+std::shared_ptr<Stream> Stream::Create() { return std::shared_ptr<Stream>(new Stream()); }
+
+void Stream::RequireOpen() const {
+    if (!open_) detail::throwObjectClosed(kStreamSource);
+}
+
+void Stream::Open() {
+    if (open_) detail::throwObjectOpen(kStreamSource);
+    open_ = true;
+    data_.clear();
+    pos_ = 0;
+}
+
+void Stream::Close() {
+    RequireOpen();
+    open_ = false;
+    Bytes().swap(data_);
+    pos_ = 0;
+}
+
+long Stream::State() const { return open_ ? adStateOpen : adStateClosed; }
+
+long Stream::Size() const {
+    RequireOpen();
+    return static_cast<long>(data_.size());
+}
+
+void Stream::LoadFromFile(const std::string& path) {
+    RequireOpen();
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) fileError("File could not be opened.");
+    struct stat st {};
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        fileError("File could not be opened.");
+    }
+    Bytes buf(static_cast<size_t>(st.st_size));
+    size_t got = 0;
+    for (;;) {
+        if (got == buf.size()) buf.resize(buf.size() + 65536);  // the file may have grown
+        ssize_t r = ::read(fd, buf.data() + got, buf.size() - got);
+        if (r < 0) {
+            if (errno == EINTR) continue;
+            ::close(fd);
+            fileError("File could not be opened.");
+        }
+        if (r == 0) break;
+        got += static_cast<size_t>(r);
+    }
+    ::close(fd);
+    buf.resize(got);
+    data_ = std::move(buf);
+    pos_ = 0;
+}
+
+void Stream::SaveToFile(const std::string& path, long options) {
+    RequireOpen();
+    if (options != adSaveCreateNotExist && options != adSaveCreateOverWrite) wrongArgument();
+    std::string dir = ".";
+    std::string base = path;
+    if (auto slash = path.find_last_of('/'); slash != std::string::npos) {
+        dir = slash == 0 ? "/" : path.substr(0, slash);
+        base = path.substr(slash + 1);
+    }
+    if (base.empty()) fileError("Write to file failed.");
+    struct stat target {};
+    bool exists = ::stat(path.c_str(), &target) == 0;
+    if (exists && options == adSaveCreateNotExist) fileError("Write to file failed.");
+    if (exists && !S_ISREG(target.st_mode)) fileError("Write to file failed.");
+
+    // Written beside the target and renamed over it, so that a reader never
+    // sees a half-written file and a failure leaves the old one.
+    std::string tmp = dir + "/." + base + ".XXXXXX";
+    int fd = ::mkostemp(tmp.data(), O_CLOEXEC);
+    if (fd < 0) fileError("Write to file failed.");
+    bool ok = writeAll(fd, data_.data(), data_.size());
+    ok = ok && ::fchmod(fd, exists ? (target.st_mode & 07777) : defaultFileMode()) == 0;
+    ok = ok && ::fsync(fd) == 0;
+    ok = ::close(fd) == 0 && ok;
+    if (ok) {
+        if (options == adSaveCreateOverWrite) {
+            ok = ::rename(tmp.c_str(), path.c_str()) == 0;
+        } else {
+            // link() refuses an existing name, so a file made meanwhile is not replaced.
+            ok = ::link(tmp.c_str(), path.c_str()) == 0;
+        }
+    }
+    int err = errno;
+    ::unlink(tmp.c_str());
+    if (!ok) {
+        errno = err;
+        fileError("Write to file failed.");
+    }
+}
+
+Variant Stream::Read(long count) {
+    RequireOpen();
+    if (count < adReadAll) wrongArgument();
+    size_t left = data_.size() - pos_;
+    size_t n = count == adReadAll ? left : std::min(left, static_cast<size_t>(count));
+    Bytes out(data_.begin() + static_cast<std::ptrdiff_t>(pos_),
+              data_.begin() + static_cast<std::ptrdiff_t>(pos_ + n));
+    pos_ += n;
+    return Variant::Blob(std::move(out));
+}
+
+void Stream::Write(const Variant& bytes) {
+    RequireOpen();
+    if (bytes.vt() != VT_ARRAY_UI1) wrongArgument();
+    const Bytes& b = bytes.AsBytes();
+    data_.insert(data_.end(), b.begin(), b.end());
+    pos_ = data_.size();
+}
+
+void Stream::Write(Variant&& bytes) {
+    RequireOpen();
+    if (bytes.vt() != VT_ARRAY_UI1) wrongArgument();
+    if (data_.empty()) {
+        data_ = bytes.TakeBytes();
+    } else {
+        const Bytes& b = bytes.AsBytes();
+        data_.insert(data_.end(), b.begin(), b.end());
+    }
+    pos_ = data_.size();
+}
+
+}  // namespace adodb

@@ -1,0 +1,43 @@
+#pragma once
+// A fresh catalog per test on each engine; PostgreSQL cases skip themselves
+// when no test cluster is configured (ZUNRO_TEST_PG).
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "adodb/adodb.h"
+#include "testing/fixtures.h"
+
+namespace adodb_test {
+
+class EngineTest : public ::testing::TestWithParam<zt::EngineKind> {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    zt::Catalog& catalog() { return *catalog_; }
+    adodb::Engine engine() const;
+    // An open connection on the test catalog.
+    adodb::ConnectionPtr Connect();
+    // All rows of a query (client cursor), each value as the field gives it.
+    std::vector<std::vector<adodb::Variant>> Rows(const adodb::ConnectionPtr& c, const std::string& sql,
+                                                  const adodb::Params& params = {});
+    // The first value of the first row.
+    adodb::Variant Scalar(const adodb::ConnectionPtr& c, const std::string& sql,
+                          const adodb::Params& params = {});
+
+private:
+    std::unique_ptr<zt::Catalog> catalog_;
+};
+
+std::string EngineParamName(const ::testing::TestParamInfo<zt::EngineKind>& info);
+
+adodb::Bytes Pattern(size_t n, unsigned seed = 1);
+
+}  // namespace adodb_test
+
+#define ADODB_INSTANTIATE_ENGINES(suite) \
+    INSTANTIATE_TEST_SUITE_P(Engines, suite, ::testing::ValuesIn(zt::AllEngines()), \
+                             ::adodb_test::EngineParamName)

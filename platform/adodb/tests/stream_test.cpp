@@ -1,0 +1,180 @@
+// The binary stream that carries BLOB contents to and from files.
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+#include <csignal>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "adodb/adodb.h"
+#include "fixture.h"
+#include "testing/fixtures.h"
+
+using namespace adodb;
+namespace fs = std::filesystem;
+
+namespace {
+
+StreamPtr OpenStream() {
+    auto s = Stream::Create();
+    s->SetType(adTypeBinary);
+    s->Open();
+    return s;
+}
+
+std::vector<std::string> FilesIn(const std::string& dir) {
+    std::vector<std::string> names;
+    for (auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+template <class F>
+HRESULT CodeOf(F&& f) {
+    try {
+        f();
+    } catch (const ComError& e) {
+        return e.Error();
+    }
+    return 0;
+}
+
+}  // namespace
+
+TEST(Stream, FileRoundTripThroughReadAndWrite) {
+    zt::TempDir dir("adodb-stream");
+    Bytes content = adodb_test::Pattern(100000, 3);
+    zt::WriteFile(dir.file("in.dwg"), std::string(content.begin(), content.end()));
+
+    auto in = OpenStream();
+    in->LoadFromFile(dir.file("in.dwg"));
+    EXPECT_EQ(in->Size(), 100000);
+    Variant head = in->Read(10);
+    EXPECT_EQ(head.vt(), VT_ARRAY_UI1);
+    EXPECT_EQ(head.AsBytes(), Bytes(content.begin(), content.begin() + 10));
+    Variant rest = in->Read(adReadAll);  // from the position on
+    EXPECT_EQ(rest.AsBytes().size(), 100000u - 10);
+    EXPECT_TRUE(in->Read(adReadAll).AsBytes().empty());
+
+    auto out = OpenStream();
+    out->Write(head);
+    out->Write(rest);
+    EXPECT_EQ(out->Size(), 100000);
+    out->SaveToFile(dir.file("out.dwg"), adSaveCreateOverWrite);
+    EXPECT_EQ(zt::ReadFile(dir.file("out.dwg")), std::string(content.begin(), content.end()));
+
+    // An empty stream saves an empty file.
+    auto empty = OpenStream();
+    empty->SaveToFile(dir.file("empty.dwg"), adSaveCreateOverWrite);
+    EXPECT_EQ(fs::file_size(dir.file("empty.dwg")), 0u);
+    EXPECT_EQ(FilesIn(dir.path()), (std::vector<std::string>{"empty.dwg", "in.dwg", "out.dwg"}));
+}
+
+TEST(Stream, SaveReplacesOrRefusesAnExistingFile) {
+    zt::TempDir dir("adodb-stream");
+    std::string target = dir.file("x.dwg");
+    zt::WriteFile(target, "old content that is longer");
+    chmod(target.c_str(), 0640);
+    auto s = OpenStream();
+    s->Write(Variant::Blob({'n', 'e', 'w'}));
+
+    EXPECT_EQ(CodeOf([&] { s->SaveToFile(target, adSaveCreateNotExist); }), hr::FileIO);
+    EXPECT_EQ(zt::ReadFile(target), "old content that is longer");
+
+    s->SaveToFile(target, adSaveCreateOverWrite);
+    EXPECT_EQ(zt::ReadFile(target), "new");
+    EXPECT_EQ(fs::status(target).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    EXPECT_EQ(FilesIn(dir.path()), std::vector<std::string>{"x.dwg"});
+
+    s->SaveToFile(dir.file("fresh.dwg"), adSaveCreateNotExist);
+    EXPECT_EQ(zt::ReadFile(dir.file("fresh.dwg")), "new");
+}
+
+TEST(Stream, FailedSaveLeavesNoFileBehind) {
+    zt::TempDir dir("adodb-stream");
+    auto s = OpenStream();
+    s->Write(Variant::Blob(adodb_test::Pattern(64 * 1024)));
+    zt::WriteFile(dir.file("old.dwg"), "old");
+
+    EXPECT_EQ(CodeOf([&] { s->SaveToFile(dir.file("missing/sub/x.dwg"), adSaveCreateOverWrite); }),
+              hr::FileIO);
+    // A folder in the way of the target is not replaced.
+    fs::create_directory(dir.file("adir"));
+    EXPECT_EQ(CodeOf([&] { s->SaveToFile(dir.file("adir"), adSaveCreateOverWrite); }), hr::FileIO);
+    EXPECT_TRUE(fs::is_directory(dir.file("adir")));
+
+    // The disk fills up half-way through the write: neither a partial new
+    // file nor a damaged old one remains.
+    struct rlimit old {};
+    getrlimit(RLIMIT_FSIZE, &old);
+    struct rlimit small = old;
+    small.rlim_cur = 1000;
+    auto oldHandler = signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    HRESULT fresh = CodeOf([&] { s->SaveToFile(dir.file("x.dwg"), adSaveCreateOverWrite); });
+    HRESULT over = CodeOf([&] { s->SaveToFile(dir.file("old.dwg"), adSaveCreateOverWrite); });
+    setrlimit(RLIMIT_FSIZE, &old);
+    signal(SIGXFSZ, oldHandler);
+    EXPECT_EQ(fresh, hr::FileIO);
+    EXPECT_EQ(over, hr::FileIO);
+    EXPECT_EQ(zt::ReadFile(dir.file("old.dwg")), "old");
+
+    if (geteuid() != 0) {
+        fs::create_directory(dir.file("locked"));
+        chmod(dir.file("locked").c_str(), 0500);
+        EXPECT_EQ(CodeOf([&] { s->SaveToFile(dir.file("locked/x.dwg"), adSaveCreateOverWrite); }),
+                  hr::FileIO);
+        chmod(dir.file("locked").c_str(), 0700);
+        EXPECT_TRUE(fs::is_empty(dir.file("locked")));
+        fs::remove(dir.file("locked"));
+    }
+    EXPECT_EQ(FilesIn(dir.path()), (std::vector<std::string>{"adir", "old.dwg"}));
+}
+
+TEST(Stream, MisuseRaisesTheAdoErrors) {
+    zt::TempDir dir("adodb-stream");
+    auto s = Stream::Create();
+    EXPECT_EQ(s->State(), adStateClosed);
+    EXPECT_EQ(CodeOf([&] { s->Read(); }), hr::ObjectClosed);
+    EXPECT_EQ(CodeOf([&] { s->Write(Variant::Blob({1})); }), hr::ObjectClosed);
+    EXPECT_EQ(CodeOf([&] { s->LoadFromFile(dir.file("a")); }), hr::ObjectClosed);
+    EXPECT_EQ(CodeOf([&] { s->SaveToFile(dir.file("a")); }), hr::ObjectClosed);
+    EXPECT_EQ(CodeOf([&] { s->Size(); }), hr::ObjectClosed);
+    EXPECT_EQ(CodeOf([&] { s->Close(); }), hr::ObjectClosed);
+
+    s->SetType(adTypeBinary);
+    s->Open();
+    EXPECT_EQ(s->State(), adStateOpen);
+    EXPECT_EQ(CodeOf([&] { s->Open(); }), hr::ObjectOpen);
+    EXPECT_EQ(CodeOf([&] { s->LoadFromFile(dir.file("missing.dwg")); }), hr::FileIO);
+    EXPECT_EQ(CodeOf([&] { s->LoadFromFile(dir.path()); }), hr::FileIO);
+    EXPECT_EQ(CodeOf([&] { s->Write(Variant::Str("text")); }), hr::InvalidArgument);
+    EXPECT_EQ(CodeOf([&] { s->Write(Variant::Null()); }), hr::InvalidArgument);
+    EXPECT_EQ(CodeOf([&] { s->Read(-2); }), hr::InvalidArgument);
+    EXPECT_EQ(s->Size(), 0);
+    s->Close();
+    EXPECT_FALSE(fs::exists(dir.file("a")));
+}
+
+TEST(Stream, FiftyMegabytesRoundTripInMemory) {
+    zt::TempDir dir("adodb-stream");
+    const size_t n = 50u << 20;
+    Bytes big = adodb_test::Pattern(n, 9);
+    const uint8_t* buffer = big.data();
+    auto s = OpenStream();
+    s->Write(Variant::Blob(std::move(big)));  // taken over, not copied
+    EXPECT_EQ(s->Size(), static_cast<long>(n));
+    s->SaveToFile(dir.file("big.bin"), adSaveCreateOverWrite);
+    EXPECT_EQ(fs::file_size(dir.file("big.bin")), n);
+
+    auto back = OpenStream();
+    back->LoadFromFile(dir.file("big.bin"));
+    Variant all = back->Read(adReadAll);
+    ASSERT_EQ(all.AsBytes().size(), n);
+    Bytes expect = adodb_test::Pattern(n, 9);
+    EXPECT_TRUE(all.AsBytes() == expect);
+    (void)buffer;
+}

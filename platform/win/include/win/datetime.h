@@ -1,0 +1,32 @@
+#pragma once
+// A calendar date and wall-clock time, local time, millisecond resolution: the
+// value that the database hands out for date columns and that callers keep as
+// the date-time of a record.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace win {
+
+struct DateTime {
+    int year = 1899, month = 12, day = 30;
+    int hour = 0, minute = 0, second = 0, millisecond = 0;
+
+    static DateTime Now();  // local wall-clock time
+    // Days since 1899-12-30 with the time as the fraction (the OLE date form).
+    static DateTime FromOle(double v);
+    double ToOle() const;
+    // "YYYY-MM-DD HH:MM:SS.SSS", the canonical stored form.
+    std::string ToCanonical() const;
+    // Accepts "YYYY-M-D", "YYYY-MM-DD HH:MM[:SS[.fff]]", "YYYYMMDD", "YYYY.MM.DD",
+    // "YYYY/MM/DD" and a 'T' between date and time; nothing on a malformed text.
+    static std::optional<DateTime> Parse(std::string_view text);
+    bool IsValid() const;
+    int DayOfWeek() const;  // 0 = Sunday
+
+    friend bool operator==(const DateTime&, const DateTime&) = default;
+    friend auto operator<=>(const DateTime&, const DateTime&) = default;
+};
+
+}  // namespace win

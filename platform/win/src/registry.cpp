@@ -1,0 +1,469 @@
+#include "win/registry.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "fileio.h"
+
+// The store file, UTF-8, one record a line, fields separated by TAB:
+//   zunro-registry 1
+//   K  <key path, hive first: HKEY_LOCAL_MACHINE\SOFTWARE\Tolvar\Zunro\UID>
+//   S  <value name>  <text>        a REG_SZ value of the key above
+//   D  <value name>  <decimal>     a REG_DWORD value of the key above
+// In every field '%', TAB, line ends and other control bytes are written as
+// %XX, so any text survives. The default value has the empty name.
+
+namespace win::reg {
+namespace {
+
+using detail::equalsNoCase;
+
+constexpr const char* kHeader = "zunro-registry 1";
+constexpr const char* kMachineFile = "machine.reg";
+constexpr const char* kOverlayFile = "user.reg";
+
+struct NamedValue {
+    std::string name;
+    Value value;
+};
+struct KeyEntry {
+    std::string path;
+    std::vector<NamedValue> values;
+};
+using Doc = std::vector<KeyEntry>;
+
+struct StoreFile {
+    std::string folder;  // ends with '/'
+    std::string path;
+    mode_t fileMode;
+    mode_t folderMode;
+};
+
+std::string envOrEmpty(const char* name) {
+    const char* v = std::getenv(name);
+    return v ? std::string(v) : std::string();
+}
+
+std::string withSlash(std::string s) {
+    if (!s.empty() && s.back() != '/') s += '/';
+    return s;
+}
+
+std::string homeFolder() {
+    std::string home = envOrEmpty("HOME");
+    if (!home.empty()) return home;
+    passwd pw{};
+    passwd* result = nullptr;
+    char buf[4096];
+    if (::getpwuid_r(::geteuid(), &pw, buf, sizeof buf, &result) == 0 && result && pw.pw_dir) {
+        return pw.pw_dir;
+    }
+    return {};
+}
+
+StoreFile machineFile() {
+    std::string dir = StoreDir();
+    // A test's own folder stays private; the installed one is readable by all.
+    bool moved = !envOrEmpty("ZUNRO_REGISTRY_DIR").empty();
+    return {dir, dir + kMachineFile, 0644, static_cast<mode_t>(moved ? 0700 : 0755)};
+}
+
+StoreFile overlayFile() {
+    std::string dir = UserStoreDir();
+    return {dir, dir.empty() ? std::string() : dir + kOverlayFile, 0600, 0700};
+}
+
+std::string escape(std::string_view s) {
+    static const char* hex = "0123456789ABCDEF";
+    std::string out;
+    out.reserve(s.size());
+    for (unsigned char c : s) {
+        if (c < 0x20 || c == 0x7F || c == '%') {
+            out += '%';
+            out += hex[c >> 4];
+            out += hex[c & 0xF];
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    return out;
+}
+
+int hexDigit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    return -1;
+}
+
+std::string unescape(std::string_view s) {
+    std::string out;
+    out.reserve(s.size());
+    for (size_t i = 0; i < s.size(); ++i) {
+        if (s[i] == '%' && i + 2 < s.size() && hexDigit(s[i + 1]) >= 0 &&
+            hexDigit(s[i + 2]) >= 0) {
+            out += static_cast<char>(hexDigit(s[i + 1]) * 16 + hexDigit(s[i + 2]));
+            i += 2;
+        } else {
+            out += s[i];
+        }
+    }
+    return out;
+}
+
+std::vector<std::string_view> splitTabs(std::string_view line) {
+    std::vector<std::string_view> fields;
+    size_t pos = 0;
+    for (;;) {
+        size_t tab = line.find('\t', pos);
+        if (tab == std::string_view::npos) {
+            fields.push_back(line.substr(pos));
+            return fields;
+        }
+        fields.push_back(line.substr(pos, tab - pos));
+        pos = tab + 1;
+    }
+}
+
+// A damaged line is skipped: a reader should still get at the rest.
+Doc parse(std::string_view text) {
+    Doc doc;
+    size_t pos = 0;
+    bool first = true;
+    while (pos < text.size()) {
+        size_t nl = text.find('\n', pos);
+        std::string_view line =
+            text.substr(pos, nl == std::string_view::npos ? std::string_view::npos : nl - pos);
+        pos = nl == std::string_view::npos ? text.size() : nl + 1;
+        if (first) {
+            first = false;
+            if (line == kHeader) continue;
+        }
+        auto f = splitTabs(line);
+        if (f.size() == 2 && f[0] == "K") {
+            doc.push_back({unescape(f[1]), {}});
+        } else if (f.size() == 3 && (f[0] == "S" || f[0] == "D") && !doc.empty()) {
+            NamedValue nv{unescape(f[1]), {}};
+            if (f[0] == "S") {
+                nv.value.type = Type::String;
+                nv.value.str = unescape(f[2]);
+            } else {
+                char* end = nullptr;
+                std::string num(f[2]);
+                errno = 0;
+                unsigned long long v = std::strtoull(num.c_str(), &end, 10);
+                if (num.empty() || *end || errno || v > 0xFFFFFFFFull) continue;
+                nv.value.type = Type::DWord;
+                nv.value.dword = static_cast<uint32_t>(v);
+            }
+            doc.back().values.push_back(std::move(nv));
+        }
+    }
+    return doc;
+}
+
+std::string serialize(const Doc& doc) {
+    std::string out = kHeader;
+    out += '\n';
+    for (const KeyEntry& k : doc) {
+        out += "K\t" + escape(k.path) + "\n";
+        for (const NamedValue& v : k.values) {
+            if (v.value.type == Type::String) {
+                out += "S\t" + escape(v.name) + "\t" + escape(v.value.str) + "\n";
+            } else {
+                out += "D\t" + escape(v.name) + "\t" + std::to_string(v.value.dword) + "\n";
+            }
+        }
+    }
+    return out;
+}
+
+// Readers do not lock: writers rename a complete file over the old one, so a
+// reader sees one whole version. A missing or unreadable file is empty.
+Doc load(const StoreFile& f) {
+    if (f.path.empty()) return {};
+    auto text = detail::readWholeFile(f.path);
+    return text ? parse(*text) : Doc{};
+}
+
+class FileLock {
+public:
+    FileLock(const std::string& path, mode_t mode)
+        : fd_(::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, mode)) {
+        while (fd_ >= 0 && ::flock(fd_, LOCK_EX) != 0) {
+            if (errno != EINTR) {
+                ::close(fd_);
+                fd_ = -1;
+            }
+        }
+    }
+    ~FileLock() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    FileLock(const FileLock&) = delete;
+    FileLock& operator=(const FileLock&) = delete;
+    bool held() const { return fd_ >= 0; }
+
+private:
+    int fd_;
+};
+
+// Locks the file, reads it afresh, lets change edit it and writes it back
+// atomically when change reports a change. change's result is the call's.
+template <class Change>
+bool modify(const StoreFile& f, Change change) {
+    if (f.path.empty() || !detail::makeFolders(f.folder, f.folderMode)) return false;
+    // The overlay holds the user's own values: keep its folder to the user.
+    if (f.fileMode == 0600) ::chmod(f.folder.c_str(), 0700);
+    FileLock lock(f.path + ".lock", f.fileMode);
+    if (!lock.held()) return false;
+    Doc doc;
+    auto text = detail::readWholeFile(f.path);
+    if (text) {
+        doc = parse(*text);
+    } else if (errno != ENOENT) {
+        return false;  // there but unreadable: writing would lose it
+    }
+    bool changed = false;
+    bool result = change(doc, changed);
+    if (changed && !detail::replaceFileAtomically(f.path, serialize(doc), f.fileMode)) return false;
+    return result;
+}
+
+const char* hiveName(Hive h) {
+    return h == Hive::LocalMachine ? "HKEY_LOCAL_MACHINE" : "HKEY_CURRENT_USER";
+}
+
+// The key's full path in the store, hive first, with empty parts dropped
+// ("SOFTWARE\\Tolvar\\" and "SOFTWARE\\Tolvar" name one key).
+std::string fullPath(Hive hive, const std::string& key) {
+    std::string out = hiveName(hive);
+    size_t pos = 0;
+    while (pos <= key.size()) {
+        size_t bs = key.find('\\', pos);
+        if (bs == std::string::npos) bs = key.size();
+        if (bs > pos) {
+            out += '\\';
+            out.append(key, pos, bs - pos);
+        }
+        pos = bs + 1;
+    }
+    return out;
+}
+
+bool isHiveRoot(const std::string& full) { return full.find('\\') == std::string::npos; }
+
+// path is full or lies below it.
+bool isAtOrBelow(const std::string& path, const std::string& full) {
+    if (path.size() < full.size()) return false;
+    if (!equalsNoCase(std::string_view(path).substr(0, full.size()), full)) return false;
+    return path.size() == full.size() || path[full.size()] == '\\';
+}
+
+KeyEntry* findKey(Doc& doc, const std::string& full) {
+    for (KeyEntry& k : doc) {
+        if (equalsNoCase(k.path, full)) return &k;
+    }
+    return nullptr;
+}
+
+const NamedValue* findValue(const Doc& doc, const std::string& full, const std::string& name) {
+    for (const KeyEntry& k : doc) {
+        if (!equalsNoCase(k.path, full)) continue;
+        for (const NamedValue& v : k.values) {
+            if (equalsNoCase(v.name, name)) return &v;
+        }
+    }
+    return nullptr;
+}
+
+// Creates the key and every key above it, as the registry does.
+KeyEntry& ensureKey(Doc& doc, const std::string& full, bool& changed) {
+    size_t pos = 0;
+    for (;;) {
+        size_t bs = full.find('\\', pos);
+        std::string prefix = full.substr(0, bs);
+        if (!findKey(doc, prefix)) {
+            doc.push_back({prefix, {}});
+            changed = true;
+        }
+        if (bs == std::string::npos) break;
+        pos = bs + 1;
+    }
+    return *findKey(doc, full);
+}
+
+// The files a read of the hive consults, first one first.
+std::vector<StoreFile> readOrder(Hive hive) {
+    if (hive == Hive::CurrentUser) return {overlayFile()};
+    return {overlayFile(), machineFile()};
+}
+
+StoreFile writeTarget(Hive hive, Store store) {
+    return hive == Hive::LocalMachine && store == Store::Machine ? machineFile() : overlayFile();
+}
+
+bool setValue(Hive hive, const std::string& key, const std::string& name, const Value& value,
+              Store store) {
+    std::string full = fullPath(hive, key);
+    return modify(writeTarget(hive, store), [&](Doc& doc, bool& changed) {
+        KeyEntry& k = ensureKey(doc, full, changed);
+        for (NamedValue& v : k.values) {
+            if (equalsNoCase(v.name, name)) {
+                // The name keeps the spelling it was created with.
+                v.value = value;
+                changed = true;
+                return true;
+            }
+        }
+        k.values.push_back({name, value});
+        changed = true;
+        return true;
+    });
+}
+
+void addUnique(std::vector<std::string>& names, const std::string& name) {
+    for (const auto& n : names) {
+        if (equalsNoCase(n, name)) return;
+    }
+    names.push_back(name);
+}
+
+}  // namespace
+
+std::string StoreDir() {
+    std::string moved = envOrEmpty("ZUNRO_REGISTRY_DIR");
+    return moved.empty() ? std::string("/var/lib/zunro/registry/") : withSlash(moved);
+}
+
+std::string UserStoreDir() {
+    std::string moved = envOrEmpty("ZUNRO_REGISTRY_DIR");
+    if (!moved.empty()) return withSlash(moved);
+    std::string config = envOrEmpty("XDG_CONFIG_HOME");
+    // XDG base-directory rules ignore a relative XDG_CONFIG_HOME.
+    if (config.empty() || config.front() != '/') {
+        std::string home = homeFolder();
+        if (home.empty()) return {};
+        config = withSlash(home) + ".config";
+    }
+    return withSlash(config) + "zunro/";
+}
+
+std::string MachineFilePath() { return machineFile().path; }
+std::string OverlayFilePath() { return overlayFile().path; }
+
+bool KeyExists(Hive hive, const std::string& key) {
+    std::string full = fullPath(hive, key);
+    if (isHiveRoot(full)) return true;
+    for (const StoreFile& f : readOrder(hive)) {
+        for (const KeyEntry& k : load(f)) {
+            if (isAtOrBelow(k.path, full)) return true;
+        }
+    }
+    return false;
+}
+
+std::optional<Value> QueryValue(Hive hive, const std::string& key, const std::string& name) {
+    std::string full = fullPath(hive, key);
+    for (const StoreFile& f : readOrder(hive)) {
+        Doc doc = load(f);
+        if (const NamedValue* v = findValue(doc, full, name)) return v->value;
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> QueryString(Hive hive, const std::string& key, const std::string& name) {
+    auto v = QueryValue(hive, key, name);
+    if (!v || v->type != Type::String) return std::nullopt;
+    return v->str;
+}
+
+std::optional<uint32_t> QueryDWord(Hive hive, const std::string& key, const std::string& name) {
+    auto v = QueryValue(hive, key, name);
+    if (!v || v->type != Type::DWord) return std::nullopt;
+    return v->dword;
+}
+
+bool CreateKey(Hive hive, const std::string& key, Store store) {
+    std::string full = fullPath(hive, key);
+    if (isHiveRoot(full)) return true;
+    return modify(writeTarget(hive, store), [&](Doc& doc, bool& changed) {
+        ensureKey(doc, full, changed);
+        return true;
+    });
+}
+
+bool SetString(Hive hive, const std::string& key, const std::string& name,
+               const std::string& value, Store store) {
+    Value v;
+    v.type = Type::String;
+    v.str = value;
+    return setValue(hive, key, name, v, store);
+}
+
+bool SetDWord(Hive hive, const std::string& key, const std::string& name, uint32_t value,
+              Store store) {
+    Value v;
+    v.type = Type::DWord;
+    v.dword = value;
+    return setValue(hive, key, name, v, store);
+}
+
+bool DeleteValue(Hive hive, const std::string& key, const std::string& name, Store store) {
+    std::string full = fullPath(hive, key);
+    return modify(writeTarget(hive, store), [&](Doc& doc, bool& changed) {
+        KeyEntry* k = findKey(doc, full);
+        if (!k) return false;
+        for (auto it = k->values.begin(); it != k->values.end(); ++it) {
+            if (equalsNoCase(it->name, name)) {
+                k->values.erase(it);
+                changed = true;
+                return true;
+            }
+        }
+        return false;
+    });
+}
+
+bool DeleteKey(Hive hive, const std::string& key, Store store) {
+    std::string full = fullPath(hive, key);
+    if (isHiveRoot(full)) return false;
+    return modify(writeTarget(hive, store), [&](Doc& doc, bool& changed) {
+        auto before = doc.size();
+        std::erase_if(doc, [&](const KeyEntry& k) { return isAtOrBelow(k.path, full); });
+        changed = doc.size() != before;
+        return changed;
+    });
+}
+
+std::vector<std::string> EnumSubKeys(Hive hive, const std::string& key) {
+    std::string full = fullPath(hive, key);
+    std::vector<std::string> names;
+    for (const StoreFile& f : readOrder(hive)) {
+        for (const KeyEntry& k : load(f)) {
+            if (k.path.size() <= full.size() || !isAtOrBelow(k.path, full)) continue;
+            std::string rest = k.path.substr(full.size() + 1);
+            addUnique(names, rest.substr(0, rest.find('\\')));
+        }
+    }
+    return names;
+}
+
+std::vector<std::string> EnumValueNames(Hive hive, const std::string& key) {
+    std::string full = fullPath(hive, key);
+    std::vector<std::string> names;
+    for (const StoreFile& f : readOrder(hive)) {
+        for (const KeyEntry& k : load(f)) {
+            if (!equalsNoCase(k.path, full)) continue;
+            for (const NamedValue& v : k.values) addUnique(names, v.name);
+        }
+    }
+    return names;
+}
+
+}  // namespace win::reg

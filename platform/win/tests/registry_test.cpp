@@ -1,0 +1,235 @@
+#include "win/registry.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "temp_dir.h"
+
+namespace {
+
+using namespace win::reg;
+using wintest::TempDir;
+
+const std::string kZunro = "SOFTWARE\\Tolvar\\Zunro";
+
+mode_t modeOf(const std::string& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return 0;
+    return st.st_mode & 07777;
+}
+
+std::vector<std::string> filesIn(const std::string& dir) {
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(dir)) {
+        names.push_back(e.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+class Registry : public ::testing::Test {
+protected:
+    void SetUp() override {
+        store = dir / "registry";
+        ::setenv("ZUNRO_REGISTRY_DIR", store.c_str(), 1);
+    }
+    TempDir dir;
+    std::string store;
+};
+
+TEST_F(Registry, OverlayIsReadBeforeTheMachineFile) {
+    const std::string key = kZunro + "\\localWorkPath";
+    ASSERT_TRUE(SetString(Hive::LocalMachine, key, "", "/srv/machine", Store::Machine));
+    EXPECT_EQ(QueryString(Hive::LocalMachine, key, ""), "/srv/machine");
+    EXPECT_TRUE(KeyExists(Hive::LocalMachine, key));
+
+    ASSERT_TRUE(SetString(Hive::LocalMachine, key, "", "/home/me/work"));
+    EXPECT_EQ(QueryString(Hive::LocalMachine, key, ""), "/home/me/work");
+
+    // The machine file still holds its own value; dropping the overlay's shows it again.
+    ASSERT_TRUE(DeleteValue(Hive::LocalMachine, key, ""));
+    EXPECT_EQ(QueryString(Hive::LocalMachine, key, ""), "/srv/machine");
+    EXPECT_FALSE(DeleteValue(Hive::LocalMachine, key, ""));
+
+    // A key only the overlay has exists too.
+    ASSERT_TRUE(CreateKey(Hive::LocalMachine, kZunro + "\\OnlyHere"));
+    EXPECT_TRUE(KeyExists(Hive::LocalMachine, kZunro + "\\OnlyHere"));
+}
+
+TEST_F(Registry, HivesAreSeparate) {
+    ASSERT_TRUE(SetString(Hive::CurrentUser, kZunro + "\\UID", "", "5"));
+    EXPECT_FALSE(KeyExists(Hive::LocalMachine, kZunro + "\\UID"));
+    EXPECT_EQ(QueryString(Hive::LocalMachine, kZunro + "\\UID", ""), std::nullopt);
+    // A current-user write never lands in the machine file, whatever it asks.
+    ASSERT_TRUE(SetString(Hive::CurrentUser, kZunro, "x", "1", Store::Machine));
+    EXPECT_FALSE(std::filesystem::exists(MachineFilePath()));
+    EXPECT_EQ(QueryString(Hive::CurrentUser, kZunro, "x"), "1");
+}
+
+TEST_F(Registry, MissingKeyMissingValueAndEmptyValueDiffer) {
+    const std::string key = kZunro + "\\UID";
+    EXPECT_FALSE(KeyExists(Hive::LocalMachine, key));
+    EXPECT_EQ(QueryValue(Hive::LocalMachine, key, ""), std::nullopt);
+
+    ASSERT_TRUE(CreateKey(Hive::LocalMachine, key));
+    EXPECT_TRUE(KeyExists(Hive::LocalMachine, key));
+    EXPECT_TRUE(KeyExists(Hive::LocalMachine, kZunro));  // the keys above come with it
+    EXPECT_TRUE(KeyExists(Hive::LocalMachine, "software\\TOLVAR"));
+    EXPECT_EQ(QueryValue(Hive::LocalMachine, key, ""), std::nullopt);
+
+    ASSERT_TRUE(SetString(Hive::LocalMachine, key, "", ""));
+    EXPECT_EQ(QueryString(Hive::LocalMachine, key, ""), std::string());
+    // The default value is not a named one.
+    EXPECT_EQ(QueryString(Hive::LocalMachine, key, "UID"), std::nullopt);
+}
+
+TEST_F(Registry, StringAndDwordKeepTheirTypes) {
+    ASSERT_TRUE(SetDWord(Hive::LocalMachine, kZunro + "\\AutoSave", "ZunroSaveTime", 4294967295u));
+    ASSERT_TRUE(SetString(Hive::LocalMachine, kZunro + "\\AutoSave", "bAutoSave", "1"));
+    auto v = QueryValue(Hive::LocalMachine, kZunro + "\\AutoSave", "ZunroSaveTime");
+    ASSERT_TRUE(v.has_value());
+    EXPECT_EQ(v->type, Type::DWord);
+    EXPECT_EQ(QueryDWord(Hive::LocalMachine, kZunro + "\\AutoSave", "ZunroSaveTime"), 4294967295u);
+    EXPECT_EQ(QueryString(Hive::LocalMachine, kZunro + "\\AutoSave", "ZunroSaveTime"), std::nullopt);
+    EXPECT_EQ(QueryDWord(Hive::LocalMachine, kZunro + "\\AutoSave", "bAutoSave"), std::nullopt);
+
+    // Writing another type replaces the value and its type.
+    ASSERT_TRUE(SetString(Hive::LocalMachine, kZunro + "\\AutoSave", "ZunroSaveTime", "10"));
+    EXPECT_EQ(QueryString(Hive::LocalMachine, kZunro + "\\AutoSave", "ZunroSaveTime"), "10");
+    EXPECT_EQ(EnumValueNames(Hive::LocalMachine, kZunro + "\\AutoSave"),
+              (std::vector<std::string>{"ZunroSaveTime", "bAutoSave"}));
+}
+
+TEST_F(Registry, NamesCompareWithoutCase) {
+    ASSERT_TRUE(SetString(Hive::LocalMachine, "SOFTWARE\\Tolvar\\Zunro\\SPECIALTY", "", "3"));
+    EXPECT_EQ(QueryString(Hive::LocalMachine, "software\\tolvar\\zunro\\specialty", ""), "3");
+    EXPECT_EQ(QueryString(Hive::LocalMachine, "Software\\Tolvar\\Zunro\\Specialty\\", ""), "3");
+    ASSERT_TRUE(SetString(Hive::LocalMachine, kZunro, "SaveAs", "0"));
+    ASSERT_TRUE(SetString(Hive::LocalMachine, kZunro, "SAVEAS", "1"));
+    EXPECT_EQ(QueryString(Hive::LocalMachine, kZunro, "saveas"), "1");
+    // One value, keeping the name it was made with.
+    EXPECT_EQ(EnumValueNames(Hive::LocalMachine, kZunro), std::vector<std::string>{"SaveAs"});
+    EXPECT_EQ(EnumSubKeys(Hive::LocalMachine, "SOFTWARE\\TOLVAR\\ZUNRO"),
+              std::vector<std::string>{"SPECIALTY"});
+}
+
+TEST_F(Registry, AnyTextSurvivesTheFile) {
+    const std::string texts[] = {"设计院\t图纸", "line1\nline2\r\n", "100%25 %", "", "tail\\", " x "};
+    const std::string key = kZunro + "\\TypedValues\\图号%\n";
+    int i = 0;
+    for (const auto& t : texts) {
+        std::string name = std::to_string(i++);
+        name += "\t名";
+        ASSERT_TRUE(SetString(Hive::CurrentUser, key, name, t));
+        EXPECT_EQ(QueryString(Hive::CurrentUser, key, name), t);
+    }
+    EXPECT_EQ(EnumSubKeys(Hive::CurrentUser, kZunro + "\\TypedValues"),
+              std::vector<std::string>{"图号%\n"});
+}
+
+TEST_F(Registry, DeleteKeyTakesEverythingBelow) {
+    const std::string app = "SOFTWARE\\Autodesk\\AutoCAD\\R15.0\\Applications";
+    ASSERT_TRUE(SetString(Hive::LocalMachine, app + "\\FolioArx2000", "LOADER", "/opt/a.so", Store::Machine));
+    ASSERT_TRUE(SetDWord(Hive::LocalMachine, app + "\\FolioArx2000\\Commands", "ZADD", 1, Store::Machine));
+    ASSERT_TRUE(SetString(Hive::LocalMachine, app + "\\Sigil2000", "LOADER", "/opt/s.so", Store::Machine));
+    ASSERT_TRUE(SetString(Hive::LocalMachine, app + "\\FolioArxTools", "x", "keep", Store::Machine));
+    ASSERT_TRUE(SetString(Hive::LocalMachine, app + "\\Tessel", "x", "user", Store::Overlay));
+    EXPECT_EQ(EnumSubKeys(Hive::LocalMachine, app),
+              (std::vector<std::string>{"Tessel", "FolioArx2000", "Sigil2000", "FolioArxTools"}));
+
+    ASSERT_TRUE(DeleteKey(Hive::LocalMachine, app + "\\folioarx2000", Store::Machine));
+    EXPECT_FALSE(KeyExists(Hive::LocalMachine, app + "\\FolioArx2000"));
+    EXPECT_FALSE(KeyExists(Hive::LocalMachine, app + "\\FolioArx2000\\Commands"));
+    EXPECT_EQ(QueryString(Hive::LocalMachine, app + "\\FolioArxTools", "x"), "keep");
+    EXPECT_EQ(EnumSubKeys(Hive::LocalMachine, app),
+              (std::vector<std::string>{"Tessel", "Sigil2000", "FolioArxTools"}));
+    EXPECT_FALSE(DeleteKey(Hive::LocalMachine, app + "\\FolioArx2000", Store::Machine));
+    EXPECT_FALSE(DeleteKey(Hive::LocalMachine, ""));
+    EXPECT_TRUE(KeyExists(Hive::LocalMachine, ""));
+}
+
+TEST_F(Registry, FilesArePrivateAndReplacedWithoutLeftovers) {
+    ASSERT_TRUE(SetString(Hive::LocalMachine, kZunro + "\\UID", "", "17"));
+    ASSERT_TRUE(SetString(Hive::LocalMachine, kZunro + "\\Config", "", "1", Store::Machine));
+    for (int i = 0; i < 5; ++i) ASSERT_TRUE(SetDWord(Hive::CurrentUser, kZunro, "n", i));
+    EXPECT_EQ(modeOf(store), 0700u);
+    EXPECT_EQ(modeOf(OverlayFilePath()), 0600u);
+    EXPECT_EQ(modeOf(MachineFilePath()), 0644u);
+    EXPECT_EQ(filesIn(store), (std::vector<std::string>{"machine.reg", "machine.reg.lock", "user.reg",
+                                                        "user.reg.lock"}));
+}
+
+TEST_F(Registry, AnotherProcessesWriteIsSeenAtOnce) {
+    ASSERT_TRUE(SetString(Hive::LocalMachine, kZunro + "\\UID", "", "1"));
+    EXPECT_EQ(QueryString(Hive::LocalMachine, kZunro + "\\UID", ""), "1");
+    pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        bool ok = SetString(Hive::LocalMachine, kZunro + "\\UID", "", "2");
+        ::_exit(ok ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(QueryString(Hive::LocalMachine, kZunro + "\\UID", ""), "2");
+}
+
+TEST_F(Registry, TwoProcessesWritingTogetherLoseNothing) {
+    constexpr int kWrites = 150;
+    int go[2];
+    ASSERT_EQ(::pipe(go), 0);
+    auto writer = [&](const char* who, Hive hive) {
+        char c;
+        // Both start when the pipe opens, so their writes interleave.
+        if (::read(go[0], &c, 1) != 1) return false;
+        for (int i = 0; i < kWrites; ++i) {
+            std::string name = std::string(who) + std::to_string(i);
+            if (!SetDWord(hive, kZunro + "\\History", name, static_cast<uint32_t>(i))) return false;
+        }
+        return true;
+    };
+    pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) ::_exit(writer("child", Hive::CurrentUser) ? 0 : 1);
+    ASSERT_EQ(::write(go[1], "gg", 2), 2);
+    EXPECT_TRUE(writer("parent", Hive::CurrentUser));
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    ::close(go[0]);
+    ::close(go[1]);
+
+    auto names = EnumValueNames(Hive::CurrentUser, kZunro + "\\History");
+    EXPECT_EQ(names.size(), 2u * kWrites);
+    for (int i = 0; i < kWrites; ++i) {
+        EXPECT_EQ(QueryDWord(Hive::CurrentUser, kZunro + "\\History", "child" + std::to_string(i)),
+                  static_cast<uint32_t>(i));
+        EXPECT_EQ(QueryDWord(Hive::CurrentUser, kZunro + "\\History", "parent" + std::to_string(i)),
+                  static_cast<uint32_t>(i));
+    }
+    EXPECT_EQ(filesIn(store), (std::vector<std::string>{"user.reg", "user.reg.lock"}));
+}
+
+TEST(RegistryPlaces, DefaultFolders) {
+    ::unsetenv("ZUNRO_REGISTRY_DIR");
+    EXPECT_EQ(StoreDir(), "/var/lib/zunro/registry/");
+    EXPECT_EQ(MachineFilePath(), "/var/lib/zunro/registry/machine.reg");
+    ::setenv("XDG_CONFIG_HOME", "/home/u/cfg", 1);
+    ::setenv("HOME", "/home/u", 1);
+    EXPECT_EQ(UserStoreDir(), "/home/u/cfg/zunro/");
+    EXPECT_EQ(OverlayFilePath(), "/home/u/cfg/zunro/user.reg");
+    ::setenv("XDG_CONFIG_HOME", "relative/cfg", 1);
+    EXPECT_EQ(UserStoreDir(), "/home/u/.config/zunro/");
+    ::unsetenv("XDG_CONFIG_HOME");
+    EXPECT_EQ(UserStoreDir(), "/home/u/.config/zunro/");
+    ::setenv("ZUNRO_REGISTRY_DIR", "/tmp/reg-test", 1);
+    EXPECT_EQ(StoreDir(), "/tmp/reg-test/");
+    EXPECT_EQ(UserStoreDir(), "/tmp/reg-test/");
+}
+
+}  // namespace

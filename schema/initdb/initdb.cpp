@@ -1,0 +1,506 @@
+#include "initdb.h"
+
+#include <sodium.h>
+#include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <stdexcept>
+
+#include "adodb/adodb.h"
+#include "adodb/error.h"
+#include "win/paths.h"
+#include "win/profile.h"
+
+namespace fs = std::filesystem;
+
+namespace initdb {
+
+namespace {
+
+constexpr const char* kDistributedCatalog = "Zunro_distributed";
+constexpr const char* kDefaultCatalog = "Zunro21";
+constexpr const char* kDefaultLogin = "dalvecer";
+constexpr const char* kAdminLogin = "admin";
+
+// A failure that ends the run with its exit code and message.
+struct Failure {
+    int code;
+    std::string message;
+};
+
+std::string trim(const std::string& s) {
+    size_t b = s.find_first_not_of(" \t\r\n");
+    if (b == std::string::npos) return "";
+    size_t e = s.find_last_not_of(" \t\r\n");
+    return s.substr(b, e - b + 1);
+}
+
+bool startsWith(const std::string& s, const std::string& p) { return s.rfind(p, 0) == 0; }
+
+// Catalog names become file names and quoted database names: keep them plain.
+bool validCatalogName(const std::string& name) {
+    if (name.empty() || name.size() > 63 || name[0] == '.' || name[0] == '-') return false;
+    return std::all_of(name.begin(), name.end(), [](unsigned char c) {
+        return std::isalnum(c) || c == '_' || c == '-' || c == '.';
+    });
+}
+
+// A distributed server of an embedded main server is one folder below it.
+bool validServerName(const std::string& name) {
+    if (name.empty() || name == "." || name == "..") return false;
+    return std::all_of(name.begin(), name.end(), [](unsigned char c) {
+        return std::isalnum(c) || c == '_' || c == '-' || c == '.' || c == ':';
+    });
+}
+
+// Secrets are read only from files that no one else may read.
+std::string readPrivateFile(const std::string& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+        throw Failure{kUsage, "cannot read " + path};
+    if (st.st_uid != ::geteuid() || (st.st_mode & 077) != 0)
+        throw Failure{kUsage, path + " must belong to you and be readable by you only (mode 0600)"};
+    std::ifstream f(path, std::ios::binary);
+    std::string line;
+    std::getline(f, line);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    return line;
+}
+
+std::string readFile(const std::string& path) {
+    std::ifstream f(path, std::ios::binary);
+    if (!f) throw Failure{kUsage, "cannot read " + path};
+    std::ostringstream s;
+    s << f.rdbuf();
+    return s.str();
+}
+
+std::string quoteConnectValue(const std::string& v) {
+    if (v.find_first_of(";\"' ") == std::string::npos) return v;
+    if (v.find('"') == std::string::npos) return "\"" + v + "\"";
+    return "'" + v + "'";
+}
+
+// Where and how to create.
+struct Target {
+    bool sqlite = false;
+    std::string server;   // as the connection string names it (sqlite: with an absolute folder)
+    std::string folder;   // SQLite: the folder of the catalog file
+    std::string catalog;
+    std::string login;
+    std::string password;
+
+    std::string file() const { return folder + "/" + catalog + ".sqlite"; }
+    std::string connectionString(const std::string& cat) const {
+        return "Provider=SQLOLEDB.1;Persist Security Info=False;User ID=" + quoteConnectValue(login) +
+               ";Password=" + quoteConnectValue(password) +
+               ";Initial Catalog=" + quoteConnectValue(cat) +
+               ";Data Source=" + quoteConnectValue(server);
+    }
+    std::string describe() const {
+        return "\"" + catalog + "\" on " + (sqlite ? "the embedded server " + folder : "server " + server);
+    }
+};
+
+Target resolveTarget(const Options& o) {
+    Target t;
+    std::string server = o.server;
+    std::string catalog = o.catalog;
+    std::string baseDir = fs::current_path().string();
+    t.login = kDefaultLogin;
+    if (!o.configPath.empty()) {
+        if (!fs::is_regular_file(o.configPath)) throw Failure{kUsage, "cannot read " + o.configPath};
+        baseDir = fs::absolute(o.configPath).parent_path().string();
+        if (server.empty()) server = trim(win::GetPrivateProfileString("DATABASE", "server", "", o.configPath, 256));
+        if (catalog.empty() && !o.distributed) {
+            catalog = trim(win::GetPrivateProfileString("DATABASE", "dbname", "", o.configPath, 100));
+            if (catalog.empty()) catalog = kDefaultCatalog;
+        }
+        std::string loginFile = baseDir + "/dblogin.ini";
+        struct stat st {};
+        if (::stat(loginFile.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() &&
+            (st.st_mode & 077) == 0) {
+            std::string login = trim(win::GetPrivateProfileString("DATABASE", "login", "", loginFile));
+            if (!login.empty()) t.login = login;
+            t.password = win::GetPrivateProfileString("DATABASE", "password", "", loginFile);
+        }
+    }
+    if (!o.login.empty()) t.login = o.login;
+    if (!o.passwordFile.empty()) t.password = readPrivateFile(o.passwordFile);
+    if (server.empty()) throw Failure{kUsage, "no server: give --config or --server"};
+
+    if (o.distributed) {
+        // --catalog may rename it, so that several test catalogs share one server.
+        catalog = o.catalog.empty() ? kDistributedCatalog : o.catalog;
+        if (!o.serverName.empty()) {
+            if (!validServerName(o.serverName)) throw Failure{kUsage, "bad server name " + o.serverName};
+            if (startsWith(server, "sqlite:")) {
+                if (o.serverName.find(':') != std::string::npos)
+                    throw Failure{kUsage, "bad server name " + o.serverName};
+                std::string main = server.substr(7);
+                server = "sqlite:" + main + (main.empty() || main.back() == '/' ? "" : "/") + "servers/" +
+                         o.serverName;
+            } else {
+                server = o.serverName;
+            }
+        }
+    } else if (!o.serverName.empty()) {
+        throw Failure{kUsage, "--server-name belongs with --distributed"};
+    }
+    if (catalog.empty()) throw Failure{kUsage, "no catalog: give --catalog"};
+    if (!validCatalogName(catalog)) throw Failure{kUsage, "bad catalog name " + catalog};
+    t.catalog = catalog;
+
+    if (startsWith(server, "sqlite:")) {
+        t.sqlite = true;
+        fs::path folder = server.substr(7);
+        if (folder.empty()) throw Failure{kUsage, "the embedded server names no folder"};
+        if (folder.is_relative()) folder = fs::path(baseDir) / folder;
+        t.folder = folder.lexically_normal().string();
+        while (t.folder.size() > 1 && t.folder.back() == '/') t.folder.pop_back();
+        t.server = "sqlite:" + t.folder;
+    } else {
+        t.server = server;
+    }
+    return t;
+}
+
+struct Script {
+    std::string file;
+    std::vector<std::string> statements;
+};
+
+std::string schemaDirOf(const Options& o) {
+    if (!o.schemaDir.empty()) return o.schemaDir;
+    return win::FolderOf(win::ExecutablePath()) + "schema";
+}
+
+// Every file is read before anything is created, so a missing file costs nothing.
+std::vector<Script> loadScripts(const Options& o) {
+    const std::string dir = schemaDirOf(o);
+    std::vector<Script> scripts;
+    auto add = [&](const std::string& path) {
+        scripts.push_back({path, SplitStatements(readFile(path))});
+    };
+    if (o.distributed) {
+        add(dir + "/distributed.sql");
+        return scripts;
+    }
+    add(dir + "/main.sql");
+    std::vector<std::string> seeds;
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(dir + "/seed", ec))
+        if (e.is_regular_file() && e.path().extension() == ".sql") seeds.push_back(e.path().string());
+    if (ec) throw Failure{kUsage, "cannot read " + dir + "/seed"};
+    std::sort(seeds.begin(), seeds.end());
+    for (const auto& s : seeds) add(s);
+    return scripts;
+}
+
+std::string generatePassword() {
+    static const char kAlphabet[] = "ABCDEFGHJKLMNPQRSTUVWXYZabcdefghijkmnopqrstuvwxyz23456789";
+    std::string pw;
+    for (int i = 0; i < 16; ++i) pw += kAlphabet[randombytes_uniform(sizeof(kAlphabet) - 1)];
+    return pw;
+}
+
+std::string hashPassword(const std::string& pw) {
+    char out[crypto_pwhash_STRBYTES];
+    if (crypto_pwhash_str_alg(out, pw.data(), pw.size(), crypto_pwhash_OPSLIMIT_INTERACTIVE,
+                              crypto_pwhash_MEMLIMIT_INTERACTIVE, crypto_pwhash_ALG_ARGON2ID13) != 0)
+        throw Failure{kFailed, "cannot hash the administrator's password (out of memory)"};
+    return out;
+}
+
+void runScripts(adodb::Connection& c, const std::vector<Script>& scripts) {
+    for (const auto& s : scripts) {
+        size_t n = 0;
+        for (const auto& stmt : s.statements) {
+            ++n;
+            try {
+                c.Execute(stmt);
+            } catch (const adodb::ComError& e) {
+                throw Failure{kFailed, fs::path(s.file).filename().string() + ", statement " +
+                                           std::to_string(n) + ": " + e.Description()};
+            }
+        }
+    }
+}
+
+void setAdminPassword(adodb::Connection& c, const std::string& hash) {
+    long changed = 0;
+    try {
+        changed = c.Execute("UPDATE users SET pswd = ? WHERE loginname = ?", {hash, kAdminLogin});
+    } catch (const adodb::ComError& e) {
+        throw Failure{kFailed, "cannot store the administrator's password: " + e.Description()};
+    }
+    if (changed != 1) throw Failure{kFailed, "the seed holds no single user \"admin\""};
+}
+
+// Schema, seed and password in one transaction on an open catalog.
+void fillCatalog(adodb::Connection& c, const std::vector<Script>& scripts, const std::string* hash) {
+    c.BeginTrans();
+    try {
+        runScripts(c, scripts);
+        if (hash) setAdminPassword(c, *hash);
+        c.CommitTrans();
+    } catch (...) {
+        try {
+            if (c.InTransaction()) c.RollbackTrans();
+        } catch (const adodb::ComError&) {
+        }
+        throw;
+    }
+}
+
+void removeSqliteFiles(const std::string& file) {
+    std::error_code ec;
+    for (const char* suffix : {"", "-wal", "-shm", "-journal"}) fs::remove(file + suffix, ec);
+}
+
+void createSqlite(const Target& t, const std::vector<Script>& scripts, const std::string* hash) {
+    std::error_code ec;
+    fs::create_directories(t.folder, ec);
+    if (ec || !fs::is_directory(t.folder))
+        throw Failure{kUnreachable, "cannot make the folder " + t.folder + " of the embedded server"};
+    if (fs::exists(t.file()))
+        throw Failure{kExists, "catalog " + t.describe() + " exists already; nothing was changed"};
+
+    sqlite3* db = nullptr;
+    int rc = sqlite3_open_v2(t.file().c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    if (rc == SQLITE_OK) rc = sqlite3_exec(db, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+    if (rc != SQLITE_OK) {
+        removeSqliteFiles(t.file());
+        throw Failure{kUnreachable, "cannot create " + t.file()};
+    }
+    try {
+        auto c = adodb::Connection::Create();
+        try {
+            c->Open(t.connectionString(t.catalog));
+        } catch (const adodb::ComError& e) {
+            throw Failure{kFailed, "cannot open the new catalog: " + e.Description()};
+        }
+        try {
+            fillCatalog(*c, scripts, hash);
+        } catch (...) {
+            c->Close();
+            throw;
+        }
+        c->Close();
+    } catch (...) {
+        adodb::DrainPool();
+        removeSqliteFiles(t.file());
+        throw;
+    }
+}
+
+std::string quotedIdent(const std::string& name) { return "\"" + name + "\""; }
+
+void createPostgres(const Target& t, const std::vector<Script>& scripts, const std::string* hash) {
+    auto admin = adodb::Connection::Create();
+    try {
+        admin->Open(t.connectionString("postgres"));
+    } catch (const adodb::ComError& e) {
+        throw Failure{kUnreachable, "cannot reach server " + t.server + ": " + e.Description()};
+    }
+    try {
+        auto rs = adodb::Recordset::Create();
+        rs->Open("SELECT datname FROM pg_database WHERE datname = ?", admin, adodb::adOpenForwardOnly,
+                 adodb::adLockReadOnly, adodb::adCmdText, {t.catalog});
+        bool exists = !rs->adoEOF();
+        rs->Close();
+        if (exists) throw Failure{kExists, "catalog " + t.describe() + " exists already; nothing was changed"};
+        admin->Execute("CREATE DATABASE " + quotedIdent(t.catalog) + " TEMPLATE template0 ENCODING 'UTF8'");
+    } catch (const adodb::ComError& e) {
+        admin->Close();
+        throw Failure{kFailed, "cannot create " + t.describe() + ": " + e.Description()};
+    } catch (...) {
+        admin->Close();
+        throw;
+    }
+
+    try {
+        {
+            // The types the portable schema maps to; the next session must see
+            // citext from its start, so this one is not reused.
+            auto c = adodb::Connection::Create();
+            c->Open(t.connectionString(t.catalog));
+            try {
+                c->Execute("CREATE EXTENSION IF NOT EXISTS citext");
+                c->Execute("CREATE DOMAIN zbit AS smallint");
+            } catch (...) {
+                c->Close();
+                throw;
+            }
+            c->Close();
+            adodb::DrainPool();
+        }
+        auto c = adodb::Connection::Create();
+        c->Open(t.connectionString(t.catalog));
+        try {
+            fillCatalog(*c, scripts, hash);
+        } catch (...) {
+            c->Close();
+            throw;
+        }
+        c->Close();
+    } catch (...) {
+        adodb::DrainPool();
+        try {
+            admin->Execute("DROP DATABASE IF EXISTS " + quotedIdent(t.catalog) + " WITH (FORCE)");
+        } catch (const adodb::ComError& e) {
+            std::cerr << "zunro-initdb: could not remove the half-made catalog " << t.describe() << ": "
+                      << e.Description() << "\n";
+        }
+        admin->Close();
+        try {
+            throw;
+        } catch (const adodb::ComError& e) {
+            throw Failure{kFailed, "cannot fill " + t.describe() + ": " + e.Description()};
+        }
+    }
+    admin->Close();
+}
+
+}  // namespace
+
+std::vector<std::string> SplitStatements(const std::string& text) {
+    std::vector<std::string> out;
+    std::string cur;
+    bool inQuote = false;
+    for (size_t i = 0; i < text.size(); ++i) {
+        char c = text[i];
+        if (inQuote) {
+            cur += c;
+            if (c == '\'') {
+                if (i + 1 < text.size() && text[i + 1] == '\'') cur += text[++i];
+                else inQuote = false;
+            }
+            continue;
+        }
+        if (c == '\'') {
+            inQuote = true;
+            cur += c;
+        } else if (c == '-' && i + 1 < text.size() && text[i + 1] == '-') {
+            while (i < text.size() && text[i] != '\n') ++i;
+            cur += '\n';
+        } else if (c == ';') {
+            std::string s = trim(cur);
+            if (!s.empty()) out.push_back(s);
+            cur.clear();
+        } else {
+            cur += c;
+        }
+    }
+    std::string s = trim(cur);
+    if (!s.empty()) out.push_back(s);
+    return out;
+}
+
+std::string UsageText() {
+    return "usage: zunro-initdb (--config <config.ini> | --server <server> --catalog <name>)\n"
+           "                    [--distributed [--server-name <name>]]\n"
+           "                    [--admin-password <pw> | --admin-password-file <file>]\n"
+           "                    [--login <name>] [--password-file <file>] [--schema-dir <folder>]\n"
+           "Creates a main catalog (schema and seed data) or, with --distributed, the catalog\n"
+           "\"Zunro_distributed\" (or --catalog) of a distributed storage server. <server> is\n"
+           "sqlite:<folder>"
+           " for the embedded engine or host[:port] of a PostgreSQL server. --server-name names\n"
+           "a distributed server of the main server (a folder below an embedded one).\n"
+           "--schema-dir reads main.sql, distributed.sql and seed/*.sql from another folder.\n"
+           "Without an administrator password one is generated and printed once.\n"
+           "An existing catalog is left as it is. Exit codes: 0 created, 1 usage, 2 server not\n"
+           "reachable, 3 catalog exists, 4 creation failed (nothing left behind).\n";
+}
+
+bool ParseOptions(const std::vector<std::string>& args, Options& out, bool& help, std::string& error) {
+    help = false;
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        auto value = [&](std::string& target) {
+            if (i + 1 >= args.size()) {
+                error = a + " needs a value";
+                return false;
+            }
+            target = args[++i];
+            return true;
+        };
+        if (a == "-h" || a == "--help") help = true;
+        else if (a == "--distributed") out.distributed = true;
+        else if (a == "--config") { if (!value(out.configPath)) return false; }
+        else if (a == "--server") { if (!value(out.server)) return false; }
+        else if (a == "--catalog") { if (!value(out.catalog)) return false; }
+        else if (a == "--server-name") { if (!value(out.serverName)) return false; }
+        else if (a == "--admin-password") { if (!value(out.adminPassword)) return false; }
+        else if (a == "--admin-password-file") { if (!value(out.adminPasswordFile)) return false; }
+        else if (a == "--login") { if (!value(out.login)) return false; }
+        else if (a == "--password-file") { if (!value(out.passwordFile)) return false; }
+        else if (a == "--schema-dir") { if (!value(out.schemaDir)) return false; }
+        else {
+            error = "unknown option " + a;
+            return false;
+        }
+    }
+    if (help) return true;
+    if (out.configPath.empty() && out.server.empty()) {
+        error = "give --config or --server";
+        return false;
+    }
+    if (!out.adminPassword.empty() && !out.adminPasswordFile.empty()) {
+        error = "give one of --admin-password and --admin-password-file";
+        return false;
+    }
+    return true;
+}
+
+int Run(const Options& o) {
+    try {
+        if (sodium_init() < 0) throw Failure{kFailed, "libsodium cannot start"};
+        Target t = resolveTarget(o);
+        std::vector<Script> scripts = loadScripts(o);
+
+        std::string password, hash;
+        bool generated = false;
+        if (!o.distributed) {
+            password = o.adminPassword;
+            if (!o.adminPasswordFile.empty()) password = readPrivateFile(o.adminPasswordFile);
+            if (password.empty() && o.adminPassword.empty() && o.adminPasswordFile.empty()) {
+                password = generatePassword();
+                generated = true;
+            }
+            if (password.empty()) throw Failure{kUsage, "the administrator's password is empty"};
+            hash = hashPassword(password);
+        }
+        const std::string* h = o.distributed ? nullptr : &hash;
+        if (t.sqlite) createSqlite(t, scripts, h);
+        else createPostgres(t, scripts, h);
+
+        std::cout << "Created catalog " << t.describe() << ".\n";
+        if (generated) {
+            std::cout << "Administrator login: " << kAdminLogin << "\n"
+                      << "Administrator password: " << password << "\n"
+                      << "The password is shown only now; the catalog keeps only its hash.\n";
+        }
+        sodium_memzero(password.data(), password.size());
+        return kCreated;
+    } catch (const Failure& f) {
+        std::cerr << "zunro-initdb: " << f.message << "\n";
+        return f.code;
+    } catch (const adodb::ComError& e) {
+        std::cerr << "zunro-initdb: " << e.Description() << "\n";
+        return kFailed;
+    } catch (const std::exception& e) {
+        std::cerr << "zunro-initdb: " << e.what() << "\n";
+        return kFailed;
+    }
+}
+
+}  // namespace initdb

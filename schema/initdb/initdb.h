@@ -1,0 +1,43 @@
+#pragma once
+// zunro-initdb: the one program that creates catalogs of the system, a main
+// catalog (schema and seed) or a "Zunro_distributed" catalog, on either engine.
+#include <string>
+#include <vector>
+
+namespace initdb {
+
+// Exit codes.
+enum Exit : int {
+    kCreated = 0,
+    kUsage = 1,         // bad options or files
+    kUnreachable = 2,   // the server cannot be reached or the folder cannot be made
+    kExists = 3,        // the catalog exists; nothing was changed
+    kFailed = 4,        // creation failed; what was made has been removed
+};
+
+struct Options {
+    std::string configPath;       // --config: config.ini (and dblogin.ini beside it)
+    std::string server;           // --server: "sqlite:<folder>" or "host[:port]"
+    std::string catalog;          // --catalog
+    bool distributed = false;     // --distributed
+    std::string serverName;       // --server-name: a distributed server of the main server
+    std::string adminPassword;    // --admin-password
+    std::string adminPasswordFile;  // --admin-password-file
+    std::string login;            // --login
+    std::string passwordFile;     // --password-file: the database login's password
+    std::string schemaDir;        // --schema-dir: main.sql, distributed.sql and seed/
+};
+
+// Parses argv; on a bad option fills error and returns false. help is set for -h/--help.
+bool ParseOptions(const std::vector<std::string>& args, Options& out, bool& help,
+                  std::string& error);
+std::string UsageText();
+
+// The statements of an SQL file: "--" comments dropped, split on ';' outside
+// quoted texts, blanks trimmed, empty statements skipped.
+std::vector<std::string> SplitStatements(const std::string& text);
+
+// Runs the whole creation; messages go to stdout (success) and stderr (errors).
+int Run(const Options& options);
+
+}  // namespace initdb

@@ -1,0 +1,96 @@
+-- The rights tree. The numbers are fixed by the programs that check them; the
+-- group nodes (1001 and up) only give the tree its shape. Parents come before
+-- their children, since the tree dialogs build the tree in table order.
+INSERT INTO rights (id, name, pid, remark) VALUES (1001, '系统管理', 0, '系统运行、日志、配置与分布式服务器');
+INSERT INTO rights (id, name, pid, remark) VALUES (1, '运行管理程序', 1001, '登录并运行管理程序');
+INSERT INTO rights (id, name, pid, remark) VALUES (40, '系统日志', 1001, '查看系统日志');
+INSERT INTO rights (id, name, pid, remark) VALUES (77, '删除系统日志', 40, '在日志对话框中删除系统日志记录');
+INSERT INTO rights (id, name, pid, remark) VALUES (76, '项目日志', 1001, '查看项目日志');
+INSERT INTO rights (id, name, pid, remark) VALUES (41, '删除项目日志', 76, '在日志对话框中删除项目日志记录');
+INSERT INTO rights (id, name, pid, remark) VALUES (200, '借阅日志', 1001, '查看借阅日志');
+INSERT INTO rights (id, name, pid, remark) VALUES (201, '删除借阅日志', 200, '在日志对话框中删除借阅日志记录');
+INSERT INTO rights (id, name, pid, remark) VALUES (42, '系统配置', 1001, '日志策略、临时文件保留天数与任务通知频率');
+INSERT INTO rights (id, name, pid, remark) VALUES (39, '图档导出', 1001, '导出图档');
+INSERT INTO rights (id, name, pid, remark) VALUES (61, '分布式服务器管理', 1001, '维护分布式存储服务器地址');
+INSERT INTO rights (id, name, pid, remark) VALUES (62, '新增分布式服务器', 61, '');
+INSERT INTO rights (id, name, pid, remark) VALUES (63, '删除分布式服务器', 61, '');
+INSERT INTO rights (id, name, pid, remark) VALUES (64, '更新分布式服务器', 61, '');
+
+INSERT INTO rights (id, name, pid, remark) VALUES (1002, '组织与用户', 0, '用户、部门、专业、角色与角色组');
+INSERT INTO rights (id, name, pid, remark) VALUES (3, '用户管理', 1002, '打开用户管理');
+INSERT INTO rights (id, name, pid, remark) VALUES (4, '新增用户', 3, '');
+INSERT INTO rights (id, name, pid, remark) VALUES (5, '删除用户', 3, '');
+INSERT INTO rights (id, name, pid, remark) VALUES (6, '修改用户', 3, '');
+INSERT INTO rights (id, name, pid, remark) VALUES (7, '部门管理', 1002, '打开部门管理');
+INSERT INTO rights (id, name, pid, remark) VALUES (8, '新增部门', 7, '');
+INSERT INTO rights (id, name, pid, remark) VALUES (9, '删除部门', 7, '');
+INSERT INTO rights (id, name, pid, remark) VALUES (10, '修改部门', 7, '');
+INSERT INTO rights (id, name, pid, remark) VALUES (11, '专业管理', 1002, '打开专业管理');
+INSERT INTO rights (id, name, pid, remark) VALUES (12, '新增专业', 11, '');
+INSERT INTO rights (id, name, pid, remark) VALUES (13, '删除专业', 11, '');
+INSERT INTO rights (id, name, pid, remark) VALUES (14, '修改专业', 11, '');
+INSERT INTO rights (id, name, pid, remark) VALUES (15, '项目角色管理', 1002, '打开项目角色管理');
+INSERT INTO rights (id, name, pid, remark) VALUES (16, '新增项目角色', 15, '');
+INSERT INTO rights (id, name, pid, remark) VALUES (17, '删除项目角色', 15, '');
+INSERT INTO rights (id, name, pid, remark) VALUES (18, '修改项目角色', 15, '');
+INSERT INTO rights (id, name, pid, remark) VALUES (47, '角色管理', 1002, '打开角色管理');
+INSERT INTO rights (id, name, pid, remark) VALUES (48, '新增角色', 47, '');
+INSERT INTO rights (id, name, pid, remark) VALUES (49, '删除角色', 47, '');
+INSERT INTO rights (id, name, pid, remark) VALUES (50, '角色属性', 47, '');
+INSERT INTO rights (id, name, pid, remark) VALUES (43, '角色组管理', 1002, '打开角色组管理');
+INSERT INTO rights (id, name, pid, remark) VALUES (44, '新增角色组', 43, '');
+INSERT INTO rights (id, name, pid, remark) VALUES (45, '删除角色组', 43, '');
+INSERT INTO rights (id, name, pid, remark) VALUES (46, '角色组属性', 43, '');
+
+INSERT INTO rights (id, name, pid, remark) VALUES (1003, '基础数据', 0, '项目类型、图签、文件状态、图层与批注用语');
+INSERT INTO rights (id, name, pid, remark) VALUES (19, '项目类型管理', 1003, '');
+INSERT INTO rights (id, name, pid, remark) VALUES (20, '新增项目类型', 19, '');
+INSERT INTO rights (id, name, pid, remark) VALUES (21, '删除项目类型', 19, '');
+INSERT INTO rights (id, name, pid, remark) VALUES (22, '修改项目类型', 19, '');
+INSERT INTO rights (id, name, pid, remark) VALUES (23, '基础类型管理', 1003, '');
+INSERT INTO rights (id, name, pid, remark) VALUES (24, '新增基础类型', 23, '');
+INSERT INTO rights (id, name, pid, remark) VALUES (25, '删除基础类型', 23, '');
+INSERT INTO rights (id, name, pid, remark) VALUES (26, '修改基础类型', 23, '');
+INSERT INTO rights (id, name, pid, remark) VALUES (27, '结构形式管理', 1003, '');
+INSERT INTO rights (id, name, pid, remark) VALUES (28, '新增结构形式', 27, '');
+INSERT INTO rights (id, name, pid, remark) VALUES (29, '删除结构形式', 27, '');
+INSERT INTO rights (id, name, pid, remark) VALUES (30, '修改结构形式', 27, '');
+INSERT INTO rights (id, name, pid, remark) VALUES (31, '图签模板管理', 1003, '');
+INSERT INTO rights (id, name, pid, remark) VALUES (32, '创建图签模板', 31, '在CAD中创建图签模板');
+INSERT INTO rights (id, name, pid, remark) VALUES (33, '删除图签模板', 31, '');
+INSERT INTO rights (id, name, pid, remark) VALUES (34, '修改图签模板', 31, '');
+INSERT INTO rights (id, name, pid, remark) VALUES (86, '图签属性值管理', 1003, '');
+INSERT INTO rights (id, name, pid, remark) VALUES (51, '文件状态管理', 1003, '');
+INSERT INTO rights (id, name, pid, remark) VALUES (52, '新增文件状态', 51, '');
+INSERT INTO rights (id, name, pid, remark) VALUES (53, '删除文件状态', 51, '');
+INSERT INTO rights (id, name, pid, remark) VALUES (211, '标准图层管理', 1003, '');
+INSERT INTO rights (id, name, pid, remark) VALUES (212, '红线批注与图纸类型管理', 1003, '');
+
+INSERT INTO rights (id, name, pid, remark) VALUES (1004, '项目管理', 0, '项目、设计费用、计划与项目权限');
+INSERT INTO rights (id, name, pid, remark) VALUES (71, '新增项目', 1004, '');
+INSERT INTO rights (id, name, pid, remark) VALUES (72, '删除项目', 1004, '');
+INSERT INTO rights (id, name, pid, remark) VALUES (73, '修改项目', 1004, '');
+INSERT INTO rights (id, name, pid, remark) VALUES (74, '改变项目状态', 1004, '');
+INSERT INTO rights (id, name, pid, remark) VALUES (75, '项目查询', 1004, '');
+INSERT INTO rights (id, name, pid, remark) VALUES (78, '设计费用管理', 1004, '');
+INSERT INTO rights (id, name, pid, remark) VALUES (79, '新增设计费用', 78, '');
+INSERT INTO rights (id, name, pid, remark) VALUES (80, '删除设计费用', 78, '');
+INSERT INTO rights (id, name, pid, remark) VALUES (81, '修改设计费用', 78, '');
+INSERT INTO rights (id, name, pid, remark) VALUES (84, '项目计划管理', 1004, '');
+INSERT INTO rights (id, name, pid, remark) VALUES (170, '修改项目计划', 84, '');
+INSERT INTO rights (id, name, pid, remark) VALUES (85, '项目权限分配', 1004, '');
+
+INSERT INTO rights (id, name, pid, remark) VALUES (1005, '统计', 0, '系统、项目与出图统计');
+INSERT INTO rights (id, name, pid, remark) VALUES (91, '系统统计', 1005, '');
+INSERT INTO rights (id, name, pid, remark) VALUES (92, '项目统计', 1005, '');
+INSERT INTO rights (id, name, pid, remark) VALUES (93, '出图统计', 1005, '');
+
+INSERT INTO rights (id, name, pid, remark) VALUES (1006, '图档与设计', 0, 'CAD中的入库、目录、资料与书架');
+INSERT INTO rights (id, name, pid, remark) VALUES (112, '图档入库', 1006, '');
+INSERT INTO rights (id, name, pid, remark) VALUES (83, '绘制图纸目录', 1006, '');
+INSERT INTO rights (id, name, pid, remark) VALUES (82, '发送互提资料', 1006, '');
+INSERT INTO rights (id, name, pid, remark) VALUES (121, '历史图归档', 1006, '');
+INSERT INTO rights (id, name, pid, remark) VALUES (129, '项目文档管理', 1006, '管理所有项目的文档');
+INSERT INTO rights (id, name, pid, remark) VALUES (172, '公共文档管理', 1006, '管理不属于单个项目的文档');
+INSERT INTO rights (id, name, pid, remark) VALUES (148, '公共书架管理', 1006, '');
+INSERT INTO rights (id, name, pid, remark) VALUES (216, '图档转换为PDF', 1006, '');

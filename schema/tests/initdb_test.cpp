@@ -1,0 +1,221 @@
+// zunro-initdb: creating catalogs on both engines, refusing to touch an
+// existing one, and leaving nothing behind when it fails.
+#include <gtest/gtest.h>
+#include <sodium.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <regex>
+#include <set>
+
+#include "adodb/sql.h"
+#include "support.h"
+
+namespace fs = std::filesystem;
+using st::AsText;
+using st::Scalar;
+
+namespace {
+
+std::string GeneratedPassword(const std::string& output) {
+    std::smatch m;
+    std::regex re("Administrator password: (\\S+)");
+    return std::regex_search(output, m, re) ? m[1].str() : "";
+}
+
+bool PasswordMatches(const adodb::ConnectionPtr& c, const std::string& password) {
+    auto hash = Scalar(c, "SELECT pswd FROM users WHERE loginname = ?", {"ADMIN"});
+    if (hash.vt() != adodb::VT_BSTR) return false;
+    if (hash.AsStr().rfind("$argon2id$", 0) != 0) return false;
+    return crypto_pwhash_str_verify(hash.AsStr().c_str(), password.data(), password.size()) == 0;
+}
+
+std::set<std::string> TableNames(const adodb::ConnectionPtr& c) {
+    std::set<std::string> names;
+    auto rs = adodb::Recordset::Create();
+    rs->Open(adodb::sql::ListTables(c->GetEngine()), c);
+    for (; !rs->adoEOF(); rs->MoveNext()) {
+        std::string n = rs->Fields("name").Value().AsStr();
+        for (auto& ch : n) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+        names.insert(n);
+    }
+    rs->Close();
+    return names;
+}
+
+class InitdbTest : public st::EngineTest {
+protected:
+    static void SetUpTestSuite() { ASSERT_GE(sodium_init(), 0); }
+};
+
+TEST_P(InitdbTest, CreatesMainCatalogWithSeedAndHashedAdministrator) {
+    auto r = place_->initdb();
+    ASSERT_EQ(r.rc, 0) << r.output;
+    const std::string password = GeneratedPassword(r.output);
+    ASSERT_GE(password.size(), 12u) << r.output;
+    ASSERT_TRUE(place_->exists(place_->catalog()));
+
+    auto c = place_->open(place_->catalog());
+    EXPECT_TRUE(PasswordMatches(c, password));
+    EXPECT_FALSE(PasswordMatches(c, password + "x"));
+    EXPECT_EQ(AsText(Scalar(c, "SELECT priority FROM users WHERE loginname = 'admin'")), "1");
+    EXPECT_EQ(AsText(Scalar(c, "SELECT count(*) FROM role_user WHERE roleid = 1 AND userid = 1")), "1");
+    EXPECT_EQ(AsText(Scalar(c, "SELECT count(*) FROM userrights WHERE userid = 1 AND actionid = 1")), "1");
+    EXPECT_EQ(AsText(Scalar(c, "SELECT name FROM roles WHERE id = 1")), "系统管理员");
+
+    // Every right number that a program checks is in the tree, and role 1 holds it.
+    for (int right : {1, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22,
+                      23, 24, 25, 26, 27, 28, 29, 30, 31, 32, 33, 34, 39, 40, 41, 42, 43, 44, 45,
+                      46, 47, 48, 49, 50, 51, 52, 53, 61, 62, 63, 64, 71, 72, 73, 74, 75, 76, 77,
+                      78, 79, 80, 81, 82, 83, 84, 85, 86, 91, 92, 93, 112, 121, 129, 148, 170,
+                      172, 200, 201, 211, 212, 216}) {
+        EXPECT_EQ(AsText(Scalar(c, "SELECT count(*) FROM role_right WHERE roleid = 1 AND rightid = ?",
+                                {right})), "1") << "right " << right;
+    }
+    // A parent of every right exists (0 at the top).
+    EXPECT_EQ(AsText(Scalar(c, "SELECT count(*) FROM rights r WHERE r.pid <> 0 AND NOT EXISTS "
+                               "(SELECT 1 FROM rights p WHERE p.id = r.pid)")), "0");
+    for (int fun : {72, 73, 74, 78, 84, 85, 129, 180})
+        EXPECT_EQ(AsText(Scalar(c, "SELECT count(*) FROM project_functions WHERE id = ?", {fun})), "1");
+
+    for (const char* spec : {"建筑", "结构", "给排水", "电气", "暖通"})
+        EXPECT_EQ(AsText(Scalar(c, "SELECT count(*) FROM specialities WHERE name = ?", {spec})), "1") << spec;
+
+    // The design stage is found through the attribute of Required 5, and by name.
+    EXPECT_EQ(AsText(Scalar(c, "SELECT w.name FROM wstage w, attributes a WHERE w.attrid = a.id "
+                               "AND a.required = 5")), "设计");
+    for (int code : {1, 2, 5, 6, 7, 8, 9, 10, 11, 14, 90, 99})
+        EXPECT_EQ(AsText(Scalar(c, "SELECT count(*) FROM attributes WHERE required = ?", {code})), "1")
+            << "Required " << code;
+    // The attribute columns run A1..An without gaps beside the three fixed columns.
+    auto rs = adodb::Recordset::Create();
+    rs->Open("SELECT * FROM DrAttributes", c);
+    EXPECT_EQ(AsText(Scalar(c, "SELECT count(*) FROM attributes")),
+              std::to_string(rs->FieldCount() - 3));
+    for (long i = 3; i < rs->FieldCount(); ++i)
+        EXPECT_EQ(rs->Fields(i).Name(), "a" + std::to_string(i - 2));
+    rs->Close();
+
+    rs = adodb::Recordset::Create();
+    rs->Open("SELECT papertype FROM papercost ORDER BY id", c);
+    std::string sizes;
+    for (; !rs->adoEOF(); rs->MoveNext()) sizes += rs->Fields(0L).Value().AsStr() + " ";
+    rs->Close();
+    EXPECT_EQ(sizes, "A0 A1 A2 A3 A4 ");
+    EXPECT_EQ(AsText(Scalar(c, "SELECT count(*) FROM filestate WHERE flag = 0 AND filestateid <= 5")), "5");
+    EXPECT_EQ(AsText(Scalar(c, "SELECT zusys_value FROM setupdesk WHERE zusys_name = ?",
+                            {"logfile maxsize"})), "30");
+    EXPECT_EQ(AsText(Scalar(c, "SELECT newvalue FROM code_rule WHERE id = 1")), "0");
+    c->Close();
+}
+
+TEST_P(InitdbTest, ExistingCatalogIsLeftAsItIs) {
+    ASSERT_EQ(place_->initdb({"--admin-password", "first-Pass"}).rc, 0);
+    auto c = place_->open(place_->catalog());
+    c->Execute("INSERT INTO zunro_log (id, operator_name, operate, state, type) VALUES (?, ?, ?, ?, ?)",
+               {7, "marker", "kept", "ok", 0});
+    c->Close();
+    adodb::DrainPool();
+
+    auto again = place_->initdb({"--admin-password", "second-Pass"});
+    EXPECT_EQ(again.rc, 3);
+    EXPECT_NE(again.output.find("exists already; nothing was changed"), std::string::npos) << again.output;
+
+    c = place_->open(place_->catalog());
+    EXPECT_EQ(AsText(Scalar(c, "SELECT operate FROM zunro_log WHERE id = 7")), "kept");
+    EXPECT_TRUE(PasswordMatches(c, "first-Pass"));
+    EXPECT_FALSE(PasswordMatches(c, "second-Pass"));
+    c->Close();
+}
+
+TEST_P(InitdbTest, CreatesDistributedCatalogWithItsOwnSchema) {
+    auto r = place_->initdbDistributed();
+    ASSERT_EQ(r.rc, 0) << r.output;
+    EXPECT_EQ(GeneratedPassword(r.output), "");  // no users there
+    EXPECT_FALSE(place_->exists(place_->catalog()));
+
+    auto c = place_->open(place_->distributedCatalog());
+    EXPECT_EQ(TableNames(c), (std::set<std::string>{"drfilehistory", "drsrcfiles"}));
+    // A document archive writes a row naming only fid; its version is 0.
+    c->Execute("insert into DrFileHistory (fid) values (41)");
+    c->Execute("UPDATE drfilehistory SET fblob = ? WHERE fid = ? AND version = ?",
+               {adodb::Variant::Blob({1, 2, 3}), 41, 0});
+    EXPECT_EQ(AsText(Scalar(c, "SELECT fblob FROM drfilehistory WHERE fid = 41 AND version = 0")),
+              "<3 bytes>");
+    c->Execute("INSERT INTO drsrcfiles (id, srcfblob) VALUES (?, ?)", {5, adodb::Variant::Blob({9})});
+    EXPECT_THROW(c->Execute("INSERT INTO drsrcfiles (id) VALUES (5)"), adodb::ComError);
+    c->Close();
+    adodb::DrainPool();
+
+    EXPECT_EQ(place_->initdbDistributed().rc, 3);
+}
+
+TEST_P(InitdbTest, SeedFailingHalfWayLeavesNoCatalog) {
+    zt::TempDir schema("zunro-broken-schema");
+    fs::copy(st::InstalledSchemaDir(), schema.path(), fs::copy_options::recursive);
+    zt::WriteFile(schema.path() + "/seed/99_broken.sql",
+                  "INSERT INTO setupdesk (zusys_name, zusys_value) VALUES ('late', '1');\n"
+                  "INSERT INTO no_such_table (x) VALUES (1);\n");
+
+    auto r = place_->initdb({"--schema-dir", schema.path(), "--admin-password", "pw-123456"});
+    EXPECT_EQ(r.rc, 4);
+    EXPECT_NE(r.output.find("99_broken.sql, statement 2"), std::string::npos) << r.output;
+    EXPECT_FALSE(place_->exists(place_->catalog()));
+    if (GetParam() == zt::EngineKind::Sqlite) {
+        for (const auto& e : fs::directory_iterator(place_->sqliteFolder()))
+            ADD_FAILURE() << "left behind: " << e.path();
+    }
+    // Once mended, the same place takes the catalog.
+    fs::remove(schema.path() + "/seed/99_broken.sql");
+    EXPECT_EQ(place_->initdb({"--schema-dir", schema.path(), "--admin-password", "pw-123456"}).rc, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, InitdbTest, ::testing::ValuesIn(zt::AllEngines()),
+                         st::EngineParamName);
+
+// Failures that need no database at all.
+TEST(InitdbFailures, RefusesBadInputWithClearMessages) {
+    zt::TempDir dir("zunro-initdb-bad");
+    const std::string wide = dir.file("pw-wide");
+    zt::WriteFile(wide, "secret\n");
+    chmod(wide.c_str(), 0644);
+    zt::WriteFile(dir.file("plainfile"), "x");
+
+    struct Case {
+        std::vector<std::string> args;
+        int rc;
+        const char* message;
+    } cases[] = {
+        {{}, 1, "give --config or --server"},
+        {{"--server", "sqlite:" + dir.path()}, 1, "no catalog"},
+        {{"--bogus"}, 1, "unknown option --bogus"},
+        {{"--server", "sqlite:" + dir.path(), "--catalog", "../escape"}, 1, "bad catalog name"},
+        {{"--config", dir.file("missing.ini")}, 1, "cannot read"},
+        {{"--server", "sqlite:" + dir.path(), "--catalog", "c", "--password-file", wide}, 1, "mode 0600"},
+        {{"--server", "sqlite:" + dir.path(), "--catalog", "c", "--schema-dir", dir.file("none")}, 1,
+         "cannot read"},
+        {{"--server", "sqlite:" + dir.path(), "--distributed", "--server-name", ".."}, 1,
+         "bad server name"},
+        // A server that does not answer, and an embedded folder that cannot be made.
+        {{"--server", "127.0.0.1:1", "--catalog", "c", "--admin-password", "x"}, 2, "cannot reach server"},
+        {{"--server", "sqlite:" + dir.file("plainfile") + "/sub", "--catalog", "c", "--admin-password",
+          "x"}, 2, "cannot make the folder"},
+    };
+    for (const auto& c : cases) {
+        auto r = st::RunInitdb(c.args);
+        EXPECT_EQ(r.rc, c.rc) << r.output;
+        EXPECT_NE(r.output.find(c.message), std::string::npos) << r.output;
+    }
+    EXPECT_FALSE(fs::exists(dir.file("c.sqlite")));
+}
+
+TEST(InitdbFailures, DistributedServerOfAnEmbeddedMainServerIsAFolderBelowIt) {
+    zt::TempDir dir("zunro-initdb-dist");
+    zt::WriteFile(dir.file("config.ini"), "[DATABASE]\nserver=sqlite:db\ndbname=main\n");
+    auto r = st::RunInitdb({"--config", dir.file("config.ini"), "--distributed", "--server-name", "srv2"});
+    ASSERT_EQ(r.rc, 0) << r.output;
+    EXPECT_TRUE(fs::exists(dir.path() + "/db/servers/srv2/Zunro_distributed.sqlite"));
+    EXPECT_FALSE(fs::exists(dir.path() + "/db/main.sqlite"));
+}
+
+}  // namespace

@@ -1,0 +1,173 @@
+#include "support.h"
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdio>
+#include <filesystem>
+#include <random>
+#include <sstream>
+
+#include "dataaccess/profile.h"
+#include "win/paths.h"
+
+extern char** environ;
+
+// The schema tests read the catalogs as the administration program does.
+const dataaccess::Profile& dataaccess::DeliverableProfile() { return profiles::Helmdesk; }
+
+namespace fs = std::filesystem;
+
+namespace st {
+
+namespace {
+
+std::string uniqueName(const std::string& prefix) {
+    static std::atomic<int> counter{0};
+    std::random_device rd;
+    std::ostringstream s;
+    s << prefix << "_" << getpid() << "_" << counter++ << "_" << (rd() % 100000);
+    return s.str();
+}
+
+std::string connectionString(const std::string& server, const std::string& login,
+                             const std::string& password, const std::string& catalog) {
+    return "Provider=SQLOLEDB.1;Persist Security Info=False;User ID=" + login + ";Password=" +
+           password + ";Initial Catalog=" + catalog + ";Data Source=" + server;
+}
+
+}  // namespace
+
+std::string InstalledSchemaDir() { return win::FolderOf(win::ExecutablePath()) + "schema"; }
+
+ToolResult RunInitdb(const std::vector<std::string>& args) {
+    const std::string tool = win::FolderOf(win::ExecutablePath()) + "zunro-initdb";
+    zt::TempDir tmp("zunro-initdb-out");
+    const std::string outFile = tmp.file("out.txt");
+
+    std::vector<std::string> argv{tool};
+    argv.insert(argv.end(), args.begin(), args.end());
+    std::vector<char*> cargv;
+    for (auto& a : argv) cargv.push_back(a.data());
+    cargv.push_back(nullptr);
+
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    posix_spawn_file_actions_addopen(&fa, 1, outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_adddup2(&fa, 1, 2);
+    pid_t pid = 0;
+    ToolResult r;
+    if (posix_spawn(&pid, tool.c_str(), &fa, nullptr, cargv.data(), environ) == 0) {
+        int status = 0;
+        waitpid(pid, &status, 0);
+        r.rc = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    posix_spawn_file_actions_destroy(&fa);
+    r.output = zt::ReadFile(outFile);
+    return r;
+}
+
+Place::Place(zt::EngineKind kind) : kind_(kind), dir_("zunro-schema") {
+    catalog_ = uniqueName("zs");
+    distributed_ = uniqueName("zsd");
+    if (kind == zt::EngineKind::Sqlite) {
+        server_ = "sqlite:" + sqliteFolder();
+        login_ = "dalvecer";
+    } else {
+        auto pg = zt::TestPg();
+        if (!pg) {
+            available_ = false;
+            return;
+        }
+        server_ = pg->serverValue();
+        login_ = pg->user;
+        password_ = pg->password;
+    }
+    zt::WriteFile(configIni(), "[DATABASE]\nserver=" + server_ + "\ndbname=" + catalog_ + "\n");
+    const std::string login = dir_.file("dblogin.ini");
+    zt::WriteFile(login, "[DATABASE]\nlogin=" + login_ + "\npassword=" + password_ + "\n");
+    chmod(login.c_str(), 0600);
+}
+
+Place::~Place() {
+    if (!available_) return;
+    adodb::DrainPool();
+    if (kind_ == zt::EngineKind::Postgres) {
+        auto pg = zt::TestPg();
+        zt::DropPgCatalog(*pg, catalog_);
+        zt::DropPgCatalog(*pg, distributed_);
+    }
+}
+
+ToolResult Place::initdb(const std::vector<std::string>& extra) const {
+    std::vector<std::string> args{"--config", configIni()};
+    args.insert(args.end(), extra.begin(), extra.end());
+    return RunInitdb(args);
+}
+
+ToolResult Place::initdbDistributed(const std::vector<std::string>& extra) const {
+    std::vector<std::string> args{"--config", configIni(), "--distributed", "--catalog", distributed_};
+    args.insert(args.end(), extra.begin(), extra.end());
+    return RunInitdb(args);
+}
+
+bool Place::exists(const std::string& catalog) const {
+    if (kind_ == zt::EngineKind::Sqlite) return fs::exists(sqliteFolder() + "/" + catalog + ".sqlite");
+    auto c = open("postgres");
+    bool found = !Scalar(c, "SELECT datname FROM pg_database WHERE datname = ?", {catalog}).IsEmpty();
+    c->Close();
+    return found;
+}
+
+adodb::ConnectionPtr Place::open(const std::string& catalog) const {
+    auto c = adodb::Connection::Create();
+    c->Open(connectionString(server_, login_, password_, catalog));
+    return c;
+}
+
+void EngineTest::SetUp() {
+    place_ = std::make_unique<Place>(GetParam());
+    if (!place_->available()) GTEST_SKIP() << "ZUNRO_TEST_PG is not set";
+}
+
+std::string EngineParamName(const ::testing::TestParamInfo<zt::EngineKind>& info) {
+    return zt::EngineName(info.param);
+}
+
+adodb::Variant Scalar(const adodb::ConnectionPtr& c, const std::string& sql, const adodb::Params& params) {
+    auto rs = adodb::Recordset::Create();
+    rs->Open(sql, c, adodb::adOpenForwardOnly, adodb::adLockReadOnly, adodb::adCmdText, params);
+    adodb::Variant v;
+    if (!rs->adoEOF()) v = rs->Fields(0L).Value();
+    rs->Close();
+    return v;
+}
+
+std::string AsText(const adodb::Variant& v) {
+    char buf[64];
+    switch (v.vt()) {
+        case adodb::VT_EMPTY: return "<empty>";
+        case adodb::VT_NULL: return "<null>";
+        case adodb::VT_I2: return std::to_string(v.AsI2());
+        case adodb::VT_I4: return std::to_string(v.AsI4());
+        case adodb::VT_R8:
+            std::snprintf(buf, sizeof buf, "%g", v.AsR8());
+            return buf;
+        case adodb::VT_BOOL: return v.AsBool() ? "true" : "false";
+        case adodb::VT_DECIMAL: return v.AsDec().text;
+        case adodb::VT_BSTR: return v.AsStr();
+        case adodb::VT_DATE: {
+            const auto& d = v.AsDate();
+            std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d", d.year, d.month, d.day,
+                          d.hour, d.minute, d.second);
+            return buf;
+        }
+        case adodb::VT_ARRAY_UI1: return "<" + std::to_string(v.AsBytes().size()) + " bytes>";
+        default: return "<other>";
+    }
+}
+
+}  // namespace st

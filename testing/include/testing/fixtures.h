@@ -1,0 +1,91 @@
+#pragma once
+// Shared test support: private folders, the engines a data test runs on, and
+// fresh catalogs on each engine.
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace zt {
+
+// A fresh folder removed with everything in it when the object goes.
+class TempDir {
+public:
+    explicit TempDir(const std::string& prefix = "zunro-test");
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    const std::string& path() const { return path_; }  // no trailing '/'
+    std::string file(const std::string& name) const { return path_ + "/" + name; }
+
+private:
+    std::string path_;
+};
+
+// The test PostgreSQL cluster from ZUNRO_TEST_PG (a libpq connection string).
+struct PgServer {
+    std::string host;
+    int port = 0;
+    std::string user;
+    std::string password;
+    std::string serverValue() const;  // "host:port", the config.ini form
+};
+std::optional<PgServer> TestPg();
+
+enum class EngineKind { Sqlite, Postgres };
+const char* EngineName(EngineKind k);
+// Sqlite always, Postgres when ZUNRO_TEST_PG is set.
+std::vector<EngineKind> AvailableEngines();
+// Both engines: for INSTANTIATE_TEST_SUITE_P; tests on an engine that is not
+// available skip themselves (see Catalog::available).
+std::vector<EngineKind> AllEngines();
+
+// A new, empty catalog of the system (citext and the bit domain on PostgreSQL)
+// on one engine; dropped when the object goes.
+class Catalog {
+public:
+    Catalog(EngineKind kind, const std::string& prefix = "zt");
+    ~Catalog();
+    Catalog(const Catalog&) = delete;
+    Catalog& operator=(const Catalog&) = delete;
+
+    bool available() const { return available_; }
+    EngineKind kind() const { return kind_; }
+    const std::string& name() const { return name_; }
+    // The config.ini value of DATABASE/server for this catalog.
+    const std::string& server() const { return server_; }
+    const std::string& user() const { return user_; }
+    const std::string& password() const { return password_; }
+    // An SQLOLEDB-style connection string that the ADO stand-in opens.
+    std::string connectionString() const;
+    // Writes config.ini (DATABASE server and dbname) and the database login
+    // file into folder.
+    void writeConfig(const std::string& folder, bool withDbname = true) const;
+    // Runs DDL or other statements directly on the engine (not through the stand-in).
+    void execRaw(const std::string& sql) const;
+
+private:
+    EngineKind kind_;
+    bool available_ = true;
+    std::string name_;
+    std::string server_;
+    std::string user_;
+    std::string password_;
+    std::string sqliteFolder_;
+    std::optional<PgServer> pg_;
+};
+
+// Creates an empty catalog file for the embedded engine (folder/name.sqlite).
+void CreateSqliteCatalog(const std::string& folder, const std::string& name);
+// Creates an empty PostgreSQL database with citext and the bit domain.
+void CreatePgCatalog(const PgServer& pg, const std::string& name);
+void DropPgCatalog(const PgServer& pg, const std::string& name);
+
+// Writes a whole file.
+void WriteFile(const std::string& path, const std::string& content);
+std::string ReadFile(const std::string& path);
+
+// Points ZUNRO_CONFIG_DIR, ZUNRO_REGISTRY_DIR and ZUNRO_TEMP_DIR of this process
+// into sub-folders of root.
+void IsolateProcess(const std::string& root);
+
+}  // namespace zt

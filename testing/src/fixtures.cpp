@@ -1,0 +1,206 @@
+#include "testing/fixtures.h"
+
+#include <libpq-fe.h>
+#include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <stdexcept>
+
+namespace fs = std::filesystem;
+
+namespace zt {
+
+namespace {
+
+std::string uniqueSuffix() {
+    static std::atomic<int> counter{0};
+    std::random_device rd;
+    std::ostringstream s;
+    s << getpid() << "_" << counter++ << "_" << (rd() % 100000);
+    return s.str();
+}
+
+std::string pgConninfo(const PgServer& pg, const std::string& db) {
+    std::ostringstream s;
+    s << "host=" << pg.host << " port=" << pg.port << " user=" << pg.user << " password="
+      << pg.password << " dbname=" << db << " connect_timeout=10";
+    return s.str();
+}
+
+void pgExec(const PgServer& pg, const std::string& db, const std::string& sql) {
+    PGconn* c = PQconnectdb(pgConninfo(pg, db).c_str());
+    if (PQstatus(c) != CONNECTION_OK) {
+        std::string e = PQerrorMessage(c);
+        PQfinish(c);
+        throw std::runtime_error("test cluster: " + e);
+    }
+    PGresult* r = PQexec(c, sql.c_str());
+    auto st = PQresultStatus(r);
+    std::string e = PQresultErrorMessage(r);
+    PQclear(r);
+    PQfinish(c);
+    if (st != PGRES_COMMAND_OK && st != PGRES_TUPLES_OK)
+        throw std::runtime_error("test cluster: " + e + " in " + sql);
+}
+
+}  // namespace
+
+TempDir::TempDir(const std::string& prefix) {
+    std::string tmpl = (fs::temp_directory_path() / (prefix + ".XXXXXX")).string();
+    if (!mkdtemp(tmpl.data())) throw std::runtime_error("mkdtemp failed");
+    path_ = tmpl;
+}
+
+TempDir::~TempDir() {
+    std::error_code ec;
+    fs::remove_all(path_, ec);
+}
+
+std::string PgServer::serverValue() const { return host + ":" + std::to_string(port); }
+
+std::optional<PgServer> TestPg() {
+    const char* cs = getenv("ZUNRO_TEST_PG");
+    if (!cs || !*cs) return std::nullopt;
+    PQconninfoOption* opts = PQconninfoParse(cs, nullptr);
+    if (!opts) return std::nullopt;
+    PgServer s;
+    for (auto* o = opts; o->keyword; ++o) {
+        if (!o->val) continue;
+        std::string k = o->keyword;
+        if (k == "host") s.host = o->val;
+        else if (k == "port") s.port = atoi(o->val);
+        else if (k == "user") s.user = o->val;
+        else if (k == "password") s.password = o->val;
+    }
+    PQconninfoFree(opts);
+    if (s.host.empty()) s.host = "127.0.0.1";
+    if (s.port == 0) s.port = 5432;
+    return s;
+}
+
+const char* EngineName(EngineKind k) { return k == EngineKind::Sqlite ? "sqlite" : "pg"; }
+
+std::vector<EngineKind> AvailableEngines() {
+    std::vector<EngineKind> v{EngineKind::Sqlite};
+    if (TestPg()) v.push_back(EngineKind::Postgres);
+    return v;
+}
+
+std::vector<EngineKind> AllEngines() { return {EngineKind::Sqlite, EngineKind::Postgres}; }
+
+void CreateSqliteCatalog(const std::string& folder, const std::string& name) {
+    fs::create_directories(folder);
+    sqlite3* db = nullptr;
+    std::string path = folder + "/" + name + ".sqlite";
+    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) !=
+        SQLITE_OK) {
+        sqlite3_close(db);
+        throw std::runtime_error("cannot create " + path);
+    }
+    sqlite3_exec(db, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+}
+
+void CreatePgCatalog(const PgServer& pg, const std::string& name) {
+    pgExec(pg, "postgres", "CREATE DATABASE \"" + name + "\" TEMPLATE template0 ENCODING 'UTF8'");
+    pgExec(pg, name,
+           "CREATE EXTENSION IF NOT EXISTS citext; CREATE DOMAIN zbit AS smallint;");
+}
+
+void DropPgCatalog(const PgServer& pg, const std::string& name) {
+    try {
+        pgExec(pg, "postgres", "DROP DATABASE IF EXISTS \"" + name + "\" WITH (FORCE)");
+    } catch (...) {
+    }
+}
+
+Catalog::Catalog(EngineKind kind, const std::string& prefix) : kind_(kind) {
+    name_ = prefix + "_" + uniqueSuffix();
+    if (kind == EngineKind::Sqlite) {
+        std::string tmpl = (fs::temp_directory_path() / "zunro-cat.XXXXXX").string();
+        if (!mkdtemp(tmpl.data())) throw std::runtime_error("mkdtemp failed");
+        sqliteFolder_ = tmpl;
+        server_ = "sqlite:" + sqliteFolder_;
+        CreateSqliteCatalog(sqliteFolder_, name_);
+        user_ = "dalvecer";
+        return;
+    }
+    pg_ = TestPg();
+    if (!pg_) {
+        available_ = false;
+        return;
+    }
+    server_ = pg_->serverValue();
+    user_ = pg_->user;
+    password_ = pg_->password;
+    CreatePgCatalog(*pg_, name_);
+}
+
+Catalog::~Catalog() {
+    if (!sqliteFolder_.empty()) {
+        std::error_code ec;
+        fs::remove_all(sqliteFolder_, ec);
+    }
+    if (pg_ && available_) DropPgCatalog(*pg_, name_);
+}
+
+std::string Catalog::connectionString() const {
+    return "Provider=SQLOLEDB.1;Persist Security Info=False;User ID=" + user_ +
+           ";Password=" + password_ + ";Initial Catalog=" + name_ + ";Data Source=" + server_;
+}
+
+void Catalog::writeConfig(const std::string& folder, bool withDbname) const {
+    fs::create_directories(folder);
+    std::string ini = "[DATABASE]\nserver=" + server_ + "\n";
+    if (withDbname) ini += "dbname=" + name_ + "\n";
+    WriteFile(folder + "/config.ini", ini);
+    std::string login = folder + "/dblogin.ini";
+    WriteFile(login, "[DATABASE]\nlogin=" + user_ + "\npassword=" + password_ + "\n");
+    chmod(login.c_str(), 0600);
+}
+
+void Catalog::execRaw(const std::string& sql) const {
+    if (kind_ == EngineKind::Postgres) {
+        pgExec(*pg_, name_, sql);
+        return;
+    }
+    sqlite3* db = nullptr;
+    std::string path = sqliteFolder_ + "/" + name_ + ".sqlite";
+    sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
+    char* err = nullptr;
+    int rc = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &err);
+    std::string e = err ? err : "";
+    sqlite3_free(err);
+    sqlite3_close(db);
+    if (rc != SQLITE_OK) throw std::runtime_error("sqlite: " + e + " in " + sql);
+}
+
+void WriteFile(const std::string& path, const std::string& content) {
+    std::ofstream f(path, std::ios::binary | std::ios::trunc);
+    f << content;
+    if (!f) throw std::runtime_error("cannot write " + path);
+}
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream f(path, std::ios::binary);
+    std::ostringstream s;
+    s << f.rdbuf();
+    return s.str();
+}
+
+void IsolateProcess(const std::string& root) {
+    for (const char* sub : {"config", "registry", "temp"}) fs::create_directories(root + "/" + sub);
+    setenv("ZUNRO_CONFIG_DIR", (root + "/config").c_str(), 1);
+    setenv("ZUNRO_REGISTRY_DIR", (root + "/registry").c_str(), 1);
+    setenv("ZUNRO_TEMP_DIR", (root + "/temp").c_str(), 1);
+}
+
+}  // namespace zt

@@ -99,7 +99,7 @@ void getXrefFiles(int fileId, int version, const std::string& drawingPath, bool 
     if (fromSource) {
         sql = "SELECT [xrefId],[Name] FROM DrXrefOptimize WHERE flag = 1 and xrefId in "
               "(SELECT id FROM DrFilexref WHERE fid = (SELECT srcfid FROM DrFiles WHERE FID = ?) "
-              "and Version = 0 and type = 'dwg' and flag = 1) ORDER BY id";
+              "and Version = 0 and type = 'dxf' and flag = 1) ORDER BY id";
         params = {fileId};
     } else {
         sql = "SELECT [xrefId],[Name] FROM DrXrefOptimize WHERE fid = ? and Version = ? and "

@@ -100,7 +100,7 @@ protected:
         fs::create_directories(folder_);
     }
     void xref(int id, int fid, int version, int flag, const std::string& bytes) {
-        exec("INSERT INTO DrFilexref (id, fid, version, type, filepath, flag, fblob) VALUES (?, ?, ?, 'dwg', '', ?, NULL)",
+        exec("INSERT INTO DrFilexref (id, fid, version, type, filepath, flag, fblob) VALUES (?, ?, ?, 'dxf', '', ?, NULL)",
              {id, fid, version, flag});
         CAdoDatabase db;
         ASSERT_TRUE(db.Open());

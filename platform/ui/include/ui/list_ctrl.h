@@ -1,0 +1,133 @@
+#pragma once
+// The report list: columns, rows with item data, check boxes, images per
+// cell, grid lines, full-row selection, per-cell colours, a sort arrow in the
+// header and hit testing. The list keeps rows in the order they are shown.
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <QIcon>
+
+#include "ui/wnd.h"
+
+class QTreeWidget;
+class QTreeWidgetItem;
+
+namespace ui {
+
+inline constexpr unsigned LVS_EX_GRIDLINES = 0x1;
+inline constexpr unsigned LVS_EX_CHECKBOXES = 0x4;
+inline constexpr unsigned LVS_EX_FULLROWSELECT = 0x20;
+inline constexpr unsigned LVS_EX_SUBITEMIMAGES = 0x2;
+
+enum : unsigned {
+    LVS_SINGLESEL = 1u << 4,
+    LVS_NOCOLUMNHEADER = 1u << 5,
+    LVS_SHOWSELALWAYS = 1u << 6,
+    LVS_NOSORTHEADER = 1u << 7,  // header items are not buttons
+    LVS_EDITLABELS = 1u << 8,
+};
+
+// An ordered set of small images, addressed by index.
+class ImageList {
+public:
+    int Add(const QIcon& icon) { m_icons.push_back(icon); return int(m_icons.size()) - 1; }
+    // A row of square images cut from one picture, with a transparent colour.
+    int AddStrip(const QPixmap& strip, int size, COLORREF mask = CLR_DEFAULT);
+    int GetImageCount() const { return int(m_icons.size()); }
+    QIcon icon(int index) const;
+    void clear() { m_icons.clear(); }
+
+private:
+    std::vector<QIcon> m_icons;
+};
+
+struct LvHitTest {
+    int item = -1, subItem = -1;
+    bool onCheckBox = false;
+};
+
+class ListCtrl : public Wnd {
+public:
+    void Create(Wnd& parent, int id, unsigned style = 0);
+
+    void SetExtendedStyle(unsigned ex);
+    unsigned GetExtendedStyle() const { return m_ex; }
+    void SetImageList(ImageList* images);
+
+    int InsertColumn(int col, std::string_view heading, int format = LVCFMT_LEFT, int width = 80);
+    bool DeleteColumn(int col);
+    int GetColumnCount() const;
+    bool SetColumnWidth(int col, int width);
+    int GetColumnWidth(int col) const;
+    std::string GetColumnText(int col) const;
+
+    int InsertItem(int row, std::string_view text, int image = -1);
+    bool DeleteItem(int row);
+    bool DeleteAllItems();
+    int GetItemCount() const;
+    bool SetItemText(int row, int col, std::string_view text);
+    std::string GetItemText(int row, int col) const;
+    bool SetItemData(int row, std::intptr_t data);
+    std::intptr_t GetItemData(int row) const;
+    int FindItemByData(std::intptr_t data) const;
+    bool SetItemImage(int row, int col, int image);
+    int GetItemImage(int row, int col) const;
+    bool SetCheck(int row, bool checked = true);
+    bool GetCheck(int row) const;
+    bool SetCellColors(int row, int col, COLORREF text, COLORREF back);
+    COLORREF GetCellTextColor(int row, int col) const;
+    COLORREF GetCellBkColor(int row, int col) const;
+    void SetTextColor(COLORREF c);
+    void SetBkColor(COLORREF c);
+
+    // Selection and focus.
+    bool SetItemSelected(int row, bool selected = true);
+    bool IsItemSelected(int row) const;
+    int GetSelectedCount() const;
+    std::vector<int> GetSelectedItems() const;  // in list order
+    int GetNextSelectedItem(int after = -1) const;  // -1 when none
+    int GetSelectionMark() const;
+    void SetFocusItem(int row);
+    int GetFocusItem() const;
+    bool EnsureVisible(int row);
+    int GetTopIndex() const;
+
+    // Sorting: the arrow in the header (-1 column: none) and a stable sort of
+    // the rows by a comparer of row indexes (rows move with their data,
+    // checks, images, colours and selection).
+    void SetSortArrow(int col, bool ascending);
+    int GetSortArrowColumn() const { return m_sortCol; }
+    bool GetSortArrowAscending() const { return m_sortAsc; }
+    void SortItems(const std::function<bool(int, int)>& less);
+
+    LvHitTest HitTest(Point p) const;  // p in the control's client coordinates
+    Rect GetSubItemRect(int row, int col) const;
+
+    // What a user does.
+    bool UserClick(int row, int col = 0);
+    bool UserDoubleClick(int row, int col = 0);
+    bool UserRightClick(int row, int col = 0);
+    bool UserCheck(int row, bool checked);
+    bool UserClickHeader(int col);
+
+    QTreeWidget* tree() const;
+    void itemChanged(QTreeWidgetItem* item, int col);
+    void selectionChanged();
+
+private:
+    QTreeWidgetItem* row(int r) const;
+    void notifyClick(int code, int row, int col, Point p);
+    unsigned stateOf(int row) const;
+    unsigned m_style = 0;
+    unsigned m_ex = 0;
+    ImageList* m_images = nullptr;
+    int m_sortCol = -1;
+    bool m_sortAsc = true;
+    bool m_quiet = false;
+    std::vector<unsigned> m_lastStates;
+};
+
+}  // namespace ui

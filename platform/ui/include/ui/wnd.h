@@ -1,0 +1,95 @@
+#pragma once
+// The window object every control, dialog and frame is built on: a C++ object
+// that outlives or precedes its Qt widget, addressed by its control id, with
+// the window calls that dialog code makes on its controls.
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include <QPointer>
+#include <QWidget>
+
+#include "ui/types.h"
+
+namespace ui {
+
+class Wnd;
+
+// Command and notification maps: what ON_COMMAND, ON_BN_CLICKED and
+// ON_NOTIFY entries did, with std::function.
+class CmdTarget {
+public:
+    using CommandHandler = std::function<void()>;
+    using NotifyHandler = std::function<void(NotifyInfo&)>;
+
+    virtual ~CmdTarget() = default;
+
+    void OnCommand(int id, CommandHandler handler) { m_commands[id] = std::move(handler); }
+    void OnNotify(int id, int code, NotifyHandler handler) { m_notifies[{id, code}] = std::move(handler); }
+    bool HasCommand(int id) const { return m_commands.count(id) != 0; }
+
+    // Runs the command handler of id; false when there is none.
+    virtual bool OnCmdMsg(int id);
+    // Runs the notification handler; false when there is none.
+    virtual bool OnNotifyMsg(NotifyInfo& info);
+
+private:
+    std::map<int, CommandHandler> m_commands;
+    std::map<std::pair<int, int>, NotifyHandler> m_notifies;
+};
+
+class Wnd {
+public:
+    Wnd() = default;
+    virtual ~Wnd();
+    Wnd(const Wnd&) = delete;
+    Wnd& operator=(const Wnd&) = delete;
+
+    QWidget* widget() const { return m_widget.data(); }
+    bool IsWindow() const { return !m_widget.isNull(); }
+    int GetDlgCtrlID() const { return m_id; }
+    Wnd* GetParent() const { return m_parent; }
+
+    virtual void SetWindowText(std::string_view text);
+    virtual std::string GetWindowText() const;
+    void EnableWindow(bool enable = true);
+    bool IsWindowEnabled() const;
+    void ShowWindow(int cmd);
+    bool IsWindowVisible() const;
+    void SetFocus();
+    bool HasFocus() const;
+    Rect GetWindowRect() const;  // screen coordinates
+    virtual Rect GetClientRect() const;  // (0, 0, width, height) of the inner area
+    void MoveWindow(const Rect& r);
+    void SetFont(const QFont& font);
+    void Invalidate();
+    void RedrawWindow() { Invalidate(); }
+    // Width and height of a text in this window's font.
+    Point GetTextExtent(std::string_view text) const;
+
+    int MessageBox(std::string_view text, std::string_view caption = {}, unsigned flags = 0) const;
+
+    // Lets a control hand a notification to the window that owns it.
+    void SetNotifySink(CmdTarget* sink) { m_sink = sink; }
+    CmdTarget* notifySink() const { return m_sink; }
+
+    // Binds this object to a widget; an owned widget goes with the object.
+    void Attach(QWidget* w, int id, Wnd* parent, bool owns = false);
+
+protected:
+    // Sends a notification with this control's id to the owner; returns the
+    // handler's result (0 when there is no handler).
+    long Notify(NotifyInfo& info) const;
+    long Notify(int code) const;
+    void Command(int code) const;  // WM_COMMAND style: BN_CLICKED and the like
+
+    QPointer<QWidget> m_widget;
+    int m_id = 0;
+    Wnd* m_parent = nullptr;
+    CmdTarget* m_sink = nullptr;
+    bool m_owns = false;
+};
+
+}  // namespace ui

@@ -1,0 +1,418 @@
+#include "ui/dialog.h"
+
+#include <QButtonGroup>
+#include <QCloseEvent>
+#include <QDialog>
+#include <QKeyEvent>
+#include <QPushButton>
+
+#include "ctrl_util.h"
+#include "qt_util.h"
+#include "ui/app.h"
+#include "ui/message_box.h"
+#include "ui/test_driver.h"
+
+namespace ui {
+using detail::q;
+using detail::s;
+
+namespace detail {
+
+QWidget* parentWidget(Wnd& parent) { return parent.widget(); }
+
+void attachControl(Wnd& control, QWidget* w, Wnd& parent, int id) {
+    control.Attach(w, id, &parent, true);
+    if (auto* dlg = dynamic_cast<Dialog*>(&parent)) {
+        dlg->RegisterControl(&control);
+    } else if (auto* target = dynamic_cast<CmdTarget*>(&parent)) {
+        control.SetNotifySink(target);
+    } else {
+        control.SetNotifySink(parent.notifySink());
+    }
+}
+
+// The Qt window of a dialog: Enter, Escape and the close box become the
+// commands the dialog's handlers expect.
+class DialogWidget : public QDialog {
+public:
+    DialogWidget(Dialog* owner, QWidget* parent) : QDialog(parent), m_owner(owner) {}
+    void detach() { m_owner = nullptr; }
+
+protected:
+    void keyPressEvent(QKeyEvent* e) override {
+        if (!m_owner) return QDialog::keyPressEvent(e);
+        if (e->key() == Qt::Key_Escape) {
+            m_owner->PressEscape();
+            return;
+        }
+        if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) {
+            m_owner->PressEnter();
+            return;
+        }
+        QDialog::keyPressEvent(e);
+    }
+    void closeEvent(QCloseEvent* e) override {
+        if (!m_owner || m_owner->isEnded()) return QDialog::closeEvent(e);
+        m_owner->PressEscape();
+        if (m_owner && !m_owner->isEnded()) e->ignore();
+    }
+    void reject() override {
+        if (!m_owner) return QDialog::reject();
+        if (!m_owner->isEnded()) m_owner->PressEscape();
+        if (m_owner && m_owner->isEnded()) QDialog::reject();
+    }
+
+private:
+    Dialog* m_owner;
+};
+
+}  // namespace detail
+
+// ---------------------------------------------------------------- DataExchange
+
+void DataExchange::fail(int id) {
+    if (!m_failed) m_dlg.GotoDlgCtrl(id);
+    m_failed = true;
+}
+
+void DataExchange::Text(int id, std::string& value) {
+    m_lastId = id;
+    if (m_save) value = m_dlg.GetDlgItemText(id);
+    else m_dlg.SetDlgItemText(id, value);
+}
+
+void DataExchange::Text(int id, int& value) {
+    m_lastId = id;
+    if (!m_save) {
+        m_dlg.SetDlgItemInt(id, value);
+        return;
+    }
+    if (m_failed) return;
+    bool ok = false;
+    int v = m_dlg.GetDlgItemInt(id, &ok);
+    if (!ok) {
+        AfxMessageBox("请输入一个整数。", MB_ICONEXCLAMATION);
+        fail(id);
+        return;
+    }
+    value = v;
+}
+
+void DataExchange::Text(int id, double& value) {
+    m_lastId = id;
+    if (!m_save) {
+        m_dlg.SetDlgItemText(id, s(QString::number(value, 'g', 15)));
+        return;
+    }
+    if (m_failed) return;
+    bool ok = false;
+    double v = q(m_dlg.GetDlgItemText(id)).trimmed().toDouble(&ok);
+    if (!ok) {
+        AfxMessageBox("请输入一个数字。", MB_ICONEXCLAMATION);
+        fail(id);
+        return;
+    }
+    value = v;
+}
+
+void DataExchange::Check(int id, int& value) {
+    m_lastId = id;
+    if (m_save) value = m_dlg.IsDlgButtonChecked(id);
+    else m_dlg.CheckDlgButton(id, value);
+}
+
+void DataExchange::Check(int id, bool& value) {
+    int v = value ? 1 : 0;
+    Check(id, v);
+    value = v != 0;
+}
+
+void DataExchange::Radio(int firstId, int& value) {
+    m_lastId = firstId;
+    auto* first = m_dlg.Item<Button>(firstId);
+    if (!first || !first->widget()) return;
+    auto* firstButton = qobject_cast<QAbstractButton*>(first->widget());
+    QList<QAbstractButton*> buttons;
+    if (QButtonGroup* group = firstButton->group()) {
+        buttons = group->buttons();
+        buttons = buttons.mid(buttons.indexOf(firstButton));
+    } else {
+        buttons << firstButton;
+    }
+    if (m_save) {
+        value = -1;
+        for (qsizetype i = 0; i < buttons.size(); ++i)
+            if (buttons[i]->isChecked()) value = int(i);
+        return;
+    }
+    QButtonGroup* group = firstButton->group();
+    bool exclusive = group && group->exclusive();
+    if (exclusive) group->setExclusive(false);
+    for (qsizetype i = 0; i < buttons.size(); ++i) buttons[i]->setChecked(int(i) == value);
+    if (exclusive) group->setExclusive(true);
+}
+
+void DataExchange::CBIndex(int id, int& value) {
+    m_lastId = id;
+    auto* c = m_dlg.Item<ComboBox>(id);
+    if (!c) return;
+    if (m_save) value = c->GetCurSel();
+    else c->SetCurSel(value);
+}
+
+void DataExchange::CBString(int id, std::string& value) {
+    m_lastId = id;
+    auto* c = m_dlg.Item<ComboBox>(id);
+    if (!c) return;
+    if (m_save) {
+        value = c->GetWindowText();
+    } else if (c->SelectString(-1, value) == CB_ERR) {
+        c->SetWindowText(value);
+    }
+}
+
+void DataExchange::LBIndex(int id, int& value) {
+    m_lastId = id;
+    auto* l = m_dlg.Item<ListBox>(id);
+    if (!l) return;
+    if (m_save) value = l->GetCurSel();
+    else l->SetCurSel(value);
+}
+
+void DataExchange::MinMaxInt(int& value, int minValue, int maxValue) {
+    if (!m_save || m_failed) return;
+    if (value < minValue || value > maxValue) {
+        AfxMessageBox("请输入一个介于 " + std::to_string(minValue) + " 和 " + std::to_string(maxValue) + " 之间的整数。",
+                      MB_ICONEXCLAMATION);
+        fail(m_lastId);
+    }
+}
+
+void DataExchange::MaxChars(std::string& value, int maxChars) {
+    if (!m_save) {
+        if (auto* e = m_dlg.Item<Edit>(m_lastId)) e->SetLimitText(maxChars);
+        return;
+    }
+    if (m_failed) return;
+    if (q(value).size() > maxChars) {
+        AfxMessageBox("请输入不超过 " + std::to_string(maxChars) + " 个字符。", MB_ICONEXCLAMATION);
+        fail(m_lastId);
+    }
+}
+
+// ---------------------------------------------------------------- Dialog
+
+Dialog::Dialog(std::string className, std::string caption, Wnd* parent)
+    : m_className(std::move(className)), m_caption(std::move(caption)) {
+    m_parent = parent;
+}
+
+Dialog::~Dialog() { destroyWindowObject(); }
+
+QDialog* Dialog::dialogWidget() const { return qobject_cast<QDialog*>(m_widget.data()); }
+
+bool Dialog::CreateWindowObject(Wnd* parent) {
+    EnsureApplication();
+    destroyWindowObject();
+    if (parent) m_parent = parent;
+    QWidget* owner = m_parent && m_parent->widget() ? m_parent->widget()->window() : nullptr;
+    auto* w = new detail::DialogWidget(this, owner);
+    w->setWindowTitle(q(m_caption));
+    Attach(w, 0, m_parent, false);
+    CreateControls();
+    SetDefID(m_defId);
+    return true;
+}
+
+void Dialog::destroyWindowObject() {
+    QWidget* w = m_widget.data();
+    if (w) {
+        OnDestroy();
+        if (auto* dw = dynamic_cast<detail::DialogWidget*>(w)) dw->detach();
+    }
+    m_controls.clear();
+    m_owned.clear();
+    m_radioGroup = nullptr;
+    if (w) delete w;
+    m_widget = nullptr;
+}
+
+int Dialog::DoModal() {
+    m_ended = false;
+    m_result = IDCANCEL;
+    m_modal = true;
+    if (!CreateWindowObject(m_parent)) return -1;
+    if (!m_caption.empty() && GetWindowText().empty()) Wnd::SetWindowText(m_caption);
+    OnInitDialog();
+    if (!m_ended) {
+        if (TestDriver* driver = TestDriver::Active()) {
+            widget()->show();
+            driver->RunDialog(*this);
+        } else {
+            RunModalLoop();
+        }
+    }
+    int result = m_result;
+    m_modal = false;
+    destroyWindowObject();
+    return result;
+}
+
+int Dialog::RunModalLoop() {
+    QDialog* d = dialogWidget();
+    if (!d) return m_result;
+    d->exec();
+    if (!m_ended) EndDialog(IDCANCEL);
+    return m_result;
+}
+
+bool Dialog::Create(Wnd* parent) {
+    m_ended = false;
+    m_modal = false;
+    if (!CreateWindowObject(parent)) return false;
+    OnInitDialog();
+    if (!m_ended) widget()->show();
+    return true;
+}
+
+void Dialog::DestroyWindow() {
+    m_ended = true;
+    destroyWindowObject();
+}
+
+void Dialog::EndDialog(int result) {
+    m_result = result;
+    m_ended = true;
+    QDialog* d = dialogWidget();
+    if (!d) return;
+    if (m_modal && !TestDriver::Active() && d->isVisible()) d->done(result);
+    else d->hide();
+}
+
+bool Dialog::OnInitDialog() {
+    UpdateData(false);
+    return true;
+}
+
+void Dialog::OnOK() {
+    if (UpdateData(true)) EndDialog(IDOK);
+}
+
+void Dialog::OnCancel() { EndDialog(IDCANCEL); }
+
+bool Dialog::OnCmdMsg(int id) {
+    if (CmdTarget::OnCmdMsg(id)) return true;
+    if (id == IDOK) {
+        OnOK();
+        return true;
+    }
+    if (id == IDCANCEL) {
+        OnCancel();
+        return true;
+    }
+    return false;
+}
+
+Wnd* Dialog::GetDlgItem(int id) const {
+    auto it = m_controls.find(id);
+    return it == m_controls.end() ? nullptr : it->second;
+}
+
+void Dialog::RegisterControl(Wnd* control) {
+    m_controls[control->GetDlgCtrlID()] = control;
+    control->SetNotifySink(this);
+}
+
+std::vector<int> Dialog::ControlIds() const {
+    std::vector<int> ids;
+    for (const auto& [id, c] : m_controls) ids.push_back(id);
+    return ids;
+}
+
+void Dialog::SetDlgItemText(int id, std::string_view text) {
+    if (Wnd* w = GetDlgItem(id)) w->SetWindowText(text);
+}
+
+std::string Dialog::GetDlgItemText(int id) const {
+    Wnd* w = GetDlgItem(id);
+    return w ? w->GetWindowText() : std::string();
+}
+
+void Dialog::SetDlgItemInt(int id, int value) { SetDlgItemText(id, std::to_string(value)); }
+
+int Dialog::GetDlgItemInt(int id, bool* ok) const {
+    bool good = false;
+    int v = q(GetDlgItemText(id)).trimmed().toInt(&good);
+    if (ok) *ok = good;
+    return good ? v : 0;
+}
+
+void Dialog::CheckDlgButton(int id, int state) {
+    if (auto* b = Item<Button>(id)) b->SetCheck(state);
+}
+
+int Dialog::IsDlgButtonChecked(int id) const {
+    auto* b = Item<Button>(id);
+    return b ? b->GetCheck() : BST_UNCHECKED;
+}
+
+void Dialog::CheckRadioButton(int firstId, int lastId, int checkId) {
+    for (int id = firstId; id <= lastId; ++id)
+        if (auto* b = Item<Button>(id)) b->SetCheck(id == checkId ? BST_CHECKED : BST_UNCHECKED);
+}
+
+int Dialog::GetCheckedRadioButton(int firstId, int lastId) const {
+    for (int id = firstId; id <= lastId; ++id)
+        if (auto* b = Item<Button>(id); b && b->GetCheck() == BST_CHECKED) return id;
+    return 0;
+}
+
+void Dialog::EnableDlgItem(int id, bool enable) {
+    if (Wnd* w = GetDlgItem(id)) w->EnableWindow(enable);
+}
+
+void Dialog::SetDefID(int id) {
+    m_defId = id;
+    for (const auto& [cid, c] : m_controls)
+        if (auto* b = dynamic_cast<Button*>(c)) b->SetDefault(cid == id);
+}
+
+void Dialog::GotoDlgCtrl(int id) {
+    if (Wnd* w = GetDlgItem(id)) w->SetFocus();
+}
+
+bool Dialog::UpdateData(bool saveAndValidate) {
+    DataExchange dx(*this, saveAndValidate);
+    DoDataExchange(dx);
+    return !dx.failed();
+}
+
+bool Dialog::PressButton(int id) {
+    if (m_ended || !IsWindow()) return false;
+    auto* b = Item<Button>(id);
+    if (!b) return false;
+    return b->Click();
+}
+
+bool Dialog::PressEnter() {
+    if (m_ended) return false;
+    if (GetDlgItem(m_defId)) return PressButton(m_defId);
+    return OnCmdMsg(m_defId);
+}
+
+void Dialog::PressEscape() {
+    if (m_ended) return;
+    // Escape is the Cancel button when there is one and it is usable.
+    if (auto* b = Item<Button>(IDCANCEL); b && !b->IsWindowEnabled()) return;
+    OnCmdMsg(IDCANCEL);
+}
+
+QButtonGroup* Dialog::NewRadioGroup() {
+    m_radioGroup = new QButtonGroup(widget());
+    m_radioGroup->setExclusive(true);
+    return m_radioGroup;
+}
+
+QButtonGroup* Dialog::currentRadioGroup() { return m_radioGroup ? m_radioGroup : NewRadioGroup(); }
+
+}  // namespace ui

@@ -1,0 +1,583 @@
+#include "ui/list_ctrl.h"
+
+#include <algorithm>
+#include <numeric>
+
+#include <QBitmap>
+#include <QHeaderView>
+#include <QPainter>
+#include <QStyledItemDelegate>
+#include <QTreeWidget>
+
+#include "ctrl_util.h"
+#include "qt_util.h"
+
+namespace ui {
+using detail::colour;
+using detail::colorref;
+using detail::q;
+using detail::s;
+
+namespace {
+constexpr int kDataRole = Qt::UserRole;
+constexpr int kImageRole = Qt::UserRole + 1;
+constexpr int kStateRole = Qt::UserRole + 2;  // the state last reported to the owner
+constexpr int kTextColorRole = Qt::UserRole + 3;
+constexpr int kBackColorRole = Qt::UserRole + 4;
+
+class GridLineDelegate : public QStyledItemDelegate {
+public:
+    GridLineDelegate(const unsigned* ex, QObject* parent) : QStyledItemDelegate(parent), m_ex(ex) {}
+    void paint(QPainter* p, const QStyleOptionViewItem& opt, const QModelIndex& index) const override {
+        QStyledItemDelegate::paint(p, opt, index);
+        if (*m_ex & LVS_EX_GRIDLINES) {
+            p->save();
+            p->setPen(QColor(192, 192, 192));
+            p->drawLine(opt.rect.topRight(), opt.rect.bottomRight());
+            p->drawLine(opt.rect.bottomLeft(), opt.rect.bottomRight());
+            p->restore();
+        }
+    }
+
+private:
+    const unsigned* m_ex;
+};
+
+Qt::Alignment columnAlignment(int format) {
+    switch (format & 3) {
+    case LVCFMT_RIGHT: return Qt::AlignRight | Qt::AlignVCenter;
+    case LVCFMT_CENTER: return Qt::AlignHCenter | Qt::AlignVCenter;
+    default: return Qt::AlignLeft | Qt::AlignVCenter;
+    }
+}
+}  // namespace
+
+int ImageList::AddStrip(const QPixmap& strip, int size, COLORREF mask) {
+    int first = GetImageCount();
+    if (size <= 0) return -1;
+    for (int x = 0; x + size <= strip.width(); x += size) {
+        QPixmap piece = strip.copy(x, 0, size, std::min(size, strip.height()));
+        if (mask != CLR_DEFAULT) piece.setMask(piece.createMaskFromColor(colour(mask), Qt::MaskInColor));
+        m_icons.emplace_back(piece);
+    }
+    return first;
+}
+
+QIcon ImageList::icon(int index) const {
+    return (index >= 0 && index < GetImageCount()) ? m_icons[std::size_t(index)] : QIcon();
+}
+
+QTreeWidget* ListCtrl::tree() const { return qobject_cast<QTreeWidget*>(widget()); }
+
+QTreeWidgetItem* ListCtrl::row(int r) const {
+    QTreeWidget* t = tree();
+    return (t && r >= 0 && r < t->topLevelItemCount()) ? t->topLevelItem(r) : nullptr;
+}
+
+void ListCtrl::Create(Wnd& parent, int id, unsigned style) {
+    m_style = style;
+    m_ex = 0;
+    m_sortCol = -1;
+    m_sortAsc = true;
+    auto* t = new QTreeWidget(detail::parentWidget(parent));
+    t->setRootIsDecorated(false);
+    t->setItemsExpandable(false);
+    t->setUniformRowHeights(true);
+    t->setColumnCount(0);
+    t->setHeaderHidden(style & LVS_NOCOLUMNHEADER);
+    t->header()->setSectionsClickable(!(style & LVS_NOSORTHEADER));
+    t->header()->setStretchLastSection(false);
+    t->header()->setSortIndicatorShown(false);
+    t->setSelectionMode((style & LVS_SINGLESEL) ? QAbstractItemView::SingleSelection
+                                                : QAbstractItemView::ExtendedSelection);
+    t->setSelectionBehavior(QAbstractItemView::SelectRows);
+    t->setContextMenuPolicy(Qt::CustomContextMenu);
+    t->setItemDelegate(new GridLineDelegate(&m_ex, t));
+    t->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    QObject::connect(t, &QTreeWidget::itemChanged, t, [this](QTreeWidgetItem* it, int col) { itemChanged(it, col); });
+    QObject::connect(t, &QTreeWidget::itemSelectionChanged, t, [this] { selectionChanged(); });
+    QObject::connect(t, &QTreeWidget::itemClicked, t, [this, t](QTreeWidgetItem* it, int col) {
+        notifyClick(NM_CLICK, t->indexOfTopLevelItem(it), col, {});
+    });
+    QObject::connect(t, &QTreeWidget::itemDoubleClicked, t, [this, t](QTreeWidgetItem* it, int col) {
+        notifyClick(NM_DBLCLK, t->indexOfTopLevelItem(it), col, {});
+    });
+    QObject::connect(t, &QTreeWidget::customContextMenuRequested, t, [this, t](const QPoint& p) {
+        QTreeWidgetItem* it = t->itemAt(p);
+        notifyClick(NM_RCLICK, it ? t->indexOfTopLevelItem(it) : -1, t->header()->logicalIndexAt(p.x()),
+                    {p.x(), p.y()});
+    });
+    QObject::connect(t->header(), &QHeaderView::sectionClicked, t, [this](int col) {
+        NotifyInfo info;
+        info.code = LVN_COLUMNCLICK;
+        info.subItem = col;
+        Notify(info);
+    });
+    detail::attachControl(*this, t, parent, id);
+}
+
+void ListCtrl::SetExtendedStyle(unsigned ex) {
+    m_ex = ex;
+    QTreeWidget* t = tree();
+    if (!t) return;
+    bool checks = ex & LVS_EX_CHECKBOXES;
+    m_quiet = true;
+    for (int r = 0; r < t->topLevelItemCount(); ++r) {
+        QTreeWidgetItem* it = t->topLevelItem(r);
+        if (checks) {
+            it->setFlags(it->flags() | Qt::ItemIsUserCheckable);
+            if (!it->data(0, Qt::CheckStateRole).isValid()) it->setCheckState(0, Qt::Unchecked);
+        } else {
+            it->setFlags(it->flags() & ~Qt::ItemIsUserCheckable);
+            it->setData(0, Qt::CheckStateRole, QVariant());
+        }
+        it->setData(0, kStateRole, stateOf(r) & ~LVIS_FOCUSED);
+    }
+    m_quiet = false;
+    t->viewport()->update();
+}
+
+void ListCtrl::SetImageList(ImageList* images) {
+    m_images = images;
+    QTreeWidget* t = tree();
+    if (!t) return;
+    for (int r = 0; r < t->topLevelItemCount(); ++r)
+        for (int c = 0; c < t->columnCount(); ++c) SetItemImage(r, c, GetItemImage(r, c));
+}
+
+int ListCtrl::InsertColumn(int col, std::string_view heading, int format, int width) {
+    QTreeWidget* t = tree();
+    if (!t) return -1;
+    int n = t->columnCount();
+    int pos = std::clamp(col, 0, n);
+    QTreeWidgetItem* header = t->headerItem();
+    QStringList titles;
+    std::vector<Qt::Alignment> aligns;
+    std::vector<int> widths;
+    for (int c = 0; c < n; ++c) {
+        titles << header->text(c);
+        aligns.push_back(Qt::Alignment(header->textAlignment(c)));
+        widths.push_back(t->columnWidth(c));
+    }
+    titles.insert(pos, q(heading));
+    aligns.insert(aligns.begin() + pos, columnAlignment(format));
+    widths.insert(widths.begin() + pos, width);
+    // Existing rows move their cells one column to the right of the new one.
+    for (int r = 0; r < t->topLevelItemCount(); ++r) {
+        QTreeWidgetItem* it = t->topLevelItem(r);
+        for (int c = n; c > pos; --c) {
+            for (int role : {int(Qt::DisplayRole), kImageRole, kTextColorRole, kBackColorRole,
+                             int(Qt::ForegroundRole), int(Qt::BackgroundRole), int(Qt::DecorationRole)})
+                it->setData(c, role, it->data(c - 1, role));
+        }
+        if (pos < n)
+            for (int role : {int(Qt::DisplayRole), kImageRole, kTextColorRole, kBackColorRole,
+                             int(Qt::ForegroundRole), int(Qt::BackgroundRole), int(Qt::DecorationRole)})
+                it->setData(pos, role, QVariant());
+    }
+    t->setColumnCount(n + 1);
+    t->setHeaderLabels(titles);
+    for (int c = 0; c <= n; ++c) {
+        header->setTextAlignment(c, aligns[std::size_t(c)]);
+        t->setColumnWidth(c, widths[std::size_t(c)]);
+        for (int r = 0; r < t->topLevelItemCount(); ++r) t->topLevelItem(r)->setTextAlignment(c, aligns[std::size_t(c)]);
+    }
+    return pos;
+}
+
+bool ListCtrl::DeleteColumn(int col) {
+    QTreeWidget* t = tree();
+    if (!t || col < 0 || col >= t->columnCount()) return false;
+    int n = t->columnCount();
+    QStringList titles;
+    std::vector<int> widths;
+    for (int c = 0; c < n; ++c)
+        if (c != col) {
+            titles << t->headerItem()->text(c);
+            widths.push_back(t->columnWidth(c));
+        }
+    for (int r = 0; r < t->topLevelItemCount(); ++r) {
+        QTreeWidgetItem* it = t->topLevelItem(r);
+        for (int c = col; c + 1 < n; ++c) {
+            it->setText(c, it->text(c + 1));
+            it->setData(c, kImageRole, it->data(c + 1, kImageRole));
+            it->setIcon(c, it->icon(c + 1));
+        }
+    }
+    t->setColumnCount(n - 1);
+    t->setHeaderLabels(titles);
+    for (int c = 0; c < n - 1; ++c) t->setColumnWidth(c, widths[std::size_t(c)]);
+    return true;
+}
+
+int ListCtrl::GetColumnCount() const { return tree() ? tree()->columnCount() : 0; }
+
+bool ListCtrl::SetColumnWidth(int col, int width) {
+    QTreeWidget* t = tree();
+    if (!t || col < 0 || col >= t->columnCount()) return false;
+    t->setColumnWidth(col, width);
+    return true;
+}
+
+int ListCtrl::GetColumnWidth(int col) const {
+    QTreeWidget* t = tree();
+    return (t && col >= 0 && col < t->columnCount()) ? t->columnWidth(col) : 0;
+}
+
+std::string ListCtrl::GetColumnText(int col) const {
+    QTreeWidget* t = tree();
+    return (t && col >= 0 && col < t->columnCount()) ? s(t->headerItem()->text(col)) : std::string();
+}
+
+int ListCtrl::InsertItem(int r, std::string_view text, int image) {
+    QTreeWidget* t = tree();
+    if (!t || t->columnCount() == 0) return -1;
+    int pos = (r < 0 || r > t->topLevelItemCount()) ? t->topLevelItemCount() : r;
+    auto* it = new QTreeWidgetItem();
+    it->setText(0, q(text));
+    it->setData(0, kDataRole, QVariant::fromValue<qlonglong>(0));
+    for (int c = 0; c < t->columnCount(); ++c) {
+        it->setTextAlignment(c, Qt::Alignment(t->headerItem()->textAlignment(c)));
+        it->setData(c, kImageRole, -1);
+    }
+    m_quiet = true;
+    if (m_ex & LVS_EX_CHECKBOXES) {
+        it->setFlags(it->flags() | Qt::ItemIsUserCheckable);
+        it->setCheckState(0, Qt::Unchecked);
+    }
+    t->insertTopLevelItem(pos, it);
+    it->setData(0, kStateRole, stateOf(pos) & ~LVIS_FOCUSED);
+    m_quiet = false;
+    if (image >= 0) SetItemImage(pos, 0, image);
+    return pos;
+}
+
+bool ListCtrl::DeleteItem(int r) {
+    QTreeWidgetItem* it = row(r);
+    if (!it) return false;
+    m_quiet = true;
+    delete it;
+    m_quiet = false;
+    return true;
+}
+
+bool ListCtrl::DeleteAllItems() {
+    QTreeWidget* t = tree();
+    if (!t) return false;
+    m_quiet = true;
+    t->clear();
+    m_quiet = false;
+    return true;
+}
+
+int ListCtrl::GetItemCount() const { return tree() ? tree()->topLevelItemCount() : 0; }
+
+bool ListCtrl::SetItemText(int r, int col, std::string_view text) {
+    QTreeWidgetItem* it = row(r);
+    if (!it || col < 0 || col >= GetColumnCount()) return false;
+    m_quiet = true;
+    it->setText(col, q(text));
+    m_quiet = false;
+    return true;
+}
+
+std::string ListCtrl::GetItemText(int r, int col) const {
+    QTreeWidgetItem* it = row(r);
+    return (it && col >= 0 && col < GetColumnCount()) ? s(it->text(col)) : std::string();
+}
+
+bool ListCtrl::SetItemData(int r, std::intptr_t data) {
+    QTreeWidgetItem* it = row(r);
+    if (!it) return false;
+    m_quiet = true;
+    it->setData(0, kDataRole, QVariant::fromValue<qlonglong>(data));
+    m_quiet = false;
+    return true;
+}
+
+std::intptr_t ListCtrl::GetItemData(int r) const {
+    QTreeWidgetItem* it = row(r);
+    return it ? std::intptr_t(it->data(0, kDataRole).toLongLong()) : 0;
+}
+
+int ListCtrl::FindItemByData(std::intptr_t data) const {
+    for (int r = 0; r < GetItemCount(); ++r)
+        if (GetItemData(r) == data) return r;
+    return -1;
+}
+
+bool ListCtrl::SetItemImage(int r, int col, int image) {
+    QTreeWidgetItem* it = row(r);
+    if (!it || col < 0 || col >= GetColumnCount()) return false;
+    m_quiet = true;
+    it->setData(col, kImageRole, image);
+    bool shown = col == 0 || (m_ex & LVS_EX_SUBITEMIMAGES);
+    it->setIcon(col, shown && m_images ? m_images->icon(image) : QIcon());
+    m_quiet = false;
+    return true;
+}
+
+int ListCtrl::GetItemImage(int r, int col) const {
+    QTreeWidgetItem* it = row(r);
+    if (!it || col < 0 || col >= GetColumnCount()) return -1;
+    QVariant v = it->data(col, kImageRole);
+    return v.isValid() ? v.toInt() : -1;
+}
+
+bool ListCtrl::SetCheck(int r, bool checked) {
+    QTreeWidgetItem* it = row(r);
+    if (!it || !(m_ex & LVS_EX_CHECKBOXES)) return false;
+    it->setCheckState(0, checked ? Qt::Checked : Qt::Unchecked);
+    return true;
+}
+
+bool ListCtrl::GetCheck(int r) const {
+    QTreeWidgetItem* it = row(r);
+    return it && it->checkState(0) == Qt::Checked;
+}
+
+bool ListCtrl::SetCellColors(int r, int col, COLORREF text, COLORREF back) {
+    QTreeWidgetItem* it = row(r);
+    if (!it || col < 0 || col >= GetColumnCount()) return false;
+    m_quiet = true;
+    it->setData(col, kTextColorRole, QVariant::fromValue<uint>(text));
+    it->setData(col, kBackColorRole, QVariant::fromValue<uint>(back));
+    it->setForeground(col, text == CLR_DEFAULT ? QBrush() : QBrush(colour(text)));
+    it->setBackground(col, back == CLR_DEFAULT ? QBrush() : QBrush(colour(back)));
+    m_quiet = false;
+    return true;
+}
+
+COLORREF ListCtrl::GetCellTextColor(int r, int col) const {
+    QTreeWidgetItem* it = row(r);
+    if (!it) return CLR_DEFAULT;
+    QVariant v = it->data(col, kTextColorRole);
+    return v.isValid() ? COLORREF(v.toUInt()) : CLR_DEFAULT;
+}
+
+COLORREF ListCtrl::GetCellBkColor(int r, int col) const {
+    QTreeWidgetItem* it = row(r);
+    if (!it) return CLR_DEFAULT;
+    QVariant v = it->data(col, kBackColorRole);
+    return v.isValid() ? COLORREF(v.toUInt()) : CLR_DEFAULT;
+}
+
+void ListCtrl::SetTextColor(COLORREF c) {
+    if (QTreeWidget* t = tree()) {
+        QPalette pal = t->palette();
+        pal.setColor(QPalette::Text, colour(c));
+        t->setPalette(pal);
+    }
+}
+
+void ListCtrl::SetBkColor(COLORREF c) {
+    if (QTreeWidget* t = tree()) {
+        QPalette pal = t->palette();
+        pal.setColor(QPalette::Base, colour(c));
+        t->setPalette(pal);
+    }
+}
+
+bool ListCtrl::SetItemSelected(int r, bool selected) {
+    QTreeWidgetItem* it = row(r);
+    if (!it) return false;
+    it->setSelected(selected);
+    return true;
+}
+
+bool ListCtrl::IsItemSelected(int r) const {
+    QTreeWidgetItem* it = row(r);
+    return it && it->isSelected();
+}
+
+int ListCtrl::GetSelectedCount() const { return int(GetSelectedItems().size()); }
+
+std::vector<int> ListCtrl::GetSelectedItems() const {
+    std::vector<int> out;
+    for (int r = 0; r < GetItemCount(); ++r)
+        if (IsItemSelected(r)) out.push_back(r);
+    return out;
+}
+
+int ListCtrl::GetNextSelectedItem(int after) const {
+    for (int r = after + 1; r < GetItemCount(); ++r)
+        if (IsItemSelected(r)) return r;
+    return -1;
+}
+
+int ListCtrl::GetSelectionMark() const { return GetFocusItem(); }
+
+void ListCtrl::SetFocusItem(int r) {
+    QTreeWidget* t = tree();
+    if (!t) return;
+    QTreeWidgetItem* it = row(r);
+    t->setCurrentItem(it, 0, QItemSelectionModel::NoUpdate);
+}
+
+int ListCtrl::GetFocusItem() const {
+    QTreeWidget* t = tree();
+    return (t && t->currentItem()) ? t->indexOfTopLevelItem(t->currentItem()) : -1;
+}
+
+bool ListCtrl::EnsureVisible(int r) {
+    QTreeWidgetItem* it = row(r);
+    if (!it) return false;
+    tree()->scrollToItem(it);
+    return true;
+}
+
+int ListCtrl::GetTopIndex() const {
+    QTreeWidget* t = tree();
+    if (!t) return 0;
+    QTreeWidgetItem* it = t->itemAt(1, 1);
+    return it ? t->indexOfTopLevelItem(it) : 0;
+}
+
+void ListCtrl::SetSortArrow(int col, bool ascending) {
+    m_sortCol = col;
+    m_sortAsc = ascending;
+    QTreeWidget* t = tree();
+    if (!t) return;
+    t->header()->setSortIndicatorShown(col >= 0);
+    t->header()->setSortIndicator(col, ascending ? Qt::AscendingOrder : Qt::DescendingOrder);
+}
+
+void ListCtrl::SortItems(const std::function<bool(int, int)>& less) {
+    QTreeWidget* t = tree();
+    if (!t) return;
+    int n = t->topLevelItemCount();
+    std::vector<int> order(static_cast<std::size_t>(n));
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(order.begin(), order.end(), less);
+    std::vector<QTreeWidgetItem*> items;
+    std::vector<bool> selected;
+    QTreeWidgetItem* current = t->currentItem();
+    for (int r = 0; r < n; ++r) selected.push_back(t->topLevelItem(r)->isSelected());
+    m_quiet = true;
+    for (int r = n - 1; r >= 0; --r) items.insert(items.begin(), t->takeTopLevelItem(r));
+    for (int k = 0; k < n; ++k) t->addTopLevelItem(items[std::size_t(order[std::size_t(k)])]);
+    for (int k = 0; k < n; ++k) items[std::size_t(order[std::size_t(k)])]->setSelected(selected[std::size_t(order[std::size_t(k)])]);
+    if (current) t->setCurrentItem(current, 0, QItemSelectionModel::NoUpdate);
+    m_quiet = false;
+}
+
+LvHitTest ListCtrl::HitTest(Point p) const {
+    LvHitTest hit;
+    QTreeWidget* t = tree();
+    if (!t) return hit;
+    QPoint vp = t->viewport()->mapFrom(t, QPoint(p.x, p.y));
+    QTreeWidgetItem* it = t->itemAt(vp);
+    if (!it) return hit;
+    hit.item = t->indexOfTopLevelItem(it);
+    hit.subItem = t->header()->logicalIndexAt(vp.x());
+    if ((m_ex & LVS_EX_CHECKBOXES) && hit.subItem == 0) {
+        int x = vp.x() - t->header()->sectionViewportPosition(0);
+        hit.onCheckBox = x >= 0 && x < t->style()->pixelMetric(QStyle::PM_IndicatorWidth) + 6;
+    }
+    return hit;
+}
+
+Rect ListCtrl::GetSubItemRect(int r, int col) const {
+    QTreeWidget* t = tree();
+    QTreeWidgetItem* it = row(r);
+    if (!t || !it || col < 0 || col >= t->columnCount()) return {};
+    QRect vr = t->visualItemRect(it);
+    int x = t->header()->sectionViewportPosition(col);
+    QPoint tl = t->viewport()->mapTo(t, QPoint(x, vr.top()));
+    return {tl.x(), tl.y(), tl.x() + t->columnWidth(col), tl.y() + vr.height()};
+}
+
+unsigned ListCtrl::stateOf(int r) const {
+    QTreeWidgetItem* it = row(r);
+    if (!it) return 0;
+    unsigned st = 0;
+    if (it->isSelected()) st |= LVIS_SELECTED;
+    if (tree()->currentItem() == it) st |= LVIS_FOCUSED;
+    if (m_ex & LVS_EX_CHECKBOXES) st |= it->checkState(0) == Qt::Checked ? LVIS_CHECKED : LVIS_UNCHECKED;
+    return st;
+}
+
+void ListCtrl::itemChanged(QTreeWidgetItem* it, int col) {
+    if (m_quiet || col != 0) return;
+    selectionChanged();
+    (void)it;
+}
+
+void ListCtrl::selectionChanged() {
+    if (m_quiet) return;
+    QTreeWidget* t = tree();
+    if (!t) return;
+    // Every row whose selection or check state differs from what the owner
+    // last heard of is reported, once.
+    for (int r = 0; r < t->topLevelItemCount(); ++r) {
+        QTreeWidgetItem* it = t->topLevelItem(r);
+        unsigned before = it->data(0, kStateRole).toUInt();
+        unsigned now = stateOf(r) & ~LVIS_FOCUSED;
+        if (before == now) continue;
+        m_quiet = true;
+        it->setData(0, kStateRole, now);
+        m_quiet = false;
+        NotifyInfo info;
+        info.code = LVN_ITEMCHANGED;
+        info.item = r;
+        info.subItem = 0;
+        info.oldState = before;
+        info.newState = now;
+        Notify(info);
+    }
+}
+
+void ListCtrl::notifyClick(int code, int r, int col, Point p) {
+    NotifyInfo info;
+    info.code = code;
+    info.item = r;
+    info.subItem = col;
+    info.point = p;
+    Notify(info);
+}
+
+bool ListCtrl::UserClick(int r, int col) {
+    QTreeWidget* t = tree();
+    if (!t || !t->isEnabled()) return false;
+    if (QTreeWidgetItem* it = row(r)) t->setCurrentItem(it, std::max(0, col), QItemSelectionModel::ClearAndSelect);
+    else t->clearSelection();
+    notifyClick(NM_CLICK, row(r) ? r : -1, col, {});
+    return true;
+}
+
+bool ListCtrl::UserDoubleClick(int r, int col) {
+    if (!UserClick(r, col)) return false;
+    notifyClick(NM_DBLCLK, row(r) ? r : -1, col, {});
+    return true;
+}
+
+bool ListCtrl::UserRightClick(int r, int col) {
+    QTreeWidget* t = tree();
+    if (!t || !t->isEnabled()) return false;
+    if (QTreeWidgetItem* it = row(r); it && !it->isSelected())
+        t->setCurrentItem(it, 0, QItemSelectionModel::ClearAndSelect);
+    Rect rc = GetSubItemRect(r, std::max(0, col));
+    notifyClick(NM_RCLICK, row(r) ? r : -1, col, {rc.left + 2, rc.top + 2});
+    return true;
+}
+
+bool ListCtrl::UserCheck(int r, bool checked) {
+    QTreeWidget* t = tree();
+    QTreeWidgetItem* it = row(r);
+    if (!t || !it || !t->isEnabled() || !(m_ex & LVS_EX_CHECKBOXES)) return false;
+    it->setCheckState(0, checked ? Qt::Checked : Qt::Unchecked);
+    notifyClick(NM_CLICK, r, 0, {});
+    return true;
+}
+
+bool ListCtrl::UserClickHeader(int col) {
+    QTreeWidget* t = tree();
+    if (!t || !t->isEnabled() || col < 0 || col >= t->columnCount() || (m_style & LVS_NOSORTHEADER)) return false;
+    NotifyInfo info;
+    info.code = LVN_COLUMNCLICK;
+    info.subItem = col;
+    Notify(info);
+    return true;
+}
+
+}  // namespace ui

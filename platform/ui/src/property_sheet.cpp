@@ -1,0 +1,217 @@
+#include "ui/property_sheet.h"
+
+#include <QDialog>
+#include <QHBoxLayout>
+#include <QStackedWidget>
+#include <QTabBar>
+#include <QVBoxLayout>
+
+#include "qt_util.h"
+
+namespace ui {
+using detail::q;
+
+PropertyPage::PropertyPage(std::string className, std::string title) : Dialog(std::move(className), std::move(title)) {}
+
+void PropertyPage::SetModified(bool changed) {
+    m_modified = changed;
+    if (changed && m_sheet) m_sheet->PageChanged();
+}
+
+bool PropertyPage::OnCmdMsg(int id) { return CmdTarget::OnCmdMsg(id); }
+
+bool PropertyPage::CreateWindowObject(Wnd*) { return false; }
+
+bool PropertyPage::createPage(PropertySheet& sheet, QWidget* host) {
+    m_sheet = &sheet;
+    destroyWindowObject();
+    auto* w = new QWidget(host);
+    Attach(w, 0, &sheet, false);
+    CreateControls();
+    m_created = true;
+    m_modified = false;
+    OnInitDialog();
+    return true;
+}
+
+PropertySheet::PropertySheet(std::string className, std::string caption, Wnd* parent, int startPage)
+    : Dialog(std::move(className), std::move(caption), parent), m_start(startPage) {}
+
+void PropertySheet::AddPage(PropertyPage* page) {
+    if (!page) return;
+    page->m_sheet = this;
+    m_pages.push_back(page);
+    if (m_stack) {
+        m_stack->addWidget(new QWidget);
+        if (m_tabs) m_tabs->addTab(q(page->GetWindowText()));
+    }
+}
+
+PropertyPage* PropertySheet::GetPage(int index) const {
+    return (index >= 0 && index < int(m_pages.size())) ? m_pages[std::size_t(index)] : nullptr;
+}
+
+PropertyPage* PropertySheet::GetActivePage() const { return GetPage(m_active); }
+
+bool PropertySheet::CreateWindowObject(Wnd* parent) {
+    for (PropertyPage* p : m_pages) {
+        p->destroyWindowObject();
+        p->m_created = false;
+    }
+    m_active = -1;
+    m_stack = nullptr;
+    m_tabs = nullptr;
+    return Dialog::CreateWindowObject(parent);
+}
+
+void PropertySheet::CreateControls() {
+    QWidget* w = widget();
+    auto* lay = new QVBoxLayout(w);
+    if (!m_wizard) {
+        m_tabs = new QTabBar(w);
+        for (PropertyPage* p : m_pages) m_tabs->addTab(q(p->className()));
+        lay->addWidget(m_tabs);
+        QObject::connect(m_tabs, &QTabBar::currentChanged, m_tabs, [this](int index) {
+            if (index == m_active || index < 0) return;
+            if (!SetActivePage(index)) {
+                QSignalBlocker block(m_tabs);
+                m_tabs->setCurrentIndex(m_active);
+            }
+        });
+    }
+    m_stack = new QStackedWidget(w);
+    for (std::size_t i = 0; i < m_pages.size(); ++i) m_stack->addWidget(new QWidget);
+    lay->addWidget(m_stack, 1);
+    auto* row = new QHBoxLayout;
+    row->addStretch(1);
+    auto add = [&](int id, const char* text) { row->addWidget(Add<Button>(id, text).widget()); };
+    if (m_wizard) {
+        add(ID_WIZBACK, "< 上一步(&B)");
+        add(ID_WIZNEXT, "下一步(&N) >");
+        add(ID_WIZFINISH, "完成");
+        add(IDCANCEL, "取消");
+        add(IDHELP, "帮助");
+        GetDlgItem(IDHELP)->ShowWindow(SW_HIDE);
+        SetDefID(ID_WIZNEXT);
+    } else {
+        add(IDOK, "确定");
+        add(IDCANCEL, "取消");
+        add(ID_APPLY_NOW, "应用(&A)");
+        add(IDHELP, "帮助");
+        GetDlgItem(ID_APPLY_NOW)->EnableWindow(false);
+        GetDlgItem(IDHELP)->ShowWindow(SW_HIDE);
+        SetDefID(IDOK);
+    }
+    lay->addLayout(row);
+}
+
+bool PropertySheet::OnInitDialog() {
+    Dialog::OnInitDialog();
+    if (!m_pages.empty()) showPage(std::clamp(m_start, 0, int(m_pages.size()) - 1));
+    if (m_wizard) SetWizardButtons(m_wizButtons);
+    return true;
+}
+
+void PropertySheet::showPage(int index) {
+    PropertyPage* page = GetPage(index);
+    if (!page || !m_stack) return;
+    if (!page->m_created) {
+        QWidget* placeholder = m_stack->widget(index);
+        page->createPage(*this, m_stack);
+        m_stack->insertWidget(index, page->widget());
+        m_stack->removeWidget(placeholder);
+        delete placeholder;
+        if (m_tabs) m_tabs->setTabText(index, q(page->GetWindowText()));
+    }
+    m_active = index;
+    m_stack->setCurrentIndex(index);
+    if (m_tabs) {
+        QSignalBlocker block(m_tabs);
+        m_tabs->setCurrentIndex(index);
+    }
+    page->OnSetActive();
+}
+
+bool PropertySheet::SetActivePage(int index) {
+    if (!GetPage(index)) return false;
+    if (index == m_active) return true;
+    if (PropertyPage* cur = GetActivePage(); cur && !cur->OnKillActive()) return false;
+    showPage(index);
+    return true;
+}
+
+void PropertySheet::SetWizardButtons(unsigned flags) {
+    m_wizButtons = flags;
+    if (!m_wizard || !IsWindow()) return;
+    bool finish = flags & (PSWIZB_FINISH | PSWIZB_DISABLEDFINISH);
+    if (Wnd* b = GetDlgItem(ID_WIZBACK)) b->EnableWindow(flags & PSWIZB_BACK);
+    if (Wnd* n = GetDlgItem(ID_WIZNEXT)) {
+        n->ShowWindow(finish ? SW_HIDE : SW_SHOW);
+        n->EnableWindow(flags & PSWIZB_NEXT);
+    }
+    if (Wnd* f = GetDlgItem(ID_WIZFINISH)) {
+        f->ShowWindow(finish ? SW_SHOW : SW_HIDE);
+        f->EnableWindow(flags & PSWIZB_FINISH);
+    }
+    SetDefID(finish ? ID_WIZFINISH : ID_WIZNEXT);
+}
+
+void PropertySheet::SetFinishText(std::string_view text) {
+    if (Wnd* f = GetDlgItem(ID_WIZFINISH)) f->SetWindowText(text);
+    SetWizardButtons(PSWIZB_FINISH);
+}
+
+void PropertySheet::PageChanged() {
+    if (Wnd* a = GetDlgItem(ID_APPLY_NOW)) a->EnableWindow(true);
+}
+
+bool PropertySheet::applyAll() {
+    if (PropertyPage* cur = GetActivePage(); cur && !cur->OnKillActive()) return false;
+    for (std::size_t i = 0; i < m_pages.size(); ++i) {
+        PropertyPage* p = m_pages[i];
+        if (!p->m_created) continue;
+        if (!p->OnApply()) {
+            showPage(int(i));
+            return false;
+        }
+    }
+    if (Wnd* a = GetDlgItem(ID_APPLY_NOW)) a->EnableWindow(false);
+    return true;
+}
+
+bool PropertySheet::OnCmdMsg(int id) {
+    if (CmdTarget::OnCmdMsg(id)) return true;
+    PropertyPage* cur = GetActivePage();
+    switch (id) {
+    case IDOK:
+        if (applyAll()) EndDialog(IDOK);
+        return true;
+    case ID_APPLY_NOW: applyAll(); return true;
+    case IDCANCEL:
+        if (cur && !cur->OnQueryCancel()) return true;
+        for (PropertyPage* p : m_pages)
+            if (p->m_created) p->OnReset();
+        EndDialog(IDCANCEL);
+        return true;
+    case ID_WIZNEXT: {
+        if (!cur) return true;
+        int to = cur->OnWizardNext();
+        if (to == -1) return true;
+        SetActivePage(to == 0 ? m_active + 1 : to);
+        return true;
+    }
+    case ID_WIZBACK: {
+        if (!cur) return true;
+        int to = cur->OnWizardBack();
+        if (to == -1) return true;
+        SetActivePage(to == 0 ? m_active - 1 : to);
+        return true;
+    }
+    case ID_WIZFINISH:
+        if (!cur || cur->OnWizardFinish()) EndDialog(ID_WIZFINISH);
+        return true;
+    default: return false;
+    }
+}
+
+}  // namespace ui

@@ -1,0 +1,553 @@
+#include "ui/tree_ctrl.h"
+
+#include <QCollator>
+#include <QCoreApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QStyledItemDelegate>
+#include <QTreeWidget>
+
+#include "ctrl_util.h"
+#include "qt_util.h"
+
+namespace ui {
+using detail::colour;
+using detail::q;
+using detail::s;
+
+namespace {
+constexpr int kDataRole = Qt::UserRole;
+constexpr int kImageRole = Qt::UserRole + 1;
+constexpr int kSelImageRole = Qt::UserRole + 2;
+constexpr int kCheckRole = Qt::UserRole + 3;  // the check state last acted on
+constexpr int kColorRole = Qt::UserRole + 4;
+
+// Label edits: the owner hears of the start (and may refuse it) and of the
+// end, with the typed text or as cancelled.
+class TreeDelegate : public QStyledItemDelegate {
+public:
+    TreeDelegate(TreeCtrl* tree, QObject* parent) : QStyledItemDelegate(parent), m_tree(tree) {
+        connect(this, &QAbstractItemDelegate::closeEditor, this, [this](QWidget*, EndEditHint hint) {
+            if (m_item && hint == RevertModelCache) {
+                QTreeWidgetItem* it = m_item;
+                m_item = nullptr;
+                m_tree->onEndEdit(it, {}, true);
+            }
+            m_item = nullptr;
+        });
+    }
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& opt, const QModelIndex& index) const override {
+        QTreeWidgetItem* it = m_tree->tree()->itemFromIndex(index);
+        if (!it || !m_tree->onBeginEdit(it)) return nullptr;
+        m_item = it;
+        return QStyledItemDelegate::createEditor(parent, opt, index);
+    }
+    void setModelData(QWidget* editor, QAbstractItemModel*, const QModelIndex&) const override {
+        QTreeWidgetItem* it = m_item;
+        m_item = nullptr;
+        if (auto* le = qobject_cast<QLineEdit*>(editor); le && it) m_tree->onEndEdit(it, s(le->text()), false);
+    }
+    bool editing() const { return m_item != nullptr; }
+    QTreeWidgetItem* editingItem() const { return m_item; }
+
+private:
+    TreeCtrl* m_tree;
+    mutable QTreeWidgetItem* m_item = nullptr;
+};
+
+TreeDelegate* delegateOf(QTreeWidget* t) { return t ? dynamic_cast<TreeDelegate*>(t->itemDelegate()) : nullptr; }
+
+bool sortsBefore(const QString& a, const QString& b) {
+    static QCollator coll = [] {
+        QCollator c(QLocale(QLocale::Chinese, QLocale::China));
+        c.setCaseSensitivity(Qt::CaseInsensitive);
+        return c;
+    }();
+    return coll.compare(a, b) < 0;
+}
+}  // namespace
+
+QTreeWidget* TreeCtrl::tree() const { return qobject_cast<QTreeWidget*>(widget()); }
+QTreeWidgetItem* TreeCtrl::item(HTREEITEM h) { return reinterpret_cast<QTreeWidgetItem*>(h); }
+HTREEITEM TreeCtrl::handle(QTreeWidgetItem* it) { return reinterpret_cast<HTREEITEM>(it); }
+
+void TreeCtrl::Create(Wnd& parent, int id, unsigned style) {
+    m_style = style;
+    auto* t = new QTreeWidget(detail::parentWidget(parent));
+    t->setColumnCount(1);
+    t->setHeaderHidden(true);
+    t->setRootIsDecorated(style & (TVS_LINESATROOT | TVS_HASBUTTONS));
+    t->setSelectionMode(QAbstractItemView::SingleSelection);
+    t->setContextMenuPolicy(Qt::CustomContextMenu);
+    t->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    t->setItemDelegate(new TreeDelegate(this, t));
+    QObject::connect(t, &QTreeWidget::currentItemChanged, t,
+                     [this](QTreeWidgetItem* now, QTreeWidgetItem* before) { onCurrentChanged(now, before); });
+    QObject::connect(t, &QTreeWidget::itemChanged, t, [this](QTreeWidgetItem* it, int col) { onItemChanged(it, col); });
+    QObject::connect(t, &QTreeWidget::itemClicked, t, [this](QTreeWidgetItem* it) { notifyItem(NM_CLICK, handle(it)); });
+    QObject::connect(t, &QTreeWidget::itemDoubleClicked, t,
+                     [this](QTreeWidgetItem* it) { notifyItem(NM_DBLCLK, handle(it)); });
+    QObject::connect(t, &QTreeWidget::itemExpanded, t,
+                     [this](QTreeWidgetItem* it) { notifyItem(TVN_ITEMEXPANDING, handle(it)); });
+    QObject::connect(t, &QTreeWidget::customContextMenuRequested, t, [this, t](const QPoint& p) {
+        NotifyInfo info;
+        info.code = NM_RCLICK;
+        info.hItem = handle(t->itemAt(p));
+        info.point = {p.x(), p.y()};
+        Notify(info);
+    });
+    detail::attachControl(*this, t, parent, id);
+}
+
+void TreeCtrl::SetImageList(ImageList* images) {
+    m_images = images;
+    QTreeWidget* t = tree();
+    if (!t) return;
+    for (QTreeWidgetItemIterator it(t); *it; ++it) {
+        int img = (*it)->data(0, kImageRole).toInt();
+        (*it)->setIcon(0, m_images ? m_images->icon(img) : QIcon());
+    }
+}
+
+HTREEITEM TreeCtrl::InsertItem(std::string_view text, HTREEITEM parent, HTREEITEM after) {
+    return InsertItem(text, -1, -1, parent, after);
+}
+
+HTREEITEM TreeCtrl::InsertItem(std::string_view text, int image, int selectedImage, HTREEITEM parent,
+                               HTREEITEM after) {
+    QTreeWidget* t = tree();
+    if (!t) return nullptr;
+    QTreeWidgetItem* p = (parent == TVI_ROOT || parent == nullptr) ? t->invisibleRootItem() : item(parent);
+    auto* it = new QTreeWidgetItem();
+    it->setText(0, q(text));
+    it->setData(0, kDataRole, QVariant::fromValue<qlonglong>(0));
+    it->setData(0, kImageRole, image);
+    it->setData(0, kSelImageRole, selectedImage);
+    if (m_images && image >= 0) it->setIcon(0, m_images->icon(image));
+    if (m_textColor != CLR_DEFAULT) it->setForeground(0, QBrush(colour(m_textColor)));
+    m_quiet = true;
+    if (m_style & TVS_CHECKBOXES) {
+        it->setFlags(it->flags() | Qt::ItemIsUserCheckable);
+        it->setCheckState(0, Qt::Unchecked);
+        it->setData(0, kCheckRole, false);
+    }
+    int pos = p->childCount();
+    if (after == TVI_FIRST) {
+        pos = 0;
+    } else if (after == TVI_SORT) {
+        pos = p->childCount();
+        for (int i = 0; i < p->childCount(); ++i)
+            if (sortsBefore(it->text(0), p->child(i)->text(0))) {
+                pos = i;
+                break;
+            }
+    } else if (after != TVI_LAST && after != nullptr) {
+        int i = p->indexOfChild(item(after));
+        if (i >= 0) pos = i + 1;
+    }
+    p->insertChild(pos, it);
+    m_quiet = false;
+    return handle(it);
+}
+
+bool TreeCtrl::DeleteItem(HTREEITEM h) {
+    if (h == TVI_ROOT) return DeleteAllItems();
+    QTreeWidgetItem* it = item(h);
+    if (!it || !tree()) return false;
+    if (auto* d = delegateOf(tree()); d && d->editingItem() == it) EndEditLabelNow(true);
+    delete it;
+    return true;
+}
+
+bool TreeCtrl::DeleteAllItems() {
+    QTreeWidget* t = tree();
+    if (!t) return false;
+    m_quiet = true;
+    t->clear();
+    m_quiet = false;
+    return true;
+}
+
+unsigned TreeCtrl::GetCount() const {
+    QTreeWidget* t = tree();
+    unsigned n = 0;
+    if (t)
+        for (QTreeWidgetItemIterator it(t); *it; ++it) ++n;
+    return n;
+}
+
+std::string TreeCtrl::GetItemText(HTREEITEM h) const { return item(h) ? s(item(h)->text(0)) : std::string(); }
+
+bool TreeCtrl::SetItemText(HTREEITEM h, std::string_view text) {
+    if (!item(h)) return false;
+    m_quiet = true;
+    item(h)->setText(0, q(text));
+    m_quiet = false;
+    return true;
+}
+
+std::intptr_t TreeCtrl::GetItemData(HTREEITEM h) const {
+    return item(h) ? std::intptr_t(item(h)->data(0, kDataRole).toLongLong()) : 0;
+}
+
+bool TreeCtrl::SetItemData(HTREEITEM h, std::intptr_t data) {
+    if (!item(h)) return false;
+    m_quiet = true;
+    item(h)->setData(0, kDataRole, QVariant::fromValue<qlonglong>(data));
+    m_quiet = false;
+    return true;
+}
+
+bool TreeCtrl::SetItemImage(HTREEITEM h, int image, int selectedImage) {
+    QTreeWidgetItem* it = item(h);
+    if (!it) return false;
+    m_quiet = true;
+    it->setData(0, kImageRole, image);
+    it->setData(0, kSelImageRole, selectedImage);
+    it->setIcon(0, m_images ? m_images->icon(image) : QIcon());
+    m_quiet = false;
+    return true;
+}
+
+bool TreeCtrl::GetItemImage(HTREEITEM h, int& image, int& selectedImage) const {
+    QTreeWidgetItem* it = item(h);
+    if (!it) return false;
+    image = it->data(0, kImageRole).toInt();
+    selectedImage = it->data(0, kSelImageRole).toInt();
+    return true;
+}
+
+bool TreeCtrl::SetItemColor(HTREEITEM h, COLORREF c) {
+    QTreeWidgetItem* it = item(h);
+    if (!it) return false;
+    m_quiet = true;
+    it->setData(0, kColorRole, QVariant::fromValue<uint>(c));
+    COLORREF shown = c != CLR_DEFAULT ? c : m_textColor;
+    it->setForeground(0, shown == CLR_DEFAULT ? QBrush() : QBrush(colour(shown)));
+    m_quiet = false;
+    return true;
+}
+
+COLORREF TreeCtrl::GetItemColor(HTREEITEM h) const {
+    QTreeWidgetItem* it = item(h);
+    if (!it) return CLR_DEFAULT;
+    QVariant v = it->data(0, kColorRole);
+    return v.isValid() ? COLORREF(v.toUInt()) : m_textColor;
+}
+
+void TreeCtrl::SetTextColor(COLORREF c) {
+    m_textColor = c;
+    QTreeWidget* t = tree();
+    if (!t) return;
+    m_quiet = true;
+    for (QTreeWidgetItemIterator it(t); *it; ++it)
+        if (!(*it)->data(0, kColorRole).isValid())
+            (*it)->setForeground(0, c == CLR_DEFAULT ? QBrush() : QBrush(colour(c)));
+    m_quiet = false;
+}
+
+bool TreeCtrl::SetItemBold(HTREEITEM h, bool bold) {
+    QTreeWidgetItem* it = item(h);
+    if (!it) return false;
+    QFont f = it->font(0);
+    f.setBold(bold);
+    m_quiet = true;
+    it->setFont(0, f);
+    m_quiet = false;
+    return true;
+}
+
+HTREEITEM TreeCtrl::GetRootItem() const {
+    QTreeWidget* t = tree();
+    return (t && t->topLevelItemCount() > 0) ? handle(t->topLevelItem(0)) : nullptr;
+}
+
+HTREEITEM TreeCtrl::GetChildItem(HTREEITEM h) const {
+    QTreeWidgetItem* p = (h == TVI_ROOT || !h) ? (tree() ? tree()->invisibleRootItem() : nullptr) : item(h);
+    return (p && p->childCount() > 0) ? handle(p->child(0)) : nullptr;
+}
+
+namespace {
+QTreeWidgetItem* parentOf(QTreeWidget* t, QTreeWidgetItem* it) {
+    return it->parent() ? it->parent() : t->invisibleRootItem();
+}
+}  // namespace
+
+HTREEITEM TreeCtrl::GetNextSiblingItem(HTREEITEM h) const {
+    QTreeWidgetItem* it = item(h);
+    if (!it || !tree()) return nullptr;
+    QTreeWidgetItem* p = parentOf(tree(), it);
+    int i = p->indexOfChild(it);
+    return (i >= 0 && i + 1 < p->childCount()) ? handle(p->child(i + 1)) : nullptr;
+}
+
+HTREEITEM TreeCtrl::GetPrevSiblingItem(HTREEITEM h) const {
+    QTreeWidgetItem* it = item(h);
+    if (!it || !tree()) return nullptr;
+    QTreeWidgetItem* p = parentOf(tree(), it);
+    int i = p->indexOfChild(it);
+    return i > 0 ? handle(p->child(i - 1)) : nullptr;
+}
+
+HTREEITEM TreeCtrl::GetParentItem(HTREEITEM h) const {
+    QTreeWidgetItem* it = item(h);
+    return it ? handle(it->parent()) : nullptr;
+}
+
+HTREEITEM TreeCtrl::GetNextItem(HTREEITEM h, unsigned code) const {
+    switch (code) {
+    case TVGN_ROOT: return GetRootItem();
+    case TVGN_NEXT: return GetNextSiblingItem(h);
+    case TVGN_PREVIOUS: return GetPrevSiblingItem(h);
+    case TVGN_PARENT: return GetParentItem(h);
+    case TVGN_CHILD: return GetChildItem(h);
+    case TVGN_CARET: return GetSelectedItem();
+    case TVGN_NEXTVISIBLE: return (tree() && item(h)) ? handle(tree()->itemBelow(item(h))) : nullptr;
+    default: return nullptr;
+    }
+}
+
+HTREEITEM TreeCtrl::GetNextItemInOrder(HTREEITEM h) const {
+    if (!h) return GetRootItem();
+    if (HTREEITEM c = GetChildItem(h)) return c;
+    for (HTREEITEM cur = h; cur; cur = GetParentItem(cur))
+        if (HTREEITEM n = GetNextSiblingItem(cur)) return n;
+    return nullptr;
+}
+
+bool TreeCtrl::ItemHasChildren(HTREEITEM h) const {
+    QTreeWidgetItem* it = (h == TVI_ROOT) ? (tree() ? tree()->invisibleRootItem() : nullptr) : item(h);
+    return it && it->childCount() > 0;
+}
+
+HTREEITEM TreeCtrl::FindItemByData(std::intptr_t data, HTREEITEM from) const {
+    if (!from) {
+        for (HTREEITEM h = GetRootItem(); h; h = GetNextSiblingItem(h))
+            if (HTREEITEM f = FindItemByData(data, h)) return f;
+        return nullptr;
+    }
+    if (GetItemData(from) == data) return from;
+    for (HTREEITEM c = GetChildItem(from); c; c = GetNextSiblingItem(c))
+        if (HTREEITEM f = FindItemByData(data, c)) return f;
+    return nullptr;
+}
+
+HTREEITEM TreeCtrl::GetSelectedItem() const {
+    QTreeWidget* t = tree();
+    if (!t) return nullptr;
+    QTreeWidgetItem* it = t->currentItem();
+    return (it && it->isSelected()) ? handle(it) : nullptr;
+}
+
+bool TreeCtrl::SelectItem(HTREEITEM h) {
+    QTreeWidget* t = tree();
+    if (!t) return false;
+    if (!h) {
+        QTreeWidgetItem* before = t->currentItem();
+        t->clearSelection();
+        if (before) {
+            NotifyInfo info;
+            info.code = TVN_SELCHANGED;
+            info.hOldItem = handle(before);
+            Notify(info);
+        }
+        t->setCurrentItem(nullptr);
+        return true;
+    }
+    t->setCurrentItem(item(h), 0, QItemSelectionModel::ClearAndSelect);
+    return true;
+}
+
+bool TreeCtrl::Expand(HTREEITEM h, unsigned code) {
+    QTreeWidgetItem* it = item(h);
+    if (!it) return false;
+    bool open = code == TVE_EXPAND || (code == TVE_TOGGLE && !it->isExpanded());
+    it->setExpanded(open);
+    return true;
+}
+
+bool TreeCtrl::IsExpanded(HTREEITEM h) const { return item(h) && item(h)->isExpanded(); }
+
+bool TreeCtrl::EnsureVisible(HTREEITEM h) {
+    if (!item(h) || !tree()) return false;
+    tree()->scrollToItem(item(h));
+    return true;
+}
+
+bool TreeCtrl::SortChildren(HTREEITEM h) {
+    QTreeWidgetItem* p = (h == TVI_ROOT || !h) ? (tree() ? tree()->invisibleRootItem() : nullptr) : item(h);
+    if (!p) return false;
+    QList<QTreeWidgetItem*> kids = p->takeChildren();
+    std::stable_sort(kids.begin(), kids.end(),
+                     [](QTreeWidgetItem* a, QTreeWidgetItem* b) { return sortsBefore(a->text(0), b->text(0)); });
+    p->addChildren(kids);
+    return true;
+}
+
+void TreeCtrl::EditLabel(HTREEITEM h) {
+    QTreeWidget* t = tree();
+    QTreeWidgetItem* it = item(h);
+    if (!t || !it) return;
+    m_quiet = true;
+    it->setFlags(it->flags() | Qt::ItemIsEditable);
+    m_quiet = false;
+    t->editItem(it, 0);
+}
+
+bool TreeCtrl::IsEditing() const {
+    auto* d = delegateOf(tree());
+    return d && d->editing();
+}
+
+void TreeCtrl::EndEditLabelNow(bool cancel) {
+    QTreeWidget* t = tree();
+    auto* d = delegateOf(t);
+    if (!d || !d->editing()) return;
+    QWidget* editor = t->indexWidget(t->currentIndex());
+    if (!editor) editor = t->findChild<QLineEdit*>();
+    if (!editor) return;
+    QKeyEvent press(QEvent::KeyPress, cancel ? Qt::Key_Escape : Qt::Key_Return, Qt::NoModifier);
+    QCoreApplication::sendEvent(editor, &press);
+}
+
+bool TreeCtrl::onBeginEdit(QTreeWidgetItem* it) {
+    NotifyInfo info;
+    info.code = TVN_BEGINLABELEDIT;
+    info.hItem = handle(it);
+    info.text = s(it->text(0));
+    return Notify(info) == 0;
+}
+
+void TreeCtrl::onEndEdit(QTreeWidgetItem* it, const std::string& text, bool cancelled) {
+    NotifyInfo info;
+    info.code = TVN_ENDLABELEDIT;
+    info.hItem = handle(it);
+    info.text = text;
+    info.cancelled = cancelled;
+    long accept = Notify(info);
+    if (!cancelled && accept) {
+        m_quiet = true;
+        it->setText(0, q(text));
+        m_quiet = false;
+    }
+}
+
+bool TreeCtrl::GetCheck(HTREEITEM h) const { return item(h) && item(h)->checkState(0) == Qt::Checked; }
+
+bool TreeCtrl::SetCheck(HTREEITEM h, bool checked) {
+    QTreeWidgetItem* it = item(h);
+    if (!it) return false;
+    m_quiet = true;
+    it->setFlags(it->flags() | Qt::ItemIsUserCheckable);
+    it->setCheckState(0, checked ? Qt::Checked : Qt::Unchecked);
+    it->setData(0, kCheckRole, checked);
+    m_quiet = false;
+    return true;
+}
+
+HTREEITEM TreeCtrl::HitTest(Point p) const {
+    QTreeWidget* t = tree();
+    if (!t) return nullptr;
+    return handle(t->itemAt(t->viewport()->mapFrom(t, QPoint(p.x, p.y))));
+}
+
+void TreeCtrl::notifyItem(int code, HTREEITEM h) {
+    NotifyInfo info;
+    info.code = code;
+    info.hItem = h;
+    Notify(info);
+}
+
+void TreeCtrl::onCurrentChanged(QTreeWidgetItem* now, QTreeWidgetItem* before) {
+    if (m_quiet) return;
+    NotifyInfo info;
+    info.code = TVN_SELCHANGED;
+    info.hItem = handle(now);
+    info.hOldItem = handle(before);
+    Notify(info);
+}
+
+void TreeCtrl::onItemChanged(QTreeWidgetItem* it, int col) {
+    if (m_quiet || col != 0) return;
+    bool now = it->checkState(0) == Qt::Checked;
+    if (it->data(0, kCheckRole).toBool() == now) return;
+    m_quiet = true;
+    it->setData(0, kCheckRole, now);
+    m_quiet = false;
+    notifyItem(TVN_CHECKCHANGED, handle(it));
+}
+
+bool TreeCtrl::UserClick(HTREEITEM h) {
+    if (!item(h) || !IsWindowEnabled()) return false;
+    SelectItem(h);
+    notifyItem(NM_CLICK, h);
+    return true;
+}
+
+bool TreeCtrl::UserDoubleClick(HTREEITEM h) {
+    if (!UserClick(h)) return false;
+    notifyItem(NM_DBLCLK, h);
+    return true;
+}
+
+bool TreeCtrl::UserRightClick(HTREEITEM h) {
+    if (!item(h) || !IsWindowEnabled()) return false;
+    NotifyInfo info;
+    info.code = NM_RCLICK;
+    info.hItem = h;
+    if (QTreeWidget* t = tree()) {
+        QRect r = t->visualItemRect(item(h));
+        QPoint c = t->viewport()->mapTo(t, r.center());
+        info.point = {c.x(), c.y()};
+    }
+    Notify(info);
+    return true;
+}
+
+bool TreeCtrl::UserEditLabel(HTREEITEM h, std::string_view text, bool cancel) {
+    QTreeWidget* t = tree();
+    QTreeWidgetItem* it = item(h);
+    if (!t || !it || !IsWindowEnabled()) return false;
+    auto* d = delegateOf(t);
+    if (d && d->editingItem() == it) {
+        // The editor EditLabel opened takes the text and the key.
+        if (auto* le = t->findChild<QLineEdit*>()) {
+            le->setText(q(text));
+            EndEditLabelNow(cancel);
+            if (!d->editing()) return true;
+        }
+    }
+    if (!onBeginEdit(it)) return false;
+    onEndEdit(it, std::string(text), cancel);
+    return true;
+}
+
+bool TreeCtrl::UserCheck(HTREEITEM h, bool checked) {
+    QTreeWidgetItem* it = item(h);
+    if (!it || !IsWindowEnabled() || !(it->flags() & Qt::ItemIsUserCheckable)) return false;
+    it->setCheckState(0, checked ? Qt::Checked : Qt::Unchecked);
+    return true;
+}
+
+// ---------------------------------------------------------------- CheckTreeCtrl
+
+void CheckTreeCtrl::Create(Wnd& parent, int id, unsigned style) { TreeCtrl::Create(parent, id, style | TVS_CHECKBOXES); }
+
+bool CheckTreeCtrl::SetCheckSubtree(HTREEITEM h, bool checked) {
+    if (!item(h)) return false;
+    SetCheck(h, checked);
+    for (HTREEITEM c = GetChildItem(h); c; c = GetNextSiblingItem(c)) SetCheckSubtree(c, checked);
+    return true;
+}
+
+bool CheckTreeCtrl::UserCheck(HTREEITEM h, bool checked) { return TreeCtrl::UserCheck(h, checked); }
+
+void CheckTreeCtrl::onItemChanged(QTreeWidgetItem* it, int col) {
+    if (m_quiet || col != 0) return;
+    bool now = it->checkState(0) == Qt::Checked;
+    if (it->data(0, Qt::UserRole + 3).toBool() == now) return;
+    SetCheckSubtree(handle(it), now);
+    notifyItem(TVN_CHECKCHANGED, handle(it));
+}
+
+}  // namespace ui

@@ -1,0 +1,143 @@
+#include "ui/wnd.h"
+
+#include <QFontMetrics>
+
+#include "qt_util.h"
+#include "ui/message_box.h"
+
+namespace ui {
+using detail::q;
+using detail::s;
+
+bool CmdTarget::OnCmdMsg(int id) {
+    auto it = m_commands.find(id);
+    if (it == m_commands.end()) return false;
+    auto handler = it->second;  // the handler may replace its own entry
+    handler();
+    return true;
+}
+
+bool CmdTarget::OnNotifyMsg(NotifyInfo& info) {
+    auto it = m_notifies.find({info.idFrom, info.code});
+    if (it == m_notifies.end()) return false;
+    auto handler = it->second;
+    handler(info);
+    return true;
+}
+
+Wnd::~Wnd() {
+    if (m_owns && m_widget) delete m_widget.data();
+}
+
+void Wnd::Attach(QWidget* w, int id, Wnd* parent, bool owns) {
+    if (m_owns && m_widget && m_widget != w) delete m_widget.data();
+    m_owns = owns;
+    m_widget = w;
+    m_id = id;
+    m_parent = parent;
+    if (w) w->setProperty("zunro_ctrl_id", id);
+}
+
+void Wnd::SetWindowText(std::string_view text) {
+    if (m_widget) m_widget->setWindowTitle(q(text));
+}
+
+std::string Wnd::GetWindowText() const { return m_widget ? s(m_widget->windowTitle()) : std::string(); }
+
+void Wnd::EnableWindow(bool enable) {
+    if (m_widget) m_widget->setEnabled(enable);
+}
+
+bool Wnd::IsWindowEnabled() const { return m_widget && m_widget->isEnabled(); }
+
+void Wnd::ShowWindow(int cmd) {
+    if (!m_widget) return;
+    switch (cmd) {
+    case SW_HIDE: m_widget->hide(); break;
+    case SW_SHOWMINIMIZED: m_widget->showMinimized(); break;
+    case SW_SHOWMAXIMIZED: m_widget->showMaximized(); break;
+    case SW_RESTORE: m_widget->showNormal(); break;
+    default: m_widget->show(); break;
+    }
+}
+
+bool Wnd::IsWindowVisible() const {
+    if (!m_widget) return false;
+    if (m_widget->isWindow()) return m_widget->isVisible();
+    // A control counts as visible when it and its parents are not hidden,
+    // whether or not the dialog itself is on the screen yet.
+    return m_widget->isVisibleTo(m_widget->window()) && !m_widget->isHidden();
+}
+
+void Wnd::SetFocus() {
+    if (m_widget) m_widget->setFocus(Qt::OtherFocusReason);
+}
+
+bool Wnd::HasFocus() const { return m_widget && m_widget->hasFocus(); }
+
+Rect Wnd::GetWindowRect() const {
+    if (!m_widget) return {};
+    QPoint tl = m_widget->mapToGlobal(QPoint(0, 0));
+    if (m_widget->isWindow()) tl = m_widget->frameGeometry().topLeft();
+    QSize sz = m_widget->isWindow() ? m_widget->frameGeometry().size() : m_widget->size();
+    return {tl.x(), tl.y(), tl.x() + sz.width(), tl.y() + sz.height()};
+}
+
+Rect Wnd::GetClientRect() const {
+    if (!m_widget) return {};
+    QRect r = m_widget->contentsRect();
+    return {0, 0, r.width(), r.height()};
+}
+
+void Wnd::MoveWindow(const Rect& r) {
+    if (!m_widget) return;
+    if (m_widget->isWindow()) {
+        m_widget->move(r.left, r.top);
+        m_widget->resize(r.Width(), r.Height());
+    } else {
+        m_widget->setGeometry(r.left, r.top, r.Width(), r.Height());
+    }
+}
+
+void Wnd::SetFont(const QFont& font) {
+    if (m_widget) m_widget->setFont(font);
+}
+
+void Wnd::Invalidate() {
+    if (m_widget) m_widget->update();
+}
+
+Point Wnd::GetTextExtent(std::string_view text) const {
+    QFontMetrics fm(m_widget ? m_widget->font() : QFont());
+    return {fm.horizontalAdvance(q(text)), fm.height()};
+}
+
+int Wnd::MessageBox(std::string_view text, std::string_view caption, unsigned flags) const {
+    return ui::MessageBox(this, text, caption, flags);
+}
+
+long Wnd::Notify(NotifyInfo& info) const {
+    info.idFrom = m_id;
+    if (m_sink) m_sink->OnNotifyMsg(info);
+    return info.result;
+}
+
+long Wnd::Notify(int code) const {
+    NotifyInfo info;
+    info.code = code;
+    return Notify(info);
+}
+
+void Wnd::Command(int code) const {
+    if (!m_sink) return;
+    if (code == BN_CLICKED) {
+        m_sink->OnCmdMsg(m_id);
+        return;
+    }
+    NotifyInfo info;
+    info.idFrom = m_id;
+    info.code = code;
+    m_sink->OnNotifyMsg(info);
+}
+
+}  // namespace ui

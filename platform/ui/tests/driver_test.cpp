@@ -1,0 +1,150 @@
+// Driving whole dialogs: controls set by id, buttons pressed, message boxes
+// answered and recorded, nested modal dialogs answered by their own handlers.
+#include <gtest/gtest.h>
+
+#include "sample_dialog.h"
+#include "ui/message_box.h"
+#include "ui_fixture.h"
+
+using namespace sample;
+
+using DriverTest = UiTest;
+
+TEST_F(DriverTest, NoStopsTheDeleteAndYesGoesThrough) {
+    driver.Answers({ui::IDNO, ui::IDYES});
+    CUserManageDlg dlg;
+    driver.OnDialog("CUserManageDlg", [](ui::Dialog& d) {
+        auto& g = *d.Item<ui::GridCtrl>(IDC_GRID);
+        EXPECT_TRUE(g.UserClick(2, 1));
+        EXPECT_TRUE(d.PressButton(IDC_DELETE));  // answered No
+        EXPECT_EQ(g.GetRowCount(), 4);
+        EXPECT_TRUE(d.PressButton(IDC_DELETE));  // answered Yes
+        EXPECT_EQ(g.GetRowCount(), 3);
+        EXPECT_EQ(g.GetItemText(2, 1), "王五");
+        d.PressButton(ui::IDCANCEL);
+    });
+    EXPECT_EQ(dlg.DoModal(), ui::IDCANCEL);
+    ASSERT_EQ(driver.Messages().size(), 2u);
+    for (const auto& m : driver.Messages()) {
+        EXPECT_EQ(m.text, "您确实要删除用户<李四>吗?");
+        EXPECT_EQ(m.caption, "用户管理");
+        EXPECT_EQ(m.buttons(), ui::MB_YESNO);
+        EXPECT_EQ(m.icon(), ui::MB_ICONQUESTION);
+    }
+    EXPECT_EQ(dlg.log, (std::vector<std::string>{"deleted 李四"}));
+    EXPECT_EQ(dlg.users, (std::vector<std::string>{"张三", "王五"}));
+    ASSERT_EQ(driver.Dialogs().size(), 1u);
+    EXPECT_EQ(driver.Dialogs()[0].caption, "用户管理");
+}
+
+TEST_F(DriverTest, ControlsAreReachedByIdAndNotifyTheirHandlers) {
+    CUserManageDlg dlg;
+    driver.OnDialog("CUserManageDlg", [](ui::Dialog& d) {
+        auto& combo = *d.Item<ui::ComboBox>(IDC_DEPT);
+        // Sorted insertion keeps each item's data with it.
+        ASSERT_EQ(combo.GetCount(), 3);
+        for (int i = 0; i < 3; ++i) EXPECT_EQ(combo.FindStringExact(-1, combo.GetLBText(i)), i);
+        EXPECT_TRUE(combo.UserSelect("档案室"));
+        d.SetDlgItemText(IDC_NAME, "赵六");
+        EXPECT_TRUE(d.PressButton(IDC_ADD));
+        d.EndDialog(ui::IDOK);
+    });
+    EXPECT_EQ(dlg.DoModal(), ui::IDOK);
+    EXPECT_EQ(dlg.log, (std::vector<std::string>{"dept 档案室"}));
+    EXPECT_EQ(dlg.users.back(), "赵六");
+    EXPECT_TRUE(driver.Messages().empty());
+}
+
+TEST_F(DriverTest, NestedModalDialogIsAnsweredByItsOwnHandler) {
+    CUserManageDlg dlg;
+    driver.OnDialog("CUserDlg", [](ui::Dialog& d) {
+        EXPECT_EQ(d.GetDlgItemText(IDC_NAME), "张三");  // the field reached the control
+        d.Item<ui::Edit>(IDC_NAME)->UserType("张三丰");
+        d.PressEnter();  // the default button
+    });
+    driver.OnDialog("CUserManageDlg", [&](ui::Dialog& d) {
+        auto& g = *d.Item<ui::GridCtrl>(IDC_GRID);
+        EXPECT_TRUE(g.UserDoubleClick(1, 1));
+        EXPECT_EQ(dlg.lastEditorResult, ui::IDOK);
+        EXPECT_EQ(g.GetItemText(1, 1), "张三丰");
+        driver.QueueDialog("CUserDlg", [](ui::Dialog& inner) { inner.PressEscape(); });
+        EXPECT_TRUE(g.UserDoubleClick(2, 1));
+        EXPECT_EQ(dlg.lastEditorResult, ui::IDCANCEL);
+        d.PressButton(ui::IDCANCEL);
+    });
+    dlg.DoModal();
+    EXPECT_EQ(dlg.users[0], "张三丰");
+    EXPECT_EQ(dlg.users[1], "李四");
+    ASSERT_EQ(driver.Dialogs().size(), 3u);
+    EXPECT_EQ(driver.Dialogs()[1].className, "CUserDlg");
+    EXPECT_EQ(driver.Dialogs()[2].result, ui::IDCANCEL);
+}
+
+TEST_F(DriverTest, DisabledAndHiddenButtonsCannotBePressed) {
+    CUserManageDlg dlg;
+    int presses = 0;
+    driver.OnDialog("CUserManageDlg", [&](ui::Dialog& d) {
+        d.OnCommand(IDC_ADD, [&] { ++presses; });
+        d.EnableDlgItem(IDC_ADD, false);
+        EXPECT_FALSE(d.PressButton(IDC_ADD));
+        d.EnableDlgItem(IDC_ADD, true);
+        d.GetDlgItem(IDC_ADD)->ShowWindow(ui::SW_HIDE);
+        EXPECT_FALSE(d.GetDlgItem(IDC_ADD)->IsWindowVisible());
+        EXPECT_FALSE(d.PressButton(IDC_ADD));
+        d.GetDlgItem(IDC_ADD)->ShowWindow(ui::SW_SHOW);
+        EXPECT_TRUE(d.PressButton(IDC_ADD));
+        EXPECT_FALSE(d.PressButton(4711));  // no such control
+        d.EndDialog(ui::IDOK);
+        EXPECT_FALSE(d.PressButton(IDC_ADD));  // the dialog has ended
+    });
+    dlg.DoModal();
+    EXPECT_EQ(presses, 1);
+}
+
+// Driving faults are recorded instead of blocking; each case leaves one fault.
+TEST(DriverFaults, AreRecordedNotBlocking) {
+    ui::EnsureApplication();
+    struct Case {
+        const char* what;
+        std::function<void(ui::TestDriver&)> run;
+        int expected;
+    };
+    std::vector<Case> cases = {
+        {"unanswered question", [](ui::TestDriver&) {}, ui::IDCANCEL},
+        {"answer not offered", [](ui::TestDriver& d) { d.Answer(ui::IDOK); }, ui::IDCANCEL},
+    };
+    for (const auto& c : cases) {
+        ui::TestDriver d;
+        c.run(d);
+        EXPECT_EQ(ui::MessageBox(nullptr, "是否继续?", "提示", ui::MB_YESNO | ui::MB_ICONQUESTION), c.expected) << c.what;
+        EXPECT_EQ(d.Faults().size(), 1u) << c.what;
+        ASSERT_EQ(d.Messages().size(), 1u);
+        EXPECT_EQ(d.Messages()[0].text, "是否继续?");
+    }
+    {
+        ui::TestDriver d;
+        sample::CUserManageDlg dlg;
+        EXPECT_EQ(dlg.DoModal(), ui::IDCANCEL);  // no handler registered
+        EXPECT_EQ(d.Faults().size(), 1u);
+    }
+    {
+        ui::TestDriver d;
+        d.OnDialog("CUserManageDlg", [](ui::Dialog&) {});
+        sample::CUserManageDlg dlg;
+        EXPECT_EQ(dlg.DoModal(), ui::IDCANCEL);  // left open by its handler
+        EXPECT_EQ(d.Faults().size(), 1u);
+    }
+    {
+        ui::TestDriver d;
+        EXPECT_THROW(ui::TestDriver second, std::logic_error);
+    }
+}
+
+TEST_F(DriverTest, EmptyCaptionIsTheProgramsName) {
+    ui::SetAppName("Helmdesk");
+    driver.Answer(ui::IDOK);
+    ui::AfxMessageBox("登录失败");
+    ASSERT_EQ(driver.Messages().size(), 1u);
+    EXPECT_EQ(driver.Messages()[0].caption, "Helmdesk");
+    EXPECT_EQ(driver.Messages()[0].flags, ui::MB_OK);
+}

@@ -1,0 +1,173 @@
+// The grid's behaviours that its owners rely on.
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QTableView>
+
+#include "ui/dialog.h"
+#include "ui/grid_ctrl.h"
+#include "ui_fixture.h"
+
+namespace {
+
+class GridHost : public ui::Dialog {
+public:
+    GridHost() : Dialog("GridHost", "grid") {}
+    ui::GridCtrl grid;
+    std::vector<std::string> events;
+    bool rejectEdits = false;
+
+protected:
+    void CreateControls() override {
+        widget()->resize(400, 200);
+        grid.Create(*this, 1002);
+        grid.widget()->setGeometry(0, 0, 400, 200);
+        OnNotify(1002, ui::GVN_ENDLABELEDIT, [this](ui::NotifyInfo& n) {
+            events.push_back("end " + std::to_string(n.row) + "," + std::to_string(n.column) + "=" +
+                             grid.GetItemText(n.row, n.column));
+            if (rejectEdits) n.result = -1;
+        });
+        for (int code : {ui::NM_CLICK, ui::NM_DBLCLK, ui::NM_RCLICK, ui::GVN_SELCHANGING, ui::GVN_SELCHANGED})
+            OnNotify(1002, code, [this, code](ui::NotifyInfo& n) {
+                events.push_back(std::to_string(code) + " " + std::to_string(n.row) + "," + std::to_string(n.column));
+            });
+    }
+    bool OnInitDialog() override {
+        grid.SetColumnCount(3);
+        grid.SetRowCount(6);
+        grid.SetFixedRowCount(1);
+        grid.SetFixedColumnCount(1);
+        for (int r = 1; r < 6; ++r)
+            for (int c = 0; c < 3; ++c) grid.SetItemText(r, c, std::to_string(r) + "/" + std::to_string(c));
+        return true;
+    }
+};
+
+using GridTest = UiTest;
+
+template <class F>
+void drive(ui::TestDriver& driver, GridHost& host, F body) {
+    driver.OnDialog("GridHost", [&](ui::Dialog& d) {
+        body();
+        d.EndDialog(ui::IDOK);
+    });
+    host.DoModal();
+}
+
+}  // namespace
+
+TEST_F(GridTest, EndEditFiresOnlyForAChangedTextAfterItIsInTheCell) {
+    GridHost h;
+    drive(driver, h, [&] {
+        EXPECT_TRUE(h.grid.UserEdit(2, 1, "2/1"));  // unchanged
+        EXPECT_TRUE(h.grid.UserEdit(2, 1, "新值"));
+        EXPECT_FALSE(h.grid.UserEdit(0, 1, "x"));  // fixed cells are not edited
+        h.grid.SetItemState(3, 1, ui::GVIS_READONLY);
+        EXPECT_FALSE(h.grid.UserEdit(3, 1, "x"));
+        h.rejectEdits = true;
+        EXPECT_TRUE(h.grid.UserEdit(4, 1, "拒绝"));
+        EXPECT_EQ(h.grid.GetItemText(4, 1), "4/1");  // a negative result puts the old text back
+        h.grid.SetEditable(false);
+        EXPECT_FALSE(h.grid.UserEdit(5, 1, "x"));
+    });
+    std::vector<std::string> ends;
+    for (const auto& e : h.events)
+        if (e.rfind("end", 0) == 0) ends.push_back(e);
+    EXPECT_EQ(ends, (std::vector<std::string>{"end 2,1=新值", "end 4,1=拒绝"}));
+}
+
+TEST_F(GridTest, ListModeSelectsWholeRows) {
+    GridHost h;
+    drive(driver, h, [&] {
+        h.grid.SetListMode(true);
+        h.grid.SetSingleRowSelection(true);
+        EXPECT_TRUE(h.grid.UserClick(3, 2));
+        EXPECT_EQ(h.grid.GetSelectedRows(), std::vector<int>{3});
+        EXPECT_TRUE(h.grid.IsCellSelected(3, 1));
+        EXPECT_TRUE(h.grid.IsCellSelected(3, 2));
+        EXPECT_EQ(h.grid.GetFocusCell(), (ui::CellID{3, 2}));
+        h.grid.UserClick(4, 1);
+        EXPECT_EQ(h.grid.GetSelectedRows(), std::vector<int>{4});
+        // Without fixed-column selection a click there selects nothing new.
+        h.grid.SetFixedColumnSelection(false);
+        h.grid.UserClick(2, 0);
+        EXPECT_EQ(h.grid.GetSelectedRows(), std::vector<int>{4});
+    });
+    EXPECT_EQ(h.events, (std::vector<std::string>{"-1003 3,2", "-1004 3,2", "-2 3,2", "-1003 4,1", "-1004 4,1",
+                                                  "-2 4,1", "-2 2,0"}));
+}
+
+TEST_F(GridTest, ComboCellsOfferTheirOptions) {
+    GridHost h;
+    drive(driver, h, [&] {
+        h.grid.SetCellType(2, 2, ui::GridCellType::Combo);
+        h.grid.SetCellOptions(2, 2, {"True", "False"});
+        EXPECT_FALSE(h.grid.UserEdit(2, 2, "Maybe"));  // a drop-down list takes only its options
+        EXPECT_TRUE(h.grid.UserEdit(2, 2, "False"));
+        // The in-place editor the user sees is a combo with those options.
+        QTableView* v = h.grid.view();
+        v->setCurrentIndex(h.grid.indexOf(2, 2));
+        v->edit(h.grid.indexOf(2, 2));
+        auto* cb = v->findChild<QComboBox*>();
+        ASSERT_NE(cb, nullptr);
+        ASSERT_EQ(cb->count(), 2);
+        EXPECT_EQ(cb->itemText(0).toStdString(), "True");
+        EXPECT_FALSE(cb->isEditable());
+        EXPECT_EQ(cb->currentText().toStdString(), "False");
+    });
+}
+
+TEST_F(GridTest, RowsInsertDeleteAndSwapCarryTheirCells) {
+    GridHost h;
+    drive(driver, h, [&] {
+        h.grid.SetItemData(2, 0, 42);
+        h.grid.SetItemFgColour(2, 1, ui::RGB(255, 0, 0));
+        h.grid.SetRowHeight(2, 33);
+        EXPECT_EQ(h.grid.InsertRow("新", 1), 1);
+        EXPECT_EQ(h.grid.GetItemData(3, 0), 42);
+        EXPECT_EQ(h.grid.GetItemFgColour(3, 1), ui::RGB(255, 0, 0));
+        EXPECT_EQ(h.grid.GetRowHeight(3), 33);
+        EXPECT_TRUE(h.grid.SwapRows(1, 3));
+        EXPECT_EQ(h.grid.GetItemText(1, 0), "2/0");
+        EXPECT_EQ(h.grid.GetItemText(3, 0), "新");
+        EXPECT_TRUE(h.grid.DeleteRow(1));
+        EXPECT_EQ(h.grid.GetRowCount(), 6);
+        EXPECT_EQ(h.grid.GetItemText(1, 1), "1/1");
+        EXPECT_EQ(h.grid.InsertRow("末"), 6);
+        EXPECT_FALSE(h.grid.DeleteRow(99));
+    });
+}
+
+TEST_F(GridTest, ColumnsExpandToFillTheClientAreaAndScrollIsInPixels) {
+    GridHost h;
+    drive(driver, h, [&] {
+        h.grid.SetColumnWidth(0, 38);
+        h.grid.SetColumnWidth(1, 50);
+        h.grid.SetColumnWidth(2, 50);
+        int client = h.grid.GetClientRect().Width();
+        h.grid.ExpandColumnsToFit();
+        int total = 0;
+        for (int c = 0; c < 3; ++c) total += h.grid.GetColumnWidth(c);
+        EXPECT_EQ(total, client);
+        EXPECT_GE(h.grid.GetColumnWidth(1), 50);
+        h.grid.ExpandColumnsToFit();  // already fits: nothing changes
+        int again = 0;
+        for (int c = 0; c < 3; ++c) again += h.grid.GetColumnWidth(c);
+        EXPECT_EQ(again, total);
+
+        h.grid.SetRowCount(40);
+        for (int r = 1; r < 40; ++r) h.grid.SetRowHeight(r, 20);
+        h.grid.SetScrollPos(60);
+        EXPECT_EQ(h.grid.GetScrollPos(), 60);
+    });
+}
+
+TEST_F(GridTest, RightClickAndDoubleClickReportTheCell) {
+    GridHost h;
+    drive(driver, h, [&] {
+        h.grid.UserRightClick(2, 1);
+        h.grid.UserDoubleClick(1, 2);
+    });
+    EXPECT_EQ(h.events.front(), "-5 2,1");
+    EXPECT_EQ(h.events.back(), "-3 1,2");
+}

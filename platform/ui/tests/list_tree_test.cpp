@@ -1,0 +1,141 @@
+// Report list and tree behaviours.
+#include <gtest/gtest.h>
+
+#include "ui/dialog.h"
+#include "ui/list_ctrl.h"
+#include "ui/tree_ctrl.h"
+#include "ui_fixture.h"
+
+namespace {
+class Host : public ui::Dialog {
+public:
+    Host() : Dialog("Host") {}
+    ui::ListCtrl list;
+    ui::CheckTreeCtrl checks;
+    ui::TreeCtrl tree;
+    std::vector<std::string> events;
+
+protected:
+    void CreateControls() override {
+        list.Create(*this, 1039);
+        checks.Create(*this, 1040);
+        tree.Create(*this, 1386, ui::TVS_HASLINES | ui::TVS_EDITLABELS);
+        OnNotify(1039, ui::LVN_ITEMCHANGED, [this](ui::NotifyInfo& n) {
+            events.push_back("changed " + std::to_string(n.item) + " " + std::to_string(n.oldState) + "->" +
+                             std::to_string(n.newState));
+        });
+        OnNotify(1386, ui::TVN_ENDLABELEDIT, [this](ui::NotifyInfo& n) {
+            events.push_back("label " + n.text + (n.cancelled ? " cancelled" : ""));
+            n.result = n.text != "拒绝";
+        });
+    }
+};
+using ListTreeTest = UiTest;
+
+template <class F>
+void drive(ui::TestDriver& driver, Host& h, F body) {
+    driver.OnDialog("Host", [&](ui::Dialog& d) {
+        body();
+        d.EndDialog(ui::IDOK);
+    });
+    h.DoModal();
+}
+}  // namespace
+
+TEST_F(ListTreeTest, ListRowsKeepDataChecksImagesAndColoursThroughASort) {
+    Host h;
+    drive(driver, h, [&] {
+        auto& l = h.list;
+        l.SetExtendedStyle(ui::LVS_EX_CHECKBOXES | ui::LVS_EX_GRIDLINES | ui::LVS_EX_FULLROWSELECT |
+                           ui::LVS_EX_SUBITEMIMAGES);
+        l.InsertColumn(0, "操作人", ui::LVCFMT_LEFT, 100);
+        l.InsertColumn(1, "时间", ui::LVCFMT_CENTER, 122);
+        const char* names[] = {"c", "a", "b"};
+        for (int i = 0; i < 3; ++i) {
+            l.InsertItem(i, names[i]);
+            l.SetItemText(i, 1, std::to_string(i));
+            l.SetItemData(i, 100 + i);
+            l.SetItemImage(i, 1, i);
+        }
+        h.events.clear();
+        l.SetCheck(1, true);
+        l.SetCellColors(2, 1, ui::RGB(255, 0, 0), ui::RGB(0, 0, 255));
+        l.UserClick(2);
+        l.SortItems([&](int a, int b) { return l.GetItemText(a, 0) < l.GetItemText(b, 0); });
+        l.SetSortArrow(0, true);
+        EXPECT_EQ(l.GetItemText(0, 0), "a");
+        EXPECT_EQ(l.GetItemData(0), 101);
+        EXPECT_TRUE(l.GetCheck(0));
+        EXPECT_EQ(l.GetItemImage(0, 1), 1);
+        EXPECT_EQ(l.GetItemText(1, 0), "b");
+        EXPECT_EQ(l.GetCellTextColor(1, 1), ui::RGB(255, 0, 0));
+        EXPECT_EQ(l.GetSelectedItems(), std::vector<int>{1});
+        EXPECT_EQ(l.FindItemByData(100), 2);
+        EXPECT_EQ(l.GetSortArrowColumn(), 0);
+        // Hit test in the middle of the second column of row 1.
+        ui::Rect rc = l.GetSubItemRect(1, 1);
+        ui::LvHitTest hit = l.HitTest({rc.left + 5, rc.top + 3});
+        EXPECT_EQ(hit.item, 1);
+        EXPECT_EQ(hit.subItem, 1);
+    });
+    ASSERT_GE(h.events.size(), 2u);
+    EXPECT_EQ(h.events[0], "changed 1 4096->8192");  // unchecked -> checked
+    EXPECT_EQ(h.events[1], "changed 2 4096->4098");  // selected
+}
+
+TEST_F(ListTreeTest, CheckingAnItemChecksItsWholeSubtree) {
+    Host h;
+    drive(driver, h, [&] {
+        auto& t = h.checks;
+        ui::HTREEITEM root = t.InsertItem("部门根目录");
+        ui::HTREEITEM a = t.InsertItem("设计所", root);
+        ui::HTREEITEM a1 = t.InsertItem("张三", a);
+        ui::HTREEITEM a2 = t.InsertItem("李四", a);
+        ui::HTREEITEM b = t.InsertItem("档案室", root);
+        EXPECT_TRUE(t.UserCheck(a, true));
+        EXPECT_TRUE(t.GetCheck(a1));
+        EXPECT_TRUE(t.GetCheck(a2));
+        EXPECT_FALSE(t.GetCheck(b));
+        EXPECT_FALSE(t.GetCheck(root));
+        t.UserCheck(root, true);
+        t.UserCheck(a, false);
+        EXPECT_FALSE(t.GetCheck(a1));
+        EXPECT_TRUE(t.GetCheck(b));
+        EXPECT_TRUE(t.GetCheck(root));
+    });
+}
+
+TEST_F(ListTreeTest, TreeNavigationDataAndLabelEdit) {
+    Host h;
+    drive(driver, h, [&] {
+        auto& t = h.tree;
+        ui::HTREEITEM root = t.InsertItem("部门根目录");
+        t.SetItemData(root, -1);
+        ui::HTREEITEM b = t.InsertItem("b", root);
+        ui::HTREEITEM a = t.InsertItem("a", root, ui::TVI_FIRST);
+        ui::HTREEITEM c = t.InsertItem("c", root, b);
+        t.SetItemData(c, 7);
+        EXPECT_EQ(t.GetChildItem(root), a);
+        EXPECT_EQ(t.GetNextSiblingItem(a), b);
+        EXPECT_EQ(t.GetNextSiblingItem(b), c);
+        EXPECT_EQ(t.GetParentItem(c), root);
+        EXPECT_EQ(t.GetParentItem(root), nullptr);
+        EXPECT_EQ(t.FindItemByData(7), c);
+        EXPECT_EQ(t.GetCount(), 4u);
+        t.SetItemColor(b, ui::RGB(255, 0, 0));
+        EXPECT_EQ(t.GetItemColor(b), ui::RGB(255, 0, 0));
+        t.SelectItem(b);
+        EXPECT_EQ(t.GetSelectedItem(), b);
+
+        t.EditLabel(c);
+        EXPECT_TRUE(t.UserEditLabel(c, "新部门"));
+        EXPECT_EQ(t.GetItemText(c), "新部门");
+        EXPECT_TRUE(t.UserEditLabel(c, "拒绝"));
+        EXPECT_EQ(t.GetItemText(c), "新部门");
+        EXPECT_TRUE(t.UserEditLabel(c, "x", true));
+        EXPECT_EQ(t.GetItemText(c), "新部门");
+        EXPECT_TRUE(t.DeleteItem(b));
+        EXPECT_EQ(t.GetNextSiblingItem(a), c);
+    });
+    EXPECT_EQ(h.events, (std::vector<std::string>{"label 新部门", "label 拒绝", "label  cancelled"}));
+}

@@ -1,0 +1,76 @@
+// Property sheets and wizards driven through their buttons.
+#include <gtest/gtest.h>
+
+#include "ui/property_sheet.h"
+#include "ui_fixture.h"
+
+namespace {
+class Page : public ui::PropertyPage {
+public:
+    Page(std::string name, std::vector<std::string>& log, unsigned buttons)
+        : PropertyPage("CPage", name), m_log(log), m_buttons(buttons), m_name(std::move(name)) {}
+    bool refuseLeave = false;
+    bool OnSetActive() override {
+        m_log.push_back("active " + m_name);
+        if (GetSheet()->IsWizard()) GetSheet()->SetWizardButtons(m_buttons);
+        return true;
+    }
+    bool OnKillActive() override { return !refuseLeave; }
+    bool OnApply() override {
+        m_log.push_back("apply " + m_name);
+        return PropertyPage::OnApply();
+    }
+
+protected:
+    void CreateControls() override { Add<ui::Edit>(1064); }
+
+private:
+    std::vector<std::string>& m_log;
+    unsigned m_buttons;
+    std::string m_name;
+};
+using SheetTest = UiTest;
+}  // namespace
+
+TEST_F(SheetTest, WizardButtonsFollowThePages) {
+    std::vector<std::string> log;
+    Page p1("一", log, ui::PSWIZB_NEXT), p2("二", log, ui::PSWIZB_BACK | ui::PSWIZB_NEXT),
+        p3("三", log, ui::PSWIZB_BACK | ui::PSWIZB_FINISH);
+    ui::PropertySheet sheet("CCheckInWizard", "入库向导");
+    sheet.AddPage(&p1);
+    sheet.AddPage(&p2);
+    sheet.AddPage(&p3);
+    sheet.SetWizardMode();
+    driver.OnDialog("CCheckInWizard", [&](ui::Dialog& d) {
+        EXPECT_FALSE(d.PressButton(ui::ID_WIZBACK));  // disabled on the first page
+        EXPECT_FALSE(d.PressButton(ui::ID_WIZFINISH));  // not shown yet
+        EXPECT_TRUE(d.PressButton(ui::ID_WIZNEXT));
+        p2.refuseLeave = true;
+        d.PressButton(ui::ID_WIZNEXT);
+        EXPECT_EQ(sheet.GetActiveIndex(), 1);
+        p2.refuseLeave = false;
+        d.PressButton(ui::ID_WIZNEXT);
+        EXPECT_FALSE(d.GetDlgItem(ui::ID_WIZNEXT)->IsWindowVisible());
+        EXPECT_TRUE(d.PressButton(ui::ID_WIZFINISH));
+    });
+    EXPECT_EQ(sheet.DoModal(), ui::ID_WIZFINISH);
+    EXPECT_EQ(log, (std::vector<std::string>{"active 一", "active 二", "active 三"}));
+}
+
+TEST_F(SheetTest, OkAppliesThePagesAndCanBeRenamedWithApplyHidden) {
+    std::vector<std::string> log;
+    Page p1("常规", log, 0);
+    ui::PropertySheet sheet("CPropSheetOption", "系统配置");
+    sheet.AddPage(&p1);
+    driver.OnDialog("CPropSheetOption", [&](ui::Dialog& d) {
+        d.GetDlgItem(ui::IDOK)->SetWindowText("关闭");
+        d.GetDlgItem(ui::ID_APPLY_NOW)->ShowWindow(ui::SW_HIDE);
+        EXPECT_FALSE(d.PressButton(ui::ID_APPLY_NOW));
+        EXPECT_EQ(d.GetDlgItemText(ui::IDOK), "关闭");
+        p1.SetDlgItemText(1064, "60");
+        p1.SetModified();
+        d.PressButton(ui::IDOK);
+    });
+    EXPECT_EQ(sheet.DoModal(), ui::IDOK);
+    EXPECT_EQ(log, (std::vector<std::string>{"active 常规", "apply 常规"}));
+}

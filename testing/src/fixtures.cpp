@@ -167,6 +167,10 @@ void Catalog::writeConfig(const std::string& folder, bool withDbname) const {
     chmod(login.c_str(), 0600);
 }
 
+void Catalog::ExecOn(const PgServer& pg, const std::string& db, const std::string& sql) {
+    pgExec(pg, db, sql);
+}
+
 void Catalog::execRaw(const std::string& sql) const {
     if (kind_ == EngineKind::Postgres) {
         pgExec(*pg_, name_, sql);

@@ -13,7 +13,18 @@ using detail::colour;
 using detail::q;
 using detail::s;
 
+namespace {
+// The buttons a driven chooser is answered with; the real chooser never
+// shows this window.
+void addAnswerButtons(Dialog& d) {
+    d.Add<Button>(IDOK, "确定", BS_DEFPUSHBUTTON);
+    d.Add<Button>(IDCANCEL, "取消");
+}
+}  // namespace
+
 ColorDialog::ColorDialog(COLORREF initial, Wnd* parent) : Dialog("CColorDialog", "颜色", parent), m_color(initial) {}
+
+void ColorDialog::CreateControls() { addAnswerButtons(*this); }
 
 int ColorDialog::RunModalLoop() {
     QWidget* owner = GetParent() && GetParent()->widget() ? GetParent()->widget()->window() : nullptr;
@@ -29,6 +40,26 @@ int ColorDialog::RunModalLoop() {
 
 FolderChooser::FolderChooser(Wnd* parent, std::string className) : Dialog(std::move(className), "打开", parent) {}
 
+int FolderChooser::DoModal() { return Dialog::DoModal() == IDOK ? IDOK : 0; }
+
+void FolderChooser::CreateControls() { addAnswerButtons(*this); }
+
+bool FolderChooser::OnInitDialog() {
+    if (!title.empty()) SetWindowText(title);
+    return Dialog::OnInitDialog();
+}
+
+bool FolderChooser::acceptable(const std::string& folder) const {
+    if (folder.empty() || !QFileInfo(q(folder)).isDir()) return false;
+    if (root.empty()) return true;
+    QString base = QDir(q(root)).canonicalPath(), got = QDir(q(folder)).canonicalPath();
+    return !base.isEmpty() && (got == base || got.startsWith(base + "/"));
+}
+
+void FolderChooser::OnOK() {
+    if (acceptable(chosen)) EndDialog(IDOK);
+}
+
 int FolderChooser::RunModalLoop() {
     QWidget* owner = GetParent() && GetParent()->widget() ? GetParent()->widget()->window() : nullptr;
     QString from = !start.empty() && QFileInfo(q(start)).isDir() ? q(start) : q(root);
@@ -38,13 +69,10 @@ int FolderChooser::RunModalLoop() {
         EndDialog(IDCANCEL);
         return result();
     }
-    if (!root.empty()) {
-        // A folder outside the root was not on offer.
-        QString base = QDir(q(root)).canonicalPath(), got = QDir(picked).canonicalPath();
-        if (base.isEmpty() || !(got == base || got.startsWith(base + "/"))) {
-            EndDialog(IDCANCEL);
-            return result();
-        }
+    // A folder outside the root was not on offer.
+    if (!acceptable(s(picked))) {
+        EndDialog(IDCANCEL);
+        return result();
     }
     chosen = s(picked);
     EndDialog(IDOK);

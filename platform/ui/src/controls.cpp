@@ -750,7 +750,13 @@ void ProgressCtrl::Create(Wnd& parent, int id) {
 }
 
 void ProgressCtrl::SetRange(int lower, int upper) {
-    if (auto* p = qobject_cast<QProgressBar*>(widget())) p->setRange(lower, upper);
+    auto* p = qobject_cast<QProgressBar*>(widget());
+    if (!p) return;
+    // The position is kept, moved into the new range; Qt would reset it to
+    // below the minimum.
+    int pos = p->value();
+    p->setRange(lower, upper);
+    p->setValue(std::clamp(pos, p->minimum(), p->maximum()));
 }
 
 int ProgressCtrl::SetPos(int pos) {

@@ -6,6 +6,8 @@
 #include <QKeyEvent>
 #include <QPushButton>
 
+#include <algorithm>
+
 #include "ctrl_util.h"
 #include "qt_util.h"
 #include "ui/app.h"
@@ -37,10 +39,14 @@ class DialogWidget : public QDialog {
 public:
     DialogWidget(Dialog* owner, QWidget* parent) : QDialog(parent), m_owner(owner) {}
     void detach() { m_owner = nullptr; }
+    // True while one of the handlers below runs: the window must not be
+    // deleted under its own event.
+    bool inEvent() const { return m_inEvent > 0; }
 
 protected:
     void keyPressEvent(QKeyEvent* e) override {
         if (!m_owner) return QDialog::keyPressEvent(e);
+        Guard g(m_inEvent);
         if (e->key() == Qt::Key_Escape) {
             m_owner->PressEscape();
             return;
@@ -53,18 +59,31 @@ protected:
     }
     void closeEvent(QCloseEvent* e) override {
         if (!m_owner || m_owner->isEnded()) return QDialog::closeEvent(e);
+        Guard g(m_inEvent);
         m_owner->PressEscape();
         if (m_owner && !m_owner->isEnded()) e->ignore();
     }
     void reject() override {
         if (!m_owner) return QDialog::reject();
+        Guard g(m_inEvent);
         if (!m_owner->isEnded()) m_owner->PressEscape();
         if (m_owner && m_owner->isEnded()) QDialog::reject();
     }
 
 private:
+    struct Guard {
+        explicit Guard(int& n) : n(n) { ++n; }
+        ~Guard() { --n; }
+        int& n;
+    };
     Dialog* m_owner;
+    int m_inEvent = 0;
 };
+
+std::vector<Dialog*>& modeless() {
+    static std::vector<Dialog*> open;
+    return open;
+}
 
 }  // namespace detail
 
@@ -233,8 +252,15 @@ void Dialog::destroyWindowObject() {
     m_controls.clear();
     m_owned.clear();
     m_radioGroup = nullptr;
-    if (w) delete w;
     m_widget = nullptr;
+    if (auto* dw = dynamic_cast<detail::DialogWidget*>(w); dw && dw->inEvent()) {
+        w->hide();
+        w->deleteLater();
+    } else {
+        delete w;
+    }
+    auto& open = detail::modeless();
+    open.erase(std::remove(open.begin(), open.end(), this), open.end());
 }
 
 int Dialog::DoModal() {
@@ -270,6 +296,7 @@ bool Dialog::Create(Wnd* parent) {
     m_ended = false;
     m_modal = false;
     if (!CreateWindowObject(parent)) return false;
+    detail::modeless().push_back(this);
     OnInitDialog();
     if (!m_ended) widget()->show();
     return true;
@@ -277,7 +304,18 @@ bool Dialog::Create(Wnd* parent) {
 
 void Dialog::DestroyWindow() {
     m_ended = true;
+    bool had = IsWindow();
     destroyWindowObject();
+    if (had && !m_modal) PostNcDestroy();
+}
+
+std::vector<Dialog*> Dialog::ModelessDialogs() { return detail::modeless(); }
+
+Dialog* Dialog::FindModeless(std::string_view className) {
+    const auto& open = detail::modeless();
+    for (auto it = open.rbegin(); it != open.rend(); ++it)
+        if ((*it)->className() == className) return *it;
+    return nullptr;
 }
 
 void Dialog::EndDialog(int result) {

@@ -81,16 +81,19 @@ int AfxMessageBox(std::string_view text, unsigned flags) { return MessageBox(nul
 
 WaitCursor::WaitCursor() {
     ++g_waitDepth;
-    if (QApplication::instance()) QApplication::setOverrideCursor(Qt::WaitCursor);
+    // Only a cursor this object pushed is popped again, so one made before the
+    // application exists leaves the others' cursors alone.
+    m_active = qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr;
+    if (m_active) QApplication::setOverrideCursor(Qt::WaitCursor);
 }
 
 WaitCursor::~WaitCursor() {
     --g_waitDepth;
-    if (QApplication::instance() && QApplication::overrideCursor()) QApplication::restoreOverrideCursor();
+    if (m_active && QCoreApplication::instance()) QApplication::restoreOverrideCursor();
 }
 
 void WaitCursor::Restore() {
-    if (QApplication::instance()) QApplication::changeOverrideCursor(Qt::WaitCursor);
+    if (m_active && QCoreApplication::instance()) QApplication::changeOverrideCursor(Qt::WaitCursor);
 }
 
 int WaitCursor::depth() { return g_waitDepth; }

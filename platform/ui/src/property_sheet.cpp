@@ -109,6 +109,16 @@ bool PropertySheet::OnInitDialog() {
     Dialog::OnInitDialog();
     if (!m_pages.empty()) showPage(std::clamp(m_start, 0, int(m_pages.size()) - 1));
     if (m_wizard) SetWizardButtons(m_wizButtons);
+    // The buttons stand where they will be shown, so that a sheet's own
+    // initialisation can read their places and move one into another's.
+    QWidget* w = widget();
+    if (!w->testAttribute(Qt::WA_Resized)) w->adjustSize();
+    // adjustSize lays out before it resizes, and a window not yet shown gets
+    // its resize event only when shown: lay out again at the new size.
+    if (QLayout* lay = w->layout()) {
+        lay->invalidate();
+        lay->activate();
+    }
     return true;
 }
 

@@ -1,6 +1,7 @@
 #include "ui/wnd.h"
 
 #include <QFontMetrics>
+#include <QLayout>
 
 #include "qt_util.h"
 #include "ui/message_box.h"
@@ -89,14 +90,43 @@ Rect Wnd::GetClientRect() const {
     return {0, 0, r.width(), r.height()};
 }
 
+namespace {
+bool takeFromLayout(QLayout* lay, QWidget* w) {
+    for (int i = 0; i < lay->count(); ++i) {
+        QLayoutItem* item = lay->itemAt(i);
+        if (item->widget() == w) {
+            delete lay->takeAt(i);
+            lay->invalidate();
+            return true;
+        }
+        if (item->layout() && takeFromLayout(item->layout(), w)) return true;
+    }
+    return false;
+}
+}  // namespace
+
 void Wnd::MoveWindow(const Rect& r) {
     if (!m_widget) return;
     if (m_widget->isWindow()) {
         m_widget->move(r.left, r.top);
         m_widget->resize(r.Width(), r.Height());
-    } else {
-        m_widget->setGeometry(r.left, r.top, r.Width(), r.Height());
+        return;
     }
+    // Otherwise the next layout pass would put it back.
+    if (QWidget* p = m_widget->parentWidget(); p && p->layout()) takeFromLayout(p->layout(), m_widget);
+    m_widget->setGeometry(r.left, r.top, r.Width(), r.Height());
+}
+
+void Wnd::ScreenToClient(Rect& r) const {
+    if (!m_widget) return;
+    QPoint d = m_widget->mapFromGlobal(QPoint(r.left, r.top)) - QPoint(r.left, r.top);
+    r = {r.left + d.x(), r.top + d.y(), r.right + d.x(), r.bottom + d.y()};
+}
+
+void Wnd::ClientToScreen(Rect& r) const {
+    if (!m_widget) return;
+    QPoint d = m_widget->mapToGlobal(QPoint(0, 0));
+    r = {r.left + d.x(), r.top + d.y(), r.right + d.x(), r.bottom + d.y()};
 }
 
 void Wnd::SetFont(const QFont& font) {

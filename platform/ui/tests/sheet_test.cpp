@@ -74,3 +74,48 @@ TEST_F(SheetTest, OkAppliesThePagesAndCanBeRenamedWithApplyHidden) {
     EXPECT_EQ(sheet.DoModal(), ui::IDOK);
     EXPECT_EQ(log, (std::vector<std::string>{"active 常规", "apply 常规"}));
 }
+
+TEST_F(SheetTest, OkMovedToThePlaceOfApplyStaysThere) {
+    // A sheet that keeps only a close button, where Apply stood.
+    struct CloseOnlySheet : ui::PropertySheet {
+        CloseOnlySheet() : PropertySheet("CPropSheetOption", "系统配置") {}
+        ui::Rect applyPlace;
+        bool OnInitDialog() override {
+            PropertySheet::OnInitDialog();
+            ui::Rect r = GetDlgItem(ui::ID_APPLY_NOW)->GetWindowRect();
+            ScreenToClient(r);
+            applyPlace = r;
+            GetDlgItem(ui::ID_APPLY_NOW)->ShowWindow(ui::SW_HIDE);
+            GetDlgItem(ui::IDCANCEL)->ShowWindow(ui::SW_HIDE);
+            GetDlgItem(ui::IDOK)->SetWindowText("关闭");
+            GetDlgItem(ui::IDOK)->MoveWindow(r);
+            return true;
+        }
+    } sheet;
+    std::vector<std::string> log;
+    Page p1("常规", log, 0);
+    sheet.AddPage(&p1);
+    driver.OnDialog("CPropSheetOption", [&](ui::Dialog& d) {
+        auto place = [&](int id) {
+            ui::Rect r = d.GetDlgItem(id)->GetWindowRect();
+            d.ScreenToClient(r);
+            return r;
+        };
+        ui::Rect ok = place(ui::IDOK);
+        // The place was read from the sheet as it is shown, not before its size was known.
+        ui::Rect client = d.GetClientRect();
+        EXPECT_GT(sheet.applyPlace.Width(), 0);
+        EXPECT_LE(sheet.applyPlace.right, client.right);
+        EXPECT_LE(sheet.applyPlace.bottom, client.bottom);
+        EXPECT_EQ(ok, sheet.applyPlace);
+        // The row's layout does not take it back when the sheet is laid out again.
+        QCoreApplication::sendPostedEvents();
+        d.widget()->resize(d.widget()->width() + 120, d.widget()->height() + 40);
+        if (QLayout* lay = d.widget()->layout()) lay->activate();
+        EXPECT_EQ(place(ui::IDOK), sheet.applyPlace);
+        EXPECT_FALSE(d.GetDlgItem(ui::IDCANCEL)->IsWindowVisible());
+        EXPECT_TRUE(d.PressButton(ui::IDOK));
+    });
+    EXPECT_EQ(sheet.DoModal(), ui::IDOK);
+    EXPECT_EQ(log, (std::vector<std::string>{"active 常规", "apply 常规"}));
+}

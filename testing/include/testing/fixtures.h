@@ -62,6 +62,8 @@ public:
     void writeConfig(const std::string& folder, bool withDbname = true) const;
     // Runs DDL or other statements directly on the engine (not through the stand-in).
     void execRaw(const std::string& sql) const;
+    // Runs statements on a database of the test cluster.
+    static void ExecOn(const PgServer& pg, const std::string& db, const std::string& sql);
 
 private:
     EngineKind kind_;

@@ -1,7 +1,7 @@
 #pragma once
 // Colour and folder choosers. They are modal dialogs like the others: under a
-// TestDriver their class name finds the handler, which sets the choice and
-// ends them with IDOK.
+// TestDriver their class name finds the handler, which sets the choice
+// (SetColor, Choose) and presses IDOK or IDCANCEL.
 #include <string>
 
 #include "ui/dialog.h"
@@ -15,6 +15,7 @@ public:
     void SetColor(COLORREF c) { m_color = c; }
 
 protected:
+    void CreateControls() override;
     int RunModalLoop() override;
 
 private:
@@ -30,9 +31,17 @@ public:
     std::string start;   // selected when the chooser opens
     std::string chosen;  // the result after IDOK
     void Choose(const std::string& folder) { chosen = folder; }
+    // IDOK when a folder was chosen, 0 otherwise, so that callers testing the
+    // result for truth read a cancel as false.
+    int DoModal() override;
 
 protected:
+    void CreateControls() override;
+    bool OnInitDialog() override;
+    // OK takes only an existing folder, below the root when one is set.
+    void OnOK() override;
     int RunModalLoop() override;
+    bool acceptable(const std::string& folder) const;
 };
 
 }  // namespace ui

@@ -64,7 +64,13 @@ public:
     virtual int DoModal();
     // Modeless: created, initialised and shown; lives until DestroyWindow.
     bool Create(Wnd* parent = nullptr);
-    void DestroyWindow();
+    // Safe from the dialog's own handlers, including one run by a key or the
+    // close box: the Qt window then goes once its event has been handled.
+    virtual void DestroyWindow();
+    // The modeless dialogs whose windows exist, oldest first: code that
+    // creates one need not keep it, and a test still reaches it.
+    static std::vector<Dialog*> ModelessDialogs();
+    static Dialog* FindModeless(std::string_view className);
     void EndDialog(int result);
     bool isEnded() const { return m_ended; }
     int result() const { return m_result; }
@@ -127,6 +133,9 @@ protected:
     virtual void OnCancel();
     // Called when the dialog window goes away (WM_DESTROY).
     virtual void OnDestroy() {}
+    // Called last by DestroyWindow, once the window is gone: a dialog that
+    // owns itself deletes itself here and touches nothing after.
+    virtual void PostNcDestroy() {}
     // The blocking part of DoModal when no driver runs it.
     virtual int RunModalLoop();
     // Creates the window and the controls; used by DoModal and Create.

@@ -62,7 +62,11 @@ public:
     bool HasFocus() const;
     Rect GetWindowRect() const;  // screen coordinates
     virtual Rect GetClientRect() const;  // (0, 0, width, height) of the inner area
+    // A control is placed in its parent's client coordinates; one that a
+    // layout placed leaves the layout and stays where it is put.
     void MoveWindow(const Rect& r);
+    void ScreenToClient(Rect& r) const;
+    void ClientToScreen(Rect& r) const;
     void SetFont(const QFont& font);
     void Invalidate();
     void RedrawWindow() { Invalidate(); }

@@ -1,0 +1,392 @@
+#include "cad/database.h"
+
+#include <algorithm>
+#include <atomic>
+
+namespace cad {
+namespace {
+
+std::atomic<std::uint64_t> gNextId{1};
+
+char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+template <class R>
+std::unique_ptr<R> named(std::string_view name) {
+    auto r = std::make_unique<R>();
+    r->name = std::string(name);
+    return r;
+}
+
+}  // namespace
+
+bool sameName(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        if (lower(a[i]) != lower(b[i])) return false;
+    }
+    return true;
+}
+
+Database::Database(Empty) {}
+
+Database::Database() { ensureDefaults(); }
+
+Database::~Database() = default;
+
+std::unique_ptr<Database> Database::clone() const {
+    auto c = std::make_unique<Database>(Empty{});
+    c->header = header;
+    c->classes = classes;
+    c->readVersion = readVersion;
+    c->path = path;
+    std::copy(std::begin(tables_), std::end(tables_), std::begin(c->tables_));
+    c->nod_ = nod_;
+    for (auto& [h, o] : objects_) c->add(o->clone(), o->owner, h);
+    c->handseed_ = handseed_;
+    return c;
+}
+
+DbObject* Database::add(std::unique_ptr<DbObject> obj, Handle owner, Handle handle) {
+    if (handle == 0 || objects_.count(handle)) handle = newHandle();
+    raiseHandseed(handle);
+    obj->handle = handle;
+    obj->owner = owner;
+    obj->bound_.db = this;
+    obj->bound_.id = ObjectId{gNextId++};
+    ids_[obj->bound_.id.value] = handle;
+    DbObject* p = obj.get();
+    objects_[handle] = std::move(obj);
+    return p;
+}
+
+DbObject* Database::object(Handle h) const {
+    auto it = objects_.find(h);
+    return it == objects_.end() ? nullptr : it->second.get();
+}
+
+DbObject* Database::object(ObjectId id) const {
+    auto it = ids_.find(id.value);
+    return it == ids_.end() ? nullptr : object(it->second);
+}
+
+ObjectId Database::idOf(Handle h) const {
+    DbObject* o = object(h);
+    return o ? o->id() : ObjectId{};
+}
+
+Handle Database::handleOf(ObjectId id) const {
+    auto it = ids_.find(id.value);
+    return it == ids_.end() ? 0 : it->second;
+}
+
+std::vector<DbObject*> Database::allObjects() const {
+    std::vector<DbObject*> v;
+    v.reserve(objects_.size());
+    for (auto& [h, o] : objects_) v.push_back(o.get());
+    return v;
+}
+
+void Database::erase(Handle h) {
+    DbObject* o = object(h);
+    if (!o) return;
+    std::vector<Handle> owned;
+    o->ownedObjects(owned);
+    if (o->extensionDictionary) owned.push_back(o->extensionDictionary);
+    auto drop = [h](std::vector<Handle>& v) { v.erase(std::remove(v.begin(), v.end(), h), v.end()); };
+    if (DbObject* ow = object(o->owner)) {
+        if (auto* b = dynamic_cast<BlockTableRecord*>(ow)) drop(b->entities);
+        else if (auto* t = dynamic_cast<SymbolTable*>(ow)) drop(t->records);
+        else if (auto* r = dynamic_cast<BlockReference*>(ow)) drop(r->attributes);
+        else if (auto* p = dynamic_cast<Polyline2d*>(ow)) drop(p->vertices);
+        else if (auto* d = dynamic_cast<Dictionary*>(ow)) {
+            std::erase_if(d->entries, [h](auto& e) { return e.second == h; });
+        }
+    }
+    ids_.erase(o->id().value);
+    objects_.erase(h);
+    for (Handle c : owned) erase(c);
+}
+
+// ---- tables
+
+SymbolTable* Database::table(TableKind k) const { return get<SymbolTable>(tables_[static_cast<int>(k)]); }
+
+SymbolTableRecord* Database::findRecord(TableKind k, std::string_view name) const {
+    SymbolTable* t = table(k);
+    if (!t) return nullptr;
+    for (Handle h : t->records) {
+        auto* r = get<SymbolTableRecord>(h);
+        if (r && sameName(r->name, name)) return r;
+    }
+    return nullptr;
+}
+
+SymbolTableRecord* Database::addRecord(TableKind k, std::unique_ptr<SymbolTableRecord> rec) {
+    if (SymbolTableRecord* r = findRecord(k, rec->name)) return r;
+    SymbolTable* t = table(k);
+    if (!t) {
+        auto nt = std::make_unique<SymbolTable>();
+        nt->name = tableName(k);
+        t = static_cast<SymbolTable*>(add(std::move(nt), 0));
+        tables_[static_cast<int>(k)] = t->handle;
+    }
+    auto* r = static_cast<SymbolTableRecord*>(add(std::move(rec), t->handle));
+    t->records.push_back(r->handle);
+    if (auto* b = dynamic_cast<BlockTableRecord*>(r)) {
+        b->beginHandle = newHandle();
+        b->endHandle = newHandle();
+    }
+    return r;
+}
+
+BlockTableRecord* Database::block(std::string_view name) const {
+    return static_cast<BlockTableRecord*>(findRecord(TableKind::BlockRecord, name));
+}
+LayerTableRecord* Database::layer(std::string_view name) const {
+    return static_cast<LayerTableRecord*>(findRecord(TableKind::Layer, name));
+}
+TextStyleTableRecord* Database::textStyle(std::string_view name) const {
+    return static_cast<TextStyleTableRecord*>(findRecord(TableKind::Style, name));
+}
+LinetypeTableRecord* Database::linetype(std::string_view name) const {
+    return static_cast<LinetypeTableRecord*>(findRecord(TableKind::LineType, name));
+}
+LayerTableRecord* Database::addLayer(std::string_view name) {
+    return static_cast<LayerTableRecord*>(addRecord(TableKind::Layer, named<LayerTableRecord>(name)));
+}
+BlockTableRecord* Database::addBlock(std::string_view name) {
+    return static_cast<BlockTableRecord*>(addRecord(TableKind::BlockRecord, named<BlockTableRecord>(name)));
+}
+TextStyleTableRecord* Database::addTextStyle(std::string_view name) {
+    return static_cast<TextStyleTableRecord*>(addRecord(TableKind::Style, named<TextStyleTableRecord>(name)));
+}
+void Database::registerApp(std::string_view name) { addRecord(TableKind::AppId, named<AppIdTableRecord>(name)); }
+
+BlockTableRecord* Database::modelSpace() const { return block("*Model_Space"); }
+BlockTableRecord* Database::paperSpace() const { return block("*Paper_Space"); }
+
+Entity* Database::appendEntity(BlockTableRecord* blk, std::unique_ptr<Entity> e) {
+    if (!blk) return nullptr;
+    if (blk->isPaperSpace()) e->paperSpace = 1;
+    std::vector<std::shared_ptr<Entity>> pending = std::move(e->pending);
+    e->pending.clear();
+    auto* p = static_cast<Entity*>(add(std::move(e), blk->handle));
+    blk->entities.push_back(p->handle);
+    for (auto& child : pending) {
+        std::unique_ptr<DbObject> c = child->clone();
+        if (auto* ref = dynamic_cast<BlockReference*>(p)) {
+            if (auto* a = dynamic_cast<Attribute*>(c.get())) {
+                c.release();
+                appendAttribute(ref, std::unique_ptr<Attribute>(a));
+            }
+        } else if (auto* pl = dynamic_cast<Polyline2d*>(p)) {
+            if (auto* v = dynamic_cast<Vertex2d*>(c.get())) {
+                c.release();
+                appendVertex(pl, std::unique_ptr<Vertex2d>(v));
+            }
+        }
+    }
+    if (auto* pl = dynamic_cast<Polyline2d*>(p); pl && !pl->seqend) {
+        auto s = std::make_unique<SequenceEnd>();
+        s->layer = pl->layer;
+        s->paperSpace = pl->paperSpace;
+        pl->seqend = add(std::move(s), pl->handle)->handle;
+    }
+    return p;
+}
+
+Attribute* Database::appendAttribute(BlockReference* ref, std::unique_ptr<Attribute> a) {
+    a->paperSpace = ref->paperSpace;
+    auto* p = static_cast<Attribute*>(add(std::move(a), ref->handle));
+    ref->attributes.push_back(p->handle);
+    ref->attributesFollow = 1;
+    if (!ref->seqend) {
+        auto s = std::make_unique<SequenceEnd>();
+        s->layer = ref->layer;
+        s->paperSpace = ref->paperSpace;
+        ref->seqend = add(std::move(s), ref->handle)->handle;
+    }
+    return p;
+}
+
+Vertex2d* Database::appendVertex(Polyline2d* pl, std::unique_ptr<Vertex2d> v) {
+    if (v->layer == "0") v->layer = pl->layer;
+    v->paperSpace = pl->paperSpace;
+    auto* p = static_cast<Vertex2d*>(add(std::move(v), pl->handle));
+    pl->vertices.push_back(p->handle);
+    return p;
+}
+
+std::vector<Attribute*> Database::attributes(const BlockReference& ref) const {
+    std::vector<Attribute*> out;
+    for (Handle h : ref.attributes) {
+        if (auto* a = get<Attribute>(h)) out.push_back(a);
+    }
+    return out;
+}
+
+std::vector<Vertex2d*> Database::vertices(const Polyline2d& pl) const {
+    std::vector<Vertex2d*> out;
+    for (Handle h : pl.vertices) {
+        if (auto* v = get<Vertex2d>(h)) out.push_back(v);
+    }
+    return out;
+}
+
+// ---- dictionaries
+
+Dictionary* Database::namedObjects() const { return get<Dictionary>(nod_); }
+
+Dictionary* Database::subDictionary(Dictionary* parent, std::string_view name, bool create) {
+    if (!parent) return nullptr;
+    if (auto* d = get<Dictionary>(parent->find(name))) return d;
+    if (!create) return nullptr;
+    return static_cast<Dictionary*>(addToDictionary(parent, name, std::make_unique<Dictionary>()));
+}
+
+DbObject* Database::addToDictionary(Dictionary* dict, std::string_view key, std::unique_ptr<DbObject> obj) {
+    if (Handle old = dict->find(key)) {
+        dict->remove(key);
+        if (DbObject* o = object(old); o && o->owner == dict->handle) erase(old);
+    }
+    obj->reactors = {dict->handle};
+    DbObject* p = add(std::move(obj), dict->handle);
+    dict->set(std::string(key), p->handle);
+    return p;
+}
+
+Dictionary* Database::extensionDictionary(DbObject* obj, bool create) {
+    if (auto* d = get<Dictionary>(obj->extensionDictionary)) return d;
+    if (!create) return nullptr;
+    auto d = std::make_unique<Dictionary>();
+    d->hardOwner = true;
+    d->reactors = {obj->handle};
+    DbObject* p = add(std::move(d), obj->handle);
+    obj->extensionDictionary = p->handle;
+    return static_cast<Dictionary*>(p);
+}
+
+Layout* Database::layout(std::string_view name) const {
+    Dictionary* nod = namedObjects();
+    if (!nod) return nullptr;
+    auto* layouts = get<Dictionary>(nod->find("ACAD_LAYOUT"));
+    if (!layouts) return nullptr;
+    return get<Layout>(layouts->find(name));
+}
+
+// ---- header
+
+HeaderVariable* Database::headerVariable(std::string_view name) {
+    for (auto& v : header) {
+        if (sameName(v.name, name)) return &v;
+    }
+    return nullptr;
+}
+const HeaderVariable* Database::headerVariable(std::string_view name) const {
+    for (auto& v : header) {
+        if (sameName(v.name, name)) return &v;
+    }
+    return nullptr;
+}
+void Database::setHeader(std::string_view name, std::vector<Group> groups) {
+    if (HeaderVariable* v = headerVariable(name)) {
+        v->groups = std::move(groups);
+        return;
+    }
+    header.push_back({std::string(name), std::move(groups)});
+}
+Point3d Database::insertionBase() const {
+    Point3d p;
+    if (const HeaderVariable* v = headerVariable("$INSBASE")) {
+        for (const Group& g : v->groups) {
+            if (g.code == 10) p.x = g.asReal();
+            if (g.code == 20) p.y = g.asReal();
+            if (g.code == 30) p.z = g.asReal();
+        }
+    }
+    return p;
+}
+void Database::setInsertionBase(const Point3d& p) {
+    setHeader("$INSBASE", {Group::real(10, p.x), Group::real(20, p.y), Group::real(30, p.z)});
+}
+
+// ---- defaults
+
+void Database::ensureDefaults() {
+    for (int k = 0; k < kTableCount; ++k) {
+        if (!table(static_cast<TableKind>(k))) {
+            auto t = std::make_unique<SymbolTable>();
+            t->name = tableName(static_cast<TableKind>(k));
+            tables_[k] = add(std::move(t), 0)->handle;
+        }
+    }
+    if (!findRecord(TableKind::VPort, "*Active")) {
+        auto v = named<VportTableRecord>("*Active");
+        // A view of the drawing for readers that need one.
+        v->extras = {{"AcDbViewportTableRecord", Group::real(10, 0)},  {"AcDbViewportTableRecord", Group::real(20, 0)},
+                     {"AcDbViewportTableRecord", Group::real(11, 1)},  {"AcDbViewportTableRecord", Group::real(21, 1)},
+                     {"AcDbViewportTableRecord", Group::real(12, 210)}, {"AcDbViewportTableRecord", Group::real(22, 148.5)},
+                     {"AcDbViewportTableRecord", Group::real(40, 297)}, {"AcDbViewportTableRecord", Group::real(41, 1.5)},
+                     {"AcDbViewportTableRecord", Group::real(42, 50)}};
+        addRecord(TableKind::VPort, std::move(v));
+    }
+    for (const char* lt : {"ByBlock", "ByLayer"}) {
+        if (!findRecord(TableKind::LineType, lt)) addRecord(TableKind::LineType, named<LinetypeTableRecord>(lt));
+    }
+    if (!findRecord(TableKind::LineType, "Continuous")) {
+        auto c = named<LinetypeTableRecord>("Continuous");
+        c->description = "Solid line";
+        addRecord(TableKind::LineType, std::move(c));
+    }
+    if (!layer("0")) addLayer("0");
+    if (!textStyle("Standard")) addTextStyle("Standard");
+    if (!findRecord(TableKind::AppId, "ACAD")) registerApp("ACAD");
+    if (!findRecord(TableKind::DimStyle, "Standard"))
+        addRecord(TableKind::DimStyle, named<DimStyleTableRecord>("Standard"));
+    BlockTableRecord* ms = modelSpace();
+    if (!ms) ms = addBlock("*Model_Space");
+    BlockTableRecord* ps = paperSpace();
+    if (!ps) ps = addBlock("*Paper_Space");
+    for (DbObject* o : allObjects()) {
+        if (auto* b = dynamic_cast<BlockTableRecord*>(o)) {
+            if (!b->beginHandle) b->beginHandle = newHandle();
+            if (!b->endHandle) b->endHandle = newHandle();
+        }
+    }
+
+    Dictionary* nod = namedObjects();
+    if (!nod) {
+        nod = static_cast<Dictionary*>(add(std::make_unique<Dictionary>(), 0));
+        nod_ = nod->handle;
+    }
+    subDictionary(nod, "ACAD_GROUP");
+    Dictionary* layouts = subDictionary(nod, "ACAD_LAYOUT");
+    auto ensureLayout = [&](const char* name, BlockTableRecord* blk, int tab) {
+        if (auto* l = get<Layout>(blk->layoutHandle)) {
+            if (!layouts->find(l->name)) layouts->set(l->name, l->handle);
+            return;
+        }
+        if (Layout* l = layout(name)) {
+            if (!l->blockRecord) l->blockRecord = blk->handle;
+            if (l->blockRecord == blk->handle) {
+                blk->layoutHandle = l->handle;
+                return;
+            }
+        }
+        auto l = std::make_unique<Layout>();
+        l->name = name;
+        l->tabOrder = tab;
+        l->blockRecord = blk->handle;
+        if (tab == 0) {
+            l->layoutFlags = 1;
+            l->plotFlags = 1712;
+            l->limMax = {420, 297};
+        }
+        DbObject* p = addToDictionary(layouts, name, std::move(l));
+        blk->layoutHandle = p->handle;
+    };
+    ensureLayout("Model", ms, 0);
+    ensureLayout("Layout1", ps, 1);
+}
+
+}  // namespace cad

@@ -1,0 +1,348 @@
+#include "codec.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <iconv.h>
+#include <map>
+
+#include "cad/dxf.h"
+#include "win/gbk.h"
+
+namespace cad {
+namespace {
+
+bool isCaretCode(char c) { return c >= '@' && c <= '_'; }
+
+void appendUtf8(std::string& out, unsigned cp) {
+    if (cp < 0x80) {
+        out.push_back(static_cast<char>(cp));
+    } else if (cp < 0x800) {
+        out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
+        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    } else if (cp < 0x10000) {
+        out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
+        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    } else {
+        out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
+        out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    }
+}
+
+// Length and code point of the UTF-8 character at s[i]; 0 when malformed.
+size_t utf8At(std::string_view s, size_t i, unsigned& cp) {
+    unsigned char c = static_cast<unsigned char>(s[i]);
+    size_t n;
+    if (c < 0x80) {
+        cp = c;
+        return 1;
+    }
+    if (c >= 0xC2 && c <= 0xDF) {
+        n = 2;
+        cp = c & 0x1F;
+    } else if (c >= 0xE0 && c <= 0xEF) {
+        n = 3;
+        cp = c & 0x0F;
+    } else if (c >= 0xF0 && c <= 0xF4) {
+        n = 4;
+        cp = c & 0x07;
+    } else {
+        return 0;
+    }
+    if (i + n > s.size()) return 0;
+    for (size_t k = 1; k < n; ++k) {
+        unsigned char cc = static_cast<unsigned char>(s[i + k]);
+        if ((cc & 0xC0) != 0x80) return 0;
+        cp = (cp << 6) | (cc & 0x3F);
+    }
+    if ((n == 3 && (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF))) || (n == 4 && (cp < 0x10000 || cp > 0x10FFFF)))
+        return 0;
+    return n;
+}
+
+void appendEscape(std::string& out, unsigned cp) {
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "\\U+%04X", cp);
+    out += buf;
+}
+
+int hexValue(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+bool hex4(std::string_view s, size_t i, unsigned& v) {
+    if (i + 4 > s.size()) return false;
+    v = 0;
+    for (size_t k = 0; k < 4; ++k) {
+        int h = hexValue(s[i + k]);
+        if (h < 0) return false;
+        v = v * 16 + static_cast<unsigned>(h);
+    }
+    return true;
+}
+
+// Converters by code page, one set per thread, closed when the thread ends.
+struct Converters {
+    std::map<std::string, iconv_t> cds;
+    ~Converters() {
+        for (auto& [name, cd] : cds) {
+            if (cd != reinterpret_cast<iconv_t>(-1)) ::iconv_close(cd);
+        }
+    }
+};
+
+std::string convertOther(std::string_view bytes, const std::string& from) {
+    thread_local Converters conv;
+    auto it = conv.cds.find(from);
+    if (it == conv.cds.end()) it = conv.cds.emplace(from, ::iconv_open("UTF-8", from.c_str())).first;
+    iconv_t cd = it->second;
+    if (cd == reinterpret_cast<iconv_t>(-1)) return win::toUtf8Lenient(bytes);
+    ::iconv(cd, nullptr, nullptr, nullptr, nullptr);
+    std::string out;
+    char* src = const_cast<char*>(bytes.data());
+    size_t left = bytes.size();
+    char buf[512];
+    while (left > 0) {
+        char* dst = buf;
+        size_t room = sizeof buf;
+        size_t r = ::iconv(cd, &src, &left, &dst, &room);
+        out.append(buf, static_cast<size_t>(dst - buf));
+        if (r == static_cast<size_t>(-1) && errno != E2BIG) {
+            out += "\xEF\xBF\xBD";
+            ++src;
+            --left;
+            ::iconv(cd, nullptr, nullptr, nullptr, nullptr);
+        }
+    }
+    return out;
+}
+
+// A backslash that a reader would take for the start of an escape.
+bool looksLikeEscape(std::string_view s, size_t i) {
+    unsigned v = 0;
+    if (i + 2 >= s.size() || s[i + 2] != '+') return false;
+    char k = s[i + 1];
+    if (k == 'U' || k == 'u') return hex4(s, i + 3, v);
+    if (k == 'M' || k == 'm') return i + 3 < s.size() && s[i + 3] == '5' && hex4(s, i + 4, v);
+    return false;
+}
+
+// A caret whose next written byte would make a caret code with it: the next
+// character is one, or will be written as one (a control character) or as an
+// escape (a backslash).
+bool caretNeedsEscape(std::string_view s, size_t i) {
+    if (i + 1 >= s.size()) return false;
+    unsigned char n = static_cast<unsigned char>(s[i + 1]);
+    return isCaretCode(static_cast<char>(n)) || n == ' ' || n < 0x20 || n >= 0x80;
+}
+
+}  // namespace
+
+std::string encodeDxfString(std::string_view s) {
+    bool plain = true;
+    for (size_t i = 0; i < s.size(); ++i) {
+        unsigned char c = static_cast<unsigned char>(s[i]);
+        if (c < 0x20 || c >= 0x80 || (c == '^' && caretNeedsEscape(s, i)) ||
+            (c == '\\' && looksLikeEscape(s, i))) {
+            plain = false;
+            break;
+        }
+    }
+    if (plain) return std::string(s);
+    std::string out;
+    out.reserve(s.size() + 8);
+    size_t i = 0;
+    while (i < s.size()) {
+        unsigned char c = static_cast<unsigned char>(s[i]);
+        if (c < 0x20) {
+            // Control characters as caret codes: a line end would break the file.
+            out.push_back('^');
+            out.push_back(static_cast<char>(c + 64));
+            ++i;
+            continue;
+        }
+        if (c == '^' && caretNeedsEscape(s, i)) {
+            out += "^ ";
+            ++i;
+            continue;
+        }
+        if (c == '\\' && looksLikeEscape(s, i)) {
+            // Written as an escape itself, so the text after it stays text.
+            out += "\\U+005C";
+            ++i;
+            continue;
+        }
+        if (c < 0x80) {
+            out.push_back(static_cast<char>(c));
+            ++i;
+            continue;
+        }
+        unsigned cp = 0;
+        size_t n = utf8At(s, i, cp);
+        if (n == 0) {
+            out.push_back('?');
+            ++i;
+            continue;
+        }
+        std::string g = win::utf8ToGbk(s.substr(i, n));
+        if (g.size() == 2) {
+            out += g;
+        } else if (cp > 0xFFFF) {
+            unsigned v = cp - 0x10000;
+            appendEscape(out, 0xD800 + (v >> 10));
+            appendEscape(out, 0xDC00 + (v & 0x3FF));
+        } else {
+            appendEscape(out, cp);
+        }
+        i += n;
+    }
+    return out;
+}
+
+namespace dxf {
+
+CodePage codePageFor(int version, std::string_view page) {
+    CodePage cp;
+    if (version >= 1021) {
+        cp.encoding = Encoding::Utf8;
+        return cp;
+    }
+    std::string p;
+    for (char c : page) p.push_back(static_cast<char>(std::toupper(static_cast<unsigned char>(c))));
+    while (!p.empty() && p.back() == ' ') p.pop_back();
+    if (p.empty() || p == "ANSI_936" || p == "GB2312" || p == "GBK") {
+        cp.encoding = Encoding::Gbk;
+    } else if (p.rfind("ANSI_", 0) == 0 && p.size() > 5) {
+        cp.encoding = Encoding::Other;
+        cp.iconvName = "CP" + p.substr(5);
+    } else if (p == "UTF8" || p == "UTF-8") {
+        cp.encoding = Encoding::Utf8;
+    } else {
+        cp.encoding = Encoding::Other;
+        cp.iconvName = p;
+    }
+    return cp;
+}
+
+std::string decodeString(std::string_view bytes, const CodePage& cp) {
+    bool ascii = true, escapes = false;
+    for (char ch : bytes) {
+        unsigned char c = static_cast<unsigned char>(ch);
+        if (c >= 0x80) ascii = false;
+        if (c == '\\' || c == '^') escapes = true;
+    }
+    std::string s;
+    if (ascii) s = std::string(bytes);
+    else if (cp.encoding == Encoding::Utf8) s = win::toUtf8Lenient(bytes);
+    else if (cp.encoding == Encoding::Gbk) s = win::gbkToUtf8(bytes);
+    else s = convertOther(bytes, cp.iconvName);
+    if (!escapes) return s;
+
+    std::string out;
+    out.reserve(s.size());
+    size_t i = 0;
+    while (i < s.size()) {
+        char c = s[i];
+        if (c == '^' && i + 1 < s.size()) {
+            if (s[i + 1] == ' ') {
+                out.push_back('^');
+                i += 2;
+                continue;
+            }
+            if (isCaretCode(s[i + 1])) {
+                out.push_back(static_cast<char>(s[i + 1] - 64));
+                i += 2;
+                continue;
+            }
+        }
+        unsigned v = 0;
+        if (c == '\\' && i + 2 < s.size() && (s[i + 1] == 'U' || s[i + 1] == 'u') && s[i + 2] == '+' &&
+            hex4(s, i + 3, v)) {
+            size_t next = i + 7;
+            unsigned lo = 0;
+            if (v >= 0xD800 && v <= 0xDBFF && next + 7 <= s.size() && s[next] == '\\' &&
+                (s[next + 1] == 'U' || s[next + 1] == 'u') && s[next + 2] == '+' && hex4(s, next + 3, lo) &&
+                lo >= 0xDC00 && lo <= 0xDFFF) {
+                appendUtf8(out, 0x10000 + ((v - 0xD800) << 10) + (lo - 0xDC00));
+                i = next + 7;
+                continue;
+            }
+            if (v >= 0xD800 && v <= 0xDFFF) v = 0xFFFD;
+            if (v == 0) v = 0xFFFD;
+            appendUtf8(out, v);
+            i = next;
+            continue;
+        }
+        // \M+5XXXX: a double-byte character of code page 936.
+        if (c == '\\' && i + 3 < s.size() && (s[i + 1] == 'M' || s[i + 1] == 'm') && s[i + 2] == '+' &&
+            s[i + 3] == '5' && hex4(s, i + 4, v)) {
+            char gb[2] = {static_cast<char>(v >> 8), static_cast<char>(v & 0xFF)};
+            out += win::gbkToUtf8(std::string_view(gb, 2));
+            i += 8;
+            continue;
+        }
+        out.push_back(c);
+        ++i;
+    }
+    return out;
+}
+
+}  // namespace dxf
+
+// ---- sink
+
+void DxfSink::code(int c) {
+    char buf[16];
+    int n = std::snprintf(buf, sizeof buf, "%3d\n", c);
+    out_.append(buf, static_cast<size_t>(n));
+}
+void DxfSink::str(int c, std::string_view v) {
+    code(c);
+    out_ += encodeDxfString(v);
+    out_.push_back('\n');
+}
+void DxfSink::encoded(int c, std::string_view v) {
+    code(c);
+    out_ += v;
+    out_.push_back('\n');
+}
+void DxfSink::real(int c, double v) {
+    code(c);
+    out_ += formatReal(v);
+    out_.push_back('\n');
+}
+void DxfSink::integer(int c, long long v) {
+    code(c);
+    out_ += std::to_string(v);
+    out_.push_back('\n');
+}
+void DxfSink::handle(int c, Handle h) {
+    code(c);
+    out_ += handleToString(h);
+    out_.push_back('\n');
+}
+void DxfSink::point(int c, const Point3d& p, bool withZ) {
+    real(c, p.x);
+    real(c + 10, p.y);
+    if (withZ) real(c + 20, p.z);
+}
+void DxfSink::group(const Group& g) {
+    if (groupType(g.code) == GroupType::String) {
+        str(g.code, g.value);
+        return;
+    }
+    code(g.code);
+    // Kept values of other types are numbers or handles; a line end in one
+    // (a malformed source) must not leak into the file.
+    for (char ch : g.value) {
+        if (ch != '\n' && ch != '\r') out_.push_back(ch);
+    }
+    out_.push_back('\n');
+}
+
+}  // namespace cad

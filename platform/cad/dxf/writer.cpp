@@ -1,0 +1,263 @@
+#include <algorithm>
+#include <fstream>
+#include <set>
+
+#include "cad/database.h"
+#include "cad/dxf.h"
+#include "generic.h"
+
+namespace cad {
+namespace {
+
+using dxf::writeObject;
+
+struct ClassDef {
+    const char* dxfName;
+    const char* cppName;
+    const char* app;
+    int proxyFlags;
+    int isEntity;
+};
+
+// The classes an R2000 reader needs for the objects the host writes.
+const ClassDef kClasses[] = {
+    {"ACDBDICTIONARYWDFLT", "AcDbDictionaryWithDefault", "ObjectDBX Classes", 0, 0},
+    {"ACDBPLACEHOLDER", "AcDbPlaceHolder", "ObjectDBX Classes", 0, 0},
+    {"LAYOUT", "AcDbLayout", "ObjectDBX Classes", 0, 0},
+    {"DICTIONARYVAR", "AcDbDictionaryVar", "ObjectDBX Classes", 0, 0},
+    {"IMAGEDEF", "AcDbRasterImageDef", "ISM", 0, 0},
+    {"IMAGEDEF_REACTOR", "AcDbRasterImageDefReactor", "ISM", 1, 0},
+    {"IMAGE", "AcDbRasterImage", "ISM", 127, 1},
+    {"RASTERVARIABLES", "AcDbRasterVariables", "ISM", 0, 0},
+};
+
+class Writer {
+public:
+    explicit Writer(Database& db) : db_(db), w_(out_, 1015) {}
+
+    std::string run() {
+        prepare();
+        out_.reserve(db_.objectCount() * 160 + 4096);
+        header();
+        classes();
+        tables();
+        blocks();
+        entities();
+        objects();
+        w_.str(0, "EOF");
+        return std::move(out_);
+    }
+
+private:
+    void prepare() {
+        db_.ensureDefaults();
+        // Every application named in extended data is registered, and every
+        // sequence of attributes or vertices has its end.
+        std::set<std::string> apps;
+        for (DbObject* o : db_.allObjects()) {
+            for (const Group& g : o->xdata) {
+                if (g.code == 1001) apps.insert(g.value);
+            }
+            if (auto* ref = dynamic_cast<BlockReference*>(o); ref && !ref->attributes.empty() && !db_.object(ref->seqend)) {
+                auto s = std::make_unique<SequenceEnd>();
+                s->layer = ref->layer;
+                s->paperSpace = ref->paperSpace;
+                ref->seqend = db_.add(std::move(s), ref->handle)->handle;
+            }
+            if (auto* pl = dynamic_cast<Polyline2d*>(o); pl && !db_.object(pl->seqend)) {
+                auto s = std::make_unique<SequenceEnd>();
+                s->layer = pl->layer;
+                s->paperSpace = pl->paperSpace;
+                pl->seqend = db_.add(std::move(s), pl->handle)->handle;
+            }
+        }
+        for (const std::string& a : apps) {
+            if (!a.empty()) db_.registerApp(a);
+        }
+    }
+
+    void section(const char* name) {
+        w_.str(0, "SECTION");
+        w_.str(2, name);
+    }
+
+    void header() {
+        section("HEADER");
+        w_.str(9, "$ACADVER");
+        w_.str(1, "AC1015");
+        w_.str(9, "$ACADMAINTVER");
+        w_.integer(70, 6);
+        w_.str(9, "$DWGCODEPAGE");
+        w_.str(3, "ANSI_936");
+        bool insbase = false;
+        for (const HeaderVariable& v : db_.header) {
+            if (sameName(v.name, "$ACADVER") || sameName(v.name, "$DWGCODEPAGE") || sameName(v.name, "$HANDSEED") ||
+                sameName(v.name, "$ACADMAINTVER"))
+                continue;
+            if (sameName(v.name, "$INSBASE")) insbase = true;
+            w_.str(9, v.name);
+            for (const Group& g : v.groups) w_.group(g);
+        }
+        if (!insbase) {
+            w_.str(9, "$INSBASE");
+            w_.point(10, {});
+        }
+        w_.str(9, "$HANDSEED");
+        w_.handle(5, db_.handseed());
+        w_.str(0, "ENDSEC");
+    }
+
+    void classes() {
+        section("CLASSES");
+        std::set<std::string> written;
+        for (const ClassDef& c : kClasses) {
+            w_.str(0, "CLASS");
+            w_.str(1, c.dxfName);
+            w_.str(2, c.cppName);
+            w_.str(3, c.app);
+            w_.integer(90, c.proxyFlags);
+            w_.integer(280, 0);
+            w_.integer(281, c.isEntity);
+            written.insert(c.dxfName);
+        }
+        for (const auto& cls : db_.classes) {
+            std::string name;
+            for (const Group& g : cls) {
+                if (g.code == 1) name = g.value;
+            }
+            if (name.empty() || !written.insert(name).second) continue;
+            w_.str(0, "CLASS");
+            for (const Group& g : cls) {
+                if (g.code != 91) w_.group(g);  // the instance count is of later versions
+            }
+        }
+        w_.str(0, "ENDSEC");
+    }
+
+    void tables() {
+        section("TABLES");
+        for (int k = 0; k < kTableCount; ++k) {
+            SymbolTable* t = db_.table(static_cast<TableKind>(k));
+            if (!t) continue;
+            writeObject(*t, w_);
+            if (static_cast<TableKind>(k) == TableKind::DimStyle && t->extras.empty()) {
+                w_.str(100, "AcDbDimStyleTable");
+                w_.integer(71, static_cast<long long>(t->records.size()));
+            }
+            for (Handle h : t->records) {
+                if (DbObject* r = db_.object(h)) writeObject(*r, w_);
+            }
+            w_.str(0, "ENDTAB");
+        }
+        w_.str(0, "ENDSEC");
+    }
+
+    void blocks() {
+        section("BLOCKS");
+        SymbolTable* t = db_.table(TableKind::BlockRecord);
+        for (Handle h : t->records) {
+            auto* b = db_.get<BlockTableRecord>(h);
+            if (!b) continue;
+            bool paper = b->isPaperSpace();
+            w_.str(0, "BLOCK");
+            w_.handle(5, b->beginHandle);
+            w_.handle(330, b->handle);
+            w_.str(100, "AcDbEntity");
+            if (paper) w_.integer(67, 1);
+            w_.str(8, b->beginLayer);
+            w_.str(100, "AcDbBlockBegin");
+            w_.str(2, b->name);
+            w_.integer(70, b->flags);
+            w_.point(10, b->basePoint);
+            w_.str(3, b->name);
+            w_.str(1, b->xrefPath);
+            if (!b->description.empty()) w_.str(4, b->description);
+            for (const Group& g : b->beginExtras) w_.group(g);
+            for (const Group& g : b->beginXdata) w_.group(g);
+            // Model space and the active layout go to ENTITIES.
+            if (!sameName(b->name, "*Model_Space") && !sameName(b->name, "*Paper_Space")) {
+                for (Handle e : b->entities) entity(e);
+            }
+            w_.str(0, "ENDBLK");
+            w_.handle(5, b->endHandle);
+            w_.handle(330, b->handle);
+            w_.str(100, "AcDbEntity");
+            if (paper) w_.integer(67, 1);
+            w_.str(8, b->beginLayer);
+            w_.str(100, "AcDbBlockEnd");
+            for (const Group& g : b->endExtras) w_.group(g);
+        }
+        w_.str(0, "ENDSEC");
+    }
+
+    void entity(Handle h) {
+        DbObject* o = db_.object(h);
+        if (!o) return;
+        writeObject(*o, w_);
+        std::vector<Handle> parts;
+        Handle seqend = 0;
+        if (auto* ref = dynamic_cast<BlockReference*>(o)) {
+            parts = ref->attributes;
+            if (!parts.empty()) seqend = ref->seqend;
+        } else if (auto* pl = dynamic_cast<Polyline2d*>(o)) {
+            parts = pl->vertices;
+            seqend = pl->seqend;
+        }
+        for (Handle p : parts) {
+            if (DbObject* c = db_.object(p)) writeObject(*c, w_);
+        }
+        if (DbObject* s = db_.object(seqend)) writeObject(*s, w_);
+    }
+
+    void entities() {
+        section("ENTITIES");
+        for (BlockTableRecord* b : {db_.modelSpace(), db_.paperSpace()}) {
+            if (!b) continue;
+            for (Handle e : b->entities) entity(e);
+        }
+        w_.str(0, "ENDSEC");
+    }
+
+    void objects() {
+        section("OBJECTS");
+        Dictionary* nod = db_.namedObjects();
+        if (nod) writeObject(*nod, w_);
+        std::vector<DbObject*> rest;
+        for (DbObject* o : db_.allObjects()) {
+            if (o == nod || o->isEntity() || dynamic_cast<SymbolTable*>(o) || dynamic_cast<SymbolTableRecord*>(o))
+                continue;
+            rest.push_back(o);
+        }
+        std::sort(rest.begin(), rest.end(), [](DbObject* a, DbObject* b) { return a->handle < b->handle; });
+        for (DbObject* o : rest) writeObject(*o, w_);
+        w_.str(0, "ENDSEC");
+    }
+
+    Database& db_;
+    std::string out_;
+    DxfSink w_;
+};
+
+}  // namespace
+
+std::string writeDxf(Database& db) { return Writer(db).run(); }
+
+void writeDxfFile(Database& db, const std::string& path) {
+    std::string text = writeDxf(db);
+    // Written beside the target and renamed, so a failed save leaves the old file.
+    std::string tmp = path + ".tmp";
+    {
+        std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
+        if (!out) throw DxfError("cannot write " + path);
+        out.write(text.data(), static_cast<std::streamsize>(text.size()));
+        out.flush();
+        if (!out) throw DxfError("cannot write " + path);
+    }
+    if (std::rename(tmp.c_str(), path.c_str()) != 0) {
+        std::remove(tmp.c_str());
+        throw DxfError("cannot write " + path);
+    }
+    db.path = path;
+}
+
+}  // namespace cad

@@ -1,0 +1,9 @@
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+namespace cad {
+// Reads the bytes as a DXF file and, when they read, writes and reads the
+// result again; a malformed file must end in DxfError, nothing else.
+int fuzzDxf(const std::uint8_t* data, std::size_t size);
+}

@@ -1,0 +1,122 @@
+#pragma once
+// The drawing database.
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "cad/entities.h"
+#include "cad/object.h"
+#include "cad/objects.h"
+#include "cad/tables.h"
+
+namespace cad {
+
+struct HeaderVariable {
+    std::string name;  // "$ACADVER"
+    std::vector<Group> groups;
+};
+
+// Case-insensitive (ASCII) equality of table and dictionary names.
+bool sameName(std::string_view a, std::string_view b);
+
+class Database {
+public:
+    // A new drawing with every table, record and object a DXF R2000 reader expects.
+    Database();
+    // An empty database, filled by the reader.
+    struct Empty {};
+    explicit Database(Empty);
+    ~Database();
+    Database(const Database&) = delete;
+    Database& operator=(const Database&) = delete;
+
+    // Deep copy with the same handles (ids are new).
+    std::unique_ptr<Database> clone() const;
+
+    // ---- objects
+    // Stores obj under the handle (a new one when 0) with the owner; the
+    // owner's lists are not touched (see appendEntity and the table helpers).
+    DbObject* add(std::unique_ptr<DbObject> obj, Handle owner, Handle handle = 0);
+    DbObject* object(Handle h) const;
+    DbObject* object(ObjectId id) const;
+    template <class T>
+    T* get(Handle h) const { return dynamic_cast<T*>(object(h)); }
+    template <class T>
+    T* get(ObjectId id) const { return dynamic_cast<T*>(object(id)); }
+    ObjectId idOf(Handle h) const;
+    Handle handleOf(ObjectId id) const;
+    Handle newHandle() { return handseed_++; }
+    Handle handseed() const { return handseed_; }
+    void raiseHandseed(Handle h) { if (h >= handseed_) handseed_ = h + 1; }
+    // Removes the object, the objects it owns and its place in its owner.
+    void erase(Handle h);
+    size_t objectCount() const { return objects_.size(); }
+    // Every object, in no particular order.
+    std::vector<DbObject*> allObjects() const;
+
+    // ---- tables
+    SymbolTable* table(TableKind k) const;
+    void setTable(TableKind k, Handle h) { tables_[static_cast<int>(k)] = h; }
+    SymbolTableRecord* findRecord(TableKind k, std::string_view name) const;
+    // Adds a record to its table; an existing record of that name is returned instead.
+    SymbolTableRecord* addRecord(TableKind k, std::unique_ptr<SymbolTableRecord> rec);
+    BlockTableRecord* block(std::string_view name) const;
+    LayerTableRecord* layer(std::string_view name) const;
+    TextStyleTableRecord* textStyle(std::string_view name) const;
+    LinetypeTableRecord* linetype(std::string_view name) const;
+    LayerTableRecord* addLayer(std::string_view name);
+    BlockTableRecord* addBlock(std::string_view name);
+    TextStyleTableRecord* addTextStyle(std::string_view name);
+    void registerApp(std::string_view name);
+    BlockTableRecord* modelSpace() const;
+    BlockTableRecord* paperSpace() const;
+
+    // Appends the entity (and its pending attributes or vertices) to a block.
+    Entity* appendEntity(BlockTableRecord* block, std::unique_ptr<Entity> e);
+    Entity* appendEntity(std::unique_ptr<Entity> e) { return appendEntity(modelSpace(), std::move(e)); }
+    // The attributes / vertices of a stored reference / polyline.
+    Attribute* appendAttribute(BlockReference* ref, std::unique_ptr<Attribute> a);
+    Vertex2d* appendVertex(Polyline2d* pl, std::unique_ptr<Vertex2d> v);
+    std::vector<Attribute*> attributes(const BlockReference& ref) const;
+    std::vector<Vertex2d*> vertices(const Polyline2d& pl) const;
+
+    // ---- dictionaries
+    Dictionary* namedObjects() const;
+    void setNamedObjects(Handle h) { nod_ = h; }
+    Handle namedObjectsHandle() const { return nod_; }
+    // The sub-dictionary of that name, made when create is set.
+    Dictionary* subDictionary(Dictionary* parent, std::string_view name, bool create = true);
+    // Stores obj in the dictionary under key (replacing an entry of that key).
+    DbObject* addToDictionary(Dictionary* dict, std::string_view key, std::unique_ptr<DbObject> obj);
+    Dictionary* extensionDictionary(DbObject* obj, bool create = true);
+    // The layout of that name (Model, Layout1).
+    Layout* layout(std::string_view name) const;
+
+    // ---- header
+    std::vector<HeaderVariable> header;
+    HeaderVariable* headerVariable(std::string_view name);
+    const HeaderVariable* headerVariable(std::string_view name) const;
+    void setHeader(std::string_view name, std::vector<Group> groups);
+    Point3d insertionBase() const;  // $INSBASE
+    void setInsertionBase(const Point3d& p);
+
+    // CLASS records of the file, each as its groups after "0 CLASS".
+    std::vector<std::vector<Group>> classes;
+    int readVersion = 0;  // $ACADVER of the file read, 0 for a new drawing
+    std::string path;
+
+    // Adds what a DXF R2000 reader expects and is missing (tables, standard
+    // records, the named-object dictionary, layouts); the writer calls it.
+    void ensureDefaults();
+
+private:
+    std::unordered_map<Handle, std::unique_ptr<DbObject>> objects_;
+    std::unordered_map<std::uint64_t, Handle> ids_;
+    Handle handseed_ = 1;
+    Handle tables_[kTableCount] = {};
+    Handle nod_ = 0;
+};
+
+}  // namespace cad

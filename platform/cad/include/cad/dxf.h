@@ -1,0 +1,49 @@
+#pragma once
+// DXF reading and writing.
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+#include "cad/object.h"
+
+namespace cad {
+
+class Database;
+
+class DxfError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Reads DXF text of versions AC1009 to AC1032; a malformed file raises DxfError.
+std::unique_ptr<Database> readDxf(std::string_view content);
+std::unique_ptr<Database> readDxfFile(const std::string& path);
+
+// Writes the database as AC1015 with code page ANSI_936.
+std::string writeDxf(Database& db);
+void writeDxfFile(Database& db, const std::string& path);
+
+// The text of a string group in the file: GBK, characters outside GBK as \U+XXXX.
+std::string encodeDxfString(std::string_view utf8);
+
+// Where hooks write their groups.
+class DxfSink {
+public:
+    explicit DxfSink(std::string& out, int version = 1015) : out_(out), version_(version) {}
+    int version() const { return version_; }
+    void str(int code, std::string_view v);
+    void real(int code, double v);
+    void integer(int code, long long v);
+    void handle(int code, Handle h);
+    void point(int code, const Point3d& p, bool withZ = true);
+    void group(const Group& g);  // as kept: strings encoded, other values as they are
+    void encoded(int code, std::string_view fileText);  // a string already in the file's encoding
+
+private:
+    void code(int c);
+    std::string& out_;
+    int version_;
+};
+
+}  // namespace cad

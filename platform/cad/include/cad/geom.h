@@ -1,0 +1,66 @@
+#pragma once
+// Points, vectors, affine transforms and extents of the drawing database.
+#include <array>
+#include <cmath>
+#include <optional>
+
+namespace cad {
+
+constexpr double kPi = 3.14159265358979323846;
+
+struct Vector3d {
+    double x = 0, y = 0, z = 0;
+    constexpr Vector3d() = default;
+    constexpr Vector3d(double x_, double y_, double z_ = 0) : x(x_), y(y_), z(z_) {}
+    Vector3d operator+(const Vector3d& o) const { return {x + o.x, y + o.y, z + o.z}; }
+    Vector3d operator-(const Vector3d& o) const { return {x - o.x, y - o.y, z - o.z}; }
+    Vector3d operator*(double s) const { return {x * s, y * s, z * s}; }
+    Vector3d operator-() const { return {-x, -y, -z}; }
+    double dot(const Vector3d& o) const { return x * o.x + y * o.y + z * o.z; }
+    Vector3d cross(const Vector3d& o) const {
+        return {y * o.z - z * o.y, z * o.x - x * o.z, x * o.y - y * o.x};
+    }
+    double length() const { return std::sqrt(dot(*this)); }
+    Vector3d normal() const {
+        double l = length();
+        return l > 0 ? *this * (1.0 / l) : *this;
+    }
+    bool operator==(const Vector3d&) const = default;
+};
+// Points and vectors share one type, as in DXF where both are three reals.
+using Point3d = Vector3d;
+
+bool isEqual(const Vector3d& a, const Vector3d& b, double tol = 1e-9);
+
+// Row-major affine transform; the last row stays (0,0,0,1).
+class Matrix3d {
+public:
+    Matrix3d();  // identity
+    static Matrix3d translation(const Vector3d& v);
+    static Matrix3d scaling(double sx, double sy, double sz, const Point3d& base = {});
+    static Matrix3d rotation(double angle, const Vector3d& axis = {0, 0, 1}, const Point3d& base = {});
+    // The transform of a block reference: scale, then rotate, then move the
+    // block's base point to the insertion point.
+    static Matrix3d blockTransform(const Point3d& basePoint, const Point3d& insertion,
+                                   const Vector3d& scale, double rotation);
+    Matrix3d operator*(const Matrix3d& o) const;
+    Point3d apply(const Point3d& p) const;
+    Vector3d applyVector(const Vector3d& v) const;
+    // Length factor along a direction of the plane: for uniform scale this is the scale.
+    double scaleFactor() const;
+    bool isUniformInPlane() const;
+    double m[3][4];
+};
+
+struct Extents3d {
+    Point3d min{1e300, 1e300, 1e300};
+    Point3d max{-1e300, -1e300, -1e300};
+    bool valid() const { return min.x <= max.x; }
+    void add(const Point3d& p);
+    void add(const Extents3d& e);
+    bool contains(const Extents3d& e) const;
+    bool intersects(const Extents3d& e) const;
+    void transformBy(const Matrix3d& m);  // box of the transformed corners
+};
+
+}  // namespace cad

@@ -1,0 +1,280 @@
+#pragma once
+// Objects of the drawing database and the declaration of their DXF groups.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "cad/geom.h"
+
+namespace cad {
+
+class Database;
+class DbObject;
+class Matrix3d;
+
+// Persistent handle: kept in the file and across save and load.
+using Handle = std::uint64_t;
+
+// Session-stable id: unique within the process for as long as it runs.
+struct ObjectId {
+    std::uint64_t value = 0;
+    bool isNull() const { return value == 0; }
+    explicit operator bool() const { return value != 0; }
+    auto operator<=>(const ObjectId&) const = default;
+};
+
+struct ObjectIdHash {
+    size_t operator()(const ObjectId& id) const { return std::hash<std::uint64_t>()(id.value); }
+};
+
+std::string handleToString(Handle h);
+// 0 when the text is not a hexadecimal handle.
+Handle handleFromString(std::string_view s);
+
+// DXF versions by their $ACADVER number (AC1015 -> 1015).
+enum class DxfVersion : int {
+    R12 = 1009,
+    R13 = 1012,
+    R14 = 1014,
+    R2000 = 1015,
+    R2004 = 1018,
+    R2007 = 1021,
+    R2010 = 1024,
+    R2013 = 1027,
+    R2018 = 1032,
+};
+
+enum class GroupType { String, Real, Int, Handle, Bool, Binary };
+GroupType groupType(int code);
+// Codes whose value is a handle of another object (references and owners).
+bool isHandleCode(int code);
+
+// One DXF group; the value is kept as text (UTF-8) so that groups the host
+// does not model are written back exactly as read.
+struct Group {
+    int code = 0;
+    std::string value;
+    int line = 0;  // where it was read, for messages
+
+    static Group str(int code, std::string v) { return {code, std::move(v)}; }
+    static Group real(int code, double v);
+    static Group integer(int code, long long v);
+    static Group handle(int code, Handle h) { return {code, handleToString(h)}; }
+    double asReal() const;
+    long long asInt() const;
+    Handle asHandle() const { return handleFromString(value); }
+    bool operator==(const Group& o) const { return code == o.code && value == o.value; }
+};
+
+// Formats a real so that it reads back to the same double.
+std::string formatReal(double v);
+
+// ---------------------------------------------------------------------------
+// Field tables. Every object type lists its groups once, in file order: the
+// generic reader and writer of dxf/ work from these lists.
+
+enum class FieldKind : std::uint8_t {
+    Subclass,  // a 100 marker
+    Real,
+    Angle,     // radians in memory, degrees in the file
+    Int,
+    Bool,
+    String,
+    Point,     // code, code+10, code+20
+    Point2,    // code, code+10 (z stays)
+    Handle,
+    Hook,      // the type writes (and reads) these groups itself
+};
+
+enum FieldFlags : std::uint8_t {
+    kWriteAlways = 0,
+    kSkipDefault = 1,  // written only when it differs from the type's default
+    kReadOnly = 2,     // read from the table, written by a hook
+};
+
+struct FieldDef {
+    FieldKind kind = FieldKind::Real;
+    int code = 0;
+    std::uint8_t flags = 0;
+    int minVersion = 0;       // written for files of this version and later
+    int maxVersion = 100000;  // and up to this one
+    const char* text = nullptr;           // subclass name for Subclass
+    void* (*at)(DbObject&) = nullptr;     // the member
+    int hook = 0;
+    bool (*when)(const DbObject&) = nullptr;  // written only when this holds
+
+    FieldDef& onlyIf(bool (*pred)(const DbObject&)) {
+        when = pred;
+        return *this;
+    }
+};
+
+namespace detail {
+template <class C, class T>
+C classOf(T C::*);
+template <class C, class T>
+T memberOf(T C::*);
+template <auto M>
+void* fieldAt(DbObject& o) {
+    using C = decltype(classOf(M));
+    return &(static_cast<C&>(o).*M);
+}
+template <class T>
+constexpr FieldKind kindOf() {
+    if constexpr (std::is_same_v<T, double>) return FieldKind::Real;
+    else if constexpr (std::is_same_v<T, bool>) return FieldKind::Bool;
+    else if constexpr (std::is_same_v<T, int>) return FieldKind::Int;
+    else if constexpr (std::is_same_v<T, std::string>) return FieldKind::String;
+    else if constexpr (std::is_same_v<T, Vector3d>) return FieldKind::Point;
+    else if constexpr (std::is_same_v<T, Handle>) return FieldKind::Handle;
+    else static_assert(sizeof(T) == 0, "no DXF field kind for this member type");
+}
+}  // namespace detail
+
+// A field: the code, the member (its type gives the kind), flags, versions.
+template <auto M>
+FieldDef field(int code, std::uint8_t flags = kWriteAlways, int minVersion = 0, int maxVersion = 100000) {
+    using T = decltype(detail::memberOf(M));
+    FieldDef f;
+    f.kind = detail::kindOf<T>();
+    f.code = code;
+    f.flags = flags;
+    f.minVersion = minVersion;
+    f.maxVersion = maxVersion;
+    f.at = &detail::fieldAt<M>;
+    return f;
+}
+template <auto M>
+FieldDef angleField(int code, std::uint8_t flags = kWriteAlways) {
+    FieldDef f = field<M>(code, flags);
+    f.kind = FieldKind::Angle;
+    return f;
+}
+template <auto M>
+FieldDef point2Field(int code, std::uint8_t flags = kWriteAlways) {
+    FieldDef f = field<M>(code, flags);
+    f.kind = FieldKind::Point2;
+    return f;
+}
+FieldDef subclass(const char* name, int minVersion = 0);
+FieldDef hook(int id, int minVersion = 0);
+
+class DxfSink;
+
+struct ObjectSpec {
+    const char* dxfName = "";
+    const char* className = "";  // the DXF subclass name modules compare
+    bool isEntity = false;
+    std::vector<FieldDef> fields;
+    std::unique_ptr<DbObject> (*make)() = nullptr;
+    std::unique_ptr<DbObject> prototype;  // holds the defaults
+};
+
+// The type description for a DXF type name; nullptr when the host does not model it.
+const ObjectSpec* findSpec(std::string_view dxfName);
+
+template <class T>
+std::unique_ptr<DbObject> makeObject() {
+    return std::make_unique<T>();
+}
+
+// ---------------------------------------------------------------------------
+
+struct ExtraGroup {
+    std::string subclass;  // the 100 marker it came under ("" before any)
+    Group group;
+};
+
+struct AppGroup {
+    std::string name;  // "{ACAD_XXX" without the brace
+    std::vector<Group> groups;
+};
+
+class DbObject {
+public:
+    virtual ~DbObject() = default;
+    virtual const ObjectSpec& spec() const = 0;
+    virtual std::unique_ptr<DbObject> clone() const = 0;
+
+    std::string_view dxfName() const { return spec().dxfName; }
+    std::string_view className() const { return spec().className; }
+    bool isEntity() const { return spec().isEntity; }
+
+    ObjectId id() const { return bound_.id; }
+    Database* database() const { return bound_.db; }
+
+    // Groups of the type's hooks. readHook gets the groups of the object from
+    // position i on and returns how many it consumed (0: not its group).
+    virtual size_t readHook(std::span<const Group> groups, size_t i, int version);
+    virtual void writeHook(int hook, DxfSink& out) const;
+    // Handles of this type beyond its Handle fields, for remapping on copy.
+    virtual void forEachHandle(const std::function<void(Handle&)>& fn);
+    // Objects this one owns and that go with it on copy and erase.
+    virtual void ownedObjects(std::vector<Handle>& out) const;
+    // Objects this one needs in a copy (an image's definition).
+    virtual void referencedObjects(std::vector<Handle>& out) const;
+    // Every handle stored in this object, owner and reactors included.
+    void remapAllHandles(const std::function<void(Handle&)>& fn);
+
+    // Extended data of one application (its groups after the 1001 group).
+    std::vector<Group> xdataFor(std::string_view app) const;
+    void setXdata(std::string_view app, std::vector<Group> groups);
+
+    Handle handle = 0;
+    Handle owner = 0;
+    Handle extensionDictionary = 0;
+    std::vector<Handle> reactors;
+    std::vector<Group> xdata;  // whole, 1001 groups included
+    std::vector<AppGroup> appGroups;
+    std::vector<ExtraGroup> extras;  // groups of a modelled type that it does not model
+    bool erased = false;
+
+private:
+    friend class Database;
+    // A copy is not stored: it has no id and no database until it is added.
+    struct Binding {
+        ObjectId id;
+        Database* db = nullptr;
+        Binding() = default;
+        Binding(const Binding&) {}
+        Binding& operator=(const Binding&) { return *this; }
+    };
+    Binding bound_;
+};
+
+template <class T, class Base>
+class ObjectOf : public Base {
+public:
+    const ObjectSpec& spec() const override { return T::classSpec(); }
+    std::unique_ptr<DbObject> clone() const override {
+        auto c = std::make_unique<T>(static_cast<const T&>(*this));
+        return c;
+    }
+};
+
+// An object or entity the host does not model: its groups after the type,
+// handle included, kept as read.
+class RawObject : public DbObject {
+public:
+    explicit RawObject(std::string_view type = {}, bool entity = false);
+    const ObjectSpec& spec() const override { return *spec_; }
+    std::unique_ptr<DbObject> clone() const override { return std::make_unique<RawObject>(*this); }
+    void forEachHandle(const std::function<void(Handle&)>& fn) override;
+    void referencedObjects(std::vector<Handle>& out) const override;
+    // The groups after "0 TYPE"; handle (5) and owner (330) are kept in
+    // DbObject and replace the groups' values when written.
+    std::vector<Group> groups;
+
+private:
+    const ObjectSpec* spec_;
+};
+
+// A raw entity: the host knows only that it is drawn (its layer for copies).
+std::string_view rawLayer(const RawObject& o);
+
+}  // namespace cad

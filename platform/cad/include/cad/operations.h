@@ -1,0 +1,46 @@
+#pragma once
+// Operations on drawing databases: block-write, insert, explode, transforms,
+// extents, purge.
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "cad/database.h"
+
+namespace cad {
+
+// A new drawing with copies of the entities (coordinates kept, $INSBASE the
+// base point) and every block, layer, linetype, text style, application and
+// image definition they need.
+std::unique_ptr<Database> wblock(const Database& src, const std::vector<ObjectId>& ids, const Point3d& base);
+// The whole drawing.
+std::unique_ptr<Database> wblock(const Database& src);
+
+// Defines the model space of src as block `name` of dst (base point: the
+// $INSBASE of src), with the tables it needs; an existing block, layer or
+// style of dst keeps its definition. Returns the block record or nullptr when
+// the name is taken.
+BlockTableRecord* insertAsBlock(Database& dst, const Database& src, const std::string& name);
+BlockTableRecord* insertFileAsBlock(Database& dst, const std::string& path, const std::string& name);
+
+// The pieces of an entity, not stored: a block reference gives copies of its
+// block's entities under its transform (attribute definitions included,
+// attributes dropped), an mtext gives one text per line by the metrics rule.
+// Other entities give nothing.
+std::vector<std::unique_ptr<Entity>> explode(const Database& db, ObjectId id);
+
+// Moves a stored entity with its attributes or vertices.
+bool transformEntity(Database& db, ObjectId id, const Matrix3d& m);
+
+std::optional<Extents3d> geometricExtents(const Database& db, ObjectId id);
+std::optional<Extents3d> geometricExtents(const Database& db, const Entity& e);
+
+// Entities of the block whose extents lie inside the window.
+std::vector<ObjectId> entitiesInside(const Database& db, const BlockTableRecord& block, const Extents3d& window);
+
+// Erases block definitions no reference uses (repeated until none is left);
+// returns how many.
+int purgeBlocks(Database& db);
+
+}  // namespace cad

@@ -1,0 +1,58 @@
+// Replays the DXF fuzz corpus and a short mutation run with a fixed seed
+// through the fuzz entry: every input ends in a database or in DxfError.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <random>
+
+#include "dxf_fuzz_entry.h"
+#include "test_util.h"
+
+namespace {
+
+std::vector<std::string> corpus() {
+    std::vector<std::string> files;
+    for (auto& e : std::filesystem::directory_iterator(CAD_FUZZ_CORPUS)) {
+        if (e.is_regular_file()) files.push_back(e.path().string());
+    }
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+void feed(const std::string& bytes) {
+    cad::fuzzDxf(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
+}
+
+}  // namespace
+
+TEST(DxfFuzz, SeedCorpusReplays) {
+    std::vector<std::string> files = corpus();
+    ASSERT_FALSE(files.empty());
+    for (const std::string& f : files) {
+        SCOPED_TRACE(f);
+        EXPECT_NO_THROW(feed(cadtest::readFile(f)));
+    }
+}
+
+TEST(DxfFuzz, FixedSeedMutationRun) {
+    std::vector<std::string> seeds;
+    for (const std::string& f : corpus()) seeds.push_back(cadtest::readFile(f));
+    std::mt19937 rng(20240611);
+    const char* tokens[] = {"\n0\n", "\n10\n", "\n91\n99999\n", "\n66\n1\n", "\nSEQEND\n", "\n102\n{ACAD_REACTORS\n",
+                            "\n1001\nX\n", "\n-1\n", "\n1e999\n", "\nnan\n", "\\U+D800", "\xC3", "\n330\nFFFFFFFFFFFFFFFFF\n"};
+    for (int run = 0; run < 400; ++run) {
+        std::string s = seeds[rng() % seeds.size()];
+        int edits = 1 + static_cast<int>(rng() % 4);
+        for (int k = 0; k < edits && !s.empty(); ++k) {
+            size_t at = rng() % s.size();
+            switch (rng() % 4) {
+            case 0: s[at] = static_cast<char>(rng() & 0xFF); break;
+            case 1: s.erase(at, 1 + rng() % 16); break;
+            case 2: s.insert(at, tokens[rng() % std::size(tokens)]); break;
+            default: s.resize(at); break;
+            }
+        }
+        SCOPED_TRACE(run);
+        EXPECT_NO_THROW(feed(s));
+    }
+}

@@ -1,0 +1,43 @@
+#pragma once
+// Small helpers of the CAD tests: a private temp folder, files, ezdxf.
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+namespace cadtest {
+
+inline std::string tempDir() {
+    std::string tmpl = (std::filesystem::temp_directory_path() / "zunro-cad.XXXXXX").string();
+    char* d = ::mkdtemp(tmpl.data());
+    return d ? std::string(d) : std::string();
+}
+
+inline std::string readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+inline void writeFile(const std::string& path, const std::string& text) {
+    std::ofstream out(path, std::ios::binary);
+    out << text;
+}
+
+// Output of the ezdxf check script on a file (JSON).
+inline std::string ezdxfCheck(const std::string& path) {
+    std::string cmd = std::string("/usr/bin/python3 ") + CAD_TEST_SCRIPTS + "/ezdxf_check.py '" + path + "' 2>&1";
+    std::string out;
+    if (FILE* p = ::popen(cmd.c_str(), "r")) {
+        char buf[4096];
+        size_t n;
+        while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+        ::pclose(p);
+    }
+    return out;
+}
+
+}  // namespace cadtest

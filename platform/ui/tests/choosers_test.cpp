@@ -1,0 +1,90 @@
+// The colour and folder choosers answered through the driver by their class
+// names, as the dialogs that open them would see them.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "ui/choosers.h"
+#include "ui_fixture.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+using ChoosersTest = UiTest;
+
+fs::path freshFolder() {
+    auto dir = fs::temp_directory_path() / ("zunro-ui-choosers-" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir / "root" / "sub");
+    fs::create_directories(dir / "elsewhere");
+    return dir;
+}
+}  // namespace
+
+TEST_F(ChoosersTest, ColourChooserReturnsThePickedColourOrKeepsTheInitialOne) {
+    driver.QueueDialog("CColorDialog", [](ui::Dialog& d) {
+        auto& c = dynamic_cast<ui::ColorDialog&>(d);
+        EXPECT_EQ(c.GetColor(), ui::RGB(255, 0, 0)) << "the chooser opens on the caller's colour";
+        c.SetColor(ui::RGB(0, 128, 255));
+        EXPECT_TRUE(d.PressButton(ui::IDOK));
+    });
+    driver.QueueDialog("CColorDialog", [](ui::Dialog& d) {
+        dynamic_cast<ui::ColorDialog&>(d).SetColor(ui::RGB(1, 2, 3));
+        d.PressEscape();
+    });
+    ui::ColorDialog picked(ui::RGB(255, 0, 0));
+    EXPECT_EQ(picked.DoModal(), ui::IDOK);
+    EXPECT_EQ(picked.GetColor(), ui::RGB(0, 128, 255));
+    ui::ColorDialog cancelled(ui::RGB(9, 9, 9));
+    EXPECT_EQ(cancelled.DoModal(), ui::IDCANCEL);
+    ASSERT_EQ(driver.Dialogs().size(), 2u);
+    EXPECT_EQ(driver.Dialogs()[0].className, "CColorDialog");
+    EXPECT_EQ(driver.Dialogs()[1].result, ui::IDCANCEL);
+}
+
+TEST_F(ChoosersTest, FolderChooserReturnsTheChosenFolderUnderItsTitle) {
+    auto dir = freshFolder();
+    ui::FolderChooser chooser;
+    chooser.start = (dir / "root").string();
+    chooser.title = "选择备份目录";
+    driver.OnDialog("CFolderDialog", [&](ui::Dialog& d) {
+        auto& f = dynamic_cast<ui::FolderChooser&>(d);
+        EXPECT_EQ(f.start, (dir / "root").string());
+        f.Choose((dir / "root" / "sub").string());
+        EXPECT_TRUE(d.PressButton(ui::IDOK));
+    });
+    EXPECT_EQ(chooser.DoModal(), ui::IDOK);
+    EXPECT_EQ(chooser.chosen, (dir / "root" / "sub").string());
+    ASSERT_EQ(driver.Dialogs().size(), 1u);
+    EXPECT_EQ(driver.Dialogs()[0].caption, "选择备份目录");
+    fs::remove_all(dir);
+}
+
+TEST_F(ChoosersTest, FolderChooserTakesNoFolderOutsideItsRootAndCancelReadsAsFalse) {
+    auto dir = freshFolder();
+    struct Case {
+        fs::path pick;
+        const char* why;
+    };
+    for (const Case& c : {Case{dir / "elsewhere", "outside the root"}, Case{dir / "root" / "missing", "no such folder"},
+                          Case{dir / "root" / "sub" / "..", "a path that resolves to the root itself"}}) {
+        ui::FolderChooser chooser;
+        chooser.root = (dir / "root").string();
+        bool okTaken = false;
+        driver.QueueDialog("CFolderDialog", [&](ui::Dialog& d) {
+            dynamic_cast<ui::FolderChooser&>(d).Choose(c.pick.string());
+            d.PressButton(ui::IDOK);
+            okTaken = d.isEnded();
+            if (!okTaken) d.PressButton(ui::IDCANCEL);
+        });
+        int result = chooser.DoModal();
+        bool inside = c.pick == dir / "root" / "sub" / "..";
+        EXPECT_EQ(okTaken, inside) << c.why;
+        EXPECT_EQ(result, inside ? ui::IDOK : 0) << c.why;
+        // The caption stays the default one without a title.
+        EXPECT_EQ(driver.Dialogs().back().caption, "打开");
+    }
+    fs::remove_all(dir);
+}

@@ -1,0 +1,52 @@
+#pragma once
+// A catalog of the system with the full schema and seed, made by zunro-initdb
+// (found beside the test program), on one engine, in a private folder that
+// holds its config.ini and dblogin.ini. Removed when the object goes.
+#include <string>
+#include <vector>
+
+#include "testing/fixtures.h"
+
+namespace zt {
+
+constexpr const char* kTestAdminPassword = "admin-test-pw";
+
+class SystemCatalog {
+public:
+    explicit SystemCatalog(EngineKind kind);
+    ~SystemCatalog();
+    SystemCatalog(const SystemCatalog&) = delete;
+    SystemCatalog& operator=(const SystemCatalog&) = delete;
+
+    bool available() const { return available_; }
+    EngineKind kind() const { return kind_; }
+    const std::string& catalog() const { return catalog_; }
+    // The folder with config.ini and dblogin.ini: point ZUNRO_CONFIG_DIR here.
+    const std::string& configDir() const { return configDir_; }
+    const std::string& server() const { return server_; }
+    // Runs zunro-initdb for a distributed storage server of this catalog's
+    // server: for the embedded engine the folder <db>/servers/<name>/ with
+    // "Zunro_distributed"; on PostgreSQL the database "Zunro_distributed" of
+    // the test cluster (the server is the cluster's host:port), which tests
+    // take in turns: the call waits until no other test process holds it.
+    bool addDistributedServer(const std::string& name);
+    std::string distributedCatalog(const std::string& name) const;
+    // Also sets ZUNRO_CONFIG_DIR, ZUNRO_REGISTRY_DIR and ZUNRO_TEMP_DIR of
+    // this process into the private folder.
+    void isolate() const;
+    // Runs statements directly on the engine (not through the system's layers).
+    void execRaw(const std::string& sql) const;
+
+private:
+    EngineKind kind_;
+    bool available_ = true;
+    TempDir dir_;
+    std::string catalog_, configDir_, server_, login_, password_;
+    std::vector<std::string> extraPgCatalogs_;
+    int distributedLock_ = -1;
+};
+
+// Runs a program with arguments (no shell); returns the exit status, output in *out.
+int RunProgram(const std::vector<std::string>& argv, std::string* out = nullptr);
+
+}  // namespace zt

@@ -67,6 +67,16 @@ bool CAdoStream::Write(const adodb::Variant& bytes) {
     }
 }
 
+bool CAdoStream::Write(adodb::Variant&& bytes) {
+    try {
+        m_pStream->Write(std::move(bytes));
+        return true;
+    } catch (const ComError& e) {
+        DumpComError(e);
+        return false;
+    }
+}
+
 long LastReadSizeKB() { return detail::State().lastReadSizeKB; }
 
 }  // namespace dataaccess

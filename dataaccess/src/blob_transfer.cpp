@@ -34,9 +34,9 @@ bool readBlob(CAdoDatabase& db, const std::string& sql, const adodb::Params& key
     }
     bool saved = false;
     try {
-        adodb::Variant value = rs.GetFields().GetItem(blobColumn).Value();
+        adodb::Variant value = rs.GetFields().GetItem(blobColumn).TakeValue();
         // A NULL BLOB writes nothing and gives an empty file.
-        if (value.IsNull() || stream.Write(value)) saved = stream.SaveToFile(path);
+        if (value.IsNull() || stream.Write(std::move(value))) saved = stream.SaveToFile(path);
     } catch (const ComError& e) {
         PrintComError(e);  // no current row among them: no file
     }

@@ -5,8 +5,10 @@
 #include <unistd.h>
 
 #include <cctype>
+#include <ctime>
 #include <filesystem>
 #include <initializer_list>
+#include <mutex>
 
 #include "dataaccess/profile.h"
 #include "module_state.h"
@@ -90,6 +92,47 @@ struct Login {
     std::string password;
 };
 
+// The last login read, reused while the checked file keeps its identity, size
+// and change times; kept only once the file's change time lies further back
+// than the file system's time step, so a later change always shows.
+struct LoginCache {
+    std::mutex mutex;
+    bool valid = false;
+    struct stat st {};
+    Login login;
+};
+
+LoginCache& loginCache() {
+    static LoginCache* cache = new LoginCache;  // outlives every static user
+    return *cache;
+}
+
+bool sameTime(const timespec& a, const timespec& b) {
+    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+bool cachedLogin(const struct stat& st, Login& login) {
+    LoginCache& c = loginCache();
+    std::lock_guard lock(c.mutex);
+    if (!c.valid || c.st.st_dev != st.st_dev || c.st.st_ino != st.st_ino ||
+        c.st.st_size != st.st_size || c.st.st_mode != st.st_mode || c.st.st_uid != st.st_uid ||
+        !sameTime(c.st.st_mtim, st.st_mtim) || !sameTime(c.st.st_ctim, st.st_ctim))
+        return false;
+    login = c.login;
+    return true;
+}
+
+void keepLogin(const struct stat& st, const timespec& readAt, const Login& login) {
+    const long long step = st.st_ctim.tv_nsec % 1000000 == 0 ? 3000000000LL : 100000000LL;
+    const long long age = (readAt.tv_sec - st.st_ctim.tv_sec) * 1000000000LL +
+                          (readAt.tv_nsec - st.st_ctim.tv_nsec);
+    LoginCache& c = loginCache();
+    std::lock_guard lock(c.mutex);
+    c.valid = age > step;
+    c.st = st;
+    c.login = login;
+}
+
 // dblogin.ini beside config.ini, honoured only when it is this user's own
 // regular file that nobody else may read.
 Login readLogin(const std::string& configDir) {
@@ -101,11 +144,18 @@ Login readLogin(const std::string& configDir) {
     struct stat st {};
     if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() &&
         (st.st_mode & 077) == 0) {
+        if (cachedLogin(st, login)) {
+            ::close(fd);
+            return login;
+        }
+        timespec readAt{};
+        ::clock_gettime(CLOCK_REALTIME, &readAt);
         // Read through the descriptor that was checked, not the name again.
         const std::string viaFd = "/proc/self/fd/" + std::to_string(fd);
         std::string name = win::GetPrivateProfileString("DATABASE", "login", "", viaFd);
         if (!name.empty()) login.name = name;
         login.password = win::GetPrivateProfileString("DATABASE", "password", "", viaFd);
+        keepLogin(st, readAt, login);
     }
     ::close(fd);
     return login;

@@ -115,6 +115,7 @@ public:
     bool SaveToFile(const std::string& path);  // replaces an existing file
     adodb::Variant Read(long count = adodb::adReadAll);  // lets errors pass
     bool Write(const adodb::Variant& bytes);
+    bool Write(adodb::Variant&& bytes);  // the same, taking over the bytes of a temporary
 
 private:
     static void DumpComError(const adodb::ComError& e);

@@ -1,9 +1,14 @@
 #pragma once
 // Small pieces shared by the object model's sources.
+#include <sys/mman.h>
+
+#include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
 #include "adodb/error.h"
+#include "adodb/variant.h"
 
 namespace adodb::detail {
 
@@ -25,6 +30,28 @@ inline bool equalsCi(std::string_view a, std::string_view b) {
     for (size_t i = 0; i < a.size(); ++i)
         if (lowerAscii(a[i]) != lowerAscii(b[i])) return false;
     return true;
+}
+
+// A zero-filled byte array of n bytes. A large one is backed by huge pages
+// where the system allows it: first-touch page faults otherwise cost far more
+// than the copy into the array.
+inline Bytes NewBytes(size_t n) {
+    constexpr size_t kHuge = size_t(2) << 20;
+    Bytes b;
+    b.reserve(n);
+    if (n >= 4 * kHuge) {
+        auto first = (reinterpret_cast<uintptr_t>(b.data()) + kHuge - 1) & ~(kHuge - 1);
+        auto last = (reinterpret_cast<uintptr_t>(b.data()) + n) & ~(kHuge - 1);
+        if (last > first) ::madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+    }
+    b.resize(n);
+    return b;
+}
+
+inline Bytes CopyBytes(const uint8_t* p, size_t n) {
+    Bytes b = NewBytes(n);
+    if (n) std::memcpy(b.data(), p, n);
+    return b;
 }
 
 [[noreturn]] inline void throwObjectClosed(const char* source) {

@@ -7,6 +7,7 @@
 #include <poll.h>
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <climits>
 #include <cstring>
@@ -137,19 +138,22 @@ int hexValue(unsigned char c) {
 Bytes decodeBytea(const char* text, size_t len) {
     Bytes out;
     if (len >= 2 && text[0] == '\\' && text[1] == 'x' && len % 2 == 0) {
-        out.resize((len - 2) / 2);
+        out = detail::NewBytes((len - 2) / 2);
         const unsigned char* s = reinterpret_cast<const unsigned char*>(text) + 2;
         uint8_t* d = out.data();
-        bool ok = true;
+        // A table instead of hexValue's branches: a 50 MB BLOB is 100 MB of text.
+        static const auto table = [] {
+            std::array<int16_t, 256> t{};
+            for (int c = 0; c < 256; ++c) t[c] = static_cast<int16_t>(hexValue(static_cast<unsigned char>(c)));
+            return t;
+        }();
+        int bad = 0;
         for (size_t i = 0, n = out.size(); i < n; ++i) {
-            int hi = hexValue(s[2 * i]), lo = hexValue(s[2 * i + 1]);
-            if ((hi | lo) < 0) {
-                ok = false;
-                break;
-            }
+            int hi = table[s[2 * i]], lo = table[s[2 * i + 1]];
+            bad |= hi | lo;
             d[i] = static_cast<uint8_t>(hi << 4 | lo);
         }
-        if (ok) return out;
+        if (bad >= 0) return out;
         out.clear();
     }
     size_t n = 0;

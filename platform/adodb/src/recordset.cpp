@@ -216,7 +216,14 @@ VarType Field::Type() const {
 
 Variant Field::Value() const {
     rs_->RequireRow();
-    return rs_->impl_->rows[rs_->impl_->pos][index_];
+    const Variant& v = rs_->impl_->rows[rs_->impl_->pos][index_];
+    if (v.vt() == VT_ARRAY_UI1) return Variant::Blob(detail::CopyBytes(v.AsBytes().data(), v.AsBytes().size()));
+    return v;
+}
+
+Variant Field::TakeValue() {
+    rs_->RequireRow();
+    return std::move(rs_->impl_->rows[rs_->impl_->pos][index_]);
 }
 
 void Field::SetValue(Variant v) {

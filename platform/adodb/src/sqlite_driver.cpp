@@ -92,8 +92,7 @@ Bytes columnBlob(sqlite3_stmt* st, int c) {
     const void* p = sqlite3_column_blob(st, c);
     int n = sqlite3_column_bytes(st, c);
     if (!p || n <= 0) return {};
-    const auto* b = static_cast<const uint8_t*>(p);
-    return Bytes(b, b + n);
+    return detail::CopyBytes(static_cast<const uint8_t*>(p), static_cast<size_t>(n));
 }
 
 std::string decimalText(sqlite3_stmt* st, int c, int scale) {

@@ -91,11 +91,19 @@ void Stream::LoadFromFile(const std::string& path) {
         ::close(fd);
         fileError("File could not be opened.");
     }
-    Bytes buf(static_cast<size_t>(st.st_size));
+    Bytes buf = detail::NewBytes(static_cast<size_t>(st.st_size));
     size_t got = 0;
     for (;;) {
-        if (got == buf.size()) buf.resize(buf.size() + 65536);  // the file may have grown
-        ssize_t r = ::read(fd, buf.data() + got, buf.size() - got);
+        ssize_t r;
+        if (got == buf.size()) {
+            // Full: a small probe tells the end from a file that has grown,
+            // without moving the whole array for the usual case.
+            uint8_t probe[65536];
+            r = ::read(fd, probe, sizeof probe);
+            if (r > 0) buf.insert(buf.end(), probe, probe + r);
+        } else {
+            r = ::read(fd, buf.data() + got, buf.size() - got);
+        }
         if (r < 0) {
             if (errno == EINTR) continue;
             ::close(fd);
@@ -155,8 +163,7 @@ Variant Stream::Read(long count) {
     if (count < adReadAll) wrongArgument();
     size_t left = data_.size() - pos_;
     size_t n = count == adReadAll ? left : std::min(left, static_cast<size_t>(count));
-    Bytes out(data_.begin() + static_cast<std::ptrdiff_t>(pos_),
-              data_.begin() + static_cast<std::ptrdiff_t>(pos_ + n));
+    Bytes out = detail::CopyBytes(data_.data() + pos_, n);
     pos_ += n;
     return Variant::Blob(std::move(out));
 }
@@ -165,7 +172,8 @@ void Stream::Write(const Variant& bytes) {
     RequireOpen();
     if (bytes.vt() != VT_ARRAY_UI1) wrongArgument();
     const Bytes& b = bytes.AsBytes();
-    data_.insert(data_.end(), b.begin(), b.end());
+    if (data_.empty()) data_ = detail::CopyBytes(b.data(), b.size());
+    else data_.insert(data_.end(), b.begin(), b.end());
     pos_ = data_.size();
 }
 

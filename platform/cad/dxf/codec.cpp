@@ -13,55 +13,6 @@ namespace {
 
 bool isCaretCode(char c) { return c >= '@' && c <= '_'; }
 
-void appendUtf8(std::string& out, unsigned cp) {
-    if (cp < 0x80) {
-        out.push_back(static_cast<char>(cp));
-    } else if (cp < 0x800) {
-        out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    } else if (cp < 0x10000) {
-        out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    } else {
-        out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    }
-}
-
-// Length and code point of the UTF-8 character at s[i]; 0 when malformed.
-size_t utf8At(std::string_view s, size_t i, unsigned& cp) {
-    unsigned char c = static_cast<unsigned char>(s[i]);
-    size_t n;
-    if (c < 0x80) {
-        cp = c;
-        return 1;
-    }
-    if (c >= 0xC2 && c <= 0xDF) {
-        n = 2;
-        cp = c & 0x1F;
-    } else if (c >= 0xE0 && c <= 0xEF) {
-        n = 3;
-        cp = c & 0x0F;
-    } else if (c >= 0xF0 && c <= 0xF4) {
-        n = 4;
-        cp = c & 0x07;
-    } else {
-        return 0;
-    }
-    if (i + n > s.size()) return 0;
-    for (size_t k = 1; k < n; ++k) {
-        unsigned char cc = static_cast<unsigned char>(s[i + k]);
-        if ((cc & 0xC0) != 0x80) return 0;
-        cp = (cp << 6) | (cc & 0x3F);
-    }
-    if ((n == 3 && (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF))) || (n == 4 && (cp < 0x10000 || cp > 0x10FFFF)))
-        return 0;
-    return n;
-}
-
 void appendEscape(std::string& out, unsigned cp) {
     char buf[16];
     std::snprintf(buf, sizeof buf, "\\U+%04X", cp);
@@ -182,8 +133,8 @@ std::string encodeDxfString(std::string_view s) {
             ++i;
             continue;
         }
-        unsigned cp = 0;
-        size_t n = utf8At(s, i, cp);
+        uint32_t cp = 0;
+        size_t n = win::decodeUtf8(s, i, cp);
         if (n == 0) {
             out.push_back('?');
             ++i;
@@ -268,13 +219,13 @@ std::string decodeString(std::string_view bytes, const CodePage& cp) {
             if (v >= 0xD800 && v <= 0xDBFF && next + 7 <= s.size() && s[next] == '\\' &&
                 (s[next + 1] == 'U' || s[next + 1] == 'u') && s[next + 2] == '+' && hex4(s, next + 3, lo) &&
                 lo >= 0xDC00 && lo <= 0xDFFF) {
-                appendUtf8(out, 0x10000 + ((v - 0xD800) << 10) + (lo - 0xDC00));
+                win::appendUtf8(out, 0x10000 + ((v - 0xD800) << 10) + (lo - 0xDC00));
                 i = next + 7;
                 continue;
             }
             if (v >= 0xD800 && v <= 0xDFFF) v = 0xFFFD;
             if (v == 0) v = 0xFFFD;
-            appendUtf8(out, v);
+            win::appendUtf8(out, v);
             i = next;
             continue;
         }

@@ -1,8 +1,12 @@
 #include "win/profile.h"
 
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <climits>
-#include <sys/stat.h>
+#include <ctime>
+#include <map>
+#include <mutex>
 
 #include "fileio.h"
 #include "win/gbk.h"
@@ -53,7 +57,7 @@ struct Profile {
     mode_t mode = 0644;
 };
 
-Profile load(const std::string& path) {
+Profile loadFromDisk(const std::string& path) {
     Profile p;
     auto raw = detail::readWholeFile(path);
     if (!raw) {
@@ -77,6 +81,66 @@ Profile load(const std::string& path) {
         pos = nl == std::string_view::npos ? all.size() : nl + 1;
         if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
         p.lines.push_back(classify(utf8 ? std::string(line) : toUtf8Lenient(line)));
+    }
+    return p;
+}
+
+// Files read again and again (config.ini at every connection) are parsed once
+// and reused while the file's identity, size and change time stay the same.
+struct CachedProfile {
+    dev_t dev;
+    ino_t ino;
+    off_t size;
+    timespec mtime;
+    timespec ctime;  // moves on a chmod too, which the mode and readability follow
+    Profile profile;
+};
+
+struct ProfileCache {
+    std::mutex mutex;
+    std::map<std::string, CachedProfile> files;
+};
+
+ProfileCache& profileCache() {
+    static ProfileCache* cache = new ProfileCache;  // outlives every static user
+    return *cache;
+}
+
+bool sameFile(const CachedProfile& c, const struct stat& st) {
+    return c.dev == st.st_dev && c.ino == st.st_ino && c.size == st.st_size &&
+           c.mtime.tv_sec == st.st_mtim.tv_sec && c.mtime.tv_nsec == st.st_mtim.tv_nsec &&
+           c.ctime.tv_sec == st.st_ctim.tv_sec && c.ctime.tv_nsec == st.st_ctim.tv_nsec;
+}
+
+// A change made after the read is seen only if it moves the change time. It
+// does once the file's time lies further back than the file system's time
+// step; a time on a whole millisecond hints at a coarse file system.
+bool settled(const struct stat& st, const timespec& readAt) {
+    const long long step = st.st_ctim.tv_nsec % 1000000 == 0 ? 3000000000LL : 100000000LL;
+    const long long age = (readAt.tv_sec - st.st_ctim.tv_sec) * 1000000000LL +
+                          (readAt.tv_nsec - st.st_ctim.tv_nsec);
+    return age > step;
+}
+
+Profile load(const std::string& path) {
+    constexpr size_t kMaxCached = 32;
+    struct stat st {};
+    const bool regular = ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+    ProfileCache& cache = profileCache();
+    if (regular) {
+        std::lock_guard lock(cache.mutex);
+        auto it = cache.files.find(path);
+        if (it != cache.files.end() && sameFile(it->second, st)) return it->second.profile;
+    }
+    timespec readAt{};
+    ::clock_gettime(CLOCK_REALTIME, &readAt);
+    Profile p = loadFromDisk(path);
+    std::lock_guard lock(cache.mutex);
+    if (regular && p.exists && settled(st, readAt)) {
+        if (cache.files.size() >= kMaxCached) cache.files.clear();
+        cache.files[path] = CachedProfile{st.st_dev, st.st_ino, st.st_size, st.st_mtim, st.st_ctim, p};
+    } else {
+        cache.files.erase(path);
     }
     return p;
 }

@@ -89,6 +89,9 @@ public:
     VarType Type() const;
     // The value in the current row; NoCurrentRecord at BOF/EOF.
     Variant Value() const;
+    // The same value moved out of the row, for a caller done with the row:
+    // what the row keeps afterwards is unspecified.
+    Variant TakeValue();
     // Sets the value of the current row, written by Recordset::Update.
     void SetValue(Variant v);
     long ActualSize() const;

@@ -2,6 +2,7 @@
 // The original platform's code page 936 (GBK): texts are UTF-8 in memory, but
 // limits, cuts and widths count GBK bytes, and text order is GBK byte order.
 // Characters outside GBK count and compare as their GB18030 bytes.
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -18,5 +19,11 @@ bool isValidUtf8(std::string_view bytes);
 // Text from a file an older installation may have written: UTF-8 as it is,
 // otherwise taken as GBK.
 std::string toUtf8Lenient(std::string_view bytes);
+
+// Length of the well-formed UTF-8 character at s[i] and its code point; 0 when
+// the bytes there are not one (overlong forms and surrogates included).
+size_t decodeUtf8(std::string_view s, size_t i, uint32_t& cp);
+// Appends the UTF-8 form of a code point.
+void appendUtf8(std::string& out, uint32_t cp);
 
 }  // namespace win

@@ -1,0 +1,43 @@
+#pragma once
+// The library's load-time objects and the guard every export runs its body in.
+#include <exception>
+#include <utility>
+
+#include "adodb/variant.h"
+#include "dataaccess/ado_wrapper.h"
+#include "dbops/conn.h"
+#include "vaultdb_exports.h"
+
+namespace vaultdb {
+
+// The shared connection of the exports: created closed at load, opened on
+// first use and kept open; closed when the library is unloaded.
+dataaccess::CAdoDatabase& SharedDb();
+// The connection of the three transaction exports only.
+dataaccess::CAdoDatabase& TransactionDb();
+
+// The shared connection, opened when it is closed (ok() false when it cannot be).
+inline dbops::Conn Shared() { return dbops::Conn::Use(SharedDb()); }
+
+// A caller's bound values as the data layer takes them.
+adodb::Params ToParams(const SqlParams& params);
+
+// Runs body; anything it throws becomes onError, so nothing crosses an export.
+template <class R, class F>
+R Guard(R onError, F&& body) noexcept {
+    try {
+        return std::forward<F>(body)();
+    } catch (...) {
+        return onError;
+    }
+}
+
+template <class F>
+void GuardVoid(F&& body) noexcept {
+    try {
+        std::forward<F>(body)();
+    } catch (...) {
+    }
+}
+
+}  // namespace vaultdb

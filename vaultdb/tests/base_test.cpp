@@ -1,0 +1,97 @@
+// Users, login, the logged-in user and settings through the loaded library.
+#include <gtest/gtest.h>
+
+#include "frame_support.h"
+#include "testing/fixtures.h"
+#include "win/registry.h"
+
+namespace {
+
+using Values = std::vector<std::string>;
+
+class BaseExports : public vt::EngineTest {
+protected:
+    Values column(const std::string& sql) {
+        Values v;
+        EXPECT_TRUE(VT_BIND(lib(), GetAFieldValue)(sql, v)) << sql;
+        return v;
+    }
+    bool addUser(int id, const std::string& login, const std::string& password, int priority,
+                 std::vector<unsigned> specialities) {
+        return VT_BIND(lib(), AddUsers)(id, "First", "Last", password, login, "e@x.org", "1",
+                                        "2", "street", 1, priority, specialities);
+    }
+};
+
+TEST_P(BaseExports, AddUsersIsAllOrNothing) {
+    ASSERT_TRUE(addUser(30, "lin", "pw-lin", 1, {2, 5}));
+    EXPECT_EQ(column("SELECT count(*) FROM users WHERE userid = 30"), Values{"1"});
+    EXPECT_EQ(column("SELECT specialty FROM user_specialities WHERE userid = 30 "
+                     "ORDER BY specialty"),
+              (Values{"2", "5"}));
+    EXPECT_EQ(column("SELECT roleid FROM role_user WHERE userid = 30"), Values{"1"});
+
+    // The second speciality row is refused (it repeats the first).
+    EXPECT_FALSE(addUser(31, "wu", "pw-wu", 1, {3, 3}));
+    EXPECT_EQ(column("SELECT count(*) FROM users WHERE userid = 31"), Values{"0"});
+    EXPECT_EQ(column("SELECT count(*) FROM user_specialities WHERE userid = 31"), Values{"0"});
+    EXPECT_EQ(column("SELECT count(*) FROM role_user WHERE userid = 31"), Values{"0"});
+}
+
+TEST_P(BaseExports, HashedAndLegacyPasswordsLogIn) {
+    auto login = VT_BIND(lib(), checkUserLoginPwd);
+    ASSERT_TRUE(addUser(30, "lin", "pw-lin", 2, {}));
+    ASSERT_TRUE(VT_BIND(lib(), ExecuteSQL)(
+        "INSERT INTO users (userid, firstname, loginname, pswd, specialty, priority) "
+        "VALUES (32, 'Old', 'old', 'plain-old', 0, 2)",
+        nullptr));
+
+    EXPECT_EQ(login("lin", "pw-lin"), 30);
+    EXPECT_EQ(login("lin", "pw-li"), -1);
+    EXPECT_EQ(login("admin", zt::kTestAdminPassword), 1);
+    EXPECT_EQ(login("old", "plain-ol"), -1);
+    EXPECT_EQ(login("old", "plain-old"), 32);
+    const Values stored = column("SELECT pswd FROM users WHERE userid = 32");
+    ASSERT_EQ(stored.size(), 1u);
+    EXPECT_EQ(stored[0].rfind("$argon2id$", 0), 0u) << stored[0];
+    EXPECT_EQ(login("old", "plain-old"), 32);
+}
+
+TEST_P(BaseExports, WriteUIDThenReadUID) {
+    auto writeUid = VT_BIND(lib(), WriteUID);
+    auto readUid = VT_BIND(lib(), ReadUID);
+    ASSERT_EQ(writeUid(17), 1);
+    EXPECT_EQ(win::reg::QueryString(win::reg::Hive::LocalMachine, "SOFTWARE\\Tolvar\\Zunro\\UID",
+                                    ""),
+              "17");
+    EXPECT_EQ(readUid(), -1);  // no user 17 yet: nobody is logged in
+    ASSERT_TRUE(VT_BIND(lib(), ExecuteSQL)(
+        "INSERT INTO users (userid, firstname, loginname, specialty, priority) "
+        "VALUES (17, 'S', 'u17', 0, 2)",
+        nullptr));
+    EXPECT_EQ(readUid(), 17);
+}
+
+TEST_P(BaseExports, SettingsAndProjectFunctionUsers) {
+    EXPECT_TRUE(VT_BIND(lib(), WriteSetupdeskLong)("LogFile MaxSize", 45));
+    EXPECT_TRUE(VT_BIND(lib(), WriteSetupdesk)("LogFile MaxSize", "45"));
+    EXPECT_EQ(column("SELECT zusys_value FROM setupdesk WHERE zusys_name = 'LogFile MaxSize'"),
+              Values{"45"});
+
+    auto rights = VT_BIND(lib(), updateProjRights);
+    std::vector<int> users{4, 5};
+    ASSERT_TRUE(rights(8, users, 73));
+    EXPECT_EQ(column("SELECT userid FROM project_rights WHERE pid = 8 AND funid = 73 ORDER BY "
+                     "userid"),
+              (Values{"4", "5"}));
+    users.clear();
+    ASSERT_TRUE(rights(8, users, 73));
+    EXPECT_EQ(column("SELECT count(*) FROM project_rights WHERE pid = 8"), Values{"0"});
+
+    EXPECT_TRUE(VT_BIND(lib(), IsExistedFile)(catalog().configDir() + "/config.*"));
+    EXPECT_FALSE(VT_BIND(lib(), IsExistedFile)(catalog().configDir() + "/nothing.*"));
+}
+
+VT_INSTANTIATE_ENGINES(BaseExports);
+
+}  // namespace

@@ -1,0 +1,196 @@
+// The BLOB loaders of Vaultdb.so, bound by name, on the main catalog and on
+// distributed storage servers.
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "frame_support.h"
+#include "testing/fixtures.h"
+#include "ui/test_driver.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using zt::EngineKind;
+
+constexpr const char* kUnreachable = "无法连接分布式服务器！请检查服务器是否启动！";
+constexpr const char* kCaption = "提示信息";
+
+std::string hex(const std::string& content) {
+    static const char* digits = "0123456789abcdef";
+    std::string out;
+    for (unsigned char c : content) {
+        out += digits[c >> 4];
+        out += digits[c & 15];
+    }
+    return out;
+}
+
+class Loaders : public ::testing::TestWithParam<EngineKind> {
+protected:
+    void SetUp() override {
+        fx = std::make_unique<vt::Fixture>(GetParam());
+        if (!fx->available()) GTEST_SKIP() << "engine not available";
+        ASSERT_TRUE(fx->lib->loaded()) << fx->lib->error();
+        auto& lib = *fx->lib;
+        size1 = VT_BIND(lib, LoadFileSizeFromDatabase1);
+        size2 = VT_BIND(lib, LoadFileSizeFromDatabase2);
+        load1 = VT_BIND(lib, LoadFileFromDatabase1);
+        load2 = VT_BIND(lib, LoadFileFromDatabase2);
+    }
+
+    bool sqlite() const { return fx->catalog.kind() == EngineKind::Sqlite; }
+    std::string blob(const std::string& content) const {
+        return sqlite() ? "X'" + hex(content) + "'" : "decode('" + hex(content) + "', 'hex')";
+    }
+    void onMain(const std::string& sql) { fx->catalog.execRaw(sql); }
+
+    // A storage server with its distributed catalog; the name db_sn and dbconfig hold.
+    std::string addServer(const std::string& name) {
+        EXPECT_TRUE(fx->catalog.addDistributedServer(name));
+        serverFolder_ = name;
+        return sqlite() ? name : fx->catalog.server();
+    }
+    void onServer(const std::string& sql) {
+        if (!sqlite()) {
+            zt::Catalog::ExecOn(*zt::TestPg(), fx->catalog.distributedCatalog(serverFolder_), sql);
+            return;
+        }
+        const std::string path = fx->catalog.server().substr(7) + "/servers/" + serverFolder_ +
+                                 "/Zunro_distributed.sqlite";
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+        char* err = nullptr;
+        const int rc = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &err);
+        const std::string e = err ? err : "";
+        sqlite3_free(err);
+        sqlite3_close(db);
+        ASSERT_EQ(rc, SQLITE_OK) << e;
+    }
+    std::string downServer() const { return sqlite() ? "offline" : "127.0.0.1:1"; }
+
+    std::unique_ptr<vt::Fixture> fx;
+    zt::TempDir out;
+    LoadFileSizeFromDatabase1_t size1 = nullptr;
+    LoadFileSizeFromDatabase2_t size2 = nullptr;
+    LoadFileFromDatabase1_t load1 = nullptr;
+    LoadFileFromDatabase2_t load2 = nullptr;
+
+private:
+    std::string serverFolder_;
+};
+
+TEST_P(Loaders, ReadTheMainCatalogWithoutTheDistributedFlag) {
+    onMain("insert into drfilehistory (fid, version, fblob) values (7, 3, " + blob("version 3") + ")");
+    onMain("insert into drfilehistory (fid, version) values (7, 4)");
+    onMain("insert into drsrcfiles (id, srcfblob) values (12, " + blob("source") + ")");
+    ui::TestDriver driver;
+
+    EXPECT_EQ(size2("DrFileHistory", "fid", "version", "fblob", 7, 3, false, nullptr), 9);
+    EXPECT_EQ(size2("DrFileHistory", "fid", "version", "fblob", 7, 4, false, nullptr), 0);
+    EXPECT_EQ(size2("DrFileHistory", "fid", "version", "fblob", 7, 5, false, nullptr), -1);
+    // The server address is ignored without the flag, whatever it holds.
+    EXPECT_EQ(size1("DrSrcFiles", "id", "srcfblob", 12, false, ""), 6);
+    EXPECT_EQ(size1("DrSrcFiles", "id", "srcfblob", 12, false, "no such server"), 6);
+    EXPECT_EQ(size1("DrSrcFiles", "id", "srcfblob", 99, false, nullptr), -1);
+
+    const std::string path = out.file("F7_3.dxf");
+    zt::WriteFile(path, "an older local copy that is longer");
+    ASSERT_TRUE(load2("DrFileHistory", "fid", "version", "fblob", 7, 3, path.c_str(), false, nullptr));
+    EXPECT_EQ(zt::ReadFile(path), "version 3");
+    ASSERT_TRUE(load1("DrSrcFiles", "id", "srcfblob", 12, out.file("S12.dxf").c_str(), false, ""));
+    EXPECT_EQ(zt::ReadFile(out.file("S12.dxf")), "source");
+    EXPECT_FALSE(load1("DrSrcFiles", "id", "srcfblob", 99, out.file("S99.dxf").c_str(), false, ""));
+    EXPECT_FALSE(fs::exists(out.file("S99.dxf")));
+    // Names are identifiers, never statement text.
+    EXPECT_EQ(size1("DrSrcFiles where 1=1 --", "id", "srcfblob", 12, false, ""), -1);
+
+    EXPECT_TRUE(driver.Messages().empty());
+    EXPECT_TRUE(driver.Faults().empty());
+}
+
+TEST_P(Loaders, DistributedFlagReadsTheServersCatalog) {
+    const std::string server = addServer("store1");
+    onMain("insert into dbconfig (id, serverip, servername) values (1, '" + server + "', 'store one')");
+    onMain("insert into drfilehistory (fid, version, fblob) values (7, 3, " + blob("main copy") + ")");
+    onServer("insert into drfilehistory (fid, version, fblob) values (7, 3, " + blob("on the server") + ")");
+    onServer("insert into drsrcfiles (id, srcfblob) values (12, " + blob("server source") + ")");
+    ui::TestDriver driver;
+
+    const std::string path = out.file("F7_3.dxf");
+    // Two calls in a row, each on a connection of its own.
+    for (int call = 0; call < 2; ++call) {
+        ASSERT_TRUE(load2("DrFileHistory", "fid", "version", "fblob", 7, 3, path.c_str(), true,
+                          server.c_str()));
+        EXPECT_EQ(zt::ReadFile(path), "on the server");
+        EXPECT_EQ(size2("DrFileHistory", "fid", "version", "fblob", 7, 3, true, server.c_str()), 13);
+    }
+    EXPECT_EQ(size1("DrSrcFiles", "id", "srcfblob", 12, true, server.c_str()), 13);
+    EXPECT_EQ(size1("DrSrcFiles", "id", "srcfblob", 13, true, server.c_str()), -1);
+    ASSERT_TRUE(load1("DrSrcFiles", "id", "srcfblob", 12, out.file("S12.dxf").c_str(), true,
+                      server.c_str()));
+    EXPECT_EQ(zt::ReadFile(out.file("S12.dxf")), "server source");
+
+    // The shared connection still reaches the main catalog afterwards.
+    ASSERT_TRUE(load2("DrFileHistory", "fid", "version", "fblob", 7, 3, path.c_str(), false, nullptr));
+    EXPECT_EQ(zt::ReadFile(path), "main copy");
+    EXPECT_TRUE(driver.Messages().empty());
+}
+
+TEST_P(Loaders, UnreachableServerIsToldOncePerCall) {
+    const std::string down = downServer();
+    onMain("insert into dbconfig (id, serverip, servername) values (1, '" + down + "', 'down')");
+    ui::TestDriver driver;
+
+    driver.Answer(ui::IDOK);
+    EXPECT_EQ(size2("DrFileHistory", "fid", "version", "fblob", 7, 3, true, down.c_str()), 0);
+    ASSERT_EQ(driver.Messages().size(), 1u);
+    EXPECT_EQ(driver.Messages()[0].text, kUnreachable);
+    EXPECT_EQ(driver.Messages()[0].caption, kCaption);
+    EXPECT_EQ(driver.Messages()[0].buttons(), ui::MB_OK);
+
+    driver.ClearMessages();
+    driver.Answer(ui::IDOK);
+    const std::string path = out.file("F7_3.dxf");
+    EXPECT_FALSE(load2("DrFileHistory", "fid", "version", "fblob", 7, 3, path.c_str(), true,
+                       down.c_str()));
+    EXPECT_EQ(driver.MessageTexts(), std::vector<std::string>{kUnreachable});
+    EXPECT_FALSE(fs::exists(path));
+    EXPECT_TRUE(driver.Faults().empty());
+}
+
+TEST_P(Loaders, ServersThatDbconfigDoesNotListAreNotReached) {
+    const std::string server = addServer("store1");
+    onServer("insert into drsrcfiles (id, srcfblob) values (12, " + blob("server source") + ")");
+    ui::TestDriver driver;
+
+    driver.Answer(ui::IDOK);
+    EXPECT_EQ(size1("DrSrcFiles", "id", "srcfblob", 12, true, server.c_str()), 0);
+    EXPECT_EQ(driver.MessageTexts(), std::vector<std::string>{kUnreachable});
+    driver.ClearMessages();
+    driver.Answer(ui::IDOK);
+    EXPECT_FALSE(load1("DrSrcFiles", "id", "srcfblob", 12, out.file("S12.dxf").c_str(), true, ""));
+    EXPECT_EQ(driver.MessageTexts(), std::vector<std::string>{kUnreachable});
+    EXPECT_TRUE(driver.Faults().empty());
+}
+
+TEST_P(Loaders, NoDatabaseGivesTheUnreachableValuesSilently) {
+    zt::TempDir empty;
+    setenv("ZUNRO_CONFIG_DIR", empty.path().c_str(), 1);  // before the library's first open
+    ui::TestDriver driver;
+
+    EXPECT_EQ(size2("DrFileHistory", "fid", "version", "fblob", 7, 3, false, nullptr), 0);
+    EXPECT_EQ(size1("DrSrcFiles", "id", "srcfblob", 12, false, nullptr), 0);
+    EXPECT_FALSE(load1("DrSrcFiles", "id", "srcfblob", 12, out.file("S12.dxf").c_str(), false, nullptr));
+    EXPECT_FALSE(load2("DrFileHistory", "fid", "version", "fblob", 7, 3,
+                       out.file("F7_3.dxf").c_str(), false, nullptr));
+    EXPECT_TRUE(driver.Messages().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, Loaders, ::testing::ValuesIn(zt::AllEngines()),
+                         [](const auto& info) { return std::string(zt::EngineName(info.param)); });
+
+}  // namespace

@@ -165,12 +165,12 @@ void Database::registerApp(std::string_view name) { addRecord(TableKind::AppId, 
 BlockTableRecord* Database::modelSpace() const { return block("*Model_Space"); }
 BlockTableRecord* Database::paperSpace() const { return block("*Paper_Space"); }
 
-Entity* Database::appendEntity(BlockTableRecord* blk, std::unique_ptr<Entity> e) {
+Entity* Database::appendEntity(BlockTableRecord* blk, std::unique_ptr<Entity> e, Handle handle) {
     if (!blk) return nullptr;
     if (blk->isPaperSpace()) e->paperSpace = 1;
     std::vector<std::shared_ptr<Entity>> pending = std::move(e->pending);
     e->pending.clear();
-    auto* p = static_cast<Entity*>(add(std::move(e), blk->handle));
+    auto* p = static_cast<Entity*>(add(std::move(e), blk->handle, handle));
     blk->entities.push_back(p->handle);
     for (auto& child : pending) {
         std::unique_ptr<DbObject> c = child->clone();

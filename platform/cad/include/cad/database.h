@@ -74,7 +74,8 @@ public:
     BlockTableRecord* paperSpace() const;
 
     // Appends the entity (and its pending attributes or vertices) to a block.
-    Entity* appendEntity(BlockTableRecord* block, std::unique_ptr<Entity> e);
+    // A handle given is kept when it is free (oops brings entities back under theirs).
+    Entity* appendEntity(BlockTableRecord* block, std::unique_ptr<Entity> e, Handle handle = 0);
     Entity* appendEntity(std::unique_ptr<Entity> e) { return appendEntity(modelSpace(), std::move(e)); }
     // The attributes / vertices of a stored reference / polyline.
     Attribute* appendAttribute(BlockReference* ref, std::unique_ptr<Attribute> a);

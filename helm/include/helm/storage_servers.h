@@ -1,0 +1,27 @@
+#pragma once
+// Distributed storage servers: the feature switch, the server list and its
+// upkeep, and where a project's drawing contents live. Each call opens a
+// connection of its own.
+#include <string>
+#include <vector>
+
+namespace helm {
+
+int hasLinkDataBase();
+// Appends "%d^%s^%s^%s" (long form) or "%d^%s(%s)" per server, by id. 1, 0 on failure.
+int getDbconfig(std::vector<std::string>& rows, bool longForm);
+int updatedbconfigTable(bool isNew, int id, std::string address, std::string name,
+                        std::string remark);
+// 1 when the row is gone (also when there was none), 0 on failure.
+int deletedbconfigTable(int id);
+int hasUseInPrj(const std::string& address);
+int checkRecordExist(const std::string& address);
+// 1 when the server's distributed catalog opens and holds DrFileHistory and DrSrcFiles.
+int checkDBExist(const std::string& server);
+// "主服务器", "address(name)" or the unlisted address itself; 1, 0 on failure.
+int getDbLinkName(int projectId, std::string& name);
+// 1 when the project's drawing contents lie on a distributed server (server
+// then holds its address); 0 for the main database and on any failure.
+int isPrjdbLinkServer(int projectId, std::string& server);
+
+}  // namespace helm

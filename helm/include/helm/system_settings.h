@@ -1,0 +1,132 @@
+#pragma once
+// The logged-in user and the system-wide settings of the administration
+// program: the Setupdesk table, the workstation's registry values and the
+// operation log. All database work goes through g_dbConnection.
+#include <string>
+#include <vector>
+
+#include "adodb/variant.h"
+#include "win/datetime.h"
+
+namespace helm {
+
+struct NamedIdItem {
+    NamedIdItem() = default;
+    NamedIdItem(int id_, std::string name_, int kind_) : id(id_), name(std::move(name_)), kind(kind_) {}
+    virtual ~NamedIdItem() = default;
+    int id = 0;
+    std::string name;
+    int kind = 0;
+};
+
+// Setting names.
+namespace settings {
+inline constexpr const char* kLogMaxSize = "LogFile MaxSize";
+inline constexpr const char* kLogResponse = "Response After Reach MaxSize";
+inline constexpr const char* kIsAutoBackup = "Is Auto Backup";
+inline constexpr const char* kAutoBackupDir = "Auto Backup Dir";
+inline constexpr const char* kAutoBackupPeriod = "Auto Backup Period";
+inline constexpr const char* kAutoBackupDate = "Auto Backup Date";
+inline constexpr const char* kAutoBackupTime = "Auto Backup Time";
+inline constexpr const char* kIsAutoHotBackup = "Is Auto Hot Backup";
+inline constexpr const char* kAutoHotBackupDir = "Auto Hot Backup Dir";
+inline constexpr const char* kServerDir = "Server Dir";
+inline constexpr const char* kTaskNotifyFreq = "Task Notify Freq";
+inline constexpr const char* kCleanUpPeriod = "Clean Up Period";
+}  // namespace settings
+
+// Row types of the log.
+inline constexpr int kSysLog = 0;
+inline constexpr int kProjLog = 1;
+inline constexpr int kBorrowLog = 2;
+
+class CSystemSettings {
+public:
+    CSystemSettings();
+    virtual ~CSystemSettings();
+
+    // Registry: the default value of HKLM SOFTWARE\Tolvar\Zunro\<name>; Win32 error codes.
+    long WriteRegString(const std::string& name, const std::string& value);
+    long ReadRegString(const std::string& name, std::string& value);
+    int ReadRegInt(const std::string& name);
+    long WriteRegInt(const std::string& name, int value);
+
+    // Setupdesk.
+    bool ReadSetupdeskValue(const std::string& name, std::string& value);
+    int ReadSetupdeskIntValue(const std::string& name);
+    bool WriteSetupdesk(const std::string& name, const std::string& value);
+    bool WriteSetupdeskLong(const std::string& name, int value);
+    void LoadConfig();
+    void SaveConfig();
+
+    // Queries forwarded to g_dbConnection.
+    bool GetAFieldValue(const std::string& sql, std::vector<std::string>& values,
+                        const adodb::Params& params = {});
+    bool ExecuteSQL(const std::string& sql, const adodb::Params& params = {});
+    bool GetAllFieldsValue(const std::string& sql, std::vector<std::string>& values,
+                           const adodb::Params& params = {});
+    int GetAFieldValueFirst(const std::string& sql, std::string& value,
+                            const adodb::Params& params = {});
+    void GetPaperCosts(double costs[5]);
+    // "month day year" as that day at 00:00:00; false for an empty text.
+    static bool StringToTime(win::DateTime& time, const std::string& text);
+
+    // Log.
+    bool WriteLog(const std::string& operatorName, const std::string& operation,
+                  const std::string& state, int kind, const std::string& projName);
+    bool WriteSysLog(const std::string& operatorName, const std::string& operation,
+                     const std::string& state);
+    bool WriteProjLog(const std::string& projName, const std::string& operatorName,
+                      const std::string& operation, const std::string& state);
+    bool WriteProjLogAsUser(const std::string& projName, const std::string& operation,
+                            const std::string& state);
+    bool ReadLogRow(int kind, const std::string& projName, std::string& operatorName,
+                    std::string& operation, std::string& time, std::string& state, int& id);
+    bool ReadFirstSysLogRow(std::string& operatorName, std::string& operation, std::string& time,
+                            std::string& state, int* id = nullptr);
+    bool ReadNextSysLogRow(std::string& operatorName, std::string& operation, std::string& time,
+                           std::string& state, int* id = nullptr);
+    bool ReadFirstProjLogRow(const std::string& projName, std::string& operatorName,
+                             std::string& operation, std::string& time, std::string& state,
+                             int* id = nullptr);
+    bool ReadNextProjLogRow(std::string& operatorName, std::string& operation, std::string& time,
+                            std::string& state, int* id = nullptr);
+    bool ReadFirstBorrowLogRow(const std::string& name, std::string& operatorName,
+                               std::string& operation, std::string& time, std::string& state,
+                               int* id = nullptr);
+    bool ReadNextBorrowLogRow(std::string& operatorName, std::string& operation,
+                              std::string& time, std::string& state, int* id = nullptr);
+    bool DeleteLogRows(const int* ids, int count);
+    void DeleteZunroLog(int kind, const std::string& projName = {});
+    void ClearLog();
+
+    int m_nUserId;
+    std::string m_strUserName;
+    std::vector<unsigned> m_arrActionRights;
+    int m_nLogMaxSize = 30;
+    int m_nLogResponse = 0;
+    std::string m_strServerDir;
+    std::string m_strAppDir;
+    int m_nTaskNotifyFreq = -1;
+    bool m_bAutoBackup = false;
+    std::string m_strAutoBackupDir, m_strAutoBackupPeriod, m_strAutoBackupDate, m_strAutoBackupTime;
+    bool m_bAutoHotBackup = false;
+    std::string m_strAutoHotBackupDir;
+    int m_nCleanUpPeriod = 30;
+    std::string m_strBackupMarker = "Backup.dat";
+    std::vector<NamedIdItem> m_arrStoragePaths;
+    std::string m_strLogFilter;
+};
+
+extern CSystemSettings g_sysSettings;
+
+// The stored user id of the workstation; -1 when missing or empty.
+int ReadUID();
+
+// A folder with its trailing separators replaced by exactly one '/'.
+std::string WithOneTrailingSlash(const std::string& folder);
+
+// True when a file or folder matches the path ('*' and '?' in its last part).
+bool IsExistedFile(const std::string& path);
+
+}  // namespace helm

@@ -1,0 +1,118 @@
+#include "draft_window.h"
+
+#include <QEvent>
+#include <QFontDatabase>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QScrollBar>
+#include <QSplitter>
+#include <QStatusBar>
+#include <QVBoxLayout>
+
+#include "cad/view.h"
+
+namespace cad {
+
+DraftWindow::DraftWindow(QWidget* parent) : QMainWindow(parent) {
+    setWindowTitle(QStringLiteral("drafthost"));
+
+    view_ = new DrawingView;
+    textWindow_ = new QPlainTextEdit;
+    textWindow_->setReadOnly(true);
+    textWindow_->setMaximumBlockCount(2000);
+    textWindow_->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    textWindow_->setFocusPolicy(Qt::NoFocus);
+
+    promptLabel_ = new QLabel;
+    commandLine_ = new QLineEdit;
+    commandLine_->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    commandLine_->installEventFilter(this);
+    connect(commandLine_, &QLineEdit::returnPressed, this, [this] { onReturn(); });
+
+    auto* bottom = new QWidget;
+    auto* bl = new QVBoxLayout(bottom);
+    bl->setContentsMargins(0, 0, 0, 0);
+    bl->setSpacing(2);
+    bl->addWidget(textWindow_, 1);
+    auto* row = new QHBoxLayout;
+    row->addWidget(promptLabel_);
+    row->addWidget(commandLine_, 1);
+    bl->addLayout(row);
+
+    auto* split = new QSplitter(Qt::Vertical);
+    split->addWidget(view_);
+    split->addWidget(bottom);
+    split->setStretchFactor(0, 5);
+    split->setStretchFactor(1, 1);
+    split->setChildrenCollapsible(false);
+    setCentralWidget(split);
+
+    // About four lines of history, as a drafting program shows.
+    int line = textWindow_->fontMetrics().lineSpacing();
+    textWindow_->setMinimumHeight(line * 4 + 8);
+    split->setSizes({600, line * 5 + 16});
+
+    coords_ = new QLabel;
+    coords_->setMinimumWidth(220);
+    statusBar()->addWidget(coords_);
+    connect(view_, &DrawingView::cursorMoved, this, [this](double x, double y) { showCursor(x, y); });
+    showCursor(0, 0);
+
+    setPrompt("Command:");
+    resize(1000, 720);
+    commandLine_->setFocus();
+}
+
+DraftWindow::~DraftWindow() = default;
+
+void DraftWindow::setDatabase(const Database* db, const std::string& drawingName) {
+    view_->setDatabase(db);
+    setWindowTitle(drawingName.empty() ? QStringLiteral("drafthost")
+                                       : QStringLiteral("drafthost - %1").arg(QString::fromStdString(drawingName)));
+}
+
+void DraftWindow::setPrompt(const std::string& prompt) { promptLabel_->setText(QString::fromStdString(prompt)); }
+
+std::string DraftWindow::prompt() const { return promptLabel_->text().toStdString(); }
+
+void DraftWindow::appendText(const std::string& line) {
+    textWindow_->appendPlainText(QString::fromStdString(line));
+    textWindow_->verticalScrollBar()->setValue(textWindow_->verticalScrollBar()->maximum());
+}
+
+void DraftWindow::submit(const std::string& line) {
+    std::string p = prompt();
+    appendText(p.empty() ? line : p + " " + line);
+    if (onCommand_) onCommand_(line);
+    view_->regen();
+}
+
+void DraftWindow::regen() { view_->regen(); }
+
+void DraftWindow::onReturn() {
+    std::string line = commandLine_->text().toStdString();
+    commandLine_->clear();
+    submit(line);
+}
+
+void DraftWindow::showCursor(double x, double y) {
+    coords_->setText(QString::asprintf("%.4f, %.4f, %.4f", x, y, 0.0));
+}
+
+bool DraftWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == commandLine_ && event->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Escape) {
+            commandLine_->clear();
+            appendText(prompt() + " *Cancel*");
+            if (onCancel_) onCancel_();
+            return true;
+        }
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+}  // namespace cad

@@ -1,0 +1,64 @@
+#pragma once
+// drafthost's main window: the drawing view in the centre, the text window
+// with the command history and prompts under it, the command line at the
+// bottom and the cursor position in the status bar. It knows the database and
+// the view only; what a typed line means is up to the handler.
+#include <functional>
+#include <string>
+
+#include <QMainWindow>
+
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+
+namespace cad {
+
+class Database;
+class DrawingView;
+
+class DraftWindow : public QMainWindow {
+    Q_OBJECT
+public:
+    explicit DraftWindow(QWidget* parent = nullptr);
+    ~DraftWindow() override;
+
+    DrawingView* view() const { return view_; }
+    QLineEdit* commandLine() const { return commandLine_; }
+    QPlainTextEdit* textWindow() const { return textWindow_; }
+
+    // Shows the drawing (zoomed to its extents) under that name in the title.
+    void setDatabase(const Database* db, const std::string& drawingName = {});
+    // Called with each line typed on the command line (an empty line for a
+    // bare Enter), after it was echoed to the text window.
+    void setCommandHandler(std::function<void(const std::string&)> fn) { onCommand_ = std::move(fn); }
+    // Called when Escape is pressed on the command line.
+    void setCancelHandler(std::function<void()> fn) { onCancel_ = std::move(fn); }
+
+    // The prompt before the command line ("Command:" when idle).
+    void setPrompt(const std::string& prompt);
+    std::string prompt() const;
+    // A line of output in the text window.
+    void appendText(const std::string& line);
+    // As if the line had been typed and Enter pressed.
+    void submit(const std::string& line);
+    // Repaints the view after the database changed.
+    void regen();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void onReturn();
+    void showCursor(double x, double y);
+
+    DrawingView* view_ = nullptr;
+    QPlainTextEdit* textWindow_ = nullptr;
+    QLabel* promptLabel_ = nullptr;
+    QLineEdit* commandLine_ = nullptr;
+    QLabel* coords_ = nullptr;
+    std::function<void(const std::string&)> onCommand_;
+    std::function<void()> onCancel_;
+};
+
+}  // namespace cad

@@ -1,0 +1,26 @@
+// drafthost: the project's CAD host. With --script it runs headless.
+#include <cstdio>
+#include <iostream>
+
+#include "host.h"
+#include "window.h"
+
+int main(int argc, char** argv) {
+    cad::HostOptions options;
+    std::string error;
+    if (!cad::parseHostArguments(argc, argv, options, error)) {
+        std::fprintf(stderr, "drafthost: %s\n"
+                             "usage: drafthost [--release R14|2000|2004] [--open FILE] [--script FILE] [--load MODULE]\n",
+                     error.c_str());
+        return 2;
+    }
+    cad::Host host(options);
+    if (options.headless) host.editor().onOutput = [](std::string_view s) { std::cout << s << std::flush; };
+    int before = host.editor().failedCommands();
+    if (!host.start()) return 2;
+    if (!options.headless) return RunWindowed(host, argc, argv);
+    int status = host.runQueued();
+    if (host.editor().failedCommands() != before) status = 1;
+    host.shutdown();
+    return status;
+}

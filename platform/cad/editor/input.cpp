@@ -1,0 +1,61 @@
+#include "cad/input.h"
+
+#include "text_util.h"
+
+namespace cad {
+
+InputItem InputItem::fromLine(std::string_view line) {
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    if (line.empty()) return enter();
+    std::string u = detail::upper(detail::trim(line));
+    if (u == "^C" || u == "*CANCEL*") return cancel();
+    return text_(std::string(line));
+}
+
+std::string InputItem::describe() const {
+    switch (kind) {
+        case Text: return text;
+        case Point: return formatReal(point.x) + "," + formatReal(point.y) + "," + formatReal(point.z);
+        case Enter: return "";
+        case Cancel: return "*Cancel*";
+        case Pick: return "<pick " + std::to_string(entity.value) + ">";
+        case Selection: return "<" + std::to_string(ids.size()) + " selected>";
+    }
+    return {};
+}
+
+void InputQueue::pushScript(std::string_view text) {
+    size_t pos = 0;
+    while (pos <= text.size()) {
+        size_t nl = text.find('\n', pos);
+        if (nl == std::string_view::npos) {
+            if (pos < text.size()) push(InputItem::fromLine(text.substr(pos)));
+            break;
+        }
+        push(InputItem::fromLine(text.substr(pos, nl - pos)));
+        pos = nl + 1;
+    }
+}
+
+void InputQueue::openFrame(std::vector<InputItem> items) {
+    frames_.emplace_back(std::make_move_iterator(items.begin()), std::make_move_iterator(items.end()));
+}
+
+void InputQueue::closeFrame() {
+    if (!frames_.empty()) frames_.pop_back();
+}
+
+std::optional<InputItem> InputQueue::take() {
+    auto& q = frames_.empty() ? base_ : frames_.back();
+    if (q.empty()) return std::nullopt;
+    InputItem i = std::move(q.front());
+    q.pop_front();
+    return i;
+}
+
+void InputQueue::unget(InputItem item) {
+    auto& q = frames_.empty() ? base_ : frames_.back();
+    q.push_front(std::move(item));
+}
+
+}  // namespace cad

@@ -1,0 +1,51 @@
+#pragma once
+// Documents: one drawing with its file, and the clock of the autosave timer.
+#include <chrono>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "cad/database.h"
+
+namespace cad {
+
+class Clock {
+public:
+    using time_point = std::chrono::steady_clock::time_point;
+    virtual ~Clock() = default;
+    virtual time_point now() const { return std::chrono::steady_clock::now(); }
+};
+
+// A clock that moves only when told (tests).
+class ManualClock : public Clock {
+public:
+    time_point now() const override { return now_; }
+    void advance(std::chrono::seconds s) { now_ += s; }
+
+private:
+    time_point now_{};
+};
+
+class Document {
+public:
+    Document(std::unique_ptr<Database> db, std::string path, bool titled, bool readOnly);
+    Database& database() const { return *db_; }
+    // Full path; for an untitled drawing the path it would be saved under.
+    const std::string& path() const { return path_; }
+    bool titled() const { return titled_; }
+    bool readOnly() const { return readOnly_; }
+    bool modified() const { return modified_; }
+    // Changes since the last save: starts the autosave timer when it is not running.
+    void markModified(Clock::time_point now);
+
+private:
+    friend class Editor;
+    std::unique_ptr<Database> db_;
+    std::string path_;
+    bool titled_ = false;
+    bool readOnly_ = false;
+    bool modified_ = false;
+    std::optional<Clock::time_point> unsavedSince_;  // the autosave timer
+};
+
+}  // namespace cad

@@ -1,0 +1,231 @@
+#pragma once
+// The editor: command line, commands, prompts and selections answered from
+// the input queue, system variables, the current UCS, reactors and the
+// document. One editor serves the process; modules reach it by current().
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "cad/commands.h"
+#include "cad/database.h"
+#include "cad/document.h"
+#include "cad/input.h"
+#include "cad/reactors.h"
+#include "cad/sysvars.h"
+
+namespace cad {
+
+// Bits of initGet, applying to the next prompt only.
+constexpr int RSG_NONULL = 1;
+constexpr int RSG_NOZERO = 2;
+constexpr int RSG_NONEG = 4;
+constexpr int RSG_NOLIM = 8;
+constexpr int RSG_GETZ = 16;
+constexpr int RSG_DASH = 32;
+constexpr int RSG_2D = 64;
+constexpr int RSG_OTHER = 128;  // any text is taken as a keyword
+
+enum class Release { R14, R2000, R2004 };
+
+// The user coordinate system: origin and axes in world coordinates.
+struct Ucs {
+    Point3d origin;
+    Vector3d xAxis{1, 0, 0};
+    Vector3d yAxis{0, 1, 0};
+    Vector3d zAxis() const { return xAxis.cross(yAxis).normal(); }
+    Point3d toWorld(const Point3d& p) const;
+    Point3d fromWorld(const Point3d& p) const;
+};
+
+using SelectionSet = std::vector<ObjectId>;
+
+// A selection filter: DXF groups as the modules give them. Supported codes:
+// 0 type, 2 block name, 8 layer (comma lists and wildcards * ? #, no case),
+// 62 colour, 1001 application of extended data.
+using SelectionFilter = std::vector<Group>;
+
+// The view the window shows (VIEWCTR, VIEWSIZE): zoom changes it.
+struct ViewState {
+    Point3d center;
+    double height = 297;
+};
+
+class Editor {
+public:
+    explicit Editor(Release release = Release::R2000);
+    ~Editor();
+    Editor(const Editor&) = delete;
+    Editor& operator=(const Editor&) = delete;
+
+    // The editor that modules talk to; the latest one made.
+    static Editor* current();
+
+    Release release() const { return release_; }
+    CommandStack& commands() { return commands_; }
+    SysVars& sysvars() { return sysvars_; }
+    InputQueue& input() { return input_; }
+    void setInputSource(InputSource* s) { source_ = s; }
+    void setClock(const Clock* c) { clock_ = c ? c : &systemClock_; }
+    const Clock& clock() const { return *clock_; }
+
+    // ---- command line
+    // Reads the next item at the command prompt and runs it. false when the
+    // input is used up.
+    bool commandPrompt();
+    // Runs queued input at the command prompt until it is used up; returns
+    // the worst status of the commands it ran (RTNORM when all succeeded).
+    int runQueued();
+    // Runs a command with its answers, as a module's command call does: the
+    // answers are a frame of their own; what the command leaves over runs as
+    // further commands. Returns RTNORM, RTCAN or RTERROR.
+    int command(std::vector<InputItem> tokens);
+    int command(std::initializer_list<std::string_view> tokens);
+    // Runs one command by the name typed, its prompts answered from the input.
+    int runCommand(std::string_view typed);
+    // Status of the last command that ended.
+    int lastCommandStatus() const { return lastStatus_; }
+    // How many commands ended without success.
+    int failedCommands() const { return failed_; }
+    // The name of the command running ("" at the command prompt).
+    std::string activeCommand() const { return active_.empty() ? std::string() : active_.back(); }
+    int commandDepth() const { return static_cast<int>(active_.size()); }
+    // Commands that end after their function returned (a module's request
+    // loop): the editor marks them begun and is told when they end.
+    void commandBegun(const std::string& globalName);
+    void commandFinished(const std::string& globalName, int status);
+    // Typed name not found: the module loader may load a module for it and
+    // answer true when the name is now known.
+    std::function<bool(const std::string& name)> demandLoad;
+    // Runs a command a module registered (the module loader keeps the module
+    // loaded while it runs); unset: the command runs directly.
+    std::function<int(const Command& cmd)> runModuleCommand;
+
+    // ---- prompts (results as RTNORM, RTNONE, RTKWORD, RTCAN, RTERROR)
+    void initGet(int bits, std::string_view keywords = {});
+    int getPoint(std::string_view prompt, const Point3d* base, Point3d& out);
+    int getCorner(std::string_view prompt, const Point3d& base, Point3d& out);
+    int getString(std::string_view prompt, bool spacesAllowed, std::string& out);
+    int getKeyword(std::string_view prompt, std::string& out);
+    int getInt(std::string_view prompt, int& out);
+    int getReal(std::string_view prompt, double& out);
+    int getDist(std::string_view prompt, const Point3d* base, double& out);
+    int getAngle(std::string_view prompt, const Point3d* base, double& out);  // radians
+    int entSel(std::string_view prompt, ObjectId& out, Point3d& pickPoint);
+    // The keyword or arbitrary text of the last RTKWORD.
+    const std::string& lastInput() const { return lastInput_; }
+    const std::vector<PromptRecord>& prompts() const { return prompts_; }
+    // Invalid input: RTERROR at once (scripts, tests), or the prompt asked again.
+    void setRepromptOnInvalid(bool on) { reprompt_ = on; }
+
+    // ---- selections
+    // mode: "" interactive ("Select objects:" until Enter), "W" window and "C"
+    // crossing between p1 and p2, "X" and "A" all, "P" previous, "I" implied,
+    // "L" last. RTNORM with entities, RTERROR when nothing was selected, RTCAN.
+    int ssget(std::string_view mode, const Point3d* p1, const Point3d* p2,
+              const SelectionFilter* filter, SelectionSet& out);
+    const SelectionSet& previousSelection() const { return previous_; }
+    // The pick-first set (the view's highlighted entities).
+    void setImpliedSelection(SelectionSet s) { implied_ = std::move(s); }
+    const SelectionSet& impliedSelection() const { return implied_; }
+    bool matches(const Entity& e, const SelectionFilter& filter) const;
+
+    // ---- drawing
+    Document* document() const { return doc_.get(); }
+    Database* database() const { return doc_ ? &doc_->database() : nullptr; }
+    // The block of the current space (model space, or paper space when
+    // TILEMODE is 0 and CVPORT is 1).
+    BlockTableRecord* currentSpace() const;
+    // Stores a new entity in the current space on the current layer.
+    Entity* addEntity(std::unique_ptr<Entity> e);
+    Entity* lastEntity() const;
+    void markModified();
+    const Ucs& ucs() const { return ucs_; }
+    void setUcs(const Ucs& u);
+    ViewState& view() { return view_; }
+    void zoomExtents();
+    // Listeners of the window: redraw, regen and view changes.
+    std::function<void()> onRedraw;
+    std::function<void()> onViewChanged;
+
+    // ---- documents (RTNORM or RTERROR; a message on the command line)
+    // A new drawing, from the template when given.
+    int newDocument(const std::string& templatePath = {});
+    int openDocument(const std::string& path, bool readOnly = false);
+    int save();  // qsave
+    int saveAs(const std::string& path);
+    int saveCopy(const std::string& path);  // the document keeps its name
+    int closeDocument();
+    // The autosave timer: writes "<SAVEFILEPATH>/<name>_autosave.sv$" once the
+    // drawing has had unsaved changes for SAVETIME minutes. Returns true when
+    // it saved.
+    bool pollTimers();
+    static std::string autosaveName(const std::string& folder, const std::string& dwgName);
+
+    // ---- reactors
+    void addReactor(EditorReactor* r);
+    void removeReactor(EditorReactor* r);
+
+    // ---- command line output (the text window)
+    void print(std::string_view text);
+    void printf(const char* fmt, ...) __attribute__((format(printf, 2, 3)));
+    const std::string& history() const { return history_; }
+    void clearHistory() { history_.clear(); }
+    std::function<void(std::string_view)> onOutput;
+
+    // Erases entities of the drawing so that oops can bring them back.
+    void eraseForOops(const SelectionSet& ids);
+    // Brings back what the last erase took; how many.
+    int oops();
+
+private:
+    friend struct EditorAccess;
+    std::optional<InputItem> nextInput(const PromptRequest& req);
+    int prompt(PromptRequest req, const std::function<int(const InputItem&)>& accept, std::string_view invalidMessage);
+    int keywordOf(std::string_view text, std::string& out) const;
+    int dispatch(const Command& cmd, const std::string& typedName);
+    int selectInteractive(const SelectionFilter* filter, SelectionSet& out);
+    void echo(std::string_view text);
+    void notify(const std::function<void(EditorReactor&)>& fn);
+    void defineSysVars();
+    void registerHostCommands();
+    int writeDocument(const std::string& path, bool rename, bool autosave);
+    void attach(std::unique_ptr<Document> doc, const std::string& openedName);
+
+    Release release_;
+    CommandStack commands_;
+    SysVars sysvars_;
+    InputQueue input_;
+    InputSource* source_ = nullptr;
+    Clock systemClock_;
+    const Clock* clock_ = &systemClock_;
+    std::unique_ptr<Document> doc_;
+    Ucs ucs_;
+    ViewState view_;
+    std::vector<EditorReactor*> reactors_;
+    std::vector<std::string> active_;
+    int lastStatus_ = RTNORM;
+    int failed_ = 0;
+    int initBits_ = 0;
+    std::vector<std::string> initKeywords_;
+    std::string lastInput_;
+    std::vector<PromptRecord> prompts_;
+    bool reprompt_ = false;
+    SelectionSet previous_, implied_;
+    std::string history_;
+    std::vector<std::unique_ptr<Entity>> oops_;  // copies under their old handles and owners
+    Point3d lastPoint_;
+    std::string currentLayout_;
+    int untitledCount_ = 0;
+};
+
+// Wildcard match of AutoCAD filters: comma-separated patterns with * ? # @ .
+// and a leading ~ for "not", without case.
+bool wildcardMatch(std::string_view pattern, std::string_view text);
+
+// The variable ACADVER of a release ("14.0", "15.0", "16.0").
+const char* acadVer(Release r);
+
+}  // namespace cad

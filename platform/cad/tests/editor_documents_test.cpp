@@ -1,0 +1,114 @@
+// Documents and reactors: open, read-only, save, save as, save a copy, the
+// autosave timer on a manual clock, system variables and their changes.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "cad/dxf.h"
+#include "cad/editor.h"
+#include "test_util.h"
+
+namespace {
+
+struct Recorder : cad::EditorReactor {
+    std::vector<std::string> events;
+    void dwgFileOpened(cad::Database*, const std::string& f) override { events.push_back("opened " + f); }
+    void saveComplete(cad::Database*, const std::string& f) override { events.push_back("saved " + f); }
+    void beginClose(cad::Database*) override { events.push_back("close"); }
+    void commandWillStart(const std::string& n) override { events.push_back("start " + n); }
+    void commandEnded(const std::string& n) override { events.push_back("end " + n); }
+    void commandCancelled(const std::string& n) override { events.push_back("cancel " + n); }
+    void sysVarChanged(const std::string& n, bool ok) override { events.push_back("var " + n + (ok ? " ok" : " refused")); }
+};
+
+class DocumentsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir = cadtest::tempDir();
+        ::setenv("ZUNRO_TEMP_DIR", dir.c_str(), 1);
+        cad::Database db;
+        db.addLayer("A");
+        cad::writeDxfFile(db, dir + "/a.dxf");
+    }
+    std::string dir;
+};
+
+TEST_F(DocumentsTest, OpenSaveAsAndCopyTellTheReactors) {
+    cad::Editor ed;
+    Recorder rec;
+    ed.addReactor(&rec);
+    ASSERT_EQ(ed.openDocument(dir + "/a.dxf"), cad::RTNORM);
+    EXPECT_EQ(*ed.sysvars().getString("DWGPREFIX"), dir + "/");
+    EXPECT_EQ(*ed.sysvars().getString("DWGNAME"), "a.dxf");
+    EXPECT_EQ(*ed.sysvars().getInt("DWGTITLED"), 1);
+    EXPECT_EQ(ed.sysvars().set("CLAYER", std::string("A")), cad::RTNORM);
+    EXPECT_EQ(ed.sysvars().set("CLAYER", std::string("NOPE")), cad::RTERROR);
+    EXPECT_EQ(ed.sysvars().set("ACADVER", std::string("1")), cad::RTERROR);
+    EXPECT_EQ(ed.saveCopy(dir + "/copy.dxf"), cad::RTNORM);
+    EXPECT_EQ(*ed.sysvars().getString("DWGNAME"), "a.dxf") << "a copy keeps the name";
+    EXPECT_EQ(ed.command({"saveas", "", dir + "/b.dxf"}), cad::RTNORM) << ed.history();
+    EXPECT_EQ(*ed.sysvars().getString("DWGNAME"), "b.dxf");
+    EXPECT_EQ(cad::readDxfFile(dir + "/b.dxf")->headerVariable("$CLAYER")->groups[0].value, "A");
+    EXPECT_EQ(ed.command({"cmdecho", "off"}), cad::RTNORM);
+    EXPECT_EQ(*ed.sysvars().getInt("CMDECHO"), 0);
+    ed.closeDocument();
+    EXPECT_EQ(rec.events, (std::vector<std::string>{
+                              "close", "opened " + dir + "/a.dxf", "var CLAYER ok", "var CLAYER refused",
+                              "var ACADVER refused", "saved " + dir + "/copy.dxf", "start SAVEAS", "saved " + dir + "/b.dxf",
+                              "end SAVEAS", "var CMDECHO ok", "close"}));
+    ed.removeReactor(&rec);
+}
+
+TEST_F(DocumentsTest, ReadOnlyDrawingsRefuseQsave) {
+    cad::Editor ed;
+    ASSERT_EQ(ed.openDocument(dir + "/a.dxf", true), cad::RTNORM);
+    EXPECT_EQ(ed.command({"qsave"}), cad::RTERROR);
+    EXPECT_EQ(ed.saveAs(dir + "/c.dxf"), cad::RTNORM);
+    EXPECT_EQ(ed.command({"qsave"}), cad::RTNORM);
+    EXPECT_EQ(ed.openDocument(dir + "/missing.dxf"), cad::RTERROR);
+    EXPECT_EQ(*ed.sysvars().getString("DWGNAME"), "c.dxf") << "a failed open keeps the drawing";
+}
+
+TEST_F(DocumentsTest, AutosaveWritesASvFileAfterSavetimeMinutesOfChanges) {
+    cad::Editor ed;
+    cad::ManualClock clock;
+    ed.setClock(&clock);
+    Recorder rec;
+    ed.addReactor(&rec);
+    ASSERT_EQ(ed.openDocument(dir + "/a.dxf"), cad::RTNORM);
+    ed.sysvars().set("SAVETIME", 2);
+    clock.advance(std::chrono::minutes(5));
+    EXPECT_FALSE(ed.pollTimers()) << "nothing changed";
+    ed.addEntity(std::make_unique<cad::Line>());
+    clock.advance(std::chrono::seconds(119));
+    EXPECT_FALSE(ed.pollTimers());
+    clock.advance(std::chrono::seconds(1));
+    ASSERT_TRUE(ed.pollTimers());
+    std::string sv = cad::Editor::autosaveName(dir, "a.dxf");
+    EXPECT_EQ(sv, dir + "/a_autosave.sv$");
+    EXPECT_TRUE(std::filesystem::exists(sv));
+    EXPECT_EQ(*ed.sysvars().getString("SAVEFILE"), sv);
+    EXPECT_EQ(rec.events.back(), "saved " + sv);
+    EXPECT_EQ(*ed.sysvars().getString("DWGNAME"), "a.dxf");
+    EXPECT_EQ(*ed.sysvars().getInt("DBMOD"), 1) << "an autosave is no save";
+    clock.advance(std::chrono::minutes(10));
+    EXPECT_FALSE(ed.pollTimers()) << "no change since the autosave";
+    ed.sysvars().set("SAVETIME", 0);
+    ed.addEntity(std::make_unique<cad::Line>());
+    clock.advance(std::chrono::minutes(10));
+    EXPECT_FALSE(ed.pollTimers()) << "SAVETIME 0 turns it off";
+    ed.removeReactor(&rec);
+}
+
+TEST_F(DocumentsTest, NewDrawingFromATemplate) {
+    cad::Editor ed;
+    Recorder rec;
+    ed.addReactor(&rec);
+    ASSERT_EQ(ed.newDocument(dir + "/a.dxf"), cad::RTNORM);
+    EXPECT_NE(ed.database()->layer("A"), nullptr);
+    EXPECT_EQ(*ed.sysvars().getInt("DWGTITLED"), 0);
+    EXPECT_EQ(rec.events, (std::vector<std::string>{"close", "opened " + dir + "/a.dxf"}));
+    ed.removeReactor(&rec);
+}
+
+}  // namespace

@@ -1,0 +1,171 @@
+// Prompts and selections answered from the input queue: values, Enter,
+// cancel, invalid input and keywords told apart.
+#include <gtest/gtest.h>
+
+#include "cad/editor.h"
+
+namespace {
+
+using cad::InputItem;
+
+TEST(EditorPrompts, ResultsTellValuesEnterCancelInvalidAndKeywordsApart) {
+    struct Case {
+        const char* what;
+        InputItem input;
+        int bits;
+        const char* keywords;
+        int expected;
+    };
+    const Case cases[] = {
+        {"point", InputItem::text_("1,2"), 0, "", cad::RTNORM},
+        {"point item", InputItem::point_({3, 4, 5}), 0, "", cad::RTNORM},
+        {"enter", InputItem::enter(), 0, "", cad::RTNONE},
+        {"blank is enter", InputItem::text_(" "), 0, "", cad::RTNONE},
+        {"enter refused", InputItem::enter(), cad::RSG_NONULL, "", cad::RTERROR},
+        {"cancel", InputItem::cancel(), 0, "", cad::RTCAN},
+        {"invalid", InputItem::text_("abc"), 0, "", cad::RTERROR},
+        {"keyword abbreviation", InputItem::text_("e"), 0, "All Extents", cad::RTKWORD},
+        {"keyword too short", InputItem::text_("a"), 0, "ALl", cad::RTERROR},
+        {"arbitrary text", InputItem::text_("hello"), cad::RSG_OTHER, "", cad::RTKWORD},
+    };
+    for (const Case& c : cases) {
+        cad::Editor ed;
+        ed.input().push(c.input);
+        ed.initGet(c.bits, c.keywords);
+        cad::Point3d p;
+        EXPECT_EQ(ed.getPoint("Point:", nullptr, p), c.expected) << c.what;
+    }
+    cad::Editor ed;
+    ed.input().pushScript("1,2\n@10,0\n@5<90\n");
+    cad::Point3d a, b, c;
+    ASSERT_EQ(ed.getPoint("", nullptr, a), cad::RTNORM);
+    ASSERT_EQ(ed.getPoint("", &a, b), cad::RTNORM);
+    ASSERT_EQ(ed.getPoint("", &b, c), cad::RTNORM);
+    EXPECT_TRUE(cad::isEqual(b, {11, 2, 0}));
+    EXPECT_TRUE(cad::isEqual(c, {11, 7, 0}, 1e-9));
+    EXPECT_TRUE(ed.prompts()[1].request.base.has_value()) << "rubber band from the base point";
+
+    ed.initGet(0, "Extents");
+    ed.input().pushText("EXT");
+    EXPECT_EQ(ed.getPoint("", nullptr, a), cad::RTKWORD);
+    EXPECT_EQ(ed.lastInput(), "Extents");
+}
+
+TEST(EditorPrompts, NumbersStringsAndKeywords) {
+    cad::Editor ed;
+    ed.input().pushScript("12\n1.5e2\n0\nx\n\nmy text with spaces\nfirst second\nye\nmaybe\n");
+    int i = 0;
+    double d = 0;
+    EXPECT_EQ(ed.getInt("", i), cad::RTNORM);
+    EXPECT_EQ(i, 12);
+    EXPECT_EQ(ed.getReal("", d), cad::RTNORM);
+    EXPECT_EQ(d, 150.0);
+    ed.initGet(cad::RSG_NOZERO);
+    EXPECT_EQ(ed.getInt("", i), cad::RTERROR);
+    EXPECT_EQ(ed.getReal("", d), cad::RTERROR);
+    EXPECT_EQ(ed.getReal("", d), cad::RTNONE);
+    std::string s;
+    EXPECT_EQ(ed.getString("", true, s), cad::RTNORM);
+    EXPECT_EQ(s, "my text with spaces");
+    EXPECT_EQ(ed.getString("", false, s), cad::RTNORM);
+    EXPECT_EQ(s, "first");
+    ed.initGet(0, "Yes No");
+    EXPECT_EQ(ed.getKeyword("", s), cad::RTNORM);
+    EXPECT_EQ(s, "Yes");
+    ed.initGet(0, "Yes No");
+    EXPECT_EQ(ed.getKeyword("", s), cad::RTERROR);
+    // An empty queue cancels.
+    EXPECT_EQ(ed.getString("", true, s), cad::RTCAN);
+}
+
+class SelectionTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        db = ed.database();
+        db->addLayer("WALLS");
+        auto l = std::make_unique<cad::Line>();
+        l->start = {0, 0, 0};
+        l->end = {10, 0, 0};
+        line = ed.addEntity(std::move(l))->id();
+        auto c = std::make_unique<cad::Circle>();
+        c->center = {50, 50, 0};
+        c->radius = 5;
+        c->layer = "WALLS";
+        circle = ed.addEntity(std::move(c))->id();
+        db->addBlock("FRAME");
+        auto r = std::make_unique<cad::BlockReference>();
+        r->name = "FRAME";
+        r->position = {100, 100, 0};
+        ref = ed.addEntity(std::move(r))->id();
+    }
+    cad::Editor ed;
+    cad::Database* db = nullptr;
+    cad::ObjectId line, circle, ref;
+};
+
+TEST_F(SelectionTest, ModesAndFilters) {
+    cad::SelectionSet s;
+    cad::Point3d a{-1, -1, 0}, b{60, 60, 0}, c{5, -5, 0}, d{52, 52, 0};
+    ASSERT_EQ(ed.ssget("W", &a, &b, nullptr, s), cad::RTNORM);
+    EXPECT_EQ(s, (cad::SelectionSet{line, circle}));
+    ASSERT_EQ(ed.ssget("C", &c, &d, nullptr, s), cad::RTNORM);
+    EXPECT_EQ(s, (cad::SelectionSet{line, circle}));
+    ASSERT_EQ(ed.ssget("W", &c, &d, nullptr, s), cad::RTERROR) << "nothing wholly inside";
+
+    cad::SelectionFilter circles{cad::Group::str(0, "circle,line")};
+    ASSERT_EQ(ed.ssget("X", nullptr, nullptr, &circles, s), cad::RTNORM);
+    EXPECT_EQ(s, (cad::SelectionSet{line, circle}));
+    cad::SelectionFilter frames{cad::Group::str(0, "INSERT"), cad::Group::str(2, "FR*")};
+    ASSERT_EQ(ed.ssget("A", nullptr, nullptr, &frames, s), cad::RTNORM);
+    EXPECT_EQ(s, (cad::SelectionSet{ref}));
+    cad::SelectionFilter walls{cad::Group::str(8, "~0")};
+    ASSERT_EQ(ed.ssget("X", nullptr, nullptr, &walls, s), cad::RTNORM);
+    EXPECT_EQ(s, (cad::SelectionSet{circle}));
+    ASSERT_EQ(ed.ssget("P", nullptr, nullptr, nullptr, s), cad::RTNORM);
+    EXPECT_EQ(s, (cad::SelectionSet{circle}));
+    EXPECT_EQ(ed.ssget("I", nullptr, nullptr, nullptr, s), cad::RTERROR);
+    ed.setImpliedSelection({line});
+    ASSERT_EQ(ed.ssget("I", nullptr, nullptr, nullptr, s), cad::RTNORM);
+    EXPECT_EQ(s, (cad::SelectionSet{line}));
+    ASSERT_EQ(ed.ssget("L", nullptr, nullptr, nullptr, s), cad::RTNORM);
+    EXPECT_EQ(s, (cad::SelectionSet{ref}));
+}
+
+TEST_F(SelectionTest, InteractiveSelectionFromTheQueue) {
+    cad::SelectionSet s;
+    ed.input().pushScript("w\n-1,-1\n60,60\nr\n5,0\na\nL\n\n");
+    ASSERT_EQ(ed.ssget("", nullptr, nullptr, nullptr, s), cad::RTNORM);
+    EXPECT_EQ(s, (cad::SelectionSet{circle, ref}));
+    ed.input().push(InputItem::selection({line}));
+    ed.input().pushCancel();
+    EXPECT_EQ(ed.ssget("", nullptr, nullptr, nullptr, s), cad::RTCAN);
+    ed.input().pushEnter();
+    EXPECT_EQ(ed.ssget("", nullptr, nullptr, nullptr, s), cad::RTERROR) << "Enter with nothing selected";
+    // A point off every entity starts a box: to the left it is a crossing.
+    ed.input().pushScript("70,70\n5,-5\n\n");
+    ASSERT_EQ(ed.ssget("", nullptr, nullptr, nullptr, s), cad::RTNORM);
+    EXPECT_EQ(s, (cad::SelectionSet{line, circle}));
+    ed.input().push(InputItem::pick(ref));
+    ed.input().pushEnter();
+    cad::SelectionFilter lines{cad::Group::str(0, "LINE")};
+    EXPECT_EQ(ed.ssget("", nullptr, nullptr, &lines, s), cad::RTERROR) << "the filter applies to picks too";
+}
+
+TEST(EditorPrompts, WildcardsAndUcs) {
+    EXPECT_TRUE(cad::wildcardMatch("图框*", "图框A3"));
+    EXPECT_TRUE(cad::wildcardMatch("?框", "图框"));
+    EXPECT_TRUE(cad::wildcardMatch("a#,b@", "B x") == false);
+    EXPECT_TRUE(cad::wildcardMatch("a#,b@", "bx"));
+    EXPECT_FALSE(cad::wildcardMatch("~*TEXT", "MTEXT"));
+    cad::Editor ed;
+    cad::Ucs u;
+    u.origin = {100, 0, 0};
+    u.xAxis = {0, 1, 0};
+    u.yAxis = {-1, 0, 0};
+    ed.setUcs(u);
+    EXPECT_TRUE(cad::isEqual(ed.ucs().toWorld({1, 0, 0}), {100, 1, 0}));
+    EXPECT_EQ(*ed.sysvars().getInt("WORLDUCS"), 0);
+    EXPECT_TRUE(cad::isEqual(ed.ucs().fromWorld({100, 1, 0}), {1, 0, 0}));
+}
+
+}  // namespace

@@ -1,0 +1,798 @@
+// Rendering of a drawing database with a QPainter. Geometry is taken through
+// the block and object-coordinate transforms in drawing units and only then
+// mapped to the device, so block scales (even non-uniform ones) bend arcs,
+// widths and text the way the drawing means them.
+#include <algorithm>
+#include <cmath>
+#include <unordered_map>
+
+#include <QFont>
+#include <QFontMetricsF>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPolygonF>
+#include <QTransform>
+
+#include "cad/metrics.h"
+#include "cad/operations.h"
+#include "cad/view.h"
+
+namespace cad {
+
+// ---------------------------------------------------------------------------
+// Colours
+
+QRgb aciColor(int index) {
+    static const QRgb fixed[10] = {qRgb(255, 255, 255), qRgb(255, 0, 0),   qRgb(255, 255, 0),
+                                   qRgb(0, 255, 0),     qRgb(0, 255, 255), qRgb(0, 0, 255),
+                                   qRgb(255, 0, 255),   qRgb(255, 255, 255), qRgb(128, 128, 128),
+                                   qRgb(192, 192, 192)};
+    static const int greys[6] = {51, 80, 105, 130, 190, 255};
+    if (index < 1 || index > 255) return fixed[7];
+    if (index < 10) return fixed[index];
+    if (index >= 250) return qRgb(greys[index - 250], greys[index - 250], greys[index - 250]);
+    // 10..249: 24 hues 15 degrees apart, each in five shades, full and half saturation.
+    static const double shade[5] = {1.0, 0.65, 0.5, 0.3, 0.15};
+    int hue = (index / 10 - 1) * 15;
+    int k = index % 10;
+    double v = shade[k / 2];
+    double s = (k % 2) ? 0.5 : 1.0;
+    QColor c = QColor::fromHsvF(static_cast<float>(hue) / 360.0f, static_cast<float>(s), static_cast<float>(v));
+    return c.rgb();
+}
+
+// ---------------------------------------------------------------------------
+// The transform of the view
+
+ViewTransform ViewTransform::fit(const Extents3d& window, QSize size, double margin) {
+    double w = std::max(1, size.width()) * (1 - 2 * margin);
+    double h = std::max(1, size.height()) * (1 - 2 * margin);
+    double ww = window.max.x - window.min.x;
+    double wh = window.max.y - window.min.y;
+    if (!(ww > 0) && !(wh > 0)) ww = wh = 1;
+    double sx = ww > 0 ? w / ww : 1e300;
+    double sy = wh > 0 ? h / wh : 1e300;
+    Point3d c{(window.min.x + window.max.x) / 2, (window.min.y + window.max.y) / 2, 0};
+    return ViewTransform(c, std::min(sx, sy), size);
+}
+
+QPointF ViewTransform::toDevice(const Point3d& p) const {
+    return {size_.width() / 2.0 + (p.x - centre_.x) * scale_, size_.height() / 2.0 - (p.y - centre_.y) * scale_};
+}
+
+Point3d ViewTransform::toWorld(const QPointF& d) const {
+    return {centre_.x + (d.x() - size_.width() / 2.0) / scale_, centre_.y - (d.y() - size_.height() / 2.0) / scale_, 0};
+}
+
+void ViewTransform::zoomAt(double factor, const QPointF& device) {
+    if (!(factor > 0)) return;
+    Point3d w = toWorld(device);
+    scale_ *= factor;
+    centre_.x = w.x - (device.x() - size_.width() / 2.0) / scale_;
+    centre_.y = w.y + (device.y() - size_.height() / 2.0) / scale_;
+}
+
+void ViewTransform::panBy(const QPointF& d) {
+    centre_.x -= d.x() / scale_;
+    centre_.y += d.y() / scale_;
+}
+
+namespace {
+
+constexpr int kMaxDepth = 32;
+
+bool isDefaultNormal(const Vector3d& n) { return std::abs(n.x) < 1e-12 && std::abs(n.y) < 1e-12 && n.z > 0; }
+
+// Object coordinates to world by the arbitrary-axis rule of DXF.
+Matrix3d ocsToWorld(const Vector3d& normal) {
+    Matrix3d m;
+    if (isDefaultNormal(normal) || normal.length() == 0) return m;
+    Vector3d n = normal.normal();
+    Vector3d ax = (std::abs(n.x) < 1.0 / 64 && std::abs(n.y) < 1.0 / 64) ? Vector3d(0, 1, 0).cross(n)
+                                                                         : Vector3d(0, 0, 1).cross(n);
+    ax = ax.normal();
+    Vector3d ay = n.cross(ax).normal();
+    const Vector3d cols[3] = {ax, ay, n};
+    for (int j = 0; j < 3; ++j) {
+        m.m[0][j] = cols[j].x;
+        m.m[1][j] = cols[j].y;
+        m.m[2][j] = cols[j].z;
+    }
+    return m;
+}
+
+const std::string* rawValue(const RawObject& o, int code) {
+    for (const Group& g : o.groups) {
+        if (g.code == code) return &g.value;
+    }
+    return nullptr;
+}
+double rawReal(const RawObject& o, int code, double def = 0) {
+    for (const Group& g : o.groups) {
+        if (g.code == code) return g.asReal();
+    }
+    return def;
+}
+
+// Text as shown: the %% control codes of TEXT replaced.
+std::string decodeText(const std::string& s) {
+    std::string out;
+    out.reserve(s.size());
+    for (size_t i = 0; i < s.size(); ++i) {
+        if (s[i] == '%' && i + 2 < s.size() && s[i + 1] == '%') {
+            char c = static_cast<char>(std::tolower(static_cast<unsigned char>(s[i + 2])));
+            if (c == 'd') { out += "\xC2\xB0"; i += 2; continue; }
+            if (c == 'p') { out += "\xC2\xB1"; i += 2; continue; }
+            if (c == 'c') { out += "\xC3\x98"; i += 2; continue; }
+            if (c == '%') { out += '%'; i += 2; continue; }
+            if (c == 'u' || c == 'o') { i += 2; continue; }
+        }
+        out += s[i];
+    }
+    return out;
+}
+
+// Glyph outlines of one font, cached for the thread (the UI thread in practice).
+struct Glyph {
+    QPainterPath path;
+    double advance = 0;
+};
+class GlyphCache {
+public:
+    GlyphCache() {
+        font_.setFamilies({QStringLiteral("Liberation Sans"), QStringLiteral("WenQuanYi Micro Hei"),
+                           QStringLiteral("Noto Sans CJK SC"), QStringLiteral("DejaVu Sans")});
+        font_.setPixelSize(kPixels);
+        font_.setHintingPreference(QFont::PreferNoHinting);
+        font_.setStyleStrategy(QFont::PreferOutline);
+        QFontMetricsF fm(font_);
+        capHeight_ = fm.capHeight() > 0 ? fm.capHeight() : kPixels * 0.7;
+        // Full-width characters fill the cell from the lowest foot to the
+        // highest head of a few ideographs, not from the baseline to the
+        // capital height.
+        QPainterPath ref;
+        ref.addText(0, 0, font_, QString::fromUtf8("\xE7\x94\xB0\xE4\xB8\xAD\xE6\x96\x87\xE5\x9B\xBD"));  // 田中文国
+        QRectF r = ref.boundingRect();
+        if (r.height() > kPixels * 0.3) {
+            wideTop_ = -r.top();
+            wideFoot_ = r.bottom();
+        } else {
+            wideTop_ = capHeight_;
+        }
+    }
+    const Glyph& glyph(char32_t cp) {
+        auto it = glyphs_.find(cp);
+        if (it != glyphs_.end()) return it->second;
+        Glyph g;
+        QString s = QString::fromUcs4(&cp, 1);
+        g.path.addText(0, 0, font_, s);
+        g.advance = QFontMetricsF(font_).horizontalAdvance(s);
+        if (!(g.advance > 0)) g.advance = kPixels / 2.0;
+        return glyphs_.emplace(cp, std::move(g)).first->second;
+    }
+    // Glyph units above the baseline that fill the cell's height, and the
+    // depth below the baseline where the cell starts.
+    double cellTop(bool wide) const { return wide ? wideTop_ + wideFoot_ : capHeight_; }
+    double cellFoot(bool wide) const { return wide ? wideFoot_ : 0; }
+
+private:
+    static constexpr int kPixels = 64;
+    QFont font_;
+    double capHeight_ = 0;
+    double wideTop_ = 0, wideFoot_ = 0;
+    std::unordered_map<char32_t, Glyph> glyphs_;
+};
+GlyphCache& glyphs() {
+    thread_local GlyphCache cache;
+    return cache;
+}
+
+std::vector<std::pair<char32_t, std::string>> splitChars(const std::string& utf8) {
+    std::vector<std::pair<char32_t, std::string>> out;
+    QString q = QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
+    for (char32_t cp : q.toUcs4()) {
+        QString one = QString::fromUcs4(&cp, 1);
+        out.emplace_back(cp, one.toStdString());
+    }
+    return out;
+}
+
+struct Ctx {
+    Matrix3d m;              // block coordinates to world
+    std::string zeroLayer;   // the layer entities on "0" take inside a block
+    QColor byBlock;          // what ByBlock resolves to
+    int depth = 0;
+    bool highlight = false;
+};
+
+class Renderer {
+public:
+    Renderer(QPainter& p, const Database& db, const ViewTransform& v, const RenderOptions& o)
+        : p_(p), db_(db), view_(v), opts_(o) {
+        bool white = o.background == Background::White;
+        foreground_ = white ? QColor(0, 0, 0) : QColor(255, 255, 255);
+        background_ = white ? QColor(255, 255, 255) : QColor(0, 0, 0);
+    }
+
+    void drawSpace(const BlockTableRecord& blk) {
+        Ctx top;
+        top.byBlock = foreground_;
+        std::vector<const Entity*> later;
+        for (Handle h : blk.entities) {
+            auto* e = db_.get<Entity>(h);
+            if (!e || e->erased) continue;
+            if (opts_.highlighted.count(e->id())) {
+                later.push_back(e);
+                continue;
+            }
+            drawEntity(*e, top);
+        }
+        top.highlight = true;
+        for (const Entity* e : later) drawEntity(*e, top);
+    }
+
+private:
+    // ---- colours and layers
+    // Inside a block, layer 0 stands for the layer of the reference.
+    static const std::string& effectiveLayer(const Ctx& c, const std::string& layer) {
+        return (!c.zeroLayer.empty() && layer == "0") ? c.zeroLayer : layer;
+    }
+    bool layerVisible(const std::string& name) const {
+        LayerTableRecord* l = db_.layer(name);
+        return !l || (!l->isOff() && !l->isFrozen());
+    }
+    QColor fromAci(int aci) const {
+        if (aci == 7) return foreground_;
+        QColor c = QColor::fromRgb(aciColor(aci));
+        // A colour the background would swallow turns into the foreground.
+        if (c == background_) return foreground_;
+        return c;
+    }
+    QColor colourOf(int color, const std::string& layer, const Ctx& c, const std::vector<ExtraGroup>* extras) const {
+        if (c.highlight) return opts_.highlightColor;
+        if (extras) {
+            for (const ExtraGroup& g : *extras) {
+                if (g.group.code == 420) return QColor::fromRgb(static_cast<QRgb>(g.group.asInt() & 0xFFFFFF));
+            }
+        }
+        if (color == 0) return c.byBlock;
+        if (color == 256 || color < 0 || color > 256) {
+            LayerTableRecord* l = db_.layer(layer);
+            return fromAci(l ? std::abs(l->color) : 7);
+        }
+        return fromAci(color);
+    }
+
+    // ---- device helpers
+    QPointF dev(const Matrix3d& m, const Point3d& p) const { return view_.toDevice(m.apply(p)); }
+    double pixelsPerUnit(const Matrix3d& m) const { return std::max(1e-12, m.scaleFactor() * view_.scale()); }
+
+    void setStroke(const QColor& col, const Ctx& c) {
+        QPen pen(col, c.highlight ? 2.0 : 1.0, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+        pen.setCosmetic(true);
+        p_.setPen(pen);
+        p_.setBrush(Qt::NoBrush);
+    }
+
+    void strokePoints(const std::vector<Point3d>& pts, const Matrix3d& m, bool closed) {
+        if (pts.empty()) return;
+        QPolygonF poly;
+        poly.reserve(static_cast<qsizetype>(pts.size()) + 1);
+        for (const Point3d& p : pts) poly << dev(m, p);
+        if (poly.size() == 1) {
+            p_.drawPoint(poly[0]);
+            return;
+        }
+        if (closed) poly << poly[0];
+        p_.drawPolyline(poly);
+    }
+
+    // Points of an arc about centre from a0 sweeping sweep radians (negative: clockwise).
+    void arcPoints(std::vector<Point3d>& out, const Point3d& centre, double r, double a0, double sweep,
+                   const Matrix3d& m, bool first = true) const {
+        double px = r * pixelsPerUnit(m);
+        double step = px > 0.5 ? 2 * std::acos(std::max(-1.0, 1 - 0.3 / px)) : kPi / 2;
+        int n = static_cast<int>(std::ceil(std::abs(sweep) / std::max(step, 1e-4)));
+        n = std::clamp(n, 4, 4096);
+        for (int k = first ? 0 : 1; k <= n; ++k) {
+            double a = a0 + sweep * k / n;
+            out.push_back({centre.x + r * std::cos(a), centre.y + r * std::sin(a), centre.z});
+        }
+    }
+
+    // Points of a polyline segment from a to b with a bulge, b itself included.
+    void bulgePoints(std::vector<Point3d>& out, const Point3d& a, const Point3d& b, double bulge, const Matrix3d& m,
+                     std::vector<double>* params = nullptr) const {
+        size_t before = out.size();
+        Vector3d chord = b - a;
+        double d = std::hypot(chord.x, chord.y);
+        if (std::abs(bulge) < 1e-9 || d < 1e-12) {
+            out.push_back(b);
+        } else {
+            Vector3d n{-chord.y / d, chord.x / d, 0};
+            double h = d / 2 * (1 - bulge * bulge) / (2 * bulge);
+            Point3d mid = (a + b) * 0.5;
+            Point3d c = mid + n * h;
+            double r = std::hypot(a.x - c.x, a.y - c.y);
+            double a0 = std::atan2(a.y - c.y, a.x - c.x);
+            arcPoints(out, {c.x, c.y, a.z}, r, a0, 4 * std::atan(bulge), m, false);
+            out.back() = b;
+        }
+        if (params) {
+            size_t n = out.size() - before;
+            for (size_t k = 1; k <= n; ++k) params->push_back(static_cast<double>(k) / static_cast<double>(n));
+        }
+    }
+
+    struct PlVertex {
+        Point3d p;
+        double sw = 0, ew = 0, bulge = 0;
+    };
+
+    // A polyline: a thin stroke, or bands where a segment has width.
+    void drawPolyline(const std::vector<PlVertex>& vs, bool closed, const Matrix3d& m, const QColor& col,
+                      const Ctx& c) {
+        if (vs.empty()) return;
+        bool wide = false;
+        for (const PlVertex& v : vs) wide = wide || v.sw > 0 || v.ew > 0;
+        size_t segs = closed ? vs.size() : vs.size() - 1;
+        if (!wide) {
+            std::vector<Point3d> pts{vs[0].p};
+            for (size_t i = 0; i < segs; ++i) bulgePoints(pts, vs[i].p, vs[(i + 1) % vs.size()].p, vs[i].bulge, m);
+            setStroke(col, c);
+            strokePoints(pts, m, false);
+            return;
+        }
+        p_.setPen(Qt::NoPen);
+        p_.setBrush(col);
+        for (size_t i = 0; i < segs; ++i) {
+            const PlVertex& a = vs[i];
+            const PlVertex& b = vs[(i + 1) % vs.size()];
+            std::vector<Point3d> pts{a.p};
+            std::vector<double> t{0.0};
+            bulgePoints(pts, a.p, b.p, a.bulge, m, &t);
+            if (a.sw <= 0 && a.ew <= 0) {
+                setStroke(col, c);
+                strokePoints(pts, m, false);
+                p_.setPen(Qt::NoPen);
+                p_.setBrush(col);
+                continue;
+            }
+            QPolygonF left, right;
+            for (size_t k = 0; k < pts.size(); ++k) {
+                // Direction along the segment at this point.
+                Vector3d dir = k + 1 < pts.size() ? pts[k + 1] - pts[k] : pts[k] - pts[k - 1];
+                if (k > 0 && k + 1 < pts.size()) dir = pts[k + 1] - pts[k - 1];
+                double len = std::hypot(dir.x, dir.y);
+                if (len < 1e-15) continue;
+                Vector3d n{-dir.y / len, dir.x / len, 0};
+                double w = (a.sw + (a.ew - a.sw) * t[k]) / 2;
+                left << dev(m, pts[k] + n * w);
+                right.prepend(dev(m, pts[k] - n * w));
+            }
+            QPolygonF band = left + right;
+            if (band.size() >= 3) p_.drawPolygon(band);
+        }
+        if (c.highlight) {
+            // The centre line keeps a wide highlighted polyline readable.
+            std::vector<Point3d> pts{vs[0].p};
+            for (size_t i = 0; i < segs; ++i) bulgePoints(pts, vs[i].p, vs[(i + 1) % vs.size()].p, vs[i].bulge, m);
+            setStroke(col.darker(150), c);
+            strokePoints(pts, m, false);
+        }
+    }
+
+    // Characters placed in the text box (corners counterclockwise from the
+    // lower left, in world units), each scaled into its share of the box by
+    // the host's metrics rule.
+    void drawTextBox(const std::string& shown, const std::array<Point3d, 4>& box, double oblique,
+                     const QColor& col) {
+        if (shown.empty()) return;
+        QPointF d0 = view_.toDevice(box[0]), d1 = view_.toDevice(box[1]), d3 = view_.toDevice(box[3]);
+        QPointF X = d1 - d0, Y = d3 - d0;
+        double hpx = std::hypot(Y.x(), Y.y());
+        double wpx = std::hypot(X.x(), X.y());
+        if (hpx < 0.5 && wpx < 0.5) return;
+        if (hpx < 2.5) {
+            // Too small to read: a bar where the text is.
+            QPen pen(col, std::max(1.0, hpx));
+            pen.setCosmetic(true);
+            p_.setPen(pen);
+            p_.drawLine(d0 + Y * 0.5, d1 + Y * 0.5);
+            return;
+        }
+        auto chars = splitChars(shown);
+        std::vector<double> weights;
+        double total = 0;
+        for (auto& ch : chars) {
+            double w = textWidth(ch.second, 1.0, 1.0);
+            weights.push_back(w);
+            total += w;
+        }
+        if (!(total > 0)) return;
+        double worldW = std::hypot(box[1].x - box[0].x, box[1].y - box[0].y);
+        double worldH = std::hypot(box[3].x - box[0].x, box[3].y - box[0].y);
+        double shear = worldW > 0 ? worldH * std::tan(oblique) / worldW : 0;
+        GlyphCache& gc = glyphs();
+        QTransform saved = p_.transform();
+        p_.setPen(Qt::NoPen);
+        p_.setBrush(col);
+        double u = 0;
+        for (size_t k = 0; k < chars.size(); ++k) {
+            double f = weights[k] / total;
+            char32_t cp = chars[k].first;
+            if (cp != U' ' && cp != U'\t' && cp != 0x3000) {
+                const Glyph& g = gc.glyph(cp);
+                bool wide = weights[k] > 0.75;
+                double cap = gc.cellTop(wide);
+                double sx = f / g.advance;
+                // Glyph (gx, gy), y down from the baseline, to the cell: v = (foot - gy) / cap.
+                double vx = -(X.x() * shear + Y.x()) / cap, vy = -(X.y() * shear + Y.y()) / cap;
+                double foot = gc.cellFoot(wide);
+                QTransform t(X.x() * sx, X.y() * sx, vx, vy, d0.x() + X.x() * u - vx * foot,
+                             d0.y() + X.y() * u - vy * foot);
+                p_.setTransform(t);
+                p_.drawPath(g.path);
+            }
+            u += f;
+        }
+        p_.setTransform(saved);
+    }
+
+    std::array<Point3d, 4> worldBox(const std::array<Point3d, 4>& b, const Matrix3d& m) const {
+        return {m.apply(b[0]), m.apply(b[1]), m.apply(b[2]), m.apply(b[3])};
+    }
+
+    void drawText(const Text& t, const std::string& content, const Matrix3d& m, const QColor& col) {
+        Text copy = t;
+        copy.text = content;
+        drawTextBox(decodeText(content), worldBox(copy.box(), m * ocsToWorld(t.normal)), t.oblique, col);
+    }
+
+    void drawMText(const MText& t, const Matrix3d& m, const QColor& col) {
+        double a = t.directionAngle();
+        Vector3d dir{std::cos(a), std::sin(a), 0}, up{-std::sin(a), std::cos(a), 0};
+        for (const MText::Line& l : t.layoutLines()) {
+            std::array<Point3d, 4> b = {l.position, l.position + dir * l.width, l.position + dir * l.width + up * t.height,
+                                        l.position + up * t.height};
+            drawTextBox(l.text, worldBox(b, m), 0, col);
+        }
+    }
+
+    void drawHatch(const Hatch& h, const Matrix3d& outer, const QColor& col) {
+        Matrix3d m = outer * ocsToWorld(h.normal) * Matrix3d::translation({0, 0, h.elevation.z});
+        QPainterPath path;
+        path.setFillRule(Qt::OddEvenFill);
+        for (const Hatch::Loop& loop : h.loops) {
+            std::vector<Point3d> pts;
+            if (loop.flags & 2) {
+                if (loop.points.empty()) continue;
+                pts.push_back({loop.points[0].x, loop.points[0].y, 0});
+                // The loop closes on its first point, with the last vertex's bulge.
+                size_t n = loop.points.size();
+                for (size_t i = 0; i < n; ++i) {
+                    const auto& a = loop.points[i];
+                    const auto& b = loop.points[(i + 1) % n];
+                    bulgePoints(pts, {a.x, a.y, 0}, {b.x, b.y, 0}, loop.hasBulge ? a.bulge : 0, m);
+                }
+            } else {
+                for (const Hatch::Edge& e : loop.edges) edgePoints(pts, e, m);
+            }
+            if (pts.size() < 2) continue;
+            QPolygonF poly;
+            for (const Point3d& p : pts) poly << dev(m, p);
+            path.addPolygon(poly);
+            path.closeSubpath();
+        }
+        bool solid = h.solid == 1 || h.pattern == "SOLID";
+        if (solid) {
+            p_.setPen(Qt::NoPen);
+            p_.fillPath(path, col);
+        } else {
+            QPen pen(col, 1.0);
+            pen.setCosmetic(true);
+            p_.setPen(pen);
+            p_.setBrush(QBrush(col, Qt::BDiagPattern));
+            p_.drawPath(path);
+        }
+    }
+
+    void edgePoints(std::vector<Point3d>& pts, const Hatch::Edge& e, const Matrix3d& m) const {
+        const double deg = kPi / 180;
+        switch (e.type) {
+        case 1:
+            pts.push_back(e.p1);
+            pts.push_back(e.p2);
+            break;
+        case 2: {
+            double a0 = e.startAngle * deg, a1 = e.endAngle * deg;
+            if (!e.ccw) {
+                a0 = -a0;
+                a1 = -a1;
+            }
+            double sweep = a1 - a0;
+            if (e.ccw && sweep <= 0) sweep += 2 * kPi;
+            if (!e.ccw && sweep >= 0) sweep -= 2 * kPi;
+            arcPoints(pts, e.p1, e.radius, a0, sweep, m);
+            break;
+        }
+        case 3: {
+            Vector3d major = e.p2;
+            Vector3d minor{-major.y * e.radius, major.x * e.radius, 0};
+            double a0 = e.startAngle * deg, a1 = e.endAngle * deg;
+            if (!e.ccw) {
+                a0 = -a0;
+                a1 = -a1;
+            }
+            double sweep = a1 - a0;
+            if (e.ccw && sweep <= 0) sweep += 2 * kPi;
+            if (!e.ccw && sweep >= 0) sweep -= 2 * kPi;
+            double px = major.length() * pixelsPerUnit(m);
+            int n = std::clamp(static_cast<int>(std::abs(sweep) * std::sqrt(std::max(px, 1.0))), 8, 2048);
+            for (int k = 0; k <= n; ++k) {
+                double t = a0 + sweep * k / n;
+                pts.push_back(e.p1 + major * std::cos(t) + minor * std::sin(t));
+            }
+            break;
+        }
+        case 4: {
+            // A spline edge: through its control points.
+            for (size_t i = 0; i + 1 < e.raw.size(); ++i) {
+                if (e.raw[i].code == 10 && e.raw[i + 1].code == 20) {
+                    pts.push_back({e.raw[i].asReal(), e.raw[i + 1].asReal(), 0});
+                }
+            }
+            break;
+        }
+        default: break;
+        }
+    }
+
+    void drawReference(const BlockReference& ref, const Ctx& c, const QColor& col, const std::string& layer) {
+        BlockTableRecord* blk = db_.block(ref.name);
+        if (blk && c.depth < kMaxDepth) {
+            Matrix3d base = ref.transformFor(blk->basePoint);
+            Matrix3d ocs = ocsToWorld(ref.normal);
+            Ctx child;
+            child.zeroLayer = layer;
+            child.byBlock = col;
+            child.depth = c.depth + 1;
+            child.highlight = c.highlight;
+            int rows = std::clamp(ref.rows, 1, 1000), cols = std::clamp(ref.columns, 1, 1000);
+            for (int r = 0; r < rows; ++r) {
+                for (int k = 0; k < cols; ++k) {
+                    if (r * cols + k > 10000) break;
+                    Vector3d off = Matrix3d::rotation(ref.rotation)
+                                       .applyVector({k * ref.columnSpacing, r * ref.rowSpacing, 0});
+                    child.m = c.m * ocs * Matrix3d::translation(off) * base;
+                    for (Handle h : blk->entities) {
+                        auto* e = db_.get<Entity>(h);
+                        // Definitions show in their block only, not through a reference.
+                        if (!e || e->erased || dynamic_cast<const AttributeDefinition*>(e)) continue;
+                        drawEntity(*e, child);
+                    }
+                }
+            }
+        }
+        Ctx attCtx = c;
+        attCtx.zeroLayer = layer;
+        attCtx.byBlock = col;
+        for (Handle h : ref.attributes) {
+            auto* a = db_.get<Attribute>(h);
+            if (!a || a->erased || (a->attFlags & 1)) continue;
+            drawEntity(*a, attCtx);
+        }
+    }
+
+    void drawRaw(const RawObject& o, const Ctx& c) {
+        std::string layer = std::string(rawLayer(o));
+        const std::string& eff = effectiveLayer(c, layer);
+        if (!layerVisible(eff)) return;
+        const std::string* col62 = rawValue(o, 62);
+        QColor col = colourOf(col62 ? std::atoi(col62->c_str()) : 256, eff, c, nullptr);
+        std::string_view type = o.dxfName();
+        auto pt = [&](int code) { return Point3d{rawReal(o, code), rawReal(o, code + 10), rawReal(o, code + 20)}; };
+        if (type == "SOLID" || type == "TRACE" || type == "3DFACE") {
+            std::vector<Point3d> q{pt(10), pt(11), pt(13), pt(12)};
+            if (type == "3DFACE") q = {pt(10), pt(11), pt(12), pt(13)};
+            QPolygonF poly;
+            for (const Point3d& p : q) poly << dev(c.m, p);
+            if (type == "3DFACE") {
+                setStroke(col, c);
+                p_.drawPolygon(poly);
+            } else {
+                p_.setPen(Qt::NoPen);
+                p_.setBrush(col);
+                p_.drawPolygon(poly);
+            }
+        } else if (type == "ELLIPSE") {
+            Point3d centre = pt(10);
+            Vector3d major = pt(11);
+            double ratio = rawReal(o, 40, 1);
+            double t0 = rawReal(o, 41, 0), t1 = rawReal(o, 42, 2 * kPi);
+            Vector3d n{rawReal(o, 210, 0), rawReal(o, 220, 0), rawReal(o, 230, 1)};
+            Vector3d minor = n.normal().cross(major) * ratio;
+            double sweep = t1 - t0;
+            if (sweep <= 0) sweep += 2 * kPi;
+            std::vector<Point3d> pts;
+            int k = std::clamp(static_cast<int>(sweep * std::sqrt(std::max(1.0, major.length() * pixelsPerUnit(c.m)))),
+                               8, 2048);
+            for (int i = 0; i <= k; ++i) {
+                double t = t0 + sweep * i / k;
+                pts.push_back(centre + major * std::cos(t) + minor * std::sin(t));
+            }
+            setStroke(col, c);
+            strokePoints(pts, c.m, false);
+        } else if (type == "DIMENSION") {
+            // The picture of a dimension is its anonymous block.
+            const std::string* name = rawValue(o, 2);
+            BlockTableRecord* blk = name ? db_.block(*name) : nullptr;
+            if (!blk || c.depth >= kMaxDepth) return;
+            Ctx child = c;
+            child.zeroLayer = eff;
+            child.byBlock = col;
+            child.depth = c.depth + 1;
+            for (Handle h : blk->entities) {
+                if (auto* e = db_.get<Entity>(h); e && !e->erased) drawEntity(*e, child);
+            }
+        }
+    }
+
+    void drawEntity(const Entity& e, const Ctx& c) {
+        if (e.invisible) return;
+        if (auto* raw = dynamic_cast<const RawObject*>(static_cast<const DbObject*>(&e))) {
+            drawRaw(*raw, c);
+            return;
+        }
+        const std::string& layer = effectiveLayer(c, e.layer);
+        if (auto* ref = dynamic_cast<const BlockReference*>(&e)) {
+            // A frozen layer hides the whole reference; an off layer only what
+            // inherits it (entities on layer 0).
+            LayerTableRecord* l = db_.layer(layer);
+            if (l && l->isFrozen()) return;
+            drawReference(*ref, c, colourOf(e.color, layer, c, &e.extras), layer);
+            return;
+        }
+        if (!layerVisible(layer)) return;
+        QColor col = colourOf(e.color, layer, c, &e.extras);
+        const Matrix3d& m = c.m;
+
+        if (auto* line = dynamic_cast<const Line*>(&e)) {
+            setStroke(col, c);
+            p_.drawLine(dev(m, line->start), dev(m, line->end));
+        } else if (auto* arc = dynamic_cast<const Arc*>(&e)) {
+            Matrix3d mo = m * ocsToWorld(arc->normal);
+            double sweep = arc->endAngle - arc->startAngle;
+            while (sweep <= 0) sweep += 2 * kPi;
+            while (sweep > 2 * kPi) sweep -= 2 * kPi;
+            std::vector<Point3d> pts;
+            arcPoints(pts, arc->center, arc->radius, arc->startAngle, sweep, mo);
+            setStroke(col, c);
+            strokePoints(pts, mo, false);
+        } else if (auto* circle = dynamic_cast<const Circle*>(&e)) {
+            Matrix3d mo = m * ocsToWorld(circle->normal);
+            std::vector<Point3d> pts;
+            arcPoints(pts, circle->center, circle->radius, 0, 2 * kPi, mo);
+            setStroke(col, c);
+            strokePoints(pts, mo, false);
+        } else if (auto* lw = dynamic_cast<const LwPolyline*>(&e)) {
+            Matrix3d mo = m * ocsToWorld(lw->normal);
+            bool perVertex = false;
+            for (const auto& v : lw->points) perVertex = perVertex || v.startWidth > 0 || v.endWidth > 0;
+            std::vector<PlVertex> vs;
+            for (const auto& v : lw->points) {
+                double sw = perVertex ? v.startWidth : lw->constantWidth;
+                double ew = perVertex ? v.endWidth : lw->constantWidth;
+                vs.push_back({{v.x, v.y, lw->elevation}, sw, ew, v.bulge});
+            }
+            drawPolyline(vs, lw->closed() && vs.size() > 2, mo, col, c);
+        } else if (auto* pl = dynamic_cast<const Polyline2d*>(&e)) {
+            if (pl->flags & (16 | 64)) return;  // meshes are not drawn
+            bool is3d = (pl->flags & 8) != 0;
+            Matrix3d mo = is3d ? m : m * ocsToWorld(pl->normal);
+            std::vector<PlVertex> vs;
+            for (Handle h : pl->vertices) {
+                auto* v = db_.get<Vertex2d>(h);
+                if (!v || v->erased || (v->flags & 16)) continue;  // spline frame points
+                double sw = v->startWidth, ew = v->endWidth;
+                if (sw == 0 && ew == 0) {
+                    sw = pl->defaultStartWidth;
+                    ew = pl->defaultEndWidth;
+                }
+                Point3d p = v->position;
+                if (!is3d) p.z = pl->elevation.z;
+                vs.push_back({p, is3d ? 0 : sw, is3d ? 0 : ew, is3d ? 0 : v->bulge});
+            }
+            drawPolyline(vs, pl->closed() && vs.size() > 2, mo, col, c);
+        } else if (auto* def = dynamic_cast<const AttributeDefinition*>(&e)) {
+            if (!(def->attFlags & 1)) drawText(*def, def->tag, m, col);
+        } else if (auto* att = dynamic_cast<const Attribute*>(&e)) {
+            if (!(att->attFlags & 1)) drawText(*att, att->text, m, col);
+        } else if (auto* text = dynamic_cast<const Text*>(&e)) {
+            drawText(*text, text->text, m, col);
+        } else if (auto* mt = dynamic_cast<const MText*>(&e)) {
+            drawMText(*mt, m, col);
+        } else if (auto* hatch = dynamic_cast<const Hatch*>(&e)) {
+            drawHatch(*hatch, m, col);
+        } else if (auto* pt = dynamic_cast<const PointEntity*>(&e)) {
+            p_.setPen(Qt::NoPen);
+            p_.setBrush(col);
+            QPointF d = dev(m, pt->position);
+            double r = c.highlight ? 2.5 : 1.5;
+            p_.drawRect(QRectF(d.x() - r, d.y() - r, 2 * r, 2 * r));
+        } else if (auto* sp = dynamic_cast<const Spline*>(&e)) {
+            const std::vector<Point3d>& pts = sp->controlPoints.empty() ? sp->fitPoints : sp->controlPoints;
+            setStroke(col, c);
+            strokePoints(pts, m, (sp->flags & 1) != 0);
+        } else if (auto* img = dynamic_cast<const RasterImage*>(&e)) {
+            Vector3d uw = img->u * img->imageSize.x, vh = img->v * img->imageSize.y;
+            setStroke(col, c);
+            strokePoints({img->position, img->position + uw, img->position + uw + vh, img->position + vh}, m, true);
+        } else if (auto* vp = dynamic_cast<const Viewport*>(&e)) {
+            if (vp->number == 1) return;  // the paper sheet itself
+            double w = vp->width / 2, h = vp->height / 2;
+            const Point3d& o = vp->center;
+            setStroke(col, c);
+            strokePoints({{o.x - w, o.y - h, o.z}, {o.x + w, o.y - h, o.z}, {o.x + w, o.y + h, o.z}, {o.x - w, o.y + h, o.z}},
+                         m, true);
+        }
+    }
+
+    QPainter& p_;
+    const Database& db_;
+    const ViewTransform& view_;
+    const RenderOptions& opts_;
+    QColor foreground_, background_;
+};
+
+}  // namespace
+
+std::optional<Extents3d> drawingExtents(const Database& db, const BlockTableRecord* space) {
+    if (!space) space = db.modelSpace();
+    if (!space) return std::nullopt;
+    Extents3d out;
+    for (Handle h : space->entities) {
+        auto* e = db.get<Entity>(h);
+        if (!e || e->erased || e->invisible) continue;
+        if (auto* l = db.layer(e->layer); l && l->isFrozen()) continue;
+        if (auto* vp = dynamic_cast<const Viewport*>(e); vp && vp->number == 1) continue;
+        if (auto x = geometricExtents(db, *e)) out.add(*x);
+    }
+    if (!out.valid()) return std::nullopt;
+    return out;
+}
+
+void renderDatabase(QPainter& painter, const Database& db, const ViewTransform& view, const RenderOptions& opts) {
+    const BlockTableRecord* space = opts.space ? opts.space : db.modelSpace();
+    if (!space) return;
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing, opts.antialias);
+    Renderer(painter, db, view, opts).drawSpace(*space);
+    painter.restore();
+}
+
+QImage renderImage(const Database& db, QSize size, const std::optional<Extents3d>& window, const RenderOptions& opts) {
+    QImage img(size.expandedTo({1, 1}), QImage::Format_ARGB32_Premultiplied);
+    img.fill(opts.background == Background::White ? Qt::white : Qt::black);
+    ViewTransform view;
+    if (window && window->valid()) {
+        view = ViewTransform::fit(*window, img.size(), 0);
+    } else {
+        const BlockTableRecord* space = opts.space ? opts.space : db.modelSpace();
+        std::optional<Extents3d> ext = space ? drawingExtents(db, space) : std::nullopt;
+        Extents3d e;
+        if (ext) {
+            e = *ext;
+        } else {
+            e.add({0, 0, 0});
+            e.add({12, 9, 0});
+        }
+        view = ViewTransform::fit(e, img.size());
+    }
+    QPainter p(&img);
+    renderDatabase(p, db, view, opts);
+    p.end();
+    return img;
+}
+
+}  // namespace cad

@@ -539,8 +539,15 @@ void ListCtrl::notifyClick(int code, int r, int col, Point p) {
 bool ListCtrl::UserClick(int r, int col) {
     QTreeWidget* t = tree();
     if (!t || !t->isEnabled()) return false;
-    if (QTreeWidgetItem* it = row(r)) t->setCurrentItem(it, std::max(0, col), QItemSelectionModel::ClearAndSelect);
-    else t->clearSelection();
+    if (QTreeWidgetItem* it = row(r)) {
+        // Select the row explicitly: setCurrentItem with ClearAndSelect on the
+        // row that is already current would drop its selection.
+        const QModelIndex index = t->indexFromItem(it, std::max(0, col));
+        t->selectionModel()->select(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        t->selectionModel()->setCurrentIndex(index, QItemSelectionModel::NoUpdate);
+    } else {
+        t->clearSelection();
+    }
     notifyClick(NM_CLICK, row(r) ? r : -1, col, {});
     return true;
 }

@@ -83,6 +83,21 @@ TEST_F(ListTreeTest, ListRowsKeepDataChecksImagesAndColoursThroughASort) {
     EXPECT_EQ(h.events[1], "changed 2 4096->4098");  // selected
 }
 
+TEST_F(ListTreeTest, ClickingTheCurrentRowAgainKeepsItSelected) {
+    Host h;
+    drive(driver, h, [&] {
+        auto& l = h.list;
+        l.InsertColumn(0, "姓名", ui::LVCFMT_LEFT, 100);
+        l.InsertColumn(1, "角色", ui::LVCFMT_LEFT, 100);
+        for (int i = 0; i < 3; ++i) l.InsertItem(i, "row" + std::to_string(i));
+        l.UserClick(1);
+        l.UserClick(1);
+        EXPECT_EQ(l.GetSelectedItems(), std::vector<int>{1});
+        l.UserClick(1, 1);
+        EXPECT_EQ(l.GetSelectedItems(), std::vector<int>{1});
+    });
+}
+
 TEST_F(ListTreeTest, CheckingAnItemChecksItsWholeSubtree) {
     Host h;
     drive(driver, h, [&] {

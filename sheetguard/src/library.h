@@ -1,0 +1,50 @@
+#pragma once
+// The frame every export runs in: the library database object that lives for
+// one export call, the logged-in user, and the guard that keeps exceptions
+// inside the library.
+#include <utility>
+
+#include "dataaccess/ado_wrapper.h"
+#include "dbops/conn.h"
+
+namespace sheetguard {
+
+// Creates the library database object (closed) for one export call and frees it
+// when the scope ends; the data functions open it on first use.
+class LibraryDbScope {
+public:
+    LibraryDbScope();
+    ~LibraryDbScope();
+    LibraryDbScope(const LibraryDbScope&) = delete;
+    LibraryDbScope& operator=(const LibraryDbScope&) = delete;
+};
+
+void CreateLibraryDb();
+void FreeLibraryDb();
+
+// The library connection of the current call, opened when it is closed
+// (ok() false when it cannot be). Outside an export call: a connection that
+// lives as long as the returned object.
+dbops::Conn LibraryConn();
+
+// The logged-in user; 0 when none is stored or the stored id names no user.
+int ReadUID();
+
+template <class R, class F>
+R Guard(R onError, F&& body) noexcept {
+    try {
+        return std::forward<F>(body)();
+    } catch (...) {
+        return onError;
+    }
+}
+
+template <class F>
+void GuardVoid(F&& body) noexcept {
+    try {
+        std::forward<F>(body)();
+    } catch (...) {
+    }
+}
+
+}  // namespace sheetguard

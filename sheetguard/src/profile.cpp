@@ -1,0 +1,5 @@
+#include "dataaccess/profile.h"
+
+namespace dataaccess {
+const Profile& DeliverableProfile() { return profiles::Sheetguard; }
+}  // namespace dataaccess

@@ -1,0 +1,11 @@
+// The Sigil2000 build of the stamp module.
+#include "build.h"
+
+namespace sigil {
+
+const BuildTable& ThisBuild() {
+    static const BuildTable table{"Sigil2000", cad::Release::R2000, false};
+    return table;
+}
+
+}  // namespace sigil

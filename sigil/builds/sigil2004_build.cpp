@@ -1,0 +1,11 @@
+// The Sigil2004 build of the stamp module.
+#include "build.h"
+
+namespace sigil {
+
+const BuildTable& ThisBuild() {
+    static const BuildTable table{"Sigil2004", cad::Release::R2004, true};
+    return table;
+}
+
+}  // namespace sigil

@@ -1,0 +1,11 @@
+// The Sigil build of the stamp module.
+#include "build.h"
+
+namespace sigil {
+
+const BuildTable& ThisBuild() {
+    static const BuildTable table{"Sigil", cad::Release::R14, false};
+    return table;
+}
+
+}  // namespace sigil

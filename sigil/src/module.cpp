@@ -1,0 +1,270 @@
+#include "module.h"
+
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <filesystem>
+#include <map>
+#include <memory>
+
+#include "build.h"
+#include "cad/editor.h"
+#include "cad/modules.h"
+#include "cad/tables.h"
+#include "local_work.h"
+#include "messages.h"
+#include "win/paths.h"
+#include "win/registry.h"
+#include "workstation.h"
+
+extern char** environ;
+
+namespace sigil {
+
+namespace {
+
+namespace reg = win::reg;
+
+ModuleState g_state;
+
+// Children of the launchers, reaped when the next one starts and at unload,
+// so the host collects no zombies while it runs.
+std::vector<pid_t> g_launched;
+
+void reapLaunched() {
+    std::vector<pid_t> running;
+    for (pid_t pid : g_launched)
+        if (::waitpid(pid, nullptr, WNOHANG) == 0) running.push_back(pid);
+    g_launched = std::move(running);
+}
+
+cad::Editor* editor() { return cad::Editor::current(); }
+
+// Follows the working drawing: its path, its frames, and the copies made of
+// the user's saves.
+class myEditorReactor : public cad::EditorReactor {
+public:
+    void dwgFileOpened(cad::Database* db, const std::string& fileName) override {
+        if (!isWorking(db)) return;
+        if (fileName.find("acad.dwt") != std::string::npos)
+            g_state.currentDrawingPath.clear();
+        else
+            g_state.currentDrawingPath = fileName;
+        g_state.framesCollected = false;
+    }
+
+    void saveComplete(cad::Database* db, const std::string& actualName) override {
+        if (!isWorking(db)) return;
+        g_state.currentDrawingPath = actualName;
+        const bool autoSaved = IsAutoSaveFile(actualName);
+        const bool ownSave = ReadSaveAsFlag() == 1;
+        if (ownSave && !autoSaved) {
+            SetSaveAsFlag(0);
+            return;
+        }
+        if (!ownSave && !autoSaved) {
+            CopySavedToLocalWork(actualName);
+            if (!g_state.backupCopyPath.empty()) {
+                std::error_code ec;
+                std::filesystem::remove(g_state.backupCopyPath, ec);
+            }
+            return;
+        }
+        if (g_state.autoSave) BackupDrawingCopy(actualName, g_state.backupCopyPath);
+        SetSaveAsFlag(0);
+    }
+
+    void beginClose(cad::Database* db) override {
+        if (!isWorking(db)) return;
+        FreeFrameRecords();
+        FreeFrameEditCopies();
+    }
+
+    void sysVarChanged(const std::string&, bool) override {}
+
+private:
+    static bool isWorking(cad::Database* db) {
+        auto* ed = editor();
+        return ed && db && db == ed->database();
+    }
+};
+
+std::unique_ptr<myEditorReactor> g_reactor;
+
+// Commands whose work comes with later releases of the module: they keep the
+// command frame's layer handling so that locks survive them.
+void layerGuardedCommand() {
+    LayerStates states;
+    SaveLayerStates(states);
+    RestoreLayerStates(states);
+}
+void emptyCommand() {}
+
+struct CommandEntry {
+    const char* local;
+    const char* global;
+    int flags;
+    void (*handler)();
+};
+
+void zunroer() { LaunchBesideModule("Zunroer"); }
+void folio() { LaunchBesideModule("Folio"); }
+
+constexpr int kPickFirstRedraw = cad::ACRX_CMD_USEPICKSET | cad::ACRX_CMD_REDRAW;
+const CommandEntry kCommands[] = {
+    {"CSTAMP", "TOLVA_CSTAMP", cad::ACRX_CMD_MODAL, emptyCommand},
+    {"STAMP", "TOLVA_STAMP", cad::ACRX_CMD_MODAL, layerGuardedCommand},
+    {"FSTAMP", "TOLVA_FSTAMP", cad::ACRX_CMD_MODAL, layerGuardedCommand},
+    {"ZUNROER", "TOLVA_ZUNROER", cad::ACRX_CMD_MODAL, zunroer},
+    {"MSTAMP", "TOLVA_MSTAMP", kPickFirstRedraw, layerGuardedCommand},
+    {"Folio", "TOLVA_BOOKSHELF", cad::ACRX_CMD_MODAL, folio},
+    {"zCopy", "TOLVA_ZCOPY", kPickFirstRedraw, emptyCommand},
+};
+
+cad::SymbolTable* layerTable() {
+    auto* ed = editor();
+    auto* db = ed ? ed->database() : nullptr;
+    if (!db) return nullptr;
+    return db->table(cad::TableKind::Layer);
+}
+
+}  // namespace
+
+ModuleState& State() { return g_state; }
+
+void InitStampModule(void* /*appId*/) {
+    // COM and the common controls have no counterpart here.
+    g_state = ModuleState{};
+    g_state.modulePath = win::ModulePathOf(reinterpret_cast<const void*>(&InitStampModule));
+    const size_t slash = g_state.modulePath.find_last_of("\\/");
+    g_state.fileNamePos = slash == std::string::npos ? 0 : slash + 1;
+
+    auto* ed = editor();
+    if (!ed) return;
+    for (const auto& c : kCommands)
+        ed->commands().addCommand(kCommandGroup, c.global, c.local, c.flags, c.handler, -1);
+    ApplyAutoSaveSetting();
+    g_reactor = std::make_unique<myEditorReactor>();
+    ed->addReactor(g_reactor.get());
+}
+
+void UnloadStampModule() {
+    auto* ed = editor();
+    if (g_reactor) {
+        if (ed) ed->removeReactor(g_reactor.get());
+        g_reactor.reset();
+    }
+    FreeTemplateList();
+    if (ed) ed->commands().removeGroup(kCommandGroup);
+    if (ed && g_state.autoSave && g_state.saveTimeRemembered)
+        ed->sysvars().set("SAVETIME", static_cast<int>(g_state.previousSaveTime));
+    reapLaunched();
+}
+
+void ApplyAutoSaveSetting() {
+    if (!reg::KeyExists(reg::Hive::LocalMachine, kAutoSaveKey)) return;
+    if (auto on = reg::QueryString(reg::Hive::LocalMachine, kAutoSaveKey, "bAutoSave")) {
+        const int n = ReadNumberText(on->substr(0, 255));
+        if (n == 1) g_state.autoSave = true;
+        if (n == 0) g_state.autoSave = false;
+    } else {
+        g_state.autoSave = false;
+    }
+    int minutes = 5;
+    if (auto t = reg::QueryString(reg::Hive::LocalMachine, kAutoSaveKey, "ZunroSaveTime"))
+        minutes = ReadNumberText(t->substr(0, 255));
+    auto* ed = editor();
+    if (!ed) return;
+    if (auto current = ed->sysvars().getInt("SAVETIME")) {
+        g_state.previousSaveTime = static_cast<short>(*current);
+        g_state.saveTimeRemembered = true;
+        if (g_state.autoSave) ed->sysvars().set("SAVETIME", minutes);
+    }
+}
+
+std::string BesideModule(const std::string& fileName) {
+    return g_state.modulePath.substr(0, g_state.fileNamePos) + fileName;
+}
+
+void LaunchBesideModule(const char* program) {
+    reapLaunched();
+    if (g_state.fileNamePos == 0) return;  // without a folder there is no full path
+    const std::string path = BesideModule(program);
+    char* argv[] = {const_cast<char*>(path.c_str()), nullptr};
+    pid_t pid = 0;
+    if (::posix_spawn(&pid, path.c_str(), nullptr, nullptr, argv, environ) == 0) g_launched.push_back(pid);
+}
+
+void SaveLayerStates(LayerStates& states) {
+    auto* ed = editor();
+    if (!ed || !ed->database()) return;
+    auto* table = layerTable();
+    if (!table) {
+        ShowResMessage(nullptr, kMsgInternalError, kCaptionError);
+        return;
+    }
+    for (cad::Handle h : table->records) {
+        auto* layer = ed->database()->get<cad::LayerTableRecord>(h);
+        if (!layer) {
+            ShowResMessage(nullptr, kMsgInternalError, kCaptionError);
+            return;
+        }
+        states.names.push_back(layer->name);
+        states.locked.push_back(layer->isLocked() ? 1 : 0);
+        layer->flags &= ~4;
+    }
+}
+
+// By name, so that a layer deleted or added during the command leaves the
+// others restored.
+void RestoreLayerStates(const LayerStates& states) {
+    auto* ed = editor();
+    if (!ed || !ed->database()) return;
+    auto* table = layerTable();
+    if (!table) {
+        ShowResMessage(nullptr, kMsgInternalError, kCaptionError);
+        return;
+    }
+    std::map<std::string, bool> remembered;
+    for (size_t i = 0; i < states.names.size() && i < states.locked.size(); ++i)
+        remembered.emplace(states.names[i], states.locked[i] != 0);
+    for (cad::Handle h : table->records) {
+        auto* layer = ed->database()->get<cad::LayerTableRecord>(h);
+        if (!layer) continue;
+        auto it = remembered.find(layer->name);
+        if (it == remembered.end()) continue;
+        if (it->second)
+            layer->flags |= 4;
+        else
+            layer->flags &= ~4;
+    }
+}
+
+// The lists come with the frame and template commands; nothing is held yet.
+void FreeFrameRecords() {}
+void FreeFrameEditCopies() {}
+void FreeTemplateList() {}
+
+}  // namespace sigil
+
+extern "C" __attribute__((visibility("default"))) cad::AppRetCode acrxEntryPoint(cad::AppMsgCode msg, void* appId) {
+    try {
+        if (msg == cad::kInitAppMsg) {
+            if (auto* linker = cad::acrxDynamicLinker()) {
+                linker->unlockApplication(appId);
+                linker->registerAppMDIAware(appId);
+            }
+            sigil::InitStampModule(appId);
+        } else if (msg == cad::kUnloadAppMsg) {
+            sigil::UnloadStampModule();
+        }
+    } catch (...) {
+        // Start-up and unload have no failure path towards the host.
+    }
+    return cad::kRetOK;
+}
+
+extern "C" __attribute__((visibility("default"))) int acrxGetApiVersion() {
+    return cad::apiVersionOf(sigil::ThisBuild().release);
+}

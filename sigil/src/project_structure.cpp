@@ -1,0 +1,98 @@
+#include "project_structure.h"
+
+#include "dbops/base.h"
+#include "win/gbk.h"
+#include "workstation.h"
+
+namespace sigil {
+
+namespace {
+
+using dbops::stmt::IntOf;
+using dbops::stmt::Rows;
+using dbops::stmt::Text;
+
+std::optional<std::string> firstText(dbops::Conn& c, const std::string& sql, const adodb::Params& params) {
+    auto rows = Rows(c, sql, params, 1);
+    if (!rows || rows->empty()) return std::nullopt;
+    return Text((*rows)[0][0]);
+}
+
+}  // namespace
+
+int CollectProjectSet(dbops::Conn& c, int projectSet, int userId, std::vector<int>& out) {
+    if (projectSet == 0) return dbops::CollectUserOpenProjects(c, out, userId);
+    if (projectSet == 1) return dbops::CollectUserProjects(c, out, userId);
+    return dbops::CollectAllProjects(c, out);
+}
+
+void ApplyShowPrjNumber(int templateId, std::string& label) {
+    auto c = dbops::Conn::PerCall();
+    auto mode = firstText(c, "SELECT zusys_value FROM setupdesk WHERE zusys_name = 'ShowPrjNumber'", {});
+    if (!mode) return;
+    auto number = firstText(c, "SELECT prjnumber FROM projects WHERE id IN (SELECT pid FROM stemplates WHERE sid = ?)",
+                            {templateId});
+    if (!number) return;
+    std::string rewritten;
+    if (*mode == "01")
+        rewritten = label + "  [" + *number + "]";
+    else if (*mode == "10")
+        rewritten = "[" + *number + "]  " + label;
+    else
+        return;
+    label = win::gbkTruncate(rewritten, 259);
+}
+
+bool IsProjectNameHidden(int templateId) {
+    auto c = dbops::Conn::PerCall();
+    auto value = firstText(c, "SELECT zusys_value FROM setupdesk WHERE zusys_name = 'NoShowOnePrjName'", {});
+    if (!value || ReadNumberText(*value) != 1) return false;
+    auto rows = Rows(c, "SELECT pcode FROM project_levels WHERE ccode IN (SELECT pid FROM stemplates WHERE sid = ?)",
+                     {templateId}, 1);
+    return rows && !rows->empty() && IntOf((*rows)[0][0]) == 0;
+}
+
+void ReadTemplateProjectChildNumber(int templateId, std::string& text) {
+    auto c = dbops::Conn::PerCall();
+    auto rows = Rows(c, "SELECT prjchildnumber FROM projects WHERE id IN (SELECT pid FROM stemplates WHERE sid = ?)",
+                     {templateId}, 1);
+    if (!rows) return;
+    text = rows->empty() ? std::string() : win::gbkTruncate(Text((*rows)[0][0]), 259);
+}
+
+int GetParentProjectCode(int projectId) {
+    auto c = dbops::Conn::PerCall();
+    if (!c.ok()) return -1;
+    return dbops::GetParentProjectId(c, projectId);
+}
+
+bool ReadAllProjectNames(std::vector<std::string>& names) {
+    auto c = dbops::Conn::PerCall();
+    auto rows = Rows(c, "SELECT name FROM projects ORDER BY id", {}, 1);
+    if (!rows) return true;
+    names.clear();
+    for (const auto& r : *rows) {
+        std::string name = Text(r[0]);
+        names.push_back(name.empty() || name == " " ? std::string("没有项目名称") : name);
+    }
+    return true;
+}
+
+bool ReadUserOpenTreeProjects(int userId, std::vector<std::string>& names, std::vector<int>& ids) {
+    auto c = dbops::Conn::PerCall();
+    auto rows = Rows(c,
+                     "SELECT DISTINCT id, name FROM projects WHERE pstatus = 0 AND "
+                     "id IN (SELECT ccode FROM project_levels) AND "
+                     "id IN (SELECT pid FROM assign WHERE userid = ?) ORDER BY id",
+                     {userId}, 2);
+    if (!rows) return true;
+    names.clear();
+    ids.clear();
+    for (const auto& r : *rows) {
+        ids.push_back(IntOf(r[0]));
+        names.push_back(Text(r[1]));
+    }
+    return true;
+}
+
+}  // namespace sigil

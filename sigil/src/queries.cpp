@@ -1,0 +1,190 @@
+#include "queries.h"
+
+#include <algorithm>
+
+#include "dbops/base.h"
+#include "dbops/environment.h"
+#include "dbops/generic.h"
+#include "dbops/projects.h"
+#include "dbops/sigil_shared_rights.h"
+#include "win/gbk.h"
+#include "workstation.h"
+
+namespace sigil {
+
+namespace {
+
+using dbops::stmt::IntOf;
+using dbops::stmt::Rows;
+using dbops::stmt::Text;
+
+auto conn() { return dbops::Conn::PerCall(); }
+
+// The first value of the first row: -1 without database, 0 without row, 1.
+int firstValue(const std::string& sql, const adodb::Params& params, adodb::Variant& out) {
+    auto c = conn();
+    auto rows = Rows(c, sql, params, 1);
+    if (!rows) return -1;
+    if (rows->empty()) return 0;
+    out = (*rows)[0][0];
+    return 1;
+}
+
+}  // namespace
+
+int ReadUserFirstName(int userId, std::string& name) {
+    name.clear();
+    adodb::Variant v;
+    if (firstValue("SELECT firstname FROM users WHERE userid = ?", {userId}, v) != 1) return -1;
+    if (!v.IsNull()) name = win::gbkTruncate(Text(v), 55);
+    return 1;
+}
+
+int FetchUserFirstName(int userId, std::string& name) {
+    adodb::Variant v;
+    if (firstValue("SELECT firstname FROM users WHERE userid = ?", {userId}, v) != 1 || v.IsNull()) return -1;
+    name = Text(v);
+    return 1;
+}
+
+int GetUserIdByFirstName(const std::string& firstName) {
+    adodb::Variant v;
+    if (firstValue("SELECT userid FROM users WHERE firstname = ? ORDER BY userid", {firstName}, v) != 1)
+        return -1;
+    return IntOf(v);
+}
+
+int ReadAllUsers(std::vector<UserEntry>& users) {
+    users.clear();
+    auto c = conn();
+    auto rows = Rows(c, "SELECT userid, firstname, specialty, loginname FROM users ORDER BY userid", {}, 4);
+    if (!rows) return -1;
+    for (const auto& r : *rows)
+        users.push_back({IntOf(r[0]), win::gbkTruncate(Text(r[1]), 55), IntOf(r[2]), win::gbkTruncate(Text(r[3]), 51)});
+    return 0;
+}
+
+int UserHasRight(int userId, int rightId) {
+    auto c = conn();
+    const int n = dbops::CountUserRightRows(c, userId, rightId);
+    return n < 0 ? -1 : (n > 0 ? 1 : 0);
+}
+
+int ReadProjectStatus(int projectId) {
+    adodb::Variant v;
+    if (firstValue("SELECT pstatus FROM projects WHERE id = ?", {projectId}, v) != 1 || v.IsNull()) return -1;
+    return IntOf(v);
+}
+
+int IsUserInProject(int projectId, int userId) {
+    adodb::Variant v;
+    if (firstValue("SELECT COUNT(*) FROM assign WHERE pid = ? AND userid = ?", {projectId, userId}, v) != 1)
+        return -1;
+    return IntOf(v);
+}
+
+int GetStageUsers(int projectId, int stageId, std::vector<UserEntry>& users) {
+    const int specialty = ReadSpecialty();
+    auto c = conn();
+    auto rows = Rows(c, "SELECT userid FROM assign WHERE pid = ? AND wid = ? AND specialty = ?",
+                     {projectId, stageId, specialty}, 1);
+    if (!rows || rows->empty()) return 1;
+    for (const auto& r : *rows) {
+        UserEntry e;
+        e.id = IntOf(r[0]);
+        users.push_back(e);
+    }
+    return 0;
+}
+
+int GetStageUserNames(int templateId, const std::string& stageName, int /*userId*/, int specialty,
+                      std::string& names, unsigned size) {
+    if (stageName.empty() || size == 0) return -1;
+    auto c = conn();
+    auto rows = Rows(c,
+                     "SELECT firstname FROM users WHERE userid IN (SELECT userid FROM assign WHERE "
+                     "pid IN (SELECT pid FROM stemplates WHERE sid = ?) AND "
+                     "wid IN (SELECT id FROM wstage WHERE name = ?) AND specialty = ?) ORDER BY userid",
+                     {templateId, stageName, specialty}, 1);
+    if (!rows || rows->empty()) return -1;
+    for (const auto& r : *rows) {
+        const std::string piece = Text(r[0]) + " ";
+        // The caller's buffer keeps room for its terminating zero.
+        if (win::gbkLength(names) + win::gbkLength(piece) + 1 > size) break;
+        names += piece;
+    }
+    return 0;
+}
+
+int ReadWorkStages(std::vector<StageEntry>& stages) {
+    stages.clear();
+    auto c = conn();
+    auto rows = Rows(c, "SELECT * FROM wstage ORDER BY id", {}, 2);
+    if (!rows) return -1;
+    for (const auto& r : *rows) stages.push_back({IntOf(r[0]), win::gbkTruncate(Text(r[1]), 59)});
+    return 0;
+}
+
+int GetStageIdByAttrId(int attrId) {
+    adodb::Variant v;
+    if (firstValue("SELECT id FROM wstage WHERE attrid = ? ORDER BY id", {attrId}, v) != 1) return -1;
+    return IntOf(v);
+}
+
+void GetStageName(int stageId, std::string& name) {
+    adodb::Variant v;
+    if (firstValue("SELECT name FROM wstage WHERE id = ?", {stageId}, v) == 1 && !v.IsNull())
+        name = win::gbkTruncate(Text(v), 59);
+}
+
+bool GetDrawingRightUsers(int projectId, std::vector<int>& userIds, std::vector<int>& flags, int leaveOut) {
+    userIds.clear();
+    flags.clear();
+    auto c = conn();
+    auto members = Rows(c,
+                        "SELECT DISTINCT userid FROM assign WHERE pid = ? AND userid <> ? AND userid NOT IN "
+                        "(SELECT userid FROM users WHERE priority = 1) ORDER BY userid",
+                        {projectId, leaveOut}, 1);
+    if (!members) return false;
+    for (const auto& r : *members) {
+        userIds.push_back(IntOf(r[0]));
+        flags.push_back(0);
+    }
+    auto managers = Rows(c, "SELECT userid FROM users WHERE priority = 1 ORDER BY userid", {}, 1);
+    if (!managers) return false;
+    for (const auto& r : *managers) {
+        const int id = IntOf(r[0]);
+        if (id == leaveOut || std::find(userIds.begin(), userIds.end(), id) != userIds.end()) continue;
+        userIds.push_back(id);
+        flags.push_back(1);
+    }
+    return true;
+}
+
+bool ReadSetupdeskValue(const std::string& key, std::string& value) {
+    auto c = conn();
+    return dbops::ReadSetupdeskValue(c, key, value);
+}
+
+int ReadSetupdeskIntValue(const std::string& key) {
+    auto c = conn();
+    return dbops::ReadSetupdeskIntValue(c, key);
+}
+
+int IsProjChildNumberOn() {
+    auto c = conn();
+    return dbops::hasPrjChildNumber(c);
+}
+
+int IsShowPaperSypeOn() {
+    auto c = conn();
+    return dbops::IsDisPlayPaperSty(c);
+}
+
+void GetServerTimeStr(std::string& text) {
+    auto c = conn();
+    std::string t;
+    if (dbops::GetServerTimeStr(c, t) == 1) text = t.substr(0, 20);
+}
+
+}  // namespace sigil

@@ -1,0 +1,55 @@
+#include "workstation.h"
+
+#include <cctype>
+#include <cstdio>
+
+#include "dbops/environment.h"
+#include "win/registry.h"
+
+namespace sigil {
+
+namespace reg = win::reg;
+
+int ReadNumberText(const std::string& text) {
+    size_t i = 0;
+    while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i]))) ++i;
+    bool negative = false;
+    if (i < text.size() && (text[i] == '-' || text[i] == '+')) negative = text[i++] == '-';
+    long long n = 0;
+    for (; i < text.size() && std::isdigit(static_cast<unsigned char>(text[i])); ++i) {
+        n = n * 10 + (text[i] - '0');
+        if (n > 0x7fffffff) break;
+    }
+    return static_cast<int>(negative ? -n : n);
+}
+
+namespace {
+
+// A value missing under an existing key reads as 0, as does a missing key.
+int readDefault(const char* key, const char* name = "") {
+    if (!reg::KeyExists(reg::Hive::LocalMachine, key)) return 0;
+    auto text = reg::QueryString(reg::Hive::LocalMachine, key, name);
+    return text ? ReadNumberText(text->substr(0, 255)) : 0;
+}
+
+}  // namespace
+
+int ReadUID() {
+    auto conn = dbops::Conn::PerCall();
+    const int id = dbops::ReadUID(conn);
+    return id > 0 ? id : 0;
+}
+
+int ReadSpecialty() { return readDefault(dbops::kSpecialtyKey); }
+int ReadSaveAsFlag() { return readDefault(kSaveAsKey); }
+int ReadFstampOnLayer() { return readDefault(kConfigKey, "a_FstampOnlayer"); }
+
+void SetSaveAsFlag(int flag) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%d", flag);
+    reg::SetString(reg::Hive::LocalMachine, kSaveAsKey, "", text);
+}
+
+int GetZTempPath(unsigned size, std::string& path) { return dbops::GetZTempPath(size, path); }
+
+}  // namespace sigil

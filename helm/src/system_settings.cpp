@@ -56,6 +56,23 @@ long CSystemSettings::WriteRegInt(const std::string& name, int value) {
     return WriteRegString(name, std::to_string(value));
 }
 
+// --- login -------------------------------------------------------------------
+
+int CSystemSettings::checkUserLoginPwd(const std::string& loginName, const std::string& password) {
+    if (!g_dbConnection.EnsureOpen()) return -1;
+    dbops::Conn c = g_dbConnection.Use();
+    return dbops::checkUserLoginPwd(c, loginName, password);
+}
+
+int CSystemSettings::WriteUID(int userId) { return WriteRegInt("UID", userId) == dbops::kRegOk ? 1 : 0; }
+
+bool CSystemSettings::VerifyUser() {
+    std::string name;
+    if (!g_dbConnection.GetUserFirstName(m_nUserId, name)) return false;
+    m_strUserName = dbops::Trim(name);
+    return true;
+}
+
 // --- Setupdesk ---------------------------------------------------------------
 
 bool CSystemSettings::ReadSetupdeskValue(const std::string& name, std::string& value) {

@@ -71,6 +71,12 @@ public:
     // "month day year" as that day at 00:00:00; false for an empty text.
     static bool StringToTime(win::DateTime& time, const std::string& text);
 
+    // Login: the user id of the login name whose password matches, -1 otherwise;
+    // the id as UID (1 written, 0 failed); the current user's first name.
+    int checkUserLoginPwd(const std::string& loginName, const std::string& password);
+    int WriteUID(int userId);
+    bool VerifyUser();
+
     // Log.
     bool WriteLog(const std::string& operatorName, const std::string& operation,
                   const std::string& state, int kind, const std::string& projName);

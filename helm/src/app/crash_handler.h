@@ -1,0 +1,15 @@
+#pragma once
+// The program's crash report: on a fatal signal a folder under the user's
+// temp folder receives the signal and a backtrace, then the signal takes its
+// ordinary course.
+#include <string>
+
+namespace helmapp {
+
+// The folder that receives one sub-folder per crash.
+std::string CrashReportRoot(const std::string& appName);
+// Installs the handler for SIGSEGV, SIGABRT, SIGBUS, SIGFPE and SIGILL; true
+// when installed.
+bool InstallCrashHandler(const std::string& appName);
+
+}  // namespace helmapp

@@ -1,0 +1,29 @@
+#pragma once
+// The program's shell on a fresh catalog: users with chosen rights, the stored
+// user id, and the application object started and ended per test.
+#include <string>
+#include <vector>
+
+#include "helm_support.h"
+
+namespace ht {
+
+class ShellTest : public HelmTest {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // A user with a role of its own that holds the rights; priority 1 makes a
+    // system manager.
+    void addUser(int id, const std::string& login, const std::string& password,
+                 const std::string& firstName, const std::vector<int>& rights, int priority = 0,
+                 const std::vector<int>& specialities = {});
+    void storeUid(int id);
+    void clearUid();
+    std::string registryValue(const std::string& name);
+    // Starts the program's application object as the program does.
+    bool start();
+    void stop();
+};
+
+}  // namespace ht

@@ -161,3 +161,223 @@ VAULTDB_DECLARE(bool, LoadFileFromDatabase2,
                 (const char* table, const char* keyColumn1, const char* keyColumn2,
                  const char* blobColumn, int key1, int key2, const char* path, bool distributed,
                  const char* server))
+
+// Projects
+// Project tree walks, creation, states, records, deletion and assignments.
+
+namespace vaultdb {
+
+// An id with its name: children and siblings of a project here, and the
+// organisation lists.
+struct IdNameItem {
+    int id = 0;
+    std::string name;
+};
+
+struct ProjectInfo {
+    int id = 0;
+    std::string name;
+    std::string builderunit;
+    std::string PrjNumber;
+    int PStatus = 0;  // 0 in progress, 1 finished, 2 finished and moved out
+    std::string BeginTime;  // "%d年%d月%d日"
+    int Manager = 0;
+    int organizer = 0;
+    int type = 0;
+    int basetype = 0;
+    int structtype = 0;
+    std::string marks;
+    std::string prjChildNumber;  // read only when ProjChildNumber is 1
+};
+
+struct AssignInfo {
+    int pid = 0;
+    int userid = 0;
+    int wid = 0;
+    int specialty = 0;
+    std::string remark;
+};
+
+}  // namespace vaultdb
+
+// Walks of the project tree and the document catalogues. Outputs are appended
+// to, except getccodeTree's clause.
+VAULTDB_DECLARE(int, getParentProject, (int projectId))
+VAULTDB_DECLARE(int, getProjNames, (int projectId, std::string& path))
+VAULTDB_DECLARE(int, getChildCcode, (int projectId, std::vector<int>& codes))
+VAULTDB_DECLARE(int, getChildPrj,
+                (int projectId, std::string& pidCondition, std::string& idCondition,
+                 std::string& ccodeCondition, std::string& drfilesCondition,
+                 std::string& otherPidCondition))
+VAULTDB_DECLARE(int, getMultiLevelPrjIDs,
+                (const std::vector<unsigned>& projectIds, std::vector<unsigned>& withAncestors))
+VAULTDB_DECLARE(int, getNeedFids, (int sourceId, std::vector<unsigned>& fids))
+VAULTDB_DECLARE(int, getDocDiectory, (std::vector<std::string>& names, long catalogueId))
+VAULTDB_DECLARE(int, getccodeTree, (const std::string& query, std::string& clause))
+
+// Creation, state and rollback. Fees are given in ten thousand yuan.
+VAULTDB_DECLARE(int, addNewPrj,
+                (bool isChild, int parentId, const char* name, const char* prjNumber, int manager,
+                 int year, int month, int day, const char* builderUnit, int organizer, int type,
+                 float charge, float noCharge, int upLevels, int downLevels, float upFloor,
+                 float downFloor, float upArea, float downArea, const char* marks, int baseType,
+                 int structType, int storageServer, const char* childNumber,
+                 bool writeChildNumber))
+VAULTDB_DECLARE(void, rollAddPrjData, (int projectId))
+VAULTDB_DECLARE(int, changePrjStates, (const std::vector<unsigned>& projectIds, int state))
+VAULTDB_DECLARE(void, setDefaultPrjRight, (int projectId))
+VAULTDB_DECLARE(int, hasPrjExist, (int parentId, const char* name))
+VAULTDB_DECLARE(int, hasPrjChildNumber, ())
+VAULTDB_DECLARE(int, isHaveSchedualeItem, ())
+VAULTDB_DECLARE(int, CheckProjectBackup, (int projectId, std::string& serial))
+VAULTDB_DECLARE(int, hasStatPrj, (int userId, int projectId))
+
+// Records, names, neighbours and the deletion (file mode < 0 deletes the
+// drawing rows too).
+VAULTDB_DECLARE(int, deleteProject, (int projectId, int fileMode))
+VAULTDB_DECLARE(int, getProject, (int projectId, vaultdb::ProjectInfo& info))
+VAULTDB_DECLARE(int, getProjectName, (int projectId, std::string& name))
+VAULTDB_DECLARE(int, getProjectTypename, (int typeId, std::string& name))
+VAULTDB_DECLARE(int, getBasetypeName, (int typeId, std::string& name))
+VAULTDB_DECLARE(int, getStructtypeName, (int typeId, std::string& name))
+VAULTDB_DECLARE(int, getProjectStatus, (int projectId))
+VAULTDB_DECLARE(int, getSiblingProjects, (int code, std::vector<vaultdb::IdNameItem>& list))
+VAULTDB_DECLARE(int, getChildProjects, (int parentCode, std::vector<vaultdb::IdNameItem>& list))
+VAULTDB_DECLARE(int, getParentPrjName,
+                (int code, std::string& text, bool ownName, const char* fallback))
+VAULTDB_DECLARE(int, getOrganizerPID, (std::vector<int>& projectIds, int userId))
+VAULTDB_DECLARE(int, GetMax1, ())
+VAULTDB_DECLARE(double, GetMax2, ())
+VAULTDB_DECLARE(double, GetMax3, ())
+
+// Assignments and work stages.
+VAULTDB_DECLARE(int, getAssignProject, (int projectId, std::vector<vaultdb::AssignInfo>& list))
+VAULTDB_DECLARE(int, getAssignByStampPrj,
+                (int pseudoProjectId, std::vector<vaultdb::AssignInfo>& list))
+VAULTDB_DECLARE(int, getWStageName, (int stageId, std::string& name))
+
+// Organisation
+// Departments, specialities and users; the rights tree; roles and groups;
+// distributed storage servers; design fees; staff statistics; title-block
+// templates.
+
+namespace vaultdb {
+
+struct UserNameItem {
+    int userid = 0;
+    std::string firstname;
+};
+
+struct RightInfo {
+    int id = 0;
+    std::string name;
+    std::string remark;
+    int pid = 0;  // 0 at the top of the tree
+};
+
+struct RoleInfo {
+    int id = 0;
+    std::string name;
+    std::string remark;
+};
+
+struct GroupInfo {
+    int id = 0;
+    std::string name;
+    std::string remark;
+};
+
+struct StampTemplateItem {
+    int sid = 0;
+    std::string sname;
+    int tag = 0;  // 0 a library template, 1 a project's copy
+    int pid = 0;
+    int sfid = 0;
+};
+
+}  // namespace vaultdb
+
+// Lists: the number of rows, 0 none, -1 failure. Only getProjectUsers appends
+// (and lists users who have left).
+VAULTDB_DECLARE(int, getDepartments, (std::vector<vaultdb::IdNameItem>& list))
+VAULTDB_DECLARE(int, getSpecialities, (std::vector<vaultdb::IdNameItem>& list))
+VAULTDB_DECLARE(int, getDepartmentUsers,
+                (std::vector<vaultdb::IdNameItem>& list, int departmentId))
+VAULTDB_DECLARE(int, getSpecUsers,
+                (std::vector<vaultdb::IdNameItem>& list, std::string specialityName))
+VAULTDB_DECLARE(int, getUsersOfSpecAndDepartment,
+                (std::vector<vaultdb::IdNameItem>& list, std::string specialityName,
+                 int departmentId))
+VAULTDB_DECLARE(int, getProjectUsers, (std::vector<vaultdb::IdNameItem>& list, int projectId))
+VAULTDB_DECLARE(int, getAllUsers, (std::vector<vaultdb::UserNameItem>& list))
+
+// The rights tree (right 85 is never listed) and the existence checks.
+VAULTDB_DECLARE(int, getAllRights, (std::vector<vaultdb::RightInfo>& list))
+VAULTDB_DECLARE(int, getRootRights, (std::vector<vaultdb::RightInfo>& list))
+VAULTDB_DECLARE(int, getChildRights, (int parentRight, std::vector<vaultdb::RightInfo>& list))
+VAULTDB_DECLARE(int, getRightDesc, (int right, std::string& remark))
+VAULTDB_DECLARE(int, getParentRights, (int right, int& parent))
+VAULTDB_DECLARE(int, isExistRight, (int right))
+VAULTDB_DECLARE(int, isExistUser, (int userId))
+VAULTDB_DECLARE(int, checkProjCreater, (int userId))
+VAULTDB_DECLARE(int, IsPrjManager, (int userId, int projectId))
+
+// Roles and groups. Writers: 0 done, -1 failed with nothing changed; addRole
+// gives the new id.
+VAULTDB_DECLARE(int, isExistRole, (int roleId))
+VAULTDB_DECLARE(int, isExistRolename, (std::string name))
+VAULTDB_DECLARE(int, isExistGroup, (int groupId))
+VAULTDB_DECLARE(int, isExistGroupname, (std::string name))
+VAULTDB_DECLARE(int, isExistRoleUser, (int roleId, int userId))
+VAULTDB_DECLARE(int, isSysRole, (int roleId))
+VAULTDB_DECLARE(int, getRole, (int roleId, std::string& name, std::string& remark))
+VAULTDB_DECLARE(int, getGroup, (int groupId, std::string& name, std::string& remark))
+VAULTDB_DECLARE(int, getRoleID, (std::string name))
+VAULTDB_DECLARE(int, getAllRoles, (std::vector<vaultdb::RoleInfo>& list))
+VAULTDB_DECLARE(int, getAllGroups, (std::vector<vaultdb::GroupInfo>& list))
+VAULTDB_DECLARE(int, getRoleOfUser, (int userId, std::vector<vaultdb::RoleInfo>& list))
+VAULTDB_DECLARE(int, getGroupRoles, (int groupId, std::vector<vaultdb::RoleInfo>& list))
+VAULTDB_DECLARE(int, getRoleUsers, (int roleId, std::vector<int>& userIds))
+VAULTDB_DECLARE(int, getRoleRight, (int roleId, std::vector<int>& rightIds))
+VAULTDB_DECLARE(int, addRole, (const std::string& name, const std::string& remark))
+VAULTDB_DECLARE(int, delRole, (int roleId))
+VAULTDB_DECLARE(int, delGroup, (int groupId))
+VAULTDB_DECLARE(int, addRole2User, (int roleId, int userId))
+VAULTDB_DECLARE(int, addMultiRole2User, (std::vector<unsigned>& roleIds, int userId))
+VAULTDB_DECLARE(int, addRole2Group, (int roleId, int groupId))
+VAULTDB_DECLARE(int, addRights2Role, (std::vector<int>& rightIds, int roleId))
+
+// Distributed storage servers. Server rows: "%d^%s^%s^%s" (long form) or
+// "%d^%s(%s)", appended. checkDBExist takes a complete connection string.
+VAULTDB_DECLARE(int, hasLinkDataBase, ())
+VAULTDB_DECLARE(int, getDbconfig, (std::vector<std::string>& rows, bool longForm))
+VAULTDB_DECLARE(int, updatedbconfigTable,
+                (bool isNew, int id, const char* address, const char* name, const char* remark))
+VAULTDB_DECLARE(int, checkDBExist, (const char* connectionString))
+VAULTDB_DECLARE(int, checkRecordExist, (const char* address))
+VAULTDB_DECLARE(int, hasUseInPrj, (const char* address))
+VAULTDB_DECLARE(int, getParentdbLinkId, (int projectId))
+VAULTDB_DECLARE(int, getDbLinkName, (int projectId, std::string& name))
+
+// Design fees: totals in yuan, typed amounts in ten thousand yuan. The writers
+// move the amounts on the stored totals in the payment's transaction.
+VAULTDB_DECLARE(int, getPrjAtt,
+                (int projectId, std::string& builderUnit, std::string& name,
+                 std::string& number, double& charge, double& nocharge))
+VAULTDB_DECLARE(int, getAccounts, (int projectId, std::vector<std::string>& rows))
+VAULTDB_DECLARE(int, updateAccountTable,
+                (bool isNew, int& paymentId, int projectId, win::DateTime date,
+                 const char* amount, int userId, double charge, double nocharge))
+VAULTDB_DECLARE(int, deleteAccountTable,
+                (int projectId, int paymentId, double charge, double nocharge))
+
+// Staff statistic rows of a project, appended (fields joined by ",").
+VAULTDB_DECLARE(int, statUsersRcd,
+                (std::vector<std::string>& rows, int projectId, bool loginName,
+                 bool speciality, bool projectCount, bool allProjects, bool workStage,
+                 bool drawingCount))
+
+// Title-block templates.
+VAULTDB_DECLARE(int, getStamplateAtt, (std::vector<vaultdb::StampTemplateItem>& list))
+VAULTDB_DECLARE(bool, getStampName, (int projectId, std::string& name))
+VAULTDB_DECLARE(int, GetPrjSfid, (int projectId))

@@ -1,0 +1,29 @@
+#pragma once
+// The staff statistic of a project: one comma-separated text row per
+// assignment of each user of the project.
+#include <string>
+#include <vector>
+
+#include "dbops/conn.h"
+
+namespace dbops {
+
+// Which fields a row carries beside the first name, in row order.
+struct StaffRowFields {
+    bool loginName = false;     // flag 1
+    bool speciality = false;    // flag 2
+    bool projectCount = false;  // flag 3
+    bool allProjects = false;   // flag 4: every project of each user, ending with its name
+    bool workStage = false;     // flag 5
+    bool drawingCount = false;  // flag 6
+};
+
+// Appends the rows; 1 when every row was produced, 0 on a failed query (the
+// rows appended until then stay).
+int statUsersRcd(Conn& c, std::vector<std::string>& rows, int projectId,
+                 const StaffRowFields& fields);
+
+// The file extension that counts as a drawing in the statistic.
+inline constexpr const char* kDrawingExtension = "dxf";
+
+}  // namespace dbops

@@ -1,0 +1,280 @@
+#include "dbops/project_records.h"
+
+#include <cstdio>
+
+#include "dataaccess/ado_wrapper.h"
+#include "dbops/base.h"
+#include "dbops/generic.h"
+#include "dbops/project_paths.h"
+#include "dbops/stored_files.h"
+
+namespace dbops {
+
+namespace {
+
+using stmt::IntOf;
+using stmt::Text;
+
+int nameLookup(Conn& c, const char* sql, int id, std::string& name, bool clearFirst) {
+    if (clearFirst) name.clear();
+    auto rows = stmt::Rows(c, sql, {id}, 1);
+    if (!rows) return -1;
+    if (rows->empty()) return 0;
+    name = Text((*rows)[0][0]);
+    return 1;
+}
+
+int idNameList(Conn& c, const std::string& sql, const adodb::Params& params,
+               std::vector<IdNameItem>& list) {
+    list.clear();
+    auto rows = stmt::Rows(c, sql, params, 2);
+    if (!rows) return -1;
+    for (auto& r : *rows) list.push_back(IdNameItem{IntOf(r[0]), Text(r[1])});
+    return static_cast<int>(rows->size());
+}
+
+// The step text with the set's conditions in place of its tokens.
+std::string expand(std::string sql, const ProjectConditions& set) {
+    const std::pair<const char*, const std::string*> tokens[] = {
+        {"{pid}", &set.pid}, {"{id}", &set.id}, {"{ccode}", &set.ccode}, {"{drfiles}", &set.drfiles}};
+    for (auto& [token, condition] : tokens) {
+        const std::string term = "(" + *condition + ")";
+        for (size_t at = sql.find(token); at != std::string::npos; at = sql.find(token, at + term.size()))
+            sql.replace(at, std::string(token).size(), term);
+    }
+    return sql;
+}
+
+bool runSteps(Conn& c, const std::vector<CascadeStep>& steps, const ProjectConditions& set,
+              const adodb::Params& params = {}) {
+    for (const auto& step : steps)
+        if (!stmt::Run(c, expand(step.sql, set), params) && step.required) return false;
+    return true;
+}
+
+std::optional<std::vector<unsigned>> ids(Conn& c, const std::string& sql) {
+    auto rows = stmt::Rows(c, sql, {}, 1);
+    if (!rows) return std::nullopt;
+    std::vector<unsigned> out;
+    for (auto& r : *rows)
+        if (!r[0].IsNull()) out.push_back(static_cast<unsigned>(IntOf(r[0])));
+    return out;
+}
+
+bool runOnServer(dataaccess::CAdoDatabase& dist, const std::vector<std::string>& statements,
+                 const std::vector<unsigned>& keys) {
+    for (unsigned key : keys)
+        for (const auto& sql : statements)
+            if (!dist.Execute(sql, {static_cast<int>(key)})) return false;
+    return true;
+}
+
+}  // namespace
+
+int getProject(Conn& c, int projectId, ProjectInfo& info) {
+    const bool childNumber = hasPrjChildNumber(c) == 1;
+    std::string sql =
+        "SELECT id, name, prjnumber, pstatus, manager, begintime, builderunit, organizer, type, "
+        "marks, basetype, structtype, md_status";
+    if (childNumber) sql += ", prjchildnumber";
+    sql += " FROM projects WHERE id = ?";
+    auto rows = stmt::Rows(c, sql, {projectId}, childNumber ? 14 : 13);
+    if (!rows) return -1;
+    if (rows->empty()) return 0;
+    const auto& r = (*rows)[0];
+    info.id = projectId;
+    info.name = Text(r[1]);
+    info.PrjNumber = Text(r[2]);
+    const int status = IntOf(r[3]);
+    info.PStatus = status == 1 && IntOf(r[12]) == 1 ? 2 : status;
+    info.Manager = IntOf(r[4]);
+    info.BeginTime.clear();
+    if (r[5].vt() == adodb::VT_DATE) {
+        const win::DateTime& d = r[5].AsDate();
+        char text[64];
+        std::snprintf(text, sizeof text, "%d年%d月%d日", d.year, d.month, d.day);
+        info.BeginTime = text;
+    } else if (!r[5].IsNull() && r[5].vt() != adodb::VT_EMPTY) {
+        if (auto d = win::DateTime::Parse(Text(r[5]))) {
+            char text[64];
+            std::snprintf(text, sizeof text, "%d年%d月%d日", d->year, d->month, d->day);
+            info.BeginTime = text;
+        }
+    }
+    info.builderunit = Text(r[6]);
+    info.organizer = IntOf(r[7]);
+    info.type = IntOf(r[8]);
+    info.marks = Text(r[9]);
+    info.basetype = IntOf(r[10]);
+    info.structtype = IntOf(r[11]);
+    if (childNumber) info.prjChildNumber = Text(r[13]);
+    return 1;
+}
+
+int getProjectName(Conn& c, int projectId, std::string& name) {
+    return nameLookup(c, "SELECT name FROM projects WHERE id = ?", projectId, name, true);
+}
+int getProjectTypename(Conn& c, int typeId, std::string& name) {
+    return nameLookup(c, "SELECT name FROM projecttype WHERE id = ?", typeId, name, false);
+}
+int getBasetypeName(Conn& c, int typeId, std::string& name) {
+    return nameLookup(c, "SELECT name FROM basetype WHERE id = ?", typeId, name, false);
+}
+int getStructtypeName(Conn& c, int typeId, std::string& name) {
+    return nameLookup(c, "SELECT name FROM structtype WHERE id = ?", typeId, name, false);
+}
+
+int getChildProjects(Conn& c, int parentCode, std::vector<IdNameItem>& list) {
+    return idNameList(c, "SELECT ccode, name FROM project_levels WHERE pcode = ?", {parentCode},
+                      list);
+}
+
+int getSiblingProjects(Conn& c, int code, std::vector<IdNameItem>& list) {
+    return idNameList(c,
+                      "SELECT ccode, name FROM project_levels WHERE pcode IN "
+                      "(SELECT pcode FROM project_levels WHERE ccode = ?) AND ccode <> ?",
+                      {code, code}, list);
+}
+
+int getParentPrjName(Conn& c, int code, std::string& text, bool ownName,
+                     const std::string& fallback) {
+    auto rows = stmt::Rows(c, "SELECT pcode, name FROM project_levels WHERE ccode = ?", {code}, 2);
+    if (!rows) return -1;
+    int parent = 0;
+    std::string name;
+    if (!rows->empty()) {
+        parent = IntOf((*rows)[0][0]);
+        name = Text((*rows)[0][1]);
+    }
+    if (!ownName && parent != 0) {
+        auto up = stmt::Rows(c, "SELECT name FROM project_levels WHERE ccode = ?", {parent}, 1);
+        if (!up) return -1;
+        if (!up->empty()) name = Text((*up)[0][0]);
+    }
+    text += name.empty() ? fallback : name;
+    return 1;
+}
+
+int getOrganizerPID(Conn& c, std::vector<int>& projectIds, int userId) {
+    auto rows = stmt::Rows(c, "SELECT id FROM projects WHERE organizer = ?", {userId}, 1);
+    if (!rows) return -1;
+    for (auto& r : *rows) projectIds.push_back(IntOf(r[0]));
+    return static_cast<int>(rows->size());
+}
+
+ProjectCascade LibraryProjectCascade(int fileMode) {
+    ProjectCascade k;
+    k.first = {{"DELETE FROM assign WHERE {pid}"}};
+    k.perProject = {
+        {"DELETE FROM STAttribute WHERE sid IN (SELECT sid FROM STemplates WHERE pid = ?)"},
+        {"DELETE FROM DocFiles WHERE cid IN (SELECT cid FROM DocCatalogs WHERE pid = ?)"}};
+    k.perProjectAfter = {{"DELETE FROM STemplates WHERE pid = ?"},
+                         {"DELETE FROM DocCatalogs WHERE pid = ?"}};
+    k.projects = {{"DELETE FROM projects WHERE {id}"},
+                  {"DELETE FROM DrTempFiles WHERE {pid}"},
+                  {"DELETE FROM project_account WHERE {pid}"},
+                  {"DELETE FROM project_levels WHERE {ccode}"}};
+    k.files = {
+        {"DELETE FROM DrFilexref WHERE flag = 0 AND fid IN (SELECT fid FROM drfiles WHERE {drfiles})"},
+        {"DELETE FROM DrFilexref WHERE flag = 1 AND fid IN "
+         "(SELECT srcfid FROM drfiles WHERE {drfiles})"},
+        {"DELETE FROM DrFileHistory WHERE fid IN (SELECT fid FROM drfiles WHERE {drfiles})"},
+        {"DELETE FROM DrSrcFiles WHERE id IN (SELECT srcfid FROM drfiles WHERE {drfiles})"},
+        {"DELETE FROM DrFiles WHERE {pid}"},
+        {"DELETE FROM DrAttributes WHERE {pid}"}};
+    k.last = {
+        {"DELETE FROM intermsg_files WHERE msgid IN (SELECT id FROM intermsg WHERE {pid})"},
+        {"DELETE FROM intermsg_dests WHERE msgid IN (SELECT id FROM intermsg WHERE {pid})"},
+        {"DELETE FROM intermsg WHERE {pid}"},
+        {"DELETE FROM project_rights WHERE {pid}"},
+        {"DELETE FROM plan_summary WHERE {id}"},
+        {"DELETE FROM PLAN_DETAILS WHERE {id}"}};
+    k.drawingIdsQuery = "SELECT fid FROM drfiles WHERE {drfiles}";
+    k.sourceIdsQuery = "SELECT srcfid FROM drfiles WHERE {drfiles} AND srcfid IS NOT NULL";
+    k.perDrawingOnServer = {"DELETE FROM DrFileHistory WHERE fid = ?"};
+    k.perSourceOnServer = {"DELETE FROM DrSrcFiles WHERE id = ?"};
+    k.deleteFiles = fileMode < 0;
+    return k;
+}
+
+int DeleteProjectCascade(Conn& c, int projectId, const ProjectCascade& k) {
+    if (!c.ok()) return -1;
+    std::string server;
+    const bool onServer = k.deleteFiles && isdbLinkServer(c, projectId, server, true) == 1;
+
+    ProjectConditions set;
+    getChildPrj(c, projectId, set);
+
+    // Read before anything goes: the storage server is cleaned after the main
+    // commit, when the rows that name its contents are gone.
+    std::vector<unsigned> drawings, sources;
+    if (onServer) {
+        auto d = ids(c, expand(k.drawingIdsQuery, set));
+        auto s = ids(c, expand(k.sourceIdsQuery, set));
+        if (!d || !s) return -1;
+        drawings = std::move(*d);
+        sources = std::move(*s);
+    }
+
+    stmt::Transaction t(c);
+    if (!t.begun()) return -1;
+    if (k.confirm)
+        if (int refused = k.confirm(c); refused != 0) return refused;
+    if (!runSteps(c, k.first, set)) return -1;
+
+    auto projects = ids(c, expand("SELECT id FROM projects WHERE {id}", set));
+    if (!projects) return -1;
+    for (const auto* steps : {&k.perProject, &k.perProjectAfter})
+        for (unsigned id : *projects)
+            if (!runSteps(c, *steps, set, {static_cast<int>(id)})) return -1;
+    if (!runSteps(c, k.projects, set)) return -1;
+    if (k.deleteFiles && !runSteps(c, k.files, set)) return -1;
+    if (!runSteps(c, k.last, set)) return -1;
+
+    // The storage server must be reachable and in a transaction before the
+    // main deletion is committed, so a server that is down changes nothing.
+    dataaccess::CAdoDatabase dist;
+    bool distBegun = false;
+    if (onServer) {
+        if (!OpenStorageServer(c, dist, server)) {
+            if (k.serverUnreachable) k.serverUnreachable(server);
+            return -1;
+        }
+        try {
+            dist.GetConnection()->BeginTrans();
+            distBegun = true;
+        } catch (const adodb::ComError&) {
+            if (k.serverUnreachable) k.serverUnreachable(server);
+            dist.Close();
+            return -1;
+        }
+    }
+    if (!t.commit()) {
+        if (distBegun) {
+            try {
+                dist.GetConnection()->RollbackTrans();
+            } catch (const adodb::ComError&) {
+            }
+            dist.Close();
+        }
+        return -1;
+    }
+    if (!onServer) return 1;
+
+    // The deletion stands from here on; what fails on the server is left there.
+    bool done = runOnServer(dist, k.perDrawingOnServer, drawings) &&
+                runOnServer(dist, k.perSourceOnServer, sources);
+    try {
+        if (done)
+            dist.GetConnection()->CommitTrans();
+        else
+            dist.GetConnection()->RollbackTrans();
+    } catch (const adodb::ComError&) {
+        done = false;
+    }
+    dist.Close();
+    if (!done && k.orphaned) k.orphaned(server, drawings);
+    return 1;
+}
+
+}  // namespace dbops

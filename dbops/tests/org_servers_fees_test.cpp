@@ -1,0 +1,163 @@
+// Distributed storage servers and design-fee accounts.
+#include <gtest/gtest.h>
+
+#include "base_support.h"
+#include "dataaccess/connection_settings.h"
+#include "dbops/fees.h"
+#include "dbops/servers.h"
+
+namespace {
+
+using bt::CatalogTest;
+
+class Servers : public CatalogTest {};
+
+TEST_P(Servers, ChangingAnAddressMovesItsProjectsInOneStep) {
+    ASSERT_EQ(dbops::updatedbconfigTable(conn(), true, 3, "10.0.0.3", "Store", ""), 1);
+    for (int p : {1, 2})
+        exec("INSERT INTO projects (id, name, db_status, db_sn) VALUES (?, 'P', 1, '10.0.0.3')",
+             {p});
+    exec("INSERT INTO projects (id, name, db_status, db_sn) VALUES (3, 'Main', 0, '')");
+    EXPECT_EQ(dbops::getParentdbLinkId(conn(), 1), 3);
+    EXPECT_EQ(dbops::getParentdbLinkId(conn(), 3), 0);
+
+    ASSERT_EQ(dbops::updatedbconfigTable(conn(), false, 3, "10.0.0.9", "Store2", "moved"), 1);
+    EXPECT_EQ(count("projects", "db_sn = '10.0.0.9'"), 2);
+    EXPECT_EQ(dbops::getParentdbLinkId(conn(), 2), 3);
+    EXPECT_EQ(dbops::hasUseInPrj(conn(), "10.0.0.3"), 1);
+    EXPECT_EQ(dbops::hasUseInPrj(conn(), "10.0.0.9"), 0);
+
+    // An id without a row, and a taken id: nothing changes.
+    EXPECT_EQ(dbops::updatedbconfigTable(conn(), false, 4, "10.0.0.1", "X", ""), 0);
+    EXPECT_EQ(dbops::updatedbconfigTable(conn(), true, 3, "10.0.0.1", "X", ""), 0);
+    std::vector<std::string> rows;
+    EXPECT_EQ(dbops::getDbconfig(conn(), rows, true), 1);
+    EXPECT_EQ(rows, std::vector<std::string>{"3^10.0.0.9^Store2^moved"});
+    EXPECT_EQ(count("projects", "db_sn = '10.0.0.9'"), 2);
+}
+
+TEST_P(Servers, CheckDBExistWantsBothDistributedTables) {
+    const bool sqlite = GetParam() == zt::EngineKind::Sqlite;
+    ASSERT_TRUE(catalog_->addDistributedServer("store1"));
+    const std::string server = sqlite ? std::string("store1") : catalog_->server();
+    std::string ready;
+    ASSERT_EQ(dataaccess::BuildDistributedConnectString(ready, server), 1);
+    EXPECT_EQ(dbops::checkDBExist(ready), 1);
+
+    // The same server with a catalog that lacks the tables, then one that is not there.
+    std::string bare = ready;
+    if (sqlite) {
+        ASSERT_TRUE(catalog_->addDistributedServer("store2"));
+        ASSERT_EQ(dataaccess::BuildDistributedConnectString(bare, "store2"), 1);
+        dataaccess::CAdoDatabase db;
+        ASSERT_TRUE(db.Open(bare));
+        ASSERT_TRUE(db.Execute("DROP TABLE drsrcfiles"));
+        db.Close();
+    } else {
+        const auto at = bare.find("Zunro_distributed");
+        ASSERT_NE(at, std::string::npos) << "catalog name in the connection string";
+        bare.replace(at, std::string("Zunro_distributed").size(), "postgres");
+    }
+    EXPECT_EQ(dbops::checkDBExist(bare), 0);
+    std::string missing;
+    ASSERT_EQ(dataaccess::BuildDistributedConnectString(missing, sqlite ? "store9" : server), 1);
+    if (!sqlite) missing.replace(missing.find("Zunro_distributed"), 17, "zunro_no_such_db");
+    EXPECT_EQ(dbops::checkDBExist(missing), 0);
+    EXPECT_EQ(dbops::checkDBExist("not a connection string"), 0);
+}
+
+class Fees : public CatalogTest {
+protected:
+    void SetUp() override {
+        CatalogTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        exec("INSERT INTO projects (id, name, builderunit, prjnumber, charge, nocharge) "
+             "VALUES (5, 'Tower', 'Client Co', 'T-5', 0, 30000)");
+    }
+    std::pair<double, double> totals() {
+        std::string u, n, r;
+        double c = -1, o = -1;
+        EXPECT_EQ(dbops::getPrjAtt(conn(), 5, u, n, r, c, o), 1);
+        return {c, o};
+    }
+    // The stored amount of the payment; -1 without one.
+    double money(int id) {
+        auto v = column("SELECT money FROM project_account WHERE pid = 5 AND id = ?", {id});
+        return v.size() == 1 ? std::stod(v[0]) : -1;
+    }
+};
+
+TEST_P(Fees, PaymentsMoveTheStoredTotalsOnAddChangeAndDelete) {
+    const win::DateTime day{2004, 3, 5, 14, 30};
+    int id = 0;
+    // The totals the caller passes are stale on purpose: the stored ones move.
+    ASSERT_EQ(dbops::updateAccountTable(conn(), true, id, 5, day, "1.5", 1, 111, 222), 1);
+    EXPECT_EQ(id, 1);
+    EXPECT_EQ(money(1), 15000.0);
+    EXPECT_EQ(totals(), std::make_pair(15000.0, 15000.0));
+
+    std::vector<std::string> rows;
+    ASSERT_EQ(dbops::getAccounts(conn(), 5, rows), 1);
+    EXPECT_EQ(rows, std::vector<std::string>{"1^1.500^系统管理员^2004年3月5日"});
+
+    ASSERT_EQ(dbops::updateAccountTable(conn(), true, id, 5, day, "0.25abc", 1, 0, 0), 1);
+    EXPECT_EQ(id, 2);
+    EXPECT_EQ(totals(), std::make_pair(17500.0, 12500.0));
+
+    id = 1;
+    ASSERT_EQ(dbops::updateAccountTable(conn(), false, id, 5, win::DateTime{2004, 3, 1}, "2", 1,
+                                        0, 0),
+              1);
+    EXPECT_EQ(money(1), 20000.0);
+    EXPECT_EQ(count("project_account", "id = 1 AND pid = 5 AND dtime = ?",
+                    {win::DateTime{2004, 3, 1}}),
+              1);
+    EXPECT_EQ(totals(), std::make_pair(22500.0, 7500.0));
+
+    ASSERT_EQ(dbops::deleteAccountTable(conn(), 5, 2, 0, 0), 1);
+    EXPECT_EQ(totals(), std::make_pair(20000.0, 10000.0));
+    EXPECT_EQ(count("project_account", "pid = 5"), 1);
+}
+
+TEST_P(Fees, AMissingPaymentIsNeverInventedAndLeavesTheTotals) {
+    int id = 7;
+    EXPECT_EQ(dbops::updateAccountTable(conn(), false, id, 5, win::DateTime{2004, 3, 1}, "2", 1,
+                                        0, 30000),
+              0);
+    EXPECT_EQ(count("project_account"), 0);
+    EXPECT_EQ(totals(), std::make_pair(0.0, 30000.0));
+    EXPECT_EQ(dbops::deleteAccountTable(conn(), 5, 7, 999, 999), 1);
+    EXPECT_EQ(totals(), std::make_pair(0.0, 30000.0));
+}
+
+TEST_P(Fees, ListingRoundsToThreeDecimalsAndStopsAtAnUnknownRecorder) {
+    exec("INSERT INTO project_account (id, pid, dtime, money, userid) "
+         "VALUES (1, 5, ?, 123456.7, 1)",
+         {win::DateTime{2004, 1, 2}});
+    exec("INSERT INTO project_account (id, pid, dtime, money, userid) VALUES (2, 5, ?, 1, 77)",
+         {win::DateTime{2004, 2, 2}});
+    std::vector<std::string> rows{"kept"};
+    EXPECT_EQ(dbops::getAccounts(conn(), 5, rows), 0);
+    EXPECT_EQ(rows, (std::vector<std::string>{"kept", "1^12.346^系统管理员^2004年1月2日"}));
+    rows.clear();
+    EXPECT_EQ(dbops::getAccounts(conn(), 6, rows), 1);
+    EXPECT_TRUE(rows.empty());
+}
+
+TEST_P(Fees, ProjectAttributesOfAnUnknownProjectAreEmpty) {
+    std::string u = "x", n = "x", r = "x";
+    double c = 1, o = 2;
+    EXPECT_EQ(dbops::getPrjAtt(conn(), 5, u, n, r, c, o), 1);
+    EXPECT_EQ(u + "|" + n + "|" + r, "Client Co|Tower|T-5");
+    EXPECT_EQ(dbops::getPrjAtt(conn(), 99, u, n, r, c, o), 1);
+    EXPECT_EQ(u + n + r, "");
+    EXPECT_EQ(c, 0);
+    EXPECT_EQ(o, 30000);
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, Servers, ::testing::ValuesIn(zt::AllEngines()),
+                         bt::EngineParamName);
+INSTANTIATE_TEST_SUITE_P(Engines, Fees, ::testing::ValuesIn(zt::AllEngines()),
+                         bt::EngineParamName);
+
+}  // namespace

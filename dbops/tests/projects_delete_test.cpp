@@ -1,0 +1,161 @@
+// Deleting a project with its sub-projects and everything that hangs on them.
+#include <gtest/gtest.h>
+
+#include "base_support.h"
+#include "dataaccess/ado_wrapper.h"
+#include "dbops/generic.h"
+#include "dbops/project_records.h"
+
+namespace {
+
+class ProjectDelete : public bt::CatalogTest {
+protected:
+    // Project 5 with sub-project 7 (below it 9); project 20 stays.
+    void seed() {
+        for (auto [id, parent] : {std::pair{5, 0}, {7, 5}, {9, 7}, {20, 0}}) {
+            exec("INSERT INTO projects (id, name) VALUES (?, ?)", {id, "p" + std::to_string(id)});
+            exec("INSERT INTO project_levels (ccode, pcode, name) VALUES (?, ?, 'x')", {id, parent});
+            exec("INSERT INTO assign (pid, userid, wid, specialty) VALUES (?, 1, 1, 1)", {id});
+            exec("INSERT INTO stemplates (sid, pid) VALUES (?, ?), (?, ?)",
+                 {id * 10, id, id * 10 + 1, id});
+            exec("INSERT INTO stattribute (sid, aid) VALUES (?, 1), (?, 1)", {id * 10, id * 10 + 1});
+            exec("INSERT INTO doccatalogs (cid, pid, pcid) VALUES (?, ?, 0)", {id, id});
+            exec("INSERT INTO docfiles (fid, cid) VALUES (?, ?)", {id, id});
+            exec("INSERT INTO drtempfiles (id, pid) VALUES (?, ?)", {id, id});
+            exec("INSERT INTO project_account (id, pid) VALUES (1, ?)", {id});
+            exec("INSERT INTO drfiles (fid, pid, srcfid) VALUES (?, ?, ?)", {id * 100, id, id * 1000});
+            exec("INSERT INTO drfilehistory (fid, version) VALUES (?, 1)", {id * 100});
+            exec("INSERT INTO drsrcfiles (id) VALUES (?)", {id * 1000});
+            exec("INSERT INTO drfilexref (id, fid, flag) VALUES (?, ?, 0), (?, ?, 1)",
+                 {id * 100, id * 100, id * 100 + 1, id * 1000});
+            exec("INSERT INTO drattributes (fid, pid) VALUES (?, ?)", {id * 100, id});
+            exec("INSERT INTO intermsg (id, pid) VALUES (?, ?)", {id, id});
+            exec("INSERT INTO intermsg_files (id, msgid) VALUES (?, ?)", {id, id});
+            exec("INSERT INTO intermsg_dests (id, msgid) VALUES (?, ?)", {id, id});
+            exec("INSERT INTO project_rights (pid, userid, funid) VALUES (?, 1, 72)", {id});
+            exec("INSERT INTO plan_summary (id, dpid) VALUES (?, 1)", {id});
+            exec("INSERT INTO plan_details (id, dpid, design_task) VALUES (?, 1, 't')", {id});
+        }
+    }
+    // Rows per table: {table, rows of the kept project 20 only?}.
+    int rows(const char* table) { return count(table); }
+
+    static constexpr const char* kOther[] = {
+        "projects", "project_levels", "assign", "stemplates", "stattribute", "doccatalogs",
+        "docfiles", "drtempfiles", "project_account", "intermsg", "intermsg_files",
+        "intermsg_dests", "project_rights", "plan_summary", "plan_details"};
+    static constexpr const char* kFiles[] = {"drfiles", "drfilehistory", "drsrcfiles",
+                                             "drfilexref", "drattributes"};
+    int perProject(const char* table) {
+        const std::string t = table;
+        return t == "stemplates" || t == "stattribute" || t == "drfilexref" ? 2 : 1;
+    }
+
+    std::string serverName;
+    void runOnServer(const std::string& sql, const adodb::Params& params = {}) {
+        dataaccess::CAdoDatabase dist;
+        ASSERT_TRUE(dist.OpenDistributedServer(serverName));
+        std::string error;
+        ASSERT_TRUE(dist.Execute(sql, &error, params)) << error;
+        dist.Close();
+    }
+    int countOnServer(const std::string& table) {
+        dataaccess::CAdoDatabase dist;
+        EXPECT_TRUE(dist.OpenDistributedServer(serverName));
+        dbops::Conn c = dbops::Conn::Use(dist);
+        std::vector<std::string> v;
+        EXPECT_TRUE(dbops::GetAFieldValue(c, "SELECT count(*) FROM " + table, v));
+        dist.Close();
+        return v.size() == 1 ? std::stoi(v[0]) : -1;
+    }
+    void storeOnServer(const std::string& server) {
+        exec("UPDATE setupdesk SET zusys_value = '1' WHERE zusys_name = 'dbLink'");
+        exec("INSERT INTO dbconfig (id, serverip, servername) VALUES (3, ?, 'store')", {server});
+        exec("UPDATE projects SET db_status = 1, db_sn = ? WHERE id = 5", {server});
+    }
+};
+
+TEST_P(ProjectDelete, FileModeDecidesWhetherTheDrawingRowsGo) {
+    for (int mode : {0, 3, -1}) {
+        SCOPED_TRACE(mode);
+        for (const char* t : kOther) exec(std::string("DELETE FROM ") + t);
+        for (const char* t : kFiles) exec(std::string("DELETE FROM ") + t);
+        seed();
+        int unreachable = 0;
+        auto k = dbops::LibraryProjectCascade(mode);
+        k.serverUnreachable = [&](const std::string&) { ++unreachable; };
+        EXPECT_EQ(dbops::DeleteProjectCascade(conn(), 5, k), 1);
+        for (const char* t : kOther) EXPECT_EQ(rows(t), perProject(t)) << t;
+        for (const char* t : kFiles) EXPECT_EQ(rows(t), perProject(t) * (mode < 0 ? 1 : 4)) << t;
+        EXPECT_EQ(count("projects", "id = 20"), 1);
+        EXPECT_EQ(unreachable, 0);
+    }
+}
+
+TEST_P(ProjectDelete, AFailingStepLeavesEverything) {
+    seed();
+    exec(GetParam() == zt::EngineKind::Sqlite
+             ? "CREATE TRIGGER keep BEFORE DELETE ON intermsg BEGIN SELECT RAISE(ABORT, 'no'); END"
+             : "ALTER TABLE intermsg RENAME TO intermsg_gone");
+    EXPECT_EQ(dbops::DeleteProjectCascade(conn(), 5, dbops::LibraryProjectCascade(-1)), -1);
+    for (const char* t : kFiles) EXPECT_EQ(rows(t), perProject(t) * 4) << t;
+    EXPECT_EQ(rows("projects"), 4);
+    EXPECT_EQ(rows("assign"), 4);
+
+    // A caller's question that is declined changes nothing either.
+    auto k = dbops::LibraryProjectCascade(0);
+    k.confirm = [](dbops::Conn&) { return -101; };
+    EXPECT_EQ(dbops::DeleteProjectCascade(conn(), 7, k), -101);
+    EXPECT_EQ(rows("projects"), 4);
+}
+
+TEST_P(ProjectDelete, ContentsOnAStorageServerGoAfterTheMainCommit) {
+    ASSERT_TRUE(catalog_->addDistributedServer("store1"));
+    serverName = "store1";
+    if (GetParam() != zt::EngineKind::Sqlite) {
+        // The test cluster is also the main server: spelled another way, so it
+        // does not count as the main database.
+        serverName = catalog_->server();
+        const auto at = serverName.find("127.0.0.1");
+        ASSERT_NE(at, std::string::npos) << serverName;
+        serverName.replace(at, 9, "localhost");
+    }
+    seed();
+    storeOnServer(serverName);
+    for (int id : {5, 7, 9, 20}) {
+        runOnServer("INSERT INTO drfilehistory (fid, version) VALUES (?, 1)", {id * 100});
+        runOnServer("INSERT INTO drsrcfiles (id) VALUES (?)", {id * 1000});
+    }
+    int orphaned = 0;
+    auto k = dbops::LibraryProjectCascade(-1);
+    k.orphaned = [&](const std::string&, const std::vector<unsigned>&) { ++orphaned; };
+    EXPECT_EQ(dbops::DeleteProjectCascade(conn(), 5, k), 1);
+    EXPECT_EQ(rows("projects"), 1);
+    EXPECT_EQ(rows("drfiles"), 1);
+    EXPECT_EQ(countOnServer("drfilehistory"), 1);
+    EXPECT_EQ(countOnServer("drsrcfiles"), 1);
+    EXPECT_EQ(orphaned, 0);
+}
+
+TEST_P(ProjectDelete, AStorageServerThatIsDownKeepsEverything) {
+    seed();
+    const std::string down = GetParam() == zt::EngineKind::Sqlite ? "offline" : "127.0.0.1:1";
+    storeOnServer(down);
+    std::vector<std::string> told;
+    auto k = dbops::LibraryProjectCascade(-1);
+    k.serverUnreachable = [&](const std::string& s) { told.push_back(s); };
+    EXPECT_EQ(dbops::DeleteProjectCascade(conn(), 5, k), -1);
+    EXPECT_EQ(told, std::vector<std::string>{down});
+    EXPECT_EQ(rows("projects"), 4);
+    for (const char* t : kFiles) EXPECT_EQ(rows(t), perProject(t) * 4) << t;
+
+    // With the drawing rows kept the server is not needed.
+    told.clear();
+    EXPECT_EQ(dbops::DeleteProjectCascade(conn(), 5, dbops::LibraryProjectCascade(0)), 1);
+    EXPECT_EQ(rows("projects"), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, ProjectDelete, ::testing::ValuesIn(zt::AllEngines()),
+                         bt::EngineParamName);
+
+}  // namespace

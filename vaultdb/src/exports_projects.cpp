@@ -1,0 +1,362 @@
+// Project tree walks, creation, records, deletion and assignments on the
+// shared connection.
+#include "dbops/assignments.h"
+#include "dbops/environment.h"
+#include "dbops/logs.h"
+#include "dbops/project_create.h"
+#include "dbops/project_paths.h"
+#include "dbops/project_records.h"
+#include "dbops/stored_files.h"
+#include "library.h"
+#include "ui/message_box.h"
+
+using vaultdb::Guard;
+using vaultdb::GuardVoid;
+using vaultdb::Shared;
+
+namespace {
+
+std::string textOf(const char* s) { return s ? s : ""; }
+
+void copyItems(const std::vector<dbops::IdNameItem>& from, std::vector<vaultdb::IdNameItem>& to) {
+    to.clear();
+    for (const auto& i : from) to.push_back(vaultdb::IdNameItem{i.id, i.name});
+}
+
+void copyAssignments(const std::vector<dbops::AssignInfo>& from,
+                     std::vector<vaultdb::AssignInfo>& to) {
+    to.clear();
+    for (const auto& a : from)
+        to.push_back(vaultdb::AssignInfo{a.pid, a.userid, a.wid, a.specialty, a.remark});
+}
+
+// The storage server's contents that a deletion could not remove stay there
+// unreferenced; the system log keeps a warning so they can be cleaned later.
+void logOrphans(dbops::Conn& c, const std::string& server, const std::vector<unsigned>& fids) {
+    std::string operatorName, login;
+    const int uid = dbops::ReadUID(c);
+    if (uid >= 0) dbops::GetNameOfUser(c, uid, operatorName, login);
+    std::string drawings;
+    for (unsigned fid : fids) drawings += (drawings.empty() ? "" : ",") + std::to_string(fid);
+    dbops::WriteSysLog(c, operatorName,
+                       "删除项目: 分布式服务器 " + server + " 上的图档内容未能删除 (" + drawings + ")",
+                       "警告");
+}
+
+}  // namespace
+
+// --- tree walks -------------------------------------------------------------
+
+VAULTDB_EXPORT int getParentProject(int projectId) {
+    return Guard(-1, [&] {
+        auto c = Shared();
+        return dbops::getParentProject(c, projectId);
+    });
+}
+
+VAULTDB_EXPORT int getProjNames(int projectId, std::string& path) {
+    return Guard(0, [&] {
+        auto c = Shared();
+        return dbops::getProjNames(c, projectId, path);
+    });
+}
+
+VAULTDB_EXPORT int getChildCcode(int projectId, std::vector<int>& codes) {
+    return Guard(0, [&] {
+        auto c = Shared();
+        return dbops::getChildCcode(c, projectId, codes);
+    });
+}
+
+VAULTDB_EXPORT int getChildPrj(int projectId, std::string& pidCondition, std::string& idCondition,
+                               std::string& ccodeCondition, std::string& drfilesCondition,
+                               std::string& otherPidCondition) {
+    return Guard(1, [&] {
+        auto c = Shared();
+        dbops::ProjectConditions set;
+        const int r = dbops::getChildPrj(c, projectId, set);
+        pidCondition += set.pid;
+        idCondition += set.id;
+        ccodeCondition += set.ccode;
+        drfilesCondition += set.drfiles;
+        otherPidCondition += set.notPid;
+        return r;
+    });
+}
+
+VAULTDB_EXPORT int getMultiLevelPrjIDs(const std::vector<unsigned>& projectIds,
+                                       std::vector<unsigned>& withAncestors) {
+    return Guard(0, [&] {
+        auto c = Shared();
+        return dbops::getMultiLevelPrjIDs(c, projectIds, withAncestors);
+    });
+}
+
+VAULTDB_EXPORT int getNeedFids(int sourceId, std::vector<unsigned>& fids) {
+    return Guard(0, [&] {
+        auto c = Shared();
+        return dbops::getNeedFids(c, sourceId, fids);
+    });
+}
+
+VAULTDB_EXPORT int getDocDiectory(std::vector<std::string>& names, long catalogueId) {
+    return Guard(0, [&] {
+        auto c = Shared();
+        return dbops::getDocDiectory(c, names, catalogueId);
+    });
+}
+
+VAULTDB_EXPORT int getccodeTree(const std::string& query, std::string& clause) {
+    return Guard(0, [&] {
+        auto c = Shared();
+        return dbops::getccodeTree(c, query, clause);
+    });
+}
+
+// --- creation, state, rollback ------------------------------------------------
+
+VAULTDB_EXPORT int addNewPrj(bool isChild, int parentId, const char* name, const char* prjNumber,
+                             int manager, int year, int month, int day, const char* builderUnit,
+                             int organizer, int type, float charge, float noCharge, int upLevels,
+                             int downLevels, float upFloor, float downFloor, float upArea,
+                             float downArea, const char* marks, int baseType, int structType,
+                             int storageServer, const char* childNumber, bool writeChildNumber) {
+    return Guard(-1, [&] {
+        dbops::NewProject p;
+        p.isChild = isChild;
+        p.parentId = parentId;
+        p.name = textOf(name);
+        p.prjNumber = textOf(prjNumber);
+        p.manager = manager;
+        p.year = year;
+        p.month = month;
+        p.day = day;
+        p.builderUnit = textOf(builderUnit);
+        p.organizer = organizer;
+        p.type = type;
+        p.charge = charge;
+        p.noCharge = noCharge;
+        p.upLevels = upLevels;
+        p.downLevels = downLevels;
+        p.upFloor = upFloor;
+        p.downFloor = downFloor;
+        p.upArea = upArea;
+        p.downArea = downArea;
+        p.marks = textOf(marks);
+        p.baseType = baseType;
+        p.structType = structType;
+        p.storageServer = storageServer;
+        p.childNumber = textOf(childNumber);
+        p.writeChildNumber = writeChildNumber;
+        auto c = Shared();
+        return dbops::addNewPrj(c, p);
+    });
+}
+
+VAULTDB_EXPORT void rollAddPrjData(int projectId) {
+    GuardVoid([&] {
+        auto c = Shared();
+        dbops::rollAddPrjData(c, projectId);
+    });
+}
+
+VAULTDB_EXPORT int changePrjStates(const std::vector<unsigned>& projectIds, int state) {
+    return Guard(0, [&] {
+        auto c = Shared();
+        return dbops::changePrjStates(c, projectIds, state);
+    });
+}
+
+VAULTDB_EXPORT void setDefaultPrjRight(int projectId) {
+    GuardVoid([&] {
+        auto c = Shared();
+        dbops::setDefaultPrjRight(c, projectId);
+    });
+}
+
+VAULTDB_EXPORT int hasPrjExist(int parentId, const char* name) {
+    return Guard(-1, [&] {
+        auto c = Shared();
+        return dbops::hasPrjExist(c, parentId, textOf(name));
+    });
+}
+
+VAULTDB_EXPORT int hasPrjChildNumber() {
+    return Guard(0, [&] {
+        auto c = Shared();
+        return dbops::hasPrjChildNumber(c);
+    });
+}
+
+VAULTDB_EXPORT int isHaveSchedualeItem() {
+    return Guard(0, [&] {
+        auto c = Shared();
+        return dbops::isHaveSchedualeItem(c);
+    });
+}
+
+VAULTDB_EXPORT int CheckProjectBackup(int projectId, std::string& serial) {
+    return Guard(-1, [&] {
+        auto c = Shared();
+        return dbops::CheckProjectBackup(c, projectId, serial);
+    });
+}
+
+VAULTDB_EXPORT int hasStatPrj(int userId, int projectId) {
+    return Guard(0, [&] {
+        auto c = Shared();
+        return dbops::hasStatPrj(c, userId, projectId);
+    });
+}
+
+// --- records and deletion -----------------------------------------------------
+
+VAULTDB_EXPORT int deleteProject(int projectId, int fileMode) {
+    return Guard(-1, [&] {
+        auto c = Shared();
+        dbops::ProjectCascade k = dbops::LibraryProjectCascade(fileMode);
+        k.serverUnreachable = [](const std::string&) {
+            ui::MessageBox(nullptr, dbops::kServerUnreachableText,
+                           dbops::kServerUnreachableCaption, ui::MB_OK);
+        };
+        k.orphaned = [&c](const std::string& server, const std::vector<unsigned>& fids) {
+            logOrphans(c, server, fids);
+        };
+        return dbops::DeleteProjectCascade(c, projectId, k);
+    });
+}
+
+VAULTDB_EXPORT int getProject(int projectId, vaultdb::ProjectInfo& info) {
+    return Guard(-1, [&] {
+        auto c = Shared();
+        dbops::ProjectInfo p;
+        p.prjChildNumber = info.prjChildNumber;
+        const int r = dbops::getProject(c, projectId, p);
+        if (r == 1)
+            info = vaultdb::ProjectInfo{p.id,       p.name,      p.builderunit, p.PrjNumber,
+                                        p.PStatus,  p.BeginTime, p.Manager,     p.organizer,
+                                        p.type,     p.basetype,  p.structtype,  p.marks,
+                                        p.prjChildNumber};
+        return r;
+    });
+}
+
+VAULTDB_EXPORT int getProjectName(int projectId, std::string& name) {
+    return Guard(-1, [&] {
+        auto c = Shared();
+        return dbops::getProjectName(c, projectId, name);
+    });
+}
+
+VAULTDB_EXPORT int getProjectTypename(int typeId, std::string& name) {
+    return Guard(-1, [&] {
+        auto c = Shared();
+        return dbops::getProjectTypename(c, typeId, name);
+    });
+}
+
+VAULTDB_EXPORT int getBasetypeName(int typeId, std::string& name) {
+    return Guard(-1, [&] {
+        auto c = Shared();
+        return dbops::getBasetypeName(c, typeId, name);
+    });
+}
+
+VAULTDB_EXPORT int getStructtypeName(int typeId, std::string& name) {
+    return Guard(-1, [&] {
+        auto c = Shared();
+        return dbops::getStructtypeName(c, typeId, name);
+    });
+}
+
+VAULTDB_EXPORT int getProjectStatus(int projectId) {
+    return Guard(-1, [&] {
+        auto c = Shared();
+        return dbops::getProjectStatus(c, projectId);
+    });
+}
+
+VAULTDB_EXPORT int getSiblingProjects(int code, std::vector<vaultdb::IdNameItem>& list) {
+    return Guard(-1, [&] {
+        auto c = Shared();
+        std::vector<dbops::IdNameItem> items;
+        const int r = dbops::getSiblingProjects(c, code, items);
+        copyItems(items, list);
+        return r;
+    });
+}
+
+VAULTDB_EXPORT int getChildProjects(int parentCode, std::vector<vaultdb::IdNameItem>& list) {
+    return Guard(-1, [&] {
+        auto c = Shared();
+        std::vector<dbops::IdNameItem> items;
+        const int r = dbops::getChildProjects(c, parentCode, items);
+        copyItems(items, list);
+        return r;
+    });
+}
+
+VAULTDB_EXPORT int getParentPrjName(int code, std::string& text, bool ownName,
+                                    const char* fallback) {
+    return Guard(-1, [&] {
+        auto c = Shared();
+        return dbops::getParentPrjName(c, code, text, ownName, textOf(fallback));
+    });
+}
+
+VAULTDB_EXPORT int getOrganizerPID(std::vector<int>& projectIds, int userId) {
+    return Guard(-1, [&] {
+        auto c = Shared();
+        return dbops::getOrganizerPID(c, projectIds, userId);
+    });
+}
+
+VAULTDB_EXPORT int GetMax1() {
+    return Guard(-1, [&] {
+        auto c = Shared();
+        return dbops::GetMax1(c);
+    });
+}
+
+VAULTDB_EXPORT double GetMax2() {
+    return Guard(-1.0, [&] {
+        auto c = Shared();
+        return dbops::GetMax2(c);
+    });
+}
+
+VAULTDB_EXPORT double GetMax3() {
+    return Guard(-1.0, [&] {
+        auto c = Shared();
+        return dbops::GetMax3(c);
+    });
+}
+
+// --- assignments --------------------------------------------------------------
+
+VAULTDB_EXPORT int getAssignProject(int projectId, std::vector<vaultdb::AssignInfo>& list) {
+    return Guard(-1, [&] {
+        auto c = Shared();
+        std::vector<dbops::AssignInfo> items;
+        const int r = dbops::getAssignProject(c, projectId, items);
+        copyAssignments(items, list);
+        return r;
+    });
+}
+
+VAULTDB_EXPORT int getAssignByStampPrj(int pseudoProjectId, std::vector<vaultdb::AssignInfo>& list) {
+    return Guard(-1, [&] {
+        auto c = Shared();
+        std::vector<dbops::AssignInfo> items;
+        const int r = dbops::getAssignByStampPrj(c, pseudoProjectId, items);
+        copyAssignments(items, list);
+        return r;
+    });
+}
+
+VAULTDB_EXPORT int getWStageName(int stageId, std::string& name) {
+    return Guard(-1, [&] {
+        auto c = Shared();
+        return dbops::getWStageName(c, stageId, name);
+    });
+}

@@ -1,7 +1,6 @@
 #include "support.h"
 
 #include <fcntl.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -12,9 +11,9 @@
 #include <sstream>
 
 #include "dataaccess/profile.h"
+#include "testing/system_catalog.h"
 #include "win/paths.h"
 
-extern char** environ;
 
 // The schema tests read the catalogs as the administration program does.
 const dataaccess::Profile& dataaccess::DeliverableProfile() { return profiles::Helmdesk; }
@@ -25,13 +24,6 @@ namespace st {
 
 namespace {
 
-std::string uniqueName(const std::string& prefix) {
-    static std::atomic<int> counter{0};
-    std::random_device rd;
-    std::ostringstream s;
-    s << prefix << "_" << getpid() << "_" << counter++ << "_" << (rd() % 100000);
-    return s.str();
-}
 
 std::string connectionString(const std::string& server, const std::string& login,
                              const std::string& password, const std::string& catalog) {
@@ -44,35 +36,16 @@ std::string connectionString(const std::string& server, const std::string& login
 std::string InstalledSchemaDir() { return win::FolderOf(win::ExecutablePath()) + "schema"; }
 
 ToolResult RunInitdb(const std::vector<std::string>& args) {
-    const std::string tool = win::FolderOf(win::ExecutablePath()) + "zunro-initdb";
-    zt::TempDir tmp("zunro-initdb-out");
-    const std::string outFile = tmp.file("out.txt");
-
-    std::vector<std::string> argv{tool};
+    std::vector<std::string> argv{win::FolderOf(win::ExecutablePath()) + "zunro-initdb"};
     argv.insert(argv.end(), args.begin(), args.end());
-    std::vector<char*> cargv;
-    for (auto& a : argv) cargv.push_back(a.data());
-    cargv.push_back(nullptr);
-
-    posix_spawn_file_actions_t fa;
-    posix_spawn_file_actions_init(&fa);
-    posix_spawn_file_actions_addopen(&fa, 1, outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_adddup2(&fa, 1, 2);
-    pid_t pid = 0;
     ToolResult r;
-    if (posix_spawn(&pid, tool.c_str(), &fa, nullptr, cargv.data(), environ) == 0) {
-        int status = 0;
-        waitpid(pid, &status, 0);
-        r.rc = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
-    posix_spawn_file_actions_destroy(&fa);
-    r.output = zt::ReadFile(outFile);
+    r.rc = zt::RunProgram(argv, &r.output);
     return r;
 }
 
 Place::Place(zt::EngineKind kind) : kind_(kind), dir_("zunro-schema") {
-    catalog_ = uniqueName("zs");
-    distributed_ = uniqueName("zsd");
+    catalog_ = zt::UniqueName("zs");
+    distributed_ = zt::UniqueName("zsd");
     if (kind == zt::EngineKind::Sqlite) {
         server_ = "sqlite:" + sqliteFolder();
         login_ = "dalvecer";

@@ -20,7 +20,7 @@ namespace zt {
 
 namespace {
 
-std::string uniqueSuffix() {
+std::string uniqueSuffixImpl() {
     static std::atomic<int> counter{0};
     std::random_device rd;
     std::ostringstream s;
@@ -52,6 +52,8 @@ void pgExec(const PgServer& pg, const std::string& db, const std::string& sql) {
 }
 
 }  // namespace
+
+std::string UniqueName(const std::string& prefix) { return prefix + "_" + uniqueSuffixImpl(); }
 
 TempDir::TempDir(const std::string& prefix) {
     std::string tmpl = (fs::temp_directory_path() / (prefix + ".XXXXXX")).string();
@@ -123,7 +125,7 @@ void DropPgCatalog(const PgServer& pg, const std::string& name) {
 }
 
 Catalog::Catalog(EngineKind kind, const std::string& prefix) : kind_(kind) {
-    name_ = prefix + "_" + uniqueSuffix();
+    name_ = UniqueName(prefix);
     if (kind == EngineKind::Sqlite) {
         std::string tmpl = (fs::temp_directory_path() / "zunro-cat.XXXXXX").string();
         if (!mkdtemp(tmpl.data())) throw std::runtime_error("mkdtemp failed");

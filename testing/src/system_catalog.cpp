@@ -23,13 +23,6 @@ namespace zt {
 
 namespace {
 
-std::string uniqueName(const std::string& prefix) {
-    static std::atomic<int> counter{0};
-    std::random_device rd;
-    std::ostringstream s;
-    s << prefix << "_" << getpid() << "_" << counter++ << "_" << (rd() % 100000);
-    return s.str();
-}
 
 std::string exeFolder() {
     return fs::read_symlink("/proc/self/exe").parent_path().string();
@@ -59,7 +52,7 @@ int RunProgram(const std::vector<std::string>& args, std::string* out) {
 }
 
 SystemCatalog::SystemCatalog(EngineKind kind) : kind_(kind), dir_("zunro-syscat") {
-    catalog_ = uniqueName("zs");
+    catalog_ = UniqueName("zs");
     configDir_ = dir_.path() + "/config";
     fs::create_directories(configDir_);
     if (kind == EngineKind::Sqlite) {

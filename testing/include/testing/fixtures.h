@@ -82,6 +82,9 @@ void CreateSqliteCatalog(const std::string& folder, const std::string& name);
 void CreatePgCatalog(const PgServer& pg, const std::string& name);
 void DropPgCatalog(const PgServer& pg, const std::string& name);
 
+// A name no other test process uses at the same time: prefix_pid_counter_random.
+std::string UniqueName(const std::string& prefix);
+
 // Writes a whole file.
 void WriteFile(const std::string& path, const std::string& content);
 std::string ReadFile(const std::string& path);

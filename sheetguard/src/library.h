@@ -6,6 +6,7 @@
 
 #include "dataaccess/ado_wrapper.h"
 #include "dbops/conn.h"
+#include "dbops/export_guard.h"
 
 namespace sheetguard {
 
@@ -30,21 +31,7 @@ dbops::Conn LibraryConn();
 // The logged-in user; 0 when none is stored or the stored id names no user.
 int ReadUID();
 
-template <class R, class F>
-R Guard(R onError, F&& body) noexcept {
-    try {
-        return std::forward<F>(body)();
-    } catch (...) {
-        return onError;
-    }
-}
-
-template <class F>
-void GuardVoid(F&& body) noexcept {
-    try {
-        std::forward<F>(body)();
-    } catch (...) {
-    }
-}
+using dbops::Guard;
+using dbops::GuardVoid;
 
 }  // namespace sheetguard

@@ -6,6 +6,7 @@
 #include "adodb/variant.h"
 #include "dataaccess/ado_wrapper.h"
 #include "dbops/conn.h"
+#include "dbops/export_guard.h"
 #include "vaultdb_exports.h"
 
 namespace vaultdb {
@@ -22,22 +23,7 @@ inline dbops::Conn Shared() { return dbops::Conn::Use(SharedDb()); }
 // A caller's bound values as the data layer takes them.
 adodb::Params ToParams(const SqlParams& params);
 
-// Runs body; anything it throws becomes onError, so nothing crosses an export.
-template <class R, class F>
-R Guard(R onError, F&& body) noexcept {
-    try {
-        return std::forward<F>(body)();
-    } catch (...) {
-        return onError;
-    }
-}
-
-template <class F>
-void GuardVoid(F&& body) noexcept {
-    try {
-        std::forward<F>(body)();
-    } catch (...) {
-    }
-}
+using dbops::Guard;
+using dbops::GuardVoid;
 
 }  // namespace vaultdb

@@ -1,0 +1,184 @@
+// Drawing files, versions, temporary drawings and their references stored and
+// read back, on the main catalog and on a distributed one, on both engines.
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "dataaccess/blob_transfer.h"
+#include "dbops/base.h"
+#include "dbops/drawing_store.h"
+#include "dbops/stored_files.h"
+#include "drawing_store.h"
+#include "sigil_support.h"
+#include "ui/test_driver.h"
+#include "ui/types.h"
+#include "workstation.h"
+
+namespace {
+
+std::string tempFolder() {
+    std::string folder;
+    sigil::GetZTempPath(1024, folder);
+    return folder;
+}
+
+void writeFile(const std::string& path, const std::string& content) {
+    std::ofstream(path, std::ios::binary) << content;
+}
+
+std::string readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+int intOf(dbops::Conn& c, const std::string& sql, const adodb::Params& params = {}) {
+    const auto rows = dbops::stmt::Rows(c, sql, params, 1);
+    if (!rows || rows->empty()) return -99;
+    return dbops::stmt::IntOf((*rows)[0][0]);
+}
+
+class DrawingStoreTest : public sigiltest::CatalogTest {};
+
+TEST(DrawingStoreNames, FileNamesAndPaperCodes) {
+    EXPECT_EQ(dbops::FrameDrawingFileName(17, 0), "F17.dxf");
+    EXPECT_EQ(dbops::FrameDrawingFileName(17, 3), "F17_3.dxf");
+    EXPECT_EQ(dbops::SourceWorkFileName(5), "S5_0.dxf");
+    const std::pair<int, const char*> cases[] = {{0, "A0-0"}, {3, "A0-3"}, {4, "cust"},  {10, "A1-0"},
+                                                 {14, "A1-4"}, {15, "cust"}, {24, "A2-4"}, {32, "A3-2"},
+                                                 {33, "cust"}, {40, "A4-0"}, {41, "cust"}, {-1, "cust"},
+                                                 {50, "cust"}};
+    for (const auto& [index, code] : cases) EXPECT_EQ(dbops::PaperSizeCode(index), code) << index;
+}
+
+TEST_P(DrawingStoreTest, VersionThreeOfDrawing17OnTheMainCatalog) {
+    const std::string folder = tempFolder();
+    ASSERT_FALSE(folder.empty());
+    // 1 MiB counts 1024 KB; the earlier version keeps its own size.
+    const std::string content = std::string(1048576, 'x') + "END";
+    writeFile(folder + "F17_3.dxf", content);
+    sql("INSERT INTO drfilehistory (fid, version, filesize) VALUES (17, 2, 7)");
+    auto c = dbops::Conn::PerCall();
+    ASSERT_TRUE(c.ok());
+    ASSERT_EQ(dbops::InsertFileHistory(c, 17, 3, 2, 1, 4, 14, "remark 'q'", "2024-01-02 03:04:05",
+                                       sigil::StoreSizes()),
+              0);
+    ASSERT_TRUE(sigil::WriteFrameDwgToHistory(c, 17, 3, {}, {}, 0));
+    EXPECT_EQ(sigil::StoreSizes().pairKey, 1024);
+    EXPECT_EQ(intOf(c, "SELECT filesize FROM drfilehistory WHERE fid = 17 AND version = 3"), 1024);
+    EXPECT_EQ(intOf(c, "SELECT filesize FROM drfilehistory WHERE fid = 17 AND version = 2"), 7);
+    const auto row = dbops::stmt::Rows(c, "SELECT dwgsize, remark, comment FROM drfilehistory WHERE fid = 17 AND version = 3", {}, 3);
+    ASSERT_TRUE(row && row->size() == 1);
+    EXPECT_EQ(dbops::stmt::Text((*row)[0][0]), "A1-4");
+    EXPECT_EQ(dbops::stmt::Text((*row)[0][1]), "remark 'q'");
+    EXPECT_EQ(dbops::getVersionFromFileHistory(c, 17), 3);
+    EXPECT_EQ(dbops::HistoryRowExists(c, 17, 3), 1);
+    EXPECT_EQ(dbops::HistoryRowExists(c, 0, 3), 0);
+
+    const std::string back = folder + "back.dxf";
+    ASSERT_TRUE(dataaccess::ReadBlobToFile2(c.db(), "drfilehistory", "fid", "version", "fblob", 17, 3, back));
+    EXPECT_EQ(readFile(back), content);
+
+    // A file under 1024 bytes counts 0; a missing history row stores nothing.
+    writeFile(folder + "F17_4.dxf", std::string(1023, 'y'));
+    EXPECT_FALSE(sigil::WriteFrameDwgToHistory(c, 17, 4, {}, {}, 0));
+    EXPECT_EQ(sigil::StoreSizes().pairKey, 0);
+}
+
+TEST_P(DrawingStoreTest, VersionThreeOfDrawing17OnADistributedCatalog) {
+    ASSERT_TRUE(catalog_->addDistributedServer("dist-a"));
+    // On PostgreSQL the storage server is the test cluster itself.
+    const std::string name = GetParam() == zt::EngineKind::Sqlite ? "dist-a" : catalog_->server();
+    sql("INSERT INTO dbconfig (id, serverip, servername) VALUES (1, '" + name + "', 'store a')");
+    const std::string folder = tempFolder();
+    writeFile(folder + "F17_3.dxf", "distributed drawing");
+    sql("INSERT INTO projects (id, name, db_status, db_sn) VALUES (40, 'far', 1, '" + name + "')");
+    sql("INSERT INTO projects (id, name, db_status, db_sn) VALUES (41, 'near', 1, '')");
+    sql("INSERT INTO drfilehistory (fid, version) VALUES (17, 3)");
+    auto c = dbops::Conn::PerCall();
+    std::string server;
+    EXPECT_EQ(dbops::GetProjectDbSn(c, 40, server), 1);
+    EXPECT_EQ(server, name);
+    EXPECT_EQ(dbops::GetProjectDbSn(c, 41, server), 0);
+
+    ASSERT_TRUE(sigil::WriteFrameDwgToLinkedHistory(name, 17, 3, {}, {}, 0));
+    EXPECT_FALSE(sigil::WriteFrameDwgToLinkedHistory("not-listed", 17, 3, {}, {}, 0));
+    dataaccess::CAdoDatabase dist;
+    ASSERT_TRUE(dbops::OpenStorageServer(c, dist, name));
+    const std::string back = folder + "back.dxf";
+    ASSERT_TRUE(dataaccess::ReadBlobToFile2(dist, "drfilehistory", "fid", "version", "fblob", 17, 3, back));
+    EXPECT_EQ(readFile(back), "distributed drawing");
+    // The main row carries no file.
+    EXPECT_EQ(dbops::GetBlobSize2(c.db(), "drfilehistory", "fid", "version", "fblob", 17, 3), 0);
+
+    // The source drawing: its main row names the server, the file lies there.
+    writeFile(folder + "S9_0.dxf", "source");
+    sql("INSERT INTO drsrcfiles (id, dbsvr_ip) VALUES (9, '" + name + "')");
+    EXPECT_EQ(dbops::GetSrcFileServerIp(c, 9, server), 1);
+    ASSERT_TRUE(sigil::InsertSrcDwgBlob(name, 9));
+    ASSERT_TRUE(dataaccess::ReadBlobToFile(dist, "drsrcfiles", "id", "srcfblob", 9, folder + "src.dxf"));
+    EXPECT_EQ(readFile(folder + "src.dxf"), "source");
+}
+
+TEST_P(DrawingStoreTest, TemporaryDrawingWithTwoReferencesAndTheOverwriteQuestion) {
+    const std::string folder = tempFolder();
+    const std::string work = folder + "work/";
+    ASSERT_EQ(system(("mkdir -p '" + work + "'").c_str()), 0);
+    writeFile(work + "plan.dxf", "plan v1");
+    writeFile(folder + "ref1.dxf", std::string(2048, 'r'));
+    writeFile(folder + "ref2.dxf", "second");
+    // An xrefid that a new id must pass.
+    sql("INSERT INTO drxrefoptimize (id, fid, version, xrefid, name, flag) VALUES (1, 0, 0, 1, 'x', 1)");
+    ui::TestDriver driver;
+    ASSERT_TRUE(sigil::WriteTempDwgToDB(7, 3, work, "plan.dxf", {"ref1.dxf", "ref2.dxf"}));
+    EXPECT_TRUE(driver.Messages().empty());
+    auto c = dbops::Conn::PerCall();
+    const int tempId = intOf(c, "SELECT id FROM drtempfiles WHERE fname = ?", {work + "plan.dxf"});
+    EXPECT_EQ(tempId, 2);
+    EXPECT_EQ(intOf(c, "SELECT COUNT(*) FROM drfilexref WHERE fid = ? AND flag = 2", {tempId}), 2);
+    EXPECT_EQ(intOf(c, "SELECT filesize FROM drfilexref WHERE filepath = 'ref1.dxf'"), 2);
+
+    // No keeps everything as it was.
+    writeFile(work + "plan.dxf", "plan v2");
+    driver.Answer(ui::IDNO);
+    EXPECT_FALSE(sigil::WriteTempDwgToDB(7, 3, work, "plan.dxf", {"ref2.dxf"}));
+    ASSERT_EQ(driver.MessageTexts().size(), 1u);
+    EXPECT_EQ(driver.MessageTexts()[0], "数据库中已有该文件旧版本, 是否覆盖?");
+    EXPECT_EQ(intOf(c, "SELECT COUNT(*) FROM drfilexref WHERE fid = ? AND flag = 2", {tempId}), 2);
+
+    // Yes keeps the id and replaces the file and its reference rows.
+    driver.Answer(ui::IDYES);
+    ASSERT_TRUE(sigil::WriteTempDwgToDB(7, 3, work, "plan.dxf", {"ref2.dxf"}));
+    EXPECT_EQ(intOf(c, "SELECT COUNT(*) FROM drtempfiles"), 1);
+    EXPECT_EQ(intOf(c, "SELECT COUNT(*) FROM drfilexref WHERE fid = ? AND flag = 2", {tempId}), 1);
+    ASSERT_TRUE(dataaccess::ReadBlobToFile(c.db(), "drtempfiles", "id", "srcfblob", tempId, folder + "t.dxf"));
+    EXPECT_EQ(readFile(folder + "t.dxf"), "plan v2");
+    const int refId = intOf(c, "SELECT id FROM drfilexref WHERE fid = ? AND flag = 2", {tempId});
+    ASSERT_TRUE(dataaccess::ReadBlobToFile2(c.db(), "drfilexref", "id", "version", "fblob", refId, 0, folder + "r.dxf"));
+    EXPECT_EQ(readFile(folder + "r.dxf"), "second");
+}
+
+TEST_P(DrawingStoreTest, SourceReferencesAndFrameIndexRows) {
+    const std::string folder = tempFolder();
+    writeFile(folder + "a.dxf", "A");
+    writeFile(folder + "b.dxf", "B");
+    writeFile(folder + "a2.dxf", "A again");
+    ASSERT_TRUE(sigil::WriteDrawingXrefs(5, {"a.dxf", "b.dxf", "a2.dxf"}, {"C:/x/a.dwg", "C:/x/b.dwg", "C:/x/a.dwg"}));
+    auto c = dbops::Conn::PerCall();
+    EXPECT_EQ(intOf(c, "SELECT COUNT(*) FROM drfilexref WHERE fid = 5 AND flag = 1"), 2);
+    EXPECT_EQ(intOf(c, "SELECT xrefid FROM drxrefoptimize WHERE name = 'a2.dxf'"),
+              intOf(c, "SELECT xrefid FROM drxrefoptimize WHERE name = 'a.dxf'"));
+    EXPECT_TRUE(sigil::WriteDrawingXrefs(5, {}, {}));
+
+    // The frame's rows point to the stored files by path; an unknown path gets 0.
+    writeFile(folder + "F20.dxf", "frame");
+    sql("INSERT INTO drfilehistory (fid, version) VALUES (20, 0)");
+    ASSERT_TRUE(sigil::WriteFrameDwgToHistory(c, 20, 0, {"inner-b", "inner-z"}, {"C:/x/b.dwg", "C:/x/z.dwg"}, 5));
+    EXPECT_EQ(intOf(c, "SELECT xrefid FROM drxrefoptimize WHERE name = 'inner-b' AND flag = 0"),
+              intOf(c, "SELECT id FROM drfilexref WHERE filepath = 'C:/x/b.dwg'"));
+    EXPECT_EQ(intOf(c, "SELECT xrefid FROM drxrefoptimize WHERE name = 'inner-z' AND flag = 0"), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, DrawingStoreTest, ::testing::ValuesIn(zt::AllEngines()), sigiltest::EngineName);
+
+}  // namespace

@@ -165,6 +165,7 @@ bool CMainFrame::OnCreateClient(CHelmDoc* doc) {
     theApp.m_pHelmView = m_pHelmView.get();
     SetActiveView(m_pLeftView.get());
     m_wndSplitter2.RecalcLayout();
+    m_pLeftView->OnInitialUpdate();
     return true;
 }
 

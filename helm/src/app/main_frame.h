@@ -11,11 +11,6 @@
 
 namespace helmapp {
 
-struct IdNameEntry {
-    int id = 0;
-    std::string name;
-};
-
 class CMainFrame : public ui::FrameWnd {
 public:
     explicit CMainFrame(int templateId);

@@ -1,0 +1,195 @@
+// What filling the administration program's project tree costs: 10,000
+// projects in a tree of depth 4, against one select of all their rows, with
+// the statements the fill runs per project. Prints the ratios at the end.
+#include <benchmark/benchmark.h>
+#include <dlfcn.h>
+#include <libpq-fe.h>
+#include <sqlite3.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "adodb/adodb.h"
+#include "dataaccess/ado_wrapper.h"
+#include "helm/db_connection.h"
+#include "helm/rights.h"
+#include "helm/system_settings.h"
+#include "helm_app.h"
+#include "testing/system_catalog.h"
+#include "ui/app.h"
+#include "views.h"
+
+// Every statement the engines are handed passes through these, so the fill's
+// statements are counted where they leave the program.
+namespace {
+std::atomic<long> g_statements{0};
+template <class F>
+F next(const char* name) {
+    return reinterpret_cast<F>(dlsym(RTLD_NEXT, name));
+}
+}  // namespace
+
+extern "C" int sqlite3_prepare_v2(sqlite3* db, const char* sql, int n, sqlite3_stmt** stmt,
+                                  const char** tail) {
+    static auto real = next<int (*)(sqlite3*, const char*, int, sqlite3_stmt**, const char**)>(
+        "sqlite3_prepare_v2");
+    ++g_statements;
+    return real(db, sql, n, stmt, tail);
+}
+
+extern "C" PGresult* PQexecParams(PGconn* conn, const char* command, int nParams,
+                                  const Oid* paramTypes, const char* const* paramValues,
+                                  const int* paramLengths, const int* paramFormats,
+                                  int resultFormat) {
+    static auto real = next<PGresult* (*)(PGconn*, const char*, int, const Oid*,
+                                          const char* const*, const int*, const int*, int)>(
+        "PQexecParams");
+    ++g_statements;
+    return real(conn, command, nParams, paramTypes, paramValues, paramLengths, paramFormats,
+                resultFormat);
+}
+
+extern "C" PGresult* PQexec(PGconn* conn, const char* command) {
+    static auto real = next<PGresult* (*)(PGconn*, const char*)>("PQexec");
+    ++g_statements;
+    return real(conn, command);
+}
+
+namespace {
+
+constexpr int kProjects = 10000;
+
+// 10 top projects, 9 below each, 10 below each of those and 10 again.
+int parentOf(int id) {
+    if (id <= 10) return 0;
+    if (id <= 100) return (id - 11) / 9 + 1;
+    if (id <= 1000) return (id - 101) / 10 + 11;
+    return (id - 1001) / 10 + 101;
+}
+
+struct Setup {
+    zt::EngineKind kind;
+    std::unique_ptr<zt::SystemCatalog> catalog;
+};
+std::vector<Setup> g_setups;
+std::map<std::string, double> g_perProject;  // statements per project, by engine
+std::map<std::string, std::pair<double, double>> g_times;  // select, fill (seconds)
+
+bool Fill(const zt::SystemCatalog& c) {
+    std::string projects, levels;
+    for (int id = 1; id <= kProjects; ++id) {
+        projects += (projects.empty() ? "" : ",") + std::string("(") + std::to_string(id) +
+                    ", 'project " + std::to_string(id) + "', 'N" + std::to_string(id) + "', 0, 1)";
+        levels += (levels.empty() ? "" : ",") + std::string("(") + std::to_string(id) + ", " +
+                  std::to_string(parentOf(id)) + ", 'project " + std::to_string(id) + "')";
+        if (id % 500 == 0) {
+            c.execRaw("INSERT INTO projects (id, name, prjnumber, pstatus, organizer) VALUES " +
+                      projects);
+            c.execRaw("INSERT INTO project_levels (ccode, pcode, name) VALUES " + levels);
+            projects.clear();
+            levels.clear();
+        }
+    }
+    return true;
+}
+
+void Use(const Setup& s) {
+    helm::g_dbConnection.Destroy();
+    if (helm::RightsDatabase().IsOpen()) helm::RightsDatabase().Close();
+    adodb::DrainPool();
+    s.catalog->isolate();
+    helm::g_dbConnection.Create();
+    helm::g_sysSettings.m_nUserId = 1;
+}
+
+void BM_SelectAll(benchmark::State& state, const Setup* s) {
+    Use(*s);
+    std::vector<std::string> rows;
+    for (auto _ : state) {
+        helm::g_dbConnection.GetFieldsValues(3, "SELECT id, name, pstatus FROM projects", rows);
+        benchmark::DoNotOptimize(rows);
+    }
+    if (rows.size() != 3u * kProjects) state.SkipWithError("rows missing");
+}
+
+void BM_FillTree(benchmark::State& state, const Setup* s) {
+    Use(*s);
+    helmapp::CHelmView form(nullptr);
+    helmapp::CLeftView tree(nullptr);
+    form.Create(nullptr);
+    tree.Create(nullptr);
+    helmapp::theApp.m_pHelmView = &form;
+    helmapp::theApp.m_pLeftView = &tree;
+    long statements = 0;
+    for (auto _ : state) {
+        long before = g_statements;
+        tree.FillProjectTree();
+        statements = g_statements - before;
+    }
+    helmapp::theApp.m_pHelmView = nullptr;
+    helmapp::theApp.m_pLeftView = nullptr;
+    const unsigned items = tree.GetTreeCtrl().GetCount();
+    if (items != kProjects + 1u) state.SkipWithError("tree incomplete");
+    state.counters["items"] = items;
+    state.counters["statements_per_project"] = double(statements) / kProjects;
+    g_perProject[zt::EngineName(s->kind)] = double(statements) / kProjects;
+}
+
+// Collects the mean times so the ratio can be printed at the end.
+class Collector : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& r : runs) {
+            const std::string name = r.benchmark_name();
+            const double seconds = r.real_accumulated_time / double(r.iterations);
+            for (const char* engine : {"sqlite", "pg"}) {
+                if (name.find(std::string("/") + engine) == std::string::npos) continue;
+                if (name.find("SelectAll") != std::string::npos) g_times[engine].first = seconds;
+                if (name.find("FillTree") != std::string::npos) g_times[engine].second = seconds;
+            }
+        }
+    }
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    ui::EnsureApplication();
+    for (zt::EngineKind kind : zt::AllEngines()) {
+        Setup s{kind, std::make_unique<zt::SystemCatalog>(kind)};
+        if (!s.catalog->available() || !Fill(*s.catalog)) continue;
+        g_setups.push_back(std::move(s));
+    }
+    for (const Setup& s : g_setups) {
+        const std::string engine = zt::EngineName(s.kind);
+        benchmark::RegisterBenchmark(("SelectAll/" + engine).c_str(), BM_SelectAll, &s)
+            ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(("FillTree/" + engine).c_str(), BM_FillTree, &s)
+            ->Unit(benchmark::kMillisecond)
+            ->Iterations(1);
+    }
+    benchmark::Initialize(&argc, argv);
+    Collector reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    for (const auto& [engine, t] : g_times)
+        if (t.first > 0)
+            std::printf("%s: fill %.3f s, one select %.4f s, ratio %.1fx; %.2f statements per "
+                        "project against 1 (aim: at most 20)\n",
+                        engine.c_str(), t.second, t.first, t.second / t.first,
+                        g_perProject[engine]);
+    std::fflush(stdout);
+    helm::g_dbConnection.Destroy();
+    if (helm::RightsDatabase().IsOpen()) helm::RightsDatabase().Close();
+    benchmark::Shutdown();
+    g_setups.clear();
+    // The program's globals (application object, Qt) are left to the system:
+    // their order at exit is the program's, not this benchmark's.
+    std::_Exit(0);
+}

@@ -132,6 +132,9 @@ CREATE TABLE project_levels (
   name VARCHAR(255),
   flag INTEGER
 );
+-- The tree walks look a project up by its own code and by its parent's.
+CREATE INDEX project_levels_ccode ON project_levels (ccode);
+CREATE INDEX project_levels_pcode ON project_levels (pcode);
 
 CREATE TABLE projecttype (
   id INT NOT NULL PRIMARY KEY,

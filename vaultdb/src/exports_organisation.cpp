@@ -8,6 +8,8 @@
 #include "dbops/servers.h"
 #include "dbops/statistics.h"
 #include "dbops/templates.h"
+#include <iterator>
+
 #include "library.h"
 
 using vaultdb::Guard;
@@ -17,25 +19,17 @@ namespace {
 
 std::string text(const char* s) { return s ? s : ""; }
 
-vaultdb::IdNameItem out(const dbops::IdNameItem& i) { return {i.id, i.name}; }
-vaultdb::UserNameItem out(const dbops::UserNameItem& i) { return {i.userid, i.firstname}; }
-vaultdb::RightInfo out(const dbops::RightInfo& i) { return {i.id, i.name, i.remark, i.pid}; }
-vaultdb::RoleInfo out(const dbops::RoleInfo& i) { return {i.id, i.name, i.remark}; }
-vaultdb::GroupInfo out(const dbops::GroupInfo& i) { return {i.id, i.name, i.remark}; }
-vaultdb::StampTemplateItem out(const dbops::StampTemplateItem& i) {
-    return {i.sid, i.sname, i.tag, i.pid, i.sfid};
-}
-
-// Runs a list operation into a list of the data layer's records and moves its
-// rows into the caller's list (emptied first unless the operation appends).
-template <class In, class Out, class F>
-int list(std::vector<Out>& target, bool appends, int onError, F&& op) {
+// Runs a list operation and moves its rows into the caller's list (emptied
+// first unless the operation appends).
+template <class In, class F>
+int list(std::vector<In>& target, bool appends, int onError, F&& op) {
     return Guard(onError, [&] {
         if (!appends) target.clear();
         std::vector<In> rows;
         auto c = Shared();
         const int result = op(c, rows);
-        for (const auto& r : rows) target.push_back(out(r));
+        target.insert(target.end(), std::make_move_iterator(rows.begin()),
+                      std::make_move_iterator(rows.end()));
         return result;
     });
 }

@@ -18,18 +18,6 @@ namespace {
 
 std::string textOf(const char* s) { return s ? s : ""; }
 
-void copyItems(const std::vector<dbops::IdNameItem>& from, std::vector<vaultdb::IdNameItem>& to) {
-    to.clear();
-    for (const auto& i : from) to.push_back(vaultdb::IdNameItem{i.id, i.name});
-}
-
-void copyAssignments(const std::vector<dbops::AssignInfo>& from,
-                     std::vector<vaultdb::AssignInfo>& to) {
-    to.clear();
-    for (const auto& a : from)
-        to.push_back(vaultdb::AssignInfo{a.pid, a.userid, a.wid, a.specialty, a.remark});
-}
-
 // The storage server's contents that a deletion could not remove stay there
 // unreferenced; the system log keeps a warning so they can be cleaned later.
 void logOrphans(dbops::Conn& c, const std::string& server, const std::vector<unsigned>& fids) {
@@ -232,11 +220,7 @@ VAULTDB_EXPORT int getProject(int projectId, vaultdb::ProjectInfo& info) {
         dbops::ProjectInfo p;
         p.prjChildNumber = info.prjChildNumber;
         const int r = dbops::getProject(c, projectId, p);
-        if (r == 1)
-            info = vaultdb::ProjectInfo{p.id,       p.name,      p.builderunit, p.PrjNumber,
-                                        p.PStatus,  p.BeginTime, p.Manager,     p.organizer,
-                                        p.type,     p.basetype,  p.structtype,  p.marks,
-                                        p.prjChildNumber};
+        if (r == 1) info = std::move(p);
         return r;
     });
 }
@@ -281,7 +265,7 @@ VAULTDB_EXPORT int getSiblingProjects(int code, std::vector<vaultdb::IdNameItem>
         auto c = Shared();
         std::vector<dbops::IdNameItem> items;
         const int r = dbops::getSiblingProjects(c, code, items);
-        copyItems(items, list);
+        list = std::move(items);
         return r;
     });
 }
@@ -291,7 +275,7 @@ VAULTDB_EXPORT int getChildProjects(int parentCode, std::vector<vaultdb::IdNameI
         auto c = Shared();
         std::vector<dbops::IdNameItem> items;
         const int r = dbops::getChildProjects(c, parentCode, items);
-        copyItems(items, list);
+        list = std::move(items);
         return r;
     });
 }
@@ -339,7 +323,7 @@ VAULTDB_EXPORT int getAssignProject(int projectId, std::vector<vaultdb::AssignIn
         auto c = Shared();
         std::vector<dbops::AssignInfo> items;
         const int r = dbops::getAssignProject(c, projectId, items);
-        copyAssignments(items, list);
+        list = std::move(items);
         return r;
     });
 }
@@ -349,7 +333,7 @@ VAULTDB_EXPORT int getAssignByStampPrj(int pseudoProjectId, std::vector<vaultdb:
         auto c = Shared();
         std::vector<dbops::AssignInfo> items;
         const int r = dbops::getAssignByStampPrj(c, pseudoProjectId, items);
-        copyAssignments(items, list);
+        list = std::move(items);
         return r;
     });
 }

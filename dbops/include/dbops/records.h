@@ -20,7 +20,7 @@ struct RightInfo {
     int id = 0;
     std::string name;
     std::string remark;
-    int pid = 0;
+    int pid = 0;  // 0 at the top of the tree
 };
 
 struct RoleInfo {
@@ -49,15 +49,15 @@ struct ProjectInfo {
     std::string name;
     std::string builderunit;
     std::string PrjNumber;
-    int PStatus = 0;
-    std::string BeginTime;
+    int PStatus = 0;  // 0 in progress, 1 finished, 2 finished and moved out
+    std::string BeginTime;  // "%d年%d月%d日"
     int Manager = 0;
     int organizer = 0;
     int type = 0;
     int basetype = 0;
     int structtype = 0;
     std::string marks;
-    std::string prjChildNumber;
+    std::string prjChildNumber;  // read only when ProjChildNumber is 1
 };
 
 struct AssignInfo {

@@ -288,22 +288,15 @@ bool parsePoint(std::string_view text, const Point3d& last, Point3d& out) {
 int Editor::getPoint(std::string_view promptText, const Point3d* base, Point3d& out) {
     PromptRequest req{PromptKind::Point, std::string(promptText), {}, {}};
     if (base) req.base = *base;
-    Point3d got;
-    int r = prompt(req, [&](const InputItem& i) {
-        if (i.kind == InputItem::Point || i.kind == InputItem::Pick) { got = i.point; return RTNORM; }
-        if (i.kind == InputItem::Text && parsePoint(i.text, lastPoint_, got)) return RTNORM;
-        return RTERROR;
-    }, "Invalid point.");
-    if (r == RTNORM) {
-        out = got;
-        lastPoint_ = got;
-        sysvars_.setInternal("LASTPOINT", got);
-    }
-    return r;
+    return promptPoint(req, out);
 }
 
 int Editor::getCorner(std::string_view promptText, const Point3d& base, Point3d& out) {
-    PromptRequest req{PromptKind::Corner, std::string(promptText), base, {}};
+    return promptPoint(PromptRequest{PromptKind::Corner, std::string(promptText), base, {}}, out);
+}
+
+// A point or a corner: picked, or typed as coordinates; the answer becomes LASTPOINT.
+int Editor::promptPoint(const PromptRequest& req, Point3d& out) {
     Point3d got;
     int r = prompt(req, [&](const InputItem& i) {
         if (i.kind == InputItem::Point || i.kind == InputItem::Pick) { got = i.point; return RTNORM; }

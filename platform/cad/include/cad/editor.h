@@ -184,6 +184,7 @@ private:
     friend struct EditorAccess;
     std::optional<InputItem> nextInput(const PromptRequest& req);
     int prompt(PromptRequest req, const std::function<int(const InputItem&)>& accept, std::string_view invalidMessage);
+    int promptPoint(const PromptRequest& req, Point3d& out);
     int keywordOf(std::string_view text, std::string& out) const;
     int dispatch(const Command& cmd, const std::string& typedName);
     int selectInteractive(const SelectionFilter* filter, SelectionSet& out);

@@ -721,22 +721,17 @@ void Editor::registerHostCommands() {
         return RTNORM;
     });
 
-    add("PSPACE", [this]() {
+    // Paper space is viewport 1; model space through a viewport is 2 or more.
+    auto switchSpace = [this](int viewport) {
         if (sysvars_.getInt("TILEMODE").value_or(1) == 1) {
             print("** Command not allowed in Model Tab **\n");
             return RTERROR;
         }
-        sysvars_.setInternal("CVPORT", 1);
+        sysvars_.setInternal("CVPORT", viewport);
         return RTNORM;
-    });
-    add("MSPACE", [this]() {
-        if (sysvars_.getInt("TILEMODE").value_or(1) == 1) {
-            print("** Command not allowed in Model Tab **\n");
-            return RTERROR;
-        }
-        sysvars_.setInternal("CVPORT", 2);
-        return RTNORM;
-    });
+    };
+    add("PSPACE", [switchSpace]() { return switchSpace(1); });
+    add("MSPACE", [switchSpace]() { return switchSpace(2); });
     add("SETVAR", [this]() {
         std::string name;
         int r = getString("Enter variable name or [?]:", false, name);

@@ -29,6 +29,14 @@ int getDepartments(Conn& c, std::vector<IdNameItem>& items) {
     return fillPairs(c, items, "SELECT id, name FROM department ORDER BY id", {});
 }
 
+int getDepartmentTree(Conn& c, std::vector<DepartmentRow>& rows) {
+    rows.clear();
+    auto read = stmt::Rows(c, "SELECT id, name, pid FROM department ORDER BY id", {}, 3);
+    if (!read) return -1;
+    for (const auto& r : *read) rows.push_back({stmt::IntOf(r[0]), stmt::Text(r[1]), stmt::IntOf(r[2])});
+    return static_cast<int>(rows.size());
+}
+
 int getSpecialities(Conn& c, std::vector<IdNameItem>& items) {
     return fillPairs(c, items, "SELECT id, name FROM specialities ORDER BY id", {});
 }

@@ -10,6 +10,14 @@
 namespace dbops {
 
 int getDepartments(Conn& c, std::vector<IdNameItem>& items);
+// Every department with its parent's id (NULL reads as 0; 0 or less marks the
+// top), in id order, for the lists that show the department tree.
+struct DepartmentRow {
+    int id = 0;
+    std::string name;
+    int pid = 0;
+};
+int getDepartmentTree(Conn& c, std::vector<DepartmentRow>& rows);
 int getSpecialities(Conn& c, std::vector<IdNameItem>& items);
 // Users in service only (users.specialty 0 marks in service, 1 left).
 int getDepartmentUsers(Conn& c, std::vector<IdNameItem>& items, int departmentId);

@@ -4,6 +4,7 @@
 
 #include "dataaccess/blob_transfer.h"
 #include "dbops/base.h"
+#include "dbops/drawing_rows.h"
 #include "dbops/generic.h"
 #include "dbops/id_allocation.h"
 #include "dbops/reference_store.h"
@@ -120,7 +121,7 @@ int InsertFileHistory(Conn& conn, int fid, int version, int nextUser, int curren
     return Run(conn,
                "INSERT INTO drfilehistory (fid, version, comment, actdate, nextuid, currentuid, wid, "
                "dwgsize, remark, filesize) VALUES (?, ?, ' ', ?, ?, ?, ?, ?, ?, ?)",
-               {fid, version, timeText, nextUser, currentUser, nextStage, PaperSizeCode(sizeIndex), remark,
+               {fid, version, DateParam(timeText), nextUser, currentUser, nextStage, PaperSizeCode(sizeIndex), remark,
                 static_cast<int>(sizes.pairKey)})
                ? 0
                : -1;
@@ -133,7 +134,7 @@ int InsertSrcFileRow(Conn& conn, const std::string& server, const BlobSizes& siz
     const int id = AllocateId(conn, "drsrcfiles", "id", true);
     if (id < 0) return -1;
     if (!Run(conn,
-             "INSERT INTO drsrcfiles (id, updatedate, dbsvr_ip, filesize) VALUES (?, CURRENT_TIMESTAMP, ?, ?)",
+             "INSERT INTO drsrcfiles (id, updatedate, dbsvr_ip, filesize) VALUES (?, GETDATE(), ?, ?)",
              {id, server, static_cast<int>(sizes.singleKey)}))
         return -1;
     return tx.commit() ? id : -1;
@@ -227,14 +228,14 @@ bool WriteTempDwgToDB(Conn& conn, int userId, int projectId, const std::string& 
         stmt::Transaction tx(conn);
         if (!tx.begun()) return false;
         if (tempId > 0) {
-            if (!Run(conn, "UPDATE drtempfiles SET created_date = ? WHERE id = ?", {timeText, tempId}))
+            if (!Run(conn, "UPDATE drtempfiles SET created_date = ? WHERE id = ?", {DateParam(timeText), tempId}))
                 return false;
         } else {
             tempId = AllocateId(conn, "drtempfiles", "id", true);
             if (tempId < 0) return false;
             if (!Run(conn,
                      "INSERT INTO drtempfiles (id, uid, pid, fname, created_date) VALUES (?, ?, ?, ?, ?)",
-                     {tempId, userId, projectId, fullName, timeText}))
+                     {tempId, userId, projectId, fullName, DateParam(timeText)}))
                 return false;
         }
         if (!tx.commit()) return false;

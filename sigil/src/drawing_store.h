@@ -1,31 +1,117 @@
 #pragma once
 // The module's face of the drawing store: its working files in the module's
-// temporary folder, its two recorded sizes, and its questions to the user.
+// temporary folder, its two recorded sizes, its questions to the user, and
+// the rows a check-in writes for a new drawing, a new version or an
+// overwrite.
+//
+// Operations handed a connection run on it (inside the check-in's
+// transaction when it holds one); the others open their own.
 #include <string>
 #include <vector>
 
+#include "dataaccess/ado_wrapper.h"
 #include "dbops/conn.h"
+#include "dbops/drawing_rows.h"
 #include "dbops/drawing_store.h"
 
 namespace sigil {
 
+using FileStateEntry = dbops::FileStateEntry;
+
+// What the store reads of a frame: its template, its values in the
+// template's attribute order beside the ids of those attributes, and the
+// file state the frame carries.
+struct StoreFrame {
+    int templateId = 0;
+    std::vector<int> attributeIds;
+    std::vector<std::string> values;
+    bool hasFileState = false;
+    FileStateEntry fileState;
+};
+
 // The sizes of the files stored last; they live as long as the module.
 dbops::BlobSizes& StoreSizes();
 
-bool WriteFrameDwgToHistory(dbops::Conn& conn, int fid, int version,
-                            const std::vector<std::string>& refNames,
+// A new id for column of table, taken on the connection's open transaction
+// under the table's allocation lock and raised past every xrefid of
+// DrXrefOptimize; -1 without a transaction or on failure.
+int GetTableNewId(dbops::Conn& conn, const std::string& column, const std::string& table);
+
+bool SaveFileToBlob(dataaccess::CAdoDatabase& db, const std::string& table, const std::string& keyColumn,
+                    const std::string& blobColumn, int key, const std::string& path);
+bool SaveFileToBlob2(dataaccess::CAdoDatabase& db, const std::string& table, const std::string& keyColumn1,
+                     const std::string& keyColumn2, const std::string& blobColumn, int key1, int key2,
+                     const std::string& path);
+bool LoadBlobToFile(dataaccess::CAdoDatabase& db, const std::string& table, const std::string& keyColumn,
+                    const std::string& blobColumn, int key, const std::string& path);
+
+bool WriteFrameDwgToHistory(dbops::Conn& conn, int fid, int version, const std::vector<std::string>& refNames,
                             const std::vector<std::string>& refPaths, int sourceId);
 bool WriteFrameDwgToLinkedHistory(const std::string& server, int fid, int version,
-                                  const std::vector<std::string>& refNames,
-                                  const std::vector<std::string>& refPaths, int sourceId);
+                                  const std::vector<std::string>& refNames, const std::vector<std::string>& refPaths,
+                                  int sourceId);
 bool UpdateSrcDwgBlob(int sourceId);
 bool InsertSrcDwgBlob(const std::string& server, int sourceId);
+// With history set, the filesize of version (fid id, version) only.
 bool UpdateFileSizes(int id, int version, bool history);
 // A drawing without frames; asks before it replaces an earlier copy.
-bool WriteTempDwgToDB(int userId, int projectId, const std::string& filePath,
-                      const std::string& fileName, const std::vector<std::string>& refNames);
+bool WriteTempDwgToDB(int userId, int projectId, const std::string& filePath, const std::string& fileName,
+                      const std::vector<std::string>& refNames);
 bool WriteDrawingXrefs(int sourceId, const std::vector<std::string>& fileNames,
                        const std::vector<std::string>& refPaths);
+
+// --- rows of a check-in ----------------------------------------------------
+
+// A new version row dated by the server's clock. 0 / -1.
+int InsertFileHistory(dbops::Conn& conn, int fid, int version, int nextUser, int currentUser, int nextStage,
+                      int sizeIndex, const std::string& remark);
+// The source drawing's row; its id, -1.
+int InsertSrcFileRow(dbops::Conn& conn, const std::string& server);
+
+// The DrFiles row of a new drawing under the id the caller took for it
+// (GetTableNewId on the same transaction, so its version row and its
+// DrFiles row share one id): fid, or -1 (also without a logged-in user).
+int InsertDrFile(dbops::Conn& conn, int fid, int nextStage, int projectId, int sourceId, const StoreFrame& frame,
+                 const std::string& cadVersion);
+// InsertDrFile, the file state, the repeated-drawing-number question and the
+// DrAttributes row with a column for every attribute of attributeList (the
+// ids of every Attributes row). fid, or -1; the caller rolls back.
+int InsertDrFileAndAttributes(dbops::Conn& conn, int fid, const StoreFrame& frame,
+                              const std::vector<int>& attributeList, int nextStage, int projectId, int sourceId,
+                              const std::string& cadVersion);
+// The DrFiles row of a new version or an overwrite, on a connection of its
+// own, or on the caller's.
+int UpdateDrFileVersion(const StoreFrame& frame, int nextStage, int fid, int version, int sourceId);
+int UpdateDrFileVersion(dbops::Conn& conn, const StoreFrame& frame, int nextStage, int fid, int version,
+                        int sourceId);
+// UpdateDrFileVersion, then SID, PID and the frame's attribute columns, all
+// on conn. 0 / -1.
+int UpdateDrAttributes(dbops::Conn& conn, const StoreFrame& frame, int nextStage, int projectId, int fid, int version,
+                       int sourceId);
+int UpdateFileHistory(dbops::Conn& conn, int fid, int version, int nextUser, int currentUser, int nextStage);
+int UpdateDrFileName(dbops::Conn& conn, int fid, const std::string& name);
+
+// --- lookups ---------------------------------------------------------------
+
+// The drawing of the template and project whose columns A1..Ak hold the k
+// values (value j in column Aj): fid, -1 when none or unreadable.
+int FindSameDrawing(int templateId, int projectId, const std::vector<std::string>& valuesById);
+// 0 same, 1 speciality differs, 2 designer differs, -2 no such drawing, -1.
+int CompareStoredDrawing(int fid, const std::string& designer, int speciality, int designerIndex);
+// Appends the drawing's line (its drawing name, project name, number, type
+// and designer joined by "_") to text and fills stageName when the stage has
+// a row. false when the database cannot be read.
+bool GetDrawingNoticeText(dbops::Conn& conn, int fid, int stageId, std::string& stageName, std::string& text);
+std::vector<FileStateEntry> GetFileStates(int& count);
+int GetDrawingFileState(int fid, FileStateEntry& entry);
+int IsFidInDrFiles(int fid);
+int IsIdInDrSrcFiles(int sourceId);
+int GetDrFileSrcFid(int fid);
+int HistoryRowExists(dbops::Conn& conn, int fid, int version);
+int SrcRowExists(dbops::Conn& conn, int sourceId);
+int getVersionFromFileHistory(int fid);
+int GetProjectDbSn(int projectId, std::string& server);
+int GetSrcFileServerIp(int sourceId, std::string& server);
 
 // Serial numbers and drawing numbers of the frame placement dialog.
 bool TakeNextBarCode(std::string& code);

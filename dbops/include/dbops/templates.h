@@ -2,8 +2,10 @@
 // Title-block templates: library templates (tag 0) and the projects' copies of
 // them (tag 1), which keep the sfid of the template they were made from.
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "dataaccess/ado_wrapper.h"
 #include "dbops/conn.h"
 #include "dbops/records.h"
 
@@ -20,5 +22,77 @@ bool getStampName(Conn& c, int projectId, std::string& name);
 // The sfid of the parent project's copy, which a sub-project uses; -1 for a
 // top-level project, a parent without a copy, or on failure.
 int GetPrjSfid(Conn& c, int projectId);
+
+// --- What the CAD modules read of a project's templates --------------------
+
+// One attribute of one template of a project, as the join of STemplates,
+// STAttribute and Attributes gives it.
+struct TemplateAttributeRow {
+    int templateId = 0;
+    std::string templateName;
+    std::string description;
+    int attributeId = 0;
+    std::string attributeName;
+    std::string attributeDefault;  // Attributes.DValue
+    std::string templateValue;     // STAttribute.DValue
+    int handle = 0;
+    int tag = 0;
+    int required = 0;
+};
+
+// The rows of every template of the project, by template id and then
+// attribute id; a template without attributes gives none. false when the
+// query fails (rows untouched).
+bool ReadProjectTemplateRows(Conn& c, int projectId, std::vector<TemplateAttributeRow>& rows);
+
+// The id of the first attribute with Required 7 (the drawing number) and
+// the symbol of the speciality; each left as it is without a row.
+void ReadDrawingNumberAttrAndSymbol(Conn& c, int specialty, int& attributeId, std::string& symbol);
+
+// The value texts of Specialty_details offered for the attribute of that
+// name to the speciality (or to every speciality, 0); with defaultsOnly only
+// those of flag 1. Appended; their number, -1 when the query fails.
+int ReadSpecialtyAttrNames(Conn& c, const std::string& attributeName, int specialty, bool defaultsOnly,
+                           std::vector<std::string>& names);
+
+// Placement of a template set's title block on one paper (stConfig).
+struct TemplatePlacement {
+    int left = 0, right = 0, top = 0, bottom = 0;  // margins
+    int inside = 0, outside = 0;                   // border line widths
+    int position = 0;                              // stPosition
+};
+// The stConfig row of the template's set for the paper (dwgFlag): 1 read, 0
+// without a row (placement untouched), -1 when the query fails.
+int ReadTemplatePlacement(Conn& c, int templateId, int dwgFlag, TemplatePlacement& placement);
+
+// --- Template files of a set (table STFiles) -------------------------------
+
+// The four files of one paper in their stored order: title-block drawing,
+// its placement record, countersign drawing, its placement record.
+enum class TemplateFilePart { Stamp = 0, StampPlacement = 1, Seal = 2, SealPlacement = 3 };
+// The STFiles column of the part for paper 0..4: "SStp%d", "spt%d", "lstp%d", "lpt%d".
+std::string TemplateFileColumn(TemplateFilePart part, int sizeIndex);
+
+// The sfid of the template: 1 with sfid set, 0 without a row, -1.
+int ReadTemplateSfid(Conn& c, int templateId, int& sfid);
+
+// Writes the four columns of the paper of STFiles row sfid to the four
+// paths (replacing files of those names), in stored order; false at the
+// first that fails, the files before it staying written.
+bool FetchTemplateFileSet(dataaccess::CAdoDatabase& db, int sfid, int sizeIndex,
+                          const std::string (&paths)[4]);
+
+// --- Placement records (.pt) -----------------------------------------------
+
+// Scans one placement record "%lf %lf %lf %lf %ld %ld" (blanks, tabs and
+// line ends between fields) as the C library scans it: box receives the
+// fields 1-4 read, field5 and field6 the two integers when read. The number
+// of fields read; -1 when the text holds nothing but white space.
+int ScanPlacementRecord(std::string_view text, double (&box)[4], long& field5, long& field6);
+// The same on the file's content; -2 when it cannot be opened.
+int ScanPlacementFile(const std::string& path, double (&box)[4], long& field5, long& field6);
+// The record's line as the stamp module writes it: "%lf %lf %lf %lf %ld %ld"
+// and a line end, with '.' as decimal point.
+std::string FormatPlacementRecord(const double (&box)[4], long field5, long field6);
 
 }  // namespace dbops

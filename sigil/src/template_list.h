@@ -1,0 +1,51 @@
+#pragma once
+// The module's record of a title-block template a user may put on drawings,
+// with its attributes and the values a new frame starts with.
+#include <string>
+#include <vector>
+
+#include "dbops/drawing_rows.h"
+
+namespace sigil {
+
+using FileStateEntry = dbops::FileStateEntry;
+
+struct StampTemplateEntry {
+    std::string description;  // STemplates.Description
+    // The display label of a listed template (indentation, name, project
+    // number where the setting asks for it); the name of one being created.
+    std::string label;
+    int templateId = 0;
+    // One element per attribute in each.
+    std::vector<int> attributeIds;
+    std::vector<std::string> attributeNames;
+    std::vector<std::string> attributeValues;  // what a new frame starts with
+    std::vector<std::string> handleTexts;      // the attribute's grab list
+    std::vector<std::string> requiredTexts;    // Attributes.Required as text
+    // Set once the placement dialog has filled the values.
+    unsigned char defaultsApplied = 0;
+    // The file state chosen for frames of the template.
+    std::string paperStyleName;
+    int paperStyleId = 0;
+    std::string paperStyleEnglish;
+    // The file states a frame may carry; none unless ShowPaperSype is on.
+    std::vector<FileStateEntry> fileStates;
+    std::string englishName;
+
+    int attributeCount() const { return static_cast<int>(attributeIds.size()); }
+    int fileStateCount() const { return static_cast<int>(fileStates.size()); }
+};
+
+// Appends an attribute: value and default are trimmed of blanks and tabs, and
+// the default stands in for an empty value.
+void AddTemplateAttr(StampTemplateEntry& entry, const std::string& name, int attributeId,
+                     std::string defaultValue, std::string value, const std::string& grabList,
+                     const std::string& requiredText);
+// Empties the entry.
+void FreeTemplateEntry(StampTemplateEntry& entry);
+
+// The index of the first entry of that template id among the first count;
+// -1 when there is none or count is below 1.
+int FindTemplateIndex(const std::vector<StampTemplateEntry>& list, int count, int templateId);
+
+}  // namespace sigil

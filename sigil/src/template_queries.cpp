@@ -1,0 +1,269 @@
+#include "template_queries.h"
+
+#include "dbops/base.h"
+#include "dbops/sigil_shared_project_tree.h"
+#include "dbops/templates.h"
+#include "drawing_store.h"
+#include "project_structure.h"
+#include "queries.h"
+#include "win/gbk.h"
+#include "workstation.h"
+
+namespace sigil {
+
+namespace {
+
+using dbops::stmt::IntOf;
+using dbops::stmt::Rows;
+using dbops::stmt::Text;
+
+auto conn() { return dbops::Conn::PerCall(); }
+
+// The lengths an entry's texts have always had.
+constexpr size_t kDescriptionLimit = 51;
+constexpr size_t kLabelLimit = 511;
+constexpr size_t kNameLimit = 257;
+constexpr size_t kTemplateValueLimit = 257;
+constexpr size_t kDefaultLimit = 101;
+
+std::optional<std::vector<dbops::stmt::Row>> firstRows(const std::string& sql, const adodb::Params& params,
+                                                       int columns) {
+    auto c = conn();
+    return Rows(c, sql, params, columns);
+}
+
+std::string idList(const std::vector<int>& ids) {
+    std::string text;
+    for (size_t i = 0; i < ids.size(); ++i) {
+        if (i) text += ',';
+        text += std::to_string(ids[i]);
+    }
+    return text;
+}
+
+// Replaces values by the texts of the rows once the statement ran.
+void fillValueList(const std::string& sql, std::vector<std::string>& values, bool keepEmpty) {
+    auto rows = firstRows(sql, {}, 1);
+    if (!rows) return;
+    values.clear();
+    for (const auto& r : *rows) {
+        std::string text = Text(r[0]);
+        if (keepEmpty || !text.empty()) values.push_back(std::move(text));
+    }
+}
+
+}  // namespace
+
+std::vector<StampTemplateEntry> LoadTemplateList(int& count, int projectSet, int userId) {
+    count = 0;
+    auto c = conn();
+    if (!c.ok()) return {};
+    std::vector<int> projects;
+    if (CollectProjectSet(c, projectSet, userId, projects) <= 0 || projects.empty()) return {};
+    auto counted = Rows(c, "SELECT COUNT(*) FROM stemplates WHERE tag > 0 AND pid IN (" + idList(projects) + ")", {}, 1);
+    if (!counted || counted->empty()) return {};
+    const int templates = IntOf((*counted)[0][0]);
+    if (templates <= 0) return {};
+
+    std::vector<StampTemplateEntry> list(static_cast<size_t>(templates));
+    const int specialty = ReadSpecialty();
+    int numberAttr = 0;
+    std::string symbol;
+    dbops::ReadDrawingNumberAttrAndSymbol(c, specialty, numberAttr, symbol);
+
+    int filled = 0;
+    for (int projectId : projects) {
+        if (filled >= templates) break;
+        std::vector<dbops::TemplateAttributeRow> rows;
+        if (!dbops::ReadProjectTemplateRows(c, projectId, rows)) break;
+        int depth = 0;
+        dbops::GetProjectDepth(c, projectId, &depth);
+        const std::string indent(static_cast<size_t>(depth > 0 ? depth : 0) * 4, ' ');
+
+        StampTemplateEntry& entry = list[static_cast<size_t>(filled)];
+        bool produced = false;
+        int previous = 0;
+        for (const auto& row : rows) {
+            std::string value = win::gbkTruncate(row.templateValue, kTemplateValueLimit);
+            if (row.attributeId == numberAttr && IsProjChildNumberOn() == 1) {
+                std::string child;
+                ReadTemplateProjectChildNumber(row.templateId, child);
+                value = win::gbkTruncate(child + symbol, kTemplateValueLimit);
+            }
+            if (!produced || row.templateId != previous) {
+                // A second template of the project takes over the entry's
+                // header; its attributes join those of the first.
+                std::string label = win::gbkTruncate(indent + row.templateName, kLabelLimit);
+                ApplyShowPrjNumber(row.templateId, label);
+                entry.templateId = row.templateId;
+                entry.label = label;
+                entry.description = win::gbkTruncate(row.description, kDescriptionLimit);
+                entry.defaultsApplied = 0;
+                previous = row.templateId;
+                produced = true;
+            }
+            AddTemplateAttr(entry, win::gbkTruncate(row.attributeName, kNameLimit), row.attributeId,
+                            win::gbkTruncate(row.attributeDefault, kDefaultLimit), value, std::to_string(row.handle),
+                            std::to_string(row.required));
+            if (row.required == 1 && IsProjectNameHidden(row.templateId)) entry.attributeValues.back().clear();
+        }
+        if (!produced) continue;
+        if (IsShowPaperSypeOn() == 1) {
+            int states = 0;
+            entry.fileStates = GetFileStates(states);
+            entry.englishName = "英文名称";
+        }
+        ++filled;
+    }
+    list.resize(static_cast<size_t>(filled));
+    count = filled;
+    return list;
+}
+
+int LoadAttributeNameList(StampTemplateEntry& list) {
+    auto rows = firstRows("SELECT name FROM attributes ORDER BY id", {}, 1);
+    if (!rows) return -1;
+    for (const auto& r : *rows) AddTemplateAttr(list, Text(r[0]), 0, {}, {}, {}, {});
+    return 0;
+}
+
+int LookupAttributeId(dataaccess::CAdoDatabase& db, const std::string& name) {
+    auto c = dbops::Conn::Use(db);
+    auto rows = Rows(c, "SELECT id FROM attributes WHERE name = ? ORDER BY id", {name}, 1);
+    if (!rows || rows->empty() || (*rows)[0][0].IsNull()) return -1;
+    return IntOf((*rows)[0][0]);
+}
+
+bool GetRequiredAttrName(int code, std::string& name) {
+    if (code != 1) return true;
+    auto rows = firstRows("SELECT name FROM attributes WHERE required = ? ORDER BY id", {code}, 1);
+    if (!rows || rows->empty()) return true;
+    name = win::gbkTruncate(Text((*rows)[0][0]), 99);
+    return false;
+}
+
+int GetAttributeRequired(int attributeId) {
+    auto rows = firstRows("SELECT required FROM attributes WHERE id = ?", {attributeId}, 1);
+    if (!rows || rows->empty()) return 0;
+    return IntOf((*rows)[0][0]);
+}
+
+int GetAttributeIdByRequired(int code, int* id) {
+    auto rows = firstRows("SELECT id FROM attributes WHERE required = ? ORDER BY id", {code}, 1);
+    if (!rows) return -1;
+    if (!rows->empty() && id) *id = IntOf((*rows)[0][0]);
+    return static_cast<int>(rows->size());
+}
+
+int GetAttributeIdAndRequired(const std::string& name, int* required) {
+    auto rows = firstRows("SELECT id, required FROM attributes WHERE name = ? ORDER BY id", {name}, 2);
+    if (!rows || rows->empty()) return -1;
+    if (required) *required = IntOf((*rows)[0][1]);
+    return IntOf((*rows)[0][0]);
+}
+
+void GetDesignerAttrIndex(int* index) {
+    auto rows = firstRows("SELECT id FROM attributes WHERE required = 5 ORDER BY id", {}, 1);
+    if (rows && !rows->empty() && index) *index = IntOf((*rows)[0][0]) - 1;
+}
+
+void ReadDrawingNumberAttrAndSymbol(int specialty, int* attributeId, std::string& symbol) {
+    auto c = conn();
+    if (!c.ok()) return;
+    int id = attributeId ? *attributeId : 0;
+    dbops::ReadDrawingNumberAttrAndSymbol(c, specialty, id, symbol);
+    if (attributeId) *attributeId = id;
+}
+
+bool ReadSpecialtyAttrValues(int specialty, const std::string& attributeName, std::vector<std::string>& values) {
+    auto c = conn();
+    return dbops::ReadSpecialtyAttrNames(c, attributeName, specialty, false, values) > 0;
+}
+
+bool ReadSpecialtyAttrDefault(int specialty, const std::string& attributeName, std::string& value) {
+    auto c = conn();
+    std::vector<std::string> found;
+    if (dbops::ReadSpecialtyAttrNames(c, attributeName, specialty, true, found) <= 0) return false;
+    value = win::gbkTruncate(found.front(), 511);
+    return true;
+}
+
+bool ReadAttributeValueList(int attributeIndex, int templateIndex, const std::vector<StampTemplateEntry>& list,
+                            std::vector<std::string>& values, int required) {
+    if (required == 1) {
+        fillValueList("SELECT name FROM projects ORDER BY id", values, false);
+        return true;
+    }
+    if (templateIndex < 0 || templateIndex >= static_cast<int>(list.size())) return true;
+    const auto& ids = list[static_cast<size_t>(templateIndex)].attributeIds;
+    if (attributeIndex < 0 || attributeIndex >= static_cast<int>(ids.size())) return true;
+    const std::string column = dbops::AttributeColumn(ids[static_cast<size_t>(attributeIndex)]);
+    if (column.empty()) return true;
+    fillValueList("SELECT DISTINCT " + column + " FROM drattributes ORDER BY " + column, values, false);
+    return true;
+}
+
+bool ReadAttributeValueListByIndex(int attributeIndex, int /*unused1*/, int /*unused2*/,
+                                   std::vector<std::string>& values, int required) {
+    if (required == 1) {
+        fillValueList("SELECT name FROM projects ORDER BY id", values, true);
+        return true;
+    }
+    const std::string column = dbops::AttributeColumn(attributeIndex + 1);
+    if (column.empty()) return true;
+    fillValueList("SELECT DISTINCT " + column + " FROM drattributes ORDER BY " + column, values, true);
+    return true;
+}
+
+int GetTemplateIdByName(const std::string& name) {
+    auto rows = firstRows("SELECT sid FROM stemplates WHERE sname = ? ORDER BY sid", {name}, 1);
+    if (!rows || rows->empty() || (*rows)[0][0].IsNull()) return -1;
+    return IntOf((*rows)[0][0]);
+}
+
+int GetTemplateProjectId(int templateId) {
+    auto rows = firstRows("SELECT pid FROM stemplates WHERE sid = ?", {templateId}, 1);
+    if (!rows || rows->empty()) return -1;
+    return IntOf((*rows)[0][0]);
+}
+
+bool IsTemplateProjectDesigner(int userId, int templateId) {
+    auto c = conn();
+    // Every attribute of the designer's code counts, so a second one does not
+    // turn the designer away.
+    auto bound = Rows(c,
+                      "SELECT userid FROM assign WHERE userid = ? AND "
+                      "pid IN (SELECT pid FROM stemplates WHERE sid = ?) AND "
+                      "wid IN (SELECT id FROM wstage WHERE attrid IN (SELECT id FROM attributes WHERE required = 5))",
+                      {userId, templateId}, 1);
+    if (!bound) return false;
+    if (!bound->empty()) return true;
+    auto named = Rows(c,
+                      "SELECT userid FROM assign WHERE userid = ? AND "
+                      "pid IN (SELECT pid FROM stemplates WHERE sid = ?) AND "
+                      "wid IN (SELECT id FROM wstage WHERE name = ? OR name = ?)",
+                      {userId, templateId, std::string("设计"), std::string("设计人")}, 1);
+    return named && !named->empty();
+}
+
+bool ReadTemplateMargins(TemplateMargins& margins, int templateId, signed char paperCode) {
+    auto c = conn();
+    dbops::TemplatePlacement placement;
+    const int found = dbops::ReadTemplatePlacement(c, templateId, paperCode / 10, placement);
+    if (found < 0) return false;
+    if (found == 0)
+        margins = {2500, 1000, 1000, 1000, 100, 0};
+    else
+        margins = {placement.left, placement.right, placement.top, placement.bottom, placement.inside,
+                   placement.outside};
+    return true;
+}
+
+int ReadTemplatePosition(int templateId, signed char paperCode) {
+    auto c = conn();
+    dbops::TemplatePlacement placement;
+    if (dbops::ReadTemplatePlacement(c, templateId, paperCode / 10, placement) != 1) return -1;
+    return placement.position;
+}
+
+}  // namespace sigil

@@ -64,16 +64,25 @@ double AmountInYuan(const std::string& amount) {
 
 int getPrjAtt(Conn& c, int projectId, std::string& builderUnit, std::string& name,
               std::string& number, double& charge, double& nocharge) {
+    return getPrjAtt(c, projectId, builderUnit, name, number, charge, nocharge, PrjAttRules{});
+}
+
+int getPrjAtt(Conn& c, int projectId, std::string& builderUnit, std::string& name,
+              std::string& number, double& charge, double& nocharge, const PrjAttRules& rules) {
     auto rows = stmt::Rows(
         c, "SELECT builderunit, name, prjnumber, charge, nocharge FROM projects WHERE id = ?",
         {projectId}, 5);
     if (!rows) return 0;
+    if (rows->empty() && !rules.clearWhenMissing) return 1;
+    auto cut = [&rules](std::string text) {
+        return rules.textLimit ? win::gbkTruncate(text, rules.textLimit) : text;
+    };
     std::string unit, n, num;
     if (!rows->empty()) {
         const auto& r = (*rows)[0];
-        unit = win::gbkTruncate(stmt::Text(r[0]), 127);
-        n = win::gbkTruncate(stmt::Text(r[1]), 127);
-        num = win::gbkTruncate(stmt::Text(r[2]), 127);
+        unit = cut(stmt::Text(r[0]));
+        n = cut(stmt::Text(r[1]));
+        num = cut(stmt::Text(r[2]));
         charge = realOf(r[3]);
         nocharge = realOf(r[4]);
     }
@@ -84,13 +93,22 @@ int getPrjAtt(Conn& c, int projectId, std::string& builderUnit, std::string& nam
 }
 
 int getAccounts(Conn& c, int projectId, std::vector<std::string>& rows) {
+    return getAccounts(c, projectId, rows, AccountsRules{});
+}
+
+int getAccounts(Conn& c, int projectId, std::vector<std::string>& rows, const AccountsRules& rules) {
     auto result = stmt::Rows(
         c, "SELECT id, dtime, money, userid FROM project_account WHERE pid = ? ORDER BY dtime",
         {projectId}, 4);
     if (!result) return 0;
     for (const auto& r : *result) {
-        std::string first, login;
-        if (GetNameOfUser(c, stmt::IntOf(r[3]), first, login) != 1) return 0;
+        std::string first;
+        if (rules.recorderName) {
+            if (rules.recorderName(c, stmt::IntOf(r[3]), first) != 1) return 0;
+        } else {
+            std::string login;
+            if (GetNameOfUser(c, stmt::IntOf(r[3]), first, login) != 1) return 0;
+        }
         std::string when;
         if (auto d = dateOf(r[1])) {
             char buf[64];
@@ -98,7 +116,7 @@ int getAccounts(Conn& c, int projectId, std::vector<std::string>& rows) {
             when = buf;
         }
         char amount[64];
-        std::snprintf(amount, sizeof amount, "%4.3f", realOf(r[2]) * 0.0001);
+        std::snprintf(amount, sizeof amount, "%.*f", rules.amountDecimals, realOf(r[2]) * 0.0001);
         rows.push_back(std::to_string(stmt::IntOf(r[0])) + "^" + amount + "^" + first + "^" +
                        when);
     }

@@ -204,6 +204,8 @@ int DeleteProjectCascade(Conn& c, int projectId, const ProjectCascade& k) {
 
     ProjectConditions set;
     getChildPrj(c, projectId, set);
+    if (k.ask)
+        if (int refused = k.ask(c, set); refused != 0) return refused;
 
     // Read before anything goes: the storage server is cleaned after the main
     // commit, when the rows that name its contents are gone.
@@ -275,6 +277,12 @@ int DeleteProjectCascade(Conn& c, int projectId, const ProjectCascade& k) {
     dist.Close();
     if (!done && k.orphaned) k.orphaned(server, drawings);
     return 1;
+}
+
+std::string OrphanedContentsNote(const std::string& server, const std::vector<unsigned>& fids) {
+    std::string drawings;
+    for (unsigned fid : fids) drawings += (drawings.empty() ? "" : ",") + std::to_string(fid);
+    return "删除项目: 分布式服务器 " + server + " 上的图档内容未能删除 (" + drawings + ")";
 }
 
 }  // namespace dbops

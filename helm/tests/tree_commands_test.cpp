@@ -119,10 +119,17 @@ TEST_P(CommandTest, StatusChangeAppliedToSubProjectsWritesNoLog) {
     tree().OnProjectStatus();
     EXPECT_EQ(count("projects", "pstatus = 1"), 0);
 
-    // No to the sub-projects leaves them to the form view's single change.
+    // No to the sub-projects leaves them to the form view's single change:
+    // the project alone, with its log entry.
     driver_->Answers({ui::IDYES, ui::IDNO});
     tree().OnProjectStatus();
     EXPECT_EQ(count("projects", "pstatus = 1 AND id IN (2, 3)"), 0);
+    EXPECT_EQ(count("projects", "pstatus = 1 AND id = 1"), 1);
+    EXPECT_EQ(count("zunro_log", "type = 1 AND projname = '同名'"), 1);
+    EXPECT_EQ(theApp.m_nCurProjectId, -1);
+    exec("UPDATE projects SET pstatus = 0 WHERE id = 1");
+    tree().FillProjectTree();
+    select(1);
 
     driver_->ClearMessages();
     driver_->Answers({ui::IDYES, ui::IDYES});
@@ -132,7 +139,7 @@ TEST_P(CommandTest, StatusChangeAppliedToSubProjectsWritesNoLog) {
     EXPECT_EQ(count("projects", "pstatus = 1"), 3);
     EXPECT_EQ(count("projects", "pstatus = 0"), 1);
     EXPECT_EQ(theApp.m_nCurProjectId, -1);
-    EXPECT_EQ(count("zunro_log"), logs);
+    EXPECT_EQ(count("zunro_log"), logs + 1);
     // The rebuilt tree shows them finished.
     int image = -1, selected = -1;
     tree().GetTreeCtrl().GetItemImage(itemOf(3), image, selected);
@@ -171,8 +178,9 @@ TEST_P(CommandTest, UpAndDownFollowTheItemsIdAndDeleteNeedsItsRight) {
     EXPECT_EQ(driver_->MessageTexts(), std::vector<std::string>{"您没有删除此项目的权限!"});
     driver_->ClearMessages();
     helm::g_sysSettings.m_nUserId = 1;
+    driver_->Answer(ui::IDNO);
     tree().OnKeyDown(CLeftView::kKeyDelete);
-    EXPECT_TRUE(driver_->Messages().empty());
+    EXPECT_EQ(driver_->MessageTexts(), std::vector<std::string>{"确定删除项目: 同名 吗?"});
 }
 
 TEST_P(CommandTest, PrintPreviewNeedsACurrentProject) {

@@ -2,6 +2,8 @@
 // A project's design fee: the totals received (charge) and outstanding
 // (nocharge) in its projects row, in yuan, and its payments in
 // project_account. Callers type amounts in units of ten thousand yuan.
+#include <cstddef>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -16,10 +18,30 @@ namespace dbops {
 int getPrjAtt(Conn& c, int projectId, std::string& builderUnit, std::string& name,
               std::string& number, double& charge, double& nocharge);
 
+// Where the administration program's reading differs from the library's.
+struct PrjAttRules {
+    // An unknown project empties the three texts (else leaves all five).
+    bool clearWhenMissing = true;
+    // Each text cut to this many GBK bytes; 0 keeps it whole.
+    size_t textLimit = 127;
+};
+int getPrjAtt(Conn& c, int projectId, std::string& builderUnit, std::string& name,
+              std::string& number, double& charge, double& nocharge, const PrjAttRules& rules);
+
 // Appends "id^amount^recorder^date" per payment by date: the amount in ten
 // thousand yuan ("%4.3f"), the date as "%d年%d月%d日". 1; 0 on failure or at the
 // first payment whose recorder is not found.
 int getAccounts(Conn& c, int projectId, std::vector<std::string>& rows);
+
+struct AccountsRules {
+    // Decimals of the amount in ten thousand yuan.
+    int amountDecimals = 3;
+    // The recorder's shown name: 1 found (the name may be empty), else the
+    // listing stops with 0. Empty: the library's lookup, which fails for a
+    // user who has no row.
+    std::function<int(Conn&, int userId, std::string& name)> recorderName;
+};
+int getAccounts(Conn& c, int projectId, std::vector<std::string>& rows, const AccountsRules& rules);
 
 // Adds a payment (isNew; paymentId receives its id) or changes one, and moves
 // the amount, or the change of it, from the stored outstanding total to the

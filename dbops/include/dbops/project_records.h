@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "dbops/conn.h"
+#include "dbops/project_paths.h"
 #include "dbops/projects.h"
 #include "dbops/records.h"
 
@@ -66,6 +67,10 @@ struct ProjectCascade {
 
     bool deleteFiles = false;
 
+    // Asked before the main transaction begins, so that no question is put to
+    // the user while the catalog is locked: 0 goes on, anything else is the
+    // result with nothing changed.
+    std::function<int(Conn&, const ProjectConditions&)> ask;
     // Asked inside the main transaction before the first step: 0 goes on,
     // anything else rolls back and is the result.
     std::function<int(Conn&)> confirm;
@@ -82,5 +87,9 @@ ProjectCascade LibraryProjectCascade(int fileMode);
 // 1 deleted; -1 failed with the main catalog unchanged; or the confirm hook's
 // refusal.
 int DeleteProjectCascade(Conn& c, int projectId, const ProjectCascade& cascade);
+
+// The system log's warning text for storage-server contents that a deletion
+// left behind.
+std::string OrphanedContentsNote(const std::string& server, const std::vector<unsigned>& fids);
 
 }  // namespace dbops

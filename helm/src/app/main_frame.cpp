@@ -166,6 +166,8 @@ bool CMainFrame::OnCreateClient(CHelmDoc* doc) {
     SetActiveView(m_pLeftView.get());
     m_wndSplitter2.RecalcLayout();
     m_pLeftView->OnInitialUpdate();
+    m_pHelmView->OnInitialUpdate();
+    m_pView2->OnInitialUpdate();
     return true;
 }
 

@@ -405,30 +405,7 @@ void CLeftView::OnFilePrint() {
     m_pPrnPreview->Print();
 }
 
-// The deletion itself comes with the project deletion.
-void CLeftView::OnDeleteProject() {}
-
-// ---------------------------------------------------------------- CHelmView
-
-bool CHelmView::Create(QWidget* parent) {
-    auto* form = new QFrame(parent);
-    form->setFrameShape(QFrame::StyledPanel);
-    Attach(form, 0, nullptr, true);
-    return true;
-}
-
-// The form view's commands come with the project form.
-void CHelmView::OnUserManage() {}
-void CHelmView::OnProjectRoleManage() {}
-void CHelmView::OnProjectStatus() {}
-void CHelmView::OnProjectQuery() {}
-void CHelmView::ShowProjectLog() {}
-
-bool CHelmView2::Create(QWidget* parent) {
-    auto* form = new QFrame(parent);
-    form->setFrameShape(QFrame::StyledPanel);
-    Attach(form, 0, nullptr, true);
-    return true;
-}
+// The project form view is in form_view.cpp, the statistics view in
+// stats_view.cpp.
 
 }  // namespace helmapp

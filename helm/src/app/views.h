@@ -2,12 +2,17 @@
 // The document and the three views of the main frame: the project tree on the
 // left, the project form above and the drawing statistics below.
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "adodb/variant.h"
+#include "dbops/records.h"
+#include "helm/project_members.h"
+#include "ui/controls.h"
 #include "ui/frame.h"
+#include "ui/grid_ctrl.h"
 #include "ui/list_ctrl.h"
 #include "ui/tree_ctrl.h"
 #include "ui/wnd.h"
@@ -134,31 +139,96 @@ struct StatusNameEntry {
     std::string name;
 };
 
+// The project form: the current project's record above, and below who works
+// on it in which role, a matrix of speciality by stage and a list of the
+// stages without speciality. Each member cell keeps the users it shows with
+// their ids, so users who share a first name stay apart.
 class CHelmView : public CHelmPane {
 public:
-    using CHelmPane::CHelmPane;
+    // Control ids of the form.
+    enum : int {
+        IDC_BTN_ADD = 1000,
+        IDC_BTN_PRINT = 1002,
+        IDC_BTN_CANCEL = 1009,
+        IDC_BTN_DELETE = 1028,
+        IDC_BTN_LOAD = 1266,
+        IDC_PROJECT_NAME = 1003,
+        IDC_BEGIN_TIME = 1004,
+        IDC_STATUS = 1005,
+        IDC_MANAGER = 1006,
+        IDC_PRJ_NUMBER = 1007,
+        IDC_SYSTEM_FRAME = 1008,
+        IDC_CHILD_NUMBER = 1012,
+        IDC_ORGANIZER = 1198,
+        IDC_PROJECT_TYPE = 1199,
+        IDC_BUILDER_UNIT = 1200,
+        IDC_BASE_TYPE = 1206,
+        IDC_STRUCT_TYPE = 1207,
+        IDC_SERVER = 1269,
+        IDC_BUILDER_LABEL = 1223,
+        IDC_CHILD_LABEL = 1401,
+        IDC_GRID_MEMBERS = 1091,
+        IDC_GRID_ROLES = 1092,
+        IDC_GROUP_RECORD = 1133,
+        IDC_GROUP_MEMBERS = 1134,
+    };
+    enum Key { kKeyDelete = 0x2E };
+
+    explicit CHelmView(CHelmDoc* doc);
+    ~CHelmView() override;
     bool Create(QWidget* parent) override;
+    void OnInitialUpdate();
+    void OnSize();
+    void OnKeyDown(int key);
 
     // Rebuilds both project lists from the query kind and its text.
     void QueryProjects();
 
-    // The form view's commands and lists come with the project form.
+    void ShowProject();
+    void LoadUserLists();
+    void LoadMembers();
+    void FillMemberGrids();
+    void FillRoleGrid();
+    void CollectMembers();
+    void ArrangeControls();
+    void GrantMemberDrawingRights(int projectId, int userId);
+
+    void OnBtnAdd();
+    void OnBtnSave();
+    void OnBtnDelete();
+    void OnBtnCancel();
+    void OnBtnPrint();
+    void OnGridClick(int gridId);
+    void OnGridDblClick(int gridId, int row, int col);
+    void OnGridEndEdit();
+    void OnGridSelChanged(int gridId, int row, int col);
+
+    // The commands of the project menu.
+    void OnProjectAdd();
+    void OnProjectStatus();
     void OnUserManage();
     void OnProjectRoleManage();
-    void OnProjectStatus();
+    void OnProjectModify();
     void OnProjectQuery();
+    void OnDesignFee();
+    void OnProjectPlan();
+    void OnRightsLikeCurrent();
+    void OnProjectRights();
     void ShowProjectLog();
-    void OnProjectAdd() {}
-    void OnProjectModify() {}
-    void OnProjectPlan() {}
-    void OnRightsLikeCurrent() {}
-    void OnProjectRights() {}
-    void OnBtnSave() {}
-    void LoadUserLists() {}
-    void ShowProject() { ++m_nShown; }
-    bool IsSaveButtonActive() const { return false; }
+
+    // The save button is shown and enabled: there are unsaved member edits.
+    bool IsSaveButtonActive() const;
     const std::string& ProjectName() const { return m_strProjectName; }
-    int ShowCount() const { return m_nShown; }
+    // The users a member cell shows, with their ids; empty for another cell.
+    std::vector<dbops::IdNameItem> CellUsers(int gridId, int row, int col) const;
+    // The text a field of the record shows.
+    std::string FieldText(int id) const;
+
+    ui::Button m_btnCancel, m_btnPrint, m_btnSave, m_btnDelete, m_btnAdd;
+    std::string m_strProjectName, m_strBeginTime, m_strStatus, m_strManager, m_strPrjNumber,
+        m_strBuilderUnit, m_strOrganizer, m_strProjectType, m_strBaseType, m_strStructType,
+        m_strServer, m_strSystemFrame, m_strChildNumber;
+    std::vector<helm::AssignItem> m_arrMembers;
 
     int m_nQueryKind = 8;
     // Kind 6: two dates joined by "/"; kind 7: the FROM and WHERE part over
@@ -169,15 +239,68 @@ public:
     std::vector<IdNameEntry> m_arrProjects;
     std::vector<StatusNameEntry> m_arrProjectStatus;
 
+    std::vector<IdNameEntry> m_arrUsers;
+    std::vector<std::string> m_strUserNames;
+    std::vector<std::string> m_strSpecialties;
+    int m_nSelRow = -1, m_nSelCol = -1;
+    ui::GridCtrl m_gridMembers;
+    ui::GridCtrl m_gridRoles;
+    std::vector<int> m_arrRowSpecialtyIds, m_arrColRoleIds, m_arrListRoleIds;
+    int m_nEditRow = 0, m_nEditCol = 0;
+
 private:
-    std::string m_strProjectName;
-    int m_nShown = 0;
+    using CellKey = std::pair<int, int>;
+    using CellUsersMap = std::map<CellKey, std::vector<dbops::IdNameItem>>;
+    ui::GridCtrl& grid(int gridId) { return gridId == IDC_GRID_MEMBERS ? m_gridMembers : m_gridRoles; }
+    CellUsersMap& cellMap(int gridId) {
+        return gridId == IDC_GRID_MEMBERS ? m_matrixUsers : m_listUsers;
+    }
+    // A cell that holds users: not fixed, and in the matrix not the remark column.
+    bool isUserCell(int gridId, int row, int col) const;
+    void addCellUser(int gridId, int row, int col, const dbops::IdNameItem& user);
+    void setCellUsers(int gridId, int row, int col, std::vector<dbops::IdNameItem> users);
+    void clearCell(int gridId, int row, int col);
+    void chooseUsers(int gridId, int row, int col, bool fromDoubleClick);
+    void showFields();
+    void clearFields();
+    void enableEditing(bool saveAndCancel);
+
+    CHelmApp* m_pApp;
+    std::unique_ptr<ui::Button> m_groupRecord, m_groupMembers, m_btnLoad;
+    std::vector<std::unique_ptr<ui::Static>> m_statics;
+    std::map<int, ui::Static*> m_fields;
+    CellUsersMap m_matrixUsers, m_listUsers;
+    QObject* m_pEventFilter = nullptr;
 };
 
+// The drawing statistics of the current project: every drawing with its
+// title-block identity, paper size, creator, dates and last version, and the
+// count per paper size in the group box title.
 class CHelmView2 : public CHelmPane {
 public:
-    using CHelmPane::CHelmPane;
+    enum : int { IDC_GROUP_STATS = 1135, IDC_GRID_STATS = 1092 };
+
+    explicit CHelmView2(CHelmDoc* doc);
+    ~CHelmView2() override;
     bool Create(QWidget* parent) override;
+    void OnInitialUpdate();
+    void OnSize();
+    void Refresh();
+    void GetPrintLines(std::vector<std::string>& lines) const;
+    // The group box title as shown.
+    std::string GroupTitle() const;
+
+    std::string m_strTitle;
+    ui::GridCtrl m_gridStats;
+
+private:
+    void setTitle(const std::string& title);
+    // Loads the grid from a "^"-separated file whose first line is the header.
+    bool loadGrid(const std::string& path);
+
+    CHelmApp* m_pApp;
+    std::unique_ptr<ui::Button> m_group;
+    QObject* m_pEventFilter = nullptr;
 };
 
 }  // namespace helmapp

@@ -1,0 +1,36 @@
+#pragma once
+// Who works on a project in which role: the project's assign rows as the
+// project form shows them, and their replacement when the form saves. All of
+// it runs on g_dbConnection.
+#include <string>
+#include <vector>
+
+namespace helm {
+
+// One member of a project: user, work stage (wstage) and speciality, -1 for a
+// stage without speciality.
+struct AssignItem {
+    int pid = 0;
+    int userid = 0;
+    int wid = 0;
+    int specialty = -1;
+    std::string firstName;
+    std::string remark;
+};
+
+// The project's assign rows with each member's first name, by speciality, then
+// work stage. members is emptied first; false when the query failed.
+bool getProjectMembers(int projectId, std::vector<AssignItem>& members);
+
+// Replaces every assign row of the project with the members, each with its
+// project log entries and its rights on the project's drawings, in one
+// transaction: false leaves the previous members in place.
+bool replaceProjectMembers(int projectId, const std::string& projectName,
+                           const std::vector<AssignItem>& members);
+
+// Gives a new member its rights on the project's drawings that have a
+// version, unless it holds a right on one of them already: flag 1 for a
+// system manager, else 0. A failed insert is passed over.
+void GrantMemberDrawingRights(int projectId, int userId);
+
+}  // namespace helm

@@ -1,0 +1,76 @@
+#include "helm/project_members.h"
+
+#include "dbops/base.h"
+#include "helm/db_connection.h"
+#include "helm/rights.h"
+#include "helm/system_settings.h"
+
+namespace helm {
+namespace {
+
+namespace stmt = dbops::stmt;
+
+void grantRights(dbops::Conn& c, int projectId, int userId) {
+    // The project's drawings that have a version.
+    static const char* const kDrawings =
+        "SELECT fid FROM drfiles WHERE pid = ? AND fid IN (SELECT fid FROM drfilehistory)";
+    auto held = stmt::Rows(
+        c, std::string("SELECT fid FROM security WHERE userid = ? AND fid IN (") + kDrawings + ")",
+        {userId, projectId}, 1);
+    if (!held || !held->empty()) return;
+    auto drawings = stmt::Rows(c, std::string(kDrawings) + " ORDER BY fid", {projectId}, 1);
+    if (!drawings) return;
+    const int flag = IsSysManager(userId) == 1 ? 1 : 0;
+    for (const stmt::Row& row : *drawings)
+        stmt::Run(c, "INSERT INTO security (fid, userid, flag) VALUES (?, ?, ?)",
+                  {stmt::IntOf(row[0]), userId, flag});
+}
+
+}  // namespace
+
+bool getProjectMembers(int projectId, std::vector<AssignItem>& members) {
+    members.clear();
+    if (!g_dbConnection.EnsureOpen()) return false;
+    dbops::Conn c = g_dbConnection.Use();
+    auto rows = stmt::Rows(c,
+                           "SELECT a.userid, a.wid, a.specialty, a.remark, u.firstname "
+                           "FROM assign a JOIN users u ON u.userid = a.userid WHERE a.pid = ? "
+                           "ORDER BY a.specialty, a.wid, a.userid",
+                           {projectId}, 5);
+    if (!rows) return false;
+    for (const stmt::Row& r : *rows)
+        members.push_back({projectId, stmt::IntOf(r[0]), stmt::IntOf(r[1]), stmt::IntOf(r[2]),
+                           stmt::Text(r[4]), stmt::Text(r[3])});
+    return true;
+}
+
+bool replaceProjectMembers(int projectId, const std::string& projectName,
+                           const std::vector<AssignItem>& members) {
+    if (!g_dbConnection.EnsureOpen()) return false;
+    dbops::Conn c = g_dbConnection.Use();
+    // The log rows and the drawing rights join this transaction, so a failed
+    // save leaves neither a half member list nor log entries of it.
+    stmt::Transaction t(c);
+    if (!t.begun()) return false;
+    if (!stmt::Run(c, "DELETE FROM assign WHERE pid = ?", {projectId})) return false;
+    g_sysSettings.WriteProjLogAsUser(projectName, "从项目中删除所有人员", "成功");
+    for (const AssignItem& m : members) {
+        if (!stmt::Run(c,
+                       "INSERT INTO assign (pid, userid, wid, specialty, remark) "
+                       "VALUES (?, ?, ?, ?, ?)",
+                       {projectId, m.userid, m.wid, m.specialty, m.remark}))
+            return false;
+        g_sysSettings.WriteProjLogAsUser(projectName, "添加人员:<" + m.firstName + ">到项目中",
+                                         "成功");
+        grantRights(c, projectId, m.userid);
+    }
+    return t.commit();
+}
+
+void GrantMemberDrawingRights(int projectId, int userId) {
+    if (!g_dbConnection.EnsureOpen()) return;
+    dbops::Conn c = g_dbConnection.Use();
+    grantRights(c, projectId, userId);
+}
+
+}  // namespace helm

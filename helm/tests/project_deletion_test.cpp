@@ -1,0 +1,265 @@
+// Deleting a project with its sub-projects in the administration program: the
+// tables only it cleans, its two warnings asked before anything is locked, and
+// the storage server that keeps the drawing contents.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "dataaccess/ado_wrapper.h"
+#include "dbops/generic.h"
+#include "helm/project_deletion.h"
+#include "helm/system_settings.h"
+#include "helm_support.h"
+
+namespace ht {
+namespace {
+
+using helm::kAllFilesWarning;
+using helm::kArchivedWarning;
+using Texts = std::vector<std::string>;
+
+// Every table the deletion empties for the projects it deletes.
+constexpr const char* kTables[] = {
+    "projects",      "project_levels", "assign",         "stemplates",     "stattribute",
+    "doccatalogs",   "docfiles",       "drtempfiles",    "project_account", "drfiles",
+    "drfilehistory", "drsrcfiles",     "drfilexref",     "drxrefoptimize", "batchprnstat",
+    "drattributes",  "auditxref",      "auditrecord",    "relationxrefuser", "intermsg",
+    "intermsg_files", "intermsg_dests", "project_rights", "plan_summary",   "plan_details"};
+
+class ProjectDeletion : public HelmTest {
+protected:
+    // Project 5 with sub-project 7, below it 9; project 20 stays. Each has two
+    // title-block templates and one row in every other table; archived
+    // drawings (attribute rows) only where asked.
+    void seed(const std::vector<int>& archived = {5, 7, 9, 20}) {
+        for (auto [id, parent] : {std::pair{5, 0}, {7, 5}, {9, 7}, {20, 0}}) {
+            const int fid = id * 100, src = id * 1000;
+            exec("INSERT INTO projects (id, name) VALUES (?, ?)", {id, "p" + std::to_string(id)});
+            exec("INSERT INTO project_levels (ccode, pcode, name) VALUES (?, ?, 'x')", {id, parent});
+            exec("INSERT INTO assign (pid, userid, wid, specialty) VALUES (?, 1, 1, 1)", {id});
+            exec("INSERT INTO stemplates (sid, pid) VALUES (?, ?), (?, ?)",
+                 {id * 10, id, id * 10 + 1, id});
+            exec("INSERT INTO stattribute (sid, aid) VALUES (?, 1), (?, 1)", {id * 10, id * 10 + 1});
+            exec("INSERT INTO doccatalogs (cid, pid, pcid) VALUES (?, ?, 0)", {id, id});
+            exec("INSERT INTO docfiles (fid, cid) VALUES (?, ?)", {id, id});
+            exec("INSERT INTO drtempfiles (id, pid) VALUES (?, ?)", {id, id});
+            exec("INSERT INTO project_account (id, pid) VALUES (1, ?)", {id});
+            exec("INSERT INTO drfiles (fid, pid, srcfid) VALUES (?, ?, ?)", {fid, id, src});
+            exec("INSERT INTO drfilehistory (fid, version) VALUES (?, 1)", {fid});
+            exec("INSERT INTO drsrcfiles (id) VALUES (?)", {src});
+            exec("INSERT INTO drfilexref (id, fid, flag) VALUES (?, ?, 0), (?, ?, 1)",
+                 {fid, fid, fid + 1, src});
+            exec("INSERT INTO drxrefoptimize (id, fid, flag) VALUES (?, ?, 0), (?, ?, 1)",
+                 {fid, fid, fid + 1, src});
+            exec("INSERT INTO batchprnstat (fid, uid) VALUES (?, 1)", {fid});
+            for (int a : archived)
+                if (a == id) exec("INSERT INTO drattributes (fid, pid) VALUES (?, ?)", {fid, id});
+            exec("INSERT INTO auditxref (id, fid) VALUES (?, ?)", {id, fid});
+            exec("INSERT INTO auditrecord (id, auditxrefid) VALUES (?, ?)", {id, id});
+            exec("INSERT INTO relationxrefuser (id, fileid, fileflag) VALUES (?, ?, 0)", {id, id});
+            exec("INSERT INTO intermsg (id, pid) VALUES (?, ?)", {id, id});
+            exec("INSERT INTO intermsg_files (id, msgid) VALUES (?, ?)", {id, id});
+            exec("INSERT INTO intermsg_dests (id, msgid) VALUES (?, ?)", {id, id});
+            exec("INSERT INTO project_rights (pid, userid, funid) VALUES (?, 1, 72)", {id});
+            exec("INSERT INTO plan_summary (id, dpid) VALUES (?, 1)", {id});
+            exec("INSERT INTO plan_details (id, dpid, design_task) VALUES (?, 1, 't')", {id});
+        }
+    }
+    void clear() {
+        for (const char* t : kTables) exec(std::string("DELETE FROM ") + t);
+    }
+    static int perProject(const std::string& t) {
+        return t == "stemplates" || t == "stattribute" || t == "drfilexref" || t == "drxrefoptimize"
+                   ? 2
+                   : 1;
+    }
+    // Every table as seeded (projects times rows per project), or with only
+    // project 20 left.
+    void expectProjects(int projects, int archivedRows) {
+        for (const char* t : kTables)
+            EXPECT_EQ(count(t), std::string(t) == "drattributes" ? archivedRows
+                                                                  : perProject(t) * projects)
+                << t;
+    }
+    void expectUntouched(int archivedRows = 4) { expectProjects(4, archivedRows); }
+
+    void storeOnServer(const std::string& server) {
+        setSetting("dbLink", "1");
+        exec("INSERT INTO dbconfig (id, serverip, servername) VALUES (3, ?, 'store')", {server});
+        exec("UPDATE projects SET db_status = 1, db_sn = ? WHERE id = 5", {server});
+    }
+    // A listed storage server with the drawing contents of the four projects.
+    std::string serverWithContents() {
+        EXPECT_TRUE(catalog_->addDistributedServer("store1"));
+        std::string server = "store1";
+        if (GetParam() != zt::EngineKind::Sqlite) {
+            // The test cluster is also the main server: spelled another way,
+            // so it does not count as the main database.
+            server = catalog_->server();
+            const auto at = server.find("127.0.0.1");
+            EXPECT_NE(at, std::string::npos) << server;
+            if (at != std::string::npos) server.replace(at, 9, "localhost");
+        }
+        storeOnServer(server);
+        for (int id : {5, 7, 9, 20}) {
+            onServer(server, "INSERT INTO drfilehistory (fid, version) VALUES (?, 1)", {id * 100});
+            onServer(server, "INSERT INTO drsrcfiles (id) VALUES (?)", {id * 1000});
+        }
+        return server;
+    }
+    void onServer(const std::string& server, const std::string& sql,
+                  const adodb::Params& params = {}) {
+        dataaccess::CAdoDatabase dist;
+        ASSERT_TRUE(dist.OpenDistributedServer(server));
+        std::string error;
+        EXPECT_TRUE(dist.Execute(sql, &error, params)) << sql << ": " << error;
+        dist.Close();
+    }
+    int countOnServer(const std::string& server, const std::string& table) {
+        dataaccess::CAdoDatabase dist;
+        EXPECT_TRUE(dist.OpenDistributedServer(server));
+        dbops::Conn c = dbops::Conn::Use(dist);
+        std::vector<std::string> v;
+        EXPECT_TRUE(dbops::GetAFieldValue(c, "SELECT count(*) FROM " + table, v));
+        dist.Close();
+        return v.size() == 1 ? std::stoi(v[0]) : -1;
+    }
+};
+
+TEST_P(ProjectDeletion, AParentGoesWithItsSubProjectsFromEveryTable) {
+    seed();
+    driver_->Answers({ui::IDYES, ui::IDYES});
+    EXPECT_EQ(helm::DeleteProject(5, nullptr), helm::kProjectDeleted);
+    expectProjects(1, 1);
+    EXPECT_EQ(count("projects", "id = 20"), 1);
+    EXPECT_EQ(count("drfiles", "pid = 20"), 1);
+    EXPECT_EQ(count("auditrecord", "id = 20"), 1);
+
+    ASSERT_EQ(driver_->Messages().size(), 2u);
+    EXPECT_EQ(driver_->MessageTexts(), (Texts{kAllFilesWarning, kArchivedWarning}));
+    for (const auto& m : driver_->Messages()) {
+        EXPECT_EQ(m.caption, "警告");
+        EXPECT_EQ(m.buttons(), ui::MB_YESNO);
+        EXPECT_EQ(m.icon(), ui::MB_ICONEXCLAMATION);
+    }
+    EXPECT_TRUE(driver_->Faults().empty());
+}
+
+TEST_P(ProjectDeletion, DeclinedWarningsChangeNothing) {
+    // Archived drawings anywhere in the set bring the second warning.
+    struct Case {
+        std::vector<int> archived;
+        std::vector<int> answers;
+        int result;
+        Texts asked;
+    } cases[] = {
+        {{}, {ui::IDNO}, helm::kProjectDeleteDeclined, {kAllFilesWarning}},
+        {{5}, {ui::IDNO}, helm::kProjectDeleteDeclined, {kAllFilesWarning}},
+        {{5, 20}, {ui::IDYES, ui::IDNO}, helm::kProjectArchiveKept,
+         {kAllFilesWarning, kArchivedWarning}},
+        {{9}, {ui::IDYES, ui::IDNO}, helm::kProjectArchiveKept,
+         {kAllFilesWarning, kArchivedWarning}},
+        // Nothing archived in the set: one warning is enough.
+        {{20}, {ui::IDYES}, helm::kProjectDeleted, {kAllFilesWarning}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.archived));
+        clear();
+        seed(c.archived);
+        driver_->ClearMessages();
+        for (int a : c.answers) driver_->Answer(a);
+        EXPECT_EQ(helm::DeleteProject(5, nullptr), c.result);
+        EXPECT_EQ(driver_->MessageTexts(), c.asked);
+        if (c.result == helm::kProjectDeleted)
+            expectProjects(1, 1);
+        else
+            expectUntouched(static_cast<int>(c.archived.size()));
+    }
+    EXPECT_TRUE(driver_->Faults().empty());
+}
+
+TEST_P(ProjectDeletion, AFailingStepLeavesEverything) {
+    // A review table the deletion reaches first, and one only this program cleans.
+    for (const char* table : {"auditrecord", "batchprnstat"}) {
+        SCOPED_TRACE(table);
+        clear();
+        seed();
+        const std::string t = table;
+        if (GetParam() == zt::EngineKind::Sqlite) {
+            catalog_->execRaw("CREATE TRIGGER keep BEFORE DELETE ON " + t +
+                              " BEGIN SELECT RAISE(ABORT, 'kept'); END");
+        } else {
+            catalog_->execRaw("CREATE OR REPLACE FUNCTION keep_rows() RETURNS trigger AS "
+                              "$$ BEGIN RAISE EXCEPTION 'kept'; END $$ LANGUAGE plpgsql");
+            catalog_->execRaw("CREATE TRIGGER keep BEFORE DELETE ON " + t +
+                              " FOR EACH ROW EXECUTE FUNCTION keep_rows()");
+        }
+        driver_->Answers({ui::IDYES, ui::IDYES});
+        EXPECT_EQ(helm::DeleteProject(5, nullptr), helm::kProjectDeleteFailed);
+        expectUntouched();
+        catalog_->execRaw(GetParam() == zt::EngineKind::Sqlite ? "DROP TRIGGER keep"
+                                                               : "DROP TRIGGER keep ON " + t);
+    }
+}
+
+TEST_P(ProjectDeletion, AStorageServerThatIsDownChangesNothing) {
+    seed();
+    const std::string down = GetParam() == zt::EngineKind::Sqlite ? "offline" : "127.0.0.1:1";
+    storeOnServer(down);
+    driver_->Answers({ui::IDYES, ui::IDYES});
+    EXPECT_EQ(helm::DeleteProject(5, nullptr), helm::kProjectDeleteFailed);
+    expectUntouched();
+    ASSERT_EQ(driver_->Messages().size(), 3u);
+    const ui::MessageRecord& told = driver_->Messages()[2];
+    EXPECT_EQ(told.text, "无法连接分布式服务器！请检查服务器是否启动！");
+    EXPECT_EQ(told.caption, "提示信息");
+}
+
+TEST_P(ProjectDeletion, ContentsOnTheStorageServerGoAfterTheMainCommit) {
+    seed();
+    const std::string server = serverWithContents();
+    driver_->Answers({ui::IDYES, ui::IDYES});
+    EXPECT_EQ(helm::DeleteProject(5, nullptr), helm::kProjectDeleted);
+    expectProjects(1, 1);
+    EXPECT_EQ(countOnServer(server, "drfilehistory"), 1);
+    EXPECT_EQ(countOnServer(server, "drsrcfiles"), 1);
+    EXPECT_EQ(count("zunro_log", "state = ?", {"警告"}), 0);
+}
+
+TEST_P(ProjectDeletion, ContentsTheServerKeepsAreLoggedAndTheDeletionStands) {
+    seed();
+    const std::string server = serverWithContents();
+    // The server refuses the second of its statements: its first is undone too.
+    onServer(server, "ALTER TABLE drsrcfiles RENAME TO drsrcfiles_gone");
+    helm::g_sysSettings.m_strUserName = "管理员";
+    driver_->Answers({ui::IDYES, ui::IDYES});
+    EXPECT_EQ(helm::DeleteProject(5, nullptr), helm::kProjectDeleted);
+    expectProjects(1, 1);
+    EXPECT_EQ(countOnServer(server, "drfilehistory"), 4);
+    EXPECT_EQ(column("SELECT operate FROM zunro_log WHERE type = 0 AND state = ?", {"警告"}),
+              Texts{"删除项目: 分布式服务器 " + server + " 上的图档内容未能删除 (500,700,900)"});
+}
+
+TEST_P(ProjectDeletion, DrawingsArchivedWhileTheUserIsAskedKeepEverything) {
+    seed({});
+    dbops::Conn conn = dbops::Conn::PerCall();
+    ASSERT_TRUE(conn.ok());
+    helm::ProjectDeletionHooks hooks;
+    Texts asked;
+    hooks.warn = [&](const std::string& text) {
+        asked.push_back(text);
+        // Nothing is locked while the user thinks: another workstation writes.
+        exec("INSERT INTO drattributes (fid, pid) VALUES (900, 9)");
+        return true;
+    };
+    EXPECT_EQ(helm::DeleteProject(conn, 5, hooks), helm::kProjectArchiveKept);
+    EXPECT_EQ(asked, Texts{kAllFilesWarning});
+    expectUntouched(1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, ProjectDeletion, ::testing::ValuesIn(zt::AllEngines()),
+                         EngineParamName);
+
+}  // namespace
+}  // namespace ht

@@ -66,8 +66,8 @@ void rollAddPrjData(Conn& c, int projectId) {
     if (!t.begun()) return;
     // The log rows are found by the project's name, so they go before the project row.
     const char* const steps[] = {
-        "DELETE FROM zunro_log WHERE Type = 1 AND ProjName IN "
-        "(SELECT name FROM projects WHERE id = ?)",
+        ("DELETE FROM zunro_log WHERE Type = 1 AND ProjName IN "
+         "(SELECT name FROM projects WHERE id = ?)"),
         "DELETE FROM projects WHERE id = ?",
         "DELETE FROM project_levels WHERE ccode = ?",
         "DELETE FROM assign WHERE pid = ?",

@@ -53,6 +53,8 @@ protected:
         EXPECT_EQ(count("assign"), 3);
         EXPECT_EQ(count("drfiles"), 3);
         EXPECT_NE(itemOf(1), nullptr);
+        EXPECT_NE(itemOf(2), nullptr);
+        EXPECT_NE(itemOf(3), nullptr);
     }
 };
 

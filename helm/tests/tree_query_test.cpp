@@ -119,6 +119,19 @@ TEST_P(QueryTest, TheTreeShowsTheHierarchyWithItsIconsAndIds) {
     EXPECT_TRUE(driver_->Messages().empty());
 }
 
+TEST_P(QueryTest, ParentsWrittenAfterTheirChildrenStillHoldThem) {
+    // A server returns an updated row after the untouched ones unless the
+    // list is ordered; the children must keep their place under the parent.
+    exec("UPDATE projects SET marks = 'x' WHERE id IN (1, 2)");
+    query(5, "");
+    tree().FillProjectTree();
+    auto& t = tree().GetTreeCtrl();
+    EXPECT_EQ(t.GetCount(), 6u);
+    ASSERT_NE(itemOf(3), nullptr);
+    EXPECT_EQ(t.GetParentItem(itemOf(3)), itemOf(2));
+    EXPECT_EQ(t.GetParentItem(itemOf(2)), itemOf(1));
+}
+
 TEST_P(QueryTest, ALoopInTheHierarchyEndsTheWalks) {
     // 2 and 3 point at each other: no walk may hang, neither has a place.
     exec("UPDATE project_levels SET pcode = 3 WHERE ccode = 2");

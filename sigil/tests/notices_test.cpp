@@ -38,14 +38,6 @@ protected:
         sql("INSERT INTO assign (pid, userid, wid, specialty) VALUES (" + std::to_string(project) + ", " +
             std::to_string(user) + ", " + std::to_string(stage) + ", " + std::to_string(speciality) + ")");
     }
-    std::vector<std::string> row(const std::string& query, int columns, const adodb::Params& params = {}) {
-        auto c = dbops::Conn::PerCall();
-        const auto rows = Rows(c, query, params, columns);
-        if (!rows || rows->size() != 1) return {};
-        std::vector<std::string> out;
-        for (const auto& v : (*rows)[0]) out.push_back(v.IsNull() ? "NULL" : Text(v));
-        return out;
-    }
     std::vector<int> column(const std::string& query, const adodb::Params& params = {}) {
         auto c = dbops::Conn::PerCall();
         std::vector<int> out;

@@ -4,6 +4,9 @@
 
 #include <memory>
 #include <string>
+#include <vector>
+
+#include "adodb/variant.h"
 
 #include "testing/system_catalog.h"
 
@@ -17,11 +20,18 @@ protected:
         catalog_->isolate();
     }
     void sql(const std::string& text) { catalog_->execRaw(text); }
+    // The one row of the query as texts ("NULL" for a null); empty unless
+    // exactly one row comes back.
+    std::vector<std::string> row(const std::string& query, int columns, const adodb::Params& params = {});
     std::unique_ptr<zt::SystemCatalog> catalog_;
 };
 
 std::string EngineName(const ::testing::TestParamInfo<zt::EngineKind>& info);
 // The plug-in of that file name beside the test program.
 std::string PluginPath(const char* fileName);
+// The module's temporary folder, with its trailing separator.
+std::string TempFolder();
+void WriteFile(const std::string& path, const std::string& content);
+std::string ReadFile(const std::string& path);
 
 }  // namespace sigiltest

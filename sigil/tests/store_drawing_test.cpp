@@ -17,20 +17,9 @@
 
 namespace {
 
-std::string tempFolder() {
-    std::string folder;
-    sigil::GetZTempPath(1024, folder);
-    return folder;
-}
-
-void writeFile(const std::string& path, const std::string& content) {
-    std::ofstream(path, std::ios::binary) << content;
-}
-
-std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
+using sigiltest::ReadFile;
+using sigiltest::TempFolder;
+using sigiltest::WriteFile;
 
 int intOf(dbops::Conn& c, const std::string& sql, const adodb::Params& params = {}) {
     const auto rows = dbops::stmt::Rows(c, sql, params, 1);
@@ -52,11 +41,11 @@ TEST(DrawingStoreNames, FileNamesAndPaperCodes) {
 }
 
 TEST_P(DrawingStoreTest, VersionThreeOfDrawing17OnTheMainCatalog) {
-    const std::string folder = tempFolder();
+    const std::string folder = TempFolder();
     ASSERT_FALSE(folder.empty());
     // 1 MiB counts 1024 KB; the earlier version keeps its own size.
     const std::string content = std::string(1048576, 'x') + "END";
-    writeFile(folder + "F17_3.dxf", content);
+    WriteFile(folder + "F17_3.dxf", content);
     sql("INSERT INTO drfilehistory (fid, version, filesize) VALUES (17, 2, 7)");
     auto c = dbops::Conn::PerCall();
     ASSERT_TRUE(c.ok());
@@ -77,10 +66,10 @@ TEST_P(DrawingStoreTest, VersionThreeOfDrawing17OnTheMainCatalog) {
 
     const std::string back = folder + "back.dxf";
     ASSERT_TRUE(dataaccess::ReadBlobToFile2(c.db(), "drfilehistory", "fid", "version", "fblob", 17, 3, back));
-    EXPECT_EQ(readFile(back), content);
+    EXPECT_EQ(ReadFile(back), content);
 
     // A file under 1024 bytes counts 0; a missing history row stores nothing.
-    writeFile(folder + "F17_4.dxf", std::string(1023, 'y'));
+    WriteFile(folder + "F17_4.dxf", std::string(1023, 'y'));
     EXPECT_FALSE(sigil::WriteFrameDwgToHistory(c, 17, 4, {}, {}, 0));
     EXPECT_EQ(sigil::StoreSizes().pairKey, 0);
 }
@@ -90,8 +79,8 @@ TEST_P(DrawingStoreTest, VersionThreeOfDrawing17OnADistributedCatalog) {
     // On PostgreSQL the storage server is the test cluster itself.
     const std::string name = GetParam() == zt::EngineKind::Sqlite ? "dist-a" : catalog_->server();
     sql("INSERT INTO dbconfig (id, serverip, servername) VALUES (1, '" + name + "', 'store a')");
-    const std::string folder = tempFolder();
-    writeFile(folder + "F17_3.dxf", "distributed drawing");
+    const std::string folder = TempFolder();
+    WriteFile(folder + "F17_3.dxf", "distributed drawing");
     sql("INSERT INTO projects (id, name, db_status, db_sn) VALUES (40, 'far', 1, '" + name + "')");
     sql("INSERT INTO projects (id, name, db_status, db_sn) VALUES (41, 'near', 1, '')");
     sql("INSERT INTO drfilehistory (fid, version) VALUES (17, 3)");
@@ -107,26 +96,26 @@ TEST_P(DrawingStoreTest, VersionThreeOfDrawing17OnADistributedCatalog) {
     ASSERT_TRUE(dbops::OpenStorageServer(c, dist, name));
     const std::string back = folder + "back.dxf";
     ASSERT_TRUE(dataaccess::ReadBlobToFile2(dist, "drfilehistory", "fid", "version", "fblob", 17, 3, back));
-    EXPECT_EQ(readFile(back), "distributed drawing");
+    EXPECT_EQ(ReadFile(back), "distributed drawing");
     // The main row carries no file.
     EXPECT_EQ(dbops::GetBlobSize2(c.db(), "drfilehistory", "fid", "version", "fblob", 17, 3), 0);
 
     // The source drawing: its main row names the server, the file lies there.
-    writeFile(folder + "S9_0.dxf", "source");
+    WriteFile(folder + "S9_0.dxf", "source");
     sql("INSERT INTO drsrcfiles (id, dbsvr_ip) VALUES (9, '" + name + "')");
     EXPECT_EQ(dbops::GetSrcFileServerIp(c, 9, server), 1);
     ASSERT_TRUE(sigil::InsertSrcDwgBlob(name, 9));
     ASSERT_TRUE(dataaccess::ReadBlobToFile(dist, "drsrcfiles", "id", "srcfblob", 9, folder + "src.dxf"));
-    EXPECT_EQ(readFile(folder + "src.dxf"), "source");
+    EXPECT_EQ(ReadFile(folder + "src.dxf"), "source");
 }
 
 TEST_P(DrawingStoreTest, TemporaryDrawingWithTwoReferencesAndTheOverwriteQuestion) {
-    const std::string folder = tempFolder();
+    const std::string folder = TempFolder();
     const std::string work = folder + "work/";
     ASSERT_EQ(system(("mkdir -p '" + work + "'").c_str()), 0);
-    writeFile(work + "plan.dxf", "plan v1");
-    writeFile(folder + "ref1.dxf", std::string(2048, 'r'));
-    writeFile(folder + "ref2.dxf", "second");
+    WriteFile(work + "plan.dxf", "plan v1");
+    WriteFile(folder + "ref1.dxf", std::string(2048, 'r'));
+    WriteFile(folder + "ref2.dxf", "second");
     // An xrefid that a new id must pass.
     sql("INSERT INTO drxrefoptimize (id, fid, version, xrefid, name, flag) VALUES (1, 0, 0, 1, 'x', 1)");
     ui::TestDriver driver;
@@ -139,7 +128,7 @@ TEST_P(DrawingStoreTest, TemporaryDrawingWithTwoReferencesAndTheOverwriteQuestio
     EXPECT_EQ(intOf(c, "SELECT filesize FROM drfilexref WHERE filepath = 'ref1.dxf'"), 2);
 
     // No keeps everything as it was.
-    writeFile(work + "plan.dxf", "plan v2");
+    WriteFile(work + "plan.dxf", "plan v2");
     driver.Answer(ui::IDNO);
     EXPECT_FALSE(sigil::WriteTempDwgToDB(7, 3, work, "plan.dxf", {"ref2.dxf"}));
     ASSERT_EQ(driver.MessageTexts().size(), 1u);
@@ -152,17 +141,17 @@ TEST_P(DrawingStoreTest, TemporaryDrawingWithTwoReferencesAndTheOverwriteQuestio
     EXPECT_EQ(intOf(c, "SELECT COUNT(*) FROM drtempfiles"), 1);
     EXPECT_EQ(intOf(c, "SELECT COUNT(*) FROM drfilexref WHERE fid = ? AND flag = 2", {tempId}), 1);
     ASSERT_TRUE(dataaccess::ReadBlobToFile(c.db(), "drtempfiles", "id", "srcfblob", tempId, folder + "t.dxf"));
-    EXPECT_EQ(readFile(folder + "t.dxf"), "plan v2");
+    EXPECT_EQ(ReadFile(folder + "t.dxf"), "plan v2");
     const int refId = intOf(c, "SELECT id FROM drfilexref WHERE fid = ? AND flag = 2", {tempId});
     ASSERT_TRUE(dataaccess::ReadBlobToFile2(c.db(), "drfilexref", "id", "version", "fblob", refId, 0, folder + "r.dxf"));
-    EXPECT_EQ(readFile(folder + "r.dxf"), "second");
+    EXPECT_EQ(ReadFile(folder + "r.dxf"), "second");
 }
 
 TEST_P(DrawingStoreTest, SourceReferencesAndFrameIndexRows) {
-    const std::string folder = tempFolder();
-    writeFile(folder + "a.dxf", "A");
-    writeFile(folder + "b.dxf", "B");
-    writeFile(folder + "a2.dxf", "A again");
+    const std::string folder = TempFolder();
+    WriteFile(folder + "a.dxf", "A");
+    WriteFile(folder + "b.dxf", "B");
+    WriteFile(folder + "a2.dxf", "A again");
     ASSERT_TRUE(sigil::WriteDrawingXrefs(5, {"a.dxf", "b.dxf", "a2.dxf"}, {"C:/x/a.dwg", "C:/x/b.dwg", "C:/x/a.dwg"}));
     auto c = dbops::Conn::PerCall();
     EXPECT_EQ(intOf(c, "SELECT COUNT(*) FROM drfilexref WHERE fid = 5 AND flag = 1"), 2);
@@ -171,7 +160,7 @@ TEST_P(DrawingStoreTest, SourceReferencesAndFrameIndexRows) {
     EXPECT_TRUE(sigil::WriteDrawingXrefs(5, {}, {}));
 
     // The frame's rows point to the stored files by path; an unknown path gets 0.
-    writeFile(folder + "F20.dxf", "frame");
+    WriteFile(folder + "F20.dxf", "frame");
     sql("INSERT INTO drfilehistory (fid, version) VALUES (20, 0)");
     ASSERT_TRUE(sigil::WriteFrameDwgToHistory(c, 20, 0, {"inner-b", "inner-z"}, {"C:/x/b.dwg", "C:/x/z.dwg"}, 5));
     EXPECT_EQ(intOf(c, "SELECT xrefid FROM drxrefoptimize WHERE name = 'inner-b' AND flag = 0"),

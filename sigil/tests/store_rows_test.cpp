@@ -61,14 +61,6 @@ protected:
         win::reg::SetString(win::reg::Hive::LocalMachine, "SOFTWARE\\Tolvar\\Zunro\\UID", "", std::to_string(user));
     }
 
-    std::vector<std::string> row(const std::string& query, int columns, const adodb::Params& params = {}) {
-        auto c = dbops::Conn::PerCall();
-        const auto rows = Rows(c, query, params, columns);
-        if (!rows || rows->size() != 1) return {};
-        std::vector<std::string> out;
-        for (const auto& v : (*rows)[0]) out.push_back(v.IsNull() ? "NULL" : Text(v));
-        return out;
-    }
     int number(const std::string& query, const adodb::Params& params = {}) {
         auto c = dbops::Conn::PerCall();
         const auto rows = Rows(c, query, params, 1);

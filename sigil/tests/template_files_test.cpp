@@ -19,20 +19,9 @@ namespace {
 namespace fs = std::filesystem;
 using sigil::TemplateFileKind;
 
-std::string tempFolder() {
-    std::string folder;
-    sigil::GetZTempPath(1024, folder);
-    return folder;
-}
-
-void writeFile(const std::string& path, const std::string& content) {
-    std::ofstream(path, std::ios::binary) << content;
-}
-
-std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
+using sigiltest::ReadFile;
+using sigiltest::TempFolder;
+using sigiltest::WriteFile;
 
 TEST(TemplateFileNames, NamedByTemplateKindAndPaper) {
     EXPECT_EQ(sigil::TemplateDrawingFileName(TemplateFileKind::TitleBlock, 12, 3), "S12_3.stp");
@@ -71,7 +60,7 @@ TEST_F(PlacementRecordTest, FieldCountDecidesTheScale) {
     const std::string path = dir.file("r.pt");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
-        writeFile(path, c.text);
+        WriteFile(path, c.text);
         sigil::ExtentsBox box{7, 7, 7, 7};
         sigil::TemplateScale scale{9, 99};
         EXPECT_EQ(sigil::ReadPlacementRecord(path, box, &scale), c.failsWithScale);
@@ -102,8 +91,8 @@ TEST_F(PlacementRecordTest, WrittenFilesReadBack) {
     const sigil::ExtentsBox box{-10.25, 410.5, 3, 60.125};
     sigil::WriteTemplateFiles(12, TemplateFileKind::TitleBlock, 3, drawing, box, {1, 50});
 
-    const std::string folder = tempFolder();
-    EXPECT_EQ(readFile(folder + "S12_3.pt"), "-10.250000 410.500000 3.000000 60.125000 50 1\n");
+    const std::string folder = TempFolder();
+    EXPECT_EQ(ReadFile(folder + "S12_3.pt"), "-10.250000 410.500000 3.000000 60.125000 50 1\n");
     // The save is marked as the module's own.
     EXPECT_EQ(sigil::ReadSaveAsFlag(), 1);
     auto back = cad::readDxfFile(folder + "S12_3.stp");
@@ -127,7 +116,7 @@ protected:
     void SetUp() override {
         sigiltest::CatalogTest::SetUp();
         if (IsSkipped()) return;
-        folder = tempFolder();
+        folder = TempFolder();
         ASSERT_FALSE(folder.empty());
         sql("DELETE FROM stemplates");
         sql("DELETE FROM stfiles");
@@ -150,7 +139,7 @@ protected:
 
 TEST_P(TemplateFilesTest, TwentyFilesRoundTripThroughSTFiles) {
     for (int k = 0; k < 5; ++k)
-        for (const auto& n : names(12, k)) writeFile(folder + n, content(n, k));
+        for (const auto& n : names(12, k)) WriteFile(folder + n, content(n, k));
     {
         auto c = dbops::Conn::PerCall();
         ASSERT_TRUE(c.ok());
@@ -160,22 +149,22 @@ TEST_P(TemplateFilesTest, TwentyFilesRoundTripThroughSTFiles) {
         for (const auto& n : names(12, k)) fs::remove(folder + n);
 
     // Fetched under the id asked for, whatever the set's row id.
-    writeFile(folder + "S13_2.stp", "older");
+    WriteFile(folder + "S13_2.stp", "older");
     ASSERT_TRUE(sigil::ReadStampTemplateFiles(13));
     for (int k = 0; k < 5; ++k) {
         const auto stored = names(12, k);
         const auto fetched = names(13, k);
-        for (size_t i = 0; i < 4; ++i) EXPECT_EQ(readFile(folder + fetched[i]), content(stored[i], k)) << fetched[i];
+        for (size_t i = 0; i < 4; ++i) EXPECT_EQ(ReadFile(folder + fetched[i]), content(stored[i], k)) << fetched[i];
     }
     ASSERT_TRUE(sigil::ReadStampTemplateFiles(12));
-    EXPECT_EQ(readFile(folder + "L12_4.pt"), content("L12_4.pt", 4));
+    EXPECT_EQ(ReadFile(folder + "L12_4.pt"), content("L12_4.pt", 4));
 }
 
 TEST_P(TemplateFilesTest, TransfersStopAtTheFirstFailure) {
     // The A2 countersign drawing is missing: everything before it is stored.
     for (int k = 0; k < 5; ++k)
         for (const auto& n : names(12, k))
-            if (n != "L12_2.stp") writeFile(folder + n, content(n, k));
+            if (n != "L12_2.stp") WriteFile(folder + n, content(n, k));
     {
         auto c = dbops::Conn::PerCall();
         EXPECT_FALSE(sigil::SaveTemplateFilesToDb(c.db(), 12, 40));

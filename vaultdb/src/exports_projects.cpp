@@ -24,11 +24,7 @@ void logOrphans(dbops::Conn& c, const std::string& server, const std::vector<uns
     std::string operatorName, login;
     const int uid = dbops::ReadUID(c);
     if (uid >= 0) dbops::GetNameOfUser(c, uid, operatorName, login);
-    std::string drawings;
-    for (unsigned fid : fids) drawings += (drawings.empty() ? "" : ",") + std::to_string(fid);
-    dbops::WriteSysLog(c, operatorName,
-                       "删除项目: 分布式服务器 " + server + " 上的图档内容未能删除 (" + drawings + ")",
-                       "警告");
+    dbops::WriteSysLog(c, operatorName, dbops::OrphanedContentsNote(server, fids), "警告");
 }
 
 }  // namespace

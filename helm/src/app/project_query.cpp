@@ -183,6 +183,9 @@ void CHelmView::QueryProjects() {
         listSql += " WHERE id IN (" + in + ")";
     }
 
+    // In key order, as the tree expects parents before their children; an
+    // unordered select gives updated rows last on some servers.
+    listSql += " ORDER BY id";
     m_arrProjects.clear();
     m_arrProjectStatus.clear();
     std::vector<std::string> rows;

@@ -307,20 +307,44 @@ void CSelectRoleDlg::OnOK() {
     EndDialog(ui::IDOK);
 }
 
-// =============================================================== user picker
+// ==================================================== the user pickers' lists
 
-CSelectUserDlg::CSelectUserDlg(ui::Wnd* parent, const std::string& specialty)
-    : Dialog("CSelectUserDlg", "选择用户", parent), m_strSpecialty(dbops::Trim(specialty)) {}
-
-CSelectUserDlg::~CSelectUserDlg() = default;
-
-int CSelectUserDlg::SetPresetUsers(const std::vector<IdNameItem>& users) {
+int CUserPickerDlg::SetPresetUsers(const std::vector<IdNameItem>& users) {
     return copyUsers(users, m_preset);
 }
 
-int CSelectUserDlg::GetSelectedUsers(std::vector<IdNameItem>& users) const {
+int CUserPickerDlg::GetSelectedUsers(std::vector<IdNameItem>& users) const {
     return copyUsers(m_selected, users);
 }
+
+void CUserPickerDlg::WireUserLists() {
+    m_candidates = Item<ui::ListBox>(IDC_CANDIDATES);
+    m_chosen = Item<ui::ListBox>(IDC_CHOSEN);
+    OnNotify(IDC_DEPARTMENT, ui::CBN_SELCHANGE, [this](ui::NotifyInfo&) { RefreshCandidates(); });
+    OnNotify(IDC_SPECIALTY, ui::CBN_SELCHANGE, [this](ui::NotifyInfo&) { RefreshCandidates(); });
+    OnCommand(IDC_ADD, [this] { OnAdd(); });
+    OnCommand(IDC_REMOVE, [this] { OnRemove(); });
+    OnCommand(IDC_ADD_ALL, [this] { OnAddAll(); });
+    OnCommand(IDC_REMOVE_ALL, [this] { OnRemoveAll(); });
+    OnNotify(IDC_CANDIDATES, ui::LBN_DBLCLK, [this](ui::NotifyInfo&) { OnAdd(); });
+    OnNotify(IDC_CHOSEN, ui::LBN_DBLCLK, [this](ui::NotifyInfo&) { OnRemove(); });
+}
+
+void CUserPickerDlg::ShowPresetUsers() {
+    m_chosen->ResetContent();
+    for (const auto& u : m_preset) addSorted(*m_chosen, u.name, u.id);
+}
+
+void CUserPickerDlg::OnAdd() { addSelected(*this, *m_candidates, *m_chosen); }
+
+void CUserPickerDlg::OnRemove() { removeSelected(*this, *m_candidates, *m_chosen); }
+
+// =============================================================== user picker
+
+CSelectUserDlg::CSelectUserDlg(ui::Wnd* parent, const std::string& specialty)
+    : CUserPickerDlg("CSelectUserDlg", "选择用户", parent), m_strSpecialty(dbops::Trim(specialty)) {}
+
+CSelectUserDlg::~CSelectUserDlg() = default;
 
 void CSelectUserDlg::CreateControls() {
     auto* lay = new QGridLayout(widget());
@@ -338,18 +362,9 @@ void CSelectUserDlg::CreateControls() {
     row->addWidget(Add<ui::Button>(ui::IDCANCEL, "取消").widget());
     lay->addLayout(row, 4, 0, 1, 3);
 
-    m_candidates = Item<ui::ListBox>(IDC_CANDIDATES);
-    m_chosen = Item<ui::ListBox>(IDC_CHOSEN);
+    WireUserLists();
     OnCommand(IDC_RANGE_PROJECT, [this] { OnRange(0); });
     OnCommand(IDC_RANGE_ALL, [this] { OnRange(1); });
-    OnNotify(IDC_DEPARTMENT, ui::CBN_SELCHANGE, [this](ui::NotifyInfo&) { RefreshCandidates(); });
-    OnNotify(IDC_SPECIALTY, ui::CBN_SELCHANGE, [this](ui::NotifyInfo&) { RefreshCandidates(); });
-    OnCommand(IDC_ADD, [this] { OnAdd(); });
-    OnCommand(IDC_REMOVE, [this] { OnRemove(); });
-    OnCommand(IDC_ADD_ALL, [this] { OnAddAll(); });
-    OnCommand(IDC_REMOVE_ALL, [this] { OnRemoveAll(); });
-    OnNotify(IDC_CANDIDATES, ui::LBN_DBLCLK, [this](ui::NotifyInfo&) { OnAdd(); });
-    OnNotify(IDC_CHOSEN, ui::LBN_DBLCLK, [this](ui::NotifyInfo&) { OnRemove(); });
 }
 
 bool CSelectUserDlg::OnInitDialog() {
@@ -364,9 +379,7 @@ bool CSelectUserDlg::OnInitDialog() {
     auto& specialties = *Item<ui::ComboBox>(IDC_SPECIALTY);
     CUserDlg::FillDepartmentCombo(departments, m_nForWhich, m_nSavedDepartment);
     fillSpecialties(specialties);
-
-    m_chosen->ResetContent();
-    for (const auto& u : m_preset) addSorted(*m_chosen, u.name, u.id);
+    ShowPresetUsers();
 
     if (!m_strSpecialty.empty()) {
         // Whole names only: a fixed specialty that merely begins a listed
@@ -406,10 +419,6 @@ void CSelectUserDlg::OnRange(int range) {
     RefreshCandidates();
 }
 
-void CSelectUserDlg::OnAdd() { addSelected(*this, *m_candidates, *m_chosen); }
-
-void CSelectUserDlg::OnRemove() { removeSelected(*this, *m_candidates, *m_chosen); }
-
 void CSelectUserDlg::OnAddAll() {
     moveAll(*m_candidates, *m_chosen, true);
     enableArrows(*this, IDC_ADD, IDC_ADD_ALL, false);
@@ -436,17 +445,10 @@ void CSelectUserDlg::OnOK() {
 
 // ======================================================== second user picker
 
-CSelectUserDlg2::CSelectUserDlg2(ui::Wnd* parent) : Dialog("CSelectUserDlg2", "选择用户", parent) {}
+CSelectUserDlg2::CSelectUserDlg2(ui::Wnd* parent)
+    : CUserPickerDlg("CSelectUserDlg2", "选择用户", parent) {}
 
 CSelectUserDlg2::~CSelectUserDlg2() = default;
-
-int CSelectUserDlg2::SetPresetUsers(const std::vector<IdNameItem>& users) {
-    return copyUsers(users, m_preset);
-}
-
-int CSelectUserDlg2::GetSelectedUsers(std::vector<IdNameItem>& users) const {
-    return copyUsers(m_selected, users);
-}
 
 void CSelectUserDlg2::CreateControls() {
     auto* lay = new QGridLayout(widget());
@@ -458,25 +460,15 @@ void CSelectUserDlg2::CreateControls() {
     row->addWidget(Add<ui::Button>(IDC_CANCEL2, "取  消").widget());
     lay->addLayout(row, 3, 0, 1, 3);
 
-    m_candidates = Item<ui::ListBox>(IDC_CANDIDATES);
-    m_chosen = Item<ui::ListBox>(IDC_CHOSEN);
-    OnNotify(IDC_DEPARTMENT, ui::CBN_SELCHANGE, [this](ui::NotifyInfo&) { RefreshCandidates(); });
-    OnNotify(IDC_SPECIALTY, ui::CBN_SELCHANGE, [this](ui::NotifyInfo&) { RefreshCandidates(); });
+    WireUserLists();
     OnCommand(IDC_LIST_ALL, [this] { ListAllUsers(); });
-    OnCommand(IDC_ADD, [this] { OnAdd(); });
-    OnCommand(IDC_REMOVE, [this] { OnRemove(); });
-    OnCommand(IDC_ADD_ALL, [this] { OnAddAll(); });
-    OnCommand(IDC_REMOVE_ALL, [this] { OnRemoveAll(); });
-    OnNotify(IDC_CANDIDATES, ui::LBN_DBLCLK, [this](ui::NotifyInfo&) { OnAdd(); });
-    OnNotify(IDC_CHOSEN, ui::LBN_DBLCLK, [this](ui::NotifyInfo&) { OnRemove(); });
     OnCommand(IDC_OK2, [this] { OnConfirm(); });
     OnCommand(IDC_CANCEL2, [this] { EndDialog(ui::IDCANCEL); });
 }
 
 bool CSelectUserDlg2::OnInitDialog() {
     Dialog::OnInitDialog();
-    m_chosen->ResetContent();
-    for (const auto& u : m_preset) addSorted(*m_chosen, u.name, u.id);
+    ShowPresetUsers();
     CUserDlg::FillDepartmentCombo(*Item<ui::ComboBox>(IDC_DEPARTMENT), 0, 0);
     fillSpecialties(*Item<ui::ComboBox>(IDC_SPECIALTY));
     ListAllUsers();
@@ -506,10 +498,6 @@ void CSelectUserDlg2::ListAllUsers() {
     }
     enableArrows(*this, IDC_ADD, IDC_ADD_ALL, added);
 }
-
-void CSelectUserDlg2::OnAdd() { addSelected(*this, *m_candidates, *m_chosen); }
-
-void CSelectUserDlg2::OnRemove() { removeSelected(*this, *m_candidates, *m_chosen); }
 
 void CSelectUserDlg2::OnAddAll() {
     moveAll(*m_candidates, *m_chosen, false);

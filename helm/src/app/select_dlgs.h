@@ -84,8 +84,38 @@ private:
     std::vector<int> m_roleIds;
 };
 
+// What the two user pickers share: the candidate and chosen lists, whose
+// entries carry their user ids, the preset users and the result.
+class CUserPickerDlg : public ui::Dialog {
+public:
+    // Replaces the preset users (listed as chosen at opening) with copies;
+    // their number.
+    int SetPresetUsers(const std::vector<dbops::IdNameItem>& users);
+    // Clears users and appends copies of the chosen users (id and first name)
+    // in the chosen list's order, top to bottom; their number. After IDOK.
+    int GetSelectedUsers(std::vector<dbops::IdNameItem>& users) const;
+
+protected:
+    using ui::Dialog::Dialog;
+    // Binds the two lists, the filters and the four arrows once the controls
+    // exist.
+    void WireUserLists();
+    // Lists the preset users as chosen.
+    void ShowPresetUsers();
+    virtual void RefreshCandidates() = 0;
+    virtual void OnAddAll() = 0;
+    virtual void OnRemoveAll() = 0;
+    void OnAdd();
+    void OnRemove();
+
+    ui::ListBox* m_candidates = nullptr;
+    ui::ListBox* m_chosen = nullptr;
+    std::vector<dbops::IdNameItem> m_selected;
+    std::vector<dbops::IdNameItem> m_preset;
+};
+
 // Any number of users, filtered by department, specialty and range.
-class CSelectUserDlg : public ui::Dialog {
+class CSelectUserDlg : public CUserPickerDlg {
 public:
     // specialty fixes the specialty filter (blanks around it are dropped);
     // "" for none.
@@ -99,62 +129,39 @@ public:
     // 0 the members of m_nProjectID, 1 all users. Every caller sets it.
     int m_nUserRange = 0;
 
-    // Replaces the preset users (listed as chosen at opening) with copies;
-    // their number.
-    int SetPresetUsers(const std::vector<dbops::IdNameItem>& users);
-    // Clears users and appends copies of the chosen users (id and first name)
-    // in the chosen list's order, top to bottom; their number. After IDOK.
-    int GetSelectedUsers(std::vector<dbops::IdNameItem>& users) const;
-
 protected:
     void CreateControls() override;
     bool OnInitDialog() override;
     void OnOK() override;
+    void RefreshCandidates() override;
+    void OnAddAll() override;
+    void OnRemoveAll() override;
 
 private:
-    void RefreshCandidates();
     void OnRange(int range);
-    void OnAdd();
-    void OnRemove();
-    void OnAddAll();
-    void OnRemoveAll();
 
-    ui::ListBox* m_candidates = nullptr;
-    ui::ListBox* m_chosen = nullptr;
     std::string m_strSpecialty;  // the fixed specialty
-    std::vector<dbops::IdNameItem> m_selected;
-    std::vector<dbops::IdNameItem> m_preset;
     int m_nSavedDepartment = 0;
     int m_nForWhich = 0;
 };
 
 // Any number of users among all users, filtered by department and specialty.
-class CSelectUserDlg2 : public ui::Dialog {
+class CSelectUserDlg2 : public CUserPickerDlg {
 public:
     explicit CSelectUserDlg2(ui::Wnd* parent = nullptr);
     ~CSelectUserDlg2() override;
-
-    int SetPresetUsers(const std::vector<dbops::IdNameItem>& users);
-    int GetSelectedUsers(std::vector<dbops::IdNameItem>& users) const;
 
 protected:
     void CreateControls() override;
     bool OnInitDialog() override;
     void OnOK() override;  // Enter: ends without a result
+    void RefreshCandidates() override;
+    void OnAddAll() override;
+    void OnRemoveAll() override;
 
 private:
-    void RefreshCandidates();
     void ListAllUsers();
-    void OnAdd();
-    void OnRemove();
-    void OnAddAll();
-    void OnRemoveAll();
     void OnConfirm();
-
-    ui::ListBox* m_candidates = nullptr;
-    ui::ListBox* m_chosen = nullptr;
-    std::vector<dbops::IdNameItem> m_selected;
-    std::vector<dbops::IdNameItem> m_preset;
 };
 
 }  // namespace helmapp

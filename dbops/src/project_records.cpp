@@ -238,7 +238,10 @@ int DeleteProjectCascade(Conn& c, int projectId, const ProjectCascade& k) {
     dataaccess::CAdoDatabase dist;
     bool distBegun = false;
     if (onServer) {
+        // Rolled back before the user is told, so the message does not keep
+        // the main catalog locked.
         if (!OpenStorageServer(c, dist, server)) {
+            t.rollback();
             if (k.serverUnreachable) k.serverUnreachable(server);
             return -1;
         }
@@ -246,8 +249,9 @@ int DeleteProjectCascade(Conn& c, int projectId, const ProjectCascade& k) {
             dist.GetConnection()->BeginTrans();
             distBegun = true;
         } catch (const adodb::ComError&) {
-            if (k.serverUnreachable) k.serverUnreachable(server);
+            t.rollback();
             dist.Close();
+            if (k.serverUnreachable) k.serverUnreachable(server);
             return -1;
         }
     }

@@ -143,7 +143,11 @@ TEST_P(ProjectDelete, AStorageServerThatIsDownKeepsEverything) {
     storeOnServer(down);
     std::vector<std::string> told;
     auto k = dbops::LibraryProjectCascade(-1);
-    k.serverUnreachable = [&](const std::string& s) { told.push_back(s); };
+    k.serverUnreachable = [&](const std::string& s) {
+        told.push_back(s);
+        // The user reads this with nothing of the catalog locked.
+        EXPECT_FALSE(conn().connection()->InTransaction());
+    };
     EXPECT_EQ(dbops::DeleteProjectCascade(conn(), 5, k), -1);
     EXPECT_EQ(told, std::vector<std::string>{down});
     EXPECT_EQ(rows("projects"), 4);

@@ -6,6 +6,7 @@
 #include "dbops/generic.h"
 #include "dbops/statistics.h"
 #include "helm/db_connection.h"
+#include "win/gbk.h"
 
 namespace helm {
 namespace {
@@ -40,6 +41,10 @@ struct TitleValues {
 };
 
 }  // namespace
+
+bool SizeTextLess::operator()(const std::string& a, const std::string& b) const {
+    return win::gbkCompare(a, b) < 0;
+}
 
 std::string DrawingStatHeader(bool paperStyle) {
     return paperStyle ? "序号^图别^图号^图纸名称^图幅^比例^图纸类型^英文名称^图档文件名^创建者姓名^"

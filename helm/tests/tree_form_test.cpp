@@ -260,6 +260,20 @@ TEST_P(FormTest, DeleteCancelAndAFailedSaveKeepTheStoredMembers) {
     EXPECT_EQ(count("zunro_log"), logs);
 }
 
+TEST_P(FormTest, AMemberWhoseUserWentMeanwhileIsDroppedWithoutAMessage) {
+    startAs();
+    select(1);
+    CHelmView& f = form();
+    exec("DELETE FROM users WHERE userid = 12");
+    ASSERT_TRUE(f.m_gridMembers.UserEdit(2, 6, "急"));
+    driver_->ClearMessages();
+    ASSERT_TRUE(f.m_btnSave.Click());
+    EXPECT_EQ(driver_->MessageTexts(), Texts{"保存成功！"});
+    EXPECT_EQ(assignRows(1), (Texts{"10 1 1 A", "11 4 -1 "}));
+    EXPECT_EQ(cell(kMatrix, 1, 2), "");
+    EXPECT_EQ(cell(kMatrix, 2, 1), "");
+}
+
 TEST_P(FormTest, WithoutTheModifyFunctionTheEditingButtonsAreHidden) {
     addUser(40, "plain", "pw", "王五", {1});
     startAs(40);

@@ -145,6 +145,15 @@ TEST_P(StatsTest, PaperStyleColumnsAndAMissingDrawingKind) {
     EXPECT_EQ(row(1)[6], "");
 }
 
+TEST_P(StatsTest, PaperSizesAreCountedInTheSystemsTextOrder) {
+    // By reading (GBK), 长 comes before 加; by UTF-8 bytes it would not.
+    exec("UPDATE drfilehistory SET dwgsize = '加长A1' WHERE fid = 1");
+    exec("UPDATE drfilehistory SET dwgsize = '长A1' WHERE fid = 3");
+    startAs();
+    select(1);
+    EXPECT_EQ(stats().GroupTitle(), "该项目相关统计: 共4张图纸(A0=1, A1=1, 长A1=1, 加长A1=1)");
+}
+
 TEST_P(StatsTest, TheGridFileIsPrivateAndGoesAfterTheRefresh) {
     startAs();
     // The current folder is not written: the refresh works from one that

@@ -16,11 +16,16 @@ std::string DrawingStatHeader(bool paperStyle);
 // has none, -1 when the query failed.
 int hasStatProjectRow(int projectId);
 
+// Size texts in the system's text order (GBK bytes), not in UTF-8 byte order.
+struct SizeTextLess {
+    bool operator()(const std::string& a, const std::string& b) const;
+};
+
 struct DrawingStats {
     // One line per drawing, without line end.
     std::vector<std::string> lines;
     // Drawings per paper size, in ascending order of the size text.
-    std::map<std::string, int> sizes;
+    std::map<std::string, int, SizeTextLess> sizes;
 };
 
 // The lines of the project's drawings: each drawing with its own title-block

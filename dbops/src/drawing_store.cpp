@@ -215,9 +215,8 @@ bool WriteTempDwgToDB(Conn& conn, int userId, int projectId, const std::string& 
                       const std::string& refFolder, const std::string& timeText,
                       const OverwriteQuestion& overwrite, BlobSizes& sizes) {
     if (!conn.ok()) return false;
-    const std::string fullName = filePath + fileName;
     const auto found = Rows(conn, "SELECT id FROM drtempfiles WHERE fname = ? AND uid = ? AND pid = ?",
-                            {fullName, userId, projectId}, 1);
+                            {fileName, userId, projectId}, 1);
     if (!found) return false;
     int tempId = 0;
     {
@@ -235,12 +234,12 @@ bool WriteTempDwgToDB(Conn& conn, int userId, int projectId, const std::string& 
             if (tempId < 0) return false;
             if (!Run(conn,
                      "INSERT INTO drtempfiles (id, uid, pid, fname, created_date) VALUES (?, ?, ?, ?, ?)",
-                     {tempId, userId, projectId, fullName, DateParam(timeText)}))
+                     {tempId, userId, projectId, fileName, DateParam(timeText)}))
                 return false;
         }
         if (!tx.commit()) return false;
     }
-    if (!SaveFileToBlob(conn.db(), "drtempfiles", "id", "srcfblob", tempId, fullName, sizes)) return false;
+    if (!SaveFileToBlob(conn.db(), "drtempfiles", "id", "srcfblob", tempId, filePath, sizes)) return false;
 
     stmt::Transaction tx(conn);
     if (!tx.begun()) return false;

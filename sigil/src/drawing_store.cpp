@@ -89,6 +89,12 @@ bool WriteFrameDwgToLinkedHistory(const std::string& server, int fid, int versio
                                   const std::vector<std::string>& refNames, const std::vector<std::string>& refPaths,
                                   int sourceId) {
     auto main = dbops::Conn::PerCall();
+    return WriteFrameDwgToLinkedHistory(main, server, fid, version, refNames, refPaths, sourceId);
+}
+
+bool WriteFrameDwgToLinkedHistory(dbops::Conn& main, const std::string& server, int fid, int version,
+                                  const std::vector<std::string>& refNames, const std::vector<std::string>& refPaths,
+                                  int sourceId) {
     return dbops::WriteFrameDwgToLinkedHistory(main, server, tempFolder(), fid, version, refNames, refPaths, sourceId,
                                                StoreSizes());
 }
@@ -124,7 +130,12 @@ bool WriteTempDwgToDB(int userId, int projectId, const std::string& filePath, co
 bool WriteDrawingXrefs(int sourceId, const std::vector<std::string>& fileNames,
                        const std::vector<std::string>& refPaths) {
     auto c = dbops::Conn::PerCall();
-    return dbops::WriteDrawingXrefs(c, tempFolder(), sourceId, fileNames, refPaths, StoreSizes());
+    return WriteDrawingXrefs(c, sourceId, fileNames, refPaths);
+}
+
+bool WriteDrawingXrefs(dbops::Conn& conn, int sourceId, const std::vector<std::string>& fileNames,
+                       const std::vector<std::string>& refPaths) {
+    return dbops::WriteDrawingXrefs(conn, tempFolder(), sourceId, fileNames, refPaths, StoreSizes());
 }
 
 // --- rows of a check-in ----------------------------------------------------

@@ -50,14 +50,27 @@ bool WriteFrameDwgToHistory(dbops::Conn& conn, int fid, int version, const std::
 bool WriteFrameDwgToLinkedHistory(const std::string& server, int fid, int version,
                                   const std::vector<std::string>& refNames, const std::vector<std::string>& refPaths,
                                   int sourceId);
+// The same with the version's reference index rows written on main, the
+// check-in's connection: inside its frame transaction they go back with the
+// frame, and no second connection waits on the locks the check-in holds.
+bool WriteFrameDwgToLinkedHistory(dbops::Conn& main, const std::string& server, int fid, int version,
+                                  const std::vector<std::string>& refNames, const std::vector<std::string>& refPaths,
+                                  int sourceId);
 bool UpdateSrcDwgBlob(int sourceId);
 bool InsertSrcDwgBlob(const std::string& server, int sourceId);
 // With history set, the filesize of version (fid id, version) only.
 bool UpdateFileSizes(int id, int version, bool history);
-// A drawing without frames; asks before it replaces an earlier copy.
+// A drawing without frames: the file at filePath (the working copy in the
+// temporary folder) stored under fileName, the drawing's full path; asks
+// before it replaces an earlier copy of that name, user and project.
 bool WriteTempDwgToDB(int userId, int projectId, const std::string& filePath, const std::string& fileName,
                       const std::vector<std::string>& refNames);
 bool WriteDrawingXrefs(int sourceId, const std::vector<std::string>& fileNames,
+                       const std::vector<std::string>& refPaths);
+// The same on conn; inside the frame transaction that created the source row
+// the references go back with it, so a source id given out again never
+// inherits the rows of a check-in that failed.
+bool WriteDrawingXrefs(dbops::Conn& conn, int sourceId, const std::vector<std::string>& fileNames,
                        const std::vector<std::string>& refPaths);
 
 // --- rows of a check-in ----------------------------------------------------

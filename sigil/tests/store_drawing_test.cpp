@@ -110,34 +110,42 @@ TEST_P(DrawingStoreTest, VersionThreeOfDrawing17OnADistributedCatalog) {
 }
 
 TEST_P(DrawingStoreTest, TemporaryDrawingWithTwoReferencesAndTheOverwriteQuestion) {
+    // As the check-in passes them: the copy it saved in the temporary folder
+    // (pointing at the reference copies beside it) and the drawing's own
+    // full path, which names the stored row.
     const std::string folder = TempFolder();
-    const std::string work = folder + "work/";
-    ASSERT_EQ(system(("mkdir -p '" + work + "'").c_str()), 0);
-    WriteFile(work + "plan.dxf", "plan v1");
+    const std::string working = folder + "T3_0.dxf";
+    const std::string drawing = "/home/designer/work/plan.dxf";
+    WriteFile(working, "plan v1");
     WriteFile(folder + "ref1.dxf", std::string(2048, 'r'));
     WriteFile(folder + "ref2.dxf", "second");
     // An xrefid that a new id must pass.
     sql("INSERT INTO drxrefoptimize (id, fid, version, xrefid, name, flag) VALUES (1, 0, 0, 1, 'x', 1)");
     ui::TestDriver driver;
-    ASSERT_TRUE(sigil::WriteTempDwgToDB(7, 3, work, "plan.dxf", {"ref1.dxf", "ref2.dxf"}));
+    ASSERT_TRUE(sigil::WriteTempDwgToDB(7, 3, working, drawing, {"ref1.dxf", "ref2.dxf"}));
     EXPECT_TRUE(driver.Messages().empty());
     auto c = dbops::Conn::PerCall();
-    const int tempId = intOf(c, "SELECT id FROM drtempfiles WHERE fname = ?", {work + "plan.dxf"});
+    const int tempId = intOf(c, "SELECT id FROM drtempfiles WHERE fname = ? AND uid = 7 AND pid = 3", {drawing});
     EXPECT_EQ(tempId, 2);
+    ASSERT_TRUE(dataaccess::ReadBlobToFile(c.db(), "drtempfiles", "id", "srcfblob", tempId, folder + "t.dxf"));
+    EXPECT_EQ(ReadFile(folder + "t.dxf"), "plan v1");
     EXPECT_EQ(intOf(c, "SELECT COUNT(*) FROM drfilexref WHERE fid = ? AND flag = 2", {tempId}), 2);
     EXPECT_EQ(intOf(c, "SELECT filesize FROM drfilexref WHERE filepath = 'ref1.dxf'"), 2);
 
     // No keeps everything as it was.
-    WriteFile(work + "plan.dxf", "plan v2");
+    WriteFile(working, "plan v2");
     driver.Answer(ui::IDNO);
-    EXPECT_FALSE(sigil::WriteTempDwgToDB(7, 3, work, "plan.dxf", {"ref2.dxf"}));
+    EXPECT_FALSE(sigil::WriteTempDwgToDB(7, 3, working, drawing, {"ref2.dxf"}));
     ASSERT_EQ(driver.MessageTexts().size(), 1u);
     EXPECT_EQ(driver.MessageTexts()[0], "数据库中已有该文件旧版本, 是否覆盖?");
+    EXPECT_EQ(driver.Messages()[0].caption, "Dalvec");
+    EXPECT_EQ(driver.Messages()[0].buttons(), unsigned(ui::MB_YESNO));
+    EXPECT_EQ(driver.Messages()[0].icon(), unsigned(ui::MB_ICONQUESTION));
     EXPECT_EQ(intOf(c, "SELECT COUNT(*) FROM drfilexref WHERE fid = ? AND flag = 2", {tempId}), 2);
 
     // Yes keeps the id and replaces the file and its reference rows.
     driver.Answer(ui::IDYES);
-    ASSERT_TRUE(sigil::WriteTempDwgToDB(7, 3, work, "plan.dxf", {"ref2.dxf"}));
+    ASSERT_TRUE(sigil::WriteTempDwgToDB(7, 3, working, drawing, {"ref2.dxf"}));
     EXPECT_EQ(intOf(c, "SELECT COUNT(*) FROM drtempfiles"), 1);
     EXPECT_EQ(intOf(c, "SELECT COUNT(*) FROM drfilexref WHERE fid = ? AND flag = 2", {tempId}), 1);
     ASSERT_TRUE(dataaccess::ReadBlobToFile(c.db(), "drtempfiles", "id", "srcfblob", tempId, folder + "t.dxf"));
@@ -145,6 +153,11 @@ TEST_P(DrawingStoreTest, TemporaryDrawingWithTwoReferencesAndTheOverwriteQuestio
     const int refId = intOf(c, "SELECT id FROM drfilexref WHERE fid = ? AND flag = 2", {tempId});
     ASSERT_TRUE(dataaccess::ReadBlobToFile2(c.db(), "drfilexref", "id", "version", "fblob", refId, 0, folder + "r.dxf"));
     EXPECT_EQ(ReadFile(folder + "r.dxf"), "second");
+
+    // Another user's copy of the same drawing is a row of its own.
+    ASSERT_TRUE(sigil::WriteTempDwgToDB(8, 3, working, drawing, {}));
+    EXPECT_EQ(intOf(c, "SELECT COUNT(*) FROM drtempfiles WHERE fname = ?", {drawing}), 2);
+    EXPECT_EQ(driver.Messages().size(), 2u);
 }
 
 TEST_P(DrawingStoreTest, SourceReferencesAndFrameIndexRows) {
@@ -166,6 +179,48 @@ TEST_P(DrawingStoreTest, SourceReferencesAndFrameIndexRows) {
     EXPECT_EQ(intOf(c, "SELECT xrefid FROM drxrefoptimize WHERE name = 'inner-b' AND flag = 0"),
               intOf(c, "SELECT id FROM drfilexref WHERE filepath = 'C:/x/b.dwg'"));
     EXPECT_EQ(intOf(c, "SELECT xrefid FROM drxrefoptimize WHERE name = 'inner-z' AND flag = 0"), 0);
+}
+
+// The check-in's first frame creates the source row, records its references
+// and stores a version on a distributed server, all on the check-in's
+// connection inside the frame's transaction: nothing waits on a second
+// connection, and a frame that fails takes the reference rows back with the
+// source row, so the id given out again starts clean.
+TEST_P(DrawingStoreTest, ReferenceRowsGoBackWithTheFrameTransaction) {
+    ASSERT_TRUE(catalog_->addDistributedServer("dist-a"));
+    const std::string name = GetParam() == zt::EngineKind::Sqlite ? "dist-a" : catalog_->server();
+    sql("INSERT INTO dbconfig (id, serverip, servername) VALUES (1, '" + name + "', 'store a')");
+    const std::string folder = TempFolder();
+    WriteFile(folder + "a.dxf", "A");
+    WriteFile(folder + "F21.dxf", "frame 21");
+    auto c = dbops::Conn::PerCall();
+    ASSERT_TRUE(c.ok());
+    for (const bool commit : {false, true}) {
+        SCOPED_TRACE(commit ? "committed" : "rolled back");
+        {
+            dbops::stmt::Transaction tx(c);
+            ASSERT_TRUE(tx.begun());
+            const int src = sigil::InsertSrcFileRow(c, name);
+            ASSERT_EQ(src, 1);
+            ASSERT_TRUE(sigil::WriteDrawingXrefs(c, src, {"a.dxf"}, {"C:/x/a.dwg"}));
+            ASSERT_TRUE(sigil::WriteFrameDwgToLinkedHistory(c, name, 21, 0, {"inner-a"}, {"C:/x/a.dwg"}, src));
+            if (commit) {
+                ASSERT_TRUE(tx.commit());
+            }
+        }
+        const int rows = commit ? 1 : 0;
+        EXPECT_EQ(intOf(c, "SELECT COUNT(*) FROM drsrcfiles"), rows);
+        EXPECT_EQ(intOf(c, "SELECT COUNT(*) FROM drfilexref WHERE fid = 1 AND flag = 1"), rows);
+        EXPECT_EQ(intOf(c, "SELECT COUNT(*) FROM drxrefoptimize WHERE fid = 1 AND flag = 1"), rows);
+        EXPECT_EQ(intOf(c, "SELECT COUNT(*) FROM drxrefoptimize WHERE fid = 21 AND version = 0 AND flag = 0"), rows);
+    }
+    EXPECT_EQ(intOf(c, "SELECT xrefid FROM drxrefoptimize WHERE name = 'inner-a'"),
+              intOf(c, "SELECT id FROM drfilexref WHERE filepath = 'C:/x/a.dwg'"));
+    dataaccess::CAdoDatabase dist;
+    ASSERT_TRUE(dbops::OpenStorageServer(c, dist, name));
+    ASSERT_TRUE(dataaccess::ReadBlobToFile2(dist, "drfilehistory", "fid", "version", "fblob", 21, 0,
+                                            folder + "back21.dxf"));
+    EXPECT_EQ(ReadFile(folder + "back21.dxf"), "frame 21");
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, DrawingStoreTest, ::testing::ValuesIn(zt::AllEngines()), sigiltest::EngineName);

@@ -88,8 +88,10 @@ bool UpdateFileSizes(Conn& conn, int id, int version, bool history, const BlobSi
 // Asked when a temporary drawing of that name, user and project is stored
 // already: true replaces it.
 using OverwriteQuestion = std::function<bool()>;
-// A drawing without frames (folder + fileName, stored under that full path as
-// its name) with its reference files (names relative to refFolder).
+// A drawing without frames: the working file at filePath (the copy saved to
+// point at the copies of its references) is stored under fileName, the
+// drawing's own full path, by which a later check-in of the same drawing
+// finds it; its reference files are named relative to refFolder.
 bool WriteTempDwgToDB(Conn& conn, int userId, int projectId, const std::string& filePath,
                       const std::string& fileName, const std::vector<std::string>& refNames,
                       const std::string& refFolder, const std::string& timeText,

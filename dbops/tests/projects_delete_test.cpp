@@ -5,6 +5,7 @@
 #include "dataaccess/ado_wrapper.h"
 #include "dbops/generic.h"
 #include "dbops/project_records.h"
+#include "testing/project_seed.h"
 
 namespace {
 
@@ -12,30 +13,7 @@ class ProjectDelete : public bt::CatalogTest {
 protected:
     // Project 5 with sub-project 7 (below it 9); project 20 stays.
     void seed() {
-        for (auto [id, parent] : {std::pair{5, 0}, {7, 5}, {9, 7}, {20, 0}}) {
-            exec("INSERT INTO projects (id, name) VALUES (?, ?)", {id, "p" + std::to_string(id)});
-            exec("INSERT INTO project_levels (ccode, pcode, name) VALUES (?, ?, 'x')", {id, parent});
-            exec("INSERT INTO assign (pid, userid, wid, specialty) VALUES (?, 1, 1, 1)", {id});
-            exec("INSERT INTO stemplates (sid, pid) VALUES (?, ?), (?, ?)",
-                 {id * 10, id, id * 10 + 1, id});
-            exec("INSERT INTO stattribute (sid, aid) VALUES (?, 1), (?, 1)", {id * 10, id * 10 + 1});
-            exec("INSERT INTO doccatalogs (cid, pid, pcid) VALUES (?, ?, 0)", {id, id});
-            exec("INSERT INTO docfiles (fid, cid) VALUES (?, ?)", {id, id});
-            exec("INSERT INTO drtempfiles (id, pid) VALUES (?, ?)", {id, id});
-            exec("INSERT INTO project_account (id, pid) VALUES (1, ?)", {id});
-            exec("INSERT INTO drfiles (fid, pid, srcfid) VALUES (?, ?, ?)", {id * 100, id, id * 1000});
-            exec("INSERT INTO drfilehistory (fid, version) VALUES (?, 1)", {id * 100});
-            exec("INSERT INTO drsrcfiles (id) VALUES (?)", {id * 1000});
-            exec("INSERT INTO drfilexref (id, fid, flag) VALUES (?, ?, 0), (?, ?, 1)",
-                 {id * 100, id * 100, id * 100 + 1, id * 1000});
-            exec("INSERT INTO drattributes (fid, pid) VALUES (?, ?)", {id * 100, id});
-            exec("INSERT INTO intermsg (id, pid) VALUES (?, ?)", {id, id});
-            exec("INSERT INTO intermsg_files (id, msgid) VALUES (?, ?)", {id, id});
-            exec("INSERT INTO intermsg_dests (id, msgid) VALUES (?, ?)", {id, id});
-            exec("INSERT INTO project_rights (pid, userid, funid) VALUES (?, 1, 72)", {id});
-            exec("INSERT INTO plan_summary (id, dpid) VALUES (?, 1)", {id});
-            exec("INSERT INTO plan_details (id, dpid, design_task) VALUES (?, 1, 't')", {id});
-        }
+        for (const std::string& sql : zt::ProjectSetSeed()) exec(sql);
     }
     // Rows per table: {table, rows of the kept project 20 only?}.
     int rows(const char* table) { return count(table); }
@@ -78,8 +56,7 @@ protected:
 TEST_P(ProjectDelete, FileModeDecidesWhetherTheDrawingRowsGo) {
     for (int mode : {0, 3, -1}) {
         SCOPED_TRACE(mode);
-        for (const char* t : kOther) exec(std::string("DELETE FROM ") + t);
-        for (const char* t : kFiles) exec(std::string("DELETE FROM ") + t);
+        for (const char* t : zt::kSeedTables) exec(std::string("DELETE FROM ") + t);
         seed();
         int unreachable = 0;
         auto k = dbops::LibraryProjectCascade(mode);

@@ -11,6 +11,7 @@
 #include "helm/project_deletion.h"
 #include "helm/system_settings.h"
 #include "helm_support.h"
+#include "testing/project_seed.h"
 
 namespace ht {
 namespace {
@@ -20,12 +21,8 @@ using helm::kArchivedWarning;
 using Texts = std::vector<std::string>;
 
 // Every table the deletion empties for the projects it deletes.
-constexpr const char* kTables[] = {
-    "projects",      "project_levels", "assign",         "stemplates",     "stattribute",
-    "doccatalogs",   "docfiles",       "drtempfiles",    "project_account", "drfiles",
-    "drfilehistory", "drsrcfiles",     "drfilexref",     "drxrefoptimize", "batchprnstat",
-    "drattributes",  "auditxref",      "auditrecord",    "relationxrefuser", "intermsg",
-    "intermsg_files", "intermsg_dests", "project_rights", "plan_summary",   "plan_details"};
+// The program's deletion empties every table of the seeded set.
+constexpr auto& kTables = zt::kSeedTables;
 
 class ProjectDeletion : public HelmTest {
 protected:
@@ -33,38 +30,7 @@ protected:
     // title-block templates and one row in every other table; archived
     // drawings (attribute rows) only where asked.
     void seed(const std::vector<int>& archived = {5, 7, 9, 20}) {
-        for (auto [id, parent] : {std::pair{5, 0}, {7, 5}, {9, 7}, {20, 0}}) {
-            const int fid = id * 100, src = id * 1000;
-            exec("INSERT INTO projects (id, name) VALUES (?, ?)", {id, "p" + std::to_string(id)});
-            exec("INSERT INTO project_levels (ccode, pcode, name) VALUES (?, ?, 'x')", {id, parent});
-            exec("INSERT INTO assign (pid, userid, wid, specialty) VALUES (?, 1, 1, 1)", {id});
-            exec("INSERT INTO stemplates (sid, pid) VALUES (?, ?), (?, ?)",
-                 {id * 10, id, id * 10 + 1, id});
-            exec("INSERT INTO stattribute (sid, aid) VALUES (?, 1), (?, 1)", {id * 10, id * 10 + 1});
-            exec("INSERT INTO doccatalogs (cid, pid, pcid) VALUES (?, ?, 0)", {id, id});
-            exec("INSERT INTO docfiles (fid, cid) VALUES (?, ?)", {id, id});
-            exec("INSERT INTO drtempfiles (id, pid) VALUES (?, ?)", {id, id});
-            exec("INSERT INTO project_account (id, pid) VALUES (1, ?)", {id});
-            exec("INSERT INTO drfiles (fid, pid, srcfid) VALUES (?, ?, ?)", {fid, id, src});
-            exec("INSERT INTO drfilehistory (fid, version) VALUES (?, 1)", {fid});
-            exec("INSERT INTO drsrcfiles (id) VALUES (?)", {src});
-            exec("INSERT INTO drfilexref (id, fid, flag) VALUES (?, ?, 0), (?, ?, 1)",
-                 {fid, fid, fid + 1, src});
-            exec("INSERT INTO drxrefoptimize (id, fid, flag) VALUES (?, ?, 0), (?, ?, 1)",
-                 {fid, fid, fid + 1, src});
-            exec("INSERT INTO batchprnstat (fid, uid) VALUES (?, 1)", {fid});
-            for (int a : archived)
-                if (a == id) exec("INSERT INTO drattributes (fid, pid) VALUES (?, ?)", {fid, id});
-            exec("INSERT INTO auditxref (id, fid) VALUES (?, ?)", {id, fid});
-            exec("INSERT INTO auditrecord (id, auditxrefid) VALUES (?, ?)", {id, id});
-            exec("INSERT INTO relationxrefuser (id, fileid, fileflag) VALUES (?, ?, 0)", {id, id});
-            exec("INSERT INTO intermsg (id, pid) VALUES (?, ?)", {id, id});
-            exec("INSERT INTO intermsg_files (id, msgid) VALUES (?, ?)", {id, id});
-            exec("INSERT INTO intermsg_dests (id, msgid) VALUES (?, ?)", {id, id});
-            exec("INSERT INTO project_rights (pid, userid, funid) VALUES (?, 1, 72)", {id});
-            exec("INSERT INTO plan_summary (id, dpid) VALUES (?, 1)", {id});
-            exec("INSERT INTO plan_details (id, dpid, design_task) VALUES (?, 1, 't')", {id});
-        }
+        for (const std::string& sql : zt::ProjectSetSeed(archived)) exec(sql);
     }
     void clear() {
         for (const char* t : kTables) exec(std::string("DELETE FROM ") + t);

@@ -1,10 +1,16 @@
 #include "shell_fixture.h"
 
 #include <cstdlib>
+#include <filesystem>
+
+#include <QApplication>
+#include <QMainWindow>
+#include <QPixmap>
 
 #include "dbops/base.h"
 #include "helm/system_settings.h"
 #include "helm_app.h"
+#include "main_frame.h"
 
 namespace ht {
 
@@ -57,6 +63,22 @@ std::string ShellTest::registryValue(const std::string& name) {
     std::string text;
     dbops::ReadRegString(std::string("SOFTWARE\\Tolvar\\Zunro\\") + name, text);
     return text;
+}
+
+void ShellTest::showMainWindow() {
+    QMainWindow* w = helmapp::theApp.GetMainFrame()->mainWindow();
+    w->showNormal();
+    w->resize(1024, 700);
+}
+
+bool ShellTest::saveMainWindowPicture(const std::string& name) {
+    helmapp::theApp.GetMainFrame()->UpdateCommandUI();
+    QApplication::processEvents();
+    const char* env = std::getenv("ZUNRO_ARTIFACT_DIR");
+    std::filesystem::path dir = env && *env ? env : "artifacts/helm";
+    std::filesystem::create_directories(dir);
+    const std::string file = (dir / (name + "_" + zt::EngineName(GetParam()) + ".png")).string();
+    return helmapp::theApp.GetMainFrame()->mainWindow()->grab().save(QString::fromStdString(file));
 }
 
 }  // namespace ht

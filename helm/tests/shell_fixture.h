@@ -24,6 +24,10 @@ protected:
     // Starts the program's application object as the program does.
     bool start();
     void stop();
+    // The main window shown at 1024 x 700, as a person would look at it.
+    void showMainWindow();
+    // The main window's picture as <name>_<engine>.png in the artifact folder.
+    bool saveMainWindowPicture(const std::string& name);
 };
 
 }  // namespace ht

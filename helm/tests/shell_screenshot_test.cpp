@@ -3,14 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <filesystem>
-
-#include <QApplication>
-#include <QMainWindow>
-#include <QPixmap>
 
 #include "helm_app.h"
-#include "main_frame.h"
 #include "shell_fixture.h"
 #include "ui/app.h"
 #include "ui/dialog.h"
@@ -30,18 +24,8 @@ TEST_P(ScreenshotTest, MainWindowAfterLogin) {
         d.PressButton(ui::IDOK);
     });
     ASSERT_TRUE(start());
-    QMainWindow* w = helmapp::theApp.GetMainFrame()->mainWindow();
-    w->showNormal();
-    w->resize(1024, 700);
-    helmapp::theApp.GetMainFrame()->UpdateCommandUI();
-    QApplication::processEvents();
-
-    const char* env = std::getenv("ZUNRO_ARTIFACT_DIR");
-    std::filesystem::path dir = env && *env ? env : "artifacts/helm";
-    std::filesystem::create_directories(dir);
-    const std::string file =
-        (dir / (std::string("helmdesk_main_") + zt::EngineName(GetParam()) + ".png")).string();
-    EXPECT_TRUE(w->grab().save(QString::fromStdString(file)));
+    showMainWindow();
+    EXPECT_TRUE(saveMainWindowPicture("helmdesk_main"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, ScreenshotTest, testing::ValuesIn(zt::AllEngines()),

@@ -4,13 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <filesystem>
-
-#include <QApplication>
-#include <QMainWindow>
 
 #include "helm_app.h"
-#include "main_frame.h"
 #include "tree_fixture.h"
 #include "ui/app.h"
 
@@ -48,22 +43,12 @@ TEST_P(WindowPictureTest, ProjectWithMembersAndDrawings) {
              {d.fid, "J-0" + std::to_string(d.fid), std::string(d.name)});
     }
     startAs();
-    QMainWindow* w = theApp.GetMainFrame()->mainWindow();
-    w->showNormal();
-    w->resize(1024, 700);
+    showMainWindow();
     ui::HTREEITEM h = itemOf(1);
     ASSERT_NE(h, nullptr);
     tree().GetTreeCtrl().UserClick(h);
     ASSERT_EQ(theApp.m_nCurProjectId, 1);
-    theApp.GetMainFrame()->UpdateCommandUI();
-    QApplication::processEvents();
-
-    const char* env = std::getenv("ZUNRO_ARTIFACT_DIR");
-    std::filesystem::path dir = env && *env ? env : "artifacts/helm";
-    std::filesystem::create_directories(dir);
-    const std::string file =
-        (dir / (std::string("helmdesk_project_") + zt::EngineName(GetParam()) + ".png")).string();
-    EXPECT_TRUE(w->grab().save(QString::fromStdString(file)));
+    EXPECT_TRUE(saveMainWindowPicture("helmdesk_project"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, WindowPictureTest, testing::ValuesIn(zt::AllEngines()),

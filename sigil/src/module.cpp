@@ -14,6 +14,7 @@
 #include "cad/tables.h"
 #include "local_work.h"
 #include "messages.h"
+#include "template_list.h"
 #include "win/paths.h"
 #include "win/registry.h"
 #include "workstation.h"
@@ -241,10 +242,10 @@ void RestoreLayerStates(const LayerStates& states) {
     }
 }
 
-// The lists come with the frame and template commands; nothing is held yet.
+// The frame lists come with the frame commands; nothing is held yet.
 void FreeFrameRecords() {}
 void FreeFrameEditCopies() {}
-void FreeTemplateList() {}
+void FreeTemplateList() { ModuleTemplateList().clear(); }
 
 }  // namespace sigil
 

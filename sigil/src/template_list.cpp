@@ -1,6 +1,7 @@
 #include "template_list.h"
 
 #include "utilities.h"
+#include "workstation.h"
 
 namespace sigil {
 
@@ -16,13 +17,66 @@ void AddTemplateAttr(StampTemplateEntry& entry, const std::string& name, int att
     entry.requiredTexts.push_back(requiredText);
 }
 
+void RemoveTemplateAttr(StampTemplateEntry& entry, int index) {
+    if (index < 0 || index >= entry.attributeCount()) return;
+    const auto at = [index](auto& v) { v.erase(v.begin() + index); };
+    at(entry.attributeIds);
+    at(entry.attributeNames);
+    at(entry.attributeValues);
+    at(entry.handleTexts);
+    at(entry.requiredTexts);
+}
+
+void SetTemplateAttrField(StampTemplateEntry& entry, int index, int field, const std::string& text) {
+    if (index < 0 || index >= entry.attributeCount()) return;
+    std::vector<std::string>* slots = nullptr;
+    switch (field) {
+        case kAttrName: slots = &entry.attributeNames; break;
+        case kAttrGrabList: slots = &entry.handleTexts; break;
+        case kAttrValue: slots = &entry.attributeValues; break;
+        default: return;
+    }
+    (*slots)[static_cast<size_t>(index)] = text;
+}
+
 void FreeTemplateEntry(StampTemplateEntry& entry) { entry = StampTemplateEntry{}; }
+
+int MaxGrabLabel(const StampTemplateEntry& entry) {
+    int most = 0;
+    for (const auto& grabList : entry.handleTexts) {
+        size_t pos = 0;
+        while (pos < grabList.size()) {
+            const size_t comma = grabList.find(',', pos);
+            const size_t end = comma == std::string::npos ? grabList.size() : comma;
+            const int label = ReadNumberText(grabList.substr(pos, end - pos));
+            if (label > most) most = label;
+            pos = end + 1;
+        }
+    }
+    return most;
+}
 
 int FindTemplateIndex(const std::vector<StampTemplateEntry>& list, int count, int templateId) {
     const int n = count < static_cast<int>(list.size()) ? count : static_cast<int>(list.size());
     for (int i = 0; i < n; ++i)
         if (list[i].templateId == templateId) return i;
     return -1;
+}
+
+std::vector<StampTemplateEntry>& ModuleTemplateList() {
+    static std::vector<StampTemplateEntry> list;
+    return list;
+}
+
+void AppendTemplateEntry(StampTemplateEntry& entry) {
+    auto& list = ModuleTemplateList();
+    if (!list.empty()) list.push_back(std::move(entry));
+    FreeTemplateEntry(entry);
+}
+
+int FindTemplateIndexById(int templateId) {
+    const auto& list = ModuleTemplateList();
+    return FindTemplateIndex(list, static_cast<int>(list.size()), templateId);
 }
 
 }  // namespace sigil

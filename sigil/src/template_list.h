@@ -41,11 +41,32 @@ struct StampTemplateEntry {
 void AddTemplateAttr(StampTemplateEntry& entry, const std::string& name, int attributeId,
                      std::string defaultValue, std::string value, const std::string& grabList,
                      const std::string& requiredText);
+// Removes the attribute at index from every per-attribute list; an index
+// out of range is ignored.
+void RemoveTemplateAttr(StampTemplateEntry& entry, int index);
+// The fields SetTemplateAttrField replaces.
+enum TemplateAttrField { kAttrName = 0, kAttrGrabList = 1, kAttrValue = 2 };
+// Replaces one field of the attribute at index; an empty text clears it. An
+// index or field out of range is ignored.
+void SetTemplateAttrField(StampTemplateEntry& entry, int index, int field, const std::string& text);
 // Empties the entry.
 void FreeTemplateEntry(StampTemplateEntry& entry);
+// The largest label of all the entry's grab lists, 0 without one: a frame
+// block must hold that many texts and one more.
+int MaxGrabLabel(const StampTemplateEntry& entry);
 
 // The index of the first entry of that template id among the first count;
 // -1 when there is none or count is below 1.
 int FindTemplateIndex(const std::vector<StampTemplateEntry>& list, int count, int templateId);
+
+// The module's template list, the one the frame commands offer; its size is
+// its count. It lives while the module is loaded and is emptied at unload.
+std::vector<StampTemplateEntry>& ModuleTemplateList();
+// Moves the entry to the end of the module's list when that list holds a
+// template; otherwise frees it, so that an empty list stays empty and the next
+// frame command loads the list afresh. The entry is empty afterwards.
+void AppendTemplateEntry(StampTemplateEntry& entry);
+// The index in the module's list of the entry with that template id, or -1.
+int FindTemplateIndexById(int templateId);
 
 }  // namespace sigil

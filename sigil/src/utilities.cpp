@@ -4,6 +4,7 @@
 #include "cad/entities.h"
 #include "dbops/base.h"
 #include "messages.h"
+#include "ui/choosers.h"
 #include "win/gbk.h"
 #include "win/paths.h"
 
@@ -24,6 +25,18 @@ size_t charWidth(const std::string& s, size_t i, size_t& utf8Bytes) {
 }  // namespace
 
 bool FileExists(const std::string& path) { return dbops::IsExistedFile(path); }
+
+bool BrowseDwgFile(ui::Wnd* owner, const std::string& title, std::string& path) {
+    path.clear();
+    ui::FileOpenDialog dlg(owner);
+    dlg.title = title;
+    dlg.filterName = ".dxf file";
+    dlg.filterPattern = "*.dxf";
+    dlg.defaultExt = ".dxf";
+    if (dlg.DoModal() != ui::IDOK) return true;
+    path = dlg.chosen;
+    return false;
+}
 
 int GetModuleFolder(std::string& folder, unsigned size) {
     const std::string path = win::ModulePathOf(reinterpret_cast<const void*>(&GetModuleFolder));

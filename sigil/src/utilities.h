@@ -8,11 +8,17 @@
 namespace cad {
 class Entity;
 }
+namespace ui {
+class Wnd;
+}
 
 namespace sigil {
 
 // A file or folder of that name exists ('*' and '?' in the last part match).
 bool FileExists(const std::string& path);
+// The open dialog for an existing drawing file: true when the user
+// cancelled; path is emptied first and then holds the chosen file.
+bool BrowseDwgFile(ui::Wnd* owner, const std::string& title, std::string& path);
 // The module's own folder with its trailing '/': its length, 0 on failure or
 // when it does not fit size.
 int GetModuleFolder(std::string& folder, unsigned size);

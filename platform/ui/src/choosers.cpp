@@ -79,4 +79,49 @@ int FolderChooser::RunModalLoop() {
     return result();
 }
 
+FileOpenDialog::FileOpenDialog(Wnd* parent, std::string className) : Dialog(std::move(className), "打开", parent) {}
+
+int FileOpenDialog::DoModal() { return Dialog::DoModal() == IDOK ? IDOK : 0; }
+
+void FileOpenDialog::CreateControls() { addAnswerButtons(*this); }
+
+bool FileOpenDialog::OnInitDialog() {
+    if (!title.empty()) SetWindowText(title);
+    return Dialog::OnInitDialog();
+}
+
+std::string FileOpenDialog::withDefaultExt(const std::string& path) const {
+    const size_t dot = defaultExt.find_first_not_of('.');
+    if (path.empty() || dot == std::string::npos) return path;
+    const size_t slash = path.find_last_of('/');
+    const size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
+    if (path.find('.', nameStart) != std::string::npos || nameStart == path.size()) return path;
+    return path + "." + defaultExt.substr(dot);
+}
+
+void FileOpenDialog::OnOK() {
+    const std::string path = withDefaultExt(chosen);
+    if (path.empty() || !QFileInfo(q(path)).isFile()) return;
+    chosen = path;
+    EndDialog(IDOK);
+}
+
+int FileOpenDialog::RunModalLoop() {
+    QWidget* owner = GetParent() && GetParent()->widget() ? GetParent()->widget()->window() : nullptr;
+    QFileDialog dlg(owner, q(title.empty() ? std::string("打开") : title));
+    dlg.setAcceptMode(QFileDialog::AcceptOpen);
+    dlg.setFileMode(QFileDialog::ExistingFile);
+    if (!filterPattern.empty()) dlg.setNameFilter(q(filterName + " (" + filterPattern + ")"));
+    const size_t dot = defaultExt.find_first_not_of('.');
+    if (dot != std::string::npos) dlg.setDefaultSuffix(q(defaultExt.substr(dot)));
+    if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) {
+        EndDialog(IDCANCEL);
+        return result();
+    }
+    chosen = s(dlg.selectedFiles().front());
+    OnOK();
+    if (!isEnded()) EndDialog(IDCANCEL);
+    return result();
+}
+
 }  // namespace ui

@@ -1,10 +1,11 @@
-// The colour and folder choosers answered through the driver by their class
+// The colour, folder and file choosers answered through the driver by their class
 // names, as the dialogs that open them would see them.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 
 #include "ui/choosers.h"
 #include "ui_fixture.h"
@@ -85,6 +86,41 @@ TEST_F(ChoosersTest, FolderChooserTakesNoFolderOutsideItsRootAndCancelReadsAsFal
         EXPECT_EQ(result, inside ? ui::IDOK : 0) << c.why;
         // The caption stays the default one without a title.
         EXPECT_EQ(driver.Dialogs().back().caption, "打开");
+    }
+    fs::remove_all(dir);
+}
+
+TEST_F(ChoosersTest, FileOpenDialogTakesOnlyAnExistingFileAndAddsTheDefaultExtension) {
+    auto dir = freshFolder();
+    std::ofstream(dir / "root" / "plan.txt") << "x";
+    std::ofstream(dir / "root" / "plan") << "x";
+    struct Case {
+        fs::path typed;
+        std::string ext;
+        const char* result;  // the chosen file, or nullptr when OK is refused
+    };
+    const auto root = dir / "root";
+    for (const Case& c : {Case{root / "plan.txt", ".txt", "plan.txt"}, Case{root / "plan", ".txt", "plan.txt"},
+                          Case{root / "plan", "txt", "plan.txt"}, Case{root / "plan", "", "plan"},
+                          Case{root / "other", ".txt", nullptr}, Case{root / "sub", "", nullptr},
+                          Case{root / "sub.d" / "x", ".txt", nullptr}}) {
+        ui::FileOpenDialog dlg;
+        dlg.title = "选择文件";
+        dlg.defaultExt = c.ext;
+        bool okTaken = false;
+        driver.QueueDialog("CFileDialog", [&](ui::Dialog& d) {
+            dynamic_cast<ui::FileOpenDialog&>(d).Choose(c.typed.string());
+            d.PressButton(ui::IDOK);
+            okTaken = d.isEnded();
+            if (!okTaken) d.PressButton(ui::IDCANCEL);
+        });
+        const int result = dlg.DoModal();
+        EXPECT_EQ(okTaken, c.result != nullptr) << c.typed << " ext '" << c.ext << "'";
+        EXPECT_EQ(result, c.result ? ui::IDOK : 0) << c.typed;
+        if (c.result) {
+            EXPECT_EQ(dlg.chosen, (root / c.result).string());
+        }
+        EXPECT_EQ(driver.Dialogs().back().caption, "选择文件");
     }
     fs::remove_all(dir);
 }

@@ -1,7 +1,7 @@
 #pragma once
-// Colour and folder choosers. They are modal dialogs like the others: under a
-// TestDriver their class name finds the handler, which sets the choice
-// (SetColor, Choose) and presses IDOK or IDCANCEL.
+// Colour, folder and file choosers. They are modal dialogs like the others:
+// under a TestDriver their class name finds the handler, which sets the
+// choice (SetColor, Choose) and presses IDOK or IDCANCEL.
 #include <string>
 
 #include "ui/dialog.h"
@@ -42,6 +42,28 @@ protected:
     void OnOK() override;
     int RunModalLoop() override;
     bool acceptable(const std::string& folder) const;
+};
+
+// Chooses an existing file to open.
+class FileOpenDialog : public Dialog {
+public:
+    explicit FileOpenDialog(Wnd* parent = nullptr, std::string className = "CFileDialog");
+    std::string title;          // "打开" when empty
+    std::string filterName;     // the filter as the user reads it, with its
+    std::string filterPattern;  // patterns ("*.txt"); every file when empty
+    std::string defaultExt;     // given to a chosen name without an extension
+    std::string chosen;         // the result after IDOK
+    void Choose(const std::string& path) { chosen = path; }
+    // IDOK when a file was chosen, 0 otherwise, as FolderChooser.
+    int DoModal() override;
+
+protected:
+    void CreateControls() override;
+    bool OnInitDialog() override;
+    // OK takes only an existing file, after the default extension is added.
+    void OnOK() override;
+    int RunModalLoop() override;
+    std::string withDefaultExt(const std::string& path) const;
 };
 
 }  // namespace ui

@@ -38,16 +38,18 @@ int ColorDialog::RunModalLoop() {
     return result();
 }
 
-FolderChooser::FolderChooser(Wnd* parent, std::string className) : Dialog(std::move(className), "打开", parent) {}
+PathChooser::PathChooser(Wnd* parent, std::string className) : Dialog(std::move(className), "打开", parent) {}
 
-int FolderChooser::DoModal() { return Dialog::DoModal() == IDOK ? IDOK : 0; }
+int PathChooser::DoModal() { return Dialog::DoModal() == IDOK ? IDOK : 0; }
 
-void FolderChooser::CreateControls() { addAnswerButtons(*this); }
+void PathChooser::CreateControls() { addAnswerButtons(*this); }
 
-bool FolderChooser::OnInitDialog() {
+bool PathChooser::OnInitDialog() {
     if (!title.empty()) SetWindowText(title);
     return Dialog::OnInitDialog();
 }
+
+FolderChooser::FolderChooser(Wnd* parent, std::string className) : PathChooser(parent, std::move(className)) {}
 
 bool FolderChooser::acceptable(const std::string& folder) const {
     if (folder.empty() || !QFileInfo(q(folder)).isDir()) return false;
@@ -79,16 +81,7 @@ int FolderChooser::RunModalLoop() {
     return result();
 }
 
-FileOpenDialog::FileOpenDialog(Wnd* parent, std::string className) : Dialog(std::move(className), "打开", parent) {}
-
-int FileOpenDialog::DoModal() { return Dialog::DoModal() == IDOK ? IDOK : 0; }
-
-void FileOpenDialog::CreateControls() { addAnswerButtons(*this); }
-
-bool FileOpenDialog::OnInitDialog() {
-    if (!title.empty()) SetWindowText(title);
-    return Dialog::OnInitDialog();
-}
+FileOpenDialog::FileOpenDialog(Wnd* parent, std::string className) : PathChooser(parent, std::move(className)) {}
 
 std::string FileOpenDialog::withDefaultExt(const std::string& path) const {
     const size_t dot = defaultExt.find_first_not_of('.');

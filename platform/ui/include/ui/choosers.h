@@ -22,22 +22,31 @@ private:
     COLORREF m_color;
 };
 
-// Chooses an existing folder below an optional root, starting at a folder.
-class FolderChooser : public Dialog {
+// What the folder and file choosers share: a title, the chosen path, and a
+// result that reads a cancel as false.
+class PathChooser : public Dialog {
 public:
-    explicit FolderChooser(Wnd* parent = nullptr, std::string className = "CFolderDialog");
     std::string title;   // "打开" when empty
-    std::string root;    // browsing stays below it when set
-    std::string start;   // selected when the chooser opens
     std::string chosen;  // the result after IDOK
-    void Choose(const std::string& folder) { chosen = folder; }
-    // IDOK when a folder was chosen, 0 otherwise, so that callers testing the
+    void Choose(const std::string& path) { chosen = path; }
+    // IDOK when a path was chosen, 0 otherwise, so that callers testing the
     // result for truth read a cancel as false.
     int DoModal() override;
 
 protected:
+    PathChooser(Wnd* parent, std::string className);
     void CreateControls() override;
     bool OnInitDialog() override;
+};
+
+// Chooses an existing folder below an optional root, starting at a folder.
+class FolderChooser : public PathChooser {
+public:
+    explicit FolderChooser(Wnd* parent = nullptr, std::string className = "CFolderDialog");
+    std::string root;    // browsing stays below it when set
+    std::string start;   // selected when the chooser opens
+
+protected:
     // OK takes only an existing folder, below the root when one is set.
     void OnOK() override;
     int RunModalLoop() override;
@@ -45,21 +54,14 @@ protected:
 };
 
 // Chooses an existing file to open.
-class FileOpenDialog : public Dialog {
+class FileOpenDialog : public PathChooser {
 public:
     explicit FileOpenDialog(Wnd* parent = nullptr, std::string className = "CFileDialog");
-    std::string title;          // "打开" when empty
     std::string filterName;     // the filter as the user reads it, with its
     std::string filterPattern;  // patterns ("*.txt"); every file when empty
     std::string defaultExt;     // given to a chosen name without an extension
-    std::string chosen;         // the result after IDOK
-    void Choose(const std::string& path) { chosen = path; }
-    // IDOK when a file was chosen, 0 otherwise, as FolderChooser.
-    int DoModal() override;
 
 protected:
-    void CreateControls() override;
-    bool OnInitDialog() override;
     // OK takes only an existing file, after the default extension is added.
     void OnOK() override;
     int RunModalLoop() override;

@@ -6,7 +6,6 @@
 
 #include "dbops/base.h"
 #include "dbops/generic.h"
-#include "dbops/id_allocation.h"
 #include "dbops/stored_files.h"
 
 namespace dbops {
@@ -28,6 +27,15 @@ AttributeValues distinctColumns(const AttributeValues& values) {
     return out;
 }
 
+// Appends "<separator>A<id> = ?" for each attribute once and binds its value.
+void appendColumnTerms(const AttributeValues& values, const char* separator, std::string& sql,
+                       adodb::Params& params) {
+    for (const auto& [id, value] : distinctColumns(values)) {
+        sql += separator + AttributeColumn(id) + " = ?";
+        params.emplace_back(value);
+    }
+}
+
 }  // namespace
 
 adodb::Variant DateParam(const std::string& text) {
@@ -38,8 +46,6 @@ adodb::Variant DateParam(const std::string& text) {
 std::string AttributeColumn(int attributeId) {
     return attributeId > 0 ? "a" + std::to_string(attributeId) : std::string();
 }
-
-int NewDrawingId(Conn& conn) { return AllocateId(conn, "drfiles", "fid", true); }
 
 int InsertDrFileRow(Conn& conn, const NewDrawingRow& row) {
     if (!conn.ok()) return -1;
@@ -123,10 +129,7 @@ int UpdateDrAttributesRow(Conn& conn, int fid, int templateId, int projectId, co
     if (!conn.ok()) return -1;
     std::string sets = "sid = ?, pid = ?";
     adodb::Params params{templateId, projectId};
-    for (const auto& [id, value] : distinctColumns(values)) {
-        sets += ", " + AttributeColumn(id) + " = ?";
-        params.emplace_back(value);
-    }
+    appendColumnTerms(values, ", ", sets, params);
     params.emplace_back(fid);
     return Run(conn, "UPDATE drattributes SET " + sets + " WHERE fid = ?", params) ? 0 : -1;
 }
@@ -151,10 +154,7 @@ int FindDrawingByValues(Conn& conn, int templateId, int projectId, const Attribu
     if (!conn.ok()) return -1;
     std::string where = "sid = ? AND pid = ?";
     adodb::Params params{templateId, projectId};
-    for (const auto& [id, value] : distinctColumns(values)) {
-        where += " AND " + AttributeColumn(id) + " = ?";
-        params.emplace_back(value);
-    }
+    appendColumnTerms(values, " AND ", where, params);
     const auto rows = Rows(conn, "SELECT fid FROM drattributes WHERE " + where + " ORDER BY fid", params, 1);
     if (!rows || rows->empty()) return -1;
     return IntOf((*rows)[0][0]);

@@ -73,22 +73,24 @@ int getPrjAtt(Conn& c, int projectId, std::string& builderUnit, std::string& nam
         c, "SELECT builderunit, name, prjnumber, charge, nocharge FROM projects WHERE id = ?",
         {projectId}, 5);
     if (!rows) return 0;
-    if (rows->empty() && !rules.clearWhenMissing) return 1;
-    auto cut = [&rules](std::string text) {
+    if (rows->empty()) {
+        if (rules.clearWhenMissing) {
+            builderUnit.clear();
+            name.clear();
+            number.clear();
+        }
+        return 1;
+    }
+    auto cut = [&rules](const adodb::Variant& v) {
+        std::string text = stmt::Text(v);
         return rules.textLimit ? win::gbkTruncate(text, rules.textLimit) : text;
     };
-    std::string unit, n, num;
-    if (!rows->empty()) {
-        const auto& r = (*rows)[0];
-        unit = cut(stmt::Text(r[0]));
-        n = cut(stmt::Text(r[1]));
-        num = cut(stmt::Text(r[2]));
-        charge = realOf(r[3]);
-        nocharge = realOf(r[4]);
-    }
-    builderUnit = unit;
-    name = n;
-    number = num;
+    const auto& r = (*rows)[0];
+    builderUnit = cut(r[0]);
+    name = cut(r[1]);
+    number = cut(r[2]);
+    charge = realOf(r[3]);
+    nocharge = realOf(r[4]);
     return 1;
 }
 

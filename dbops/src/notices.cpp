@@ -13,6 +13,24 @@ using stmt::Rows;
 using stmt::Run;
 using stmt::Text;
 
+namespace {
+
+// "?, ?, ..." with one marker per id, the ids appended to params.
+std::string boundList(const std::vector<int>& ids, adodb::Params& params) {
+    std::string list;
+    for (int id : ids) {
+        list += list.empty() ? "?" : ", ?";
+        params.emplace_back(id);
+    }
+    return list;
+}
+
+bool pointDrawingAt(Conn& conn, int fid, int msgId) {
+    return Run(conn, "UPDATE drfiles SET msgid = ? WHERE fid = ?", {msgId, fid});
+}
+
+}  // namespace
+
 int NewMessageId(Conn& conn, bool skipXrefIds) { return AllocateId(conn, "ztmsg", "msgid", skipXrefIds); }
 
 int InsertNoticeMessage(Conn& conn, const NoticeMessage& message, bool skipXrefIds, const std::vector<int>& drawings,
@@ -36,7 +54,7 @@ int InsertNoticeMessage(Conn& conn, const NoticeMessage& message, bool skipXrefI
                   {id, message.subject, message.senderId, message.text, DateParam(message.timeText), message.kind});
     if (!inserted) return -1;
     for (int fid : drawings)
-        if (!Run(conn, "UPDATE drfiles SET msgid = ? WHERE fid = ?", {id, fid})) return -1;
+        if (!pointDrawingAt(conn, fid, id)) return -1;
     return tx.commit() ? 0 : -1;
 }
 
@@ -54,18 +72,14 @@ int SetDrawingMessageId(Conn& conn, int fid, bool skipXrefIds) {
     if (!tx.begun()) return -1;
     const int id = NewMessageId(conn, skipXrefIds);
     if (id < 0) return -1;
-    if (!Run(conn, "UPDATE drfiles SET msgid = ? WHERE fid = ?", {id, fid})) return -1;
+    if (!pointDrawingAt(conn, fid, id)) return -1;
     return tx.commit() ? 0 : -1;
 }
 
 bool AppendDrawingNoticeText(Conn& conn, int fid, const std::vector<int>& codes, std::string& text) {
     if (!conn.ok() || codes.empty()) return false;
-    std::string list;
     adodb::Params params;
-    for (int code : codes) {
-        list += list.empty() ? "?" : ", ?";
-        params.emplace_back(code);
-    }
+    const std::string list = boundList(codes, params);
     const auto attrs =
         Rows(conn, "SELECT id, required FROM attributes WHERE required IN (" + list + ") ORDER BY required, id",
              params, 2);
@@ -110,12 +124,8 @@ bool ReadReviewReceivers(Conn& conn, const std::vector<int>& projectIds, int spe
     receivers.clear();
     if (!conn.ok()) return false;
     if (projectIds.empty()) return true;
-    std::string list;
     adodb::Params params;
-    for (int id : projectIds) {
-        list += list.empty() ? "?" : ", ?";
-        params.emplace_back(id);
-    }
+    const std::string list = boundList(projectIds, params);
     params.emplace_back(speciality);
     params.emplace_back(senderId);
     const auto rows =

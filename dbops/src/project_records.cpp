@@ -238,17 +238,16 @@ int DeleteProjectCascade(Conn& c, int projectId, const ProjectCascade& k) {
     dataaccess::CAdoDatabase dist;
     bool distBegun = false;
     if (onServer) {
-        // Rolled back before the user is told, so the message does not keep
-        // the main catalog locked.
-        if (!OpenStorageServer(c, dist, server)) {
-            t.rollback();
-            if (k.serverUnreachable) k.serverUnreachable(server);
-            return -1;
+        if (OpenStorageServer(c, dist, server)) {
+            try {
+                dist.GetConnection()->BeginTrans();
+                distBegun = true;
+            } catch (const adodb::ComError&) {
+            }
         }
-        try {
-            dist.GetConnection()->BeginTrans();
-            distBegun = true;
-        } catch (const adodb::ComError&) {
+        if (!distBegun) {
+            // Rolled back before the user is told, so the message does not
+            // keep the main catalog locked.
             t.rollback();
             dist.Close();
             if (k.serverUnreachable) k.serverUnreachable(server);

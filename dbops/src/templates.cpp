@@ -1,12 +1,14 @@
 #include "dbops/templates.h"
 
-#include "dataaccess/blob_transfer.h"
 #include "dataaccess/variant_text.h"
 #include "dbops/base.h"
+#include "dbops/drawing_rows.h"
 
 namespace dbops {
 
 namespace {
+
+std::string rawText(const adodb::Variant& v) { return dataaccess::VariantToText(v); }
 
 bool appendTemplates(Conn& c, std::vector<StampTemplateItem>& items, const char* sql) {
     auto rows = stmt::Rows(c, sql, {}, 5);
@@ -56,16 +58,6 @@ int GetPrjSfid(Conn& c, int projectId) {
     return stmt::IntOf((*copy)[0][0]);
 }
 
-}  // namespace dbops
-
-namespace dbops {
-
-namespace {
-
-std::string rawText(const adodb::Variant& v) { return dataaccess::VariantToText(v); }
-
-}  // namespace
-
 bool ReadProjectTemplateRows(Conn& c, int projectId, std::vector<TemplateAttributeRow>& rows) {
     auto found = stmt::Rows(c,
                             "SELECT stemplates.sid, stemplates.sname, stemplates.description, stattribute.aid, "
@@ -97,8 +89,7 @@ bool ReadProjectTemplateRows(Conn& c, int projectId, std::vector<TemplateAttribu
 }
 
 void ReadDrawingNumberAttrAndSymbol(Conn& c, int specialty, int& attributeId, std::string& symbol) {
-    auto ids = stmt::Rows(c, "SELECT id FROM attributes WHERE required = 7 ORDER BY id", {}, 1);
-    if (ids && !ids->empty()) attributeId = stmt::IntOf((*ids)[0][0]);
+    FindAttributeByRequired(c, 7, attributeId);
     auto symbols = stmt::Rows(c, "SELECT symbol FROM specialities WHERE id = ?", {specialty}, 1);
     if (symbols && !symbols->empty()) symbol = stmt::Text((*symbols)[0][0]);
 }
@@ -141,14 +132,6 @@ int ReadTemplateSfid(Conn& c, int templateId, int& sfid) {
     if (rows->empty()) return 0;
     sfid = stmt::IntOf((*rows)[0][0]);
     return 1;
-}
-
-bool FetchTemplateFileSet(dataaccess::CAdoDatabase& db, int sfid, int sizeIndex, const std::string (&paths)[4]) {
-    for (int part = 0; part < 4; ++part) {
-        const std::string column = TemplateFileColumn(static_cast<TemplateFilePart>(part), sizeIndex);
-        if (!dataaccess::ReadBlobToFile(db, "stfiles", "id", column, sfid, paths[part])) return false;
-    }
-    return true;
 }
 
 }  // namespace dbops

@@ -99,7 +99,7 @@ TEST_P(ProjectDelete, ContentsOnAStorageServerGoAfterTheMainCommit) {
     }
     seed();
     storeOnServer(serverName);
-    for (int id : {5, 7, 9, 20}) {
+    for (int id : zt::kSeedProjects) {
         runOnServer("INSERT INTO drfilehistory (fid, version) VALUES (?, 1)", {id * 100});
         runOnServer("INSERT INTO drsrcfiles (id) VALUES (?)", {id * 1000});
     }

@@ -3,6 +3,7 @@
 #include <unordered_map>
 
 #include "dbops/base.h"
+#include "dbops/drawing_rows.h"
 #include "dbops/generic.h"
 #include "dbops/statistics.h"
 #include "helm/db_connection.h"
@@ -28,10 +29,10 @@ std::string dateText(const adodb::Variant& v) {
 // The DrAttributes column of the first attribute with the required code; ""
 // when there is none. false when the query failed.
 bool attributeColumn(dbops::Conn& c, int required, std::string& column) {
-    auto rows =
-        stmt::Rows(c, "SELECT id FROM attributes WHERE required = ? ORDER BY id", {required}, 1);
-    if (!rows) return false;
-    column = rows->empty() ? std::string() : "a" + std::to_string(stmt::IntOf((*rows)[0][0]));
+    int id = 0;
+    const int found = dbops::FindAttributeByRequired(c, required, id);
+    if (found < 0) return false;
+    column = found == 1 ? dbops::AttributeColumn(id) : std::string();
     return true;
 }
 

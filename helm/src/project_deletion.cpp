@@ -24,21 +24,21 @@ std::optional<bool> hasArchived(dbops::Conn& c, const dbops::ProjectConditions& 
 
 dbops::ProjectCascade HelmProjectCascade() {
     dbops::ProjectCascade k = dbops::LibraryProjectCascade(-1);
+    // The drawings of the set.
+    const std::string drawings = "SELECT fid FROM drfiles WHERE {drfiles}";
     // Review records of every drawing of the set, while the drawing rows that
     // name them are still there.
-    const std::string reviews =
-        "SELECT id FROM auditxref WHERE fid IN (SELECT fid FROM drfiles WHERE {drfiles})";
+    const std::string reviews = "SELECT id FROM auditxref WHERE fid IN (" + drawings + ")";
     k.first.insert(k.first.begin(),
                    {{"DELETE FROM relationxrefuser WHERE fileflag = 0 AND fileid IN (" + reviews + ")"},
                     {"DELETE FROM auditrecord WHERE auditxrefid IN (" + reviews + ")"},
-                    {"DELETE FROM auditxref WHERE fid IN (SELECT fid FROM drfiles WHERE {drfiles})"}});
+                    {"DELETE FROM auditxref WHERE fid IN (" + drawings + ")"}});
     k.files.insert(
         k.files.begin(),
         {{"DELETE FROM drxrefoptimize WHERE flag = 1 AND fid IN "
           "(SELECT srcfid FROM drfiles WHERE {drfiles})"},
-         {"DELETE FROM drxrefoptimize WHERE flag = 0 AND fid IN "
-          "(SELECT fid FROM drfiles WHERE {drfiles})"},
-         {"DELETE FROM BatchPrnStat WHERE fid IN (SELECT fid FROM drfiles WHERE {drfiles})"}});
+         {"DELETE FROM drxrefoptimize WHERE flag = 0 AND fid IN (" + drawings + ")"},
+         {"DELETE FROM BatchPrnStat WHERE fid IN (" + drawings + ")"}});
     return k;
 }
 

@@ -10,20 +10,29 @@ namespace {
 
 namespace stmt = dbops::stmt;
 
-void grantRights(dbops::Conn& c, int projectId, int userId) {
-    // The project's drawings that have a version.
-    static const char* const kDrawings =
-        "SELECT fid FROM drfiles WHERE pid = ? AND fid IN (SELECT fid FROM drfilehistory)";
+// The project's drawings that have a version.
+constexpr const char* kDrawings =
+    "SELECT fid FROM drfiles WHERE pid = ? AND fid IN (SELECT fid FROM drfilehistory)";
+
+// Those drawings by fid; empty when the query failed.
+std::vector<int> versionedDrawings(dbops::Conn& c, int projectId) {
+    std::vector<int> fids;
+    if (auto rows = stmt::Rows(c, std::string(kDrawings) + " ORDER BY fid", {projectId}, 1))
+        for (const stmt::Row& row : *rows) fids.push_back(stmt::IntOf(row[0]));
+    return fids;
+}
+
+// Gives the member its rights on those drawings, read once by the caller,
+// unless it holds a right on one of them already.
+void grantRights(dbops::Conn& c, int projectId, int userId, const std::vector<int>& drawings) {
+    if (drawings.empty()) return;
     auto held = stmt::Rows(
         c, std::string("SELECT fid FROM security WHERE userid = ? AND fid IN (") + kDrawings + ")",
         {userId, projectId}, 1);
     if (!held || !held->empty()) return;
-    auto drawings = stmt::Rows(c, std::string(kDrawings) + " ORDER BY fid", {projectId}, 1);
-    if (!drawings) return;
     const int flag = IsSysManager(userId) == 1 ? 1 : 0;
-    for (const stmt::Row& row : *drawings)
-        stmt::Run(c, "INSERT INTO security (fid, userid, flag) VALUES (?, ?, ?)",
-                  {stmt::IntOf(row[0]), userId, flag});
+    for (int fid : drawings)
+        stmt::Run(c, "INSERT INTO security (fid, userid, flag) VALUES (?, ?, ?)", {fid, userId, flag});
 }
 
 }  // namespace
@@ -54,6 +63,8 @@ bool replaceProjectMembers(int projectId, const std::string& projectName,
     if (!t.begun()) return false;
     if (!stmt::Run(c, "DELETE FROM assign WHERE pid = ?", {projectId})) return false;
     g_sysSettings.WriteProjLogAsUser(projectName, "从项目中删除所有人员", "成功");
+    // The members' own inserts do not change which drawings have a version.
+    const std::vector<int> drawings = versionedDrawings(c, projectId);
     for (const AssignItem& m : members) {
         if (!stmt::Run(c,
                        "INSERT INTO assign (pid, userid, wid, specialty, remark) "
@@ -62,7 +73,7 @@ bool replaceProjectMembers(int projectId, const std::string& projectName,
             return false;
         g_sysSettings.WriteProjLogAsUser(projectName, "添加人员:<" + m.firstName + ">到项目中",
                                          "成功");
-        grantRights(c, projectId, m.userid);
+        grantRights(c, projectId, m.userid, drawings);
     }
     return t.commit();
 }
@@ -70,7 +81,7 @@ bool replaceProjectMembers(int projectId, const std::string& projectName,
 void GrantMemberDrawingRights(int projectId, int userId) {
     if (!g_dbConnection.EnsureOpen()) return;
     dbops::Conn c = g_dbConnection.Use();
-    grantRights(c, projectId, userId);
+    grantRights(c, projectId, userId, versionedDrawings(c, projectId));
 }
 
 }  // namespace helm

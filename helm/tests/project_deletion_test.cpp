@@ -20,8 +20,8 @@ using helm::kAllFilesWarning;
 using helm::kArchivedWarning;
 using Texts = std::vector<std::string>;
 
-// Every table the deletion empties for the projects it deletes.
-// The program's deletion empties every table of the seeded set.
+// The program's deletion empties every table of the seeded set for the
+// projects it deletes.
 constexpr auto& kTables = zt::kSeedTables;
 
 class ProjectDeletion : public HelmTest {

@@ -33,12 +33,6 @@ protected:
         exec("INSERT INTO zunro_log (id, operator_name, operate, state, type, projname) VALUES "
              "(901, 'a', 'x', 'y', 1, '办公楼'), (902, 'a', 'x', 'y', 1, '住宅')");
     }
-    void select(int projectId) {
-        ui::HTREEITEM h = itemOf(projectId);
-        ASSERT_NE(h, nullptr);
-        tree().GetTreeCtrl().UserClick(h);
-        ASSERT_EQ(theApp.m_nCurProjectId, projectId);
-    }
     // The system log rows of the command: "operation|state".
     Texts sysLog() {
         Texts out;

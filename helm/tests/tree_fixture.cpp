@@ -49,4 +49,11 @@ ui::HTREEITEM TreeTest::itemOf(int projectId) {
     return t.FindItemByData(projectId);
 }
 
+void TreeTest::select(int projectId) {
+    ui::HTREEITEM h = itemOf(projectId);
+    ASSERT_NE(h, nullptr);
+    tree().GetTreeCtrl().UserClick(h);
+    ASSERT_EQ(helmapp::theApp.m_nCurProjectId, projectId);
+}
+
 }  // namespace ht

@@ -32,6 +32,8 @@ protected:
     // "id|label|status" per listed project, sorted.
     std::vector<std::string> entries();
     ui::HTREEITEM itemOf(int projectId);
+    // Clicks the project's item, which makes it the current project.
+    void select(int projectId);
 };
 
 }  // namespace ht

@@ -47,12 +47,6 @@ protected:
             "(1, 10, 1, 1, 'A'), (1, 10, 1, 1, 'A'), (1, 12, 2, 1, 'a'), (1, 12, 1, 2, ''), "
             "(1, 11, 4, -1, '')");
     }
-    void select(int projectId) {
-        ui::HTREEITEM h = itemOf(projectId);
-        ASSERT_NE(h, nullptr);
-        tree().GetTreeCtrl().UserClick(h);
-        ASSERT_EQ(theApp.m_nCurProjectId, projectId);
-    }
     std::string cell(int gridId, int row, int col) {
         auto& g = gridId == kMatrix ? form().m_gridMembers : form().m_gridRoles;
         return g.GetItemText(row, col);

@@ -5,14 +5,11 @@
 
 #include <cstdlib>
 
-#include "helm_app.h"
 #include "tree_fixture.h"
 #include "ui/app.h"
 
 namespace ht {
 namespace {
-
-using helmapp::theApp;
 
 class WindowPictureTest : public TreeTest {};
 
@@ -44,10 +41,7 @@ TEST_P(WindowPictureTest, ProjectWithMembersAndDrawings) {
     }
     startAs();
     showMainWindow();
-    ui::HTREEITEM h = itemOf(1);
-    ASSERT_NE(h, nullptr);
-    tree().GetTreeCtrl().UserClick(h);
-    ASSERT_EQ(theApp.m_nCurProjectId, 1);
+    select(1);
     EXPECT_TRUE(saveMainWindowPicture("helmdesk_project"));
 }
 

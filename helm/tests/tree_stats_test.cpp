@@ -71,12 +71,6 @@ protected:
                   "名" + std::to_string(fid), "1:" + std::to_string(fid) + "00"});
     }
     CHelmView2& stats() { return *theApp.GetMainFrame()->GetView2(); }
-    void select(int projectId) {
-        ui::HTREEITEM h = itemOf(projectId);
-        ASSERT_NE(h, nullptr);
-        tree().GetTreeCtrl().UserClick(h);
-        ASSERT_EQ(theApp.m_nCurProjectId, projectId);
-    }
     Texts row(int r) {
         Texts out;
         const auto& g = stats().m_gridStats;

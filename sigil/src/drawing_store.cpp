@@ -21,10 +21,6 @@ namespace {
 
 constexpr int kMsgOverwriteTemp = 46;
 
-// The order in which a notice line gives a drawing's values: drawing name,
-// project name, drawing number, drawing type, designer.
-const std::vector<int> kNoticeCodes{8, 1, 7, 6, 5};
-
 std::string tempFolder() {
     std::string folder;
     GetZTempPath(1024, folder);
@@ -252,14 +248,16 @@ int CompareStoredDrawing(int fid, const std::string& designer, int speciality, i
 }
 
 bool GetDrawingNoticeText(dbops::Conn& conn, int fid, int stageId, std::string& stageName, std::string& text) {
-    if (!dbops::AppendDrawingNoticeText(conn, fid, kNoticeCodes, text)) return false;
+    // A notice line gives the drawing name, project name, drawing number,
+    // drawing type and designer, in that order.
+    if (!dbops::AppendDrawingNoticeText(conn, fid, {8, 1, 7, 6, 5}, text)) return false;
     return dbops::ReadStageName(conn, stageId, stageName) >= 0;
 }
 
 std::vector<FileStateEntry> GetFileStates(int& count) {
     std::vector<FileStateEntry> states;
     auto c = dbops::Conn::PerCall();
-    if (!dbops::ReadFileStates(c, states)) states.clear();
+    dbops::ReadFileStates(c, states);
     count = static_cast<int>(states.size());
     return states;
 }

@@ -103,8 +103,7 @@ void CopySrcToProjectWork(int sourceId, const std::string& drawingFileName) {
     if (folder.empty()) return;
     const std::string name = win::SafeFileName(drawingFileName);
     if (name.empty()) return;
-    const size_t dot = name.rfind('.');
-    copyReplacing(source, folder + name.substr(0, dot) + "_" + std::to_string(sourceId) + ".dxf");
+    copyReplacing(source, folder + stem(name) + "_" + std::to_string(sourceId) + ".dxf");
 }
 
 void CopySavedToLocalWork(const std::string& savedPath) {

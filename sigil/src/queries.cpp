@@ -20,8 +20,9 @@ using dbops::stmt::Text;
 
 auto conn() { return dbops::Conn::PerCall(); }
 
-// The first value of the first row: -1 without database, 0 without row, 1.
-int firstValue(const std::string& sql, const adodb::Params& params, adodb::Variant& out) {
+}  // namespace
+
+int ReadFirstValue(const std::string& sql, const adodb::Params& params, adodb::Variant& out) {
     auto c = conn();
     auto rows = Rows(c, sql, params, 1);
     if (!rows) return -1;
@@ -30,26 +31,24 @@ int firstValue(const std::string& sql, const adodb::Params& params, adodb::Varia
     return 1;
 }
 
-}  // namespace
-
 int ReadUserFirstName(int userId, std::string& name) {
     name.clear();
     adodb::Variant v;
-    if (firstValue("SELECT firstname FROM users WHERE userid = ?", {userId}, v) != 1) return -1;
+    if (ReadFirstValue("SELECT firstname FROM users WHERE userid = ?", {userId}, v) != 1) return -1;
     if (!v.IsNull()) name = win::gbkTruncate(Text(v), 55);
     return 1;
 }
 
 int FetchUserFirstName(int userId, std::string& name) {
     adodb::Variant v;
-    if (firstValue("SELECT firstname FROM users WHERE userid = ?", {userId}, v) != 1 || v.IsNull()) return -1;
+    if (ReadFirstValue("SELECT firstname FROM users WHERE userid = ?", {userId}, v) != 1 || v.IsNull()) return -1;
     name = Text(v);
     return 1;
 }
 
 int GetUserIdByFirstName(const std::string& firstName) {
     adodb::Variant v;
-    if (firstValue("SELECT userid FROM users WHERE firstname = ? ORDER BY userid", {firstName}, v) != 1)
+    if (ReadFirstValue("SELECT userid FROM users WHERE firstname = ? ORDER BY userid", {firstName}, v) != 1)
         return -1;
     return IntOf(v);
 }
@@ -72,13 +71,13 @@ int UserHasRight(int userId, int rightId) {
 
 int ReadProjectStatus(int projectId) {
     adodb::Variant v;
-    if (firstValue("SELECT pstatus FROM projects WHERE id = ?", {projectId}, v) != 1 || v.IsNull()) return -1;
+    if (ReadFirstValue("SELECT pstatus FROM projects WHERE id = ?", {projectId}, v) != 1 || v.IsNull()) return -1;
     return IntOf(v);
 }
 
 int IsUserInProject(int projectId, int userId) {
     adodb::Variant v;
-    if (firstValue("SELECT COUNT(*) FROM assign WHERE pid = ? AND userid = ?", {projectId, userId}, v) != 1)
+    if (ReadFirstValue("SELECT COUNT(*) FROM assign WHERE pid = ? AND userid = ?", {projectId, userId}, v) != 1)
         return -1;
     return IntOf(v);
 }
@@ -127,13 +126,13 @@ int ReadWorkStages(std::vector<StageEntry>& stages) {
 
 int GetStageIdByAttrId(int attrId) {
     adodb::Variant v;
-    if (firstValue("SELECT id FROM wstage WHERE attrid = ? ORDER BY id", {attrId}, v) != 1) return -1;
+    if (ReadFirstValue("SELECT id FROM wstage WHERE attrid = ? ORDER BY id", {attrId}, v) != 1) return -1;
     return IntOf(v);
 }
 
 void GetStageName(int stageId, std::string& name) {
     adodb::Variant v;
-    if (firstValue("SELECT name FROM wstage WHERE id = ?", {stageId}, v) == 1 && !v.IsNull())
+    if (ReadFirstValue("SELECT name FROM wstage WHERE id = ?", {stageId}, v) == 1 && !v.IsNull())
         name = win::gbkTruncate(Text(v), 59);
 }
 

@@ -4,7 +4,13 @@
 #include <string>
 #include <vector>
 
+#include "adodb/variant.h"
+
 namespace sigil {
+
+// The first value of the first row of a statement: 1, 0 without a row, -1
+// without a database or when the statement fails.
+int ReadFirstValue(const std::string& sql, const adodb::Params& params, adodb::Variant& out);
 
 struct StageEntry {
     int id = 0;

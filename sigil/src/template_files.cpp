@@ -5,7 +5,6 @@
 
 #include "cad/dxf.h"
 #include "dbops/conn.h"
-#include "dbops/drawing_store.h"
 #include "dbops/templates.h"
 #include "drawing_store.h"
 #include "workstation.h"
@@ -27,6 +26,18 @@ void paperFiles(long templateId, int sizeIndex, std::string (&paths)[4]) {
     paths[1] = TemplateFilePath(TemplatePlacementFileName(TemplateFileKind::TitleBlock, templateId, sizeIndex));
     paths[2] = TemplateFilePath(TemplateDrawingFileName(TemplateFileKind::Countersign, templateId, sizeIndex));
     paths[3] = TemplateFilePath(TemplatePlacementFileName(TemplateFileKind::Countersign, templateId, sizeIndex));
+}
+
+// The four files of one paper into (store) or out of STFiles row id, in
+// stored order; false at the first that fails.
+bool transferPaper(dataaccess::CAdoDatabase& db, int id, int sizeIndex, const std::string (&paths)[4], bool store) {
+    for (int part = 0; part < 4; ++part) {
+        const std::string column = dbops::TemplateFileColumn(static_cast<dbops::TemplateFilePart>(part), sizeIndex);
+        if (!(store ? SaveFileToBlob(db, "STFiles", "id", column, id, paths[part])
+                    : LoadBlobToFile(db, "stfiles", "id", column, id, paths[part])))
+            return false;
+    }
+    return true;
 }
 
 }  // namespace
@@ -86,10 +97,7 @@ bool SaveTemplateFilesToDb(dataaccess::CAdoDatabase& db, int templateNumber, int
     for (int i = 0; i < 5; ++i) {
         std::string paths[4];
         paperFiles(templateNumber, i, paths);
-        for (int part = 0; part < 4; ++part) {
-            const std::string column = dbops::TemplateFileColumn(static_cast<dbops::TemplateFilePart>(part), i);
-            if (!dbops::SaveFileToBlob(db, "STFiles", "id", column, rowId, paths[part], StoreSizes())) return false;
-        }
+        if (!transferPaper(db, rowId, i, paths, true)) return false;
     }
     return true;
 }
@@ -102,7 +110,7 @@ bool ReadStampTemplateFiles(int templateId) {
     for (int i = 0; i < 5; ++i) {
         std::string paths[4];
         paperFiles(templateId, i, paths);
-        if (paths[0].empty() || !dbops::FetchTemplateFileSet(c.db(), sfid, i, paths)) return false;
+        if (paths[0].empty() || !transferPaper(c.db(), sfid, i, paths, false)) return false;
     }
     return true;
 }

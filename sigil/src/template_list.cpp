@@ -1,5 +1,8 @@
 #include "template_list.h"
 
+#include <algorithm>
+
+#include "dbops/base.h"
 #include "utilities.h"
 #include "workstation.h"
 
@@ -43,16 +46,8 @@ void FreeTemplateEntry(StampTemplateEntry& entry) { entry = StampTemplateEntry{}
 
 int MaxGrabLabel(const StampTemplateEntry& entry) {
     int most = 0;
-    for (const auto& grabList : entry.handleTexts) {
-        size_t pos = 0;
-        while (pos < grabList.size()) {
-            const size_t comma = grabList.find(',', pos);
-            const size_t end = comma == std::string::npos ? grabList.size() : comma;
-            const int label = ReadNumberText(grabList.substr(pos, end - pos));
-            if (label > most) most = label;
-            pos = end + 1;
-        }
-    }
+    for (const auto& grabList : entry.handleTexts)
+        for (const auto& label : dbops::SplitText(grabList, ',')) most = std::max(most, ReadNumberText(label));
     return most;
 }
 

@@ -26,12 +26,6 @@ constexpr size_t kNameLimit = 257;
 constexpr size_t kTemplateValueLimit = 257;
 constexpr size_t kDefaultLimit = 101;
 
-std::optional<std::vector<dbops::stmt::Row>> firstRows(const std::string& sql, const adodb::Params& params,
-                                                       int columns) {
-    auto c = conn();
-    return Rows(c, sql, params, columns);
-}
-
 std::string idList(const std::vector<int>& ids) {
     std::string text;
     for (size_t i = 0; i < ids.size(); ++i) {
@@ -43,13 +37,24 @@ std::string idList(const std::vector<int>& ids) {
 
 // Replaces values by the texts of the rows once the statement ran.
 void fillValueList(const std::string& sql, std::vector<std::string>& values, bool keepEmpty) {
-    auto rows = firstRows(sql, {}, 1);
+    auto c = conn();
+    auto rows = Rows(c, sql, {}, 1);
     if (!rows) return;
     values.clear();
     for (const auto& r : *rows) {
         std::string text = Text(r[0]);
         if (keepEmpty || !text.empty()) values.push_back(std::move(text));
     }
+}
+
+// The earlier values offered for an attribute: the project names for the
+// project name (code 1), else the distinct values of its column (none
+// without one).
+void fillEarlierValues(int required, const std::string& column, std::vector<std::string>& values, bool keepEmpty) {
+    if (required == 1)
+        fillValueList("SELECT name FROM projects ORDER BY id", values, keepEmpty);
+    else if (!column.empty())
+        fillValueList("SELECT DISTINCT " + column + " FROM drattributes ORDER BY " + column, values, keepEmpty);
 }
 
 }  // namespace
@@ -70,6 +75,14 @@ std::vector<StampTemplateEntry> LoadTemplateList(int& count, int projectSet, int
     int numberAttr = 0;
     std::string symbol;
     dbops::ReadDrawingNumberAttrAndSymbol(c, specialty, numberAttr, symbol);
+    // The settings and the file states are the same for every entry.
+    const bool childNumbers = IsProjChildNumberOn() == 1;
+    const bool showFileStates = IsShowPaperSypeOn() == 1;
+    std::vector<FileStateEntry> fileStates;
+    if (showFileStates) {
+        int states = 0;
+        fileStates = GetFileStates(states);
+    }
 
     int filled = 0;
     for (int projectId : projects) {
@@ -85,7 +98,7 @@ std::vector<StampTemplateEntry> LoadTemplateList(int& count, int projectSet, int
         int previous = 0;
         for (const auto& row : rows) {
             std::string value = win::gbkTruncate(row.templateValue, kTemplateValueLimit);
-            if (row.attributeId == numberAttr && IsProjChildNumberOn() == 1) {
+            if (row.attributeId == numberAttr && childNumbers) {
                 std::string child;
                 ReadTemplateProjectChildNumber(row.templateId, child);
                 value = win::gbkTruncate(child + symbol, kTemplateValueLimit);
@@ -108,9 +121,8 @@ std::vector<StampTemplateEntry> LoadTemplateList(int& count, int projectSet, int
             if (row.required == 1 && IsProjectNameHidden(row.templateId)) entry.attributeValues.back().clear();
         }
         if (!produced) continue;
-        if (IsShowPaperSypeOn() == 1) {
-            int states = 0;
-            entry.fileStates = GetFileStates(states);
+        if (showFileStates) {
+            entry.fileStates = fileStates;
             entry.englishName = "英文名称";
         }
         ++filled;
@@ -121,7 +133,8 @@ std::vector<StampTemplateEntry> LoadTemplateList(int& count, int projectSet, int
 }
 
 int LoadAttributeNameList(StampTemplateEntry& list) {
-    auto rows = firstRows("SELECT name FROM attributes ORDER BY id", {}, 1);
+    auto c = conn();
+    auto rows = Rows(c, "SELECT name FROM attributes ORDER BY id", {}, 1);
     if (!rows) return -1;
     for (const auto& r : *rows) AddTemplateAttr(list, Text(r[0]), 0, {}, {}, {}, {});
     return 0;
@@ -136,35 +149,38 @@ int LookupAttributeId(dataaccess::CAdoDatabase& db, const std::string& name) {
 
 bool GetRequiredAttrName(int code, std::string& name) {
     if (code != 1) return true;
-    auto rows = firstRows("SELECT name FROM attributes WHERE required = ? ORDER BY id", {code}, 1);
-    if (!rows || rows->empty()) return true;
-    name = win::gbkTruncate(Text((*rows)[0][0]), 99);
+    adodb::Variant v;
+    if (ReadFirstValue("SELECT name FROM attributes WHERE required = ? ORDER BY id", {code}, v) != 1) return true;
+    name = win::gbkTruncate(Text(v), 99);
     return false;
 }
 
 int GetAttributeRequired(int attributeId) {
-    auto rows = firstRows("SELECT required FROM attributes WHERE id = ?", {attributeId}, 1);
-    if (!rows || rows->empty()) return 0;
-    return IntOf((*rows)[0][0]);
+    adodb::Variant v;
+    if (ReadFirstValue("SELECT required FROM attributes WHERE id = ?", {attributeId}, v) != 1) return 0;
+    return IntOf(v);
 }
 
 int GetAttributeIdByRequired(int code, int* id) {
-    auto rows = firstRows("SELECT id FROM attributes WHERE required = ? ORDER BY id", {code}, 1);
+    auto c = conn();
+    auto rows = Rows(c, "SELECT id FROM attributes WHERE required = ? ORDER BY id", {code}, 1);
     if (!rows) return -1;
     if (!rows->empty() && id) *id = IntOf((*rows)[0][0]);
     return static_cast<int>(rows->size());
 }
 
 int GetAttributeIdAndRequired(const std::string& name, int* required) {
-    auto rows = firstRows("SELECT id, required FROM attributes WHERE name = ? ORDER BY id", {name}, 2);
+    auto c = conn();
+    auto rows = Rows(c, "SELECT id, required FROM attributes WHERE name = ? ORDER BY id", {name}, 2);
     if (!rows || rows->empty()) return -1;
     if (required) *required = IntOf((*rows)[0][1]);
     return IntOf((*rows)[0][0]);
 }
 
 void GetDesignerAttrIndex(int* index) {
-    auto rows = firstRows("SELECT id FROM attributes WHERE required = 5 ORDER BY id", {}, 1);
-    if (rows && !rows->empty() && index) *index = IntOf((*rows)[0][0]) - 1;
+    adodb::Variant v;
+    if (ReadFirstValue("SELECT id FROM attributes WHERE required = 5 ORDER BY id", {}, v) == 1 && index)
+        *index = IntOf(v) - 1;
 }
 
 void ReadDrawingNumberAttrAndSymbol(int specialty, int* attributeId, std::string& symbol) {
@@ -190,41 +206,33 @@ bool ReadSpecialtyAttrDefault(int specialty, const std::string& attributeName, s
 
 bool ReadAttributeValueList(int attributeIndex, int templateIndex, const std::vector<StampTemplateEntry>& list,
                             std::vector<std::string>& values, int required) {
-    if (required == 1) {
-        fillValueList("SELECT name FROM projects ORDER BY id", values, false);
-        return true;
+    std::string column;
+    if (templateIndex >= 0 && templateIndex < static_cast<int>(list.size())) {
+        const auto& ids = list[static_cast<size_t>(templateIndex)].attributeIds;
+        if (attributeIndex >= 0 && attributeIndex < static_cast<int>(ids.size()))
+            column = dbops::AttributeColumn(ids[static_cast<size_t>(attributeIndex)]);
     }
-    if (templateIndex < 0 || templateIndex >= static_cast<int>(list.size())) return true;
-    const auto& ids = list[static_cast<size_t>(templateIndex)].attributeIds;
-    if (attributeIndex < 0 || attributeIndex >= static_cast<int>(ids.size())) return true;
-    const std::string column = dbops::AttributeColumn(ids[static_cast<size_t>(attributeIndex)]);
-    if (column.empty()) return true;
-    fillValueList("SELECT DISTINCT " + column + " FROM drattributes ORDER BY " + column, values, false);
+    fillEarlierValues(required, column, values, false);
     return true;
 }
 
 bool ReadAttributeValueListByIndex(int attributeIndex, int /*unused1*/, int /*unused2*/,
                                    std::vector<std::string>& values, int required) {
-    if (required == 1) {
-        fillValueList("SELECT name FROM projects ORDER BY id", values, true);
-        return true;
-    }
-    const std::string column = dbops::AttributeColumn(attributeIndex + 1);
-    if (column.empty()) return true;
-    fillValueList("SELECT DISTINCT " + column + " FROM drattributes ORDER BY " + column, values, true);
+    fillEarlierValues(required, dbops::AttributeColumn(attributeIndex + 1), values, true);
     return true;
 }
 
 int GetTemplateIdByName(const std::string& name) {
-    auto rows = firstRows("SELECT sid FROM stemplates WHERE sname = ? ORDER BY sid", {name}, 1);
-    if (!rows || rows->empty() || (*rows)[0][0].IsNull()) return -1;
-    return IntOf((*rows)[0][0]);
+    adodb::Variant v;
+    if (ReadFirstValue("SELECT sid FROM stemplates WHERE sname = ? ORDER BY sid", {name}, v) != 1 || v.IsNull())
+        return -1;
+    return IntOf(v);
 }
 
 int GetTemplateProjectId(int templateId) {
-    auto rows = firstRows("SELECT pid FROM stemplates WHERE sid = ?", {templateId}, 1);
-    if (!rows || rows->empty()) return -1;
-    return IntOf((*rows)[0][0]);
+    adodb::Variant v;
+    if (ReadFirstValue("SELECT pid FROM stemplates WHERE sid = ?", {templateId}, v) != 1) return -1;
+    return IntOf(v);
 }
 
 bool IsTemplateProjectDesigner(int userId, int templateId) {

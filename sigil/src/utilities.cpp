@@ -30,8 +30,7 @@ bool BrowseDwgFile(ui::Wnd* owner, const std::string& title, std::string& path) 
     path.clear();
     ui::FileOpenDialog dlg(owner);
     dlg.title = title;
-    dlg.filterName = ".dxf file";
-    dlg.filterPattern = "*.dxf";
+    dlg.filter = ".dxf file|*.dxf||";
     dlg.defaultExt = ".dxf";
     if (dlg.DoModal() != ui::IDOK) return true;
     path = dlg.chosen;

@@ -1,8 +1,6 @@
 // Local work folders that mirror the project tree, the copy of a stored
 // source drawing into them and the backup copy, on both engines.
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 
 #include "local_work.h"
@@ -15,14 +13,8 @@ namespace {
 namespace fs = std::filesystem;
 namespace reg = win::reg;
 
-void writeFile(const std::string& path, const std::string& content) {
-    std::ofstream(path, std::ios::binary) << content;
-}
-
-std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
+using zt::ReadFile;
+using zt::WriteFile;
 
 class LocalWorkTest : public sigiltest::CatalogTest {
 protected:
@@ -43,10 +35,10 @@ protected:
                 std::to_string(p.parent) + ")");
         }
         sql("INSERT INTO users (userid, firstname, loginname, priority) VALUES (901, '李四', 'lisi', 0)");
-        reg::SetString(reg::Hive::LocalMachine, "SOFTWARE\\Tolvar\\Zunro\\UID", "", "901");
+        sigiltest::LogIn(901);
         reg::SetString(reg::Hive::LocalMachine, sigil::kLocalWorkPathKey, "901", dir.path());
         root = dir.path() + "/Zunro Local Work Directory(李四)/";
-        sigil::GetZTempPath(1024, temp);
+        temp = sigiltest::TempFolder();
     }
     zt::TempDir dir{"sigil-local"};
     std::string root, temp;
@@ -102,20 +94,20 @@ TEST_P(LocalWorkTest, ProjectNamesStayInsideTheirParentFolder) {
 TEST_P(LocalWorkTest, SourceDrawingGoesToTheProjectOfItsDrawings) {
     sql("INSERT INTO drfiles (fid, srcfid, pid) VALUES (3, 5, 12)");
     sql("INSERT INTO drfiles (fid, srcfid, pid) VALUES (4, 5, 20)");
-    writeFile(temp + "S5_0.dxf", "first");
+    WriteFile(temp + "S5_0.dxf", "first");
     sigil::CopySrcToProjectWork(5, "site.plan.dxf");
     const std::string target = root + "院区/一期/住宅楼/site.plan_5.dxf";
-    EXPECT_EQ(readFile(target), "first");
+    EXPECT_EQ(ReadFile(target), "first");
     // Copying again replaces the earlier copy.
-    writeFile(temp + "S5_0.dxf", "second");
+    WriteFile(temp + "S5_0.dxf", "second");
     sigil::CopySrcToProjectWork(5, "site.plan.dxf");
-    EXPECT_EQ(readFile(target), "second");
+    EXPECT_EQ(ReadFile(target), "second");
     // The drawing's name is reduced to a file name of that folder.
     sigil::CopySrcToProjectWork(5, "../../up.dxf");
-    EXPECT_EQ(readFile(root + "院区/一期/住宅楼/up_5.dxf"), "second");
+    EXPECT_EQ(ReadFile(root + "院区/一期/住宅楼/up_5.dxf"), "second");
 
     // No drawing made from the source, or one without a project: no copy.
-    writeFile(temp + "S6_0.dxf", "x");
+    WriteFile(temp + "S6_0.dxf", "x");
     sigil::CopySrcToProjectWork(6, "a.dxf");
     sql("INSERT INTO drfiles (fid, srcfid, pid) VALUES (7, 6, 0)");
     sigil::CopySrcToProjectWork(6, "a.dxf");
@@ -127,13 +119,13 @@ TEST_P(LocalWorkTest, SourceDrawingGoesToTheProjectOfItsDrawings) {
 
 TEST_P(LocalWorkTest, BackupCopyKeepsEveryButTheLastExtension) {
     const std::string drawing = dir.file("site.plan.dxf");
-    writeFile(drawing, "v1");
+    WriteFile(drawing, "v1");
     std::string backup = "untouched";
     ASSERT_NE(sigil::BackupDrawingCopy(drawing, backup), 0);
     EXPECT_EQ(backup, temp + "autoSave/site.plan.dxf");
-    writeFile(drawing, "v2");
+    WriteFile(drawing, "v2");
     ASSERT_NE(sigil::BackupDrawingCopy(drawing, backup), 0);
-    EXPECT_EQ(readFile(backup), "v2");
+    EXPECT_EQ(ReadFile(backup), "v2");
     backup = "untouched";
     EXPECT_EQ(sigil::BackupDrawingCopy(dir.file("missing.dxf"), backup), 0);
     EXPECT_EQ(backup, "untouched");

@@ -8,7 +8,6 @@
 #include "drawing_store.h"
 #include "notices.h"
 #include "sigil_support.h"
-#include "win/registry.h"
 
 namespace {
 
@@ -28,11 +27,8 @@ protected:
         };
         for (const char* u : users)
             sql(std::string("INSERT INTO users (userid, firstname, loginname, specialty) VALUES ") + u);
-        login(501);
-        win::reg::SetString(win::reg::Hive::LocalMachine, "SOFTWARE\\Tolvar\\Zunro\\specialty", "", "3");
-    }
-    static void login(int user) {
-        win::reg::SetString(win::reg::Hive::LocalMachine, "SOFTWARE\\Tolvar\\Zunro\\UID", "", std::to_string(user));
+        sigiltest::LogIn(501);
+        sigiltest::SetSpecialty("3");
     }
     void assign(int project, int user, int stage, int speciality) {
         sql("INSERT INTO assign (pid, userid, wid, specialty) VALUES (" + std::to_string(project) + ", " +
@@ -98,7 +94,7 @@ TEST_P(NoticesTest, AMessageBetweenFramesAndNoticeDoesNotStealTheDrawings) {
 }
 
 TEST_P(NoticesTest, StageNoticeNeedsALoggedInUser) {
-    login(999);
+    sigiltest::LogIn(999);
     auto c = dbops::Conn::PerCall();
     int msgId = 0;
     EXPECT_EQ(sigil::InsertStageNoticeMsg(c, "s", "t", msgId), -1);

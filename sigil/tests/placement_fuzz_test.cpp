@@ -4,13 +4,13 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
 #include <iterator>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "pt_fuzz_entry.h"
+#include "testing/fixtures.h"
 
 namespace {
 
@@ -22,11 +22,6 @@ std::vector<std::string> corpus() {
     return files;
 }
 
-std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
-
 int feed(const std::string& bytes) {
     return sigil::fuzzPlacementRecord(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
 }
@@ -34,12 +29,12 @@ int feed(const std::string& bytes) {
 TEST(PlacementRecordFuzz, SeedCorpusReplays) {
     const auto files = corpus();
     ASSERT_FALSE(files.empty());
-    for (const auto& f : files) EXPECT_EQ(feed(readFile(f)), 0) << f;
+    for (const auto& f : files) EXPECT_EQ(feed(zt::ReadFile(f)), 0) << f;
 }
 
 TEST(PlacementRecordFuzz, FixedSeedMutationRun) {
     std::vector<std::string> seeds;
-    for (const auto& f : corpus()) seeds.push_back(readFile(f));
+    for (const auto& f : corpus()) seeds.push_back(zt::ReadFile(f));
     std::mt19937 rng(20240612);
     const char* tokens[] = {" ", "\r\n", "-", "+", ".", "e", "E-", "0x", "inf", "nan(", "99999999999999999999",
                             "1e308", "\t", "" /* a NUL */, "\xA1\xA1", ",", "1.5"};

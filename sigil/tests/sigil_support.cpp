@@ -1,11 +1,10 @@
 #include "sigil_support.h"
 
-#include <fstream>
-#include <iterator>
-
 #include "dbops/base.h"
 #include "dbops/conn.h"
+#include "dbops/environment.h"
 #include "win/paths.h"
+#include "win/registry.h"
 #include "workstation.h"
 
 namespace sigiltest {
@@ -30,13 +29,12 @@ std::string TempFolder() {
     return folder;
 }
 
-void WriteFile(const std::string& path, const std::string& content) {
-    std::ofstream(path, std::ios::binary) << content;
+void LogIn(int userId) {
+    win::reg::SetString(win::reg::Hive::LocalMachine, dbops::kUidKey, "", std::to_string(userId));
 }
 
-std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
+void SetSpecialty(const std::string& id) {
+    win::reg::SetString(win::reg::Hive::LocalMachine, dbops::kSpecialtyKey, "", id);
 }
 
 }  // namespace sigiltest

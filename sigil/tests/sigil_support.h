@@ -31,7 +31,9 @@ std::string EngineName(const ::testing::TestParamInfo<zt::EngineKind>& info);
 std::string PluginPath(const char* fileName);
 // The module's temporary folder, with its trailing separator.
 std::string TempFolder();
-void WriteFile(const std::string& path, const std::string& content);
-std::string ReadFile(const std::string& path);
+// The logged-in user and the workstation's speciality, as the login leaves
+// them in the registry.
+void LogIn(int userId);
+void SetSpecialty(const std::string& id);
 
 }  // namespace sigiltest

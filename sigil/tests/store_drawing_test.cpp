@@ -1,7 +1,5 @@
 // Drawing files, versions, temporary drawings and their references stored and
 // read back, on the main catalog and on a distributed one, on both engines.
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -17,9 +15,9 @@
 
 namespace {
 
-using sigiltest::ReadFile;
 using sigiltest::TempFolder;
-using sigiltest::WriteFile;
+using zt::ReadFile;
+using zt::WriteFile;
 
 int intOf(dbops::Conn& c, const std::string& sql, const adodb::Params& params = {}) {
     const auto rows = dbops::stmt::Rows(c, sql, params, 1);

@@ -18,7 +18,6 @@
 #include "sigil_support.h"
 #include "ui/test_driver.h"
 #include "ui/types.h"
-#include "win/registry.h"
 
 namespace {
 
@@ -54,11 +53,8 @@ protected:
         CatalogTest::SetUp();
         if (IsSkipped()) return;
         sql("INSERT INTO users (userid, firstname, loginname, specialty, priority) VALUES (501, '张三', 'zs', 3, 0)");
-        login(kUser);
-        win::reg::SetString(win::reg::Hive::LocalMachine, "SOFTWARE\\Tolvar\\Zunro\\specialty", "", "3");
-    }
-    static void login(int user) {
-        win::reg::SetString(win::reg::Hive::LocalMachine, "SOFTWARE\\Tolvar\\Zunro\\UID", "", std::to_string(user));
+        sigiltest::LogIn(kUser);
+        sigiltest::SetSpecialty("3");
     }
 
     int number(const std::string& query, const adodb::Params& params = {}) {
@@ -156,7 +152,7 @@ TEST_P(StoreRowsTest, RepeatedDrawingNumberAsksAndNoLeavesNothing) {
     sql("UPDATE attributes SET required = 0 WHERE id = 7");
     EXPECT_EQ(storeNewDrawing(frame("B-01")), -1);
     sql("UPDATE attributes SET required = 7 WHERE id = 7");
-    login(999);
+    sigiltest::LogIn(999);
     EXPECT_EQ(storeNewDrawing(frame("B-01")), -1);
     EXPECT_EQ(number("SELECT COUNT(*) FROM drfiles"), 5);
 }

@@ -1,8 +1,6 @@
 // The twenty template files: their names, the placement record as written and
 // read, and the round trip through STFiles on both engines.
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 
 #include "cad/database.h"
@@ -19,9 +17,9 @@ namespace {
 namespace fs = std::filesystem;
 using sigil::TemplateFileKind;
 
-using sigiltest::ReadFile;
 using sigiltest::TempFolder;
-using sigiltest::WriteFile;
+using zt::ReadFile;
+using zt::WriteFile;
 
 TEST(TemplateFileNames, NamedByTemplateKindAndPaper) {
     EXPECT_EQ(sigil::TemplateDrawingFileName(TemplateFileKind::TitleBlock, 12, 3), "S12_3.stp");

@@ -2,21 +2,16 @@
 // drawing-file open dialog.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
 
 #include "module.h"
 #include "template_list.h"
+#include "testing/fixtures.h"
 #include "ui/app.h"
 #include "ui/choosers.h"
 #include "ui/dialog.h"
 #include "ui/test_driver.h"
 #include "utilities.h"
-
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -157,16 +152,10 @@ protected:
     void SetUp() override {
         ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
         ui::EnsureApplication();
-        dir_ = fs::temp_directory_path() / ("zunro-sigil-browse-" + std::to_string(::getpid()));
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
-        std::ofstream(dir_ / "a1.dxf") << "0\nEOF\n";
+        zt::WriteFile(dir_.file("a1.dxf"), "0\nEOF\n");
     }
-    void TearDown() override {
-        EXPECT_TRUE(driver_.Faults().empty()) << driver_.Faults().front();
-        fs::remove_all(dir_);
-    }
-    fs::path dir_;
+    void TearDown() override { EXPECT_TRUE(driver_.Faults().empty()) << driver_.Faults().front(); }
+    zt::TempDir dir_{"sigil-browse"};
     ui::TestDriver driver_;
 };
 
@@ -176,10 +165,9 @@ TEST_F(BrowseDwgFileTest, OffersDrawingFilesAndGivesTheChosenExistingFile) {
         bool cancelled;
         std::string path;
     };
-    const std::string a1 = (dir_ / "a1.dxf").string();
-    for (const Case& c : {Case{a1, false, a1}, Case{(dir_ / "a1").string(), false, a1},
-                          Case{(dir_ / "a2.dxf").string(), true, ""}, Case{dir_.string(), true, ""},
-                          Case{"", true, ""}}) {
+    const std::string a1 = dir_.file("a1.dxf");
+    for (const Case& c : {Case{a1, false, a1}, Case{dir_.file("a1"), false, a1}, Case{dir_.file("a2.dxf"), true, ""},
+                          Case{dir_.path(), true, ""}, Case{"", true, ""}}) {
         bool okTaken = false;
         driver_.QueueDialog("CFileDialog", [&](ui::Dialog& d) {
             EXPECT_EQ(d.GetWindowText(), "Stamp file for A1");
@@ -201,8 +189,7 @@ TEST_F(BrowseDwgFileTest, OffersDrawingFilesAndGivesTheChosenExistingFile) {
 TEST_F(BrowseDwgFileTest, TheDialogFiltersDrawingFiles) {
     driver_.QueueDialog("CFileDialog", [](ui::Dialog& d) {
         auto& f = static_cast<ui::FileOpenDialog&>(d);
-        EXPECT_EQ(f.filterName, ".dxf file");
-        EXPECT_EQ(f.filterPattern, "*.dxf");
+        EXPECT_EQ(f.filter, ".dxf file|*.dxf||");
         EXPECT_EQ(f.defaultExt, ".dxf");
         d.PressButton(ui::IDCANCEL);
     });

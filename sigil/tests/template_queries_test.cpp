@@ -8,11 +8,8 @@
 #include "sigil_support.h"
 #include "template_list.h"
 #include "template_queries.h"
-#include "win/registry.h"
 
 namespace {
-
-namespace reg = win::reg;
 
 struct Expected {
     int templateId;
@@ -59,14 +56,11 @@ protected:
         setting("NoShowOnePrjName", "0");
         setting("ShowPaperSype", "0");
         setting("ShowPrjNumber", "00");
-        specialty("3");  // symbol SS
+        sigiltest::SetSpecialty("3");  // symbol SS
     }
     void setting(const char* name, const char* value) {
         sql(std::string("DELETE FROM setupdesk WHERE zusys_name = '") + name + "'");
         sql(std::string("INSERT INTO setupdesk (zusys_name, zusys_value) VALUES ('") + name + "', '" + value + "')");
-    }
-    void specialty(const char* id) {
-        reg::SetString(reg::Hive::LocalMachine, "SOFTWARE\\Tolvar\\Zunro\\SPECIALTY", "", id);
     }
     static void expectList(const std::vector<sigil::StampTemplateEntry>& list, int count,
                            const std::vector<Expected>& expected) {
@@ -82,16 +76,22 @@ protected:
             EXPECT_EQ(list[i].defaultsApplied, 0);
         }
     }
+    // The whole tree's list (set 2) for user 7, checked against expected.
+    static std::vector<sigil::StampTemplateEntry> expectTreeList(const std::vector<Expected>& expected,
+                                                                 int* countOut = nullptr) {
+        int count = -1;
+        auto list = sigil::LoadTemplateList(count, 2, 7);
+        if (countOut) *countOut = count;
+        expectList(list, count, expected);
+        return list;
+    }
 };
 
 TEST_P(TemplateQueriesTest, ListFollowsTheTreeWithChildNumbersAndHiddenNames) {
-    int count = -1;
-    auto list = sigil::LoadTemplateList(count, 2, 7);
     // Blank template values fall back to the attribute's default.
-    expectList(list, count,
-               {{2, "T10", {1, 5, 7}, {"总院", "未定义", "X-01"}},
-                {3, "    T11", {1, 7, 8}, {"分院", "未定义", "平面图"}},
-                {4, "        T13", {1, 7}, {"未定义", "未定义"}}});
+    auto list = expectTreeList({{2, "T10", {1, 5, 7}, {"总院", "未定义", "X-01"}},
+                                {3, "    T11", {1, 7, 8}, {"分院", "未定义", "平面图"}},
+                                {4, "        T13", {1, 7}, {"未定义", "未定义"}}});
     ASSERT_EQ(list.size(), 3u);
     EXPECT_EQ(list[0].description, "top");
     EXPECT_EQ(list[0].attributeNames, (std::vector<std::string>{"项目名称", "设计人", "图号"}));
@@ -103,25 +103,21 @@ TEST_P(TemplateQueriesTest, ListFollowsTheTreeWithChildNumbersAndHiddenNames) {
     // Sub-project number and speciality symbol replace every drawing number;
     // where both are empty the default stands.
     setting("ProjChildNumber", "1");
-    list = sigil::LoadTemplateList(count, 2, 7);
-    expectList(list, count,
-               {{2, "T10", {1, 5, 7}, {"总院", "未定义", "Z01SS"}},
-                {3, "    T11", {1, 7, 8}, {"分院", "Z11SS", "平面图"}},
-                {4, "        T13", {1, 7}, {"未定义", "SS"}}});
-    specialty("99");
-    list = sigil::LoadTemplateList(count, 2, 7);
-    expectList(list, count,
-               {{2, "T10", {1, 5, 7}, {"总院", "未定义", "Z01"}},
-                {3, "    T11", {1, 7, 8}, {"分院", "Z11", "平面图"}},
-                {4, "        T13", {1, 7}, {"未定义", "未定义"}}});
+    expectTreeList({{2, "T10", {1, 5, 7}, {"总院", "未定义", "Z01SS"}},
+                    {3, "    T11", {1, 7, 8}, {"分院", "Z11SS", "平面图"}},
+                    {4, "        T13", {1, 7}, {"未定义", "SS"}}});
+    sigiltest::SetSpecialty("99");
+    expectTreeList({{2, "T10", {1, 5, 7}, {"总院", "未定义", "Z01"}},
+                    {3, "    T11", {1, 7, 8}, {"分院", "Z11", "平面图"}},
+                    {4, "        T13", {1, 7}, {"未定义", "未定义"}}});
 
     // The project name of a top-level project's template starts empty.
     setting("NoShowOnePrjName", "1");
-    list = sigil::LoadTemplateList(count, 2, 7);
-    expectList(list, count,
-               {{2, "T10", {1, 5, 7}, {"", "未定义", "Z01"}},
-                {3, "    T11", {1, 7, 8}, {"分院", "Z11", "平面图"}},
-                {4, "        T13", {1, 7}, {"未定义", "未定义"}}});
+    int count = -1;
+    list = expectTreeList({{2, "T10", {1, 5, 7}, {"", "未定义", "Z01"}},
+                           {3, "    T11", {1, 7, 8}, {"分院", "Z11", "平面图"}},
+                           {4, "        T13", {1, 7}, {"未定义", "未定义"}}},
+                          &count);
 
     EXPECT_EQ(sigil::FindTemplateIndex(list, count, 4), 2);
     EXPECT_EQ(sigil::FindTemplateIndex(list, count, 5), -1);

@@ -51,11 +51,6 @@ struct NewDrawingRow {
     std::string cadVersion;
 };
 
-// One more than the largest DrFiles id, past every xrefid of DrXrefOptimize,
-// under the allocation lock of DrFiles until conn's transaction ends. -1
-// without an open transaction or when a query fails.
-int NewDrawingId(Conn& conn);
-
 // 0 / -1.
 int InsertDrFileRow(Conn& conn, const NewDrawingRow& row);
 // paperstyleid and englihtname of the drawing. 0 / -1.

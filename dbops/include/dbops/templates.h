@@ -5,7 +5,6 @@
 #include <string_view>
 #include <vector>
 
-#include "dataaccess/ado_wrapper.h"
 #include "dbops/conn.h"
 #include "dbops/records.h"
 
@@ -75,12 +74,6 @@ std::string TemplateFileColumn(TemplateFilePart part, int sizeIndex);
 
 // The sfid of the template: 1 with sfid set, 0 without a row, -1.
 int ReadTemplateSfid(Conn& c, int templateId, int& sfid);
-
-// Writes the four columns of the paper of STFiles row sfid to the four
-// paths (replacing files of those names), in stored order; false at the
-// first that fails, the files before it staying written.
-bool FetchTemplateFileSet(dataaccess::CAdoDatabase& db, int sfid, int sizeIndex,
-                          const std::string (&paths)[4]);
 
 // --- Placement records (.pt) -----------------------------------------------
 

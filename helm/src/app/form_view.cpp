@@ -1,28 +1,26 @@
 // The project form view: the current project's record, its members in the
 // speciality-by-stage matrix and the list of stages without speciality, the
 // member edits and their save, and the single-project status change.
-#include <QEvent>
-#include <QFrame>
-#include <QKeyEvent>
+#include <QWidget>
 #include <algorithm>
-#include <cctype>
 
 #include "adodb/sql.h"
 #include "dbops/base.h"
 #include "dbops/generic.h"
-#include "dbops/project_create.h"
+#include "dbops/organisation.h"
 #include "dbops/project_records.h"
 #include "dbops/templates.h"
 #include "helm/db_connection.h"
 #include "helm/lookups.h"
+#include "helm/project_records.h"
 #include "helm/rights.h"
+#include "helm/role_lists.h"
 #include "helm/storage_servers.h"
 #include "helm/system_settings.h"
 #include "helm_app.h"
 #include "main_frame.h"
 #include "resource.h"
 #include "select_dlgs.h"
-#include "ui/app.h"
 #include "ui/message_box.h"
 #include "views.h"
 
@@ -35,21 +33,30 @@ namespace stmt = dbops::stmt;
 constexpr int kStatic = -1;
 constexpr const char* kNoProject = "请选择一个工程!";
 
-// Resizes and the Delete key of the form and its grids reach the view.
-class FormEvents : public QObject {
-public:
-    FormEvents(CHelmView* view, QObject* parent) : QObject(parent), m_view(view) {}
-    bool eventFilter(QObject* watched, QEvent* e) override {
-        if (e->type() == QEvent::Resize && watched == parent()) m_view->OnSize();
-        if (e->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(e)->key() == Qt::Key_Delete) {
-            m_view->OnKeyDown(CHelmView::kKeyDelete);
-            return true;
-        }
-        return QObject::eventFilter(watched, e);
-    }
-
-private:
-    CHelmView* m_view;
+// The fields of the record, three to a row in this order: the label (with its
+// id when the view changes it), the field and the text it shows.
+struct RecordField {
+    int labelId;
+    const char* label;
+    int id;
+    std::string CHelmView::*text;
+};
+const RecordField kRecordFields[] = {
+    {kStatic, "项目名称：", CHelmView::IDC_PROJECT_NAME, &CHelmView::m_strProjectName},
+    {kStatic, "工程编号：", CHelmView::IDC_PRJ_NUMBER, &CHelmView::m_strPrjNumber},
+    {kStatic, "立项时间：", CHelmView::IDC_BEGIN_TIME, &CHelmView::m_strBeginTime},
+    {CHelmView::IDC_BUILDER_LABEL, "建设单位：", CHelmView::IDC_BUILDER_UNIT,
+     &CHelmView::m_strBuilderUnit},
+    {kStatic, "工程负责人：", CHelmView::IDC_ORGANIZER, &CHelmView::m_strOrganizer},
+    {kStatic, "状    态：", CHelmView::IDC_STATUS, &CHelmView::m_strStatus},
+    {kStatic, "工程类型：", CHelmView::IDC_PROJECT_TYPE, &CHelmView::m_strProjectType},
+    {kStatic, "基础类型：", CHelmView::IDC_BASE_TYPE, &CHelmView::m_strBaseType},
+    {kStatic, "结构质式：", CHelmView::IDC_STRUCT_TYPE, &CHelmView::m_strStructType},
+    {kStatic, "创 建 人：", CHelmView::IDC_MANAGER, &CHelmView::m_strManager},
+    {kStatic, "所在服务器：", CHelmView::IDC_SERVER, &CHelmView::m_strServer},
+    {kStatic, "系统图框：", CHelmView::IDC_SYSTEM_FRAME, &CHelmView::m_strSystemFrame},
+    {CHelmView::IDC_CHILD_LABEL, "子项编号：", CHelmView::IDC_CHILD_NUMBER,
+     &CHelmView::m_strChildNumber},
 };
 
 std::string joinNames(const std::vector<dbops::IdNameItem>& users, const char* separator) {
@@ -61,19 +68,17 @@ std::string joinNames(const std::vector<dbops::IdNameItem>& users, const char* s
     return text;
 }
 
-std::string lower(std::string s) {
-    std::transform(s.begin(), s.end(), s.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return s;
-}
-
-// Pairs of id and name read as text; false when the query failed.
-bool idNames(const std::string& sql, std::vector<std::pair<int, std::string>>& out) {
+// The work stages with (1) or without (0) speciality, by id; false when the
+// query failed.
+bool stagesOf(int specsMapping, std::vector<dbops::IdNameItem>& out) {
     out.clear();
     std::vector<std::string> values;
-    if (!g_dbConnection.GetFieldsValues(2, sql, values)) return false;
+    if (!g_dbConnection.GetFieldsValues(
+            2, "SELECT id, name FROM wstage WHERE isspecsmapping = ? ORDER BY id", values,
+            {specsMapping}))
+        return false;
     for (size_t i = 0; i + 1 < values.size(); i += 2)
-        out.emplace_back(dbops::AtoiLike(values[i]), values[i + 1]);
+        out.push_back({dbops::AtoiLike(values[i]), values[i + 1]});
     return true;
 }
 
@@ -85,8 +90,6 @@ ui::Rect rectOf(const QWidget* w) {
 ui::Rect sized(int left, int top, int width, int height) {
     return {left, top, left + std::max(0, width), top + std::max(0, height)};
 }
-
-int currentUser() { return helm::g_sysSettings.m_nUserId; }
 
 }  // namespace
 
@@ -121,9 +124,7 @@ CHelmView::CHelmView(CHelmDoc* doc) : CHelmPane(doc), m_pApp(&theApp) {
 CHelmView::~CHelmView() = default;
 
 bool CHelmView::Create(QWidget* parent) {
-    auto* form = new QFrame(parent);
-    form->setFont(ui::MakeFont("宋体", 9));
-    Attach(form, 0, nullptr, true);
+    QWidget* form = AttachForm(parent);
 
     // The group boxes first, so the fields lie above them.
     m_groupRecord = std::make_unique<ui::Button>();
@@ -133,29 +134,8 @@ bool CHelmView::Create(QWidget* parent) {
     m_groupMembers->Create(*this, IDC_GROUP_MEMBERS, "任务安排", ui::BS_GROUPBOX);
     m_groupMembers->MoveWindow(sized(5, 142, 600, 200));
 
-    // Label and field of the record, three to a row.
-    struct Field {
-        int labelId;
-        const char* label;
-        int id;
-    };
-    const Field fields[] = {
-        {kStatic, "项目名称：", IDC_PROJECT_NAME},
-        {kStatic, "工程编号：", IDC_PRJ_NUMBER},
-        {kStatic, "立项时间：", IDC_BEGIN_TIME},
-        {IDC_BUILDER_LABEL, "建设单位：", IDC_BUILDER_UNIT},
-        {kStatic, "工程负责人：", IDC_ORGANIZER},
-        {kStatic, "状    态：", IDC_STATUS},
-        {kStatic, "工程类型：", IDC_PROJECT_TYPE},
-        {kStatic, "基础类型：", IDC_BASE_TYPE},
-        {kStatic, "结构质式：", IDC_STRUCT_TYPE},
-        {kStatic, "创 建 人：", IDC_MANAGER},
-        {kStatic, "所在服务器：", IDC_SERVER},
-        {kStatic, "系统图框：", IDC_SYSTEM_FRAME},
-        {IDC_CHILD_LABEL, "子项编号：", IDC_CHILD_NUMBER},
-    };
     int i = 0;
-    for (const Field& f : fields) {
+    for (const RecordField& f : kRecordFields) {
         const int x = 15 + (i % 3) * 200, y = 22 + (i / 3) * 22;
         auto label = std::make_unique<ui::Static>();
         label->Create(*this, f.labelId, f.label);
@@ -190,10 +170,10 @@ bool CHelmView::Create(QWidget* parent) {
     m_btnLoad->Create(*this, IDC_BTN_LOAD, "载入");
     m_btnLoad->ShowWindow(ui::SW_HIDE);
 
-    m_pEventFilter = new FormEvents(this, form);
-    form->installEventFilter(m_pEventFilter);
-    for (ui::GridCtrl* g : {&m_gridMembers, &m_gridRoles})
-        if (g->widget()) g->widget()->installEventFilter(m_pEventFilter);
+    // Resizes and the Delete key of the form and its grids reach the view.
+    ForwardFormEvents(
+        form, [this] { OnSize(); }, [this] { OnKeyDown(kKeyDelete); },
+        {m_gridMembers.widget(), m_gridRoles.widget()});
     ArrangeControls();
     return true;
 }
@@ -246,8 +226,9 @@ void CHelmView::LoadUserLists() {
             m_strUserNames.push_back(stmt::Text(r[1]));
         }
     }
-    if (auto names = stmt::Rows(c, "SELECT name FROM specialities ORDER BY id", {}, 1))
-        for (const stmt::Row& r : *names) m_strSpecialties.push_back(stmt::Text(r[0]));
+    std::vector<dbops::IdNameItem> specialties;
+    dbops::getSpecialities(c, specialties);
+    for (const dbops::IdNameItem& s : specialties) m_strSpecialties.push_back(s.name);
 }
 
 void CHelmView::LoadMembers() { helm::getProjectMembers(m_pApp->m_nCurProjectId, m_arrMembers); }
@@ -255,30 +236,11 @@ void CHelmView::LoadMembers() { helm::getProjectMembers(m_pApp->m_nCurProjectId,
 // ---------------------------------------------------------------- record
 
 void CHelmView::clearFields() {
-    for (std::string* s :
-         {&m_strProjectName, &m_strBeginTime, &m_strStatus, &m_strManager, &m_strPrjNumber,
-          &m_strBuilderUnit, &m_strOrganizer, &m_strProjectType, &m_strBaseType, &m_strStructType,
-          &m_strServer, &m_strSystemFrame, &m_strChildNumber})
-        s->clear();
+    for (const RecordField& f : kRecordFields) (this->*f.text).clear();
 }
 
 void CHelmView::showFields() {
-    const std::pair<int, const std::string*> shown[] = {
-        {IDC_PROJECT_NAME, &m_strProjectName},
-        {IDC_BEGIN_TIME, &m_strBeginTime},
-        {IDC_STATUS, &m_strStatus},
-        {IDC_MANAGER, &m_strManager},
-        {IDC_PRJ_NUMBER, &m_strPrjNumber},
-        {IDC_BUILDER_UNIT, &m_strBuilderUnit},
-        {IDC_ORGANIZER, &m_strOrganizer},
-        {IDC_PROJECT_TYPE, &m_strProjectType},
-        {IDC_BASE_TYPE, &m_strBaseType},
-        {IDC_STRUCT_TYPE, &m_strStructType},
-        {IDC_SERVER, &m_strServer},
-        {IDC_SYSTEM_FRAME, &m_strSystemFrame},
-        {IDC_CHILD_NUMBER, &m_strChildNumber},
-    };
-    for (const auto& [id, text] : shown) m_fields[id]->SetWindowText(*text);
+    for (const RecordField& f : kRecordFields) m_fields[f.id]->SetWindowText(this->*f.text);
 }
 
 std::string CHelmView::FieldText(int id) const {
@@ -293,7 +255,8 @@ void CHelmView::ShowProject() {
         m_btnSave.EnableWindow(false);
     } else {
         const bool mayEdit =
-            helm::checkPrjFunRight2(project, currentUser(), helm::rights::kProjectModify) == 1;
+            helm::checkPrjFunRight2(project, helm::g_sysSettings.m_nUserId,
+                                    helm::rights::kProjectModify) == 1;
         for (ui::Button* b : {&m_btnAdd, &m_btnDelete, &m_btnSave, &m_btnCancel}) {
             b->ShowWindow(mayEdit ? ui::SW_SHOW : ui::SW_HIDE);
             b->EnableWindow(false);
@@ -358,14 +321,14 @@ void CHelmView::ShowProject() {
 // ---------------------------------------------------------------- member grids
 
 bool CHelmView::isUserCell(int gridId, int row, int col) const {
-    const ui::GridCtrl& g = gridId == IDC_GRID_MEMBERS ? m_gridMembers : m_gridRoles;
+    const ui::GridCtrl& g = grid(gridId);
     if (!g.IsValid(row, col) || g.IsCellFixed(row, col)) return false;
     if (gridId == IDC_GRID_MEMBERS) return col < g.GetColumnCount() - 1;
     return col == 1;
 }
 
 std::vector<dbops::IdNameItem> CHelmView::CellUsers(int gridId, int row, int col) const {
-    const CellUsersMap& map = gridId == IDC_GRID_MEMBERS ? m_matrixUsers : m_listUsers;
+    const CellUsersMap& map = cellMap(gridId);
     auto it = map.find({row, col});
     return it == map.end() ? std::vector<dbops::IdNameItem>() : it->second;
 }
@@ -395,9 +358,9 @@ void CHelmView::FillMemberGrids() {
 
     ui::GridCtrl& g = m_gridMembers;
     g.DeleteAllItems();
-    std::vector<std::pair<int, std::string>> specialties, stages;
-    idNames("SELECT id, name FROM specialities ORDER BY id", specialties);
-    idNames("SELECT id, name FROM wstage WHERE isspecsmapping = 1 ORDER BY id", stages);
+    std::vector<dbops::IdNameItem> specialties, stages;
+    helm::getSpecialities(specialties);
+    stagesOf(1, stages);
     const int rows = int(specialties.size()) + 1, cols = int(stages.size()) + 2;
     g.SetColumnCount(cols);
     g.SetRowCount(rows);
@@ -405,16 +368,16 @@ void CHelmView::FillMemberGrids() {
     g.SetFixedColumnCount(1);
     const unsigned centred = ui::DT_CENTER | ui::DT_VCENTER | ui::DT_SINGLELINE | ui::DT_NOPREFIX;
     for (int j = 1; j <= int(stages.size()); ++j) {
-        g.SetItemText(0, j, stages[j - 1].second);
+        g.SetItemText(0, j, stages[j - 1].name);
         g.SetItemFormat(0, j, centred);
-        m_arrColRoleIds.push_back(stages[j - 1].first);
+        m_arrColRoleIds.push_back(stages[j - 1].id);
     }
     g.SetItemText(0, cols - 1, "备注");
     g.SetItemFormat(0, cols - 1, centred);
     for (int i = 1; i < rows; ++i) {
-        g.SetItemText(i, 0, specialties[i - 1].second);
+        g.SetItemText(i, 0, specialties[i - 1].name);
         g.SetItemFormat(i, 0, centred);
-        m_arrRowSpecialtyIds.push_back(specialties[i - 1].first);
+        m_arrRowSpecialtyIds.push_back(specialties[i - 1].id);
         // Only the remark is typed in place; names come from the user chooser.
         for (int j = 1; j < cols - 1; ++j) g.SetItemState(i, j, ui::GVIS_READONLY);
     }
@@ -435,7 +398,7 @@ void CHelmView::FillMemberGrids() {
             g.SetItemText(row, cols - 1, m.remark);
             continue;
         }
-        bool present = lower(cell) == lower(m.remark);
+        bool present = EqualsNoCase(cell, m.remark);
         for (const std::string& piece : dbops::SplitText(cell, ','))
             present = present || piece == m.remark;
         if (!present) g.SetItemText(row, cols - 1, cell + ", " + m.remark);
@@ -460,17 +423,16 @@ void CHelmView::FillRoleGrid() {
     g.SetItemText(0, 1, "人员");
     g.SetColumnWidth(0, 80);
     g.SetColumnWidth(1, 50);
-    std::vector<std::pair<int, std::string>> stages;
-    if (!idNames("SELECT id, name FROM wstage WHERE isspecsmapping = 0 ORDER BY id", stages) ||
-        stages.empty()) {
+    std::vector<dbops::IdNameItem> stages;
+    if (!stagesOf(0, stages) || stages.empty()) {
         g.ShowWindow(ui::SW_HIDE);
         return;
     }
     g.SetRowCount(int(stages.size()) + 1);
     for (int i = 1; i <= int(stages.size()); ++i) {
-        g.SetItemText(i, 0, stages[i - 1].second);
-        g.SetItemData(i, 0, stages[i - 1].first);
-        m_arrListRoleIds.push_back(stages[i - 1].first);
+        g.SetItemText(i, 0, stages[i - 1].name);
+        g.SetItemData(i, 0, stages[i - 1].id);
+        m_arrListRoleIds.push_back(stages[i - 1].id);
     }
     for (const helm::AssignItem& m : m_arrMembers) {
         if (m.specialty != -1) continue;
@@ -657,16 +619,13 @@ void CHelmView::OnBtnPrint() {}
 
 void CHelmView::OnProjectStatus() {
     const int project = m_pApp->m_nCurProjectId;
-    std::vector<std::string> values;
-    if (!g_dbConnection.GetAFieldValue("SELECT pstatus FROM projects WHERE id = ?", values,
-                                       {project}) ||
-        values.size() != 1) {
-        ui::MessageBox(this, "请选择项目名称!", "项目管理", ui::MB_OK | ui::MB_ICONINFORMATION);
+    int stored = 0;
+    if (!ReadProjectPStatus(project, stored)) {
+        ui::MessageBox(this, kNoProjectStatus, "项目管理", ui::MB_OK | ui::MB_ICONINFORMATION);
         return;
     }
-    const int status = dbops::AtoiLike(values.front()) == 0 ? 1 : 0;
-    dbops::Conn conn = dbops::Conn::PerCall();
-    if (conn.ok() && dbops::changePrjStates(conn, {unsigned(project)}, status) == 1) {
+    const int status = stored == 0 ? 1 : 0;
+    if (helm::changePrjStates({project}, status) == 1) {
         m_strStatus = status == 1 ? "完成" : "进行";
         helm::g_sysSettings.WriteProjLogAsUser(m_strProjectName,
                                                "修改项目为" + m_strStatus + "状态", "成功");

@@ -17,8 +17,9 @@ namespace {
 // Whether the item's text is the project's label as the project list gives
 // it: the name alone or with the project number before or after it.
 bool showsProject(const std::string& text, const std::string& name, const std::string& number) {
-    return text == name || text == name + "  [" + number + "]" ||
-           text == "[" + number + "]  " + name;
+    for (const char* showNumber : {"", "01", "10"})
+        if (text == ProjectLabel(name, number, showNumber)) return true;
+    return false;
 }
 
 }  // namespace

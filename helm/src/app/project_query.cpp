@@ -1,7 +1,5 @@
 // The project form view's project list: the selection by query kind, the
 // ancestors that keep the hierarchy whole, the labels and who may see what.
-#include <algorithm>
-#include <cctype>
 #include <cmath>
 #include <optional>
 #include <unordered_set>
@@ -24,12 +22,6 @@ using helm::g_dbConnection;
 bool readSetting(const std::string& name, std::vector<std::string>& values) {
     return g_dbConnection.GetAFieldValue(
         "SELECT zusys_value FROM setupdesk WHERE zusys_name = ?", values, {name});
-}
-
-std::string lower(std::string s) {
-    std::transform(s.begin(), s.end(), s.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return s;
 }
 
 struct Selection {
@@ -200,11 +192,8 @@ void CHelmView::QueryProjects() {
                                            {id}))
             return;
         std::string text = name;
-        if (!setting.empty() && number.size() == 1) {
-            const std::string how = lower(dbops::Trim(setting.front()));
-            if (how == "01") text = name + "  [" + number.front() + "]";
-            else if (how == "10") text = "[" + number.front() + "]  " + name;
-        }
+        if (!setting.empty() && number.size() == 1)
+            text = ProjectLabel(name, number.front(), dbops::Trim(setting.front()));
         if (!isVisible(id)) continue;
         int status = dbops::AtoiLike(rows[i + 2]);
         if (helm::getProjectStatus(id) == 1) status = 2;

@@ -77,10 +77,18 @@ std::vector<IdNameItem> entriesOf(const ui::ListBox& list) {
     return out;
 }
 
-int copyUsers(const std::vector<IdNameItem>& from, std::vector<IdNameItem>& to) {
-    to.clear();
-    for (const auto& u : from) to.push_back({u.id, u.name});
-    return static_cast<int>(to.size());
+// Lists the users as the only candidates, each user once and, with
+// chosenToSkip, none that list holds; whether any was listed.
+bool listCandidates(ui::ListBox& candidates, const ui::ListBox* chosenToSkip,
+                    const std::vector<IdNameItem>& users) {
+    candidates.ResetContent();
+    bool added = false;
+    for (const auto& u : users) {
+        if ((chosenToSkip && holdsId(*chosenToSkip, u.id)) || holdsId(candidates, u.id)) continue;
+        addSorted(candidates, u.name, u.id);
+        added = true;
+    }
+    return added;
 }
 
 // ---- filters --------------------------------------------------------------
@@ -101,8 +109,10 @@ struct Filter {
     std::string specialty;
 };
 
-// A list without a selection counts as "all".
-Filter filterOf(const ui::ComboBox& departments, const ui::ComboBox& specialties) {
+// The picker's two filter lists; a list without a selection counts as "all".
+Filter filterOf(const ui::Dialog& dlg) {
+    const ui::ComboBox& departments = *dlg.Item<ui::ComboBox>(IDC_DEPARTMENT);
+    const ui::ComboBox& specialties = *dlg.Item<ui::ComboBox>(IDC_SPECIALTY);
     Filter f;
     if (int i = departments.GetCurSel(); i >= 0 && departments.GetLBText(i) != kAllDepartments) {
         f.allDepartments = false;
@@ -159,6 +169,24 @@ QWidget* labelled(ui::Dialog& dlg, const char* text, QWidget* control) {
     return box;
 }
 
+// "确定" (the default button) and "取消" at the right end of a row.
+QHBoxLayout* okCancelRow(ui::Dialog& dlg) {
+    auto* row = new QHBoxLayout;
+    row->addStretch(1);
+    row->addWidget(dlg.Add<ui::Button>(ui::IDOK, "确定", ui::BS_DEFPUSHBUTTON).widget());
+    row->addWidget(dlg.Add<ui::Button>(ui::IDCANCEL, "取消").widget());
+    return row;
+}
+
+// The body of the project and role pickers: the list over the OK/Cancel row.
+ui::ListCtrl* layOutListPicker(ui::Dialog& dlg, int listId) {
+    auto* lay = new QVBoxLayout(dlg.widget());
+    ui::ListCtrl* list = &dlg.Add<ui::ListCtrl>(listId, ui::LVS_SHOWSELALWAYS);
+    lay->addWidget(list->widget());
+    lay->addLayout(okCancelRow(dlg));
+    return list;
+}
+
 // The picker body shared by both user templates: filters on top, the two
 // lists with the arrow buttons between them.
 void layOutUserPicker(ui::Dialog& dlg, QGridLayout* lay, const char* departmentText,
@@ -192,19 +220,6 @@ void enableArrows(ui::Dialog& dlg, int first, int second, bool enable) {
     dlg.EnableDlgItem(second, enable);
 }
 
-// ">" and "<" of both user pickers, with the arrows that follow.
-void addSelected(ui::Dialog& dlg, ui::ListBox& candidates, ui::ListBox& chosen) {
-    moveSelected(candidates, chosen);
-    if (candidates.GetCount() == 0) enableArrows(dlg, IDC_ADD, IDC_ADD_ALL, false);
-    enableArrows(dlg, IDC_REMOVE, IDC_REMOVE_ALL, true);
-}
-
-void removeSelected(ui::Dialog& dlg, ui::ListBox& candidates, ui::ListBox& chosen) {
-    moveSelected(chosen, candidates);
-    if (chosen.GetCount() == 0) enableArrows(dlg, IDC_REMOVE, IDC_REMOVE_ALL, false);
-    if (candidates.GetCount() > 0) enableArrows(dlg, IDC_ADD, IDC_ADD_ALL, true);
-}
-
 // The department entry that is selected, by its id: 0 for "所有部门" and when
 // nothing is selected.
 int selectedDepartmentId(const ui::ComboBox& list) {
@@ -222,14 +237,7 @@ CSelectProjectDlg::CSelectProjectDlg(ui::Wnd* parent)
 CSelectProjectDlg::~CSelectProjectDlg() = default;
 
 void CSelectProjectDlg::CreateControls() {
-    auto* lay = new QVBoxLayout(widget());
-    m_list = &Add<ui::ListCtrl>(IDC_PROJECT_LIST, ui::LVS_SHOWSELALWAYS);
-    lay->addWidget(m_list->widget());
-    auto* row = new QHBoxLayout;
-    row->addStretch(1);
-    row->addWidget(Add<ui::Button>(ui::IDOK, "确定", ui::BS_DEFPUSHBUTTON).widget());
-    row->addWidget(Add<ui::Button>(ui::IDCANCEL, "取消").widget());
-    lay->addLayout(row);
+    m_list = layOutListPicker(*this, IDC_PROJECT_LIST);
     OnNotify(IDC_PROJECT_LIST, ui::NM_DBLCLK, [this](ui::NotifyInfo&) { OnOK(); });
 }
 
@@ -270,16 +278,7 @@ CSelectRoleDlg::CSelectRoleDlg(ui::Wnd* parent) : Dialog("CSelectRoleDlg", "选�
 
 CSelectRoleDlg::~CSelectRoleDlg() = default;
 
-void CSelectRoleDlg::CreateControls() {
-    auto* lay = new QVBoxLayout(widget());
-    m_list = &Add<ui::ListCtrl>(IDC_ROLE_LIST, ui::LVS_SHOWSELALWAYS);
-    lay->addWidget(m_list->widget());
-    auto* row = new QHBoxLayout;
-    row->addStretch(1);
-    row->addWidget(Add<ui::Button>(ui::IDOK, "确定", ui::BS_DEFPUSHBUTTON).widget());
-    row->addWidget(Add<ui::Button>(ui::IDCANCEL, "取消").widget());
-    lay->addLayout(row);
-}
+void CSelectRoleDlg::CreateControls() { m_list = layOutListPicker(*this, IDC_ROLE_LIST); }
 
 bool CSelectRoleDlg::OnInitDialog() {
     Dialog::OnInitDialog();
@@ -310,11 +309,13 @@ void CSelectRoleDlg::OnOK() {
 // ==================================================== the user pickers' lists
 
 int CUserPickerDlg::SetPresetUsers(const std::vector<IdNameItem>& users) {
-    return copyUsers(users, m_preset);
+    m_preset = users;
+    return static_cast<int>(m_preset.size());
 }
 
 int CUserPickerDlg::GetSelectedUsers(std::vector<IdNameItem>& users) const {
-    return copyUsers(m_selected, users);
+    users = m_selected;
+    return static_cast<int>(users.size());
 }
 
 void CUserPickerDlg::WireUserLists() {
@@ -335,9 +336,18 @@ void CUserPickerDlg::ShowPresetUsers() {
     for (const auto& u : m_preset) addSorted(*m_chosen, u.name, u.id);
 }
 
-void CUserPickerDlg::OnAdd() { addSelected(*this, *m_candidates, *m_chosen); }
+// ">" and "<", with the arrows that follow.
+void CUserPickerDlg::OnAdd() {
+    moveSelected(*m_candidates, *m_chosen);
+    if (m_candidates->GetCount() == 0) enableArrows(*this, IDC_ADD, IDC_ADD_ALL, false);
+    enableArrows(*this, IDC_REMOVE, IDC_REMOVE_ALL, true);
+}
 
-void CUserPickerDlg::OnRemove() { removeSelected(*this, *m_candidates, *m_chosen); }
+void CUserPickerDlg::OnRemove() {
+    moveSelected(*m_chosen, *m_candidates);
+    if (m_chosen->GetCount() == 0) enableArrows(*this, IDC_REMOVE, IDC_REMOVE_ALL, false);
+    if (m_candidates->GetCount() > 0) enableArrows(*this, IDC_ADD, IDC_ADD_ALL, true);
+}
 
 // =============================================================== user picker
 
@@ -356,11 +366,7 @@ void CSelectUserDlg::CreateControls() {
     range->addStretch(1);
     lay->addLayout(range, 0, 0, 1, 3);
     layOutUserPicker(*this, lay, "部门:", "专业:", 1);
-    auto* row = new QHBoxLayout;
-    row->addStretch(1);
-    row->addWidget(Add<ui::Button>(ui::IDOK, "确定", ui::BS_DEFPUSHBUTTON).widget());
-    row->addWidget(Add<ui::Button>(ui::IDCANCEL, "取消").widget());
-    lay->addLayout(row, 4, 0, 1, 3);
+    lay->addLayout(okCancelRow(*this), 4, 0, 1, 3);
 
     WireUserLists();
     OnCommand(IDC_RANGE_PROJECT, [this] { OnRange(0); });
@@ -403,15 +409,9 @@ bool CSelectUserDlg::OnInitDialog() {
 }
 
 void CSelectUserDlg::RefreshCandidates() {
-    m_candidates->ResetContent();
-    const Filter f = filterOf(*Item<ui::ComboBox>(IDC_DEPARTMENT), *Item<ui::ComboBox>(IDC_SPECIALTY));
-    bool added = false;
-    for (const auto& u : usersOf(f, m_nUserRange == 1, m_nProjectID)) {
-        if (holdsId(*m_chosen, u.id) || holdsId(*m_candidates, u.id)) continue;
-        addSorted(*m_candidates, u.name, u.id);
-        added = true;
-    }
-    if (added) enableArrows(*this, IDC_ADD, IDC_ADD_ALL, true);
+    if (listCandidates(*m_candidates, m_chosen,
+                       usersOf(filterOf(*this), m_nUserRange == 1, m_nProjectID)))
+        enableArrows(*this, IDC_ADD, IDC_ADD_ALL, true);
 }
 
 void CSelectUserDlg::OnRange(int range) {
@@ -478,25 +478,13 @@ bool CSelectUserDlg2::OnInitDialog() {
 
 // Candidates here may stand in the chosen list too.
 void CSelectUserDlg2::RefreshCandidates() {
-    m_candidates->ResetContent();
-    const Filter f = filterOf(*Item<ui::ComboBox>(IDC_DEPARTMENT), *Item<ui::ComboBox>(IDC_SPECIALTY));
-    bool added = false;
-    for (const auto& u : usersOf(f, true, -1)) {
-        if (holdsId(*m_candidates, u.id)) continue;
-        addSorted(*m_candidates, u.name, u.id);
-        added = true;
-    }
-    if (added) enableArrows(*this, IDC_ADD, IDC_ADD_ALL, true);
+    if (listCandidates(*m_candidates, nullptr, usersOf(filterOf(*this), true, -1)))
+        enableArrows(*this, IDC_ADD, IDC_ADD_ALL, true);
 }
 
 void CSelectUserDlg2::ListAllUsers() {
-    m_candidates->ResetContent();
-    bool added = false;
-    for (const auto& u : usersOf(Filter{}, true, -1)) {
-        addSorted(*m_candidates, u.name, u.id);
-        added = true;
-    }
-    enableArrows(*this, IDC_ADD, IDC_ADD_ALL, added);
+    enableArrows(*this, IDC_ADD, IDC_ADD_ALL,
+                 listCandidates(*m_candidates, nullptr, usersOf(Filter{}, true, -1)));
 }
 
 void CSelectUserDlg2::OnAddAll() {

@@ -4,10 +4,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <QEvent>
-#include <QFrame>
+#include <QWidget>
 #include <algorithm>
-#include <cctype>
 #include <cstdio>
 #include <fstream>
 #include <utility>
@@ -16,7 +14,6 @@
 #include "helm/drawing_stats.h"
 #include "helm/lookups.h"
 #include "helm_app.h"
-#include "ui/app.h"
 #include "views.h"
 
 namespace helmapp {
@@ -24,18 +21,6 @@ namespace {
 
 constexpr const char* kGroupTitle = "该项目相关统计";
 constexpr const char* kRefused = "该项目相关统计,您不是该项目的创建人,无权查看该项目统计";
-
-class StatsEvents : public QObject {
-public:
-    StatsEvents(CHelmView2* view, QObject* parent) : QObject(parent), m_view(view) {}
-    bool eventFilter(QObject* watched, QEvent* e) override {
-        if (e->type() == QEvent::Resize && watched == parent()) m_view->OnSize();
-        return QObject::eventFilter(watched, e);
-    }
-
-private:
-    CHelmView2* m_view;
-};
 
 // A file of the user's private temp folder that no other user can open or
 // replace, removed when this goes.
@@ -84,27 +69,18 @@ std::vector<std::string> fieldsOf(const std::string& line) {
     }
 }
 
-std::string lower(std::string s) {
-    std::transform(s.begin(), s.end(), s.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return s;
-}
-
 }  // namespace
 
 CHelmView2::CHelmView2(CHelmDoc* doc) : CHelmPane(doc), m_pApp(&theApp) {}
 CHelmView2::~CHelmView2() = default;
 
 bool CHelmView2::Create(QWidget* parent) {
-    auto* form = new QFrame(parent);
-    form->setFont(ui::MakeFont("宋体", 9));
-    Attach(form, 0, nullptr, true);
+    QWidget* form = AttachForm(parent);
     m_group = std::make_unique<ui::Button>();
     m_group->Create(*this, IDC_GROUP_STATS, kGroupTitle, ui::BS_GROUPBOX);
     m_gridStats.Create(*this, IDC_GRID_STATS);
     m_gridStats.SetEditable(false);
-    m_pEventFilter = new StatsEvents(this, form);
-    form->installEventFilter(m_pEventFilter);
+    ForwardFormEvents(form, [this] { OnSize(); });
     OnSize();
     return true;
 }
@@ -188,7 +164,7 @@ void CHelmView2::GetPrintLines(std::vector<std::string>& lines) const {
     const ui::GridCtrl& g = m_gridStats;
     int creator = -1;
     for (int c = 0; c < g.GetColumnCount(); ++c)
-        if (lower(g.GetItemText(0, c)) == lower("创建者姓名")) {
+        if (EqualsNoCase(g.GetItemText(0, c), "创建者姓名")) {
             creator = c;
             break;
         }

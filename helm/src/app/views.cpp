@@ -10,13 +10,14 @@
 
 #include "dbops/base.h"
 #include "dbops/generic.h"
-#include "dbops/project_create.h"
 #include "helm/db_connection.h"
+#include "helm/project_records.h"
 #include "helm/project_tree.h"
 #include "helm/rights.h"
 #include "helm/system_settings.h"
 #include "helm_app.h"
 #include "resource.h"
+#include "ui/app.h"
 #include "ui/message_box.h"
 
 namespace helmapp {
@@ -58,9 +59,72 @@ private:
     CLeftView* m_view;
 };
 
+// The resizes of a form pane and the Delete key in it, for its view.
+class FormEvents : public QObject {
+public:
+    FormEvents(QWidget* form, std::function<void()> onSize, std::function<void()> onDelete)
+        : QObject(form), m_onSize(std::move(onSize)), m_onDelete(std::move(onDelete)) {}
+    bool eventFilter(QObject* watched, QEvent* e) override {
+        if (e->type() == QEvent::Resize && watched == parent() && m_onSize) m_onSize();
+        if (m_onDelete && e->type() == QEvent::KeyPress &&
+            static_cast<QKeyEvent*>(e)->key() == Qt::Key_Delete) {
+            m_onDelete();
+            return true;
+        }
+        return QObject::eventFilter(watched, e);
+    }
+
+private:
+    std::function<void()> m_onSize, m_onDelete;
+};
+
 int currentUser() { return helm::g_sysSettings.m_nUserId; }
 
 }  // namespace
+
+// ---------------------------------------------------------------- shared by the views
+
+QWidget* CHelmPane::AttachForm(QWidget* parent) {
+    auto* form = new QFrame(parent);
+    form->setFont(ui::MakeFont("宋体", 9));
+    Attach(form, 0, nullptr, true);
+    return form;
+}
+
+void ForwardFormEvents(QWidget* form, std::function<void()> onSize,
+                       std::function<void()> onDelete, const std::vector<QWidget*>& keyed) {
+    const bool keys = static_cast<bool>(onDelete);
+    auto* filter = new FormEvents(form, std::move(onSize), std::move(onDelete));
+    form->installEventFilter(filter);
+    if (keys)
+        for (QWidget* w : keyed)
+            if (w) w->installEventFilter(filter);
+}
+
+bool EqualsNoCase(std::string_view a, std::string_view b) {
+    auto fold = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (fold(a[i]) != fold(b[i])) return false;
+    return true;
+}
+
+std::string ProjectLabel(const std::string& name, const std::string& number,
+                         const std::string& showNumber) {
+    if (showNumber == "01") return name + "  [" + number + "]";
+    if (showNumber == "10") return "[" + number + "]  " + name;
+    return name;
+}
+
+bool ReadProjectPStatus(int projectId, int& status) {
+    std::vector<std::string> values;
+    if (!helm::g_dbConnection.GetAFieldValue("SELECT pstatus FROM projects WHERE id = ?", values,
+                                             {projectId}) ||
+        values.size() != 1)
+        return false;
+    status = dbops::AtoiLike(values.front());
+    return true;
+}
 
 // ---------------------------------------------------------------- CPrnPreview
 
@@ -356,18 +420,9 @@ void CLeftView::OnProjectStatus() {
     std::vector<int> family;
     if (!helm::getChildCcode(project, family)) return;
 
-    auto readStatus = [project](int& status) {
-        std::vector<std::string> values;
-        if (!helm::g_dbConnection.GetAFieldValue("SELECT pstatus FROM projects WHERE id = ?",
-                                                 values, {project}) ||
-            values.size() != 1)
-            return false;
-        status = dbops::AtoiLike(values.front());
-        return true;
-    };
     int status = 0;
-    if (!readStatus(status)) {
-        ui::MessageBox(this, "请选择项目名称!", kProjectCaption, ui::MB_OK | ui::MB_ICONINFORMATION);
+    if (!ReadProjectPStatus(project, status)) {
+        ui::MessageBox(this, kNoProjectStatus, kProjectCaption, ui::MB_OK | ui::MB_ICONINFORMATION);
         return;
     }
     const char* question = status == 0   ? "是否将本项目改为已完成项目？"
@@ -380,13 +435,11 @@ void CLeftView::OnProjectStatus() {
         if (m_pApp->m_pHelmView) m_pApp->m_pHelmView->OnProjectStatus();
         return;
     }
-    if (!readStatus(status)) {
-        ui::MessageBox(this, "请选择项目名称!", kProjectCaption, ui::MB_OK | ui::MB_ICONINFORMATION);
+    if (!ReadProjectPStatus(project, status)) {
+        ui::MessageBox(this, kNoProjectStatus, kProjectCaption, ui::MB_OK | ui::MB_ICONINFORMATION);
         return;
     }
-    std::vector<unsigned> ids(family.begin(), family.end());
-    dbops::Conn conn = dbops::Conn::PerCall();
-    if (!conn.ok() || !dbops::changePrjStates(conn, ids, status == 0 ? 1 : 0)) return;
+    if (!helm::changePrjStates(family, status == 0 ? 1 : 0)) return;
     FillProjectTree();
     m_pApp->m_nCurProjectId = -1;
 }

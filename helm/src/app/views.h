@@ -2,9 +2,11 @@
 // The document and the three views of the main frame: the project tree on the
 // left, the project form above and the drawing statistics below.
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "adodb/variant.h"
@@ -49,8 +51,30 @@ public:
     virtual bool Create(QWidget* parent) = 0;
 
 protected:
+    // A form pane's window: a frame in the forms' font, attached to the pane.
+    QWidget* AttachForm(QWidget* parent);
+
     CHelmDoc* m_pDocument;
 };
+
+// Forwards the resizes of form to onSize and, when onDelete is given, the
+// Delete key pressed in form or in one of keyed to onDelete. The forwarding
+// goes with form.
+void ForwardFormEvents(QWidget* form, std::function<void()> onSize,
+                       std::function<void()> onDelete = {}, const std::vector<QWidget*>& keyed = {});
+
+// Texts equal without regard to the case of ASCII letters.
+bool EqualsNoCase(std::string_view a, std::string_view b);
+
+// The label of a project in the project lists: its name, with the number
+// behind it when the setting ShowPrjNumber is "01", in front of it for "10".
+std::string ProjectLabel(const std::string& name, const std::string& number,
+                         const std::string& showNumber);
+
+// The project's stored status (PStatus); false unless exactly one value came
+// back, when the status changes show kNoProjectStatus.
+bool ReadProjectPStatus(int projectId, int& status);
+inline constexpr const char* kNoProjectStatus = "请选择项目名称!";
 
 // The project-information print view. The preview and the printed pages come
 // with the printing; until then it keeps its window and whether it previewed.
@@ -252,7 +276,13 @@ private:
     using CellKey = std::pair<int, int>;
     using CellUsersMap = std::map<CellKey, std::vector<dbops::IdNameItem>>;
     ui::GridCtrl& grid(int gridId) { return gridId == IDC_GRID_MEMBERS ? m_gridMembers : m_gridRoles; }
+    const ui::GridCtrl& grid(int gridId) const {
+        return gridId == IDC_GRID_MEMBERS ? m_gridMembers : m_gridRoles;
+    }
     CellUsersMap& cellMap(int gridId) {
+        return gridId == IDC_GRID_MEMBERS ? m_matrixUsers : m_listUsers;
+    }
+    const CellUsersMap& cellMap(int gridId) const {
         return gridId == IDC_GRID_MEMBERS ? m_matrixUsers : m_listUsers;
     }
     // A cell that holds users: not fixed, and in the matrix not the remark column.
@@ -270,7 +300,6 @@ private:
     std::vector<std::unique_ptr<ui::Static>> m_statics;
     std::map<int, ui::Static*> m_fields;
     CellUsersMap m_matrixUsers, m_listUsers;
-    QObject* m_pEventFilter = nullptr;
 };
 
 // The drawing statistics of the current project: every drawing with its
@@ -300,7 +329,6 @@ private:
 
     CHelmApp* m_pApp;
     std::unique_ptr<ui::Button> m_group;
-    QObject* m_pEventFilter = nullptr;
 };
 
 }  // namespace helmapp

@@ -20,6 +20,19 @@ void addAnswerButtons(Dialog& d) {
     d.Add<Button>(IDOK, "确定", BS_DEFPUSHBUTTON);
     d.Add<Button>(IDCANCEL, "取消");
 }
+
+// The window the platform's chooser is shown over: the parent's top window.
+QWidget* ownerWindow(const Wnd& w) {
+    return w.GetParent() && w.GetParent()->widget() ? w.GetParent()->widget()->window() : nullptr;
+}
+
+// "name|patterns|...||" as Qt's filters: each name with its patterns after it.
+QStringList nameFilters(const std::string& filter) {
+    QStringList parts = q(filter).split('|'), out;
+    for (qsizetype i = 0; i + 1 < parts.size() && !parts[i].isEmpty(); i += 2)
+        out << parts[i] + " (" + parts[i + 1].replace(';', ' ') + ")";
+    return out;
+}
 }  // namespace
 
 ColorDialog::ColorDialog(COLORREF initial, Wnd* parent) : Dialog("CColorDialog", "颜色", parent), m_color(initial) {}
@@ -27,8 +40,7 @@ ColorDialog::ColorDialog(COLORREF initial, Wnd* parent) : Dialog("CColorDialog",
 void ColorDialog::CreateControls() { addAnswerButtons(*this); }
 
 int ColorDialog::RunModalLoop() {
-    QWidget* owner = GetParent() && GetParent()->widget() ? GetParent()->widget()->window() : nullptr;
-    QColor c = QColorDialog::getColor(colour(m_color), owner, QString::fromUtf8("颜色"));
+    QColor c = QColorDialog::getColor(colour(m_color), ownerWindow(*this), QString::fromUtf8("颜色"));
     if (!c.isValid()) {
         EndDialog(IDCANCEL);
     } else {
@@ -63,10 +75,9 @@ void FolderChooser::OnOK() {
 }
 
 int FolderChooser::RunModalLoop() {
-    QWidget* owner = GetParent() && GetParent()->widget() ? GetParent()->widget()->window() : nullptr;
     QString from = !start.empty() && QFileInfo(q(start)).isDir() ? q(start) : q(root);
-    QString picked = QFileDialog::getExistingDirectory(owner, q(title.empty() ? std::string("打开") : title), from,
-                                                       QFileDialog::ShowDirsOnly);
+    QString picked =
+        QFileDialog::getExistingDirectory(ownerWindow(*this), q(GetWindowText()), from, QFileDialog::ShowDirsOnly);
     if (picked.isEmpty()) {
         EndDialog(IDCANCEL);
         return result();
@@ -83,13 +94,18 @@ int FolderChooser::RunModalLoop() {
 
 FileOpenDialog::FileOpenDialog(Wnd* parent, std::string className) : PathChooser(parent, std::move(className)) {}
 
-std::string FileOpenDialog::withDefaultExt(const std::string& path) const {
+std::string FileOpenDialog::suffix() const {
     const size_t dot = defaultExt.find_first_not_of('.');
-    if (path.empty() || dot == std::string::npos) return path;
+    return dot == std::string::npos ? std::string() : defaultExt.substr(dot);
+}
+
+std::string FileOpenDialog::withDefaultExt(const std::string& path) const {
+    const std::string ext = suffix();
+    if (path.empty() || ext.empty()) return path;
     const size_t slash = path.find_last_of('/');
     const size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
     if (path.find('.', nameStart) != std::string::npos || nameStart == path.size()) return path;
-    return path + "." + defaultExt.substr(dot);
+    return path + "." + ext;
 }
 
 void FileOpenDialog::OnOK() {
@@ -100,13 +116,15 @@ void FileOpenDialog::OnOK() {
 }
 
 int FileOpenDialog::RunModalLoop() {
-    QWidget* owner = GetParent() && GetParent()->widget() ? GetParent()->widget()->window() : nullptr;
-    QFileDialog dlg(owner, q(title.empty() ? std::string("打开") : title));
+    QFileDialog dlg(ownerWindow(*this), q(GetWindowText()));
     dlg.setAcceptMode(QFileDialog::AcceptOpen);
     dlg.setFileMode(QFileDialog::ExistingFile);
-    if (!filterPattern.empty()) dlg.setNameFilter(q(filterName + " (" + filterPattern + ")"));
-    const size_t dot = defaultExt.find_first_not_of('.');
-    if (dot != std::string::npos) dlg.setDefaultSuffix(q(defaultExt.substr(dot)));
+    if (const QStringList filters = nameFilters(filter); !filters.isEmpty()) {
+        // The user reads each name as given, without the patterns Qt adds.
+        dlg.setOption(QFileDialog::HideNameFilterDetails);
+        dlg.setNameFilters(filters);
+    }
+    if (const std::string ext = suffix(); !ext.empty()) dlg.setDefaultSuffix(q(ext));
     if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) {
         EndDialog(IDCANCEL);
         return result();

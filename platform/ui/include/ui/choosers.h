@@ -57,15 +57,17 @@ protected:
 class FileOpenDialog : public PathChooser {
 public:
     explicit FileOpenDialog(Wnd* parent = nullptr, std::string className = "CFileDialog");
-    std::string filterName;     // the filter as the user reads it, with its
-    std::string filterPattern;  // patterns ("*.txt"); every file when empty
-    std::string defaultExt;     // given to a chosen name without an extension
+    // The platform's filter list: pairs of the name the user reads and its
+    // patterns, "Text (*.txt)|*.txt|All (*.*)|*.*||"; every file when empty.
+    std::string filter;
+    std::string defaultExt;  // given to a chosen name without an extension
 
 protected:
     // OK takes only an existing file, after the default extension is added.
     void OnOK() override;
     int RunModalLoop() override;
     std::string withDefaultExt(const std::string& path) const;
+    std::string suffix() const;  // defaultExt without its leading dots
 };
 
 }  // namespace ui

@@ -25,3 +25,14 @@ function(zunro_hidden_static target)
     VISIBILITY_INLINES_HIDDEN ON
     POSITION_INDEPENDENT_CODE ON)
 endfunction()
+
+# zunro_fuzzer(target source entry): a libFuzzer target over a fuzz entry
+# library; only clang has the fuzzer, the tests replay the corpus elsewhere.
+function(zunro_fuzzer target source entry)
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    add_executable(${target} ${source})
+    target_compile_options(${target} PRIVATE -fsanitize=fuzzer)
+    target_link_options(${target} PRIVATE -fsanitize=fuzzer)
+    target_link_libraries(${target} PRIVATE ${entry} zunro_warnings)
+  endif()
+endfunction()

@@ -105,8 +105,11 @@ int getAccounts(Conn& c, int projectId, std::vector<std::string>& rows, const Ac
     if (!result) return 0;
     for (const auto& r : *result) {
         std::string first;
-        if (rules.recorderName) {
-            if (rules.recorderName(c, stmt::IntOf(r[3]), first) != 1) return 0;
+        if (rules.missingRecorderIsEmpty) {
+            auto name = stmt::Rows(c, "SELECT firstname FROM users WHERE userid = ?",
+                                   {stmt::IntOf(r[3])}, 1);
+            if (!name) return 0;
+            if (!name->empty()) first = stmt::Text((*name)[0][0]);
         } else {
             std::string login;
             if (GetNameOfUser(c, stmt::IntOf(r[3]), first, login) != 1) return 0;

@@ -221,7 +221,7 @@ int DeleteProjectCascade(Conn& c, int projectId, const ProjectCascade& k) {
     stmt::Transaction t(c);
     if (!t.begun()) return -1;
     if (k.confirm)
-        if (int refused = k.confirm(c); refused != 0) return refused;
+        if (int refused = k.confirm(c, set); refused != 0) return refused;
     if (!runSteps(c, k.first, set)) return -1;
 
     auto projects = ids(c, expand("SELECT id FROM projects WHERE {id}", set));

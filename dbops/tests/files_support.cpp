@@ -65,8 +65,7 @@ void FilesCatalog::listServer(int id, const std::string& serverip, const std::st
 
 std::string FilesCatalog::addStorageServer(const std::string& name) {
     if (!catalog.addDistributedServer(name)) throw std::runtime_error("no distributed catalog");
-    // On PostgreSQL the storage server is the test cluster itself.
-    return catalog.kind() == zt::EngineKind::Sqlite ? name : catalog.server();
+    return catalog.distributedServerName(name);
 }
 
 std::string FilesCatalog::downServerName() const {

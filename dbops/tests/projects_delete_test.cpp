@@ -81,22 +81,14 @@ TEST_P(ProjectDelete, AFailingStepLeavesEverything) {
 
     // A caller's question that is declined changes nothing either.
     auto k = dbops::LibraryProjectCascade(0);
-    k.confirm = [](dbops::Conn&) { return -101; };
+    k.confirm = [](dbops::Conn&, const dbops::ProjectConditions&) { return -101; };
     EXPECT_EQ(dbops::DeleteProjectCascade(conn(), 7, k), -101);
     EXPECT_EQ(rows("projects"), 4);
 }
 
 TEST_P(ProjectDelete, ContentsOnAStorageServerGoAfterTheMainCommit) {
     ASSERT_TRUE(catalog_->addDistributedServer("store1"));
-    serverName = "store1";
-    if (GetParam() != zt::EngineKind::Sqlite) {
-        // The test cluster is also the main server: spelled another way, so it
-        // does not count as the main database.
-        serverName = catalog_->server();
-        const auto at = serverName.find("127.0.0.1");
-        ASSERT_NE(at, std::string::npos) << serverName;
-        serverName.replace(at, 9, "localhost");
-    }
+    serverName = catalog_->distributedServerName("store1", true);
     seed();
     storeOnServer(serverName);
     for (int id : zt::kSeedProjects) {

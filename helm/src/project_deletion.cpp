@@ -44,10 +44,8 @@ dbops::ProjectCascade HelmProjectCascade() {
 
 int DeleteProject(dbops::Conn& c, int projectId, const ProjectDeletionHooks& hooks) {
     dbops::ProjectCascade k = HelmProjectCascade();
-    dbops::ProjectConditions asked;
     bool archivedAsked = false;
     k.ask = [&](dbops::Conn& conn, const dbops::ProjectConditions& set) {
-        asked = set;
         const auto archived = hasArchived(conn, set);
         if (!archived) return kProjectDeleteFailed;
         if (!hooks.warn || !hooks.warn(kAllFilesWarning)) return kProjectDeleteDeclined;
@@ -57,9 +55,9 @@ int DeleteProject(dbops::Conn& c, int projectId, const ProjectDeletionHooks& hoo
     };
     // The user answers while nothing is locked; drawings archived meanwhile
     // were not part of the answer.
-    k.confirm = [&](dbops::Conn& conn) {
+    k.confirm = [&](dbops::Conn& conn, const dbops::ProjectConditions& set) {
         if (archivedAsked) return 0;
-        const auto archived = hasArchived(conn, asked);
+        const auto archived = hasArchived(conn, set);
         if (!archived) return kProjectDeleteFailed;
         return *archived ? kProjectArchiveKept : 0;
     };

@@ -22,9 +22,11 @@ std::vector<int> versionedDrawings(dbops::Conn& c, int projectId) {
     return fids;
 }
 
-// Gives the member its rights on those drawings, read once by the caller,
-// unless it holds a right on one of them already.
-void grantRights(dbops::Conn& c, int projectId, int userId, const std::vector<int>& drawings) {
+// Gives a new member its rights on the project's drawings that have a version
+// (read once by the caller), unless it holds a right on one of them already:
+// flag 1 for a system manager, else 0. A failed insert is passed over.
+void GrantMemberDrawingRights(dbops::Conn& c, int projectId, int userId,
+                              const std::vector<int>& drawings) {
     if (drawings.empty()) return;
     auto held = stmt::Rows(
         c, std::string("SELECT fid FROM security WHERE userid = ? AND fid IN (") + kDrawings + ")",
@@ -73,15 +75,9 @@ bool replaceProjectMembers(int projectId, const std::string& projectName,
             return false;
         g_sysSettings.WriteProjLogAsUser(projectName, "添加人员:<" + m.firstName + ">到项目中",
                                          "成功");
-        grantRights(c, projectId, m.userid, drawings);
+        GrantMemberDrawingRights(c, projectId, m.userid, drawings);
     }
     return t.commit();
-}
-
-void GrantMemberDrawingRights(int projectId, int userId) {
-    if (!g_dbConnection.EnsureOpen()) return;
-    dbops::Conn c = g_dbConnection.Use();
-    grantRights(c, projectId, userId, versionedDrawings(c, projectId));
 }
 
 }  // namespace helm

@@ -3,7 +3,6 @@
 #include "dbops/base.h"
 #include "dbops/fees.h"
 #include "dbops/project_create.h"
-#include "helm/lookups.h"
 
 namespace helm {
 
@@ -28,10 +27,7 @@ int getAccounts(int projectId, std::vector<std::string>& rows) {
     Conn c = Conn::PerCall();
     dbops::AccountsRules rules;
     rules.amountDecimals = 6;
-    rules.recorderName = [](Conn&, int userId, std::string& name) {
-        name.clear();
-        return helm::getUserName(userId, name);
-    };
+    rules.missingRecorderIsEmpty = true;
     return dbops::getAccounts(c, projectId, rows, rules);
 }
 

@@ -26,10 +26,10 @@ constexpr auto& kTables = zt::kSeedTables;
 
 class ProjectDeletion : public HelmTest {
 protected:
-    // Project 5 with sub-project 7, below it 9; project 20 stays. Each has two
-    // title-block templates and one row in every other table; archived
-    // drawings (attribute rows) only where asked.
-    void seed(const std::vector<int>& archived = {5, 7, 9, 20}) {
+    // The set of zt::ProjectSetSeed (5 > 7 > 9, and 20 that stays), archived
+    // where asked (by default everywhere).
+    void seed() { seed({std::begin(zt::kSeedProjects), std::end(zt::kSeedProjects)}); }
+    void seed(const std::vector<int>& archived) {
         for (const std::string& sql : zt::ProjectSetSeed(archived)) exec(sql);
     }
     void clear() {
@@ -58,17 +58,9 @@ protected:
     // A listed storage server with the drawing contents of the four projects.
     std::string serverWithContents() {
         EXPECT_TRUE(catalog_->addDistributedServer("store1"));
-        std::string server = "store1";
-        if (GetParam() != zt::EngineKind::Sqlite) {
-            // The test cluster is also the main server: spelled another way,
-            // so it does not count as the main database.
-            server = catalog_->server();
-            const auto at = server.find("127.0.0.1");
-            EXPECT_NE(at, std::string::npos) << server;
-            if (at != std::string::npos) server.replace(at, 9, "localhost");
-        }
+        const std::string server = catalog_->distributedServerName("store1", true);
         storeOnServer(server);
-        for (int id : {5, 7, 9, 20}) {
+        for (int id : zt::kSeedProjects) {
             onServer(server, "INSERT INTO drfilehistory (fid, version) VALUES (?, 1)", {id * 100});
             onServer(server, "INSERT INTO drsrcfiles (id) VALUES (?)", {id * 1000});
         }

@@ -74,8 +74,7 @@ TEST_P(DrawingStoreTest, VersionThreeOfDrawing17OnTheMainCatalog) {
 
 TEST_P(DrawingStoreTest, VersionThreeOfDrawing17OnADistributedCatalog) {
     ASSERT_TRUE(catalog_->addDistributedServer("dist-a"));
-    // On PostgreSQL the storage server is the test cluster itself.
-    const std::string name = GetParam() == zt::EngineKind::Sqlite ? "dist-a" : catalog_->server();
+    const std::string name = catalog_->distributedServerName("dist-a");
     sql("INSERT INTO dbconfig (id, serverip, servername) VALUES (1, '" + name + "', 'store a')");
     const std::string folder = TempFolder();
     WriteFile(folder + "F17_3.dxf", "distributed drawing");
@@ -186,7 +185,7 @@ TEST_P(DrawingStoreTest, SourceReferencesAndFrameIndexRows) {
 // source row, so the id given out again starts clean.
 TEST_P(DrawingStoreTest, ReferenceRowsGoBackWithTheFrameTransaction) {
     ASSERT_TRUE(catalog_->addDistributedServer("dist-a"));
-    const std::string name = GetParam() == zt::EngineKind::Sqlite ? "dist-a" : catalog_->server();
+    const std::string name = catalog_->distributedServerName("dist-a");
     sql("INSERT INTO dbconfig (id, serverip, servername) VALUES (1, '" + name + "', 'store a')");
     const std::string folder = TempFolder();
     WriteFile(folder + "a.dxf", "A");

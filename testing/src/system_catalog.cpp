@@ -95,6 +95,14 @@ std::string SystemCatalog::distributedCatalog(const std::string&) const {
     return "Zunro_distributed";
 }
 
+std::string SystemCatalog::distributedServerName(const std::string& name, bool otherSpelling) const {
+    if (kind_ == EngineKind::Sqlite) return name;
+    std::string server = server_;
+    if (const auto at = server.find("127.0.0.1"); otherSpelling && at != std::string::npos)
+        server.replace(at, 9, "localhost");
+    return server;
+}
+
 bool SystemCatalog::addDistributedServer(const std::string& name) {
     std::vector<std::string> args{exeFolder() + "/zunro-initdb", "--config",
                                   configDir_ + "/config.ini", "--distributed"};

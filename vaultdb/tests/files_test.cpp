@@ -52,7 +52,7 @@ protected:
     std::string addServer(const std::string& name) {
         EXPECT_TRUE(fx->catalog.addDistributedServer(name));
         serverFolder_ = name;
-        return sqlite() ? name : fx->catalog.server();
+        return fx->catalog.distributedServerName(name);
     }
     void onServer(const std::string& sql) {
         if (!sqlite()) {

@@ -3,7 +3,6 @@
 // (nocharge) in its projects row, in yuan, and its payments in
 // project_account. Callers type amounts in units of ten thousand yuan.
 #include <cstddef>
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -36,10 +35,10 @@ int getAccounts(Conn& c, int projectId, std::vector<std::string>& rows);
 struct AccountsRules {
     // Decimals of the amount in ten thousand yuan.
     int amountDecimals = 3;
-    // The recorder's shown name: 1 found (the name may be empty), else the
-    // listing stops with 0. Empty: the library's lookup, which fails for a
-    // user who has no row.
-    std::function<int(Conn&, int userId, std::string& name)> recorderName;
+    // A recorder without a users row shows an empty name; otherwise (the
+    // library's rule) the listing stops there with 0. A failed lookup stops it
+    // either way.
+    bool missingRecorderIsEmpty = false;
 };
 int getAccounts(Conn& c, int projectId, std::vector<std::string>& rows, const AccountsRules& rules);
 

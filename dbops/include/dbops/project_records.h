@@ -73,7 +73,7 @@ struct ProjectCascade {
     std::function<int(Conn&, const ProjectConditions&)> ask;
     // Asked inside the main transaction before the first step: 0 goes on,
     // anything else rolls back and is the result.
-    std::function<int(Conn&)> confirm;
+    std::function<int(Conn&, const ProjectConditions&)> confirm;
     // The storage server cannot be reached (the deletion is rolled back).
     std::function<void(const std::string& server)> serverUnreachable;
     // The main deletion stands but the storage server's contents could not be

@@ -28,9 +28,4 @@ bool getProjectMembers(int projectId, std::vector<AssignItem>& members);
 bool replaceProjectMembers(int projectId, const std::string& projectName,
                            const std::vector<AssignItem>& members);
 
-// Gives a new member its rights on the project's drawings that have a
-// version, unless it holds a right on one of them already: flag 1 for a
-// system manager, else 0. A failed insert is passed over.
-void GrantMemberDrawingRights(int projectId, int userId);
-
 }  // namespace helm

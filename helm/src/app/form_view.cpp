@@ -607,10 +607,6 @@ void CHelmView::OnBtnSave() {
     enableEditing(false);
 }
 
-void CHelmView::GrantMemberDrawingRights(int projectId, int userId) {
-    helm::GrantMemberDrawingRights(projectId, userId);
-}
-
 // The member matrix prints with the printing of the grid, which comes with
 // the printer pages; the button stays hidden until then.
 void CHelmView::OnBtnPrint() {}

@@ -215,7 +215,6 @@ public:
     void FillRoleGrid();
     void CollectMembers();
     void ArrangeControls();
-    void GrantMemberDrawingRights(int projectId, int userId);
 
     void OnBtnAdd();
     void OnBtnSave();

@@ -30,6 +30,11 @@ public:
     // the test cluster (the server is the cluster's host:port), which tests
     // take in turns: the call waits until no other test process holds it.
     bool addDistributedServer(const std::string& name);
+    // The server value (dbconfig, db_sn) that reaches that storage server:
+    // the name on SQLite, the test cluster itself on PostgreSQL. The cluster
+    // is the main server too, so otherSpelling writes it as "localhost", which
+    // does not count as the main database.
+    std::string distributedServerName(const std::string& name, bool otherSpelling = false) const;
     std::string distributedCatalog(const std::string& name) const;
     // Also sets ZUNRO_CONFIG_DIR, ZUNRO_REGISTRY_DIR and ZUNRO_TEMP_DIR of
     // this process into the private folder.

@@ -2,12 +2,12 @@
 
 #include <sys/stat.h>
 
-#include <cctype>
 #include <ctime>
 #include <filesystem>
 #include <vector>
 
 #include "dbops/generic.h"
+#include "win/gbk.h"
 #include "win/paths.h"
 
 namespace dbops {
@@ -27,13 +27,7 @@ std::string trimmed(const std::string& s) {
 }
 
 bool sameServerName(const std::string& a, const std::string& b) {
-    const std::string x = trimmed(a), y = trimmed(b);
-    if (x.size() != y.size()) return false;
-    for (size_t i = 0; i < x.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(x[i])) !=
-            std::tolower(static_cast<unsigned char>(y[i])))
-            return false;
-    return true;
+    return win::textEqualsNoCase(trimmed(a), trimmed(b));
 }
 
 // A stored name joined to the temp folder only as a plain file name.

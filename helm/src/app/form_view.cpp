@@ -23,6 +23,7 @@
 #include "select_dlgs.h"
 #include "ui/message_box.h"
 #include "views.h"
+#include "win/gbk.h"
 
 namespace helmapp {
 namespace {
@@ -398,7 +399,7 @@ void CHelmView::FillMemberGrids() {
             g.SetItemText(row, cols - 1, m.remark);
             continue;
         }
-        bool present = EqualsNoCase(cell, m.remark);
+        bool present = win::textEqualsNoCase(cell, m.remark);
         for (const std::string& piece : dbops::SplitText(cell, ','))
             present = present || piece == m.remark;
         if (!present) g.SetItemText(row, cols - 1, cell + ", " + m.remark);

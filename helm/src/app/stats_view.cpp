@@ -15,6 +15,7 @@
 #include "helm/lookups.h"
 #include "helm_app.h"
 #include "views.h"
+#include "win/gbk.h"
 
 namespace helmapp {
 namespace {
@@ -164,7 +165,7 @@ void CHelmView2::GetPrintLines(std::vector<std::string>& lines) const {
     const ui::GridCtrl& g = m_gridStats;
     int creator = -1;
     for (int c = 0; c < g.GetColumnCount(); ++c)
-        if (EqualsNoCase(g.GetItemText(0, c), "创建者姓名")) {
+        if (win::textEqualsNoCase(g.GetItemText(0, c), "创建者姓名")) {
             creator = c;
             break;
         }

@@ -101,14 +101,6 @@ void ForwardFormEvents(QWidget* form, std::function<void()> onSize,
             if (w) w->installEventFilter(filter);
 }
 
-bool EqualsNoCase(std::string_view a, std::string_view b) {
-    auto fold = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (fold(a[i]) != fold(b[i])) return false;
-    return true;
-}
-
 std::string ProjectLabel(const std::string& name, const std::string& number,
                          const std::string& showNumber) {
     if (showNumber == "01") return name + "  [" + number + "]";

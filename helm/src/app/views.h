@@ -63,8 +63,6 @@ protected:
 void ForwardFormEvents(QWidget* form, std::function<void()> onSize,
                        std::function<void()> onDelete = {}, const std::vector<QWidget*>& keyed = {});
 
-// Texts equal without regard to the case of ASCII letters.
-bool EqualsNoCase(std::string_view a, std::string_view b);
 
 // The label of a project in the project lists: its name, with the number
 // behind it when the setting ShowPrjNumber is "01", in front of it for "10".

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <iconv.h>
 
+#include "fileio.h"
+
 namespace win {
 namespace {
 
@@ -228,6 +230,8 @@ size_t gbkLength(std::string_view utf8) {
     }
     return n;
 }
+
+bool textEqualsNoCase(std::string_view a, std::string_view b) { return detail::equalsNoCase(a, b); }
 
 int gbkCompare(std::string_view a, std::string_view b) {
     // Equal bytes give equal GBK bytes, and GBK is prefix-free (no character's

@@ -11,6 +11,9 @@ namespace win {
 size_t gbkLength(std::string_view utf8);
 // <0, 0, >0 as the GBK byte strings compare (unsigned bytes).
 int gbkCompare(std::string_view a, std::string_view b);
+// Equal but for the case of the Latin letters, as the platform's case-blind
+// text comparisons take them; other characters compare as they are.
+bool textEqualsNoCase(std::string_view a, std::string_view b);
 // The longest prefix of at most maxBytes GBK bytes, cut on a character boundary.
 std::string gbkTruncate(std::string_view utf8, size_t maxBytes);
 std::string utf8ToGbk(std::string_view utf8);

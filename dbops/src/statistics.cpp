@@ -1,6 +1,7 @@
 #include "dbops/statistics.h"
 
 #include "dbops/base.h"
+#include "dbops/stored_files.h"
 
 namespace dbops {
 
@@ -31,7 +32,7 @@ int statUsersRcd(Conn& c, std::vector<std::string>& rows, int projectId,
             auto drawings = ids(c,
                                 "SELECT fid FROM drfiles WHERE create_by = ? AND pid = ? "
                                 "AND fileext = ?",
-                                {user, project, kDrawingExtension});
+                                {user, project, kDrawingExt});
             if (!drawings) return 0;
             const int drawingCount = static_cast<int>(drawings->size());
             auto pairs =

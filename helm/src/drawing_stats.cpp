@@ -5,7 +5,7 @@
 #include "dbops/base.h"
 #include "dbops/drawing_rows.h"
 #include "dbops/generic.h"
-#include "dbops/statistics.h"
+#include "dbops/stored_files.h"
 #include "helm/db_connection.h"
 #include "win/gbk.h"
 
@@ -81,7 +81,7 @@ bool getDrawingStats(int projectId, bool paperStyle, DrawingStats& stats) {
         "LEFT JOIN filestate s ON s.filestateid = f.paperstyleid "
         "WHERE f.pid = ? AND f.fileext = ? AND f.spec IN (SELECT id FROM specialities) "
         "ORDER BY f.fid",
-        {projectId, std::string(dbops::kDrawingExtension)}, 12);
+        {projectId, std::string(dbops::kDrawingExt)}, 12);
     if (!drawings) return false;
 
     std::string kindColumn, numberColumn, nameColumn, scaleColumn;
@@ -119,8 +119,8 @@ bool getDrawingStats(int projectId, bool paperStyle, DrawingStats& stats) {
         const std::string archived = dateText(d[10]);
         line += (archived.empty() ? std::string(" ") : archived) + "^";
         line += std::to_string(stmt::IntOf(d[11])) + "^";  // 备注 stays empty
-        stats.lines.push_back(replaceAll(line, std::string("_0.") + dbops::kDrawingExtension,
-                                         std::string(".") + dbops::kDrawingExtension));
+        stats.lines.push_back(replaceAll(line, std::string("_0.") + dbops::kDrawingExt,
+                                         std::string(".") + dbops::kDrawingExt));
     }
     return true;
 }

@@ -23,7 +23,4 @@ struct StaffRowFields {
 int statUsersRcd(Conn& c, std::vector<std::string>& rows, int projectId,
                  const StaffRowFields& fields);
 
-// The file extension that counts as a drawing in the statistic.
-inline constexpr const char* kDrawingExtension = "dxf";
-
 }  // namespace dbops

@@ -7,6 +7,7 @@
 #include "dataaccess/connection_settings.h"
 #include "support.h"
 #include "win/paths.h"
+#include "testing/fixtures.h"
 
 namespace {
 
@@ -22,7 +23,7 @@ struct Probe {
 
     // Loads a copy of the probe module under the given file name in folder.
     Probe(const std::string& probe, const std::string& folder, const std::string& fileName) {
-        const std::string built = win::FolderOf(win::ExecutablePath()) + probe + ".so";
+        const std::string built = zt::BuildDir() + "test-modules/" + probe + ".so";
         const std::string path = folder + "/" + fileName;
         fs::copy_file(built, path, fs::copy_options::overwrite_existing);
         handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);

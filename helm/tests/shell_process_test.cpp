@@ -32,7 +32,7 @@ namespace {
 namespace fs = std::filesystem;
 using helmapp::theApp;
 
-std::string helmdeskPath() { return win::FolderOf(win::ExecutablePath()) + "Helmdesk"; }
+std::string helmdeskPath() { return zt::BinDir() + "Helmdesk"; }
 
 class InstanceTest : public ShellTest {};
 

@@ -13,6 +13,7 @@
 #include "dataaccess/profile.h"
 #include "testing/system_catalog.h"
 #include "win/paths.h"
+#include "testing/fixtures.h"
 
 
 // The schema tests read the catalogs as the administration program does.
@@ -33,10 +34,10 @@ std::string connectionString(const std::string& server, const std::string& login
 
 }  // namespace
 
-std::string InstalledSchemaDir() { return win::FolderOf(win::ExecutablePath()) + "schema"; }
+std::string InstalledSchemaDir() { return zt::BinDir() + "schema"; }
 
 ToolResult RunInitdb(const std::vector<std::string>& args) {
-    std::vector<std::string> argv{win::FolderOf(win::ExecutablePath()) + "zunro-initdb"};
+    std::vector<std::string> argv{zt::BinDir() + "zunro-initdb"};
     argv.insert(argv.end(), args.begin(), args.end());
     ToolResult r;
     r.rc = zt::RunProgram(argv, &r.output);

@@ -5,11 +5,12 @@
 #include "ui/app.h"
 #include "win/paths.h"
 #include "win/registry.h"
+#include "testing/fixtures.h"
 
 namespace sgt {
 
 Library::Library() {
-    const std::string path = win::FolderOf(win::ExecutablePath()) + "Sheetguard.so";
+    const std::string path = zt::BinDir() + "Sheetguard.so";
     handle_ = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!handle_) {
         const char* e = dlerror();

@@ -16,7 +16,7 @@ namespace {
 
 std::vector<std::string> corpus() {
     std::vector<std::string> files;
-    for (const auto& e : std::filesystem::directory_iterator(SIGIL_PT_FUZZ_CORPUS))
+    for (const auto& e : std::filesystem::directory_iterator(zt::SourcePath("sigil/fuzz/corpus")))
         if (e.is_regular_file()) files.push_back(e.path().string());
     std::sort(files.begin(), files.end());
     return files;

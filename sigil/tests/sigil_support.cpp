@@ -6,6 +6,7 @@
 #include "win/paths.h"
 #include "win/registry.h"
 #include "workstation.h"
+#include "testing/fixtures.h"
 
 namespace sigiltest {
 
@@ -21,7 +22,7 @@ std::vector<std::string> CatalogTest::row(const std::string& query, int columns,
 
 std::string EngineName(const ::testing::TestParamInfo<zt::EngineKind>& info) { return zt::EngineName(info.param); }
 
-std::string PluginPath(const char* fileName) { return win::FolderOf(win::ExecutablePath()) + fileName; }
+std::string PluginPath(const char* fileName) { return zt::BinDir() + fileName; }
 
 std::string TempFolder() {
     std::string folder;

@@ -2,13 +2,19 @@
 
 #include <libpq-fe.h>
 #include <sqlite3.h>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <map>
+#include <memory>
+#include <mutex>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <random>
 #include <sstream>
@@ -35,20 +41,99 @@ std::string pgConninfo(const PgServer& pg, const std::string& db) {
     return s.str();
 }
 
-void pgExec(const PgServer& pg, const std::string& db, const std::string& sql) {
+PGconn* pgConnect(const PgServer& pg, const std::string& db) {
     PGconn* c = PQconnectdb(pgConninfo(pg, db).c_str());
     if (PQstatus(c) != CONNECTION_OK) {
         std::string e = PQerrorMessage(c);
         PQfinish(c);
         throw std::runtime_error("test cluster: " + e);
     }
-    PGresult* r = PQexec(c, sql.c_str());
-    auto st = PQresultStatus(r);
+    return c;
+}
+
+// Runs one statement; the rows' first column as text.
+std::vector<std::string> pgRun(PGconn* c, const std::string& sql, const std::vector<std::string>& params) {
+    std::vector<const char*> values;
+    for (const auto& p : params) values.push_back(p.c_str());
+    PGresult* r = params.empty() ? PQexec(c, sql.c_str())
+                                 : PQexecParams(c, sql.c_str(), static_cast<int>(values.size()), nullptr,
+                                                values.data(), nullptr, nullptr, 0);
+    const auto st = PQresultStatus(r);
+    std::vector<std::string> rows;
+    if (st == PGRES_TUPLES_OK)
+        for (int i = 0; i < PQntuples(r); ++i) rows.emplace_back(PQgetvalue(r, i, 0));
     std::string e = PQresultErrorMessage(r);
     PQclear(r);
-    PQfinish(c);
     if (st != PGRES_COMMAND_OK && st != PGRES_TUPLES_OK)
         throw std::runtime_error("test cluster: " + e + " in " + sql);
+    return rows;
+}
+
+// The cluster's "postgres" database, held open for the life of the process:
+// a new connection per catalog costs more than making the catalog. A drop sent
+// without waiting is collected before the next statement; at exit the server
+// completes it after we hang up, since it commits before it answers.
+class AdminLink {
+public:
+    static AdminLink& Of(const PgServer& pg) {
+        static std::mutex m;
+        static std::map<std::string, std::unique_ptr<AdminLink>> links;
+        std::lock_guard<std::mutex> lock(m);
+        auto& link = links[pg.serverValue() + "/" + pg.user];
+        // A forked child must not talk on its parent's connection.
+        if (!link || link->pid_ != getpid()) {
+            if (link) link.release();
+            link.reset(new AdminLink(pg));
+        }
+        return *link;
+    }
+    ~AdminLink() {
+        if (c_ && pid_ == getpid()) PQfinish(c_);
+    }
+
+    std::vector<std::string> run(const std::string& sql, const std::vector<std::string>& params = {}) {
+        std::lock_guard<std::mutex> lock(m_);
+        drain();
+        if (PQstatus(c_) != CONNECTION_OK) PQreset(c_);
+        return pgRun(c_, sql, params);
+    }
+    void send(const std::string& sql) {
+        std::lock_guard<std::mutex> lock(m_);
+        drain();
+        if (PQsendQuery(c_, sql.c_str()) == 1) {
+            pending_ = true;
+            while (PQflush(c_) == 1) {
+            }
+        }
+    }
+
+private:
+    explicit AdminLink(const PgServer& pg) : c_(pgConnect(pg, "postgres")), pid_(getpid()) {}
+    void drain() {
+        if (!pending_) return;
+        while (PGresult* r = PQgetResult(c_)) PQclear(r);
+        pending_ = false;
+    }
+
+    PGconn* c_;
+    pid_t pid_;
+    bool pending_ = false;
+    std::mutex m_;
+};
+
+void pgExec(const PgServer& pg, const std::string& db, const std::string& sql) {
+    if (db == "postgres") {
+        AdminLink::Of(pg).run(sql);
+        return;
+    }
+    PGconn* c = pgConnect(pg, db);
+    try {
+        pgRun(c, sql, {});
+    } catch (...) {
+        PQfinish(c);
+        throw;
+    }
+    PQfinish(c);
 }
 
 }  // namespace
@@ -117,11 +202,53 @@ void CreatePgCatalog(const PgServer& pg, const std::string& name) {
            "CREATE EXTENSION IF NOT EXISTS citext; CREATE DOMAIN zbit AS smallint;");
 }
 
+void CreatePgCatalogFrom(const PgServer& pg, const std::string& name, const std::string& tpl,
+                         const std::function<void(const std::string&)>& make) {
+    const std::string create = "CREATE DATABASE \"" + name + "\" TEMPLATE \"" + tpl + "\"";
+    try {
+        pgExec(pg, "postgres", create);
+        return;
+    } catch (const std::runtime_error&) {
+        if (PgDatabaseExists(pg, tpl)) throw;
+    }
+    {
+        const std::string lockPath =
+            (fs::temp_directory_path() / ("zunro-test-tpl-" + std::to_string(pg.port) + ".lock")).string();
+        const int fd = open(lockPath.c_str(), O_CREAT | O_RDWR | O_CLOEXEC, 0600);
+        if (fd < 0 || flock(fd, LOCK_EX) != 0) throw std::runtime_error("cannot lock " + lockPath);
+        try {
+            if (!PgDatabaseExists(pg, tpl)) {
+                // Made under another name and renamed, so a template that exists is whole.
+                const std::string partial = tpl + "_partial";
+                DropPgCatalog(pg, partial);
+                make(partial);
+                pgExec(pg, "postgres", "ALTER DATABASE \"" + partial + "\" RENAME TO \"" + tpl + "\"");
+            }
+        } catch (...) {
+            close(fd);
+            throw;
+        }
+        close(fd);
+    }
+    pgExec(pg, "postgres", create);
+}
+
 void DropPgCatalog(const PgServer& pg, const std::string& name) {
     try {
         pgExec(pg, "postgres", "DROP DATABASE IF EXISTS \"" + name + "\" WITH (FORCE)");
     } catch (...) {
     }
+}
+
+void DropPgCatalogSoon(const PgServer& pg, const std::string& name) {
+    try {
+        AdminLink::Of(pg).send("DROP DATABASE IF EXISTS \"" + name + "\" WITH (FORCE)");
+    } catch (...) {
+    }
+}
+
+bool PgDatabaseExists(const PgServer& pg, const std::string& name) {
+    return !AdminLink::Of(pg).run("SELECT 1 FROM pg_database WHERE datname = $1", {name}).empty();
 }
 
 Catalog::Catalog(EngineKind kind, const std::string& prefix) : kind_(kind) {
@@ -143,7 +270,9 @@ Catalog::Catalog(EngineKind kind, const std::string& prefix) : kind_(kind) {
     server_ = pg_->serverValue();
     user_ = pg_->user;
     password_ = pg_->password;
-    CreatePgCatalog(*pg_, name_);
+    // Creating the extension costs more than copying a catalog that has it.
+    CreatePgCatalogFrom(*pg_, name_, "zt_tpl_empty_1",
+                        [this](const std::string& partial) { CreatePgCatalog(*pg_, partial); });
 }
 
 Catalog::~Catalog() {
@@ -151,7 +280,7 @@ Catalog::~Catalog() {
         std::error_code ec;
         fs::remove_all(sqliteFolder_, ec);
     }
-    if (pg_ && available_) DropPgCatalog(*pg_, name_);
+    if (pg_ && available_) DropPgCatalogSoon(*pg_, name_);
 }
 
 std::string Catalog::connectionString() const {
@@ -200,6 +329,25 @@ std::string ReadFile(const std::string& path) {
     std::ostringstream s;
     s << f.rdbuf();
     return s.str();
+}
+
+std::string BuildDir() {
+    return fs::read_symlink("/proc/self/exe").parent_path().parent_path().string() + "/";
+}
+
+std::string BinDir() { return BuildDir() + "bin/"; }
+
+std::string SourcePath(const std::string& relative) {
+    static const std::string root = [] {
+        if (const char* env = getenv("ZUNRO_SOURCE_DIR"); env && *env) return std::string(env);
+        // A test program started by hand: the cache of its build tree names the sources.
+        std::ifstream cache(BuildDir() + "CMakeCache.txt");
+        const std::string key = "zunro_SOURCE_DIR:STATIC=";
+        for (std::string line; std::getline(cache, line);)
+            if (line.rfind(key, 0) == 0) return line.substr(key.size());
+        throw std::runtime_error("the source folder is unknown: set ZUNRO_SOURCE_DIR");
+    }();
+    return root + "/" + relative;
 }
 
 void IsolateProcess(const std::string& root) {

@@ -8,7 +8,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -23,10 +26,109 @@ namespace zt {
 
 namespace {
 
+std::string initdbPath() { return BinDir() + "zunro-initdb"; }
 
-std::string exeFolder() {
-    return fs::read_symlink("/proc/self/exe").parent_path().string();
+// Holds an exclusive lock on a file until it goes.
+class FileLock {
+public:
+    explicit FileLock(const std::string& path) : fd_(open(path.c_str(), O_CREAT | O_RDWR | O_CLOEXEC, 0600)) {
+        if (fd_ < 0 || flock(fd_, LOCK_EX) != 0) throw std::runtime_error("cannot lock " + path);
+    }
+    ~FileLock() { close(fd_); }
+    FileLock(const FileLock&) = delete;
+    FileLock& operator=(const FileLock&) = delete;
+
+private:
+    int fd_;
+};
+
+// Names the catalogs that the built zunro-initdb and schema files make, so a
+// rebuilt tool or an edited schema gets new templates instead of stale ones.
+std::string computeTemplateKey() {
+    std::vector<fs::path> files{initdbPath()};
+    std::error_code ec;
+    for (auto it = fs::recursive_directory_iterator(BinDir() + "schema", ec);
+         !ec && it != fs::recursive_directory_iterator(); it.increment(ec))
+        if (it->is_regular_file()) files.push_back(it->path());
+    std::sort(files.begin(), files.end());
+    std::uint64_t h = 1469598103934665603ull;
+    auto mix = [&h](const std::string& text) {
+        for (unsigned char c : text) h = (h ^ c) * 1099511628211ull;
+    };
+    for (const auto& f : files) {
+        struct stat st {};
+        if (::stat(f.c_str(), &st) != 0) throw std::runtime_error("cannot read " + f.string());
+        mix(f.string());
+        mix(std::to_string(st.st_size) + ":" + std::to_string(st.st_mtim.tv_sec) + "." +
+            std::to_string(st.st_mtim.tv_nsec));
+    }
+    char hex[17];
+    snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(h));
+    return hex;
 }
+
+const std::string& templateKey() {
+    static const std::string key = computeTemplateKey();
+    return key;
+}
+
+std::string templateFolder() {
+    static const std::string folder = [] {
+        const std::string f = BuildDir() + "test-templates/" + templateKey();
+        fs::create_directories(f);
+        return f;
+    }();
+    return folder;
+}
+
+void runInitdb(std::vector<std::string> args) {
+    args.insert(args.begin(), initdbPath());
+    std::string out;
+    if (RunProgram(args, &out) != 0) throw std::runtime_error("zunro-initdb failed: " + out);
+}
+
+// The embedded template catalog file, made once per build by zunro-initdb.
+const std::string& sqliteTemplate(bool distributed) {
+    static std::string files[2];
+    std::string& file = files[distributed];
+    if (!file.empty()) return file;
+    const std::string folder = templateFolder() + (distributed ? "/sqlite-distributed" : "/sqlite-main");
+    const std::string path = folder + "/" + (distributed ? "Zunro_distributed" : "zt_template") + ".sqlite";
+    FileLock lock(templateFolder() + "/sqlite.lock");
+    if (!fs::exists(folder + "/ready")) {
+        std::error_code ec;
+        fs::remove_all(folder, ec);
+        std::vector<std::string> args{"--server", "sqlite:" + folder, "--admin-password", kTestAdminPassword};
+        if (distributed) args.push_back("--distributed");
+        else args.insert(args.end(), {"--catalog", "zt_template"});
+        runInitdb(args);
+        WriteFile(folder + "/ready", "");
+    }
+    file = path;
+    return file;
+}
+
+// The template databases of the test cluster are named for the build's
+// zunro-initdb and schema, made once and copied by CREATE DATABASE ... TEMPLATE.
+void copyPgTemplate(const PgServer& pg, bool distributed, const std::string& catalog) {
+    const std::string tpl = "zt_tpl_" + templateKey() + (distributed ? "_d" : "_m");
+    CreatePgCatalogFrom(pg, catalog, tpl, [&](const std::string& partial) {
+        TempDir dir("zunro-tpl");
+        const std::string pwFile = dir.file("pw");
+        WriteFile(pwFile, pg.password);
+        chmod(pwFile.c_str(), 0600);
+        std::vector<std::string> args{"--server", pg.serverValue(), "--catalog", partial, "--login", pg.user,
+                                      "--password-file", pwFile, "--admin-password", kTestAdminPassword};
+        if (distributed) args.push_back("--distributed");
+        runInitdb(args);
+    });
+}
+
+void copySqliteTemplate(bool distributed, const std::string& folder, const std::string& catalog) {
+    fs::create_directories(folder);
+    fs::copy_file(sqliteTemplate(distributed), folder + "/" + catalog + ".sqlite");
+}
+
 
 }  // namespace
 
@@ -73,18 +175,15 @@ SystemCatalog::SystemCatalog(EngineKind kind) : kind_(kind), dir_("zunro-syscat"
     const std::string login = configDir_ + "/dblogin.ini";
     WriteFile(login, "[DATABASE]\nlogin=" + login_ + "\npassword=" + password_ + "\n");
     chmod(login.c_str(), 0600);
-    std::string out;
-    int rc = RunProgram({exeFolder() + "/zunro-initdb", "--config", configDir_ + "/config.ini",
-                         "--admin-password", kTestAdminPassword},
-                        &out);
-    if (rc != 0) throw std::runtime_error("zunro-initdb failed: " + out);
+    if (kind == EngineKind::Sqlite) copySqliteTemplate(false, dir_.path() + "/db", catalog_);
+    else copyPgTemplate(*TestPg(), false, catalog_);
 }
 
 SystemCatalog::~SystemCatalog() {
     if (kind_ == EngineKind::Postgres && available_) {
         auto pg = TestPg();
         if (pg) {
-            DropPgCatalog(*pg, catalog_);
+            DropPgCatalogSoon(*pg, catalog_);
             for (auto& c : extraPgCatalogs_) DropPgCatalog(*pg, c);
         }
     }
@@ -104,23 +203,25 @@ std::string SystemCatalog::distributedServerName(const std::string& name, bool o
 }
 
 bool SystemCatalog::addDistributedServer(const std::string& name) {
-    std::vector<std::string> args{exeFolder() + "/zunro-initdb", "--config",
-                                  configDir_ + "/config.ini", "--distributed"};
-    if (kind_ == EngineKind::Sqlite) {
-        args.insert(args.end(), {"--server-name", name});
-    } else {
+    try {
+        if (kind_ == EngineKind::Sqlite) {
+            copySqliteTemplate(true, dir_.path() + "/db/servers/" + name, "Zunro_distributed");
+            return true;
+        }
         // The catalog name is fixed and the cluster is shared by parallel
         // tests, so its users take turns under a lock held until the end.
         if (distributedLock_ < 0) {
-            distributedLock_ = open("/tmp/zunro-test-pg-distributed.lock", O_CREAT | O_RDWR, 0600);
+            distributedLock_ = open("/tmp/zunro-test-pg-distributed.lock", O_CREAT | O_RDWR | O_CLOEXEC, 0600);
             if (distributedLock_ >= 0) flock(distributedLock_, LOCK_EX);
         }
         auto pg = TestPg();
         DropPgCatalog(*pg, "Zunro_distributed");
         extraPgCatalogs_.push_back("Zunro_distributed");
+        copyPgTemplate(*pg, true, "Zunro_distributed");
+        return true;
+    } catch (const std::exception&) {
+        return false;
     }
-    std::string out;
-    return RunProgram(args, &out) == 0;
 }
 
 void SystemCatalog::isolate() const {

@@ -129,7 +129,7 @@ TEST_P(Environment, FoldersAndServerTime) {
     std::string bin;
     const int n = VT_BIND(lib(), GetBinPath)(bin, 4096);
     EXPECT_EQ(n, static_cast<int>(bin.size()));
-    EXPECT_EQ(bin, win::FolderOf(win::ExecutablePath()));
+    EXPECT_EQ(bin, zt::BinDir());  // the folder of Vaultdb.so
     EXPECT_EQ(bin.back(), '/');
     std::string small = "untouched";
     EXPECT_EQ(VT_BIND(lib(), GetBinPath)(small, 2), 0);

@@ -3,11 +3,12 @@
 #include <dlfcn.h>
 
 #include "win/paths.h"
+#include "testing/fixtures.h"
 
 namespace vt {
 
 Library::Library() {
-    const std::string path = win::FolderOf(win::ExecutablePath()) + "Vaultdb.so";
+    const std::string path = zt::BinDir() + "Vaultdb.so";
     handle_ = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!handle_) {
         const char* e = dlerror();

@@ -16,10 +16,11 @@
 #include "ui/dialog.h"
 #include "ui/test_driver.h"
 #include "win/registry.h"
+#include "testing/fixtures.h"
 
 namespace {
 
-std::string modulePath(const char* name) { return std::string(CAD_TEST_MODULES) + "/" + name + ".so"; }
+std::string modulePath(const char* name) { return zt::BuildDir() + "test-modules/" + name + ".so"; }
 
 class ModulesTest : public ::testing::Test {
 protected:
@@ -205,7 +206,7 @@ TEST_F(ModulesTest, DrafthostScriptOpensRunsCommandsAndSaves) {
     }
     cadtest::writeFile(script, "copy\nall\n\n0,0\n100,0\nsetvar\nPELLIPSE\n1\nellipse\nc\n50,50\n60,50\n5\n"
                                "cmdecho\noff\nsaveas\n\n" + out + "\n");
-    std::string cmd = std::string(DRAFTHOST_EXE) + " --release 2000 --open '" + in + "' --script '" + script + "' >'" +
+    std::string cmd = zt::BinDir() + "drafthost --release 2000 --open '" + in + "' --script '" + script + "' >'" +
                       dir + "/log.txt' 2>&1";
     EXPECT_EQ(std::system(cmd.c_str()), 0) << cadtest::readFile(dir + "/log.txt");
     auto db = cad::readDxfFile(out);
@@ -218,7 +219,7 @@ TEST_F(ModulesTest, DrafthostScriptOpensRunsCommandsAndSaves) {
     EXPECT_EQ(polylines, 1);
 
     cadtest::writeFile(script, "nosuchcommand\n");
-    cmd = std::string(DRAFTHOST_EXE) + " --script '" + script + "' >/dev/null 2>&1";
+    cmd = zt::BinDir() + "drafthost --script '" + script + "' >/dev/null 2>&1";
     EXPECT_NE(std::system(cmd.c_str()), 0);
 }
 

@@ -7,12 +7,13 @@
 
 #include "dxf_fuzz_entry.h"
 #include "test_util.h"
+#include "testing/fixtures.h"
 
 namespace {
 
 std::vector<std::string> corpus() {
     std::vector<std::string> files;
-    for (auto& e : std::filesystem::directory_iterator(CAD_FUZZ_CORPUS)) {
+    for (auto& e : std::filesystem::directory_iterator(zt::SourcePath("platform/cad/fuzz/corpus"))) {
         if (e.is_regular_file()) files.push_back(e.path().string());
     }
     std::sort(files.begin(), files.end());

@@ -12,6 +12,7 @@
 #include "ui/app.h"
 #include "ui/dialog.h"
 #include "ui/test_driver.h"
+#include "testing/fixtures.h"
 
 namespace {
 
@@ -27,7 +28,7 @@ TEST(SdsModule, CommandsRoundTripThroughEntmakeEntgetAndSsgetAndTheDialogIsDrive
     cad::Host host({});
     auto& ed = host.editor();
     ed.input().pushScript("sdsmake\n40,50\n张三\nsdscheck\nsdsdlg\n");
-    ASSERT_EQ(host.modules().load(std::string(CAD_TEST_MODULES) + "/cadtest_sdsapi.so"), cad::RTNORM) << ed.history();
+    ASSERT_EQ(host.modules().load(zt::BuildDir() + "test-modules/cadtest_sdsapi.so"), cad::RTNORM) << ed.history();
     const std::string& h = ed.history();
     EXPECT_NE(h.find("made\n"), std::string::npos) << h;
     EXPECT_NE(h.find("insert SDSBLK at 40,50 on SDS_REFS\n"), std::string::npos) << h;

@@ -7,6 +7,8 @@
 #include <sstream>
 #include <string>
 
+#include "testing/fixtures.h"
+
 namespace cadtest {
 
 inline std::string tempDir() {
@@ -29,7 +31,7 @@ inline void writeFile(const std::string& path, const std::string& text) {
 
 // Output of the ezdxf check script on a file (JSON).
 inline std::string ezdxfCheck(const std::string& path) {
-    std::string cmd = std::string("/usr/bin/python3 ") + CAD_TEST_SCRIPTS + "/ezdxf_check.py '" + path + "' 2>&1";
+    std::string cmd = std::string("/usr/bin/python3 ") + zt::SourcePath("platform/cad/tests") + "/ezdxf_check.py '" + path + "' 2>&1";
     std::string out;
     if (FILE* p = ::popen(cmd.c_str(), "r")) {
         char buf[4096];

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include "temp_dir.h"
+#include "testing/fixtures.h"
 #include "win/gbk.h"
 
 namespace {
@@ -46,8 +47,8 @@ TEST(Paths, ExecutableAndModules) {
     std::string lib = win::ModulePathOf(reinterpret_cast<const void*>(&win::gbkLength));
     EXPECT_EQ(win::BaseName(lib), "libzunro_win.so");
     EXPECT_EQ(lib.front(), '/');
-    // Both are built into one folder, as installed.
-    EXPECT_EQ(win::FolderOf(lib), win::FolderOf(exe));
+    // The library lies in bin/, as installed; the test program beside it.
+    EXPECT_EQ(win::FolderOf(lib), zt::BinDir());
 
     EXPECT_EQ(win::FindLoadedModule("libzunro_win.so"), lib);
     EXPECT_EQ(win::FindLoadedModule("LibZunro_Win.SO"), lib);

@@ -1,6 +1,7 @@
 #pragma once
 // Shared test support: private folders, the engines a data test runs on, and
 // fresh catalogs on each engine.
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -81,6 +82,14 @@ void CreateSqliteCatalog(const std::string& folder, const std::string& name);
 // Creates an empty PostgreSQL database with citext and the bit domain.
 void CreatePgCatalog(const PgServer& pg, const std::string& name);
 void DropPgCatalog(const PgServer& pg, const std::string& name);
+// Creates catalog name as a copy of the template database tpl; when the
+// cluster has no such template yet, make(partialName) creates it first, under
+// a lock that the test processes share.
+void CreatePgCatalogFrom(const PgServer& pg, const std::string& name, const std::string& tpl,
+                         const std::function<void(const std::string&)>& make);
+// Sends the drop and does not wait for it: for catalogs with unique names.
+void DropPgCatalogSoon(const PgServer& pg, const std::string& name);
+bool PgDatabaseExists(const PgServer& pg, const std::string& name);
 
 // A name no other test process uses at the same time: prefix_pid_counter_random.
 std::string UniqueName(const std::string& prefix);
@@ -88,6 +97,14 @@ std::string UniqueName(const std::string& prefix);
 // Writes a whole file.
 void WriteFile(const std::string& path, const std::string& content);
 std::string ReadFile(const std::string& path);
+
+// The build tree's folders: bin/ holds what ships (programs, plug-ins,
+// libraries, schema/), the test programs live beside it. Both end in '/'.
+std::string BuildDir();
+std::string BinDir();
+// A folder of the source tree (ZUNRO_SOURCE_DIR, or the one the build tree
+// was configured from), e.g. SourcePath("platform/cad/tests").
+std::string SourcePath(const std::string& relative);
 
 // Points ZUNRO_CONFIG_DIR, ZUNRO_REGISTRY_DIR and ZUNRO_TEMP_DIR of this process
 // into sub-folders of root.

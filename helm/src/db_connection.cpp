@@ -6,8 +6,9 @@
 #include "dataaccess/blob_transfer.h"
 #include "dataaccess/connection_settings.h"
 #include "dataaccess/variant_text.h"
-#include "dbops/generic.h"
-#include "dbops/stored_files.h"
+#include "dbops/drawings/stored_files.h"
+#include "dbops/sql/statements.h"
+#include "dbops/text/trims.h"
 #include "ui/message_box.h"
 #include "win/gbk.h"
 #include "win/paths.h"
@@ -139,7 +140,7 @@ bool CDBConnection::Query(Shape shape, int columns, const std::string& sql,
         m_pRecordset->Open(sql, m_pConnection->GetConnection(), adodb::adOpenDynamic,
                            adodb::adLockOptimistic, adodb::adCmdText, params);
         auto text = [this](long i) {
-            return dbops::TrimRight(VariantToText(m_pRecordset->Fields(i).Value()));
+            return dbops::stmt::Text(m_pRecordset->Fields(i).Value());
         };
         switch (shape) {
         case Shape::FirstColumn:
@@ -196,7 +197,7 @@ bool CDBConnection::GetUserFirstName(long userId, std::string& firstName) {
             m_pRecordset->Close();
             return false;
         }
-        firstName = dbops::Trim(VariantToText(m_pRecordset->Fields("FirstName").Value()));
+        firstName = dbops::TrimWhiteSpace(VariantToText(m_pRecordset->Fields("FirstName").Value()));
         m_pRecordset->Close();
         return true;
     } catch (const adodb::ComError&) {

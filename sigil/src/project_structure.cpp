@@ -1,6 +1,8 @@
 #include "project_structure.h"
 
-#include "dbops/base.h"
+#include "dbops/projects/tree.h"
+#include "dbops/sql/conn.h"
+#include "dbops/sql/statements.h"
 #include "win/gbk.h"
 #include "workstation.h"
 
@@ -47,9 +49,10 @@ bool IsProjectNameHidden(int templateId) {
     auto c = dbops::Conn::PerCall();
     auto value = firstText(c, "SELECT zusys_value FROM setupdesk WHERE zusys_name = 'NoShowOnePrjName'", {});
     if (!value || ReadNumberText(*value) != 1) return false;
-    auto rows = Rows(c, "SELECT pcode FROM project_levels WHERE ccode IN (SELECT pid FROM stemplates WHERE sid = ?)",
-                     {templateId}, 1);
-    return rows && !rows->empty() && IntOf((*rows)[0][0]) == 0;
+    auto project = Rows(c, "SELECT pid FROM stemplates WHERE sid = ?", {templateId}, 1);
+    if (!project || project->empty()) return false;
+    const auto parents = dbops::ReadParentCodes(c, IntOf((*project)[0][0]));
+    return parents && !parents->empty() && parents->front() == 0;
 }
 
 void ReadTemplateProjectChildNumber(int templateId, std::string& text) {
@@ -63,7 +66,7 @@ void ReadTemplateProjectChildNumber(int templateId, std::string& text) {
 int GetParentProjectCode(int projectId) {
     auto c = dbops::Conn::PerCall();
     if (!c.ok()) return -1;
-    return dbops::GetParentProjectId(c, projectId);
+    return dbops::getParentProject(c, projectId);
 }
 
 bool ReadAllProjectNames(std::vector<std::string>& names) {

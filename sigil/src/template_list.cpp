@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "dbops/base.h"
+#include "dbops/text/trims.h"
 #include "utilities.h"
 #include "workstation.h"
 

@@ -3,7 +3,10 @@
 #include <cctype>
 #include <cstdio>
 
-#include "dbops/environment.h"
+#include "dbops/settings/registry.h"
+#include "dbops/settings/workstation.h"
+#include "dbops/sql/conn.h"
+#include "dbops/users/login.h"
 #include "win/registry.h"
 
 namespace sigil {

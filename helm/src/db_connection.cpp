@@ -7,6 +7,7 @@
 #include "dataaccess/connection_settings.h"
 #include "dataaccess/variant_text.h"
 #include "dbops/drawings/stored_files.h"
+#include "dbops/sql/caller_transaction.h"
 #include "dbops/sql/statements.h"
 #include "dbops/text/trims.h"
 #include "ui/message_box.h"
@@ -260,24 +261,15 @@ long CDBConnection::BeginTrans() {
     }
 }
 
+// The caller's transaction on the program's connection ends as any caller's does.
 long CDBConnection::CommitTrans() {
     if (!EnsureOpen()) return -1;
-    try {
-        m_pConnection->GetConnection()->CommitTrans();
-        return 0;
-    } catch (const adodb::ComError&) {
-        return -1;
-    }
+    return dbops::EndDBTransaction(*m_pConnection) == 1 ? 0 : -1;
 }
 
 long CDBConnection::RollbackTrans() {
     if (!EnsureOpen()) return -1;
-    try {
-        m_pConnection->GetConnection()->RollbackTrans();
-        return 0;
-    } catch (const adodb::ComError&) {
-        return -1;
-    }
+    return dbops::ReturnDBTransaction(*m_pConnection) == 1 ? 0 : -1;
 }
 
 bool GetAFieldValue(const std::string& sql, std::vector<std::string>& values,

@@ -3,6 +3,7 @@
 #include "dbops/projects/tree.h"
 #include "dbops/sql/conn.h"
 #include "dbops/sql/statements.h"
+#include "dbops/text/numbers.h"
 #include "win/gbk.h"
 #include "workstation.h"
 
@@ -48,7 +49,7 @@ void ApplyShowPrjNumber(int templateId, std::string& label) {
 bool IsProjectNameHidden(int templateId) {
     auto c = dbops::Conn::PerCall();
     auto value = firstText(c, "SELECT zusys_value FROM setupdesk WHERE zusys_name = 'NoShowOnePrjName'", {});
-    if (!value || ReadNumberText(*value) != 1) return false;
+    if (!value || dbops::AtoiLike(*value) != 1) return false;
     auto project = Rows(c, "SELECT pid FROM stemplates WHERE sid = ?", {templateId}, 1);
     if (!project || project->empty()) return false;
     const auto parents = dbops::ReadParentCodes(c, IntOf((*project)[0][0]));

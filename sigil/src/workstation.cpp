@@ -1,11 +1,11 @@
 #include "workstation.h"
 
-#include <cctype>
 #include <cstdio>
 
 #include "dbops/settings/registry.h"
 #include "dbops/settings/workstation.h"
 #include "dbops/sql/conn.h"
+#include "dbops/text/numbers.h"
 #include "dbops/users/login.h"
 #include "win/registry.h"
 
@@ -13,26 +13,13 @@ namespace sigil {
 
 namespace reg = win::reg;
 
-int ReadNumberText(const std::string& text) {
-    size_t i = 0;
-    while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i]))) ++i;
-    bool negative = false;
-    if (i < text.size() && (text[i] == '-' || text[i] == '+')) negative = text[i++] == '-';
-    long long n = 0;
-    for (; i < text.size() && std::isdigit(static_cast<unsigned char>(text[i])); ++i) {
-        n = n * 10 + (text[i] - '0');
-        if (n > 0x7fffffff) break;
-    }
-    return static_cast<int>(negative ? -n : n);
-}
-
 namespace {
 
 // A value missing under an existing key reads as 0, as does a missing key.
 int readDefault(const char* key, const char* name = "") {
     if (!reg::KeyExists(reg::Hive::LocalMachine, key)) return 0;
     auto text = reg::QueryString(reg::Hive::LocalMachine, key, name);
-    return text ? ReadNumberText(text->substr(0, 255)) : 0;
+    return text ? dbops::AtoiLike(text->substr(0, 255)) : 0;
 }
 
 }  // namespace

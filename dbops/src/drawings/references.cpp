@@ -9,6 +9,17 @@ using stmt::IntOf;
 using stmt::Rows;
 using stmt::Run;
 
+bool StoreReferenceFile(Conn& conn, int id, int fid, const std::string& storedPath, int flag,
+                        const std::string& file, BlobSizes& sizes) {
+    if (!Run(conn,
+             "INSERT INTO drfilexref (id, fid, version, type, filepath, filesize, flag) "
+             "VALUES (?, ?, 0, 'dxf', ?, 0, ?)",
+             {id, fid, storedPath, flag}))
+        return false;
+    if (!SaveFileToBlob2(conn.db(), "drfilexref", "id", "version", "fblob", id, 0, file, sizes)) return false;
+    return Run(conn, "UPDATE drfilexref SET filesize = ? WHERE id = ?", {static_cast<int>(sizes.pairKey), id});
+}
+
 bool WriteDrawingXrefs(Conn& conn, const std::string& folder, int sourceId,
                        const std::vector<std::string>& fileNames,
                        const std::vector<std::string>& refPaths, BlobSizes& sizes) {
@@ -24,16 +35,7 @@ bool WriteDrawingXrefs(Conn& conn, const std::string& folder, int sourceId,
         while (first < i && refPaths[first] != refPaths[i]) ++first;
         const int xrefId = xrefBase + static_cast<int>(first);
         if (first == i) {
-            if (!Run(conn,
-                     "INSERT INTO drfilexref (id, fid, version, type, filepath, filesize, flag) "
-                     "VALUES (?, ?, 0, 'dxf', ?, 0, 1)",
-                     {xrefId, sourceId, refPaths[i]}))
-                return false;
-            if (!SaveFileToBlob2(conn.db(), "drfilexref", "id", "version", "fblob", xrefId, 0,
-                                 folder + fileNames[i], sizes))
-                return false;
-            if (!Run(conn, "UPDATE drfilexref SET filesize = ? WHERE id = ?",
-                     {static_cast<int>(sizes.pairKey), xrefId}))
+            if (!StoreReferenceFile(conn, xrefId, sourceId, refPaths[i], 1, folder + fileNames[i], sizes))
                 return false;
         }
         if (!Run(conn,

@@ -236,16 +236,7 @@ bool WriteTempDwgToDB(Conn& conn, int userId, int projectId, const std::string& 
     if (base < 0) return false;
     for (size_t i = 0; i < refNames.size(); ++i) {
         const int id = base + static_cast<int>(i);
-        if (!Run(conn,
-                 "INSERT INTO drfilexref (id, fid, version, type, filepath, filesize, flag) "
-                 "VALUES (?, ?, 0, 'dxf', ?, 0, 2)",
-                 {id, tempId, refNames[i]}))
-            return false;
-        if (!SaveFileToBlob2(conn.db(), "drfilexref", "id", "version", "fblob", id, 0,
-                             refFolder + refNames[i], sizes))
-            return false;
-        if (!Run(conn, "UPDATE drfilexref SET filesize = ? WHERE id = ?",
-                 {static_cast<int>(sizes.pairKey), id}))
+        if (!StoreReferenceFile(conn, id, tempId, refNames[i], 2, refFolder + refNames[i], sizes))
             return false;
     }
     return tx.commit();

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "dbops/servers/storage_servers.h"
 #include "dbops/sql/generic.h"
 #include "dbops/sql/statements.h"
 #include "dbops/text/trims.h"
@@ -28,12 +29,9 @@ int addNewPrj(Conn& c, const NewProject& p) {
     int dbStatus = 0;
     std::string dbSn;
     if (p.storageServer != -1) {
-        auto rows = stmt::Rows(c, "SELECT serverip FROM dbconfig WHERE id = ?", {p.storageServer}, 1);
-        if (!rows) return -1;
-        if (!rows->empty()) {
-            dbStatus = 1;
-            dbSn = TrimWhiteSpace(stmt::Text((*rows)[0][0]));
-        }
+        const int listed = ReadServerAddress(c, p.storageServer, dbSn);
+        if (listed < 0) return -1;
+        dbStatus = listed;
     }
     // The date goes in as a date; an impossible one makes the insert fail.
     char dateText[48];

@@ -75,17 +75,15 @@ int getProject(Conn& c, int projectId, ProjectInfo& info) {
     info.PStatus = status == 1 && IntOf(r[12]) == 1 ? 2 : status;
     info.Manager = IntOf(r[4]);
     info.BeginTime.clear();
-    if (r[5].vt() == adodb::VT_DATE) {
-        const win::DateTime& d = r[5].AsDate();
+    std::optional<win::DateTime> begin;
+    if (r[5].vt() == adodb::VT_DATE)
+        begin = r[5].AsDate();
+    else if (!r[5].IsNull() && r[5].vt() != adodb::VT_EMPTY)
+        begin = win::DateTime::Parse(Text(r[5]));
+    if (begin) {
         char text[64];
-        std::snprintf(text, sizeof text, "%d年%d月%d日", d.year, d.month, d.day);
+        std::snprintf(text, sizeof text, "%d年%d月%d日", begin->year, begin->month, begin->day);
         info.BeginTime = text;
-    } else if (!r[5].IsNull() && r[5].vt() != adodb::VT_EMPTY) {
-        if (auto d = win::DateTime::Parse(Text(r[5]))) {
-            char text[64];
-            std::snprintf(text, sizeof text, "%d年%d月%d日", d->year, d->month, d->day);
-            info.BeginTime = text;
-        }
     }
     info.builderunit = Text(r[6]);
     info.organizer = IntOf(r[7]);

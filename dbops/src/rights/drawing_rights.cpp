@@ -6,6 +6,7 @@
 #include "adodb/error.h"
 #include "adodb/sql.h"
 #include "dataaccess/ado_wrapper.h"
+#include "dbops/drawings/rows.h"
 #include "dbops/sql/server_clock.h"
 #include "dbops/text/trims.h"
 
@@ -278,18 +279,8 @@ bool GetDefaultDrawingRights(Conn& conn, int projectId, int fid, std::vector<uns
 
 int CanRemoveReadWriteUser(Conn& conn, int userId, int fid) {
     int attrId = 0;
-    {
-        CAdoRecordset rs;
-        if (!openReader(conn, rs, "select id from attributes where required = 5 order by id", {}))
-            return 0;
-        try {
-            const adodb::RecordsetPtr r = rs.GetRecordset();
-            if (r->adoEOF()) return 0;  // no designer column can be named
-            attrId = intOf(r->Fields(0L).Value());
-        } catch (const adodb::ComError&) {
-            return 0;
-        }
-    }
+    // Without the designer attribute no designer column can be named.
+    if (FindAttributeByRequired(conn, 5, attrId) != 1) return 0;
     // The column name is built from a number read as a number.
     const std::string column = "a" + std::to_string(attrId);
     CAdoRecordset rs;

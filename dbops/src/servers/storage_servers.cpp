@@ -54,6 +54,13 @@ int getDbconfig(Conn& c, std::vector<std::string>& rows, bool longForm) {
     return 1;
 }
 
+int ReadServerAddress(Conn& c, int id, std::string& address) {
+    adodb::Variant value;
+    const int found = stmt::FirstValue(c, "SELECT serverip FROM dbconfig WHERE id = ?", {id}, value);
+    if (found == 1) address = TrimWhiteSpace(stmt::Text(value));
+    return found;
+}
+
 int updatedbconfigTable(Conn& c, bool isNew, int id, const std::string& address,
                         const std::string& name, const std::string& remark) {
     if (!c.ok()) return 0;
@@ -66,9 +73,8 @@ int updatedbconfigTable(Conn& c, bool isNew, int id, const std::string& address,
             return 0;
         return t.commit() ? 1 : 0;
     }
-    auto old = stmt::Rows(c, "SELECT serverip FROM dbconfig WHERE id = ?", {id}, 1);
-    if (!old || old->empty()) return 0;
-    const std::string oldAddress = TrimWhiteSpace(stmt::Text((*old)[0][0]));
+    std::string oldAddress;
+    if (ReadServerAddress(c, id, oldAddress) != 1) return 0;
     if (!stmt::Run(c, "UPDATE dbconfig SET serverip = ?, servername = ?, remark = ? WHERE id = ?",
                    {address, name, remark, id}))
         return 0;

@@ -5,6 +5,7 @@
 #include "dbops/settings/registry.h"
 #include "dbops/sql/generic.h"
 #include "dbops/sql/statements.h"
+#include "dbops/users/users.h"
 
 namespace dbops {
 
@@ -71,7 +72,7 @@ int ReadUID(Conn& conn) {
     if (id < 0) return -1;
     // A stale or forged id is nobody: the id must name a user.
     if (!conn.ok()) return -1;
-    if (stmt::AnyRow(conn, "select userid from users where userid = ?", {id}) != 1) return -1;
+    if (isExistUser(conn, id) != 1) return -1;
     return id;
 }
 

@@ -21,6 +21,10 @@ int hasLinkDataBase(Conn& c);
 // remark) in the long form, "%d^%s(%s)" in the short one. 1, 0 on failure.
 int getDbconfig(Conn& c, std::vector<std::string>& rows, bool longForm);
 
+// The address (serverip, trimmed) of the dbconfig row: 1 with address set, 0
+// without the row, -1 on failure.
+int ReadServerAddress(Conn& c, int id, std::string& address);
+
 // Adds a server row, or changes row id and moves every project that named its
 // old address to the new one; all or nothing. 1 stored, 0 failed.
 int updatedbconfigTable(Conn& c, bool isNew, int id, const std::string& address,

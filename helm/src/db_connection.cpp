@@ -232,8 +232,8 @@ bool CDBConnection::WriteFileToBlob2(const std::string& table, const std::string
                                      const std::string& keyColumn2, const std::string& blobColumn,
                                      int key1, int key2, const std::string& path) {
     if (!EnsureOpen()) return false;
-    return dbops::WriteFileToBlob2(*m_pConnection, table, keyColumn1, keyColumn2, blobColumn, key1,
-                                   key2, path);
+    return dataaccess::WriteFileToBlob2(*m_pConnection, table, keyColumn1, keyColumn2, blobColumn,
+                                        key1, key2, path);
 }
 
 long CDBConnection::GetBlobSize(const std::string& table, const std::string& keyColumn,

@@ -66,7 +66,7 @@ void ReadTemplateProjectChildNumber(int templateId, std::string& text) {
 int GetParentProjectCode(int projectId) {
     auto c = dbops::Conn::PerCall();
     if (!c.ok()) return -1;
-    return dbops::getParentProject(c, projectId);
+    return dbops::GetParentProjectId(c, projectId);
 }
 
 bool ReadAllProjectNames(std::vector<std::string>& names) {

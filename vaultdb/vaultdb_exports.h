@@ -8,8 +8,6 @@
 #include <utility>
 #include <vector>
 
-// The records are plain structs shared with the operations behind the exports.
-#include "dbops/records.h"
 #include "win/datetime.h"
 
 #define VAULTDB_EXPORT extern "C" __attribute__((visibility("default")))
@@ -167,10 +165,41 @@ VAULTDB_DECLARE(bool, LoadFileFromDatabase2,
 // Projects
 // Project tree walks, creation, states, records, deletion and assignments.
 
+// The records the list and record exports fill: plain data of the library's
+// own, so a caller needs nothing of the library's sources.
 namespace vaultdb {
-using dbops::AssignInfo;
-using dbops::IdNameItem;
-using dbops::ProjectInfo;
+
+// A department, a speciality, a user or a project child.
+struct IdNameItem {
+    int id = 0;
+    std::string name;
+};
+
+struct ProjectInfo {
+    int id = 0;
+    std::string name;
+    std::string builderunit;
+    std::string PrjNumber;
+    int PStatus = 0;  // 0 in progress, 1 finished, 2 finished and moved out
+    std::string BeginTime;  // "%d年%d月%d日"
+    int Manager = 0;
+    int organizer = 0;
+    int type = 0;
+    int basetype = 0;
+    int structtype = 0;
+    std::string marks;
+    std::string prjChildNumber;  // read only when ProjChildNumber is 1
+};
+
+// One assignment of a project member.
+struct AssignInfo {
+    int pid = 0;
+    int userid = 0;
+    int wid = 0;
+    int specialty = 0;
+    std::string remark;
+};
+
 }  // namespace vaultdb
 
 // Walks of the project tree and the document catalogues. Outputs are appended
@@ -235,11 +264,39 @@ VAULTDB_DECLARE(int, getWStageName, (int stageId, std::string& name))
 // templates.
 
 namespace vaultdb {
-using dbops::GroupInfo;
-using dbops::RightInfo;
-using dbops::RoleInfo;
-using dbops::StampTemplateItem;
-using dbops::UserNameItem;
+
+struct UserNameItem {
+    int userid = 0;
+    std::string firstname;
+};
+
+struct RightInfo {
+    int id = 0;
+    std::string name;
+    std::string remark;
+    int pid = 0;  // 0 at the top of the tree
+};
+
+struct RoleInfo {
+    int id = 0;
+    std::string name;
+    std::string remark;
+};
+
+struct GroupInfo {
+    int id = 0;
+    std::string name;
+    std::string remark;
+};
+
+struct StampTemplateItem {
+    int sid = 0;
+    std::string sname;
+    int tag = 0;
+    int pid = 0;
+    int sfid = 0;
+};
+
 }  // namespace vaultdb
 
 // Lists: the number of rows, 0 none, -1 failure. Only getProjectUsers appends

@@ -14,12 +14,23 @@ bool IsSqlIdentifier(const std::string& name) {
     return std::regex_match(name, pattern);
 }
 
+std::string BlobSelect(const std::string& table, const BlobKeys& keys,
+                       const std::string& blobColumn) {
+    if (keys.empty() || !IsSqlIdentifier(table) || !IsSqlIdentifier(blobColumn)) return {};
+    std::string sql = "select " + blobColumn + " from " + table + " where ";
+    for (size_t i = 0; i < keys.size(); ++i) {
+        if (!IsSqlIdentifier(keys[i].first)) return {};
+        sql += (i ? " and " : "") + keys[i].first + "=?";
+    }
+    return sql;
+}
+
 namespace {
 
-bool identifiers(std::initializer_list<const std::string*> names) {
-    for (const auto* n : names)
-        if (!IsSqlIdentifier(*n)) return false;
-    return true;
+adodb::Params keyValues(const BlobKeys& keys) {
+    adodb::Params values;
+    for (const auto& key : keys) values.emplace_back(key.second);
+    return values;
 }
 
 bool readBlob(CAdoDatabase& db, const std::string& sql, const adodb::Params& keys,
@@ -45,34 +56,34 @@ bool readBlob(CAdoDatabase& db, const std::string& sql, const adodb::Params& key
     return saved;
 }
 
+bool readKeyed(CAdoDatabase& db, const std::string& table, const BlobKeys& keys,
+               const std::string& blobColumn, const std::string& path) {
+    const std::string sql = BlobSelect(table, keys, blobColumn);
+    return !sql.empty() && readBlob(db, sql, keyValues(keys), blobColumn, path);
+}
+
 }  // namespace
 
 bool ReadBlobToFile(CAdoDatabase& db, const std::string& table, const std::string& keyColumn,
                     const std::string& blobColumn, int key, const std::string& path) {
-    if (!identifiers({&table, &keyColumn, &blobColumn})) return false;
-    return readBlob(db, "select " + blobColumn + " from " + table + " where " + keyColumn + "=?",
-                    {key}, blobColumn, path);
+    return readKeyed(db, table, {{keyColumn, key}}, blobColumn, path);
 }
 
 bool ReadBlobToFile2(CAdoDatabase& db, const std::string& table, const std::string& keyColumn1,
                      const std::string& keyColumn2, const std::string& blobColumn, int key1,
                      int key2, const std::string& path) {
-    if (!identifiers({&table, &keyColumn1, &keyColumn2, &blobColumn})) return false;
-    return readBlob(db,
-                    "select " + blobColumn + " from " + table + " where " + keyColumn1 +
-                        "=? and " + keyColumn2 + "=?",
-                    {key1, key2}, blobColumn, path);
+    return readKeyed(db, table, {{keyColumn1, key1}, {keyColumn2, key2}}, blobColumn, path);
 }
 
-bool WriteFileToBlob(CAdoDatabase& db, const std::string& table, const std::string& keyColumn,
-                     const std::string& blobColumn, int key, const std::string& path) {
-    if (!identifiers({&table, &keyColumn, &blobColumn})) return false;
+bool WriteFileToBlob(CAdoDatabase& db, const std::string& table, const BlobKeys& keys,
+                     const std::string& blobColumn, const std::string& path) {
+    const std::string sql = BlobSelect(table, keys, blobColumn);
+    if (sql.empty()) return false;
     CAdoStream stream;
     if (!stream.Open() || !stream.LoadFromFile(path)) return false;
     CAdoRecordset rs;
-    if (!rs.Open(db.GetConnection(),
-                 "select " + blobColumn + " from " + table + " where " + keyColumn + "=?",
-                 adodb::adOpenKeyset, adodb::adLockOptimistic, adodb::adUseServer, {key}))
+    if (!rs.Open(db.GetConnection(), sql, adodb::adOpenKeyset, adodb::adLockOptimistic,
+                 adodb::adUseServer, keyValues(keys)))
         return false;
     bool updated = false;
     try {

@@ -4,7 +4,8 @@
 
 #include "adodb/adodb.h"
 #include "dataaccess/profile.h"
-#include "dbops/generic.h"
+#include "dbops/sql/conn.h"
+#include "dbops/sql/generic.h"
 #include "testing/fixtures.h"
 
 namespace bt {

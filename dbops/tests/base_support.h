@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "adodb/variant.h"
-#include "dbops/conn.h"
+#include "dbops/sql/conn.h"
 #include "testing/system_catalog.h"
 
 namespace bt {

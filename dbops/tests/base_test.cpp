@@ -1,4 +1,14 @@
-#include "dbops/base.h"
+#include "dbops/drawings/rows.h"
+#include "dbops/org/statistics.h"
+#include "dbops/projects/tree.h"
+#include "dbops/rights/project_rights.h"
+#include "dbops/settings/registry.h"
+#include "dbops/settings/setupdesk.h"
+#include "dbops/settings/workstation.h"
+#include "dbops/sql/server_clock.h"
+#include "dbops/text/trims.h"
+#include "dbops/users/login.h"
+#include "dbops/users/users.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +16,6 @@
 #include <fstream>
 
 #include "base_support.h"
-#include "dbops/environment.h"
 #include "testing/fixtures.h"
 #include "win/registry.h"
 

@@ -1,5 +1,6 @@
 // Script reading for ExecSqlFile, and the small text readers the operations share.
-#include "dbops/generic.h"
+#include "dbops/sql/generic.h"
+#include "dbops/text/numbers.h"
 
 #include <fstream>
 

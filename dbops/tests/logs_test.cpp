@@ -1,9 +1,10 @@
-#include "dbops/logs.h"
+#include "dbops/logs/operation_log.h"
+#include "dbops/sql/conn.h"
+#include "dbops/users/login.h"
 
 #include <gtest/gtest.h>
 
 #include "base_support.h"
-#include "dbops/base.h"
 #include "testing/fixtures.h"
 
 namespace {

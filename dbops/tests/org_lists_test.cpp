@@ -5,8 +5,10 @@
 #include <functional>
 
 #include "base_support.h"
-#include "dbops/organisation.h"
-#include "dbops/rights_tree.h"
+#include "dbops/org/lists.h"
+#include "dbops/rights/project_rights.h"
+#include "dbops/rights/tree.h"
+#include "dbops/users/users.h"
 
 namespace {
 

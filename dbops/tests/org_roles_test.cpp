@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "base_support.h"
-#include "dbops/roles.h"
+#include "dbops/rights/roles.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 
 #include "base_support.h"
 #include "dataaccess/connection_settings.h"
-#include "dbops/fees.h"
-#include "dbops/servers.h"
+#include "dbops/org/fees.h"
+#include "dbops/servers/storage_servers.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include <algorithm>
 
 #include "base_support.h"
-#include "dbops/statistics.h"
-#include "dbops/templates.h"
+#include "dbops/org/statistics.h"
+#include "dbops/templates/stamp_templates.h"
 
 namespace {
 

@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include "base_support.h"
-#include "dbops/assignments.h"
-#include "dbops/project_create.h"
-#include "dbops/project_paths.h"
-#include "dbops/project_records.h"
+#include "dbops/org/assignments.h"
+#include "dbops/projects/creation.h"
+#include "dbops/projects/records.h"
+#include "dbops/projects/status.h"
+#include "dbops/projects/tree.h"
+#include "dbops/rights/project_rights.h"
 
 namespace {
 

@@ -3,8 +3,10 @@
 
 #include "base_support.h"
 #include "dataaccess/ado_wrapper.h"
-#include "dbops/generic.h"
-#include "dbops/project_records.h"
+#include "dbops/projects/deletion.h"
+#include "dbops/projects/tree.h"
+#include "dbops/sql/conn.h"
+#include "dbops/sql/generic.h"
 #include "testing/project_seed.h"
 
 namespace {

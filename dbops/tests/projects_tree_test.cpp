@@ -2,8 +2,10 @@
 #include <gtest/gtest.h>
 
 #include "base_support.h"
-#include "dbops/project_paths.h"
-#include "dbops/project_records.h"
+#include "dbops/drawings/rows.h"
+#include "dbops/org/lists.h"
+#include "dbops/projects/records.h"
+#include "dbops/projects/tree.h"
 
 namespace {
 
@@ -42,6 +44,35 @@ TEST_P(ProjectTree, NamePathsClimbToTheTopAndKeepWhatTheBufferHeld) {
         std::string path = k.before;
         EXPECT_EQ(dbops::getProjNames(conn(), k.project, path), 1) << k.project;
         EXPECT_EQ(path, k.expected) << k.project;
+    }
+}
+
+TEST_P(ProjectTree, ATopProjectIsTheTopWhicheverMarkItsParentCarries) {
+    // A top project's pcode is 0 or -1 by the program that wrote it, NULL in
+    // the oldest rows; the climbs stop at it all the same.
+    struct Case {
+        const char* mark;
+        adodb::Variant pcode;
+        int top;
+    } cases[] = {{"0", 0, 60}, {"-1", -1, 70}, {"NULL", adodb::Variant::Null(), 80}};
+    for (const auto& k : cases) {
+        const int child = k.top + 1;
+        exec("INSERT INTO projects (id, name, pstatus) VALUES (?, 'Top', 0), (?, 'Child', 0)",
+             {k.top, child});
+        exec("INSERT INTO project_levels (ccode, pcode, name) VALUES (?, ?, 'Top'), (?, ?, 'Child')",
+             {k.top, k.pcode, child, k.top});
+
+        std::vector<unsigned> out;
+        EXPECT_EQ(dbops::getMultiLevelPrjIDs(conn(), {unsigned(child)}, out), 1) << k.mark;
+        EXPECT_EQ(out, (std::vector<unsigned>{unsigned(k.top), unsigned(child)})) << k.mark;
+        out.clear();
+        EXPECT_EQ(dbops::getMultiLevelPrjIDs(conn(), {unsigned(k.top)}, out), 1) << k.mark;
+        EXPECT_EQ(out, (std::vector<unsigned>{unsigned(k.top)})) << k.mark;
+
+        std::string path;
+        EXPECT_EQ(dbops::getProjNames(conn(), child, path), 1) << k.mark;
+        EXPECT_EQ(path, "Child^Top") << k.mark;
+        EXPECT_EQ(dbops::getParentProject(conn(), k.top), 0) << k.mark;
     }
 }
 

@@ -1,4 +1,8 @@
-#include "dbops/stored_files.h"
+#include "dbops/drawings/rows.h"
+#include "dbops/drawings/stored_files.h"
+#include "dbops/settings/workstation.h"
+#include "dbops/sql/conn.h"
+#include "dbops/text/file_names.h"
 
 #include <gtest/gtest.h>
 

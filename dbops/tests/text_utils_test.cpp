@@ -1,5 +1,8 @@
 // Wildcards, quote doubling, number text, file names and the copy into the temp folder.
-#include "dbops/text_utils.h"
+#include "dbops/settings/workstation.h"
+#include "dbops/text/file_names.h"
+#include "dbops/text/matching.h"
+#include "dbops/text/numbers.h"
 
 #include <cstdlib>
 #include <filesystem>

@@ -1,4 +1,5 @@
-#include "dbops/transactions.h"
+#include "dbops/org/departments.h"
+#include "dbops/sql/caller_transaction.h"
 
 #include <gtest/gtest.h>
 

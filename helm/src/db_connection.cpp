@@ -6,8 +6,10 @@
 #include "dataaccess/blob_transfer.h"
 #include "dataaccess/connection_settings.h"
 #include "dataaccess/variant_text.h"
-#include "dbops/generic.h"
-#include "dbops/stored_files.h"
+#include "dbops/drawings/stored_files.h"
+#include "dbops/sql/caller_transaction.h"
+#include "dbops/sql/statements.h"
+#include "dbops/text/trims.h"
 #include "ui/message_box.h"
 #include "win/gbk.h"
 #include "win/paths.h"
@@ -139,7 +141,7 @@ bool CDBConnection::Query(Shape shape, int columns, const std::string& sql,
         m_pRecordset->Open(sql, m_pConnection->GetConnection(), adodb::adOpenDynamic,
                            adodb::adLockOptimistic, adodb::adCmdText, params);
         auto text = [this](long i) {
-            return dbops::TrimRight(VariantToText(m_pRecordset->Fields(i).Value()));
+            return dbops::stmt::Text(m_pRecordset->Fields(i).Value());
         };
         switch (shape) {
         case Shape::FirstColumn:
@@ -196,7 +198,7 @@ bool CDBConnection::GetUserFirstName(long userId, std::string& firstName) {
             m_pRecordset->Close();
             return false;
         }
-        firstName = dbops::Trim(VariantToText(m_pRecordset->Fields("FirstName").Value()));
+        firstName = dbops::TrimWhiteSpace(VariantToText(m_pRecordset->Fields("FirstName").Value()));
         m_pRecordset->Close();
         return true;
     } catch (const adodb::ComError&) {
@@ -230,8 +232,8 @@ bool CDBConnection::WriteFileToBlob2(const std::string& table, const std::string
                                      const std::string& keyColumn2, const std::string& blobColumn,
                                      int key1, int key2, const std::string& path) {
     if (!EnsureOpen()) return false;
-    return dbops::WriteFileToBlob2(*m_pConnection, table, keyColumn1, keyColumn2, blobColumn, key1,
-                                   key2, path);
+    return dataaccess::WriteFileToBlob2(*m_pConnection, table, keyColumn1, keyColumn2, blobColumn,
+                                        key1, key2, path);
 }
 
 long CDBConnection::GetBlobSize(const std::string& table, const std::string& keyColumn,
@@ -259,24 +261,15 @@ long CDBConnection::BeginTrans() {
     }
 }
 
+// The caller's transaction on the program's connection ends as any caller's does.
 long CDBConnection::CommitTrans() {
     if (!EnsureOpen()) return -1;
-    try {
-        m_pConnection->GetConnection()->CommitTrans();
-        return 0;
-    } catch (const adodb::ComError&) {
-        return -1;
-    }
+    return dbops::EndDBTransaction(*m_pConnection) == 1 ? 0 : -1;
 }
 
 long CDBConnection::RollbackTrans() {
     if (!EnsureOpen()) return -1;
-    try {
-        m_pConnection->GetConnection()->RollbackTrans();
-        return 0;
-    } catch (const adodb::ComError&) {
-        return -1;
-    }
+    return dbops::ReturnDBTransaction(*m_pConnection) == 1 ? 0 : -1;
 }
 
 bool GetAFieldValue(const std::string& sql, std::vector<std::string>& values,

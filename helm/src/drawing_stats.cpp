@@ -2,10 +2,12 @@
 
 #include <unordered_map>
 
-#include "dbops/base.h"
-#include "dbops/drawing_rows.h"
-#include "dbops/generic.h"
-#include "dbops/stored_files.h"
+#include "dbops/drawings/rows.h"
+#include "dbops/drawings/stored_files.h"
+#include "dbops/sql/conn.h"
+#include "dbops/sql/server_clock.h"
+#include "dbops/sql/statements.h"
+#include "dbops/text/trims.h"
 #include "helm/db_connection.h"
 #include "win/gbk.h"
 
@@ -104,7 +106,7 @@ bool getDrawingStats(int projectId, bool paperStyle, DrawingStats& stats) {
 
     int number = 0;
     for (const stmt::Row& d : *drawings) {
-        const std::string size = dbops::Trim(stmt::Text(d[1]));
+        const std::string size = dbops::TrimWhiteSpace(stmt::Text(d[1]));
         ++stats.sizes[size];
         TitleValues title;
         if (auto it = titles.find(stmt::IntOf(d[0])); it != titles.end()) title = it->second;

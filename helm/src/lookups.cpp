@@ -7,11 +7,15 @@
 #include <cstdio>
 
 #include "dataaccess/variant_text.h"
-#include "dbops/base.h"
-#include "dbops/environment.h"
-#include "dbops/generic.h"
-#include "dbops/projects.h"
-#include "dbops/stored_files.h"
+#include "dbops/drawings/stored_files.h"
+#include "dbops/projects/creation.h"
+#include "dbops/projects/records.h"
+#include "dbops/settings/setupdesk.h"
+#include "dbops/settings/workstation.h"
+#include "dbops/sql/conn.h"
+#include "dbops/sql/generic.h"
+#include "dbops/sql/server_clock.h"
+#include "dbops/sql/statements.h"
 
 namespace helm {
 

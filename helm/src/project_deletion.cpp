@@ -2,8 +2,11 @@
 
 #include <optional>
 
-#include "dbops/base.h"
-#include "dbops/stored_files.h"
+#include "dbops/drawings/blob_loaders.h"
+#include "dbops/projects/deletion.h"
+#include "dbops/projects/tree.h"
+#include "dbops/sql/conn.h"
+#include "dbops/sql/statements.h"
 #include "helm/db_connection.h"
 #include "helm/system_settings.h"
 #include "ui/message_box.h"

@@ -1,6 +1,7 @@
 #include "helm/project_members.h"
 
-#include "dbops/base.h"
+#include "dbops/sql/conn.h"
+#include "dbops/sql/statements.h"
 #include "helm/db_connection.h"
 #include "helm/rights.h"
 #include "helm/system_settings.h"

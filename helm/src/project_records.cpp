@@ -1,8 +1,10 @@
 #include "helm/project_records.h"
 
-#include "dbops/base.h"
-#include "dbops/fees.h"
-#include "dbops/project_create.h"
+#include "dbops/org/fees.h"
+#include "dbops/projects/status.h"
+#include "dbops/rights/project_rights.h"
+#include "dbops/sql/conn.h"
+#include "dbops/sql/statements.h"
 
 namespace helm {
 

@@ -1,8 +1,10 @@
 #include "helm/project_tree.h"
 
 
-#include "dbops/base.h"
-#include "dbops/generic.h"
+#include "dbops/projects/tree.h"
+#include "dbops/sql/conn.h"
+#include "dbops/sql/generic.h"
+#include "dbops/text/numbers.h"
 
 namespace helm {
 

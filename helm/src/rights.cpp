@@ -1,9 +1,11 @@
 #include "helm/rights.h"
 
-#include "dbops/base.h"
-#include "dbops/environment.h"
-#include "dbops/projects.h"
-#include "dbops/rights.h"
+#include "dbops/projects/status.h"
+#include "dbops/rights/project_rights.h"
+#include "dbops/rights/user_rights.h"
+#include "dbops/sql/conn.h"
+#include "dbops/sql/statements.h"
+#include "dbops/users/users.h"
 
 namespace helm {
 
@@ -47,12 +49,7 @@ int checkUserRight(int userId, int right) {
     if (IsSysManager(userId) != 0) return 1;
     dbops::Conn c = rightsConn();
     if (!c.ok()) return -1;
-    auto rows = dbops::stmt::Rows(c,
-                                  "SELECT rightid FROM role_right WHERE rightid = ? AND roleid IN "
-                                  "(SELECT roleid FROM role_user WHERE userid = ?)",
-                                  {right, userId}, 1);
-    if (!rows) return -1;
-    return rows->empty() ? 0 : 1;
+    return dbops::UserHasRight(c, userId, right);
 }
 
 int IsPrjManager(int userId, int projectId) {

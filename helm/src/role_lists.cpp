@@ -1,6 +1,8 @@
 #include "helm/role_lists.h"
 
-#include "dbops/base.h"
+#include "dbops/org/lists.h"
+#include "dbops/sql/conn.h"
+#include "dbops/sql/statements.h"
 #include "helm/rights.h"
 
 namespace helm {

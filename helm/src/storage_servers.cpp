@@ -1,8 +1,8 @@
 #include "helm/storage_servers.h"
 
-#include "dbops/base.h"
-#include "dbops/generic.h"
-#include "dbops/storage_servers.h"
+#include "dbops/servers/storage_servers.h"
+#include "dbops/sql/conn.h"
+#include "dbops/sql/statements.h"
 
 namespace helm {
 

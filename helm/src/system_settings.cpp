@@ -4,24 +4,32 @@
 #include <cstdlib>
 #include <ctime>
 
-#include "dbops/base.h"
-#include "dbops/environment.h"
-#include "dbops/generic.h"
-#include "dbops/log_policy.h"
-#include "dbops/logs.h"
+#include "dbops/logs/operation_log.h"
+#include "dbops/settings/registry.h"
+#include "dbops/settings/setupdesk.h"
+#include "dbops/settings/workstation.h"
+#include "dbops/sql/conn.h"
+#include "dbops/text/numbers.h"
+#include "dbops/text/trims.h"
+#include "dbops/users/login.h"
 #include "helm/db_connection.h"
+#include "ui/message_box.h"
 
 namespace helm {
 
 namespace {
+
 const char* const kRegBase = "SOFTWARE\\Tolvar\\Zunro\\";
+
+// A settings read that fails shows the server's error, as the program's other
+// reads do.
+void ShowQueryError(const adodb::ComError& e) {
+    ui::AfxMessageBox(dataaccess::ComErrorMeaning(e), ui::MB_OK);
 }
 
-int ReadUID() {
-    std::string text;
-    if (dbops::ReadRegString(dbops::kUidKey, text) != dbops::kRegOk || text.empty()) return -1;
-    return dbops::AtoiLike(text);
-}
+}  // namespace
+
+int ReadUID() { return dbops::ReadRegId(dbops::kUidKey); }
 
 std::string WithOneTrailingSlash(const std::string& folder) {
     std::string f = folder;
@@ -69,7 +77,7 @@ int CSystemSettings::WriteUID(int userId) { return WriteRegInt("UID", userId) ==
 bool CSystemSettings::VerifyUser() {
     std::string name;
     if (!g_dbConnection.GetUserFirstName(m_nUserId, name)) return false;
-    m_strUserName = dbops::Trim(name);
+    m_strUserName = dbops::TrimWhiteSpace(name);
     return true;
 }
 
@@ -77,12 +85,9 @@ bool CSystemSettings::VerifyUser() {
 
 bool CSystemSettings::ReadSetupdeskValue(const std::string& name, std::string& value) {
     value.clear();
-    std::vector<std::string> values;
-    if (!GetAFieldValue("SELECT zusys_value FROM Setupdesk WHERE zusys_name = ?", values, {name}) ||
-        values.empty())
-        return false;
-    value = values.front();
-    return true;
+    if (!g_dbConnection.EnsureOpen()) return false;
+    dbops::Conn c = g_dbConnection.Use();
+    return dbops::ReadSetupdeskValue(c, name, value, ShowQueryError);
 }
 
 int CSystemSettings::ReadSetupdeskIntValue(const std::string& name) {

@@ -2,8 +2,8 @@
 
 #include "adodb/adodb.h"
 #include "dataaccess/profile.h"
-#include "dbops/conn.h"
-#include "dbops/generic.h"
+#include "dbops/sql/conn.h"
+#include "dbops/sql/generic.h"
 #include "helm/db_connection.h"
 #include "helm/rights.h"
 #include "helm/system_settings.h"

@@ -7,7 +7,8 @@
 #include <vector>
 
 #include "dataaccess/ado_wrapper.h"
-#include "dbops/generic.h"
+#include "dbops/sql/conn.h"
+#include "dbops/sql/generic.h"
 #include "helm/project_deletion.h"
 #include "helm/system_settings.h"
 #include "helm_support.h"

@@ -7,7 +7,8 @@
 #include <QMainWindow>
 #include <QPixmap>
 
-#include "dbops/base.h"
+#include "dbops/settings/registry.h"
+#include "dbops/users/login.h"
 #include "helm/system_settings.h"
 #include "helm_app.h"
 #include "main_frame.h"

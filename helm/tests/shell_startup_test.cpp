@@ -2,7 +2,7 @@
 // verification, and the menus the start-up offers.
 #include <gtest/gtest.h>
 
-#include "dbops/base.h"
+#include "dbops/settings/registry.h"
 #include "helm/system_settings.h"
 #include "helm_app.h"
 #include "login_dlg.h"

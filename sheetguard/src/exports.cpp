@@ -5,7 +5,7 @@
 
 #include "adodb/error.h"
 #include "dataaccess/ado_wrapper.h"
-#include "dbops/conn.h"
+#include "dbops/sql/conn.h"
 #include "library.h"
 #include "rights_store.h"
 #include "security_dlg.h"

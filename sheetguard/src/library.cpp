@@ -2,7 +2,8 @@
 
 #include <memory>
 
-#include "dbops/environment.h"
+#include "dbops/sql/conn.h"
+#include "dbops/users/login.h"
 
 namespace sheetguard {
 

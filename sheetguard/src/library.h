@@ -5,8 +5,8 @@
 #include <utility>
 
 #include "dataaccess/ado_wrapper.h"
-#include "dbops/conn.h"
 #include "dbops/export_guard.h"
+#include "dbops/sql/conn.h"
 
 namespace sheetguard {
 

@@ -5,8 +5,9 @@
 #include "adodb/error.h"
 #include "dataaccess/ado_wrapper.h"
 #include "dataaccess/variant_text.h"
-#include "dbops/conn.h"
-#include "dbops/generic.h"
+#include "dbops/sql/conn.h"
+#include "dbops/text/numbers.h"
+#include "dbops/text/trims.h"
 #include "library.h"
 
 namespace sheetguard {
@@ -27,7 +28,7 @@ unsigned idOf(const adodb::Variant& v) {
 
 std::string nameOf(const adodb::Variant& v) {
     if (v.IsNull() || v.IsEmpty()) return {};
-    return dbops::Trim(dataaccess::VariantToText(v));
+    return dbops::TrimWhiteSpace(dataaccess::VariantToText(v));
 }
 
 // One query of id and name columns, appended row by row.
@@ -125,7 +126,7 @@ int GetUserRolesAndName(int userId, std::string& roles, std::string& name) {
                             {static_cast<int>(idOf(r->Fields(0L).Value()))}))
                 return 0;
             const adodb::RecordsetPtr n = inner.GetRecordset();
-            if (!n->adoEOF()) roles = dbops::Trim(roles + " " + nameOf(n->Fields(0L).Value()) + " ");
+            if (!n->adoEOF()) roles = dbops::TrimWhiteSpace(roles + " " + nameOf(n->Fields(0L).Value()) + " ");
         }
         CAdoRecordset user;
         if (!openReader(conn, user, "select firstname from users where userid = ?", {userId}))

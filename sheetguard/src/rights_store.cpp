@@ -1,7 +1,8 @@
 #include "rights_store.h"
 
-#include "dbops/drawing_rights.h"
-#include "dbops/environment.h"
+#include "dbops/rights/drawing_rights.h"
+#include "dbops/sql/conn.h"
+#include "dbops/sql/server_clock.h"
 #include "library.h"
 
 namespace sheetguard {

@@ -8,7 +8,7 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "dbops/drawing_rights.h"
+#include "dbops/rights/drawing_rights.h"
 #include "library.h"
 #include "org_lists.h"
 #include "rights_store.h"

@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-#include "dbops/templates.h"
+#include "dbops/templates/placement_record.h"
 
 namespace sigil {
 

@@ -4,11 +4,16 @@
 #include <cstdint>
 #include <string>
 
-#include "dbops/bar_codes.h"
-#include "dbops/environment.h"
-#include "dbops/id_allocation.h"
-#include "dbops/notices.h"
-#include "dbops/reference_store.h"
+#include "dbops/drawings/bar_codes.h"
+#include "dbops/drawings/notices.h"
+#include "dbops/drawings/references.h"
+#include "dbops/drawings/rows.h"
+#include "dbops/drawings/store.h"
+#include "dbops/org/assignments.h"
+#include "dbops/sql/conn.h"
+#include "dbops/sql/id_allocation.h"
+#include "dbops/sql/server_clock.h"
+#include "dbops/users/login.h"
 #include "messages.h"
 #include "queries.h"
 #include "ui/types.h"

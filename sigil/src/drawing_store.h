@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "dataaccess/ado_wrapper.h"
-#include "dbops/conn.h"
-#include "dbops/drawing_rows.h"
-#include "dbops/drawing_store.h"
+#include "dbops/drawings/rows.h"
+#include "dbops/drawings/store.h"
+#include "dbops/sql/conn.h"
 
 namespace sigil {
 

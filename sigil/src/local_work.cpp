@@ -3,9 +3,10 @@
 #include <filesystem>
 #include <system_error>
 
-#include "dbops/base.h"
-#include "dbops/drawing_store.h"
-#include "dbops/project_paths.h"
+#include "dbops/drawings/store.h"
+#include "dbops/projects/tree.h"
+#include "dbops/sql/conn.h"
+#include "dbops/sql/statements.h"
 #include "queries.h"
 #include "win/paths.h"
 #include "win/registry.h"

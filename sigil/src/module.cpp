@@ -12,6 +12,7 @@
 #include "cad/editor.h"
 #include "cad/modules.h"
 #include "cad/tables.h"
+#include "dbops/text/numbers.h"
 #include "local_work.h"
 #include "messages.h"
 #include "template_list.h"
@@ -130,6 +131,13 @@ cad::SymbolTable* layerTable() {
     return db->table(cad::TableKind::Layer);
 }
 
+// The layer table; without one the user is told of an internal error.
+cad::SymbolTable* reportedLayerTable() {
+    auto* table = layerTable();
+    if (!table) ShowResMessage(nullptr, kMsgInternalError, kCaptionError);
+    return table;
+}
+
 }  // namespace
 
 ModuleState& State() { return g_state; }
@@ -166,7 +174,7 @@ void UnloadStampModule() {
 void ApplyAutoSaveSetting() {
     if (!reg::KeyExists(reg::Hive::LocalMachine, kAutoSaveKey)) return;
     if (auto on = reg::QueryString(reg::Hive::LocalMachine, kAutoSaveKey, "bAutoSave")) {
-        const int n = ReadNumberText(on->substr(0, 255));
+        const int n = dbops::AtoiLike(on->substr(0, 255));
         if (n == 1) g_state.autoSave = true;
         if (n == 0) g_state.autoSave = false;
     } else {
@@ -174,7 +182,7 @@ void ApplyAutoSaveSetting() {
     }
     int minutes = 5;
     if (auto t = reg::QueryString(reg::Hive::LocalMachine, kAutoSaveKey, "ZunroSaveTime"))
-        minutes = ReadNumberText(t->substr(0, 255));
+        minutes = dbops::AtoiLike(t->substr(0, 255));
     auto* ed = editor();
     if (!ed) return;
     if (auto current = ed->sysvars().getInt("SAVETIME")) {
@@ -200,11 +208,8 @@ void LaunchBesideModule(const char* program) {
 void SaveLayerStates(LayerStates& states) {
     auto* ed = editor();
     if (!ed || !ed->database()) return;
-    auto* table = layerTable();
-    if (!table) {
-        ShowResMessage(nullptr, kMsgInternalError, kCaptionError);
-        return;
-    }
+    auto* table = reportedLayerTable();
+    if (!table) return;
     for (cad::Handle h : table->records) {
         auto* layer = ed->database()->get<cad::LayerTableRecord>(h);
         if (!layer) {
@@ -222,11 +227,8 @@ void SaveLayerStates(LayerStates& states) {
 void RestoreLayerStates(const LayerStates& states) {
     auto* ed = editor();
     if (!ed || !ed->database()) return;
-    auto* table = layerTable();
-    if (!table) {
-        ShowResMessage(nullptr, kMsgInternalError, kCaptionError);
-        return;
-    }
+    auto* table = reportedLayerTable();
+    if (!table) return;
     std::map<std::string, bool> remembered;
     for (size_t i = 0; i < states.names.size() && i < states.locked.size(); ++i)
         remembered.emplace(states.names[i], states.locked[i] != 0);

@@ -1,8 +1,9 @@
 #include "notices.h"
 
-#include "dbops/base.h"
-#include "dbops/environment.h"
-#include "dbops/notices.h"
+#include "dbops/drawings/notices.h"
+#include "dbops/sql/conn.h"
+#include "dbops/sql/statements.h"
+#include "dbops/users/login.h"
 #include "queries.h"
 #include "workstation.h"
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "dbops/conn.h"
+#include "dbops/sql/conn.h"
 
 namespace sigil {
 

@@ -1,6 +1,9 @@
 #include "project_structure.h"
 
-#include "dbops/base.h"
+#include "dbops/projects/tree.h"
+#include "dbops/settings/setupdesk.h"
+#include "dbops/sql/conn.h"
+#include "dbops/sql/statements.h"
 #include "win/gbk.h"
 #include "workstation.h"
 
@@ -28,15 +31,15 @@ int CollectProjectSet(dbops::Conn& c, int projectSet, int userId, std::vector<in
 
 void ApplyShowPrjNumber(int templateId, std::string& label) {
     auto c = dbops::Conn::PerCall();
-    auto mode = firstText(c, "SELECT zusys_value FROM setupdesk WHERE zusys_name = 'ShowPrjNumber'", {});
-    if (!mode) return;
+    std::string mode;
+    if (!dbops::ReadSetupdeskValue(c, "ShowPrjNumber", mode)) return;
     auto number = firstText(c, "SELECT prjnumber FROM projects WHERE id IN (SELECT pid FROM stemplates WHERE sid = ?)",
                             {templateId});
     if (!number) return;
     std::string rewritten;
-    if (*mode == "01")
+    if (mode == "01")
         rewritten = label + "  [" + *number + "]";
-    else if (*mode == "10")
+    else if (mode == "10")
         rewritten = "[" + *number + "]  " + label;
     else
         return;
@@ -45,11 +48,11 @@ void ApplyShowPrjNumber(int templateId, std::string& label) {
 
 bool IsProjectNameHidden(int templateId) {
     auto c = dbops::Conn::PerCall();
-    auto value = firstText(c, "SELECT zusys_value FROM setupdesk WHERE zusys_name = 'NoShowOnePrjName'", {});
-    if (!value || ReadNumberText(*value) != 1) return false;
-    auto rows = Rows(c, "SELECT pcode FROM project_levels WHERE ccode IN (SELECT pid FROM stemplates WHERE sid = ?)",
-                     {templateId}, 1);
-    return rows && !rows->empty() && IntOf((*rows)[0][0]) == 0;
+    if (dbops::ReadSetupdeskIntValue(c, "NoShowOnePrjName") != 1) return false;
+    auto project = Rows(c, "SELECT pid FROM stemplates WHERE sid = ?", {templateId}, 1);
+    if (!project || project->empty()) return false;
+    const auto parents = dbops::ReadParentCodes(c, IntOf((*project)[0][0]));
+    return parents && !parents->empty() && parents->front() == 0;
 }
 
 void ReadTemplateProjectChildNumber(int templateId, std::string& text) {

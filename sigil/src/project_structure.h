@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "dbops/sigil_shared_project_tree.h"
+#include "dbops/sql/conn.h"
 
 namespace sigil {
 

@@ -2,11 +2,11 @@
 
 #include <algorithm>
 
-#include "dbops/base.h"
-#include "dbops/environment.h"
-#include "dbops/generic.h"
-#include "dbops/projects.h"
-#include "dbops/sigil_shared_rights.h"
+#include "dbops/rights/user_rights.h"
+#include "dbops/settings/setupdesk.h"
+#include "dbops/sql/conn.h"
+#include "dbops/sql/server_clock.h"
+#include "dbops/sql/statements.h"
 #include "win/gbk.h"
 #include "workstation.h"
 
@@ -65,8 +65,7 @@ int ReadAllUsers(std::vector<UserEntry>& users) {
 
 int UserHasRight(int userId, int rightId) {
     auto c = conn();
-    const int n = dbops::CountUserRightRows(c, userId, rightId);
-    return n < 0 ? -1 : (n > 0 ? 1 : 0);
+    return dbops::UserHasRight(c, userId, rightId);
 }
 
 int ReadProjectStatus(int projectId) {

@@ -4,8 +4,9 @@
 #include <exception>
 
 #include "cad/dxf.h"
-#include "dbops/conn.h"
-#include "dbops/templates.h"
+#include "dbops/sql/conn.h"
+#include "dbops/templates/placement_record.h"
+#include "dbops/templates/stamp_templates.h"
 #include "drawing_store.h"
 #include "workstation.h"
 

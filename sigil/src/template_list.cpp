@@ -2,7 +2,8 @@
 
 #include <algorithm>
 
-#include "dbops/base.h"
+#include "dbops/text/numbers.h"
+#include "dbops/text/trims.h"
 #include "utilities.h"
 #include "workstation.h"
 
@@ -47,7 +48,7 @@ void FreeTemplateEntry(StampTemplateEntry& entry) { entry = StampTemplateEntry{}
 int MaxGrabLabel(const StampTemplateEntry& entry) {
     int most = 0;
     for (const auto& grabList : entry.handleTexts)
-        for (const auto& label : dbops::SplitText(grabList, ',')) most = std::max(most, ReadNumberText(label));
+        for (const auto& label : dbops::SplitText(grabList, ',')) most = std::max(most, dbops::AtoiLike(label));
     return most;
 }
 

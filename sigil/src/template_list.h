@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "dbops/drawing_rows.h"
+#include "dbops/drawings/rows.h"
 
 namespace sigil {
 

@@ -1,8 +1,10 @@
 #include "template_queries.h"
 
-#include "dbops/base.h"
-#include "dbops/sigil_shared_project_tree.h"
-#include "dbops/templates.h"
+#include "dbops/drawings/rows.h"
+#include "dbops/projects/tree.h"
+#include "dbops/sql/conn.h"
+#include "dbops/sql/statements.h"
+#include "dbops/templates/stamp_templates.h"
 #include "drawing_store.h"
 #include "project_structure.h"
 #include "queries.h"

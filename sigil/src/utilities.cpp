@@ -2,7 +2,8 @@
 
 #include "cad/editor.h"
 #include "cad/entities.h"
-#include "dbops/base.h"
+#include "dbops/settings/workstation.h"
+#include "dbops/text/trims.h"
 #include "messages.h"
 #include "ui/choosers.h"
 #include "win/gbk.h"
@@ -11,8 +12,6 @@
 namespace sigil {
 
 namespace {
-
-bool isBlank(char c) { return c == ' ' || c == '\t'; }
 
 // Bytes a character takes in the system's code page: one for ASCII, two else.
 size_t charWidth(const std::string& s, size_t i, size_t& utf8Bytes) {
@@ -51,12 +50,7 @@ int FindControlIndex(int controlId, const int (&ids)[5]) {
     return -1;
 }
 
-void TrimBlanks(std::string& text) {
-    size_t b = 0, e = text.size();
-    while (b < e && isBlank(text[b])) ++b;
-    while (e > b && isBlank(text[e - 1])) --e;
-    text = text.substr(b, e - b);
-}
+void TrimBlanks(std::string& text) { text = dbops::TrimBlanksAndTabs(text); }
 
 size_t NextCommaToken(const std::string& text, size_t pos, std::string& token, size_t limit) {
     token.clear();

@@ -1,27 +1,17 @@
 #include "workstation.h"
 
-#include <cctype>
 #include <cstdio>
 
-#include "dbops/environment.h"
+#include "dbops/settings/registry.h"
+#include "dbops/settings/workstation.h"
+#include "dbops/sql/conn.h"
+#include "dbops/text/numbers.h"
+#include "dbops/users/login.h"
 #include "win/registry.h"
 
 namespace sigil {
 
 namespace reg = win::reg;
-
-int ReadNumberText(const std::string& text) {
-    size_t i = 0;
-    while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i]))) ++i;
-    bool negative = false;
-    if (i < text.size() && (text[i] == '-' || text[i] == '+')) negative = text[i++] == '-';
-    long long n = 0;
-    for (; i < text.size() && std::isdigit(static_cast<unsigned char>(text[i])); ++i) {
-        n = n * 10 + (text[i] - '0');
-        if (n > 0x7fffffff) break;
-    }
-    return static_cast<int>(negative ? -n : n);
-}
 
 namespace {
 
@@ -29,7 +19,7 @@ namespace {
 int readDefault(const char* key, const char* name = "") {
     if (!reg::KeyExists(reg::Hive::LocalMachine, key)) return 0;
     auto text = reg::QueryString(reg::Hive::LocalMachine, key, name);
-    return text ? ReadNumberText(text->substr(0, 255)) : 0;
+    return text ? dbops::AtoiLike(text->substr(0, 255)) : 0;
 }
 
 }  // namespace

@@ -11,10 +11,6 @@ inline constexpr const char* kConfigKey = "SOFTWARE\\Tolvar\\Zunro\\Config";
 inline constexpr const char* kAutoSaveKey = "SOFTWARE\\Tolvar\\Zunro\\AutoSave";
 inline constexpr const char* kLocalWorkPathKey = "SOFTWARE\\Tolvar\\Zunro\\localWorkPath";
 
-// A stored number as the module reads it: leading blanks skipped, digits up
-// to the first other character, 0 without digits.
-int ReadNumberText(const std::string& text);
-
 // The logged-in user: an id that names no user row, or none, is 0 or below.
 int ReadUID();
 int ReadSpecialty();

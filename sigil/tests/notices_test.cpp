@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "dbops/base.h"
-#include "dbops/conn.h"
+#include "dbops/sql/conn.h"
+#include "dbops/sql/statements.h"
 #include "drawing_store.h"
 #include "notices.h"
 #include "sigil_support.h"

@@ -3,7 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "dbops/conn.h"
+#include "dbops/projects/tree.h"
+#include "dbops/sql/conn.h"
 #include "project_structure.h"
 #include "queries.h"
 #include "sigil_support.h"

@@ -1,8 +1,8 @@
 #include "sigil_support.h"
 
-#include "dbops/base.h"
-#include "dbops/conn.h"
-#include "dbops/environment.h"
+#include "dbops/settings/registry.h"
+#include "dbops/sql/conn.h"
+#include "dbops/sql/statements.h"
 #include "win/paths.h"
 #include "win/registry.h"
 #include "workstation.h"

@@ -4,9 +4,11 @@
 #include <vector>
 
 #include "dataaccess/blob_transfer.h"
-#include "dbops/base.h"
-#include "dbops/drawing_store.h"
-#include "dbops/stored_files.h"
+#include "dbops/drawings/store.h"
+#include "dbops/drawings/stored_files.h"
+#include "dbops/servers/storage_servers.h"
+#include "dbops/sql/conn.h"
+#include "dbops/sql/statements.h"
 #include "drawing_store.h"
 #include "sigil_support.h"
 #include "ui/test_driver.h"

@@ -7,8 +7,7 @@
 #include <set>
 #include <string>
 
-#include "dbops/bar_codes.h"
-#include "dbops/base.h"
+#include "dbops/drawings/bar_codes.h"
 #include "drawing_store.h"
 #include "sigil_support.h"
 

@@ -4,7 +4,6 @@
 #include <string>
 #include <vector>
 
-#include "dbops/conn.h"
 #include "sigil_support.h"
 #include "template_list.h"
 #include "template_queries.h"

@@ -1,5 +1,9 @@
 // Users, settings, login and project-function users on the shared connection.
-#include "dbops/base.h"
+#include "dbops/rights/project_rights.h"
+#include "dbops/settings/setupdesk.h"
+#include "dbops/settings/workstation.h"
+#include "dbops/users/login.h"
+#include "dbops/users/users.h"
 #include "library.h"
 
 using vaultdb::Guard;

@@ -1,6 +1,12 @@
 // Settings, paths and the current user. Most run on the shared connection;
 // IsDisPlayPaperSty and GetServerTime open one of their own for the call.
-#include "dbops/environment.h"
+#include "dbops/settings/config_file.h"
+#include "dbops/settings/setupdesk.h"
+#include "dbops/settings/workstation.h"
+#include "dbops/sql/conn.h"
+#include "dbops/sql/server_clock.h"
+#include "dbops/users/login.h"
+#include "dbops/users/users.h"
 #include "library.h"
 
 using vaultdb::Guard;

@@ -1,6 +1,6 @@
 // Exports of the BLOB loaders: thin wrappers over dbops that show the
 // library's message when a distributed server cannot be reached.
-#include "dbops/stored_files.h"
+#include "dbops/drawings/blob_loaders.h"
 #include "library.h"
 #include "ui/message_box.h"
 #include "vaultdb_exports.h"

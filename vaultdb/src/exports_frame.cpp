@@ -1,5 +1,6 @@
 // The generic statement exports: thin wrappers over dbops on the shared connection.
-#include "dbops/generic.h"
+#include "dbops/servers/storage_servers.h"
+#include "dbops/sql/generic.h"
 #include "library.h"
 
 using vaultdb::Guard;

@@ -1,5 +1,5 @@
 // The operation log on the shared connection.
-#include "dbops/logs.h"
+#include "dbops/logs/operation_log.h"
 #include "library.h"
 
 using vaultdb::Guard;

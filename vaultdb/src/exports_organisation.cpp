@@ -1,16 +1,16 @@
 // Organisation, rights, roles, storage servers, fees, statistics and
 // templates on the shared connection.
-#include "dbops/fees.h"
-#include "dbops/organisation.h"
-#include "dbops/rights.h"
-#include "dbops/rights_tree.h"
-#include "dbops/roles.h"
-#include "dbops/servers.h"
-#include "dbops/statistics.h"
-#include "dbops/templates.h"
-#include <iterator>
-
+#include "dbops/org/fees.h"
+#include "dbops/org/lists.h"
+#include "dbops/org/statistics.h"
+#include "dbops/rights/project_rights.h"
+#include "dbops/rights/roles.h"
+#include "dbops/rights/tree.h"
+#include "dbops/servers/storage_servers.h"
+#include "dbops/templates/stamp_templates.h"
+#include "dbops/users/users.h"
 #include "library.h"
+#include "records.h"
 
 using vaultdb::Guard;
 using vaultdb::Shared;
@@ -19,17 +19,16 @@ namespace {
 
 std::string text(const char* s) { return s ? s : ""; }
 
-// Runs a list operation and moves its rows into the caller's list (emptied
+// Runs a list operation and puts its rows into the caller's list (emptied
 // first unless the operation appends).
-template <class In, class F>
-int list(std::vector<In>& target, bool appends, int onError, F&& op) {
+template <class In, class Out, class F>
+int list(std::vector<Out>& target, bool appends, int onError, F&& op) {
     return Guard(onError, [&] {
         if (!appends) target.clear();
         std::vector<In> rows;
         auto c = Shared();
         const int result = op(c, rows);
-        target.insert(target.end(), std::make_move_iterator(rows.begin()),
-                      std::make_move_iterator(rows.end()));
+        vaultdb::AppendExported(target, rows);
         return result;
     });
 }

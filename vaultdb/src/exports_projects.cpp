@@ -1,13 +1,22 @@
 // Project tree walks, creation, records, deletion and assignments on the
 // shared connection.
-#include "dbops/assignments.h"
-#include "dbops/environment.h"
-#include "dbops/logs.h"
-#include "dbops/project_create.h"
-#include "dbops/project_paths.h"
-#include "dbops/project_records.h"
-#include "dbops/stored_files.h"
+#include "dbops/drawings/blob_loaders.h"
+#include "dbops/drawings/rows.h"
+#include "dbops/logs/operation_log.h"
+#include "dbops/org/assignments.h"
+#include "dbops/org/lists.h"
+#include "dbops/projects/creation.h"
+#include "dbops/projects/deletion.h"
+#include "dbops/projects/records.h"
+#include "dbops/projects/status.h"
+#include "dbops/projects/tree.h"
+#include "dbops/rights/project_rights.h"
+#include "dbops/settings/setupdesk.h"
+#include "dbops/sql/conn.h"
+#include "dbops/users/login.h"
+#include "dbops/users/users.h"
 #include "library.h"
+#include "records.h"
 #include "ui/message_box.h"
 
 using vaultdb::Guard;
@@ -216,7 +225,7 @@ VAULTDB_EXPORT int getProject(int projectId, vaultdb::ProjectInfo& info) {
         dbops::ProjectInfo p;
         p.prjChildNumber = info.prjChildNumber;
         const int r = dbops::getProject(c, projectId, p);
-        if (r == 1) info = std::move(p);
+        if (r == 1) info = vaultdb::ToExport(p);
         return r;
     });
 }
@@ -261,7 +270,8 @@ VAULTDB_EXPORT int getSiblingProjects(int code, std::vector<vaultdb::IdNameItem>
         auto c = Shared();
         std::vector<dbops::IdNameItem> items;
         const int r = dbops::getSiblingProjects(c, code, items);
-        list = std::move(items);
+        list.clear();
+        vaultdb::AppendExported(list, items);
         return r;
     });
 }
@@ -271,7 +281,8 @@ VAULTDB_EXPORT int getChildProjects(int parentCode, std::vector<vaultdb::IdNameI
         auto c = Shared();
         std::vector<dbops::IdNameItem> items;
         const int r = dbops::getChildProjects(c, parentCode, items);
-        list = std::move(items);
+        list.clear();
+        vaultdb::AppendExported(list, items);
         return r;
     });
 }
@@ -319,7 +330,8 @@ VAULTDB_EXPORT int getAssignProject(int projectId, std::vector<vaultdb::AssignIn
         auto c = Shared();
         std::vector<dbops::AssignInfo> items;
         const int r = dbops::getAssignProject(c, projectId, items);
-        list = std::move(items);
+        list.clear();
+        vaultdb::AppendExported(list, items);
         return r;
     });
 }
@@ -329,7 +341,8 @@ VAULTDB_EXPORT int getAssignByStampPrj(int pseudoProjectId, std::vector<vaultdb:
         auto c = Shared();
         std::vector<dbops::AssignInfo> items;
         const int r = dbops::getAssignByStampPrj(c, pseudoProjectId, items);
-        list = std::move(items);
+        list.clear();
+        vaultdb::AppendExported(list, items);
         return r;
     });
 }

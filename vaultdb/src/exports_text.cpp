@@ -1,5 +1,8 @@
 // Text and file utilities; no database.
-#include "dbops/text_utils.h"
+#include "dbops/settings/workstation.h"
+#include "dbops/text/file_names.h"
+#include "dbops/text/matching.h"
+#include "dbops/text/numbers.h"
 #include "library.h"
 
 using vaultdb::Guard;

@@ -1,6 +1,7 @@
 // The caller's transaction on the library's second connection, and the
 // department edits on the shared one.
-#include "dbops/transactions.h"
+#include "dbops/org/departments.h"
+#include "dbops/sql/caller_transaction.h"
 #include "library.h"
 
 using vaultdb::Guard;

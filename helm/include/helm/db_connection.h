@@ -8,7 +8,7 @@
 
 #include "adodb/adodb.h"
 #include "dataaccess/ado_wrapper.h"
-#include "dbops/conn.h"
+#include "dbops/sql/conn.h"
 
 namespace helm {
 

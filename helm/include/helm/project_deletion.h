@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "dbops/conn.h"
-#include "dbops/project_records.h"
+#include "dbops/projects/deletion.h"
+#include "dbops/sql/conn.h"
 
 namespace ui {
 class Wnd;

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "adodb/variant.h"
-#include "dbops/conn.h"
-#include "dbops/project_paths.h"
+#include "dbops/projects/tree.h"
+#include "dbops/sql/conn.h"
 
 namespace helm {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "dbops/records.h"
+#include "dbops/org/lists.h"
 
 namespace helm {
 

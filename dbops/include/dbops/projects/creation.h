@@ -1,0 +1,41 @@
+#pragma once
+// Creating a project: its projects and project_levels rows, the name check
+// among its siblings, and the undoing of a half-added project.
+#include <string>
+
+#include "dbops/sql/conn.h"
+
+namespace dbops {
+
+struct NewProject {
+    bool isChild = false;
+    int parentId = 0;
+    std::string name, prjNumber;
+    int manager = 0;
+    int year = 0, month = 0, day = 0;
+    std::string builderUnit;
+    int organizer = 0;
+    int type = 0;
+    float charge = 0, noCharge = 0;  // in ten thousand yuan
+    int upLevels = 0, downLevels = 0;
+    float upFloor = 0, downFloor = 0, upArea = 0, downArea = 0;
+    std::string marks;
+    int baseType = 0, structType = 0;
+    int storageServer = -1;  // a dbconfig id, -1 the main database
+    std::string childNumber;
+    bool writeChildNumber = false;
+};
+
+// Stores the project and its project_levels row in one transaction: the new
+// id, or -1 (nothing written).
+int addNewPrj(Conn& c, const NewProject& p);
+
+// -1 when a child of the parent has the name (trimmed, ignoring case) or on
+// failure; 0 otherwise.
+int hasPrjExist(Conn& c, int parentId, const std::string& name);
+
+// Removes the project's log rows, its projects and project_levels rows and its
+// assignments, all or nothing.
+void rollAddPrjData(Conn& c, int projectId);
+
+}  // namespace dbops

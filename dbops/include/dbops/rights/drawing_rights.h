@@ -1,0 +1,80 @@
+#pragma once
+// Users' rights on secret drawings: the security flag of a drawing's versions,
+// the per-user rows of table `security` with their time limits, the default
+// rights of a drawing and the writers that replace a drawing's rows. The rights
+// library and the shared database library run these statements.
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "dbops/sql/conn.h"
+#include "win/datetime.h"
+
+namespace dbops {
+
+// The `security` value of the first version row of the drawing (NULL reads as
+// 0): -1 the query failed, 0 the drawing has no version row (security
+// untouched), 1 read.
+int ReadDrawingSecurity(Conn& conn, int fid, int& security);
+
+// One user's row on a drawing: its flag and its time limit (none: no limit).
+struct UserDrawingRight {
+    int flag = 0;
+    std::optional<win::DateTime> limit;
+};
+// The first `security` row of the drawing and user: -1 the query failed, 0 no
+// row, 1 read.
+int ReadUserDrawingRight(Conn& conn, int fid, int userId, UserDrawingRight& right);
+
+// A right whose limit is at or before the server's time has expired.
+bool TimeLimitExpired(const win::DateTime& limit, const win::DateTime& serverNow);
+
+// Deletes the rows of that drawing, user and flag; false when the statement failed.
+bool DeleteUserDrawingRight(Conn& conn, int fid, int userId, int flag);
+
+// Every row of the drawing in the order the database returns them. users and
+// flags are emptied first; limits (when given) too, and then receives one text
+// per row, the limit as "yyyy-mm-dd hh:mm:ss", empty for none. false when the
+// query failed.
+bool ReadDrawingRights(Conn& conn, int fid, std::vector<unsigned>& users,
+                       std::vector<unsigned>& flags, std::vector<std::string>* limits);
+
+// The time-limit text of one row ("yyyy-mm-dd hh:mm:ss"); empty for no row, no
+// limit or any failure.
+std::string ReadTimeLimitText(Conn& conn, int fid, int userId, int flag);
+
+// A time-limit text as the rights dialogs and readers write it: year-month-day
+// with an optional hour:minute[:second], with or without leading zeros. It is
+// written back as GetTimeStampText gives it.
+std::optional<win::DateTime> ParseTimeLimit(const std::string& text);
+
+// The rows one secret drawing gets. limits is empty or one text per user
+// (empty text: no limit).
+struct DrawingRights {
+    int fid = 0;
+    std::vector<unsigned> users;
+    std::vector<unsigned> flags;
+    std::vector<std::string> limits;
+};
+
+// In one transaction: deletes the rows of every fid of the list, writes the rows
+// of every entry, and marks all version rows of each listed fid secret (1) when
+// an entry carries it, else public (0). withTimeLimits writes `ctr_time` from an
+// entry's limits when they are as many as its users (else NULL for all its
+// rows). An entry with fewer flags than users, or a limit text that is no date,
+// fails the write. true committed; false nothing changed.
+bool ReplaceDrawingRights(Conn& conn, const std::vector<int>& fids,
+                          const std::vector<DrawingRights>& entries, bool withTimeLimits);
+
+// The default rights of a drawing: every distinct member of the project who is
+// not a system manager (flag 1 for the drawing's creator, else 0), then every
+// system manager with flag 1. Appends; false when a query failed.
+bool GetDefaultDrawingRights(Conn& conn, int projectId, int fid, std::vector<unsigned>& users,
+                             std::vector<unsigned>& flags);
+
+// 1 when the user may leave the drawing's read-write list: neither the drawing's
+// designer (by the designer attribute's value) nor a system manager; 0 when the
+// user is one of them or a query failed.
+int CanRemoveReadWriteUser(Conn& conn, int userId, int fid);
+
+}  // namespace dbops

@@ -1,0 +1,239 @@
+#include "dbops/drawings/stored_files.h"
+
+#include <ctime>
+#include <functional>
+#include <vector>
+
+#include "dbops/servers/storage_servers.h"
+#include "win/paths.h"
+
+namespace dbops {
+
+using adodb::ComError;
+using dataaccess::CAdoDatabase;
+using dataaccess::CAdoRecordset;
+
+namespace {
+
+// A stored name joined to the temp folder only as a plain file name.
+std::string tempPath(const std::string& name) {
+    const std::string safe = win::SafeFileName(name);
+    if (safe.empty()) return {};
+    const std::string folder = win::GetTolvarTempDir();
+    if (folder.empty()) return {};
+    return folder + safe;
+}
+
+// Reads one stored file of a drawing: from the storage server of the drawing's
+// project when it has one, else on the main connection. The connection to the
+// server lives for this one read.
+bool readRouted(Conn& conn, long fid, const std::function<bool(CAdoDatabase&)>& read) {
+    std::string server;
+    if (isdbLinkServer(conn, static_cast<int>(fid), server, false) == 1) {
+        CAdoDatabase dist;
+        if (!OpenStorageServer(conn, dist, server)) return false;
+        const bool ok = read(dist);
+        dist.Close();
+        return ok;
+    }
+    return read(conn.db());
+}
+
+struct XrefRow {
+    int id = 0;
+    std::string filepath;
+};
+
+// The reference-file rows of a version, read whole before any file is written.
+bool xrefRows(Conn& conn, long fid, long version, int flag, std::vector<XrefRow>& rows) {
+    CAdoRecordset rs;
+    if (!rs.Open(conn.connection(),
+                 "select id, filepath from DrFilexref where fid = ? and version = ? and "
+                 "type = ? and flag = ? order by id",
+                 adodb::adOpenForwardOnly, adodb::adLockReadOnly, adodb::adUseClient,
+                 {static_cast<int>(fid), static_cast<int>(version), kDrawingExt, flag}))
+        return false;
+    try {
+        while (!rs.m_pRecordset->adoEOF()) {
+            XrefRow r;
+            rs.GetFieldValue("id", r.id);
+            rs.GetFieldValue("filepath", r.filepath);
+            rows.push_back(std::move(r));
+            rs.m_pRecordset->MoveNext();
+        }
+    } catch (const ComError&) {
+        rs.Close();
+        return false;
+    }
+    rs.Close();
+    return true;
+}
+
+bool fetchXrefs(Conn& conn, long fid, long version, int flag) {
+    std::vector<XrefRow> rows;
+    if (!xrefRows(conn, fid, version, flag, rows)) return false;
+    for (const auto& r : rows) {
+        const std::string path = tempPath(r.filepath);
+        if (path.empty()) return false;
+        if (!ReadBlobToFile2(conn.db(), "DrFilexref", "id", "version", "fblob", r.id,
+                             static_cast<int>(version), path))
+            return false;
+    }
+    return true;
+}
+
+long blobSize(CAdoDatabase& db, const std::string& table, const dataaccess::BlobKeys& keys,
+              const std::string& blobColumn) {
+    const std::string sql = dataaccess::BlobSelect(table, keys, blobColumn);
+    if (sql.empty()) return -1;
+    adodb::Params values;
+    for (const auto& key : keys) values.emplace_back(key.second);
+    CAdoRecordset rs;
+    if (!rs.Open(db.GetConnection(), sql, values)) return -1;
+    long size = -1;
+    try {
+        const adodb::Variant value = rs.GetFields().GetItem(blobColumn).TakeValue();
+        // An empty cell is empty content; a value that is no byte array is no content.
+        if (value.IsNull())
+            size = 0;
+        else if (value.vt() == adodb::VT_ARRAY_UI1)
+            size = static_cast<long>(value.AsBytes().size());
+    } catch (const ComError&) {
+        size = -1;  // no such row among them
+    }
+    rs.Close();
+    return size;
+}
+
+}  // namespace
+
+// --- Names -------------------------------------------------------------------
+
+std::string DrawingVersionFileName(long fid, long version, long stamp) {
+    std::string name = "F" + std::to_string(fid);
+    if (version != 0) name += "_" + std::to_string(version);
+    if (stamp > 0) name += "_" + std::to_string(stamp);
+    return name + "." + kDrawingExt;
+}
+
+std::string StoredDocumentFileName(const std::string& name, const std::string& ext, long version) {
+    std::string file = name;
+    if (version != 0) file += "_" + std::to_string(version);
+    return win::SafeFileName(file + "." + ext);
+}
+
+std::string ViewedDocumentFileName(long fid, long version, const std::string& ext) {
+    std::string file = "D" + std::to_string(fid);
+    if (version != 0) file += "_" + std::to_string(version);
+    return win::SafeFileName(file + "." + ext);
+}
+
+std::string SourceDrawingFileName(long sourceId) {
+    return "S" + std::to_string(sourceId) + "." + kDrawingExt;
+}
+
+// --- Binary columns ----------------------------------------------------------
+
+long GetBlobSize(CAdoDatabase& db, const std::string& table, const std::string& keyColumn,
+                 const std::string& blobColumn, int key) {
+    return blobSize(db, table, {{keyColumn, key}}, blobColumn);
+}
+
+long GetBlobSize2(CAdoDatabase& db, const std::string& table, const std::string& keyColumn1,
+                  const std::string& keyColumn2, const std::string& blobColumn, int key1,
+                  int key2) {
+    return blobSize(db, table, {{keyColumn1, key1}, {keyColumn2, key2}}, blobColumn);
+}
+
+bool WriteBookFile(CAdoDatabase& db, long bookId, const std::string& path) {
+    return WriteFileToBlob(db, "books", "id", "fblob", static_cast<int>(bookId), path);
+}
+
+// --- Fetching ----------------------------------------------------------------
+
+bool FetchDrawingVersion(Conn& conn, long fid, long version, long stamp) {
+    if (!conn.ok()) return false;
+    std::string ext, name;
+    {
+        CAdoRecordset rs;
+        if (!rs.Open(conn.connection(), "select FileExt, Name from DrFiles where FID = ?",
+                     adodb::adOpenForwardOnly, adodb::adLockReadOnly, adodb::adUseClient,
+                     {static_cast<int>(fid)}))
+            return false;
+        // No row leaves both empty: the version is then looked for as a document.
+        rs.GetFieldValue("FileExt", ext);
+        rs.GetFieldValue("Name", name);
+        rs.Close();
+    }
+    const std::string file = ext == kDrawingExt ? DrawingVersionFileName(fid, version, stamp)
+                                                : StoredDocumentFileName(name, ext, version);
+    const std::string path = tempPath(file);
+    if (path.empty()) return false;
+    const bool read = readRouted(conn, fid, [&](CAdoDatabase& db) {
+        return ReadBlobToFile2(db, "DrFileHistory", "fid", "version", "fblob",
+                               static_cast<int>(fid), static_cast<int>(version), path);
+    });
+    if (!read) return false;
+    return fetchXrefs(conn, fid, version, 0);
+}
+
+bool FetchSourceDrawing(Conn& conn, long sourceId, long fid) {
+    if (!conn.ok()) return false;
+    const std::string path = tempPath(SourceDrawingFileName(sourceId));
+    if (path.empty()) return false;
+    const bool read = readRouted(conn, fid, [&](CAdoDatabase& db) {
+        return ReadBlobToFile(db, "DrSrcFiles", "id", "srcfblob", static_cast<int>(sourceId), path);
+    });
+    if (!read) return false;
+    return fetchXrefs(conn, sourceId, 0, 1);
+}
+
+bool FetchDocumentVersion(Conn& conn, long fid, long version, const std::string& extension) {
+    if (!conn.ok()) return false;
+    const std::string path = tempPath(ViewedDocumentFileName(fid, version, extension));
+    if (path.empty()) return false;
+    return readRouted(conn, fid, [&](CAdoDatabase& db) {
+        return ReadBlobToFile2(db, "DrFileHistory", "fid", "version", "fblob",
+                               static_cast<int>(fid), static_cast<int>(version), path);
+    });
+}
+
+long GetVersionCheckInTime(Conn& conn, long fid, long version) {
+    if (!conn.ok()) return -1;
+    CAdoRecordset rs;
+    if (!rs.Open(conn.connection(), "select ActDate from DrFileHistory where FID = ? and Version = ?",
+                 adodb::adOpenForwardOnly, adodb::adLockReadOnly, adodb::adUseClient,
+                 {static_cast<int>(fid), static_cast<int>(version)}))
+        return -1;
+    long seconds = -1;
+    try {
+        if (!rs.m_pRecordset->adoEOF() && !rs.IsFieldNull("ActDate")) {
+            win::DateTime d;
+            if (rs.GetFieldValue("ActDate", d)) {
+                std::tm tm{};
+                tm.tm_year = d.year - 1900;
+                tm.tm_mon = d.month - 1;
+                tm.tm_mday = d.day;
+                tm.tm_hour = d.hour;
+                tm.tm_min = d.minute;
+                tm.tm_sec = d.second;
+                tm.tm_isdst = -1;
+                const std::time_t t = std::mktime(&tm);
+                // A time before 1970 is no usable stamp.
+                if (t >= 0) seconds = static_cast<long>(t);
+            }
+        }
+    } catch (const ComError&) {
+        seconds = -1;
+    }
+    rs.Close();
+    return seconds;
+}
+
+int InsertDistributedHistoryRow(Conn& main, CAdoDatabase& dist, const std::string& server,
+                                int fid) {
+    if (!dist.IsOpen() && !OpenStorageServer(main, dist, server)) return 0;
+    return dist.Execute("insert into DrFileHistory (fid, version) values (?, 0)", {fid}) ? 1 : 0;
+}
+
+}  // namespace dbops

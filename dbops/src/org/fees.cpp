@@ -1,0 +1,178 @@
+#include "dbops/org/fees.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <optional>
+
+#include "dbops/sql/statements.h"
+#include "dbops/users/users.h"
+#include "win/gbk.h"
+
+namespace dbops {
+
+namespace {
+
+double realOf(const adodb::Variant& v) {
+    switch (v.vt()) {
+    case adodb::VT_EMPTY:
+    case adodb::VT_NULL: return 0;
+    case adodb::VT_R8: return v.AsR8();
+    case adodb::VT_I2:
+    case adodb::VT_I4:
+    case adodb::VT_UI1: return v.AsI4();
+    default: return std::strtod(stmt::Text(v).c_str(), nullptr);
+    }
+}
+
+double round2(double v) { return std::round(v * 100.0) / 100.0; }
+
+// The payment date as stored: the calendar day, no time of day.
+win::DateTime dayOf(const win::DateTime& t) {
+    win::DateTime d;
+    d.year = t.year;
+    d.month = t.month;
+    d.day = t.day;
+    return d;
+}
+
+std::optional<win::DateTime> dateOf(const adodb::Variant& v) {
+    if (v.vt() == adodb::VT_DATE) return v.AsDate();
+    return win::DateTime::Parse(stmt::Text(v));
+}
+
+// The stored amount of the payment: nullopt on failure, 0 rows as an empty vector.
+std::optional<std::vector<stmt::Row>> storedMoney(Conn& c, int projectId, int paymentId) {
+    return stmt::Rows(c, "SELECT money FROM project_account WHERE id = ? AND pid = ?",
+                      {paymentId, projectId}, 1);
+}
+
+// Moves delta yuan from the outstanding total to the received one.
+bool moveTotals(Conn& c, int projectId, double delta) {
+    return stmt::Run(c,
+                     "UPDATE projects SET charge = COALESCE(charge, 0) + ?, "
+                     "nocharge = COALESCE(nocharge, 0) - ? WHERE id = ?",
+                     {delta, delta, projectId});
+}
+
+}  // namespace
+
+double AmountInYuan(const std::string& amount) {
+    return round2(std::strtod(amount.c_str(), nullptr) * 10000.0);
+}
+
+int getPrjAtt(Conn& c, int projectId, std::string& builderUnit, std::string& name,
+              std::string& number, double& charge, double& nocharge) {
+    return getPrjAtt(c, projectId, builderUnit, name, number, charge, nocharge, PrjAttRules{});
+}
+
+int getPrjAtt(Conn& c, int projectId, std::string& builderUnit, std::string& name,
+              std::string& number, double& charge, double& nocharge, const PrjAttRules& rules) {
+    auto rows = stmt::Rows(
+        c, "SELECT builderunit, name, prjnumber, charge, nocharge FROM projects WHERE id = ?",
+        {projectId}, 5);
+    if (!rows) return 0;
+    if (rows->empty()) {
+        if (rules.clearWhenMissing) {
+            builderUnit.clear();
+            name.clear();
+            number.clear();
+        }
+        return 1;
+    }
+    auto cut = [&rules](const adodb::Variant& v) {
+        std::string text = stmt::Text(v);
+        return rules.textLimit ? win::gbkTruncate(text, rules.textLimit) : text;
+    };
+    const auto& r = (*rows)[0];
+    builderUnit = cut(r[0]);
+    name = cut(r[1]);
+    number = cut(r[2]);
+    charge = realOf(r[3]);
+    nocharge = realOf(r[4]);
+    return 1;
+}
+
+int getAccounts(Conn& c, int projectId, std::vector<std::string>& rows) {
+    return getAccounts(c, projectId, rows, AccountsRules{});
+}
+
+int getAccounts(Conn& c, int projectId, std::vector<std::string>& rows, const AccountsRules& rules) {
+    auto result = stmt::Rows(
+        c, "SELECT id, dtime, money, userid FROM project_account WHERE pid = ? ORDER BY dtime",
+        {projectId}, 4);
+    if (!result) return 0;
+    for (const auto& r : *result) {
+        std::string first;
+        if (rules.missingRecorderIsEmpty) {
+            auto name = stmt::Rows(c, "SELECT firstname FROM users WHERE userid = ?",
+                                   {stmt::IntOf(r[3])}, 1);
+            if (!name) return 0;
+            if (!name->empty()) first = stmt::Text((*name)[0][0]);
+        } else {
+            std::string login;
+            if (GetNameOfUser(c, stmt::IntOf(r[3]), first, login) != 1) return 0;
+        }
+        std::string when;
+        if (auto d = dateOf(r[1])) {
+            char buf[64];
+            std::snprintf(buf, sizeof buf, "%d年%d月%d日", d->year, d->month, d->day);
+            when = buf;
+        }
+        char amount[64];
+        std::snprintf(amount, sizeof amount, "%.*f", rules.amountDecimals, realOf(r[2]) * 0.0001);
+        rows.push_back(std::to_string(stmt::IntOf(r[0])) + "^" + amount + "^" + first + "^" +
+                       when);
+    }
+    return 1;
+}
+
+int updateAccountTable(Conn& c, bool isNew, int& paymentId, int projectId,
+                       const win::DateTime& date, const std::string& amount, int userId,
+                       double /*charge*/, double /*nocharge*/) {
+    if (!c.ok()) return 0;
+    stmt::Transaction t(c);
+    if (!t.begun()) return 0;
+    const double money = AmountInYuan(amount);
+    const win::DateTime day = dayOf(date);
+    if (isNew) {
+        auto top = stmt::Rows(c, "SELECT MAX(id) AS maxid FROM project_account WHERE pid = ?",
+                              {projectId}, 1);
+        if (!top) return 0;
+        const int id = (top->empty() ? 0 : stmt::IntOf((*top)[0][0])) + 1;
+        if (!stmt::Run(c,
+                       "INSERT INTO project_account (id, pid, dtime, money, userid) "
+                       "VALUES (?, ?, ?, ?, ?)",
+                       {id, projectId, day, money, userId}))
+            return 0;
+        if (!moveTotals(c, projectId, money) || !t.commit()) return 0;
+        paymentId = id;
+        return 1;
+    }
+    auto old = storedMoney(c, projectId, paymentId);
+    if (!old || old->empty()) return 0;
+    const double before = realOf((*old)[0][0]);
+    if (!stmt::Run(c, "UPDATE project_account SET dtime = ?, money = ? WHERE id = ? AND pid = ?",
+                   {day, money, paymentId, projectId}))
+        return 0;
+    if (!moveTotals(c, projectId, money - before)) return 0;
+    return t.commit() ? 1 : 0;
+}
+
+int deleteAccountTable(Conn& c, int projectId, int paymentId, double /*charge*/,
+                       double /*nocharge*/) {
+    if (!c.ok()) return 0;
+    stmt::Transaction t(c);
+    if (!t.begun()) return 0;
+    auto old = storedMoney(c, projectId, paymentId);
+    if (!old) return 0;
+    if (old->empty()) return t.commit() ? 1 : 0;
+    const double money = realOf((*old)[0][0]);
+    if (!stmt::Run(c, "DELETE FROM project_account WHERE id = ? AND pid = ?",
+                   {paymentId, projectId}))
+        return 0;
+    if (!moveTotals(c, projectId, -money)) return 0;
+    return t.commit() ? 1 : 0;
+}
+
+}  // namespace dbops

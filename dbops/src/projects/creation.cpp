@@ -1,0 +1,112 @@
+#include "dbops/projects/creation.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "dbops/servers/storage_servers.h"
+#include "dbops/sql/generic.h"
+#include "dbops/sql/statements.h"
+#include "dbops/text/trims.h"
+#include "win/datetime.h"
+#include "win/gbk.h"
+
+namespace dbops {
+
+namespace {
+
+// A real number as the statement text of the original writes it: "%f" of the
+// single-precision value, six decimals.
+double sixDecimals(float v) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%f", static_cast<double>(v));
+    return std::strtod(text, nullptr);
+}
+
+}  // namespace
+
+int addNewPrj(Conn& c, const NewProject& p) {
+    if (!c.ok()) return -1;
+    int dbStatus = 0;
+    std::string dbSn;
+    if (p.storageServer != -1) {
+        const int listed = ReadServerAddress(c, p.storageServer, dbSn);
+        if (listed < 0) return -1;
+        dbStatus = listed;
+    }
+    // The date goes in as a date; an impossible one makes the insert fail.
+    char dateText[48];
+    std::snprintf(dateText, sizeof dateText, "%d-%d-%d", p.year, p.month, p.day);
+    auto begin = win::DateTime::Parse(dateText);
+    const adodb::Variant beginTime =
+        begin && begin->IsValid() ? adodb::Variant(*begin) : adodb::Variant();
+
+    stmt::Transaction t(c);
+    if (!t.begun()) return -1;
+    const int id = GetTableNewId(c, "id", "projects");
+    if (id < 1 || beginTime.vt() == adodb::VT_EMPTY) return -1;  // rolled back
+
+    std::string columns =
+        "id, name, prjnumber, pstatus, manager, begintime, builderunit, organizer, type, "
+        "charge, nocharge, uplevels, downlevels, upfloor, downfloor, uparea, downarea, marks, "
+        "basetype, structtype, db_status, db_sn";
+    std::string markers = "?, ?, ?, 0, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?";
+    adodb::Params params{id,
+                         p.name,
+                         p.prjNumber,
+                         p.manager,
+                         beginTime,
+                         p.builderUnit,
+                         p.organizer,
+                         p.type,
+                         sixDecimals(p.charge * 10000),
+                         sixDecimals(p.noCharge * 10000),
+                         p.upLevels,
+                         p.downLevels,
+                         sixDecimals(p.upFloor),
+                         sixDecimals(p.downFloor),
+                         sixDecimals(p.upArea),
+                         sixDecimals(p.downArea),
+                         p.marks,
+                         p.baseType,
+                         p.structType,
+                         dbStatus,
+                         dbSn};
+    if (p.writeChildNumber) {
+        columns += ", prjchildnumber";
+        markers += ", ?";
+        params.emplace_back(p.childNumber);
+    }
+    if (!stmt::Run(c, "INSERT INTO projects (" + columns + ") VALUES (" + markers + ")", params))
+        return -1;
+    if (!stmt::Run(c, "INSERT INTO project_levels (ccode, pcode, name) VALUES (?, ?, ?)",
+                   {id, p.isChild ? p.parentId : 0, p.name}))
+        return -1;
+    return t.commit() ? id : -1;
+}
+
+int hasPrjExist(Conn& c, int parentId, const std::string& name) {
+    auto rows = stmt::Rows(c, "SELECT name FROM project_levels WHERE pcode = ?", {parentId}, 1);
+    if (!rows) return -1;
+    for (auto& r : *rows)
+        if (win::textEqualsNoCase(TrimWhiteSpace(stmt::Text(r[0])), name)) return -1;
+    return 0;
+}
+
+void rollAddPrjData(Conn& c, int projectId) {
+    if (!c.ok()) return;
+    stmt::Transaction t(c);
+    if (!t.begun()) return;
+    // The log rows are found by the project's name, so they go before the project row.
+    const char* const steps[] = {
+        ("DELETE FROM zunro_log WHERE Type = 1 AND ProjName IN "
+         "(SELECT name FROM projects WHERE id = ?)"),
+        "DELETE FROM projects WHERE id = ?",
+        "DELETE FROM project_levels WHERE ccode = ?",
+        "DELETE FROM assign WHERE pid = ?",
+    };
+    for (const char* sql : steps)
+        if (!stmt::Run(c, sql, {projectId})) return;
+    t.commit();
+}
+
+}  // namespace dbops

@@ -1,0 +1,119 @@
+#include "dbops/sql/statements.h"
+
+#include "adodb/error.h"
+#include "dataaccess/variant_text.h"
+#include "dbops/text/numbers.h"
+#include "dbops/text/trims.h"
+#include "win/datetime.h"
+
+namespace dbops {
+
+using adodb::ComError;
+using adodb::Variant;
+
+adodb::Variant DateParam(const std::string& text) {
+    if (const auto when = win::DateTime::Parse(TrimWhiteSpace(text))) return adodb::Variant(*when);
+    return adodb::Variant(text);
+}
+
+namespace stmt {
+
+Transaction::Transaction(Conn& c) : conn_(c) {
+    if (!c.ok()) return;
+    try {
+        own_ = !c.connection()->InTransaction();
+        if (own_) c.connection()->BeginTrans();
+        begun_ = true;
+    } catch (const ComError&) {
+        begun_ = false;
+    }
+}
+
+Transaction::~Transaction() { rollback(); }
+
+bool Transaction::commit() {
+    if (!begun_) return false;
+    if (!own_) {
+        begun_ = false;
+        return true;
+    }
+    try {
+        conn_.connection()->CommitTrans();
+        begun_ = false;
+        return true;
+    } catch (const ComError&) {
+        rollback();
+        return false;
+    }
+}
+
+void Transaction::rollback() {
+    if (!begun_) return;
+    begun_ = false;
+    if (!own_) return;
+    try {
+        conn_.connection()->RollbackTrans();
+    } catch (const ComError&) {
+        // Nothing more can be done; the server drops the transaction with the session.
+    }
+}
+
+bool Run(Conn& c, const std::string& sql, const adodb::Params& params, std::string* errorText) {
+    if (!c.ok()) return false;
+    return c.db().Execute(sql, errorText, params);
+}
+
+std::optional<std::vector<Row>> Rows(Conn& c, const std::string& sql,
+                                     const adodb::Params& params, int columns) {
+    if (!c.ok()) return std::nullopt;
+    try {
+        auto rs = adodb::Recordset::Create();
+        rs->SetCursorLocation(adodb::adUseClient);
+        rs->Open(sql, c.connection(), adodb::adOpenForwardOnly, adodb::adLockReadOnly,
+                 adodb::adCmdText, params);
+        if (rs->FieldCount() < columns) return std::nullopt;
+        std::vector<Row> rows;
+        while (!rs->adoEOF()) {
+            Row r;
+            r.reserve(columns);
+            for (int i = 0; i < columns; ++i) r.push_back(rs->Fields(long{i}).Value());
+            rows.push_back(std::move(r));
+            rs->MoveNext();
+        }
+        rs->Close();
+        return rows;
+    } catch (const ComError&) {
+        return std::nullopt;
+    }
+}
+
+int AnyRow(Conn& c, const std::string& sql, const adodb::Params& params) {
+    const auto rows = Rows(c, sql, params, 1);
+    if (!rows) return -1;
+    return rows->empty() ? 0 : 1;
+}
+
+int FirstValue(Conn& c, const std::string& sql, const adodb::Params& params, Variant& value) {
+    const auto rows = Rows(c, sql, params, 1);
+    if (!rows) return -1;
+    if (rows->empty()) return 0;
+    value = (*rows)[0][0];
+    return 1;
+}
+
+std::string Text(const Variant& v) { return TrimWhiteSpace(dataaccess::VariantToText(v), TrimEnds::Trailing); }
+
+int IntOf(const Variant& v) {
+    switch (v.vt()) {
+    case adodb::VT_EMPTY:
+    case adodb::VT_NULL: return 0;
+    case adodb::VT_I2:
+    case adodb::VT_I4:
+    case adodb::VT_UI1: return v.AsI4();
+    default: return AtoiLike(Text(v));
+    }
+}
+
+}  // namespace stmt
+
+}  // namespace dbops

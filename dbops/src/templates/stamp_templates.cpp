@@ -1,0 +1,137 @@
+#include "dbops/templates/stamp_templates.h"
+
+#include "dataaccess/variant_text.h"
+#include "dbops/drawings/rows.h"
+#include "dbops/projects/tree.h"
+#include "dbops/sql/statements.h"
+#include "dbops/text/trims.h"
+
+namespace dbops {
+
+namespace {
+
+std::string rawText(const adodb::Variant& v) { return dataaccess::VariantToText(v); }
+
+bool appendTemplates(Conn& c, std::vector<StampTemplateItem>& items, const char* sql) {
+    auto rows = stmt::Rows(c, sql, {}, 5);
+    if (!rows) return false;
+    for (const auto& r : *rows)
+        items.push_back({stmt::IntOf(r[0]), dataaccess::VariantToText(r[1]), stmt::IntOf(r[2]),
+                         stmt::IntOf(r[4]), stmt::IntOf(r[3])});
+    return true;
+}
+
+}  // namespace
+
+int getStamplateAtt(Conn& c, std::vector<StampTemplateItem>& items) {
+    if (!appendTemplates(c, items,
+                         "SELECT sid, sname, tag, sfid, pid FROM stemplates WHERE tag = 0 "
+                         "ORDER BY sid DESC"))
+        return 0;
+    if (!appendTemplates(c, items,
+                         "SELECT sid, sname, tag, sfid, pid FROM stemplates WHERE tag = 1 "
+                         "ORDER BY pid"))
+        return 0;
+    return 1;
+}
+
+bool getStampName(Conn& c, int projectId, std::string& name) {
+    auto rows = stmt::Rows(c,
+                           "SELECT sname FROM stemplates WHERE tag = 0 AND sfid IN "
+                           "(SELECT sfid FROM stemplates WHERE pid = ?)",
+                           {projectId}, 1);
+    if (!rows) return false;
+    std::string found;
+    if (!rows->empty()) {
+        found = dataaccess::VariantToText((*rows)[0][0]);
+        TrimLeadingBlanks(found);
+    }
+    name = found;
+    return true;
+}
+
+int GetPrjSfid(Conn& c, int projectId) {
+    const auto parents = ReadParentCodes(c, projectId);
+    if (!parents || parents->empty() || parents->front() == 0) return -1;
+    auto copy = stmt::Rows(c, "SELECT sfid FROM stemplates WHERE pid = ? AND tag = 1", {parents->front()}, 1);
+    if (!copy || copy->empty()) return -1;
+    return stmt::IntOf((*copy)[0][0]);
+}
+
+bool ReadProjectTemplateRows(Conn& c, int projectId, std::vector<TemplateAttributeRow>& rows) {
+    auto found = stmt::Rows(c,
+                            "SELECT stemplates.sid, stemplates.sname, stemplates.description, stattribute.aid, "
+                            "attributes.name, attributes.dvalue, stattribute.dvalue, stattribute.handle, "
+                            "stemplates.tag, attributes.required "
+                            "FROM stemplates, stattribute, attributes "
+                            "WHERE stemplates.sid = stattribute.sid AND stattribute.aid = attributes.id "
+                            "AND stemplates.pid = ? ORDER BY stemplates.sid, stattribute.aid",
+                            {projectId}, 10);
+    if (!found) return false;
+    std::vector<TemplateAttributeRow> out;
+    out.reserve(found->size());
+    for (const auto& r : *found) {
+        TemplateAttributeRow row;
+        row.templateId = stmt::IntOf(r[0]);
+        row.templateName = rawText(r[1]);
+        row.description = rawText(r[2]);
+        row.attributeId = stmt::IntOf(r[3]);
+        row.attributeName = rawText(r[4]);
+        row.attributeDefault = rawText(r[5]);
+        row.templateValue = rawText(r[6]);
+        row.handle = stmt::IntOf(r[7]);
+        row.tag = stmt::IntOf(r[8]);
+        row.required = stmt::IntOf(r[9]);
+        out.push_back(std::move(row));
+    }
+    rows = std::move(out);
+    return true;
+}
+
+void ReadDrawingNumberAttrAndSymbol(Conn& c, int specialty, int& attributeId, std::string& symbol) {
+    FindAttributeByRequired(c, 7, attributeId);
+    auto symbols = stmt::Rows(c, "SELECT symbol FROM specialities WHERE id = ?", {specialty}, 1);
+    if (symbols && !symbols->empty()) symbol = stmt::Text((*symbols)[0][0]);
+}
+
+int ReadSpecialtyAttrNames(Conn& c, const std::string& attributeName, int specialty, bool defaultsOnly,
+                           std::vector<std::string>& names) {
+    std::string sql =
+        "SELECT name FROM specialty_details WHERE aid IN (SELECT id FROM attributes WHERE name = ?) "
+        "AND (specialty = ? OR specialty = 0)";
+    if (defaultsOnly) sql += " AND flag = 1";
+    sql += " ORDER BY id";
+    auto rows = stmt::Rows(c, sql, {attributeName, specialty}, 1);
+    if (!rows) return -1;
+    for (const auto& r : *rows) names.push_back(rawText(r[0]));
+    return static_cast<int>(rows->size());
+}
+
+int ReadTemplatePlacement(Conn& c, int templateId, int dwgFlag, TemplatePlacement& placement) {
+    auto rows = stmt::Rows(c,
+                           "SELECT stleft, stright, sttop, stbottom, stinside, stoutside, stposition "
+                           "FROM stconfig WHERE dwgflag = ? AND sfid IN (SELECT sfid FROM stemplates WHERE sid = ?) "
+                           "ORDER BY id",
+                           {dwgFlag, templateId}, 7);
+    if (!rows) return -1;
+    if (rows->empty()) return 0;
+    const auto& r = (*rows)[0];
+    placement = {stmt::IntOf(r[0]), stmt::IntOf(r[1]), stmt::IntOf(r[2]), stmt::IntOf(r[3]),
+                 stmt::IntOf(r[4]), stmt::IntOf(r[5]), stmt::IntOf(r[6])};
+    return 1;
+}
+
+std::string TemplateFileColumn(TemplateFilePart part, int sizeIndex) {
+    static constexpr const char* kPrefix[] = {"SStp", "spt", "lstp", "lpt"};
+    return kPrefix[static_cast<int>(part)] + std::to_string(sizeIndex);
+}
+
+int ReadTemplateSfid(Conn& c, int templateId, int& sfid) {
+    auto rows = stmt::Rows(c, "SELECT sfid FROM stemplates WHERE sid = ?", {templateId}, 1);
+    if (!rows) return -1;
+    if (rows->empty()) return 0;
+    sfid = stmt::IntOf((*rows)[0][0]);
+    return 1;
+}
+
+}  // namespace dbops

@@ -9,8 +9,8 @@
 
 #include "dbops/base.h"
 #include "helm/system_settings.h"
-#include "helm_app.h"
-#include "main_frame.h"
+#include "shell/helm_app.h"
+#include "shell/main_frame.h"
 
 namespace ht {
 

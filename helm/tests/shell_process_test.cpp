@@ -18,8 +18,8 @@
 #include <QTimer>
 
 #include "crash_handler.h"
-#include "helm_app.h"
-#include "main_frame.h"
+#include "shell/helm_app.h"
+#include "shell/main_frame.h"
 #include "shell_fixture.h"
 #include "single_instance.h"
 #include "testing/fixtures.h"

@@ -6,8 +6,12 @@
 #include <string>
 #include <vector>
 
+#include "shell/helm_doc.h"
 #include "ui/frame.h"
-#include "views.h"
+#include "views/form_view.h"
+#include "views/left_view.h"
+#include "views/project_list.h"
+#include "views/stats_view.h"
 
 namespace helmapp {
 

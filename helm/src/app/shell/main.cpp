@@ -1,6 +1,6 @@
 #include <QApplication>
 
-#include "helm_app.h"
+#include "shell/helm_app.h"
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);

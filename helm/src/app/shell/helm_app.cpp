@@ -1,23 +1,19 @@
-#include "helm_app.h"
+#include "shell/helm_app.h"
 
 #include <QApplication>
-#include <QHBoxLayout>
-#include <QLabel>
 #include <QMainWindow>
-#include <QStyle>
-#include <QVBoxLayout>
 
 #include "crash_handler.h"
+#include "dialogs/about_dlg.h"
+#include "dialogs/login_dlg.h"
 #include "helm/db_connection.h"
 #include "helm/lookups.h"
 #include "helm/rights.h"
 #include "helm/storage_servers.h"
 #include "helm/system_settings.h"
-#include "login_dlg.h"
-#include "main_frame.h"
-#include "resource.h"
+#include "shell/main_frame.h"
+#include "shell/resource.h"
 #include "ui/app.h"
-#include "ui/controls.h"
 #include "ui/dialog.h"
 #include "ui/message_box.h"
 
@@ -29,23 +25,6 @@ const char* const g_priorityTitles[3] = {"一般人员", "项目管理员", "系
 
 namespace {
 constexpr const char* kAppName = "Helmdesk";
-
-class CAboutDlg : public ui::Dialog {
-public:
-    CAboutDlg() : Dialog("CAboutDlg", "关于 Helmdesk") {}
-
-protected:
-    void CreateControls() override {
-        auto* lay = new QHBoxLayout(widget());
-        auto* icon = new QLabel(widget());
-        icon->setPixmap(QApplication::style()->standardIcon(QStyle::SP_ComputerIcon).pixmap(32, 32));
-        lay->addWidget(icon);
-        auto* col = new QVBoxLayout;
-        col->addWidget(Add<ui::Static>(0, "Helmdesk 2.2 版").widget());
-        col->addWidget(Add<ui::Button>(ui::IDOK, "确定", ui::BS_DEFPUSHBUTTON).widget());
-        lay->addLayout(col);
-    }
-};
 }  // namespace
 
 CHelmApp theApp;

@@ -13,8 +13,8 @@
 #include "dbops/base.h"
 #include "helm/drawing_stats.h"
 #include "helm/lookups.h"
-#include "helm_app.h"
-#include "views.h"
+#include "shell/helm_app.h"
+#include "views/stats_view.h"
 #include "win/gbk.h"
 
 namespace helmapp {

@@ -1,7 +1,6 @@
-#include "views.h"
+#include "views/left_view.h"
 
 #include <QEvent>
-#include <QFrame>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPixmap>
@@ -15,10 +14,12 @@
 #include "helm/project_tree.h"
 #include "helm/rights.h"
 #include "helm/system_settings.h"
-#include "helm_app.h"
-#include "resource.h"
+#include "shell/helm_app.h"
+#include "shell/resource.h"
 #include "ui/app.h"
 #include "ui/message_box.h"
+#include "views/form_view.h"
+#include "views/project_list.h"
 
 namespace helmapp {
 namespace {
@@ -59,87 +60,9 @@ private:
     CLeftView* m_view;
 };
 
-// The resizes of a form pane and the Delete key in it, for its view.
-class FormEvents : public QObject {
-public:
-    FormEvents(QWidget* form, std::function<void()> onSize, std::function<void()> onDelete)
-        : QObject(form), m_onSize(std::move(onSize)), m_onDelete(std::move(onDelete)) {}
-    bool eventFilter(QObject* watched, QEvent* e) override {
-        if (e->type() == QEvent::Resize && watched == parent() && m_onSize) m_onSize();
-        if (m_onDelete && e->type() == QEvent::KeyPress &&
-            static_cast<QKeyEvent*>(e)->key() == Qt::Key_Delete) {
-            m_onDelete();
-            return true;
-        }
-        return QObject::eventFilter(watched, e);
-    }
-
-private:
-    std::function<void()> m_onSize, m_onDelete;
-};
-
 int currentUser() { return helm::g_sysSettings.m_nUserId; }
 
 }  // namespace
-
-// ---------------------------------------------------------------- shared by the views
-
-QWidget* CHelmPane::AttachForm(QWidget* parent) {
-    auto* form = new QFrame(parent);
-    form->setFont(ui::MakeFont("宋体", 9));
-    Attach(form, 0, nullptr, true);
-    return form;
-}
-
-void ForwardFormEvents(QWidget* form, std::function<void()> onSize,
-                       std::function<void()> onDelete, const std::vector<QWidget*>& keyed) {
-    const bool keys = static_cast<bool>(onDelete);
-    auto* filter = new FormEvents(form, std::move(onSize), std::move(onDelete));
-    form->installEventFilter(filter);
-    if (keys)
-        for (QWidget* w : keyed)
-            if (w) w->installEventFilter(filter);
-}
-
-std::string ProjectLabel(const std::string& name, const std::string& number,
-                         const std::string& showNumber) {
-    if (showNumber == "01") return name + "  [" + number + "]";
-    if (showNumber == "10") return "[" + number + "]  " + name;
-    return name;
-}
-
-bool ReadProjectPStatus(int projectId, int& status) {
-    std::vector<std::string> values;
-    if (!helm::g_dbConnection.GetAFieldValue("SELECT pstatus FROM projects WHERE id = ?", values,
-                                             {projectId}) ||
-        values.size() != 1)
-        return false;
-    status = dbops::AtoiLike(values.front());
-    return true;
-}
-
-// ---------------------------------------------------------------- CPrnPreview
-
-CPrnPreview::~CPrnPreview() { DestroyWindow(); }
-
-bool CPrnPreview::Create(QWidget* parent) {
-    DestroyWindow();
-    m_pWidget = new QFrame(parent);
-    if (parent) m_pWidget->setGeometry(parent->rect());
-    m_pWidget->show();
-    return true;
-}
-
-void CPrnPreview::DestroyWindow() {
-    delete m_pWidget;
-    m_pWidget = nullptr;
-}
-
-void CPrnPreview::Hide() {
-    if (m_pWidget) m_pWidget->hide();
-}
-
-// ---------------------------------------------------------------- CLeftView
 
 CLeftView::CLeftView(CHelmDoc* doc)
     : CHelmPane(doc), m_pApp(&theApp), m_pPrnPreview(std::make_unique<CPrnPreview>()) {
@@ -449,8 +372,5 @@ void CLeftView::OnFilePrint() {
     if (m_pApp->m_nCurProjectId == -1 || !m_pPrnPreview->HasWindow()) return;
     m_pPrnPreview->Print();
 }
-
-// The project form view is in form_view.cpp, the statistics view in
-// stats_view.cpp.
 
 }  // namespace helmapp

@@ -1,4 +1,4 @@
-#include "resource.h"
+#include "shell/resource.h"
 
 namespace helmapp {
 

@@ -6,9 +6,11 @@
 #include "helm/db_connection.h"
 #include "helm/project_deletion.h"
 #include "helm/system_settings.h"
-#include "helm_app.h"
+#include "shell/helm_app.h"
 #include "ui/message_box.h"
-#include "views.h"
+#include "views/form_view.h"
+#include "views/left_view.h"
+#include "views/project_list.h"
 
 namespace helmapp {
 

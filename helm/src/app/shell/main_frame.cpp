@@ -1,4 +1,4 @@
-#include "main_frame.h"
+#include "shell/main_frame.h"
 
 #include <climits>
 
@@ -14,8 +14,8 @@
 #include "helm/lookups.h"
 #include "helm/rights.h"
 #include "helm/system_settings.h"
-#include "helm_app.h"
-#include "resource.h"
+#include "shell/helm_app.h"
+#include "shell/resource.h"
 #include "ui/app.h"
 #include "ui/message_box.h"
 

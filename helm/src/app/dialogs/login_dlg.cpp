@@ -1,11 +1,11 @@
-#include "login_dlg.h"
+#include "dialogs/login_dlg.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
 
 #include "helm/db_connection.h"
 #include "helm/system_settings.h"
-#include "resource.h"
+#include "shell/resource.h"
 #include "ui/app.h"
 #include "ui/controls.h"
 #include "ui/message_box.h"

@@ -10,7 +10,8 @@
 #include "helm/project_tree.h"
 #include "helm/rights.h"
 #include "helm/system_settings.h"
-#include "views.h"
+#include "views/form_view.h"
+#include "views/project_list.h"
 #include "win/datetime.h"
 
 namespace helmapp {

@@ -1,4 +1,4 @@
-#include "user_dlg.h"
+#include "dialogs/user_dlg.h"
 
 #include <string>
 #include <vector>

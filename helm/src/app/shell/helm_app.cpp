@@ -3,7 +3,6 @@
 #include <QApplication>
 #include <QMainWindow>
 
-#include "crash_handler.h"
 #include "dialogs/about_dlg.h"
 #include "dialogs/login_dlg.h"
 #include "helm/db_connection.h"
@@ -14,6 +13,7 @@
 #include "shell/main_frame.h"
 #include "shell/resource.h"
 #include "ui/app.h"
+#include "ui/crash_handler.h"
 #include "ui/dialog.h"
 #include "ui/message_box.h"
 
@@ -53,7 +53,7 @@ bool CHelmApp::InitInstance() {
     }
     m_instance.Listen([this] { BringForward(); });
 
-    m_hCrashReport = InstallCrashHandler(kAppName);
+    m_hCrashReport = ui::InstallCrashHandler(kAppName);
 
     ui::SetRegistryKey("Helm Applications");
 

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "shell/helm_doc.h"
-#include "single_instance.h"
+#include "ui/single_instance.h"
 #include "views/form_view.h"
 #include "views/left_view.h"
 
@@ -44,7 +44,7 @@ private:
     // The login dialog; its user id, or -1 when it was not confirmed.
     int runLogin();
 
-    SingleInstance m_instance;
+    ui::SingleInstance m_instance;
     std::unique_ptr<CHelmDoc> m_pDocument;
     std::unique_ptr<CMainFrame> m_pMainFrame;
     std::string m_strTitle;

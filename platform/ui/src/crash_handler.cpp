@@ -1,4 +1,4 @@
-#include "crash_handler.h"
+#include "ui/crash_handler.h"
 
 #include <execinfo.h>
 #include <fcntl.h>
@@ -12,7 +12,7 @@
 
 #include "win/paths.h"
 
-namespace helmapp {
+namespace ui {
 
 namespace {
 
@@ -109,4 +109,4 @@ bool InstallCrashHandler(const std::string& appName) {
     return ok;
 }
 
-}  // namespace helmapp
+}  // namespace ui

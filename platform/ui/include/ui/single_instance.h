@@ -8,7 +8,7 @@
 
 class QLocalServer;
 
-namespace helmapp {
+namespace ui {
 
 class SingleInstance {
 public:
@@ -23,8 +23,10 @@ public:
     bool Listen(std::function<void()> onRaise);
     // Later instance: asks the first to come forward; false when none answers.
     bool SignalFirst() const;
+    // Gives up the lock and the socket; the destructor does the same.
     void Release();
 
+    // In the user's temp folder: <name>.lock and <name>.sock.
     std::string lockPath() const;
     std::string socketPath() const;
 
@@ -34,4 +36,4 @@ private:
     QLocalServer* m_server = nullptr;
 };
 
-}  // namespace helmapp
+}  // namespace ui

@@ -1,4 +1,4 @@
-#include "single_instance.h"
+#include "ui/single_instance.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -9,7 +9,7 @@
 
 #include "win/paths.h"
 
-namespace helmapp {
+namespace ui {
 
 namespace {
 constexpr const char* kRaise = "raise\n";
@@ -79,4 +79,4 @@ void SingleInstance::Release() {
     }
 }
 
-}  // namespace helmapp
+}  // namespace ui

@@ -19,10 +19,11 @@
 #include "helm/db_connection.h"
 #include "helm/rights.h"
 #include "helm/system_settings.h"
-#include "helm_app.h"
+#include "shell/helm_app.h"
 #include "testing/system_catalog.h"
 #include "ui/app.h"
-#include "views.h"
+#include "views/form_view.h"
+#include "views/left_view.h"
 
 // Every statement the engines are handed passes through these, so the fill's
 // statements are counted where they leave the program.

@@ -10,8 +10,8 @@
 #include "dbops/settings/registry.h"
 #include "dbops/users/login.h"
 #include "helm/system_settings.h"
-#include "helm_app.h"
-#include "main_frame.h"
+#include "shell/helm_app.h"
+#include "shell/main_frame.h"
 
 namespace ht {
 

@@ -6,9 +6,9 @@
 #include <QMainWindow>
 
 #include "helm/system_settings.h"
-#include "helm_app.h"
-#include "main_frame.h"
-#include "resource.h"
+#include "shell/helm_app.h"
+#include "shell/main_frame.h"
+#include "shell/resource.h"
 #include "shell_fixture.h"
 #include "ui/app.h"
 

@@ -4,7 +4,7 @@
 
 #include <cstdlib>
 
-#include "helm_app.h"
+#include "shell/helm_app.h"
 #include "shell_fixture.h"
 #include "ui/app.h"
 #include "ui/dialog.h"

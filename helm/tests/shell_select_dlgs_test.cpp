@@ -11,13 +11,17 @@
 #include <string>
 #include <vector>
 
-#include "select_dlgs.h"
+#include "dialogs/picker_ids.h"
+#include "dialogs/select_project_dlg.h"
+#include "dialogs/select_role_dlg.h"
+#include "dialogs/select_user_dlg.h"
+#include "dialogs/select_user_dlg2.h"
+#include "dialogs/user_dlg.h"
 #include "shell_fixture.h"
 #include "ui/app.h"
 #include "ui/controls.h"
 #include "ui/dialog.h"
 #include "ui/list_ctrl.h"
-#include "user_dlg.h"
 
 namespace ht {
 namespace {

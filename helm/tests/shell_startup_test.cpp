@@ -3,11 +3,11 @@
 #include <gtest/gtest.h>
 
 #include "dbops/settings/registry.h"
+#include "dialogs/login_dlg.h"
 #include "helm/system_settings.h"
-#include "helm_app.h"
-#include "login_dlg.h"
-#include "main_frame.h"
-#include "resource.h"
+#include "shell/helm_app.h"
+#include "shell/main_frame.h"
+#include "shell/resource.h"
 #include "shell_fixture.h"
 #include "ui/dialog.h"
 

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "helm/system_settings.h"
-#include "helm_app.h"
-#include "resource.h"
+#include "shell/helm_app.h"
+#include "shell/resource.h"
 #include "tree_fixture.h"
 
 namespace ht {

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "helm/system_settings.h"
-#include "helm_app.h"
+#include "shell/helm_app.h"
 #include "tree_fixture.h"
 
 namespace ht {

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "helm/system_settings.h"
-#include "helm_app.h"
+#include "shell/helm_app.h"
 
 namespace ht {
 

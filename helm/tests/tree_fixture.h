@@ -6,7 +6,8 @@
 #include <vector>
 
 #include "shell_fixture.h"
-#include "views.h"
+#include "views/form_view.h"
+#include "views/left_view.h"
 
 namespace ht {
 

@@ -5,9 +5,9 @@
 
 #include <algorithm>
 
+#include "dialogs/picker_ids.h"
 #include "helm/system_settings.h"
-#include "helm_app.h"
-#include "select_dlgs.h"
+#include "shell/helm_app.h"
 #include "tree_fixture.h"
 #include "ui/controls.h"
 #include "ui/dialog.h"

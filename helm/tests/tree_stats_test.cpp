@@ -7,10 +7,11 @@
 #include <filesystem>
 
 #include "helm/lookups.h"
-#include "helm_app.h"
-#include "main_frame.h"
+#include "shell/helm_app.h"
+#include "shell/main_frame.h"
 #include "testing/fixtures.h"
 #include "tree_fixture.h"
+#include "views/stats_view.h"
 
 namespace ht {
 namespace {

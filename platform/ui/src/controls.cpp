@@ -4,7 +4,6 @@
 #include <QButtonGroup>
 #include <QCalendarWidget>
 #include <QCheckBox>
-#include <QCollator>
 #include <QComboBox>
 #include <QDateTimeEdit>
 #include <QGroupBox>
@@ -22,6 +21,7 @@
 
 #include "ctrl_util.h"
 #include "qt_util.h"
+#include "sort_order.h"
 #include "ui/dialog.h"
 
 namespace ui {
@@ -30,16 +30,6 @@ using detail::q;
 using detail::s;
 
 namespace {
-
-// Order of sorted combo and list boxes: the locale's order, case ignored.
-bool sortsBefore(const QString& a, const QString& b) {
-    static QCollator coll = [] {
-        QCollator c(QLocale(QLocale::Chinese, QLocale::China));
-        c.setCaseSensitivity(Qt::CaseInsensitive);
-        return c;
-    }();
-    return coll.compare(a, b) < 0;
-}
 
 int findPrefix(const QStringList& items, int start, const QString& prefix, bool exact) {
     int n = int(items.size());
@@ -351,7 +341,7 @@ int ComboBox::insertSorted(std::string_view text) {
     QString t = q(text);
     int pos = cb->count();
     for (int i = 0; i < cb->count(); ++i) {
-        if (sortsBefore(t, cb->itemText(i))) {
+        if (detail::sortsBefore(t, cb->itemText(i))) {
             pos = i;
             break;
         }
@@ -573,7 +563,7 @@ int ListBox::AddString(std::string_view text) {
     if (m_style & LBS_SORT) {
         QString t = q(text);
         for (int i = 0; i < l->count(); ++i)
-            if (sortsBefore(t, l->item(i)->text())) {
+            if (detail::sortsBefore(t, l->item(i)->text())) {
                 pos = i;
                 break;
             }

@@ -1,6 +1,5 @@
 #include "ui/tree_ctrl.h"
 
-#include <QCollator>
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -9,6 +8,7 @@
 
 #include "ctrl_util.h"
 #include "qt_util.h"
+#include "sort_order.h"
 
 namespace ui {
 using detail::colour;
@@ -57,14 +57,6 @@ private:
 
 TreeDelegate* delegateOf(QTreeWidget* t) { return t ? dynamic_cast<TreeDelegate*>(t->itemDelegate()) : nullptr; }
 
-bool sortsBefore(const QString& a, const QString& b) {
-    static QCollator coll = [] {
-        QCollator c(QLocale(QLocale::Chinese, QLocale::China));
-        c.setCaseSensitivity(Qt::CaseInsensitive);
-        return c;
-    }();
-    return coll.compare(a, b) < 0;
-}
 }  // namespace
 
 QTreeWidget* TreeCtrl::tree() const { return qobject_cast<QTreeWidget*>(widget()); }
@@ -137,7 +129,7 @@ HTREEITEM TreeCtrl::InsertItem(std::string_view text, int image, int selectedIma
     } else if (after == TVI_SORT) {
         pos = p->childCount();
         for (int i = 0; i < p->childCount(); ++i)
-            if (sortsBefore(it->text(0), p->child(i)->text(0))) {
+            if (detail::sortsBefore(it->text(0), p->child(i)->text(0))) {
                 pos = i;
                 break;
             }
@@ -378,8 +370,9 @@ bool TreeCtrl::SortChildren(HTREEITEM h) {
     QTreeWidgetItem* p = (h == TVI_ROOT || !h) ? (tree() ? tree()->invisibleRootItem() : nullptr) : item(h);
     if (!p) return false;
     QList<QTreeWidgetItem*> kids = p->takeChildren();
-    std::stable_sort(kids.begin(), kids.end(),
-                     [](QTreeWidgetItem* a, QTreeWidgetItem* b) { return sortsBefore(a->text(0), b->text(0)); });
+    std::stable_sort(kids.begin(), kids.end(), [](QTreeWidgetItem* a, QTreeWidgetItem* b) {
+        return detail::sortsBefore(a->text(0), b->text(0));
+    });
     p->addChildren(kids);
     return true;
 }

@@ -1,0 +1,111 @@
+#pragma once
+// The administration program's main window: the project tree beside the
+// project form and the statistics view, the menus with their update rules,
+// and the placement kept between runs.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "shell/helm_doc.h"
+#include "ui/frame.h"
+#include "views/form_view.h"
+#include "views/left_view.h"
+#include "views/project_list.h"
+#include "views/stats_view.h"
+
+namespace helmapp {
+
+class CMainFrame : public ui::FrameWnd {
+public:
+    explicit CMainFrame(int templateId);
+    ~CMainFrame() override;
+
+    // Creation in the template's order; false ends the start-up.
+    bool LoadFrame(CHelmDoc* doc);
+
+    CHelmView2* GetView2() const { return m_pView2.get(); }
+    CHelmView* GetHelmView() const { return m_pHelmView.get(); }
+    CLeftView* GetLeftView() const { return m_pLeftView.get(); }
+    static CHelmView* GetProjectFormView();
+    void GetSpecialityName(int id, std::string& name) const;
+    void LoadSpecialities();
+    const std::vector<IdNameEntry>& Specialities() const { return m_arrSpecialities; }
+
+    int templateId() const { return m_nTemplateId; }
+    const ui::Rect& restoredRect() const { return m_rcRestored; }
+    bool projectStatAll() const { return m_bProjectStatAll; }
+    int innerRowHeight(int row) const { return m_wndSplitter2.GetRowHeight(row); }
+    int leftPaneWidth() const { return m_wndSplitter.GetColumnWidth(0); }
+
+    void WinHelp(unsigned data, unsigned command = 0);
+    unsigned OnHelpHitTest() const { return 73729; }
+    unsigned lastHelpContext() const { return m_nLastHelpContext; }
+    void RecalcLayout();
+
+    // The commands. Those whose dialog comes with a later module are here so
+    // that the menus and their update rules are complete.
+    void OnDataBackup();
+    void OnDrawingExport();
+    void OnProjectStat();
+    void OnSystemStat();
+    void OnSystemLog();
+    void OnBorrowLog();
+    void OnProjectLog();
+    void OnSystemOption();
+    void OnUserManage();
+    void OnProjectRoleManage();
+    void OnDepartmentManage();
+    void OnSpecialtyManage();
+    void OnProjectTypeManage();
+    void OnBaseTypeManage();
+    void OnStructTypeManage();
+    void OnStampTemplateManage();
+    void OnRoleGroupManage();
+    void OnRoleManage();
+    void OnStampAttrValue();
+    void OnFileStateManage();
+    void OnStdLayerManage();
+    void OnRedlineTextManage();
+    void OnDrawingTypeManage();
+    void OnProjectAdd();
+    void OnProjectStatus();
+    void OnProjectDelete();
+    void OnProjectRights();
+    void OnProjectPlan();
+    void OnProjectQuery();
+    void OnProjectRefresh();
+    void OnPrintProjectInfo();
+    void OnOutputStat();
+    void OnPlotStat();
+    void OnServerList();
+    void OnMoveOut();
+    void OnProjectImport();
+
+protected:
+    void PreCreateWindow();
+    bool OnCreate();
+    bool OnCreateClient(CHelmDoc* doc);
+    void OnClose() override;
+
+private:
+    void mapCommands();
+    void mapUpdateRules();
+    // The update rules: a right, or the project rules on the selected project.
+    void ruleRight(ui::CmdUI& ui, int right) const;
+    void ruleA(ui::CmdUI& ui, int right) const;
+    void ruleB(ui::CmdUI& ui, int right) const;
+    bool isSystemManager() const;
+
+    int m_nTemplateId;
+    ui::SplitterWnd m_wndSplitter;
+    ui::SplitterWnd m_wndSplitter2;
+    std::unique_ptr<CHelmView> m_pHelmView;
+    std::unique_ptr<CLeftView> m_pLeftView;
+    std::unique_ptr<CHelmView2> m_pView2;
+    ui::Rect m_rcRestored;
+    std::vector<IdNameEntry> m_arrSpecialities;
+    bool m_bProjectStatAll = false;
+    unsigned m_nLastHelpContext = 0;
+};
+
+}  // namespace helmapp

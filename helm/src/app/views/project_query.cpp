@@ -1,0 +1,208 @@
+// The project form view's project list: the selection by query kind, the
+// ancestors that keep the hierarchy whole, the labels and who may see what.
+#include <cmath>
+#include <optional>
+#include <unordered_set>
+
+#include "dbops/sql/generic.h"
+#include "dbops/text/numbers.h"
+#include "dbops/text/trims.h"
+#include "helm/db_connection.h"
+#include "helm/lookups.h"
+#include "helm/project_tree.h"
+#include "helm/rights.h"
+#include "helm/system_settings.h"
+#include "views/form_view.h"
+#include "views/project_list.h"
+#include "win/datetime.h"
+
+namespace helmapp {
+namespace {
+
+using helm::g_dbConnection;
+
+// One setting's values; false when the read failed.
+bool readSetting(const std::string& name, std::vector<std::string>& values) {
+    return g_dbConnection.GetAFieldValue(
+        "SELECT zusys_value FROM setupdesk WHERE zusys_name = ?", values, {name});
+}
+
+struct Selection {
+    std::string sql;
+    adodb::Params params;
+    bool all = false;
+};
+
+// A date of the kind-6 text; a bare day is taken from its start.
+std::optional<win::DateTime> dateOf(const std::string& text) {
+    return win::DateTime::Parse(dbops::TrimWhiteSpace(text));
+}
+
+std::optional<Selection> selectionFor(int kind, const std::string& text,
+                                      const adodb::Params& params) {
+    const std::string ongoing = "SELECT id FROM projects WHERE pstatus = 0";
+    switch (kind) {
+    case 0:
+        if (!text.empty())
+            return Selection{"SELECT DISTINCT p.id FROM projects p JOIN assign m ON m.pid = p.id "
+                             "JOIN users u ON u.userid = m.userid "
+                             "JOIN department d ON d.id = u.department WHERE d.name = ?",
+                             {text}};
+        [[fallthrough]];
+    case 1:
+        if (!text.empty())
+            return Selection{"SELECT DISTINCT p.id FROM projects p "
+                             "JOIN projecttype t ON t.id = p.type WHERE t.name = ?",
+                             {text}};
+        [[fallthrough]];
+    case 2:
+        if (!text.empty())
+            return Selection{"SELECT DISTINCT p.id FROM projects p JOIN assign m ON m.pid = p.id "
+                             "JOIN users u ON u.userid = m.userid WHERE u.firstname = ?",
+                             {text}};
+        [[fallthrough]];
+    case 3:
+        return Selection{ongoing, {}};
+    case 4:
+        return Selection{"SELECT id FROM projects WHERE pstatus = 1", {}};
+    case 5:
+        return Selection{{}, {}, true};
+    case 6:
+        if (!text.empty()) {
+            size_t slash = text.find('/');
+            auto from = dateOf(text.substr(0, slash));
+            auto to = slash == std::string::npos ? std::nullopt : dateOf(text.substr(slash + 1));
+            if (!from || !to) return std::nullopt;
+            // "Not after the second date" takes in the whole of that day.
+            return Selection{"SELECT id FROM projects WHERE begintime >= ? AND begintime < ?",
+                             {adodb::Variant::Date(*from),
+                              adodb::Variant::Date(win::DateTime::FromOle(
+                                  std::floor(to->ToOle()) + 1.0))}};
+        }
+        [[fallthrough]];
+    case 7:
+        return Selection{"SELECT DISTINCT a.id, a.name, a.pstatus " + text, params};
+    default:
+        return Selection{ongoing, {}};
+    }
+}
+
+bool hasRows(const std::string& sql, const adodb::Params& params, bool& rows) {
+    std::vector<std::string> values;
+    if (!g_dbConnection.GetAFieldValue(sql, values, params)) return false;
+    rows = !values.empty();
+    return true;
+}
+
+// Whether the logged-in user sees the project under OnlyShowOwnerProject.
+// Any read that fails shows the project.
+bool isVisible(int projectId) {
+    std::vector<std::string> values;
+    if (!readSetting("OnlyShowOwnerProject", values)) return true;
+    if (values.empty() || dbops::AtoiLike(values.front()) == 0) return true;
+
+    const int user = helm::g_sysSettings.m_nUserId;
+    if (!g_dbConnection.GetAFieldValue("SELECT priority FROM users WHERE userid = ?", values,
+                                       {user}))
+        return true;
+    if (!values.empty() && dbops::AtoiLike(values.front()) == 1) return true;
+
+    const std::string roleSql =
+        "SELECT r.id FROM roles r JOIN role_user ru ON ru.roleid = r.id WHERE ru.userid = ? AND ";
+    bool rows = false;
+    if (!hasRows(roleSql + "(r.name LIKE ? OR r.name LIKE ? OR r.name LIKE ? OR r.name LIKE ? "
+                           "OR r.name LIKE ?)",
+                 {user, std::string("%院长%"), std::string("%总工程师%"),
+                  std::string("%总经理%"), std::string("%系统管理员%"),
+                  std::string("%党委书记%")},
+                 rows))
+        return true;
+    if (rows) return true;
+
+    if (!hasRows(roleSql + "r.name LIKE ?", {user, std::string("%所长%")}, rows)) return true;
+    if (rows) {
+        int levels = helm::g_sysSettings.ReadSetupdeskIntValue("BranchDeptLvl");
+        if (!g_dbConnection.GetAFieldValue("SELECT department FROM users WHERE userid = ?",
+                                           values, {user}))
+            return true;
+        int department = values.empty() ? 0 : dbops::AtoiLike(values.front());
+        std::string organisedBy =
+            "SELECT p.id FROM projects p JOIN users u ON u.userid = p.organizer "
+            "WHERE p.id = ? AND ";
+        if (levels > 0) {
+            std::unordered_set<int> seen{department};
+            for (int i = 0; i < levels; ++i) {
+                department = helm::getParentDepartment(department);
+                if (department < 0) return true;
+                if (!seen.insert(department).second) break;  // a loop in the departments
+            }
+            organisedBy += "u.department IN (SELECT id FROM department WHERE pid = ?)";
+        } else {
+            organisedBy += "u.department = ?";
+        }
+        if (!hasRows(organisedBy, {projectId, department}, rows)) return true;
+        if (rows) return true;
+    }
+
+    if (!hasRows("SELECT pid FROM assign WHERE pid = ? AND userid = ? "
+                 "UNION SELECT id FROM projects WHERE id = ? AND organizer = ?",
+                 {projectId, user, projectId, user}, rows))
+        return true;
+    return rows;
+}
+
+}  // namespace
+
+void CHelmView::QueryProjects() {
+    auto selection = selectionFor(m_nQueryKind, m_strQueryText, m_queryParams);
+    if (!selection) return;
+
+    std::string listSql = "SELECT id, name, pstatus FROM projects";
+    if (!selection->all) {
+        std::vector<unsigned> ids;
+        if (!helm::getccodeTreeIds(selection->sql, selection->params, ids)) return;
+        // Each project once in an IN list: a long chain of "or" terms runs
+        // into the engines' limits on expression depth.
+        std::unordered_set<unsigned> seen;
+        std::string in;
+        for (unsigned id : ids) {
+            if (id == 0 || !seen.insert(id).second) continue;
+            if (!in.empty()) in += ',';
+            in += std::to_string(id);
+        }
+        if (in.empty()) {
+            m_arrProjects.clear();
+            m_arrProjectStatus.clear();
+            return;
+        }
+        listSql += " WHERE id IN (" + in + ")";
+    }
+
+    // In key order, as the tree expects parents before their children; an
+    // unordered select gives updated rows last on some servers.
+    listSql += " ORDER BY id";
+    m_arrProjects.clear();
+    m_arrProjectStatus.clear();
+    std::vector<std::string> rows;
+    if (!g_dbConnection.GetFieldsValues(3, listSql, rows)) return;
+
+    for (size_t i = 0; i + 2 < rows.size(); i += 3) {
+        const int id = dbops::AtoiLike(rows[i]);
+        const std::string& name = rows[i + 1];
+        std::vector<std::string> setting, number;
+        if (!readSetting("ShowPrjNumber", setting) ||
+            !g_dbConnection.GetAFieldValue("SELECT prjnumber FROM projects WHERE id = ?", number,
+                                           {id}))
+            return;
+        std::string text = name;
+        if (!setting.empty() && number.size() == 1)
+            text = ProjectLabel(name, number.front(), dbops::TrimWhiteSpace(setting.front()));
+        if (!isVisible(id)) continue;
+        int status = dbops::AtoiLike(rows[i + 2]);
+        if (helm::getProjectStatus(id) == 1) status = 2;
+        m_arrProjects.push_back({id, text});
+        m_arrProjectStatus.push_back({status, text});
+    }
+}
+
+}  // namespace helmapp

@@ -1,0 +1,50 @@
+// One running copy at a time: the lock file and the local socket beside it.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include <QCoreApplication>
+#include <QEventLoop>
+
+#include "testing/fixtures.h"
+#include "ui/app.h"
+#include "ui/single_instance.h"
+
+namespace {
+
+TEST(SingleInstance, OnlyTheFirstHoldsTheLockAndALaterOneFindsNoListenerWithoutIt) {
+    zt::TempDir dir;
+    setenv("ZUNRO_TEMP_DIR", dir.path().c_str(), 1);
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    ui::EnsureApplication();
+    ui::SingleInstance first("Helmdesk"), second("Helmdesk");
+    ASSERT_TRUE(first.Acquire());
+    EXPECT_FALSE(second.Acquire());
+    // No one listens yet: the later start ends without anyone to raise.
+    EXPECT_FALSE(second.SignalFirst());
+    first.Release();
+    EXPECT_TRUE(second.Acquire());
+}
+
+// The later start's request reaches the first one through its event loop;
+// once the first one is gone, nobody answers.
+TEST(SingleInstance, ALaterStartRaisesTheListeningFirstOne) {
+    zt::TempDir dir;
+    setenv("ZUNRO_TEMP_DIR", dir.path().c_str(), 1);
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    ui::EnsureApplication();
+    ui::SingleInstance first("Helmdesk"), later("Helmdesk");
+    ASSERT_TRUE(first.Acquire());
+    int raised = 0;
+    ASSERT_TRUE(first.Listen([&raised] { ++raised; }));
+    ASSERT_FALSE(later.Acquire());
+    ASSERT_TRUE(later.SignalFirst());
+    // Waits on the request itself: it is in the socket by now.
+    while (raised == 0) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    EXPECT_EQ(raised, 1);
+    first.Release();
+    EXPECT_FALSE(later.SignalFirst());
+    EXPECT_TRUE(later.Acquire());
+}
+
+}  // namespace

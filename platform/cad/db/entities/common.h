@@ -5,7 +5,7 @@
 #include <span>
 #include <vector>
 
-#include "cad/entities.h"
+#include "cad/entity.h"
 
 namespace cad {
 

@@ -1,7 +1,7 @@
 // Lines, circles, arcs and points.
 #include <cmath>
 
-#include "cad/entities.h"
+#include "cad/entities/curves.h"
 #include "common.h"
 #include "spec_registry.h"
 

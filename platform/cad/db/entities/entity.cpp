@@ -1,5 +1,5 @@
 // The base of every entity: the groups it starts with, and no transform or extents by default.
-#include "cad/entities.h"
+#include "cad/entity.h"
 
 #include "spec_registry.h"
 

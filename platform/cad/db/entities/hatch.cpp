@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "cad/dxf.h"
-#include "cad/entities.h"
+#include "cad/entities/hatch.h"
 #include "common.h"
 #include "spec_registry.h"
 

@@ -1,6 +1,6 @@
 // Raster images and their clip boundary.
 #include "cad/dxf.h"
-#include "cad/entities.h"
+#include "cad/entities/image.h"
 #include "common.h"
 #include "spec_registry.h"
 

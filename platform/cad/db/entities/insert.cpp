@@ -4,7 +4,8 @@
 
 #include "cad/database.h"
 #include "cad/dxf.h"
-#include "cad/entities.h"
+#include "cad/entities/insert.h"
+#include "cad/entities/polylines.h"
 #include "common.h"
 #include "spec_registry.h"
 

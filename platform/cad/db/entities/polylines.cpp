@@ -3,7 +3,7 @@
 
 #include "cad/database.h"
 #include "cad/dxf.h"
-#include "cad/entities.h"
+#include "cad/entities/polylines.h"
 #include "common.h"
 #include "spec_registry.h"
 

@@ -1,6 +1,6 @@
 // Splines: knots, weights, control and fit points.
 #include "cad/dxf.h"
-#include "cad/entities.h"
+#include "cad/entities/spline.h"
 #include "common.h"
 #include "spec_registry.h"
 

@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "cad/dxf.h"
-#include "cad/entities.h"
+#include "cad/entities/text.h"
 #include "cad/metrics.h"
 #include "common.h"
 #include "spec_registry.h"

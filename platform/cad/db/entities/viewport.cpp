@@ -1,5 +1,5 @@
 // Viewports of a layout.
-#include "cad/entities.h"
+#include "cad/entities/viewport.h"
 #include "spec_registry.h"
 
 namespace cad {

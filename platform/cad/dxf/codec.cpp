@@ -1,4 +1,4 @@
-#include "codec.h"
+#include "cad/dxf_codec.h"
 
 #include <cerrno>
 #include <cstdio>

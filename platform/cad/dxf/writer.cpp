@@ -4,7 +4,6 @@
 
 #include "cad/database.h"
 #include "cad/dxf.h"
-#include "generic.h"
 
 namespace cad {
 namespace {

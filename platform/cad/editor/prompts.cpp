@@ -211,6 +211,11 @@ int Editor::getKeyword(std::string_view promptText, std::string& out) {
     return r;
 }
 
+namespace {
+// What initGet's bits refuse of a number.
+bool refusedByBits(int bits, double v) { return ((bits & RSG_NOZERO) && v == 0) || ((bits & RSG_NONEG) && v < 0); }
+}  // namespace
+
 int Editor::getInt(std::string_view promptText, int& out) {
     PromptRequest req{PromptKind::Integer, std::string(promptText), {}, {}};
     int bits = initBits_;
@@ -221,8 +226,7 @@ int Editor::getInt(std::string_view promptText, int& out) {
         char* end = nullptr;
         long v = std::strtol(t.c_str(), &end, 10);
         if (t.empty() || *end || v < -32768 || v > 32767) return RTERROR;
-        if ((bits & RSG_NOZERO) && v == 0) return RTERROR;
-        if ((bits & RSG_NONEG) && v < 0) return RTERROR;
+        if (refusedByBits(bits, static_cast<double>(v))) return RTERROR;
         got = static_cast<int>(v);
         return RTNORM;
     }, "Requires an integer value.");
@@ -236,13 +240,24 @@ int Editor::getReal(std::string_view promptText, double& out) {
     double got = 0;
     int r = prompt(req, [&](const InputItem& i) {
         if (i.kind != InputItem::Text || !parseNumber(i.text, got)) return RTERROR;
-        if ((bits & RSG_NOZERO) && got == 0) return RTERROR;
-        if ((bits & RSG_NONEG) && got < 0) return RTERROR;
+        if (refusedByBits(bits, got)) return RTERROR;
         return RTNORM;
     }, "Requires numeric value.");
     if (r == RTNORM) out = got;
     return r;
 }
+
+namespace {
+// A distance or an angle may be answered with a second point: picked, or
+// typed as coordinates with a comma.
+bool secondPoint(const InputItem& i, const Point3d& last, Point3d& p) {
+    if (i.kind != InputItem::Text) {
+        p = i.point;
+        return i.kind == InputItem::Point || i.kind == InputItem::Pick;
+    }
+    return i.text.find(',') != std::string::npos && parsePoint(i.text, last, p);
+}
+}  // namespace
 
 int Editor::getDist(std::string_view promptText, const Point3d* base, double& out) {
     PromptRequest req{PromptKind::Distance, std::string(promptText), {}, {}};
@@ -251,13 +266,10 @@ int Editor::getDist(std::string_view promptText, const Point3d* base, double& ou
     double got = 0;
     int r = prompt(req, [&](const InputItem& i) {
         Point3d p;
-        bool isPoint = i.kind == InputItem::Point || i.kind == InputItem::Pick ||
-                       (i.kind == InputItem::Text && parsePoint(i.text, lastPoint_, p) && i.text.find(',') != std::string::npos);
-        if (i.kind != InputItem::Text) p = i.point;
+        bool isPoint = secondPoint(i, lastPoint_, p);
         if (isPoint && base) got = (p - *base).length();
         else if (i.kind != InputItem::Text || !parseNumber(i.text, got)) return RTERROR;
-        if ((bits & RSG_NOZERO) && got == 0) return RTERROR;
-        if ((bits & RSG_NONEG) && got < 0) return RTERROR;
+        if (refusedByBits(bits, got)) return RTERROR;
         return RTNORM;
     }, "Requires numeric distance or two points.");
     if (r == RTNORM) out = got;
@@ -270,9 +282,7 @@ int Editor::getAngle(std::string_view promptText, const Point3d* base, double& o
     double got = 0;
     int r = prompt(req, [&](const InputItem& i) {
         Point3d p;
-        bool isPoint = i.kind == InputItem::Point || i.kind == InputItem::Pick ||
-                       (i.kind == InputItem::Text && i.text.find(',') != std::string::npos && parsePoint(i.text, lastPoint_, p));
-        if (i.kind != InputItem::Text) p = i.point;
+        bool isPoint = secondPoint(i, lastPoint_, p);
         if (isPoint && base) {
             got = std::atan2(p.y - base->y, p.x - base->x);
             return RTNORM;

@@ -2,6 +2,7 @@
 // What the entity families share: transform helpers, point groups, arc extents
 // and the groups of a text.
 #include <cmath>
+#include <functional>
 #include <span>
 #include <vector>
 
@@ -40,6 +41,17 @@ inline void addArc(Extents3d& e, const Point3d& c, double r, double a0, double a
         double a = k * kPi / 2;
         if (a > a0 && a < a1) e.add({c.x + r * std::cos(a), c.y + r * std::sin(a), c.z});
     }
+}
+
+// A polyline's vertices and a reference's attributes: a sequence the entity
+// owns, closed by its SEQEND.
+inline void appendSequence(std::vector<Handle>& out, const std::vector<Handle>& items, Handle seqend) {
+    out.insert(out.end(), items.begin(), items.end());
+    if (seqend) out.push_back(seqend);
+}
+inline void forEachInSequence(std::vector<Handle>& items, Handle& seqend, const std::function<void(Handle&)>& fn) {
+    for (Handle& h : items) fn(h);
+    if (seqend) fn(seqend);
 }
 
 // The groups of TEXT, ATTDEF and ATTRIB up to their own subclass.

@@ -93,15 +93,11 @@ size_t Hatch::readHook(std::span<const Group> g, size_t i, int version) {
                     edge.p2 = {c.real(11), c.real(21)};
                     break;
                 case 2:
-                    edge.p1 = {c.real(10), c.real(20)};
-                    edge.radius = c.real(40);
-                    edge.startAngle = c.real(50);
-                    edge.endAngle = c.real(51);
-                    edge.ccw = static_cast<int>(c.take(73).asInt());
-                    break;
                 case 3:
+                    // An arc, or an elliptic arc with its major axis end: the
+                    // same groups otherwise, as the writer puts them.
                     edge.p1 = {c.real(10), c.real(20)};
-                    edge.p2 = {c.real(11), c.real(21)};
+                    if (edge.type == 3) edge.p2 = {c.real(11), c.real(21)};
                     edge.radius = c.real(40);
                     edge.startAngle = c.real(50);
                     edge.endAngle = c.real(51);

@@ -37,12 +37,10 @@ void BlockReference::writeHook(int, DxfSink& out) const {
 }
 void BlockReference::addAttribute(std::unique_ptr<Attribute> a) { pending.push_back(std::move(a)); }
 void BlockReference::ownedObjects(std::vector<Handle>& out) const {
-    out.insert(out.end(), attributes.begin(), attributes.end());
-    if (seqend) out.push_back(seqend);
+    appendSequence(out, attributes, seqend);
 }
 void BlockReference::forEachHandle(const std::function<void(Handle&)>& fn) {
-    for (Handle& h : attributes) fn(h);
-    if (seqend) fn(seqend);
+    forEachInSequence(attributes, seqend, fn);
 }
 Matrix3d BlockReference::transformFor(const Point3d& base) const {
     return Matrix3d::blockTransform(base, position, scale, rotation);

@@ -39,12 +39,10 @@ const ObjectSpec& Polyline2d::classSpec() {
 }
 void Polyline2d::addVertex(std::unique_ptr<Vertex2d> v) { pending.push_back(std::move(v)); }
 void Polyline2d::ownedObjects(std::vector<Handle>& out) const {
-    out.insert(out.end(), vertices.begin(), vertices.end());
-    if (seqend) out.push_back(seqend);
+    appendSequence(out, vertices, seqend);
 }
 void Polyline2d::forEachHandle(const std::function<void(Handle&)>& fn) {
-    for (Handle& h : vertices) fn(h);
-    if (seqend) fn(seqend);
+    forEachInSequence(vertices, seqend, fn);
 }
 bool Polyline2d::transformBy(const Matrix3d& m) {
     // The vertices are separate objects: transformEntity moves them.

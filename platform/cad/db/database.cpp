@@ -165,6 +165,18 @@ void Database::registerApp(std::string_view name) { addRecord(TableKind::AppId, 
 BlockTableRecord* Database::modelSpace() const { return block("*Model_Space"); }
 BlockTableRecord* Database::paperSpace() const { return block("*Paper_Space"); }
 
+namespace {
+// The SEQEND after a polyline's vertices or a reference's attributes, on the
+// owner's layer and space; made once.
+void closeSequence(Database& db, const Entity& owner, Handle& seqend) {
+    if (seqend) return;
+    auto s = std::make_unique<SequenceEnd>();
+    s->layer = owner.layer;
+    s->paperSpace = owner.paperSpace;
+    seqend = db.add(std::move(s), owner.handle)->handle;
+}
+}  // namespace
+
 Entity* Database::appendEntity(BlockTableRecord* blk, std::unique_ptr<Entity> e, Handle handle) {
     if (!blk) return nullptr;
     if (blk->isPaperSpace()) e->paperSpace = 1;
@@ -186,12 +198,7 @@ Entity* Database::appendEntity(BlockTableRecord* blk, std::unique_ptr<Entity> e,
             }
         }
     }
-    if (auto* pl = dynamic_cast<Polyline2d*>(p); pl && !pl->seqend) {
-        auto s = std::make_unique<SequenceEnd>();
-        s->layer = pl->layer;
-        s->paperSpace = pl->paperSpace;
-        pl->seqend = add(std::move(s), pl->handle)->handle;
-    }
+    if (auto* pl = dynamic_cast<Polyline2d*>(p)) closeSequence(*this, *pl, pl->seqend);
     return p;
 }
 
@@ -200,12 +207,7 @@ Attribute* Database::appendAttribute(BlockReference* ref, std::unique_ptr<Attrib
     auto* p = static_cast<Attribute*>(add(std::move(a), ref->handle));
     ref->attributes.push_back(p->handle);
     ref->attributesFollow = 1;
-    if (!ref->seqend) {
-        auto s = std::make_unique<SequenceEnd>();
-        s->layer = ref->layer;
-        s->paperSpace = ref->paperSpace;
-        ref->seqend = add(std::move(s), ref->handle)->handle;
-    }
+    closeSequence(*this, *ref, ref->seqend);
     return p;
 }
 

@@ -9,6 +9,7 @@
 #include "cad/entities.h"
 #include "cad/objects.h"
 #include "cad/tables.h"
+#include "handle_groups.h"
 #include "spec_registry.h"
 
 namespace cad {
@@ -66,6 +67,14 @@ GroupType groupType(int c) {
 
 bool isHandleCode(int c) {
     return (c >= 320 && c <= 369) || (c >= 390 && c <= 399) || c == 480 || c == 481 || c == 1005;
+}
+
+void remapHandleGroup(Group& g, const std::function<void(Handle&)>& fn) {
+    if (!isHandleCode(g.code)) return;
+    Handle h = g.asHandle();
+    if (!h) return;
+    fn(h);
+    g.value = handleToString(h);
 }
 
 std::string formatReal(double v) {
@@ -146,17 +155,10 @@ void DbObject::remapAllHandles(const std::function<void(Handle&)>& fn) {
             if (h) fn(h);
         }
     }
-    auto remapGroup = [&](Group& g) {
-        if (!isHandleCode(g.code)) return;
-        Handle h = g.asHandle();
-        if (!h) return;
-        fn(h);
-        g.value = handleToString(h);
-    };
-    for (Group& g : xdata) remapGroup(g);
+    for (Group& g : xdata) remapHandleGroup(g, fn);
     for (AppGroup& a : appGroups)
-        for (Group& g : a.groups) remapGroup(g);
-    for (ExtraGroup& e : extras) remapGroup(e.group);
+        for (Group& g : a.groups) remapHandleGroup(g, fn);
+    for (ExtraGroup& e : extras) remapHandleGroup(e.group, fn);
     forEachHandle(fn);
 }
 
@@ -209,13 +211,7 @@ std::string_view rawLayer(const RawObject& o) {
 }
 
 void RawObject::forEachHandle(const std::function<void(Handle&)>& fn) {
-    for (Group& g : groups) {
-        if (!isHandleCode(g.code)) continue;
-        Handle h = g.asHandle();
-        if (!h) continue;
-        fn(h);
-        g.value = handleToString(h);
-    }
+    for (Group& g : groups) remapHandleGroup(g, fn);
 }
 
 void RawObject::referencedObjects(std::vector<Handle>& out) const {

@@ -2,6 +2,7 @@
 
 #include "cad/database.h"
 #include "cad/dxf.h"
+#include "handle_groups.h"
 #include "spec_registry.h"
 
 namespace cad {
@@ -86,13 +87,7 @@ void XRecord::writeHook(int, DxfSink& out) const {
     for (const Group& g : data) out.group(g);
 }
 void XRecord::forEachHandle(const std::function<void(Handle&)>& fn) {
-    for (Group& g : data) {
-        if (!isHandleCode(g.code)) continue;
-        Handle h = g.asHandle();
-        if (!h) continue;
-        fn(h);
-        g.value = handleToString(h);
-    }
+    for (Group& g : data) remapHandleGroup(g, fn);
 }
 
 const ObjectSpec& GroupObject::classSpec() {

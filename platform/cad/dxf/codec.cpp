@@ -1,9 +1,6 @@
-#include "codec.h"
+#include "cad/dxf_codec.h"
 
-#include <cerrno>
 #include <cstdio>
-#include <iconv.h>
-#include <map>
 
 #include "cad/dxf.h"
 #include "win/gbk.h"
@@ -37,40 +34,10 @@ bool hex4(std::string_view s, size_t i, unsigned& v) {
     return true;
 }
 
-// Converters by code page, one set per thread, closed when the thread ends.
-struct Converters {
-    std::map<std::string, iconv_t> cds;
-    ~Converters() {
-        for (auto& [name, cd] : cds) {
-            if (cd != reinterpret_cast<iconv_t>(-1)) ::iconv_close(cd);
-        }
-    }
-};
-
+// A code page iconv does not know: the bytes are read as UTF-8, or else GBK.
 std::string convertOther(std::string_view bytes, const std::string& from) {
-    thread_local Converters conv;
-    auto it = conv.cds.find(from);
-    if (it == conv.cds.end()) it = conv.cds.emplace(from, ::iconv_open("UTF-8", from.c_str())).first;
-    iconv_t cd = it->second;
-    if (cd == reinterpret_cast<iconv_t>(-1)) return win::toUtf8Lenient(bytes);
-    ::iconv(cd, nullptr, nullptr, nullptr, nullptr);
-    std::string out;
-    char* src = const_cast<char*>(bytes.data());
-    size_t left = bytes.size();
-    char buf[512];
-    while (left > 0) {
-        char* dst = buf;
-        size_t room = sizeof buf;
-        size_t r = ::iconv(cd, &src, &left, &dst, &room);
-        out.append(buf, static_cast<size_t>(dst - buf));
-        if (r == static_cast<size_t>(-1) && errno != E2BIG) {
-            out += "\xEF\xBF\xBD";
-            ++src;
-            --left;
-            ::iconv(cd, nullptr, nullptr, nullptr, nullptr);
-        }
-    }
-    return out;
+    if (auto utf8 = win::codePageToUtf8(bytes, from)) return *utf8;
+    return win::toUtf8Lenient(bytes);
 }
 
 // A backslash that a reader would take for the start of an escape.

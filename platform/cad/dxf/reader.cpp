@@ -6,7 +6,7 @@
 
 #include "cad/database.h"
 #include "cad/dxf.h"
-#include "codec.h"
+#include "cad/dxf_codec.h"
 #include "generic.h"
 
 namespace cad {

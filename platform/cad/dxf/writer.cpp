@@ -4,7 +4,6 @@
 
 #include "cad/database.h"
 #include "cad/dxf.h"
-#include "generic.h"
 
 namespace cad {
 namespace {
@@ -159,13 +158,17 @@ private:
             auto* b = db_.get<BlockTableRecord>(h);
             if (!b) continue;
             bool paper = b->isPaperSpace();
-            w_.str(0, "BLOCK");
-            w_.handle(5, b->beginHandle);
-            w_.handle(330, b->handle);
-            w_.str(100, "AcDbEntity");
-            if (paper) w_.integer(67, 1);
-            w_.str(8, b->beginLayer);
-            w_.str(100, "AcDbBlockBegin");
+            // BLOCK and ENDBLK are entities of the block record, on its layer.
+            auto head = [&](const char* type, Handle own, const char* subclass) {
+                w_.str(0, type);
+                w_.handle(5, own);
+                w_.handle(330, b->handle);
+                w_.str(100, "AcDbEntity");
+                if (paper) w_.integer(67, 1);
+                w_.str(8, b->beginLayer);
+                w_.str(100, subclass);
+            };
+            head("BLOCK", b->beginHandle, "AcDbBlockBegin");
             w_.str(2, b->name);
             w_.integer(70, b->flags);
             w_.point(10, b->basePoint);
@@ -178,13 +181,7 @@ private:
             if (!sameName(b->name, "*Model_Space") && !sameName(b->name, "*Paper_Space")) {
                 for (Handle e : b->entities) entity(e);
             }
-            w_.str(0, "ENDBLK");
-            w_.handle(5, b->endHandle);
-            w_.handle(330, b->handle);
-            w_.str(100, "AcDbEntity");
-            if (paper) w_.integer(67, 1);
-            w_.str(8, b->beginLayer);
-            w_.str(100, "AcDbBlockEnd");
+            head("ENDBLK", b->endHandle, "AcDbBlockEnd");
             for (const Group& g : b->endExtras) w_.group(g);
         }
         w_.str(0, "ENDSEC");

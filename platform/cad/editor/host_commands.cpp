@@ -179,20 +179,21 @@ void Editor::defineSysVars() {
             sysvars_.set("TILEMODE", 0);
             return true;
         });
-    v.defineComputed("EXTMIN", [this]() -> SysVarValue {
+    // EXTMIN and EXTMAX: the corners of what the current space holds.
+    auto spaceExtents = [this]() {
         Database* db = database();
         Extents3d all;
         if (db)
             for (Handle h : currentSpace()->entities)
                 if (auto e = geometricExtents(*db, db->idOf(h))) all.add(*e);
+        return all;
+    };
+    v.defineComputed("EXTMIN", [spaceExtents]() -> SysVarValue {
+        Extents3d all = spaceExtents();
         return all.valid() ? all.min : Point3d{};
     });
-    v.defineComputed("EXTMAX", [this]() -> SysVarValue {
-        Database* db = database();
-        Extents3d all;
-        if (db)
-            for (Handle h : currentSpace()->entities)
-                if (auto e = geometricExtents(*db, db->idOf(h))) all.add(*e);
+    v.defineComputed("EXTMAX", [spaceExtents]() -> SysVarValue {
+        Extents3d all = spaceExtents();
         return all.valid() ? all.max : Point3d{};
     });
     v.defineComputed("VIEWCTR", [this]() -> SysVarValue { return view_.center; });
@@ -236,6 +237,13 @@ void Editor::registerHostCommands() {
         s = detail::trim(s);
         out = s.empty() ? proposal : s;
         return RTNORM;
+    };
+    // The block name prompt of INSERT and BLOCK: Enter alone cancels.
+    auto askBlockName = [this](std::string& name) {
+        int r = getString("Enter block name or [?]:", true, name);
+        if (r != RTNORM) return r;
+        name = detail::trim(name);
+        return name.empty() ? RTCAN : RTNORM;
     };
     auto confirmReplace = [this](const std::string& path) {
         if (!fileExists(path)) return RTNORM;
@@ -417,13 +425,11 @@ void Editor::registerHostCommands() {
         return RTNORM;
     }, ACRX_CMD_USEPICKSET);
 
-    add("INSERT", [this]() {
+    add("INSERT", [this, askBlockName]() {
         Database* db = database();
         std::string name;
-        int r = getString("Enter block name or [?]:", true, name);
+        int r = askBlockName(name);
         if (r != RTNORM) return r;
-        name = detail::trim(name);
-        if (name.empty()) return RTCAN;
         // "name=file" defines (or redefines) the block from the file.
         std::string file;
         if (auto eq = name.find('='); eq != std::string::npos) {
@@ -496,13 +502,11 @@ void Editor::registerHostCommands() {
     });
     alias("-INSERT", "INSERT");
 
-    add("-BLOCK", [this]() {
+    add("-BLOCK", [this, askBlockName]() {
         Database* db = database();
         std::string name;
-        int r = getString("Enter block name or [?]:", true, name);
+        int r = askBlockName(name);
         if (r != RTNORM) return r;
-        name = detail::trim(name);
-        if (name.empty()) return RTCAN;
         if (auto* old = db->block(name)) {
             if (old->isLayout()) return RTERROR;
             initGet(0, "Yes No");

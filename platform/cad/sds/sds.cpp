@@ -8,10 +8,10 @@
 #include <unordered_map>
 
 #include "cad/database.h"
+#include "cad/dxf.h"
+#include "cad/dxf_codec.h"
 #include "cad/editor.h"
 #include "cad/sds.h"
-#include "codec.h"
-#include "generic.h"
 
 namespace cad::sds {
 

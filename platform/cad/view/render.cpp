@@ -497,36 +497,38 @@ private:
         }
     }
 
-    void edgePoints(std::vector<Point3d>& pts, const Hatch::Edge& e, const Matrix3d& m) const {
+    // Start and signed sweep of an arc or elliptic edge, in radians: a
+    // clockwise edge's angles run the other way.
+    static void edgeSweep(const Hatch::Edge& e, double& a0, double& sweep) {
         const double deg = kPi / 180;
+        a0 = e.startAngle * deg;
+        double a1 = e.endAngle * deg;
+        if (!e.ccw) {
+            a0 = -a0;
+            a1 = -a1;
+        }
+        sweep = a1 - a0;
+        if (e.ccw && sweep <= 0) sweep += 2 * kPi;
+        if (!e.ccw && sweep >= 0) sweep -= 2 * kPi;
+    }
+
+    void edgePoints(std::vector<Point3d>& pts, const Hatch::Edge& e, const Matrix3d& m) const {
         switch (e.type) {
         case 1:
             pts.push_back(e.p1);
             pts.push_back(e.p2);
             break;
         case 2: {
-            double a0 = e.startAngle * deg, a1 = e.endAngle * deg;
-            if (!e.ccw) {
-                a0 = -a0;
-                a1 = -a1;
-            }
-            double sweep = a1 - a0;
-            if (e.ccw && sweep <= 0) sweep += 2 * kPi;
-            if (!e.ccw && sweep >= 0) sweep -= 2 * kPi;
+            double a0 = 0, sweep = 0;
+            edgeSweep(e, a0, sweep);
             arcPoints(pts, e.p1, e.radius, a0, sweep, m);
             break;
         }
         case 3: {
             Vector3d major = e.p2;
             Vector3d minor{-major.y * e.radius, major.x * e.radius, 0};
-            double a0 = e.startAngle * deg, a1 = e.endAngle * deg;
-            if (!e.ccw) {
-                a0 = -a0;
-                a1 = -a1;
-            }
-            double sweep = a1 - a0;
-            if (e.ccw && sweep <= 0) sweep += 2 * kPi;
-            if (!e.ccw && sweep >= 0) sweep -= 2 * kPi;
+            double a0 = 0, sweep = 0;
+            edgeSweep(e, a0, sweep);
             double px = major.length() * pixelsPerUnit(m);
             int n = std::clamp(static_cast<int>(std::abs(sweep) * std::sqrt(std::max(px, 1.0))), 8, 2048);
             for (int k = 0; k <= n; ++k) {

@@ -94,8 +94,14 @@ struct Scanner {
 DateTime DateTime::Now() {
     timespec ts{};
     ::clock_gettime(CLOCK_REALTIME, &ts);
+    DateTime t = FromTimeT(ts.tv_sec);
+    t.millisecond = static_cast<int>(ts.tv_nsec / 1000000);
+    return t;
+}
+
+DateTime DateTime::FromTimeT(std::time_t seconds) {
     tm local{};
-    ::localtime_r(&ts.tv_sec, &local);
+    if (!::localtime_r(&seconds, &local)) return DateTime{};
     DateTime t;
     t.year = local.tm_year + 1900;
     t.month = local.tm_mon + 1;
@@ -104,8 +110,20 @@ DateTime DateTime::Now() {
     t.minute = local.tm_min;
     // A leap second shows as :60; keep the value in range.
     t.second = local.tm_sec > 59 ? 59 : local.tm_sec;
-    t.millisecond = static_cast<int>(ts.tv_nsec / 1000000);
     return t;
+}
+
+std::time_t DateTime::ToTimeT() const {
+    tm local{};
+    local.tm_year = year - 1900;
+    local.tm_mon = month - 1;
+    local.tm_mday = day;
+    local.tm_hour = hour;
+    local.tm_min = minute;
+    local.tm_sec = second;
+    // Whether summer time applies is the zone's to say, not the caller's.
+    local.tm_isdst = -1;
+    return std::mktime(&local);
 }
 
 DateTime DateTime::FromOle(double v) {

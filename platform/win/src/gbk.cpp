@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <iconv.h>
+#include <map>
 
 #include "fileio.h"
 
@@ -215,6 +216,17 @@ std::string gbkToUtf8(std::string_view gbk) {
     std::string out;
     out.reserve(gbk.size() * 3 / 2);
     fromGbk().convert(gbk, out, "\xEF\xBF\xBD");
+    return out;
+}
+
+std::optional<std::string> codePageToUtf8(std::string_view bytes, const std::string& codePage) {
+    // Kept open per thread and code page, as the GBK pair is.
+    thread_local std::map<std::string, Converter> byName;
+    auto it = byName.find(codePage);
+    if (it == byName.end()) it = byName.try_emplace(codePage, "UTF-8", codePage.c_str()).first;
+    if (!it->second.ok()) return std::nullopt;
+    std::string out;
+    it->second.convert(bytes, out, "\xEF\xBF\xBD");
     return out;
 }
 

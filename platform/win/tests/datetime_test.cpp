@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <ctime>
+#include <optional>
+#include <string>
 
 namespace {
 
@@ -146,6 +149,57 @@ TEST(DateTime, NowIsTheLocalWallClock) {
     std::time_t t = std::mktime(&tm);
     EXPECT_GE(t, before - 1);
     EXPECT_LE(t, after + 1);
+}
+
+// The process's time zone for one test: TZ as given, put back afterwards.
+class LocalZone {
+public:
+    explicit LocalZone(const char* tz) {
+        if (const char* old = std::getenv("TZ")) old_ = old;
+        ::setenv("TZ", tz, 1);
+        ::tzset();
+    }
+    ~LocalZone() {
+        if (old_) ::setenv("TZ", old_->c_str(), 1);
+        else ::unsetenv("TZ");
+        ::tzset();
+    }
+    LocalZone(const LocalZone&) = delete;
+    LocalZone& operator=(const LocalZone&) = delete;
+
+private:
+    std::optional<std::string> old_;
+};
+
+TEST(DateTime, TimeTIsLocalTime) {
+    constexpr const char* kNewYork = "EST5EDT,M3.2.0,M11.1.0";
+    struct Case {
+        const char* zone;
+        std::time_t t;
+        DateTime local;
+    } cases[] = {
+        {"UTC0", 0, dt(1970, 1, 1)},
+        {"UTC0", 951782400, dt(2000, 2, 29)},
+        {"UTC0", -315619200, dt(1960, 1, 1)},
+        {"UTC0", 2147483648, dt(2038, 1, 19, 3, 14, 8)},
+        {"CST-8", 0, dt(1970, 1, 1, 8)},
+        {"CST-8", 1609430400, dt(2021, 1, 1)},
+        // The same zone in summer and in winter time.
+        {kNewYork, 1625155200, dt(2021, 7, 1, 12)},
+        {kNewYork, 1609520400, dt(2021, 1, 1, 12)},
+    };
+    for (const auto& c : cases) {
+        LocalZone zone(c.zone);
+        EXPECT_EQ(DateTime::FromTimeT(c.t), c.local) << c.zone << " " << c.t;
+        EXPECT_EQ(c.local.ToTimeT(), c.t) << c.zone << " " << c.local.ToCanonical();
+    }
+}
+
+TEST(DateTime, ToTimeTDropsMillisecondsAndCarriesOver) {
+    LocalZone zone("CST-8");
+    EXPECT_EQ(dt(2006, 3, 5, 5, 6, 7, 999).ToTimeT(), 1141506367);
+    EXPECT_EQ(DateTime::FromTimeT(dt(2021, 1, 32, 25).ToTimeT()), dt(2021, 2, 2, 1));
+    EXPECT_EQ(DateTime::FromTimeT(dt(2021, 3, 0).ToTimeT()), dt(2021, 2, 28));
 }
 
 }  // namespace

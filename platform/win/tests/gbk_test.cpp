@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -127,6 +128,29 @@ TEST(Gbk, ThreadsConvertIndependently) {
     }
     for (auto& th : threads) th.join();
     EXPECT_EQ(failures, std::vector<int>(4, 0));
+}
+
+TEST(Gbk, CodePageToUtf8) {
+    struct Case {
+        const char* page;
+        std::string bytes;
+        const char* utf8;
+    } cases[] = {
+        {"CP1252", "caf\xE9 \x80", "café €"},
+        {"CP1251", "\xCF\xF0\xE8\xE2\xE5\xF2", "Привет"},
+        {"SHIFT_JIS", "\x93\xFA\x96\x7B", "日本"},
+        {"CP1252", "", ""},
+        // A byte the code page does not have, or a character cut off at the
+        // end, becomes U+FFFD; the rest is kept.
+        {"CP1252", "a\x81" "b", "a\xEF\xBF\xBD" "b"},
+        {"SHIFT_JIS", "\x93\xFA\x96", "日\xEF\xBF\xBD"},
+    };
+    for (const auto& c : cases) {
+        auto got = win::codePageToUtf8(c.bytes, c.page);
+        ASSERT_TRUE(got.has_value()) << c.page;
+        EXPECT_EQ(*got, c.utf8) << c.page << " " << c.bytes;
+    }
+    EXPECT_FALSE(win::codePageToUtf8("abc", "NO-SUCH-PAGE").has_value());
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #pragma once
 // DXF reading and writing.
 #include <memory>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -45,5 +46,14 @@ private:
     std::string& out_;
     int version_;
 };
+
+// The one reader and the one writer of every modelled type, driven by its
+// field table; the resbuf face builds and lists objects by them too.
+namespace dxf {
+// Fills o from the groups after its "0 TYPE" group.
+void readObject(DbObject& o, std::span<const Group> groups, int version);
+// Writes o from its "0 TYPE" group on.
+void writeObject(const DbObject& o, DxfSink& out);
+}  // namespace dxf
 
 }  // namespace cad

@@ -3,6 +3,7 @@
 // value that the database hands out for date columns and that callers keep as
 // the date-time of a record.
 #include <cstdint>
+#include <ctime>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -17,6 +18,13 @@ struct DateTime {
     // Days since 1899-12-30 with the time as the fraction (the OLE date form).
     static DateTime FromOle(double v);
     double ToOle() const;
+    // The local time of a time_t, whole seconds (a leap second as :59); the
+    // zero date when the platform cannot give one.
+    static DateTime FromTimeT(std::time_t t);
+    // The time_t of this local time, the milliseconds dropped; -1 when there is
+    // none, as for mktime. Fields out of range carry over as mktime carries
+    // them (the 32nd of January is the 1st of February).
+    std::time_t ToTimeT() const;
     // "YYYY-MM-DD HH:MM:SS.SSS", the canonical stored form.
     std::string ToCanonical() const;
     // Accepts "YYYY-M-D", "YYYY-MM-DD HH:MM[:SS[.fff]]", "YYYYMMDD", "YYYY.MM.DD",

@@ -3,6 +3,7 @@
 // limits, cuts and widths count GBK bytes, and text order is GBK byte order.
 // Characters outside GBK count and compare as their GB18030 bytes.
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -22,6 +23,10 @@ bool isValidUtf8(std::string_view bytes);
 // Text from a file an older installation may have written: UTF-8 as it is,
 // otherwise taken as GBK.
 std::string toUtf8Lenient(std::string_view bytes);
+// Text in another code page, named as iconv names it ("CP1252"), to UTF-8; a
+// byte the code page does not allow becomes U+FFFD. Nothing when the code
+// page is unknown.
+std::optional<std::string> codePageToUtf8(std::string_view bytes, const std::string& codePage);
 
 // Length of the well-formed UTF-8 character at s[i] and its code point; 0 when
 // the bytes there are not one (overlong forms and surrogates included).

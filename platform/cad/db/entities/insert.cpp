@@ -1,0 +1,138 @@
+// Block references with their attributes, attribute definitions, and extents through blocks.
+#include <algorithm>
+#include <cmath>
+
+#include "cad/database.h"
+#include "cad/dxf.h"
+#include "cad/entities/insert.h"
+#include "cad/entities/polylines.h"
+#include "common.h"
+#include "spec_registry.h"
+
+namespace cad {
+
+// ---- INSERT
+namespace {
+bool hasColumns(const DbObject& o) {
+    auto& r = static_cast<const BlockReference&>(o);
+    return r.columns != 1 || r.rows != 1;
+}
+}  // namespace
+const ObjectSpec& BlockReference::classSpec() {
+    static const ObjectSpec s = makeSpec<BlockReference>(
+        "INSERT", "AcDbBlockReference", true,
+        concat(entityFields(),
+               {subclass("AcDbBlockReference"), field<&BlockReference::attributesFollow>(66, kReadOnly), hook(1),
+                field<&BlockReference::name>(2), field<&BlockReference::position>(10),
+                field<&BlockReference::scale>(41, kSkipDefault), angleField<&BlockReference::rotation>(50, kSkipDefault),
+                field<&BlockReference::columns>(70).onlyIf(&hasColumns),
+                field<&BlockReference::rows>(71).onlyIf(&hasColumns),
+                field<&BlockReference::columnSpacing>(44, kSkipDefault),
+                field<&BlockReference::rowSpacing>(45, kSkipDefault),
+                field<&BlockReference::normal>(210, kSkipDefault)}));
+    return s;
+}
+void BlockReference::writeHook(int, DxfSink& out) const {
+    if (!attributes.empty()) out.integer(66, 1);
+}
+void BlockReference::addAttribute(std::unique_ptr<Attribute> a) { pending.push_back(std::move(a)); }
+void BlockReference::ownedObjects(std::vector<Handle>& out) const {
+    appendSequence(out, attributes, seqend);
+}
+void BlockReference::forEachHandle(const std::function<void(Handle&)>& fn) {
+    forEachInSequence(attributes, seqend, fn);
+}
+Matrix3d BlockReference::transformFor(const Point3d& base) const {
+    return Matrix3d::blockTransform(base, position, scale, rotation);
+}
+bool BlockReference::transformBy(const Matrix3d& m) {
+    Vector3d x = m.applyVector({std::cos(rotation), std::sin(rotation), 0});
+    Vector3d y = m.applyVector({-std::sin(rotation), std::cos(rotation), 0});
+    position = m.apply(position);
+    rotation = angleOf(x);
+    double sx = x.length(), sy = y.length();
+    scale.x *= sx;
+    scale.y *= sy;
+    scale.z *= m.applyVector({0, 0, 1}).length();
+    if (mirrors(m)) scale.y = -scale.y;
+    return true;
+}
+std::optional<Extents3d> BlockReference::extents() const {
+    Database* db = database();
+    if (!db) return std::nullopt;
+    return extentsUnder(*db, *this, Matrix3d());
+}
+
+std::optional<Extents3d> extentsUnder(const Database& db, const Entity& e, const Matrix3d& m, int depth) {
+    Extents3d out;
+    if (auto* ref = dynamic_cast<const BlockReference*>(&e)) {
+        BlockTableRecord* blk = db.block(ref->name);
+        // A block that holds a reference to itself is malformed; stop there.
+        if (blk && depth <= 32) {
+            Matrix3d base = ref->transformFor(blk->basePoint);
+            for (int r = 0; r < std::max(1, ref->rows); ++r) {
+                for (int c = 0; c < std::max(1, ref->columns); ++c) {
+                    Vector3d off = Matrix3d::rotation(ref->rotation)
+                                       .applyVector({c * ref->columnSpacing, r * ref->rowSpacing, 0});
+                    Matrix3d cell = m * Matrix3d::translation(off) * base;
+                    for (Handle h : blk->entities) {
+                        auto* child = db.get<Entity>(h);
+                        if (!child || dynamic_cast<AttributeDefinition*>(child)) continue;
+                        if (auto x = extentsUnder(db, *child, cell, depth + 1)) out.add(*x);
+                    }
+                    if (r * c > 100000) break;
+                }
+            }
+        }
+        std::vector<Attribute*> atts;
+        for (Handle h : ref->attributes) {
+            if (auto* a = db.get<Attribute>(h)) atts.push_back(a);
+        }
+        for (auto& p : ref->pending) {
+            if (auto* a = dynamic_cast<Attribute*>(p.get())) atts.push_back(a);
+        }
+        for (Attribute* a : atts) {
+            if (a->attFlags & 1) continue;
+            if (auto x = extentsUnder(db, *a, m, depth + 1)) out.add(*x);
+        }
+    } else if (auto* pl = dynamic_cast<const Polyline2d*>(&e)) {
+        for (Handle h : pl->vertices) {
+            if (auto* v = db.get<Vertex2d>(h)) out.add(m.apply(v->position));
+        }
+        for (auto& p : pl->pending) {
+            if (auto* v = dynamic_cast<Vertex2d*>(p.get())) out.add(m.apply(v->position));
+        }
+    } else {
+        std::unique_ptr<DbObject> c = e.clone();
+        auto* ce = static_cast<Entity*>(c.get());
+        if (ce->transformBy(m)) {
+            if (auto x = ce->extents()) out = *x;
+        } else if (auto x = e.extents()) {
+            x->transformBy(m);
+            out = *x;
+        }
+    }
+    if (!out.valid()) return std::nullopt;
+    return out;
+}
+
+// ---- ATTDEF, ATTRIB
+const ObjectSpec& AttributeDefinition::classSpec() {
+    static const ObjectSpec s = makeSpec<AttributeDefinition>(
+        "ATTDEF", "AcDbAttributeDefinition", true,
+        concat(textFields(), {subclass("AcDbAttributeDefinition"), field<&AttributeDefinition::prompt>(3),
+                              field<&AttributeDefinition::tag>(2), field<&AttributeDefinition::attFlags>(70),
+                              field<&AttributeDefinition::fieldLength>(73, kSkipDefault),
+                              field<&AttributeDefinition::vAlign>(74, kSkipDefault)}));
+    return s;
+}
+const ObjectSpec& Attribute::classSpec() {
+    static const ObjectSpec s = makeSpec<Attribute>(
+        "ATTRIB", "AcDbAttribute", true,
+        concat(textFields(), {subclass("AcDbAttribute"), field<&Attribute::tag>(2),
+                              field<&Attribute::attFlags>(70), field<&Attribute::fieldLength>(73, kSkipDefault),
+                              field<&Attribute::vAlign>(74, kSkipDefault)}));
+    return s;
+}
+
+}  // namespace cad

@@ -1,0 +1,85 @@
+// The drawing as the editor works on it: the current space, new entities, the UCS and the view.
+#include <algorithm>
+
+#include "cad/editor.h"
+#include "cad/operations.h"
+#include "editor_detail.h"
+
+namespace cad {
+
+using detail::spaceEntities;
+
+namespace detail {
+
+std::vector<ObjectId> spaceEntities(const Database& db, const BlockTableRecord* block) {
+    std::vector<ObjectId> out;
+    if (!block) return out;
+    for (Handle h : block->entities) {
+        auto* e = db.get<Entity>(h);
+        if (e && !e->erased) out.push_back(e->id());
+    }
+    return out;
+}
+
+}  // namespace detail
+
+Point3d Ucs::toWorld(const Point3d& p) const {
+    Vector3d z = zAxis();
+    return origin + xAxis * p.x + yAxis * p.y + z * p.z;
+}
+Point3d Ucs::fromWorld(const Point3d& p) const {
+    Vector3d d = p - origin;
+    return {d.dot(xAxis), d.dot(yAxis), d.dot(zAxis())};
+}
+
+BlockTableRecord* Editor::currentSpace() const {
+    Database* db = database();
+    if (!db) return nullptr;
+    if (sysvars_.getInt("TILEMODE").value_or(1) == 0 && sysvars_.getInt("CVPORT").value_or(2) == 1)
+        return db->paperSpace();
+    return db->modelSpace();
+}
+
+Entity* Editor::addEntity(std::unique_ptr<Entity> e) {
+    Database* db = database();
+    if (!db || !e) return nullptr;
+    if (e->layer == "0" || e->layer.empty()) e->layer = sysvars_.getString("CLAYER").value_or("0");
+    Entity* stored = db->appendEntity(currentSpace(), std::move(e));
+    markModified();
+    return stored;
+}
+
+Entity* Editor::lastEntity() const {
+    Database* db = database();
+    if (!db) return nullptr;
+    auto ids = spaceEntities(*db, currentSpace());
+    return ids.empty() ? nullptr : db->get<Entity>(ids.back());
+}
+
+void Editor::markModified() {
+    if (doc_) doc_->markModified(clock_->now());
+}
+
+void Editor::setUcs(const Ucs& u) {
+    ucs_ = u;
+    ucs_.xAxis = ucs_.xAxis.normal();
+    ucs_.yAxis = ucs_.yAxis.normal();
+    if (sysvars_.getInt("UCSFOLLOW").value_or(0) == 1 && onViewChanged) onViewChanged();
+}
+
+void Editor::zoomExtents() {
+    Database* db = database();
+    if (!db) return;
+    Extents3d all;
+    for (ObjectId id : spaceEntities(*db, currentSpace()))
+        if (auto e = geometricExtents(*db, id)) all.add(*e);
+    if (all.valid()) {
+        view_.center = (all.min + all.max) * 0.5;
+        view_.center.z = 0;
+        view_.height = std::max(all.max.y - all.min.y, (all.max.x - all.min.x) * 0.75);
+        if (view_.height <= 0) view_.height = 1;
+    }
+    if (onViewChanged) onViewChanged();
+}
+
+}  // namespace cad

@@ -66,12 +66,33 @@ function(zunro_bench_output target)
     BUILD_RPATH "$ORIGIN/../bin")
 endfunction()
 
-# zunro_test(NAME target LABELS l1 l2 SOURCES a.cpp b.cpp LIBS x y [PCH <more.h>])
-# One GoogleTest executable per module folder; each test case becomes a CTest
-# entry so that ctest -j spreads them over the cores.
+# zunro_sources(out folder...): the one policy for source lists. A target's
+# sources are every .cpp below its folders, found again when a file is added
+# (CONFIGURE_DEPENDS); a file is added to a target by putting it in the
+# target's folder. Single-file targets (entry points, per-build tables, test
+# plug-ins) name their file.
+function(zunro_sources out)
+  set(files)
+  foreach(dir IN LISTS ARGN)
+    file(GLOB_RECURSE found CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*.cpp)
+    list(APPEND files ${found})
+  endforeach()
+  list(SORT files)
+  set(${out} ${files} PARENT_SCOPE)
+endfunction()
+
+# zunro_test(target LABELS l1 l2 [SOURCES a.cpp] [LIBS x y] [ENV A=1 B=2]
+#            [PROPERTIES ...] [PCH <more.h>])
+# One GoogleTest program per module: every .cpp of the module's tests/ folder
+# (test plug-ins in tests/modules/ and tests/probe/ are their own targets),
+# plus SOURCES. Each test case becomes a CTest entry so that ctest -j spreads
+# them over the cores.
 function(zunro_test target)
-  cmake_parse_arguments(ZT "" "" "LABELS;SOURCES;LIBS;PROPERTIES;PCH" ${ARGN})
-  add_executable(${target} ${ZT_SOURCES})
+  cmake_parse_arguments(ZT "" "" "LABELS;SOURCES;LIBS;PROPERTIES;PCH;ENV" ${ARGN})
+  file(GLOB test_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp)
+  list(SORT test_sources)
+  add_executable(${target} ${test_sources} ${ZT_SOURCES})
+  target_include_directories(${target} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/tests)
   target_link_libraries(${target} PRIVATE ${ZT_LIBS} zunro_testing GTest::gtest GTest::gtest_main zunro_warnings)
   zunro_test_output(${target})
   target_compile_options(${target} PRIVATE ${ZUNRO_TEST_CODE_OPTIONS})
@@ -87,12 +108,49 @@ function(zunro_test target)
     DISCOVERY_MODE PRE_TEST
     PROPERTIES TIMEOUT 600 ${ZT_PROPERTIES}
     DISCOVERY_TIMEOUT 60)
-  # gtest_discover_tests flattens list-valued properties, so the labels are set
-  # by an include file that runs after the discovered tests are declared.
+  # gtest_discover_tests flattens list-valued properties, so the labels and
+  # the environment are set by an include file that runs after the
+  # discovered tests are declared. Qt tests run offscreen.
+  set(env QT_QPA_PLATFORM=offscreen ${ZT_ENV})
   set(labels_file ${CMAKE_CURRENT_BINARY_DIR}/${target}_labels.cmake)
   file(WRITE ${labels_file}
-    "if(${target}_TESTS)\n  set_tests_properties(\${${target}_TESTS} PROPERTIES LABELS \"${ZT_LABELS}\")\nendif()\n")
+    "if(${target}_TESTS)\n  set_tests_properties(\${${target}_TESTS} PROPERTIES LABELS \"${ZT_LABELS}\" ENVIRONMENT \"${env}\")\nendif()\n")
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${labels_file})
+endfunction()
+
+# zunro_runtime_library(Name EXPORTS name_exports SOURCES ... LIBS ...): a
+# deliverable library that callers bind at run time by file and export name
+# (Vaultdb.so, Sheetguard.so, Setupdesk.so): no "lib" prefix, hidden symbols
+# but its exports, no undefined symbols; its exports header lies in the
+# module's folder, and the interface target EXPORTS gives callers that header
+# and nothing of the library's insides.
+function(zunro_runtime_library name)
+  cmake_parse_arguments(RL "" "EXPORTS" "SOURCES;LIBS" ${ARGN})
+  add_library(${name} SHARED ${RL_SOURCES})
+  set_target_properties(${name} PROPERTIES PREFIX "" OUTPUT_NAME ${name}
+    CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
+  target_include_directories(${name} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/src)
+  target_link_libraries(${name} PRIVATE ${RL_LIBS} zunro_warnings)
+  target_link_options(${name} PRIVATE -Wl,--no-undefined)
+  add_library(${RL_EXPORTS} INTERFACE)
+  target_include_directories(${RL_EXPORTS} INTERFACE ${CMAKE_CURRENT_SOURCE_DIR})
+endfunction()
+
+# zunro_cad_plugin(core BUILDS Name Name2000 ... EXPORTS_MAP file): a CAD
+# plug-in built once per release from one object library: each build adds
+# builds/<lower-case name>_build.cpp (its table of differences) to the shared
+# objects, and only the entry points named by the version script leave it.
+function(zunro_cad_plugin core)
+  cmake_parse_arguments(CP "" "EXPORTS_MAP" "BUILDS" ${ARGN})
+  foreach(build IN LISTS CP_BUILDS)
+    string(TOLOWER ${build} lower)
+    add_library(${build} MODULE builds/${lower}_build.cpp)
+    set_target_properties(${build} PROPERTIES PREFIX "" OUTPUT_NAME ${build}
+      CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON
+      LINK_DEPENDS ${CP_EXPORTS_MAP})
+    target_link_libraries(${build} PRIVATE ${core} zunro_warnings)
+    target_link_options(${build} PRIVATE -Wl,--no-undefined -Wl,--version-script=${CP_EXPORTS_MAP})
+  endforeach()
 endfunction()
 
 # zunro_test_module(target SOURCES ...): a plug-in or library built only for

@@ -260,6 +260,17 @@ void fillCatalog(adodb::Connection& c, const std::vector<Script>& scripts, const
     }
 }
 
+// fillCatalog on a connection that is closed afterwards, also when it fails.
+void fillAndClose(adodb::Connection& c, const std::vector<Script>& scripts, const std::string* hash) {
+    try {
+        fillCatalog(c, scripts, hash);
+    } catch (...) {
+        c.Close();
+        throw;
+    }
+    c.Close();
+}
+
 void removeSqliteFiles(const std::string& file) {
     std::error_code ec;
     for (const char* suffix : {"", "-wal", "-shm", "-journal"}) fs::remove(file + suffix, ec);
@@ -288,13 +299,7 @@ void createSqlite(const Target& t, const std::vector<Script>& scripts, const std
         } catch (const adodb::ComError& e) {
             throw Failure{kFailed, "cannot open the new catalog: " + e.Description()};
         }
-        try {
-            fillCatalog(*c, scripts, hash);
-        } catch (...) {
-            c->Close();
-            throw;
-        }
-        c->Close();
+        fillAndClose(*c, scripts, hash);
     } catch (...) {
         adodb::DrainPool();
         removeSqliteFiles(t.file());
@@ -345,13 +350,7 @@ void createPostgres(const Target& t, const std::vector<Script>& scripts, const s
         }
         auto c = adodb::Connection::Create();
         c->Open(t.connectionString(t.catalog));
-        try {
-            fillCatalog(*c, scripts, hash);
-        } catch (...) {
-            c->Close();
-            throw;
-        }
-        c->Close();
+        fillAndClose(*c, scripts, hash);
     } catch (...) {
         adodb::DrainPool();
         try {

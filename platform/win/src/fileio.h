@@ -1,5 +1,7 @@
 #pragma once
 // File helpers shared by the profile and registry stores.
+#include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -7,13 +9,27 @@
 
 namespace win::detail {
 
-// The whole file; nullopt when it cannot be opened or read (missing, a folder).
-std::optional<std::string> readWholeFile(const std::string& path);
+// The whole file; nullopt when it cannot be opened or read, with errno saying
+// why: ENOENT missing, EINVAL not a regular file (a folder, a FIFO, a device:
+// opened without blocking, so a FIFO planted in a store's place cannot hang the
+// reader), EFBIG larger than maxSize.
+std::optional<std::string> readWholeFile(const std::string& path, size_t maxSize = SIZE_MAX);
 
 // Replaces path with content so that a reader sees either the old or the new
 // file, never a half-written one: a temp file in the same folder, flushed, then
-// renamed over. A symlink at path is followed, so the link stays a link.
-bool replaceFileAtomically(const std::string& path, std::string_view content, mode_t mode);
+// renamed over, and the folder flushed. A symlink at path is replaced by the
+// file, never followed, so its target is left as it was; Links::Follow keeps
+// the link and replaces the file it names instead (profile files an
+// installation links into place).
+enum class Links { Replace, Follow };
+bool replaceFileAtomically(const std::string& path, std::string_view content, mode_t mode,
+                           Links links = Links::Replace);
+
+// The private temp folder under a shared base such as /tmp: base/zunro-<uid>,
+// or, when someone else holds that name (a link, a file, another user's
+// folder), a fresh private folder base/zunro-<uid>.XXXXXX made for this
+// process and reused by it. "" when neither can be had.
+std::string sharedTempFolder(const std::string& base);
 
 // mkdir -p; folders made here get mode. True when the folder exists at the end.
 bool makeFolders(const std::string& path, mode_t mode);

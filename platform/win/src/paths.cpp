@@ -5,8 +5,11 @@
 #endif
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <dlfcn.h>
+#include <map>
+#include <mutex>
 #include <link.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -72,6 +75,30 @@ int matchModule(dl_phdr_info* info, size_t, void* data) {
 
 }  // namespace
 
+namespace detail {
+
+std::string sharedTempFolder(const std::string& base) {
+    std::string root = withSlash(base);
+    std::string usual = root + "zunro-" + std::to_string(::geteuid());
+    if (privateFolder(usual, true)) return usual;
+    // Anyone may make that name first in a shared folder; refusing theirs must
+    // not leave the user without a temp folder, so this process makes its own.
+    static std::mutex mutex;
+    static std::map<std::string, std::string> made;
+    std::lock_guard lock(mutex);
+    auto it = made.find(root);
+    if (it != made.end() && privateFolder(it->second, true)) return it->second;
+    std::string tmpl = usual + ".XXXXXX";
+    if (!::mkdtemp(tmpl.data())) return {};
+    std::fprintf(stderr,
+                 "zunro: %s is not a private folder of this user; using %s for temporary files\n",
+                 usual.c_str(), tmpl.c_str());
+    made[root] = tmpl;
+    return tmpl;
+}
+
+}  // namespace detail
+
 std::string ExecutablePath() {
     char buf[PATH_MAX];
     ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
@@ -123,7 +150,9 @@ std::string GetTempPath() {
         if (!runtime.empty() && ::stat(runtime.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
             dir = withSlash(runtime) + "zunro";
         } else {
-            dir = "/tmp/zunro-" + std::to_string(::geteuid());
+            dir = detail::sharedTempFolder("/tmp");
+            if (dir.empty()) return {};
+            return withSlash(dir);
         }
     } else {
         // Only the last folder is ours to make private; its parents are the user's choice.

@@ -6,6 +6,7 @@
 #include <climits>
 #include <ctime>
 #include <map>
+#include <memory>
 #include <mutex>
 
 #include "fileio.h"
@@ -57,9 +58,13 @@ struct Profile {
     mode_t mode = 0644;
 };
 
+// config.ini holds a few dozen lines; anything far larger is not one, and
+// parsing it at every connection would cost the caller its memory and time.
+constexpr size_t kMaxProfileBytes = 1 << 20;
+
 Profile loadFromDisk(const std::string& path) {
     Profile p;
-    auto raw = detail::readWholeFile(path);
+    auto raw = detail::readWholeFile(path, kMaxProfileBytes);
     if (!raw) {
         struct stat st {};
         p.unreadable = ::stat(path.c_str(), &st) == 0 || errno != ENOENT;
@@ -93,7 +98,7 @@ struct CachedProfile {
     off_t size;
     timespec mtime;
     timespec ctime;  // moves on a chmod too, which the mode and readability follow
-    Profile profile;
+    std::shared_ptr<const Profile> profile;
 };
 
 struct ProfileCache {
@@ -122,7 +127,8 @@ bool settled(const struct stat& st, const timespec& readAt) {
     return age > step;
 }
 
-Profile load(const std::string& path) {
+// Readers share the cached parse; a writer copies it before changing it.
+std::shared_ptr<const Profile> load(const std::string& path) {
     constexpr size_t kMaxCached = 32;
     struct stat st {};
     const bool regular = ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
@@ -134,9 +140,9 @@ Profile load(const std::string& path) {
     }
     timespec readAt{};
     ::clock_gettime(CLOCK_REALTIME, &readAt);
-    Profile p = loadFromDisk(path);
+    auto p = std::make_shared<const Profile>(loadFromDisk(path));
     std::lock_guard lock(cache.mutex);
-    if (regular && p.exists && settled(st, readAt)) {
+    if (regular && p->exists && settled(st, readAt)) {
         if (cache.files.size() >= kMaxCached) cache.files.clear();
         cache.files[path] = CachedProfile{st.st_dev, st.st_ino, st.st_size, st.st_mtim, st.st_ctim, p};
     } else {
@@ -158,7 +164,7 @@ bool save(const Profile& p, const std::string& path) {
         ::umask(mask);
         mode = 0666 & ~mask;
     }
-    return detail::replaceFileAtomically(path, out, mode);
+    return detail::replaceFileAtomically(path, out, mode, detail::Links::Follow);
 }
 
 // Index of the first header of the section, or npos.
@@ -210,7 +216,8 @@ std::string storedValue(const std::string& value) {
 std::string GetPrivateProfileString(const std::string& section, const std::string& key,
                                     const std::string& defaultValue, const std::string& path,
                                     size_t size) {
-    Profile p = load(path);
+    auto shared = load(path);
+    const Profile& p = *shared;
     const Line* l = lookup(p, section, key);
     std::string v;
     if (l) {
@@ -226,7 +233,8 @@ std::string GetPrivateProfileString(const std::string& section, const std::strin
 
 int GetPrivateProfileInt(const std::string& section, const std::string& key, int defaultValue,
                          const std::string& path) {
-    Profile p = load(path);
+    auto shared = load(path);
+    const Profile& p = *shared;
     const Line* l = lookup(p, section, key);
     // An empty value is taken as no value, as the original call does.
     if (!l || l->value.empty()) return defaultValue;
@@ -254,7 +262,7 @@ bool WritePrivateProfileString(const std::string& section, const std::string& ke
         k.front() == '[' || k.front() == ';' || k.front() == '#') {
         return false;
     }
-    Profile p = load(path);
+    Profile p = *load(path);
     std::string stored = storedValue(value);
     size_t h = findSection(p, sec);
     if (h == std::string::npos) {
@@ -285,7 +293,7 @@ bool WritePrivateProfileString(const std::string& section, const std::string& ke
 
 bool DeletePrivateProfileKey(const std::string& section, const std::string& key,
                              const std::string& path) {
-    Profile p = load(path);
+    Profile p = *load(path);
     if (!p.exists) return !p.unreadable;
     std::string_view sec = trimBlanks(section);
     std::string_view k = trimBlanks(key);
@@ -303,7 +311,7 @@ bool DeletePrivateProfileKey(const std::string& section, const std::string& key,
 }
 
 bool DeletePrivateProfileSection(const std::string& section, const std::string& path) {
-    Profile p = load(path);
+    Profile p = *load(path);
     if (!p.exists) return !p.unreadable;
     std::string_view sec = trimBlanks(section);
     bool changed = false;
@@ -317,7 +325,8 @@ bool DeletePrivateProfileSection(const std::string& section, const std::string& 
 }
 
 std::vector<std::string> GetPrivateProfileSectionNames(const std::string& path) {
-    Profile p = load(path);
+    auto shared = load(path);
+    const Profile& p = *shared;
     std::vector<std::string> names;
     for (const Line& l : p.lines) {
         if (l.kind != Line::Section) continue;
@@ -330,7 +339,8 @@ std::vector<std::string> GetPrivateProfileSectionNames(const std::string& path) 
 
 std::vector<std::pair<std::string, std::string>> GetPrivateProfileSection(
     const std::string& section, const std::string& path) {
-    Profile p = load(path);
+    auto shared = load(path);
+    const Profile& p = *shared;
     std::vector<std::pair<std::string, std::string>> out;
     size_t h = findSection(p, trimBlanks(section));
     if (h == std::string::npos) return out;

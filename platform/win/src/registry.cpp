@@ -140,6 +140,9 @@ Doc parse(std::string_view text) {
         std::string_view line =
             text.substr(pos, nl == std::string_view::npos ? std::string_view::npos : nl - pos);
         pos = nl == std::string_view::npos ? text.size() : nl + 1;
+        // A store copied through a Windows editor has CRLF line ends; a CR
+        // inside a value is always written escaped, so a bare one ends a line.
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
         if (first) {
             first = false;
             if (line == kHeader) continue;
@@ -194,7 +197,7 @@ Doc load(const StoreFile& f) {
 class FileLock {
 public:
     FileLock(const std::string& path, mode_t mode)
-        : fd_(::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, mode)) {
+        : fd_(::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, mode)) {
         while (fd_ >= 0 && ::flock(fd_, LOCK_EX) != 0) {
             if (errno != EINTR) {
                 ::close(fd_);

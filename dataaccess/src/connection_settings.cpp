@@ -11,6 +11,7 @@
 #include <mutex>
 
 #include "dataaccess/profile.h"
+#include "dataaccess/server_values.h"
 #include "module_state.h"
 #include "win/gbk.h"
 #include "win/paths.h"
@@ -20,7 +21,7 @@ namespace dataaccess {
 
 namespace {
 
-constexpr size_t kServerSize = 256;
+constexpr size_t kServerSize = kServerSettingSize;
 constexpr size_t kCatalogSize = 100;
 constexpr size_t kWideCatalogSize = 256;  // the deliverables without a default catalog
 
@@ -39,7 +40,7 @@ std::string fill(const char* tmpl, std::initializer_list<std::string> values) {
     auto it = values.begin();
     for (const char* p = tmpl; *p; ++p) {
         if (p[0] == '%' && p[1] == 's' && it != values.end()) {
-            out += detail::QuoteConnectValue(*it++);
+            out += QuoteConnectValue(*it++);
             ++p;
         } else {
             out += *p;
@@ -167,23 +168,6 @@ Login currentLogin() {
     return readLogin(dir);
 }
 
-// The Data Source for a server value: an embedded folder given relative to
-// config.ini's folder is made absolute.
-std::string dataSource(const std::string& server, const std::string& configDir) {
-    if (server.rfind("sqlite:", 0) != 0) return server;
-    std::string folder = server.substr(7);
-    if (folder.empty() || folder[0] == '/') return server;
-    std::string abs = std::filesystem::path(configDir + folder).lexically_normal().string();
-    while (abs.size() > 1 && abs.back() == '/') abs.pop_back();
-    return "sqlite:" + abs;
-}
-
-bool hasControl(const std::string& s) {
-    for (unsigned char c : s)
-        if (c < 0x20 || c == 0x7f) return true;
-    return false;
-}
-
 int buildMain(std::string& out, const std::string& configDir) {
     const Profile& profile = CurrentProfile();
     auto& st = detail::State();
@@ -191,14 +175,14 @@ int buildMain(std::string& out, const std::string& configDir) {
     if (configDir.empty()) return 0;
     const std::string ini = configDir + "config.ini";
     ReadConfigServer(ini, st.server, kServerSize);
-    if (st.server.empty()) return 0;
+    if (!ServerValueProblem(st.server).empty()) return 0;
     ReadConfigDbName(ini, st.catalog, profile.defaultCatalog ? kCatalogSize : kWideCatalogSize);
     if (st.catalog.empty()) {
         if (!profile.defaultCatalog) return 0;
         st.catalog = profile.defaultCatalog;
     }
     const Login login = readLogin(configDir);
-    const std::string source = dataSource(st.server, configDir);
+    const std::string source = MainDataSource(st.server, configDir);
     if (profile.mainTemplate == MainTemplate::SqlOleDb)
         out = fill(kMainSqlOleDb, {source, login.name, login.password, st.catalog});
     else
@@ -209,20 +193,6 @@ int buildMain(std::string& out, const std::string& configDir) {
 }  // namespace
 
 namespace detail {
-
-std::string QuoteConnectValue(const std::string& value) {
-    bool quote = !value.empty() && (std::isspace(static_cast<unsigned char>(value.front())) ||
-                                    std::isspace(static_cast<unsigned char>(value.back())));
-    for (char c : value)
-        if (c == ';' || c == '"' || c == '\'') quote = true;
-    if (!quote) return value;
-    std::string out = "\"";
-    for (char c : value) {
-        if (c == '"') out += '"';
-        out += c;
-    }
-    return out + "\"";
-}
 
 bool BuildDistributedCatalogString(std::string& out, const std::string& server) {
     out.clear();
@@ -284,24 +254,11 @@ void GetDbServerName(std::string& server) { server = detail::State().server; }
 void GetDbCatalogName(std::string& catalog) { catalog = detail::State().catalog; }
 
 std::string ResolveDistributedServer(const std::string& name) {
-    // No longer than the server setting itself.
-    const std::string n = win::gbkTruncate(name, kServerSize - 1);
-    if (n.empty() || hasControl(n)) return {};
     std::string dir;
     GetConfigDir(dir);
     std::string mainServer;
     if (!dir.empty()) ReadConfigServer(dir + "config.ini", mainServer, kServerSize);
-    if (mainServer.rfind("sqlite:", 0) == 0) {
-        // An embedded installation keeps its storage servers as folders below its own.
-        if (n == "." || n == ".." || n.find_first_of("/\\") != std::string::npos ||
-            n.find("..") != std::string::npos)
-            return {};
-        return dataSource(mainServer, dir) + "/servers/" + n;
-    }
-    std::string lower = n.substr(0, 7);
-    for (auto& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    if (lower == "sqlite:") return {};  // a database server name never names a local file
-    return n;
+    return DistributedDataSource(name, mainServer, dir);
 }
 
 }  // namespace dataaccess

@@ -26,12 +26,6 @@ void DumpComErrorOf(const char* className, const adodb::ComError& e);
 }  // namespace dataaccess::detail
 
 namespace dataaccess::detail {
-// A connection-string value that cannot add keys: quoted when it holds a
-// separator, a quote or outer blanks.
-std::string QuoteConnectValue(const std::string& value);
-}  // namespace dataaccess::detail
-
-namespace dataaccess::detail {
 // The string that tests whether a server carries the distributed catalog; false
 // when the server name is refused.
 bool BuildDistributedCatalogString(std::string& out, const std::string& server);

@@ -1,11 +1,14 @@
 #include "initdb.h"
 
+#include <fcntl.h>
+#include <grp.h>
 #include <sodium.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cctype>
 #include <filesystem>
 #include <fstream>
@@ -15,6 +18,7 @@
 
 #include "adodb/adodb.h"
 #include "adodb/error.h"
+#include "dataaccess/server_values.h"
 #include "win/paths.h"
 #include "win/profile.h"
 
@@ -82,12 +86,6 @@ std::string readFile(const std::string& path) {
     return s.str();
 }
 
-std::string quoteConnectValue(const std::string& v) {
-    if (v.find_first_of(";\"' ") == std::string::npos) return v;
-    if (v.find('"') == std::string::npos) return "\"" + v + "\"";
-    return "'" + v + "'";
-}
-
 // Where and how to create.
 struct Target {
     bool sqlite = false;
@@ -96,13 +94,16 @@ struct Target {
     std::string catalog;
     std::string login;
     std::string password;
+    bool shared = false;  // --group: the catalog files are the group's too
+    gid_t group = 0;
 
     std::string file() const { return folder + "/" + catalog + ".sqlite"; }
     std::string connectionString(const std::string& cat) const {
-        return "Provider=SQLOLEDB.1;Persist Security Info=False;User ID=" + quoteConnectValue(login) +
-               ";Password=" + quoteConnectValue(password) +
-               ";Initial Catalog=" + quoteConnectValue(cat) +
-               ";Data Source=" + quoteConnectValue(server);
+        using dataaccess::QuoteConnectValue;
+        return "Provider=SQLOLEDB.1;Persist Security Info=False;User ID=" + QuoteConnectValue(login) +
+               ";Password=" + QuoteConnectValue(password) +
+               ";Initial Catalog=" + QuoteConnectValue(cat) +
+               ";Data Source=" + QuoteConnectValue(server);
     }
     std::string describe() const {
         return "\"" + catalog + "\" on " + (sqlite ? "the embedded server " + folder : "server " + server);
@@ -135,12 +136,17 @@ Target resolveTarget(const Options& o) {
     if (!o.login.empty()) t.login = o.login;
     if (!o.passwordFile.empty()) t.password = readPrivateFile(o.passwordFile);
     if (server.empty()) throw Failure{kUsage, "no server: give --config or --server"};
+    // The modules would refuse such a catalog, so none is made for it.
+    if (std::string why = dataaccess::ServerValueProblem(server); !why.empty())
+        throw Failure{kUsage, "the server value " + why};
 
     if (o.distributed) {
         // --catalog may rename it, so that several test catalogs share one server.
         catalog = o.catalog.empty() ? kDistributedCatalog : o.catalog;
         if (!o.serverName.empty()) {
-            if (!validServerName(o.serverName)) throw Failure{kUsage, "bad server name " + o.serverName};
+            if (!validServerName(o.serverName) ||
+                dataaccess::DistributedDataSource(o.serverName, server, baseDir + "/").empty())
+                throw Failure{kUsage, "bad server name " + o.serverName};
             if (startsWith(server, "sqlite:")) {
                 if (o.serverName.find(':') != std::string::npos)
                     throw Failure{kUsage, "bad server name " + o.serverName};
@@ -168,6 +174,16 @@ Target resolveTarget(const Options& o) {
         t.server = "sqlite:" + t.folder;
     } else {
         t.server = server;
+    }
+    if (!o.group.empty()) {
+        if (!t.sqlite) throw Failure{kUsage, "--group is for an embedded server's catalog files"};
+        group g{};
+        group* found = nullptr;
+        char buf[4096];
+        if (::getgrnam_r(o.group.c_str(), &g, buf, sizeof buf, &found) != 0 || !found)
+            throw Failure{kUsage, "no group " + o.group};
+        t.shared = true;
+        t.group = found->gr_gid;
     }
     return t;
 }
@@ -271,27 +287,78 @@ void fillAndClose(adodb::Connection& c, const std::vector<Script>& scripts, cons
     c.Close();
 }
 
-void removeSqliteFiles(const std::string& file) {
-    std::error_code ec;
-    for (const char* suffix : {"", "-wal", "-shm", "-journal"}) fs::remove(file + suffix, ec);
+// The catalog file this run made, removed with its journals when the run
+// fails; a file of the same name made by anyone else is left alone.
+class OwnCatalogFile {
+public:
+    explicit OwnCatalogFile(std::string file) : file_(std::move(file)) {}
+    OwnCatalogFile(const OwnCatalogFile&) = delete;
+    OwnCatalogFile& operator=(const OwnCatalogFile&) = delete;
+
+    void made(const struct stat& st) {
+        dev_ = st.st_dev;
+        ino_ = st.st_ino;
+        made_ = true;
+    }
+    void keep() { made_ = false; }
+    ~OwnCatalogFile() {
+        struct stat st {};
+        if (!made_ || ::lstat(file_.c_str(), &st) != 0 || st.st_dev != dev_ || st.st_ino != ino_)
+            return;
+        // The journals are this run's: no one else could open a catalog it still fills.
+        for (const char* suffix : {"-wal", "-shm", "-journal", ""}) ::unlink((file_ + suffix).c_str());
+    }
+
+private:
+    std::string file_;
+    bool made_ = false;
+    dev_t dev_ = 0;
+    ino_t ino_ = 0;
+};
+
+// mkdir -p; the folders made here are private to the user, or to the group
+// with --group, since they hold the catalog's journals.
+void makeServerFolder(const Target& t) {
+    const mode_t mode = t.shared ? 0770 : 0700;
+    std::string cur;
+    fs::path folder(t.folder);
+    for (const auto& part : folder) {
+        cur = (fs::path(cur) / part).string();
+        if (::mkdir(cur.c_str(), mode) == 0) {
+            if (t.shared && (::chown(cur.c_str(), static_cast<uid_t>(-1), t.group) != 0 ||
+                             ::chmod(cur.c_str(), mode) != 0))
+                throw Failure{kUnreachable, "cannot give the folder " + cur + " to the group"};
+        } else if (errno != EEXIST) {
+            break;
+        }
+    }
+    if (!fs::is_directory(t.folder))
+        throw Failure{kUnreachable, "cannot make the folder " + t.folder + " of the embedded server"};
 }
 
 void createSqlite(const Target& t, const std::vector<Script>& scripts, const std::string* hash) {
-    std::error_code ec;
-    fs::create_directories(t.folder, ec);
-    if (ec || !fs::is_directory(t.folder))
-        throw Failure{kUnreachable, "cannot make the folder " + t.folder + " of the embedded server"};
-    if (fs::exists(t.file()))
+    makeServerFolder(t);
+    OwnCatalogFile own(t.file());
+    // Made exclusively: of two runs at once one creates, the other finds it there.
+    const mode_t mode = t.shared ? 0660 : 0600;
+    int fd = ::open(t.file().c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+    if (fd < 0 && errno == EEXIST)
         throw Failure{kExists, "catalog " + t.describe() + " exists already; nothing was changed"};
+    if (fd < 0) throw Failure{kUnreachable, "cannot create " + t.file()};
+    struct stat st {};
+    bool ok = ::fstat(fd, &st) == 0;
+    if (ok) own.made(st);
+    // The umask may take away what the group needs; the mode is set as asked.
+    if (ok && t.shared) ok = ::fchown(fd, static_cast<uid_t>(-1), t.group) == 0;
+    if (ok) ok = ::fchmod(fd, mode) == 0;
+    ::close(fd);
+    if (!ok) throw Failure{kUnreachable, "cannot create " + t.file()};
 
     sqlite3* db = nullptr;
-    int rc = sqlite3_open_v2(t.file().c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    int rc = sqlite3_open_v2(t.file().c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
     if (rc == SQLITE_OK) rc = sqlite3_exec(db, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
     sqlite3_close(db);
-    if (rc != SQLITE_OK) {
-        removeSqliteFiles(t.file());
-        throw Failure{kUnreachable, "cannot create " + t.file()};
-    }
+    if (rc != SQLITE_OK) throw Failure{kUnreachable, "cannot create " + t.file()};
     try {
         auto c = adodb::Connection::Create();
         try {
@@ -302,9 +369,9 @@ void createSqlite(const Target& t, const std::vector<Script>& scripts, const std
         fillAndClose(*c, scripts, hash);
     } catch (...) {
         adodb::DrainPool();
-        removeSqliteFiles(t.file());
         throw;
     }
+    own.keep();
 }
 
 std::string quotedIdent(const std::string& name) { return "\"" + name + "\""; }
@@ -409,12 +476,15 @@ std::string UsageText() {
            "                    [--distributed [--server-name <name>]]\n"
            "                    [--admin-password <pw> | --admin-password-file <file>]\n"
            "                    [--login <name>] [--password-file <file>] [--schema-dir <folder>]\n"
+           "                    [--group <name>]\n"
            "Creates a main catalog (schema and seed data) or, with --distributed, the catalog\n"
            "\"Zunro_distributed\" (or --catalog) of a distributed storage server. <server> is\n"
            "sqlite:<folder>"
            " for the embedded engine or host[:port] of a PostgreSQL server. --server-name names\n"
            "a distributed server of the main server (a folder below an embedded one).\n"
            "--schema-dir reads main.sql, distributed.sql and seed/*.sql from another folder.\n"
+           "An embedded catalog's files are the user's only (0600); --group shares them\n"
+           "with that group (0660, folders made 0770).\n"
            "Without an administrator password one is generated and printed once.\n"
            "An existing catalog is left as it is. Exit codes: 0 created, 1 usage, 2 server not\n"
            "reachable, 3 catalog exists, 4 creation failed (nothing left behind).\n";
@@ -443,6 +513,7 @@ bool ParseOptions(const std::vector<std::string>& args, Options& out, bool& help
         else if (a == "--login") { if (!value(out.login)) return false; }
         else if (a == "--password-file") { if (!value(out.passwordFile)) return false; }
         else if (a == "--schema-dir") { if (!value(out.schemaDir)) return false; }
+        else if (a == "--group") { if (!value(out.group)) return false; }
         else {
             error = "unknown option " + a;
             return false;

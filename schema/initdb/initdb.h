@@ -26,6 +26,7 @@ struct Options {
     std::string login;            // --login
     std::string passwordFile;     // --password-file: the database login's password
     std::string schemaDir;        // --schema-dir: main.sql, distributed.sql and seed/
+    std::string group;            // --group: embedded catalog files 0660 for this group, not 0600
 };
 
 // Parses argv; on a bad option fills error and returns false. help is set for -h/--help.

@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <cctype>
+#include <cerrno>
+#include <cstdio>
 #include <ctime>
 #include <filesystem>
 #include <initializer_list>
@@ -134,30 +136,68 @@ void keepLogin(const struct stat& st, const timespec& readAt, const Login& login
     c.login = login;
 }
 
+// Says once per file and reason why dblogin.ini is not used: without it the
+// connection fails as if the login were wrong. Never shows the file's content.
+void reportIgnoredLogin(const std::string& path, const std::string& reason, const struct stat& st) {
+    static std::mutex mutex;
+    static std::string last;
+    const std::string key = path + '\n' + reason + '\n' + std::to_string(st.st_dev) + ':' +
+                            std::to_string(st.st_ino) + ':' + std::to_string(st.st_mode) + ':' +
+                            std::to_string(st.st_uid);
+    std::lock_guard lock(mutex);
+    if (key == last) return;
+    last = key;
+    std::fprintf(stderr, "zunro: %s is ignored: %s\n", path.c_str(), reason.c_str());
+}
+
+// Why a dblogin.ini with this status is not honoured, "" when it is.
+std::string loginFileProblem(const struct stat& st) {
+    char mode[8];
+    std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(st.st_mode & 07777));
+    if (!S_ISREG(st.st_mode)) return "it is not a regular file";
+    if (st.st_uid != ::geteuid()) return "it belongs to another user";
+    if ((st.st_mode & 077) != 0)
+        return std::string("others than its owner may read it (mode ") + mode +
+               "); make it readable by you only (chmod 600)";
+    return {};
+}
+
 // dblogin.ini beside config.ini, honoured only when it is this user's own
 // regular file that nobody else may read.
 Login readLogin(const std::string& configDir) {
     Login login;
     if (configDir.empty()) return login;
     const std::string path = configDir + "dblogin.ini";
-    int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) return login;
-    struct stat st {};
-    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() &&
-        (st.st_mode & 077) == 0) {
-        if (cachedLogin(st, login)) {
-            ::close(fd);
-            return login;
-        }
-        timespec readAt{};
-        ::clock_gettime(CLOCK_REALTIME, &readAt);
-        // Read through the descriptor that was checked, not the name again.
-        const std::string viaFd = "/proc/self/fd/" + std::to_string(fd);
-        std::string name = win::GetPrivateProfileString("DATABASE", "login", "", viaFd);
-        if (!name.empty()) login.name = name;
-        login.password = win::GetPrivateProfileString("DATABASE", "password", "", viaFd);
-        keepLogin(st, readAt, login);
+    // Without blocking: a FIFO in its place must not hang the connect.
+    int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        struct stat lst {};
+        if (errno == ELOOP && ::lstat(path.c_str(), &lst) == 0)
+            reportIgnoredLogin(path, "it is a symbolic link, not the file itself", lst);
+        return login;
     }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+        ::close(fd);
+        return login;
+    }
+    if (std::string why = loginFileProblem(st); !why.empty()) {
+        reportIgnoredLogin(path, why, st);
+        ::close(fd);
+        return login;
+    }
+    if (cachedLogin(st, login)) {
+        ::close(fd);
+        return login;
+    }
+    timespec readAt{};
+    ::clock_gettime(CLOCK_REALTIME, &readAt);
+    // Read through the descriptor that was checked, not the name again.
+    const std::string viaFd = "/proc/self/fd/" + std::to_string(fd);
+    std::string name = win::GetPrivateProfileString("DATABASE", "login", "", viaFd);
+    if (!name.empty()) login.name = name;
+    login.password = win::GetPrivateProfileString("DATABASE", "password", "", viaFd);
+    keepLogin(st, readAt, login);
     ::close(fd);
     return login;
 }

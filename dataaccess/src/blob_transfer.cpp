@@ -1,5 +1,13 @@
 #include "dataaccess/blob_transfer.h"
 
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <new>
 #include <regex>
 
 #include "win/gbk.h"
@@ -27,6 +35,67 @@ std::string BlobSelect(const std::string& table, const BlobKeys& keys,
 
 namespace {
 
+constexpr adodb::HRESULT kOutOfMemory = static_cast<adodb::HRESULT>(0x8007000E);
+
+// A drawing larger than the memory left ends the call with a sentence the
+// user can act on, not with the name of an exception.
+void reportTooLarge(const char* doing) {
+    PrintComError(ComError(kOutOfMemory, "Zunro", std::string("The drawing is too large to ") + doing +
+                                                      " in the memory available. Close other "
+                                                      "programs and try again."));
+}
+
+// The hidden file a fetch writes before renaming it over the target:
+// ".<name>." and six letters or digits.
+bool isFetchTemp(const std::string& entry, const std::string& base) {
+    const std::string prefix = "." + base + ".";
+    if (entry.size() != prefix.size() + 6 || entry.compare(0, prefix.size(), prefix) != 0)
+        return false;
+    for (size_t i = prefix.size(); i < entry.size(); ++i)
+        if (!std::isalnum(static_cast<unsigned char>(entry[i]))) return false;
+    return true;
+}
+
+// Fetches into a folder hold it shared for their whole write; a fetch that
+// gets it alone knows that the hidden files of its target's name are left by
+// fetches that were killed, and removes those that are this user's.
+class FetchFolder {
+public:
+    explicit FetchFolder(const std::string& path) {
+        const auto slash = path.find_last_of('/');
+        const std::string dir = slash == std::string::npos ? "." : path.substr(0, slash + 1);
+        const std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
+        fd_ = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd_ < 0 || base.empty()) return;
+        if (::flock(fd_, LOCK_EX | LOCK_NB) == 0) removeStale(base);
+        ::flock(fd_, LOCK_SH);
+    }
+    ~FetchFolder() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    FetchFolder(const FetchFolder&) = delete;
+    FetchFolder& operator=(const FetchFolder&) = delete;
+
+private:
+    void removeStale(const std::string& base) {
+        int dup = ::dup(fd_);
+        DIR* d = dup >= 0 ? ::fdopendir(dup) : nullptr;
+        if (!d) {
+            if (dup >= 0) ::close(dup);
+            return;
+        }
+        while (dirent* e = ::readdir(d)) {
+            if (!isFetchTemp(e->d_name, base)) continue;
+            struct stat st {};
+            if (::fstatat(fd_, e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode) &&
+                st.st_uid == ::geteuid())
+                ::unlinkat(fd_, e->d_name, 0);
+        }
+        ::closedir(d);
+    }
+    int fd_ = -1;
+};
+
 adodb::Params keyValues(const BlobKeys& keys) {
     adodb::Params values;
     for (const auto& key : keys) values.emplace_back(key.second);
@@ -47,7 +116,10 @@ bool readBlob(CAdoDatabase& db, const std::string& sql, const adodb::Params& key
     try {
         adodb::Variant value = rs.GetFields().GetItem(blobColumn).TakeValue();
         // A NULL BLOB writes nothing and gives an empty file.
-        if (value.IsNull() || stream.Write(std::move(value))) saved = stream.SaveToFile(path);
+        if (value.IsNull() || stream.Write(std::move(value))) {
+            FetchFolder folder(path);
+            saved = stream.SaveToFile(path);
+        }
     } catch (const ComError& e) {
         PrintComError(e);  // no current row among them: no file
     }
@@ -59,23 +131,15 @@ bool readBlob(CAdoDatabase& db, const std::string& sql, const adodb::Params& key
 bool readKeyed(CAdoDatabase& db, const std::string& table, const BlobKeys& keys,
                const std::string& blobColumn, const std::string& path) {
     const std::string sql = BlobSelect(table, keys, blobColumn);
-    return !sql.empty() && readBlob(db, sql, keyValues(keys), blobColumn, path);
+    try {
+        return !sql.empty() && readBlob(db, sql, keyValues(keys), blobColumn, path);
+    } catch (const std::bad_alloc&) {
+        reportTooLarge("fetch");
+        return false;
+    }
 }
 
-}  // namespace
-
-bool ReadBlobToFile(CAdoDatabase& db, const std::string& table, const std::string& keyColumn,
-                    const std::string& blobColumn, int key, const std::string& path) {
-    return readKeyed(db, table, {{keyColumn, key}}, blobColumn, path);
-}
-
-bool ReadBlobToFile2(CAdoDatabase& db, const std::string& table, const std::string& keyColumn1,
-                     const std::string& keyColumn2, const std::string& blobColumn, int key1,
-                     int key2, const std::string& path) {
-    return readKeyed(db, table, {{keyColumn1, key1}, {keyColumn2, key2}}, blobColumn, path);
-}
-
-bool WriteFileToBlob(CAdoDatabase& db, const std::string& table, const BlobKeys& keys,
+bool writeFileToBlob(CAdoDatabase& db, const std::string& table, const BlobKeys& keys,
                      const std::string& blobColumn, const std::string& path) {
     const std::string sql = BlobSelect(table, keys, blobColumn);
     if (sql.empty()) return false;
@@ -95,6 +159,29 @@ bool WriteFileToBlob(CAdoDatabase& db, const std::string& table, const BlobKeys&
     rs.Close();
     stream.Close();
     return updated;
+}
+
+}  // namespace
+
+bool ReadBlobToFile(CAdoDatabase& db, const std::string& table, const std::string& keyColumn,
+                    const std::string& blobColumn, int key, const std::string& path) {
+    return readKeyed(db, table, {{keyColumn, key}}, blobColumn, path);
+}
+
+bool ReadBlobToFile2(CAdoDatabase& db, const std::string& table, const std::string& keyColumn1,
+                     const std::string& keyColumn2, const std::string& blobColumn, int key1,
+                     int key2, const std::string& path) {
+    return readKeyed(db, table, {{keyColumn1, key1}, {keyColumn2, key2}}, blobColumn, path);
+}
+
+bool WriteFileToBlob(CAdoDatabase& db, const std::string& table, const BlobKeys& keys,
+                     const std::string& blobColumn, const std::string& path) {
+    try {
+        return writeFileToBlob(db, table, keys, blobColumn, path);
+    } catch (const std::bad_alloc&) {
+        reportTooLarge("store");
+        return false;
+    }
 }
 
 void getXrefFiles(int fileId, int version, const std::string& drawingPath, bool fromSource) {

@@ -1,3 +1,5 @@
+#include <new>
+
 #include "dataaccess/ado_wrapper.h"
 #include "dataaccess/profile.h"
 #include "module_state.h"
@@ -39,6 +41,9 @@ bool CAdoStream::LoadFromFile(const std::string& path) {
     } catch (const ComError& e) {
         DumpComError(e);
         return false;
+    } catch (const std::bad_alloc&) {
+        detail::ReportTooLarge("load");
+        return false;
     }
 }
 
@@ -64,6 +69,9 @@ bool CAdoStream::Write(const adodb::Variant& bytes) {
     } catch (const ComError& e) {
         DumpComError(e);
         return false;
+    } catch (const std::bad_alloc&) {
+        detail::ReportTooLarge("load");
+        return false;
     }
 }
 
@@ -73,6 +81,9 @@ bool CAdoStream::Write(adodb::Variant&& bytes) {
         return true;
     } catch (const ComError& e) {
         DumpComError(e);
+        return false;
+    } catch (const std::bad_alloc&) {
+        detail::ReportTooLarge("load");
         return false;
     }
 }

@@ -10,6 +10,7 @@
 #include <new>
 #include <regex>
 
+#include "module_state.h"
 #include "win/gbk.h"
 #include "win/paths.h"
 
@@ -34,16 +35,6 @@ std::string BlobSelect(const std::string& table, const BlobKeys& keys,
 }
 
 namespace {
-
-constexpr adodb::HRESULT kOutOfMemory = static_cast<adodb::HRESULT>(0x8007000E);
-
-// A drawing larger than the memory left ends the call with a sentence the
-// user can act on, not with the name of an exception.
-void reportTooLarge(const char* doing) {
-    PrintComError(ComError(kOutOfMemory, "Zunro", std::string("The drawing is too large to ") + doing +
-                                                      " in the memory available. Close other "
-                                                      "programs and try again."));
-}
 
 // The hidden file a fetch writes before renaming it over the target:
 // ".<name>." and six letters or digits.
@@ -134,7 +125,7 @@ bool readKeyed(CAdoDatabase& db, const std::string& table, const BlobKeys& keys,
     try {
         return !sql.empty() && readBlob(db, sql, keyValues(keys), blobColumn, path);
     } catch (const std::bad_alloc&) {
-        reportTooLarge("fetch");
+        detail::ReportTooLarge("fetch");
         return false;
     }
 }
@@ -179,7 +170,7 @@ bool WriteFileToBlob(CAdoDatabase& db, const std::string& table, const BlobKeys&
     try {
         return writeFileToBlob(db, table, keys, blobColumn, path);
     } catch (const std::bad_alloc&) {
-        reportTooLarge("store");
+        detail::ReportTooLarge("store");
         return false;
     }
 }

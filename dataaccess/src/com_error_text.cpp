@@ -58,4 +58,18 @@ void DumpComErrorOf(const char* className, const adodb::ComError& e) {
 
 }  // namespace detail
 
+namespace detail {
+
+// A drawing larger than the memory left ends the call with a sentence the
+// user can act on, not with the name of an exception.
+void ReportTooLarge(const char* doing) {
+    constexpr auto kOutOfMemory = static_cast<adodb::HRESULT>(0x8007000E);
+    PrintComError(adodb::ComError(kOutOfMemory, "Zunro",
+                                  std::string("The drawing is too large to ") + doing +
+                                      " in the memory available. Close other programs and try "
+                                      "again."));
+}
+
+}  // namespace detail
+
 }  // namespace dataaccess

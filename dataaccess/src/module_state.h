@@ -30,3 +30,9 @@ namespace dataaccess::detail {
 // when the server name is refused.
 bool BuildDistributedCatalogString(std::string& out, const std::string& server);
 }  // namespace dataaccess::detail
+
+namespace dataaccess::detail {
+// Says, as the layer prints its errors, that a drawing is too large to
+// ("fetch", "store", "load") in the memory left; the call then fails.
+void ReportTooLarge(const char* doing);
+}  // namespace dataaccess::detail

@@ -1,5 +1,8 @@
 #include "base_support.h"
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <ctime>
 
 #include "adodb/adodb.h"
@@ -42,6 +45,23 @@ int CatalogTest::count(const std::string& table, const std::string& where,
                        const adodb::Params& params) {
     auto v = column("SELECT count(*) FROM " + table + " WHERE " + where, params);
     return v.size() == 1 ? std::stoi(v[0]) : -1;
+}
+
+std::vector<int> InProcesses(int n, const std::function<int(int)>& work) {
+    adodb::DrainPool();  // no pooled session may be shared across the fork
+    std::vector<pid_t> pids;
+    for (int k = 0; k < n; ++k) {
+        const pid_t pid = fork();
+        if (pid == 0) _exit(work(k));
+        pids.push_back(pid);
+    }
+    std::vector<int> codes;
+    for (pid_t pid : pids) {
+        int status = 0;
+        const bool exited = pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status);
+        codes.push_back(exited ? WEXITSTATUS(status) : -1);
+    }
+    return codes;
 }
 
 win::DateTime DaysFrom(const win::DateTime& t, int days) {

@@ -3,6 +3,7 @@
 // helpers to look at and seed its rows through the data layer.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -29,6 +30,11 @@ protected:
     std::unique_ptr<zt::SystemCatalog> catalog_;
     std::unique_ptr<dbops::Conn> conn_;
 };
+
+// Runs work(0) .. work(n - 1) at once, each in a process of its own forked
+// from this one, and gives each one's exit code (-1 when it did not exit).
+// A worker opens its own connections; it must not touch the parent's.
+std::vector<int> InProcesses(int n, const std::function<int(int)>& work);
 
 // A local date-time moved by whole days.
 win::DateTime DaysFrom(const win::DateTime& t, int days);

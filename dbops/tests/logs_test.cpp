@@ -230,6 +230,28 @@ TEST_P(Logs, ArchiveRowCarriesItsOwnTimeAndIgnoresThePolicy) {
     EXPECT_EQ(time, "2004-3-6 10:20:30");
 }
 
+TEST_P(Logs, EightProcessesWritingAtOnceLoseNoRow) {
+    constexpr int kWriters = 8, kRows = 100;
+    // Both ways of writing a row take their id from the same table at once.
+    const auto codes = bt::InProcesses(kWriters, [](int k) {
+        dbops::Conn c = dbops::Conn::PerCall();
+        if (!c.ok()) return 2;
+        const std::string who = "w" + std::to_string(k);
+        for (int i = 0; i < kRows; ++i) {
+            const std::string op = "op" + std::to_string(i);
+            const bool ok = i % 2 == 0
+                                ? dbops::WriteLogRowUnder(c, 0, 30, who, op, "ok", dbops::kLogSystem, "")
+                                : dbops::WriteArchiveLogRow(c, "p", "2004-3-5", who, op, "ok");
+            if (!ok) return 1;
+        }
+        return 0;
+    });
+    EXPECT_EQ(codes, std::vector<int>(kWriters, 0));
+    for (int k = 0; k < kWriters; ++k)
+        EXPECT_EQ(count("zunro_log", "operator_name = ?", {"w" + std::to_string(k)}), kRows) << k;
+    EXPECT_EQ(column("SELECT max(id) FROM zunro_log"), std::vector<std::string>{"800"});
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, Logs, ::testing::ValuesIn(zt::AllEngines()),
                          bt::EngineParamName);
 

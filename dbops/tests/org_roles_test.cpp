@@ -137,6 +137,22 @@ TEST_P(Roles, DeletingARoleOrGroupTakesItsLinks) {
     EXPECT_EQ(count("roles", "id = 3"), 1);
 }
 
+TEST_P(Roles, EightProcessesAddingAtOnceEachGetTheirOwnId) {
+    seed();
+    constexpr int kAdders = 8, kRoles = 20;
+    const auto codes = bt::InProcesses(kAdders, [](int k) {
+        dbops::Conn c = dbops::Conn::PerCall();
+        if (!c.ok()) return 2;
+        for (int i = 0; i < kRoles; ++i)
+            if (dbops::addRole(c, "r" + std::to_string(k) + "-" + std::to_string(i), "") < 1) return 1;
+        return 0;
+    });
+    EXPECT_EQ(codes, std::vector<int>(kAdders, 0));
+    EXPECT_EQ(count("roles", "name LIKE 'r%'"), kAdders * kRoles);
+    EXPECT_EQ(column("SELECT max(id) FROM roles"),
+              std::vector<std::string>{std::to_string(3 + kAdders * kRoles)});
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, Roles, ::testing::ValuesIn(zt::AllEngines()),
                          bt::EngineParamName);
 

@@ -1,5 +1,7 @@
 #include "dbops/drawings/references.h"
 
+#include <functional>
+
 #include "dbops/sql/statements.h"
 #include "dbops/sql/id_allocation.h"
 
@@ -9,15 +11,75 @@ using stmt::IntOf;
 using stmt::Rows;
 using stmt::Run;
 
-bool StoreReferenceFile(Conn& conn, int id, int fid, const std::string& storedPath, int flag,
-                        const std::string& file, BlobSizes& sizes) {
-    if (!Run(conn,
-             "INSERT INTO drfilexref (id, fid, version, type, filepath, filesize, flag) "
-             "VALUES (?, ?, 0, 'dxf', ?, 0, ?)",
-             {id, fid, storedPath, flag}))
-        return false;
+namespace {
+
+bool insertReferenceRow(Conn& conn, int id, int fid, const std::string& storedPath, int flag) {
+    return Run(conn,
+               "INSERT INTO drfilexref (id, fid, version, type, filepath, filesize, flag) "
+               "VALUES (?, ?, 0, 'dxf', ?, 0, ?)",
+               {id, fid, storedPath, flag});
+}
+
+bool transferReferenceFile(Conn& conn, int id, const std::string& file, BlobSizes& sizes) {
     if (!SaveFileToBlob2(conn.db(), "drfilexref", "id", "version", "fblob", id, 0, file, sizes)) return false;
     return Run(conn, "UPDATE drfilexref SET filesize = ? WHERE id = ?", {static_cast<int>(sizes.pairKey), id});
+}
+
+bool inCallersTransaction(Conn& conn) {
+    try {
+        return conn.connection()->InTransaction();
+    } catch (const adodb::ComError&) {
+        return false;
+    }
+}
+
+}  // namespace
+
+bool StoreReferenceFiles(Conn& conn, const ReferenceRows& rows, BlobSizes& sizes,
+                         const std::function<bool()>& beforeShown) {
+    if (!conn.ok()) return false;
+    int base = -1;
+    auto insert = [&](int flag) {
+        if (rows.allocateAlso && !rows.allocateAlso(conn)) return false;
+        base = AllocateId(conn, "drfilexref", "id", true);
+        if (base < 0) return false;
+        for (const auto& f : rows.files)
+            if (!insertReferenceRow(conn, base + f.offset, rows.fid, f.storedPath, flag)) return false;
+        return !rows.alsoInsert || rows.alsoInsert(conn, base, flag);
+    };
+    auto transfer = [&] {
+        for (const auto& f : rows.files)
+            if (!transferReferenceFile(conn, base + f.offset, f.file, sizes)) return false;
+        return true;
+    };
+    if (inCallersTransaction(conn)) {
+        // The caller's transaction holds the ids until it ends: all of it is one step.
+        stmt::Transaction tx(conn);
+        return tx.begun() && (!beforeShown || beforeShown()) && insert(rows.flag) && transfer() && tx.commit();
+    }
+    // The ids are taken and the rows written under a flag no reader asks for,
+    // in a short transaction; the files go in outside it, so other writers
+    // never wait for a transfer; one more short transaction shows the rows.
+    const int pending = -rows.flag;
+    {
+        stmt::Transaction tx(conn);
+        if (!tx.begun() || !insert(pending) || !tx.commit()) return false;
+    }
+    const adodb::Params range{pending, rows.fid, base, base + rows.span};
+    bool ok = transfer();
+    if (ok) {
+        stmt::Transaction tx(conn);
+        ok = tx.begun() && (!beforeShown || beforeShown()) &&
+             Run(conn, "UPDATE drfilexref SET flag = ? WHERE flag = ? AND fid = ? AND id >= ? AND id < ?",
+                 {rows.flag, pending, rows.fid, base, base + rows.span}) &&
+             (!rows.alsoShow || rows.alsoShow(conn, pending, rows.flag)) && tx.commit();
+    }
+    if (!ok) {
+        // A crash before this leaves rows that no reader sees.
+        Run(conn, "DELETE FROM drfilexref WHERE flag = ? AND fid = ? AND id >= ? AND id < ?", range);
+        if (rows.alsoDrop) rows.alsoDrop(conn, pending);
+    }
+    return ok;
 }
 
 bool WriteDrawingXrefs(Conn& conn, const std::string& folder, int sourceId,
@@ -25,25 +87,41 @@ bool WriteDrawingXrefs(Conn& conn, const std::string& folder, int sourceId,
                        const std::vector<std::string>& refPaths, BlobSizes& sizes) {
     if (!conn.ok() || fileNames.size() != refPaths.size()) return false;
     if (fileNames.empty()) return true;
-    stmt::Transaction tx(conn);
-    if (!tx.begun()) return false;
-    const int xrefBase = AllocateId(conn, "drfilexref", "id", true);
-    const int optBase = AllocateId(conn, "drxrefoptimize", "id", true);
-    if (xrefBase < 0 || optBase < 0) return false;
-    for (size_t i = 0; i < fileNames.size(); ++i) {
-        size_t first = 0;
-        while (first < i && refPaths[first] != refPaths[i]) ++first;
-        const int xrefId = xrefBase + static_cast<int>(first);
-        if (first == i) {
-            if (!StoreReferenceFile(conn, xrefId, sourceId, refPaths[i], 1, folder + fileNames[i], sizes))
-                return false;
-        }
-        if (!Run(conn,
-                 "INSERT INTO drxrefoptimize (id, fid, version, xrefid, name, flag) VALUES (?, ?, 0, ?, ?, 1)",
-                 {optBase + static_cast<int>(i), sourceId, xrefId, fileNames[i]}))
-            return false;
+    const int n = static_cast<int>(fileNames.size());
+    // Where each name's path first occurs: only that one stores a file.
+    std::vector<int> first(fileNames.size());
+    ReferenceRows rows;
+    rows.fid = sourceId;
+    rows.flag = 1;
+    rows.span = n;
+    for (int i = 0; i < n; ++i) {
+        int f = 0;
+        while (f < i && refPaths[f] != refPaths[i]) ++f;
+        first[i] = f;
+        if (f == i) rows.files.push_back({i, refPaths[i], folder + fileNames[i]});
     }
-    return tx.commit();
+    int optBase = -1;
+    rows.allocateAlso = [&](Conn& c) {
+        optBase = AllocateId(c, "drxrefoptimize", "id", true);
+        return optBase >= 0;
+    };
+    rows.alsoInsert = [&](Conn& c, int base, int flag) {
+        for (int i = 0; i < n; ++i)
+            if (!Run(c,
+                     "INSERT INTO drxrefoptimize (id, fid, version, xrefid, name, flag) VALUES (?, ?, 0, ?, ?, ?)",
+                     {optBase + i, sourceId, base + first[i], fileNames[i], flag}))
+                return false;
+        return true;
+    };
+    rows.alsoShow = [&](Conn& c, int from, int to) {
+        return Run(c, "UPDATE drxrefoptimize SET flag = ? WHERE flag = ? AND fid = ? AND id >= ? AND id < ?",
+                   {to, from, sourceId, optBase, optBase + n});
+    };
+    rows.alsoDrop = [&](Conn& c, int flag) {
+        Run(c, "DELETE FROM drxrefoptimize WHERE flag = ? AND fid = ? AND id >= ? AND id < ?",
+            {flag, sourceId, optBase, optBase + n});
+    };
+    return StoreReferenceFiles(conn, rows, sizes, nullptr);
 }
 
 bool WriteFrameXrefRows(Conn& conn, int fid, int version, const std::vector<std::string>& names,

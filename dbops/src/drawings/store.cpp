@@ -228,18 +228,18 @@ bool WriteTempDwgToDB(Conn& conn, int userId, int projectId, const std::string& 
     }
     if (!SaveFileToBlob(conn.db(), "drtempfiles", "id", "srcfblob", tempId, filePath, sizes)) return false;
 
-    stmt::Transaction tx(conn);
-    if (!tx.begun()) return false;
-    if (!Run(conn, "DELETE FROM drfilexref WHERE fid = ? AND flag = 2", {tempId})) return false;
-    if (refNames.empty()) return tx.commit();
-    const int base = AllocateId(conn, "drfilexref", "id", true);
-    if (base < 0) return false;
-    for (size_t i = 0; i < refNames.size(); ++i) {
-        const int id = base + static_cast<int>(i);
-        if (!StoreReferenceFile(conn, id, tempId, refNames[i], 2, refFolder + refNames[i], sizes))
-            return false;
+    // The earlier references go when the new ones are shown, in the same step.
+    auto dropEarlier = [&] { return Run(conn, "DELETE FROM drfilexref WHERE fid = ? AND flag = 2", {tempId}); };
+    if (refNames.empty()) {
+        stmt::Transaction tx(conn);
+        return tx.begun() && dropEarlier() && tx.commit();
     }
-    return tx.commit();
+    ReferenceRows rows;
+    rows.fid = tempId;
+    rows.flag = 2;
+    rows.span = static_cast<int>(refNames.size());
+    for (int i = 0; i < rows.span; ++i) rows.files.push_back({i, refNames[i], refFolder + refNames[i]});
+    return StoreReferenceFiles(conn, rows, sizes, dropEarlier);
 }
 
 }  // namespace dbops

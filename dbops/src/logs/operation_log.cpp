@@ -6,6 +6,7 @@
 #include "adodb/sql.h"
 #include "dbops/settings/setupdesk.h"
 #include "dbops/sql/generic.h"
+#include "dbops/sql/id_allocation.h"
 #include "dbops/sql/statements.h"
 #include "dbops/text/numbers.h"
 #include "dbops/users/login.h"
@@ -28,12 +29,10 @@ bool WriteLogRowUnder(Conn& c, int response, int ageLimitDays, const std::string
                        adodb::sql::DaysBetween(c.engine(), "[Op_time]", "GETDATE()") + " > ?",
                    nullptr, {ageLimitDays});
     }
-    // The id is read inside the insert's transaction.
     stmt::Transaction t(c);
     if (!t.begun()) return false;
-    auto max = stmt::Rows(c, "select max(id) from zunro_log", {}, 1);
-    if (!max || max->size() != 1) return false;
-    const int id = stmt::IntOf((*max)[0][0]) + 1;
+    const int id = AllocateId(c, "zunro_log", "id");
+    if (id < 1) return false;
     const bool ok =
         kind == kLogSystem
             ? stmt::Run(c,
@@ -173,15 +172,16 @@ bool WriteArchiveLogRow(Conn& c, const std::string& projectName, const std::stri
     // The time comes as text ("2004-3-5") and is stored as a date.
     const auto when = win::DateTime::Parse(time);
     if (!when) return false;
-    std::vector<std::string> values;
-    int id = 1;
-    if (GetRecordsetValue(c, 1, "select max(ID) from zunro_log", values) && !values.empty())
-        id = AtoiLike(values[0]) + 1;
     if (!c.ok()) return false;
+    stmt::Transaction t(c);
+    if (!t.begun()) return false;
+    const int id = AllocateId(c, "zunro_log", "id");
+    if (id < 1) return false;
     return stmt::Run(c,
                      "INSERT INTO zunro_log (ID, Operator_name, Op_time, Operate, State, Type, "
                      "ProjName) VALUES (?, ?, ?, ?, ?, 0, ?)",
-                     {id, operatorName, *when, operation, state, projectName});
+                     {id, operatorName, *when, operation, state, projectName}) &&
+           t.commit();
 }
 
 }  // namespace dbops

@@ -1,5 +1,6 @@
 #include "dbops/org/departments.h"
 
+#include "dbops/sql/id_allocation.h"
 #include "dbops/sql/statements.h"
 
 namespace dbops {
@@ -22,10 +23,8 @@ int updateDepName(Conn& c, int id, int parentId, const std::string& name) {
                                  {name, parentId}, 1);
     if (!same) return -1;
     if (!same->empty()) return -2;
-    // The largest id is read inside the insert's transaction.
-    auto max = stmt::Rows(c, "select max(id) as maxid from department", {}, 1);
-    if (!max || max->empty()) return -1;
-    const int newId = stmt::IntOf((*max)[0][0]) + 1;
+    const int newId = AllocateId(c, "department", "id");
+    if (newId < 1) return -1;
     if (!stmt::Run(c, "INSERT INTO department (id, name, pid) VALUES (?, ?, ?)",
                    {newId, name, parentId}))
         return -1;

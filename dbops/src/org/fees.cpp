@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <optional>
 
+#include "dbops/sql/id_allocation.h"
 #include "dbops/sql/statements.h"
 #include "dbops/users/users.h"
 #include "win/gbk.h"
@@ -136,6 +137,8 @@ int updateAccountTable(Conn& c, bool isNew, int& paymentId, int projectId,
     const double money = AmountInYuan(amount);
     const win::DateTime day = dayOf(date);
     if (isNew) {
+        // Payment ids count per project, but under the table's one allocation lock.
+        if (!LockForAllocation(c, "project_account")) return 0;
         auto top = stmt::Rows(c, "SELECT MAX(id) AS maxid FROM project_account WHERE pid = ?",
                               {projectId}, 1);
         if (!top) return 0;

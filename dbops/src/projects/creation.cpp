@@ -5,6 +5,7 @@
 
 #include "dbops/servers/storage_servers.h"
 #include "dbops/sql/generic.h"
+#include "dbops/sql/id_allocation.h"
 #include "dbops/sql/statements.h"
 #include "dbops/text/trims.h"
 #include "win/datetime.h"
@@ -42,7 +43,7 @@ int addNewPrj(Conn& c, const NewProject& p) {
 
     stmt::Transaction t(c);
     if (!t.begun()) return -1;
-    const int id = GetTableNewId(c, "id", "projects");
+    const int id = AllocateId(c, "projects", "id");
     if (id < 1 || beginTime.vt() == adodb::VT_EMPTY) return -1;  // rolled back
 
     std::string columns =

@@ -3,6 +3,7 @@
 #include "dataaccess/variant_text.h"
 #include "dbops/rights/tree.h"
 #include "dbops/sql/generic.h"
+#include "dbops/sql/id_allocation.h"
 #include "dbops/sql/statements.h"
 #include "dbops/users/users.h"
 
@@ -134,11 +135,13 @@ int getRoleRight(Conn& c, int roleId, std::vector<int>& rightIds) {
 }
 
 int addRole(Conn& c, const std::string& name, const std::string& remark) {
-    const int id = GetTableNewId(c, "ID", "roles");
+    stmt::Transaction t(c);
+    if (!t.begun()) return -1;
+    const int id = AllocateId(c, "roles", "id");
     if (id < 1) return -1;
     if (!stmt::Run(c, "INSERT INTO roles (id, name, remark) VALUES (?, ?, ?)", {id, name, remark}))
         return -1;
-    return id;
+    return t.commit() ? id : -1;
 }
 
 int delRole(Conn& c, int roleId) {

@@ -4,6 +4,7 @@
 #include <fstream>
 
 #include "dataaccess/variant_text.h"
+#include "dbops/sql/id_allocation.h"
 #include "dbops/sql/statements.h"
 #include "dbops/text/trims.h"
 #include "win/gbk.h"
@@ -152,6 +153,12 @@ bool IsPlainIdentifier(const std::string& name) {
 int GetTableNewId(Conn& conn, const std::string& column, const std::string& table) {
     if (!conn.ok()) return -1;
     if (!IsPlainIdentifier(column) || !IsPlainIdentifier(table)) return -1;
+    // Inside a caller's transaction the id is held for it until that ends.
+    try {
+        if (conn.connection()->InTransaction()) return AllocateId(conn, table, column);
+    } catch (const adodb::ComError&) {
+        return -1;
+    }
     CAdoRecordset rs;
     if (!rs.Open(conn.connection(), "Select max(" + column + ") as maxid from " + table,
                  adodb::adOpenDynamic, adodb::adLockReadOnly, adodb::adUseServer))

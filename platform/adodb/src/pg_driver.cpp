@@ -1,14 +1,18 @@
 // The PostgreSQL session behind a Connection (libpq).
 //
 // Statements are never prepared under names: a cached plan would break when a
-// table gains a column at run time. Every statement goes through PQexecParams
-// (or PQexec for a batch), parameters in text form except byte arrays.
+// table gains a column at run time. Every statement is sent with
+// PQsendQueryParams (or PQsendQuery for a batch), parameters in text form
+// except byte arrays, and its answer awaited with poll() against a deadline:
+// a server that stops answering must not hold the caller's thread.
 #include <libpq-fe.h>
 #include <poll.h>
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <charconv>
+#include <cerrno>
 #include <climits>
 #include <cstring>
 #include <map>
@@ -31,6 +35,43 @@ constexpr const char* kLinkLost =
     "[DBNETLIB][ConnectionRead (recv()).]General network error. Check your network documentation.";
 constexpr const char* kSavepoint = "zunro_sp";
 constexpr int kLockTimeoutMs = 10000;
+// The client gives up this long after the server's own statement_timeout, so a
+// server that is merely slow still answers with its clean timeout error first.
+constexpr int kDeadlineGraceMs = 500;
+constexpr const char* kNoAnswer =
+    "Query timeout expired: the server did not answer and the connection was closed.";
+
+using Clock = std::chrono::steady_clock;
+
+// When a wait ends; none for no limit (a timeout of 0).
+struct Deadline {
+    std::optional<Clock::time_point> at;
+
+    static Deadline after(int ms) {
+        if (ms <= 0) return {};
+        return {Clock::now() + std::chrono::milliseconds(ms)};
+    }
+    // What poll() takes: -1 for no limit, 0 once passed.
+    int pollMs() const {
+        if (!at) return -1;
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(*at - Clock::now()).count();
+        return left <= 0 ? 0 : static_cast<int>(std::min<long long>(left, INT_MAX));
+    }
+};
+
+// Waits until fd is ready for events; false when the deadline passes first.
+// A hang-up or error counts as ready: the next libpq call reports it.
+bool waitFor(int fd, short events, const Deadline& d) {
+    for (;;) {
+        pollfd pfd{};
+        pfd.fd = fd;
+        pfd.events = events;
+        const int n = poll(&pfd, 1, d.pollMs());
+        if (n > 0) return true;
+        if (n == 0) return false;
+        if (errno != EINTR) return true;
+    }
+}
 
 // Built-in type OIDs (stable across server versions).
 enum : Oid {
@@ -312,9 +353,10 @@ public:
         }
 
         Savepoint sp(*this);
-        PGresult* res = PQexecParams(conn_, sql.c_str(), static_cast<int>(params.size()),
-                                     types.data(), values.data(), lengths.data(), formats.data(),
-                                     0);
+        PGresult* res = await(
+            PQsendQueryParams(conn_, sql.c_str(), static_cast<int>(params.size()), types.data(),
+                              values.data(), lengths.data(), formats.data(), 0),
+            statementDeadline());
         ResultGuard g(res);
         check(res);
         ResultSet rs = convert(res);
@@ -326,7 +368,7 @@ public:
     long execBatch(const std::string& sql) override {
         requireLink();
         Savepoint sp(*this);
-        PGresult* res = PQexec(conn_, sql.c_str());
+        PGresult* res = run(sql);
         ResultGuard g(res);
         check(res);
         columnTypes_.clear();  // the batch may have altered tables
@@ -351,7 +393,7 @@ public:
             inTx_ = false;
             throw linkError();
         }
-        PGresult* res = PQexec(conn_, "COMMIT");
+        PGresult* res = run("COMMIT");
         ResultGuard g(res);
         inTx_ = false;
         if (linkLost(res)) throw linkError();
@@ -372,7 +414,7 @@ public:
         inTx_ = false;
         // A lost session has nothing to roll back: the server ended the transaction.
         if (broken()) return;
-        PGresult* res = PQexec(conn_, "ROLLBACK");
+        PGresult* res = run("ROLLBACK");
         ResultGuard g(res);
         if (linkLost(res)) return;
         if (PQresultStatus(res) != PGRES_COMMAND_OK) throw statementError(res);
@@ -434,7 +476,7 @@ private:
             // Released after the rollback, so failed statements leave no savepoints behind.
             const std::string undo = std::string("ROLLBACK TO SAVEPOINT ") + kSavepoint +
                                      "; RELEASE SAVEPOINT " + kSavepoint;
-            PQclear(PQexec(d_.conn_, undo.c_str()));
+            PQclear(d_.run(undo));
         }
         Savepoint(const Savepoint&) = delete;
         Savepoint& operator=(const Savepoint&) = delete;
@@ -482,8 +524,20 @@ private:
         values.push_back(nullptr);
 
         // expand_dbname = 0: the catalog name is a name, never a connection string.
-        conn_ = PQconnectdbParams(keys.data(), values.data(), 0);
+        const Deadline deadline = Deadline::after(static_cast<int>(std::min(connectTimeout, 86400L) * 1000));
+        conn_ = PQconnectStartParams(keys.data(), values.data(), 0);
         if (!conn_) throw ComError(hr::E_FAIL_, kSource, kNoServer);
+        // libpq's own connect_timeout is kept by its blocking connect only.
+        for (auto st = PGRES_POLLING_WRITING;
+             PQstatus(conn_) != CONNECTION_BAD && st != PGRES_POLLING_OK && st != PGRES_POLLING_FAILED;
+             st = PQconnectPoll(conn_)) {
+            if (!waitFor(PQsocket(conn_), st == PGRES_POLLING_READING ? POLLIN : POLLOUT, deadline)) {
+                PQfinish(conn_);
+                conn_ = nullptr;
+                throw ComError(hr::E_FAIL_, kSource,
+                               std::string(kNoServer) + " (timeout expired)");
+            }
+        }
         if (PQstatus(conn_) != CONNECTION_OK) {
             std::string msg = scrub(PQerrorMessage(conn_), p.password);
             std::string user = p.user.empty() && PQuser(conn_) ? PQuser(conn_) : p.user;
@@ -492,13 +546,15 @@ private:
             throw connectError(msg, user);
         }
         PQsetNoticeProcessor(conn_, [](void*, const char*) {}, nullptr);
+        // Sending never blocks either: a large parameter is written as the server reads it.
+        if (PQsetnonblocking(conn_, 1) != 0) throw ComError(hr::E_FAIL_, kSource, kNoServer);
 
         const std::string setup =
             "SET lock_timeout = " + std::to_string(kLockTimeoutMs) +
             "; SET statement_timeout = " + std::to_string(timeoutMs_) +
             "; SET DateStyle = ISO; SET bytea_output = hex"
             "; SELECT coalesce(to_regtype('citext')::oid, 0), coalesce(to_regtype('zbit')::oid, 0)";
-        PGresult* res = PQexec(conn_, setup.c_str());
+        PGresult* res = await(PQsendQuery(conn_, setup.c_str()), deadline);
         ResultGuard g(res);
         if (linkLost(res)) throw linkError();
         if (PQresultStatus(res) != PGRES_TUPLES_OK || PQntuples(res) != 1)
@@ -534,6 +590,10 @@ private:
     }
 
     ComError linkError() const {
+        if (expired_) {
+            expired_ = false;  // later calls see a lost session
+            return ComError(hr::Timeout, kSource, kNoAnswer);
+        }
         std::string detail = conn_ ? firstLine(PQerrorMessage(conn_)) : std::string();
         return ComError(hr::E_FAIL_, kSource,
                         detail.empty() ? std::string(kLinkLost)
@@ -593,9 +653,67 @@ private:
     }
 
     void command(const std::string& sql) {
-        PGresult* res = PQexec(conn_, sql.c_str());
+        PGresult* res = run(sql);
         ResultGuard g(res);
         check(res);
+    }
+
+    Deadline statementDeadline() const {
+        return Deadline::after(timeoutMs_ <= 0 ? 0 : timeoutMs_ + kDeadlineGraceMs);
+    }
+
+    PGresult* run(const std::string& sql) { return await(PQsendQuery(conn_, sql.c_str()), statementDeadline()); }
+
+    // The answer to what was just sent (sent: the PQsend* call's result), as
+    // PQexec would give it: the last result, or the first COPY one. nullptr when the
+    // session is lost or the deadline passes; on expiry the server is asked to
+    // cancel and the session is closed, since a late answer could no longer be
+    // told from the next statement's.
+    PGresult* await(int sent, const Deadline& deadline) {
+        if (!sent || !conn_) return nullptr;
+        const int fd = PQsocket(conn_);
+        for (;;) {
+            const int pending = PQflush(conn_);
+            if (pending < 0) return nullptr;
+            if (pending == 0) break;
+            if (!waitFor(fd, POLLOUT | POLLIN, deadline)) return expire();
+            if (!PQconsumeInput(conn_)) return nullptr;
+        }
+        PGresult* last = nullptr;
+        for (;;) {
+            while (PQisBusy(conn_)) {
+                if (!waitFor(fd, POLLIN, deadline)) {
+                    PQclear(last);
+                    return expire();
+                }
+                if (!PQconsumeInput(conn_)) {
+                    PQclear(last);
+                    return nullptr;
+                }
+            }
+            PGresult* r = PQgetResult(conn_);
+            if (!r) return last;
+            PQclear(last);
+            last = r;
+            const auto st = PQresultStatus(r);
+            if (st == PGRES_COPY_IN || st == PGRES_COPY_OUT || st == PGRES_COPY_BOTH ||
+                PQstatus(conn_) == CONNECTION_BAD)
+                return last;
+        }
+    }
+
+    PGresult* expire() {
+        // PQcancel reaches the postmaster on a connection of its own, so a frozen
+        // backend does not hold it; the answer to the cancel is not awaited.
+        if (PGcancel* cancel = PQgetCancel(conn_)) {
+            char error[256];
+            PQcancel(cancel, error, sizeof error);
+            PQfreeCancel(cancel);
+        }
+        PQfinish(conn_);
+        conn_ = nullptr;
+        expired_ = true;
+        return nullptr;
     }
 
     void applyTimeout(int ms) {
@@ -656,11 +774,13 @@ private:
         rels += '}';
         nums += '}';
         const char* values[2] = {rels.c_str(), nums.c_str()};
-        PGresult* r = PQexecParams(
-            conn_,
-            "SELECT a.attrelid, a.attnum, a.atttypid FROM pg_attribute a "
-            "JOIN unnest($1::oid[], $2::int2[]) AS k(rel, num) ON a.attrelid = k.rel AND a.attnum = k.num",
-            2, nullptr, values, nullptr, nullptr, 0);
+        PGresult* r = await(
+            PQsendQueryParams(
+                conn_,
+                "SELECT a.attrelid, a.attnum, a.atttypid FROM pg_attribute a "
+                "JOIN unnest($1::oid[], $2::int2[]) AS k(rel, num) ON a.attrelid = k.rel AND a.attnum = k.num",
+                2, nullptr, values, nullptr, nullptr, 0),
+            statementDeadline());
         ResultGuard g(r);
         check(r);
         for (int i = 0; i < PQntuples(r); ++i) {
@@ -759,6 +879,7 @@ private:
     int timeoutMs_;
     bool inTx_ = false;
     bool timeoutSetInTx_ = false;
+    mutable bool expired_ = false;  // the last wait passed its deadline
     std::map<std::pair<Oid, int>, Oid> columnTypes_;
 };
 

@@ -6,7 +6,11 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <chrono>
+#include <csignal>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <limits>
 #include <memory>
@@ -425,6 +429,121 @@ TEST_F(PgDriverTest, ResetRollsBackAndRestoresTheTimeout) {
     db_->reset();
     EXPECT_TRUE(db_->alive());
     EXPECT_EQ(Scalar(*db_, "SELECT count(*) FROM r"), Variant::I4(0));
+}
+
+// A backend that stops answering, as a frozen or unreachable server does; it
+// runs again when the guard goes, whatever the test did.
+class FrozenBackend {
+public:
+    // pid 0 freezes nothing.
+    explicit FrozenBackend(pid_t pid) : pid_(pid), frozen_(pid > 0 && kill(pid, SIGSTOP) == 0) {}
+    ~FrozenBackend() { thaw(); }
+    FrozenBackend(const FrozenBackend&) = delete;
+    FrozenBackend& operator=(const FrozenBackend&) = delete;
+    bool frozen() const { return frozen_; }
+    void thaw() {
+        if (frozen_) kill(pid_, SIGCONT);
+        frozen_ = false;
+    }
+
+private:
+    pid_t pid_;
+    bool frozen_;
+};
+
+// The error f throws and whether it came within limit.
+std::pair<ComError, bool> FailureWithin(std::chrono::milliseconds limit, const std::function<void()>& f) {
+    const auto start = std::chrono::steady_clock::now();
+    ComError e = Failure(f);
+    return {e, std::chrono::steady_clock::now() - start < limit};
+}
+
+constexpr std::chrono::milliseconds kOneSecondPlusOne{2000};
+
+TEST_F(PgDriverTest, AServerThatStopsAnsweringFailsTheCallWithinItsTimeout) {
+    struct Case {
+        const char* what;
+        bool inTransaction;
+        bool freeze;  // else the server is told to ignore its own timeout
+        std::function<void(Driver&)> call;
+    };
+    const Case cases[] = {
+        {"statement, frozen backend", false, true, [](Driver& d) { d.exec("SELECT 1", {}); }},
+        {"batch, frozen backend", false, true, [](Driver& d) { d.execBatch("SELECT 1; SELECT 2"); }},
+        {"statement in a transaction", true, true, [](Driver& d) { d.exec("SELECT $1", {1}); }},
+        {"commit, frozen backend", true, true, [](Driver& d) { d.commit(); }},
+        {"statement the server never ends", false, false,
+         [](Driver& d) { d.exec("SELECT pg_sleep(60)", {}); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ConnectParams p = ParamsFor(*cat_);
+        p.commandTimeout = 1;
+        auto d = OpenPostgres(p);
+        const pid_t pid = Scalar(*d, "SELECT pg_backend_pid()").AsI4();
+        if (c.inTransaction) d->begin();
+        if (!c.freeze) d->execBatch("SET statement_timeout = 0");
+        FrozenBackend frozen(c.freeze ? pid : 0);
+        ASSERT_EQ(frozen.frozen(), c.freeze) << "cannot stop the backend: " << std::strerror(errno);
+
+        const auto [e, inTime] = FailureWithin(kOneSecondPlusOne, [&] { c.call(*d); });
+        EXPECT_TRUE(inTime);
+        EXPECT_EQ(e.Error(), hr::Timeout) << e.Description();
+        frozen.thaw();
+        // The session is given up; a new one works.
+        EXPECT_FALSE(d->alive());
+        EXPECT_EQ(Failure([&] { d->exec("SELECT 1", {}); }).Kind(), ErrorKind::ConnectFailure);
+        // A caller's transaction still ends quietly, as on any lost session.
+        if (d->inTransaction()) {
+            EXPECT_NO_THROW(d->rollback());
+        }
+        EXPECT_EQ(Scalar(*OpenPostgres(p), "SELECT 7"), Variant::I4(7));
+    }
+}
+
+TEST_F(PgDriverTest, AFrozenBackendLeavesTheConnectionUsableAfterAReconnect) {
+    auto c = Connection::Create();
+    c->SetCommandTimeout(1);
+    c->Open(cat_->connectionString());
+    auto value = [&](const std::string& sql) {
+        auto rs = Recordset::Create();
+        rs->Open(sql, c);
+        Variant v = rs->Fields(0).Value();
+        rs->Close();
+        return v;
+    };
+    FrozenBackend frozen(value("SELECT pg_backend_pid()").AsI4());
+    ASSERT_TRUE(frozen.frozen()) << std::strerror(errno);
+    const auto [e, inTime] = FailureWithin(kOneSecondPlusOne, [&] { value("SELECT 1"); });
+    EXPECT_TRUE(inTime);
+    EXPECT_EQ(e.Error(), hr::Timeout);
+    frozen.thaw();
+    c->Close();
+    c->Open(cat_->connectionString());
+    EXPECT_EQ(value("SELECT 8"), Variant::I4(8));
+    c->Close();
+}
+
+TEST_F(PgDriverTest, AServerThatAcceptsButNeverAnswersFailsTheConnectInTime) {
+    // A listening socket nobody reads: the kernel completes the handshake, no
+    // server ever speaks.
+    int s = socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_GE(s, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    ASSERT_EQ(listen(s, 4), 0);
+    socklen_t len = sizeof a;
+    ASSERT_EQ(getsockname(s, reinterpret_cast<sockaddr*>(&a), &len), 0);
+    ConnectParams p = ParamsFor(*cat_);
+    p.server = "127.0.0.1:" + std::to_string(ntohs(a.sin_port));
+    p.connectTimeout = 1;
+    const auto [e, inTime] = FailureWithin(kOneSecondPlusOne, [&] { OpenPostgres(p); });
+    EXPECT_TRUE(inTime);
+    EXPECT_EQ(e.Kind(), ErrorKind::ConnectFailure);
+    EXPECT_EQ(e.Description().find(p.password), std::string::npos);
+    close(s);
 }
 
 TEST_F(PgDriverTest, BatchGivesTheCountOfItsLastStatement) {

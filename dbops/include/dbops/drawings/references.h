@@ -3,7 +3,9 @@
 // (DrFilexref, flag 1) or temporary drawing (flag 2), and indexed by name for
 // the source drawing and for every stored frame version (DrXrefOptimize,
 // flags 1 and 0).
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "dbops/drawings/store.h"
@@ -13,15 +15,39 @@ namespace dbops {
 
 // The source drawing's references: file names relative to folder and the
 // paths the drawing records; a path repeated stores no second file. All or
-// nothing, in one transaction on conn.
+// nothing, written as StoreReferenceFiles writes.
 bool WriteDrawingXrefs(Conn& conn, const std::string& folder, int sourceId,
                        const std::vector<std::string>& fileNames,
                        const std::vector<std::string>& refPaths, BlobSizes& sizes);
-// One stored reference file, in the caller's transaction: its drfilexref row
-// (id, the drawing's fid, the path it is stored under, flag 1 for a source
-// drawing's, 2 for a temporary drawing's), the content of file and its size.
-bool StoreReferenceFile(Conn& conn, int id, int fid, const std::string& storedPath, int flag,
-                        const std::string& file, BlobSizes& sizes);
+// The stored reference files of one drawing, their ids taken together: the
+// drfilexref rows (flag 1 for a source drawing's, 2 for a temporary
+// drawing's; offset from the first id, stored path, file), and the rows
+// of other tables written with them (index rows), each hook given the first
+// id and the flag to write or to move from and to.
+struct ReferenceRows {
+    struct File {
+        int offset;
+        std::string storedPath;
+        std::string file;
+    };
+    int fid = 0;
+    int flag = 1;
+    int span = 0;  // ids from the first one that the files may use
+    std::vector<File> files;
+    std::function<bool(Conn&, int base, int flag)> alsoInsert;
+    std::function<bool(Conn&, int from, int to)> alsoShow;
+    std::function<void(Conn&, int flag)> alsoDrop;
+    std::function<bool(Conn&)> allocateAlso;  // takes the other tables' ids first
+};
+// Writes the rows with their files, all or nothing; beforeShown (when given)
+// runs before any row carries its flag. Inside a caller's transaction
+// everything runs in it. Otherwise the allocation lock is held
+// only by a short transaction that takes the ids and writes the rows under
+// the negated flag; the files go in outside it; a last short transaction runs
+// beforeShown (when given) and gives the rows their flag. A failure removes
+// the pending rows.
+bool StoreReferenceFiles(Conn& conn, const ReferenceRows& rows, BlobSizes& sizes,
+                         const std::function<bool()>& beforeShown);
 // The index rows of a stored frame version: each name inside the frame
 // drawing points to the source drawing's stored file of that path (0 when
 // there is none).

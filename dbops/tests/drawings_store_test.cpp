@@ -1,0 +1,94 @@
+// Check-ins of drawings with reference files from several workstations at
+// once: none waits for another's transfer long enough to fail, and each
+// stores exactly its own files.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "base_support.h"
+#include "dataaccess/blob_transfer.h"
+#include "dbops/drawings/references.h"
+#include "dbops/drawings/store.h"
+
+namespace {
+
+using bt::CatalogTest;
+
+class DrawingStore : public CatalogTest {
+protected:
+    void TearDown() override {
+        for (const auto& f : files_) std::remove(f.c_str());
+        CatalogTest::TearDown();
+    }
+    // A file of size bytes whose content differs per writer and kind.
+    std::string file(const std::string& name, size_t size, char fill) {
+        const std::string path = folder_ + name;
+        std::ofstream(path, std::ios::binary) << std::string(size, fill) << name;
+        files_.push_back(path);
+        return path;
+    }
+    static std::string content(const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        return {std::istreambuf_iterator<char>(in), {}};
+    }
+    const std::string folder_ = ::testing::TempDir() + "checkin-" + std::to_string(getpid()) + "-";
+    std::vector<std::string> files_;
+};
+
+TEST_P(DrawingStore, EightCheckInsAtOnceAllSucceedWithTheirOwnFiles) {
+    constexpr int kWorkstations = 8;
+    constexpr size_t kDrawing = 3u << 20, kReference = 1u << 20;
+    auto name = [](const char* what, int k) { return std::string(what) + std::to_string(k) + ".dxf"; };
+    for (int k = 0; k < kWorkstations; ++k) {
+        file(name("d", k), kDrawing, static_cast<char>('a' + k));
+        file(name("x", k), kReference, static_cast<char>('A' + k));
+        file(name("y", k), kReference, static_cast<char>('A' + k));
+    }
+    const auto codes = bt::InProcesses(kWorkstations, [&](int k) {
+        dbops::Conn c = dbops::Conn::PerCall();
+        if (!c.ok()) return 2;
+        dbops::BlobSizes sizes;
+        const std::vector<std::string> refs{name("x", k), name("y", k)};
+        // The source drawing's references (a repeated path stores one file)
+        // and a temporary drawing with its own.
+        if (!dbops::WriteDrawingXrefs(c, folder_, 100 + k, {refs[0], refs[1], refs[0]},
+                                      {"C:/w/x.dwg", "C:/w/y.dwg", "C:/w/x.dwg"}, sizes))
+            return 3;
+        if (!dbops::WriteTempDwgToDB(c, 10 + k, 1, folder_ + name("d", k), "/work/" + name("d", k), refs, folder_,
+                                     "2024-01-02 03:04:05", nullptr, sizes))
+            return 4;
+        return 0;
+    });
+    EXPECT_EQ(codes, std::vector<int>(kWorkstations, 0));
+
+    EXPECT_EQ(count("drfilexref", "flag < 0") + count("drxrefoptimize", "flag < 0"), 0);
+    for (int k = 0; k < kWorkstations; ++k) {
+        SCOPED_TRACE(k);
+        EXPECT_EQ(count("drfilexref", "fid = ? AND flag = 1", {100 + k}), 2);
+        EXPECT_EQ(count("drxrefoptimize o JOIN drfilexref x ON x.id = o.xrefid AND x.filepath = "
+                        "(CASE WHEN o.name = ? THEN 'C:/w/x.dwg' ELSE 'C:/w/y.dwg' END)",
+                        "o.fid = ? AND o.flag = 1 AND x.fid = ?", {name("x", k), 100 + k, 100 + k}),
+                  3);
+        const auto temp = column("SELECT id FROM drtempfiles WHERE uid = ?", {10 + k});
+        ASSERT_EQ(temp.size(), 1u);
+        const int tempId = std::stoi(temp[0]);
+        const std::string back = folder_ + "back" + std::to_string(k);
+        files_.push_back(back);
+        ASSERT_TRUE(dataaccess::ReadBlobToFile(conn().db(), "drtempfiles", "id", "srcfblob", tempId, back));
+        EXPECT_EQ(content(back), content(folder_ + name("d", k)));
+        const auto refIds = column("SELECT id FROM drfilexref WHERE fid = ? AND flag = 2 AND filepath = ?",
+                                   {tempId, name("y", k)});
+        ASSERT_EQ(refIds.size(), 1u);
+        ASSERT_TRUE(dataaccess::ReadBlobToFile2(conn().db(), "drfilexref", "id", "version", "fblob",
+                                                std::stoi(refIds[0]), 0, back));
+        EXPECT_EQ(content(back), content(folder_ + name("y", k)));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, DrawingStore, ::testing::ValuesIn(zt::AllEngines()), bt::EngineParamName);
+
+}  // namespace

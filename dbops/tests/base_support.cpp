@@ -1,7 +1,5 @@
 #include "base_support.h"
 
-#include <ctime>
-
 #include "adodb/adodb.h"
 #include "dataaccess/profile.h"
 #include "dbops/sql/conn.h"
@@ -45,17 +43,9 @@ int CatalogTest::count(const std::string& table, const std::string& where,
 }
 
 win::DateTime DaysFrom(const win::DateTime& t, int days) {
-    std::tm tm{};
-    tm.tm_year = t.year - 1900;
-    tm.tm_mon = t.month - 1;
-    tm.tm_mday = t.day + days;
-    tm.tm_hour = t.hour;
-    tm.tm_min = t.minute;
-    tm.tm_sec = t.second;
-    tm.tm_isdst = -1;
-    std::mktime(&tm);
-    return win::DateTime{tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min,
-                         tm.tm_sec, 0};
+    win::DateTime moved = t;
+    moved.day += days;  // carried into the month and year as mktime carries it
+    return win::DateTime::FromTimeT(moved.ToTimeT());
 }
 
 std::string EngineParamName(const ::testing::TestParamInfo<zt::EngineKind>& info) {

@@ -6,7 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include <ctime>
 #include <filesystem>
 
 #include "files_support.h"
@@ -32,17 +31,7 @@ protected:
     std::unique_ptr<ft::FilesCatalog> fx;
 };
 
-long localSeconds(const win::DateTime& d) {
-    std::tm tm{};
-    tm.tm_year = d.year - 1900;
-    tm.tm_mon = d.month - 1;
-    tm.tm_mday = d.day;
-    tm.tm_hour = d.hour;
-    tm.tm_min = d.minute;
-    tm.tm_sec = d.second;
-    tm.tm_isdst = -1;
-    return static_cast<long>(std::mktime(&tm));
-}
+long localSeconds(const win::DateTime& d) { return static_cast<long>(d.ToTimeT()); }
 
 const win::DateTime kCheckIn{2021, 6, 15, 9, 30, 5, 0};
 

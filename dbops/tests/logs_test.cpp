@@ -167,17 +167,7 @@ TEST_P(Logs, DeleteSelectedLogIsAllOrNothing) {
     for (int id : {4, 5, 6, 7}) row(id, 0, "", now);
     EXPECT_TRUE(dbops::DeleteSelectedLog(conn(), nullptr, 0));
 
-    if (GetParam() == zt::EngineKind::Sqlite) {
-        catalog_->execRaw(
-            "CREATE TRIGGER keep5 BEFORE DELETE ON zunro_log WHEN old.id = 5 "
-            "BEGIN SELECT RAISE(ABORT, 'kept'); END;");
-    } else {
-        catalog_->execRaw(
-            "CREATE FUNCTION keep5() RETURNS trigger AS $$ BEGIN IF old.id = 5 THEN RAISE "
-            "EXCEPTION 'kept'; END IF; RETURN old; END $$ LANGUAGE plpgsql;"
-            "CREATE TRIGGER keep5 BEFORE DELETE ON zunro_log FOR EACH ROW "
-            "EXECUTE FUNCTION keep5();");
-    }
+    catalog_->refuse("keep5", "DELETE", "zunro_log", "old.id = 5");
     const int some[] = {4, 5, 6};
     EXPECT_FALSE(dbops::DeleteSelectedLog(conn(), some, 3));
     EXPECT_EQ(ids(), (std::vector<std::string>{"4", "5", "6", "7"}));
@@ -230,7 +220,6 @@ TEST_P(Logs, ArchiveRowCarriesItsOwnTimeAndIgnoresThePolicy) {
     EXPECT_EQ(time, "2004-3-6 10:20:30");
 }
 
-INSTANTIATE_TEST_SUITE_P(Engines, Logs, ::testing::ValuesIn(zt::AllEngines()),
-                         bt::EngineParamName);
+ZT_INSTANTIATE_ENGINES(Logs);
 
 }  // namespace

@@ -137,7 +137,6 @@ TEST_P(Roles, DeletingARoleOrGroupTakesItsLinks) {
     EXPECT_EQ(count("roles", "id = 3"), 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(Engines, Roles, ::testing::ValuesIn(zt::AllEngines()),
-                         bt::EngineParamName);
+ZT_INSTANTIATE_ENGINES(Roles);
 
 }  // namespace

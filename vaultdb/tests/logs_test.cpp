@@ -10,15 +10,6 @@ using Values = std::vector<std::string>;
 
 class LogExports : public vt::EngineTest {
 protected:
-    Values column(const std::string& sql) {
-        Values v;
-        EXPECT_TRUE(VT_BIND(lib(), GetAFieldValue)(sql, v)) << sql;
-        return v;
-    }
-    void exec(const std::string& sql, const vaultdb::SqlParams& params = {}) {
-        std::string error;
-        ASSERT_TRUE(VT_BIND(lib(), ExecuteSQLParams)(sql, params, &error)) << sql << ": " << error;
-    }
     void setting(const char* name, const std::string& value) {
         exec("DELETE FROM setupdesk WHERE zusys_name = ?", {name});
         if (!value.empty())
@@ -116,6 +107,6 @@ TEST_P(LogExports, PagedReadersAndDeleters) {
     EXPECT_EQ(column("SELECT id FROM zunro_log ORDER BY id"), (Values{"4"}));
 }
 
-VT_INSTANTIATE_ENGINES(LogExports);
+ZT_INSTANTIATE_ENGINES(LogExports);
 
 }  // namespace

@@ -93,6 +93,6 @@ TEST_P(BlobFilesTest, DrawingTooLargeForMemoryEndsWithASentence) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, BlobFilesTest, ::testing::ValuesIn(zt::AllEngines()),
-                         dt::EngineParamName);
+                         zt::EngineParamName);
 
 }  // namespace

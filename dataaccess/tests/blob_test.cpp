@@ -168,7 +168,7 @@ TEST_P(XrefTest, SourceDrawingReferencesAndUnsafeNames) {
     EXPECT_TRUE(fs::is_empty(folder_));
 }
 
-INSTANTIATE_TEST_SUITE_P(Engines, BlobTest, ::testing::ValuesIn(zt::AllEngines()), dt::EngineParamName);
-INSTANTIATE_TEST_SUITE_P(Engines, XrefTest, ::testing::ValuesIn(zt::AllEngines()), dt::EngineParamName);
+ZT_INSTANTIATE_ENGINES(BlobTest);
+ZT_INSTANTIATE_ENGINES(XrefTest);
 
 }  // namespace

@@ -115,7 +115,6 @@ TEST_P(OpenTest, DroppedConnectionFailsTheNextStatementAndReopens) {
     EXPECT_TRUE(again.Execute("INSERT INTO t (id) VALUES (2)"));
 }
 
-INSTANTIATE_TEST_SUITE_P(Engines, OpenTest, ::testing::ValuesIn(zt::AllEngines()),
-                         dt::EngineParamName);
+ZT_INSTANTIATE_ENGINES(OpenTest);
 
 }  // namespace

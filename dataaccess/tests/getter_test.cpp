@@ -240,7 +240,6 @@ TEST_P(GetterTest, ShortOpenWritesThroughUpdateAndParamsStayValues) {
     EXPECT_FALSE(error.empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(Engines, GetterTest, ::testing::ValuesIn(zt::AllEngines()),
-                         dt::EngineParamName);
+ZT_INSTANTIATE_ENGINES(GetterTest);
 
 }  // namespace

@@ -8,12 +8,14 @@
 #include "support.h"
 #include "win/paths.h"
 #include "testing/fixtures.h"
+#include "testing/runtime_library.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
 struct Probe {
+    zt::RuntimeLibrary module;
     void* handle = nullptr;
     const char* (*profile)() = nullptr;
     int (*open)() = nullptr;
@@ -22,21 +24,22 @@ struct Probe {
     int (*catalog)(char*, size_t) = nullptr;
 
     // Loads a copy of the probe module under the given file name in folder.
-    Probe(const std::string& probe, const std::string& folder, const std::string& fileName) {
-        const std::string built = zt::BuildDir() + "test-modules/" + probe + ".so";
-        const std::string path = folder + "/" + fileName;
-        fs::copy_file(built, path, fs::copy_options::overwrite_existing);
-        handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-        if (!handle) throw std::runtime_error(dlerror());
-        profile = reinterpret_cast<const char* (*)()>(dlsym(handle, "da_probe_profile"));
-        open = reinterpret_cast<int (*)()>(dlsym(handle, "da_probe_open"));
-        configDir = reinterpret_cast<int (*)(char*, size_t)>(dlsym(handle, "da_probe_config_dir"));
-        server = reinterpret_cast<int (*)(char*, size_t)>(dlsym(handle, "da_probe_server"));
-        catalog = reinterpret_cast<int (*)(char*, size_t)>(dlsym(handle, "da_probe_catalog"));
+    Probe(const std::string& probe, const std::string& folder, const std::string& fileName)
+        : module(copyOf(probe, folder + "/" + fileName)) {
+        if (!module.loaded()) throw std::runtime_error(module.error());
+        handle = module.handle();
+        profile = module.find<const char* (*)()>("da_probe_profile");
+        open = module.find<int (*)()>("da_probe_open");
+        configDir = module.find<int (*)(char*, size_t)>("da_probe_config_dir");
+        server = module.find<int (*)(char*, size_t)>("da_probe_server");
+        catalog = module.find<int (*)(char*, size_t)>("da_probe_catalog");
     }
-    ~Probe() {
-        if (handle) dlclose(handle);
+    static std::string copyOf(const std::string& probe, const std::string& path) {
+        fs::copy_file(zt::BuildDir() + "test-modules/" + probe + ".so", path,
+                      fs::copy_options::overwrite_existing);
+        return path;
     }
+
     static std::string text(int (*f)(char*, size_t)) {
         char buf[1024] = {};
         f(buf, sizeof buf);

@@ -1,7 +1,5 @@
 #include "support.h"
 
-#include <sys/stat.h>
-
 #include <cstring>
 #include <random>
 
@@ -18,15 +16,13 @@ void Isolated::writeConfig(const std::string& iniText) const {
 }
 
 void Isolated::writeLogin(const std::string& login, const std::string& password, int mode) const {
-    const std::string path = configDir() + "/dblogin.ini";
-    zt::WriteFile(path, "[DATABASE]\nlogin=" + login + "\npassword=" + password + "\n");
-    chmod(path.c_str(), static_cast<mode_t>(mode));
+    zt::WriteLoginFile(configDir(), login, password, mode);
 }
 
 void EngineTest::SetUp() {
     env_ = std::make_unique<Isolated>();
-    catalog_ = std::make_unique<zt::Catalog>(GetParam(), "da");
-    if (!catalog_->available()) GTEST_SKIP() << "ZUNRO_TEST_PG is not set";
+    zt::CatalogTest::SetUp();
+    if (IsSkipped()) return;
     catalog_->writeConfig(env_->configDir());
     dataaccess::test_hooks::UseProfile(&dataaccess::profiles::Helmdesk);
 }
@@ -43,10 +39,6 @@ void EngineTest::exec(const std::string& sql, const adodb::Params& params) {
     ASSERT_TRUE(db.Open());
     std::string error;
     ASSERT_TRUE(db.Execute(sql, &error, params)) << sql << ": " << error;
-}
-
-std::string EngineParamName(const ::testing::TestParamInfo<zt::EngineKind>& info) {
-    return zt::EngineName(info.param);
 }
 
 std::string RandomBytes(size_t n, unsigned seed) {

@@ -8,6 +8,7 @@
 
 #include "dataaccess/ado_wrapper.h"
 #include "dataaccess/profile.h"
+#include "testing/engine_test.h"
 #include "testing/fixtures.h"
 
 namespace dt {
@@ -35,8 +36,9 @@ private:
 };
 
 // A test on one engine: a fresh catalog named by config.ini, Helmdesk profile.
-class EngineTest : public ::testing::TestWithParam<zt::EngineKind> {
+class EngineTest : public zt::CatalogTest {
 protected:
+    EngineTest() : zt::CatalogTest("da") {}
     void SetUp() override;
     void TearDown() override;
     // Opens the default catalog through the layer.
@@ -44,10 +46,7 @@ protected:
     void exec(const std::string& sql, const adodb::Params& params = {});
 
     std::unique_ptr<Isolated> env_;
-    std::unique_ptr<zt::Catalog> catalog_;
 };
-
-std::string EngineParamName(const ::testing::TestParamInfo<zt::EngineKind>& info);
 
 // A file of n pseudo-random bytes.
 std::string RandomBytes(size_t n, unsigned seed);

@@ -106,7 +106,6 @@ TEST_P(TransactionTest, TwoProcessesTakingMaxPlusOneBothSucceed) {
     EXPECT_EQ(ids(db), (std::vector<int>{1, 2}));
 }
 
-INSTANTIATE_TEST_SUITE_P(Engines, TransactionTest, ::testing::ValuesIn(zt::AllEngines()),
-                         dt::EngineParamName);
+ZT_INSTANTIATE_ENGINES(TransactionTest);
 
 }  // namespace

@@ -125,17 +125,7 @@ TEST_P(Base, WriteSetupdeskInsertsUpdatesAndKeepsAnEqualValue) {
 
     // An equal value is not written again: a trigger that refuses every update
     // does not make the call fail.
-    if (GetParam() == zt::EngineKind::Sqlite) {
-        catalog_->execRaw(
-            "CREATE TRIGGER no_update BEFORE UPDATE ON setupdesk "
-            "BEGIN SELECT RAISE(ABORT, 'read only'); END;");
-    } else {
-        catalog_->execRaw(
-            "CREATE FUNCTION no_update() RETURNS trigger AS $$ BEGIN RAISE EXCEPTION "
-            "'read only'; END $$ LANGUAGE plpgsql;"
-            "CREATE TRIGGER no_update BEFORE UPDATE ON setupdesk FOR EACH ROW "
-            "EXECUTE FUNCTION no_update();");
-    }
+    catalog_->refuse("no_update", "UPDATE", "setupdesk");
     EXPECT_TRUE(dbops::WriteSetupdesk(conn(), "LogFile MaxSize", "45"));
     EXPECT_FALSE(dbops::WriteSetupdesk(conn(), "LogFile MaxSize", "46"));
     EXPECT_EQ(value("LogFile MaxSize"), std::vector<std::string>{"45"});
@@ -228,8 +218,7 @@ TEST_P(Base, ServerDateText) {
         << text;
 }
 
-INSTANTIATE_TEST_SUITE_P(Engines, Base, ::testing::ValuesIn(zt::AllEngines()),
-                         bt::EngineParamName);
+ZT_INSTANTIATE_ENGINES(Base);
 
 TEST(BaseText, TimeStampText) {
     EXPECT_EQ(dbops::GetTimeStampText(win::DateTime{2007, 2, 5, 14, 3, 22, 0}),

@@ -89,6 +89,6 @@ TEST_P(DrawingStore, EightCheckInsAtOnceAllSucceedWithTheirOwnFiles) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Engines, DrawingStore, ::testing::ValuesIn(zt::AllEngines()), bt::EngineParamName);
+INSTANTIATE_TEST_SUITE_P(Engines, DrawingStore, ::testing::ValuesIn(zt::AllEngines()), zt::EngineParamName);
 
 }  // namespace

@@ -2,7 +2,6 @@
 
 #include <stdexcept>
 
-#include "dataaccess/profile.h"
 #include "win/paths.h"
 
 namespace ft {
@@ -11,11 +10,7 @@ adodb::Variant BlobOf(const std::string& content) {
     return adodb::Variant::Blob(adodb::Bytes(content.begin(), content.end()));
 }
 
-FilesCatalog::FilesCatalog(zt::EngineKind kind) : catalog(kind) {
-    if (!catalog.available()) return;
-    catalog.isolate();
-    // Several cases may run in one process outside ctest: forget the last catalog.
-    dataaccess::test_hooks::ResetModuleState();
+FilesCatalog::FilesCatalog(zt::SystemCatalog& catalog) : catalog(catalog) {
     if (!db.Open()) throw std::runtime_error("cannot open the test catalog");
 }
 
@@ -66,10 +61,6 @@ void FilesCatalog::listServer(int id, const std::string& serverip, const std::st
 std::string FilesCatalog::addStorageServer(const std::string& name) {
     if (!catalog.addDistributedServer(name)) throw std::runtime_error("no distributed catalog");
     return catalog.distributedServerName(name);
-}
-
-std::string FilesCatalog::downServerName() const {
-    return catalog.kind() == zt::EngineKind::Sqlite ? "offline" : "127.0.0.1:1";
 }
 
 namespace {

@@ -1,5 +1,5 @@
 #pragma once
-// A system catalog with drawings, versions and reference files written through
+// Drawings, versions and reference files written into a system catalog through
 // the system's own connection, for the stored-file operations.
 #include <string>
 
@@ -10,8 +10,8 @@ namespace ft {
 
 class FilesCatalog {
 public:
-    explicit FilesCatalog(zt::EngineKind kind);
-    bool available() const { return catalog.available(); }
+    // Opens db on the catalog this process is pointed into.
+    explicit FilesCatalog(zt::SystemCatalog& catalog);
 
     // Rows of the main catalog.
     void exec(const std::string& sql, const adodb::Params& params = {});
@@ -28,8 +28,6 @@ public:
     // A distributed storage server of this catalog with its "Zunro_distributed"
     // catalog; the returned name is what db_sn and dbconfig hold for it.
     std::string addStorageServer(const std::string& name);
-    // A listed server name that nothing answers for.
-    std::string downServerName() const;
     // Rows in the distributed catalog of a server made by addStorageServer.
     void storedVersion(const std::string& server, int fid, int version, const std::string& content);
     void storedSource(const std::string& server, int id, const std::string& content);
@@ -37,7 +35,7 @@ public:
     // The temp folder fetched files go to, with its trailing '/'.
     std::string tempDir() const;
 
-    zt::SystemCatalog catalog;
+    zt::SystemCatalog& catalog;
     dataaccess::CAdoDatabase db;  // the connection the operations get
 };
 

@@ -167,17 +167,7 @@ TEST_P(Logs, DeleteSelectedLogIsAllOrNothing) {
     for (int id : {4, 5, 6, 7}) row(id, 0, "", now);
     EXPECT_TRUE(dbops::DeleteSelectedLog(conn(), nullptr, 0));
 
-    if (GetParam() == zt::EngineKind::Sqlite) {
-        catalog_->execRaw(
-            "CREATE TRIGGER keep5 BEFORE DELETE ON zunro_log WHEN old.id = 5 "
-            "BEGIN SELECT RAISE(ABORT, 'kept'); END;");
-    } else {
-        catalog_->execRaw(
-            "CREATE FUNCTION keep5() RETURNS trigger AS $$ BEGIN IF old.id = 5 THEN RAISE "
-            "EXCEPTION 'kept'; END IF; RETURN old; END $$ LANGUAGE plpgsql;"
-            "CREATE TRIGGER keep5 BEFORE DELETE ON zunro_log FOR EACH ROW "
-            "EXECUTE FUNCTION keep5();");
-    }
+    catalog_->refuse("keep5", "DELETE", "zunro_log", "old.id = 5");
     const int some[] = {4, 5, 6};
     EXPECT_FALSE(dbops::DeleteSelectedLog(conn(), some, 3));
     EXPECT_EQ(ids(), (std::vector<std::string>{"4", "5", "6", "7"}));
@@ -252,7 +242,6 @@ TEST_P(Logs, EightProcessesWritingAtOnceLoseNoRow) {
     EXPECT_EQ(column("SELECT max(id) FROM zunro_log"), std::vector<std::string>{"800"});
 }
 
-INSTANTIATE_TEST_SUITE_P(Engines, Logs, ::testing::ValuesIn(zt::AllEngines()),
-                         bt::EngineParamName);
+ZT_INSTANTIATE_ENGINES(Logs);
 
 }  // namespace

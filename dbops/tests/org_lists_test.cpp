@@ -155,9 +155,7 @@ TEST_P(RightsTree, ExistenceAndProjectChecks) {
     EXPECT_EQ(dbops::IsPrjManager(conn(), 20, 7), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Engines, OrgLists, ::testing::ValuesIn(zt::AllEngines()),
-                         bt::EngineParamName);
-INSTANTIATE_TEST_SUITE_P(Engines, RightsTree, ::testing::ValuesIn(zt::AllEngines()),
-                         bt::EngineParamName);
+ZT_INSTANTIATE_ENGINES(OrgLists);
+ZT_INSTANTIATE_ENGINES(RightsTree);
 
 }  // namespace

@@ -153,7 +153,6 @@ TEST_P(Roles, EightProcessesAddingAtOnceEachGetTheirOwnId) {
               std::vector<std::string>{std::to_string(3 + kAdders * kRoles)});
 }
 
-INSTANTIATE_TEST_SUITE_P(Engines, Roles, ::testing::ValuesIn(zt::AllEngines()),
-                         bt::EngineParamName);
+ZT_INSTANTIATE_ENGINES(Roles);
 
 }  // namespace

@@ -155,9 +155,7 @@ TEST_P(Fees, ProjectAttributesOfAnUnknownProjectAreEmpty) {
     EXPECT_EQ(o, 30000);
 }
 
-INSTANTIATE_TEST_SUITE_P(Engines, Servers, ::testing::ValuesIn(zt::AllEngines()),
-                         bt::EngineParamName);
-INSTANTIATE_TEST_SUITE_P(Engines, Fees, ::testing::ValuesIn(zt::AllEngines()),
-                         bt::EngineParamName);
+ZT_INSTANTIATE_ENGINES(Servers);
+ZT_INSTANTIATE_ENGINES(Fees);
 
 }  // namespace

@@ -125,9 +125,7 @@ TEST_P(Templates, ASubProjectInheritsItsParentsCopy) {
         EXPECT_EQ(dbops::GetPrjSfid(conn(), c.project), c.expected) << c.project;
 }
 
-INSTANTIATE_TEST_SUITE_P(Engines, StaffRows, ::testing::ValuesIn(zt::AllEngines()),
-                         bt::EngineParamName);
-INSTANTIATE_TEST_SUITE_P(Engines, Templates, ::testing::ValuesIn(zt::AllEngines()),
-                         bt::EngineParamName);
+ZT_INSTANTIATE_ENGINES(StaffRows);
+ZT_INSTANTIATE_ENGINES(Templates);
 
 }  // namespace

@@ -257,7 +257,6 @@ TEST_P(ProjectCreate, AssignmentsAndWorkStages) {
     EXPECT_EQ(name, "设计");
 }
 
-INSTANTIATE_TEST_SUITE_P(Engines, ProjectCreate, ::testing::ValuesIn(zt::AllEngines()),
-                         bt::EngineParamName);
+ZT_INSTANTIATE_ENGINES(ProjectCreate);
 
 }  // namespace

@@ -2,11 +2,9 @@
 #include <gtest/gtest.h>
 
 #include "base_support.h"
-#include "dataaccess/ado_wrapper.h"
 #include "dbops/projects/deletion.h"
 #include "dbops/projects/tree.h"
 #include "dbops/sql/conn.h"
-#include "dbops/sql/generic.h"
 #include "testing/project_seed.h"
 
 namespace {
@@ -31,28 +29,10 @@ protected:
         return t == "stemplates" || t == "stattribute" || t == "drfilexref" ? 2 : 1;
     }
 
+    // The storage server project 5 keeps its drawing contents on.
     std::string serverName;
-    void runOnServer(const std::string& sql, const adodb::Params& params = {}) {
-        dataaccess::CAdoDatabase dist;
-        ASSERT_TRUE(dist.OpenDistributedServer(serverName));
-        std::string error;
-        ASSERT_TRUE(dist.Execute(sql, &error, params)) << error;
-        dist.Close();
-    }
-    int countOnServer(const std::string& table) {
-        dataaccess::CAdoDatabase dist;
-        EXPECT_TRUE(dist.OpenDistributedServer(serverName));
-        dbops::Conn c = dbops::Conn::Use(dist);
-        std::vector<std::string> v;
-        EXPECT_TRUE(dbops::GetAFieldValue(c, "SELECT count(*) FROM " + table, v));
-        dist.Close();
-        return v.size() == 1 ? std::stoi(v[0]) : -1;
-    }
-    void storeOnServer(const std::string& server) {
-        exec("UPDATE setupdesk SET zusys_value = '1' WHERE zusys_name = 'dbLink'");
-        exec("INSERT INTO dbconfig (id, serverip, servername) VALUES (3, ?, 'store')", {server});
-        exec("UPDATE projects SET db_status = 1, db_sn = ? WHERE id = 5", {server});
-    }
+    using zt::DataLayerTest::countOnServer;
+    int countOnServer(const std::string& table) { return countOnServer(serverName, table); }
 };
 
 TEST_P(ProjectDelete, FileModeDecidesWhetherTheDrawingRowsGo) {
@@ -92,10 +72,10 @@ TEST_P(ProjectDelete, ContentsOnAStorageServerGoAfterTheMainCommit) {
     ASSERT_TRUE(catalog_->addDistributedServer("store1"));
     serverName = catalog_->distributedServerName("store1", true);
     seed();
-    storeOnServer(serverName);
+    storeProjectOn(5, serverName);
     for (int id : zt::kSeedProjects) {
-        runOnServer("INSERT INTO drfilehistory (fid, version) VALUES (?, 1)", {id * 100});
-        runOnServer("INSERT INTO drsrcfiles (id) VALUES (?)", {id * 1000});
+        execOnServer(serverName, "INSERT INTO drfilehistory (fid, version) VALUES (?, 1)", {id * 100});
+        execOnServer(serverName, "INSERT INTO drsrcfiles (id) VALUES (?)", {id * 1000});
     }
     int orphaned = 0;
     auto k = dbops::LibraryProjectCascade(-1);
@@ -110,8 +90,8 @@ TEST_P(ProjectDelete, ContentsOnAStorageServerGoAfterTheMainCommit) {
 
 TEST_P(ProjectDelete, AStorageServerThatIsDownKeepsEverything) {
     seed();
-    const std::string down = GetParam() == zt::EngineKind::Sqlite ? "offline" : "127.0.0.1:1";
-    storeOnServer(down);
+    const std::string down = catalog_->downServerName();
+    storeProjectOn(5, down);
     std::vector<std::string> told;
     auto k = dbops::LibraryProjectCascade(-1);
     k.serverUnreachable = [&](const std::string& s) {
@@ -130,7 +110,6 @@ TEST_P(ProjectDelete, AStorageServerThatIsDownKeepsEverything) {
     EXPECT_EQ(rows("projects"), 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(Engines, ProjectDelete, ::testing::ValuesIn(zt::AllEngines()),
-                         bt::EngineParamName);
+ZT_INSTANTIATE_ENGINES(ProjectDelete);
 
 }  // namespace

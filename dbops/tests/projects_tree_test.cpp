@@ -209,7 +209,6 @@ TEST_P(ProjectTree, NeighboursParentsAndOrganisers) {
     EXPECT_EQ(dbops::getOrganizerPID(conn(), ids, 4), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Engines, ProjectTree, ::testing::ValuesIn(zt::AllEngines()),
-                         bt::EngineParamName);
+ZT_INSTANTIATE_ENGINES(ProjectTree);
 
 }  // namespace

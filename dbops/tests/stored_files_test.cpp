@@ -6,10 +6,10 @@
 
 #include <gtest/gtest.h>
 
-#include <ctime>
 #include <filesystem>
 
 #include "files_support.h"
+#include "testing/data_layer_test.h"
 #include "testing/fixtures.h"
 
 namespace fs = std::filesystem;
@@ -17,13 +17,17 @@ namespace fs = std::filesystem;
 namespace {
 
 using dbops::Conn;
-using zt::EngineKind;
 
-class StoredFiles : public ::testing::TestWithParam<EngineKind> {
+class StoredFiles : public zt::DataLayerTest {
 protected:
     void SetUp() override {
-        fx = std::make_unique<ft::FilesCatalog>(GetParam());
-        if (!fx->available()) GTEST_SKIP() << "engine not available";
+        zt::DataLayerTest::SetUp();
+        if (IsSkipped()) return;
+        fx = std::make_unique<ft::FilesCatalog>(catalog());
+    }
+    void TearDown() override {
+        fx.reset();
+        zt::DataLayerTest::TearDown();
     }
     std::string temp(const std::string& name) const { return fx->tempDir() + name; }
     bool has(const std::string& name) const { return fs::exists(temp(name)); }
@@ -32,17 +36,7 @@ protected:
     std::unique_ptr<ft::FilesCatalog> fx;
 };
 
-long localSeconds(const win::DateTime& d) {
-    std::tm tm{};
-    tm.tm_year = d.year - 1900;
-    tm.tm_mon = d.month - 1;
-    tm.tm_mday = d.day;
-    tm.tm_hour = d.hour;
-    tm.tm_min = d.minute;
-    tm.tm_sec = d.second;
-    tm.tm_isdst = -1;
-    return static_cast<long>(std::mktime(&tm));
-}
+long localSeconds(const win::DateTime& d) { return static_cast<long>(d.ToTimeT()); }
 
 const win::DateTime kCheckIn{2021, 6, 15, 9, 30, 5, 0};
 
@@ -159,8 +153,8 @@ TEST_P(StoredFiles, ContentsGoOnlyToReachableListedServers) {
     const std::string server = fx->addStorageServer("store1");
     fx->storedVersion(server, 7, 1, "stored");
     fx->dbLink(true);
-    fx->listServer(1, fx->downServerName(), "down");
-    fx->project(5, 1, fx->downServerName());
+    fx->listServer(1, catalog().downServerName(), "down");
+    fx->project(5, 1, catalog().downServerName());
     fx->project(6, 1, server);  // a real server that dbconfig does not list
     fx->drawing(7, 6, "plan", "dxf");
     fx->drawing(8, 5, "plan", "dxf");
@@ -227,8 +221,7 @@ TEST_P(StoredFiles, SmallLookups) {
     EXPECT_EQ(dbops::GetVersionCheckInTime(conn, 10, 9), -1);
 }
 
-INSTANTIATE_TEST_SUITE_P(Engines, StoredFiles, ::testing::ValuesIn(zt::AllEngines()),
-                         [](const auto& info) { return std::string(zt::EngineName(info.param)); });
+ZT_INSTANTIATE_ENGINES(StoredFiles);
 
 TEST(StoredFileNames, Table) {
     struct Case {

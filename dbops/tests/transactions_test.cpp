@@ -76,7 +76,6 @@ TEST_P(Transactions, DepartmentEdits) {
               (std::vector<std::string>{"2", "3", "4"}));
 }
 
-INSTANTIATE_TEST_SUITE_P(Engines, Transactions, ::testing::ValuesIn(zt::AllEngines()),
-                         bt::EngineParamName);
+ZT_INSTANTIATE_ENGINES(Transactions);
 
 }  // namespace

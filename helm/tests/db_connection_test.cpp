@@ -190,7 +190,6 @@ TEST_P(DbConnectionTest, ForwardersOfTheSettingsObject) {
     EXPECT_EQ(row, (Texts{"4", "A3"}));
 }
 
-INSTANTIATE_TEST_SUITE_P(Engines, DbConnectionTest, ::testing::ValuesIn(zt::AllEngines()),
-                         ht::EngineParamName);
+ZT_INSTANTIATE_ENGINES(DbConnectionTest);
 
 }  // namespace

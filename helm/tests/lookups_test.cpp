@@ -179,7 +179,6 @@ TEST_P(LookupsTest, UndoingAHalfAddedProject) {
     EXPECT_EQ(count("assign"), 2);
 }
 
-INSTANTIATE_TEST_SUITE_P(Engines, LookupsTest, ::testing::ValuesIn(zt::AllEngines()),
-                         ht::EngineParamName);
+ZT_INSTANTIATE_ENGINES(LookupsTest);
 
 }  // namespace

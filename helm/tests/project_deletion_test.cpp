@@ -6,9 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "dataaccess/ado_wrapper.h"
 #include "dbops/sql/conn.h"
-#include "dbops/sql/generic.h"
 #include "helm/project_deletion.h"
 #include "helm/system_settings.h"
 #include "helm_support.h"
@@ -51,38 +49,16 @@ protected:
     }
     void expectUntouched(int archivedRows = 4) { expectProjects(4, archivedRows); }
 
-    void storeOnServer(const std::string& server) {
-        setSetting("dbLink", "1");
-        exec("INSERT INTO dbconfig (id, serverip, servername) VALUES (3, ?, 'store')", {server});
-        exec("UPDATE projects SET db_status = 1, db_sn = ? WHERE id = 5", {server});
-    }
     // A listed storage server with the drawing contents of the four projects.
     std::string serverWithContents() {
         EXPECT_TRUE(catalog_->addDistributedServer("store1"));
         const std::string server = catalog_->distributedServerName("store1", true);
-        storeOnServer(server);
+        storeProjectOn(5, server);
         for (int id : zt::kSeedProjects) {
-            onServer(server, "INSERT INTO drfilehistory (fid, version) VALUES (?, 1)", {id * 100});
-            onServer(server, "INSERT INTO drsrcfiles (id) VALUES (?)", {id * 1000});
+            execOnServer(server, "INSERT INTO drfilehistory (fid, version) VALUES (?, 1)", {id * 100});
+            execOnServer(server, "INSERT INTO drsrcfiles (id) VALUES (?)", {id * 1000});
         }
         return server;
-    }
-    void onServer(const std::string& server, const std::string& sql,
-                  const adodb::Params& params = {}) {
-        dataaccess::CAdoDatabase dist;
-        ASSERT_TRUE(dist.OpenDistributedServer(server));
-        std::string error;
-        EXPECT_TRUE(dist.Execute(sql, &error, params)) << sql << ": " << error;
-        dist.Close();
-    }
-    int countOnServer(const std::string& server, const std::string& table) {
-        dataaccess::CAdoDatabase dist;
-        EXPECT_TRUE(dist.OpenDistributedServer(server));
-        dbops::Conn c = dbops::Conn::Use(dist);
-        std::vector<std::string> v;
-        EXPECT_TRUE(dbops::GetAFieldValue(c, "SELECT count(*) FROM " + table, v));
-        dist.Close();
-        return v.size() == 1 ? std::stoi(v[0]) : -1;
     }
 };
 
@@ -144,28 +120,18 @@ TEST_P(ProjectDeletion, AFailingStepLeavesEverything) {
         SCOPED_TRACE(table);
         clear();
         seed();
-        const std::string t = table;
-        if (GetParam() == zt::EngineKind::Sqlite) {
-            catalog_->execRaw("CREATE TRIGGER keep BEFORE DELETE ON " + t +
-                              " BEGIN SELECT RAISE(ABORT, 'kept'); END");
-        } else {
-            catalog_->execRaw("CREATE OR REPLACE FUNCTION keep_rows() RETURNS trigger AS "
-                              "$$ BEGIN RAISE EXCEPTION 'kept'; END $$ LANGUAGE plpgsql");
-            catalog_->execRaw("CREATE TRIGGER keep BEFORE DELETE ON " + t +
-                              " FOR EACH ROW EXECUTE FUNCTION keep_rows()");
-        }
+        catalog_->refuse("keep", "DELETE", table);
         driver_->Answers({ui::IDYES, ui::IDYES});
         EXPECT_EQ(helm::DeleteProject(5, nullptr), helm::kProjectDeleteFailed);
         expectUntouched();
-        catalog_->execRaw(GetParam() == zt::EngineKind::Sqlite ? "DROP TRIGGER keep"
-                                                               : "DROP TRIGGER keep ON " + t);
+        catalog_->dropTrigger("keep", table);
     }
 }
 
 TEST_P(ProjectDeletion, AStorageServerThatIsDownChangesNothing) {
     seed();
-    const std::string down = GetParam() == zt::EngineKind::Sqlite ? "offline" : "127.0.0.1:1";
-    storeOnServer(down);
+    const std::string down = catalog_->downServerName();
+    storeProjectOn(5, down);
     driver_->Answers({ui::IDYES, ui::IDYES});
     EXPECT_EQ(helm::DeleteProject(5, nullptr), helm::kProjectDeleteFailed);
     expectUntouched();
@@ -190,7 +156,7 @@ TEST_P(ProjectDeletion, ContentsTheServerKeepsAreLoggedAndTheDeletionStands) {
     seed();
     const std::string server = serverWithContents();
     // The server refuses the second of its statements: its first is undone too.
-    onServer(server, "ALTER TABLE drsrcfiles RENAME TO drsrcfiles_gone");
+    execOnServer(server, "ALTER TABLE drsrcfiles RENAME TO drsrcfiles_gone");
     helm::g_sysSettings.m_strUserName = "管理员";
     driver_->Answers({ui::IDYES, ui::IDYES});
     EXPECT_EQ(helm::DeleteProject(5, nullptr), helm::kProjectDeleted);
@@ -217,8 +183,7 @@ TEST_P(ProjectDeletion, DrawingsArchivedWhileTheUserIsAskedKeepEverything) {
     expectUntouched(1);
 }
 
-INSTANTIATE_TEST_SUITE_P(Engines, ProjectDeletion, ::testing::ValuesIn(zt::AllEngines()),
-                         EngineParamName);
+ZT_INSTANTIATE_ENGINES(ProjectDeletion);
 
 }  // namespace
 }  // namespace ht

@@ -97,15 +97,7 @@ TEST_P(ProjectRecords, StatusOfASetOfProjectsChangesTogether) {
     EXPECT_EQ(column("SELECT id FROM projects WHERE pstatus = 1 ORDER BY id"), (Texts{"1", "3"}));
 
     // The update of project 3 fails: project 2 before it keeps its status too.
-    if (GetParam() == zt::EngineKind::Sqlite) {
-        catalog_->execRaw("CREATE TRIGGER keep BEFORE UPDATE ON projects WHEN old.id = 3 "
-                          "BEGIN SELECT RAISE(ABORT, 'kept'); END");
-    } else {
-        catalog_->execRaw("CREATE FUNCTION keep_row() RETURNS trigger AS "
-                          "$$ BEGIN RAISE EXCEPTION 'kept'; END $$ LANGUAGE plpgsql");
-        catalog_->execRaw("CREATE TRIGGER keep BEFORE UPDATE ON projects FOR EACH ROW "
-                          "WHEN (old.id = 3) EXECUTE FUNCTION keep_row()");
-    }
+    catalog_->refuse("keep", "UPDATE", "projects", "old.id = 3");
     EXPECT_EQ(changePrjStates({2, 3, 1}, 0), 0);
     EXPECT_EQ(column("SELECT id FROM projects WHERE pstatus = 1 ORDER BY id"), (Texts{"1", "3"}));
 }
@@ -144,8 +136,7 @@ TEST_P(ProjectRecords, AnUnreachableDatabaseGivesTheFailureResults) {
     EXPECT_EQ(isSamePrjRecord(1, "P-02", "办公楼", "建设单位", "李四"), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Engines, ProjectRecords, ::testing::ValuesIn(zt::AllEngines()),
-                         EngineParamName);
+ZT_INSTANTIATE_ENGINES(ProjectRecords);
 
 }  // namespace
 }  // namespace ht

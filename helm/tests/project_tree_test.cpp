@@ -79,8 +79,7 @@ TEST_P(ProjectTreeTest, ALoopEndsEveryWalk) {
     EXPECT_EQ(std::set<int>(below.begin(), below.end()), (std::set<int>{1, 2, 3, 5, 6}));
 }
 
-INSTANTIATE_TEST_SUITE_P(Engines, ProjectTreeTest, ::testing::ValuesIn(zt::AllEngines()),
-                         EngineParamName);
+ZT_INSTANTIATE_ENGINES(ProjectTreeTest);
 
 }  // namespace
 }  // namespace ht

@@ -96,7 +96,6 @@ TEST_P(RightsTest, UnreachableDatabase) {
     for (const auto& c : cases) EXPECT_EQ(c.call(), c.expected) << c.what;
 }
 
-INSTANTIATE_TEST_SUITE_P(Engines, RightsTest, ::testing::ValuesIn(zt::AllEngines()),
-                         ht::EngineParamName);
+ZT_INSTANTIATE_ENGINES(RightsTest);
 
 }  // namespace

@@ -64,8 +64,7 @@ TEST_P(RoleListsTest, ProjectMembersByDepartmentAndSpeciality) {
     for (size_t i = 1; i < list.size(); ++i) EXPECT_LT(list[i - 1].id, list[i].id);
 }
 
-INSTANTIATE_TEST_SUITE_P(Engines, RoleListsTest, ::testing::ValuesIn(zt::AllEngines()),
-                         EngineParamName);
+ZT_INSTANTIATE_ENGINES(RoleListsTest);
 
 }  // namespace
 }  // namespace ht

@@ -216,7 +216,7 @@ TEST(HelpContext, CommandsMapToTheirHelpTopics) {
     for (auto [data, context] : cases) EXPECT_EQ(helmapp::HelpContextFor(data), context) << data;
 }
 
-INSTANTIATE_TEST_SUITE_P(Engines, FrameTest, testing::ValuesIn(zt::AllEngines()), EngineParamName);
+ZT_INSTANTIATE_ENGINES(FrameTest);
 
 }  // namespace
 }  // namespace ht

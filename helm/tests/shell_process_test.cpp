@@ -65,7 +65,7 @@ TEST_P(InstanceTest, SecondStartBringsTheFirstForwardAndEnds) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Engines, InstanceTest, testing::ValuesIn(zt::AllEngines()), EngineParamName);
+ZT_INSTANTIATE_ENGINES(InstanceTest);
 
 }  // namespace
 }  // namespace ht

@@ -28,8 +28,7 @@ TEST_P(ScreenshotTest, MainWindowAfterLogin) {
     EXPECT_TRUE(saveMainWindowPicture("helmdesk_main"));
 }
 
-INSTANTIATE_TEST_SUITE_P(Engines, ScreenshotTest, testing::ValuesIn(zt::AllEngines()),
-                         EngineParamName);
+ZT_INSTANTIATE_ENGINES(ScreenshotTest);
 
 }  // namespace
 }  // namespace ht

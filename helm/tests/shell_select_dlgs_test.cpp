@@ -603,8 +603,7 @@ TEST_P(SelectDlgTest, DepartmentListPutsChildrenBehindTheirParents) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Engines, SelectDlgTest, testing::ValuesIn(zt::AllEngines()),
-                         EngineParamName);
+ZT_INSTANTIATE_ENGINES(SelectDlgTest);
 
 }  // namespace
 }  // namespace ht

@@ -224,7 +224,7 @@ TEST_P(StartupTest, SettingsAndRightsAreLoaded) {
     EXPECT_EQ(helm::g_sysSettings.m_strUserName, "冯工");
 }
 
-INSTANTIATE_TEST_SUITE_P(Engines, StartupTest, testing::ValuesIn(zt::AllEngines()), EngineParamName);
+ZT_INSTANTIATE_ENGINES(StartupTest);
 
 }  // namespace
 }  // namespace ht

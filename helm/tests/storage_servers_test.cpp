@@ -139,7 +139,6 @@ TEST_P(StorageServersTest, DistributedCatalogCheck) {
     EXPECT_EQ(checkDBExist("no-such-store"), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Engines, StorageServersTest, ::testing::ValuesIn(zt::AllEngines()),
-                         ht::EngineParamName);
+ZT_INSTANTIATE_ENGINES(StorageServersTest);
 
 }  // namespace

@@ -177,7 +177,6 @@ TEST_P(SystemSettingsTest, SizePolicyOfTheLog) {
     EXPECT_EQ(column("SELECT id FROM zunro_log WHERE operator_name = 'a'"), std::vector<std::string>{"3"});
 }
 
-INSTANTIATE_TEST_SUITE_P(Engines, SystemSettingsTest, ::testing::ValuesIn(zt::AllEngines()),
-                         ht::EngineParamName);
+ZT_INSTANTIATE_ENGINES(SystemSettingsTest);
 
 }  // namespace

@@ -198,8 +198,7 @@ TEST_P(CommandTest, PrintPreviewNeedsACurrentProject) {
     EXPECT_EQ(tree().GetPrnPreview()->PrintCount(), 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(Engines, CommandTest, ::testing::ValuesIn(zt::AllEngines()),
-                         EngineParamName);
+ZT_INSTANTIATE_ENGINES(CommandTest);
 
 }  // namespace
 }  // namespace ht

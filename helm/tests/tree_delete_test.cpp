@@ -95,11 +95,8 @@ TEST_P(DeleteCommandTest, TheProjectGoesWithItsSubProjectAndTheNextBecomesCurren
 }
 
 TEST_P(DeleteCommandTest, AStorageServerThatIsDownChangesNothing) {
-    const bool sqlite = GetParam() == zt::EngineKind::Sqlite;
-    const std::string down = sqlite ? "offline" : "127.0.0.1:1";
-    setSetting("dbLink", "1");
-    exec("INSERT INTO dbconfig (id, serverip, servername) VALUES (3, ?, 'store')", {down});
-    exec("UPDATE projects SET db_status = 1, db_sn = ? WHERE id = 1", {down});
+    const std::string down = catalog_->downServerName();
+    storeProjectOn(1, down);
     startAs();
     select(1);
     driver_->Answers({ui::IDYES, ui::IDYES, ui::IDYES, ui::IDOK, ui::IDOK});
@@ -171,8 +168,7 @@ TEST_P(DeleteCommandTest, TheItemMustStillNameItsProject) {
     EXPECT_TRUE(driver_->Faults().empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(Engines, DeleteCommandTest, ::testing::ValuesIn(zt::AllEngines()),
-                         EngineParamName);
+ZT_INSTANTIATE_ENGINES(DeleteCommandTest);
 
 }  // namespace
 }  // namespace ht

@@ -339,7 +339,7 @@ TEST_P(FormTest, TheStatusChangeFlipsTheProjectAloneAndLogsIt) {
     EXPECT_TRUE(driver_->Dialogs().empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(Engines, FormTest, ::testing::ValuesIn(zt::AllEngines()), EngineParamName);
+ZT_INSTANTIATE_ENGINES(FormTest);
 
 }  // namespace
 }  // namespace ht

@@ -142,8 +142,7 @@ TEST_P(QueryTest, ALoopInTheHierarchyEndsTheWalks) {
     EXPECT_NE(itemOf(5), nullptr);
 }
 
-INSTANTIATE_TEST_SUITE_P(Engines, QueryTest, ::testing::ValuesIn(zt::AllEngines()),
-                         EngineParamName);
+ZT_INSTANTIATE_ENGINES(QueryTest);
 
 // Who sees which project when OnlyShowOwnerProject is on. Departments: 1 the
 // institute, 2 and 3 its branches. Projects (all at the top): 1 organised by
@@ -211,8 +210,7 @@ TEST_P(VisibilityTest, OnlyShowOwnerProjectMatrix) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Engines, VisibilityTest, ::testing::ValuesIn(zt::AllEngines()),
-                         EngineParamName);
+ZT_INSTANTIATE_ENGINES(VisibilityTest);
 
 }  // namespace
 }  // namespace ht

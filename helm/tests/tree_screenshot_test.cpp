@@ -45,8 +45,7 @@ TEST_P(WindowPictureTest, ProjectWithMembersAndDrawings) {
     EXPECT_TRUE(saveMainWindowPicture("helmdesk_project"));
 }
 
-INSTANTIATE_TEST_SUITE_P(Engines, WindowPictureTest, testing::ValuesIn(zt::AllEngines()),
-                         EngineParamName);
+ZT_INSTANTIATE_ENGINES(WindowPictureTest);
 
 }  // namespace
 }  // namespace ht

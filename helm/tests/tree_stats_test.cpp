@@ -166,8 +166,7 @@ TEST_P(StatsTest, TheGridFileIsPrivateAndGoesAfterTheRefresh) {
         EXPECT_NE(e.path().filename().string().rfind("Zunro", 0), 0u) << e.path();
 }
 
-INSTANTIATE_TEST_SUITE_P(Engines, StatsTest, ::testing::ValuesIn(zt::AllEngines()),
-                         EngineParamName);
+ZT_INSTANTIATE_ENGINES(StatsTest);
 
 }  // namespace
 }  // namespace ht

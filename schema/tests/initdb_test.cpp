@@ -170,8 +170,7 @@ TEST_P(InitdbTest, SeedFailingHalfWayLeavesNoCatalog) {
     EXPECT_EQ(place_->initdb({"--schema-dir", schema.path(), "--admin-password", "pw-123456"}).rc, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Engines, InitdbTest, ::testing::ValuesIn(zt::AllEngines()),
-                         st::EngineParamName);
+ZT_INSTANTIATE_ENGINES(InitdbTest);
 
 // Failures that need no database at all.
 TEST(InitdbFailures, RefusesBadInputWithClearMessages) {

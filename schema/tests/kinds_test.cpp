@@ -129,6 +129,6 @@ TEST_P(KindsTest, AttributeColumnIsAddedFoundInOtherCaseAndDropped) {
     rs->Close();
 }
 
-INSTANTIATE_TEST_SUITE_P(Engines, KindsTest, ::testing::ValuesIn(zt::AllEngines()), st::EngineParamName);
+ZT_INSTANTIATE_ENGINES(KindsTest);
 
 }  // namespace

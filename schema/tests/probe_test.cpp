@@ -248,6 +248,6 @@ TEST_P(ProbeTest, EveryTableTakesTheRowsTheSystemWrites) {
     c->Close();
 }
 
-INSTANTIATE_TEST_SUITE_P(Engines, ProbeTest, ::testing::ValuesIn(zt::AllEngines()), st::EngineParamName);
+ZT_INSTANTIATE_ENGINES(ProbeTest);
 
 }  // namespace

@@ -23,17 +23,6 @@ namespace fs = std::filesystem;
 
 namespace st {
 
-namespace {
-
-
-std::string connectionString(const std::string& server, const std::string& login,
-                             const std::string& password, const std::string& catalog) {
-    return "Provider=SQLOLEDB.1;Persist Security Info=False;User ID=" + login + ";Password=" +
-           password + ";Initial Catalog=" + catalog + ";Data Source=" + server;
-}
-
-}  // namespace
-
 std::string InstalledSchemaDir() { return zt::BinDir() + "schema"; }
 
 ToolResult RunInitdb(const std::vector<std::string>& args) {
@@ -47,23 +36,15 @@ ToolResult RunInitdb(const std::vector<std::string>& args) {
 Place::Place(zt::EngineKind kind) : kind_(kind), dir_("zunro-schema") {
     catalog_ = zt::UniqueName("zs");
     distributed_ = zt::UniqueName("zsd");
-    if (kind == zt::EngineKind::Sqlite) {
-        server_ = "sqlite:" + sqliteFolder();
-        login_ = "dalvecer";
-    } else {
-        auto pg = zt::TestPg();
-        if (!pg) {
-            available_ = false;
-            return;
-        }
-        server_ = pg->serverValue();
-        login_ = pg->user;
-        password_ = pg->password;
+    const auto at = zt::TestServer(kind, sqliteFolder());
+    if (!at) {
+        available_ = false;
+        return;
     }
-    zt::WriteFile(configIni(), "[DATABASE]\nserver=" + server_ + "\ndbname=" + catalog_ + "\n");
-    const std::string login = dir_.file("dblogin.ini");
-    zt::WriteFile(login, "[DATABASE]\nlogin=" + login_ + "\npassword=" + password_ + "\n");
-    chmod(login.c_str(), 0600);
+    server_ = at->server;
+    login_ = at->login;
+    password_ = at->password;
+    zt::WriteDatabaseConfig(dir_.path(), server_, catalog_, login_, password_);
 }
 
 Place::~Place() {
@@ -98,17 +79,14 @@ bool Place::exists(const std::string& catalog) const {
 
 adodb::ConnectionPtr Place::open(const std::string& catalog) const {
     auto c = adodb::Connection::Create();
-    c->Open(connectionString(server_, login_, password_, catalog));
+    c->Open(zt::ConnectionString(server_, login_, password_, catalog));
     return c;
 }
 
 void EngineTest::SetUp() {
+    zt::EngineTest::SetUp();
+    if (IsSkipped()) return;
     place_ = std::make_unique<Place>(GetParam());
-    if (!place_->available()) GTEST_SKIP() << "ZUNRO_TEST_PG is not set";
-}
-
-std::string EngineParamName(const ::testing::TestParamInfo<zt::EngineKind>& info) {
-    return zt::EngineName(info.param);
 }
 
 adodb::Variant Scalar(const adodb::ConnectionPtr& c, const std::string& sql, const adodb::Params& params) {

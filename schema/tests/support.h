@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "adodb/adodb.h"
+#include "testing/engine_test.h"
 #include "testing/fixtures.h"
 
 namespace st {
@@ -57,13 +58,11 @@ private:
 };
 
 // Parameterised over both engines; PostgreSQL cases skip without the cluster.
-class EngineTest : public ::testing::TestWithParam<zt::EngineKind> {
+class EngineTest : public zt::EngineTest {
 protected:
     void SetUp() override;
     std::unique_ptr<Place> place_;
 };
-
-std::string EngineParamName(const ::testing::TestParamInfo<zt::EngineKind>& info);
 
 // One value of the first row, or Empty when there is no row.
 adodb::Variant Scalar(const adodb::ConnectionPtr& c, const std::string& sql,

@@ -355,8 +355,8 @@ TEST_P(CheckInRights, ConfirmedChoiceSetsSecurityAndTheLoggedInUserStays) {
     EXPECT_EQ(other.userIds, std::vector<uint32_t>{kOwner});
 }
 
-SG_INSTANTIATE_ENGINES(SecurityDialog);
-SG_INSTANTIATE_ENGINES(CheckInRights);
+ZT_INSTANTIATE_ENGINES(SecurityDialog);
+ZT_INSTANTIATE_ENGINES(CheckInRights);
 
 }  // namespace
 }  // namespace sgt

@@ -118,7 +118,7 @@ TEST_P(Picker, LongTextIsCutToTheCallersBuffer) {
     EXPECT_EQ(text, std::string(511, 'x'));
 }
 
-SG_INSTANTIATE_ENGINES(Picker);
+ZT_INSTANTIATE_ENGINES(Picker);
 
 }  // namespace
 }  // namespace sgt

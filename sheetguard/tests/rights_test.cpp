@@ -211,7 +211,7 @@ TEST_P(RightsStore, WriteMultiStopsAtTheFirstFailingRecord) {
     EXPECT_EQ(SG_BIND(lib(), getWriteDwgRight)(kSecretFid, kOutsider), 0);
 }
 
-SG_INSTANTIATE_ENGINES(RightsStore);
+ZT_INSTANTIATE_ENGINES(RightsStore);
 
 }  // namespace
 }  // namespace sgt

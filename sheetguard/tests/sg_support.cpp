@@ -1,7 +1,5 @@
 #include "sg_support.h"
 
-#include <dlfcn.h>
-
 #include "ui/app.h"
 #include "win/paths.h"
 #include "win/registry.h"
@@ -9,23 +7,7 @@
 
 namespace sgt {
 
-Library::Library() {
-    const std::string path = zt::BinDir() + "Sheetguard.so";
-    handle_ = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (!handle_) {
-        const char* e = dlerror();
-        error_ = e ? e : ("cannot load " + path);
-    }
-}
-
-Library::~Library() {
-    if (handle_) dlclose(handle_);
-}
-
-void* Library::symbol(const char* name) const {
-    if (!handle_) return nullptr;
-    return dlsym(handle_, name);
-}
+Library::Library() : zt::RuntimeLibrary(zt::BinDir() + "Sheetguard.so") {}
 
 void SetLoggedInUser(int userId) {
     win::reg::SetString(win::reg::Hive::LocalMachine, "SOFTWARE\\Tolvar\\Zunro\\UID", "",
@@ -71,10 +53,9 @@ INSERT INTO security (fid, userid, flag) VALUES (100, 12, 1);
 }  // namespace
 
 void EngineTest::SetUp() {
-    catalog_ = std::make_unique<zt::SystemCatalog>(GetParam());
-    if (!catalog_->available()) GTEST_SKIP() << zt::EngineName(GetParam()) << " not available";
-    catalog_->execRaw(kOrganisation);
-    catalog_->isolate();
+    zt::SystemCatalogTest::SetUp();
+    if (IsSkipped()) return;
+    sql(kOrganisation);
     ui::EnsureApplication();
     driver_ = std::make_unique<ui::TestDriver>();
     lib_ = std::make_unique<Library>();
@@ -87,10 +68,6 @@ void EngineTest::TearDown() {
     }
     lib_.reset();
     driver_.reset();
-}
-
-std::string EngineParamName(const ::testing::TestParamInfo<zt::EngineKind>& info) {
-    return zt::EngineName(info.param);
 }
 
 }  // namespace sgt

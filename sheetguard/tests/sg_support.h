@@ -1,41 +1,27 @@
 #pragma once
 // Test fixture for the rights library: a private system catalog on one engine
 // with a small organisation, this process pointed into its folder, the UI
-// driven headless, and Sheetguard.so loaded from the test program's folder
-// with its exports bound by name.
+// driven headless, and Sheetguard.so loaded from the build's bin/ with its
+// exports bound by name.
 #include <memory>
 #include <string>
 
 #include <gtest/gtest.h>
 
 #include "sheetguard_exports.h"
-#include "testing/system_catalog.h"
+#include "testing/engine_test.h"
+#include "testing/runtime_library.h"
 #include "ui/test_driver.h"
 
 namespace sgt {
 
-class Library {
+class Library : public zt::RuntimeLibrary {
 public:
     Library();
-    ~Library();
-    Library(const Library&) = delete;
-    Library& operator=(const Library&) = delete;
-
-    bool loaded() const { return handle_ != nullptr; }
-    const std::string& error() const { return error_; }
-    // The export `name`, or nullptr when the library lacks it.
-    void* symbol(const char* name) const;
-    template <class F>
-    F bind(const char* name) const {
-        return reinterpret_cast<F>(symbol(name));
-    }
-
-private:
-    void* handle_ = nullptr;
-    std::string error_;
 };
 
-#define SG_BIND(lib, NAME) (lib).bind<NAME##_t>(#NAME)
+// The export NAME through its NAME_t type, or nullptr when the library lacks it.
+#define SG_BIND(lib, NAME) (lib).find<NAME##_t>(#NAME)
 
 // Users of the organisation the fixture adds to the seed (user 1 is the
 // seed's system manager "系统管理员").
@@ -59,23 +45,15 @@ enum : int {
 // Sets the registry value UID (the logged-in user).
 void SetLoggedInUser(int userId);
 
-class EngineTest : public ::testing::TestWithParam<zt::EngineKind> {
+class EngineTest : public zt::SystemCatalogTest {
 protected:
     void SetUp() override;
     void TearDown() override;
     Library& lib() { return *lib_; }
-    const zt::SystemCatalog& catalog() const { return *catalog_; }
     ui::TestDriver& driver() { return *driver_; }
 
-    std::unique_ptr<zt::SystemCatalog> catalog_;
     std::unique_ptr<Library> lib_;
     std::unique_ptr<ui::TestDriver> driver_;
 };
-
-std::string EngineParamName(const ::testing::TestParamInfo<zt::EngineKind>& info);
-
-#define SG_INSTANTIATE_ENGINES(suite)                                                 \
-    INSTANTIATE_TEST_SUITE_P(Engines, suite, ::testing::ValuesIn(zt::AllEngines()), \
-                             ::sgt::EngineParamName)
 
 }  // namespace sgt

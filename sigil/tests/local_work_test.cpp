@@ -16,10 +16,10 @@ namespace reg = win::reg;
 using zt::ReadFile;
 using zt::WriteFile;
 
-class LocalWorkTest : public sigiltest::CatalogTest {
+class LocalWorkTest : public zt::DataLayerTest {
 protected:
     void SetUp() override {
-        sigiltest::CatalogTest::SetUp();
+        zt::DataLayerTest::SetUp();
         if (IsSkipped()) return;
         sql("DELETE FROM projects");
         sql("DELETE FROM project_levels");
@@ -131,6 +131,6 @@ TEST_P(LocalWorkTest, BackupCopyKeepsEveryButTheLastExtension) {
     EXPECT_EQ(backup, "untouched");
 }
 
-INSTANTIATE_TEST_SUITE_P(Engines, LocalWorkTest, ::testing::ValuesIn(zt::AllEngines()), sigiltest::EngineName);
+ZT_INSTANTIATE_ENGINES(LocalWorkTest);
 
 }  // namespace

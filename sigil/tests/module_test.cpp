@@ -151,10 +151,10 @@ TEST_F(ModuleTest, LauncherStartsTheProgramBesideTheModuleAndAMissingOneShowsNot
 }
 
 // Saves with a logged-in user whose local work folder is set.
-class SaveTest : public sigiltest::CatalogTest {
+class SaveTest : public zt::DataLayerTest {
 protected:
     void SetUp() override {
-        sigiltest::CatalogTest::SetUp();
+        zt::DataLayerTest::SetUp();
         if (IsSkipped()) return;
         sql("INSERT INTO users (userid, firstname, loginname, priority) VALUES (901, '李四', 'lisi', 0)");
         reg::SetString(reg::Hive::LocalMachine, "SOFTWARE\\Tolvar\\Zunro\\UID", "", "901");
@@ -214,6 +214,6 @@ TEST_P(SaveTest, AUserWhoNamesNoUserRowHasNoLocalWorkFolder) {
     EXPECT_FALSE(fs::exists(work));
 }
 
-INSTANTIATE_TEST_SUITE_P(Engines, SaveTest, ::testing::ValuesIn(zt::AllEngines()), sigiltest::EngineName);
+ZT_INSTANTIATE_ENGINES(SaveTest);
 
 }  // namespace

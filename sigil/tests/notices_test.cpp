@@ -15,10 +15,10 @@ using dbops::stmt::IntOf;
 using dbops::stmt::Rows;
 using dbops::stmt::Text;
 
-class NoticesTest : public sigiltest::CatalogTest {
+class NoticesTest : public zt::DataLayerTest {
 protected:
     void SetUp() override {
-        CatalogTest::SetUp();
+        zt::DataLayerTest::SetUp();
         if (IsSkipped()) return;
         // Sender 501 in speciality 3; reviewers and others around him.
         const char* users[] = {
@@ -149,6 +149,6 @@ TEST_P(NoticesTest, DrawingNoticeLine) {
     EXPECT_FALSE(sigil::GetDrawingNoticeText(c, 11, 2, stage, text));
 }
 
-INSTANTIATE_TEST_SUITE_P(Engines, NoticesTest, ::testing::ValuesIn(zt::AllEngines()), sigiltest::EngineName);
+ZT_INSTANTIATE_ENGINES(NoticesTest);
 
 }  // namespace

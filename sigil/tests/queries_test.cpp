@@ -12,10 +12,10 @@
 
 namespace {
 
-class ProjectTreeTest : public sigiltest::CatalogTest {
+class ProjectTreeTest : public zt::DataLayerTest {
 protected:
     void SetUp() override {
-        sigiltest::CatalogTest::SetUp();
+        zt::DataLayerTest::SetUp();
         if (IsSkipped()) return;
         sql("DELETE FROM project_levels");
         sql("DELETE FROM projects");
@@ -125,10 +125,10 @@ TEST_P(ProjectTreeTest, ProjectListsOfTheCheckInDialog) {
     EXPECT_EQ(sigil::GetParentProjectCode(555), 0);
 }
 
-class QueriesTest : public sigiltest::CatalogTest {
+class QueriesTest : public zt::DataLayerTest {
 protected:
     void SetUp() override {
-        sigiltest::CatalogTest::SetUp();
+        zt::DataLayerTest::SetUp();
         if (IsSkipped()) return;
         sql("DELETE FROM role_right");
         sql("DELETE FROM role_user");
@@ -198,7 +198,7 @@ TEST_P(QueriesTest, SettingsAndServerTime) {
     EXPECT_EQ(t[13], ':');
 }
 
-INSTANTIATE_TEST_SUITE_P(Engines, ProjectTreeTest, ::testing::ValuesIn(zt::AllEngines()), sigiltest::EngineName);
-INSTANTIATE_TEST_SUITE_P(Engines, QueriesTest, ::testing::ValuesIn(zt::AllEngines()), sigiltest::EngineName);
+ZT_INSTANTIATE_ENGINES(ProjectTreeTest);
+ZT_INSTANTIATE_ENGINES(QueriesTest);
 
 }  // namespace

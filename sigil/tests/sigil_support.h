@@ -1,32 +1,12 @@
 #pragma once
-// A system catalog on one engine with this process pointed into it.
-#include <gtest/gtest.h>
-
-#include <memory>
+// What the module's routines read from the registry and the folders; the
+// engine tests run on zt::DataLayerTest.
 #include <string>
-#include <vector>
 
-#include "adodb/variant.h"
-
-#include "testing/system_catalog.h"
+#include "testing/data_layer_test.h"
 
 namespace sigiltest {
 
-class CatalogTest : public ::testing::TestWithParam<zt::EngineKind> {
-protected:
-    void SetUp() override {
-        catalog_ = std::make_unique<zt::SystemCatalog>(GetParam());
-        if (!catalog_->available()) GTEST_SKIP() << "engine not available";
-        catalog_->isolate();
-    }
-    void sql(const std::string& text) { catalog_->execRaw(text); }
-    // The one row of the query as texts ("NULL" for a null); empty unless
-    // exactly one row comes back.
-    std::vector<std::string> row(const std::string& query, int columns, const adodb::Params& params = {});
-    std::unique_ptr<zt::SystemCatalog> catalog_;
-};
-
-std::string EngineName(const ::testing::TestParamInfo<zt::EngineKind>& info);
 // The plug-in of that file name beside the test program.
 std::string PluginPath(const char* fileName);
 // The module's temporary folder, with its trailing separator.

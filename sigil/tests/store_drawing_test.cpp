@@ -27,7 +27,7 @@ int intOf(dbops::Conn& c, const std::string& sql, const adodb::Params& params = 
     return dbops::stmt::IntOf((*rows)[0][0]);
 }
 
-class DrawingStoreTest : public sigiltest::CatalogTest {};
+class DrawingStoreTest : public zt::DataLayerTest {};
 
 TEST(DrawingStoreNames, FileNamesAndPaperCodes) {
     EXPECT_EQ(dbops::FrameDrawingFileName(17, 0), "F17.dxf");
@@ -222,6 +222,6 @@ TEST_P(DrawingStoreTest, ReferenceRowsGoBackWithTheFrameTransaction) {
     EXPECT_EQ(ReadFile(folder + "back21.dxf"), "frame 21");
 }
 
-INSTANTIATE_TEST_SUITE_P(Engines, DrawingStoreTest, ::testing::ValuesIn(zt::AllEngines()), sigiltest::EngineName);
+ZT_INSTANTIATE_ENGINES(DrawingStoreTest);
 
 }  // namespace

@@ -29,7 +29,7 @@ TEST(BarCodes, NextValue) {
     for (const auto& [in, out] : cases) EXPECT_EQ(dbops::NextBarCodeValue(in), out) << in;
 }
 
-class BarCodeTest : public sigiltest::CatalogTest {};
+class BarCodeTest : public zt::DataLayerTest {};
 
 TEST_P(BarCodeTest, TakeNextBarCode) {
     sql("DELETE FROM code_rule");
@@ -80,6 +80,6 @@ TEST_P(BarCodeTest, TwoProcessesNeverShareANumber) {
     EXPECT_EQ(*codes.rbegin(), "0000000400");
 }
 
-INSTANTIATE_TEST_SUITE_P(Engines, BarCodeTest, ::testing::ValuesIn(zt::AllEngines()), sigiltest::EngineName);
+ZT_INSTANTIATE_ENGINES(BarCodeTest);
 
 }  // namespace

@@ -47,10 +47,10 @@ sigil::StoreFrame frame(const std::string& number, const std::string& name = "�
     return f;
 }
 
-class StoreRowsTest : public sigiltest::CatalogTest {
+class StoreRowsTest : public zt::DataLayerTest {
 protected:
     void SetUp() override {
-        CatalogTest::SetUp();
+        zt::DataLayerTest::SetUp();
         if (IsSkipped()) return;
         sql("INSERT INTO users (userid, firstname, loginname, specialty, priority) VALUES (501, '张三', 'zs', 3, 0)");
         sigiltest::LogIn(kUser);
@@ -352,6 +352,6 @@ TEST_P(StoreRowsTest, TwoWorkstationsCheckingInAtOnce) {
     for (const auto& r : *links) EXPECT_EQ(Text(r[1]), std::to_string(IntOf(r[0])));
 }
 
-INSTANTIATE_TEST_SUITE_P(Engines, StoreRowsTest, ::testing::ValuesIn(zt::AllEngines()), sigiltest::EngineName);
+ZT_INSTANTIATE_ENGINES(StoreRowsTest);
 
 }  // namespace

@@ -110,10 +110,10 @@ TEST_F(PlacementRecordTest, WrittenFilesReadBack) {
     EXPECT_EQ(scale.denominator, 50);
 }
 
-class TemplateFilesTest : public sigiltest::CatalogTest {
+class TemplateFilesTest : public zt::DataLayerTest {
 protected:
     void SetUp() override {
-        sigiltest::CatalogTest::SetUp();
+        zt::DataLayerTest::SetUp();
         if (IsSkipped()) return;
         folder = TempFolder();
         ASSERT_FALSE(folder.empty());
@@ -183,6 +183,6 @@ TEST_P(TemplateFilesTest, TransfersStopAtTheFirstFailure) {
     EXPECT_FALSE(sigil::ReadStampTemplateFiles(13));
 }
 
-INSTANTIATE_TEST_SUITE_P(Engines, TemplateFilesTest, ::testing::ValuesIn(zt::AllEngines()), sigiltest::EngineName);
+ZT_INSTANTIATE_ENGINES(TemplateFilesTest);
 
 }  // namespace

@@ -17,10 +17,10 @@ struct Expected {
     std::vector<std::string> values;
 };
 
-class TemplateQueriesTest : public sigiltest::CatalogTest {
+class TemplateQueriesTest : public zt::DataLayerTest {
 protected:
     void SetUp() override {
-        sigiltest::CatalogTest::SetUp();
+        zt::DataLayerTest::SetUp();
         if (IsSkipped()) return;
         for (const char* t : {"projects", "project_levels", "assign", "stemplates", "stattribute", "stconfig",
                               "specialty_details", "drattributes"})
@@ -292,6 +292,6 @@ TEST_P(TemplateQueriesTest, TemplateProjectsDesignersAndMargins) {
     EXPECT_EQ(sigil::ReadTemplatePosition(3, 30), -1);
 }
 
-INSTANTIATE_TEST_SUITE_P(Engines, TemplateQueriesTest, ::testing::ValuesIn(zt::AllEngines()), sigiltest::EngineName);
+ZT_INSTANTIATE_ENGINES(TemplateQueriesTest);
 
 }  // namespace

@@ -173,6 +173,13 @@ std::optional<PgServer> TestPg() {
     return s;
 }
 
+std::optional<ServerLogin> TestServer(EngineKind kind, const std::string& sqliteFolder) {
+    if (kind == EngineKind::Sqlite) return ServerLogin{"sqlite:" + sqliteFolder, "dalvecer", ""};
+    const auto pg = TestPg();
+    if (!pg) return std::nullopt;
+    return ServerLogin{pg->serverValue(), pg->user, pg->password};
+}
+
 const char* EngineName(EngineKind k) { return k == EngineKind::Sqlite ? "sqlite" : "pg"; }
 
 std::vector<EngineKind> AvailableEngines() {
@@ -257,19 +264,20 @@ Catalog::Catalog(EngineKind kind, const std::string& prefix) : kind_(kind) {
         std::string tmpl = (fs::temp_directory_path() / "zunro-cat.XXXXXX").string();
         if (!mkdtemp(tmpl.data())) throw std::runtime_error("mkdtemp failed");
         sqliteFolder_ = tmpl;
-        server_ = "sqlite:" + sqliteFolder_;
-        CreateSqliteCatalog(sqliteFolder_, name_);
-        user_ = "dalvecer";
-        return;
     }
-    pg_ = TestPg();
-    if (!pg_) {
+    const auto at = TestServer(kind, sqliteFolder_);
+    if (!at) {
         available_ = false;
         return;
     }
-    server_ = pg_->serverValue();
-    user_ = pg_->user;
-    password_ = pg_->password;
+    server_ = at->server;
+    user_ = at->login;
+    password_ = at->password;
+    if (kind == EngineKind::Sqlite) {
+        CreateSqliteCatalog(sqliteFolder_, name_);
+        return;
+    }
+    pg_ = TestPg();
     // Creating the extension costs more than copying a catalog that has it.
     CreatePgCatalogFrom(*pg_, name_, "zt_tpl_empty_1",
                         [this](const std::string& partial) { CreatePgCatalog(*pg_, partial); });
@@ -283,19 +291,16 @@ Catalog::~Catalog() {
     if (pg_ && available_) DropPgCatalogSoon(*pg_, name_);
 }
 
-std::string Catalog::connectionString() const {
-    return "Provider=SQLOLEDB.1;Persist Security Info=False;User ID=" + user_ +
-           ";Password=" + password_ + ";Initial Catalog=" + name_ + ";Data Source=" + server_;
+std::string Catalog::connectionString() const { return ConnectionString(server_, user_, password_, name_); }
+
+std::string ConnectionString(const std::string& server, const std::string& login, const std::string& password,
+                             const std::string& catalog) {
+    return "Provider=SQLOLEDB.1;Persist Security Info=False;User ID=" + login + ";Password=" + password +
+           ";Initial Catalog=" + catalog + ";Data Source=" + server;
 }
 
 void Catalog::writeConfig(const std::string& folder, bool withDbname) const {
-    fs::create_directories(folder);
-    std::string ini = "[DATABASE]\nserver=" + server_ + "\n";
-    if (withDbname) ini += "dbname=" + name_ + "\n";
-    WriteFile(folder + "/config.ini", ini);
-    std::string login = folder + "/dblogin.ini";
-    WriteFile(login, "[DATABASE]\nlogin=" + user_ + "\npassword=" + password_ + "\n");
-    chmod(login.c_str(), 0600);
+    WriteDatabaseConfig(folder, server_, withDbname ? name_ : "", user_, password_);
 }
 
 void Catalog::ExecOn(const PgServer& pg, const std::string& db, const std::string& sql) {
@@ -307,9 +312,12 @@ void Catalog::execRaw(const std::string& sql) const {
         pgExec(*pg_, name_, sql);
         return;
     }
+    ExecSqliteFile(sqliteFolder_ + "/" + name_ + ".sqlite", sql);
+}
+
+void ExecSqliteFile(const std::string& file, const std::string& sql) {
     sqlite3* db = nullptr;
-    std::string path = sqliteFolder_ + "/" + name_ + ".sqlite";
-    sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
+    sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
     char* err = nullptr;
     int rc = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &err);
     std::string e = err ? err : "";
@@ -329,6 +337,22 @@ std::string ReadFile(const std::string& path) {
     std::ostringstream s;
     s << f.rdbuf();
     return s.str();
+}
+
+void WriteDatabaseConfig(const std::string& folder, const std::string& server, const std::string& dbname,
+                         const std::string& login, const std::string& password) {
+    fs::create_directories(folder);
+    std::string ini = "[DATABASE]\nserver=" + server + "\n";
+    if (!dbname.empty()) ini += "dbname=" + dbname + "\n";
+    WriteFile(folder + "/config.ini", ini);
+    WriteLoginFile(folder, login, password);
+}
+
+void WriteLoginFile(const std::string& folder, const std::string& login, const std::string& password,
+                    int mode) {
+    const std::string path = folder + "/dblogin.ini";
+    WriteFile(path, "[DATABASE]\nlogin=" + login + "\npassword=" + password + "\n");
+    chmod(path.c_str(), static_cast<mode_t>(mode));
 }
 
 std::string BuildDir() {

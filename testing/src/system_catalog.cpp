@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <spawn.h>
-#include <sqlite3.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -156,25 +155,15 @@ int RunProgram(const std::vector<std::string>& args, std::string* out) {
 SystemCatalog::SystemCatalog(EngineKind kind) : kind_(kind), dir_("zunro-syscat") {
     catalog_ = UniqueName("zs");
     configDir_ = dir_.path() + "/config";
-    fs::create_directories(configDir_);
-    if (kind == EngineKind::Sqlite) {
-        server_ = "sqlite:" + dir_.path() + "/db";
-        login_ = "dalvecer";
-    } else {
-        auto pg = TestPg();
-        if (!pg) {
-            available_ = false;
-            return;
-        }
-        server_ = pg->serverValue();
-        login_ = pg->user;
-        password_ = pg->password;
+    const auto at = TestServer(kind, dir_.path() + "/db");
+    if (!at) {
+        available_ = false;
+        return;
     }
-    WriteFile(configDir_ + "/config.ini",
-              "[DATABASE]\nserver=" + server_ + "\ndbname=" + catalog_ + "\n");
-    const std::string login = configDir_ + "/dblogin.ini";
-    WriteFile(login, "[DATABASE]\nlogin=" + login_ + "\npassword=" + password_ + "\n");
-    chmod(login.c_str(), 0600);
+    server_ = at->server;
+    login_ = at->login;
+    password_ = at->password;
+    WriteDatabaseConfig(configDir_, server_, catalog_, login_, password_);
     if (kind == EngineKind::Sqlite) copySqliteTemplate(false, dir_.path() + "/db", catalog_);
     else copyPgTemplate(*TestPg(), false, catalog_);
 }
@@ -192,6 +181,10 @@ SystemCatalog::~SystemCatalog() {
 
 std::string SystemCatalog::distributedCatalog(const std::string&) const {
     return "Zunro_distributed";
+}
+
+std::string SystemCatalog::downServerName() const {
+    return kind_ == EngineKind::Sqlite ? "offline" : "127.0.0.1:1";
 }
 
 std::string SystemCatalog::distributedServerName(const std::string& name, bool otherSpelling) const {
@@ -224,29 +217,33 @@ bool SystemCatalog::addDistributedServer(const std::string& name) {
     }
 }
 
-void SystemCatalog::isolate() const {
-    for (const char* sub : {"registry", "temp"}) fs::create_directories(dir_.path() + "/" + sub);
-    setenv("ZUNRO_CONFIG_DIR", configDir_.c_str(), 1);
-    setenv("ZUNRO_REGISTRY_DIR", (dir_.path() + "/registry").c_str(), 1);
-    setenv("ZUNRO_TEMP_DIR", (dir_.path() + "/temp").c_str(), 1);
-}
+void SystemCatalog::isolate() const { IsolateProcess(dir_.path()); }
 
 void SystemCatalog::execRaw(const std::string& sql) const {
-    if (kind_ == EngineKind::Postgres) {
-        // Through a throwaway Catalog-like path: reuse the libpq helper.
-        auto pg = TestPg();
-        Catalog::ExecOn(*pg, catalog_, sql);
+    if (kind_ == EngineKind::Postgres) Catalog::ExecOn(*TestPg(), catalog_, sql);
+    else ExecSqliteFile(dir_.path() + "/db/" + catalog_ + ".sqlite", sql);
+}
+
+void SystemCatalog::execRawOnServer(const std::string& name, const std::string& sql) const {
+    if (kind_ == EngineKind::Postgres) Catalog::ExecOn(*TestPg(), distributedCatalog(name), sql);
+    else ExecSqliteFile(dir_.path() + "/db/servers/" + name + "/Zunro_distributed.sqlite", sql);
+}
+
+void SystemCatalog::refuse(const std::string& trigger, const std::string& event, const std::string& table,
+                           const std::string& when) const {
+    if (kind_ == EngineKind::Sqlite) {
+        execRaw("CREATE TRIGGER " + trigger + " BEFORE " + event + " ON " + table +
+                (when.empty() ? "" : " WHEN " + when) + " BEGIN SELECT RAISE(ABORT, 'refused'); END");
         return;
     }
-    sqlite3* db = nullptr;
-    std::string path = dir_.path() + "/db/" + catalog_ + ".sqlite";
-    sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
-    char* err = nullptr;
-    int rc = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &err);
-    std::string e = err ? err : "";
-    sqlite3_free(err);
-    sqlite3_close(db);
-    if (rc != SQLITE_OK) throw std::runtime_error("sqlite: " + e + " in " + sql);
+    execRaw("CREATE OR REPLACE FUNCTION zt_refuse() RETURNS trigger AS "
+            "$$ BEGIN RAISE EXCEPTION 'refused'; END $$ LANGUAGE plpgsql");
+    execRaw("CREATE TRIGGER " + trigger + " BEFORE " + event + " ON " + table + " FOR EACH ROW " +
+            (when.empty() ? "" : "WHEN (" + when + ") ") + "EXECUTE FUNCTION zt_refuse()");
+}
+
+void SystemCatalog::dropTrigger(const std::string& trigger, const std::string& table) const {
+    execRaw(kind_ == EngineKind::Sqlite ? "DROP TRIGGER " + trigger : "DROP TRIGGER " + trigger + " ON " + table);
 }
 
 }  // namespace zt

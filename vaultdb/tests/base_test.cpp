@@ -11,11 +11,6 @@ using Values = std::vector<std::string>;
 
 class BaseExports : public vt::EngineTest {
 protected:
-    Values column(const std::string& sql) {
-        Values v;
-        EXPECT_TRUE(VT_BIND(lib(), GetAFieldValue)(sql, v)) << sql;
-        return v;
-    }
     bool addUser(int id, const std::string& login, const std::string& password, int priority,
                  std::vector<unsigned> specialities) {
         return VT_BIND(lib(), AddUsers)(id, "First", "Last", password, login, "e@x.org", "1",
@@ -92,6 +87,6 @@ TEST_P(BaseExports, SettingsAndProjectFunctionUsers) {
     EXPECT_FALSE(VT_BIND(lib(), IsExistedFile)(catalog().configDir() + "/nothing.*"));
 }
 
-VT_INSTANTIATE_ENGINES(BaseExports);
+ZT_INSTANTIATE_ENGINES(BaseExports);
 
 }  // namespace

@@ -155,7 +155,7 @@ TEST_P(Environment, FoldersAndServerTime) {
     EXPECT_GE(t.year, 2020);
 }
 
-VT_INSTANTIATE_ENGINES(Environment);
+ZT_INSTANTIATE_ENGINES(Environment);
 
 TEST(EnvironmentOffline, NoDatabaseGivesLocalTimeAndUntouchedValues) {
     zt::SystemCatalog catalog(zt::EngineKind::Sqlite);

@@ -1,7 +1,6 @@
 // The BLOB loaders of Vaultdb.so, bound by name, on the main catalog and on
 // distributed storage servers.
 #include <gtest/gtest.h>
-#include <sqlite3.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -29,50 +28,30 @@ std::string hex(const std::string& content) {
     return out;
 }
 
-class Loaders : public ::testing::TestWithParam<EngineKind> {
+class Loaders : public vt::EngineTest {
 protected:
     void SetUp() override {
-        fx = std::make_unique<vt::Fixture>(GetParam());
-        if (!fx->available()) GTEST_SKIP() << "engine not available";
-        ASSERT_TRUE(fx->lib->loaded()) << fx->lib->error();
-        auto& lib = *fx->lib;
-        size1 = VT_BIND(lib, LoadFileSizeFromDatabase1);
-        size2 = VT_BIND(lib, LoadFileSizeFromDatabase2);
-        load1 = VT_BIND(lib, LoadFileFromDatabase1);
-        load2 = VT_BIND(lib, LoadFileFromDatabase2);
+        vt::EngineTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        size1 = VT_BIND(lib(), LoadFileSizeFromDatabase1);
+        size2 = VT_BIND(lib(), LoadFileSizeFromDatabase2);
+        load1 = VT_BIND(lib(), LoadFileFromDatabase1);
+        load2 = VT_BIND(lib(), LoadFileFromDatabase2);
     }
 
-    bool sqlite() const { return fx->catalog.kind() == EngineKind::Sqlite; }
+    bool sqlite() const { return catalog().kind() == EngineKind::Sqlite; }
     std::string blob(const std::string& content) const {
         return sqlite() ? "X'" + hex(content) + "'" : "decode('" + hex(content) + "', 'hex')";
     }
-    void onMain(const std::string& sql) { fx->catalog.execRaw(sql); }
 
     // A storage server with its distributed catalog; the name db_sn and dbconfig hold.
     std::string addServer(const std::string& name) {
-        EXPECT_TRUE(fx->catalog.addDistributedServer(name));
+        EXPECT_TRUE(catalog().addDistributedServer(name));
         serverFolder_ = name;
-        return fx->catalog.distributedServerName(name);
+        return catalog().distributedServerName(name);
     }
-    void onServer(const std::string& sql) {
-        if (!sqlite()) {
-            zt::Catalog::ExecOn(*zt::TestPg(), fx->catalog.distributedCatalog(serverFolder_), sql);
-            return;
-        }
-        const std::string path = fx->catalog.server().substr(7) + "/servers/" + serverFolder_ +
-                                 "/Zunro_distributed.sqlite";
-        sqlite3* db = nullptr;
-        ASSERT_EQ(sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
-        char* err = nullptr;
-        const int rc = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &err);
-        const std::string e = err ? err : "";
-        sqlite3_free(err);
-        sqlite3_close(db);
-        ASSERT_EQ(rc, SQLITE_OK) << e;
-    }
-    std::string downServer() const { return sqlite() ? "offline" : "127.0.0.1:1"; }
+    void onServer(const std::string& sql) { catalog().execRawOnServer(serverFolder_, sql); }
 
-    std::unique_ptr<vt::Fixture> fx;
     zt::TempDir out;
     LoadFileSizeFromDatabase1_t size1 = nullptr;
     LoadFileSizeFromDatabase2_t size2 = nullptr;
@@ -84,9 +63,9 @@ private:
 };
 
 TEST_P(Loaders, ReadTheMainCatalogWithoutTheDistributedFlag) {
-    onMain("insert into drfilehistory (fid, version, fblob) values (7, 3, " + blob("version 3") + ")");
-    onMain("insert into drfilehistory (fid, version) values (7, 4)");
-    onMain("insert into drsrcfiles (id, srcfblob) values (12, " + blob("source") + ")");
+    sql("insert into drfilehistory (fid, version, fblob) values (7, 3, " + blob("version 3") + ")");
+    sql("insert into drfilehistory (fid, version) values (7, 4)");
+    sql("insert into drsrcfiles (id, srcfblob) values (12, " + blob("source") + ")");
     ui::TestDriver driver;
 
     EXPECT_EQ(size2("DrFileHistory", "fid", "version", "fblob", 7, 3, false, nullptr), 9);
@@ -114,8 +93,8 @@ TEST_P(Loaders, ReadTheMainCatalogWithoutTheDistributedFlag) {
 
 TEST_P(Loaders, DistributedFlagReadsTheServersCatalog) {
     const std::string server = addServer("store1");
-    onMain("insert into dbconfig (id, serverip, servername) values (1, '" + server + "', 'store one')");
-    onMain("insert into drfilehistory (fid, version, fblob) values (7, 3, " + blob("main copy") + ")");
+    sql("insert into dbconfig (id, serverip, servername) values (1, '" + server + "', 'store one')");
+    sql("insert into drfilehistory (fid, version, fblob) values (7, 3, " + blob("main copy") + ")");
     onServer("insert into drfilehistory (fid, version, fblob) values (7, 3, " + blob("on the server") + ")");
     onServer("insert into drsrcfiles (id, srcfblob) values (12, " + blob("server source") + ")");
     ui::TestDriver driver;
@@ -141,8 +120,8 @@ TEST_P(Loaders, DistributedFlagReadsTheServersCatalog) {
 }
 
 TEST_P(Loaders, UnreachableServerIsToldOncePerCall) {
-    const std::string down = downServer();
-    onMain("insert into dbconfig (id, serverip, servername) values (1, '" + down + "', 'down')");
+    const std::string down = catalog().downServerName();
+    sql("insert into dbconfig (id, serverip, servername) values (1, '" + down + "', 'down')");
     ui::TestDriver driver;
 
     driver.Answer(ui::IDOK);
@@ -190,7 +169,6 @@ TEST_P(Loaders, NoDatabaseGivesTheUnreachableValuesSilently) {
     EXPECT_TRUE(driver.Messages().empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(Engines, Loaders, ::testing::ValuesIn(zt::AllEngines()),
-                         [](const auto& info) { return std::string(zt::EngineName(info.param)); });
+ZT_INSTANTIATE_ENGINES(Loaders);
 
 }  // namespace

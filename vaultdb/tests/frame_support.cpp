@@ -1,47 +1,27 @@
 #include "frame_support.h"
 
-#include <dlfcn.h>
-
-#include "win/paths.h"
 #include "testing/fixtures.h"
 
 namespace vt {
 
-Library::Library() {
-    const std::string path = zt::BinDir() + "Vaultdb.so";
-    handle_ = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (!handle_) {
-        const char* e = dlerror();
-        error_ = e ? e : ("cannot load " + path);
-    }
-}
-
-Library::~Library() {
-    if (handle_) dlclose(handle_);
-}
-
-void* Library::symbol(const char* name) const {
-    if (!handle_) throw std::runtime_error("Vaultdb.so not loaded: " + error_);
-    dlerror();
-    void* p = dlsym(handle_, name);
-    if (!p) throw std::runtime_error(std::string("Vaultdb.so does not export ") + name);
-    return p;
-}
-
-Fixture::Fixture(zt::EngineKind kind) : catalog(kind) {
-    if (!catalog.available()) return;
-    catalog.isolate();
-    lib = std::make_unique<Library>();
-}
+Library::Library() : zt::RuntimeLibrary(zt::BinDir() + "Vaultdb.so") {}
 
 void EngineTest::SetUp() {
-    fx = std::make_unique<Fixture>(GetParam());
-    if (!fx->available()) GTEST_SKIP() << zt::EngineName(GetParam()) << " not available";
-    ASSERT_TRUE(fx->lib->loaded()) << fx->lib->error();
+    zt::SystemCatalogTest::SetUp();
+    if (IsSkipped()) return;
+    lib_ = std::make_unique<Library>();
+    ASSERT_TRUE(lib_->loaded()) << lib_->error();
 }
 
-std::string EngineParamName(const ::testing::TestParamInfo<zt::EngineKind>& info) {
-    return zt::EngineName(info.param);
+void EngineTest::exec(const std::string& sql, const vaultdb::SqlParams& params) {
+    std::string error;
+    ASSERT_TRUE(VT_BIND(lib(), ExecuteSQLParams)(sql, params, &error)) << sql << ": " << error;
+}
+
+std::vector<std::string> EngineTest::column(const std::string& sql) {
+    std::vector<std::string> v;
+    EXPECT_TRUE(VT_BIND(lib(), GetAFieldValue)(sql, v)) << sql;
+    return v;
 }
 
 }  // namespace vt

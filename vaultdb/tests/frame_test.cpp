@@ -14,11 +14,6 @@ using Values = std::vector<std::string>;
 
 class Frame : public vt::EngineTest {
 protected:
-    Values column(const std::string& sql) {
-        Values v;
-        EXPECT_TRUE(VT_BIND(lib(), GetAFieldValue)(sql, v)) << sql;
-        return v;
-    }
     std::string writeScript(const std::string& text) {
         const std::string path = dir.file("script.sql");
         std::ofstream(path, std::ios::binary) << text;
@@ -182,7 +177,7 @@ TEST_P(Frame, IsdbLinkServerRoutesByDbLinkAndProjectServer) {
     EXPECT_EQ(link(5, server, true), 0);
 }
 
-VT_INSTANTIATE_ENGINES(Frame);
+ZT_INSTANTIATE_ENGINES(Frame);
 
 // Without config.ini nothing can be reached; once it is there the next call connects.
 TEST(FrameConnect, MissingConfigFailsAndEveryCallTriesAgain) {

@@ -1,8 +1,6 @@
 // The operation log through the loaded library: the size policy and paging.
 #include <gtest/gtest.h>
 
-#include <ctime>
-
 #include "frame_support.h"
 #include "testing/fixtures.h"
 
@@ -12,15 +10,6 @@ using Values = std::vector<std::string>;
 
 class LogExports : public vt::EngineTest {
 protected:
-    Values column(const std::string& sql) {
-        Values v;
-        EXPECT_TRUE(VT_BIND(lib(), GetAFieldValue)(sql, v)) << sql;
-        return v;
-    }
-    void exec(const std::string& sql, const vaultdb::SqlParams& params = {}) {
-        std::string error;
-        ASSERT_TRUE(VT_BIND(lib(), ExecuteSQLParams)(sql, params, &error)) << sql << ": " << error;
-    }
     void setting(const char* name, const std::string& value) {
         exec("DELETE FROM setupdesk WHERE zusys_name = ?", {name});
         if (!value.empty())
@@ -28,18 +17,9 @@ protected:
     }
     // A system row whose time lies the given number of whole days back.
     void oldRow(int id, int daysBack) {
-        std::tm tm{};
-        const auto now = win::DateTime::Now();
-        tm.tm_year = now.year - 1900;
-        tm.tm_mon = now.month - 1;
-        tm.tm_mday = now.day - daysBack;
-        tm.tm_hour = now.hour;
-        tm.tm_min = now.minute;
-        tm.tm_sec = now.second;
-        tm.tm_isdst = -1;
-        std::mktime(&tm);
-        const win::DateTime when{tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour,
-                                 tm.tm_min, tm.tm_sec, 0};
+        win::DateTime back = win::DateTime::Now();
+        back.day -= daysBack;  // carried into the month and year as mktime carries it
+        const win::DateTime when = win::DateTime::FromTimeT(back.ToTimeT());
         exec("INSERT INTO zunro_log (id, operator_name, op_time, operate, state, type) "
              "VALUES (?, 'old', ?, 'old row', 'ok', 0)",
              {id, when});
@@ -127,6 +107,6 @@ TEST_P(LogExports, PagedReadersAndDeleters) {
     EXPECT_EQ(column("SELECT id FROM zunro_log ORDER BY id"), (Values{"4"}));
 }
 
-VT_INSTANTIATE_ENGINES(LogExports);
+ZT_INSTANTIATE_ENGINES(LogExports);
 
 }  // namespace

@@ -8,10 +8,7 @@
 
 namespace {
 
-class Organisation : public vt::EngineTest {
-protected:
-    void sql(const std::string& text) { catalog().execRaw(text); }
-};
+class Organisation : public vt::EngineTest {};
 
 TEST_P(Organisation, ListsAndTheRightsTreeCrossTheBoundary) {
     sql("INSERT INTO users (userid, firstname, department, specialty) VALUES (10, 'Li', 1, 0)");
@@ -150,6 +147,6 @@ TEST_P(Organisation, StaffRowsAndTemplateLists) {
     EXPECT_EQ(VT_BIND(lib(), GetPrjSfid)(12), -1);
 }
 
-VT_INSTANTIATE_ENGINES(Organisation);
+ZT_INSTANTIATE_ENGINES(Organisation);
 
 }  // namespace

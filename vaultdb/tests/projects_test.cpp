@@ -13,11 +13,6 @@ protected:
                                          1, 1.5f, 0.25f, 3, 1, 9.5f, 3.0f, 100.0f, 20.0f, "", 1, 1,
                                          -1, "", false);
     }
-    std::vector<std::string> column(const std::string& sql) {
-        std::vector<std::string> v;
-        EXPECT_TRUE(VT_BIND(lib(), GetAFieldValue)(sql, v)) << sql;
-        return v;
-    }
 };
 
 TEST_P(Projects, ATreeIsBuiltWalkedChangedAndDeleted) {
@@ -86,6 +81,6 @@ TEST_P(Projects, DeletionOnAStorageServerThatIsDownAsksNothingAndKeepsAll) {
     EXPECT_EQ(column("SELECT count(*) FROM projects"), std::vector<std::string>{"0"});
 }
 
-VT_INSTANTIATE_ENGINES(Projects);
+ZT_INSTANTIATE_ENGINES(Projects);
 
 }  // namespace

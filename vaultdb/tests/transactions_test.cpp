@@ -8,14 +8,7 @@ namespace {
 
 using Values = std::vector<std::string>;
 
-class TransactionExports : public vt::EngineTest {
-protected:
-    Values column(const std::string& sql) {
-        Values v;
-        EXPECT_TRUE(VT_BIND(lib(), GetAFieldValue)(sql, v)) << sql;
-        return v;
-    }
-};
+class TransactionExports : public vt::EngineTest {};
 
 TEST_P(TransactionExports, TransactionConnectionOpensOnceAndAnswersEachCall) {
     auto start = VT_BIND(lib(), StartDBTransaction);
@@ -50,6 +43,6 @@ TEST_P(TransactionExports, DepartmentEdits) {
     EXPECT_EQ(column("SELECT id FROM department ORDER BY id"), (Values{"2", "3", "4"}));
 }
 
-VT_INSTANTIATE_ENGINES(TransactionExports);
+ZT_INSTANTIATE_ENGINES(TransactionExports);
 
 }  // namespace

@@ -210,15 +210,7 @@ long GetVersionCheckInTime(Conn& conn, long fid, long version) {
         if (!rs.m_pRecordset->adoEOF() && !rs.IsFieldNull("ActDate")) {
             win::DateTime d;
             if (rs.GetFieldValue("ActDate", d)) {
-                std::tm tm{};
-                tm.tm_year = d.year - 1900;
-                tm.tm_mon = d.month - 1;
-                tm.tm_mday = d.day;
-                tm.tm_hour = d.hour;
-                tm.tm_min = d.minute;
-                tm.tm_sec = d.second;
-                tm.tm_isdst = -1;
-                const std::time_t t = std::mktime(&tm);
+                const std::time_t t = d.ToTimeT();
                 // A time before 1970 is no usable stamp.
                 if (t >= 0) seconds = static_cast<long>(t);
             }

@@ -193,13 +193,12 @@ bool CSystemSettings::StringToTime(win::DateTime& time, const std::string& text)
     if (text.empty()) return false;
     int month = 0, day = 0, year = 0;
     if (std::sscanf(text.c_str(), "%d %d %d", &month, &day, &year) != 3) return false;
-    std::tm tm{};
-    tm.tm_year = year - 1900;
-    tm.tm_mon = month - 1;
-    tm.tm_mday = day;
-    tm.tm_isdst = -1;
-    if (std::mktime(&tm) == static_cast<std::time_t>(-1)) return false;
-    time = win::DateTime{tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, 0, 0, 0, 0};
+    // Out-of-range fields carry over (the 32nd of January is the 1st of
+    // February); a date the platform cannot place fails.
+    const std::time_t t = win::DateTime{year, month, day}.ToTimeT();
+    if (t == static_cast<std::time_t>(-1)) return false;
+    const win::DateTime d = win::DateTime::FromTimeT(t);
+    time = win::DateTime{d.year, d.month, d.day, 0, 0, 0, 0};
     return true;
 }
 

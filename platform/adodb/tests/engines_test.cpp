@@ -378,4 +378,4 @@ TEST_P(Engines, MissingCatalogFailsToOpen) {
     EXPECT_EQ(c->State(), adStateClosed);
 }
 
-ADODB_INSTANTIATE_ENGINES(Engines);
+ZT_INSTANTIATE_ENGINES(Engines);

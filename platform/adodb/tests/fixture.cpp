@@ -2,13 +2,6 @@
 
 namespace adodb_test {
 
-void EngineTest::SetUp() {
-    if (GetParam() == zt::EngineKind::Postgres && !zt::TestPg())
-        GTEST_SKIP() << "no PostgreSQL test cluster (ZUNRO_TEST_PG)";
-    catalog_ = std::make_unique<zt::Catalog>(GetParam());
-    if (!catalog_->available()) GTEST_SKIP() << "engine not available";
-}
-
 void EngineTest::TearDown() {
     // Pooled sessions must not outlive the catalog they point at.
     adodb::DrainPool();
@@ -50,10 +43,6 @@ adodb::Variant EngineTest::Scalar(const adodb::ConnectionPtr& c, const std::stri
         return {};
     }
     return rows[0][0];
-}
-
-std::string EngineParamName(const ::testing::TestParamInfo<zt::EngineKind>& info) {
-    return zt::EngineName(info.param);
 }
 
 adodb::Bytes Pattern(size_t n, unsigned seed) {

@@ -8,16 +8,14 @@
 #include <vector>
 
 #include "adodb/adodb.h"
-#include "testing/fixtures.h"
+#include "testing/engine_test.h"
 
 namespace adodb_test {
 
-class EngineTest : public ::testing::TestWithParam<zt::EngineKind> {
+class EngineTest : public zt::CatalogTest {
 protected:
-    void SetUp() override;
     void TearDown() override;
 
-    zt::Catalog& catalog() { return *catalog_; }
     adodb::Engine engine() const;
     // An open connection on the test catalog.
     adodb::ConnectionPtr Connect();
@@ -27,17 +25,8 @@ protected:
     // The first value of the first row.
     adodb::Variant Scalar(const adodb::ConnectionPtr& c, const std::string& sql,
                           const adodb::Params& params = {});
-
-private:
-    std::unique_ptr<zt::Catalog> catalog_;
 };
-
-std::string EngineParamName(const ::testing::TestParamInfo<zt::EngineKind>& info);
 
 adodb::Bytes Pattern(size_t n, unsigned seed = 1);
 
 }  // namespace adodb_test
-
-#define ADODB_INSTANTIATE_ENGINES(suite) \
-    INSTANTIATE_TEST_SUITE_P(Engines, suite, ::testing::ValuesIn(zt::AllEngines()), \
-                             ::adodb_test::EngineParamName)

@@ -33,6 +33,16 @@ struct PgServer {
 std::optional<PgServer> TestPg();
 
 enum class EngineKind { Sqlite, Postgres };
+
+// The server value of a test catalog's engine and the login the system uses
+// on it: the embedded server in sqliteFolder, or the test cluster; none on
+// PostgreSQL when no cluster is configured.
+struct ServerLogin {
+    std::string server;
+    std::string login;
+    std::string password;
+};
+std::optional<ServerLogin> TestServer(EngineKind kind, const std::string& sqliteFolder);
 const char* EngineName(EngineKind k);
 // Sqlite always, Postgres when ZUNRO_TEST_PG is set.
 std::vector<EngineKind> AvailableEngines();
@@ -77,8 +87,14 @@ private:
     std::optional<PgServer> pg_;
 };
 
+// An SQLOLEDB-style connection string that the ADO stand-in opens.
+std::string ConnectionString(const std::string& server, const std::string& login, const std::string& password,
+                             const std::string& catalog);
+
 // Creates an empty catalog file for the embedded engine (folder/name.sqlite).
 void CreateSqliteCatalog(const std::string& folder, const std::string& name);
+// Runs statements directly on an embedded catalog file.
+void ExecSqliteFile(const std::string& file, const std::string& sql);
 // Creates an empty PostgreSQL database with citext and the bit domain.
 void CreatePgCatalog(const PgServer& pg, const std::string& name);
 void DropPgCatalog(const PgServer& pg, const std::string& name);
@@ -97,6 +113,15 @@ std::string UniqueName(const std::string& prefix);
 // Writes a whole file.
 void WriteFile(const std::string& path, const std::string& content);
 std::string ReadFile(const std::string& path);
+
+// Writes config.ini (DATABASE server, and dbname unless it is empty) and the
+// database login file into folder, creating the folder.
+void WriteDatabaseConfig(const std::string& folder, const std::string& server, const std::string& dbname,
+                         const std::string& login, const std::string& password);
+// The login file alone, folder/dblogin.ini, with that file mode (the data layer
+// refuses one that others may read).
+void WriteLoginFile(const std::string& folder, const std::string& login, const std::string& password,
+                    int mode = 0600);
 
 // The build tree's folders: bin/ holds what ships (programs, plug-ins,
 // libraries, schema/), the test programs live beside it. Both end in '/'.

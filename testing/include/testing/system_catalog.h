@@ -36,11 +36,23 @@ public:
     // does not count as the main database.
     std::string distributedServerName(const std::string& name, bool otherSpelling = false) const;
     std::string distributedCatalog(const std::string& name) const;
+    // A server value that dbconfig and db_sn may name and nothing answers for:
+    // an embedded server folder that is not there, or a port nobody listens on.
+    std::string downServerName() const;
     // Also sets ZUNRO_CONFIG_DIR, ZUNRO_REGISTRY_DIR and ZUNRO_TEMP_DIR of
     // this process into the private folder.
     void isolate() const;
     // Runs statements directly on the engine (not through the system's layers).
     void execRaw(const std::string& sql) const;
+    // The same on the distributed catalog of a storage server that
+    // addDistributedServer made.
+    void execRawOnServer(const std::string& name, const std::string& sql) const;
+    // Makes the engine refuse every `event` ("UPDATE", "DELETE") on table, or
+    // only on the rows for which `when` holds (a condition on old.* or new.*),
+    // by a trigger of that name; dropTrigger takes it away again.
+    void refuse(const std::string& trigger, const std::string& event, const std::string& table,
+                const std::string& when = "") const;
+    void dropTrigger(const std::string& trigger, const std::string& table) const;
 
 private:
     EngineKind kind_;

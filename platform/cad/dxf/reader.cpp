@@ -180,6 +180,9 @@ private:
             if (!at(p, 0, "ENDSEC")) fail(lineAt(p), "section " + name + " is not closed");
             ++p;
         }
+        // A file cut off at a section boundary would read as a valid, smaller
+        // drawing, and a save would write the loss over the source.
+        fail(lineAt(p), "the file ends without 0 / EOF: it is incomplete");
     }
 
     void header(size_t& p) {
@@ -192,7 +195,11 @@ private:
             v.name = std::string(trimmed(groups_[p].value));
             ++p;
             while (p < groups_.size() && groups_[p].code != 9 && groups_[p].code != 0) v.groups.push_back(groups_[p++]);
-            if (v.name == "$HANDSEED" && !v.groups.empty()) handseed_ = v.groups[0].asHandle();
+            if (v.name == "$HANDSEED" && !v.groups.empty()) {
+                // A seed past the range kept is ignored: the highest handle read sets it.
+                Handle seed = v.groups[0].asHandle();
+                handseed_ = seed <= Database::kMaxHandle ? seed : 0;
+            }
             db_->header.push_back(std::move(v));
         }
     }
@@ -209,6 +216,11 @@ private:
         if (spec && spec->isEntity == entity && !(r.type == "POLYLINE" && !is2dPolyline(r))) {
             std::unique_ptr<DbObject> o = spec->make();
             readObject(*o, r.groups, version_);
+            if (auto* ref = dynamic_cast<BlockReference*>(o.get())) {
+                // Rows and columns are 16-bit in DXF.
+                ref->rows = std::clamp(ref->rows, 1, 32767);
+                ref->columns = std::clamp(ref->columns, 1, 32767);
+            }
             return o;
         }
         return makeRaw(r, entity);
@@ -392,11 +404,13 @@ private:
         std::vector<Handle*> fresh;
         Handle maxHandle = 0;
         for (Handle* h : all) {
-            if (*h && used.insert(*h).second) maxHandle = std::max(maxHandle, *h);
+            // A handle past the range kept would leave no room for new ones.
+            if (*h && *h <= Database::kMaxHandle && used.insert(*h).second) maxHandle = std::max(maxHandle, *h);
             else fresh.push_back(h);
         }
         Handle next = std::max(maxHandle + 1, handseed_);
         if (next == 0) next = 1;
+        if (fresh.size() > Database::kMaxHandle - next + 1) fail(0, "the drawing has no free handle left");
         for (Handle* h : fresh) *h = next++;
         db_->raiseHandseed(next - 1);
 
@@ -514,6 +528,8 @@ private:
 
 std::unique_ptr<Database> readDxf(std::string_view content) {
     if (content.substr(0, 18) == "AutoCAD Binary DXF") throw DxfError("binary DXF files are not supported");
+    // A byte-order mark is what some editors put before UTF-8 text.
+    if (content.substr(0, 3) == "\xEF\xBB\xBF") content.remove_prefix(3);
     Reader r(content);
     return r.run();
 }

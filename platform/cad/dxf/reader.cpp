@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <fstream>
 #include <sstream>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "cad/database.h"
@@ -88,6 +89,51 @@ struct TableDef {
     int line = 0;
 };
 
+// Whether a block inserts itself, directly or through others: a depth-first
+// walk of the block graph with its own stack, as a file may chain many blocks.
+bool hasBlockCycle(const Database& db) {
+    SymbolTable* t = db.table(TableKind::BlockRecord);
+    if (!t) return false;
+    enum State : char { New, Open, Done };
+    std::unordered_map<const BlockTableRecord*, State> state;
+    auto children = [&](const BlockTableRecord* b) {
+        std::vector<const BlockTableRecord*> out;
+        for (Handle h : b->entities) {
+            if (auto* r = db.get<BlockReference>(h)) {
+                if (BlockTableRecord* c = db.block(r->name)) out.push_back(c);
+            }
+        }
+        return out;
+    };
+    struct Frame {
+        const BlockTableRecord* block;
+        std::vector<const BlockTableRecord*> next;
+        size_t at = 0;
+    };
+    for (Handle h : t->records) {
+        auto* root = db.get<BlockTableRecord>(h);
+        if (!root || state[root] != New) continue;
+        std::vector<Frame> stack{{root, children(root)}};
+        state[root] = Open;
+        while (!stack.empty()) {
+            Frame& f = stack.back();
+            if (f.at == f.next.size()) {
+                state[f.block] = Done;
+                stack.pop_back();
+                continue;
+            }
+            const BlockTableRecord* c = f.next[f.at++];
+            State& s = state[c];
+            if (s == Open) return true;
+            if (s == New) {
+                s = Open;
+                stack.push_back({c, children(c)});
+            }
+        }
+    }
+    return false;
+}
+
 class Reader {
 public:
     explicit Reader(std::string_view text) : groups_(tokenize(text)) {}
@@ -101,6 +147,9 @@ public:
         parseSections();
         commit();
         db_->ensureDefaults();
+        // Walks refuse to follow a reference back into a block on their path;
+        // the drawing says so from the start.
+        if (hasBlockCycle(*db_)) db_->noteWalkCut();
         return db;
     }
 
@@ -375,7 +424,11 @@ private:
     void objects(size_t& p) {
         while (p < groups_.size() && groups_[p].code == 0 && !at(p, 0, "ENDSEC") && !at(p, 0, "EOF")) {
             Record r = record(p);
-            objects_.push_back(make(r, false));
+            std::unique_ptr<DbObject> o = make(r, false);
+            // A table or a table record belongs in TABLES; here it is kept as
+            // written, so that a save does not lose it.
+            if (dynamic_cast<SymbolTable*>(o.get()) || dynamic_cast<SymbolTableRecord*>(o.get())) o = makeRaw(r, false);
+            objects_.push_back(std::move(o));
         }
     }
 

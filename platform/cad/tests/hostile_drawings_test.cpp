@@ -10,6 +10,7 @@
 
 #include "cad/database.h"
 #include "cad/dxf.h"
+#include "cad/editor.h"
 #include "cad/operations.h"
 #include "cad/view.h"
 #include "test_util.h"
@@ -41,6 +42,7 @@ BlockReference* onlyReference(const Database& db) {
 struct BlockCase {
     const char* file;
     size_t blocks;  // block definitions besides the two layouts
+    bool cyclic;    // a block inserts itself: the reader says so
 };
 
 class BlockGraphs : public ::testing::TestWithParam<BlockCase> {};
@@ -48,6 +50,7 @@ class BlockGraphs : public ::testing::TestWithParam<BlockCase> {};
 TEST_P(BlockGraphs, OpenAndEveryWalkStaysWithinOneBudget) {
     ensureApp();
     std::unique_ptr<Database> db = readDxf(corpusFile(GetParam().file));
+    EXPECT_EQ(db->walkCut(), GetParam().cyclic);
     BlockReference* ref = onlyReference(*db);
     ASSERT_NE(ref, nullptr);
     EXPECT_LE(ref->rows, 32767);
@@ -77,12 +80,43 @@ TEST_P(BlockGraphs, OpenAndEveryWalkStaysWithinOneBudget) {
     std::unique_ptr<Database> again = readDxf(writeDxf(*db));
     EXPECT_EQ(again->modelSpace()->entities.size(), db->modelSpace()->entities.size());
     EXPECT_EQ(again->table(TableKind::BlockRecord)->records.size(), GetParam().blocks + 2);
-    EXPECT_FALSE(again->walkCut());
+    EXPECT_EQ(again->walkCut(), GetParam().cyclic);
 }
 
 INSTANTIATE_TEST_SUITE_P(Hostile, BlockGraphs,
-                         ::testing::Values(BlockCase{"block_self_twice.dxf", 1}, BlockCase{"block_chain_doubling.dxf", 25},
-                                           BlockCase{"insert_huge_array.dxf", 1}));
+                         ::testing::Values(BlockCase{"block_self_twice.dxf", 1, true},
+                                           BlockCase{"block_chain_doubling.dxf", 25, false},
+                                           BlockCase{"insert_huge_array.dxf", 1, false}));
+
+TEST(HostileInEditor, OpenSaysWhatIsLeftOutAndRefusesACutFile) {
+    struct Case {
+        const char* file;
+        int opened;
+        const char* said;
+    };
+    const Case cases[] = {
+        {"block_self_twice.dxf", RTNORM, "insert themselves"},
+        {"block_chain_doubling.dxf", RTNORM, "extents are those of a part"},
+        {"no_eof.dxf", RTERROR, "without 0 / EOF"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        Editor ed;
+        int r = ed.openDocument(zt::SourcePath("platform/cad/fuzz/corpus") + "/" + c.file, true);
+        EXPECT_EQ(r, c.opened);
+        if (r == RTNORM) {
+            ed.zoomExtents();
+            // Still usable: a window and a crossing selection run to their end.
+            Point3d lo{-1e6, -1e6, 0}, hi{1e6, 1e6, 0};
+            for (const char* mode : {"W", "C"}) {
+                SelectionSet got;
+                EXPECT_EQ(ed.ssget(mode, &lo, &hi, nullptr, got), RTNORM) << mode;
+                EXPECT_EQ(got.size(), 1u) << mode;
+            }
+        }
+        EXPECT_NE(ed.history().find(c.said), std::string::npos) << ed.history();
+    }
+}
 
 TEST(WalkBudget, CycleIsCutOnTheFirstReturnAndDepthIsBounded) {
     Database db;

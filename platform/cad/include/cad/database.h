@@ -61,8 +61,9 @@ public:
     size_t objectCount() const { return objects_.size(); }
 
     // Set when a walk through block references (extents, rendering,
-    // selection, explode) left something out: its work budget ran out or it
-    // met a cycle. The drawing stays usable; the view and the editor say so.
+    // selection, explode) left something out (its work budget ran out or it
+    // met a cycle), and by the reader for a file whose blocks insert
+    // themselves. The drawing stays usable; the view and the editor say so.
     bool walkCut() const { return walkCut_; }
     void noteWalkCut() const { walkCut_ = true; }
     // Every object, in no particular order.

@@ -71,7 +71,7 @@ TEST_P(BlockGraphs, OpenAndEveryWalkStaysWithinOneBudget) {
     Extents3d everything{{-1e300, -1e300, -1e300}, {1e300, 1e300, 1e300}};
     EXPECT_EQ(entitiesInside(*db, *db->modelSpace(), everything).size(), 1u);
 
-    // The picture is drawn in part and says so; the database remembers it.
+    // The picture is drawn incompletely and says so; the database remembers it.
     QImage img = renderImage(*db, {160, 120});
     EXPECT_FALSE(img.isNull());
     EXPECT_TRUE(db->walkCut());
@@ -96,7 +96,7 @@ TEST(HostileInEditor, OpenSaysWhatIsLeftOutAndRefusesACutFile) {
     };
     const Case cases[] = {
         {"block_self_twice.dxf", RTNORM, "insert themselves"},
-        {"block_chain_doubling.dxf", RTNORM, "extents are those of a part"},
+        {"block_chain_doubling.dxf", RTNORM, "extents leave some of them out"},
         {"no_eof.dxf", RTERROR, "without 0 / EOF"},
     };
     for (const Case& c : cases) {

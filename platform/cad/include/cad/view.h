@@ -66,9 +66,9 @@ private:
 // and invisible entities left out. nullopt for an empty block.
 std::optional<Extents3d> drawingExtents(const Database& db, const BlockTableRecord* space = nullptr);
 
-// What the picture says when its blocks were drawn in part (Database::walkCut).
+// What the picture says when its blocks were drawn incompletely (Database::walkCut).
 inline constexpr const char* kWalkCutNote =
-    "Drawn in part: the blocks of this drawing nest too often or refer to themselves.";
+    "Drawn incompletely: the blocks of this drawing nest too often or refer to themselves.";
 
 // Paints the block of opts on painter under the transform (the painter's own
 // transform should be the identity). Needs a QGuiApplication for the fonts.

@@ -558,6 +558,9 @@ private:
                 pl->vertices.push_back(db_->add(std::move(c), p->handle, ch)->handle);
             }
         }
+        // The end of an empty attribute sequence is dropped: nothing writes it back.
+        auto* bare = dynamic_cast<BlockReference*>(p);
+        if (bare && bare->attributes.empty()) n.seqend.reset();
         if (n.seqend) {
             Handle sh = n.seqend->handle;
             Handle s = db_->add(std::move(n.seqend), p->handle, sh)->handle;

@@ -174,6 +174,36 @@ endfunction()
 
 # zunro_fuzzer(target source entry): a libFuzzer target over a fuzz entry
 # library; only clang has the fuzzer, the tests replay the corpus elsewhere.
+# With ZUNRO_FUZZ_SANITIZE the target and every library of the project it
+# links are built with AddressSanitizer, UndefinedBehaviorSanitizer and the
+# fuzzer's coverage, so that a fault in the parser, not only in the entry,
+# stops the run
+# (scripts/fuzz-all builds such a tree and runs the targets).
+option(ZUNRO_FUZZ_SANITIZE "Build the fuzz targets and what they link with ASan and UBSan" OFF)
+set(ZUNRO_FUZZ_SANITIZERS -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
+
+function(zunro_fuzz_sanitize_links target)
+  get_target_property(libs ${target} LINK_LIBRARIES)
+  if(NOT libs)
+    return()
+  endif()
+  foreach(lib IN LISTS libs)
+    if(NOT TARGET ${lib})
+      continue()
+    endif()
+    get_target_property(imported ${lib} IMPORTED)
+    get_target_property(type ${lib} TYPE)
+    get_target_property(done ${lib} ZUNRO_FUZZ_SANITIZED)
+    if(imported OR type STREQUAL "INTERFACE_LIBRARY" OR done)
+      continue()
+    endif()
+    set_property(TARGET ${lib} PROPERTY ZUNRO_FUZZ_SANITIZED ON)
+    # Coverage too, so that the fuzzer is guided by the code it tests.
+    target_compile_options(${lib} PRIVATE ${ZUNRO_FUZZ_SANITIZERS} -fsanitize=fuzzer-no-link)
+    zunro_fuzz_sanitize_links(${lib})
+  endforeach()
+endfunction()
+
 function(zunro_fuzzer target source entry)
   if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
     add_executable(${target} ${source})
@@ -181,5 +211,10 @@ function(zunro_fuzzer target source entry)
     target_link_options(${target} PRIVATE -fsanitize=fuzzer)
     target_link_libraries(${target} PRIVATE ${entry} zunro_warnings)
     zunro_test_output(${target})
+    if(ZUNRO_FUZZ_SANITIZE)
+      target_compile_options(${target} PRIVATE ${ZUNRO_FUZZ_SANITIZERS})
+      target_link_options(${target} PRIVATE ${ZUNRO_FUZZ_SANITIZERS})
+      zunro_fuzz_sanitize_links(${target})
+    endif()
   endif()
 endfunction()

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <stdexcept>
 
 namespace cad {
 namespace {
@@ -46,8 +47,21 @@ std::unique_ptr<Database> Database::clone() const {
     return c;
 }
 
+Handle Database::newHandle() {
+    // The seed stays above every stored handle, so what it gives is free;
+    // the loop only guards against a seed set below a live handle.
+    while (handseed_ <= kMaxHandle && objects_.count(handseed_)) ++handseed_;
+    if (handseed_ == 0 || handseed_ > kMaxHandle) throw std::overflow_error("the drawing has no free handle left");
+    return handseed_++;
+}
+
+void Database::raiseHandseed(Handle h) {
+    if (h > kMaxHandle) throw std::overflow_error("handle " + handleToString(h) + " is out of range");
+    if (h >= handseed_) handseed_ = h + 1;
+}
+
 DbObject* Database::add(std::unique_ptr<DbObject> obj, Handle owner, Handle handle) {
-    if (handle == 0 || objects_.count(handle)) handle = newHandle();
+    if (handle == 0 || handle > kMaxHandle || objects_.count(handle)) handle = newHandle();
     raiseHandseed(handle);
     obj->handle = handle;
     obj->owner = owner;

@@ -245,17 +245,19 @@ std::unique_ptr<Entity> cloneEntity(const Entity& e) {
     return std::unique_ptr<Entity>(static_cast<Entity*>(c.release()));
 }
 
-void explodeReference(const Database& db, const BlockReference& ref, std::vector<std::unique_ptr<Entity>>& out) {
+void explodeReference(const Database& db, const BlockReference& ref, std::vector<std::unique_ptr<Entity>>& out,
+                      WalkBudget& budget) {
     BlockTableRecord* blk = db.block(ref.name);
-    if (!blk) return;
+    BlockStep step{budget, blk};
+    if (!step) return;
     Matrix3d base = ref.transformFor(blk->basePoint);
-    for (int r = 0; r < std::max(1, ref.rows); ++r) {
-        for (int c = 0; c < std::max(1, ref.columns); ++c) {
+    for (int r = 0; r < std::max(1, ref.rows) && budget.take(); ++r) {
+        for (int c = 0; c < std::max(1, ref.columns) && budget.take(); ++c) {
             Vector3d off = Matrix3d::rotation(ref.rotation).applyVector({c * ref.columnSpacing, r * ref.rowSpacing, 0});
             Matrix3d m = Matrix3d::translation(off) * base;
             for (Handle h : blk->entities) {
                 auto* e = db.get<Entity>(h);
-                if (!e) continue;
+                if (!e || !budget.take()) continue;
                 std::unique_ptr<Entity> piece = cloneEntity(*e);
                 if (auto* pl = dynamic_cast<Polyline2d*>(piece.get())) {
                     pl->vertices.clear();
@@ -288,12 +290,14 @@ void explodeReference(const Database& db, const BlockReference& ref, std::vector
 
 }  // namespace
 
-std::vector<std::unique_ptr<Entity>> explode(const Database& db, ObjectId id) {
+std::vector<std::unique_ptr<Entity>> explode(const Database& db, ObjectId id, WalkBudget* budget) {
     std::vector<std::unique_ptr<Entity>> out;
     auto* e = db.get<Entity>(id);
     if (!e) return out;
     if (auto* ref = dynamic_cast<BlockReference*>(e)) {
-        explodeReference(db, *ref, out);
+        WalkBudget own;
+        explodeReference(db, *ref, out, budget ? *budget : own);
+        if (own.cut()) db.noteWalkCut();
     } else if (auto* mt = dynamic_cast<MText*>(e)) {
         for (const MText::Line& l : mt->layoutLines()) {
             auto t = std::make_unique<Text>();
@@ -336,22 +340,27 @@ bool transformEntity(Database& db, ObjectId id, const Matrix3d& m) {
     return true;
 }
 
-std::optional<Extents3d> geometricExtents(const Database& db, const Entity& e) {
-    return extentsUnder(db, e, Matrix3d());
+std::optional<Extents3d> geometricExtents(const Database& db, const Entity& e, WalkBudget* budget) {
+    WalkBudget own;
+    WalkBudget& b = budget ? *budget : own;
+    auto x = extentsUnder(db, e, Matrix3d(), b);
+    if (b.cut()) db.noteWalkCut();
+    return x;
 }
 
-std::optional<Extents3d> geometricExtents(const Database& db, ObjectId id) {
+std::optional<Extents3d> geometricExtents(const Database& db, ObjectId id, WalkBudget* budget) {
     auto* e = db.get<Entity>(id);
     if (!e) return std::nullopt;
-    return geometricExtents(db, *e);
+    return geometricExtents(db, *e, budget);
 }
 
 std::vector<ObjectId> entitiesInside(const Database& db, const BlockTableRecord& block, const Extents3d& window) {
     std::vector<ObjectId> out;
+    WalkBudget budget;
     for (Handle h : block.entities) {
         auto* e = db.get<Entity>(h);
         if (!e) continue;
-        if (auto x = geometricExtents(db, *e); x && window.contains(*x)) out.push_back(e->id());
+        if (auto x = geometricExtents(db, *e, &budget); x && window.contains(*x)) out.push_back(e->id());
     }
     return out;
 }

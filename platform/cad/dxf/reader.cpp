@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <fstream>
 #include <sstream>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "cad/database.h"
@@ -88,6 +89,51 @@ struct TableDef {
     int line = 0;
 };
 
+// Whether a block inserts itself, directly or through others: a depth-first
+// walk of the block graph with its own stack, as a file may chain many blocks.
+bool hasBlockCycle(const Database& db) {
+    SymbolTable* t = db.table(TableKind::BlockRecord);
+    if (!t) return false;
+    enum State : char { New, Open, Done };
+    std::unordered_map<const BlockTableRecord*, State> state;
+    auto children = [&](const BlockTableRecord* b) {
+        std::vector<const BlockTableRecord*> out;
+        for (Handle h : b->entities) {
+            if (auto* r = db.get<BlockReference>(h)) {
+                if (BlockTableRecord* c = db.block(r->name)) out.push_back(c);
+            }
+        }
+        return out;
+    };
+    struct Frame {
+        const BlockTableRecord* block;
+        std::vector<const BlockTableRecord*> next;
+        size_t at = 0;
+    };
+    for (Handle h : t->records) {
+        auto* root = db.get<BlockTableRecord>(h);
+        if (!root || state[root] != New) continue;
+        std::vector<Frame> stack{{root, children(root)}};
+        state[root] = Open;
+        while (!stack.empty()) {
+            Frame& f = stack.back();
+            if (f.at == f.next.size()) {
+                state[f.block] = Done;
+                stack.pop_back();
+                continue;
+            }
+            const BlockTableRecord* c = f.next[f.at++];
+            State& s = state[c];
+            if (s == Open) return true;
+            if (s == New) {
+                s = Open;
+                stack.push_back({c, children(c)});
+            }
+        }
+    }
+    return false;
+}
+
 class Reader {
 public:
     explicit Reader(std::string_view text) : groups_(tokenize(text)) {}
@@ -101,6 +147,9 @@ public:
         parseSections();
         commit();
         db_->ensureDefaults();
+        // Walks refuse to follow a reference back into a block on their path;
+        // the drawing says so from the start.
+        if (hasBlockCycle(*db_)) db_->noteWalkCut();
         return db;
     }
 
@@ -180,6 +229,9 @@ private:
             if (!at(p, 0, "ENDSEC")) fail(lineAt(p), "section " + name + " is not closed");
             ++p;
         }
+        // A file cut off at a section boundary would read as a valid, smaller
+        // drawing, and a save would write the loss over the source.
+        fail(lineAt(p), "the file ends without 0 / EOF: it is incomplete");
     }
 
     void header(size_t& p) {
@@ -192,7 +244,11 @@ private:
             v.name = std::string(trimmed(groups_[p].value));
             ++p;
             while (p < groups_.size() && groups_[p].code != 9 && groups_[p].code != 0) v.groups.push_back(groups_[p++]);
-            if (v.name == "$HANDSEED" && !v.groups.empty()) handseed_ = v.groups[0].asHandle();
+            if (v.name == "$HANDSEED" && !v.groups.empty()) {
+                // A seed past the range kept is ignored: the highest handle read sets it.
+                Handle seed = v.groups[0].asHandle();
+                handseed_ = seed <= Database::kMaxHandle ? seed : 0;
+            }
             db_->header.push_back(std::move(v));
         }
     }
@@ -209,6 +265,11 @@ private:
         if (spec && spec->isEntity == entity && !(r.type == "POLYLINE" && !is2dPolyline(r))) {
             std::unique_ptr<DbObject> o = spec->make();
             readObject(*o, r.groups, version_);
+            if (auto* ref = dynamic_cast<BlockReference*>(o.get())) {
+                // Rows and columns are 16-bit in DXF.
+                ref->rows = std::clamp(ref->rows, 1, 32767);
+                ref->columns = std::clamp(ref->columns, 1, 32767);
+            }
             return o;
         }
         return makeRaw(r, entity);
@@ -363,7 +424,11 @@ private:
     void objects(size_t& p) {
         while (p < groups_.size() && groups_[p].code == 0 && !at(p, 0, "ENDSEC") && !at(p, 0, "EOF")) {
             Record r = record(p);
-            objects_.push_back(make(r, false));
+            std::unique_ptr<DbObject> o = make(r, false);
+            // A table or a table record belongs in TABLES; here it is kept as
+            // written, so that a save does not lose it.
+            if (dynamic_cast<SymbolTable*>(o.get()) || dynamic_cast<SymbolTableRecord*>(o.get())) o = makeRaw(r, false);
+            objects_.push_back(std::move(o));
         }
     }
 
@@ -392,11 +457,13 @@ private:
         std::vector<Handle*> fresh;
         Handle maxHandle = 0;
         for (Handle* h : all) {
-            if (*h && used.insert(*h).second) maxHandle = std::max(maxHandle, *h);
+            // A handle past the range kept would leave no room for new ones.
+            if (*h && *h <= Database::kMaxHandle && used.insert(*h).second) maxHandle = std::max(maxHandle, *h);
             else fresh.push_back(h);
         }
         Handle next = std::max(maxHandle + 1, handseed_);
         if (next == 0) next = 1;
+        if (fresh.size() > Database::kMaxHandle - next + 1) fail(0, "the drawing has no free handle left");
         for (Handle* h : fresh) *h = next++;
         db_->raiseHandseed(next - 1);
 
@@ -491,6 +558,9 @@ private:
                 pl->vertices.push_back(db_->add(std::move(c), p->handle, ch)->handle);
             }
         }
+        // The end of an empty attribute sequence is dropped: nothing writes it back.
+        auto* bare = dynamic_cast<BlockReference*>(p);
+        if (bare && bare->attributes.empty()) n.seqend.reset();
         if (n.seqend) {
             Handle sh = n.seqend->handle;
             Handle s = db_->add(std::move(n.seqend), p->handle, sh)->handle;
@@ -514,6 +584,8 @@ private:
 
 std::unique_ptr<Database> readDxf(std::string_view content) {
     if (content.substr(0, 18) == "AutoCAD Binary DXF") throw DxfError("binary DXF files are not supported");
+    // A byte-order mark is what some editors put before UTF-8 text.
+    if (content.substr(0, 3) == "\xEF\xBB\xBF") content.remove_prefix(3);
     Reader r(content);
     return r.run();
 }

@@ -78,6 +78,7 @@ int Editor::openDocument(const std::string& pathIn, bool readOnly) {
     // A file without write access opens read-only.
     if (!readOnly && ::access(path.c_str(), W_OK) != 0) readOnly = true;
     db->path = path;
+    if (db->walkCut()) print("Some blocks of " + path + " insert themselves: those references are not followed.\n");
     closeDocument();
     attach(std::make_unique<Document>(std::move(db), path, true, readOnly), path);
     return RTNORM;

@@ -71,8 +71,10 @@ void Editor::zoomExtents() {
     Database* db = database();
     if (!db) return;
     Extents3d all;
+    WalkBudget budget;
     for (ObjectId id : spaceEntities(*db, currentSpace()))
-        if (auto e = geometricExtents(*db, id)) all.add(*e);
+        if (auto e = geometricExtents(*db, id, &budget)) all.add(*e);
+    if (budget.cut()) print("The drawing's blocks nest too often or refer to themselves: its extents leave some of them out.\n");
     if (all.valid()) {
         view_.center = (all.min + all.max) * 0.5;
         view_.center.z = 0;

@@ -183,9 +183,10 @@ void Editor::defineSysVars() {
     auto spaceExtents = [this]() {
         Database* db = database();
         Extents3d all;
+        WalkBudget budget;
         if (db)
             for (Handle h : currentSpace()->entities)
-                if (auto e = geometricExtents(*db, db->idOf(h))) all.add(*e);
+                if (auto e = geometricExtents(*db, db->idOf(h), &budget)) all.add(*e);
         return all;
     };
     v.defineComputed("EXTMIN", [spaceExtents]() -> SysVarValue {

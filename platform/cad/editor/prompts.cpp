@@ -314,8 +314,9 @@ int Editor::entSel(std::string_view promptText, ObjectId& out, Point3d& pickPoin
         double tol = std::max(view_.height / 100.0, 1e-6);
         Point3d w = ucs_.toWorld(p);
         auto ids = spaceEntities(*db, currentSpace());
+        WalkBudget budget;
         for (auto it = ids.rbegin(); it != ids.rend(); ++it) {
-            auto ext = geometricExtents(*db, *it);
+            auto ext = geometricExtents(*db, *it, &budget);
             if (!ext) continue;
             if (w.x >= ext->min.x - tol && w.x <= ext->max.x + tol && w.y >= ext->min.y - tol && w.y <= ext->max.y + tol) {
                 got = *it;

@@ -79,8 +79,6 @@ void ViewTransform::panBy(const QPointF& d) {
 
 namespace {
 
-constexpr int kMaxDepth = 32;
-
 bool isDefaultNormal(const Vector3d& n) { return std::abs(n.x) < 1e-12 && std::abs(n.y) < 1e-12 && n.z > 0; }
 
 // Object coordinates to world by the arbitrary-axis rule of DXF.
@@ -201,7 +199,6 @@ struct Ctx {
     Matrix3d m;              // block coordinates to world
     std::string zeroLayer;   // the layer entities on "0" take inside a block
     QColor byBlock;          // what ByBlock resolves to
-    int depth = 0;
     bool highlight = false;
 };
 
@@ -230,6 +227,8 @@ public:
         top.highlight = true;
         for (const Entity* e : later) drawEntity(*e, top);
     }
+
+    const WalkBudget& budget() const { return budget_; }
 
 private:
     // ---- colours and layers
@@ -552,18 +551,16 @@ private:
 
     void drawReference(const BlockReference& ref, const Ctx& c, const QColor& col, const std::string& layer) {
         BlockTableRecord* blk = db_.block(ref.name);
-        if (blk && c.depth < kMaxDepth) {
+        if (BlockStep step{budget_, blk}) {
             Matrix3d base = ref.transformFor(blk->basePoint);
             Matrix3d ocs = ocsToWorld(ref.normal);
             Ctx child;
             child.zeroLayer = layer;
             child.byBlock = col;
-            child.depth = c.depth + 1;
             child.highlight = c.highlight;
-            int rows = std::clamp(ref.rows, 1, 1000), cols = std::clamp(ref.columns, 1, 1000);
-            for (int r = 0; r < rows; ++r) {
-                for (int k = 0; k < cols; ++k) {
-                    if (r * cols + k > 10000) break;
+            int rows = std::max(ref.rows, 1), cols = std::max(ref.columns, 1);
+            for (int r = 0; r < rows && budget_.take(); ++r) {
+                for (int k = 0; k < cols && budget_.take(); ++k) {
                     Vector3d off = Matrix3d::rotation(ref.rotation)
                                        .applyVector({k * ref.columnSpacing, r * ref.rowSpacing, 0});
                     child.m = c.m * ocs * Matrix3d::translation(off) * base;
@@ -571,6 +568,7 @@ private:
                         auto* e = db_.get<Entity>(h);
                         // Definitions show in their block only, not through a reference.
                         if (!e || e->erased || dynamic_cast<const AttributeDefinition*>(e)) continue;
+                        if (!budget_.take()) break;
                         drawEntity(*e, child);
                     }
                 }
@@ -629,13 +627,13 @@ private:
             // The picture of a dimension is its anonymous block.
             const std::string* name = rawValue(o, 2);
             BlockTableRecord* blk = name ? db_.block(*name) : nullptr;
-            if (!blk || c.depth >= kMaxDepth) return;
+            BlockStep step{budget_, blk};
+            if (!step) return;
             Ctx child = c;
             child.zeroLayer = eff;
             child.byBlock = col;
-            child.depth = c.depth + 1;
             for (Handle h : blk->entities) {
-                if (auto* e = db_.get<Entity>(h); e && !e->erased) drawEntity(*e, child);
+                if (auto* e = db_.get<Entity>(h); e && !e->erased && budget_.take()) drawEntity(*e, child);
             }
         }
     }
@@ -745,6 +743,7 @@ private:
     const ViewTransform& view_;
     const RenderOptions& opts_;
     QColor foreground_, background_;
+    WalkBudget budget_;
 };
 
 }  // namespace
@@ -753,12 +752,13 @@ std::optional<Extents3d> drawingExtents(const Database& db, const BlockTableReco
     if (!space) space = db.modelSpace();
     if (!space) return std::nullopt;
     Extents3d out;
+    WalkBudget budget;
     for (Handle h : space->entities) {
         auto* e = db.get<Entity>(h);
         if (!e || e->erased || e->invisible) continue;
         if (auto* l = db.layer(e->layer); l && l->isFrozen()) continue;
         if (auto* vp = dynamic_cast<const Viewport*>(e); vp && vp->number == 1) continue;
-        if (auto x = geometricExtents(db, *e)) out.add(*x);
+        if (auto x = geometricExtents(db, *e, &budget)) out.add(*x);
     }
     if (!out.valid()) return std::nullopt;
     return out;
@@ -769,8 +769,17 @@ void renderDatabase(QPainter& painter, const Database& db, const ViewTransform& 
     if (!space) return;
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing, opts.antialias);
-    Renderer(painter, db, view, opts).drawSpace(*space);
+    Renderer r(painter, db, view, opts);
+    r.drawSpace(*space);
     painter.restore();
+    if (r.budget().cut()) {
+        // Said on the picture itself, so that every viewer of the drawing shows it.
+        db.noteWalkCut();
+        painter.save();
+        painter.setPen(opts.background == Background::White ? Qt::darkRed : Qt::yellow);
+        painter.drawText(QPointF(8, 8 + painter.fontMetrics().ascent()), QString::fromUtf8(kWalkCutNote));
+        painter.restore();
+    }
 }
 
 QImage renderImage(const Database& db, QSize size, const std::optional<Extents3d>& window, const RenderOptions& opts) {

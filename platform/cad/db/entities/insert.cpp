@@ -60,31 +60,33 @@ bool BlockReference::transformBy(const Matrix3d& m) {
 std::optional<Extents3d> BlockReference::extents() const {
     Database* db = database();
     if (!db) return std::nullopt;
-    return extentsUnder(*db, *this, Matrix3d());
+    WalkBudget budget;
+    auto x = extentsUnder(*db, *this, Matrix3d(), budget);
+    if (budget.cut()) db->noteWalkCut();
+    return x;
 }
 
-std::optional<Extents3d> extentsUnder(const Database& db, const Entity& e, const Matrix3d& m, int depth) {
+std::optional<Extents3d> extentsUnder(const Database& db, const Entity& e, const Matrix3d& m, WalkBudget& budget) {
     Extents3d out;
     if (auto* ref = dynamic_cast<const BlockReference*>(&e)) {
         BlockTableRecord* blk = db.block(ref->name);
-        // A block that holds a reference to itself is malformed; stop there.
-        if (blk && depth <= 32) {
+        if (BlockStep step{budget, blk}) {
             Matrix3d base = ref->transformFor(blk->basePoint);
-            for (int r = 0; r < std::max(1, ref->rows); ++r) {
-                for (int c = 0; c < std::max(1, ref->columns); ++c) {
+            for (int r = 0; r < std::max(1, ref->rows) && budget.take(); ++r) {
+                for (int c = 0; c < std::max(1, ref->columns) && budget.take(); ++c) {
                     Vector3d off = Matrix3d::rotation(ref->rotation)
                                        .applyVector({c * ref->columnSpacing, r * ref->rowSpacing, 0});
                     Matrix3d cell = m * Matrix3d::translation(off) * base;
                     for (Handle h : blk->entities) {
                         auto* child = db.get<Entity>(h);
                         if (!child || dynamic_cast<AttributeDefinition*>(child)) continue;
-                        if (auto x = extentsUnder(db, *child, cell, depth + 1)) out.add(*x);
+                        if (!budget.take()) break;
+                        if (auto x = extentsUnder(db, *child, cell, budget)) out.add(*x);
                     }
-                    if (r * c > 100000) break;
                 }
             }
         }
-        std::vector<Attribute*> atts;
+    std::vector<Attribute*> atts;
         for (Handle h : ref->attributes) {
             if (auto* a = db.get<Attribute>(h)) atts.push_back(a);
         }
@@ -93,7 +95,7 @@ std::optional<Extents3d> extentsUnder(const Database& db, const Entity& e, const
         }
         for (Attribute* a : atts) {
             if (a->attFlags & 1) continue;
-            if (auto x = extentsUnder(db, *a, m, depth + 1)) out.add(*x);
+            if (auto x = extentsUnder(db, *a, m, budget)) out.add(*x);
         }
     } else if (auto* pl = dynamic_cast<const Polyline2d*>(&e)) {
         for (Handle h : pl->vertices) {

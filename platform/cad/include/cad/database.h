@@ -47,12 +47,25 @@ public:
     T* get(ObjectId id) const { return dynamic_cast<T*>(object(id)); }
     ObjectId idOf(Handle h) const;
     Handle handleOf(ObjectId id) const;
-    Handle newHandle() { return handseed_++; }
+    // A handle no object has; throws std::overflow_error when the handles
+    // are used up (a seed beyond kMaxHandle is never taken from a file).
+    Handle newHandle();
     Handle handseed() const { return handseed_; }
-    void raiseHandseed(Handle h) { if (h >= handseed_) handseed_ = h + 1; }
+    // Keeps the seed above h (h at most kMaxHandle).
+    void raiseHandseed(Handle h);
+    // The highest handle kept: half the 64-bit range, so that the seed and
+    // every sum on it stay far from wrapping.
+    static constexpr Handle kMaxHandle = (Handle{1} << 63) - 1;
     // Removes the object, the objects it owns and its place in its owner.
     void erase(Handle h);
     size_t objectCount() const { return objects_.size(); }
+
+    // Set when a walk through block references (extents, rendering,
+    // selection, explode) left something out (its work budget ran out or it
+    // met a cycle), and by the reader for a file whose blocks insert
+    // themselves. The drawing stays usable; the view and the editor say so.
+    bool walkCut() const { return walkCut_; }
+    void noteWalkCut() const { walkCut_ = true; }
     // Every object, in no particular order.
     std::vector<DbObject*> allObjects() const;
 
@@ -118,6 +131,7 @@ private:
     Handle handseed_ = 1;
     Handle tables_[kTableCount] = {};
     Handle nod_ = 0;
+    mutable bool walkCut_ = false;
 };
 
 }  // namespace cad

@@ -7,6 +7,7 @@
 
 #include "cad/geom.h"
 #include "cad/object.h"
+#include "cad/walk_budget.h"
 
 namespace cad {
 
@@ -30,8 +31,9 @@ public:
     std::vector<std::shared_ptr<Entity>> pending;
 };
 
-// Extents of e under the transform m, in the database that defines its blocks.
-std::optional<Extents3d> extentsUnder(const Database& db, const Entity& e, const Matrix3d& m, int depth = 0);
+// Extents of e under the transform m, in the database that defines its blocks;
+// what the budget leaves out is not counted (budget.cut() tells).
+std::optional<Extents3d> extentsUnder(const Database& db, const Entity& e, const Matrix3d& m, WalkBudget& budget);
 
 // The groups every entity starts with.
 std::vector<FieldDef> entityFields();

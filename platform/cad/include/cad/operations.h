@@ -27,16 +27,20 @@ BlockTableRecord* insertFileAsBlock(Database& dst, const std::string& path, cons
 // The pieces of an entity, not stored: a block reference gives copies of its
 // block's entities under its transform (attribute definitions included,
 // attributes dropped), an mtext gives one text per line by the metrics rule.
-// Other entities give nothing.
-std::vector<std::unique_ptr<Entity>> explode(const Database& db, ObjectId id);
+// Other entities give nothing. The walk keeps to the budget (its own when
+// null); what it leaves out is noted on the database (Database::walkCut).
+std::vector<std::unique_ptr<Entity>> explode(const Database& db, ObjectId id, WalkBudget* budget = nullptr);
 
 // Moves a stored entity with its attributes or vertices.
 bool transformEntity(Database& db, ObjectId id, const Matrix3d& m);
 
-std::optional<Extents3d> geometricExtents(const Database& db, ObjectId id);
-std::optional<Extents3d> geometricExtents(const Database& db, const Entity& e);
+// Extents through block references within the budget: a caller that walks
+// many entities (a zoom, a window selection) passes one budget for all of
+// them; null gives each call its own. A cut walk is noted on the database.
+std::optional<Extents3d> geometricExtents(const Database& db, ObjectId id, WalkBudget* budget = nullptr);
+std::optional<Extents3d> geometricExtents(const Database& db, const Entity& e, WalkBudget* budget = nullptr);
 
-// Entities of the block whose extents lie inside the window.
+// Entities of the block whose extents lie inside the window (one budget for the call).
 std::vector<ObjectId> entitiesInside(const Database& db, const BlockTableRecord& block, const Extents3d& window);
 
 // Erases block definitions no reference uses (repeated until none is left);

@@ -66,8 +66,14 @@ private:
 // and invisible entities left out. nullopt for an empty block.
 std::optional<Extents3d> drawingExtents(const Database& db, const BlockTableRecord* space = nullptr);
 
+// What the picture says when its blocks were drawn incompletely (Database::walkCut).
+inline constexpr const char* kWalkCutNote =
+    "Drawn incompletely: the blocks of this drawing nest too often or refer to themselves.";
+
 // Paints the block of opts on painter under the transform (the painter's own
 // transform should be the identity). Needs a QGuiApplication for the fonts.
+// One work budget covers the call; what it leaves out is not drawn and the
+// note above is painted in the top left corner.
 void renderDatabase(QPainter& painter, const Database& db, const ViewTransform& view,
                     const RenderOptions& opts = {});
 

@@ -8,6 +8,27 @@ namespace dataaccess {
 
 using adodb::ComError;
 
+namespace {
+
+// One stream call: an ADO error is dumped and, where the call may hold a
+// whole drawing, running out of memory is said in a sentence; false either way.
+template <class F>
+bool streamCall(bool mayRunOutOfMemory, F&& call) {
+    try {
+        call();
+        return true;
+    } catch (const ComError& e) {
+        detail::DumpComErrorOf("CAdoStream", e);
+        return false;
+    } catch (const std::bad_alloc&) {
+        if (!mayRunOutOfMemory) throw;
+        detail::ReportTooLarge("load");
+        return false;
+    }
+}
+
+}  // namespace
+
 CAdoStream::CAdoStream() : m_pStream(adodb::Stream::Create()) {}
 
 CAdoStream::~CAdoStream() {
@@ -20,14 +41,10 @@ CAdoStream::~CAdoStream() {
 void CAdoStream::DumpComError(const ComError& e) { detail::DumpComErrorOf("CAdoStream", e); }
 
 bool CAdoStream::Open() {
-    try {
+    return streamCall(false, [&] {
         m_pStream->SetType(adodb::adTypeBinary);
         m_pStream->Open();
-        return true;
-    } catch (const ComError& e) {
-        DumpComError(e);
-        return false;
-    }
+    });
 }
 
 bool CAdoStream::IsOpen() const { return m_pStream && m_pStream->State() != adodb::adStateClosed; }
@@ -35,26 +52,11 @@ bool CAdoStream::IsOpen() const { return m_pStream && m_pStream->State() != adod
 void CAdoStream::Close() { m_pStream->Close(); }
 
 bool CAdoStream::LoadFromFile(const std::string& path) {
-    try {
-        m_pStream->LoadFromFile(path);
-        return true;
-    } catch (const ComError& e) {
-        DumpComError(e);
-        return false;
-    } catch (const std::bad_alloc&) {
-        detail::ReportTooLarge("load");
-        return false;
-    }
+    return streamCall(true, [&] { m_pStream->LoadFromFile(path); });
 }
 
 bool CAdoStream::SaveToFile(const std::string& path) {
-    try {
-        m_pStream->SaveToFile(path, adodb::adSaveCreateOverWrite);
-        return true;
-    } catch (const ComError& e) {
-        DumpComError(e);
-        return false;
-    }
+    return streamCall(false, [&] { m_pStream->SaveToFile(path, adodb::adSaveCreateOverWrite); });
 }
 
 adodb::Variant CAdoStream::Read(long count) {
@@ -63,29 +65,11 @@ adodb::Variant CAdoStream::Read(long count) {
 }
 
 bool CAdoStream::Write(const adodb::Variant& bytes) {
-    try {
-        m_pStream->Write(bytes);
-        return true;
-    } catch (const ComError& e) {
-        DumpComError(e);
-        return false;
-    } catch (const std::bad_alloc&) {
-        detail::ReportTooLarge("load");
-        return false;
-    }
+    return streamCall(true, [&] { m_pStream->Write(bytes); });
 }
 
 bool CAdoStream::Write(adodb::Variant&& bytes) {
-    try {
-        m_pStream->Write(std::move(bytes));
-        return true;
-    } catch (const ComError& e) {
-        DumpComError(e);
-        return false;
-    } catch (const std::bad_alloc&) {
-        detail::ReportTooLarge("load");
-        return false;
-    }
+    return streamCall(true, [&] { m_pStream->Write(std::move(bytes)); });
 }
 
 long LastReadSizeKB() { return detail::State().lastReadSizeKB; }

@@ -216,7 +216,8 @@ void CreatePgCatalogFrom(const PgServer& pg, const std::string& name, const std:
         pgExec(pg, "postgres", create);
         return;
     } catch (const std::runtime_error&) {
-        if (PgDatabaseExists(pg, tpl)) throw;
+        // The template may be missing, or another process may have just
+        // finished it: look again under the lock, then try once more.
     }
     {
         const std::string lockPath =

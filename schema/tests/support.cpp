@@ -36,15 +36,10 @@ ToolResult RunInitdb(const std::vector<std::string>& args) {
 Place::Place(zt::EngineKind kind) : kind_(kind), dir_("zunro-schema") {
     catalog_ = zt::UniqueName("zs");
     distributed_ = zt::UniqueName("zsd");
-    const auto at = zt::TestServer(kind, sqliteFolder());
-    if (!at) {
-        available_ = false;
-        return;
-    }
-    server_ = at->server;
-    login_ = at->login;
-    password_ = at->password;
-    zt::WriteDatabaseConfig(dir_.path(), server_, catalog_, login_, password_);
+    if (auto at = zt::TestServer(kind, sqliteFolder())) at_ = *at;
+    else available_ = false;
+    if (!available_) return;
+    zt::WriteDatabaseConfig(dir_.path(), at_.server, catalog_, at_.login, at_.password);
 }
 
 Place::~Place() {
@@ -79,7 +74,7 @@ bool Place::exists(const std::string& catalog) const {
 
 adodb::ConnectionPtr Place::open(const std::string& catalog) const {
     auto c = adodb::Connection::Create();
-    c->Open(zt::ConnectionString(server_, login_, password_, catalog));
+    c->Open(zt::ConnectionString(at_.server, at_.login, at_.password, catalog));
     return c;
 }
 

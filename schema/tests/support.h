@@ -54,7 +54,7 @@ private:
     bool available_ = true;
     zt::TempDir dir_;
     std::string catalog_, distributed_;
-    std::string server_, login_, password_;
+    zt::ServerLogin at_;
 };
 
 // Parameterised over both engines; PostgreSQL cases skip without the cluster.

@@ -266,14 +266,9 @@ Catalog::Catalog(EngineKind kind, const std::string& prefix) : kind_(kind) {
         if (!mkdtemp(tmpl.data())) throw std::runtime_error("mkdtemp failed");
         sqliteFolder_ = tmpl;
     }
-    const auto at = TestServer(kind, sqliteFolder_);
-    if (!at) {
-        available_ = false;
-        return;
-    }
-    server_ = at->server;
-    user_ = at->login;
-    password_ = at->password;
+    if (auto at = TestServer(kind, sqliteFolder_)) at_ = *at;
+    else available_ = false;
+    if (!available_) return;
     if (kind == EngineKind::Sqlite) {
         CreateSqliteCatalog(sqliteFolder_, name_);
         return;
@@ -292,7 +287,7 @@ Catalog::~Catalog() {
     if (pg_ && available_) DropPgCatalogSoon(*pg_, name_);
 }
 
-std::string Catalog::connectionString() const { return ConnectionString(server_, user_, password_, name_); }
+std::string Catalog::connectionString() const { return ConnectionString(at_.server, at_.login, at_.password, name_); }
 
 std::string ConnectionString(const std::string& server, const std::string& login, const std::string& password,
                              const std::string& catalog) {
@@ -301,7 +296,7 @@ std::string ConnectionString(const std::string& server, const std::string& login
 }
 
 void Catalog::writeConfig(const std::string& folder, bool withDbname) const {
-    WriteDatabaseConfig(folder, server_, withDbname ? name_ : "", user_, password_);
+    WriteDatabaseConfig(folder, at_.server, withDbname ? name_ : "", at_.login, at_.password);
 }
 
 void Catalog::ExecOn(const PgServer& pg, const std::string& db, const std::string& sql) {

@@ -155,15 +155,10 @@ int RunProgram(const std::vector<std::string>& args, std::string* out) {
 SystemCatalog::SystemCatalog(EngineKind kind) : kind_(kind), dir_("zunro-syscat") {
     catalog_ = UniqueName("zs");
     configDir_ = dir_.path() + "/config";
-    const auto at = TestServer(kind, dir_.path() + "/db");
-    if (!at) {
-        available_ = false;
-        return;
-    }
-    server_ = at->server;
-    login_ = at->login;
-    password_ = at->password;
-    WriteDatabaseConfig(configDir_, server_, catalog_, login_, password_);
+    if (auto at = TestServer(kind, dir_.path() + "/db")) at_ = *at;
+    else available_ = false;
+    if (!available_) return;
+    WriteDatabaseConfig(configDir_, at_.server, catalog_, at_.login, at_.password);
     if (kind == EngineKind::Sqlite) copySqliteTemplate(false, dir_.path() + "/db", catalog_);
     else copyPgTemplate(*TestPg(), false, catalog_);
 }
@@ -189,7 +184,7 @@ std::string SystemCatalog::downServerName() const {
 
 std::string SystemCatalog::distributedServerName(const std::string& name, bool otherSpelling) const {
     if (kind_ == EngineKind::Sqlite) return name;
-    std::string server = server_;
+    std::string server = at_.server;
     if (const auto at = server.find("127.0.0.1"); otherSpelling && at != std::string::npos)
         server.replace(at, 9, "localhost");
     return server;

@@ -63,9 +63,9 @@ public:
     EngineKind kind() const { return kind_; }
     const std::string& name() const { return name_; }
     // The config.ini value of DATABASE/server for this catalog.
-    const std::string& server() const { return server_; }
-    const std::string& user() const { return user_; }
-    const std::string& password() const { return password_; }
+    const std::string& server() const { return at_.server; }
+    const std::string& user() const { return at_.login; }
+    const std::string& password() const { return at_.password; }
     // An SQLOLEDB-style connection string that the ADO stand-in opens.
     std::string connectionString() const;
     // Writes config.ini (DATABASE server and dbname) and the database login
@@ -80,9 +80,7 @@ private:
     EngineKind kind_;
     bool available_ = true;
     std::string name_;
-    std::string server_;
-    std::string user_;
-    std::string password_;
+    ServerLogin at_;
     std::string sqliteFolder_;
     std::optional<PgServer> pg_;
 };

@@ -23,7 +23,7 @@ public:
     const std::string& catalog() const { return catalog_; }
     // The folder with config.ini and dblogin.ini: point ZUNRO_CONFIG_DIR here.
     const std::string& configDir() const { return configDir_; }
-    const std::string& server() const { return server_; }
+    const std::string& server() const { return at_.server; }
     // Runs zunro-initdb for a distributed storage server of this catalog's
     // server: for the embedded engine the folder <db>/servers/<name>/ with
     // "Zunro_distributed"; on PostgreSQL the database "Zunro_distributed" of
@@ -58,7 +58,8 @@ private:
     EngineKind kind_;
     bool available_ = true;
     TempDir dir_;
-    std::string catalog_, configDir_, server_, login_, password_;
+    std::string catalog_, configDir_;
+    ServerLogin at_;
     std::vector<std::string> extraPgCatalogs_;
     int distributedLock_ = -1;
 };

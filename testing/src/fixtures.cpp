@@ -220,26 +220,26 @@ void CreatePgCatalogFrom(const PgServer& pg, const std::string& name, const std:
         // finished it: look again under the lock, then try once more.
     }
     {
-        const std::string lockPath =
-            (fs::temp_directory_path() / ("zunro-test-tpl-" + std::to_string(pg.port) + ".lock")).string();
-        const int fd = open(lockPath.c_str(), O_CREAT | O_RDWR | O_CLOEXEC, 0600);
-        if (fd < 0 || flock(fd, LOCK_EX) != 0) throw std::runtime_error("cannot lock " + lockPath);
-        try {
-            if (!PgDatabaseExists(pg, tpl)) {
-                // Made under another name and renamed, so a template that exists is whole.
-                const std::string partial = tpl + "_partial";
-                DropPgCatalog(pg, partial);
-                make(partial);
-                pgExec(pg, "postgres", "ALTER DATABASE \"" + partial + "\" RENAME TO \"" + tpl + "\"");
-            }
-        } catch (...) {
-            close(fd);
-            throw;
+        FileLock lock((fs::temp_directory_path() / ("zunro-test-tpl-" + std::to_string(pg.port) + ".lock")).string());
+        if (!PgDatabaseExists(pg, tpl)) {
+            // Made under another name and renamed, so a template that exists is whole.
+            const std::string partial = tpl + "_partial";
+            DropPgCatalog(pg, partial);
+            make(partial);
+            pgExec(pg, "postgres", "ALTER DATABASE \"" + partial + "\" RENAME TO \"" + tpl + "\"");
         }
-        close(fd);
     }
     pgExec(pg, "postgres", create);
 }
+
+FileLock::FileLock(const std::string& path) : fd_(open(path.c_str(), O_CREAT | O_RDWR | O_CLOEXEC, 0600)) {
+    if (fd_ < 0 || flock(fd_, LOCK_EX) != 0) {
+        if (fd_ >= 0) close(fd_);
+        throw std::runtime_error("cannot lock " + path);
+    }
+}
+
+FileLock::~FileLock() { close(fd_); }
 
 void DropPgCatalog(const PgServer& pg, const std::string& name) {
     try {

@@ -27,20 +27,6 @@ namespace {
 
 std::string initdbPath() { return BinDir() + "zunro-initdb"; }
 
-// Holds an exclusive lock on a file until it goes.
-class FileLock {
-public:
-    explicit FileLock(const std::string& path) : fd_(open(path.c_str(), O_CREAT | O_RDWR | O_CLOEXEC, 0600)) {
-        if (fd_ < 0 || flock(fd_, LOCK_EX) != 0) throw std::runtime_error("cannot lock " + path);
-    }
-    ~FileLock() { close(fd_); }
-    FileLock(const FileLock&) = delete;
-    FileLock& operator=(const FileLock&) = delete;
-
-private:
-    int fd_;
-};
-
 // Names the catalogs that the built zunro-initdb and schema files make, so a
 // rebuilt tool or an edited schema gets new templates instead of stale ones.
 std::string computeTemplateKey() {
@@ -171,7 +157,6 @@ SystemCatalog::~SystemCatalog() {
             for (auto& c : extraPgCatalogs_) DropPgCatalog(*pg, c);
         }
     }
-    if (distributedLock_ >= 0) close(distributedLock_);
 }
 
 std::string SystemCatalog::distributedCatalog(const std::string&) const {
@@ -198,10 +183,8 @@ bool SystemCatalog::addDistributedServer(const std::string& name) {
         }
         // The catalog name is fixed and the cluster is shared by parallel
         // tests, so its users take turns under a lock held until the end.
-        if (distributedLock_ < 0) {
-            distributedLock_ = open("/tmp/zunro-test-pg-distributed.lock", O_CREAT | O_RDWR | O_CLOEXEC, 0600);
-            if (distributedLock_ >= 0) flock(distributedLock_, LOCK_EX);
-        }
+        if (!distributedLock_)
+            distributedLock_ = std::make_unique<FileLock>("/tmp/zunro-test-pg-distributed.lock");
         auto pg = TestPg();
         DropPgCatalog(*pg, "Zunro_distributed");
         extraPgCatalogs_.push_back("Zunro_distributed");

@@ -23,6 +23,24 @@ namespace {
 
 using namespace adodb;
 
+// A socket bound to a free loopback port, listening when asked; -1 on failure.
+// The port is returned in *port.
+int LoopbackSocket(bool listening, int* port) {
+    const int s = socket(AF_INET, SOCK_STREAM, 0);
+    if (s < 0) return -1;
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof a;
+    if (bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || (listening && listen(s, 4) != 0) ||
+        getsockname(s, reinterpret_cast<sockaddr*>(&a), &len) != 0) {
+        close(s);
+        return -1;
+    }
+    *port = ntohs(a.sin_port);
+    return s;
+}
+
 ConnectParams ParamsFor(const zt::Catalog& cat) {
     ConnectParams p;
     p.provider = "SQLOLEDB.1";
@@ -99,15 +117,10 @@ TEST_F(PgDriverTest, WrongPasswordIsALoginFailureThatHidesThePassword) {
 
 TEST_F(PgDriverTest, UnreachableOrMalformedServerIsAConnectFailure) {
     // A bound socket that never listens: the connection is refused at once.
-    int s = socket(AF_INET, SOCK_STREAM, 0);
+    int port = 0;
+    const int s = LoopbackSocket(false, &port);
     ASSERT_GE(s, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ASSERT_EQ(bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
-    socklen_t len = sizeof a;
-    ASSERT_EQ(getsockname(s, reinterpret_cast<sockaddr*>(&a), &len), 0);
-    const std::string refused = "127.0.0.1:" + std::to_string(ntohs(a.sin_port));
+    const std::string refused = "127.0.0.1:" + std::to_string(port);
 
     for (const std::string& server : {refused, std::string("127.0.0.1:notaport"),
                                       std::string("127.0.0.1:70000"), std::string("[::1")}) {
@@ -527,17 +540,11 @@ TEST_F(PgDriverTest, AFrozenBackendLeavesTheConnectionUsableAfterAReconnect) {
 TEST_F(PgDriverTest, AServerThatAcceptsButNeverAnswersFailsTheConnectInTime) {
     // A listening socket nobody reads: the kernel completes the handshake, no
     // server ever speaks.
-    int s = socket(AF_INET, SOCK_STREAM, 0);
+    int port = 0;
+    const int s = LoopbackSocket(true, &port);
     ASSERT_GE(s, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ASSERT_EQ(bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
-    ASSERT_EQ(listen(s, 4), 0);
-    socklen_t len = sizeof a;
-    ASSERT_EQ(getsockname(s, reinterpret_cast<sockaddr*>(&a), &len), 0);
     ConnectParams p = ParamsFor(*cat_);
-    p.server = "127.0.0.1:" + std::to_string(ntohs(a.sin_port));
+    p.server = "127.0.0.1:" + std::to_string(port);
     p.connectTimeout = 1;
     const auto [e, inTime] = FailureWithin(kOneSecondPlusOne, [&] { OpenPostgres(p); });
     EXPECT_TRUE(inTime);

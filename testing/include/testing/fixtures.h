@@ -22,6 +22,19 @@ private:
     std::string path_;
 };
 
+// Holds an exclusive lock on a file (made if missing) until it goes; the
+// test processes take turns on what they share through it.
+class FileLock {
+public:
+    explicit FileLock(const std::string& path);
+    ~FileLock();
+    FileLock(const FileLock&) = delete;
+    FileLock& operator=(const FileLock&) = delete;
+
+private:
+    int fd_;
+};
+
 // The test PostgreSQL cluster from ZUNRO_TEST_PG (a libpq connection string).
 struct PgServer {
     std::string host;

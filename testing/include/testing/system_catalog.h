@@ -2,6 +2,7 @@
 // A catalog of the system with the full schema and seed, made by zunro-initdb
 // (found beside the test program), on one engine, in a private folder that
 // holds its config.ini and dblogin.ini. Removed when the object goes.
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -61,7 +62,7 @@ private:
     std::string catalog_, configDir_;
     ServerLogin at_;
     std::vector<std::string> extraPgCatalogs_;
-    int distributedLock_ = -1;
+    std::unique_ptr<FileLock> distributedLock_;
 };
 
 // Runs a program with arguments (no shell); returns the exit status, output in *out.

@@ -37,14 +37,19 @@ bool LockForAllocation(Conn& conn, const std::string& table) {
         .has_value();
 }
 
-int AllocateId(Conn& conn, const std::string& table, const std::string& column, bool skipXrefIds) {
+int AllocateId(Conn& conn, const std::string& table, const std::string& column, bool skipXrefIds,
+               int xrefFlag) {
     if (!IsPlainIdentifier(column) || !LockForAllocation(conn, table)) return -1;
     const auto max = stmt::Rows(conn, "SELECT MAX(" + column + ") FROM " + table, {}, 1);
     if (!max || max->empty()) return -1;
     int id = stmt::IntOf((*max)[0][0]) + 1;
     if (!skipXrefIds) return id;
     for (;;) {
-        const auto hit = stmt::Rows(conn, "SELECT xrefid FROM drxrefoptimize WHERE xrefid = ?", {id}, 1);
+        const auto hit =
+            xrefFlag < 0
+                ? stmt::Rows(conn, "SELECT xrefid FROM drxrefoptimize WHERE xrefid = ?", {id}, 1)
+                : stmt::Rows(conn, "SELECT xrefid FROM drxrefoptimize WHERE xrefid = ? AND flag = ?",
+                             {id, xrefFlag}, 1);
         if (!hit) return -1;
         if (hit->empty()) return id;
         ++id;

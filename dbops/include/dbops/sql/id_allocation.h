@@ -16,10 +16,11 @@ bool LockForAllocation(Conn& conn, const std::string& table);
 
 // The lock above, then one more than the largest column of table (1 when
 // empty). With skipXrefIds the id is raised past every xrefid that
-// DrXrefOptimize holds, as the drawing store has always done for any table.
+// DrXrefOptimize holds, as the drawing store has always done for any table;
+// with xrefFlag >= 0 only past the xrefids of index rows of that flag.
 // -1 without an open transaction, for a name that is no plain identifier, or
 // when a query fails.
 int AllocateId(Conn& conn, const std::string& table, const std::string& column,
-               bool skipXrefIds = false);
+               bool skipXrefIds = false, int xrefFlag = -1);
 
 }  // namespace dbops

@@ -1,0 +1,248 @@
+// The check-in through Vaultdb.so: a source drawing, its frames with their
+// rows and files, its reference file, the drawing-number question, on the main
+// catalog and on a distributed storage server; and what the multi-row writers
+// leave when a statement in their middle fails.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+
+#include "checkin_support.h"
+#include "testing/fixtures.h"
+#include "ui/test_driver.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using vaultdb::CheckinFrameRecord;
+using vaultdb::XrefFileItem;
+using vt::kRefContent;
+using vt::kSourceContent;
+
+class Checkin : public vt::CheckinTest {};
+
+// The road a CAD module walks: source drawing, frames, reference files.
+TEST_P(Checkin, RoadStoresRowsFilesAndReferences) {
+    for (const bool distributed : {false, true}) {
+        SCOPED_TRACE(distributed ? "distributed" : "main");
+        const Road road = walkRoad(distributed);
+        if (HasFatalFailure()) return;
+
+        for (size_t k = 0; k < road.fids.size(); ++k) {
+            const int fid = road.fids[k];
+            EXPECT_EQ(column("select name from drfiles where fid = " + std::to_string(fid)),
+                      std::vector<std::string>{"P1_N3_" + std::to_string(fid)});
+            EXPECT_EQ(column("select dwgsize from drfilehistory where fid = " + std::to_string(fid)),
+                      std::vector<std::string>{"A2-3"});
+            EXPECT_EQ(column("select a7 from drattributes where fid = " + std::to_string(fid)),
+                      std::vector<std::string>{"D-" + std::to_string(k + 1)});
+            EXPECT_EQ(storedVersion(fid, 0, distributed), frameContent(k));
+            if (distributed) {
+                EXPECT_EQ(storedVersion(fid, 0, false), "") << "no copy in the main catalog";
+            }
+        }
+        EXPECT_EQ(storedSource(road.sourceId, distributed), kSourceContent);
+        if (distributed) {
+            EXPECT_EQ(storedSource(road.sourceId, false), "");
+        }
+        EXPECT_EQ(column("select filesize from drsrcfiles where id = " + std::to_string(road.sourceId)),
+                  std::vector<std::string>{"3"});
+
+        // The reference file is stored once, in the main catalog, under its source name.
+        EXPECT_EQ(column("select name from drxrefoptimize where flag = 1 and fid = " +
+                         std::to_string(road.sourceId)),
+                  std::vector<std::string>{"母12_" + std::to_string(road.sourceId) + "_4_5.dxf"});
+        EXPECT_EQ(column("select count(*) from drfilexref where flag = 1 and fid = " +
+                         std::to_string(road.sourceId)),
+                  std::vector<std::string>{"1"});
+        EXPECT_EQ(storedXref(road.xrefId), kRefContent);
+        EXPECT_EQ(column("select xrefid from drxrefoptimize where flag = 0 and fid = " +
+                         std::to_string(road.fids[0])),
+                  std::vector<std::string>{std::to_string(road.xrefId)});
+        wipeDrawings();
+    }
+}
+
+TEST_P(Checkin, SourceReferenceNameReplacesTheFieldBeforeTheLastTwo) {
+    struct Case {
+        const char* file;
+        const char* indexed;
+    } cases[] = {
+        {"AB12_3_4_5.dxf", "母12_77_4_5.dxf"},
+        {"图12_3_4_5.dxf", "母12_77_4_5.dxf"},   // one two-byte character
+        {"XY_q_a_b.dxf", "母_77_a_b.dxf"},       // an empty head
+        {"AB12_3.dxf", "母12_3.dxf"},            // too few fields: only the prefix
+        {"A", "A"},                              // too short
+    };
+    exec("insert into drsrcfiles (id) values (77)");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        const std::string local = files.file(c.file);
+        zt::WriteFile(local, "ref");
+        std::vector<XrefFileItem> items{{std::string("refs\\") + c.file, local, "", 1, 0, 0}};
+        ASSERT_EQ(insertXref(77, 0, 1, items), 1);
+        EXPECT_EQ(column("select name from drxrefoptimize where flag = 1 and xrefid = " +
+                         std::to_string(items[0].xrefId)),
+                  std::vector<std::string>{c.indexed});
+    }
+}
+
+TEST_P(Checkin, DuplicateNumberIsAskedBeforeAnythingIsWritten) {
+    const int first = fileToDB(frame("D-1"), 2, 0, "2004", nullptr);
+    ASSERT_GT(first, 0);
+    // A number stored with blanks after it is the same number.
+    exec("insert into drattributes (fid, pid, a7) values (500, 1, 'D-7  ')");
+    const auto countsBefore = counts();
+
+    struct Case {
+        const char* number;
+        int answer;  // 0: no question expected
+        bool stored;
+    } cases[] = {
+        {"D-1", ui::IDNO, false},
+        {"d-1  ", ui::IDNO, false},  // case and trailing blanks do not make another number
+        {"D-7", ui::IDNO, false},
+        {"D-2", 0, true},
+        {"", 0, true},                 // no number: nothing to ask
+        {"D-1", ui::IDYES, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.number);
+        ui::TestDriver driver;
+        if (c.answer) driver.Answer(c.answer);
+        const auto before = counts();
+        const int fid = fileToDB(frame(c.number), 2, 0, "2004", nullptr);
+        if (c.answer) {
+            ASSERT_EQ(driver.Messages().size(), 1u);
+            EXPECT_EQ(driver.Messages()[0].text, "该项目中已经存在图号： " + vt::Trimmed(c.number) + ", 继续否？");
+            EXPECT_EQ(driver.Messages()[0].caption, "提示");
+            EXPECT_EQ(driver.Messages()[0].buttons(), ui::MB_YESNO);
+        } else {
+            EXPECT_TRUE(driver.Messages().empty());
+        }
+        if (c.stored) {
+            EXPECT_GT(fid, 0);
+            EXPECT_EQ(column("select count(*) from drattributes where fid = " + std::to_string(fid)),
+                      std::vector<std::string>{"1"});
+        } else {
+            EXPECT_EQ(fid, -1);
+            EXPECT_EQ(counts(), before);
+        }
+    }
+    EXPECT_NE(counts(), countsBefore);
+}
+
+TEST_P(Checkin, CreatorAndAttributeColumnsAreChecked) {
+    // Nobody logged in.
+    VT_BIND(lib(), WriteUID)(-1);
+    EXPECT_EQ(VT_BIND(lib(), createDrFile)(2, 1, 0, frame("D-1"), "2004"), -1);
+    EXPECT_EQ(fileToDB(frame("D-1"), 2, 0, "2004", nullptr), -1);
+    VT_BIND(lib(), WriteUID)(1);
+    // An attribute id with no column of its own.
+    CheckinFrameRecord bad = frame("D-1");
+    bad.attrs.push_back({999, -1, -1, "nothing", "x"});
+    EXPECT_EQ(fileToDB(bad, 2, 0, "2004", nullptr), -1);
+    EXPECT_EQ(column("select count(*) from drfiles"), std::vector<std::string>{"0"});
+
+    const int fid = VT_BIND(lib(), createDrFile)(2, 1, 0, frame("D-1"), "2004");
+    ASSERT_GT(fid, 0);
+    EXPECT_EQ(column("select count(*) from drattributes"), std::vector<std::string>{"0"});
+    EXPECT_EQ(VT_BIND(lib(), UpdateDBbyFID)(1, 3, 0, fid, bad), -1);
+    EXPECT_EQ(column("select lastversion from drfiles where fid = " + std::to_string(fid)),
+              std::vector<std::string>{"0"});
+}
+
+TEST_P(Checkin, NewIdsSkipOnlyTheIndexRowsOfTheirKind) {
+    auto newId = VT_BIND(lib(), getNewTableID);
+    exec("insert into drfiles (fid) values (40)");
+    exec("insert into drsrcfiles (id) values (40)");
+    exec("insert into ztmsg (msgid) values (40)");
+    exec("insert into drxrefoptimize (id, xrefid, flag) values (1, 41, 0)");
+    exec("insert into drxrefoptimize (id, xrefid, flag) values (2, 42, 0)");
+    exec("insert into drxrefoptimize (id, xrefid, flag) values (3, 41, 1)");
+    struct Case {
+        const char* column;
+        const char* table;
+        int id;
+    } cases[] = {
+        {"fid", "drfiles", 43}, {"FID", "DRFILES", 43},  {"id", "drsrcfiles", 42},
+        {"msgid", "ztMsg", 41}, {"id", "drfilexref", 1}, {"id", "drfiles where 1=1", -1},
+        {"max(id)", "drfiles", -1},
+    };
+    for (const auto& c : cases) EXPECT_EQ(newId(c.column, c.table), c.id) << c.table << "." << c.column;
+    EXPECT_EQ(VT_BIND(lib(), GetTableNewId)("fid); --", "drfiles"), -1);
+}
+
+// Each multi-row writer, refused by the engine half-way, leaves what was there.
+TEST_P(Checkin, RefusedStatementLeavesTheCatalogAsItWas) {
+    const int fid = fileToDB(frame("D-1"), 2, 0, "2004", nullptr);
+    ASSERT_GT(fid, 0);
+    ASSERT_EQ(VT_BIND(lib(), AddNewDrFileHistory)(fid, 0, 0, 1, 2, "23", "first"), 0);
+    const std::string f = std::to_string(fid);
+    struct Case {
+        const char* name;
+        const char* event;
+        const char* table;
+        std::function<bool()> write;
+    } cases[] = {
+        {"history replaced", "INSERT", "drfilehistory",
+         [&] { return VT_BIND(lib(), AddNewDrFileHistory)(fid, 0, 0, 1, 2, "24", "second") == 0; }},
+        {"rows of a new version", "UPDATE", "drattributes",
+         [&] { return VT_BIND(lib(), UpdateDBbyFID)(1, 3, 0, fid, frame("D-9")) == 1; }},
+        {"new drawing", "INSERT", "drattributes",
+         [&] { return fileToDB(frame("D-5"), 2, 0, "2004", nullptr) > 0; }},
+        {"drawing without title block", "INSERT", "drattributes",
+         [&] {
+             std::vector<std::string> values{"x"};
+             std::vector<unsigned> ids{8};
+             return VT_BIND(lib(), writeNoFormDwgToDB)(90, 0, 1, 0, sourceFile().c_str(), true, values, ids);
+         }},
+        {"reference files", "UPDATE", "drxrefoptimize",
+         [&] {
+             std::vector<XrefFileItem> items{{"a.dxf", refFile(), "", 1, 0, 0}, {"b.dxf", refFile(), "", 1, 0, 0}};
+             return insertXref(fid, 0, 2, items) == 1;
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto before = snapshot();
+        catalog().refuse("zt_refuse_write", c.event, c.table);
+        EXPECT_FALSE(c.write());
+        catalog().dropTrigger("zt_refuse_write", c.table);
+        EXPECT_EQ(snapshot(), before);
+    }
+    // Without the refusal each of them writes.
+    EXPECT_EQ(VT_BIND(lib(), AddNewDrFileHistory)(fid, 0, 0, 1, 2, "24", "second"), 0);
+    EXPECT_EQ(column("select remark from drfilehistory where fid = " + f), std::vector<std::string>{"second"});
+    EXPECT_EQ(column("select dwgsize from drfilehistory where fid = " + f), std::vector<std::string>{"A2-4"});
+}
+
+TEST_P(Checkin, SizeNumbersAndSourceTableName) {
+    const int fid = fileToDB(frame("D-1"), 2, 0, "2004", nullptr);
+    ASSERT_GT(fid, 0);
+    struct Case {
+        const char* number;
+        const char* code;
+    } cases[] = {{"23", "A2-3"}, {"", "A0-0"}, {"5", "cust"},   {"41", "cust"},
+                 {"-1", "cust"}, {"40", "A4-0"}, {"13x", "A1-3"}, {"x13", "A0-0"}};
+    for (const auto& c : cases) {
+        ASSERT_EQ(VT_BIND(lib(), AddNewDrFileHistory)(fid, 0, 0, 1, 2, c.number, ""), 0);
+        EXPECT_EQ(column("select dwgsize from drfilehistory where fid = " + std::to_string(fid)),
+                  std::vector<std::string>{c.code})
+            << c.number;
+    }
+    // A source drawing whose id is also a drawing's: the table name decides, in any case.
+    exec("insert into drsrcfiles (id) values (?)", {fid});
+    ASSERT_TRUE(VT_BIND(lib(), writeFileToDbtab)(fid, sourceFile().c_str(), "DrSrcFiles", 3));
+    EXPECT_EQ(storedSource(fid, false), kSourceContent);
+    EXPECT_EQ(storedVersion(fid, 0, false), "");
+    ASSERT_TRUE(VT_BIND(lib(), writeFileToDbtab)(fid, frameFile(0).c_str(), "drfilehistory", 1));
+    EXPECT_EQ(storedVersion(fid, 0, false), frameContent(0));
+    // A drawing without a version row has nowhere to go.
+    EXPECT_FALSE(VT_BIND(lib(), writeFileToDbtab)(fid + 1, frameFile(0).c_str(), "drfilehistory", 1));
+}
+
+ZT_INSTANTIATE_ENGINES(Checkin);
+
+}  // namespace

@@ -477,3 +477,21 @@ VAULTDB_DECLARE(bool, writeNoFormDwgToDB,
                  std::vector<std::string>& values, std::vector<unsigned>& attrIds))
 VAULTDB_DECLARE(int, InsertXrefToDatabase,
                 (int id, int version, int kind, std::vector<vaultdb::XrefFileItem>& items))
+
+// Drawing files out to the temp folder. ComposeFile gives false, after the
+// message "该图档不存在！", when the drawing has no row, and false without a
+// message when a file cannot be written.
+VAULTDB_DECLARE(bool, ComposeFile, (long fid, long version, std::string& path, bool fromSource))
+VAULTDB_DECLARE(void, getXrefFiles,
+                (long fid, long version, std::vector<std::string>& paths,
+                 std::vector<std::string>& names, bool fromSource))
+VAULTDB_DECLARE(int, getSrcFilename, (long fid, std::string& name))
+VAULTDB_DECLARE(int, GetAllVersionsByFid,
+                (long fid, int& maxVersion, std::vector<vaultdb::VersionItem>& versions))
+VAULTDB_DECLARE(int, GetSomeScrFids, (long fid, std::vector<unsigned>& fids))
+VAULTDB_DECLARE(int, GetSomeScrFids2, (long fid, std::vector<unsigned>& fids, int& shelfType))
+VAULTDB_DECLARE(int, GetDWGFileNameByFid, (long fid, std::string& name))
+VAULTDB_DECLARE(int, GetWStage, (long stageId, std::string& name))
+VAULTDB_DECLARE(int, GetSpecname, (long specialityId, std::string& name))
+VAULTDB_DECLARE(void, GetFileToShowInHTMLView, (long fid, int kind, std::string& path))
+VAULTDB_DECLARE(int, GetDocfileFromdrfilehistory, (long fid, std::string& path))

@@ -121,6 +121,22 @@ std::string CheckinTest::storedXref(int id) {
     return zt::ReadFile(path);
 }
 
+std::string CheckinTest::blobLiteral(const std::string& content) const {
+    static const char* digits = "0123456789abcdef";
+    std::string hex;
+    for (unsigned char c : content) {
+        hex += digits[c >> 4];
+        hex += digits[c & 15];
+    }
+    return catalog().kind() == zt::EngineKind::Sqlite ? "X'" + hex + "'" : "decode('" + hex + "', 'hex')";
+}
+
+std::string CheckinTest::tempFolder() {
+    std::string folder;
+    EXPECT_GT(VT_BIND(lib(), GetZTempPath)(1024, folder), 0);
+    return folder;
+}
+
 std::vector<std::string> CheckinTest::counts() {
     std::vector<std::string> out;
     for (const char* t : {"drfiles", "drattributes", "drfilehistory"})

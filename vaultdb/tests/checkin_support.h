@@ -46,6 +46,11 @@ protected:
     std::string storedSource(int id, bool distributed);
     std::string storedXref(int id);
 
+    // A literal of the engine for binary content.
+    std::string blobLiteral(const std::string& content) const;
+    // The temp folder the library writes into, with its trailing '/'.
+    std::string tempFolder();
+
     // Row counts of drfiles, drattributes, drfilehistory.
     std::vector<std::string> counts();
     // Every row of the drawing tables as text.

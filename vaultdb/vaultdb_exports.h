@@ -495,3 +495,8 @@ VAULTDB_DECLARE(int, GetWStage, (long stageId, std::string& name))
 VAULTDB_DECLARE(int, GetSpecname, (long specialityId, std::string& name))
 VAULTDB_DECLARE(void, GetFileToShowInHTMLView, (long fid, int kind, std::string& path))
 VAULTDB_DECLARE(int, GetDocfileFromdrfilehistory, (long fid, std::string& path))
+
+// Deletion. versions and fids are arrays of 256 entries; a version entry n > 0
+// selects version n - 1, a drawing entry > 0 is a fid.
+VAULTDB_DECLARE(bool, DeleteDBfile, (long fid, int* versions, bool wholeDrawing, long newLastVersion))
+VAULTDB_DECLARE(bool, DeleteSomeSrcfile, (int* fids, bool withSource))

@@ -153,6 +153,39 @@ TEST_P(Checkin, CreatorAndAttributeColumnsAreChecked) {
               std::vector<std::string>{"0"});
 }
 
+TEST_P(Checkin, StoredNamesAndTheSmallWriters) {
+    std::string name;
+    EXPECT_EQ(VT_BIND(lib(), getDrFileName)(frame("D-1"), name), 5);
+    EXPECT_EQ(name, "P1_N3");
+    // Without an attribute of one of the three roles the frame gives no name.
+    exec("update attributes set required = 0 where id = 6");
+    name.clear();
+    EXPECT_EQ(VT_BIND(lib(), getDrFileName)(frame("D-1"), name), 0);
+    const int fid = VT_BIND(lib(), createDrFile)(2, 1, 0, frame("D-1"), "2004");
+    ASSERT_GT(fid, 0);
+    const std::string f = std::to_string(fid);
+    EXPECT_EQ(column("select name from drfiles where fid = " + f), std::vector<std::string>{"_" + f});
+    EXPECT_EQ(column("select create_by from drfiles where fid = " + f), std::vector<std::string>{"1"});
+
+    ASSERT_EQ(VT_BIND(lib(), AddNewDrFileHistory)(fid, 0, 0, 1, 2, "23", "r"), 0);
+    EXPECT_EQ(VT_BIND(lib(), UpdateDrFileHistory)(fid, 0, 5, 1, 4), 0);
+    std::vector<std::string> row;
+    ASSERT_TRUE(VT_BIND(lib(), GetRecordsetValue)(
+        3, "select nextuid, wid, security from drfilehistory where fid = " + f, row));
+    EXPECT_EQ(row, (std::vector<std::string>{"5", "4", "1"}));
+
+    exec("insert into ztmsg (msgid) values (30)");
+    VT_BIND(lib(), UpdatedataMsgId)(fid);
+    EXPECT_EQ(column("select msgid from drfiles where fid = " + f), std::vector<std::string>{"31"});
+    EXPECT_EQ(column("select count(*) from ztmsg"), std::vector<std::string>{"1"});
+
+    exec("insert into stemplates (sid, pid) values (3, 12)");
+    exec("insert into stemplates (sid) values (4)");
+    EXPECT_EQ(VT_BIND(lib(), GetPidBySid)(3), 12);
+    EXPECT_EQ(VT_BIND(lib(), GetPidBySid)(4), -1);
+    EXPECT_EQ(VT_BIND(lib(), GetPidBySid)(5), -1);
+}
+
 TEST_P(Checkin, NewIdsSkipOnlyTheIndexRowsOfTheirKind) {
     auto newId = VT_BIND(lib(), getNewTableID);
     exec("insert into drfiles (fid) values (40)");

@@ -217,6 +217,27 @@ bool WriteCheckinFile(Conn& conn, int id, const std::string& filePath, const std
            Run(conn, "UPDATE drfilehistory SET filesize = ? WHERE fid = ? AND version = ?", {fileSize, id, version});
 }
 
+BlobSizeRule CheckBlobSize(std::uintmax_t bytes) {
+    if (bytes > 209715200u) return BlobSizeRule::Refuse;
+    if (bytes > 52428800u) return BlobSizeRule::WarnAndStore;
+    return BlobSizeRule::Store;
+}
+
+bool StoreFileInBlob(CAdoDatabase& db, const std::string& table, const std::string& keyColumn,
+                     const std::string& blobColumn, int key, const std::string& filePath,
+                     const std::function<void(BlobSizeRule)>& tell) {
+    struct stat st {};
+    if (::stat(filePath.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    const BlobSizeRule rule = CheckBlobSize(static_cast<std::uintmax_t>(st.st_size));
+    if (rule != BlobSizeRule::Store && tell) tell(rule);
+    if (rule == BlobSizeRule::Refuse) return false;
+    if (!db.IsOpen() && !db.Open()) return false;
+    Conn conn = Conn::Use(db);
+    if (!IsPlainIdentifier(table)) return false;
+    if (!dataaccess::WriteFileToBlob(db, table, keyColumn, blobColumn, key, filePath)) return false;
+    return Run(conn, "UPDATE " + table + " SET filesize = ? WHERE fid = ?", {static_cast<double>(st.st_size), key});
+}
+
 bool WriteUnframedDrawing(Conn& conn, const UnframedDrawing& d) {
     if (!conn.ok() || d.attrIds.size() < d.values.size()) return false;
     // The name and the extension part at the first point of the file name.

@@ -8,9 +8,12 @@
 // Every operation that writes several rows does so in one transaction on the
 // connection it is given; ids are taken under the allocation lock inside that
 // short transaction, and no file is transferred while it is held.
+#include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "dataaccess/ado_wrapper.h"
 #include "dbops/drawings/rows.h"
 #include "dbops/sql/conn.h"
 
@@ -80,6 +83,18 @@ bool AttributeColumnsExist(Conn& conn, const AttributeValues& values);
 // get the file in that server's catalog (its row made when missing).
 bool WriteCheckinFile(Conn& conn, int id, const std::string& filePath, const std::string& table,
                       double fileSize);
+
+// The size rule of the library's BLOB writer: a file over 200 MB is refused,
+// one over 50 MB is stored after a warning (both strictly greater than).
+enum class BlobSizeRule { Store, WarnAndStore, Refuse };
+BlobSizeRule CheckBlobSize(std::uintmax_t bytes);
+// The writer: the file into blobColumn of the row whose keyColumn is key, then
+// filesize (in bytes) of the table's row whose fid is key. tell hears of a
+// warning or a refusal before the file is read; a refused file writes
+// nothing. db is opened when it is closed.
+bool StoreFileInBlob(dataaccess::CAdoDatabase& db, const std::string& table, const std::string& keyColumn,
+                     const std::string& blobColumn, int key, const std::string& filePath,
+                     const std::function<void(BlobSizeRule)>& tell);
 
 // A drawing without a title block: the version row with the file and, new or
 // not, the DrFiles and DrAttributes rows, all in one transaction (the file is

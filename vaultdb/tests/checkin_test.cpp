@@ -276,6 +276,42 @@ TEST_P(Checkin, SizeNumbersAndSourceTableName) {
     EXPECT_FALSE(VT_BIND(lib(), writeFileToDbtab)(fid + 1, frameFile(0).c_str(), "drfilehistory", 1));
 }
 
+TEST_P(Checkin, DrawingWithoutTitleBlock) {
+    auto write = VT_BIND(lib(), writeNoFormDwgToDB);
+    const std::string file = files.file("plan.a.dxf");
+    zt::WriteFile(file, "unframed");
+    std::vector<std::string> values{"N9", ""};
+    std::vector<unsigned> ids{8, 7};
+    ASSERT_TRUE(write(90, 0, 1, 6, file.c_str(), true, values, ids));
+    std::vector<std::string> row;
+    ASSERT_TRUE(VT_BIND(lib(), GetRecordsetValue)(
+        5, "select name, fileext, shelftype, wstage, create_by from drfiles where fid = 90", row));
+    EXPECT_EQ(row, (std::vector<std::string>{"plan", "a.dxf", "1", "1", "1"}));
+    EXPECT_EQ(column("select a7 from drattributes where fid = 90"), std::vector<std::string>{""})
+        << "an empty value is stored as one blank";
+    EXPECT_EQ(column("select count(*) from drattributes where fid = 90 and a7 = ' '"),
+              std::vector<std::string>{"1"});
+    EXPECT_EQ(column("select oid from drfilehistory where fid = 90"), std::vector<std::string>{"6"});
+    EXPECT_EQ(storedVersion(90, 0, false), "unframed");
+
+    // A later version updates the rows; without values there is nothing to update.
+    values = {"N10"};
+    ASSERT_TRUE(write(90, 1, 1, 6, file.c_str(), false, values, ids));
+    EXPECT_EQ(column("select lastversion from drfiles where fid = 90"), std::vector<std::string>{"1"});
+    EXPECT_EQ(column("select a8 from drattributes where fid = 90"), std::vector<std::string>{"N10"});
+    const auto before = snapshot();
+    std::vector<std::string> noValues;
+    std::vector<unsigned> noIds;
+    EXPECT_FALSE(write(90, 2, 1, 6, file.c_str(), false, noValues, noIds));
+    // More values than ids, or a missing file: nothing written either.
+    values = {"a", "b"};
+    ids = {8};
+    EXPECT_FALSE(write(91, 0, 1, 6, file.c_str(), true, values, ids));
+    ids = {8, 7};
+    EXPECT_FALSE(write(91, 0, 1, 6, files.file("none.dxf").c_str(), true, values, ids));
+    EXPECT_EQ(snapshot(), before);
+}
+
 ZT_INSTANTIATE_ENGINES(Checkin);
 
 }  // namespace

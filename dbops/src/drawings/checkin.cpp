@@ -85,7 +85,7 @@ int NewDrawingTableId(Conn& conn, const std::string& column, const std::string& 
     if (sameName(table, "drsrcfiles")) flag = 1;
     stmt::Transaction tx(conn);
     if (!tx.begun()) return -1;
-    const int id = AllocateId(conn, table, column, flag >= 0, flag);
+    const int id = AllocateId(conn, table, column, flag >= 0, 1, flag);
     return id >= 0 && tx.commit() ? id : -1;
 }
 
@@ -152,7 +152,7 @@ int CreateFrameDrawing(Conn& conn, const FrameDrawing& d, bool withAttributes, c
     }
     stmt::Transaction tx(conn);
     if (!tx.begun()) return -1;
-    const int fid = AllocateId(conn, "drfiles", "fid", true, 0);
+    const int fid = AllocateId(conn, "drfiles", "fid", true, 1, 0);
     if (fid < 0) return -1;
     NewDrawingRow row;
     row.fid = fid;

@@ -37,7 +37,7 @@ bool indexStoredFiles(Conn& conn, int id, int version, std::vector<ReferenceItem
     if (items.empty()) return true;
     stmt::Transaction tx(conn);
     if (!tx.begun()) return false;
-    const int base = AllocateId(conn, "drxrefoptimize", "id");
+    const int base = AllocateId(conn, "drxrefoptimize", "id", false, static_cast<int>(items.size()));
     if (base < 0) return false;
     for (size_t i = 0; i < items.size(); ++i)
         if (!insertIndexRow(conn, base + static_cast<int>(i), id, version, items[i].xrefId,
@@ -98,7 +98,7 @@ bool InsertXrefToDatabase(Conn& conn, int id, int version, int kind, std::vector
         return true;
     };
     rows.allocateAlso = [&](Conn& c) {
-        optBase = AllocateId(c, "drxrefoptimize", "id");
+        optBase = AllocateId(c, "drxrefoptimize", "id", false, n);
         return optBase >= 0;
     };
     rows.alsoInsert = [&](Conn& c, int base, int flag) {

@@ -144,6 +144,11 @@ TEST_P(Checkin, CreatorAndAttributeColumnsAreChecked) {
     bad.attrs.push_back({999, -1, -1, "nothing", "x"});
     EXPECT_EQ(fileToDB(bad, 2, 0, "2004", nullptr), -1);
     EXPECT_EQ(column("select count(*) from drfiles"), std::vector<std::string>{"0"});
+    // Without a drawing-number attribute there is no test to make: nothing is stored.
+    exec("update attributes set required = 0 where id = 7");
+    EXPECT_EQ(fileToDB(frame("D-1"), 2, 0, "2004", nullptr), -1);
+    EXPECT_EQ(column("select count(*) from drfiles"), std::vector<std::string>{"0"});
+    exec("update attributes set required = 7 where id = 7");
 
     const int fid = VT_BIND(lib(), createDrFile)(2, 1, 0, frame("D-1"), "2004");
     ASSERT_GT(fid, 0);
@@ -151,6 +156,52 @@ TEST_P(Checkin, CreatorAndAttributeColumnsAreChecked) {
     EXPECT_EQ(VT_BIND(lib(), UpdateDBbyFID)(1, 3, 0, fid, bad), -1);
     EXPECT_EQ(column("select lastversion from drfiles where fid = " + std::to_string(fid)),
               std::vector<std::string>{"0"});
+}
+
+TEST_P(Checkin, ReferenceKinds) {
+    exec("insert into drfiles (fid) values (8)");
+    const std::string local = refFile();
+    struct Case {
+        const char* name;
+        int id, kind;
+        size_t items;
+        int result;
+        const char* index;    // "<flag>:<name>" of the new index rows
+        const char* written;  // "<version>:<flag>:<type>" of the new stored files
+    } cases[] = {
+        {"kind 0 without the drawing", 9, 0, 1, 0, "", ""},
+        {"kind 0, empty list", 8, 0, 0, 1, "", ""},
+        {"kind 0", 8, 0, 2, 1, "0:AB12_3_4_5.dxf 0:AB12_3_4_5.dxf", ""},
+        {"kind 2", 8, 2, 1, 1, "2:AB12_3_4_5.dxf", "3:1:dxf"},
+        {"kind 2, empty list", 8, 2, 0, 1, "", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        exec("delete from drxrefoptimize");
+        exec("delete from drfilexref");
+        std::vector<XrefFileItem> items(c.items, XrefFileItem{"refs\\AB12_3_4_5.dxf", local, "", 3, 40, 0});
+        EXPECT_EQ(insertXref(c.id, 3, c.kind, items), c.result);
+        std::vector<std::string> index, written;
+        ASSERT_TRUE(VT_BIND(lib(), GetRecordsetValue)(2, "select flag, name from drxrefoptimize order by id", index));
+        ASSERT_TRUE(VT_BIND(lib(), GetRecordsetValue)(
+            3, "select version, flag, type from drfilexref order by id", written));
+        std::string indexText, writtenText;
+        for (size_t i = 0; i + 1 < index.size(); i += 2)
+            indexText += (indexText.empty() ? "" : " ") + index[i] + ":" + index[i + 1];
+        for (size_t i = 0; i + 2 < written.size(); i += 3)
+            writtenText += (writtenText.empty() ? "" : " ") + written[i] + ":" + written[i + 1] + ":" + written[i + 2];
+        EXPECT_EQ(indexText, c.index);
+        EXPECT_EQ(writtenText, c.written);
+        if (c.kind == 0 && c.result == 1)
+            for (const auto& item : items) {
+                EXPECT_GT(item.optimizeId, 0);
+                EXPECT_EQ(item.xrefId, 40);
+            }
+        if (c.kind == 2 && !items.empty()) {
+            EXPECT_EQ(storedXref(items[0].xrefId), kRefContent);
+            EXPECT_EQ(column("select filesize from drfilexref"), std::vector<std::string>{"3"});
+        }
+    }
 }
 
 TEST_P(Checkin, StoredNamesAndTheSmallWriters) {

@@ -80,12 +80,13 @@ TEST_P(Deletion, WholeDrawingTakesItsSourceWithTheLastOne) {
 }
 
 TEST_P(Deletion, ChosenVersionsOnly) {
-    const Road road = walkRoad(false);
+    const Road road = walkRoad(true);
     ASSERT_FALSE(HasFatalFailure());
     const int fid = road.fids[0];
     extras(fid);
     for (int v : {1, 2}) {
         ASSERT_EQ(VT_BIND(lib(), AddNewDrFileHistory)(fid, v, 0, 1, 2, "23", ""), 0);
+        ASSERT_TRUE(VT_BIND(lib(), writeFileToDbtab)(fid, frameFile(0).c_str(), "drfilehistory", 1));
         exec("insert into drxrefoptimize (id, fid, version, xrefid, name, flag) values (?, ?, ?, 0, 'x', 0)",
              {100 + v, fid, v});
     }
@@ -96,6 +97,14 @@ TEST_P(Deletion, ChosenVersionsOnly) {
               std::vector<std::string>{"1"});
     EXPECT_EQ(n("select lastversion from drfiles where fid = " + f(fid)), "1");
     EXPECT_EQ(drawingRows(fid), "111111");
+    auto onServer2 = [&](int version) {
+        return VT_BIND(lib(), LoadFileSizeFromDatabase2)("DrFileHistory", "fid", "version", "fblob", fid, version,
+                                                         true, server_.c_str()) > 0;
+    };
+    EXPECT_FALSE(onServer2(0));
+    EXPECT_TRUE(onServer2(1));
+    EXPECT_FALSE(onServer2(2));
+    EXPECT_TRUE(onServer("DrFileHistory", "fid", road.fids[1]));
 }
 
 TEST_P(Deletion, ListsOfDrawings) {

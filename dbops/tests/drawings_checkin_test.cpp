@@ -10,6 +10,7 @@
 #include "dataaccess/blob_transfer.h"
 #include "dbops/drawings/checkin.h"
 #include "dbops/drawings/reference_index.h"
+#include "dbops/drawings/rows.h"
 #include "dbops/drawings/store.h"
 #include "testing/fixtures.h"
 
@@ -76,6 +77,26 @@ TEST_P(LibraryCheckin, SixWorkstationsAtOnceEachStoreTheirOwn) {
         EXPECT_EQ(count("drxrefoptimize", "fid = ? AND flag = 1 AND name = ?",
                         {std::stoi(source[0]), "母_" + source[0] + "_2_3.dxf"}),
                   1);
+    }
+}
+
+// A drawing number, and the values by which the stamp module finds a drawing
+// again, compare as the original server compared them: trailing blanks and
+// letter case make no other value.
+TEST_P(LibraryCheckin, StoredValuesCompareWithoutTrailingBlanksOrCase) {
+    exec("insert into drattributes (fid, sid, pid, a7, a8) values (5, 2, 1, 'D-7  ', 'Plan')");
+    struct Case {
+        const char* number;
+        const char* name;
+        bool sameNumber, sameDrawing;
+    } cases[] = {
+        {"D-7", "Plan", true, true},    {"D-7   ", "Plan  ", true, true}, {"d-7", "PLAN", true, true},
+        {" D-7", "Plan", false, false}, {"D-70", "Plan", false, false},   {"D-7", "Plan B", true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.number) + "|" + c.name);
+        EXPECT_EQ(dbops::CountDrawingNumberRows(conn(), 1, 7, c.number), c.sameNumber ? 1 : 0);
+        EXPECT_EQ(dbops::FindDrawingByValues(conn(), 2, 1, {{7, c.number}, {8, c.name}}), c.sameDrawing ? 5 : -1);
     }
 }
 

@@ -9,6 +9,7 @@
 
 #include "checkin_support.h"
 #include "testing/fixtures.h"
+#include "ui/test_driver.h"
 
 namespace {
 
@@ -174,6 +175,29 @@ TEST_P(Deletion, RefusedDeletionLeavesEverything) {
     }
     EXPECT_EQ(drawingRows(road.fids[1]), "111001");
     EXPECT_NE(snapshot(), before);  // the first drawing of the second case went
+}
+
+// A project whose storage server does not answer: its files are not stored
+// and its drawings not deleted, and the user is told nothing.
+TEST_P(Deletion, UnreachableStorageServerChangesNothing) {
+    const Road road = walkRoad(false);
+    ASSERT_FALSE(HasFatalFailure());
+    const std::string down = catalog().downServerName();
+    exec("insert into dbconfig (id, serverip, servername) values (2, ?, 'down')", {down});
+    exec("update projects set db_status = 1, db_sn = ? where id = 1", {down});
+    ASSERT_TRUE(VT_BIND(lib(), WriteSetupdesk)("dbLink", "1"));
+    ui::TestDriver driver;
+    const auto before = snapshot();
+    EXPECT_FALSE(VT_BIND(lib(), writeFileToDbtab)(road.fids[0], frameFile(1).c_str(), "drfilehistory", 1));
+    auto none = entries({});
+    auto versions = entries({1});
+    auto list = entries({road.fids[0]});
+    EXPECT_FALSE(VT_BIND(lib(), DeleteDBfile)(road.fids[0], none.data(), true, 0));
+    EXPECT_FALSE(VT_BIND(lib(), DeleteDBfile)(road.fids[0], versions.data(), false, 0));
+    EXPECT_FALSE(VT_BIND(lib(), DeleteSomeSrcfile)(list.data(), true));
+    EXPECT_EQ(snapshot(), before);
+    EXPECT_EQ(drawingRows(road.fids[0]), "111001");
+    EXPECT_TRUE(driver.Messages().empty());
 }
 
 ZT_INSTANTIATE_ENGINES(Deletion);

@@ -189,6 +189,7 @@ TEST_P(DrawingFiles, LookupsAroundTheFiles) {
     EXPECT_EQ(maxVersion, 2);
     EXPECT_EQ(versions[0].version, 0);
     EXPECT_EQ(versions[0].firstName, "系统管理员");
+    EXPECT_GT(versions[0].actDate.year, 2000);
     EXPECT_EQ(versions[0].actDate.second, 0);
     EXPECT_EQ(versions[1].version, 2);
     EXPECT_EQ(versions[1].firstName, "");

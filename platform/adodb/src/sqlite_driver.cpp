@@ -278,13 +278,8 @@ public:
         if (type == "null") return 1;
         if (type != "blob")
             throw ComError(hr::InvalidArgument, kProviderSource, "The value is no binary value.");
-        sqlite3_blob* blob = nullptr;
-        const int opened = sqlite3_blob_open(db_, "main", row.table.c_str(), row.column.c_str(), id, 0, &blob);
-        if (opened != SQLITE_OK) {
-            sqlite3_blob_close(blob);
-            fail(opened);
-        }
-        BlobHandle handle{blob};
+        const BlobHandle handle = openBlob(row, id, false);
+        sqlite3_blob* blob = handle.blob;
         const int total = sqlite3_blob_bytes(blob);
         std::vector<uint8_t> chunk(static_cast<size_t>(std::min(total, kBlobChunk)));
         for (int at = 0; at < total;) {
@@ -350,6 +345,11 @@ private:
 
     struct BlobHandle {
         sqlite3_blob* blob;
+        explicit BlobHandle(sqlite3_blob* b) : blob(b) {}
+        BlobHandle(BlobHandle&& o) noexcept : blob(o.blob) { o.blob = nullptr; }
+        BlobHandle(const BlobHandle&) = delete;
+        BlobHandle& operator=(const BlobHandle&) = delete;
+        BlobHandle& operator=(BlobHandle&&) = delete;
         ~BlobHandle() { sqlite3_blob_close(blob); }
     };
 
@@ -369,14 +369,20 @@ private:
         return ids;
     }
 
-    void writeBlob(const BlobRow& row, sqlite3_int64 id, int fd, uint64_t size) {
+    BlobHandle openBlob(const BlobRow& row, sqlite3_int64 id, bool writable) {
         sqlite3_blob* blob = nullptr;
-        const int opened = sqlite3_blob_open(db_, "main", row.table.c_str(), row.column.c_str(), id, 1, &blob);
+        const int opened =
+            sqlite3_blob_open(db_, "main", row.table.c_str(), row.column.c_str(), id, writable ? 1 : 0, &blob);
         if (opened != SQLITE_OK) {
             sqlite3_blob_close(blob);
             fail(opened);
         }
-        BlobHandle handle{blob};
+        return BlobHandle{blob};
+    }
+
+    void writeBlob(const BlobRow& row, sqlite3_int64 id, int fd, uint64_t size) {
+        const BlobHandle handle = openBlob(row, id, true);
+        sqlite3_blob* blob = handle.blob;
         std::vector<uint8_t> chunk(static_cast<size_t>(std::min<uint64_t>(size, kBlobChunk)));
         for (uint64_t at = 0; at < size;) {
             const size_t want = static_cast<size_t>(std::min<uint64_t>(kBlobChunk, size - at));

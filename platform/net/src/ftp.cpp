@@ -204,6 +204,8 @@ bool FtpSession::perform(const std::string& remoteName) {
     m_error.aborted = rc == CURLE_ABORTED_BY_CALLBACK || (m_abort && m_abort->load());
     m_error.localRead = im.localFailed;
     if (isServerRefusal(rc)) m_error.serverReply = im.lastReply;
+    m_error.remoteFile = rc == CURLE_REMOTE_ACCESS_DENIED || rc == CURLE_FTP_COULDNT_RETR_FILE ||
+                         rc == CURLE_UPLOAD_FAILED || rc == CURLE_REMOTE_FILE_NOT_FOUND;
     return false;
 }
 

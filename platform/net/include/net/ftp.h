@@ -37,7 +37,8 @@ struct FtpError {
     int code = 0;             // libcurl's result code; 0 when no error
     std::string serverReply;  // the server's last reply when the server refused the step
     bool aborted = false;     // the abort flag stopped the step
-    bool localRead = false;   // the local source failed during an upload
+    bool localRead = false;   // the local side failed: a read of an upload, a write of a download
+    bool remoteFile = false;  // the server would not open, find or store the remote file
     // The text an error message shows: a line feed and the server's reply when
     // the server refused, else the code in decimal.
     std::string Text() const;

@@ -5,6 +5,7 @@
 
 #include "dataaccess/ado_wrapper.h"
 #include "dbops/settings/setupdesk.h"
+#include "dbops/text/trims.h"
 #include "library.h"
 #include "win/gbk.h"
 
@@ -37,7 +38,9 @@ int ReadCompanyName(std::string& name) {
     dbops::Conn conn = LibraryConn();
     if (!conn.ok()) return 0;
     std::string v;
-    if (dbops::ReadSetupdeskValue(conn, "CompanyName", v)) name = win::gbkTruncate(v, 999);
+    // The seed's empty value counts as none, as a missing row does.
+    if (dbops::ReadSetupdeskValue(conn, "CompanyName", v) && !dbops::TrimWhiteSpace(v).empty())
+        name = win::gbkTruncate(v, 999);
     return 1;
 }
 
@@ -56,7 +59,8 @@ int ReadReportServer(std::string& host, int& port) {
     dbops::Conn conn = LibraryConn();
     if (!conn.ok()) return 0;
     std::string v;
-    if (!dbops::ReadSetupdeskValue(conn, kReportServerSetting, v)) return 0;
+    // An empty value names no server: the seed carries the row without one.
+    if (!dbops::ReadSetupdeskValue(conn, kReportServerSetting, v) || dbops::TrimWhiteSpace(v).empty()) return 0;
     ParseReportServer(win::gbkTruncate(v, 999), host, port);
     return 1;
 }

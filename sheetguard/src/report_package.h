@@ -16,8 +16,9 @@ inline constexpr const char* kReportServerSetting = "Zunro Bug Report Server";
 int ReadReporterInfo(int userId, std::string& name, std::string& department, std::string& email,
                      std::string& phone1, std::string& phone2);
 // CompanyName: 1, or 0 when it cannot be read (name unchanged).
-int ReadCompanyName(std::string& name);
-// The report server: 1 with host and port, 0 without the setting or a database.
+int ReadCompanyName(std::string& name);  // an empty value counts as none
+// The report server: 1 with host and port, 0 without the setting (or with an
+// empty one) or without a database.
 int ReadReportServer(std::string& host, int& port);
 // The setting's value split into host and port: "host" is port 21, "host:2121"
 // port 2121; a colon at the start keeps the whole value as the host; a port

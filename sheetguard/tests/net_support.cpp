@@ -17,6 +17,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <dirent.h>
 #include <fstream>
@@ -160,7 +161,23 @@ std::vector<std::string> Pop3Server::lines() const {
     return lines_;
 }
 
+std::vector<std::string> Pop3Server::waitLines(std::size_t n) const {
+    std::unique_lock lock(mutex_);
+    changed_.wait_for(lock, std::chrono::seconds(60), [&] { return lines_.size() >= n || ended_; });
+    return lines_;
+}
+
 void Pop3Server::run() {
+    struct End {
+        Pop3Server& s;
+        ~End() {
+            {
+                std::lock_guard lock(s.mutex_);
+                s.ended_ = true;
+            }
+            s.changed_.notify_all();
+        }
+    } end{*this};
     pollfd p[2] = {{listen_, POLLIN, 0}, {wake_[0], POLLIN, 0}};
     if (::poll(p, 2, -1) <= 0 || (p[1].revents & POLLIN)) return;
     const int fd = ::accept4(listen_, nullptr, nullptr, SOCK_CLOEXEC);
@@ -182,7 +199,12 @@ void Pop3Server::run() {
                 std::lock_guard lock(mutex_);
                 lines_.push_back(line);
             }
+            changed_.notify_all();
             const std::string reply = script_ ? script_(line) : std::string();
+            if (reply == kClose) {
+                ::close(fd);
+                return;
+            }
             if (!reply.empty()) ::send(fd, reply.data(), reply.size(), MSG_NOSIGNAL);
         }
     }

@@ -3,6 +3,7 @@
 // free loopback port (plain or explicit TLS with a certificate made for the
 // test run), and a scripted POP3 server in a thread of the test.
 #include <atomic>
+#include <condition_variable>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -58,19 +59,23 @@ private:
 std::string ReadFile(const std::string& path);
 void WriteFile(const std::string& path, const std::string& content);
 
-// A POP3 server for one connection. Each line received is recorded; the
-// reply to it is the script's answer for the line's first word (case
-// ignored), or nothing when the script has none. Silent: accepts and never
-// speaks.
+// A POP3 server for one connection. Each line received is recorded and
+// answered with what the script gives for it (nothing for ""; the connection
+// is dropped for kClose). Without a greeting and a script it accepts and
+// never speaks.
 class Pop3Server {
 public:
     using Script = std::function<std::string(const std::string& line)>;
     Pop3Server(std::string greeting, Script script);
     ~Pop3Server();
 
+    static constexpr const char* kClose = "<close>";
+
     int port() const { return port_; }
     bool accepted() const { return accepted_; }
     std::vector<std::string> lines() const;
+    // The lines once n have come or the client has gone.
+    std::vector<std::string> waitLines(std::size_t n) const;
 
 private:
     void run();
@@ -81,7 +86,9 @@ private:
     Script script_;
     std::atomic<bool> accepted_{false};
     mutable std::mutex mutex_;
+    mutable std::condition_variable changed_;
     std::vector<std::string> lines_;
+    bool ended_ = false;
     std::thread thread_;
 };
 

@@ -1,6 +1,8 @@
 #include "error_report_dlg.h"
 
 #include <QGridLayout>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -83,6 +85,11 @@ bool CErrorReportDlg::OnInitDialog() {
     m_department.SetWindowText(department);
     m_phone.SetWindowText(phone1 + " / " + phone2);
     m_link.SetTipText("点击此处添加附件");
+    if (QScreen* screen = QGuiApplication::primaryScreen()) {
+        QRect r = widget()->frameGeometry();
+        r.moveCenter(screen->availableGeometry().center());
+        widget()->move(r.topLeft());
+    }
     SetWindowText("错误报告");
     if (!ReadReportServer(m_serverHost, m_serverPort)) {
         ui::AfxMessageBox("无法获得错误报告服务器地址！", ui::MB_ICONWARNING);

@@ -279,6 +279,44 @@ TEST_P(ErrorReport, AServerThatCannotBeFoundEndsWithTheConnectMessageAndKeepsThe
     EXPECT_TRUE(zipLeft);
 }
 
+TEST_P(ErrorReport, TheUploadSettingsFileDecidesAccountAndPlainFtpOnlyWhenPrivate) {
+    FtpServer plain({.tls = false});
+    FtpServer tls;
+    ASSERT_TRUE(plain.running() && tls.running());
+    const std::string ini = catalog().configDir() + "/bugreport.ini";
+    struct Case {
+        const char* what;
+        const FtpServer& server;
+        std::string settings;
+        mode_t mode;
+        std::string message;  // after the transfer; the thank-you when sent
+    } cases[] = {
+        {"plain FTP allowed", plain, "AllowPlainFtp=1\n", 0600, "已发送错误报告至澜舟公司,非常感谢您的协助"},
+        {"plain FTP not allowed", plain, "", 0600, "连接服务器时出现错误，错误: 64"},
+        // Readable by others: the whole file is ignored, certificate and password with it.
+        {"a file others may read", tls, "", 0644, "连接服务器时出现错误，错误: 60"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        driver().ClearMessages();
+        useServer(c.server);
+        WriteFile(ini, "[UPLOAD]\nuser=" + c.server.user() + "\npassword=" + c.server.password() + "\nCaFile=" +
+                           Certificate().cert + "\n" + c.settings);
+        ::chmod(ini.c_str(), c.mode);
+        driver().QueueDialog("CErrorReportDlg", [&](ui::Dialog& d) {
+            d.SetDlgItemText(IDC_DESCRIPTION, "问题");
+            driver().QueueDialog("CFTPTransferDlg", [](ui::Dialog& t) { PumpUntil([&] { return t.isEnded(); }); });
+            driver().Answer(ui::IDOK);
+            d.PressButton(IDC_SEND);
+        });
+        report_();
+        EXPECT_EQ(driver().MessageTexts(), std::vector<std::string>{c.message});
+        for (const auto& m : driver().Messages()) EXPECT_EQ(m.text.find(c.server.password()), std::string::npos);
+    }
+    EXPECT_EQ(plain.files().size(), 1u);
+    EXPECT_TRUE(tls.files().empty());
+}
+
 TEST_P(ErrorReport, TheLinkTurnsRedUnderTheMouseAndShowsItsTip) {
     FtpServer server;
     useServer(server);

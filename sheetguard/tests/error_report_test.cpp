@@ -79,6 +79,18 @@ protected:
         });
     }
 
+    // Opens the report, types the description and sends it; the one message
+    // after the transfer is answered.
+    void sendReport(const std::string& description) {
+        driver().QueueDialog("CErrorReportDlg", [this, description](ui::Dialog& d) {
+            d.SetDlgItemText(IDC_DESCRIPTION, description);
+            driver().QueueDialog("CFTPTransferDlg", [](ui::Dialog& t) { PumpUntil([&] { return t.isEnded(); }); });
+            driver().Answer(ui::IDOK);
+            d.PressButton(IDC_SEND);
+        });
+        report_();
+    }
+
     bool inTemp(const std::string& name) const { return std::ifstream(temp_ + name).good(); }
 
     std::string temp_;
@@ -259,13 +271,7 @@ TEST_P(ErrorReport, AZipThatCannotBeWrittenEndsTheSendAndKeepsTheLogs) {
 TEST_P(ErrorReport, AServerThatCannotBeFoundEndsWithTheConnectMessageAndKeepsTheZip) {
     FtpServer server;
     useServer(server, "zunro-no-such-host.invalid:2121");
-    driver().QueueDialog("CErrorReportDlg", [&](ui::Dialog& d) {
-        d.SetDlgItemText(IDC_DESCRIPTION, "问题");
-        driver().QueueDialog("CFTPTransferDlg", [](ui::Dialog& t) { PumpUntil([&] { return t.isEnded(); }); });
-        driver().Answer(ui::IDOK);
-        d.PressButton(IDC_SEND);
-    });
-    report_();
+    sendReport("问题");
     ASSERT_EQ(driver().Messages().size(), 1u);
     EXPECT_EQ(driver().Messages()[0].text, "连接服务器时出现错误，错误: 6");
     EXPECT_EQ(driver().Messages()[0].text.find(server.password()), std::string::npos);
@@ -303,13 +309,7 @@ TEST_P(ErrorReport, TheUploadSettingsFileDecidesAccountAndPlainFtpOnlyWhenPrivat
         WriteFile(ini, "[UPLOAD]\nuser=" + c.server.user() + "\npassword=" + c.server.password() + "\nCaFile=" +
                            Certificate().cert + "\n" + c.settings);
         ::chmod(ini.c_str(), c.mode);
-        driver().QueueDialog("CErrorReportDlg", [&](ui::Dialog& d) {
-            d.SetDlgItemText(IDC_DESCRIPTION, "问题");
-            driver().QueueDialog("CFTPTransferDlg", [](ui::Dialog& t) { PumpUntil([&] { return t.isEnded(); }); });
-            driver().Answer(ui::IDOK);
-            d.PressButton(IDC_SEND);
-        });
-        report_();
+        sendReport("问题");
         EXPECT_EQ(driver().MessageTexts(), std::vector<std::string>{c.message});
         for (const auto& m : driver().Messages()) EXPECT_EQ(m.text.find(c.server.password()), std::string::npos);
     }

@@ -14,6 +14,7 @@
 #include <ctime>
 #include <fstream>
 
+#include "attachment_dlg.h"
 #include "dbops/settings/workstation.h"
 #include "dbops/text/trims.h"
 #include "ftp_transfer_dlg.h"
@@ -73,6 +74,10 @@ void CErrorReportDlg::CreateControls() {
     lay->addLayout(buttons);
     SetDefID(IDC_SEND);
     OnCommand(IDC_SEND, [this] { OnSend(); });
+    OnCommand(IDC_LINK, [this] {
+        CAttachmentDlg attachments(*this);
+        attachments.DoModal();
+    });
     m_link.PreSubclassWindow();
 }
 

@@ -7,8 +7,6 @@
 #include <QLabel>
 #include <QObject>
 
-#include "attachment_dlg.h"
-#include "error_report_dlg.h"
 
 namespace sheetguard {
 
@@ -109,11 +107,8 @@ void CLinkStatic::OnMouseLeave() {
     SetTextColor(m_linkColour);
 }
 
-void CLinkStatic::OnClicked() {
-    auto* report = dynamic_cast<CErrorReportDlg*>(GetParent());
-    if (!report) return;
-    CAttachmentDlg dlg(*report);
-    dlg.DoModal();
-}
+// The static's click notification (STN_CLICKED has BN_CLICKED's value): the
+// dialog that holds the link decides what it opens.
+void CLinkStatic::OnClicked() { Command(ui::BN_CLICKED); }
 
 }  // namespace sheetguard

@@ -1,7 +1,7 @@
 #pragma once
 // A static text that works as a link: link colour, red while the mouse is
-// over it, a tooltip, the pointing hand, and a click that opens the
-// attachments of the error report that holds it.
+// over it, a tooltip, the pointing hand, and a click that reaches the dialog
+// as the command of the link's id.
 #include <memory>
 #include <string>
 

@@ -2,9 +2,12 @@
 # A local FTP server for the upload tests: one account over a root folder, on
 # a free loopback port that it prints once it listens. With --cert it speaks
 # explicit TLS and requires it on both channels; --throttle slows what it
-# reads, so a test can act in the middle of a transfer.
+# reads, so a test can act in the middle of a transfer. It ends when its
+# standard input closes, so a test process that dies takes it along.
 import argparse
+import os
 import sys
+import threading
 
 from pyftpdlib.authorizers import DummyAuthorizer
 from pyftpdlib.handlers import FTPHandler, ThrottledDTPHandler
@@ -55,7 +58,6 @@ else:
 handler.authorizer = auth
 # A refused login answers at once; the tests need no brake on guessing.
 handler.auth_failed_timeout = 0
-handler.passive_ports = None
 if a.throttle:
     dtp = ThrottledDTPHandler
     dtp.read_limit = a.throttle
@@ -66,6 +68,13 @@ if a.throttle:
             pass
         ThrottledTLS.read_limit = a.throttle
         handler.dtp_handler = ThrottledTLS
+
+def watch_parent():
+    sys.stdin.buffer.read()
+    os._exit(0)
+
+
+threading.Thread(target=watch_parent, daemon=True).start()
 
 server = FTPServer(("127.0.0.1", 0), handler)
 print(server.socket.getsockname()[1], flush=True)

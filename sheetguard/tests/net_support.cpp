@@ -30,9 +30,10 @@ namespace sgt {
 
 namespace {
 
-int spawn(const std::vector<std::string>& args, int stdoutFd, int stderrFd) {
+int spawn(const std::vector<std::string>& args, int stdoutFd, int stderrFd, int stdinFd = -1) {
     posix_spawn_file_actions_t fa;
     posix_spawn_file_actions_init(&fa);
+    if (stdinFd >= 0) posix_spawn_file_actions_adddup2(&fa, stdinFd, 0);
     if (stdoutFd >= 0) posix_spawn_file_actions_adddup2(&fa, stdoutFd, 1);
     if (stderrFd >= 0) posix_spawn_file_actions_adddup2(&fa, stderrFd, 2);
     std::vector<char*> argv;
@@ -87,11 +88,14 @@ FtpServer::FtpServer(Options options) : dir_("sg-ftp"), root_("sg-ftp-root"), pa
     }
     if (options.throttleBytesPerSecond > 0)
         args.insert(args.end(), {"--throttle", std::to_string(options.throttleBytesPerSecond)});
-    int out[2];
+    int out[2], in[2];
     if (::pipe2(out, O_CLOEXEC) != 0) return;
+    if (::pipe2(in, O_CLOEXEC) != 0) return;
     const int log = ::open(dir_.file("server.log").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    pid_ = spawn(args, out[1], log);
+    pid_ = spawn(args, out[1], log, in[0]);
     ::close(out[1]);
+    ::close(in[0]);
+    lifeline_ = in[1];  // the server ends when this closes, with the test process at the latest
     if (log >= 0) ::close(log);
     // The server prints its port once it listens; waiting for the line is
     // waiting for the server.
@@ -103,6 +107,7 @@ FtpServer::FtpServer(Options options) : dir_("sg-ftp"), root_("sg-ftp-root"), pa
 }
 
 FtpServer::~FtpServer() {
+    if (lifeline_ >= 0) ::close(lifeline_);
     if (pid_ > 0) {
         ::kill(pid_, SIGTERM);
         ::waitpid(pid_, nullptr, 0);

@@ -53,6 +53,7 @@ private:
     std::string password_;
     int pid_ = -1;
     int port_ = 0;
+    int lifeline_ = -1;  // the server's standard input
 };
 
 // Reads a file whole; "" when it cannot.

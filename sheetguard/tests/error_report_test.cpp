@@ -317,6 +317,18 @@ TEST_P(ErrorReport, TheUploadSettingsFileDecidesAccountAndPlainFtpOnlyWhenPrivat
     EXPECT_TRUE(tls.files().empty());
 }
 
+TEST_P(ErrorReport, ANobodyReportStartsWithEmptyPersonalFields) {
+    FtpServer server;
+    useServer(server);
+    SetLoggedInUser(0);
+    driver().QueueDialog("CErrorReportDlg", [&](ui::Dialog& d) {
+        for (int id : {IDC_NAME, IDC_DEPARTMENT, IDC_EMAIL}) EXPECT_EQ(d.GetDlgItemText(id), "") << id;
+        EXPECT_EQ(d.GetDlgItemText(IDC_PHONE), " / ");
+        d.PressButton(ui::IDCANCEL);
+    });
+    report_();
+}
+
 TEST_P(ErrorReport, TheLinkTurnsRedUnderTheMouseAndShowsItsTip) {
     FtpServer server;
     useServer(server);

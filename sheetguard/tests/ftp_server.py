@@ -2,7 +2,7 @@
 # A local FTP server for the upload tests: one account over a root folder, on
 # a free loopback port that it prints once it listens. With --cert it speaks
 # explicit TLS and requires it on both channels; --throttle slows what it
-# reads, so a test can act in the middle of a transfer. It ends when its
+# reads and sends, so a test can act in the middle of a transfer. It ends when its
 # standard input closes, so a test process that dies takes it along.
 import argparse
 import os
@@ -61,12 +61,14 @@ handler.auth_failed_timeout = 0
 if a.throttle:
     dtp = ThrottledDTPHandler
     dtp.read_limit = a.throttle
+    dtp.write_limit = a.throttle
     handler.dtp_handler = dtp
     if a.cert:
         # Throttling and TLS on one data channel: TLS_DTPHandler with the limit.
         class ThrottledTLS(EarlyTLS_DTPHandler, ThrottledDTPHandler):
             pass
         ThrottledTLS.read_limit = a.throttle
+        ThrottledTLS.write_limit = a.throttle
         handler.dtp_handler = ThrottledTLS
 
 def watch_parent():

@@ -109,29 +109,37 @@ TEST_F(Transfer, AnEmptyFileUploadsWithoutProgress) {
     EXPECT_EQ(server.files(), std::vector<std::string>{"empty.zip"});
 }
 
-TEST_F(Transfer, CancelInTheMiddleEndsSilentlyWithCancel) {
-    // The server reads slowly, so the upload is surely still running when
-    // the first block has gone.
+TEST_F(Transfer, CancelInTheMiddleEndsSilentlyAndDropsAPartialDownload) {
+    // The server moves data slowly, so the transfer is surely still running
+    // when the first block has gone.
     FtpServer server({.tls = true, .throttleBytesPerSecond = 64 * 1024});
-    WriteFile(local_.file("big.zip"), std::string(4 * 1024 * 1024, 'b'));
-    CFTPTransferDlg dlg;
-    prepare(dlg, server, local_.file("big.zip"), "big.zip");
-    std::string statusAfterCancel;
-    bool cancelEnabled = true;
-    driver_->QueueDialog("CFTPTransferDlg", [&](ui::Dialog& d) {
-        auto* bar = d.Item<ui::ProgressCtrl>(CFTPTransferDlg::IDC_PROGRESS);
-        PumpUntil([&] { return d.isEnded() || bar->GetPos() > 0; });
-        ASSERT_FALSE(d.isEnded());
-        EXPECT_EQ(d.GetDlgItemText(CFTPTransferDlg::IDC_STATUS), "正在上传文件");
-        EXPECT_TRUE(d.PressButton(ui::IDCANCEL));
-        statusAfterCancel = d.GetDlgItemText(CFTPTransferDlg::IDC_STATUS);
-        cancelEnabled = d.GetDlgItem(ui::IDCANCEL)->IsWindowEnabled();
-        PumpUntil([&] { return d.isEnded(); });
-    });
-    EXPECT_EQ(dlg.DoModal(), ui::IDCANCEL);
-    EXPECT_EQ(statusAfterCancel, "正在取消传输...");
-    EXPECT_FALSE(cancelEnabled);
-    EXPECT_TRUE(driver_->Messages().empty());
+    const std::string big(4 * 1024 * 1024, 'b');
+    WriteFile(local_.file("big.zip"), big);
+    WriteFile(server.file("remote.zip"), big);
+    for (bool download : {false, true}) {
+        SCOPED_TRACE(download ? "download" : "upload");
+        CFTPTransferDlg dlg;
+        prepare(dlg, server, local_.file(download ? "fetched.zip" : "big.zip"), download ? "remote.zip" : "big.zip");
+        dlg.m_download = download;
+        std::string statusBefore, statusAfter;
+        bool cancelEnabled = true;
+        driver_->QueueDialog("CFTPTransferDlg", [&](ui::Dialog& d) {
+            auto* bar = d.Item<ui::ProgressCtrl>(CFTPTransferDlg::IDC_PROGRESS);
+            PumpUntil([&] { return d.isEnded() || bar->GetPos() > 0; });
+            ASSERT_FALSE(d.isEnded());
+            statusBefore = d.GetDlgItemText(CFTPTransferDlg::IDC_STATUS);
+            EXPECT_TRUE(d.PressButton(ui::IDCANCEL));
+            statusAfter = d.GetDlgItemText(CFTPTransferDlg::IDC_STATUS);
+            cancelEnabled = d.GetDlgItem(ui::IDCANCEL)->IsWindowEnabled();
+            PumpUntil([&] { return d.isEnded(); });
+        });
+        EXPECT_EQ(dlg.DoModal(), ui::IDCANCEL);
+        EXPECT_EQ(statusBefore, download ? "正在接收文件" : "正在上传文件");
+        EXPECT_EQ(statusAfter, "正在取消传输...");
+        EXPECT_FALSE(cancelEnabled);
+        EXPECT_TRUE(driver_->Messages().empty());
+    }
+    EXPECT_FALSE(std::ifstream(local_.file("fetched.zip")).good());
 }
 
 TEST_F(Transfer, EachFailureShowsItsEntryAndEndsWithCancel) {

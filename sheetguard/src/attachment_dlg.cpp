@@ -2,6 +2,7 @@
 
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QLayout>
 #include <QLabel>
 #include <QString>
 #include <QVBoxLayout>
@@ -77,6 +78,8 @@ void CAttachmentDlg::CreateControls() {
 
 bool CAttachmentDlg::OnInitDialog() {
     ui::Dialog::OnInitDialog();
+    // The list has its width only once the layout has placed it.
+    if (QLayout* l = widget()->layout()) l->activate();
     const int width = m_list.widget()->width();
     m_list.InsertColumn(0, "文件名", ui::LVCFMT_LEFT, width * 2 / 3);
     m_list.InsertColumn(1, "文件大小", ui::LVCFMT_LEFT, width / 3);

@@ -173,6 +173,10 @@ TEST_P(ErrorReport, AttachmentsKeepTheSizeLimitAtItsEdgeAndShowTheirSizes) {
             auto* list = a.Item<ui::ListCtrl>(IDC_LIST);
             EXPECT_EQ(list->GetColumnText(0), "文件名");
             EXPECT_EQ(list->GetColumnText(1), "文件大小");
+            const int width = list->widget()->width();
+            EXPECT_GT(width, 300);
+            EXPECT_EQ(list->GetColumnWidth(0), width * 2 / 3);
+            EXPECT_EQ(list->GetColumnWidth(1), width / 3);
             driver().Answer(ui::IDOK);  // the 6m message
             for (int i = 0; i < 5; ++i) a.PressButton(IDC_ADD);
             folderAfterAdd.push_back(a.GetDlgItemText(IDC_FOLDER));

@@ -83,6 +83,7 @@ int RunWindowed(cad::Host& host, int argc, char** argv) {
         } else {
             win.regen();
         }
+        win.view()->setHighlighted({ed.highlighted().begin(), ed.highlighted().end()});
     };
     ed.onRedraw = refresh;
     ed.onViewChanged = [&] {

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "cad/commands.h"
@@ -146,6 +147,11 @@ public:
     void setUcs(const Ucs& u);
     ViewState& view() { return view_; }
     void zoomExtents();
+    // Entities drawn in the highlight colour (an entity's highlight and
+    // unhighlight); a new document starts with none.
+    void highlight(ObjectId id, bool on);
+    bool isHighlighted(ObjectId id) const { return highlighted_.count(id) != 0; }
+    const std::unordered_set<ObjectId, ObjectIdHash>& highlighted() const { return highlighted_; }
     // Listeners of the window: redraw, regen and view changes.
     std::function<void()> onRedraw;
     std::function<void()> onViewChanged;
@@ -215,6 +221,7 @@ private:
     std::vector<PromptRecord> prompts_;
     bool reprompt_ = false;
     SelectionSet previous_, implied_;
+    std::unordered_set<ObjectId, ObjectIdHash> highlighted_;
     std::string history_;
     std::vector<std::unique_ptr<Entity>> oops_;  // copies under their old handles and owners
     Point3d lastPoint_;

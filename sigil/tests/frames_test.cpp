@@ -117,9 +117,7 @@ TEST(SpecialFont, TheFiftySevenCodesInBothForms) {
 class FramesTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ::setenv("ZUNRO_REGISTRY_DIR", dir.path().c_str(), 1);
-        ::setenv("ZUNRO_TEMP_DIR", dir.path().c_str(), 1);
-        ::setenv("ZUNRO_CONFIG_DIR", dir.path().c_str(), 1);
+        sigiltest::UseFolders(dir.path());
         ASSERT_EQ(host.editor().newDocument(), cad::RTNORM);
         db = host.editor().database();
         sigil::ModuleTemplateList() = {sigiltest::TemplateTwelve()};

@@ -33,9 +33,7 @@ void setAutoSave(const char* on, const char* minutes) {
 class ModuleTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ::setenv("ZUNRO_REGISTRY_DIR", dir.path().c_str(), 1);
-        ::setenv("ZUNRO_TEMP_DIR", dir.path().c_str(), 1);
-        ::setenv("ZUNRO_CONFIG_DIR", dir.path().c_str(), 1);
+        sigiltest::UseFolders(dir.path());
     }
     zt::TempDir dir{"sigil-module"};
 };

@@ -569,6 +569,27 @@ void CollectSystemFrames() {
     State().drawingPathVars = path;
 }
 
+bool RecordBuiltFrame(cad::BlockReference& ref, int templateIndex, int sizeCode, int vertical,
+                      const TemplateMargins& margins) {
+    PruneFrameArray();
+    FrameRecord record = PrepareFrameRecord(templateIndex, true);
+    record.sizeCode = static_cast<uint8_t>(sizeCode < 0 ? 0 : sizeCode);
+    record.blockRefId = ref.id();
+    record.stampDists[0] = margins.left;
+    record.stampDists[1] = margins.right;
+    record.stampDists[2] = margins.top;
+    record.stampDists[3] = margins.bottom;
+    FrameBoxFromBlock(record.box, ref);
+    WriteFrameAttributes(ref, record, vertical);
+    if (!GrabFrameTexts(ref, record, false)) return true;
+    WriteFrameTextValues(record);
+    // The cut chooses by the layout: a frame built in this command has one too.
+    if (auto* db = ref.database())
+        if (auto* space = db->get<cad::BlockTableRecord>(ref.owner)) record.layoutName = layoutNameOf(*db, *space);
+    AppendFrameRecord(std::move(record));
+    return false;
+}
+
 void WriteFrameAttributes(cad::BlockReference& ref, FrameRecord& record, int vertical) {
     writeAttributes(ref, record, vertical, true);
 }

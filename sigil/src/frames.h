@@ -9,6 +9,7 @@
 
 #include "cad/object.h"
 #include "extents_box.h"
+#include "template_queries.h"
 
 namespace cad {
 class BlockReference;
@@ -108,6 +109,14 @@ FrameRecord PrepareFrameRecord(int templateIndex, bool withDefaults);
 bool ScanFramesInDatabase(cad::Database& db);
 // Scans the working drawing and marks its frames collected.
 void CollectSystemFrames();
+
+// Records a frame just built: prunes the frame list, writes the frame's
+// attributes and the template's default values into its texts, and appends
+// the record. The margins are the frame request's distances between inner
+// and outer border. true when the block holds too few texts (nothing
+// appended).
+bool RecordBuiltFrame(cad::BlockReference& ref, int templateIndex, int sizeCode, int vertical,
+                      const TemplateMargins& margins);
 
 // Adds the frame attributes to the reference and keeps their ids in the record.
 void WriteFrameAttributes(cad::BlockReference& ref, FrameRecord& record, int vertical);

@@ -3,6 +3,8 @@
 // pruning of the frame list and the layout tabs.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include "cad/dxf.h"
 #include "cad/entities/curves.h"
 #include "drawing_ops.h"
@@ -49,6 +51,17 @@ TEST_F(DrawingOpsTest, TheMotherIdIsOneRecordThatSurvivesTheFile) {
     EXPECT_EQ(sigil::ReadSaveAsFlag(), 1);  // marked as the module's own save
     auto back = cad::readDxfFile(path);
     EXPECT_EQ(sigil::ReadMotherId(*back), 31);
+    // An independent reader finds the record where other programs look.
+    const std::string script = "import ezdxf,sys; d=ezdxf.readfile(sys.argv[1]); "
+                               "r=d.rootdict['DALVEC_DICT']['MOTHERID_REC']; print([tuple(t) for t in r.tags])";
+    const std::string cmd = "/usr/bin/python3 -c \"" + script + "\" '" + path + "' 2>&1";
+    std::string out;
+    if (FILE* p = ::popen(cmd.c_str(), "r")) {
+        char buf[512];
+        for (size_t n; (n = std::fread(buf, 1, sizeof buf, p)) > 0;) out.append(buf, n);
+        ::pclose(p);
+    }
+    EXPECT_EQ(out, "[(90, 31)]\n");
 
     // A record without its value reads as none.
     rec->data.clear();

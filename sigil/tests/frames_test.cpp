@@ -343,3 +343,43 @@ TEST_F(FramesTest, AttributesWrittenOnANewReferenceAreReadBackByTheScan) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(FramesTest, ABuiltFrameGetsItsAttributesAndTheTemplatesDefaultsInItsTexts) {
+    auto& entry = sigil::ModuleTemplateList()[0];
+    entry.attributeValues = {"默认工程", "S-00", "[甲],[乙]"};
+    sigiltest::AddFrameBlock(*db, "_TOLVA_12_9_84100_59400", {0, 0}, {84100, 59400},
+                             sigiltest::TemplateTwelveTexts("", "", ""));
+    auto* ref = InsertFrame(*db, db->modelSpace(), "_TOLVA_12_9_84100_59400", {100, 200});
+    // A record of a frame erased meanwhile is pruned first.
+    sigil::FrameRecord gone;
+    gone.blockRefId = cad::ObjectId{987654321};
+    sigil::AppendFrameRecord(gone);
+    sigil::TemplateMargins margins;
+    margins.left = 2500, margins.right = 1000, margins.top = 1100, margins.bottom = 1200;
+    ASSERT_FALSE(sigil::RecordBuiltFrame(*ref, 0, 10, 0, margins));
+    ASSERT_EQ(sigil::FrameList().size(), 1u);
+    const FrameRecord& rec = sigil::FrameList()[0];
+    EXPECT_EQ(rec.blockRefId, ref->id());
+    EXPECT_EQ(rec.sizeCode, 10);
+    EXPECT_EQ(rec.layoutName, "Model");
+    EXPECT_EQ(std::vector<double>({rec.box.minX, rec.box.maxX, rec.box.minY, rec.box.maxY}),
+              std::vector<double>({100, 84200, 200, 59600}));
+    EXPECT_EQ(sigiltest::BlockTexts(*db, "_TOLVA_12_9_84100_59400"),
+              (std::vector<std::string>{"图号:", "设计:", "S-00", "甲", "乙", "说明"}));
+    const auto attrs = db->attributes(*ref);
+    ASSERT_EQ(attrs.size(), 8u);
+    EXPECT_EQ(attrs[2]->text, "2500,1000,1200,1100");
+    EXPECT_EQ(attrs[3]->text, "100.00,84200.00,200.00,59600.00");
+    EXPECT_EQ(attrs[7]->tag, "A501");
+    EXPECT_EQ(attrs[7]->text, "默认工程");
+
+    // Too few texts for the grab lists: nothing is recorded.
+    sigiltest::AddFrameBlock(*db, "_TOLVA_12_10_84100_59400", {0, 0}, {84100, 59400}, {{"图号:"}});
+    auto* bare = InsertFrame(*db, db->modelSpace(), "_TOLVA_12_10_84100_59400", {0, 0});
+    EXPECT_TRUE(sigil::RecordBuiltFrame(*bare, 0, 10, 0, margins));
+    EXPECT_EQ(sigil::FrameList().size(), 1u);
+}
+
+}  // namespace

@@ -11,9 +11,11 @@
 #include "cad/entities/curves.h"
 #include "command_frame.h"
 #include "frame_fixture.h"
+#include "frames.h"
 #include "host.h"
 #include "module.h"
 #include "sigil_support.h"
+#include "template_list.h"
 #include "testing/fixtures.h"
 #include "ui/test_driver.h"
 #include "win/registry.h"
@@ -251,5 +253,44 @@ TEST_P(CommandExceptionTest, AnExceptionSavesIntoTheBackupFolderOnlyRestoresTheU
 }
 
 ZT_INSTANTIATE_ENGINES(CommandExceptionTest);
+
+}  // namespace
+
+namespace {
+
+// The frame's steps in this process, where the frame list can be seen.
+TEST(CommandFrameSteps, TheFramesAreCollectedBeforeTheLoginCheckEndsTheCommand) {
+    zt::TempDir dir{"sigil-steps"};
+    sigiltest::UseFolders(dir.path());
+    const std::string path = dir.path() + "/framed.dxf";
+    {
+        cad::Database db;
+        sigiltest::AddFrameBlock(db, "_TOLVA_12_4_84100_59400", {0, 0}, {84100, 59400},
+                                 sigiltest::TemplateTwelveTexts("S-01", "甲", "乙"));
+        InsertFrame(db, db.modelSpace(), "_TOLVA_12_4_84100_59400", {0, 0}, {{"Flag", "0"}, {"File", "0"}});
+        cad::writeDxfFile(db, path);
+    }
+    zt::WriteFile(TempFolder() + "S12_0.pt", "0 84100 0 59400 100 1\n");
+    cad::Host host({});
+    ASSERT_EQ(host.editor().openDocument(path), cad::RTNORM);
+    sigil::State() = sigil::ModuleState{};
+    sigil::State().framesCollected = true;  // the template's files are here already
+    sigil::ModuleTemplateList() = {sigiltest::TemplateTwelve()};
+    sigil::ClearFrameList();
+    ui::TestDriver driver;
+    driver.Answer(ui::IDOK);
+    bool bodyRan = false;
+    sigil::RunStampCommand(sigil::StampCommand::PlaceFrame, [&] { bodyRan = true; });
+    EXPECT_FALSE(bodyRan);
+    EXPECT_EQ(driver.MessageTexts(), (std::vector<std::string>{kLoginFirst}));
+    ASSERT_EQ(sigil::FrameList().size(), 1u);
+    EXPECT_EQ(sigil::FrameList()[0].values[1], "S-01");
+    EXPECT_EQ(sigil::State().drawingPathVars, path);
+    EXPECT_TRUE(fs::exists(TempFolder() + "arxErrorLog.txt"));
+    EXPECT_TRUE(fs::exists(TempFolder() + "autoSave/framed.dxf"));
+    sigil::ModuleTemplateList().clear();
+    sigil::ClearFrameList();
+    sigil::State() = sigil::ModuleState{};
+}
 
 }  // namespace

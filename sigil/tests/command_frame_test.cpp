@@ -103,6 +103,23 @@ TEST_P(CommandFrameTest, TwoCommandsInARowLeaveOnlyTheSecondCommandsLog) {
     EXPECT_TRUE(host.modules().unload("Sigil2000.so"));
 }
 
+TEST_P(CommandFrameTest, ADrawingNeverSavedIsSavedUnderItsFolderAndNameFirst) {
+    sigiltest::LogIn(901);
+    const fs::path before = fs::current_path();
+    fs::current_path(dir.path());  // an untitled drawing lies in the current folder
+    cad::Host host({});
+    ASSERT_EQ(host.modules().load(PluginPath("Sigil2000.so")), cad::RTNORM);
+    auto& ed = host.editor();
+    ASSERT_EQ(ed.newDocument(), cad::RTNORM);
+    const std::string untitled = *ed.sysvars().getString("DWGPREFIX") + *ed.sysvars().getString("DWGNAME");
+    EXPECT_EQ(ed.runCommand("FSTAMP"), cad::RTNORM) << ed.history();
+    fs::current_path(before);
+    EXPECT_TRUE(fs::exists(untitled)) << untitled;
+    EXPECT_EQ(ed.sysvars().getInt("DWGTITLED"), 1);
+    EXPECT_TRUE(fs::exists(TempFolder() + "autoSave/" + fs::path(untitled).filename().string()));
+    EXPECT_TRUE(driver.Messages().empty());
+}
+
 TEST_P(CommandFrameTest, WithoutAKnownUserTheFrameCommandsEndAfterTheLogAndTheBackup) {
     struct Case {
         const char* uid;  // null: no value at all

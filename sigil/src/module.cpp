@@ -15,6 +15,7 @@
 #include "command_frame.h"
 #include "dbops/text/numbers.h"
 #include "frames.h"
+#include "helpers.h"
 #include "local_work.h"
 #include "messages.h"
 #include "sheetguard_binding.h"
@@ -156,6 +157,7 @@ void InitStampModule(void* /*appId*/) {
     for (const auto& c : kCommands)
         ed->commands().addCommand(kCommandGroup, c.global, c.local, c.flags, c.handler, -1);
     ApplyAutoSaveSetting();
+    InitCommonControlClasses();
     g_reactor = std::make_unique<myEditorReactor>();
     ed->addReactor(g_reactor.get());
 }

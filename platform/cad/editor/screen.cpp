@@ -48,6 +48,11 @@ void Editor::invertRect(const PixelRect& r) {
     else inverted_.push_back(r);
 }
 
+void Editor::setStatusText(std::string_view text) {
+    status_ = text;
+    if (onStatusText) onStatusText(status_);
+}
+
 void Editor::clearScreenGraphics() {
     vectors_.clear();
     inverted_.clear();

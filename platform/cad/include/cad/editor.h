@@ -180,8 +180,9 @@ public:
     const std::vector<PixelRect>& invertedRects() const { return inverted_; }
     int inversionCount() const { return inversions_; }
     void clearScreenGraphics();
-    // The status line of the window ("" clears it).
-    void setStatusText(std::string_view text) { status_ = text; }
+    // The status line of the window ("" clears it); the window follows it.
+    void setStatusText(std::string_view text);
+    std::function<void(const std::string&)> onStatusText;
     const std::string& statusText() const { return status_; }
     // The mouse cursor, in world coordinates; nullopt outside the client area.
     void setCursor(std::optional<Point3d> p) { cursor_ = p; }

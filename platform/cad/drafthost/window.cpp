@@ -101,6 +101,11 @@ int RunWindowed(cad::Host& host, int argc, char** argv) {
         win.view()->setHighlighted({ed.highlighted().begin(), ed.highlighted().end()});
     };
     ed.onStatusText = [&](const std::string& text) { win.statusBar()->showMessage(QString::fromStdString(text)); };
+    ed.onScreenChanged = [&] {
+        std::vector<std::pair<cad::Point3d, cad::Point3d>> lines;
+        for (const auto& v : ed.screenVectors()) lines.emplace_back(v.from, v.to);
+        win.view()->setOverlay(std::move(lines));
+    };
     ed.onRedraw = refresh;
     ed.onViewChanged = [&] {
         refresh();
@@ -120,6 +125,7 @@ int RunWindowed(cad::Host& host, int argc, char** argv) {
     ed.onRedraw = nullptr;
     ed.onViewChanged = nullptr;
     ed.onStatusText = nullptr;
+    ed.onScreenChanged = nullptr;
     host.shutdown();
     return 0;
 }

@@ -36,10 +36,12 @@ void Editor::grDraw(const Point3d& from, const Point3d& to, int color, bool high
         };
         if (auto it = std::find_if(vectors_.begin(), vectors_.end(), same); it != vectors_.end()) {
             vectors_.erase(it);
+            if (onScreenChanged) onScreenChanged();
             return;
         }
     }
     vectors_.push_back(v);
+    if (onScreenChanged) onScreenChanged();
 }
 
 void Editor::invertRect(const PixelRect& r) {
@@ -56,6 +58,7 @@ void Editor::setStatusText(std::string_view text) {
 void Editor::clearScreenGraphics() {
     vectors_.clear();
     inverted_.clear();
+    if (onScreenChanged) onScreenChanged();
 }
 
 Editor::TrackEvent Editor::trackInput() {

@@ -100,6 +100,7 @@ int RunWindowed(cad::Host& host, int argc, char** argv) {
         }
         win.view()->setHighlighted({ed.highlighted().begin(), ed.highlighted().end()});
     };
+    ed.onHighlightChanged = [&] { win.view()->setHighlighted({ed.highlighted().begin(), ed.highlighted().end()}); };
     ed.onStatusText = [&](const std::string& text) { win.statusBar()->showMessage(QString::fromStdString(text)); };
     ed.onScreenChanged = [&] {
         std::vector<std::pair<cad::Point3d, cad::Point3d>> lines;
@@ -125,6 +126,7 @@ int RunWindowed(cad::Host& host, int argc, char** argv) {
     ed.onRedraw = nullptr;
     ed.onViewChanged = nullptr;
     ed.onStatusText = nullptr;
+    ed.onHighlightChanged = nullptr;
     ed.onScreenChanged = nullptr;
     host.shutdown();
     return 0;

@@ -194,7 +194,7 @@ void Editor::commandFinished(const std::string& globalName, int status) {
 void Editor::highlight(ObjectId id, bool on) {
     if (id.isNull()) return;
     const bool changed = on ? highlighted_.insert(id).second : highlighted_.erase(id) != 0;
-    if (changed && onRedraw) onRedraw();
+    if (changed && onHighlightChanged) onHighlightChanged();
 }
 
 int Editor::dispatch(const Command& cmd, const std::string& typedName) {

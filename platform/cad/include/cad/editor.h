@@ -152,6 +152,8 @@ public:
     void highlight(ObjectId id, bool on);
     bool isHighlighted(ObjectId id) const { return highlighted_.count(id) != 0; }
     const std::unordered_set<ObjectId, ObjectIdHash>& highlighted() const { return highlighted_; }
+    // Told after the highlighted set changed (the window repaints, no regen).
+    std::function<void()> onHighlightChanged;
     // ---- the drawing window's screen: temporary graphics over the drawing
     struct ScreenVector {
         Point3d from, to;

@@ -66,8 +66,10 @@ struct DropDown {
     ui::Wnd* owner = nullptr;
     QPointer<QWidget> popup;
     QPointer<QListWidget> list;
+    unsigned serial = 0;
 };
 DropDown g_drop;
+unsigned g_dropSerial = 0;
 
 void takeEntry() {
     if (!g_drop.list || !g_drop.owner) return;
@@ -178,7 +180,12 @@ bool OpenHistoryList(ui::Wnd& control) {
         takeEntry();
         CloseHistoryList();
     });
-    g_drop = {&control, popup, list};
+    const unsigned serial = ++g_dropSerial;
+    g_drop = {&control, popup, list, serial};
+    // A list that goes with its dialog leaves no owner behind.
+    QObject::connect(popup, &QObject::destroyed, [serial] {
+        if (g_drop.serial == serial) g_drop = {};
+    });
     popup->show();
     list->setFocus();
     return true;

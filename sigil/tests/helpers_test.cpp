@@ -264,12 +264,19 @@ TEST_F(HelpersTest, TheDropDownOffersTheHistoryAndAPickedEntryLeadsTheNextSave) 
         key(sigil::HistoryListBox(), Qt::Key_Escape);
         EXPECT_FALSE(sigil::HistoryListOwner());
 
-        d.value.UserType("d");
         d.value.SetWindowText("d");
         sigil::MarkTypedValueChanged();
         sigil::BeginTypedValues(nullptr, nullptr);
     });
     EXPECT_EQ(win::reg::QueryString(win::reg::Hive::CurrentUser, sigil::kTypedValuesKey, name), "d|c|a|b");
+
+    // A list still open when its dialog goes leaves none open behind it.
+    inDialog(driver, [&](ValueDialog& d) {
+        sigil::BeginTypedValues(&name, &d.value);
+        ASSERT_TRUE(sigil::OpenHistoryList(d.value));
+        sigil::BeginTypedValues(nullptr, nullptr);
+    });
+    EXPECT_FALSE(sigil::HistoryListOwner());
     EXPECT_TRUE(driver.Faults().empty()) << driver.Faults().front();
 }
 

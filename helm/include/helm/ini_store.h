@@ -29,6 +29,8 @@ public:
     // a line begins with a byte that is no printable ASCII character (what came
     // before stays), or the store then holds no section.
     bool ReadFile();
+    // The same for the bytes of a file already read.
+    bool ReadText(std::string_view bytes);
     // Replaces the file with the whole store, atomically; false when it
     // cannot be written.
     bool WriteFile() const;
@@ -89,7 +91,6 @@ public:
     bool m_bCaseInsensitive = true;
 
 private:
-    // Parses the text of a file into the store; what ReadFile reports.
     bool Parse(std::string_view text);
     const IniKey* key(int pos) const;
     IniKey* key(int pos);

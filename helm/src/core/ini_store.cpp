@@ -31,9 +31,10 @@ CIniStore::CIniStore(std::string path) : m_path(std::move(path)) {}
 
 bool CIniStore::ReadFile() {
     auto bytes = win::ReadRegularFile(m_path);
-    if (!bytes) return false;
-    return Parse(win::toUtf8Lenient(*bytes));
+    return bytes && ReadText(*bytes);
 }
+
+bool CIniStore::ReadText(std::string_view bytes) { return Parse(win::toUtf8Lenient(bytes)); }
 
 bool CIniStore::Parse(std::string_view text) {
     std::string current;

@@ -3,6 +3,8 @@
 #include <cstdio>
 
 #include <QHBoxLayout>
+#include <QLayout>
+#include <QWidget>
 #include <QVBoxLayout>
 
 #include "dbops/text/trims.h"
@@ -51,6 +53,9 @@ bool CManageDlg::OnInitDialog() {
     Dialog::OnInitDialog();
     for (const ManageButton& b : m_layout.buttons)
         if (b.right != 0 && !HasRight(b.right)) EnableDlgItem(b.id, false);
+    // The column shares are taken of the grid as it will be shown.
+    widget()->resize(m_layout.width, m_layout.height);
+    if (widget()->layout()) widget()->layout()->activate();
     ui::GridCtrl& g = *m_grid;
     g.SetColumnCount(int(m_layout.columns.size()) + 1);
     g.SetFixedRowCount(1);

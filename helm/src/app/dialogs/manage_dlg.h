@@ -31,6 +31,7 @@ struct ManageColumn {
 };
 
 struct ManageLayout {
+    int width = 640, height = 420;  // the dialog's size when it opens
     int gridId = 1002;
     std::string numberHeader = "序号";
     int numberWidth = 38;

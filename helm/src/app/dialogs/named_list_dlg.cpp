@@ -27,9 +27,14 @@ ui::ListCtrl* layOutNamedSet(ui::Dialog& dlg, const NamedSetLayout& l) {
     lay->addWidget(desc.widget(), 1, 1, 1, 2);
     lay->addWidget(dlg.Add<ui::Static>(0, l.listLabel).widget(), 2, 0);
     auto* list = &dlg.Add<ui::ListCtrl>(l.listId, ui::LVS_SHOWSELALWAYS);
-    lay->addWidget(list->widget(), 3, 0, 3, 2);
-    for (int i = 0; i < 3; ++i) lay->addWidget(dlg.Add<ui::Button>(l.buttons[i].id, l.buttons[i].text).widget(), 3 + i, 2);
-    lay->addLayout(pickers::okCancelRow(dlg), 6, 0, 1, 3);
+    lay->addWidget(list->widget(), 3, 0, 1, 2);
+    auto* buttons = new QVBoxLayout;
+    for (const auto& b : l.buttons) buttons->addWidget(dlg.Add<ui::Button>(b.id, b.text).widget());
+    buttons->addStretch(1);
+    lay->addLayout(buttons, 3, 2);
+    lay->addLayout(pickers::okCancelRow(dlg), 4, 0, 1, 3);
+    // The list takes the room the dialog has to spare.
+    lay->setRowStretch(3, 1);
     return list;
 }
 

@@ -393,6 +393,28 @@ TEST_P(UsersTest, ModifyKeepsRolesAndDepartmentUnlessChanged) {
     EXPECT_TRUE(rolesOf(11).empty());
 }
 
+TEST_P(UsersTest, ClosingWithUnsavedChangesAsksAndSavesOnYes) {
+    struct Case {
+        int answer;
+        const char* stored;
+    } cases[] = {{ui::IDNO, "王芳"}, {ui::IDYES, "王小芳"}};
+    for (const Case& c : cases) {
+        withUserList([&](CUserManageDlg& list) {
+            driver_->QueueDialog("CUserDlg", [&](ui::Dialog& d) {
+                typeInto(d, CUserDlg::IDC_NAME, "王小芳");
+                driver_->Answer(c.answer);
+                d.PressButton(ui::IDCANCEL);
+                EXPECT_TRUE(d.isEnded());
+                EXPECT_EQ(d.result(), c.answer == ui::IDYES ? ui::IDOK : ui::IDCANCEL);
+                EXPECT_EQ(driver_->MessageTexts().back(), "您还未保存所作的修改,是否现在保存?");
+            });
+            list.Grid().UserClick(rowOfLogin(list, "wang"), 1);
+            list.PressButton(CUserManageDlg::IDC_MODIFY);
+        });
+        EXPECT_EQ(row("SELECT firstname FROM users WHERE userid = 12", 1), std::vector<std::string>{c.stored});
+    }
+}
+
 TEST_P(UsersTest, PasswordFieldsOfAnExistingUserFollowTheInstallation) {
     struct Case {
         const char* zMail;  // nullptr: no such setting

@@ -8,6 +8,8 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <tuple>
+#include <vector>
 
 #include "base_support.h"
 #include "dataaccess/blob_transfer.h"
@@ -87,6 +89,54 @@ TEST_P(DrawingStore, EightCheckInsAtOnceAllSucceedWithTheirOwnFiles) {
                                                 std::stoi(refIds[0]), 0, back));
         EXPECT_EQ(content(back), content(folder_ + name("y", k)));
     }
+}
+
+// A check-in that runs inside the caller's own transaction keeps its rows
+// and ids to itself until the caller commits, without making the others wait:
+// one more check-in, with its references, ends while the first is still open.
+// The embedded engine has one writer at a time, so there the second waits by
+// design and this case is the server's.
+TEST_P(DrawingStore, ACheckInInTheCallersTransactionHoldsNoOneBack) {
+    if (GetParam() != zt::EngineKind::Postgres) GTEST_SKIP() << "one writer at a time on the embedded engine";
+    const std::string open = file("open.dxf", 2u << 20, 'o');
+    const std::string other = file("other.dxf", 1u << 20, 'p');
+    dbops::Conn c = dbops::Conn::PerCall();
+    ASSERT_TRUE(c.ok());
+    c.connection()->BeginTrans();
+    dbops::BlobSizes sizes;
+    const int source = dbops::InsertSrcFileRow(c, "", sizes);
+    ASSERT_GT(source, 0);
+    ASSERT_TRUE(dbops::WriteDrawingXrefs(c, folder_, source, {"open.dxf"}, {"C:/w/open.dwg"}, sizes));
+
+    int otherSource = 0;
+    const auto codes = bt::InProcesses(1, [&](int) {
+        dbops::Conn d = dbops::Conn::PerCall();
+        dbops::BlobSizes s;
+        const int id = dbops::InsertSrcFileRow(d, "", s);
+        if (id <= 0) return 2;
+        if (id == source) return 3;
+        return dbops::WriteDrawingXrefs(d, folder_, id, {"other.dxf"}, {"C:/w/other.dwg"}, s) ? 0 : 4;
+    });
+    EXPECT_EQ(codes, std::vector<int>{0});
+    c.connection()->CommitTrans();
+
+    // Both kept their own ids and files.
+    EXPECT_EQ(count("drsrcfiles"), 2);
+    const auto otherIds = column("SELECT id FROM drsrcfiles WHERE id <> ?", {source});
+    ASSERT_EQ(otherIds.size(), 1u);
+    otherSource = std::stoi(otherIds[0]);
+    for (const auto& [fid, path, want] : {std::tuple{source, "C:/w/open.dwg", open},
+                                          std::tuple{otherSource, "C:/w/other.dwg", other}}) {
+        SCOPED_TRACE(path);
+        const auto ids = column("SELECT id FROM drfilexref WHERE fid = ? AND flag = 1 AND filepath = ?", {fid, path});
+        ASSERT_EQ(ids.size(), 1u);
+        const std::string back = folder_ + "back-" + std::to_string(fid);
+        files_.push_back(back);
+        ASSERT_TRUE(dataaccess::ReadBlobToFile2(conn().db(), "drfilexref", "id", "version", "fblob",
+                                                std::stoi(ids[0]), 0, back));
+        EXPECT_EQ(content(back), content(want));
+    }
+    EXPECT_EQ(count("drxrefoptimize", "flag = 1"), 2);
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, DrawingStore, ::testing::ValuesIn(zt::AllEngines()), zt::EngineParamName);

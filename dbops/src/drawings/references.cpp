@@ -41,7 +41,7 @@ bool StoreReferenceFiles(Conn& conn, const ReferenceRows& rows, BlobSizes& sizes
     int base = -1;
     auto insert = [&](int flag) {
         if (rows.allocateAlso && !rows.allocateAlso(conn)) return false;
-        base = AllocateId(conn, "drfilexref", "id", true);
+        base = AllocateId(conn, "drfilexref", "id", true, rows.span);
         if (base < 0) return false;
         for (const auto& f : rows.files)
             if (!insertReferenceRow(conn, base + f.offset, rows.fid, f.storedPath, flag)) return false;
@@ -102,7 +102,7 @@ bool WriteDrawingXrefs(Conn& conn, const std::string& folder, int sourceId,
     }
     int optBase = -1;
     rows.allocateAlso = [&](Conn& c) {
-        optBase = AllocateId(c, "drxrefoptimize", "id", true);
+        optBase = AllocateId(c, "drxrefoptimize", "id", true, n);
         return optBase >= 0;
     };
     rows.alsoInsert = [&](Conn& c, int base, int flag) {
@@ -130,7 +130,7 @@ bool WriteFrameXrefRows(Conn& conn, int fid, int version, const std::vector<std:
     if (names.empty()) return true;
     stmt::Transaction tx(conn);
     if (!tx.begun()) return false;
-    const int base = AllocateId(conn, "drxrefoptimize", "id", true);
+    const int base = AllocateId(conn, "drxrefoptimize", "id", true, static_cast<int>(names.size()));
     if (base < 0) return false;
     for (size_t i = 0; i < names.size(); ++i) {
         const auto stored = Rows(conn, "SELECT id FROM drfilexref WHERE fid = ? AND filepath = ? AND flag = 1",

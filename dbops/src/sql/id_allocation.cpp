@@ -2,15 +2,17 @@
 
 #include <cstdint>
 
-#include "dbops/sql/statements.h"
 #include "dbops/sql/generic.h"
+#include "dbops/sql/statements.h"
 
 namespace dbops {
 
 namespace {
 
-// The advisory locks of id allocation: one class of their own, one key per
-// table name (FNV-1a over the name, case folded).
+// The advisory locks of tables: one class of their own, one key per table
+// name (FNV-1a over the name, case folded). An id's claim is a lock of the
+// one-number form, which PostgreSQL keeps apart from the two-number one:
+// the table's key in the high half, the id in the low.
 constexpr int32_t kLockClass = 0x5a52;
 
 int32_t lockKey(const std::string& table) {
@@ -22,33 +24,81 @@ int32_t lockKey(const std::string& table) {
     return static_cast<int32_t>(h);
 }
 
-}  // namespace
+bool none(const adodb::Variant& v) { return v.IsNull() || v.IsEmpty(); }
 
-bool LockForAllocation(Conn& conn, const std::string& table) {
-    if (!conn.ok() || !IsPlainIdentifier(table)) return false;
+bool inTransaction(Conn& conn) {
     try {
-        if (!conn.connection()->InTransaction()) return false;
+        return conn.connection()->InTransaction();
     } catch (const adodb::ComError&) {
         return false;
     }
+}
+
+// 1 when this transaction now holds the claim of id, 0 when another one does,
+// -1 when the query fails. Claims are never waited for.
+int claim(Conn& conn, const std::string& table, int id) {
+    const int64_t key = (static_cast<int64_t>(lockKey(table)) << 32) | static_cast<uint32_t>(id);
+    const auto got = stmt::Rows(conn, "SELECT CASE WHEN pg_try_advisory_xact_lock(CAST(? AS BIGINT)) THEN 1 ELSE 0 END",
+                                {std::to_string(key)}, 1);
+    if (!got || got->empty()) return -1;
+    return stmt::IntOf((*got)[0][0]) == 1 ? 1 : 0;
+}
+
+// The first id at or after id of a range of count that no row of table and,
+// with skipXrefIds, no xrefid holds; -1 when a query fails.
+int firstFreeFrom(Conn& conn, const std::string& table, const std::string& column, int id, int count,
+                  bool skipXrefIds) {
+    for (;;) {
+        const auto taken = stmt::Rows(conn, "SELECT MAX(" + column + ") FROM " + table + " WHERE " + column +
+                                                " >= ? AND " + column + " < ?",
+                                      {id, id + count}, 1);
+        if (!taken || taken->empty()) return -1;
+        if (!none((*taken)[0][0])) {
+            id = stmt::IntOf((*taken)[0][0]) + 1;
+            continue;
+        }
+        if (!skipXrefIds) return id;
+        const auto hit = stmt::Rows(conn, "SELECT MAX(xrefid) FROM drxrefoptimize WHERE xrefid >= ? AND xrefid < ?",
+                                    {id, id + count}, 1);
+        if (!hit || hit->empty()) return -1;
+        if (none((*hit)[0][0])) return id;
+        id = stmt::IntOf((*hit)[0][0]) + 1;
+    }
+}
+
+}  // namespace
+
+bool LockForAllocation(Conn& conn, const std::string& table) {
+    if (!conn.ok() || !IsPlainIdentifier(table) || !inTransaction(conn)) return false;
     if (conn.engine() != adodb::Engine::Postgres) return true;
     return stmt::Rows(conn, "SELECT 1 FROM (SELECT pg_advisory_xact_lock(CAST(? AS INTEGER), CAST(? AS INTEGER))) AS l",
                       {kLockClass, lockKey(table)}, 1)
         .has_value();
 }
 
-int AllocateId(Conn& conn, const std::string& table, const std::string& column, bool skipXrefIds) {
-    if (!IsPlainIdentifier(column) || !LockForAllocation(conn, table)) return -1;
+int AllocateId(Conn& conn, const std::string& table, const std::string& column, bool skipXrefIds, int count) {
+    if (count < 1 || !conn.ok() || !IsPlainIdentifier(table) || !IsPlainIdentifier(column) || !inTransaction(conn))
+        return -1;
     const auto max = stmt::Rows(conn, "SELECT MAX(" + column + ") FROM " + table, {}, 1);
     if (!max || max->empty()) return -1;
-    int id = stmt::IntOf((*max)[0][0]) + 1;
-    if (!skipXrefIds) return id;
-    for (;;) {
-        const auto hit = stmt::Rows(conn, "SELECT xrefid FROM drxrefoptimize WHERE xrefid = ?", {id}, 1);
-        if (!hit) return -1;
-        if (hit->empty()) return id;
-        ++id;
+    int id = firstFreeFrom(conn, table, column, stmt::IntOf((*max)[0][0]) + 1, count, skipXrefIds);
+    if (conn.engine() != adodb::Engine::Postgres) return id;
+    // Rows another transaction is writing stay unseen until it commits; their
+    // ids are claimed, so the range moves past them. A claim is let go only
+    // once its rows are seen, so the look after claiming finds them.
+    while (id >= 0) {
+        int held = 0;
+        for (; held < count; ++held) {
+            const int got = claim(conn, table, id + held);
+            if (got < 0) return -1;
+            if (got == 0) break;
+        }
+        const int next = held < count ? id + held + 1 : id;
+        const int free = firstFreeFrom(conn, table, column, next, count, skipXrefIds);
+        if (free == id) return id;
+        id = free;
     }
+    return -1;
 }
 
 }  // namespace dbops

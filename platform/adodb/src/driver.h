@@ -64,6 +64,9 @@ public:
 
 // Each throws ComError: ConnectFailure (unreachable, catalog missing), LoginFailure.
 std::unique_ptr<Driver> OpenSqlite(const ConnectParams& p);
+// How long an embedded session waits for another's write lock once the
+// catalog stops changing (10 s); tests shorten it.
+void SetSqliteQuietWaitMs(int ms);
 std::unique_ptr<Driver> OpenPostgres(const ConnectParams& p);
 
 // The pool: sessions keyed by connection string.

@@ -19,6 +19,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <system_error>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -638,18 +640,41 @@ private:
             throw statementError(res);
     }
 
-    // A COPY leaves the session in a sub-protocol; bring it back to idle.
+    // A COPY leaves the session in a sub-protocol; bring it back to idle, under
+    // the statement's deadline (or the lock wait when statements have none):
+    // past it the session is closed instead.
     void endCopy(ExecStatusType st) {
-        if (st == PGRES_COPY_IN || st == PGRES_COPY_BOTH) PQputCopyEnd(conn_, "not supported");
+        const Deadline deadline = timeoutMs_ > 0 ? statementDeadline() : Deadline::after(kLockTimeoutMs);
+        const int fd = PQsocket(conn_);
+        if (st == PGRES_COPY_IN || st == PGRES_COPY_BOTH) {
+            for (;;) {
+                const int put = PQputCopyEnd(conn_, "not supported");
+                if (put < 0) return;
+                if (put > 0) break;
+                if (!waitFor(fd, POLLOUT, deadline)) {
+                    expire();
+                    return;
+                }
+            }
+        }
         if (st == PGRES_COPY_OUT || st == PGRES_COPY_BOTH) {
-            char* buf = nullptr;
-            while (PQgetCopyData(conn_, &buf, 0) > 0) PQfreemem(buf);
+            for (;;) {
+                char* buf = nullptr;
+                const int n = PQgetCopyData(conn_, &buf, 1);
+                if (n > 0) {
+                    PQfreemem(buf);
+                    continue;
+                }
+                if (n == -1) break;
+                if (n < -1) return;
+                if (!waitFor(fd, POLLIN, deadline)) {
+                    expire();
+                    return;
+                }
+                if (!PQconsumeInput(conn_)) return;
+            }
         }
-        while (PGresult* r = PQgetResult(conn_)) {
-            auto rst = PQresultStatus(r);
-            PQclear(r);
-            if (rst == PGRES_COPY_IN || rst == PGRES_COPY_OUT || rst == PGRES_COPY_BOTH) break;
-        }
+        PQclear(await(1, deadline));
     }
 
     void command(const std::string& sql) {
@@ -704,11 +729,19 @@ private:
 
     PGresult* expire() {
         // PQcancel reaches the postmaster on a connection of its own, so a frozen
-        // backend does not hold it; the answer to the cancel is not awaited.
+        // backend does not hold it; but its connect blocks as long as the host
+        // does not answer, so it runs on a thread of its own and the caller
+        // does not wait for it.
         if (PGcancel* cancel = PQgetCancel(conn_)) {
-            char error[256];
-            PQcancel(cancel, error, sizeof error);
-            PQfreeCancel(cancel);
+            try {
+                std::thread([cancel] {
+                    char error[256];
+                    PQcancel(cancel, error, sizeof error);
+                    PQfreeCancel(cancel);
+                }).detach();
+            } catch (const std::system_error&) {
+                PQfreeCancel(cancel);
+            }
         }
         PQfinish(conn_);
         conn_ = nullptr;

@@ -1,12 +1,16 @@
 // The embedded engine: one catalog file per session, WAL journal.
 #include <sqlite3.h>
+#include <sys/stat.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <cctype>
+#include <thread>
 
 #include "common.h"
 #include "driver.h"
@@ -20,7 +24,13 @@ using detail::equalsCi;
 using detail::kProviderSource;
 using Clock = std::chrono::steady_clock;
 
+// A session waits for another's write lock as long as that one is seen
+// writing (its transfer may take a while, and writers queue on the one file);
+// it gives up once the catalog has not changed for the quiet wait, and in any
+// case after kBusyLimitMs.
 constexpr int kBusyTimeoutMs = 10000;
+std::atomic<int> g_quietWaitMs{kBusyTimeoutMs};
+constexpr int kBusyLimitMs = 10 * 60 * 1000;
 
 [[noreturn]] void cannotOpen(const std::string& catalog) {
     throw ComError(hr::E_FAIL_, kProviderSource,
@@ -161,7 +171,10 @@ Variant readValue(sqlite3_stmt* st, int c, const DeclType& t) {
 
 class SqliteDriver final : public Driver {
 public:
-    SqliteDriver(sqlite3* db, std::string catalog) : db_(db), catalog_(std::move(catalog)) {}
+    SqliteDriver(sqlite3* db, std::string catalog) : db_(db), catalog_(std::move(catalog)) {
+        if (const char* file = sqlite3_db_filename(db_, "main")) dbFile_ = file;
+        sqlite3_busy_handler(db_, &SqliteDriver::busy, this);
+    }
     ~SqliteDriver() override {
         if (db_) sqlite3_close_v2(db_);
     }
@@ -262,14 +275,64 @@ private:
         explicit Deadline(SqliteDriver& drv) : d(drv) {
             if (d.commandTimeout_ > 0) {
                 d.deadline_ = Clock::now() + std::chrono::seconds(d.commandTimeout_);
+                d.timed_ = true;
                 sqlite3_progress_handler(d.db_, 10000, &SqliteDriver::progress, &d);
             }
         }
-        ~Deadline() { sqlite3_progress_handler(d.db_, 0, nullptr, nullptr); }
+        ~Deadline() {
+            d.timed_ = false;
+            sqlite3_progress_handler(d.db_, 0, nullptr, nullptr);
+        }
     };
 
     static int progress(void* self) {
         return Clock::now() > static_cast<SqliteDriver*>(self)->deadline_ ? 1 : 0;
+    }
+
+    // What a writer changes as it goes: the catalog file and its WAL.
+    struct Activity {
+        off_t size[2]{};
+        timespec mtime[2]{};
+        bool operator==(const Activity& o) const {
+            for (int k = 0; k < 2; ++k)
+                if (size[k] != o.size[k] || mtime[k].tv_sec != o.mtime[k].tv_sec ||
+                    mtime[k].tv_nsec != o.mtime[k].tv_nsec)
+                    return false;
+            return true;
+        }
+    };
+
+    Activity activity() const {
+        Activity a;
+        const std::string files[2] = {dbFile_, dbFile_ + "-wal"};
+        for (int k = 0; k < 2; ++k) {
+            struct stat st {};
+            if (!dbFile_.empty() && ::stat(files[k].c_str(), &st) == 0) {
+                a.size[k] = st.st_size;
+                a.mtime[k] = st.st_mtim;
+            }
+        }
+        return a;
+    }
+
+    static int busy(void* self, int count) {
+        auto& d = *static_cast<SqliteDriver*>(self);
+        const auto now = Clock::now();
+        const Activity seen = d.activity();
+        if (count == 0) {
+            d.busyFrom_ = now;
+            d.busyQuietFrom_ = now;
+            d.busySeen_ = seen;
+        } else if (!(seen == d.busySeen_)) {
+            d.busyQuietFrom_ = now;
+            d.busySeen_ = seen;
+        }
+        using std::chrono::milliseconds;
+        if (now - d.busyQuietFrom_ > milliseconds(g_quietWaitMs.load()) || now - d.busyFrom_ > milliseconds(kBusyLimitMs))
+            return 0;
+        if (d.timed_ && now > d.deadline_) return 0;
+        std::this_thread::sleep_for(milliseconds(std::min(count + 1, 20)));
+        return 1;
     }
 
     sqlite3_stmt* prepare(const char* sql, const char** tail) {
@@ -344,9 +407,15 @@ private:
     std::string catalog_;
     long commandTimeout_ = 30;
     Clock::time_point deadline_{};
+    bool timed_ = false;  // a statement with a command timeout is running
+    std::string dbFile_;
+    Clock::time_point busyFrom_{}, busyQuietFrom_{};
+    Activity busySeen_;
 };
 
 }  // namespace
+
+void SetSqliteQuietWaitMs(int ms) { g_quietWaitMs = ms; }
 
 std::unique_ptr<Driver> OpenSqlite(const ConnectParams& p) {
     std::string folder = p.server.substr(std::string_view("sqlite:").size());
@@ -365,7 +434,7 @@ std::unique_ptr<Driver> OpenSqlite(const ConnectParams& p) {
     // must fail instead of reading as the text 'column'.
     sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
     sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
-    sqlite3_busy_timeout(db, kBusyTimeoutMs);
+    sqlite3_busy_timeout(db, kBusyTimeoutMs);  // until the session's own wait takes over
     sqlite3_create_collation_v2(db, "GBK", SQLITE_UTF8, nullptr, &gbkCollate, nullptr);
     char* err = nullptr;
     rc = sqlite3_exec(db, "PRAGMA journal_mode=WAL; PRAGMA foreign_keys=OFF;", nullptr, nullptr, &err);

@@ -3,9 +3,11 @@
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -15,6 +17,8 @@
 #include <limits>
 #include <memory>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "driver.h"
 #include "testing/fixtures.h"
@@ -512,6 +516,94 @@ TEST_F(PgDriverTest, AServerThatStopsAnsweringFailsTheCallWithinItsTimeout) {
         }
         EXPECT_EQ(Scalar(*OpenPostgres(p), "SELECT 7"), Variant::I4(7));
     }
+}
+
+// A relay on a loopback port in front of the server that, once paused,
+// passes nothing more either way and takes no new connection (the kernel
+// still completes their handshakes): the server's whole host gone silent.
+class PausingRelay {
+public:
+    PausingRelay(const std::string& host, int port) : host_(host), upstreamPort_(port) {
+        listener_ = LoopbackSocket(true, &port_);
+        if (listener_ >= 0) thread_ = std::thread([this] { run(); });
+    }
+    ~PausingRelay() {
+        stop_ = true;
+        if (thread_.joinable()) thread_.join();
+        for (int fd : fds_) close(fd);
+        if (listener_ >= 0) close(listener_);
+    }
+    PausingRelay(const PausingRelay&) = delete;
+    PausingRelay& operator=(const PausingRelay&) = delete;
+    int port() const { return port_; }
+    void pause() { paused_ = true; }
+
+private:
+    int connectUpstream() const {
+        const int s = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_port = htons(static_cast<uint16_t>(upstreamPort_));
+        inet_pton(AF_INET, host_.c_str(), &a.sin_addr);
+        if (s >= 0 && connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0) return s;
+        if (s >= 0) close(s);
+        return -1;
+    }
+    void run() {
+        while (!stop_) {
+            std::vector<pollfd> polled;
+            if (!paused_) {
+                polled.push_back({listener_, POLLIN, 0});
+                for (int fd : fds_) polled.push_back({fd, POLLIN, 0});
+            }
+            poll(polled.data(), polled.size(), 20);
+            if (paused_) continue;
+            for (const pollfd& p : polled) {
+                if (!(p.revents & (POLLIN | POLLHUP))) continue;
+                if (p.fd == listener_) {
+                    const int client = accept(listener_, nullptr, nullptr);
+                    const int up = client >= 0 ? connectUpstream() : -1;
+                    if (up >= 0) {
+                        fds_.push_back(client);
+                        fds_.push_back(up);
+                    } else if (client >= 0) {
+                        close(client);
+                    }
+                    break;  // fds_ changed
+                }
+                size_t k = 0;
+                while (fds_[k] != p.fd) ++k;
+                char buf[16384];
+                const ssize_t n = read(p.fd, buf, sizeof buf);
+                if (n > 0) (void)!write(fds_[k ^ 1], buf, static_cast<size_t>(n));
+            }
+        }
+    }
+
+    std::string host_;
+    int upstreamPort_, port_ = 0, listener_ = -1;
+    std::vector<int> fds_;  // client, server, client, server, ...
+    std::atomic<bool> stop_{false}, paused_{false};
+    std::thread thread_;
+};
+
+// Also the cancel request then finds no one to answer it: the caller still
+// gets its error in time.
+TEST_F(PgDriverTest, AHostThatGoesSilentAltogetherFailsTheCallInTime) {
+    ConnectParams p = ParamsFor(*cat_);
+    const auto colon = p.server.rfind(':');
+    ASSERT_NE(colon, std::string::npos) << p.server;
+    PausingRelay relay(p.server.substr(0, colon), std::stoi(p.server.substr(colon + 1)));
+    ASSERT_GT(relay.port(), 0);
+    p.server = "127.0.0.1:" + std::to_string(relay.port());
+    p.commandTimeout = 1;
+    auto d = OpenPostgres(p);
+    EXPECT_EQ(Scalar(*d, "SELECT 3"), Variant::I4(3));
+    relay.pause();
+    const auto [e, inTime] = FailureWithin(kOneSecondPlusOne, [&] { d->exec("SELECT 1", {}); });
+    EXPECT_TRUE(inTime);
+    EXPECT_EQ(e.Error(), hr::Timeout) << e.Description();
+    EXPECT_FALSE(d->alive());
 }
 
 TEST_F(PgDriverTest, AFrozenBackendLeavesTheConnectionUsableAfterAReconnect) {

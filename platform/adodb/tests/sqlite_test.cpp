@@ -4,10 +4,15 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <filesystem>
+#include <thread>
+#include <vector>
 
 #include "adodb/adodb.h"
 #include "adodb/sql.h"
+#include "driver.h"
 #include "testing/fixtures.h"
 
 using namespace adodb;
@@ -293,6 +298,53 @@ TEST_F(SqliteTest, TwoProcessesAllocatingIdsInTransactionsBothSucceed) {
     rs->MoveNext();
     EXPECT_EQ(rs->Fields("id").Value(), Variant::I4(2));
     EXPECT_EQ(rs->Fields("who").Value(), Variant::Str("b"));
+}
+
+// A writer waits for the write lock as long as its holder keeps writing (a
+// transfer that outlasts the quiet wait), and gives up once the holder stops
+// changing the catalog.
+TEST_F(SqliteTest, AWriterWaitsForAHolderThatKeepsWritingNotForAnIdleOne) {
+    constexpr int kQuietMs = 300;
+    SetSqliteQuietWaitMs(kQuietMs);
+    cat.execRaw("CREATE TABLE parts (id INTEGER PRIMARY KEY, data BLOB)");
+    const std::string cs = cat.connectionString();
+    const std::vector<unsigned char> chunk(256u << 10, 0x5a);
+    for (const bool holderWrites : {true, false}) {
+        SCOPED_TRACE(holderWrites ? "holder writes" : "holder idle");
+        auto holder = Connection::Create();
+        holder->Open(cs);
+        // Its commit's flush of what it wrote is no writing the waiter can see.
+        holder->Execute("PRAGMA synchronous = OFF");
+        holder->BeginTrans();
+        holder->Execute("INSERT INTO parts (data) VALUES (?)", {Variant::Blob(chunk)});
+        std::atomic<bool> waiterDone{false};
+        bool waiterOk = false;
+        std::thread waiter([&] {
+            try {
+                auto c = Connection::Create();
+                c->Open(cs);
+                c->BeginTrans();
+                c->Execute("INSERT INTO parts (data) VALUES (x'00')");
+                c->CommitTrans();
+                waiterOk = true;
+            } catch (const ComError&) {
+            }
+            waiterDone = true;
+        });
+        if (holderWrites) {
+            // Three quiet waits' worth of writing, spilled to the journal as it goes.
+            const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(3 * kQuietMs);
+            while (std::chrono::steady_clock::now() < until && !waiterDone)
+                holder->Execute("INSERT INTO parts (data) VALUES (?)", {Variant::Blob(chunk)});
+            EXPECT_FALSE(waiterDone);
+        } else {
+            waiter.join();
+        }
+        holder->CommitTrans();
+        if (waiter.joinable()) waiter.join();
+        EXPECT_EQ(waiterOk, holderWrites);
+    }
+    SetSqliteQuietWaitMs(10000);
 }
 
 TEST_F(SqliteTest, CommandTimeoutInterruptsALongStatement) {

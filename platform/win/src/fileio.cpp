@@ -59,17 +59,9 @@ static bool writeAll(int fd, std::string_view data) {
     return true;
 }
 
-bool replaceFileAtomically(const std::string& given, std::string_view content, mode_t mode,
-                           Links links) {
+bool replaceFileAtomically(const std::string& path, std::string_view content, mode_t mode) {
     // rename() replaces a link itself: a link planted at path cannot aim our
     // write at another file.
-    std::string path = given;
-    struct stat lst {};
-    if (links == Links::Follow && ::lstat(given.c_str(), &lst) == 0 && S_ISLNK(lst.st_mode)) {
-        char resolved[PATH_MAX];
-        if (!::realpath(given.c_str(), resolved)) return false;
-        path = resolved;
-    }
     auto slash = path.rfind('/');
     std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
     std::string name = slash == std::string::npos ? path : path.substr(slash + 1);

@@ -18,12 +18,8 @@ std::optional<std::string> readWholeFile(const std::string& path, size_t maxSize
 // Replaces path with content so that a reader sees either the old or the new
 // file, never a half-written one: a temp file in the same folder, flushed, then
 // renamed over, and the folder flushed. A symlink at path is replaced by the
-// file, never followed, so its target is left as it was; Links::Follow keeps
-// the link and replaces the file it names instead (profile files an
-// installation links into place).
-enum class Links { Replace, Follow };
-bool replaceFileAtomically(const std::string& path, std::string_view content, mode_t mode,
-                           Links links = Links::Replace);
+// file, never followed, so its target is left as it was.
+bool replaceFileAtomically(const std::string& path, std::string_view content, mode_t mode);
 
 // The private temp folder under a shared base such as /tmp: base/zunro-<uid>,
 // or, when someone else holds that name (a link, a file, another user's

@@ -164,7 +164,7 @@ bool save(const Profile& p, const std::string& path) {
         ::umask(mask);
         mode = 0666 & ~mask;
     }
-    return detail::replaceFileAtomically(path, out, mode, detail::Links::Follow);
+    return detail::replaceFileAtomically(path, out, mode);
 }
 
 // Index of the first header of the section, or npos.

@@ -180,14 +180,17 @@ TEST(Profile, WriteReplacesTheFileAtomically) {
     }
     EXPECT_EQ(names, std::vector<std::string>{"config.ini"});
 
-    // A link to the file stays a link; the file it names is changed.
+    // A link is read through but replaced by a file of its own: the file it
+    // names is left as it was.
     std::string link = dir / "link.ini";
     ::symlink(ini.c_str(), link.c_str());
+    EXPECT_EQ(win::GetPrivateProfileString("A", "k", "", link), "2");
     ASSERT_TRUE(win::WritePrivateProfileString("A", "k", "3", link));
     struct stat lst {};
     ::lstat(link.c_str(), &lst);
-    EXPECT_TRUE(S_ISLNK(lst.st_mode));
-    EXPECT_EQ(win::GetPrivateProfileString("A", "k", "", ini), "3");
+    EXPECT_TRUE(S_ISREG(lst.st_mode));
+    EXPECT_EQ(win::GetPrivateProfileString("A", "k", "", link), "3");
+    EXPECT_EQ(readFile(ini), "[A]\nk=2\n");
 }
 
 TEST(Profile, DeletesKeysAndSections) {

@@ -1,25 +1,28 @@
 #pragma once
-// Record ids taken as "one more than the largest" under a lock that lasts
-// until the caller's transaction ends, so that two workstations writing at the
-// same moment wait for each other instead of taking the same id.
+// Record ids taken as "one more than the largest", so that two workstations
+// writing at the same moment never take the same id, and none waits for
+// another's transfer: on PostgreSQL each id taken is claimed until the taking
+// transaction ends; on SQLite the transaction's write lock serialises writers.
 #include <string>
 
 #include "dbops/sql/conn.h"
 
 namespace dbops {
 
-// Takes the allocation lock of table inside the transaction open on conn:
-// an advisory transaction lock keyed by the table on PostgreSQL; on SQLite the
-// write lock the transaction took when it began already serialises writers.
-// false without an open transaction or when the lock cannot be had.
+// Takes the lock of table inside the transaction open on conn, for writers
+// that change a table's rows in place (counters, accounts): an advisory
+// transaction lock keyed by the table on PostgreSQL; on SQLite the write lock
+// the transaction took when it began already serialises writers. false
+// without an open transaction or when the lock cannot be had.
 bool LockForAllocation(Conn& conn, const std::string& table);
 
-// The lock above, then one more than the largest column of table (1 when
-// empty). With skipXrefIds the id is raised past every xrefid that
-// DrXrefOptimize holds, as the drawing store has always done for any table.
-// -1 without an open transaction, for a name that is no plain identifier, or
-// when a query fails.
+// The first of count new ids of table's column inside the transaction open on
+// conn: one more than the largest (1 when empty), moved past ids another
+// open transaction has taken and not yet committed. With skipXrefIds the
+// range is also moved past every xrefid that DrXrefOptimize holds, as the
+// drawing store has always done. -1 without an open transaction, for a name
+// that is no plain identifier, or when a query fails.
 int AllocateId(Conn& conn, const std::string& table, const std::string& column,
-               bool skipXrefIds = false);
+               bool skipXrefIds = false, int count = 1);
 
 }  // namespace dbops

@@ -355,6 +355,41 @@ TEST_P(RolesTest, DeletingARoleTakesItsMembersRightsAndGroupPlaces) {
     EXPECT_EQ(ids("SELECT roleid FROM group_role WHERE groupid = 5"), std::set<int>{1});
 }
 
+TEST_P(RolesTest, FailedSavesAndDeletesLeaveRolesAndGroupsAsTheyWere) {
+    exec("INSERT INTO roles (id, name, remark) VALUES (60, '设计', '旧')");
+    exec("INSERT INTO role_user (roleid, userid) VALUES (60, 30)");
+    exec("INSERT INTO role_right (roleid, rightid) VALUES (60, 3)");
+    exec("INSERT INTO groups (id, name, remark) VALUES (5, '组', '旧')");
+    exec("INSERT INTO group_role (groupid, roleid) VALUES (5, 60)");
+    catalog_->refuse("keep_members", "DELETE", "role_user", "old.roleid = 60");
+    catalog_->refuse("keep_links", "DELETE", "group_role", "old.groupid = 5");
+    startAs(kBoss);
+    withDialog(helmapp::ID_ROLE_MANAGE, "CRoleManageDlg", [&](ui::Dialog& list) {
+        auto& roles = *list.Item<ui::ListCtrl>(CRoleManageDlg::IDC_LIST);
+        roles.UserClick(rowOf(roles, "设计"));
+        driver_->Answer(ui::IDOK);
+        list.PressButton(CRoleManageDlg::IDC_DELETE);
+        EXPECT_EQ(driver_->MessageTexts().back(), "删除角色失败!");
+        EXPECT_GE(rowOf(roles, "设计"), 0);
+        driver_->QueueDialog("CRolePropertiesDlg", [&](ui::Dialog& d) {
+            d.Item<ui::Edit>(CRolePropertiesDlg::IDC_DESC)->UserType("新");
+            driver_->Answer(ui::IDOK);
+            d.PressButton(ui::IDOK);
+            EXPECT_EQ(driver_->MessageTexts().back(), "编辑角色失败");
+            EXPECT_FALSE(d.isEnded());
+            d.PressButton(ui::IDCANCEL);
+        });
+        list.PressButton(CRoleManageDlg::IDC_PROPERTIES);
+    });
+    EXPECT_EQ(row("SELECT remark FROM roles WHERE id = 60", 1), std::vector<std::string>{"旧"});
+    EXPECT_EQ(usersOf(60), std::set<int>{30});
+    EXPECT_EQ(rightsOf(60), std::set<int>{3});
+    helm::GroupSave group{5, "组", "新", {}};
+    EXPECT_EQ(helm::SaveGroup(group), helm::RoleWrite::Failed);
+    EXPECT_EQ(row("SELECT remark FROM groups WHERE id = 5", 1), std::vector<std::string>{"旧"});
+    EXPECT_EQ(ids("SELECT roleid FROM group_role WHERE groupid = 5"), std::set<int>{60});
+}
+
 TEST_P(RolesTest, AUserWithRight48AloneCannotCreateARoleWithRightsItLacks) {
     startAs(kAdder);
     withDialog(helmapp::ID_ROLE_MANAGE, "CRoleManageDlg", [&](ui::Dialog& list) {

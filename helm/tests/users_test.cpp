@@ -287,6 +287,24 @@ TEST_P(UsersTest, DeleteTakesEveryRowThatNamesTheUserAndRenumbersTheGrid) {
     EXPECT_EQ(count("security", "userid = 14"), 0);
 }
 
+TEST_P(UsersTest, AFailedDeleteSaysSoAndLeavesTheUserWhole) {
+    exec("INSERT INTO security (fid, userid, flag) VALUES (70, 11, 1)");
+    catalog_->refuse("keep11", "DELETE", "security", "old.userid = 11");
+    withUserList([&](CUserManageDlg& d) {
+        const auto before = columnOf(d.Grid(), 2);
+        d.Grid().UserClick(rowOfLogin(d, "li"), 1);
+        driver_->Answers({ui::IDYES, ui::IDOK});
+        d.PressButton(CUserManageDlg::IDC_DELETE);
+        EXPECT_EQ(driver_->MessageTexts().back(), "删除用户失败!");
+        EXPECT_EQ(columnOf(d.Grid(), 2), before);
+    });
+    // The rows deleted before the refusal are back.
+    EXPECT_EQ(count("users", "userid = 11"), 1);
+    EXPECT_EQ(count("user_specialities", "userid = 11"), 3);
+    EXPECT_EQ(rolesOf(11), setOf({"50", "51"}));
+    EXPECT_EQ(count("zunro_log", "operate LIKE '删除用户%'"), 0);
+}
+
 TEST_P(UsersTest, TwoNewUsersInARowStayIndependent) {
     exec("DELETE FROM setupdesk WHERE zusys_name = 'zMail'");
     withUserList([&](CUserManageDlg& list) {

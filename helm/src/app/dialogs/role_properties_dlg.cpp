@@ -17,7 +17,6 @@ namespace helmapp {
 
 namespace {
 constexpr const char* kCaption = "角色";
-constexpr const char* kNoRight = "对不起,您没有进行此项操作的权限!有问题请与系统管理员联系解决!";
 }  // namespace
 
 CRolePropertiesDlg::CRolePropertiesDlg(ui::Wnd* parent) : Dialog("CRolePropertiesDlg", "角色属性", parent) {}
@@ -133,7 +132,7 @@ void CRolePropertiesDlg::OnOK() {
         MessageBox("角色名已存在", kCaption, ui::MB_OK | ui::MB_ICONINFORMATION);
         return;
     case helm::RoleWrite::NotAllowed:
-        MessageBox(kNoRight, kCaption, ui::MB_OK | ui::MB_ICONINFORMATION);
+        MessageBox(helm::kNoRightMessage, kCaption, ui::MB_OK | ui::MB_ICONINFORMATION);
         return;
     case helm::RoleWrite::Failed:
         MessageBox(isNew ? "创建角色失败" : "编辑角色失败", kCaption, ui::MB_OK | ui::MB_ICONINFORMATION);

@@ -31,7 +31,6 @@ namespace helmapp {
 namespace {
 
 constexpr int kIndent = 4;  // blanks per level of the tree
-constexpr const char* kNoRight = "对不起,您没有进行此项操作的权限!有问题请与系统管理员联系解决!";
 bool g_departmentsNotWidened = true;
 
 int adminFlag(int userId) {
@@ -383,7 +382,7 @@ bool CUserDlg::Save() {
         return false;
     case helm::UserWrite::NotAllowed:
     case helm::UserWrite::Reserved:
-        Message(kNoRight, ui::MB_ICONINFORMATION);
+        Message(helm::kNoRightMessage, ui::MB_ICONINFORMATION);
         return false;
     case helm::UserWrite::Failed:
         Message("数据库操作发生意外.", ui::MB_ICONERROR);

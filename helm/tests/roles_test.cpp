@@ -465,6 +465,11 @@ TEST_P(RolesTest, TwoGroupsInOneRunAndAnExistingGroupsRolesReplaced) {
             });
             d.PressButton(CGroupPropertyDlg::IDC_ADD);
             EXPECT_EQ(roles.GetItemCount(), 2);
+            // 50 bytes: 25 Chinese characters, not 26.
+            std::string longText;
+            for (int i = 0; i < 26; ++i) longText += "长";
+            d.Item<ui::Edit>(CGroupPropertyDlg::IDC_DESC)->UserType(longText);
+            EXPECT_EQ(d.GetDlgItemText(CGroupPropertyDlg::IDC_DESC), longText.substr(0, 25 * 3));
             d.Item<ui::Edit>(CGroupPropertyDlg::IDC_DESC)->UserType("新描述");
             d.PressButton(ui::IDOK);
             EXPECT_TRUE(d.isEnded());

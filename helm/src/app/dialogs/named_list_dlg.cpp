@@ -19,11 +19,11 @@ ui::ListCtrl* layOutNamedSet(ui::Dialog& dlg, const NamedSetLayout& l) {
     auto* lay = new QGridLayout(dlg.widget());
     lay->addWidget(dlg.Add<ui::Static>(0, l.nameLabel).widget(), 0, 0);
     auto& name = dlg.Add<ui::Edit>(l.nameId);
-    name.SetLimitText(l.nameLimit);
+    name.SetLimitBytes(l.nameLimit);
     lay->addWidget(name.widget(), 0, 1, 1, 2);
     lay->addWidget(dlg.Add<ui::Static>(0, "描述：").widget(), 1, 0);
     auto& desc = dlg.Add<ui::Edit>(l.descId);
-    desc.SetLimitText(l.descLimit);
+    desc.SetLimitBytes(l.descLimit);
     lay->addWidget(desc.widget(), 1, 1, 1, 2);
     lay->addWidget(dlg.Add<ui::Static>(0, l.listLabel).widget(), 2, 0);
     auto* list = &dlg.Add<ui::ListCtrl>(l.listId, ui::LVS_SHOWSELALWAYS);

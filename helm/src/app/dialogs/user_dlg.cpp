@@ -127,7 +127,7 @@ void CUserDlg::CreateControls() {
     for (const Field& f : fields) {
         lay->addWidget(Add<ui::Static>(0, f.label).widget(), row, 0);
         auto& edit = Add<ui::Edit>(f.id, "", f.style);
-        edit.SetLimitText(f.limit);
+        edit.SetLimitBytes(f.limit);
         lay->addWidget(edit.widget(), row, 1);
         ++row;
     }

@@ -409,6 +409,16 @@ TEST_P(RolesTest, AUserWithRight48AloneCannotCreateARoleWithRightsItLacks) {
         list.PressButton(CRoleManageDlg::IDC_NEW);
     });
     EXPECT_EQ(roleId("越权"), -1);
+    // Without right 50 an existing role opens but cannot be changed.
+    CRolePropertiesDlg existing;
+    ASSERT_TRUE(existing.SetRoleId(1000 + kBoss));
+    driver_->QueueDialog("CRolePropertiesDlg", [](ui::Dialog& d) {
+        EXPECT_FALSE(d.GetDlgItem(ui::IDOK)->IsWindowEnabled());
+        EXPECT_FALSE(d.GetDlgItem(CRolePropertiesDlg::IDC_RIGHTS)->IsWindowEnabled());
+        d.PressButton(ui::IDCANCEL);
+    });
+    existing.DoModal();
+    EXPECT_FALSE(CRolePropertiesDlg().SetRoleId(999));
     // Rights it holds it may give; members only to a role whose rights it holds.
     helm::RoleSave own{-1, "自有", "", {30}, {48}};
     EXPECT_EQ(helm::SaveRole(kAdder, own), helm::RoleWrite::Done);

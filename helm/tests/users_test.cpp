@@ -433,6 +433,29 @@ TEST_P(UsersTest, ClosingWithUnsavedChangesAsksAndSavesOnYes) {
     }
 }
 
+TEST_P(UsersTest, AdminKeepsTheSystemRoleInTheRoleDialog) {
+    CUserRolesDlg dlg;
+    dlg.m_userId = 1;
+    dlg.m_roleIds = {1, 50};
+    driver_->QueueDialog("CUserRolesDlg", [&](ui::Dialog& d) {
+        EXPECT_EQ(d.GetWindowText(), "用户角色 - 系统管理员");
+        auto& mine = *d.Item<ui::ListBox>(CUserRolesDlg::IDC_USER_ROLES);
+        auto& others = *d.Item<ui::ListBox>(CUserRolesDlg::IDC_OTHER_ROLES);
+        EXPECT_EQ(others.FindStringExact(-1, "系统管理员"), ui::LB_ERR);
+        mine.UserSelect(mine.FindStringExact(-1, "系统管理员"));
+        EXPECT_FALSE(d.GetDlgItem(CUserRolesDlg::IDC_GIVE_BACK)->IsWindowEnabled());
+        driver_->Answer(ui::IDOK);
+        mine.UserDoubleClick(mine.FindStringExact(-1, "系统管理员"));
+        EXPECT_EQ(driver_->MessageTexts().back(), "所登陆的用户为超级管理员，不能删除“系统管理员”角色！");
+        mine.UserSelect(mine.FindStringExact(-1, "设计"));
+        EXPECT_TRUE(d.GetDlgItem(CUserRolesDlg::IDC_GIVE_BACK)->IsWindowEnabled());
+        d.PressButton(CUserRolesDlg::IDC_GIVE_BACK);
+        d.PressButton(ui::IDOK);
+    });
+    ASSERT_EQ(dlg.DoModal(), ui::IDOK);
+    EXPECT_EQ(dlg.m_roleIds, std::vector<unsigned>{1});
+}
+
 TEST_P(UsersTest, PasswordFieldsOfAnExistingUserFollowTheInstallation) {
     struct Case {
         const char* zMail;  // nullptr: no such setting

@@ -433,6 +433,30 @@ TEST_P(UsersTest, ClosingWithUnsavedChangesAsksAndSavesOnYes) {
     }
 }
 
+TEST_P(UsersTest, TheDepartmentListWidensOnceForItsLongestEntry) {
+    // 60 bytes, and four blanks in front at depth 1: 64 bytes need 424 pixels.
+    std::string longName;
+    for (int i = 0; i < 30; ++i) longName += "院";
+    exec("UPDATE department SET name = ? WHERE id = 3", {longName});
+    withUserList([&](CUserManageDlg& d) {
+        auto& list = *d.Item<ui::ComboBox>(CUserManageDlg::IDC_DEPARTMENT);
+        bool notWidened = true;
+        list.SetDroppedWidth(1000);  // room enough: nothing happens
+        CUserDlg::WidenDropDown(list, notWidened);
+        EXPECT_TRUE(notWidened);
+        EXPECT_EQ(list.GetDroppedWidth(), 1000);
+        list.SetDroppedWidth(300);
+        CUserDlg::WidenDropDown(list, notWidened);
+        EXPECT_FALSE(notWidened);
+        EXPECT_EQ(list.GetDroppedWidth(), int(64 * 6.5 + 8));
+        // Once widened, never again.
+        list.SetDroppedWidth(300);
+        const int before = list.GetDroppedWidth();
+        CUserDlg::WidenDropDown(list, notWidened);
+        EXPECT_EQ(list.GetDroppedWidth(), before);
+    });
+}
+
 TEST_P(UsersTest, AdminKeepsTheSystemRoleInTheRoleDialog) {
     CUserRolesDlg dlg;
     dlg.m_userId = 1;

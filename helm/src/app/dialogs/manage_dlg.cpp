@@ -45,6 +45,9 @@ void CManageDlg::CreateControls() {
     if (m_layout.modifyId) OnCommand(m_layout.modifyId, [this] { OnModifyPressed(); });
     if (m_layout.deleteId) OnCommand(m_layout.deleteId, [this] { OnDeletePressed(); });
     if (m_layout.addId) OnCommand(m_layout.addId, [this] { OnAdd(); });
+    OnNotify(m_layout.gridId, ui::GVN_ENDLABELEDIT, [this](ui::NotifyInfo& info) {
+        info.result = OnCellEdited(info.row, info.column, m_grid->GetItemText(info.row, info.column)) ? 0 : -1;
+    });
     if (m_layout.closeId != 0 && m_layout.closeId != ui::IDCANCEL)
         OnCommand(m_layout.closeId, [this] { EndDialog(ui::IDCANCEL); });
 }
@@ -117,11 +120,11 @@ int CManageDlg::IndexOfRow(int row) const {
 }
 
 int CManageDlg::SelectedIndex() const {
-    const std::vector<int> rows = m_grid->GetSelectedRows();
-    for (int r : rows)
+    // An editable grid works on the focus cell's row, a list on the selected row.
+    if (m_layout.editable) return IndexOfRow(m_grid->GetFocusCell().row);
+    for (int r : m_grid->GetSelectedRows())
         if (r >= 1) return IndexOfRow(r);
-    const ui::CellID focus = m_grid->GetFocusCell();
-    return m_layout.editable ? IndexOfRow(focus.row) : -1;
+    return -1;
 }
 
 int CManageDlg::RowOfIndex(int index) const {

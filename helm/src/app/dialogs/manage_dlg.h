@@ -93,6 +93,9 @@ protected:
     // Deletes the record from the database; false when that failed.
     virtual bool DeleteFromDatabase(int index) = 0;
     virtual void OnDeleted(int) {}
+    // An editable grid's cell edited in place (the new text already in the
+    // cell); false puts the old text back.
+    virtual bool OnCellEdited(int, int, const std::string&) { return true; }
 
     // Reloads the records and shows them.
     void Reload();
@@ -109,8 +112,10 @@ protected:
     int Message(const std::string& text, unsigned flags);
     const ManageLayout& layout() const { return m_layout; }
 
-private:
+    // The modify road of the button, for a double-click that runs it too.
     void OnModifyPressed();
+
+private:
     void OnDeletePressed();
 
     ManageLayout m_layout;

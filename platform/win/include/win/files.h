@@ -1,0 +1,17 @@
+#pragma once
+// Whole files as the stores read and replace them: only regular files are
+// read, and a replacement is written beside the old file, flushed and renamed
+// over it, so a reader sees the old file or the new one and never a half.
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace win {
+
+// The file's bytes; nothing when it is missing, no regular file or unreadable.
+std::optional<std::string> ReadRegularFile(const std::string& path);
+// Replaces (or creates) the file with content, mode 0644 before the umask; a
+// symlink at path is replaced, not followed. false when it cannot be written.
+bool ReplaceFile(const std::string& path, std::string_view content);
+
+}  // namespace win

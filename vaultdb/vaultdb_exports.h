@@ -500,3 +500,69 @@ VAULTDB_DECLARE(int, GetDocfileFromdrfilehistory, (long fid, std::string& path))
 // selects version n - 1, a drawing entry > 0 is a fid.
 VAULTDB_DECLARE(bool, DeleteDBfile, (long fid, int* versions, bool wholeDrawing, long newLastVersion))
 VAULTDB_DECLARE(bool, DeleteSomeSrcfile, (int* fids, bool withSource))
+
+// Drawing security, bar codes and searches.
+
+namespace vaultdb {
+
+// The drawings asked about (fids) and, appended one entry per drawing so the
+// lists stay aligned by index, what getPaperAtt reads of each.
+struct PaperAttList {
+    std::vector<unsigned> fids;
+    std::vector<unsigned> pids;
+    std::vector<unsigned> securities;
+    std::vector<std::string> drawingTypes;
+    std::vector<std::string> drawingNames;
+    std::vector<std::string> drawingNumbers;
+};
+
+// One attribute entry: a name, a value and two numbers (-1 when unused).
+struct AttrDefItem {
+    std::string name;
+    std::string value;
+    int id = -1;
+    int extra = -1;
+};
+
+// One drawing found by a search.
+struct DrawingSearchRow {
+    int fid = 0;
+    int pid = 0;
+    int reserved = 0;
+    std::vector<AttrDefItem> values;  // one per requested column, the value in value
+    std::string lastVersionDate;      // "yyyy-mm-dd hh:mm:ss" of the newest version
+    std::string reservedText;
+    std::string name;
+};
+
+}  // namespace vaultdb
+
+// Rights on drawings: 1 read and write, 0 read only, -1 (all bits set in the
+// unsigned entries) none. isUserHadRight opens only on 1; writePapersForCurUser
+// deletes a right whose time limit has passed, after saying so.
+VAULTDB_DECLARE(int, isUserHadRight, (long fid, long userId, std::string& drawingName))
+VAULTDB_DECLARE(int, getPaperAtt, (vaultdb::PaperAttList& list))
+VAULTDB_DECLARE(int, writePapersForCurUser,
+                (long userId, const std::vector<unsigned>& fids, std::vector<unsigned>& rights))
+VAULTDB_DECLARE(int, IsNotUserUseDWGToPDF, (long userId))
+VAULTDB_DECLARE(bool, checkSettingPermission, (long fid))
+
+// Bar codes: 13 digits for kinds 0 to 5 (another kind leaves code untouched).
+VAULTDB_DECLARE(void, GetBarCodeString, (int kind, bool advance, std::string& code))
+VAULTDB_DECLARE(int, IsBarCodeAvailabi, (std::string& code))
+VAULTDB_DECLARE(int, GetBarCodeLength, ())
+
+// Searches: the caller's query takes its values through "?" markers; the first
+// columnCount names of columns are read per drawing. rows is appended to.
+VAULTDB_DECLARE(bool, GetAttsForWorkingDataSearch,
+                (int columnCount, const std::string& query, const vaultdb::SqlParams& params,
+                 const std::vector<std::string>& columns, vaultdb::DrawingSearchRow& row,
+                 std::vector<vaultdb::DrawingSearchRow>& rows))
+VAULTDB_DECLARE(bool, GetAttsForArchiveDataSearch,
+                (int columnCount, const std::string& query, const vaultdb::SqlParams& params,
+                 const std::vector<std::string>& columns, vaultdb::DrawingSearchRow& row,
+                 std::vector<vaultdb::DrawingSearchRow>& rows, win::DateTime from,
+                 win::DateTime to))
+VAULTDB_DECLARE(int, SaveFileBatchPrnInfo,
+                (int fid, short paperCount, const std::string& paperSize,
+                 const std::string& printerName, int uid))

@@ -7,7 +7,10 @@
 #include "adodb/sql.h"
 #include "dataaccess/ado_wrapper.h"
 #include "dbops/drawings/rows.h"
+#include "dbops/rights/user_rights.h"
 #include "dbops/sql/server_clock.h"
+#include "dbops/sql/statements.h"
+#include "dbops/users/users.h"
 #include "dbops/text/trims.h"
 
 namespace dbops {
@@ -85,6 +88,81 @@ int ReadUserDrawingRight(Conn& conn, int fid, int userId, UserDrawingRight& righ
 
 bool TimeLimitExpired(const win::DateTime& limit, const win::DateTime& serverNow) {
     return !(serverNow < limit);
+}
+
+bool ResolveDrawingRight(Conn& conn, int fid, int userId, const win::DateTime& serverNow,
+                         ResolvedRight& out) {
+    out = ResolvedRight{};
+    adodb::Variant priority;
+    const int found = stmt::FirstValue(conn, "select priority from users where userid = ?",
+                                       {userId}, priority);
+    if (found < 0) return false;
+    if (found == 1 && stmt::IntOf(priority) == 1) {
+        out.right = 1;
+        return true;
+    }
+    int security = 1;
+    const int history = ReadDrawingSecurity(conn, fid, security);
+    if (history < 0) return false;
+    if (history == 1 && security == 0) {
+        out.right = 1;
+        return true;
+    }
+    UserDrawingRight row;
+    const int listed = ReadUserDrawingRight(conn, fid, userId, row);
+    if (listed < 0) return false;
+    if (listed == 0) return true;
+    if (row.limit && TimeLimitExpired(*row.limit, serverNow)) {
+        out.expired = true;
+        out.flag = row.flag;
+        return true;
+    }
+    out.right = row.flag;
+    return true;
+}
+
+int AppendPaperAttributes(Conn& conn, const std::vector<unsigned>& fids, PaperAttributes& out) {
+    const int codes[3] = {6, 7, 8};
+    int ids[3] = {0, 0, 0};
+    int defined = 0;
+    for (int k = 0; k < 3; ++k) {
+        const int r = FindAttributeByRequired(conn, codes[k], ids[k]);
+        if (r < 0) return 0;
+        if (r == 1) ++defined;
+        else ids[k] = 0;
+    }
+    if (defined < 2) return 0;
+    // Column names come from ids read as numbers.
+    std::string sql = "select pid";
+    for (int id : ids)
+        if (id > 0) sql += ", " + AttributeColumn(id);
+    sql += " from DrAttributes where fid = ?";
+    for (unsigned fid : fids) {
+        int security = 0;
+        if (ReadDrawingSecurity(conn, static_cast<int>(fid), security) != 1) return 0;
+        const auto rows = stmt::Rows(conn, sql, {static_cast<int>(fid)}, 1 + defined);
+        if (!rows) return 0;
+        std::string values[3];
+        unsigned pid = 0;
+        if (!rows->empty()) {
+            const stmt::Row& row = rows->front();
+            pid = static_cast<unsigned>(stmt::IntOf(row[0]));
+            size_t col = 1;
+            for (int k = 0; k < 3; ++k)
+                if (ids[k] > 0) values[k] = TrimBlanksAndTabs(stmt::Text(row[col++]));
+        }
+        out.securities.push_back(static_cast<unsigned>(security));
+        out.pids.push_back(pid);
+        out.drawingTypes.push_back(values[0]);
+        out.drawingNumbers.push_back(values[1]);
+        out.drawingNames.push_back(values[2]);
+    }
+    return 1;
+}
+
+int HoldsRightOrManages(Conn& conn, int userId, int rightId) {
+    if (IsSysManager(conn, userId) == 1) return 1;
+    return UserHasRight(conn, userId, rightId) == 1 ? 1 : 0;
 }
 
 bool DeleteUserDrawingRight(Conn& conn, int fid, int userId, int flag) {

@@ -29,6 +29,39 @@ int ReadUserDrawingRight(Conn& conn, int fid, int userId, UserDrawingRight& righ
 // A right whose limit is at or before the server's time has expired.
 bool TimeLimitExpired(const win::DateTime& limit, const win::DateTime& serverNow);
 
+// A user's right on a drawing, as every reader answers it: 1 read and write,
+// 0 read only, -1 none. A system manager holds 1 on every drawing; a public
+// drawing (security 0) gives 1; one without a version row counts as secret.
+// On a secret drawing the user's row gives its flag, or -1 (expired set) when
+// its limit is at or before serverNow; no row gives -1. false when a query
+// failed.
+struct ResolvedRight {
+    int right = -1;
+    bool expired = false;
+    int flag = 0;  // the expired row's flag
+};
+bool ResolveDrawingRight(Conn& conn, int fid, int userId, const win::DateTime& serverNow,
+                         ResolvedRight& out);
+
+// 1 when the user is a system manager or holds the right through a role; 0
+// otherwise and when a query fails.
+int HoldsRightOrManages(Conn& conn, int userId, int rightId);
+
+// The title-block texts and security flags of a list of drawings, appended
+// one entry per drawing to every list so that they stay aligned by index.
+struct PaperAttributes {
+    std::vector<unsigned> pids;
+    std::vector<unsigned> securities;
+    std::vector<std::string> drawingTypes;    // Required 6
+    std::vector<std::string> drawingNumbers;  // Required 7
+    std::vector<std::string> drawingNames;    // Required 8
+};
+// 1 done. 0 when fewer than two of the three attributes exist, a query failed
+// or a drawing has no version row (what was appended before stays). A drawing
+// without an attribute row, or an attribute that is not defined, gets pid 0 or
+// an empty text.
+int AppendPaperAttributes(Conn& conn, const std::vector<unsigned>& fids, PaperAttributes& out);
+
 // Deletes the rows of that drawing, user and flag; false when the statement failed.
 bool DeleteUserDrawingRight(Conn& conn, int fid, int userId, int flag);
 

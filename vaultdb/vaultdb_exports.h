@@ -566,3 +566,36 @@ VAULTDB_DECLARE(bool, GetAttsForArchiveDataSearch,
 VAULTDB_DECLARE(int, SaveFileBatchPrnInfo,
                 (int fid, short paperCount, const std::string& paperSize,
                  const std::string& printerName, int uid))
+
+// Project lists for the CAD modules.
+
+namespace vaultdb {
+
+struct WStageValueItem {
+    int id = 0;
+    int extra1 = 0;
+    int extra2 = 0;
+    std::string name;  // at most 51 GBK bytes
+};
+
+struct UserValueItem {
+    int userId = 0;
+    std::string firstName;  // at most 55 GBK bytes
+    int specialty = 0;
+    std::string loginName;  // at most 51 GBK bytes
+};
+
+}  // namespace vaultdb
+
+// Id-name lists hold pairs: element 2k the id as decimal text, 2k+1 the name.
+// They are emptied first.
+VAULTDB_DECLARE(bool, GetProjIDList, (int userId, std::vector<std::string>& list))
+VAULTDB_DECLARE(bool, GetChildIdName, (int parentCode, std::vector<std::string>& list))
+VAULTDB_DECLARE(int, isExistProject, (int projectId))
+VAULTDB_DECLARE(int, GetPrjStatus, (int projectId))
+VAULTDB_DECLARE(int, getProjectSvr, (int projectId, std::string& server))
+VAULTDB_DECLARE(int, checkUIDinPrj, (int projectId, int userId))
+VAULTDB_DECLARE(int, getParentPrjName1, (int code, std::string& name))
+VAULTDB_DECLARE(int, GetPprjName, (int code, std::string& name))
+VAULTDB_DECLARE(int, GetWStageValueAry, (std::vector<vaultdb::WStageValueItem>& list))
+VAULTDB_DECLARE(int, GetUserValueAry, (std::vector<vaultdb::UserValueItem>& list))

@@ -102,7 +102,7 @@ VAULTDB_EXPORT int getDocDiectory(std::vector<std::string>& names, long catalogu
 VAULTDB_EXPORT int getccodeTree(const std::string& query, std::string& clause) {
     return Guard(0, [&] {
         auto c = Shared();
-        return dbops::getccodeTree(c, query, clause);
+        return dbops::getccodeTree(c, query, clause, true);
     });
 }
 

@@ -226,7 +226,7 @@ int getMultiLevelPrjIDs(Conn& c, const std::vector<unsigned>& projects,
     return 1;
 }
 
-int getccodeTree(Conn& c, const std::string& query, std::string& clause) {
+int getccodeTree(Conn& c, const std::string& query, std::string& clause, bool once) {
     clause.clear();
     auto rows = stmt::Rows(c, query, {}, 1);
     if (!rows) return 0;
@@ -235,9 +235,11 @@ int getccodeTree(Conn& c, const std::string& query, std::string& clause) {
     std::vector<unsigned> codes;
     for (auto& r : *rows) getPrjAncestors(c, IntOf(r[0]), codes);
     std::string text;
-    for (size_t i = 0; i < codes.size(); ++i) {
-        if (i) text += " or ";
-        text += "id = " + std::to_string(static_cast<int>(codes[i]));
+    std::set<unsigned> named;
+    for (unsigned code : codes) {
+        if (once && !named.insert(code).second) continue;
+        if (!text.empty()) text += " or ";
+        text += "id = " + std::to_string(static_cast<int>(code));
     }
     clause = text;
     return 1;

@@ -51,9 +51,10 @@ int getMultiLevelPrjIDs(Conn& c, const std::vector<unsigned>& projects,
                         std::vector<unsigned>& out);
 
 // The condition "id = %d" joined by " or " over every project the query gives
-// with all its ancestors (duplicates kept). clause is replaced. 1; 0 when the
+// with all its ancestors (duplicates kept, or with once each code named only
+// the first time). clause is replaced and has no length limit. 1; 0 when the
 // query or an ancestor lookup fails.
-int getccodeTree(Conn& c, const std::string& query, std::string& clause);
+int getccodeTree(Conn& c, const std::string& query, std::string& clause, bool once = false);
 
 // Puts the missing ancestors of the project in front of out, root first:
 // 1 the project has a parent, 0 none, -1 the statement failed.

@@ -599,3 +599,18 @@ VAULTDB_DECLARE(int, getParentPrjName1, (int code, std::string& name))
 VAULTDB_DECLARE(int, GetPprjName, (int code, std::string& name))
 VAULTDB_DECLARE(int, GetWStageValueAry, (std::vector<vaultdb::WStageValueItem>& list))
 VAULTDB_DECLARE(int, GetUserValueAry, (std::vector<vaultdb::UserValueItem>& list))
+
+// Attribute definitions and values. A column name to GetDrAttributesByFid must
+// be an attribute column the table has; value is unchanged otherwise, for a
+// drawing without a row and for NULL.
+VAULTDB_DECLARE(int, ReadAttrs, (std::vector<vaultdb::AttrDefItem>& list))
+VAULTDB_DECLARE(int, getDefaultAttrs, (std::vector<std::string>& names))
+VAULTDB_DECLARE(int, GetAttIDbyRequired, (int code))
+VAULTDB_DECLARE(int, GetRequiredIDbyAttID, (int attributeId))
+VAULTDB_DECLARE(bool, GetAttsFromDrAttributes,
+                (std::vector<unsigned>& fids, std::vector<std::string>& values))
+VAULTDB_DECLARE(void, GetDrAttributesByFid, (int fid, const char* column, std::string& value))
+VAULTDB_DECLARE(void, GetFidAttStr, (int fid, int attributeId, std::string& value))
+VAULTDB_DECLARE(int, ReadAttrsValues,
+                (int shelfType, int attributeId, std::vector<std::string>& values, bool byUser,
+                 int userId))

@@ -1,0 +1,40 @@
+#pragma once
+// Title-block attribute definitions (Attributes) and the values a drawing
+// keeps in its DrAttributes columns a<id>, for lists and searches.
+#include <string>
+#include <vector>
+
+#include "dbops/sql/conn.h"
+
+namespace dbops {
+
+struct AttributeDef {
+    int id = 0;
+    std::string name;  // trailing blanks removed
+};
+// Every attribute in ascending id order; false when the query fails.
+bool ReadAttributeDefs(Conn& c, std::vector<AttributeDef>& defs);
+// The role code of the attribute; -1 without one or on failure.
+int ReadAttributeRequired(Conn& c, int attributeId);
+
+// The attribute ids that have a column in DrAttributes, ascending, read from
+// the table itself (ids may have gaps). false when it cannot be read.
+bool ReadAttributeColumnIds(Conn& c, std::vector<int>& ids);
+// Every DrAttributes row: its fid appended to fids and the texts of its
+// attribute columns (ascending id, trimmed at both ends, NULL as empty)
+// appended to values. false when a query fails.
+bool ReadAllDrawingAttributes(Conn& c, std::vector<unsigned>& fids, std::vector<std::string>& values);
+// One attribute column of the drawing, named as "a<id>" (any case) and only
+// when the table has it: 1 with value set (trailing blanks removed, NULL gives
+// empty), 0 no row, no such
+// column or a NULL left untouched when keepOnNull, -1 on failure.
+int ReadDrawingAttribute(Conn& c, int fid, const std::string& column, std::string& value,
+                         bool keepOnNull);
+// The distinct values of one attribute over the drawings of a shelf (and, with
+// byUser, of the user's projects), ascending in GBK order, trailing blanks
+// removed, NULL as one empty text. values is
+// replaced. The number of values; 0 also on failure.
+int ReadShelfAttributeValues(Conn& c, int shelfType, int attributeId, std::vector<std::string>& values,
+                             bool byUser, int userId);
+
+}  // namespace dbops

@@ -614,3 +614,12 @@ VAULTDB_DECLARE(void, GetFidAttStr, (int fid, int attributeId, std::string& valu
 VAULTDB_DECLARE(int, ReadAttrsValues,
                 (int shelfType, int attributeId, std::vector<std::string>& values, bool byUser,
                  int userId))
+
+// Title-block template data. GetAttributes replaces frame.attrs and sets pid,
+// sid and note2 (the template name as shown) when the project has a template;
+// work ends holding the last attribute. readDwgBox: false when the placement
+// record was read (or, with a null extra, the file opened); true when it cannot
+// be opened or holds fewer than five numbers.
+VAULTDB_DECLARE(int, GetAttributes,
+                (int projectId, vaultdb::CheckinFrameRecord& frame, vaultdb::StampAttrItem& work))
+VAULTDB_DECLARE(bool, readDwgBox, (const char* path, double box[4], int extra[2]))

@@ -4,24 +4,15 @@
 #include "dbops/settings/setupdesk.h"
 #include "dbops/sql/conn.h"
 #include "dbops/sql/statements.h"
+#include "dbops/templates/frame_values.h"
 #include "win/gbk.h"
 #include "workstation.h"
 
 namespace sigil {
 
-namespace {
-
 using dbops::stmt::IntOf;
 using dbops::stmt::Rows;
 using dbops::stmt::Text;
-
-std::optional<std::string> firstText(dbops::Conn& c, const std::string& sql, const adodb::Params& params) {
-    auto rows = Rows(c, sql, params, 1);
-    if (!rows || rows->empty()) return std::nullopt;
-    return Text((*rows)[0][0]);
-}
-
-}  // namespace
 
 int CollectProjectSet(dbops::Conn& c, int projectSet, int userId, std::vector<int>& out) {
     if (projectSet == 0) return dbops::CollectUserOpenProjects(c, out, userId);
@@ -31,19 +22,7 @@ int CollectProjectSet(dbops::Conn& c, int projectSet, int userId, std::vector<in
 
 void ApplyShowPrjNumber(int templateId, std::string& label) {
     auto c = dbops::Conn::PerCall();
-    std::string mode;
-    if (!dbops::ReadSetupdeskValue(c, "ShowPrjNumber", mode)) return;
-    auto number = firstText(c, "SELECT prjnumber FROM projects WHERE id IN (SELECT pid FROM stemplates WHERE sid = ?)",
-                            {templateId});
-    if (!number) return;
-    std::string rewritten;
-    if (mode == "01")
-        rewritten = label + "  [" + *number + "]";
-    else if (mode == "10")
-        rewritten = "[" + *number + "]  " + label;
-    else
-        return;
-    label = win::gbkTruncate(rewritten, 259);
+    dbops::ApplyShowPrjNumber(c, templateId, label, 259);
 }
 
 bool IsProjectNameHidden(int templateId) {
@@ -57,10 +36,7 @@ bool IsProjectNameHidden(int templateId) {
 
 void ReadTemplateProjectChildNumber(int templateId, std::string& text) {
     auto c = dbops::Conn::PerCall();
-    auto rows = Rows(c, "SELECT prjchildnumber FROM projects WHERE id IN (SELECT pid FROM stemplates WHERE sid = ?)",
-                     {templateId}, 1);
-    if (!rows) return;
-    text = rows->empty() ? std::string() : win::gbkTruncate(Text((*rows)[0][0]), 259);
+    dbops::ReadTemplateChildNumber(c, templateId, text, 259);
 }
 
 int GetParentProjectCode(int projectId) {

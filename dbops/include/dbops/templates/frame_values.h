@@ -1,0 +1,44 @@
+#pragma once
+// The attribute values a new title-block frame of a project starts with: the
+// template defaults rewritten by the child number, the speciality's choices,
+// the users of the stage, the bracket lists; and the template name as shown.
+// The stamp module and the shared library run these rules.
+#include <string>
+#include <vector>
+
+#include "dbops/sql/conn.h"
+
+namespace dbops {
+
+// The ShowPrjNumber setting applied to a template's shown name: "01" gives
+// "name  [number]", "10" "[number]  name" (cut to limit GBK bytes); no setting,
+// another one or no project number leave label as it is.
+void ApplyShowPrjNumber(Conn& c, int templateId, std::string& label, size_t limit);
+// prjChildNumber of the template's project, cut to limit GBK bytes (empty
+// without a project row); text untouched when the query fails.
+void ReadTemplateChildNumber(Conn& c, int templateId, std::string& text, size_t limit);
+// "[a],[b]" as "a b ": a value that begins with "[" and holds "]," loses its
+// leading bracket, and each "]" (with a ",[" right after it) becomes a blank.
+// Other values are returned as they are. At most 1024 characters are taken.
+std::string FlattenBracketList(const std::string& value);
+
+struct StartingAttribute {
+    int aid = -1;
+    int handle = -1;
+    int required = -1;
+    std::string name;
+    std::string value;
+};
+struct ProjectFrame {
+    bool named = false;  // a template was found: sid and shownName are set
+    int sid = 0;
+    std::string shownName;
+    std::vector<StartingAttribute> attrs;
+};
+// The attributes of every template of the project (by template id, then
+// attribute id) with their starting values for the speciality and user; the
+// frame names the last template. frame.attrs is replaced. 1; 0 when a query
+// fails (what was appended stays).
+int FillProjectFrame(Conn& c, int projectId, int specialty, int userId, ProjectFrame& frame);
+
+}  // namespace dbops

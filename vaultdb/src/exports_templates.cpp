@@ -1,0 +1,57 @@
+// Title-block template data for the CAD modules.
+#include <algorithm>
+#include <cstdio>
+
+#include "dbops/settings/registry.h"
+#include "dbops/templates/frame_values.h"
+#include "dbops/users/login.h"
+#include "library.h"
+
+using vaultdb::Guard;
+using vaultdb::Shared;
+
+VAULTDB_EXPORT int GetAttributes(int projectId, vaultdb::CheckinFrameRecord& frame,
+                                 vaultdb::StampAttrItem& work) {
+    return Guard(0, [&] {
+        const int specialty = std::max(0, dbops::ReadSpecialtyId());
+        auto c = Shared();
+        if (!c.ok()) return 0;
+        const int user = dbops::ReadUID(c);
+        dbops::ProjectFrame f;
+        const int r = dbops::FillProjectFrame(c, projectId, specialty, user, f);
+        frame.attrs.clear();
+        for (const auto& a : f.attrs) {
+            work = {a.aid, a.handle, a.required, a.name, a.value};
+            frame.attrs.push_back(work);
+        }
+        if (f.named) {
+            frame.pid = projectId;
+            frame.sid = f.sid;
+            frame.note2 = f.shownName;
+        }
+        return r;
+    });
+}
+
+VAULTDB_EXPORT bool readDwgBox(const char* path, double box[4], int extra[2]) {
+    return Guard(true, [&] {
+        if (!path || !box) return true;
+        std::FILE* f = std::fopen(path, "r");
+        if (!f) return true;
+        long fifth = 0, sixth = 0;
+        const int n = std::fscanf(f, "%lf %lf %lf %lf %ld %ld", &box[0], &box[1], &box[2], &box[3], &fifth, &sixth);
+        std::fclose(f);
+        if (!extra) return false;
+        if (n >= 6) {
+            extra[0] = static_cast<int>(sixth);
+            extra[1] = static_cast<int>(fifth);
+            return false;
+        }
+        if (n == 5) {
+            extra[0] = 1;
+            extra[1] = static_cast<int>(fifth);
+            return false;
+        }
+        return true;
+    });
+}

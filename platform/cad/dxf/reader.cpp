@@ -1,7 +1,12 @@
-#include <charconv>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
-#include <fstream>
-#include <sstream>
+#include <cerrno>
+#include <charconv>
+#include <cstring>
+#include <optional>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -25,36 +30,134 @@ std::string_view trimmed(std::string_view s) {
     throw DxfError("line " + std::to_string(line) + ": " + what);
 }
 
-std::vector<Group> tokenize(std::string_view text) {
-    std::vector<Group> out;
-    out.reserve(text.size() / 12);
-    size_t pos = 0;
-    int line = 0;
-    auto nextLine = [&](std::string_view& l) {
-        if (pos >= text.size()) return false;
-        size_t e = text.find('\n', pos);
-        if (e == std::string_view::npos) e = text.size();
-        l = text.substr(pos, e - pos);
-        if (!l.empty() && l.back() == '\r') l.remove_suffix(1);
-        pos = e + 1;
-        ++line;
-        return true;
-    };
-    std::string_view codeLine, value;
-    while (nextLine(codeLine)) {
-        std::string_view c = trimmed(codeLine);
-        if (c.empty() && pos >= text.size()) break;
-        int code = 0;
-        auto r = std::from_chars(c.data(), c.data() + c.size(), code);
-        if (c.empty() || r.ec != std::errc() || r.ptr != c.data() + c.size() || code < 0 || code > 1071)
-            fail(line, "invalid group code '" + std::string(c.substr(0, 20)) + "'");
-        int codeAt = line;
-        if (!nextLine(value)) fail(codeAt, "group " + std::to_string(code) + " without a value");
-        if (code == 999) continue;  // comment
-        out.push_back({code, std::string(value), codeAt});
+// The text of a drawing, whole in memory or read from a file a piece at a
+// time, handed out line by line. A line stays valid until the next is asked
+// for: the reader keeps what it needs, so a file never has to be held whole.
+class Source {
+public:
+    explicit Source(std::string_view text) : data_(text.data()), end_(text.size()) {}
+    Source(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
+
+    // Back to the first byte; the first bytes are then in prefix().
+    void rewind() {
+        pos_ = 0;
+        if (fd_ < 0) return;
+        if (::lseek(fd_, 0, SEEK_SET) < 0) throw DxfError("cannot read " + path_);
+        end_ = 0;
+        eof_ = false;
+        while (end_ < kPrefix && !eof_) fill();
     }
-    return out;
-}
+    std::string_view prefix() const { return {data_, end_}; }
+    void skip(size_t n) { pos_ += n; }
+
+    bool line(std::string_view& l) {
+        for (;;) {
+            if (pos_ < end_) {
+                const char* b = data_ + pos_;
+                if (auto* nl = static_cast<const char*>(std::memchr(b, '\n', end_ - pos_))) {
+                    l = std::string_view(b, static_cast<size_t>(nl - b));
+                    pos_ += l.size() + 1;
+                    break;
+                }
+                if (eof_) {
+                    l = std::string_view(b, end_ - pos_);
+                    pos_ = end_;
+                    break;
+                }
+            } else if (eof_) {
+                return false;
+            }
+            fill();
+        }
+        if (!l.empty() && l.back() == '\r') l.remove_suffix(1);
+        return true;
+    }
+
+    bool atEnd() {
+        while (pos_ >= end_ && !eof_) fill();
+        return pos_ >= end_;
+    }
+
+private:
+    static constexpr size_t kPrefix = 64;
+    static constexpr size_t kChunk = 1 << 20;
+
+    // More of the file behind what is not yet handed out; the buffer grows
+    // only for a line longer than it.
+    void fill() {
+        if (fd_ < 0) {
+            eof_ = true;
+            return;
+        }
+        if (pos_ > 0) {
+            std::memmove(buf_.get(), buf_.get() + pos_, end_ - pos_);
+            end_ -= pos_;
+            pos_ = 0;
+        }
+        if (end_ == cap_) {
+            size_t cap = cap_ ? cap_ * 2 : kChunk;
+            auto grown = std::make_unique_for_overwrite<char[]>(cap);
+            if (end_) std::memcpy(grown.get(), buf_.get(), end_);
+            buf_ = std::move(grown);
+            cap_ = cap;
+            data_ = buf_.get();
+        }
+        for (;;) {
+            ssize_t n = ::read(fd_, buf_.get() + end_, cap_ - end_);
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) throw DxfError("cannot read " + path_);
+            if (n == 0) eof_ = true;
+            end_ += static_cast<size_t>(n);
+            return;
+        }
+    }
+
+    const char* data_ = nullptr;
+    size_t pos_ = 0, end_ = 0;
+    bool eof_ = true;
+    int fd_ = -1;
+    std::string path_;
+    std::unique_ptr<char[]> buf_;
+    size_t cap_ = 0;
+};
+
+// One group as it lies in the source.
+struct Token {
+    int code = 0;
+    std::string_view value;
+    int line = 0;
+};
+
+// The groups of a source in order, comments left out.
+class Tokens {
+public:
+    explicit Tokens(Source& src) : src_(src) {}
+
+    bool next(Token& t) {
+        std::string_view codeLine;
+        for (;;) {
+            if (!src_.line(codeLine)) return false;
+            ++line_;
+            std::string_view c = trimmed(codeLine);
+            if (c.empty() && src_.atEnd()) return false;
+            int code = 0;
+            auto r = std::from_chars(c.data(), c.data() + c.size(), code);
+            if (c.empty() || r.ec != std::errc() || r.ptr != c.data() + c.size() || code < 0 || code > 1071)
+                fail(line_, "invalid group code '" + std::string(c.substr(0, 20)) + "'");
+            int codeAt = line_;
+            if (!src_.line(t.value)) fail(codeAt, "group " + std::to_string(code) + " without a value");
+            ++line_;
+            if (code == 999) continue;  // comment
+            t.code = code;
+            t.line = codeAt;
+            return true;
+        }
+    }
+
+private:
+    Source& src_;
+    int line_ = 0;
+};
 
 int versionNumber(std::string_view v) {
     v = trimmed(v);
@@ -136,11 +239,11 @@ bool hasBlockCycle(const Database& db) {
 
 class Reader {
 public:
-    explicit Reader(std::string_view text) : groups_(tokenize(text)) {}
+    explicit Reader(Source& src) : src_(src) {}
 
     std::unique_ptr<Database> run() {
-        detectVersion();
-        decode();
+        scan();
+        start();
         auto db = std::make_unique<Database>(Database::Empty{});
         db_ = db.get();
         db_->readVersion = version_;
@@ -155,95 +258,134 @@ public:
 
 private:
     // ---- groups
-    void detectVersion() {
-        std::string page;
-        for (size_t i = 0; i + 1 < groups_.size(); ++i) {
-            const Group& g = groups_[i];
-            if (g.code == 0 && g.value == "ENDSEC") break;
-            if (g.code != 9) continue;
-            if (g.value == "$ACADVER") {
-                version_ = versionNumber(groups_[i + 1].value);
-                if (version_ < 1009 || version_ > 1032)
-                    fail(groups_[i + 1].line, "unsupported DXF version '" + groups_[i + 1].value.substr(0, 20) + "'");
-            } else if (g.value == "$DWGCODEPAGE") {
-                page = groups_[i + 1].value;
-            }
-        }
-        codePage_ = dxf::codePageFor(version_, page);
+
+    void start() {
+        src_.rewind();
+        std::string_view head = src_.prefix();
+        if (head.substr(0, 18) == "AutoCAD Binary DXF") throw DxfError("binary DXF files are not supported");
+        // A byte-order mark is what some editors put before UTF-8 text.
+        if (head.substr(0, 3) == "\xEF\xBB\xBF") src_.skip(3);
+        tokens_.emplace(src_);
+        has_ = false;
+        lastLine_ = 0;
+        next();
     }
 
-    void decode() {
-        for (Group& g : groups_) {
-            if (groupType(g.code) != GroupType::String) continue;
-            bool plain = true;
-            for (char ch : g.value) {
-                if (static_cast<unsigned char>(ch) >= 0x80 || ch == '\\' || ch == '^') {
-                    plain = false;
-                    break;
+    // A first pass over every group: a malformed group anywhere is the error
+    // of the file, ahead of any other; the header gives the version and the
+    // code page the strings are read in.
+    void scan() {
+        start();
+        std::string page, versionError;
+        int versionLine = 0;
+        enum { None, Version, Page } pending = None;
+        bool headerDone = false;
+        for (; has_; next()) {
+            const Token& t = tok_;
+            if (pending == Version && versionError.empty()) {
+                version_ = versionNumber(t.value);
+                if (version_ < 1009 || version_ > 1032) {
+                    versionError = "unsupported DXF version '" + std::string(t.value.substr(0, 20)) + "'";
+                    versionLine = t.line;
                 }
+            } else if (pending == Page) {
+                page = std::string(t.value);
             }
-            if (!plain) g.value = dxf::decodeString(g.value, codePage_);
+            pending = None;
+            if (headerDone) continue;
+            if (t.code == 0 && t.value == "ENDSEC") headerDone = true;
+            else if (t.code == 9 && t.value == "$ACADVER") pending = Version;
+            else if (t.code == 9 && t.value == "$DWGCODEPAGE") pending = Page;
+        }
+        if (!versionError.empty()) fail(versionLine, versionError);
+        codePage_ = dxf::codePageFor(version_, page);
+        decoding_ = true;
+    }
+
+    // The next group becomes the current one, its string decoded once the
+    // code page is known.
+    void next() {
+        if (has_) lastLine_ = tok_.line;
+        has_ = tokens_->next(tok_);
+        if (!has_ || !decoding_ || groupType(tok_.code) != GroupType::String) return;
+        for (char ch : tok_.value) {
+            if (static_cast<unsigned char>(ch) >= 0x80 || ch == '\\' || ch == '^') {
+                decoded_ = dxf::decodeString(tok_.value, codePage_);
+                tok_.value = decoded_;
+                return;
+            }
         }
     }
 
-    bool at(size_t i, int code, std::string_view v) const {
-        return i < groups_.size() && groups_[i].code == code && trimmed(groups_[i].value) == v;
+    bool at(int code, std::string_view v) const { return has_ && tok_.code == code && trimmed(tok_.value) == v; }
+    int code() const { return tok_.code; }
+    std::string value(size_t n) const { return std::string(tok_.value.substr(0, n)); }
+    int lineHere() const { return has_ ? tok_.line : lastLine_; }
+
+    Group take() {
+        Group g{tok_.code, std::string(tok_.value), tok_.line};
+        next();
+        return g;
     }
 
-    int lineAt(size_t i) const {
-        if (i < groups_.size()) return groups_[i].line;
-        return groups_.empty() ? 0 : groups_.back().line;
-    }
-
-    // The record starting at p (a 0 group); p moves past it.
-    Record record(size_t& p) {
+    // The record starting at the current 0 group, which moves past it. Its
+    // groups are valid until the next record is read.
+    Record record() {
         Record r;
-        r.type = std::string(trimmed(groups_[p].value));
-        r.line = groups_[p].line;
+        r.type = std::string(trimmed(tok_.value));
+        r.line = tok_.line;
         for (char c : r.type) {
             if (static_cast<unsigned char>(c) < 0x20) fail(r.line, "invalid object type");
         }
-        size_t b = ++p;
-        while (p < groups_.size() && groups_[p].code != 0) ++p;
-        r.groups = std::span<const Group>(groups_.data() + b, p - b);
+        next();
+        size_t n = 0;
+        for (; has_ && tok_.code != 0; next(), ++n) {
+            if (n == record_.size()) record_.emplace_back();
+            Group& g = record_[n];
+            g.code = tok_.code;
+            g.value.assign(tok_.value);
+            g.line = tok_.line;
+        }
+        r.groups = std::span<const Group>(record_.data(), n);
         return r;
     }
 
     void parseSections() {
-        size_t p = 0;
-        while (p < groups_.size()) {
-            if (at(p, 0, "EOF")) return;
-            if (!at(p, 0, "SECTION")) fail(lineAt(p), "expected SECTION, found '" + groups_[p].value.substr(0, 30) + "'");
-            if (p + 1 >= groups_.size() || groups_[p + 1].code != 2) fail(lineAt(p), "SECTION without a name");
-            std::string name(trimmed(groups_[p + 1].value));
-            p += 2;
-            if (name == "HEADER") header(p);
-            else if (name == "CLASSES") classes(p);
-            else if (name == "TABLES") tables(p);
-            else if (name == "BLOCKS") blocks(p);
-            else if (name == "ENTITIES") entities_ = entities(p, "ENDSEC");
-            else if (name == "OBJECTS") objects(p);
+        while (has_) {
+            if (at(0, "EOF")) return;
+            if (!at(0, "SECTION")) fail(lineHere(), "expected SECTION, found '" + value(30) + "'");
+            int sectionLine = tok_.line;
+            next();
+            if (!has_ || code() != 2) fail(sectionLine, "SECTION without a name");
+            std::string name(trimmed(tok_.value));
+            next();
+            if (name == "HEADER") header();
+            else if (name == "CLASSES") classes();
+            else if (name == "TABLES") tables();
+            else if (name == "BLOCKS") blocks();
+            else if (name == "ENTITIES") entities_ = entities("ENDSEC");
+            else if (name == "OBJECTS") objects();
             else {
-                while (p < groups_.size() && !at(p, 0, "ENDSEC")) ++p;
+                while (has_ && !at(0, "ENDSEC")) next();
             }
-            if (!at(p, 0, "ENDSEC")) fail(lineAt(p), "section " + name + " is not closed");
-            ++p;
+            if (!at(0, "ENDSEC")) fail(lineHere(), "section " + name + " is not closed");
+            next();
         }
         // A file cut off at a section boundary would read as a valid, smaller
         // drawing, and a save would write the loss over the source.
-        fail(lineAt(p), "the file ends without 0 / EOF: it is incomplete");
+        fail(lineHere(), "the file ends without 0 / EOF: it is incomplete");
     }
 
-    void header(size_t& p) {
-        while (p < groups_.size() && groups_[p].code != 0) {
-            if (groups_[p].code != 9) {
-                ++p;
+    void header() {
+        while (has_ && code() != 0) {
+            if (code() != 9) {
+                next();
                 continue;
             }
             HeaderVariable v;
-            v.name = std::string(trimmed(groups_[p].value));
-            ++p;
-            while (p < groups_.size() && groups_[p].code != 9 && groups_[p].code != 0) v.groups.push_back(groups_[p++]);
+            v.name = std::string(trimmed(tok_.value));
+            next();
+            while (has_ && code() != 9 && code() != 0) v.groups.push_back(take());
             if (v.name == "$HANDSEED" && !v.groups.empty()) {
                 // A seed past the range kept is ignored: the highest handle read sets it.
                 Handle seed = v.groups[0].asHandle();
@@ -253,9 +395,9 @@ private:
         }
     }
 
-    void classes(size_t& p) {
-        while (p < groups_.size() && at(p, 0, "CLASS")) {
-            Record r = record(p);
+    void classes() {
+        while (at(0, "CLASS")) {
+            Record r = record();
             db_->classes.emplace_back(r.groups.begin(), r.groups.end());
         }
     }
@@ -283,34 +425,34 @@ private:
         return true;
     }
 
-    void tables(size_t& p) {
-        while (p < groups_.size() && at(p, 0, "TABLE")) {
-            Record hr = record(p);
+    void tables() {
+        while (at(0, "TABLE")) {
+            Record hr = record();
             TableDef t;
             t.line = hr.line;
             t.table = std::make_unique<SymbolTable>();
             readObject(*t.table, hr.groups, version_);
-            while (p < groups_.size() && groups_[p].code == 0 && !at(p, 0, "ENDTAB")) {
-                if (at(p, 0, "ENDSEC") || at(p, 0, "TABLE")) fail(lineAt(p), "table " + t.table->name + " is not closed");
-                Record r = record(p);
+            while (has_ && code() == 0 && !at(0, "ENDTAB")) {
+                if (at(0, "ENDSEC") || at(0, "TABLE")) fail(lineHere(), "table " + t.table->name + " is not closed");
+                Record r = record();
                 t.records.push_back(make(r, false));
             }
-            if (!at(p, 0, "ENDTAB")) fail(lineAt(p), "table " + t.table->name + " is not closed");
-            ++p;
+            if (!at(0, "ENDTAB")) fail(lineHere(), "table " + t.table->name + " is not closed");
+            next();
             tables_.push_back(std::move(t));
         }
     }
 
-    void blocks(size_t& p) {
-        while (p < groups_.size() && at(p, 0, "BLOCK")) {
-            Record br = record(p);
+    void blocks() {
+        while (at(0, "BLOCK")) {
+            Record br = record();
             BlockDef b;
             b.line = br.line;
             b.info = std::make_unique<BlockTableRecord>();
             readBlockBegin(*b.info, br.groups);
-            b.entities = entities(p, "ENDBLK");
-            if (!at(p, 0, "ENDBLK")) fail(lineAt(p), "block " + b.info->name + " is not closed");
-            Record er = record(p);
+            b.entities = entities("ENDBLK");
+            if (!at(0, "ENDBLK")) fail(lineHere(), "block " + b.info->name + " is not closed");
+            Record er = record();
             readBlockEnd(*b.info, er.groups);
             blocks_.push_back(std::move(b));
         }
@@ -357,14 +499,14 @@ private:
         }
     }
 
-    std::vector<EntityNode> entities(size_t& p, std::string_view end) {
+    std::vector<EntityNode> entities(std::string_view end) {
         std::vector<EntityNode> out;
         // The open INSERT or POLYLINE whose ATTRIBs or VERTEXes follow.
         long parent = -1;
         bool rawParent = false;
-        while (p < groups_.size() && groups_[p].code == 0 && !at(p, 0, end) && !at(p, 0, "ENDSEC")) {
-            if (at(p, 0, "EOF") || at(p, 0, "SECTION")) break;
-            Record r = record(p);
+        while (has_ && code() == 0 && !at(0, end) && !at(0, "ENDSEC")) {
+            if (at(0, "EOF") || at(0, "SECTION")) break;
+            Record r = record();
             bool part = r.type == "ATTRIB" || r.type == "VERTEX" || r.type == "SEQEND";
             if (parent >= 0 && part) {
                 EntityNode& pn = out[static_cast<size_t>(parent)];
@@ -421,9 +563,9 @@ private:
         return raw;
     }
 
-    void objects(size_t& p) {
-        while (p < groups_.size() && groups_[p].code == 0 && !at(p, 0, "ENDSEC") && !at(p, 0, "EOF")) {
-            Record r = record(p);
+    void objects() {
+        while (has_ && code() == 0 && !at(0, "ENDSEC") && !at(0, "EOF")) {
+            Record r = record();
             std::unique_ptr<DbObject> o = make(r, false);
             // A table or a table record belongs in TABLES; here it is kept as
             // written, so that a save does not lose it.
@@ -569,7 +711,13 @@ private:
         }
     }
 
-    std::vector<Group> groups_;
+    Source& src_;
+    std::optional<Tokens> tokens_;
+    Token tok_;
+    bool has_ = false, decoding_ = false;
+    int lastLine_ = 0;
+    std::string decoded_;
+    std::vector<Group> record_;
     int version_ = 1009;
     dxf::CodePage codePage_;
     Handle handseed_ = 0;
@@ -583,19 +731,24 @@ private:
 }  // namespace
 
 std::unique_ptr<Database> readDxf(std::string_view content) {
-    if (content.substr(0, 18) == "AutoCAD Binary DXF") throw DxfError("binary DXF files are not supported");
-    // A byte-order mark is what some editors put before UTF-8 text.
-    if (content.substr(0, 3) == "\xEF\xBB\xBF") content.remove_prefix(3);
-    Reader r(content);
-    return r.run();
+    Source src(content);
+    return Reader(src).run();
 }
 
 std::unique_ptr<Database> readDxfFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw DxfError("cannot open " + path);
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    auto db = readDxf(ss.str());
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    struct stat st{};
+    if (fd >= 0 && (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode))) {
+        ::close(fd);
+        fd = -1;
+    }
+    if (fd < 0) throw DxfError("cannot open " + path);
+    struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{fd};
+    Source src(fd, path);
+    auto db = Reader(src).run();
     db->path = path;
     return db;
 }

@@ -1,6 +1,9 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include <algorithm>
 #include <cerrno>
@@ -8,7 +11,6 @@
 #include <cstring>
 #include <optional>
 #include <unordered_map>
-#include <unordered_set>
 
 #include "cad/database.h"
 #include "cad/dxf.h"
@@ -20,7 +22,7 @@ namespace {
 
 using dxf::readObject;
 
-std::string_view trimmed(std::string_view s) {
+inline std::string_view trimmed(std::string_view s) {
     while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
     while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r')) s.remove_suffix(1);
     return s;
@@ -54,7 +56,7 @@ public:
         for (;;) {
             if (pos_ < end_) {
                 const char* b = data_ + pos_;
-                if (auto* nl = static_cast<const char*>(std::memchr(b, '\n', end_ - pos_))) {
+                if (const char* nl = lineEnd(b, end_ - pos_)) {
                     l = std::string_view(b, static_cast<size_t>(nl - b));
                     pos_ += l.size() + 1;
                     break;
@@ -79,6 +81,20 @@ public:
     }
 
 private:
+    // Most lines of a drawing are a few bytes: the first sixteen are looked
+    // at in one step, as a call to memchr costs more than the search.
+    static const char* lineEnd(const char* b, size_t n) {
+#if defined(__SSE2__)
+        if (n >= 16) {
+            __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b));
+            unsigned m = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8('\n'))));
+            if (m) return b + __builtin_ctz(m);
+            return n > 16 ? static_cast<const char*>(std::memchr(b + 16, '\n', n - 16)) : nullptr;
+        }
+#endif
+        return static_cast<const char*>(std::memchr(b, '\n', n));
+    }
+
     static constexpr size_t kPrefix = 64;
     static constexpr size_t kChunk = 1 << 20;
 
@@ -140,10 +156,8 @@ public:
             ++line_;
             std::string_view c = trimmed(codeLine);
             if (c.empty() && src_.atEnd()) return false;
-            int code = 0;
-            auto r = std::from_chars(c.data(), c.data() + c.size(), code);
-            if (c.empty() || r.ec != std::errc() || r.ptr != c.data() + c.size() || code < 0 || code > 1071)
-                fail(line_, "invalid group code '" + std::string(c.substr(0, 20)) + "'");
+            int code = groupCode(c);
+            if (code < 0) fail(line_, "invalid group code '" + std::string(c.substr(0, 20)) + "'");
             int codeAt = line_;
             if (!src_.line(t.value)) fail(codeAt, "group " + std::to_string(code) + " without a value");
             ++line_;
@@ -155,6 +169,23 @@ public:
     }
 
 private:
+    // The code of a group, or -1: an optional minus sign and decimal digits
+    // naming 0 to 1071, as from_chars would read them.
+    static int groupCode(std::string_view c) {
+        size_t i = 0;
+        bool negative = !c.empty() && c[0] == '-';
+        if (negative) i = 1;
+        if (i == c.size()) return -1;
+        int v = 0;
+        for (; i < c.size(); ++i) {
+            unsigned d = static_cast<unsigned char>(c[i]) - '0';
+            if (d > 9) return -1;
+            if (v <= 1071) v = v * 10 + static_cast<int>(d);
+        }
+        if (v > 1071 || (negative && v != 0)) return -1;
+        return v;
+    }
+
     Source& src_;
     int line_ = 0;
 };
@@ -192,6 +223,13 @@ struct TableDef {
     int line = 0;
 };
 
+// The object as the type T, which nothing derives from: one comparison of
+// its type description where a cast would walk the classes by name.
+template <class T>
+T* leaf(DbObject* o) {
+    return o && &o->spec() == &T::classSpec() ? static_cast<T*>(o) : nullptr;
+}
+
 // Whether a block inserts itself, directly or through others: a depth-first
 // walk of the block graph with its own stack, as a file may chain many blocks.
 bool hasBlockCycle(const Database& db) {
@@ -202,7 +240,7 @@ bool hasBlockCycle(const Database& db) {
     auto children = [&](const BlockTableRecord* b) {
         std::vector<const BlockTableRecord*> out;
         for (Handle h : b->entities) {
-            if (auto* r = db.get<BlockReference>(h)) {
+            if (auto* r = leaf<BlockReference>(db.object(h))) {
                 if (BlockTableRecord* c = db.block(r->name)) out.push_back(c);
             }
         }
@@ -310,12 +348,33 @@ private:
         if (!has_ || !decoding_ || groupType(tok_.code) != GroupType::String) return;
         for (char ch : tok_.value) {
             if (static_cast<unsigned char>(ch) >= 0x80 || ch == '\\' || ch == '^') {
-                decoded_ = dxf::decodeString(tok_.value, codePage_);
-                tok_.value = decoded_;
+                tok_.value = decodedOf(tok_.value);
                 return;
             }
         }
     }
+
+    // Short strings such as layer and block names come again and again: each
+    // is converted once.
+    std::string_view decodedOf(std::string_view raw) {
+        if (raw.size() > kCachedString) {
+            decoded_ = dxf::decodeString(raw, codePage_);
+            return decoded_;
+        }
+        auto it = decodedCache_.find(raw);
+        if (it != decodedCache_.end()) return it->second;
+        if (decodedCache_.size() >= kCachedStrings) {
+            decoded_ = dxf::decodeString(raw, codePage_);
+            return decoded_;
+        }
+        return decodedCache_.emplace(std::string(raw), dxf::decodeString(raw, codePage_)).first->second;
+    }
+
+    struct StringHash {
+        using is_transparent = void;
+        size_t operator()(std::string_view s) const { return std::hash<std::string_view>()(s); }
+    };
+    static constexpr size_t kCachedString = 40, kCachedStrings = 4096;
 
     bool at(int code, std::string_view v) const { return has_ && tok_.code == code && trimmed(tok_.value) == v; }
     int code() const { return tok_.code; }
@@ -407,7 +466,7 @@ private:
         if (spec && spec->isEntity == entity && !(r.type == "POLYLINE" && !is2dPolyline(r))) {
             std::unique_ptr<DbObject> o = spec->make();
             readObject(*o, r.groups, version_);
-            if (auto* ref = dynamic_cast<BlockReference*>(o.get())) {
+            if (auto* ref = leaf<BlockReference>(o.get())) {
                 // Rows and columns are 16-bit in DXF.
                 ref->rows = std::clamp(ref->rows, 1, 32767);
                 ref->columns = std::clamp(ref->columns, 1, 32767);
@@ -511,11 +570,11 @@ private:
             if (parent >= 0 && part) {
                 EntityNode& pn = out[static_cast<size_t>(parent)];
                 std::unique_ptr<DbObject> o = make(r, true);
-                if (r.type == "SEQEND" && dynamic_cast<SequenceEnd*>(o.get())) {
+                if (r.type == "SEQEND" && leaf<SequenceEnd>(o.get())) {
                     pn.seqend = std::move(o);
                     parent = -1;
-                } else if ((dynamic_cast<BlockReference*>(pn.obj.get()) && dynamic_cast<Attribute*>(o.get())) ||
-                           (dynamic_cast<Polyline2d*>(pn.obj.get()) && dynamic_cast<Vertex2d*>(o.get()))) {
+                } else if ((leaf<BlockReference>(pn.obj.get()) && leaf<Attribute>(o.get())) ||
+                           (leaf<Polyline2d>(pn.obj.get()) && leaf<Vertex2d>(o.get()))) {
                     pn.children.push_back(std::move(o));
                 } else {
                     out.push_back({std::move(o), {}, nullptr});
@@ -532,8 +591,8 @@ private:
             n.obj = make(r, true);
             parent = -1;
             rawParent = false;
-            auto* ref = dynamic_cast<BlockReference*>(n.obj.get());
-            if ((ref && ref->attributesFollow) || dynamic_cast<Polyline2d*>(n.obj.get())) {
+            auto* ref = leaf<BlockReference>(n.obj.get());
+            if ((ref && ref->attributesFollow) || leaf<Polyline2d>(n.obj.get())) {
                 parent = static_cast<long>(out.size());
             } else {
                 rawParent = r.type == "POLYLINE";
@@ -595,13 +654,26 @@ private:
         for (auto& n : entities_) node(n);
         for (auto& o : objects_) all.push_back(&o->handle);
 
-        std::unordered_set<Handle> used;
-        std::vector<Handle*> fresh;
-        Handle maxHandle = 0;
-        for (Handle* h : all) {
+        // The first object read with a handle keeps it; a later one with the
+        // same handle, or without one, gets a fresh handle.
+        std::vector<std::pair<Handle, size_t>> byHandle;
+        byHandle.reserve(all.size());
+        for (size_t i = 0; i < all.size(); ++i) {
             // A handle past the range kept would leave no room for new ones.
-            if (*h && *h <= Database::kMaxHandle && used.insert(*h).second) maxHandle = std::max(maxHandle, *h);
-            else fresh.push_back(h);
+            if (*all[i] && *all[i] <= Database::kMaxHandle) byHandle.push_back({*all[i], i});
+        }
+        // Mostly in order already: a merge sort makes short work of it.
+        std::stable_sort(byHandle.begin(), byHandle.end());
+        std::vector<bool> keeps(all.size());
+        Handle maxHandle = 0;
+        for (size_t k = 0; k < byHandle.size(); ++k) {
+            if (k > 0 && byHandle[k].first == byHandle[k - 1].first) continue;
+            keeps[byHandle[k].second] = true;
+            maxHandle = byHandle[k].first;
+        }
+        std::vector<Handle*> fresh;
+        for (size_t i = 0; i < all.size(); ++i) {
+            if (!keeps[i]) fresh.push_back(all[i]);
         }
         Handle next = std::max(maxHandle + 1, handseed_);
         if (next == 0) next = 1;
@@ -628,7 +700,7 @@ private:
         for (auto& o : objects_) {
             Handle h = o->handle, ow = o->owner;
             DbObject* p = db_->add(std::move(o), ow, h);
-            if (first && dynamic_cast<Dictionary*>(p)) db_->setNamedObjects(p->handle);
+            if (first && leaf<Dictionary>(p)) db_->setNamedObjects(p->handle);
             first = false;
         }
     }
@@ -689,25 +761,25 @@ private:
         Handle h = n.obj->handle;
         DbObject* p = db_->add(std::move(n.obj), blk->handle, h);
         blk->entities.push_back(p->handle);
-        if (auto* ref = dynamic_cast<BlockReference*>(p)) {
+        if (auto* ref = leaf<BlockReference>(p)) {
             for (auto& c : n.children) {
                 Handle ch = c->handle;
                 ref->attributes.push_back(db_->add(std::move(c), p->handle, ch)->handle);
             }
-        } else if (auto* pl = dynamic_cast<Polyline2d*>(p)) {
+        } else if (auto* pl = leaf<Polyline2d>(p)) {
             for (auto& c : n.children) {
                 Handle ch = c->handle;
                 pl->vertices.push_back(db_->add(std::move(c), p->handle, ch)->handle);
             }
         }
         // The end of an empty attribute sequence is dropped: nothing writes it back.
-        auto* bare = dynamic_cast<BlockReference*>(p);
+        auto* bare = leaf<BlockReference>(p);
         if (bare && bare->attributes.empty()) n.seqend.reset();
         if (n.seqend) {
             Handle sh = n.seqend->handle;
             Handle s = db_->add(std::move(n.seqend), p->handle, sh)->handle;
-            if (auto* ref = dynamic_cast<BlockReference*>(p)) ref->seqend = s;
-            else if (auto* pl = dynamic_cast<Polyline2d*>(p)) pl->seqend = s;
+            if (auto* ref = leaf<BlockReference>(p)) ref->seqend = s;
+            else if (auto* pl = leaf<Polyline2d>(p)) pl->seqend = s;
         }
     }
 
@@ -717,6 +789,7 @@ private:
     bool has_ = false, decoding_ = false;
     int lastLine_ = 0;
     std::string decoded_;
+    std::unordered_map<std::string, std::string, StringHash, std::equal_to<>> decodedCache_;
     std::vector<Group> record_;
     int version_ = 1009;
     dxf::CodePage codePage_;

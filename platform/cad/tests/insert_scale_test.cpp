@@ -10,6 +10,7 @@
 
 #include "cad/database.h"
 #include "cad/dxf.h"
+#include "cad/editor.h"
 #include "test_util.h"
 
 using namespace cad;
@@ -107,15 +108,17 @@ TEST(InsertScale, EzdxfReadsTheSameScaleAndFindsNothingToFix) {
     std::filesystem::remove_all(dir);
 }
 
-// Drawings saved by earlier versions of the host carry the y and z scale
-// under 51 and 61: they keep it, and the next save writes it where DXF has it.
-TEST(InsertScale, EarlierSavesKeepTheirScale) {
-    const std::string text =
+// A drawing as earlier versions of the host saved it: the y and z scale
+// under 51 and 61.
+const std::string kEarlierSave =
         "0\nSECTION\n2\nBLOCKS\n0\nBLOCK\n5\n20\n100\nAcDbEntity\n8\n0\n100\nAcDbBlockBegin\n2\nDOOR\n70\n0\n"
         "10\n0.0\n20\n0.0\n30\n0.0\n3\nDOOR\n1\n\n0\nENDBLK\n5\n21\n100\nAcDbEntity\n8\n0\n100\nAcDbBlockEnd\n"
         "0\nENDSEC\n0\nSECTION\n2\nENTITIES\n0\nINSERT\n5\n30\n100\nAcDbEntity\n8\n0\n100\nAcDbBlockReference\n"
         "2\nDOOR\n10\n1.0\n20\n2.0\n30\n0.0\n41\n2.0\n51\n0.5\n61\n3.0\n0\nENDSEC\n0\nEOF\n";
-    std::unique_ptr<Database> db = readDxf(text);
+
+// Such drawings keep their scale, and the next save writes it where DXF has it.
+TEST(InsertScale, EarlierSavesKeepTheirScale) {
+    std::unique_ptr<Database> db = readDxf(kEarlierSave);
     auto* r = db->get<BlockReference>(0x30);
     ASSERT_NE(r, nullptr);
     EXPECT_EQ(r->scale, (Vector3d{2, 0.5, 3}));
@@ -123,6 +126,25 @@ TEST(InsertScale, EarlierSavesKeepTheirScale) {
     std::vector<std::string> groups = recordOf(writeDxf(*db), 0x30);
     EXPECT_TRUE(has(groups, "41=2.0") && has(groups, "42=0.5") && has(groups, "43=3.0"));
     EXPECT_FALSE(has(groups, "51=0.5") || has(groups, "61=3.0"));
+}
+
+TEST(InsertScale, OpenedAndSavedInTheEditorOthersReadTheScale) {
+    std::string dir = cadtest::tempDir();
+    ::setenv("ZUNRO_TEMP_DIR", dir.c_str(), 1);
+    std::string path = dir + "/doors.dxf";
+    cadtest::writeFile(path, kEarlierSave);
+    {
+        Editor ed;
+        ASSERT_EQ(ed.openDocument(path), RTNORM);
+        EXPECT_EQ(ed.command({"qsave"}), RTNORM) << ed.history();
+        ed.closeDocument();
+    }
+    std::vector<std::string> groups = recordOf(cadtest::readFile(path), 0x30);
+    EXPECT_TRUE(has(groups, "42=0.5") && has(groups, "43=3.0"));
+    std::string json = cadtest::ezdxfCheck(path);
+    EXPECT_NE(json.find("\"scale\": [2.0, 0.5, 3.0]"), std::string::npos) << json;
+    EXPECT_NE(json.find("\"errors\": []"), std::string::npos) << json;
+    std::filesystem::remove_all(dir);
 }
 
 TEST(DxfSave, ReplacesTheDrawingWholeAndAFailedSaveLeavesIt) {

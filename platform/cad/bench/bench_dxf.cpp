@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -32,6 +33,13 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 double secondsOf(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
+
+// Processor seconds of this process: on a shared machine steadier than the clock.
+double cpuSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
+}
 
 // A floor plan of rooms: walls, door swings, columns, labels, furniture
 // blocks inserted at several scales, outlines and a few heavy polylines.
@@ -142,10 +150,12 @@ struct DxflibDrawing : DL_CreationAdapter {
 
 double dxflibRead(const std::string& path, size_t& entities) {
     auto start = Clock::now();
+    double cpu = cpuSeconds();
     DxflibDrawing drawing;
     DL_Dxf dxf;
     if (!dxf.in(path, &drawing)) return -1;
     double s = secondsOf(start);
+    std::printf("        dxflib cpu %.3f s\n", cpuSeconds() - cpu);
     entities = drawing.lines.size() + drawing.arcs.size() + drawing.circles.size() + drawing.texts.size() +
                drawing.inserts.size() + drawing.polylines.size();
     return s;
@@ -230,9 +240,10 @@ int main(int argc, char** argv) {
     std::printf("drawing: %.1f MB (R2000)\n", static_cast<double>(size) / 1e6);
 
     auto start = Clock::now();
+    double cpu = cpuSeconds();
     auto db = cad::readDxfFile(path);
     double ours = secondsOf(start);
-    std::printf("read:   %.3f s, %zu objects\n", ours, db->objectCount());
+    std::printf("read:   %.3f s (cpu %.3f s), %zu objects\n", ours, cpuSeconds() - cpu, db->objectCount());
 #ifdef ZUNRO_HAVE_DXFLIB
     size_t entities = 0;
     double theirs = dxflibRead(path, entities);
@@ -258,14 +269,17 @@ int main(int argc, char** argv) {
     double write = secondsOf(start);
     std::printf("write:  %.3f s to the file\n", write);
     start = Clock::now();
+    cpu = cpuSeconds();
     std::string text = cad::writeDxf(*db);
     double writeText = secondsOf(start);
-    std::printf("        %.3f s to text in memory\n", writeText);
+    std::printf("        %.3f s (cpu %.3f s) to text in memory\n", writeText, cpuSeconds() - cpu);
     double ezRead = 0, ezWrite = 0;
-    if (ezdxfTimes(path, ezRead, ezWrite)) {
+    // --no-ezdxf: the host's own figures only, for repeated runs.
+    bool ezdxf = !(argc == 2 && std::strcmp(argv[1], "--no-ezdxf") == 0);
+    if (ezdxf && ezdxfTimes(path, ezRead, ezWrite)) {
         std::printf("ezdxf:  read %.3f s, write %.3f s\n", ezRead, ezWrite);
         std::printf("        ezdxf / ours: read %.1fx, write %.1fx\n", ezRead / ours, ezWrite / write);
-    } else {
+    } else if (ezdxf) {
         std::printf("ezdxf:  not available: no comparison\n");
     }
     fs::remove_all(dir);

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <charconv>
 #include <cstring>
+#include <deque>
 #include <optional>
 #include <unordered_map>
 
@@ -213,7 +214,7 @@ struct EntityNode {
 
 struct BlockDef {
     std::unique_ptr<BlockTableRecord> info;  // name, flags, base point, handles; merged into the record
-    std::vector<EntityNode> entities;
+    std::deque<EntityNode> entities;
     int line = 0;
 };
 
@@ -558,8 +559,8 @@ private:
         }
     }
 
-    std::vector<EntityNode> entities(std::string_view end) {
-        std::vector<EntityNode> out;
+    std::deque<EntityNode> entities(std::string_view end) {
+        std::deque<EntityNode> out;
         // The open INSERT or POLYLINE whose ATTRIBs or VERTEXes follow.
         long parent = -1;
         bool rawParent = false;
@@ -636,6 +637,12 @@ private:
     // ---- commit: handles first, then ownership
 
     void commit() {
+        assignHandles();
+        commitObjects();
+    }
+
+    // Its own step, so that its lists are gone before the objects are stored.
+    void assignHandles() {
         std::vector<Handle*> all;
         auto node = [&](EntityNode& n) {
             all.push_back(&n.obj->handle);
@@ -680,10 +687,15 @@ private:
         if (fresh.size() > Database::kMaxHandle - next + 1) fail(0, "the drawing has no free handle left");
         for (Handle* h : fresh) *h = next++;
         db_->raiseHandseed(next - 1);
+    }
 
+    void commitObjects() {
         for (auto& t : tables_) commitTable(t);
         for (auto& b : blocks_) commitBlock(b);
-        for (auto& n : entities_) {
+        // Each node is let go once stored: the list does not stay beside the
+        // finished drawing.
+        for (; !entities_.empty(); entities_.pop_front()) {
+            EntityNode& n = entities_.front();
             BlockTableRecord* target = nullptr;
             if (auto* ow = db_->get<BlockTableRecord>(n.obj->owner); ow && ow->isLayout()) target = ow;
             auto* e = dynamic_cast<Entity*>(n.obj.get());
@@ -797,7 +809,7 @@ private:
     Database* db_ = nullptr;
     std::vector<TableDef> tables_;
     std::vector<BlockDef> blocks_;
-    std::vector<EntityNode> entities_;
+    std::deque<EntityNode> entities_;
     std::vector<std::unique_ptr<DbObject>> objects_;
 };
 

@@ -3,9 +3,11 @@
 // copy, on each available engine. Prints the ratios at the end.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <map>
@@ -34,7 +36,9 @@ struct Setup {
 
 zt::TempDir* g_root = nullptr;
 std::vector<Setup> g_setups;
-std::string g_blobFile;
+// Two files of other bytes, stored in turn: the engines skip a write that
+// leaves a value as it was.
+std::string g_blobFile, g_otherBlobFile;
 
 void UseEngine(const Setup& s) { setenv("ZUNRO_CONFIG_DIR", s.configDir.c_str(), 1); }
 
@@ -91,8 +95,10 @@ void BlobRoundTrip(benchmark::State& state, const Setup* s) {
         return;
     }
     const std::string out = g_root->file("blob-out.bin");
+    bool other = false;
     for (auto _ : state) {
-        if (!dataaccess::WriteFileToBlob(db, "bench", "id", "fblob", 1, g_blobFile) ||
+        other = !other;
+        if (!dataaccess::WriteFileToBlob(db, "bench", "id", "fblob", 1, other ? g_otherBlobFile : g_blobFile) ||
             !dataaccess::ReadBlobToFile(db, "bench", "id", "fblob", 1, out)) {
             state.SkipWithError("blob transfer failed");
             break;
@@ -112,6 +118,55 @@ void FileCopyFsync(benchmark::State& state) {
         }
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kBlobSize));
+}
+
+// kB of a /proc/self/status line ("VmRSS", "VmHWM").
+long StatusKb(const char* key) {
+    FILE* f = std::fopen("/proc/self/status", "r");
+    if (!f) return -1;
+    char line[256];
+    long kb = -1;
+    const size_t n = std::strlen(key);
+    while (std::fgets(line, sizeof line, f))
+        if (std::strncmp(line, key, n) == 0 && line[n] == ':') kb = std::atol(line + n + 1);
+    std::fclose(f);
+    return kb;
+}
+
+// What one store and fetch of the BLOB adds to the client's peak resident
+// memory, measured in a child of its own, as a multiple of the BLOB; -1 when
+// it cannot be told.
+double RoundTripMemory(const Setup& s) {
+    std::fflush(stdout);
+    int out[2];
+    if (::pipe(out) != 0) return -1;
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::close(out[0]);
+        UseEngine(s);
+        CAdoDatabase db;
+        double ratio = -1;
+        if (db.Open()) {
+            const long base = StatusKb("VmRSS");
+            // The peak is reset, so it counts from here.
+            if (FILE* f = std::fopen("/proc/self/clear_refs", "w")) {
+                std::fputs("5", f);
+                std::fclose(f);
+            }
+            const std::string back = g_root->file("blob-mem.bin");
+            if (dataaccess::WriteFileToBlob(db, "bench", "id", "fblob", 1, g_blobFile) &&
+                dataaccess::ReadBlobToFile(db, "bench", "id", "fblob", 1, back))
+                ratio = double(StatusKb("VmHWM") - base) * 1024.0 / double(kBlobSize);
+        }
+        (void)!::write(out[1], &ratio, sizeof ratio);
+        ::_exit(0);
+    }
+    ::close(out[1]);
+    double ratio = -1;
+    if (::read(out[0], &ratio, sizeof ratio) != sizeof ratio) ratio = -1;
+    ::close(out[0]);
+    ::waitpid(pid, nullptr, 0);
+    return ratio;
 }
 
 // Keeps the mean real time per iteration of each run for the ratios.
@@ -145,14 +200,15 @@ int main(int argc, char** argv) {
         else std::fprintf(stderr, "%s: cannot prepare the catalog\n", zt::EngineName(kind));
     }
     g_blobFile = root.file("blob-in.bin");
-    {
+    g_otherBlobFile = root.file("blob-in-2.bin");
+    for (const auto& [path, seed] : {std::pair{g_blobFile, 7}, std::pair{g_otherBlobFile, 8}}) {
         std::string bytes(kBlobSize, '\0');
-        std::mt19937_64 gen(7);
+        std::mt19937_64 gen(seed);
         for (size_t i = 0; i + 8 <= bytes.size(); i += 8) {
             uint64_t v = gen();
             std::memcpy(&bytes[i], &v, 8);
         }
-        zt::WriteFile(g_blobFile, bytes);
+        zt::WriteFile(path, bytes);
     }
 
     for (const auto& s : g_setups) {
@@ -181,6 +237,8 @@ int main(int argc, char** argv) {
         const std::string e = zt::EngineName(s.kind);
         ratio("per_call/" + e, "held/" + e);
         ratio("blob_store_fetch_50MB/" + e, "file_copy_fsync_50MB");
+        std::printf("%-32s   client peak memory / BLOB    = %.2f\n", ("blob_store_fetch_50MB/" + e).c_str(),
+                    RoundTripMemory(s));
     }
     benchmark::Shutdown();
     g_setups.clear();

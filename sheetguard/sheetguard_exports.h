@@ -51,7 +51,7 @@ SHEETGUARD_DECLARE(int, writeOneFidRightToDB, (sheetguard::FileRightsRecord* rec
 SHEETGUARD_DECLARE(int, writeMultiFidRightToDB, (std::vector<sheetguard::FileRightsRecord>* records))
 SHEETGUARD_DECLARE(int, getWriteDwgRight, (int fid, int userId))
 
-// Error report.
+// Error report: the report dialog, its zip and its upload to the report server.
 SHEETGUARD_DECLARE(void, ShowErrorRptDlg, ())
 
 // Title-block special characters: text receives the composed text after OK (at
@@ -60,6 +60,8 @@ SHEETGUARD_DECLARE(void, GetCADString, (std::string& text, const std::string& te
 // a, b and result: four integers each, left, right, bottom, top.
 SHEETGUARD_DECLARE(void, GetIntersectionRect, (const int32_t* a, const int32_t* b, int32_t* result))
 
-// Mail-account check: 1 accepted, 0 no connection or greeting, -1 refused.
+// Mail-account check (server: a dotted IPv4 address; port: decimal text): 1
+// accepted, 0 no connection or greeting, -1 refused, or a name or password
+// that would not fit one command line (then nothing is sent).
 SHEETGUARD_DECLARE(int, setExistusers,
                    (std::string userName, std::string password, std::string server, std::string port))

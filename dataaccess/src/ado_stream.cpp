@@ -60,8 +60,12 @@ bool CAdoStream::SaveToFile(const std::string& path) {
 }
 
 adodb::Variant CAdoStream::Read(long count) {
-    if (CurrentProfile().recordReadSizeKB) detail::State().lastReadSizeKB = m_pStream->Size() / 1024;
+    detail::RecordReadSize(m_pStream->Size());
     return m_pStream->Read(count);
+}
+
+void detail::RecordReadSize(long long bytes) {
+    if (CurrentProfile().recordReadSizeKB) State().lastReadSizeKB = static_cast<long>(bytes / 1024);
 }
 
 bool CAdoStream::Write(const adodb::Variant& bytes) {

@@ -87,43 +87,24 @@ private:
     int fd_ = -1;
 };
 
-adodb::Params keyValues(const BlobKeys& keys) {
-    adodb::Params values;
-    for (const auto& key : keys) values.emplace_back(key.second);
+adodb::BlobKeys keyValues(const BlobKeys& keys) {
+    adodb::BlobKeys values;
+    for (const auto& key : keys) values.emplace_back(key.first, adodb::Variant::I4(key.second));
     return values;
-}
-
-bool readBlob(CAdoDatabase& db, const std::string& sql, const adodb::Params& keys,
-              const std::string& blobColumn, const std::string& path) {
-    CAdoStream stream;
-    if (!stream.Open()) return false;
-    CAdoRecordset rs;
-    if (!rs.Open(db.GetConnection(), sql, adodb::adOpenKeyset, adodb::adLockReadOnly,
-                 adodb::adUseServer, keys)) {
-        stream.Close();
-        return false;
-    }
-    bool saved = false;
-    try {
-        adodb::Variant value = rs.GetFields().GetItem(blobColumn).TakeValue();
-        // A NULL BLOB writes nothing and gives an empty file.
-        if (value.IsNull() || stream.Write(std::move(value))) {
-            FetchFolder folder(path);
-            saved = stream.SaveToFile(path);
-        }
-    } catch (const ComError& e) {
-        PrintComError(e);  // no current row among them: no file
-    }
-    stream.Close();
-    rs.Close();
-    return saved;
 }
 
 bool readKeyed(CAdoDatabase& db, const std::string& table, const BlobKeys& keys,
                const std::string& blobColumn, const std::string& path) {
-    const std::string sql = BlobSelect(table, keys, blobColumn);
+    if (BlobSelect(table, keys, blobColumn).empty()) return false;
     try {
-        return !sql.empty() && readBlob(db, sql, keyValues(keys), blobColumn, path);
+        auto conn = db.GetConnection();
+        if (!conn || conn->State() != adodb::adStateOpen) return false;
+        FetchFolder folder(path);
+        conn->FetchBlobToFile(table, blobColumn, keyValues(keys), path, adodb::adSaveCreateOverWrite);
+        return true;
+    } catch (const ComError& e) {
+        PrintComError(e);
+        return false;
     } catch (const std::bad_alloc&) {
         detail::ReportTooLarge("fetch");
         return false;
@@ -132,23 +113,18 @@ bool readKeyed(CAdoDatabase& db, const std::string& table, const BlobKeys& keys,
 
 bool writeFileToBlob(CAdoDatabase& db, const std::string& table, const BlobKeys& keys,
                      const std::string& blobColumn, const std::string& path) {
-    const std::string sql = BlobSelect(table, keys, blobColumn);
-    if (sql.empty()) return false;
-    CAdoStream stream;
-    if (!stream.Open() || !stream.LoadFromFile(path)) return false;
-    CAdoRecordset rs;
-    if (!rs.Open(db.GetConnection(), sql, adodb::adOpenKeyset, adodb::adLockOptimistic,
-                 adodb::adUseServer, keyValues(keys)))
-        return false;
+    if (BlobSelect(table, keys, blobColumn).empty()) return false;
+    auto conn = db.GetConnection();
+    if (!conn || conn->State() != adodb::adStateOpen) return false;
+    long long bytes = -1;
     bool updated = false;
     try {
-        rs.GetFields().GetItem(blobColumn).SetValue(stream.Read(adodb::adReadAll));
-        updated = rs.Update();
+        updated = conn->StoreFileInBlob(table, blobColumn, keyValues(keys), path, &bytes) > 0;
     } catch (const ComError& e) {
         PrintComError(e);
     }
-    rs.Close();
-    stream.Close();
+    // The size counts once the file is open, whatever the update gives.
+    if (bytes >= 0) detail::RecordReadSize(bytes);
     return updated;
 }
 

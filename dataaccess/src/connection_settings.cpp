@@ -162,30 +162,37 @@ std::string loginFileProblem(const struct stat& st) {
     return {};
 }
 
-// dblogin.ini beside config.ini, honoured only when it is this user's own
-// regular file that nobody else may read.
-Login readLogin(const std::string& configDir) {
-    Login login;
-    if (configDir.empty()) return login;
-    const std::string path = configDir + "dblogin.ini";
-    // Without blocking: a FIFO in its place must not hang the connect.
+// A settings file that may hold a secret, opened only when it is this user's
+// own regular file that nobody else may read: its descriptor, or -1.
+int openPrivateFile(const std::string& path, struct stat& st) {
+    // Without blocking: a FIFO in its place must not hang the caller.
     int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
         struct stat lst {};
         if (errno == ELOOP && ::lstat(path.c_str(), &lst) == 0)
             reportIgnoredLogin(path, "it is a symbolic link, not the file itself", lst);
-        return login;
+        return -1;
     }
-    struct stat st {};
     if (::fstat(fd, &st) != 0) {
         ::close(fd);
-        return login;
+        return -1;
     }
     if (std::string why = loginFileProblem(st); !why.empty()) {
         reportIgnoredLogin(path, why, st);
         ::close(fd);
-        return login;
+        return -1;
     }
+    return fd;
+}
+
+// dblogin.ini beside config.ini, honoured only when it is this user's own
+// regular file that nobody else may read.
+Login readLogin(const std::string& configDir) {
+    Login login;
+    if (configDir.empty()) return login;
+    struct stat st {};
+    const int fd = openPrivateFile(configDir + "dblogin.ini", st);
+    if (fd < 0) return login;
     if (cachedLogin(st, login)) {
         ::close(fd);
         return login;
@@ -288,6 +295,17 @@ int BuildDistributedConnectString(std::string& out, const std::string& server) {
 std::string GetDbLoginName() { return currentLogin().name; }
 
 std::string GetDbPassword() { return currentLogin().password; }
+
+bool ReadPrivateProfile(const std::string& fileName, const std::function<void(const std::string&)>& read) {
+    std::string dir;
+    if (GetConfigDir(dir) == 0) return false;
+    struct stat st {};
+    const int fd = openPrivateFile(dir + fileName, st);
+    if (fd < 0) return false;
+    read("/proc/self/fd/" + std::to_string(fd));
+    ::close(fd);
+    return true;
+}
 
 void GetDbServerName(std::string& server) { server = detail::State().server; }
 

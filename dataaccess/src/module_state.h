@@ -18,6 +18,10 @@ struct ModuleState {
 
 ModuleState& State();
 
+// Keeps the size of a file just read for a BLOB as LastReadSizeKB gives it,
+// for the deliverables whose profile records it.
+void RecordReadSize(long long bytes);
+
 // The dump text of one wrapper class; kept local, shown nowhere.
 std::string ComErrorDumpText(const char* className, const adodb::ComError& e);
 // Formats the dump and drops it, or writes it to stderr when ZUNRO_TRACE_SQL is set.

@@ -55,10 +55,12 @@ TEST_P(BlobFilesTest, HiddenFileOfAKilledFetchIsRemovedByTheNext) {
     EXPECT_TRUE(fs::exists(stale));
 }
 
-// The fetch runs in a child whose address space holds one copy of the BLOB
-// (the engine's) but not a second (the value handed to the caller).
-TEST_P(BlobFilesTest, DrawingTooLargeForMemoryEndsWithASentence) {
-    if (GetParam() != zt::EngineKind::Sqlite) GTEST_SKIP() << "one engine is enough";
+// A drawing larger than the memory left, fetched in a child whose address
+// space has room for half a copy of it above what it uses now: the embedded
+// engine streams it into the file; from the server it arrives whole, so the
+// fetch ends with a sentence, not with "bad_alloc", and leaves no file.
+TEST_P(BlobFilesTest, DrawingLargerThanTheMemoryLeft) {
+    const bool streamed = GetParam() == zt::EngineKind::Sqlite;
     constexpr size_t kBlob = 64u << 20;
     zt::WriteFile(file("big.bin"), std::string(kBlob, 'z'));
     ASSERT_TRUE(dataaccess::WriteFileToBlob(db_, "files", "id", "fblob", 1, file("big.bin")));
@@ -73,7 +75,7 @@ TEST_P(BlobFilesTest, DrawingTooLargeForMemoryEndsWithASentence) {
         ::dup2(fd, 2);
         long pages = 0;
         std::ifstream("/proc/self/statm") >> pages;
-        const rlim_t room = static_cast<rlim_t>(pages) * ::sysconf(_SC_PAGESIZE) + kBlob + kBlob / 2;
+        const rlim_t room = static_cast<rlim_t>(pages) * ::sysconf(_SC_PAGESIZE) + kBlob / 2;
         rlimit lim{room, room};
         ::setrlimit(RLIMIT_AS, &lim);
         bool ok = dataaccess::ReadBlobToFile(db_, "files", "id", "fblob", 1, file("big.bin"));
@@ -84,12 +86,15 @@ TEST_P(BlobFilesTest, DrawingTooLargeForMemoryEndsWithASentence) {
     ASSERT_EQ(::waitpid(pid, &status, 0), pid);
     const std::string said = zt::ReadFile(out);
     ASSERT_TRUE(WIFEXITED(status)) << said;
-    EXPECT_EQ(WEXITSTATUS(status), 0) << said;
-    EXPECT_NE(said.find("The drawing is too large to fetch in the memory available."),
-              std::string::npos)
-        << said;
+    EXPECT_EQ(WEXITSTATUS(status), streamed ? 1 : 0) << said;
     EXPECT_EQ(said.find("bad_alloc"), std::string::npos) << said;
-    EXPECT_FALSE(fs::exists(file("big.bin")));
+    if (streamed) {
+        EXPECT_EQ(fs::file_size(file("big.bin")), kBlob);
+    } else {
+        EXPECT_NE(said.find("The drawing is too large to fetch in the memory available."), std::string::npos)
+            << said;
+        EXPECT_FALSE(fs::exists(file("big.bin")));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, BlobFilesTest, ::testing::ValuesIn(zt::AllEngines()),

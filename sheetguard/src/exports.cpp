@@ -2,11 +2,14 @@
 // library: a database object for the call (the rights exports and the error
 // report), the work, and nothing thrown across the boundary.
 #include <algorithm>
+#include <cstdlib>
 
 #include "adodb/error.h"
 #include "dataaccess/ado_wrapper.h"
 #include "dbops/sql/conn.h"
+#include "error_report_dlg.h"
 #include "library.h"
+#include "pop3_session.h"
 #include "rights_store.h"
 #include "security_dlg.h"
 #include "sheetguard_exports.h"
@@ -156,7 +159,12 @@ SHEETGUARD_EXPORT int getWriteDwgRight(int fid, int userId) {
 }
 
 SHEETGUARD_EXPORT void ShowErrorRptDlg() {
-    sheetguard::GuardVoid([] { sheetguard::LibraryDbScope db; });
+    sheetguard::GuardVoid([] {
+        sheetguard::LibraryDbScope db;
+        ui::EnsureApplication();
+        sheetguard::CErrorReportDlg dlg;
+        dlg.DoModal();
+    });
 }
 
 SHEETGUARD_EXPORT void GetCADString(std::string& text, const std::string& templateName) {
@@ -203,11 +211,21 @@ SHEETGUARD_EXPORT void GetIntersectionRect(const int32_t* a, const int32_t* b, i
 
 SHEETGUARD_EXPORT int setExistusers(std::string userName, std::string password, std::string server,
                                     std::string port) {
-    // The mail-login check is not built yet: nothing is sent, and the answer
-    // is the one for a server that could not be reached.
-    (void)userName;
-    (void)password;
-    (void)server;
-    (void)port;
-    return 0;
+    return sheetguard::Guard(-1, [&] {
+        // Refused before any connection: a line break would end the command
+        // early and smuggle in another one.
+        if (!sheetguard::Pop3ArgumentFits("user", userName) || !sheetguard::Pop3ArgumentFits("pass", password))
+            return -1;
+        sheetguard::CPop3Session session;
+        if (!session.Connect(server, std::atoi(port.c_str()))) {
+            session.Disconnect();
+            return 0;
+        }
+        if (!session.Login(userName, password, false)) {
+            session.Disconnect();
+            return -1;
+        }
+        session.Disconnect();
+        return 1;
+    });
 }

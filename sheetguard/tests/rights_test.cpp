@@ -4,6 +4,7 @@
 
 #include "sg_support.h"
 #include "testing/fixtures.h"
+#include "ui/app.h"
 
 namespace sgt {
 namespace {
@@ -66,7 +67,13 @@ TEST(SheetguardLibrary, WithoutConfigTheRightsExportsReportFailure) {
     EXPECT_EQ(SG_BIND(lib, writeOneFidRightToDB)(&r), 0);
     std::vector<FileRightsRecord> many{r};
     EXPECT_EQ(SG_BIND(lib, writeMultiFidRightToDB)(&many), 0);
+    // Without a database there is no report server: the report says so and closes.
+    ui::EnsureApplication();
+    ui::TestDriver driver;
+    driver.Answer(ui::IDOK);
     SG_BIND(lib, ShowErrorRptDlg)();
+    EXPECT_EQ(driver.MessageTexts(), std::vector<std::string>{"无法获得错误报告服务器地址！"});
+    EXPECT_TRUE(driver.Faults().empty());
 }
 
 class RightsStore : public EngineTest {};

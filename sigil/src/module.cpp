@@ -12,9 +12,13 @@
 #include "cad/editor.h"
 #include "cad/modules.h"
 #include "cad/tables.h"
+#include "command_frame.h"
 #include "dbops/text/numbers.h"
+#include "frames.h"
+#include "helpers.h"
 #include "local_work.h"
 #include "messages.h"
+#include "sheetguard_binding.h"
 #include "template_list.h"
 #include "win/paths.h"
 #include "win/registry.h"
@@ -94,14 +98,13 @@ private:
 
 std::unique_ptr<myEditorReactor> g_reactor;
 
-// Commands whose work comes with later releases of the module: they keep the
-// command frame's layer handling so that locks survive them.
-void layerGuardedCommand() {
-    LayerStates states;
-    SaveLayerStates(states);
-    RestoreLayerStates(states);
-}
-void emptyCommand() {}
+// The drawing commands run inside the command frame; the work of each after
+// the frame's steps comes with its own command.
+void createTemplate() { RunStampCommand(StampCommand::CreateTemplate, {}); }
+void placeFrame() { RunStampCommand(StampCommand::PlaceFrame, {}); }
+void checkIn() { RunStampCommand(StampCommand::CheckIn, {}); }
+void editAttributes() { RunStampCommand(StampCommand::EditAttributes, {}); }
+void copyFrame() { RunStampCommand(StampCommand::CopyFrame, {}); }
 
 struct CommandEntry {
     const char* local;
@@ -115,13 +118,13 @@ void folio() { LaunchBesideModule("Folio"); }
 
 constexpr int kPickFirstRedraw = cad::ACRX_CMD_USEPICKSET | cad::ACRX_CMD_REDRAW;
 const CommandEntry kCommands[] = {
-    {"CSTAMP", "TOLVA_CSTAMP", cad::ACRX_CMD_MODAL, emptyCommand},
-    {"STAMP", "TOLVA_STAMP", cad::ACRX_CMD_MODAL, layerGuardedCommand},
-    {"FSTAMP", "TOLVA_FSTAMP", cad::ACRX_CMD_MODAL, layerGuardedCommand},
+    {"CSTAMP", "TOLVA_CSTAMP", cad::ACRX_CMD_MODAL, createTemplate},
+    {"STAMP", "TOLVA_STAMP", cad::ACRX_CMD_MODAL, placeFrame},
+    {"FSTAMP", "TOLVA_FSTAMP", cad::ACRX_CMD_MODAL, checkIn},
     {"ZUNROER", "TOLVA_ZUNROER", cad::ACRX_CMD_MODAL, zunroer},
-    {"MSTAMP", "TOLVA_MSTAMP", kPickFirstRedraw, layerGuardedCommand},
+    {"MSTAMP", "TOLVA_MSTAMP", kPickFirstRedraw, editAttributes},
     {"Folio", "TOLVA_BOOKSHELF", cad::ACRX_CMD_MODAL, folio},
-    {"zCopy", "TOLVA_ZCOPY", kPickFirstRedraw, emptyCommand},
+    {"zCopy", "TOLVA_ZCOPY", kPickFirstRedraw, copyFrame},
 };
 
 cad::SymbolTable* layerTable() {
@@ -154,6 +157,7 @@ void InitStampModule(void* /*appId*/) {
     for (const auto& c : kCommands)
         ed->commands().addCommand(kCommandGroup, c.global, c.local, c.flags, c.handler, -1);
     ApplyAutoSaveSetting();
+    InitCommonControlClasses();
     g_reactor = std::make_unique<myEditorReactor>();
     ed->addReactor(g_reactor.get());
 }
@@ -165,6 +169,8 @@ void UnloadStampModule() {
         g_reactor.reset();
     }
     FreeTemplateList();
+    FreeFrameRecords();
+    FreeSheetguard();
     if (ed) ed->commands().removeGroup(kCommandGroup);
     if (ed && g_state.autoSave && g_state.saveTimeRemembered)
         ed->sysvars().set("SAVETIME", static_cast<int>(g_state.previousSaveTime));
@@ -244,8 +250,8 @@ void RestoreLayerStates(const LayerStates& states) {
     }
 }
 
-// The frame lists come with the frame commands; nothing is held yet.
-void FreeFrameRecords() {}
+void FreeFrameRecords() { ClearFrameList(); }
+// The dialog copies come with the attribute editing command.
 void FreeFrameEditCopies() {}
 void FreeTemplateList() { ModuleTemplateList().clear(); }
 

@@ -17,6 +17,12 @@ struct ModuleState {
     bool saveTimeRemembered = false;
     std::string currentDrawingPath;
     bool framesCollected = false;
+    // The drawing's folder and name as the last frame collection read them.
+    std::string drawingPathVars;
+    // Which templates the placement dialog lists (2: those of all projects).
+    int templateListMode = 0;
+    // The logged-in user of the running command.
+    int currentUserId = 0;
     std::string backupCopyPath;
 };
 ModuleState& State();

@@ -13,6 +13,7 @@
 #include "host.h"
 #include "sigil_support.h"
 #include "testing/fixtures.h"
+#include "ui/test_driver.h"
 #include "win/paths.h"
 #include "win/registry.h"
 
@@ -32,9 +33,7 @@ void setAutoSave(const char* on, const char* minutes) {
 class ModuleTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ::setenv("ZUNRO_REGISTRY_DIR", dir.path().c_str(), 1);
-        ::setenv("ZUNRO_TEMP_DIR", dir.path().c_str(), 1);
-        ::setenv("ZUNRO_CONFIG_DIR", dir.path().c_str(), 1);
+        sigiltest::UseFolders(dir.path());
     }
     zt::TempDir dir{"sigil-module"};
 };
@@ -105,12 +104,15 @@ TEST_F(ModuleTest, LayerLocksComeBackByNameAfterACommand) {
     cad::Host host({});
     auto& ed = host.editor();
     ASSERT_EQ(ed.newDocument(), cad::RTNORM);
+    ASSERT_EQ(ed.saveAs(dir.path() + "/layers.dxf"), cad::RTNORM);
     auto* db = ed.database();
     for (const char* name : {"A", "B", "C"}) db->addLayer(name);
     db->layer("A")->flags |= 4;
     db->layer("C")->flags |= 4;
     ASSERT_EQ(host.modules().load(PluginPath("Sigil2000.so")), cad::RTNORM);
+    ui::TestDriver driver;
     for (const char* cmd : {"STAMP", "FSTAMP", "MSTAMP"}) {
+        driver.Answer(ui::IDOK);  // nobody is logged in
         EXPECT_EQ(ed.runCommand(cmd), cad::RTNORM) << ed.history();
         EXPECT_TRUE(db->layer("A")->isLocked()) << cmd;
         EXPECT_FALSE(db->layer("B")->isLocked()) << cmd;

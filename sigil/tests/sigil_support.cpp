@@ -1,5 +1,7 @@
 #include "sigil_support.h"
 
+#include <cstdlib>
+
 #include "dbops/settings/registry.h"
 #include "win/paths.h"
 #include "win/registry.h"
@@ -9,6 +11,10 @@
 namespace sigiltest {
 
 std::string PluginPath(const char* fileName) { return zt::BinDir() + fileName; }
+
+void UseFolders(const std::string& folder) {
+    for (const char* name : {"ZUNRO_REGISTRY_DIR", "ZUNRO_TEMP_DIR", "ZUNRO_CONFIG_DIR"}) ::setenv(name, folder.c_str(), 1);
+}
 
 std::string TempFolder() {
     std::string folder;

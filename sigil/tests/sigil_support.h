@@ -9,6 +9,9 @@ namespace sigiltest {
 
 // The plug-in of that file name beside the test program.
 std::string PluginPath(const char* fileName);
+// Points this process's registry, temporary and configuration folders at
+// folder, as a test of the module's routines without a catalog needs.
+void UseFolders(const std::string& folder);
 // The module's temporary folder, with its trailing separator.
 std::string TempFolder();
 // The logged-in user and the workstation's speciality, as the login leaves

@@ -3,6 +3,7 @@
 // dbname) in the folder of the deliverable's module, and the login settings
 // in dblogin.ini beside it. The module-wide values (the last connection
 // string, server and catalog) are this deliverable's own.
+#include <functional>
 #include <string>
 
 #include "dataaccess/ado_wrapper.h"
@@ -31,6 +32,11 @@ int BuildDistributedConnectString(std::string& out, const std::string& server);
 // The login settings, for callers that log in by other means. Never log them.
 std::string GetDbLoginName();
 std::string GetDbPassword();
+// Another settings file beside config.ini that may hold a secret, by the rule
+// of dblogin.ini: read only when it is this user's own regular file (not a
+// link) that nobody else may read. read gets a path through which the checked
+// file is read; false, and read not called, when the file is missing or refused.
+bool ReadPrivateProfile(const std::string& fileName, const std::function<void(const std::string& path)>& read);
 // The server and catalog of the last BuildConnectString; "" before the first.
 void GetDbServerName(std::string& server);
 void GetDbCatalogName(std::string& catalog);

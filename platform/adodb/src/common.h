@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -52,6 +53,22 @@ inline Bytes CopyBytes(const uint8_t* p, size_t n) {
     Bytes b = NewBytes(n);
     if (n) std::memcpy(b.data(), p, n);
     return b;
+}
+
+// Writes path as Stream::SaveToFile does (options as there): fill writes the
+// content into the descriptor of a hidden file beside the target, which is
+// flushed and renamed over it, so a reader never sees a half-written file and
+// a failure leaves the old one. fill returns false to give up without a
+// file (the call then gives false) or throws; an I/O error throws FileIO.
+bool SaveFileAtomically(const std::string& path, long options, const std::function<bool(int fd)>& fill);
+
+// Writes all n bytes; false on an error other than EINTR.
+bool WriteAll(int fd, const uint8_t* p, size_t n);
+
+[[noreturn]] inline void throwNoCurrentRecord() {
+    throw ComError(hr::NoCurrentRecord, kRecordsetSource,
+                   "Either BOF or EOF is True, or the current record has been deleted. Requested "
+                   "operation requires a current record.");
 }
 
 [[noreturn]] inline void throwObjectClosed(const char* source) {

@@ -1,3 +1,7 @@
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "adodb/sql.h"
 #include "common.h"
 #include "dialect.h"
@@ -99,6 +103,73 @@ void Connection::RollbackTrans() {
     if (!driver_->inTransaction())
         throw ComError(hr::NoTransaction, detail::kProviderSource, "No transaction is active.");
     driver_->rollback();
+}
+
+namespace {
+
+bool plainIdentifier(const std::string& name) {
+    if (name.empty() || name.size() > 128) return false;
+    for (size_t i = 0; i < name.size(); ++i) {
+        const char c = name[i];
+        const bool letter = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_';
+        if (!letter && !(i > 0 && c >= '0' && c <= '9')) return false;
+    }
+    return true;
+}
+
+BlobRow blobRow(const std::string& table, const std::string& column, const BlobKeys& keys) {
+    BlobRow row{table, column, {}, {}};
+    bool plain = !keys.empty() && plainIdentifier(table) && plainIdentifier(column);
+    for (const auto& [name, value] : keys) {
+        plain = plain && plainIdentifier(name);
+        row.keys.push_back(name);
+        row.values.push_back(value);
+    }
+    if (!plain)
+        throw ComError(hr::InvalidArgument, kConnectionSource,
+                       "A table, column or key name of a binary transfer is no plain name.");
+    return row;
+}
+
+class OpenFile {
+public:
+    explicit OpenFile(const std::string& path) : fd_(::open(path.c_str(), O_RDONLY | O_CLOEXEC)) {}
+    ~OpenFile() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    OpenFile(const OpenFile&) = delete;
+    OpenFile& operator=(const OpenFile&) = delete;
+    int fd() const { return fd_; }
+
+private:
+    int fd_;
+};
+
+}  // namespace
+
+long Connection::StoreFileInBlob(const std::string& table, const std::string& column, const BlobKeys& keys,
+                                 const std::string& path, long long* bytes) {
+    RequireOpen();
+    const BlobRow row = blobRow(table, column, keys);
+    OpenFile file(path);
+    struct stat st {};
+    if (file.fd() < 0 || ::fstat(file.fd(), &st) != 0 || !S_ISREG(st.st_mode))
+        throw ComError(hr::FileIO, detail::kStreamSource, "File could not be opened.");
+    if (bytes) *bytes = st.st_size;
+    ApplyTimeout();
+    const long rows = driver_->storeBlob(row, file.fd(), static_cast<uint64_t>(st.st_size));
+    if (rows == 0) detail::throwNoCurrentRecord();
+    return rows;
+}
+
+void Connection::FetchBlobToFile(const std::string& table, const std::string& column, const BlobKeys& keys,
+                                 const std::string& path, long options) {
+    RequireOpen();
+    const BlobRow row = blobRow(table, column, keys);
+    ApplyTimeout();
+    // No row: no file either.
+    if (!detail::SaveFileAtomically(path, options, [&](int fd) { return driver_->fetchBlob(row, fd) == 1; }))
+        detail::throwNoCurrentRecord();
 }
 
 bool Connection::InTransaction() const { return driver_ && driver_->inTransaction(); }

@@ -2,6 +2,7 @@
 // One engine session. The public objects (Connection, Recordset) own a Driver
 // taken from the process-wide pool; the drivers know nothing of cursors: a
 // query gives all its rows at once.
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -36,6 +37,13 @@ struct ResultSet {
     long affected = 0;
 };
 
+// The rows of a BLOB transfer; every name a plain identifier.
+struct BlobRow {
+    std::string table, column;
+    std::vector<std::string> keys;
+    Params values;
+};
+
 class Driver {
 public:
     virtual ~Driver() = default;
@@ -48,6 +56,13 @@ public:
     virtual ResultSet exec(const std::string& sql, const Params& params) = 0;
     // Several statements without parameters (a batch), already rewritten.
     virtual long execBatch(const std::string& sql) = 0;
+
+    // The size bytes of fd (read from its start) into the rows' column, all or
+    // none of them; the number of rows written.
+    virtual long storeBlob(const BlobRow& row, int fd, uint64_t size) = 0;
+    // The first row's value written into fd: 1, or 0 when no row matches; a
+    // NULL writes nothing. InvalidArgument for a value that is no byte array.
+    virtual int fetchBlob(const BlobRow& row, int fd) = 0;
 
     virtual void begin() = 0;     // SQLite: BEGIN IMMEDIATE
     virtual void commit() = 0;    // throws when the server did not commit

@@ -7,6 +7,7 @@
 // a server that stops answering must not hold the caller's thread.
 #include <libpq-fe.h>
 #include <poll.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -16,6 +17,7 @@
 #include <climits>
 #include <cstring>
 #include <map>
+#include <new>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -291,14 +293,25 @@ public:
     Engine engine() const override { return Engine::Postgres; }
     const std::string& catalog() const override { return catalog_; }
 
-    ResultSet exec(const std::string& sql, const Params& params) override {
-        requireLink();
+    // Parameters as libpq takes them: text except byte arrays, which go as
+    // they are. Texts point into params, which must outlive the result.
+    struct Bound {
+        std::vector<std::string> texts;
+        std::vector<const char*> values;
+        std::vector<Oid> types;
+        std::vector<int> lengths, formats;
+        int count() const { return static_cast<int>(values.size()); }
+    };
 
-        std::vector<std::string> texts(params.size());
-        std::vector<const char*> values(params.size(), nullptr);
-        std::vector<Oid> types(params.size(), 0);
-        std::vector<int> lengths(params.size(), 0);
-        std::vector<int> formats(params.size(), 0);
+    static Bound bindParams(const Params& params) {
+        Bound b{std::vector<std::string>(params.size()), std::vector<const char*>(params.size(), nullptr),
+                std::vector<Oid>(params.size(), 0), std::vector<int>(params.size(), 0),
+                std::vector<int>(params.size(), 0)};
+        auto& texts = b.texts;
+        auto& values = b.values;
+        auto& types = b.types;
+        auto& lengths = b.lengths;
+        auto& formats = b.formats;
         for (size_t i = 0; i < params.size(); ++i) {
             const Variant& v = params[i];
             switch (v.vt()) {
@@ -337,12 +350,12 @@ public:
                     values[i] = v.AsStr().c_str();
                     continue;  // no type: it takes the type of what it meets
                 case VT_ARRAY_UI1: {
-                    const Bytes& b = v.AsBytes();
-                    if (b.size() > static_cast<size_t>(INT_MAX))
+                    const Bytes& bytes = v.AsBytes();
+                    if (bytes.size() > static_cast<size_t>(INT_MAX))
                         throw ComError(hr::InvalidArgument, kSource, "A binary parameter is too large.");
                     static const char empty = 0;
-                    values[i] = b.empty() ? &empty : reinterpret_cast<const char*>(b.data());
-                    lengths[i] = static_cast<int>(b.size());
+                    values[i] = bytes.empty() ? &empty : reinterpret_cast<const char*>(bytes.data());
+                    lengths[i] = static_cast<int>(bytes.size());
                     formats[i] = 1;
                     types[i] = kBytea;
                     continue;
@@ -353,11 +366,16 @@ public:
             }
             values[i] = texts[i].c_str();
         }
+        return b;
+    }
 
+    ResultSet exec(const std::string& sql, const Params& params) override {
+        requireLink();
+        const Bound b = bindParams(params);
         Savepoint sp(*this);
         PGresult* res = await(
-            PQsendQueryParams(conn_, sql.c_str(), static_cast<int>(params.size()), types.data(),
-                              values.data(), lengths.data(), formats.data(), 0),
+            PQsendQueryParams(conn_, sql.c_str(), b.count(), b.types.data(), b.values.data(), b.lengths.data(),
+                              b.formats.data(), 0),
             statementDeadline());
         ResultGuard g(res);
         check(res);
@@ -377,6 +395,50 @@ public:
         long n = affected(res);
         sp.release();
         return n;
+    }
+
+    long storeBlob(const BlobRow& row, int fd, uint64_t size) override {
+        if (size > static_cast<uint64_t>(INT_MAX))
+            throw ComError(hr::InvalidArgument, kSource, "A binary parameter is too large.");
+        // The server takes the value in one message, sent as the bytes they are.
+        Bytes data = detail::NewBytes(static_cast<size_t>(size));
+        for (size_t at = 0; at < data.size();) {
+            const ssize_t got = ::pread(fd, data.data() + at, data.size() - at, static_cast<off_t>(at));
+            if (got < 0 && errno == EINTR) continue;
+            if (got <= 0) throw ComError(hr::FileIO, detail::kStreamSource, "File could not be opened.");
+            at += static_cast<size_t>(got);
+        }
+        Params params{Variant::Blob(std::move(data))};
+        params.insert(params.end(), row.values.begin(), row.values.end());
+        return exec("UPDATE " + row.table + " SET " + row.column + " = $1 WHERE " + whereOf(row, 2), params)
+            .affected;
+    }
+
+    int fetchBlob(const BlobRow& row, int fd) override {
+        requireLink();
+        const Bound b = bindParams(row.values);
+        const std::string sql =
+            "SELECT " + row.column + " FROM " + row.table + " WHERE " + whereOf(row, 1) + " LIMIT 1";
+        Savepoint sp(*this);
+        // In binary: the bytes as they are, not twice as many hex digits.
+        PGresult* res = await(PQsendQueryParams(conn_, sql.c_str(), b.count(), b.types.data(), b.values.data(),
+                                                b.lengths.data(), b.formats.data(), 1),
+                              statementDeadline());
+        ResultGuard g(res);
+        check(res);
+        int found = 0;
+        if (PQntuples(res) > 0) {
+            found = 1;
+            if (!PQgetisnull(res, 0, 0)) {
+                if (PQftype(res, 0) != kBytea)
+                    throw ComError(hr::InvalidArgument, kSource, "The value is no binary value.");
+                if (!detail::WriteAll(fd, reinterpret_cast<const uint8_t*>(PQgetvalue(res, 0, 0)),
+                                      static_cast<size_t>(PQgetlength(res, 0, 0))))
+                    throw ComError(hr::FileIO, detail::kStreamSource, "Write to file failed.");
+            }
+        }
+        sp.release();
+        return found;
     }
 
     void begin() override {
@@ -629,7 +691,21 @@ private:
         return ComError(code, kSource, serverMessage(res));
     }
 
+    // libpq could not hold what was to be sent or an answer (a value too large
+    // for the memory left): said in its own words, with no server code. When
+    // an answer did not fit its input buffer the session is lost as well.
+    bool outOfMemory(PGresult* res) const {
+        auto says = [](const char* m) {
+            return m && (std::strstr(m, "out of memory") || std::strstr(m, "cannot allocate memory"));
+        };
+        if (res && PQresultStatus(res) == PGRES_FATAL_ERROR && !PQresultErrorField(res, PG_DIAG_SQLSTATE) &&
+            says(PQresultErrorMessage(res)))
+            return true;
+        return (!res || PQresultStatus(res) == PGRES_FATAL_ERROR) && conn_ && says(PQerrorMessage(conn_));
+    }
+
     void check(PGresult* res) {
+        if (outOfMemory(res)) throw std::bad_alloc();
         if (linkLost(res)) throw linkError();
         auto st = PQresultStatus(res);
         if (st == PGRES_COPY_IN || st == PGRES_COPY_OUT || st == PGRES_COPY_BOTH) {
@@ -683,6 +759,14 @@ private:
         check(res);
     }
 
+    // "key = $first AND key = $first+1 ...".
+    static std::string whereOf(const BlobRow& row, int first) {
+        std::string where;
+        for (size_t i = 0; i < row.keys.size(); ++i)
+            where += (i ? " AND " : "") + row.keys[i] + " = $" + std::to_string(first + static_cast<int>(i));
+        return where;
+    }
+
     Deadline statementDeadline() const {
         return Deadline::after(timeoutMs_ <= 0 ? 0 : timeoutMs_ + kDeadlineGraceMs);
     }
@@ -695,7 +779,11 @@ private:
     // cancel and the session is closed, since a late answer could no longer be
     // told from the next statement's.
     PGresult* await(int sent, const Deadline& deadline) {
-        if (!sent || !conn_) return nullptr;
+        if (!conn_) return nullptr;
+        if (!sent) {
+            if (outOfMemory(nullptr)) throw std::bad_alloc();
+            return nullptr;
+        }
         const int fd = PQsocket(conn_);
         for (;;) {
             const int pending = PQflush(conn_);

@@ -24,11 +24,7 @@ struct Recordset::Impl {
 
 namespace {
 
-[[noreturn]] void noCurrentRecord() {
-    throw ComError(hr::NoCurrentRecord, kRecordsetSource,
-                   "Either BOF or EOF is True, or the current record has been deleted. Requested "
-                   "operation requires a current record.");
-}
+[[noreturn]] void noCurrentRecord() { detail::throwNoCurrentRecord(); }
 
 [[noreturn]] void notUpdatable() {
     throw ComError(hr::NotSupported, kRecordsetSource,

@@ -1,6 +1,7 @@
 // The embedded engine: one catalog file per session, WAL journal.
 #include <sqlite3.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -10,7 +11,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <cctype>
+#include <cerrno>
+#include <climits>
 #include <thread>
+#include <vector>
 
 #include "common.h"
 #include "driver.h"
@@ -237,6 +241,58 @@ public:
         return affected;
     }
 
+    long storeBlob(const BlobRow& row, int fd, uint64_t size) override {
+        if (size > static_cast<uint64_t>(INT_MAX))
+            throw ComError(hr::InvalidArgument, kProviderSource, "A binary value is too large.");
+        const std::string where = whereOf(row);
+        Params sized{Variant::I4(static_cast<int32_t>(size))};
+        sized.insert(sized.end(), row.values.begin(), row.values.end());
+        // The rows get a zero-filled value of the file's size, then the file
+        // in pieces, all under one savepoint: never whole in memory.
+        run("SAVEPOINT zunro_blob");
+        try {
+            const long changed =
+                exec("UPDATE " + row.table + " SET " + row.column + " = zeroblob(?) WHERE " + where, sized).affected;
+            if (changed > 0) {
+                for (sqlite3_int64 id : rowIds(row, where)) writeBlob(row, id, fd, size);
+            }
+            run("RELEASE zunro_blob");
+            return changed;
+        } catch (...) {
+            sqlite3_exec(db_, "ROLLBACK TO zunro_blob; RELEASE zunro_blob", nullptr, nullptr, nullptr);
+            throw;
+        }
+    }
+
+    int fetchBlob(const BlobRow& row, int fd) override {
+        Statement hold{prepare(("SELECT rowid, typeof(" + row.column + ") FROM " + row.table + " WHERE " +
+                                whereOf(row) + " LIMIT 1")
+                                   .c_str(),
+                               nullptr)};
+        bind(hold.st, row.values);
+        const int rc = sqlite3_step(hold.st);
+        if (rc == SQLITE_DONE) return 0;
+        if (rc != SQLITE_ROW) fail(rc);
+        const sqlite3_int64 id = sqlite3_column_int64(hold.st, 0);
+        const std::string type = reinterpret_cast<const char*>(sqlite3_column_text(hold.st, 1));
+        if (type == "null") return 1;
+        if (type != "blob")
+            throw ComError(hr::InvalidArgument, kProviderSource, "The value is no binary value.");
+        const BlobHandle handle = openBlob(row, id, false);
+        sqlite3_blob* blob = handle.blob;
+        const int total = sqlite3_blob_bytes(blob);
+        std::vector<uint8_t> chunk(static_cast<size_t>(std::min(total, kBlobChunk)));
+        for (int at = 0; at < total;) {
+            const int n = std::min(kBlobChunk, total - at);
+            const int got = sqlite3_blob_read(blob, chunk.data(), n, at);
+            if (got != SQLITE_OK) fail(got);
+            if (!detail::WriteAll(fd, chunk.data(), static_cast<size_t>(n)))
+                throw ComError(hr::FileIO, detail::kStreamSource, "Write to file failed.");
+            at += n;
+        }
+        return 1;
+    }
+
     void begin() override { run("BEGIN IMMEDIATE"); }
 
     void commit() override {
@@ -284,6 +340,61 @@ private:
             sqlite3_progress_handler(d.db_, 0, nullptr, nullptr);
         }
     };
+
+    static constexpr int kBlobChunk = 1 << 20;
+
+    struct BlobHandle {
+        sqlite3_blob* blob;
+        explicit BlobHandle(sqlite3_blob* b) : blob(b) {}
+        BlobHandle(BlobHandle&& o) noexcept : blob(o.blob) { o.blob = nullptr; }
+        BlobHandle(const BlobHandle&) = delete;
+        BlobHandle& operator=(const BlobHandle&) = delete;
+        BlobHandle& operator=(BlobHandle&&) = delete;
+        ~BlobHandle() { sqlite3_blob_close(blob); }
+    };
+
+    static std::string whereOf(const BlobRow& row) {
+        std::string where;
+        for (size_t i = 0; i < row.keys.size(); ++i) where += (i ? " AND " : "") + row.keys[i] + " = ?";
+        return where;
+    }
+
+    std::vector<sqlite3_int64> rowIds(const BlobRow& row, const std::string& where) {
+        Statement hold{prepare(("SELECT rowid FROM " + row.table + " WHERE " + where).c_str(), nullptr)};
+        bind(hold.st, row.values);
+        std::vector<sqlite3_int64> ids;
+        int rc;
+        while ((rc = sqlite3_step(hold.st)) == SQLITE_ROW) ids.push_back(sqlite3_column_int64(hold.st, 0));
+        if (rc != SQLITE_DONE) fail(rc);
+        return ids;
+    }
+
+    BlobHandle openBlob(const BlobRow& row, sqlite3_int64 id, bool writable) {
+        sqlite3_blob* blob = nullptr;
+        const int opened =
+            sqlite3_blob_open(db_, "main", row.table.c_str(), row.column.c_str(), id, writable ? 1 : 0, &blob);
+        if (opened != SQLITE_OK) {
+            sqlite3_blob_close(blob);
+            fail(opened);
+        }
+        return BlobHandle{blob};
+    }
+
+    void writeBlob(const BlobRow& row, sqlite3_int64 id, int fd, uint64_t size) {
+        const BlobHandle handle = openBlob(row, id, true);
+        sqlite3_blob* blob = handle.blob;
+        std::vector<uint8_t> chunk(static_cast<size_t>(std::min<uint64_t>(size, kBlobChunk)));
+        for (uint64_t at = 0; at < size;) {
+            const size_t want = static_cast<size_t>(std::min<uint64_t>(kBlobChunk, size - at));
+            const ssize_t got = ::pread(fd, chunk.data(), want, static_cast<off_t>(at));
+            if (got < 0 && errno == EINTR) continue;
+            // A file that shrank meanwhile would leave zeros in the value.
+            if (got <= 0) throw ComError(hr::FileIO, detail::kStreamSource, "File could not be opened.");
+            const int put = sqlite3_blob_write(blob, chunk.data(), static_cast<int>(got), static_cast<int>(at));
+            if (put != SQLITE_OK) fail(put);
+            at += static_cast<uint64_t>(got);
+        }
+    }
 
     static int progress(void* self) {
         return Clock::now() > static_cast<SqliteDriver*>(self)->deadline_ ? 1 : 0;

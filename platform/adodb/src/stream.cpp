@@ -40,7 +40,9 @@ mode_t defaultFileMode() {
     return 0666 & ~mask;
 }
 
-bool writeAll(int fd, const uint8_t* p, size_t n) {
+}  // namespace
+
+bool detail::WriteAll(int fd, const uint8_t* p, size_t n) {
     while (n > 0) {
         ssize_t w = ::write(fd, p, n);
         if (w < 0) {
@@ -52,8 +54,6 @@ bool writeAll(int fd, const uint8_t* p, size_t n) {
     }
     return true;
 }
-
-}  // namespace
 
 std::shared_ptr<Stream> Stream::Create() { return std::shared_ptr<Stream>(new Stream()); }
 
@@ -118,8 +118,7 @@ void Stream::LoadFromFile(const std::string& path) {
     pos_ = 0;
 }
 
-void Stream::SaveToFile(const std::string& path, long options) {
-    RequireOpen();
+bool detail::SaveFileAtomically(const std::string& path, long options, const std::function<bool(int fd)>& fill) {
     if (options != adSaveCreateNotExist && options != adSaveCreateOverWrite) wrongArgument();
     std::string dir = ".";
     std::string base = path;
@@ -133,13 +132,23 @@ void Stream::SaveToFile(const std::string& path, long options) {
     if (exists && options == adSaveCreateNotExist) fileError("Write to file failed.");
     if (exists && !S_ISREG(target.st_mode)) fileError("Write to file failed.");
 
-    // Written beside the target and renamed over it, so that a reader never
-    // sees a half-written file and a failure leaves the old one.
     std::string tmp = dir + "/." + base + ".XXXXXX";
     int fd = ::mkostemp(tmp.data(), O_CLOEXEC);
     if (fd < 0) fileError("Write to file failed.");
-    bool ok = writeAll(fd, data_.data(), data_.size());
-    ok = ok && ::fchmod(fd, exists ? (target.st_mode & 07777) : defaultFileMode()) == 0;
+    bool filled = false;
+    try {
+        filled = fill(fd);
+    } catch (...) {
+        ::close(fd);
+        ::unlink(tmp.c_str());
+        throw;
+    }
+    if (!filled) {
+        ::close(fd);
+        ::unlink(tmp.c_str());
+        return false;
+    }
+    bool ok = ::fchmod(fd, exists ? (target.st_mode & 07777) : defaultFileMode()) == 0;
     ok = ok && ::fsync(fd) == 0;
     ok = ::close(fd) == 0 && ok;
     if (ok) {
@@ -156,6 +165,15 @@ void Stream::SaveToFile(const std::string& path, long options) {
         errno = err;
         fileError("Write to file failed.");
     }
+    return true;
+}
+
+void Stream::SaveToFile(const std::string& path, long options) {
+    RequireOpen();
+    detail::SaveFileAtomically(path, options, [&](int fd) {
+        if (!detail::WriteAll(fd, data_.data(), data_.size())) fileError("Write to file failed.");
+        return true;
+    });
 }
 
 Variant Stream::Read(long count) {

@@ -4,6 +4,7 @@
 #include "window.h"
 
 #include <QApplication>
+#include <QStatusBar>
 #include <QEventLoop>
 #include <deque>
 #include <optional>
@@ -20,26 +21,34 @@ namespace {
 
 class WindowInput : public cad::InputSource {
 public:
-    explicit WindowInput(cad::DraftWindow& win) : win_(win) {}
+    explicit WindowInput(cad::DraftWindow& win) : win_(win) {
+        // While a module tracks the mouse, its moves and clicks in the view
+        // are the answers.
+        QObject::connect(win.view(), &cad::DrawingView::cursorMoved, [this](double x, double y) {
+            if (tracking_) push(cad::InputItem::motion({x, y, 0}));
+        });
+        QObject::connect(win.view(), &cad::DrawingView::pointClicked, [this](double x, double y) {
+            if (tracking_) push(cad::InputItem::point_({x, y, 0}));
+        });
+    }
 
     std::optional<cad::InputItem> next(const cad::PromptRequest& request) override {
-        win_.setPrompt(request.prompt.empty() ? "Command:" : request.prompt);
-        while (lines_.empty() && !closed_) {
+        tracking_ = request.kind == cad::PromptKind::Track;
+        if (!tracking_) win_.setPrompt(request.prompt.empty() ? "Command:" : request.prompt);
+        while (items_.empty() && !closed_) {
             QEventLoop loop;
             loop_ = &loop;
             loop.exec();
             loop_ = nullptr;
         }
+        tracking_ = false;
         if (closed_) return std::nullopt;
-        std::string line = lines_.front();
-        lines_.pop_front();
-        return cad::InputItem::fromLine(line);
+        cad::InputItem item = std::move(items_.front());
+        items_.pop_front();
+        return item;
     }
 
-    void submit(const std::string& line) {
-        lines_.push_back(line);
-        if (loop_) loop_->quit();
-    }
+    void submit(const std::string& line) { push(cad::InputItem::fromLine(line)); }
     void close() {
         closed_ = true;
         if (loop_) loop_->quit();
@@ -47,10 +56,16 @@ public:
     bool closed() const { return closed_; }
 
 private:
+    void push(cad::InputItem item) {
+        items_.push_back(std::move(item));
+        if (loop_) loop_->quit();
+    }
+
     cad::DraftWindow& win_;
-    std::deque<std::string> lines_;
+    std::deque<cad::InputItem> items_;
     QEventLoop* loop_ = nullptr;
     bool closed_ = false;
+    bool tracking_ = false;
 };
 
 std::string drawingName(cad::Editor& ed) {
@@ -83,6 +98,14 @@ int RunWindowed(cad::Host& host, int argc, char** argv) {
         } else {
             win.regen();
         }
+        win.view()->setHighlighted({ed.highlighted().begin(), ed.highlighted().end()});
+    };
+    ed.onHighlightChanged = [&] { win.view()->setHighlighted({ed.highlighted().begin(), ed.highlighted().end()}); };
+    ed.onStatusText = [&](const std::string& text) { win.statusBar()->showMessage(QString::fromStdString(text)); };
+    ed.onScreenChanged = [&] {
+        std::vector<std::pair<cad::Point3d, cad::Point3d>> lines;
+        for (const auto& v : ed.screenVectors()) lines.emplace_back(v.from, v.to);
+        win.view()->setOverlay(std::move(lines));
     };
     ed.onRedraw = refresh;
     ed.onViewChanged = [&] {
@@ -102,6 +125,9 @@ int RunWindowed(cad::Host& host, int argc, char** argv) {
     ed.onOutput = nullptr;
     ed.onRedraw = nullptr;
     ed.onViewChanged = nullptr;
+    ed.onStatusText = nullptr;
+    ed.onHighlightChanged = nullptr;
+    ed.onScreenChanged = nullptr;
     host.shutdown();
     return 0;
 }

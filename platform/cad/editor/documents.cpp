@@ -20,6 +20,7 @@ void Editor::attach(std::unique_ptr<Document> doc, const std::string& openedName
     doc_ = std::move(doc);
     previous_.clear();
     implied_.clear();
+    highlighted_.clear();
     oops_.clear();
     ucs_ = {};
     if (auto* h = doc_->database().headerVariable("$CLAYER"); !h || h->groups.empty())

@@ -191,6 +191,12 @@ void Editor::commandFinished(const std::string& globalName, int status) {
     pollTimers();
 }
 
+void Editor::highlight(ObjectId id, bool on) {
+    if (id.isNull()) return;
+    const bool changed = on ? highlighted_.insert(id).second : highlighted_.erase(id) != 0;
+    if (changed && onHighlightChanged) onHighlightChanged();
+}
+
 int Editor::dispatch(const Command& cmd, const std::string& typedName) {
     (void)typedName;
     // Only plain fields are kept: a module's command may be gone (and its

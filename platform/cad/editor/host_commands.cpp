@@ -377,6 +377,7 @@ void Editor::registerHostCommands() {
         return RTNORM;
     }, ACRX_CMD_TRANSPARENT);
     auto redraw = [this]() {
+        clearScreenGraphics();
         if (onRedraw) onRedraw();
         return RTNORM;
     };

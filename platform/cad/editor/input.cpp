@@ -20,6 +20,7 @@ std::string InputItem::describe() const {
         case Cancel: return "*Cancel*";
         case Pick: return "<pick " + std::to_string(entity.value) + ">";
         case Selection: return "<" + std::to_string(ids.size()) + " selected>";
+        case Motion: return "<cursor " + formatReal(point.x) + "," + formatReal(point.y) + ">";
     }
     return {};
 }

@@ -65,7 +65,15 @@ bool parsePoint(std::string_view text, const Point3d& last, Point3d& out) {
 }  // namespace detail
 
 std::optional<InputItem> Editor::nextInput(const PromptRequest& req) {
-    if (auto i = input_.take()) return i;
+    // Cursor moves matter only to a module's own tracking; a prompt passes
+    // over them as it passes over the mouse.
+    while (auto i = input_.take()) {
+        if (i->kind == InputItem::Motion && req.kind != PromptKind::Track) {
+            cursor_ = i->point;
+            continue;
+        }
+        return i;
+    }
     // The answers of a module's command call end with the call.
     if (input_.inFrame()) return std::nullopt;
     if (source_) return source_->next(req);

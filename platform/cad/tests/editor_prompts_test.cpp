@@ -169,3 +169,62 @@ TEST(EditorPrompts, WildcardsAndUcs) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(EditorScreen, TrackingReadsCursorMovesThatOtherPromptsPassOver) {
+    cad::Editor ed;
+    ed.input().push(InputItem::motion({1, 1, 0}));
+    ed.input().push(InputItem::point_({2, 3, 0}));
+    cad::Point3d p;
+    ASSERT_EQ(ed.getPoint("Point:", nullptr, p), cad::RTNORM);  // the move is no answer
+    EXPECT_TRUE(cad::isEqual(p, {2, 3, 0}));
+    EXPECT_TRUE(cad::isEqual(*ed.cursor(), {1, 1, 0}));
+
+    struct Case {
+        InputItem input;
+        cad::Editor::TrackEvent::Kind kind;
+    } cases[] = {
+        {InputItem::motion({5, 6, 0}), cad::Editor::TrackEvent::Move},
+        {InputItem::point_({7, 8, 0}), cad::Editor::TrackEvent::Click},
+        {InputItem::enter(), cad::Editor::TrackEvent::Click},  // where the cursor is
+        {InputItem::cancel(), cad::Editor::TrackEvent::Cancel},
+    };
+    for (const Case& c : cases) {
+        ed.input().push(c.input);
+        const auto ev = ed.trackInput();
+        EXPECT_EQ(ev.kind, c.kind) << c.input.describe();
+    }
+    EXPECT_EQ(ed.trackInput().kind, cad::Editor::TrackEvent::End);
+}
+
+TEST(EditorScreen, InvertedVectorsAndRectanglesGoAwayWhenDrawnAgainAndARedrawClearsThem) {
+    cad::Editor ed;
+    ASSERT_EQ(ed.newDocument(), cad::RTNORM);
+    ed.grDraw({0, 0, 0}, {10, 0, 0}, -1, true);
+    ed.grDraw({0, 0, 0}, {0, 10, 0}, 3, false);
+    ed.grDraw({10, 0, 0}, {0, 0, 0}, -1, true);  // the same vector the other way round
+    ASSERT_EQ(ed.screenVectors().size(), 1u);
+    EXPECT_EQ(ed.screenVectors()[0].color, 3);
+    ed.invertRect({1, 2, 3, 4});
+    ed.invertRect({5, 6, 7, 8});
+    ed.invertRect({1, 2, 3, 4});
+    EXPECT_EQ(ed.invertedRects(), (std::vector<cad::Editor::PixelRect>{{5, 6, 7, 8}}));
+    EXPECT_EQ(ed.inversionCount(), 3);
+    ASSERT_EQ(ed.runCommand("REDRAW"), cad::RTNORM);
+    EXPECT_TRUE(ed.screenVectors().empty());
+    EXPECT_TRUE(ed.invertedRects().empty());
+
+    // Pixels and world points of the view: rows grow downwards.
+    ed.setScreenSize(200, 100);
+    ed.view().center = {50, 25, 0};
+    ed.view().height = 50;
+    int x = 0, y = 0;
+    ed.worldToPixel({0, 0, 0}, x, y);
+    EXPECT_EQ(std::make_pair(x, y), std::make_pair(0, 100));
+    ed.worldToPixel({100, 50, 0}, x, y);
+    EXPECT_EQ(std::make_pair(x, y), std::make_pair(200, 0));
+    EXPECT_TRUE(cad::isEqual(ed.pixelToWorld(100, 50), {50, 25, 0}));
+}
+
+}  // namespace

@@ -416,3 +416,16 @@ TEST_F(ViewTest, WheelZoomKeepsThePointUnderTheCursorAndDragPans) {
 }
 
 }  // namespace
+
+TEST_F(ViewTest, OverlayVectorsAreDrawnOverTheDrawingInTheHighlightColour) {
+    Database db;
+    add(db, line({10, 50}, {190, 50}, 1));
+    RenderOptions o;
+    o.antialias = false;
+    o.overlay = {{{100, 10, 0}, {100, 90, 0}}};
+    QImage plain = render(db, kSize, kWindow);
+    QImage over = render(db, kSize, kWindow, o);
+    EXPECT_EQ(over.pixel(px(100, 20)), o.highlightColor.rgb());  // on the vector, away from the line
+    EXPECT_EQ(plain.pixel(px(100, 20)), over.pixel(px(130, 20)));  // elsewhere nothing changed
+    EXPECT_EQ(over.pixel(px(150, 50)), plain.pixel(px(150, 50)));
+}

@@ -52,6 +52,11 @@ void DrawingView::setHighlighted(const std::vector<ObjectId>& ids) {
     update();
 }
 
+void DrawingView::setOverlay(std::vector<std::pair<Point3d, Point3d>> lines) {
+    opts_.overlay = std::move(lines);
+    update();
+}
+
 void DrawingView::clearHighlight() {
     opts_.highlighted.clear();
     update();

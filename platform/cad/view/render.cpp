@@ -771,6 +771,10 @@ void renderDatabase(QPainter& painter, const Database& db, const ViewTransform& 
     painter.setRenderHint(QPainter::Antialiasing, opts.antialias);
     Renderer r(painter, db, view, opts);
     r.drawSpace(*space);
+    if (!opts.overlay.empty()) {
+        painter.setPen(QPen(opts.highlightColor, 1.0));
+        for (const auto& [from, to] : opts.overlay) painter.drawLine(view.toDevice(from), view.toDevice(to));
+    }
     painter.restore();
     if (r.budget().cut()) {
         // Said on the picture itself, so that every viewer of the drawing shows it.

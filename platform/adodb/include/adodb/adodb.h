@@ -7,6 +7,7 @@
 // throws ComError.
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "adodb/error.h"
@@ -27,6 +28,9 @@ enum : long { adSaveCreateNotExist = 1, adSaveCreateOverWrite = 2 };
 enum : long { adReadAll = -1 };
 
 class Driver;  // one engine session (internal)
+
+// The key columns and their values that pick the rows of a BLOB transfer.
+using BlobKeys = std::vector<std::pair<std::string, Variant>>;
 struct ResultSet;
 class Recordset;
 
@@ -56,6 +60,23 @@ public:
     void CommitTrans();  // fails when the server did not commit
     void RollbackTrans();
     bool InTransaction() const;
+
+    // A file into the BLOB column of the rows of table the keys pick, as
+    // "UPDATE table SET column = <the file> WHERE key = ? AND ..." would
+    // write it, without reading the old value: the embedded engine streams
+    // it, the server takes it in one binary value. *bytes gets the file's
+    // size once it is open. The number of rows written; NoCurrentRecord when
+    // no row matches. Table, column and key names must be plain identifiers
+    // (InvalidArgument otherwise).
+    long StoreFileInBlob(const std::string& table, const std::string& column, const BlobKeys& keys,
+                         const std::string& path, long long* bytes = nullptr);
+    // The BLOB of the first row the keys pick into path, written as
+    // Stream::SaveToFile writes (options as there), streamed on the embedded
+    // engine and in binary from the server. NoCurrentRecord when no row
+    // matches (and no file); a NULL gives an empty file. A value that is no
+    // byte array fails (InvalidArgument).
+    void FetchBlobToFile(const std::string& table, const std::string& column, const BlobKeys& keys,
+                         const std::string& path, long options = adSaveCreateOverWrite);
 
     long CommandTimeout() const { return commandTimeout_; }
     void SetCommandTimeout(long seconds) { commandTimeout_ = seconds; }

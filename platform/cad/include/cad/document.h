@@ -14,6 +14,9 @@ public:
     using time_point = std::chrono::steady_clock::time_point;
     virtual ~Clock() = default;
     virtual time_point now() const { return std::chrono::steady_clock::now(); }
+    // A pause on the UI thread (a flash on the screen); the manual clock only
+    // moves on.
+    virtual void pause(std::chrono::milliseconds d) const;
 };
 
 // A clock that moves only when told (tests).
@@ -21,9 +24,15 @@ class ManualClock : public Clock {
 public:
     time_point now() const override { return now_; }
     void advance(std::chrono::seconds s) { now_ += s; }
+    void pause(std::chrono::milliseconds d) const override {
+        now_ += d;
+        paused_ += d;
+    }
+    std::chrono::milliseconds paused() const { return paused_; }
 
 private:
-    time_point now_{};
+    mutable time_point now_{};
+    mutable std::chrono::milliseconds paused_{0};
 };
 
 class Document {

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "cad/commands.h"
@@ -146,6 +147,57 @@ public:
     void setUcs(const Ucs& u);
     ViewState& view() { return view_; }
     void zoomExtents();
+    // Entities drawn in the highlight colour (an entity's highlight and
+    // unhighlight); a new document starts with none.
+    void highlight(ObjectId id, bool on);
+    bool isHighlighted(ObjectId id) const { return highlighted_.count(id) != 0; }
+    const std::unordered_set<ObjectId, ObjectIdHash>& highlighted() const { return highlighted_; }
+    // Told after the highlighted set changed (the window repaints, no regen).
+    std::function<void()> onHighlightChanged;
+    // ---- the drawing window's screen: temporary graphics over the drawing
+    struct ScreenVector {
+        Point3d from, to;
+        int color = 0;
+        bool highlight = false;
+        bool operator==(const ScreenVector&) const = default;
+    };
+    struct PixelRect {
+        int left = 0, top = 0, right = 0, bottom = 0;
+        bool operator==(const PixelRect&) const = default;
+    };
+    // The client area in pixels (the window tells it; 800 x 600 headless).
+    void setScreenSize(int width, int height);
+    int screenWidth() const { return screenW_; }
+    int screenHeight() const { return screenH_; }
+    // World points to client pixels of the current view and back; pixel rows
+    // grow downwards.
+    void worldToPixel(const Point3d& p, int& x, int& y) const;
+    Point3d pixelToWorld(int x, int y) const;
+    // A temporary vector; colour -1 draws by inverting, so the same vector
+    // drawn again disappears. A redraw clears them all.
+    void grDraw(const Point3d& from, const Point3d& to, int color, bool highlight);
+    const std::vector<ScreenVector>& screenVectors() const { return vectors_; }
+    // Inverts the pixels of a filled rectangle; one inverted twice is gone.
+    void invertRect(const PixelRect& r);
+    const std::vector<PixelRect>& invertedRects() const { return inverted_; }
+    int inversionCount() const { return inversions_; }
+    void clearScreenGraphics();
+    // Told after the temporary vectors changed (the window redraws them).
+    std::function<void()> onScreenChanged;
+    // The status line of the window ("" clears it); the window follows it.
+    void setStatusText(std::string_view text);
+    std::function<void(const std::string&)> onStatusText;
+    const std::string& statusText() const { return status_; }
+    // The mouse cursor, in world coordinates; nullopt outside the client area.
+    void setCursor(std::optional<Point3d> p) { cursor_ = p; }
+    std::optional<Point3d> cursor() const { return cursor_; }
+    // A module's own tracking loop: the next cursor move or click from the
+    // input, or the end of the input.
+    struct TrackEvent {
+        enum Kind { Move, Click, Cancel, End } kind = End;
+        Point3d point;
+    };
+    TrackEvent trackInput();
     // Listeners of the window: redraw, regen and view changes.
     std::function<void()> onRedraw;
     std::function<void()> onViewChanged;
@@ -215,6 +267,13 @@ private:
     std::vector<PromptRecord> prompts_;
     bool reprompt_ = false;
     SelectionSet previous_, implied_;
+    std::unordered_set<ObjectId, ObjectIdHash> highlighted_;
+    int screenW_ = 800, screenH_ = 600;
+    std::vector<ScreenVector> vectors_;
+    std::vector<PixelRect> inverted_;
+    int inversions_ = 0;
+    std::string status_;
+    std::optional<Point3d> cursor_;
     std::string history_;
     std::vector<std::unique_ptr<Entity>> oops_;  // copies under their old handles and owners
     Point3d lastPoint_;

@@ -14,7 +14,8 @@
 namespace cad {
 
 struct InputItem {
-    enum Kind { Text, Point, Enter, Cancel, Pick, Selection };
+    // Motion: the mouse cursor moved to a point; only tracking reads it.
+    enum Kind { Text, Point, Enter, Cancel, Pick, Selection, Motion };
     Kind kind = Enter;
     std::string text;          // Text
     Point3d point;             // Point, Pick (the pick point)
@@ -27,12 +28,13 @@ struct InputItem {
     static InputItem cancel() { InputItem i; i.kind = Cancel; return i; }
     static InputItem pick(ObjectId id, const Point3d& at = {}) { InputItem i; i.kind = Pick; i.entity = id; i.point = at; return i; }
     static InputItem selection(std::vector<ObjectId> ids) { InputItem i; i.kind = Selection; i.ids = std::move(ids); return i; }
+    static InputItem motion(const Point3d& p) { InputItem i; i.kind = Motion; i.point = p; return i; }
     // A line of a script: "" is Enter, "^C" and "*CANCEL*" cancel, the rest is text.
     static InputItem fromLine(std::string_view line);
     std::string describe() const;
 };
 
-enum class PromptKind { Command, Point, Corner, String, Keyword, Integer, Real, Distance, Angle, Entity, Selection };
+enum class PromptKind { Command, Point, Corner, String, Keyword, Integer, Real, Distance, Angle, Entity, Selection, Track };
 
 struct PromptRequest {
     PromptKind kind = PromptKind::Command;

@@ -31,6 +31,9 @@ struct RenderOptions {
     // Top-level entities drawn in the highlight colour, wider and on top.
     std::unordered_set<ObjectId, ObjectIdHash> highlighted;
     QColor highlightColor{30, 144, 255};
+    // Temporary vectors over the drawing (a module's outline preview), drawn
+    // last in the highlight colour; world coordinates.
+    std::vector<std::pair<Point3d, Point3d>> overlay;
     bool antialias = true;
     // The block drawn: model space when null (a layout block or any block
     // definition, for previews).
@@ -98,6 +101,7 @@ public:
     void setBackground(Background b);
     Background background() const { return opts_.background; }
     void setHighlighted(const std::vector<ObjectId>& ids);
+    void setOverlay(std::vector<std::pair<Point3d, Point3d>> lines);
     void clearHighlight();
     const RenderOptions& options() const { return opts_; }
 

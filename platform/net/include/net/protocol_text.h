@@ -1,0 +1,13 @@
+#pragma once
+// What may go into a line of a text protocol (POP3, FTP) when part of it came
+// from a user or the database.
+#include <cstddef>
+#include <string_view>
+
+namespace net {
+
+// True when the text holds no CR, LF or NUL and is at most maxBytes long, so
+// that it cannot end the command early or smuggle in a second one.
+bool IsSafeProtocolText(std::string_view text, std::size_t maxBytes);
+
+}  // namespace net

@@ -1,0 +1,85 @@
+// Archives written by the zip component, read back by Python's zipfile.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <string>
+
+#include "testing/fixtures.h"
+#include "zip/zip_utility.h"
+
+namespace {
+
+void writeFile(const std::string& path, const std::string& content) {
+    std::ofstream(path, std::ios::binary) << content;
+}
+
+// "name<TAB>content" per entry, in archive order, as an independent reader sees them.
+std::string readBack(const std::string& zipPath) {
+    const std::string cmd =
+        "/usr/bin/python3 -c \"import sys, zipfile\n"
+        "z = zipfile.ZipFile(sys.argv[1])\n"
+        "assert z.testzip() is None\n"
+        "for i in z.infolist(): print(i.filename + '\\t' + z.read(i).decode())\" '" + zipPath + "'";
+    std::string out;
+    FILE* p = popen(cmd.c_str(), "r");
+    if (!p) return "popen failed";
+    char buf[512];
+    while (size_t n = fread(buf, 1, sizeof buf, p)) out.append(buf, n);
+    if (pclose(p) != 0) out += "[reader failed]";
+    return out;
+}
+
+TEST(ZipUtility, WritesEntriesInOrderAndKeepsBothOfARepeatedName) {
+    zt::TempDir dir;
+    ::mkdir(dir.file("a").c_str(), 0700);
+    ::mkdir(dir.file("b").c_str(), 0700);
+    writeFile(dir.file("log.txt"), "log");
+    writeFile(dir.file("a/same.txt"), "first");
+    writeFile(dir.file("b/same.txt"), "second");
+    writeFile(dir.file("用户.txt"), "汉字");
+    ziputil::ZipUtility z;
+    z.SetFolder(dir.path());
+    z.SetTempFolder(dir.path());
+    z.SetZipPath(dir.file("out.zip"));
+    EXPECT_EQ(z.AddFile("log.txt", "log.txt"), "log.txt");
+    z.SetFolder(dir.file("a"));
+    EXPECT_EQ(z.AddFile("same.txt", "same.txt"), "same.txt");
+    z.SetFolder(dir.file("b"));
+    EXPECT_EQ(z.AddFile("same.txt", "same.txt"), "same (2).txt");
+    z.SetFolder(dir.path());
+    z.AddFile("用户.txt", "用户.txt");
+    ASSERT_TRUE(z.Write()) << z.error();
+    EXPECT_EQ(readBack(dir.file("out.zip")),
+              "log.txt\tlog\nsame.txt\tfirst\nsame (2).txt\tsecond\n用户.txt\t汉字\n");
+}
+
+TEST(ZipUtility, AMissingSourceOrAnUnwritablePathWritesNothing) {
+    zt::TempDir dir;
+    writeFile(dir.file("there.txt"), "x");
+    {
+        ziputil::ZipUtility z;
+        z.SetFolder(dir.path());
+        z.SetZipPath(dir.file("out.zip"));
+        z.AddFile("there.txt", "there.txt");
+        z.AddFile("gone.txt", "gone.txt");
+        EXPECT_FALSE(z.Write());
+        EXPECT_EQ(z.error(), ENOENT);
+        EXPECT_FALSE(std::ifstream(dir.file("out.zip")).good());
+    }
+    {
+        ziputil::ZipUtility z;
+        z.SetFolder(dir.path());
+        z.SetZipPath(dir.file("no-such-folder/out.zip"));
+        z.AddFile("there.txt", "there.txt");
+        EXPECT_FALSE(z.Write());
+        EXPECT_NE(z.error(), 0);
+    }
+    {
+        ziputil::ZipUtility z;  // nothing added: no archive, and that is a failure
+        z.SetZipPath(dir.file("empty.zip"));
+        EXPECT_FALSE(z.Write());
+    }
+}
+
+}  // namespace

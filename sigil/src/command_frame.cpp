@@ -1,0 +1,194 @@
+#include "command_frame.h"
+
+#include <filesystem>
+#include <fstream>
+#include <vector>
+
+#include "cad/editor.h"
+#include "drawing_ops.h"
+#include "frames.h"
+#include "local_work.h"
+#include "messages.h"
+#include "module.h"
+#include "queries.h"
+#include "sheetguard_binding.h"
+#include "ui/message_box.h"
+#include "workstation.h"
+
+namespace sigil {
+
+namespace {
+
+cad::Editor* editor() { return cad::Editor::current(); }
+
+constexpr int kMsgLoginFirst = 18;
+
+// What the user had before the body ran comes back however the body ends:
+// the layer locks, the coordinate system and whether the view follows it.
+class CommandStateGuard {
+public:
+    explicit CommandStateGuard(bool unlockLayers) : unlockLayers_(unlockLayers) {
+        auto* ed = editor();
+        if (!ed) return;
+        ucs_ = ed->ucs();
+        ucsFollow_ = ed->sysvars().getInt("UCSFOLLOW").value_or(0);
+        if (unlockLayers_) SaveLayerStates(layers_);
+    }
+    ~CommandStateGuard() {
+        auto* ed = editor();
+        if (!ed) return;
+        if (unlockLayers_) RestoreLayerStates(layers_);
+        ed->setUcs(ucs_);
+        ed->sysvars().set("UCSFOLLOW", ucsFollow_);
+    }
+    CommandStateGuard(const CommandStateGuard&) = delete;
+    CommandStateGuard& operator=(const CommandStateGuard&) = delete;
+
+private:
+    bool unlockLayers_;
+    cad::Ucs ucs_;
+    int ucsFollow_ = 0;
+    LayerStates layers_;
+};
+
+// The steps of the table that each command runs.
+struct FrameSteps {
+    bool foreignFrames;
+    bool collect;          // always
+    bool collectUnlessDone;  // only while the frames are not collected
+    bool login;
+    bool unlockLayers;
+};
+
+FrameSteps stepsOf(StampCommand c) {
+    switch (c) {
+        case StampCommand::CreateTemplate: return {false, false, false, false, false};
+        case StampCommand::PlaceFrame: return {true, true, false, true, true};
+        case StampCommand::CheckIn: return {true, true, false, true, true};
+        case StampCommand::EditAttributes: return {true, false, true, true, true};
+        case StampCommand::CopyFrame: return {true, true, false, true, false};
+    }
+    return {};
+}
+
+std::string drawingPath() {
+    std::string path;
+    GetDwgPathVars(path);
+    return path;
+}
+
+}  // namespace
+
+const char* CommandLogText(StampCommand command) {
+    switch (command) {
+        case StampCommand::CreateTemplate:
+        case StampCommand::PlaceFrame: return "stamp 命令";
+        case StampCommand::CheckIn: return "fstamp 命令";
+        case StampCommand::EditAttributes: return "mstamp 命令";
+        case StampCommand::CopyFrame: return "zCopy 命令";
+    }
+    return "";
+}
+
+std::string ArxErrorLogPath() {
+    std::string temp;
+    if (GetZTempPath(260, temp) == 0) return {};
+    return temp + "arxErrorLog.txt";
+}
+
+void WriteArxErrorLogHeader(const std::string& commandText) {
+    const std::string path = ArxErrorLogPath();
+    if (path.empty()) return;
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    if (!out) return;
+    std::string date;
+    GetServerTimeStr(date);
+    out << "\n************ ARX错误日志 ************\n\n";
+    out << "日期: " << date << "\n\n";
+    out << "命令: " << commandText << "\n\n";
+    out << "图名: " << drawingPath() << "\n\n";
+}
+
+void SaveAndBackupDrawing(bool showError, int /*reserved*/) {
+    try {
+        auto* ed = editor();
+        if (ed && ed->database()) {
+            const std::string path = drawingPath();
+            if (ed->sysvars().getInt("DWGTITLED").value_or(1) == 0) ed->saveAs(path);
+            else ed->command({"qsave"});
+            BackupDrawingCopy(path, State().backupCopyPath);
+        }
+        if (showError) {
+            ui::MessageBox(nullptr, kExceptionMessage, "错误", ui::MB_OK | ui::MB_ICONERROR);
+            ShowErrorReport();
+        }
+    } catch (...) {
+        ui::MessageBox(nullptr, kExceptionMessage, "错误", ui::MB_OK | ui::MB_ICONERROR);
+        ShowErrorReport();
+    }
+}
+
+void SaveExceptionBackup() {
+    try {
+        auto* ed = editor();
+        std::string temp;
+        if (ed && ed->database() && GetZTempPath(260, temp) != 0) {
+            const std::string folder = temp + "autoSave/";
+            std::error_code ec;
+            std::filesystem::create_directories(folder, ec);
+            const std::string stem = std::filesystem::path(drawingPath()).stem().string();
+            // The copy of the command's start keeps its name; the drawing the
+            // user opened keeps its state and its name.
+            const std::string keptPath = State().currentDrawingPath;
+            SetSaveAsFlag(1);
+            ed->saveCopy(folder + (stem.empty() ? std::string("Drawing") : stem) + "_error.dxf");
+            State().currentDrawingPath = keptPath;
+        }
+    } catch (...) {
+        // The message and the report follow whatever the copy did.
+    }
+    ui::MessageBox(nullptr, kExceptionMessage, "错误", ui::MB_OK | ui::MB_ICONERROR);
+    ShowErrorReport();
+}
+
+void ShowErrorReport() {
+    using Report = ShowErrorRptDlg_t;
+    if (LoadSheetguard()) {
+        auto report = reinterpret_cast<Report>(FindSheetguardExport("ShowErrorRptDlg"));
+        if (report) report();
+        FreeSheetguard();
+        // A library without its report export offers no report either.
+        if (report) return;
+    }
+    ui::MessageBox(nullptr, kNoErrorReportMessage, "提示信息", ui::MB_OK | ui::MB_ICONINFORMATION);
+}
+
+void RunStampCommand(StampCommand command, const std::function<void()>& body) {
+    const FrameSteps steps = stepsOf(command);
+    try {
+        WriteArxErrorLogHeader(CommandLogText(command));
+        SaveAndBackupDrawing(false);
+        if (steps.foreignFrames) {
+            std::vector<cad::ObjectId> foreign;
+            FindForeignFrames(foreign);
+            if (!foreign.empty()) {
+                ui::MessageBox(nullptr, kForeignFramesMessage, "提示信息", ui::MB_OK | ui::MB_ICONINFORMATION);
+                return;
+            }
+        }
+        if (steps.collect || (steps.collectUnlessDone && !State().framesCollected)) CollectSystemFrames();
+        if (steps.login) {
+            State().currentUserId = ReadUID();
+            if (State().currentUserId < 1) {
+                ShowResMessage(nullptr, kMsgLoginFirst, kCaptionMaker);
+                return;
+            }
+        }
+        CommandStateGuard guard(steps.unlockLayers);
+        if (body) body();
+    } catch (...) {
+        SaveExceptionBackup();
+    }
+}
+
+}  // namespace sigil

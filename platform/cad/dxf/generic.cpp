@@ -72,11 +72,9 @@ public:
             if (f.kind == FieldKind::Subclass && std::string_view(f.text).empty() && !find("")) subs_.push_back({"", {}});
         }
         std::string_view cur;
-        bool inSub = false;
         for (const FieldDef& f : spec.fields) {
             if (f.kind == FieldKind::Subclass) {
                 cur = f.text;
-                inSub = true;
                 if (!find(cur)) subs_.push_back({cur, {}});
                 continue;
             }
@@ -84,7 +82,7 @@ public:
                 int comp = 0;
                 if (!matches(f, c, comp)) continue;
                 add(any_, c, &f, comp);
-                if (Table* t = find(cur); t && (inSub || cur.empty())) add(*t, c, &f, comp);
+                if (Table* t = find(cur)) add(*t, c, &f, comp);
             }
         }
         for (auto& [name, t] : subs_) sort(t);

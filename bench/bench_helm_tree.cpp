@@ -174,7 +174,7 @@ int main(int argc, char** argv) {
             ->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark(("FillTree/" + engine).c_str(), BM_FillTree, &s)
             ->Unit(benchmark::kMillisecond)
-            ->Iterations(1);
+            ->Iterations(3);
     }
     benchmark::Initialize(&argc, argv);
     Collector reporter;
@@ -182,7 +182,7 @@ int main(int argc, char** argv) {
     for (const auto& [engine, t] : g_times)
         if (t.first > 0)
             std::printf("%s: fill %.3f s, one select %.4f s, ratio %.1fx; %.2f statements per "
-                        "project against 1 (aim: at most 20)\n",
+                        "project against 1 (aim: at most 2)\n",
                         engine.c_str(), t.second, t.first, t.second / t.first,
                         g_perProject[engine]);
     std::fflush(stdout);

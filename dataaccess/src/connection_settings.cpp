@@ -1,6 +1,7 @@
 #include "dataaccess/connection_settings.h"
 
 #include <fcntl.h>
+#include <link.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -63,15 +64,51 @@ std::string moduleFileName(const std::string& name) {
 
 const char g_anchor = 0;  // an address inside this deliverable's module
 
-std::string moduleFolder(const Profile& profile) {
+std::string findModuleFolder(const Profile& profile, bool& lasting) {
     std::string path;
+    lasting = true;
     if (profile.configLookup == ConfigLookup::NamedModule && profile.moduleFileName) {
         path = win::FindLoadedModule(moduleFileName(profile.moduleFileName));
-        if (path.empty()) path = win::ExecutablePath();
+        if (path.empty()) {
+            // The module may still be loaded later: ask again next time.
+            lasting = false;
+            path = win::ExecutablePath();
+        }
     } else {
         path = win::ModulePathOf(&g_anchor);
     }
     return path.empty() ? std::string() : win::FolderOf(path);
+}
+
+// How many objects the process has loaded so far, as the loader counts them.
+unsigned long long loadedObjects() {
+    unsigned long long adds = 0;
+    ::dl_iterate_phdr(
+        [](dl_phdr_info* info, size_t, void* out) {
+            *static_cast<unsigned long long*>(out) = info->dlpi_adds;
+            return 1;
+        },
+        &adds);
+    return adds;
+}
+
+// A loaded module stays where it was loaded from, so its folder is looked up
+// once; a lookup that fell back to the executable holds until another
+// module is loaded.
+std::string moduleFolder(const Profile& profile) {
+    static std::mutex mutex;
+    static const Profile* found = nullptr;
+    static std::string folder;
+    static bool lasting = false;
+    static unsigned long long adds = 0;
+    std::lock_guard lock(mutex);
+    const unsigned long long loaded = loadedObjects();
+    if (found == &profile && (lasting || loaded == adds)) return folder;
+    std::string now = findModuleFolder(profile, lasting);
+    found = now.empty() ? nullptr : &profile;
+    folder = now;
+    adds = loaded;
+    return now;
 }
 
 int configDirFrom(const std::string& moduleDir, std::string& folder) {
@@ -114,24 +151,33 @@ bool sameTime(const timespec& a, const timespec& b) {
     return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
 }
 
+// The same file as when it was read: identity, size, owner, mode and times.
+bool sameFile(const struct stat& a, const struct stat& b) {
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_size == b.st_size && a.st_mode == b.st_mode &&
+           a.st_uid == b.st_uid && sameTime(a.st_mtim, b.st_mtim) && sameTime(a.st_ctim, b.st_ctim);
+}
+
+// A file read at readAt may be trusted to show its next change in its times
+// once its change time lies further back than the file system's time step.
+bool settled(const struct stat& st, const timespec& readAt) {
+    const long long step = st.st_ctim.tv_nsec % 1000000 == 0 ? 3000000000LL : 100000000LL;
+    const long long age = (readAt.tv_sec - st.st_ctim.tv_sec) * 1000000000LL +
+                          (readAt.tv_nsec - st.st_ctim.tv_nsec);
+    return age > step;
+}
+
 bool cachedLogin(const struct stat& st, Login& login) {
     LoginCache& c = loginCache();
     std::lock_guard lock(c.mutex);
-    if (!c.valid || c.st.st_dev != st.st_dev || c.st.st_ino != st.st_ino ||
-        c.st.st_size != st.st_size || c.st.st_mode != st.st_mode || c.st.st_uid != st.st_uid ||
-        !sameTime(c.st.st_mtim, st.st_mtim) || !sameTime(c.st.st_ctim, st.st_ctim))
-        return false;
+    if (!c.valid || !sameFile(c.st, st)) return false;
     login = c.login;
     return true;
 }
 
 void keepLogin(const struct stat& st, const timespec& readAt, const Login& login) {
-    const long long step = st.st_ctim.tv_nsec % 1000000 == 0 ? 3000000000LL : 100000000LL;
-    const long long age = (readAt.tv_sec - st.st_ctim.tv_sec) * 1000000000LL +
-                          (readAt.tv_nsec - st.st_ctim.tv_nsec);
     LoginCache& c = loginCache();
     std::lock_guard lock(c.mutex);
-    c.valid = age > step;
+    c.valid = settled(st, readAt);
     c.st = st;
     c.login = login;
 }
@@ -215,11 +261,84 @@ Login currentLogin() {
     return readLogin(dir);
 }
 
-int buildMain(std::string& out, const std::string& configDir) {
-    const Profile& profile = CurrentProfile();
+// The main connection string last built, reused while config.ini and
+// dblogin.ini are the files they were (a per-call open builds it each time).
+struct MainCache {
+    std::mutex mutex;
+    bool valid = false;
+    const Profile* profile = nullptr;
+    std::string configDir;
+    struct stat ini {}, login {};
+    bool loginThere = false;
+    std::string out, server, catalog;
+};
+
+MainCache& mainCache() {
+    static MainCache* cache = new MainCache;  // outlives every static user
+    return *cache;
+}
+
+// What the cache compares: config.ini as its reader sees it, dblogin.ini as
+// itself (a link in its place is refused, so the link is what counts).
+struct SettingFiles {
+    struct stat ini {}, login {};
+    bool iniThere = false, loginThere = false;
+};
+
+SettingFiles settingFiles(const std::string& configDir) {
+    SettingFiles f;
+    f.iniThere = ::stat((configDir + "config.ini").c_str(), &f.ini) == 0;
+    f.loginThere = ::lstat((configDir + "dblogin.ini").c_str(), &f.login) == 0;
+    return f;
+}
+
+bool cachedMain(const Profile& profile, const std::string& configDir, const SettingFiles& f, std::string& out) {
+    MainCache& c = mainCache();
+    std::lock_guard lock(c.mutex);
+    if (!c.valid || c.profile != &profile || c.configDir != configDir || !f.iniThere || !sameFile(c.ini, f.ini) ||
+        c.loginThere != f.loginThere || (f.loginThere && !sameFile(c.login, f.login)))
+        return false;
     auto& st = detail::State();
+    out = c.out;
+    st.server = c.server;
+    st.catalog = c.catalog;
+    return true;
+}
+
+void keepMain(const Profile& profile, const std::string& configDir, const SettingFiles& f, const timespec& readAt,
+              const std::string& out) {
+    MainCache& c = mainCache();
+    std::lock_guard lock(c.mutex);
+    const auto& st = detail::State();
+    c.valid = f.iniThere && settled(f.ini, readAt) && (!f.loginThere || settled(f.login, readAt));
+    c.profile = &profile;
+    c.configDir = configDir;
+    c.ini = f.ini;
+    c.login = f.login;
+    c.loginThere = f.loginThere;
+    c.out = out;
+    c.server = st.server;
+    c.catalog = st.catalog;
+}
+
+int buildMainAnew(std::string& out, const std::string& configDir);
+
+int buildMain(std::string& out, const std::string& configDir) {
     out.clear();
     if (configDir.empty()) return 0;
+    const Profile& profile = CurrentProfile();
+    const SettingFiles files = settingFiles(configDir);
+    if (cachedMain(profile, configDir, files, out)) return 1;
+    timespec readAt{};
+    ::clock_gettime(CLOCK_REALTIME, &readAt);
+    const int built = buildMainAnew(out, configDir);
+    if (built) keepMain(profile, configDir, files, readAt, out);
+    return built;
+}
+
+int buildMainAnew(std::string& out, const std::string& configDir) {
+    const Profile& profile = CurrentProfile();
+    auto& st = detail::State();
     const std::string ini = configDir + "config.ini";
     ReadConfigServer(ini, st.server, kServerSize);
     if (!ServerValueProblem(st.server).empty()) return 0;

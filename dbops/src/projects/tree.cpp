@@ -127,22 +127,57 @@ int getParentProject(Conn& c, int projectId) {
 
 // --- climbs --------------------------------------------------------------
 
-int getPrjAncestors(Conn& c, int code, std::vector<unsigned>& codes) {
-    // Walked as a loop; a code met twice (a damaged tree) ends the walk.
+namespace {
+
+// The climb of getPrjAncestors; parentOf gives the first parent code, 0 for
+// none (no level row: the climb ends there), or -1 when the read fails.
+// Walked as a loop; a code met twice (a damaged tree) ends the walk.
+template <class ParentOf>
+int climb(int code, std::vector<unsigned>& codes, ParentOf&& parentOf) {
     std::vector<int> seen;
     for (;;) {
         codes.push_back(static_cast<unsigned>(code));
-        const auto parents = ReadParentCodes(c, code);
-        if (!parents) return 0;
-        if (parents->empty()) return 1;
+        bool found = false;
+        const int parent = parentOf(code, found);
+        if (parent < 0) return 0;
+        if (!found) return 1;
         seen.push_back(code);
-        code = parents->front();
+        code = parent;
         if (code == 0) {
             codes.push_back(0);
             return 1;
         }
         if (contains(seen, code)) return 1;
     }
+}
+
+}  // namespace
+
+int getPrjAncestors(Conn& c, int code, std::vector<unsigned>& codes) {
+    return climb(code, codes, [&](int at, bool& found) {
+        const auto parents = ReadParentCodes(c, at);
+        if (!parents) return -1;
+        found = !parents->empty();
+        return found ? parents->front() : 0;
+    });
+}
+
+std::optional<ParentCodes> ReadAllParentCodes(Conn& c) {
+    auto rows = stmt::Rows(c, "SELECT ccode, pcode FROM project_levels", {}, 2);
+    if (!rows) return std::nullopt;
+    ParentCodes parents;
+    parents.reserve(rows->size());
+    // The first row of a project is its parent, as the one-project read takes it.
+    for (const auto& r : *rows) parents.emplace(IntOf(r[0]), std::max(IntOf(r[1]), 0));
+    return parents;
+}
+
+void getPrjAncestors(const ParentCodes& parents, int code, std::vector<unsigned>& codes) {
+    climb(code, codes, [&](int at, bool& found) {
+        const auto it = parents.find(at);
+        found = it != parents.end();
+        return found ? it->second : 0;
+    });
 }
 
 int getProjNames(Conn& c, int projectId, std::string& path) {

@@ -134,14 +134,46 @@ int getRoleRight(Conn& c, int roleId, std::vector<int>& rightIds) {
     return fillIds(c, rightIds, "SELECT rightid FROM role_right WHERE roleid = ?", {roleId});
 }
 
-int addRole(Conn& c, const std::string& name, const std::string& remark) {
+namespace {
+
+// A row of roles or groups with the next id; the id, or -1.
+int addNamed(Conn& c, const char* table, const std::string& name, const std::string& remark) {
     stmt::Transaction t(c);
     if (!t.begun()) return -1;
-    const int id = AllocateId(c, "roles", "id");
+    const int id = AllocateId(c, table, "id");
     if (id < 1) return -1;
-    if (!stmt::Run(c, "INSERT INTO roles (id, name, remark) VALUES (?, ?, ?)", {id, name, remark}))
+    if (!stmt::Run(c, std::string("INSERT INTO ") + table + " (id, name, remark) VALUES (?, ?, ?)",
+                   {id, name, remark}))
         return -1;
     return t.commit() ? id : -1;
+}
+
+int run(Conn& c, const char* sql, const adodb::Params& params) {
+    return c.ok() && stmt::Run(c, sql, params) ? 0 : -1;
+}
+
+}  // namespace
+
+int addRole(Conn& c, const std::string& name, const std::string& remark) {
+    return addNamed(c, "roles", name, remark);
+}
+
+int addGroup(Conn& c, const std::string& name, const std::string& remark) {
+    return addNamed(c, "groups", name, remark);
+}
+
+int updateRole(Conn& c, int roleId, const std::string& name, const std::string& remark) {
+    return run(c, "UPDATE roles SET name = ?, remark = ? WHERE id = ?", {name, remark, roleId});
+}
+
+int updateGroup(Conn& c, int groupId, const std::string& name, const std::string& remark) {
+    return run(c, "UPDATE groups SET name = ?, remark = ? WHERE id = ?", {name, remark, groupId});
+}
+
+int delRoleUsers(Conn& c, int roleId) { return run(c, "DELETE FROM role_user WHERE roleid = ?", {roleId}); }
+
+int delGroupRoles(Conn& c, int groupId) {
+    return run(c, "DELETE FROM group_role WHERE groupid = ?", {groupId});
 }
 
 int delRole(Conn& c, int roleId) {

@@ -3,6 +3,7 @@
 // program. Each call opens a connection of its own and releases it before it
 // returns; one walk runs on one connection. Every walk stops at a project it
 // has already visited, so a damaged tree cannot make it loop.
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,9 @@ namespace helm {
 // The parent's id; 0 without a row or for a 0/NULL pcode; -1 on failure.
 int getParentProject(int projectId);
 int getParentProject(dbops::Conn& c, int projectId);
+// Every project's parent from one read (dbops::ReadAllParentCodes): a
+// project missing from it has no level row, so its parent is 0.
+std::optional<dbops::ParentCodes> ReadProjectParents();
 
 // For each project (ids <= 0 skipped): its ancestors not yet in out, nearest
 // first, then the project itself. 1; 0 when a parent lookup fails.

@@ -45,6 +45,10 @@ inline constexpr int kBorrowLog = 200, kBorrowLogDelete = 201;
 inline constexpr int kStdLayerManage = 211, kRedlineAndDrawingTypes = 212;
 }  // namespace rights
 
+// What a refused command or save tells the user.
+inline constexpr const char* kNoRightMessage =
+    "对不起,您没有进行此项操作的权限!有问题请与系统管理员联系解决!";
+
 // The connection the checks share (and the role, group, user and project lists).
 dataaccess::CAdoDatabase& RightsDatabase();
 

@@ -44,8 +44,22 @@ int getccodeTreeIds(const std::string& selection, const adodb::Params& params,
     if (!c.ok()) return 0;
     std::vector<std::string> found;
     if (!dbops::GetAFieldValue(c, selection, found, params)) return 0;
-    for (const std::string& id : found) dbops::getPrjAncestors(c, dbops::AtoiLike(id), ids);
+    // The level table read once for the whole list; unread, each id stands alone.
+    const auto parents = dbops::ReadAllParentCodes(c);
+    for (const std::string& text : found) {
+        const int id = dbops::AtoiLike(text);
+        if (parents)
+            dbops::getPrjAncestors(*parents, id, ids);
+        else
+            ids.push_back(static_cast<unsigned>(id));
+    }
     return 1;
+}
+
+std::optional<dbops::ParentCodes> ReadProjectParents() {
+    dbops::Conn c = dbops::Conn::PerCall();
+    if (!c.ok()) return std::nullopt;
+    return dbops::ReadAllParentCodes(c);
 }
 
 int getccodeTree(const std::string& selection, std::string& clause, const adodb::Params& params) {

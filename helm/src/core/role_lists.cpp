@@ -1,6 +1,7 @@
 #include "helm/role_lists.h"
 
 #include "dbops/org/lists.h"
+#include "dbops/rights/roles.h"
 #include "dbops/sql/conn.h"
 #include "dbops/sql/statements.h"
 #include "helm/rights.h"
@@ -45,8 +46,7 @@ int isExistGroup(int groupId) {
 
 int delRoleUsers(int roleId) {
     dbops::Conn c = dbops::Conn::Use(RightsDatabase());
-    if (!c.ok()) return -1;
-    return dbops::stmt::Run(c, "DELETE FROM role_user WHERE roleid = ?", {roleId}) ? 0 : -1;
+    return dbops::delRoleUsers(c, roleId);
 }
 
 int getRoleName(int roleId, std::string& name) {

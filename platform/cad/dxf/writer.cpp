@@ -247,7 +247,7 @@ void writeDxfFile(Database& db, const std::string& path) {
     // flushed: neither a failed save nor a crash leaves less than the old file.
     mode_t mask = ::umask(0);
     ::umask(mask);
-    if (!win::replaceFileAtomically(path, text, 0666 & ~mask)) throw DxfError("cannot write " + path);
+    if (!win::ReplaceFile(path, text, 0666 & ~mask)) throw DxfError("cannot write " + path);
     db.path = path;
 }
 

@@ -115,10 +115,17 @@ void FileOpenDialog::OnOK() {
     EndDialog(IDOK);
 }
 
-int FileOpenDialog::RunModalLoop() {
+int FileOpenDialog::RunModalLoop() { return runFileDialog(false); }
+
+int FileOpenDialog::runFileDialog(bool save) {
     QFileDialog dlg(ownerWindow(*this), q(GetWindowText()));
-    dlg.setAcceptMode(QFileDialog::AcceptOpen);
-    dlg.setFileMode(QFileDialog::ExistingFile);
+    if (save) {
+        dlg.setAcceptMode(QFileDialog::AcceptSave);
+        dlg.setOption(QFileDialog::DontConfirmOverwrite);
+    } else {
+        dlg.setAcceptMode(QFileDialog::AcceptOpen);
+        dlg.setFileMode(QFileDialog::ExistingFile);
+    }
     if (const QStringList filters = nameFilters(filter); !filters.isEmpty()) {
         // The user reads each name as given, without the patterns Qt adds.
         dlg.setOption(QFileDialog::HideNameFilterDetails);
@@ -134,5 +141,19 @@ int FileOpenDialog::RunModalLoop() {
     if (!isEnded()) EndDialog(IDCANCEL);
     return result();
 }
+
+FileSaveDialog::FileSaveDialog(Wnd* parent, std::string className)
+    : FileOpenDialog(parent, std::move(className)) {}
+
+void FileSaveDialog::OnOK() {
+    const std::string path = withDefaultExt(chosen);
+    if (path.empty()) return;
+    const QFileInfo info(q(path));
+    if (info.isDir() || !info.absoluteDir().exists()) return;
+    chosen = path;
+    EndDialog(IDOK);
+}
+
+int FileSaveDialog::RunModalLoop() { return runFileDialog(true); }
 
 }  // namespace ui

@@ -23,6 +23,7 @@
 #include "qt_util.h"
 #include "sort_order.h"
 #include "ui/dialog.h"
+#include "win/gbk.h"
 
 namespace ui {
 using detail::colour;
@@ -48,9 +49,11 @@ int findPrefix(const QStringList& items, int start, const QString& prefix, bool 
 // digits-only edit. Text set from code is not validated.
 class EditValidator : public QValidator {
 public:
-    EditValidator(QObject* parent, int limit, bool digits) : QValidator(parent), m_limit(limit), m_digits(digits) {}
+    EditValidator(QObject* parent, int limit, bool digits, bool bytes = false)
+        : QValidator(parent), m_limit(limit), m_digits(digits), m_bytes(bytes) {}
     State validate(QString& input, int&) const override {
-        if (m_limit > 0 && input.size() > m_limit) return Invalid;
+        const long long size = m_bytes ? static_cast<long long>(win::gbkLength(input.toStdString())) : input.size();
+        if (m_limit > 0 && size > m_limit) return Invalid;
         if (m_digits)
             for (QChar c : input)
                 if (!c.isDigit()) return Invalid;
@@ -60,6 +63,7 @@ public:
 private:
     int m_limit;
     bool m_digits;
+    bool m_bytes;
 };
 
 class ComboWidget : public QComboBox {
@@ -174,11 +178,15 @@ std::string Edit::GetWindowText() const {
     return {};
 }
 
-void Edit::SetLimitText(int chars) {
-    m_limit = chars;
+void Edit::SetLimitText(int chars) { setLimit(chars, false); }
+
+void Edit::SetLimitBytes(int bytes) { setLimit(bytes, true); }
+
+void Edit::setLimit(int limit, bool bytes) {
+    m_limit = limit;
     if (auto* le = qobject_cast<QLineEdit*>(widget())) {
         auto* old = le->validator();
-        le->setValidator(new EditValidator(le, chars, m_style & ES_NUMBER));
+        le->setValidator(new EditValidator(le, limit, m_style & ES_NUMBER, bytes));
         delete old;
     }
 }

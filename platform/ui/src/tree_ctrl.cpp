@@ -533,7 +533,37 @@ bool CheckTreeCtrl::SetCheckSubtree(HTREEITEM h, bool checked) {
     return true;
 }
 
-bool CheckTreeCtrl::UserCheck(HTREEITEM h, bool checked) { return TreeCtrl::UserCheck(h, checked); }
+void CheckTreeCtrl::SetChildrenCheck(HTREEITEM h, bool checked) {
+    for (HTREEITEM c = GetChildItem(h); c; c = GetNextSiblingItem(c)) SetCheckSubtree(c, checked);
+}
+
+HTREEITEM CheckTreeCtrl::GetFirstCheckedItem() const {
+    HTREEITEM h = GetRootItem();
+    return h && !GetCheck(h) ? GetNextCheckedItem(h) : h;
+}
+
+HTREEITEM CheckTreeCtrl::GetNextCheckedItem(HTREEITEM h) const {
+    for (h = h ? GetNextSiblingItem(h) : nullptr; h; h = GetNextSiblingItem(h))
+        if (GetCheck(h)) return h;
+    return nullptr;
+}
+
+HTREEITEM CheckTreeCtrl::GetPrevCheckedItem(HTREEITEM h) const {
+    for (h = h ? GetPrevSiblingItem(h) : nullptr; h; h = GetPrevSiblingItem(h))
+        if (GetCheck(h)) return h;
+    return nullptr;
+}
+
+bool CheckTreeCtrl::UserCheck(HTREEITEM h, bool checked) {
+    if (!item(h) || !IsWindowEnabled()) return false;
+    SelectItem(h);
+    return TreeCtrl::UserCheck(h, checked);
+}
+
+bool CheckTreeCtrl::UserPressSpace() {
+    HTREEITEM h = GetSelectedItem();
+    return h && UserCheck(h, !GetCheck(h));
+}
 
 void CheckTreeCtrl::onItemChanged(QTreeWidgetItem* it, int col) {
     if (m_quiet || col != 0) return;

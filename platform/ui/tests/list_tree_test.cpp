@@ -120,6 +120,44 @@ TEST_F(ListTreeTest, CheckingAnItemChecksItsWholeSubtree) {
     });
 }
 
+TEST_F(ListTreeTest, CheckTreeSelectsTheTickedItemAndFindsCheckedSiblings) {
+    Host h;
+    drive(driver, h, [&] {
+        auto& t = h.checks;
+        ui::HTREEITEM a = t.InsertItem("a");
+        ui::HTREEITEM a1 = t.InsertItem("a1", a);
+        ui::HTREEITEM a11 = t.InsertItem("a11", a1);
+        ui::HTREEITEM b = t.InsertItem("b");
+        ui::HTREEITEM c = t.InsertItem("c");
+        // The space bar with nothing selected changes nothing.
+        EXPECT_FALSE(t.UserPressSpace());
+        EXPECT_EQ(t.GetFirstCheckedItem(), nullptr);
+        // A collapsed parent: its hidden subtree follows; ticking selects it.
+        ASSERT_FALSE(t.IsExpanded(a1));
+        EXPECT_TRUE(t.UserCheck(a1, true));
+        EXPECT_EQ(t.GetSelectedItem(), a1);
+        EXPECT_TRUE(t.IsItemChecked(a11));
+        EXPECT_FALSE(t.IsItemChecked(a));
+        // Checked below the top level only: none among the top items.
+        EXPECT_EQ(t.GetFirstCheckedItem(), nullptr);
+        t.SelectItem(c);
+        EXPECT_TRUE(t.UserPressSpace());
+        EXPECT_TRUE(t.IsItemChecked(c));
+        t.SetCheck(a, true);
+        EXPECT_EQ(t.GetFirstCheckedItem(), a);
+        EXPECT_EQ(t.GetNextCheckedItem(a), c);
+        EXPECT_EQ(t.GetPrevCheckedItem(c), a);
+        EXPECT_EQ(t.GetNextCheckedItem(c), nullptr);
+        EXPECT_EQ(t.GetPrevCheckedItem(b), a);
+        t.SetChildrenCheck(a, false);
+        EXPECT_TRUE(t.IsItemChecked(a));
+        EXPECT_FALSE(t.IsItemChecked(a1));
+        EXPECT_FALSE(t.IsItemChecked(a11));
+        EXPECT_TRUE(t.UserPressSpace());  // c is still selected
+        EXPECT_FALSE(t.IsItemChecked(c));
+    });
+}
+
 TEST_F(ListTreeTest, TreeNavigationDataAndLabelEdit) {
     Host h;
     drive(driver, h, [&] {

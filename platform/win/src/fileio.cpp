@@ -47,8 +47,7 @@ std::optional<std::string> readWholeFile(const std::string& path, size_t maxSize
     return out;
 }
 
-namespace {
-bool writeAll(int fd, std::string_view data) {
+static bool writeAll(int fd, std::string_view data) {
     while (!data.empty()) {
         ssize_t n = ::write(fd, data.data(), data.size());
         if (n < 0) {
@@ -59,11 +58,6 @@ bool writeAll(int fd, std::string_view data) {
     }
     return true;
 }
-}  // namespace
-
-}  // namespace win::detail
-
-namespace win {
 
 bool replaceFileAtomically(const std::string& path, std::string_view content, mode_t mode) {
     // rename() replaces a link itself: a link planted at path cannot aim our
@@ -74,7 +68,7 @@ bool replaceFileAtomically(const std::string& path, std::string_view content, mo
     std::string tmpl = folder + "." + name + ".tmpXXXXXX";
     int fd = ::mkstemp(tmpl.data());
     if (fd < 0) return false;
-    bool ok = ::fchmod(fd, mode) == 0 && detail::writeAll(fd, content) && ::fsync(fd) == 0;
+    bool ok = ::fchmod(fd, mode) == 0 && writeAll(fd, content) && ::fsync(fd) == 0;
     ok = (::close(fd) == 0) && ok;
     if (ok) ok = ::rename(tmpl.c_str(), path.c_str()) == 0;
     if (!ok) {
@@ -89,10 +83,6 @@ bool replaceFileAtomically(const std::string& path, std::string_view content, mo
     }
     return true;
 }
-
-}  // namespace win
-
-namespace win::detail {
 
 bool makeFolders(const std::string& path, mode_t mode) {
     if (path.empty()) return false;

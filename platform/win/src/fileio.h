@@ -7,8 +7,6 @@
 #include <string_view>
 #include <sys/types.h>
 
-#include "win/files.h"
-
 namespace win::detail {
 
 // The whole file; nullopt when it cannot be opened or read, with errno saying
@@ -17,7 +15,11 @@ namespace win::detail {
 // reader), EFBIG larger than maxSize.
 std::optional<std::string> readWholeFile(const std::string& path, size_t maxSize = SIZE_MAX);
 
-using ::win::replaceFileAtomically;
+// Replaces path with content so that a reader sees either the old or the new
+// file, never a half-written one: a temp file in the same folder, flushed, then
+// renamed over, and the folder flushed. A symlink at path is replaced by the
+// file, never followed, so its target is left as it was.
+bool replaceFileAtomically(const std::string& path, std::string_view content, mode_t mode);
 
 // The private temp folder under a shared base such as /tmp: base/zunro-<uid>,
 // or, when someone else holds that name (a link, a file, another user's

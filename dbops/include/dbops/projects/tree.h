@@ -5,6 +5,7 @@
 // codes it has visited, so a damaged tree cannot make it loop.
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "dbops/sql/conn.h"
@@ -31,6 +32,14 @@ inline int GetParentProjectId(Conn& c, int projectId) { return getParentProject(
 // project_levels row; a top project is followed by 0. 1, or 0 when a query
 // fails.
 int getPrjAncestors(Conn& c, int code, std::vector<unsigned>& codes);
+
+// Every project's first parent code as ReadParentCodes gives it, from one read
+// of the level table: for walks over many projects. A project without a level
+// row is not in the map. nullopt when the read fails.
+using ParentCodes = std::unordered_map<int, int>;
+std::optional<ParentCodes> ReadAllParentCodes(Conn& c);
+// getPrjAncestors over such a map (it cannot fail).
+void getPrjAncestors(const ParentCodes& parents, int code, std::vector<unsigned>& codes);
 
 // Appends the project's name, then "^" and each ancestor's name up to the top.
 // 1; 0 (path untouched) when the first level cannot be read.

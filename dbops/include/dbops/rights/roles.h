@@ -45,6 +45,12 @@ int getRoleRight(Conn& c, int roleId, std::vector<int>& rightIds);
 
 // The new role's id, or -1.
 int addRole(Conn& c, const std::string& name, const std::string& remark);
+int updateRole(Conn& c, int roleId, const std::string& name, const std::string& remark);
+// The new group's id, or -1.
+int addGroup(Conn& c, const std::string& name, const std::string& remark);
+int updateGroup(Conn& c, int groupId, const std::string& name, const std::string& remark);
+int delRoleUsers(Conn& c, int roleId);
+int delGroupRoles(Conn& c, int groupId);
 int delRole(Conn& c, int roleId);
 int delGroup(Conn& c, int groupId);
 // A pair already linked gives 0 without writing.

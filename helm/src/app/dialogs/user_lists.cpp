@@ -54,6 +54,13 @@ void moveSelected(ui::ListBox& from, ui::ListBox& to) {
     for (auto it = selected.rbegin(); it != selected.rend(); ++it) moveEntry(from, *it, to, false);
 }
 
+bool moveCurrent(ui::ListBox& from, ui::ListBox& to) {
+    const int sel = from.GetCurSel();
+    if (sel < 0) return false;
+    moveEntry(from, sel, to, false);
+    return true;
+}
+
 void moveAll(ui::ListBox& from, ui::ListBox& to, bool atTop) {
     for (int i = from.GetCount() - 1; i >= 0; --i) moveEntry(from, i, to, atTop);
 }

@@ -19,6 +19,8 @@ void addSorted(ui::ListBox& list, const std::string& name, int id);
 // The selected entries move from one list to the other; an entry whose user
 // the other list holds already just leaves.
 void moveSelected(ui::ListBox& from, ui::ListBox& to);
+// The one selected entry of a single-selection list moves; false when none is.
+bool moveCurrent(ui::ListBox& from, ui::ListBox& to);
 // Every entry moves, sorted or each on top.
 void moveAll(ui::ListBox& from, ui::ListBox& to, bool atTop);
 std::vector<dbops::IdNameItem> entriesOf(const ui::ListBox& list);

@@ -10,6 +10,7 @@
 #include <QStyle>
 #include <QVariant>
 
+#include "dialogs/role_manage_dlg.h"
 #include "helm/db_connection.h"
 #include "helm/lookups.h"
 #include "helm/rights.h"
@@ -256,8 +257,6 @@ void CMainFrame::OnProjectTypeManage() {}
 void CMainFrame::OnBaseTypeManage() {}
 void CMainFrame::OnStructTypeManage() {}
 void CMainFrame::OnStampTemplateManage() {}
-void CMainFrame::OnRoleGroupManage() {}
-void CMainFrame::OnRoleManage() {}
 void CMainFrame::OnStampAttrValue() {}
 void CMainFrame::OnFileStateManage() {}
 void CMainFrame::OnStdLayerManage() {}
@@ -267,6 +266,15 @@ void CMainFrame::OnProjectAdd() {}
 void CMainFrame::OnOutputStat() {}
 void CMainFrame::OnPlotStat() {}
 void CMainFrame::OnServerList() {}
+
+void CMainFrame::OnRoleGroupManage() {
+    CRoleGroupDlg dlg;
+    dlg.DoModal();
+}
+void CMainFrame::OnRoleManage() {
+    CRoleManageDlg dlg;
+    dlg.DoModal();
+}
 
 // The views own these; the frame hands them on.
 void CMainFrame::OnProjectLog() {

@@ -13,6 +13,7 @@
 #include "dbops/projects/records.h"
 #include "dbops/templates/stamp_templates.h"
 #include "dialogs/select_user_dlg.h"
+#include "dialogs/user_manage_dlg.h"
 #include "helm/db_connection.h"
 #include "helm/lookups.h"
 #include "helm/project_records.h"
@@ -637,7 +638,6 @@ void CHelmView::OnProjectStatus() {
 // The dialogs of these commands come with the user, project and plan
 // management; the form view's own part is the check before them.
 void CHelmView::OnProjectAdd() {}
-void CHelmView::OnUserManage() {}
 void CHelmView::OnProjectRoleManage() {}
 void CHelmView::OnProjectModify() {}
 void CHelmView::OnProjectQuery() {}
@@ -651,5 +651,11 @@ void CHelmView::OnRightsLikeCurrent() {
     if (m_pApp->m_nCurProjectId == -1) ui::AfxMessageBox(kNoProject);
 }
 void CHelmView::OnProjectRights() { OnRightsLikeCurrent(); }
+
+void CHelmView::OnUserManage() {
+    if (helm::checkUserRight(helm::g_sysSettings.m_nUserId, helm::rights::kUserManage) < 1) return;
+    CUserManageDlg dlg;
+    dlg.DoModal();
+}
 
 }  // namespace helmapp

@@ -133,7 +133,8 @@ void CLeftView::FillProjectTree() {
     // The items of each project id, so a parent is found at once; a parent
     // with no item yet (listed after its child) leaves the child out.
     std::unordered_map<int, std::vector<ui::HTREEITEM>> itemsOf;
-    dbops::Conn conn = dbops::Conn::PerCall();
+    const auto parents = helm::ReadProjectParents();
+    if (!parents && !form->m_arrProjects.empty()) ui::MessageBox(this, "读取数据库失败", "错误", ui::MB_OK);
     int image = kImageOngoing;
     for (size_t i = 0; i < form->m_arrProjects.size(); ++i) {
         const IdNameEntry& entry = form->m_arrProjects[i];
@@ -144,11 +145,9 @@ void CLeftView::FillProjectTree() {
         case 2: image = kImageMovedOut; break;
         default: break;
         }
-        const int parent = helm::getParentProject(conn, id);
-        if (parent == -1) {
-            ui::MessageBox(this, "读取数据库失败", "错误", ui::MB_OK);
-            continue;
-        }
+        if (!parents) break;
+        const auto known = parents->find(id);
+        const int parent = known == parents->end() ? 0 : known->second;
         if (parent == 0) {
             ui::HTREEITEM h = m_tree.InsertItem(entry.name, image, image, root);
             m_tree.SetItemData(h, id);

@@ -94,62 +94,81 @@ bool hasRows(const std::string& sql, const adodb::Params& params, bool& rows) {
     return true;
 }
 
-// Whether the logged-in user sees the project under OnlyShowOwnerProject.
-// Any read that fails shows the project.
-bool isVisible(int projectId) {
+// The ids one query gives, or nullopt when it fails.
+std::optional<std::unordered_set<int>> idSet(const std::string& sql, const adodb::Params& params) {
     std::vector<std::string> values;
-    if (!readSetting("OnlyShowOwnerProject", values)) return true;
-    if (values.empty() || dbops::AtoiLike(values.front()) == 0) return true;
+    if (!g_dbConnection.GetAFieldValue(sql, values, params)) return std::nullopt;
+    std::unordered_set<int> ids;
+    for (const std::string& v : values) ids.insert(dbops::AtoiLike(v));
+    return ids;
+}
 
-    const int user = helm::g_sysSettings.m_nUserId;
-    if (!g_dbConnection.GetAFieldValue("SELECT priority FROM users WHERE userid = ?", values,
-                                       {user}))
-        return true;
-    if (!values.empty() && dbops::AtoiLike(values.front()) == 1) return true;
+// Which projects the logged-in user sees under OnlyShowOwnerProject, worked
+// out once for the whole list: the user's standing first, then the projects
+// of the department and those the user takes part in or organises. Any read
+// that fails shows every project.
+class Visibility {
+public:
+    Visibility() { all_ = !limited(); }
+    bool sees(int projectId) const { return all_ || ids_.count(projectId) != 0; }
 
-    const std::string roleSql =
-        "SELECT r.id FROM roles r JOIN role_user ru ON ru.roleid = r.id WHERE ru.userid = ? AND ";
-    bool rows = false;
-    if (!hasRows(roleSql + "(r.name LIKE ? OR r.name LIKE ? OR r.name LIKE ? OR r.name LIKE ? "
-                           "OR r.name LIKE ?)",
-                 {user, std::string("%院长%"), std::string("%总工程师%"),
-                  std::string("%总经理%"), std::string("%系统管理员%"),
-                  std::string("%党委书记%")},
-                 rows))
-        return true;
-    if (rows) return true;
+private:
+    // false when the user sees everything.
+    bool limited() {
+        std::vector<std::string> values;
+        if (!readSetting("OnlyShowOwnerProject", values)) return false;
+        if (values.empty() || dbops::AtoiLike(values.front()) == 0) return false;
 
-    if (!hasRows(roleSql + "r.name LIKE ?", {user, std::string("%所长%")}, rows)) return true;
-    if (rows) {
-        int levels = helm::g_sysSettings.ReadSetupdeskIntValue("BranchDeptLvl");
-        if (!g_dbConnection.GetAFieldValue("SELECT department FROM users WHERE userid = ?",
-                                           values, {user}))
-            return true;
-        int department = values.empty() ? 0 : dbops::AtoiLike(values.front());
-        std::string organisedBy =
-            "SELECT p.id FROM projects p JOIN users u ON u.userid = p.organizer "
-            "WHERE p.id = ? AND ";
-        if (levels > 0) {
-            std::unordered_set<int> seen{department};
-            for (int i = 0; i < levels; ++i) {
-                department = helm::getParentDepartment(department);
-                if (department < 0) return true;
-                if (!seen.insert(department).second) break;  // a loop in the departments
+        const int user = helm::g_sysSettings.m_nUserId;
+        if (!g_dbConnection.GetAFieldValue("SELECT priority FROM users WHERE userid = ?", values, {user}))
+            return false;
+        if (!values.empty() && dbops::AtoiLike(values.front()) == 1) return false;
+
+        const std::string roleSql =
+            "SELECT r.id FROM roles r JOIN role_user ru ON ru.roleid = r.id WHERE ru.userid = ? AND ";
+        bool rows = false;
+        if (!hasRows(roleSql + "(r.name LIKE ? OR r.name LIKE ? OR r.name LIKE ? OR r.name LIKE ? "
+                               "OR r.name LIKE ?)",
+                     {user, std::string("%院长%"), std::string("%总工程师%"), std::string("%总经理%"),
+                      std::string("%系统管理员%"), std::string("%党委书记%")},
+                     rows))
+            return false;
+        if (rows) return false;
+
+        if (!hasRows(roleSql + "r.name LIKE ?", {user, std::string("%所长%")}, rows)) return false;
+        if (rows) {
+            int levels = helm::g_sysSettings.ReadSetupdeskIntValue("BranchDeptLvl");
+            if (!g_dbConnection.GetAFieldValue("SELECT department FROM users WHERE userid = ?", values, {user}))
+                return false;
+            int department = values.empty() ? 0 : dbops::AtoiLike(values.front());
+            std::string organisedBy =
+                "SELECT p.id FROM projects p JOIN users u ON u.userid = p.organizer WHERE ";
+            if (levels > 0) {
+                std::unordered_set<int> seen{department};
+                for (int i = 0; i < levels; ++i) {
+                    department = helm::getParentDepartment(department);
+                    if (department < 0) return false;
+                    if (!seen.insert(department).second) break;  // a loop in the departments
+                }
+                organisedBy += "u.department IN (SELECT id FROM department WHERE pid = ?)";
+            } else {
+                organisedBy += "u.department = ?";
             }
-            organisedBy += "u.department IN (SELECT id FROM department WHERE pid = ?)";
-        } else {
-            organisedBy += "u.department = ?";
+            const auto ofDepartment = idSet(organisedBy, {department});
+            if (!ofDepartment) return false;
+            ids_ = *ofDepartment;
         }
-        if (!hasRows(organisedBy, {projectId, department}, rows)) return true;
-        if (rows) return true;
+
+        const auto own = idSet("SELECT pid FROM assign WHERE userid = ? UNION SELECT id FROM projects WHERE organizer = ?",
+                               {user, user});
+        if (!own) return false;
+        ids_.insert(own->begin(), own->end());
+        return true;
     }
 
-    if (!hasRows("SELECT pid FROM assign WHERE pid = ? AND userid = ? "
-                 "UNION SELECT id FROM projects WHERE id = ? AND organizer = ?",
-                 {projectId, user, projectId, user}, rows))
-        return true;
-    return rows;
-}
+    bool all_ = true;
+    std::unordered_set<int> ids_;
+};
 
 }  // namespace
 
@@ -157,7 +176,7 @@ void CHelmView::QueryProjects() {
     auto selection = selectionFor(m_nQueryKind, m_strQueryText, m_queryParams);
     if (!selection) return;
 
-    std::string listSql = "SELECT id, name, pstatus FROM projects";
+    std::string listSql = "SELECT id, name, pstatus, prjnumber, md_status FROM projects";
     if (!selection->all) {
         std::vector<unsigned> ids;
         if (!helm::getccodeTreeIds(selection->sql, selection->params, ids)) return;
@@ -179,27 +198,24 @@ void CHelmView::QueryProjects() {
     }
 
     // In key order, as the tree expects parents before their children; an
-    // unordered select gives updated rows last on some servers.
+    // unordered select gives updated rows last on some servers. The number
+    // and the moving-out state come with the rows, and the settings and the
+    // user's standing are read once: a list of thousands of projects is a
+    // handful of statements.
     listSql += " ORDER BY id";
     m_arrProjects.clear();
     m_arrProjectStatus.clear();
-    std::vector<std::string> rows;
-    if (!g_dbConnection.GetFieldsValues(3, listSql, rows)) return;
-
-    for (size_t i = 0; i + 2 < rows.size(); i += 3) {
+    std::vector<std::string> rows, setting;
+    if (!g_dbConnection.GetFieldsValues(5, listSql, rows) || !readSetting("ShowPrjNumber", setting)) return;
+    const Visibility visibility;
+    for (size_t i = 0; i + 4 < rows.size(); i += 5) {
         const int id = dbops::AtoiLike(rows[i]);
         const std::string& name = rows[i + 1];
-        std::vector<std::string> setting, number;
-        if (!readSetting("ShowPrjNumber", setting) ||
-            !g_dbConnection.GetAFieldValue("SELECT prjnumber FROM projects WHERE id = ?", number,
-                                           {id}))
-            return;
         std::string text = name;
-        if (!setting.empty() && number.size() == 1)
-            text = ProjectLabel(name, number.front(), dbops::TrimWhiteSpace(setting.front()));
-        if (!isVisible(id)) continue;
+        if (!setting.empty()) text = ProjectLabel(name, rows[i + 3], dbops::TrimWhiteSpace(setting.front()));
+        if (!visibility.sees(id)) continue;
         int status = dbops::AtoiLike(rows[i + 2]);
-        if (helm::getProjectStatus(id) == 1) status = 2;
+        if (dbops::AtoiLike(rows[i + 4]) == 1) status = 2;
         m_arrProjects.push_back({id, text});
         m_arrProjectStatus.push_back({status, text});
     }

@@ -68,6 +68,20 @@ protected:
     int RunModalLoop() override;
     std::string withDefaultExt(const std::string& path) const;
     std::string suffix() const;  // defaultExt without its leading dots
+    // The platform's file dialog, for opening or for saving; the chosen path
+    // then goes through OnOK.
+    int runFileDialog(bool save);
+};
+
+// Chooses the path of a file to write: an existing file or a new name in an
+// existing folder. The caller replaces the file; nobody is asked first.
+class FileSaveDialog : public FileOpenDialog {
+public:
+    explicit FileSaveDialog(Wnd* parent = nullptr, std::string className = "CFileDialog");
+
+protected:
+    void OnOK() override;
+    int RunModalLoop() override;
 };
 
 }  // namespace ui

@@ -65,6 +65,9 @@ public:
     // Limit in characters; 0 lifts it. Typing beyond it is refused; a text
     // set from code is kept whole.
     void SetLimitText(int chars);
+    // The same limit counted in GBK bytes (a Chinese character counts two),
+    // as the limits of the system's own texts are.
+    void SetLimitBytes(int bytes);
     int GetLimitText() const { return m_limit; }
     void SetReadOnly(bool readOnly = true);
     bool IsReadOnly() const;
@@ -76,6 +79,7 @@ public:
 
 private:
     bool multiLine() const;
+    void setLimit(int limit, bool bytes);
     int m_limit = 0;
     unsigned m_style = 0;
 };

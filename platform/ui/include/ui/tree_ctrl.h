@@ -117,13 +117,24 @@ protected:
     COLORREF m_textColor = CLR_DEFAULT;
 };
 
-// Ticking or clearing an item does the same to all items below it, then
-// sends TVN_CHECKCHANGED for the item the user clicked.
+// Ticking or clearing an item, by a click on its box or by the space bar,
+// selects it and does the same to all items below it, then sends
+// TVN_CHECKCHANGED for that item. Its parent is left as it is.
 class CheckTreeCtrl : public TreeCtrl {
 public:
     void Create(Wnd& parent, int id, unsigned style = TVS_HASLINES | TVS_HASBUTTONS | TVS_LINESATROOT);
     bool SetCheckSubtree(HTREEITEM h, bool checked);
+    // Every item below h (not h itself), to any depth.
+    void SetChildrenCheck(HTREEITEM h, bool checked);
+    bool IsItemChecked(HTREEITEM h) const { return GetCheck(h); }
+    // The first checked top-level item; deeper levels are not searched.
+    HTREEITEM GetFirstCheckedItem() const;
+    // The nearest checked sibling after or before h; nullptr when none.
+    HTREEITEM GetNextCheckedItem(HTREEITEM h) const;
+    HTREEITEM GetPrevCheckedItem(HTREEITEM h) const;
     bool UserCheck(HTREEITEM h, bool checked) override;
+    // The space bar: toggles the selected item; false when none is selected.
+    bool UserPressSpace();
     void onItemChanged(QTreeWidgetItem* it, int col) override;
 };
 

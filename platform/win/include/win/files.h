@@ -1,15 +1,20 @@
 #pragma once
-// Replacing a file whole, for the stores and for the drawings alike.
+// Whole files as the stores read and replace them: only regular files are
+// read, and a replacement is written beside the old file, flushed and renamed
+// over it, so a reader sees the old file or the new one and never a half.
+#include <optional>
 #include <string>
 #include <string_view>
 #include <sys/types.h>
 
 namespace win {
 
-// Replaces path with content so that a reader sees either the old or the new
-// file, never a half-written one: a temp file in the same folder, flushed, then
-// renamed over, and the folder flushed. A symlink at path is replaced by the
-// file, never followed, so its target is left as it was.
-bool replaceFileAtomically(const std::string& path, std::string_view content, mode_t mode);
+// The file's bytes; nothing when it is missing, no regular file or unreadable.
+std::optional<std::string> ReadRegularFile(const std::string& path);
+// Replaces (or creates) the file with content, mode 0644 before the umask; a
+// symlink at path is replaced, not followed. false when it cannot be written.
+bool ReplaceFile(const std::string& path, std::string_view content);
+// The same with the mode the new file gets.
+bool ReplaceFile(const std::string& path, std::string_view content, mode_t mode);
 
 }  // namespace win

@@ -1,0 +1,17 @@
+#include "win/files.h"
+
+#include "fileio.h"
+
+namespace win {
+
+std::optional<std::string> ReadRegularFile(const std::string& path) { return detail::readWholeFile(path); }
+
+bool ReplaceFile(const std::string& path, std::string_view content) {
+    return detail::replaceFileAtomically(path, content, 0644);
+}
+
+bool ReplaceFile(const std::string& path, std::string_view content, mode_t mode) {
+    return detail::replaceFileAtomically(path, content, mode);
+}
+
+}  // namespace win

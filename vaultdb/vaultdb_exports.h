@@ -383,3 +383,120 @@ VAULTDB_DECLARE(int, statUsersRcd,
 VAULTDB_DECLARE(int, getStamplateAtt, (std::vector<vaultdb::StampTemplateItem>& list))
 VAULTDB_DECLARE(bool, getStampName, (int projectId, std::string& name))
 VAULTDB_DECLARE(int, GetPrjSfid, (int projectId))
+
+// Drawings
+// Drawing rows, versions and ids; the check-in of frames and of drawings
+// without a title block; reference files; drawing files out; deletion.
+
+namespace ui {
+class Wnd;
+}
+
+namespace vaultdb {
+
+// One title-block attribute of a frame.
+struct StampAttrItem {
+    int aid = -1;       // Attributes.ID
+    int handle = -1;    // STAttribute.Handle in the template
+    int required = -1;  // the attribute's role code
+    std::string name;
+    std::string value;
+};
+
+// One title-block frame of a drawing being checked in. The library reads pid,
+// sid and attrs only.
+struct CheckinFrameRecord {
+    int pid = 0;
+    int extra1 = 0;
+    int sid = 0;
+    int extra2 = 0;
+    int extra3 = 0;
+    int extra4 = 0;
+    std::string note1, note2, note3;
+    std::vector<StampAttrItem> attrs;
+};
+
+// One reference file of a drawing version or a source drawing; xrefId is read
+// for kind 0 and written for the others, optimizeId the other way round.
+struct XrefFileItem {
+    std::string refPath;
+    std::string localPath;
+    std::string note;
+    double fileSize = 0;
+    int xrefId = 0;
+    int optimizeId = 0;
+};
+
+// One stored version of a drawing.
+struct VersionItem {
+    int version = 0;
+    int fid = 0;
+    win::DateTime actDate;  // to the minute
+    int extra1 = -1;
+    int extra2 = 1;
+    std::string firstName;  // empty when the version's user is not known
+};
+
+}  // namespace vaultdb
+
+// Ids, rows and versions. Texts handed back are appended to where the caller
+// clears them first (getDrFileName), else replaced.
+VAULTDB_DECLARE(int, getNewTableID, (const char* column, const char* table))
+VAULTDB_DECLARE(int, createDrSrcFile, (const char* serverAddress))
+VAULTDB_DECLARE(int, createDrFile,
+                (int wstage, int pid, int srcfid, vaultdb::CheckinFrameRecord record,
+                 const char* cadVersion))
+VAULTDB_DECLARE(int, getDrFileName, (vaultdb::CheckinFrameRecord record, std::string& name))
+VAULTDB_DECLARE(int, AddNewDrFileHistory,
+                (long fid, long version, long nextUid, long currentUid, long wid,
+                 std::string sizeNumber, const char* remark))
+VAULTDB_DECLARE(int, UpdateDBbyFID,
+                (long lastVersion, long wstage, long srcfid, long fid,
+                 vaultdb::CheckinFrameRecord record))
+VAULTDB_DECLARE(int, UpdateDrFileHistory,
+                (long fid, long version, long nextUid, long currentUid, long wid))
+VAULTDB_DECLARE(int, isExistFileID, (int fid))
+VAULTDB_DECLARE(int, getAttributeID, (int required, int& id))
+VAULTDB_DECLARE(int, GetPidBySid, (int sid))
+VAULTDB_DECLARE(int, GetSrcFidByFid, (long fid))
+VAULTDB_DECLARE(int, getVersionFromFileHistory, (long fid))
+VAULTDB_DECLARE(int, GetFileMaxVersion, (long fid))
+VAULTDB_DECLARE(int, ReadFileHistoryWID, (long fid, long version))
+VAULTDB_DECLARE(int, getRemark, (int fid, int version, std::string& remark))
+VAULTDB_DECLARE(void, UpdatedataMsgId, (int fid))
+
+// Check-in. fileToDB asks on parent (may be null) when the project holds the
+// drawing number already; every writer is all or nothing.
+VAULTDB_DECLARE(int, fileToDB,
+                (vaultdb::CheckinFrameRecord record, int wstage, int srcfid, const char* cadVersion,
+                 ui::Wnd* parent))
+VAULTDB_DECLARE(bool, writeFileToDbtab,
+                (int id, const char* filePath, const char* table, double fileSize))
+VAULTDB_DECLARE(bool, writeNoFormDwgToDB,
+                (long fid, long version, long pid, long oid, const char* filePath, bool newDrawing,
+                 std::vector<std::string>& values, std::vector<unsigned>& attrIds))
+VAULTDB_DECLARE(int, InsertXrefToDatabase,
+                (int id, int version, int kind, std::vector<vaultdb::XrefFileItem>& items))
+
+// Drawing files out to the temp folder. ComposeFile gives false, after the
+// message "该图档不存在！", when the drawing has no row, and false without a
+// message when a file cannot be written.
+VAULTDB_DECLARE(bool, ComposeFile, (long fid, long version, std::string& path, bool fromSource))
+VAULTDB_DECLARE(void, getXrefFiles,
+                (long fid, long version, std::vector<std::string>& paths,
+                 std::vector<std::string>& names, bool fromSource))
+VAULTDB_DECLARE(int, getSrcFilename, (long fid, std::string& name))
+VAULTDB_DECLARE(int, GetAllVersionsByFid,
+                (long fid, int& maxVersion, std::vector<vaultdb::VersionItem>& versions))
+VAULTDB_DECLARE(int, GetSomeScrFids, (long fid, std::vector<unsigned>& fids))
+VAULTDB_DECLARE(int, GetSomeScrFids2, (long fid, std::vector<unsigned>& fids, int& shelfType))
+VAULTDB_DECLARE(int, GetDWGFileNameByFid, (long fid, std::string& name))
+VAULTDB_DECLARE(int, GetWStage, (long stageId, std::string& name))
+VAULTDB_DECLARE(int, GetSpecname, (long specialityId, std::string& name))
+VAULTDB_DECLARE(void, GetFileToShowInHTMLView, (long fid, int kind, std::string& path))
+VAULTDB_DECLARE(int, GetDocfileFromdrfilehistory, (long fid, std::string& path))
+
+// Deletion. versions and fids are arrays of 256 entries; a version entry n > 0
+// selects version n - 1, a drawing entry > 0 is a fid.
+VAULTDB_DECLARE(bool, DeleteDBfile, (long fid, int* versions, bool wholeDrawing, long newLastVersion))
+VAULTDB_DECLARE(bool, DeleteSomeSrcfile, (int* fids, bool withSource))

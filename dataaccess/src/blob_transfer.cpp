@@ -156,8 +156,12 @@ void getXrefFiles(int fileId, int version, const std::string& drawingPath, bool 
     if (!db.Open()) return;
     const auto cut = drawingPath.find_last_of("/\\");
     if (cut == std::string::npos) return;
-    const std::string folder = drawingPath.substr(0, cut);
+    WriteXrefLinks(db, fileId, version, fromSource, drawingPath.substr(0, cut), fromSource, nullptr, nullptr);
+    db.Close();
+}
 
+bool WriteXrefLinks(CAdoDatabase& db, int fileId, int version, bool fromSource, const std::string& folder,
+                    bool byFlag, std::vector<std::string>* paths, std::vector<std::string>* names) {
     // Ordered by the index row, so that "the files before the first failure" is a fixed set.
     std::string sql;
     adodb::Params params;
@@ -171,35 +175,43 @@ void getXrefFiles(int fileId, int version, const std::string& drawingPath, bool 
               "flag = 0 ORDER BY id";
         params = {fileId, version};
     }
-    CAdoRecordset rs;
-    if (!rs.Open(db.GetConnection(), sql, adodb::adOpenForwardOnly, adodb::adLockReadOnly,
-                 adodb::adUseClient, params))
-        return;
-    try {
-        while (!rs.m_pRecordset->adoEOF()) {
-            int xrefId = 0;
-            std::string name;
-            rs.GetFieldValue("xrefId", xrefId);
-            rs.GetFieldValue("Name", name);
-            win::GetTolvarTempDir();
-            // A name from the database is joined to the folder only as a plain file name.
-            const std::string file = win::SafeFileName(win::gbkTruncate(name, 259));
-            if (!file.empty()) {
-                const std::string target = folder + "/" + file;
-                const bool ok =
-                    fromSource
-                        ? ReadBlobToFile2(db, "DrFilexref", "id", "flag", "fblob", xrefId, 1, target)
-                        : ReadBlobToFile2(db, "DrFilexref", "id", "version", "fblob", xrefId,
-                                          version, target);
-                if (!ok) break;
+    struct Link {
+        int xrefId = 0;
+        std::string name;
+    };
+    std::vector<Link> links;
+    {
+        CAdoRecordset rs;
+        if (!rs.Open(db.GetConnection(), sql, adodb::adOpenForwardOnly, adodb::adLockReadOnly,
+                     adodb::adUseClient, params))
+            return false;
+        try {
+            while (!rs.m_pRecordset->adoEOF()) {
+                Link l;
+                rs.GetFieldValue("xrefId", l.xrefId);
+                rs.GetFieldValue("Name", l.name);
+                links.push_back(std::move(l));
+                rs.m_pRecordset->MoveNext();
             }
-            rs.m_pRecordset->MoveNext();
+        } catch (const ComError&) {
+            rs.Close();
+            return false;
         }
-    } catch (const ComError&) {
-        // Reports nothing; the files written so far stay.
+        rs.Close();
     }
-    rs.Close();
-    db.Close();
+    for (const Link& l : links) {
+        // A name from the database is joined to the folder only as a plain file name.
+        const std::string file = win::SafeFileName(win::gbkTruncate(l.name, 259));
+        if (file.empty()) continue;
+        const std::string target = folder + "/" + file;
+        const bool ok = byFlag ? ReadBlobToFile2(db, "DrFilexref", "id", "flag", "fblob", l.xrefId, 1, target)
+                               : ReadBlobToFile2(db, "DrFilexref", "id", "version", "fblob", l.xrefId, version,
+                                                 target);
+        if (!ok) return false;
+        if (paths) paths->push_back(target);
+        if (names) names->push_back(l.name);
+    }
+    return true;
 }
 
 }  // namespace dataaccess

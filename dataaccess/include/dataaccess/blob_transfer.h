@@ -42,6 +42,16 @@ inline bool WriteFileToBlob2(CAdoDatabase& db, const std::string& table,
 // into the drawing's folder; reports nothing.
 void getXrefFiles(int fileId, int version, const std::string& drawingPath, bool fromSource);
 
+// The reference files a drawing version (or its source drawing) links to by
+// name, each written into folder under its link's name (a name that is no
+// plain file name is passed over). A file's content is the stored file of the
+// link's id with flag 1 (byFlag) or of the version. The first file that cannot
+// be written ends it with false; each file written is appended to paths and
+// its name to names when they are given.
+bool WriteXrefLinks(CAdoDatabase& db, int fileId, int version, bool fromSource,
+                    const std::string& folder, bool byFlag, std::vector<std::string>* paths,
+                    std::vector<std::string>* names);
+
 // True for an identifier that may be formatted into a statement.
 bool IsSqlIdentifier(const std::string& name);
 

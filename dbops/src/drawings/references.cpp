@@ -13,15 +13,17 @@ using stmt::Run;
 
 namespace {
 
-bool insertReferenceRow(Conn& conn, int id, int fid, const std::string& storedPath, int flag) {
+bool insertReferenceRow(Conn& conn, int id, int fid, const ReferenceRows::File& f, int flag) {
     return Run(conn,
                "INSERT INTO drfilexref (id, fid, version, type, filepath, filesize, flag) "
-               "VALUES (?, ?, 0, 'dxf', ?, 0, ?)",
-               {id, fid, storedPath, flag});
+               "VALUES (?, ?, ?, ?, ?, ?, ?)",
+               {id, fid, f.version, f.type, f.storedPath, f.size < 0 ? 0.0 : f.size, flag});
 }
 
-bool transferReferenceFile(Conn& conn, int id, const std::string& file, BlobSizes& sizes) {
-    if (!SaveFileToBlob2(conn.db(), "drfilexref", "id", "version", "fblob", id, 0, file, sizes)) return false;
+bool transferReferenceFile(Conn& conn, int id, const ReferenceRows::File& f, BlobSizes& sizes) {
+    if (!SaveFileToBlob2(conn.db(), "drfilexref", "id", "version", "fblob", id, f.version, f.file, sizes))
+        return false;
+    if (f.size >= 0) return true;
     return Run(conn, "UPDATE drfilexref SET filesize = ? WHERE id = ?", {static_cast<int>(sizes.pairKey), id});
 }
 
@@ -44,12 +46,12 @@ bool StoreReferenceFiles(Conn& conn, const ReferenceRows& rows, BlobSizes& sizes
         base = AllocateId(conn, "drfilexref", "id", true, rows.span);
         if (base < 0) return false;
         for (const auto& f : rows.files)
-            if (!insertReferenceRow(conn, base + f.offset, rows.fid, f.storedPath, flag)) return false;
+            if (!insertReferenceRow(conn, base + f.offset, rows.fid, f, flag)) return false;
         return !rows.alsoInsert || rows.alsoInsert(conn, base, flag);
     };
     auto transfer = [&] {
         for (const auto& f : rows.files)
-            if (!transferReferenceFile(conn, base + f.offset, f.file, sizes)) return false;
+            if (!transferReferenceFile(conn, base + f.offset, f, sizes)) return false;
         return true;
     };
     if (inCallersTransaction(conn)) {

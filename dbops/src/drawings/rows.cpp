@@ -2,6 +2,7 @@
 
 #include <set>
 
+#include "adodb/sql.h"
 #include "dbops/drawings/stored_files.h"
 #include "dbops/sql/generic.h"
 #include "dbops/sql/statements.h"
@@ -33,6 +34,12 @@ void appendColumnTerms(const AttributeValues& values, const char* separator, std
         sql += separator + AttributeColumn(id) + " = ?";
         params.emplace_back(value);
     }
+}
+
+// A stored value compared with a bound one as the original server's "="
+// compared them: without case and without trailing blanks on either side.
+std::string sameValueTerm(Conn& conn, int attributeId) {
+    return adodb::sql::CiEquals(conn.engine(), AttributeColumn(attributeId), "?");
 }
 
 }  // namespace
@@ -85,7 +92,7 @@ int FindAttributeByRequired(Conn& conn, int code, int& id) {
 int CountDrawingNumberRows(Conn& conn, int projectId, int attributeId, const std::string& value) {
     if (!conn.ok() || attributeId < 1) return -1;
     const auto rows =
-        Rows(conn, "SELECT COUNT(*) FROM drattributes WHERE pid = ? AND " + AttributeColumn(attributeId) + " = ?",
+        Rows(conn, "SELECT COUNT(*) FROM drattributes WHERE pid = ? AND " + sameValueTerm(conn, attributeId),
              {projectId, value}, 1);
     if (!rows || rows->empty()) return -1;
     return IntOf((*rows)[0][0]);
@@ -148,7 +155,10 @@ int FindDrawingByValues(Conn& conn, int templateId, int projectId, const Attribu
     if (!conn.ok()) return -1;
     std::string where = "sid = ? AND pid = ?";
     adodb::Params params{templateId, projectId};
-    appendColumnTerms(values, " AND ", where, params);
+    for (const auto& [id, value] : distinctColumns(values)) {
+        where += " AND " + sameValueTerm(conn, id);
+        params.emplace_back(value);
+    }
     const auto rows = Rows(conn, "SELECT fid FROM drattributes WHERE " + where + " ORDER BY fid", params, 1);
     if (!rows || rows->empty()) return -1;
     return IntOf((*rows)[0][0]);

@@ -114,11 +114,11 @@ int InsertFileHistory(Conn& conn, int fid, int version, int nextUser, int curren
                : -1;
 }
 
-int InsertSrcFileRow(Conn& conn, const std::string& server, const BlobSizes& sizes) {
+int InsertSrcFileRow(Conn& conn, const std::string& server, const BlobSizes& sizes, int xrefFlag) {
     if (!conn.ok()) return -1;
     stmt::Transaction tx(conn);
     if (!tx.begun()) return -1;
-    const int id = AllocateId(conn, "drsrcfiles", "id", true);
+    const int id = AllocateId(conn, "drsrcfiles", "id", true, 1, xrefFlag);
     if (id < 0) return -1;
     if (!Run(conn,
              "INSERT INTO drsrcfiles (id, updatedate, dbsvr_ip, filesize) VALUES (?, GETDATE(), ?, ?)",

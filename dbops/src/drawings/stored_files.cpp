@@ -1,10 +1,16 @@
 #include "dbops/drawings/stored_files.h"
 
 #include <ctime>
+#include <filesystem>
+#include <string_view>
 #include <functional>
 #include <vector>
 
+#include "dbops/drawings/rows.h"
 #include "dbops/servers/storage_servers.h"
+#include "dbops/sql/statements.h"
+#include "dbops/text/trims.h"
+#include "win/gbk.h"
 #include "win/paths.h"
 
 namespace dbops {
@@ -82,6 +88,17 @@ bool fetchXrefs(Conn& conn, long fid, long version, int flag) {
     return true;
 }
 
+// FileExt and Name of the drawing, trailing blanks removed: 1, 0 without
+// the row, -1.
+int drawingNaming(Conn& conn, long fid, std::string& ext, std::string& name) {
+    const auto rows = stmt::Rows(conn, "select FileExt, Name from DrFiles where FID = ?", {static_cast<int>(fid)}, 2);
+    if (!rows) return -1;
+    if (rows->empty()) return 0;
+    ext = stmt::Text((*rows)[0][0]);
+    name = stmt::Text((*rows)[0][1]);
+    return 1;
+}
+
 long blobSize(CAdoDatabase& db, const std::string& table, const dataaccess::BlobKeys& keys,
               const std::string& blobColumn) {
     const std::string sql = dataaccess::BlobSelect(table, keys, blobColumn);
@@ -132,6 +149,21 @@ std::string SourceDrawingFileName(long sourceId) {
     return "S" + std::to_string(sourceId) + "." + kDrawingExt;
 }
 
+std::string VersionFileName(const std::string& ext, const std::string& name, long fid, long version, long stamp) {
+    return ext == kDrawingExt ? DrawingVersionFileName(fid, version, stamp) : StoredDocumentFileName(name, ext, version);
+}
+
+std::string CleanDocumentName(const std::string& name, bool& replaced) {
+    replaced = false;
+    std::string out = name;
+    for (char& c : out)
+        if (std::string_view("\\/:*?<>|\"").find(c) != std::string_view::npos) {
+            c = '_';
+            replaced = true;
+        }
+    return out;
+}
+
 // --- Binary columns ----------------------------------------------------------
 
 long GetBlobSize(CAdoDatabase& db, const std::string& table, const std::string& keyColumn,
@@ -154,20 +186,9 @@ bool WriteBookFile(CAdoDatabase& db, long bookId, const std::string& path) {
 bool FetchDrawingVersion(Conn& conn, long fid, long version, long stamp) {
     if (!conn.ok()) return false;
     std::string ext, name;
-    {
-        CAdoRecordset rs;
-        if (!rs.Open(conn.connection(), "select FileExt, Name from DrFiles where FID = ?",
-                     adodb::adOpenForwardOnly, adodb::adLockReadOnly, adodb::adUseClient,
-                     {static_cast<int>(fid)}))
-            return false;
-        // No row leaves both empty: the version is then looked for as a document.
-        rs.GetFieldValue("FileExt", ext);
-        rs.GetFieldValue("Name", name);
-        rs.Close();
-    }
-    const std::string file = ext == kDrawingExt ? DrawingVersionFileName(fid, version, stamp)
-                                                : StoredDocumentFileName(name, ext, version);
-    const std::string path = tempPath(file);
+    // No row leaves both empty: the version is then looked for as a document.
+    if (drawingNaming(conn, fid, ext, name) < 0) return false;
+    const std::string path = tempPath(VersionFileName(ext, name, fid, version, stamp));
     if (path.empty()) return false;
     const bool read = readRouted(conn, fid, [&](CAdoDatabase& db) {
         return ReadBlobToFile2(db, "DrFileHistory", "fid", "version", "fblob",
@@ -196,6 +217,85 @@ bool FetchDocumentVersion(Conn& conn, long fid, long version, const std::string&
         return ReadBlobToFile2(db, "DrFileHistory", "fid", "version", "fblob",
                                static_cast<int>(fid), static_cast<int>(version), path);
     });
+}
+
+int ComposeVersionFile(Conn& conn, long fid, long version, bool fromSource, std::string& path) {
+    if (!conn.ok()) return -1;
+    if (fromSource) {
+        const int source = ReadDrFileSrcFid(conn, static_cast<int>(fid), 0);
+        if (source > 0) {
+            const std::string file = tempPath(SourceDrawingFileName(source));
+            if (file.empty() || !FetchSourceDrawing(conn, source, fid)) return -1;
+            path = file;
+            return 1;
+        }
+    }
+    std::string ext, name;
+    const int found = drawingNaming(conn, fid, ext, name);
+    if (found <= 0) return found;
+    const long stamp = GetVersionCheckInTime(conn, fid, version);
+    const std::string file = tempPath(VersionFileName(ext, name, fid, version, stamp));
+    if (file.empty()) return -1;
+    // A file named with the stamp belongs to one stored state of the version.
+    std::error_code ec;
+    const bool reuse = stamp > 0 && std::filesystem::is_regular_file(file, ec);
+    if (!reuse && !FetchDrawingVersion(conn, fid, version, stamp)) return -1;
+    path = file;
+    return 1;
+}
+
+void FetchXrefFiles(Conn& conn, long fid, long version, std::vector<std::string>& paths,
+                    std::vector<std::string>& names, bool fromSource) {
+    if (!conn.ok()) return;
+    if (names.empty() && paths.size() == 1) {
+        const auto cut = paths[0].find_last_of("/\\");
+        if (cut == std::string::npos) return;
+        dataaccess::WriteXrefLinks(conn.db(), static_cast<int>(fid), static_cast<int>(version), fromSource,
+                                   paths[0].substr(0, cut), fromSource, nullptr, nullptr);
+        return;
+    }
+    std::string folder = win::GetTolvarTempDir();
+    if (folder.empty()) return;
+    folder.pop_back();
+    dataaccess::WriteXrefLinks(conn.db(), static_cast<int>(fid), static_cast<int>(version), fromSource, folder,
+                               true, &paths, &names);
+}
+
+bool FetchDocumentForViewing(Conn& conn, long fid, int kind, std::string& path, bool& replaced) {
+    replaced = false;
+    if (fid <= 0 || !conn.ok()) return false;
+    const auto rows = kind == 0 ? stmt::Rows(conn, "select Name, FileExt from DrFiles where FID = ? and FileType = 1",
+                                             {static_cast<int>(fid)}, 2)
+                                : stmt::Rows(conn, "select name from DocFiles where fid = ?", {static_cast<int>(fid)}, 1);
+    if (!rows || rows->empty()) return false;
+    const std::string name = CleanDocumentName(win::gbkTruncate(TrimWhiteSpace(stmt::Text((*rows)[0][0])), 511), replaced);
+    if (kind == 0) {
+        std::string ext = TrimWhiteSpace(stmt::Text((*rows)[0][1]));
+        if (ext.empty()) {
+            const auto point = name.find_last_of('.');
+            ext = point == std::string::npos ? name : name.substr(point + 1);
+        }
+        const std::string file = tempPath(ViewedDocumentFileName(fid, 0, ext));
+        if (file.empty()) return false;
+        path = file;
+        FetchDocumentVersion(conn, fid, 0, ext);
+        return true;
+    }
+    const std::string file = tempPath(name);
+    if (file.empty()) return false;
+    path = file;
+    ReadBlobToFile(conn.db(), "DocFiles", "fid", "fblob", static_cast<int>(fid), file);
+    return true;
+}
+
+int FetchDocumentByName(Conn& conn, long fid, std::string& path) {
+    if (!conn.ok()) return 0;
+    const auto rows = stmt::Rows(conn, "select name from DrFiles where FID = ?", {static_cast<int>(fid)}, 1);
+    if (!rows || rows->empty()) return 0;
+    const std::string file = tempPath(win::gbkTruncate(stmt::Text((*rows)[0][0]), 63));
+    if (file.empty()) return 0;
+    path = file;
+    return ReadBlobToFile(conn.db(), "drfilehistory", "fid", "fblob", static_cast<int>(fid), file) ? 1 : 0;
 }
 
 long GetVersionCheckInTime(Conn& conn, long fid, long version) {

@@ -47,7 +47,7 @@ int claim(Conn& conn, const std::string& table, int id) {
 // The first id at or after id of a range of count that no row of table and,
 // with skipXrefIds, no xrefid holds; -1 when a query fails.
 int firstFreeFrom(Conn& conn, const std::string& table, const std::string& column, int id, int count,
-                  bool skipXrefIds) {
+                  bool skipXrefIds, int xrefFlag) {
     for (;;) {
         const auto taken = stmt::Rows(conn, "SELECT MAX(" + column + ") FROM " + table + " WHERE " + column +
                                                 " >= ? AND " + column + " < ?",
@@ -58,8 +58,13 @@ int firstFreeFrom(Conn& conn, const std::string& table, const std::string& colum
             continue;
         }
         if (!skipXrefIds) return id;
-        const auto hit = stmt::Rows(conn, "SELECT MAX(xrefid) FROM drxrefoptimize WHERE xrefid >= ? AND xrefid < ?",
-                                    {id, id + count}, 1);
+        const auto hit =
+            xrefFlag < 0
+                ? stmt::Rows(conn, "SELECT MAX(xrefid) FROM drxrefoptimize WHERE xrefid >= ? AND xrefid < ?",
+                             {id, id + count}, 1)
+                : stmt::Rows(conn,
+                             "SELECT MAX(xrefid) FROM drxrefoptimize WHERE xrefid >= ? AND xrefid < ? AND flag = ?",
+                             {id, id + count, xrefFlag}, 1);
         if (!hit || hit->empty()) return -1;
         if (none((*hit)[0][0])) return id;
         id = stmt::IntOf((*hit)[0][0]) + 1;
@@ -76,12 +81,13 @@ bool LockForAllocation(Conn& conn, const std::string& table) {
         .has_value();
 }
 
-int AllocateId(Conn& conn, const std::string& table, const std::string& column, bool skipXrefIds, int count) {
+int AllocateId(Conn& conn, const std::string& table, const std::string& column, bool skipXrefIds, int count,
+               int xrefFlag) {
     if (count < 1 || !conn.ok() || !IsPlainIdentifier(table) || !IsPlainIdentifier(column) || !inTransaction(conn))
         return -1;
     const auto max = stmt::Rows(conn, "SELECT MAX(" + column + ") FROM " + table, {}, 1);
     if (!max || max->empty()) return -1;
-    int id = firstFreeFrom(conn, table, column, stmt::IntOf((*max)[0][0]) + 1, count, skipXrefIds);
+    int id = firstFreeFrom(conn, table, column, stmt::IntOf((*max)[0][0]) + 1, count, skipXrefIds, xrefFlag);
     if (conn.engine() != adodb::Engine::Postgres) return id;
     // Rows another transaction is writing stay unseen until it commits; their
     // ids are claimed, so the range moves past them. A claim is let go only
@@ -94,7 +100,7 @@ int AllocateId(Conn& conn, const std::string& table, const std::string& column, 
             if (got == 0) break;
         }
         const int next = held < count ? id + held + 1 : id;
-        const int free = firstFreeFrom(conn, table, column, next, count, skipXrefIds);
+        const int free = firstFreeFrom(conn, table, column, next, count, skipXrefIds, xrefFlag);
         if (free == id) return id;
         id = free;
     }

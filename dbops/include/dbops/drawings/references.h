@@ -29,6 +29,11 @@ struct ReferenceRows {
         int offset;
         std::string storedPath;
         std::string file;
+        // The row's version, type and recorded size; a size below 0 records
+        // the file's own size in kilobytes once it is stored.
+        int version = 0;
+        std::string type = "dxf";
+        double size = -1;
     };
     int fid = 0;
     int flag = 1;

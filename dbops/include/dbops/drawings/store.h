@@ -61,8 +61,9 @@ int getVersionFromFileHistory(Conn& conn, int fid);
 int InsertFileHistory(Conn& conn, int fid, int version, int nextUser, int currentUser,
                       int nextStage, int sizeIndex, const std::string& remark,
                       const std::string& timeText, const BlobSizes& sizes);
-// A new DrSrcFiles row with the server's date; its id, -1.
-int InsertSrcFileRow(Conn& conn, const std::string& server, const BlobSizes& sizes);
+// A new DrSrcFiles row with the server's date; its id, -1. The id skips the
+// xrefids of DrXrefOptimize (of that flag only, with xrefFlag >= 0).
+int InsertSrcFileRow(Conn& conn, const std::string& server, const BlobSizes& sizes, int xrefFlag = -1);
 
 // The frame drawing of (fid, version) from folder into the main catalog, its
 // size into that version's row and the version's reference index rows.

@@ -9,6 +9,7 @@
 // Table and column names are the callers' own identifiers (checked before use);
 // keys are bound.
 #include <string>
+#include <vector>
 
 #include "dataaccess/blob_transfer.h"
 #include "dbops/sql/conn.h"
@@ -28,6 +29,13 @@ std::string StoredDocumentFileName(const std::string& name, const std::string& e
 std::string ViewedDocumentFileName(long fid, long version, const std::string& ext);
 // A source drawing: S<id>.dxf.
 std::string SourceDrawingFileName(long sourceId);
+// A version by its drawing's FileExt and Name: DrawingVersionFileName for the
+// drawing extension exactly (case counts), StoredDocumentFileName otherwise.
+std::string VersionFileName(const std::string& ext, const std::string& name, long fid, long version,
+                            long stamp);
+// A catalogue document's name with each of \ / : * ? < > | and the double
+// quote replaced by "_"; replaced tells whether any was.
+std::string CleanDocumentName(const std::string& name, bool& replaced);
 
 // --- One row's binary column and a local file --------------------------------
 
@@ -54,6 +62,29 @@ bool FetchDrawingVersion(Conn& conn, long fid, long version, long stamp);
 bool FetchSourceDrawing(Conn& conn, long sourceId, long fid);
 // A document version for viewing, under D<fid>[_<version>].<extension>.
 bool FetchDocumentVersion(Conn& conn, long fid, long version, const std::string& extension);
+
+// The version (or, fromSource, the source drawing it was cut from, when it has
+// one) with its reference files in the temp folder, path set to the file. A
+// version whose check-in time gives its name a stamp is written only when no
+// file of that name is there. 1 written or reused; 0 without the DrFiles row
+// (path untouched); -1 without a connection or when a file cannot be written.
+int ComposeVersionFile(Conn& conn, long fid, long version, bool fromSource, std::string& path);
+
+// The reference files a version (or its source drawing) links to. With
+// exactly one path and no names, they go beside that path and the lists stay;
+// otherwise into the temp folder, each written file's path and link name
+// appended. The first file that cannot be written ends it.
+void FetchXrefFiles(Conn& conn, long fid, long version, std::vector<std::string>& paths,
+                    std::vector<std::string>& names, bool fromSource);
+
+// A document for viewing: kind 0 an archived document of DrFiles (as
+// D<fid>.<ext>), any other kind a catalogue document of DocFiles (under its
+// cleaned name). false without its row (path untouched); true with path set,
+// whatever the write gave; replaced tells whether the name held characters a
+// file name may not.
+bool FetchDocumentForViewing(Conn& conn, long fid, int kind, std::string& path, bool& replaced);
+// The first version of the drawing under its DrFiles name: 1 written, 0 not.
+int FetchDocumentByName(Conn& conn, long fid, std::string& path);
 
 // Seconds since 1970-01-01 of the version's check-in time taken as local time;
 // -1 when there is no such version, no readable date, or no connection.

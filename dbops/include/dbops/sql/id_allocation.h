@@ -20,9 +20,10 @@ bool LockForAllocation(Conn& conn, const std::string& table);
 // conn: one more than the largest (1 when empty), moved past ids another
 // open transaction has taken and not yet committed. With skipXrefIds the
 // range is also moved past every xrefid that DrXrefOptimize holds, as the
-// drawing store has always done. -1 without an open transaction, for a name
-// that is no plain identifier, or when a query fails.
+// drawing store has always done; with xrefFlag >= 0 only past the xrefids of
+// index rows of that flag. -1 without an open transaction, for a name that is
+// no plain identifier, or when a query fails.
 int AllocateId(Conn& conn, const std::string& table, const std::string& column,
-               bool skipXrefIds = false, int count = 1);
+               bool skipXrefIds = false, int count = 1, int xrefFlag = -1);
 
 }  // namespace dbops

@@ -1,0 +1,116 @@
+#pragma once
+// The check-in of a drawing frame by frame, as the shared library offers it:
+// new drawing and source-drawing ids, the drawing row with its attribute row
+// and the drawing-number question, the version row, the files into their
+// binary columns (on the project's distributed server when it has one), and a
+// drawing without a title block in one step.
+//
+// Every operation that writes several rows does so in one transaction on the
+// connection it is given; ids are taken under the allocation lock inside that
+// short transaction, and no file is transferred while it is held.
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "dataaccess/ado_wrapper.h"
+#include "dbops/drawings/rows.h"
+#include "dbops/sql/conn.h"
+
+namespace dbops {
+
+// One title-block attribute of a frame: its id, its name and its value.
+struct FrameAttribute {
+    int attributeId = -1;
+    std::string name;
+    std::string value;
+};
+using FrameAttributes = std::vector<FrameAttribute>;
+
+// A new id of column in table, taken in a short transaction of its own (joining
+// the caller's): drawing ids ("drfiles") skip the xrefids of drawing index rows
+// (flag 0), source-drawing ids ("drsrcfiles") those of flag 1, compared
+// without case; other tables skip nothing. -1 for a name that is no plain
+// identifier or on failure. The id is not reserved.
+int NewDrawingTableId(Conn& conn, const std::string& column, const std::string& table);
+
+// Appends the stored-name parts of the frame: the values of the attributes
+// whose names are those of the attributes with Required 1, 6 and 8, each
+// followed by "_" but the last, empty parts left out; nothing unless all three
+// attributes exist. The length of name after it; -1 when a query fails.
+int AppendFrameDrawingName(Conn& conn, const FrameAttributes& attrs, std::string& name);
+
+// What a new frame drawing carries.
+struct FrameDrawing {
+    int stage = 0;
+    int projectId = 0;
+    int sourceId = 0;
+    int templateId = 0;
+    int userId = 0;  // the creator, > 0
+    int speciality = -1;
+    std::string cadVersion;
+    std::string timeText;  // the creation time as text
+    FrameAttributes attrs;
+};
+
+// A new drawing of one frame: its DrFiles row named "<frame name>_<fid>" and,
+// withAttributes, its DrAttributes row after the drawing-number test (asked
+// before anything is written, so no lock is held while the user answers). All
+// rows in one transaction. The new fid; -1 on failure, when the creator is
+// not > 0, when a value names no attribute column, or when the user declines.
+int CreateFrameDrawing(Conn& conn, const FrameDrawing& drawing, bool withAttributes,
+                       const DrawingNumberQuestion& ask);
+
+// The version row (fid, version) replaced by a new one, in one transaction.
+// sizeNumber is read as atoi reads it. 0 / -1 (the earlier row stays then).
+int ReplaceHistoryRow(Conn& conn, int fid, int version, int nextUser, int currentUser, int stage,
+                      const std::string& sizeNumber, const std::string& remark,
+                      const std::string& timeText);
+
+// A new version or an overwrite: the DrFiles row (LastVersion, WStage, srcfid)
+// and the DrAttributes row (SID, PID and the frame's columns) in one
+// transaction. 0 / -1 (nothing changed then).
+int UpdateFrameDrawingRows(Conn& conn, int fid, int lastVersion, int stage, int sourceId,
+                           int templateId, int projectId, const AttributeValues& values);
+
+// True when every attribute of values has its column in DrAttributes.
+bool AttributeColumnsExist(Conn& conn, const AttributeValues& values);
+
+// The local file into the source drawing's row ("drsrcfiles" without regard
+// to case) or into the newest version row of the drawing id, and the size as
+// given into the main catalog's row. A source drawing whose dbsvr_ip names a
+// listed storage server, and a drawing whose project keeps its files on one,
+// get the file in that server's catalog (its row made when missing).
+bool WriteCheckinFile(Conn& conn, int id, const std::string& filePath, const std::string& table,
+                      double fileSize);
+
+// The size rule of the library's BLOB writer: a file over 200 MB is refused,
+// one over 50 MB is stored after a warning (both strictly greater than).
+enum class BlobSizeRule { Store, WarnAndStore, Refuse };
+BlobSizeRule CheckBlobSize(std::uintmax_t bytes);
+// The writer: the file into blobColumn of the row whose keyColumn is key, then
+// filesize (in bytes) of the table's row whose fid is key. tell hears of a
+// warning or a refusal before the file is read; a refused file writes
+// nothing. db is opened when it is closed.
+bool StoreFileInBlob(dataaccess::CAdoDatabase& db, const std::string& table, const std::string& keyColumn,
+                     const std::string& blobColumn, int key, const std::string& filePath,
+                     const std::function<void(BlobSizeRule)>& tell);
+
+// A drawing without a title block: the version row with the file and, new or
+// not, the DrFiles and DrAttributes rows, all in one transaction (the file is
+// taken in after the rows, under no allocation lock: no id is taken here).
+struct UnframedDrawing {
+    int fid = 0;
+    int version = 0;
+    int projectId = 0;
+    int oid = 0;
+    int userId = 0;
+    int speciality = -1;
+    std::string filePath;
+    bool newDrawing = true;
+    std::vector<std::string> values;
+    std::vector<unsigned> attrIds;
+};
+bool WriteUnframedDrawing(Conn& conn, const UnframedDrawing& drawing);
+
+}  // namespace dbops

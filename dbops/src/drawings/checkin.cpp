@@ -1,0 +1,289 @@
+#include "dbops/drawings/checkin.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <ctime>
+#include <set>
+#include <strings.h>
+#include <sys/stat.h>
+
+#include "dataaccess/blob_transfer.h"
+#include "dbops/drawings/store.h"
+#include "dbops/servers/storage_servers.h"
+#include "dbops/sql/generic.h"
+#include "dbops/sql/id_allocation.h"
+#include "dbops/sql/statements.h"
+#include "dbops/text/trims.h"
+
+namespace dbops {
+
+using dataaccess::CAdoDatabase;
+using stmt::IntOf;
+using stmt::Rows;
+using stmt::Run;
+using stmt::Text;
+
+namespace {
+
+bool sameName(const std::string& a, const char* b) { return strcasecmp(a.c_str(), b) == 0; }
+
+// A number read as atoi reads it: leading digits after blanks and a sign; none
+// gives 0; out of range is clamped.
+int atoiValue(const std::string& text) {
+    errno = 0;
+    const long v = std::strtol(text.c_str(), nullptr, 10);
+    if (v > INT_MAX) return INT_MAX;
+    if (v < INT_MIN) return INT_MIN;
+    return static_cast<int>(v);
+}
+
+// The file into the row the keys pick in the distributed catalog of a listed
+// server; the row is made when it is missing.
+bool writeOnServer(Conn& main, const std::string& server, const std::string& table,
+                   const dataaccess::BlobKeys& keys, const std::string& blobColumn,
+                   const std::string& path) {
+    CAdoDatabase distDb;
+    if (!OpenStorageServer(main, distDb, server)) return false;
+    Conn dist = Conn::Use(distDb);
+    std::string where, columns, marks;
+    adodb::Params params;
+    for (const auto& [column, value] : keys) {
+        where += (where.empty() ? "" : " AND ") + column + " = ?";
+        columns += (columns.empty() ? "" : ", ") + column;
+        marks += marks.empty() ? "?" : ", ?";
+        params.emplace_back(value);
+    }
+    const int exists = stmt::AnyRow(dist, "SELECT " + keys[0].first + " FROM " + table + " WHERE " + where, params);
+    if (exists < 0) return false;
+    if (exists == 0 && !Run(dist, "INSERT INTO " + table + " (" + columns + ") VALUES (" + marks + ")", params))
+        return false;
+    const bool ok = dataaccess::WriteFileToBlob(distDb, table, keys, blobColumn, path);
+    distDb.Close();
+    return ok;
+}
+
+// The file's creation date as text; a file whose status cannot be read is
+// dated today.
+std::string fileDateText(const std::string& path) {
+    std::time_t t = std::time(nullptr);
+    struct stat st {};
+    if (::stat(path.c_str(), &st) == 0) t = st.st_mtime;
+    std::tm local{};
+    localtime_r(&t, &local);
+    char buf[16];
+    std::strftime(buf, sizeof buf, "%Y-%m-%d", &local);
+    return buf;
+}
+
+}  // namespace
+
+int NewDrawingTableId(Conn& conn, const std::string& column, const std::string& table) {
+    if (!conn.ok() || !IsPlainIdentifier(column) || !IsPlainIdentifier(table)) return -1;
+    int flag = -1;
+    if (sameName(table, "drfiles")) flag = 0;
+    if (sameName(table, "drsrcfiles")) flag = 1;
+    stmt::Transaction tx(conn);
+    if (!tx.begun()) return -1;
+    const int id = AllocateId(conn, table, column, flag >= 0, 1, flag);
+    return id >= 0 && tx.commit() ? id : -1;
+}
+
+int AppendFrameDrawingName(Conn& conn, const FrameAttributes& attrs, std::string& name) {
+    if (!conn.ok()) return -1;
+    static constexpr int kCodes[] = {1, 6, 8};
+    std::string names[3], parts[3];
+    bool all = true;
+    for (int k = 0; k < 3; ++k) {
+        const auto rows = Rows(conn, "SELECT name FROM attributes WHERE required = ? ORDER BY id", {kCodes[k]}, 1);
+        if (!rows) return -1;
+        if (rows->empty())
+            all = false;
+        else
+            names[k] = Text((*rows)[0][0]);
+    }
+    if (!all) return static_cast<int>(name.size());
+    for (const auto& item : attrs)
+        for (int k = 0; k < 3; ++k)
+            if (strcasecmp(item.name.c_str(), names[k].c_str()) == 0) {
+                parts[k] = item.value;
+                break;
+            }
+    if (!parts[0].empty()) name += parts[0] + "_";
+    if (!parts[1].empty()) name += parts[1] + "_";
+    name += parts[2];
+    return static_cast<int>(name.size());
+}
+
+bool AttributeColumnsExist(Conn& conn, const AttributeValues& values) {
+    if (!conn.ok()) return false;
+    if (values.empty()) return true;
+    dataaccess::CAdoRecordset rs;
+    if (!rs.Open(conn.connection(), "SELECT * FROM drattributes WHERE 1 = 0", adodb::adOpenForwardOnly,
+                 adodb::adLockReadOnly, adodb::adUseClient))
+        return false;
+    std::set<std::string> columns;
+    try {
+        const long n = rs.m_pRecordset->FieldCount();
+        for (long i = 0; i < n; ++i) {
+            std::string c = rs.m_pRecordset->Fields(i).Name();
+            for (char& ch : c)
+                if (ch >= 'A' && ch <= 'Z') ch = static_cast<char>(ch - 'A' + 'a');
+            columns.insert(c);
+        }
+    } catch (const adodb::ComError&) {
+        return false;
+    }
+    for (const auto& [id, value] : values)
+        if (!columns.count(AttributeColumn(id))) return false;
+    return true;
+}
+
+int CreateFrameDrawing(Conn& conn, const FrameDrawing& d, bool withAttributes, const DrawingNumberQuestion& ask) {
+    if (!conn.ok() || d.userId <= 0) return -1;
+    std::string frameName;
+    if (AppendFrameDrawingName(conn, d.attrs, frameName) < 0) return -1;
+    AttributeValues values;
+    for (const auto& item : d.attrs) values.emplace_back(item.attributeId, item.value);
+    if (withAttributes) {
+        if (!AttributeColumnsExist(conn, values)) return -1;
+        // Asked before the transaction: nothing is locked while the user answers.
+        if (CheckDrawingNumber(conn, d.projectId, values, ask) != 1) return -1;
+    }
+    stmt::Transaction tx(conn);
+    if (!tx.begun()) return -1;
+    const int fid = AllocateId(conn, "drfiles", "fid", true, 1, 0);
+    if (fid < 0) return -1;
+    NewDrawingRow row;
+    row.fid = fid;
+    row.name = frameName + "_" + std::to_string(fid);
+    row.createDate = d.timeText;
+    row.userId = d.userId;
+    row.stage = d.stage;
+    row.projectId = d.projectId;
+    row.speciality = d.speciality;
+    row.sourceId = d.sourceId;
+    row.cadVersion = d.cadVersion;
+    if (InsertDrFileRow(conn, row) != 0) return -1;
+    if (withAttributes && InsertDrAttributesRow(conn, fid, d.templateId, d.projectId, values) != 0) return -1;
+    return tx.commit() ? fid : -1;
+}
+
+int ReplaceHistoryRow(Conn& conn, int fid, int version, int nextUser, int currentUser, int stage,
+                      const std::string& sizeNumber, const std::string& remark, const std::string& timeText) {
+    if (!conn.ok()) return -1;
+    stmt::Transaction tx(conn);
+    if (!tx.begun()) return -1;
+    Run(conn, "DELETE FROM drfilehistory WHERE fid = ? AND version = ?", {fid, version});
+    if (!Run(conn,
+             "INSERT INTO drfilehistory (fid, version, comment, actdate, nextuid, currentuid, wid, dwgsize, "
+             "security, remark, filesize) VALUES (?, ?, ' ', ?, ?, ?, ?, ?, 1, ?, 0)",
+             {fid, version, DateParam(timeText), nextUser, currentUser, stage, PaperSizeCode(atoiValue(sizeNumber)),
+              remark}))
+        return -1;
+    return tx.commit() ? 0 : -1;
+}
+
+int UpdateFrameDrawingRows(Conn& conn, int fid, int lastVersion, int stage, int sourceId, int templateId,
+                           int projectId, const AttributeValues& values) {
+    if (!conn.ok() || !AttributeColumnsExist(conn, values)) return -1;
+    stmt::Transaction tx(conn);
+    if (!tx.begun()) return -1;
+    if (UpdateDrFileVersionRow(conn, fid, lastVersion, stage, sourceId, nullptr) != 0) return -1;
+    if (UpdateDrAttributesRow(conn, fid, templateId, projectId, values) != 0) return -1;
+    return tx.commit() ? 0 : -1;
+}
+
+bool WriteCheckinFile(Conn& conn, int id, const std::string& filePath, const std::string& table, double fileSize) {
+    if (!conn.ok()) return false;
+    std::string server;
+    if (sameName(table, "drsrcfiles")) {
+        const int routed = GetSrcFileServerIp(conn, id, server);
+        if (routed < 0) return false;
+        // Routed as the readers route it: only while distributed storage is on.
+        const bool stored = routed == 1 && hasLinkDataBase(conn) == 1 && IsListedStorageServer(conn, server)
+                                ? writeOnServer(conn, server, "drsrcfiles", {{"id", id}}, "srcfblob", filePath)
+                                : dataaccess::WriteFileToBlob(conn.db(), "drsrcfiles", "id", "srcfblob", id, filePath);
+        return stored && Run(conn, "UPDATE drsrcfiles SET filesize = ? WHERE id = ?", {fileSize, id});
+    }
+    const int version = getVersionFromFileHistory(conn, id);
+    if (version < 0 || HistoryRowExists(conn, id, version) != 1) return false;
+    const bool stored =
+        isdbLinkServer(conn, id, server, false) == 1
+            ? writeOnServer(conn, server, "drfilehistory", {{"fid", id}, {"version", version}}, "fblob", filePath)
+            : dataaccess::WriteFileToBlob2(conn.db(), "drfilehistory", "fid", "version", "fblob", id, version,
+                                           filePath);
+    return stored &&
+           Run(conn, "UPDATE drfilehistory SET filesize = ? WHERE fid = ? AND version = ?", {fileSize, id, version});
+}
+
+BlobSizeRule CheckBlobSize(std::uintmax_t bytes) {
+    if (bytes > 209715200u) return BlobSizeRule::Refuse;
+    if (bytes > 52428800u) return BlobSizeRule::WarnAndStore;
+    return BlobSizeRule::Store;
+}
+
+bool StoreFileInBlob(CAdoDatabase& db, const std::string& table, const std::string& keyColumn,
+                     const std::string& blobColumn, int key, const std::string& filePath,
+                     const std::function<void(BlobSizeRule)>& tell) {
+    struct stat st {};
+    if (::stat(filePath.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    const BlobSizeRule rule = CheckBlobSize(static_cast<std::uintmax_t>(st.st_size));
+    if (rule != BlobSizeRule::Store && tell) tell(rule);
+    if (rule == BlobSizeRule::Refuse) return false;
+    if (!db.IsOpen() && !db.Open()) return false;
+    Conn conn = Conn::Use(db);
+    if (!IsPlainIdentifier(table)) return false;
+    if (!dataaccess::WriteFileToBlob(db, table, keyColumn, blobColumn, key, filePath)) return false;
+    return Run(conn, "UPDATE " + table + " SET filesize = ? WHERE fid = ?", {static_cast<double>(st.st_size), key});
+}
+
+bool WriteUnframedDrawing(Conn& conn, const UnframedDrawing& d) {
+    if (!conn.ok() || d.attrIds.size() < d.values.size()) return false;
+    // The name and the extension part at the first point of the file name.
+    const auto cut = d.filePath.find_last_of("\\/");
+    const std::string file = cut == std::string::npos ? d.filePath : d.filePath.substr(cut + 1);
+    const auto point = file.find('.');
+    const std::string stored = file.substr(0, point);
+    const std::string ext = point == std::string::npos ? std::string() : file.substr(point + 1);
+    AttributeValues values;
+    for (size_t i = 0; i < d.values.size(); ++i) {
+        const int id = static_cast<int>(d.attrIds[i]);
+        values.emplace_back(id, d.newDrawing && d.values[i].empty() ? " " : d.values[i]);
+    }
+    if (!d.newDrawing && values.empty()) return false;
+    if (!AttributeColumnsExist(conn, values)) return false;
+
+    stmt::Transaction tx(conn);
+    if (!tx.begun()) return false;
+    if (!Run(conn,
+             "INSERT INTO drfilehistory (fid, version, actdate, currentuid, wid, oid) VALUES (?, ?, GETDATE(), ?, 0, ?)",
+             {d.fid, d.version, d.userId, d.oid}))
+        return false;
+    if (!dataaccess::WriteFileToBlob2(conn.db(), "drfilehistory", "fid", "version", "fblob", d.fid, d.version,
+                                      d.filePath))
+        return false;
+    if (d.newDrawing) {
+        if (!Run(conn,
+                 "INSERT INTO drfiles (fid, create_by, lastversion, filetype, fileext, cowner, wstage, pid, shelftype, "
+                 "name, spec, archive_date, create_date) VALUES (?, ?, ?, 0, ?, ?, 1, ?, 1, ?, ?, GETDATE(), GETDATE())",
+                 {d.fid, d.userId, d.version, ext, d.userId, d.projectId, stored, d.speciality}))
+            return false;
+        if (InsertDrAttributesRow(conn, d.fid, 0, d.projectId, values) != 0) return false;
+    } else {
+        if (!Run(conn, "UPDATE drfiles SET lastversion = ?, create_date = ? WHERE fid = ?",
+                 {d.version, DateParam(fileDateText(d.filePath)), d.fid}))
+            return false;
+        std::string sets;
+        adodb::Params params;
+        for (const auto& [id, value] : values) {
+            sets += (sets.empty() ? "" : ", ") + AttributeColumn(id) + " = ?";
+            params.emplace_back(value);
+        }
+        params.emplace_back(d.fid);
+        if (!Run(conn, "UPDATE drattributes SET " + sets + " WHERE fid = ?", params)) return false;
+    }
+    return tx.commit();
+}
+
+}  // namespace dbops

@@ -2,6 +2,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <deque>
+#include <mutex>
+#include <utility>
+
 #include "adodb/sql.h"
 #include "common.h"
 #include "dialect.h"
@@ -30,10 +34,32 @@ void Connection::RequireOpen() const {
     if (!driver_) detail::throwObjectClosed(kConnectionSource);
 }
 
+namespace {
+
+// The parse of the last strings opened: the open-run-close pattern opens the
+// same one again and again. A malformed string is never kept.
+ConnectParams parsedOnce(const std::string& cs) {
+    constexpr size_t kKept = 16;
+    static std::mutex mutex;
+    static std::deque<std::pair<std::string, ConnectParams>> kept;
+    {
+        std::lock_guard lock(mutex);
+        for (const auto& [text, params] : kept)
+            if (text == cs) return params;
+    }
+    ConnectParams p = ParseConnectionString(cs);
+    std::lock_guard lock(mutex);
+    if (kept.size() >= kKept) kept.pop_front();
+    kept.emplace_back(cs, p);
+    return p;
+}
+
+}  // namespace
+
 void Connection::Open(const std::string& connectionString, const std::string& user,
                       const std::string& password, long /*options*/) {
     if (driver_) detail::throwObjectOpen(kConnectionSource);
-    ConnectParams p = ParseConnectionString(connectionString);
+    ConnectParams p = parsedOnce(connectionString);
     if (!user.empty()) p.user = user;
     if (!password.empty()) p.password = password;
     p.connectTimeout = connectionTimeout_;

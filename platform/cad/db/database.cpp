@@ -363,8 +363,11 @@ void Database::ensureDefaults() {
     if (!ms) ms = addBlock("*Model_Space");
     BlockTableRecord* ps = paperSpace();
     if (!ps) ps = addBlock("*Paper_Space");
-    for (DbObject* o : allObjects()) {
-        if (auto* b = dynamic_cast<BlockTableRecord*>(o)) {
+    for (auto& [h, o] : objects_) {
+        // The record's own type by its description: a cast per object is the
+        // cost of this loop in a large drawing.
+        if (&o->spec() == &BlockTableRecord::classSpec()) {
+            auto* b = static_cast<BlockTableRecord*>(o.get());
             if (!b->beginHandle) b->beginHandle = newHandle();
             if (!b->endHandle) b->endHandle = newHandle();
         }

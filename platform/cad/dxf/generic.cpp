@@ -6,6 +6,9 @@
 #include <cstdlib>
 #include <climits>
 #include <cmath>
+#include <memory>
+#include <mutex>
+#include <unordered_map>
 
 #include "cad/entities.h"
 #include "cad/tables.h"
@@ -50,34 +53,92 @@ bool matches(const FieldDef& f, int code, int& comp) {
     }
 }
 
-const FieldDef* findField(const ObjectSpec& spec, std::string_view sub, int code, int& comp) {
-    std::string_view cur;
-    const FieldDef* any = nullptr;
-    int anyComp = 0;
-    bool subKnown = false;
-    for (const FieldDef& f : spec.fields) {
-        if (f.kind == FieldKind::Subclass) {
-            cur = f.text;
-            if (cur == sub) subKnown = true;
-            continue;
+// Where the groups of a type go, looked up per group instead of walking the
+// field list: for each subclass marker the type lists, the first field of
+// each code under it; for a marker it does not list (or none, as in R12), the
+// first field of that code anywhere.
+class FieldIndex {
+public:
+    struct Slot {
+        int code;
+        const FieldDef* field;
+        int comp;
+    };
+    using Table = std::vector<Slot>;
+
+    explicit FieldIndex(const ObjectSpec& spec) {
+        // Fields before the first marker hold under a marker without a name.
+        for (const FieldDef& f : spec.fields) {
+            if (f.kind == FieldKind::Subclass && std::string_view(f.text).empty() && !find("")) subs_.push_back({"", {}});
         }
-        int c = 0;
-        if (!matches(f, code, c)) continue;
-        if (cur == sub) {
-            comp = c;
-            return &f;
+        std::string_view cur;
+        for (const FieldDef& f : spec.fields) {
+            if (f.kind == FieldKind::Subclass) {
+                cur = f.text;
+                if (!find(cur)) subs_.push_back({cur, {}});
+                continue;
+            }
+            for (int c : {f.code, f.code + 10, f.code + 20}) {
+                int comp = 0;
+                if (!matches(f, c, comp)) continue;
+                add(any_, c, &f, comp);
+                if (Table* t = find(cur)) add(*t, c, &f, comp);
+            }
         }
-        if (!any) {
-            any = &f;
-            anyComp = c;
-        }
+        for (auto& [name, t] : subs_) sort(t);
+        sort(any_);
     }
-    // Without markers (R12) or under a marker the type does not list, the
-    // first field of that code holds it.
-    if (subKnown || !any) return nullptr;
-    comp = anyComp;
-    return any;
-}
+
+    // The table for groups under the marker sub.
+    const Table& under(std::string_view sub) const {
+        const Table* t = find(sub);
+        return t ? *t : any_;
+    }
+
+    static const FieldDef* lookup(const Table& t, int code, int& comp) {
+        auto it = std::lower_bound(t.begin(), t.end(), code, [](const Slot& s, int c) { return s.code < c; });
+        if (it == t.end() || it->code != code) return nullptr;
+        comp = it->comp;
+        return it->field;
+    }
+
+    // The index of a type, made once.
+    static const FieldIndex& of(const ObjectSpec& spec) {
+        thread_local const ObjectSpec* lastSpec = nullptr;
+        thread_local const FieldIndex* last = nullptr;
+        if (lastSpec == &spec) return *last;
+        static std::mutex mutex;
+        static std::unordered_map<const ObjectSpec*, std::unique_ptr<FieldIndex>> all;
+        std::lock_guard<std::mutex> lock(mutex);
+        auto& slot = all[&spec];
+        if (!slot) slot = std::make_unique<FieldIndex>(spec);
+        lastSpec = &spec;
+        last = slot.get();
+        return *last;
+    }
+
+private:
+    Table* find(std::string_view sub) {
+        for (auto& [name, t] : subs_) {
+            if (name == sub) return &t;
+        }
+        return nullptr;
+    }
+    const Table* find(std::string_view sub) const { return const_cast<FieldIndex*>(this)->find(sub); }
+    // The first field of a code wins.
+    static void add(Table& t, int code, const FieldDef* f, int comp) {
+        for (const Slot& s : t) {
+            if (s.code == code) return;
+        }
+        t.push_back({code, f, comp});
+    }
+    static void sort(Table& t) {
+        std::sort(t.begin(), t.end(), [](const Slot& a, const Slot& b) { return a.code < b.code; });
+    }
+
+    std::vector<std::pair<std::string_view, Table>> subs_;
+    Table any_;
+};
 
 void assign(DbObject& o, const FieldDef& f, int comp, const Group& g) {
     void* p = f.at(o);
@@ -229,7 +290,9 @@ void readObject(DbObject& o, std::span<const Group> g, int version) {
     const ObjectSpec& spec = o.spec();
     bool dimstyle = spec.dxfName == std::string_view("DIMSTYLE");
     bool seenSub = false, ownerSet = false;
-    std::string sub;
+    const FieldIndex& index = FieldIndex::of(spec);
+    std::string_view sub;
+    const FieldIndex::Table* fields = &index.under(sub);
     size_t i = 0;
     while (i < g.size()) {
         const Group& gr = g[i];
@@ -260,13 +323,14 @@ void readObject(DbObject& o, std::span<const Group> g, int version) {
         }
         if (gr.code == 100) {
             sub = gr.value;
+            fields = &index.under(sub);
             seenSub = true;
             ++i;
             continue;
         }
         int comp = 0;
-        if (const FieldDef* f = findField(spec, sub, gr.code, comp)) assign(o, *f, comp, gr);
-        else o.extras.push_back({sub, gr});
+        if (const FieldDef* f = FieldIndex::lookup(*fields, gr.code, comp)) assign(o, *f, comp, gr);
+        else o.extras.push_back({std::string(sub), gr});
         ++i;
     }
 }

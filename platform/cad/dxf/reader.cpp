@@ -1,9 +1,17 @@
-#include <charconv>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
-#include <fstream>
-#include <sstream>
+#include <cerrno>
+#include <charconv>
+#include <cstring>
+#include <deque>
+#include <optional>
 #include <unordered_map>
-#include <unordered_set>
 
 #include "cad/database.h"
 #include "cad/dxf.h"
@@ -15,7 +23,7 @@ namespace {
 
 using dxf::readObject;
 
-std::string_view trimmed(std::string_view s) {
+inline std::string_view trimmed(std::string_view s) {
     while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
     while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r')) s.remove_suffix(1);
     return s;
@@ -25,36 +33,163 @@ std::string_view trimmed(std::string_view s) {
     throw DxfError("line " + std::to_string(line) + ": " + what);
 }
 
-std::vector<Group> tokenize(std::string_view text) {
-    std::vector<Group> out;
-    out.reserve(text.size() / 12);
-    size_t pos = 0;
-    int line = 0;
-    auto nextLine = [&](std::string_view& l) {
-        if (pos >= text.size()) return false;
-        size_t e = text.find('\n', pos);
-        if (e == std::string_view::npos) e = text.size();
-        l = text.substr(pos, e - pos);
-        if (!l.empty() && l.back() == '\r') l.remove_suffix(1);
-        pos = e + 1;
-        ++line;
-        return true;
-    };
-    std::string_view codeLine, value;
-    while (nextLine(codeLine)) {
-        std::string_view c = trimmed(codeLine);
-        if (c.empty() && pos >= text.size()) break;
-        int code = 0;
-        auto r = std::from_chars(c.data(), c.data() + c.size(), code);
-        if (c.empty() || r.ec != std::errc() || r.ptr != c.data() + c.size() || code < 0 || code > 1071)
-            fail(line, "invalid group code '" + std::string(c.substr(0, 20)) + "'");
-        int codeAt = line;
-        if (!nextLine(value)) fail(codeAt, "group " + std::to_string(code) + " without a value");
-        if (code == 999) continue;  // comment
-        out.push_back({code, std::string(value), codeAt});
+// The text of a drawing, whole in memory or read from a file a piece at a
+// time, handed out line by line. A line stays valid until the next is asked
+// for: the reader keeps what it needs, so a file never has to be held whole.
+class Source {
+public:
+    explicit Source(std::string_view text) : data_(text.data()), end_(text.size()) {}
+    Source(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
+
+    // Back to the first byte; the first bytes are then in prefix().
+    void rewind() {
+        pos_ = 0;
+        if (fd_ < 0) return;
+        if (::lseek(fd_, 0, SEEK_SET) < 0) throw DxfError("cannot read " + path_);
+        end_ = 0;
+        eof_ = false;
+        while (end_ < kPrefix && !eof_) fill();
     }
-    return out;
-}
+    std::string_view prefix() const { return {data_, end_}; }
+    void skip(size_t n) { pos_ += n; }
+
+    bool line(std::string_view& l) {
+        for (;;) {
+            if (pos_ < end_) {
+                const char* b = data_ + pos_;
+                if (const char* nl = lineEnd(b, end_ - pos_)) {
+                    l = std::string_view(b, static_cast<size_t>(nl - b));
+                    pos_ += l.size() + 1;
+                    break;
+                }
+                if (eof_) {
+                    l = std::string_view(b, end_ - pos_);
+                    pos_ = end_;
+                    break;
+                }
+            } else if (eof_) {
+                return false;
+            }
+            fill();
+        }
+        if (!l.empty() && l.back() == '\r') l.remove_suffix(1);
+        return true;
+    }
+
+    bool atEnd() {
+        while (pos_ >= end_ && !eof_) fill();
+        return pos_ >= end_;
+    }
+
+private:
+    // Most lines of a drawing are a few bytes: the first sixteen are looked
+    // at in one step, as a call to memchr costs more than the search.
+    static const char* lineEnd(const char* b, size_t n) {
+#if defined(__SSE2__)
+        if (n >= 16) {
+            __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b));
+            unsigned m = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8('\n'))));
+            if (m) return b + __builtin_ctz(m);
+            return n > 16 ? static_cast<const char*>(std::memchr(b + 16, '\n', n - 16)) : nullptr;
+        }
+#endif
+        return static_cast<const char*>(std::memchr(b, '\n', n));
+    }
+
+    static constexpr size_t kPrefix = 64;
+    static constexpr size_t kChunk = 1 << 20;
+
+    // More of the file behind what is not yet handed out; the buffer grows
+    // only for a line longer than it.
+    void fill() {
+        if (fd_ < 0) {
+            eof_ = true;
+            return;
+        }
+        if (pos_ > 0) {
+            std::memmove(buf_.get(), buf_.get() + pos_, end_ - pos_);
+            end_ -= pos_;
+            pos_ = 0;
+        }
+        if (end_ == cap_) {
+            size_t cap = cap_ ? cap_ * 2 : kChunk;
+            auto grown = std::make_unique_for_overwrite<char[]>(cap);
+            if (end_) std::memcpy(grown.get(), buf_.get(), end_);
+            buf_ = std::move(grown);
+            cap_ = cap;
+            data_ = buf_.get();
+        }
+        for (;;) {
+            ssize_t n = ::read(fd_, buf_.get() + end_, cap_ - end_);
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) throw DxfError("cannot read " + path_);
+            if (n == 0) eof_ = true;
+            end_ += static_cast<size_t>(n);
+            return;
+        }
+    }
+
+    const char* data_ = nullptr;
+    size_t pos_ = 0, end_ = 0;
+    bool eof_ = true;
+    int fd_ = -1;
+    std::string path_;
+    std::unique_ptr<char[]> buf_;
+    size_t cap_ = 0;
+};
+
+// One group as it lies in the source.
+struct Token {
+    int code = 0;
+    std::string_view value;
+    int line = 0;
+};
+
+// The groups of a source in order, comments left out.
+class Tokens {
+public:
+    explicit Tokens(Source& src) : src_(src) {}
+
+    bool next(Token& t) {
+        std::string_view codeLine;
+        for (;;) {
+            if (!src_.line(codeLine)) return false;
+            ++line_;
+            std::string_view c = trimmed(codeLine);
+            if (c.empty() && src_.atEnd()) return false;
+            int code = groupCode(c);
+            if (code < 0) fail(line_, "invalid group code '" + std::string(c.substr(0, 20)) + "'");
+            int codeAt = line_;
+            if (!src_.line(t.value)) fail(codeAt, "group " + std::to_string(code) + " without a value");
+            ++line_;
+            if (code == 999) continue;  // comment
+            t.code = code;
+            t.line = codeAt;
+            return true;
+        }
+    }
+
+private:
+    // The code of a group, or -1: an optional minus sign and decimal digits
+    // naming 0 to 1071, as from_chars would read them.
+    static int groupCode(std::string_view c) {
+        size_t i = 0;
+        bool negative = !c.empty() && c[0] == '-';
+        if (negative) i = 1;
+        if (i == c.size()) return -1;
+        int v = 0;
+        for (; i < c.size(); ++i) {
+            unsigned d = static_cast<unsigned char>(c[i]) - '0';
+            if (d > 9) return -1;
+            if (v <= 1071) v = v * 10 + static_cast<int>(d);
+        }
+        if (v > 1071 || (negative && v != 0)) return -1;
+        return v;
+    }
+
+    Source& src_;
+    int line_ = 0;
+};
 
 int versionNumber(std::string_view v) {
     v = trimmed(v);
@@ -79,7 +214,7 @@ struct EntityNode {
 
 struct BlockDef {
     std::unique_ptr<BlockTableRecord> info;  // name, flags, base point, handles; merged into the record
-    std::vector<EntityNode> entities;
+    std::deque<EntityNode> entities;
     int line = 0;
 };
 
@@ -88,6 +223,13 @@ struct TableDef {
     std::vector<std::unique_ptr<DbObject>> records;
     int line = 0;
 };
+
+// The object as the type T, which nothing derives from: one comparison of
+// its type description where a cast would walk the classes by name.
+template <class T>
+T* leaf(DbObject* o) {
+    return o && &o->spec() == &T::classSpec() ? static_cast<T*>(o) : nullptr;
+}
 
 // Whether a block inserts itself, directly or through others: a depth-first
 // walk of the block graph with its own stack, as a file may chain many blocks.
@@ -99,7 +241,7 @@ bool hasBlockCycle(const Database& db) {
     auto children = [&](const BlockTableRecord* b) {
         std::vector<const BlockTableRecord*> out;
         for (Handle h : b->entities) {
-            if (auto* r = db.get<BlockReference>(h)) {
+            if (auto* r = leaf<BlockReference>(db.object(h))) {
                 if (BlockTableRecord* c = db.block(r->name)) out.push_back(c);
             }
         }
@@ -136,11 +278,11 @@ bool hasBlockCycle(const Database& db) {
 
 class Reader {
 public:
-    explicit Reader(std::string_view text) : groups_(tokenize(text)) {}
+    explicit Reader(Source& src) : src_(src) {}
 
     std::unique_ptr<Database> run() {
-        detectVersion();
-        decode();
+        scan();
+        start();
         auto db = std::make_unique<Database>(Database::Empty{});
         db_ = db.get();
         db_->readVersion = version_;
@@ -155,95 +297,155 @@ public:
 
 private:
     // ---- groups
-    void detectVersion() {
-        std::string page;
-        for (size_t i = 0; i + 1 < groups_.size(); ++i) {
-            const Group& g = groups_[i];
-            if (g.code == 0 && g.value == "ENDSEC") break;
-            if (g.code != 9) continue;
-            if (g.value == "$ACADVER") {
-                version_ = versionNumber(groups_[i + 1].value);
-                if (version_ < 1009 || version_ > 1032)
-                    fail(groups_[i + 1].line, "unsupported DXF version '" + groups_[i + 1].value.substr(0, 20) + "'");
-            } else if (g.value == "$DWGCODEPAGE") {
-                page = groups_[i + 1].value;
-            }
-        }
-        codePage_ = dxf::codePageFor(version_, page);
+
+    void start() {
+        src_.rewind();
+        std::string_view head = src_.prefix();
+        if (head.substr(0, 18) == "AutoCAD Binary DXF") throw DxfError("binary DXF files are not supported");
+        // A byte-order mark is what some editors put before UTF-8 text.
+        if (head.substr(0, 3) == "\xEF\xBB\xBF") src_.skip(3);
+        tokens_.emplace(src_);
+        has_ = false;
+        lastLine_ = 0;
+        next();
     }
 
-    void decode() {
-        for (Group& g : groups_) {
-            if (groupType(g.code) != GroupType::String) continue;
-            bool plain = true;
-            for (char ch : g.value) {
-                if (static_cast<unsigned char>(ch) >= 0x80 || ch == '\\' || ch == '^') {
-                    plain = false;
-                    break;
+    // A first pass over every group: a malformed group anywhere is the error
+    // of the file, ahead of any other; the header gives the version and the
+    // code page the strings are read in.
+    void scan() {
+        start();
+        std::string page, versionError;
+        int versionLine = 0;
+        enum { None, Version, Page } pending = None;
+        bool headerDone = false;
+        for (; has_; next()) {
+            const Token& t = tok_;
+            if (pending == Version && versionError.empty()) {
+                version_ = versionNumber(t.value);
+                if (version_ < 1009 || version_ > 1032) {
+                    versionError = "unsupported DXF version '" + std::string(t.value.substr(0, 20)) + "'";
+                    versionLine = t.line;
                 }
+            } else if (pending == Page) {
+                page = std::string(t.value);
             }
-            if (!plain) g.value = dxf::decodeString(g.value, codePage_);
+            pending = None;
+            if (headerDone) continue;
+            if (t.code == 0 && t.value == "ENDSEC") headerDone = true;
+            else if (t.code == 9 && t.value == "$ACADVER") pending = Version;
+            else if (t.code == 9 && t.value == "$DWGCODEPAGE") pending = Page;
+        }
+        if (!versionError.empty()) fail(versionLine, versionError);
+        codePage_ = dxf::codePageFor(version_, page);
+        decoding_ = true;
+    }
+
+    // The next group becomes the current one, its string decoded once the
+    // code page is known.
+    void next() {
+        if (has_) lastLine_ = tok_.line;
+        has_ = tokens_->next(tok_);
+        if (!has_ || !decoding_ || groupType(tok_.code) != GroupType::String) return;
+        for (char ch : tok_.value) {
+            if (static_cast<unsigned char>(ch) >= 0x80 || ch == '\\' || ch == '^') {
+                tok_.value = decodedOf(tok_.value);
+                return;
+            }
         }
     }
 
-    bool at(size_t i, int code, std::string_view v) const {
-        return i < groups_.size() && groups_[i].code == code && trimmed(groups_[i].value) == v;
+    // Short strings such as layer and block names come again and again: each
+    // is converted once.
+    std::string_view decodedOf(std::string_view raw) {
+        if (raw.size() > kCachedString) {
+            decoded_ = dxf::decodeString(raw, codePage_);
+            return decoded_;
+        }
+        auto it = decodedCache_.find(raw);
+        if (it != decodedCache_.end()) return it->second;
+        if (decodedCache_.size() >= kCachedStrings) {
+            decoded_ = dxf::decodeString(raw, codePage_);
+            return decoded_;
+        }
+        return decodedCache_.emplace(std::string(raw), dxf::decodeString(raw, codePage_)).first->second;
     }
 
-    int lineAt(size_t i) const {
-        if (i < groups_.size()) return groups_[i].line;
-        return groups_.empty() ? 0 : groups_.back().line;
+    struct StringHash {
+        using is_transparent = void;
+        size_t operator()(std::string_view s) const { return std::hash<std::string_view>()(s); }
+    };
+    static constexpr size_t kCachedString = 40, kCachedStrings = 4096;
+
+    bool at(int code, std::string_view v) const { return has_ && tok_.code == code && trimmed(tok_.value) == v; }
+    int code() const { return tok_.code; }
+    std::string value(size_t n) const { return std::string(tok_.value.substr(0, n)); }
+    int lineHere() const { return has_ ? tok_.line : lastLine_; }
+
+    Group take() {
+        Group g{tok_.code, std::string(tok_.value), tok_.line};
+        next();
+        return g;
     }
 
-    // The record starting at p (a 0 group); p moves past it.
-    Record record(size_t& p) {
+    // The record starting at the current 0 group, which moves past it. Its
+    // groups are valid until the next record is read.
+    Record record() {
         Record r;
-        r.type = std::string(trimmed(groups_[p].value));
-        r.line = groups_[p].line;
+        r.type = std::string(trimmed(tok_.value));
+        r.line = tok_.line;
         for (char c : r.type) {
             if (static_cast<unsigned char>(c) < 0x20) fail(r.line, "invalid object type");
         }
-        size_t b = ++p;
-        while (p < groups_.size() && groups_[p].code != 0) ++p;
-        r.groups = std::span<const Group>(groups_.data() + b, p - b);
+        next();
+        size_t n = 0;
+        for (; has_ && tok_.code != 0; next(), ++n) {
+            if (n == record_.size()) record_.emplace_back();
+            Group& g = record_[n];
+            g.code = tok_.code;
+            g.value.assign(tok_.value);
+            g.line = tok_.line;
+        }
+        r.groups = std::span<const Group>(record_.data(), n);
         return r;
     }
 
     void parseSections() {
-        size_t p = 0;
-        while (p < groups_.size()) {
-            if (at(p, 0, "EOF")) return;
-            if (!at(p, 0, "SECTION")) fail(lineAt(p), "expected SECTION, found '" + groups_[p].value.substr(0, 30) + "'");
-            if (p + 1 >= groups_.size() || groups_[p + 1].code != 2) fail(lineAt(p), "SECTION without a name");
-            std::string name(trimmed(groups_[p + 1].value));
-            p += 2;
-            if (name == "HEADER") header(p);
-            else if (name == "CLASSES") classes(p);
-            else if (name == "TABLES") tables(p);
-            else if (name == "BLOCKS") blocks(p);
-            else if (name == "ENTITIES") entities_ = entities(p, "ENDSEC");
-            else if (name == "OBJECTS") objects(p);
+        while (has_) {
+            if (at(0, "EOF")) return;
+            if (!at(0, "SECTION")) fail(lineHere(), "expected SECTION, found '" + value(30) + "'");
+            int sectionLine = tok_.line;
+            next();
+            if (!has_ || code() != 2) fail(sectionLine, "SECTION without a name");
+            std::string name(trimmed(tok_.value));
+            next();
+            if (name == "HEADER") header();
+            else if (name == "CLASSES") classes();
+            else if (name == "TABLES") tables();
+            else if (name == "BLOCKS") blocks();
+            else if (name == "ENTITIES") entities_ = entities("ENDSEC");
+            else if (name == "OBJECTS") objects();
             else {
-                while (p < groups_.size() && !at(p, 0, "ENDSEC")) ++p;
+                while (has_ && !at(0, "ENDSEC")) next();
             }
-            if (!at(p, 0, "ENDSEC")) fail(lineAt(p), "section " + name + " is not closed");
-            ++p;
+            if (!at(0, "ENDSEC")) fail(lineHere(), "section " + name + " is not closed");
+            next();
         }
         // A file cut off at a section boundary would read as a valid, smaller
         // drawing, and a save would write the loss over the source.
-        fail(lineAt(p), "the file ends without 0 / EOF: it is incomplete");
+        fail(lineHere(), "the file ends without 0 / EOF: it is incomplete");
     }
 
-    void header(size_t& p) {
-        while (p < groups_.size() && groups_[p].code != 0) {
-            if (groups_[p].code != 9) {
-                ++p;
+    void header() {
+        while (has_ && code() != 0) {
+            if (code() != 9) {
+                next();
                 continue;
             }
             HeaderVariable v;
-            v.name = std::string(trimmed(groups_[p].value));
-            ++p;
-            while (p < groups_.size() && groups_[p].code != 9 && groups_[p].code != 0) v.groups.push_back(groups_[p++]);
+            v.name = std::string(trimmed(tok_.value));
+            next();
+            while (has_ && code() != 9 && code() != 0) v.groups.push_back(take());
             if (v.name == "$HANDSEED" && !v.groups.empty()) {
                 // A seed past the range kept is ignored: the highest handle read sets it.
                 Handle seed = v.groups[0].asHandle();
@@ -253,9 +455,9 @@ private:
         }
     }
 
-    void classes(size_t& p) {
-        while (p < groups_.size() && at(p, 0, "CLASS")) {
-            Record r = record(p);
+    void classes() {
+        while (at(0, "CLASS")) {
+            Record r = record();
             db_->classes.emplace_back(r.groups.begin(), r.groups.end());
         }
     }
@@ -265,7 +467,7 @@ private:
         if (spec && spec->isEntity == entity && !(r.type == "POLYLINE" && !is2dPolyline(r))) {
             std::unique_ptr<DbObject> o = spec->make();
             readObject(*o, r.groups, version_);
-            if (auto* ref = dynamic_cast<BlockReference*>(o.get())) {
+            if (auto* ref = leaf<BlockReference>(o.get())) {
                 // Rows and columns are 16-bit in DXF.
                 ref->rows = std::clamp(ref->rows, 1, 32767);
                 ref->columns = std::clamp(ref->columns, 1, 32767);
@@ -283,34 +485,34 @@ private:
         return true;
     }
 
-    void tables(size_t& p) {
-        while (p < groups_.size() && at(p, 0, "TABLE")) {
-            Record hr = record(p);
+    void tables() {
+        while (at(0, "TABLE")) {
+            Record hr = record();
             TableDef t;
             t.line = hr.line;
             t.table = std::make_unique<SymbolTable>();
             readObject(*t.table, hr.groups, version_);
-            while (p < groups_.size() && groups_[p].code == 0 && !at(p, 0, "ENDTAB")) {
-                if (at(p, 0, "ENDSEC") || at(p, 0, "TABLE")) fail(lineAt(p), "table " + t.table->name + " is not closed");
-                Record r = record(p);
+            while (has_ && code() == 0 && !at(0, "ENDTAB")) {
+                if (at(0, "ENDSEC") || at(0, "TABLE")) fail(lineHere(), "table " + t.table->name + " is not closed");
+                Record r = record();
                 t.records.push_back(make(r, false));
             }
-            if (!at(p, 0, "ENDTAB")) fail(lineAt(p), "table " + t.table->name + " is not closed");
-            ++p;
+            if (!at(0, "ENDTAB")) fail(lineHere(), "table " + t.table->name + " is not closed");
+            next();
             tables_.push_back(std::move(t));
         }
     }
 
-    void blocks(size_t& p) {
-        while (p < groups_.size() && at(p, 0, "BLOCK")) {
-            Record br = record(p);
+    void blocks() {
+        while (at(0, "BLOCK")) {
+            Record br = record();
             BlockDef b;
             b.line = br.line;
             b.info = std::make_unique<BlockTableRecord>();
             readBlockBegin(*b.info, br.groups);
-            b.entities = entities(p, "ENDBLK");
-            if (!at(p, 0, "ENDBLK")) fail(lineAt(p), "block " + b.info->name + " is not closed");
-            Record er = record(p);
+            b.entities = entities("ENDBLK");
+            if (!at(0, "ENDBLK")) fail(lineHere(), "block " + b.info->name + " is not closed");
+            Record er = record();
             readBlockEnd(*b.info, er.groups);
             blocks_.push_back(std::move(b));
         }
@@ -357,23 +559,23 @@ private:
         }
     }
 
-    std::vector<EntityNode> entities(size_t& p, std::string_view end) {
-        std::vector<EntityNode> out;
+    std::deque<EntityNode> entities(std::string_view end) {
+        std::deque<EntityNode> out;
         // The open INSERT or POLYLINE whose ATTRIBs or VERTEXes follow.
         long parent = -1;
         bool rawParent = false;
-        while (p < groups_.size() && groups_[p].code == 0 && !at(p, 0, end) && !at(p, 0, "ENDSEC")) {
-            if (at(p, 0, "EOF") || at(p, 0, "SECTION")) break;
-            Record r = record(p);
+        while (has_ && code() == 0 && !at(0, end) && !at(0, "ENDSEC")) {
+            if (at(0, "EOF") || at(0, "SECTION")) break;
+            Record r = record();
             bool part = r.type == "ATTRIB" || r.type == "VERTEX" || r.type == "SEQEND";
             if (parent >= 0 && part) {
                 EntityNode& pn = out[static_cast<size_t>(parent)];
                 std::unique_ptr<DbObject> o = make(r, true);
-                if (r.type == "SEQEND" && dynamic_cast<SequenceEnd*>(o.get())) {
+                if (r.type == "SEQEND" && leaf<SequenceEnd>(o.get())) {
                     pn.seqend = std::move(o);
                     parent = -1;
-                } else if ((dynamic_cast<BlockReference*>(pn.obj.get()) && dynamic_cast<Attribute*>(o.get())) ||
-                           (dynamic_cast<Polyline2d*>(pn.obj.get()) && dynamic_cast<Vertex2d*>(o.get()))) {
+                } else if ((leaf<BlockReference>(pn.obj.get()) && leaf<Attribute>(o.get())) ||
+                           (leaf<Polyline2d>(pn.obj.get()) && leaf<Vertex2d>(o.get()))) {
                     pn.children.push_back(std::move(o));
                 } else {
                     out.push_back({std::move(o), {}, nullptr});
@@ -390,8 +592,8 @@ private:
             n.obj = make(r, true);
             parent = -1;
             rawParent = false;
-            auto* ref = dynamic_cast<BlockReference*>(n.obj.get());
-            if ((ref && ref->attributesFollow) || dynamic_cast<Polyline2d*>(n.obj.get())) {
+            auto* ref = leaf<BlockReference>(n.obj.get());
+            if ((ref && ref->attributesFollow) || leaf<Polyline2d>(n.obj.get())) {
                 parent = static_cast<long>(out.size());
             } else {
                 rawParent = r.type == "POLYLINE";
@@ -421,9 +623,9 @@ private:
         return raw;
     }
 
-    void objects(size_t& p) {
-        while (p < groups_.size() && groups_[p].code == 0 && !at(p, 0, "ENDSEC") && !at(p, 0, "EOF")) {
-            Record r = record(p);
+    void objects() {
+        while (has_ && code() == 0 && !at(0, "ENDSEC") && !at(0, "EOF")) {
+            Record r = record();
             std::unique_ptr<DbObject> o = make(r, false);
             // A table or a table record belongs in TABLES; here it is kept as
             // written, so that a save does not lose it.
@@ -435,6 +637,12 @@ private:
     // ---- commit: handles first, then ownership
 
     void commit() {
+        assignHandles();
+        commitObjects();
+    }
+
+    // Its own step, so that its lists are gone before the objects are stored.
+    void assignHandles() {
         std::vector<Handle*> all;
         auto node = [&](EntityNode& n) {
             all.push_back(&n.obj->handle);
@@ -453,23 +661,41 @@ private:
         for (auto& n : entities_) node(n);
         for (auto& o : objects_) all.push_back(&o->handle);
 
-        std::unordered_set<Handle> used;
-        std::vector<Handle*> fresh;
-        Handle maxHandle = 0;
-        for (Handle* h : all) {
+        // The first object read with a handle keeps it; a later one with the
+        // same handle, or without one, gets a fresh handle.
+        std::vector<std::pair<Handle, size_t>> byHandle;
+        byHandle.reserve(all.size());
+        for (size_t i = 0; i < all.size(); ++i) {
             // A handle past the range kept would leave no room for new ones.
-            if (*h && *h <= Database::kMaxHandle && used.insert(*h).second) maxHandle = std::max(maxHandle, *h);
-            else fresh.push_back(h);
+            if (*all[i] && *all[i] <= Database::kMaxHandle) byHandle.push_back({*all[i], i});
+        }
+        // Mostly in order already: a merge sort makes short work of it.
+        std::stable_sort(byHandle.begin(), byHandle.end());
+        std::vector<bool> keeps(all.size());
+        Handle maxHandle = 0;
+        for (size_t k = 0; k < byHandle.size(); ++k) {
+            if (k > 0 && byHandle[k].first == byHandle[k - 1].first) continue;
+            keeps[byHandle[k].second] = true;
+            maxHandle = byHandle[k].first;
+        }
+        std::vector<Handle*> fresh;
+        for (size_t i = 0; i < all.size(); ++i) {
+            if (!keeps[i]) fresh.push_back(all[i]);
         }
         Handle next = std::max(maxHandle + 1, handseed_);
         if (next == 0) next = 1;
         if (fresh.size() > Database::kMaxHandle - next + 1) fail(0, "the drawing has no free handle left");
         for (Handle* h : fresh) *h = next++;
         db_->raiseHandseed(next - 1);
+    }
 
+    void commitObjects() {
         for (auto& t : tables_) commitTable(t);
         for (auto& b : blocks_) commitBlock(b);
-        for (auto& n : entities_) {
+        // Each node is let go once stored: the list does not stay beside the
+        // finished drawing.
+        for (; !entities_.empty(); entities_.pop_front()) {
+            EntityNode& n = entities_.front();
             BlockTableRecord* target = nullptr;
             if (auto* ow = db_->get<BlockTableRecord>(n.obj->owner); ow && ow->isLayout()) target = ow;
             auto* e = dynamic_cast<Entity*>(n.obj.get());
@@ -486,7 +712,7 @@ private:
         for (auto& o : objects_) {
             Handle h = o->handle, ow = o->owner;
             DbObject* p = db_->add(std::move(o), ow, h);
-            if (first && dynamic_cast<Dictionary*>(p)) db_->setNamedObjects(p->handle);
+            if (first && leaf<Dictionary>(p)) db_->setNamedObjects(p->handle);
             first = false;
         }
     }
@@ -547,55 +773,67 @@ private:
         Handle h = n.obj->handle;
         DbObject* p = db_->add(std::move(n.obj), blk->handle, h);
         blk->entities.push_back(p->handle);
-        if (auto* ref = dynamic_cast<BlockReference*>(p)) {
+        if (auto* ref = leaf<BlockReference>(p)) {
             for (auto& c : n.children) {
                 Handle ch = c->handle;
                 ref->attributes.push_back(db_->add(std::move(c), p->handle, ch)->handle);
             }
-        } else if (auto* pl = dynamic_cast<Polyline2d*>(p)) {
+        } else if (auto* pl = leaf<Polyline2d>(p)) {
             for (auto& c : n.children) {
                 Handle ch = c->handle;
                 pl->vertices.push_back(db_->add(std::move(c), p->handle, ch)->handle);
             }
         }
         // The end of an empty attribute sequence is dropped: nothing writes it back.
-        auto* bare = dynamic_cast<BlockReference*>(p);
+        auto* bare = leaf<BlockReference>(p);
         if (bare && bare->attributes.empty()) n.seqend.reset();
         if (n.seqend) {
             Handle sh = n.seqend->handle;
             Handle s = db_->add(std::move(n.seqend), p->handle, sh)->handle;
-            if (auto* ref = dynamic_cast<BlockReference*>(p)) ref->seqend = s;
-            else if (auto* pl = dynamic_cast<Polyline2d*>(p)) pl->seqend = s;
+            if (auto* ref = leaf<BlockReference>(p)) ref->seqend = s;
+            else if (auto* pl = leaf<Polyline2d>(p)) pl->seqend = s;
         }
     }
 
-    std::vector<Group> groups_;
+    Source& src_;
+    std::optional<Tokens> tokens_;
+    Token tok_;
+    bool has_ = false, decoding_ = false;
+    int lastLine_ = 0;
+    std::string decoded_;
+    std::unordered_map<std::string, std::string, StringHash, std::equal_to<>> decodedCache_;
+    std::vector<Group> record_;
     int version_ = 1009;
     dxf::CodePage codePage_;
     Handle handseed_ = 0;
     Database* db_ = nullptr;
     std::vector<TableDef> tables_;
     std::vector<BlockDef> blocks_;
-    std::vector<EntityNode> entities_;
+    std::deque<EntityNode> entities_;
     std::vector<std::unique_ptr<DbObject>> objects_;
 };
 
 }  // namespace
 
 std::unique_ptr<Database> readDxf(std::string_view content) {
-    if (content.substr(0, 18) == "AutoCAD Binary DXF") throw DxfError("binary DXF files are not supported");
-    // A byte-order mark is what some editors put before UTF-8 text.
-    if (content.substr(0, 3) == "\xEF\xBB\xBF") content.remove_prefix(3);
-    Reader r(content);
-    return r.run();
+    Source src(content);
+    return Reader(src).run();
 }
 
 std::unique_ptr<Database> readDxfFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw DxfError("cannot open " + path);
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    auto db = readDxf(ss.str());
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    struct stat st{};
+    if (fd >= 0 && (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode))) {
+        ::close(fd);
+        fd = -1;
+    }
+    if (fd < 0) throw DxfError("cannot open " + path);
+    struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{fd};
+    Source src(fd, path);
+    auto db = Reader(src).run();
     db->path = path;
     return db;
 }

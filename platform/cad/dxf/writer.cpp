@@ -1,9 +1,11 @@
+#include <sys/stat.h>
+
 #include <algorithm>
-#include <fstream>
 #include <set>
 
 #include "cad/database.h"
 #include "cad/dxf.h"
+#include "win/files.h"
 
 namespace cad {
 namespace {
@@ -241,19 +243,11 @@ std::string writeDxf(Database& db) { return Writer(db).run(); }
 
 void writeDxfFile(Database& db, const std::string& path) {
     std::string text = writeDxf(db);
-    // Written beside the target and renamed, so a failed save leaves the old file.
-    std::string tmp = path + ".tmp";
-    {
-        std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-        if (!out) throw DxfError("cannot write " + path);
-        out.write(text.data(), static_cast<std::streamsize>(text.size()));
-        out.flush();
-        if (!out) throw DxfError("cannot write " + path);
-    }
-    if (std::rename(tmp.c_str(), path.c_str()) != 0) {
-        std::remove(tmp.c_str());
-        throw DxfError("cannot write " + path);
-    }
+    // Written beside the target, flushed, renamed over it and the folder
+    // flushed: neither a failed save nor a crash leaves less than the old file.
+    mode_t mask = ::umask(0);
+    ::umask(mask);
+    if (!win::ReplaceFile(path, text, 0666 & ~mask)) throw DxfError("cannot write " + path);
     db.path = path;
 }
 

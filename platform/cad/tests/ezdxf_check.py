@@ -25,6 +25,8 @@ def main(path):
         if e.dxftype() == "INSERT":
             item["name"] = e.dxf.name
             item["attribs"] = {a.dxf.tag: a.dxf.text for a in e.attribs}
+            item["scale"] = [float(e.dxf.xscale), float(e.dxf.yscale), float(e.dxf.zscale)]
+            item["rotation"] = float(e.dxf.rotation)
         elif e.dxftype() == "MTEXT":
             item["text"] = e.text
         elif e.dxftype() == "TEXT":

@@ -10,4 +10,8 @@ bool ReplaceFile(const std::string& path, std::string_view content) {
     return detail::replaceFileAtomically(path, content, 0644);
 }
 
+bool ReplaceFile(const std::string& path, std::string_view content, mode_t mode) {
+    return detail::replaceFileAtomically(path, content, mode);
+}
+
 }  // namespace win

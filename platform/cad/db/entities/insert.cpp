@@ -7,6 +7,7 @@
 #include "cad/entities/insert.h"
 #include "cad/entities/polylines.h"
 #include "common.h"
+#include "generic.h"
 #include "spec_registry.h"
 
 namespace cad {
@@ -17,6 +18,21 @@ bool hasColumns(const DbObject& o) {
     auto& r = static_cast<const BlockReference&>(o);
     return r.columns != 1 || r.rows != 1;
 }
+// The scale factors lie under 41, 42 and 43, one group each.
+template <int Axis>
+void* scaleAt(DbObject& o) {
+    Vector3d& s = static_cast<BlockReference&>(o).scale;
+    return Axis == 0 ? &s.x : Axis == 1 ? &s.y : &s.z;
+}
+template <int Axis>
+FieldDef scaleField() {
+    FieldDef f;
+    f.kind = FieldKind::Real;
+    f.code = 41 + Axis;
+    f.flags = kSkipDefault;
+    f.at = &scaleAt<Axis>;
+    return f;
+}
 }  // namespace
 const ObjectSpec& BlockReference::classSpec() {
     static const ObjectSpec s = makeSpec<BlockReference>(
@@ -24,13 +40,21 @@ const ObjectSpec& BlockReference::classSpec() {
         concat(entityFields(),
                {subclass("AcDbBlockReference"), field<&BlockReference::attributesFollow>(66, kReadOnly), hook(1),
                 field<&BlockReference::name>(2), field<&BlockReference::position>(10),
-                field<&BlockReference::scale>(41, kSkipDefault), angleField<&BlockReference::rotation>(50, kSkipDefault),
+                scaleField<0>(), scaleField<1>(), scaleField<2>(), angleField<&BlockReference::rotation>(50, kSkipDefault),
                 field<&BlockReference::columns>(70).onlyIf(&hasColumns),
                 field<&BlockReference::rows>(71).onlyIf(&hasColumns),
                 field<&BlockReference::columnSpacing>(44, kSkipDefault),
                 field<&BlockReference::rowSpacing>(45, kSkipDefault),
                 field<&BlockReference::normal>(210, kSkipDefault)}));
     return s;
+}
+// Earlier versions of the host wrote the y and z scale under 51 and 61, codes
+// an INSERT has nowhere else: such drawings keep their scale.
+size_t BlockReference::readHook(std::span<const Group> g, size_t i, int) {
+    if (g[i].code == 51) scale.y = dxf::parseReal(g[i]);
+    else if (g[i].code == 61) scale.z = dxf::parseReal(g[i]);
+    else return 0;
+    return 1;
 }
 void BlockReference::writeHook(int, DxfSink& out) const {
     if (!attributes.empty()) out.integer(66, 1);

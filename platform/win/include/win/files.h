@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <sys/types.h>
 
 namespace win {
 
@@ -13,5 +14,7 @@ std::optional<std::string> ReadRegularFile(const std::string& path);
 // Replaces (or creates) the file with content, mode 0644 before the umask; a
 // symlink at path is replaced, not followed. false when it cannot be written.
 bool ReplaceFile(const std::string& path, std::string_view content);
+// The same with the mode the new file gets.
+bool ReplaceFile(const std::string& path, std::string_view content, mode_t mode);
 
 }  // namespace win

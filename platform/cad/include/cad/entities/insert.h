@@ -33,6 +33,7 @@ public:
     std::optional<Extents3d> extents() const override;
     void ownedObjects(std::vector<Handle>& out) const override;
     void forEachHandle(const std::function<void(Handle&)>& fn) override;
+    size_t readHook(std::span<const Group> groups, size_t i, int version) override;
     void writeHook(int hook, DxfSink& out) const override;
     Matrix3d transformFor(const Point3d& blockBase) const;
     void addAttribute(std::unique_ptr<Attribute> a);

@@ -623,3 +623,11 @@ VAULTDB_DECLARE(int, ReadAttrsValues,
 VAULTDB_DECLARE(int, GetAttributes,
                 (int projectId, vaultdb::CheckinFrameRecord& frame, vaultdb::StampAttrItem& work))
 VAULTDB_DECLARE(bool, readDwgBox, (const char* path, double box[4], int extra[2]))
+// The choices of an attribute's cell for the workstation's speciality,
+// appended: 1, or 0 for none or a failure.
+VAULTDB_DECLARE(int, GetCellAttributeName, (std::string attributeName, std::vector<std::string>& names))
+// The placement settings of the template's set, appended: seven from the row,
+// or the six defaults without one. 1; 0 on failure.
+VAULTDB_DECLARE(int, GetStconfig, (std::vector<unsigned>& values, int templateId, int drawingFlag))
+// Institute names joined by ";": 2 company rows, 1 the setting, -1 failure.
+VAULTDB_DECLARE(int, GetRefCompanyName, (std::string& names, int projectId))

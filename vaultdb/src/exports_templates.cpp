@@ -3,6 +3,8 @@
 #include <cstdio>
 
 #include "dbops/settings/registry.h"
+#include "dbops/templates/stamp_templates.h"
+#include "dbops/text/trims.h"
 #include "dbops/templates/frame_values.h"
 #include "dbops/users/login.h"
 #include "library.h"
@@ -53,5 +55,42 @@ VAULTDB_EXPORT bool readDwgBox(const char* path, double box[4], int extra[2]) {
             return false;
         }
         return true;
+    });
+}
+
+VAULTDB_EXPORT int GetCellAttributeName(std::string attributeName, std::vector<std::string>& names) {
+    return Guard(0, [&] {
+        const int specialty = std::max(0, dbops::ReadSpecialtyId());
+        auto c = dbops::Conn::PerCall();
+        if (!c.ok()) return 0;
+        std::vector<std::string> found;
+        if (dbops::ReadSpecialtyAttrNames(c, dbops::TrimWhiteSpace(attributeName), specialty, false, found) <= 0)
+            return 0;
+        names.insert(names.end(), found.begin(), found.end());
+        return 1;
+    });
+}
+
+VAULTDB_EXPORT int GetStconfig(std::vector<unsigned>& values, int templateId, int drawingFlag) {
+    return Guard(0, [&] {
+        auto c = dbops::Conn::PerCall();
+        if (!c.ok()) return 0;
+        dbops::TemplatePlacement p;
+        const int r = dbops::ReadTemplatePlacement(c, templateId, drawingFlag, p);
+        if (r < 0) return 0;
+        if (r == 0) {
+            values.insert(values.end(), {2500u, 1000u, 1000u, 1000u, 100u, 0u});
+            return 1;
+        }
+        for (int v : {p.left, p.right, p.top, p.bottom, p.inside, p.outside, p.position})
+            values.push_back(static_cast<unsigned>(v));
+        return 1;
+    });
+}
+
+VAULTDB_EXPORT int GetRefCompanyName(std::string& names, int projectId) {
+    return Guard(-1, [&] {
+        auto c = Shared();
+        return c.ok() ? dbops::ReadInstituteNames(c, projectId, names) : -1;
     });
 }

@@ -104,6 +104,40 @@ TEST_P(Templates, TheShownNameFollowsShowPrjNumber) {
     EXPECT_EQ(none.sid, 77);
 }
 
+TEST_P(Templates, CellChoicesPlacementAndInstituteNames) {
+    std::vector<std::string> names{"kept"};
+    EXPECT_EQ(VT_BIND(lib(), GetCellAttributeName)(" 比例 ", names), 1);  // flag 0 counts here
+    EXPECT_EQ(names, (std::vector<std::string>{"kept", "not default"}));
+    EXPECT_EQ(VT_BIND(lib(), GetCellAttributeName)("项目名称", names), 0);
+
+    sql("UPDATE stemplates SET sfid = 8 WHERE sid = 4");
+    sql("INSERT INTO stconfig (id, sfid, dwgflag, stleft, stright, sttop, stbottom, stinside, stoutside, stposition) "
+        "VALUES (1, 8, 0, 25, 5, 5, 5, 1, 7, 2)");
+    auto config = VT_BIND(lib(), GetStconfig);
+    std::vector<unsigned> values{9};
+    EXPECT_EQ(config(values, 4, 0), 1);
+    EXPECT_EQ(values, (std::vector<unsigned>{9, 25, 5, 5, 5, 1, 7, 2}));
+    values.clear();
+    EXPECT_EQ(config(values, 4, 1), 1);
+    EXPECT_EQ(values, (std::vector<unsigned>{2500, 1000, 1000, 1000, 100, 0}));
+
+    auto institute = VT_BIND(lib(), GetRefCompanyName);
+    std::string text = "kept";
+    EXPECT_EQ(institute(text, 0), 1);  // no rows, an empty setting
+    EXPECT_EQ(text, "");
+    exec("UPDATE setupdesk SET zusys_value = ? WHERE zusys_name = 'CompanyName'", {" Institute "});
+    text = "x";
+    EXPECT_EQ(institute(text, 5), 1);
+    EXPECT_EQ(text, "Institute");
+    sql("INSERT INTO companyname (id, companyname, stampid) VALUES (2, 'North', 8), (1, 'South', 9)");
+    text.clear();
+    EXPECT_EQ(institute(text, 0), 2);
+    EXPECT_EQ(text, "South;North");
+    text.clear();
+    EXPECT_EQ(institute(text, 5), 2);
+    EXPECT_EQ(text, "North");
+}
+
 TEST(PlacementBox, FiveSixAndThreeNumbers) {
     zt::TempDir dir;
     vt::Library lib;

@@ -3,6 +3,7 @@
 #include "dbops/settings/setupdesk.h"
 #include "dbops/sql/statements.h"
 #include "dbops/templates/stamp_templates.h"
+#include "dbops/text/trims.h"
 #include "win/gbk.h"
 
 namespace dbops {
@@ -108,6 +109,33 @@ int FillProjectFrame(Conn& c, int projectId, int specialty, int userId, ProjectF
         if (value.empty()) value = row.attributeDefault;
         frame.attrs.push_back({row.attributeId, row.handle, row.required, row.attributeName, value});
     }
+    return 1;
+}
+
+}  // namespace dbops
+
+namespace dbops {
+
+int ReadInstituteNames(Conn& c, int projectId, std::string& names) {
+    const auto rows =
+        projectId > 0
+            ? stmt::Rows(c,
+                         "SELECT companyname FROM companyname WHERE stampid IN "
+                         "(SELECT sfid FROM stemplates WHERE pid = ?) ORDER BY id",
+                         {projectId}, 1)
+            : stmt::Rows(c, "SELECT companyname FROM companyname ORDER BY id", {}, 1);
+    if (rows && !rows->empty()) {
+        for (size_t i = 0; i < rows->size(); ++i) {
+            names += stmt::Text((*rows)[i][0]);
+            names = TrimWhiteSpace(names);
+            if (i + 1 < rows->size()) names += ";";
+        }
+        return 2;
+    }
+    const int found = stmt::AnyRow(c, "SELECT zusys_value FROM setupdesk WHERE zusys_name = ?", {"CompanyName"});
+    if (found < 0) return -1;
+    std::string value;
+    if (found == 1 && ReadSetupdeskValue(c, "CompanyName", value)) names = TrimWhiteSpace(value);
     return 1;
 }
 

@@ -42,3 +42,14 @@ struct ProjectFrame {
 int FillProjectFrame(Conn& c, int projectId, int specialty, int userId, ProjectFrame& frame);
 
 }  // namespace dbops
+
+namespace dbops {
+
+// The institute names printed in a title block: the CompanyName rows of the
+// project's template sets (every row, by id, for a project id of 0 or less)
+// joined by ";" and appended to names: 2. Without rows the setting
+// "CompanyName" replaces names, trimmed: 1 (names unchanged without the
+// setting). -1 when the setting cannot be read.
+int ReadInstituteNames(Conn& c, int projectId, std::string& names);
+
+}  // namespace dbops

@@ -631,3 +631,7 @@ VAULTDB_DECLARE(int, GetCellAttributeName, (std::string attributeName, std::vect
 VAULTDB_DECLARE(int, GetStconfig, (std::vector<unsigned>& values, int templateId, int drawingFlag))
 // Institute names joined by ";": 2 company rows, 1 the setting, -1 failure.
 VAULTDB_DECLARE(int, GetRefCompanyName, (std::string& names, int projectId))
+// Writes the four template files of the template's set for the paper into the
+// temporary folder as "_TSEAS_<id>_<sequence>_<n>.stp" and ".pt", then
+// "_TSEAL_..." likewise; false at the first that fails (earlier files stay).
+VAULTDB_DECLARE(bool, readFileFromSTFiles, (int templateId, int sizeIndex, int sequence))

@@ -2,7 +2,9 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "dbops/drawings/store.h"
 #include "dbops/settings/registry.h"
+#include "dbops/settings/workstation.h"
 #include "dbops/templates/stamp_templates.h"
 #include "dbops/text/trims.h"
 #include "dbops/templates/frame_values.h"
@@ -92,5 +94,28 @@ VAULTDB_EXPORT int GetRefCompanyName(std::string& names, int projectId) {
     return Guard(-1, [&] {
         auto c = Shared();
         return c.ok() ? dbops::ReadInstituteNames(c, projectId, names) : -1;
+    });
+}
+
+VAULTDB_EXPORT bool readFileFromSTFiles(int templateId, int sizeIndex, int sequence) {
+    return Guard(false, [&] {
+        auto c = dbops::Conn::PerCall();
+        if (!c.ok()) return false;
+        int sfid = 0;
+        if (dbops::ReadTemplateSfid(c, templateId, sfid) != 1) return false;
+        std::string folder;
+        if (dbops::GetZTempPath(500, folder) == 0) return false;
+        const char* kinds[4] = {"S", "S", "L", "L"};
+        for (int part = 0; part < 4; ++part) {
+            char name[128];
+            std::snprintf(name, sizeof name, "_TSEA%s_%d_%d_%d.%s", kinds[part], templateId, sequence, sizeIndex,
+                          part % 2 == 0 ? "stp" : "pt");
+            const std::string column =
+                dbops::TemplateFileColumn(static_cast<dbops::TemplateFilePart>(part), sizeIndex);
+            if (column.empty() ||
+                !dbops::LoadBlobToFile(c.db(), "stfiles", "id", column, sfid, folder + name))
+                return false;
+        }
+        return true;
     });
 }

@@ -138,6 +138,32 @@ TEST_P(Templates, CellChoicesPlacementAndInstituteNames) {
     EXPECT_EQ(text, "North");
 }
 
+TEST_P(Templates, TheFourTemplateFilesOfAPaper) {
+    sql("UPDATE stemplates SET sfid = 8 WHERE sid = 4");
+    const bool pg = GetParam() == zt::EngineKind::Postgres;
+    auto bytes = [&](const char* hex) {
+        return pg ? std::string("decode('") + hex + "', 'hex')" : std::string("X'") + hex + "'";
+    };
+    sql("INSERT INTO stfiles (id, sstp2, spt2, lstp2, lpt2) VALUES (8, " + bytes("41") + ", " + bytes("42") + ", " +
+        bytes("43") + ", " + bytes("44") + ")");
+    auto read = VT_BIND(lib(), readFileFromSTFiles);
+    ASSERT_TRUE(read(4, 2, 7));
+    std::string folder;
+    ASSERT_NE(VT_BIND(lib(), GetZTempPath)(500, folder), 0);
+    const std::pair<const char*, const char*> files[] = {{"_TSEAS_4_7_2.stp", "A"},
+                                                         {"_TSEAS_4_7_2.pt", "B"},
+                                                         {"_TSEAL_4_7_2.stp", "C"},
+                                                         {"_TSEAL_4_7_2.pt", "D"}};
+    for (const auto& [name, content] : files) {
+        std::ifstream in(folder + name, std::ios::binary);
+        std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        EXPECT_EQ(text, content) << name;
+    }
+    EXPECT_FALSE(read(99, 2, 7));  // no template
+    EXPECT_FALSE(read(4, 9, 7));   // no such paper
+    EXPECT_FALSE(read(3, 2, 7));   // a set without a files row
+}
+
 TEST(PlacementBox, FiveSixAndThreeNumbers) {
     zt::TempDir dir;
     vt::Library lib;

@@ -14,6 +14,7 @@
 #include "dialogs/drawing_type_dlg.h"
 #include "dialogs/redline_text_dlg.h"
 #include "dialogs/role_manage_dlg.h"
+#include "dialogs/std_layer_dlg.h"
 #include "helm/db_connection.h"
 #include "helm/lookups.h"
 #include "helm/rights.h"
@@ -258,7 +259,6 @@ void CMainFrame::OnDepartmentManage() {}
 void CMainFrame::OnSpecialtyManage() {}
 void CMainFrame::OnStampTemplateManage() {}
 void CMainFrame::OnStampAttrValue() {}
-void CMainFrame::OnStdLayerManage() {}
 void CMainFrame::OnProjectAdd() {}
 void CMainFrame::OnOutputStat() {}
 void CMainFrame::OnPlotStat() {}
@@ -282,6 +282,10 @@ void CMainFrame::OnFileStateManage() {
 }
 void CMainFrame::OnDrawingTypeManage() {
     CDrawingTypeDlg dlg;
+    dlg.DoModal();
+}
+void CMainFrame::OnStdLayerManage() {
+    CStdLayerDlg dlg;
     dlg.DoModal();
 }
 void CMainFrame::OnRedlineTextManage() {

@@ -4,6 +4,7 @@
 // its texts along.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "shell/resource.h"
 #include "shell_fixture.h"
 #include "ui/list_ctrl.h"
+#include "win/gbk.h"
 
 namespace ht {
 namespace {
@@ -56,6 +58,22 @@ TEST_P(RedlineTextsTest, CategoriesAndTextsEditedInPlace) {
         auto& texts = *d.Item<ui::ListCtrl>(CRedlineTextDlg::IDC_TEXTS);
         ASSERT_EQ(cats.GetItemCount(), 3);
         EXPECT_EQ(cats.GetItemText(0, 0), "  1");
+        // The lists open by name, descending; the first click on the name header sorts
+        // ascending, the next one back.
+        const auto gbkSorted = [](std::vector<std::string> v, bool ascending) {
+            std::sort(v.begin(), v.end(), [&](const std::string& a, const std::string& b) {
+                return ascending ? win::gbkCompare(a, b) < 0 : win::gbkCompare(a, b) > 0;
+            });
+            return v;
+        };
+        EXPECT_EQ(names(cats), gbkSorted(names(cats), false));
+        for (bool ascending : {true, false}) {
+            cats.UserClickHeader(1);
+            EXPECT_EQ(names(cats), gbkSorted(names(cats), ascending)) << ascending;
+            EXPECT_EQ(cats.GetSortArrowAscending(), ascending);
+        }
+        cats.UserClickHeader(0);  // the number column sorts nothing
+        EXPECT_EQ(names(cats), gbkSorted(names(cats), false));
 
         // The proposal takes the smallest free number; Enter commits it.
         d.PressButton(CRedlineTextDlg::IDC_ADD_CATEGORY);

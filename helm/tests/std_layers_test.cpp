@@ -13,6 +13,7 @@
 #include "shell/resource.h"
 #include "shell_fixture.h"
 #include "ui/list_ctrl.h"
+#include "win/gbk.h"
 
 namespace ht {
 namespace {
@@ -58,6 +59,12 @@ TEST_P(StdLayersTest, LayersTheirColoursAndCategories) {
         choose(cats, {rowOf(cats, "建筑")});
         ASSERT_EQ(layers.GetItemCount(), 3);
         EXPECT_EQ(layers.GetItemText(0, 0), "1");
+        // The layer list opens by name ascending: the first header click reverses it.
+        const std::string first = layers.GetItemText(0, 1), last = layers.GetItemText(2, 1);
+        EXPECT_LT(win::gbkCompare(first, last), 0);
+        layers.UserClickHeader(1);
+        EXPECT_EQ(layers.GetItemText(0, 1), last);
+        EXPECT_EQ(layers.GetItemText(2, 1), first);
 
         // Stored colours: a name for 1 to 7, digits otherwise, the swatch beside.
         struct Shown {

@@ -1,5 +1,6 @@
 #include "helm/category_lists.h"
 
+#include "adodb/sql.h"
 #include "dbops/sql/conn.h"
 #include "dbops/sql/id_allocation.h"
 #include "dbops/sql/statements.h"
@@ -20,19 +21,23 @@ constexpr const char* kNoRemark = "无备注";
 
 std::string s(const char* text) { return text; }
 
-bool load(const std::string& sql, const adodb::Params& params, std::vector<CategoryEntry>& out) {
+// Names in GBK byte order, as the lists have always sorted them.
+std::string order(Conn& c, const char* column, bool byName, bool ascending) {
+    return " ORDER BY " + (byName ? adodb::sql::GbkOrder(c.engine(), column) : s("id")) +
+           (byName && !ascending ? " DESC" : " ASC");
+}
+
+bool load(const std::string& select, const char* orderColumn, bool byName, bool ascending,
+          const adodb::Params& params, std::vector<CategoryEntry>& out) {
     out.clear();
     Conn c = Conn::PerCall();
     if (!c.ok()) return false;
-    const auto rows = stmt::Rows(c, sql, params, 3);
+    const auto rows = stmt::Rows(c, select + order(c, orderColumn, byName, ascending), params, 3);
     if (!rows) return false;
     for (const auto& r : *rows) out.push_back({stmt::IntOf(r[0]), stmt::Text(r[1]), stmt::IntOf(r[2])});
     return true;
 }
 
-std::string order(const char* column, bool byName, bool ascending) {
-    return " ORDER BY " + (byName ? s(column) : s("id")) + (byName && !ascending ? " DESC" : " ASC");
-}
 
 // 1 when a category (category < 0) or an entry of the category other than
 // exceptId has the name, 0 when none, -1 when that cannot be read.
@@ -110,16 +115,15 @@ CategoryWrite rename(const CategoryTables& t, int id, int category, const std::s
 }  // namespace
 
 bool LoadCategories(const CategoryTables& t, bool byName, bool ascending, std::vector<CategoryEntry>& out) {
-    return load("SELECT id, " + s(t.categoryName) + ", 0 FROM " + t.categoryTable +
-                    order(t.categoryName, byName, ascending),
-                {}, out);
+    return load("SELECT id, " + s(t.categoryName) + ", 0 FROM " + t.categoryTable, t.categoryName, byName,
+                ascending, {}, out);
 }
 
 bool LoadCategoryItems(const CategoryTables& t, int category, bool byName, bool ascending,
                        std::vector<CategoryEntry>& out) {
     return load("SELECT id, " + s(t.itemName) + ", " + (t.itemExtra ? t.itemExtra : "0") + " FROM " + t.itemTable +
-                    " WHERE " + t.itemCategory + " = ?" + order(t.itemName, byName, ascending),
-                {category}, out);
+                    " WHERE " + t.itemCategory + " = ?",
+                t.itemName, byName, ascending, {category}, out);
 }
 
 std::string DefaultCategoryName(const CategoryTables& t, int category) {

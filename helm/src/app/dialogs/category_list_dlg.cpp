@@ -51,6 +51,20 @@ void CCategoryListDlg::CreateControls() {
         OnCommand(addId, [this, category] { OnAdd(category); });
         OnCommand(modifyId, [this, category] { OnModify(category); });
         OnCommand(deleteId, [this, category] { OnDelete(category); });
+        // The name column's header sorts by name, each further click the other way.
+        OnNotify(listId, ui::LVN_COLUMNCLICK, [this, category](ui::NotifyInfo& info) {
+            if (info.subItem != 1) return;
+            CCategoryList& l = list(category);
+            if (!EndEdit(l)) return;
+            l.m_bSortAscending = !(l.m_bSortByName && l.m_bSortAscending);
+            l.m_bSortByName = true;
+            l.m_list->SetSortArrow(1, l.m_bSortAscending);
+            FillList(category);
+            if (category) {
+                const int current = l.m_list->FindItemByData(*m_kind.current);
+                if (current >= 0) l.m_list->SetItemSelected(current);
+            }
+        });
         OnNotify(listId, ui::NM_DBLCLK, [this, category](ui::NotifyInfo&) { OnModify(category); });
         // A click in the list commits its open editor.
         OnNotify(listId, ui::NM_CLICK, [this, category](ui::NotifyInfo& info) {
@@ -80,6 +94,12 @@ bool CCategoryListDlg::OnInitDialog() {
                        category ? m_kind.categoryWidth : m_kind.itemWidth);
     }
     AddItemColumns(*m_itemList.m_list);
+    for (bool category : {true, false}) {
+        CCategoryList& l = list(category);
+        l.m_bSortByName = true;
+        l.m_bSortAscending = m_kind.openAscending;
+        l.m_list->SetSortArrow(1, m_kind.openAscending);
+    }
     FillList(true);
     EnableDlgItem(m_kind.modifyItem, false);
     EnableDlgItem(m_kind.deleteItem, false);
@@ -91,12 +111,12 @@ bool CCategoryListDlg::OnInitDialog() {
 
 void CCategoryListDlg::FillList(bool category) {
     std::vector<helm::CategoryEntry> entries;
-    // The category list opens sorted by name; after a change it lists by id.
-    const bool opening = category && m_categoryList.m_list->GetItemCount() == 0;
-    const bool ok = category ? helm::LoadCategories(*m_kind.tables, opening, false, entries)
-                             : helm::LoadCategoryItems(*m_kind.tables, *m_kind.current, false, true, entries);
+    CCategoryList& c = list(category);
+    const bool ok = category ? helm::LoadCategories(*m_kind.tables, c.m_bSortByName, c.m_bSortAscending, entries)
+                             : helm::LoadCategoryItems(*m_kind.tables, *m_kind.current, c.m_bSortByName,
+                                                       c.m_bSortAscending, entries);
     if (!ok) return;
-    ui::ListCtrl& l = *list(category).m_list;
+    ui::ListCtrl& l = *c.m_list;
     m_filling = true;
     l.DeleteAllItems();
     for (size_t i = 0; i < entries.size(); ++i) {
@@ -171,6 +191,7 @@ bool CCategoryListDlg::EndEdit(CCategoryList& l) {
         r = category ? helm::RenameCategory(t, own, text) : helm::RenameCategoryItem(t, own, *m_kind.current, text);
     }
     if (r == helm::CategoryWrite::Duplicate) return refuse(category ? m_kind.duplicateCategory : m_kind.duplicateItem);
+    l.m_nLastStoredId = l.m_bNewItem ? id : int(l.m_list->GetItemData(row));
     if (r == helm::CategoryWrite::Done && l.m_bNewItem && category) *m_kind.current = id;
     l.m_nEditItem = -1;
     l.m_bNewItem = false;

@@ -21,6 +21,11 @@ public:
     bool m_bNewItem = false;
     int m_nEditItem = -1;
     std::string m_strOldText;
+    int m_nLastStoredId = 0;  // the record of the edit committed last
+    // The order the list shows: by name in the direction, or by id until the
+    // name column's header is first used.
+    bool m_bSortByName = false;
+    bool m_bSortAscending = false;
 
     bool Pending() const { return m_nEditItem >= 0; }
 };
@@ -39,6 +44,7 @@ struct CategoryListKind {
     const char* itemHeading;
     int itemWidth;
     const char* itemNumber;  // the row number's format in the entry list
+    bool openAscending;      // the direction the lists open sorted by name
     size_t limit;            // names of this many bytes or more are refused
     const char* tooLong;
     const char* emptyCategory;

@@ -16,7 +16,7 @@ const CategoryListKind kLayerKind{
     CStdLayerDlg::IDC_CATEGORIES, CStdLayerDlg::IDC_LAYERS, "类别", "图层名称",
     CStdLayerDlg::IDC_ADD_CATEGORY, CStdLayerDlg::IDC_MODIFY_CATEGORY, CStdLayerDlg::IDC_DELETE_CATEGORY,
     CStdLayerDlg::IDC_ADD_LAYER, CStdLayerDlg::IDC_MODIFY_LAYER, CStdLayerDlg::IDC_DELETE_LAYER,
-    "图层类别", 120, "图层名称", 140, "%d", 50, "超过最大长度50",
+    "图层类别", 120, "图层名称", 140, "%d", true, 50, "超过最大长度50",
     "图层类别不能为空，请重新输入!", "图层名称不能为空，请重新输入!", "图层类别已经存在，请重新输入!",
     "图层名称已经存在，请重新输入!", "您确实要删除图层类别吗?", "图层类别", "您确实要删除图层名称吗?", "图层类别"};
 
@@ -44,10 +44,17 @@ void CStdLayerDlg::FillItemCells(int row, const helm::CategoryEntry& entry) {
 
 void CStdLayerDlg::OnItemClick(int row, int column) {
     if (row < 0 || column != kColorColumn) return;
-    // A layer still being named is stored first, so its colour has a row to go to.
+    // A layer still being named is stored first, so its colour has a record to go to;
+    // the list is then read again, so the row is found again by its record.
     CCategoryList& l = list(false);
-    if (l.Pending() && !EndEdit(l)) return;
-    OnLayerColor(row);
+    int id = int(l.m_list->GetItemData(row));
+    if (l.Pending()) {
+        const bool edited = row == l.m_nEditItem;
+        if (!EndEdit(l)) return;
+        if (edited) id = l.m_nLastStoredId;
+    }
+    const int now = l.m_list->FindItemByData(id);
+    if (id > 0 && now >= 0) OnLayerColor(now);
 }
 
 void CStdLayerDlg::OnLayerColor(int row) {

@@ -75,6 +75,15 @@ TEST_P(RedlineTextsTest, CategoriesAndTextsEditedInPlace) {
         cats.UserClickHeader(0);  // the number column sorts nothing
         EXPECT_EQ(names(cats), gbkSorted(names(cats), false));
 
+        // The category list's context menu: the category popup, its delete asking first.
+        driver_->ChooseMenuCommand(helmapp::ID_NOTE_CATEGORY_DELETE);
+        driver_->Answer(ui::IDNO);
+        cats.UserRightClick(0, 1);
+        ASSERT_FALSE(driver_->Menus().empty());
+        EXPECT_EQ(driver_->Menus().back().items, (std::vector<std::string>{"添加类别", "修改类别", "删除类别"}));
+        EXPECT_EQ(driver_->MessageTexts().back(), "您确实要删除批注类别吗?");
+        EXPECT_EQ(cats.GetItemCount(), 3);
+
         // The proposal takes the smallest free number; Enter commits it.
         d.PressButton(CRedlineTextDlg::IDC_ADD_CATEGORY);
         EXPECT_EQ(d.Editor(true).GetWindowText(), "批注类别2");

@@ -133,6 +133,34 @@ TEST_P(StdLayersTest, LayersTheirColoursAndCategories) {
         d.PressEnter();
         EXPECT_EQ(count("xr_layermanager", "layername = '图层名称1'"), 2);
 
+        // The context menu offers by the selection: add alone, all, or add and delete.
+        struct Offer {
+            std::vector<int> rows;
+            std::vector<int> enabled;
+        } offers[] = {{{}, {helmapp::ID_LAYER_ADD}},
+                      {{0}, {helmapp::ID_LAYER_ADD, helmapp::ID_LAYER_MODIFY, helmapp::ID_LAYER_DELETE,
+                             helmapp::ID_LAYER_COLOR}},
+                      {{0, 1}, {helmapp::ID_LAYER_ADD, helmapp::ID_LAYER_DELETE}}};
+        d.PressButton(CStdLayerDlg::IDC_ADD_LAYER);
+        d.PressEnter();
+        ASSERT_EQ(layers.GetItemCount(), 3);
+        for (const Offer& o : offers) {
+            choose(layers, o.rows);
+            driver_->ChooseMenuCommand(0);
+            layers.UserRightClick(o.rows.empty() ? -1 : o.rows[0], 1);
+            ASSERT_FALSE(driver_->Menus().empty());
+            EXPECT_EQ(driver_->Menus().back().items,
+                      (std::vector<std::string>{"添加图层", "修改图层", "删除图层", "图层颜色"}));
+            EXPECT_EQ(driver_->Menus().back().enabled, o.enabled) << o.rows.size();
+        }
+        // The menu's commands run the dialog's roads.
+        choose(layers, {0});
+        driver_->ChooseMenuCommand(helmapp::ID_LAYER_ADD);
+        layers.UserRightClick(0, 1);
+        EXPECT_TRUE(d.EditPending(false));
+        d.PressEnter();
+        EXPECT_EQ(count("xr_layermanager", "layertype = 2"), 4);
+
         // No category chosen: no layer can be added.
         choose(cats, {});
         EXPECT_FALSE(d.GetDlgItem(CStdLayerDlg::IDC_ADD_LAYER)->IsWindowEnabled());

@@ -6,6 +6,8 @@
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
+#include "shell/resource.h"
+#include "ui/frame.h"
 #include "win/gbk.h"
 
 namespace helmapp {
@@ -65,6 +67,12 @@ void CCategoryListDlg::CreateControls() {
                 if (current >= 0) l.m_list->SetItemSelected(current);
             }
         });
+        const int* commands = category ? m_kind.categoryCommands : m_kind.itemCommands;
+        OnCommand(commands[0], [this, category] { OnAdd(category); });
+        OnCommand(commands[1], [this, category] { OnModify(category); });
+        OnCommand(commands[2], [this, category] { OnDelete(category); });
+        OnNotify(listId, ui::NM_RCLICK,
+                 [this, category](ui::NotifyInfo& info) { OnContextMenu(category, info.point); });
         OnNotify(listId, ui::NM_DBLCLK, [this, category](ui::NotifyInfo&) { OnModify(category); });
         // A click in the list commits its open editor.
         OnNotify(listId, ui::NM_CLICK, [this, category](ui::NotifyInfo& info) {
@@ -268,6 +276,21 @@ void CCategoryListDlg::OnDelete(bool category) {
     }
     if (l.m_list->GetItemCount() > 0) l.m_list->SetItemSelected(0);
     OnCategoryChanged();
+}
+
+void CCategoryListDlg::OnContextMenu(bool category, ui::Point screen) {
+    ui::MenuHolder menu(ListContextMenu());
+    const int popup = category ? m_kind.categoryPopup : m_kind.itemPopup;
+    const int* commands = category ? m_kind.categoryCommands : m_kind.itemCommands;
+    const int selected = list(category).m_list->GetSelectedCount();
+    // Add always; delete with a selection; the rest with exactly one row.
+    ui::Menu m = menu.GetSubMenu(popup);
+    for (int i = 0; i < m.GetMenuItemCount(); ++i) {
+        const int id = m.GetMenuItemID(i);
+        const bool on = id == commands[0] || (id == commands[2] ? selected > 0 : selected == 1);
+        if (!on) m.EnableMenuItem(id, ui::MF_GRAYED);
+    }
+    menu.TrackPopup(popup, screen, this);
 }
 
 void CCategoryListDlg::OnOK() {

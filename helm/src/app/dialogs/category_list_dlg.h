@@ -39,6 +39,9 @@ struct CategoryListKind {
     const char* categoryGroup;
     const char* itemGroup;
     int addCategory, modifyCategory, deleteCategory, addItem, modifyItem, deleteItem;
+    // The context menus: popup of the list menu, then its add, modify and delete commands.
+    int categoryPopup, categoryCommands[3];
+    int itemPopup, itemCommands[3];
     const char* categoryHeading;
     int categoryWidth;
     const char* itemHeading;
@@ -88,6 +91,7 @@ private:
     void OnAdd(bool category);
     void OnModify(bool category);
     void OnDelete(bool category);
+    void OnContextMenu(bool category, ui::Point screen);
     void BeginEdit(CCategoryList& l, int row);
     std::string rowNumber(bool category, int row) const;
 

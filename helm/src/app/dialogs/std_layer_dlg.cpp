@@ -4,6 +4,7 @@
 
 #include "dialogs/select_color_dlg.h"
 #include "helm/colors.h"
+#include "shell/resource.h"
 
 namespace helmapp {
 
@@ -16,6 +17,8 @@ const CategoryListKind kLayerKind{
     CStdLayerDlg::IDC_CATEGORIES, CStdLayerDlg::IDC_LAYERS, "类别", "图层名称",
     CStdLayerDlg::IDC_ADD_CATEGORY, CStdLayerDlg::IDC_MODIFY_CATEGORY, CStdLayerDlg::IDC_DELETE_CATEGORY,
     CStdLayerDlg::IDC_ADD_LAYER, CStdLayerDlg::IDC_MODIFY_LAYER, CStdLayerDlg::IDC_DELETE_LAYER,
+    2, {ID_LAYER_CATEGORY_ADD, ID_LAYER_CATEGORY_MODIFY, ID_LAYER_CATEGORY_DELETE},
+    1, {ID_LAYER_ADD, ID_LAYER_MODIFY, ID_LAYER_DELETE},
     "图层类别", 120, "图层名称", 140, "%d", true, 50, "超过最大长度50",
     "图层类别不能为空，请重新输入!", "图层名称不能为空，请重新输入!", "图层类别已经存在，请重新输入!",
     "图层名称已经存在，请重新输入!", "您确实要删除图层类别吗?", "图层类别", "您确实要删除图层名称吗?", "图层类别"};
@@ -23,6 +26,14 @@ const CategoryListKind kLayerKind{
 }  // namespace
 
 CStdLayerDlg::CStdLayerDlg() : CCategoryListDlg(kLayerKind) {}
+
+void CStdLayerDlg::CreateControls() {
+    CCategoryListDlg::CreateControls();
+    OnCommand(ID_LAYER_COLOR, [this] {
+        const std::vector<int> selected = list(false).m_list->GetSelectedItems();
+        OnLayerColor(selected.empty() ? -1 : selected.front());
+    });
+}
 
 bool CStdLayerDlg::OnInitDialog() {
     for (int i = 0; i < helm::kSwatchCount; ++i) m_imageList.Add(QIcon(QPixmap::fromImage(SwatchImage(i))));

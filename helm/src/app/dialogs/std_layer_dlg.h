@@ -28,6 +28,7 @@ public:
     void OnLayerColor(int row);
 
 protected:
+    void CreateControls() override;
     bool OnInitDialog() override;
     void AddItemColumns(ui::ListCtrl& list) override;
     void FillItemCells(int row, const helm::CategoryEntry& entry) override;

@@ -8,6 +8,9 @@
 #include <string>
 #include <vector>
 
+#include <QApplication>
+#include <QKeyEvent>
+
 #include "dialogs/redline_text_dlg.h"
 #include "shell/resource.h"
 #include "shell_fixture.h"
@@ -158,6 +161,19 @@ TEST_P(RedlineTextsTest, CategoriesAndTextsEditedInPlace) {
         EXPECT_EQ(cats.GetItemCount(), int(before.size()));
         catalog().dropTrigger("noadd", "mcontenttype");
 
+        // The Delete key in the text list deletes the chosen texts after the question.
+        choose(cats, {rowOf(cats, "批注类别1")});
+        ASSERT_GT(texts.GetItemCount(), 0);
+        const int textsBefore = texts.GetItemCount();
+        for (int r = 0; r < texts.GetItemCount(); ++r) texts.SetItemSelected(r, r == 0);
+        driver_->ClearMessages();
+        driver_->Answer(ui::IDYES);
+        QKeyEvent del(QEvent::KeyPress, Qt::Key_Delete, Qt::NoModifier);
+        QApplication::sendEvent(texts.widget(), &del);
+        EXPECT_EQ(driver_->MessageTexts(), std::vector<std::string>{"您确实要删除批注名称吗?"});
+        EXPECT_EQ(texts.GetItemCount(), textsBefore - 1);
+        EXPECT_EQ(count("modifycontent", "contenttype = 1"), textsBefore - 1);
+
         // A category delete the database refuses leaves the row; one it takes removes the texts too.
         catalog().refuse("nodel", "DELETE", "mcontenttype");
         choose(cats, rowOf(cats, "尺寸"));
@@ -176,7 +192,7 @@ TEST_P(RedlineTextsTest, CategoriesAndTextsEditedInPlace) {
         EXPECT_EQ(count("mcontenttype", "id = 5"), 0);
         for (int r = 0; r < cats.GetItemCount(); ++r) EXPECT_EQ(cats.GetItemText(r, 0), "  " + std::to_string(r + 1));
     });
-    EXPECT_EQ(count("modifycontent", "contenttype = 1"), 2);
+    EXPECT_EQ(count("modifycontent", "contenttype = 1"), 1);
 }
 
 ZT_INSTANTIATE_ENGINES(RedlineTextsTest);

@@ -1,8 +1,11 @@
 #include "dialogs/category_list_dlg.h"
 
 #include <cstdio>
+#include <functional>
 
+#include <QEvent>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
@@ -15,6 +18,24 @@ namespace helmapp {
 namespace {
 
 constexpr const char* kSaveFailed = "保存失败！";
+
+// The Delete key in a list deletes its selected rows, as the delete button does.
+class DeleteKeyFilter : public QObject {
+public:
+    DeleteKeyFilter(QObject* parent, std::function<void()> onDelete) : QObject(parent), m_onDelete(std::move(onDelete)) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* e) override {
+        if (e->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(e)->key() == Qt::Key_Delete) {
+            m_onDelete();
+            return true;
+        }
+        return QObject::eventFilter(watched, e);
+    }
+
+private:
+    std::function<void()> m_onDelete;
+};
 
 }  // namespace
 
@@ -39,6 +60,8 @@ void CCategoryListDlg::CreateControls() {
         l.m_list = &Add<ui::ListCtrl>(listId, ui::LVS_SHOWSELALWAYS);
         l.m_list->widget()->setParent(box);
         inner->addWidget(l.m_list->widget(), 1);
+        l.m_list->widget()->installEventFilter(
+            new DeleteKeyFilter(l.m_list->widget(), [this, category] { OnDelete(category); }));
         l.m_pEdit = &Add<ui::Edit>(0);
         l.m_pEdit->widget()->setParent(l.m_list->widget());
         l.m_pEdit->ShowWindow(ui::SW_HIDE);

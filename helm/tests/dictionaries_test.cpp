@@ -148,6 +148,17 @@ TEST_P(DictionariesTest, AddEditDuplicateInUseAndDeleteOverEveryDictionary) {
             EXPECT_EQ(driver_->MessageTexts(), std::vector<std::string>{k.inUse});
             EXPECT_GT(rowOf(g, k.usedName), 0);
 
+            // A delete the database refuses is reported and the row stays, as in the table.
+            catalog().refuse("nodel", "DELETE", table);
+            driver_->ClearMessages();
+            driver_->Answer(ui::IDOK);
+            g.SetFocusCell(rowOf(g, "独立基础"), 1);
+            d.PressButton(CDictionaryDlg::IDC_DELETE);
+            EXPECT_EQ(driver_->MessageTexts(), std::vector<std::string>{"删除失败!"});
+            EXPECT_GT(rowOf(g, "独立基础"), 0);
+            EXPECT_EQ(nameOf(k.firstNewId), "独立基础");
+            catalog().dropTrigger("nodel", table);
+
             // A deleted row leaves the table and no gap in the numbering.
             const int rowsBefore = g.GetRowCount();
             g.SetFocusCell(rowOf(g, "独立基础"), 1);

@@ -65,24 +65,6 @@ protected:
         addUser(31, "li", "pw", "李四", {});
     }
 
-    void startAs(int user) {
-        storeUid(user);
-        ASSERT_TRUE(start());
-    }
-
-    // Runs the menu command with body on the dialog it opens.
-    void withDialog(int command, const std::string& cls, const std::function<void(ui::Dialog&)>& body) {
-        bool ran = false;
-        driver_->QueueDialog(cls, [&](ui::Dialog& d) {
-            ran = true;
-            body(d);
-            if (!d.isEnded()) d.PressButton(ui::IDCANCEL);
-        });
-        ASSERT_TRUE(helmapp::theApp.GetMainFrame()->UserCommand(command));
-        ASSERT_TRUE(ran) << cls;
-        for (const auto& f : driver_->Faults()) ADD_FAILURE() << f;
-    }
-
     std::set<int> ids(const std::string& sql, const adodb::Params& params = {}) {
         std::set<int> out;
         for (const auto& v : column(sql, params)) out.insert(std::stoi(v));

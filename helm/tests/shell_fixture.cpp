@@ -83,3 +83,24 @@ bool ShellTest::saveMainWindowPicture(const std::string& name) {
 }
 
 }  // namespace ht
+
+namespace ht {
+
+void ShellTest::startAs(int user) {
+    storeUid(user);
+    ASSERT_TRUE(start());
+}
+
+void ShellTest::withDialog(int command, const std::string& cls, const std::function<void(ui::Dialog&)>& body) {
+    bool ran = false;
+    driver_->QueueDialog(cls, [&](ui::Dialog& d) {
+        ran = true;
+        body(d);
+        if (!d.isEnded()) d.PressButton(ui::IDCANCEL);
+    });
+    ASSERT_TRUE(helmapp::theApp.GetMainFrame()->UserCommand(command));
+    ASSERT_TRUE(ran) << cls;
+    for (const auto& f : driver_->Faults()) ADD_FAILURE() << f;
+}
+
+}  // namespace ht

@@ -1,10 +1,12 @@
 #pragma once
 // The program's shell on a fresh catalog: users with chosen rights, the stored
 // user id, and the application object started and ended per test.
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "helm_support.h"
+#include "ui/dialog.h"
 
 namespace ht {
 
@@ -23,6 +25,11 @@ protected:
     std::string registryValue(const std::string& name);
     // Starts the program's application object as the program does.
     bool start();
+    // Stores the user id and starts the program.
+    void startAs(int user);
+    // Runs the menu command with body on the dialog of class cls it opens;
+    // the dialog is cancelled afterwards unless body ended it.
+    void withDialog(int command, const std::string& cls, const std::function<void(ui::Dialog&)>& body);
     void stop();
     // The main window shown at 1024 x 700, as a person would look at it.
     void showMainWindow();

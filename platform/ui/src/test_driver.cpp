@@ -105,7 +105,7 @@ int TestDriver::RunDialog(Dialog& dlg) {
 }
 
 int TestDriver::RunMenu(const std::vector<std::string>& items, const std::vector<int>& ids) {
-    MenuRecord rec{items, 0};
+    MenuRecord rec{items, 0, ids};
     if (m_menuChoices.empty()) {
         Fault("context menu without a queued choice");
     } else {

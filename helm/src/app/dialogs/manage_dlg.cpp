@@ -160,7 +160,7 @@ void CManageDlg::OnModifyPressed() {
 void CManageDlg::OnDeletePressed() {
     const int index = SelectedIndex();
     if (index < 0) {
-        Message(m_layout.noSelection, ui::MB_OK | ui::MB_ICONINFORMATION);
+        if (!m_layout.noSelection.empty()) Message(m_layout.noSelection, ui::MB_OK | ui::MB_ICONINFORMATION);
         return;
     }
     unsigned icon = ui::MB_ICONINFORMATION;

@@ -42,7 +42,7 @@ struct ManageLayout {
     int addId = 0, modifyId = 0, deleteId = 0;  // which of them run the roads
     int closeId = ui::IDCANCEL;
     std::string closeText = "关闭";
-    // Shown when modify or delete finds no row chosen.
+    // Shown when modify or delete finds no row chosen; "" shows nothing.
     std::string noSelection = "请先选择一条记录后再进行此操作!";
     // Shown when a delete the database refused.
     std::string deleteFailed = "删除失败!";

@@ -10,7 +10,11 @@
 #include <QStyle>
 #include <QVariant>
 
+#include "dialogs/dictionary_dlg.h"
+#include "dialogs/drawing_type_dlg.h"
+#include "dialogs/redline_text_dlg.h"
 #include "dialogs/role_manage_dlg.h"
+#include "dialogs/std_layer_dlg.h"
 #include "helm/db_connection.h"
 #include "helm/lookups.h"
 #include "helm/rights.h"
@@ -253,20 +257,41 @@ void CMainFrame::OnBorrowLog() {}
 void CMainFrame::OnSystemOption() {}
 void CMainFrame::OnDepartmentManage() {}
 void CMainFrame::OnSpecialtyManage() {}
-void CMainFrame::OnProjectTypeManage() {}
-void CMainFrame::OnBaseTypeManage() {}
-void CMainFrame::OnStructTypeManage() {}
 void CMainFrame::OnStampTemplateManage() {}
 void CMainFrame::OnStampAttrValue() {}
-void CMainFrame::OnFileStateManage() {}
-void CMainFrame::OnStdLayerManage() {}
-void CMainFrame::OnRedlineTextManage() {}
-void CMainFrame::OnDrawingTypeManage() {}
 void CMainFrame::OnProjectAdd() {}
 void CMainFrame::OnOutputStat() {}
 void CMainFrame::OnPlotStat() {}
 void CMainFrame::OnServerList() {}
 
+void CMainFrame::OnProjectTypeManage() {
+    CProjectTypeDlg dlg;
+    dlg.DoModal();
+}
+void CMainFrame::OnBaseTypeManage() {
+    CBaseTypeDlg dlg;
+    dlg.DoModal();
+}
+void CMainFrame::OnStructTypeManage() {
+    CStructTypeDlg dlg;
+    dlg.DoModal();
+}
+void CMainFrame::OnFileStateManage() {
+    CFileStateDlg dlg;
+    dlg.DoModal();
+}
+void CMainFrame::OnDrawingTypeManage() {
+    CDrawingTypeDlg dlg;
+    dlg.DoModal();
+}
+void CMainFrame::OnStdLayerManage() {
+    CStdLayerDlg dlg;
+    dlg.DoModal();
+}
+void CMainFrame::OnRedlineTextManage() {
+    CRedlineTextDlg dlg;
+    dlg.DoModal();
+}
 void CMainFrame::OnRoleGroupManage() {
     CRoleGroupDlg dlg;
     dlg.DoModal();

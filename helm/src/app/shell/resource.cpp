@@ -6,6 +6,21 @@ using ui::Command;
 using ui::Popup;
 using ui::Separator;
 
+ui::MenuResource ListContextMenu() {
+    using ui::Command;
+    return {
+        ui::Popup("工程权限", {}),
+        ui::Popup("图层名称", {Command(ID_LAYER_ADD, "添加图层"), Command(ID_LAYER_MODIFY, "修改图层"),
+                               Command(ID_LAYER_DELETE, "删除图层"), Command(ID_LAYER_COLOR, "图层颜色")}),
+        ui::Popup("图层类别", {Command(ID_LAYER_CATEGORY_ADD, "添加类别"), Command(ID_LAYER_CATEGORY_MODIFY, "修改类别"),
+                               Command(ID_LAYER_CATEGORY_DELETE, "删除类别")}),
+        ui::Popup("批注类型", {Command(ID_NOTE_CATEGORY_ADD, "添加类别"), Command(ID_NOTE_CATEGORY_MODIFY, "修改类别"),
+                               Command(ID_NOTE_CATEGORY_DELETE, "删除类别")}),
+        ui::Popup("批注名称", {Command(ID_NOTE_ADD, "添加批注"), Command(ID_NOTE_MODIFY, "修改批注"),
+                               Command(ID_NOTE_DELETE, "删除批注")}),
+    };
+}
+
 ui::MenuResource MainMenu(int templateId) {
     const bool full = templateId == IDR_MAINFRAME;
 

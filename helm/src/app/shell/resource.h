@@ -75,6 +75,16 @@ enum : unsigned {
 
 // The full menu (template 127) or the reduced one (216).
 ui::MenuResource MainMenu(int templateId);
+// The context menus of the lists edited in place (resource 214), one popup
+// each: 1 layer names, 2 layer categories, 3 annotation categories, 4
+// annotation texts. Popup 0 belongs to the project rights.
+ui::MenuResource ListContextMenu();
+enum : int {
+    ID_LAYER_ADD = 32854, ID_LAYER_MODIFY, ID_LAYER_DELETE, ID_LAYER_COLOR,
+    ID_LAYER_CATEGORY_ADD, ID_LAYER_CATEGORY_MODIFY, ID_LAYER_CATEGORY_DELETE,
+    ID_NOTE_CATEGORY_ADD, ID_NOTE_CATEGORY_MODIFY, ID_NOTE_CATEGORY_DELETE,
+    ID_NOTE_ADD, ID_NOTE_MODIFY, ID_NOTE_DELETE,
+};
 // The toolbar's buttons, ID_SEPARATOR between groups.
 std::vector<int> ToolbarButtons();
 // The help context of a command or dialog id, as the frame maps it.

@@ -35,6 +35,7 @@ struct DialogRecord {
 struct MenuRecord {
     std::vector<std::string> items;  // texts of the enabled and disabled items shown
     int chosen = 0;
+    std::vector<int> enabled;  // the commands that could be chosen
 };
 
 class TestDriver {

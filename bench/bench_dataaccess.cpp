@@ -120,19 +120,6 @@ void FileCopyFsync(benchmark::State& state) {
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kBlobSize));
 }
 
-// kB of a /proc/self/status line ("VmRSS", "VmHWM").
-long StatusKb(const char* key) {
-    FILE* f = std::fopen("/proc/self/status", "r");
-    if (!f) return -1;
-    char line[256];
-    long kb = -1;
-    const size_t n = std::strlen(key);
-    while (std::fgets(line, sizeof line, f))
-        if (std::strncmp(line, key, n) == 0 && line[n] == ':') kb = std::atol(line + n + 1);
-    std::fclose(f);
-    return kb;
-}
-
 // What one store and fetch of the BLOB adds to the client's peak resident
 // memory, measured in a child of its own, as a multiple of the BLOB; -1 when
 // it cannot be told.
@@ -147,7 +134,7 @@ double RoundTripMemory(const Setup& s) {
         CAdoDatabase db;
         double ratio = -1;
         if (db.Open()) {
-            const long base = StatusKb("VmRSS");
+            const long base = zt::ProcessStatusKb("VmRSS");
             // The peak is reset, so it counts from here.
             if (FILE* f = std::fopen("/proc/self/clear_refs", "w")) {
                 std::fputs("5", f);
@@ -156,7 +143,7 @@ double RoundTripMemory(const Setup& s) {
             const std::string back = g_root->file("blob-mem.bin");
             if (dataaccess::WriteFileToBlob(db, "bench", "id", "fblob", 1, g_blobFile) &&
                 dataaccess::ReadBlobToFile(db, "bench", "id", "fblob", 1, back))
-                ratio = double(StatusKb("VmHWM") - base) * 1024.0 / double(kBlobSize);
+                ratio = double(zt::ProcessStatusKb("VmHWM") - base) * 1024.0 / double(kBlobSize);
         }
         (void)!::write(out[1], &ratio, sizeof ratio);
         ::_exit(0);

@@ -377,4 +377,13 @@ void IsolateProcess(const std::string& root) {
     setenv("ZUNRO_TEMP_DIR", (root + "/temp").c_str(), 1);
 }
 
+long ProcessStatusKb(const std::string& key) {
+    std::ifstream in("/proc/self/status");
+    std::string line;
+    while (std::getline(in, line))
+        if (line.size() > key.size() && line.compare(0, key.size(), key) == 0 && line[key.size()] == ':')
+            return std::atol(line.c_str() + key.size() + 1);
+    return -1;
+}
+
 }  // namespace zt

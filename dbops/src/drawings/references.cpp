@@ -27,14 +27,6 @@ bool transferReferenceFile(Conn& conn, int id, const ReferenceRows::File& f, Blo
     return Run(conn, "UPDATE drfilexref SET filesize = ? WHERE id = ?", {static_cast<int>(sizes.pairKey), id});
 }
 
-bool inCallersTransaction(Conn& conn) {
-    try {
-        return conn.connection()->InTransaction();
-    } catch (const adodb::ComError&) {
-        return false;
-    }
-}
-
 }  // namespace
 
 bool StoreReferenceFiles(Conn& conn, const ReferenceRows& rows, BlobSizes& sizes,
@@ -54,7 +46,7 @@ bool StoreReferenceFiles(Conn& conn, const ReferenceRows& rows, BlobSizes& sizes
             if (!transferReferenceFile(conn, base + f.offset, f, sizes)) return false;
         return true;
     };
-    if (inCallersTransaction(conn)) {
+    if (conn.inTransaction()) {
         // The caller's transaction holds the ids until it ends: all of it is one step.
         stmt::Transaction tx(conn);
         return tx.begun() && (!beforeShown || beforeShown()) && insert(rows.flag) && transfer() && tx.commit();

@@ -18,6 +18,14 @@ Conn Conn::PerCall() {
     return c;
 }
 
+bool Conn::inTransaction() const {
+    try {
+        return db_ && db_->GetConnection()->InTransaction();
+    } catch (const adodb::ComError&) {
+        return false;
+    }
+}
+
 Conn::Conn(Conn&&) noexcept = default;
 Conn& Conn::operator=(Conn&&) noexcept = default;
 

@@ -154,11 +154,7 @@ int GetTableNewId(Conn& conn, const std::string& column, const std::string& tabl
     if (!conn.ok()) return -1;
     if (!IsPlainIdentifier(column) || !IsPlainIdentifier(table)) return -1;
     // Inside a caller's transaction the id is held for it until that ends.
-    try {
-        if (conn.connection()->InTransaction()) return AllocateId(conn, table, column);
-    } catch (const adodb::ComError&) {
-        return -1;
-    }
+    if (conn.inTransaction()) return AllocateId(conn, table, column);
     CAdoRecordset rs;
     if (!rs.Open(conn.connection(), "Select max(" + column + ") as maxid from " + table,
                  adodb::adOpenDynamic, adodb::adLockReadOnly, adodb::adUseServer))

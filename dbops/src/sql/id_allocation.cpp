@@ -26,14 +26,6 @@ int32_t lockKey(const std::string& table) {
 
 bool none(const adodb::Variant& v) { return v.IsNull() || v.IsEmpty(); }
 
-bool inTransaction(Conn& conn) {
-    try {
-        return conn.connection()->InTransaction();
-    } catch (const adodb::ComError&) {
-        return false;
-    }
-}
-
 // 1 when this transaction now holds the claim of id, 0 when another one does,
 // -1 when the query fails. Claims are never waited for.
 int claim(Conn& conn, const std::string& table, int id) {
@@ -74,7 +66,7 @@ int firstFreeFrom(Conn& conn, const std::string& table, const std::string& colum
 }  // namespace
 
 bool LockForAllocation(Conn& conn, const std::string& table) {
-    if (!conn.ok() || !IsPlainIdentifier(table) || !inTransaction(conn)) return false;
+    if (!conn.ok() || !IsPlainIdentifier(table) || !conn.inTransaction()) return false;
     if (conn.engine() != adodb::Engine::Postgres) return true;
     return stmt::Rows(conn, "SELECT 1 FROM (SELECT pg_advisory_xact_lock(CAST(? AS INTEGER), CAST(? AS INTEGER))) AS l",
                       {kLockClass, lockKey(table)}, 1)
@@ -83,7 +75,7 @@ bool LockForAllocation(Conn& conn, const std::string& table) {
 
 int AllocateId(Conn& conn, const std::string& table, const std::string& column, bool skipXrefIds, int count,
                int xrefFlag) {
-    if (count < 1 || !conn.ok() || !IsPlainIdentifier(table) || !IsPlainIdentifier(column) || !inTransaction(conn))
+    if (count < 1 || !conn.ok() || !IsPlainIdentifier(table) || !IsPlainIdentifier(column) || !conn.inTransaction())
         return -1;
     const auto max = stmt::Rows(conn, "SELECT MAX(" + column + ") FROM " + table, {}, 1);
     if (!max || max->empty()) return -1;

@@ -16,12 +16,15 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "cad/database.h"
 #include "cad/dxf.h"
 #include "cad/entities.h"
+#include "testing/fixtures.h"
+#include "testing/system_catalog.h"
 
 #ifdef ZUNRO_HAVE_DXFLIB
 #include <dxflib/dl_creationadapter.h>
@@ -162,23 +165,13 @@ double dxflibRead(const std::string& path, size_t& entities) {
 }
 #endif
 
-long statusKb(const char* key) {
-    std::ifstream in("/proc/self/status");
-    std::string line;
-    size_t n = std::strlen(key);
-    while (std::getline(in, line)) {
-        if (line.compare(0, n, key) == 0) return std::atol(line.c_str() + n + 1);
-    }
-    return -1;
-}
-
 // In a fresh process, so that nothing of the parent's counts: the growth of
 // the peak resident size over the size before the read, and the heap the
 // drawing database holds once read (the floor under the peak).
 int readPeak(const char* path) {
-    long before = statusKb("VmRSS");
+    long before = zt::ProcessStatusKb("VmRSS");
     auto db = cad::readDxfFile(path);
-    long peak = statusKb("VmHWM");
+    long peak = zt::ProcessStatusKb("VmHWM");
     struct mallinfo2 mi = mallinfo2();
     std::printf("%ld %zu\n", (peak - before) * 1024, mi.uordblks + mi.hblkhd);
     return db->objectCount() > 0 ? 0 : 1;
@@ -206,14 +199,18 @@ bool childPeak(const std::string& path, long& peak, long& held) {
 
 // ezdxf's read and write of the file in seconds, or false without it.
 bool ezdxfTimes(const std::string& path, double& read, double& write) {
-    std::string out = path + ".ezdxf.dxf";
-    std::string cmd = "/usr/bin/python3 '" EZDXF_TIMING "' '" + path + "' '" + out + "' 2>/dev/null";
-    FILE* p = popen(cmd.c_str(), "r");
-    if (!p) return false;
-    int got = std::fscanf(p, "%lf %lf", &read, &write);
-    int rc = pclose(p);
+    const std::string out = path + ".ezdxf.dxf";
+    std::string said;
+    const int rc = zt::RunProgram(
+        {"/usr/bin/python3", zt::SourcePath("platform/cad/bench/ezdxf_timing.py"), path, out}, &said);
     std::remove(out.c_str());
-    return got == 2 && rc == 0;
+    if (rc != 0) return false;
+    // The figures are the last line; anything the library warned comes before.
+    std::istringstream lines(said);
+    bool got = false;
+    for (std::string line; std::getline(lines, line);)
+        if (std::sscanf(line.c_str(), "%lf %lf", &read, &write) == 2) got = true;
+    return got;
 }
 
 }  // namespace

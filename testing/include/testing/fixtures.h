@@ -142,6 +142,10 @@ std::string BinDir();
 // was configured from), e.g. SourcePath("platform/cad/tests").
 std::string SourcePath(const std::string& relative);
 
+// The kB figure of a line of /proc/self/status ("VmRSS", "VmHWM"); -1 when
+// there is none (benchmarks measure memory with it).
+long ProcessStatusKb(const std::string& key);
+
 // Points ZUNRO_CONFIG_DIR, ZUNRO_REGISTRY_DIR and ZUNRO_TEMP_DIR of this process
 // into sub-folders of root.
 void IsolateProcess(const std::string& root);

@@ -28,6 +28,9 @@ public:
     dataaccess::CAdoDatabase& db() { return *db_; }
     adodb::ConnectionPtr connection() const { return db_->GetConnection(); }
     adodb::Engine engine() const { return db_->GetEngine(); }
+    // Whether a transaction is open on it (the caller's or one of ours);
+    // false for a connection that is not open.
+    bool inTransaction() const;
 
 private:
     Conn() = default;

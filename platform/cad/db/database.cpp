@@ -7,7 +7,17 @@
 namespace cad {
 namespace {
 
-std::atomic<std::uint64_t> gNextId{1};
+// Every database takes a serial of its own; an id is the serial and the
+// object's slot, so ids stay unique in the process without a global map.
+std::atomic<std::uint64_t> gNextSerial{1};
+
+std::uint64_t takeSerial() {
+    std::uint64_t s = gNextSerial++;
+    if (s > 0xFFFFFFFFu) throw std::overflow_error("too many drawings opened in this process");
+    return s;
+}
+
+size_t homeOf(Handle h, size_t mask) { return static_cast<size_t>((h * 0x9E3779B97F4A7C15ull) >> 20) & mask; }
 
 char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
@@ -28,9 +38,9 @@ bool sameName(std::string_view a, std::string_view b) {
     return true;
 }
 
-Database::Database(Empty) {}
+Database::Database(Empty) : serial_(takeSerial()) {}
 
-Database::Database() { ensureDefaults(); }
+Database::Database() : serial_(takeSerial()) { ensureDefaults(); }
 
 Database::~Database() = default;
 
@@ -42,7 +52,9 @@ std::unique_ptr<Database> Database::clone() const {
     c->path = path;
     std::copy(std::begin(tables_), std::end(tables_), std::begin(c->tables_));
     c->nod_ = nod_;
-    for (auto& [h, o] : objects_) c->add(o->clone(), o->owner, h);
+    c->slots_.reserve(live_);
+    for (const auto& o : slots_)
+        if (o) c->add(o->clone(), o->owner, o->handle);
     c->handseed_ = handseed_;
     return c;
 }
@@ -50,7 +62,7 @@ std::unique_ptr<Database> Database::clone() const {
 Handle Database::newHandle() {
     // The seed stays above every stored handle, so what it gives is free;
     // the loop only guards against a seed set below a live handle.
-    while (handseed_ <= kMaxHandle && objects_.count(handseed_)) ++handseed_;
+    while (handseed_ <= kMaxHandle && findSlot(handseed_) != kNoSlot) ++handseed_;
     if (handseed_ == 0 || handseed_ > kMaxHandle) throw std::overflow_error("the drawing has no free handle left");
     return handseed_++;
 }
@@ -61,26 +73,78 @@ void Database::raiseHandseed(Handle h) {
 }
 
 DbObject* Database::add(std::unique_ptr<DbObject> obj, Handle owner, Handle handle) {
-    if (handle == 0 || handle > kMaxHandle || objects_.count(handle)) handle = newHandle();
+    if (handle == 0 || handle > kMaxHandle || findSlot(handle) != kNoSlot) handle = newHandle();
+    if (slots_.size() >= kNoSlot - 1) throw std::overflow_error("the drawing has no room for another object");
     raiseHandseed(handle);
+    auto slot = static_cast<std::uint32_t>(slots_.size());
     obj->handle = handle;
     obj->owner = owner;
     obj->bound_.db = this;
-    obj->bound_.id = ObjectId{gNextId++};
-    ids_[obj->bound_.id.value] = handle;
+    obj->bound_.id = ObjectId{serial_ << 32 | (slot + 1ull)};
     DbObject* p = obj.get();
-    objects_[handle] = std::move(obj);
+    slots_.push_back(std::move(obj));
+    ++live_;
+    indexSlot(slot);
     return p;
 }
 
+std::uint32_t Database::findSlot(Handle h) const {
+    if (index_.empty() || h == 0) return kNoSlot;
+    size_t mask = index_.size() - 1;
+    for (size_t i = homeOf(h, mask);; i = (i + 1) & mask) {
+        std::uint32_t s = index_[i];
+        if (s == kNoSlot || slots_[s]->handle == h) return s;
+    }
+}
+
+void Database::indexSlot(std::uint32_t slot) {
+    // At most seven tenths full, so that a probe ends soon.
+    if ((live_ + 1) * 10 > index_.size() * 7) growIndex();
+    size_t mask = index_.size() - 1;
+    size_t i = homeOf(slots_[slot]->handle, mask);
+    while (index_[i] != kNoSlot) i = (i + 1) & mask;
+    index_[i] = slot;
+}
+
+void Database::growIndex() {
+    std::vector<std::uint32_t> old(std::max<size_t>(64, index_.size() * 2), kNoSlot);
+    old.swap(index_);
+    size_t mask = index_.size() - 1;
+    for (std::uint32_t s : old) {
+        if (s == kNoSlot) continue;
+        size_t i = homeOf(slots_[s]->handle, mask);
+        while (index_[i] != kNoSlot) i = (i + 1) & mask;
+        index_[i] = s;
+    }
+}
+
+void Database::unindex(Handle h) {
+    if (index_.empty()) return;
+    size_t mask = index_.size() - 1;
+    size_t i = homeOf(h, mask);
+    while (index_[i] != kNoSlot && slots_[index_[i]]->handle != h) i = (i + 1) & mask;
+    if (index_[i] == kNoSlot) return;
+    // Shift the probes that passed over this place back, so that no probe
+    // meets a hole before its key.
+    for (size_t j = (i + 1) & mask; index_[j] != kNoSlot; j = (j + 1) & mask) {
+        size_t home = homeOf(slots_[index_[j]]->handle, mask);
+        bool between = i <= j ? (i < home && home <= j) : (i < home || home <= j);
+        if (between) continue;
+        index_[i] = index_[j];
+        i = j;
+    }
+    index_[i] = kNoSlot;
+}
+
 DbObject* Database::object(Handle h) const {
-    auto it = objects_.find(h);
-    return it == objects_.end() ? nullptr : it->second.get();
+    std::uint32_t s = findSlot(h);
+    return s == kNoSlot ? nullptr : slots_[s].get();
 }
 
 DbObject* Database::object(ObjectId id) const {
-    auto it = ids_.find(id.value);
-    return it == ids_.end() ? nullptr : object(it->second);
+    if (id.value >> 32 != serial_) return nullptr;
+    std::uint64_t slot = (id.value & 0xFFFFFFFFu) - 1;
+    return slot < slots_.size() ? slots_[slot].get() : nullptr;
 }
 
 ObjectId Database::idOf(Handle h) const {
@@ -89,14 +153,15 @@ ObjectId Database::idOf(Handle h) const {
 }
 
 Handle Database::handleOf(ObjectId id) const {
-    auto it = ids_.find(id.value);
-    return it == ids_.end() ? 0 : it->second;
+    DbObject* o = object(id);
+    return o ? o->handle : 0;
 }
 
 std::vector<DbObject*> Database::allObjects() const {
     std::vector<DbObject*> v;
-    v.reserve(objects_.size());
-    for (auto& [h, o] : objects_) v.push_back(o.get());
+    v.reserve(live_);
+    for (const auto& o : slots_)
+        if (o) v.push_back(o.get());
     return v;
 }
 
@@ -116,8 +181,10 @@ void Database::erase(Handle h) {
             std::erase_if(d->entries, [h](auto& e) { return e.second == h; });
         }
     }
-    ids_.erase(o->id().value);
-    objects_.erase(h);
+    std::uint64_t slot = (o->id().value & 0xFFFFFFFFu) - 1;
+    unindex(h);
+    slots_[slot].reset();
+    --live_;
     for (Handle c : owned) erase(c);
 }
 
@@ -194,8 +261,7 @@ void closeSequence(Database& db, const Entity& owner, Handle& seqend) {
 Entity* Database::appendEntity(BlockTableRecord* blk, std::unique_ptr<Entity> e, Handle handle) {
     if (!blk) return nullptr;
     if (blk->isPaperSpace()) e->paperSpace = 1;
-    std::vector<std::shared_ptr<Entity>> pending = std::move(e->pending);
-    e->pending.clear();
+    std::vector<std::shared_ptr<Entity>> pending = e->pending.release();
     auto* p = static_cast<Entity*>(add(std::move(e), blk->handle, handle));
     blk->entities.push_back(p->handle);
     for (auto& child : pending) {
@@ -363,10 +429,10 @@ void Database::ensureDefaults() {
     if (!ms) ms = addBlock("*Model_Space");
     BlockTableRecord* ps = paperSpace();
     if (!ps) ps = addBlock("*Paper_Space");
-    for (auto& [h, o] : objects_) {
+    for (const auto& o : slots_) {
         // The record's own type by its description: a cast per object is the
         // cost of this loop in a large drawing.
-        if (&o->spec() == &BlockTableRecord::classSpec()) {
+        if (o && &o->spec() == &BlockTableRecord::classSpec()) {
             auto* b = static_cast<BlockTableRecord*>(o.get());
             if (!b->beginHandle) b->beginHandle = newHandle();
             if (!b->endHandle) b->endHandle = newHandle();

@@ -160,6 +160,9 @@ void assign(DbObject& o, const FieldDef& f, int comp, const Group& g) {
     case FieldKind::String:
         *static_cast<std::string*>(p) = g.value;
         break;
+    case FieldKind::Name:
+        *static_cast<Name*>(p) = g.value;
+        break;
     case FieldKind::Point:
     case FieldKind::Point2: {
         auto& v = *static_cast<Vector3d*>(p);
@@ -215,6 +218,8 @@ bool sameValue(const FieldDef& f, DbObject& a, DbObject& b) {
         return *static_cast<bool*>(x) == *static_cast<bool*>(y);
     case FieldKind::String:
         return *static_cast<std::string*>(x) == *static_cast<std::string*>(y);
+    case FieldKind::Name:
+        return *static_cast<Name*>(x) == *static_cast<Name*>(y);
     case FieldKind::Point:
     case FieldKind::Point2:
         return *static_cast<Vector3d*>(x) == *static_cast<Vector3d*>(y);
@@ -248,6 +253,9 @@ void writeField(const FieldDef& f, DbObject& o, DxfSink& out) {
         break;
     case FieldKind::String:
         out.str(f.code, *static_cast<std::string*>(p));
+        break;
+    case FieldKind::Name:
+        out.str(f.code, static_cast<Name*>(p)->str());
         break;
     case FieldKind::Point:
         out.point(f.code, *static_cast<Vector3d*>(p), true);

@@ -208,7 +208,7 @@ struct Record {
 
 struct EntityNode {
     std::unique_ptr<DbObject> obj;
-    std::vector<std::unique_ptr<DbObject>> children;
+    LazyVector<std::unique_ptr<DbObject>> children;  // attributes or vertices, mostly none
     std::unique_ptr<DbObject> seqend;
 };
 
@@ -641,47 +641,55 @@ private:
         commitObjects();
     }
 
-    // Its own step, so that its lists are gone before the objects are stored.
-    void assignHandles() {
-        std::vector<Handle*> all;
+    // Every handle field of what was read, in reading order.
+    template <class F>
+    void forEachReadHandle(F&& fn) {
         auto node = [&](EntityNode& n) {
-            all.push_back(&n.obj->handle);
-            for (auto& c : n.children) all.push_back(&c->handle);
-            if (n.seqend) all.push_back(&n.seqend->handle);
+            fn(n.obj->handle);
+            for (auto& c : n.children) fn(c->handle);
+            if (n.seqend) fn(n.seqend->handle);
         };
         for (auto& t : tables_) {
-            all.push_back(&t.table->handle);
-            for (auto& r : t.records) all.push_back(&r->handle);
+            fn(t.table->handle);
+            for (auto& r : t.records) fn(r->handle);
         }
         for (auto& b : blocks_) {
-            all.push_back(&b.info->beginHandle);
-            all.push_back(&b.info->endHandle);
+            fn(b.info->beginHandle);
+            fn(b.info->endHandle);
             for (auto& n : b.entities) node(n);
         }
         for (auto& n : entities_) node(n);
-        for (auto& o : objects_) all.push_back(&o->handle);
+        for (auto& o : objects_) fn(o->handle);
+    }
 
-        // The first object read with a handle keeps it; a later one with the
-        // same handle, or without one, gets a fresh handle.
-        std::vector<std::pair<Handle, size_t>> byHandle;
-        byHandle.reserve(all.size());
-        for (size_t i = 0; i < all.size(); ++i) {
-            // A handle past the range kept would leave no room for new ones.
-            if (*all[i] && *all[i] <= Database::kMaxHandle) byHandle.push_back({*all[i], i});
-        }
-        // Mostly in order already: a merge sort makes short work of it.
-        std::stable_sort(byHandle.begin(), byHandle.end());
-        std::vector<bool> keeps(all.size());
-        Handle maxHandle = 0;
-        for (size_t k = 0; k < byHandle.size(); ++k) {
-            if (k > 0 && byHandle[k].first == byHandle[k - 1].first) continue;
-            keeps[byHandle[k].second] = true;
-            maxHandle = byHandle[k].first;
-        }
+    // The first object read with a handle keeps it; a later one with the
+    // same handle, or without one, gets a fresh handle. Runs while every
+    // object is still in the reader's lists, the peak of the read: the set
+    // of handles seen is all it keeps beside them.
+    void assignHandles() {
+        size_t count = 0;
+        forEachReadHandle([&](Handle&) { ++count; });
+        size_t cap = 64;
+        while (cap * 7 < count * 10) cap *= 2;
+        std::vector<Handle> seen(cap, 0);  // open addressing; 0 is never kept
+        size_t mask = cap - 1;
         std::vector<Handle*> fresh;
-        for (size_t i = 0; i < all.size(); ++i) {
-            if (!keeps[i]) fresh.push_back(all[i]);
-        }
+        Handle maxHandle = 0;
+        forEachReadHandle([&](Handle& h) {
+            // A handle past the range kept would leave no room for new ones.
+            if (h == 0 || h > Database::kMaxHandle) {
+                fresh.push_back(&h);
+                return;
+            }
+            size_t i = static_cast<size_t>((h * 0x9E3779B97F4A7C15ull) >> 20) & mask;
+            while (seen[i] != 0 && seen[i] != h) i = (i + 1) & mask;
+            if (seen[i] == h) {
+                fresh.push_back(&h);
+                return;
+            }
+            seen[i] = h;
+            maxHandle = std::max(maxHandle, h);
+        });
         Handle next = std::max(maxHandle + 1, handseed_);
         if (next == 0) next = 1;
         if (fresh.size() > Database::kMaxHandle - next + 1) fail(0, "the drawing has no free handle left");

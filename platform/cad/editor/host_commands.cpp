@@ -617,7 +617,7 @@ void Editor::registerHostCommands() {
                 return RTERROR;
             }
             for (Handle e : g->entities)
-                if (auto* ent = db->object(e)) std::erase(ent->reactors, h);
+                if (auto* ent = db->object(e)) ent->reactors.eraseValue(h);
             groups->remove(name);
             db->erase(h);
             markModified();

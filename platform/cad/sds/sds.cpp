@@ -735,7 +735,7 @@ int dictremove(EntityName dict, std::string_view key) {
     // The object stays, without an owner, as the entry's object would after dictremove.
     if (DbObject* o = db()->object(h); o && o->owner == d->handle) {
         o->owner = 0;
-        std::erase(o->reactors, d->handle);
+        o->reactors.eraseValue(d->handle);
     }
     if (Editor* ed = session().editor) ed->markModified();
     return RTNORM;

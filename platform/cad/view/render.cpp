@@ -650,11 +650,11 @@ private:
             // inherits it (entities on layer 0).
             LayerTableRecord* l = db_.layer(layer);
             if (l && l->isFrozen()) return;
-            drawReference(*ref, c, colourOf(e.color, layer, c, &e.extras), layer);
+            drawReference(*ref, c, colourOf(e.color, layer, c, &e.extras.get()), layer);
             return;
         }
         if (!layerVisible(layer)) return;
-        QColor col = colourOf(e.color, layer, c, &e.extras);
+        QColor col = colourOf(e.color, layer, c, &e.extras.get());
         const Matrix3d& m = c.m;
 
         if (auto* line = dynamic_cast<const Line*>(&e)) {

@@ -3,7 +3,6 @@
 #include <memory>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "cad/entities.h"
@@ -58,7 +57,7 @@ public:
     static constexpr Handle kMaxHandle = (Handle{1} << 63) - 1;
     // Removes the object, the objects it owns and its place in its owner.
     void erase(Handle h);
-    size_t objectCount() const { return objects_.size(); }
+    size_t objectCount() const { return live_; }
 
     // Set when a walk through block references (extents, rendering,
     // selection, explode) left something out (its work budget ran out or it
@@ -126,8 +125,19 @@ public:
     void ensureDefaults();
 
 private:
-    std::unordered_map<Handle, std::unique_ptr<DbObject>> objects_;
-    std::unordered_map<std::uint64_t, Handle> ids_;
+    // Objects by slot, in the order they were added; an erased object leaves
+    // its slot empty, so that a slot (and the id made of it) names one object
+    // only. The handle index holds slot numbers and finds its keys in the
+    // objects themselves: a stored object's handle is changed only here.
+    static constexpr std::uint32_t kNoSlot = 0xFFFFFFFFu;
+    std::uint32_t findSlot(Handle h) const;
+    void indexSlot(std::uint32_t slot);
+    void unindex(Handle h);
+    void growIndex();
+    std::vector<std::unique_ptr<DbObject>> slots_;
+    std::vector<std::uint32_t> index_;  // open addressing, linear probes
+    size_t live_ = 0;
+    std::uint64_t serial_ = 0;  // the upper half of every id of this database
     Handle handseed_ = 1;
     Handle tables_[kTableCount] = {};
     Handle nod_ = 0;

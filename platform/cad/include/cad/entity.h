@@ -19,16 +19,16 @@ public:
     // Geometric extents; texts by the host's metrics rule.
     virtual std::optional<Extents3d> extents() const;
 
-    std::string layer = "0";
-    std::string linetype = "ByLayer";
+    Name layer = "0";
+    Name linetype = "ByLayer";
     int color = 256;  // 256 ByLayer, 0 ByBlock
     int lineweight = -1;
     double linetypeScale = 1.0;
     int invisible = 0;
     int paperSpace = 0;
-    std::string layout;  // 410, as read
+    Name layout;  // 410, as read
     // Attributes or vertices of an entity not yet stored; appendEntity stores them.
-    std::vector<std::shared_ptr<Entity>> pending;
+    LazyVector<std::shared_ptr<Entity>> pending;
 };
 
 // Extents of e under the transform m, in the database that defines its blocks;

@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "cad/geom.h"
+#include "cad/lazy_vector.h"
+#include "cad/name.h"
 
 namespace cad {
 
@@ -85,6 +87,7 @@ enum class FieldKind : std::uint8_t {
     Int,
     Bool,
     String,
+    Name,      // an interned text (cad::Name)
     Point,     // code, code+10, code+20
     Point2,    // code, code+10 (z stays)
     Handle,
@@ -130,6 +133,7 @@ constexpr FieldKind kindOf() {
     else if constexpr (std::is_same_v<T, bool>) return FieldKind::Bool;
     else if constexpr (std::is_same_v<T, int>) return FieldKind::Int;
     else if constexpr (std::is_same_v<T, std::string>) return FieldKind::String;
+    else if constexpr (std::is_same_v<T, Name>) return FieldKind::Name;
     else if constexpr (std::is_same_v<T, Vector3d>) return FieldKind::Point;
     else if constexpr (std::is_same_v<T, Handle>) return FieldKind::Handle;
     else static_assert(sizeof(T) == 0, "no DXF field kind for this member type");
@@ -228,10 +232,10 @@ public:
     Handle handle = 0;
     Handle owner = 0;
     Handle extensionDictionary = 0;
-    std::vector<Handle> reactors;
-    std::vector<Group> xdata;  // whole, 1001 groups included
-    std::vector<AppGroup> appGroups;
-    std::vector<ExtraGroup> extras;  // groups of a modelled type that it does not model
+    LazyVector<Handle> reactors;
+    LazyVector<Group> xdata;  // whole, 1001 groups included
+    LazyVector<AppGroup> appGroups;
+    LazyVector<ExtraGroup> extras;  // groups of a modelled type that it does not model
     bool erased = false;
 
 private:

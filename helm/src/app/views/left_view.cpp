@@ -123,10 +123,13 @@ void CLeftView::FillProjectTree() {
     images->Add(stateIcon(QColor(128, 128, 128)));
     images->Add(stateIcon(QColor(230, 180, 40)));
     images->Add(stateIcon(QColor(200, 60, 60)));
+    // Emptied first: a new image list walks every item the tree still has.
+    m_tree.DeleteAllItems();
     m_tree.SetImageList(images.get());
     m_pImageList = std::move(images);
+    // Set before the items are added: each takes it as it is made.
+    m_tree.SetTextColor(ui::RGB(0, 0, 255));
 
-    m_tree.DeleteAllItems();
     ui::HTREEITEM root = m_tree.InsertItem(kRootText, kImageRoot, kImageRoot);
     m_tree.SetItemData(root, 0);
 
@@ -136,6 +139,7 @@ void CLeftView::FillProjectTree() {
     const auto parents = helm::ReadProjectParents();
     if (!parents && !form->m_arrProjects.empty()) ui::MessageBox(this, "读取数据库失败", "错误", ui::MB_OK);
     int image = kImageOngoing;
+    bool rootOpen = false;
     for (size_t i = 0; i < form->m_arrProjects.size(); ++i) {
         const IdNameEntry& entry = form->m_arrProjects[i];
         const int id = entry.id;
@@ -152,7 +156,7 @@ void CLeftView::FillProjectTree() {
             ui::HTREEITEM h = m_tree.InsertItem(entry.name, image, image, root);
             m_tree.SetItemData(h, id);
             itemsOf[id].push_back(h);
-            m_tree.Expand(root, ui::TVE_EXPAND);
+            rootOpen = true;
             continue;
         }
         auto found = itemsOf.find(parent);
@@ -162,11 +166,11 @@ void CLeftView::FillProjectTree() {
             ui::HTREEITEM h = m_tree.InsertItem(entry.name, image, image, p);
             m_tree.SetItemData(h, id);
             itemsOf[id].push_back(h);
-            m_tree.Expand(p, ui::TVE_EXPAND);
+            if (!m_tree.IsExpanded(p)) m_tree.Expand(p, ui::TVE_EXPAND);
             m_tree.Expand(h, ui::TVE_EXPAND);
         }
     }
-    m_tree.SetTextColor(ui::RGB(0, 0, 255));
+    if (rootOpen) m_tree.Expand(root, ui::TVE_EXPAND);
     m_tree.Invalidate();
 }
 

@@ -177,24 +177,20 @@ void CHelmView::QueryProjects() {
     if (!selection) return;
 
     std::string listSql = "SELECT id, name, pstatus, prjnumber, md_status FROM projects";
+    // The rows are read whole and the selection taken from them: an IN list
+    // of thousands of ids costs the engine more to parse than the rows it
+    // spares, and a long chain of "or" terms runs into the engines' limits.
+    std::unordered_set<int> wanted;
     if (!selection->all) {
         std::vector<unsigned> ids;
         if (!helm::getccodeTreeIds(selection->sql, selection->params, ids)) return;
-        // Each project once in an IN list: a long chain of "or" terms runs
-        // into the engines' limits on expression depth.
-        std::unordered_set<unsigned> seen;
-        std::string in;
-        for (unsigned id : ids) {
-            if (id == 0 || !seen.insert(id).second) continue;
-            if (!in.empty()) in += ',';
-            in += std::to_string(id);
-        }
-        if (in.empty()) {
+        for (unsigned id : ids)
+            if (id != 0) wanted.insert(static_cast<int>(id));
+        if (wanted.empty()) {
             m_arrProjects.clear();
             m_arrProjectStatus.clear();
             return;
         }
-        listSql += " WHERE id IN (" + in + ")";
     }
 
     // In key order, as the tree expects parents before their children; an
@@ -210,10 +206,11 @@ void CHelmView::QueryProjects() {
     const Visibility visibility;
     for (size_t i = 0; i + 4 < rows.size(); i += 5) {
         const int id = dbops::AtoiLike(rows[i]);
+        if (!selection->all && !wanted.count(id)) continue;
+        if (!visibility.sees(id)) continue;
         const std::string& name = rows[i + 1];
         std::string text = name;
         if (!setting.empty()) text = ProjectLabel(name, rows[i + 3], dbops::TrimWhiteSpace(setting.front()));
-        if (!visibility.sees(id)) continue;
         int status = dbops::AtoiLike(rows[i + 2]);
         if (dbops::AtoiLike(rows[i + 4]) == 1) status = 2;
         m_arrProjects.push_back({id, text});

@@ -31,9 +31,11 @@ int getPrjAncestors(int code, std::vector<int>& codes);
 
 // Runs the selection (rows with a column id; values bound to its ? markers)
 // and appends, row by row, each id with all its ancestors and the trailing 0.
-// 1; 0 when the connection or the selection fails.
+// 1; 0 when the connection or the selection fails. parentsRead, when given,
+// receives the level table the walk read (nullopt when it could not).
 int getccodeTreeIds(const std::string& selection, const adodb::Params& params,
-                    std::vector<unsigned>& ids);
+                    std::vector<unsigned>& ids,
+                    std::optional<dbops::ParentCodes>* parentsRead = nullptr);
 // The same list as the condition "id = %d" joined by " or ". clause is
 // emptied first. 1; 0 on failure.
 int getccodeTree(const std::string& selection, std::string& clause,

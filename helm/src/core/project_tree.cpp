@@ -39,13 +39,13 @@ int getPrjAncestors(int code, std::vector<int>& codes) {
 }
 
 int getccodeTreeIds(const std::string& selection, const adodb::Params& params,
-                    std::vector<unsigned>& ids) {
+                    std::vector<unsigned>& ids, std::optional<dbops::ParentCodes>* parentsRead) {
     dbops::Conn c = dbops::Conn::PerCall();
     if (!c.ok()) return 0;
     std::vector<std::string> found;
     if (!dbops::GetAFieldValue(c, selection, found, params)) return 0;
     // The level table read once for the whole list; unread, each id stands alone.
-    const auto parents = dbops::ReadAllParentCodes(c);
+    auto parents = dbops::ReadAllParentCodes(c);
     for (const std::string& text : found) {
         const int id = dbops::AtoiLike(text);
         if (parents)
@@ -53,6 +53,7 @@ int getccodeTreeIds(const std::string& selection, const adodb::Params& params,
         else
             ids.push_back(static_cast<unsigned>(id));
     }
+    if (parentsRead) *parentsRead = std::move(parents);
     return 1;
 }
 

@@ -3,12 +3,14 @@
 // works on it in which role, and the project list the tree shows.
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "adodb/variant.h"
 #include "dbops/org/lists.h"
+#include "dbops/projects/tree.h"
 #include "dbops/rights/roles.h"
 #include "helm/project_members.h"
 #include "ui/controls.h"
@@ -122,6 +124,8 @@ public:
     int m_nQueryState = 0;
     std::vector<IdNameEntry> m_arrProjects;
     std::vector<StatusNameEntry> m_arrProjectStatus;
+    // The level table as the last query read it, for the tree built from it.
+    std::optional<dbops::ParentCodes> m_projectParents;
 
     std::vector<IdNameEntry> m_arrUsers;
     std::vector<std::string> m_strUserNames;

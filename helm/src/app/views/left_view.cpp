@@ -136,7 +136,10 @@ void CLeftView::FillProjectTree() {
     // The items of each project id, so a parent is found at once; a parent
     // with no item yet (listed after its child) leaves the child out.
     std::unordered_map<int, std::vector<ui::HTREEITEM>> itemsOf;
-    const auto parents = helm::ReadProjectParents();
+    // The level table the query walked, when it read one: the tree shows
+    // the same state of it, and a large table is read once.
+    const auto parents = form->m_projectParents ? std::move(form->m_projectParents) : helm::ReadProjectParents();
+    form->m_projectParents.reset();
     if (!parents && !form->m_arrProjects.empty()) ui::MessageBox(this, "读取数据库失败", "错误", ui::MB_OK);
     int image = kImageOngoing;
     bool rootOpen = false;

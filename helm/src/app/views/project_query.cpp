@@ -173,6 +173,7 @@ private:
 }  // namespace
 
 void CHelmView::QueryProjects() {
+    m_projectParents.reset();
     auto selection = selectionFor(m_nQueryKind, m_strQueryText, m_queryParams);
     if (!selection) return;
 
@@ -183,7 +184,7 @@ void CHelmView::QueryProjects() {
     std::unordered_set<int> wanted;
     if (!selection->all) {
         std::vector<unsigned> ids;
-        if (!helm::getccodeTreeIds(selection->sql, selection->params, ids)) return;
+        if (!helm::getccodeTreeIds(selection->sql, selection->params, ids, &m_projectParents)) return;
         for (unsigned id : ids)
             if (id != 0) wanted.insert(static_cast<int>(id));
         if (wanted.empty()) {

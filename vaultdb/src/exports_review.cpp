@@ -196,7 +196,7 @@ VAULTDB_EXPORT int SendRelationXrefMsg(long fileId, int fileFlag) {
     return Guard(0, [&] {
         auto c = Shared();
         if (!c.ok()) return 0;
-        return dbops::SendRelationXrefMsg(c, static_cast<int>(fileId), fileFlag, dbops::ReadUID(c));
+        return dbops::SendRelationXrefMsg(c, static_cast<int>(fileId), fileFlag, dbops::ReadUID(c)) == 1 ? 1 : 0;
     });
 }
 

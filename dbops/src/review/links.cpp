@@ -112,20 +112,22 @@ int SendRelationXrefMsg(Conn& conn, int fileId, int fileFlag, int sender) {
                                        drawing ? "SELECT name FROM drfiles WHERE fid = ?"
                                                : "SELECT filename FROM auditxref WHERE id = ?",
                                        {fileId}, name);
-    if (found != 1) return 0;
+    if (found < 0) return -1;
+    if (found == 0) return 0;
     const auto receivers = Rows(conn,
                                 "SELECT DISTINCT userid FROM relationxrefuser WHERE fileid = ? AND fileflag = ? "
                                 "AND userid <> ? ORDER BY userid",
                                 {fileId, fileFlag, sender}, 1);
-    if (!receivers || receivers->empty()) return 0;
+    if (!receivers) return -1;
+    if (receivers->empty()) return 0;
     stmt::Transaction tx(conn);
-    if (!tx.begun()) return 0;
+    if (!tx.begun()) return -1;
     NoticeMessage notice{subject, "用户：" + firstName + "更新了" + stmt::Text(name) + ",请及时更新。", sender, 1, ""};
     int msgId = -1;
-    if (InsertNoticeMessage(conn, notice, false, {}, msgId) != 0) return 0;
+    if (InsertNoticeMessage(conn, notice, false, {}, msgId) != 0) return -1;
     for (const auto& r : *receivers)
-        if (InsertReceiverRow(conn, msgId, IntOf(r[0]), 0) != 0) return 0;
-    return tx.commit() ? 1 : 0;
+        if (InsertReceiverRow(conn, msgId, IntOf(r[0]), 0) != 0) return -1;
+    return tx.commit() ? 1 : -1;
 }
 
 int SengAuidtDesMsg(Conn& conn, int fid, int projectId, int sender, int speciality) {

@@ -96,8 +96,9 @@ int InsertMarkup(Conn& conn, const std::string& fileName, const std::string& loc
     if (DeleteRelationXref(conn, fid, uid) != 1) return 0;
     BlobSizes sizes;
     if (!isNew) {
-        // Nobody else linked is no failure of the store.
-        SendRelationXrefMsg(conn, markupId, 0, uid);
+        // Nobody else linked is no failure of the store; a notice that
+        // cannot be written is.
+        if (SendRelationXrefMsg(conn, markupId, 0, uid) < 0) return 0;
         if (!Run(conn, "UPDATE auditxref SET filename = ? WHERE id = ?", {fileName, markupId})) return 0;
         if (!SaveFileToBlob(conn.db(), "auditxref", "id", "fblob", markupId, localFile, sizes)) return 0;
         if (!Run(conn, "DELETE FROM auditrecord WHERE auditxrefid = ?", {markupId})) return 0;

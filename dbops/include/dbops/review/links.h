@@ -27,8 +27,8 @@ int DeleteRelationXref(Conn& conn, int fid, int uid);
 // drawing; 2 the drawing itself first and uid's own flags): 1, 0.
 int GetStrakvelRefshData(Conn& conn, int key, int mode, int uid, std::vector<RefreshPair>& list);
 // A notice "设计图档更新" / "校审图档更新" from sender to every other user
-// linked to the file: 1 sent, 0 nothing to send or a failed statement
-// (nothing kept).
+// linked to the file: 1 sent, 0 nothing to send (no such file, nobody
+// else linked), -1 a failed statement (nothing kept).
 int SendRelationXrefMsg(Conn& conn, int fileId, int fileFlag, int sender);
 // The review notice of a new drawing to the reviewers of the project in the
 // speciality. Always 0.

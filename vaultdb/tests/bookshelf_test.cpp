@@ -223,6 +223,83 @@ TEST_P(Bookshelf, AddFile2DirAsksBeforeReplacing) {
     EXPECT_EQ(snapshot(), kept);
 }
 
+TEST_P(Bookshelf, StoredDrawingsOnTheShelf) {
+    category(60, 0, "S", 2, 10);
+    category(61, 0, "T", 2, 10);
+    sql("INSERT INTO drfiles (fid, name, create_date, modified_date) "
+        "VALUES (57, 'plan', '2004-03-07 10:00:00', '2005-11-02 10:00:00')");
+    auto put = VT_BIND(lib(), addFile2Books);
+    const std::string local = file("copy.dxf", 3000);
+    ASSERT_EQ(put(60, 10, local.c_str(), "plan.dwg57"), 1);
+    EXPECT_EQ(column("SELECT name FROM books"), std::vector<std::string>{"plan.dwg"});
+    EXPECT_EQ(column("SELECT fileid FROM books"), std::vector<std::string>{"57"});
+    EXPECT_EQ(column("SELECT filesize FROM books"), std::vector<std::string>{"2"});
+    std::vector<vaultdb::BookFileItem> listed;
+    ASSERT_EQ(VT_BIND(lib(), GetDwgFiles4Folio)(60, listed), 1);
+    ASSERT_EQ(listed.size(), 1u);
+    EXPECT_EQ(listed[0].createDate, "2004-03-07");
+    EXPECT_EQ(listed[0].modifyDate, "2005-11-02");
+
+    // The same name again: no second book, the count rises, one shelf row.
+    ASSERT_EQ(put(61, 10, local.c_str(), "plan.dwg57"), 1);
+    EXPECT_EQ(column("SELECT COUNT(*) FROM books"), std::vector<std::string>{"1"});
+    EXPECT_EQ(column("SELECT usedcount FROM books"), std::vector<std::string>{"2"});
+    EXPECT_EQ(column("SELECT COUNT(*) FROM userbooks"), std::vector<std::string>{"1"});
+    EXPECT_EQ(column("SELECT COUNT(*) FROM ztcatsbooks"), std::vector<std::string>{"2"});
+    // Upper case ends in .dwg too (no file id); the server's comparison finds
+    // the book, whose count stays (no book of file id 0), and Bob shelves it.
+    ASSERT_EQ(put(61, 11, local.c_str(), "PLAN.DWG"), 1);
+    EXPECT_EQ(column("SELECT COUNT(*) FROM books"), std::vector<std::string>{"1"});
+    EXPECT_EQ(column("SELECT usedcount FROM books"), std::vector<std::string>{"2"});
+    EXPECT_EQ(column("SELECT uid FROM userbooks ORDER BY uid"), (std::vector<std::string>{"10", "11"}));
+
+    const auto before = snapshot();
+    catalog().refuse("zt_refuse_place", "INSERT", "ztcatsbooks");
+    EXPECT_EQ(put(60, 11, local.c_str(), "new.dwg57"), -1);
+    catalog().dropTrigger("zt_refuse_place", "ztcatsbooks");
+    EXPECT_EQ(snapshot(), before);
+
+    EXPECT_EQ(VT_BIND(lib(), existBookName)("plan.dwg", 61), 1);
+    EXPECT_EQ(VT_BIND(lib(), existBookName)("plan.dwg", 62), 0);
+    sql("UPDATE books SET name = ' plan.dwg ' WHERE name = 'plan.dwg'");
+    EXPECT_EQ(VT_BIND(lib(), hadBookName)("plan.dwg", -1, 60), 2);
+    EXPECT_EQ(VT_BIND(lib(), hadBookName)("plan.dwg", -1, -1), 3);
+
+    const std::string back = dir_.file("back.dxf");
+    EXPECT_TRUE(VT_BIND(lib(), GetFile2Local)(1, back.c_str()));
+    std::ifstream in(back, std::ios::binary | std::ios::ate);
+    EXPECT_EQ(static_cast<long>(in.tellg()), 3000);
+}
+
+TEST_P(Bookshelf, UserInfoAndModulePath) {
+    sql("INSERT INTO userrights (userid, actionid) VALUES (10, 7)");
+    sql("INSERT INTO userrights (userid, actionid) VALUES (10, 9)");
+    sql("UPDATE users SET firstname = 'Ann  ', priority = 2 WHERE userid = 10");
+    std::string name;
+    int priority = 0;
+    std::vector<unsigned> rights{1};
+    EXPECT_EQ(VT_BIND(lib(), GetUserInfo4Folio)(10, name, priority, rights), 1);
+    EXPECT_EQ(name, "Ann");
+    EXPECT_EQ(priority, 2);
+    EXPECT_EQ(rights.size(), 3u);
+    EXPECT_EQ(VT_BIND(lib(), GetUserInfo4Folio)(77, name, priority, rights), 0);
+
+    auto modulePath = VT_BIND(lib(), GetModulePath);
+    std::string path;
+    EXPECT_FALSE(modulePath(path, 0));
+    struct Case {
+        const char* stored;
+        const char* expected;
+    } cases[] = {{"/srv/zunro  ", "/srv/zunro/"}, {"/srv/zunro/", "/srv/zunro/"}, {"D:\\zunro\\", "D:\\zunro\\"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stored);
+        sql("DELETE FROM pathtab");
+        sql(std::string("INSERT INTO pathtab (pathid, cwdpath, zu_type) VALUES (1, '") + c.stored + "', 0)");
+        ASSERT_TRUE(modulePath(path, 0));
+        EXPECT_EQ(path, c.expected);
+    }
+}
+
 ZT_INSTANTIATE_ENGINES(Bookshelf);
 
 }  // namespace

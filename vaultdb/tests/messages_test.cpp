@@ -230,6 +230,34 @@ TEST_P(Messages, PeopleListsFollowTheLoggedInUsersProjects) {
     EXPECT_STREQ(name, "U12");
 }
 
+TEST_P(Messages, AssignmentListsAndGroupWriters) {
+    sql("INSERT INTO assign (pid, userid, wid, specialty) VALUES (4, 10, 1, 1)");
+    sql("INSERT INTO assign (pid, userid, wid, specialty) VALUES (4, 12, 1, 1)");
+    sql("INSERT INTO assign (pid, userid, wid, specialty) VALUES (4, 12, 2, 1)");
+    sql("INSERT INTO assign (pid, userid, wid, specialty) VALUES (6, 12, 2, 1)");
+    sql("UPDATE users SET firstname = ' U12 ' WHERE userid = 12");
+    std::vector<std::string> names{"stale"};
+    std::vector<unsigned> ids{99};
+    EXPECT_EQ(VT_BIND(lib(), GetAssignUsername)(4, names, ids), 1);
+    EXPECT_EQ(ids, std::vector<unsigned>{12});  // not the logged-in user, once
+    EXPECT_EQ(names, std::vector<std::string>{" U12 "});  // as stored
+    std::vector<unsigned> pids{1};
+    EXPECT_EQ(VT_BIND(lib(), GetAssignToUserPrjid)(12, pids), 1);
+    EXPECT_EQ(pids, (std::vector<unsigned>{4, 6}));
+
+    sql("UPDATE specialities SET name = ' 建筑 ' WHERE id = 1");
+    std::vector<vaultdb::IdNameEntry> specs{{9, "stale"}};
+    EXPECT_EQ(VT_BIND(lib(), GetSpecials)(specs), 0);
+    ASSERT_EQ(specs.size(), 5u);
+    EXPECT_EQ(specs[0].name, "建筑");
+
+    EXPECT_EQ(VT_BIND(lib(), addGroup)("G", "r"), 1);
+    EXPECT_EQ(VT_BIND(lib(), updateGroup)(1, "H", ""), 0);
+    EXPECT_EQ(VT_BIND(lib(), updateGroup)(77, "H", ""), 0);
+    EXPECT_EQ(column("SELECT name FROM groups"), std::vector<std::string>{"H"});
+    EXPECT_EQ(VT_BIND(lib(), delGroupRoles)(1), 0);
+}
+
 ZT_INSTANTIATE_ENGINES(Messages);
 
 }  // namespace

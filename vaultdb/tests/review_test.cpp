@@ -209,6 +209,78 @@ TEST_P(Review, ProjectTreeAndReviewAssignments) {
     EXPECT_EQ(codes, (std::vector<unsigned>{9, 11, 10}));
 }
 
+TEST_P(Review, LinkModesAndNotices) {
+    sql("INSERT INTO auditxref (id, fid, userid, required, filename) VALUES (3, 50, 10, 9, 'a.dxf')");
+    sql("INSERT INTO users (userid, firstname, department, specialty, priority) VALUES (12, 'Cy', 1, 0, 0)");
+    auto link = VT_BIND(lib(), UpdateRelationXrefUser);
+    for (int uid : {10, 11, 12}) {
+        login(uid);
+        ASSERT_EQ(link(50, 1, 1), 1);
+        ASSERT_EQ(link(3, 0, 1), 1);
+    }
+    auto flags = [&] { return column("SELECT updateflag FROM relationxrefuser WHERE fileflag = 1 ORDER BY userid"); };
+    login(11);
+    EXPECT_EQ(link(50, 1, 4), 1);  // the drawing changed: everybody else's link
+    EXPECT_EQ(flags(), (std::vector<std::string>{"1", "0", "1"}));
+    EXPECT_EQ(link(50, 1, 9), 0);
+    login(12);
+    EXPECT_EQ(link(50, 1, 2), 1);
+    EXPECT_EQ(flags(), (std::vector<std::string>{"1", "0"}));
+    std::vector<vaultdb::RefreshItem> items;
+    EXPECT_EQ(VT_BIND(lib(), GetStrakvelRefshData)(3, 0, items), 1);
+    ASSERT_EQ(items.size(), 1u);
+    EXPECT_EQ(items[0].id, 50);
+    EXPECT_EQ(items[0].required, 999);
+    EXPECT_EQ(VT_BIND(lib(), DeleteRelationXref)(50, 10), 1);
+    EXPECT_EQ(column("SELECT COUNT(*) FROM relationxrefuser WHERE userid = 10"), std::vector<std::string>{"0"});
+
+    // The drawing's notice goes to the others linked, not to the sender.
+    EXPECT_EQ(VT_BIND(lib(), SendRelationXrefMsg)(3, 0), 1);
+    EXPECT_EQ(column("SELECT uid FROM groupmsgtab ORDER BY uid"), (std::vector<std::string>{"11"}));
+    EXPECT_EQ(VT_BIND(lib(), SendRelationXrefMsg)(99, 1), 0);
+    EXPECT_EQ(column("SELECT COUNT(*) FROM ztmsg"), std::vector<std::string>{"1"});
+
+    // A new drawing's review notice goes to the reviewers of the speciality,
+    // once per review assignment.
+    sql("INSERT INTO assign (pid, userid, wid, specialty) VALUES (7, 11, 2, -1)");
+    sql("INSERT INTO assign (pid, userid, wid, specialty) VALUES (7, 11, 3, -1)");
+    sql("INSERT INTO assign (pid, userid, wid, specialty) VALUES (7, 10, 1, -1)");
+    EXPECT_EQ(VT_BIND(lib(), SengAuidtDesMsg)(50, 7), 0);
+    EXPECT_EQ(column("SELECT msg FROM ztmsg WHERE subject = '设计图校审通知'"),
+              std::vector<std::string>{"用户：Cy更新了一张图：总_平面图_50，请及时校审。"});
+    EXPECT_EQ(column("SELECT COUNT(*) FROM groupmsgtab WHERE uid = 11"), std::vector<std::string>{"3"});
+    login(10);
+    EXPECT_EQ(VT_BIND(lib(), DesNewFileIsAssign)(7), 1);
+    login(11);
+    EXPECT_EQ(VT_BIND(lib(), DesNewFileIsAssign)(7), 0);
+}
+
+TEST_P(Review, RemarkKindsAndTheCheckInTexts) {
+    sql("INSERT INTO mcontenttype (id, typename) VALUES (2, 'Lines')");
+    sql("INSERT INTO mcontenttype (id, typename) VALUES (1, 'Text')");
+    sql("INSERT INTO modifycontent (id, contents, contenttype) VALUES (5, 'too thin', 2)");
+    sql("INSERT INTO modifycontent (id, contents, contenttype) VALUES (4, 'missing', 2)");
+    sql("INSERT INTO modifycontent (id, contents, contenttype) VALUES (6, 'other', 1)");
+    std::vector<std::string> names{"kept"};
+    std::vector<unsigned> ids;
+    ASSERT_TRUE(VT_BIND(lib(), GetAuditContentType)(names, ids));
+    EXPECT_EQ(names, (std::vector<std::string>{"kept", "Text", "Lines"}));
+    EXPECT_EQ(ids, (std::vector<unsigned>{1, 2}));
+    std::vector<std::string> texts;
+    ASSERT_TRUE(VT_BIND(lib(), GetAuditContentStrArray)(2, texts));
+    EXPECT_EQ(texts, (std::vector<std::string>{"missing", "too thin"}));
+
+    std::vector<std::string> out{"stale"};
+    EXPECT_EQ(VT_BIND(lib(), GetFilenameAndTime)(50, out), 1);
+    ASSERT_EQ(out.size(), 2u);
+    EXPECT_EQ(out[0], "总_平面图_50");
+    ASSERT_EQ(out[1].size(), 10u);
+    EXPECT_EQ(out[1][4], '.');
+    EXPECT_EQ(out[1][7], '.');
+    EXPECT_EQ(VT_BIND(lib(), GetFilenameAndTime)(99, out), 1);
+    EXPECT_EQ(out.at(0), "");
+}
+
 ZT_INSTANTIATE_ENGINES(Review);
 
 }  // namespace

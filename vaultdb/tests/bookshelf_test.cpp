@@ -4,24 +4,13 @@
 
 #include <fstream>
 
-#include "frame_support.h"
-#include "testing/fixtures.h"
+#include "people_support.h"
 #include "ui/test_driver.h"
 
 namespace {
 
-class Bookshelf : public vt::EngineTest {
+class Bookshelf : public vt::PeopleTest {
 protected:
-    void SetUp() override {
-        vt::EngineTest::SetUp();
-        if (IsSkipped()) return;
-        sql("INSERT INTO users (userid, firstname, department, specialty, priority) VALUES (10, 'Ann', 1, 0, 0)");
-        sql("INSERT INTO users (userid, firstname, department, specialty, priority) VALUES (11, 'Bob', 1, 0, 0)");
-        login(10);
-    }
-
-    void login(int uid) { ASSERT_EQ(VT_BIND(lib(), WriteUID)(uid), 1); }
-
     void category(int cid, int pid, const std::string& name, int type, int uid) {
         sql("INSERT INTO ztcategory (cid, pid, category, type, uid) VALUES (" + std::to_string(cid) + ", " +
             std::to_string(pid) + ", '" + name + "', " + std::to_string(type) + ", " + std::to_string(uid) + ")");
@@ -37,11 +26,7 @@ protected:
             sql("INSERT INTO userbooks (uid, bid) VALUES (" + std::to_string(u) + ", " + std::to_string(id) + ")");
     }
 
-    std::string file(const std::string& name, size_t bytes) {
-        const std::string path = dir_.file(name);
-        std::ofstream(path, std::ios::binary) << std::string(bytes, 'b');
-        return path;
-    }
+    std::string file(const std::string& name, size_t bytes) { return PeopleTest::file(name, std::string(bytes, 'b')); }
 
     std::vector<std::string> snapshot() {
         std::vector<std::string> all;
@@ -51,8 +36,6 @@ protected:
             for (const auto& v : column(q)) all.push_back(v);
         return all;
     }
-
-    zt::TempDir dir_;
 };
 
 TEST_P(Bookshelf, CategoryCases) {

@@ -5,28 +5,17 @@
 #include <fstream>
 #include <iterator>
 
-#include "frame_support.h"
-#include "testing/fixtures.h"
+#include "people_support.h"
 
 namespace {
 
-class Review : public vt::EngineTest {
+class Review : public vt::PeopleTest {
 protected:
     void SetUp() override {
-        vt::EngineTest::SetUp();
+        vt::PeopleTest::SetUp();
         if (IsSkipped()) return;
-        sql("INSERT INTO users (userid, firstname, department, specialty, priority) VALUES (10, 'Ann', 1, 0, 0)");
-        sql("INSERT INTO users (userid, firstname, department, specialty, priority) VALUES (11, 'Bob', 1, 0, 0)");
         sql("INSERT INTO drfiles (fid, name, pid, spec, create_by, create_date) "
             "VALUES (50, '总_平面图_50', 7, 1, 11, '2024-03-07 08:09:10')");
-    }
-
-    void login(int uid) { ASSERT_EQ(VT_BIND(lib(), WriteUID)(uid), 1); }
-
-    std::string file(const std::string& name, const std::string& bytes) {
-        const std::string path = dir_.file(name);
-        std::ofstream(path, std::ios::binary) << bytes;
-        return path;
     }
 
     std::vector<std::string> snapshot() {
@@ -37,8 +26,6 @@ protected:
             for (const auto& v : column(q)) all.push_back(v);
         return all;
     }
-
-    zt::TempDir dir_;
 };
 
 TEST_P(Review, MarkupLifeCycle) {

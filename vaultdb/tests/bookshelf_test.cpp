@@ -174,8 +174,10 @@ TEST_P(Bookshelf, AddFile2DirAsksBeforeReplacing) {
     auto add = VT_BIND(lib(), AddFile2Dir);
     ui::TestDriver driver;
 
-    const auto before = snapshot();
+    // Names are told apart by case: no question for another case.
+    book(8, "SITE.dxf", 1, {50}, {10});
     std::string local = path;
+    const auto before = snapshot();
     driver.Answer(ui::IDNO);
     EXPECT_EQ(add(50, local, 0), 0);
     EXPECT_EQ(snapshot(), before);
@@ -187,6 +189,7 @@ TEST_P(Bookshelf, AddFile2DirAsksBeforeReplacing) {
     driver.Answer(ui::IDYES);
     const long id = add(50, local, 1);
     EXPECT_EQ(id, 10);
+    EXPECT_EQ(driver.Messages().size(), 2u);
     // The old book leaves this category and Anns shelf; Bobs shelf and the
     // other category keep it.
     EXPECT_EQ(column("SELECT usedcount FROM books WHERE id = 9"), std::vector<std::string>{"1"});

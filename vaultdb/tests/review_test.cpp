@@ -268,6 +268,28 @@ TEST_P(Review, RemarkKindsAndTheCheckInTexts) {
     EXPECT_EQ(out.at(0), "");
 }
 
+TEST_P(Review, AMarkupWhoseFileCannotBeReadStoresNothing) {
+    std::vector<vaultdb::AuditNoteItem> notes{{"n", "t", 0}};
+    auto store = VT_BIND(lib(), InsertFlieToDataBase);
+    ASSERT_EQ(store("a.dxf", file("a.dxf", "a"), 9, 50, 1, 1, &notes), 1);
+    login(11);
+    ASSERT_EQ(VT_BIND(lib(), UpdateRelationXrefUser)(1, 0, 1), 1);
+    login(10);
+    ASSERT_EQ(VT_BIND(lib(), UpdateRelationXrefUser)(50, 1, 1), 1);
+    const auto before = snapshot();
+    const std::string missing = dir_.file("missing.dxf");
+    struct Case {
+        const char* what;
+        int markupId, isNew;
+    } cases[] = {{"new markup replacing the old one", 2, 1}, {"rewrite", 1, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(store("b.dxf", missing, 9, 50, c.markupId, c.isNew, &notes), 0);
+        EXPECT_EQ(snapshot(), before);
+        EXPECT_EQ(column("SELECT id FROM auditxref"), std::vector<std::string>{"1"});
+    }
+}
+
 ZT_INSTANTIATE_ENGINES(Review);
 
 }  // namespace

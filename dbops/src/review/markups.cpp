@@ -3,10 +3,12 @@
 #include <optional>
 
 #include "dbops/drawings/store.h"
+#include "dbops/people/coworkers.h"
 #include "dbops/review/links.h"
 #include "dbops/sql/id_allocation.h"
 #include "dbops/sql/server_clock.h"
 #include "dbops/sql/statements.h"
+#include "dbops/text/trims.h"
 #include "dbops/users/users.h"
 #include "win/gbk.h"
 
@@ -34,9 +36,9 @@ bool removeMarkup(Conn& conn, int id) {
 }
 
 std::string firstNameOf(Conn& conn, int uid, size_t bytes) {
-    adodb::Variant v;
-    if (stmt::FirstValue(conn, "SELECT firstname FROM users WHERE userid = ?", {uid}, v) != 1) return "";
-    return cutBytes(Text(v), bytes);
+    std::string name;
+    if (ReadUserFirstName(conn, uid, name) != 1) return "";
+    return cutBytes(TrimWhiteSpace(name, TrimEnds::Trailing), bytes);
 }
 
 // The role label of a code: the attribute's name cut to two characters.

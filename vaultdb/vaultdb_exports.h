@@ -635,3 +635,200 @@ VAULTDB_DECLARE(int, GetRefCompanyName, (std::string& names, int projectId))
 // temporary folder as "_TSEAS_<id>_<sequence>_<n>.stp" and ".pt", then
 // "_TSEAL_..." likewise; false at the first that fails (earlier files stay).
 VAULTDB_DECLARE(bool, readFileFromSTFiles, (int templateId, int sizeIndex, int sequence))
+
+// Messages, people lists, review markups and links, bookshelf
+// Messages between users; the lists users pick people and projects from; the
+// review markups with their assignments, links and refresh notices; the
+// bookshelf's categories and books (the *4Folio exports serve the outside
+// bookshelf program).
+
+namespace vaultdb {
+
+// One message as the caller hands it over; SendZmsg takes the logged-in user
+// as sender in place of senderId.
+struct MessageRecord {
+    int reserved1 = 0;
+    int senderId = 0;
+    std::string subject;
+    int kind = 0;
+    std::string reserved2;
+    bool hasAttachment = false;
+    std::string text;
+    std::string attachmentPath;
+};
+
+// One file of a design-data exchange: kind 1 a drawing of the library.
+struct MessageFileItem {
+    std::string fileName;
+    std::string filePath;
+    std::string fileType;
+    int kind = 0;
+};
+
+struct IdNameEntry {
+    unsigned id = 0;
+    std::string name;
+};
+
+struct AuditNoteItem {
+    std::string content;
+    std::string modifyTime;
+    int reserved = 0;
+};
+
+// One row of a drawing's markup list; key is "<role>_<name>_<id>_<code>",
+// or "<drawing name>_999" for the drawing itself: read it from the right.
+struct AuditInfoItem {
+    std::string key, role, person, time, file;
+};
+
+// The drawings waiting for a reviewer, one entry per drawing in each list.
+struct AuditDwgLists {
+    std::vector<unsigned> fids;
+    std::vector<std::string> categories, names, numbers, dates, designers;
+};
+
+struct ProjectNodeItem {
+    std::string name;
+    unsigned id = 0;
+    unsigned parentCode = 0;
+    unsigned status = 0;  // 3: an ancestor the user is not assigned to
+    uint32_t treeItem = 0xFFFF0000u;
+    uint32_t flag = 0xFFFF0000u;
+};
+
+// The user's project tree: each project once, ordered by parent code, a node
+// added later standing before the earlier ones of the same parent code. Add
+// is inline so the library and its callers place nodes alike.
+class CProjectNodeArray {
+public:
+    virtual ~CProjectNodeArray() = default;
+    void Add(const ProjectNodeItem& node) {
+        for (const auto& n : nodes)
+            if (n.id == node.id) return;
+        auto at = nodes.begin();
+        while (at != nodes.end() && at->parentCode < node.parentCode) ++at;
+        nodes.insert(at, node);
+        current = node;
+        ++count;
+    }
+    std::vector<ProjectNodeItem> nodes;
+    ProjectNodeItem current;
+    int count = 0;
+};
+
+// A referenced file to reload: a markup (id, role code) or the drawing (id, 999).
+struct RefreshItem {
+    int id = 0;
+    int required = 0;
+};
+
+struct CategoryItem {
+    int cid = 0;
+    std::string category;
+    int pid = 0;
+};
+
+struct BookFileItem {
+    int bookId = 0;
+    int reserved = 0;
+    int fileSize = 0;
+    std::string importDate, createDate, modifyDate;  // "%Y-%m-%d"
+    std::string name;
+    std::string reservedText1, reservedText2, reservedText3;
+    std::string remark;
+};
+
+}  // namespace vaultdb
+
+// Messages. Every sender writes all of its rows or none. Caller buffers of
+// getMessageContent and CreateztMsg hold at least 512 bytes.
+VAULTDB_DECLARE(int, SendZmsg, (vaultdb::MessageRecord message, std::vector<unsigned>& receivers))
+VAULTDB_DECLARE(int, InsertMessageToDB,
+                (std::vector<vaultdb::MessageFileItem>& files, std::vector<std::string>& xrefPaths,
+                 vaultdb::MessageRecord message, std::vector<unsigned>& receivers, std::string remark, int pid,
+                 int setBackflag))
+VAULTDB_DECLARE(int, WriteMessage,
+                (vaultdb::MessageRecord& message, std::vector<unsigned>& receivers, std::vector<unsigned>& fids))
+VAULTDB_DECLARE(int, CreateztMsg, (const char* subject, const char* text, int* msgid))
+VAULTDB_DECLARE(int, Creategroupmsgtab, (int msgid, int uid))
+VAULTDB_DECLARE(bool, getMessageContent, (int fid, int wid, char* stageName, char* text))
+VAULTDB_DECLARE(int, GetAllUserIDFromAssign, (int pid, int wid, std::vector<unsigned>& userIds))
+VAULTDB_DECLARE(int, getCurPrjUsers, (int pid, std::vector<int>& userIds, std::vector<int>& flags, int uid))
+
+// Users, assignments, specialities and co-workers of the logged-in user.
+VAULTDB_DECLARE(int, GetFirstUserName, (int uid, char* name))
+VAULTDB_DECLARE(bool, getUserName, (int uid, char* name))
+VAULTDB_DECLARE(int, getUserFirstname, (int uid, std::string& name))
+VAULTDB_DECLARE(int, GetAssignToUserPrjid, (int uid, std::vector<unsigned>& pids))
+VAULTDB_DECLARE(int, GetAssignUsername, (int pid, std::vector<std::string>& names, std::vector<unsigned>& ids))
+VAULTDB_DECLARE(int, myGetProjAtt, (std::vector<unsigned>& ids, std::vector<std::string>& names, int uid))
+VAULTDB_DECLARE(bool, isClosedProj, (int pid))
+VAULTDB_DECLARE(int, GetSpecials, (std::vector<vaultdb::IdNameEntry>& list))
+VAULTDB_DECLARE(int, GetAllJoinUsers, (std::vector<vaultdb::IdNameEntry>& list))
+VAULTDB_DECLARE(int, GetSpecJoinUsers, (std::vector<vaultdb::IdNameItem>& list, std::string specialityName))
+VAULTDB_DECLARE(int, GetDepartmentJoinUsers, (std::vector<vaultdb::IdNameItem>& list, int departmentId))
+VAULTDB_DECLARE(int, GetJoinUsersOfSpecAndDepartment,
+                (std::vector<vaultdb::IdNameItem>& list, std::string specialityName, int departmentId))
+VAULTDB_DECLARE(int, addGroup, (const std::string& name, const std::string& remark))
+VAULTDB_DECLARE(int, delGroupRoles, (int groupId))
+VAULTDB_DECLARE(int, updateGroup, (int groupId, const std::string& name, const std::string& remark))
+VAULTDB_DECLARE(int, updateRole, (int roleId, const std::string& name, const std::string& remark))
+
+// Review markups. A markup is rewritten (isNew 0) only by its reviewer or a
+// system manager. localFile of ReadXrefFromDb holds at least 260 bytes.
+VAULTDB_DECLARE(int, InsertFlieToDataBase,
+                (std::string fileName, std::string localFile, int required, long fid, long markupId, int isNew,
+                 std::vector<vaultdb::AuditNoteItem>* notes))
+VAULTDB_DECLARE(int, GetFidByAuditXrefId, (long markupId, int& fid))
+VAULTDB_DECLARE(bool, CheckAuditedBefor, (int userId, int fid, int required))
+VAULTDB_DECLARE(int, GetAuditFidByDrfid, (int& markupId, long fid))
+VAULTDB_DECLARE(int, ReadXrefFromDb, (long id, int required, char* localFile))
+VAULTDB_DECLARE(int, GetFilenameAndTime, (long fid, std::vector<std::string>& out))
+VAULTDB_DECLARE(int, GetTongBuInfo, (long key, int mode, std::vector<vaultdb::AuditInfoItem>& list))
+
+// Review assignments and lists; outputs are appended to.
+VAULTDB_DECLARE(bool, GetAuditContentType, (std::vector<std::string>& names, std::vector<unsigned>& ids))
+VAULTDB_DECLARE(bool, GetAuditContentStrArray, (int contentType, std::vector<std::string>& texts))
+VAULTDB_DECLARE(bool, GetRequiredAndName, (std::vector<std::string>& names, std::vector<unsigned>& codes))
+VAULTDB_DECLARE(bool, GetMyAuditDwgList, (int userId, int projectId, int required, vaultdb::AuditDwgLists* lists))
+VAULTDB_DECLARE(bool, GetMyChildProjects, (int userId, vaultdb::CProjectNodeArray& projects))
+VAULTDB_DECLARE(int, DesNewFileIsAssign, (int projectId))
+VAULTDB_DECLARE(int, JudgeForDesProfCheck, (int id, int idIsFid))
+
+// Reference links and refresh notices, for the logged-in user.
+VAULTDB_DECLARE(int, UpdateRelationXrefUser, (long fileId, int fileFlag, int mode))
+VAULTDB_DECLARE(int, DeleteRelationXref, (long fid, int userId))
+VAULTDB_DECLARE(int, GetStrakvelRefshData, (long key, int mode, std::vector<vaultdb::RefreshItem>& list))
+VAULTDB_DECLARE(int, SendRelationXrefMsg, (long fileId, int fileFlag))
+VAULTDB_DECLARE(int, SengAuidtDesMsg, (long fid, int projectId))
+
+// Bookshelf categories. On a personal shelf (types 0, 3, 5) only the owner,
+// the logged-in user, moves, renames or deletes a category.
+VAULTDB_DECLARE(int, GetCategory, (long uid, int type, std::vector<vaultdb::CategoryItem>& categoryList))
+VAULTDB_DECLARE(int, IsCatExist, (std::string name, int type, int pid, int uid))
+VAULTDB_DECLARE(int, AddCategory, (std::string name, int type, int pid, long uid))
+VAULTDB_DECLARE(int, RenameCategory, (std::string name, long cid, int uid))
+VAULTDB_DECLARE(int, MoveCategory, (long cid, long newPid, int uid))
+VAULTDB_DECLARE(int, DelCategory, (long cid))
+VAULTDB_DECLARE(int, GetTypeMaxID, (int type))
+
+// Books. In a personal category a book is changed, removed or copied only by
+// a logged-in user whose shelf holds it. The listings answer -1 when their
+// query fails.
+VAULTDB_DECLARE(long, AddFile2Dir, (long cid, std::string& localPath, int bookType))
+VAULTDB_DECLARE(bool, InserTotBooksShelf,
+                (long cidA, long cidB, std::string name, std::string filePath, std::vector<std::string>& xrefPaths))
+VAULTDB_DECLARE(int, addFile2Books, (long cid, long uid, const char* localPath, const char* bookName))
+VAULTDB_DECLARE(int, hadBookName, (std::string name, long cidA, long cidB))
+VAULTDB_DECLARE(int, existBookName, (const char* name, long cid))
+VAULTDB_DECLARE(bool, GetFile2Local, (long bookId, const char* localPath))
+VAULTDB_DECLARE(int, updateFileAttribute, (int bookId, std::string name, std::string remark))
+VAULTDB_DECLARE(int, DelFileInCategory,
+                (long cid, long bookId, long uid, std::string documentFolder, std::string drawingFolder))
+VAULTDB_DECLARE(int, CopyFile4Folio, (long targetCid, long bookId, long sourceCid, int mode, long uid))
+VAULTDB_DECLARE(int, GetDocFiles4Folio, (long cid, std::vector<vaultdb::BookFileItem>& files))
+VAULTDB_DECLARE(int, GetDwgFiles4Folio, (long cid, std::vector<vaultdb::BookFileItem>& files))
+VAULTDB_DECLARE(int, GetUserInfo4Folio,
+                (long uid, std::string& firstName, int& priority, std::vector<unsigned>& actionIds))
+VAULTDB_DECLARE(bool, GetModulePath, (std::string& path, long unused))

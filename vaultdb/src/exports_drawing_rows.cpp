@@ -46,7 +46,14 @@ dbops::FrameDrawing frameDrawing(dbops::Conn& conn, const vaultdb::CheckinFrameR
 VAULTDB_EXPORT int getNewTableID(const char* column, const char* table) {
     return Guard(-1, [&] {
         auto c = dbops::Conn::PerCall();
-        return dbops::NewDrawingTableId(c, text(column), text(table));
+        std::string col = text(column), tab = text(table);
+        // The IntelliCAD module asks for a new markup's id under the name of
+        // its drawing dictionary; the markups are kept in auditxref.
+        if (col == "auditxref_id" && tab == "zunro_auditxref") {
+            col = "id";
+            tab = "auditxref";
+        }
+        return dbops::NewDrawingTableId(c, col, tab);
     });
 }
 

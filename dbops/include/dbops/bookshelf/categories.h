@@ -1,0 +1,43 @@
+#pragma once
+// Bookshelf categories (ztCategory): trees of folders, one per shelf type,
+// each owned by a user. On a personal shelf (types 0, 3, 5) only the owner
+// may move, rename or delete a category; `actor` is the user who asks.
+#include <string>
+#include <vector>
+
+#include "dbops/sql/conn.h"
+
+namespace dbops {
+
+struct ShelfCategory {
+    int cid = 0;
+    std::string category;  // trailing white space removed
+    int pid = 0;
+};
+
+// Whether the shelf type is a user's own.
+bool IsPersonalShelf(int type);
+
+// Appends the categories of the type (every owner for uid -1) by parent, then
+// id: their number, 0 none, -1 no connection or failed query.
+int GetCategory(Conn& conn, int uid, int type, std::vector<ShelfCategory>& list);
+// 1 when the owner has a category of that name, type and parent, else 0.
+int IsCatExist(Conn& conn, const std::string& name, int type, int pid, int uid);
+// The new cid; -1 when the name is taken, no connection or the write fails.
+int AddCategory(Conn& conn, const std::string& name, int type, int pid, int uid);
+// 1 renamed (or no such category); 0 name taken, not the owner's, failed.
+int RenameCategory(Conn& conn, const std::string& name, int cid, int uid, int actor);
+// 1 moved; 0 when the new parent is missing, is the category or one of its
+// descendants, the category is another's personal one, or the write fails.
+int MoveCategory(Conn& conn, int cid, int newPid, int uid, int actor);
+// 1 deleted; 0 when it holds books or sub-categories, is another's personal
+// one, or the write fails.
+int DelCategory(Conn& conn, int cid, int actor);
+// The largest n of the names "新建分类<n>" of the type; 0 none.
+int GetTypeMaxID(Conn& conn, int type);
+
+// The administration program's look-up: -1 the owner has a category of that
+// name and type, -2 not, -5 no connection or failed query.
+int findBookCategory(Conn& conn, const std::string& name, int type, int uid);
+
+}  // namespace dbops

@@ -1,0 +1,263 @@
+// Messages and the people lists through the loaded library: every sender
+// writes all of its rows or none.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <fstream>
+
+#include "frame_support.h"
+#include "testing/fixtures.h"
+
+namespace {
+
+using vaultdb::MessageRecord;
+
+class Messages : public vt::EngineTest {
+protected:
+    void SetUp() override {
+        vt::EngineTest::SetUp();
+        if (IsSkipped()) return;
+        for (int id : {10, 11, 12, 13})
+            sql("INSERT INTO users (userid, firstname, department, specialty, priority) VALUES (" +
+                std::to_string(id) + ", 'U" + std::to_string(id) + "', 1, 0, 0)");
+        ASSERT_EQ(VT_BIND(lib(), WriteUID)(10), 1);
+    }
+
+    std::string file(const std::string& name, size_t bytes) {
+        const std::string path = dir_.file(name);
+        std::ofstream(path, std::ios::binary) << std::string(bytes, 'x');
+        return path;
+    }
+
+    // The rows a sender writes, to compare before and after a refused call.
+    std::vector<std::string> rows() {
+        std::vector<std::string> all;
+        for (const char* q :
+             {"SELECT COUNT(*) FROM ztmsg", "SELECT COUNT(*) FROM groupmsgtab", "SELECT COUNT(*) FROM ztmsg_files",
+              "SELECT COUNT(*) FROM lenddwgfiles", "SELECT COUNT(*) FROM intermsg",
+              "SELECT COUNT(*) FROM intermsg_dests", "SELECT COUNT(*) FROM intermsg_files",
+              "SELECT COUNT(*) FROM drfilexref"})
+            all.push_back(column(q).at(0));
+        return all;
+    }
+
+    MessageRecord message(const char* subject = "s") {
+        MessageRecord m;
+        m.senderId = 11;
+        m.subject = subject;
+        m.kind = 2;
+        m.text = "hello";
+        return m;
+    }
+
+    zt::TempDir dir_;
+};
+
+TEST_P(Messages, SendZmsgKeepsAllOrNothing) {
+    // An older message file row whose id runs ahead of the msgids: the new
+    // file row must not take an id by the largest msgid.
+    sql("INSERT INTO ztmsg_files (id, msgid, filename) VALUES (7, 1, 'old')");
+    auto send = VT_BIND(lib(), SendZmsg);
+    MessageRecord m = message();
+    m.hasAttachment = true;
+    m.attachmentPath = file("note.txt", 3000);
+    std::vector<unsigned> receivers{11, 12, 13};
+    ASSERT_EQ(send(m, receivers), 1);
+    EXPECT_EQ(column("SELECT suid FROM ztmsg"), std::vector<std::string>{"10"});
+    EXPECT_EQ(column("SELECT uid FROM groupmsgtab ORDER BY uid"), (std::vector<std::string>{"11", "12", "13"}));
+    EXPECT_EQ(column("SELECT id FROM ztmsg_files WHERE filename = 'note.txt'"), std::vector<std::string>{"8"});
+    EXPECT_EQ(column("SELECT msgid FROM ztmsg_files WHERE id = 8"), column("SELECT msgid FROM ztmsg"));
+    std::vector<std::string> size;
+    ASSERT_TRUE(VT_BIND(lib(), GetAFieldValue)("SELECT LENGTH(fblob) FROM ztmsg_files WHERE id = 8", size));
+    EXPECT_EQ(size, std::vector<std::string>{"3000"});
+
+    const auto before = rows();
+    catalog().refuse("zt_refuse_third", "INSERT", "groupmsgtab", "new.uid = 13");
+    EXPECT_EQ(send(m, receivers), 0);
+    EXPECT_EQ(rows(), before);
+    // A file that cannot be read takes the message with it.
+    catalog().dropTrigger("zt_refuse_third", "groupmsgtab");
+    m.attachmentPath = dir_.file("missing.txt");
+    EXPECT_EQ(send(m, receivers), 0);
+    EXPECT_EQ(rows(), before);
+    // No receivers: the message alone.
+    std::vector<unsigned> none;
+    m.hasAttachment = false;
+    EXPECT_EQ(send(m, none), 1);
+    EXPECT_EQ(column("SELECT COUNT(*) FROM ztmsg"), std::vector<std::string>{"2"});
+}
+
+TEST_P(Messages, WriteMessageLendsEveryDrawingOrNone) {
+    auto write = VT_BIND(lib(), WriteMessage);
+    std::vector<unsigned> receivers{12, 13}, fids{101, 102, 103};
+    MessageRecord blank = message("   ");
+    EXPECT_EQ(write(blank, receivers, fids), -1);
+    EXPECT_EQ(blank.subject, "");
+    std::vector<unsigned> nobody;
+    MessageRecord m = message(" lend ");
+    EXPECT_EQ(write(m, nobody, fids), -1);
+    EXPECT_EQ(rows(), std::vector<std::string>(8, "0"));
+
+    catalog().refuse("zt_refuse_third", "INSERT", "lenddwgfiles", "new.fid = 103");
+    EXPECT_EQ(write(m, receivers, fids), -1);
+    EXPECT_EQ(rows(), std::vector<std::string>(8, "0"));
+    catalog().dropTrigger("zt_refuse_third", "lenddwgfiles");
+
+    const int id = write(m, receivers, fids);
+    ASSERT_GT(id, 0);
+    EXPECT_EQ(m.subject, "lend");
+    EXPECT_EQ(column("SELECT uid FROM groupmsgtab"), std::vector<std::string>{"12"});
+    EXPECT_EQ(column("SELECT fid FROM lenddwgfiles WHERE userid = 12 AND msgid = " + std::to_string(id) +
+                     " ORDER BY fid"),
+              (std::vector<std::string>{"101", "102", "103"}));
+}
+
+TEST_P(Messages, ExchangeHangsReferenceFilesUnderTheLastDrawing) {
+    auto send = VT_BIND(lib(), InsertMessageToDB);
+    std::vector<vaultdb::MessageFileItem> files{{"a.dxf", file("a.dxf", 10), "dxf", 1},
+                                                {"b.doc", file("b.doc", 10), "doc", 0},
+                                                {"c.dxf", file("c.dxf", 10), "dxf", 1}};
+    std::vector<std::string> xrefs{file("r1.dxf", 2048), file("r2.dxf", 100)};
+    std::vector<unsigned> receivers{12, 13};
+    ASSERT_EQ(send(files, xrefs, message(), receivers, "", 5, 1), 1);
+    EXPECT_EQ(column("SELECT flag FROM intermsg_files ORDER BY id"), (std::vector<std::string>{"2", "0", "2"}));
+    const auto last = column("SELECT MAX(id) FROM intermsg_files WHERE flag = 2");
+    EXPECT_EQ(column("SELECT DISTINCT fid FROM drfilexref WHERE flag = 3"), last);
+    EXPECT_EQ(column("SELECT filepath FROM drfilexref ORDER BY id"), (std::vector<std::string>{"r1.dxf", "r2.dxf"}));
+    EXPECT_EQ(column("SELECT filesize FROM drfilexref ORDER BY id"), (std::vector<std::string>{"2", "0"}));
+    EXPECT_EQ(column("SELECT backflag FROM groupmsgtab"), (std::vector<std::string>{"1", "1"}));
+    EXPECT_EQ(column("SELECT COUNT(*) FROM intermsg WHERE remark IS NULL AND srcuid = 10"),
+              std::vector<std::string>{"1"});
+    EXPECT_EQ(column("SELECT suid FROM ztmsg"), std::vector<std::string>{"11"});
+
+    // A reference file that is not there undoes the whole exchange.
+    const auto before = rows();
+    std::vector<std::string> missing{dir_.file("gone.dxf")};
+    EXPECT_EQ(send(files, missing, message(), receivers, "r", 5, 0), 0);
+    EXPECT_EQ(rows(), before);
+}
+
+TEST_P(Messages, StageTaskNoticeRefusesAnUnknownSender) {
+    auto create = VT_BIND(lib(), CreateztMsg);
+    int id = 0;
+    EXPECT_EQ(create("task", "text", &id), 0);
+    EXPECT_GT(id, 0);
+    EXPECT_EQ(column("SELECT zu_type FROM ztmsg"), std::vector<std::string>{"6"});
+    EXPECT_EQ(VT_BIND(lib(), Creategroupmsgtab)(id, 12), 0);
+    for (int sender : {0, -1}) {
+        SCOPED_TRACE(sender);
+        VT_BIND(lib(), WriteUID)(sender);
+        EXPECT_EQ(create("task", "text", &id), -1);
+    }
+    EXPECT_EQ(column("SELECT COUNT(*) FROM ztmsg"), std::vector<std::string>{"1"});
+
+    // The notice text of a drawing: roles 14, 1, 6, 8, 7 joined, empty ones left out.
+    sql("INSERT INTO drattributes (fid, a1, a6, a7, a8, a14) VALUES (9, 'P', 'Q', 'S', 'R', '')");
+    char stage[512] = "keep", text[512] = ">";
+    EXPECT_TRUE(VT_BIND(lib(), getMessageContent)(9, 2, stage, text));
+    EXPECT_STREQ(text, ">P_Q_R_S");
+    EXPECT_STREQ(stage, "校对");
+    std::strcpy(stage, "keep");
+    EXPECT_TRUE(VT_BIND(lib(), getMessageContent)(9, 77, stage, text));
+    EXPECT_STREQ(stage, "keep");
+}
+
+TEST_P(Messages, PeopleListsFollowTheLoggedInUsersProjects) {
+    sql("INSERT INTO projects (id, name, pstatus, organizer) VALUES (1, 'One', 0, 0)");
+    sql("INSERT INTO projects (id, name, pstatus, organizer) VALUES (2, 'Two', 0, 12)");
+    sql("INSERT INTO projects (id, name, pstatus, organizer) VALUES (3, 'Done', 1, 0)");
+    sql("INSERT INTO assign (pid, userid, wid, specialty) VALUES (1, 10, 1, 1)");
+    sql("INSERT INTO assign (pid, userid, wid, specialty) VALUES (1, 11, 2, 1)");
+    sql("INSERT INTO assign (pid, userid, wid, specialty) VALUES (1, 12, 2, 2)");
+    sql("INSERT INTO assign (pid, userid, wid, specialty) VALUES (2, 13, 1, 1)");
+    sql("UPDATE users SET department = 2 WHERE userid = 12");
+    sql("INSERT INTO user_specialities (userid, specialty) VALUES (11, 2)");
+    sql("INSERT INTO user_specialities (userid, specialty) VALUES (12, 2)");
+
+    std::vector<vaultdb::IdNameEntry> all;
+    EXPECT_EQ(VT_BIND(lib(), GetAllJoinUsers)(all), 0);
+    std::vector<unsigned> ids;
+    for (const auto& e : all) ids.push_back(e.id);
+    EXPECT_EQ(ids, (std::vector<unsigned>{10, 11, 12}));
+
+    struct Case {
+        const char* name;
+        std::function<int(std::vector<vaultdb::IdNameItem>&)> list;
+        std::vector<int> expected;
+    } cases[] = {
+        {"speciality", [&](auto& l) { return VT_BIND(lib(), GetSpecJoinUsers)(l, "结构"); }, {11, 12}},
+        {"unknown speciality", [&](auto& l) { return VT_BIND(lib(), GetSpecJoinUsers)(l, "无"); }, {}},
+        {"department", [&](auto& l) { return VT_BIND(lib(), GetDepartmentJoinUsers)(l, 1); }, {10, 11}},
+        {"both", [&](auto& l) { return VT_BIND(lib(), GetJoinUsersOfSpecAndDepartment)(l, "结构", 2); }, {12}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<vaultdb::IdNameItem> l{{99, "kept"}};
+        EXPECT_EQ(c.list(l), 0);
+        std::vector<int> got;
+        for (size_t i = 1; i < l.size(); ++i) got.push_back(l[i].id);
+        EXPECT_EQ(l[0].id, 99);
+        EXPECT_EQ(got, c.expected);
+    }
+
+    auto projects = VT_BIND(lib(), myGetProjAtt);
+    std::vector<unsigned> pids{5};
+    std::vector<std::string> names;
+    EXPECT_EQ(projects(pids, names, 12), 1);
+    EXPECT_EQ(pids, (std::vector<unsigned>{0, 1, 2}));
+    EXPECT_EQ(names.at(0), "所有项目");
+    EXPECT_EQ(projects(pids, names, 1), 1);
+    EXPECT_EQ(pids, (std::vector<unsigned>{0, 1, 2}));
+    EXPECT_EQ(projects(pids, names, 99), 1);
+    EXPECT_EQ(pids, std::vector<unsigned>{0});
+    EXPECT_TRUE(VT_BIND(lib(), isClosedProj)(3));
+    EXPECT_FALSE(VT_BIND(lib(), isClosedProj)(1));
+
+    std::vector<int> members, flags;
+    EXPECT_EQ(VT_BIND(lib(), getCurPrjUsers)(1, members, flags, 11), 1);
+    EXPECT_EQ(members, (std::vector<int>{10, 12, 11, 1}));
+    EXPECT_EQ(flags, (std::vector<int>{0, 0, 1, 1}));
+    std::vector<unsigned> stageUsers{11};
+    sql("INSERT INTO assign (pid, userid, wid, specialty) VALUES (1, 13, 2, -1)");
+    EXPECT_EQ(VT_BIND(lib(), GetAllUserIDFromAssign)(1, 2, stageUsers), 0);  // no speciality stored: -1
+    EXPECT_EQ(stageUsers, (std::vector<unsigned>{11, 13}));
+
+    std::string first = "x";
+    EXPECT_EQ(VT_BIND(lib(), getUserFirstname)(77, first), 0);
+    EXPECT_EQ(first, "");
+    char name[64] = "";
+    EXPECT_EQ(VT_BIND(lib(), GetFirstUserName)(12, name), 1);
+    EXPECT_STREQ(name, "U12");
+}
+
+TEST_P(Messages, AssignmentListsAndGroupWriters) {
+    sql("INSERT INTO assign (pid, userid, wid, specialty) VALUES (4, 10, 1, 1)");
+    sql("INSERT INTO assign (pid, userid, wid, specialty) VALUES (4, 12, 1, 1)");
+    sql("INSERT INTO assign (pid, userid, wid, specialty) VALUES (4, 12, 2, 1)");
+    sql("INSERT INTO assign (pid, userid, wid, specialty) VALUES (6, 12, 2, 1)");
+    sql("UPDATE users SET firstname = ' U12 ' WHERE userid = 12");
+    std::vector<std::string> names{"stale"};
+    std::vector<unsigned> ids{99};
+    EXPECT_EQ(VT_BIND(lib(), GetAssignUsername)(4, names, ids), 1);
+    EXPECT_EQ(ids, std::vector<unsigned>{12});  // not the logged-in user, once
+    EXPECT_EQ(names, std::vector<std::string>{" U12 "});  // as stored
+    std::vector<unsigned> pids{1};
+    EXPECT_EQ(VT_BIND(lib(), GetAssignToUserPrjid)(12, pids), 1);
+    EXPECT_EQ(pids, (std::vector<unsigned>{4, 6}));
+
+    sql("UPDATE specialities SET name = ' 建筑 ' WHERE id = 1");
+    std::vector<vaultdb::IdNameEntry> specs{{9, "stale"}};
+    EXPECT_EQ(VT_BIND(lib(), GetSpecials)(specs), 0);
+    ASSERT_EQ(specs.size(), 5u);
+    EXPECT_EQ(specs[0].name, "建筑");
+
+    EXPECT_EQ(VT_BIND(lib(), addGroup)("G", "r"), 1);
+    EXPECT_EQ(VT_BIND(lib(), updateGroup)(1, "H", ""), 0);
+    EXPECT_EQ(VT_BIND(lib(), updateGroup)(77, "H", ""), 0);
+    EXPECT_EQ(column("SELECT name FROM groups"), std::vector<std::string>{"H"});
+    EXPECT_EQ(VT_BIND(lib(), delGroupRoles)(1), 0);
+}
+
+ZT_INSTANTIATE_ENGINES(Messages);
+
+}  // namespace

@@ -404,3 +404,29 @@ TEST_F(FrameCutTest, OnlyRegularFilesAreCopiedAndCopiesStayInTheTemporaryFolder)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(FrameCutTest, CustomEntitiesAreWrittenAsTheirPiecesAndTheExplodeEnds) {
+    // References declared as a custom class; the block holds a line and a
+    // reference to itself, so each piece explodes into another.
+    db().classes.push_back({cad::Group::str(1, "INSERT"), cad::Group::str(2, "AcDbCustomInsert"),
+                            cad::Group::integer(90, 1)});
+    cad::BlockTableRecord* nest = db().addBlock("NEST");
+    addLine(db(), nest, {0, 0}, {5, 0});
+    addReference(db(), nest, "NEST", {0, 10});
+    const sigil::FrameRecord frame = placeFrame(db().modelSpace(), "Model");
+    addReference(db(), db().modelSpace(), "NEST", {50, 50});
+    const std::string formBefore = cad::writeDxf(db());
+    std::vector<std::string> names, paths;
+    ASSERT_TRUE(sigil::WblockFrameToFile(frame, 9, 0, names, paths, 1, 0, 0));
+    auto written = cad::readDxfFile(temp + "F9.dxf");
+    std::vector<std::string> kinds;
+    for (cad::Handle h : written->modelSpace()->entities) kinds.push_back(std::string(written->object(h)->dxfName()));
+    std::vector<std::string> expected{"INSERT"};
+    expected.insert(expected.end(), sigil::kMaxExplodeDepth, "LINE");
+    EXPECT_EQ(kinds, expected);
+    EXPECT_EQ(cad::writeDxf(db()), formBefore);  // the pieces never reach the working drawing
+}
+
+}  // namespace

@@ -50,6 +50,17 @@ std::string FrameFilePath(long fid, int version) {
     return path.size() < 260 ? path : std::string();
 }
 
+bool WriteCutDrawing(cad::Database& db, const std::string& path) {
+    std::error_code ec;
+    std::filesystem::remove(path, ec);
+    try {
+        cad::writeDxfFile(db, path);
+    } catch (const std::exception&) {
+        return false;
+    }
+    return true;
+}
+
 int ProxyFlagsOf(const cad::Database& db, const cad::Entity& entity) {
     for (const auto& cls : db.classes) {
         bool named = false;
@@ -119,9 +130,7 @@ bool WblockFrameToFile(const FrameRecord& frame, long fid, int version, std::vec
     RepathReferences(*copy, files.ids, files.newNames, false);
     std::unique_ptr<cad::Database> written = cad::wblock(*copy, cutIds, {0, 0, 0});
     WriteMotherId(*written, motherId);
-    try {
-        cad::writeDxfFile(*written, path);
-    } catch (const std::exception&) {
+    if (!WriteCutDrawing(*written, path)) {
         ShowResMessage(nullptr, kMsgInternalError, kCaptionError);
         return false;
     }

@@ -35,6 +35,10 @@ bool CutPaperSpaceFrame(const std::string& path, const std::string& layoutName, 
                         std::vector<std::string>& newNames, std::vector<std::string>& referencedPaths,
                         cad::ObjectId frameRefId, int cutOption, int bindOption, const ExtentsBox& frameRect);
 
+// Writes a drawing prepared by a cut to path, the file of an earlier run
+// removed first: false when it could not be written (no file is left then).
+bool WriteCutDrawing(cad::Database& db, const std::string& path);
+
 // Explodes the entity of db into db's model space: the pieces' ids are
 // appended to both lists; a piece of a custom class is exploded in turn, up
 // to a depth after which it is dropped.

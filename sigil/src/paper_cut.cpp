@@ -152,13 +152,7 @@ bool CutPaperSpaceFrame(const std::string& path, const std::string& layoutName, 
         }
     }
     RepathReferences(*copy, files.ids, files.newNames, false);
-    std::error_code ec;
-    std::filesystem::remove(path, ec);
-    try {
-        cad::writeDxfFile(*copy, path);
-    } catch (const std::exception&) {
-        return false;
-    }
+    if (!WriteCutDrawing(*copy, path)) return false;
     newNames.insert(newNames.end(), files.newNames.begin(), files.newNames.end());
     referencedPaths.insert(referencedPaths.end(), files.referencedPaths.begin(), files.referencedPaths.end());
     return true;

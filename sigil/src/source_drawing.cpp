@@ -9,6 +9,7 @@
 #include "cad/dxf.h"
 #include "cad/editor.h"
 #include "drawing_ops.h"
+#include "frame_cut.h"
 #include "module.h"
 #include "reference_clip.h"
 #include "workstation.h"
@@ -37,14 +38,7 @@ bool writeRepathedCopy(cad::Editor& ed, int id, const std::string& path, std::ve
     collectAll(*copy, files, id, drawingFolder(ed));
     RepathReferences(*copy, files.ids, files.newNames, false);
     newNames.insert(newNames.end(), files.newNames.begin(), files.newNames.end());
-    std::error_code ec;
-    std::filesystem::remove(path, ec);
-    try {
-        cad::writeDxfFile(*copy, path);
-    } catch (const std::exception&) {
-        return false;
-    }
-    return true;
+    return WriteCutDrawing(*copy, path);
 }
 
 }  // namespace

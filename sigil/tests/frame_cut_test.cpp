@@ -24,6 +24,7 @@
 #include "sigil_support.h"
 #include "source_drawing.h"
 #include "testing/fixtures.h"
+#include "testing/system_catalog.h"
 #include "ui/test_driver.h"
 #include "win/registry.h"
 #include "workstation.h"
@@ -42,16 +43,14 @@ std::string slurp(const std::string& path) {
     return ss.str();
 }
 
+// The number of errors ezdxf's audit finds, and the layouts it sees.
 std::string ezdxfErrors(const std::string& path) {
-    const std::string script = "import ezdxf,sys; d=ezdxf.readfile(sys.argv[1]); a=d.audit(); "
-                               "print(len(a.errors), sorted(d.layouts.names()))";
-    const std::string cmd = "/usr/bin/python3 -c \"" + script + "\" '" + path + "' 2>&1";
     std::string out;
-    if (FILE* p = ::popen(cmd.c_str(), "r")) {
-        char buf[512];
-        for (size_t n; (n = std::fread(buf, 1, sizeof buf, p)) > 0;) out.append(buf, n);
-        ::pclose(p);
-    }
+    zt::RunProgram({"/usr/bin/python3", "-c",
+                    "import ezdxf,sys; d=ezdxf.readfile(sys.argv[1]); a=d.audit(); "
+                    "print(len(a.errors), sorted(d.layouts.names()))",
+                    path},
+                   &out);
     return out;
 }
 

@@ -215,3 +215,54 @@ TEST_F(ReferencesTest, ACutViewportShowsTheModelWhereItWasOnTheSheet) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ReferencesTest, TheCommandsAttachClipBindAndSwitchLayouts) {
+    cad::Editor ed;
+    ASSERT_EQ(ed.newDocument(), cad::RTNORM);
+    cad::Database& db = *ed.database();
+    ASSERT_EQ(ed.command({"-XREF", "", dir + "/part.dxf", "10,20"}), cad::RTNORM) << ed.history();
+    auto* ref = dynamic_cast<cad::BlockReference*>(ed.lastEntity());
+    ASSERT_TRUE(ref);
+    EXPECT_TRUE(db.block("part")->isXref());
+
+    ASSERT_EQ(ed.command({cad::InputItem::text_("XCLIP"), cad::InputItem::selection({ref->id()}), cad::InputItem::enter(),
+                          cad::InputItem::text_("N"), cad::InputItem::text_("R"), cad::InputItem::text_("0,0"),
+                          cad::InputItem::text_("60,100")}),
+              cad::RTNORM)
+        << ed.history();
+    EXPECT_DOUBLE_EQ(cad::geometricExtents(db, ref->id())->max.x, 60);
+    ASSERT_EQ(ed.command({cad::InputItem::text_("XCLIP"), cad::InputItem::selection({ref->id()}), cad::InputItem::enter(),
+                          cad::InputItem::text_("D")}),
+              cad::RTNORM);
+    EXPECT_DOUBLE_EQ(cad::geometricExtents(db, ref->id())->max.x, 110);
+
+    ASSERT_EQ(ed.command({"-XREF", "B", "part"}), cad::RTNORM) << ed.history();
+    EXPECT_FALSE(db.block("part")->isXref());
+    EXPECT_EQ(ed.command({"-XREF", "B", "nosuch"}), cad::RTERROR);
+
+    ASSERT_EQ(ed.command({"-LAYOUT", "N", "Sheet2"}), cad::RTNORM);
+    ASSERT_EQ(ed.command({"-LAYOUT", "S", "Sheet2"}), cad::RTNORM);
+    EXPECT_EQ(ed.sysvars().getString("CTAB"), "Sheet2");
+    EXPECT_EQ(ed.command({"-LAYOUT", "S", "nosuch"}), cad::RTERROR);
+    EXPECT_EQ(ed.sysvars().getString("CTAB"), "Sheet2");
+
+    auto vp = std::make_unique<cad::Viewport>();
+    vp->center = {100, 100};
+    vp->width = vp->height = 100;
+    vp->viewHeight = 100;
+    auto* v = static_cast<cad::Viewport*>(db.appendEntity(db.paperSpace(), std::move(vp)));
+    ASSERT_EQ(ed.command({cad::InputItem::text_("VPCLIP"), cad::InputItem::pick(v->id()), cad::InputItem::text_("P"),
+                          cad::InputItem::text_("60,60"), cad::InputItem::text_("120,60"),
+                          cad::InputItem::text_("120,90"), cad::InputItem::text_("C")}),
+              cad::RTNORM)
+        << ed.history();
+    EXPECT_TRUE(v->clipBoundary);
+    ASSERT_EQ(ed.command({cad::InputItem::text_("VPCLIP"), cad::InputItem::pick(v->id()), cad::InputItem::text_("D")}),
+              cad::RTNORM);
+    EXPECT_DOUBLE_EQ(v->width, 60);
+    EXPECT_DOUBLE_EQ(v->height, 30);
+}
+
+}  // namespace

@@ -36,6 +36,21 @@ int askRectangle(Editor& ed, Extents3d& rect) {
     return RTNORM;
 }
 
+// The entity picked, when it is of type T; nullptr after a message otherwise.
+template <class T>
+T* pickOf(Editor& ed, const char* prompt, const char* notOfType, int& r) {
+    ObjectId id;
+    Point3d at;
+    r = ed.entSel(prompt, id, at);
+    if (r != RTNORM) return nullptr;
+    T* e = ed.database()->get<T>(id);
+    if (!e) {
+        ed.print(notOfType);
+        r = RTERROR;
+    }
+    return e;
+}
+
 int xrefCommand(Editor& ed) {
     Database* db = ed.database();
     std::string opt;
@@ -110,16 +125,9 @@ int xclipCommand(Editor& ed) {
 }
 
 int imageclipCommand(Editor& ed) {
-    Database* db = ed.database();
-    ObjectId id;
-    Point3d at;
-    int r = ed.entSel("Select image to clip:", id, at);
-    if (r != RTNORM) return r;
-    auto* image = db->get<RasterImage>(id);
-    if (!image) {
-        ed.print("The object is not an image.\n");
-        return RTERROR;
-    }
+    int r;
+    auto* image = pickOf<RasterImage>(ed, "Select image to clip:", "The object is not an image.\n", r);
+    if (!image) return r;
     std::string opt;
     r = askOption(ed, "New Delete", "Enter image clipping option [Delete/New boundary] <New>:", "New", opt);
     if (r != RTNORM) return r;
@@ -139,15 +147,9 @@ int imageclipCommand(Editor& ed) {
 
 int vpclipCommand(Editor& ed) {
     Database* db = ed.database();
-    ObjectId id;
-    Point3d at;
-    int r = ed.entSel("Select viewport to clip:", id, at);
-    if (r != RTNORM) return r;
-    auto* vp = db->get<Viewport>(id);
-    if (!vp) {
-        ed.print("The object is not a viewport.\n");
-        return RTERROR;
-    }
+    int r;
+    auto* vp = pickOf<Viewport>(ed, "Select viewport to clip:", "The object is not a viewport.\n", r);
+    if (!vp) return r;
     std::string opt;
     r = askOption(ed, "Polygonal Delete", "Select clipping object or [Polygonal/Delete] <Polygonal>:", "Polygonal", opt);
     if (r != RTNORM) return r;

@@ -1,5 +1,6 @@
 #include "reference_clip.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -73,7 +74,7 @@ bool isFrameName(const std::string& name) { return ParseFrameBlockName(name, nul
 
 void clipSpace(cad::Database& db, cad::BlockTableRecord* space, const ExtentsBox& box,
                std::vector<cad::ObjectId>& clippedImages, std::vector<cad::ObjectId>& clippedXrefs, int cutOption,
-               int bindOption, const std::string& folder) {
+               int bindOption, std::vector<cad::BlockTableRecord*>& toBind) {
     if (!space) return;
     const std::vector<cad::Handle> entities = space->entities;
     for (cad::Handle h : entities) {
@@ -84,7 +85,7 @@ void clipSpace(cad::Database& db, cad::BlockTableRecord* space, const ExtentsBox
             cad::BlockTableRecord* block = db.block(ref->name);
             if (!block || isFrameName(block->name) || !block->isXref()) continue;
             if (cutOption) cad::setReferenceClip(db, *ref, toExtents(box));
-            if (bindOption) cad::bindXref(db, *block, folder);
+            if (bindOption && std::find(toBind.begin(), toBind.end(), block) == toBind.end()) toBind.push_back(block);
             clippedXrefs.push_back(ref->id());
         } else if (auto* image = dynamic_cast<cad::RasterImage*>(e); image && e->className() == "AcDbRasterImage") {
             cad::resetImageClip(*image);
@@ -102,8 +103,11 @@ void clipSpace(cad::Database& db, cad::BlockTableRecord* space, const ExtentsBox
     }
 }
 
-std::string drawingFolderOf(const cad::Database& db) {
-    return db.path.empty() ? std::string() : fs::path(db.path).parent_path().string();
+// Bound only after the walks: a further reference to a bound drawing is
+// still clipped as the first.
+void bindAll(cad::Database& db, const std::vector<cad::BlockTableRecord*>& toBind) {
+    const std::string folder = db.path.empty() ? std::string() : fs::path(db.path).parent_path().string();
+    for (cad::BlockTableRecord* block : toBind) cad::bindXref(db, *block, folder);
 }
 
 }  // namespace
@@ -143,14 +147,17 @@ std::string SystematicCopyName(const std::string& referencedFile, bool isImage, 
 
 void ClipReferencesToRect(cad::Database& db, const ExtentsBox& box, std::vector<cad::ObjectId>& clippedImages,
                           std::vector<cad::ObjectId>& clippedXrefs, int cutOption, int bindOption) {
-    const std::string folder = drawingFolderOf(db);
-    clipSpace(db, db.modelSpace(), box, clippedImages, clippedXrefs, cutOption, bindOption, folder);
-    clipSpace(db, db.paperSpace(), box, clippedImages, clippedXrefs, cutOption, bindOption, folder);
+    std::vector<cad::BlockTableRecord*> toBind;
+    clipSpace(db, db.modelSpace(), box, clippedImages, clippedXrefs, cutOption, bindOption, toBind);
+    clipSpace(db, db.paperSpace(), box, clippedImages, clippedXrefs, cutOption, bindOption, toBind);
+    bindAll(db, toBind);
 }
 
 void ClipModelReferencesToRect(cad::Database& db, const ExtentsBox& box, std::vector<cad::ObjectId>& clippedImages,
                                std::vector<cad::ObjectId>& clippedXrefs, int cutOption, int bindOption) {
-    clipSpace(db, db.modelSpace(), box, clippedImages, clippedXrefs, cutOption, bindOption, drawingFolderOf(db));
+    std::vector<cad::BlockTableRecord*> toBind;
+    clipSpace(db, db.modelSpace(), box, clippedImages, clippedXrefs, cutOption, bindOption, toBind);
+    bindAll(db, toBind);
 }
 
 void UnclipReferences(cad::Database& db, const std::vector<cad::ObjectId>& clippedImages,
@@ -173,10 +180,13 @@ void CollectReferencedFile(const cad::Database& db, cad::ObjectId entityId, Refe
         std::string file = stored;
         if (auto at = file.find_last_of("/\\"); at != std::string::npos) file = file.substr(at + 1);
         if (file.empty() || file == "." || file == "..") return;
+        // Not at its stored path: beside the drawing, a drawing under its base name + ".dxf".
+        std::string beside = file;
+        if (!isImage) beside = file.substr(0, file.rfind('.')) + ".dxf";
         std::string found;
         if (isRegularFile(stored)) found = stored;
-        else if (!drawingFolder.empty() && isRegularFile((fs::path(drawingFolder) / file).string()))
-            found = (fs::path(drawingFolder) / file).string();
+        else if (!drawingFolder.empty() && isRegularFile((fs::path(drawingFolder) / beside).string()))
+            found = (fs::path(drawingFolder) / beside).string();
         if (found.empty()) return;
         const std::string name = SystematicCopyName(file, isImage, isMother, fid, version, counter);
         if (name.empty()) return;

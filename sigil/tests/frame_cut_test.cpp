@@ -388,7 +388,7 @@ TEST_F(FrameCutTest, OnlyRegularFilesAreCopiedAndCopiesStayInTheTemporaryFolder)
     db().addBlock("up")->flags = 4;
     db().block("up")->xrefPath = dir.file("..");
     db().addBlock("back")->flags = 4;
-    db().block("back")->xrefPath = "..\\..\\part.dxf";  // found by its name beside the drawing
+    db().block("back")->xrefPath = "..\\..\\part.dwg";  // found as part.dxf beside the drawing
     std::vector<cad::ObjectId> ids;
     for (const char* name : {"linked", "up", "back"}) ids.push_back(addReference(db(), db().modelSpace(), name, {})->id());
     sigil::ReferenceFileList list;
@@ -426,6 +426,30 @@ TEST_F(FrameCutTest, CustomEntitiesAreWrittenAsTheirPiecesAndTheExplodeEnds) {
     expected.insert(expected.end(), sigil::kMaxExplodeDepth, "LINE");
     EXPECT_EQ(kinds, expected);
     EXPECT_EQ(cad::writeDxf(db()), formBefore);  // the pieces never reach the working drawing
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(FrameCutTest, EveryReferenceToABoundDrawingIsClippedAsTheFirst) {
+    const sigil::FrameRecord frame = placeFrame(db().modelSpace(), "Model");
+    addReference(db(), db().modelSpace(), "part", {350, 100});
+    addReference(db(), db().modelSpace(), "part", {350, 200});
+    std::vector<std::string> names, paths;
+    ASSERT_TRUE(sigil::WblockFrameToFile(frame, 21, 0, names, paths, 12, 1, 1));
+    EXPECT_TRUE(names.empty());  // bound: nothing refers to a file any more
+    auto written = cad::readDxfFile(temp + "F21.dxf");
+    EXPECT_FALSE(written->block("part")->isXref());
+    int clipped = 0;
+    for (cad::Handle h : written->modelSpace()->entities)
+        if (auto* ref = written->get<cad::BlockReference>(h); ref && ref->name == "part") {
+            EXPECT_TRUE(cad::referenceClip(*written, *ref));
+            EXPECT_DOUBLE_EQ(cad::geometricExtents(*written, ref->id())->max.x, 400);
+            ++clipped;
+        }
+    EXPECT_EQ(clipped, 2);
+    EXPECT_TRUE(db().block("part")->isXref());
 }
 
 }  // namespace

@@ -453,3 +453,71 @@ TEST_F(FrameCutTest, EveryReferenceToABoundDrawingIsClippedAsTheFirst) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(FrameCutTest, ClippingTouchesExternalReferencesByTheOptionsAndImagesAlways) {
+    // A frame-named external drawing, a plain block, a reference wholly
+    // outside the box and one crossing it, and an image crossing it.
+    ASSERT_TRUE(cad::attachXref(db(), "_TOLVA_9_1_1_1", dir.file("part.dxf")));
+    db().addBlock("PLAIN");
+    addLine(db(), db().block("PLAIN"), {0, 0}, {1, 1});
+    const cad::Handle frameXref = addReference(db(), db().modelSpace(), "_TOLVA_9_1_1_1", {10, 10})->handle;
+    const cad::Handle plain = addReference(db(), db().modelSpace(), "PLAIN", {10, 10})->handle;
+    const cad::Handle outside = addReference(db(), db().modelSpace(), "part", {5000, 0})->handle;
+    const cad::Handle crossing = addReference(db(), db().paperSpace(), "part", {350, 0})->handle;
+    const cad::Handle image = addImage(db(), db().modelSpace(), dir.file("photo.png"), {-50, 0})->handle;
+    const sigil::ExtentsBox box{0, 400, 0, 300};
+    struct Case {
+        int cut, bind;
+        size_t xrefsTouched;
+        bool clipped, bound;
+    };
+    for (const Case& c : {Case{0, 0, 0, false, false}, Case{1, 0, 2, true, false}, Case{0, 1, 2, false, true},
+                          Case{1, 1, 2, true, true}}) {
+        SCOPED_TRACE(::testing::Message() << "cut " << c.cut << " bind " << c.bind);
+        auto copy = db().clone();
+        auto ref = [&](cad::Handle h) { return copy->get<cad::BlockReference>(h); };
+        std::vector<cad::ObjectId> images, xrefs;
+        sigil::ClipReferencesToRect(*copy, box, images, xrefs, c.cut, c.bind);
+        EXPECT_EQ(xrefs.size(), c.xrefsTouched);
+        EXPECT_EQ(images.size(), 1u);
+        EXPECT_EQ(cad::referenceClip(*copy, *ref(outside)) != nullptr, c.clipped);
+        EXPECT_EQ(cad::referenceClip(*copy, *ref(crossing)) != nullptr, c.clipped);
+        EXPECT_EQ(!copy->block("part")->isXref(), c.bound);
+        EXPECT_FALSE(cad::referenceClip(*copy, *ref(frameXref)));
+        EXPECT_TRUE(copy->block("_TOLVA_9_1_1_1")->isXref());
+        EXPECT_FALSE(cad::referenceClip(*copy, *ref(plain)));
+        // The image shows its part inside the box whatever the options.
+        auto* img = copy->get<cad::RasterImage>(image);
+        EXPECT_DOUBLE_EQ(img->extents()->min.x, 0);
+        sigil::UnclipReferences(*copy, images, xrefs, c.cut);
+        EXPECT_DOUBLE_EQ(img->extents()->min.x, -50);
+        EXPECT_FALSE(cad::referenceClip(*copy, *ref(crossing)));
+    }
+}
+
+TEST_F(FrameCutTest, TheLayerTestFollowsTheWorkstationAndOnlyModelCutsInModelSpace) {
+    const sigil::FrameRecord frame = placeFrame(db().modelSpace(), "Model");
+    db().addLayer("HIDDEN")->color = -7;
+    addLine(db(), db().modelSpace(), {30, 30}, {40, 40}, "HIDDEN");
+    struct Case {
+        const char* setting;
+        size_t written;
+    };
+    for (const Case& c : {Case{nullptr, 1}, Case{"0", 1}, Case{"-1", 2}}) {
+        if (c.setting) win::reg::SetString(win::reg::Hive::LocalMachine, sigil::kConfigKey, "a_FstampOnlayer", c.setting);
+        std::vector<std::string> names, paths;
+        ASSERT_TRUE(sigil::WblockFrameToFile(frame, 30, 0, names, paths, 12, 1, 0));
+        EXPECT_EQ(cad::readDxfFile(temp + "F30.dxf")->modelSpace()->entities.size(), c.written)
+            << (c.setting ? c.setting : "none");
+    }
+    // "model" is no model space: the frame goes to the layout cut, which finds no such layout.
+    sigil::FrameRecord lower = frame;
+    lower.layoutName = "model";
+    std::vector<std::string> names, paths;
+    EXPECT_FALSE(sigil::WblockFrameToFile(lower, 30, 0, names, paths, 12, 1, 0));
+    EXPECT_FALSE(fs::exists(temp + "F30.dxf"));
+}
+
+}  // namespace

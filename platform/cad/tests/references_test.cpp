@@ -266,3 +266,27 @@ TEST_F(ReferencesTest, TheCommandsAttachClipBindAndSwitchLayouts) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ReferencesTest, DrafthostRunsTheReferenceCommandsFromAScript) {
+    const std::string out = dir + "/out.dxf", script = dir + "/run.scr";
+    cadtest::writeFile(script, "-xref\n\n" + dir + "/part.dxf\n10,20\nxclip\nL\n\nN\nR\n0,0\n60,100\n-layout\nN\nSheet2\n"
+                               "-layout\nS\nSheet2\nsaveas\n\n" + out + "\n");
+    const std::string cmd = zt::BinDir() + "drafthost --release 2000 --script '" + script + "' >'" + dir +
+                            "/log.txt' 2>&1";
+    ASSERT_EQ(std::system(cmd.c_str()), 0) << cadtest::readFile(dir + "/log.txt");
+    cad::Editor ed;
+    ASSERT_EQ(ed.openDocument(out), cad::RTNORM);
+    cad::Database& db = *ed.database();
+    EXPECT_TRUE(db.block("part")->isXref());
+    EXPECT_EQ(db.block("part")->entities.size(), 4u);  // loaded again from its file
+    auto* ref = db.get<cad::BlockReference>(db.modelSpace()->entities.front());
+    ASSERT_TRUE(ref && cad::referenceClip(db, *ref));
+    EXPECT_DOUBLE_EQ(cad::geometricExtents(db, ref->id())->max.x, 60);
+    EXPECT_EQ(cad::activePaperLayout(db), "Sheet2");
+    const std::string check = cadtest::ezdxfCheck(out);
+    EXPECT_NE(check.find(R"("errors": [])"), std::string::npos) << check;
+}
+
+}  // namespace

@@ -1,10 +1,9 @@
 // The cut of a frame on a paper-space layout.
-#include <filesystem>
+#include <algorithm>
 #include <map>
 #include <set>
 
 #include "cad/database.h"
-#include "cad/dxf.h"
 #include "cad/editor.h"
 #include "cad/layouts.h"
 #include "cad/operations.h"

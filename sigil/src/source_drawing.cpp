@@ -3,10 +3,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
-#include <filesystem>
 
 #include "cad/database.h"
-#include "cad/dxf.h"
 #include "cad/editor.h"
 #include "drawing_ops.h"
 #include "frame_cut.h"

@@ -206,6 +206,8 @@ void registerReferenceCommands(Editor& ed) {
     add("-XREF", xrefCommand);
     add("XCLIP", xclipCommand);
     add("IMAGECLIP", imageclipCommand);
+    // Layouts and their viewport clips came with the 2000 release.
+    if (ed.release() == Release::R14) return;
     add("VPCLIP", vpclipCommand);
     add("-LAYOUT", layoutCommand);
 }

@@ -263,6 +263,12 @@ TEST_F(ReferencesTest, TheCommandsAttachClipBindAndSwitchLayouts) {
               cad::RTNORM);
     EXPECT_DOUBLE_EQ(v->width, 60);
     EXPECT_DOUBLE_EQ(v->height, 30);
+
+    // The release before layouts has neither layouts nor viewport clips.
+    cad::Editor r14(cad::Release::R14);
+    EXPECT_EQ(r14.command({"-LAYOUT", "N", "Sheet2"}), cad::RTERROR);
+    EXPECT_EQ(r14.command({"VPCLIP"}), cad::RTERROR);
+    EXPECT_EQ(r14.command({"-XREF", "", dir + "/part.dxf", "0,0"}), cad::RTNORM);
 }
 
 }  // namespace

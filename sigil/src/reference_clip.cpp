@@ -184,7 +184,8 @@ void CollectReferencedFile(const cad::Database& db, cad::ObjectId entityId, Refe
         std::string beside = file;
         if (!isImage) beside = file.substr(0, file.rfind('.')) + ".dxf";
         std::string found;
-        if (isRegularFile(stored)) found = stored;
+        // A relative path is the drawing's, not the process's current folder's.
+        if (fs::path(stored).is_absolute() && isRegularFile(stored)) found = stored;
         else if (!drawingFolder.empty() && isRegularFile((fs::path(drawingFolder) / beside).string()))
             found = (fs::path(drawingFolder) / beside).string();
         if (found.empty()) return;

@@ -2,6 +2,7 @@
 
 #include "cad/database.h"
 #include "cad/dxf.h"
+#include "cad/references.h"
 #include "handle_groups.h"
 #include "spec_registry.h"
 
@@ -189,7 +190,7 @@ std::vector<const ObjectSpec*> builtinSpecs() {
             &VportTableRecord::classSpec(), &ViewTableRecord::classSpec(), &UcsTableRecord::classSpec(),
             &DimStyleTableRecord::classSpec(), &BlockTableRecord::classSpec(), &Dictionary::classSpec(),
             &XRecord::classSpec(), &GroupObject::classSpec(), &Layout::classSpec(), &ImageDefinition::classSpec(),
-            &ImageDefinitionReactor::classSpec()};
+            &ImageDefinitionReactor::classSpec(), &SpatialFilter::classSpec()};
 }
 
 }  // namespace cad

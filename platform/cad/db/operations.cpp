@@ -365,6 +365,17 @@ std::vector<ObjectId> entitiesInside(const Database& db, const BlockTableRecord&
     return out;
 }
 
+std::vector<ObjectId> entitiesCrossing(const Database& db, const BlockTableRecord& block, const Extents3d& window) {
+    std::vector<ObjectId> out;
+    WalkBudget budget;
+    for (Handle h : block.entities) {
+        auto* e = db.get<Entity>(h);
+        if (!e || e->erased) continue;
+        if (auto x = geometricExtents(db, *e, &budget); x && window.intersects(*x)) out.push_back(e->id());
+    }
+    return out;
+}
+
 int purgeBlocks(Database& db) {
     int purged = 0;
     for (;;) {

@@ -30,6 +30,7 @@ const ClassDef kClasses[] = {
     {"IMAGEDEF_REACTOR", "AcDbRasterImageDefReactor", "ISM", 1, 0},
     {"IMAGE", "AcDbRasterImage", "ISM", 127, 1},
     {"RASTERVARIABLES", "AcDbRasterVariables", "ISM", 0, 0},
+    {"SPATIAL_FILTER", "AcDbSpatialFilter", "ObjectDBX Classes", 0, 0},
 };
 
 class Writer {
@@ -180,7 +181,8 @@ private:
             for (const Group& g : b->beginExtras) w_.group(g);
             for (const Group& g : b->beginXdata) w_.group(g);
             // Model space and the active layout go to ENTITIES.
-            if (!sameName(b->name, "*Model_Space") && !sameName(b->name, "*Paper_Space")) {
+            // An external reference's content is its file's, loaded when the drawing opens.
+            if (!sameName(b->name, "*Model_Space") && !sameName(b->name, "*Paper_Space") && !b->isXref()) {
                 for (Handle e : b->entities) entity(e);
             }
             head("ENDBLK", b->endHandle, "AcDbBlockEnd");

@@ -5,6 +5,7 @@
 
 #include "cad/dxf.h"
 #include "cad/editor.h"
+#include "cad/references.h"
 #include "win/paths.h"
 
 namespace cad {
@@ -79,6 +80,8 @@ int Editor::openDocument(const std::string& pathIn, bool readOnly) {
     // A file without write access opens read-only.
     if (!readOnly && ::access(path.c_str(), W_OK) != 0) readOnly = true;
     db->path = path;
+    if (int missing = resolveXrefs(*db, std::filesystem::path(path).parent_path().string()))
+        print("External references not found: " + std::to_string(missing) + "\n");
     if (db->walkCut()) print("Some blocks of " + path + " insert themselves: those references are not followed.\n");
     closeDocument();
     attach(std::make_unique<Document>(std::move(db), path, true, readOnly), path);

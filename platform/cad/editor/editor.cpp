@@ -31,6 +31,7 @@ Editor::Editor(Release release) : release_(release) {
     g_current = this;
     defineSysVars();
     registerHostCommands();
+    detail::registerReferenceCommands(*this);
     newDocument();
 }
 

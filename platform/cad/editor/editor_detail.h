@@ -21,3 +21,14 @@ bool parsePoint(std::string_view text, const Point3d& last, Point3d& out);
 std::vector<ObjectId> spaceEntities(const Database& db, const BlockTableRecord* block);
 
 }  // namespace cad::detail
+
+namespace cad {
+class Editor;
+}
+
+namespace cad::detail {
+
+// The commands on external references, clip boundaries and layouts.
+void registerReferenceCommands(Editor& ed);
+
+}  // namespace cad::detail

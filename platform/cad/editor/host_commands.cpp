@@ -8,6 +8,7 @@
 
 #include "cad/dxf.h"
 #include "cad/editor.h"
+#include "cad/layouts.h"
 #include "cad/operations.h"
 #include "text_util.h"
 #include "win/paths.h"
@@ -163,6 +164,9 @@ void Editor::defineSysVars() {
         "CTAB",
         [this]() -> SysVarValue {
             if (sysvars_.getInt("TILEMODE").value_or(1) == 1) return std::string("Model");
+            Database* db = database();
+            std::string active = db ? activePaperLayout(*db) : std::string();
+            if (!active.empty()) return active;
             return currentLayout_.empty() ? std::string("Layout1") : currentLayout_;
         },
         [this](const SysVarValue& val) {
@@ -174,7 +178,7 @@ void Editor::defineSysVars() {
                 return true;
             }
             auto* lay = db->layout(*name);
-            if (!lay) return false;
+            if (!lay || !activateLayout(*db, lay->name)) return false;
             currentLayout_ = lay->name;
             sysvars_.set("TILEMODE", 0);
             return true;

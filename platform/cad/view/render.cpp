@@ -15,6 +15,7 @@
 
 #include "cad/metrics.h"
 #include "cad/operations.h"
+#include "cad/references.h"
 #include "cad/view.h"
 
 namespace cad {
@@ -551,6 +552,13 @@ private:
 
     void drawReference(const BlockReference& ref, const Ctx& c, const QColor& col, const std::string& layer) {
         BlockTableRecord* blk = db_.block(ref.name);
+        // A clip boundary hides what of the block lies outside it.
+        const std::optional<Extents3d> clip = blk ? referenceClipBox(db_, ref, c.m) : std::nullopt;
+        if (clip) {
+            p_.save();
+            p_.setClipRect(QRectF(dev(Matrix3d(), clip->min), dev(Matrix3d(), clip->max)).normalized(),
+                           Qt::IntersectClip);
+        }
         if (BlockStep step{budget_, blk}) {
             Matrix3d base = ref.transformFor(blk->basePoint);
             Matrix3d ocs = ocsToWorld(ref.normal);
@@ -574,6 +582,7 @@ private:
                 }
             }
         }
+        if (clip) p_.restore();
         Ctx attCtx = c;
         attCtx.zeroLayer = layer;
         attCtx.byBlock = col;
@@ -725,8 +734,15 @@ private:
             setStroke(col, c);
             strokePoints(pts, m, (sp->flags & 1) != 0);
         } else if (auto* img = dynamic_cast<const RasterImage*>(&e)) {
-            Vector3d uw = img->u * img->imageSize.x, vh = img->v * img->imageSize.y;
             setStroke(col, c);
+            if (img->clipping && !img->clipVertices.empty()) {
+                // The frame of what a clipped image shows.
+                auto x = img->extents();
+                if (!x) return;
+                strokePoints({x->min, {x->max.x, x->min.y, x->min.z}, x->max, {x->min.x, x->max.y, x->min.z}}, m, true);
+                return;
+            }
+            Vector3d uw = img->u * img->imageSize.x, vh = img->v * img->imageSize.y;
             strokePoints({img->position, img->position + uw, img->position + uw + vh, img->position + vh}, m, true);
         } else if (auto* vp = dynamic_cast<const Viewport*>(&e)) {
             if (vp->number == 1) return;  // the paper sheet itself

@@ -1,6 +1,9 @@
 // Raster images and their clip boundary.
+#include <algorithm>
+
 #include "cad/dxf.h"
 #include "cad/entities/image.h"
+#include "cad/references.h"
 #include "common.h"
 #include "spec_registry.h"
 
@@ -53,6 +56,22 @@ bool RasterImage::transformBy(const Matrix3d& m) {
 }
 std::optional<Extents3d> RasterImage::extents() const {
     Extents3d e;
+    if (clipping && (display & 4) && !clipVertices.empty()) {
+        // What a clipped image shows: its boundary in drawing coordinates.
+        std::vector<Point3d> pts = clipVertices;
+        if (pts.size() == 2) pts = {pts[0], {pts[1].x, pts[0].y, 0}, pts[1], {pts[0].x, pts[1].y, 0}};
+        for (const Point3d& p : pts) e.add(imagePixelToWorld(*this, p));
+        // A boundary may reach beyond the image: what shows is what both cover.
+        Extents3d whole;
+        whole.add(position);
+        whole.add(position + u * imageSize.x + v * imageSize.y);
+        whole.add(position + u * imageSize.x);
+        whole.add(position + v * imageSize.y);
+        if (!e.intersects(whole)) return std::nullopt;
+        e.min = {std::max(e.min.x, whole.min.x), std::max(e.min.y, whole.min.y), std::max(e.min.z, whole.min.z)};
+        e.max = {std::min(e.max.x, whole.max.x), std::min(e.max.y, whole.max.y), std::min(e.max.z, whole.max.z)};
+        return e;
+    }
     Vector3d du = u * imageSize.x, dv = v * imageSize.y;
     e.add(position);
     e.add(position + du);

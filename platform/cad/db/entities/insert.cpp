@@ -6,6 +6,7 @@
 #include "cad/dxf.h"
 #include "cad/entities/insert.h"
 #include "cad/entities/polylines.h"
+#include "cad/references.h"
 #include "common.h"
 #include "generic.h"
 #include "spec_registry.h"
@@ -116,6 +117,14 @@ std::optional<Extents3d> extentsUnder(const Database& db, const Entity& e, const
         }
         for (auto& p : ref->pending) {
             if (auto* a = dynamic_cast<Attribute*>(p.get())) atts.push_back(a);
+        }
+        // A clip boundary bounds what the block shows; attributes stay outside it.
+        if (auto clip = referenceClipBox(db, *ref, m); clip && out.valid()) {
+            if (!out.intersects(*clip)) out = Extents3d();
+            else {
+                out.min = {std::max(out.min.x, clip->min.x), std::max(out.min.y, clip->min.y), out.min.z};
+                out.max = {std::min(out.max.x, clip->max.x), std::min(out.max.y, clip->max.y), out.max.z};
+            }
         }
         for (Attribute* a : atts) {
             if (a->attFlags & 1) continue;

@@ -43,6 +43,9 @@ std::optional<Extents3d> geometricExtents(const Database& db, const Entity& e, W
 // Entities of the block whose extents lie inside the window (one budget for the call).
 std::vector<ObjectId> entitiesInside(const Database& db, const BlockTableRecord& block, const Extents3d& window);
 
+// Entities of the block whose extents meet the window (one budget for the call).
+std::vector<ObjectId> entitiesCrossing(const Database& db, const BlockTableRecord& block, const Extents3d& window);
+
 // Erases block definitions no reference uses (repeated until none is left);
 // returns how many.
 int purgeBlocks(Database& db);

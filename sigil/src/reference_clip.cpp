@@ -1,0 +1,225 @@
+#include "reference_clip.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "cad/database.h"
+#include "cad/references.h"
+#include "frames.h"
+#include "messages.h"
+#include "sheetguard_binding.h"
+#include "win/files.h"
+#include "workstation.h"
+
+namespace sigil {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kChildImage = "子图外部引用图";
+constexpr const char* kMotherImage = "母图外部引用图";
+constexpr const char* kChildXref = "子图外部参照";
+constexpr const char* kMotherXref = "母图外部参照";
+
+cad::Extents3d toExtents(const ExtentsBox& b) {
+    cad::Extents3d e;
+    e.add({b.minX, b.minY, 0});
+    e.add({b.maxX, b.maxY, 0});
+    return e;
+}
+
+ExtentsBox boxOf(const std::vector<cad::Point3d>& corners) {
+    return {corners[0].x, corners[2].x, corners[0].y, corners[2].y};
+}
+
+bool startsWith(const std::string& s, const char* prefix) { return s.rfind(prefix, 0) == 0; }
+
+// "子图外部参照_plan_12_0_3" gives "plan": three numbers off the end, then
+// what follows the prefix.
+std::string baseOfEarlierCopy(const std::string& base, const char* childPrefix, const char* motherPrefix) {
+    if (!startsWith(base, childPrefix) && !startsWith(base, motherPrefix)) return base;
+    std::string cut = base;
+    for (int i = 0; i < 3; ++i) {
+        auto at = cut.rfind('_');
+        if (at == std::string::npos) return base;
+        cut.erase(at);
+    }
+    auto first = cut.find('_');
+    return first == std::string::npos ? base : cut.substr(first + 1);
+}
+
+bool isRegularFile(const std::string& path) {
+    std::error_code ec;
+    return !path.empty() && fs::is_regular_file(fs::symlink_status(path, ec));
+}
+
+bool copyInto(const std::string& from, const std::string& to) {
+    std::ifstream in(from, std::ios::binary);
+    if (!in) return false;
+    std::ostringstream ss;
+    ss << in.rdbuf();
+    return win::ReplaceFile(to, ss.str());
+}
+
+std::string tempFolder() {
+    std::string temp;
+    GetZTempPath(260, temp);
+    return temp;
+}
+
+bool isFrameName(const std::string& name) { return ParseFrameBlockName(name, nullptr, nullptr, nullptr, nullptr); }
+
+void clipSpace(cad::Database& db, cad::BlockTableRecord* space, const ExtentsBox& box,
+               std::vector<cad::ObjectId>& clippedImages, std::vector<cad::ObjectId>& clippedXrefs, int cutOption,
+               int bindOption, std::vector<cad::BlockTableRecord*>& toBind) {
+    if (!space) return;
+    const std::vector<cad::Handle> entities = space->entities;
+    for (cad::Handle h : entities) {
+        auto* e = db.get<cad::Entity>(h);
+        if (!e || e->erased) continue;
+        if (auto* ref = dynamic_cast<cad::BlockReference*>(e);
+            ref && e->className() == "AcDbBlockReference" && (cutOption || bindOption)) {
+            cad::BlockTableRecord* block = db.block(ref->name);
+            if (!block || isFrameName(block->name) || !block->isXref()) continue;
+            if (cutOption) cad::setReferenceClip(db, *ref, toExtents(box));
+            if (bindOption && std::find(toBind.begin(), toBind.end(), block) == toBind.end()) toBind.push_back(block);
+            clippedXrefs.push_back(ref->id());
+        } else if (auto* image = dynamic_cast<cad::RasterImage*>(e); image && e->className() == "AcDbRasterImage") {
+            cad::resetImageClip(*image);
+            image->clipping = 1;
+            image->display |= 4;
+            std::vector<cad::Point3d> corners;
+            for (const cad::Point3d& p : cad::wholeImageBoundary(*image)) corners.push_back(p);
+            const cad::Point3d lo = cad::imagePixelToWorld(*image, {corners[0].x, corners[1].y, 0});
+            const cad::Point3d hi = cad::imagePixelToWorld(*image, {corners[1].x, corners[0].y, 0});
+            ExtentsBox part{lo.x, hi.x, lo.y, hi.y};
+            // An image wholly outside keeps its whole boundary: the window takes it not.
+            if (IntersectBoxes(box, part)) cad::setImageClip(*image, toExtents(part));
+            clippedImages.push_back(image->id());
+        }
+    }
+}
+
+// Bound only after the walks: a further reference to a bound drawing is
+// still clipped as the first.
+void bindAll(cad::Database& db, const std::vector<cad::BlockTableRecord*>& toBind) {
+    const std::string folder = db.path.empty() ? std::string() : fs::path(db.path).parent_path().string();
+    for (cad::BlockTableRecord* block : toBind) cad::bindXref(db, *block, folder);
+}
+
+}  // namespace
+
+std::vector<cad::Point3d> BoxCorners(const ExtentsBox& b) {
+    return {{b.minX, b.minY, 0}, {b.maxX, b.minY, 0}, {b.maxX, b.maxY, 0}, {b.minX, b.maxY, 0}};
+}
+
+bool IntersectBoxes(const ExtentsBox& first, ExtentsBox& second) {
+    std::vector<cad::Point3d> a = BoxCorners(first), b = BoxCorners(second);
+    CallGetIntersectionRect(a, b);
+    bool none = true;
+    for (const cad::Point3d& p : b) none = none && p.x == 0 && p.y == 0;
+    if (none) return false;
+    second = boxOf(b);
+    return true;
+}
+
+std::string SystematicCopyName(const std::string& referencedFile, bool isImage, bool isMother, long fid,
+                               int version, int counter) {
+    // Both separators: a name written on either platform gives its file part.
+    std::string file = referencedFile;
+    if (auto at = file.find_last_of("/\\"); at != std::string::npos) file = file.substr(at + 1);
+    if (file.empty() || file == "." || file == "..") return {};
+    std::string base = file, ext;
+    if (auto dot = file.rfind('.'); dot != std::string::npos) {
+        base = file.substr(0, dot);
+        ext = file.substr(dot + 1);
+    }
+    if (isImage) base = baseOfEarlierCopy(base, kChildImage, kMotherImage);
+    else base = baseOfEarlierCopy(base, kChildXref, kMotherXref);
+    const char* prefix = isImage ? (isMother ? kMotherImage : kChildImage) : (isMother ? kMotherXref : kChildXref);
+    std::string name = std::string(prefix) + "_" + base + "_" + std::to_string(fid) + "_" + std::to_string(version) +
+                       "_" + std::to_string(counter);
+    return name + "." + (isImage ? ext : std::string("dxf"));
+}
+
+void ClipReferencesToRect(cad::Database& db, const ExtentsBox& box, std::vector<cad::ObjectId>& clippedImages,
+                          std::vector<cad::ObjectId>& clippedXrefs, int cutOption, int bindOption) {
+    std::vector<cad::BlockTableRecord*> toBind;
+    clipSpace(db, db.modelSpace(), box, clippedImages, clippedXrefs, cutOption, bindOption, toBind);
+    clipSpace(db, db.paperSpace(), box, clippedImages, clippedXrefs, cutOption, bindOption, toBind);
+    bindAll(db, toBind);
+}
+
+void ClipModelReferencesToRect(cad::Database& db, const ExtentsBox& box, std::vector<cad::ObjectId>& clippedImages,
+                               std::vector<cad::ObjectId>& clippedXrefs, int cutOption, int bindOption) {
+    std::vector<cad::BlockTableRecord*> toBind;
+    clipSpace(db, db.modelSpace(), box, clippedImages, clippedXrefs, cutOption, bindOption, toBind);
+    bindAll(db, toBind);
+}
+
+void UnclipReferences(cad::Database& db, const std::vector<cad::ObjectId>& clippedImages,
+                      const std::vector<cad::ObjectId>& clippedXrefs, int cutOption) {
+    for (cad::ObjectId id : clippedImages)
+        if (auto* image = db.get<cad::RasterImage>(id)) cad::resetImageClip(*image);
+    if (!cutOption) return;
+    for (cad::ObjectId id : clippedXrefs)
+        if (auto* ref = db.get<cad::BlockReference>(id)) cad::removeReferenceClip(db, *ref);
+}
+
+void CollectReferencedFile(const cad::Database& db, cad::ObjectId entityId, ReferenceFileList& list, long fid,
+                           int version, int& counter, bool isMother, const std::string& drawingFolder) {
+    auto* e = db.get<cad::Entity>(entityId);
+    if (!e) {
+        ShowResMessage(nullptr, kMsgInternalError, kCaptionError);
+        return;
+    }
+    auto collect = [&](cad::ObjectId ownerId, const std::string& stored, bool isImage) {
+        std::string file = stored;
+        if (auto at = file.find_last_of("/\\"); at != std::string::npos) file = file.substr(at + 1);
+        if (file.empty() || file == "." || file == "..") return;
+        // Not at its stored path: beside the drawing, a drawing under its base name + ".dxf".
+        std::string beside = file;
+        if (!isImage) beside = file.substr(0, file.rfind('.')) + ".dxf";
+        std::string found;
+        // A relative path is the drawing's, not the process's current folder's.
+        if (fs::path(stored).is_absolute() && isRegularFile(stored)) found = stored;
+        else if (!drawingFolder.empty() && isRegularFile((fs::path(drawingFolder) / beside).string()))
+            found = (fs::path(drawingFolder) / beside).string();
+        if (found.empty()) return;
+        const std::string name = SystematicCopyName(file, isImage, isMother, fid, version, counter);
+        if (name.empty()) return;
+        ++counter;
+        copyInto(found, tempFolder() + name);
+        list.ids.push_back(ownerId);
+        list.newNames.push_back(name);
+        list.referencedPaths.push_back(found);
+    };
+    if (auto* image = dynamic_cast<const cad::RasterImage*>(e); image && e->className() == "AcDbRasterImage") {
+        if (auto* def = db.get<cad::ImageDefinition>(image->imageDef)) collect(def->id(), def->fileName, true);
+        return;
+    }
+    if (auto* ref = dynamic_cast<const cad::BlockReference*>(e); ref && e->className() == "AcDbBlockReference") {
+        auto* block = db.block(ref->name);
+        if (block && block->isXref()) collect(block->id(), block->xrefPath, false);
+    }
+}
+
+void RepathReferences(cad::Database& db, const std::vector<cad::ObjectId>& ids, const std::vector<std::string>& names,
+                      bool restore) {
+    const std::string temp = restore ? std::string() : tempFolder();
+    for (size_t i = 0; i < names.size() && i < ids.size(); ++i) {
+        cad::DbObject* o = db.object(ids[i]);
+        if (!o) {
+            ShowResMessage(nullptr, kMsgInternalError, kCaptionError);
+            return;
+        }
+        const std::string path = restore ? names[i] : temp + names[i];
+        if (auto* block = dynamic_cast<cad::BlockTableRecord*>(o); block && block->isXref()) block->xrefPath = path;
+        else if (auto* def = dynamic_cast<cad::ImageDefinition*>(o)) def->fileName = path;
+    }
+}
+
+}  // namespace sigil

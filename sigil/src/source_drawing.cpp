@@ -1,0 +1,81 @@
+#include "source_drawing.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+
+#include "cad/database.h"
+#include "cad/editor.h"
+#include "drawing_ops.h"
+#include "frame_cut.h"
+#include "module.h"
+#include "reference_clip.h"
+#include "workstation.h"
+
+namespace sigil {
+
+namespace {
+
+std::string drawingFolder(cad::Editor& ed) { return ed.sysvars().getString("DWGPREFIX").value_or(std::string()); }
+
+// Hands every entity of model space and the active layout to the collection.
+void collectAll(const cad::Database& db, ReferenceFileList& files, long id, const std::string& folder) {
+    int counter = 0;
+    for (cad::BlockTableRecord* space : {db.modelSpace(), db.paperSpace()}) {
+        if (!space) continue;
+        for (cad::Handle h : space->entities)
+            if (auto* e = db.get<cad::Entity>(h); e && !e->erased)
+                CollectReferencedFile(db, e->id(), files, id, 0, counter, true, folder);
+    }
+}
+
+// A copy of the working drawing pointed at the mother copies, written to path.
+bool writeRepathedCopy(cad::Editor& ed, int id, const std::string& path, std::vector<std::string>& newNames) {
+    std::unique_ptr<cad::Database> copy = ed.database()->clone();
+    ReferenceFileList files;
+    collectAll(*copy, files, id, drawingFolder(ed));
+    RepathReferences(*copy, files.ids, files.newNames, false);
+    newNames.insert(newNames.end(), files.newNames.begin(), files.newNames.end());
+    return WriteCutDrawing(*copy, path);
+}
+
+}  // namespace
+
+bool SaveSourceDrawing(int sourceId, std::vector<std::string>& newNames) {
+    if (sourceId == -1) return false;
+    auto* ed = cad::Editor::current();
+    if (!ed || !ed->database()) return false;
+    std::string ownPath;
+    const int pathState = GetDwgPathVars(ownPath);
+    std::string temp;
+    GetZTempPath(260, temp);
+    char name[64];
+    std::snprintf(name, sizeof name, "S%d_0.dxf", sourceId);
+    WriteMotherId(*ed->database(), sourceId);
+    const bool written = writeRepathedCopy(*ed, sourceId, temp + name, newNames);
+    // A drawing without a file of its own, or whose path cannot be read, gets one in the temporary folder.
+    if (ownPath.empty() || pathState != 0) {
+        std::srand(static_cast<unsigned>(std::time(nullptr)));
+        ownPath = temp + "drawing" + std::to_string(std::rand() % 32768) + ".dxf";
+    }
+    SaveWorkingDrawingAs(ownPath);
+    State().currentDrawingPath = ownPath;
+    return written;
+}
+
+void CollectDrawingXrefs(int sourceId, std::vector<std::string>& newNames, std::vector<std::string>& referencedPaths) {
+    auto* ed = cad::Editor::current();
+    if (!ed || !ed->database()) return;
+    ReferenceFileList files;
+    collectAll(*ed->database(), files, sourceId, drawingFolder(*ed));
+    newNames.insert(newNames.end(), files.newNames.begin(), files.newNames.end());
+    referencedPaths.insert(referencedPaths.end(), files.referencedPaths.begin(), files.referencedPaths.end());
+}
+
+bool CollectXrefPaths(std::vector<std::string>& newNames, const std::string& path, int id) {
+    auto* ed = cad::Editor::current();
+    if (!ed || !ed->database()) return false;
+    return writeRepathedCopy(*ed, id, path, newNames);
+}
+
+}  // namespace sigil

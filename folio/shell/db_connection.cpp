@@ -43,6 +43,12 @@ bool CDBConnection::EnsureOpen() {
     return false;
 }
 
+void CDBConnection::Release() {
+    dropAfterFailure();
+    m_db.reset();
+    m_created = false;
+}
+
 void CDBConnection::dropAfterFailure() {
     try {
         if (m_db && m_db->IsOpen()) m_db->Close();

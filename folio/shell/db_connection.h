@@ -31,6 +31,8 @@ public:
     // true when the statement ran and changed at least one row.
     bool ExecuteSQL(const std::string& sql, const adodb::Params& params = {});
 
+    // Closes and forgets the connection (the module is unloaded).
+    void Release();
     // A new command may show the connection failure once again.
     void BeginCommand() { m_failureShown = false; }
     bool IsCreated() const { return m_created; }

@@ -3,6 +3,7 @@
 #include "cad/editor.h"
 #include "cad/modules.h"
 #include "shell/build.h"
+#include "shell/db_connection.h"
 #include "shell/handlers.h"
 #include "shell/login_values.h"
 #include "ui/message_box.h"
@@ -100,6 +101,9 @@ void UnloadApplication() {
         if (ed) ed->removeReactor(g_reactor.get());
         g_reactor.reset();
     }
+    // The module may be loaded again, into another setting.
+    ModuleConnection().Release();
+    g_state.moduleTempDb.reset();
 }
 
 }  // namespace folio

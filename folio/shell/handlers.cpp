@@ -29,7 +29,9 @@ void AddSelectionToShelf() {
     if (!ed || !ed->database()) return;
     clearTempDb();
     cad::SelectionSet selection;
-    if (ed->ssget("", nullptr, nullptr, nullptr, selection) != cad::RTNORM) {
+    // The host answers a selection left empty with an error, not a cancel.
+    const int picked = ed->ssget("", nullptr, nullptr, nullptr, selection);
+    if (picked != cad::RTNORM && !(picked == cad::RTERROR && selection.empty())) {
         ed->print("操作取消\n");
         return;
     }

@@ -3,9 +3,9 @@
 #include <dlfcn.h>
 
 #include <filesystem>
-#include <fstream>
 
 #include "cad/editor.h"
+#include "dbops/logs/arx_error_log.h"
 #include "dbops/sql/server_clock.h"
 #include "query/query_pattern.h"
 #include "query/rights.h"
@@ -84,23 +84,12 @@ void runSteps(const CommandSpec& command, const std::function<void(FrameContext&
 
 }  // namespace
 
-std::string ArxErrorLogPath() {
-    std::string temp;
-    if (GetZTempPath(260, temp) == 0) return {};
-    return temp + "arxErrorLog.txt";
-}
+std::string ArxErrorLogPath() { return dbops::ArxErrorLogPath(); }
 
 void WriteArxErrorLogHeader(const std::string& logTitle) {
-    const std::string path = ArxErrorLogPath();
-    if (path.empty()) return;
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    if (!out) return;
     std::string date;
     GetServerTimeStr(date);
-    out << "\n************ ARX错误日志 ************\n\n";
-    out << "日期: " << date << "\n\n";
-    out << "命令: " << logTitle << "\n\n";
-    out << "图名: " << drawingPath() << "\n\n";
+    dbops::WriteArxErrorLog(date, logTitle, drawingPath());
 }
 
 std::string BackupDrawingCopy(const std::string& path, bool freeName) {

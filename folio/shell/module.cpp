@@ -1,5 +1,6 @@
 #include "shell/module.h"
 
+#include "cad/arx_entry.h"
 #include "cad/editor.h"
 #include "cad/modules.h"
 #include "shell/build.h"
@@ -109,20 +110,7 @@ void UnloadApplication() {
 }  // namespace folio
 
 extern "C" __attribute__((visibility("default"))) cad::AppRetCode acrxEntryPoint(cad::AppMsgCode msg, void* appId) {
-    try {
-        if (msg == cad::kInitAppMsg) {
-            if (auto* linker = cad::acrxDynamicLinker()) {
-                linker->unlockApplication(appId);
-                linker->registerAppMDIAware(appId);
-            }
-            folio::InitApplication();
-        } else if (msg == cad::kUnloadAppMsg) {
-            folio::UnloadApplication();
-        }
-    } catch (...) {
-        // Start-up and unload have no failure path towards the host.
-    }
-    return cad::kRetOK;
+    return cad::ArxEntry(msg, appId, [](void*) { folio::InitApplication(); }, folio::UnloadApplication);
 }
 
 extern "C" __attribute__((visibility("default"))) int acrxGetApiVersion() {

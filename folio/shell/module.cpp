@@ -7,6 +7,7 @@
 #include "shell/db_connection.h"
 #include "shell/handlers.h"
 #include "shell/login_values.h"
+#include "shell/system_settings.h"
 #include "ui/message_box.h"
 #include "win/paths.h"
 
@@ -91,6 +92,8 @@ void InitApplication() {
         addCommand(*ed, c);
     }
     if (LoadKeywordFinder()) addCommand(*ed, kCommands.back());
+    // The module-wide settings know the user logged in when the module loads.
+    ModuleSettings();
     g_reactor = std::make_unique<CDwgNameReactor>();
     ed->addReactor(g_reactor.get());
 }

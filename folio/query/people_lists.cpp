@@ -5,6 +5,7 @@
 #include "dbops/sql/conn.h"
 #include "dbops/sql/statements.h"
 #include "dbops/text/trims.h"
+#include "dbops/users/users.h"
 #include "shell/login_values.h"
 
 namespace folio {
@@ -158,11 +159,7 @@ int ReadUserFirstName(int userId, std::string& name) {
 
 int getUserName(int userId, std::string& name) {
     auto conn = dbops::Conn::PerCall();
-    adodb::Variant v;
-    const int found = stmt::FirstValue(conn, "select firstname from users where userid = ?", {userId}, v);
-    if (found < 0) return 0;
-    if (found == 1 && !v.IsNull()) name = stmt::Text(v);
-    return 1;
+    return dbops::getUserName(conn, userId, name);
 }
 
 int GetParentProjectName(int projectId, std::string& name) {

@@ -6,7 +6,6 @@
 
 #include "cad/editor.h"
 #include "dbops/logs/arx_error_log.h"
-#include "dbops/sql/server_clock.h"
 #include "query/query_pattern.h"
 #include "query/rights.h"
 #include "query/shared_queries.h"
@@ -43,17 +42,15 @@ std::string freePath(const std::string& folder, const std::string& title) {
     return candidate;
 }
 
-bool inform(const char* text) {
-    ui::MessageBox(nullptr, text, "提示信息", ui::MB_OK | ui::MB_ICONINFORMATION);
-    return false;
-}
+void inform(const char* text) { ui::MessageBox(nullptr, text, "提示信息", ui::MB_OK | ui::MB_ICONINFORMATION); }
 
 void tellAndReport() {
     ui::MessageBox(nullptr, kExceptionMessage, "错误", ui::MB_OK | ui::MB_ICONERROR);
     ShowErrorReport();
 }
 
-// The steps of the frame and the body; false when a step ended the command.
+// The steps of the frame, then the body; a step that refuses ends the command.
+// The settings go before the command connection, as the frame ends.
 void runSteps(const CommandSpec& command, const std::function<void(FrameContext&)>& body) {
     const bool fileStamp = std::string(command.name) == "FILESTAMP";
     WriteArxErrorLogHeader(command.logTitle);

@@ -93,7 +93,7 @@ void InitApplication() {
     }
     if (LoadKeywordFinder()) addCommand(*ed, kCommands.back());
     // The module-wide settings know the user logged in when the module loads.
-    ModuleSettings();
+    ModuleSettings() = CSystemSettings{};
     g_reactor = std::make_unique<CDwgNameReactor>();
     ed->addReactor(g_reactor.get());
 }

@@ -120,11 +120,14 @@ bool CSystemSettings::WriteSetupdesk(const std::string& name, const std::string&
     return dbops::WriteSetupdesk(conn, name, value);
 }
 
-bool CSystemSettings::GetAFieldValue(const std::string& sql, std::vector<std::string>& values) {
-    return ModuleConnection().GetAFieldValue(sql, values);
+bool CSystemSettings::GetAFieldValue(const std::string& sql, std::vector<std::string>& values,
+                                     const adodb::Params& params) {
+    return ModuleConnection().GetAFieldValue(sql, values, params);
 }
 
-bool CSystemSettings::ExecuteSQL(const std::string& sql) { return ModuleConnection().ExecuteSQL(sql); }
+bool CSystemSettings::ExecuteSQL(const std::string& sql, const adodb::Params& params) {
+    return ModuleConnection().ExecuteSQL(sql, params);
+}
 
 void CSystemSettings::LoadConfig() {
     projLogName = "zunroproj.log";

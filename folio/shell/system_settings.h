@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "adodb/variant.h"
+
 namespace folio {
 
 class CSystemSettings {
@@ -22,8 +24,9 @@ public:
     bool ReadSetupdeskValue(const std::string& name, std::string& value);
     int ReadSetupdeskIntValue(const std::string& name);
     bool WriteSetupdesk(const std::string& name, const std::string& value);
-    bool GetAFieldValue(const std::string& sql, std::vector<std::string>& values);
-    bool ExecuteSQL(const std::string& sql);
+    // Values from drawings, the finder or users travel as params, never in sql.
+    bool GetAFieldValue(const std::string& sql, std::vector<std::string>& values, const adodb::Params& params = {});
+    bool ExecuteSQL(const std::string& sql, const adodb::Params& params = {});
 
     // One line "project TAB user TAB time TAB operation TAB state" appended.
     bool WriteProjLog(const std::string& project, const std::string& operation, const std::string& state);

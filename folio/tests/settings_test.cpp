@@ -131,6 +131,26 @@ TEST_P(SettingsTest, TrimRemovesTheLinesAtTheGivenOffsets) {
     EXPECT_EQ(size, 0);
 }
 
+TEST_P(SettingsTest, StatementsOnTheModuleConnectionTakeBoundValuesAndWriteOnlyChanges) {
+    folio::CSystemSettings s;
+    const std::string name = "it's; DROP TABLE users --";
+    EXPECT_TRUE(s.ExecuteSQL("INSERT INTO Setupdesk (zusys_name, zusys_value) VALUES (?, ?)", {name, "v"}));
+    std::vector<std::string> values;
+    EXPECT_TRUE(s.GetAFieldValue("SELECT zusys_value FROM Setupdesk WHERE zusys_name = ?", values, {name}));
+    EXPECT_EQ(values, std::vector<std::string>{"v"});
+    EXPECT_FALSE(s.ExecuteSQL("UPDATE Setupdesk SET zusys_value = 'w' WHERE zusys_name = ?", {"none"}));
+    std::string value;
+    EXPECT_TRUE(s.ReadSetupdeskValue(name, value));
+    EXPECT_EQ(value, "v");
+    EXPECT_TRUE(s.WriteSetupdesk(name, "v"));  // unchanged: nothing written, still true
+    EXPECT_TRUE(s.WriteSetupdesk(name, "w2"));
+    EXPECT_EQ(s.ReadSetupdeskIntValue(name), 0);
+    EXPECT_TRUE(s.WriteSetupdesk("fresh key", "12"));
+    EXPECT_EQ(s.ReadSetupdeskIntValue("fresh key"), 12);
+    EXPECT_EQ(s.ReadSetupdeskIntValue("no such key"), -1);
+    EXPECT_GT(count("users"), 0);
+}
+
 ZT_INSTANTIATE_ENGINES(SettingsTest);
 
 }  // namespace

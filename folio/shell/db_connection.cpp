@@ -34,10 +34,10 @@ bool CDBConnection::EnsureOpen() {
             char code[16];
             std::snprintf(code, sizeof code, "%08lx", static_cast<unsigned long>(e.Error()));
             // The stand-in's descriptions never carry the login's password.
-            const std::string text = std::string("建立数据库连接失败！\nCode = ") + code +
+            const std::string message = std::string("建立数据库连接失败！\nCode = ") + code +
                                      "\nMeaning = " + dataaccess::ComErrorMeaning(e) +
                                      "\nSource = " + e.Source() + "\nDescription = " + e.Description() + "\n";
-            ui::AfxMessageBox(text, ui::MB_OKCANCEL | ui::MB_ICONERROR);
+            ui::AfxMessageBox(message, ui::MB_OKCANCEL | ui::MB_ICONERROR);
         }
     }
     return false;

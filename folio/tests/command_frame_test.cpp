@@ -110,7 +110,9 @@ TEST_P(FolioFrameTest, BackupsKeepTheTitleAndAnUntitledDrawingNeverReplacesAnoth
     EXPECT_EQ(foliotest::LineCount(dotted), 2);
 
     // An untitled drawing whose name is taken in its folder and in the backup
-    // folder: both copies take the next free name.
+    // folder: both copies take the next free name. It lies in the current folder.
+    const fs::path before = fs::current_path();
+    fs::current_path(dir.path());
     ASSERT_EQ(ed.newDocument(), cad::RTNORM);
     const std::string prefix = *ed.sysvars().getString("DWGPREFIX");
     const std::string title = fs::path(*ed.sysvars().getString("DWGNAME")).stem().string();
@@ -122,8 +124,7 @@ TEST_P(FolioFrameTest, BackupsKeepTheTitleAndAnUntitledDrawingNeverReplacesAnoth
     EXPECT_EQ(foliotest::LineCount(prefix + title + "-1.dxf"), 0);
     EXPECT_TRUE(fs::exists(backups + title + "-1.dxf"));
     EXPECT_EQ(ed.sysvars().getInt("DWGTITLED"), 1);
-    fs::remove(prefix + title + ".dxf");
-    fs::remove(prefix + title + "-1.dxf");
+    fs::current_path(before);
 
     // Without the backup folder the command runs and no copy is made.
     fs::remove_all(backups);

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "cad/editor.h"
+#include "dbops/logs/arx_error_log.h"
 #include "drawing_ops.h"
 #include "frames.h"
 #include "local_work.h"
@@ -90,23 +91,12 @@ const char* CommandLogText(StampCommand command) {
     return "";
 }
 
-std::string ArxErrorLogPath() {
-    std::string temp;
-    if (GetZTempPath(260, temp) == 0) return {};
-    return temp + "arxErrorLog.txt";
-}
+std::string ArxErrorLogPath() { return dbops::ArxErrorLogPath(); }
 
 void WriteArxErrorLogHeader(const std::string& commandText) {
-    const std::string path = ArxErrorLogPath();
-    if (path.empty()) return;
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    if (!out) return;
     std::string date;
     GetServerTimeStr(date);
-    out << "\n************ ARX错误日志 ************\n\n";
-    out << "日期: " << date << "\n\n";
-    out << "命令: " << commandText << "\n\n";
-    out << "图名: " << drawingPath() << "\n\n";
+    dbops::WriteArxErrorLog(date, commandText, drawingPath());
 }
 
 void SaveAndBackupDrawing(bool showError, int /*reserved*/) {

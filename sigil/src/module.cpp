@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "build.h"
+#include "cad/arx_entry.h"
 #include "cad/editor.h"
 #include "cad/modules.h"
 #include "cad/tables.h"
@@ -258,20 +259,7 @@ void FreeTemplateList() { ModuleTemplateList().clear(); }
 }  // namespace sigil
 
 extern "C" __attribute__((visibility("default"))) cad::AppRetCode acrxEntryPoint(cad::AppMsgCode msg, void* appId) {
-    try {
-        if (msg == cad::kInitAppMsg) {
-            if (auto* linker = cad::acrxDynamicLinker()) {
-                linker->unlockApplication(appId);
-                linker->registerAppMDIAware(appId);
-            }
-            sigil::InitStampModule(appId);
-        } else if (msg == cad::kUnloadAppMsg) {
-            sigil::UnloadStampModule();
-        }
-    } catch (...) {
-        // Start-up and unload have no failure path towards the host.
-    }
-    return cad::kRetOK;
+    return cad::ArxEntry(msg, appId, sigil::InitStampModule, sigil::UnloadStampModule);
 }
 
 extern "C" __attribute__((visibility("default"))) int acrxGetApiVersion() {

@@ -81,4 +81,22 @@ int getAllUsers(Conn& c, std::vector<UserNameItem>& items) {
                      "SELECT userid, firstname FROM users WHERE specialty = 0 ORDER BY userid", {});
 }
 
+int getPartnerUsers(Conn& c, std::vector<IdNameItem>& items, int userId, const std::string* specialityName,
+                    std::optional<int> departmentId) {
+    std::string sql =
+        "SELECT DISTINCT userid, firstname FROM users WHERE userid IN (SELECT userid FROM assign WHERE pid IN "
+        "(SELECT DISTINCT pid FROM assign WHERE userid = ?)) AND specialty = 0";
+    adodb::Params params{userId};
+    if (specialityName) {
+        sql += " AND userid IN (SELECT us.userid FROM user_specialities us JOIN specialities s "
+               "ON s.id = us.specialty WHERE s.name = ?)";
+        params.push_back(*specialityName);
+    }
+    if (departmentId) {
+        sql += " AND department = ?";
+        params.push_back(*departmentId);
+    }
+    return fillPairs(c, items, sql + " ORDER BY userid", params);
+}
+
 }  // namespace dbops

@@ -156,6 +156,10 @@ int checkDBExist(const std::string& connectionString) {
 // --- where a project's drawing contents are --------------------------------
 
 int isdbLinkServer(Conn& conn, int id, std::string& server, bool byProject) {
+    return isdbLinkServer(conn, id, server, byProject, byProject);
+}
+
+int isdbLinkServer(Conn& conn, int id, std::string& server, bool byProject, bool ownServerIsMain) {
     if (id < 0) return 0;
     if (!conn.ok()) return 0;
     if (ReadSetupdeskIntValue(conn, kDbLinkSetting) != 1) return 0;
@@ -187,7 +191,7 @@ int isdbLinkServer(Conn& conn, int id, std::string& server, bool byProject) {
         }
     }
     if (status != 1) return 0;
-    if (!byProject) return 1;
+    if (!ownServerIsMain) return 1;
 
     std::string dir;
     if (dataaccess::GetConfigDir(dir) == 0) return 0;

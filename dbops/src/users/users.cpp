@@ -74,4 +74,11 @@ int IsSysManager(Conn& conn, int userId) {
     return 0;
 }
 
+int getUserName(Conn& conn, int userId, std::string& name) {
+    auto rows = stmt::Rows(conn, "SELECT firstname FROM users WHERE userid = ?", {userId}, 1);
+    if (!rows) return 0;
+    if (!rows->empty() && !(*rows)[0][0].IsNull()) name = stmt::Text((*rows)[0][0]);
+    return 1;
+}
+
 }  // namespace dbops

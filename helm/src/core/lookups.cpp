@@ -16,6 +16,7 @@
 #include "dbops/sql/generic.h"
 #include "dbops/sql/server_clock.h"
 #include "dbops/sql/statements.h"
+#include "dbops/users/users.h"
 
 namespace helm {
 
@@ -28,10 +29,7 @@ int GetTableNewId(const std::string& column, const std::string& table) {
 
 int getUserName(int userId, std::string& name) {
     Conn c = Conn::PerCall();
-    auto rows = dbops::stmt::Rows(c, "SELECT firstname FROM users WHERE userid = ?", {userId}, 1);
-    if (!rows) return 0;
-    if (!rows->empty() && !(*rows)[0][0].IsNull()) name = dbops::stmt::Text((*rows)[0][0]);
-    return 1;
+    return dbops::getUserName(c, userId, name);
 }
 
 int hasUserRight(int userId, int actionId) {

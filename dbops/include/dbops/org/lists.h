@@ -1,6 +1,7 @@
 #pragma once
 // Lists of departments, specialities and users that the pickers of colleagues
 // show. Results: the number of rows, 0 none, -1 no connection or a failed query.
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -37,5 +38,11 @@ int getUsersOfSpecAndDepartment(Conn& c, std::vector<IdNameItem>& items,
 // Appends; users who have left are listed too.
 int getProjectUsers(Conn& c, std::vector<IdNameItem>& items, int projectId);
 int getAllUsers(Conn& c, std::vector<UserNameItem>& items);
+// The users in service who share at least one project (assign) with userId,
+// the user too when assigned; narrowed to a speciality (by name) and to a
+// department when given. In id order, items emptied
+// first.
+int getPartnerUsers(Conn& c, std::vector<IdNameItem>& items, int userId, const std::string* specialityName,
+                    std::optional<int> departmentId);
 
 }  // namespace dbops

@@ -67,6 +67,9 @@ int checkDBExist(const std::string& connectionString);
 // project are stored on a distributed server, else 0. server receives the
 // project's db_sn as soon as it is read, whatever the answer.
 int isdbLinkServer(Conn& conn, int id, std::string& server, bool byProject);
+// The same question with the workstation's own server counted as the main
+// database (ownServerIsMain) or not, whichever the id is.
+int isdbLinkServer(Conn& conn, int id, std::string& server, bool byProject, bool ownServerIsMain);
 
 // True when dbconfig lists the server (by serverip or servername, trimmed,
 // without case). Drawing contents are read from and written to no other server.

@@ -29,5 +29,8 @@ int GetNameOfUser(Conn& conn, int userId, std::string& firstName, std::string& l
 int isAdminUser(Conn& conn, int userId);
 // 1 for a user of priority 1 (a system manager), else 0.
 int IsSysManager(Conn& conn, int userId);
+// The user's first name: 1 with name set, or with name untouched when there
+// is no such user (or its name is NULL); 0 when the query fails.
+int getUserName(Conn& conn, int userId, std::string& name);
 
 }  // namespace dbops

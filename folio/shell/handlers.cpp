@@ -1,0 +1,84 @@
+#include "shell/handlers.h"
+
+#include "cad/editor.h"
+#include "cad/operations.h"
+#include "shell/command_frame.h"
+#include "shell/module.h"
+
+namespace folio {
+
+namespace {
+
+cad::Editor* editor() { return cad::Editor::current(); }
+
+void runFramed(const char* name, const std::function<void(FrameContext&)>& body = {}) {
+    if (const CommandSpec* spec = FindCommand(name)) RunFolioCommand(*spec, body);
+}
+
+void clearTempDb() { State().moduleTempDb.reset(); }
+
+}  // namespace
+
+std::function<void()>& BookShelfDialog() {
+    static std::function<void()> dialog;
+    return dialog;
+}
+
+void AddSelectionToShelf() {
+    auto* ed = editor();
+    if (!ed || !ed->database()) return;
+    clearTempDb();
+    cad::SelectionSet selection;
+    // The host answers a selection left empty with an error, not a cancel.
+    const int picked = ed->ssget("", nullptr, nullptr, nullptr, selection);
+    if (picked != cad::RTNORM && !(picked == cad::RTERROR && selection.empty())) {
+        ed->print("操作取消\n");
+        return;
+    }
+    ed->print("选取成功\n");
+    if (selection.empty()) {
+        ed->print("所选为空\n");
+        return;
+    }
+    State().moduleTempDb = std::make_unique<cad::Database>();
+    std::vector<cad::ObjectId> ids;
+    for (const auto& id : selection)
+        if (ed->database()->object(id)) ids.push_back(id);
+    ed->printf("所选的对象数为: %d \n", static_cast<int>(selection.size()));
+    cad::Point3d base;
+    const int rc = ed->getPoint("\n请选择基点[原点]:", nullptr, base);
+    if (rc == cad::RTCAN) {
+        // The temporary database stays until the next command that clears it.
+        ed->print("操作取消\n");
+        return;
+    }
+    if (rc == cad::RTERROR) {
+        clearTempDb();
+        return;
+    }
+    if (rc == cad::RTNONE) base = {0, 0, 0};
+    State().moduleTempDb = cad::wblock(*ed->database(), ids, base);
+    if (BookShelfDialog()) BookShelfDialog()();
+    clearTempDb();
+}
+
+void CmdZadd() { runFramed("ZADD", [](FrameContext&) { AddSelectionToShelf(); }); }
+void CmdZmsg() { runFramed("ZMSG"); }
+void CmdZinter() { runFramed("ZINTER"); }
+void CmdZlist() { runFramed("ZLIST", [](FrameContext&) { clearTempDb(); }); }
+void CmdZdoc() { runFramed("ZDOC"); }
+void CmdCostamp() { runFramed("COSTAMP"); }
+void CmdFostamp() { runFramed("FOSTAMP"); }
+void CmdMkxref() { runFramed("MKXREF"); }
+void CmdGetxref() { runFramed("GETXREF"); }
+void CmdMkLayers() { runFramed("mkLayers"); }
+void CmdMkAudit() { runFramed("mkAudit"); }
+void CmdAuStyle() { runFramed("AUSTYLE"); }
+void CmdShAudit() { runFramed("SHAUDIT"); }
+void CmdComXref() { runFramed("COMXREF"); }
+void CmdMdAudit() { runFramed("mdAudit"); }
+void CmdAuStamp() { runFramed("auStamp"); }
+void CmdUpdateDwg() { runFramed("updateDwg"); }
+void CmdFileStamp() { runFramed("FILESTAMP"); }
+
+}  // namespace folio

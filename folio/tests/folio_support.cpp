@@ -1,0 +1,73 @@
+#include "folio_support.h"
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "cad/database.h"
+#include "cad/dxf.h"
+#include "cad/entities/curves.h"
+#include "dbops/settings/registry.h"
+#include "query/query_pattern.h"
+#include "testing/fixtures.h"
+#include "win/registry.h"
+
+namespace foliotest {
+
+namespace fs = std::filesystem;
+
+std::string PluginPath(const char* fileName) { return zt::BinDir() + fileName; }
+
+std::string TestModulePath(const char* fileName) { return zt::BuildDir() + "test-modules/" + fileName; }
+
+void UseFolders(const std::string& folder) {
+    for (const char* name : {"ZUNRO_REGISTRY_DIR", "ZUNRO_TEMP_DIR", "ZUNRO_CONFIG_DIR"}) ::setenv(name, folder.c_str(), 1);
+}
+
+std::string TempFolder() {
+    std::string folder;
+    folio::GetZTempPath(1024, folder);
+    return folder;
+}
+
+std::string MakeBackupFolder() {
+    const std::string folder = TempFolder() + "autoSave/";
+    fs::create_directories(folder);
+    return folder;
+}
+
+void LogIn(const char* uid) {
+    win::reg::DeleteKey(win::reg::Hive::LocalMachine, dbops::kUidKey);
+    if (uid) win::reg::SetString(win::reg::Hive::LocalMachine, dbops::kUidKey, "", uid);
+}
+
+void LogIn(int userId) { LogIn(std::to_string(userId).c_str()); }
+
+std::string Install(const std::string& folder, const char* plugin,
+                    const std::vector<std::pair<std::string, std::string>>& beside) {
+    fs::create_directories(folder);
+    const std::string target = folder + "/" + plugin;
+    fs::copy_file(PluginPath(plugin), target, fs::copy_options::overwrite_existing);
+    for (const auto& [source, name] : beside)
+        fs::copy_file(source, folder + "/" + name, fs::copy_options::overwrite_existing);
+    return target;
+}
+
+void WriteDrawing(const std::string& path, int lines) {
+    cad::Database db;
+    for (int i = 0; i < lines; ++i) {
+        auto line = std::make_unique<cad::Line>();
+        line->end = {10.0 + i, 10, 0};
+        db.appendEntity(std::move(line));
+    }
+    cad::writeDxfFile(db, path);
+}
+
+int LineCount(const std::string& path) {
+    auto db = cad::readDxfFile(path);
+    int n = 0;
+    for (cad::Handle h : db->modelSpace()->entities)
+        if (db->get<cad::Line>(h)) ++n;
+    return n;
+}
+
+}  // namespace foliotest

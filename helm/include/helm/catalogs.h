@@ -66,8 +66,22 @@ CopyCount CopyRows(adodb::Connection& src, adodb::Connection& dst, const std::st
 CopyCount CountRows(adodb::Connection& c, const std::string& table, const std::string& where = "",
                     const adodb::Params& params = {});
 
-// Copies an embedded catalog file while it is in use, through SQLite's backup
-// API; "" or why it failed.
-std::string BackupSqliteFile(const std::string& from, const std::string& to);
+// Copies every table of src into dst, checking the counts of each.
+void CopyAllTables(adodb::Connection& src, adodb::Connection& dst);
+
+// Copies an embedded catalog file through SQLite's backup API, also while it
+// is in use. With exclusiveTarget the target is a live catalog, written only
+// while no other connection has it open (*busy set when one has); "" or why
+// it failed.
+std::string CopySqliteCatalog(const std::string& from, const std::string& to, bool exclusiveTarget = false,
+                              bool* busy = nullptr);
+
+// A catalog of the main server copied into the embedded catalog file
+// folder/<catalog>.sqlite (made anew), or the catalog replaced by the copy in
+// such a file: the copy is filled under another name and takes the catalog's
+// name only while no other session uses it (*busy set when one does). ""
+// or why it failed.
+std::string SaveCatalogToFile(const MainServer& server, const std::string& folder);
+std::string RestoreCatalogFromFile(const MainServer& server, const std::string& file, bool* busy);
 
 }  // namespace helm

@@ -252,31 +252,152 @@ CopyCount CountRows(adodb::Connection& c, const std::string& table, const std::s
     return n;
 }
 
-std::string BackupSqliteFile(const std::string& from, const std::string& to) {
+void CopyAllTables(adodb::Connection& src, adodb::Connection& dst) {
+    for (const std::string& t : ListTables(src)) {
+        const CopyCount copied = CopyRows(src, dst, t);
+        const CopyCount there = CountRows(dst, t);
+        if (copied.rows != there.rows || copied.blobs != there.blobs)
+            throw adodb::ComError(adodb::hr::E_FAIL_, "helm::catalogs", "the copy of " + t + " differs");
+    }
+}
+
+std::string CopySqliteCatalog(const std::string& from, const std::string& to, bool exclusiveTarget, bool* busy) {
+    if (busy) *busy = false;
     sqlite3* src = nullptr;
     sqlite3* dst = nullptr;
     std::string error;
+    const int dstFlags = exclusiveTarget ? SQLITE_OPEN_READWRITE : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
     if (sqlite3_open_v2(from.c_str(), &src, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
         error = "cannot open " + from;
-    } else if (sqlite3_open_v2(to.c_str(), &dst, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) !=
-               SQLITE_OK) {
+    } else if (sqlite3_open_v2(to.c_str(), &dst, dstFlags, nullptr) != SQLITE_OK) {
         error = "cannot open " + to;
     } else {
-        // Writers of the live catalog hold their lock briefly; wait for them.
+        // Writers of a live source hold their lock briefly; wait for them.
         sqlite3_busy_timeout(src, 10000);
-        sqlite3_busy_timeout(dst, 10000);
-        sqlite3_backup* b = sqlite3_backup_init(dst, "main", src, "main");
-        if (!b) {
-            error = sqlite3_errmsg(dst);
-        } else {
-            const int rc = sqlite3_backup_step(b, -1);
-            sqlite3_backup_finish(b);
-            if (rc != SQLITE_DONE) error = sqlite3_errstr(rc);
+        if (exclusiveTarget) {
+            // In WAL mode the exclusive lock is refused while any other
+            // connection has the file open, idle or not; kept after COMMIT.
+            if (sqlite3_exec(dst, "PRAGMA locking_mode=EXCLUSIVE; BEGIN EXCLUSIVE; COMMIT", nullptr, nullptr,
+                             nullptr) != SQLITE_OK) {
+                error = "the catalog is in use";
+                if (busy) *busy = true;
+            }
+        }
+        if (error.empty()) {
+            sqlite3_backup* b = sqlite3_backup_init(dst, "main", src, "main");
+            if (!b) {
+                error = sqlite3_errmsg(dst);
+            } else {
+                const int rc = sqlite3_backup_step(b, -1);
+                sqlite3_backup_finish(b);
+                if (rc != SQLITE_DONE) error = sqlite3_errstr(rc);
+            }
         }
     }
     sqlite3_close(src);
     sqlite3_close(dst);
-    if (error.empty()) ::chmod(to.c_str(), 0600);
+    if (error.empty() && !exclusiveTarget) ::chmod(to.c_str(), 0600);
+    return error;
+}
+
+namespace {
+
+MainServer embeddedAt(const MainServer& like, const std::string& folder) {
+    MainServer s = like;
+    s.source = "sqlite:" + folder;
+    return s;
+}
+
+// Sessions on a database other than this one.
+long otherSessions(adodb::Connection& admin, const std::string& catalog) {
+    auto rs = adodb::Recordset::Create();
+    rs->Open("SELECT count(*) FROM pg_stat_activity WHERE datname = ? AND pid <> pg_backend_pid()",
+             admin.shared_from_this(), adodb::adOpenForwardOnly, adodb::adLockReadOnly, adodb::adCmdText,
+             {catalog});
+    const long n = rs->Fields(0L).Value().AsI4();
+    rs->Close();
+    return n;
+}
+
+}  // namespace
+
+std::string SaveCatalogToFile(const MainServer& server, const std::string& folder) {
+    // The copy is filled under a name of its own and renamed when complete.
+    const std::string part = server.catalog + "_part";
+    const MainServer local = embeddedAt(server, folder);
+    DropCatalog(local, part);
+    std::string error;
+    if (server.sqlite()) {
+        error = CopySqliteCatalog(server.folder() + "/" + server.catalog + ".sqlite",
+                                  folder + "/" + part + ".sqlite");
+    } else if (std::string why = CreateEmptyCatalog(local, part); !why.empty()) {
+        return why;
+    } else try {
+        auto src = OpenCatalog(server, server.catalog);
+        auto dst = OpenCatalog(local, part);
+        dst->BeginTrans();
+        CopyAllTables(*src, *dst);
+        dst->CommitTrans();
+        dst->Close();
+        src->Close();
+    } catch (const adodb::ComError& e) {
+        error = e.Description();
+    }
+    adodb::DrainPool();
+    const std::string partFile = folder + "/" + part + ".sqlite";
+    if (error.empty() && ::rename(partFile.c_str(), (folder + "/" + server.catalog + ".sqlite").c_str()) != 0)
+        error = "cannot rename " + partFile;
+    if (!error.empty()) DropCatalog(local, part);
+    return error;
+}
+
+std::string RestoreCatalogFromFile(const MainServer& server, const std::string& file, bool* busy) {
+    *busy = false;
+    adodb::DrainPool();
+    if (server.sqlite())
+        return CopySqliteCatalog(file, server.folder() + "/" + server.catalog + ".sqlite", true, busy);
+
+    const fs::path p(file);
+    const std::string stem = p.stem().string();
+    if (p.extension() != ".sqlite" || !IsCatalogName(stem)) return "bad backup file name";
+    const MainServer local = embeddedAt(server, p.parent_path().string());
+    const std::string fresh = server.catalog + "_restored";
+    const std::string old = server.catalog + "_replaced";
+    if (!IsCatalogName(fresh) || !IsCatalogName(old)) return "the catalog name is too long";
+    DropCatalog(server, fresh);
+    if (std::string why = CreateEmptyCatalog(server, fresh); !why.empty()) return why;
+    std::string error;
+    try {
+        auto src = OpenCatalog(local, stem);
+        auto dst = OpenCatalog(server, fresh);
+        dst->BeginTrans();
+        CopyAllTables(*src, *dst);
+        dst->CommitTrans();
+        dst->Close();
+        src->Close();
+        adodb::DrainPool();
+        auto admin = adodb::Connection::Create();
+        admin->Open(server.connectionString("postgres"));
+        if (otherSessions(*admin, server.catalog) > 0) {
+            *busy = true;
+            error = "the catalog is in use";
+        } else {
+            // A session that comes in between makes the rename fail, not half-work.
+            admin->Execute("DROP DATABASE IF EXISTS \"" + old + "\"");
+            admin->Execute("ALTER DATABASE \"" + server.catalog + "\" RENAME TO \"" + old + "\"");
+            try {
+                admin->Execute("ALTER DATABASE \"" + fresh + "\" RENAME TO \"" + server.catalog + "\"");
+            } catch (const adodb::ComError&) {
+                admin->Execute("ALTER DATABASE \"" + old + "\" RENAME TO \"" + server.catalog + "\"");
+                throw;
+            }
+            admin->Execute("DROP DATABASE \"" + old + "\" WITH (FORCE)");
+        }
+        admin->Close();
+    } catch (const adodb::ComError& e) {
+        error = e.Description();
+    }
+    if (!error.empty()) DropCatalog(server, fresh);
     return error;
 }
 

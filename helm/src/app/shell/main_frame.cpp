@@ -252,9 +252,6 @@ void CMainFrame::mapCommands() {
 void CMainFrame::OnDrawingExport() {}
 void CMainFrame::OnProjectStat() {}
 void CMainFrame::OnSystemStat() {}
-void CMainFrame::OnSystemLog() {}
-void CMainFrame::OnBorrowLog() {}
-void CMainFrame::OnSystemOption() {}
 void CMainFrame::OnDepartmentManage() {}
 void CMainFrame::OnSpecialtyManage() {}
 void CMainFrame::OnStampTemplateManage() {}
@@ -262,7 +259,6 @@ void CMainFrame::OnStampAttrValue() {}
 void CMainFrame::OnProjectAdd() {}
 void CMainFrame::OnOutputStat() {}
 void CMainFrame::OnPlotStat() {}
-void CMainFrame::OnServerList() {}
 
 void CMainFrame::OnProjectTypeManage() {
     CProjectTypeDlg dlg;
@@ -339,18 +335,6 @@ void CMainFrame::OnProjectPlan() {
         ui::AfxMessageBox(kNoProject);
         return;
     }
-}
-
-// Backup, restore, moving out and import touch the whole catalog: the handlers
-// check the system manager themselves, whatever menu offered the command.
-void CMainFrame::OnDataBackup() {
-    if (!isSystemManager()) return;
-}
-void CMainFrame::OnMoveOut() {
-    if (!isSystemManager()) return;
-}
-void CMainFrame::OnProjectImport() {
-    if (!isSystemManager()) return;
 }
 
 // --- update rules --------------------------------------------------------------

@@ -154,6 +154,13 @@ TEST_P(MaintenanceTest, LogDialogDeletesChosenRowsOrTheWholeLogOfItsKind) {
         auto& list = *d.Item<ui::ListCtrl>(1039);
         list.SetItemSelected(0);
         list.SetItemSelected(2);
+        catalog().refuse("no_log_delete", "DELETE", "zunro_log");
+        driver_->Answer(ui::IDOK);
+        ASSERT_TRUE(d.PressButton(1041));
+        EXPECT_EQ(lastMessage(), "删除失败!");
+        EXPECT_EQ(list.GetItemCount(), 3);
+        EXPECT_EQ(count("zunro_log", "type = 0"), 3);
+        catalog().dropTrigger("no_log_delete", "zunro_log");
         ASSERT_TRUE(d.PressButton(1041));
         EXPECT_EQ(column("SELECT id FROM zunro_log WHERE type = 0"), (std::vector<std::string>{"2"}));
         ASSERT_EQ(list.GetItemCount(), 1);
@@ -269,6 +276,37 @@ TEST_P(MaintenanceTest, BackupSheetBacksUpAndRestoresWithItsProgress) {
     // The catalog came back as it was backed up, with the restore's own entry after.
     EXPECT_EQ(count("zunro_log", "operate = '执行系统备份'"), 0);
     EXPECT_EQ(count("zunro_log", "operate = '执行系统还原' AND state = '成功'"), 1);
+}
+
+TEST_P(MaintenanceTest, ABackupWithAFailedCopyIsReportedAsAFailure) {
+    helm::SetSchemaDir(zt::BinDir() + "schema");
+    zt::TempDir dir;
+    const std::string store = dir.path() + "/store", folder = dir.path() + "/backup";
+    std::filesystem::create_directories(store + "/Files");
+    exec("INSERT INTO pathtab (pathid, cwdpath, zu_type) VALUES (3, ?, 0)", {store});
+    exec("INSERT INTO drfiles (fid, pid, lastversion, fileext) VALUES (1, 1, 1, 'dxf'), (2, 1, 1, 'dxf')");
+    zt::WriteFile(store + "/Files/F1_1.dxf", "one");
+    zt::WriteFile(store + "/Files/F2_1.dxf", "two");
+    // A folder where the copy of drawing 2 should go: that copy fails.
+    std::filesystem::create_directories(folder + "/3/Files/F2_1.dxf");
+    const helm::BackupResult r = helm::g_sysSettings.Backup(folder.c_str(), false, nullptr, {});
+    EXPECT_FALSE(r.ok());
+    EXPECT_EQ(r.failed, (std::vector<std::string>{store + "/Files/F2_1.dxf"}));
+    EXPECT_EQ(zt::ReadFile(folder + "/3/Files/F1_1.dxf"), "one");
+
+    startAs(1);
+    helm::g_sysSettings.m_strUserName = "系统管理员";
+    driver_->QueueDialog("CPropSheetBackup", [&](ui::Dialog& d) {
+        auto& page = static_cast<CPropSheetBackup&>(d).m_backup;
+        page.SetDlgItemText(1054, folder);
+        driver_->Answer(ui::IDOK);
+        page.PressButton(1070);
+        EXPECT_NE(page.GetDlgItemText(IDC_STATUS_TEXT), "本次备份已完成!");
+        EXPECT_EQ(lastMessage(), "以下文件备份失败:\n" + store + "/Files/F2_1.dxf");
+        d.PressButton(ui::IDOK);
+    });
+    theApp.GetMainFrame()->OnDataBackup();
+    EXPECT_EQ(count("zunro_log", "operate = '执行系统备份' AND state = '失败'"), 1);
 }
 
 TEST_P(MaintenanceTest, AFinishedProjectMovesOutAndComesBackThroughTheDialogs) {

@@ -174,6 +174,18 @@ TEST_P(ProjectMove, AFailureAfterTheCopyLeavesTheProjectWholeAndNoCatalog) {
     EXPECT_TRUE(movedCatalogs().empty());
 }
 
+TEST_P(ProjectMove, AFailingImportChangesNothing) {
+    const std::string name = moveOut({5}, false);
+    ASSERT_FALSE(name.empty());
+    const Dump before = dumpCatalog(server_, server_.catalog);
+    // The contents come back last but one; their insert fails.
+    catalog().refuse("no_insert", "INSERT", "intermsg_files");
+    EXPECT_EQ(helm::ImportProjects({}, name), 0);
+    catalog().dropTrigger("no_insert", "intermsg_files");
+    EXPECT_EQ(dumpCatalog(server_, server_.catalog), before);
+    EXPECT_EQ(helm::ImportProjects({}, name), 1);
+}
+
 TEST_P(ProjectMove, ImportTakesOnlyExportsOfThisCatalog) {
     const std::string name = moveOut({5}, true);
     ASSERT_FALSE(name.empty());

@@ -149,6 +149,9 @@ TEST_P(BackupRestore, FullBackupAndRestoreOfALibraryClimbToAHundred) {
     EXPECT_EQ(zt::ReadFile(store_ + "/Files/F3.dxf"), "drawing 3");
     EXPECT_EQ(zt::ReadFile(store_ + "/Files/F4_1.dxf"), "changed");
     EXPECT_EQ(count("drfiles", "fid = 1"), 1);  // the catalog came back
+    // Over an intact system a keep-existing restore copies the catalog only.
+    EXPECT_EQ(helm::g_sysSettings.Restore(backup_.c_str(), true, nullptr, {}).copied, 1);
+    EXPECT_EQ(zt::ReadFile(store_ + "/Files/F4_1.dxf"), "changed");
 
     // Replace-all: every file.
     shown_.clear();

@@ -319,6 +319,53 @@ long otherSessions(adodb::Connection& admin, const std::string& catalog) {
     return n;
 }
 
+// Every table of one catalog into an empty other, in one transaction; "" or why.
+std::string copyCatalog(const MainServer& from, const std::string& fromCatalog, const MainServer& to,
+                        const std::string& toCatalog) {
+    try {
+        auto src = OpenCatalog(from, fromCatalog);
+        auto dst = OpenCatalog(to, toCatalog);
+        dst->BeginTrans();
+        CopyAllTables(*src, *dst);
+        dst->CommitTrans();
+        dst->Close();
+        src->Close();
+        return {};
+    } catch (const adodb::ComError& e) {
+        return e.Description();
+    }
+}
+
+// The filled copy fresh takes the catalog's name while no other session has
+// the catalog open; a session that comes in between makes a rename fail, not
+// half-work. "" or why.
+std::string swapIn(const MainServer& server, const std::string& fresh, const std::string& old, bool* busy) {
+    adodb::DrainPool();
+    try {
+        auto admin = adodb::Connection::Create();
+        admin->Open(server.connectionString("postgres"));
+        std::string error;
+        if (otherSessions(*admin, server.catalog) > 0) {
+            *busy = true;
+            error = "the catalog is in use";
+        } else {
+            admin->Execute("DROP DATABASE IF EXISTS \"" + old + "\"");
+            admin->Execute("ALTER DATABASE \"" + server.catalog + "\" RENAME TO \"" + old + "\"");
+            try {
+                admin->Execute("ALTER DATABASE \"" + fresh + "\" RENAME TO \"" + server.catalog + "\"");
+            } catch (const adodb::ComError&) {
+                admin->Execute("ALTER DATABASE \"" + old + "\" RENAME TO \"" + server.catalog + "\"");
+                throw;
+            }
+            admin->Execute("DROP DATABASE \"" + old + "\" WITH (FORCE)");
+        }
+        admin->Close();
+        return error;
+    } catch (const adodb::ComError& e) {
+        return e.Description();
+    }
+}
+
 }  // namespace
 
 std::string SaveCatalogToFile(const MainServer& server, const std::string& folder) {
@@ -330,18 +377,9 @@ std::string SaveCatalogToFile(const MainServer& server, const std::string& folde
     if (server.sqlite()) {
         error = CopySqliteCatalog(server.folder() + "/" + server.catalog + ".sqlite",
                                   folder + "/" + part + ".sqlite");
-    } else if (std::string why = CreateEmptyCatalog(local, part); !why.empty()) {
-        return why;
-    } else try {
-        auto src = OpenCatalog(server, server.catalog);
-        auto dst = OpenCatalog(local, part);
-        dst->BeginTrans();
-        CopyAllTables(*src, *dst);
-        dst->CommitTrans();
-        dst->Close();
-        src->Close();
-    } catch (const adodb::ComError& e) {
-        error = e.Description();
+    } else {
+        error = CreateEmptyCatalog(local, part);
+        if (error.empty()) error = copyCatalog(server, server.catalog, local, part);
     }
     adodb::DrainPool();
     const std::string partFile = folder + "/" + part + ".sqlite";
@@ -366,37 +404,8 @@ std::string RestoreCatalogFromFile(const MainServer& server, const std::string& 
     if (!IsCatalogName(fresh) || !IsCatalogName(old)) return "the catalog name is too long";
     DropCatalog(server, fresh);
     if (std::string why = CreateEmptyCatalog(server, fresh); !why.empty()) return why;
-    std::string error;
-    try {
-        auto src = OpenCatalog(local, stem);
-        auto dst = OpenCatalog(server, fresh);
-        dst->BeginTrans();
-        CopyAllTables(*src, *dst);
-        dst->CommitTrans();
-        dst->Close();
-        src->Close();
-        adodb::DrainPool();
-        auto admin = adodb::Connection::Create();
-        admin->Open(server.connectionString("postgres"));
-        if (otherSessions(*admin, server.catalog) > 0) {
-            *busy = true;
-            error = "the catalog is in use";
-        } else {
-            // A session that comes in between makes the rename fail, not half-work.
-            admin->Execute("DROP DATABASE IF EXISTS \"" + old + "\"");
-            admin->Execute("ALTER DATABASE \"" + server.catalog + "\" RENAME TO \"" + old + "\"");
-            try {
-                admin->Execute("ALTER DATABASE \"" + fresh + "\" RENAME TO \"" + server.catalog + "\"");
-            } catch (const adodb::ComError&) {
-                admin->Execute("ALTER DATABASE \"" + old + "\" RENAME TO \"" + server.catalog + "\"");
-                throw;
-            }
-            admin->Execute("DROP DATABASE \"" + old + "\" WITH (FORCE)");
-        }
-        admin->Close();
-    } catch (const adodb::ComError& e) {
-        error = e.Description();
-    }
+    std::string error = copyCatalog(local, stem, server, fresh);
+    if (error.empty()) error = swapIn(server, fresh, old, busy);
     if (!error.empty()) DropCatalog(server, fresh);
     return error;
 }

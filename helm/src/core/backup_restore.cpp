@@ -106,7 +106,9 @@ BackupResult CSystemSettings::Backup(const char* folder, bool databaseOnly, ui::
                                      const StatusText& status) {
     BackupResult result;
     show(0, progress, status);
-    const std::string target = WithOneTrailingSlash(folder ? folder : m_strAutoBackupDir);
+    const std::string given = folder ? folder : m_strAutoBackupDir;
+    if (given.empty()) return result;  // no folder: never the root
+    const std::string target = WithOneTrailingSlash(given);
     const std::string time = dataaccess::PlatformDateText(win::DateTime::Now());
     MainServer server;
     if (!ReadMainServer(server)) return result;
@@ -115,8 +117,11 @@ BackupResult CSystemSettings::Backup(const char* folder, bool databaseOnly, ui::
     // finish would let a restore take a half backup.
     const std::string logPath = target + m_strBackupMarker;
     for (;;) {
-        std::ofstream probe(logPath + ".part", std::ios::trunc);
-        if (probe) break;
+        const int fd = ::open((logPath + ".part").c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd >= 0) {
+            ::close(fd);
+            break;
+        }
         if (ui::MessageBox(nullptr, "写备份日志失败!请检查备份目录是否存在或者磁盘空间是否已满!是否重试?",
                            "系统提示", ui::MB_YESNO | ui::MB_ICONSTOP) != ui::IDYES)
             return result;
@@ -187,7 +192,9 @@ BackupResult CSystemSettings::Backup(const char* folder, bool databaseOnly, ui::
 RestoreResult CSystemSettings::Restore(const char* folder, bool keepExisting, ui::ProgressCtrl* progress,
                                        const StatusText& status) {
     RestoreResult result;
-    const std::string source = WithOneTrailingSlash(folder ? folder : "");
+    if (!folder || !*folder) return result;
+    const std::string source = WithOneTrailingSlash(folder);
+    if (!isRegularFile(source + m_strBackupMarker)) return result;
     std::ifstream in(source + m_strBackupMarker, std::ios::binary);
     if (!in) return result;
     MainServer server;

@@ -10,6 +10,7 @@
 
 #include "dialogs/backup_sheet.h"
 #include "dialogs/sys_log_dlg.h"
+#include "views/form_view.h"
 #include "helm/catalogs.h"
 #include "helm/storage_servers.h"
 #include "helm/system_settings.h"
@@ -231,6 +232,15 @@ TEST_P(MaintenanceTest, OptionsShowTheValuesInForceAndEmptyTheLogOnlyForOneWhoMa
         EXPECT_FALSE(page.GetDlgItem(1044)->IsWindowEnabled());
     });  // cancelled: the log stays emptied
     EXPECT_EQ(column("SELECT operate FROM zunro_log"), (std::vector<std::string>{"清除日志"}));
+
+    // No log at all: nothing is written from then on.
+    withDialog(ID_SYSTEM_OPTION, "CPropSheetOption", [&](ui::Dialog& sheet) {
+        static_cast<ui::PropertySheet&>(sheet).GetPage(0)->CheckDlgButton(1047, 1);
+        sheet.PressButton(ui::IDOK);
+    });
+    EXPECT_EQ(helm::g_sysSettings.m_nLogResponse, 2);
+    helm::g_sysSettings.WriteSysLog("系统管理员", "登录", "成功");
+    EXPECT_EQ(count("zunro_log"), 1);
 }
 
 TEST_P(MaintenanceTest, BackupSheetBacksUpAndRestoresWithItsProgress) {
@@ -345,6 +355,7 @@ TEST_P(MaintenanceTest, AFinishedProjectMovesOutAndComesBackThroughTheDialogs) {
         EXPECT_EQ(lastMessage(), "请选择至少一个项目!");
     });
     ASSERT_FALSE(moved.empty());
+    EXPECT_EQ(CMainFrame::GetProjectFormView()->m_nQueryKind, 8);  // the view's query kind is back
     EXPECT_EQ(row("SELECT md_status, md_sn FROM projects WHERE id = 5", 2), (std::vector<std::string>{"1", moved}));
     EXPECT_EQ(count("drfilehistory", "fblob IS NULL"), 1);
 

@@ -25,7 +25,7 @@ enum : int { IDC_PROGRESS = 1384, IDC_BACKUP_ONLY = 1131, IDC_TREE = 1076 };
 using helm::g_sysSettings;
 
 CMoveOutDlg::CMoveOutDlg(ui::Wnd* parent) : Dialog("CMoveOutDlg", "已完成项目的移出", parent) {}
-CMoveOutDlg::~CMoveOutDlg() = default;
+CMoveOutDlg::~CMoveOutDlg() { OnDestroy(); }
 
 void CMoveOutDlg::CreateControls() {
     auto* lay = new QVBoxLayout(widget());

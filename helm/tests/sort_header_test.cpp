@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QHeaderView>
 #include <QPixmap>
 #include <QTreeWidget>
 
@@ -82,11 +83,13 @@ class ListHost : public ui::Dialog {
 public:
     ListHost() : Dialog("ListHost", "list") {}
     ui::ListCtrl* list = nullptr;
+    std::vector<int> clicked;
 
 protected:
     void CreateControls() override {
         list = &Add<ui::ListCtrl>(1001);
         for (int c = 0; c < 3; ++c) list->InsertColumn(c, "c" + std::to_string(c), ui::LVCFMT_LEFT, 50 + c);
+        OnNotify(1001, ui::LVN_COLUMNCLICK, [this](ui::NotifyInfo& info) { clicked.push_back(info.subItem); });
     }
     void OnCancel() override { DestroyWindow(); }
 };
@@ -108,8 +111,12 @@ TEST(SortHeader, StoredWidthsApplyOnlyToTheSameNumberOfColumns) {
     header.Serialize(other, false);
     EXPECT_EQ(host.list->GetColumnWidth(0), 50);
     EXPECT_EQ(host.list->GetColumnWidth(1), 51);
-    // The header paints its own section through Qt as well.
-    EXPECT_FALSE(host.list->tree()->header()->grab().isNull());
+    // The header paints its own section through Qt as well, and a click on a
+    // title still reaches the list's owner.
+    QHeaderView* qt = host.list->tree()->header();
+    EXPECT_FALSE(qt->grab().isNull());
+    Q_EMIT qt->sectionClicked(2);
+    EXPECT_EQ(host.clicked, (std::vector<int>{2}));
     host.DestroyWindow();
 }
 

@@ -48,9 +48,7 @@ private:
 class SortHeaderView : public QHeaderView {
 public:
     SortHeaderView(const CSortHeaderCtrl& ctrl, QWidget* parent)
-        : QHeaderView(Qt::Horizontal, parent), ctrl_(ctrl) {
-        setSectionsClickable(true);
-    }
+        : QHeaderView(Qt::Horizontal, parent), ctrl_(ctrl) {}
 
 protected:
     void paintSection(QPainter* painter, const QRect& rect, int section) const override {
@@ -85,9 +83,15 @@ void CSortHeaderCtrl::SubclassList(ui::ListCtrl& list) {
     // A new header view starts with default sizes: the list keeps its own.
     std::vector<int> widths;
     for (int c = 0; c < list.GetColumnCount(); ++c) widths.push_back(list.GetColumnWidth(c));
+    QHeaderView* before = tree->header();
     auto* header = new SortHeaderView(*this, tree);
+    header->setSectionsClickable(before->sectionsClickable());
+    header->setStretchLastSection(before->stretchLastSection());
+    header->setSortIndicatorShown(before->isSortIndicatorShown());
     tree->setHeader(header);
     m_header = header;
+    // Clicks on the titles still reach the list's owner as column clicks.
+    QObject::connect(header, &QHeaderView::sectionClicked, tree, [&list](int col) { list.UserClickHeader(col); });
     for (int c = 0; c < static_cast<int>(widths.size()); ++c) list.SetColumnWidth(c, widths[size_t(c)]);
 }
 

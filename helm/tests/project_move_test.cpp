@@ -151,8 +151,22 @@ TEST_P(ProjectMove, MovedOutAndImportedBackEveryRowAndBlobAsBefore) {
 
 TEST_P(ProjectMove, BackupOnlyChangesNothingButTheMarks) {
     Dump before = dumpCatalog(server_, server_.catalog);
-    const std::string name = moveOut({5, 20}, true);
-    ASSERT_FALSE(name.empty());
+    // A second run started while the first lets window messages through is refused.
+    std::string name, nested = "untouched";
+    int refusals = 0;
+    ASSERT_EQ(helm::MoveOutProjects(
+                  [&](int done, int) {
+                      if (done != 1) return;
+                      EXPECT_TRUE(helm::ProjectMoveRunning());
+                      refusals += helm::MoveOutProjects({}, nested, {7}, true) == 0;
+                      refusals += helm::ImportProjects({}, "anything") == 0;
+                  },
+                  name, {5, 20}, true),
+              1);
+    made_.push_back(name);
+    EXPECT_EQ(refusals, 2);
+    EXPECT_EQ(nested, "untouched");
+    EXPECT_FALSE(helm::ProjectMoveRunning());
     Dump after = dumpCatalog(server_, server_.catalog);
     EXPECT_EQ(row("SELECT md_status, md_sn FROM projects WHERE id = 20", 2),
               (std::vector<std::string>{"2", name}));

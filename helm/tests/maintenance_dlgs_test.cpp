@@ -280,7 +280,7 @@ TEST_P(MaintenanceTest, BackupSheetBacksUpAndRestoresWithItsProgress) {
         EXPECT_EQ(restore.Item<ui::ProgressCtrl>(IDC_STATUS_PROGRESS)->GetPos(), 100);
         sheet.PressButton(ui::IDOK);
     });
-    theApp.GetMainFrame()->OnDataBackup();
+    ASSERT_TRUE(theApp.GetMainFrame()->UserCommand(ID_DATA_BACKUP));
     EXPECT_EQ(zt::ReadFile(store + "/Files/F5_1.dxf"), "d5");
     EXPECT_EQ(zt::ReadFile(folder + "/Backup.dat").rfind("原系统文件名(包括系统路径)\t", 0), 0u);
     // The catalog came back as it was backed up, with the restore's own entry after.
@@ -304,7 +304,10 @@ TEST_P(MaintenanceTest, ABackupWithAFailedCopyIsReportedAsAFailure) {
     EXPECT_EQ(r.failed, (std::vector<std::string>{store + "/Files/F2_1.dxf"}));
     EXPECT_EQ(zt::ReadFile(folder + "/3/Files/F1_1.dxf"), "one");
 
-    startAs(1);
+    addUser(60, "clerk", "pw", "职员", {1});
+    startAs(60);
+    EXPECT_FALSE(theApp.GetMainFrame()->UserCommand(ID_DATA_BACKUP));  // a system manager's command
+    helm::g_sysSettings.m_nUserId = 1;
     helm::g_sysSettings.m_strUserName = "系统管理员";
     driver_->QueueDialog("CPropSheetBackup", [&](ui::Dialog& d) {
         auto& page = static_cast<CPropSheetBackup&>(d).m_backup;

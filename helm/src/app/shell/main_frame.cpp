@@ -411,6 +411,8 @@ void CMainFrame::mapUpdateRules() {
     OnUpdateCommandUI(ID_DESIGN_FEE, [this](ui::CmdUI& ui) { ruleB(ui, rights::kDesignFee); });
     OnUpdateCommandUI(ID_PROJECT_PLAN, [this](ui::CmdUI& ui) { ruleB(ui, rights::kProjectPlan); });
     OnUpdateCommandUI(ID_PLOT_STAT, [](ui::CmdUI& ui) { ui.Enable(true); });
+    // The backup sheet replaces the whole catalog: a system manager's command.
+    OnUpdateCommandUI(ID_DATA_BACKUP, [this](ui::CmdUI& ui) { ui.Enable(isSystemManager()); });
 
     OnUpdateCommandUI(ID_DRAWING_TYPE, [this](ui::CmdUI& ui) {
         ruleRight(ui, rights::kRedlineAndDrawingTypes);

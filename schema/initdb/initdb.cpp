@@ -48,13 +48,7 @@ std::string trim(const std::string& s) {
 
 bool startsWith(const std::string& s, const std::string& p) { return s.rfind(p, 0) == 0; }
 
-// Catalog names become file names and quoted database names: keep them plain.
-bool validCatalogName(const std::string& name) {
-    if (name.empty() || name.size() > 63 || name[0] == '.' || name[0] == '-') return false;
-    return std::all_of(name.begin(), name.end(), [](unsigned char c) {
-        return std::isalnum(c) || c == '_' || c == '-' || c == '.';
-    });
-}
+bool validCatalogName(const std::string& name) { return ValidCatalogName(name); }
 
 // A distributed server of an embedded main server is one folder below it.
 bool validServerName(const std::string& name) {
@@ -134,6 +128,7 @@ Target resolveTarget(const Options& o) {
         }
     }
     if (!o.login.empty()) t.login = o.login;
+    if (!o.password.empty()) t.password = o.password;
     if (!o.passwordFile.empty()) t.password = readPrivateFile(o.passwordFile);
     if (server.empty()) throw Failure{kUsage, "no server: give --config or --server"};
     // The modules would refuse such a catalog, so none is made for it.
@@ -210,6 +205,7 @@ std::vector<Script> loadScripts(const Options& o) {
         return scripts;
     }
     add(dir + "/main.sql");
+    if (o.schemaOnly) return scripts;
     std::vector<std::string> seeds;
     std::error_code ec;
     for (const auto& e : fs::directory_iterator(dir + "/seed", ec))
@@ -531,6 +527,36 @@ bool ParseOptions(const std::vector<std::string>& args, Options& out, bool& help
     return true;
 }
 
+// Catalog names become file names and quoted database names: keep them plain.
+bool ValidCatalogName(const std::string& name) {
+    if (name.empty() || name.size() > 63 || name[0] == '.' || name[0] == '-') return false;
+    return std::all_of(name.begin(), name.end(), [](unsigned char c) {
+        return std::isalnum(c) || c == '_' || c == '-' || c == '.';
+    });
+}
+
+int Create(const Options& o, std::string& error) {
+    error.clear();
+    try {
+        Target t = resolveTarget(o);
+        std::vector<Script> scripts = loadScripts(o);
+        if (!o.distributed && !o.schemaOnly)
+            throw Failure{kUsage, "a main catalog with its seed is made by zunro-initdb itself"};
+        if (t.sqlite) createSqlite(t, scripts, nullptr);
+        else createPostgres(t, scripts, nullptr);
+        return kCreated;
+    } catch (const Failure& f) {
+        error = f.message;
+        return f.code;
+    } catch (const adodb::ComError& e) {
+        error = e.Description();
+        return kFailed;
+    } catch (const std::exception& e) {
+        error = e.what();
+        return kFailed;
+    }
+}
+
 int Run(const Options& o) {
     try {
         if (sodium_init() < 0) throw Failure{kFailed, "libsodium cannot start"};
@@ -539,7 +565,7 @@ int Run(const Options& o) {
 
         std::string password, hash;
         bool generated = false;
-        if (!o.distributed) {
+        if (!o.distributed && !o.schemaOnly) {
             password = o.adminPassword;
             if (!o.adminPasswordFile.empty()) password = readPrivateFile(o.adminPasswordFile);
             if (password.empty() && o.adminPassword.empty() && o.adminPasswordFile.empty()) {
@@ -549,7 +575,7 @@ int Run(const Options& o) {
             if (password.empty()) throw Failure{kUsage, "the administrator's password is empty"};
             hash = hashPassword(password);
         }
-        const std::string* h = o.distributed ? nullptr : &hash;
+        const std::string* h = o.distributed || o.schemaOnly ? nullptr : &hash;
         if (t.sqlite) createSqlite(t, scripts, h);
         else createPostgres(t, scripts, h);
 

@@ -27,6 +27,11 @@ struct Options {
     std::string passwordFile;     // --password-file: the database login's password
     std::string schemaDir;        // --schema-dir: main.sql, distributed.sql and seed/
     std::string group;            // --group: embedded catalog files 0660 for this group, not 0600
+    // For programs that create catalogs through Create: the login's password
+    // itself, and a catalog with the main schema only (no seed, no
+    // administrator), to be filled by copying.
+    std::string password;
+    bool schemaOnly = false;
 };
 
 // Parses argv; on a bad option fills error and returns false. help is set for -h/--help.
@@ -40,5 +45,13 @@ std::vector<std::string> SplitStatements(const std::string& text);
 
 // Runs the whole creation; messages go to stdout (success) and stderr (errors).
 int Run(const Options& options);
+
+// The creation for another program of the system: nothing is printed; on
+// failure error says why (never the password) and whatever was made is gone.
+int Create(const Options& options, std::string& error);
+
+// Whether a catalog name is one zunro-initdb makes (a file name and a quoted
+// database name alike).
+bool ValidCatalogName(const std::string& name);
 
 }  // namespace initdb

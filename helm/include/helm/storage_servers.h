@@ -25,3 +25,12 @@ int getDbLinkName(int projectId, std::string& name);
 int isPrjdbLinkServer(int projectId, std::string& server);
 
 }  // namespace helm
+
+namespace helm {
+
+// A server address of the server list: an IPv4 address of up to four groups
+// (empty is valid), and the port that may follow it after a comma.
+bool IsValidIp(const std::string& text);
+bool IsValidPort(const std::string& text);
+
+}  // namespace helm

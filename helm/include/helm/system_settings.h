@@ -5,10 +5,39 @@
 #include <string>
 #include <vector>
 
+#include <functional>
+
 #include "adodb/variant.h"
 #include "win/datetime.h"
 
+namespace ui {
+class ProgressCtrl;
+}  // namespace ui
+
 namespace helm {
+
+// What a backup did: whether its log could be written, the files that could
+// not be copied (by their place in the system), the files copied.
+struct BackupResult {
+    bool logWritten = false;
+    bool databaseCopied = false;
+    std::vector<std::string> failed;
+    int copied = 0;
+    bool ok() const { return logWritten && databaseCopied && failed.empty(); }
+};
+
+// What a restore did: the files copied back, the lines of the log refused
+// (a place outside the backup's roots, an unknown storage path), and why the
+// catalog was not restored ("" when it was or was not asked for).
+struct RestoreResult {
+    int copied = 0;
+    std::vector<std::string> refused;
+    std::vector<std::string> failed;
+    std::string catalogRefusal;
+};
+
+// The text of part 2 of a status window.
+using StatusText = std::function<void(const std::string&)>;
 
 struct NamedIdItem {
     NamedIdItem() = default;
@@ -105,6 +134,14 @@ public:
     bool DeleteLogRows(const int* ids, int count);
     void DeleteZunroLog(int kind, const std::string& projName = {});
     void ClearLog();
+
+    // Backup and restore of the catalog and the stored drawing files. folder
+    // NULL: "Auto Backup Dir". The storage paths are the rows of pathtab.
+    BackupResult Backup(const char* folder, bool databaseOnly, ui::ProgressCtrl* progress,
+                        const StatusText& status);
+    RestoreResult Restore(const char* folder, bool keepExisting, ui::ProgressCtrl* progress,
+                          const StatusText& status);
+    void LoadStoragePaths();
 
     int m_nUserId;
     std::string m_strUserName;

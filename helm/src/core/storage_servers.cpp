@@ -1,5 +1,7 @@
 #include "helm/storage_servers.h"
 
+#include <algorithm>
+
 #include "dbops/servers/storage_servers.h"
 #include "dbops/sql/conn.h"
 #include "dbops/sql/statements.h"
@@ -62,5 +64,34 @@ int isPrjdbLinkServer(int projectId, std::string& server) {
     Conn c = Conn::PerCall();
     return dbops::isdbLinkServer(c, projectId, server, true);
 }
+
+}  // namespace helm
+
+namespace helm {
+
+namespace {
+
+bool digitsOnly(const std::string& s) {
+    return std::all_of(s.begin(), s.end(), [](unsigned char c) { return c >= '0' && c <= '9'; });
+}
+
+}  // namespace
+
+bool IsValidIp(const std::string& text) {
+    if (text.empty()) return true;
+    if (text[0] == '0') return false;
+    std::vector<std::string> groups(1);
+    for (char c : text) {
+        if (c == '.') groups.emplace_back();
+        else if (c >= '0' && c <= '9') groups.back() += c;
+        else return false;
+    }
+    if (groups.size() > 4) return false;
+    return std::all_of(groups.begin(), groups.end(), [](const std::string& g) {
+        return !g.empty() && g.size() <= 3 && std::stoi(g) <= 255;
+    });
+}
+
+bool IsValidPort(const std::string& text) { return !text.empty() && text[0] != '0' && digitsOnly(text); }
 
 }  // namespace helm

@@ -84,6 +84,7 @@ void CCategoryListDlg::CreateControls() {
             l.m_bSortAscending = !(l.m_bSortByName && l.m_bSortAscending);
             l.m_bSortByName = true;
             l.m_list->SetSortArrow(1, l.m_bSortAscending);
+            l.m_header.SetSortImage(1, l.m_bSortAscending);
             FillList(category);
             if (category) {
                 const int current = l.m_list->FindItemByData(*m_kind.current);
@@ -130,6 +131,8 @@ bool CCategoryListDlg::OnInitDialog() {
         l.m_bSortByName = true;
         l.m_bSortAscending = m_kind.openAscending;
         l.m_list->SetSortArrow(1, m_kind.openAscending);
+        l.m_header.SubclassList(*l.m_list);
+        l.m_header.SetSortImage(1, m_kind.openAscending);
     }
     FillList(true);
     EnableDlgItem(m_kind.modifyItem, false);

@@ -9,6 +9,7 @@
 #include "ui/controls.h"
 #include "ui/dialog.h"
 #include "ui/list_ctrl.h"
+#include "views/sort_header_ctrl.h"
 
 namespace helmapp {
 
@@ -26,6 +27,7 @@ public:
     // name column's header is first used.
     bool m_bSortByName = false;
     bool m_bSortAscending = false;
+    CSortHeaderCtrl m_header;  // shows the order on the name column's title
 
     bool Pending() const { return m_nEditItem >= 0; }
 };

@@ -252,9 +252,6 @@ void CMainFrame::mapCommands() {
 void CMainFrame::OnDrawingExport() {}
 void CMainFrame::OnProjectStat() {}
 void CMainFrame::OnSystemStat() {}
-void CMainFrame::OnSystemLog() {}
-void CMainFrame::OnBorrowLog() {}
-void CMainFrame::OnSystemOption() {}
 void CMainFrame::OnDepartmentManage() {}
 void CMainFrame::OnSpecialtyManage() {}
 void CMainFrame::OnStampTemplateManage() {}
@@ -262,7 +259,6 @@ void CMainFrame::OnStampAttrValue() {}
 void CMainFrame::OnProjectAdd() {}
 void CMainFrame::OnOutputStat() {}
 void CMainFrame::OnPlotStat() {}
-void CMainFrame::OnServerList() {}
 
 void CMainFrame::OnProjectTypeManage() {
     CProjectTypeDlg dlg;
@@ -341,18 +337,6 @@ void CMainFrame::OnProjectPlan() {
     }
 }
 
-// Backup, restore, moving out and import touch the whole catalog: the handlers
-// check the system manager themselves, whatever menu offered the command.
-void CMainFrame::OnDataBackup() {
-    if (!isSystemManager()) return;
-}
-void CMainFrame::OnMoveOut() {
-    if (!isSystemManager()) return;
-}
-void CMainFrame::OnProjectImport() {
-    if (!isSystemManager()) return;
-}
-
 // --- update rules --------------------------------------------------------------
 
 bool CMainFrame::isSystemManager() const { return helm::IsSysManager(g_sysSettings.m_nUserId) == 1; }
@@ -427,6 +411,8 @@ void CMainFrame::mapUpdateRules() {
     OnUpdateCommandUI(ID_DESIGN_FEE, [this](ui::CmdUI& ui) { ruleB(ui, rights::kDesignFee); });
     OnUpdateCommandUI(ID_PROJECT_PLAN, [this](ui::CmdUI& ui) { ruleB(ui, rights::kProjectPlan); });
     OnUpdateCommandUI(ID_PLOT_STAT, [](ui::CmdUI& ui) { ui.Enable(true); });
+    // The backup sheet replaces the whole catalog: a system manager's command.
+    OnUpdateCommandUI(ID_DATA_BACKUP, [this](ui::CmdUI& ui) { ui.Enable(isSystemManager()); });
 
     OnUpdateCommandUI(ID_DRAWING_TYPE, [this](ui::CmdUI& ui) {
         ruleRight(ui, rights::kRedlineAndDrawingTypes);

@@ -89,7 +89,8 @@ ui::MenuResource MainMenu(int templateId) {
         Popup("统计报表(&S)", stats),
         Popup("数据库管理(&D)", {Command(ID_PROJECT_IMPORT, "项目导入(&I)"),
                                  Command(ID_MOVE_OUT, "已完成项目的移出和备份(&B)"), Separator(),
-                                 Command(ID_SERVER_LIST, "分布IP更新(&B)")}),
+                                 Command(ID_SERVER_LIST, "分布IP更新(&B)"), Separator(),
+                                 Command(ID_DATA_BACKUP, "数据备份与还原(&R)")}),
         Popup("帮助(&H)", {Command(ID_HELP_FINDER, "帮助主题(&H)"), Separator(),
                            Command(ID_APP_ABOUT, "关于 Helmdesk(&A)...")}),
     };

@@ -13,6 +13,7 @@
 #include "dbops/projects/records.h"
 #include "dbops/templates/stamp_templates.h"
 #include "dialogs/select_user_dlg.h"
+#include "dialogs/sys_log_dlg.h"
 #include "dialogs/user_manage_dlg.h"
 #include "helm/db_connection.h"
 #include "helm/lookups.h"
@@ -642,7 +643,10 @@ void CHelmView::OnProjectRoleManage() {}
 void CHelmView::OnProjectModify() {}
 void CHelmView::OnProjectQuery() {}
 void CHelmView::OnDesignFee() {}
-void CHelmView::ShowProjectLog() {}
+void CHelmView::ShowProjectLog() {
+    CSysLogDlg dlg(nullptr, kProjectLogKind, m_strProjectName.c_str());
+    dlg.DoModal();
+}
 
 void CHelmView::OnProjectPlan() {
     if (m_pApp->m_nCurProjectId == -1) ui::AfxMessageBox(kNoProject);

@@ -1,0 +1,87 @@
+#pragma once
+// Whole catalogs of the main server: opening one by name, listing catalogs and
+// tables, creating an empty one (through zunro-initdb's creation), dropping
+// one, copying rows between catalogs (of one engine or of two), and copying a
+// live catalog into a file and back.
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "adodb/adodb.h"
+
+namespace helm {
+
+// The main server as config.ini names it: the data source (an embedded
+// folder made absolute), the working catalog and the login. false when
+// config.ini gives none.
+struct MainServer {
+    std::string source;
+    std::string catalog;
+    std::string login;
+    std::string password;
+    bool sqlite() const { return source.rfind("sqlite:", 0) == 0; }
+    // The folder of an embedded server, without its trailing '/'.
+    std::string folder() const;
+    std::string connectionString(const std::string& catalog) const;
+};
+bool ReadMainServer(MainServer& out);
+
+// Where zunro-initdb's schema files lie: the program's own folder unless set.
+void SetSchemaDir(const std::string& folder);
+
+// A catalog name as zunro-initdb makes them.
+bool IsCatalogName(const std::string& name);
+// A table name as the schema and the attribute columns spell them.
+bool IsTableName(const std::string& name);
+// An identifier in double quotes, for a name already checked.
+std::string QuoteIdent(const std::string& name);
+
+// Opens a catalog of the main server (never creates one); throws ComError.
+adodb::ConnectionPtr OpenCatalog(const MainServer& server, const std::string& catalog);
+// The catalogs of the main server by name: the embedded folder's catalog
+// files, or the server's databases; false when they cannot be read.
+bool ListCatalogs(const MainServer& server, std::vector<std::string>& names);
+// The user tables of a catalog, lower-case, in name order.
+std::vector<std::string> ListTables(adodb::Connection& c);
+
+// A new catalog with the main schema and nothing in it; "" or why it failed.
+std::string CreateEmptyCatalog(const MainServer& server, const std::string& catalog);
+// Drops a catalog of the main server (its file, or its database); false when
+// it is still there afterwards.
+bool DropCatalog(const MainServer& server, const std::string& catalog);
+
+// What a row copy moved: rows and BLOB cells that are not NULL.
+struct CopyCount {
+    long rows = 0;
+    long blobs = 0;
+};
+
+// Copies the rows of table in src that where picks ("" every row) into the
+// same table of dst, making the table or its missing columns first (the
+// attribute columns are added at run time). Throws ComError.
+CopyCount CopyRows(adodb::Connection& src, adodb::Connection& dst, const std::string& table,
+                   const std::string& where = "", const adodb::Params& params = {});
+// The same count read back from a table: rows and non-NULL BLOB cells of the
+// rows where picks.
+CopyCount CountRows(adodb::Connection& c, const std::string& table, const std::string& where = "",
+                    const adodb::Params& params = {});
+
+// Copies every table of src into dst, checking the counts of each.
+void CopyAllTables(adodb::Connection& src, adodb::Connection& dst);
+
+// Copies an embedded catalog file through SQLite's backup API, also while it
+// is in use. With exclusiveTarget the target is a live catalog, written only
+// while no other connection has it open (*busy set when one has); "" or why
+// it failed.
+std::string CopySqliteCatalog(const std::string& from, const std::string& to, bool exclusiveTarget = false,
+                              bool* busy = nullptr);
+
+// A catalog of the main server copied into the embedded catalog file
+// folder/<catalog>.sqlite (made anew), or the catalog replaced by the copy in
+// such a file: the copy is filled under another name and takes the catalog's
+// name only while no other session uses it (*busy set when one does). ""
+// or why it failed.
+std::string SaveCatalogToFile(const MainServer& server, const std::string& folder);
+std::string RestoreCatalogFromFile(const MainServer& server, const std::string& file, bool* busy);
+
+}  // namespace helm

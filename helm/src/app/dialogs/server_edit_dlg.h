@@ -1,0 +1,30 @@
+#pragma once
+// One distributed storage server: its address (an IPv4 address with an
+// optional ",port"), name and remark, checked and stored in dbconfig.
+#include <string>
+
+#include "ui/dialog.h"
+
+namespace helmapp {
+
+class CServerEditDlg : public ui::Dialog {
+public:
+    explicit CServerEditDlg(ui::Wnd* parent = nullptr);
+
+    int m_nId = 0;
+    bool m_bNew = true;
+    std::string m_strAddress;
+    std::string m_strName;
+    std::string m_strRemark;
+
+protected:
+    void CreateControls() override;
+    bool OnInitDialog() override;
+    void DoDataExchange(ui::DataExchange& dx) override;
+    void OnOK() override;
+
+private:
+    std::string m_strStoredAddress;  // of an existing row, as it was when the dialog opened
+};
+
+}  // namespace helmapp

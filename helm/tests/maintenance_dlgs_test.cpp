@@ -1,0 +1,388 @@
+// The upkeep commands walked in the running program: the server list and its
+// editor's address checks, the log dialog's deletions, the options sheet's
+// emptying of the log, the backup sheet, and a project moved out and
+// imported back through their dialogs.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "dialogs/backup_sheet.h"
+#include "dialogs/sys_log_dlg.h"
+#include "views/form_view.h"
+#include "helm/catalogs.h"
+#include "helm/storage_servers.h"
+#include "helm/system_settings.h"
+#include "shell/helm_app.h"
+#include "shell/main_frame.h"
+#include "shell/resource.h"
+#include "shell_fixture.h"
+#include "ui/controls.h"
+#include "ui/list_ctrl.h"
+#include "ui/tree_ctrl.h"
+
+namespace ht {
+namespace {
+
+using namespace helmapp;
+
+class MaintenanceTest : public ShellTest {
+protected:
+    std::string lastMessage() const {
+        const auto texts = driver_->MessageTexts();
+        return texts.empty() ? std::string() : texts.back();
+    }
+};
+
+TEST(ServerAddress, IpAndPortRules) {
+    struct Case {
+        const char* text;
+        bool valid;
+    };
+    for (const Case& c : std::vector<Case>{{"", true},
+                                           {"192.168.1.10", true},
+                                           {"10.1", true},
+                                           {"10", true},
+                                           {"10.01.001.0", true},
+                                           {"255.255.255.255", true},
+                                           {"0.1.2.3", false},
+                                           {"010.1.1.1", false},
+                                           {"10.1.1.256", false},
+                                           {"10.1.1.", false},
+                                           {".10.1.1", false},
+                                           {"10..1.1", false},
+                                           {"10.1.1.1.1", false},
+                                           {"10.1.1.1000", false},
+                                           {"10.1.a.1", false},
+                                           {"10.1.1.1 ", false}})
+        EXPECT_EQ(helm::IsValidIp(c.text), c.valid) << c.text;
+    for (const Case& c : std::vector<Case>{
+             {"1433", true}, {"99999", true}, {"", false}, {"0", false}, {"01433", false}, {"14a3", false}, {"-1", false}})
+        EXPECT_EQ(helm::IsValidPort(c.text), c.valid) << c.text;
+}
+
+TEST_P(MaintenanceTest, ServerEditorChecksTheAddressAndTheServerBeforeAdding) {
+    ASSERT_TRUE(catalog_->addDistributedServer("10.1.1.7"));
+    std::string address = catalog_->distributedServerName("10.1.1.7");
+    for (auto& ch : address)
+        if (ch == ':') ch = ',';  // the list's own form of a port
+    setSetting("dbLink", "1");
+    startAs(1);
+    struct Case {
+        std::string address, name, message;
+    };
+    const std::vector<Case> refused = {
+        {"", "s", "IP地址不能为空！"},
+        {"10.1.1.256", "s", "请输入正确的IP地址！"},
+        {"10.1.1.", "s", "请输入正确的IP地址！"},
+        {"010.1.1.1", "s", "请输入正确的IP地址！"},
+        {"10.1.1.1,01433", "s", "请输入正确的IP地址！"},
+        {"10.1.1.1,", "s", "请输入正确的IP地址！"},
+        {"server.local", "s", "请输入正确的IP地址！"},
+        {"10.1.1.7", "", "服务器名称不能为空！"},
+        {"10.9.9.9", "s", "您所输入的数据库服务器未装有Zunro分布式数据库，无法新增记录！"},
+    };
+    withDialog(ID_SERVER_LIST, "CServerListDlg", [&](ui::Dialog& list) {
+        auto& rows = *list.Item<ui::ListCtrl>(1271);
+        EXPECT_EQ(rows.GetItemCount(), 0);
+        driver_->QueueDialog("CServerEditDlg", [&](ui::Dialog& d) {
+            EXPECT_EQ(d.GetWindowText(), "新增");
+            for (const Case& c : refused) {
+                d.SetDlgItemText(1171, c.address);
+                d.SetDlgItemText(1172, c.name);
+                driver_->Answer(ui::IDOK);
+                EXPECT_TRUE(d.PressButton(ui::IDOK));
+                EXPECT_FALSE(d.isEnded()) << c.address;
+                EXPECT_EQ(lastMessage(), c.message) << c.address;
+            }
+            d.SetDlgItemText(1171, address);
+            d.SetDlgItemText(1172, "存储一");
+            d.PressButton(ui::IDOK);
+            EXPECT_TRUE(d.isEnded());
+        });
+        driver_->Answer(ui::IDOK);
+        ASSERT_TRUE(list.PressButton(1194));
+        EXPECT_EQ(lastMessage(), "新增记录成功！");
+        ASSERT_EQ(rows.GetItemCount(), 1);
+        EXPECT_EQ(rows.GetItemText(0, 0), "1");
+        EXPECT_EQ(rows.GetItemText(0, 1), address);
+
+        // The same address a second time.
+        driver_->QueueDialog("CServerEditDlg", [&](ui::Dialog& d) {
+            d.SetDlgItemText(1171, address);
+            d.SetDlgItemText(1172, "again");
+            driver_->Answer(ui::IDOK);
+            d.PressButton(ui::IDOK);
+            EXPECT_EQ(lastMessage(), "您所输入的数据库服务器IP地址已存在，无法新增记录！");
+            d.PressButton(ui::IDCANCEL);
+        });
+        list.PressButton(1194);
+        EXPECT_EQ(rows.GetItemCount(), 1);
+
+        // In use by a project: no deletion; free again: deleted.
+        exec("INSERT INTO projects (id, name, db_status, db_sn) VALUES (70, 'p70', 1, ?)", {address});
+        rows.UserClick(0);
+        driver_->Answer(ui::IDOK);
+        list.PressButton(1274);
+        EXPECT_EQ(lastMessage(), "该数据库服务器已存有历史数据，无法删除！");
+        exec("DELETE FROM projects WHERE id = 70");
+        driver_->Answer(ui::IDOK);
+        list.PressButton(1274);
+        EXPECT_EQ(rows.GetItemCount(), 0);
+    });
+    EXPECT_EQ(count("dbconfig"), 0);
+}
+
+TEST_P(MaintenanceTest, LogDialogDeletesChosenRowsOrTheWholeLogOfItsKind) {
+    addUser(40, "reader", "pw", "只读", {1, 40});
+    addUser(41, "keeper", "pw", "管理", {1, 40, 77});
+    int id = 0;
+    for (auto [type, proj] : std::vector<std::pair<int, std::string>>{
+             {0, ""}, {0, ""}, {0, ""}, {1, "p1"}, {1, "p1"}, {1, "p2"}, {2, ""}})
+        exec("INSERT INTO zunro_log (id, operator_name, operate, state, type, projname) VALUES (?, 'u', ?, '成功', ?, ?)",
+             {++id, "op" + std::to_string(id), type, proj});
+    startAs(40);
+    withDialog(ID_SYSTEM_LOG, "CSysLogDlg", [&](ui::Dialog& d) {
+        EXPECT_EQ(d.GetWindowText(), "系统日志");
+        EXPECT_EQ(d.Item<ui::ListCtrl>(1039)->GetItemCount(), 3);
+        EXPECT_FALSE(d.GetDlgItem(1040)->IsWindowEnabled());
+        EXPECT_FALSE(d.GetDlgItem(1041)->IsWindowEnabled());
+        d.PressButton(ui::IDOK);
+    });
+    helm::g_sysSettings.m_nUserId = 41;
+    withDialog(ID_SYSTEM_LOG, "CSysLogDlg", [&](ui::Dialog& d) {
+        auto& list = *d.Item<ui::ListCtrl>(1039);
+        list.SetItemSelected(0);
+        list.SetItemSelected(2);
+        catalog().refuse("no_log_delete", "DELETE", "zunro_log");
+        driver_->Answer(ui::IDOK);
+        ASSERT_TRUE(d.PressButton(1041));
+        EXPECT_EQ(lastMessage(), "删除失败!");
+        EXPECT_EQ(list.GetItemCount(), 3);
+        EXPECT_EQ(count("zunro_log", "type = 0"), 3);
+        catalog().dropTrigger("no_log_delete", "zunro_log");
+        ASSERT_TRUE(d.PressButton(1041));
+        EXPECT_EQ(column("SELECT id FROM zunro_log WHERE type = 0"), (std::vector<std::string>{"2"}));
+        ASSERT_EQ(list.GetItemCount(), 1);
+        EXPECT_EQ(list.GetItemText(0, 1), "op2");
+        // Rows written meanwhile by others show after the next delete.
+        exec("INSERT INTO zunro_log (id, operator_name, operate, type) VALUES (20, 'w', 'other', 0)");
+        driver_->Answer(ui::IDNO);
+        d.PressButton(1040);
+        EXPECT_EQ(lastMessage(), "您确实要删除全部日志吗?");
+        EXPECT_EQ(count("zunro_log", "type = 0"), 2);
+        driver_->Answer(ui::IDYES);
+        d.PressButton(1040);
+        EXPECT_EQ(list.GetItemCount(), 0);
+        driver_->ClearMessages();
+        d.PressButton(1040);  // an empty list asks nothing
+        EXPECT_TRUE(driver_->MessageTexts().empty());
+        d.PressButton(ui::IDOK);
+    });
+    EXPECT_EQ(count("zunro_log", "type = 0"), 0);
+    EXPECT_EQ(count("zunro_log"), 4);
+
+    // The project log of one project, deleted whole by one who may.
+    addUser(42, "proj", "pw", "项目", {1, 41});
+    helm::g_sysSettings.m_nUserId = 42;
+    CSysLogDlg dlg(nullptr, kProjectLogKind, "p1");
+    driver_->QueueDialog("CSysLogDlg", [&](ui::Dialog& d) {
+        EXPECT_EQ(d.GetWindowText(), "项目日志<项目名称:p1>");
+        EXPECT_EQ(d.Item<ui::ListCtrl>(1039)->GetItemCount(), 2);
+        driver_->Answer(ui::IDYES);
+        d.PressButton(1040);
+        d.PressButton(ui::IDOK);
+    });
+    dlg.DoModal();
+    EXPECT_EQ(column("SELECT projname FROM zunro_log WHERE type = 1"), (std::vector<std::string>{"p2"}));
+    EXPECT_EQ(count("zunro_log", "type = 2"), 1);
+}
+
+TEST_P(MaintenanceTest, OptionsShowTheValuesInForceAndEmptyTheLogOnlyForOneWhoMayDeleteEveryLog) {
+    setSetting("Task Notify Freq", "10");
+    addUser(50, "partial", "pw", "部分", {1, 42, 77, 41});  // lacks 201
+    exec("INSERT INTO zunro_log (id, operator_name, operate, type) VALUES (1, 'u', 'x', 0), (2, 'u', 'y', 2)");
+    startAs(50);
+    withDialog(ID_SYSTEM_OPTION, "CPropSheetOption", [&](ui::Dialog& sheet) {
+        auto& page = *static_cast<ui::PropertySheet&>(sheet).GetPage(0);
+        EXPECT_EQ(page.GetDlgItemText(1064), "30");
+        EXPECT_FALSE(page.GetDlgItem(1044)->IsWindowEnabled());
+        page.SetDlgItemText(1052, "400");  // out of range: nothing is stored
+        driver_->Answer(ui::IDOK);
+        sheet.PressButton(ui::IDOK);
+        EXPECT_FALSE(sheet.isEnded());
+        page.SetDlgItemText(1052, "15");
+        page.CheckDlgButton(1213, 1);
+        sheet.PressButton(ui::IDOK);
+        EXPECT_TRUE(sheet.isEnded());
+    });
+    EXPECT_EQ(column("SELECT zusys_value FROM setupdesk WHERE zusys_name = 'Task Notify Freq'"),
+              (std::vector<std::string>{"30"}));
+    EXPECT_EQ(column("SELECT zusys_value FROM setupdesk WHERE zusys_name = 'LogFile MaxSize'"),
+              (std::vector<std::string>{"15"}));
+    EXPECT_EQ(helm::g_sysSettings.m_nLogResponse, 1);
+    EXPECT_EQ(count("zunro_log"), 2);
+
+    helm::g_sysSettings.m_nUserId = 1;  // a system manager
+    helm::g_sysSettings.m_strUserName = "系统管理员";
+    withDialog(ID_SYSTEM_OPTION, "CPropSheetOption", [&](ui::Dialog& sheet) {
+        auto& page = *static_cast<ui::PropertySheet&>(sheet).GetPage(0);
+        ASSERT_TRUE(page.PressButton(1044));
+        EXPECT_FALSE(page.GetDlgItem(1044)->IsWindowEnabled());
+    });  // cancelled: the log stays emptied
+    EXPECT_EQ(column("SELECT operate FROM zunro_log"), (std::vector<std::string>{"清除日志"}));
+
+    // No log at all: nothing is written from then on.
+    withDialog(ID_SYSTEM_OPTION, "CPropSheetOption", [&](ui::Dialog& sheet) {
+        static_cast<ui::PropertySheet&>(sheet).GetPage(0)->CheckDlgButton(1047, 1);
+        sheet.PressButton(ui::IDOK);
+    });
+    EXPECT_EQ(helm::g_sysSettings.m_nLogResponse, 2);
+    helm::g_sysSettings.WriteSysLog("系统管理员", "登录", "成功");
+    EXPECT_EQ(count("zunro_log"), 1);
+}
+
+TEST_P(MaintenanceTest, BackupSheetBacksUpAndRestoresWithItsProgress) {
+    helm::SetSchemaDir(zt::BinDir() + "schema");
+    zt::TempDir dir;
+    const std::string store = dir.path() + "/store";
+    std::filesystem::create_directories(store + "/Files");
+    exec("INSERT INTO pathtab (pathid, cwdpath, zu_type) VALUES (3, ?, 0)", {store});
+    for (int fid = 1; fid <= 20; ++fid) {
+        exec("INSERT INTO drfiles (fid, pid, lastversion, fileext) VALUES (?, 1, 1, 'dxf')", {fid});
+        zt::WriteFile(store + "/Files/F" + std::to_string(fid) + "_1.dxf", "d" + std::to_string(fid));
+    }
+    startAs(1);
+    const std::string folder = dir.path() + "/backup/new";  // made by the page
+    driver_->QueueDialog("CPropSheetBackup", [&](ui::Dialog& d) {
+        auto& sheet = static_cast<CPropSheetBackup&>(d);
+        EXPECT_EQ(sheet.GetDlgItemText(ui::IDOK), "关闭");
+        auto& page = sheet.m_backup;
+        EXPECT_EQ(page.GetDlgItemText(IDC_STATUS_TEXT), "尚未进行");
+        page.SetDlgItemText(1054, folder + "\\");
+        page.CheckRadioButton(1072, 1073, 1073);
+        ASSERT_TRUE(page.PressButton(1070));
+        EXPECT_EQ(page.GetDlgItemText(IDC_STATUS_TEXT), "本次备份已完成!");
+        EXPECT_EQ(page.Item<ui::ProgressCtrl>(IDC_STATUS_PROGRESS)->GetPos(), 100);
+
+        std::filesystem::remove(store + "/Files/F5_1.dxf");
+        ASSERT_TRUE(sheet.SetActivePage(1));
+        auto& restore = sheet.m_restore;
+        restore.SetDlgItemText(1054, dir.path() + "/nothing");
+        driver_->Answer(ui::IDOK);
+        restore.PressButton(1074);
+        EXPECT_EQ(lastMessage(), "您指定的备份目录没有备份标志,无法进行还原!");
+        restore.SetDlgItemText(1054, folder);
+        driver_->Answer(ui::IDOK);
+        restore.PressButton(1074);
+        EXPECT_NE(lastMessage().find("本次还原共恢复了"), std::string::npos) << lastMessage();
+        EXPECT_EQ(restore.Item<ui::ProgressCtrl>(IDC_STATUS_PROGRESS)->GetPos(), 100);
+        sheet.PressButton(ui::IDOK);
+    });
+    ASSERT_TRUE(theApp.GetMainFrame()->UserCommand(ID_DATA_BACKUP));
+    EXPECT_EQ(zt::ReadFile(store + "/Files/F5_1.dxf"), "d5");
+    EXPECT_EQ(zt::ReadFile(folder + "/Backup.dat").rfind("原系统文件名(包括系统路径)\t", 0), 0u);
+    // The catalog came back as it was backed up, with the restore's own entry after.
+    EXPECT_EQ(count("zunro_log", "operate = '执行系统备份'"), 0);
+    EXPECT_EQ(count("zunro_log", "operate = '执行系统还原' AND state = '成功'"), 1);
+}
+
+TEST_P(MaintenanceTest, ABackupWithAFailedCopyIsReportedAsAFailure) {
+    helm::SetSchemaDir(zt::BinDir() + "schema");
+    zt::TempDir dir;
+    const std::string store = dir.path() + "/store", folder = dir.path() + "/backup";
+    std::filesystem::create_directories(store + "/Files");
+    exec("INSERT INTO pathtab (pathid, cwdpath, zu_type) VALUES (3, ?, 0)", {store});
+    exec("INSERT INTO drfiles (fid, pid, lastversion, fileext) VALUES (1, 1, 1, 'dxf'), (2, 1, 1, 'dxf')");
+    zt::WriteFile(store + "/Files/F1_1.dxf", "one");
+    zt::WriteFile(store + "/Files/F2_1.dxf", "two");
+    // A folder where the copy of drawing 2 should go: that copy fails.
+    std::filesystem::create_directories(folder + "/3/Files/F2_1.dxf");
+    const helm::BackupResult r = helm::g_sysSettings.Backup(folder.c_str(), false, nullptr, {});
+    EXPECT_FALSE(r.ok());
+    EXPECT_EQ(r.failed, (std::vector<std::string>{store + "/Files/F2_1.dxf"}));
+    EXPECT_EQ(zt::ReadFile(folder + "/3/Files/F1_1.dxf"), "one");
+
+    addUser(60, "clerk", "pw", "职员", {1});
+    startAs(60);
+    EXPECT_FALSE(theApp.GetMainFrame()->UserCommand(ID_DATA_BACKUP));  // a system manager's command
+    helm::g_sysSettings.m_nUserId = 1;
+    helm::g_sysSettings.m_strUserName = "系统管理员";
+    driver_->QueueDialog("CPropSheetBackup", [&](ui::Dialog& d) {
+        auto& page = static_cast<CPropSheetBackup&>(d).m_backup;
+        page.SetDlgItemText(1054, folder);
+        driver_->Answer(ui::IDOK);
+        page.PressButton(1070);
+        EXPECT_NE(page.GetDlgItemText(IDC_STATUS_TEXT), "本次备份已完成!");
+        EXPECT_EQ(lastMessage(), "以下文件备份失败:\n" + store + "/Files/F2_1.dxf");
+        d.PressButton(ui::IDOK);
+    });
+    theApp.GetMainFrame()->OnDataBackup();
+    EXPECT_EQ(count("zunro_log", "operate = '执行系统备份' AND state = '失败'"), 1);
+}
+
+TEST_P(MaintenanceTest, AFinishedProjectMovesOutAndComesBackThroughTheDialogs) {
+    helm::SetSchemaDir(zt::BinDir() + "schema");
+    exec("INSERT INTO projects (id, name, pstatus) VALUES (5, 'p5', 1), (6, 'p6', 0)");
+    exec("INSERT INTO project_levels (ccode, pcode, name) VALUES (5, 0, 'p5'), (6, 0, 'p6')");
+    exec("INSERT INTO drfiles (fid, pid, srcfid) VALUES (500, 5, 0)");
+    exec("INSERT INTO drfilehistory (fid, version, fblob) VALUES (500, 1, ?)",
+         {adodb::Variant::Blob(adodb::Bytes{1, 2, 3})});
+    startAs(1);
+    std::string moved;
+    withDialog(ID_MOVE_OUT, "CMoveOutDlg", [&](ui::Dialog& d) {
+        auto& tree = *d.Item<ui::CheckTreeCtrl>(1076);
+        const ui::HTREEITEM root = tree.GetRootItem();
+        ASSERT_TRUE(root);
+        EXPECT_EQ(tree.GetItemText(root), "项目名称");
+        const ui::HTREEITEM p5 = tree.GetChildItem(root);
+        ASSERT_TRUE(p5);
+        EXPECT_EQ(tree.GetItemText(p5), "p5");
+        EXPECT_FALSE(tree.GetNextSiblingItem(p5));  // only finished projects
+        tree.SetCheck(root, false);
+        driver_->Answer(ui::IDOK);
+        d.PressButton(ui::IDOK);
+        EXPECT_EQ(lastMessage(), "请选择至少一个项目!");
+        tree.SetCheck(p5, true);
+        d.CheckDlgButton(1131, 0);
+        driver_->Answer(ui::IDOK);
+        d.PressButton(ui::IDOK);
+        const std::string m = lastMessage();
+        ASSERT_EQ(m.rfind("所选项目成功备份至新数据库: ", 0), 0u) << m;
+        moved = m.substr(std::string("所选项目成功备份至新数据库: ").size());
+        moved.pop_back();  // the closing '!'
+        driver_->Answers({ui::IDOK, ui::IDOK});
+        d.PressButton(ui::IDOK);
+        EXPECT_EQ(driver_->MessageTexts().end()[-2], "项目'p5'已经移出至" + moved + "!");
+        EXPECT_EQ(lastMessage(), "请选择至少一个项目!");
+    });
+    ASSERT_FALSE(moved.empty());
+    EXPECT_EQ(CMainFrame::GetProjectFormView()->m_nQueryKind, 8);  // the view's query kind is back
+    EXPECT_EQ(row("SELECT md_status, md_sn FROM projects WHERE id = 5", 2), (std::vector<std::string>{"1", moved}));
+    EXPECT_EQ(count("drfilehistory", "fblob IS NULL"), 1);
+
+    withDialog(ID_PROJECT_IMPORT, "CProjectImportDlg", [&](ui::Dialog& d) {
+        auto& list = *d.Item<ui::ComboBox>(1385);
+        EXPECT_GE(list.FindStringExact(-1, moved), 0);
+        list.SetCurSel(list.FindStringExact(-1, catalog_->catalog()));
+        driver_->Answer(ui::IDOK);
+        d.PressButton(ui::IDOK);
+        EXPECT_EQ(lastMessage(), "不能从本数据库导入!");
+        list.SetCurSel(list.FindStringExact(-1, moved));
+        driver_->Answers({ui::IDYES, ui::IDOK});
+        d.PressButton(ui::IDOK);
+        EXPECT_EQ(lastMessage(), "所选项目成功还原至当前数据库!");
+    });
+    EXPECT_EQ(row("SELECT md_status, md_sn FROM projects WHERE id = 5", 2),
+              (std::vector<std::string>{"NULL", "NULL"}));
+    EXPECT_EQ(count("drfilehistory", "fblob IS NOT NULL"), 1);
+    helm::MainServer server;
+    ASSERT_TRUE(helm::ReadMainServer(server));
+    EXPECT_TRUE(helm::DropCatalog(server, moved));
+}
+
+ZT_INSTANTIATE_ENGINES(MaintenanceTest);
+
+}  // namespace
+}  // namespace ht

@@ -126,7 +126,8 @@ void CDepartmentDlg::OnEndLabelEdit(ui::NotifyInfo& info) {
     // The dialog sets the text itself once it is stored.
     info.result = 0;
     ui::TreeCtrl& t = *m_tree;
-    ui::HTREEITEM item = t.GetSelectedItem();
+    // The item whose edit ended, which need not be the selected one any more.
+    ui::HTREEITEM item = info.hItem ? info.hItem : t.GetSelectedItem();
     if (!item || t.GetItemData(item) == -1) return;
     const std::string text = info.text;
     if (text.empty()) {

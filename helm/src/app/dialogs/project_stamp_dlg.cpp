@@ -104,16 +104,9 @@ bool CProjectStampDlg::OnInitDialog() {
 
 bool CProjectStampDlg::FillTemplateTree() {
     ui::TreeCtrl& tree = *m_tree;
-    tree.DeleteAllItems();
     m_sids.clear();
-    m_images.clear();
-    AddTemplateImages(m_images);
-    tree.SetImageList(&m_images);
-    ui::HTREEITEM root = tree.InsertItem(kRootText, 1, 1);
-    tree.SetItemData(root, -1);
     std::vector<dbops::StampTemplateItem> list;
-    dbops::Conn c = dbops::Conn::PerCall();
-    if (!c.ok() || !dbops::getStamplateAtt(c, list)) return true;
+    ui::HTREEITEM root = StartTemplateTree(tree, m_images, kRootText, list);
     bool anySystem = false;
     for (const auto& t : list) {
         if (m_nMode == kEdit && t.pid == m_nProjectId) m_nSfid = t.sfid;

@@ -53,11 +53,21 @@ std::string withName(const char* format, const std::string& name) {
 
 }  // namespace
 
-void AddTemplateImages(ui::ImageList& images) {
+ui::HTREEITEM StartTemplateTree(ui::TreeCtrl& tree, ui::ImageList& images, const char* rootText,
+                                std::vector<dbops::StampTemplateItem>& list) {
+    tree.DeleteAllItems();
+    images.clear();
     QStyle* style = QApplication::style();
     images.Add(style->standardIcon(QStyle::SP_FileIcon));
     images.Add(style->standardIcon(QStyle::SP_DirIcon));
     images.Add(style->standardIcon(QStyle::SP_FileDialogDetailedView));
+    tree.SetImageList(&images);
+    ui::HTREEITEM root = tree.InsertItem(rootText, 1, 1);
+    tree.SetItemData(root, -1);
+    list.clear();
+    dbops::Conn c = dbops::Conn::PerCall();
+    if (!c.ok() || !dbops::getStamplateAtt(c, list)) list.clear();
+    return root;
 }
 
 // --- the template tree ------------------------------------------------------
@@ -105,18 +115,9 @@ ui::HTREEITEM CStampTemplateDlg::AddItem(const dbops::StampTemplateItem& t, ui::
 
 void CStampTemplateDlg::FillTree() {
     ui::TreeCtrl& tree = *m_tree;
-    tree.DeleteAllItems();
     m_items.clear();
-    m_images.clear();
-    AddTemplateImages(m_images);
-    tree.SetImageList(&m_images);
-    ui::HTREEITEM root = tree.InsertItem(kRootText, 1, 1);
-    tree.SetItemData(root, -1);
     std::vector<dbops::StampTemplateItem> list;
-    {
-        dbops::Conn c = dbops::Conn::PerCall();
-        if (!c.ok() || !dbops::getStamplateAtt(c, list)) return;
-    }
+    ui::HTREEITEM root = StartTemplateTree(tree, m_images, kRootText, list);
     dbops::Conn c = dbops::Conn::PerCall();
     for (const auto& t : list) {
         if (t.pid == 0) {

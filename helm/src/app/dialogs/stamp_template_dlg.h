@@ -5,6 +5,7 @@
 #include <array>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "dbops/templates/stamp_templates.h"
 #include "ui/dialog.h"
@@ -13,9 +14,11 @@
 
 namespace helmapp {
 
-// The three images of the template trees: 0 a project's set, 1 the root, 2 a
-// library template.
-void AddTemplateImages(ui::ImageList& images);
+// Starts a template tree afresh with its three images (0 a project's set, 1
+// the root, 2 a library template) and its root (data -1), and reads the
+// template list: the root; list empty when it cannot be read.
+ui::HTREEITEM StartTemplateTree(ui::TreeCtrl& tree, ui::ImageList& images, const char* rootText,
+                                std::vector<dbops::StampTemplateItem>& list);
 
 class CStampTemplateDlg : public ui::Dialog {
 public:

@@ -180,6 +180,22 @@ TEST_P(ProjectStampTest, AMissingSetIsMadeAgainOnRequestAndATemplateMustBeChosen
     EXPECT_EQ(row("SELECT sfid FROM stemplates WHERE pid = 101", 1), std::vector<std::string>{"11"});
     EXPECT_EQ(setValues(11)[6], "建施@106");
 
+    // A top-level project has no parent's template to start from: one must be chosen.
+    driver_->ClearMessages();
+    CProjectStampDlg top("宿舍", 200, "P-200", "宿舍", "", "", "宿舍", "");
+    EXPECT_EQ(run(top, [&](ui::Dialog& d) {
+        auto& t = *d.Item<ui::TreeCtrl>(CProjectStampDlg::IDC_TREE);
+        EXPECT_EQ(t.GetSelectedItem(), nullptr);
+        driver_->Answer(ui::IDOK);
+        d.PressButton(ui::IDOK);
+        EXPECT_FALSE(d.isEnded());
+        // "关闭" is not offered while a new project's title block is made.
+        EXPECT_FALSE(d.PressButton(ui::IDCANCEL));
+        d.EndDialog(ui::IDCANCEL);
+    }), ui::IDCANCEL);
+    EXPECT_EQ(driver_->MessageTexts(), std::vector<std::string>{"请选择一个系统图签!"});
+    EXPECT_EQ(count("stemplates", "pid = 200"), 0);
+
     // Without any library template the dialog ends while opening.
     exec("DELETE FROM stemplates WHERE tag = 0");
     driver_->ClearMessages();

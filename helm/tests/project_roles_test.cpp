@@ -30,6 +30,7 @@ protected:
         exec("INSERT INTO wstage (id, name, attrid, isspecsmapping) VALUES (1, '设计', 5, 1), (2, '校对', 0, NULL), "
              "(4, '审定', 10, 0)");
         exec("INSERT INTO assign (pid, userid, wid, specialty) VALUES (1, 10, 1, 1)");
+        exec("INSERT INTO drfiles (fid, name, wstage) VALUES (1, 'a.dxf', 4)");
         addUser(kBoss, "boss", "pw", "管理员", {1, 15, 16, 17, 18});
         addUser(kAdder, "adder", "pw", "新人", {1, 15, 16});
     }
@@ -124,6 +125,13 @@ TEST_P(ProjectRolesTest, StoredRolesNeedTheEditRightAndAssignedOnesStay) {
         ASSERT_TRUE(d.PressButton(CProjectRoleDlg::IDC_DELETE));
         EXPECT_EQ(driver_->MessageTexts(), std::vector<std::string>{"对不起,该项目角色正在使用中,不能删除!"});
         EXPECT_EQ(count("wstage", "id = 1"), 1);
+        // A drawing waiting at the stage keeps it too.
+        driver_->ClearMessages();
+        driver_->Answer(ui::IDOK);
+        g.SetFocusCell(3, 1);
+        ASSERT_TRUE(d.PressButton(CProjectRoleDlg::IDC_DELETE));
+        EXPECT_EQ(driver_->MessageTexts(), std::vector<std::string>{"对不起,该项目角色正在使用中,不能删除!"});
+        EXPECT_EQ(count("wstage", "id = 4"), 1);
         g.SetFocusCell(2, 1);
         ASSERT_TRUE(d.PressButton(CProjectRoleDlg::IDC_DELETE));
         EXPECT_EQ(count("wstage", "id = 2"), 0);

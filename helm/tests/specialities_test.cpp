@@ -1,6 +1,6 @@
 // The specialities driven from the menu: names stored as the edits end, a
 // duplicate in another letter case refused, deletion refused while users,
-// project assignments or value lists refer to the speciality; and the picker
+// project assignments, value lists or drawings refer to the speciality; and the picker
 // of related specialities the project dialogs use.
 #include <gtest/gtest.h>
 
@@ -36,6 +36,7 @@ protected:
         exec("UPDATE users SET specialty = 1 WHERE userid = ?", {kLeft});
         exec("INSERT INTO assign (pid, userid, wid, specialty) VALUES (1, 10, 1, 2)");
         exec("INSERT INTO specialty_details (id, specialty, aid, name, flag) VALUES (1, 3, 5, '张三', 0)");
+        exec("INSERT INTO drfiles (fid, name, spec) VALUES (1, 'a.dxf', 5)");
     }
     static int rowOf(ui::GridCtrl& g, const std::string& name) {
         for (int r = 1; r < g.GetRowCount(); ++r)
@@ -74,13 +75,13 @@ TEST_P(SpecialitiesTest, NamesAreStoredTrimmedAndACaseFoldedDuplicateIsMarked) {
     });
 }
 
-TEST_P(SpecialitiesTest, InUseMeansUsersAssignmentsOrValueListsNotTheStaffFlag) {
+TEST_P(SpecialitiesTest, InUseMeansUsersAssignmentsValueListsOrDrawingsNotTheStaffFlag) {
     struct Case {
         const char* name;
         bool inUse;
         bool byMenu;
     } cases[] = {{"电气", true, false}, {"结构", true, true}, {"给排水", true, false}, {"建筑", false, true},
-                 {"Arch", false, false}};
+                 {"暖通", true, false}, {"Arch", false, false}};
     startAs(kBoss);
     withDialog(helmapp::ID_SPECIALTY, "CSpecialtyDlg", [&](ui::Dialog& d) {
         auto& g = *d.Item<ui::GridCtrl>(CSpecialtyDlg::IDC_GRID);

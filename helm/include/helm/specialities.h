@@ -11,8 +11,9 @@ namespace helm {
 // (nothing written) when another speciality has the name, as the database
 // compares it; -1 on failure.
 int StoreSpeciality(int id, const std::string& name);
-// 1 while a user holds the speciality, a project assigns in it or a title
-// block value list belongs to it; 0 not; -1 on failure. The users' staff
+// 1 while a user holds the speciality, a project assigns in it, a title
+// block value list belongs to it or a stored drawing is of it; 0 not; -1 on
+// failure. The users' staff
 // flag (users.specialty) is no reference.
 int IsSpecialityUsed(int id);
 // Deletes the speciality unless it is in use, in one transaction: 0 deleted,

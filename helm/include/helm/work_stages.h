@@ -31,7 +31,8 @@ enum class RoleVariant { A, B, C };
 // not there.
 int StoreWorkStage(RoleVariant variant, int id, const std::string& name, const std::string& attrName,
                    int specsMapping);
-// 1 while a project assignment names the role, 0 not, -1 on failure.
+// 1 while a project assignment or a stored drawing's stage names the role, 0
+// not, -1 on failure.
 int IsWorkStageUsed(int id);
 // Deletes the role unless it is in use, in one transaction: 0 deleted, 1 in
 // use, -1 on failure.

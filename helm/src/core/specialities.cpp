@@ -15,7 +15,8 @@ namespace {
 int usedOn(Conn& c, int id) {
     for (const char* sql : {"SELECT userid FROM user_specialities WHERE specialty = ?",
                             "SELECT pid FROM assign WHERE specialty = ?",
-                            "SELECT id FROM specialty_details WHERE specialty = ?"}) {
+                            "SELECT id FROM specialty_details WHERE specialty = ?",
+                            "SELECT fid FROM drfiles WHERE spec = ?"}) {
         const int found = stmt::AnyRow(c, sql, {id});
         if (found != 0) return found;
     }

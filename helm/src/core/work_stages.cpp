@@ -69,10 +69,22 @@ int StoreWorkStage(RoleVariant variant, int id, const std::string& typed, const 
     return ok && t.commit() ? id : -1;
 }
 
+namespace {
+
+// A drawing waiting at the stage refers to it as much as an assignment does:
+// a new role would take over the id.
+int usedOn(Conn& c, int id) {
+    const int assigned = stmt::AnyRow(c, "SELECT wid FROM assign WHERE wid = ?", {id});
+    if (assigned != 0) return assigned;
+    return stmt::AnyRow(c, "SELECT fid FROM drfiles WHERE wstage = ?", {id});
+}
+
+}  // namespace
+
 int IsWorkStageUsed(int id) {
     Conn c = Conn::PerCall();
     if (!c.ok()) return -1;
-    return stmt::AnyRow(c, "SELECT wid FROM assign WHERE wid = ?", {id});
+    return usedOn(c, id);
 }
 
 int DeleteWorkStage(int id) {
@@ -80,7 +92,7 @@ int DeleteWorkStage(int id) {
     if (!c.ok()) return -1;
     stmt::Transaction t(c);
     if (!t.begun()) return -1;
-    const int used = stmt::AnyRow(c, "SELECT wid FROM assign WHERE wid = ?", {id});
+    const int used = usedOn(c, id);
     if (used != 0) return used;
     return stmt::Run(c, "DELETE FROM wstage WHERE id = ?", {id}) && t.commit() ? 0 : -1;
 }

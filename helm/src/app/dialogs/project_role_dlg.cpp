@@ -19,6 +19,8 @@ constexpr unsigned kCentred = ui::DT_CENTER | ui::DT_VCENTER | ui::DT_SINGLELINE
 
 ManageLayout roleLayout() {
     ManageLayout l;
+    l.width = 460;
+    l.height = 320;
     l.numberWidth = 50;
     l.columns = {{"项目角色", 110}, {"关联属性", 110}, {"全局角色", 110}};
     l.editable = true;
@@ -47,7 +49,7 @@ bool CProjectRoleDlg::OnInitDialog() {
     CManageDlg::OnInitDialog();
     ui::GridCtrl& g = Grid();
     for (int r = 1; r < g.GetRowCount(); ++r) g.SetRowHeight(r, 18);
-    g.ExpandColumnsToFit();
+    g.ExpandColumnsToFit(false);
     return true;
 }
 

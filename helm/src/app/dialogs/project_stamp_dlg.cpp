@@ -1,6 +1,7 @@
 #include "dialogs/project_stamp_dlg.h"
 
 #include <QHBoxLayout>
+#include <QLayout>
 #include <QVBoxLayout>
 #include <QWidget>
 
@@ -79,6 +80,10 @@ bool CProjectStampDlg::OnInitDialog() {
     g.SetFixedColumnSelection(false);
     LoadTemplateId();
     if (!FillProjectValues()) return false;
+    // The columns share the grid as it will be shown.
+    if (widget()->layout()) widget()->layout()->activate();
+    g.SetColumnWidth(0, 100);
+    g.SetColumnWidth(1, 200);
     g.ExpandColumnsToFit();
     g.SetEditable(true);
     if (m_nMode == kEdit) {

@@ -56,7 +56,7 @@ bool CSpecialtyDlg::OnInitDialog() {
     CManageDlg::OnInitDialog();
     ui::GridCtrl& g = Grid();
     g.AutoSizeRows();
-    g.ExpandColumnsToFit();
+    g.ExpandColumnsToFit(false);
     // The menu's commands are refused as the buttons are: by pressing them.
     OnCommand(ID_MENU_ADD, [this] { PressButton(IDC_ADD); });
     OnCommand(ID_MENU_DELETE, [this] { PressButton(IDC_DELETE); });

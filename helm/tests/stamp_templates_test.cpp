@@ -179,6 +179,15 @@ TEST_P(StampTemplatesTest, ParametersArePlacedAndStoredPerPaperAndValidatedFirst
         EXPECT_EQ(storedOf(1), (std::vector<std::string>{"10", "11", "12", "0", "14", "15", "0"}));
         EXPECT_EQ(storedOf(4), (std::vector<std::string>{"40", "41", "42", "43", "44", "45", "2"}));
 
+        // A template another workstation deleted meanwhile.
+        exec("DELETE FROM stemplates WHERE sid = 2");
+        driver_->ClearMessages();
+        driver_->Answer(ui::IDOK);
+        t.SelectItem(find(t, "图框B", 0));
+        ASSERT_TRUE(d.PressButton(CStampTemplateDlg::IDC_MODIFY));
+        EXPECT_EQ(driver_->MessageTexts(), std::vector<std::string>{"无此图签模板!"});
+        EXPECT_EQ(count("stconfig", "sfid = 12"), 0);
+
         // A project's set has no parameters of its own.
         driver_->ClearMessages();
         driver_->Answer(ui::IDOK);

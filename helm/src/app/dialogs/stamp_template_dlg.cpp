@@ -187,6 +187,11 @@ void CStampTemplateDlg::OnModifyTemplate() {
         Message(kOnlySystem, ui::MB_OK | ui::MB_ICONINFORMATION);
         return;
     }
+    // The row may have gone since the tree was filled.
+    if (std::string name; !helm::ReadSystemTemplateName(t->sid, name)) {
+        Message(kNoTemplate, ui::MB_OK | ui::MB_ICONINFORMATION);
+        return;
+    }
     CStampConfigDlg dlg(this);
     dlg.m_nSfid = t->sfid;
     dlg.m_nSid = t->sid;

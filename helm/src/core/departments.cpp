@@ -1,5 +1,7 @@
 #include "helm/departments.h"
 
+#include "core/guarded_delete.h"
+
 #include "dbops/org/departments.h"
 #include "dbops/sql/conn.h"
 #include "dbops/sql/statements.h"
@@ -53,9 +55,7 @@ int usageOn(Conn& c, int id) {
 }  // namespace
 
 int DepartmentUsage(int id) {
-    Conn c = Conn::PerCall();
-    if (!c.ok()) return -1;
-    return usageOn(c, id);
+    return UsageOf([id](Conn& c) { return usageOn(c, id); });
 }
 
 int StoreDepartment(int id, int parentId, const std::string& name) {
@@ -65,16 +65,7 @@ int StoreDepartment(int id, int parentId, const std::string& name) {
 
 int DeleteDepartment(int id) {
     if (id <= 0) return -1;
-    Conn c = Conn::PerCall();
-    if (!c.ok()) return -1;
-    stmt::Transaction t(c);
-    if (!t.begun()) return -1;
-    // Checked again under the write lock: a user moved in meanwhile keeps it.
-    const int use = usageOn(c, id);
-    if (use != 0) return use;
-    if (stmt::AnyRow(c, "SELECT id FROM department WHERE id = ?", {id}) != 1) return -1;
-    if (dbops::delDepName(c, id) != 0) return -1;
-    return t.commit() ? 0 : -1;
+    return DeleteUnlessUsed("department", "id", id, [id](Conn& c) { return usageOn(c, id); });
 }
 
 }  // namespace helm

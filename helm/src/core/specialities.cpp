@@ -1,5 +1,7 @@
 #include "helm/specialities.h"
 
+#include "core/guarded_delete.h"
+
 #include "dbops/sql/conn.h"
 #include "dbops/sql/id_allocation.h"
 #include "dbops/sql/statements.h"
@@ -45,20 +47,11 @@ int StoreSpeciality(int id, const std::string& typed) {
 }
 
 int IsSpecialityUsed(int id) {
-    Conn c = Conn::PerCall();
-    if (!c.ok()) return -1;
-    return usedOn(c, id);
+    return UsageOf([id](Conn& c) { return usedOn(c, id); });
 }
 
 int DeleteSpeciality(int id) {
-    Conn c = Conn::PerCall();
-    if (!c.ok()) return -1;
-    stmt::Transaction t(c);
-    if (!t.begun()) return -1;
-    const int used = usedOn(c, id);
-    if (used != 0) return used;
-    if (stmt::AnyRow(c, "SELECT id FROM specialities WHERE id = ?", {id}) != 1) return -1;
-    return stmt::Run(c, "DELETE FROM specialities WHERE id = ?", {id}) && t.commit() ? 0 : -1;
+    return DeleteUnlessUsed("specialities", "id", id, [id](Conn& c) { return usedOn(c, id); });
 }
 
 }  // namespace helm

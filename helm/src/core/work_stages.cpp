@@ -1,5 +1,7 @@
 #include "helm/work_stages.h"
 
+#include "core/guarded_delete.h"
+
 #include "dbops/sql/conn.h"
 #include "dbops/sql/id_allocation.h"
 #include "dbops/sql/statements.h"
@@ -82,19 +84,11 @@ int usedOn(Conn& c, int id) {
 }  // namespace
 
 int IsWorkStageUsed(int id) {
-    Conn c = Conn::PerCall();
-    if (!c.ok()) return -1;
-    return usedOn(c, id);
+    return UsageOf([id](Conn& c) { return usedOn(c, id); });
 }
 
 int DeleteWorkStage(int id) {
-    Conn c = Conn::PerCall();
-    if (!c.ok()) return -1;
-    stmt::Transaction t(c);
-    if (!t.begun()) return -1;
-    const int used = usedOn(c, id);
-    if (used != 0) return used;
-    return stmt::Run(c, "DELETE FROM wstage WHERE id = ?", {id}) && t.commit() ? 0 : -1;
+    return DeleteUnlessUsed("wstage", "id", id, [id](Conn& c) { return usedOn(c, id); });
 }
 
 }  // namespace helm

@@ -113,6 +113,22 @@ TEST_P(ProjectStampTest, CreatedFromTheParentsTemplateThenRewrittenUnderTheSameS
     EXPECT_EQ(count("stattribute"), 4 + 18);
 }
 
+TEST_P(ProjectStampTest, WithoutSubItemNumbersTheTemplateGivesThatValue) {
+    exec("UPDATE setupdesk SET zusys_value = '0' WHERE zusys_name = 'ProjChildNumber'");
+    exec("UPDATE attributes SET name = '日 期' WHERE id = 18");
+    auto create = dialog(CProjectStampDlg::kCreate);
+    EXPECT_EQ(run(*create, [&](ui::Dialog& d) {
+        auto& g = *d.Item<ui::GridCtrl>(CProjectStampDlg::IDC_GRID);
+        EXPECT_EQ(g.GetItemText(rowOf(g, 7), 1), "模板号");
+        // A name is shown up to its first blank.
+        EXPECT_EQ(g.GetItemText(rowOf(g, 18), 0), "日");
+        driver_->Answer(ui::IDOK);
+        d.PressButton(ui::IDOK);
+    }), ui::IDOK);
+    EXPECT_EQ(setValues(11)[7], "模板号@207");
+    EXPECT_EQ(column("SELECT prjchildnumber FROM projects WHERE id = 101"), std::vector<std::string>{""});
+}
+
 TEST_P(ProjectStampTest, AFailedStatementChangesNothing) {
     exec("INSERT INTO stemplates (sid, sname, description, tag, sfid, pid) VALUES (11, '一号楼', ' ', 1, 12, 101)");
     exec("INSERT INTO stattribute (sid, aid, handle, dvalue) VALUES (11, 6, 206, '旧值')");

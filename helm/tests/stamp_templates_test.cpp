@@ -29,14 +29,14 @@ protected:
         exec("INSERT INTO stemplates (sid, sname, description, tag, sfid, pid) VALUES "
              "(1, '图框A', ' ', 0, 11, 0), (2, '图框B', ' ', 0, 12, 0), (3, '图框C', ' ', 0, 13, 0), "
              "(4, '图框D', ' ', 0, 14, 0), (10, '厂区', ' ', 1, 11, 100), (11, '一号楼', ' ', 1, 12, 101), "
-             "(12, '地下室', ' ', 1, 13, 102), (20, '图框A', ' ', 1, 12, 200)");
+             "(12, '地下室', ' ', 1, 13, 102), (20, '图框A', ' ', 1, 12, 200), (30, '门卫', ' ', 1, 12, 301)");
         exec("INSERT INTO project_levels (ccode, pcode, name) VALUES (100, 0, '厂区'), (101, 100, '一号楼'), "
-             "(102, 101, '地下室'), (200, -1, '宿舍')");
+             "(102, 101, '地下室'), (200, -1, '宿舍'), (300, 0, '仓库'), (301, 300, '门卫')");
         exec("INSERT INTO stfiles (id) VALUES (11), (12), (13), (14)");
         exec("INSERT INTO stconfig (id, sfid, dwgflag, stleft, stright, sttop, stbottom, stinside, stoutside, "
              "stposition) VALUES (1, 14, 0, 1, 1, 1, 1, 1, 1, 0), (2, 14, 1, 2, 2, 2, 2, 2, 2, 0), "
              "(3, 13, 4, 40, 41, 42, 43, 44, 45, 2), (4, 13, 2, 20, 21, 22, 23, 24, 25, 1)");
-        for (int sid : {1, 2, 3, 4, 10, 11, 12, 20})
+        for (int sid : {1, 2, 3, 4, 10, 11, 12, 20, 30})
             exec("INSERT INTO stattribute (sid, aid, handle, dvalue) VALUES (?, 1, 7, 'v')", {sid});
         exec("INSERT INTO drattributes (fid, sid, pid) VALUES (1, 2, 0), (2, 20, 200)");
         addUser(kBoss, "boss", "pw", "管理员", {1, 31, 33, 34});
@@ -76,6 +76,8 @@ TEST_P(StampTemplatesTest, TheTreeAndTheDeletionsOfTemplatesAndSets) {
         EXPECT_EQ(childrenOf(t, root), (std::vector<std::string>{"图框D", "图框C", "图框B", "图框A", "厂区", "图框A"}));
         EXPECT_EQ(childrenOf(t, find(t, "厂区", 100)), std::vector<std::string>{"一号楼"});
         EXPECT_EQ(childrenOf(t, find(t, "一号楼", 101)), std::vector<std::string>{"地下室"});
+        // A sub-project whose parent has no set of its own is not shown.
+        EXPECT_EQ(find(t, "门卫", 301), nullptr);
 
         // Declined: nothing goes.
         remove(d, find(t, "图框D", 0), false, ui::IDNO);
@@ -99,10 +101,10 @@ TEST_P(StampTemplatesTest, TheTreeAndTheDeletionsOfTemplatesAndSets) {
         exec("INSERT INTO drattributes (fid, sid, pid) VALUES (3, 12, 102)");
         EXPECT_EQ(remove(d, find(t, "厂区", 100), true).back(),
                   "项目图签模板: 地下室 正被使用，无法删除!!!\n请先删除有用到相应图签模板的图档，再进行删除。");
-        EXPECT_EQ(count("stemplates", "tag = 1"), 4);
+        EXPECT_EQ(count("stemplates", "tag = 1"), 5);
         exec("DELETE FROM drattributes WHERE fid = 3");
         remove(d, find(t, "厂区", 100));
-        EXPECT_EQ(column("SELECT sid FROM stemplates WHERE tag = 1"), std::vector<std::string>{"20"});
+        EXPECT_EQ(column("SELECT sid FROM stemplates WHERE tag = 1 ORDER BY sid"), (std::vector<std::string>{"20", "30"}));
         EXPECT_EQ(count("stattribute", "sid IN (10, 11, 12)"), 0);
         // sfid 13 lost its library template above and now its last set; 12 is still a library template's.
         EXPECT_EQ(column("SELECT id FROM stfiles ORDER BY id"), (std::vector<std::string>{"11", "12"}));

@@ -187,28 +187,25 @@ void CStampAttrValueDlg::OnDeleteRow() {
     g.Refresh();
 }
 
-bool CStampAttrValueDlg::ValidateDefault(bool& systemHasOne) {
-    systemHasOne = false;
+int CStampAttrValueDlg::ValidateDefault() {
     ui::GridCtrl& g = *m_grid;
     int defaults = 0;
     for (int r = 1; r < g.GetRowCount(); ++r)
         if (g.GetItemText(r, 2) == kTrue) ++defaults;
-    if (defaults > 1) return false;
-    if (defaults == 0) return true;
+    if (defaults > 1) return 0;
+    if (defaults == 0) return 1;
     const int other = helm::OtherSideHasDefault(m_nSpecialty, m_nAttrId);
-    if (other != 0) {
-        systemHasOne = other > 0;
-        if (systemHasOne) Message(kSystemDefault, ui::MB_OK | ui::MB_ICONINFORMATION);
-        return false;
-    }
-    return true;
+    if (other > 0) Message(kSystemDefault, ui::MB_OK | ui::MB_ICONINFORMATION);
+    return other == 0 ? 1 : other > 0 ? 0 : -1;
 }
 
 bool CStampAttrValueDlg::OnSave() {
     ui::GridCtrl& g = *m_grid;
-    bool systemHasOne = false;
-    if (!ValidateDefault(systemHasOne)) {
-        Message(kOneDefault, ui::MB_OK | ui::MB_ICONINFORMATION);
+    const int valid = ValidateDefault();
+    if (valid != 1) {
+        // A rule that cannot be checked lets nothing through either.
+        Message(valid < 0 ? kSaveFailed : kOneDefault, valid < 0 ? ui::MB_OK | ui::MB_ICONERROR
+                                                                 : ui::MB_OK | ui::MB_ICONINFORMATION);
         g.SetFocus();
         return false;
     }

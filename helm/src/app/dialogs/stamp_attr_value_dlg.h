@@ -45,7 +45,8 @@ private:
     void OnAddRow();
     void OnDeleteRow();
     bool OnSave();
-    bool ValidateDefault(bool& systemHasOne);
+    // 1 the defaults keep the rule, 0 they break it, -1 it cannot be checked.
+    int ValidateDefault();
     void SetupRow(int row);
     void OnSelChange(bool attribute);
     void RememberCell(int row, int col);

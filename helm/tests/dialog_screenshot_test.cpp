@@ -27,13 +27,7 @@ namespace {
 class DialogPictureTest : public ShellTest {
 protected:
     bool save(ui::Dialog& d, const std::string& name, int width, int height) {
-        d.widget()->resize(width, height);
-        QApplication::processEvents();
-        const char* env = std::getenv("ZUNRO_ARTIFACT_DIR");
-        std::filesystem::path dir = env && *env ? env : "artifacts/helm";
-        std::filesystem::create_directories(dir);
-        const std::string file = (dir / (name + "_" + zt::EngineName(GetParam()) + ".png")).string();
-        return d.widget()->grab().save(QString::fromStdString(file));
+        return SaveDialogPicture(d, name, GetParam(), width, height);
     }
 };
 

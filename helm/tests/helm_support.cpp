@@ -1,8 +1,16 @@
 #include "helm_support.h"
 
+#include <cstdlib>
+#include <filesystem>
+
+#include <QApplication>
+#include <QPixmap>
+#include <QWidget>
+
 #include "helm/db_connection.h"
 #include "helm/rights.h"
 #include "helm/system_settings.h"
+#include "ui/dialog.h"
 
 namespace ht {
 
@@ -20,6 +28,16 @@ void HelmTest::TearDown() {
     if (helm::RightsDatabase().IsOpen()) helm::RightsDatabase().Close();
     driver_.reset();
     zt::DataLayerTest::TearDown();
+}
+
+bool SaveDialogPicture(ui::Dialog& d, const std::string& name, zt::EngineKind engine, int width, int height) {
+    d.widget()->resize(width, height);
+    QApplication::processEvents();
+    const char* env = std::getenv("ZUNRO_ARTIFACT_DIR");
+    std::filesystem::path dir = env && *env ? env : "artifacts/helm";
+    std::filesystem::create_directories(dir);
+    const std::string file = (dir / (name + "_" + zt::EngineName(engine) + ".png")).string();
+    return d.widget()->grab().save(QString::fromStdString(file));
 }
 
 }  // namespace ht

@@ -2,6 +2,7 @@
 // A system catalog on one engine with this process pointed into it, the
 // program's helper objects created on it, and a driver answering message boxes.
 #include <memory>
+#include <string>
 
 #include "testing/data_layer_test.h"
 #include "ui/test_driver.h"
@@ -16,5 +17,9 @@ protected:
 
     std::unique_ptr<ui::TestDriver> driver_;
 };
+
+// The dialog's picture at that size as <name>_<engine>.png in the artifact
+// folder, for a person to look at.
+bool SaveDialogPicture(ui::Dialog& d, const std::string& name, zt::EngineKind engine, int width, int height);
 
 }  // namespace ht

@@ -15,6 +15,10 @@
 #include "dialogs/redline_text_dlg.h"
 #include "dialogs/role_manage_dlg.h"
 #include "dialogs/std_layer_dlg.h"
+#include "dialogs/department_dlg.h"
+#include "dialogs/specialty_dlg.h"
+#include "dialogs/stamp_attr_value_dlg.h"
+#include "dialogs/stamp_template_dlg.h"
 #include "helm/db_connection.h"
 #include "helm/lookups.h"
 #include "helm/rights.h"
@@ -71,6 +75,16 @@ void CMainFrame::PreCreateWindow() {
     }
     m_rcRestored = {x0, y0, x0 + cx, y0 + cy};
     LoadSpecialities();
+    LoadWorkStages();
+}
+
+void CMainFrame::LoadWorkStages() {
+    m_arrWorkStages.clear();
+    std::vector<std::string> values;
+    if (!helm::g_dbConnection.GetFieldsValues(2, "SELECT [ID], [Name] FROM [WStage] ORDER BY [ID]", values))
+        return;
+    for (size_t i = 0; i + 1 < values.size(); i += 2)
+        m_arrWorkStages.push_back({std::atoi(values[i].c_str()), values[i + 1]});
 }
 
 void CMainFrame::LoadSpecialities() {
@@ -252,10 +266,6 @@ void CMainFrame::mapCommands() {
 void CMainFrame::OnDrawingExport() {}
 void CMainFrame::OnProjectStat() {}
 void CMainFrame::OnSystemStat() {}
-void CMainFrame::OnDepartmentManage() {}
-void CMainFrame::OnSpecialtyManage() {}
-void CMainFrame::OnStampTemplateManage() {}
-void CMainFrame::OnStampAttrValue() {}
 void CMainFrame::OnProjectAdd() {}
 void CMainFrame::OnOutputStat() {}
 void CMainFrame::OnPlotStat() {}
@@ -294,6 +304,24 @@ void CMainFrame::OnRoleGroupManage() {
 }
 void CMainFrame::OnRoleManage() {
     CRoleManageDlg dlg;
+    dlg.DoModal();
+}
+
+// --- departments, specialities and title-block settings ---
+void CMainFrame::OnDepartmentManage() {
+    CDepartmentDlg dlg;
+    dlg.DoModal();
+}
+void CMainFrame::OnSpecialtyManage() {
+    CSpecialtyDlg dlg;
+    dlg.DoModal();
+}
+void CMainFrame::OnStampTemplateManage() {
+    CStampTemplateDlg dlg;
+    dlg.DoModal();
+}
+void CMainFrame::OnStampAttrValue() {
+    CStampAttrValueDlg dlg;
     dlg.DoModal();
 }
 

@@ -30,6 +30,10 @@ public:
     void GetSpecialityName(int id, std::string& name) const;
     void LoadSpecialities();
     const std::vector<IdNameEntry>& Specialities() const { return m_arrSpecialities; }
+    // The project roles (id, name) by id, which the program lists them from;
+    // the project-role dialog keeps it in step with what it stores.
+    std::vector<IdNameEntry>& WorkStages() { return m_arrWorkStages; }
+    void LoadWorkStages();
 
     int templateId() const { return m_nTemplateId; }
     const ui::Rect& restoredRect() const { return m_rcRestored; }
@@ -104,6 +108,7 @@ private:
     std::unique_ptr<CHelmView2> m_pView2;
     ui::Rect m_rcRestored;
     std::vector<IdNameEntry> m_arrSpecialities;
+    std::vector<IdNameEntry> m_arrWorkStages;
     bool m_bProjectStatAll = false;
     unsigned m_nLastHelpContext = 0;
 };

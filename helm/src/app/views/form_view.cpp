@@ -12,6 +12,7 @@
 #include "dbops/org/lists.h"
 #include "dbops/projects/records.h"
 #include "dbops/templates/stamp_templates.h"
+#include "dialogs/project_role_dlg.h"
 #include "dialogs/select_user_dlg.h"
 #include "dialogs/sys_log_dlg.h"
 #include "dialogs/user_manage_dlg.h"
@@ -639,7 +640,6 @@ void CHelmView::OnProjectStatus() {
 // The dialogs of these commands come with the user, project and plan
 // management; the form view's own part is the check before them.
 void CHelmView::OnProjectAdd() {}
-void CHelmView::OnProjectRoleManage() {}
 void CHelmView::OnProjectModify() {}
 void CHelmView::OnProjectQuery() {}
 void CHelmView::OnDesignFee() {}
@@ -659,6 +659,12 @@ void CHelmView::OnProjectRights() { OnRightsLikeCurrent(); }
 void CHelmView::OnUserManage() {
     if (helm::checkUserRight(helm::g_sysSettings.m_nUserId, helm::rights::kUserManage) < 1) return;
     CUserManageDlg dlg;
+    dlg.DoModal();
+}
+
+void CHelmView::OnProjectRoleManage() {
+    if (helm::checkUserRight(helm::g_sysSettings.m_nUserId, helm::rights::kProjectRoleManage) < 1) return;
+    CProjectRoleDlg dlg(this);
     dlg.DoModal();
 }
 

@@ -1,0 +1,227 @@
+// A project's title block: created from the template the parent project's
+// set uses, with the values the project gives and those of the template;
+// written again in edit mode under the same sid; nothing changed when a
+// statement fails; a missing set made again on request.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "dialogs/project_stamp_dlg.h"
+#include "helm_support.h"
+#include "ui/grid_ctrl.h"
+#include "ui/tree_ctrl.h"
+
+namespace ht {
+namespace {
+
+using helmapp::CProjectStampDlg;
+
+class ProjectStampTest : public HelmTest {
+protected:
+    void SetUp() override {
+        HelmTest::SetUp();
+        if (IsSkipped()) return;
+        exec("INSERT INTO stemplates (sid, sname, description, tag, sfid, pid) VALUES (1, '图框A', ' ', 0, 11, 0), "
+             "(2, '图框B', ' ', 0, 12, 0), (10, '总图', ' ', 1, 12, 100)");
+        exec("INSERT INTO stattribute (sid, aid, handle, dvalue) VALUES (1, 6, 106, '建施'), (2, 6, 206, '结施'), "
+             "(2, 7, 207, '模板号'), (2, 1, 201, '模板名')");
+        exec("INSERT INTO project_levels (ccode, pcode, name) VALUES (100, 0, '总图'), (101, 100, '一号楼')");
+        exec("INSERT INTO projects (id, name, prjchildnumber) VALUES (100, '总图', ''), (101, '一号楼', '')");
+        exec("UPDATE setupdesk SET zusys_value = '1' WHERE zusys_name = 'ProjChildNumber'");
+    }
+
+    std::unique_ptr<CProjectStampDlg> dialog(int mode) {
+        auto d = std::make_unique<CProjectStampDlg>("总图", 101, "P-101", "一号楼", "建设局", "王工", "一号楼", "01");
+        d->m_nMode = mode;
+        return d;
+    }
+    // The set's values by attribute id (value, handle).
+    std::map<int, std::string> setValues(int sid) {
+        std::map<int, std::string> v;
+        const auto rows = column("SELECT aid || '=' || dvalue || '@' || handle FROM stattribute WHERE sid = ?", {sid});
+        for (const auto& r : rows) v[std::stoi(r.substr(0, r.find('=')))] = r.substr(r.find('=') + 1);
+        return v;
+    }
+    static int rowOf(ui::GridCtrl& g, int aid) {
+        for (int r = 1; r < g.GetRowCount(); ++r)
+            if (g.GetItemData(r, 0) == aid) return r;
+        return -1;
+    }
+    // Runs the dialog with body; the texts of the boxes shown.
+    int run(CProjectStampDlg& dlg, const std::function<void(ui::Dialog&)>& body) {
+        driver_->QueueDialog("CProjectStampDlg", [&](ui::Dialog& d) {
+            body(d);
+            if (!d.isEnded()) d.PressButton(ui::IDCANCEL);
+        });
+        return dlg.DoModal();
+    }
+};
+
+TEST_P(ProjectStampTest, CreatedFromTheParentsTemplateThenRewrittenUnderTheSameSid) {
+    auto create = dialog(CProjectStampDlg::kCreate);
+    const int result = run(*create, [&](ui::Dialog& d) {
+        auto& t = *d.Item<ui::TreeCtrl>(CProjectStampDlg::IDC_TREE);
+        auto& g = *d.Item<ui::GridCtrl>(CProjectStampDlg::IDC_GRID);
+        EXPECT_EQ(t.GetItemText(t.GetSelectedItem()), "图框B");
+        // "载入原属性" belongs to edit mode.
+        EXPECT_FALSE(d.PressButton(CProjectStampDlg::IDC_LOAD_ORIGINAL));
+        EXPECT_EQ(g.GetItemText(rowOf(g, 1), 1), "一号楼");
+        EXPECT_EQ(g.GetItemText(rowOf(g, 2), 1), "P-101");
+        EXPECT_EQ(g.GetItemText(rowOf(g, 3), 1), "王工");
+        EXPECT_EQ(g.GetItemText(rowOf(g, 4), 1), "建设局");
+        EXPECT_EQ(g.GetItemText(rowOf(g, 14), 1), "总图");
+        EXPECT_EQ(g.GetItemText(rowOf(g, 7), 1), "01");
+        EXPECT_EQ(g.GetItemText(rowOf(g, 6), 1), "结施");
+        EXPECT_EQ(g.GetItemText(rowOf(g, 5), 1), "");
+        EXPECT_EQ(g.GetRowCount(), 19);
+        EXPECT_TRUE(g.UserEdit(rowOf(g, 7), 1, "02"));
+        driver_->Answer(ui::IDOK);
+        d.PressButton(ui::IDOK);
+    });
+    EXPECT_EQ(result, ui::IDOK);
+    EXPECT_EQ(driver_->MessageTexts(), std::vector<std::string>{"项目图签保存成功！"});
+    EXPECT_EQ(row("SELECT sid, sname, tag, sfid FROM stemplates WHERE pid = 101", 4),
+              (std::vector<std::string>{"11", "一号楼", "1", "12"}));
+    auto values = setValues(11);
+    EXPECT_EQ(values.size(), 18u);
+    EXPECT_EQ(values[1], "一号楼@201");
+    EXPECT_EQ(values[6], "结施@206");
+    EXPECT_EQ(values[7], "02@207");
+    EXPECT_EQ(values[3], "王工@0");
+    EXPECT_EQ(column("SELECT prjchildnumber FROM projects WHERE id = 101"), std::vector<std::string>{"02"});
+
+    // Edit mode: the stored values come back with "载入原属性", the set keeps its sid and handles.
+    driver_->ClearMessages();
+    auto edit = dialog(CProjectStampDlg::kEdit);
+    EXPECT_EQ(run(*edit, [&](ui::Dialog& d) {
+        auto& g = *d.Item<ui::GridCtrl>(CProjectStampDlg::IDC_GRID);
+        EXPECT_FALSE(d.Item<ui::TreeCtrl>(CProjectStampDlg::IDC_TREE)->IsWindowEnabled());
+        EXPECT_EQ(g.GetItemText(rowOf(g, 7), 1), "01");
+        EXPECT_TRUE(d.PressButton(CProjectStampDlg::IDC_LOAD_ORIGINAL));
+        EXPECT_EQ(g.GetItemText(rowOf(g, 7), 1), "02");
+        EXPECT_EQ(g.GetItemText(rowOf(g, 3), 1), "王工");
+        EXPECT_TRUE(g.UserEdit(rowOf(g, 6), 1, "建施"));
+        driver_->Answer(ui::IDOK);
+        d.PressButton(ui::IDOK);
+    }), ui::IDOK);
+    EXPECT_EQ(column("SELECT sid FROM stemplates WHERE pid = 101"), std::vector<std::string>{"11"});
+    values = setValues(11);
+    EXPECT_EQ(values[6], "建施@206");
+    EXPECT_EQ(values[7], "02@207");
+    EXPECT_EQ(count("stattribute"), 4 + 18);
+}
+
+TEST_P(ProjectStampTest, WithoutSubItemNumbersTheTemplateGivesThatValue) {
+    exec("UPDATE setupdesk SET zusys_value = '0' WHERE zusys_name = 'ProjChildNumber'");
+    exec("UPDATE attributes SET name = '日 期' WHERE id = 18");
+    auto create = dialog(CProjectStampDlg::kCreate);
+    EXPECT_EQ(run(*create, [&](ui::Dialog& d) {
+        auto& g = *d.Item<ui::GridCtrl>(CProjectStampDlg::IDC_GRID);
+        EXPECT_EQ(g.GetItemText(rowOf(g, 7), 1), "模板号");
+        // A name is shown up to its first blank.
+        EXPECT_EQ(g.GetItemText(rowOf(g, 18), 0), "日");
+        driver_->Answer(ui::IDOK);
+        d.PressButton(ui::IDOK);
+    }), ui::IDOK);
+    EXPECT_EQ(setValues(11)[7], "模板号@207");
+    EXPECT_EQ(column("SELECT prjchildnumber FROM projects WHERE id = 101"), std::vector<std::string>{""});
+}
+
+TEST_P(ProjectStampTest, AFailedStatementChangesNothing) {
+    exec("INSERT INTO stemplates (sid, sname, description, tag, sfid, pid) VALUES (11, '一号楼', ' ', 1, 12, 101)");
+    exec("INSERT INTO stattribute (sid, aid, handle, dvalue) VALUES (11, 6, 206, '旧值')");
+    struct Case {
+        const char* trigger;
+        const char* event;
+        const char* table;
+        const char* when;
+        const char* message;
+    } cases[] = {
+        {"bad_value", "INSERT", "stattribute", "new.dvalue = '坏'", "创建项目图签失败!"},
+        {"keep_number", "UPDATE", "projects", "old.id = 101", "修改项目图签失败!"},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.message);
+        catalog_->refuse(k.trigger, k.event, k.table, k.when);
+        driver_->ClearMessages();
+        auto edit = dialog(CProjectStampDlg::kEdit);
+        run(*edit, [&](ui::Dialog& d) {
+            auto& g = *d.Item<ui::GridCtrl>(CProjectStampDlg::IDC_GRID);
+            EXPECT_TRUE(g.UserEdit(rowOf(g, 8), 1, "坏"));
+            driver_->Answer(ui::IDOK);
+            d.PressButton(ui::IDOK);
+            EXPECT_FALSE(d.isEnded());
+        });
+        EXPECT_EQ(driver_->MessageTexts(), std::vector<std::string>{k.message});
+        EXPECT_EQ(row("SELECT sid, sfid FROM stemplates WHERE pid = 101", 2), (std::vector<std::string>{"11", "12"}));
+        EXPECT_EQ(setValues(11), (std::map<int, std::string>{{6, "旧值@206"}}));
+        EXPECT_EQ(column("SELECT prjchildnumber FROM projects WHERE id = 101"), std::vector<std::string>{""});
+        catalog_->dropTrigger(k.trigger, k.table);
+    }
+}
+
+TEST_P(ProjectStampTest, AMissingSetIsMadeAgainOnRequestAndATemplateMustBeChosen) {
+    // Edit mode without a set: declined, the dialog ends as stored.
+    auto declined = dialog(CProjectStampDlg::kEdit);
+    EXPECT_EQ(run(*declined, [&](ui::Dialog& d) {
+        driver_->Answer(ui::IDNO);
+        d.PressButton(ui::IDOK);
+    }), ui::IDOK);
+    EXPECT_EQ(driver_->MessageTexts(), std::vector<std::string>{"该项目图签模板不存在，是否重新生成？"});
+    EXPECT_EQ(count("stemplates", "pid = 101"), 0);
+
+    // Accepted: the tree opens for a choice; without one nothing is stored.
+    driver_->ClearMessages();
+    auto again = dialog(CProjectStampDlg::kEdit);
+    EXPECT_EQ(run(*again, [&](ui::Dialog& d) {
+        auto& t = *d.Item<ui::TreeCtrl>(CProjectStampDlg::IDC_TREE);
+        driver_->Answer(ui::IDYES);
+        d.PressButton(ui::IDOK);
+        EXPECT_FALSE(d.isEnded());
+        EXPECT_TRUE(t.IsWindowEnabled());
+        t.SelectItem(t.GetRootItem());
+        driver_->Answers({ui::IDOK, ui::IDOK});
+        d.PressButton(ui::IDOK);
+        EXPECT_FALSE(d.isEnded());
+        for (ui::HTREEITEM h = t.GetRootItem(); h; h = t.GetNextItemInOrder(h))
+            if (t.GetItemText(h) == "图框A") t.SelectItem(h);
+        driver_->Answer(ui::IDOK);
+        d.PressButton(ui::IDOK);
+    }), ui::IDOK);
+    EXPECT_EQ(driver_->MessageTexts(),
+              (std::vector<std::string>{"该项目图签模板不存在，是否重新生成？", "请选择一个系统图签!",
+                                        "请选择一个系统图签!", "项目图签保存成功！"}));
+    EXPECT_EQ(row("SELECT sfid FROM stemplates WHERE pid = 101", 1), std::vector<std::string>{"11"});
+    EXPECT_EQ(setValues(11)[6], "建施@106");
+
+    // A top-level project has no parent's template to start from: one must be chosen.
+    driver_->ClearMessages();
+    CProjectStampDlg top("宿舍", 200, "P-200", "宿舍", "", "", "宿舍", "");
+    EXPECT_EQ(run(top, [&](ui::Dialog& d) {
+        auto& t = *d.Item<ui::TreeCtrl>(CProjectStampDlg::IDC_TREE);
+        EXPECT_EQ(t.GetSelectedItem(), nullptr);
+        driver_->Answer(ui::IDOK);
+        d.PressButton(ui::IDOK);
+        EXPECT_FALSE(d.isEnded());
+        // "关闭" is not offered while a new project's title block is made.
+        EXPECT_FALSE(d.PressButton(ui::IDCANCEL));
+        d.EndDialog(ui::IDCANCEL);
+    }), ui::IDCANCEL);
+    EXPECT_EQ(driver_->MessageTexts(), std::vector<std::string>{"请选择一个系统图签!"});
+    EXPECT_EQ(count("stemplates", "pid = 200"), 0);
+
+    // Without any library template the dialog ends while opening.
+    exec("DELETE FROM stemplates WHERE tag = 0");
+    driver_->ClearMessages();
+    driver_->Answer(ui::IDOK);
+    auto none = dialog(CProjectStampDlg::kCreate);
+    EXPECT_EQ(none->DoModal(), 0);
+    EXPECT_EQ(driver_->MessageTexts(), std::vector<std::string>{"请先用CStamp建立一个图签，才能建立项目图签!"});
+}
+
+ZT_INSTANTIATE_ENGINES(ProjectStampTest);
+
+}  // namespace
+}  // namespace ht

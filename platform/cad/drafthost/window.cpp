@@ -12,6 +12,7 @@
 #include "cad/document.h"
 #include "cad/editor.h"
 #include "cad/input.h"
+#include "cad/jig_overlay.h"
 #include "cad/view.h"
 #include "draft_window.h"
 #include "host.h"
@@ -19,29 +20,44 @@
 
 namespace {
 
+// The editor converts between world points and pixels of the view the user
+// sees, so a module's pixel graphics land where the window draws.
+void syncScreen(cad::Editor& ed, const cad::DrawingView& view) {
+    const cad::ViewTransform& vt = view.viewTransform();
+    if (vt.scale() <= 0 || view.height() <= 0) return;
+    ed.setScreenSize(view.width(), view.height());
+    ed.view().center = vt.centre();
+    ed.view().height = view.height() / vt.scale();
+}
+
 class WindowInput : public cad::InputSource {
 public:
-    explicit WindowInput(cad::DraftWindow& win) : win_(win) {
+    WindowInput(cad::DraftWindow& win, cad::Editor& ed, cad::JigOverlay& jig) : win_(win), ed_(ed), jig_(jig) {
         // While a module tracks the mouse, its moves and clicks in the view
-        // are the answers.
+        // are the answers; a point prompt takes a click as its point.
         QObject::connect(win.view(), &cad::DrawingView::cursorMoved, [this](double x, double y) {
+            jig_.setCursorPoint({x, y, 0});
             if (tracking_) push(cad::InputItem::motion({x, y, 0}));
         });
         QObject::connect(win.view(), &cad::DrawingView::pointClicked, [this](double x, double y) {
-            if (tracking_) push(cad::InputItem::point_({x, y, 0}));
+            if (tracking_ || picking_) push(cad::InputItem::point_({x, y, 0}));
         });
     }
 
     std::optional<cad::InputItem> next(const cad::PromptRequest& request) override {
         tracking_ = request.kind == cad::PromptKind::Track;
+        picking_ = request.kind == cad::PromptKind::Point || request.kind == cad::PromptKind::Corner;
         if (!tracking_) win_.setPrompt(request.prompt.empty() ? "Command:" : request.prompt);
+        syncScreen(ed_, *win_.view());
+        if (picking_ && request.base) jig_.setRubberBand(request.base, request.kind == cad::PromptKind::Corner);
         while (items_.empty() && !closed_) {
             QEventLoop loop;
             loop_ = &loop;
             loop.exec();
             loop_ = nullptr;
         }
-        tracking_ = false;
+        jig_.setRubberBand(std::nullopt, false);
+        tracking_ = picking_ = false;
         if (closed_) return std::nullopt;
         cad::InputItem item = std::move(items_.front());
         items_.pop_front();
@@ -62,6 +78,9 @@ private:
     }
 
     cad::DraftWindow& win_;
+    cad::Editor& ed_;
+    cad::JigOverlay& jig_;
+    bool picking_ = false;
     std::deque<cad::InputItem> items_;
     QEventLoop* loop_ = nullptr;
     bool closed_ = false;
@@ -81,7 +100,8 @@ int RunWindowed(cad::Host& host, int argc, char** argv) {
 
     cad::Editor& ed = host.editor();
     cad::DraftWindow win;
-    WindowInput input(win);
+    cad::JigOverlay jig(win.view());
+    WindowInput input(win, ed, jig);
     const cad::Database* shown = ed.database();
     win.setDatabase(shown, drawingName(ed));
 
@@ -106,6 +126,14 @@ int RunWindowed(cad::Host& host, int argc, char** argv) {
         std::vector<std::pair<cad::Point3d, cad::Point3d>> lines;
         for (const auto& v : ed.screenVectors()) lines.emplace_back(v.from, v.to);
         win.view()->setOverlay(std::move(lines));
+        std::vector<cad::Extents3d> rects;
+        for (const auto& r : ed.invertedRects()) {
+            cad::Extents3d e;
+            e.add(ed.pixelToWorld(r.left, r.top));
+            e.add(ed.pixelToWorld(r.right, r.bottom));
+            rects.push_back(e);
+        }
+        jig.setInvertedRects(std::move(rects));
     };
     ed.onRedraw = refresh;
     ed.onViewChanged = [&] {

@@ -34,7 +34,7 @@ class WindowInput : public cad::InputSource {
 public:
     WindowInput(cad::DraftWindow& win, cad::Editor& ed, cad::JigOverlay& jig) : win_(win), ed_(ed), jig_(jig) {
         // While a module tracks the mouse, its moves and clicks in the view
-        // are the answers; a point prompt takes a click as its point.
+        // are the answers.
         QObject::connect(win.view(), &cad::DrawingView::cursorMoved, [this](double x, double y) {
             jig_.setCursorPoint({x, y, 0});
             if (tracking_) push(cad::InputItem::motion({x, y, 0}));
@@ -46,10 +46,14 @@ public:
 
     std::optional<cad::InputItem> next(const cad::PromptRequest& request) override {
         tracking_ = request.kind == cad::PromptKind::Track;
-        picking_ = request.kind == cad::PromptKind::Point || request.kind == cad::PromptKind::Corner;
+        // A click gives a point to a point prompt and picks what lies under it
+        // for an entity or selection prompt (the editor finds the entity).
+        picking_ = request.kind == cad::PromptKind::Point || request.kind == cad::PromptKind::Corner ||
+                   request.kind == cad::PromptKind::Entity || request.kind == cad::PromptKind::Selection;
         if (!tracking_) win_.setPrompt(request.prompt.empty() ? "Command:" : request.prompt);
         syncScreen(ed_, *win_.view());
-        if (picking_ && request.base) jig_.setRubberBand(request.base, request.kind == cad::PromptKind::Corner);
+        if (request.base && (request.kind == cad::PromptKind::Point || request.kind == cad::PromptKind::Corner))
+            jig_.setRubberBand(request.base, request.kind == cad::PromptKind::Corner);
         while (items_.empty() && !closed_) {
             QEventLoop loop;
             loop_ = &loop;

@@ -384,15 +384,17 @@ void CFrameRequestDlg::selectAttribute(int row) {
     auto* e = entry();
     if (!e || row < 0) return;
     FrameDialog().selectedAttribute = row;
+    const int n = e->attributeCount();
+    // The value typed for the row left is saved before its editor is cleared.
+    if (row < n) BeginTypedValues(&e->attributeNames[row], m_value);
+    else BeginTypedValues(nullptr, nullptr);
     m_filling = true;
     for (auto* part : m_parts) part->ShowWindow(ui::SW_HIDE);
     m_value->ResetContent();
-    const int n = e->attributeCount();
     if (row < n) {
         const std::string& name = e->attributeNames[row];
         std::vector<std::string> choices;
         ReadSpecialtyAttrValues(ReadSpecialty(), name, choices);
-        BeginTypedValues(&name, m_value);
         for (const auto& v : TypedValueEntries()) choices.push_back(v);
         for (const auto& v : choices) m_value->AddString(v);
         SetDlgItemText(IDC_ATTR_NAME, name);

@@ -12,6 +12,7 @@
 #include "module.h"
 #include "sigil_support.h"
 #include "stamp_command.h"
+#include "typed_values.h"
 #include "ui/app.h"
 #include "ui/controls.h"
 #include "ui/list_ctrl.h"
@@ -223,6 +224,47 @@ TEST_P(StampDialogTest, AListModeWithoutTemplatesIsRefusedAndThePreviousModeKept
               request);
     EXPECT_EQ(sigil::State().templateListMode, 2);
     EXPECT_EQ(sigil::ModuleTemplateList().size(), 1u);
+}
+
+TEST_P(StampDialogTest, AnotherListModeReloadsTheTemplatesWithTheTypedValues) {
+    for (const char* t : {"projects", "project_levels", "assign", "stemplates", "stattribute"})
+        sql(std::string("DELETE FROM ") + t);
+    sql("INSERT INTO projects (id, name, prjnumber, prjchildnumber, pstatus) VALUES (10, '总院', 'P-10', '', 0)");
+    sql("INSERT INTO project_levels (ccode, pcode) VALUES (10, 0)");
+    sql("INSERT INTO users (userid, firstname, loginname, priority) VALUES (901, '李四', 'lisi', 0)");
+    sql("INSERT INTO assign (pid, userid, wid) VALUES (10, 901, 1)");
+    sql("INSERT INTO stemplates (sid, sname, description, tag, sfid, pid) VALUES (12, '标准图框', '院标', 1, 40, 10)");
+    for (int aid : {5, 7, 17}) sql("INSERT INTO stattribute (sid, aid, handle, dvalue) VALUES (12, " + std::to_string(aid) + ", 2, '')");
+    StampTemplateEntry shown;
+    shown.templateId = 12;
+    shown.label = "旧";
+    sigil::AddTemplateAttr(shown, "设计人", 5, "", "王五", "2", "5");
+    sigil::AddTemplateAttr(shown, "图号", 7, "", "05", "2", "7");
+    sigil::AddTemplateAttr(shown, "比例", 17, "", "1:100", "2", "100");
+    shown.defaultsApplied = 1;
+    sigil::ModuleTemplateList() = {shown};
+    host.editor().input().pushEnter();
+    FrameRequest request;
+    runDialog({[&](ui::Dialog& d) {
+                  d.Item<ui::ListCtrl>(sigil::IDC_ATTRIBUTES)->SetItemSelected(rowNamed(d, "图号"), true);
+                  d.Item<ui::ComboBox>(sigil::IDC_VALUE)->UserType("S-11");
+                  ASSERT_TRUE(d.PressButton(sigil::IDC_MODE_MINE));
+                  EXPECT_TRUE(driver.Messages().empty());
+                  EXPECT_EQ(d.IsDlgButtonChecked(sigil::IDC_MODE_MINE), 1);
+                  // The catalog's template, with what was typed for it.
+                  EXPECT_EQ(d.Item<ui::ComboBox>(sigil::IDC_PROJECT)->GetLBText(0), "标准图框");
+                  EXPECT_EQ(rowText(d, "图号"), "S-11");
+                  EXPECT_EQ(rowText(d, "设计人"), "王五");
+                  d.PressButton(ui::IDOK);
+              }},
+              request);
+    EXPECT_EQ(sigil::State().templateListMode, 1);
+    ASSERT_EQ(sigil::ModuleTemplateList().size(), 1u);
+    EXPECT_EQ(sigil::ModuleTemplateList()[0].label, "标准图框");
+    EXPECT_EQ(sigil::ModuleTemplateList()[0].attributeValues[1], "S-11");
+    // The value typed is kept in the attribute's history.
+    sigil::LoadTypedValues("图号");
+    EXPECT_EQ(sigil::TypedValueEntries(), std::vector<std::string>{"S-11"});
 }
 
 TEST_P(StampDialogTest, TheDragAndThePicksReturnToTheDialogWithWhatTheUserGave) {

@@ -243,8 +243,10 @@ void CFrameRequestDlg::CreateControls() {
     OnCommand(IDC_SPECIAL, [this] {
         auto* e = entry();
         std::string picked;
-        CallGetCADString(picked, e ? e->label : std::string());
-        FreeSheetguard();
+        if (LoadSheetguard()) {
+            CallGetCADString(picked, e ? e->label : std::string());
+            FreeSheetguard();
+        }
         if (picked.empty()) return;
         std::string text = m_value->GetWindowText();
         text += picked;  // the caret is at the end of the text in this editor

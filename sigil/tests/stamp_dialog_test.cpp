@@ -267,6 +267,32 @@ TEST_P(StampDialogTest, AnotherListModeReloadsTheTemplatesWithTheTypedValues) {
     EXPECT_EQ(sigil::TypedValueEntries(), std::vector<std::string>{"S-11"});
 }
 
+TEST_P(StampDialogTest, TheCharacterButtonAppendsThePickersTextToTheValue) {
+    sql("INSERT INTO stemplates (sid, sname, tag, sfid) VALUES (1, '标准图框', 0, 5)");
+    sql("INSERT INTO stconfig (id, sfid, dwgflag, sttexttype) VALUES (1, 5, 0, 1)");
+    const sigil::ModuleState kept = sigil::State();
+    // The module as it lies among what ships, the rights library beside it.
+    sigil::State().modulePath = zt::BinDir() + "Sigil2000.so";
+    sigil::State().fileNamePos = zt::BinDir().size();
+    host.editor().input().pushEnter();
+    FrameRequest request;
+    runDialog({[&](ui::Dialog& d) {
+                  d.Item<ui::ListCtrl>(sigil::IDC_ATTRIBUTES)->SetItemSelected(rowNamed(d, "图号"), true);
+                  driver.QueueDialog("CTitleCharDlg", [](ui::Dialog& picker) {
+                      EXPECT_TRUE(picker.PressButton(2000 + 32));
+                      EXPECT_TRUE(picker.PressButton(ui::IDOK));
+                  });
+                  EXPECT_TRUE(d.PressButton(sigil::IDC_SPECIAL));
+                  EXPECT_EQ(d.GetDlgItemText(sigil::IDC_VALUE), "05%%128");
+                  EXPECT_EQ(rowText(d, "图号"), "05%%128");
+                  d.PressButton(ui::IDOK);
+              }},
+              request);
+    sigil::State() = kept;
+    EXPECT_EQ(sigil::ModuleTemplateList()[0].attributeValues[0], "05%%128");
+    EXPECT_TRUE(driver.Faults().empty()) << driver.Faults().front();
+}
+
 TEST_P(StampDialogTest, TheDragAndThePicksReturnToTheDialogWithWhatTheUserGave) {
     auto& ed = host.editor();
     auto text = std::make_unique<cad::Text>();

@@ -1,9 +1,11 @@
 #include "frame_request_dialog.h"
 
+#include <QComboBox>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QVBoxLayout>
 #include <cstdio>
 
@@ -227,7 +229,15 @@ void CFrameRequestDlg::CreateControls() {
     OnNotify(IDC_ATTRIBUTES, ui::LVN_ITEMCHANGED, [this](ui::NotifyInfo& info) {
         if (!m_filling && (info.newState & ui::LVIS_SELECTED) && !(info.oldState & ui::LVIS_SELECTED)) selectAttribute(info.item);
     });
-    OnNotify(IDC_ATTRIBUTES, ui::NM_DBLCLK, [this](ui::NotifyInfo&) { m_value->SetFocus(); });
+    // A click on a row that the list holds selected already still edits it.
+    OnNotify(IDC_ATTRIBUTES, ui::NM_CLICK, [this](ui::NotifyInfo& info) {
+        if (info.item >= 0 && info.item != FrameDialog().selectedAttribute) selectAttribute(info.item);
+    });
+    OnNotify(IDC_ATTRIBUTES, ui::NM_DBLCLK, [this](ui::NotifyInfo& info) {
+        if (info.item >= 0 && info.item != FrameDialog().selectedAttribute) selectAttribute(info.item);
+        m_value->SetFocus();
+        if (auto* box = qobject_cast<QComboBox*>(m_value->widget()); box && box->lineEdit()) box->lineEdit()->selectAll();
+    });
     OnNotify(IDC_VALUE, ui::CBN_EDITCHANGE, [this](ui::NotifyInfo&) { onValueEdited(); });
     OnNotify(IDC_VALUE, ui::CBN_SELCHANGE, [this](ui::NotifyInfo&) {
         if (!m_filling && m_value->GetCurSel() >= 0) m_value->SetWindowText(m_value->GetLBText(m_value->GetCurSel()));

@@ -4,6 +4,9 @@
 // drawing number and the bar code. On both engines.
 #include <gtest/gtest.h>
 
+#include <QComboBox>
+#include <QLineEdit>
+
 #include "cad/entities.h"
 #include "frame_request_dialog.h"
 #include "frames.h"
@@ -200,6 +203,11 @@ TEST_P(StampDialogTest, FileStatesAddTwoRowsAndAChosenStateFillsTheEnglishName) 
                   EXPECT_EQ(d.GetDlgItemText(sigil::IDC_VALUE2), "乙");
                   d.Item<ui::Edit>(sigil::IDC_VALUE2)->UserType("丙");
                   EXPECT_EQ(rowText(d, "设计"), "甲 丙");
+                  // A double click on a row leaves its first editor's text selected for typing over.
+                  ASSERT_TRUE(list.UserDoubleClick(rowNamed(d, "图号")));
+                  auto* box = qobject_cast<QComboBox*>(d.Item<ui::ComboBox>(sigil::IDC_VALUE)->widget());
+                  ASSERT_TRUE(box && box->lineEdit());
+                  EXPECT_EQ(box->lineEdit()->selectedText().toStdString(), "05");
                   d.PressButton(ui::IDOK);
               }},
               request);

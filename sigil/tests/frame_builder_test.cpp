@@ -46,12 +46,17 @@ void addOutline(cad::Database& db, const sigil::ExtentsBox& b) {
     addLine(db, b.minX, b.maxY, b.minX, b.minY);
 }
 
-void writeTemplateFiles(int series, const sigil::ExtentsBox& title, const std::string& scale) {
+// The template files of one paper; texts (the grabbed ones by default) and
+// a block the title-block drawing brings along may be given.
+void writeTemplateFiles(int series, const sigil::ExtentsBox& title, const std::string& scale,
+                        const std::vector<sigiltest::FrameText>& texts = sigiltest::TemplateTwelveTexts("", "", ""),
+                        const std::string& ownBlock = {}) {
     const std::string folder = sigiltest::TempFolder();
     cad::Database s;
     addOutline(s, title);
+    if (!ownBlock.empty()) s.addBlock(ownBlock);
     double y = title.minY + 500;
-    for (const auto& t : sigiltest::TemplateTwelveTexts("", "", "")) {
+    for (const auto& t : texts) {
         if (t.multiLine) {
             auto mt = std::make_unique<cad::MText>();
             mt->contents = t.text;
@@ -336,6 +341,28 @@ TEST_P(FrameBuilderTest, ATemplateThatCannotBeReadOrHasNoScaleBuildsNothing) {
         EXPECT_TRUE(sigil::FrameList().empty());
         EXPECT_EQ(sigil::NextFrameSerial(), 1);
     }
+}
+
+TEST_P(FrameBuilderTest, AFrameWithTooFewTextsStaysUnrecordedAndASealThatCannotBeMadeStopsTheBuild) {
+    // Template 12 grabs texts up to index 4: two texts are too few.
+    writeTemplateFiles(1, kTitleBox, "100 1", {{"图号:"}, {"设计:"}});
+    auto* ref = build(a1());
+    ASSERT_TRUE(ref);
+    EXPECT_EQ(modelCount(), 1u);
+    EXPECT_TRUE(sigil::FrameList().empty());
+    ASSERT_EQ(driver.Messages().size(), 1u);
+    EXPECT_EQ(driver.Messages()[0].text, "加入图签信息失败,请修复后重盖图框。");
+    EXPECT_EQ(driver.Messages()[0].caption, "内部错误");
+
+    // A title-block drawing that holds the seal's name already.
+    driver.ClearMessages();
+    writeTemplateFiles(1, kTitleBox, "100 1", sigiltest::TemplateTwelveTexts("", "", ""), "_TSEAL_12_2");
+    EXPECT_FALSE(sigil::BuildFrameBlock(sigil::ModuleTemplateList(), a1()));
+    ASSERT_EQ(driver.Messages().size(), 1u);
+    EXPECT_EQ(driver.Messages()[0].text, "程序发生意外的内部错误，请与 Dalvec 技术支持联系。");
+    EXPECT_EQ(driver.Messages()[0].caption, "错误");
+    EXPECT_EQ(modelCount(), 1u);
+    EXPECT_FALSE(db->block("_TOLVA_12_2_84100_59400"));
 }
 
 TEST_P(FrameBuilderTest, TheNinetyDegreeA4KeepsItsExchangedSizesAndIsMarkedVertical) {

@@ -138,6 +138,42 @@ TEST_P(StampDialogTest, ScaleBoxesTakeDigitsOnlyAndOkWantsBothNumbers) {
     EXPECT_EQ(sigil::ModuleTemplateList()[0].attributeValues[1], "1:200");
 }
 
+TEST_P(StampDialogTest, TheOutlinePreviewFollowsCornerOrientationAndScaleAndFlashesAfterTheFirstShowing) {
+    auto& ed = host.editor();
+    ed.input().pushPoint({100, 100, 0});
+    // The outline's four vectors as its box.
+    auto outline = [&] {
+        cad::Extents3d e;
+        for (const auto& v : ed.screenVectors()) {
+            e.add(v.from);
+            e.add(v.to);
+        }
+        return std::vector<double>{e.min.x, e.min.y, e.max.x, e.max.y};
+    };
+    FrameRequest request;
+    runDialog({[&](ui::Dialog& d) {
+                  // Lying A1 at 1 : 100, lower right corner on the point, shown without a flash.
+                  EXPECT_EQ(ed.screenVectors().size(), 4u);
+                  EXPECT_EQ(outline(), (std::vector<double>{100 - 84100, 100, 100, 100 + 59400}));
+                  EXPECT_EQ(ed.inversionCount(), 0);
+                  d.PressButton(sigil::IDC_CORNER_UL);
+                  EXPECT_EQ(outline(), (std::vector<double>{100, 100 - 59400, 100 + 84100, 100}));
+                  EXPECT_EQ(ed.inversionCount(), 4);
+                  EXPECT_EQ(clock.paused(), std::chrono::milliseconds(200));
+                  d.PressButton(sigil::IDC_UPRIGHT);
+                  EXPECT_EQ(outline(), (std::vector<double>{100, 100 - 84100, 100 + 59400, 100}));
+                  d.Item<ui::ComboBox>(sigil::IDC_SCALE_RIGHT)->UserType("50");
+                  EXPECT_EQ(outline(), (std::vector<double>{100, 100 - 42050, 100 + 29700, 100}));
+                  d.SetDlgItemText(sigil::IDC_X, "0");
+                  EXPECT_EQ(outline(), (std::vector<double>{0, 100 - 42050, 29700, 100}));
+                  EXPECT_EQ(ed.screenVectors().size(), 4u);
+                  d.PressButton(ui::IDCANCEL);
+              }},
+              request);
+    EXPECT_TRUE(ed.screenVectors().empty());
+    EXPECT_FALSE(sigil::FrameOutlineShown());
+}
+
 TEST_P(StampDialogTest, SizeGroupsFillTheirRowsAndOnlyTheCustomGroupTakesTypedSizes) {
     host.editor().input().pushEnter();  // no point: (0, 0)
     FrameRequest request;

@@ -199,7 +199,9 @@ void FillFrameRequest(const std::vector<StampTemplateEntry>& list, FrameRequest&
     r.y = s.y;
     r.scale = s.scaleLeft > 0 ? static_cast<double>(s.scaleRight) / s.scaleLeft : 0;
     r.upright = s.upright;
-    r.ninetyDegree = s.ninetyDegree;
+    // The box is offered for the A4 group only; a tick left from there turns
+    // no other sheet.
+    r.ninetyDegree = s.ninetyDegree && s.sizeGroup == 4;
     r.ruler = s.ruler;
     r.baseCorner = s.baseCorner;
     if (s.currentTemplate >= 0 && s.currentTemplate < static_cast<int>(list.size()))

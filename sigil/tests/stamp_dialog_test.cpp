@@ -216,6 +216,19 @@ TEST_P(StampDialogTest, SizeGroupsFillTheirRowsAndOnlyTheCustomGroupTakesTypedSi
     EXPECT_EQ(request.height, 210);
     EXPECT_EQ(request.width, 297);
     EXPECT_EQ(request.ninetyDegree, 1);
+
+    // The tick stays in the disabled box of another group and turns nothing.
+    host.editor().input().pushEnter();
+    runDialog({[&](ui::Dialog& d) {
+                  EXPECT_EQ(d.IsDlgButtonChecked(sigil::IDC_NINETY), 1);
+                  d.PressButton(1022);
+                  d.PressButton(ui::IDOK);
+              }},
+              request);
+    EXPECT_EQ(request.sizeCode, 10);
+    EXPECT_EQ(request.height, 841);
+    EXPECT_EQ(request.width, 594);
+    EXPECT_EQ(request.ninetyDegree, 0);
 }
 
 TEST_P(StampDialogTest, FileStatesAddTwoRowsAndAChosenStateFillsTheEnglishName) {

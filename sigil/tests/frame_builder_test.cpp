@@ -365,6 +365,27 @@ TEST_P(FrameBuilderTest, AFrameWithTooFewTextsStaysUnrecordedAndASealThatCannotB
     EXPECT_FALSE(db->block("_TOLVA_12_2_84100_59400"));
 }
 
+TEST_P(FrameBuilderTest, InAPaperSpaceViewTheFrameGoesIntoPaperSpace) {
+    auto& ed = host.editor();
+    ed.sysvars().set("TILEMODE", 0);
+    ed.sysvars().set("CVPORT", 1);
+    std::string name;
+    sigil::CurrentSpaceName(*db, name);
+    EXPECT_EQ(name, "*Paper_Space");
+    cad::Database side;
+    sigil::CurrentSpaceName(side, name);  // only the working drawing has a current view
+    EXPECT_EQ(name, "*Model_Space");
+    auto* ref = build(a1());
+    ASSERT_TRUE(ref);
+    EXPECT_EQ(ref->owner, db->paperSpace()->handle);
+    ASSERT_EQ(sigil::FrameList().size(), 1u);
+    EXPECT_NE(sigil::FrameList()[0].layoutName, "Model");
+
+    ed.sysvars().set("CVPORT", 2);  // a viewport of the layout: model space
+    sigil::CurrentSpaceName(*db, name);
+    EXPECT_EQ(name, "*Model_Space");
+}
+
 TEST_P(FrameBuilderTest, TheNinetyDegreeA4KeepsItsExchangedSizesAndIsMarkedVertical) {
     FrameRequest r;
     r.sizeCode = 40;

@@ -56,6 +56,17 @@ std::string withoutBrackets(const std::string& value) {
     return shown;
 }
 
+// One button of a group checked by its index. The groups' ids are not
+// ranges of their own (the size buttons' range holds the orientation's), so
+// each button is set by itself.
+template <size_t N>
+void checkOne(ui::Dialog& dlg, const int (&ids)[N], int index) {
+    for (size_t k = 0; k < N; ++k)
+        if (auto* b = dlg.Item<ui::Button>(ids[k])) b->SetCheck(static_cast<int>(k) == index ? 1 : 0);
+}
+
+const int kOrientationIds[2] = {IDC_UPRIGHT, IDC_LYING};
+
 QGroupBox* group(const char* title, QLayout* inner) {
     auto* box = new QGroupBox(QString::fromUtf8(title));
     box->setLayout(inner);
@@ -274,13 +285,13 @@ bool CFrameRequestDlg::OnInitDialog() {
     m_attributes->InsertColumn(1, "属性值", ui::LVCFMT_LEFT, 200);
     AttachHistoryList(*m_value);
     const int mode = State().templateListMode >= 0 && State().templateListMode <= 2 ? State().templateListMode : 2;
-    CheckRadioButton(IDC_MODE_ONGOING, IDC_MODE_ALL, kModeIds[mode]);
+    checkOne(*this, kModeIds, mode);
     fillProjects();
-    CheckRadioButton(IDC_UPRIGHT, IDC_LYING, s.upright ? IDC_UPRIGHT : IDC_LYING);
+    checkOne(*this, kOrientationIds, s.upright ? 0 : 1);
     CheckDlgButton(IDC_NINETY, s.ninetyDegree ? 1 : 0);
     CheckDlgButton(IDC_RULER, s.ruler ? 1 : 0);
-    CheckRadioButton(IDC_SIZE_A0, IDC_SIZE_CUSTOM, kSizeIds[s.sizeGroup]);
-    for (int c = 0; c < 4; ++c) Item<ui::Button>(kCornerIds[c])->SetCheck(c == s.baseCorner ? 1 : 0);
+    checkOne(*this, kSizeIds, s.sizeGroup);
+    checkOne(*this, kCornerIds, s.baseCorner);
     for (int id : {IDC_SCALE_LEFT, IDC_SCALE_RIGHT}) {
         auto* box = Item<ui::ComboBox>(id);
         for (const char* v : kScales) box->AddString(v);
@@ -460,7 +471,7 @@ void CFrameRequestDlg::onModeChosen(int mode) {
     if (mode == previous) return;
     if (ReloadTemplateList(mode) == 0) {
         ui::MessageBox(this, "对不起，找不到项目!", "盖图框", ui::MB_OK);
-        CheckRadioButton(IDC_MODE_ONGOING, IDC_MODE_ALL, kModeIds[previous >= 0 && previous <= 2 ? previous : 2]);
+        checkOne(*this, kModeIds, previous >= 0 && previous <= 2 ? previous : 2);
         return;
     }
     State().templateListMode = mode;

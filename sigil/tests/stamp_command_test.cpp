@@ -71,6 +71,14 @@ void writeTemplateSet() {
     }
 }
 
+// Where the pictures of the run are kept.
+fs::path artifactDir() {
+    const char* env = std::getenv("ZUNRO_ARTIFACT_DIR");
+    const fs::path dir = env && *env ? env : "artifacts/sigil";
+    fs::create_directories(dir);
+    return dir;
+}
+
 int rowNamed(ui::ListCtrl& list, const std::string& name) {
     for (int r = 0; r < list.GetItemCount(); ++r)
         if (list.GetItemText(r, 0) == name) return r;
@@ -148,9 +156,15 @@ TEST_P(StampCommandTest, AScriptedStampPlacesTheFrameAndTheNextOffersTheNextNumb
         EXPECT_EQ(d.GetDlgItemText(sigil::IDC_HEIGHT), "841");
         EXPECT_EQ(d.GetDlgItemText(sigil::IDC_WIDTH), "594");
         // The drawing number typed.
-        list.SetItemSelected(rowNamed(list, "图号"), true);
+        list.UserClick(rowNamed(list, "图号"));
         d.Item<ui::ComboBox>(sigil::IDC_VALUE)->UserType("05");
         EXPECT_EQ(list.GetItemText(rowNamed(list, "图号"), 1), "05");
+        // The dialog as the user sees it, with the test artifacts.
+        d.widget()->adjustSize();
+        QApplication::processEvents();
+        const fs::path shots = artifactDir();
+        EXPECT_TRUE(d.widget()->grab().save(
+            QString::fromStdString((shots / ("stamp_dialog_" + std::string(zt::EngineName(GetParam())) + ".png")).string())));
         EXPECT_TRUE(d.PressButton(ui::IDOK));
     });
     ASSERT_EQ(rc, cad::RTNORM) << host.editor().history();
@@ -204,9 +218,7 @@ TEST_P(StampCommandTest, AScriptedStampPlacesTheFrameAndTheNextOffersTheNextNumb
     QApplication::processEvents();
     win.view()->zoomExtents();
     QApplication::processEvents();
-    const char* env = std::getenv("ZUNRO_ARTIFACT_DIR");
-    const fs::path artifacts = env && *env ? env : "artifacts/sigil";
-    fs::create_directories(artifacts);
+    const fs::path artifacts = artifactDir();
     const QImage shot = win.grab().toImage();
     ASSERT_TRUE(shot.save(QString::fromStdString((artifacts / ("stamp_frame_" + std::string(zt::EngineName(GetParam())) + ".png")).string())));
     // Something of the frame is drawn: the view is not a blank background.

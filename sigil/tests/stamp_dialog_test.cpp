@@ -153,6 +153,13 @@ TEST_P(StampDialogTest, TheOutlinePreviewFollowsCornerOrientationAndScaleAndFlas
     FrameRequest request;
     runDialog({[&](ui::Dialog& d) {
                   // Lying A1 at 1 : 100, lower right corner on the point, shown without a flash.
+                  const auto checked = [&] {
+                      std::vector<int> on;
+                      for (int id : {1107, 1108, 1109, 1021, 1022, 1023, 1024, 1025, 1055, 1028, 1029, 1111, 1112, 1113, 1114})
+                          if (d.IsDlgButtonChecked(id)) on.push_back(id);
+                      return on;
+                  };
+                  EXPECT_EQ(checked(), (std::vector<int>{1108, 1022, 1029, 1111}));
                   EXPECT_EQ(ed.screenVectors().size(), 4u);
                   EXPECT_EQ(outline(), (std::vector<double>{100 - 84100, 100, 100, 100 + 59400}));
                   EXPECT_EQ(ed.inversionCount(), 0);
@@ -162,6 +169,7 @@ TEST_P(StampDialogTest, TheOutlinePreviewFollowsCornerOrientationAndScaleAndFlas
                   EXPECT_EQ(clock.paused(), std::chrono::milliseconds(200));
                   d.PressButton(sigil::IDC_UPRIGHT);
                   EXPECT_EQ(outline(), (std::vector<double>{100, 100 - 84100, 100 + 59400, 100}));
+                  EXPECT_EQ(checked(), (std::vector<int>{1108, 1022, 1028, 1112}));
                   d.Item<ui::ComboBox>(sigil::IDC_SCALE_RIGHT)->UserType("50");
                   EXPECT_EQ(outline(), (std::vector<double>{100, 100 - 42050, 100 + 29700, 100}));
                   d.SetDlgItemText(sigil::IDC_X, "0");

@@ -239,6 +239,38 @@ TEST_P(StampDialogTest, SizeGroupsFillTheirRowsAndOnlyTheCustomGroupTakesTypedSi
     EXPECT_EQ(request.ninetyDegree, 0);
 }
 
+TEST_P(StampDialogTest, ChoosingAProjectShowsItsTemplatesDescriptionAndAttributes) {
+    StampTemplateEntry second;
+    second.templateId = 13;
+    second.label = "    分院图框";
+    second.description = "分院";
+    sigil::AddTemplateAttr(second, "图名", 8, "", "总平面图", "2", "8");
+    second.defaultsApplied = 1;
+    sigil::ModuleTemplateList().push_back(second);
+    host.editor().input().pushEnter();
+    FrameRequest request;
+    runDialog({[&](ui::Dialog& d) {
+                  auto* projects = d.Item<ui::ComboBox>(sigil::IDC_PROJECT);
+                  ASSERT_EQ(projects->GetCount(), 2);
+                  EXPECT_EQ(d.GetDlgItemText(sigil::IDC_DESCRIPTION), "院标");
+                  EXPECT_TRUE(projects->UserSelect(1));
+                  EXPECT_EQ(d.GetDlgItemText(sigil::IDC_DESCRIPTION), "分院");
+                  auto& list = *d.Item<ui::ListCtrl>(sigil::IDC_ATTRIBUTES);
+                  ASSERT_EQ(list.GetItemCount(), 1);
+                  EXPECT_EQ(list.GetItemText(0, 1), "总平面图");
+                  d.PressButton(ui::IDOK);
+              }},
+              request);
+    EXPECT_EQ(request.templateIndex, 1);
+    // The next dialog starts on the same project.
+    host.editor().input().pushEnter();
+    runDialog({[&](ui::Dialog& d) {
+                  EXPECT_EQ(d.Item<ui::ComboBox>(sigil::IDC_PROJECT)->GetCurSel(), 1);
+                  d.PressButton(ui::IDCANCEL);
+              }},
+              request);
+}
+
 TEST_P(StampDialogTest, FileStatesAddTwoRowsAndAChosenStateFillsTheEnglishName) {
     auto& e = sigil::ModuleTemplateList()[0];
     e.fileStates = {{"在编", 1, "draft"}, {"归档", 2, "archive"}};

@@ -363,6 +363,14 @@ std::string PaperSizeName(int code) {
     return {};
 }
 
+std::vector<PaperSizeRow> PaperSizeRows(int series) {
+    static const int shortSides[5] = {841, 594, 420, 297, 210};
+    std::vector<PaperSizeRow> out;
+    if (series < 0 || series > 4) return out;
+    for (const auto& row : seriesRows(series)) out.push_back({row.code, row.longSide, shortSides[series]});
+    return out;
+}
+
 int GetFrameSizeCode(cad::ObjectId blockRefId, long numerator, long denominator) {
     auto* db = workingDb();
     auto* ref = db ? db->get<cad::BlockReference>(blockRefId) : nullptr;

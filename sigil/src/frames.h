@@ -79,6 +79,12 @@ cad::ObjectId ObjectIdFromText(const std::string& text);
 int PaperSizeCode(int shortSide, int longSide);
 // "A1-2"; "" for a code that names no paper.
 std::string PaperSizeName(int code);
+// The sheets of an A-series (0..4) in table order; none for another number.
+struct PaperSizeRow {
+    int code;
+    int longSide, shortSide;
+};
+std::vector<PaperSizeRow> PaperSizeRows(int series);
 // The code of a frame drawn at numerator : denominator; -1 when the object
 // is no block reference (or no frame).
 int GetFrameSizeCode(cad::ObjectId blockRefId, long numerator, long denominator);

@@ -14,7 +14,10 @@ namespace sigil {
 // Captions of the string table.
 constexpr int kCaptionMaker = 1;  // "Dalvec"
 constexpr int kCaptionError = 14;  // "错误"
+constexpr int kCaptionInternal = 16;  // "内部错误"
 constexpr int kMsgInternalError = 42;
+constexpr int kMsgNoTemplates = 6;
+constexpr int kMsgFrameUndefined = 17;
 
 // The text of the string table entry; "" for an id without text.
 std::string LoadResString(int id);

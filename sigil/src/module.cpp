@@ -20,6 +20,7 @@
 #include "local_work.h"
 #include "messages.h"
 #include "sheetguard_binding.h"
+#include "stamp_command.h"
 #include "template_list.h"
 #include "win/paths.h"
 #include "win/registry.h"
@@ -102,7 +103,7 @@ std::unique_ptr<myEditorReactor> g_reactor;
 // The drawing commands run inside the command frame; the work of each after
 // the frame's steps comes with its own command.
 void createTemplate() { RunStampCommand(StampCommand::CreateTemplate, {}); }
-void placeFrame() { RunStampCommand(StampCommand::PlaceFrame, {}); }
+void placeFrame() { RunStampCommand(StampCommand::PlaceFrame, PlaceFrameCommand); }
 void checkIn() { RunStampCommand(StampCommand::CheckIn, {}); }
 void editAttributes() { RunStampCommand(StampCommand::EditAttributes, {}); }
 void copyFrame() { RunStampCommand(StampCommand::CopyFrame, {}); }
@@ -149,6 +150,9 @@ ModuleState& State() { return g_state; }
 void InitStampModule(void* /*appId*/) {
     // COM and the common controls have no counterpart here.
     g_state = ModuleState{};
+    // A host may keep the file mapped after an unload: each load starts afresh.
+    ResetFrameDialog();
+    NextFrameSerial() = 1;
     g_state.modulePath = win::ModulePathOf(reinterpret_cast<const void*>(&InitStampModule));
     const size_t slash = g_state.modulePath.find_last_of("\\/");
     g_state.fileNamePos = slash == std::string::npos ? 0 : slash + 1;

@@ -35,10 +35,7 @@ protected:
         sigiltest::UseFolders(dir.path());
         auto& ed = host.editor();
         ASSERT_EQ(ed.newDocument(), cad::RTNORM);
-        // One drawing unit a pixel: world (x, y) is pixel (x, 600 - y).
-        ed.setScreenSize(800, 600);
-        ed.view().center = {400, 300, 0};
-        ed.view().height = 600;
+        sigiltest::UseUnitPixels(ed);
         ed.setClock(&clock);
         sigil::ForgetFrameOutlinePreview();
         sigil::SetPreviewFlash(false);

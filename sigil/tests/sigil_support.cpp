@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "cad/editor.h"
 #include "dbops/settings/registry.h"
 #include "win/paths.h"
 #include "win/registry.h"
@@ -28,6 +29,16 @@ void LogIn(int userId) {
 
 void SetSpecialty(const std::string& id) {
     win::reg::SetString(win::reg::Hive::LocalMachine, dbops::kSpecialtyKey, "", id);
+}
+
+}  // namespace sigiltest
+
+namespace sigiltest {
+
+void UseUnitPixels(cad::Editor& ed) {
+    ed.setScreenSize(800, 600);
+    ed.view().center = {400, 300, 0};
+    ed.view().height = 600;
 }
 
 }  // namespace sigiltest

@@ -5,6 +5,10 @@
 
 #include "testing/data_layer_test.h"
 
+namespace cad {
+class Editor;
+}
+
 namespace sigiltest {
 
 // The plug-in of that file name beside the test program.
@@ -18,5 +22,8 @@ std::string TempFolder();
 // them in the registry.
 void LogIn(int userId);
 void SetSpecialty(const std::string& id);
+// An 800 x 600 screen of one drawing unit a pixel: world (x, y) is pixel
+// (x, 600 - y).
+void UseUnitPixels(cad::Editor& ed);
 
 }  // namespace sigiltest

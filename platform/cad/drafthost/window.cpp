@@ -5,68 +5,19 @@
 
 #include <QApplication>
 #include <QStatusBar>
-#include <QEventLoop>
-#include <deque>
 #include <optional>
 
 #include "cad/document.h"
 #include "cad/editor.h"
 #include "cad/input.h"
+#include "cad/jig_overlay.h"
 #include "cad/view.h"
 #include "draft_window.h"
 #include "host.h"
+#include "window_input.h"
 #include "win/paths.h"
 
 namespace {
-
-class WindowInput : public cad::InputSource {
-public:
-    explicit WindowInput(cad::DraftWindow& win) : win_(win) {
-        // While a module tracks the mouse, its moves and clicks in the view
-        // are the answers.
-        QObject::connect(win.view(), &cad::DrawingView::cursorMoved, [this](double x, double y) {
-            if (tracking_) push(cad::InputItem::motion({x, y, 0}));
-        });
-        QObject::connect(win.view(), &cad::DrawingView::pointClicked, [this](double x, double y) {
-            if (tracking_) push(cad::InputItem::point_({x, y, 0}));
-        });
-    }
-
-    std::optional<cad::InputItem> next(const cad::PromptRequest& request) override {
-        tracking_ = request.kind == cad::PromptKind::Track;
-        if (!tracking_) win_.setPrompt(request.prompt.empty() ? "Command:" : request.prompt);
-        while (items_.empty() && !closed_) {
-            QEventLoop loop;
-            loop_ = &loop;
-            loop.exec();
-            loop_ = nullptr;
-        }
-        tracking_ = false;
-        if (closed_) return std::nullopt;
-        cad::InputItem item = std::move(items_.front());
-        items_.pop_front();
-        return item;
-    }
-
-    void submit(const std::string& line) { push(cad::InputItem::fromLine(line)); }
-    void close() {
-        closed_ = true;
-        if (loop_) loop_->quit();
-    }
-    bool closed() const { return closed_; }
-
-private:
-    void push(cad::InputItem item) {
-        items_.push_back(std::move(item));
-        if (loop_) loop_->quit();
-    }
-
-    cad::DraftWindow& win_;
-    std::deque<cad::InputItem> items_;
-    QEventLoop* loop_ = nullptr;
-    bool closed_ = false;
-    bool tracking_ = false;
-};
 
 std::string drawingName(cad::Editor& ed) {
     cad::Document* doc = ed.document();
@@ -81,7 +32,8 @@ int RunWindowed(cad::Host& host, int argc, char** argv) {
 
     cad::Editor& ed = host.editor();
     cad::DraftWindow win;
-    WindowInput input(win);
+    cad::JigOverlay jig(win.view());
+    cad::WindowInput input(win, ed, jig);
     const cad::Database* shown = ed.database();
     win.setDatabase(shown, drawingName(ed));
 
@@ -106,6 +58,14 @@ int RunWindowed(cad::Host& host, int argc, char** argv) {
         std::vector<std::pair<cad::Point3d, cad::Point3d>> lines;
         for (const auto& v : ed.screenVectors()) lines.emplace_back(v.from, v.to);
         win.view()->setOverlay(std::move(lines));
+        std::vector<cad::Extents3d> rects;
+        for (const auto& r : ed.invertedRects()) {
+            cad::Extents3d e;
+            e.add(ed.pixelToWorld(r.left, r.top));
+            e.add(ed.pixelToWorld(r.right, r.bottom));
+            rects.push_back(e);
+        }
+        jig.setInvertedRects(std::move(rects));
     };
     ed.onRedraw = refresh;
     ed.onViewChanged = [&] {

@@ -48,6 +48,7 @@ void Editor::invertRect(const PixelRect& r) {
     ++inversions_;
     if (auto it = std::find(inverted_.begin(), inverted_.end(), r); it != inverted_.end()) inverted_.erase(it);
     else inverted_.push_back(r);
+    if (onScreenChanged) onScreenChanged();
 }
 
 void Editor::setStatusText(std::string_view text) {

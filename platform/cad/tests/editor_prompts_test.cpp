@@ -228,3 +228,14 @@ TEST(EditorScreen, InvertedVectorsAndRectanglesGoAwayWhenDrawnAgainAndARedrawCle
 }
 
 }  // namespace
+
+TEST(EditorScreen, TheWindowIsToldOfEveryInversionAsOfEveryVector) {
+    cad::Editor ed;
+    ASSERT_EQ(ed.newDocument(), cad::RTNORM);
+    int told = 0;
+    ed.onScreenChanged = [&] { ++told; };
+    ed.invertRect({1, 2, 3, 4});
+    ed.invertRect({1, 2, 3, 4});
+    ed.grDraw({0, 0, 0}, {1, 1, 0}, -1, true);
+    EXPECT_EQ(told, 3);
+}

@@ -9,6 +9,7 @@
 #include <QMouseEvent>
 
 #include "cad/database.h"
+#include "cad/jig_overlay.h"
 #include "cad/metrics.h"
 #include "cad/view.h"
 
@@ -429,3 +430,52 @@ TEST_F(ViewTest, OverlayVectorsAreDrawnOverTheDrawingInTheHighlightColour) {
     EXPECT_EQ(plain.pixel(px(100, 20)), over.pixel(px(130, 20)));  // elsewhere nothing changed
     EXPECT_EQ(over.pixel(px(150, 50)), plain.pixel(px(150, 50)));
 }
+
+namespace {
+
+// Pixels that differ between two pictures inside a device rectangle.
+int changed(const QImage& a, const QImage& b, const QRect& r) {
+    int n = 0;
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        for (int x = r.left(); x <= r.right(); ++x) n += a.pixel(x, y) != b.pixel(x, y);
+    return n;
+}
+
+TEST_F(ViewTest, TheJigOverlayDrawsTheRubberBandAndInvertsTheJigsRectanglesOverTheView) {
+    Database db;
+    add(db, line({10, 50}, {190, 50}, 1));
+    DrawingView view;
+    view.resize(kSize);
+    view.setDatabase(&db);
+    view.setBackground(Background::White);
+    view.zoomWindow(kWindow);
+    JigOverlay jig(&view);
+    const QImage plain = view.grab().toImage();
+    const auto device = [&](double x0, double y0, double x1, double y1) {
+        return QRectF(view.viewTransform().toDevice({x0, y0, 0}), view.viewTransform().toDevice({x1, y1, 0}))
+            .normalized()
+            .toAlignedRect();
+    };
+    // The band's left side, the inside of the jig's rectangle, a place of neither.
+    const QRect leftSide = device(19, 30, 21, 70), inside = device(155, 15, 175, 35), away = device(50, 85, 70, 95);
+
+    jig.setRubberBand(Point3d{20, 20, 0}, true);
+    jig.setCursorPoint({120, 80, 0});
+    jig.setInvertedRects({box(150, 10, 180, 40)});
+    const QImage over = view.grab().toImage();
+    EXPECT_GT(changed(over, plain, leftSide), 10);
+    EXPECT_EQ(changed(over, plain, inside), inside.width() * inside.height());
+    EXPECT_EQ(changed(over, plain, away), 0);
+    // A line band has no left side, and the rectangle went with the jig.
+    jig.setRubberBand(Point3d{20, 20, 0}, false);
+    jig.setInvertedRects({});
+    const QImage lineBand = view.grab().toImage();
+    EXPECT_EQ(changed(lineBand, plain, leftSide), 0);
+    EXPECT_EQ(changed(lineBand, plain, inside), 0);
+    EXPECT_GT(changed(lineBand, plain, device(60, 30, 80, 70)), 0);
+    // No band once the prompt is answered.
+    jig.setRubberBand(std::nullopt, false);
+    EXPECT_EQ(view.grab().toImage(), plain);
+}
+
+}  // namespace

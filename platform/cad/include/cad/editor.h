@@ -182,7 +182,8 @@ public:
     const std::vector<PixelRect>& invertedRects() const { return inverted_; }
     int inversionCount() const { return inversions_; }
     void clearScreenGraphics();
-    // Told after the temporary vectors changed (the window redraws them).
+    // Told after the temporary vectors or the inverted rectangles changed
+    // (the window redraws them).
     std::function<void()> onScreenChanged;
     // The status line of the window ("" clears it); the window follows it.
     void setStatusText(std::string_view text);

@@ -1,0 +1,68 @@
+#include "window_input.h"
+
+#include <QEventLoop>
+
+#include "cad/editor.h"
+#include "cad/jig_overlay.h"
+#include "cad/view.h"
+#include "draft_window.h"
+
+namespace cad {
+
+void syncScreen(Editor& ed, const DrawingView& view) {
+    const ViewTransform& vt = view.viewTransform();
+    if (vt.scale() <= 0 || view.height() <= 0) return;
+    ed.setScreenSize(view.width(), view.height());
+    ed.view().center = vt.centre();
+    ed.view().height = view.height() / vt.scale();
+}
+
+WindowInput::WindowInput(DraftWindow& win, Editor& ed, JigOverlay& jig) : win_(win), ed_(ed), jig_(jig) {
+    // While a module tracks the mouse, its moves and clicks in the view are
+    // the answers.
+    QObject::connect(win.view(), &DrawingView::cursorMoved, [this](double x, double y) {
+        jig_.setCursorPoint({x, y, 0});
+        if (tracking_) push(InputItem::motion({x, y, 0}));
+    });
+    QObject::connect(win.view(), &DrawingView::pointClicked, [this](double x, double y) {
+        if (tracking_ || picking_) push(InputItem::point_({x, y, 0}));
+    });
+}
+
+std::optional<InputItem> WindowInput::next(const PromptRequest& request) {
+    tracking_ = request.kind == PromptKind::Track;
+    // A click gives a point to a point prompt and picks what lies under it
+    // for an entity or selection prompt (the editor finds the entity).
+    picking_ = request.kind == PromptKind::Point || request.kind == PromptKind::Corner ||
+               request.kind == PromptKind::Entity || request.kind == PromptKind::Selection;
+    if (!tracking_) win_.setPrompt(request.prompt.empty() ? "Command:" : request.prompt);
+    syncScreen(ed_, *win_.view());
+    if (request.base && (request.kind == PromptKind::Point || request.kind == PromptKind::Corner))
+        jig_.setRubberBand(request.base, request.kind == PromptKind::Corner);
+    while (items_.empty() && !closed_) {
+        QEventLoop loop;
+        loop_ = &loop;
+        loop.exec();
+        loop_ = nullptr;
+    }
+    jig_.setRubberBand(std::nullopt, false);
+    tracking_ = picking_ = false;
+    if (closed_) return std::nullopt;
+    InputItem item = std::move(items_.front());
+    items_.pop_front();
+    return item;
+}
+
+void WindowInput::submit(const std::string& line) { push(InputItem::fromLine(line)); }
+
+void WindowInput::close() {
+    closed_ = true;
+    if (loop_) loop_->quit();
+}
+
+void WindowInput::push(InputItem item) {
+    items_.push_back(std::move(item));
+    if (loop_) loop_->quit();
+}
+
+}  // namespace cad

@@ -1,0 +1,145 @@
+// drafthost's window as the editor's input: clicks in the view answer point,
+// entity and selection prompts, the rubber band shows while a point prompt
+// with a base waits, the cursor's moves and clicks feed a module's tracking,
+// and the editor's screen follows the view.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QMouseEvent>
+#include <QTimer>
+#include <cstdlib>
+
+#include "cad/editor.h"
+#include "cad/entities.h"
+#include "cad/jig_overlay.h"
+#include "cad/view.h"
+#include "draft_window.h"
+#include "ui/app.h"
+#include "window_input.h"
+
+namespace {
+
+using cad::Point3d;
+
+// Offscreen unless the run gives a display.
+void ensureApp() {
+    if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    ui::EnsureApplication();
+}
+
+class WindowInputTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ensureApp();
+        ASSERT_EQ(ed.newDocument(), cad::RTNORM);
+        auto l = std::make_unique<cad::Line>();
+        l->start = {20, 100, 0};
+        l->end = {180, 100, 0};
+        line = ed.database()->appendEntity(std::move(l))->id();
+        win.resize(900, 700);
+        win.setDatabase(ed.database(), "t.dxf");
+        win.show();
+        QApplication::processEvents();
+        cad::Extents3d window;
+        window.add({0, 0, 0});
+        window.add({200, 150, 0});
+        win.view()->zoomWindow(window);
+        ed.setInputSource(&input);
+    }
+    void TearDown() override { ed.setInputSource(nullptr); }
+    void mouse(QEvent::Type type, const Point3d& at, Qt::MouseButton button, Qt::MouseButtons held) {
+        const QPointF d = win.view()->viewTransform().toDevice(at);
+        QMouseEvent ev(type, d, win.view()->mapToGlobal(d), button, held, Qt::NoModifier);
+        QApplication::sendEvent(win.view(), &ev);
+    }
+    void click(const Point3d& at) {
+        mouse(QEvent::MouseButtonPress, at, Qt::LeftButton, Qt::LeftButton);
+        mouse(QEvent::MouseButtonRelease, at, Qt::LeftButton, Qt::NoButton);
+    }
+    // Runs fn once the prompt that follows is waiting.
+    static void whenWaiting(std::function<void()> fn) { QTimer::singleShot(0, std::move(fn)); }
+
+    bool app_ = (ensureApp(), true);  // before the widgets
+    cad::Editor ed;
+    cad::DraftWindow win;
+    cad::JigOverlay jig{win.view()};
+    cad::WindowInput input{win, ed, jig};
+    cad::ObjectId line;
+};
+
+TEST_F(WindowInputTest, AClickAnswersAPointPromptWhileTheRubberBandFollowsTheCursor) {
+    std::optional<Point3d> band;
+    bool rectangle = true;
+    std::string prompt;
+    whenWaiting([&] {
+        band = jig.rubberBase();
+        rectangle = jig.rubberRectangle();
+        prompt = win.prompt();
+        mouse(QEvent::MouseMove, {40, 60, 0}, Qt::NoButton, Qt::NoButton);
+        click({50, 40, 0});
+    });
+    const Point3d base{10, 10, 0};
+    Point3d got;
+    ASSERT_EQ(ed.getPoint("Next point:", &base, got), cad::RTNORM);
+    ASSERT_TRUE(band);
+    EXPECT_TRUE(cad::isEqual(*band, base));
+    EXPECT_FALSE(rectangle);
+    EXPECT_NE(prompt.find("Next point:"), std::string::npos);
+    EXPECT_NEAR(got.x, 50, 0.5);
+    EXPECT_NEAR(got.y, 40, 0.5);
+    EXPECT_FALSE(jig.rubberBase());  // gone with the answer
+    EXPECT_NEAR(jig.cursorPoint().x, 40, 0.5);
+
+    // A corner prompt draws a rectangle.
+    whenWaiting([&] {
+        rectangle = jig.rubberRectangle();
+        click({120, 90, 0});
+    });
+    ASSERT_EQ(ed.getCorner("Other corner:", base, got), cad::RTNORM);
+    EXPECT_TRUE(rectangle);
+    EXPECT_NEAR(got.x, 120, 0.5);
+
+    // The editor's pixels are those of the view.
+    int x = 0, y = 0;
+    ed.worldToPixel({50, 40, 0}, x, y);
+    const QPointF d = win.view()->viewTransform().toDevice({50, 40, 0});
+    EXPECT_NEAR(x, d.x(), 1);
+    EXPECT_NEAR(y, d.y(), 1);
+}
+
+TEST_F(WindowInputTest, AClickPicksTheEntityUnderItForEntityAndSelectionPrompts) {
+    whenWaiting([&] { click({100, 100.5, 0}); });
+    cad::ObjectId picked;
+    Point3d at;
+    ASSERT_EQ(ed.entSel("Select object:", picked, at), cad::RTNORM);
+    EXPECT_EQ(picked, line);
+
+    whenWaiting([&] {
+        click({60, 100, 0});
+        whenWaiting([&] { input.submit(""); });
+    });
+    cad::SelectionSet set;
+    ASSERT_EQ(ed.ssget("", nullptr, nullptr, nullptr, set), cad::RTNORM);
+    EXPECT_EQ(set, cad::SelectionSet{line});
+}
+
+TEST_F(WindowInputTest, TheCursorFeedsATrackingLoopAndAClickAtTheCommandPromptIsNoAnswer) {
+    whenWaiting([&] { mouse(QEvent::MouseMove, {30, 30, 0}, Qt::NoButton, Qt::NoButton); });
+    auto ev = ed.trackInput();
+    EXPECT_EQ(ev.kind, cad::Editor::TrackEvent::Move);
+    EXPECT_NEAR(ev.point.x, 30, 0.5);
+    whenWaiting([&] { click({35, 45, 0}); });
+    ev = ed.trackInput();
+    EXPECT_EQ(ev.kind, cad::Editor::TrackEvent::Click);
+    EXPECT_NEAR(ev.point.y, 45, 0.5);
+
+    whenWaiting([&] {
+        click({70, 70, 0});
+        whenWaiting([&] { input.submit("typed"); });
+    });
+    std::string text;
+    ASSERT_EQ(ed.getString("Name:", false, text), cad::RTNORM);
+    EXPECT_EQ(text, "typed");
+}
+
+}  // namespace

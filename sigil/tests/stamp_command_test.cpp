@@ -1,0 +1,269 @@
+// STAMP in a headless host with Sigil2000.so: the point from the input
+// queue, dialog 108 answered by the driver, the frame with its defaults and
+// bar code in the drawing, the next drawing number offered by the next
+// STAMP, a cancel that leaves everything as it was; the saved drawing read by
+// ezdxf and shown in drafthost's window. On both engines.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <cstdio>
+#include <filesystem>
+
+#include "cad/dxf.h"
+#include "cad/entities.h"
+#include "cad/view.h"
+#include "dbops/sql/conn.h"
+#include "draft_window.h"
+#include "frame_fixture.h"
+#include "frame_request_dialog.h"
+#include "host.h"
+#include "sigil_support.h"
+#include "template_files.h"
+#include "testing/fixtures.h"
+#include "ui/app.h"
+#include "ui/controls.h"
+#include "ui/list_ctrl.h"
+#include "ui/test_driver.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string run(const std::string& command) {
+    std::string out;
+    if (FILE* p = ::popen(command.c_str(), "r")) {
+        char buf[4096];
+        for (size_t n; (n = std::fread(buf, 1, sizeof buf, p)) > 0;) out.append(buf, n);
+        ::pclose(p);
+    }
+    return out;
+}
+
+// The title block of template 12: texts 0 and 1 are labels, 2 the drawing
+// number, 3 the bar code, 4 the designer, 5 a note.
+void writeTemplateSet() {
+    const std::string folder = sigiltest::TempFolder();
+    for (int k = 0; k < 5; ++k) {
+        cad::Database s;
+        const char* texts[] = {"图号:", "设计:", "", "", "", "说明"};
+        double y = 500;
+        for (const char* t : texts) {
+            auto tx = std::make_unique<cad::Text>();
+            tx->text = t;
+            tx->position = {13000, y, 0};
+            tx->height = 350;
+            s.appendEntity(std::move(tx));
+            y += 700;
+        }
+        auto outline = std::make_unique<cad::LwPolyline>();
+        outline->points = {{0, 0}, {0, 5000}, {18000, 5000}, {18000, 0}};
+        outline->setClosed(true);
+        s.appendEntity(std::move(outline));
+        const std::string n = std::to_string(k);
+        cad::writeDxfFile(s, folder + "S12_" + n + ".stp");
+        zt::WriteFile(folder + "S12_" + n + ".pt", "0 18000 0 5000 100 1\n");
+        cad::Database l;
+        auto seal = std::make_unique<cad::Line>();
+        seal->end = {2000, 3000, 0};
+        l.appendEntity(std::move(seal));
+        cad::writeDxfFile(l, folder + "L12_" + n + ".stp");
+        zt::WriteFile(folder + "L12_" + n + ".pt", "0 2000 0 3000 100 1\n");
+    }
+}
+
+// Where the pictures of the run are kept.
+fs::path artifactDir() {
+    const char* env = std::getenv("ZUNRO_ARTIFACT_DIR");
+    const fs::path dir = env && *env ? env : "artifacts/sigil";
+    fs::create_directories(dir);
+    return dir;
+}
+
+int rowNamed(ui::ListCtrl& list, const std::string& name) {
+    for (int r = 0; r < list.GetItemCount(); ++r)
+        if (list.GetItemText(r, 0) == name) return r;
+    return -1;
+}
+
+class StampCommandTest : public zt::DataLayerTest {
+protected:
+    void SetUp() override {
+        zt::DataLayerTest::SetUp();
+        if (IsSkipped()) return;
+        ui::EnsureApplication();
+        for (const char* t : {"projects", "project_levels", "stemplates", "stattribute", "stfiles", "stconfig"})
+            sql(std::string("DELETE FROM ") + t);
+        sql("INSERT INTO users (userid, firstname, loginname, priority) VALUES (901, '李四', 'lisi', 0)");
+        sql("INSERT INTO projects (id, name, prjnumber, prjchildnumber, pstatus) VALUES (10, '总院', 'P-10', '', 0)");
+        sql("INSERT INTO project_levels (ccode, pcode) VALUES (10, 0)");
+        sql("INSERT INTO stemplates (sid, sname, description, tag, sfid, pid) VALUES (12, '标准图框', '院标', 1, 40, 10)");
+        // Drawing number, bar code and designer grabbed into texts 2, 3 and 4.
+        sql("INSERT INTO stattribute (sid, aid, handle, dvalue) VALUES (12, 7, 2, '01')");
+        sql("INSERT INTO stattribute (sid, aid, handle, dvalue) VALUES (12, 15, 3, '')");
+        sql("INSERT INTO stattribute (sid, aid, handle, dvalue) VALUES (12, 5, 4, '')");
+        sql("INSERT INTO stfiles (id) VALUES (40)");
+        sql("UPDATE code_rule SET newvalue = '123' WHERE id = 1");
+        setSetting("ShowPaperSype", "0");
+        setSetting("ProjChildNumber", "0");
+        sigiltest::LogIn(901);
+        sigiltest::SetSpecialty("3");
+        writeTemplateSet();
+        {
+            auto c = dbops::Conn::PerCall();
+            ASSERT_TRUE(c.ok());
+            ASSERT_TRUE(sigil::SaveTemplateFilesToDb(c.db(), 12, 40));
+        }
+        drawing = dir.path() + "/plan.dxf";
+        cad::Database db;
+        auto line = std::make_unique<cad::Line>();
+        line->end = {500, 500, 0};
+        db.appendEntity(std::move(line));
+        cad::writeDxfFile(db, drawing);
+        ASSERT_EQ(host.modules().load(sigiltest::PluginPath("Sigil2000.so")), cad::RTNORM) << host.editor().history();
+        ASSERT_EQ(host.editor().openDocument(drawing), cad::RTNORM);
+    }
+    void TearDown() override {
+        host.modules().unload("Sigil2000.so");
+        zt::DataLayerTest::TearDown();
+    }
+    // Runs STAMP with the insertion point and the dialog's handler.
+    int stamp(cad::Point3d at, ui::TestDriver::DialogHandler handler) {
+        driver.QueueDialog("CFrameRequestDlg", std::move(handler));
+        host.editor().input().pushPoint(at);
+        return host.editor().runCommand("STAMP");
+    }
+    std::vector<cad::BlockReference*> frames() const {
+        std::vector<cad::BlockReference*> out;
+        auto* db = host.editor().database();
+        for (cad::Handle h : db->modelSpace()->entities)
+            if (auto* r = db->get<cad::BlockReference>(h); r && r->name.rfind("_TOLVA_", 0) == 0) out.push_back(r);
+        return out;
+    }
+
+    zt::TempDir dir{"sigil-stamp"};
+    std::string drawing;
+    ui::TestDriver driver;
+    mutable cad::Host host{cad::HostOptions{}};
+};
+
+TEST_P(StampCommandTest, AScriptedStampPlacesTheFrameAndTheNextOffersTheNextNumber) {
+    std::vector<std::string> offered;
+    const int rc = stamp({1000, 2000, 0}, [&](ui::Dialog& d) {
+        auto& list = *d.Item<ui::ListCtrl>(sigil::IDC_ATTRIBUTES);
+        for (int r = 0; r < list.GetItemCount(); ++r) offered.push_back(list.GetItemText(r, 0) + "=" + list.GetItemText(r, 1));
+        EXPECT_EQ(d.GetDlgItemText(sigil::IDC_X), "1000.00");
+        EXPECT_EQ(d.GetDlgItemText(sigil::IDC_Y), "2000.00");
+        EXPECT_EQ(d.GetDlgItemText(sigil::IDC_HEIGHT), "841");
+        EXPECT_EQ(d.GetDlgItemText(sigil::IDC_WIDTH), "594");
+        // The drawing number typed.
+        list.UserClick(rowNamed(list, "图号"));
+        d.Item<ui::ComboBox>(sigil::IDC_VALUE)->UserType("05");
+        EXPECT_EQ(list.GetItemText(rowNamed(list, "图号"), 1), "05");
+        // The dialog as the user sees it, with the test artifacts.
+        d.widget()->adjustSize();
+        QApplication::processEvents();
+        const fs::path shots = artifactDir();
+        EXPECT_TRUE(d.widget()->grab().save(
+            QString::fromStdString((shots / ("stamp_dialog_" + std::string(zt::EngineName(GetParam())) + ".png")).string())));
+        EXPECT_TRUE(d.PressButton(ui::IDOK));
+    });
+    ASSERT_EQ(rc, cad::RTNORM) << host.editor().history();
+    EXPECT_TRUE(driver.Faults().empty()) << driver.Faults().front();
+    EXPECT_TRUE(driver.Messages().empty()) << driver.MessageTexts().front();
+    EXPECT_EQ(offered, (std::vector<std::string>{"设计人=李四", "图号=01", "条形码=*0000000123*"}));
+
+    // Lying A1 at 1 : 100 with its lower right corner on the point.
+    auto placed = frames();
+    ASSERT_EQ(placed.size(), 1u);
+    auto* ref = placed[0];
+    EXPECT_EQ(ref->name, "_TOLVA_12_1_84100_59400");
+    EXPECT_EQ(ref->scale, (cad::Vector3d{1, 1, 1}));
+    EXPECT_EQ(ref->position, (cad::Point3d{1000, 2000, 0}));
+    auto* db = host.editor().database();
+    EXPECT_EQ(sigiltest::BlockTexts(*db, ref->name),
+              (std::vector<std::string>{"图号:", "设计:", "05", "*0000000123*", "李四", "说明"}));
+    // The counter moved on, and the drawing keeps the values for the next frame.
+    EXPECT_EQ(row("SELECT newvalue FROM code_rule WHERE id = 1", 1)[0], "0000000124");
+
+    // The next STAMP offers the next drawing number of the same template.
+    std::string number;
+    ASSERT_EQ(stamp({0, 0, 0}, [&](ui::Dialog& d) {
+                  auto& list = *d.Item<ui::ListCtrl>(sigil::IDC_ATTRIBUTES);
+                  number = list.GetItemText(rowNamed(list, "图号"), 1);
+                  d.PressButton(ui::IDOK);
+              }),
+              cad::RTNORM);
+    EXPECT_EQ(number, "06");
+    EXPECT_EQ(frames().size(), 2u);
+    EXPECT_EQ(frames()[1]->name, "_TOLVA_12_2_84100_59400");
+
+    // Saved and read by an independent reader without audit errors.
+    ASSERT_EQ(host.editor().save(), cad::RTNORM);
+    const std::string check = run("/usr/bin/python3 " + zt::SourcePath("platform/cad/tests") + "/ezdxf_check.py '" +
+                                  drawing + "' 2>&1");
+    EXPECT_NE(check.find("\"errors\": []"), std::string::npos) << check;
+    EXPECT_NE(check.find("\"name\": \"_TOLVA_12_1_84100_59400\""), std::string::npos) << check;
+    const std::string texts = run(
+        "/usr/bin/python3 -c \"import ezdxf,sys; d=ezdxf.readfile(sys.argv[1]); "
+        "print([e.dxf.text for e in d.blocks.get('_TOLVA_12_1_84100_59400') if e.dxftype()=='TEXT'])\" '" +
+        drawing + "' 2>&1");
+    EXPECT_EQ(texts, "['图号:', '设计:', '05', '*0000000123*', '李四', '说明']\n");
+
+    // The frame in drafthost's window, kept with the test artifacts.
+    auto back = cad::readDxfFile(drawing);
+    cad::DraftWindow win;
+    win.resize(1000, 760);
+    win.setDatabase(back.get(), "plan.dxf");
+    win.show();
+    QApplication::processEvents();
+    win.view()->zoomExtents();
+    QApplication::processEvents();
+    const fs::path artifacts = artifactDir();
+    const QImage shot = win.grab().toImage();
+    ASSERT_TRUE(shot.save(QString::fromStdString((artifacts / ("stamp_frame_" + std::string(zt::EngineName(GetParam())) + ".png")).string())));
+    // Something of the frame is drawn: the view is not a blank background.
+    const QImage viewShot = win.view()->grab().toImage();
+    const QRgb background = viewShot.pixel(1, 1);
+    int drawn = 0;
+    for (int y = 0; y < viewShot.height(); y += 3)
+        for (int x = 0; x < viewShot.width(); x += 3) drawn += viewShot.pixel(x, y) != background;
+    EXPECT_GT(drawn, 100);
+}
+
+TEST_P(StampCommandTest, CancelRestoresTheUcsAndLeavesTheDrawingUnchanged) {
+    auto& ed = host.editor();
+    cad::Ucs turned;
+    turned.origin = {50, 60, 0};
+    turned.xAxis = {0, 1, 0};
+    turned.yAxis = {-1, 0, 0};
+    ed.setUcs(turned);
+    ed.sysvars().set("UCSFOLLOW", 1);
+    const size_t entities = ed.database()->modelSpace()->entities.size();
+    const size_t blocks = ed.database()->table(cad::TableKind::BlockRecord)->records.size();
+    bool worldInDialog = false;
+    ASSERT_EQ(stamp({1000, 2000, 0}, [&](ui::Dialog& d) {
+                  worldInDialog = cad::isEqual(cad::Editor::current()->ucs().xAxis, {1, 0, 0});
+                  d.PressButton(ui::IDCANCEL);
+              }),
+              cad::RTNORM);
+    EXPECT_TRUE(worldInDialog);
+    EXPECT_TRUE(cad::isEqual(ed.ucs().origin, turned.origin));
+    EXPECT_TRUE(cad::isEqual(ed.ucs().xAxis, turned.xAxis));
+    EXPECT_EQ(ed.sysvars().getInt("UCSFOLLOW"), 1);
+    EXPECT_EQ(ed.database()->modelSpace()->entities.size(), entities);
+    EXPECT_EQ(ed.database()->table(cad::TableKind::BlockRecord)->records.size(), blocks);
+    EXPECT_TRUE(frames().empty());
+    EXPECT_TRUE(driver.Messages().empty());
+}
+
+TEST_P(StampCommandTest, WithoutTemplatesTheCommandEndsWithItsMessage) {
+    sql("DELETE FROM stemplates");
+    ASSERT_EQ(host.editor().runCommand("STAMP"), cad::RTNORM);
+    ASSERT_EQ(driver.MessageTexts(), std::vector<std::string>{"没有图框被定义"});
+    EXPECT_EQ(driver.Messages()[0].caption, "Dalvec");
+    EXPECT_TRUE(driver.Dialogs().empty());
+}
+
+ZT_INSTANTIATE_ENGINES(StampCommandTest);
+
+}  // namespace

@@ -1,5 +1,7 @@
 #include "dbops/sql/statements.h"
 
+#include "win/gbk.h"
+
 #include "adodb/error.h"
 #include "dataaccess/variant_text.h"
 #include "dbops/text/numbers.h"
@@ -112,6 +114,11 @@ int IntOf(const Variant& v) {
     case adodb::VT_UI1: return v.AsI4();
     default: return AtoiLike(Text(v));
     }
+}
+
+std::string StoredText(const Variant& v, size_t maxBytes) {
+    if (v.IsNull() || v.IsEmpty()) return {};
+    return win::gbkTruncate(v.vt() == adodb::VT_BSTR ? v.AsStr() : Text(v), maxBytes);
 }
 
 }  // namespace stmt

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <iterator>
 
 #include "frame_support.h"
 #include "testing/fixtures.h"
@@ -158,6 +159,33 @@ TEST_P(Archive, IdsAndDocumentLinks) {
     EXPECT_TRUE(VT_BIND(lib(), Updatedoc4dwg)(99, 100));
     ASSERT_TRUE(VT_BIND(lib(), Updatedoc4dwg)(30, 35));
     EXPECT_EQ(rows("SELECT doc_fid FROM doc4dwg WHERE dwg_fid = 42"), std::vector<std::string>{"35"});
+}
+
+TEST_P(Archive, AProjectOnAStorageServerKeepsTheFileThere) {
+    ASSERT_TRUE(catalog().addDistributedServer("store1"));
+    // Spelt apart from the main server, which never counts as a storage server.
+    const std::string server = catalog().distributedServerName("store1", true);
+    exec("insert into dbconfig (id, serverip, servername) values (1, ?, 'store one')", {server});
+    ASSERT_TRUE(VT_BIND(lib(), WriteSetupdesk)("dbLink", "1"));
+    exec("update projects set db_status = 1, db_sn = ? where id = 5", {server});
+    int stored = 0;
+    ASSERT_TRUE(VT_BIND(lib(), writeArchiveToDB)(0, 5, 70, stored, file("plan.txt", "on the server").c_str()));
+    EXPECT_EQ(rows("SELECT filesize FROM drfilehistory WHERE fid = 70"), std::vector<std::string>{"13"});
+    EXPECT_EQ(rows("SELECT count(*) FROM drfilehistory WHERE fid = 70 AND fblob IS NULL"),
+              std::vector<std::string>{"1"}) << "the contents are not in the main catalog";
+    const std::string back = dir.file("back.txt");
+    ASSERT_TRUE(VT_BIND(lib(), LoadFileFromDatabase2)("drfilehistory", "fid", "version", "fblob", 70, 0,
+                                                       back.c_str(), true, server.c_str()));
+    std::ifstream in(back, std::ios::binary);
+    std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(content, "on the server");
+
+    // A server that does not answer: nothing stored, no rows.
+    exec("update projects set db_status = 1, db_sn = ? where id = 5", {catalog().downServerName()});
+    exec("update dbconfig set serverip = ? where id = 1", {catalog().downServerName()});
+    EXPECT_FALSE(VT_BIND(lib(), writeArchiveToDB)(0, 5, 71, stored, file("more.txt", "lost").c_str()));
+    EXPECT_TRUE(rows("SELECT fid FROM drfiles WHERE fid = 71").empty());
+    EXPECT_EQ(stored, 1);
 }
 
 ZT_INSTANTIATE_ENGINES(Archive);

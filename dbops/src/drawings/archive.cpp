@@ -7,7 +7,6 @@
 #include "dbops/logs/operation_log.h"
 #include "dbops/projects/doc_catalogs.h"
 #include "dbops/servers/storage_servers.h"
-#include "dbops/drawings/stored_files.h"
 #include "dbops/sql/id_allocation.h"
 #include "dbops/sql/server_clock.h"
 #include "dbops/sql/statements.h"
@@ -42,15 +41,6 @@ bool projectName(Conn& c, int projectId, std::string& name) {
     return true;
 }
 
-// The contents into the project's distributed storage server: its version-0
-// row made there, removed again when the file cannot be written.
-bool storeOnServer(Conn& c, const std::string& server, int fid, const std::string& path) {
-    dataaccess::CAdoDatabase dist;
-    if (InsertDistributedHistoryRow(c, dist, server, fid) != 1) return false;
-    if (StoreFileInBlob(dist, "drfilehistory", "fid", "fblob", fid, path, nullptr)) return true;
-    dist.Execute("delete from drfilehistory where fid = ? and version = 0", {fid});
-    return false;
-}
 
 }  // namespace
 
@@ -115,7 +105,7 @@ bool FileDocument(Conn& c, int catalogId, int projectId, int fid, int userId, co
     std::string server;
     bool stored = false;
     if (archive && isdbLinkServer(c, projectId, server, true) == 1 && IsListedStorageServer(c, server)) {
-        stored = storeOnServer(c, server, fid, path) &&
+        stored = WriteFileOnServer(c, server, "drfilehistory", {{"fid", fid}, {"version", 0}}, "fblob", path) &&
                  Run(c, "UPDATE drfilehistory SET filesize = ? WHERE fid = ?", {static_cast<double>(st.st_size), fid});
     } else {
         stored = StoreFileInBlob(c.db(), archive ? "drfilehistory" : "docfiles", "fid", "fblob", fid, path, nullptr);

@@ -161,6 +161,8 @@ protected:
         } drawings[] = {
             {1, "Li", "10", "1", "NULL"},     {2, "Li", "2", "NULL", "'第 2 版'"}, {3, "Wang", "A2", "1", "''"},
             {4, "Wang", "A10", "1", "NULL"}, {5, "Li", "1", "4", "NULL"},      {6, "Li", "3", "1", "NULL"},
+            // One number arriving as a, b, c (by fid): listed a, c, b.
+            {7, "Wang", "5", "1", "NULL"},   {8, "Wang", "5", "1", "NULL"},   {9, "Wang", "5", "1", "NULL"},
         };
         for (const auto& d : drawings) {
             const std::string f = std::to_string(d.fid);
@@ -180,8 +182,9 @@ TEST_P(DrawingListContents, LinesAreSortedByDrawingNumberEachDrawingOnce) {
     std::string number = "old";
     ASSERT_EQ(VT_BIND(lib(), getDwgList)(5, 3, lines, number, 0, fids), 1);
     EXPECT_EQ(number, "") << "drawings were found";
-    EXPECT_EQ(fids, (std::vector<unsigned>{2, 6, 1, 4, 3})) << "state 4 left out, 2 before 10, A10 before A2";
-    ASSERT_EQ(lines.size(), 5u);
+    EXPECT_EQ(fids, (std::vector<unsigned>{2, 6, 7, 9, 8, 1, 4, 3}))
+        << "state 4 left out, 2 before 10, A10 before A2, a b c as a c b";
+    ASSERT_EQ(lines.size(), 8u);
     EXPECT_EQ(lines[0], "Tower&T-5&塔楼@建施@图2@2&A1-0");
 
     std::vector<std::string> withEdition;
@@ -189,8 +192,15 @@ TEST_P(DrawingListContents, LinesAreSortedByDrawingNumberEachDrawingOnce) {
     ASSERT_EQ(VT_BIND(lib(), getDwgList)(5, 3, withEdition, number, 1, fids2), 1);
     ASSERT_EQ(fids2, fids);
     EXPECT_EQ(withEdition[0], "Tower&T-5&塔楼@建施@图2@2&A1-0&第 2 版");
-    EXPECT_EQ(withEdition[2], "Tower&T-5&塔楼@建施@图1@10&A1-0&第 1 版") << "a null edition";
-    EXPECT_EQ(withEdition[4], "Tower&T-5&塔楼@建施@图3@A2&A1-0&") << "an empty edition";
+    EXPECT_EQ(withEdition[5], "Tower&T-5&塔楼@建施@图1@10&A1-0&第 1 版") << "a null edition";
+    EXPECT_EQ(withEdition[7], "Tower&T-5&塔楼@建施@图3@A2&A1-0&") << "an empty edition";
+
+    // A role without its attribute: the line statement cannot be made.
+    sql("UPDATE attributes SET required = 0 WHERE required = 8");
+    lines.clear();
+    fids.clear();
+    EXPECT_EQ(VT_BIND(lib(), getDwgList)(5, 3, lines, number, 0, fids), 0);
+    EXPECT_TRUE(lines.empty());
 
     // No designers in the speciality: nothing listed, the project's number.
     lines.clear();

@@ -318,7 +318,8 @@ int getDwgList(Conn& c, int projectId, int specialityId, std::vector<std::string
         if (r < 0) return 0;
         if (r == 0) continue;
         if (designer.empty()) return 0;
-        auto drawings = Rows(c, "SELECT fid FROM drattributes WHERE pid = ? AND " + designer + " = ?",
+        // By fid, so that drawings of one number keep one order on every engine.
+        auto drawings = Rows(c, "SELECT fid FROM drattributes WHERE pid = ? AND " + designer + " = ? ORDER BY fid",
                              {projectId, first}, 1);
         if (!drawings) return 0;
         for (const auto& dr : *drawings) {

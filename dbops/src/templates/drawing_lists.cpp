@@ -25,18 +25,6 @@ namespace {
 // A stored text as it stands (no trim): the modules' object texts are theirs.
 std::string rawText(const adodb::Variant& v, size_t maxBytes) { return stmt::StoredText(v, maxBytes); }
 
-double realOf(const adodb::Variant& v) {
-    switch (v.vt()) {
-    case adodb::VT_EMPTY:
-    case adodb::VT_NULL: return 0.0;
-    case adodb::VT_R8: return v.AsR8();
-    case adodb::VT_DECIMAL: return v.AsDec().ToDouble();
-    case adodb::VT_I2:
-    case adodb::VT_I4:
-    case adodb::VT_UI1: return v.AsI4();
-    default: return std::strtod(stmt::Text(v).c_str(), nullptr);
-    }
-}
 
 double twoDecimals(double v) { return std::round(v * 100.0) / 100.0; }
 
@@ -63,7 +51,7 @@ int getAllStampList(Conn& c, std::vector<DwgListTemplateRow>& rows) {
     auto found = Rows(c, "SELECT id, recordnum, recordhight, name, remark FROM dwgliststamp ORDER BY id", {}, 5);
     if (!found) return 0;
     for (const auto& r : *found)
-        rows.push_back({stmt::IntOf(r[0]), rawText(r[3], 255), rawText(r[4], 255), stmt::IntOf(r[1]), realOf(r[2])});
+        rows.push_back({stmt::IntOf(r[0]), rawText(r[3], 255), rawText(r[4], 255), stmt::IntOf(r[1]), stmt::RealOf(r[2])});
     return 1;
 }
 
@@ -74,7 +62,7 @@ int getOneStampList(Conn& c, std::vector<unsigned>& objectIds, int stampId, int&
     if (!head) return 0;
     if (!head->empty()) {
         recordNum = stmt::IntOf((*head)[0][0]);
-        recordHeight = realOf((*head)[0][1]);
+        recordHeight = stmt::RealOf((*head)[0][1]);
         pageNum = stmt::IntOf((*head)[0][2]);
     }
     auto objs = Rows(c,
@@ -446,7 +434,7 @@ int getPrjAreaAndValues(Conn& c, int projectId, std::string& area, std::string& 
     if (!rows) return 0;
     double v[4] = {0, 0, 0, 0};
     if (!rows->empty())
-        for (int k = 0; k < 4; ++k) v[k] = realOf((*rows)[0][k]);
+        for (int k = 0; k < 4; ++k) v[k] = stmt::RealOf((*rows)[0][k]);
     area = trimZeroToStr(v[0] + v[1]);
     fee = trimZeroToStr((v[2] + v[3]) * 0.0001);
     return 1;

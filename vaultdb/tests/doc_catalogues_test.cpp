@@ -12,12 +12,13 @@ protected:
         vt::EngineTest::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
         // 20 a system manager, 21 organizer of project 5, 22 holds the
-        // rights by role and is assigned, 23 holds nothing, 24 is assigned only.
+        // rights by role and is assigned, 23 holds nothing, 24 is assigned
+        // only, 25 holds right 129 by a role.
         sql("INSERT INTO users (userid, firstname, priority) VALUES (20, 'Boss', 1), (21, 'Org', 0), "
-            "(22, 'Doer', 0), (23, 'Nobody', 0), (24, 'Member', 0)");
+            "(22, 'Doer', 0), (23, 'Nobody', 0), (24, 'Member', 0), (25, 'Keeper', 0)");
         sql("INSERT INTO projects (id, name, organizer) VALUES (5, 'Tower', 21), (6, 'Bridge', 0)");
-        sql("INSERT INTO role_user (roleid, userid) VALUES (900, 22)");
-        sql("INSERT INTO role_right (roleid, rightid) VALUES (900, 172)");
+        sql("INSERT INTO role_user (roleid, userid) VALUES (900, 22), (901, 25)");
+        sql("INSERT INTO role_right (roleid, rightid) VALUES (900, 172), (901, 129)");
         sql("INSERT INTO assign (pid, userid, wid, specialty) VALUES (5, 22, 1, 1), (5, 24, 1, 1)");
         sql("INSERT INTO project_rights (pid, userid, funid) VALUES (5, 22, 77)");
         sql("INSERT INTO doccatalogs (cid, pid, pcid, name, flag) VALUES (1, 5, 0, 'Top', 1), "
@@ -121,7 +122,8 @@ TEST_P(DocCatalogues, ThePermissionResults) {
         {22, 1, 31, 0, 0, "right 172 held, another's document"},
         {22, 1, 30, 0, 1, "right 172 held, the user's own"},
         {23, 1, 30, 0, 1, "right 172 not held: not the owner question"},
-        {20, 1, 31, 5, 1, "right 129 (a system manager)"},
+        {20, 1, 31, 5, 1, "a system manager"},
+        {25, 1, 31, 5, 1, "right 129 by a role, not assigned"},
         {24, 1, 30, 5, 0, "assigned, another's document"},
         {24, 1, 31, 5, 1, "assigned, the user's own"},
         {23, 1, 30, 5, 1, "not assigned: the check's -1 keeps its meaning"},

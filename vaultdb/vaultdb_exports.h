@@ -832,3 +832,126 @@ VAULTDB_DECLARE(int, GetDwgFiles4Folio, (long cid, std::vector<vaultdb::BookFile
 VAULTDB_DECLARE(int, GetUserInfo4Folio,
                 (long uid, std::string& firstName, int& priority, std::vector<unsigned>& actionIds))
 VAULTDB_DECLARE(bool, GetModulePath, (std::string& path, long unused))
+
+// Drawing lists, standard layers, the full view of a drawing, document
+// catalogues and the archive of documents.
+
+namespace vaultdb {
+
+// One object of a drawing-list template; perRow is set by getOneStampList.
+struct DwgListObjItem {
+    std::string objType;
+    std::string objData;
+    int objValueId = 0;
+    bool perRow = false;
+};
+
+struct NameIdItem {
+    std::string name;
+    unsigned id = 0;
+};
+
+struct LayerTypeItem {
+    int id = 0;
+    std::string name;
+    std::string remark;
+};
+
+struct LayerListItem {
+    int id = 0;
+    std::string layerName;
+    std::string typeName;
+    int layerType = 0;
+    int layerColor = 0;
+    std::string remark;
+};
+
+struct LayerItem {
+    int id = 0;
+    std::string layerName;
+    std::string text;  // left empty
+    int layerType = 0;  // left 0
+    int layerColor = 0;
+    int value = 0;
+};
+
+}  // namespace vaultdb
+
+// Drawing-list templates. Lists append; 1 done, 0 no database or a failure
+// (GetDwgListAtt -1). getOneStampList writes the template drawing to
+// "<temp>zListStamp<fileNumber>.dxf".
+VAULTDB_DECLARE(int, getDefaultStampId, ())
+VAULTDB_DECLARE(int, GetDwgListAtt, ())
+VAULTDB_DECLARE(int, getAllStampList,
+                (std::vector<std::string>& names, std::vector<std::string>& remarks,
+                 std::vector<unsigned>& ids, std::vector<unsigned>& recordNums,
+                 std::vector<double>& recordHeights))
+VAULTDB_DECLARE(int, getOneStampList,
+                (std::vector<unsigned>& objectIds, int stampId, int& recordNum, double& recordHeight,
+                 int& pageNum, std::vector<vaultdb::DwgListObjItem>& objects, int fileNumber))
+VAULTDB_DECLARE(int, writeDrawParamToDB,
+                (int* stampId, std::vector<vaultdb::DwgListObjItem>& objects, std::string name,
+                 int pageNum, int recordNum, double recordHeight, std::string remark))
+VAULTDB_DECLARE(int, writeDWGToDB, (int stampId, std::string path))
+VAULTDB_DECLARE(int, ReadDwgListFileFromDB, (const char* path, int stampId))
+VAULTDB_DECLARE(int, ModifyDwgListStamp,
+                (std::string name, double recordHeight, int recordNum, std::string remark, int stampId))
+VAULTDB_DECLARE(int, deleteDrawParamFromDB, (int stampId))
+VAULTDB_DECLARE(int, getListAtts,
+                (std::vector<unsigned>& ids, std::vector<std::string>& names, std::vector<unsigned>& dwgRcds))
+VAULTDB_DECLARE(int, getListAttsFromAttributeTab,
+                (std::vector<unsigned>& ids, std::vector<std::string>& labels))
+
+// Drawing-list contents: lines sorted by drawing number, each drawing once,
+// with their file ids. GetPrjName: 1 found, 0 none, -1 no database.
+VAULTDB_DECLARE(int, getDwgList,
+                (int projectId, int specialityId, std::vector<std::string>& lines,
+                 std::string& projectNumber, int withEdition, std::vector<unsigned>& fids))
+VAULTDB_DECLARE(int, GetNeedName,
+                (int projectId, int specialityId, std::string& stage1, std::string& stage5,
+                 std::string& stage3, std::string& stage4, std::string& organizer, std::string& stage2))
+VAULTDB_DECLARE(int, getUserPrj,
+                (int userId, std::vector<vaultdb::NameIdItem>& openProjects,
+                 std::vector<vaultdb::NameIdItem>& otherProjects))
+VAULTDB_DECLARE(int, GetPrjName, (int projectId, std::string& name))
+VAULTDB_DECLARE(int, GetSpecialName, (int projectId, std::vector<vaultdb::NameIdItem>& specialities))
+VAULTDB_DECLARE(int, hasShowPrj, (long userId, long projectId))
+VAULTDB_DECLARE(int, getPrjAreaAndValues, (int projectId, std::string& area, std::string& fee))
+VAULTDB_DECLARE(int, getCustomerName, (int projectId, std::string& client))
+
+// Standard layers, appended. 1 done, 0 no database or a failure.
+VAULTDB_DECLARE(int, getlayname,
+                (std::vector<vaultdb::LayerTypeItem>& types, bool ascending, bool unsorted))
+VAULTDB_DECLARE(int, getlayerlist,
+                (std::vector<vaultdb::LayerListItem>& layers, int layerType, bool ascending, bool unsorted))
+VAULTDB_DECLARE(int, getlayinfo, (std::vector<vaultdb::LayerItem>& layers))
+
+// The drawing file at path in the library's modal full-view dialog.
+VAULTDB_DECLARE(void, StampFullView, (std::string path))
+
+// Document catalogues and the permission checks.
+VAULTDB_DECLARE(int, getProjCatalogs,
+                (long projectId, std::vector<unsigned>& ids, std::vector<std::string>& names))
+VAULTDB_DECLARE(int, getProjAtt, (std::vector<unsigned>& ids, std::vector<std::string>& names))
+VAULTDB_DECLARE(void, getCatalogName, (int catalogueId, std::string& name))
+VAULTDB_DECLARE(int, getParentCatalogID, (int catalogueId))
+VAULTDB_DECLARE(int, getTotalDocCls, (int projectId))
+VAULTDB_DECLARE(int, isAllCatalog, (long catalogueId))
+VAULTDB_DECLARE(int, addDocCls, (int projectId, int parentId, const char* name, int flag))
+VAULTDB_DECLARE(int, updateItemName, (int catalogueId, const char* name))
+VAULTDB_DECLARE(bool, delDocCls, (long catalogueId))
+VAULTDB_DECLARE(int, checkPermission,
+                (int userId, int rightId, int fileId, int folderId, bool isDocument))
+VAULTDB_DECLARE(int, checkProjPermission,
+                (int projectId, int userId, int functionId, int fileId, int folderId, bool isDocument))
+VAULTDB_DECLARE(int, OwnerDocFile, (int userId, int folderId, int fileId, int projectId))
+
+// The archive of documents: catalogId 0 is the project's archive. A file is
+// stored with its rows or not at all.
+VAULTDB_DECLARE(int, getfid, (bool forDrawings))
+VAULTDB_DECLARE(bool, mywriteFileToDB,
+                (std::vector<std::string>& filePaths, int catalogId, int projectId))
+VAULTDB_DECLARE(bool, writeArchiveToDB,
+                (int catalogId, int projectId, int fid, int& storedCount, const char* filePath))
+VAULTDB_DECLARE(bool, InsertDoc4Dwg, (int& id, int& drawingFid, int& documentFid, int& documentType))
+VAULTDB_DECLARE(bool, Updatedoc4dwg, (int oldDocumentFid, int newDocumentFid))

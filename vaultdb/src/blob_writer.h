@@ -4,6 +4,7 @@
 #include <string>
 
 #include "dataaccess/ado_wrapper.h"
+#include "dbops/drawings/checkin.h"
 
 namespace vaultdb {
 
@@ -11,5 +12,8 @@ namespace vaultdb {
 // one; filesize of the table's row whose fid is key gets the length in bytes.
 bool StoreFileInBlob(dataaccess::CAdoDatabase& db, const char* table, const char* keyColumn,
                      const char* blobColumn, int key, const char* filePath);
+
+// The message of a file past a size limit.
+void TellBlobSize(dbops::BlobSizeRule rule);
 
 }  // namespace vaultdb

@@ -38,9 +38,23 @@ int atoiValue(const std::string& text) {
     return static_cast<int>(v);
 }
 
-// The file into the row the keys pick in the distributed catalog of a listed
-// server; the row is made when it is missing.
-bool writeOnServer(Conn& main, const std::string& server, const std::string& table,
+
+// The file's creation date as text; a file whose status cannot be read is
+// dated today.
+std::string fileDateText(const std::string& path) {
+    std::time_t t = std::time(nullptr);
+    struct stat st {};
+    if (::stat(path.c_str(), &st) == 0) t = st.st_mtime;
+    std::tm local{};
+    localtime_r(&t, &local);
+    char buf[16];
+    std::strftime(buf, sizeof buf, "%Y-%m-%d", &local);
+    return buf;
+}
+
+}  // namespace
+
+bool WriteFileOnServer(Conn& main, const std::string& server, const std::string& table,
                    const dataaccess::BlobKeys& keys, const std::string& blobColumn,
                    const std::string& path) {
     CAdoDatabase distDb;
@@ -62,21 +76,6 @@ bool writeOnServer(Conn& main, const std::string& server, const std::string& tab
     distDb.Close();
     return ok;
 }
-
-// The file's creation date as text; a file whose status cannot be read is
-// dated today.
-std::string fileDateText(const std::string& path) {
-    std::time_t t = std::time(nullptr);
-    struct stat st {};
-    if (::stat(path.c_str(), &st) == 0) t = st.st_mtime;
-    std::tm local{};
-    localtime_r(&t, &local);
-    char buf[16];
-    std::strftime(buf, sizeof buf, "%Y-%m-%d", &local);
-    return buf;
-}
-
-}  // namespace
 
 int NewDrawingTableId(Conn& conn, const std::string& column, const std::string& table) {
     if (!conn.ok() || !IsPlainIdentifier(column) || !IsPlainIdentifier(table)) return -1;
@@ -202,7 +201,7 @@ bool WriteCheckinFile(Conn& conn, int id, const std::string& filePath, const std
         if (routed < 0) return false;
         // Routed as the readers route it: only while distributed storage is on.
         const bool stored = routed == 1 && hasLinkDataBase(conn) == 1 && IsListedStorageServer(conn, server)
-                                ? writeOnServer(conn, server, "drsrcfiles", {{"id", id}}, "srcfblob", filePath)
+                                ? WriteFileOnServer(conn, server, "drsrcfiles", {{"id", id}}, "srcfblob", filePath)
                                 : dataaccess::WriteFileToBlob(conn.db(), "drsrcfiles", "id", "srcfblob", id, filePath);
         return stored && Run(conn, "UPDATE drsrcfiles SET filesize = ? WHERE id = ?", {fileSize, id});
     }
@@ -210,7 +209,7 @@ bool WriteCheckinFile(Conn& conn, int id, const std::string& filePath, const std
     if (version < 0 || HistoryRowExists(conn, id, version) != 1) return false;
     const bool stored =
         isdbLinkServer(conn, id, server, false) == 1
-            ? writeOnServer(conn, server, "drfilehistory", {{"fid", id}, {"version", version}}, "fblob", filePath)
+            ? WriteFileOnServer(conn, server, "drfilehistory", {{"fid", id}, {"version", version}}, "fblob", filePath)
             : dataaccess::WriteFileToBlob2(conn.db(), "drfilehistory", "fid", "version", "fblob", id, version,
                                            filePath);
     return stored &&

@@ -14,18 +14,6 @@ namespace dbops {
 
 namespace {
 
-double realOf(const adodb::Variant& v) {
-    switch (v.vt()) {
-    case adodb::VT_EMPTY:
-    case adodb::VT_NULL: return 0;
-    case adodb::VT_R8: return v.AsR8();
-    case adodb::VT_I2:
-    case adodb::VT_I4:
-    case adodb::VT_UI1: return v.AsI4();
-    default: return std::strtod(stmt::Text(v).c_str(), nullptr);
-    }
-}
-
 double round2(double v) { return std::round(v * 100.0) / 100.0; }
 
 // The payment date as stored: the calendar day, no time of day.
@@ -89,8 +77,8 @@ int getPrjAtt(Conn& c, int projectId, std::string& builderUnit, std::string& nam
     builderUnit = cut(r[0]);
     name = cut(r[1]);
     number = cut(r[2]);
-    charge = realOf(r[3]);
-    nocharge = realOf(r[4]);
+    charge = stmt::RealOf(r[3]);
+    nocharge = stmt::RealOf(r[4]);
     return 1;
 }
 
@@ -121,7 +109,7 @@ int getAccounts(Conn& c, int projectId, std::vector<std::string>& rows, const Ac
             when = buf;
         }
         char amount[64];
-        std::snprintf(amount, sizeof amount, "%.*f", rules.amountDecimals, realOf(r[2]) * 0.0001);
+        std::snprintf(amount, sizeof amount, "%.*f", rules.amountDecimals, stmt::RealOf(r[2]) * 0.0001);
         rows.push_back(std::to_string(stmt::IntOf(r[0])) + "^" + amount + "^" + first + "^" +
                        when);
     }
@@ -154,7 +142,7 @@ int updateAccountTable(Conn& c, bool isNew, int& paymentId, int projectId,
     }
     auto old = storedMoney(c, projectId, paymentId);
     if (!old || old->empty()) return 0;
-    const double before = realOf((*old)[0][0]);
+    const double before = stmt::RealOf((*old)[0][0]);
     if (!stmt::Run(c, "UPDATE project_account SET dtime = ?, money = ? WHERE id = ? AND pid = ?",
                    {day, money, paymentId, projectId}))
         return 0;
@@ -170,7 +158,7 @@ int deleteAccountTable(Conn& c, int projectId, int paymentId, double /*charge*/,
     auto old = storedMoney(c, projectId, paymentId);
     if (!old) return 0;
     if (old->empty()) return t.commit() ? 1 : 0;
-    const double money = realOf((*old)[0][0]);
+    const double money = stmt::RealOf((*old)[0][0]);
     if (!stmt::Run(c, "DELETE FROM project_account WHERE id = ? AND pid = ?",
                    {paymentId, projectId}))
         return 0;

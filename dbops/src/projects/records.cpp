@@ -44,17 +44,6 @@ std::optional<adodb::Variant> maxSum(Conn& c, const char* first, const char* sec
     return (*rows)[0][0];
 }
 
-double asDouble(const adodb::Variant& v) {
-    switch (v.vt()) {
-    case adodb::VT_EMPTY:
-    case adodb::VT_NULL: return 0.0;
-    case adodb::VT_R8: return v.AsR8();
-    case adodb::VT_I2: return v.AsI2();
-    case adodb::VT_I4: return v.AsI4();
-    default: return std::strtod(stmt::Text(v).c_str(), nullptr);
-    }
-}
-
 }  // namespace
 
 int getProject(Conn& c, int projectId, ProjectInfo& info) {
@@ -163,12 +152,12 @@ int GetMax1(Conn& c) {
 
 double GetMax2(Conn& c) {
     auto v = maxSum(c, "upfloor", "downfloor");
-    return v ? asDouble(*v) : -1.0;
+    return v ? stmt::RealOf(*v) : -1.0;
 }
 
 double GetMax3(Conn& c) {
     auto v = maxSum(c, "uparea", "downarea");
-    return v ? asDouble(*v) : -1.0;
+    return v ? stmt::RealOf(*v) : -1.0;
 }
 
 }  // namespace dbops

@@ -1,10 +1,13 @@
 #include "dbops/sql/statements.h"
 
+#include <cstdlib>
+
 #include "adodb/error.h"
 #include "dataaccess/variant_text.h"
 #include "dbops/text/numbers.h"
 #include "dbops/text/trims.h"
 #include "win/datetime.h"
+#include "win/gbk.h"
 
 namespace dbops {
 
@@ -112,6 +115,24 @@ int IntOf(const Variant& v) {
     case adodb::VT_UI1: return v.AsI4();
     default: return AtoiLike(Text(v));
     }
+}
+
+double RealOf(const Variant& v) {
+    switch (v.vt()) {
+    case adodb::VT_EMPTY:
+    case adodb::VT_NULL: return 0.0;
+    case adodb::VT_R8: return v.AsR8();
+    case adodb::VT_DECIMAL: return v.AsDec().ToDouble();
+    case adodb::VT_I2:
+    case adodb::VT_I4:
+    case adodb::VT_UI1: return v.AsI4();
+    default: return std::strtod(Text(v).c_str(), nullptr);
+    }
+}
+
+std::string StoredText(const Variant& v, size_t maxBytes) {
+    if (v.IsNull() || v.IsEmpty()) return {};
+    return win::gbkTruncate(v.vt() == adodb::VT_BSTR ? v.AsStr() : Text(v), maxBytes);
 }
 
 }  // namespace stmt

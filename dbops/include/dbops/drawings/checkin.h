@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "dataaccess/ado_wrapper.h"
+#include "dataaccess/blob_transfer.h"
 #include "dbops/drawings/rows.h"
 #include "dbops/sql/conn.h"
 
@@ -83,6 +84,11 @@ bool AttributeColumnsExist(Conn& conn, const AttributeValues& values);
 // get the file in that server's catalog (its row made when missing).
 bool WriteCheckinFile(Conn& conn, int id, const std::string& filePath, const std::string& table,
                       double fileSize);
+
+// The file into the row the keys pick in the distributed catalog of a listed
+// storage server; the row is made when it is missing.
+bool WriteFileOnServer(Conn& main, const std::string& server, const std::string& table,
+                       const dataaccess::BlobKeys& keys, const std::string& blobColumn, const std::string& path);
 
 // The size rule of the library's BLOB writer: a file over 200 MB is refused,
 // one over 50 MB is stored after a warning (both strictly greater than).

@@ -57,6 +57,13 @@ int FirstValue(Conn& c, const std::string& sql, const adodb::Params& params,
 std::string Text(const adodb::Variant& v);
 // An integer value, or a text read the way atoi reads it; 0 for null.
 int IntOf(const adodb::Variant& v);
+// A number value as a double (a decimal converted, a text read as strtod
+// reads it); 0 for null.
+double RealOf(const adodb::Variant& v);
+// A text as it is stored (nothing trimmed; null gives ""), cut on a
+// character boundary to at most maxBytes GBK bytes, the width of the
+// caller's old buffer.
+std::string StoredText(const adodb::Variant& v, size_t maxBytes = std::string::npos);
 
 }  // namespace stmt
 

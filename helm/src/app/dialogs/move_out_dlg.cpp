@@ -6,6 +6,7 @@
 
 #include "dbops/projects/status.h"
 #include "dbops/sql/conn.h"
+#include "dialogs/picker_layout.h"
 #include "helm/project_move.h"
 #include "helm/project_tree.h"
 #include "helm/system_settings.h"
@@ -35,11 +36,7 @@ void CMoveOutDlg::CreateControls() {
     lay->addWidget(Add<ui::Button>(IDC_BACKUP_ONLY, "备份(服务器保留项目的副本)", ui::BS_AUTOCHECKBOX).widget());
     m_progress = &Add<ui::ProgressCtrl>(IDC_PROGRESS);
     lay->addWidget(m_progress->widget());
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(Add<ui::Button>(ui::IDOK, "确定", ui::BS_DEFPUSHBUTTON).widget());
-    buttons->addWidget(Add<ui::Button>(ui::IDCANCEL, "取消").widget());
-    lay->addLayout(buttons);
+    lay->addLayout(pickers::okCancelRow(*this));
 }
 
 bool CMoveOutDlg::OnInitDialog() {

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "dialogs/picker_layout.h"
 #include "helm/catalogs.h"
 #include "helm/project_move.h"
 #include "ui/controls.h"
@@ -33,11 +34,7 @@ void CProjectImportDlg::CreateControls() {
     lay->addWidget(Add<ui::Static>(0, "注：请选择Zunro导出的数据库").widget());
     m_progress = &Add<ui::ProgressCtrl>(IDC_PROGRESS);
     lay->addWidget(m_progress->widget());
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(Add<ui::Button>(ui::IDOK, "确定", ui::BS_DEFPUSHBUTTON).widget());
-    buttons->addWidget(Add<ui::Button>(ui::IDCANCEL, "取消").widget());
-    lay->addLayout(buttons);
+    lay->addLayout(pickers::okCancelRow(*this));
 }
 
 bool CProjectImportDlg::OnInitDialog() {

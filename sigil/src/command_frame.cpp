@@ -1,7 +1,6 @@
 #include "command_frame.h"
 
 #include <filesystem>
-#include <fstream>
 #include <vector>
 
 #include "cad/editor.h"

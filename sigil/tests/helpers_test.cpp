@@ -2,6 +2,7 @@
 // drag of a frame outline, the picks, the dialogs' list rows, the history
 // drop-down and the module's log file.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -280,18 +281,25 @@ TEST_F(HelpersTest, TheDropDownOffersTheHistoryAndAPickedEntryLeadsTheNextSave) 
 TEST_F(HelpersTest, EachLogLineHasFourFieldsAndIsAppended) {
     const std::string path = sigil::ModuleLogPath();
     ASSERT_FALSE(path.empty());
-    std::remove(path.c_str());
-    EXPECT_FALSE(sigil::WriteModuleLog("李四", "创建图框标准图框", "成功"));
-    EXPECT_FALSE(sigil::WriteModuleLog("王五", "创建图框新图框", "成功"));
+    // The log lies in the module's folder, shared with the tests running
+    // beside this one: only the lines of this process's two names count.
+    const std::string me = std::to_string(::getpid());
+    const std::string first = "李四" + me, second = "王五" + me;
+    const size_t before = zt::ReadFile(path).size();
+    EXPECT_FALSE(sigil::WriteModuleLog(first, "创建图框标准图框", "成功"));
+    EXPECT_FALSE(sigil::WriteModuleLog(second, "创建图框新图框", "成功"));
     const std::string text = zt::ReadFile(path);
-    std::remove(path.c_str());
+    ASSERT_GE(text.size(), before);
+    EXPECT_EQ(text.back(), '\n');  // each line ends with its line end
     std::vector<std::string> lines;
     size_t pos = 0;
-    for (size_t nl; (nl = text.find('\n', pos)) != std::string::npos; pos = nl + 1) lines.push_back(text.substr(pos, nl - pos));
+    for (size_t nl; (nl = text.find('\n', pos)) != std::string::npos; pos = nl + 1) {
+        const std::string line = text.substr(pos, nl - pos);
+        if (line.rfind(first + "\t", 0) == 0 || line.rfind(second + "\t", 0) == 0) lines.push_back(line);
+    }
     ASSERT_EQ(lines.size(), 2u);
-    EXPECT_EQ(pos, text.size());  // each line ends with its line end
     for (const auto& line : lines) EXPECT_EQ(std::count(line.begin(), line.end(), '\t'), 3) << line;
-    EXPECT_EQ(lines[0].rfind("李四\t", 0), 0u);
+    EXPECT_EQ(lines[0].rfind(first + "\t", 0), 0u);
     EXPECT_EQ(lines[1].substr(lines[1].size() - std::string("\t创建图框新图框\t成功").size()), "\t创建图框新图框\t成功");
     EXPECT_EQ(sigil::InitCommonControlClasses(), 0);
 }

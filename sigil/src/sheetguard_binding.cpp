@@ -7,6 +7,7 @@
 
 #include "dbops/drawings/rows.h"
 #include "dbops/rights/drawing_rights.h"
+#include "checkin.h"
 #include "drawing_store.h"
 #include "module.h"
 #include "queries.h"
@@ -73,21 +74,10 @@ void CallGetIntersectionRect(const std::vector<cad::Point3d>& first, std::vector
 
 namespace {
 
-// The frame's value of the attribute with that id; empty when its template
-// does not carry it.
+// The frame's value of the attribute; empty when its template is not listed.
 std::string frameValueOf(const FrameRecord& frame, int attributeId) {
-    if (attributeId <= 0) return {};
     const int t = FindTemplateIndexById(frame.templateId);
-    if (t < 0) return {};
-    const StampTemplateEntry& entry = ModuleTemplateList()[t];
-    for (int k = 0; k < entry.attributeCount() && k < static_cast<int>(frame.values.size()); ++k)
-        if (entry.attributeIds[k] == attributeId) return frame.values[k];
-    return {};
-}
-
-int requiredAttrId(int code) {
-    int id = -1;
-    return GetAttributeIdByRequired(code, &id) > 0 ? id : -1;
+    return t < 0 || attributeId <= 0 ? std::string() : FrameValueOf(frame, ModuleTemplateList()[t], attributeId);
 }
 
 }  // namespace
@@ -114,7 +104,7 @@ void BuildFileRightsList(std::vector<FrameRecord>& frames) {
     const int speciality = ReadSpecialty();
     int designerIndex = -1;
     GetDesignerAttrIndex(&designerIndex);
-    const bool withProject = requiredAttrId(1) > 0;
+    const bool withProject = RequiredAttributeId(1) > 0;
     for (FrameRecord& frame : frames) {
         const int32_t key = FrameRightsKey(frame);
         const int found = FindRightsIndexByFid(key);
@@ -142,9 +132,9 @@ void BuildFileRightsList(std::vector<FrameRecord>& frames) {
             record->fid = key;
             g_rights.push_back(record);
         }
-        record->drawingType = frameValueOf(frame, requiredAttrId(6));
-        record->drawingName = frameValueOf(frame, requiredAttrId(8));
-        record->drawingNumber = frameValueOf(frame, requiredAttrId(7));
+        record->drawingType = frameValueOf(frame, RequiredAttributeId(6));
+        record->drawingName = frameValueOf(frame, RequiredAttributeId(8));
+        record->drawingNumber = frameValueOf(frame, RequiredAttributeId(7));
         record->projectId = projectId;
     }
 }

@@ -12,6 +12,7 @@
 #include "checkin.h"
 #include "dbops/sql/conn.h"
 #include "dbops/sql/statements.h"
+#include "drawing_ops.h"
 #include "frame_fixture.h"
 #include "frames.h"
 #include "module.h"
@@ -169,6 +170,44 @@ TEST_P(CheckinTest, AFrameWhoseStoreFailsLeavesNoRows) {
     EXPECT_EQ(count("drattributes"), 0);
     EXPECT_EQ(count("drsrcfiles"), 0);
     EXPECT_EQ(sigil::FrameList()[0].fid, 0u);
+}
+
+TEST_P(CheckinTest, AStoredDrawingGetsANewVersionOrIsRewritten) {
+    // Drawing 12 at version 3, its source drawing 7 recorded in the drawing.
+    sql("INSERT INTO drsrcfiles (id) VALUES (7);"
+        "INSERT INTO drfiles (fid, name, pid, srcfid, lastversion, spec) VALUES (12, '平面图', 40, 7, 3, 3);"
+        "INSERT INTO drfilehistory (fid, version, security, currentuid) VALUES (12, 3, 0, 9);"
+        "INSERT INTO drattributes (fid, sid, pid) VALUES (12, 1, 40)");
+    sigil::WriteMotherId(db(), 7);
+    ASSERT_TRUE(sigil::LoadSheetguard());
+    struct Case {
+        int mode;
+        std::vector<int> versions;
+    } cases[] = {{sigil::kModeNewVersion, {3, 4}}, {sigil::kModeOverwrite, {3, 4}}};
+    for (const Case& k : cases) {
+        auto& frames = sigil::FrameList();
+        frames[0].fid = 12;
+        frames[0].mode = k.mode;
+        frames[1].flags &= ~sigil::kFrameChosen;
+        frames[2].flags &= ~sigil::kFrameChosen;
+        int srcId = 0;
+        EXPECT_EQ(sigil::CheckInFrames(nullptr, {}, srcId), 1) << k.mode;
+        EXPECT_EQ(srcId, 7);
+        EXPECT_EQ(frames[0].fid, 12u);
+        auto c = dbops::Conn::PerCall();
+        std::vector<int> versions;
+        if (const auto rows = Rows(c, "SELECT version FROM drfilehistory WHERE fid = 12 ORDER BY version", {}, 1))
+            for (const auto& r : *rows) versions.push_back(IntOf(r[0]));
+        EXPECT_EQ(versions, k.versions) << k.mode;
+        EXPECT_EQ(count("drfiles"), 1);
+        EXPECT_EQ(count("drsrcfiles"), 1);
+    }
+    // The overwrite rewrote version 4 (the last) for this user and stored its file.
+    const auto last = row("SELECT currentuid, fblob FROM drfilehistory WHERE fid = 12 AND version = 4", 2);
+    ASSERT_EQ(last.size(), 2u);
+    EXPECT_EQ(IntOf(last[0]), 501);
+    EXPECT_FALSE(last[1].AsBytes().empty());
+    EXPECT_EQ(IntOf(row("SELECT lastversion FROM drfiles WHERE fid = 12", 1)[0]), 4);
 }
 
 TEST(CheckinVersionName, TheDrawingsFileVersionNamesIt) {

@@ -7,6 +7,7 @@
 
 #include "cad/database.h"
 #include "cad/editor.h"
+#include "dbops/drawings/store.h"
 #include "dbops/sql/conn.h"
 #include "dbops/sql/statements.h"
 #include "drawing_ops.h"
@@ -110,9 +111,11 @@ int GetMotherSrcId() {
     return id > 0 && IsIdInDrSrcFiles(id) > 0 ? id : -1;
 }
 
-int GetFrameProjectId(const StampTemplateEntry& entry, FrameRecord& frame) {
+int GetFrameProjectId(StampTemplateEntry& entry, FrameRecord& frame) {
     const int project = GetTemplateProjectId(frame.templateId);
+    // The next frame of the template starts with these values, up to its project name.
     for (int k = 0; k < entry.attributeCount() && k < static_cast<int>(frame.values.size()); ++k) {
+        if (static_cast<size_t>(k) < entry.attributeValues.size()) entry.attributeValues[k] = frame.values[k];
         RemoveParagraphBreaks(frame.values[k]);
         if (entry.requiredTexts.size() > static_cast<size_t>(k) && entry.requiredTexts[k] == "1") break;
     }
@@ -179,7 +182,7 @@ int CheckInFrames(const ui::Wnd* owner, const std::function<void()>& step, int& 
         if (!tx.begun()) return count;
         const int t = FindTemplateIndex(templates, static_cast<int>(templates.size()), frame.templateId);
         if (t < 0) return fail(tx, 0, nullptr);
-        const StampTemplateEntry& entry = templates[t];
+        StampTemplateEntry& entry = templates[t];
         const int project = GetFrameProjectId(entry, frame);
         if (project < 0) return fail(tx, 34, nullptr);
         const int status = ReadProjectStatus(project);
@@ -276,6 +279,12 @@ int CheckInFrames(const ui::Wnd* owner, const std::function<void()>& step, int& 
             setFrameFileId(frame, 0);
             return fail(tx, 0, nullptr);
         }
+        // A new version row on a storage server is not in this transaction:
+        // it is taken back by hand when the frame does not commit.
+        const bool linkedNew = dbsn != 0 && frame.mode != kModeOverwrite;
+        auto undoLinked = [&] {
+            if (linkedNew) dbops::RemoveLinkedHistoryRow(conn, server, fid, version);
+        };
         notice.projectId = project;
         if (choices.notify) {
             std::string stageName;
@@ -288,12 +297,15 @@ int CheckInFrames(const ui::Wnd* owner, const std::function<void()>& step, int& 
         // The rights go with the frame: a failed write takes the frame back.
         if (CallWriteOneFidRightToDB(conn, frame, fid) < 0 && FindSheetguardExport("writeOneFidRightToDB")) {
             setFrameFileId(frame, 0);
+            tx.rollback();
+            undoLinked();
             const std::string message =
                 "图档安全：第 " + std::to_string(i + 1) + " 个图档的权限写入失败，该图档未入库";
             return fail(tx, 0, &message);
         }
         if (!tx.commit()) {
             setFrameFileId(frame, 0);
+            undoLinked();
             return count;
         }
         ++count;

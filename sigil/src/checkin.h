@@ -47,8 +47,10 @@ std::string GetDwgVersionName(const cad::Database& db, std::string* printed = nu
 
 // The source-drawing id the drawing records when DrSrcFiles holds it; -1.
 int GetMotherSrcId();
-// The project of the frame's template when above 0, else -1.
-int GetFrameProjectId(const StampTemplateEntry& entry, FrameRecord& frame);
+// The project of the frame's template when above 0, else -1. The entry's
+// starting values take the frame's values up to its project name, whose
+// paragraph codes are removed.
+int GetFrameProjectId(StampTemplateEntry& entry, FrameRecord& frame);
 // The user is among the blank-separated designers of the frame and every
 // named designer is assigned to the template's project at a design stage.
 bool CheckFrameDesigner(const FrameRecord& frame, const StampTemplateEntry& entry, int userId);

@@ -210,6 +210,24 @@ TEST_P(CheckinTest, AStoredDrawingGetsANewVersionOrIsRewritten) {
     EXPECT_EQ(IntOf(row("SELECT lastversion FROM drfiles WHERE fid = 12", 1)[0]), 4);
 }
 
+TEST_P(CheckinTest, AFrameOnAStorageServerThatCannotCommitLeavesNoRowThere) {
+    ASSERT_TRUE(catalog_->addDistributedServer("store1"));
+    const std::string server = catalog_->distributedServerName("store1", true);
+    storeProjectOn(40, server);
+    ASSERT_TRUE(sigil::LoadSheetguard());
+    sigil::BuildFileRightsList(sigil::FrameList());
+    // The rights rows of the first frame cannot be written.
+    sql("DROP TABLE security");
+    int srcId = 0;
+    EXPECT_EQ(sigil::CheckInFrames(nullptr, {}, srcId), 0);
+    ASSERT_EQ(driver.Messages().size(), 1u);
+    EXPECT_NE(driver.Messages()[0].text.find("权限写入失败"), std::string::npos);
+    EXPECT_EQ(countOnServer(server, "drfilehistory"), 0);
+    EXPECT_EQ(count("drfiles"), 0);
+    EXPECT_EQ(count("drfilehistory"), 0);
+    EXPECT_EQ(sigil::FrameList()[0].fid, 0u);
+}
+
 TEST(CheckinVersionName, TheDrawingsFileVersionNamesIt) {
     struct Case {
         int version;

@@ -5,7 +5,15 @@
 #include <cmath>
 #include <cstdint>
 
+#include "dbops/drawings/rows.h"
+#include "dbops/rights/drawing_rights.h"
+#include "checkin.h"
+#include "drawing_store.h"
 #include "module.h"
+#include "queries.h"
+#include "template_list.h"
+#include "template_queries.h"
+#include "workstation.h"
 
 namespace sigil {
 
@@ -62,6 +70,113 @@ void CallGetIntersectionRect(const std::vector<cad::Point3d>& first, std::vector
     second[1] = {static_cast<double>(r[1]), static_cast<double>(r[2]), 0};
     second[2] = {static_cast<double>(r[1]), static_cast<double>(r[3]), 0};
     second[3] = {static_cast<double>(r[0]), static_cast<double>(r[3]), 0};
+}
+
+namespace {
+
+// The frame's value of the attribute; empty when its template is not listed.
+std::string frameValueOf(const FrameRecord& frame, int attributeId) {
+    const int t = FindTemplateIndexById(frame.templateId);
+    return t < 0 || attributeId <= 0 ? std::string() : FrameValueOf(frame, ModuleTemplateList()[t], attributeId);
+}
+
+}  // namespace
+
+int32_t FrameRightsKey(const FrameRecord& frame) {
+    return -2 - static_cast<int32_t>(frame.blockRefId.value & 0x3fffffff);
+}
+
+int FindRightsIndexByFid(int32_t key) {
+    for (size_t i = 0; i < g_rights.size(); ++i)
+        if (g_rights[i]->fid == key) return static_cast<int>(i);
+    return -1;
+}
+
+void BuildFileRightsList(std::vector<FrameRecord>& frames) {
+    auto getExisting = exportOf<getExistFidRight_t>("getExistFidRight");
+    if (!getExisting) return;
+    std::erase_if(g_rights, [&](sheetguard::FileRightsRecord* r) {
+        for (const FrameRecord& f : frames)
+            if (FrameRightsKey(f) == r->fid) return false;
+        delete r;
+        return true;
+    });
+    const int speciality = ReadSpecialty();
+    int designerIndex = -1;
+    GetDesignerAttrIndex(&designerIndex);
+    const bool withProject = RequiredAttributeId(1) > 0;
+    for (FrameRecord& frame : frames) {
+        const int32_t key = FrameRightsKey(frame);
+        const int found = FindRightsIndexByFid(key);
+        const bool stored = frame.fid > 0 && IsFidInDrFiles(static_cast<int>(frame.fid)) > 0;
+        if (stored && speciality > 0 && designerIndex >= 0) {
+            const std::string designer = frameValueOf(frame, designerIndex + 1);
+            if (CompareStoredDrawing(static_cast<int>(frame.fid), designer, speciality, designerIndex) > 0)
+                frame.fid = 0;
+        }
+        const bool isStored = stored && frame.fid > 0;
+        const int projectId = withProject ? GetTemplateProjectId(frame.templateId) : -1;
+        sheetguard::FileRightsRecord* record = found >= 0 ? g_rights[found] : nullptr;
+        if (!record) {
+            record = new sheetguard::FileRightsRecord;
+            record->projectId = projectId;
+            if (isStored) {
+                record->fid = static_cast<int32_t>(frame.fid);
+                getExisting(record);
+            } else {
+                std::vector<int> users, flags;
+                GetDrawingRightUsers(projectId, users, flags, ReadUID());
+                record->userIds.assign(users.begin(), users.end());
+                record->flags.assign(flags.begin(), flags.end());
+            }
+            record->fid = key;
+            g_rights.push_back(record);
+        }
+        record->drawingType = frameValueOf(frame, RequiredAttributeId(6));
+        record->drawingName = frameValueOf(frame, RequiredAttributeId(8));
+        record->drawingNumber = frameValueOf(frame, RequiredAttributeId(7));
+        record->projectId = projectId;
+    }
+}
+
+int CallSetUnExistFidDwgRights(const std::vector<FrameRecord>& frames) {
+    auto fn = exportOf<setUnExistFidDwgRights_t>("setUnExistFidDwgRights");
+    if (!fn) return -1;
+    // By key, not by position: records of frames that left the list are gone.
+    std::vector<std::pair<sheetguard::FileRightsRecord*, int32_t>> lent;
+    for (const FrameRecord& frame : frames) {
+        const int i = FindRightsIndexByFid(FrameRightsKey(frame));
+        if (i < 0 || frame.fid == 0 || IsFidInDrFiles(static_cast<int>(frame.fid)) <= 0) continue;
+        lent.emplace_back(g_rights[i], g_rights[i]->fid);
+        g_rights[i]->fid = static_cast<int32_t>(frame.fid);
+    }
+    const int answer = fn(&g_rights);
+    for (auto& [record, key] : lent) record->fid = key;
+    return answer == 1 ? 0 : -1;
+}
+
+int CallWriteOneFidRightToDB(dbops::Conn& conn, const FrameRecord& frame, int fid) {
+    const int i = FindRightsIndexByFid(FrameRightsKey(frame));
+    if (i < 0) return 0;
+    if (!FindSheetguardExport("writeOneFidRightToDB")) return -1;
+    if (!conn.ok() || dbops::CountDrFileRows(conn, fid) <= 0) return -1;
+    const sheetguard::FileRightsRecord& r = *g_rights[i];
+    std::vector<dbops::DrawingRights> entries;
+    if (r.security == 1) {
+        dbops::DrawingRights e;
+        e.fid = fid;
+        e.users = r.userIds;
+        e.flags = r.flags;
+        e.limits = r.timeLimits;
+        entries.push_back(std::move(e));
+    }
+    return dbops::ReplaceDrawingRights(conn, {fid}, entries, true) ? 1 : -1;
+}
+
+int CallGetWriteDwgRight(int fid, int userId) {
+    auto fn = exportOf<getWriteDwgRight_t>("getWriteDwgRight");
+    if (!fn || IsFidInDrFiles(fid) <= 0) return -1;
+    return fn(fid, userId);
 }
 
 }  // namespace sigil

@@ -159,6 +159,14 @@ bool WriteFrameDwgToLinkedHistory(Conn& main, const std::string& server,
     return WriteFrameXrefRows(main, fid, version, refNames, refPaths, sourceId);
 }
 
+bool RemoveLinkedHistoryRow(Conn& main, const std::string& server, int fid, int version) {
+    if (!main.ok()) return false;
+    dataaccess::CAdoDatabase distDb;
+    if (!OpenStorageServer(main, distDb, server)) return false;
+    Conn dist = Conn::Use(distDb);
+    return Run(dist, "DELETE FROM drfilehistory WHERE fid = ? AND version = ?", {fid, version});
+}
+
 bool UpdateSrcDwgBlob(Conn& conn, const std::string& folder, int sourceId, BlobSizes& sizes) {
     if (!conn.ok()) return false;
     if (!SaveFileToBlob(conn.db(), "drsrcfiles", "id", "srcfblob", sourceId,

@@ -262,12 +262,16 @@ bool ReplaceDrawingRights(Conn& conn, const std::vector<int>& fids,
     }
 
     adodb::ConnectionPtr c = conn.connection();
+    // Inside the caller's transaction (a check-in's frame) the rows go with it:
+    // commit and rollback are the caller's.
+    const bool joined = conn.inTransaction();
     try {
-        c->BeginTrans();
+        if (!joined) c->BeginTrans();
     } catch (const adodb::ComError&) {
         return false;
     }
-    auto fail = [&c] {
+    auto fail = [&c, joined] {
+        if (joined) return false;
         try {
             c->RollbackTrans();
         } catch (const adodb::ComError&) {
@@ -297,6 +301,7 @@ bool ReplaceDrawingRights(Conn& conn, const std::vector<int>& fids,
         if (!db.Execute("update DrFileHistory set security = ? where fid = ?", {secret ? 1 : 0, fid}))
             return fail();
     }
+    if (joined) return true;
     try {
         c->CommitTrans();
     } catch (const adodb::ComError&) {

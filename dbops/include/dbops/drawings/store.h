@@ -78,6 +78,10 @@ bool WriteFrameDwgToLinkedHistory(Conn& main, const std::string& server,
                                   const std::vector<std::string>& refNames,
                                   const std::vector<std::string>& refPaths, int sourceId,
                                   BlobSizes& sizes);
+// Takes back a version row that WriteFrameDwgToLinkedHistory made on a
+// storage server when the frame's transaction on main did not commit. false
+// when the server cannot be reached or the row stays.
+bool RemoveLinkedHistoryRow(Conn& main, const std::string& server, int fid, int version);
 // The source drawing S<id>_0 into the main row (with its size) or into the
 // row of the same id on the distributed server (created when missing).
 bool UpdateSrcDwgBlob(Conn& conn, const std::string& folder, int sourceId, BlobSizes& sizes);

@@ -95,7 +95,9 @@ struct DrawingRights {
 // an entry carries it, else public (0). withTimeLimits writes `ctr_time` from an
 // entry's limits when they are as many as its users (else NULL for all its
 // rows). An entry with fewer flags than users, or a limit text that is no date,
-// fails the write. true committed; false nothing changed.
+// fails the write. true committed; false nothing changed. On a connection
+// that holds the caller's transaction the rows join it (the caller commits or
+// rolls back).
 bool ReplaceDrawingRights(Conn& conn, const std::vector<int>& fids,
                           const std::vector<DrawingRights>& entries, bool withTimeLimits);
 

@@ -1,0 +1,63 @@
+#pragma once
+// The check-in core: every chosen frame of the drawing stored as a drawing of
+// its project, one database transaction per frame, then the stage notice.
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "frames.h"
+#include "template_list.h"
+
+namespace cad {
+class Database;
+}
+namespace ui {
+class Wnd;
+}
+
+namespace sigil {
+
+// Check-in modes of a frame.
+inline constexpr int kModeNewVersion = 0;
+inline constexpr int kModeNewDrawing = 1;
+inline constexpr int kModeOverwrite = 2;
+
+// What the check-in dialog leaves for the core.
+struct CheckinChoices {
+    int nextStageId = 0;
+    int nextUserId = -1;  // -1: every user of the stage
+    std::string nextUserName;
+    bool notify = false;
+    bool reviewNotice = false;
+    int cutOption = 1;
+    int bindOption = 1;
+    int backupProjectId = 0;  // the project of a drawing without frames
+};
+CheckinChoices& CheckinState();
+
+// The frame's value of the attribute with that id; empty when its template
+// does not carry it.
+std::string FrameValueOf(const FrameRecord& frame, const StampTemplateEntry& entry, int attributeId);
+// The id of the first attribute of that Required code; -1 none.
+int RequiredAttributeId(int code);
+
+// The CAD version text of the drawing as its file was read, the line for
+// the command line in printed.
+std::string GetDwgVersionName(const cad::Database& db, std::string* printed = nullptr);
+
+// The source-drawing id the drawing records when DrSrcFiles holds it; -1.
+int GetMotherSrcId();
+// The project of the frame's template when above 0, else -1. The entry's
+// starting values take the frame's values up to its project name, whose
+// paragraph codes are removed.
+int GetFrameProjectId(StampTemplateEntry& entry, FrameRecord& frame);
+// The user is among the blank-separated designers of the frame and every
+// named designer is assigned to the template's project at a design stage.
+bool CheckFrameDesigner(const FrameRecord& frame, const StampTemplateEntry& entry, int userId);
+
+// Stores the chosen frames (flags bit 2) of the module's frame list: the
+// number stored; 0 when the database cannot be opened; -1 without a working
+// drawing. step runs once per frame stored. srcId receives the source row.
+int CheckInFrames(const ui::Wnd* owner, const std::function<void()>& step, int& srcId);
+
+}  // namespace sigil

@@ -19,6 +19,7 @@
 #include "local_work.h"
 #include "messages.h"
 #include "sheetguard_binding.h"
+#include "template_creation.h"
 #include "template_list.h"
 #include "win/paths.h"
 #include "win/registry.h"
@@ -100,7 +101,9 @@ std::unique_ptr<myEditorReactor> g_reactor;
 
 // The drawing commands run inside the command frame; the work of each after
 // the frame's steps comes with its own command.
-void createTemplate() { RunStampCommand(StampCommand::CreateTemplate, {}); }
+void createTemplate() {
+    RunStampCommand(StampCommand::CreateTemplate, [] { CreateStampTemplate(nullptr); });
+}
 void placeFrame() { RunStampCommand(StampCommand::PlaceFrame, {}); }
 void checkIn() { RunStampCommand(StampCommand::CheckIn, {}); }
 void editAttributes() { RunStampCommand(StampCommand::EditAttributes, {}); }

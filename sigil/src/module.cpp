@@ -14,6 +14,7 @@
 #include "cad/tables.h"
 #include "command_frame.h"
 #include "dbops/text/numbers.h"
+#include "frame_edit.h"
 #include "frames.h"
 #include "helpers.h"
 #include "local_work.h"
@@ -106,7 +107,9 @@ void createTemplate() {
 }
 void placeFrame() { RunStampCommand(StampCommand::PlaceFrame, {}); }
 void checkIn() { RunStampCommand(StampCommand::CheckIn, {}); }
-void editAttributes() { RunStampCommand(StampCommand::EditAttributes, {}); }
+void editAttributes() {
+    RunStampCommand(StampCommand::EditAttributes, [] { EditFrameAttributes(false); });
+}
 void copyFrame() { RunStampCommand(StampCommand::CopyFrame, {}); }
 
 struct CommandEntry {

@@ -7,7 +7,11 @@
 #include "cad/editor.h"
 #include "cad/entities.h"
 #include "cad/operations.h"
+#include "drawing_ops.h"
+#include "frame_edit.h"
 #include "frames.h"
+#include "module.h"
+#include "drawing_store.h"
 #include "messages.h"
 #include "template_files.h"
 #include "workstation.h"
@@ -54,6 +58,24 @@ bool writeFrameCopyFile(cad::Database& db, const cad::BlockTableRecord& block, c
     return true;
 }
 
+// A copy is a new sheet: its bar-code attribute takes the next number,
+// "*%010s*" padded with zeros. Untouched when no number can be had.
+void giveNewBarCode(FrameRecord& record) {
+    auto& list = ModuleTemplateList();
+    if (record.templateIndex < 0 || record.templateIndex >= static_cast<int>(list.size())) return;
+    const auto& names = list[static_cast<size_t>(record.templateIndex)].attributeNames;
+    for (size_t i = 0; i < names.size() && i < record.values.size(); ++i) {
+        if (names[i] != "条形码") continue;
+        std::string code;
+        if (!TakeNextBarCode(code)) {
+            ShowResMessage(nullptr, kMsgInternalError, kCaptionError);
+            return;
+        }
+        if (code.size() < 10) code.insert(0, 10 - code.size(), '0');
+        record.values[i] = "*" + code + "*";
+    }
+}
+
 }  // namespace
 
 int CopyFrame(int index, double dx, double dy) {
@@ -98,6 +120,7 @@ int CopyFrame(int index, double dx, double dy) {
         record.lineSpacings[i] = source.lineSpacings[i];
         record.widths[i] = source.widths[i];
     }
+    giveNewBarCode(record);
     record.sizeCode = source.sizeCode;
     record.vertical = source.vertical;
     record.blockRefId = added->id();
@@ -112,6 +135,49 @@ int CopyFrame(int index, double dx, double dy) {
     WriteFrameTextValues(record);
     AppendFrameRecord(std::move(record));
     return static_cast<int>(FrameList().size()) - 1;
+}
+
+void CopyFramesAndObjects() {
+    auto* ed = cad::Editor::current();
+    if (!ed || !ed->database()) return;
+    PruneFrameArray();
+    LayerStates layers;
+    SaveLayerStates(layers);
+    std::vector<int> frames;
+    std::vector<cad::ObjectId> others;
+    ed->setStatusText(LoadResString(45));
+    cad::SelectionSet picked;
+    const int rc = ed->ssget(ed->impliedSelection().empty() ? "" : "I", nullptr, nullptr, nullptr, picked);
+    ed->setStatusText("");
+    if (rc == cad::RTNORM) {
+        for (cad::ObjectId id : picked) {
+            const int index = FindFrameByBlockRef(id);
+            if (index >= 0) frames.push_back(index);
+            else others.push_back(id);
+        }
+    }
+    cad::Point3d base, to;
+    if (frames.empty() && others.empty()) {
+        RestoreLayerStates(layers);
+        return;
+    }
+    int answer = ed->getPoint("\n请选择基点:", nullptr, base);
+    if (answer == cad::RTNORM) answer = ed->getPoint("\n请选择插入点:", &base, to);
+    if (answer != cad::RTNORM) {
+        if (answer == cad::RTCAN || answer == cad::RTNONE) ed->print("操作取消\n");
+        RestoreLayerStates(layers);
+        return;
+    }
+    const double dx = to.x - base.x, dy = to.y - base.y;
+    for (int index : frames) CopyFrame(index, dx, dy);
+    if (!others.empty())
+        ed->command({cad::InputItem::text_("_.COPY"), cad::InputItem::selection(others), cad::InputItem::enter(),
+                     cad::InputItem::point_(base), cad::InputItem::point_(to)});
+    if (frames.size() == 1) {
+        ed->command({"_.REGEN"});
+        EditFrameAttributes(true);
+    }
+    RestoreLayerStates(layers);
 }
 
 }  // namespace sigil

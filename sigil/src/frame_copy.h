@@ -19,4 +19,9 @@ bool MakeCopyFrameName(const std::string& sourceBlockName, std::string& sourceNa
 // the frame could not be copied (the block, once inserted, stays).
 int CopyFrame(int index, double dx, double dy);
 
+// The command body: frames and other objects chosen, base and insertion
+// point asked, each frame copied as a frame of its own and the rest by the
+// host's COPY; one frame copied goes on to its attribute editing.
+void CopyFramesAndObjects();
+
 }  // namespace sigil

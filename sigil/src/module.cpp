@@ -14,6 +14,7 @@
 #include "cad/tables.h"
 #include "command_frame.h"
 #include "dbops/text/numbers.h"
+#include "frame_copy.h"
 #include "frame_edit.h"
 #include "frames.h"
 #include "helpers.h"
@@ -110,7 +111,7 @@ void checkIn() { RunStampCommand(StampCommand::CheckIn, {}); }
 void editAttributes() {
     RunStampCommand(StampCommand::EditAttributes, [] { EditFrameAttributes(false); });
 }
-void copyFrame() { RunStampCommand(StampCommand::CopyFrame, {}); }
+void copyFrame() { RunStampCommand(StampCommand::CopyFrame, [] { CopyFramesAndObjects(); }); }
 
 struct CommandEntry {
     const char* local;

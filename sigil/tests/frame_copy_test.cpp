@@ -5,6 +5,8 @@
 #include <fstream>
 
 #include "cad/editor.h"
+#include "cad/entities.h"
+#include "sigil_support.h"
 #include "frame_copy.h"
 #include "frame_edit.h"
 #include "frame_fixture.h"
@@ -103,5 +105,94 @@ TEST_F(FrameCopyTest, ACopyIsAFrameOfItsOwnWithTheValuesAndNoCheckIn) {
     EXPECT_EQ(sigiltest::BlockTexts(*db, "_TOLVA_12_9_84100_59400")[2], "S-02");
     EXPECT_EQ(sigiltest::BlockTexts(*db, "_TOLVA_12_3_84100_59400")[2], "S-01");
 }
+
+TEST_F(FrameCopyTest, TwoFramesAndALineAreCopiedWithoutAttributeEditing) {
+    sigiltest::AddFrameBlock(*db, "_TOLVA_12_4_84100_59400", {0, 0, 0}, {84100, 59400, 0},
+                             sigiltest::TemplateTwelveTexts("S-04", "甲", "乙"));
+    auto* second = sigiltest::InsertFrame(*db, db->modelSpace(), "_TOLVA_12_4_84100_59400", {0, 100000},
+                                          {{"Flag", "0"}, {"File", "0"}, {"Desc", ""}});
+    auto line = std::make_unique<cad::Line>();
+    line->end = {10, 10, 0};
+    auto* l = db->appendEntity(std::move(line));
+    ASSERT_FALSE(sigil::ScanFramesInDatabase(*db));
+    sigil::NextFrameSerial() = 9;
+    auto& ed = host.editor();
+    const cad::ObjectId first = sigil::FrameList()[0].blockRefId;
+    ed.input().push(cad::InputItem::selection({first, second->id(), l->id()}));
+    ed.input().pushEnter();
+    ed.input().pushPoint({0, 0, 0});
+    ed.input().pushPoint({500000, 0, 0});
+    sigil::CopyFramesAndObjects();
+    EXPECT_TRUE(driver.Faults().empty()) << driver.Faults().front();
+    EXPECT_TRUE(db->block("_TOLVA_12_9_84100_59400"));
+    EXPECT_TRUE(db->block("_TOLVA_12_10_84100_59400"));
+    EXPECT_EQ(sigil::FrameList().size(), 4u);
+    int lines = 0;
+    for (cad::Handle h : db->modelSpace()->entities)
+        if (auto* e = db->get<cad::Line>(h); e && !e->erased) {
+            ++lines;
+            if (lines == 2) {
+                EXPECT_EQ(e->end.x, 500010);
+            }
+        }
+    EXPECT_EQ(lines, 2);
+}
+
+TEST_F(FrameCopyTest, ACancelledPointCopiesNothing) {
+    auto& ed = host.editor();
+    ed.input().push(cad::InputItem::selection({sigil::FrameList()[0].blockRefId}));
+    ed.input().pushEnter();
+    ed.input().pushCancel();
+    sigil::CopyFramesAndObjects();
+    EXPECT_FALSE(db->block("_TOLVA_12_9_84100_59400"));
+    EXPECT_NE(ed.history().find("操作取消"), std::string::npos);
+}
+
+class FrameCopyBarCodeTest : public zt::DataLayerTest {
+protected:
+    void SetUp() override {
+        zt::DataLayerTest::SetUp();
+        if (IsSkipped()) return;
+        sql("DELETE FROM code_rule");
+        sql("INSERT INTO code_rule (id, newvalue) VALUES (1, '123')");
+        ASSERT_EQ(host.editor().newDocument(), cad::RTNORM);
+        db = host.editor().database();
+        auto entry = sigiltest::TemplateTwelve();
+        sigil::AddTemplateAttr(entry, "条形码", 520, "", "", "5", "0");
+        sigil::ModuleTemplateList() = {entry};
+        sigil::State().framesCollected = true;
+        sigil::ClearFrameList();
+        std::ofstream(sigiltest::TempFolder() + "S12_0.pt") << "0 84100 0 59400 100 1\n";
+        sigiltest::AddFrameBlock(*db, "_TOLVA_12_3_84100_59400", {0, 0, 0}, {84100, 59400, 0},
+                                 sigiltest::TemplateTwelveTexts("S-01", "张三", "李四"));
+        sigiltest::InsertFrame(*db, db->modelSpace(), "_TOLVA_12_3_84100_59400", {0, 0},
+                               {{"Flag", "0"}, {"File", "0"}, {"Desc", ""}});
+        ASSERT_FALSE(sigil::ScanFramesInDatabase(*db));
+        ASSERT_EQ(sigil::FrameList().size(), 1u);
+    }
+    void TearDown() override {
+        sigil::ModuleTemplateList().clear();
+        sigil::ClearFrameList();
+        sigil::NextFrameSerial() = 1;
+        zt::DataLayerTest::TearDown();
+    }
+    cad::Host host{cad::HostOptions{}};
+    cad::Database* db = nullptr;
+    ui::TestDriver driver;
+};
+
+TEST_P(FrameCopyBarCodeTest, TheCopyGetsTheNextBarCode) {
+    sigil::NextFrameSerial() = 9;
+    ASSERT_EQ(sigil::CopyFrame(0, 0, 100000), 1);
+    ASSERT_TRUE(db->block("_TOLVA_12_9_84100_59400"));
+    EXPECT_TRUE(driver.Messages().empty());
+    EXPECT_EQ(sigil::FrameList()[1].values[3], "*0000000123*");
+    // The source's text keeps its own; the copy's grabbed text shows the new one.
+    EXPECT_EQ(sigiltest::BlockTexts(*db, "_TOLVA_12_3_84100_59400")[5], "说明");
+    EXPECT_EQ(sigiltest::BlockTexts(*db, "_TOLVA_12_9_84100_59400")[5], "*0000000123*");
+    EXPECT_EQ(column("SELECT newvalue FROM code_rule WHERE id = 1"), (std::vector<std::string>{"0000000124"}));
+}
+
+ZT_INSTANTIATE_ENGINES(FrameCopyBarCodeTest);
 
 }  // namespace

@@ -46,23 +46,31 @@ TEST(FrameCopyName, TheSerialIsReplacedByTheNextAndTheNextRaised) {
     sigil::NextFrameSerial() = 1;
 }
 
+// A new drawing holding frame _TOLVA_12_3 of the template, scanned; the
+// template's placement record beside it.
+cad::Database* sourceFrameDrawing(cad::Host& host, const sigil::StampTemplateEntry& entry,
+                                  const std::vector<std::pair<std::string, std::string>>& attributes) {
+    if (host.editor().newDocument() != cad::RTNORM) return nullptr;
+    cad::Database* db = host.editor().database();
+    sigil::ModuleTemplateList() = {entry};
+    sigil::State().framesCollected = true;
+    sigil::ClearFrameList();
+    std::ofstream(sigiltest::TempFolder() + "S12_0.pt") << "0 84100 0 59400 100 1\n";
+    sigiltest::AddFrameBlock(*db, "_TOLVA_12_3_84100_59400", {0, 0, 0}, {84100, 59400, 0},
+                             sigiltest::TemplateTwelveTexts("S-01", "张三", "李四"));
+    sigiltest::InsertFrame(*db, db->modelSpace(), "_TOLVA_12_3_84100_59400", {0, 0}, attributes);
+    if (sigil::ScanFramesInDatabase(*db) || sigil::FrameList().size() != 1) return nullptr;
+    return db;
+}
+
 class FrameCopyTest : public ::testing::Test {
 protected:
     void SetUp() override {
         sigiltest::UseFolders(dir.path());
-        ASSERT_EQ(host.editor().newDocument(), cad::RTNORM);
-        db = host.editor().database();
-        sigil::ModuleTemplateList() = {sigiltest::TemplateTwelve()};
-        sigil::State().framesCollected = true;
-        sigil::ClearFrameList();
-        std::ofstream(sigiltest::TempFolder() + "S12_0.pt") << "0 84100 0 59400 100 1\n";
-        sigiltest::AddFrameBlock(*db, "_TOLVA_12_3_84100_59400", {0, 0, 0}, {84100, 59400, 0},
-                                 sigiltest::TemplateTwelveTexts("S-01", "张三", "李四"));
         // A frame already checked in (File 77).
-        sigiltest::InsertFrame(*db, db->modelSpace(), "_TOLVA_12_3_84100_59400", {0, 0},
-                               {{"Flag", "1"}, {"File", "77"}, {"Desc", ""}, {"A501", "某工程"}});
-        ASSERT_FALSE(sigil::ScanFramesInDatabase(*db));
-        ASSERT_EQ(sigil::FrameList().size(), 1u);
+        db = sourceFrameDrawing(host, sigiltest::TemplateTwelve(),
+                                {{"Flag", "1"}, {"File", "77"}, {"Desc", ""}, {"A501", "某工程"}});
+        ASSERT_TRUE(db);
         sigil::NextFrameSerial() = 9;
     }
     void TearDown() override {
@@ -155,20 +163,10 @@ protected:
         if (IsSkipped()) return;
         sql("DELETE FROM code_rule");
         sql("INSERT INTO code_rule (id, newvalue) VALUES (1, '123')");
-        ASSERT_EQ(host.editor().newDocument(), cad::RTNORM);
-        db = host.editor().database();
         auto entry = sigiltest::TemplateTwelve();
         sigil::AddTemplateAttr(entry, "条形码", 520, "", "", "5", "0");
-        sigil::ModuleTemplateList() = {entry};
-        sigil::State().framesCollected = true;
-        sigil::ClearFrameList();
-        std::ofstream(sigiltest::TempFolder() + "S12_0.pt") << "0 84100 0 59400 100 1\n";
-        sigiltest::AddFrameBlock(*db, "_TOLVA_12_3_84100_59400", {0, 0, 0}, {84100, 59400, 0},
-                                 sigiltest::TemplateTwelveTexts("S-01", "张三", "李四"));
-        sigiltest::InsertFrame(*db, db->modelSpace(), "_TOLVA_12_3_84100_59400", {0, 0},
-                               {{"Flag", "0"}, {"File", "0"}, {"Desc", ""}});
-        ASSERT_FALSE(sigil::ScanFramesInDatabase(*db));
-        ASSERT_EQ(sigil::FrameList().size(), 1u);
+        db = sourceFrameDrawing(host, entry, {{"Flag", "0"}, {"File", "0"}, {"Desc", ""}});
+        ASSERT_TRUE(db);
     }
     void TearDown() override {
         sigil::ModuleTemplateList().clear();

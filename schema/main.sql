@@ -396,7 +396,9 @@ CREATE TABLE stemplates (
 CREATE TABLE stattribute (
   sid INT NOT NULL,
   aid INT NOT NULL,
-  handle INTEGER,
+  -- the attribute's whole grab list ("3,7"): a value grabbed from several
+  -- texts finds all of them again
+  handle VARCHAR(100),
   dvalue VARCHAR(200),
   PRIMARY KEY (sid, aid)
 );

@@ -15,12 +15,15 @@
 #include "cad/tables.h"
 #include "command_frame.h"
 #include "dbops/text/numbers.h"
+#include "frame_copy.h"
+#include "frame_edit.h"
 #include "frames.h"
 #include "helpers.h"
 #include "local_work.h"
 #include "messages.h"
 #include "sheetguard_binding.h"
 #include "stamp_command.h"
+#include "template_creation.h"
 #include "template_list.h"
 #include "win/paths.h"
 #include "win/registry.h"
@@ -102,11 +105,15 @@ std::unique_ptr<myEditorReactor> g_reactor;
 
 // The drawing commands run inside the command frame; the work of each after
 // the frame's steps comes with its own command.
-void createTemplate() { RunStampCommand(StampCommand::CreateTemplate, {}); }
+void createTemplate() {
+    RunStampCommand(StampCommand::CreateTemplate, [] { CreateStampTemplate(nullptr); });
+}
 void placeFrame() { RunStampCommand(StampCommand::PlaceFrame, PlaceFrameCommand); }
 void checkIn() { RunStampCommand(StampCommand::CheckIn, {}); }
-void editAttributes() { RunStampCommand(StampCommand::EditAttributes, {}); }
-void copyFrame() { RunStampCommand(StampCommand::CopyFrame, {}); }
+void editAttributes() {
+    RunStampCommand(StampCommand::EditAttributes, [] { EditFrameAttributes(false); });
+}
+void copyFrame() { RunStampCommand(StampCommand::CopyFrame, [] { CopyFramesAndObjects(); }); }
 
 struct CommandEntry {
     const char* local;

@@ -118,7 +118,7 @@ std::vector<StampTemplateEntry> LoadTemplateList(int& count, int projectSet, int
                 produced = true;
             }
             AddTemplateAttr(entry, win::gbkTruncate(row.attributeName, kNameLimit), row.attributeId,
-                            win::gbkTruncate(row.attributeDefault, kDefaultLimit), value, std::to_string(row.handle),
+                            win::gbkTruncate(row.attributeDefault, kDefaultLimit), value, row.handleText,
                             std::to_string(row.required));
             if (row.required == 1 && IsProjectNameHidden(row.templateId)) entry.attributeValues.back().clear();
         }

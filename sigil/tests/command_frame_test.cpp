@@ -143,10 +143,13 @@ TEST_P(CommandFrameTest, WithoutAKnownUserTheFrameCommandsEndAfterTheLogAndTheBa
             EXPECT_TRUE(fs::exists(TempFolder() + "autoSave/plan.dxf")) << cmd;
         }
     }
-    // Template creation checks the login inside its own work, not here.
+    // Template creation checks the login inside its own work, after the
+    // frame's log: one message, from the work itself.
     driver.ClearMessages();
+    driver.Answer(ui::IDOK);
     ASSERT_EQ(ed.runCommand("CSTAMP"), cad::RTNORM);
-    EXPECT_TRUE(driver.Messages().empty());
+    ASSERT_EQ(driver.Messages().size(), 1u);
+    EXPECT_EQ(driver.Messages()[0].text, kLoginFirst);
     std::string date;
     EXPECT_NE(logWithoutDate(date).find("命令: stamp 命令"), std::string::npos);
     EXPECT_TRUE(driver.Faults().empty()) << driver.Faults().front();
@@ -171,9 +174,12 @@ TEST_P(CommandFrameTest, FramesCopiedWithTheHostsCommandsAreRefusedAndStayHighli
         EXPECT_EQ(ed.highlighted().size(), 2u) << cmd;
         EXPECT_TRUE(fs::exists(TempFolder() + "autoSave/copied.dxf"));
     }
+    // Template creation does not look at the drawing's frames: it goes on to
+    // its own checks (this user may not create templates).
     driver.ClearMessages();
+    driver.Answer(ui::IDOK);
     ASSERT_EQ(ed.runCommand("CSTAMP"), cad::RTNORM);
-    EXPECT_TRUE(driver.Messages().empty());
+    EXPECT_EQ(driver.MessageTexts(), (std::vector<std::string>{"您无创建图签的权限"}));
 }
 
 ZT_INSTANTIATE_ENGINES(CommandFrameTest);

@@ -59,7 +59,11 @@ TEST_F(ModuleTest, EachBuildRegistersTheSevenCommandsAndUnloadRemovesThem) {
             {"zCopy", "TOLVA_ZCOPY"}};
         EXPECT_EQ(names, want) << c.plugin;
         EXPECT_EQ(ed.commands().lookupGlobal("TOLVA_MSTAMP")->flags, cad::ACRX_CMD_USEPICKSET | cad::ACRX_CMD_REDRAW);
+        // Nobody is logged in: the command answers with its message.
+        ui::TestDriver driver;
+        driver.Answer(ui::IDOK);
         EXPECT_EQ(ed.runCommand("CSTAMP"), cad::RTNORM) << ed.history();
+        EXPECT_EQ(driver.Messages().size(), 1u) << c.plugin;
         EXPECT_TRUE(host.modules().unload(c.plugin));
         EXPECT_TRUE(ed.commands().commandsOf("TOLVA_STAMP").empty()) << c.plugin;
         EXPECT_EQ(ed.runCommand("FSTAMP"), cad::RTERROR);

@@ -80,6 +80,7 @@ bool ReadProjectTemplateRows(Conn& c, int projectId, std::vector<TemplateAttribu
         row.attributeDefault = rawText(r[5]);
         row.templateValue = rawText(r[6]);
         row.handle = stmt::IntOf(r[7]);
+        row.handleText = stmt::Text(r[7]);
         row.tag = stmt::IntOf(r[8]);
         row.required = stmt::IntOf(r[9]);
         out.push_back(std::move(row));

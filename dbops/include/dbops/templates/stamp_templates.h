@@ -41,7 +41,8 @@ struct TemplateAttributeRow {
     std::string attributeName;
     std::string attributeDefault;  // Attributes.DValue
     std::string templateValue;     // STAttribute.DValue
-    int handle = 0;
+    int handle = 0;          // the first label of the grab list
+    std::string handleText;  // the whole grab list
     int tag = 0;
     int required = 0;
 };

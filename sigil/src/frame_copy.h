@@ -1,0 +1,27 @@
+#pragma once
+// Copying system frames: each copy becomes a frame block of its own under
+// the next serial.
+#include <string>
+
+namespace sigil {
+
+// The copy's block name: the source name with its serial (the second
+// number) replaced by the next serial, which is then raised by one. false
+// (names untouched, serial kept) when the source is no frame block name.
+bool MakeCopyFrameName(const std::string& sourceBlockName, std::string& sourceName, std::string& newName);
+
+
+// Copies the frame of the list at index as a frame of its own: its block
+// written to the copy file "CopyBlock.dxf" of the temporary folder, read back
+// and inserted under the copy's name, a reference at the source position
+// moved by (dx, dy) with the source's scale, and a record carrying the
+// source's values with File 0. The new frame's index in the list, or -1 when
+// the frame could not be copied (the block, once inserted, stays).
+int CopyFrame(int index, double dx, double dy);
+
+// The command body: frames and other objects chosen, base and insertion
+// point asked, each frame copied as a frame of its own and the rest by the
+// host's COPY; one frame copied goes on to its attribute editing.
+void CopyFramesAndObjects();
+
+}  // namespace sigil

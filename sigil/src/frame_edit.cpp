@@ -1,0 +1,305 @@
+#include "frame_edit.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QString>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+
+#include "cad/editor.h"
+#include "drawing_ops.h"
+#include "helpers.h"
+#include "messages.h"
+#include "template_list.h"
+#include "win/gbk.h"
+
+namespace sigil {
+
+namespace {
+
+constexpr int kMsgNoFrame = 7;
+constexpr int kPartEdits[4] = {CFrameEditDlg::IDC_VALUE, CFrameEditDlg::IDC_PART2, CFrameEditDlg::IDC_PART3,
+                               CFrameEditDlg::IDC_PART4};
+
+// The number of texts an attribute's value goes to: 1 to 4.
+int partCount(const StampTemplateEntry& entry, int position) {
+    if (position < 0 || position >= entry.attributeCount()) return 1;
+    const std::string& list = entry.handleTexts[static_cast<size_t>(position)];
+    const int n = list.empty() ? 1 : static_cast<int>(std::count(list.begin(), list.end(), ',')) + 1;
+    return std::clamp(n, 1, 4);
+}
+
+std::vector<std::string> bracketParts(const std::string& value) {
+    std::vector<std::string> parts;
+    std::string part;
+    for (auto pos = NextBracketPart(value, 0, part, 1023); pos; pos = NextBracketPart(value, *pos, part, 1023))
+        parts.push_back(part);
+    return parts;
+}
+
+std::string shownValue(const std::string& value) {
+    if (CountBracketParts(value) < 1) return value;
+    std::string shown;
+    for (const std::string& p : bracketParts(value)) shown += p;
+    return shown;
+}
+
+std::string number(double v) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%.1f", v);
+    return buf;
+}
+
+const StampTemplateEntry* entryOf(const FrameRecord& frame) {
+    auto& list = ModuleTemplateList();
+    if (frame.templateIndex < 0 || frame.templateIndex >= static_cast<int>(list.size())) return nullptr;
+    return &list[static_cast<size_t>(frame.templateIndex)];
+}
+
+}  // namespace
+
+CFrameEditDlg::CFrameEditDlg(ui::Wnd* parent, FrameEditState& state, const StampTemplateEntry& entry)
+    : ui::Dialog("CFrameEditDlg", "修改图框属性", parent), m_state(state), m_entry(entry) {}
+
+void CFrameEditDlg::CreateControls() {
+    QWidget* w = widget();
+    auto* lay = new QVBoxLayout(w);
+    m_list.Create(*this, IDC_LIST, ui::LVS_SINGLESEL | ui::LVS_SHOWSELALWAYS);
+    m_list.SetExtendedStyle(ui::LVS_EX_CHECKBOXES | ui::LVS_EX_FULLROWSELECT);
+    lay->addWidget(m_list.widget(), 1);
+    lay->addWidget(new QLabel(QString::fromUtf8("选中复选框表示将属性值同时更新到所有图框。"), w));
+    auto* value = new QHBoxLayout;
+    value->addWidget(Add<ui::Static>(IDC_NAME, "名称").widget());
+    for (int id : kPartEdits) value->addWidget(Add<ui::Edit>(id).widget(), 1);
+    value->addWidget(Add<ui::Button>(IDC_PICK, ">>").widget());
+    value->addWidget(Add<ui::Button>(IDC_SYMBOL, "符号...").widget());
+    lay->addLayout(value);
+    auto* metrics = new QHBoxLayout;
+    metrics->addWidget(new QLabel(QString::fromUtf8("字高"), w));
+    metrics->addWidget(Add<ui::Edit>(IDC_HEIGHT).widget());
+    metrics->addWidget(new QLabel(QString::fromUtf8("行距"), w));
+    metrics->addWidget(Add<ui::ComboBox>(IDC_SPACING).widget());
+    metrics->addWidget(new QLabel(QString::fromUtf8("行宽"), w));
+    metrics->addWidget(Add<ui::Edit>(IDC_WIDTH).widget());
+    lay->addLayout(metrics);
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(Add<ui::Button>(IDC_TASKS, "提取任务安排").widget());
+    buttons->addWidget(Add<ui::Button>(IDC_REMARK_TOGGLE, "备注").widget());
+    buttons->addStretch(1);
+    buttons->addWidget(Add<ui::Button>(ui::IDOK, "完成", ui::BS_DEFPUSHBUTTON).widget());
+    lay->addLayout(buttons);
+    lay->addWidget(Add<ui::Static>(IDC_REMARK_LABEL, "备注：").widget());
+    lay->addWidget(Add<ui::Edit>(IDC_REMARK, "", ui::ES_MULTILINE).widget());
+
+    OnNotify(IDC_LIST, ui::LVN_ITEMCHANGED, [this](ui::NotifyInfo& info) {
+        if (info.item >= 0 && (info.newState & ui::LVIS_SELECTED) && !(info.oldState & ui::LVIS_SELECTED))
+            showAttribute(info.item);
+    });
+    for (int id : {IDC_VALUE, IDC_PART2, IDC_PART3, IDC_PART4, IDC_HEIGHT, IDC_WIDTH})
+        OnNotify(id, ui::EN_CHANGE, [this](ui::NotifyInfo&) { onValueEdited(); });
+    OnNotify(IDC_SPACING, ui::CBN_SELCHANGE, [this](ui::NotifyInfo&) { onValueEdited(); });
+    OnCommand(IDC_TASKS, [this] { fillList(true); });
+    OnCommand(IDC_REMARK_TOGGLE, [this] {
+        m_state.remarkHidden = !m_state.remarkHidden;
+        GetDlgItem(IDC_REMARK)->ShowWindow(m_state.remarkHidden ? ui::SW_HIDE : ui::SW_SHOW);
+        GetDlgItem(IDC_REMARK_LABEL)->ShowWindow(m_state.remarkHidden ? ui::SW_HIDE : ui::SW_SHOW);
+    });
+    OnCommand(IDC_PICK, [this] {
+        collectChecked();
+        EndDialog(kPickCode);
+    });
+}
+
+bool CFrameEditDlg::OnInitDialog() {
+    ui::Dialog::OnInitDialog();
+    m_list.InsertColumn(0, "属性名", ui::LVCFMT_LEFT, 100);
+    m_list.InsertColumn(1, "属性值", ui::LVCFMT_LEFT, 200);
+    Item<ui::Edit>(IDC_VALUE)->SetLimitText(200);
+    Item<ui::Edit>(IDC_REMARK)->SetLimitText(250);
+    auto* spacing = Item<ui::ComboBox>(IDC_SPACING);
+    for (const char* s : {"1.0", "1.5", "2.0"}) spacing->AddString(s);
+    SetDlgItemText(IDC_REMARK, m_state.remark);
+    GetDlgItem(IDC_REMARK)->ShowWindow(m_state.remarkHidden ? ui::SW_HIDE : ui::SW_SHOW);
+    GetDlgItem(IDC_REMARK_LABEL)->ShowWindow(m_state.remarkHidden ? ui::SW_HIDE : ui::SW_SHOW);
+    fillList(false);
+    return true;
+}
+
+void CFrameEditDlg::fillList(bool withTasks) {
+    m_state.filling = true;
+    m_list.DeleteAllItems();
+    // The task assignment's values come with the placement dialog's
+    // defaults, which this build does not hold yet: the list is refilled as
+    // it stands.
+    (void)withTasks;
+    for (int i = 0; i < m_entry.attributeCount(); ++i) {
+        const auto& value = m_state.values[static_cast<size_t>(i)];
+        const int row = m_list.InsertItem(i, m_entry.attributeNames[static_cast<size_t>(i)]);
+        m_list.SetItemText(row, 1, shownValue(value));
+        if (std::find(m_state.checked.begin(), m_state.checked.end(), i) != m_state.checked.end())
+            m_list.SetCheck(row, true);
+    }
+    m_state.filling = false;
+    const int rows = m_list.GetItemCount();
+    if (rows == 0) return;
+    if (m_state.current < 0 || m_state.current >= rows) m_state.current = rows - 1;
+    m_list.SetItemSelected(m_state.current);
+    showAttribute(m_state.current);
+}
+
+void CFrameEditDlg::showAttribute(int position) {
+    if (position < 0 || position >= m_entry.attributeCount()) return;
+    m_state.filling = true;
+    m_state.current = position;
+    const auto at = static_cast<size_t>(position);
+    SetDlgItemText(IDC_NAME, m_entry.attributeNames[at]);
+    const int n = partCount(m_entry, position);
+    const std::vector<std::string> parts =
+        n > 1 ? bracketParts(m_state.values[at]) : std::vector<std::string>{m_state.values[at]};
+    for (int k = 0; k < 4; ++k) {
+        GetDlgItem(kPartEdits[k])->ShowWindow(k < n ? ui::SW_SHOW : ui::SW_HIDE);
+        SetDlgItemText(kPartEdits[k], k < static_cast<int>(parts.size()) && k < n ? parts[static_cast<size_t>(k)] : "");
+    }
+    SetDlgItemText(IDC_HEIGHT, number(m_state.heights[at]));
+    SetDlgItemText(IDC_WIDTH, number(m_state.widths[at]));
+    Item<ui::ComboBox>(IDC_SPACING)->SelectString(-1, number(m_state.spacings[at]));
+    m_state.filling = false;
+}
+
+void CFrameEditDlg::onValueEdited() {
+    if (m_state.filling) return;
+    const int position = m_state.current;
+    if (position < 0 || position >= m_entry.attributeCount() || m_list.GetNextSelectedItem() < 0) return;
+    const auto at = static_cast<size_t>(position);
+    const int n = partCount(m_entry, position);
+    std::string value;
+    if (n == 1) {
+        value = GetDlgItemText(IDC_VALUE);
+    } else {
+        for (int k = 0; k < n; ++k) value += (k ? ",[" : "[") + GetDlgItemText(kPartEdits[k]) + "]";
+    }
+    m_state.values[at] = value;
+    m_list.SetItemText(position, 1, shownValue(value));
+    m_state.heights[at] = std::atof(GetDlgItemText(IDC_HEIGHT).c_str());
+    m_state.widths[at] = std::atof(GetDlgItemText(IDC_WIDTH).c_str());
+    auto* spacing = Item<ui::ComboBox>(IDC_SPACING);
+    if (spacing->GetCurSel() >= 0) m_state.spacings[at] = std::atof(spacing->GetLBText(spacing->GetCurSel()).c_str());
+    if (m_state.frameIndex >= 0 && m_state.frameIndex < static_cast<int>(FrameList().size()))
+        FrameList()[static_cast<size_t>(m_state.frameIndex)].flags |= kFrameValuesChanged;
+}
+
+void CFrameEditDlg::collectChecked() {
+    m_state.checked.clear();
+    for (int row = 0; row < m_list.GetItemCount(); ++row)
+        if (m_list.GetCheck(row)) m_state.checked.push_back(row);
+}
+
+void CFrameEditDlg::OnOK() {
+    m_state.remark = win::gbkTruncate(GetDlgItemText(IDC_REMARK), 249);
+    collectChecked();
+    m_state.accepted = true;
+    EndDialog(ui::IDOK);
+}
+
+bool RunFrameEditDialog(ui::Wnd* owner, int frameIndex, FrameEditState& state) {
+    const FrameRecord& frame = FrameList()[static_cast<size_t>(frameIndex)];
+    const StampTemplateEntry* entry = entryOf(frame);
+    if (!entry) return false;
+    state = FrameEditState{};
+    state.frameIndex = frameIndex;
+    const size_t n = static_cast<size_t>(entry->attributeCount());
+    state.values.assign(n, "");
+    state.heights.assign(n, 0);
+    state.spacings.assign(n, 0);
+    state.widths.assign(n, 0);
+    for (size_t i = 0; i < n; ++i) {
+        if (i < frame.values.size()) state.values[i] = frame.values[i];
+        if (i < frame.textHeights.size()) state.heights[i] = frame.textHeights[i];
+        if (i < frame.lineSpacings.size()) state.spacings[i] = frame.lineSpacings[i];
+        if (i < frame.widths.size()) state.widths[i] = frame.widths[i];
+    }
+    state.remark = frame.desc;
+    for (;;) {
+        CFrameEditDlg dlg(owner, state, *entry);
+        if (dlg.DoModal() != CFrameEditDlg::kPickCode) break;
+        std::optional<std::string> picked;
+        PickTextValue(picked);
+        if (picked && state.current >= 0 && state.current < static_cast<int>(n))
+            state.values[static_cast<size_t>(state.current)] = *picked;
+    }
+    return state.accepted;
+}
+
+void PropagateCheckedAttributes(int editedIndex, const std::vector<int>& checkedPositions) {
+    auto& frames = FrameList();
+    if (checkedPositions.empty() || editedIndex < 0 || editedIndex >= static_cast<int>(frames.size())) return;
+    const FrameRecord& edited = frames[static_cast<size_t>(editedIndex)];
+    const StampTemplateEntry* source = entryOf(edited);
+    if (!source || !IsValidObjectId(edited.blockRefId)) return;
+    for (size_t f = 0; f < frames.size(); ++f) {
+        if (static_cast<int>(f) == editedIndex) continue;
+        FrameRecord& other = frames[f];
+        const StampTemplateEntry* target = entryOf(other);
+        if (!target || !IsValidObjectId(other.blockRefId)) continue;
+        bool changed = false;
+        for (int position : checkedPositions) {
+            if (position < 0 || position >= source->attributeCount()) continue;
+            const auto from = static_cast<size_t>(position);
+            if (from >= edited.values.size()) continue;
+            // The same attribute, whatever position it has in the other
+            // frame's template.
+            const int id = source->attributeIds[from];
+            const auto it = std::find(target->attributeIds.begin(), target->attributeIds.end(), id);
+            if (it == target->attributeIds.end()) continue;
+            const auto to = static_cast<size_t>(it - target->attributeIds.begin());
+            if (to >= other.values.size()) continue;
+            other.values[to] = edited.values[from];
+            if (!edited.values[from].empty()) {
+                other.textHeights[to] = edited.textHeights[from];
+                other.lineSpacings[to] = edited.lineSpacings[from];
+                other.widths[to] = edited.widths[from];
+            }
+            changed = true;
+        }
+        if (!changed) continue;
+        WriteFrameAttributeValues(other);
+        WriteFrameTextValues(other);
+    }
+}
+
+void EditFrameAttributes(bool fromCopy) {
+    auto* ed = cad::Editor::current();
+    if (!ed) return;
+    int index = -1;
+    const cad::SelectionSet& chosen = fromCopy ? ed->previousSelection() : ed->impliedSelection();
+    for (cad::ObjectId id : chosen)
+        if ((index = FindFrameByBlockRef(id)) >= 0) break;
+    if (fromCopy) index = static_cast<int>(FrameList().size()) - 1;
+    if (index < 0) {
+        index = PickFrame();
+        if (index == -2) return;
+        if (index < 0) {
+            ShowResMessage(nullptr, kMsgNoFrame, kCaptionError);
+            return;
+        }
+    }
+    FrameEditState state;
+    if (!RunFrameEditDialog(nullptr, index, state)) return;
+    FrameRecord& frame = FrameList()[static_cast<size_t>(index)];
+    for (size_t i = 0; i < state.values.size() && i < frame.values.size(); ++i) {
+        frame.values[i] = state.values[i];
+        frame.textHeights[i] = state.heights[i];
+        frame.lineSpacings[i] = state.spacings[i];
+        frame.widths[i] = state.widths[i];
+    }
+    frame.desc = state.remark;
+    WriteFrameAttributeValues(frame);
+    WriteFrameTextValues(frame);
+    PropagateCheckedAttributes(index, state.checked);
+}
+
+}  // namespace sigil

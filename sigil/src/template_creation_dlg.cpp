@@ -1,0 +1,471 @@
+#include "template_creation_dlg.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QString>
+#include <QVBoxLayout>
+
+#include <cstdlib>
+
+#include "cad/database.h"
+#include "cad/dxf.h"
+#include "cad/editor.h"
+#include "drawing_ops.h"
+#include "helpers.h"
+#include "messages.h"
+#include "queries.h"
+#include "template_queries.h"
+#include "ui/message_box.h"
+#include "utilities.h"
+#include "win/gbk.h"
+#include "workstation.h"
+
+namespace sigil {
+
+namespace {
+
+constexpr int kMsgLoginFirst = 18;
+constexpr int kMsgNoRight = 39;
+constexpr int kMsgCreateFailed = 37;
+constexpr int kMsgCreated = 38;
+constexpr int kMsgNeedTenFiles = 10;
+constexpr int kMsgNoName = 2;
+constexpr int kMsgNameExists = 3;
+constexpr int kMsgBadScale = 4;
+constexpr int kMsgDuplicateName = 23;
+constexpr int kMsgValueTooLong = 30;
+constexpr int kRightCreateTemplates = 32;
+constexpr size_t kGrabPartLimit = 127;
+
+QLabel* label(QWidget* parent, const char* text) { return new QLabel(QString::fromUtf8(text), parent); }
+
+void okCancel(ui::Dialog& dlg, QBoxLayout* lay, const char* ok, const char* cancel) {
+    auto* row = new QHBoxLayout;
+    row->addStretch(1);
+    row->addWidget(dlg.Add<ui::Button>(ui::IDOK, ok, ui::BS_DEFPUSHBUTTON).widget());
+    row->addWidget(dlg.Add<ui::Button>(ui::IDCANCEL, cancel).widget());
+    lay->addLayout(row);
+}
+
+// A positive whole number as the scale fields take it.
+bool readScaleValue(const std::string& text, long& value) {
+    char* end = nullptr;
+    const long v = std::strtol(text.c_str(), &end, 10);
+    if (end == text.c_str() || *end != '\0' || v < 1) return false;
+    value = v;
+    return true;
+}
+
+}  // namespace
+
+// --- 114 --------------------------------------------------------------------
+
+CTemplateNoticeDlg::CTemplateNoticeDlg(ui::Wnd* parent) : ui::Dialog("CTemplateNoticeDlg", "注意", parent) {}
+
+void CTemplateNoticeDlg::CreateControls() {
+    auto* lay = new QVBoxLayout(widget());
+    lay->addWidget(Add<ui::Static>(1001, kTemplateNotice).widget());
+    okCancel(*this, lay, "继续", "取消");
+}
+
+// --- 115 --------------------------------------------------------------------
+
+CTemplateFilesDlg::CTemplateFilesDlg(ui::Wnd* parent, TemplateDrawings& drawings)
+    : ui::Dialog("CTemplateFilesDlg", "请指定图签和会签图形文件", parent), m_drawings(drawings) {}
+
+void CTemplateFilesDlg::CreateControls() {
+    QWidget* w = widget();
+    auto* lay = new QVBoxLayout(w);
+    auto* grid = new QGridLayout;
+    grid->addWidget(label(w, "图签"), 0, 1);
+    grid->addWidget(label(w, "会签"), 0, 3);
+    for (int k = 0; k < 5; ++k) {
+        grid->addWidget(new QLabel(QString("A%1").arg(k), w), k + 1, 0);
+        grid->addWidget(Add<ui::Edit>(kStampEdits[k]).widget(), k + 1, 1);
+        grid->addWidget(Add<ui::Button>(kStampBrowse[k], "...").widget(), k + 1, 2);
+        grid->addWidget(Add<ui::Edit>(kSealEdits[k]).widget(), k + 1, 3);
+        grid->addWidget(Add<ui::Button>(kSealBrowse[k], "...").widget(), k + 1, 4);
+        OnCommand(kStampBrowse[k], [this, k] { OnBrowse(false, k); });
+        OnCommand(kSealBrowse[k], [this, k] { OnBrowse(true, k); });
+    }
+    lay->addLayout(grid);
+    okCancel(*this, lay, "确定", "取消");
+}
+
+void CTemplateFilesDlg::OnBrowse(bool seal, int row) {
+    const std::string title = std::string(seal ? "Seal" : "Stamp") + " file for A" + std::to_string(row);
+    std::string path;
+    if (BrowseDwgFile(this, title, path)) return;
+    const int* edits = seal ? kSealEdits : kStampEdits;
+    std::array<std::string, 5> rows;
+    for (int k = 0; k < 5; ++k) rows[static_cast<size_t>(k)] = GetDlgItemText(edits[k]);
+    rows[static_cast<size_t>(row)].clear();
+    ProposeSiblingPaths(path, row, rows);
+    for (int k = 0; k < 5; ++k) SetDlgItemText(edits[k], rows[static_cast<size_t>(k)]);
+}
+
+void CTemplateFilesDlg::OnOK() {
+    std::array<std::string, 5> stamps, seals;
+    for (int column = 0; column < 2; ++column) {
+        for (int k = 0; k < 5; ++k) {
+            const std::string text = GetDlgItemText(column == 0 ? kStampEdits[k] : kSealEdits[k]);
+            if (text.empty() || !FileExists(text)) {
+                ShowResMessage(this, kMsgNeedTenFiles, kCaptionMaker);
+                return;
+            }
+            (column == 0 ? stamps : seals)[static_cast<size_t>(k)] = text;
+        }
+    }
+    m_drawings.stampPaths = stamps;
+    m_drawings.sealPaths = seals;
+    EndDialog(ui::IDOK);
+}
+
+// --- 122 --------------------------------------------------------------------
+
+CTemplateParamsDlg::CTemplateParamsDlg(ui::Wnd* parent, TemplateParams& params)
+    : ui::Dialog("CTemplateParamsDlg", "图签参数设置", parent), m_params(params) {}
+
+void CTemplateParamsDlg::CreateControls() {
+    QWidget* w = widget();
+    auto* lay = new QVBoxLayout(w);
+    auto* grid = new QGridLayout;
+    const char* headers[kParamColumns] = {"内外框间距, 左", "右", "上", "下", "内外框线粗, 内", "外", "图签位置"};
+    for (int column = 0; column < kParamColumns; ++column) grid->addWidget(label(w, headers[column]), 0, column + 1);
+    for (int k = 0; k < 5; ++k) {
+        grid->addWidget(new QLabel(QString("A%1").arg(k), w), k + 1, 0);
+        for (int column = 0; column < kParamPosition; ++column)
+            grid->addWidget(Add<ui::Edit>(kControls[column][k]).widget(), k + 1, column + 1);
+        grid->addWidget(Add<ui::ComboBox>(kControls[kParamPosition][k]).widget(), k + 1, kParamPosition + 1);
+    }
+    lay->addLayout(grid);
+    lay->addWidget(label(w, "注意:以上数值按1:100的比例计算, 单位是毫米."));
+    lay->addWidget(label(w, "图框旋转90度"));
+    okCancel(*this, lay, "确定", "取消");
+}
+
+bool CTemplateParamsDlg::OnInitDialog() {
+    ui::Dialog::OnInitDialog();
+    const char* initial[kParamPosition] = {"2500", "1000", "1000", "1000", "100", "0"};
+    for (int k = 0; k < 5; ++k) {
+        for (int column = 0; column < kParamPosition; ++column) SetDlgItemText(kControls[column][k], initial[column]);
+        auto* combo = Item<ui::ComboBox>(kControls[kParamPosition][k]);
+        for (int item = 0; item < 3; ++item) combo->SetItemData(combo->AddString(LoadResString(48 + item)), item);
+        combo->SetCurSel(0);
+    }
+    return true;
+}
+
+void CTemplateParamsDlg::OnOK() {
+    TemplateParams read;
+    for (int column = 0; column < kParamColumns; ++column)
+        for (int k = 0; k < 5; ++k)
+            read.texts[static_cast<size_t>(column)][static_cast<size_t>(k)] =
+                win::gbkTruncate(GetDlgItemText(kControls[column][k]), 64);
+    const int tooLong = FindLongParamText(read);
+    if (tooLong >= 0) {
+        ui::MessageBox(this, "输入数字过长!", "图签创建", ui::MB_OK);
+        GotoDlgCtrl(kControls[tooLong / 5][tooLong % 5]);
+        return;
+    }
+    m_params = read;
+    EndDialog(ui::IDOK);
+}
+
+// --- 101 --------------------------------------------------------------------
+
+CNewTemplateDlg::CNewTemplateDlg(ui::Wnd* parent, StampTemplateEntry& entry, const std::vector<GrabPair>& pairs,
+                                 TemplateScale& scale)
+    : ui::Dialog("CNewTemplateDlg", "产生新图框", parent), m_entry(entry), m_pairs(pairs), m_scale(scale) {}
+
+void CNewTemplateDlg::CreateControls() {
+    QWidget* w = widget();
+    auto* lay = new QVBoxLayout(w);
+    auto* head = new QGridLayout;
+    head->addWidget(label(w, "名称"), 0, 0);
+    head->addWidget(Add<ui::Edit>(IDC_NAME).widget(), 0, 1, 1, 3);
+    head->addWidget(label(w, "描述"), 1, 0);
+    head->addWidget(Add<ui::Edit>(IDC_DESCRIPTION).widget(), 1, 1, 1, 3);
+    head->addWidget(label(w, "比例"), 2, 0);
+    head->addWidget(Add<ui::Edit>(IDC_NUMERATOR).widget(), 2, 1);
+    head->addWidget(label(w, ":"), 2, 2);
+    head->addWidget(Add<ui::Edit>(IDC_DENOMINATOR).widget(), 2, 3);
+    lay->addLayout(head);
+    lay->addWidget(label(w, "属性名和属性值均可抓取图框文件中文字值。每个属性可由多个值组合而成。"));
+    auto* body = new QHBoxLayout;
+    m_list.Create(*this, IDC_ATTRIBUTES, ui::LVS_SINGLESEL | ui::LVS_SHOWSELALWAYS | ui::LVS_EDITLABELS);
+    m_list.SetExtendedStyle(ui::LVS_EX_FULLROWSELECT);
+    body->addWidget(m_list.widget(), 2);
+    auto* names = new QVBoxLayout;
+    names->addWidget(Add<ui::Button>(IDC_ADD_NAMED, "==>").widget());
+    names->addWidget(Add<ui::Button>(IDC_DELETE_LEFT, "<==").widget());
+    names->addWidget(Add<ui::Button>(IDC_ADD_VALUE, "<==").widget());
+    names->addWidget(Add<ui::Button>(IDC_REMOVE_VALUE, "==>").widget());
+    body->addLayout(names);
+    auto* lists = new QVBoxLayout;
+    lists->addWidget(label(w, "可抓取属性名:"));
+    m_names.Create(*this, IDC_NAME_LIST);
+    lists->addWidget(m_names.widget(), 1);
+    lists->addWidget(label(w, "可抓取属性值:"));
+    m_values.Create(*this, IDC_VALUE_LIST);
+    lists->addWidget(m_values.widget(), 1);
+    body->addLayout(lists, 1);
+    lay->addLayout(body, 1);
+    auto* foot = new QHBoxLayout;
+    foot->addWidget(Add<ui::Button>(IDC_ADD_PLACEHOLDER, "加属性").widget());
+    foot->addWidget(Add<ui::Button>(IDC_DELETE, "删除").widget());
+    foot->addWidget(label(w, "对应项目名称的属性名"));
+    m_projectCombo.Create(*this, IDC_PROJECT_NAME);
+    foot->addWidget(m_projectCombo.widget());
+    lay->addLayout(foot);
+    okCancel(*this, lay, "确定", "取消");
+
+    OnCommand(IDC_ADD_NAMED, [this] { addNamed(); });
+    OnCommand(IDC_ADD_VALUE, [this] { addValue(m_values.GetCurSel(), selectedRow()); });
+    OnCommand(IDC_REMOVE_VALUE, [this] { removeLastValue(selectedRow()); });
+    OnCommand(IDC_ADD_PLACEHOLDER, [this] { addPlaceholder(); });
+    OnCommand(IDC_DELETE, [this] { deleteRow(selectedRow()); });
+    OnCommand(IDC_DELETE_LEFT, [this] { deleteRow(selectedRow()); });
+    OnNotify(IDC_ATTRIBUTES, ui::LVN_ENDLABELEDIT, [this](ui::NotifyInfo& info) {
+        if (!info.cancelled) OnEndLabelEdit(info.item, info.text);
+    });
+}
+
+bool CNewTemplateDlg::OnInitDialog() {
+    ui::Dialog::OnInitDialog();
+    m_list.InsertColumn(0, "属性名", ui::LVCFMT_LEFT, 120);
+    m_list.InsertColumn(1, "属性值", ui::LVCFMT_LEFT, 200);
+    for (int i = 0; i < m_entry.attributeCount(); ++i) showRow(m_list.InsertItem(i, m_entry.attributeNames[i]));
+    if (m_list.GetItemCount() > 0) m_list.SetItemSelected(0);
+    SetDlgItemText(IDC_NAME, m_entry.label);
+    SetDlgItemText(IDC_DESCRIPTION, m_entry.description);
+    for (const GrabPair& pair : m_pairs) {
+        m_names.SetItemData(m_names.AddString(pair.text), std::atoi(pair.label.c_str()));
+        m_values.SetItemData(m_values.AddString(pair.text), std::atoi(pair.label.c_str()));
+    }
+    SetDlgItemText(IDC_NUMERATOR, std::to_string(m_scale.numerator));
+    SetDlgItemText(IDC_DENOMINATOR, std::to_string(m_scale.denominator));
+    if (m_names.GetCount() > 0) m_names.SetCurSel(0);
+    m_projectCombo.AddString(" ");
+    m_projectCombo.SetCurSel(0);
+    return true;
+}
+
+int CNewTemplateDlg::selectedRow() const { return m_list.GetNextSelectedItem(); }
+
+void CNewTemplateDlg::showRow(int row) {
+    if (row < 0 || row >= m_entry.attributeCount()) return;
+    m_entry.attributeValues[static_cast<size_t>(row)] =
+        ComposeAttrValue(m_entry.handleTexts[static_cast<size_t>(row)], m_pairs);
+    m_list.SetItemText(row, 0, m_entry.attributeNames[static_cast<size_t>(row)]);
+    m_list.SetItemText(row, 1, m_entry.attributeValues[static_cast<size_t>(row)]);
+}
+
+void CNewTemplateDlg::addValue(int listIndex, int row) {
+    if (listIndex < 0 || row < 0 || row >= m_entry.attributeCount()) return;
+    const auto at = static_cast<size_t>(row);
+    const std::string text = m_values.GetText(listIndex);
+    if (win::gbkLength(m_entry.attributeValues[at]) > kGrabPartLimit ||
+        win::gbkLength(m_entry.attributeNames[at]) > kGrabPartLimit || win::gbkLength(text) > kGrabPartLimit) {
+        ShowResMessage(this, kMsgValueTooLong, kCaptionMaker);
+        return;
+    }
+    const std::string labelText = std::to_string(m_values.GetItemData(listIndex));
+    std::string& list = m_entry.handleTexts[at];
+    list = list.empty() ? labelText : list + "," + labelText;
+    showRow(row);
+    m_values.DeleteString(listIndex);
+    if (m_values.GetCount() > 0) m_values.SetCurSel(std::min(listIndex, m_values.GetCount() - 1));
+    // On to the next attribute still waiting for a text.
+    int next = -1;
+    for (int r = row + 1; r < m_entry.attributeCount() && next < 0; ++r)
+        if (m_entry.handleTexts[static_cast<size_t>(r)].empty()) next = r;
+    for (int r = 0; r < row && next < 0; ++r)
+        if (m_entry.handleTexts[static_cast<size_t>(r)].empty()) next = r;
+    if (next >= 0) {
+        m_list.SetItemSelected(row, false);
+        m_list.SetItemSelected(next);
+    }
+}
+
+void CNewTemplateDlg::returnToValueList(const std::string& labelText) {
+    for (const GrabPair& pair : m_pairs)
+        if (pair.label == labelText)
+            m_values.SetItemData(m_values.AddString(pair.text), std::atoi(pair.label.c_str()));
+}
+
+void CNewTemplateDlg::removeLastValue(int row) {
+    if (row < 0 || row >= m_entry.attributeCount()) return;
+    std::string& list = m_entry.handleTexts[static_cast<size_t>(row)];
+    if (list.empty()) return;
+    const size_t comma = list.rfind(',');
+    returnToValueList(comma == std::string::npos ? list : list.substr(comma + 1));
+    list = comma == std::string::npos ? std::string() : list.substr(0, comma);
+    showRow(row);
+}
+
+void CNewTemplateDlg::addNamed() {
+    const int index = m_names.GetCurSel();
+    if (index < 0) return;
+    std::string name = m_names.GetText(index);
+    TrimBlanks(name);
+    for (const std::string& existing : m_entry.attributeNames) {
+        if (existing == name) {
+            ShowResMessage(this, kMsgDuplicateName, kCaptionMaker);
+            return;
+        }
+    }
+    AddTemplateAttr(m_entry, name, 0, "", "", "", "");
+    showRow(m_list.InsertItem(m_list.GetItemCount(), name));
+}
+
+void CNewTemplateDlg::addPlaceholder() {
+    AddTemplateAttr(m_entry, "<click to change>", 0, "", "", "", "");
+    showRow(m_list.InsertItem(m_list.GetItemCount(), "<click to change>"));
+}
+
+void CNewTemplateDlg::OnEndLabelEdit(int row, const std::string& text) {
+    if (row < 0 || row >= m_entry.attributeCount()) return;
+    m_entry.attributeNames[static_cast<size_t>(row)] = text;
+    m_entry.attributeIds[static_cast<size_t>(row)] = 0;
+    showRow(row);
+}
+
+void CNewTemplateDlg::deleteRow(int row) {
+    if (row < 0 || row >= m_entry.attributeCount()) return;
+    const std::string list = m_entry.handleTexts[static_cast<size_t>(row)];
+    for (size_t pos = 0; pos < list.size();) {
+        const size_t comma = list.find(',', pos);
+        const size_t end = comma == std::string::npos ? list.size() : comma;
+        returnToValueList(list.substr(pos, end - pos));
+        pos = end + 1;
+    }
+    RemoveTemplateAttr(m_entry, row);
+    m_list.DeleteItem(row);
+}
+
+void CNewTemplateDlg::OnOK() {
+    const std::string name = GetDlgItemText(IDC_NAME);
+    if (name.empty()) {
+        ShowResMessage(this, kMsgNoName, kCaptionError);
+        return;
+    }
+    if (GetTemplateIdByName(name) >= 1) {
+        ShowResTextMessage(this, kMsgNameExists, name);
+        return;
+    }
+    m_entry.label = name;
+    m_entry.description = GetDlgItemText(IDC_DESCRIPTION);
+    TemplateScale scale;
+    const std::string denominator = GetDlgItemText(IDC_DENOMINATOR);
+    if (!readScaleValue(denominator, scale.denominator)) {
+        ShowResTextMessage(this, kMsgBadScale, denominator);
+        return;
+    }
+    const std::string numerator = GetDlgItemText(IDC_NUMERATOR);
+    if (!readScaleValue(numerator, scale.numerator)) {
+        ShowResTextMessage(this, kMsgBadScale, numerator);
+        return;
+    }
+    m_scale = scale;
+    const std::string project = m_projectCombo.GetWindowText();
+    if (!project.empty() && project != " ") m_projectName = win::gbkTruncate(project, 100);
+    for (int i = m_entry.attributeCount() - 1; i >= 0; --i)
+        if (m_entry.handleTexts[static_cast<size_t>(i)].empty()) RemoveTemplateAttr(m_entry, i);
+    EndDialog(ui::IDOK);
+}
+
+// --- the command --------------------------------------------------------------
+
+namespace {
+
+bool sameFile(const std::string& a, const std::string& b) { return !a.empty() && cad::sameName(a, b); }
+
+// The ten drawings, each from its file or, when it is the drawing open in the
+// editor, from that drawing as it stands.
+bool loadTemplateDrawings(TemplateDrawings& d) {
+    auto* ed = cad::Editor::current();
+    cad::Database* working = ed ? ed->database() : nullptr;
+    auto open = [&](const std::string& path) -> std::unique_ptr<cad::Database> {
+        if (working && sameFile(path, working->path)) return working->clone();
+        try {
+            return cad::readDxfFile(path);
+        } catch (...) {
+            return nullptr;
+        }
+    };
+    for (size_t k = 0; k < 5; ++k) {
+        d.seals[k] = open(d.sealPaths[k]);
+        if (!d.seals[k]) {
+            ShowResMessage(nullptr, kMsgInternalError, kCaptionError);
+            return false;
+        }
+    }
+    for (size_t k = 0; k < 5; ++k) {
+        d.stamps[k] = open(d.stampPaths[k]);
+        if (!d.stamps[k] || !CollectGrabTexts(*d.stamps[k], static_cast<int>(k), d.texts, d.stampBoxes[k])) {
+            ShowResMessage(nullptr, kMsgInternalError, kCaptionError);
+            return false;
+        }
+    }
+    const int groups = GroupGrabTexts(d.texts);
+    if (groups < 1) return false;
+    d.pairs = MakeGrabPairs(d.texts, groups);
+    return true;
+}
+
+bool defineTemplate(ui::Wnd* owner, TemplateDrawings& d, StampTemplateEntry& entry) {
+    for (size_t k = 0; k < 5; ++k)
+        if (GetModelSpaceExtents(*d.seals[k], d.sealBoxes[k])) return false;
+    TemplateScale scale = ChooseTemplateScale(d.stampBoxes, d.sealBoxes);
+    if (LoadAttributeNameList(entry) != 0) return false;
+    entry.label = "新图框名";
+    entry.description = " ";
+    TemplateParams params;
+    CTemplateParamsDlg paramsDlg(owner, params);
+    if (paramsDlg.DoModal() != ui::IDOK) return false;
+    CNewTemplateDlg newDlg(owner, entry, d.pairs, scale);
+    if (newDlg.DoModal() != ui::IDOK) return false;
+    if (!AppendGrabTextCopies(d)) {
+        ShowResMessage(owner, kMsgInternalError, kCaptionError);
+        return false;
+    }
+    return InsertStampTemplate(entry, d, params, scale) > 0;
+}
+
+}  // namespace
+
+int CreateStampTemplate(ui::Wnd* owner) {
+    const int user = ReadUID();
+    if (user < 1) {
+        ShowResMessage(owner, kMsgLoginFirst, kCaptionMaker);
+        return 1;
+    }
+    if (UserHasRight(user, kRightCreateTemplates) < 1) {
+        ShowResMessage(owner, kMsgNoRight, kCaptionMaker);
+        return 1;
+    }
+    CTemplateNoticeDlg notice(owner);
+    if (notice.DoModal() != ui::IDOK) return 1;
+    TemplateDrawings drawings;
+    CTemplateFilesDlg files(owner, drawings);
+    if (files.DoModal() != ui::IDOK) return 1;
+    if (!loadTemplateDrawings(drawings)) {
+        ShowResMessage(owner, kMsgCreateFailed, kCaptionMaker);
+        return 1;
+    }
+    StampTemplateEntry entry;
+    if (!defineTemplate(owner, drawings, entry)) {
+        ShowResMessage(owner, kMsgCreateFailed, kCaptionMaker);
+        return 1;
+    }
+    ShowResMessage(owner, kMsgCreated, kCaptionMaker);
+    std::string firstName;
+    ReadUserFirstName(user, firstName);
+    WriteModuleLog(firstName, "创建图框" + entry.label, "成功");
+    AppendTemplateEntry(entry);
+    return 0;
+}
+
+}  // namespace sigil

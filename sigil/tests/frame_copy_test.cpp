@@ -1,0 +1,196 @@
+// The names of copied frames.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "cad/editor.h"
+#include "cad/entities.h"
+#include "sigil_support.h"
+#include "frame_copy.h"
+#include "frame_edit.h"
+#include "frame_fixture.h"
+#include "frames.h"
+#include "host.h"
+#include "module.h"
+#include "sigil_support.h"
+#include "testing/fixtures.h"
+#include "ui/test_driver.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(FrameCopyName, TheSerialIsReplacedByTheNextAndTheNextRaised) {
+    struct Case {
+        const char* source;
+        long next;
+        bool ok;
+        const char* copy;
+    } cases[] = {
+        {"_TOLVA_12_3_84100_59400", 9, true, "_TOLVA_12_9_84100_59400"},
+        {"_TOLVA_7_120_59400_84100", 121, true, "_TOLVA_7_121_59400_84100"},
+        {"_TSEAL_12_3", 9, false, ""},
+        {"_TOLVA_12_x_84100_59400", 9, false, ""},
+    };
+    for (const Case& c : cases) {
+        sigil::NextFrameSerial() = c.next;
+        std::string source, copy;
+        EXPECT_EQ(sigil::MakeCopyFrameName(c.source, source, copy), c.ok) << c.source;
+        EXPECT_EQ(copy, c.copy) << c.source;
+        EXPECT_EQ(sigil::NextFrameSerial(), c.ok ? c.next + 1 : c.next) << c.source;
+        if (c.ok) {
+            EXPECT_EQ(source, c.source);
+        }
+    }
+    sigil::NextFrameSerial() = 1;
+}
+
+// A new drawing holding frame _TOLVA_12_3 of the template, scanned; the
+// template's placement record beside it.
+cad::Database* sourceFrameDrawing(cad::Host& host, const sigil::StampTemplateEntry& entry,
+                                  const std::vector<std::pair<std::string, std::string>>& attributes) {
+    if (host.editor().newDocument() != cad::RTNORM) return nullptr;
+    cad::Database* db = host.editor().database();
+    sigil::ModuleTemplateList() = {entry};
+    sigil::State().framesCollected = true;
+    sigil::ClearFrameList();
+    std::ofstream(sigiltest::TempFolder() + "S12_0.pt") << "0 84100 0 59400 100 1\n";
+    sigiltest::AddFrameBlock(*db, "_TOLVA_12_3_84100_59400", {0, 0, 0}, {84100, 59400, 0},
+                             sigiltest::TemplateTwelveTexts("S-01", "张三", "李四"));
+    sigiltest::InsertFrame(*db, db->modelSpace(), "_TOLVA_12_3_84100_59400", {0, 0}, attributes);
+    if (sigil::ScanFramesInDatabase(*db) || sigil::FrameList().size() != 1) return nullptr;
+    return db;
+}
+
+class FrameCopyTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        sigiltest::UseFolders(dir.path());
+        // A frame already checked in (File 77).
+        db = sourceFrameDrawing(host, sigiltest::TemplateTwelve(),
+                                {{"Flag", "1"}, {"File", "77"}, {"Desc", ""}, {"A501", "某工程"}});
+        ASSERT_TRUE(db);
+        sigil::NextFrameSerial() = 9;
+    }
+    void TearDown() override {
+        sigil::ModuleTemplateList().clear();
+        sigil::ClearFrameList();
+        sigil::NextFrameSerial() = 1;
+    }
+    zt::TempDir dir{"sigil-frame-copy"};
+    cad::Host host{cad::HostOptions{}};
+    cad::Database* db = nullptr;
+    ui::TestDriver driver;
+};
+
+TEST_F(FrameCopyTest, ACopyIsAFrameOfItsOwnWithTheValuesAndNoCheckIn) {
+    const int copy = sigil::CopyFrame(0, 100000, 0);
+    ASSERT_EQ(copy, 1);
+    EXPECT_TRUE(driver.Messages().empty());
+    EXPECT_EQ(sigil::NextFrameSerial(), 10);
+    EXPECT_TRUE(fs::exists(sigiltest::TempFolder() + "CopyBlock.dxf"));
+    EXPECT_EQ(sigiltest::BlockTexts(*db, "_TOLVA_12_9_84100_59400"),
+              (std::vector<std::string>{"图号:", "设计:", "S-01", "张三", "李四", "说明"}));
+    // The scan finds both, the copy moved and not checked in.
+    ASSERT_FALSE(sigil::ScanFramesInDatabase(*db));
+    ASSERT_EQ(sigil::FrameList().size(), 2u);
+    const auto& c = sigil::FrameList()[1];
+    auto* ref = db->get<cad::BlockReference>(c.blockRefId);
+    ASSERT_TRUE(ref);
+    EXPECT_EQ(ref->name, "_TOLVA_12_9_84100_59400");
+    EXPECT_EQ(ref->position.x, 100000);
+    EXPECT_EQ(c.fid, 0u);
+    EXPECT_EQ(c.values, (std::vector<std::string>{"某工程", "S-01", "[张三],[李四]"}));
+
+    // The attribute editing that follows a copy edits the copy.
+    driver.QueueDialog("CFrameEditDlg", [](ui::Dialog& d) {
+        d.Item<ui::ListCtrl>(sigil::CFrameEditDlg::IDC_LIST)->UserClick(1);
+        d.Item<ui::Edit>(sigil::CFrameEditDlg::IDC_VALUE)->UserType("S-02");
+        d.PressButton(ui::IDOK);
+    });
+    sigil::EditFrameAttributes(true);
+    EXPECT_EQ(sigiltest::BlockTexts(*db, "_TOLVA_12_9_84100_59400")[2], "S-02");
+    EXPECT_EQ(sigiltest::BlockTexts(*db, "_TOLVA_12_3_84100_59400")[2], "S-01");
+}
+
+TEST_F(FrameCopyTest, TwoFramesAndALineAreCopiedWithoutAttributeEditing) {
+    sigiltest::AddFrameBlock(*db, "_TOLVA_12_4_84100_59400", {0, 0, 0}, {84100, 59400, 0},
+                             sigiltest::TemplateTwelveTexts("S-04", "甲", "乙"));
+    auto* second = sigiltest::InsertFrame(*db, db->modelSpace(), "_TOLVA_12_4_84100_59400", {0, 100000},
+                                          {{"Flag", "0"}, {"File", "0"}, {"Desc", ""}});
+    auto line = std::make_unique<cad::Line>();
+    line->end = {10, 10, 0};
+    auto* l = db->appendEntity(std::move(line));
+    ASSERT_FALSE(sigil::ScanFramesInDatabase(*db));
+    sigil::NextFrameSerial() = 9;
+    auto& ed = host.editor();
+    const cad::ObjectId first = sigil::FrameList()[0].blockRefId;
+    ed.input().push(cad::InputItem::selection({first, second->id(), l->id()}));
+    ed.input().pushEnter();
+    ed.input().pushPoint({0, 0, 0});
+    ed.input().pushPoint({500000, 0, 0});
+    sigil::CopyFramesAndObjects();
+    EXPECT_TRUE(driver.Faults().empty()) << driver.Faults().front();
+    EXPECT_TRUE(db->block("_TOLVA_12_9_84100_59400"));
+    EXPECT_TRUE(db->block("_TOLVA_12_10_84100_59400"));
+    EXPECT_EQ(sigil::FrameList().size(), 4u);
+    int lines = 0;
+    for (cad::Handle h : db->modelSpace()->entities)
+        if (auto* e = db->get<cad::Line>(h); e && !e->erased) {
+            ++lines;
+            if (lines == 2) {
+                EXPECT_EQ(e->end.x, 500010);
+            }
+        }
+    EXPECT_EQ(lines, 2);
+}
+
+TEST_F(FrameCopyTest, ACancelledPointCopiesNothing) {
+    auto& ed = host.editor();
+    ed.input().push(cad::InputItem::selection({sigil::FrameList()[0].blockRefId}));
+    ed.input().pushEnter();
+    ed.input().pushCancel();
+    sigil::CopyFramesAndObjects();
+    EXPECT_FALSE(db->block("_TOLVA_12_9_84100_59400"));
+    EXPECT_NE(ed.history().find("操作取消"), std::string::npos);
+}
+
+class FrameCopyBarCodeTest : public zt::DataLayerTest {
+protected:
+    void SetUp() override {
+        zt::DataLayerTest::SetUp();
+        if (IsSkipped()) return;
+        sql("DELETE FROM code_rule");
+        sql("INSERT INTO code_rule (id, newvalue) VALUES (1, '123')");
+        auto entry = sigiltest::TemplateTwelve();
+        sigil::AddTemplateAttr(entry, "条形码", 520, "", "", "5", "0");
+        db = sourceFrameDrawing(host, entry, {{"Flag", "0"}, {"File", "0"}, {"Desc", ""}});
+        ASSERT_TRUE(db);
+    }
+    void TearDown() override {
+        sigil::ModuleTemplateList().clear();
+        sigil::ClearFrameList();
+        sigil::NextFrameSerial() = 1;
+        zt::DataLayerTest::TearDown();
+    }
+    cad::Host host{cad::HostOptions{}};
+    cad::Database* db = nullptr;
+    ui::TestDriver driver;
+};
+
+TEST_P(FrameCopyBarCodeTest, TheCopyGetsTheNextBarCode) {
+    sigil::NextFrameSerial() = 9;
+    ASSERT_EQ(sigil::CopyFrame(0, 0, 100000), 1);
+    ASSERT_TRUE(db->block("_TOLVA_12_9_84100_59400"));
+    EXPECT_TRUE(driver.Messages().empty());
+    EXPECT_EQ(sigil::FrameList()[1].values[3], "*0000000123*");
+    // The source's text keeps its own; the copy's grabbed text shows the new one.
+    EXPECT_EQ(sigiltest::BlockTexts(*db, "_TOLVA_12_3_84100_59400")[5], "说明");
+    EXPECT_EQ(sigiltest::BlockTexts(*db, "_TOLVA_12_9_84100_59400")[5], "*0000000123*");
+    EXPECT_EQ(column("SELECT newvalue FROM code_rule WHERE id = 1"), (std::vector<std::string>{"0000000124"}));
+}
+
+ZT_INSTANTIATE_ENGINES(FrameCopyBarCodeTest);
+
+}  // namespace

@@ -1,0 +1,134 @@
+// Editing a frame's attributes: the values typed into the dialog reach the
+// frame's texts and attributes, and checked attributes reach the other frames
+// by attribute id, whatever template they were placed from.
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "cad/editor.h"
+#include "frame_edit.h"
+#include "frame_fixture.h"
+#include "frames.h"
+#include "host.h"
+#include "module.h"
+#include "sigil_support.h"
+#include "testing/fixtures.h"
+#include "ui/test_driver.h"
+
+namespace {
+
+using sigiltest::FrameText;
+
+// Template 14 holds 502 and 503 the other way round: 503 from text 2 and
+// 502 from text 3, and no 501.
+sigil::StampTemplateEntry TemplateFourteen() {
+    sigil::StampTemplateEntry e;
+    e.templateId = 14;
+    e.label = "另一图框";
+    sigil::AddTemplateAttr(e, "设计", 503, "", "", "2", "5");
+    sigil::AddTemplateAttr(e, "图号", 502, "", "", "3", "7");
+    return e;
+}
+
+class FrameEditTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        sigiltest::UseFolders(dir.path());
+        ASSERT_EQ(host.editor().newDocument(), cad::RTNORM);
+        db = host.editor().database();
+        sigil::ModuleTemplateList() = {sigiltest::TemplateTwelve(), TemplateFourteen()};
+        sigil::State().framesCollected = true;  // the template files are here already
+        sigil::ClearFrameList();
+        std::ofstream(sigiltest::TempFolder() + "S12_0.pt") << "0 84100 0 59400 100 1\n";
+        std::ofstream(sigiltest::TempFolder() + "S14_0.pt") << "0 84100 0 59400 100 1\n";
+        const std::vector<std::pair<std::string, std::string>> attrs = {
+            {"Flag", "0"}, {"File", "0"}, {"Desc", ""}, {"A501", "某工程"}};
+        edited = frame("_TOLVA_12_1_84100_59400", {0, 0}, sigiltest::TemplateTwelveTexts("S-01", "张三", "李四"), attrs);
+        same = frame("_TOLVA_12_2_84100_59400", {100000, 0}, sigiltest::TemplateTwelveTexts("S-02", "甲", "乙"), attrs);
+        other = frame("_TOLVA_14_3_84100_59400", {200000, 0}, {{"设计:"}, {"图号:"}, {"丙"}, {"S-03"}},
+                      {{"Flag", "0"}, {"File", "0"}, {"Desc", ""}});
+        ASSERT_FALSE(sigil::ScanFramesInDatabase(*db));
+        ASSERT_EQ(sigil::FrameList().size(), 3u);
+    }
+    void TearDown() override {
+        sigil::ModuleTemplateList().clear();
+        sigil::ClearFrameList();
+    }
+    cad::BlockReference* frame(const std::string& name, cad::Point3d at, const std::vector<FrameText>& texts,
+                               const std::vector<std::pair<std::string, std::string>>& attributes) {
+        sigiltest::AddFrameBlock(*db, name, {0, 0, 0}, {84100, 59400, 0}, texts);
+        return sigiltest::InsertFrame(*db, db->modelSpace(), name, at, attributes);
+    }
+    // Selects the row as a click does.
+    static void choose(ui::Dialog& d, int row) {
+        d.Item<ui::ListCtrl>(sigil::CFrameEditDlg::IDC_LIST)->UserClick(row);
+    }
+    static void type(ui::Dialog& d, int id, const std::string& text) { d.Item<ui::Edit>(id)->UserType(text); }
+
+    zt::TempDir dir{"sigil-frame-edit"};
+    cad::Host host{cad::HostOptions{}};
+    cad::Database* db = nullptr;
+    cad::BlockReference *edited = nullptr, *same = nullptr, *other = nullptr;
+    ui::TestDriver driver;
+};
+
+TEST_F(FrameEditTest, EditedValuesReachTheFrameAndCheckedOnesTheOthersByAttributeId) {
+    host.editor().setImpliedSelection({edited->id()});
+    driver.QueueDialog("CFrameEditDlg", [](ui::Dialog& d) {
+        auto* list = d.Item<ui::ListCtrl>(sigil::CFrameEditDlg::IDC_LIST);
+        ASSERT_EQ(list->GetItemCount(), 3);
+        // The composite value shows without its brackets.
+        EXPECT_EQ(list->GetItemText(2, 1), "张三李四");
+        choose(d, 1);
+        EXPECT_EQ(d.GetDlgItemText(sigil::CFrameEditDlg::IDC_VALUE), "S-01");
+        type(d, sigil::CFrameEditDlg::IDC_VALUE, "S-99");
+        list->UserCheck(1, true);
+        choose(d, 2);
+        // Two texts: two part edits.
+        EXPECT_EQ(d.GetDlgItemText(sigil::CFrameEditDlg::IDC_PART2), "李四");
+        type(d, sigil::CFrameEditDlg::IDC_VALUE, "王五");
+        type(d, sigil::CFrameEditDlg::IDC_PART2, "赵六");
+        EXPECT_EQ(list->GetItemText(2, 1), "王五赵六");
+        // Emptied: the attribute is left without a value.
+        choose(d, 0);
+        type(d, sigil::CFrameEditDlg::IDC_VALUE, "");
+        d.PressButton(ui::IDOK);
+    });
+    sigil::EditFrameAttributes(false);
+    EXPECT_TRUE(driver.Faults().empty()) << driver.Faults().front();
+
+    EXPECT_EQ(sigiltest::BlockTexts(*db, "_TOLVA_12_1_84100_59400"),
+              (std::vector<std::string>{"图号:", "设计:", "S-99", "王五", "赵六", "说明"}));
+    // The checked 图号 only, into the same attribute of each frame.
+    EXPECT_EQ(sigiltest::BlockTexts(*db, "_TOLVA_12_2_84100_59400"),
+              (std::vector<std::string>{"图号:", "设计:", "S-99", "甲", "乙", "说明"}));
+    EXPECT_EQ(sigiltest::BlockTexts(*db, "_TOLVA_14_3_84100_59400"),
+              (std::vector<std::string>{"设计:", "图号:", "丙", "S-99"}));
+
+    // A fresh scan reads exactly the edited values in their attributes.
+    ASSERT_FALSE(sigil::ScanFramesInDatabase(*db));
+    const auto& frames = sigil::FrameList();
+    ASSERT_EQ(frames.size(), 3u);
+    EXPECT_EQ(frames[0].values, (std::vector<std::string>{"", "S-99", "[王五],[赵六]"}));
+    EXPECT_EQ(frames[1].values, (std::vector<std::string>{"某工程", "S-99", "[甲],[乙]"}));
+    EXPECT_EQ(frames[2].values, (std::vector<std::string>{"丙", "S-99"}));
+}
+
+TEST_F(FrameEditTest, NothingChangesWithoutAcceptAndAPickOfNoFrameIsRefused) {
+    host.editor().setImpliedSelection({edited->id()});
+    driver.QueueDialog("CFrameEditDlg", [](ui::Dialog& d) {
+        choose(d, 1);
+        type(d, sigil::CFrameEditDlg::IDC_VALUE, "S-99");
+        d.PressButton(ui::IDCANCEL);
+    });
+    sigil::EditFrameAttributes(false);
+    EXPECT_EQ(sigiltest::BlockTexts(*db, "_TOLVA_12_1_84100_59400")[2], "S-01");
+
+    // Nothing chosen before: the pick finds no frame.
+    host.editor().setImpliedSelection({});
+    host.editor().input().pushCancel();
+    sigil::EditFrameAttributes(false);
+    EXPECT_TRUE(driver.Messages().empty());
+}
+
+}  // namespace

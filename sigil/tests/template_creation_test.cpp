@@ -1,0 +1,480 @@
+// Template creation: the shared texts of the five title-block drawings, the
+// scale, the composed values and file proposals, the stored template on both
+// engines, and the command walked in the host with its four dialogs.
+#include <algorithm>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "cad/database.h"
+#include "cad/dxf.h"
+#include "cad/editor.h"
+#include "cad/entities.h"
+#include "dbops/sql/conn.h"
+#include "dbops/sql/statements.h"
+#include "dbops/templates/stamp_templates.h"
+#include "host.h"
+#include "sigil_support.h"
+#include "template_creation.h"
+#include "template_creation_dlg.h"
+#include "template_list.h"
+#include "ui/choosers.h"
+#include "ui/test_driver.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using sigil::ExtentsBox;
+using sigil::GrabText;
+using sigiltest::TempFolder;
+
+// A title-block drawing: a box outline and the texts in order.
+std::unique_ptr<cad::Database> stampDrawing(const std::vector<std::string>& texts, double width = 180,
+                                            double height = 40) {
+    auto db = std::make_unique<cad::Database>();
+    auto line = std::make_unique<cad::Line>();
+    line->start = {0, 0, 0};
+    line->end = {width, height, 0};
+    db->appendEntity(std::move(line));
+    double y = 5;
+    for (const std::string& t : texts) {
+        if (t.rfind("M:", 0) == 0) {
+            auto mt = std::make_unique<cad::MText>();
+            mt->contents = t.substr(2);
+            mt->location = {10, y, 0};
+            mt->height = 3;
+            db->appendEntity(std::move(mt));
+        } else {
+            auto text = std::make_unique<cad::Text>();
+            text->text = t;
+            text->position = {10, y, 0};
+            text->height = 3;
+            db->appendEntity(std::move(text));
+        }
+        y += 5;
+    }
+    return db;
+}
+
+std::vector<std::string> modelTexts(const cad::Database& db) {
+    std::vector<std::string> out;
+    for (cad::Handle h : db.modelSpace()->entities) {
+        if (auto* mt = db.get<cad::MText>(h)) out.push_back(mt->contents);
+        else if (auto* t = db.get<cad::Text>(h)) out.push_back(t->text);
+    }
+    return out;
+}
+
+// The five title-block drawings' texts: 设计 twice in A2, "only4" missing
+// from A4, 审核 in two cases, a multi-line text with a font switch.
+std::vector<std::string> stampTexts(int k) {
+    std::vector<std::string> t = {"图名", "M:\\fSimSun|b0;比例", k == 3 ? "SHEN" : "shen", "设计"};
+    if (k == 2) t.push_back("设计");
+    if (k != 4) t.push_back("only4");
+    return t;
+}
+
+TEST(GrabTexts, OnlyTextsOfAllFiveDrawingsFormGroups) {
+    std::vector<GrabText> texts;
+    std::array<ExtentsBox, 5> boxes;
+    std::array<std::unique_ptr<cad::Database>, 5> dbs;
+    for (int k = 0; k < 5; ++k) {
+        dbs[k] = stampDrawing(stampTexts(k));
+        ASSERT_TRUE(sigil::CollectGrabTexts(*dbs[k], k, texts, boxes[k]));
+    }
+    EXPECT_EQ(boxes[0].maxX, 180);
+    EXPECT_EQ(boxes[0].minY, 0);
+    const int groups = sigil::GroupGrabTexts(texts);
+    ASSERT_EQ(groups, 4);
+    const auto pairs = sigil::MakeGrabPairs(texts, groups);
+    std::vector<std::string> shown;
+    for (const auto& p : pairs) shown.push_back(p.text);
+    // Sorted ignoring case; "SHEN" and "shen" are one group; the font switch
+    // is gone; "only4" is offered nowhere.
+    ASSERT_EQ(shown.size(), 4u);
+    EXPECT_TRUE(shown[0] == "shen" || shown[0] == "SHEN") << shown[0];
+    EXPECT_EQ(std::count(shown.begin(), shown.end(), "比例"), 1);
+    EXPECT_EQ(std::count(shown.begin(), shown.end(), "only4"), 0);
+    for (size_t g = 0; g < pairs.size(); ++g) EXPECT_EQ(pairs[g].label, std::to_string(g));
+    // 设计 twice in A2: one group, one first occurrence.
+    int inA2 = 0, firstInA2 = 0;
+    for (const GrabText& t : texts) {
+        if (t.text == "only4") {
+            EXPECT_EQ(t.group, -1);
+        }
+        if (t.text == "设计" && t.sizeIndex == 2) {
+            ++inA2;
+            firstInA2 += t.firstInSize;
+        }
+    }
+    EXPECT_EQ(inA2, 2);
+    EXPECT_EQ(firstInA2, 1);
+}
+
+TEST(GrabTexts, FontSwitchesAndTheBoxBottom) {
+    const struct {
+        const char* in;
+        const char* out;
+    } cases[] = {{"\\fSimSun|b0;比例", "比例"}, {"a\\fArial;b\\fx;c", "abc"}, {"no switch", "no switch"},
+                 {"open \\fArial", "open "}, {"\\Fkept;", "\\Fkept;"}};
+    for (const auto& c : cases) EXPECT_EQ(sigil::StripFontSwitches(c.in), c.out) << c.in;
+
+    // A block reference moves the box's bottom to its insertion point.
+    auto db = stampDrawing({"x"});
+    auto ref = std::make_unique<cad::BlockReference>();
+    ref->position = {50, -12, 0};
+    ref->name = "LOGO";
+    ui::TestDriver driver;
+    cad::BlockTableRecord* logo = db->addBlock("LOGO");
+    ASSERT_TRUE(logo);
+    auto mark = std::make_unique<cad::Line>();
+    mark->end = {5, 5, 0};
+    db->appendEntity(logo, std::move(mark));
+    db->appendEntity(std::move(ref));
+    std::vector<GrabText> texts;
+    ExtentsBox box;
+    ASSERT_TRUE(sigil::CollectGrabTexts(*db, 0, texts, box));
+    EXPECT_EQ(box.minY, -12);
+    EXPECT_TRUE(driver.Messages().empty());
+}
+
+TEST(TemplateScale, NearestToFiveTimesTheTitleBlockWithinThePapers) {
+    std::array<ExtentsBox, 5> stamps, seals;
+    for (auto& s : seals) s = {0, 100, 0, 20};
+    for (auto& s : stamps) s = {0, 180, 0, 40};
+    // 40 high: no pair gives five exactly; 1 : 500 gives four, the first
+    // that comes within one.
+    sigil::TemplateScale scale = sigil::ChooseTemplateScale(stamps, seals);
+    EXPECT_EQ(scale.numerator, 1);
+    EXPECT_EQ(scale.denominator, 500);
+    EXPECT_TRUE(sigil::TemplateFitsPapers(1, stamps, seals));
+    // 841 high: the A4 short side needs q of 5 at least; 1 : 20 gives five.
+    for (auto& s : stamps) s = {0, 1184, 0, 841};
+    EXPECT_FALSE(sigil::TemplateFitsPapers(4, stamps, seals));
+    EXPECT_TRUE(sigil::TemplateFitsPapers(5, stamps, seals));
+    scale = sigil::ChooseTemplateScale(stamps, seals);
+    EXPECT_EQ(scale.numerator, 1);
+    EXPECT_EQ(scale.denominator, 20);
+    // A countersign wider than any paper: nothing fits, 1 : 1.
+    seals[0] = {0, 1e9, 0, 1};
+    scale = sigil::ChooseTemplateScale(stamps, seals);
+    EXPECT_EQ(scale.numerator, 1);
+    EXPECT_EQ(scale.denominator, 1);
+}
+
+TEST(TemplateValues, ComposedFromTheGrabList) {
+    const std::vector<sigil::GrabPair> pairs = {{"设计", "0"}, {"审核", "1"}, {"图名", "2"}};
+    const struct {
+        const char* list;
+        const char* value;
+    } cases[] = {{"", ""}, {"1", "审核"}, {"0,2", "[设计],[图名]"}, {"2,9,1", "[图名],[审核]"}, {"9", ""}};
+    for (const auto& c : cases) EXPECT_EQ(sigil::ComposeAttrValue(c.list, pairs), c.value) << c.list;
+    const std::vector<sigil::GrabPair> longOne = {{std::string(600, 'x'), "0"}};
+    EXPECT_EQ(sigil::ComposeAttrValue("0", longOne).size(), 511u);
+}
+
+TEST(TemplateValues, ParameterTextsOfTwelveBytesAtMost) {
+    sigil::TemplateParams params;
+    for (auto& column : params.texts)
+        for (auto& t : column) t = "100";
+    EXPECT_EQ(sigil::FindLongParamText(params), -1);
+    params.texts[sigil::kParamTop][3] = "123456789012";
+    EXPECT_EQ(sigil::FindLongParamText(params), -1);
+    params.texts[sigil::kParamTop][3] = "1234567890123";
+    EXPECT_EQ(sigil::FindLongParamText(params), sigil::kParamTop * 5 + 3);
+    // Bytes as the platform counts them: six hanzi are twelve, seven too many.
+    params.texts[sigil::kParamTop][3] = "一二三四五六";
+    EXPECT_EQ(sigil::FindLongParamText(params), -1);
+    params.texts[sigil::kParamTop][3] = "一二三四五六七";
+    EXPECT_EQ(sigil::FindLongParamText(params), sigil::kParamTop * 5 + 3);
+}
+
+TEST(TemplateFilesChoice, TheChosenNameProposesTheOtherPapers) {
+    zt::TempDir dir{"sigil-files"};
+    const std::string root = dir.path() + "/dxf";
+    for (const char* f : {"/a0.dxf", "/a2.dxf", "/a1/a1.dxf", "/a3/a1.dxf", "/a1/a4.dxf", "/A4.dxf"}) {
+        fs::create_directories(fs::path(root + f).parent_path());
+        zt::WriteFile(root + f, "x");
+    }
+    std::array<std::string, 5> rows;
+    rows[4] = "kept.dxf";
+    sigil::ProposeSiblingPaths(root + "/a1.dxf", 1, rows);
+    EXPECT_EQ(rows[1], root + "/a1.dxf");
+    EXPECT_EQ(rows[0], root + "/a0.dxf");
+    EXPECT_EQ(rows[2], root + "/a2.dxf");
+    EXPECT_EQ(rows[3], "");  // no such file
+    EXPECT_EQ(rows[4], "kept.dxf");
+    // In a1/a1.dxf the folder holds the first A1: the folder part changes.
+    std::array<std::string, 5> nested;
+    sigil::ProposeSiblingPaths(root + "/a1/a1.dxf", 1, nested);
+    EXPECT_EQ(nested[3], root + "/a3/a1.dxf");
+    EXPECT_EQ(nested[4], "");  // a1/a4.dxf would need the second a1 to change
+    EXPECT_EQ(nested[0], "");
+}
+
+// --- the stored template ---------------------------------------------------
+
+class TemplateStoreTest : public zt::DataLayerTest {
+protected:
+    void SetUp() override {
+        zt::DataLayerTest::SetUp();
+        if (IsSkipped()) return;
+        ASSERT_FALSE(TempFolder().empty());
+        sql("DELETE FROM stemplates");
+        sql("DELETE FROM stattribute");
+        sql("DELETE FROM stconfig");
+        sql("DELETE FROM stfiles");
+        known = column("SELECT name FROM attributes WHERE id = 7").at(0);
+        fresh = std::stoi(column("SELECT max(id) FROM attributes").at(0)) + 1;
+        freshColumn = "a" + std::to_string(fresh);
+        attributes = count("attributes");
+        for (int k = 0; k < 5; ++k) {
+            drawings.stamps[k] = stampDrawing(stampTexts(k));
+            drawings.seals[k] = stampDrawing({"会签"}, 100, 20);
+            ASSERT_TRUE(sigil::CollectGrabTexts(*drawings.stamps[k], k, drawings.texts, drawings.stampBoxes[k]));
+            drawings.sealBoxes[k] = {0, 100, 0, 20};
+        }
+        drawings.pairs = sigil::MakeGrabPairs(drawings.texts, sigil::GroupGrabTexts(drawings.texts));
+        for (auto& column : params.texts)
+            for (auto& t : column) t = "100";
+        for (auto& t : params.texts[sigil::kParamPosition]) t = "另一边位置";
+        params.texts[sigil::kParamLeft][2] = " 2500 ";
+        entry.label = "新图签";
+        entry.description = "描述";
+        sigil::AddTemplateAttr(entry, known, 0, "", "", "2", "");
+        // Grabbed from two texts.
+        sigil::AddTemplateAttr(entry, "设计审核", 0, "", "[设计],[shen]", "3,0", "");
+    }
+public:
+    std::string known, freshColumn;
+    int fresh = 0, attributes = 0;
+    sigil::TemplateDrawings drawings;
+    sigil::TemplateParams params;
+    sigil::StampTemplateEntry entry;
+};
+
+TEST_P(TemplateStoreTest, OneTransactionStoresRowsColumnAndTwentyFiles) {
+    ASSERT_TRUE(sigil::AppendGrabTextCopies(drawings));
+    // The grabbed copies lead each title block in group order, then the
+    // other texts' copies, then the drawing itself.
+    const auto a2 = modelTexts(*drawings.stamps[2]);
+    const std::vector<std::string> leading = {"shen", "图名", "\\fSimSun|b0;比例", "设计", "only4", "设计"};
+    ASSERT_GE(a2.size(), leading.size() + 6);
+    EXPECT_EQ(std::vector<std::string>(a2.begin(), a2.begin() + 6), leading);
+
+    const int sid = sigil::InsertStampTemplate(entry, drawings, params, {1, 50});
+    ASSERT_GT(sid, 0);
+    EXPECT_EQ(entry.templateId, sid);
+    EXPECT_EQ(row("SELECT sname, description, tag FROM stemplates WHERE sid = ?", 3, {sid}),
+              (std::vector<std::string>{"新图签", "描述", "0"}));
+    // The known name keeps its id; the new one takes the next with a column.
+    EXPECT_EQ(entry.attributeIds[0], 7);
+    EXPECT_EQ(entry.attributeIds[1], fresh);
+    EXPECT_EQ(row("SELECT name, dvalue, atype, required, length FROM attributes WHERE id = ?", 5, {fresh}),
+              (std::vector<std::string>{"设计审核", "[设计],[shen]", "3", "0", "100"}));
+    exec("INSERT INTO drattributes (fid, " + freshColumn + ") VALUES (1, ?)", {std::string("值")});
+    // The new column compares without case, as every text column.
+    exec("UPDATE drattributes SET " + freshColumn + " = 'ABC' WHERE fid = 1");
+    EXPECT_EQ(count("drattributes", freshColumn + " = 'abc'"), 1);
+    EXPECT_EQ(column("SELECT handle FROM stattribute WHERE sid = ? ORDER BY aid", {sid}),
+              (std::vector<std::string>{"2", "3,0"}));
+    // Five parameter rows sharing the files row, which the template names.
+    const auto sfid = column("SELECT sfid FROM stemplates WHERE sid = ?", {sid});
+    ASSERT_EQ(sfid.size(), 1u);
+    EXPECT_EQ(count("stconfig", "sfid = " + sfid[0] + " AND stposition = 2 AND sttexttype = 0"), 5);
+    EXPECT_EQ(column("SELECT stleft FROM stconfig WHERE dwgflag = 2"), (std::vector<std::string>{"2500"}));
+    std::string nonNull = "1=1";
+    for (const char* c : {"sstp", "spt", "lstp", "lpt"})
+        for (int k = 0; k < 5; ++k) nonNull += std::string(" AND ") + c + std::to_string(k) + " IS NOT NULL";
+    EXPECT_EQ(count("stfiles", "id = " + sfid[0] + " AND " + nonNull), 1);
+
+    // The stored title block reads back with its copies first, and the whole
+    // grab list of the two-text attribute comes back with the template.
+    ASSERT_TRUE(sigil::ReadStampTemplateFiles(sid));
+    auto back = cad::readDxfFile(TempFolder() + "S" + std::to_string(sid) + "_2.stp");
+    ASSERT_TRUE(back);
+    EXPECT_EQ(modelTexts(*back), a2);
+    exec("UPDATE stemplates SET pid = 5 WHERE sid = ?", {sid});
+    std::vector<dbops::TemplateAttributeRow> rows;
+    {
+        auto c = dbops::Conn::PerCall();
+        ASSERT_TRUE(dbops::ReadProjectTemplateRows(c, 5, rows));
+    }
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[1].handleText, "3,0");
+    EXPECT_EQ(rows[1].handle, 3);
+}
+
+TEST_P(TemplateStoreTest, AFailureLeavesNothingBehind) {
+    struct Case {
+        const char* what;
+        std::function<void(TemplateStoreTest&)> spoil;
+    } cases[] = {
+        {"parameter that is no number", [](TemplateStoreTest& t) { t.params.texts[sigil::kParamBottom][4] = "1x"; }},
+        {"no attribute", [](TemplateStoreTest& t) { sigil::FreeTemplateEntry(t.entry); }},
+    };
+    for (const Case& c : cases) {
+        params.texts[sigil::kParamBottom][4] = "100";
+        c.spoil(*this);
+        EXPECT_EQ(sigil::InsertStampTemplate(entry, drawings, params, {1, 100}), -1) << c.what;
+        EXPECT_EQ(count("stemplates"), 0) << c.what;
+        EXPECT_EQ(count("attributes"), attributes) << c.what;
+        EXPECT_EQ(count("stattribute"), 0) << c.what;
+        EXPECT_EQ(count("stconfig"), 0) << c.what;
+        EXPECT_EQ(count("stfiles"), 0) << c.what;
+        // The new column went with the rollback.
+        auto conn = dbops::Conn::PerCall();
+        EXPECT_FALSE(dbops::stmt::Rows(conn, "SELECT " + freshColumn + " FROM drattributes", {}, 1)) << c.what;
+    }
+}
+
+ZT_INSTANTIATE_ENGINES(TemplateStoreTest);
+
+
+// --- the command in the host -------------------------------------------------
+
+namespace command {
+
+class CreateTemplateCommandTest : public zt::DataLayerTest {
+protected:
+    void SetUp() override {
+        zt::DataLayerTest::SetUp();
+        if (IsSkipped()) return;
+        sql("INSERT INTO users (userid, firstname, loginname, priority) VALUES (901, '李四', 'lisi', 0)");
+        sql("INSERT INTO role_user (roleid, userid) VALUES (3, 901)");
+        sql("INSERT INTO role_right (roleid, rightid) VALUES (3, 32)");
+        sql("DELETE FROM stemplates");
+        known = column("SELECT name FROM attributes WHERE id = 7").at(0);
+        fresh = std::stoi(column("SELECT max(id) FROM attributes").at(0)) + 1;
+        // Upper-case names in a folder without an a: the A0 choice proposes
+        // the other four.
+        folder = dir.path() + "/T";
+        fs::create_directories(folder);
+        for (int k = 0; k < 5; ++k) {
+            cad::writeDxfFile(*stampDrawing(stampTexts(k)), folder + "/STAMP_A" + std::to_string(k) + ".DXF");
+            cad::writeDxfFile(*stampDrawing({"会签"}, 100, 20), folder + "/SEAL_A" + std::to_string(k) + ".DXF");
+        }
+        working = dir.path() + "/work.dxf";
+        cad::Database plain;
+        cad::writeDxfFile(plain, working);
+    }
+    void startHost(cad::Host& host) {
+        ASSERT_EQ(host.modules().load(sigiltest::PluginPath("Sigil2000.so")), cad::RTNORM) << host.editor().history();
+        ASSERT_EQ(host.editor().openDocument(working), cad::RTNORM);
+    }
+    // Every dialog answered as a user who names the ten files, keeps the
+    // parameters and binds the first attribute to 设计 and a new one to two
+    // texts.
+    void driveDialogs(const std::string& paramText) {
+        const std::string name = known;
+        driver.QueueDialog("CTemplateNoticeDlg", [](ui::Dialog& d) { d.PressButton(ui::IDOK); });
+        driver.QueueDialog("CTemplateFilesDlg", [this](ui::Dialog& d) {
+            // The browse fills the A0 row and proposes the rest of its column.
+            driver.QueueDialog("CFileDialog", [this](ui::Dialog& f) {
+                static_cast<ui::FileOpenDialog&>(f).chosen = folder + "/STAMP_A0.DXF";
+                f.EndDialog(ui::IDOK);
+            });
+            d.PressButton(sigil::CTemplateFilesDlg::kStampBrowse[0]);
+            EXPECT_EQ(d.GetDlgItemText(sigil::CTemplateFilesDlg::kStampEdits[3]), folder + "/STAMP_A3.DXF");
+            for (int k = 0; k < 5; ++k)
+                d.SetDlgItemText(sigil::CTemplateFilesDlg::kSealEdits[k], folder + "/SEAL_A" + std::to_string(k) + ".DXF");
+            d.PressButton(ui::IDOK);
+        });
+        driver.QueueDialog("CTemplateParamsDlg", [paramText](ui::Dialog& d) {
+            d.SetDlgItemText(sigil::CTemplateParamsDlg::kControls[sigil::kParamTop][1], paramText);
+            d.PressButton(ui::IDOK);
+            if (!d.isEnded()) d.PressButton(ui::IDCANCEL);
+        });
+        driver.QueueDialog("CNewTemplateDlg", [name](ui::Dialog& d) {
+            auto& dlg = static_cast<sigil::CNewTemplateDlg&>(d);
+            auto* list = d.Item<ui::ListCtrl>(sigil::CNewTemplateDlg::IDC_ATTRIBUTES);
+            auto* values = d.Item<ui::ListBox>(sigil::CNewTemplateDlg::IDC_VALUE_LIST);
+            ASSERT_EQ(values->GetCount(), 4);
+            // Row 0 (the first attribute of the table) takes 设计.
+            values->SetCurSel(values->FindStringExact(-1, "设计"));
+            d.PressButton(sigil::CNewTemplateDlg::IDC_ADD_VALUE);
+            EXPECT_EQ(list->GetItemText(0, 1), "设计");
+            // A placeholder renamed to a name the list holds already: an
+            // edited label renames without checks.
+            d.PressButton(sigil::CNewTemplateDlg::IDC_ADD_PLACEHOLDER);
+            const int added = list->GetItemCount() - 1;
+            EXPECT_EQ(list->GetItemText(added, 0), "<click to change>");
+            dlg.OnEndLabelEdit(added, name);
+            EXPECT_EQ(list->GetItemText(added, 0), name);
+            dlg.OnEndLabelEdit(added, "会签人");
+            for (int r = 0; r < list->GetItemCount(); ++r) list->SetItemSelected(r, r == added);
+            values->SetCurSel(values->FindStringExact(-1, "图名"));
+            d.PressButton(sigil::CNewTemplateDlg::IDC_ADD_VALUE);
+            // The selection moved on to an attribute still without text.
+            EXPECT_FALSE(list->IsItemSelected(added));
+            for (int r = 0; r < list->GetItemCount(); ++r) list->SetItemSelected(r, r == added);
+            values->SetCurSel(values->FindStringExact(-1, "比例"));
+            d.PressButton(sigil::CNewTemplateDlg::IDC_ADD_VALUE);
+            EXPECT_EQ(list->GetItemText(added, 1), "[图名],[比例]");
+            d.SetDlgItemText(sigil::CNewTemplateDlg::IDC_NAME, "院标准图框");
+            d.PressButton(ui::IDOK);
+        });
+    }
+    zt::TempDir dir{"sigil-cstamp"};
+    std::string folder, working, known;
+    int fresh = 0;
+    ui::TestDriver driver;
+};
+
+TEST_P(CreateTemplateCommandTest, TenDrawingsBecomeAStoredTemplate) {
+    sigiltest::LogIn(901);
+    cad::Host host({});
+    startHost(host);
+    driveDialogs("1000");
+    driver.Answer(ui::IDOK);
+    auto& ed = host.editor();
+    ASSERT_EQ(ed.runCommand("CSTAMP"), cad::RTNORM) << ed.history();
+    EXPECT_EQ(driver.MessageTexts(), (std::vector<std::string>{"创建图签模板成功"})) << ed.history();
+    EXPECT_TRUE(driver.Faults().empty()) << driver.Faults().front();
+    const auto sid = column("SELECT sid FROM stemplates WHERE sname = ?", {std::string("院标准图框")});
+    ASSERT_EQ(sid.size(), 1u);
+    // Only the attributes with grabbed texts are stored: the first of the
+    // table keeps its id, 会签人 is new with its column; grabs are whole
+    // lists of group numbers (图名 1, 比例 2, 设计 3).
+    EXPECT_EQ(column("SELECT aid FROM stattribute WHERE sid = ? ORDER BY aid", {std::stoi(sid[0])}),
+              (std::vector<std::string>{"1", std::to_string(fresh)}));
+    EXPECT_EQ(column("SELECT handle FROM stattribute WHERE sid = ? ORDER BY aid", {std::stoi(sid[0])}),
+              (std::vector<std::string>{"3", "1,2"}));
+    EXPECT_EQ(column("SELECT name FROM attributes WHERE id = ?", {fresh}), (std::vector<std::string>{"会签人"}));
+    exec("INSERT INTO drattributes (fid, a" + std::to_string(fresh) + ") VALUES (3, 'x')");
+    EXPECT_EQ(count("stfiles", "sstp4 IS NOT NULL AND lpt4 IS NOT NULL"), 1);
+    // The module's list holds no template yet, so the new entry is not kept.
+    EXPECT_TRUE(sigil::ModuleTemplateList().empty());
+}
+
+TEST_P(CreateTemplateCommandTest, RefusalsStoreNothing) {
+    struct Case {
+        const char* what;
+        int user;
+        bool right;
+        std::vector<std::string> messages;
+    } cases[] = {
+        {"no right", 901, false, {"您无创建图签的权限"}},
+        {"a parameter of 13 bytes, then cancel", 901, true, {"输入数字过长!", "创建图签模板失败"}},
+    };
+    cad::Host host({});
+    startHost(host);
+    for (const Case& c : cases) {
+        sigiltest::LogIn(c.user);
+        if (!c.right) sql("DELETE FROM role_right");
+        else sql("INSERT INTO role_right (roleid, rightid) VALUES (3, 32)");
+        driver.ClearMessages();
+        driver.Answers({ui::IDOK, ui::IDOK});
+        if (c.right) driveDialogs("1234567890123");
+        ASSERT_EQ(host.editor().runCommand("CSTAMP"), cad::RTNORM);
+        EXPECT_EQ(driver.MessageTexts(), c.messages) << c.what;
+        EXPECT_EQ(count("stemplates"), 0) << c.what;
+    }
+}
+
+ZT_INSTANTIATE_ENGINES(CreateTemplateCommandTest);
+
+}  // namespace command
+
+}  // namespace

@@ -10,6 +10,7 @@
 #include "drawing_ops.h"
 #include "frame_edit.h"
 #include "frames.h"
+#include "stamp_command.h"
 #include "module.h"
 #include "drawing_store.h"
 #include "messages.h"
@@ -64,16 +65,8 @@ void giveNewBarCode(FrameRecord& record) {
     auto& list = ModuleTemplateList();
     if (record.templateIndex < 0 || record.templateIndex >= static_cast<int>(list.size())) return;
     const auto& names = list[static_cast<size_t>(record.templateIndex)].attributeNames;
-    for (size_t i = 0; i < names.size() && i < record.values.size(); ++i) {
-        if (names[i] != "条形码") continue;
-        std::string code;
-        if (!TakeNextBarCode(code)) {
-            ShowResMessage(nullptr, kMsgInternalError, kCaptionError);
-            return;
-        }
-        if (code.size() < 10) code.insert(0, 10 - code.size(), '0');
-        record.values[i] = "*" + code + "*";
-    }
+    for (size_t i = 0; i < names.size() && i < record.values.size(); ++i)
+        BarCodeValue(record.templateIndex, names[i], record.values[i], true);
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "dbops/projects/records.h"
 #include "dbops/templates/stamp_templates.h"
 #include "dialogs/design_fee_dlg.h"
+#include "dialogs/project_rights_dlg.h"
 #include "dialogs/project_role_dlg.h"
 #include "dialogs/select_user_dlg.h"
 #include "dialogs/sys_log_dlg.h"
@@ -660,7 +661,15 @@ void CHelmView::OnProjectPlan() {
 void CHelmView::OnRightsLikeCurrent() {
     if (m_pApp->m_nCurProjectId == -1) ui::AfxMessageBox(kNoProject);
 }
-void CHelmView::OnProjectRights() { OnRightsLikeCurrent(); }
+void CHelmView::OnProjectRights() {
+    if (m_pApp->m_nCurProjectId == -1) {
+        ui::AfxMessageBox(kNoProject);
+        return;
+    }
+    CProjectRightsDlg dlg;
+    dlg.m_projectId = m_pApp->m_nCurProjectId;
+    dlg.DoModal();
+}
 
 void CHelmView::OnUserManage() {
     if (helm::checkUserRight(helm::g_sysSettings.m_nUserId, helm::rights::kUserManage) < 1) return;

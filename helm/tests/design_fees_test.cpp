@@ -46,7 +46,8 @@ TEST(FeeRules, TypedAmountsInTheDialogsOrder) {
         // Exactly what is outstanding is accepted, a hundredth of a yuan more is not.
         {"3", 0, 30000, PaymentCheck::Ok},
         {"3.0001", 0, 30000, PaymentCheck::OverOutstanding},
-        {"0.1", 0, 0.1 * 10000 * 3 - 2000, PaymentCheck::Ok},  // 1000 yuan left, read inexactly
+        // 2.0003 x 10000 is 20003.000000000004 as a double: still exactly what is outstanding.
+        {"2.0003", 0, 20003, PaymentCheck::Ok},
         // Changing a 2 payment with 3 outstanding: up to 5.
         {"5", 20000, 30000, PaymentCheck::Ok},
         {"5.0001", 20000, 30000, PaymentCheck::OverOutstanding},

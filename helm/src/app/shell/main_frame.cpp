@@ -356,6 +356,7 @@ void CMainFrame::OnProjectRights() {
         ui::AfxMessageBox(kNoProject);
         return;
     }
+    if (m_pHelmView) m_pHelmView->OnProjectRights();
 }
 
 void CMainFrame::OnProjectPlan() {

@@ -12,6 +12,8 @@
 #include "dbops/org/lists.h"
 #include "dbops/projects/records.h"
 #include "dbops/templates/stamp_templates.h"
+#include "dialogs/design_fee_dlg.h"
+#include "dialogs/project_rights_dlg.h"
 #include "dialogs/project_role_dlg.h"
 #include "dialogs/select_user_dlg.h"
 #include "dialogs/sys_log_dlg.h"
@@ -642,7 +644,12 @@ void CHelmView::OnProjectStatus() {
 void CHelmView::OnProjectAdd() {}
 void CHelmView::OnProjectModify() {}
 void CHelmView::OnProjectQuery() {}
-void CHelmView::OnDesignFee() {}
+void CHelmView::OnDesignFee() {
+    if (m_pApp->m_nCurProjectId == -1) return;
+    CDesignFeeDlg dlg(this);
+    dlg.m_projectId = m_pApp->m_nCurProjectId;
+    dlg.DoModal();
+}
 void CHelmView::ShowProjectLog() {
     CSysLogDlg dlg(nullptr, kProjectLogKind, m_strProjectName.c_str());
     dlg.DoModal();
@@ -654,7 +661,15 @@ void CHelmView::OnProjectPlan() {
 void CHelmView::OnRightsLikeCurrent() {
     if (m_pApp->m_nCurProjectId == -1) ui::AfxMessageBox(kNoProject);
 }
-void CHelmView::OnProjectRights() { OnRightsLikeCurrent(); }
+void CHelmView::OnProjectRights() {
+    if (m_pApp->m_nCurProjectId == -1) {
+        ui::AfxMessageBox(kNoProject);
+        return;
+    }
+    CProjectRightsDlg dlg;
+    dlg.m_projectId = m_pApp->m_nCurProjectId;
+    dlg.DoModal();
+}
 
 void CHelmView::OnUserManage() {
     if (helm::checkUserRight(helm::g_sysSettings.m_nUserId, helm::rights::kUserManage) < 1) return;

@@ -325,8 +325,9 @@ void CLeftView::OnProjectQuery() {
     if (m_pApp->m_pHelmView) m_pApp->m_pHelmView->OnProjectQuery();
 }
 void CLeftView::OnProjectDelete() { OnDeleteProject(); }
-// The design-fee dialog comes with the fee management.
-void CLeftView::OnDesignFee() {}
+void CLeftView::OnDesignFee() {
+    if (m_pApp->m_pHelmView) m_pApp->m_pHelmView->OnDesignFee();
+}
 void CLeftView::OnProjectPlan() {
     if (m_pApp->m_pHelmView) m_pApp->m_pHelmView->OnProjectPlan();
 }

@@ -1,0 +1,58 @@
+#pragma once
+// A project's design fee: its totals and its payments, with add, modify and
+// delete of a payment (CPaymentDlg takes one payment's amount and date).
+#include <string>
+
+#include "ui/dialog.h"
+#include "win/datetime.h"
+
+namespace ui {
+class ListCtrl;
+}
+
+namespace helmapp {
+
+class CPaymentDlg : public ui::Dialog {
+public:
+    explicit CPaymentDlg(ui::Wnd* parent = nullptr);
+
+    double m_charge = 0;
+    double m_nocharge = 0;
+    int m_paymentId = -1;
+    int m_projectId = -1;
+    bool m_isAdd = true;
+    std::string m_money;
+    std::string m_payee;
+    win::DateTime m_date;
+    double m_oldMoney = 0;
+
+protected:
+    void CreateControls() override;
+    void DoDataExchange(ui::DataExchange& dx) override;
+    bool OnInitDialog() override;
+    void OnOK() override;
+};
+
+class CDesignFeeDlg : public ui::Dialog {
+public:
+    explicit CDesignFeeDlg(ui::Wnd* parent = nullptr);
+
+    int m_projectId = -1;
+    double m_charge = 0;
+    double m_nocharge = 0;
+
+protected:
+    void CreateControls() override;
+    bool OnInitDialog() override;
+
+private:
+    bool ReadTotals(bool withTexts);
+    void OnAdd();
+    void OnModify();
+    void OnDelete();
+    void FillRow(int row, const CPaymentDlg& dlg);
+
+    ui::ListCtrl* m_list = nullptr;
+};
+
+}  // namespace helmapp

@@ -116,7 +116,7 @@ bool UpdateFileSizes(int id, int version, bool history) {
 }
 
 bool WriteTempDwgToDB(int userId, int projectId, const std::string& filePath, const std::string& fileName,
-                      const std::vector<std::string>& refNames) {
+                      const std::vector<std::string>& refNames, const std::function<bool(int)>& prepare) {
     auto c = dbops::Conn::PerCall();
     if (!c.ok()) return false;
     const std::string now = serverTime(c);
@@ -125,7 +125,7 @@ bool WriteTempDwgToDB(int userId, int projectId, const std::string& filePath, co
                ui::IDYES;
     };
     return dbops::WriteTempDwgToDB(c, userId, projectId, filePath, fileName, refNames, tempFolder(), now, ask,
-                                   StoreSizes());
+                                   StoreSizes(), prepare);
 }
 
 bool WriteDrawingXrefs(int sourceId, const std::vector<std::string>& fileNames,

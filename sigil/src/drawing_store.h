@@ -6,6 +6,7 @@
 //
 // Operations handed a connection run on it (inside the check-in's
 // transaction when it holds one); the others open their own.
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -63,8 +64,9 @@ bool UpdateFileSizes(int id, int version, bool history);
 // A drawing without frames: the file at filePath (the working copy in the
 // temporary folder) stored under fileName, the drawing's full path; asks
 // before it replaces an earlier copy of that name, user and project.
+// prepare runs with the row's id before the file is read (see dbops).
 bool WriteTempDwgToDB(int userId, int projectId, const std::string& filePath, const std::string& fileName,
-                      const std::vector<std::string>& refNames);
+                      const std::vector<std::string>& refNames, const std::function<bool(int)>& prepare = {});
 bool WriteDrawingXrefs(int sourceId, const std::vector<std::string>& fileNames,
                        const std::vector<std::string>& refPaths);
 // The same on conn; inside the frame transaction that created the source row

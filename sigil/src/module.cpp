@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "build.h"
+#include "checkin_command.h"
 #include "cad/arx_entry.h"
 #include "cad/editor.h"
 #include "cad/modules.h"
@@ -109,7 +110,7 @@ void createTemplate() {
     RunStampCommand(StampCommand::CreateTemplate, [] { CreateStampTemplate(nullptr); });
 }
 void placeFrame() { RunStampCommand(StampCommand::PlaceFrame, PlaceFrameCommand); }
-void checkIn() { RunStampCommand(StampCommand::CheckIn, {}); }
+void checkIn() { RunStampCommand(StampCommand::CheckIn, CheckInCommand); }
 void editAttributes() {
     RunStampCommand(StampCommand::EditAttributes, [] { EditFrameAttributes(false); });
 }

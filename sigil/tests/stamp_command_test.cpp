@@ -8,11 +8,15 @@
 #include <QApplication>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 
 #include "cad/dxf.h"
 #include "cad/entities.h"
 #include "cad/view.h"
+#include "checkin_command.h"
+#include "checkin_dialog.h"
 #include "dbops/sql/conn.h"
+#include "dbops/sql/statements.h"
 #include "draft_window.h"
 #include "frame_fixture.h"
 #include "frame_request_dialog.h"
@@ -264,6 +268,134 @@ TEST_P(StampCommandTest, WithoutTemplatesTheCommandEndsWithItsMessage) {
     EXPECT_TRUE(driver.Dialogs().empty());
 }
 
+// FSTAMP: the user may check in (right 112) and designs project 10.
+class CheckinCommandTest : public StampCommandTest {
+protected:
+    void SetUp() override {
+        StampCommandTest::SetUp();
+        if (IsSkipped()) return;
+        sql("INSERT INTO role_user (roleid, userid) VALUES (77, 901)");
+        sql("INSERT INTO role_right (roleid, rightid) VALUES (77, 112)");
+        sql("INSERT INTO assign (pid, userid, wid, specialty) SELECT 10, 901, id, 3 FROM wstage WHERE attrid IN "
+            "(SELECT id FROM attributes WHERE required = 5)");
+    }
+    int count(const std::string& table) { return std::stoi(row("SELECT COUNT(*) FROM " + table, 1).at(0)); }
+    // The BLOB of the first row, written to a file and read back by ezdxf:
+    // its entity types, or the reader's complaint.
+    std::string blobEntities(const std::string& query) {
+        auto c = dbops::Conn::PerCall();
+        const auto rows = dbops::stmt::Rows(c, query, {}, 1);
+        if (!rows || rows->empty()) return "no row";
+        const auto bytes = (*rows)[0][0].AsBytes();
+        const std::string path = dir.path() + "/blob.dxf";
+        zt::WriteFile(path, std::string(bytes.begin(), bytes.end()));
+        return run("/usr/bin/python3 -c \"import ezdxf,sys; d=ezdxf.readfile(sys.argv[1]); "
+                   "print(sorted(set(e.dxftype() for e in d.modelspace())))\" '" + path + "' 2>&1");
+    }
+};
+
+TEST_P(CheckinCommandTest, AFrameOfStampIsCheckedInWithItsSourceDrawing) {
+    ASSERT_EQ(stamp({1000, 2000, 0}, [](ui::Dialog& d) { d.PressButton(ui::IDOK); }), cad::RTNORM);
+    ASSERT_EQ(frames().size(), 1u);
+    std::string modeText, title;
+    driver.QueueDialog("CCheckinDlg", [&](ui::Dialog& d) {
+        auto& list = *d.Item<ui::ListCtrl>(sigil::IDC_CI_FRAMES);
+        modeText = list.GetItemText(0, 0);
+        title = d.GetWindowText();
+        d.PressButton(sigil::IDC_CI_ALL);
+        d.PressButton(ui::IDOK);
+    });
+    driver.Answers({ui::IDOK, ui::IDOK});  // the count of modes, then the count stored
+    ASSERT_EQ(host.editor().runCommand("FSTAMP"), cad::RTNORM) << host.editor().history();
+    EXPECT_TRUE(driver.Faults().empty()) << driver.Faults().front();
+    EXPECT_EQ(modeText, "新图/新图");
+    EXPECT_EQ(title, "为文件选图框, 当前用户为: 李四");
+    const auto texts = driver.MessageTexts();
+    ASSERT_EQ(texts.size(), 2u) << (texts.empty() ? "" : texts.back());
+    EXPECT_NE(texts[0].find("总入库图数：1\n1、新图：1\n"), std::string::npos) << texts[0];
+    EXPECT_EQ(texts[1], "1 图框入库");
+
+    EXPECT_EQ(count("drfiles"), 1);
+    EXPECT_EQ(row("SELECT pid FROM drfiles", 1).at(0), "10");
+    EXPECT_EQ(count("drfilehistory"), 1);
+    EXPECT_EQ(count("drsrcfiles"), 1);
+    // The frame file and the whole drawing, as an independent reader sees them.
+    EXPECT_NE(blobEntities("SELECT fblob FROM drfilehistory").find("INSERT"), std::string::npos);
+    EXPECT_NE(blobEntities("SELECT srcfblob FROM drsrcfiles").find("LINE"), std::string::npos);
+    // The frame names its drawing in the saved file.
+    const std::string fid = row("SELECT fid FROM drfiles", 1).at(0);
+    const std::string file = run(
+        "/usr/bin/python3 -c \"import ezdxf,sys; d=ezdxf.readfile(sys.argv[1]); "
+        "print([a.dxf.text for r in d.modelspace().query('INSERT') for a in r.attribs if a.dxf.tag=='File'])\" '" +
+        drawing + "' 2>&1");
+    EXPECT_EQ(file, "['" + fid + "']\n");
+}
+
+TEST_P(CheckinCommandTest, ADrawingWithoutFramesIsStoredForTheChosenProject) {
+    std::vector<std::string> offered;
+    driver.QueueDialog("CBackupDlg", [&](ui::Dialog& d) {
+        auto& box = *d.Item<ui::ComboBox>(sigil::IDC_CI_PROJECT);
+        for (int k = 0; k < box.GetCount(); ++k) offered.push_back(box.GetLBText(k));
+        d.PressButton(ui::IDOK);
+    });
+    driver.Answer(ui::IDOK);
+    ASSERT_EQ(host.editor().runCommand("FSTAMP"), cad::RTNORM) << host.editor().history();
+    EXPECT_TRUE(driver.Faults().empty()) << driver.Faults().front();
+    EXPECT_EQ(offered, std::vector<std::string>{"总院"});
+    EXPECT_EQ(driver.MessageTexts(),
+              std::vector<std::string>{"文件入库成功!\n\r以后可在工作台对应工程项目里找该文件!"});
+    const auto temp = row("SELECT uid, pid, fname FROM drtempfiles", 3);
+    ASSERT_EQ(temp.size(), 3u);
+    EXPECT_EQ(temp[0], "901");
+    EXPECT_EQ(temp[1], "10");
+    EXPECT_EQ(temp[2], drawing);
+    EXPECT_EQ(blobEntities("SELECT srcfblob FROM drtempfiles"), "['LINE']\n");
+    EXPECT_EQ(count("drfiles"), 0);
+
+    // Closing the dialog stores nothing more.
+    driver.ClearMessages();
+    driver.QueueDialog("CBackupDlg", [](ui::Dialog& d) { d.PressButton(ui::IDCANCEL); });
+    ASSERT_EQ(host.editor().runCommand("FSTAMP"), cad::RTNORM);
+    EXPECT_TRUE(driver.Messages().empty());
+    EXPECT_EQ(count("drtempfiles"), 1);
+}
+
+TEST_P(CheckinCommandTest, ARefusedDrawingShowsOnlyItsMessage) {
+    struct Case {
+        const char* what;
+        std::function<void()> arrange;
+        const char* message;
+    } cases[] = {
+        {"no right", [&] { sql("DELETE FROM role_right"); }, "您无入库的权限"},
+        {"opened read-only", [&] { ASSERT_EQ(host.editor().openDocument(drawing, true), cad::RTNORM); },
+         "当前图以只读方式打开, 无法进行入库操作!"},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        sql("DELETE FROM role_right");
+        sql("INSERT INTO role_right (roleid, rightid) VALUES (77, 112)");
+        ASSERT_EQ(host.editor().openDocument(drawing), cad::RTNORM);
+        k.arrange();
+        driver.ClearMessages();
+        const size_t dialogs = driver.Dialogs().size();
+        ASSERT_EQ(host.editor().runCommand("FSTAMP"), cad::RTNORM);
+        EXPECT_EQ(driver.MessageTexts(), std::vector<std::string>{k.message});
+        EXPECT_EQ(driver.Dialogs().size(), dialogs);
+        EXPECT_EQ(count("drtempfiles"), 0);
+        EXPECT_EQ(count("drfiles"), 0);
+    }
+
+    // A file marked read-only on disk (the host's own save would replace it,
+    // so the check is asked directly).
+    ASSERT_EQ(host.editor().openDocument(drawing), cad::RTNORM);
+    fs::permissions(drawing, fs::perms::owner_write, fs::perm_options::remove);
+    driver.ClearMessages();
+    EXPECT_FALSE(sigil::CheckDrawingWritable());
+    fs::permissions(drawing, fs::perms::owner_write, fs::perm_options::add);
+    EXPECT_EQ(driver.MessageTexts(), std::vector<std::string>{"当前图为只读状态, 无法进行入库操作!"});
+}
+
 ZT_INSTANTIATE_ENGINES(StampCommandTest);
+ZT_INSTANTIATE_ENGINES(CheckinCommandTest);
 
 }  // namespace

@@ -208,7 +208,8 @@ bool UpdateFileSizes(Conn& conn, int id, int version, bool history, const BlobSi
 bool WriteTempDwgToDB(Conn& conn, int userId, int projectId, const std::string& filePath,
                       const std::string& fileName, const std::vector<std::string>& refNames,
                       const std::string& refFolder, const std::string& timeText,
-                      const OverwriteQuestion& overwrite, BlobSizes& sizes) {
+                      const OverwriteQuestion& overwrite, BlobSizes& sizes,
+                      const std::function<bool(int)>& prepare) {
     if (!conn.ok()) return false;
     const auto found = Rows(conn, "SELECT id FROM drtempfiles WHERE fname = ? AND uid = ? AND pid = ?",
                             {fileName, userId, projectId}, 1);
@@ -232,6 +233,7 @@ bool WriteTempDwgToDB(Conn& conn, int userId, int projectId, const std::string& 
                      {tempId, userId, projectId, fileName, DateParam(timeText)}))
                 return false;
         }
+        if (prepare && !prepare(tempId)) return false;
         if (!tx.commit()) return false;
     }
     if (!SaveFileToBlob(conn.db(), "drtempfiles", "id", "srcfblob", tempId, filePath, sizes)) return false;

@@ -97,10 +97,14 @@ using OverwriteQuestion = std::function<bool()>;
 // A drawing without frames: the working file at filePath (the copy saved to
 // point at the copies of its references) is stored under fileName, the
 // drawing's own full path, by which a later check-in of the same drawing
-// finds it; its reference files are named relative to refFolder.
+// finds it; its reference files are named relative to refFolder. prepare,
+// when given, runs with the row's id inside the transaction that writes the
+// row, before the file is read (it writes the file whose references that id
+// names); false from it leaves no row.
 bool WriteTempDwgToDB(Conn& conn, int userId, int projectId, const std::string& filePath,
                       const std::string& fileName, const std::vector<std::string>& refNames,
                       const std::string& refFolder, const std::string& timeText,
-                      const OverwriteQuestion& overwrite, BlobSizes& sizes);
+                      const OverwriteQuestion& overwrite, BlobSizes& sizes,
+                      const std::function<bool(int)>& prepare = {});
 
 }  // namespace dbops

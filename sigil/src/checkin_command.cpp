@@ -1,0 +1,163 @@
+#include "checkin_command.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "cad/document.h"
+#include "cad/editor.h"
+#include "cad/entities/insert.h"
+#include "checkin.h"
+#include "checkin_dialog.h"
+#include "drawing_ops.h"
+#include "drawing_store.h"
+#include "frames.h"
+#include "local_work.h"
+#include "messages.h"
+#include "module.h"
+#include "queries.h"
+#include "sheetguard_binding.h"
+#include "source_drawing.h"
+#include "ui/message_box.h"
+#include "workstation.h"
+
+namespace sigil {
+
+namespace {
+
+cad::Editor* editor() { return cad::Editor::current(); }
+
+constexpr int kRightCheckIn = 112;
+constexpr int kMsgNoCheckInRight = 40;
+constexpr int kMsgUnknownUser = 25;
+constexpr int kMsgReadOnlyFile = 43;
+constexpr int kMsgOpenedReadOnly = 44;
+constexpr int kMsgSourceStoreFailed = 41;
+constexpr int kMsgFramesStored = 15;
+constexpr const char* kReviewBlock = "_Strakvel_";
+
+std::string drawingPath() {
+    std::string path;
+    GetDwgPathVars(path);
+    return path;
+}
+
+void storeSourceDrawing(int srcId) {
+    std::string server;
+    const int where = GetSrcFileServerIp(srcId, server);
+    std::vector<std::string> names;
+    SaveSourceDrawing(srcId, names);
+    if (where != 0) {
+        if (!InsertSrcDwgBlob(server, srcId)) ShowResMessage(nullptr, kMsgSourceStoreFailed, kCaptionMaker);
+        if (!UpdateFileSizes(srcId, 0, false)) ShowTextMessage(nullptr, "刷新母图文件大小字段失败！", kCaptionMaker);
+    } else if (!UpdateSrcDwgBlob(srcId)) {
+        ShowResMessage(nullptr, kMsgSourceStoreFailed, kCaptionMaker);
+    }
+}
+
+void checkInFrames() {
+    auto* ed = editor();
+    LoadSheetguard();
+    if (ShowCheckinDialog(nullptr) != 0) {
+        FreeSheetguard();
+        return;
+    }
+    int srcId = -1;
+    const int count = CheckInFrames(nullptr, {}, srcId);
+    if (count > 0) {
+        if (srcId > 0) storeSourceDrawing(srcId);
+        const std::string name = ed->sysvars().getString("DWGNAME").value_or("");
+        CopySrcToProjectWork(srcId, name);
+        char text[32];
+        std::snprintf(text, sizeof text, "%d ", count);
+        ShowTextMessage(nullptr, std::string(text) + LoadResString(kMsgFramesStored), kCaptionMaker);
+    }
+    FreeSheetguard();
+}
+
+void checkInWithoutFrames() {
+    auto* ed = editor();
+    if (ShowBackupDialog(nullptr) != 0) return;
+    const int projectId = CheckinState().backupProjectId;
+    const std::string path = drawingPath();
+    std::string temp;
+    GetZTempPath(260, temp);
+    char name[64];
+    std::snprintf(name, sizeof name, "T%d_0.dxf", projectId);
+    const std::string tempPath = temp + name;
+    // The copy is written with the references named for the row it goes to:
+    // the store takes the id and the file in one step.
+    std::vector<std::string> refNames;
+    SetSaveAsFlag(1);
+    ed->saveAs(path);
+    const bool stored = WriteTempDwgToDB(State().currentUserId, projectId, tempPath, path, refNames,
+                                         [&](int id) { return CollectXrefPaths(refNames, tempPath, id); });
+    CopyToLocalTempWork(State().currentUserId, projectId, tempPath, path);
+    ShowTextMessage(nullptr, stored ? "文件入库成功!\n\r以后可在工作台对应工程项目里找该文件!" : "文件入库失败!",
+                    kCaptionMaker);
+}
+
+}  // namespace
+
+void RemoveReviewReferenceBlocks() {
+    auto* ed = editor();
+    if (!ed || !ed->database()) return;
+    cad::Database& db = *ed->database();
+    std::vector<cad::Handle> doomed;
+    for (auto* space : {db.modelSpace(), db.paperSpace()}) {
+        if (!space) continue;
+        for (cad::Handle h : space->entities)
+            if (auto* r = db.get<cad::BlockReference>(h); r && r->name.compare(0, 10, kReviewBlock) == 0)
+                doomed.push_back(h);
+    }
+    for (cad::Handle h : doomed) db.erase(h);
+    if (auto* block = db.block(kReviewBlock)) db.erase(db.handleOf(block->id()));
+}
+
+bool CheckDrawingWritable() {
+    auto* ed = editor();
+    const std::string path = drawingPath();
+    std::error_code ec;
+    if (!path.empty() && std::filesystem::is_regular_file(path, ec)) {
+        const auto perms = std::filesystem::status(path, ec).permissions();
+        if ((perms & std::filesystem::perms::owner_write) == std::filesystem::perms::none) {
+            ShowResMessage(nullptr, kMsgReadOnlyFile, kCaptionMaker, ui::MB_OK | ui::MB_ICONINFORMATION);
+            return false;
+        }
+        if (ed && ed->document() && ed->document()->readOnly()) {
+            ShowResMessage(nullptr, kMsgOpenedReadOnly, kCaptionMaker, ui::MB_OK | ui::MB_ICONINFORMATION);
+            return false;
+        }
+        SetSaveAsFlag(1);
+        if (ed) ed->save();
+    }
+    State().currentDrawingPath = path;
+    return true;
+}
+
+void CheckInCommand() {
+    auto* ed = editor();
+    if (!ed || !ed->database()) return;
+    RemoveReviewReferenceBlocks();
+    const int user = State().currentUserId;
+    if (UserHasRight(user, kRightCheckIn) < 1) {
+        ShowResMessage(nullptr, kMsgNoCheckInRight, kCaptionMaker);
+        return;
+    }
+    std::string name;
+    if (ReadUserFirstName(user, name) < 0) {
+        ShowResMessage(nullptr, kMsgUnknownUser, kCaptionMaker);
+        return;
+    }
+    if (!CheckDrawingWritable()) return;
+    PruneFrameArray();
+    // The frames are read in world coordinates; the command frame puts the
+    // user's system and the layer locks back however the command ends.
+    ed->setUcs(cad::Ucs{});
+    ed->sysvars().set("UCSFOLLOW", 0);
+    if (!FrameList().empty()) checkInFrames();
+    else checkInWithoutFrames();
+}
+
+}  // namespace sigil

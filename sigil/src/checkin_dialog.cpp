@@ -1,5 +1,6 @@
 #include "checkin_dialog.h"
 
+#include <QCursor>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -15,6 +16,7 @@
 #include "drawing_store.h"
 #include "sheetguard_binding.h"
 #include "ui/controls.h"
+#include "ui/frame.h"
 #include "ui/list_ctrl.h"
 #include "ui/message_box.h"
 
@@ -25,6 +27,8 @@ namespace {
 const int kModeRadios[3] = {IDC_CI_NEW, IDC_CI_VERSION, IDC_CI_OVERWRITE};
 const int kModeOfRadio[3] = {kModeNewDrawing, kModeNewVersion, kModeOverwrite};
 constexpr const char* kAutoRecipient = "<自动>";
+// Menu 121 on a frame row: the modes in the order new drawing, new version, overwrite.
+const int kModeMenuIds[3] = {40001, 40002, 40003};
 
 bool namesStoredDrawing(const FrameRecord& frame) { return frame.fid > 0 && IsFidInDrFiles(static_cast<int>(frame.fid)) == 1; }
 
@@ -101,6 +105,14 @@ void CCheckinDlg::CreateControls() {
         if (!m_filling && (info.newState & ui::LVIS_SELECTED) && !(info.oldState & ui::LVIS_SELECTED))
             selectFrame(info.item);
     });
+    OnNotify(IDC_CI_FRAMES, ui::NM_RCLICK, [this](ui::NotifyInfo& info) { modeMenu(info.item); });
+    for (int k = 0; k < 3; ++k)
+        OnCommand(kModeMenuIds[k], [this, k] {
+            auto& frames = FrameList();
+            if (m_menuRow < 0 || m_menuRow >= static_cast<int>(frames.size()) || !m_stored[m_menuRow]) return;
+            frames[m_menuRow].mode = kModeOfRadio[k];
+            m_frames->SetItemText(m_menuRow, 0, CheckinModeText(frames[m_menuRow].mode, true));
+        });
     OnNotify(IDC_CI_REMARK, ui::EN_CHANGE, [this](ui::NotifyInfo&) {
         auto& frames = FrameList();
         if (m_filling || m_selected < 0 || m_selected >= static_cast<int>(frames.size())) return;
@@ -119,7 +131,6 @@ bool CCheckinDlg::OnInitDialog() {
     if (auto* remark = Item<ui::Edit>(IDC_CI_REMARK)) remark->SetLimitText(250);
     CheckDlgButton(IDC_CI_CUT, 1);
     CheckDlgButton(IDC_CI_BIND, 1);
-    CheckDlgButton(IDC_CI_NEW, 1);
 
     ReadWorkStages(m_stages);
     auto* stages = Item<ui::ComboBox>(IDC_CI_STAGE);
@@ -172,6 +183,19 @@ void CCheckinDlg::selectFrame(int row) {
     m_filling = true;
     SetDlgItemText(IDC_CI_REMARK, m_selected >= 0 ? frames[m_selected].desc : std::string());
     m_filling = was;
+}
+
+void CCheckinDlg::modeMenu(int row) {
+    if (row < 0 || row >= static_cast<int>(m_stored.size())) return;
+    m_frames->SetItemSelected(row);
+    m_menuRow = row;
+    ui::MenuHolder menu({ui::Popup("入库方式", {ui::Command(kModeMenuIds[0], "新图"), ui::Command(kModeMenuIds[1], "新版本"),
+                                                ui::Command(kModeMenuIds[2], "覆盖")})});
+    // Only a frame that names a stored drawing has a mode to choose.
+    if (!m_stored[row])
+        for (int id : kModeMenuIds) menu.GetSubMenu(0).EnableMenuItem(id, ui::MF_GRAYED);
+    const QPoint p = QCursor::pos();
+    menu.TrackPopup(0, {p.x(), p.y()}, this);
 }
 
 void CCheckinDlg::applyMode(int mode) {

@@ -42,12 +42,14 @@ private:
     void takeTicks();
     void applyMode(int mode);
     void selectFrame(int row);
+    void modeMenu(int row);
 
     ui::ListCtrl* m_frames = nullptr;
     std::vector<StageEntry> m_stages;
     std::vector<UserEntry> m_users;
     std::vector<bool> m_stored;
     int m_selected = -1;
+    int m_menuRow = -1;
     bool m_filling = false;
 };
 

@@ -29,6 +29,7 @@ using sigiltest::PluginPath;
 using sigiltest::TempFolder;
 
 constexpr const char* kLoginFirst = "在使用此命令之前,需要首先登陆系统";
+constexpr const char* kNoCheckInRight = "您无入库的权限";
 const char* const kFrameCommands[] = {"STAMP", "FSTAMP", "MSTAMP", "zCopy"};
 
 // A drawing with one line, saved where the test says.
@@ -99,7 +100,8 @@ TEST_P(CommandFrameTest, TwoCommandsInARowLeaveOnlyTheSecondCommandsLog) {
     EXPECT_TRUE(std::regex_match(date, std::regex(R"(\d{4}-\d{1,2}-\d{1,2} \d{1,2}:\d{2}:\d{2})"))) << date;
     // The drawing was saved and copied into the backup folder.
     EXPECT_TRUE(fs::exists(TempFolder() + "autoSave/plan.dxf"));
-    EXPECT_TRUE(driver.Messages().empty()) << driver.MessageTexts().front();
+    // Past the frame only FSTAMP's own first check spoke (the user may not check in).
+    EXPECT_EQ(driver.MessageTexts(), std::vector<std::string>{kNoCheckInRight});
     EXPECT_TRUE(host.modules().unload("Sigil2000.so"));
 }
 
@@ -117,7 +119,7 @@ TEST_P(CommandFrameTest, ADrawingNeverSavedIsSavedUnderItsFolderAndNameFirst) {
     EXPECT_TRUE(fs::exists(untitled)) << untitled;
     EXPECT_EQ(ed.sysvars().getInt("DWGTITLED"), 1);
     EXPECT_TRUE(fs::exists(TempFolder() + "autoSave/" + fs::path(untitled).filename().string()));
-    EXPECT_TRUE(driver.Messages().empty());
+    EXPECT_EQ(driver.MessageTexts(), std::vector<std::string>{kNoCheckInRight});
 }
 
 TEST_P(CommandFrameTest, WithoutAKnownUserTheFrameCommandsEndAfterTheLogAndTheBackup) {

@@ -329,6 +329,51 @@ TEST_P(CheckinCommandTest, AFrameOfStampIsCheckedInWithItsSourceDrawing) {
         "print([a.dxf.text for r in d.modelspace().query('INSERT') for a in r.attribs if a.dxf.tag=='File'])\" '" +
         drawing + "' 2>&1");
     EXPECT_EQ(file, "['" + fid + "']\n");
+
+    // Checked in again: the stored drawing takes the mode chosen for all
+    // frames, a new version, and then, chosen on its row, overwrites it.
+    struct Again {
+        const char* what;
+        std::function<void(ui::Dialog&)> choose;
+        const char* shown;
+        std::vector<std::string> versions;
+    } again[] = {
+        {"new version", [](ui::Dialog& d) { d.PressButton(sigil::IDC_CI_VERSION); }, "新版本/旧图", {"0", "1"}},
+        {"overwrite",
+         [&](ui::Dialog& d) {
+             driver.ChooseMenuCommand(40003);
+             d.Item<ui::ListCtrl>(sigil::IDC_CI_FRAMES)->UserRightClick(0);
+         },
+         "覆盖/旧图", {"0", "1"}},
+    };
+    // The drawing is secured and the author is not among its default rights
+    // holders: the write right is given as the rights dialog would give it.
+    EXPECT_EQ(row("SELECT security FROM drfilehistory", 1).at(0), "1");
+    sql("INSERT INTO security (fid, userid, flag) VALUES (" + fid + ", 901, 1)");
+    for (const Again& k : again) {
+        SCOPED_TRACE(k.what);
+        driver.ClearMessages();
+        std::string shown;
+        driver.QueueDialog("CCheckinDlg", [&](ui::Dialog& d) {
+            auto& list = *d.Item<ui::ListCtrl>(sigil::IDC_CI_FRAMES);
+            // A collected frame of a stored drawing starts as a new version.
+            EXPECT_EQ(list.GetItemText(0, 0), "新版本/旧图");
+            EXPECT_TRUE(list.GetCheck(0));
+            k.choose(d);
+            shown = list.GetItemText(0, 0);
+            d.PressButton(ui::IDOK);
+        });
+        driver.Answers({ui::IDOK, ui::IDOK});
+        ASSERT_EQ(host.editor().runCommand("FSTAMP"), cad::RTNORM) << host.editor().history();
+        EXPECT_EQ(shown, k.shown);
+        EXPECT_EQ(driver.MessageTexts().back(), "1 图框入库");
+        EXPECT_EQ(count("drfiles"), 1);
+        std::vector<std::string> versions;
+        auto c = dbops::Conn::PerCall();
+        if (const auto rows = dbops::stmt::Rows(c, "SELECT version FROM drfilehistory ORDER BY version", {}, 1))
+            for (const auto& r : *rows) versions.push_back(std::to_string(dbops::stmt::IntOf(r[0])));
+        EXPECT_EQ(versions, k.versions);
+    }
 }
 
 TEST_P(CheckinCommandTest, ADrawingWithoutFramesIsStoredForTheChosenProject) {

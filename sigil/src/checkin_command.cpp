@@ -64,7 +64,11 @@ void checkInFrames() {
         return;
     }
     int srcId = -1;
-    const int count = CheckInFrames(nullptr, {}, srcId);
+    int count = 0;
+    {
+        ui::WaitCursor wait;
+        count = CheckInFrames(nullptr, {}, srcId);
+    }
     if (count > 0) {
         if (srcId > 0) storeSourceDrawing(srcId);
         const std::string name = ed->sysvars().getString("DWGNAME").value_or("");

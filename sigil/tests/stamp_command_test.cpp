@@ -397,12 +397,32 @@ TEST_P(CheckinCommandTest, ADrawingWithoutFramesIsStoredForTheChosenProject) {
     EXPECT_EQ(blobEntities("SELECT srcfblob FROM drtempfiles"), "['LINE']\n");
     EXPECT_EQ(count("drfiles"), 0);
 
-    // Closing the dialog stores nothing more.
+    // Closing the dialog stores nothing more; the dialog ran in world
+    // coordinates with every layer unlocked, and the user's state comes back.
+    auto& ed = host.editor();
+    cad::Ucs turned;
+    turned.origin = {50, 60, 0};
+    turned.xAxis = {0, 1, 0};
+    turned.yAxis = {-1, 0, 0};
+    ed.setUcs(turned);
+    ed.sysvars().set("UCSFOLLOW", 1);
+    auto* locked = ed.database()->addLayer("锁定");
+    locked->flags |= 4;
     driver.ClearMessages();
-    driver.QueueDialog("CBackupDlg", [](ui::Dialog& d) { d.PressButton(ui::IDCANCEL); });
-    ASSERT_EQ(host.editor().runCommand("FSTAMP"), cad::RTNORM);
+    bool worldAndUnlocked = false;
+    driver.QueueDialog("CBackupDlg", [&](ui::Dialog& d) {
+        worldAndUnlocked = cad::isEqual(cad::Editor::current()->ucs().xAxis, {1, 0, 0}) &&
+                           cad::Editor::current()->sysvars().getInt("UCSFOLLOW") == 0 &&
+                           !cad::Editor::current()->database()->layer("锁定")->isLocked();
+        d.PressButton(ui::IDCANCEL);
+    });
+    ASSERT_EQ(ed.runCommand("FSTAMP"), cad::RTNORM);
+    EXPECT_TRUE(worldAndUnlocked);
     EXPECT_TRUE(driver.Messages().empty());
     EXPECT_EQ(count("drtempfiles"), 1);
+    EXPECT_TRUE(cad::isEqual(ed.ucs().xAxis, turned.xAxis));
+    EXPECT_EQ(ed.sysvars().getInt("UCSFOLLOW"), 1);
+    EXPECT_TRUE(ed.database()->layer("锁定")->isLocked());
 }
 
 TEST_P(CheckinCommandTest, ARefusedDrawingShowsOnlyItsMessage) {

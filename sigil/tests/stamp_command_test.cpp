@@ -11,6 +11,7 @@
 #include <functional>
 
 #include "cad/dxf.h"
+#include "cad/editor.h"
 #include "cad/entities.h"
 #include "cad/view.h"
 #include "checkin_command.h"
@@ -81,6 +82,18 @@ fs::path artifactDir() {
     const fs::path dir = env && *env ? env : "artifacts/sigil";
     fs::create_directories(dir);
     return dir;
+}
+
+// A user's coordinate system turned a quarter about (50, 60), followed by
+// the view; what a command must give back.
+cad::Ucs turnUcs(cad::Editor& ed) {
+    cad::Ucs turned;
+    turned.origin = {50, 60, 0};
+    turned.xAxis = {0, 1, 0};
+    turned.yAxis = {-1, 0, 0};
+    ed.setUcs(turned);
+    ed.sysvars().set("UCSFOLLOW", 1);
+    return turned;
 }
 
 int rowNamed(ui::ListCtrl& list, const std::string& name) {
@@ -236,12 +249,7 @@ TEST_P(StampCommandTest, AScriptedStampPlacesTheFrameAndTheNextOffersTheNextNumb
 
 TEST_P(StampCommandTest, CancelRestoresTheUcsAndLeavesTheDrawingUnchanged) {
     auto& ed = host.editor();
-    cad::Ucs turned;
-    turned.origin = {50, 60, 0};
-    turned.xAxis = {0, 1, 0};
-    turned.yAxis = {-1, 0, 0};
-    ed.setUcs(turned);
-    ed.sysvars().set("UCSFOLLOW", 1);
+    const cad::Ucs turned = turnUcs(ed);
     const size_t entities = ed.database()->modelSpace()->entities.size();
     const size_t blocks = ed.database()->table(cad::TableKind::BlockRecord)->records.size();
     bool worldInDialog = false;
@@ -400,12 +408,7 @@ TEST_P(CheckinCommandTest, ADrawingWithoutFramesIsStoredForTheChosenProject) {
     // Closing the dialog stores nothing more; the dialog ran in world
     // coordinates with every layer unlocked, and the user's state comes back.
     auto& ed = host.editor();
-    cad::Ucs turned;
-    turned.origin = {50, 60, 0};
-    turned.xAxis = {0, 1, 0};
-    turned.yAxis = {-1, 0, 0};
-    ed.setUcs(turned);
-    ed.sysvars().set("UCSFOLLOW", 1);
+    const cad::Ucs turned = turnUcs(ed);
     auto* locked = ed.database()->addLayer("锁定");
     locked->flags |= 4;
     driver.ClearMessages();

@@ -1,8 +1,9 @@
-// STAMP in a headless host with Sigil2000.so: the point from the input
+// STAMP and FSTAMP in a headless host with Sigil2000.so: the point from the input
 // queue, dialog 108 answered by the driver, the frame with its defaults and
 // bar code in the drawing, the next drawing number offered by the next
 // STAMP, a cancel that leaves everything as it was; the saved drawing read by
-// ezdxf and shown in drafthost's window. On both engines.
+// ezdxf and shown in drafthost's window. FSTAMP through dialogs 111 and 123:
+// the rows and the stored files, the modes, the refusals. On both engines.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -13,6 +14,7 @@
 #include "cad/dxf.h"
 #include "cad/editor.h"
 #include "cad/entities.h"
+#include "cad/references.h"
 #include "cad/view.h"
 #include "checkin_command.h"
 #include "checkin_dialog.h"
@@ -22,6 +24,7 @@
 #include "frame_fixture.h"
 #include "frame_request_dialog.h"
 #include "host.h"
+#include "reference_clip.h"
 #include "sigil_support.h"
 #include "template_files.h"
 #include "testing/fixtures.h"
@@ -426,6 +429,40 @@ TEST_P(CheckinCommandTest, ADrawingWithoutFramesIsStoredForTheChosenProject) {
     EXPECT_TRUE(cad::isEqual(ed.ucs().xAxis, turned.xAxis));
     EXPECT_EQ(ed.sysvars().getInt("UCSFOLLOW"), 1);
     EXPECT_TRUE(ed.database()->layer("锁定")->isLocked());
+}
+
+TEST_P(CheckinCommandTest, TheReferenceCopiesOfADrawingWithoutFramesCarryItsRowsId) {
+    // The drawing refers to part.dxf beside it.
+    cad::Database part;
+    auto line = std::make_unique<cad::Line>();
+    line->end = {100, 50, 0};
+    part.appendEntity(std::move(line));
+    cad::writeDxfFile(part, dir.path() + "/part.dxf");
+    auto& ed = host.editor();
+    ASSERT_TRUE(cad::attachXref(*ed.database(), "part", dir.path() + "/part.dxf"));
+    auto ref = std::make_unique<cad::BlockReference>();
+    ref->name = "part";
+    ed.database()->appendEntity(std::move(ref));
+    ASSERT_EQ(ed.save(), cad::RTNORM);
+    // An earlier row of someone else, so that the row's id is not the first.
+    sql("INSERT INTO drtempfiles (id, uid, pid, fname) VALUES (3, 7, 10, 'other.dxf')");
+
+    driver.QueueDialog("CBackupDlg", [](ui::Dialog& d) { d.PressButton(ui::IDOK); });
+    driver.Answer(ui::IDOK);
+    ASSERT_EQ(ed.runCommand("FSTAMP"), cad::RTNORM) << ed.history();
+    ASSERT_EQ(driver.MessageTexts(),
+              std::vector<std::string>{"文件入库成功!\n\r以后可在工作台对应工程项目里找该文件!"});
+    const std::string id = row("SELECT id FROM drtempfiles WHERE uid = 901", 1).at(0);
+    EXPECT_EQ(row("SELECT COUNT(*) FROM drfilexref WHERE flag = 2 AND fid = " + id, 1).at(0), "1");
+    // The stored drawing points at a copy named for that same row.
+    auto c = dbops::Conn::PerCall();
+    const auto rows = dbops::stmt::Rows(c, "SELECT srcfblob FROM drtempfiles WHERE id = " + id, {}, 1);
+    ASSERT_TRUE(rows && rows->size() == 1);
+    const auto bytes = (*rows)[0][0].AsBytes();
+    const std::string stored = dir.path() + "/stored.dxf";
+    zt::WriteFile(stored, std::string(bytes.begin(), bytes.end()));
+    const std::string copy = fs::path(cad::readDxfFile(stored)->block("part")->xrefPath).filename().string();
+    EXPECT_EQ(copy, sigil::SystematicCopyName("part.dxf", false, true, std::stol(id), 0, 0));
 }
 
 TEST_P(CheckinCommandTest, ARefusedDrawingShowsOnlyItsMessage) {

@@ -306,6 +306,14 @@ protected:
 };
 
 TEST_P(CheckinCommandTest, AFrameOfStampIsCheckedInWithItsSourceDrawing) {
+    // The drawing comes from an R14 file.
+    std::string text = zt::ReadFile(drawing);
+    const size_t at = text.find("AC1015");
+    ASSERT_NE(at, std::string::npos);
+    text.replace(at, 6, "AC1014");
+    zt::WriteFile(drawing, text);
+    ASSERT_EQ(host.editor().openDocument(drawing), cad::RTNORM);
+    ASSERT_EQ(host.editor().database()->readVersion, 1014);
     ASSERT_EQ(stamp({1000, 2000, 0}, [](ui::Dialog& d) { d.PressButton(ui::IDOK); }), cad::RTNORM);
     ASSERT_EQ(frames().size(), 1u);
     std::string modeText, title;
@@ -326,8 +334,10 @@ TEST_P(CheckinCommandTest, AFrameOfStampIsCheckedInWithItsSourceDrawing) {
     EXPECT_NE(texts[0].find("总入库图数：1\n1、新图：1\n"), std::string::npos) << texts[0];
     EXPECT_EQ(texts[1], "1 图框入库");
 
+    EXPECT_NE(host.editor().history().find("\nR14 (final version).\n"), std::string::npos);
     EXPECT_EQ(count("drfiles"), 1);
-    EXPECT_EQ(row("SELECT pid FROM drfiles", 1).at(0), "10");
+    // The version text keeps its trailing blank (the row helper trims, the bar shows the end).
+    EXPECT_EQ(row("SELECT pid, cadversion || '|' FROM drfiles", 2), (std::vector<std::string>{"10", "AutoCAD R14 |"}));
     EXPECT_EQ(count("drfilehistory"), 1);
     EXPECT_EQ(count("drsrcfiles"), 1);
     // The frame file and the whole drawing, as an independent reader sees them.

@@ -1,6 +1,8 @@
 #include "frame_copy.h"
 
 #include <memory>
+#include <string_view>
+#include <vector>
 
 #include "cad/database.h"
 #include "cad/dxf.h"
@@ -171,6 +173,24 @@ void CopyFramesAndObjects() {
         EditFrameAttributes(true);
     }
     RestoreLayerStates(layers);
+}
+
+int RemoveReviewReferenceBlocks(cad::Database& db) {
+    static constexpr std::string_view kPrefix = "_Strakvel_";
+    auto* blocks = db.table(cad::TableKind::BlockRecord);
+    if (!blocks) return 0;
+    std::vector<cad::Handle> doomed;
+    for (cad::Handle b : blocks->records) {
+        auto* space = db.get<cad::BlockTableRecord>(b);
+        if (!space || !space->isLayout()) continue;
+        for (cad::Handle h : space->entities) {
+            auto* ref = db.get<cad::BlockReference>(h);
+            if (ref && !ref->erased && ref->name.compare(0, kPrefix.size(), kPrefix) == 0) doomed.push_back(h);
+        }
+    }
+    for (cad::Handle h : doomed) db.erase(h);
+    if (auto* block = db.block(kPrefix); block && block->name == kPrefix) db.erase(block->handle);
+    return static_cast<int>(doomed.size());
 }
 
 }  // namespace sigil

@@ -3,6 +3,10 @@
 // the next serial.
 #include <string>
 
+namespace cad {
+class Database;
+}
+
 namespace sigil {
 
 // The copy's block name: the source name with its serial (the second
@@ -23,5 +27,11 @@ int CopyFrame(int index, double dx, double dy);
 // point asked, each frame copied as a frame of its own and the rest by the
 // host's COPY; one frame copied goes on to its attribute editing.
 void CopyFramesAndObjects();
+
+// Takes the review's reference-link blocks out before a drawing is stored:
+// every block reference, in every space, whose block name starts with
+// "_Strakvel_", and then the block named exactly "_Strakvel_". How many
+// references went.
+int RemoveReviewReferenceBlocks(cad::Database& db);
 
 }  // namespace sigil

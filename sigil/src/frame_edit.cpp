@@ -14,6 +14,7 @@
 #include "drawing_ops.h"
 #include "helpers.h"
 #include "messages.h"
+#include "stamp_command.h"
 #include "template_list.h"
 #include "win/gbk.h"
 
@@ -132,12 +133,14 @@ bool CFrameEditDlg::OnInitDialog() {
 void CFrameEditDlg::fillList(bool withTasks) {
     m_state.filling = true;
     m_list.DeleteAllItems();
-    // The task assignment's values come with the placement dialog's
-    // defaults, which this build does not hold yet: the list is refilled as
-    // it stands.
-    (void)withTasks;
     for (int i = 0; i < m_entry.attributeCount(); ++i) {
-        const auto& value = m_state.values[static_cast<size_t>(i)];
+        auto& value = m_state.values[static_cast<size_t>(i)];
+        if (withTasks) {
+            // Only an attribute the assignment names a value for changes.
+            std::string task;
+            DefaultAttributeValue(m_entry.templateId, m_entry.attributeNames[static_cast<size_t>(i)], task);
+            if (!task.empty()) value = task;
+        }
         const int row = m_list.InsertItem(i, m_entry.attributeNames[static_cast<size_t>(i)]);
         m_list.SetItemText(row, 1, shownValue(value));
         if (std::find(m_state.checked.begin(), m_state.checked.end(), i) != m_state.checked.end())

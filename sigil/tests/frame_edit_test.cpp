@@ -12,6 +12,7 @@
 #include "host.h"
 #include "module.h"
 #include "sigil_support.h"
+#include "testing/data_layer_test.h"
 #include "testing/fixtures.h"
 #include "ui/test_driver.h"
 
@@ -130,5 +131,75 @@ TEST_F(FrameEditTest, NothingChangesWithoutAcceptAndAPickOfNoFrameIsRefused) {
     sigil::EditFrameAttributes(false);
     EXPECT_TRUE(driver.Messages().empty());
 }
+
+// "提取任务安排" refills the list with what the project's task assignment
+// gives: the assigned checker, the logged-in designer; an attribute of no
+// stage keeps its value. Accepted, the frame takes them.
+class FrameTaskValuesTest : public zt::DataLayerTest {
+protected:
+    void SetUp() override {
+        zt::DataLayerTest::SetUp();
+        if (IsSkipped()) return;
+        for (const char* t : {"projects", "stemplates", "assign"}) sql(std::string("DELETE FROM ") + t);
+        sql("INSERT INTO users (userid, firstname, loginname, priority) VALUES (901, '李四', 'lisi', 0)");
+        sql("INSERT INTO users (userid, firstname, loginname, priority) VALUES (902, '王审', 'wang', 0)");
+        sql("INSERT INTO projects (id, name, prjnumber, prjchildnumber, pstatus) VALUES (10, '总院', 'P-10', '', 0)");
+        sql("INSERT INTO stemplates (sid, sname, description, tag, sfid, pid) VALUES (16, '任务图框', '', 1, 40, 10)");
+        // 王审 checks for specialty 3; another specialty's checker is not his.
+        sql("INSERT INTO assign (pid, userid, wid, specialty) VALUES (10, 902, 2, 3)");
+        sql("INSERT INTO assign (pid, userid, wid, specialty) VALUES (10, 901, 2, 4)");
+        sigiltest::LogIn(901);
+        sigiltest::SetSpecialty("3");
+        ASSERT_EQ(host.editor().newDocument(), cad::RTNORM);
+        db = host.editor().database();
+        sigil::StampTemplateEntry e;
+        e.templateId = 16;
+        e.label = "任务图框";
+        sigil::AddTemplateAttr(e, "图号", 7, "", "", "2", "7");
+        sigil::AddTemplateAttr(e, "校对人", 9, "", "", "3", "9");
+        sigil::AddTemplateAttr(e, "设计人", 5, "", "", "4", "5");
+        sigil::ModuleTemplateList() = {e};
+        sigil::State().framesCollected = true;
+        sigil::ClearFrameList();
+        std::ofstream(sigiltest::TempFolder() + "S16_0.pt") << "0 84100 0 59400 100 1\n";
+        sigiltest::AddFrameBlock(*db, "_TOLVA_16_1_84100_59400", {0, 0, 0}, {84100, 59400, 0},
+                                 {{"图号:"}, {"校对:"}, {"S-01"}, {"旧校对"}, {"旧设计"}});
+        frame = sigiltest::InsertFrame(*db, db->modelSpace(), "_TOLVA_16_1_84100_59400", {0, 0, 0},
+                                       {{"Flag", "0"}, {"File", "0"}, {"Desc", ""}});
+        ASSERT_FALSE(sigil::ScanFramesInDatabase(*db));
+        ASSERT_EQ(sigil::FrameList().size(), 1u);
+    }
+    void TearDown() override {
+        sigil::ModuleTemplateList().clear();
+        sigil::ClearFrameList();
+        zt::DataLayerTest::TearDown();
+    }
+    cad::Host host{cad::HostOptions{}};
+    cad::Database* db = nullptr;
+    cad::BlockReference* frame = nullptr;
+    ui::TestDriver driver;
+};
+
+TEST_P(FrameTaskValuesTest, TaskValuesReplaceOnlyTheAssignedAttributes) {
+    host.editor().setImpliedSelection({frame->id()});
+    std::vector<std::string> before, after;
+    driver.QueueDialog("CFrameEditDlg", [&](ui::Dialog& d) {
+        auto* list = d.Item<ui::ListCtrl>(sigil::CFrameEditDlg::IDC_LIST);
+        for (int r = 0; r < list->GetItemCount(); ++r) before.push_back(list->GetItemText(r, 1));
+        d.PressButton(sigil::CFrameEditDlg::IDC_TASKS);
+        for (int r = 0; r < list->GetItemCount(); ++r) after.push_back(list->GetItemText(r, 1));
+        // The selected row shows its new value for editing.
+        EXPECT_EQ(d.GetDlgItemText(sigil::CFrameEditDlg::IDC_VALUE), "李四");
+        d.PressButton(ui::IDOK);
+    });
+    sigil::EditFrameAttributes(false);
+    EXPECT_TRUE(driver.Faults().empty()) << driver.Faults().front();
+    EXPECT_EQ(before, (std::vector<std::string>{"S-01", "旧校对", "旧设计"}));
+    EXPECT_EQ(after, (std::vector<std::string>{"S-01", "王审 ", "李四"}));
+    EXPECT_EQ(sigiltest::BlockTexts(*db, "_TOLVA_16_1_84100_59400"),
+              (std::vector<std::string>{"图号:", "校对:", "S-01", "王审 ", "李四"}));
+}
+
+ZT_INSTANTIATE_ENGINES(FrameTaskValuesTest);
 
 }  // namespace

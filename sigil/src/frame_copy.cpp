@@ -17,6 +17,7 @@
 #include "drawing_store.h"
 #include "messages.h"
 #include "template_files.h"
+#include "ui/message_box.h"
 #include "workstation.h"
 
 namespace sigil {
@@ -96,7 +97,7 @@ int CopyFrame(int index, double dx, double dy) {
     std::string sourceName, newName;
     if (!MakeCopyFrameName(sourceRef->name, sourceName, newName) || !cad::insertAsBlock(*db, *side, newName)) {
         ShowResMessage(nullptr, kMsgInternalError, kCaptionError);
-        return -1;
+        return kCopyEndsCommand;
     }
     auto ref = std::make_unique<cad::BlockReference>();
     ref->name = newName;
@@ -164,10 +165,17 @@ void CopyFramesAndObjects() {
         return;
     }
     const double dx = to.x - base.x, dy = to.y - base.y;
-    for (int index : frames) CopyFrame(index, dx, dy);
-    if (!others.empty())
-        ed->command({cad::InputItem::text_("_.COPY"), cad::InputItem::selection(others), cad::InputItem::enter(),
-                     cad::InputItem::point_(base), cad::InputItem::point_(to)});
+    {
+        ui::WaitCursor wait;
+        for (int index : frames)
+            if (CopyFrame(index, dx, dy) == kCopyEndsCommand) {
+                RestoreLayerStates(layers);
+                return;
+            }
+        if (!others.empty())
+            ed->command({cad::InputItem::text_("_.COPY"), cad::InputItem::selection(others), cad::InputItem::enter(),
+                         cad::InputItem::point_(base), cad::InputItem::point_(to)});
+    }
     if (frames.size() == 1) {
         ed->command({"_.REGEN"});
         EditFrameAttributes(true);

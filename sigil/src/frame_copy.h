@@ -19,8 +19,10 @@ bool MakeCopyFrameName(const std::string& sourceBlockName, std::string& sourceNa
 // written to the copy file "CopyBlock.dxf" of the temporary folder, read back
 // and inserted under the copy's name, a reference at the source position
 // moved by (dx, dy) with the source's scale, and a record carrying the
-// source's values with File 0. The new frame's index in the list, or -1 when
-// the frame could not be copied (the block, once inserted, stays).
+// source's values with File 0. The new frame's index in the list, -1 when
+// the frame could not be copied (the block, once inserted, stays), or
+// kCopyEndsCommand when the copy's block could not be inserted.
+constexpr int kCopyEndsCommand = -2;
 int CopyFrame(int index, double dx, double dy);
 
 // The command body: frames and other objects chosen, base and insertion

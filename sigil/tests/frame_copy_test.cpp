@@ -155,6 +155,29 @@ TEST_F(FrameCopyTest, TwoFramesAndALineAreCopiedWithoutAttributeEditing) {
     EXPECT_EQ(lines, 2);
 }
 
+// The copy's name is taken by a block left in the drawing: the internal
+// error, and the command ends before the other objects are copied.
+TEST_F(FrameCopyTest, ATakenCopyNameEndsTheCommand) {
+    db->addBlock("_TOLVA_12_9_84100_59400");
+    auto line = std::make_unique<cad::Line>();
+    line->end = {10, 10, 0};
+    auto* l = db->appendEntity(std::move(line));
+    auto& ed = host.editor();
+    driver.Answer(ui::IDOK);
+    ed.input().push(cad::InputItem::selection({sigil::FrameList()[0].blockRefId, l->id()}));
+    ed.input().pushEnter();
+    ed.input().pushPoint({0, 0, 0});
+    ed.input().pushPoint({500000, 0, 0});
+    sigil::CopyFramesAndObjects();
+    EXPECT_EQ(driver.Messages().size(), 1u);
+    EXPECT_TRUE(driver.Dialogs().empty());
+    EXPECT_EQ(sigil::FrameList().size(), 1u);
+    int lines = 0;
+    for (cad::Handle h : db->modelSpace()->entities)
+        if (auto* e = db->get<cad::Line>(h); e && !e->erased) ++lines;
+    EXPECT_EQ(lines, 1);
+}
+
 TEST_F(FrameCopyTest, ACancelledPointCopiesNothing) {
     auto& ed = host.editor();
     ed.input().push(cad::InputItem::selection({sigil::FrameList()[0].blockRefId}));

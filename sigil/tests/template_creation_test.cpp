@@ -551,6 +551,36 @@ TEST_P(CreateTemplateCommandTest, TheNewTemplateIsPlacedEditedAndScannedBack) {
     ASSERT_FALSE(sigil::ScanFramesInDatabase(*db));
     ASSERT_EQ(sigil::FrameList().size(), 1u);
     EXPECT_EQ(sigil::FrameList()[0].values, (std::vector<std::string>{"王工", "[甲图],[乙比]"}));
+
+    // zCopy of the picked frame: a frame of its own under the next serial,
+    // with the edited values, and MSTAMP opens on the copy.
+    ed.setImpliedSelection({frame->id()});
+    ed.input().pushPoint({0, 0, 0});
+    ed.input().pushPoint({0, 100000, 0});
+    std::vector<std::string> copyRows;
+    driver.QueueDialog("CFrameEditDlg", [&](ui::Dialog& d) {
+        auto* list = d.Item<ui::ListCtrl>(sigil::CFrameEditDlg::IDC_LIST);
+        for (int r = 0; r < list->GetItemCount(); ++r) copyRows.push_back(list->GetItemText(r, 1));
+        list->UserClick(0);
+        d.Item<ui::Edit>(sigil::CFrameEditDlg::IDC_VALUE)->UserType("李工");
+        d.PressButton(ui::IDOK);
+    });
+    const std::string source = frame->name;
+    ASSERT_EQ(ed.runCommand("zCopy"), cad::RTNORM) << ed.history();
+    EXPECT_TRUE(driver.Faults().empty()) << driver.Faults().front();
+    EXPECT_EQ(copyRows, (std::vector<std::string>{"王工", "甲图乙比"})) << ed.history();
+    sigil::ModuleTemplateList().clear();
+    sigil::ClearFrameList();
+    ASSERT_FALSE(sigil::ScanFramesInDatabase(*db));
+    ASSERT_EQ(sigil::FrameList().size(), 2u);
+    const auto& copy = sigil::FrameList()[1];
+    auto* copied = db->get<cad::BlockReference>(copy.blockRefId);
+    ASSERT_TRUE(copied);
+    EXPECT_NE(copied->name, source);
+    EXPECT_EQ(copied->position.y - frame->position.y, 100000);
+    EXPECT_EQ(copy.fid, 0u);
+    EXPECT_EQ(copy.values, (std::vector<std::string>{"李工", "[甲图],[乙比]"}));
+    EXPECT_EQ(sigil::FrameList()[0].values, (std::vector<std::string>{"王工", "[甲图],[乙比]"}));
     sigil::ModuleTemplateList().clear();
     sigil::ClearFrameList();
 }

@@ -14,6 +14,7 @@
 #include "drawing_ops.h"
 #include "helpers.h"
 #include "messages.h"
+#include "sheetguard_binding.h"
 #include "stamp_command.h"
 #include "template_list.h"
 #include "win/gbk.h"
@@ -104,6 +105,18 @@ void CFrameEditDlg::CreateControls() {
         OnNotify(id, ui::EN_CHANGE, [this](ui::NotifyInfo&) { onValueEdited(); });
     OnNotify(IDC_SPACING, ui::CBN_SELCHANGE, [this](ui::NotifyInfo&) { onValueEdited(); });
     OnCommand(IDC_TASKS, [this] { fillList(true); });
+    // No template name: the picker offers the plain code forms.
+    OnCommand(IDC_SYMBOL, [this] {
+        std::string picked;
+        if (LoadSheetguard()) {
+            CallGetCADString(picked, std::string());
+            FreeSheetguard();
+        }
+        if (picked.empty()) return;
+        auto* value = Item<ui::Edit>(IDC_VALUE);
+        value->SetWindowText(value->GetWindowText() + picked);
+        onValueEdited();
+    });
     OnCommand(IDC_REMARK_TOGGLE, [this] {
         m_state.remarkHidden = !m_state.remarkHidden;
         GetDlgItem(IDC_REMARK)->ShowWindow(m_state.remarkHidden ? ui::SW_HIDE : ui::SW_SHOW);

@@ -200,6 +200,30 @@ TEST_P(FrameTaskValuesTest, TaskValuesReplaceOnlyTheAssignedAttributes) {
               (std::vector<std::string>{"图号:", "校对:", "S-01", "王审 ", "李四"}));
 }
 
+// "符号..." appends the picked code to the value being edited, which the
+// frame takes when accepted; with no template the code comes in its plain
+// (text type 0) form.
+TEST_P(FrameTaskValuesTest, ThePickedSymbolIsAppendedToTheValue) {
+    const sigil::ModuleState kept = sigil::State();
+    sigil::State().modulePath = zt::BinDir() + "Sigil2000.so";
+    sigil::State().fileNamePos = zt::BinDir().size();
+    host.editor().setImpliedSelection({frame->id()});
+    driver.QueueDialog("CFrameEditDlg", [this](ui::Dialog& d) {
+        d.Item<ui::ListCtrl>(sigil::CFrameEditDlg::IDC_LIST)->UserClick(0);
+        driver.QueueDialog("CTitleCharDlg", [](ui::Dialog& picker) {
+            EXPECT_TRUE(picker.PressButton(2000 + 32));
+            EXPECT_TRUE(picker.PressButton(ui::IDOK));
+        });
+        EXPECT_TRUE(d.PressButton(sigil::CFrameEditDlg::IDC_SYMBOL));
+        EXPECT_EQ(d.GetDlgItemText(sigil::CFrameEditDlg::IDC_VALUE), "S-01\\U+0080");
+        d.PressButton(ui::IDOK);
+    });
+    sigil::EditFrameAttributes(false);
+    sigil::State() = kept;
+    EXPECT_TRUE(driver.Faults().empty()) << driver.Faults().front();
+    EXPECT_EQ(sigiltest::BlockTexts(*db, "_TOLVA_16_1_84100_59400")[2], "S-01\\U+0080");
+}
+
 ZT_INSTANTIATE_ENGINES(FrameTaskValuesTest);
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include "sheetguard_binding.h"
 #include "stamp_command.h"
 #include "template_list.h"
+#include "typed_values.h"
 #include "win/gbk.h"
 
 namespace sigil {
@@ -124,6 +125,7 @@ void CFrameEditDlg::CreateControls() {
     });
     OnCommand(IDC_PICK, [this] {
         collectChecked();
+        BeginTypedValues(nullptr, nullptr);
         EndDialog(kPickCode);
     });
 }
@@ -172,6 +174,8 @@ void CFrameEditDlg::showAttribute(int position) {
     m_state.filling = true;
     m_state.current = position;
     const auto at = static_cast<size_t>(position);
+    // The value typed for the row left goes to its history first.
+    BeginTypedValues(&m_entry.attributeNames[at], GetDlgItem(IDC_VALUE));
     SetDlgItemText(IDC_NAME, m_entry.attributeNames[at]);
     const int n = partCount(m_entry, position);
     const std::vector<std::string> parts =
@@ -186,10 +190,13 @@ void CFrameEditDlg::showAttribute(int position) {
     m_state.filling = false;
 }
 
+void CFrameEditDlg::OnDestroy() { BeginTypedValues(nullptr, nullptr); }
+
 void CFrameEditDlg::onValueEdited() {
     if (m_state.filling) return;
     const int position = m_state.current;
     if (position < 0 || position >= m_entry.attributeCount() || m_list.GetNextSelectedItem() < 0) return;
+    MarkTypedValueChanged();
     const auto at = static_cast<size_t>(position);
     const int n = partCount(m_entry, position);
     std::string value;
@@ -217,6 +224,7 @@ void CFrameEditDlg::collectChecked() {
 void CFrameEditDlg::OnOK() {
     m_state.remark = win::gbkTruncate(GetDlgItemText(IDC_REMARK), 249);
     collectChecked();
+    BeginTypedValues(nullptr, nullptr);
     m_state.accepted = true;
     EndDialog(ui::IDOK);
 }

@@ -42,6 +42,9 @@ protected:
     void CreateControls() override;
     bool OnInitDialog() override;
     void OnOK() override;
+    // However the dialog ends, the history lets go of the value edit
+    // before it is destroyed.
+    void OnDestroy() override;
 
 private:
     void fillList(bool withTasks);

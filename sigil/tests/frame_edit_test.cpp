@@ -12,6 +12,7 @@
 #include "host.h"
 #include "module.h"
 #include "sigil_support.h"
+#include "typed_values.h"
 #include "testing/data_layer_test.h"
 #include "testing/fixtures.h"
 #include "ui/test_driver.h"
@@ -198,6 +199,32 @@ TEST_P(FrameTaskValuesTest, TaskValuesReplaceOnlyTheAssignedAttributes) {
     EXPECT_EQ(after, (std::vector<std::string>{"S-01", "王审 ", "李四"}));
     EXPECT_EQ(sigiltest::BlockTexts(*db, "_TOLVA_16_1_84100_59400"),
               (std::vector<std::string>{"图号:", "校对:", "S-01", "王审 ", "李四"}));
+}
+
+// A value typed into the dialog joins that attribute's history of typed
+// values when the user moves on and when the dialog is accepted.
+TEST_P(FrameTaskValuesTest, TypedValuesJoinTheirAttributesHistory) {
+    host.editor().setImpliedSelection({frame->id()});
+    driver.QueueDialog("CFrameEditDlg", [](ui::Dialog& d) {
+        auto* list = d.Item<ui::ListCtrl>(sigil::CFrameEditDlg::IDC_LIST);
+        list->UserClick(0);
+        d.Item<ui::Edit>(sigil::CFrameEditDlg::IDC_VALUE)->UserType("S-77");
+        list->UserClick(1);
+        d.Item<ui::Edit>(sigil::CFrameEditDlg::IDC_VALUE)->UserType("赵审");
+        d.PressButton(ui::IDOK);
+    });
+    sigil::EditFrameAttributes(false);
+    EXPECT_TRUE(driver.Faults().empty()) << driver.Faults().front();
+    sigil::LoadTypedValues("图号");
+    ASSERT_FALSE(sigil::TypedValueEntries().empty());
+    EXPECT_EQ(sigil::TypedValueEntries().front(), "S-77");
+    sigil::LoadTypedValues("校对人");
+    ASSERT_FALSE(sigil::TypedValueEntries().empty());
+    EXPECT_EQ(sigil::TypedValueEntries().front(), "赵审");
+    // Shown without a change: no entry.
+    sigil::LoadTypedValues("设计人");
+    EXPECT_TRUE(sigil::TypedValueEntries().empty());
+    sigil::BeginTypedValues(nullptr, nullptr);
 }
 
 // "符号..." appends the picked code to the value being edited, which the

@@ -116,6 +116,44 @@ TEST_F(FrameEditTest, EditedValuesReachTheFrameAndCheckedOnesTheOthersByAttribut
     EXPECT_EQ(frames[2].values, (std::vector<std::string>{"丙", "S-99"}));
 }
 
+// A value grabbed from five texts is edited in four part edits and keeps its
+// first four parts; the height typed with no row chosen changes nothing.
+TEST_F(FrameEditTest, FivePartsAreEditedAsFourAndNoRowTakesNoHeight) {
+    sigil::StampTemplateEntry wide;
+    wide.templateId = 18;
+    wide.label = "五格图框";
+    sigil::AddTemplateAttr(wide, "会签", 504, "", "", "0,1,2,3,4", "0");
+    sigil::ModuleTemplateList().push_back(wide);
+    std::ofstream(sigiltest::TempFolder() + "S18_0.pt") << "0 84100 0 59400 100 1\n";
+    auto* five = frame("_TOLVA_18_4_84100_59400", {300000, 0}, {{"甲"}, {"乙"}, {"丙"}, {"丁"}, {"戊"}},
+                       {{"Flag", "0"}, {"File", "0"}, {"Desc", ""}});
+    ASSERT_FALSE(sigil::ScanFramesInDatabase(*db));
+    ASSERT_EQ(sigil::FrameList().size(), 4u);
+    ASSERT_EQ(sigil::FrameList()[3].values, (std::vector<std::string>{"[甲],[乙],[丙],[丁],[戊]"}));
+    host.editor().setImpliedSelection({five->id()});
+    driver.QueueDialog("CFrameEditDlg", [](ui::Dialog& d) {
+        auto* list = d.Item<ui::ListCtrl>(sigil::CFrameEditDlg::IDC_LIST);
+        // Nothing chosen: the height edit counts for no attribute.
+        list->SetItemSelected(0, false);
+        type(d, sigil::CFrameEditDlg::IDC_HEIGHT, "9.0");
+        EXPECT_EQ(list->GetItemText(0, 1), "甲乙丙丁戊");
+        choose(d, 0);
+        EXPECT_TRUE(d.GetDlgItem(sigil::CFrameEditDlg::IDC_PART4)->IsWindowVisible());
+        EXPECT_EQ(d.GetDlgItemText(sigil::CFrameEditDlg::IDC_PART4), "丁");
+        type(d, sigil::CFrameEditDlg::IDC_VALUE, "子");
+        EXPECT_EQ(list->GetItemText(0, 1), "子乙丙丁");
+        d.PressButton(ui::IDOK);
+    });
+    sigil::EditFrameAttributes(false);
+    EXPECT_TRUE(driver.Faults().empty()) << driver.Faults().front();
+    // The fifth text is left without a part.
+    EXPECT_EQ(sigiltest::BlockTexts(*db, "_TOLVA_18_4_84100_59400"),
+              (std::vector<std::string>{"子", "乙", "丙", "丁", ""}));
+    ASSERT_FALSE(sigil::ScanFramesInDatabase(*db));
+    EXPECT_EQ(sigil::FrameList()[3].values, (std::vector<std::string>{"[子],[乙],[丙],[丁],[]"}));
+    EXPECT_NE(sigil::FrameList()[3].textHeights[0], 9.0);
+}
+
 TEST_F(FrameEditTest, NothingChangesWithoutAcceptAndAPickOfNoFrameIsRefused) {
     host.editor().setImpliedSelection({edited->id()});
     driver.QueueDialog("CFrameEditDlg", [](ui::Dialog& d) {

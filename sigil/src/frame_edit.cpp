@@ -120,8 +120,7 @@ void CFrameEditDlg::CreateControls() {
     });
     OnCommand(IDC_REMARK_TOGGLE, [this] {
         m_state.remarkHidden = !m_state.remarkHidden;
-        GetDlgItem(IDC_REMARK)->ShowWindow(m_state.remarkHidden ? ui::SW_HIDE : ui::SW_SHOW);
-        GetDlgItem(IDC_REMARK_LABEL)->ShowWindow(m_state.remarkHidden ? ui::SW_HIDE : ui::SW_SHOW);
+        showRemark();
     });
     OnCommand(IDC_PICK, [this] {
         collectChecked();
@@ -139,8 +138,7 @@ bool CFrameEditDlg::OnInitDialog() {
     auto* spacing = Item<ui::ComboBox>(IDC_SPACING);
     for (const char* s : {"1.0", "1.5", "2.0"}) spacing->AddString(s);
     SetDlgItemText(IDC_REMARK, m_state.remark);
-    GetDlgItem(IDC_REMARK)->ShowWindow(m_state.remarkHidden ? ui::SW_HIDE : ui::SW_SHOW);
-    GetDlgItem(IDC_REMARK_LABEL)->ShowWindow(m_state.remarkHidden ? ui::SW_HIDE : ui::SW_SHOW);
+    showRemark();
     fillList(false);
     return true;
 }
@@ -188,6 +186,13 @@ void CFrameEditDlg::showAttribute(int position) {
     SetDlgItemText(IDC_WIDTH, number(m_state.widths[at]));
     Item<ui::ComboBox>(IDC_SPACING)->SelectString(-1, number(m_state.spacings[at]));
     m_state.filling = false;
+}
+
+// The dialog ends at the remark label while the remark is hidden.
+void CFrameEditDlg::showRemark() {
+    GetDlgItem(IDC_REMARK)->ShowWindow(m_state.remarkHidden ? ui::SW_HIDE : ui::SW_SHOW);
+    GetDlgItem(IDC_REMARK_LABEL)->ShowWindow(m_state.remarkHidden ? ui::SW_HIDE : ui::SW_SHOW);
+    if (auto* w = widget()) w->adjustSize();
 }
 
 void CFrameEditDlg::OnDestroy() { BeginTypedValues(nullptr, nullptr); }

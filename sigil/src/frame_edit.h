@@ -51,6 +51,7 @@ private:
     void showAttribute(int position);
     void onValueEdited();
     void collectChecked();
+    void showRemark();
 
     FrameEditState& m_state;
     const StampTemplateEntry& m_entry;

@@ -3,6 +3,7 @@
 // by attribute id, whatever template they were placed from.
 #include <gtest/gtest.h>
 
+#include <QWidget>
 #include <fstream>
 
 #include "cad/editor.h"
@@ -157,6 +158,15 @@ TEST_F(FrameEditTest, FivePartsAreEditedAsFourAndNoRowTakesNoHeight) {
 TEST_F(FrameEditTest, NothingChangesWithoutAcceptAndAPickOfNoFrameIsRefused) {
     host.editor().setImpliedSelection({edited->id()});
     driver.QueueDialog("CFrameEditDlg", [](ui::Dialog& d) {
+        // "备注" shows the remark below and hides it again, the dialog
+        // growing and shrinking with it.
+        const int cut = d.widget()->height();
+        EXPECT_FALSE(d.GetDlgItem(sigil::CFrameEditDlg::IDC_REMARK)->IsWindowVisible());
+        d.PressButton(sigil::CFrameEditDlg::IDC_REMARK_TOGGLE);
+        EXPECT_TRUE(d.GetDlgItem(sigil::CFrameEditDlg::IDC_REMARK)->IsWindowVisible());
+        EXPECT_GT(d.widget()->height(), cut);
+        d.PressButton(sigil::CFrameEditDlg::IDC_REMARK_TOGGLE);
+        EXPECT_EQ(d.widget()->height(), cut);
         choose(d, 1);
         type(d, sigil::CFrameEditDlg::IDC_VALUE, "S-99");
         d.PressButton(ui::IDCANCEL);

@@ -12,6 +12,7 @@
 #include "module.h"
 #include "queries.h"
 #include "sheetguard_binding.h"
+#include "stamp_command.h"
 #include "ui/message_box.h"
 #include "workstation.h"
 
@@ -166,6 +167,7 @@ void RunStampCommand(StampCommand command, const std::function<void()>& body) {
             }
         }
         if (steps.collect || (steps.collectUnlessDone && !State().framesCollected)) CollectSystemFrames();
+        else if (steps.collectUnlessDone) ReloadTemplateList(2);
         if (steps.login) {
             State().currentUserId = ReadUID();
             if (State().currentUserId < 1) {

@@ -1,6 +1,8 @@
 #include "frame_copy.h"
 
 #include <memory>
+#include <string_view>
+#include <vector>
 
 #include "cad/database.h"
 #include "cad/dxf.h"
@@ -15,6 +17,7 @@
 #include "drawing_store.h"
 #include "messages.h"
 #include "template_files.h"
+#include "ui/message_box.h"
 #include "workstation.h"
 
 namespace sigil {
@@ -94,7 +97,7 @@ int CopyFrame(int index, double dx, double dy) {
     std::string sourceName, newName;
     if (!MakeCopyFrameName(sourceRef->name, sourceName, newName) || !cad::insertAsBlock(*db, *side, newName)) {
         ShowResMessage(nullptr, kMsgInternalError, kCaptionError);
-        return -1;
+        return kCopyEndsCommand;
     }
     auto ref = std::make_unique<cad::BlockReference>();
     ref->name = newName;
@@ -162,15 +165,40 @@ void CopyFramesAndObjects() {
         return;
     }
     const double dx = to.x - base.x, dy = to.y - base.y;
-    for (int index : frames) CopyFrame(index, dx, dy);
-    if (!others.empty())
-        ed->command({cad::InputItem::text_("_.COPY"), cad::InputItem::selection(others), cad::InputItem::enter(),
-                     cad::InputItem::point_(base), cad::InputItem::point_(to)});
+    {
+        ui::WaitCursor wait;
+        for (int index : frames)
+            if (CopyFrame(index, dx, dy) == kCopyEndsCommand) {
+                RestoreLayerStates(layers);
+                return;
+            }
+        if (!others.empty())
+            ed->command({cad::InputItem::text_("_.COPY"), cad::InputItem::selection(others), cad::InputItem::enter(),
+                         cad::InputItem::point_(base), cad::InputItem::point_(to)});
+    }
     if (frames.size() == 1) {
         ed->command({"_.REGEN"});
         EditFrameAttributes(true);
     }
     RestoreLayerStates(layers);
+}
+
+int RemoveReviewReferenceBlocks(cad::Database& db) {
+    static constexpr std::string_view kPrefix = "_Strakvel_";
+    auto* blocks = db.table(cad::TableKind::BlockRecord);
+    if (!blocks) return 0;
+    std::vector<cad::Handle> doomed;
+    for (cad::Handle b : blocks->records) {
+        auto* space = db.get<cad::BlockTableRecord>(b);
+        if (!space || !space->isLayout()) continue;
+        for (cad::Handle h : space->entities) {
+            auto* ref = db.get<cad::BlockReference>(h);
+            if (ref && !ref->erased && ref->name.compare(0, kPrefix.size(), kPrefix) == 0) doomed.push_back(h);
+        }
+    }
+    for (cad::Handle h : doomed) db.erase(h);
+    if (auto* block = db.block(kPrefix); block && block->name == kPrefix) db.erase(block->handle);
+    return static_cast<int>(doomed.size());
 }
 
 }  // namespace sigil

@@ -3,6 +3,10 @@
 // the next serial.
 #include <string>
 
+namespace cad {
+class Database;
+}
+
 namespace sigil {
 
 // The copy's block name: the source name with its serial (the second
@@ -15,13 +19,21 @@ bool MakeCopyFrameName(const std::string& sourceBlockName, std::string& sourceNa
 // written to the copy file "CopyBlock.dxf" of the temporary folder, read back
 // and inserted under the copy's name, a reference at the source position
 // moved by (dx, dy) with the source's scale, and a record carrying the
-// source's values with File 0. The new frame's index in the list, or -1 when
-// the frame could not be copied (the block, once inserted, stays).
+// source's values with File 0. The new frame's index in the list, -1 when
+// the frame could not be copied (the block, once inserted, stays), or
+// kCopyEndsCommand when the copy's block could not be inserted.
+constexpr int kCopyEndsCommand = -2;
 int CopyFrame(int index, double dx, double dy);
 
 // The command body: frames and other objects chosen, base and insertion
 // point asked, each frame copied as a frame of its own and the rest by the
 // host's COPY; one frame copied goes on to its attribute editing.
 void CopyFramesAndObjects();
+
+// Takes the review's reference-link blocks out before a drawing is stored:
+// every block reference, in every space, whose block name starts with
+// "_Strakvel_", and then the block named exactly "_Strakvel_". How many
+// references went.
+int RemoveReviewReferenceBlocks(cad::Database& db);
 
 }  // namespace sigil

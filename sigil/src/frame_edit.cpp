@@ -14,7 +14,10 @@
 #include "drawing_ops.h"
 #include "helpers.h"
 #include "messages.h"
+#include "sheetguard_binding.h"
+#include "stamp_command.h"
 #include "template_list.h"
+#include "typed_values.h"
 #include "win/gbk.h"
 
 namespace sigil {
@@ -103,13 +106,25 @@ void CFrameEditDlg::CreateControls() {
         OnNotify(id, ui::EN_CHANGE, [this](ui::NotifyInfo&) { onValueEdited(); });
     OnNotify(IDC_SPACING, ui::CBN_SELCHANGE, [this](ui::NotifyInfo&) { onValueEdited(); });
     OnCommand(IDC_TASKS, [this] { fillList(true); });
+    // No template name: the picker offers the plain code forms.
+    OnCommand(IDC_SYMBOL, [this] {
+        std::string picked;
+        if (LoadSheetguard()) {
+            CallGetCADString(picked, std::string());
+            FreeSheetguard();
+        }
+        if (picked.empty()) return;
+        auto* value = Item<ui::Edit>(IDC_VALUE);
+        value->SetWindowText(value->GetWindowText() + picked);
+        onValueEdited();
+    });
     OnCommand(IDC_REMARK_TOGGLE, [this] {
         m_state.remarkHidden = !m_state.remarkHidden;
-        GetDlgItem(IDC_REMARK)->ShowWindow(m_state.remarkHidden ? ui::SW_HIDE : ui::SW_SHOW);
-        GetDlgItem(IDC_REMARK_LABEL)->ShowWindow(m_state.remarkHidden ? ui::SW_HIDE : ui::SW_SHOW);
+        showRemark();
     });
     OnCommand(IDC_PICK, [this] {
         collectChecked();
+        BeginTypedValues(nullptr, nullptr);
         EndDialog(kPickCode);
     });
 }
@@ -123,8 +138,7 @@ bool CFrameEditDlg::OnInitDialog() {
     auto* spacing = Item<ui::ComboBox>(IDC_SPACING);
     for (const char* s : {"1.0", "1.5", "2.0"}) spacing->AddString(s);
     SetDlgItemText(IDC_REMARK, m_state.remark);
-    GetDlgItem(IDC_REMARK)->ShowWindow(m_state.remarkHidden ? ui::SW_HIDE : ui::SW_SHOW);
-    GetDlgItem(IDC_REMARK_LABEL)->ShowWindow(m_state.remarkHidden ? ui::SW_HIDE : ui::SW_SHOW);
+    showRemark();
     fillList(false);
     return true;
 }
@@ -132,12 +146,14 @@ bool CFrameEditDlg::OnInitDialog() {
 void CFrameEditDlg::fillList(bool withTasks) {
     m_state.filling = true;
     m_list.DeleteAllItems();
-    // The task assignment's values come with the placement dialog's
-    // defaults, which this build does not hold yet: the list is refilled as
-    // it stands.
-    (void)withTasks;
     for (int i = 0; i < m_entry.attributeCount(); ++i) {
-        const auto& value = m_state.values[static_cast<size_t>(i)];
+        auto& value = m_state.values[static_cast<size_t>(i)];
+        if (withTasks) {
+            // Only an attribute the assignment names a value for changes.
+            std::string task;
+            DefaultAttributeValue(m_entry.templateId, m_entry.attributeNames[static_cast<size_t>(i)], task);
+            if (!task.empty()) value = task;
+        }
         const int row = m_list.InsertItem(i, m_entry.attributeNames[static_cast<size_t>(i)]);
         m_list.SetItemText(row, 1, shownValue(value));
         if (std::find(m_state.checked.begin(), m_state.checked.end(), i) != m_state.checked.end())
@@ -156,6 +172,8 @@ void CFrameEditDlg::showAttribute(int position) {
     m_state.filling = true;
     m_state.current = position;
     const auto at = static_cast<size_t>(position);
+    // The value typed for the row left goes to its history first.
+    BeginTypedValues(&m_entry.attributeNames[at], GetDlgItem(IDC_VALUE));
     SetDlgItemText(IDC_NAME, m_entry.attributeNames[at]);
     const int n = partCount(m_entry, position);
     const std::vector<std::string> parts =
@@ -170,10 +188,20 @@ void CFrameEditDlg::showAttribute(int position) {
     m_state.filling = false;
 }
 
+// The dialog ends at the remark label while the remark is hidden.
+void CFrameEditDlg::showRemark() {
+    GetDlgItem(IDC_REMARK)->ShowWindow(m_state.remarkHidden ? ui::SW_HIDE : ui::SW_SHOW);
+    GetDlgItem(IDC_REMARK_LABEL)->ShowWindow(m_state.remarkHidden ? ui::SW_HIDE : ui::SW_SHOW);
+    if (auto* w = widget()) w->adjustSize();
+}
+
+void CFrameEditDlg::OnDestroy() { BeginTypedValues(nullptr, nullptr); }
+
 void CFrameEditDlg::onValueEdited() {
     if (m_state.filling) return;
     const int position = m_state.current;
     if (position < 0 || position >= m_entry.attributeCount() || m_list.GetNextSelectedItem() < 0) return;
+    MarkTypedValueChanged();
     const auto at = static_cast<size_t>(position);
     const int n = partCount(m_entry, position);
     std::string value;
@@ -201,6 +229,7 @@ void CFrameEditDlg::collectChecked() {
 void CFrameEditDlg::OnOK() {
     m_state.remark = win::gbkTruncate(GetDlgItemText(IDC_REMARK), 249);
     collectChecked();
+    BeginTypedValues(nullptr, nullptr);
     m_state.accepted = true;
     EndDialog(ui::IDOK);
 }

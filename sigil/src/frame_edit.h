@@ -42,12 +42,16 @@ protected:
     void CreateControls() override;
     bool OnInitDialog() override;
     void OnOK() override;
+    // However the dialog ends, the history lets go of the value edit
+    // before it is destroyed.
+    void OnDestroy() override;
 
 private:
     void fillList(bool withTasks);
     void showAttribute(int position);
     void onValueEdited();
     void collectChecked();
+    void showRemark();
 
     FrameEditState& m_state;
     const StampTemplateEntry& m_entry;

@@ -1,6 +1,8 @@
 // The names of copied frames.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <filesystem>
 #include <fstream>
 
@@ -132,6 +134,13 @@ TEST_F(FrameCopyTest, TwoFramesAndALineAreCopiedWithoutAttributeEditing) {
     ed.input().pushPoint({500000, 0, 0});
     sigil::CopyFramesAndObjects();
     EXPECT_TRUE(driver.Faults().empty()) << driver.Faults().front();
+    // The insertion point is asked with the rubber band from the base point.
+    const auto& prompts = ed.prompts();
+    auto asked = std::find_if(prompts.begin(), prompts.end(),
+                              [](const cad::PromptRecord& p) { return p.request.prompt == "\n请选择插入点:"; });
+    ASSERT_NE(asked, prompts.end());
+    ASSERT_TRUE(asked->request.base);
+    EXPECT_EQ(*asked->request.base, (cad::Point3d{0, 0, 0}));
     EXPECT_TRUE(db->block("_TOLVA_12_9_84100_59400"));
     EXPECT_TRUE(db->block("_TOLVA_12_10_84100_59400"));
     EXPECT_EQ(sigil::FrameList().size(), 4u);
@@ -146,6 +155,29 @@ TEST_F(FrameCopyTest, TwoFramesAndALineAreCopiedWithoutAttributeEditing) {
     EXPECT_EQ(lines, 2);
 }
 
+// The copy's name is taken by a block left in the drawing: the internal
+// error, and the command ends before the other objects are copied.
+TEST_F(FrameCopyTest, ATakenCopyNameEndsTheCommand) {
+    db->addBlock("_TOLVA_12_9_84100_59400");
+    auto line = std::make_unique<cad::Line>();
+    line->end = {10, 10, 0};
+    auto* l = db->appendEntity(std::move(line));
+    auto& ed = host.editor();
+    driver.Answer(ui::IDOK);
+    ed.input().push(cad::InputItem::selection({sigil::FrameList()[0].blockRefId, l->id()}));
+    ed.input().pushEnter();
+    ed.input().pushPoint({0, 0, 0});
+    ed.input().pushPoint({500000, 0, 0});
+    sigil::CopyFramesAndObjects();
+    EXPECT_EQ(driver.Messages().size(), 1u);
+    EXPECT_TRUE(driver.Dialogs().empty());
+    EXPECT_EQ(sigil::FrameList().size(), 1u);
+    int lines = 0;
+    for (cad::Handle h : db->modelSpace()->entities)
+        if (auto* e = db->get<cad::Line>(h); e && !e->erased) ++lines;
+    EXPECT_EQ(lines, 1);
+}
+
 TEST_F(FrameCopyTest, ACancelledPointCopiesNothing) {
     auto& ed = host.editor();
     ed.input().push(cad::InputItem::selection({sigil::FrameList()[0].blockRefId}));
@@ -154,6 +186,31 @@ TEST_F(FrameCopyTest, ACancelledPointCopiesNothing) {
     sigil::CopyFramesAndObjects();
     EXPECT_FALSE(db->block("_TOLVA_12_9_84100_59400"));
     EXPECT_NE(ed.history().find("操作取消"), std::string::npos);
+}
+
+// The review's link blocks leave the drawing from every space; others stay,
+// the prefix compared as it is written.
+TEST(ReviewReferenceBlocks, EveryLinkReferenceAndTheLinkBlockGo) {
+    cad::Database db;
+    for (const char* name : {"_Strakvel_", "_Strakvel_7", "_strakvel_8", "_TOLVA_12_3_84100_59400"}) db.addBlock(name);
+    std::vector<cad::ObjectId> kept;
+    sigiltest::InsertFrame(db, db.modelSpace(), "_Strakvel_", {0, 0, 0});
+    sigiltest::InsertFrame(db, db.paperSpace(), "_Strakvel_7", {0, 0, 0});
+    kept.push_back(sigiltest::InsertFrame(db, db.modelSpace(), "_strakvel_8", {0, 0, 0})->id());
+    kept.push_back(sigiltest::InsertFrame(db, db.modelSpace(), "_TOLVA_12_3_84100_59400", {0, 0, 0})->id());
+    sigiltest::InsertFrame(db, db.modelSpace(), "_Strakvel_7", {5, 5, 0});
+
+    EXPECT_EQ(sigil::RemoveReviewReferenceBlocks(db), 3);
+    std::vector<std::string> left;
+    for (auto* space : {db.modelSpace(), db.paperSpace()})
+        for (cad::Handle h : space->entities)
+            if (auto* r = db.get<cad::BlockReference>(h)) left.push_back(r->name);
+    EXPECT_EQ(left, (std::vector<std::string>{"_strakvel_8", "_TOLVA_12_3_84100_59400"}));
+    for (cad::ObjectId id : kept) EXPECT_TRUE(db.get<cad::BlockReference>(id));
+    EXPECT_FALSE(db.block("_Strakvel_"));
+    EXPECT_TRUE(db.block("_Strakvel_7"));
+    // Nothing left to take: a second run changes nothing.
+    EXPECT_EQ(sigil::RemoveReviewReferenceBlocks(db), 0);
 }
 
 class FrameCopyBarCodeTest : public zt::DataLayerTest {

@@ -14,12 +14,18 @@
 #include "dbops/sql/conn.h"
 #include "dbops/sql/statements.h"
 #include "dbops/templates/stamp_templates.h"
+#include "frame_fixture.h"
+#include "frame_request_dialog.h"
+#include "frame_edit.h"
+#include "frames.h"
 #include "host.h"
 #include "sigil_support.h"
 #include "template_creation.h"
 #include "template_creation_dlg.h"
 #include "template_list.h"
 #include "ui/choosers.h"
+#include "ui/controls.h"
+#include "ui/list_ctrl.h"
 #include "ui/test_driver.h"
 
 namespace {
@@ -471,6 +477,112 @@ TEST_P(CreateTemplateCommandTest, RefusalsStoreNothing) {
         EXPECT_EQ(driver.MessageTexts(), c.messages) << c.what;
         EXPECT_EQ(count("stemplates"), 0) << c.what;
     }
+}
+
+// The template made here is placed by STAMP and edited by MSTAMP: the frame
+// texts the grab lists name are the texts the values land in, and a fresh
+// scan reads back exactly the edited values, the two-text one included.
+TEST_P(CreateTemplateCommandTest, TheNewTemplateIsPlacedEditedAndScannedBack) {
+    for (const char* t : {"projects", "project_levels", "stattribute", "stfiles", "stconfig"})
+        sql(std::string("DELETE FROM ") + t);
+    sql("INSERT INTO projects (id, name, prjnumber, prjchildnumber, pstatus) VALUES (10, '总院', 'P-10', '', 0)");
+    sql("INSERT INTO project_levels (ccode, pcode) VALUES (10, 0)");
+    sql("UPDATE code_rule SET newvalue = '123' WHERE id = 1");
+    setSetting("ShowPaperSype", "0");
+    setSetting("ProjChildNumber", "0");
+    sigiltest::LogIn(901);
+    sigiltest::SetSpecialty("3");
+    cad::Host host({});
+    startHost(host);
+    auto& ed = host.editor();
+    driveDialogs("1000");
+    driver.Answer(ui::IDOK);
+    ASSERT_EQ(ed.runCommand("CSTAMP"), cad::RTNORM) << ed.history();
+    ASSERT_EQ(driver.MessageTexts(), (std::vector<std::string>{"创建图签模板成功"})) << ed.history();
+    // Handed to a project as the administration program does, so that the
+    // list the next command loads holds it.
+    sql("UPDATE stemplates SET tag = 1, pid = 10 WHERE sname = '院标准图框'");
+    const std::string sid = column("SELECT sid FROM stemplates WHERE sname = '院标准图框'").at(0);
+
+    driver.ClearMessages();
+    std::vector<std::string> offered;
+    driver.QueueDialog("CFrameRequestDlg", [&](ui::Dialog& d) {
+        auto& list = *d.Item<ui::ListCtrl>(sigil::IDC_ATTRIBUTES);
+        for (int r = 0; r < list.GetItemCount(); ++r) offered.push_back(list.GetItemText(r, 0));
+        d.PressButton(ui::IDOK);
+    });
+    ed.input().pushPoint({1000, 2000, 0});
+    ASSERT_EQ(ed.runCommand("STAMP"), cad::RTNORM) << ed.history();
+    EXPECT_TRUE(driver.Faults().empty()) << driver.Faults().front();
+    EXPECT_TRUE(driver.Messages().empty()) << driver.MessageTexts().front();
+    ASSERT_EQ(offered.size(), 2u);
+    EXPECT_EQ(offered[1], "会签人");
+
+    cad::Database* db = ed.database();
+    cad::BlockReference* frame = nullptr;
+    for (cad::Handle h : db->modelSpace()->entities)
+        if (auto* r = db->get<cad::BlockReference>(h); r && r->name.rfind("_TOLVA_" + sid + "_", 0) == 0) frame = r;
+    ASSERT_NE(frame, nullptr) << ed.history();
+
+    // Row 0 is the attribute grabbed from 设计, row 1 会签人 from 图名 and 比例.
+    ed.setImpliedSelection({frame->id()});
+    driver.QueueDialog("CFrameEditDlg", [](ui::Dialog& d) {
+        auto* list = d.Item<ui::ListCtrl>(sigil::CFrameEditDlg::IDC_LIST);
+        ASSERT_EQ(list->GetItemCount(), 2);
+        EXPECT_EQ(list->GetItemText(1, 0), "会签人");
+        list->UserClick(0);
+        d.Item<ui::Edit>(sigil::CFrameEditDlg::IDC_VALUE)->UserType("王工");
+        list->UserClick(1);
+        d.Item<ui::Edit>(sigil::CFrameEditDlg::IDC_VALUE)->UserType("甲图");
+        d.Item<ui::Edit>(sigil::CFrameEditDlg::IDC_PART2)->UserType("乙比");
+        d.PressButton(ui::IDOK);
+    });
+    ASSERT_EQ(ed.runCommand("MSTAMP"), cad::RTNORM) << ed.history();
+    EXPECT_TRUE(driver.Faults().empty()) << driver.Faults().front();
+
+    // Group 0 (shen) is grabbed by nobody; groups 1 and 2 hold the two parts,
+    // group 3 the single value.
+    const auto texts = sigiltest::BlockTexts(*db, frame->name);
+    ASSERT_GE(texts.size(), 4u);
+    EXPECT_EQ(std::vector<std::string>(texts.begin(), texts.begin() + 4),
+              (std::vector<std::string>{"shen", "甲图", "乙比", "王工"}));
+    sigil::ModuleTemplateList().clear();
+    sigil::ClearFrameList();
+    ASSERT_FALSE(sigil::ScanFramesInDatabase(*db));
+    ASSERT_EQ(sigil::FrameList().size(), 1u);
+    EXPECT_EQ(sigil::FrameList()[0].values, (std::vector<std::string>{"王工", "[甲图],[乙比]"}));
+
+    // zCopy of the picked frame: a frame of its own under the next serial,
+    // with the edited values, and MSTAMP opens on the copy.
+    ed.setImpliedSelection({frame->id()});
+    ed.input().pushPoint({0, 0, 0});
+    ed.input().pushPoint({0, 100000, 0});
+    std::vector<std::string> copyRows;
+    driver.QueueDialog("CFrameEditDlg", [&](ui::Dialog& d) {
+        auto* list = d.Item<ui::ListCtrl>(sigil::CFrameEditDlg::IDC_LIST);
+        for (int r = 0; r < list->GetItemCount(); ++r) copyRows.push_back(list->GetItemText(r, 1));
+        list->UserClick(0);
+        d.Item<ui::Edit>(sigil::CFrameEditDlg::IDC_VALUE)->UserType("李工");
+        d.PressButton(ui::IDOK);
+    });
+    const std::string source = frame->name;
+    ASSERT_EQ(ed.runCommand("zCopy"), cad::RTNORM) << ed.history();
+    EXPECT_TRUE(driver.Faults().empty()) << driver.Faults().front();
+    EXPECT_EQ(copyRows, (std::vector<std::string>{"王工", "甲图乙比"})) << ed.history();
+    sigil::ModuleTemplateList().clear();
+    sigil::ClearFrameList();
+    ASSERT_FALSE(sigil::ScanFramesInDatabase(*db));
+    ASSERT_EQ(sigil::FrameList().size(), 2u);
+    const auto& copy = sigil::FrameList()[1];
+    auto* copied = db->get<cad::BlockReference>(copy.blockRefId);
+    ASSERT_TRUE(copied);
+    EXPECT_NE(copied->name, source);
+    EXPECT_EQ(copied->position.y - frame->position.y, 100000);
+    EXPECT_EQ(copy.fid, 0u);
+    EXPECT_EQ(copy.values, (std::vector<std::string>{"李工", "[甲图],[乙比]"}));
+    EXPECT_EQ(sigil::FrameList()[0].values, (std::vector<std::string>{"王工", "[甲图],[乙比]"}));
+    sigil::ModuleTemplateList().clear();
+    sigil::ClearFrameList();
 }
 
 ZT_INSTANTIATE_ENGINES(CreateTemplateCommandTest);

@@ -226,7 +226,9 @@ int Editor::dispatch(const Command& cmd, const std::string& typedName) {
         // The command ends later (commandFinished).
         return RTNORM;
     }
-    if (!(flags & ACRX_CMD_USEPICKSET)) implied_.clear();
+    // A command run from inside another (a save before the work) leaves the
+    // outer command's pick-first set for it to take.
+    if (!(flags & ACRX_CMD_USEPICKSET) && commandDepth() <= 1) implied_.clear();
     if (status == RTNORM && database() && (fromModule || database()->handseed() != seedBefore)) markModified();
     commandFinished(name, status);
     return status;

@@ -3,6 +3,7 @@
 
 #include "cad/dxf.h"
 #include "cad/editor.h"
+#include "cad/entities.h"
 #include "test_util.h"
 
 namespace {
@@ -24,6 +25,27 @@ TEST(EditorCommands, LookupIsCaseInsensitiveAndNewestGroupFirst) {
     EXPECT_EQ(cs.lookup(".stamp"), nullptr) << "a leading dot reaches host commands only";
     EXPECT_NE(cs.lookup(".zoom"), nullptr);
     EXPECT_EQ(ed.command({"nosuch"}), cad::RTERROR);
+}
+
+// The pick-first set survives a command run from inside a command that takes
+// it; a command of its own without the flag clears it.
+TEST(EditorCommands, APickFirstCommandKeepsItsSetAcrossANestedCommand) {
+    cad::Editor ed;
+    auto& cs = ed.commands();
+    ASSERT_TRUE(cs.addCommand("G", "PLAIN", "PLAIN", cad::ACRX_CMD_MODAL, [] {}));
+    cad::SelectionSet seen;
+    ASSERT_TRUE(cs.addCommand("G", "PICKED", "PICKED", cad::ACRX_CMD_MODAL | cad::ACRX_CMD_USEPICKSET, [&] {
+        ed.command({"PLAIN"});
+        seen = ed.impliedSelection();
+    }));
+    auto line = std::make_unique<cad::Line>();
+    const cad::ObjectId id = ed.database()->appendEntity(std::move(line))->id();
+    ed.setImpliedSelection({id});
+    ASSERT_EQ(ed.command({"PICKED"}), cad::RTNORM);
+    EXPECT_EQ(seen, (cad::SelectionSet{id}));
+    EXPECT_EQ(ed.impliedSelection(), (cad::SelectionSet{id}));
+    ASSERT_EQ(ed.command({"PLAIN"}), cad::RTNORM);
+    EXPECT_TRUE(ed.impliedSelection().empty());
 }
 
 class HostCommandsTest : public ::testing::Test {

@@ -12,6 +12,7 @@
 #include "checkin_dialog.h"
 #include "drawing_ops.h"
 #include "drawing_store.h"
+#include "frame_copy.h"
 #include "frames.h"
 #include "local_work.h"
 #include "messages.h"
@@ -35,7 +36,6 @@ constexpr int kMsgReadOnlyFile = 43;
 constexpr int kMsgOpenedReadOnly = 44;
 constexpr int kMsgSourceStoreFailed = 41;
 constexpr int kMsgFramesStored = 15;
-constexpr const char* kReviewBlock = "_Strakvel_";
 
 std::string drawingPath() {
     std::string path;
@@ -106,17 +106,7 @@ void checkInWithoutFrames() {
 
 void RemoveReviewReferenceBlocks() {
     auto* ed = editor();
-    if (!ed || !ed->database()) return;
-    cad::Database& db = *ed->database();
-    std::vector<cad::Handle> doomed;
-    for (auto* space : {db.modelSpace(), db.paperSpace()}) {
-        if (!space) continue;
-        for (cad::Handle h : space->entities)
-            if (auto* r = db.get<cad::BlockReference>(h); r && r->name.compare(0, 10, kReviewBlock) == 0)
-                doomed.push_back(h);
-    }
-    for (cad::Handle h : doomed) db.erase(h);
-    if (auto* block = db.block(kReviewBlock)) db.erase(db.handleOf(block->id()));
+    if (ed && ed->database()) RemoveReviewReferenceBlocks(*ed->database());
 }
 
 bool CheckDrawingWritable() {

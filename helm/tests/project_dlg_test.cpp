@@ -3,6 +3,8 @@
 // tree and the log.
 #include <gtest/gtest.h>
 
+#include <QLineEdit>
+
 #include <string>
 #include <vector>
 
@@ -152,6 +154,47 @@ TEST_P(ProjectDlgTest, AModifiedProjectKeepsItsNameFreeOfItselfAndRenamesItsLeve
     EXPECT_EQ(count("project_levels", "ccode = 101 AND name = 'd'"), 1);
     EXPECT_EQ(count("projects", "id = 101 AND name = 'd' AND charge = 5000 AND manager = 1"), 1);
     EXPECT_EQ(count("zunro_log", "projname = 'd' AND operate = '修改项目' AND state = '成功'"), 1);
+}
+
+// Leaving a fee or size edit: a refused entry shows its message and the
+// previous value comes back; an accepted one forms the total.
+TEST_P(ProjectDlgTest, LeavingAFeeOrSizeEditChecksItAndFormsTheTotal) {
+    startAs(1);
+    select(100);
+    const struct {
+        int edit;
+        const char* typed;
+        const char* message;  // "" none
+        const char* kept;     // the edit's text afterwards
+        int total;            // the edit whose text is checked next
+        const char* totalText;
+    } steps[] = {
+        {Dlg::IDC_TOTAL, "12.50", "", "12.50", Dlg::IDC_OUTSTANDING, "12.5"},
+        {Dlg::IDC_TOTAL, "1a", "只能输入是数字!", "12.500000", Dlg::IDC_OUTSTANDING, "12.5"},
+        {Dlg::IDC_UP_LEVELS, "3", "", "3", Dlg::IDC_LEVELS, "3"},
+        {Dlg::IDC_DOWN_LEVELS, "2", "", "2", Dlg::IDC_LEVELS, "5"},
+        {Dlg::IDC_UP_LEVELS, "-1", "上层数不能小于0!", "3", Dlg::IDC_LEVELS, "5"},
+        {Dlg::IDC_UP_LEVELS, "600000000", "", "536870912", Dlg::IDC_LEVELS, "536870914"},
+        {Dlg::IDC_UP_AREA, "100.5", "", "100.5", Dlg::IDC_AREA, "100.5"},
+        {Dlg::IDC_DOWN_AREA, "-1", "下面积不能小于0!", "0", Dlg::IDC_AREA, "100.5"},
+        {Dlg::IDC_DOWN_FLOOR, "-2", "下楼高不能小于0!", "0", Dlg::IDC_FLOOR, "0"},
+    };
+    withDialog(ID_PROJECT_ADD, "CProjectDlg", [&](ui::Dialog& d) {
+        for (const auto& s : steps) {
+            driver_->ClearMessages();
+            if (*s.message) driver_->Answer(ui::IDOK);
+            d.SetDlgItemText(s.edit, s.typed);
+            auto* edit = qobject_cast<QLineEdit*>(d.GetDlgItem(s.edit)->widget());
+            ASSERT_NE(edit, nullptr);
+            emit edit->editingFinished();
+            const std::vector<std::string> shown =
+                *s.message ? std::vector<std::string>{s.message} : std::vector<std::string>{};
+            EXPECT_EQ(driver_->MessageTexts(), shown) << s.typed;
+            EXPECT_EQ(d.GetDlgItemText(s.edit), s.kept) << s.typed;
+            EXPECT_EQ(d.GetDlgItemText(s.total), s.totalText) << s.typed;
+        }
+        EXPECT_TRUE(d.PressButton(Dlg::IDC_CLOSE));
+    });
 }
 
 // With distributed storage the server list preselects the selected project's

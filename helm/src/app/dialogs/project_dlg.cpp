@@ -2,8 +2,11 @@
 
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QLineEdit>
 #include <QHBoxLayout>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <vector>
 
@@ -26,6 +29,27 @@
 namespace helmapp {
 
 namespace {
+
+// The edits whose negative entry is refused, with the total they add up to.
+struct SizeField {
+    int id, total, other;
+    bool whole;
+    const char* refusal;
+};
+constexpr SizeField kSizes[] = {
+    {CProjectDlg::IDC_UP_LEVELS, CProjectDlg::IDC_LEVELS, CProjectDlg::IDC_DOWN_LEVELS, true, "上层数不能小于0!"},
+    {CProjectDlg::IDC_DOWN_LEVELS, CProjectDlg::IDC_LEVELS, CProjectDlg::IDC_UP_LEVELS, true, "下层数不能小于0!"},
+    {CProjectDlg::IDC_UP_FLOOR, CProjectDlg::IDC_FLOOR, CProjectDlg::IDC_DOWN_FLOOR, false, "上楼高不能小于0!"},
+    {CProjectDlg::IDC_DOWN_FLOOR, CProjectDlg::IDC_FLOOR, CProjectDlg::IDC_UP_FLOOR, false, "下楼高不能小于0!"},
+    {CProjectDlg::IDC_UP_AREA, CProjectDlg::IDC_AREA, CProjectDlg::IDC_DOWN_AREA, false, "上面积不能小于0!"},
+    {CProjectDlg::IDC_DOWN_AREA, CProjectDlg::IDC_AREA, CProjectDlg::IDC_UP_AREA, false, "下面积不能小于0!"},
+};
+constexpr int kMaxLevels = 536870912;
+constexpr const char* kInfo = "提示信息：";
+
+std::string numberText(double v, bool whole) {
+    return whole ? std::to_string(static_cast<long long>(v)) : helm::FeeText(v);
+}
 
 constexpr const char* kFlags[] = {"合同", "批文", "规划红线", "建筑红线", "地质资料", "结构计算", "预算书"};
 
@@ -96,6 +120,13 @@ void CProjectDlg::CreateControls() {
     for (int id : {IDC_CHILD_LABEL, IDC_CHILD, IDC_SERVER_LABEL, IDC_SERVER, IDC_STATUS})
         GetDlgItem(id)->ShowWindow(ui::SW_HIDE);
 
+    // Leaving an edit checks it, as the user moves on.
+    auto onLeave = [this](int id, auto handler) {
+        if (auto* edit = qobject_cast<QLineEdit*>(GetDlgItem(id)->widget()))
+            QObject::connect(edit, &QLineEdit::editingFinished, edit, handler);
+    };
+    onLeave(IDC_TOTAL, [this] { OnLeaveTotal(); });
+    for (const auto& f : kSizes) onLeave(f.id, [this, id = f.id] { OnLeaveSize(id); });
     OnCommand(IDC_SAVE, [this] { OnSave(); });
     OnCommand(IDC_CLOSE, [this] { EndDialog(ui::IDCANCEL); });
     OnCommand(IDC_TITLE_BLOCK, [this] { OnUpdateTitleBlock(); });
@@ -147,6 +178,7 @@ void CProjectDlg::DoDataExchange(ui::DataExchange& dx) {
         if (dx.saving()) date->GetTime(f.begin);
         else date->SetTime(f.begin);
     }
+    for (const auto& size : kSizes) m_sizes[size.id] = GetDlgItemText(size.id);
 }
 
 void CProjectDlg::FillLists() {
@@ -321,6 +353,53 @@ void CProjectDlg::OnUpdateTitleBlock() {
         root.clear();
     }
     RunTitleBlock(m_projectId, root, true);
+}
+
+void CProjectDlg::OnLeaveTotal() {
+    const double previous = std::atof(m_total.c_str());
+    std::string text = GetDlgItemText(IDC_TOTAL);
+    if (text.find_first_not_of("0123456789.") != std::string::npos) {
+        ui::AfxMessageBox("只能输入是数字!");
+        char buf[64];
+        std::snprintf(buf, sizeof buf, "%f", previous);
+        text = buf;
+    }
+    const double total = std::atof(text.c_str());
+    const double received = std::atof(GetDlgItemText(IDC_RECEIVED).c_str());
+    if (total < received) {
+        ui::MessageBox(this, "总费用不能小于已收取费用!", kInfo, ui::MB_OK | ui::MB_ICONINFORMATION);
+        m_total = helm::FeeText(previous);
+        SetDlgItemText(IDC_TOTAL, m_total);
+        return;
+    }
+    m_total = text;
+    SetDlgItemText(IDC_TOTAL, text);
+    m_form.outstanding = helm::FeeText(std::min(total, 1e27) - received);
+    SetDlgItemText(IDC_OUTSTANDING, m_form.outstanding);
+}
+
+void CProjectDlg::OnLeaveSize(int id) {
+    const SizeField* field = nullptr;
+    for (const auto& f : kSizes)
+        if (f.id == id) field = &f;
+    if (!field) return;
+    auto accepted = [this](int edit) {
+        auto it = m_sizes.find(edit);
+        return it == m_sizes.end() ? std::string("0") : it->second;
+    };
+    double value = std::atof(GetDlgItemText(id).c_str());
+    if (value < 0) {
+        ui::MessageBox(this, field->refusal, kInfo, ui::MB_OK | ui::MB_ICONINFORMATION);
+        SetDlgItemText(id, accepted(id));
+        return;
+    }
+    if (field->whole && value > kMaxLevels) value = kMaxLevels;
+    m_sizes[id] = numberText(value, field->whole);
+    SetDlgItemText(id, m_sizes[id]);
+    const double other = std::atof(accepted(field->other).c_str());
+    const double total = field->whole ? value + other
+                                      : static_cast<double>(static_cast<float>(value) + static_cast<float>(other));
+    SetDlgItemText(field->total, numberText(total, field->whole));
 }
 
 void CProjectDlg::ResetFields() {

@@ -2,6 +2,7 @@
 // Adding a project to the project tree, or changing one: its basic data, fee,
 // storeys, heights and areas, then its title block. A new project whose title
 // block is not saved is removed again; one that is gets its default rights.
+#include <map>
 #include <string>
 
 #include "helm/project_form.h"
@@ -41,12 +42,17 @@ private:
     void OnSave();
     void OnUpdateTitleBlock();
     void ResetFields();
+    // Leaving the total fee, or a storey, height or area edit.
+    void OnLeaveTotal();
+    void OnLeaveSize(int id);
     // The title-block dialog for the project: its result.
     int RunTitleBlock(int projectId, const std::string& root, bool edit);
     bool m_childShown = false;
     bool m_serverShown = false;
     double m_upFloor = 0, m_downFloor = 0, m_upArea = 0, m_downArea = 0;
     std::string m_total = "0";
+    // The sizes as last accepted, by edit id: what a refused entry goes back to.
+    std::map<int, std::string> m_sizes;
 };
 
 }  // namespace helmapp

@@ -9,12 +9,14 @@
 #include <vector>
 
 #include "dialogs/project_dlg.h"
+#include "dialogs/picker_ids.h"
 #include "dialogs/project_stamp_dlg.h"
 #include "shell/helm_app.h"
 #include "shell/main_frame.h"
 #include "shell/resource.h"
 #include "tree_fixture.h"
 #include "ui/controls.h"
+#include "ui/list_ctrl.h"
 #include "ui/tree_ctrl.h"
 
 namespace ht {
@@ -193,6 +195,32 @@ TEST_P(ProjectDlgTest, LeavingAFeeOrSizeEditChecksItAndFormsTheTotal) {
             EXPECT_EQ(d.GetDlgItemText(s.edit), s.kept) << s.typed;
             EXPECT_EQ(d.GetDlgItemText(s.total), s.totalText) << s.typed;
         }
+        EXPECT_TRUE(d.PressButton(Dlg::IDC_CLOSE));
+    });
+}
+
+// "载入项目资料" copies a chosen child's texts and names, not its fees or sizes.
+TEST_P(ProjectDlgTest, LoadingFromAnotherProjectCopiesItsTextsButNotItsFees) {
+    exec("UPDATE projects SET prjnumber = 'P-1', builderunit = '甲方', organizer = 40, basetype = 3, "
+         "type = 4, charge = 5000, uplevels = 9 WHERE id = 101");
+    startAs(1);
+    select(100);
+    withDialog(ID_PROJECT_ADD, "CProjectDlg", [&](ui::Dialog& d) {
+        d.SetDlgItemText(Dlg::IDC_TOTAL, "7");
+        driver_->QueueDialog("CSelectProjectDlg", [&](ui::Dialog& pick) {
+            auto& list = *pick.Item<ui::ListCtrl>(seldlg::IDC_PROJECT_LIST);
+            ASSERT_EQ(list.GetItemCount(), 2);
+            EXPECT_EQ(list.GetItemText(1, 0), "c");
+            list.SetItemSelected(1, true);
+            pick.PressButton(ui::IDOK);
+        });
+        ASSERT_TRUE(d.PressButton(Dlg::IDC_LOAD));
+        const std::pair<int, const char*> shown[] = {
+            {Dlg::IDC_NUMBER, "P-1"}, {Dlg::IDC_NAME, "c"},     {Dlg::IDC_BUILDER, "甲方"},
+            {Dlg::IDC_LEADER, "王工"}, {Dlg::IDC_BASE, "桩基"}, {Dlg::IDC_TYPE, "住宅"},
+            {Dlg::IDC_TOTAL, "7"},    {Dlg::IDC_RECEIVED, "0"}, {Dlg::IDC_UP_LEVELS, "0"},
+        };
+        for (const auto& [id, text] : shown) EXPECT_EQ(d.GetDlgItemText(id), text) << id;
         EXPECT_TRUE(d.PressButton(Dlg::IDC_CLOSE));
     });
 }

@@ -43,6 +43,11 @@ int SaveProjectForm(ProjectForm& form, const ProjectPlace& place, FormRefusal& r
 // and structure form); 1, -1 on failure.
 int LoadProjectForm(int projectId, bool withChildNumber, ProjectForm& form);
 
+// Copies another project's number, child number, name, builder unit and the
+// names of its leader, type, base type and structure form into the form
+// (fees, sizes and flags stay): getProject's result (1 copied).
+int CopyProjectForm(int projectId, ProjectForm& form);
+
 // The id of the newest log row (0 none, -1 failure), taken before an add so
 // that undoing it removes only the log rows the add wrote.
 int LastLogId();

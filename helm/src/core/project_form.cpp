@@ -71,6 +71,21 @@ int modifyProject(Conn& c, const ProjectForm& f, const ProjectPlace& p, int orga
     return t.commit() ? p.projectId : -1;
 }
 
+// The names the form shows for the project's leader, type, base type and
+// structure form (each empty when not found).
+void namesOf(Conn& c, int organizer, int type, int base, int structure, ProjectForm& f) {
+    f.leaderName.clear();
+    adodb::Variant v;
+    if (stmt::FirstValue(c, "SELECT firstname FROM users WHERE userid = ?", {organizer}, v) == 1)
+        f.leaderName = stmt::Text(v);
+    f.typeName.clear();
+    dbops::getProjectTypename(c, type, f.typeName);
+    f.baseTypeName.clear();
+    dbops::getBasetypeName(c, base, f.baseTypeName);
+    f.structName.clear();
+    dbops::getStructtypeName(c, structure, f.structName);
+}
+
 }  // namespace
 
 int SaveProjectForm(ProjectForm& f, const ProjectPlace& p, FormRefusal& refusal) {
@@ -192,12 +207,7 @@ int LoadProjectForm(int projectId, bool withChildNumber, ProjectForm& f) {
     if (r[3].vt() == adodb::VT_DATE) f.begin = r[3].AsDate();
     else if (auto d = win::DateTime::Parse(stmt::Text(r[3]))) f.begin = *d;
     f.builderUnit = stmt::Text(r[4]);
-    f.leaderName.clear();
-    adodb::Variant v;
-    if (stmt::FirstValue(c, "SELECT firstname FROM users WHERE userid = ?", {stmt::IntOf(r[5])}, v) == 1)
-        f.leaderName = stmt::Text(v);
-    f.typeName.clear();
-    dbops::getProjectTypename(c, stmt::IntOf(r[6]), f.typeName);
+    namesOf(c, stmt::IntOf(r[5]), stmt::IntOf(r[6]), stmt::IntOf(r[16]), stmt::IntOf(r[17]), f);
     const long long charge = stmt::FenOf(r[7]), nocharge = stmt::FenOf(r[8]);
     f.received = FeeText(charge / 1000000.0);
     f.outstanding = FeeText(nocharge / 1000000.0);
@@ -208,11 +218,21 @@ int LoadProjectForm(int projectId, bool withChildNumber, ProjectForm& f) {
     f.upArea = static_cast<float>(stmt::RealOf(r[13]));
     f.downArea = static_cast<float>(stmt::RealOf(r[14]));
     f.marks = stmt::Text(r[15]);
-    f.baseTypeName.clear();
-    dbops::getBasetypeName(c, stmt::IntOf(r[16]), f.baseTypeName);
-    f.structName.clear();
-    dbops::getStructtypeName(c, stmt::IntOf(r[17]), f.structName);
     if (withChildNumber) f.childNumber = stmt::Text(r[18]);
+    return 1;
+}
+
+int CopyProjectForm(int projectId, ProjectForm& f) {
+    Conn c = Conn::PerCall();
+    if (!c.ok()) return -1;
+    dbops::ProjectInfo p;
+    const int got = dbops::getProject(c, projectId, p);
+    if (got <= 0) return got;
+    f.number = p.PrjNumber;
+    f.childNumber = p.prjChildNumber;
+    f.name = p.name;
+    f.builderUnit = p.builderunit;
+    namesOf(c, p.organizer, p.type, p.basetype, p.structtype, f);
     return 1;
 }
 

@@ -12,7 +12,9 @@
 
 #include "dbops/servers/storage_servers.h"
 #include "dbops/sql/conn.h"
+#include "dbops/projects/tree.h"
 #include "dialogs/project_stamp_dlg.h"
+#include "dialogs/select_project_dlg.h"
 #include "helm/lookups.h"
 #include "helm/project_fees.h"
 #include "helm/project_records.h"
@@ -130,6 +132,7 @@ void CProjectDlg::CreateControls() {
     OnCommand(IDC_SAVE, [this] { OnSave(); });
     OnCommand(IDC_CLOSE, [this] { EndDialog(ui::IDCANCEL); });
     OnCommand(IDC_TITLE_BLOCK, [this] { OnUpdateTitleBlock(); });
+    OnCommand(IDC_LOAD, [this] { OnLoadFromProject(); });
 }
 
 void CProjectDlg::DoDataExchange(ui::DataExchange& dx) {
@@ -267,6 +270,12 @@ int CProjectDlg::LoadProject() {
     const double total = std::atof(m_form.received.c_str()) + std::atof(m_form.outstanding.c_str());
     m_total = helm::FeeText(total);
     UpdateData(false);
+    SelectNames();
+    SetDlgItemText(IDC_STATUS, m_form.status == 0 ? "进行中" : "完成");
+    return 1;
+}
+
+void CProjectDlg::SelectNames() {
     for (int id : {IDC_TYPE, IDC_LEADER, IDC_BASE, IDC_STRUCT}) {
         auto& box = *Item<ui::ComboBox>(id);
         const std::string text = id == IDC_TYPE     ? m_form.typeName
@@ -275,8 +284,30 @@ int CProjectDlg::LoadProject() {
                                                     : m_form.structName;
         if (!text.empty()) box.SelectString(-1, text);
     }
-    SetDlgItemText(IDC_STATUS, m_form.status == 0 ? "进行中" : "完成");
-    return 1;
+}
+
+void CProjectDlg::OnLoadFromProject() {
+    ui::TreeCtrl* tree = theApp.m_pLeftView ? &theApp.m_pLeftView->GetTreeCtrl() : nullptr;
+    ui::HTREEITEM selected = tree ? tree->GetSelectedItem() : nullptr;
+    if (!selected) return;
+    const int treeProject = static_cast<int>(tree->GetItemData(selected));
+    if (treeProject < 0) return;
+    int parent = treeProject;
+    if (m_bModify) {
+        dbops::Conn c = dbops::Conn::PerCall();
+        parent = c.ok() ? dbops::getParentProject(c, m_projectId) : -1;
+        if (parent < 0) return;
+    }
+    CSelectProjectDlg pick(this);
+    pick.SetParentProject(parent);
+    if (pick.DoModal() != ui::IDOK || pick.GetSelectedProject() < 1) return;
+    UpdateData(true);
+    if (helm::CopyProjectForm(pick.GetSelectedProject(), m_form) > 0) {
+        win::DateTime now;
+        if (helm::GetServerTime(now) == 1) m_form.begin = now;
+        UpdateData(false);
+        SelectNames();
+    }
 }
 
 int CProjectDlg::RunTitleBlock(int projectId, const std::string& root, bool edit) {

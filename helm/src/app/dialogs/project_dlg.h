@@ -41,6 +41,9 @@ private:
     int LoadProject();
     void OnSave();
     void OnUpdateTitleBlock();
+    void OnLoadFromProject();
+    // The four combo boxes select the entries that begin with the form's names.
+    void SelectNames();
     void ResetFields();
     // Leaving the total fee, or a storey, height or area edit.
     void OnLeaveTotal();

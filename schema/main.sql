@@ -108,8 +108,8 @@ CREATE TABLE projects (
   builderunit VARCHAR(255),
   organizer INTEGER,
   type INTEGER,
-  charge FLOAT,
-  nocharge FLOAT,
+  charge NUMERIC(18,2),
+  nocharge NUMERIC(18,2),
   uplevels INTEGER,
   downlevels INTEGER,
   upfloor FLOAT,
@@ -177,7 +177,7 @@ CREATE TABLE project_account (
   id INT NOT NULL,
   pid INT NOT NULL,
   dtime DATETIME,
-  money FLOAT,
+  money NUMERIC(18,2),
   userid INTEGER,
   PRIMARY KEY (id, pid)
 );

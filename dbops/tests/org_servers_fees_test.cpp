@@ -1,10 +1,13 @@
 // Distributed storage servers and design-fee accounts.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "base_support.h"
 #include "dataaccess/connection_settings.h"
 #include "dbops/org/fees.h"
 #include "dbops/servers/storage_servers.h"
+#include "dbops/sql/statements.h"
 
 namespace {
 
@@ -85,7 +88,67 @@ protected:
         auto v = column("SELECT money FROM project_account WHERE pid = 5 AND id = ?", {id});
         return v.size() == 1 ? std::stod(v[0]) : -1;
     }
+    // One money value in whole fen, read as the store reads it; -1 without a row.
+    long long storedFen(const std::string& sql) {
+        const auto rows = dbops::stmt::Rows(conn(), sql, {}, 1);
+        return rows && rows->size() == 1 ? dbops::stmt::FenOf((*rows)[0][0]) : -1;
+    }
 };
+
+TEST(Fen, DecimalsAreReadAndWrittenDigitForDigit) {
+    using adodb::Variant;
+    using dbops::stmt::FenOf;
+    const struct {
+        Variant v;
+        long long fen;
+    } reads[] = {
+        {Variant::Dec({"0.30"}), 30},      {Variant::Dec({"12.5"}), 1250},
+        {Variant::Dec({"-0.05"}), -5},     {Variant::Dec({"7"}), 700},
+        {Variant::Dec({"123456789012.34"}), 12345678901234},
+        {Variant::Dec({"0.125"}), 13},     {Variant::R8(0.1 + 0.2), 30},
+        {Variant::I4(3), 300},             {Variant::Null(), 0},
+    };
+    for (const auto& r : reads) EXPECT_EQ(FenOf(r.v), r.fen) << r.v.AsDec().text;
+    const struct {
+        long long fen;
+        const char* text;
+    } writes[] = {{30, "0.30"}, {-5, "-0.05"}, {0, "0.00"}, {1234567, "12345.67"}, {-100, "-1.00"}};
+    for (const auto& w : writes) {
+        EXPECT_EQ(dbops::stmt::FenValue(w.fen).AsDec().text, w.text);
+        EXPECT_EQ(FenOf(dbops::stmt::FenValue(w.fen)), w.fen);
+    }
+}
+
+// Amounts whose sum a binary double misses (0.10 + 0.20) keep their fen through
+// add, change and delete, and received plus outstanding stays the total.
+TEST_P(Fees, CentsAddUpExactlyInTheStoredTotals) {
+    exec("UPDATE projects SET nocharge = ? WHERE id = 5", {dbops::stmt::FenValue(30)});
+    const win::DateTime day{2004, 3, 5};
+    const struct {
+        const char* step;
+        std::function<int()> run;
+        const char* totals;  // compared in SQL, where a stored double would miss
+        long long charge;
+    } steps[] = {
+        {"add 0.10", [&] { int id = 0; return dbops::updateAccountTable(conn(), true, id, 5, day, "0.00001", 1, 0, 0); },
+         "charge = 0.1 AND nocharge = 0.2", 10},
+        {"add 0.20", [&] { int id = 0; return dbops::updateAccountTable(conn(), true, id, 5, day, "0.00002", 1, 0, 0); },
+         "charge = 0.3 AND nocharge = 0", 30},
+        {"change the first to 0.07", [&] { int id = 1; return dbops::updateAccountTable(conn(), false, id, 5, day, "0.000007", 1, 0, 0); },
+         "charge = 0.27 AND nocharge = 0.03", 27},
+        {"delete the second", [&] { return dbops::deleteAccountTable(conn(), 5, 2, 0, 0); },
+         "charge = 0.07 AND nocharge = 0.23", 7},
+    };
+    for (const auto& s : steps) {
+        ASSERT_EQ(s.run(), 1) << s.step;
+        EXPECT_EQ(count("projects", std::string("id = 5 AND ") + s.totals), 1) << s.step;
+        const long long charge = storedFen("SELECT charge FROM projects WHERE id = 5");
+        const long long nocharge = storedFen("SELECT nocharge FROM projects WHERE id = 5");
+        EXPECT_EQ(charge, s.charge) << s.step;
+        EXPECT_EQ(charge + nocharge, 30) << s.step;
+    }
+    EXPECT_EQ(storedFen("SELECT money FROM project_account WHERE pid = 5 AND id = 1"), 7);
+}
 
 TEST_P(Fees, PaymentsMoveTheStoredTotalsOnAddChangeAndDelete) {
     const win::DateTime day{2004, 3, 5, 14, 30};

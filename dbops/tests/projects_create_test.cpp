@@ -188,6 +188,26 @@ TEST_P(ProjectCreate, AHalfAddedProjectIsUndone) {
     EXPECT_EQ(count("assign", "pid = ?", {other}), 1);
 }
 
+// An earlier project of the same name (removed, its history kept) loses no
+// log row when a new one of that name is undone.
+TEST_P(ProjectCreate, UndoingAnAddKeepsTheLogRowsWrittenBeforeIt) {
+    exec("INSERT INTO zunro_log (id, type, projname, operate) VALUES (4, 1, 'half', '创建项目'), "
+         "(5, 0, 'x', 'x')");
+    const int mark = dbops::LastLogId(conn());
+    EXPECT_EQ(mark, 5);
+    const int id = dbops::addNewPrj(conn(), Project("half"));
+    ASSERT_GT(id, 0);
+    exec("INSERT INTO zunro_log (id, type, projname, operate) VALUES (6, 1, 'half', '创建项目'), "
+         "(7, 1, 'HALF2', 'x'), (8, 0, 'half', 'x')");
+    exec("INSERT INTO assign (pid, userid, wid, specialty) VALUES (?, 2, 1, 1)", {id});
+    dbops::rollAddPrjData(conn(), id, mark);
+    EXPECT_EQ(count("projects", "id = ?", {id}), 0);
+    EXPECT_EQ(count("project_levels", "ccode = ?", {id}), 0);
+    EXPECT_EQ(count("assign", "pid = ?", {id}), 0);
+    EXPECT_EQ(column("SELECT id FROM zunro_log ORDER BY id"),
+              (std::vector<std::string>{"4", "5", "7", "8"}));
+}
+
 TEST_P(ProjectCreate, RecordsAndNames) {
     exec("INSERT INTO projects (id, name, pstatus, md_status) VALUES (1, 'done', 1, 1), "
          "(2, 'finished', 1, 0), (3, 'odd', 0, 1), (4, 'null md', 0, NULL)");

@@ -73,11 +73,13 @@ TEST_P(KindsTest, ColumnKindsGiveTheirVariantTypesThroughTheGetters) {
     rs.Close();
 
     ASSERT_TRUE(rs.Open(c_, "SELECT charge FROM projects WHERE id = 1"));
-    EXPECT_EQ(rs.m_pRecordset->Fields(0L).Value().vt(), adodb::VT_R8);
+    // Amounts are exact decimals of two places on both engines.
+    EXPECT_EQ(rs.m_pRecordset->Fields(0L).Value().vt(), adodb::VT_DECIMAL);
+    EXPECT_EQ(rs.m_pRecordset->Fields(0L).Value().AsDec().text, "12.50");
     double money = 0;
     EXPECT_TRUE(rs.GetFieldValue("charge", money));
     EXPECT_DOUBLE_EQ(money, 12.5);
-    EXPECT_FALSE(rs.GetFieldValue("charge", i));  // a real is no integer for the int getter
+    EXPECT_FALSE(rs.GetFieldValue("charge", i));  // an amount is no integer for the int getter
     rs.Close();
 
     // Defaults: the log's time and the receiver's back flag.

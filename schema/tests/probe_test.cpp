@@ -63,7 +63,7 @@ const std::vector<Probe>& Probes() {
         // Projects
         {"projects", "INSERT INTO projects (ID, Name, PrjNumber, PStatus, Manager, BeginTime, builderunit, organizer, type, charge, nocharge, uplevels, downlevels, upfloor, downfloor, uparea, downarea, marks, basetype, structtype, db_status, db_sn, prjChildNumber) VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)",
          {1, "Tower B 塔楼", "P-01", 0, 1, D(2004, 3, 5), "建设单位", 2, 1, 0.0, 125000.5, 30, 2, 99.5, 8.25, 12000.75, 800.0, "", 1, 1, 0, "", "01"},
-         "SELECT nocharge FROM PROJECTS WHERE name = ?", {"tower b 塔楼"}, "125000"},
+         "SELECT nocharge FROM PROJECTS WHERE name = ?", {"tower b 塔楼"}, "125000.50"},
         {"project_levels", "INSERT INTO project_levels (ccode, pcode, Name, flag) VALUES (?,?,?,?)", {1, 0, "Tower B 塔楼", 0},
          "SELECT ccode FROM Project_Levels WHERE name = ?", {"TOWER B 塔楼"}, "1"},
         {"projecttype", "INSERT INTO projecttype (ID, NAME) VALUES (?,?)", {1, "住宅"},
@@ -79,7 +79,7 @@ const std::vector<Probe>& Probes() {
         {"project_departments", "INSERT INTO Project_departments (pid, departmentid) VALUES (?,?)", {1, 2},
          "SELECT departmentid FROM project_departments WHERE pid = ?", {1}, "2"},
         {"project_account", "INSERT INTO project_account (id, pid, dtime, money, userid) VALUES (?,?,?,?,?)", {1, 1, D(2004, 3, 5), 12500.25, 1},
-         "SELECT money FROM Project_Account WHERE id = ? AND pid = ?", {1, 1}, "12500.2"},
+         "SELECT money FROM Project_Account WHERE id = ? AND pid = ?", {1, 1}, "12500.25"},
         {"plan_details", "INSERT INTO PLAN_DETAILS (ID, DPID, DESIGN_TASK, START_DATE, END_DATE, PERIOD, TASK_SPEC, TASK_LEADER, REMARKS) VALUES (?,?,?,?,?,?,?,?,?)",
          {1, 1, "方案", D(2004, 3, 5), D(2004, 4, 5), 31, "建筑", "张三", ""},
          "SELECT period FROM plan_details WHERE id = ? AND design_task = ?", {1, "方案"}, "31"},

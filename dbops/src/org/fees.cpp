@@ -14,8 +14,6 @@ namespace dbops {
 
 namespace {
 
-double round2(double v) { return std::round(v * 100.0) / 100.0; }
-
 // The payment date as stored: the calendar day, no time of day.
 win::DateTime dayOf(const win::DateTime& t) {
     win::DateTime d;
@@ -36,18 +34,21 @@ std::optional<std::vector<stmt::Row>> storedMoney(Conn& c, int projectId, int pa
                       {paymentId, projectId}, 1);
 }
 
-// Moves delta yuan from the outstanding total to the received one.
-bool moveTotals(Conn& c, int projectId, double delta) {
+// Moves delta fen from the outstanding total to the received one. SQLite
+// adds decimals as doubles; the rounding to the fen puts back the exact
+// amount before it is stored.
+bool moveTotals(Conn& c, int projectId, long long delta) {
+    const adodb::Variant d = stmt::FenValue(delta);
     return stmt::Run(c,
-                     "UPDATE projects SET charge = COALESCE(charge, 0) + ?, "
-                     "nocharge = COALESCE(nocharge, 0) - ? WHERE id = ?",
-                     {delta, delta, projectId});
+                     "UPDATE projects SET charge = ROUND(COALESCE(charge, 0) + ?, 2), "
+                     "nocharge = ROUND(COALESCE(nocharge, 0) - ?, 2) WHERE id = ?",
+                     {d, d, projectId});
 }
 
 }  // namespace
 
-double AmountInYuan(const std::string& amount) {
-    return round2(std::strtod(amount.c_str(), nullptr) * 10000.0);
+long long AmountInFen(const std::string& amount) {
+    return std::llround(std::strtod(amount.c_str(), nullptr) * 1000000.0);
 }
 
 int getPrjAtt(Conn& c, int projectId, std::string& builderUnit, std::string& name,
@@ -122,7 +123,7 @@ int updateAccountTable(Conn& c, bool isNew, int& paymentId, int projectId,
     if (!c.ok()) return 0;
     stmt::Transaction t(c);
     if (!t.begun()) return 0;
-    const double money = AmountInYuan(amount);
+    const long long money = AmountInFen(amount);
     const win::DateTime day = dayOf(date);
     if (isNew) {
         // Payment ids count per project, but under the table's one allocation lock.
@@ -134,7 +135,7 @@ int updateAccountTable(Conn& c, bool isNew, int& paymentId, int projectId,
         if (!stmt::Run(c,
                        "INSERT INTO project_account (id, pid, dtime, money, userid) "
                        "VALUES (?, ?, ?, ?, ?)",
-                       {id, projectId, day, money, userId}))
+                       {id, projectId, day, stmt::FenValue(money), userId}))
             return 0;
         if (!moveTotals(c, projectId, money) || !t.commit()) return 0;
         paymentId = id;
@@ -142,9 +143,9 @@ int updateAccountTable(Conn& c, bool isNew, int& paymentId, int projectId,
     }
     auto old = storedMoney(c, projectId, paymentId);
     if (!old || old->empty()) return 0;
-    const double before = stmt::RealOf((*old)[0][0]);
+    const long long before = stmt::FenOf((*old)[0][0]);
     if (!stmt::Run(c, "UPDATE project_account SET dtime = ?, money = ? WHERE id = ? AND pid = ?",
-                   {day, money, paymentId, projectId}))
+                   {day, stmt::FenValue(money), paymentId, projectId}))
         return 0;
     if (!moveTotals(c, projectId, money - before)) return 0;
     return t.commit() ? 1 : 0;
@@ -158,7 +159,7 @@ int deleteAccountTable(Conn& c, int projectId, int paymentId, double /*charge*/,
     auto old = storedMoney(c, projectId, paymentId);
     if (!old) return 0;
     if (old->empty()) return t.commit() ? 1 : 0;
-    const double money = stmt::RealOf((*old)[0][0]);
+    const long long money = stmt::FenOf((*old)[0][0]);
     if (!stmt::Run(c, "DELETE FROM project_account WHERE id = ? AND pid = ?",
                    {paymentId, projectId}))
         return 0;

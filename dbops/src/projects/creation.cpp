@@ -1,5 +1,6 @@
 #include "dbops/projects/creation.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 
@@ -21,6 +22,11 @@ double sixDecimals(float v) {
     char text[64];
     std::snprintf(text, sizeof text, "%f", static_cast<double>(v));
     return std::strtod(text, nullptr);
+}
+
+// A fee typed in ten thousand yuan, stored in yuan exact to the fen.
+adodb::Variant feeValue(float tenThousandYuan) {
+    return stmt::FenValue(std::llround(sixDecimals(tenThousandYuan * 10000) * 100.0));
 }
 
 }  // namespace
@@ -59,8 +65,8 @@ int addNewPrj(Conn& c, const NewProject& p) {
                          p.builderUnit,
                          p.organizer,
                          p.type,
-                         sixDecimals(p.charge * 10000),
-                         sixDecimals(p.noCharge * 10000),
+                         feeValue(p.charge),
+                         feeValue(p.noCharge),
                          p.upLevels,
                          p.downLevels,
                          sixDecimals(p.upFloor),
@@ -86,21 +92,27 @@ int addNewPrj(Conn& c, const NewProject& p) {
 }
 
 int hasPrjExist(Conn& c, int parentId, const std::string& name) {
-    auto rows = stmt::Rows(c, "SELECT name FROM project_levels WHERE pcode = ?", {parentId}, 1);
+    return hasPrjExist(c, parentId, name, 0);
+}
+
+int hasPrjExist(Conn& c, int parentId, const std::string& name, int except) {
+    auto rows = stmt::Rows(c, "SELECT name FROM project_levels WHERE pcode = ? AND ccode <> ?",
+                           {parentId, except}, 1);
     if (!rows) return -1;
     for (auto& r : *rows)
         if (win::textEqualsNoCase(TrimWhiteSpace(stmt::Text(r[0])), name)) return -1;
     return 0;
 }
 
-void rollAddPrjData(Conn& c, int projectId) {
+namespace {
+
+void rollBack(Conn& c, int projectId, const char* logRows, const adodb::Params& logParams) {
     if (!c.ok()) return;
     stmt::Transaction t(c);
     if (!t.begun()) return;
     // The log rows are found by the project's name, so they go before the project row.
+    if (!stmt::Run(c, logRows, logParams)) return;
     const char* const steps[] = {
-        ("DELETE FROM zunro_log WHERE Type = 1 AND ProjName IN "
-         "(SELECT name FROM projects WHERE id = ?)"),
         "DELETE FROM projects WHERE id = ?",
         "DELETE FROM project_levels WHERE ccode = ?",
         "DELETE FROM assign WHERE pid = ?",
@@ -108,6 +120,30 @@ void rollAddPrjData(Conn& c, int projectId) {
     for (const char* sql : steps)
         if (!stmt::Run(c, sql, {projectId})) return;
     t.commit();
+}
+
+}  // namespace
+
+void rollAddPrjData(Conn& c, int projectId) {
+    rollBack(c, projectId,
+             "DELETE FROM zunro_log WHERE Type = 1 AND ProjName IN "
+             "(SELECT name FROM projects WHERE id = ?)",
+             {projectId});
+}
+
+void rollAddPrjData(Conn& c, int projectId, int logsAfter) {
+    rollBack(c, projectId,
+             "DELETE FROM zunro_log WHERE Type = 1 AND id > ? AND ProjName IN "
+             "(SELECT name FROM projects WHERE id = ?)",
+             {logsAfter, projectId});
+}
+
+int LastLogId(Conn& c) {
+    if (!c.ok()) return -1;
+    adodb::Variant v;
+    const int got = stmt::FirstValue(c, "SELECT MAX(id) FROM zunro_log", {}, v);
+    if (got < 0) return -1;
+    return got == 0 ? 0 : stmt::IntOf(v);
 }
 
 }  // namespace dbops

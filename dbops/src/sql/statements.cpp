@@ -1,5 +1,8 @@
 #include "dbops/sql/statements.h"
 
+#include <cctype>
+#include <cmath>
+#include <cstdio>
 #include <cstdlib>
 
 #include "adodb/error.h"
@@ -128,6 +131,41 @@ double RealOf(const Variant& v) {
     case adodb::VT_UI1: return v.AsI4();
     default: return std::strtod(Text(v).c_str(), nullptr);
     }
+}
+
+long long FenOf(const Variant& v) {
+    if (v.vt() == adodb::VT_DECIMAL) {
+        // Both engines give the column's two places; read them as digits, so
+        // no binary fraction comes between the stored amount and the sum.
+        const std::string& t = v.AsDec().text;
+        size_t i = 0;
+        const bool negative = i < t.size() && t[i] == '-';
+        if (negative || (i < t.size() && t[i] == '+')) ++i;
+        long long whole = 0;
+        for (; i < t.size() && std::isdigit(static_cast<unsigned char>(t[i])); ++i)
+            whole = whole * 10 + (t[i] - '0');
+        int cents = 0, places = 0;
+        if (i < t.size() && t[i] == '.') {
+            for (++i; i < t.size() && std::isdigit(static_cast<unsigned char>(t[i])); ++i) {
+                if (places == 2) return std::llround(v.AsDec().ToDouble() * 100.0);
+                cents = cents * 10 + (t[i] - '0');
+                ++places;
+            }
+        }
+        for (; places < 2; ++places) cents *= 10;
+        const long long fen = whole * 100 + cents;
+        return negative ? -fen : fen;
+    }
+    if (v.IsNull() || v.IsEmpty()) return 0;
+    return std::llround(RealOf(v) * 100.0);
+}
+
+Variant FenValue(long long fen) {
+    const unsigned long long a = fen < 0 ? 0ULL - static_cast<unsigned long long>(fen)
+                                         : static_cast<unsigned long long>(fen);
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%s%llu.%02llu", fen < 0 ? "-" : "", a / 100, a % 100);
+    return Variant::Dec({buf});
 }
 
 std::string StoredText(const Variant& v, size_t maxBytes) {

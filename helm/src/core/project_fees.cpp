@@ -34,7 +34,7 @@ PaymentCheck CheckPayment(const std::string& amount, double oldYuan, double noch
     if (const size_t dot = digits.find('.'); dot != std::string::npos) digits.erase(dot, 1);
     for (char c : digits)
         if (c < '0' || c > '9') return PaymentCheck::NotANumber;
-    const long long typed = fen(dbops::AmountInYuan(amount));
+    const long long typed = dbops::AmountInFen(amount);
     if (typed - fen(oldYuan) > fen(nocharge)) return PaymentCheck::OverOutstanding;
     if (typed <= 0) return PaymentCheck::NotPositive;
     return PaymentCheck::Ok;

@@ -1,7 +1,7 @@
 #pragma once
 // A project's design fee: the totals received (charge) and outstanding
-// (nocharge) in its projects row, in yuan, and its payments in
-// project_account. Callers type amounts in units of ten thousand yuan.
+// (nocharge) in its projects row, in yuan exact to the fen, and its payments
+// in project_account. Callers type amounts in units of ten thousand yuan.
 #include <cstddef>
 #include <string>
 #include <vector>
@@ -57,7 +57,7 @@ int updateAccountTable(Conn& c, bool isNew, int& paymentId, int projectId,
 int deleteAccountTable(Conn& c, int projectId, int paymentId, double charge, double nocharge);
 
 // The amount text as typed (ten thousand yuan, leading number, else 0) in
-// yuan, rounded to two decimals.
-double AmountInYuan(const std::string& amount);
+// whole fen, as the money columns store it.
+long long AmountInFen(const std::string& amount);
 
 }  // namespace dbops

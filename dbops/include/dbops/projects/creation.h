@@ -33,9 +33,18 @@ int addNewPrj(Conn& c, const NewProject& p);
 // -1 when a child of the parent has the name (trimmed, ignoring case) or on
 // failure; 0 otherwise.
 int hasPrjExist(Conn& c, int parentId, const std::string& name);
+// The same among the children other than the project except (a project being
+// renamed is no rival of itself).
+int hasPrjExist(Conn& c, int parentId, const std::string& name, int except);
 
 // Removes the project's log rows, its projects and project_levels rows and its
 // assignments, all or nothing.
 void rollAddPrjData(Conn& c, int projectId);
+// The same, but of the log rows with the project's name only those after the
+// log row logsAfter (the last one before the add began): an earlier project of
+// that name keeps its history.
+void rollAddPrjData(Conn& c, int projectId, int logsAfter);
+// The id of the newest log row; 0 for none, -1 on failure.
+int LastLogId(Conn& c);
 
 }  // namespace dbops

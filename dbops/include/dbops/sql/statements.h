@@ -60,6 +60,11 @@ int IntOf(const adodb::Variant& v);
 // A number value as a double (a decimal converted, a text read as strtod
 // reads it); 0 for null.
 double RealOf(const adodb::Variant& v);
+// An amount of a money column in whole fen: a decimal's text read exactly,
+// any other number rounded to the fen; 0 for null.
+long long FenOf(const adodb::Variant& v);
+// Whole fen as the decimal a money column is written with ("-12.05").
+adodb::Variant FenValue(long long fen);
 // A text as it is stored (nothing trimmed; null gives ""), cut on a
 // character boundary to at most maxBytes GBK bytes, the width of the
 // caller's old buffer.

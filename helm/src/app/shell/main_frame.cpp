@@ -266,7 +266,6 @@ void CMainFrame::mapCommands() {
 void CMainFrame::OnDrawingExport() {}
 void CMainFrame::OnProjectStat() {}
 void CMainFrame::OnSystemStat() {}
-void CMainFrame::OnProjectAdd() {}
 void CMainFrame::OnOutputStat() {}
 void CMainFrame::OnPlotStat() {}
 
@@ -349,6 +348,10 @@ void CMainFrame::OnProjectRefresh() {
 }
 void CMainFrame::OnPrintProjectInfo() {
     if (theApp.m_pLeftView) theApp.m_pLeftView->OnPrintProjectInfo();
+}
+
+void CMainFrame::OnProjectAdd() {
+    if (m_pHelmView) m_pHelmView->OnProjectAdd();
 }
 
 void CMainFrame::OnProjectRights() {

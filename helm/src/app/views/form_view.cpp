@@ -13,6 +13,7 @@
 #include "dbops/projects/records.h"
 #include "dbops/templates/stamp_templates.h"
 #include "dialogs/design_fee_dlg.h"
+#include "dialogs/project_dlg.h"
 #include "dialogs/project_rights_dlg.h"
 #include "dialogs/project_role_dlg.h"
 #include "dialogs/select_user_dlg.h"
@@ -641,8 +642,17 @@ void CHelmView::OnProjectStatus() {
 
 // The dialogs of these commands come with the user, project and plan
 // management; the form view's own part is the check before them.
-void CHelmView::OnProjectAdd() {}
-void CHelmView::OnProjectModify() {}
+void CHelmView::OnProjectAdd() {
+    CProjectDlg dlg(this);
+    dlg.DoModal();
+}
+void CHelmView::OnProjectModify() {
+    if (m_pApp->m_nCurProjectId == -1) return;
+    CProjectDlg dlg(this);
+    dlg.m_bModify = true;
+    dlg.m_projectId = m_pApp->m_nCurProjectId;
+    dlg.DoModal();
+}
 void CHelmView::OnProjectQuery() {}
 void CHelmView::OnDesignFee() {
     if (m_pApp->m_nCurProjectId == -1) return;

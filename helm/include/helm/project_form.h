@@ -1,0 +1,64 @@
+#pragma once
+// A project as the project dialog types it: the checks of its fields in the
+// dialog's order with their messages, and the add or change of its rows with
+// the project log entries. Each call opens a connection of its own.
+#include <string>
+
+#include "win/datetime.h"
+
+namespace helm {
+
+struct ProjectForm {
+    std::string number, childNumber, name, builderUnit;
+    std::string typeName, leaderName, baseTypeName, structName;
+    std::string marks = "0000000";           // one '1'/'0' per document flag
+    std::string received = "0", outstanding = "0";  // in ten thousand yuan
+    int upLevels = 0, downLevels = 0;
+    float upFloor = 0, downFloor = 0, upArea = 0, downArea = 0;
+    win::DateTime begin;
+    int status = 0;
+};
+
+// Where the project goes and how it is stored.
+struct ProjectPlace {
+    bool modify = false;
+    int projectId = 0;   // modify: the project changed
+    bool child = false;  // the tree has a selection: the name is checked among its children
+    int treeProject = 0;  // the selected tree project (the parent of a new one)
+    int storageServer = -1;
+    bool writeChildNumber = false;
+    int creator = 0;
+};
+
+// What the dialog shows when a save is refused; an empty text shows nothing.
+struct FormRefusal {
+    std::string text, caption;
+};
+
+// Checks the form (its texts trimmed in place) and adds or changes the
+// project: its id, or -1 with the refusal.
+int SaveProjectForm(ProjectForm& form, const ProjectPlace& place, FormRefusal& refusal);
+
+// Reads the project into the form (the names of its type, leader, base type
+// and structure form); 1, -1 on failure.
+int LoadProjectForm(int projectId, bool withChildNumber, ProjectForm& form);
+
+// Copies another project's number, child number, name, builder unit and the
+// names of its leader, type, base type and structure form into the form
+// (fees, sizes and flags stay): getProject's result (1 copied).
+int CopyProjectForm(int projectId, ProjectForm& form);
+
+// The id of the newest log row (0 none, -1 failure), taken before an add so
+// that undoing it removes only the log rows the add wrote.
+int LastLogId();
+// Undoes an add whose title block was not saved: the project's rows, its
+// assignments and the log rows after logsAfter, all or nothing.
+void RollBackNewProject(int projectId, int logsAfter);
+// The creator's default function rights on a confirmed project.
+void SetDefaultProjectRights(int projectId);
+// The name of the top project above the tree project (the typed name when
+// there is none) appended to root; false on failure.
+bool TopProjectName(int treeProject, const std::string& name, std::string& root);
+
+
+}  // namespace helm

@@ -1,0 +1,261 @@
+// Adding and changing a project in the running program: the refused fields,
+// the title-block step (saved: default rights; cancelled: nothing left), the
+// tree and the log.
+#include <gtest/gtest.h>
+
+#include <QLineEdit>
+
+#include <string>
+#include <vector>
+
+#include "dialogs/project_dlg.h"
+#include "dialogs/picker_ids.h"
+#include "dialogs/project_stamp_dlg.h"
+#include "shell/helm_app.h"
+#include "shell/main_frame.h"
+#include "shell/resource.h"
+#include "tree_fixture.h"
+#include "ui/controls.h"
+#include "ui/list_ctrl.h"
+#include "ui/tree_ctrl.h"
+
+namespace ht {
+namespace {
+
+using namespace helmapp;
+using Dlg = CProjectDlg;
+
+class ProjectDlgTest : public TreeTest {
+protected:
+    void SetUp() override {
+        TreeTest::SetUp();
+        if (IsSkipped()) return;
+        addProject({100, "总图"});
+        addProject({101, "c", 100});
+        exec("INSERT INTO stemplates (sid, sname, description, tag, sfid, pid) VALUES "
+             "(2, '图框B', ' ', 0, 12, 0), (10, '总图', ' ', 1, 12, 100)");
+        exec("INSERT INTO stattribute (sid, aid, handle, dvalue) VALUES (2, 6, 206, '结施')");
+        exec("INSERT INTO basetype (id, name) VALUES (3, '桩基')");
+        exec("INSERT INTO projecttype (id, name) VALUES (4, '住宅')");
+        addUser(40, "wang", "pw", "王工", {});
+        exec("UPDATE users SET specialty = 0 WHERE userid = 40");
+        // A removed project of the name "A" left its history.
+        exec("INSERT INTO zunro_log (id, type, projname, operate, state) VALUES (900, 1, 'A', '创建项目', '成功')");
+    }
+    // Fills a valid form for a project named name.
+    static void fill(ui::Dialog& d, const std::string& name) {
+        d.SetDlgItemText(Dlg::IDC_NUMBER, " P-7 ");
+        d.SetDlgItemText(Dlg::IDC_NAME, name);
+        d.SetDlgItemText(Dlg::IDC_BUILDER, "建设局");
+        ASSERT_TRUE(d.Item<ui::ComboBox>(Dlg::IDC_LEADER)->UserSelect("王工"));
+        ASSERT_TRUE(d.Item<ui::ComboBox>(Dlg::IDC_BASE)->UserSelect("桩基"));
+        ASSERT_TRUE(d.Item<ui::ComboBox>(Dlg::IDC_TYPE)->UserSelect("住宅"));
+        d.SetDlgItemText(Dlg::IDC_TOTAL, "3");
+        d.SetDlgItemText(Dlg::IDC_OUTSTANDING, "0.3");
+    }
+    // The title block of the next save: saved (OK) or cancelled.
+    void titleBlock(bool save) {
+        driver_->QueueDialog("CProjectStampDlg", [this, save](ui::Dialog& s) {
+            if (!save) return s.EndDialog(ui::IDCANCEL);  // the close box
+            driver_->Answer(ui::IDOK);  // "项目图签保存成功！"
+            s.PressButton(ui::IDOK);
+        });
+    }
+    int idOf(const std::string& name) {
+        const auto v = column("SELECT id FROM projects WHERE name = ?", {name});
+        return v.size() == 1 ? std::stoi(v[0]) : -1;
+    }
+};
+
+TEST_P(ProjectDlgTest, EveryRefusedFieldShowsItsMessageAndWritesNothing) {
+    startAs(1);
+    select(100);
+    const struct {
+        const char* what;
+        int control;
+        const char* value;  // "" clears a combo's selection
+        const char* message;
+    } cases[] = {
+        {"blank number", Dlg::IDC_NUMBER, "   ", "项目编号不能为空!"},
+        {"blank name", Dlg::IDC_NAME, "  ", "项目名称不能为空!"},
+        {"no leader", Dlg::IDC_LEADER, "", "工程负责人不能为空!"},
+        {"no base type", Dlg::IDC_BASE, "", "基础类型不能为空!"},
+        {"a sibling's name in capitals", Dlg::IDC_NAME, " C ", "项目名称已存在,请更换!"},
+    };
+    withDialog(ID_PROJECT_ADD, "CProjectDlg", [&](ui::Dialog& d) {
+        for (const auto& c : cases) {
+            fill(d, "B");
+            if (auto* box = d.Item<ui::ComboBox>(c.control)) box->SetCurSel(-1);
+            else d.SetDlgItemText(c.control, c.value);
+            driver_->ClearMessages();
+            driver_->Answer(ui::IDOK);
+            ASSERT_TRUE(d.PressButton(Dlg::IDC_SAVE)) << c.what;
+            EXPECT_EQ(driver_->MessageTexts(), std::vector<std::string>{c.message}) << c.what;
+        }
+        EXPECT_TRUE(d.PressButton(Dlg::IDC_CLOSE));
+    });
+    EXPECT_EQ(count("projects"), 2);
+    EXPECT_EQ(count("zunro_log", "operate = '创建项目'"), 1);
+}
+
+TEST_P(ProjectDlgTest, AProjectAddedUnderItsParentIsUndoneOrConfirmedByItsTitleBlock) {
+    startAs(1);
+    select(100);
+    withDialog(ID_PROJECT_ADD, "CProjectDlg", [&](ui::Dialog& d) {
+        // Cancelled title block: no row is left, and the earlier history stays.
+        fill(d, "A1");
+        titleBlock(false);
+        ASSERT_TRUE(d.PressButton(Dlg::IDC_SAVE));
+        EXPECT_EQ(idOf("A1"), -1);
+        EXPECT_EQ(count("project_levels", "name = 'A1'"), 0);
+        EXPECT_EQ(count("zunro_log", "projname = 'A1'"), 0);
+        // The form is empty for the next project.
+        EXPECT_EQ(d.GetDlgItemText(Dlg::IDC_NAME), "");
+
+        fill(d, "A");
+        titleBlock(true);
+        ASSERT_TRUE(d.PressButton(Dlg::IDC_SAVE));
+        EXPECT_TRUE(d.PressButton(Dlg::IDC_CLOSE));
+    });
+    const int id = idOf("A");
+    ASSERT_GT(id, 0);
+    EXPECT_EQ(row("SELECT prjnumber, manager, organizer, basetype, type, pstatus FROM projects WHERE id = ?", 6, {id}),
+              (std::vector<std::string>{"P-7", "1", "40", "3", "4", "0"}));
+    EXPECT_EQ(count("project_levels", "ccode = ? AND pcode = 100 AND name = 'A'", {id}), 1);
+    EXPECT_EQ(count("zunro_log", "projname = 'A' AND operate = '创建项目' AND state = '成功'"), 2);
+    EXPECT_EQ(column("SELECT funid FROM project_rights WHERE pid = ? AND userid = 1 ORDER BY funid", {id}),
+              (std::vector<std::string>{"72", "73", "74", "78", "84", "180"}));
+    // Outstanding 0.3 (ten thousand yuan) is stored exactly in yuan.
+    EXPECT_EQ(count("projects", "id = ? AND nocharge = 3000 AND charge = 0", {id}), 1);
+    auto& t = tree().GetTreeCtrl();
+    ui::HTREEITEM child = t.GetChildItem(itemOf(100));
+    std::vector<std::string> children;
+    for (; child; child = t.GetNextSiblingItem(child)) children.push_back(t.GetItemText(child));
+    EXPECT_EQ(children, (std::vector<std::string>{"c", "A1", "A"}));
+}
+
+TEST_P(ProjectDlgTest, AModifiedProjectKeepsItsNameFreeOfItselfAndRenamesItsLevel) {
+    exec("UPDATE projects SET prjnumber = 'P-1', organizer = 40, basetype = 3, manager = 1, "
+         "charge = 5000 WHERE id = 101");
+    startAs(1);
+    select(101);
+    withDialog(ID_PROJECT_MODIFY, "CProjectDlg", [&](ui::Dialog& d) {
+        EXPECT_EQ(d.GetDlgItemText(Dlg::IDC_NAME), "c");
+        EXPECT_EQ(d.GetDlgItemText(Dlg::IDC_RECEIVED), "0.5");
+        // Its own name is no rival; a changed name opens the title block.
+        d.SetDlgItemText(Dlg::IDC_NAME, "d");
+        bool stamped = false;
+        driver_->QueueDialog("CProjectStampDlg", [&](ui::Dialog& s) {
+            stamped = true;
+            if (!s.isEnded()) s.EndDialog(ui::IDCANCEL);
+        });
+        ASSERT_TRUE(d.PressButton(Dlg::IDC_SAVE));
+        EXPECT_TRUE(stamped);
+        EXPECT_TRUE(d.PressButton(Dlg::IDC_CLOSE));
+    });
+    EXPECT_EQ(count("project_levels", "ccode = 101 AND name = 'd'"), 1);
+    EXPECT_EQ(count("projects", "id = 101 AND name = 'd' AND charge = 5000 AND manager = 1"), 1);
+    EXPECT_EQ(count("zunro_log", "projname = 'd' AND operate = '修改项目' AND state = '成功'"), 1);
+}
+
+// Leaving a fee or size edit: a refused entry shows its message and the
+// previous value comes back; an accepted one forms the total.
+TEST_P(ProjectDlgTest, LeavingAFeeOrSizeEditChecksItAndFormsTheTotal) {
+    startAs(1);
+    select(100);
+    const struct {
+        int edit;
+        const char* typed;
+        const char* message;  // "" none
+        const char* kept;     // the edit's text afterwards
+        int total;            // the edit whose text is checked next
+        const char* totalText;
+    } steps[] = {
+        {Dlg::IDC_TOTAL, "12.50", "", "12.50", Dlg::IDC_OUTSTANDING, "12.5"},
+        {Dlg::IDC_TOTAL, "1a", "只能输入是数字!", "12.500000", Dlg::IDC_OUTSTANDING, "12.5"},
+        {Dlg::IDC_UP_LEVELS, "3", "", "3", Dlg::IDC_LEVELS, "3"},
+        {Dlg::IDC_DOWN_LEVELS, "2", "", "2", Dlg::IDC_LEVELS, "5"},
+        {Dlg::IDC_UP_LEVELS, "-1", "上层数不能小于0!", "3", Dlg::IDC_LEVELS, "5"},
+        {Dlg::IDC_UP_LEVELS, "600000000", "", "536870912", Dlg::IDC_LEVELS, "536870914"},
+        {Dlg::IDC_UP_AREA, "100.5", "", "100.5", Dlg::IDC_AREA, "100.5"},
+        {Dlg::IDC_DOWN_AREA, "-1", "下面积不能小于0!", "0", Dlg::IDC_AREA, "100.5"},
+        {Dlg::IDC_DOWN_FLOOR, "-2", "下楼高不能小于0!", "0", Dlg::IDC_FLOOR, "0"},
+    };
+    withDialog(ID_PROJECT_ADD, "CProjectDlg", [&](ui::Dialog& d) {
+        for (const auto& s : steps) {
+            driver_->ClearMessages();
+            if (*s.message) driver_->Answer(ui::IDOK);
+            d.SetDlgItemText(s.edit, s.typed);
+            auto* edit = qobject_cast<QLineEdit*>(d.GetDlgItem(s.edit)->widget());
+            ASSERT_NE(edit, nullptr);
+            emit edit->editingFinished();
+            const std::vector<std::string> shown =
+                *s.message ? std::vector<std::string>{s.message} : std::vector<std::string>{};
+            EXPECT_EQ(driver_->MessageTexts(), shown) << s.typed;
+            EXPECT_EQ(d.GetDlgItemText(s.edit), s.kept) << s.typed;
+            EXPECT_EQ(d.GetDlgItemText(s.total), s.totalText) << s.typed;
+        }
+        EXPECT_TRUE(d.PressButton(Dlg::IDC_CLOSE));
+    });
+}
+
+// "载入项目资料" copies a chosen child's texts and names, not its fees or sizes.
+TEST_P(ProjectDlgTest, LoadingFromAnotherProjectCopiesItsTextsButNotItsFees) {
+    exec("UPDATE projects SET prjnumber = 'P-1', builderunit = '甲方', organizer = 40, basetype = 3, "
+         "type = 4, charge = 5000, uplevels = 9 WHERE id = 101");
+    startAs(1);
+    select(100);
+    withDialog(ID_PROJECT_ADD, "CProjectDlg", [&](ui::Dialog& d) {
+        d.SetDlgItemText(Dlg::IDC_TOTAL, "7");
+        driver_->QueueDialog("CSelectProjectDlg", [&](ui::Dialog& pick) {
+            auto& list = *pick.Item<ui::ListCtrl>(seldlg::IDC_PROJECT_LIST);
+            ASSERT_EQ(list.GetItemCount(), 2);
+            EXPECT_EQ(list.GetItemText(1, 0), "c");
+            list.SetItemSelected(1, true);
+            pick.PressButton(ui::IDOK);
+        });
+        ASSERT_TRUE(d.PressButton(Dlg::IDC_LOAD));
+        const std::pair<int, const char*> shown[] = {
+            {Dlg::IDC_NUMBER, "P-1"}, {Dlg::IDC_NAME, "c"},     {Dlg::IDC_BUILDER, "甲方"},
+            {Dlg::IDC_LEADER, "王工"}, {Dlg::IDC_BASE, "桩基"}, {Dlg::IDC_TYPE, "住宅"},
+            {Dlg::IDC_TOTAL, "7"},    {Dlg::IDC_RECEIVED, "0"}, {Dlg::IDC_UP_LEVELS, "0"},
+        };
+        for (const auto& [id, text] : shown) EXPECT_EQ(d.GetDlgItemText(id), text) << id;
+        EXPECT_TRUE(d.PressButton(Dlg::IDC_CLOSE));
+    });
+}
+
+// With distributed storage the server list preselects the selected project's
+// server by its dbconfig id (ids need not run 1, 2, 3), and the choice is stored.
+TEST_P(ProjectDlgTest, TheStorageServerFollowsTheSelectedProjectsServerById) {
+    exec("DELETE FROM setupdesk WHERE zusys_name = 'dbLink'");
+    exec("INSERT INTO setupdesk (zusys_name, zusys_value) VALUES ('dbLink', '1')");
+    exec("INSERT INTO dbconfig (id, serverip, servername, remark) VALUES "
+         "(5, '10.0.0.5', 'five', ''), (9, '10.0.0.9', 'nine', '')");
+    exec("UPDATE projects SET db_status = 1, db_sn = '10.0.0.9' WHERE id = 100");
+    startAs(1);
+    select(100);
+    withDialog(ID_PROJECT_ADD, "CProjectDlg", [&](ui::Dialog& d) {
+        auto& servers = *d.Item<ui::ComboBox>(Dlg::IDC_SERVER);
+        ASSERT_TRUE(servers.IsWindowVisible());
+        ASSERT_EQ(servers.GetCount(), 3);
+        ASSERT_GE(servers.GetCurSel(), 0);
+        EXPECT_EQ(servers.GetItemData(servers.GetCurSel()), 9);
+        fill(d, "A");
+        titleBlock(true);
+        ASSERT_TRUE(d.PressButton(Dlg::IDC_SAVE));
+        fill(d, "B");
+        ASSERT_TRUE(servers.UserSelect("主服务器"));
+        titleBlock(true);
+        ASSERT_TRUE(d.PressButton(Dlg::IDC_SAVE));
+        EXPECT_TRUE(d.PressButton(Dlg::IDC_CLOSE));
+    });
+    EXPECT_EQ(row("SELECT db_status, db_sn FROM projects WHERE name = 'A'", 2),
+              (std::vector<std::string>{"1", "10.0.0.9"}));
+    EXPECT_EQ(count("projects", "name = 'B' AND db_status = 0"), 1);
+}
+
+ZT_INSTANTIATE_ENGINES(ProjectDlgTest);
+
+}  // namespace
+}  // namespace ht

@@ -11,6 +11,7 @@
 #include "shell/resource.h"
 #include "shell_fixture.h"
 #include "ui/app.h"
+#include "ui/help.h"
 
 namespace ht {
 namespace {
@@ -149,6 +150,19 @@ TEST_P(FrameTest, PlanAndProjectRightsNeedASelectedProject) {
     }
     EXPECT_EQ(driver_->MessageTexts(), (std::vector<std::string>{"请选择一个工程!", "请选择一个工程!"}));
     EXPECT_EQ(driver_->Messages()[0].caption, "Helmdesk");
+}
+
+TEST_P(FrameTest, HelpOpensTheTopicOfTheCommandInTheProgramsHelpFile) {
+    startFull();
+    helmapp::CMainFrame& f = *theApp.GetMainFrame();
+    EXPECT_TRUE(f.OnCmdMsg(ID_HELP));  // F1
+    f.WinHelp(32775, 0);
+    ASSERT_EQ(driver_->HelpRequests().size(), 2u);
+    for (const auto& r : driver_->HelpRequests()) EXPECT_EQ(r.helpFile, theApp.m_strHelpPath);
+    EXPECT_TRUE(theApp.m_strHelpPath.ends_with("/Zunro.hlp")) << theApp.m_strHelpPath;
+    EXPECT_EQ(driver_->HelpRequests()[0].topic, "73728");
+    EXPECT_EQ(driver_->HelpRequests()[1].topic, "73730");
+    EXPECT_TRUE(ui::HelpPagePath(zt::BinDir() + "Zunro.hlp", "73730").ends_with("/Zunro.help/73730.html"));
 }
 
 TEST_P(FrameTest, FirstStartUsesTheDefaultPlacementAndPaneSizes) {

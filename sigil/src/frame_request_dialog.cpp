@@ -18,6 +18,7 @@
 #include "stamp_command.h"
 #include "template_queries.h"
 #include "typed_values.h"
+#include "utilities.h"
 #include "ui/controls.h"
 #include "ui/list_ctrl.h"
 #include "ui/message_box.h"
@@ -100,7 +101,9 @@ std::string AttributeRowText(const StampTemplateEntry& entry, int row) {
 }
 
 CFrameRequestDlg::CFrameRequestDlg(std::vector<StampTemplateEntry>& list, ui::Wnd* parent)
-    : Dialog("CFrameRequestDlg", "申请图框", parent), m_list(list) {}
+    : Dialog("CFrameRequestDlg", "申请图框", parent), m_list(list) {
+    SetHelpTopic(ModuleHelpFile(), "HID_DIR_STAMP");
+}
 
 CFrameRequestDlg::~CFrameRequestDlg() = default;
 

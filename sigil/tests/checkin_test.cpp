@@ -3,6 +3,8 @@
 // attributes written back, and a failing frame ending the run.
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <cstdio>
 #include <fstream>
 
 #include "cad/database.h"
@@ -100,6 +102,13 @@ protected:
         const auto rows = Rows(c, query, {}, columns);
         return rows && rows->size() == 1 ? (*rows)[0] : std::vector<adodb::Variant>{};
     }
+    static std::string fromHex(const std::string& hex) {
+        std::string bytes;
+        auto nibble = [](char c) { return c <= '9' ? c - '0' : (c | 0x20) - 'a' + 10; };
+        for (std::size_t i = 0; i + 1 < hex.size() && std::isxdigit(static_cast<unsigned char>(hex[i])); i += 2)
+            bytes.push_back(static_cast<char>(nibble(hex[i]) << 4 | nibble(hex[i + 1])));
+        return bytes;
+    }
     int count(const std::string& table) {
         const auto r = row("SELECT COUNT(*) FROM " + table, 1);
         return r.empty() ? -1 : IntOf(r[0]);
@@ -145,19 +154,36 @@ TEST_P(CheckinTest, TheSecondFrameWithoutAProjectEndsTheRun) {
     EXPECT_EQ(count("ztmsg"), 0);
     EXPECT_EQ(count("groupmsgtab"), 0);
 
-    // The BLOB is a DXF of the frame, as an independent reader sees it.
-    auto c = dbops::Conn::PerCall();
-    const auto blob = Rows(c, "SELECT fblob FROM drfilehistory", {}, 1);
-    ASSERT_TRUE(blob && blob->size() == 1);
-    const auto bytes = (*blob)[0][0].AsBytes();
+    // The BLOB, read with the engine's own client, is a DXF of the frame that
+    // an independent reader opens, with the frame's extents.
+    const bool pg = catalog().kind() == zt::EngineKind::Postgres;
+    const std::string hex = catalog().clientQuery(pg ? "SELECT encode(fblob, 'hex') FROM drfilehistory"
+                                                     : "SELECT hex(fblob) FROM drfilehistory");
+    const std::string bytes = fromHex(hex);
+    ASSERT_GT(bytes.size(), 100u) << hex.substr(0, 200);
     const std::string path = dir.file("frame.dxf");
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                 static_cast<std::streamsize>(bytes.size()));
+    std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     std::string out;
     zt::RunProgram({"/usr/bin/python3", "-c",
-                    "import ezdxf,sys; d=ezdxf.readfile(sys.argv[1]); print(len(d.audit().errors))", path},
+                    "import ezdxf,sys\n"
+                    "from ezdxf import bbox\n"
+                    "d=ezdxf.readfile(sys.argv[1])\n"
+                    "e=bbox.extents(d.modelspace())\n"
+                    "print(len(d.audit().errors), '%.3f %.3f %.3f %.3f' % (e.extmin.x, e.extmin.y, e.extmax.x, e.extmax.y))",
+                    path},
                    &out);
-    EXPECT_EQ(out, "0\n");
+    sigil::ExtentsBox box;
+    ASSERT_FALSE(sigil::FrameBoxForCut(box, frames[0].blockRefId));
+    int errors = -1;
+    double minX = 0, minY = 0, maxX = 0, maxY = 0;
+    ASSERT_EQ(std::sscanf(out.c_str(), "%d %lf %lf %lf %lf", &errors, &minX, &minY, &maxX, &maxY), 5) << out;
+    EXPECT_EQ(errors, 0);
+    // The reader measures texts by a font, with their descent: a unit of the
+    // 400 x 300 frame is left for that.
+    EXPECT_NEAR(minX, box.minX, 1.0);
+    EXPECT_NEAR(minY, box.minY, 1.0);
+    EXPECT_NEAR(maxX, box.maxX, 1.0);
+    EXPECT_NEAR(maxY, box.maxY, 1.0);
 }
 
 TEST_P(CheckinTest, AFrameWhoseStoreFailsLeavesNoRows) {

@@ -18,6 +18,7 @@
 #include "typed_values.h"
 #include "ui/app.h"
 #include "ui/controls.h"
+#include "ui/help.h"
 #include "ui/list_ctrl.h"
 #include "ui/test_driver.h"
 
@@ -136,6 +137,23 @@ TEST_P(StampDialogTest, ScaleBoxesTakeDigitsOnlyAndOkWantsBothNumbers) {
     EXPECT_EQ(request.x, 10);
     EXPECT_EQ(request.y, 20);
     EXPECT_EQ(sigil::ModuleTemplateList()[0].attributeValues[1], "1:200");
+}
+
+TEST_P(StampDialogTest, F1OpensTheStampTopicOfTheModulesHelpFile) {
+    FrameRequest request;
+    runDialog({[&](ui::Dialog& d) {
+                  d.PressHelp();
+                  d.PressButton(ui::IDCANCEL);
+              }},
+              request);
+    ASSERT_EQ(driver.HelpRequests().size(), 1u);
+    EXPECT_EQ(driver.HelpRequests()[0].topic, "HID_DIR_STAMP");
+    EXPECT_TRUE(driver.HelpRequests()[0].helpFile.ends_with("/ZUNRO.HLP")) << driver.HelpRequests()[0].helpFile;
+    // Every topic the module's dialogs open has its page beside the module.
+    for (const char* topic : {"HID_DIR_STAMP", "HID_DIR_CSTAMP_CREATE", "HID_DIR_CSTAMP_FILE", "HID_DIR_FSTAMP",
+                              "HID_DIR_MSTAMP"})
+        EXPECT_TRUE(ui::HelpPagePath(zt::BinDir() + "ZUNRO.HLP", topic).ends_with(std::string("/") + topic + ".html"))
+            << topic;
 }
 
 TEST_P(StampDialogTest, TheOutlinePreviewFollowsCornerOrientationAndScaleAndFlashesAfterTheFirstShowing) {

@@ -202,6 +202,26 @@ void SystemCatalog::execRaw(const std::string& sql) const {
     else ExecSqliteFile(dir_.path() + "/db/" + catalog_ + ".sqlite", sql);
 }
 
+std::string SystemCatalog::clientQuery(const std::string& sql) const {
+    std::string out;
+    if (kind_ == EngineKind::Sqlite) {
+        RunProgram({"/usr/bin/sqlite3", "-batch", dir_.path() + "/db/" + catalog_ + ".sqlite", sql}, &out);
+        return out;
+    }
+    // The password goes through a password file, never the command line.
+    const PgServer pg = *TestPg();
+    TempDir tmp("zunro-psql");
+    const std::string passfile = tmp.file("pgpass");
+    WriteFile(passfile, pg.host + ":" + std::to_string(pg.port) + ":" + catalog_ + ":" + pg.user + ":" +
+                            pg.password + "\n");
+    ::chmod(passfile.c_str(), 0600);
+    RunProgram({"/usr/bin/psql", "-X", "-q", "-At", "-v", "ON_ERROR_STOP=1", "-c", sql,
+                "host=" + pg.host + " port=" + std::to_string(pg.port) + " user=" + pg.user + " dbname=" + catalog_ +
+                    " passfile=" + passfile},
+               &out);
+    return out;
+}
+
 void SystemCatalog::execRawOnServer(const std::string& name, const std::string& sql) const {
     if (kind_ == EngineKind::Postgres) Catalog::ExecOn(*TestPg(), distributedCatalog(name), sql);
     else ExecSqliteFile(dir_.path() + "/db/servers/" + name + "/Zunro_distributed.sqlite", sql);

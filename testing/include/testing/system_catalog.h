@@ -45,6 +45,9 @@ public:
     void isolate() const;
     // Runs statements directly on the engine (not through the system's layers).
     void execRaw(const std::string& sql) const;
+    // Runs one query with the engine's own command-line client (sqlite3,
+    // psql) and gives what it printed: the rows unaligned, one per line.
+    std::string clientQuery(const std::string& sql) const;
     // The same on the distributed catalog of a storage server that
     // addDistributedServer made.
     void execRawOnServer(const std::string& name, const std::string& sql) const;

@@ -26,6 +26,7 @@
 #include "shell/helm_app.h"
 #include "shell/resource.h"
 #include "ui/app.h"
+#include "ui/help.h"
 #include "ui/message_box.h"
 
 namespace helmapp {
@@ -211,7 +212,10 @@ void CMainFrame::OnClose() {
     mainWindow()->setProperty(ui::AppName().c_str(), QVariant());
 }
 
-void CMainFrame::WinHelp(unsigned data, unsigned) { m_nLastHelpContext = HelpContextFor(data); }
+void CMainFrame::WinHelp(unsigned data, unsigned) {
+    m_nLastHelpContext = HelpContextFor(data);
+    ui::ShowHelp(theApp.m_strHelpPath, std::to_string(m_nLastHelpContext));
+}
 
 // --- commands ------------------------------------------------------------------
 

@@ -23,6 +23,7 @@
 #include "dbops/sql/conn.h"
 #include "dbops/sql/statements.h"
 #include "drawing_ops.h"
+#include "drawing_store.h"
 #include "frame_cut.h"
 #include "frame_fixture.h"
 #include "frames.h"
@@ -361,6 +362,14 @@ TEST_P(CheckinTest, AProcessKilledInTheMiddleOfAFramesStoreLeavesNoHalfFrame) {
             ASSERT_EQ(waitpid(child, &status, WNOHANG), 0) << "the check-in ended without waiting";
         }
         EXPECT_EQ(count("drfiles"), 0);
+        // The stopped frame's claim on its id is no lock anyone waits for:
+        // another workstation takes the next id at once.
+        {
+            auto other = dbops::Conn::PerCall();
+            dbops::stmt::Transaction tx(other);
+            ASSERT_TRUE(tx.begun());
+            EXPECT_EQ(sigil::GetTableNewId(other, "FID", "DrFiles"), 2);
+        }
         ASSERT_EQ(kill(child, SIGKILL), 0);
         const int status = waitFor(child);
         EXPECT_TRUE(WIFSIGNALED(status)) << status;

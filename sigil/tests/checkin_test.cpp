@@ -125,7 +125,7 @@ protected:
         return out;
     }
     // Only the frames of these indexes are checked in.
-    void choose(std::initializer_list<size_t> indexes) {
+    void choose(const std::vector<size_t>& indexes) {
         auto& frames = sigil::FrameList();
         for (auto& f : frames) f.flags &= ~sigil::kFrameChosen;
         for (size_t i : indexes) frames[i].flags |= sigil::kFrameChosen;
@@ -272,6 +272,9 @@ TEST_P(CheckinTest, AFrameOnAStorageServerThatCannotCommitLeavesNoRowThere) {
 // Two workstations start their check-ins at the same moment: every drawing
 // has an id of its own, its own version row and the notice of its own run.
 TEST_P(CheckinTest, TwoProcessesCheckingInAtOnceKeepTheirDrawingsApart) {
+    // 502 works at the next stage: each run's notice goes to him.
+    sql("INSERT INTO users (userid, firstname, loginname, specialty, priority) VALUES (502, '李四', 'ls', 3, 0);"
+        "INSERT INTO assign (pid, userid, wid, specialty) VALUES (40, 502, 1, 3)");
     setSetting("ServerIP", "127.0.0.1");
     choose({0, 2});
     int ready[2], go[2];
@@ -305,6 +308,7 @@ TEST_P(CheckinTest, TwoProcessesCheckingInAtOnceKeepTheirDrawingsApart) {
     EXPECT_EQ(ints("SELECT COUNT(DISTINCT msgid) FROM drfiles GROUP BY srcfid"), (std::vector<int>{1, 1}));
     EXPECT_EQ(ints("SELECT COUNT(DISTINCT msgid) FROM drfiles"), std::vector<int>{2});
     EXPECT_EQ(ints("SELECT COUNT(*) FROM drfiles f JOIN ztmsg m ON m.msgid = f.msgid"), std::vector<int>{4});
+    EXPECT_EQ(ints("SELECT uid FROM groupmsgtab"), (std::vector<int>{502, 502}));
     EXPECT_EQ(ints("SELECT COUNT(DISTINCT msgid) FROM groupmsgtab"), std::vector<int>{2});
     // Every frame file went to its own drawing's row.
     EXPECT_EQ(ints("SELECT COUNT(*) FROM drfilehistory WHERE fblob IS NOT NULL"), std::vector<int>{4});
@@ -329,7 +333,7 @@ TEST_P(CheckinTest, AProcessKilledInTheMiddleOfAFramesStoreLeavesNoHalfFrame) {
         const auto frameBytes = std::filesystem::file_size(sigil::FrameFilePath(1, 0));
         ASSERT_GT(frameBytes, 4u << 20);
         // A page of the journal carries 28 bytes more than the BLOB bytes on it.
-        const auto page = std::stoul(row("PRAGMA page_size", 1).at(0));
+        const auto page = static_cast<uintmax_t>(IntOf(row("PRAGMA page_size", 1).at(0)));
         const rlim_t limit = frameBytes + frameBytes / page * 14;
         child = checkInChild(1, [limit] {
             const rlimit noCore{0, 0}, files{limit, limit};
@@ -340,7 +344,9 @@ TEST_P(CheckinTest, AProcessKilledInTheMiddleOfAFramesStoreLeavesNoHalfFrame) {
         const int status = waitFor(child);
         ASSERT_TRUE(WIFSIGNALED(status)) << status;
         EXPECT_EQ(WTERMSIG(status), SIGXFSZ);
-        EXPECT_EQ(row("PRAGMA integrity_check", 1), std::vector<std::string>{"ok"});
+        const auto integrity = row("PRAGMA integrity_check", 1);
+        ASSERT_EQ(integrity.size(), 1u);
+        EXPECT_EQ(Text(integrity[0]), "ok");
     } else {
         // The frame's rights wait behind a lock this test holds: the rows and
         // the BLOB are written, the transaction not committed. Then it is killed.
@@ -394,7 +400,7 @@ TEST_P(CheckinTest, AProcessKilledInTheMiddleOfAFramesStoreLeavesNoHalfFrame) {
 // user's view, tab and configurations come back however it ends.
 TEST_P(CheckinTest, TheRunSwitchesToTheWholeModelAndGivesTheViewBack) {
     struct Case {
-        std::initializer_list<size_t> frames;
+        std::vector<size_t> frames;
         int stored;
     } cases[] = {{{0}, 1}, {{1}, 0}};
     for (const Case& k : cases) {

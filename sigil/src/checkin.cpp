@@ -7,6 +7,7 @@
 
 #include "cad/database.h"
 #include "cad/editor.h"
+#include "cad/tables.h"
 #include "dbops/drawings/store.h"
 #include "dbops/sql/conn.h"
 #include "dbops/sql/statements.h"
@@ -61,7 +62,62 @@ std::string frameKeyText(const FrameRecord& frame, const StampTemplateEntry& ent
     return text;
 }
 
+constexpr const char* kViewConfiguration = "Zunro";
+
+bool hasViewConfiguration(const cad::Editor& ed) {
+    const cad::Database* db = ed.database();
+    return db && db->findRecord(cad::TableKind::VPort, kViewConfiguration) != nullptr;
+}
+
+// Runs body in model space: from a paper layout through "Model" and back.
+void inModelSpace(cad::Editor& ed, bool toPaperSpaceFirst, const std::function<void()>& body) {
+    const std::string tab = ed.sysvars().getString("CTAB").value_or("Model");
+    if (tab == "Model") {
+        body();
+        return;
+    }
+    if (toPaperSpaceFirst) ed.command({"pspace"});
+    std::string layout;
+    GetActiveLayoutName(layout);
+    SetCurrentTab("Model");
+    body();
+    SetCurrentTab(layout);
+}
+
+// Runs body with the command echo off.
+void quietly(cad::Editor& ed, const std::function<void()>& body) {
+    const int echo = ed.sysvars().getInt("CMDECHO").value_or(1);
+    ed.sysvars().set("CMDECHO", 0);
+    body();
+    ed.sysvars().set("CMDECHO", echo);
+}
+
 }  // namespace
+
+void SwitchToModelView() {
+    cad::Editor* ed = cad::Editor::current();
+    if (!ed || !ed->database()) return;
+    quietly(*ed, [&] {
+        inModelSpace(*ed, true, [&] {
+            if (hasViewConfiguration(*ed)) ed->command({"-vports", "d", kViewConfiguration});
+            ed->command({"-vports", "s", kViewConfiguration});
+            ed->command({"-vports", "si"});
+        });
+        ed->command({"zoom", "e"});
+    });
+}
+
+void RestoreView() {
+    cad::Editor* ed = cad::Editor::current();
+    if (!ed || !ed->database()) return;
+    quietly(*ed, [&] {
+        inModelSpace(*ed, false, [&] {
+            if (!hasViewConfiguration(*ed)) return;
+            ed->command({"-vports", "r", kViewConfiguration});
+            ed->command({"-vports", "d", kViewConfiguration});
+        });
+    });
+}
 
 std::string FrameValueOf(const FrameRecord& frame, const StampTemplateEntry& entry, int attributeId) {
     for (int k = 0; k < entry.attributeCount() && k < static_cast<int>(frame.values.size()); ++k)
@@ -146,6 +202,11 @@ int CheckInFrames(const ui::Wnd* owner, const std::function<void()>& step, int& 
     std::string printed;
     const std::string cadVersion = GetDwgVersionName(*db, &printed);
     ed->print(printed);
+    SwitchToModelView();
+    // Every way out of the run gives the user's view back.
+    struct ViewBack {
+        ~ViewBack() { RestoreView(); }
+    } viewBack;
 
     const CheckinChoices& choices = CheckinState();
     const int user = ReadUID();

@@ -55,6 +55,12 @@ int GetFrameProjectId(StampTemplateEntry& entry, FrameRecord& frame);
 // named designer is assigned to the template's project at a design stage.
 bool CheckFrameDesigner(const FrameRecord& frame, const StampTemplateEntry& entry, int userId);
 
+// The view of a check-in: the user's viewports of model space kept as the
+// configuration "Zunro", one viewport zoomed to the extents; RestoreView gives
+// the configuration back and deletes it. Both return to the tab they began on.
+void SwitchToModelView();
+void RestoreView();
+
 // Stores the chosen frames (flags bit 2) of the module's frame list: the
 // number stored; 0 when the database cannot be opened; -1 without a working
 // drawing. step runs once per frame stored. srcId receives the source row.

@@ -63,11 +63,12 @@ void checkInFrames() {
         FreeSheetguard();
         return;
     }
+    auto progress = CreateCheckinProgressBar(static_cast<int>(FrameList().size()));
     int srcId = -1;
     int count = 0;
     {
         ui::WaitCursor wait;
-        count = CheckInFrames(nullptr, {}, srcId);
+        count = CheckInFrames(nullptr, [&] { if (progress) progress->Step(); }, srcId);
     }
     if (count > 0) {
         if (srcId > 0) storeSourceDrawing(srcId);
@@ -77,6 +78,7 @@ void checkInFrames() {
         std::snprintf(text, sizeof text, "%d ", count);
         ShowTextMessage(nullptr, std::string(text) + LoadResString(kMsgFramesStored), kCaptionMaker);
     }
+    progress.reset();
     FreeSheetguard();
 }
 
@@ -103,6 +105,24 @@ void checkInWithoutFrames() {
 }
 
 }  // namespace
+
+CCheckinProgressBar::~CCheckinProgressBar() { DestroyWindow(); }
+
+void CCheckinProgressBar::CreateControls() {
+    m_bar.Create(*this, IDC_CI_PROGRESS);
+    m_bar.SetRange(0, m_count);
+    m_bar.SetPos(0);
+}
+
+void CCheckinProgressBar::Step() {
+    if (m_bar.widget()) m_bar.SetPos(m_bar.GetPos() + 1);
+}
+
+std::unique_ptr<CCheckinProgressBar> CreateCheckinProgressBar(int count) {
+    auto bar = std::make_unique<CCheckinProgressBar>(count);
+    if (!bar->Create()) return nullptr;
+    return bar;
+}
 
 void RemoveReviewReferenceBlocks() {
     auto* ed = editor();

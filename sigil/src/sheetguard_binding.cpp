@@ -125,7 +125,15 @@ void BuildFileRightsList(std::vector<FrameRecord>& frames) {
                 getExisting(record);
             } else {
                 std::vector<int> users, flags;
-                GetDrawingRightUsers(projectId, users, flags, ReadUID());
+                const int me = ReadUID();
+                GetDrawingRightUsers(projectId, users, flags, me);
+                // The one checking the drawing in creates it, and a drawing's
+                // creator may write it: without this row a secret drawing
+                // would refuse its own author's next version.
+                if (me > 0) {
+                    users.push_back(me);
+                    flags.push_back(1);
+                }
                 record->userIds.assign(users.begin(), users.end());
                 record->flags.assign(flags.begin(), flags.end());
             }

@@ -1,20 +1,32 @@
 // The check-in core on a drawing with three frames: the rows of each frame in
 // its own transaction, the frame file in the version row's BLOB, the frame's
-// attributes written back, and a failing frame ending the run.
+// attributes written back, and a failing frame ending the run. Two processes
+// checking in at once, and one killed in the middle of a frame's store.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cctype>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 
+#include "adodb/adodb.h"
 #include "cad/database.h"
 #include "cad/dxf.h"
+#include "cad/entities.h"
+#include "cad/layouts.h"
 #include "cad/editor.h"
 #include "host.h"
 #include "checkin.h"
+#include "checkin_command.h"
 #include "dbops/sql/conn.h"
 #include "dbops/sql/statements.h"
 #include "drawing_ops.h"
+#include "drawing_store.h"
+#include "frame_cut.h"
 #include "frame_fixture.h"
 #include "frames.h"
 #include "module.h"
@@ -112,6 +124,35 @@ protected:
     int count(const std::string& table) {
         const auto r = row("SELECT COUNT(*) FROM " + table, 1);
         return r.empty() ? -1 : IntOf(r[0]);
+    }
+
+    std::vector<int> ints(const std::string& query) {
+        auto c = dbops::Conn::PerCall();
+        std::vector<int> out;
+        if (const auto rows = Rows(c, query, {}, 1))
+            for (const auto& r : *rows) out.push_back(IntOf(r[0]));
+        return out;
+    }
+    // Only the frames of these indexes are checked in.
+    void choose(const std::vector<size_t>& indexes) {
+        auto& frames = sigil::FrameList();
+        for (auto& f : frames) f.flags &= ~sigil::kFrameChosen;
+        for (size_t i : indexes) frames[i].flags |= sigil::kFrameChosen;
+    }
+    // A child process that runs the check-in of the module's frames and
+    // exits with 0 when it stored expected frames; before runs first.
+    // Sessions are not shared with the child: the pool is emptied first.
+    pid_t checkInChild(int expected, const std::function<void()>& before) {
+        adodb::DrainPool();
+        const pid_t child = fork();
+        if (child != 0) return child;
+        if (before) before();
+        int srcId = 0;
+        _exit(sigil::CheckInFrames(nullptr, {}, srcId) == expected ? 0 : 1);
+    }
+    int waitFor(pid_t child) {
+        int status = 0;
+        return waitpid(child, &status, 0) == child ? status : -1;
     }
 
     zt::TempDir dir{"sigil-checkin"};
@@ -252,6 +293,185 @@ TEST_P(CheckinTest, AFrameOnAStorageServerThatCannotCommitLeavesNoRowThere) {
     EXPECT_EQ(count("drfiles"), 0);
     EXPECT_EQ(count("drfilehistory"), 0);
     EXPECT_EQ(sigil::FrameList()[0].fid, 0u);
+}
+
+// Two workstations start their check-ins at the same moment: every drawing
+// has an id of its own, its own version row and the notice of its own run.
+TEST_P(CheckinTest, TwoProcessesCheckingInAtOnceKeepTheirDrawingsApart) {
+    // 502 works at the next stage: each run's notice goes to him.
+    sql("INSERT INTO users (userid, firstname, loginname, specialty, priority) VALUES (502, '李四', 'ls', 3, 0);"
+        "INSERT INTO assign (pid, userid, wid, specialty) VALUES (40, 502, 1, 3)");
+    setSetting("ServerIP", "127.0.0.1");
+    choose({0, 2});
+    int ready[2], go[2];
+    ASSERT_EQ(pipe(ready), 0);
+    ASSERT_EQ(pipe(go), 0);
+    // Each waits at the start line until both are there.
+    auto atTheLine = [&] {
+        char c = 'r';
+        if (write(ready[1], &c, 1) != 1 || read(go[0], &c, 1) != 1) _exit(3);
+    };
+    const pid_t children[2] = {checkInChild(2, atTheLine), checkInChild(2, atTheLine)};
+    ASSERT_GT(children[0], 0);
+    ASSERT_GT(children[1], 0);
+    char c = 0;
+    for (int k = 0; k < 2; ++k) ASSERT_EQ(read(ready[0], &c, 1), 1);
+    ASSERT_EQ(write(go[1], "gg", 2), 2);
+    for (pid_t child : children) {
+        const int status = waitFor(child);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    }
+    for (int fd : {ready[0], ready[1], go[0], go[1]}) close(fd);
+
+    // Four drawings, each with its one version row and attribute row.
+    EXPECT_EQ(ints("SELECT fid FROM drfiles ORDER BY fid"), (std::vector<int>{1, 2, 3, 4}));
+    EXPECT_EQ(ints("SELECT COUNT(*) FROM drfiles f JOIN drfilehistory h ON h.fid = f.fid AND h.version = 0 "
+                   "JOIN drattributes a ON a.fid = f.fid"),
+              std::vector<int>{4});
+    EXPECT_EQ(count("drfilehistory"), 4);
+    // Each run its own source drawing and its own notice, to the stage's user.
+    EXPECT_EQ(ints("SELECT COUNT(*) FROM drfiles GROUP BY srcfid"), (std::vector<int>{2, 2}));
+    EXPECT_EQ(ints("SELECT COUNT(DISTINCT msgid) FROM drfiles GROUP BY srcfid"), (std::vector<int>{1, 1}));
+    EXPECT_EQ(ints("SELECT COUNT(DISTINCT msgid) FROM drfiles"), std::vector<int>{2});
+    EXPECT_EQ(ints("SELECT COUNT(*) FROM drfiles f JOIN ztmsg m ON m.msgid = f.msgid"), std::vector<int>{4});
+    EXPECT_EQ(ints("SELECT uid FROM groupmsgtab"), (std::vector<int>{502, 502}));
+    EXPECT_EQ(ints("SELECT COUNT(DISTINCT msgid) FROM groupmsgtab"), std::vector<int>{2});
+    // Every frame file went to its own drawing's row.
+    EXPECT_EQ(ints("SELECT COUNT(*) FROM drfilehistory WHERE fblob IS NOT NULL"), std::vector<int>{4});
+}
+
+// A process killed while it stores a frame leaves the catalog sound and the
+// frame's rows all absent; the same frame then checks in whole.
+TEST_P(CheckinTest, AProcessKilledInTheMiddleOfAFramesStoreLeavesNoHalfFrame) {
+    choose({0});
+    pid_t child = -1;
+    if (GetParam() == zt::EngineKind::Sqlite) {
+        // A frame drawing of some megabytes. The process may write files up
+        // to a little more than the frame's file, so that the cut is written
+        // and the write of its BLOB's pages to the journal kills it (SIGXFSZ)
+        // before the transaction's last page.
+        auto line = std::make_unique<cad::LwPolyline>();
+        for (int k = 0; k < 200000; ++k)
+            line->points.push_back({10 + (k % 3797) * 0.1, 10 + (k % 2797) * 0.1});
+        db().appendEntity(std::move(line));
+        std::vector<std::string> names, paths;
+        ASSERT_TRUE(sigil::WblockFrameToFile(sigil::FrameList()[0], 1, 0, names, paths, 1, 1, 1));
+        const auto frameBytes = std::filesystem::file_size(sigil::FrameFilePath(1, 0));
+        ASSERT_GT(frameBytes, 4u << 20);
+        // A page of the journal carries 28 bytes more than the BLOB bytes on it.
+        const auto page = static_cast<uintmax_t>(IntOf(row("PRAGMA page_size", 1).at(0)));
+        const rlim_t limit = frameBytes + frameBytes / page * 14;
+        child = checkInChild(1, [limit] {
+            const rlimit noCore{0, 0}, files{limit, limit};
+            setrlimit(RLIMIT_CORE, &noCore);
+            setrlimit(RLIMIT_FSIZE, &files);
+        });
+        ASSERT_GT(child, 0);
+        const int status = waitFor(child);
+        ASSERT_TRUE(WIFSIGNALED(status)) << status;
+        EXPECT_EQ(WTERMSIG(status), SIGXFSZ);
+        const auto integrity = row("PRAGMA integrity_check", 1);
+        ASSERT_EQ(integrity.size(), 1u);
+        EXPECT_EQ(Text(integrity[0]), "ok");
+    } else {
+        // The frame's rights wait behind a lock this test holds: the rows and
+        // the BLOB are written, the transaction not committed. Then it is killed.
+        ASSERT_TRUE(sigil::LoadSheetguard());
+        sigil::BuildFileRightsList(sigil::FrameList());
+        adodb::DrainPool();
+        auto lock = dbops::Conn::PerCall();
+        dbops::stmt::Transaction held(lock);
+        ASSERT_TRUE(held.begun());
+        ASSERT_TRUE(dbops::stmt::Run(lock, "LOCK TABLE security IN ACCESS EXCLUSIVE MODE"));
+        child = checkInChild(1, {});
+        ASSERT_GT(child, 0);
+        int backend = 0;
+        while (backend == 0) {
+            const auto waiting = ints("SELECT pid FROM pg_stat_activity WHERE wait_event_type = 'Lock' AND "
+                                      "query LIKE '%security%' AND pid <> pg_backend_pid()");
+            if (!waiting.empty()) backend = waiting[0];
+            int status = 0;
+            ASSERT_EQ(waitpid(child, &status, WNOHANG), 0) << "the check-in ended without waiting";
+        }
+        EXPECT_EQ(count("drfiles"), 0);
+        // The stopped frame's claim on its id is no lock anyone waits for:
+        // another workstation takes the next id at once.
+        {
+            auto other = dbops::Conn::PerCall();
+            dbops::stmt::Transaction tx(other);
+            ASSERT_TRUE(tx.begun());
+            EXPECT_EQ(sigil::GetTableNewId(other, "FID", "DrFiles"), 2);
+        }
+        ASSERT_EQ(kill(child, SIGKILL), 0);
+        const int status = waitFor(child);
+        EXPECT_TRUE(WIFSIGNALED(status)) << status;
+        held.rollback();
+        // Its session ends once it finds its client gone.
+        while (!ints("SELECT pid FROM pg_stat_activity WHERE pid = " + std::to_string(backend)).empty()) {
+        }
+    }
+    for (const char* table : {"drfiles", "drfilehistory", "drattributes", "drsrcfiles", "security"})
+        EXPECT_EQ(count(table), 0) << table;
+
+    // Nothing was left locked or half done: the frame checks in whole.
+    int srcId = 0;
+    EXPECT_EQ(sigil::CheckInFrames(nullptr, {}, srcId), 1);
+    EXPECT_EQ(ints("SELECT COUNT(*) FROM drfiles f JOIN drfilehistory h ON h.fid = f.fid "
+                   "JOIN drattributes a ON a.fid = f.fid JOIN drsrcfiles s ON s.id = f.srcfid "
+                   "WHERE h.fblob IS NOT NULL"),
+              std::vector<int>{1});
+}
+
+// The run sees one viewport of model space zoomed to the extents, and the
+// user's view, tab and configurations come back however it ends.
+TEST_P(CheckinTest, TheRunSwitchesToTheWholeModelAndGivesTheViewBack) {
+    struct Case {
+        std::vector<size_t> frames;
+        int stored;
+    } cases[] = {{{0}, 1}, {{1}, 0}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.stored);
+        choose(k.frames);
+        ed().view().center = {5000, 6000, 0};
+        ed().view().height = 10;
+        ed().sysvars().set("CMDECHO", 1);
+        bool wholeModel = false;
+        int srcId = 0;
+        const int stored = sigil::CheckInFrames(
+            nullptr,
+            [&] {
+                wholeModel = ed().view().height > 300 &&
+                             db().findRecord(cad::TableKind::VPort, "Zunro") != nullptr &&
+                             ed().sysvars().getString("CTAB") == "Model";
+            },
+            srcId);
+        EXPECT_EQ(stored, k.stored);
+        EXPECT_EQ(wholeModel, k.stored > 0);
+        EXPECT_EQ(ed().view().center.x, 5000);
+        EXPECT_EQ(ed().view().center.y, 6000);
+        EXPECT_EQ(ed().view().height, 10);
+        EXPECT_EQ(db().findRecord(cad::TableKind::VPort, "Zunro"), nullptr);
+        EXPECT_EQ(ed().sysvars().getInt("CMDECHO"), 1);
+        EXPECT_EQ(ed().sysvars().getString("CTAB"), "Model");
+    }
+}
+
+// One step per frame stored; the run does not wait for the window.
+TEST(CheckinProgressBar, StepsPerFrameAndGoesWithTheRun) {
+    ui::TestDriver driver;
+    auto bar = sigil::CreateCheckinProgressBar(3);
+    ASSERT_TRUE(bar);
+    EXPECT_EQ(ui::Dialog::FindModeless("CCheckinProgressBar"), bar.get());
+    int lower = -1, upper = -1;
+    bar->Bar().GetRange(lower, upper);
+    EXPECT_EQ(lower, 0);
+    EXPECT_EQ(upper, 3);
+    bar->Step();
+    bar->Step();
+    EXPECT_EQ(bar->Bar().GetPos(), 2);
+    EXPECT_TRUE(driver.Dialogs().empty());
+    bar.reset();
+    EXPECT_EQ(ui::Dialog::FindModeless("CCheckinProgressBar"), nullptr);
 }
 
 TEST(CheckinVersionName, TheDrawingsFileVersionNamesIt) {

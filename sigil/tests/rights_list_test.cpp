@@ -76,12 +76,13 @@ TEST_P(RightsListTest, RecordsFollowTheirFramesByKey) {
     // Keys are no drawing ids and differ per frame.
     EXPECT_LT(sigil::FrameRightsKey(frames[0]), -1);
     EXPECT_NE(sigil::FrameRightsKey(frames[0]), sigil::FrameRightsKey(frames[2]));
-    // The stored drawing's rows, the new one's project defaults (the user left out).
+    // The stored drawing's rows, the new one's project defaults and the user
+    // who checks it in, as its creator, with the write right.
     EXPECT_EQ(sigil::RightsList()[stored]->userIds, (std::vector<uint32_t>{701}));
     EXPECT_EQ(sigil::RightsList()[stored]->flags, (std::vector<uint32_t>{1}));
     // The seeded administrator (1) is a system manager too.
-    EXPECT_EQ(sigil::RightsList()[fresh]->userIds, (std::vector<uint32_t>{701, 1, 900}));
-    EXPECT_EQ(sigil::RightsList()[fresh]->flags, (std::vector<uint32_t>{0, 1, 1}));
+    EXPECT_EQ(sigil::RightsList()[fresh]->userIds, (std::vector<uint32_t>{701, 1, 900, 501}));
+    EXPECT_EQ(sigil::RightsList()[fresh]->flags, (std::vector<uint32_t>{0, 1, 1, 1}));
     EXPECT_EQ(sigil::RightsList()[fresh]->projectId, 40);
 
     // A second opening: the first frame is gone, the choice made for the third stays.
@@ -111,7 +112,7 @@ TEST_P(RightsListTest, RowsAreWrittenOnTheFramesTransaction) {
     struct Case {
         bool commit;
         std::vector<std::vector<int>> rows;
-    } cases[] = {{false, {}}, {true, {{1, 1}, {701, 0}, {900, 1}}}};
+    } cases[] = {{false, {}}, {true, {{1, 1}, {501, 1}, {701, 0}, {900, 1}}}};
     for (const Case& k : cases) {
         dbops::stmt::Transaction tx(c);
         ASSERT_TRUE(tx.begun());

@@ -367,10 +367,11 @@ TEST_P(CheckinCommandTest, AFrameOfStampIsCheckedInWithItsSourceDrawing) {
          },
          "覆盖/旧图", {"0", "1"}},
     };
-    // The drawing is secured and the author is not among its default rights
-    // holders: the write right is given as the rights dialog would give it.
+    // The drawing is secured, and its author may write it: the next
+    // check-ins are not refused.
     EXPECT_EQ(row("SELECT security FROM drfilehistory", 1).at(0), "1");
-    sql("INSERT INTO security (fid, userid, flag) VALUES (" + fid + ", 901, 1)");
+    EXPECT_EQ(row("SELECT flag FROM security WHERE userid = 901 AND fid = " + fid, 1),
+              std::vector<std::string>{"1"});
     for (const Again& k : again) {
         SCOPED_TRACE(k.what);
         driver.ClearMessages();

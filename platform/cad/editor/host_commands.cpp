@@ -731,6 +731,58 @@ void Editor::registerHostCommands() {
         return RTNORM;
     });
 
+    // Named viewport configurations. The host shows model space through one
+    // viewport, so a configuration is that view: a VPORT record whose view
+    // centre and height ride in its "ACAD" xdata.
+    add("-VPORTS", [this]() {
+        Database* db = database();
+        initGet(0, "Save Restore Delete SIngle ?");
+        std::string opt;
+        int r = getKeyword("Enter an option [Save/Restore/Delete/SIngle/?] <SIngle>:", opt);
+        if (r == RTNONE) opt = "SIngle";
+        else if (r != RTNORM) return r;
+        if (iequal(opt, "SIngle")) return RTNORM;
+        if (opt == "?") {
+            if (SymbolTable* t = db->table(TableKind::VPort))
+                for (Handle h : t->records)
+                    if (auto* v = db->get<VportTableRecord>(h)) print(v->name + "\n");
+            return RTNORM;
+        }
+        std::string name;
+        r = getString("Enter name of the viewport configuration:", false, name);
+        if (r != RTNORM) return r;
+        SymbolTableRecord* found = db->findRecord(TableKind::VPort, name);
+        if (iequal(opt, "Save")) {
+            if (!found) {
+                auto rec = std::make_unique<VportTableRecord>();
+                rec->name = name;
+                found = db->addRecord(TableKind::VPort, std::move(rec));
+            }
+            found->setXdata("ACAD", {Group::real(1010, view_.center.x), Group::real(1020, view_.center.y),
+                                     Group::real(1030, view_.center.z), Group::real(1040, view_.height)});
+            markModified();
+            return RTNORM;
+        }
+        if (!found) {
+            print("Configuration \"" + name + "\" not found.\n");
+            return RTERROR;
+        }
+        if (iequal(opt, "Delete")) {
+            db->erase(found->handle);
+            markModified();
+            return RTNORM;
+        }
+        const std::vector<Group> saved = found->xdataFor("ACAD");
+        for (const Group& g : saved) {
+            if (g.code == 1010) view_.center.x = g.asReal();
+            if (g.code == 1020) view_.center.y = g.asReal();
+            if (g.code == 1030) view_.center.z = g.asReal();
+            if (g.code == 1040) view_.height = g.asReal();
+        }
+        if (onViewChanged) onViewChanged();
+        return RTNORM;
+    });
+
     // Paper space is viewport 1; model space through a viewport is 2 or more.
     auto switchSpace = [this](int viewport) {
         if (sysvars_.getInt("TILEMODE").value_or(1) == 1) {

@@ -48,6 +48,33 @@ TEST(EditorCommands, APickFirstCommandKeepsItsSetAcrossANestedCommand) {
     EXPECT_TRUE(ed.impliedSelection().empty());
 }
 
+// A named viewport configuration keeps the view of model space: saved,
+// written with the drawing, restored, deleted.
+TEST(EditorCommands, ViewportConfigurationsKeepTheViewByName) {
+    cad::Editor ed;
+    ed.view().center = {100, 200, 0};
+    ed.view().height = 50;
+    ASSERT_EQ(ed.command({"-vports", "s", "Mine"}), cad::RTNORM);
+    ASSERT_EQ(ed.command({"-vports", "si"}), cad::RTNORM);
+    auto back = cad::readDxf(cad::writeDxf(*ed.database()));
+    ASSERT_TRUE(back);
+    const cad::SymbolTableRecord* kept = back->findRecord(cad::TableKind::VPort, "Mine");
+    ASSERT_NE(kept, nullptr);
+    bool height = false;
+    for (const cad::Group& g : kept->xdataFor("ACAD")) height = height || (g.code == 1040 && g.asReal() == 50);
+    EXPECT_TRUE(height);
+
+    ed.view().center = {0, 0, 0};
+    ed.view().height = 9;
+    ASSERT_EQ(ed.command({"-vports", "r", "Mine"}), cad::RTNORM);
+    EXPECT_EQ(ed.view().center.x, 100);
+    EXPECT_EQ(ed.view().center.y, 200);
+    EXPECT_EQ(ed.view().height, 50);
+    ASSERT_EQ(ed.command({"-vports", "d", "Mine"}), cad::RTNORM);
+    EXPECT_EQ(ed.database()->findRecord(cad::TableKind::VPort, "Mine"), nullptr);
+    EXPECT_EQ(ed.command({"-vports", "r", "Mine"}), cad::RTERROR);
+}
+
 class HostCommandsTest : public ::testing::Test {
 protected:
     void SetUp() override {

@@ -668,7 +668,7 @@ TEST_P(CheckinCommandTest, TheFrameListKeepsItsColumnWidthsAndOrder) {
 }
 
 TEST_P(CheckinCommandTest, AProjectDropDownWidensForALongName) {
-    // 26 characters of two bytes each.
+    // 27 characters of two bytes each.
     const std::string name = "第一设计院第二设计院第三设计院第四设计院第五设计院第六";
     sql("INSERT INTO projects (id, name, prjnumber, prjchildnumber, pstatus) VALUES (11, '" + name + "', 'P-11', '', 0)");
     sql("INSERT INTO project_levels (ccode, pcode) VALUES (11, 0)");
@@ -694,8 +694,8 @@ TEST_P(CheckinCommandTest, AProjectDropDownWidensForALongName) {
     EXPECT_TRUE(driver.Faults().empty()) << driver.Faults().front();
     ASSERT_EQ(backup.size(), 2u);
     ASSERT_EQ(checkin.size(), 2u);
-    EXPECT_EQ(backup[1], backup[0] * 52 / 48);
-    EXPECT_EQ(checkin[1], checkin[0] * 52 / 20);
+    EXPECT_EQ(backup[1], backup[0] * 54 / 48);
+    EXPECT_EQ(checkin[1], checkin[0] * 54 / 20);
 }
 
 ZT_INSTANTIATE_ENGINES(StampCommandTest);

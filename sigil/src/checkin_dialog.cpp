@@ -24,6 +24,7 @@
 #include "sheetguard_binding.h"
 #include "template_queries.h"
 #include "typed_values.h"
+#include "utilities.h"
 #include "ui/controls.h"
 #include "ui/frame.h"
 #include "ui/list_ctrl.h"
@@ -146,6 +147,8 @@ void widenDropDown(ui::ComboBox& box, int& firstWidth, size_t threshold) {
     for (int k = 0; k < box.GetCount(); ++k) longest = std::max(longest, win::gbkLength(box.GetLBText(k)));
     if (longest > threshold) box.SetDroppedWidth(static_cast<int>(firstWidth * longest / threshold));
 }
+
+constexpr const char* kHelpTopic = "HID_DIR_FSTAMP";
 
 bool namesStoredDrawing(const FrameRecord& frame) { return frame.fid > 0 && IsFidInDrFiles(static_cast<int>(frame.fid)) == 1; }
 
@@ -306,6 +309,7 @@ ValueControls CCheckinDlg::valueControls() const { return {m_value, {m_parts[0],
 
 bool CCheckinDlg::OnInitDialog() {
     Dialog::OnInitDialog();
+    SetHelpTopic(ModuleHelpFile(), kHelpTopic);
     BuildFileRightsList(FrameList());
     if (auto* box = qobject_cast<QComboBox*>(m_value->widget()); box && box->lineEdit())
         box->lineEdit()->setMaxLength(200);
@@ -735,6 +739,7 @@ void CBackupDlg::CreateControls() {
 
 bool CBackupDlg::OnInitDialog() {
     Dialog::OnInitDialog();
+    SetHelpTopic(ModuleHelpFile(), kHelpTopic);
     std::vector<std::string> names;
     std::vector<int> ids;
     ReadUserOpenTreeProjects(State().currentUserId, names, ids);

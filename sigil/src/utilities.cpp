@@ -44,6 +44,12 @@ int GetModuleFolder(std::string& folder, unsigned size) {
     return static_cast<int>(dir.size());
 }
 
+std::string ModuleHelpFile() {
+    std::string folder;
+    GetModuleFolder(folder, 1024);
+    return folder + "ZUNRO.HLP";
+}
+
 int FindControlIndex(int controlId, const int (&ids)[5]) {
     for (int i = 0; i < 5; ++i)
         if (ids[i] == controlId) return i;

@@ -22,6 +22,8 @@ bool BrowseDwgFile(ui::Wnd* owner, const std::string& title, std::string& path);
 // The module's own folder with its trailing '/': its length, 0 on failure or
 // when it does not fit size.
 int GetModuleFolder(std::string& folder, unsigned size);
+// The module's help file beside it; its topics are named by the dialogs.
+std::string ModuleHelpFile();
 // 0..4, or -1 when the id is not one of the five.
 int FindControlIndex(int controlId, const int (&ids)[5]);
 

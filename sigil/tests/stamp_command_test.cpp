@@ -667,7 +667,7 @@ TEST_P(CheckinCommandTest, TheFrameListKeepsItsColumnWidthsAndOrder) {
     EXPECT_EQ(count("drfiles"), 0);
 }
 
-TEST_P(CheckinCommandTest, AProjectDropDownWidensForALongName) {
+TEST_P(CheckinCommandTest, BothDialogsWidenTheirProjectDropDownAndShowTheCheckInHelp) {
     // 27 characters of two bytes each.
     const std::string name = "第一设计院第二设计院第三设计院第四设计院第五设计院第六";
     sql("INSERT INTO projects (id, name, prjnumber, prjchildnumber, pstatus) VALUES (11, '" + name + "', 'P-11', '', 0)");
@@ -683,6 +683,7 @@ TEST_P(CheckinCommandTest, AProjectDropDownWidensForALongName) {
         box.UserDropDown();
         box.ShowDropDown(false);
         seen = {first, box.GetDroppedWidth()};
+        d.PressHelp();
         d.PressButton(ui::IDCANCEL);
     };
     std::vector<int> backup, checkin;
@@ -696,6 +697,14 @@ TEST_P(CheckinCommandTest, AProjectDropDownWidensForALongName) {
     ASSERT_EQ(checkin.size(), 2u);
     EXPECT_EQ(backup[1], backup[0] * 54 / 48);
     EXPECT_EQ(checkin[1], checkin[0] * 54 / 20);
+    // F1 in either: the module's help file at the check-in's topic.
+    const auto& help = driver.HelpRequests();
+    ASSERT_EQ(help.size(), 2u);
+    for (const auto& h : help) {
+        EXPECT_EQ(h.topic, "HID_DIR_FSTAMP");
+        EXPECT_EQ(fs::path(h.helpFile).filename(), "ZUNRO.HLP");
+        EXPECT_EQ(fs::path(h.helpFile).parent_path(), fs::path(sigiltest::PluginPath("Sigil2000.so")).parent_path());
+    }
 }
 
 ZT_INSTANTIATE_ENGINES(StampCommandTest);

@@ -178,16 +178,32 @@ int GetFrameProjectId(StampTemplateEntry& entry, FrameRecord& frame) {
     return project > 0 ? project : -1;
 }
 
-bool CheckFrameDesigner(const FrameRecord& frame, const StampTemplateEntry& entry, int userId) {
+FrameRecord BuildFrameCopy(const FrameRecord& frame, const StampTemplateEntry& entry, int count) {
+    FrameRecord copy;
+    copy.templateId = frame.templateId;
+    int slots = std::max(count, 0);
+    for (int id : entry.attributeIds) slots = std::max(slots, id);
+    copy.values.assign(static_cast<size_t>(slots), std::string());
+    for (int k = 0; k < entry.attributeCount() && k < static_cast<int>(frame.values.size()); ++k)
+        if (entry.attributeIds[k] > 0) copy.values[static_cast<size_t>(entry.attributeIds[k] - 1)] = frame.values[k];
+    return copy;
+}
+
+std::string CopyValueOf(const FrameRecord& copy, int attributeId) {
+    if (attributeId < 1 || attributeId > static_cast<int>(copy.values.size())) return {};
+    return copy.values[static_cast<size_t>(attributeId - 1)];
+}
+
+bool CheckFrameDesigner(const FrameRecord& copy, int userId) {
     std::string me;
     if (FetchUserFirstName(userId, me) != 1) return false;
-    const std::string value = FrameValueOf(frame, entry, RequiredAttributeId(5));
+    const std::string value = CopyValueOf(copy, RequiredAttributeId(5));
     std::vector<std::string> names;
     int count = 0;
     if (!IsWordInList(me, value, names, count) || names.empty()) return false;
     for (const std::string& name : names) {
         const int id = GetUserIdByFirstName(name);
-        if (id <= 0 || !IsTemplateProjectDesigner(id, frame.templateId)) return false;
+        if (id <= 0 || !IsTemplateProjectDesigner(id, copy.templateId)) return false;
     }
     return true;
 }
@@ -265,7 +281,13 @@ int CheckInFrames(const ui::Wnd* owner, const std::function<void()>& step, int& 
             storedId = static_cast<int>(frame.fid);
         }
         const int current = getVersionFromFileHistory(storedId);
-        if (!CheckFrameDesigner(frame, entry, user)) return fail(tx, 33, nullptr);
+        // The designers are read from the dialog's copy, which holds what the
+        // dialog typed there; run without the dialog, from the frame itself.
+        const std::vector<FrameRecord>& copies = FrameCopies();
+        const FrameRecord copy = i < copies.size() && copies[i].templateId == frame.templateId
+                                     ? copies[i]
+                                     : BuildFrameCopy(frame, entry, 0);
+        if (!CheckFrameDesigner(copy, user)) return fail(tx, 33, nullptr);
         if (std::find(projects.begin(), projects.end(), project) == projects.end()) projects.push_back(project);
 
         // The rows by mode, all on this frame's transaction.

@@ -51,9 +51,16 @@ int GetMotherSrcId();
 // starting values take the frame's values up to its project name, whose
 // paragraph codes are removed.
 int GetFrameProjectId(StampTemplateEntry& entry, FrameRecord& frame);
-// The user is among the blank-separated designers of the frame and every
-// named designer is assigned to the template's project at a design stage.
-bool CheckFrameDesigner(const FrameRecord& frame, const StampTemplateEntry& entry, int userId);
+// The check-in dialog's copy of the frame: its template id and one value
+// per attribute of the whole list (slots at least count), the frame's value
+// of each template attribute at its id minus one.
+FrameRecord BuildFrameCopy(const FrameRecord& frame, const StampTemplateEntry& entry, int count);
+// The copy's value of the attribute with that id; empty beyond its slots.
+std::string CopyValueOf(const FrameRecord& copy, int attributeId);
+// The user is among the blank-separated designers of the frame's copy and
+// every named designer is assigned to the template's project at a design
+// stage.
+bool CheckFrameDesigner(const FrameRecord& copy, int userId);
 
 // The view of a check-in: the user's viewports of model space kept as the
 // configuration "Zunro", one viewport zoomed to the extents; RestoreView gives

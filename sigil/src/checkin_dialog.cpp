@@ -1,24 +1,36 @@
 #include "checkin_dialog.h"
 
+#include <QComboBox>
+#include <QLineEdit>
 #include <QCursor>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cstdio>
+#include <optional>
 
+#include "cad/editor.h"
 #include "checkin.h"
+#include "frame_request_dialog.h"
 #include "frames.h"
+#include "helpers.h"
 #include "messages.h"
 #include "module.h"
 #include "project_structure.h"
 #include "drawing_store.h"
 #include "sheetguard_binding.h"
+#include "template_queries.h"
+#include "typed_values.h"
+#include "utilities.h"
 #include "ui/controls.h"
 #include "ui/frame.h"
 #include "ui/list_ctrl.h"
 #include "ui/message_box.h"
+#include "value_controls.h"
+#include "win/gbk.h"
 
 namespace sigil {
 
@@ -29,6 +41,114 @@ const int kModeOfRadio[3] = {kModeNewDrawing, kModeNewVersion, kModeOverwrite};
 constexpr const char* kAutoRecipient = "<自动>";
 // Menu 121 on a frame row: the modes in the order new drawing, new version, overwrite.
 const int kModeMenuIds[3] = {40001, 40002, 40003};
+
+// The dialog's end code for ">>".
+constexpr int kEndPick = IDC_CI_PICK;
+
+// What lasts across the openings of the dialog.
+struct CheckinDialogMemory {
+    int frameRow = 0;
+    int attributeRow = 0;
+    bool reduced = true;
+    // The copies hold what was typed before a pick: the opening after it
+    // keeps them.
+    bool keepCopies = false;
+    // 1102 as it stood when ">>" was pressed: what the picked text edits.
+    bool pickUpdates = false;
+};
+CheckinDialogMemory& memory() {
+    static CheckinDialogMemory m;
+    return m;
+}
+
+StampTemplateEntry* entryOf(const FrameRecord& frame) {
+    auto& list = ModuleTemplateList();
+    int i = frame.templateIndex;
+    if (i < 0 || i >= static_cast<int>(list.size()) || list[static_cast<size_t>(i)].templateId != frame.templateId)
+        i = FindTemplateIndex(list, static_cast<int>(list.size()), frame.templateId);
+    return i >= 0 ? &list[static_cast<size_t>(i)] : nullptr;
+}
+
+std::vector<std::string> allAttributeNames() {
+    StampTemplateEntry all;
+    LoadAttributeNameList(all);
+    return all.attributeNames;
+}
+
+void rebuildCopy(size_t i, int count) {
+    auto& frames = FrameList();
+    auto& copies = FrameCopies();
+    if (copies.size() < frames.size()) copies.resize(frames.size());
+    if (const StampTemplateEntry* e = entryOf(frames[i])) copies[i] = BuildFrameCopy(frames[i], *e, count);
+    else copies[i] = FrameRecord{};
+}
+
+void rebuildCopies(int count) {
+    FrameCopies().assign(FrameList().size(), FrameRecord{});
+    for (size_t i = 0; i < FrameList().size(); ++i) rebuildCopy(i, count);
+}
+
+// The attribute rows of a frame in list 1040: with the drawing edited its
+// template's attributes, else the whole list; then the two file-state rows.
+int attributeRowCount(const FrameRecord& frame, bool update, int allCount) {
+    if (!update) return allCount;
+    const StampTemplateEntry* e = entryOf(frame);
+    return e ? e->attributeCount() : 0;
+}
+
+std::string rowName(const FrameRecord& frame, bool update, const std::vector<std::string>& all, int row) {
+    const int n = attributeRowCount(frame, update, static_cast<int>(all.size()));
+    if (row < n) return update ? entryOf(frame)->attributeNames[static_cast<size_t>(row)] : all[static_cast<size_t>(row)];
+    return row == n ? kFileStateRow : kEnglishNameRow;
+}
+
+std::string rowValue(size_t i, bool update, int allCount, int row) {
+    const FrameRecord& frame = FrameList()[i];
+    const int n = attributeRowCount(frame, update, allCount);
+    if (row < n) {
+        if (update) return row < static_cast<int>(frame.values.size()) ? frame.values[static_cast<size_t>(row)] : "";
+        return i < FrameCopies().size() ? CopyValueOf(FrameCopies()[i], row + 1) : "";
+    }
+    return row == n ? frame.fileStateName : frame.englishName;
+}
+
+// The value of a row into the frame (drawing edited: marked for writing
+// back, its copy rebuilt) or into its copy only.
+void storeRowValue(size_t i, bool update, int allCount, int row, const std::string& value) {
+    FrameRecord& frame = FrameList()[i];
+    const int n = attributeRowCount(frame, update, allCount);
+    if (row < n) {
+        if (update) {
+            if (row >= static_cast<int>(frame.values.size())) return;
+            frame.values[static_cast<size_t>(row)] = value;
+            frame.flags |= kFrameValuesChanged;
+            rebuildCopy(i, allCount);
+        } else if (i < FrameCopies().size()) {
+            auto& copyValues = FrameCopies()[i].values;
+            if (row < static_cast<int>(copyValues.size())) copyValues[static_cast<size_t>(row)] = value;
+        }
+    } else if (row == n) {
+        if (const StampTemplateEntry* e = entryOf(frame))
+            for (const auto& state : e->fileStates)
+                if (state.name == value) {
+                    frame.fileStateName = state.name;
+                    frame.fileStateId = state.id;
+                }
+    } else if (row == n + 1) {
+        frame.englishName = value;
+    }
+}
+
+// The drop-down of a combo whose longest item is longer than threshold
+// characters grows by that ratio from the width it had when first opened.
+void widenDropDown(ui::ComboBox& box, int& firstWidth, size_t threshold) {
+    if (firstWidth <= 0) firstWidth = box.GetDroppedWidth();
+    size_t longest = 0;
+    for (int k = 0; k < box.GetCount(); ++k) longest = std::max(longest, win::gbkLength(box.GetLBText(k)));
+    if (longest > threshold) box.SetDroppedWidth(static_cast<int>(firstWidth * longest / threshold));
+}
+
+constexpr const char* kHelpTopic = "HID_DIR_FSTAMP";
 
 bool namesStoredDrawing(const FrameRecord& frame) { return frame.fid > 0 && IsFidInDrFiles(static_cast<int>(frame.fid)) == 1; }
 
@@ -59,7 +179,7 @@ void CCheckinDlg::CreateControls() {
 
     auto* choices = new QGridLayout;
     choices->addWidget(new QLabel(QString::fromUtf8("下一个工作阶段:")), 0, 0);
-    choices->addWidget(Add<ui::ComboBox>(IDC_CI_STAGE, ui::CBS_DROPDOWNLIST).widget(), 0, 1);
+    choices->addWidget(Add<ui::ComboBox>(IDC_CI_STAGE, ui::CBS_DROPDOWN).widget(), 0, 1);
     choices->addWidget(new QLabel(QString::fromUtf8("通知接受对象:")), 1, 0);
     choices->addWidget(Add<ui::ComboBox>(IDC_CI_RECIPIENT, ui::CBS_DROPDOWNLIST).widget(), 1, 1);
     choices->addWidget(new QLabel(QString::fromUtf8("所属的项目名:")), 2, 0);
@@ -86,10 +206,37 @@ void CCheckinDlg::CreateControls() {
     lay->addLayout(remark);
 
     auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
+    buttons->addWidget(
+        new QLabel(QString::fromUtf8("注：选择编辑按钮，点选更新到AutoCad文件选项，才会修改图档文件，否则只执行入库动作。")), 1);
+    buttons->addWidget(Add<ui::Button>(IDC_CI_EDIT, "编辑").widget());
     buttons->addWidget(Add<ui::Button>(ui::IDOK, "入库").widget());
     buttons->addWidget(Add<ui::Button>(ui::IDCANCEL, "关闭").widget());
     lay->addLayout(buttons);
+
+    // Below: what the reduced dialog leaves out.
+    m_details = new QWidget;
+    auto* attrs = new QGridLayout(m_details);
+    attrs->setContentsMargins(0, 0, 0, 0);
+    m_attributes = &Add<ui::ListCtrl>(IDC_CI_ATTRS, ui::LVS_SINGLESEL | ui::LVS_SHOWSELALWAYS);
+    attrs->addWidget(m_attributes->widget(), 0, 0, 1, 5);
+    attrs->addWidget(Add<ui::Static>(IDC_CI_ATTR_NAME, "名称").widget(), 1, 0);
+    auto* editors = new QHBoxLayout;
+    editors->setSpacing(4);
+    m_value = &Add<ui::ComboBox>(IDC_CI_VALUE, ui::CBS_DROPDOWN);
+    editors->addWidget(m_value->widget(), 1);
+    const int partIds[3] = {IDC_CI_VALUE2, IDC_CI_VALUE3, IDC_CI_VALUE4};
+    for (int k = 0; k < 3; ++k) {
+        m_parts[k] = &Add<ui::Edit>(partIds[k]);
+        editors->addWidget(m_parts[k]->widget(), 1);
+        m_parts[k]->ShowWindow(ui::SW_HIDE);
+    }
+    attrs->addLayout(editors, 1, 1);
+    attrs->addWidget(Add<ui::Button>(IDC_CI_SPECIAL, "符号...").widget(), 1, 2);
+    // No private characters here: the picker of IDC_CI_SPECIAL stands in.
+    Add<ui::Button>(IDC_CI_CHARMAP, "符号...").ShowWindow(ui::SW_HIDE);
+    attrs->addWidget(Add<ui::Button>(IDC_CI_PICK, ">>").widget(), 1, 3);
+    attrs->addWidget(Add<ui::Button>(IDC_CI_UPDATE, "更新到AutoCad文件", ui::BS_AUTOCHECKBOX).widget(), 1, 4);
+    lay->addWidget(m_details, 1);
 
     for (int k = 0; k < 3; ++k)
         OnCommand(kModeRadios[k], [this] {
@@ -115,74 +262,298 @@ void CCheckinDlg::CreateControls() {
         });
     OnNotify(IDC_CI_REMARK, ui::EN_CHANGE, [this](ui::NotifyInfo&) {
         auto& frames = FrameList();
-        if (m_filling || m_selected < 0 || m_selected >= static_cast<int>(frames.size())) return;
+        const int selected = memory().frameRow;
+        if (m_filling || selected < 0 || selected >= static_cast<int>(frames.size())) return;
         std::string text = GetDlgItemText(IDC_CI_REMARK);
         if (text.size() > 250) text.resize(250);
-        frames[m_selected].desc = text;
+        frames[selected].desc = text;
+    });
+
+    OnNotify(IDC_CI_ATTRS, ui::LVN_ITEMCHANGED, [this](ui::NotifyInfo& info) {
+        if (!m_filling && (info.newState & ui::LVIS_SELECTED) && !(info.oldState & ui::LVIS_SELECTED))
+            selectAttribute(info.item);
+    });
+    for (int id : {IDC_CI_FRAMES, IDC_CI_ATTRS})
+        OnNotify(id, ui::NM_DBLCLK, [this](ui::NotifyInfo&) { FocusValueText(valueControls()); });
+    OnNotify(IDC_CI_VALUE, ui::CBN_EDITCHANGE, [this](ui::NotifyInfo&) { onValueEdited(); });
+    OnNotify(IDC_CI_VALUE, ui::CBN_SELCHANGE, [this](ui::NotifyInfo&) {
+        if (!m_filling && m_value->GetCurSel() >= 0) m_value->SetWindowText(m_value->GetLBText(m_value->GetCurSel()));
+        onValueEdited();
+    });
+    for (int id : partIds) OnNotify(id, ui::EN_CHANGE, [this](ui::NotifyInfo&) { onValueEdited(); });
+    OnCommand(IDC_CI_UPDATE, [this] {
+        m_update = IsDlgButtonChecked(IDC_CI_UPDATE) != 0;
+        fillAttributes();
+        showFrameRow(memory().frameRow, !m_update);
+    });
+    // The picker gets no template name: it offers the plain code forms.
+    OnCommand(IDC_CI_SPECIAL, [this] {
+        if (AppendSpecialCharacter(valueControls(), std::string())) onValueEdited();
+    });
+    OnCommand(IDC_CI_PICK, [this] {
+        takeTicks();
+        memory().pickUpdates = m_update;
+        BeginTypedValues(nullptr, nullptr);
+        EndDialog(kEndPick);
+    });
+    OnCommand(IDC_CI_EDIT, [this] {
+        memory().reduced = !memory().reduced;
+        applyReduced();
+    });
+    OnNotify(IDC_CI_PROJECT, ui::CBN_DROPDOWN, [this](ui::NotifyInfo&) {
+        widenDropDown(*Item<ui::ComboBox>(IDC_CI_PROJECT), m_projectDropWidth, 20);
     });
 }
 
+ValueControls CCheckinDlg::valueControls() const { return {m_value, {m_parts[0], m_parts[1], m_parts[2]}}; }
+
 bool CCheckinDlg::OnInitDialog() {
     Dialog::OnInitDialog();
+    SetHelpTopic(ModuleHelpFile(), kHelpTopic);
     BuildFileRightsList(FrameList());
+    if (auto* box = qobject_cast<QComboBox*>(m_value->widget()); box && box->lineEdit())
+        box->lineEdit()->setMaxLength(200);
+    CheckDlgButton(IDC_CI_UPDATE, 0);
+    m_update = false;
+    m_allNames = allAttributeNames();
+    CheckinDialogMemory& mem = memory();
+    if (!mem.keepCopies || FrameCopies().size() != FrameList().size()) rebuildCopies(static_cast<int>(m_allNames.size()));
+    mem.keepCopies = false;
+    applyReduced();
+    m_attributes->SetExtendedStyle(ui::LVS_EX_FULLROWSELECT);
+    m_attributes->InsertColumn(0, "属性名", ui::LVCFMT_LEFT, 100);
+    m_attributes->InsertColumn(1, "属性值", ui::LVCFMT_LEFT, 200);
+    AttachHistoryList(*m_value);
+    fillFrames();
+
+    ReadWorkStages(m_stages);
+    ReadAllUsers(m_users);
+    ReadAllProjectNames(m_projectNames);
+    fillChoiceCombos();
+    Item<ui::ComboBox>(IDC_CI_STAGE)->SetCurSel(m_stages.empty() ? -1 : 0);
+    Item<ui::ComboBox>(IDC_CI_RECIPIENT)->SetCurSel(0);
+    SetDlgItemText(IDC_CI_PROJECT, "none");
+
+    const int rows = m_frames->GetItemCount();
+    mem.frameRow = rows == 0 ? -1 : std::clamp(mem.frameRow, 0, rows - 1);
+    if (mem.frameRow >= 0) {
+        m_filling = true;
+        SelectListItem(*m_frames, mem.frameRow);
+        m_filling = false;
+    }
+    selectFrame(mem.frameRow);
     std::string name;
     ReadUserFirstName(State().currentUserId, name);
     SetWindowText("为文件选图框, 当前用户为: " + name);
     if (auto* remark = Item<ui::Edit>(IDC_CI_REMARK)) remark->SetLimitText(250);
     CheckDlgButton(IDC_CI_CUT, 1);
     CheckDlgButton(IDC_CI_BIND, 1);
-
-    ReadWorkStages(m_stages);
-    auto* stages = Item<ui::ComboBox>(IDC_CI_STAGE);
-    for (const auto& s : m_stages) stages->AddString(s.name);
-    if (!m_stages.empty()) stages->SetCurSel(0);
-    ReadAllUsers(m_users);
-    auto* users = Item<ui::ComboBox>(IDC_CI_RECIPIENT);
-    users->AddString(kAutoRecipient);
-    for (const auto& u : m_users) users->AddString(u.firstName);
-    users->SetCurSel(0);
-    std::vector<std::string> projects;
-    ReadAllProjectNames(projects);
-    auto* project = Item<ui::ComboBox>(IDC_CI_PROJECT);
-    for (const auto& p : projects) project->AddString(p);
-    project->SetWindowText("none");
-
-    fillFrames();
-    selectFrame(m_frames->GetItemCount() > 0 ? 0 : -1);
     return true;
+}
+
+void CCheckinDlg::applyReduced() {
+    m_details->setVisible(!memory().reduced);
+    widget()->adjustSize();
+}
+
+void CCheckinDlg::fillChoiceCombos() {
+    // Refilled with every attribute shown; what the user chose stays.
+    auto refill = [this](int id, const std::vector<std::string>& items) {
+        auto* box = Item<ui::ComboBox>(id);
+        const int sel = box->GetCurSel();
+        const std::string text = box->GetWindowText();
+        box->ResetContent();
+        for (const auto& item : items) box->AddString(item);
+        if (sel >= 0 && sel < box->GetCount()) box->SetCurSel(sel);
+        else box->SetWindowText(text);
+    };
+    std::vector<std::string> stages, users{kAutoRecipient};
+    for (const auto& s : m_stages) stages.push_back(s.name);
+    for (const auto& u : m_users) users.push_back(u.firstName);
+    refill(IDC_CI_STAGE, stages);
+    refill(IDC_CI_RECIPIENT, users);
+    refill(IDC_CI_PROJECT, m_projectNames);
 }
 
 void CCheckinDlg::fillFrames() {
     m_filling = true;
     m_frames->SetExtendedStyle(ui::LVS_EX_FULLROWSELECT | ui::LVS_EX_GRIDLINES | ui::LVS_EX_CHECKBOXES);
-    m_frames->InsertColumn(0, "入库方式", ui::LVCFMT_LEFT, 100);
-    m_frames->InsertColumn(1, "图框", ui::LVCFMT_LEFT, 300);
     auto& frames = FrameList();
-    const auto& templates = ModuleTemplateList();
+    const int n = static_cast<int>(m_allNames.size());
+    const int width = n > 0 ? std::max(1, m_frames->widget()->width() / n) : 50;
+    m_frames->InsertColumn(0, "入库方式", ui::LVCFMT_LEFT, 100);
+    for (int k = 0; k < n; ++k) m_frames->InsertColumn(k + 1, m_allNames[static_cast<size_t>(k)], ui::LVCFMT_LEFT, width);
+    const bool fileStates = !frames.empty() && frames.back().hasFileState;
+    if (fileStates) {
+        m_frames->InsertColumn(n + 1, kFileStateRow, ui::LVCFMT_LEFT, width);
+        m_frames->InsertColumn(n + 2, kEnglishNameRow, ui::LVCFMT_LEFT, width);
+    } else {
+        const int columns = m_frames->GetColumnCount();
+        std::vector<int> order(static_cast<size_t>(columns), -1);
+        bool whole = true;
+        for (int c = 0; c < columns; ++c) {
+            const std::string key = "header" + std::to_string(c);
+            m_frames->SetColumnWidth(c, GetProfileNumber(kHeaderWidthSection, key, 50));
+            const int place = GetProfileNumber(kHeaderOrderSection, key, c);
+            if (place < 0 || place >= columns || order[static_cast<size_t>(place)] >= 0) whole = false;
+            else order[static_cast<size_t>(place)] = c;
+        }
+        if (whole) m_frames->SetColumnOrderArray(order);
+    }
     m_stored.assign(frames.size(), false);
     for (size_t i = 0; i < frames.size(); ++i) {
         FrameRecord& f = frames[i];
         m_stored[i] = namesStoredDrawing(f);
         if (!m_stored[i]) f.mode = kModeNewDrawing;
         const int row = m_frames->InsertItem(static_cast<int>(i), CheckinModeText(f.mode, m_stored[i]));
-        std::string values;
-        if (f.templateIndex >= 0 && f.templateIndex < static_cast<int>(templates.size()))
-            values = templates[f.templateIndex].label;
-        for (const auto& v : f.values)
-            if (!v.empty()) values += (values.empty() ? "" : " ") + v;
-        m_frames->SetItemText(row, 1, values);
         m_frames->SetCheck(row, (f.flags & kFrameChosen) != 0);
+        if (fileStates) {
+            m_frames->SetItemText(row, n + 1, f.fileStateName);
+            m_frames->SetItemText(row, n + 2, f.englishName);
+        }
     }
     m_filling = false;
+    for (size_t i = 0; i < frames.size(); ++i) showFrameRow(static_cast<int>(i), false);
+}
+
+// The attribute columns of a frame row: from the copy every column, from
+// the frame the columns of its template's attributes.
+void CCheckinDlg::showFrameRow(int row, bool fromCopy) {
+    auto& frames = FrameList();
+    if (row < 0 || row >= static_cast<int>(frames.size())) return;
+    const FrameRecord& frame = frames[static_cast<size_t>(row)];
+    const StampTemplateEntry* e = entryOf(frame);
+    const int n = static_cast<int>(m_allNames.size());
+    if (fromCopy) {
+        if (static_cast<size_t>(row) >= FrameCopies().size()) return;
+        for (int id = 1; id <= n; ++id)
+            m_frames->SetItemText(row, id, ValueWithoutBrackets(CopyValueOf(FrameCopies()[static_cast<size_t>(row)], id)));
+        return;
+    }
+    for (int id = 1; id <= n; ++id) {
+        const bool carried = e && std::find(e->attributeIds.begin(), e->attributeIds.end(), id) != e->attributeIds.end();
+        if (carried || !m_update) m_frames->SetItemText(row, id, ValueWithoutBrackets(e ? FrameValueOf(frame, *e, id) : ""));
+    }
+}
+
+// The frame list's column of the attribute list's row.
+int CCheckinDlg::attributeColumn(int row) const {
+    const int frame = memory().frameRow;
+    if (frame < 0 || frame >= static_cast<int>(FrameList().size())) return -1;
+    const FrameRecord& f = FrameList()[static_cast<size_t>(frame)];
+    const int n = attributeRowCount(f, m_update, static_cast<int>(m_allNames.size()));
+    const int all = static_cast<int>(m_allNames.size());
+    if (row < n) {
+        if (!m_update) return row + 1;
+        const StampTemplateEntry* e = entryOf(f);
+        return e ? e->attributeIds[static_cast<size_t>(row)] : -1;
+    }
+    if (m_frames->GetColumnCount() <= all + 1) return -1;
+    return row == n ? all + 1 : all + 2;
 }
 
 void CCheckinDlg::selectFrame(int row) {
     auto& frames = FrameList();
-    m_selected = row >= 0 && row < static_cast<int>(frames.size()) ? row : -1;
+    memory().frameRow = row >= 0 && row < static_cast<int>(frames.size()) ? row : -1;
     const bool was = m_filling;
     m_filling = true;
-    SetDlgItemText(IDC_CI_REMARK, m_selected >= 0 ? frames[m_selected].desc : std::string());
+    SetDlgItemText(IDC_CI_REMARK, memory().frameRow >= 0 ? frames[static_cast<size_t>(row)].desc : std::string());
     m_filling = was;
+    fillAttributes();
+    zoomToFrame();
+}
+
+void CCheckinDlg::zoomToFrame() const {
+    const int row = memory().frameRow;
+    auto* ed = cad::Editor::current();
+    if (!ed || row < 0 || row >= static_cast<int>(FrameList().size())) return;
+    const ExtentsBox& b = FrameList()[static_cast<size_t>(row)].box;
+    if (b.maxX <= b.minX && b.maxY <= b.minY) return;
+    ed->zoomWindow({b.minX, b.minY, 0}, {b.maxX, b.maxY, 0});
+}
+
+void CCheckinDlg::fillAttributes() {
+    m_filling = true;
+    m_attributes->DeleteAllItems();
+    const int frame = memory().frameRow;
+    int rows = 0;
+    if (frame >= 0) {
+        const FrameRecord& f = FrameList()[static_cast<size_t>(frame)];
+        const int all = static_cast<int>(m_allNames.size());
+        rows = attributeRowCount(f, m_update, all) + (f.hasFileState ? 2 : 0);
+        for (int r = 0; r < rows; ++r)
+            InsertListRow(*m_attributes,
+                          {rowName(f, m_update, m_allNames, r),
+                           ValueWithoutBrackets(rowValue(static_cast<size_t>(frame), m_update, all, r))},
+                          -1, 2, r, false, r, false);
+    }
+    int& selected = memory().attributeRow;
+    selected = rows == 0 ? -1 : std::clamp(selected, 0, rows - 1);
+    if (selected >= 0) {
+        SelectListItem(*m_attributes, selected);
+        m_attributes->EnsureVisible(selected);
+    }
+    m_filling = false;
+    selectAttribute(selected);
+}
+
+void CCheckinDlg::selectAttribute(int row) {
+    const int frame = memory().frameRow;
+    const ValueControls controls = valueControls();
+    if (frame < 0 || row < 0) {
+        BeginTypedValues(nullptr, nullptr);
+        m_filling = true;
+        m_value->ResetContent();
+        ShowValueParts(controls, "", 1);
+        SetDlgItemText(IDC_CI_ATTR_NAME, "名称");
+        m_filling = false;
+        return;
+    }
+    memory().attributeRow = row;
+    const FrameRecord& f = FrameList()[static_cast<size_t>(frame)];
+    const int all = static_cast<int>(m_allNames.size());
+    const int n = attributeRowCount(f, m_update, all);
+    const std::string name = rowName(f, m_update, m_allNames, row);
+    const std::string value = rowValue(static_cast<size_t>(frame), m_update, all, row);
+    // The value typed for the row left goes to its history first.
+    if (row < n) BeginTypedValues(&name, m_value);
+    else BeginTypedValues(nullptr, nullptr);
+    m_filling = true;
+    m_value->ResetContent();
+    SetDlgItemText(IDC_CI_ATTR_NAME, name);
+    std::vector<std::string> earlier;
+    if (row < n && m_update) {
+        const StampTemplateEntry* e = entryOf(f);
+        const auto& list = ModuleTemplateList();
+        const int t = static_cast<int>(e - list.data());
+        ReadAttributeValueList(row, t, list, earlier, GetAttributeRequired(e->attributeIds[static_cast<size_t>(row)]));
+    } else if (row < n) {
+        ReadAttributeValueListByIndex(row, 0, 0, earlier, GetAttributeRequired(row + 1));
+    } else if (row == n) {
+        if (const StampTemplateEntry* e = entryOf(f))
+            for (const auto& s : e->fileStates) earlier.push_back(s.name);
+    }
+    for (const auto& v : earlier) m_value->AddString(v);
+    ShowValueParts(controls, value, row < n ? CountBracketParts(value) : 1);
+    m_filling = false;
+    fillChoiceCombos();
+}
+
+void CCheckinDlg::onValueEdited() {
+    const int frame = memory().frameRow;
+    const int row = memory().attributeRow;
+    if (m_filling || frame < 0 || row < 0) return;
+    const FrameRecord& f = FrameList()[static_cast<size_t>(frame)];
+    const int all = static_cast<int>(m_allNames.size());
+    const int n = attributeRowCount(f, m_update, all);
+    const std::string value = row < n ? ComposeValueParts(valueControls()) : m_value->GetWindowText();
+    MarkTypedValueChanged();
+    storeRowValue(static_cast<size_t>(frame), m_update, all, row, value);
+    m_attributes->SetItemText(row, 1, ValueWithoutBrackets(rowValue(static_cast<size_t>(frame), m_update, all, row)));
+    const int column = attributeColumn(row);
+    if (column > 0)
+        m_frames->SetItemText(frame, column,
+                              ValueWithoutBrackets(rowValue(static_cast<size_t>(frame), m_update, all, row)));
 }
 
 void CCheckinDlg::modeMenu(int row) {
@@ -214,7 +585,39 @@ void CCheckinDlg::takeTicks() {
     }
 }
 
+// Width and display place of every column, keyed by the column's index.
+void CCheckinDlg::saveColumns() {
+    const std::vector<int> order = m_frames->GetColumnOrderArray();
+    for (int place = 0; place < static_cast<int>(order.size()); ++place) {
+        const int c = order[static_cast<size_t>(place)];
+        const std::string key = "header" + std::to_string(c);
+        WriteProfileNumber(kHeaderWidthSection, key, m_frames->GetColumnWidth(c));
+        WriteProfileNumber(kHeaderOrderSection, key, place);
+    }
+}
+
+// A copy differs from its frame where a template attribute's texts differ
+// or only one of them is there.
+bool CCheckinDlg::copiesDiffer() const {
+    const auto& frames = FrameList();
+    const auto& copies = FrameCopies();
+    for (size_t i = 0; i < frames.size() && i < copies.size(); ++i) {
+        const StampTemplateEntry* e = entryOf(frames[i]);
+        if (!e) continue;
+        for (int k = 0; k < e->attributeCount(); ++k) {
+            const int id = e->attributeIds[static_cast<size_t>(k)];
+            const bool inFrame = k < static_cast<int>(frames[i].values.size());
+            const bool inCopy = id >= 1 && id <= static_cast<int>(copies[i].values.size());
+            if (inFrame != inCopy) return true;
+            if (inFrame && frames[i].values[static_cast<size_t>(k)] != copies[i].values[static_cast<size_t>(id - 1)])
+                return true;
+        }
+    }
+    return false;
+}
+
 void CCheckinDlg::OnOK() {
+    saveColumns();
     CheckinChoices& c = CheckinState();
     c.reviewNotice = IsDlgButtonChecked(IDC_CI_REVIEW) != 0;
     c.notify = IsDlgButtonChecked(IDC_CI_NOTIFY) != 0;
@@ -254,17 +657,67 @@ void CCheckinDlg::OnOK() {
     c.nextUserName = GetDlgItemText(IDC_CI_RECIPIENT);
     const std::string project = GetDlgItemText(IDC_CI_PROJECT);
     if (project.empty() || project == " ") return;
+    // A copy without a project name takes the chosen one; without a
+    // project-name attribute nothing can be checked in.
+    const int projectAttr = RequiredAttributeId(1);
+    if (projectAttr < 1) return;
+    for (auto& copy : FrameCopies()) {
+        if (static_cast<int>(copy.values.size()) < projectAttr) copy.values.resize(static_cast<size_t>(projectAttr));
+        std::string& value = copy.values[static_cast<size_t>(projectAttr - 1)];
+        if (value.empty() || value == " ") value = project;
+    }
+    if (copiesDiffer()) {
+        CCheckinDiffDlg ask(this);
+        if (ask.DoModal() != ui::IDOK) return;
+    }
+    BeginTypedValues(nullptr, nullptr);
     EndDialog(ui::IDOK);
 }
 
+// The close box ends here too.
 void CCheckinDlg::OnCancel() {
+    saveColumns();
     takeTicks();
+    BeginTypedValues(nullptr, nullptr);
     EndDialog(ui::IDCANCEL);
 }
 
+void CCheckinDlg::OnDestroy() { BeginTypedValues(nullptr, nullptr); }
+
+CCheckinDiffDlg::CCheckinDiffDlg(ui::Wnd* parent) : Dialog("CCheckinDiffDlg", "DALVEC", parent) {}
+
+void CCheckinDiffDlg::CreateControls() {
+    auto* lay = new QVBoxLayout(widget());
+    lay->addWidget(new QLabel(QString::fromUtf8("您的AutoCad的内容与入库的内容不同。")));
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(Add<ui::Button>(ui::IDOK, "确定").widget());
+    buttons->addWidget(Add<ui::Button>(ui::IDCANCEL, "返回").widget());
+    lay->addLayout(buttons);
+}
+
+void ResetCheckinDialog() {
+    memory() = CheckinDialogMemory{};
+    FrameCopies().clear();
+}
+
 int ShowCheckinDialog(ui::Wnd* owner) {
-    CCheckinDlg dlg(owner);
-    return dlg.DoModal() == ui::IDOK ? 0 : -1;
+    for (;;) {
+        int result = 0;
+        {
+            CCheckinDlg dlg(owner);
+            result = dlg.DoModal();
+        }
+        if (result != kEndPick) return result == ui::IDOK ? 0 : -1;
+        std::optional<std::string> picked;
+        PickTextValue(picked);
+        CheckinDialogMemory& mem = memory();
+        const int frame = mem.frameRow;
+        if (picked && frame >= 0 && frame < static_cast<int>(FrameList().size()) && mem.attributeRow >= 0)
+            storeRowValue(static_cast<size_t>(frame), mem.pickUpdates, static_cast<int>(allAttributeNames().size()),
+                          mem.attributeRow, *picked);
+        mem.keepCopies = true;
+    }
 }
 
 CBackupDlg::CBackupDlg(ui::Wnd* parent) : Dialog("CBackupDlg", "工程图纸备份", parent) {}
@@ -281,10 +734,12 @@ void CBackupDlg::CreateControls() {
     buttons->addWidget(Add<ui::Button>(ui::IDOK, "入库").widget());
     buttons->addWidget(Add<ui::Button>(ui::IDCANCEL, "关闭").widget());
     lay->addLayout(buttons);
+    OnNotify(IDC_CI_PROJECT, ui::CBN_DROPDOWN, [this](ui::NotifyInfo&) { widenDropDown(*m_projects, m_dropWidth, 48); });
 }
 
 bool CBackupDlg::OnInitDialog() {
     Dialog::OnInitDialog();
+    SetHelpTopic(ModuleHelpFile(), kHelpTopic);
     std::vector<std::string> names;
     std::vector<int> ids;
     ReadUserOpenTreeProjects(State().currentUserId, names, ids);

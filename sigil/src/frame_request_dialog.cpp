@@ -1,11 +1,9 @@
 #include "frame_request_dialog.h"
 
-#include <QComboBox>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QLineEdit>
 #include <QVBoxLayout>
 #include <cstdio>
 
@@ -22,6 +20,7 @@
 #include "ui/controls.h"
 #include "ui/list_ctrl.h"
 #include "ui/message_box.h"
+#include "value_controls.h"
 #include "workstation.h"
 
 namespace sigil {
@@ -42,19 +41,6 @@ bool digitsOnly(const std::string& text) {
     for (char c : text)
         if (c < '0' || c > '9') return false;
     return true;
-}
-
-// "[a],[b]" shown as "a b".
-std::string withoutBrackets(const std::string& value) {
-    if (CountBracketParts(value) < 1) return value;
-    std::string shown, part;
-    size_t pos = 0;
-    while (auto next = NextBracketPart(value, pos, part, 1024)) {
-        if (!shown.empty()) shown += ' ';
-        shown += part;
-        pos = *next;
-    }
-    return shown;
 }
 
 // One button of a group checked by its index. The groups' ids are not
@@ -94,7 +80,7 @@ void StoreAttributeRowValue(StampTemplateEntry& entry, int row, const std::strin
 
 std::string AttributeRowText(const StampTemplateEntry& entry, int row) {
     const int n = entry.attributeCount();
-    if (row >= 0 && row < n) return withoutBrackets(entry.attributeValues[row]);
+    if (row >= 0 && row < n) return ValueWithoutBrackets(entry.attributeValues[row]);
     if (row == n) return entry.paperStyleName;
     if (row == n + 1) return entry.paperStyleEnglish;
     return {};
@@ -115,6 +101,8 @@ int CFrameRequestDlg::Run() {
     if (r == kEndPickPoint) return kFrameDialogPickPoint;
     return kFrameDialogCancel;
 }
+
+ValueControls CFrameRequestDlg::valueControls() const { return {m_value, {m_parts[0], m_parts[1], m_parts[2]}}; }
 
 StampTemplateEntry* CFrameRequestDlg::entry() const {
     const int i = FrameDialog().currentTemplate;
@@ -249,8 +237,7 @@ void CFrameRequestDlg::CreateControls() {
     });
     OnNotify(IDC_ATTRIBUTES, ui::NM_DBLCLK, [this](ui::NotifyInfo& info) {
         if (info.item >= 0 && info.item != FrameDialog().selectedAttribute) selectAttribute(info.item);
-        m_value->SetFocus();
-        if (auto* box = qobject_cast<QComboBox*>(m_value->widget()); box && box->lineEdit()) box->lineEdit()->selectAll();
+        FocusValueText(valueControls());
     });
     OnNotify(IDC_VALUE, ui::CBN_EDITCHANGE, [this](ui::NotifyInfo&) { onValueEdited(); });
     OnNotify(IDC_VALUE, ui::CBN_SELCHANGE, [this](ui::NotifyInfo&) {
@@ -266,16 +253,7 @@ void CFrameRequestDlg::CreateControls() {
         });
     OnCommand(IDC_SPECIAL, [this] {
         auto* e = entry();
-        std::string picked;
-        if (LoadSheetguard()) {
-            CallGetCADString(picked, e ? e->label : std::string());
-            FreeSheetguard();
-        }
-        if (picked.empty()) return;
-        std::string text = m_value->GetWindowText();
-        text += picked;  // the caret is at the end of the text in this editor
-        m_value->SetWindowText(text);
-        onValueEdited();
+        if (AppendSpecialCharacter(valueControls(), e ? e->label : std::string())) onValueEdited();
     });
 }
 
@@ -424,22 +402,7 @@ void CFrameRequestDlg::selectAttribute(int row) {
         for (const auto& v : TypedValueEntries()) choices.push_back(v);
         for (const auto& v : choices) m_value->AddString(v);
         SetDlgItemText(IDC_ATTR_NAME, name);
-        const int parts = std::min(4, CountBracketParts(e->handleTexts[row]));
-        if (parts <= 1) {
-            m_value->SetWindowText(e->attributeValues[row]);
-        } else {
-            std::string part;
-            size_t pos = 0;
-            for (int k = 0; k < parts; ++k) {
-                part.clear();
-                if (auto next = NextBracketPart(e->attributeValues[row], pos, part, 1024)) pos = *next;
-                if (k == 0) m_value->SetWindowText(part);
-                else {
-                    m_parts[k - 1]->ShowWindow(ui::SW_SHOW);
-                    m_parts[k - 1]->SetWindowText(part);
-                }
-            }
-        }
+        ShowValueParts(valueControls(), e->attributeValues[row], CountBracketParts(e->handleTexts[row]));
     } else if (row == n) {
         SetDlgItemText(IDC_ATTR_NAME, kFileStateRow);
         for (const auto& s : e->fileStates) m_value->AddString(s.name);
@@ -456,13 +419,7 @@ void CFrameRequestDlg::onValueEdited() {
     auto* e = entry();
     const int row = FrameDialog().selectedAttribute;
     if (m_filling || !e || row < 0) return;
-    std::string value = m_value->GetWindowText();
-    if (row < e->attributeCount() && m_parts[0]->IsWindowVisible()) {
-        value = "[" + value + "]";
-        for (auto* part : m_parts)
-            if (part->IsWindowVisible()) value += ",[" + part->GetWindowText() + "]";
-        if (value.size() > 1023) value.resize(1023);
-    }
+    const std::string value = row < e->attributeCount() ? ComposeValueParts(valueControls()) : m_value->GetWindowText();
     MarkTypedValueChanged();
     StoreAttributeRowValue(*e, row, value);
     m_attributes->SetItemText(row, 1, AttributeRowText(*e, row));

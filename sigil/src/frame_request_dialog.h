@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "template_list.h"
+#include "value_controls.h"
 #include "ui/dialog.h"
 
 namespace ui {
@@ -68,6 +69,7 @@ protected:
 
 private:
     StampTemplateEntry* entry() const;
+    ValueControls valueControls() const;
     void fillProjects();
     void fillSizeList();
     void showRowSizes();

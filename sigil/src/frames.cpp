@@ -324,6 +324,10 @@ bool ParseFrameBlockName(const std::string& name, long* templateId, long* serial
 
 std::vector<FrameRecord>& FrameList() { return g_frames; }
 void ClearFrameList() { g_frames.clear(); }
+std::vector<FrameRecord>& FrameCopies() {
+    static std::vector<FrameRecord> copies;
+    return copies;
+}
 void AppendFrameRecord(FrameRecord record) { g_frames.push_back(std::move(record)); }
 long& NextFrameSerial() { return g_nextSerial; }
 

@@ -64,6 +64,9 @@ struct FrameRecord {
 // The frames of the working drawing, refilled by every scan.
 std::vector<FrameRecord>& FrameList();
 void ClearFrameList();
+// The check-in dialog's copies of the frames, one per frame in list order,
+// each value indexed by attribute id minus one.
+std::vector<FrameRecord>& FrameCopies();
 void AppendFrameRecord(FrameRecord record);
 // The next frame serial of this load; a scan only ever raises it.
 long& NextFrameSerial();

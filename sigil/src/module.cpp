@@ -18,6 +18,7 @@
 #include "dbops/text/numbers.h"
 #include "frame_copy.h"
 #include "frame_edit.h"
+#include "checkin_dialog.h"
 #include "frames.h"
 #include "helpers.h"
 #include "local_work.h"
@@ -160,6 +161,7 @@ void InitStampModule(void* /*appId*/) {
     g_state = ModuleState{};
     // A host may keep the file mapped after an unload: each load starts afresh.
     ResetFrameDialog();
+    ResetCheckinDialog();
     NextFrameSerial() = 1;
     g_state.modulePath = win::ModulePathOf(reinterpret_cast<const void*>(&InitStampModule));
     const size_t slash = g_state.modulePath.find_last_of("\\/");
@@ -264,8 +266,7 @@ void RestoreLayerStates(const LayerStates& states) {
 }
 
 void FreeFrameRecords() { ClearFrameList(); }
-// The dialog copies come with the attribute editing command.
-void FreeFrameEditCopies() {}
+void FreeFrameEditCopies() { FrameCopies().clear(); }
 void FreeTemplateList() { ModuleTemplateList().clear(); }
 
 }  // namespace sigil

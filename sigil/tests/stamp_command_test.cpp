@@ -14,6 +14,7 @@
 #include "cad/dxf.h"
 #include "cad/editor.h"
 #include "cad/entities.h"
+#include "cad/operations.h"
 #include "cad/references.h"
 #include "cad/view.h"
 #include "checkin_command.h"
@@ -303,6 +304,37 @@ protected:
         return run("/usr/bin/python3 -c \"import ezdxf,sys; d=ezdxf.readfile(sys.argv[1]); "
                    "print(sorted(set(e.dxftype() for e in d.modelspace())))\" '" + path + "' 2>&1");
     }
+    // Whether an independent reader finds the text among the texts,
+    // attributes and multi-line texts of every block and layout of the file.
+    bool fileHasText(const std::string& path, const std::string& text) {
+        const std::string out = run(
+            "/usr/bin/python3 -c \"import ezdxf,sys\n"
+            "d=ezdxf.readfile(sys.argv[1]); found=set()\n"
+            "for b in d.blocks:\n"
+            "  for e in b:\n"
+            "    t=e.dxftype()\n"
+            "    if t in ('TEXT','ATTRIB','ATTDEF'): found.add(e.dxf.text)\n"
+            "    if t=='MTEXT': found.add(e.text)\n"
+            "    if t=='INSERT': found.update(a.dxf.text for a in e.attribs)\n"
+            "print('yes' if sys.argv[2] in found else 'no')\" '" + path + "' '" + text + "' 2>&1");
+        EXPECT_TRUE(out == "yes\n" || out == "no\n") << out;
+        return out == "yes\n";
+    }
+    bool blobHasText(const std::string& query, const std::string& text) {
+        auto c = dbops::Conn::PerCall();
+        const auto rows = dbops::stmt::Rows(c, query, {}, 1);
+        if (!rows || rows->empty()) return false;
+        const auto bytes = (*rows)[0][0].AsBytes();
+        const std::string path = dir.path() + "/blob.dxf";
+        zt::WriteFile(path, std::string(bytes.begin(), bytes.end()));
+        return fileHasText(path, text);
+    }
+    // The working drawing as it stands, saved where the reader finds it.
+    bool drawingHasText(const std::string& text) {
+        const std::string path = dir.path() + "/working.dxf";
+        cad::writeDxfFile(*host.editor().database(), path);
+        return fileHasText(path, text);
+    }
 };
 
 TEST_P(CheckinCommandTest, AFrameOfStampIsCheckedInWithItsSourceDrawing) {
@@ -509,6 +541,171 @@ TEST_P(CheckinCommandTest, ARefusedDrawingShowsOnlyItsMessage) {
     EXPECT_FALSE(sigil::CheckDrawingWritable());
     fs::permissions(drawing, fs::perms::owner_write, fs::perm_options::add);
     EXPECT_EQ(driver.MessageTexts(), std::vector<std::string>{"当前图为只读状态, 无法进行入库操作!"});
+}
+
+TEST_P(CheckinCommandTest, AValueEditedForTheDrawingReachesTheStoreAndTheWorkingDrawing) {
+    ASSERT_EQ(stamp({1000, 2000, 0}, [](ui::Dialog& d) { d.PressButton(ui::IDOK); }), cad::RTNORM);
+    host.editor().zoomExtents();
+    const auto box = cad::geometricExtents(*host.editor().database(), *frames().at(0));
+    ASSERT_TRUE(box);
+    std::vector<std::string> seen;
+    driver.QueueDialog("CCheckinDlg", [&](ui::Dialog& d) {
+        // The drawing shows the selected frame.
+        const cad::ViewState& view = host.editor().view();
+        const double tolerance = (box->max.x - box->min.x) / 100;
+        EXPECT_NEAR(view.center.x, (box->min.x + box->max.x) / 2, tolerance);
+        EXPECT_NEAR(view.center.y, (box->min.y + box->max.y) / 2, tolerance);
+        auto& attrs = *d.Item<ui::ListCtrl>(sigil::IDC_CI_ATTRS);
+        auto& frameRows = *d.Item<ui::ListCtrl>(sigil::IDC_CI_FRAMES);
+        // Reduced until "编辑"; then every attribute of the catalog, until
+        // the drawing is to be edited: the frame's own three.
+        EXPECT_FALSE(attrs.IsWindowVisible());
+        EXPECT_TRUE(d.PressButton(sigil::IDC_CI_EDIT));
+        EXPECT_TRUE(attrs.IsWindowVisible());
+        EXPECT_EQ(attrs.GetItemCount(), 18);
+        EXPECT_TRUE(d.PressButton(sigil::IDC_CI_UPDATE));
+        EXPECT_EQ(attrs.GetItemCount(), 3);
+        attrs.UserClick(rowNamed(attrs, "图号"));
+        EXPECT_EQ(d.GetDlgItemText(sigil::IDC_CI_ATTR_NAME), "图号");
+        d.Item<ui::ComboBox>(sigil::IDC_CI_VALUE)->UserType("S-42");
+        seen = {attrs.GetItemText(rowNamed(attrs, "图号"), 1), frameRows.GetColumnText(7), frameRows.GetItemText(0, 7)};
+        d.PressButton(sigil::IDC_CI_ALL);
+        d.PressButton(ui::IDOK);
+    });
+    driver.Answers({ui::IDOK, ui::IDOK});
+    ASSERT_EQ(host.editor().runCommand("FSTAMP"), cad::RTNORM) << host.editor().history();
+    EXPECT_TRUE(driver.Faults().empty()) << driver.Faults().front();
+    EXPECT_EQ(seen, (std::vector<std::string>{"S-42", "图号", "S-42"}));
+    EXPECT_EQ(driver.MessageTexts().back(), "1 图框入库");
+    EXPECT_EQ(row("SELECT a7 FROM drattributes", 1).at(0), "S-42");
+    EXPECT_TRUE(blobHasText("SELECT fblob FROM drfilehistory", "S-42"));
+    EXPECT_TRUE(blobHasText("SELECT srcfblob FROM drsrcfiles", "S-42"));
+    EXPECT_TRUE(drawingHasText("S-42"));
+}
+
+TEST_P(CheckinCommandTest, AValueEditedOnlyForTheStoreIsWhatTheDesignerCheckReads) {
+    ASSERT_EQ(stamp({1000, 2000, 0}, [](ui::Dialog& d) { d.PressButton(ui::IDOK); }), cad::RTNORM);
+    std::vector<std::string> seen;
+    driver.QueueDialog("CCheckinDlg", [&](ui::Dialog& d) {
+        auto& attrs = *d.Item<ui::ListCtrl>(sigil::IDC_CI_ATTRS);
+        d.PressButton(sigil::IDC_CI_EDIT);
+        attrs.UserClick(4);  // the catalog's fifth attribute
+        seen = {d.GetDlgItemText(sigil::IDC_CI_ATTR_NAME), d.GetDlgItemText(sigil::IDC_CI_VALUE)};
+        d.Item<ui::ComboBox>(sigil::IDC_CI_VALUE)->UserType("王五");
+        seen.push_back(d.Item<ui::ListCtrl>(sigil::IDC_CI_FRAMES)->GetItemText(0, 5));
+        d.PressButton(sigil::IDC_CI_ALL);
+        // The difference is asked about: "返回" stays, "确定" goes on.
+        d.PressButton(ui::IDOK);
+        EXPECT_FALSE(d.isEnded());
+        d.PressButton(ui::IDOK);
+    });
+    std::string asked;
+    driver.QueueDialog("CCheckinDiffDlg", [](ui::Dialog& d) { d.PressButton(ui::IDCANCEL); });
+    driver.QueueDialog("CCheckinDiffDlg", [&](ui::Dialog& d) {
+        asked = d.GetWindowText();
+        d.PressButton(ui::IDOK);
+    });
+    driver.Answers({ui::IDOK, ui::IDOK, ui::IDOK});
+    ASSERT_EQ(host.editor().runCommand("FSTAMP"), cad::RTNORM) << host.editor().history();
+    EXPECT_TRUE(driver.Faults().empty()) << driver.Faults().front();
+    EXPECT_EQ(seen, (std::vector<std::string>{"设计人", "李四", "王五"}));
+    EXPECT_EQ(asked, "DALVEC");
+    EXPECT_EQ(driver.MessageTexts().back(), "您不是该图档的设计人，无法入库！");
+    EXPECT_EQ(count("drfiles"), 0);
+    EXPECT_TRUE(drawingHasText("李四"));
+    EXPECT_FALSE(drawingHasText("王五"));
+}
+
+TEST_P(CheckinCommandTest, APickedTextBecomesTheSelectedAttributesValue) {
+    ASSERT_EQ(stamp({1000, 2000, 0}, [](ui::Dialog& d) { d.PressButton(ui::IDOK); }), cad::RTNORM);
+    auto& ed = host.editor();
+    auto text = std::make_unique<cad::Text>();
+    text->text = "S-77";
+    auto* picked = ed.database()->appendEntity(std::move(text));
+    ed.input().push(cad::InputItem::selection({picked->id()}));
+    ed.input().pushEnter();
+    driver.QueueDialog("CCheckinDlg", [&](ui::Dialog& d) {
+        auto& attrs = *d.Item<ui::ListCtrl>(sigil::IDC_CI_ATTRS);
+        d.PressButton(sigil::IDC_CI_EDIT);
+        d.PressButton(sigil::IDC_CI_UPDATE);
+        attrs.UserClick(rowNamed(attrs, "图号"));
+        d.PressButton(sigil::IDC_CI_PICK);
+    });
+    std::vector<std::string> seen;
+    driver.QueueDialog("CCheckinDlg", [&](ui::Dialog& d) {
+        // Open again enlarged, the drawing not to be edited: the catalog's rows.
+        auto& attrs = *d.Item<ui::ListCtrl>(sigil::IDC_CI_ATTRS);
+        seen = {attrs.IsWindowVisible() ? "shown" : "hidden", attrs.GetItemText(6, 0), attrs.GetItemText(6, 1)};
+        d.PressButton(sigil::IDC_CI_ALL);
+        d.PressButton(ui::IDOK);
+    });
+    driver.Answers({ui::IDOK, ui::IDOK});
+    ASSERT_EQ(ed.runCommand("FSTAMP"), cad::RTNORM) << ed.history();
+    EXPECT_TRUE(driver.Faults().empty()) << driver.Faults().front();
+    EXPECT_EQ(seen, (std::vector<std::string>{"shown", "图号", "S-77"}));
+    EXPECT_EQ(row("SELECT a7 FROM drattributes", 1).at(0), "S-77");
+    EXPECT_TRUE(blobHasText("SELECT fblob FROM drfilehistory", "S-77"));
+}
+
+TEST_P(CheckinCommandTest, TheFrameListKeepsItsColumnWidthsAndOrder) {
+    ASSERT_EQ(stamp({1000, 2000, 0}, [](ui::Dialog& d) { d.PressButton(ui::IDOK); }), cad::RTNORM);
+    driver.QueueDialog("CCheckinDlg", [&](ui::Dialog& d) {
+        auto& frameRows = *d.Item<ui::ListCtrl>(sigil::IDC_CI_FRAMES);
+        frameRows.SetColumnWidth(1, 77);
+        frameRows.UserMoveColumn(0, 2);
+        d.PressButton(ui::IDCANCEL);
+    });
+    std::vector<int> seen;
+    driver.QueueDialog("CCheckinDlg", [&](ui::Dialog& d) {
+        auto& frameRows = *d.Item<ui::ListCtrl>(sigil::IDC_CI_FRAMES);
+        seen = {frameRows.GetColumnWidth(1), frameRows.GetColumnOrderArray().at(2)};
+        d.PressEscape();  // the close box keeps them too
+    });
+    ASSERT_EQ(host.editor().runCommand("FSTAMP"), cad::RTNORM);
+    ASSERT_EQ(host.editor().runCommand("FSTAMP"), cad::RTNORM);
+    EXPECT_TRUE(driver.Faults().empty()) << driver.Faults().front();
+    EXPECT_EQ(seen, (std::vector<int>{77, 0}));
+    EXPECT_EQ(count("drfiles"), 0);
+}
+
+TEST_P(CheckinCommandTest, BothDialogsWidenTheirProjectDropDownAndShowTheCheckInHelp) {
+    // 27 characters of two bytes each.
+    const std::string name = "第一设计院第二设计院第三设计院第四设计院第五设计院第六";
+    sql("INSERT INTO projects (id, name, prjnumber, prjchildnumber, pstatus) VALUES (11, '" + name + "', 'P-11', '', 0)");
+    sql("INSERT INTO project_levels (ccode, pcode) VALUES (11, 0)");
+    sql("INSERT INTO assign (pid, userid, wid, specialty) VALUES (11, 901, 1, 3)");
+    // Beyond 20 bytes the check-in's widens, beyond 48 the backup's, each by
+    // the longest name's share of that.
+    auto widened = [](ui::Dialog& d, std::vector<int>& seen) {
+        auto& box = *d.Item<ui::ComboBox>(sigil::IDC_CI_PROJECT);
+        const int first = box.GetDroppedWidth();
+        box.UserDropDown();
+        box.ShowDropDown(false);
+        box.UserDropDown();
+        box.ShowDropDown(false);
+        seen = {first, box.GetDroppedWidth()};
+        d.PressHelp();
+        d.PressButton(ui::IDCANCEL);
+    };
+    std::vector<int> backup, checkin;
+    driver.QueueDialog("CBackupDlg", [&](ui::Dialog& d) { widened(d, backup); });
+    ASSERT_EQ(host.editor().runCommand("FSTAMP"), cad::RTNORM);
+    ASSERT_EQ(stamp({1000, 2000, 0}, [](ui::Dialog& d) { d.PressButton(ui::IDOK); }), cad::RTNORM);
+    driver.QueueDialog("CCheckinDlg", [&](ui::Dialog& d) { widened(d, checkin); });
+    ASSERT_EQ(host.editor().runCommand("FSTAMP"), cad::RTNORM);
+    EXPECT_TRUE(driver.Faults().empty()) << driver.Faults().front();
+    ASSERT_EQ(backup.size(), 2u);
+    ASSERT_EQ(checkin.size(), 2u);
+    EXPECT_EQ(backup[1], backup[0] * 54 / 48);
+    EXPECT_EQ(checkin[1], checkin[0] * 54 / 20);
+    // F1 in either: the module's help file at the check-in's topic.
+    const auto& help = driver.HelpRequests();
+    ASSERT_EQ(help.size(), 2u);
+    for (const auto& h : help) {
+        EXPECT_EQ(h.topic, "HID_DIR_FSTAMP");
+        EXPECT_EQ(fs::path(h.helpFile).filename(), "ZUNRO.HLP");
+        EXPECT_EQ(fs::path(h.helpFile).parent_path(), fs::path(sigiltest::PluginPath("Sigil2000.so")).parent_path());
+    }
 }
 
 ZT_INSTANTIATE_ENGINES(StampCommandTest);

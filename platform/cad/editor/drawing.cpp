@@ -1,5 +1,6 @@
 // The drawing as the editor works on it: the current space, new entities, the UCS and the view.
 #include <algorithm>
+#include <cmath>
 
 #include "cad/editor.h"
 #include "cad/operations.h"
@@ -81,6 +82,13 @@ void Editor::zoomExtents() {
         view_.height = std::max(all.max.y - all.min.y, (all.max.x - all.min.x) * 0.75);
         if (view_.height <= 0) view_.height = 1;
     }
+    if (onViewChanged) onViewChanged();
+}
+
+void Editor::zoomWindow(const Point3d& a, const Point3d& b) {
+    view_.center = (a + b) * 0.5;
+    view_.height = std::max(std::fabs(b.y - a.y), std::fabs(b.x - a.x) * 0.75);
+    if (view_.height <= 0) view_.height = 1;
     if (onViewChanged) onViewChanged();
 }
 

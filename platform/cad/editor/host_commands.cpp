@@ -332,13 +332,7 @@ void Editor::registerHostCommands() {
                          nullptr, p);
         if (r == RTCAN || r == RTERROR) return r;
         if (r == RTNONE) return RTNORM;
-        auto window = [this](const Point3d& a, const Point3d& b) {
-            Point3d wa = ucs_.toWorld(a), wb = ucs_.toWorld(b);
-            view_.center = (wa + wb) * 0.5;
-            view_.height = std::max(std::fabs(wb.y - wa.y), std::fabs(wb.x - wa.x) * 0.75);
-            if (view_.height <= 0) view_.height = 1;
-            if (onViewChanged) onViewChanged();
-        };
+        auto window = [this](const Point3d& a, const Point3d& b) { zoomWindow(ucs_.toWorld(a), ucs_.toWorld(b)); };
         if (r == RTNORM) {
             Point3d q;
             r = getCorner("Specify opposite corner:", p, q);

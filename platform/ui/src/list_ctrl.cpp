@@ -224,6 +224,33 @@ int ListCtrl::GetColumnWidth(int col) const {
     return (t && col >= 0 && col < t->columnCount()) ? t->columnWidth(col) : 0;
 }
 
+std::vector<int> ListCtrl::GetColumnOrderArray() const {
+    std::vector<int> order;
+    QTreeWidget* t = tree();
+    if (!t) return order;
+    for (int place = 0; place < t->columnCount(); ++place) order.push_back(t->header()->logicalIndex(place));
+    return order;
+}
+
+bool ListCtrl::SetColumnOrderArray(const std::vector<int>& order) {
+    QTreeWidget* t = tree();
+    if (!t || static_cast<int>(order.size()) != t->columnCount()) return false;
+    std::vector<int> sorted = order;
+    std::sort(sorted.begin(), sorted.end());
+    for (int i = 0; i < static_cast<int>(sorted.size()); ++i)
+        if (sorted[static_cast<size_t>(i)] != i) return false;
+    for (int place = 0; place < static_cast<int>(order.size()); ++place)
+        t->header()->moveSection(t->header()->visualIndex(order[static_cast<size_t>(place)]), place);
+    return true;
+}
+
+bool ListCtrl::UserMoveColumn(int col, int place) {
+    QTreeWidget* t = tree();
+    if (!t || col < 0 || col >= t->columnCount() || place < 0 || place >= t->columnCount()) return false;
+    t->header()->moveSection(t->header()->visualIndex(col), place);
+    return true;
+}
+
 std::string ListCtrl::GetColumnText(int col) const {
     QTreeWidget* t = tree();
     return (t && col >= 0 && col < t->columnCount()) ? s(t->headerItem()->text(col)) : std::string();

@@ -192,3 +192,22 @@ TEST_F(ListTreeTest, TreeNavigationDataAndLabelEdit) {
     });
     EXPECT_EQ(h.events, (std::vector<std::string>{"label 新部门", "label 拒绝", "label  cancelled"}));
 }
+
+TEST_F(ListTreeTest, TheColumnOrderIsReadAndSetByDisplayPlace) {
+    Host h;
+    drive(driver, h, [&] {
+        auto& l = h.list;
+        for (int c = 0; c < 3; ++c) l.InsertColumn(c, std::to_string(c));
+        EXPECT_EQ(l.GetColumnOrderArray(), (std::vector<int>{0, 1, 2}));
+        EXPECT_TRUE(l.UserMoveColumn(0, 2));
+        EXPECT_EQ(l.GetColumnOrderArray(), (std::vector<int>{1, 2, 0}));
+        // Not a permutation of the columns: nothing moves.
+        EXPECT_FALSE(l.SetColumnOrderArray({0, 0, 1}));
+        EXPECT_FALSE(l.SetColumnOrderArray({0, 1}));
+        EXPECT_EQ(l.GetColumnOrderArray(), (std::vector<int>{1, 2, 0}));
+        EXPECT_TRUE(l.SetColumnOrderArray({2, 0, 1}));
+        EXPECT_EQ(l.GetColumnOrderArray(), (std::vector<int>{2, 0, 1}));
+        // Texts stay with their columns.
+        EXPECT_EQ(l.GetColumnText(2), "2");
+    });
+}

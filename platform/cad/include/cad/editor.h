@@ -147,6 +147,8 @@ public:
     void setUcs(const Ucs& u);
     ViewState& view() { return view_; }
     void zoomExtents();
+    // The view shows the window between the two world corners.
+    void zoomWindow(const Point3d& a, const Point3d& b);
     // Entities drawn in the highlight colour (an entity's highlight and
     // unhighlight); a new document starts with none.
     void highlight(ObjectId id, bool on);

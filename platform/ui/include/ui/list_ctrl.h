@@ -63,6 +63,12 @@ public:
     bool SetColumnWidth(int col, int width);
     int GetColumnWidth(int col) const;
     std::string GetColumnText(int col) const;
+    // The header's display order: element i is the column shown at place i.
+    std::vector<int> GetColumnOrderArray() const;
+    // A list that is no permutation of the columns changes nothing: false.
+    bool SetColumnOrderArray(const std::vector<int>& order);
+    // What a user does: drag the column's header to the place.
+    bool UserMoveColumn(int col, int place);
 
     int InsertItem(int row, std::string_view text, int image = -1);
     bool DeleteItem(int row);

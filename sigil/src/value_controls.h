@@ -1,0 +1,32 @@
+#pragma once
+// The value controls under a frame dialog's attribute list: a combo with the
+// attribute's earlier values and up to three edits more, one per further part
+// of a composite value, side by side.
+#include <string>
+
+namespace ui {
+class ComboBox;
+class Edit;
+}  // namespace ui
+
+namespace sigil {
+
+struct ValueControls {
+    ui::ComboBox* value = nullptr;
+    ui::Edit* parts[3] = {nullptr, nullptr, nullptr};
+};
+
+// "[a],[b]" shown as "a b"; a value without brackets as it is.
+std::string ValueWithoutBrackets(const std::string& value);
+// The value into the controls: with more than one part (at most four) each
+// bracketed part into a control of its own, the edits not needed hidden.
+void ShowValueParts(const ValueControls& controls, const std::string& value, int parts);
+// The value the controls hold, in bracket form while a part edit is shown.
+std::string ComposeValueParts(const ValueControls& controls);
+// The focus into the value combo with its whole text selected.
+void FocusValueText(const ValueControls& controls);
+// The special character the picker of the rights library gives for the
+// template name, appended to the combo's text; false when none came.
+bool AppendSpecialCharacter(const ValueControls& controls, const std::string& templateName);
+
+}  // namespace sigil

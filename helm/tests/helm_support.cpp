@@ -33,11 +33,14 @@ void HelmTest::TearDown() {
 bool SaveDialogPicture(ui::Dialog& d, const std::string& name, zt::EngineKind engine, int width, int height) {
     d.widget()->resize(width, height);
     QApplication::processEvents();
+    return d.widget()->grab().save(QString::fromStdString(ArtifactFile(name, engine)));
+}
+
+std::string ArtifactFile(const std::string& name, zt::EngineKind engine) {
     const char* env = std::getenv("ZUNRO_ARTIFACT_DIR");
     std::filesystem::path dir = env && *env ? env : "artifacts/helm";
     std::filesystem::create_directories(dir);
-    const std::string file = (dir / (name + "_" + zt::EngineName(engine) + ".png")).string();
-    return d.widget()->grab().save(QString::fromStdString(file));
+    return (dir / (name + "_" + zt::EngineName(engine) + ".png")).string();
 }
 
 }  // namespace ht

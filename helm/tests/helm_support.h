@@ -18,6 +18,10 @@ protected:
     std::unique_ptr<ui::TestDriver> driver_;
 };
 
+// Where a picture for a person to look at goes: <name>_<engine>.png in the
+// artifact folder (ZUNRO_ARTIFACT_DIR, or artifacts/helm), made if missing.
+std::string ArtifactFile(const std::string& name, zt::EngineKind engine);
+
 // The dialog's picture at that size as <name>_<engine>.png in the artifact
 // folder, for a person to look at.
 bool SaveDialogPicture(ui::Dialog& d, const std::string& name, zt::EngineKind engine, int width, int height);

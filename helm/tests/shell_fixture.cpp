@@ -1,8 +1,5 @@
 #include "shell_fixture.h"
 
-#include <cstdlib>
-#include <filesystem>
-
 #include <QApplication>
 #include <QMainWindow>
 #include <QPixmap>
@@ -75,10 +72,7 @@ void ShellTest::showMainWindow() {
 bool ShellTest::saveMainWindowPicture(const std::string& name) {
     helmapp::theApp.GetMainFrame()->UpdateCommandUI();
     QApplication::processEvents();
-    const char* env = std::getenv("ZUNRO_ARTIFACT_DIR");
-    std::filesystem::path dir = env && *env ? env : "artifacts/helm";
-    std::filesystem::create_directories(dir);
-    const std::string file = (dir / (name + "_" + zt::EngineName(GetParam()) + ".png")).string();
+    const std::string file = ArtifactFile(name, GetParam());
     return helmapp::theApp.GetMainFrame()->mainWindow()->grab().save(QString::fromStdString(file));
 }
 

@@ -36,6 +36,8 @@ TEST_P(InstanceTest, SecondStartBringsTheFirstForwardAndEnds) {
     w->showMinimized();
     QApplication::processEvents();
     const bool minimised = w->isMinimized();
+    // The application object outlives a run: count this run's requests only.
+    const int raisedBefore = theApp.raiseCount();
 
     QProcess second;
     QEventLoop loop;
@@ -49,7 +51,7 @@ TEST_P(InstanceTest, SecondStartBringsTheFirstForwardAndEnds) {
     // the timer only keeps a broken run from hanging.
     QTimer poll;
     QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-        if (exited && theApp.raiseCount() > 0) loop.quit();
+        if (exited && theApp.raiseCount() > raisedBefore) loop.quit();
     });
     poll.start(20);
     QTimer::singleShot(120000, &loop, &QEventLoop::quit);
@@ -59,7 +61,7 @@ TEST_P(InstanceTest, SecondStartBringsTheFirstForwardAndEnds) {
 
     EXPECT_TRUE(exited);
     EXPECT_EQ(exitCode, 0);
-    EXPECT_EQ(theApp.raiseCount(), 1);
+    EXPECT_EQ(theApp.raiseCount(), raisedBefore + 1);
     if (minimised) {
         EXPECT_FALSE(w->isMinimized());
     }

@@ -1,10 +1,8 @@
 #include "testing/system_catalog.h"
 
 #include <fcntl.h>
-#include <spawn.h>
 #include <sys/file.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -17,7 +15,7 @@
 #include <sstream>
 #include <stdexcept>
 
-extern char** environ;
+#include "testing/child_process.h"
 
 namespace fs = std::filesystem;
 
@@ -117,25 +115,14 @@ void copySqliteTemplate(bool distributed, const std::string& folder, const std::
 
 }  // namespace
 
-int RunProgram(const std::vector<std::string>& args, std::string* out) {
+int RunProgram(const std::vector<std::string>& args, std::string* out, const std::vector<std::string>& env) {
     TempDir tmp("zunro-run");
     const std::string outFile = tmp.file("out.txt");
-    std::vector<std::string> argv = args;
-    std::vector<char*> cargv;
-    for (auto& a : argv) cargv.push_back(a.data());
-    cargv.push_back(nullptr);
-    posix_spawn_file_actions_t fa;
-    posix_spawn_file_actions_init(&fa);
-    posix_spawn_file_actions_addopen(&fa, 1, outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_adddup2(&fa, 1, 2);
-    pid_t pid = 0;
-    int rc = posix_spawn(&pid, cargv[0], &fa, nullptr, cargv.data(), environ);
-    posix_spawn_file_actions_destroy(&fa);
-    if (rc != 0) return -1;
-    int status = 0;
-    waitpid(pid, &status, 0);
+    ChildProcess program;
+    if (!program.Start(args, env, outFile)) return -1;
+    program.Wait();
     if (out) *out = ReadFile(outFile);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return program.ExitCode();
 }
 
 SystemCatalog::SystemCatalog(EngineKind kind) : kind_(kind), dir_("zunro-syscat") {

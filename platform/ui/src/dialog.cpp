@@ -244,6 +244,10 @@ bool Dialog::CreateWindowObject(Wnd* parent) {
     w->setWindowTitle(q(m_caption));
     Attach(w, 0, m_parent, false);
     CreateControls();
+    // As in a dialog template, a button made the default push button is what
+    // Enter presses; without one it stays IDOK.
+    for (const auto& [cid, c] : m_controls)
+        if (auto* b = dynamic_cast<Button*>(c); b && b->IsDefault()) m_defId = cid;
     SetDefID(m_defId);
     return true;
 }

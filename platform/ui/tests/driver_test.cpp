@@ -2,7 +2,11 @@
 // answered and recorded, nested modal dialogs answered by their own handlers.
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QKeyEvent>
+
 #include "sample_dialog.h"
+#include "ui/controls.h"
 #include "ui/message_box.h"
 #include "ui_fixture.h"
 
@@ -78,6 +82,31 @@ TEST_F(DriverTest, NestedModalDialogIsAnsweredByItsOwnHandler) {
     ASSERT_EQ(driver.Dialogs().size(), 3u);
     EXPECT_EQ(driver.Dialogs()[1].className, "CUserDlg");
     EXPECT_EQ(driver.Dialogs()[2].result, ui::IDCANCEL);
+}
+
+// A form whose own button is the default push button: Enter saves and the
+// dialog stays open, as the key does on the window too.
+TEST_F(DriverTest, EnterPressesTheDefaultPushButtonOfTheTemplate) {
+    constexpr int kSave = 1008;
+    struct Form : ui::Dialog {
+        Form() : Dialog("CForm", "表单") {}
+        int saves = 0;
+        void CreateControls() override {
+            Add<ui::Button>(ui::IDOK, "确定");
+            Add<ui::Button>(kSave, "保存", ui::BS_DEFPUSHBUTTON);
+            OnCommand(kSave, [this] { ++saves; });
+        }
+    } form;
+    driver.OnDialog("CForm", [&](ui::Dialog& d) {
+        EXPECT_EQ(d.GetDefID(), kSave);
+        EXPECT_TRUE(d.PressEnter());
+        QKeyEvent key(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+        QApplication::sendEvent(d.widget(), &key);
+        EXPECT_FALSE(d.isEnded());
+        d.PressButton(ui::IDOK);
+    });
+    EXPECT_EQ(form.DoModal(), ui::IDOK);
+    EXPECT_EQ(form.saves, 2);
 }
 
 TEST_F(DriverTest, DisabledAndHiddenButtonsCannotBePressed) {

@@ -68,7 +68,9 @@ private:
     std::unique_ptr<FileLock> distributedLock_;
 };
 
-// Runs a program with arguments (no shell); returns the exit status, output in *out.
-int RunProgram(const std::vector<std::string>& argv, std::string* out = nullptr);
+// Runs a program with arguments (no shell); returns the exit status, output in
+// *out. The NAME=VALUE entries of env replace or add to the environment.
+int RunProgram(const std::vector<std::string>& argv, std::string* out = nullptr,
+               const std::vector<std::string>& env = {});
 
 }  // namespace zt

@@ -1,0 +1,132 @@
+// The administration program as a person meets it: the real program started on
+// a display of its own, driven by keys through the X server, from the login to
+// a new project that shows in the tree.
+#include <gtest/gtest.h>
+
+#include <QImage>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "shell_fixture.h"
+#include "testing/child_process.h"
+#include "testing/virtual_display.h"
+
+namespace ht {
+namespace {
+
+// A start under a loaded machine can take long; a broken one must still end.
+constexpr int kWindowWait = 60000;
+constexpr int kRowWait = 30000;
+
+class HelmdeskRunTest : public ShellTest {
+protected:
+    void SetUp() override {
+        ShellTest::SetUp();
+        if (IsSkipped()) return;
+        display_ = std::make_unique<zt::VirtualDisplay>();
+        ASSERT_TRUE(display_->available()) << display_->why();
+        // The choices the form offers, with names that can be typed.
+        addUser(40, "wang", "pw", "Wang", {});
+        exec("INSERT INTO basetype (id, name) VALUES (3, 'Pile')");
+        exec("INSERT INTO stemplates (sid, sname, description, tag, sfid, pid) VALUES (2, 'Frame', ' ', 0, 12, 0)");
+    }
+    void TearDown() override {
+        program_.Stop();
+        display_.reset();
+        ShellTest::TearDown();
+    }
+
+    void startProgram() {
+        log_ = tmp_.file("helmdesk.log");
+        ASSERT_TRUE(program_.Start({zt::BinDir() + "Helmdesk"}, {display_->displayEnv(), "QT_QPA_PLATFORM=xcb"}, log_));
+    }
+    // The window with that title, given the keyboard; fails the test, with the
+    // program's output, when it does not come.
+    unsigned long window(const std::string& title) {
+        const unsigned long w = display_->WaitForWindow(title, kWindowWait);
+        EXPECT_NE(w, 0u) << "no window \"" << title << "\"; running: " << program_.Running() << "\n"
+                         << zt::ReadFile(log_);
+        return w;
+    }
+    bool rowsAppear(const std::string& table, const std::string& where, int rows) {
+        return zt::PollUntil([&] { return count(table, where) == rows || !program_.Running(); }, kRowWait) &&
+               count(table, where) == rows;
+    }
+    bool savePicture(const std::string& name) {
+        zt::VirtualDisplay::Picture p;
+        if (!display_->Capture(p)) return false;
+        QImage image(reinterpret_cast<const uchar*>(p.pixels.data()), p.width, p.height, QImage::Format_RGB32);
+        return image.save(QString::fromStdString(ArtifactFile(name, GetParam())));
+    }
+
+    std::unique_ptr<zt::VirtualDisplay> display_;
+    zt::TempDir tmp_{"zunro-helmdesk"};
+    zt::ChildProcess program_;
+    std::string log_;
+};
+
+TEST_P(HelmdeskRunTest, LoginAddAProjectAndFindItInTheTree) {
+    startProgram();
+
+    ASSERT_TRUE(window("用户登录"));
+    ASSERT_TRUE(display_->Type("admin"));
+    ASSERT_TRUE(display_->Keys({"Tab"}));
+    ASSERT_TRUE(display_->Type(zt::kTestAdminPassword));
+    ASSERT_TRUE(display_->Keys({"Return"}));
+
+    const unsigned long frame = window("Zunro管理工具");
+    ASSERT_TRUE(frame);
+    ASSERT_TRUE(display_->FillScreen(frame));
+    EXPECT_EQ(registryValue("UID"), "1");
+
+    // 项目管理(&P) / 添加项目(&I)
+    ASSERT_TRUE(display_->Keys({"alt+p", "i"}));
+    ASSERT_TRUE(window("添加新项目"));
+    // Number, name, builder unit, leader; the project type stays empty; the base type.
+    ASSERT_TRUE(display_->Type("P-1"));
+    ASSERT_TRUE(display_->Keys({"Tab"}));
+    ASSERT_TRUE(display_->Type("A"));
+    ASSERT_TRUE(display_->Keys({"Tab"}));
+    ASSERT_TRUE(display_->Type("Works"));
+    ASSERT_TRUE(display_->Keys({"Tab", "W", "Tab", "Tab", "P", "Return"}));
+
+    // The title-block step: saved, and its message confirmed.
+    ASSERT_TRUE(window("建立项目图签"));
+    ASSERT_TRUE(display_->Keys({"Return"}));
+    ASSERT_TRUE(window("提示信息"));
+    ASSERT_TRUE(display_->Keys({"Return"}));
+
+    ASSERT_TRUE(rowsAppear("project_rights", "userid = 1", 6)) << zt::ReadFile(log_);
+    const auto id = column("SELECT id FROM projects WHERE name = 'A'");
+    ASSERT_EQ(id.size(), 1u);
+    EXPECT_EQ(row("SELECT prjnumber, builderunit, manager, organizer, basetype, pstatus FROM projects WHERE name = 'A'", 6),
+              (std::vector<std::string>{"P-1", "Works", "1", "40", "3", "0"}));
+    EXPECT_EQ(count("project_levels", "ccode = ? AND pcode = 0 AND name = 'A'", {std::stoi(id[0])}), 1);
+    EXPECT_EQ(column("SELECT funid FROM project_rights WHERE pid = ? AND userid = 1 ORDER BY funid", {std::stoi(id[0])}),
+              (std::vector<std::string>{"72", "73", "74", "78", "84", "180"}));
+    EXPECT_EQ(count("zunro_log", "projname = 'A' AND operate = '创建项目' AND state = '成功'"), 1);
+
+    // The form stays open for the next project; closing it shows the tree.
+    ASSERT_TRUE(window("添加新项目"));
+    ASSERT_TRUE(display_->Keys({"Escape"}));
+    EXPECT_TRUE(zt::PollUntil([&] { return display_->FindWindow("添加新项目") == 0; }, kWindowWait));
+    EXPECT_TRUE(savePicture("helmdesk_run"));
+
+    // In the tree the new project follows the root item; going down to it and
+    // opening it for change shows that project: its unchanged save is logged
+    // under its name.
+    ASSERT_TRUE(window("Zunro管理工具"));
+    ASSERT_TRUE(display_->Keys({"Down", "alt+p", "m"}));
+    ASSERT_TRUE(window("修改项目"));
+    ASSERT_TRUE(display_->Keys({"Return"}));
+    EXPECT_TRUE(rowsAppear("zunro_log", "projname = 'A' AND operate = '修改项目' AND state = '成功'", 1))
+        << zt::ReadFile(log_);
+    EXPECT_EQ(count("projects", "name = 'A' AND prjnumber = 'P-1' AND organizer = 40"), 1);
+}
+
+ZT_INSTANTIATE_ENGINES(HelmdeskRunTest);
+
+}  // namespace
+}  // namespace ht

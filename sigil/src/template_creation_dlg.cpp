@@ -227,8 +227,13 @@ void CNewTemplateDlg::CreateControls() {
     OnCommand(IDC_ADD_PLACEHOLDER, [this] { addPlaceholder(); });
     OnCommand(IDC_DELETE, [this] { deleteRow(selectedRow()); });
     OnCommand(IDC_DELETE_LEFT, [this] { deleteRow(selectedRow()); });
+    OnNotify(IDC_VALUE_LIST, ui::LBN_DBLCLK, [this](ui::NotifyInfo&) { addValue(m_values.GetCurSel(), selectedRow()); });
+    OnNotify(IDC_NAME_LIST, ui::LBN_DBLCLK, [this](ui::NotifyInfo&) { addNamed(); });
+    OnNotify(IDC_PROJECT_NAME, ui::CBN_DROPDOWN, [this](ui::NotifyInfo&) { refillProjectCombo(); });
     OnNotify(IDC_ATTRIBUTES, ui::LVN_ENDLABELEDIT, [this](ui::NotifyInfo& info) {
-        if (!info.cancelled) OnEndLabelEdit(info.item, info.text);
+        if (info.cancelled) return;
+        OnEndLabelEdit(info.item, info.text);
+        info.result = 1;
     });
 }
 
@@ -323,6 +328,13 @@ void CNewTemplateDlg::addNamed() {
 void CNewTemplateDlg::addPlaceholder() {
     AddTemplateAttr(m_entry, "<click to change>", 0, "", "", "", "");
     showRow(m_list.InsertItem(m_list.GetItemCount(), "<click to change>"));
+}
+
+void CNewTemplateDlg::refillProjectCombo() {
+    m_projectCombo.ResetContent();
+    m_projectCombo.AddString(" ");
+    for (const std::string& name : m_entry.attributeNames) m_projectCombo.AddString(name);
+    m_projectCombo.SetCurSel(0);
 }
 
 void CNewTemplateDlg::OnEndLabelEdit(int row, const std::string& text) {

@@ -94,6 +94,7 @@ private:
     void addPlaceholder();
     void deleteRow(int row);
     void returnToValueList(const std::string& label);
+    void refillProjectCombo();
 
     StampTemplateEntry& m_entry;
     const std::vector<GrabPair>& m_pairs;

@@ -28,6 +28,11 @@
 #include "ui/list_ctrl.h"
 #include "ui/test_driver.h"
 
+#include <QApplication>
+#include <QKeyEvent>
+#include <QListWidget>
+#include <QMouseEvent>
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -396,30 +401,52 @@ protected:
             auto& dlg = static_cast<sigil::CNewTemplateDlg&>(d);
             auto* list = d.Item<ui::ListCtrl>(sigil::CNewTemplateDlg::IDC_ATTRIBUTES);
             auto* values = d.Item<ui::ListBox>(sigil::CNewTemplateDlg::IDC_VALUE_LIST);
+            auto* names = d.Item<ui::ListBox>(sigil::CNewTemplateDlg::IDC_NAME_LIST);
             ASSERT_EQ(values->GetCount(), 4);
             // Row 0 (the first attribute of the table) takes 设计.
             values->SetCurSel(values->FindStringExact(-1, "设计"));
             d.PressButton(sigil::CNewTemplateDlg::IDC_ADD_VALUE);
             EXPECT_EQ(list->GetItemText(0, 1), "设计");
-            // A placeholder renamed to a name the list holds already: an
-            // edited label renames without checks.
+            // A placeholder renamed in the list's own editor to a name the
+            // list holds already: an edited label renames without checks.
             d.PressButton(sigil::CNewTemplateDlg::IDC_ADD_PLACEHOLDER);
             const int added = list->GetItemCount() - 1;
             EXPECT_EQ(list->GetItemText(added, 0), "<click to change>");
-            dlg.OnEndLabelEdit(added, name);
+            EXPECT_TRUE(list->UserEditLabel(added, name));
             EXPECT_EQ(list->GetItemText(added, 0), name);
-            dlg.OnEndLabelEdit(added, "会签人");
-            for (int r = 0; r < list->GetItemCount(); ++r) list->SetItemSelected(r, r == added);
-            values->SetCurSel(values->FindStringExact(-1, "图名"));
-            d.PressButton(sigil::CNewTemplateDlg::IDC_ADD_VALUE);
+            EXPECT_TRUE(list->UserEditLabel(added, "会签人"));
+            list->UserClick(added);
+            // A double click in the value list binds the text to the row.
+            values->UserDoubleClick(values->FindStringExact(-1, "图名"));
+            EXPECT_EQ(list->GetItemText(added, 1), "图名");
             // The selection moved on to an attribute still without text.
             EXPECT_FALSE(list->IsItemSelected(added));
-            for (int r = 0; r < list->GetItemCount(); ++r) list->SetItemSelected(r, r == added);
+            list->UserClick(added);
             values->SetCurSel(values->FindStringExact(-1, "比例"));
             d.PressButton(sigil::CNewTemplateDlg::IDC_ADD_VALUE);
             EXPECT_EQ(list->GetItemText(added, 1), "[图名],[比例]");
+            EXPECT_EQ(values->GetCount(), 1);
+            // A double click in the name list adds the name as an attribute;
+            // without a text it is not stored.
+            const int rows = list->GetItemCount();
+            int shen = 0;
+            while (shen < names->GetCount() && names->GetText(shen) != "shen" && names->GetText(shen) != "SHEN") ++shen;
+            ASSERT_LT(shen, names->GetCount());
+            const std::string shenText = names->GetText(shen);
+            names->UserDoubleClick(shen);
+            ASSERT_EQ(list->GetItemCount(), rows + 1);
+            EXPECT_EQ(list->GetItemText(rows, 0), shenText);
+            // The project-name choice offers the names of the list as it stands.
+            auto* project = d.Item<ui::ComboBox>(sigil::CNewTemplateDlg::IDC_PROJECT_NAME);
+            project->UserDropDown();
+            EXPECT_EQ(project->GetCount(), rows + 2);
+            EXPECT_EQ(project->GetLBText(0), " ");
+            EXPECT_EQ(project->GetLBText(project->GetCurSel()), " ");
+            EXPECT_EQ(project->GetLBText(rows + 1), shenText);
+            project->UserSelect("会签人");
             d.SetDlgItemText(sigil::CNewTemplateDlg::IDC_NAME, "院标准图框");
             d.PressButton(ui::IDOK);
+            EXPECT_EQ(dlg.projectNameAttribute(), "会签人");
         });
     }
     zt::TempDir dir{"sigil-cstamp"};
@@ -526,12 +553,35 @@ TEST_P(CreateTemplateCommandTest, TheNewTemplateIsPlacedEditedAndScannedBack) {
 
     // Row 0 is the attribute grabbed from 设计, row 1 会签人 from 图名 and 比例.
     ed.setImpliedSelection({frame->id()});
-    driver.QueueDialog("CFrameEditDlg", [](ui::Dialog& d) {
-        auto* list = d.Item<ui::ListCtrl>(sigil::CFrameEditDlg::IDC_LIST);
+    driver.QueueDialog("CFrameEditDlg", [this](ui::Dialog& d) {
+        using Dlg = sigil::CFrameEditDlg;
+        auto* list = d.Item<ui::ListCtrl>(Dlg::IDC_LIST);
         ASSERT_EQ(list->GetItemCount(), 2);
         EXPECT_EQ(list->GetItemText(1, 0), "会签人");
+        // Two texts: two edits share the value area, 4 pixels apart; one
+        // text: one edit over the whole area.
+        list->UserClick(1);
+        const ui::Rect first = d.GetDlgItem(Dlg::IDC_VALUE)->GetWindowRect();
+        const ui::Rect second = d.GetDlgItem(Dlg::IDC_PART2)->GetWindowRect();
+        const int half = (Dlg::kValueAreaWidth - 4 * 2 + 4) / 2;
+        EXPECT_EQ(first.Width(), half);
+        EXPECT_EQ(second.Width(), half);
+        EXPECT_EQ(second.left - first.left, half + 4);
+        EXPECT_FALSE(d.GetDlgItem(Dlg::IDC_PART3)->IsWindowVisible());
         list->UserClick(0);
-        d.Item<ui::Edit>(sigil::CFrameEditDlg::IDC_VALUE)->UserType("王工");
+        EXPECT_EQ(d.GetDlgItem(Dlg::IDC_VALUE)->GetWindowRect().Width(), Dlg::kValueAreaWidth);
+        EXPECT_FALSE(d.GetDlgItem(Dlg::IDC_PART2)->IsWindowVisible());
+        // The hidden second symbol button: the special-character picker
+        // stands in for the character map.
+        driver.QueueDialog("CTitleCharDlg", [](ui::Dialog& picker) {
+            EXPECT_TRUE(picker.PressButton(2000 + 32));
+            EXPECT_TRUE(picker.PressButton(ui::IDOK));
+        });
+        EXPECT_FALSE(d.GetDlgItem(Dlg::IDC_CHARMAP)->IsWindowVisible());
+        EXPECT_TRUE(d.OnCmdMsg(Dlg::IDC_CHARMAP));
+        const std::string withCode = d.GetDlgItemText(Dlg::IDC_VALUE);
+        EXPECT_TRUE(withCode.ends_with("\\U+0080")) << withCode;
+        d.Item<ui::Edit>(Dlg::IDC_VALUE)->UserType("王工");
         list->UserClick(1);
         d.Item<ui::Edit>(sigil::CFrameEditDlg::IDC_VALUE)->UserType("甲图");
         d.Item<ui::Edit>(sigil::CFrameEditDlg::IDC_PART2)->UserType("乙比");
@@ -562,7 +612,23 @@ TEST_P(CreateTemplateCommandTest, TheNewTemplateIsPlacedEditedAndScannedBack) {
         auto* list = d.Item<ui::ListCtrl>(sigil::CFrameEditDlg::IDC_LIST);
         for (int r = 0; r < list->GetItemCount(); ++r) copyRows.push_back(list->GetItemText(r, 1));
         list->UserClick(0);
-        d.Item<ui::Edit>(sigil::CFrameEditDlg::IDC_VALUE)->UserType("李工");
+        // A double click in the value edit offers what was typed for the
+        // attribute before.
+        auto* value = d.Item<ui::Edit>(sigil::CFrameEditDlg::IDC_VALUE);
+        value->SetWindowText("");
+        QMouseEvent twice(QEvent::MouseButtonDblClick, QPointF(2, 2), value->widget()->mapToGlobal(QPointF(2, 2)),
+                          Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(value->widget(), &twice);
+        // The list is the module's own (the plug-in's), a child of the edit.
+        auto* history = value->widget()->findChild<QListWidget*>();
+        ASSERT_TRUE(history);
+        ASSERT_GE(history->count(), 1);
+        EXPECT_EQ(history->item(0)->text().toStdString(), "王工");
+        history->setCurrentRow(0);
+        QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+        QApplication::sendEvent(history, &enter);
+        EXPECT_EQ(value->GetWindowText(), "王工");
+        value->UserType("李工");
         d.PressButton(ui::IDOK);
     });
     const std::string source = frame->name;

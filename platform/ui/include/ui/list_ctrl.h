@@ -103,6 +103,15 @@ public:
     bool GetSortArrowAscending() const { return m_sortAsc; }
     void SortItems(const std::function<bool(int, int)>& less);
 
+    // Label edit (LVS_EDITLABELS): a click on the selected row, F2 or
+    // EditLabel opens the editor of the row's first column. LVN_BEGINLABELEDIT
+    // goes first (a nonzero result refuses the edit); the end sends
+    // LVN_ENDLABELEDIT with the typed text or as cancelled, and the list
+    // keeps the text when the handler's result is nonzero.
+    bool EditLabel(int row);
+    bool IsEditing() const;
+    void EndEditLabelNow(bool cancel);
+
     LvHitTest HitTest(Point p) const;  // p in the control's client coordinates
     Rect GetSubItemRect(int row, int col) const;
 
@@ -112,6 +121,8 @@ public:
     bool UserRightClick(int row, int col = 0);
     bool UserCheck(int row, bool checked);
     bool UserClickHeader(int col);
+    // Opens the row's editor, types the text and confirms it (cancel: Escape).
+    bool UserEditLabel(int row, std::string_view text, bool cancel = false);
 
     QTreeWidget* tree() const;
     void itemChanged(QTreeWidgetItem* item, int col);
@@ -120,6 +131,8 @@ public:
 private:
     QTreeWidgetItem* row(int r) const;
     void notifyClick(int code, int row, int col, Point p);
+    bool onBeginEdit(QTreeWidgetItem* it);
+    void onEndEdit(QTreeWidgetItem* it, const std::string& text, bool cancelled);
     unsigned stateOf(int row) const;
     unsigned m_style = 0;
     unsigned m_ex = 0;

@@ -229,6 +229,31 @@ void CNewTemplateDlg::CreateControls() {
     OnCommand(IDC_DELETE_LEFT, [this] { deleteRow(selectedRow()); });
     OnNotify(IDC_VALUE_LIST, ui::LBN_DBLCLK, [this](ui::NotifyInfo&) { addValue(m_values.GetCurSel(), selectedRow()); });
     OnNotify(IDC_NAME_LIST, ui::LBN_DBLCLK, [this](ui::NotifyInfo&) { addNamed(); });
+    // A grabbed text dragged onto an attribute row joins that row's list.
+    OnNotify(IDC_VALUE_LIST, ui::DL_BEGINDRAG, [](ui::NotifyInfo& info) { info.result = 1; });
+    OnNotify(IDC_VALUE_LIST, ui::DL_DRAGGING, [this](ui::NotifyInfo& info) {
+        info.result = rowAtScreen(info.point) >= 0 ? ui::DL_MOVECURSOR : ui::DL_STOPCURSOR;
+    });
+    OnNotify(IDC_VALUE_LIST, ui::DL_DROPPED, [this](ui::NotifyInfo& info) {
+        const int row = rowAtScreen(info.point);
+        if (row >= 0) addValue(info.item, row);
+    });
+    // A dragged row moves its attribute; the row under the cursor shows
+    // where it will go.
+    OnNotify(IDC_ATTRIBUTES, ui::LVN_BEGINDRAG, [this](ui::NotifyInfo& info) {
+        m_dragRow = info.item;
+        info.result = 1;
+    });
+    OnNotify(IDC_ATTRIBUTES, ui::DL_DRAGGING, [this](ui::NotifyInfo& info) {
+        const int row = rowAtScreen(info.point);
+        if (row >= 0)
+            for (int r = 0; r < m_list.GetItemCount(); ++r) m_list.SetItemSelected(r, r == row);
+        info.result = row >= 0 && (row == m_dragRow || row == m_dragRow + 1) ? ui::DL_STOPCURSOR : ui::DL_UPARROWCURSOR;
+    });
+    OnNotify(IDC_ATTRIBUTES, ui::DL_DROPPED, [this](ui::NotifyInfo& info) {
+        dropRow(info.item, info.point);
+        m_dragRow = -1;
+    });
     OnNotify(IDC_PROJECT_NAME, ui::CBN_DROPDOWN, [this](ui::NotifyInfo&) { refillProjectCombo(); });
     OnNotify(IDC_ATTRIBUTES, ui::LVN_ENDLABELEDIT, [this](ui::NotifyInfo& info) {
         if (info.cancelled) return;
@@ -252,6 +277,8 @@ bool CNewTemplateDlg::OnInitDialog() {
     SetDlgItemText(IDC_NUMERATOR, std::to_string(m_scale.numerator));
     SetDlgItemText(IDC_DENOMINATOR, std::to_string(m_scale.denominator));
     if (m_names.GetCount() > 0) m_names.SetCurSel(0);
+    m_names.MakeDragList();
+    m_values.MakeDragList();
     m_projectCombo.AddString(" ");
     m_projectCombo.SetCurSel(0);
     return true;
@@ -288,10 +315,31 @@ void CNewTemplateDlg::addValue(int listIndex, int row) {
         if (m_entry.handleTexts[static_cast<size_t>(r)].empty()) next = r;
     for (int r = 0; r < row && next < 0; ++r)
         if (m_entry.handleTexts[static_cast<size_t>(r)].empty()) next = r;
-    if (next >= 0) {
-        m_list.SetItemSelected(row, false);
-        m_list.SetItemSelected(next);
+    if (next >= 0)
+        for (int r = 0; r < m_list.GetItemCount(); ++r) m_list.SetItemSelected(r, r == next);
+}
+
+int CNewTemplateDlg::rowAtScreen(ui::Point p) const {
+    ui::Rect at{p.x, p.y, p.x, p.y};
+    m_list.ScreenToClient(at);
+    return m_list.HitTest({at.left, at.top}).item;
+}
+
+// Dropped on another row: the attribute moves before it; on itself or the
+// row below: nothing; outside the list: its last text goes back.
+void CNewTemplateDlg::dropRow(int row, ui::Point p) {
+    if (row < 0 || row >= m_entry.attributeCount()) return;
+    const ui::Rect box = m_list.GetWindowRect();
+    if (p.x < box.left || p.x >= box.right || p.y < box.top || p.y >= box.bottom) {
+        removeLastValue(row);
+        return;
     }
+    const int target = rowAtScreen(p);
+    if (target < 0 || target == row || target == row + 1) return;
+    MoveTemplateAttr(m_entry, row, target);
+    for (int r = 0; r < m_entry.attributeCount(); ++r) showRow(r);
+    const int now = target > row ? target - 1 : target;
+    for (int r = 0; r < m_list.GetItemCount(); ++r) m_list.SetItemSelected(r, r == now);
 }
 
 void CNewTemplateDlg::returnToValueList(const std::string& labelText) {

@@ -10,6 +10,7 @@
 #include <QTreeWidget>
 
 #include "ctrl_util.h"
+#include "drag_track.h"
 #include "label_edit.h"
 #include "qt_util.h"
 
@@ -118,7 +119,43 @@ void ListCtrl::Create(Wnd& parent, int id, unsigned style) {
         info.subItem = col;
         Notify(info);
     });
+    m_drag = new detail::DragTracker(
+        t, {[t](QPoint vp) {
+                QTreeWidgetItem* it = t->itemAt(vp);
+                return it ? t->indexOfTopLevelItem(it) : -1;
+            },
+            [this](int item, QPoint global) {
+                NotifyInfo info;
+                info.code = LVN_BEGINDRAG;
+                info.item = m_dragRow = item;
+                info.point = {global.x(), global.y()};
+                return Notify(info) != 0;
+            },
+            [this](QPoint global) {
+                NotifyInfo info;
+                info.code = DL_DRAGGING;
+                info.item = m_dragRow;
+                info.point = {global.x(), global.y()};
+                return Notify(info);
+            },
+            [this](QPoint global) {
+                NotifyInfo info;
+                info.code = DL_DROPPED;
+                info.item = m_dragRow;
+                info.point = {global.x(), global.y()};
+                Notify(info);
+            }});
     detail::attachControl(*this, t, parent, id);
+}
+
+long ListCtrl::GetDragCursor() const { return m_drag ? m_drag->lastCursor() : DL_CURSORSET; }
+
+bool ListCtrl::UserDrag(int r, const Wnd& over, Point clientPoint) {
+    QTreeWidget* t = tree();
+    QTreeWidgetItem* it = row(r);
+    if (!t || !it || !m_drag || !IsWindowEnabled() || !over.widget()) return false;
+    const QPoint global = over.widget()->mapToGlobal(QPoint(clientPoint.x, clientPoint.y));
+    return m_drag->drag(r, t->visualItemRect(it).center(), global);
 }
 
 void ListCtrl::SetExtendedStyle(unsigned ex) {

@@ -16,6 +16,9 @@ class QTreeWidget;
 class QTreeWidgetItem;
 
 namespace ui {
+namespace detail {
+class DragTracker;
+}
 
 inline constexpr unsigned LVS_EX_GRIDLINES = 0x1;
 inline constexpr unsigned LVS_EX_CHECKBOXES = 0x4;
@@ -112,6 +115,13 @@ public:
     bool IsEditing() const;
     void EndEditLabelNow(bool cancel);
 
+    // Dragging rows: a press on a row and a short move with the button held
+    // send LVN_BEGINDRAG; a handler that takes the drag answers nonzero. The
+    // list then holds the mouse and sends DL_DRAGGING for each move (the
+    // answer is the cursor, DL_*CURSOR) and DL_DROPPED at the release, item
+    // the dragged row and point the cursor in screen coordinates.
+    long GetDragCursor() const;
+
     LvHitTest HitTest(Point p) const;  // p in the control's client coordinates
     Rect GetSubItemRect(int row, int col) const;
 
@@ -123,6 +133,9 @@ public:
     bool UserClickHeader(int col);
     // Opens the row's editor, types the text and confirms it (cancel: Escape).
     bool UserEditLabel(int row, std::string_view text, bool cancel = false);
+    // Drags the row with the mouse to a point of a window's client area;
+    // false when no drag began.
+    bool UserDrag(int row, const Wnd& over, Point clientPoint);
 
     QTreeWidget* tree() const;
     void itemChanged(QTreeWidgetItem* item, int col);
@@ -141,6 +154,8 @@ private:
     bool m_sortAsc = true;
     bool m_quiet = false;
     std::vector<unsigned> m_lastStates;
+    detail::DragTracker* m_drag = nullptr;
+    int m_dragRow = -1;
 };
 
 }  // namespace ui

@@ -23,6 +23,7 @@
 #include "template_creation.h"
 #include "template_creation_dlg.h"
 #include "template_list.h"
+#include "ui/app.h"
 #include "ui/choosers.h"
 #include "ui/controls.h"
 #include "ui/list_ctrl.h"
@@ -183,6 +184,53 @@ TEST(TemplateValues, ComposedFromTheGrabList) {
     for (const auto& c : cases) EXPECT_EQ(sigil::ComposeAttrValue(c.list, pairs), c.value) << c.list;
     const std::vector<sigil::GrabPair> longOne = {{std::string(600, 'x'), "0"}};
     EXPECT_EQ(sigil::ComposeAttrValue("0", longOne).size(), 511u);
+}
+
+// In the new template's dialog a grabbed text dragged onto a row joins that
+// row's list; a dragged row moves its attribute before the row it is dropped
+// on, stays on its own row or the one below, and dropped outside the list
+// gives its last text back.
+TEST(NewTemplateDialog, DraggedTextsBindAndDraggedRowsMove) {
+    ui::EnsureApplication();
+    ui::TestDriver driver;
+    sigil::StampTemplateEntry entry;
+    sigil::AddTemplateAttr(entry, "设计", 1, "", "", "", "");
+    sigil::AddTemplateAttr(entry, "审核", 2, "", "", "", "");
+    sigil::AddTemplateAttr(entry, "图号", 3, "", "", "", "");
+    const std::vector<sigil::GrabPair> pairs = {{"图名", "0"}, {"比例", "1"}};
+    sigil::TemplateScale scale;
+    driver.QueueDialog("CNewTemplateDlg", [](ui::Dialog& d) {
+        using Dlg = sigil::CNewTemplateDlg;
+        auto* list = d.Item<ui::ListCtrl>(Dlg::IDC_ATTRIBUTES);
+        auto* values = d.Item<ui::ListBox>(Dlg::IDC_VALUE_LIST);
+        const auto centre = [list](int row) {
+            const ui::Rect r = list->GetSubItemRect(row, 0);
+            return ui::Point{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+        };
+        ASSERT_TRUE(values->UserDrag(values->FindStringExact(-1, "比例"), *list, centre(1)));
+        EXPECT_EQ(values->GetDragCursor(), ui::DL_MOVECURSOR);
+        EXPECT_EQ(list->GetItemText(1, 1), "比例");
+        EXPECT_EQ(values->GetCount(), 1);
+        ASSERT_TRUE(list->UserDrag(1, *list, centre(0)));
+        EXPECT_EQ(list->GetDragCursor(), ui::DL_UPARROWCURSOR);
+        EXPECT_EQ(list->GetItemText(0, 0), "审核");
+        EXPECT_EQ(list->GetItemText(0, 1), "比例");
+        EXPECT_EQ(list->GetItemText(1, 0), "设计");
+        EXPECT_TRUE(list->IsItemSelected(0));
+        ASSERT_TRUE(list->UserDrag(0, *list, centre(1)));
+        EXPECT_EQ(list->GetDragCursor(), ui::DL_STOPCURSOR);
+        EXPECT_EQ(list->GetItemText(0, 0), "审核");
+        ASSERT_TRUE(list->UserDrag(0, *values, {2, 2}));
+        EXPECT_EQ(list->GetItemText(0, 1), "");
+        EXPECT_EQ(values->GetCount(), 2);
+        d.PressButton(ui::IDCANCEL);
+    });
+    sigil::CNewTemplateDlg dlg(nullptr, entry, pairs, scale);
+    EXPECT_EQ(dlg.DoModal(), ui::IDCANCEL);
+    EXPECT_TRUE(driver.Faults().empty()) << driver.Faults().front();
+    EXPECT_EQ(entry.attributeNames, (std::vector<std::string>{"审核", "设计", "图号"}));
+    EXPECT_EQ(entry.attributeIds, (std::vector<int>{2, 1, 3}));
+    EXPECT_EQ(entry.handleTexts, (std::vector<std::string>{"", "", ""}));
 }
 
 TEST(TemplateValues, ParameterTextsOfTwelveBytesAtMost) {
@@ -647,6 +695,23 @@ TEST_P(CreateTemplateCommandTest, TheNewTemplateIsPlacedEditedAndScannedBack) {
     EXPECT_EQ(copy.fid, 0u);
     EXPECT_EQ(copy.values, (std::vector<std::string>{"李工", "[甲图],[乙比]"}));
     EXPECT_EQ(sigil::FrameList()[0].values, (std::vector<std::string>{"王工", "[甲图],[乙比]"}));
+    EXPECT_EQ(copied->rotation, 0);
+
+    // The saved drawing holds the copy as a frame block of its own with the
+    // edited texts, lying as its source lies.
+    const std::string copyName = copied->name;
+    ASSERT_EQ(ed.command({"qsave"}), cad::RTNORM) << ed.history();
+    auto saved = cad::readDxfFile(working);
+    ASSERT_TRUE(saved);
+    const auto savedTexts = sigiltest::BlockTexts(*saved, copyName);
+    ASSERT_GE(savedTexts.size(), 4u);
+    EXPECT_EQ(std::vector<std::string>(savedTexts.begin(), savedTexts.begin() + 4),
+              (std::vector<std::string>{"shen", "甲图", "乙比", "李工"}));
+    const cad::BlockReference* savedCopy = nullptr;
+    for (cad::Handle h : saved->modelSpace()->entities)
+        if (auto* r = saved->get<cad::BlockReference>(h); r && r->name == copyName) savedCopy = r;
+    ASSERT_TRUE(savedCopy);
+    EXPECT_EQ(savedCopy->rotation, 0);
     sigil::ModuleTemplateList().clear();
     sigil::ClearFrameList();
 }

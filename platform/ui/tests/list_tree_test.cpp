@@ -187,6 +187,9 @@ TEST_F(ListTreeTest, DraggedRowsAndItemsReportWhereTheyAreDropped) {
         l.InsertColumn(0, "属性名", ui::LVCFMT_LEFT, 120);
         for (const char* name : {"设计", "审核", "校对", "批准"}) l.InsertItem(l.GetItemCount(), name);
         for (const char* text : {"图名", "比例"}) h.texts.AddString(text);
+        h.MoveWindow({0, 0, 800, 600});
+        l.MoveWindow({0, 0, 300, 300});
+        h.texts.MoveWindow({400, 0, 600, 200});
         const auto centre = [&](int row) {
             ui::Rect r = l.GetSubItemRect(row, 0);
             return ui::Point{(r.left + r.right) / 2, (r.top + r.bottom) / 2};

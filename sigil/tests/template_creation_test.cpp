@@ -2,6 +2,8 @@
 // scale, the composed values and file proposals, the stored template on both
 // engines, and the command walked in the host with its four dialogs.
 #include <algorithm>
+#include <cctype>
+#include <memory>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -408,13 +410,21 @@ protected:
         fresh = std::stoi(column("SELECT max(id) FROM attributes").at(0)) + 1;
         // Upper-case names in a folder without an a: the A0 choice proposes
         // the other four.
-        folder = dir.path() + "/T";
+        // The browse rule takes the first "A0" of the whole path, so a
+        // temporary folder whose random name holds one is not taken.
+        const auto holdsA0 = [](std::string path) {
+            for (char& c : path) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+            return path.find("A0") != std::string::npos;
+        };
+        for (int tries = 0; tries < 20 && holdsA0(dir->path()); ++tries)
+            dir = std::make_unique<zt::TempDir>("sigil-cstamp");
+        folder = dir->path() + "/T";
         fs::create_directories(folder);
         for (int k = 0; k < 5; ++k) {
             cad::writeDxfFile(*stampDrawing(stampTexts(k)), folder + "/STAMP_A" + std::to_string(k) + ".DXF");
             cad::writeDxfFile(*stampDrawing({"会签"}, 100, 20), folder + "/SEAL_A" + std::to_string(k) + ".DXF");
         }
-        working = dir.path() + "/work.dxf";
+        working = dir->path() + "/work.dxf";
         cad::Database plain;
         cad::writeDxfFile(plain, working);
     }
@@ -497,7 +507,7 @@ protected:
             EXPECT_EQ(dlg.projectNameAttribute(), "会签人");
         });
     }
-    zt::TempDir dir{"sigil-cstamp"};
+    std::unique_ptr<zt::TempDir> dir = std::make_unique<zt::TempDir>("sigil-cstamp");
     std::string folder, working, known;
     int fresh = 0;
     ui::TestDriver driver;

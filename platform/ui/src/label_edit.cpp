@@ -26,7 +26,8 @@ QWidget* LabelEditDelegate::createEditor(QWidget* parent, const QStyleOptionView
     QTreeWidgetItem* it = m_view->itemFromIndex(index);
     if (!it || index.column() != 0 || !m_begin(it)) return nullptr;
     m_item = it;
-    return QStyledItemDelegate::createEditor(parent, opt, index);
+    m_editor = QStyledItemDelegate::createEditor(parent, opt, index);
+    return m_editor;
 }
 
 void LabelEditDelegate::setModelData(QWidget* editor, QAbstractItemModel*, const QModelIndex&) const {
@@ -36,17 +37,17 @@ void LabelEditDelegate::setModelData(QWidget* editor, QAbstractItemModel*, const
 }
 
 void LabelEditDelegate::finish(bool cancel) {
-    if (!editing()) return;
-    QWidget* editor = m_view->indexWidget(m_view->currentIndex());
-    if (!editor) editor = m_view->findChild<QLineEdit*>();
-    if (!editor) return;
+    if (!editing() || !m_editor) return;
     QKeyEvent press(QEvent::KeyPress, cancel ? Qt::Key_Escape : Qt::Key_Return, Qt::NoModifier);
-    QCoreApplication::sendEvent(editor, &press);
+    QCoreApplication::sendEvent(m_editor, &press);
+    // The view commits and closes the editor by a queued call: deliver it,
+    // as the next turn of the event loop would.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
 }
 
 bool LabelEditDelegate::typeAndFinish(const std::string& text, bool cancel) {
     if (!editing()) return false;
-    auto* le = m_view->findChild<QLineEdit*>();
+    auto* le = qobject_cast<QLineEdit*>(m_editor.data());
     if (!le) return false;
     le->setText(q(text));
     finish(cancel);

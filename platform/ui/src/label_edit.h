@@ -5,6 +5,7 @@
 #include <functional>
 #include <string>
 
+#include <QPointer>
 #include <QStyledItemDelegate>
 
 class QTreeWidget;
@@ -33,6 +34,7 @@ private:
     Begin m_begin;
     End m_end;
     mutable QTreeWidgetItem* m_item = nullptr;
+    mutable QPointer<QWidget> m_editor;
 };
 
 LabelEditDelegate* labelEditDelegateOf(QTreeWidget* view);

@@ -99,7 +99,7 @@ void ListCtrl::Create(Wnd& parent, int id, unsigned style) {
         t, &m_ex, [this](QTreeWidgetItem* it) { return onBeginEdit(it); },
         [this](QTreeWidgetItem* it, const std::string& text, bool cancelled) { onEndEdit(it, text, cancelled); }));
     t->setEditTriggers((style & LVS_EDITLABELS) ? QAbstractItemView::SelectedClicked | QAbstractItemView::EditKeyPressed
-                                                : QAbstractItemView::NoEditTriggers);
+                                                : QAbstractItemView::EditTriggers(QAbstractItemView::NoEditTriggers));
     QObject::connect(t, &QTreeWidget::itemChanged, t, [this](QTreeWidgetItem* it, int col) { itemChanged(it, col); });
     QObject::connect(t, &QTreeWidget::itemSelectionChanged, t, [this] { selectionChanged(); });
     QObject::connect(t, &QTreeWidget::itemClicked, t, [this, t](QTreeWidgetItem* it, int col) {

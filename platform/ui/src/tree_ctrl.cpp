@@ -464,7 +464,8 @@ bool TreeCtrl::UserEditLabel(HTREEITEM h, std::string_view text, bool cancel) {
     // The editor EditLabel opened takes the text and the key.
     if (d && d->editingItem() == it && d->typeAndFinish(std::string(text), cancel)) return true;
     if (!onBeginEdit(it)) return false;
-    onEndEdit(it, std::string(text), cancel);
+    // A cancelled edit brings no text, as the editor's Escape does.
+    onEndEdit(it, cancel ? std::string() : std::string(text), cancel);
     return true;
 }
 

@@ -161,6 +161,7 @@ TEST_F(ListTreeTest, ListLabelEditsGoThroughTheListsEditor) {
         editor->setText(QString::fromUtf8("设计人"));
         QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
         QApplication::sendEvent(editor, &enter);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
         EXPECT_FALSE(l.IsEditing());
         EXPECT_EQ(l.GetItemText(0, 0), "设计人");
         EXPECT_EQ(l.GetItemText(0, 1), "值");

@@ -218,3 +218,13 @@ function(zunro_fuzzer target source entry)
     endif()
   endif()
 endfunction()
+
+# zunro_help_pages(folder): a module's help pages ("<NAME>.help", beside the
+# help file the module names) copied into bin/ next to the module.
+function(zunro_help_pages folder)
+  get_filename_component(name ${folder} NAME)
+  file(GLOB pages CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${folder}/*.html)
+  foreach(page IN LISTS pages)
+    configure_file(${page} ${ZUNRO_BIN_DIR}/${name}/ COPYONLY)
+  endforeach()
+endfunction()

@@ -11,6 +11,7 @@
 #include "ctrl_util.h"
 #include "qt_util.h"
 #include "ui/app.h"
+#include "ui/help.h"
 #include "ui/message_box.h"
 #include "ui/test_driver.h"
 
@@ -53,6 +54,10 @@ protected:
         }
         if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) {
             m_owner->PressEnter();
+            return;
+        }
+        if (e->key() == Qt::Key_F1 && e->modifiers() == Qt::NoModifier) {
+            m_owner->PressHelp();
             return;
         }
         QDialog::keyPressEvent(e);
@@ -443,6 +448,18 @@ void Dialog::PressEscape() {
     // Escape is the Cancel button when there is one and it is usable.
     if (auto* b = Item<Button>(IDCANCEL); b && !b->IsWindowEnabled()) return;
     OnCmdMsg(IDCANCEL);
+}
+
+bool Dialog::PressHelp() { return !m_ended && OnHelpInfo(); }
+
+void Dialog::SetHelpTopic(std::string helpFile, std::string topic) {
+    m_helpFile = std::move(helpFile);
+    m_helpTopic = std::move(topic);
+}
+
+bool Dialog::OnHelpInfo() {
+    if (m_helpFile.empty()) return false;
+    return ShowHelp(m_helpFile, m_helpTopic);
 }
 
 QButtonGroup* Dialog::NewRadioGroup() {

@@ -58,6 +58,10 @@ void TestDriver::QueueDialog(const std::string& className, DialogHandler handler
 
 void TestDriver::ChooseMenuCommand(int id) { m_menuChoices.push_back(id); }
 
+void TestDriver::RecordHelp(std::string helpFile, std::string topic, std::string page) {
+    m_help.push_back({std::move(helpFile), std::move(topic), std::move(page)});
+}
+
 void TestDriver::Fault(std::string what) { m_faults.push_back(std::move(what)); }
 
 int TestDriver::RunMessageBox(std::string_view text, std::string_view caption, unsigned flags) {

@@ -112,6 +112,10 @@ public:
     bool PressEnter();
     // Escape or the close box.
     void PressEscape();
+    // F1 in the dialog: the topic set by SetHelpTopic opens; false when the
+    // dialog has none or there is no page.
+    bool PressHelp();
+    void SetHelpTopic(std::string helpFile, std::string topic);
 
     // Runs the handler for id, falling back to OnOK and OnCancel for IDOK
     // and IDCANCEL.
@@ -131,6 +135,8 @@ protected:
     virtual void DoDataExchange(DataExchange&) {}
     virtual void OnOK();
     virtual void OnCancel();
+    // F1 (WM_HELPINFO); by default the topic set by SetHelpTopic.
+    virtual bool OnHelpInfo();
     // Called when the dialog window goes away (WM_DESTROY).
     virtual void OnDestroy() {}
     // Called last by DestroyWindow, once the window is gone: a dialog that
@@ -146,6 +152,8 @@ private:
     friend class TestDriver;
     std::string m_className;
     std::string m_caption;
+    std::string m_helpFile;
+    std::string m_helpTopic;
     std::map<int, Wnd*> m_controls;
     std::vector<std::unique_ptr<Wnd>> m_owned;
     QButtonGroup* m_radioGroup = nullptr;

@@ -32,6 +32,12 @@ struct DialogRecord {
     int result = 0;
 };
 
+struct HelpRecord {
+    std::string helpFile;
+    std::string topic;
+    std::string page;  // the page that would show; empty when none
+};
+
 struct MenuRecord {
     std::vector<std::string> items;  // texts of the enabled and disabled items shown
     int chosen = 0;
@@ -68,6 +74,9 @@ public:
     void ChooseMenuCommand(int id);
     const std::vector<MenuRecord>& Menus() const { return m_menus; }
 
+    // Help requests (F1), in order.
+    const std::vector<HelpRecord>& HelpRequests() const { return m_help; }
+
     // Everything that went wrong in driving: an unanswered message box, an
     // answer the box does not offer, a dialog without a handler or left open.
     const std::vector<std::string>& Faults() const { return m_faults; }
@@ -77,6 +86,7 @@ public:
     int RunMessageBox(std::string_view text, std::string_view caption, unsigned flags);
     int RunDialog(Dialog& dlg);
     int RunMenu(const std::vector<std::string>& items, const std::vector<int>& ids);
+    void RecordHelp(std::string helpFile, std::string topic, std::string page);
 
 private:
     std::deque<int> m_answers;
@@ -86,6 +96,7 @@ private:
     std::vector<DialogRecord> m_dialogs;
     std::deque<int> m_menuChoices;
     std::vector<MenuRecord> m_menus;
+    std::vector<HelpRecord> m_help;
     std::vector<std::string> m_faults;
     int m_depth = 0;
 };

@@ -67,7 +67,9 @@ const StampTemplateEntry* entryOf(const FrameRecord& frame) {
 }  // namespace
 
 CFrameEditDlg::CFrameEditDlg(ui::Wnd* parent, FrameEditState& state, const StampTemplateEntry& entry)
-    : ui::Dialog("CFrameEditDlg", "修改图框属性", parent), m_state(state), m_entry(entry) {}
+    : ui::Dialog("CFrameEditDlg", "修改图框属性", parent), m_state(state), m_entry(entry) {
+    SetModuleHelpTopic(*this, "HID_DIR_MSTAMP");
+}
 
 void CFrameEditDlg::CreateControls() {
     QWidget* w = widget();

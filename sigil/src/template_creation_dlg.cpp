@@ -72,7 +72,9 @@ void CTemplateNoticeDlg::CreateControls() {
 // --- 115 --------------------------------------------------------------------
 
 CTemplateFilesDlg::CTemplateFilesDlg(ui::Wnd* parent, TemplateDrawings& drawings)
-    : ui::Dialog("CTemplateFilesDlg", "请指定图签和会签图形文件", parent), m_drawings(drawings) {}
+    : ui::Dialog("CTemplateFilesDlg", "请指定图签和会签图形文件", parent), m_drawings(drawings) {
+    SetModuleHelpTopic(*this, "HID_DIR_CSTAMP_FILE");
+}
 
 void CTemplateFilesDlg::CreateControls() {
     QWidget* w = widget();
@@ -125,7 +127,9 @@ void CTemplateFilesDlg::OnOK() {
 // --- 122 --------------------------------------------------------------------
 
 CTemplateParamsDlg::CTemplateParamsDlg(ui::Wnd* parent, TemplateParams& params)
-    : ui::Dialog("CTemplateParamsDlg", "图签参数设置", parent), m_params(params) {}
+    : ui::Dialog("CTemplateParamsDlg", "图签参数设置", parent), m_params(params) {
+    SetModuleHelpTopic(*this, "HID_DIR_CSTAMP_CREATE");
+}
 
 void CTemplateParamsDlg::CreateControls() {
     QWidget* w = widget();
@@ -177,7 +181,9 @@ void CTemplateParamsDlg::OnOK() {
 
 CNewTemplateDlg::CNewTemplateDlg(ui::Wnd* parent, StampTemplateEntry& entry, const std::vector<GrabPair>& pairs,
                                  TemplateScale& scale)
-    : ui::Dialog("CNewTemplateDlg", "产生新图框", parent), m_entry(entry), m_pairs(pairs), m_scale(scale) {}
+    : ui::Dialog("CNewTemplateDlg", "产生新图框", parent), m_entry(entry), m_pairs(pairs), m_scale(scale) {
+    SetModuleHelpTopic(*this, "HID_DIR_CSTAMP_CREATE");
+}
 
 void CNewTemplateDlg::CreateControls() {
     QWidget* w = widget();

@@ -444,6 +444,7 @@ protected:
                 static_cast<ui::FileOpenDialog&>(f).chosen = folder + "/STAMP_A0.DXF";
                 f.EndDialog(ui::IDOK);
             });
+            d.PressHelp();
             d.PressButton(sigil::CTemplateFilesDlg::kStampBrowse[0]);
             EXPECT_EQ(d.GetDlgItemText(sigil::CTemplateFilesDlg::kStampEdits[3]), folder + "/STAMP_A3.DXF");
             for (int k = 0; k < 5; ++k)
@@ -451,6 +452,7 @@ protected:
             d.PressButton(ui::IDOK);
         });
         driver.QueueDialog("CTemplateParamsDlg", [paramText](ui::Dialog& d) {
+            d.PressHelp();
             d.SetDlgItemText(sigil::CTemplateParamsDlg::kControls[sigil::kParamTop][1], paramText);
             d.PressButton(ui::IDOK);
             if (!d.isEnded()) d.PressButton(ui::IDCANCEL);
@@ -502,6 +504,7 @@ protected:
             EXPECT_EQ(project->GetLBText(project->GetCurSel()), " ");
             EXPECT_EQ(project->GetLBText(rows + 1), shenText);
             project->UserSelect("会签人");
+            d.PressHelp();
             d.SetDlgItemText(sigil::CNewTemplateDlg::IDC_NAME, "院标准图框");
             d.PressButton(ui::IDOK);
             EXPECT_EQ(dlg.projectNameAttribute(), "会签人");
@@ -523,6 +526,13 @@ TEST_P(CreateTemplateCommandTest, TenDrawingsBecomeAStoredTemplate) {
     ASSERT_EQ(ed.runCommand("CSTAMP"), cad::RTNORM) << ed.history();
     EXPECT_EQ(driver.MessageTexts(), (std::vector<std::string>{"创建图签模板成功"})) << ed.history();
     EXPECT_TRUE(driver.Faults().empty()) << driver.Faults().front();
+    // F1 in the files dialog, the parameters and the new template.
+    std::vector<std::string> topics;
+    for (const ui::HelpRecord& r : driver.HelpRequests()) {
+        topics.push_back(r.topic);
+        EXPECT_EQ(r.helpFile, zt::BinDir() + "ZUNRO.HLP");
+    }
+    EXPECT_EQ(topics, (std::vector<std::string>{"HID_DIR_CSTAMP_FILE", "HID_DIR_CSTAMP_CREATE", "HID_DIR_CSTAMP_CREATE"}));
     const auto sid = column("SELECT sid FROM stemplates WHERE sname = ?", {std::string("院标准图框")});
     ASSERT_EQ(sid.size(), 1u);
     // Only the attributes with grabbed texts are stored: the first of the
@@ -616,6 +626,9 @@ TEST_P(CreateTemplateCommandTest, TheNewTemplateIsPlacedEditedAndScannedBack) {
         auto* list = d.Item<ui::ListCtrl>(Dlg::IDC_LIST);
         ASSERT_EQ(list->GetItemCount(), 2);
         EXPECT_EQ(list->GetItemText(1, 0), "会签人");
+        d.PressHelp();
+        ASSERT_FALSE(driver.HelpRequests().empty());
+        EXPECT_EQ(driver.HelpRequests().back().topic, "HID_DIR_MSTAMP");
         // Two texts: two edits share the value area, 4 pixels apart; one
         // text: one edit over the whole area.
         list->UserClick(1);

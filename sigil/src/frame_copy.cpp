@@ -74,6 +74,13 @@ void giveNewBarCode(FrameRecord& record) {
 
 }  // namespace
 
+bool CopyNeedsTurn(const ExtentsBox& box, int sizeCode, int vertical) {
+    const double width = box.maxX - box.minX, height = box.maxY - box.minY;
+    // An A4-0 sheet drawn upright is turned when it lies.
+    if (sizeCode == 40 && vertical == 1) return width >= height;
+    return height > width;
+}
+
 int CopyFrame(int index, double dx, double dy) {
     auto* ed = cad::Editor::current();
     cad::Database* db = ed ? ed->database() : nullptr;
@@ -82,6 +89,9 @@ int CopyFrame(int index, double dx, double dy) {
     auto* sourceRef = db->get<cad::BlockReference>(source.blockRefId);
     const cad::BlockTableRecord* block = sourceRef ? db->block(sourceRef->name) : nullptr;
     if (!block) return -1;
+    ExtentsBox extents;
+    if (GetFrameExtentsById(extents, source.blockRefId)) return -1;
+    const bool turn = CopyNeedsTurn(extents, source.sizeCode, source.vertical);
     const std::string path = TemplateFilePath("CopyBlock.dxf");
     if (path.empty() || !writeFrameCopyFile(*db, *block, path)) return -1;
     std::unique_ptr<cad::Database> side;
@@ -103,7 +113,7 @@ int CopyFrame(int index, double dx, double dy) {
     ref->name = newName;
     ref->position = {sourceRef->position.x + dx, sourceRef->position.y + dy, sourceRef->position.z};
     ref->scale = sourceRef->scale;
-    ref->rotation = sourceRef->rotation;
+    ref->rotation = turn ? -cad::kPi / 2 : 0;
     auto* added = static_cast<cad::BlockReference*>(db->appendEntity(db->modelSpace(), std::move(ref)));
     if (!added) return -1;
 

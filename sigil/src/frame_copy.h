@@ -3,6 +3,8 @@
 // the next serial.
 #include <string>
 
+#include "extents_box.h"
+
 namespace cad {
 class Database;
 }
@@ -15,10 +17,15 @@ namespace sigil {
 bool MakeCopyFrameName(const std::string& sourceBlockName, std::string& sourceName, std::string& newName);
 
 
+// Whether a copy is turned a quarter turn clockwise, from the source frame's
+// box: when it stands taller than wide, but an A4-0 sheet built upright
+// ("vertical" 1) when it is as wide as tall or wider.
+bool CopyNeedsTurn(const ExtentsBox& box, int sizeCode, int vertical);
+
 // Copies the frame of the list at index as a frame of its own: its block
 // written to the copy file "CopyBlock.dxf" of the temporary folder, read back
 // and inserted under the copy's name, a reference at the source position
-// moved by (dx, dy) with the source's scale, and a record carrying the
+// moved by (dx, dy) with the source's scale, turned as CopyNeedsTurn says, and a record carrying the
 // source's values with File 0. The new frame's index in the list, -1 when
 // the frame could not be copied (the block, once inserted, stays), or
 // kCopyEndsCommand when the copy's block could not be inserted.

@@ -18,6 +18,7 @@
 #include "stamp_command.h"
 #include "template_list.h"
 #include "typed_values.h"
+#include "ui/message_box.h"
 #include "win/gbk.h"
 
 namespace sigil {
@@ -66,7 +67,9 @@ const StampTemplateEntry* entryOf(const FrameRecord& frame) {
 }  // namespace
 
 CFrameEditDlg::CFrameEditDlg(ui::Wnd* parent, FrameEditState& state, const StampTemplateEntry& entry)
-    : ui::Dialog("CFrameEditDlg", "修改图框属性", parent), m_state(state), m_entry(entry) {}
+    : ui::Dialog("CFrameEditDlg", "修改图框属性", parent), m_state(state), m_entry(entry) {
+    SetModuleHelpTopic(*this, "HID_DIR_MSTAMP");
+}
 
 void CFrameEditDlg::CreateControls() {
     QWidget* w = widget();
@@ -77,9 +80,16 @@ void CFrameEditDlg::CreateControls() {
     lay->addWidget(new QLabel(QString::fromUtf8("选中复选框表示将属性值同时更新到所有图框。"), w));
     auto* value = new QHBoxLayout;
     value->addWidget(Add<ui::Static>(IDC_NAME, "名称").widget());
-    for (int id : kPartEdits) value->addWidget(Add<ui::Edit>(id).widget(), 1);
+    // The part edits are placed by hand over one area, as many side by side
+    // as the attribute has texts.
+    auto* area = new QWidget(w);
+    for (int id : kPartEdits) Add<ui::Edit>(id).widget()->setParent(area);
+    area->setFixedSize(kValueAreaWidth, GetDlgItem(IDC_VALUE)->widget()->sizeHint().height());
+    value->addWidget(area);
     value->addWidget(Add<ui::Button>(IDC_PICK, ">>").widget());
     value->addWidget(Add<ui::Button>(IDC_SYMBOL, "符号...").widget());
+    value->addWidget(Add<ui::Button>(IDC_CHARMAP, "符号...").widget());
+    GetDlgItem(IDC_CHARMAP)->ShowWindow(ui::SW_HIDE);
     lay->addLayout(value);
     auto* metrics = new QHBoxLayout;
     metrics->addWidget(new QLabel(QString::fromUtf8("字高"), w));
@@ -106,17 +116,11 @@ void CFrameEditDlg::CreateControls() {
         OnNotify(id, ui::EN_CHANGE, [this](ui::NotifyInfo&) { onValueEdited(); });
     OnNotify(IDC_SPACING, ui::CBN_SELCHANGE, [this](ui::NotifyInfo&) { onValueEdited(); });
     OnCommand(IDC_TASKS, [this] { fillList(true); });
-    // No template name: the picker offers the plain code forms.
-    OnCommand(IDC_SYMBOL, [this] {
-        std::string picked;
-        if (LoadSheetguard()) {
-            CallGetCADString(picked, std::string());
-            FreeSheetguard();
-        }
-        if (picked.empty()) return;
-        auto* value = Item<ui::Edit>(IDC_VALUE);
-        value->SetWindowText(value->GetWindowText() + picked);
-        onValueEdited();
+    OnCommand(IDC_SYMBOL, [this] { symbolIntoValue(); });
+    // The private characters and the character map are not on this platform:
+    // the special-character picker stands in for them.
+    OnCommand(IDC_CHARMAP, [this] {
+        if (!symbolIntoValue()) ui::MessageBox(this, "对不起，您的操作系统不支持字符映射表程序!", "修改图框", ui::MB_OK);
     });
     OnCommand(IDC_REMARK_TOGGLE, [this] {
         m_state.remarkHidden = !m_state.remarkHidden;
@@ -134,6 +138,8 @@ bool CFrameEditDlg::OnInitDialog() {
     m_list.InsertColumn(0, "属性名", ui::LVCFMT_LEFT, 100);
     m_list.InsertColumn(1, "属性值", ui::LVCFMT_LEFT, 200);
     Item<ui::Edit>(IDC_VALUE)->SetLimitText(200);
+    AttachHistoryList(*GetDlgItem(IDC_VALUE));
+    m_valueArea = {0, 0, kValueAreaWidth, GetDlgItem(IDC_VALUE)->widget()->parentWidget()->height()};
     Item<ui::Edit>(IDC_REMARK)->SetLimitText(250);
     auto* spacing = Item<ui::ComboBox>(IDC_SPACING);
     for (const char* s : {"1.0", "1.5", "2.0"}) spacing->AddString(s);
@@ -178,6 +184,8 @@ void CFrameEditDlg::showAttribute(int position) {
     const int n = partCount(m_entry, position);
     const std::vector<std::string> parts =
         n > 1 ? bracketParts(m_state.values[at]) : std::vector<std::string>{m_state.values[at]};
+    for (int k = 0; k < 4; ++k) GetDlgItem(kPartEdits[k])->ShowWindow(ui::SW_HIDE);
+    layOutParts(n);
     for (int k = 0; k < 4; ++k) {
         GetDlgItem(kPartEdits[k])->ShowWindow(k < n ? ui::SW_SHOW : ui::SW_HIDE);
         SetDlgItemText(kPartEdits[k], k < static_cast<int>(parts.size()) && k < n ? parts[static_cast<size_t>(k)] : "");
@@ -186,6 +194,30 @@ void CFrameEditDlg::showAttribute(int position) {
     SetDlgItemText(IDC_WIDTH, number(m_state.widths[at]));
     Item<ui::ComboBox>(IDC_SPACING)->SelectString(-1, number(m_state.spacings[at]));
     m_state.filling = false;
+}
+
+// n edits side by side over the value area, 4 pixels apart.
+void CFrameEditDlg::layOutParts(int n) {
+    const int width = (m_valueArea.Width() - 4 * n + 4) / n;
+    for (int k = 0; k < n; ++k) {
+        const int left = m_valueArea.left + k * (width + 4);
+        GetDlgItem(kPartEdits[k])->MoveWindow({left, m_valueArea.top, left + width, m_valueArea.bottom});
+    }
+}
+
+// The picker of the rights library with no template name, so it offers the
+// plain code forms; the chosen code goes to the end of the value. false
+// when the library is not there.
+bool CFrameEditDlg::symbolIntoValue() {
+    if (!LoadSheetguard()) return false;
+    std::string picked;
+    CallGetCADString(picked, std::string());
+    FreeSheetguard();
+    if (picked.empty()) return true;
+    auto* value = Item<ui::Edit>(IDC_VALUE);
+    value->SetWindowText(value->GetWindowText() + picked);
+    onValueEdited();
+    return true;
 }
 
 // The dialog ends at the remark label while the remark is hidden.

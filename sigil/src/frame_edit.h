@@ -30,8 +30,11 @@ public:
     enum : int {
         IDC_LIST = 1040, IDC_NAME = 1058, IDC_VALUE = 1065, IDC_PART2 = 1063, IDC_PART3 = 1064, IDC_PART4 = 1066,
         IDC_PICK = 1087, IDC_SYMBOL = 1144, IDC_HEIGHT = 1067, IDC_SPACING = 1068, IDC_WIDTH = 1069,
-        IDC_TASKS = 1115, IDC_REMARK_TOGGLE = 1119, IDC_REMARK_LABEL = 1121, IDC_REMARK = 1120
+        IDC_TASKS = 1115, IDC_REMARK_TOGGLE = 1119, IDC_REMARK_LABEL = 1121, IDC_REMARK = 1120,
+        IDC_CHARMAP = 1138
     };
+    // The value area the part edits share, in pixels.
+    static constexpr int kValueAreaWidth = 300;
     // Not 2: that is what closing the window ends a dialog with, and a
     // closed dialog must not start a pick.
     static constexpr int kPickCode = 100;
@@ -52,10 +55,13 @@ private:
     void onValueEdited();
     void collectChecked();
     void showRemark();
+    void layOutParts(int parts);
+    bool symbolIntoValue();
 
     FrameEditState& m_state;
     const StampTemplateEntry& m_entry;
     ui::ListCtrl m_list;
+    ui::Rect m_valueArea;
 };
 
 // Runs the dialog for the frame, again after each pick of a text; true when

@@ -19,6 +19,7 @@
 #include "messages.h"
 #include "queries.h"
 #include "typed_values.h"
+#include "ui/dialog.h"
 #include "ui/list_ctrl.h"
 #include "ui/wnd.h"
 #include "utilities.h"
@@ -157,6 +158,12 @@ void SelectListItem(ui::ListCtrl& list, int row) { list.SetItemSelected(row, tru
 std::intptr_t GetListItemData(const ui::ListCtrl& list, int row) {
     if (row < 0 || row >= list.GetItemCount()) return 0;
     return list.GetItemData(row);
+}
+
+void SetModuleHelpTopic(ui::Dialog& dialog, const char* topic) {
+    std::string folder;
+    GetModuleFolder(folder, 4096);
+    dialog.SetHelpTopic(folder + "ZUNRO.HLP", topic);
 }
 
 void AttachHistoryList(ui::Wnd& control) {

@@ -72,7 +72,9 @@ void CTemplateNoticeDlg::CreateControls() {
 // --- 115 --------------------------------------------------------------------
 
 CTemplateFilesDlg::CTemplateFilesDlg(ui::Wnd* parent, TemplateDrawings& drawings)
-    : ui::Dialog("CTemplateFilesDlg", "请指定图签和会签图形文件", parent), m_drawings(drawings) {}
+    : ui::Dialog("CTemplateFilesDlg", "请指定图签和会签图形文件", parent), m_drawings(drawings) {
+    SetModuleHelpTopic(*this, "HID_DIR_CSTAMP_FILE");
+}
 
 void CTemplateFilesDlg::CreateControls() {
     QWidget* w = widget();
@@ -125,7 +127,9 @@ void CTemplateFilesDlg::OnOK() {
 // --- 122 --------------------------------------------------------------------
 
 CTemplateParamsDlg::CTemplateParamsDlg(ui::Wnd* parent, TemplateParams& params)
-    : ui::Dialog("CTemplateParamsDlg", "图签参数设置", parent), m_params(params) {}
+    : ui::Dialog("CTemplateParamsDlg", "图签参数设置", parent), m_params(params) {
+    SetModuleHelpTopic(*this, "HID_DIR_CSTAMP_CREATE");
+}
 
 void CTemplateParamsDlg::CreateControls() {
     QWidget* w = widget();
@@ -177,7 +181,9 @@ void CTemplateParamsDlg::OnOK() {
 
 CNewTemplateDlg::CNewTemplateDlg(ui::Wnd* parent, StampTemplateEntry& entry, const std::vector<GrabPair>& pairs,
                                  TemplateScale& scale)
-    : ui::Dialog("CNewTemplateDlg", "产生新图框", parent), m_entry(entry), m_pairs(pairs), m_scale(scale) {}
+    : ui::Dialog("CNewTemplateDlg", "产生新图框", parent), m_entry(entry), m_pairs(pairs), m_scale(scale) {
+    SetModuleHelpTopic(*this, "HID_DIR_CSTAMP_CREATE");
+}
 
 void CNewTemplateDlg::CreateControls() {
     QWidget* w = widget();
@@ -227,8 +233,38 @@ void CNewTemplateDlg::CreateControls() {
     OnCommand(IDC_ADD_PLACEHOLDER, [this] { addPlaceholder(); });
     OnCommand(IDC_DELETE, [this] { deleteRow(selectedRow()); });
     OnCommand(IDC_DELETE_LEFT, [this] { deleteRow(selectedRow()); });
+    OnNotify(IDC_VALUE_LIST, ui::LBN_DBLCLK, [this](ui::NotifyInfo&) { addValue(m_values.GetCurSel(), selectedRow()); });
+    OnNotify(IDC_NAME_LIST, ui::LBN_DBLCLK, [this](ui::NotifyInfo&) { addNamed(); });
+    // A grabbed text dragged onto an attribute row joins that row's list.
+    OnNotify(IDC_VALUE_LIST, ui::DL_BEGINDRAG, [](ui::NotifyInfo& info) { info.result = 1; });
+    OnNotify(IDC_VALUE_LIST, ui::DL_DRAGGING, [this](ui::NotifyInfo& info) {
+        info.result = rowAtScreen(info.point) >= 0 ? ui::DL_MOVECURSOR : ui::DL_STOPCURSOR;
+    });
+    OnNotify(IDC_VALUE_LIST, ui::DL_DROPPED, [this](ui::NotifyInfo& info) {
+        const int row = rowAtScreen(info.point);
+        if (row >= 0) addValue(info.item, row);
+    });
+    // A dragged row moves its attribute; the row under the cursor shows
+    // where it will go.
+    OnNotify(IDC_ATTRIBUTES, ui::LVN_BEGINDRAG, [this](ui::NotifyInfo& info) {
+        m_dragRow = info.item;
+        info.result = 1;
+    });
+    OnNotify(IDC_ATTRIBUTES, ui::DL_DRAGGING, [this](ui::NotifyInfo& info) {
+        const int row = rowAtScreen(info.point);
+        if (row >= 0)
+            for (int r = 0; r < m_list.GetItemCount(); ++r) m_list.SetItemSelected(r, r == row);
+        info.result = row >= 0 && (row == m_dragRow || row == m_dragRow + 1) ? ui::DL_STOPCURSOR : ui::DL_UPARROWCURSOR;
+    });
+    OnNotify(IDC_ATTRIBUTES, ui::DL_DROPPED, [this](ui::NotifyInfo& info) {
+        dropRow(info.item, info.point);
+        m_dragRow = -1;
+    });
+    OnNotify(IDC_PROJECT_NAME, ui::CBN_DROPDOWN, [this](ui::NotifyInfo&) { refillProjectCombo(); });
     OnNotify(IDC_ATTRIBUTES, ui::LVN_ENDLABELEDIT, [this](ui::NotifyInfo& info) {
-        if (!info.cancelled) OnEndLabelEdit(info.item, info.text);
+        if (info.cancelled) return;
+        OnEndLabelEdit(info.item, info.text);
+        info.result = 1;
     });
 }
 
@@ -247,6 +283,8 @@ bool CNewTemplateDlg::OnInitDialog() {
     SetDlgItemText(IDC_NUMERATOR, std::to_string(m_scale.numerator));
     SetDlgItemText(IDC_DENOMINATOR, std::to_string(m_scale.denominator));
     if (m_names.GetCount() > 0) m_names.SetCurSel(0);
+    m_names.MakeDragList();
+    m_values.MakeDragList();
     m_projectCombo.AddString(" ");
     m_projectCombo.SetCurSel(0);
     return true;
@@ -283,10 +321,31 @@ void CNewTemplateDlg::addValue(int listIndex, int row) {
         if (m_entry.handleTexts[static_cast<size_t>(r)].empty()) next = r;
     for (int r = 0; r < row && next < 0; ++r)
         if (m_entry.handleTexts[static_cast<size_t>(r)].empty()) next = r;
-    if (next >= 0) {
-        m_list.SetItemSelected(row, false);
-        m_list.SetItemSelected(next);
+    if (next >= 0)
+        for (int r = 0; r < m_list.GetItemCount(); ++r) m_list.SetItemSelected(r, r == next);
+}
+
+int CNewTemplateDlg::rowAtScreen(ui::Point p) const {
+    ui::Rect at{p.x, p.y, p.x, p.y};
+    m_list.ScreenToClient(at);
+    return m_list.HitTest({at.left, at.top}).item;
+}
+
+// Dropped on another row: the attribute moves before it; on itself or the
+// row below: nothing; outside the list: its last text goes back.
+void CNewTemplateDlg::dropRow(int row, ui::Point p) {
+    if (row < 0 || row >= m_entry.attributeCount()) return;
+    const ui::Rect box = m_list.GetWindowRect();
+    if (p.x < box.left || p.x >= box.right || p.y < box.top || p.y >= box.bottom) {
+        removeLastValue(row);
+        return;
     }
+    const int target = rowAtScreen(p);
+    if (target < 0 || target == row || target == row + 1) return;
+    MoveTemplateAttr(m_entry, row, target);
+    for (int r = 0; r < m_entry.attributeCount(); ++r) showRow(r);
+    const int now = target > row ? target - 1 : target;
+    for (int r = 0; r < m_list.GetItemCount(); ++r) m_list.SetItemSelected(r, r == now);
 }
 
 void CNewTemplateDlg::returnToValueList(const std::string& labelText) {
@@ -323,6 +382,13 @@ void CNewTemplateDlg::addNamed() {
 void CNewTemplateDlg::addPlaceholder() {
     AddTemplateAttr(m_entry, "<click to change>", 0, "", "", "", "");
     showRow(m_list.InsertItem(m_list.GetItemCount(), "<click to change>"));
+}
+
+void CNewTemplateDlg::refillProjectCombo() {
+    m_projectCombo.ResetContent();
+    m_projectCombo.AddString(" ");
+    for (const std::string& name : m_entry.attributeNames) m_projectCombo.AddString(name);
+    m_projectCombo.SetCurSel(0);
 }
 
 void CNewTemplateDlg::OnEndLabelEdit(int row, const std::string& text) {

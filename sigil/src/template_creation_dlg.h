@@ -94,6 +94,9 @@ private:
     void addPlaceholder();
     void deleteRow(int row);
     void returnToValueList(const std::string& label);
+    void refillProjectCombo();
+    int rowAtScreen(ui::Point p) const;
+    void dropRow(int row, ui::Point p);
 
     StampTemplateEntry& m_entry;
     const std::vector<GrabPair>& m_pairs;
@@ -102,6 +105,7 @@ private:
     ui::ListCtrl m_list;
     ui::ListBox m_names, m_values;
     ui::ComboBox m_projectCombo;
+    int m_dragRow = -1;
 };
 
 }  // namespace sigil

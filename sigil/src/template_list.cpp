@@ -31,6 +31,21 @@ void RemoveTemplateAttr(StampTemplateEntry& entry, int index) {
     at(entry.requiredTexts);
 }
 
+void MoveTemplateAttr(StampTemplateEntry& entry, int from, int before) {
+    const int n = entry.attributeCount();
+    if (from < 0 || from >= n || before < 0 || before > n || before == from || before == from + 1) return;
+    const auto move = [from, before](auto& v) {
+        auto item = std::move(v[static_cast<size_t>(from)]);
+        v.erase(v.begin() + from);
+        v.insert(v.begin() + (before > from ? before - 1 : before), std::move(item));
+    };
+    move(entry.attributeIds);
+    move(entry.attributeNames);
+    move(entry.attributeValues);
+    move(entry.handleTexts);
+    move(entry.requiredTexts);
+}
+
 void SetTemplateAttrField(StampTemplateEntry& entry, int index, int field, const std::string& text) {
     if (index < 0 || index >= entry.attributeCount()) return;
     std::vector<std::string>* slots = nullptr;

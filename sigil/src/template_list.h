@@ -44,6 +44,10 @@ void AddTemplateAttr(StampTemplateEntry& entry, const std::string& name, int att
 // Removes the attribute at index from every per-attribute list; an index
 // out of range is ignored.
 void RemoveTemplateAttr(StampTemplateEntry& entry, int index);
+// Moves the attribute at from, with all its fields, to stand just before the
+// attribute now at before (the end when before is the count). Indexes out of
+// range are ignored.
+void MoveTemplateAttr(StampTemplateEntry& entry, int from, int before);
 // The fields SetTemplateAttrField replaces.
 enum TemplateAttrField { kAttrName = 0, kAttrGrabList = 1, kAttrValue = 2 };
 // Replaces one field of the attribute at index; an empty text clears it. An

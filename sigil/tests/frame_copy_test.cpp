@@ -188,6 +188,56 @@ TEST_F(FrameCopyTest, ACancelledPointCopiesNothing) {
     EXPECT_NE(ed.history().find("操作取消"), std::string::npos);
 }
 
+// A copy stands as the sheet stands: turned a quarter turn clockwise when the
+// source's box is taller than wide, but an A4-0 sheet built upright is
+// turned when it lies. A frame turned by hand the other way comes out turned
+// clockwise like every upright copy.
+TEST(FrameCopyTurn, TheCopyIsTurnedByTheSourcesShape) {
+    struct Case {
+        const char* what;
+        cad::Point3d hi;
+        double rotation;
+        int sizeCode, vertical;
+        double copyRotation;
+    } cases[] = {
+        {"lying A0", {84100, 59400, 0}, 0, 0, 0, 0},
+        {"upright A0", {84100, 59400, 0}, -cad::kPi / 2, 0, 0, -cad::kPi / 2},
+        {"upright A0 turned by hand", {84100, 59400, 0}, cad::kPi / 2, 0, 0, -cad::kPi / 2},
+        {"A4-0 built upright", {21000, 29700, 0}, 0, 40, 1, 0},
+        {"A4-0 built upright, laid down", {21000, 29700, 0}, -cad::kPi / 2, 40, 1, -cad::kPi / 2},
+        {"A4-0 drawn upright without the option", {21000, 29700, 0}, 0, 40, 0, -cad::kPi / 2},
+    };
+    for (const Case& c : cases) {
+        zt::TempDir dir{"sigil-frame-turn"};
+        sigiltest::UseFolders(dir.path());
+        cad::Host host{cad::HostOptions{}};
+        ui::TestDriver driver;
+        ASSERT_EQ(host.editor().newDocument(), cad::RTNORM);
+        cad::Database* db = host.editor().database();
+        sigil::ModuleTemplateList() = {sigiltest::TemplateTwelve()};
+        sigil::State().framesCollected = true;
+        sigil::ClearFrameList();
+        std::ofstream(sigiltest::TempFolder() + "S12_0.pt") << "0 84100 0 59400 100 1\n";
+        const std::string name = "_TOLVA_12_3_" + std::to_string(long(c.hi.x)) + "_" + std::to_string(long(c.hi.y));
+        sigiltest::AddFrameBlock(*db, name, {0, 0, 0}, c.hi, sigiltest::TemplateTwelveTexts("S-01", "张三", "李四"));
+        sigiltest::InsertFrame(*db, db->modelSpace(), name, {0, 0, 0}, {{"Flag", "0"}, {"File", "0"}, {"Desc", ""}},
+                               c.rotation);
+        ASSERT_FALSE(sigil::ScanFramesInDatabase(*db)) << c.what;
+        ASSERT_EQ(sigil::FrameList().size(), 1u) << c.what;
+        sigil::FrameList()[0].sizeCode = static_cast<uint8_t>(c.sizeCode);
+        sigil::FrameList()[0].vertical = static_cast<uint8_t>(c.vertical);
+        sigil::NextFrameSerial() = 9;
+        ASSERT_EQ(sigil::CopyFrame(0, 100000, 0), 1) << c.what;
+        auto* copy = db->get<cad::BlockReference>(sigil::FrameList()[1].blockRefId);
+        ASSERT_TRUE(copy) << c.what;
+        EXPECT_DOUBLE_EQ(copy->rotation, c.copyRotation) << c.what;
+        EXPECT_EQ(copy->position.x, 100000) << c.what;
+    }
+    sigil::ModuleTemplateList().clear();
+    sigil::ClearFrameList();
+    sigil::NextFrameSerial() = 1;
+}
+
 // The review's link blocks leave the drawing from every space; others stay,
 // the prefix compared as it is written.
 TEST(ReviewReferenceBlocks, EveryLinkReferenceAndTheLinkBlockGo) {

@@ -2,6 +2,8 @@
 // scale, the composed values and file proposals, the stored template on both
 // engines, and the command walked in the host with its four dialogs.
 #include <algorithm>
+#include <cctype>
+#include <memory>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -23,10 +25,16 @@
 #include "template_creation.h"
 #include "template_creation_dlg.h"
 #include "template_list.h"
+#include "ui/app.h"
 #include "ui/choosers.h"
 #include "ui/controls.h"
 #include "ui/list_ctrl.h"
 #include "ui/test_driver.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QListWidget>
+#include <QMouseEvent>
 
 namespace {
 
@@ -178,6 +186,53 @@ TEST(TemplateValues, ComposedFromTheGrabList) {
     for (const auto& c : cases) EXPECT_EQ(sigil::ComposeAttrValue(c.list, pairs), c.value) << c.list;
     const std::vector<sigil::GrabPair> longOne = {{std::string(600, 'x'), "0"}};
     EXPECT_EQ(sigil::ComposeAttrValue("0", longOne).size(), 511u);
+}
+
+// In the new template's dialog a grabbed text dragged onto a row joins that
+// row's list; a dragged row moves its attribute before the row it is dropped
+// on, stays on its own row or the one below, and dropped outside the list
+// gives its last text back.
+TEST(NewTemplateDialog, DraggedTextsBindAndDraggedRowsMove) {
+    ui::EnsureApplication();
+    ui::TestDriver driver;
+    sigil::StampTemplateEntry entry;
+    sigil::AddTemplateAttr(entry, "设计", 1, "", "", "", "");
+    sigil::AddTemplateAttr(entry, "审核", 2, "", "", "", "");
+    sigil::AddTemplateAttr(entry, "图号", 3, "", "", "", "");
+    const std::vector<sigil::GrabPair> pairs = {{"图名", "0"}, {"比例", "1"}};
+    sigil::TemplateScale scale;
+    driver.QueueDialog("CNewTemplateDlg", [](ui::Dialog& d) {
+        using Dlg = sigil::CNewTemplateDlg;
+        auto* list = d.Item<ui::ListCtrl>(Dlg::IDC_ATTRIBUTES);
+        auto* values = d.Item<ui::ListBox>(Dlg::IDC_VALUE_LIST);
+        const auto centre = [list](int row) {
+            const ui::Rect r = list->GetSubItemRect(row, 0);
+            return ui::Point{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+        };
+        ASSERT_TRUE(values->UserDrag(values->FindStringExact(-1, "比例"), *list, centre(1)));
+        EXPECT_EQ(values->GetDragCursor(), ui::DL_MOVECURSOR);
+        EXPECT_EQ(list->GetItemText(1, 1), "比例");
+        EXPECT_EQ(values->GetCount(), 1);
+        ASSERT_TRUE(list->UserDrag(1, *list, centre(0)));
+        EXPECT_EQ(list->GetDragCursor(), ui::DL_UPARROWCURSOR);
+        EXPECT_EQ(list->GetItemText(0, 0), "审核");
+        EXPECT_EQ(list->GetItemText(0, 1), "比例");
+        EXPECT_EQ(list->GetItemText(1, 0), "设计");
+        EXPECT_TRUE(list->IsItemSelected(0));
+        ASSERT_TRUE(list->UserDrag(0, *list, centre(1)));
+        EXPECT_EQ(list->GetDragCursor(), ui::DL_STOPCURSOR);
+        EXPECT_EQ(list->GetItemText(0, 0), "审核");
+        ASSERT_TRUE(list->UserDrag(0, *values, {2, 2}));
+        EXPECT_EQ(list->GetItemText(0, 1), "");
+        EXPECT_EQ(values->GetCount(), 2);
+        d.PressButton(ui::IDCANCEL);
+    });
+    sigil::CNewTemplateDlg dlg(nullptr, entry, pairs, scale);
+    EXPECT_EQ(dlg.DoModal(), ui::IDCANCEL);
+    EXPECT_TRUE(driver.Faults().empty()) << driver.Faults().front();
+    EXPECT_EQ(entry.attributeNames, (std::vector<std::string>{"审核", "设计", "图号"}));
+    EXPECT_EQ(entry.attributeIds, (std::vector<int>{2, 1, 3}));
+    EXPECT_EQ(entry.handleTexts, (std::vector<std::string>{"", "", ""}));
 }
 
 TEST(TemplateValues, ParameterTextsOfTwelveBytesAtMost) {
@@ -355,13 +410,21 @@ protected:
         fresh = std::stoi(column("SELECT max(id) FROM attributes").at(0)) + 1;
         // Upper-case names in a folder without an a: the A0 choice proposes
         // the other four.
-        folder = dir.path() + "/T";
+        // The browse rule takes the first "A0" of the whole path, so a
+        // temporary folder whose random name holds one is not taken.
+        const auto holdsA0 = [](std::string path) {
+            for (char& c : path) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+            return path.find("A0") != std::string::npos;
+        };
+        for (int tries = 0; tries < 20 && holdsA0(dir->path()); ++tries)
+            dir = std::make_unique<zt::TempDir>("sigil-cstamp");
+        folder = dir->path() + "/T";
         fs::create_directories(folder);
         for (int k = 0; k < 5; ++k) {
             cad::writeDxfFile(*stampDrawing(stampTexts(k)), folder + "/STAMP_A" + std::to_string(k) + ".DXF");
             cad::writeDxfFile(*stampDrawing({"会签"}, 100, 20), folder + "/SEAL_A" + std::to_string(k) + ".DXF");
         }
-        working = dir.path() + "/work.dxf";
+        working = dir->path() + "/work.dxf";
         cad::Database plain;
         cad::writeDxfFile(plain, working);
     }
@@ -381,6 +444,7 @@ protected:
                 static_cast<ui::FileOpenDialog&>(f).chosen = folder + "/STAMP_A0.DXF";
                 f.EndDialog(ui::IDOK);
             });
+            d.PressHelp();
             d.PressButton(sigil::CTemplateFilesDlg::kStampBrowse[0]);
             EXPECT_EQ(d.GetDlgItemText(sigil::CTemplateFilesDlg::kStampEdits[3]), folder + "/STAMP_A3.DXF");
             for (int k = 0; k < 5; ++k)
@@ -388,6 +452,7 @@ protected:
             d.PressButton(ui::IDOK);
         });
         driver.QueueDialog("CTemplateParamsDlg", [paramText](ui::Dialog& d) {
+            d.PressHelp();
             d.SetDlgItemText(sigil::CTemplateParamsDlg::kControls[sigil::kParamTop][1], paramText);
             d.PressButton(ui::IDOK);
             if (!d.isEnded()) d.PressButton(ui::IDCANCEL);
@@ -396,33 +461,56 @@ protected:
             auto& dlg = static_cast<sigil::CNewTemplateDlg&>(d);
             auto* list = d.Item<ui::ListCtrl>(sigil::CNewTemplateDlg::IDC_ATTRIBUTES);
             auto* values = d.Item<ui::ListBox>(sigil::CNewTemplateDlg::IDC_VALUE_LIST);
+            auto* names = d.Item<ui::ListBox>(sigil::CNewTemplateDlg::IDC_NAME_LIST);
             ASSERT_EQ(values->GetCount(), 4);
             // Row 0 (the first attribute of the table) takes 设计.
             values->SetCurSel(values->FindStringExact(-1, "设计"));
             d.PressButton(sigil::CNewTemplateDlg::IDC_ADD_VALUE);
             EXPECT_EQ(list->GetItemText(0, 1), "设计");
-            // A placeholder renamed to a name the list holds already: an
-            // edited label renames without checks.
+            // A placeholder renamed in the list's own editor to a name the
+            // list holds already: an edited label renames without checks.
             d.PressButton(sigil::CNewTemplateDlg::IDC_ADD_PLACEHOLDER);
             const int added = list->GetItemCount() - 1;
             EXPECT_EQ(list->GetItemText(added, 0), "<click to change>");
-            dlg.OnEndLabelEdit(added, name);
+            EXPECT_TRUE(list->UserEditLabel(added, name));
             EXPECT_EQ(list->GetItemText(added, 0), name);
-            dlg.OnEndLabelEdit(added, "会签人");
-            for (int r = 0; r < list->GetItemCount(); ++r) list->SetItemSelected(r, r == added);
-            values->SetCurSel(values->FindStringExact(-1, "图名"));
-            d.PressButton(sigil::CNewTemplateDlg::IDC_ADD_VALUE);
+            EXPECT_TRUE(list->UserEditLabel(added, "会签人"));
+            list->UserClick(added);
+            // A double click in the value list binds the text to the row.
+            values->UserDoubleClick(values->FindStringExact(-1, "图名"));
+            EXPECT_EQ(list->GetItemText(added, 1), "图名");
             // The selection moved on to an attribute still without text.
             EXPECT_FALSE(list->IsItemSelected(added));
-            for (int r = 0; r < list->GetItemCount(); ++r) list->SetItemSelected(r, r == added);
+            list->UserClick(added);
             values->SetCurSel(values->FindStringExact(-1, "比例"));
             d.PressButton(sigil::CNewTemplateDlg::IDC_ADD_VALUE);
             EXPECT_EQ(list->GetItemText(added, 1), "[图名],[比例]");
+            EXPECT_EQ(values->GetCount(), 1);
+            // A double click in the name list adds the name as an attribute;
+            // without a text it is not stored.
+            const int rows = list->GetItemCount();
+            int shen = 0;
+            while (shen < names->GetCount() && names->GetText(shen) != "shen" && names->GetText(shen) != "SHEN") ++shen;
+            ASSERT_LT(shen, names->GetCount());
+            const std::string shenText = names->GetText(shen);
+            names->UserDoubleClick(shen);
+            ASSERT_EQ(list->GetItemCount(), rows + 1);
+            EXPECT_EQ(list->GetItemText(rows, 0), shenText);
+            // The project-name choice offers the names of the list as it stands.
+            auto* project = d.Item<ui::ComboBox>(sigil::CNewTemplateDlg::IDC_PROJECT_NAME);
+            project->UserDropDown();
+            EXPECT_EQ(project->GetCount(), rows + 2);
+            EXPECT_EQ(project->GetLBText(0), " ");
+            EXPECT_EQ(project->GetLBText(project->GetCurSel()), " ");
+            EXPECT_EQ(project->GetLBText(rows + 1), shenText);
+            project->UserSelect("会签人");
+            d.PressHelp();
             d.SetDlgItemText(sigil::CNewTemplateDlg::IDC_NAME, "院标准图框");
             d.PressButton(ui::IDOK);
+            EXPECT_EQ(dlg.projectNameAttribute(), "会签人");
         });
     }
-    zt::TempDir dir{"sigil-cstamp"};
+    std::unique_ptr<zt::TempDir> dir = std::make_unique<zt::TempDir>("sigil-cstamp");
     std::string folder, working, known;
     int fresh = 0;
     ui::TestDriver driver;
@@ -438,6 +526,13 @@ TEST_P(CreateTemplateCommandTest, TenDrawingsBecomeAStoredTemplate) {
     ASSERT_EQ(ed.runCommand("CSTAMP"), cad::RTNORM) << ed.history();
     EXPECT_EQ(driver.MessageTexts(), (std::vector<std::string>{"创建图签模板成功"})) << ed.history();
     EXPECT_TRUE(driver.Faults().empty()) << driver.Faults().front();
+    // F1 in the files dialog, the parameters and the new template.
+    std::vector<std::string> topics;
+    for (const ui::HelpRecord& r : driver.HelpRequests()) {
+        topics.push_back(r.topic);
+        EXPECT_EQ(r.helpFile, zt::BinDir() + "ZUNRO.HLP");
+    }
+    EXPECT_EQ(topics, (std::vector<std::string>{"HID_DIR_CSTAMP_FILE", "HID_DIR_CSTAMP_CREATE", "HID_DIR_CSTAMP_CREATE"}));
     const auto sid = column("SELECT sid FROM stemplates WHERE sname = ?", {std::string("院标准图框")});
     ASSERT_EQ(sid.size(), 1u);
     // Only the attributes with grabbed texts are stored: the first of the
@@ -526,12 +621,38 @@ TEST_P(CreateTemplateCommandTest, TheNewTemplateIsPlacedEditedAndScannedBack) {
 
     // Row 0 is the attribute grabbed from 设计, row 1 会签人 from 图名 and 比例.
     ed.setImpliedSelection({frame->id()});
-    driver.QueueDialog("CFrameEditDlg", [](ui::Dialog& d) {
-        auto* list = d.Item<ui::ListCtrl>(sigil::CFrameEditDlg::IDC_LIST);
+    driver.QueueDialog("CFrameEditDlg", [this](ui::Dialog& d) {
+        using Dlg = sigil::CFrameEditDlg;
+        auto* list = d.Item<ui::ListCtrl>(Dlg::IDC_LIST);
         ASSERT_EQ(list->GetItemCount(), 2);
         EXPECT_EQ(list->GetItemText(1, 0), "会签人");
+        d.PressHelp();
+        ASSERT_FALSE(driver.HelpRequests().empty());
+        EXPECT_EQ(driver.HelpRequests().back().topic, "HID_DIR_MSTAMP");
+        // Two texts: two edits share the value area, 4 pixels apart; one
+        // text: one edit over the whole area.
+        list->UserClick(1);
+        const ui::Rect first = d.GetDlgItem(Dlg::IDC_VALUE)->GetWindowRect();
+        const ui::Rect second = d.GetDlgItem(Dlg::IDC_PART2)->GetWindowRect();
+        const int half = (Dlg::kValueAreaWidth - 4 * 2 + 4) / 2;
+        EXPECT_EQ(first.Width(), half);
+        EXPECT_EQ(second.Width(), half);
+        EXPECT_EQ(second.left - first.left, half + 4);
+        EXPECT_FALSE(d.GetDlgItem(Dlg::IDC_PART3)->IsWindowVisible());
         list->UserClick(0);
-        d.Item<ui::Edit>(sigil::CFrameEditDlg::IDC_VALUE)->UserType("王工");
+        EXPECT_EQ(d.GetDlgItem(Dlg::IDC_VALUE)->GetWindowRect().Width(), Dlg::kValueAreaWidth);
+        EXPECT_FALSE(d.GetDlgItem(Dlg::IDC_PART2)->IsWindowVisible());
+        // The hidden second symbol button: the special-character picker
+        // stands in for the character map.
+        driver.QueueDialog("CTitleCharDlg", [](ui::Dialog& picker) {
+            EXPECT_TRUE(picker.PressButton(2000 + 32));
+            EXPECT_TRUE(picker.PressButton(ui::IDOK));
+        });
+        EXPECT_FALSE(d.GetDlgItem(Dlg::IDC_CHARMAP)->IsWindowVisible());
+        EXPECT_TRUE(d.OnCmdMsg(Dlg::IDC_CHARMAP));
+        const std::string withCode = d.GetDlgItemText(Dlg::IDC_VALUE);
+        EXPECT_TRUE(withCode.ends_with("\\U+0080")) << withCode;
+        d.Item<ui::Edit>(Dlg::IDC_VALUE)->UserType("王工");
         list->UserClick(1);
         d.Item<ui::Edit>(sigil::CFrameEditDlg::IDC_VALUE)->UserType("甲图");
         d.Item<ui::Edit>(sigil::CFrameEditDlg::IDC_PART2)->UserType("乙比");
@@ -562,7 +683,23 @@ TEST_P(CreateTemplateCommandTest, TheNewTemplateIsPlacedEditedAndScannedBack) {
         auto* list = d.Item<ui::ListCtrl>(sigil::CFrameEditDlg::IDC_LIST);
         for (int r = 0; r < list->GetItemCount(); ++r) copyRows.push_back(list->GetItemText(r, 1));
         list->UserClick(0);
-        d.Item<ui::Edit>(sigil::CFrameEditDlg::IDC_VALUE)->UserType("李工");
+        // A double click in the value edit offers what was typed for the
+        // attribute before.
+        auto* value = d.Item<ui::Edit>(sigil::CFrameEditDlg::IDC_VALUE);
+        value->SetWindowText("");
+        QMouseEvent twice(QEvent::MouseButtonDblClick, QPointF(2, 2), value->widget()->mapToGlobal(QPointF(2, 2)),
+                          Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(value->widget(), &twice);
+        // The list is the module's own (the plug-in's), a child of the edit.
+        auto* history = value->widget()->findChild<QListWidget*>();
+        ASSERT_TRUE(history);
+        ASSERT_GE(history->count(), 1);
+        EXPECT_EQ(history->item(0)->text().toStdString(), "王工");
+        history->setCurrentRow(0);
+        QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+        QApplication::sendEvent(history, &enter);
+        EXPECT_EQ(value->GetWindowText(), "王工");
+        value->UserType("李工");
         d.PressButton(ui::IDOK);
     });
     const std::string source = frame->name;
@@ -581,6 +718,23 @@ TEST_P(CreateTemplateCommandTest, TheNewTemplateIsPlacedEditedAndScannedBack) {
     EXPECT_EQ(copy.fid, 0u);
     EXPECT_EQ(copy.values, (std::vector<std::string>{"李工", "[甲图],[乙比]"}));
     EXPECT_EQ(sigil::FrameList()[0].values, (std::vector<std::string>{"王工", "[甲图],[乙比]"}));
+    EXPECT_EQ(copied->rotation, 0);
+
+    // The saved drawing holds the copy as a frame block of its own with the
+    // edited texts, lying as its source lies.
+    const std::string copyName = copied->name;
+    ASSERT_EQ(ed.command({"qsave"}), cad::RTNORM) << ed.history();
+    auto saved = cad::readDxfFile(working);
+    ASSERT_TRUE(saved);
+    const auto savedTexts = sigiltest::BlockTexts(*saved, copyName);
+    ASSERT_GE(savedTexts.size(), 4u);
+    EXPECT_EQ(std::vector<std::string>(savedTexts.begin(), savedTexts.begin() + 4),
+              (std::vector<std::string>{"shen", "甲图", "乙比", "李工"}));
+    const cad::BlockReference* savedCopy = nullptr;
+    for (cad::Handle h : saved->modelSpace()->entities)
+        if (auto* r = saved->get<cad::BlockReference>(h); r && r->name == copyName) savedCopy = r;
+    ASSERT_TRUE(savedCopy);
+    EXPECT_EQ(savedCopy->rotation, 0);
     sigil::ModuleTemplateList().clear();
     sigil::ClearFrameList();
 }

@@ -20,6 +20,7 @@
 #include <QValidator>
 
 #include "ctrl_util.h"
+#include "drag_track.h"
 #include "qt_util.h"
 #include "sort_order.h"
 #include "ui/dialog.h"
@@ -735,6 +736,38 @@ bool ListBox::UserDoubleClick(int index) {
     if (!UserSelect(index)) return false;
     Command(LBN_DBLCLK);
     return true;
+}
+
+void ListBox::MakeDragList() {
+    auto* l = listOf(widget());
+    if (!l || m_drag) return;
+    auto notify = [this](int code, QPoint global) {
+        NotifyInfo info;
+        info.code = code;
+        info.item = m_dragItem;
+        info.point = {global.x(), global.y()};
+        return Notify(info);
+    };
+    m_drag = new detail::DragTracker(
+        l, {[l](QPoint vp) {
+                QListWidgetItem* it = l->itemAt(vp);
+                return it ? l->row(it) : -1;
+            },
+            [this, notify](int item, QPoint global) {
+                m_dragItem = item;
+                return notify(DL_BEGINDRAG, global) != 0;
+            },
+            [notify](QPoint global) { return notify(DL_DRAGGING, global); },
+            [notify](QPoint global) { notify(DL_DROPPED, global); }});
+}
+
+long ListBox::GetDragCursor() const { return m_drag ? m_drag->lastCursor() : DL_CURSORSET; }
+
+bool ListBox::UserDrag(int index, const Wnd& over, Point clientPoint) {
+    auto* l = listOf(widget());
+    if (!l || !m_drag || !IsWindowEnabled() || !over.widget() || index < 0 || index >= l->count()) return false;
+    const QPoint global = over.widget()->mapToGlobal(QPoint(clientPoint.x, clientPoint.y));
+    return m_drag->drag(index, l->visualItemRect(l->item(index)).center(), global);
 }
 
 // ---------------------------------------------------------------- ProgressCtrl

@@ -10,6 +10,8 @@
 #include <QTreeWidget>
 
 #include "ctrl_util.h"
+#include "drag_track.h"
+#include "label_edit.h"
 #include "qt_util.h"
 
 namespace ui {
@@ -25,11 +27,12 @@ constexpr int kStateRole = Qt::UserRole + 2;  // the state last reported to the 
 constexpr int kTextColorRole = Qt::UserRole + 3;
 constexpr int kBackColorRole = Qt::UserRole + 4;
 
-class GridLineDelegate : public QStyledItemDelegate {
+class ListDelegate : public detail::LabelEditDelegate {
 public:
-    GridLineDelegate(const unsigned* ex, QObject* parent) : QStyledItemDelegate(parent), m_ex(ex) {}
+    ListDelegate(QTreeWidget* view, const unsigned* ex, Begin begin, End end)
+        : LabelEditDelegate(view, std::move(begin), std::move(end)), m_ex(ex) {}
     void paint(QPainter* p, const QStyleOptionViewItem& opt, const QModelIndex& index) const override {
-        QStyledItemDelegate::paint(p, opt, index);
+        LabelEditDelegate::paint(p, opt, index);
         if (*m_ex & LVS_EX_GRIDLINES) {
             p->save();
             p->setPen(QColor(192, 192, 192));
@@ -92,8 +95,11 @@ void ListCtrl::Create(Wnd& parent, int id, unsigned style) {
                                                 : QAbstractItemView::ExtendedSelection);
     t->setSelectionBehavior(QAbstractItemView::SelectRows);
     t->setContextMenuPolicy(Qt::CustomContextMenu);
-    t->setItemDelegate(new GridLineDelegate(&m_ex, t));
-    t->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    t->setItemDelegate(new ListDelegate(
+        t, &m_ex, [this](QTreeWidgetItem* it) { return onBeginEdit(it); },
+        [this](QTreeWidgetItem* it, const std::string& text, bool cancelled) { onEndEdit(it, text, cancelled); }));
+    t->setEditTriggers((style & LVS_EDITLABELS) ? QAbstractItemView::SelectedClicked | QAbstractItemView::EditKeyPressed
+                                                : QAbstractItemView::EditTriggers(QAbstractItemView::NoEditTriggers));
     QObject::connect(t, &QTreeWidget::itemChanged, t, [this](QTreeWidgetItem* it, int col) { itemChanged(it, col); });
     QObject::connect(t, &QTreeWidget::itemSelectionChanged, t, [this] { selectionChanged(); });
     QObject::connect(t, &QTreeWidget::itemClicked, t, [this, t](QTreeWidgetItem* it, int col) {
@@ -113,7 +119,43 @@ void ListCtrl::Create(Wnd& parent, int id, unsigned style) {
         info.subItem = col;
         Notify(info);
     });
+    m_drag = new detail::DragTracker(
+        t, {[t](QPoint vp) {
+                QTreeWidgetItem* it = t->itemAt(vp);
+                return it ? t->indexOfTopLevelItem(it) : -1;
+            },
+            [this](int item, QPoint global) {
+                NotifyInfo info;
+                info.code = LVN_BEGINDRAG;
+                info.item = m_dragRow = item;
+                info.point = {global.x(), global.y()};
+                return Notify(info) != 0;
+            },
+            [this](QPoint global) {
+                NotifyInfo info;
+                info.code = DL_DRAGGING;
+                info.item = m_dragRow;
+                info.point = {global.x(), global.y()};
+                return Notify(info);
+            },
+            [this](QPoint global) {
+                NotifyInfo info;
+                info.code = DL_DROPPED;
+                info.item = m_dragRow;
+                info.point = {global.x(), global.y()};
+                Notify(info);
+            }});
     detail::attachControl(*this, t, parent, id);
+}
+
+long ListCtrl::GetDragCursor() const { return m_drag ? m_drag->lastCursor() : DL_CURSORSET; }
+
+bool ListCtrl::UserDrag(int r, const Wnd& over, Point clientPoint) {
+    QTreeWidget* t = tree();
+    QTreeWidgetItem* it = row(r);
+    if (!t || !it || !m_drag || !IsWindowEnabled() || !over.widget()) return false;
+    const QPoint global = over.widget()->mapToGlobal(QPoint(clientPoint.x, clientPoint.y));
+    return m_drag->drag(r, t->visualItemRect(it).center(), global);
 }
 
 void ListCtrl::SetExtendedStyle(unsigned ex) {
@@ -268,6 +310,7 @@ int ListCtrl::InsertItem(int r, std::string_view text, int image) {
         it->setData(c, kImageRole, -1);
     }
     m_quiet = true;
+    if (m_style & LVS_EDITLABELS) it->setFlags(it->flags() | Qt::ItemIsEditable);
     if (m_ex & LVS_EX_CHECKBOXES) {
         it->setFlags(it->flags() | Qt::ItemIsUserCheckable);
         it->setCheckState(0, Qt::Unchecked);
@@ -282,6 +325,7 @@ int ListCtrl::InsertItem(int r, std::string_view text, int image) {
 bool ListCtrl::DeleteItem(int r) {
     QTreeWidgetItem* it = row(r);
     if (!it) return false;
+    if (auto* d = detail::labelEditDelegateOf(tree()); d && d->editingItem() == it) EndEditLabelNow(true);
     m_quiet = true;
     delete it;
     m_quiet = false;
@@ -291,6 +335,7 @@ bool ListCtrl::DeleteItem(int r) {
 bool ListCtrl::DeleteAllItems() {
     QTreeWidget* t = tree();
     if (!t) return false;
+    EndEditLabelNow(true);
     m_quiet = true;
     t->clear();
     m_quiet = false;
@@ -488,6 +533,50 @@ void ListCtrl::SortItems(const std::function<bool(int, int)>& less) {
     m_quiet = false;
 }
 
+bool ListCtrl::EditLabel(int r) {
+    QTreeWidget* t = tree();
+    QTreeWidgetItem* it = row(r);
+    if (!t || !it || !(m_style & LVS_EDITLABELS)) return false;
+    t->setFocus();
+    t->editItem(it, 0);
+    return IsEditing();
+}
+
+bool ListCtrl::IsEditing() const {
+    auto* d = detail::labelEditDelegateOf(tree());
+    return d && d->editing();
+}
+
+void ListCtrl::EndEditLabelNow(bool cancel) {
+    if (auto* d = detail::labelEditDelegateOf(tree())) d->finish(cancel);
+}
+
+bool ListCtrl::onBeginEdit(QTreeWidgetItem* it) {
+    NotifyInfo info;
+    info.code = LVN_BEGINLABELEDIT;
+    info.item = tree()->indexOfTopLevelItem(it);
+    info.subItem = 0;
+    info.text = s(it->text(0));
+    return Notify(info) == 0;
+}
+
+void ListCtrl::onEndEdit(QTreeWidgetItem* it, const std::string& text, bool cancelled) {
+    NotifyInfo info;
+    info.code = LVN_ENDLABELEDIT;
+    info.item = tree()->indexOfTopLevelItem(it);
+    info.subItem = 0;
+    info.text = text;
+    info.cancelled = cancelled;
+    // The handler may have refilled the list: the row is looked up again.
+    const long keep = Notify(info);
+    QTreeWidget* t = tree();
+    if (!cancelled && keep && t && t->indexOfTopLevelItem(it) >= 0) {
+        m_quiet = true;
+        it->setText(0, q(text));
+        m_quiet = false;
+    }
+}
+
 LvHitTest ListCtrl::HitTest(Point p) const {
     LvHitTest hit;
     QTreeWidget* t = tree();
@@ -602,6 +691,13 @@ bool ListCtrl::UserCheck(int r, bool checked) {
     it->setCheckState(0, checked ? Qt::Checked : Qt::Unchecked);
     notifyClick(NM_CLICK, r, 0, {});
     return true;
+}
+
+bool ListCtrl::UserEditLabel(int r, std::string_view text, bool cancel) {
+    if (!IsWindowEnabled() || !row(r)) return false;
+    if (!IsEditing() && !EditLabel(r)) return false;
+    auto* d = detail::labelEditDelegateOf(tree());
+    return d && d->editingItem() == row(r) && d->typeAndFinish(std::string(text), cancel);
 }
 
 bool ListCtrl::UserClickHeader(int col) {

@@ -1,12 +1,9 @@
 #include "ui/tree_ctrl.h"
 
-#include <QCoreApplication>
-#include <QKeyEvent>
-#include <QLineEdit>
-#include <QStyledItemDelegate>
 #include <QTreeWidget>
 
 #include "ctrl_util.h"
+#include "label_edit.h"
 #include "qt_util.h"
 #include "sort_order.h"
 
@@ -22,40 +19,7 @@ constexpr int kSelImageRole = Qt::UserRole + 2;
 constexpr int kCheckRole = Qt::UserRole + 3;  // the check state last acted on
 constexpr int kColorRole = Qt::UserRole + 4;
 
-// Label edits: the owner hears of the start (and may refuse it) and of the
-// end, with the typed text or as cancelled.
-class TreeDelegate : public QStyledItemDelegate {
-public:
-    TreeDelegate(TreeCtrl* tree, QObject* parent) : QStyledItemDelegate(parent), m_tree(tree) {
-        connect(this, &QAbstractItemDelegate::closeEditor, this, [this](QWidget*, EndEditHint hint) {
-            if (m_item && hint == RevertModelCache) {
-                QTreeWidgetItem* it = m_item;
-                m_item = nullptr;
-                m_tree->onEndEdit(it, {}, true);
-            }
-            m_item = nullptr;
-        });
-    }
-    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& opt, const QModelIndex& index) const override {
-        QTreeWidgetItem* it = m_tree->tree()->itemFromIndex(index);
-        if (!it || !m_tree->onBeginEdit(it)) return nullptr;
-        m_item = it;
-        return QStyledItemDelegate::createEditor(parent, opt, index);
-    }
-    void setModelData(QWidget* editor, QAbstractItemModel*, const QModelIndex&) const override {
-        QTreeWidgetItem* it = m_item;
-        m_item = nullptr;
-        if (auto* le = qobject_cast<QLineEdit*>(editor); le && it) m_tree->onEndEdit(it, s(le->text()), false);
-    }
-    bool editing() const { return m_item != nullptr; }
-    QTreeWidgetItem* editingItem() const { return m_item; }
-
-private:
-    TreeCtrl* m_tree;
-    mutable QTreeWidgetItem* m_item = nullptr;
-};
-
-TreeDelegate* delegateOf(QTreeWidget* t) { return t ? dynamic_cast<TreeDelegate*>(t->itemDelegate()) : nullptr; }
+detail::LabelEditDelegate* delegateOf(QTreeWidget* t) { return detail::labelEditDelegateOf(t); }
 
 }  // namespace
 
@@ -72,7 +36,9 @@ void TreeCtrl::Create(Wnd& parent, int id, unsigned style) {
     t->setSelectionMode(QAbstractItemView::SingleSelection);
     t->setContextMenuPolicy(Qt::CustomContextMenu);
     t->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    t->setItemDelegate(new TreeDelegate(this, t));
+    t->setItemDelegate(new detail::LabelEditDelegate(
+        t, [this](QTreeWidgetItem* it) { return onBeginEdit(it); },
+        [this](QTreeWidgetItem* it, const std::string& text, bool cancelled) { onEndEdit(it, text, cancelled); }));
     QObject::connect(t, &QTreeWidget::currentItemChanged, t,
                      [this](QTreeWidgetItem* now, QTreeWidgetItem* before) { onCurrentChanged(now, before); });
     QObject::connect(t, &QTreeWidget::itemChanged, t, [this](QTreeWidgetItem* it, int col) { onItemChanged(it, col); });
@@ -393,14 +359,7 @@ bool TreeCtrl::IsEditing() const {
 }
 
 void TreeCtrl::EndEditLabelNow(bool cancel) {
-    QTreeWidget* t = tree();
-    auto* d = delegateOf(t);
-    if (!d || !d->editing()) return;
-    QWidget* editor = t->indexWidget(t->currentIndex());
-    if (!editor) editor = t->findChild<QLineEdit*>();
-    if (!editor) return;
-    QKeyEvent press(QEvent::KeyPress, cancel ? Qt::Key_Escape : Qt::Key_Return, Qt::NoModifier);
-    QCoreApplication::sendEvent(editor, &press);
+    if (auto* d = delegateOf(tree())) d->finish(cancel);
 }
 
 bool TreeCtrl::onBeginEdit(QTreeWidgetItem* it) {
@@ -502,16 +461,11 @@ bool TreeCtrl::UserEditLabel(HTREEITEM h, std::string_view text, bool cancel) {
     QTreeWidgetItem* it = item(h);
     if (!t || !it || !IsWindowEnabled()) return false;
     auto* d = delegateOf(t);
-    if (d && d->editingItem() == it) {
-        // The editor EditLabel opened takes the text and the key.
-        if (auto* le = t->findChild<QLineEdit*>()) {
-            le->setText(q(text));
-            EndEditLabelNow(cancel);
-            if (!d->editing()) return true;
-        }
-    }
+    // The editor EditLabel opened takes the text and the key.
+    if (d && d->editingItem() == it && d->typeAndFinish(std::string(text), cancel)) return true;
     if (!onBeginEdit(it)) return false;
-    onEndEdit(it, std::string(text), cancel);
+    // A cancelled edit brings no text, as the editor's Escape does.
+    onEndEdit(it, cancel ? std::string() : std::string(text), cancel);
     return true;
 }
 

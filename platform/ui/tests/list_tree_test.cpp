@@ -1,6 +1,12 @@
 // Report list and tree behaviours.
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QTreeWidget>
+
+#include "ui/controls.h"
 #include "ui/dialog.h"
 #include "ui/list_ctrl.h"
 #include "ui/tree_ctrl.h"
@@ -11,6 +17,8 @@ class Host : public ui::Dialog {
 public:
     Host() : Dialog("Host") {}
     ui::ListCtrl list;
+    ui::ListCtrl labels;
+    ui::ListBox texts;
     ui::CheckTreeCtrl checks;
     ui::TreeCtrl tree;
     std::vector<std::string> events;
@@ -19,6 +27,39 @@ protected:
     void CreateControls() override {
         list.Create(*this, 1039);
         checks.Create(*this, 1040);
+        labels.Create(*this, 1041, ui::LVS_SINGLESEL | ui::LVS_EDITLABELS);
+        texts.Create(*this, 1043);
+        // Drags: the list's rows and the box's items, told by row under the
+        // cursor on the list.
+        auto rowAt = [this](ui::Point p) {
+            ui::Rect r{p.x, p.y, p.x, p.y};
+            labels.ScreenToClient(r);
+            return labels.HitTest({r.left, r.top}).item;
+        };
+        OnNotify(1041, ui::LVN_BEGINDRAG, [this](ui::NotifyInfo& n) {
+            events.push_back("drag " + std::to_string(n.item));
+            n.result = n.item != 1;
+        });
+        OnNotify(1043, ui::DL_BEGINDRAG, [this](ui::NotifyInfo& n) {
+            events.push_back("drag text " + std::to_string(n.item));
+            n.result = 1;
+        });
+        for (int id : {1041, 1043}) {
+            OnNotify(id, ui::DL_DRAGGING, [rowAt](ui::NotifyInfo& n) {
+                n.result = rowAt(n.point) == 2 ? ui::DL_STOPCURSOR : ui::DL_UPARROWCURSOR;
+            });
+            OnNotify(id, ui::DL_DROPPED, [this, rowAt](ui::NotifyInfo& n) {
+                events.push_back("drop " + std::to_string(n.item) + " on " + std::to_string(rowAt(n.point)));
+            });
+        }
+        OnNotify(1041, ui::LVN_BEGINLABELEDIT, [this](ui::NotifyInfo& n) {
+            events.push_back("begin " + std::to_string(n.item) + " " + n.text);
+            n.result = n.text == "固定";
+        });
+        OnNotify(1041, ui::LVN_ENDLABELEDIT, [this](ui::NotifyInfo& n) {
+            events.push_back("end " + std::to_string(n.item) + " " + n.text + (n.cancelled ? " cancelled" : ""));
+            n.result = n.text != "拒绝";
+        });
         tree.Create(*this, 1386, ui::TVS_HASLINES | ui::TVS_EDITLABELS);
         OnNotify(1039, ui::LVN_ITEMCHANGED, [this](ui::NotifyInfo& n) {
             events.push_back("changed " + std::to_string(n.item) + " " + std::to_string(n.oldState) + "->" +
@@ -95,6 +136,89 @@ TEST_F(ListTreeTest, ClickingTheCurrentRowAgainKeepsItSelected) {
         EXPECT_EQ(l.GetSelectedItems(), std::vector<int>{1});
         l.UserClick(1, 1);
         EXPECT_EQ(l.GetSelectedItems(), std::vector<int>{1});
+    });
+}
+
+// The editor is the list's own: F2 on the current row opens it, Return
+// confirms, Escape cancels; the owner may refuse the start or the text.
+TEST_F(ListTreeTest, ListLabelEditsGoThroughTheListsEditor) {
+    Host h;
+    drive(driver, h, [&] {
+        auto& l = h.labels;
+        l.InsertColumn(0, "属性名", ui::LVCFMT_LEFT, 120);
+        l.InsertColumn(1, "属性值", ui::LVCFMT_LEFT, 200);
+        for (const char* name : {"设计", "固定", "审核"}) l.InsertItem(l.GetItemCount(), name);
+        l.SetItemText(0, 1, "值");
+        QTreeWidget* view = l.tree();
+        l.UserClick(0);
+        view->setFocus();
+        QKeyEvent f2(QEvent::KeyPress, Qt::Key_F2, Qt::NoModifier);
+        QApplication::sendEvent(view, &f2);
+        ASSERT_TRUE(l.IsEditing());
+        auto* editor = view->findChild<QLineEdit*>();
+        ASSERT_NE(editor, nullptr);
+        EXPECT_EQ(editor->text().toStdString(), "设计");
+        editor->setText(QString::fromUtf8("设计人"));
+        QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+        QApplication::sendEvent(editor, &enter);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
+        EXPECT_FALSE(l.IsEditing());
+        EXPECT_EQ(l.GetItemText(0, 0), "设计人");
+        EXPECT_EQ(l.GetItemText(0, 1), "值");
+
+        EXPECT_TRUE(l.UserEditLabel(2, "拒绝"));
+        EXPECT_EQ(l.GetItemText(2, 0), "审核");
+        EXPECT_TRUE(l.UserEditLabel(2, "x", true));
+        EXPECT_EQ(l.GetItemText(2, 0), "审核");
+        EXPECT_FALSE(l.UserEditLabel(1, "y"));  // the owner refuses to start
+        EXPECT_EQ(l.GetItemText(1, 0), "固定");
+        EXPECT_FALSE(l.IsEditing());
+    });
+    EXPECT_EQ(h.events, (std::vector<std::string>{"begin 0 设计", "end 0 设计人", "begin 2 审核", "end 2 拒绝",
+                                                  "begin 2 审核", "end 2  cancelled", "begin 1 固定"}));
+}
+
+// A drag holds the mouse from the press to the release: the owner hears of
+// the start, may refuse it, answers each move with the cursor and learns
+// where the release was.
+TEST_F(ListTreeTest, DraggedRowsAndItemsReportWhereTheyAreDropped) {
+    Host h;
+    drive(driver, h, [&] {
+        auto& l = h.labels;
+        l.InsertColumn(0, "属性名", ui::LVCFMT_LEFT, 120);
+        for (const char* name : {"设计", "审核", "校对", "批准"}) l.InsertItem(l.GetItemCount(), name);
+        for (const char* text : {"图名", "比例"}) h.texts.AddString(text);
+        h.MoveWindow({0, 0, 800, 600});
+        l.MoveWindow({0, 0, 300, 300});
+        h.texts.MoveWindow({400, 0, 600, 200});
+        const auto centre = [&](int row) {
+            ui::Rect r = l.GetSubItemRect(row, 0);
+            return ui::Point{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+        };
+        EXPECT_TRUE(l.UserDrag(0, l, centre(3)));
+        EXPECT_EQ(l.GetDragCursor(), ui::DL_UPARROWCURSOR);
+        EXPECT_TRUE(l.UserDrag(3, l, centre(2)));
+        EXPECT_EQ(l.GetDragCursor(), ui::DL_STOPCURSOR);
+        EXPECT_FALSE(l.UserDrag(1, l, centre(3)));  // refused at the start
+        // Only a drag list drags.
+        EXPECT_FALSE(h.texts.UserDrag(1, l, centre(0)));
+        h.texts.MakeDragList();
+        EXPECT_TRUE(h.texts.UserDrag(1, l, centre(0)));
+        EXPECT_EQ(h.texts.GetDragCursor(), ui::DL_UPARROWCURSOR);
+    });
+    EXPECT_EQ(h.events, (std::vector<std::string>{"drag 0", "drop 0 on 3", "drag 3", "drop 3 on 2", "drag 1",
+                                                  "drag text 1", "drop 1 on 0"}));
+}
+
+// A list without editable labels opens no editor.
+TEST_F(ListTreeTest, AListWithoutEditableLabelsOpensNoEditor) {
+    Host h;
+    drive(driver, h, [&] {
+        h.list.InsertColumn(0, "姓名", ui::LVCFMT_LEFT, 100);
+        h.list.InsertItem(0, "张三");
+        EXPECT_FALSE(h.list.EditLabel(0));
+        EXPECT_FALSE(h.list.UserEditLabel(0, "李四"));
+        EXPECT_EQ(h.list.GetItemText(0, 0), "张三");
     });
 }
 

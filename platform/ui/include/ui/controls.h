@@ -12,6 +12,9 @@
 class QButtonGroup;
 
 namespace ui {
+namespace detail {
+class DragTracker;
+}
 
 // Styles given to Create; a control ignores the ones that are not its own.
 enum : unsigned {
@@ -172,8 +175,20 @@ public:
     bool UserSelect(int index);  // a click: selection, then LBN_SELCHANGE
     bool UserDoubleClick(int index);
 
+    // A drag list: a press on an item and a short move with the button held
+    // send DL_BEGINDRAG (item; a nonzero answer starts the drag), then
+    // DL_DRAGGING for each move (the answer is the cursor) and DL_DROPPED at
+    // the release, point the cursor in screen coordinates.
+    void MakeDragList();
+    long GetDragCursor() const;
+    // Drags the item with the mouse to a point of a window's client area;
+    // false when no drag began.
+    bool UserDrag(int index, const Wnd& over, Point clientPoint);
+
 private:
     unsigned m_style = 0;
+    detail::DragTracker* m_drag = nullptr;
+    int m_dragItem = -1;
 };
 
 class ProgressCtrl : public Wnd {

@@ -16,6 +16,9 @@ class QTreeWidget;
 class QTreeWidgetItem;
 
 namespace ui {
+namespace detail {
+class DragTracker;
+}
 
 inline constexpr unsigned LVS_EX_GRIDLINES = 0x1;
 inline constexpr unsigned LVS_EX_CHECKBOXES = 0x4;
@@ -109,6 +112,22 @@ public:
     bool GetSortArrowAscending() const { return m_sortAsc; }
     void SortItems(const std::function<bool(int, int)>& less);
 
+    // Label edit (LVS_EDITLABELS): a click on the selected row, F2 or
+    // EditLabel opens the editor of the row's first column. LVN_BEGINLABELEDIT
+    // goes first (a nonzero result refuses the edit); the end sends
+    // LVN_ENDLABELEDIT with the typed text or as cancelled, and the list
+    // keeps the text when the handler's result is nonzero.
+    bool EditLabel(int row);
+    bool IsEditing() const;
+    void EndEditLabelNow(bool cancel);
+
+    // Dragging rows: a press on a row and a short move with the button held
+    // send LVN_BEGINDRAG; a handler that takes the drag answers nonzero. The
+    // list then holds the mouse and sends DL_DRAGGING for each move (the
+    // answer is the cursor, DL_*CURSOR) and DL_DROPPED at the release, item
+    // the dragged row and point the cursor in screen coordinates.
+    long GetDragCursor() const;
+
     LvHitTest HitTest(Point p) const;  // p in the control's client coordinates
     Rect GetSubItemRect(int row, int col) const;
 
@@ -118,6 +137,11 @@ public:
     bool UserRightClick(int row, int col = 0);
     bool UserCheck(int row, bool checked);
     bool UserClickHeader(int col);
+    // Opens the row's editor, types the text and confirms it (cancel: Escape).
+    bool UserEditLabel(int row, std::string_view text, bool cancel = false);
+    // Drags the row with the mouse to a point of a window's client area;
+    // false when no drag began.
+    bool UserDrag(int row, const Wnd& over, Point clientPoint);
 
     QTreeWidget* tree() const;
     void itemChanged(QTreeWidgetItem* item, int col);
@@ -126,6 +150,8 @@ public:
 private:
     QTreeWidgetItem* row(int r) const;
     void notifyClick(int code, int row, int col, Point p);
+    bool onBeginEdit(QTreeWidgetItem* it);
+    void onEndEdit(QTreeWidgetItem* it, const std::string& text, bool cancelled);
     unsigned stateOf(int row) const;
     unsigned m_style = 0;
     unsigned m_ex = 0;
@@ -134,6 +160,8 @@ private:
     bool m_sortAsc = true;
     bool m_quiet = false;
     std::vector<unsigned> m_lastStates;
+    detail::DragTracker* m_drag = nullptr;
+    int m_dragRow = -1;
 };
 
 }  // namespace ui

@@ -126,6 +126,7 @@ enum : int {
     NM_RELEASEDCAPTURE = -16,
     LVN_ITEMCHANGED = -101,
     LVN_COLUMNCLICK = -108,
+    LVN_BEGINDRAG = -109,
     LVN_BEGINLABELEDIT = -175,
     LVN_ENDLABELEDIT = -176,
     TVN_SELCHANGED = -402,
@@ -140,7 +141,16 @@ enum : int {
     MCN_SELCHANGE = -749,
     MCN_SELECT = -746,
     DTN_DATETIMECHANGE = -759,
+    // A drag list box (MakeDragList): the press that starts a drag, then, as
+    // for a report list's LVN_BEGINDRAG, the moves and the release while the
+    // control holds the mouse, the cursor in point (screen coordinates).
+    DL_BEGINDRAG = 0x485,
+    DL_DRAGGING = 0x486,
+    DL_DROPPED = 0x487,
 };
+
+// The cursor a DL_DRAGGING handler answers with.
+enum : long { DL_CURSORSET = 0, DL_STOPCURSOR = 1, DL_COPYCURSOR = 2, DL_MOVECURSOR = 3, DL_UPARROWCURSOR = 4 };
 
 struct TreeItem;  // opaque: a tree control's item
 using HTREEITEM = TreeItem*;

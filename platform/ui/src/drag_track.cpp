@@ -1,0 +1,93 @@
+#include "drag_track.h"
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QMouseEvent>
+
+#include "ui/types.h"
+
+namespace ui::detail {
+
+namespace {
+Qt::CursorShape shapeOf(long cursor) {
+    switch (cursor) {
+    case DL_STOPCURSOR: return Qt::ForbiddenCursor;
+    case DL_COPYCURSOR: return Qt::DragCopyCursor;
+    case DL_MOVECURSOR: return Qt::DragMoveCursor;
+    case DL_UPARROWCURSOR: return Qt::UpArrowCursor;
+    default: return Qt::ArrowCursor;
+    }
+}
+}  // namespace
+
+DragTracker::DragTracker(QAbstractItemView* view, Hooks hooks)
+    : QObject(view), m_view(view), m_hooks(std::move(hooks)) {
+    view->viewport()->installEventFilter(this);
+}
+
+bool DragTracker::eventFilter(QObject* watched, QEvent* e) {
+    switch (e->type()) {
+    case QEvent::MouseButtonPress: {
+        auto* me = static_cast<QMouseEvent*>(e);
+        if (me->button() == Qt::LeftButton) {
+            m_pressed = m_hooks.itemAt(me->position().toPoint());
+            m_start = me->position().toPoint();
+        }
+        break;
+    }
+    case QEvent::MouseMove: {
+        auto* me = static_cast<QMouseEvent*>(e);
+        const QPoint global = me->globalPosition().toPoint();
+        if (m_dragging) {
+            m_cursor = m_hooks.dragging(global);
+            m_view->viewport()->setCursor(shapeOf(m_cursor));
+            return true;
+        }
+        if (m_pressed >= 0 && (me->buttons() & Qt::LeftButton) &&
+            (me->position().toPoint() - m_start).manhattanLength() >= QApplication::startDragDistance()) {
+            const int item = m_pressed;
+            m_pressed = -1;
+            if (m_hooks.begin(item, global)) {
+                m_dragging = true;
+                return true;
+            }
+        }
+        break;
+    }
+    case QEvent::MouseButtonRelease:
+        m_pressed = -1;
+        if (m_dragging && static_cast<QMouseEvent*>(e)->button() == Qt::LeftButton) {
+            const QPoint global = static_cast<QMouseEvent*>(e)->globalPosition().toPoint();
+            end();
+            m_hooks.dropped(global);
+            return true;
+        }
+        break;
+    default: break;
+    }
+    return QObject::eventFilter(watched, e);
+}
+
+void DragTracker::end() {
+    m_dragging = false;
+    m_view->viewport()->unsetCursor();
+}
+
+bool DragTracker::drag(int item, QPoint itemPos, QPoint globalTarget) {
+    QWidget* vp = m_view->viewport();
+    auto send = [&](QEvent::Type type, QPoint local, Qt::MouseButton button, Qt::MouseButtons held) {
+        QMouseEvent me(type, QPointF(local), QPointF(vp->mapToGlobal(local)), button, held, Qt::NoModifier);
+        QApplication::sendEvent(vp, &me);
+    };
+    if (m_hooks.itemAt(itemPos) != item) return false;
+    send(QEvent::MouseButtonPress, itemPos, Qt::LeftButton, Qt::LeftButton);
+    const QPoint step = itemPos + QPoint(QApplication::startDragDistance() + 1, 0);
+    send(QEvent::MouseMove, step, Qt::NoButton, Qt::LeftButton);
+    const bool began = m_dragging;
+    const QPoint target = vp->mapFromGlobal(globalTarget);
+    if (began) send(QEvent::MouseMove, target, Qt::NoButton, Qt::LeftButton);
+    send(QEvent::MouseButtonRelease, began ? target : step, Qt::LeftButton, Qt::NoButton);
+    return began;
+}
+
+}  // namespace ui::detail

@@ -18,6 +18,7 @@
 #include "stamp_command.h"
 #include "template_list.h"
 #include "typed_values.h"
+#include "utilities.h"
 #include "ui/message_box.h"
 #include "win/gbk.h"
 
@@ -68,7 +69,7 @@ const StampTemplateEntry* entryOf(const FrameRecord& frame) {
 
 CFrameEditDlg::CFrameEditDlg(ui::Wnd* parent, FrameEditState& state, const StampTemplateEntry& entry)
     : ui::Dialog("CFrameEditDlg", "修改图框属性", parent), m_state(state), m_entry(entry) {
-    SetModuleHelpTopic(*this, "HID_DIR_MSTAMP");
+    SetHelpTopic(ModuleHelpFile(), "HID_DIR_MSTAMP");
 }
 
 void CFrameEditDlg::CreateControls() {
@@ -111,6 +112,11 @@ void CFrameEditDlg::CreateControls() {
     OnNotify(IDC_LIST, ui::LVN_ITEMCHANGED, [this](ui::NotifyInfo& info) {
         if (info.item >= 0 && (info.newState & ui::LVIS_SELECTED) && !(info.oldState & ui::LVIS_SELECTED))
             showAttribute(info.item);
+    });
+    OnNotify(IDC_LIST, ui::NM_DBLCLK, [this](ui::NotifyInfo&) {
+        auto* value = Item<ui::Edit>(IDC_VALUE);
+        value->SetFocus();
+        value->SetSel(0, -1);
     });
     for (int id : {IDC_VALUE, IDC_PART2, IDC_PART3, IDC_PART4, IDC_HEIGHT, IDC_WIDTH})
         OnNotify(id, ui::EN_CHANGE, [this](ui::NotifyInfo&) { onValueEdited(); });

@@ -160,12 +160,6 @@ std::intptr_t GetListItemData(const ui::ListCtrl& list, int row) {
     return list.GetItemData(row);
 }
 
-void SetModuleHelpTopic(ui::Dialog& dialog, const char* topic) {
-    std::string folder;
-    GetModuleFolder(folder, 4096);
-    dialog.SetHelpTopic(folder + "ZUNRO.HLP", topic);
-}
-
 void AttachHistoryList(ui::Wnd& control) {
     if (auto* w = control.widget()) w->installEventFilter(new DoubleClickOpens(w, control));
 }

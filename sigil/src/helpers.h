@@ -35,9 +35,6 @@ std::intptr_t GetListItemData(const ui::ListCtrl& list, int row);
 // A double click on the control opens the drop-down of the loaded typed-value
 // history under it; the click still reaches the control.
 void AttachHistoryList(ui::Wnd& control);
-// F1 in the dialog opens topic of the module's help file "ZUNRO.HLP" in the
-// module's own folder.
-void SetModuleHelpTopic(ui::Dialog& dialog, const char* topic);
 // What the double click does: false when a list is open already.
 bool OpenHistoryList(ui::Wnd& control);
 // The open list's owner and its list box (id 20000); null when closed.

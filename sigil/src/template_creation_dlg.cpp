@@ -73,7 +73,7 @@ void CTemplateNoticeDlg::CreateControls() {
 
 CTemplateFilesDlg::CTemplateFilesDlg(ui::Wnd* parent, TemplateDrawings& drawings)
     : ui::Dialog("CTemplateFilesDlg", "请指定图签和会签图形文件", parent), m_drawings(drawings) {
-    SetModuleHelpTopic(*this, "HID_DIR_CSTAMP_FILE");
+    SetHelpTopic(ModuleHelpFile(), "HID_DIR_CSTAMP_FILE");
 }
 
 void CTemplateFilesDlg::CreateControls() {
@@ -128,7 +128,7 @@ void CTemplateFilesDlg::OnOK() {
 
 CTemplateParamsDlg::CTemplateParamsDlg(ui::Wnd* parent, TemplateParams& params)
     : ui::Dialog("CTemplateParamsDlg", "图签参数设置", parent), m_params(params) {
-    SetModuleHelpTopic(*this, "HID_DIR_CSTAMP_CREATE");
+    SetHelpTopic(ModuleHelpFile(), "HID_DIR_CSTAMP_CREATE");
 }
 
 void CTemplateParamsDlg::CreateControls() {
@@ -182,7 +182,7 @@ void CTemplateParamsDlg::OnOK() {
 CNewTemplateDlg::CNewTemplateDlg(ui::Wnd* parent, StampTemplateEntry& entry, const std::vector<GrabPair>& pairs,
                                  TemplateScale& scale)
     : ui::Dialog("CNewTemplateDlg", "产生新图框", parent), m_entry(entry), m_pairs(pairs), m_scale(scale) {
-    SetModuleHelpTopic(*this, "HID_DIR_CSTAMP_CREATE");
+    SetHelpTopic(ModuleHelpFile(), "HID_DIR_CSTAMP_CREATE");
 }
 
 void CNewTemplateDlg::CreateControls() {

@@ -3,6 +3,8 @@
 // by attribute id, whatever template they were placed from.
 #include <gtest/gtest.h>
 
+#include <QLineEdit>
+
 #include <QWidget>
 #include <fstream>
 
@@ -84,6 +86,10 @@ TEST_F(FrameEditTest, EditedValuesReachTheFrameAndCheckedOnesTheOthersByAttribut
         EXPECT_EQ(list->GetItemText(2, 1), "张三李四");
         choose(d, 1);
         EXPECT_EQ(d.GetDlgItemText(sigil::CFrameEditDlg::IDC_VALUE), "S-01");
+        // A double click on the row: its value selected whole, ready to be typed over.
+        ASSERT_TRUE(list->UserDoubleClick(1));
+        EXPECT_EQ(qobject_cast<QLineEdit*>(d.GetDlgItem(sigil::CFrameEditDlg::IDC_VALUE)->widget())->selectedText(),
+                  QString("S-01"));
         type(d, sigil::CFrameEditDlg::IDC_VALUE, "S-99");
         list->UserCheck(1, true);
         choose(d, 2);

@@ -42,6 +42,9 @@ protected:
         addProject({101, "c", 100, 0, "P-1", 40});
         exec("INSERT INTO basetype (id, name) VALUES (3, '桩基')");
         exec("UPDATE projects SET basetype = 3, builderunit = '甲方' WHERE id = 101");
+        exec("INSERT INTO stemplates (sid, sname, description, tag, sfid, pid) VALUES "
+             "(2, '图框B', ' ', 0, 12, 0), (10, '总图', ' ', 1, 12, 100)");
+        exec("INSERT INTO stattribute (sid, aid, handle, dvalue) VALUES (2, 6, 206, '结施')");
         addUser(40, "wang", "pw", "王工", {});
         exec("UPDATE users SET specialty = 0 WHERE userid = 40");
         // Two users share a first name; all hold speciality 建筑, 李四 结构 too.
@@ -240,7 +243,7 @@ TEST_P(ProjectMembersTest, DeletingEmptiesTheSelectedNamesButNotTheRemark) {
 
         ASSERT_TRUE(grid(d, kRoles).UserClick(1, 1));
         EXPECT_EQ(m.GetSelectedCount(), 0);
-        ASSERT_TRUE(d.PressButton(Dlg::IDC_MEMBER_DELETE));
+        QCoreApplication::sendEvent(grid(d, kRoles).widget(), &key);
         EXPECT_EQ(grid(d, kRoles).GetItemText(1, 1), "");
         // Nothing reaches the database until the project is saved.
         EXPECT_EQ(count("assign", "pid = 101"), 5);
@@ -260,6 +263,7 @@ TEST_P(ProjectMembersTest, WithoutAProjectWideRoleTheMemberGridTakesTheRoleGrids
         roleLeft = grid(d, kRoles).widget()->x();
         EXPECT_EQ(grid(d, kMatrix).widget()->width(), Grids::kMembersWidth);
         EXPECT_GT(grid(d, kMatrix).widget()->x(), roleLeft);
+        EXPECT_TRUE(d.PressButton(Dlg::IDC_CLOSE));
     });
     exec("UPDATE wstage SET isspecsmapping = 1 WHERE id = 4");
     withDialog(ID_PROJECT_ADD, "CProjectDlg", [&](ui::Dialog& d) {
@@ -269,6 +273,7 @@ TEST_P(ProjectMembersTest, WithoutAProjectWideRoleTheMemberGridTakesTheRoleGrids
         EXPECT_EQ(m.widget()->x(), roleLeft);
         EXPECT_EQ(m.widget()->width(), Grids::kMembersWideWidth);
         EXPECT_EQ(m.GetColumnCount(), 8);
+        EXPECT_TRUE(d.PressButton(Dlg::IDC_CLOSE));
     });
 }
 

@@ -19,6 +19,16 @@ int getAssignProject(Conn& c, int projectId, std::vector<AssignInfo>& list) {
     return static_cast<int>(rows->size());
 }
 
+bool InsertAssign(Conn& c, int projectId, const AssignInfo& row) {
+    return stmt::Run(c,
+                     "INSERT INTO assign (pid, userid, wid, specialty, remark) VALUES (?, ?, ?, ?, ?)",
+                     {projectId, row.userid, row.wid, row.specialty, row.remark});
+}
+
+bool DeleteProjectAssign(Conn& c, int projectId) {
+    return stmt::Run(c, "DELETE FROM assign WHERE pid = ?", {projectId});
+}
+
 int getAssignByStampPrj(Conn& c, int pseudoProjectId, std::vector<AssignInfo>& list) {
     list.clear();
     const char* specialities = nullptr;

@@ -1,6 +1,7 @@
 #pragma once
 // Who works on a project in which role: the project's assign rows as the
-// project form shows them, and their replacement when the form saves. All of
+// project form shows them, and their replacement when the form or the
+// project dialog saves. All of
 // it runs on g_dbConnection.
 #include <string>
 #include <vector>
@@ -27,5 +28,11 @@ bool getProjectMembers(int projectId, std::vector<AssignItem>& members);
 // transaction: false leaves the previous members in place.
 bool replaceProjectMembers(int projectId, const std::string& projectName,
                            const std::vector<AssignItem>& members);
+
+// The project dialog's members written for the project: a modify (replace)
+// first removes the project's rows, an add only inserts; each member is logged
+// as added. One transaction: false leaves the previous members in place.
+bool writeProjectMembers(int projectId, const std::string& projectName,
+                         const std::vector<AssignItem>& members, bool replace);
 
 }  // namespace helm

@@ -1,5 +1,6 @@
 #include "helm/project_members.h"
 
+#include "dbops/org/assignments.h"
 #include "dbops/sql/conn.h"
 #include "dbops/sql/statements.h"
 #include "helm/db_connection.h"
@@ -56,6 +57,24 @@ bool getProjectMembers(int projectId, std::vector<AssignItem>& members) {
     return true;
 }
 
+namespace {
+
+// The members inserted, each logged as added; drawings, when given, are the
+// project's versioned drawings on which a new member gets its rights.
+bool insertMembers(dbops::Conn& c, int projectId, const std::string& projectName,
+                   const std::vector<AssignItem>& members, const std::vector<int>* drawings) {
+    for (const AssignItem& m : members) {
+        if (!dbops::InsertAssign(c, projectId, {projectId, m.userid, m.wid, m.specialty, m.remark}))
+            return false;
+        g_sysSettings.WriteProjLogAsUser(projectName, "添加人员:<" + m.firstName + ">到项目中",
+                                         "成功");
+        if (drawings) GrantMemberDrawingRights(c, projectId, m.userid, *drawings);
+    }
+    return true;
+}
+
+}  // namespace
+
 bool replaceProjectMembers(int projectId, const std::string& projectName,
                            const std::vector<AssignItem>& members) {
     if (!g_dbConnection.EnsureOpen()) return false;
@@ -64,21 +83,21 @@ bool replaceProjectMembers(int projectId, const std::string& projectName,
     // save leaves neither a half member list nor log entries of it.
     stmt::Transaction t(c);
     if (!t.begun()) return false;
-    if (!stmt::Run(c, "DELETE FROM assign WHERE pid = ?", {projectId})) return false;
+    if (!dbops::DeleteProjectAssign(c, projectId)) return false;
     g_sysSettings.WriteProjLogAsUser(projectName, "从项目中删除所有人员", "成功");
     // The members' own inserts do not change which drawings have a version.
     const std::vector<int> drawings = versionedDrawings(c, projectId);
-    for (const AssignItem& m : members) {
-        if (!stmt::Run(c,
-                       "INSERT INTO assign (pid, userid, wid, specialty, remark) "
-                       "VALUES (?, ?, ?, ?, ?)",
-                       {projectId, m.userid, m.wid, m.specialty, m.remark}))
-            return false;
-        g_sysSettings.WriteProjLogAsUser(projectName, "添加人员:<" + m.firstName + ">到项目中",
-                                         "成功");
-        GrantMemberDrawingRights(c, projectId, m.userid, drawings);
-    }
-    return t.commit();
+    return insertMembers(c, projectId, projectName, members, &drawings) && t.commit();
+}
+
+bool writeProjectMembers(int projectId, const std::string& projectName,
+                         const std::vector<AssignItem>& members, bool replace) {
+    if (!g_dbConnection.EnsureOpen()) return false;
+    dbops::Conn c = g_dbConnection.Use();
+    stmt::Transaction t(c);
+    if (!t.begun()) return false;
+    if (replace && !dbops::DeleteProjectAssign(c, projectId)) return false;
+    return insertMembers(c, projectId, projectName, members, nullptr) && t.commit();
 }
 
 }  // namespace helm

@@ -1,6 +1,6 @@
 #pragma once
-// A project's assignments (assign: user, speciality, work stage) and the
-// names of the work stages (WStage).
+// A project's assignments (assign: user, speciality, work stage), read and
+// written, and the names of the work stages (WStage).
 #include <string>
 #include <vector>
 
@@ -19,6 +19,11 @@ struct AssignInfo {
 // The project's assign rows by speciality, then work stage: the row count, 0
 // none, -1 on failure. list is emptied first.
 int getAssignProject(Conn& c, int projectId, std::vector<AssignInfo>& list);
+
+// One assign row of the project; false when the insert failed.
+bool InsertAssign(Conn& c, int projectId, const AssignInfo& row);
+// Every assign row of the project goes; false when the delete failed.
+bool DeleteProjectAssign(Conn& c, int projectId);
 
 // Every user of speciality 1 (-100) or of every speciality (-200) with every
 // work stage: the number of entries, -1 on failure and for any other id.

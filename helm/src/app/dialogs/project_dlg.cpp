@@ -105,12 +105,11 @@ void CProjectDlg::CreateControls() {
     field(more, 0, 1, IDC_CHILD_LABEL, "子项编号：", Add<ui::Edit>(IDC_CHILD).widget());
     field(more, 0, 2, IDC_SERVER_LABEL, "数据存储服务器：", Add<ui::ComboBox>(IDC_SERVER).widget());
     lay->addLayout(more);
+    lay->addWidget(m_members.Create());
 
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(Add<ui::Static>(IDC_STATUS, "").widget());
     buttons->addStretch(1);
-    buttons->addWidget(Add<ui::Button>(IDC_MEMBER_ADD, "添加").widget());
-    buttons->addWidget(Add<ui::Button>(IDC_MEMBER_DELETE, "删除").widget());
     buttons->addWidget(Add<ui::Button>(IDC_LOAD, "载入项目资料").widget());
     buttons->addWidget(Add<ui::Button>(IDC_TITLE_BLOCK, "更新项目图签").widget());
     buttons->addWidget(Add<ui::Button>(IDC_SAVE, "保存", ui::BS_DEFPUSHBUTTON).widget());
@@ -216,6 +215,7 @@ bool CProjectDlg::OnInitDialog() {
         GetDlgItem(IDC_CHILD)->ShowWindow(ui::SW_SHOW);
     }
     FillLists();
+    m_members.FillMemberGrids(true);
     if (!m_bModify && helm::hasLinkDataBase() == 1) {
         std::vector<std::string> servers;
         if (helm::getDbconfig(servers, false) != 1) return false;
@@ -272,6 +272,7 @@ int CProjectDlg::LoadProject() {
     UpdateData(false);
     SelectNames();
     SetDlgItemText(IDC_STATUS, m_form.status == 0 ? "进行中" : "完成");
+    m_members.LoadMembers(m_projectId, m_projectId);
     return 1;
 }
 
@@ -308,6 +309,7 @@ void CProjectDlg::OnLoadFromProject() {
         UpdateData(false);
         SelectNames();
     }
+    m_members.LoadMembers(pick.GetSelectedProject(), m_projectId);
 }
 
 int CProjectDlg::RunTitleBlock(int projectId, const std::string& root, bool edit) {
@@ -351,6 +353,8 @@ void CProjectDlg::OnSave() {
             ui::MessageBox(this, refusal.text, refusal.caption, ui::MB_OK | ui::MB_ICONINFORMATION);
         return;
     }
+    m_members.CollectMembers(m_projectId);
+    m_members.WriteMembers(id, m_form.name, m_bModify);
 
     if (!m_bModify && tree) {
         const ui::HTREEITEM item = selected ? tree->InsertItem(m_form.name, selected)
@@ -373,6 +377,7 @@ void CProjectDlg::OnSave() {
     // Cancelled: the project and only the log rows this add wrote go again.
     else helm::RollBackNewProject(id, logMark < 0 ? 0 : logMark);
     ResetFields();
+    m_members.ClearMemberGrid();
     for (int b : {IDC_MEMBER_DELETE, IDC_MEMBER_ADD}) EnableDlgItem(b, false);
 }
 

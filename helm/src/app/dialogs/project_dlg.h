@@ -5,6 +5,7 @@
 #include <map>
 #include <string>
 
+#include "dialogs/project_member_grids.h"
 #include "helm/project_form.h"
 #include "ui/dialog.h"
 
@@ -30,6 +31,8 @@ public:
     int m_projectId = 0;
     helm::ProjectForm m_form;
     std::string m_loadedName;
+    // The group "任务安排": who works on the project.
+    CProjectMemberGrids m_members{*this};
 
 protected:
     void CreateControls() override;

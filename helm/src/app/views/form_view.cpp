@@ -68,29 +68,6 @@ const RecordField kRecordFields[] = {
      &CHelmView::m_strChildNumber},
 };
 
-std::string joinNames(const std::vector<dbops::IdNameItem>& users, const char* separator) {
-    std::string text;
-    for (const dbops::IdNameItem& u : users) {
-        if (!text.empty()) text += separator;
-        text += u.name;
-    }
-    return text;
-}
-
-// The work stages with (1) or without (0) speciality, by id; false when the
-// query failed.
-bool stagesOf(int specsMapping, std::vector<dbops::IdNameItem>& out) {
-    out.clear();
-    std::vector<std::string> values;
-    if (!g_dbConnection.GetFieldsValues(
-            2, "SELECT id, name FROM wstage WHERE isspecsmapping = ? ORDER BY id", values,
-            {specsMapping}))
-        return false;
-    for (size_t i = 0; i + 1 < values.size(); i += 2)
-        out.push_back({dbops::AtoiLike(values[i]), values[i + 1]});
-    return true;
-}
-
 ui::Rect rectOf(const QWidget* w) {
     const QRect g = w->geometry();
     return {g.left(), g.top(), g.left() + g.width(), g.top() + g.height()};
@@ -287,11 +264,8 @@ void CHelmView::ShowProject() {
         // No stale values: the record and every member cell go.
         clearFields();
         m_arrMembers.clear();
-        m_matrixUsers.clear();
-        m_listUsers.clear();
-        m_gridMembers.DeleteAllItems();
+        m_grids.Clear();
         m_gridMembers.Refresh();
-        m_gridRoles.DeleteAllItems();
         m_gridRoles.ShowWindow(ui::SW_HIDE);
         ArrangeControls();
         if (stats) stats->Refresh();
@@ -329,89 +303,13 @@ void CHelmView::ShowProject() {
 
 // ---------------------------------------------------------------- member grids
 
-bool CHelmView::isUserCell(int gridId, int row, int col) const {
-    const ui::GridCtrl& g = grid(gridId);
-    if (!g.IsValid(row, col) || g.IsCellFixed(row, col)) return false;
-    if (gridId == IDC_GRID_MEMBERS) return col < g.GetColumnCount() - 1;
-    return col == 1;
-}
-
 std::vector<dbops::IdNameItem> CHelmView::CellUsers(int gridId, int row, int col) const {
-    const CellUsersMap& map = cellMap(gridId);
-    auto it = map.find({row, col});
-    return it == map.end() ? std::vector<dbops::IdNameItem>() : it->second;
+    return m_grids.CellUsers(gridId, row, col);
 }
-
-void CHelmView::addCellUser(int gridId, int row, int col, const dbops::IdNameItem& user) {
-    ui::GridCtrl& g = grid(gridId);
-    cellMap(gridId)[{row, col}].push_back(user);
-    const std::string text = g.GetItemText(row, col);
-    g.SetItemText(row, col, text.empty() ? user.name : text + ", " + user.name);
-}
-
-void CHelmView::setCellUsers(int gridId, int row, int col, std::vector<dbops::IdNameItem> users) {
-    grid(gridId).SetItemText(row, col, joinNames(users, ","));
-    if (users.empty())
-        cellMap(gridId).erase({row, col});
-    else
-        cellMap(gridId)[{row, col}] = std::move(users);
-}
-
-void CHelmView::clearCell(int gridId, int row, int col) { setCellUsers(gridId, row, col, {}); }
 
 void CHelmView::FillMemberGrids() {
-    m_arrRowSpecialtyIds.clear();
-    m_arrColRoleIds.clear();
-    m_arrListRoleIds.clear();
-    m_matrixUsers.clear();
-
     ui::GridCtrl& g = m_gridMembers;
-    g.DeleteAllItems();
-    std::vector<dbops::IdNameItem> specialties, stages;
-    helm::getSpecialities(specialties);
-    stagesOf(1, stages);
-    const int rows = int(specialties.size()) + 1, cols = int(stages.size()) + 2;
-    g.SetColumnCount(cols);
-    g.SetRowCount(rows);
-    g.SetFixedRowCount(1);
-    g.SetFixedColumnCount(1);
-    const unsigned centred = ui::DT_CENTER | ui::DT_VCENTER | ui::DT_SINGLELINE | ui::DT_NOPREFIX;
-    for (int j = 1; j <= int(stages.size()); ++j) {
-        g.SetItemText(0, j, stages[j - 1].name);
-        g.SetItemFormat(0, j, centred);
-        m_arrColRoleIds.push_back(stages[j - 1].id);
-    }
-    g.SetItemText(0, cols - 1, "备注");
-    g.SetItemFormat(0, cols - 1, centred);
-    for (int i = 1; i < rows; ++i) {
-        g.SetItemText(i, 0, specialties[i - 1].name);
-        g.SetItemFormat(i, 0, centred);
-        m_arrRowSpecialtyIds.push_back(specialties[i - 1].id);
-        // Only the remark is typed in place; names come from the user chooser.
-        for (int j = 1; j < cols - 1; ++j) g.SetItemState(i, j, ui::GVIS_READONLY);
-    }
-
-    auto indexOf = [](const std::vector<int>& ids, int id) {
-        auto it = std::find(ids.begin(), ids.end(), id);
-        return it == ids.end() ? -1 : int(it - ids.begin());
-    };
-    for (const helm::AssignItem& m : m_arrMembers) {
-        const int si = indexOf(m_arrRowSpecialtyIds, m.specialty);
-        const int wi = indexOf(m_arrColRoleIds, m.wid);
-        if (si < 0 || wi < 0) continue;
-        const int row = si + 1;
-        addCellUser(IDC_GRID_MEMBERS, row, wi + 1, {m.userid, m.firstName});
-        if (m.remark.empty()) continue;
-        const std::string cell = g.GetItemText(row, cols - 1);
-        if (cell.empty()) {
-            g.SetItemText(row, cols - 1, m.remark);
-            continue;
-        }
-        bool present = win::textEqualsNoCase(cell, m.remark);
-        for (const std::string& piece : dbops::SplitText(cell, ','))
-            present = present || piece == m.remark;
-        if (!present) g.SetItemText(row, cols - 1, cell + ", " + m.remark);
-    }
+    m_grids.FillMatrix(m_arrMembers);
     g.AutoSizeColumns();
     g.SetGridLines(true);
     g.Refresh();
@@ -421,37 +319,12 @@ void CHelmView::FillMemberGrids() {
 }
 
 void CHelmView::FillRoleGrid() {
-    ui::GridCtrl& g = m_gridRoles;
-    m_listUsers.clear();
-    g.ShowWindow(ui::SW_SHOW);
-    g.DeleteAllItems();
-    g.SetColumnCount(2);
-    g.SetRowCount(1);
-    g.SetFixedRowCount(1);
-    g.SetFixedColumnCount(1);
-    g.SetItemText(0, 1, "人员");
-    g.SetColumnWidth(0, 80);
-    g.SetColumnWidth(1, 50);
-    std::vector<dbops::IdNameItem> stages;
-    if (!stagesOf(0, stages) || stages.empty()) {
-        g.ShowWindow(ui::SW_HIDE);
+    m_gridRoles.ShowWindow(ui::SW_SHOW);
+    if (!m_grids.FillList(m_arrMembers, 80, 50)) {
+        m_gridRoles.ShowWindow(ui::SW_HIDE);
         return;
     }
-    g.SetRowCount(int(stages.size()) + 1);
-    for (int i = 1; i <= int(stages.size()); ++i) {
-        g.SetItemText(i, 0, stages[i - 1].name);
-        g.SetItemData(i, 0, stages[i - 1].id);
-        m_arrListRoleIds.push_back(stages[i - 1].id);
-    }
-    for (const helm::AssignItem& m : m_arrMembers) {
-        if (m.specialty != -1) continue;
-        for (int i = 1; i < g.GetRowCount(); ++i)
-            if (g.GetItemData(i, 0) == m.wid) {
-                addCellUser(IDC_GRID_ROLES, i, 1, {m.userid, m.firstName});
-                break;
-            }
-    }
-    g.Refresh();
+    m_gridRoles.Refresh();
 }
 
 void CHelmView::ArrangeControls() {
@@ -531,7 +404,7 @@ void CHelmView::OnBtnAdd() {
 }
 
 void CHelmView::chooseUsers(int gridId, int row, int col, bool fromDoubleClick) {
-    if (!isUserCell(gridId, row, col)) return;
+    if (!m_grids.IsUserCell(gridId, row, col)) return;
     const int project = m_pApp->m_nCurProjectId;
     if (project == -1) {
         ui::AfxMessageBox(kNoProject);
@@ -542,12 +415,12 @@ void CHelmView::chooseUsers(int gridId, int row, int col, bool fromDoubleClick) 
     dlg.m_nProjectID = project;
     dlg.m_nUserRange = 1;
     dlg.m_bSaveDepartment = fromDoubleClick ? 1 : 0;
-    dlg.SetPresetUsers(CellUsers(gridId, row, col));
+    dlg.SetPresetUsers(m_grids.CellUsers(gridId, row, col));
     if (dlg.DoModal() == ui::IDOK) {
         std::vector<dbops::IdNameItem> chosen;
         dlg.GetSelectedUsers(chosen);
         for (const dbops::IdNameItem& u : chosen) m_arrUsers.push_back({u.id, u.name});
-        setCellUsers(gridId, row, col, std::move(chosen));
+        m_grids.SetCellUsers(gridId, row, col, std::move(chosen));
         enableEditing(true);
     }
     g.Refresh();
@@ -562,9 +435,7 @@ void CHelmView::OnBtnDelete() {
     }
     const int gridId = matrix ? IDC_GRID_MEMBERS : IDC_GRID_ROLES;
     ui::GridCtrl& g = grid(gridId);
-    for (int r = 0; r < g.GetRowCount(); ++r)
-        for (int c = 0; c < g.GetColumnCount(); ++c)
-            if (g.IsCellSelected(r, c) && isUserCell(gridId, r, c)) clearCell(gridId, r, c);
+    m_grids.ClearSelectedCells(gridId);
     g.Refresh();
     enableEditing(true);
     m_btnDelete.EnableWindow(false);
@@ -578,28 +449,7 @@ void CHelmView::OnBtnCancel() {
 
 void CHelmView::CollectMembers() {
     const int project = m_pApp->m_nCurProjectId;
-    std::vector<helm::AssignItem> members;
-    auto add = [&](const dbops::IdNameItem& user, int role, int specialty,
-                   const std::string& remark) {
-        for (const helm::AssignItem& m : members)
-            if (m.userid == user.id && m.wid == role && m.specialty == specialty) return;
-        // The name as stored now; a user deleted meanwhile is dropped.
-        std::string name;
-        if (!g_dbConnection.GetUserFirstName(user.id, name)) return;
-        members.push_back({project, user.id, role, specialty, name, remark});
-    };
-    const ui::GridCtrl& g = m_gridMembers;
-    const int remarkCol = g.GetColumnCount() - 1;
-    for (int r = 1; r < g.GetRowCount() && r - 1 < int(m_arrRowSpecialtyIds.size()); ++r) {
-        const std::string remark = dbops::TrimWhiteSpace(g.GetItemText(r, remarkCol));
-        for (int c = 1; c < remarkCol && c - 1 < int(m_arrColRoleIds.size()); ++c)
-            for (const dbops::IdNameItem& u : CellUsers(IDC_GRID_MEMBERS, r, c))
-                add(u, m_arrColRoleIds[c - 1], m_arrRowSpecialtyIds[r - 1], remark);
-    }
-    for (int r = 1; r < m_gridRoles.GetRowCount(); ++r)
-        for (const dbops::IdNameItem& u : CellUsers(IDC_GRID_ROLES, r, 1))
-            add(u, int(m_gridRoles.GetItemData(r, 0)), -1, "");
-    m_arrMembers = std::move(members);
+    m_arrMembers = m_grids.Collect(project, project);
 }
 
 void CHelmView::OnBtnSave() {

@@ -16,6 +16,7 @@
 #include "ui/controls.h"
 #include "ui/grid_ctrl.h"
 #include "views/helm_pane.h"
+#include "views/member_grids.h"
 #include "views/project_list.h"
 
 class QWidget;
@@ -133,27 +134,10 @@ public:
     int m_nSelRow = -1, m_nSelCol = -1;
     ui::GridCtrl m_gridMembers;
     ui::GridCtrl m_gridRoles;
-    std::vector<int> m_arrRowSpecialtyIds, m_arrColRoleIds, m_arrListRoleIds;
     int m_nEditRow = 0, m_nEditCol = 0;
 
 private:
-    using CellKey = std::pair<int, int>;
-    using CellUsersMap = std::map<CellKey, std::vector<dbops::IdNameItem>>;
-    ui::GridCtrl& grid(int gridId) { return gridId == IDC_GRID_MEMBERS ? m_gridMembers : m_gridRoles; }
-    const ui::GridCtrl& grid(int gridId) const {
-        return gridId == IDC_GRID_MEMBERS ? m_gridMembers : m_gridRoles;
-    }
-    CellUsersMap& cellMap(int gridId) {
-        return gridId == IDC_GRID_MEMBERS ? m_matrixUsers : m_listUsers;
-    }
-    const CellUsersMap& cellMap(int gridId) const {
-        return gridId == IDC_GRID_MEMBERS ? m_matrixUsers : m_listUsers;
-    }
-    // A cell that holds users: not fixed, and in the matrix not the remark column.
-    bool isUserCell(int gridId, int row, int col) const;
-    void addCellUser(int gridId, int row, int col, const dbops::IdNameItem& user);
-    void setCellUsers(int gridId, int row, int col, std::vector<dbops::IdNameItem> users);
-    void clearCell(int gridId, int row, int col);
+    ui::GridCtrl& grid(int gridId) { return m_grids.Grid(gridId); }
     void chooseUsers(int gridId, int row, int col, bool fromDoubleClick);
     void showFields();
     void clearFields();
@@ -163,7 +147,7 @@ private:
     std::unique_ptr<ui::Button> m_groupRecord, m_groupMembers, m_btnLoad;
     std::vector<std::unique_ptr<ui::Static>> m_statics;
     std::map<int, ui::Static*> m_fields;
-    CellUsersMap m_matrixUsers, m_listUsers;
+    CMemberGrids m_grids{m_gridMembers, IDC_GRID_MEMBERS, m_gridRoles, IDC_GRID_ROLES};
 };
 
 }  // namespace helmapp

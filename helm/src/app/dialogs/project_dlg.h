@@ -21,7 +21,7 @@ public:
         IDC_CHILD_LABEL = 1401, IDC_CHILD = 1012, IDC_RECEIVED = 1182, IDC_TOTAL = 1181,
         IDC_OUTSTANDING = 1183, IDC_SERVER_LABEL = 1270, IDC_SERVER = 1269, IDC_MEMBER_ADD = 1033,
         IDC_MEMBER_DELETE = 1031, IDC_LOAD = 1266, IDC_TITLE_BLOCK = 1201, IDC_SAVE = 1008,
-        IDC_CLOSE = 1009
+        IDC_CLOSE = 1009, IDC_DEPARTMENT = 1194
     };
 
     explicit CProjectDlg(ui::Wnd* parent = nullptr);
@@ -30,6 +30,8 @@ public:
     int m_projectId = 0;
     helm::ProjectForm m_form;
     std::string m_loadedName;
+    // The dialog's icon: the frame resource the installation's kind chooses.
+    int m_nIconId = 0;
 
 protected:
     void CreateControls() override;

@@ -300,6 +300,7 @@ TEST_P(ProjectDlgTest, TheIconFollowsTheInstallationAndTheListsAreSorted) {
         EXPECT_EQ(departments.GetCount(), count("department"));
         EXPECT_GE(departments.FindStringExact(-1, "north"), 0);
         EXPECT_LT(departments.FindStringExact(-1, "north"), departments.FindStringExact(-1, "south"));
+        EXPECT_TRUE(d.PressButton(Dlg::IDC_CLOSE));
     });
 }
 

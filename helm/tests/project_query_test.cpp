@@ -174,7 +174,9 @@ TEST_P(ProjectQueryTest, EachCriterionSelectsItsProjectsWithTheirAncestors) {
         for (const auto& c : cases) {
             reset();
             if (c.list == Dlg::IDC_DEPARTMENT) selectData(d, c.list, std::stoi(c.choice));
-            else if (c.list) ASSERT_TRUE(d.Item<ui::ComboBox>(c.list)->UserSelect(c.choice)) << c.what;
+            else if (c.list) {
+                ASSERT_TRUE(d.Item<ui::ComboBox>(c.list)->UserSelect(c.choice)) << c.what;
+            }
             ASSERT_TRUE(d.PressButton(ui::IDOK)) << c.what;
             EXPECT_EQ(treeIds(), c.found) << c.what;
         }

@@ -123,14 +123,14 @@ TEST_P(LookupsTest, RecordsDepartmentsAndProjects) {
     EXPECT_EQ(getParentDepartment(99), 0);
 
     EXPECT_EQ(GetMax1(), 0);
-    EXPECT_EQ(GetMax2(), 0.0f);
-    EXPECT_EQ(GetMax3(), 0.0f);
+    EXPECT_EQ(GetMax2(), 0.0);
+    EXPECT_EQ(GetMax3(), 0.0);
     exec("INSERT INTO projects (id, name, uplevels, downlevels, upfloor, downfloor, uparea, "
          "downarea, md_status) VALUES (1, 'A', 30, 2, 99.5, 6.25, 1000.5, 200, 1), "
          "(2, 'B', 12, 3, 40, 9, 50, 300.25, NULL)");
     EXPECT_EQ(GetMax1(), 33);
-    EXPECT_FLOAT_EQ(GetMax2(), 108.5f);
-    EXPECT_FLOAT_EQ(GetMax3(), 1300.75f);
+    EXPECT_DOUBLE_EQ(GetMax2(), 108.5);
+    EXPECT_DOUBLE_EQ(GetMax3(), 1300.75);
     EXPECT_EQ(getProjectStatus(1), 1);
     EXPECT_EQ(getProjectStatus(2), 0);
     EXPECT_EQ(getProjectStatus(3), -1);

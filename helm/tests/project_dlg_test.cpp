@@ -255,6 +255,55 @@ TEST_P(ProjectDlgTest, TheStorageServerFollowsTheSelectedProjectsServerById) {
     EXPECT_EQ(count("projects", "name = 'B' AND db_status = 0"), 1);
 }
 
+// Fees go to addNewPrj as whole fen: through single precision 1234.57 and
+// 12345.67 (ten thousand yuan) would come out a few yuan short.
+TEST_P(ProjectDlgTest, AFeeThatSinglePrecisionWouldRoundIsStoredToTheFen) {
+    startAs(1);
+    select(100);
+    withDialog(ID_PROJECT_ADD, "CProjectDlg", [&](ui::Dialog& d) {
+        fill(d, "A");
+        d.SetDlgItemText(Dlg::IDC_TOTAL, "13580.24");
+        d.SetDlgItemText(Dlg::IDC_RECEIVED, "1234.57");
+        d.SetDlgItemText(Dlg::IDC_OUTSTANDING, "12345.67");
+        titleBlock(true);
+        ASSERT_TRUE(d.PressButton(Dlg::IDC_SAVE));
+        EXPECT_TRUE(d.PressButton(Dlg::IDC_CLOSE));
+    });
+    EXPECT_EQ(count("projects", "name = 'A' AND charge = 12345700 AND nocharge = 123456700"), 1);
+}
+
+// The icon follows the installation's kind; the lists are sorted, and the
+// department list is filled but stays hidden.
+TEST_P(ProjectDlgTest, TheIconFollowsTheInstallationAndTheListsAreSorted) {
+    exec("INSERT INTO projecttype (id, name) VALUES (5, 'zeta'), (6, 'alpha')");
+    exec("INSERT INTO department (id, name, pid) VALUES (901, 'south', 0), (902, 'north', 0)");
+    startAs(1);
+    const struct {
+        const char* audit;  // nullptr: no setting
+        int icon;
+    } cases[] = {{"1", 127}, {"0", 216}, {nullptr, 216}};
+    for (const auto& c : cases) {
+        if (c.audit) setSetting("AuditCenter", c.audit);
+        else removeSetting("AuditCenter");
+        driver_->QueueDialog("CProjectDlg", [&](ui::Dialog& d) {
+            EXPECT_EQ(static_cast<CProjectDlg&>(d).m_nIconId, c.icon) << (c.audit ? c.audit : "none");
+            d.EndDialog(ui::IDCANCEL);
+        });
+        form().OnProjectAdd();
+    }
+    withDialog(ID_PROJECT_ADD, "CProjectDlg", [&](ui::Dialog& d) {
+        auto& types = *d.Item<ui::ComboBox>(Dlg::IDC_TYPE);
+        EXPECT_GE(types.FindStringExact(-1, "alpha"), 0);
+        EXPECT_LT(types.FindStringExact(-1, "alpha"), types.FindStringExact(-1, "zeta"));
+        auto& departments = *d.Item<ui::ComboBox>(Dlg::IDC_DEPARTMENT);
+        EXPECT_FALSE(departments.IsWindowVisible());
+        EXPECT_EQ(departments.GetCount(), count("department"));
+        EXPECT_GE(departments.FindStringExact(-1, "north"), 0);
+        EXPECT_LT(departments.FindStringExact(-1, "north"), departments.FindStringExact(-1, "south"));
+        EXPECT_TRUE(d.PressButton(Dlg::IDC_CLOSE));
+    });
+}
+
 ZT_INSTANTIATE_ENGINES(ProjectDlgTest);
 
 }  // namespace

@@ -127,8 +127,8 @@ VAULTDB_EXPORT int addNewPrj(bool isChild, int parentId, const char* name, const
         p.builderUnit = textOf(builderUnit);
         p.organizer = organizer;
         p.type = type;
-        p.charge = charge;
-        p.noCharge = noCharge;
+        p.chargeFen = dbops::FenOfTenThousandYuan(charge);
+        p.noChargeFen = dbops::FenOfTenThousandYuan(noCharge);
         p.upLevels = upLevels;
         p.downLevels = downLevels;
         p.upFloor = upFloor;

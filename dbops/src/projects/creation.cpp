@@ -24,12 +24,11 @@ double sixDecimals(float v) {
     return std::strtod(text, nullptr);
 }
 
-// A fee typed in ten thousand yuan, stored in yuan exact to the fen.
-adodb::Variant feeValue(float tenThousandYuan) {
-    return stmt::FenValue(std::llround(sixDecimals(tenThousandYuan * 10000) * 100.0));
-}
-
 }  // namespace
+
+long long FenOfTenThousandYuan(float tenThousandYuan) {
+    return std::llround(sixDecimals(tenThousandYuan * 10000) * 100.0);
+}
 
 int addNewPrj(Conn& c, const NewProject& p) {
     if (!c.ok()) return -1;
@@ -65,8 +64,8 @@ int addNewPrj(Conn& c, const NewProject& p) {
                          p.builderUnit,
                          p.organizer,
                          p.type,
-                         feeValue(p.charge),
-                         feeValue(p.noCharge),
+                         stmt::FenValue(p.chargeFen),
+                         stmt::FenValue(p.noChargeFen),
                          p.upLevels,
                          p.downLevels,
                          sixDecimals(p.upFloor),

@@ -38,8 +38,8 @@ int IsDisPlayPaperSty();
 int GetServerTime(win::DateTime& time);
 // Largest project sizes: max up + max down; 0 without projects, -1 on failure.
 int GetMax1();
-float GetMax2();
-float GetMax3();
+double GetMax2();
+double GetMax3();
 
 // 1 when the table has a row whose text column equals textValue and, unless
 // intValue is 1, whose integer column equals intValue; else 0.

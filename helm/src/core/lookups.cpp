@@ -94,14 +94,14 @@ int GetMax1() {
     return dbops::GetMax1(c);
 }
 
-float GetMax2() {
+double GetMax2() {
     Conn c = Conn::PerCall();
-    return static_cast<float>(dbops::GetMax2(c));
+    return dbops::GetMax2(c);
 }
 
-float GetMax3() {
+double GetMax3() {
     Conn c = Conn::PerCall();
-    return static_cast<float>(dbops::GetMax3(c));
+    return dbops::GetMax3(c);
 }
 
 int isExistRecord(const std::string& textColumn, const std::string& textValue,

@@ -5,6 +5,7 @@
 #include <functional>
 #include <vector>
 
+#include "dbops/org/fees.h"
 #include "dbops/projects/creation.h"
 #include "dbops/projects/records.h"
 #include "dbops/projects/tree.h"
@@ -41,7 +42,7 @@ int idOfName(Conn& c, const char* sql, const std::string& name, int& id) {
 
 // A fee typed in ten thousand yuan as the money column stores it.
 adodb::Variant feeOf(const std::string& tenThousandYuan) {
-    return stmt::FenValue(std::llround(std::atof(tenThousandYuan.c_str()) * 1000000.0));
+    return stmt::FenValue(dbops::AmountInFen(tenThousandYuan));
 }
 
 int modifyProject(Conn& c, const ProjectForm& f, const ProjectPlace& p, int organizer, int type,
@@ -170,8 +171,10 @@ int SaveProjectForm(ProjectForm& f, const ProjectPlace& p, FormRefusal& refusal)
     n.builderUnit = f.builderUnit;
     n.organizer = organizer;
     n.type = type;
-    n.charge = static_cast<float>(std::atof(f.received.c_str()));
-    n.noCharge = static_cast<float>(std::atof(f.outstanding.c_str()));
+    // Carried as whole fen: single precision keeps about seven digits, and a
+    // fee of 1234.57 (ten thousand yuan) came out a yuan short through it.
+    n.chargeFen = dbops::AmountInFen(f.received);
+    n.noChargeFen = dbops::AmountInFen(f.outstanding);
     n.upLevels = f.upLevels;
     n.downLevels = f.downLevels;
     n.upFloor = f.upFloor;

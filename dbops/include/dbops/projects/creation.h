@@ -16,7 +16,7 @@ struct NewProject {
     std::string builderUnit;
     int organizer = 0;
     int type = 0;
-    float charge = 0, noCharge = 0;  // in ten thousand yuan
+    long long chargeFen = 0, noChargeFen = 0;  // received and outstanding, whole fen
     int upLevels = 0, downLevels = 0;
     float upFloor = 0, downFloor = 0, upArea = 0, downArea = 0;
     std::string marks;
@@ -25,6 +25,10 @@ struct NewProject {
     std::string childNumber;
     bool writeChildNumber = false;
 };
+
+// A fee of single precision in ten thousand yuan, as the exported add of a
+// project takes it, in whole fen the way its statement text rounded it.
+long long FenOfTenThousandYuan(float tenThousandYuan);
 
 // Stores the project and its project_levels row in one transaction: the new
 // id, or -1 (nothing written).

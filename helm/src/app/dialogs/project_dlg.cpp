@@ -22,6 +22,7 @@
 #include "helm/storage_servers.h"
 #include "helm/system_settings.h"
 #include "shell/helm_app.h"
+#include "shell/resource.h"
 #include "ui/controls.h"
 #include "ui/message_box.h"
 #include "ui/tree_ctrl.h"
@@ -70,10 +71,11 @@ void CProjectDlg::CreateControls() {
     field(b, 0, 0, 0, "工程编号：", Add<ui::Edit>(IDC_NUMBER).widget());
     field(b, 0, 1, 0, "项目名称：", Add<ui::Edit>(IDC_NAME).widget());
     field(b, 0, 2, IDC_BUILDER_LABEL, "建设单位：", Add<ui::Edit>(IDC_BUILDER).widget());
-    field(b, 1, 0, 0, "工程负责人：", Add<ui::ComboBox>(IDC_LEADER).widget());
-    field(b, 1, 1, 0, "工程类型：", Add<ui::ComboBox>(IDC_TYPE).widget());
-    field(b, 1, 2, 0, "基础类型：", Add<ui::ComboBox>(IDC_BASE).widget());
-    field(b, 1, 3, 0, "结构质式：", Add<ui::ComboBox>(IDC_STRUCT).widget());
+    constexpr unsigned kSorted = ui::CBS_DROPDOWNLIST | ui::CBS_SORT;
+    field(b, 1, 0, 0, "工程负责人：", Add<ui::ComboBox>(IDC_LEADER, kSorted).widget());
+    field(b, 1, 1, 0, "工程类型：", Add<ui::ComboBox>(IDC_TYPE, kSorted).widget());
+    field(b, 1, 2, 0, "基础类型：", Add<ui::ComboBox>(IDC_BASE, kSorted).widget());
+    field(b, 1, 3, 0, "结构质式：", Add<ui::ComboBox>(IDC_STRUCT, kSorted).widget());
     lay->addWidget(basics);
 
     auto* others = new QGroupBox("其它");
@@ -103,7 +105,12 @@ void CProjectDlg::CreateControls() {
     auto* more = new QGridLayout;
     field(more, 0, 0, 0, "立项时间：", Add<ui::DateTimeCtrl>(IDC_DATE).widget());
     field(more, 0, 1, IDC_CHILD_LABEL, "子项编号：", Add<ui::Edit>(IDC_CHILD).widget());
-    field(more, 0, 2, IDC_SERVER_LABEL, "数据存储服务器：", Add<ui::ComboBox>(IDC_SERVER).widget());
+    field(more, 0, 2, IDC_SERVER_LABEL, "数据存储服务器：", Add<ui::ComboBox>(IDC_SERVER, kSorted).widget());
+    // Filled but never shown or saved.
+    QWidget* departmentLabel = Add<ui::Static>(0, "所属部门：").widget();
+    departmentLabel->hide();
+    more->addWidget(departmentLabel, 0, 6);
+    more->addWidget(Add<ui::ComboBox>(IDC_DEPARTMENT, kSorted).widget(), 0, 7);
     lay->addLayout(more);
     lay->addWidget(m_members.Create());
 
@@ -118,7 +125,7 @@ void CProjectDlg::CreateControls() {
 
     for (int id : {IDC_LEVELS, IDC_FLOOR, IDC_AREA, IDC_RECEIVED, IDC_OUTSTANDING})
         EnableDlgItem(id, false);
-    for (int id : {IDC_CHILD_LABEL, IDC_CHILD, IDC_SERVER_LABEL, IDC_SERVER, IDC_STATUS})
+    for (int id : {IDC_CHILD_LABEL, IDC_CHILD, IDC_SERVER_LABEL, IDC_SERVER, IDC_STATUS, IDC_DEPARTMENT})
         GetDlgItem(id)->ShowWindow(ui::SW_HIDE);
 
     // Leaving an edit checks it, as the user moves on.
@@ -191,7 +198,8 @@ void CProjectDlg::FillLists() {
     const List lists[] = {{IDC_LEADER, "SELECT firstname FROM users WHERE specialty = 0"},
                           {IDC_TYPE, "SELECT name FROM projecttype"},
                           {IDC_BASE, "SELECT name FROM basetype"},
-                          {IDC_STRUCT, "SELECT name FROM structtype"}};
+                          {IDC_STRUCT, "SELECT name FROM structtype"},
+                          {IDC_DEPARTMENT, "SELECT name FROM department"}};
     for (const auto& l : lists) {
         std::vector<std::string> values;
         if (!helm::g_sysSettings.GetAFieldValue(l.sql, values)) continue;
@@ -209,6 +217,7 @@ void CProjectDlg::FillLists() {
 
 bool CProjectDlg::OnInitDialog() {
     Dialog::OnInitDialog();
+    m_nIconId = InstallationTemplateId();
     if (helm::hasPrjChildNumber() == 1) {
         m_childShown = true;
         GetDlgItem(IDC_CHILD_LABEL)->ShowWindow(ui::SW_SHOW);

@@ -22,7 +22,7 @@ public:
         IDC_CHILD_LABEL = 1401, IDC_CHILD = 1012, IDC_RECEIVED = 1182, IDC_TOTAL = 1181,
         IDC_OUTSTANDING = 1183, IDC_SERVER_LABEL = 1270, IDC_SERVER = 1269, IDC_MEMBER_ADD = 1033,
         IDC_MEMBER_DELETE = 1031, IDC_LOAD = 1266, IDC_TITLE_BLOCK = 1201, IDC_SAVE = 1008,
-        IDC_CLOSE = 1009
+        IDC_CLOSE = 1009, IDC_DEPARTMENT = 1194
     };
 
     explicit CProjectDlg(ui::Wnd* parent = nullptr);
@@ -33,6 +33,8 @@ public:
     std::string m_loadedName;
     // The group "任务安排": who works on the project.
     CProjectMemberGrids m_members{*this};
+    // The dialog's icon: the frame resource the installation's kind chooses.
+    int m_nIconId = 0;
 
 protected:
     void CreateControls() override;

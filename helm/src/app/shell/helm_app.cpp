@@ -57,8 +57,7 @@ bool CHelmApp::InitInstance() {
 
     ui::SetRegistryKey("Helm Applications");
 
-    const int templateId =
-        helm::ReadSetupdeskIntValue("AuditCenter") == 1 ? IDR_MAINFRAME : IDR_AUDITFRAME;
+    const int templateId = InstallationTemplateId();
 
     if (!helm::g_dbConnection.Create()) {
         ui::AfxMessageBox("ADO 对象创建失败！程序将退出。", ui::MB_ICONINFORMATION);

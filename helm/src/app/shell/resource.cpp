@@ -1,5 +1,7 @@
 #include "shell/resource.h"
 
+#include "helm/lookups.h"
+
 namespace helmapp {
 
 using ui::Command;
@@ -19,6 +21,10 @@ ui::MenuResource ListContextMenu() {
         ui::Popup("批注名称", {Command(ID_NOTE_ADD, "添加批注"), Command(ID_NOTE_MODIFY, "修改批注"),
                                Command(ID_NOTE_DELETE, "删除批注")}),
     };
+}
+
+int InstallationTemplateId() {
+    return helm::ReadSetupdeskIntValue("AuditCenter") == 1 ? IDR_MAINFRAME : IDR_AUDITFRAME;
 }
 
 ui::MenuResource MainMenu(int templateId) {

@@ -75,6 +75,9 @@ enum : unsigned {
 
 // The full menu (template 127) or the reduced one (216).
 ui::MenuResource MainMenu(int templateId);
+// The frame resource the installation's AuditCenter setting chooses: 127, the
+// full menu and its icon, for 1; 216, the reduced one, otherwise.
+int InstallationTemplateId();
 // The context menus of the lists edited in place (resource 214), one popup
 // each: 1 layer names, 2 layer categories, 3 annotation categories, 4
 // annotation texts. Popup 0 belongs to the project rights.

@@ -14,6 +14,7 @@
 #include "dbops/templates/stamp_templates.h"
 #include "dialogs/design_fee_dlg.h"
 #include "dialogs/project_dlg.h"
+#include "dialogs/project_query_dlg.h"
 #include "dialogs/project_rights_dlg.h"
 #include "dialogs/project_role_dlg.h"
 #include "dialogs/select_user_dlg.h"
@@ -503,7 +504,11 @@ void CHelmView::OnProjectModify() {
     dlg.m_projectId = m_pApp->m_nCurProjectId;
     dlg.DoModal();
 }
-void CHelmView::OnProjectQuery() {}
+void CHelmView::OnProjectQuery() {
+    if (helm::checkUserRight(helm::g_sysSettings.m_nUserId, helm::rights::kProjectQuery) < 1) return;
+    CProjectQueryDlg dlg(this);
+    dlg.DoModal();
+}
 void CHelmView::OnDesignFee() {
     if (m_pApp->m_nCurProjectId == -1) return;
     CDesignFeeDlg dlg(this);

@@ -252,9 +252,7 @@ std::unique_ptr<ui::MenuHolder> CLeftView::PrepareContextMenu() {
         }
     }
 
-    const int templateId =
-        helm::g_sysSettings.ReadSetupdeskIntValue("AuditCenter") == 1 ? IDR_MAINFRAME : IDR_AUDITFRAME;
-    auto holder = std::make_unique<ui::MenuHolder>(MainMenu(templateId));
+    auto holder = std::make_unique<ui::MenuHolder>(MainMenu(InstallationTemplateId()));
     ui::Menu popup = holder->GetSubMenu(1);
     if (!helm::isHaveSchedualeItem()) popup.DeleteMenu(5, ui::MF_BYPOSITION);
 

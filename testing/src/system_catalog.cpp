@@ -199,9 +199,14 @@ std::string SystemCatalog::clientQuery(const std::string& sql) const {
     const PgServer pg = *TestPg();
     TempDir tmp("zunro-psql");
     const std::string passfile = tmp.file("pgpass");
-    WriteFile(passfile, pg.host + ":" + std::to_string(pg.port) + ":" + catalog_ + ":" + pg.user + ":" +
-                            pg.password + "\n");
-    ::chmod(passfile.c_str(), 0600);
+    const std::string entry = pg.host + ":" + std::to_string(pg.port) + ":" + catalog_ + ":" + pg.user + ":" +
+                              pg.password + "\n";
+    const int fd = ::open(passfile.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0 || ::write(fd, entry.data(), entry.size()) != static_cast<ssize_t>(entry.size())) {
+        if (fd >= 0) ::close(fd);
+        return {};
+    }
+    ::close(fd);
     RunProgram({"/usr/bin/psql", "-X", "-q", "-At", "-v", "ON_ERROR_STOP=1", "-c", sql,
                 "host=" + pg.host + " port=" + std::to_string(pg.port) + " user=" + pg.user + " dbname=" + catalog_ +
                     " passfile=" + passfile},

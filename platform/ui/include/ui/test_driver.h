@@ -63,6 +63,9 @@ public:
     std::vector<std::string> MessageTexts() const;
     std::size_t PendingAnswers() const { return m_answers.size(); }
     void ClearMessages() { m_messages.clear(); }
+    // Called with each box as it is shown, before it is answered: what the
+    // program holds while it asks.
+    void OnMessage(std::function<void(const MessageRecord&)> watcher) { m_messageWatcher = std::move(watcher); }
 
     // Dialogs: OnDialog stays registered; QueueDialog runs once, before the
     // standing handler of that class.
@@ -91,6 +94,7 @@ public:
 private:
     std::deque<int> m_answers;
     std::vector<MessageRecord> m_messages;
+    std::function<void(const MessageRecord&)> m_messageWatcher;
     std::map<std::string, DialogHandler> m_standing;
     std::map<std::string, std::deque<DialogHandler>> m_once;
     std::vector<DialogRecord> m_dialogs;

@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QChildEvent>
+#include <QProgressBar>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
@@ -428,6 +430,66 @@ TEST_P(CheckinCommandTest, AFrameOfStampIsCheckedInWithItsSourceDrawing) {
             for (const auto& r : *rows) versions.push_back(std::to_string(dbops::stmt::IntOf(r[0])));
         EXPECT_EQ(versions, k.versions);
     }
+}
+
+// Watches a window for the progress bar a run puts on it: each step it takes
+// and whether the window holds the mouse then.
+class BarWatch : public QObject {
+public:
+    explicit BarWatch(QWidget* w) : m_window(w) { w->installEventFilter(this); }
+    bool eventFilter(QObject* watched, QEvent* e) override {
+        if (e->type() == QEvent::ChildPolished)
+            if (auto* bar = qobject_cast<QProgressBar*>(static_cast<QChildEvent*>(e)->child())) {
+                range = {bar->minimum(), bar->maximum()};
+                connect(bar, &QProgressBar::valueChanged, this,
+                        [this](int v) { steps.emplace_back(v, QWidget::mouseGrabber() == m_window); });
+            }
+        return QObject::eventFilter(watched, e);
+    }
+    std::pair<int, int> range{-1, -1};
+    std::vector<std::pair<int, bool>> steps;  // position, mouse held by the window
+
+private:
+    QWidget* m_window;
+};
+
+// In drafthost's window: the bar along the window's bottom edge steps once
+// per frame while the window holds the mouse; the count is shown with the
+// mouse given back and the bar still there, and then the bar goes.
+TEST_P(CheckinCommandTest, InTheWindowTheBarStepsPerFrameWhileTheMouseIsHeld) {
+    cad::DraftWindow win;
+    win.resize(1000, 760);
+    win.show();
+    QApplication::processEvents();
+    host.modules().setMainWindow(static_cast<QWidget*>(&win));
+    BarWatch watch(&win);
+    ASSERT_EQ(stamp({1000, 2000, 0}, [](ui::Dialog& d) { d.PressButton(ui::IDOK); }), cad::RTNORM);
+    ASSERT_EQ(frames().size(), 1u);
+    driver.QueueDialog("CCheckinDlg", [&](ui::Dialog& d) {
+        d.PressButton(sigil::IDC_CI_ALL);
+        d.PressButton(ui::IDOK);
+    });
+    QRect atCount;
+    bool heldAtCount = true;
+    driver.OnMessage([&](const ui::MessageRecord& m) {
+        if (m.text != "1 图框入库") return;
+        if (auto* bar = win.findChild<QProgressBar*>()) atCount = bar->geometry();
+        heldAtCount = QWidget::mouseGrabber() != nullptr;
+    });
+    driver.Answers({ui::IDOK, ui::IDOK});
+    ASSERT_EQ(host.editor().runCommand("FSTAMP"), cad::RTNORM) << host.editor().history();
+    host.modules().setMainWindow(nullptr);
+    driver.OnMessage({});
+    EXPECT_TRUE(driver.Faults().empty()) << driver.Faults().front();
+    EXPECT_EQ(driver.MessageTexts().back(), "1 图框入库");
+    EXPECT_EQ(count("drfiles"), 1);
+    EXPECT_EQ(watch.range, (std::pair<int, int>{0, 1}));
+    EXPECT_EQ(watch.steps, (std::vector<std::pair<int, bool>>{{1, true}}));
+    const int height = ui::ScrollArrowHeight();
+    EXPECT_EQ(atCount, QRect(0, win.rect().bottom() + 1 - height, win.width(), height));
+    EXPECT_FALSE(heldAtCount);
+    EXPECT_EQ(win.findChild<QProgressBar*>(), nullptr);
+    EXPECT_EQ(QWidget::mouseGrabber(), nullptr);
 }
 
 TEST_P(CheckinCommandTest, ADrawingWithoutFramesIsStoredForTheChosenProject) {

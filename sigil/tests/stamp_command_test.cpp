@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QChildEvent>
 #include <QProgressBar>
 #include <cstdio>
 #include <filesystem>
@@ -432,27 +431,6 @@ TEST_P(CheckinCommandTest, AFrameOfStampIsCheckedInWithItsSourceDrawing) {
     }
 }
 
-// Watches a window for the progress bar a run puts on it: each step it takes
-// and whether the window holds the mouse then.
-class BarWatch : public QObject {
-public:
-    explicit BarWatch(QWidget* w) : m_window(w) { w->installEventFilter(this); }
-    bool eventFilter(QObject* watched, QEvent* e) override {
-        if (e->type() == QEvent::ChildPolished)
-            if (auto* bar = qobject_cast<QProgressBar*>(static_cast<QChildEvent*>(e)->child())) {
-                range = {bar->minimum(), bar->maximum()};
-                connect(bar, &QProgressBar::valueChanged, this,
-                        [this](int v) { steps.emplace_back(v, QWidget::mouseGrabber() == m_window); });
-            }
-        return QObject::eventFilter(watched, e);
-    }
-    std::pair<int, int> range{-1, -1};
-    std::vector<std::pair<int, bool>> steps;  // position, mouse held by the window
-
-private:
-    QWidget* m_window;
-};
-
 // In drafthost's window: the bar along the window's bottom edge steps once
 // per frame while the window holds the mouse; the count is shown with the
 // mouse given back and the bar still there, and then the bar goes.
@@ -462,7 +440,7 @@ TEST_P(CheckinCommandTest, InTheWindowTheBarStepsPerFrameWhileTheMouseIsHeld) {
     win.show();
     QApplication::processEvents();
     host.modules().setMainWindow(static_cast<QWidget*>(&win));
-    BarWatch watch(&win);
+    sigiltest::BarWatch watch(&win);
     ASSERT_EQ(stamp({1000, 2000, 0}, [](ui::Dialog& d) { d.PressButton(ui::IDOK); }), cad::RTNORM);
     ASSERT_EQ(frames().size(), 1u);
     driver.QueueDialog("CCheckinDlg", [&](ui::Dialog& d) {

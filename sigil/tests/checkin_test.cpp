@@ -37,6 +37,7 @@
 #include "sigil_support.h"
 #include "template_list.h"
 #include "testing/fixtures.h"
+#include "ui/app.h"
 #include "ui/test_driver.h"
 
 namespace {
@@ -463,6 +464,7 @@ TEST_P(CheckinTest, TheRunSwitchesToTheWholeModelAndGivesTheViewBack) {
 // width, a scroll arrow high, one step per frame stored, and goes with the
 // run; a run without a main window has none.
 TEST(CheckinProgressBar, LiesAlongTheBottomOfTheMainWindowAndGoesWithTheRun) {
+    ui::EnsureApplication();
     ui::TestDriver driver;
     cad::Host host{cad::HostOptions{}};
     EXPECT_FALSE(sigil::CreateCheckinProgressBar(3));

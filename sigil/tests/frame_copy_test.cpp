@@ -19,6 +19,7 @@
 #include "module.h"
 #include "sigil_support.h"
 #include "testing/fixtures.h"
+#include "ui/app.h"
 #include "ui/test_driver.h"
 
 namespace {
@@ -183,6 +184,7 @@ TEST_F(FrameCopyTest, ATakenCopyNameEndsTheCommand) {
 // With a main window the mouse is held by it while the frames are copied,
 // and given back also when a failing frame ends the command.
 TEST_F(FrameCopyTest, TheMainWindowHoldsTheMouseWhileFramesAreCopied) {
+    ui::EnsureApplication();
     QWidget main;
     main.resize(400, 300);
     main.show();

@@ -16,6 +16,7 @@
 #include "sigil_support.h"
 #include "template_files.h"
 #include "win/registry.h"
+#include "ui/app.h"
 #include "workstation.h"
 
 namespace {
@@ -161,6 +162,7 @@ TEST_P(TemplateFilesTest, TwentyFilesRoundTripThroughSTFiles) {
         for (size_t i = 0; i < 4; ++i) EXPECT_EQ(ReadFile(folder + fetched[i]), content(stored[i], k)) << fetched[i];
     }
     // In the host's window the fetch shows its five steps along the bottom.
+    ui::EnsureApplication();
     cad::Host host{cad::HostOptions{}};
     QWidget main;
     main.resize(400, 300);

@@ -440,9 +440,9 @@ TEST_P(CheckinCommandTest, InTheWindowTheBarStepsPerFrameWhileTheMouseIsHeld) {
     win.show();
     QApplication::processEvents();
     host.modules().setMainWindow(static_cast<QWidget*>(&win));
-    sigiltest::BarWatch watch(&win);
     ASSERT_EQ(stamp({1000, 2000, 0}, [](ui::Dialog& d) { d.PressButton(ui::IDOK); }), cad::RTNORM);
     ASSERT_EQ(frames().size(), 1u);
+    sigiltest::BarWatch watch(&win);  // STAMP's fetch of the template files had a bar of its own
     driver.QueueDialog("CCheckinDlg", [&](ui::Dialog& d) {
         d.PressButton(sigil::IDC_CI_ALL);
         d.PressButton(ui::IDOK);

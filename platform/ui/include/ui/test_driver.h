@@ -94,7 +94,6 @@ public:
 private:
     std::deque<int> m_answers;
     std::vector<MessageRecord> m_messages;
-    std::function<void(const MessageRecord&)> m_messageWatcher;
     std::map<std::string, DialogHandler> m_standing;
     std::map<std::string, std::deque<DialogHandler>> m_once;
     std::vector<DialogRecord> m_dialogs;
@@ -102,6 +101,7 @@ private:
     std::vector<MenuRecord> m_menus;
     std::vector<HelpRecord> m_help;
     std::vector<std::string> m_faults;
+    std::function<void(const MessageRecord&)> m_messageWatcher;
     int m_depth = 0;
 };
 

@@ -21,6 +21,7 @@
 #include "sheetguard_binding.h"
 #include "source_drawing.h"
 #include "ui/message_box.h"
+#include "ui/wnd.h"
 #include "workstation.h"
 
 namespace sigil {
@@ -67,6 +68,8 @@ void checkInFrames() {
     int srcId = -1;
     int count = 0;
     {
+        // The user cannot work in the drawing while its frames are stored.
+        ui::MouseCapture capture(HostMainWindow());
         ui::WaitCursor wait;
         count = CheckInFrames(nullptr, [&] { if (progress) progress->Step(); }, srcId);
     }
@@ -106,22 +109,18 @@ void checkInWithoutFrames() {
 
 }  // namespace
 
-CCheckinProgressBar::~CCheckinProgressBar() { DestroyWindow(); }
-
-void CCheckinProgressBar::CreateControls() {
-    m_bar.Create(*this, IDC_CI_PROGRESS);
-    m_bar.SetRange(0, m_count);
-    m_bar.SetPos(0);
-}
-
-void CCheckinProgressBar::Step() {
-    if (m_bar.widget()) m_bar.SetPos(m_bar.GetPos() + 1);
+CCheckinProgressBar::CCheckinProgressBar(QWidget* mainWindow, int count) {
+    m_host.Attach(mainWindow, 0, nullptr);
+    m_bar.Create(m_host, IDC_CI_PROGRESS);
+    m_bar.SetRange(0, count);
+    m_bar.SetStep(1);
+    ui::DockAtBottom(m_bar, ui::ScrollArrowHeight());
 }
 
 std::unique_ptr<CCheckinProgressBar> CreateCheckinProgressBar(int count) {
-    auto bar = std::make_unique<CCheckinProgressBar>(count);
-    if (!bar->Create()) return nullptr;
-    return bar;
+    QWidget* main = HostMainWindow();
+    if (!main) return nullptr;
+    return std::make_unique<CCheckinProgressBar>(main, count);
 }
 
 void RemoveReviewReferenceBlocks() {

@@ -5,30 +5,26 @@
 #include <memory>
 
 #include "ui/controls.h"
-#include "ui/dialog.h"
+#include "ui/wnd.h"
 
 namespace sigil {
 
 inline constexpr int IDC_CI_PROGRESS = 1200;
 
-// The progress window of a check-in, without a caption: 0 to the number of
-// frames, one step per frame stored. It is shown beside the run, which goes
+// The progress bar of a check-in along the bottom edge of the host's main
+// window: 0 to the number of frames, one step per frame stored. The run goes
 // on without waiting for it.
-class CCheckinProgressBar : public ui::Dialog {
+class CCheckinProgressBar {
 public:
-    explicit CCheckinProgressBar(int count) : ui::Dialog("CCheckinProgressBar"), m_count(count) {}
-    ~CCheckinProgressBar() override;
-    void Step();
+    CCheckinProgressBar(QWidget* mainWindow, int count);
+    void Step() { m_bar.StepIt(); }
     ui::ProgressCtrl& Bar() { return m_bar; }
 
-protected:
-    void CreateControls() override;
-
 private:
-    int m_count;
+    ui::Wnd m_host;  // the main window, not owned
     ui::ProgressCtrl m_bar;
 };
-// The shown progress window; none when it cannot be made.
+// The shown bar; none without a main window.
 std::unique_ptr<CCheckinProgressBar> CreateCheckinProgressBar(int count);
 
 // Erases every reference to a block whose name begins "_Strakvel_" and the

@@ -18,6 +18,7 @@
 #include "messages.h"
 #include "template_files.h"
 #include "ui/message_box.h"
+#include "ui/wnd.h"
 #include "workstation.h"
 
 namespace sigil {
@@ -176,6 +177,7 @@ void CopyFramesAndObjects() {
     }
     const double dx = to.x - base.x, dy = to.y - base.y;
     {
+        ui::MouseCapture capture(HostMainWindow());
         ui::WaitCursor wait;
         for (int index : frames)
             if (CopyFrame(index, dx, dy) == kCopyEndsCommand) {

@@ -156,6 +156,11 @@ cad::SymbolTable* reportedLayerTable() {
 
 ModuleState& State() { return g_state; }
 
+QWidget* HostMainWindow() {
+    const cad::ModuleManager* m = cad::ModuleManager::current();
+    return m ? static_cast<QWidget*>(m->mainWindow()) : nullptr;
+}
+
 void InitStampModule(void* /*appId*/) {
     // COM and the common controls have no counterpart here.
     g_state = ModuleState{};

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+class QWidget;
+
 namespace sigil {
 
 inline constexpr const char* kCommandGroup = "TOLVA_STAMP";
@@ -26,6 +28,8 @@ struct ModuleState {
     std::string backupCopyPath;
 };
 ModuleState& State();
+// The host's main window; none in a run without one.
+QWidget* HostMainWindow();
 
 void InitStampModule(void* appId);
 void UnloadStampModule();

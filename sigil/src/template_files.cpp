@@ -4,6 +4,7 @@
 #include <exception>
 
 #include "cad/dxf.h"
+#include "checkin_command.h"
 #include "dbops/sql/conn.h"
 #include "dbops/templates/placement_record.h"
 #include "dbops/templates/stamp_templates.h"
@@ -108,10 +109,12 @@ bool ReadStampTemplateFiles(int templateId) {
     if (!c.ok()) return false;
     int sfid = 0;
     if (dbops::ReadTemplateSfid(c, templateId, sfid) != 1) return false;
+    auto progress = CreateCheckinProgressBar(5);
     for (int i = 0; i < 5; ++i) {
         std::string paths[4];
         paperFiles(templateId, i, paths);
         if (paths[0].empty() || !transferPaper(c.db(), sfid, i, paths, false)) return false;
+        if (progress) progress->Step();
     }
     return true;
 }

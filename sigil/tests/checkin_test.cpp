@@ -13,6 +13,9 @@
 #include <filesystem>
 #include <fstream>
 
+#include <QProgressBar>
+#include <QWidget>
+
 #include "adodb/adodb.h"
 #include "cad/database.h"
 #include "cad/dxf.h"
@@ -34,6 +37,7 @@
 #include "sigil_support.h"
 #include "template_list.h"
 #include "testing/fixtures.h"
+#include "ui/app.h"
 #include "ui/test_driver.h"
 
 namespace {
@@ -456,12 +460,29 @@ TEST_P(CheckinTest, TheRunSwitchesToTheWholeModelAndGivesTheViewBack) {
     }
 }
 
-// One step per frame stored; the run does not wait for the window.
-TEST(CheckinProgressBar, StepsPerFrameAndGoesWithTheRun) {
+// The bar lies along the bottom edge of the host's main window, its full
+// width, a scroll arrow high, one step per frame stored, and goes with the
+// run; a run without a main window has none.
+TEST(CheckinProgressBar, LiesAlongTheBottomOfTheMainWindowAndGoesWithTheRun) {
+    ui::EnsureApplication();
     ui::TestDriver driver;
+    cad::Host host{cad::HostOptions{}};
+    EXPECT_FALSE(sigil::CreateCheckinProgressBar(3));
+    QWidget top;
+    top.resize(900, 700);
+    auto* main = new QWidget(&top);
+    main->resize(800, 600);
+    top.show();
+    host.modules().setMainWindow(main);
     auto bar = sigil::CreateCheckinProgressBar(3);
     ASSERT_TRUE(bar);
-    EXPECT_EQ(ui::Dialog::FindModeless("CCheckinProgressBar"), bar.get());
+    QWidget* w = bar->Bar().widget();
+    ASSERT_TRUE(w);
+    EXPECT_EQ(w->parentWidget(), main);
+    const int height = ui::ScrollArrowHeight();
+    EXPECT_EQ(w->geometry(), QRect(0, 600 - height, 800, height));
+    main->resize(1000, 500);
+    EXPECT_EQ(w->geometry(), QRect(0, 500 - height, 1000, height));
     int lower = -1, upper = -1;
     bar->Bar().GetRange(lower, upper);
     EXPECT_EQ(lower, 0);
@@ -471,7 +492,8 @@ TEST(CheckinProgressBar, StepsPerFrameAndGoesWithTheRun) {
     EXPECT_EQ(bar->Bar().GetPos(), 2);
     EXPECT_TRUE(driver.Dialogs().empty());
     bar.reset();
-    EXPECT_EQ(ui::Dialog::FindModeless("CCheckinProgressBar"), nullptr);
+    EXPECT_EQ(main->findChild<QProgressBar*>(), nullptr);
+    host.modules().setMainWindow(nullptr);
 }
 
 TEST(CheckinVersionName, TheDrawingsFileVersionNamesIt) {

@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include <QWidget>
+
 #include "cad/editor.h"
 #include "cad/entities.h"
 #include "sigil_support.h"
@@ -17,6 +19,7 @@
 #include "module.h"
 #include "sigil_support.h"
 #include "testing/fixtures.h"
+#include "ui/app.h"
 #include "ui/test_driver.h"
 
 namespace {
@@ -176,6 +179,31 @@ TEST_F(FrameCopyTest, ATakenCopyNameEndsTheCommand) {
     for (cad::Handle h : db->modelSpace()->entities)
         if (auto* e = db->get<cad::Line>(h); e && !e->erased) ++lines;
     EXPECT_EQ(lines, 1);
+}
+
+// With a main window the mouse is held by it while the frames are copied,
+// and given back also when a failing frame ends the command.
+TEST_F(FrameCopyTest, TheMainWindowHoldsTheMouseWhileFramesAreCopied) {
+    ui::EnsureApplication();
+    QWidget main;
+    main.resize(400, 300);
+    main.show();
+    host.modules().setMainWindow(&main);
+    db->addBlock("_TOLVA_12_9_84100_59400");
+    auto& ed = host.editor();
+    bool held = false;
+    driver.OnMessage([&](const ui::MessageRecord&) { held = QWidget::mouseGrabber() == &main; });
+    driver.Answer(ui::IDOK);
+    ed.input().push(cad::InputItem::selection({sigil::FrameList()[0].blockRefId}));
+    ed.input().pushEnter();
+    ed.input().pushPoint({0, 0, 0});
+    ed.input().pushPoint({500000, 0, 0});
+    sigil::CopyFramesAndObjects();
+    host.modules().setMainWindow(nullptr);
+    driver.OnMessage({});
+    ASSERT_EQ(driver.Messages().size(), 1u);
+    EXPECT_TRUE(held);
+    EXPECT_EQ(QWidget::mouseGrabber(), nullptr);
 }
 
 TEST_F(FrameCopyTest, ACancelledPointCopiesNothing) {

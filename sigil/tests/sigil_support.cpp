@@ -2,6 +2,10 @@
 
 #include <cstdlib>
 
+#include <QChildEvent>
+#include <QProgressBar>
+#include <QWidget>
+
 #include "cad/editor.h"
 #include "dbops/settings/registry.h"
 #include "win/paths.h"
@@ -39,6 +43,19 @@ void UseUnitPixels(cad::Editor& ed) {
     ed.setScreenSize(800, 600);
     ed.view().center = {400, 300, 0};
     ed.view().height = 600;
+}
+
+BarWatch::BarWatch(QWidget* window) : m_window(window) { window->installEventFilter(this); }
+
+bool BarWatch::eventFilter(QObject* watched, QEvent* e) {
+    // A bar is polished when it is first shown, its range set by then.
+    if (e->type() == QEvent::ChildPolished)
+        if (auto* bar = qobject_cast<QProgressBar*>(static_cast<QChildEvent*>(e)->child())) {
+            range = {bar->minimum(), bar->maximum()};
+            connect(bar, &QProgressBar::valueChanged, this,
+                    [this](int v) { steps.emplace_back(v, QWidget::mouseGrabber() == m_window); });
+        }
+    return QObject::eventFilter(watched, e);
 }
 
 }  // namespace sigiltest

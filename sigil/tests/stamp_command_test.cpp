@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QProgressBar>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
@@ -428,6 +429,45 @@ TEST_P(CheckinCommandTest, AFrameOfStampIsCheckedInWithItsSourceDrawing) {
             for (const auto& r : *rows) versions.push_back(std::to_string(dbops::stmt::IntOf(r[0])));
         EXPECT_EQ(versions, k.versions);
     }
+}
+
+// In drafthost's window: the bar along the window's bottom edge steps once
+// per frame while the window holds the mouse; the count is shown with the
+// mouse given back and the bar still there, and then the bar goes.
+TEST_P(CheckinCommandTest, InTheWindowTheBarStepsPerFrameWhileTheMouseIsHeld) {
+    cad::DraftWindow win;
+    win.resize(1000, 760);
+    win.show();
+    QApplication::processEvents();
+    host.modules().setMainWindow(static_cast<QWidget*>(&win));
+    ASSERT_EQ(stamp({1000, 2000, 0}, [](ui::Dialog& d) { d.PressButton(ui::IDOK); }), cad::RTNORM);
+    ASSERT_EQ(frames().size(), 1u);
+    sigiltest::BarWatch watch(&win);  // STAMP's fetch of the template files had a bar of its own
+    driver.QueueDialog("CCheckinDlg", [&](ui::Dialog& d) {
+        d.PressButton(sigil::IDC_CI_ALL);
+        d.PressButton(ui::IDOK);
+    });
+    QRect atCount;
+    bool heldAtCount = true;
+    driver.OnMessage([&](const ui::MessageRecord& m) {
+        if (m.text != "1 图框入库") return;
+        if (auto* bar = win.findChild<QProgressBar*>()) atCount = bar->geometry();
+        heldAtCount = QWidget::mouseGrabber() != nullptr;
+    });
+    driver.Answers({ui::IDOK, ui::IDOK});
+    ASSERT_EQ(host.editor().runCommand("FSTAMP"), cad::RTNORM) << host.editor().history();
+    host.modules().setMainWindow(nullptr);
+    driver.OnMessage({});
+    EXPECT_TRUE(driver.Faults().empty()) << driver.Faults().front();
+    EXPECT_EQ(driver.MessageTexts().back(), "1 图框入库");
+    EXPECT_EQ(count("drfiles"), 1);
+    EXPECT_EQ(watch.range, (std::pair<int, int>{0, 1}));
+    EXPECT_EQ(watch.steps, (std::vector<std::pair<int, bool>>{{1, true}}));
+    const int height = ui::ScrollArrowHeight();
+    EXPECT_EQ(atCount, QRect(0, win.rect().bottom() + 1 - height, win.width(), height));
+    EXPECT_FALSE(heldAtCount);
+    EXPECT_EQ(win.findChild<QProgressBar*>(), nullptr);
+    EXPECT_EQ(QWidget::mouseGrabber(), nullptr);
 }
 
 TEST_P(CheckinCommandTest, ADrawingWithoutFramesIsStoredForTheChosenProject) {

@@ -1,16 +1,22 @@
 // The twenty template files: their names, the placement record as written and
-// read, and the round trip through STFiles on both engines.
+// read, and the round trip through STFiles on both engines, its fetch
+// stepping a bar in the host's window.
 #include <filesystem>
 #include <string>
+
+#include <QProgressBar>
+#include <QWidget>
 
 #include "cad/database.h"
 #include "cad/dxf.h"
 #include "cad/entities.h"
 #include "dbops/sql/conn.h"
 #include "dbops/sql/statements.h"
+#include "host.h"
 #include "sigil_support.h"
 #include "template_files.h"
 #include "win/registry.h"
+#include "ui/app.h"
 #include "workstation.h"
 
 namespace {
@@ -155,8 +161,21 @@ TEST_P(TemplateFilesTest, TwentyFilesRoundTripThroughSTFiles) {
         const auto fetched = names(13, k);
         for (size_t i = 0; i < 4; ++i) EXPECT_EQ(ReadFile(folder + fetched[i]), content(stored[i], k)) << fetched[i];
     }
+    // In the host's window the fetch shows its five steps along the bottom.
+    ui::EnsureApplication();
+    cad::Host host{cad::HostOptions{}};
+    QWidget main;
+    main.resize(400, 300);
+    main.show();
+    host.modules().setMainWindow(&main);
+    sigiltest::BarWatch watch(&main);
     ASSERT_TRUE(sigil::ReadStampTemplateFiles(12));
+    host.modules().setMainWindow(nullptr);
     EXPECT_EQ(ReadFile(folder + "L12_4.pt"), content("L12_4.pt", 4));
+    EXPECT_EQ(watch.range, (std::pair<int, int>{0, 5}));
+    EXPECT_EQ(watch.steps.size(), 5u);
+    EXPECT_EQ(watch.steps.back().first, 5);
+    EXPECT_EQ(main.findChild<QProgressBar*>(), nullptr);
 }
 
 TEST_P(TemplateFilesTest, TransfersStopAtTheFirstFailure) {

@@ -32,6 +32,8 @@ int RunWindowed(cad::Host& host, int argc, char** argv) {
 
     cad::Editor& ed = host.editor();
     cad::DraftWindow win;
+    // Modules put their progress bars on it and hold the mouse for it.
+    host.modules().setMainWindow(static_cast<QWidget*>(&win));
     cad::JigOverlay jig(win.view());
     cad::WindowInput input(win, ed, jig);
     const cad::Database* shown = ed.database();
@@ -82,6 +84,7 @@ int RunWindowed(cad::Host& host, int argc, char** argv) {
         refresh();
     }
     ed.setInputSource(nullptr);
+    host.modules().setMainWindow(nullptr);
     ed.onOutput = nullptr;
     ed.onRedraw = nullptr;
     ed.onViewChanged = nullptr;

@@ -1,11 +1,13 @@
 #include "ui/controls.h"
 
 #include <QAbstractItemView>
+#include <QApplication>
 #include <QButtonGroup>
 #include <QCalendarWidget>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateTimeEdit>
+#include <QEvent>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -15,6 +17,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QValidator>
@@ -808,6 +811,41 @@ void ProgressCtrl::GetRange(int& lower, int& upper) const {
     lower = p ? p->minimum() : 0;
     upper = p ? p->maximum() : 0;
 }
+
+int ProgressCtrl::StepIt() { return SetPos(GetPos() + m_step); }
+
+namespace {
+// Places the docked control again whenever its parent changes size.
+class BottomDock : public QObject {
+public:
+    BottomDock(QWidget* control, int height) : QObject(control), m_control(control), m_height(height) {
+        control->parentWidget()->installEventFilter(this);
+        place();
+    }
+    bool eventFilter(QObject* watched, QEvent* e) override {
+        if (e->type() == QEvent::Resize) place();
+        return QObject::eventFilter(watched, e);
+    }
+
+private:
+    void place() {
+        const QRect client = m_control->parentWidget()->rect();
+        m_control->setGeometry(client.left(), client.bottom() + 1 - m_height, client.width(), m_height);
+        m_control->raise();
+    }
+    QWidget* m_control;
+    int m_height;
+};
+}  // namespace
+
+void DockAtBottom(Wnd& control, int height) {
+    QWidget* w = control.widget();
+    if (!w || !w->parentWidget()) return;
+    new BottomDock(w, height);
+    w->show();
+}
+
+int ScrollArrowHeight() { return QApplication::style()->pixelMetric(QStyle::PM_ScrollBarExtent); }
 
 // ---------------------------------------------------------------- SpinButtonCtrl
 

@@ -66,6 +66,7 @@ void TestDriver::Fault(std::string what) { m_faults.push_back(std::move(what)); 
 
 int TestDriver::RunMessageBox(std::string_view text, std::string_view caption, unsigned flags) {
     MessageRecord rec{std::string(text), std::string(caption), flags, IDCANCEL};
+    if (m_messageWatcher) m_messageWatcher(rec);
     if (m_answers.empty()) {
         Fault("message box without a queued answer: \"" + rec.text + "\" (" + rec.caption + ")");
         // A box with only OK cannot be cancelled: it still answers OK.

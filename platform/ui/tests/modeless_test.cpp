@@ -1,5 +1,6 @@
 // Modeless dialogs that outlive the code that opened them and delete
-// themselves when closed, and the wait cursor around long work.
+// themselves when closed, and the wait cursor and the held mouse around long
+// work.
 #include <gtest/gtest.h>
 
 #include <stdexcept>
@@ -7,9 +8,12 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QPointer>
+#include <QProgressBar>
 
 #include "ui/dialog.h"
+#include "ui/controls.h"
 #include "ui/message_box.h"
+#include "ui/wnd.h"
 #include "ui_fixture.h"
 
 namespace {
@@ -133,4 +137,64 @@ TEST_F(ModelessTest, WaitCursorIsRestoredOnEveryWayOutOfItsScope) {
     EXPECT_THROW(work(), std::runtime_error);
     EXPECT_EQ(shape(), -1);
     EXPECT_EQ(ui::WaitCursor::depth(), 0);
+}
+
+// The window holds the mouse while the guard lives, also when a message box
+// comes up inside it, and gives it back on every way out; a run without a
+// window holds nothing.
+TEST_F(ModelessTest, TheMouseIsHeldForTheWindowAndGivenBackOnEveryWayOut) {
+    QWidget main;
+    main.resize(400, 300);
+    main.show();
+    ASSERT_EQ(ui::GetCapture(), nullptr);
+    {
+        ui::MouseCapture capture(&main);
+        EXPECT_EQ(ui::GetCapture(), &main);
+        driver.Answer(ui::IDOK);
+        ui::AfxMessageBox("图框入库");
+        EXPECT_EQ(ui::GetCapture(), &main);
+    }
+    EXPECT_EQ(ui::GetCapture(), nullptr);
+    auto work = [&] {
+        ui::MouseCapture capture(&main);
+        throw std::runtime_error("store failed");
+    };
+    EXPECT_THROW(work(), std::runtime_error);
+    EXPECT_EQ(ui::GetCapture(), nullptr);
+    {
+        ui::MouseCapture none(nullptr);
+        EXPECT_EQ(ui::GetCapture(), nullptr);
+    }
+    ui::SetCapture(&main);
+    ui::ReleaseCapture();
+    EXPECT_EQ(ui::GetCapture(), nullptr);
+}
+
+// A docked bar keeps the bottom edge of its parent, full width and above the
+// parent's other children, as the parent is resized; it steps by its step.
+TEST_F(ModelessTest, ADockedBarKeepsTheBottomEdgeOfItsParent) {
+    QWidget top;
+    top.resize(800, 600);
+    auto* main = new QWidget(&top);
+    main->resize(400, 300);
+    auto* view = new QWidget(main);
+    view->setGeometry(0, 0, 400, 300);
+    top.show();
+    ui::Wnd host;
+    host.Attach(main, 0, nullptr);
+    ui::ProgressCtrl bar;
+    bar.Create(host, 1200);
+    bar.SetRange(0, 3);
+    bar.SetStep(1);
+    ui::DockAtBottom(bar, 17);
+    EXPECT_EQ(bar.widget()->parentWidget(), main);
+    EXPECT_EQ(bar.widget()->geometry(), QRect(0, 300 - 17, 400, 17));
+    EXPECT_TRUE(bar.widget()->isVisible());
+    EXPECT_EQ(main->childAt(200, 300 - 5), bar.widget()) << "above the view";
+    main->resize(640, 480);
+    EXPECT_EQ(bar.widget()->geometry(), QRect(0, 480 - 17, 640, 17));
+    bar.StepIt();
+    EXPECT_EQ(bar.StepIt(), 1);
+    EXPECT_EQ(bar.GetPos(), 2);
+    EXPECT_GT(ui::ScrollArrowHeight(), 0);
 }

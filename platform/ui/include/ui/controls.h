@@ -198,7 +198,19 @@ public:
     int SetPos(int pos);  // the previous position
     int GetPos() const;
     void GetRange(int& lower, int& upper) const;
+    void SetStep(int step) { m_step = step; }
+    int StepIt();  // advances by the step; the previous position
+
+private:
+    int m_step = 10;
 };
+
+// Keeps a control along the bottom edge of its parent's client area, the
+// parent's full width and height tall, above the parent's other children,
+// while the parent is resized.
+void DockAtBottom(Wnd& control, int height);
+// The height of a vertical scroll bar's arrow.
+int ScrollArrowHeight();
 
 // Up-down arrows that step the number in a buddy edit within a range.
 class SpinButtonCtrl : public Wnd {

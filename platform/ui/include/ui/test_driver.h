@@ -63,6 +63,9 @@ public:
     std::vector<std::string> MessageTexts() const;
     std::size_t PendingAnswers() const { return m_answers.size(); }
     void ClearMessages() { m_messages.clear(); }
+    // Called with each box as it is shown, before it is answered: what the
+    // program holds while it asks.
+    void OnMessage(std::function<void(const MessageRecord&)> watcher) { m_messageWatcher = std::move(watcher); }
 
     // Dialogs: OnDialog stays registered; QueueDialog runs once, before the
     // standing handler of that class.
@@ -98,6 +101,7 @@ private:
     std::vector<MenuRecord> m_menus;
     std::vector<HelpRecord> m_help;
     std::vector<std::string> m_faults;
+    std::function<void(const MessageRecord&)> m_messageWatcher;
     int m_depth = 0;
 };
 

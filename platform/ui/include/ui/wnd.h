@@ -96,4 +96,24 @@ protected:
     bool m_owns = false;
 };
 
+// The mouse held by one window: every mouse event goes to it, wherever the
+// cursor is, until it is released. A null window holds nothing.
+void SetCapture(QWidget* w);
+void SetCapture(Wnd& w);
+void ReleaseCapture();
+QWidget* GetCapture();
+
+// Holds the mouse for a window while it lives and releases it on every way
+// out of the scope; nothing happens without a window.
+class MouseCapture {
+public:
+    explicit MouseCapture(QWidget* w);
+    ~MouseCapture();
+    MouseCapture(const MouseCapture&) = delete;
+    MouseCapture& operator=(const MouseCapture&) = delete;
+
+private:
+    QPointer<QWidget> m_window;
+};
+
 }  // namespace ui

@@ -91,6 +91,14 @@ TEST_P(StartupTest, StoredUserIdSkipsTheLogin) {
     EXPECT_TRUE(theApp.GetMainFrame()->IsZoomed());
 }
 
+TEST_P(StartupTest, StoredUserIdStoresTheUsersSpecialityOfNow) {
+    addUser(24, "qian", "pw", "钱工", {1}, 0, {4});
+    storeUid(24);
+    dbops::WriteRegString("specialty", "");
+    ASSERT_TRUE(start());
+    EXPECT_EQ(registryValue("specialty"), "4");
+}
+
 // Without right 1 the program ends without a word, however the user came in.
 TEST_P(StartupTest, UserWithoutRightOneEndsTheProgramSilently) {
     addUser(24, "zhou", "pw", "周工", {3, 71});

@@ -69,6 +69,10 @@ bool CHelmApp::InitInstance() {
         const int id = runLogin();
         if (id < 0) return false;
         g_sysSettings.m_nUserId = id;
+    } else {
+        // A remembered user's specialty may have changed since the login; the
+        // stamp module files check-ins under the one stored here.
+        WriteUserSpecialty(g_sysSettings.m_nUserId);
     }
     if (helm::checkUserRight(g_sysSettings.m_nUserId, helm::rights::kRunProgram) < 1) return false;
 

@@ -40,6 +40,7 @@ bool DragTracker::eventFilter(QObject* watched, QEvent* e) {
     switch (e->type()) {
     case QEvent::MouseButtonPress: {
         auto* me = static_cast<QMouseEvent*>(e);
+        if (onViewport && m_dragging) end();  // the release went elsewhere
         if (onViewport && me->button() == Qt::LeftButton) {
             m_pressed = m_itemAt(me->position().toPoint());
             m_start = me->position().toPoint();
@@ -66,6 +67,10 @@ bool DragTracker::eventFilter(QObject* watched, QEvent* e) {
             m_pressed = -1;
             if (notify(m_beginCode, global) != 0) {
                 m_dragging = true;
+                // Moves with no button held reach the list only while it
+                // tracks the mouse; one of them tells of a release lost.
+                m_wasTracking = m_view->viewport()->hasMouseTracking();
+                m_view->viewport()->setMouseTracking(true);
                 return true;
             }
         }
@@ -95,6 +100,7 @@ bool DragTracker::eventFilter(QObject* watched, QEvent* e) {
 void DragTracker::end() {
     m_dragging = false;
     m_view->viewport()->unsetCursor();
+    m_view->viewport()->setMouseTracking(m_wasTracking);
 }
 
 bool DragTracker::drag(int item, QPoint itemPos, QPoint globalTarget) {

@@ -42,6 +42,7 @@ private:
     int m_pressed = -1;
     QPoint m_start;
     bool m_dragging = false;
+    bool m_wasTracking = false;
     long m_cursor = 0;
 };
 

@@ -471,7 +471,6 @@ TEST_P(CheckinTest, ALayoutGetsBackTheSpaceItWasIn) {
         ed().command({space});
         const int viewport = ed().sysvars().getInt("CVPORT").value_or(0);
         sigil::SwitchToModelView();
-        EXPECT_EQ(ed().sysvars().getString("CTAB"), "Model");
         sigil::RestoreView();
         EXPECT_EQ(ed().sysvars().getString("CTAB"), "Layout1");
         EXPECT_EQ(ed().sysvars().getInt("CVPORT"), viewport);

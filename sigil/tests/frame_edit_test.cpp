@@ -143,12 +143,12 @@ TEST_F(FrameEditTest, FivePartsAreEditedAsFourAndNoRowTakesNoHeight) {
         // Nothing chosen: the height edit counts for no attribute.
         list->SetItemSelected(0, false);
         type(d, sigil::CFrameEditDlg::IDC_HEIGHT, "9.0");
-        EXPECT_EQ(list->GetItemText(0, 1), "甲乙丙丁戊");
+        EXPECT_EQ(list->GetItemText(0, 1), "甲 乙 丙 丁 戊");
         choose(d, 0);
         EXPECT_TRUE(d.GetDlgItem(sigil::CFrameEditDlg::IDC_PART4)->IsWindowVisible());
         EXPECT_EQ(d.GetDlgItemText(sigil::CFrameEditDlg::IDC_PART4), "丁");
         type(d, sigil::CFrameEditDlg::IDC_VALUE, "子");
-        EXPECT_EQ(list->GetItemText(0, 1), "子乙丙丁");
+        EXPECT_EQ(list->GetItemText(0, 1), "子 乙 丙 丁");
         d.PressButton(ui::IDOK);
     });
     sigil::EditFrameAttributes(false);

@@ -69,6 +69,14 @@ bool hasViewConfiguration(const cad::Editor& ed) {
     return db && db->findRecord(cad::TableKind::VPort, kViewConfiguration) != nullptr;
 }
 
+// A layout's model space through its viewport as it stood when the run left
+// for the whole model: the tab comes back in paper space, so RestoreView
+// turns model space on again.
+bool& layoutWasInModelSpace() {
+    static bool inside = false;
+    return inside;
+}
+
 // Runs body in model space: from a paper layout through "Model" and back.
 void inModelSpace(cad::Editor& ed, bool toPaperSpaceFirst, const std::function<void()>& body) {
     const std::string tab = ed.sysvars().getString("CTAB").value_or("Model");
@@ -76,7 +84,10 @@ void inModelSpace(cad::Editor& ed, bool toPaperSpaceFirst, const std::function<v
         body();
         return;
     }
-    if (toPaperSpaceFirst) ed.command({"pspace"});
+    if (toPaperSpaceFirst) {
+        layoutWasInModelSpace() = ed.sysvars().getInt("CVPORT").value_or(1) != 1;
+        ed.command({"pspace"});
+    }
     std::string layout;
     GetActiveLayoutName(layout);
     SetCurrentTab("Model");
@@ -116,6 +127,9 @@ void RestoreView() {
             ed->command({"-vports", "r", kViewConfiguration});
             ed->command({"-vports", "d", kViewConfiguration});
         });
+        if (layoutWasInModelSpace() && ed->sysvars().getString("CTAB").value_or("Model") != "Model")
+            ed->command({"mspace"});
+        layoutWasInModelSpace() = false;
     });
 }
 

@@ -61,14 +61,6 @@ CheckinDialogMemory& memory() {
     return m;
 }
 
-StampTemplateEntry* entryOf(const FrameRecord& frame) {
-    auto& list = ModuleTemplateList();
-    int i = frame.templateIndex;
-    if (i < 0 || i >= static_cast<int>(list.size()) || list[static_cast<size_t>(i)].templateId != frame.templateId)
-        i = FindTemplateIndex(list, static_cast<int>(list.size()), frame.templateId);
-    return i >= 0 ? &list[static_cast<size_t>(i)] : nullptr;
-}
-
 std::vector<std::string> allAttributeNames() {
     StampTemplateEntry all;
     LoadAttributeNameList(all);
@@ -79,7 +71,7 @@ void rebuildCopy(size_t i, int count) {
     auto& frames = FrameList();
     auto& copies = FrameCopies();
     if (copies.size() < frames.size()) copies.resize(frames.size());
-    if (const StampTemplateEntry* e = entryOf(frames[i])) copies[i] = BuildFrameCopy(frames[i], *e, count);
+    if (const StampTemplateEntry* e = FrameTemplateEntry(frames[i])) copies[i] = BuildFrameCopy(frames[i], *e, count);
     else copies[i] = FrameRecord{};
 }
 
@@ -92,13 +84,13 @@ void rebuildCopies(int count) {
 // template's attributes, else the whole list; then the two file-state rows.
 int attributeRowCount(const FrameRecord& frame, bool update, int allCount) {
     if (!update) return allCount;
-    const StampTemplateEntry* e = entryOf(frame);
+    const StampTemplateEntry* e = FrameTemplateEntry(frame);
     return e ? e->attributeCount() : 0;
 }
 
 std::string rowName(const FrameRecord& frame, bool update, const std::vector<std::string>& all, int row) {
     const int n = attributeRowCount(frame, update, static_cast<int>(all.size()));
-    if (row < n) return update ? entryOf(frame)->attributeNames[static_cast<size_t>(row)] : all[static_cast<size_t>(row)];
+    if (row < n) return update ? FrameTemplateEntry(frame)->attributeNames[static_cast<size_t>(row)] : all[static_cast<size_t>(row)];
     return row == n ? kFileStateRow : kEnglishNameRow;
 }
 
@@ -128,7 +120,7 @@ void storeRowValue(size_t i, bool update, int allCount, int row, const std::stri
             if (row < static_cast<int>(copyValues.size())) copyValues[static_cast<size_t>(row)] = value;
         }
     } else if (row == n) {
-        if (const StampTemplateEntry* e = entryOf(frame))
+        if (const StampTemplateEntry* e = FrameTemplateEntry(frame))
             for (const auto& state : e->fileStates)
                 if (state.name == value) {
                     frame.fileStateName = state.name;
@@ -422,7 +414,7 @@ void CCheckinDlg::showFrameRow(int row, bool fromCopy) {
     auto& frames = FrameList();
     if (row < 0 || row >= static_cast<int>(frames.size())) return;
     const FrameRecord& frame = frames[static_cast<size_t>(row)];
-    const StampTemplateEntry* e = entryOf(frame);
+    const StampTemplateEntry* e = FrameTemplateEntry(frame);
     const int n = static_cast<int>(m_allNames.size());
     if (fromCopy) {
         if (static_cast<size_t>(row) >= FrameCopies().size()) return;
@@ -445,7 +437,7 @@ int CCheckinDlg::attributeColumn(int row) const {
     const int all = static_cast<int>(m_allNames.size());
     if (row < n) {
         if (!m_update) return row + 1;
-        const StampTemplateEntry* e = entryOf(f);
+        const StampTemplateEntry* e = FrameTemplateEntry(f);
         return e ? e->attributeIds[static_cast<size_t>(row)] : -1;
     }
     if (m_frames->GetColumnCount() <= all + 1) return -1;
@@ -523,14 +515,14 @@ void CCheckinDlg::selectAttribute(int row) {
     SetDlgItemText(IDC_CI_ATTR_NAME, name);
     std::vector<std::string> earlier;
     if (row < n && m_update) {
-        const StampTemplateEntry* e = entryOf(f);
+        const StampTemplateEntry* e = FrameTemplateEntry(f);
         const auto& list = ModuleTemplateList();
         const int t = static_cast<int>(e - list.data());
         ReadAttributeValueList(row, t, list, earlier, GetAttributeRequired(e->attributeIds[static_cast<size_t>(row)]));
     } else if (row < n) {
         ReadAttributeValueListByIndex(row, 0, 0, earlier, GetAttributeRequired(row + 1));
     } else if (row == n) {
-        if (const StampTemplateEntry* e = entryOf(f))
+        if (const StampTemplateEntry* e = FrameTemplateEntry(f))
             for (const auto& s : e->fileStates) earlier.push_back(s.name);
     }
     for (const auto& v : earlier) m_value->AddString(v);
@@ -602,7 +594,7 @@ bool CCheckinDlg::copiesDiffer() const {
     const auto& frames = FrameList();
     const auto& copies = FrameCopies();
     for (size_t i = 0; i < frames.size() && i < copies.size(); ++i) {
-        const StampTemplateEntry* e = entryOf(frames[i]);
+        const StampTemplateEntry* e = FrameTemplateEntry(frames[i]);
         if (!e) continue;
         for (int k = 0; k < e->attributeCount(); ++k) {
             const int id = e->attributeIds[static_cast<size_t>(k)];

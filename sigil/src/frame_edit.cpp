@@ -19,6 +19,7 @@
 #include "template_list.h"
 #include "typed_values.h"
 #include "utilities.h"
+#include "value_controls.h"
 #include "ui/message_box.h"
 #include "win/gbk.h"
 
@@ -33,36 +34,13 @@ constexpr int kPartEdits[4] = {CFrameEditDlg::IDC_VALUE, CFrameEditDlg::IDC_PART
 // The number of texts an attribute's value goes to: 1 to 4.
 int partCount(const StampTemplateEntry& entry, int position) {
     if (position < 0 || position >= entry.attributeCount()) return 1;
-    const std::string& list = entry.handleTexts[static_cast<size_t>(position)];
-    const int n = list.empty() ? 1 : static_cast<int>(std::count(list.begin(), list.end(), ',')) + 1;
-    return std::clamp(n, 1, 4);
-}
-
-std::vector<std::string> bracketParts(const std::string& value) {
-    std::vector<std::string> parts;
-    std::string part;
-    for (auto pos = NextBracketPart(value, 0, part, 1023); pos; pos = NextBracketPart(value, *pos, part, 1023))
-        parts.push_back(part);
-    return parts;
-}
-
-std::string shownValue(const std::string& value) {
-    if (CountBracketParts(value) < 1) return value;
-    std::string shown;
-    for (const std::string& p : bracketParts(value)) shown += p;
-    return shown;
+    return std::clamp(CountBracketParts(entry.handleTexts[static_cast<size_t>(position)]), 1, 4);
 }
 
 std::string number(double v) {
     char buf[32];
     std::snprintf(buf, sizeof buf, "%.1f", v);
     return buf;
-}
-
-const StampTemplateEntry* entryOf(const FrameRecord& frame) {
-    auto& list = ModuleTemplateList();
-    if (frame.templateIndex < 0 || frame.templateIndex >= static_cast<int>(list.size())) return nullptr;
-    return &list[static_cast<size_t>(frame.templateIndex)];
 }
 
 }  // namespace
@@ -113,11 +91,7 @@ void CFrameEditDlg::CreateControls() {
         if (info.item >= 0 && (info.newState & ui::LVIS_SELECTED) && !(info.oldState & ui::LVIS_SELECTED))
             showAttribute(info.item);
     });
-    OnNotify(IDC_LIST, ui::NM_DBLCLK, [this](ui::NotifyInfo&) {
-        auto* value = Item<ui::Edit>(IDC_VALUE);
-        value->SetFocus();
-        value->SetSel(0, -1);
-    });
+    OnNotify(IDC_LIST, ui::NM_DBLCLK, [this](ui::NotifyInfo&) { FocusValueText(valueControls()); });
     for (int id : {IDC_VALUE, IDC_PART2, IDC_PART3, IDC_PART4, IDC_HEIGHT, IDC_WIDTH})
         OnNotify(id, ui::EN_CHANGE, [this](ui::NotifyInfo&) { onValueEdited(); });
     OnNotify(IDC_SPACING, ui::CBN_SELCHANGE, [this](ui::NotifyInfo&) { onValueEdited(); });
@@ -167,7 +141,7 @@ void CFrameEditDlg::fillList(bool withTasks) {
             if (!task.empty()) value = task;
         }
         const int row = m_list.InsertItem(i, m_entry.attributeNames[static_cast<size_t>(i)]);
-        m_list.SetItemText(row, 1, shownValue(value));
+        m_list.SetItemText(row, 1, ValueWithoutBrackets(value));
         if (std::find(m_state.checked.begin(), m_state.checked.end(), i) != m_state.checked.end())
             m_list.SetCheck(row, true);
     }
@@ -188,14 +162,10 @@ void CFrameEditDlg::showAttribute(int position) {
     BeginTypedValues(&m_entry.attributeNames[at], GetDlgItem(IDC_VALUE));
     SetDlgItemText(IDC_NAME, m_entry.attributeNames[at]);
     const int n = partCount(m_entry, position);
-    const std::vector<std::string> parts =
-        n > 1 ? bracketParts(m_state.values[at]) : std::vector<std::string>{m_state.values[at]};
-    for (int k = 0; k < 4; ++k) GetDlgItem(kPartEdits[k])->ShowWindow(ui::SW_HIDE);
+    GetDlgItem(IDC_VALUE)->ShowWindow(ui::SW_HIDE);
     layOutParts(n);
-    for (int k = 0; k < 4; ++k) {
-        GetDlgItem(kPartEdits[k])->ShowWindow(k < n ? ui::SW_SHOW : ui::SW_HIDE);
-        SetDlgItemText(kPartEdits[k], k < static_cast<int>(parts.size()) && k < n ? parts[static_cast<size_t>(k)] : "");
-    }
+    ShowValueParts(valueControls(), m_state.values[at], n);
+    GetDlgItem(IDC_VALUE)->ShowWindow(ui::SW_SHOW);
     SetDlgItemText(IDC_HEIGHT, number(m_state.heights[at]));
     SetDlgItemText(IDC_WIDTH, number(m_state.widths[at]));
     Item<ui::ComboBox>(IDC_SPACING)->SelectString(-1, number(m_state.spacings[at]));
@@ -216,13 +186,8 @@ void CFrameEditDlg::layOutParts(int n) {
 // when the library is not there.
 bool CFrameEditDlg::symbolIntoValue() {
     if (!LoadSheetguard()) return false;
-    std::string picked;
-    CallGetCADString(picked, std::string());
+    if (AppendSpecialCharacter(valueControls(), std::string())) onValueEdited();
     FreeSheetguard();
-    if (picked.empty()) return true;
-    auto* value = Item<ui::Edit>(IDC_VALUE);
-    value->SetWindowText(value->GetWindowText() + picked);
-    onValueEdited();
     return true;
 }
 
@@ -233,6 +198,10 @@ void CFrameEditDlg::showRemark() {
     if (auto* w = widget()) w->adjustSize();
 }
 
+ValueControls CFrameEditDlg::valueControls() {
+    return {GetDlgItem(IDC_VALUE), {Item<ui::Edit>(IDC_PART2), Item<ui::Edit>(IDC_PART3), Item<ui::Edit>(IDC_PART4)}};
+}
+
 void CFrameEditDlg::OnDestroy() { BeginTypedValues(nullptr, nullptr); }
 
 void CFrameEditDlg::onValueEdited() {
@@ -241,15 +210,9 @@ void CFrameEditDlg::onValueEdited() {
     if (position < 0 || position >= m_entry.attributeCount() || m_list.GetNextSelectedItem() < 0) return;
     MarkTypedValueChanged();
     const auto at = static_cast<size_t>(position);
-    const int n = partCount(m_entry, position);
-    std::string value;
-    if (n == 1) {
-        value = GetDlgItemText(IDC_VALUE);
-    } else {
-        for (int k = 0; k < n; ++k) value += (k ? ",[" : "[") + GetDlgItemText(kPartEdits[k]) + "]";
-    }
+    const std::string value = ComposeValueParts(valueControls());
     m_state.values[at] = value;
-    m_list.SetItemText(position, 1, shownValue(value));
+    m_list.SetItemText(position, 1, ValueWithoutBrackets(value));
     m_state.heights[at] = std::atof(GetDlgItemText(IDC_HEIGHT).c_str());
     m_state.widths[at] = std::atof(GetDlgItemText(IDC_WIDTH).c_str());
     auto* spacing = Item<ui::ComboBox>(IDC_SPACING);
@@ -274,7 +237,7 @@ void CFrameEditDlg::OnOK() {
 
 bool RunFrameEditDialog(ui::Wnd* owner, int frameIndex, FrameEditState& state) {
     const FrameRecord& frame = FrameList()[static_cast<size_t>(frameIndex)];
-    const StampTemplateEntry* entry = entryOf(frame);
+    const StampTemplateEntry* entry = FrameTemplateEntry(frame);
     if (!entry) return false;
     state = FrameEditState{};
     state.frameIndex = frameIndex;
@@ -305,12 +268,12 @@ void PropagateCheckedAttributes(int editedIndex, const std::vector<int>& checked
     auto& frames = FrameList();
     if (checkedPositions.empty() || editedIndex < 0 || editedIndex >= static_cast<int>(frames.size())) return;
     const FrameRecord& edited = frames[static_cast<size_t>(editedIndex)];
-    const StampTemplateEntry* source = entryOf(edited);
+    const StampTemplateEntry* source = FrameTemplateEntry(edited);
     if (!source || !IsValidObjectId(edited.blockRefId)) return;
     for (size_t f = 0; f < frames.size(); ++f) {
         if (static_cast<int>(f) == editedIndex) continue;
         FrameRecord& other = frames[f];
-        const StampTemplateEntry* target = entryOf(other);
+        const StampTemplateEntry* target = FrameTemplateEntry(other);
         if (!target || !IsValidObjectId(other.blockRefId)) continue;
         bool changed = false;
         for (int position : checkedPositions) {

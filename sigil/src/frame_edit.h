@@ -8,6 +8,7 @@
 #include "ui/controls.h"
 #include "ui/dialog.h"
 #include "ui/list_ctrl.h"
+#include "value_controls.h"
 
 namespace sigil {
 
@@ -57,6 +58,7 @@ private:
     void showRemark();
     void layOutParts(int parts);
     bool symbolIntoValue();
+    ValueControls valueControls();
 
     FrameEditState& m_state;
     const StampTemplateEntry& m_entry;

@@ -751,4 +751,12 @@ std::optional<size_t> NextBracketPart(const std::string& text, size_t pos, std::
     return pos;
 }
 
+StampTemplateEntry* FrameTemplateEntry(const FrameRecord& frame) {
+    auto& list = ModuleTemplateList();
+    int i = frame.templateIndex;
+    if (i < 0 || i >= static_cast<int>(list.size()) || list[static_cast<size_t>(i)].templateId != frame.templateId)
+        i = FindTemplateIndex(list, static_cast<int>(list.size()), frame.templateId);
+    return i >= 0 ? &list[static_cast<size_t>(i)] : nullptr;
+}
+
 }  // namespace sigil

@@ -141,6 +141,10 @@ bool SetEntityTextById(const std::string& idText, const std::string* text, doubl
 void WriteFrameAttributeValues(const FrameRecord& record);
 // Every grabbed value back into its texts.
 void WriteFrameTextValues(FrameRecord& record);
+// The frame's entry in the module's template list: the one at its index while
+// that still holds its template (a reload may move the entries), else the
+// first with its template id; null when the list has none.
+StampTemplateEntry* FrameTemplateEntry(const FrameRecord& frame);
 
 // The text holds a special character of the module's shape font.
 bool TextNeedsSpecialFont(const std::string& text);

@@ -60,7 +60,9 @@ std::string ComposeValueParts(const ValueControls& controls) {
 
 void FocusValueText(const ValueControls& controls) {
     controls.value->SetFocus();
-    if (auto* box = qobject_cast<QComboBox*>(controls.value->widget()); box && box->lineEdit()) box->lineEdit()->selectAll();
+    QLineEdit* text = qobject_cast<QLineEdit*>(controls.value->widget());
+    if (auto* box = qobject_cast<QComboBox*>(controls.value->widget())) text = box->lineEdit();
+    if (text) text->selectAll();
 }
 
 bool AppendSpecialCharacter(const ValueControls& controls, const std::string& templateName) {

@@ -5,14 +5,16 @@
 #include <string>
 
 namespace ui {
-class ComboBox;
 class Edit;
+class Wnd;
 }  // namespace ui
 
 namespace sigil {
 
+// The first control is a combo in the placement and check-in dialogs and a
+// plain edit in the frame editor.
 struct ValueControls {
-    ui::ComboBox* value = nullptr;
+    ui::Wnd* value = nullptr;
     ui::Edit* parts[3] = {nullptr, nullptr, nullptr};
 };
 
@@ -23,10 +25,10 @@ std::string ValueWithoutBrackets(const std::string& value);
 void ShowValueParts(const ValueControls& controls, const std::string& value, int parts);
 // The value the controls hold, in bracket form while a part edit is shown.
 std::string ComposeValueParts(const ValueControls& controls);
-// The focus into the value combo with its whole text selected.
+// The focus into the first value control with its whole text selected.
 void FocusValueText(const ValueControls& controls);
 // The special character the picker of the rights library gives for the
-// template name, appended to the combo's text; false when none came.
+// template name, appended to the first control's text; false when none came.
 bool AppendSpecialCharacter(const ValueControls& controls, const std::string& templateName);
 
 }  // namespace sigil

@@ -130,10 +130,10 @@ protected:
         return r.empty() ? -1 : IntOf(r[0]);
     }
 
-    std::vector<int> ints(const std::string& query) {
+    std::vector<int> ints(const std::string& query, const adodb::Params& params = {}) {
         auto c = dbops::Conn::PerCall();
         std::vector<int> out;
-        if (const auto rows = Rows(c, query, {}, 1))
+        if (const auto rows = Rows(c, query, params, 1))
             for (const auto& r : *rows) out.push_back(IntOf(r[0]));
         return out;
     }
@@ -389,14 +389,18 @@ TEST_P(CheckinTest, AProcessKilledInTheMiddleOfAFramesStoreLeavesNoHalfFrame) {
         ASSERT_TRUE(dbops::stmt::Run(lock, "LOCK TABLE security IN ACCESS EXCLUSIVE MODE"));
         child = checkInChild(1, {});
         ASSERT_GT(child, 0);
+        // Bounded by polls, not by time: a check-in that never queues on the
+        // lock fails the test instead of hanging it.
+        constexpr int kPolls = 200000;
         int backend = 0;
-        while (backend == 0) {
+        for (int poll = 0; backend == 0 && poll < kPolls; ++poll) {
             const auto waiting = ints("SELECT pid FROM pg_stat_activity WHERE wait_event_type = 'Lock' AND "
                                       "query LIKE '%security%' AND pid <> pg_backend_pid()");
             if (!waiting.empty()) backend = waiting[0];
             int status = 0;
             ASSERT_EQ(waitpid(child, &status, WNOHANG), 0) << "the check-in ended without waiting";
         }
+        ASSERT_NE(backend, 0) << "the check-in never waited on the lock";
         EXPECT_EQ(count("drfiles"), 0);
         // The stopped frame's claim on its id is no lock anyone waits for:
         // another workstation takes the next id at once.
@@ -411,8 +415,10 @@ TEST_P(CheckinTest, AProcessKilledInTheMiddleOfAFramesStoreLeavesNoHalfFrame) {
         EXPECT_TRUE(WIFSIGNALED(status)) << status;
         held.rollback();
         // Its session ends once it finds its client gone.
-        while (!ints("SELECT pid FROM pg_stat_activity WHERE pid = " + std::to_string(backend)).empty()) {
+        int poll = 0;
+        while (!ints("SELECT pid FROM pg_stat_activity WHERE pid = ?", {backend}).empty() && ++poll < kPolls) {
         }
+        ASSERT_LT(poll, kPolls) << "the killed check-in's session stayed";
     }
     for (const char* table : {"drfiles", "drfilehistory", "drattributes", "drsrcfiles", "security"})
         EXPECT_EQ(count(table), 0) << table;
@@ -458,6 +464,23 @@ TEST_P(CheckinTest, TheRunSwitchesToTheWholeModelAndGivesTheViewBack) {
         EXPECT_EQ(ed().sysvars().getInt("CMDECHO"), 1);
         EXPECT_EQ(ed().sysvars().getString("CTAB"), "Model");
     }
+}
+
+// Started from a layout, the run comes back to that layout in the space it
+// left: model space through the viewport or paper space.
+TEST_P(CheckinTest, ALayoutGetsBackTheSpaceItWasIn) {
+    for (const char* space : {"mspace", "pspace"}) {
+        SCOPED_TRACE(space);
+        sigil::SetCurrentTab("Layout1");
+        ed().command({space});
+        const int viewport = ed().sysvars().getInt("CVPORT").value_or(0);
+        sigil::SwitchToModelView();
+        sigil::RestoreView();
+        EXPECT_EQ(ed().sysvars().getString("CTAB"), "Layout1");
+        EXPECT_EQ(ed().sysvars().getInt("CVPORT"), viewport);
+        EXPECT_EQ(db().findRecord(cad::TableKind::VPort, "Zunro"), nullptr);
+    }
+    sigil::SetCurrentTab("Model");
 }
 
 // The bar lies along the bottom edge of the host's main window, its full

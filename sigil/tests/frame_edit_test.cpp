@@ -83,7 +83,7 @@ TEST_F(FrameEditTest, EditedValuesReachTheFrameAndCheckedOnesTheOthersByAttribut
         auto* list = d.Item<ui::ListCtrl>(sigil::CFrameEditDlg::IDC_LIST);
         ASSERT_EQ(list->GetItemCount(), 3);
         // The composite value shows without its brackets.
-        EXPECT_EQ(list->GetItemText(2, 1), "张三李四");
+        EXPECT_EQ(list->GetItemText(2, 1), "张三 李四");
         choose(d, 1);
         EXPECT_EQ(d.GetDlgItemText(sigil::CFrameEditDlg::IDC_VALUE), "S-01");
         // A double click on the row: its value selected whole, ready to be typed over.
@@ -97,7 +97,7 @@ TEST_F(FrameEditTest, EditedValuesReachTheFrameAndCheckedOnesTheOthersByAttribut
         EXPECT_EQ(d.GetDlgItemText(sigil::CFrameEditDlg::IDC_PART2), "李四");
         type(d, sigil::CFrameEditDlg::IDC_VALUE, "王五");
         type(d, sigil::CFrameEditDlg::IDC_PART2, "赵六");
-        EXPECT_EQ(list->GetItemText(2, 1), "王五赵六");
+        EXPECT_EQ(list->GetItemText(2, 1), "王五 赵六");
         // Emptied: the attribute is left without a value.
         choose(d, 0);
         type(d, sigil::CFrameEditDlg::IDC_VALUE, "");
@@ -143,12 +143,12 @@ TEST_F(FrameEditTest, FivePartsAreEditedAsFourAndNoRowTakesNoHeight) {
         // Nothing chosen: the height edit counts for no attribute.
         list->SetItemSelected(0, false);
         type(d, sigil::CFrameEditDlg::IDC_HEIGHT, "9.0");
-        EXPECT_EQ(list->GetItemText(0, 1), "甲乙丙丁戊");
+        EXPECT_EQ(list->GetItemText(0, 1), "甲 乙 丙 丁 戊");
         choose(d, 0);
         EXPECT_TRUE(d.GetDlgItem(sigil::CFrameEditDlg::IDC_PART4)->IsWindowVisible());
         EXPECT_EQ(d.GetDlgItemText(sigil::CFrameEditDlg::IDC_PART4), "丁");
         type(d, sigil::CFrameEditDlg::IDC_VALUE, "子");
-        EXPECT_EQ(list->GetItemText(0, 1), "子乙丙丁");
+        EXPECT_EQ(list->GetItemText(0, 1), "子 乙 丙 丁");
         d.PressButton(ui::IDOK);
     });
     sigil::EditFrameAttributes(false);

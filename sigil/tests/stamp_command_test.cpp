@@ -30,6 +30,7 @@
 #include "sigil_support.h"
 #include "template_files.h"
 #include "testing/fixtures.h"
+#include "testing/system_catalog.h"
 #include "ui/app.h"
 #include "ui/controls.h"
 #include "ui/list_ctrl.h"
@@ -308,8 +309,8 @@ protected:
     // Whether an independent reader finds the text among the texts,
     // attributes and multi-line texts of every block and layout of the file.
     bool fileHasText(const std::string& path, const std::string& text) {
-        const std::string out = run(
-            "/usr/bin/python3 -c \"import ezdxf,sys\n"
+        const std::string script =
+            "import ezdxf,sys\n"
             "d=ezdxf.readfile(sys.argv[1]); found=set()\n"
             "for b in d.blocks:\n"
             "  for e in b:\n"
@@ -317,7 +318,9 @@ protected:
             "    if t in ('TEXT','ATTRIB','ATTDEF'): found.add(e.dxf.text)\n"
             "    if t=='MTEXT': found.add(e.text)\n"
             "    if t=='INSERT': found.update(a.dxf.text for a in e.attribs)\n"
-            "print('yes' if sys.argv[2] in found else 'no')\" '" + path + "' '" + text + "' 2>&1");
+            "print('yes' if sys.argv[2] in found else 'no')\n";
+        std::string out;
+        zt::RunProgram({"/usr/bin/python3", "-c", script, path, text}, &out);
         EXPECT_TRUE(out == "yes\n" || out == "no\n") << out;
         return out == "yes\n";
     }
@@ -403,7 +406,7 @@ TEST_P(CheckinCommandTest, AFrameOfStampIsCheckedInWithItsSourceDrawing) {
     // The drawing is secured, and its author may write it: the next
     // check-ins are not refused.
     EXPECT_EQ(row("SELECT security FROM drfilehistory", 1).at(0), "1");
-    EXPECT_EQ(row("SELECT flag FROM security WHERE userid = 901 AND fid = " + fid, 1),
+    EXPECT_EQ(row("SELECT flag FROM security WHERE userid = 901 AND fid = ?", 1, {std::stoi(fid)}),
               std::vector<std::string>{"1"});
     for (const Again& k : again) {
         SCOPED_TRACE(k.what);
@@ -536,10 +539,10 @@ TEST_P(CheckinCommandTest, TheReferenceCopiesOfADrawingWithoutFramesCarryItsRows
     ASSERT_EQ(driver.MessageTexts(),
               std::vector<std::string>{"文件入库成功!\n\r以后可在工作台对应工程项目里找该文件!"});
     const std::string id = row("SELECT id FROM drtempfiles WHERE uid = 901", 1).at(0);
-    EXPECT_EQ(row("SELECT COUNT(*) FROM drfilexref WHERE flag = 2 AND fid = " + id, 1).at(0), "1");
+    EXPECT_EQ(row("SELECT COUNT(*) FROM drfilexref WHERE flag = 2 AND fid = ?", 1, {std::stoi(id)}).at(0), "1");
     // The stored drawing points at a copy named for that same row.
     auto c = dbops::Conn::PerCall();
-    const auto rows = dbops::stmt::Rows(c, "SELECT srcfblob FROM drtempfiles WHERE id = " + id, {}, 1);
+    const auto rows = dbops::stmt::Rows(c, "SELECT srcfblob FROM drtempfiles WHERE id = ?", {std::stoi(id)}, 1);
     ASSERT_TRUE(rows && rows->size() == 1);
     const auto bytes = (*rows)[0][0].AsBytes();
     const std::string stored = dir.path() + "/stored.dxf";
@@ -711,7 +714,11 @@ TEST_P(CheckinCommandTest, TheFrameListKeepsItsColumnWidthsAndOrder) {
 TEST_P(CheckinCommandTest, BothDialogsWidenTheirProjectDropDownAndShowTheCheckInHelp) {
     // 27 characters of two bytes each.
     const std::string name = "第一设计院第二设计院第三设计院第四设计院第五设计院第六";
-    sql("INSERT INTO projects (id, name, prjnumber, prjchildnumber, pstatus) VALUES (11, '" + name + "', 'P-11', '', 0)");
+    {
+        auto c = dbops::Conn::PerCall();
+        ASSERT_TRUE(dbops::stmt::Run(
+            c, "INSERT INTO projects (id, name, prjnumber, prjchildnumber, pstatus) VALUES (11, ?, 'P-11', '', 0)", {name}));
+    }
     sql("INSERT INTO project_levels (ccode, pcode) VALUES (11, 0)");
     sql("INSERT INTO assign (pid, userid, wid, specialty) VALUES (11, 901, 1, 3)");
     // Beyond 20 bytes the check-in's widens, beyond 48 the backup's, each by

@@ -705,7 +705,7 @@ TEST_P(CreateTemplateCommandTest, TheNewTemplateIsPlacedEditedAndScannedBack) {
     const std::string source = frame->name;
     ASSERT_EQ(ed.runCommand("zCopy"), cad::RTNORM) << ed.history();
     EXPECT_TRUE(driver.Faults().empty()) << driver.Faults().front();
-    EXPECT_EQ(copyRows, (std::vector<std::string>{"王工", "甲图乙比"})) << ed.history();
+    EXPECT_EQ(copyRows, (std::vector<std::string>{"王工", "甲图 乙比"})) << ed.history();
     sigil::ModuleTemplateList().clear();
     sigil::ClearFrameList();
     ASSERT_FALSE(sigil::ScanFramesInDatabase(*db));

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <string_view>
 
 #include "cad/dxf.h"
 #include "cad/editor.h"
@@ -49,6 +50,17 @@ std::string folderOf(const std::string& path) {
     std::string f = std::filesystem::path(path).parent_path().string();
     if (!f.empty() && f.back() != '/') f += '/';
     return f;
+}
+
+// A name a user may give a table record: not empty, not one of the records
+// the host keeps for itself ("*Active" and the like start with "*"), and none
+// of the characters that would break a name list or a wildcard match.
+bool validRecordName(const std::string& name) {
+    if (name.empty() || name.front() == '*') return false;
+    for (unsigned char c : name)
+        if (c < 0x20 || std::string_view("<>/\\\":;?*|,=`").find(static_cast<char>(c)) != std::string_view::npos)
+            return false;
+    return true;
 }
 
 bool fileExists(const std::string& p) {
@@ -745,6 +757,10 @@ void Editor::registerHostCommands() {
         std::string name;
         r = getString("Enter name of the viewport configuration:", false, name);
         if (r != RTNORM) return r;
+        if (iequal(opt, "Save") && !validRecordName(name)) {
+            print("Invalid name.\n");
+            return RTERROR;
+        }
         SymbolTableRecord* found = db->findRecord(TableKind::VPort, name);
         if (iequal(opt, "Save")) {
             if (!found) {

@@ -2,6 +2,10 @@
 // cancel, invalid input and keywords told apart.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
+#include "cad/database.h"
 #include "cad/editor.h"
 
 namespace {
@@ -238,4 +242,28 @@ TEST(EditorScreen, TheWindowIsToldOfEveryInversionAsOfEveryVector) {
     ed.invertRect({1, 2, 3, 4});
     ed.grDraw({0, 0, 0}, {1, 1, 0}, -1, true);
     EXPECT_EQ(told, 3);
+}
+
+// A viewport configuration is saved only under a name a user may give a
+// record: not empty, not a record the host keeps ("*Active"), no characters
+// that break name lists or wildcards.
+TEST(EditorCommands, ViewportConfigurationsAreSavedOnlyUnderValidNames) {
+    struct Case {
+        std::string script;
+        std::string name;
+        bool saved;
+    };
+    const std::vector<Case> cases = {
+        {"Save\nPlan1\n", "Plan1", true},   {"Save\n\n", "", false},  {"Save\n*Active\n", "*Active", false},
+        {"Save\nA<B\n", "A<B", false},      {"Save\nA|B\n", "A|B", false}, {"Save\nA?\n", "A?", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.script);
+        cad::Editor ed;
+        ASSERT_EQ(ed.newDocument(), cad::RTNORM);
+        ed.input().pushScript(c.script);
+        EXPECT_EQ(ed.runCommand("-VPORTS") == cad::RTNORM, c.saved);
+        const cad::SymbolTableRecord* rec = ed.database()->findRecord(cad::TableKind::VPort, c.name);
+        EXPECT_EQ(rec && !rec->xdataFor("ACAD").empty(), c.saved);
+    }
 }

@@ -744,24 +744,13 @@ bool ListBox::UserDoubleClick(int index) {
 void ListBox::MakeDragList() {
     auto* l = listOf(widget());
     if (!l || m_drag) return;
-    auto notify = [this](int code, QPoint global) {
-        NotifyInfo info;
-        info.code = code;
-        info.item = m_dragItem;
-        info.point = {global.x(), global.y()};
-        return Notify(info);
-    };
     m_drag = new detail::DragTracker(
-        l, {[l](QPoint vp) {
-                QListWidgetItem* it = l->itemAt(vp);
-                return it ? l->row(it) : -1;
-            },
-            [this, notify](int item, QPoint global) {
-                m_dragItem = item;
-                return notify(DL_BEGINDRAG, global) != 0;
-            },
-            [notify](QPoint global) { return notify(DL_DRAGGING, global); },
-            [notify](QPoint global) { notify(DL_DROPPED, global); }});
+        l,
+        [l](QPoint vp) {
+            QListWidgetItem* it = l->itemAt(vp);
+            return it ? l->row(it) : -1;
+        },
+        DL_BEGINDRAG, [this](NotifyInfo& info) { return Notify(info); });
 }
 
 long ListBox::GetDragCursor() const { return m_drag ? m_drag->lastCursor() : DL_CURSORSET; }

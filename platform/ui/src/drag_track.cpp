@@ -20,48 +20,77 @@ Qt::CursorShape shapeOf(long cursor) {
 }
 }  // namespace
 
-DragTracker::DragTracker(QAbstractItemView* view, Hooks hooks)
-    : QObject(view), m_view(view), m_hooks(std::move(hooks)) {
+DragTracker::DragTracker(QAbstractItemView* view, ItemAt itemAt, int beginCode, Notify notify)
+    : QObject(view), m_view(view), m_itemAt(std::move(itemAt)), m_beginCode(beginCode), m_notify(std::move(notify)) {
     view->viewport()->installEventFilter(this);
+    // The focus and the hiding reach the view itself, not its viewport.
+    view->installEventFilter(this);
+}
+
+long DragTracker::notify(int code, QPoint global) {
+    NotifyInfo info;
+    info.code = code;
+    info.item = m_item;
+    info.point = {global.x(), global.y()};
+    return m_notify(info);
 }
 
 bool DragTracker::eventFilter(QObject* watched, QEvent* e) {
+    const bool onViewport = watched == m_view->viewport();
     switch (e->type()) {
     case QEvent::MouseButtonPress: {
         auto* me = static_cast<QMouseEvent*>(e);
-        if (me->button() == Qt::LeftButton) {
-            m_pressed = m_hooks.itemAt(me->position().toPoint());
+        if (onViewport && m_dragging) end();  // the release went elsewhere
+        if (onViewport && me->button() == Qt::LeftButton) {
+            m_pressed = m_itemAt(me->position().toPoint());
             m_start = me->position().toPoint();
         }
         break;
     }
     case QEvent::MouseMove: {
+        if (!onViewport) break;
         auto* me = static_cast<QMouseEvent*>(e);
         const QPoint global = me->globalPosition().toPoint();
         if (m_dragging) {
-            m_cursor = m_hooks.dragging(global);
+            // The release went elsewhere: the drag is over, nothing dropped.
+            if (!(me->buttons() & Qt::LeftButton)) {
+                end();
+                break;
+            }
+            m_cursor = notify(DL_DRAGGING, global);
             m_view->viewport()->setCursor(shapeOf(m_cursor));
             return true;
         }
         if (m_pressed >= 0 && (me->buttons() & Qt::LeftButton) &&
             (me->position().toPoint() - m_start).manhattanLength() >= QApplication::startDragDistance()) {
-            const int item = m_pressed;
+            m_item = m_pressed;
             m_pressed = -1;
-            if (m_hooks.begin(item, global)) {
+            if (notify(m_beginCode, global) != 0) {
                 m_dragging = true;
+                // Moves with no button held reach the list only while it
+                // tracks the mouse; one of them tells of a release lost.
+                m_wasTracking = m_view->viewport()->hasMouseTracking();
+                m_view->viewport()->setMouseTracking(true);
                 return true;
             }
         }
         break;
     }
     case QEvent::MouseButtonRelease:
+        if (!onViewport) break;
         m_pressed = -1;
         if (m_dragging && static_cast<QMouseEvent*>(e)->button() == Qt::LeftButton) {
             const QPoint global = static_cast<QMouseEvent*>(e)->globalPosition().toPoint();
             end();
-            m_hooks.dropped(global);
+            notify(DL_DROPPED, global);
             return true;
         }
+        break;
+    case QEvent::UngrabMouse:
+    case QEvent::FocusOut:
+    case QEvent::Hide:
+        m_pressed = -1;
+        if (m_dragging) end();
         break;
     default: break;
     }
@@ -71,6 +100,7 @@ bool DragTracker::eventFilter(QObject* watched, QEvent* e) {
 void DragTracker::end() {
     m_dragging = false;
     m_view->viewport()->unsetCursor();
+    m_view->viewport()->setMouseTracking(m_wasTracking);
 }
 
 bool DragTracker::drag(int item, QPoint itemPos, QPoint globalTarget) {
@@ -79,7 +109,7 @@ bool DragTracker::drag(int item, QPoint itemPos, QPoint globalTarget) {
         QMouseEvent me(type, QPointF(local), QPointF(vp->mapToGlobal(local)), button, held, Qt::NoModifier);
         QApplication::sendEvent(vp, &me);
     };
-    if (m_hooks.itemAt(itemPos) != item) return false;
+    if (m_itemAt(itemPos) != item) return false;
     send(QEvent::MouseButtonPress, itemPos, Qt::LeftButton, Qt::LeftButton);
     const QPoint step = itemPos + QPoint(QApplication::startDragDistance() + 1, 0);
     send(QEvent::MouseMove, step, Qt::NoButton, Qt::LeftButton);

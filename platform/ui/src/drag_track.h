@@ -1,9 +1,11 @@
 #pragma once
 // Dragging an item out of a list: a press on an item and a move of a few
-// pixels with the button held ask the owner whether a drag begins; from then
-// on the list keeps the mouse (it stands in for the owner's capture) and
-// tells the owner of every move, which answers with the cursor to show, and
-// of the release.
+// pixels with the button held tell the owner the begin code; a nonzero answer
+// starts the drag. From then on the list keeps the mouse (it stands in for
+// the owner's capture) and tells the owner of every move (DL_DRAGGING, the
+// answer is the cursor to show) and of the release (DL_DROPPED). A drag that
+// loses the mouse some other way (the grab taken, the focus gone, the list
+// hidden, a move with no button held) ends with no drop.
 #include <functional>
 
 #include <QObject>
@@ -11,17 +13,17 @@
 
 class QAbstractItemView;
 
+namespace ui {
+struct NotifyInfo;
+}
+
 namespace ui::detail {
 
 class DragTracker : public QObject {
 public:
-    struct Hooks {
-        std::function<int(QPoint viewportPos)> itemAt;  // -1: none
-        std::function<bool(int item, QPoint global)> begin;
-        std::function<long(QPoint global)> dragging;  // the cursor, DL_*
-        std::function<void(QPoint global)> dropped;
-    };
-    DragTracker(QAbstractItemView* view, Hooks hooks);
+    using ItemAt = std::function<int(QPoint viewportPos)>;  // -1: none
+    using Notify = std::function<long(NotifyInfo&)>;
+    DragTracker(QAbstractItemView* view, ItemAt itemAt, int beginCode, Notify notify);
     bool eventFilter(QObject* watched, QEvent* e) override;
     long lastCursor() const { return m_cursor; }
 
@@ -30,12 +32,17 @@ public:
     bool drag(int item, QPoint itemPos, QPoint globalTarget);
 
 private:
+    long notify(int code, QPoint global);
     void end();
     QAbstractItemView* m_view;
-    Hooks m_hooks;
+    ItemAt m_itemAt;
+    int m_beginCode;
+    Notify m_notify;
+    int m_item = -1;
     int m_pressed = -1;
     QPoint m_start;
     bool m_dragging = false;
+    bool m_wasTracking = false;
     long m_cursor = 0;
 };
 

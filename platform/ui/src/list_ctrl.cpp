@@ -120,31 +120,12 @@ void ListCtrl::Create(Wnd& parent, int id, unsigned style) {
         Notify(info);
     });
     m_drag = new detail::DragTracker(
-        t, {[t](QPoint vp) {
-                QTreeWidgetItem* it = t->itemAt(vp);
-                return it ? t->indexOfTopLevelItem(it) : -1;
-            },
-            [this](int item, QPoint global) {
-                NotifyInfo info;
-                info.code = LVN_BEGINDRAG;
-                info.item = m_dragRow = item;
-                info.point = {global.x(), global.y()};
-                return Notify(info) != 0;
-            },
-            [this](QPoint global) {
-                NotifyInfo info;
-                info.code = DL_DRAGGING;
-                info.item = m_dragRow;
-                info.point = {global.x(), global.y()};
-                return Notify(info);
-            },
-            [this](QPoint global) {
-                NotifyInfo info;
-                info.code = DL_DROPPED;
-                info.item = m_dragRow;
-                info.point = {global.x(), global.y()};
-                Notify(info);
-            }});
+        t,
+        [t](QPoint vp) {
+            QTreeWidgetItem* it = t->itemAt(vp);
+            return it ? t->indexOfTopLevelItem(it) : -1;
+        },
+        LVN_BEGINDRAG, [this](NotifyInfo& info) { return Notify(info); });
     detail::attachControl(*this, t, parent, id);
 }
 

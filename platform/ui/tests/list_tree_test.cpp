@@ -1,8 +1,13 @@
 // Report list and tree behaviours.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <vector>
+
 #include <QApplication>
+#include <QFocusEvent>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QLineEdit>
 #include <QTreeWidget>
 
@@ -208,6 +213,66 @@ TEST_F(ListTreeTest, DraggedRowsAndItemsReportWhereTheyAreDropped) {
     });
     EXPECT_EQ(h.events, (std::vector<std::string>{"drag 0", "drop 0 on 3", "drag 3", "drop 3 on 2", "drag 1",
                                                   "drag text 1", "drop 1 on 0"}));
+}
+
+// A drag that loses the mouse before the release (the grab taken, the focus
+// gone, the list hidden, the button let go elsewhere) ends with no drop: the
+// cursor is given back and later moves and releases are the list's again.
+TEST_F(ListTreeTest, ADragThatLosesTheMouseEndsWithoutADrop) {
+    struct Case {
+        const char* name;
+        std::function<void(QTreeWidget*)> interrupt;
+    };
+    const auto move = [](QWidget* vp, QPoint at, Qt::MouseButtons held) {
+        QMouseEvent me(QEvent::MouseMove, QPointF(at), QPointF(vp->mapToGlobal(at)), Qt::NoButton, held,
+                       Qt::NoModifier);
+        QApplication::sendEvent(vp, &me);
+    };
+    const std::vector<Case> cases = {
+        {"ungrab", [](QTreeWidget* t) {
+             QEvent e(QEvent::UngrabMouse);
+             QApplication::sendEvent(t->viewport(), &e);
+         }},
+        {"focus out", [](QTreeWidget* t) {
+             QFocusEvent e(QEvent::FocusOut, Qt::ActiveWindowFocusReason);
+             QApplication::sendEvent(t, &e);
+         }},
+        {"hide", [](QTreeWidget* t) { t->hide(); }},
+        {"move without button", [move](QTreeWidget* t) { move(t->viewport(), QPoint(5, 5), Qt::NoButton); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Host h;
+        drive(driver, h, [&] {
+            auto& l = h.labels;
+            l.InsertColumn(0, "属性名", ui::LVCFMT_LEFT, 120);
+            for (const char* name : {"设计", "审核", "校对", "批准"}) l.InsertItem(l.GetItemCount(), name);
+            h.MoveWindow({0, 0, 800, 600});
+            l.MoveWindow({0, 0, 300, 300});
+            auto* t = qobject_cast<QTreeWidget*>(l.widget());
+            QWidget* vp = t->viewport();
+            const QPoint start = t->visualItemRect(t->topLevelItem(0)).center();
+            QMouseEvent press(QEvent::MouseButtonPress, QPointF(start), QPointF(vp->mapToGlobal(start)),
+                              Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(vp, &press);
+            const QPoint away = start + QPoint(QApplication::startDragDistance() + 1, 0);
+            move(vp, away, Qt::LeftButton);
+            move(vp, away + QPoint(0, 1), Qt::LeftButton);
+            ASSERT_TRUE(vp->testAttribute(Qt::WA_SetCursor));
+            c.interrupt(t);
+            EXPECT_FALSE(vp->testAttribute(Qt::WA_SetCursor));
+            move(vp, away + QPoint(0, 2), Qt::LeftButton);
+            EXPECT_FALSE(vp->testAttribute(Qt::WA_SetCursor));
+            QMouseEvent release(QEvent::MouseButtonRelease, QPointF(away), QPointF(vp->mapToGlobal(away)),
+                                Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+            QApplication::sendEvent(vp, &release);
+            t->show();
+            // The next drag is a whole one again.
+            const ui::Rect first = l.GetSubItemRect(0, 0);
+            EXPECT_TRUE(l.UserDrag(3, l, {(first.left + first.right) / 2, (first.top + first.bottom) / 2}));
+        });
+        EXPECT_EQ(h.events, (std::vector<std::string>{"drag 0", "drag 3", "drop 3 on 0"}));
+    }
 }
 
 // A list without editable labels opens no editor.

@@ -188,7 +188,6 @@ public:
 private:
     unsigned m_style = 0;
     detail::DragTracker* m_drag = nullptr;
-    int m_dragItem = -1;
 };
 
 class ProgressCtrl : public Wnd {

@@ -161,7 +161,6 @@ private:
     bool m_quiet = false;
     std::vector<unsigned> m_lastStates;
     detail::DragTracker* m_drag = nullptr;
-    int m_dragRow = -1;
 };
 
 }  // namespace ui

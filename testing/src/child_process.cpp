@@ -44,14 +44,15 @@ std::vector<char*> pointers(std::vector<std::string>& v) {
 ChildProcess::~ChildProcess() { Stop(); }
 
 bool ChildProcess::Start(const std::vector<std::string>& argv, const std::vector<std::string>& env,
-                         const std::string& logFile, int keepFd) {
+                         const std::string& logFile, int keepFd, int inputFd) {
     if (pid_ > 0 || argv.empty()) return false;
     std::vector<std::string> args = argv;
     std::vector<std::string> envs = mergedEnvironment(env);
     std::vector<char*> cargs = pointers(args), cenv = pointers(envs);
     posix_spawn_file_actions_t fa;
     posix_spawn_file_actions_init(&fa);
-    posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
+    if (inputFd >= 0) posix_spawn_file_actions_adddup2(&fa, inputFd, 0);
+    else posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_addopen(&fa, 1, logFile.empty() ? "/dev/null" : logFile.c_str(),
                                      O_WRONLY | O_CREAT | O_TRUNC, 0600);
     posix_spawn_file_actions_adddup2(&fa, 1, 2);

@@ -115,11 +115,20 @@ void copySqliteTemplate(bool distributed, const std::string& folder, const std::
 
 }  // namespace
 
-int RunProgram(const std::vector<std::string>& args, std::string* out, const std::vector<std::string>& env) {
+int RunProgram(const std::vector<std::string>& args, std::string* out, const std::vector<std::string>& env,
+               const std::string& input) {
     TempDir tmp("zunro-run");
     const std::string outFile = tmp.file("out.txt");
+    // Written whole before the start, so an early end of the program cannot
+    // break the write; the write end closed, the program reads to its end.
+    int fds[2] = {-1, -1};
+    if (pipe2(fds, O_CLOEXEC) != 0) return -1;
+    const bool fed = write(fds[1], input.data(), input.size()) == static_cast<ssize_t>(input.size());
+    close(fds[1]);
     ChildProcess program;
-    if (!program.Start(args, env, outFile)) return -1;
+    const bool started = fed && program.Start(args, env, outFile, -1, fds[0]);
+    close(fds[0]);
+    if (!started) return -1;
     program.Wait();
     if (out) *out = ReadFile(outFile);
     return program.ExitCode();

@@ -114,11 +114,12 @@ VirtualDisplay::VirtualDisplay(int width, int height) : width_(width), height_(h
 
 VirtualDisplay::~VirtualDisplay() { server_.Stop(); }
 
-bool VirtualDisplay::xdotool(const std::vector<std::string>& args, std::string* out) const {
+bool VirtualDisplay::xdotool(const std::vector<std::string>& args, std::string* out,
+                             const std::string& input) const {
     if (!available()) return false;
     std::vector<std::string> argv{kXdotool};
     argv.insert(argv.end(), args.begin(), args.end());
-    return RunProgram(argv, out, {displayEnv(), "LC_ALL=C.UTF-8"}) == 0;
+    return RunProgram(argv, out, {displayEnv(), "LC_ALL=C.UTF-8"}, input) == 0;
 }
 
 unsigned long VirtualDisplay::FindWindow(const std::string& title) const {
@@ -160,7 +161,10 @@ bool VirtualDisplay::FillScreen(unsigned long window) const {
            xdotool({"windowsize", "--sync", id, std::to_string(width_), std::to_string(height_)});
 }
 
-bool VirtualDisplay::Type(const std::string& text) const { return xdotool({"type", "--delay", "20", text}); }
+// The text goes through standard input: typed passwords stay off the command line.
+bool VirtualDisplay::Type(const std::string& text) const {
+    return xdotool({"type", "--delay", "20", "--file", "-"}, nullptr, text);
+}
 
 bool VirtualDisplay::Keys(const std::vector<std::string>& keys) const {
     std::vector<std::string> args{"key", "--delay", "50"};

@@ -20,9 +20,10 @@ public:
     // Starts argv[0] with this process's environment, where the NAME=VALUE
     // entries of env replace or add values. Output and errors go to logFile
     // (made 0600), or nowhere when it is empty. keepFd, when not -1, is the
-    // child's fd 3. False when the program could not be started.
+    // child's fd 3; inputFd, when not -1, its standard input (else /dev/null).
+    // False when the program could not be started.
     bool Start(const std::vector<std::string>& argv, const std::vector<std::string>& env = {},
-               const std::string& logFile = "", int keepFd = -1);
+               const std::string& logFile = "", int keepFd = -1, int inputFd = -1);
     // True until the program has ended (it is reaped then).
     bool Running();
     // Waits up to timeoutMs (-1: for ever) for the end; true when it ended.

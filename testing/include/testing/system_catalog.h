@@ -69,8 +69,10 @@ private:
 };
 
 // Runs a program with arguments (no shell); returns the exit status, output in
-// *out. The NAME=VALUE entries of env replace or add to the environment.
+// *out. The NAME=VALUE entries of env replace or add to the environment. input
+// is the program's standard input, through a pipe, so a secret in it stays
+// out of the process list; it must fit the pipe (a few kilobytes).
 int RunProgram(const std::vector<std::string>& argv, std::string* out = nullptr,
-               const std::vector<std::string>& env = {});
+               const std::vector<std::string>& env = {}, const std::string& input = "");
 
 }  // namespace zt

@@ -25,8 +25,10 @@ public:
     // "DISPLAY=:N", for a program started on this display.
     std::string displayEnv() const { return "DISPLAY=" + name_; }
 
-    // xdotool with these arguments on this display; true on exit status 0.
-    bool xdotool(const std::vector<std::string>& args, std::string* out = nullptr) const;
+    // xdotool with these arguments on this display, input on its standard
+    // input; true on exit status 0.
+    bool xdotool(const std::vector<std::string>& args, std::string* out = nullptr,
+                 const std::string& input = "") const;
     // A shown window whose title contains the text; 0 when there is none.
     unsigned long FindWindow(const std::string& title) const;
     // Waits up to timeoutMs for such a window and gives it the keyboard.

@@ -187,6 +187,7 @@ TEST_P(ProjectMembersTest, ARefusedMemberWriteIsToldAndKeepsTheEarlierMembers) {
     catalog().refuse("no_assign", "INSERT", "assign");
     withDialog(ID_PROJECT_MODIFY, "CProjectDlg", [&](ui::Dialog& d) {
         driver_->ClearMessages();
+        driver_->Answer(ui::IDOK);
         ASSERT_TRUE(d.PressButton(Dlg::IDC_SAVE));
         EXPECT_EQ(driver_->MessageTexts(), Texts{"数据库操作失败!"});
         EXPECT_TRUE(d.PressButton(Dlg::IDC_CLOSE));

@@ -178,6 +178,24 @@ TEST_P(ProjectMembersTest, AModifiedProjectShowsItsMembersAndWritesThemAgain) {
     });
 }
 
+// A refused member insert is told, and the save is not called a success: the
+// earlier members stay, without log rows of the refused write.
+TEST_P(ProjectMembersTest, ARefusedMemberWriteIsToldAndKeepsTheEarlierMembers) {
+    startAs(1);
+    select(101);
+    const Texts before = assignRows(101);
+    catalog().refuse("no_assign", "INSERT", "assign");
+    withDialog(ID_PROJECT_MODIFY, "CProjectDlg", [&](ui::Dialog& d) {
+        driver_->ClearMessages();
+        driver_->Answer(ui::IDOK);
+        ASSERT_TRUE(d.PressButton(Dlg::IDC_SAVE));
+        EXPECT_EQ(driver_->MessageTexts(), Texts{"数据库操作失败!"});
+        EXPECT_TRUE(d.PressButton(Dlg::IDC_CLOSE));
+    });
+    EXPECT_EQ(assignRows(101), before);
+    EXPECT_EQ(count("zunro_log", "type = 1 AND operate LIKE '添加人员:<%'"), 0);
+}
+
 // Add: the chosen members are written under the new id when the title block
 // is saved, and go with the project when it is not.
 TEST_P(ProjectMembersTest, ANewProjectsMembersStayOnlyWithItsSavedTitleBlock) {

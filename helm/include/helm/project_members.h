@@ -23,16 +23,19 @@ struct AssignItem {
 // work stage. members is emptied first; false when the query failed.
 bool getProjectMembers(int projectId, std::vector<AssignItem>& members);
 
-// Replaces every assign row of the project with the members, each with its
-// project log entries and its rights on the project's drawings, in one
-// transaction: false leaves the previous members in place.
-bool replaceProjectMembers(int projectId, const std::string& projectName,
-                           const std::vector<AssignItem>& members);
+// How a save writes the members: the project form replaces them, logs the
+// removal and gives new members their rights on the project's drawings; the
+// project dialog replaces them only when it modifies a project, and does
+// neither of the others.
+struct MemberWrite {
+    bool replace = true;  // the project's assign rows are removed first
+    bool logReplace = true;
+    bool grantDrawingRights = true;
+};
 
-// The project dialog's members written for the project: a modify (replace)
-// first removes the project's rows, an add only inserts; each member is logged
-// as added. One transaction: false leaves the previous members in place.
+// The members written for the project, each logged as added, in one
+// transaction: false leaves the previous members in place.
 bool writeProjectMembers(int projectId, const std::string& projectName,
-                         const std::vector<AssignItem>& members, bool replace);
+                         const std::vector<AssignItem>& members, const MemberWrite& how = {});
 
 }  // namespace helm

@@ -57,47 +57,30 @@ bool getProjectMembers(int projectId, std::vector<AssignItem>& members) {
     return true;
 }
 
-namespace {
-
-// The members inserted, each logged as added; drawings, when given, are the
-// project's versioned drawings on which a new member gets its rights.
-bool insertMembers(dbops::Conn& c, int projectId, const std::string& projectName,
-                   const std::vector<AssignItem>& members, const std::vector<int>* drawings) {
-    for (const AssignItem& m : members) {
-        if (!dbops::InsertAssign(c, projectId, {projectId, m.userid, m.wid, m.specialty, m.remark}))
-            return false;
-        g_sysSettings.WriteProjLogAsUser(projectName, "添加人员:<" + m.firstName + ">到项目中",
-                                         "成功");
-        if (drawings) GrantMemberDrawingRights(c, projectId, m.userid, *drawings);
-    }
-    return true;
-}
-
-}  // namespace
-
-bool replaceProjectMembers(int projectId, const std::string& projectName,
-                           const std::vector<AssignItem>& members) {
+bool writeProjectMembers(int projectId, const std::string& projectName,
+                         const std::vector<AssignItem>& members, const MemberWrite& how) {
     if (!g_dbConnection.EnsureOpen()) return false;
     dbops::Conn c = g_dbConnection.Use();
     // The log rows and the drawing rights join this transaction, so a failed
     // save leaves neither a half member list nor log entries of it.
     stmt::Transaction t(c);
     if (!t.begun()) return false;
-    if (!dbops::DeleteProjectAssign(c, projectId)) return false;
-    g_sysSettings.WriteProjLogAsUser(projectName, "从项目中删除所有人员", "成功");
+    if (how.replace) {
+        if (!dbops::DeleteProjectAssign(c, projectId)) return false;
+        if (how.logReplace)
+            g_sysSettings.WriteProjLogAsUser(projectName, "从项目中删除所有人员", "成功");
+    }
     // The members' own inserts do not change which drawings have a version.
-    const std::vector<int> drawings = versionedDrawings(c, projectId);
-    return insertMembers(c, projectId, projectName, members, &drawings) && t.commit();
-}
-
-bool writeProjectMembers(int projectId, const std::string& projectName,
-                         const std::vector<AssignItem>& members, bool replace) {
-    if (!g_dbConnection.EnsureOpen()) return false;
-    dbops::Conn c = g_dbConnection.Use();
-    stmt::Transaction t(c);
-    if (!t.begun()) return false;
-    if (replace && !dbops::DeleteProjectAssign(c, projectId)) return false;
-    return insertMembers(c, projectId, projectName, members, nullptr) && t.commit();
+    const std::vector<int> drawings =
+        how.grantDrawingRights ? versionedDrawings(c, projectId) : std::vector<int>{};
+    for (const AssignItem& m : members) {
+        if (!dbops::InsertAssign(c, projectId, {projectId, m.userid, m.wid, m.specialty, m.remark}))
+            return false;
+        g_sysSettings.WriteProjLogAsUser(projectName, "添加人员:<" + m.firstName + ">到项目中",
+                                         "成功");
+        GrantMemberDrawingRights(c, projectId, m.userid, drawings);
+    }
+    return t.commit();
 }
 
 }  // namespace helm

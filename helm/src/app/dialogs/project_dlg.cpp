@@ -363,7 +363,11 @@ void CProjectDlg::OnSave() {
         return;
     }
     m_members.CollectMembers(m_projectId);
-    m_members.WriteMembers(id, m_form.name, m_bModify);
+    // The project row stands; a failed member write is told and the save goes
+    // on without claiming success.
+    const bool membersWritten = m_members.WriteMembers(id, m_form.name, m_bModify);
+    if (!membersWritten)
+        ui::MessageBox(this, "数据库操作失败!", "提示", ui::MB_OK | ui::MB_ICONEXCLAMATION);
 
     if (!m_bModify && tree) {
         const ui::HTREEITEM item = selected ? tree->InsertItem(m_form.name, selected)
@@ -377,7 +381,8 @@ void CProjectDlg::OnSave() {
         if (theApp.m_pHelmView) theApp.m_pHelmView->ShowProject();
     }
     if (m_bModify && changed == 0) {
-        ui::MessageBox(this, "操作成功！", "修改项目", ui::MB_OK | ui::MB_ICONINFORMATION);
+        if (membersWritten)
+            ui::MessageBox(this, "操作成功！", "修改项目", ui::MB_OK | ui::MB_ICONINFORMATION);
         return;
     }
     const int answer = RunTitleBlock(id, root, m_bModify);

@@ -4,7 +4,6 @@
 #include <QWidget>
 
 #include "dbops/text/trims.h"
-#include "dialogs/select_user_dlg.h"
 #include "shell/helm_app.h"
 #include "ui/controls.h"
 #include "ui/dialog.h"
@@ -126,11 +125,14 @@ void CProjectMemberGrids::CollectMembers(int dialogProject) {
     m_arrMembers = m_grids.Collect(dialogProject, theApp.m_nCurProjectId);
 }
 
-void CProjectMemberGrids::WriteMembers(int projectId, const std::string& projectName, bool modify) {
-    if (projectName.empty()) return;
+bool CProjectMemberGrids::WriteMembers(int projectId, const std::string& projectName, bool modify) {
+    if (projectName.empty()) return true;
     ui::WaitCursor wait;
-    // A failure leaves the stored members as they were and does not stop the save.
-    helm::writeProjectMembers(projectId, projectName, m_arrMembers, modify);
+    helm::MemberWrite how;
+    how.replace = modify;
+    how.logReplace = false;
+    how.grantDrawingRights = false;
+    return helm::writeProjectMembers(projectId, projectName, m_arrMembers, how);
 }
 
 void CProjectMemberGrids::ClearMemberGrid() {
@@ -172,18 +174,12 @@ void CProjectMemberGrids::OnGridSelChanged(int gridId, int row, int col) {
 CProjectMemberGrids::Picked CProjectMemberGrids::pickUsers(int gridId, int row, int col,
                                                           const std::string& specialty,
                                                           bool fromDoubleClick) {
-    CSelectUserDlg dlg(nullptr, specialty);
     const int project = theApp.m_nCurProjectId;
-    dlg.m_nProjectID = project;
     // The add button's picker starts on all users, as the double click's does.
-    dlg.m_nUserRange = 1;
-    dlg.m_bSaveDepartment = fromDoubleClick ? 1 : 0;
-    if (fromDoubleClick || project != -1) dlg.SetPresetUsers(m_grids.CellUsers(gridId, row, col));
-    if (dlg.DoModal() != ui::IDOK) return Picked::Cancelled;
-    std::vector<dbops::IdNameItem> chosen;
-    dlg.GetSelectedUsers(chosen);
-    const bool none = chosen.empty();
-    m_grids.SetCellUsers(gridId, row, col, std::move(chosen));
+    const auto chosen = m_grids.PickCellUsers(gridId, row, col, specialty, project, fromDoubleClick,
+                                              fromDoubleClick || project != -1);
+    if (!chosen) return Picked::Cancelled;
+    const bool none = chosen->empty();
     if (!none) return Picked::Users;
     m_grids.Grid(gridId).Refresh();
     enableDelete(false);

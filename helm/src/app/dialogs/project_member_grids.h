@@ -42,7 +42,8 @@ public:
     void LoadMembers(int projectId, int dialogProject);
     // The records rebuilt from the grids, then written for the project.
     void CollectMembers(int dialogProject);
-    void WriteMembers(int projectId, const std::string& projectName, bool modify);
+    // False when the members could not be written; the stored ones stay.
+    bool WriteMembers(int projectId, const std::string& projectName, bool modify);
     // After a confirmed or undone add: grid 1002 without rows or columns.
     void ClearMemberGrid();
 

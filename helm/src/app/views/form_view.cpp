@@ -17,7 +17,6 @@
 #include "dialogs/project_query_dlg.h"
 #include "dialogs/project_rights_dlg.h"
 #include "dialogs/project_role_dlg.h"
-#include "dialogs/select_user_dlg.h"
 #include "dialogs/sys_log_dlg.h"
 #include "dialogs/user_manage_dlg.h"
 #include "helm/db_connection.h"
@@ -412,16 +411,10 @@ void CHelmView::chooseUsers(int gridId, int row, int col, bool fromDoubleClick) 
         return;
     }
     ui::GridCtrl& g = grid(gridId);
-    CSelectUserDlg dlg(nullptr, dbops::TrimWhiteSpace(g.GetItemText(row, 0)));
-    dlg.m_nProjectID = project;
-    dlg.m_nUserRange = 1;
-    dlg.m_bSaveDepartment = fromDoubleClick ? 1 : 0;
-    dlg.SetPresetUsers(m_grids.CellUsers(gridId, row, col));
-    if (dlg.DoModal() == ui::IDOK) {
-        std::vector<dbops::IdNameItem> chosen;
-        dlg.GetSelectedUsers(chosen);
-        for (const dbops::IdNameItem& u : chosen) m_arrUsers.push_back({u.id, u.name});
-        m_grids.SetCellUsers(gridId, row, col, std::move(chosen));
+    if (const auto chosen = m_grids.PickCellUsers(gridId, row, col,
+                                                  dbops::TrimWhiteSpace(g.GetItemText(row, 0)),
+                                                  project, fromDoubleClick, true)) {
+        for (const dbops::IdNameItem& u : *chosen) m_arrUsers.push_back({u.id, u.name});
         enableEditing(true);
     }
     g.Refresh();
@@ -457,7 +450,7 @@ void CHelmView::OnBtnSave() {
     if (m_pApp->m_nCurProjectId == -1) return;
     ui::WaitCursor wait;
     CollectMembers();
-    if (!helm::replaceProjectMembers(m_pApp->m_nCurProjectId, m_strProjectName, m_arrMembers)) {
+    if (!helm::writeProjectMembers(m_pApp->m_nCurProjectId, m_strProjectName, m_arrMembers)) {
         ui::MessageBox(this, "数据库操作失败!", "提示", ui::MB_OK | ui::MB_ICONEXCLAMATION);
         return;
     }

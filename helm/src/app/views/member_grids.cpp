@@ -4,6 +4,7 @@
 
 #include "dbops/text/numbers.h"
 #include "dbops/text/trims.h"
+#include "dialogs/select_user_dlg.h"
 #include "helm/db_connection.h"
 #include "helm/role_lists.h"
 #include "win/gbk.h"
@@ -103,6 +104,21 @@ void CMemberGrids::SetCellUsers(int gridId, int row, int col, std::vector<dbops:
         cellMap(gridId).erase({row, col});
     else
         cellMap(gridId)[{row, col}] = std::move(users);
+}
+
+std::optional<std::vector<dbops::IdNameItem>> CMemberGrids::PickCellUsers(
+    int gridId, int row, int col, const std::string& specialty, int project, bool fromDoubleClick,
+    bool preset) {
+    CSelectUserDlg dlg(nullptr, specialty);
+    dlg.m_nProjectID = project;
+    dlg.m_nUserRange = 1;
+    dlg.m_bSaveDepartment = fromDoubleClick ? 1 : 0;
+    if (preset) dlg.SetPresetUsers(CellUsers(gridId, row, col));
+    if (dlg.DoModal() != ui::IDOK) return std::nullopt;
+    std::vector<dbops::IdNameItem> chosen;
+    dlg.GetSelectedUsers(chosen);
+    SetCellUsers(gridId, row, col, chosen);
+    return chosen;
 }
 
 void CMemberGrids::ClearSelectedCells(int gridId) {

@@ -4,6 +4,7 @@
 // speciality. Each cell keeps the users it shows with their ids, so users who
 // share a first name stay apart; the records are rebuilt from those ids.
 #include <map>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -45,6 +46,13 @@ public:
     // The cell shows the users joined by ",", as a choice of the picker.
     void SetCellUsers(int gridId, int row, int col, std::vector<dbops::IdNameItem> users);
     void ClearCell(int gridId, int row, int col) { SetCellUsers(gridId, row, col, {}); }
+    // The user picker run for a user cell, on all users, for the speciality
+    // and project; preset puts the cell's users in the choice first. On OK the
+    // choice replaces the cell's users and is returned; nothing when cancelled.
+    std::optional<std::vector<dbops::IdNameItem>> PickCellUsers(int gridId, int row, int col,
+                                                                const std::string& specialty,
+                                                                int project, bool fromDoubleClick,
+                                                                bool preset);
     // Empties the selected user cells of the grid.
     void ClearSelectedCells(int gridId);
 

@@ -213,8 +213,7 @@ void CMainFrame::OnClose() {
 }
 
 void CMainFrame::WinHelp(unsigned data, unsigned) {
-    m_nLastHelpContext = HelpContextFor(data);
-    ui::ShowHelp(theApp.m_strHelpPath, std::to_string(m_nLastHelpContext));
+    ui::ShowHelp(theApp.m_strHelpPath, std::to_string(HelpContextFor(data)));
 }
 
 // --- commands ------------------------------------------------------------------

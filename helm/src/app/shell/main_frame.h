@@ -43,7 +43,6 @@ public:
 
     void WinHelp(unsigned data, unsigned command = 0);
     unsigned OnHelpHitTest() const { return 73729; }
-    unsigned lastHelpContext() const { return m_nLastHelpContext; }
     void RecalcLayout();
 
     // The commands. Those whose dialog comes with a later module are here so
@@ -110,7 +109,6 @@ private:
     std::vector<IdNameEntry> m_arrSpecialities;
     std::vector<IdNameEntry> m_arrWorkStages;
     bool m_bProjectStatAll = false;
-    unsigned m_nLastHelpContext = 0;
 };
 
 }  // namespace helmapp

@@ -169,33 +169,41 @@ TEST_P(Bookshelf, EveryCallIntoAnothersPersonalCategoryIsRefused) {
         std::string path = local;
         return static_cast<int>(VT_BIND(lib(), AddFile2Dir)(cid, path, 0));
     };
+    auto toShelf = [&](long cid, int me) {
+        return VT_BIND(lib(), addFile2Books)(cid, me, local.c_str(), "plan.dxf57");
+    };
+    auto addCategory = VT_BIND(lib(), AddCategory);
+    auto copy = VT_BIND(lib(), CopyFile4Folio);
     struct Case {
         const char* what;
         std::function<int(int me)> call;
         int asBob, asAnn;
         bool bobRefused;
     } cases[] = {
-        {"stored drawing into Ann's category", [&](int me) { return VT_BIND(lib(), addFile2Books)(30, me, local.c_str(), "plan.dxf57"); }, -1, 1, true},
-        {"stored drawing into her CAD category", [&](int me) { return VT_BIND(lib(), addFile2Books)(32, me, local.c_str(), "plan.dxf57"); }, -1, 1, true},
-        {"category under Ann's", [&](int me) { return VT_BIND(lib(), AddCategory)("Sub", 3, 30, me); }, -1, 34, true},
-        {"public category under Ann's", [&](int me) { return VT_BIND(lib(), AddCategory)("Sub", 2, 30, me); }, -1, 34, true},
-        {"move of a public book into Ann's", [&](int me) { return VT_BIND(lib(), CopyFile4Folio)(30, 2, 31, 2, me); }, 0, 1, true},
-        {"move of a public book into her CAD category", [&](int me) { return VT_BIND(lib(), CopyFile4Folio)(32, 2, 31, 3, me); }, 0, 1, true},
-        {"copy of a public book into Ann's", [&](int me) { return VT_BIND(lib(), CopyFile4Folio)(30, 2, 31, 0, me); }, 0, 1, true},
-        {"copy of Ann's book to the public", [&](int me) { return VT_BIND(lib(), CopyFile4Folio)(31, 1, 30, 1, me); }, 0, 1, true},
+        {"stored drawing into Ann's category", [&](int me) { return toShelf(30, me); }, -1, 1, true},
+        {"stored drawing into her CAD category", [&](int me) { return toShelf(32, me); }, -1, 1, true},
+        {"category under Ann's", [&](int me) { return addCategory("Sub", 3, 30, me); }, -1, 34, true},
+        {"public category under Ann's", [&](int me) { return addCategory("Sub", 2, 30, me); }, -1, 34, true},
+        {"move of a public book into Ann's", [&](int me) { return copy(30, 2, 31, 2, me); }, 0, 1, true},
+        {"move of a public book into her CAD one", [&](int me) { return copy(32, 2, 31, 3, me); }, 0, 1, true},
+        {"copy of a public book into Ann's", [&](int me) { return copy(30, 2, 31, 0, me); }, 0, 1, true},
+        {"copy of Ann's book to the public", [&](int me) { return copy(31, 1, 30, 1, me); }, 0, 1, true},
         {"Ann's private book fetched", [&](int) { return fetch(1); }, 0, 1, true},
         {"drawing shelved into Ann's", [&](int) { return shelve(30); }, 0, 1, true},
         {"local file into Ann's", [&](int) { return addFile(30); }, 0, 4, true},
         {"Ann's category renamed", [&](int me) { return VT_BIND(lib(), RenameCategory)("R", 30, me); }, 0, 1, true},
         {"Ann's category moved", [&](int me) { return VT_BIND(lib(), MoveCategory)(30, 31, me); }, 0, 1, true},
         {"Ann's empty category deleted", [&](int) { return VT_BIND(lib(), DelCategory)(32); }, 0, 1, true},
-        {"Ann's book taken out", [&](int me) { return VT_BIND(lib(), DelFileInCategory)(30, 1, me, "", ""); }, 0, 1, true},
-        {"Ann's book renamed", [&](int) { return VT_BIND(lib(), updateFileAttribute)(1, "n.dxf", "r"); }, -1, 0, true},
+        {"Ann's book taken out",
+         [&](int me) { return VT_BIND(lib(), DelFileInCategory)(30, 1, me, "", ""); }, 0, 1, true},
+        {"Ann's book renamed",
+         [&](int) { return VT_BIND(lib(), updateFileAttribute)(1, "n.dxf", "r"); }, -1, 0, true},
         // What stands open to both.
-        {"stored drawing into the public category", [&](int me) { return VT_BIND(lib(), addFile2Books)(31, me, local.c_str(), "plan.dxf57"); }, 1, 1, false},
+        {"stored drawing into the public category", [&](int me) { return toShelf(31, me); }, 1, 1, false},
         {"public book fetched", [&](int) { return fetch(2); }, 1, 1, false},
-        {"public book moved into one's own", [&](int me) { return VT_BIND(lib(), CopyFile4Folio)(me == 11 ? 33 : 30, 2, 31, 2, me); }, 1, 1, false},
-        {"category under the public one", [&](int me) { return VT_BIND(lib(), AddCategory)("Sub", 2, 31, me); }, 34, 34, false},
+        {"public book moved into one's own",
+         [&](int me) { return copy(me == 11 ? 33 : 30, 2, 31, 2, me); }, 1, 1, false},
+        {"category under the public one", [&](int me) { return addCategory("Sub", 2, 31, me); }, 34, 34, false},
     };
     ui::TestDriver driver;
     for (const auto& c : cases) {

@@ -84,7 +84,8 @@ long long AmountInFen(const std::string& amount) {
         if (*e == '+' || *e == '-') ++e;
         const char* first = e;
         long exponent = 0;
-        for (; std::isdigit(static_cast<unsigned char>(*e)); ++e) exponent = std::min(exponent * 10 + (*e - '0'), 1000L);
+        for (; std::isdigit(static_cast<unsigned char>(*e)); ++e)
+            exponent = std::min(exponent * 10 + (*e - '0'), 1000L);
         if (e != first) point += down ? -exponent : exponent;
     }
     // Ten thousand yuan to fen: six places to the right, then rounded half away from zero.
@@ -105,8 +106,8 @@ long long AmountInFen(const std::string& amount) {
 
 long long FenOfTenThousandYuan(float tenThousandYuan) {
     if (!std::isfinite(tenThousandYuan)) return 0;
-    // The shortest text that reads back as the same single-precision value
-    // is the amount the user typed; its digits are then shifted exactly.
+    // The shortest fixed-point text that reads back as the same value is the
+    // amount as it was typed ("1234.57"); its digits are then shifted exactly.
     char text[64];
     const auto r = std::to_chars(text, text + sizeof text - 1, tenThousandYuan, std::chars_format::fixed);
     *r.ptr = '\0';

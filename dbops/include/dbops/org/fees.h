@@ -62,9 +62,9 @@ int deleteAccountTable(Conn& c, int projectId, int paymentId, double charge, dou
 // A number beyond 64 bits gives the largest magnitude of its sign.
 long long AmountInFen(const std::string& amount);
 // A fee of single precision in ten thousand yuan, as the exported add of a
-// project takes it, in whole fen: the shortest decimal text that reads back
-// as the value, converted as AmountInFen converts typed text (1234.57 gives
-// 1,234,570,000 fen). Not a finite number gives 0.
+// project takes it, in whole fen: the shortest fixed-point text that reads
+// back as the value, converted as AmountInFen converts typed text (1234.57
+// gives 1,234,570,000 fen). Not a finite number gives 0.
 long long FenOfTenThousandYuan(float tenThousandYuan);
 // The largest amount a money column (NUMERIC(18,2)) holds, in fen.
 inline constexpr long long kMaxMoneyFen = 999999999999999999LL;

@@ -1,5 +1,8 @@
 #include "draft_window.h"
 
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDialog>
 #include <QEvent>
 #include <QFontDatabase>
 #include <QHBoxLayout>
@@ -55,6 +58,10 @@ DraftWindow::DraftWindow(QWidget* parent) : QMainWindow(parent) {
     textWindow_->setMinimumHeight(line * 4 + 8);
     split->setSizes({600, line * 5 + 16});
 
+    // The keyboard belongs to the command line: a click in the view (a pick)
+    // leaves it there, and so does typing.
+    view_->setFocusProxy(commandLine_);
+
     coords_ = new QLabel;
     coords_->setMinimumWidth(220);
     statusBar()->addWidget(coords_);
@@ -70,6 +77,10 @@ DraftWindow::~DraftWindow() = default;
 
 void DraftWindow::setDatabase(const Database* db, const std::string& drawingName) {
     view_->setDatabase(db);
+    setDrawingName(drawingName);
+}
+
+void DraftWindow::setDrawingName(const std::string& drawingName) {
     setWindowTitle(drawingName.empty() ? QStringLiteral("drafthost")
                                        : QStringLiteral("drafthost - %1").arg(QString::fromStdString(drawingName)));
 }
@@ -83,11 +94,52 @@ void DraftWindow::appendText(const std::string& line) {
     textWindow_->verticalScrollBar()->setValue(textWindow_->verticalScrollBar()->maximum());
 }
 
+void DraftWindow::appendOutput(std::string_view text) {
+    pending_.append(text);
+    size_t nl;
+    while ((nl = pending_.find('\n')) != std::string::npos) {
+        appendText(pending_.substr(0, nl));
+        pending_.erase(0, nl + 1);
+    }
+}
+
+void DraftWindow::flushOutput() {
+    if (pending_.empty()) return;
+    appendText(pending_);
+    pending_.clear();
+}
+
 void DraftWindow::submit(const std::string& line) {
-    std::string p = prompt();
-    appendText(p.empty() ? line : p + " " + line);
     if (onCommand_) onCommand_(line);
     view_->regen();
+}
+
+void DraftWindow::focusCommandLine() {
+    if (!isVisible()) return;
+    // A dialog or a window of a module that closed leaves no window active:
+    // the drawing window takes the user back, unless a modal one still asks.
+    if (!QApplication::activeModalWidget() && QApplication::activeWindow() != this) {
+        raise();
+        activateWindow();
+    }
+    commandLine_->setFocus(Qt::OtherFocusReason);
+}
+
+void DraftWindow::showHelp(const std::string& text) {
+    if (!help_) {
+        help_ = new QDialog(this);
+        help_->setWindowTitle(QStringLiteral("drafthost - Help"));
+        help_->setAttribute(Qt::WA_ShowWithoutActivating);
+        helpText_ = new QPlainTextEdit(help_);
+        helpText_->setReadOnly(true);
+        helpText_->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+        auto* l = new QVBoxLayout(help_);
+        l->addWidget(helpText_);
+        help_->resize(680, 480);
+    }
+    helpText_->setPlainText(QString::fromStdString(text));
+    help_->show();
+    commandLine_->setFocus(Qt::OtherFocusReason);
 }
 
 void DraftWindow::regen() { view_->regen(); }
@@ -107,12 +159,24 @@ bool DraftWindow::eventFilter(QObject* watched, QEvent* event) {
         auto* key = static_cast<QKeyEvent*>(event);
         if (key->key() == Qt::Key_Escape) {
             commandLine_->clear();
-            appendText(prompt() + " *Cancel*");
             if (onCancel_) onCancel_();
+            return true;
+        }
+        if (key->key() == Qt::Key_F1) {
+            if (onHelp_) onHelp_();
             return true;
         }
     }
     return QMainWindow::eventFilter(watched, event);
+}
+
+void DraftWindow::closeEvent(QCloseEvent* event) {
+    if (onClose_ && !onClose_()) {
+        event->ignore();
+        return;
+    }
+    if (help_) help_->close();
+    event->accept();
 }
 
 }  // namespace cad

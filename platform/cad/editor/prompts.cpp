@@ -137,7 +137,10 @@ int Editor::prompt(PromptRequest req, const std::function<int(const InputItem&)>
                 }
             }
         }
-        echo(rec.answer == "*Cancel*" ? std::string_view("*Cancel*\n") : std::string_view(rec.answer + "\n"));
+        // The answer follows its prompt on the same line, a blank between.
+        const bool spaced = !rec.answer.empty() && !req.prompt.empty() &&
+                            !std::isspace(static_cast<unsigned char>(req.prompt.back()));
+        echo((spaced ? " " : "") + rec.answer + "\n");
         rec.result = r;
         prompts_.push_back(rec);
         if (r == RTERROR && item && !invalidMessage.empty()) print(std::string(invalidMessage) + "\n");

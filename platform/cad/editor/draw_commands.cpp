@@ -96,6 +96,7 @@ int lineCommand(Editor& ed) {
             ed.database()->erase(made.back().first);
             last = made.back().second;
             made.pop_back();
+            ed.setLastPoint(last);
             ed.markModified();
             continue;
         }
@@ -131,6 +132,7 @@ int plineCommand(Editor& ed) {
         if (r == RTKWORD && iequal(ed.lastInput(), "Undo")) {
             if (pts.size() > 1) pts.pop_back();
             else ed.print("All segments already undone.\n");
+            ed.setLastPoint(pts.back().at);
             continue;
         }
         if (r == RTKWORD) {  // Width: of the segments from here on

@@ -171,10 +171,14 @@ int Editor::promptPoint(const PromptRequest& req, Point3d& out) {
     }, "Invalid point.");
     if (r == RTNORM) {
         out = got;
-        lastPoint_ = got;
-        sysvars_.setInternal("LASTPOINT", got);
+        setLastPoint(got);
     }
     return r;
+}
+
+void Editor::setLastPoint(const Point3d& p) {
+    lastPoint_ = p;
+    sysvars_.setInternal("LASTPOINT", p);
 }
 
 int Editor::getString(std::string_view promptText, bool spacesAllowed, std::string& out) {

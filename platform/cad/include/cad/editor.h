@@ -116,6 +116,9 @@ public:
     int getDist(std::string_view prompt, const Point3d* base, double& out);
     int getAngle(std::string_view prompt, const Point3d* base, double& out);  // radians
     int entSel(std::string_view prompt, ObjectId& out, Point3d& pickPoint);
+    // The point that "@dx,dy" answers start from (LASTPOINT); each point
+    // answered sets it, a command that takes a point back sets it again.
+    void setLastPoint(const Point3d& p);
     // The keyword or arbitrary text of the last RTKWORD.
     const std::string& lastInput() const { return lastInput_; }
     const std::vector<PromptRecord>& prompts() const { return prompts_; }

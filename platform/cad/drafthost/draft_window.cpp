@@ -2,7 +2,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
-#include <QDialog>
+#include <QDockWidget>
 #include <QEvent>
 #include <QFontDatabase>
 #include <QHBoxLayout>
@@ -85,7 +85,12 @@ void DraftWindow::setDrawingName(const std::string& drawingName) {
                                        : QStringLiteral("drafthost - %1").arg(QString::fromStdString(drawingName)));
 }
 
-void DraftWindow::setPrompt(const std::string& prompt) { promptLabel_->setText(QString::fromStdString(prompt)); }
+// The prompt line holds the last line of a prompt; the text window has the
+// whole of it (the editor echoes it), and the view keeps its size.
+void DraftWindow::setPrompt(const std::string& prompt) {
+    size_t nl = prompt.rfind('\n');
+    promptLabel_->setText(QString::fromStdString(nl == std::string::npos ? prompt : prompt.substr(nl + 1)));
+}
 
 std::string DraftWindow::prompt() const { return promptLabel_->text().toStdString(); }
 
@@ -127,15 +132,15 @@ void DraftWindow::focusCommandLine() {
 
 void DraftWindow::showHelp(const std::string& text) {
     if (!help_) {
-        help_ = new QDialog(this);
-        help_->setWindowTitle(QStringLiteral("drafthost - Help"));
-        help_->setAttribute(Qt::WA_ShowWithoutActivating);
-        helpText_ = new QPlainTextEdit(help_);
+        help_ = new QDockWidget(QStringLiteral("Help"), this);
+        help_->setObjectName(QStringLiteral("help"));
+        help_->setFocusPolicy(Qt::NoFocus);
+        helpText_ = new QPlainTextEdit;
         helpText_->setReadOnly(true);
+        helpText_->setFocusPolicy(Qt::NoFocus);
         helpText_->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
-        auto* l = new QVBoxLayout(help_);
-        l->addWidget(helpText_);
-        help_->resize(680, 480);
+        help_->setWidget(helpText_);
+        addDockWidget(Qt::RightDockWidgetArea, help_);
     }
     helpText_->setPlainText(QString::fromStdString(text));
     help_->show();
@@ -175,7 +180,6 @@ void DraftWindow::closeEvent(QCloseEvent* event) {
         event->ignore();
         return;
     }
-    if (help_) help_->close();
     event->accept();
 }
 

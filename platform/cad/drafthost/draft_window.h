@@ -9,7 +9,7 @@
 
 #include <QMainWindow>
 
-class QDialog;
+class QDockWidget;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
@@ -59,10 +59,10 @@ public:
     void submit(const std::string& line);
     // Gives the keyboard to the command line (and the window to the user).
     void focusCommandLine();
-    // The help page (F1, HELP): the listing in a window of its own that
-    // leaves the keyboard with the command line.
+    // The help page (F1, HELP): the listing in a pane of the window beside
+    // the drawing, which leaves the keyboard with the command line.
     void showHelp(const std::string& text);
-    QDialog* helpWindow() const { return help_; }
+    QDockWidget* helpPane() const { return help_; }
     // Repaints the view after the database changed.
     void regen();
 
@@ -84,7 +84,7 @@ private:
     std::function<void()> onHelp_;
     std::function<bool()> onClose_;
     std::string pending_;  // the start of a line of output
-    QDialog* help_ = nullptr;
+    QDockWidget* help_ = nullptr;
     QPlainTextEdit* helpText_ = nullptr;
 };
 

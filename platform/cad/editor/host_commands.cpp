@@ -252,8 +252,9 @@ void Editor::registerHostCommands() {
         name = detail::trim(name);
         return name.empty() ? RTCAN : RTNORM;
     };
+    // EXPERT 2 and more replaces without asking (scripts that run again).
     auto confirmReplace = [this](const std::string& path) {
-        if (!fileExists(path)) return RTNORM;
+        if (!fileExists(path) || sysvars_.getInt("EXPERT").value_or(0) >= 2) return RTNORM;
         initGet(0, "Yes No");
         std::string kw;
         int r = getKeyword("A drawing with this name already exists.\nDo you want to replace it? [Yes/No] <N>:", kw);

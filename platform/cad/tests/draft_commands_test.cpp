@@ -313,4 +313,22 @@ TEST_F(DraftTest, DrafthostHelpPrintsItsUsageAndCommands) {
     EXPECT_EQ(out.find("unknown argument"), std::string::npos);
 }
 
+// The example script a person runs to draw a title block: RECTANG, LINE and
+// TEXT through the real program, saved where it runs, and again over it.
+TEST_F(DraftTest, TheTitleBlockExampleDrawsAndSavesThroughDrafthost) {
+    const std::string script = zt::SourcePath("platform/cad/drafthost/examples") + "/title_block.scr";
+    const std::string cmd = "cd '" + dir.path() + "' && " + zt::BinDir() + "drafthost --script '" + script + "' >log.txt 2>&1";
+    for (int run = 0; run < 2; ++run) {
+        SCOPED_TRACE(run);
+        ASSERT_EQ(std::system(cmd.c_str()), 0) << cadtest::readFile(dir.file("log.txt"));
+        auto lines = entitiesOf(ezdxfEntities({dir.file("title_block.dxf")})[0]);
+        ASSERT_EQ(lines.size(), 1u + 6u + 8u) << cadtest::readFile(dir.file("log.txt"));
+        EXPECT_EQ(lines[0], "LWPOLYLINE TITLE closed 0,0 180,0 180,56 0,56");
+        EXPECT_EQ(lines[1], "LINE TITLE 0,14 180,14");
+        EXPECT_EQ(lines[4], "LINE TITLE 25,0 25,56");
+        EXPECT_EQ(lines[7], "TEXT TITLE '项目名称' 3,46.5 h=5 rot=0");
+        EXPECT_EQ(lines[14], "TEXT TITLE '日期' 93,4.5 h=5 rot=0");
+    }
+}
+
 }  // namespace

@@ -21,13 +21,7 @@ namespace {
 std::vector<std::vector<std::string>> ezdxfEntities(const std::vector<std::string>& paths) {
     std::string cmd = "/usr/bin/python3 " + zt::SourcePath("platform/cad/tests") + "/ezdxf_entities.py";
     for (const auto& p : paths) cmd += " '" + p + "'";
-    std::string out;
-    if (FILE* p = ::popen((cmd + " 2>&1").c_str(), "r")) {
-        char buf[4096];
-        size_t n;
-        while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-        ::pclose(p);
-    }
+    const std::string out = cadtest::commandOutput(cmd + " 2>&1");
     std::vector<std::vector<std::string>> files;
     for (size_t pos = 0, nl; (nl = out.find('\n', pos)) != std::string::npos; pos = nl + 1) {
         std::string line = out.substr(pos, nl - pos);
@@ -299,14 +293,9 @@ TEST_F(DraftTest, HelpListsTheHostsAndTheLoadedModulesCommands) {
 }
 
 TEST_F(DraftTest, DrafthostHelpPrintsItsUsageAndCommands) {
-    std::string out;
-    const std::string cmd = zt::BinDir() + "drafthost --help 2>&1";
-    FILE* p = ::popen(cmd.c_str(), "r");
-    ASSERT_NE(p, nullptr);
-    char buf[4096];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-    EXPECT_EQ(::pclose(p), 0) << out;
+    int status = -1;
+    const std::string out = cadtest::commandOutput(zt::BinDir() + "drafthost --help 2>&1", &status);
+    EXPECT_EQ(status, 0) << out;
     EXPECT_EQ(out.find("usage: drafthost"), 0u) << out;
     EXPECT_NE(out.find("--script FILE"), std::string::npos);
     EXPECT_NE(out.find(" RECTANG"), std::string::npos);

@@ -26,6 +26,7 @@
 #include "draft_window.h"
 #include "frame_cut.h"
 #include "frame_fixture.h"
+#include "frames.h"
 #include "frame_request_dialog.h"
 #include "host.h"
 #include "reference_clip.h"
@@ -602,8 +603,10 @@ TEST_P(CheckinCommandTest, EveryReferenceInsideTheFrameIsStoredOrNothingIs) {
         {"a block inserting itself", 10, 0, 20, true},
     };
     ASSERT_EQ(stamp({1000, 2000, 0}, [](ui::Dialog& d) { d.PressButton(ui::IDOK); }), cad::RTNORM);
-    const auto frame = cad::geometricExtents(*host.editor().database(), *frames().at(0));
-    ASSERT_TRUE(frame);
+    // The frame's border, as the cut takes it.
+    sigil::ExtentsBox border;
+    ASSERT_FALSE(sigil::FrameBoxForCut(border, frames().at(0)->id()));
+    const std::optional<cad::Extents3d> frame = cad::Extents3d{{border.minX, border.minY, 0}, {border.maxX, border.maxY, 0}};
     const std::string plan = dir.path() + "/frame.dxf";
     cad::writeDxfFile(*host.editor().database(), plan);
     int stored = 0;
@@ -637,6 +640,7 @@ TEST_P(CheckinCommandTest, EveryReferenceInsideTheFrameIsStoredOrNothingIs) {
             r->position = {x0 + step * (j % side), frame->min.y + h * 0.1 + step * (j / side), 0};
             db.appendEntity(std::move(r));
         }
+        const int drawings = count("drfiles");
         driver.ClearMessages();
         driver.QueueDialog("CCheckinDlg", [&](ui::Dialog& d) {
             d.PressButton(sigil::IDC_CI_ALL);
@@ -648,7 +652,7 @@ TEST_P(CheckinCommandTest, EveryReferenceInsideTheFrameIsStoredOrNothingIs) {
         ASSERT_FALSE(texts.empty());
         if (k.selfInserting) {
             EXPECT_NE(std::find(texts.begin(), texts.end(), sigil::kFrameWalkCut), texts.end()) << texts.back();
-            EXPECT_EQ(count("drfiles"), stored);
+            EXPECT_EQ(count("drfiles"), drawings);
             EXPECT_EQ(count("drfilehistory"), stored);
             continue;
         }
@@ -657,7 +661,7 @@ TEST_P(CheckinCommandTest, EveryReferenceInsideTheFrameIsStoredOrNothingIs) {
         ASSERT_EQ(count("drfilehistory"), stored);
         // The stored frame read by an independent reader: its references to the block.
         auto c = dbops::Conn::PerCall();
-        const auto rows = dbops::stmt::Rows(c, "SELECT fblob FROM drfilehistory ORDER BY fid DESC", {}, 1);
+        const auto rows = dbops::stmt::Rows(c, "SELECT fblob FROM drfilehistory ORDER BY fid DESC, version DESC", {}, 1);
         ASSERT_TRUE(rows && !rows->empty());
         const auto bytes = (*rows)[0][0].AsBytes();
         const std::string path = dir.path() + "/blob.dxf";

@@ -44,13 +44,13 @@ ExtentsBox regionOf(const std::vector<ExtentsBox>& windows) {
 bool isFrameName(const std::string& name) { return ParseFrameBlockName(name, nullptr, nullptr, nullptr, nullptr); }
 
 // Whether the entity's extents meet the region; open when its walk was cut
-// and what it left out may lie in the region.
+// short and what it left out may lie in the region.
 bool overlaps(const ExtentsBox& region, const cad::Database& db, const cad::Entity& e, cad::WalkBudget& walk,
               bool& open) {
     auto x = cad::geometricExtents(db, e, &walk);
     ExtentsBox part = x ? boxOf(*x) : ExtentsBox{};
     const bool meets = x && IntersectBoxes(region, part);
-    open = !meets && walk.entityCut();
+    open = !meets && walk.entityShort();
     return meets;
 }
 

@@ -590,17 +590,18 @@ TEST_P(CheckinCommandTest, ARefusedDrawingShowsOnlyItsMessage) {
 }
 
 // A plan of many references to a large block: the frame's file holds every
-// reference inside the frame, none outside. A block that inserts itself
-// inside the frame fails the check-in with its message and stores nothing.
+// reference inside the frame, none outside. A block nesting past the depth
+// a walk follows inside the frame fails the check-in with its message and
+// stores nothing.
 TEST_P(CheckinCommandTest, EveryReferenceInsideTheFrameIsStoredOrNothingIs) {
     struct Case {
         const char* what;
         int inside, outside, blockEntities;
-        bool selfInserting;
+        bool tooDeep;
     } cases[] = {
         {"a thousand references to a 400-line block", 880, 120, 400, false},
         {"five thousand references to a 2000-entity block", 4400, 600, 2000, false},
-        {"a block inserting itself", 10, 0, 20, true},
+        {"a block nesting forty deep", 10, 0, 20, true},
     };
     ASSERT_EQ(stamp({1000, 2000, 0}, [](ui::Dialog& d) { d.PressButton(ui::IDOK); }), cad::RTNORM);
     // The frame's border, as the cut takes it.
@@ -622,10 +623,15 @@ TEST_P(CheckinCommandTest, EveryReferenceInsideTheFrameIsStoredOrNothingIs) {
             l->end = {1, i * 1.0 / k.blockEntities, 0};
             db.appendEntity(block, std::move(l));
         }
-        if (k.selfInserting) {
-            auto self = std::make_unique<cad::BlockReference>();
-            self->name = name;
-            db.appendEntity(block, std::move(self));
+        for (int level = 0; k.tooDeep && level < 40; ++level) {
+            auto inner = std::make_unique<cad::BlockReference>();
+            inner->name = "DEEP" + std::to_string(level);
+            cad::BlockTableRecord* next = db.addBlock(inner->name);
+            db.appendEntity(block, std::move(inner));
+            auto l = std::make_unique<cad::Line>();
+            l->end = {1, 1, 0};
+            db.appendEntity(next, std::move(l));
+            block = next;
         }
         // A grid inside the frame's inner part, the rest to its right.
         const double w = frame->max.x - frame->min.x, h = frame->max.y - frame->min.y;
@@ -650,7 +656,7 @@ TEST_P(CheckinCommandTest, EveryReferenceInsideTheFrameIsStoredOrNothingIs) {
         ASSERT_EQ(host.editor().runCommand("FSTAMP"), cad::RTNORM) << host.editor().history();
         const auto texts = driver.MessageTexts();
         ASSERT_FALSE(texts.empty());
-        if (k.selfInserting) {
+        if (k.tooDeep) {
             EXPECT_NE(std::find(texts.begin(), texts.end(), sigil::kFrameWalkCut), texts.end()) << texts.back();
             EXPECT_EQ(count("drfiles"), drawings);
             EXPECT_EQ(count("drfilehistory"), stored);

@@ -2,7 +2,7 @@
 // extents, a render of the whole plan and a window selection, each beside
 // the time to read the drawing's entities once (the file read, and one pass
 // over the stored entities taking each one's own extents). Goal: every walk
-// within 2x of the pass.
+// within 2x of the read.
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -108,7 +108,7 @@ int main(int argc, char** argv) {
                 render / read);
     std::printf("window selection:       %.3f s, %.2fx the pass, %.2fx the read (%zu picked)\n", select,
                 select / pass, select / read, picked);
-    std::printf("goal: each walk within 2x of the pass\n");
+    std::printf("goal: each walk within 2x of the read\n");
     fs::remove_all(dir);
     return db->walkCut() ? 1 : 0;
 }

@@ -370,9 +370,10 @@ bool testWindow(const Database& db, const Entity& e, const Extents3d& window, bo
     }
     walk.loose = false;
     const bool in = x && (crossing ? window.intersects(*x) : window.contains(*x));
-    // What a cut walk saw is part of the entity: it is outside a window it
-    // leaves and meets one it meets; the rest is open.
-    if (open) *open = walk.entityCut() && (crossing ? !in : (in || !x));
+    // What a walk cut short saw is part of the entity: it is outside a
+    // window it leaves and meets one it meets; the rest is open. A cycle
+    // leaves nothing out that could be walked.
+    if (open) *open = walk.entityShort() && (crossing ? !in : (in || !x));
     return in;
 }
 

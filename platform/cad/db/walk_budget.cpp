@@ -60,9 +60,13 @@ WalkBudget::WalkBudget(std::size_t units)
 WalkBudget::~WalkBudget() = default;
 
 bool WalkBudget::enter(const BlockTableRecord* block) {
-    bool cycle = std::find(path_.begin(), path_.end(), block) != path_.end();
-    if (!block || cycle || static_cast<int>(path_.size()) >= kMaxDepth || !take()) {
-        if (block) noteCut();
+    if (!block) return false;
+    if (std::find(path_.begin(), path_.end(), block) != path_.end()) {
+        noteCycle();
+        return false;
+    }
+    if (static_cast<int>(path_.size()) >= kMaxDepth || !take()) {
+        noteCut();
         return false;
     }
     path_.push_back(block);

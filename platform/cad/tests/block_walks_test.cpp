@@ -265,12 +265,13 @@ TEST(PathologicalBlocks, FinishSayWhatIsLeftOutAndCostNothingToTheirNeighbours) 
         EXPECT_TRUE(walk.cut());
         EXPECT_TRUE(db->walkCut());
 
-        // The window takes every reference by what it saw and says the cut
-        // one is open: what was left out of it might lie outside.
+        // The window takes every reference by what it saw; the one cut short
+        // is open (what was left out of it might lie outside), one that only
+        // meets itself again is not (nothing walkable was left out).
         const Extents3d everything{{-1e6, -1e6, -1}, {1e6, 1e6, 1}};
         std::vector<ObjectId> open;
         EXPECT_EQ(entitiesInside(*db, *db->modelSpace(), everything, &open).size(), 301u);
-        EXPECT_EQ(open, std::vector<ObjectId>{top->id()});
+        EXPECT_EQ(open, selfInserting ? std::vector<ObjectId>{} : std::vector<ObjectId>{top->id()});
         open.clear();
         EXPECT_EQ(entitiesCrossing(*db, *db->modelSpace(), everything, &open).size(), 301u);
         EXPECT_TRUE(open.empty());

@@ -43,7 +43,8 @@ std::optional<Extents3d> geometricExtents(const Database& db, const Entity& e, W
 
 // Whether an entity lies inside (crossing: meets) a window by its extents,
 // as far as its walk saw it; open (when given) is set when the walk was cut
-// and what it left out could change the answer.
+// short (by its budget or the depth, not by a cycle) and what it left out
+// could change the answer.
 bool testWindow(const Database& db, const Entity& e, const Extents3d& window, bool crossing, WalkBudget& walk,
                 bool* open = nullptr);
 

@@ -38,7 +38,7 @@ public:
     // Starts the walk of the next entity of a space: its own whole budget.
     void beginEntity() {
         left_ = total_;
-        entityCut_ = false;
+        entityCut_ = entityShort_ = false;
     }
 
     // Takes one unit; false once the budget is spent (the walk stops there).
@@ -59,12 +59,19 @@ public:
     void leave() { path_.pop_back(); }
     int depth() const { return static_cast<int>(path_.size()); }
 
-    void noteCut() { cut_ = entityCut_ = true; }
+    // Something was left out: a budget ran out or the depth limit cut a reference.
+    void noteCut() { cut_ = entityCut_ = entityShort_ = true; }
+    // A reference back into a block on the path was not followed: what it
+    // stands for has no end, and everything else was walked.
+    void noteCycle() { cut_ = entityCut_ = true; }
     // True when something was left out: a budget ran out, or a cycle or the
     // depth limit cut a reference.
     bool cut() const { return cut_; }
     // The same for the entity being walked.
     bool entityCut() const { return entityCut_; }
+    // Whether the entity being walked was cut short of what it holds (by a
+    // budget or the depth, not by a cycle).
+    bool entityShort() const { return entityShort_; }
     // Set when a box of a reference was taken from its block's box rather
     // than its contents (it may be larger than they are); cleared by the caller.
     bool loose = false;
@@ -77,7 +84,7 @@ public:
 
 private:
     std::size_t left_, total_;
-    bool cut_ = false, entityCut_ = false;
+    bool cut_ = false, entityCut_ = false, entityShort_ = false;
     std::vector<const BlockTableRecord*> path_;
     std::unique_ptr<BlockSummaries> summaries_;
 };

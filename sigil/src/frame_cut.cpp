@@ -116,7 +116,14 @@ bool WblockFrameToFile(const FrameRecord& frame, long fid, int version, std::vec
     const std::string folder = ed->sysvars().getString("DWGPREFIX").value_or(std::string());
     ReferenceFileList files;
     int counter = 0;
-    for (cad::ObjectId id : cad::entitiesInside(*copy, *copy->modelSpace(), window)) {
+    // A frame whose contents cannot all be walked is not stored shortened.
+    std::vector<cad::ObjectId> open;
+    const std::vector<cad::ObjectId> inside = cad::entitiesInside(*copy, *copy->modelSpace(), window, &open);
+    if (!open.empty()) {
+        ShowTextMessage(nullptr, kFrameWalkCut, kCaptionError, ui::MB_ICONERROR);
+        return false;
+    }
+    for (cad::ObjectId id : inside) {
         auto* e = copy->get<cad::Entity>(id);
         if (!e || id == frameId) continue;
         if (!everyLayer && !IsEntityLayerOn(*e)) continue;

@@ -18,6 +18,10 @@ namespace sigil {
 
 struct FrameRecord;
 
+// Said when a frame's contents cannot all be walked (blocks nesting past
+// the depth followed, or too many of them): the frame is not stored.
+inline constexpr const char* kFrameWalkCut = "图框内的块嵌套过深或过多，无法完整切出图框，该图框未入库";
+
 // "F<fid>.dxf" for version 0, else "F<fid>_<version>.dxf", in the temporary
 // folder; "" when the folder cannot be had.
 std::string FrameFilePath(long fid, int version);

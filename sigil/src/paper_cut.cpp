@@ -10,6 +10,7 @@
 #include "cad/references.h"
 #include "frame_cut.h"
 #include "frames.h"
+#include "messages.h"
 #include "reference_clip.h"
 #include "utilities.h"
 #include "workstation.h"
@@ -42,11 +43,15 @@ ExtentsBox regionOf(const std::vector<ExtentsBox>& windows) {
 
 bool isFrameName(const std::string& name) { return ParseFrameBlockName(name, nullptr, nullptr, nullptr, nullptr); }
 
-bool overlaps(const ExtentsBox& region, const cad::Database& db, const cad::Entity& e) {
-    auto x = cad::geometricExtents(db, e);
-    if (!x) return false;
-    ExtentsBox part = boxOf(*x);
-    return IntersectBoxes(region, part);
+// Whether the entity's extents meet the region; open when its walk was cut
+// short and what it left out may lie in the region.
+bool overlaps(const ExtentsBox& region, const cad::Database& db, const cad::Entity& e, cad::WalkBudget& walk,
+              bool& open) {
+    auto x = cad::geometricExtents(db, e, &walk);
+    ExtentsBox part = x ? boxOf(*x) : ExtentsBox{};
+    const bool meets = x && IntersectBoxes(region, part);
+    open = !meets && walk.entityShort();
+    return meets;
 }
 
 }  // namespace
@@ -93,14 +98,24 @@ bool CutPaperSpaceFrame(const std::string& path, const std::string& layoutName, 
 
     const bool everyLayer = ReadFstampOnLayer() == -1;
     std::set<cad::Handle> keptXrefHandles;
+    // A frame whose contents cannot all be walked is not stored shortened.
+    std::vector<cad::ObjectId> open;
+    auto refuse = [] {
+        ShowTextMessage(nullptr, kFrameWalkCut, kCaptionError, ui::MB_ICONERROR);
+        return false;
+    };
     if (!viewportExtents.empty()) {
-        for (cad::ObjectId id : cad::entitiesCrossing(*copy, *model, extentsOf(cutRegion))) {
+        const auto crossing = cad::entitiesCrossing(*copy, *model, extentsOf(cutRegion), &open);
+        if (!open.empty()) return refuse();
+        for (cad::ObjectId id : crossing) {
             auto* ref = copy->get<cad::BlockReference>(id);
             if (!ref || (!everyLayer && !IsEntityLayerOn(*ref))) continue;
             if (cad::xrefBlockOf(*copy, *ref)) keptXrefHandles.insert(ref->handle);
         }
     }
-    for (cad::ObjectId id : cad::entitiesCrossing(*copy, *paper, extentsOf(frameRect))) {
+    const auto onPaper = cad::entitiesCrossing(*copy, *paper, extentsOf(frameRect), &open);
+    if (!open.empty()) return refuse();
+    for (cad::ObjectId id : onPaper) {
         auto* e = copy->get<cad::Entity>(id);
         if (!e || (!everyLayer && !IsEntityLayerOn(*e))) continue;
         if (auto* ref = dynamic_cast<cad::BlockReference*>(e)) {
@@ -122,6 +137,7 @@ bool CutPaperSpaceFrame(const std::string& path, const std::string& layoutName, 
     const std::string folder = ed->sysvars().getString("DWGPREFIX").value_or(std::string());
     ReferenceFileList files;
     int counter = 0;
+    cad::WalkBudget walk;
     for (cad::BlockTableRecord* space : {model, paper}) {
         const ExtentsBox& region = space == paper ? frameRect : cutRegion;
         for (cad::Handle h : std::vector<cad::Handle>(space->entities)) {
@@ -138,7 +154,8 @@ bool CutPaperSpaceFrame(const std::string& path, const std::string& layoutName, 
                     copy->erase(h);
                     continue;
                 }
-            } else if (!overlaps(region, *copy, *e)) {
+            } else if (bool undecided = false; !overlaps(region, *copy, *e, walk, undecided)) {
+                if (undecided) return refuse();
                 if (auto* vp = dynamic_cast<cad::Viewport*>(e)) {
                     vp->invisible = 1;
                     vp->status = 0;

@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QProgressBar>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
@@ -23,7 +24,9 @@
 #include "dbops/sql/conn.h"
 #include "dbops/sql/statements.h"
 #include "draft_window.h"
+#include "frame_cut.h"
 #include "frame_fixture.h"
+#include "frames.h"
 #include "frame_request_dialog.h"
 #include "host.h"
 #include "reference_clip.h"
@@ -584,6 +587,100 @@ TEST_P(CheckinCommandTest, ARefusedDrawingShowsOnlyItsMessage) {
     EXPECT_FALSE(sigil::CheckDrawingWritable());
     fs::permissions(drawing, fs::perms::owner_write, fs::perm_options::add);
     EXPECT_EQ(driver.MessageTexts(), std::vector<std::string>{"当前图为只读状态, 无法进行入库操作!"});
+}
+
+// A plan of many references to a large block: the frame's file holds every
+// reference inside the frame, none outside. A block nesting past the depth
+// a walk follows inside the frame fails the check-in with its message and
+// stores nothing.
+TEST_P(CheckinCommandTest, EveryReferenceInsideTheFrameIsStoredOrNothingIs) {
+    struct Case {
+        const char* what;
+        int inside, outside, blockEntities;
+        bool tooDeep;
+    } cases[] = {
+        {"a thousand references to a 400-line block", 880, 120, 400, false},
+        {"five thousand references to a 2000-entity block", 4400, 600, 2000, false},
+        {"a block nesting forty deep", 10, 0, 20, true},
+    };
+    ASSERT_EQ(stamp({1000, 2000, 0}, [](ui::Dialog& d) { d.PressButton(ui::IDOK); }), cad::RTNORM);
+    // The frame's border, as the cut takes it.
+    sigil::ExtentsBox border;
+    ASSERT_FALSE(sigil::FrameBoxForCut(border, frames().at(0)->id()));
+    const std::optional<cad::Extents3d> frame = cad::Extents3d{{border.minX, border.minY, 0}, {border.maxX, border.maxY, 0}};
+    const std::string plan = dir.path() + "/frame.dxf";
+    cad::writeDxfFile(*host.editor().database(), plan);
+    int stored = 0;
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        ASSERT_EQ(host.editor().openDocument(plan), cad::RTNORM);
+        cad::Database& db = *host.editor().database();
+        const std::string name = "ROOM" + std::to_string(k.blockEntities);
+        cad::BlockTableRecord* block = db.addBlock(name);
+        for (int i = 0; i < k.blockEntities; ++i) {
+            auto l = std::make_unique<cad::Line>();
+            l->start = {0, i * 1.0 / k.blockEntities, 0};
+            l->end = {1, i * 1.0 / k.blockEntities, 0};
+            db.appendEntity(block, std::move(l));
+        }
+        for (int level = 0; k.tooDeep && level < 40; ++level) {
+            auto inner = std::make_unique<cad::BlockReference>();
+            inner->name = "DEEP" + std::to_string(level);
+            cad::BlockTableRecord* next = db.addBlock(inner->name);
+            db.appendEntity(block, std::move(inner));
+            auto l = std::make_unique<cad::Line>();
+            l->end = {1, 1, 0};
+            db.appendEntity(next, std::move(l));
+            block = next;
+        }
+        // A grid inside the frame's inner part, the rest to its right.
+        const double w = frame->max.x - frame->min.x, h = frame->max.y - frame->min.y;
+        const int side = static_cast<int>(std::ceil(std::sqrt(k.inside)));
+        const double step = std::min(w, h) * 0.8 / side;
+        for (int i = 0; i < k.inside + k.outside; ++i) {
+            auto r = std::make_unique<cad::BlockReference>();
+            r->name = name;
+            r->scale = {step * 0.6, step * 0.6, 1};
+            const int j = i < k.inside ? i : i - k.inside;
+            const double x0 = i < k.inside ? frame->min.x + w * 0.1 : frame->max.x + w;
+            r->position = {x0 + step * (j % side), frame->min.y + h * 0.1 + step * (j / side), 0};
+            db.appendEntity(std::move(r));
+        }
+        const int drawings = count("drfiles");
+        driver.ClearMessages();
+        driver.QueueDialog("CCheckinDlg", [&](ui::Dialog& d) {
+            d.PressButton(sigil::IDC_CI_ALL);
+            d.PressButton(ui::IDOK);
+        });
+        driver.Answers({ui::IDOK, ui::IDOK, ui::IDOK});
+        ASSERT_EQ(host.editor().runCommand("FSTAMP"), cad::RTNORM) << host.editor().history();
+        const auto texts = driver.MessageTexts();
+        ASSERT_FALSE(texts.empty());
+        if (k.tooDeep) {
+            EXPECT_NE(std::find(texts.begin(), texts.end(), sigil::kFrameWalkCut), texts.end()) << texts.back();
+            EXPECT_EQ(count("drfiles"), drawings);
+            EXPECT_EQ(count("drfilehistory"), stored);
+            continue;
+        }
+        ++stored;
+        EXPECT_EQ(texts.back(), "1 图框入库");
+        ASSERT_EQ(count("drfilehistory"), stored);
+        // The stored frame read by an independent reader: its references to the block.
+        auto c = dbops::Conn::PerCall();
+        const auto rows = dbops::stmt::Rows(c, "SELECT fblob FROM drfilehistory ORDER BY fid DESC, version DESC", {}, 1);
+        ASSERT_TRUE(rows && !rows->empty());
+        const auto bytes = (*rows)[0][0].AsBytes();
+        const std::string path = dir.path() + "/blob.dxf";
+        zt::WriteFile(path, std::string(bytes.begin(), bytes.end()));
+        std::string out;
+        zt::RunProgram({"/usr/bin/python3", "-c",
+                        "import ezdxf,sys\n"
+                        "d=ezdxf.readfile(sys.argv[1])\n"
+                        "print(len(d.modelspace().query('INSERT[name==\"%s\"]' % sys.argv[2])))\n",
+                        path, name},
+                       &out);
+        EXPECT_EQ(out, std::to_string(k.inside) + "\n");
+    }
 }
 
 TEST_P(CheckinCommandTest, AValueEditedForTheDrawingReachesTheStoreAndTheWorkingDrawing) {

@@ -296,8 +296,10 @@ std::vector<std::unique_ptr<Entity>> explode(const Database& db, ObjectId id, Wa
     if (!e) return out;
     if (auto* ref = dynamic_cast<BlockReference*>(e)) {
         WalkBudget own;
-        explodeReference(db, *ref, out, budget ? *budget : own);
-        if (own.cut()) db.noteWalkCut();
+        WalkBudget& b = budget ? *budget : own;
+        b.beginEntity();
+        explodeReference(db, *ref, out, b);
+        if (b.cut()) db.noteWalkCut();
     } else if (auto* mt = dynamic_cast<MText*>(e)) {
         for (const MText::Line& l : mt->layoutLines()) {
             auto t = std::make_unique<Text>();
@@ -343,6 +345,7 @@ bool transformEntity(Database& db, ObjectId id, const Matrix3d& m) {
 std::optional<Extents3d> geometricExtents(const Database& db, const Entity& e, WalkBudget* budget) {
     WalkBudget own;
     WalkBudget& b = budget ? *budget : own;
+    b.beginEntity();
     auto x = extentsUnder(db, e, Matrix3d(), b);
     if (b.cut()) db.noteWalkCut();
     return x;
@@ -354,26 +357,52 @@ std::optional<Extents3d> geometricExtents(const Database& db, ObjectId id, WalkB
     return geometricExtents(db, *e, budget);
 }
 
-std::vector<ObjectId> entitiesInside(const Database& db, const BlockTableRecord& block, const Extents3d& window) {
+bool testWindow(const Database& db, const Entity& e, const Extents3d& window, bool crossing, WalkBudget& walk,
+                bool* open) {
+    walk.loose = false;
+    std::optional<Extents3d> x = geometricExtents(db, e, &walk);
+    // A box taken from the block's box can be larger than what the
+    // reference shows: where it straddles the window the contents decide.
+    if (x && walk.loose && window.intersects(*x) && !window.contains(*x)) {
+        walk.exact = true;
+        x = geometricExtents(db, e, &walk);
+        walk.exact = false;
+    }
+    walk.loose = false;
+    const bool in = x && (crossing ? window.intersects(*x) : window.contains(*x));
+    // What a walk cut short saw is part of the entity: it is outside a
+    // window it leaves and meets one it meets; the rest is open. A cycle
+    // leaves nothing out that could be walked.
+    if (open) *open = walk.entityShort() && (crossing ? !in : (in || !x));
+    return in;
+}
+
+namespace {
+
+std::vector<ObjectId> entitiesBy(const Database& db, const BlockTableRecord& block, const Extents3d& window,
+                                 bool crossing, std::vector<ObjectId>* open) {
     std::vector<ObjectId> out;
-    WalkBudget budget;
+    WalkBudget walk;
     for (Handle h : block.entities) {
         auto* e = db.get<Entity>(h);
-        if (!e) continue;
-        if (auto x = geometricExtents(db, *e, &budget); x && window.contains(*x)) out.push_back(e->id());
+        if (!e || (crossing && e->erased)) continue;
+        bool undecided = false;
+        if (testWindow(db, *e, window, crossing, walk, &undecided)) out.push_back(e->id());
+        if (undecided && open) open->push_back(e->id());
     }
     return out;
 }
 
-std::vector<ObjectId> entitiesCrossing(const Database& db, const BlockTableRecord& block, const Extents3d& window) {
-    std::vector<ObjectId> out;
-    WalkBudget budget;
-    for (Handle h : block.entities) {
-        auto* e = db.get<Entity>(h);
-        if (!e || e->erased) continue;
-        if (auto x = geometricExtents(db, *e, &budget); x && window.intersects(*x)) out.push_back(e->id());
-    }
-    return out;
+}  // namespace
+
+std::vector<ObjectId> entitiesInside(const Database& db, const BlockTableRecord& block, const Extents3d& window,
+                                     std::vector<ObjectId>* open) {
+    return entitiesBy(db, block, window, false, open);
+}
+
+std::vector<ObjectId> entitiesCrossing(const Database& db, const BlockTableRecord& block, const Extents3d& window,
+                                       std::vector<ObjectId>* open) {
+    return entitiesBy(db, block, window, true, open);
 }
 
 int purgeBlocks(Database& db) {

@@ -119,11 +119,10 @@ int Editor::ssget(std::string_view modeIn, const Point3d* p1, const Point3d* p2,
         Extents3d box;
         box.add({std::min(wa.x, wb.x), std::min(wa.y, wb.y), -1e300});
         box.add({std::max(wa.x, wb.x), std::max(wa.y, wb.y), 1e300});
-        WalkBudget budget;
+        WalkBudget walk;
         for (ObjectId id : spaceEntities(*db, currentSpace())) {
-            auto ext = geometricExtents(*db, id, &budget);
-            if (!ext) continue;
-            if (crossing ? box.intersects(*ext) : box.contains(*ext)) keep(id);
+            auto* e = db->get<Entity>(id);
+            if (e && testWindow(*db, *e, box, crossing, walk)) keep(id);
         }
     };
     if (mode.empty()) {

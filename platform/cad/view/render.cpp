@@ -3,6 +3,7 @@
 // mapped to the device, so block scales (even non-uniform ones) bend arcs,
 // widths and text the way the drawing means them.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <unordered_map>
 
@@ -13,6 +14,7 @@
 #include <QPolygonF>
 #include <QTransform>
 
+#include "cad/block_walk.h"
 #include "cad/metrics.h"
 #include "cad/operations.h"
 #include "cad/references.h"
@@ -206,7 +208,7 @@ struct Ctx {
 class Renderer {
 public:
     Renderer(QPainter& p, const Database& db, const ViewTransform& v, const RenderOptions& o)
-        : p_(p), db_(db), view_(v), opts_(o) {
+        : p_(&p), db_(db), view_(v), opts_(o), cull_(QPointF(0, 0), QSizeF(v.size())) {
         bool white = o.background == Background::White;
         foreground_ = white ? QColor(0, 0, 0) : QColor(255, 255, 255);
         background_ = white ? QColor(255, 255, 255) : QColor(0, 0, 0);
@@ -223,10 +225,14 @@ public:
                 later.push_back(e);
                 continue;
             }
+            budget_.beginEntity();
             drawEntity(*e, top);
         }
         top.highlight = true;
-        for (const Entity* e : later) drawEntity(*e, top);
+        for (const Entity* e : later) {
+            budget_.beginEntity();
+            drawEntity(*e, top);
+        }
     }
 
     const WalkBudget& budget() const { return budget_; }
@@ -270,8 +276,8 @@ private:
     void setStroke(const QColor& col, const Ctx& c) {
         QPen pen(col, c.highlight ? 2.0 : 1.0, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
         pen.setCosmetic(true);
-        p_.setPen(pen);
-        p_.setBrush(Qt::NoBrush);
+        p_->setPen(pen);
+        p_->setBrush(Qt::NoBrush);
     }
 
     void strokePoints(const std::vector<Point3d>& pts, const Matrix3d& m, bool closed) {
@@ -280,11 +286,11 @@ private:
         poly.reserve(static_cast<qsizetype>(pts.size()) + 1);
         for (const Point3d& p : pts) poly << dev(m, p);
         if (poly.size() == 1) {
-            p_.drawPoint(poly[0]);
+            p_->drawPoint(poly[0]);
             return;
         }
         if (closed) poly << poly[0];
-        p_.drawPolyline(poly);
+        p_->drawPolyline(poly);
     }
 
     // Points of an arc about centre from a0 sweeping sweep radians (negative: clockwise).
@@ -343,8 +349,8 @@ private:
             strokePoints(pts, m, false);
             return;
         }
-        p_.setPen(Qt::NoPen);
-        p_.setBrush(col);
+        p_->setPen(Qt::NoPen);
+        p_->setBrush(col);
         for (size_t i = 0; i < segs; ++i) {
             const PlVertex& a = vs[i];
             const PlVertex& b = vs[(i + 1) % vs.size()];
@@ -354,8 +360,8 @@ private:
             if (a.sw <= 0 && a.ew <= 0) {
                 setStroke(col, c);
                 strokePoints(pts, m, false);
-                p_.setPen(Qt::NoPen);
-                p_.setBrush(col);
+                p_->setPen(Qt::NoPen);
+                p_->setBrush(col);
                 continue;
             }
             QPolygonF left, right;
@@ -371,7 +377,7 @@ private:
                 right.prepend(dev(m, pts[k] - n * w));
             }
             QPolygonF band = left + right;
-            if (band.size() >= 3) p_.drawPolygon(band);
+            if (band.size() >= 3) p_->drawPolygon(band);
         }
         if (c.highlight) {
             // The centre line keeps a wide highlighted polyline readable.
@@ -397,8 +403,8 @@ private:
             // Too small to read: a bar where the text is.
             QPen pen(col, std::max(1.0, hpx));
             pen.setCosmetic(true);
-            p_.setPen(pen);
-            p_.drawLine(d0 + Y * 0.5, d1 + Y * 0.5);
+            p_->setPen(pen);
+            p_->drawLine(d0 + Y * 0.5, d1 + Y * 0.5);
             return;
         }
         auto chars = splitChars(shown);
@@ -414,9 +420,9 @@ private:
         double worldH = std::hypot(box[3].x - box[0].x, box[3].y - box[0].y);
         double shear = worldW > 0 ? worldH * std::tan(oblique) / worldW : 0;
         GlyphCache& gc = glyphs();
-        QTransform saved = p_.transform();
-        p_.setPen(Qt::NoPen);
-        p_.setBrush(col);
+        QTransform saved = p_->transform();
+        p_->setPen(Qt::NoPen);
+        p_->setBrush(col);
         double u = 0;
         for (size_t k = 0; k < chars.size(); ++k) {
             double f = weights[k] / total;
@@ -431,12 +437,12 @@ private:
                 double foot = gc.cellFoot(wide);
                 QTransform t(X.x() * sx, X.y() * sx, vx, vy, d0.x() + X.x() * u - vx * foot,
                              d0.y() + X.y() * u - vy * foot);
-                p_.setTransform(t);
-                p_.drawPath(g.path);
+                p_->setTransform(t * saved);  // a picture's painter is moved to its corner
+                p_->drawPath(g.path);
             }
             u += f;
         }
-        p_.setTransform(saved);
+        p_->setTransform(saved);
     }
 
     std::array<Point3d, 4> worldBox(const std::array<Point3d, 4>& b, const Matrix3d& m) const {
@@ -486,14 +492,14 @@ private:
         }
         bool solid = h.solid == 1 || h.pattern == "SOLID";
         if (solid) {
-            p_.setPen(Qt::NoPen);
-            p_.fillPath(path, col);
+            p_->setPen(Qt::NoPen);
+            p_->fillPath(path, col);
         } else {
             QPen pen(col, 1.0);
             pen.setCosmetic(true);
-            p_.setPen(pen);
-            p_.setBrush(QBrush(col, Qt::BDiagPattern));
-            p_.drawPath(path);
+            p_->setPen(pen);
+            p_->setBrush(QBrush(col, Qt::BDiagPattern));
+            p_->drawPath(path);
         }
     }
 
@@ -550,17 +556,112 @@ private:
         }
     }
 
+    // ---- references
+    // Pictures of a block's pass as drawn under one device map, for the
+    // references that show it the same but for where.
+    struct PictureKey {
+        const BlockTableRecord* block;
+        // Block coordinates to the device, x and y rows; where the origin
+        // falls is not kept: a picture is drawn to the nearest pixel.
+        std::array<double, 6> linear;
+        std::string zeroLayer;
+        QRgb byBlock;
+        bool highlight;
+        bool operator==(const PictureKey&) const = default;
+    };
+    struct Picture {
+        PictureKey key;
+        QImage image;
+        QPointF origin;  // the device point of the block's origin it was drawn for
+        QPoint topLeft;
+    };
+    // A pass worth a picture; smaller ones are drawn, larger ones on the
+    // device are few at a time.
+    static constexpr std::size_t kPictureCost = 256;
+    static constexpr int kPictureSide = 512;
+    static constexpr qint64 kPicturePixels = 16 * 1024 * 1024;
+    static constexpr double kPad = 3;  // pixels around a box: caps, points, wide highlight
+
+    QRectF deviceRect(const Extents3d& box) const {
+        return QRectF(view_.toDevice(box.min), view_.toDevice(box.max)).normalized().adjusted(-kPad, -kPad, kPad, kPad);
+    }
+
+    // The entities of one pass through the block under child.m.
+    void drawPass(const BlockTableRecord& blk, const Ctx& child) {
+        for (Handle h : blk.entities) {
+            auto* e = db_.get<Entity>(h);
+            // Definitions show in their block only, not through a reference.
+            if (!e || e->erased || dynamic_cast<const AttributeDefinition*>(e)) continue;
+            if (!budget_.take()) break;
+            drawEntity(*e, child);
+        }
+    }
+
+    // One cell of a reference whose pass fits its budget: nothing when it
+    // lies off the device, its picture when it is worth one.
+    void drawWholePass(const BlockTableRecord& blk, const Ctx& child, bool flat) {
+        std::optional<Extents3d> box = wholeBlockBox(db_, blk, child.m, budget_);
+        if (!box) return;
+        const QRectF rect = deviceRect(movedBy(*box, child.m));
+        if (flat && !rect.intersects(cull_)) return;
+        const BlockSummary& s = blockSummary(db_, blk, budget_);
+        if (!flat || s.cost < kPictureCost || rect.width() > kPictureSide || rect.height() > kPictureSide ||
+            !drawPicture(blk, child, rect, s.cost))
+            drawPass(blk, child);
+    }
+
+    bool drawPicture(const BlockTableRecord& blk, const Ctx& child, const QRectF& rect, std::size_t cost) {
+        const Matrix3d& m = child.m;
+        const double k = view_.scale();
+        const QPointF origin = view_.toDevice(m.apply({0, 0, 0}));
+        PictureKey key{&blk,
+                       {m.m[0][0] * k, m.m[0][1] * k, m.m[0][2] * k, -m.m[1][0] * k, -m.m[1][1] * k, -m.m[1][2] * k},
+                       child.zeroLayer,
+                       child.byBlock.rgba(),
+                       child.highlight};
+        for (const Picture& pic : pictures_) {
+            if (!(pic.key == key)) continue;
+            budget_.take(cost);
+            const QPointF shift = origin - pic.origin;
+            p_->drawImage(pic.topLeft + QPoint(qRound(shift.x()), qRound(shift.y())), pic.image);
+            return true;
+        }
+        const QRect area = rect.toAlignedRect();
+        const qint64 pixels = static_cast<qint64>(area.width()) * area.height();
+        if (area.isEmpty() || picturePixels_ + pixels > kPicturePixels) return false;
+        Picture pic{key, QImage(area.size(), QImage::Format_ARGB32_Premultiplied), origin, area.topLeft()};
+        pic.image.fill(Qt::transparent);
+        {
+            QPainter ip(&pic.image);
+            ip.setRenderHints(p_->renderHints());
+            ip.translate(-area.topLeft());
+            QPainter* screen = p_;
+            const QRectF cull = cull_;
+            p_ = &ip;
+            cull_ = QRectF(area);
+            drawPass(blk, child);
+            p_ = screen;
+            cull_ = cull;
+        }
+        picturePixels_ += pixels;
+        p_->drawImage(pic.topLeft, pic.image);
+        pictures_.push_back(std::move(pic));
+        return true;
+    }
+
     void drawReference(const BlockReference& ref, const Ctx& c, const QColor& col, const std::string& layer) {
         BlockTableRecord* blk = db_.block(ref.name);
         // A clip boundary hides what of the block lies outside it.
         const std::optional<Extents3d> clip = blk ? referenceClipBox(db_, ref, c.m) : std::nullopt;
         if (clip) {
-            p_.save();
-            p_.setClipRect(QRectF(dev(Matrix3d(), clip->min), dev(Matrix3d(), clip->max)).normalized(),
+            p_->save();
+            p_->setClipRect(QRectF(dev(Matrix3d(), clip->min), dev(Matrix3d(), clip->max)).normalized(),
                            Qt::IntersectClip);
         }
         if (BlockStep step{budget_, blk}) {
             Matrix3d base = ref.transformFor(blk->basePoint);
+            // Boxes know nothing of a reference's own plane.
+            const bool flat = isDefaultNormal(ref.normal);
             Matrix3d ocs = ocsToWorld(ref.normal);
             Ctx child;
             child.zeroLayer = layer;
@@ -572,17 +673,12 @@ private:
                     Vector3d off = Matrix3d::rotation(ref.rotation)
                                        .applyVector({k * ref.columnSpacing, r * ref.rowSpacing, 0});
                     child.m = c.m * ocs * Matrix3d::translation(off) * base;
-                    for (Handle h : blk->entities) {
-                        auto* e = db_.get<Entity>(h);
-                        // Definitions show in their block only, not through a reference.
-                        if (!e || e->erased || dynamic_cast<const AttributeDefinition*>(e)) continue;
-                        if (!budget_.take()) break;
-                        drawEntity(*e, child);
-                    }
+                    if (passFits(db_, *blk, budget_)) drawWholePass(*blk, child, flat);
+                    else drawPass(*blk, child);
                 }
             }
         }
-        if (clip) p_.restore();
+        if (clip) p_->restore();
         Ctx attCtx = c;
         attCtx.zeroLayer = layer;
         attCtx.byBlock = col;
@@ -608,11 +704,11 @@ private:
             for (const Point3d& p : q) poly << dev(c.m, p);
             if (type == "3DFACE") {
                 setStroke(col, c);
-                p_.drawPolygon(poly);
+                p_->drawPolygon(poly);
             } else {
-                p_.setPen(Qt::NoPen);
-                p_.setBrush(col);
-                p_.drawPolygon(poly);
+                p_->setPen(Qt::NoPen);
+                p_->setBrush(col);
+                p_->drawPolygon(poly);
             }
         } else if (type == "ELLIPSE") {
             Point3d centre = pt(10);
@@ -668,7 +764,7 @@ private:
 
         if (auto* line = dynamic_cast<const Line*>(&e)) {
             setStroke(col, c);
-            p_.drawLine(dev(m, line->start), dev(m, line->end));
+            p_->drawLine(dev(m, line->start), dev(m, line->end));
         } else if (auto* arc = dynamic_cast<const Arc*>(&e)) {
             Matrix3d mo = m * ocsToWorld(arc->normal);
             double sweep = arc->endAngle - arc->startAngle;
@@ -724,11 +820,11 @@ private:
         } else if (auto* hatch = dynamic_cast<const Hatch*>(&e)) {
             drawHatch(*hatch, m, col);
         } else if (auto* pt = dynamic_cast<const PointEntity*>(&e)) {
-            p_.setPen(Qt::NoPen);
-            p_.setBrush(col);
+            p_->setPen(Qt::NoPen);
+            p_->setBrush(col);
             QPointF d = dev(m, pt->position);
             double r = c.highlight ? 2.5 : 1.5;
-            p_.drawRect(QRectF(d.x() - r, d.y() - r, 2 * r, 2 * r));
+            p_->drawRect(QRectF(d.x() - r, d.y() - r, 2 * r, 2 * r));
         } else if (auto* sp = dynamic_cast<const Spline*>(&e)) {
             const std::vector<Point3d>& pts = sp->controlPoints.empty() ? sp->fitPoints : sp->controlPoints;
             setStroke(col, c);
@@ -754,12 +850,15 @@ private:
         }
     }
 
-    QPainter& p_;
+    QPainter* p_;
     const Database& db_;
     const ViewTransform& view_;
     const RenderOptions& opts_;
     QColor foreground_, background_;
     WalkBudget budget_;
+    QRectF cull_;  // what the painter shows, in its coordinates
+    std::vector<Picture> pictures_;
+    qint64 picturePixels_ = 0;
 };
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "cad/references.h"
 #include "common.h"
 #include "generic.h"
+#include "walk_state.h"
 #include "spec_registry.h"
 
 namespace cad {
@@ -91,6 +92,120 @@ std::optional<Extents3d> BlockReference::extents() const {
     return x;
 }
 
+namespace {
+
+// Boxes kept per block: the turns and scales of a drawing's references to
+// it, as many as furniture is placed at.
+constexpr std::size_t kBoxesPerBlock = 64;
+
+BlockSummaries::Linear linearOf(const Matrix3d& m) {
+    return {m.m[0][0], m.m[0][1], m.m[0][2], m.m[1][0], m.m[1][1], m.m[1][2], m.m[2][0], m.m[2][1], m.m[2][2]};
+}
+
+Matrix3d withoutMove(Matrix3d m) {
+    m.m[0][3] = m.m[1][3] = m.m[2][3] = 0;
+    return m;
+}
+
+// The offset of one cell of an array reference, in the coordinates m maps to.
+Vector3d cellOffset(const BlockReference& ref, const Matrix3d& m, int row, int column) {
+    return m.applyVector(
+        Matrix3d::rotation(ref.rotation).applyVector({column * ref.columnSpacing, row * ref.rowSpacing, 0}));
+}
+
+// A reference's extents from those of its block's contents: a clip
+// boundary bounds what the block shows; attributes stay outside it.
+std::optional<Extents3d> finishReference(const Database& db, const BlockReference& ref, const Matrix3d& m,
+                                         Extents3d out, WalkBudget& budget) {
+    std::vector<Attribute*> atts;
+    for (Handle h : ref.attributes) {
+        if (auto* a = db.get<Attribute>(h)) atts.push_back(a);
+    }
+    for (auto& p : ref.pending) {
+        if (auto* a = dynamic_cast<Attribute*>(p.get())) atts.push_back(a);
+    }
+    if (auto clip = referenceClipBox(db, ref, m); clip && out.valid()) {
+        if (!out.intersects(*clip)) out = Extents3d();
+        else {
+            out.min = {std::max(out.min.x, clip->min.x), std::max(out.min.y, clip->min.y), out.min.z};
+            out.max = {std::min(out.max.x, clip->max.x), std::min(out.max.y, clip->max.y), out.max.z};
+        }
+    }
+    for (Attribute* a : atts) {
+        if (a->attFlags & 1) continue;
+        if (auto x = extentsUnder(db, *a, m, budget)) out.add(*x);
+    }
+    if (!out.valid()) return std::nullopt;
+    return out;
+}
+
+// A reference inside a block whose whole pass is taken: every cell is its
+// block's box moved, so the corner cells bound them all.
+std::optional<Extents3d> wholeReference(const Database& db, const BlockReference& ref, const Matrix3d& m,
+                                        WalkBudget& walk) {
+    Extents3d out;
+    if (BlockTableRecord* blk = db.block(ref.name)) {
+        const Matrix3d base = m * ref.transformFor(blk->basePoint);
+        if (auto box = wholeBlockBox(db, *blk, base, walk)) {
+            const Extents3d one = movedBy(*box, base);
+            const int rows = std::max(1, ref.rows), cols = std::max(1, ref.columns);
+            for (int r : {0, rows - 1}) {
+                for (int c : {0, cols - 1}) {
+                    const Vector3d off = cellOffset(ref, m, r, c);
+                    out.add(one.min + off);
+                    out.add(one.max + off);
+                }
+            }
+        }
+    }
+    return finishReference(db, ref, m, out, walk);
+}
+
+Extents3d passBox(const Database& db, const BlockTableRecord& block, const Matrix3d& linear, WalkBudget& walk) {
+    Extents3d out;
+    for (Handle h : block.entities) {
+        auto* child = db.get<Entity>(h);
+        if (!child || dynamic_cast<AttributeDefinition*>(child)) continue;
+        auto* ref = dynamic_cast<BlockReference*>(child);
+        if (auto x = ref ? wholeReference(db, *ref, linear, walk) : extentsUnder(db, *child, linear, walk)) out.add(*x);
+    }
+    return out;
+}
+
+}  // namespace
+
+std::optional<Extents3d> wholeBlockBox(const Database& db, const BlockTableRecord& block, const Matrix3d& m,
+                                       WalkBudget& walk) {
+    const BlockSummaries::Linear key = linearOf(m);
+    auto find = [&]() -> const std::optional<Extents3d>* {
+        for (const auto& [k, box] : walk.summaries().entries[&block].boxes) {
+            if (k == key) return &box;
+        }
+        return nullptr;
+    };
+    if (auto* known = find()) return *known;
+    auto keep = [&](const BlockSummaries::Linear& k, const Extents3d& box) {
+        std::optional<Extents3d> b;
+        if (box.valid()) b = box;
+        walk.summaries().entries[&block].boxes.emplace_back(k, b);
+        return b;
+    };
+    // The box under no map comes first: it stands for the others past the few kept.
+    if (walk.summaries().entries[&block].boxes.empty() && key != linearOf(Matrix3d()))
+        keep(linearOf(Matrix3d()), passBox(db, block, Matrix3d(), walk));
+    auto& boxes = walk.summaries().entries[&block].boxes;
+    if (boxes.size() < kBoxesPerBlock) return keep(key, passBox(db, block, withoutMove(m), walk));
+    if (walk.exact) {
+        Extents3d box = passBox(db, block, withoutMove(m), walk);
+        if (!box.valid()) return std::nullopt;
+        return box;
+    }
+    walk.loose = true;
+    std::optional<Extents3d> any = boxes.front().second;
+    if (any) any->transformBy(withoutMove(m));
+    return any;
+}
+
 std::optional<Extents3d> extentsUnder(const Database& db, const Entity& e, const Matrix3d& m, WalkBudget& budget) {
     Extents3d out;
     if (auto* ref = dynamic_cast<const BlockReference*>(&e)) {
@@ -99,9 +214,13 @@ std::optional<Extents3d> extentsUnder(const Database& db, const Entity& e, const
             Matrix3d base = ref->transformFor(blk->basePoint);
             for (int r = 0; r < std::max(1, ref->rows) && budget.take(); ++r) {
                 for (int c = 0; c < std::max(1, ref->columns) && budget.take(); ++c) {
-                    Vector3d off = Matrix3d::rotation(ref->rotation)
-                                       .applyVector({c * ref->columnSpacing, r * ref->rowSpacing, 0});
-                    Matrix3d cell = m * Matrix3d::translation(off) * base;
+                    Matrix3d cell = Matrix3d::translation(cellOffset(*ref, m, r, c)) * m * base;
+                    // A pass that runs to its end is its block's box moved.
+                    if (passFits(db, *blk, budget)) {
+                        budget.take(blockSummary(db, *blk, budget).cost);
+                        if (auto x = wholeBlockBox(db, *blk, cell, budget)) out.add(movedBy(*x, cell));
+                        continue;
+                    }
                     for (Handle h : blk->entities) {
                         auto* child = db.get<Entity>(h);
                         if (!child || dynamic_cast<AttributeDefinition*>(child)) continue;
@@ -111,25 +230,7 @@ std::optional<Extents3d> extentsUnder(const Database& db, const Entity& e, const
                 }
             }
         }
-    std::vector<Attribute*> atts;
-        for (Handle h : ref->attributes) {
-            if (auto* a = db.get<Attribute>(h)) atts.push_back(a);
-        }
-        for (auto& p : ref->pending) {
-            if (auto* a = dynamic_cast<Attribute*>(p.get())) atts.push_back(a);
-        }
-        // A clip boundary bounds what the block shows; attributes stay outside it.
-        if (auto clip = referenceClipBox(db, *ref, m); clip && out.valid()) {
-            if (!out.intersects(*clip)) out = Extents3d();
-            else {
-                out.min = {std::max(out.min.x, clip->min.x), std::max(out.min.y, clip->min.y), out.min.z};
-                out.max = {std::min(out.max.x, clip->max.x), std::min(out.max.y, clip->max.y), out.max.z};
-            }
-        }
-        for (Attribute* a : atts) {
-            if (a->attFlags & 1) continue;
-            if (auto x = extentsUnder(db, *a, m, budget)) out.add(*x);
-        }
+        return finishReference(db, *ref, m, out, budget);
     } else if (auto* pl = dynamic_cast<const Polyline2d*>(&e)) {
         for (Handle h : pl->vertices) {
             if (auto* v = db.get<Vertex2d>(h)) out.add(m.apply(v->position));

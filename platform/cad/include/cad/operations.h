@@ -34,17 +34,28 @@ std::vector<std::unique_ptr<Entity>> explode(const Database& db, ObjectId id, Wa
 // Moves a stored entity with its attributes or vertices.
 bool transformEntity(Database& db, ObjectId id, const Matrix3d& m);
 
-// Extents through block references within the budget: a caller that walks
-// many entities (a zoom, a window selection) passes one budget for all of
-// them; null gives each call its own. A cut walk is noted on the database.
+// Extents through block references, each entity within its own budget: a
+// caller that walks many entities (a zoom, a window selection) passes one
+// walk for all of them, so that each block is summed up once; null gives
+// each call its own. A cut walk is noted on the database.
 std::optional<Extents3d> geometricExtents(const Database& db, ObjectId id, WalkBudget* budget = nullptr);
 std::optional<Extents3d> geometricExtents(const Database& db, const Entity& e, WalkBudget* budget = nullptr);
 
-// Entities of the block whose extents lie inside the window (one budget for the call).
-std::vector<ObjectId> entitiesInside(const Database& db, const BlockTableRecord& block, const Extents3d& window);
+// Whether an entity lies inside (crossing: meets) a window by its extents,
+// as far as its walk saw it; open (when given) is set when the walk was cut
+// short (by its budget or the depth, not by a cycle) and what it left out
+// could change the answer.
+bool testWindow(const Database& db, const Entity& e, const Extents3d& window, bool crossing, WalkBudget& walk,
+                bool* open = nullptr);
 
-// Entities of the block whose extents meet the window (one budget for the call).
-std::vector<ObjectId> entitiesCrossing(const Database& db, const BlockTableRecord& block, const Extents3d& window);
+// Entities of the block whose extents lie inside the window; those whose
+// answer is open (see testWindow) are listed in open too.
+std::vector<ObjectId> entitiesInside(const Database& db, const BlockTableRecord& block, const Extents3d& window,
+                                     std::vector<ObjectId>* open = nullptr);
+
+// Entities of the block whose extents meet the window; open as above.
+std::vector<ObjectId> entitiesCrossing(const Database& db, const BlockTableRecord& block, const Extents3d& window,
+                                       std::vector<ObjectId>* open = nullptr);
 
 // Erases block definitions no reference uses (repeated until none is left);
 // returns how many.

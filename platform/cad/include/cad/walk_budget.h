@@ -1,50 +1,92 @@
 #pragma once
-// The work budget of one walk through block references (extents, rendering,
-// selection, explode): a count of the entities, array cells and blocks
-// visited below a reference (a drawing's own entities are free), so
-// that a small file of blocks that insert each other many times cannot make
-// a walk take exponential time.
+// The state of one walk through block references (extents, rendering,
+// selection, explode) over the entities of a space: a work budget for each
+// of those entities, and what the walk learnt about the block definitions.
+//
+// A block is summed up once per walk (its extents, how deep it nests, what a
+// pass through it costs) and every further reference to it is answered from
+// that summary: a drawing of many references costs what its entities and
+// its definitions do, not their product. The budget counts the entities,
+// array cells and blocks one entity of the space stands for below it, so
+// that only a pathological entity (blocks nesting too deep, an array of
+// millions of cells, a block inserting itself) is cut, and then alone.
+//
+// The summaries hold while the walk lasts: a walk is made and dropped within
+// one operation, during which no block definition changes.
 #include <cstddef>
+#include <memory>
 #include <vector>
 
 namespace cad {
 
 class BlockTableRecord;
+struct BlockSummaries;
 
 class WalkBudget {
 public:
-    // Well above the blocks of real drawings, and a fraction of a second
-    // for a zoom or a redraw.
+    // For one entity of a space: far above any real block, and a fraction
+    // of a second to walk.
     static constexpr std::size_t kDefaultUnits = 200'000;
-    // Nested references followed; deeper ones are not drawn.
+    // Nested references followed; deeper ones are left out.
     static constexpr int kMaxDepth = 32;
 
-    explicit WalkBudget(std::size_t units = kDefaultUnits) : left_(units), total_(units) {}
+    explicit WalkBudget(std::size_t units = kDefaultUnits);
+    ~WalkBudget();
+    WalkBudget(const WalkBudget&) = delete;
+    WalkBudget& operator=(const WalkBudget&) = delete;
+
+    // Starts the walk of the next entity of a space: its own whole budget.
+    void beginEntity() {
+        left_ = total_;
+        entityCut_ = entityShort_ = false;
+    }
 
     // Takes one unit; false once the budget is spent (the walk stops there).
-    bool take() {
-        if (left_ == 0) {
-            cut_ = true;
+    bool take() { return take(1); }
+    // Takes n units at once, or none (and notes the cut) when fewer are left.
+    bool take(std::size_t n) {
+        if (n > left_) {
+            noteCut();
             return false;
         }
-        --left_;
+        left_ -= n;
         return true;
     }
+    std::size_t left() const { return left_; }
     // Whether the walk may enter the block: false for a block already on the
     // path (a cycle), past the depth limit, or with the budget spent.
     bool enter(const BlockTableRecord* block);
     void leave() { path_.pop_back(); }
+    int depth() const { return static_cast<int>(path_.size()); }
 
-    // True when something was left out: the budget ran out, or a cycle or
-    // the depth limit cut a reference.
+    // Something was left out: a budget ran out or the depth limit cut a reference.
+    void noteCut() { cut_ = entityCut_ = entityShort_ = true; }
+    // A reference back into a block on the path was not followed: what it
+    // stands for has no end, and everything else was walked.
+    void noteCycle() { cut_ = entityCut_ = true; }
+    // True when something was left out: a budget ran out, or a cycle or the
+    // depth limit cut a reference.
     bool cut() const { return cut_; }
+    // The same for the entity being walked.
+    bool entityCut() const { return entityCut_; }
+    // Whether the entity being walked was cut short of what it holds (by a
+    // budget or the depth, not by a cycle).
+    bool entityShort() const { return entityShort_; }
+    // Set when a box of a reference was taken from its block's box rather
+    // than its contents (it may be larger than they are); cleared by the caller.
+    bool loose = false;
+    // Set by a caller that needs every box from the contents themselves.
+    bool exact = false;
     std::size_t spent() const { return total_ - left_; }
     std::size_t total() const { return total_; }
 
+    BlockSummaries& summaries() { return *summaries_; }
+
 private:
     std::size_t left_, total_;
-    bool cut_ = false;
+    bool cut_ = false, entityCut_ = false, entityShort_ = false;
     std::vector<const BlockTableRecord*> path_;
+    std::unique_ptr<BlockSummaries> summaries_;
 };
 
 // Enters a block for the scope of a walk step.

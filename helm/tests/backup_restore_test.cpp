@@ -1,10 +1,17 @@
 // Backup and restore of the catalog and the stored drawing files: the log's
 // layout byte for byte, the percentages from 0 to 100 over a library of a few
 // hundred drawings, keep-existing restores, a crafted log that points outside
-// the backup's roots, and a catalog that others have open.
+// the backup's roots, a catalog that others have open, backed-up catalogs
+// that cannot serve, and a backup into a folder that is full.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <sys/wait.h>
+
+#include <csignal>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -209,6 +216,122 @@ TEST_P(BackupRestore, ALogWithAnEmptySecondLineOrNoLogRestoresNothing) {
     EXPECT_EQ(helm::g_sysSettings.Restore(backup_.c_str(), false, nullptr, {}).copied, 0);
     zt::WriteFile(backup_ + "/Backup.dat", std::string(kHeader) + "\nx\t7/Files/F1.dxf\tt\n");
     EXPECT_EQ(helm::g_sysSettings.Restore(backup_.c_str(), false, nullptr, {}).copied, 0);
+}
+
+// Opens the catalog copy of a backup folder.
+adodb::ConnectionPtr openBackup(const helm::MainServer& server, const std::string& folder) {
+    helm::MainServer copy = server;
+    copy.source = "sqlite:" + folder + "/Database";
+    return helm::OpenCatalog(copy, server.catalog);
+}
+
+// Overwrites the root pages of seven tables of an embedded catalog file.
+void damagePages(const helm::MainServer& server, const std::string& folder) {
+    std::vector<long> pages;
+    {
+        auto c = openBackup(server, folder);
+        auto rs = adodb::Recordset::Create();
+        rs->Open("SELECT rootpage FROM sqlite_master WHERE type = 'table' AND name IN ('users', 'projects', "
+                 "'drfiles', 'setupdesk', 'rights', 'roles', 'pathtab')",
+                 c);
+        for (; !rs->adoEOF(); rs->MoveNext()) pages.push_back(rs->Fields(0L).Value().AsI4());
+        rs->Close();
+        c->Close();
+    }
+    adodb::DrainPool();
+    ASSERT_EQ(pages.size(), 7u);
+    const std::string file = folder + "/Database/" + server.catalog + ".sqlite";
+    std::fstream f(file, std::ios::in | std::ios::out | std::ios::binary);
+    unsigned char header[18] = {};
+    f.read(reinterpret_cast<char*>(header), sizeof header);
+    const long pageSize = header[16] << 8 | header[17];
+    ASSERT_GE(pageSize, 512);
+    const std::string junk(static_cast<size_t>(pageSize), '\xA5');
+    for (long page : pages) {
+        f.seekp((page - 1) * pageSize);
+        f.write(junk.data(), pageSize);
+    }
+    ASSERT_TRUE(f.good());
+}
+
+void inBackup(const helm::MainServer& server, const std::string& folder, const std::string& sql) {
+    auto c = openBackup(server, folder);
+    c->Execute(sql);
+    c->Close();
+    adodb::DrainPool();
+}
+
+// A backed-up catalog that cannot take the live one's place is refused with
+// its reason before the live catalog is touched; a good one restores.
+TEST_P(BackupRestore, ABackedUpCatalogThatCannotServeIsRefusedAndTheLiveOneKept) {
+    library(3);
+    struct Case {
+        std::string what;
+        std::function<void(const std::string& folder)> spoil;
+        std::string reason;  // what the refusal begins with
+    };
+    const std::string noManager = "备份的数据库文件中没有系统管理员用户,还原后将无人能够登录,没有还原数据库!";
+    const std::vector<Case> cases = {
+        {"damaged pages", [&](const std::string& folder) { damagePages(server_, folder); },
+         "备份的数据库文件已损坏(完整性检查未通过),没有还原数据库!"},
+        {"an empty catalog file",
+         [&](const std::string& folder) { fs::resize_file(folder + "/Database/" + server_.catalog + ".sqlite", 0); },
+         "备份的数据库文件缺少"},
+        {"no users", [&](const std::string& folder) { inBackup(server_, folder, "DELETE FROM users"); }, noManager},
+        {"no system manager",
+         [&](const std::string& folder) { inBackup(server_, folder, "UPDATE users SET priority = 2"); }, noManager},
+        {"a table missing", [&](const std::string& folder) { inBackup(server_, folder, "DROP TABLE drfiles"); },
+         "备份的数据库文件缺少1个数据表(drfiles),没有还原数据库!"},
+    };
+    for (size_t i = 0; i < cases.size(); ++i) {
+        const Case& c = cases[i];
+        const std::string folder = backup_ + "/" + std::to_string(i);
+        fs::create_directories(folder);
+        ASSERT_TRUE(helm::g_sysSettings.Backup(folder.c_str(), true, nullptr, {}).ok()) << c.what;
+        c.spoil(folder);
+        exec("INSERT INTO drfiles (fid, pid, lastversion, fileext) VALUES (?, 1, 1, 'dxf')", {int(100 + i)});
+        const CatalogDump before = DumpCatalog(server_, server_.catalog);
+        const helm::RestoreResult r = helm::g_sysSettings.Restore(folder.c_str(), false, nullptr, {});
+        EXPECT_EQ(r.copied, 0) << c.what;
+        EXPECT_EQ(r.catalogRefusal.rfind(c.reason, 0), 0u) << c.what << ": " << r.catalogRefusal;
+        EXPECT_FALSE(r.whole()) << c.what;
+        EXPECT_EQ(DumpCatalog(server_, server_.catalog), before) << c.what;
+        if (GetParam() == zt::EngineKind::Sqlite) {
+            EXPECT_EQ(row("PRAGMA integrity_check", 1), (std::vector<std::string>{"ok"})) << c.what;
+        }
+        EXPECT_GE(count("users", "priority = 1"), 1) << c.what;  // one can still log in
+    }
+
+    const std::string good = backup_ + "/good";
+    fs::create_directories(good);
+    ASSERT_TRUE(helm::g_sysSettings.Backup(good.c_str(), true, nullptr, {}).ok());
+    exec("DELETE FROM drfiles");
+    const helm::RestoreResult r = helm::g_sysSettings.Restore(good.c_str(), false, nullptr, {});
+    EXPECT_TRUE(r.whole()) << r.catalogRefusal;
+    EXPECT_EQ(r.copied, 1);
+    EXPECT_EQ(count("drfiles"), 3 + int(cases.size()));
+}
+
+// A folder that fills up while the catalog is copied into it holds no
+// marker afterwards: it never passes for a backup.
+TEST_P(BackupRestore, ADatabaseOnlyBackupIntoAFullFolderLeavesNoMarker) {
+    library(2);
+    const int status = RunInChild([&] {
+        // Files grow no further than a few blocks, as on a full disk.
+        std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{64 * 1024, 64 * 1024};
+        if (setrlimit(RLIMIT_FSIZE, &limit) != 0) return 9;
+        const helm::BackupResult r = helm::g_sysSettings.Backup(backup_.c_str(), true, nullptr, {});
+        return (r.databaseCopied ? 1 : 0) | (r.logWritten ? 2 : 0) | (r.abandoned ? 4 : 0);
+    });
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_FALSE(helm::IsExistedFile(backup_ + "/Backup.dat"));
+    EXPECT_FALSE(fs::exists(backup_ + "/Backup.dat.part"));
+    EXPECT_EQ(helm::g_sysSettings.Restore(backup_.c_str(), false, nullptr, {}).copied, 0);
+    // With room again the same folder takes a backup.
+    EXPECT_TRUE(helm::g_sysSettings.Backup(backup_.c_str(), true, nullptr, {}).ok());
+    EXPECT_TRUE(helm::IsExistedFile(backup_ + "/Backup.dat"));
 }
 
 ZT_INSTANTIATE_ENGINES(BackupRestore);

@@ -1,5 +1,8 @@
 #include "helm_support.h"
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <filesystem>
 
@@ -7,6 +10,9 @@
 #include <QPixmap>
 #include <QWidget>
 
+#include "adodb/adodb.h"
+#include "dbops/sql/statements.h"
+#include "helm/catalogs.h"
 #include "helm/db_connection.h"
 #include "helm/rights.h"
 #include "helm/system_settings.h"
@@ -41,6 +47,39 @@ std::string ArtifactFile(const std::string& name, zt::EngineKind engine) {
     std::filesystem::path dir = env && *env ? env : "artifacts/helm";
     std::filesystem::create_directories(dir);
     return (dir / (name + "_" + zt::EngineName(engine) + ".png")).string();
+}
+
+CatalogDump DumpCatalog(const helm::MainServer& server, const std::string& catalog) {
+    auto text = [](const adodb::Variant& v) -> std::string {
+        if (v.IsNull()) return "NULL";
+        if (v.vt() == adodb::VT_ARRAY_UI1) return "blob:" + std::string(v.AsBytes().begin(), v.AsBytes().end());
+        return dbops::stmt::Text(v);
+    };
+    CatalogDump d;
+    auto c = helm::OpenCatalog(server, catalog);
+    for (const std::string& t : helm::ListTables(*c)) {
+        auto rs = adodb::Recordset::Create();
+        rs->Open("SELECT * FROM " + t, c);
+        auto& rows = d[t];
+        for (; !rs->adoEOF(); rs->MoveNext()) {
+            std::string line;
+            for (long i = 0; i < rs->FieldCount(); ++i)
+                line += rs->Fields(i).Name() + "=" + text(rs->Fields(i).Value()) + "|";
+            rows.insert(line);
+        }
+        rs->Close();
+    }
+    c->Close();
+    return d;
+}
+
+int RunInChild(const std::function<int()>& body) {
+    adodb::DrainPool();
+    const pid_t child = fork();
+    if (child == 0) _exit(body());
+    int status = -1;
+    if (child < 0 || waitpid(child, &status, 0) != child) return -1;
+    return status;
 }
 
 }  // namespace ht

@@ -1,11 +1,18 @@
 #pragma once
 // A system catalog on one engine with this process pointed into it, the
 // program's helper objects created on it, and a driver answering message boxes.
+#include <functional>
+#include <map>
 #include <memory>
+#include <set>
 #include <string>
 
 #include "testing/data_layer_test.h"
 #include "ui/test_driver.h"
+
+namespace helm {
+struct MainServer;
+}  // namespace helm
 
 namespace ht {
 
@@ -25,5 +32,14 @@ std::string ArtifactFile(const std::string& name, zt::EngineKind engine);
 // The dialog's picture at that size as <name>_<engine>.png in the artifact
 // folder, for a person to look at.
 bool SaveDialogPicture(ui::Dialog& d, const std::string& name, zt::EngineKind engine, int width, int height);
+
+// Every row of every table of a catalog, as texts (a BLOB by its bytes).
+using CatalogDump = std::map<std::string, std::multiset<std::string>>;
+CatalogDump DumpCatalog(const helm::MainServer& server, const std::string& catalog);
+
+// Runs body in a child process (no session of the pool crosses the fork)
+// and returns its wait status: body's result as the exit code, or the
+// signal that ended it.
+int RunInChild(const std::function<int()>& body);
 
 }  // namespace ht

@@ -4,6 +4,8 @@
 // imported back through their dialogs.
 #include <gtest/gtest.h>
 
+#include <QTabBar>
+
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -32,6 +34,12 @@ protected:
     std::string lastMessage() const {
         const auto texts = driver_->MessageTexts();
         return texts.empty() ? std::string() : texts.back();
+    }
+    static std::vector<std::string> tabTexts(ui::Dialog& sheet) {
+        std::vector<std::string> out;
+        if (auto* tabs = sheet.widget()->findChild<QTabBar*>())
+            for (int i = 0; i < tabs->count(); ++i) out.push_back(tabs->tabText(i).toStdString());
+        return out;
     }
 };
 
@@ -257,6 +265,8 @@ TEST_P(MaintenanceTest, BackupSheetBacksUpAndRestoresWithItsProgress) {
     const std::string folder = dir.path() + "/backup/new";  // made by the page
     driver_->QueueDialog("CPropSheetBackup", [&](ui::Dialog& d) {
         auto& sheet = static_cast<CPropSheetBackup&>(d);
+        EXPECT_EQ(sheet.GetWindowText(), "数据备份与还原");
+        EXPECT_EQ(tabTexts(sheet), (std::vector<std::string>{"备份", "还原"}));
         EXPECT_EQ(sheet.GetDlgItemText(ui::IDOK), "关闭");
         auto& page = sheet.m_backup;
         EXPECT_EQ(page.GetDlgItemText(IDC_STATUS_TEXT), "尚未进行");
@@ -273,10 +283,12 @@ TEST_P(MaintenanceTest, BackupSheetBacksUpAndRestoresWithItsProgress) {
         driver_->Answer(ui::IDOK);
         restore.PressButton(1074);
         EXPECT_EQ(lastMessage(), "您指定的备份目录没有备份标志,无法进行还原!");
+        EXPECT_EQ(tabTexts(sheet), (std::vector<std::string>{"备份", "还原"}));
         restore.SetDlgItemText(1054, folder);
         driver_->Answer(ui::IDOK);
         restore.PressButton(1074);
-        EXPECT_NE(lastMessage().find("本次还原共恢复了"), std::string::npos) << lastMessage();
+        // The catalog and the one drawing that was missing.
+        EXPECT_EQ(lastMessage(), "已成功还原,请重新运行本系统!\n本次还原共恢复了2个文件!");
         EXPECT_EQ(restore.Item<ui::ProgressCtrl>(IDC_STATUS_PROGRESS)->GetPos(), 100);
         sheet.PressButton(ui::IDOK);
     });
@@ -286,6 +298,43 @@ TEST_P(MaintenanceTest, BackupSheetBacksUpAndRestoresWithItsProgress) {
     // The catalog came back as it was backed up, with the restore's own entry after.
     EXPECT_EQ(count("zunro_log", "operate = '执行系统备份'"), 0);
     EXPECT_EQ(count("zunro_log", "operate = '执行系统还原' AND state = '成功'"), 1);
+}
+
+// A backup whose catalog holds no system manager: the restore page says
+// what it refused and why, and the live catalog keeps its users.
+TEST_P(MaintenanceTest, TheRestorePageTellsWhatItRefusedAndWhy) {
+    helm::SetSchemaDir(zt::BinDir() + "schema");
+    zt::TempDir dir;
+    const std::string folder = dir.path() + "/backup";
+    startAs(1);
+    std::filesystem::create_directories(folder);
+    ASSERT_TRUE(helm::g_sysSettings.Backup(folder.c_str(), true, nullptr, {}).ok());
+    {
+        helm::MainServer server, copy;
+        ASSERT_TRUE(helm::ReadMainServer(server));
+        copy = server;
+        copy.source = "sqlite:" + folder + "/Database";
+        auto c = helm::OpenCatalog(copy, server.catalog);
+        c->Execute("DELETE FROM users");
+        c->Close();
+        adodb::DrainPool();
+    }
+    const auto users = column("SELECT userid FROM users ORDER BY userid");
+    driver_->QueueDialog("CPropSheetBackup", [&](ui::Dialog& d) {
+        auto& sheet = static_cast<CPropSheetBackup&>(d);
+        ASSERT_TRUE(sheet.SetActivePage(1));
+        sheet.m_restore.SetDlgItemText(1054, folder);
+        driver_->Answer(ui::IDOK);
+        sheet.m_restore.PressButton(1074);
+        EXPECT_EQ(lastMessage(),
+                  "还原未能全部完成!\n本次还原共恢复了0个文件!\n"
+                  "备份的数据库文件中没有系统管理员用户,还原后将无人能够登录,没有还原数据库!");
+        EXPECT_EQ(driver_->Messages().back().icon(), ui::MB_ICONEXCLAMATION);
+        sheet.PressButton(ui::IDOK);
+    });
+    ASSERT_TRUE(theApp.GetMainFrame()->UserCommand(ID_DATA_BACKUP));
+    EXPECT_EQ(column("SELECT userid FROM users ORDER BY userid"), users);
+    EXPECT_EQ(count("zunro_log", "operate = '执行系统还原' AND state = '失败'"), 1);
 }
 
 TEST_P(MaintenanceTest, ABackupWithAFailedCopyIsReportedAsAFailure) {
@@ -320,6 +369,21 @@ TEST_P(MaintenanceTest, ABackupWithAFailedCopyIsReportedAsAFailure) {
     });
     theApp.GetMainFrame()->OnDataBackup();
     EXPECT_EQ(count("zunro_log", "operate = '执行系统备份' AND state = '失败'"), 1);
+}
+
+TEST_P(MaintenanceTest, WithoutAFinishedProjectTheMoveOutListsNothing) {
+    exec("INSERT INTO projects (id, name, pstatus) VALUES (6, 'p6', 0)");
+    exec("INSERT INTO project_levels (ccode, pcode, name) VALUES (6, 0, 'p6')");
+    startAs(1);
+    withDialog(ID_MOVE_OUT, "CMoveOutDlg", [&](ui::Dialog& d) {
+        auto& tree = *d.Item<ui::CheckTreeCtrl>(1076);
+        EXPECT_FALSE(tree.GetRootItem());
+        EXPECT_EQ(tree.GetCount(), 0u);
+        driver_->Answer(ui::IDOK);
+        d.PressButton(ui::IDOK);
+        EXPECT_EQ(lastMessage(), "请选择至少一个项目!");
+    });
+    EXPECT_EQ(row("SELECT md_status FROM projects WHERE id = 6", 1), (std::vector<std::string>{"NULL"}));
 }
 
 TEST_P(MaintenanceTest, AFinishedProjectMovesOutAndComesBackThroughTheDialogs) {

@@ -1,7 +1,12 @@
 // Moving finished projects out to a catalog of their own and importing them
 // back: every row and BLOB as before, a failure after the copy leaving the
-// working catalog whole, and the sources an import refuses.
+// working catalog whole, a move-out killed on its way, and the sources an
+// import refuses.
 #include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <csignal>
 
 #include <algorithm>
 #include <map>
@@ -18,33 +23,7 @@
 namespace ht {
 namespace {
 
-using Dump = std::map<std::string, std::multiset<std::string>>;
-
-std::string cellText(const adodb::Variant& v) {
-    if (v.IsNull()) return "NULL";
-    if (v.vt() == adodb::VT_ARRAY_UI1) return "blob:" + std::string(v.AsBytes().begin(), v.AsBytes().end());
-    return dbops::stmt::Text(v);
-}
-
-// Every row of every table of a catalog, as texts.
-Dump dumpCatalog(const helm::MainServer& server, const std::string& catalog) {
-    Dump d;
-    auto c = helm::OpenCatalog(server, catalog);
-    for (const std::string& t : helm::ListTables(*c)) {
-        auto rs = adodb::Recordset::Create();
-        rs->Open("SELECT * FROM " + t, c);
-        auto& rows = d[t];
-        for (; !rs->adoEOF(); rs->MoveNext()) {
-            std::string line;
-            for (long i = 0; i < rs->FieldCount(); ++i)
-                line += rs->Fields(i).Name() + "=" + cellText(rs->Fields(i).Value()) + "|";
-            rows.insert(line);
-        }
-        rs->Close();
-    }
-    c->Close();
-    return d;
-}
+using Dump = CatalogDump;
 
 class ProjectMove : public HelmTest {
 protected:
@@ -99,7 +78,7 @@ protected:
 };
 
 TEST_P(ProjectMove, MovedOutAndImportedBackEveryRowAndBlobAsBefore) {
-    const Dump before = dumpCatalog(server_, server_.catalog);
+    const Dump before = DumpCatalog(server_, server_.catalog);
     const std::string name = moveOut({5}, false);
     ASSERT_FALSE(name.empty());
     // <catalog>_Y_M_D_h_m_s without leading zeros.
@@ -129,7 +108,7 @@ TEST_P(ProjectMove, MovedOutAndImportedBackEveryRowAndBlobAsBefore) {
 
     // The new catalog holds project 5 whole, the shared tables whole, and no
     // notification server.
-    const Dump moved = dumpCatalog(server_, name);
+    const Dump moved = DumpCatalog(server_, name);
     EXPECT_EQ(moved.at("projects").size(), 1u);
     EXPECT_EQ(moved.at("drfilehistory").size(), 1u);
     EXPECT_NE(moved.at("drfilehistory").begin()->find("blob:dxf5"), std::string::npos);
@@ -145,12 +124,12 @@ TEST_P(ProjectMove, MovedOutAndImportedBackEveryRowAndBlobAsBefore) {
     int last = 0;
     ASSERT_EQ(helm::ImportProjects([&](int done, int) { last = done; }, name), 1);
     EXPECT_GT(last, 0);
-    EXPECT_EQ(dumpCatalog(server_, server_.catalog), before);
-    EXPECT_EQ(dumpCatalog(server_, name), moved);  // the source stays as it was
+    EXPECT_EQ(DumpCatalog(server_, server_.catalog), before);
+    EXPECT_EQ(DumpCatalog(server_, name), moved);  // the source stays as it was
 }
 
 TEST_P(ProjectMove, BackupOnlyChangesNothingButTheMarks) {
-    Dump before = dumpCatalog(server_, server_.catalog);
+    Dump before = DumpCatalog(server_, server_.catalog);
     // A second run started while the first lets window messages through is refused.
     std::string name, nested = "untouched";
     int refusals = 0;
@@ -167,43 +146,43 @@ TEST_P(ProjectMove, BackupOnlyChangesNothingButTheMarks) {
     EXPECT_EQ(refusals, 2);
     EXPECT_EQ(nested, "untouched");
     EXPECT_FALSE(helm::ProjectMoveRunning());
-    Dump after = dumpCatalog(server_, server_.catalog);
+    Dump after = DumpCatalog(server_, server_.catalog);
     EXPECT_EQ(row("SELECT md_status, md_sn FROM projects WHERE id = 20", 2),
               (std::vector<std::string>{"2", name}));
     EXPECT_EQ(row("SELECT md_status FROM projects WHERE id = 7", 1), (std::vector<std::string>{"NULL"}));
     before.erase("projects");
     after.erase("projects");
     EXPECT_EQ(after, before);
-    EXPECT_EQ(dumpCatalog(server_, name).at("drfiles").size(), 2u);
+    EXPECT_EQ(DumpCatalog(server_, name).at("drfiles").size(), 2u);
 }
 
 TEST_P(ProjectMove, AFailureAfterTheCopyLeavesTheProjectWholeAndNoCatalog) {
-    const Dump before = dumpCatalog(server_, server_.catalog);
+    const Dump before = DumpCatalog(server_, server_.catalog);
     catalog().refuse("no_emptying", "UPDATE", "drfilehistory");
     std::string name;
     EXPECT_EQ(helm::MoveOutProjects({}, name, {5}, false), 0);
     EXPECT_TRUE(name.empty());
     catalog().dropTrigger("no_emptying", "drfilehistory");
-    EXPECT_EQ(dumpCatalog(server_, server_.catalog), before);
+    EXPECT_EQ(DumpCatalog(server_, server_.catalog), before);
     EXPECT_TRUE(movedCatalogs().empty());
 }
 
 TEST_P(ProjectMove, AFailingImportChangesNothing) {
     const std::string name = moveOut({5}, false);
     ASSERT_FALSE(name.empty());
-    const Dump before = dumpCatalog(server_, server_.catalog);
+    const Dump before = DumpCatalog(server_, server_.catalog);
     // The contents come back last but one; their insert fails.
     catalog().refuse("no_insert", "INSERT", "intermsg_files");
     EXPECT_EQ(helm::ImportProjects({}, name), 0);
     catalog().dropTrigger("no_insert", "intermsg_files");
-    EXPECT_EQ(dumpCatalog(server_, server_.catalog), before);
+    EXPECT_EQ(DumpCatalog(server_, server_.catalog), before);
     EXPECT_EQ(helm::ImportProjects({}, name), 1);
 }
 
 TEST_P(ProjectMove, ImportTakesOnlyExportsOfThisCatalog) {
     const std::string name = moveOut({5}, true);
     ASSERT_FALSE(name.empty());
-    const Dump before = dumpCatalog(server_, server_.catalog);
+    const Dump before = DumpCatalog(server_, server_.catalog);
     for (const std::string& source :
          {server_.catalog, std::string("no_such_catalog"), name + "; DROP TABLE users", std::string("../x")})
         EXPECT_EQ(helm::ImportProjects({}, source), 0) << source;
@@ -215,7 +194,7 @@ TEST_P(ProjectMove, ImportTakesOnlyExportsOfThisCatalog) {
         c->Close();
     }
     EXPECT_EQ(helm::ImportProjects({}, name), 0);
-    EXPECT_EQ(dumpCatalog(server_, server_.catalog), before);
+    EXPECT_EQ(DumpCatalog(server_, server_.catalog), before);
     // Nor is one that no project of this catalog names.
     {
         auto c = helm::OpenCatalog(server_, name);
@@ -223,6 +202,88 @@ TEST_P(ProjectMove, ImportTakesOnlyExportsOfThisCatalog) {
         c->Close();
     }
     exec("UPDATE projects SET md_sn = NULL");
+    EXPECT_EQ(helm::ImportProjects({}, name), 0);
+}
+
+// A move-out killed while it copies leaves the working catalog as it was
+// and no catalog that passes for a moved-out copy.
+TEST_P(ProjectMove, AKilledMoveOutLeavesNoCatalogThatPassesForACopy) {
+    const Dump before = DumpCatalog(server_, server_.catalog);
+    auto c = helm::OpenCatalog(server_, server_.catalog);
+    const int total = static_cast<int>(helm::ListTables(*c).size());
+    c->Close();
+    for (const int killAt : {1, total / 2, total}) {
+        const int status = RunInChild([&] {
+            std::string name;
+            helm::MoveOutProjects(
+                [&](int done, int) {
+                    if (done == killAt) std::raise(SIGKILL);
+                },
+                name, {5}, false);
+            return 0;
+        });
+        ASSERT_TRUE(WIFSIGNALED(status)) << killAt;
+        EXPECT_EQ(WTERMSIG(status), SIGKILL);
+        EXPECT_EQ(DumpCatalog(server_, server_.catalog), before) << killAt;
+        const std::vector<std::string> left = movedCatalogs();
+        for (const std::string& n : left) {
+            EXPECT_EQ(n.substr(n.size() - 5), "_part") << n;
+            EXPECT_EQ(helm::ImportProjects({}, n), 0) << n;
+            EXPECT_TRUE(helm::DropCatalog(server_, n)) << n;
+        }
+    }
+    // The next run is whole.
+    const std::string name = moveOut({5}, false);
+    EXPECT_EQ(movedCatalogs(), (std::vector<std::string>{name}));
+}
+
+// A moved-out file altered to name projects or rows that are live elsewhere
+// is refused whole; the live projects stay as they are.
+TEST_P(ProjectMove, AnAlteredMovedOutFileNamingLiveProjectsIsRefused) {
+    const std::string name = moveOut({5}, false);
+    ASSERT_FALSE(name.empty());
+    struct Case {
+        const char* what;
+        std::vector<std::string> alter;  // run in the moved-out catalog
+        std::vector<std::string> undo;
+    };
+    const std::vector<Case> cases = {
+        {"a live project added",
+         {"INSERT INTO projects (id, name) VALUES (20, 'renamed')"},
+         {"DELETE FROM projects WHERE id = 20"}},
+        {"the project's id changed to a live one",
+         {"UPDATE projects SET id = 20, name = 'renamed' WHERE id = 5"},
+         {"UPDATE projects SET id = 5, name = 'p5' WHERE id = 20"}},
+        {"another project's drawing given to it",
+         {"INSERT INTO drfiles (fid, pid, srcfid) VALUES (2000, 5, 0)",
+          "INSERT INTO drfilehistory (fid, version) VALUES (2000, 9)"},
+         {"DELETE FROM drfiles WHERE fid = 2000", "DELETE FROM drfilehistory WHERE fid = 2000"}},
+        {"another project's catalogue given to it",
+         {"INSERT INTO doccatalogs (cid, pid, pcid) VALUES (20, 5, 0)"},
+         {"DELETE FROM doccatalogs WHERE cid = 20"}},
+    };
+    auto run = [&](const std::vector<std::string>& sqls) {
+        auto c = helm::OpenCatalog(server_, name);
+        for (const std::string& q : sqls) c->Execute(q);
+        c->Close();
+    };
+    const Dump before = DumpCatalog(server_, server_.catalog);
+    for (const Case& c : cases) {
+        run(c.alter);
+        EXPECT_EQ(helm::ImportProjects({}, name), 0) << c.what;
+        EXPECT_EQ(DumpCatalog(server_, server_.catalog), before) << c.what;
+        run(c.undo);
+    }
+    // A project that is not live is left out; the moved-out one comes back.
+    run({"INSERT INTO projects (id, name) VALUES (999, 'stranger')",
+         "INSERT INTO drfiles (fid, pid, srcfid) VALUES (99900, 999, 0)",
+         "INSERT INTO drfilehistory (fid, version) VALUES (99900, 1)"});
+    ASSERT_EQ(helm::ImportProjects({}, name), 1);
+    EXPECT_EQ(count("projects", "id = 999"), 0);
+    EXPECT_EQ(count("drfilehistory", "fid = 99900"), 0);
+    EXPECT_EQ(row("SELECT name, md_status FROM projects WHERE id = 20", 2), (std::vector<std::string>{"p20", "NULL"}));
+    EXPECT_EQ(count("drfilehistory", "fid = 500 AND fblob IS NOT NULL"), 1);
+    // Imported once, the file names projects that are no longer moved out.
     EXPECT_EQ(helm::ImportProjects({}, name), 0);
 }
 

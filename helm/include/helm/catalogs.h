@@ -76,12 +76,29 @@ void CopyAllTables(adodb::Connection& src, adodb::Connection& dst);
 std::string CopySqliteCatalog(const std::string& from, const std::string& to, bool exclusiveTarget = false,
                               bool* busy = nullptr);
 
+// Renames a catalog of the main server that nobody has open; false when
+// the new name is taken or the rename failed (nothing changed then).
+bool RenameCatalog(const MainServer& server, const std::string& from, const std::string& to);
+
+// Why an embedded catalog file may not take the place of the live catalog,
+// as the user is told it: it fails SQLite's integrity check, lacks a table of
+// the schema, or holds no system manager (nobody could log in). "" when it
+// may.
+std::string BackupCatalogProblem(const std::string& file);
+
 // A catalog of the main server copied into the embedded catalog file
-// folder/<catalog>.sqlite (made anew), or the catalog replaced by the copy in
-// such a file: the copy is filled under another name and takes the catalog's
-// name only while no other session uses it (*busy set when one does). ""
-// or why it failed.
+// folder/<catalog>.sqlite (made anew); "" or why it failed.
 std::string SaveCatalogToFile(const MainServer& server, const std::string& folder);
-std::string RestoreCatalogFromFile(const MainServer& server, const std::string& file, bool* busy);
+
+// The live catalog replaced by the copy in such a file. The file is checked
+// first (BackupCatalogProblem) and refused without touching the live
+// catalog; the copy is filled under another name and takes the catalog's
+// name only while no other client session uses it.
+struct CatalogRestore {
+    enum Outcome { kRestored, kRefused, kBusy, kFailed };
+    Outcome outcome = kFailed;
+    std::string why;  // a refusal's reason for the user, or why it failed
+};
+CatalogRestore RestoreCatalogFromFile(const MainServer& server, const std::string& file);
 
 }  // namespace helm

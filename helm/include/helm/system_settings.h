@@ -16,9 +16,12 @@ class ProgressCtrl;
 
 namespace helm {
 
-// What a backup did: whether its log could be written, the files that could
-// not be copied (by their place in the system), the files copied.
+// What a backup did: whether the user gave it up at the log's question,
+// whether its log (the folder's marker) was written, which is only when the
+// catalog was copied, the files that could not be copied (by their place in
+// the system), the files copied.
 struct BackupResult {
+    bool abandoned = false;
     bool logWritten = false;
     bool databaseCopied = false;
     std::vector<std::string> failed;
@@ -27,13 +30,16 @@ struct BackupResult {
 };
 
 // What a restore did: the files copied back, the lines of the log refused
-// (a place outside the backup's roots, an unknown storage path), and why the
-// catalog was not restored ("" when it was or was not asked for).
+// (a place outside the backup's roots, an unknown storage path), the files
+// that could not be copied, and why the catalog was not restored ("" when it
+// was or was not asked for), as the user is told it.
 struct RestoreResult {
     int copied = 0;
     std::vector<std::string> refused;
     std::vector<std::string> failed;
     std::string catalogRefusal;
+    // Everything the log names came back.
+    bool whole() const { return copied > 0 && refused.empty() && failed.empty() && catalogRefusal.empty(); }
 };
 
 // The text of part 2 of a status window.

@@ -123,8 +123,10 @@ BackupResult CSystemSettings::Backup(const char* folder, bool databaseOnly, ui::
             break;
         }
         if (ui::MessageBox(nullptr, "写备份日志失败!请检查备份目录是否存在或者磁盘空间是否已满!是否重试?",
-                           "系统提示", ui::MB_YESNO | ui::MB_ICONSTOP) != ui::IDYES)
+                           "系统提示", ui::MB_YESNO | ui::MB_ICONSTOP) != ui::IDYES) {
+            result.abandoned = true;
             return result;
+        }
     }
     result.logWritten = true;
     std::string log = kLogHeader;
@@ -182,10 +184,8 @@ BackupResult CSystemSettings::Backup(const char* folder, bool databaseOnly, ui::
     std::error_code ec;
     fs::remove(logPath + ".part", ec);
     flushCopies(target);
-    if (!win::ReplaceFile(logPath, log)) {
-        result.logWritten = false;
-        return result;
-    }
+    // Without the catalog the folder is no backup: no marker says it is one.
+    if (!result.databaseCopied || !win::ReplaceFile(logPath, log)) result.logWritten = false;
     return result;
 }
 
@@ -256,11 +256,16 @@ RestoreResult CSystemSettings::Restore(const char* folder, bool keepExisting, ui
             // Nothing of this program may hold the catalog open while it is replaced.
             g_dbConnection.Destroy();
             if (RightsDatabase().IsOpen()) RightsDatabase().Close();
-            bool busy = false;
-            const std::string why = RestoreCatalogFromFile(server, from, &busy);
-            copied = why.empty();
-            if (busy) result.catalogRefusal = "其他工作站正在使用数据库,无法还原数据库文件!";
-            else if (!copied) result.failed.push_back(relative);
+            const CatalogRestore r = RestoreCatalogFromFile(server, from);
+            copied = r.outcome == CatalogRestore::kRestored;
+            if (r.outcome == CatalogRestore::kBusy) {
+                result.catalogRefusal = "其他工作站正在使用数据库,无法还原数据库文件!";
+            } else if (r.outcome == CatalogRestore::kRefused) {
+                result.catalogRefusal = r.why;
+            } else if (!copied) {
+                result.catalogRefusal = "数据库文件还原失败: " + r.why;
+                result.failed.push_back(relative);
+            }
             g_dbConnection.Create();
         } else if (keepExisting && fs::exists(fs::symlink_status(target))) {
             continue;

@@ -1,19 +1,24 @@
 #include "helm/catalogs.h"
 
+#include <fcntl.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <filesystem>
 #include <set>
+#include <thread>
 
 #include "adodb/sql.h"
 #include "dataaccess/connection_settings.h"
 #include "dataaccess/server_values.h"
 #include "dbops/sql/generic.h"
 #include "initdb.h"
+#include "win/files.h"
+#include "win/paths.h"
 
 namespace fs = std::filesystem;
 
@@ -180,9 +185,21 @@ bool DropCatalog(const MainServer& server, const std::string& catalog) {
     try {
         auto c = adodb::Connection::Create();
         c->Open(server.connectionString("postgres"));
-        c->Execute("DROP DATABASE IF EXISTS \"" + catalog + "\" WITH (FORCE)");
+        // FORCE ends the sessions of this login still in the catalog, but is
+        // refused while a worker of the server itself (autovacuum) is in it;
+        // a plain drop asks such workers to leave and waits for them.
+        const std::string drop = "DROP DATABASE IF EXISTS \"" + catalog + "\"";
+        bool gone = false;
+        for (const char* how : {" WITH (FORCE)", "", " WITH (FORCE)"}) {
+            try {
+                c->Execute(drop + how);
+                gone = true;
+                break;
+            } catch (const adodb::ComError&) {
+            }
+        }
         c->Close();
-        return true;
+        return gone;
     } catch (const adodb::ComError&) {
         return false;
     }
@@ -308,15 +325,62 @@ MainServer embeddedAt(const MainServer& like, const std::string& folder) {
     return s;
 }
 
-// Sessions on a database other than this one.
+// Client sessions on a database other than this one; the server's own
+// workers (autovacuum) come and go and do not count. A session that this
+// program has just closed stays listed until its server process has ended,
+// which on a loaded machine takes a while: such sessions are given the time
+// the server itself gives them before a rename.
 long otherSessions(adodb::Connection& admin, const std::string& catalog) {
-    auto rs = adodb::Recordset::Create();
-    rs->Open("SELECT count(*) FROM pg_stat_activity WHERE datname = ? AND pid <> pg_backend_pid()",
-             admin.shared_from_this(), adodb::adOpenForwardOnly, adodb::adLockReadOnly, adodb::adCmdText,
-             {catalog});
-    const long n = rs->Fields(0L).Value().AsI4();
-    rs->Close();
-    return n;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    for (;;) {
+        auto rs = adodb::Recordset::Create();
+        rs->Open("SELECT count(*) FROM pg_stat_activity WHERE datname = ? AND pid <> pg_backend_pid() "
+                 "AND backend_type = 'client backend'",
+                 admin.shared_from_this(), adodb::adOpenForwardOnly, adodb::adLockReadOnly, adodb::adCmdText,
+                 {catalog});
+        const long n = rs->Fields(0L).Value().AsI4();
+        rs->Close();
+        if (n == 0 || std::chrono::steady_clock::now() >= deadline) return n;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+}
+
+std::string schemaDir() {
+    return g_schemaDir.empty() ? win::FolderOf(win::ExecutablePath()) + "schema" : g_schemaDir;
+}
+
+// The tables the main schema creates, lower-case and sorted; empty when the
+// schema cannot be read.
+std::vector<std::string> schemaTables() {
+    std::vector<std::string> names;
+    const auto text = win::ReadRegularFile(schemaDir() + "/main.sql");
+    if (!text) return names;
+    for (const std::string& statement : initdb::SplitStatements(*text)) {
+        const std::string l = lower(statement);
+        constexpr std::string_view kCreate = "create table ";
+        if (l.rfind(kCreate, 0) != 0) continue;
+        size_t at = kCreate.size();
+        while (at < l.size() && l[at] == ' ') ++at;
+        size_t end = at;
+        while (end < l.size() && (std::isalnum(static_cast<unsigned char>(l[end])) || l[end] == '_')) ++end;
+        if (end > at) names.push_back(l.substr(at, end - at));
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// The first column of every row of a statement; false when it failed.
+bool sqliteColumn(sqlite3* db, const char* sql, std::vector<std::string>& out) {
+    out.clear();
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(db, sql, -1, &st, nullptr) != SQLITE_OK) return false;
+    int rc;
+    while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+        const unsigned char* v = sqlite3_column_text(st, 0);
+        out.emplace_back(v ? reinterpret_cast<const char*>(v) : "");
+    }
+    sqlite3_finalize(st);
+    return rc == SQLITE_DONE;
 }
 
 // Every table of one catalog into an empty other, in one transaction; "" or why.
@@ -349,7 +413,7 @@ std::string swapIn(const MainServer& server, const std::string& fresh, const std
             *busy = true;
             error = "the catalog is in use";
         } else {
-            admin->Execute("DROP DATABASE IF EXISTS \"" + old + "\"");
+            DropCatalog(server, old);  // left by an earlier restore; a rename onto it fails
             admin->Execute("ALTER DATABASE \"" + server.catalog + "\" RENAME TO \"" + old + "\"");
             try {
                 admin->Execute("ALTER DATABASE \"" + fresh + "\" RENAME TO \"" + server.catalog + "\"");
@@ -357,9 +421,11 @@ std::string swapIn(const MainServer& server, const std::string& fresh, const std
                 admin->Execute("ALTER DATABASE \"" + old + "\" RENAME TO \"" + server.catalog + "\"");
                 throw;
             }
-            admin->Execute("DROP DATABASE \"" + old + "\" WITH (FORCE)");
         }
         admin->Close();
+        // The restored catalog is in place: the replaced one that cannot be
+        // dropped now goes at the next restore.
+        if (error.empty()) DropCatalog(server, old);
         return error;
     } catch (const adodb::ComError& e) {
         return e.Description();
@@ -389,25 +455,105 @@ std::string SaveCatalogToFile(const MainServer& server, const std::string& folde
     return error;
 }
 
-std::string RestoreCatalogFromFile(const MainServer& server, const std::string& file, bool* busy) {
-    *busy = false;
+bool RenameCatalog(const MainServer& server, const std::string& from, const std::string& to) {
+    if (!IsCatalogName(from) || !IsCatalogName(to)) return false;
+    adodb::DrainPool();
+    if (server.sqlite()) {
+        const std::string a = server.folder() + "/" + from + ".sqlite";
+        const std::string b = server.folder() + "/" + to + ".sqlite";
+        // A journal holds part of the catalog under the old name.
+        for (const char* suffix : {"-wal", "-journal"})
+            if (fs::exists(a + suffix)) return false;
+        // A link never replaces a catalog that has the new name already.
+        if (::link(a.c_str(), b.c_str()) != 0) return false;
+        ::unlink(a.c_str());
+        ::unlink((a + "-shm").c_str());
+        // The new name lasts only once the folder has reached the disk.
+        const int dir = ::open(server.folder().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (dir >= 0) {
+            ::fsync(dir);
+            ::close(dir);
+        }
+        return true;
+    }
+    try {
+        auto admin = adodb::Connection::Create();
+        admin->Open(server.connectionString("postgres"));
+        admin->Execute("ALTER DATABASE \"" + from + "\" RENAME TO \"" + to + "\"");
+        admin->Close();
+        return true;
+    } catch (const adodb::ComError&) {
+        return false;
+    }
+}
+
+namespace {
+
+// The reason for BackupCatalogProblem, on an open file.
+std::string catalogProblem(sqlite3* db, const std::vector<std::string>& wanted) {
+    sqlite3_busy_timeout(db, 10000);
+    std::vector<std::string> rows;
+    if (!sqliteColumn(db, "PRAGMA integrity_check", rows) || rows != std::vector<std::string>{"ok"})
+        return "备份的数据库文件已损坏(完整性检查未通过),没有还原数据库!";
+    if (!sqliteColumn(db, "SELECT lower(name) FROM sqlite_master WHERE type = 'table'", rows))
+        return "无法读取备份的数据库文件,没有还原数据库!";
+    std::sort(rows.begin(), rows.end());
+    std::vector<std::string> missing;
+    std::set_difference(wanted.begin(), wanted.end(), rows.begin(), rows.end(), std::back_inserter(missing));
+    if (!missing.empty()) {
+        std::string problem = "备份的数据库文件缺少" + std::to_string(missing.size()) + "个数据表(";
+        for (size_t i = 0; i < missing.size() && i < 5; ++i) problem += (i ? ", " : "") + missing[i];
+        return problem + (missing.size() > 5 ? " 等),没有还原数据库!" : "),没有还原数据库!");
+    }
+    if (!sqliteColumn(db, "SELECT count(*) FROM users WHERE priority = 1", rows) || rows.empty() || rows[0] == "0")
+        return "备份的数据库文件中没有系统管理员用户,还原后将无人能够登录,没有还原数据库!";
+    return {};
+}
+
+}  // namespace
+
+std::string BackupCatalogProblem(const std::string& file) {
+    const std::vector<std::string> wanted = schemaTables();
+    if (wanted.empty()) return "无法读取数据库结构文件,没有还原数据库!";
+    sqlite3* db = nullptr;
+    std::string problem = sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK
+                              ? catalogProblem(db, wanted)
+                              : "无法打开备份的数据库文件,没有还原数据库!";
+    sqlite3_close(db);
+    return problem;
+}
+
+CatalogRestore RestoreCatalogFromFile(const MainServer& server, const std::string& file) {
+    CatalogRestore r;
+    // Checked before anything of the live catalog is touched.
+    if (std::string why = BackupCatalogProblem(file); !why.empty()) {
+        r.outcome = CatalogRestore::kRefused;
+        r.why = std::move(why);
+        return r;
+    }
+    bool busy = false;
+    auto done = [&](std::string error) {
+        r.outcome = error.empty() ? CatalogRestore::kRestored : busy ? CatalogRestore::kBusy : CatalogRestore::kFailed;
+        r.why = std::move(error);
+        return r;
+    };
     adodb::DrainPool();
     if (server.sqlite())
-        return CopySqliteCatalog(file, server.folder() + "/" + server.catalog + ".sqlite", true, busy);
+        return done(CopySqliteCatalog(file, server.folder() + "/" + server.catalog + ".sqlite", true, &busy));
 
     const fs::path p(file);
     const std::string stem = p.stem().string();
-    if (p.extension() != ".sqlite" || !IsCatalogName(stem)) return "bad backup file name";
+    if (p.extension() != ".sqlite" || !IsCatalogName(stem)) return done("bad backup file name");
     const MainServer local = embeddedAt(server, p.parent_path().string());
     const std::string fresh = server.catalog + "_restored";
     const std::string old = server.catalog + "_replaced";
-    if (!IsCatalogName(fresh) || !IsCatalogName(old)) return "the catalog name is too long";
+    if (!IsCatalogName(fresh) || !IsCatalogName(old)) return done("the catalog name is too long");
     DropCatalog(server, fresh);
-    if (std::string why = CreateEmptyCatalog(server, fresh); !why.empty()) return why;
+    if (std::string why = CreateEmptyCatalog(server, fresh); !why.empty()) return done(why);
     std::string error = copyCatalog(local, stem, server, fresh);
-    if (error.empty()) error = swapIn(server, fresh, old, busy);
+    if (error.empty()) error = swapIn(server, fresh, old, &busy);
     if (!error.empty()) DropCatalog(server, fresh);
-    return error;
+    return done(error);
 }
 
 }  // namespace helm

@@ -97,6 +97,44 @@ std::vector<int> readIds(adodb::Connection& c, const std::string& sql, const ado
     return ids;
 }
 
+// The rows of the source that an import may take: those of the projects
+// that were moved out into it, whose live row still says so (md_status 1 and
+// md_sn the source). Empty when there are none, or when the source gives
+// anything else that is live (a project, a drawing, a catalogue or a
+// message of another project) to one of its projects: such a file was not
+// made by a move-out of these projects, and nothing is taken from it.
+std::vector<int> importable(adodb::Connection& src, adodb::Connection& cur, const std::string& source) {
+    const std::vector<int> all = readIds(src, "SELECT id FROM projects");
+    if (all.empty()) return {};
+    RowPick live = pick("id IN %s", all);
+    const std::vector<int> present = readIds(cur, "SELECT id FROM projects WHERE " + live.where, live.params);
+    live.params.insert(live.params.begin(), {1, source});
+    std::vector<int> ids = readIds(cur, "SELECT id FROM projects WHERE md_status = ? AND md_sn = ? AND " + live.where,
+                                   live.params);
+    if (ids.size() != present.size()) return {};
+    if (ids.empty()) return ids;
+
+    // What the source gives to these projects is theirs in the live catalog
+    // too, or nobody's.
+    const std::pair<const char*, const char*> keys[] = {
+        {"drfiles", "fid"}, {"drfiles", "srcfid"}, {"doccatalogs", "cid"}, {"intermsg", "id"}};
+    const RowPick theirs = pick("pid IN %s", ids);
+    const RowPick others = pick("pid IS NULL OR pid NOT IN %s", ids);
+    for (const auto& [table, key] : keys) {
+        const std::string select = std::string("SELECT ") + key + " FROM " + table + " WHERE ";
+        std::vector<int> claimed = readIds(src, select + theirs.where, theirs.params);
+        std::vector<int> elsewhere = readIds(cur, select + "(" + others.where + ")", others.params);
+        std::sort(claimed.begin(), claimed.end());
+        std::sort(elsewhere.begin(), elsewhere.end());
+        std::vector<int> both;
+        std::set_intersection(claimed.begin(), claimed.end(), elsewhere.begin(), elsewhere.end(),
+                              std::back_inserter(both));
+        both.erase(std::remove(both.begin(), both.end(), 0), both.end());  // 0: none
+        if (!both.empty()) return {};
+    }
+    return ids;
+}
+
 }  // namespace
 
 std::string MovedOutCatalogName(const std::string& catalog, const win::DateTime& t) {
@@ -146,7 +184,10 @@ int MoveOutProjects(const MoveProgress& progress, std::string& newCatalog, const
     MainServer server;
     if (!ReadMainServer(server)) return 0;
     const std::string name = MovedOutCatalogName(server.catalog, win::DateTime::Now());
-    if (!IsCatalogName(name)) return 0;
+    // Filled under a name of its own and renamed only when complete: a run
+    // that is killed leaves no catalog that looks like a moved-out copy.
+    const std::string part = name + "_part";
+    if (!IsCatalogName(part)) return 0;
 
     Tx cur;
     try {
@@ -156,11 +197,11 @@ int MoveOutProjects(const MoveProgress& progress, std::string& newCatalog, const
         return 0;
     }
     // A catalog is made outside any transaction, by the one creation code.
-    if (!CreateEmptyCatalog(server, name).empty()) return 0;
-    bool made = true;
+    if (!CreateEmptyCatalog(server, part).empty()) return 0;
+    bool named = false, committed = false;
     try {
         Tx dst;
-        dst.c = OpenCatalog(server, name);
+        dst.c = OpenCatalog(server, part);
         dst.c->SetCommandTimeout(0);
         // The working catalog's transaction takes the write lock first, so
         // nothing changes the projects between the copy and the emptying.
@@ -201,16 +242,19 @@ int MoveOutProjects(const MoveProgress& progress, std::string& newCatalog, const
         }
         dst.c->CommitTrans();
         dst.c->Close();
+        dst.c.reset();
+        failIf(!RenameCatalog(server, part, name), "cannot name the copy " + name);
+        named = true;
         cur.c->CommitTrans();
-        made = false;  // kept
+        committed = true;
     } catch (const adodb::ComError&) {
     }
-    if (made) {
+    if (!committed) {
         try {
             if (cur.c->InTransaction()) cur.c->RollbackTrans();
         } catch (const adodb::ComError&) {
         }
-        DropCatalog(server, name);
+        DropCatalog(server, named ? name : part);
         return 0;
     }
     newCatalog = name;
@@ -249,13 +293,12 @@ int ImportProjects(const MoveProgress& progress, const std::string& source) {
                                                  std::string::npos);
         rs->Close();
         if (!quiet) return 0;
-        if (readIds(*cur.c, "SELECT id FROM projects WHERE md_sn = ?", {source}).empty()) return 0;
-
-        const std::vector<int> ids = readIds(*src.c, "SELECT id FROM projects");
-        if (ids.empty()) return 0;
         const std::vector<std::string> tables = ListTables(*cur.c);
         const std::vector<std::string> srcTables = ListTables(*src.c);
+        // The live rows that decide what is taken stay as read until the end.
         cur.c->BeginTrans();
+        const std::vector<int> ids = importable(*src.c, *cur.c, source);
+        if (ids.empty()) return 0;
         const int total = static_cast<int>(tables.size());
         int done = 0;
         for (const std::string& t : tables) {

@@ -26,6 +26,7 @@ bool PropertyPage::createPage(PropertySheet& sheet, QWidget* host) {
     m_sheet = &sheet;
     destroyWindowObject();
     auto* w = new QWidget(host);
+    w->setWindowTitle(q(caption()));  // the page's tab shows it
     Attach(w, 0, &sheet, false);
     CreateControls();
     m_created = true;
@@ -43,7 +44,7 @@ void PropertySheet::AddPage(PropertyPage* page) {
     m_pages.push_back(page);
     if (m_stack) {
         m_stack->addWidget(new QWidget);
-        if (m_tabs) m_tabs->addTab(q(page->GetWindowText()));
+        if (m_tabs) m_tabs->addTab(q(page->caption()));
     }
 }
 
@@ -69,7 +70,7 @@ void PropertySheet::CreateControls() {
     auto* lay = new QVBoxLayout(w);
     if (!m_wizard) {
         m_tabs = new QTabBar(w);
-        for (PropertyPage* p : m_pages) m_tabs->addTab(q(p->className()));
+        for (PropertyPage* p : m_pages) m_tabs->addTab(q(p->caption()));
         lay->addWidget(m_tabs);
         QObject::connect(m_tabs, &QTabBar::currentChanged, m_tabs, [this](int index) {
             if (index == m_active || index < 0) return;

@@ -1,6 +1,8 @@
 // Property sheets and wizards driven through their buttons.
 #include <gtest/gtest.h>
 
+#include <QTabBar>
+
 #include "ui/property_sheet.h"
 #include "ui_fixture.h"
 
@@ -55,6 +57,29 @@ TEST_F(SheetTest, WizardButtonsFollowThePages) {
     });
     EXPECT_EQ(sheet.DoModal(), ui::ID_WIZFINISH);
     EXPECT_EQ(log, (std::vector<std::string>{"active 一", "active 二", "active 三"}));
+}
+
+TEST_F(SheetTest, TabsShowThePageCaptionsBeforeAndAfterEachPageIsShown) {
+    std::vector<std::string> log;
+    Page p1("备份", log, 0), p2("还原", log, 0);
+    ui::PropertySheet sheet("CPropSheetBackup", "数据备份与还原");
+    sheet.AddPage(&p1);
+    sheet.AddPage(&p2);
+    driver.OnDialog("CPropSheetBackup", [&](ui::Dialog& d) {
+        auto* tabs = d.widget()->findChild<QTabBar*>();
+        ASSERT_TRUE(tabs);
+        auto texts = [&] {
+            std::vector<std::string> out;
+            for (int i = 0; i < tabs->count(); ++i) out.push_back(tabs->tabText(i).toStdString());
+            return out;
+        };
+        EXPECT_EQ(texts(), (std::vector<std::string>{"备份", "还原"}));  // the second not made yet
+        ASSERT_TRUE(sheet.SetActivePage(1));
+        EXPECT_EQ(texts(), (std::vector<std::string>{"备份", "还原"}));
+        EXPECT_EQ(p2.GetWindowText(), "还原");
+        d.PressButton(ui::IDOK);
+    });
+    sheet.DoModal();
 }
 
 TEST_F(SheetTest, OkAppliesThePagesAndCanBeRenamedWithApplyHidden) {

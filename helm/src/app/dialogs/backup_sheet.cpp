@@ -107,10 +107,15 @@ void CPropDataBackup::OnStart() {
     const helm::BackupResult r = g_sysSettings.Backup(folder.c_str(), m_nMode == 0, Progress(),
                                                       [this](const std::string& t) { SetStatus(t); });
     EnableDlgItem(IDC_BACKUP, true);
-    if (!r.logWritten) return;  // the user gave up at the log's question
+    if (r.abandoned) return;  // the user gave up at the log's question
     // Success is reported only when every file came through.
-    if (r.ok()) SetStatus("本次备份已完成!");
-    else MessageBox("以下文件备份失败:" + listed(r.failed), kCaption, ui::MB_ICONEXCLAMATION);
+    if (r.ok()) {
+        SetStatus("本次备份已完成!");
+    } else {
+        std::string text = r.logWritten ? "" : "本次备份失败,备份目录中没有写入备份标志!\n";
+        if (!r.failed.empty()) text += "以下文件备份失败:" + listed(r.failed);
+        MessageBox(text, kCaption, ui::MB_ICONEXCLAMATION);
+    }
     g_sysSettings.WriteSysLog(g_sysSettings.m_strUserName, "执行系统备份", r.ok() ? "成功" : "失败");
 }
 
@@ -147,13 +152,21 @@ void CPropDataRestore::OnStart() {
     EnableDlgItem(IDC_RESTORE, false);
     const helm::RestoreResult r = g_sysSettings.Restore(folder.c_str(), m_nMode == 0, Progress(),
                                                         [this](const std::string& t) { SetStatus(t); });
-    if (!r.catalogRefusal.empty()) MessageBox(r.catalogRefusal, kCaption, ui::MB_ICONEXCLAMATION);
-    char text[160];
-    std::snprintf(text, sizeof text, "已成功还原,请重新运行本系统!\n本次还原共恢复了%d个文件!", r.copied);
-    MessageBox(text, kCaption, ui::MB_ICONINFORMATION);
+    const std::string count = "本次还原共恢复了" + std::to_string(r.copied) + "个文件!";
+    // Success is told only when everything the backup holds came back;
+    // otherwise what was not restored and why.
+    if (r.whole()) {
+        MessageBox("已成功还原,请重新运行本系统!\n" + count, kCaption, ui::MB_ICONINFORMATION);
+    } else {
+        std::string text = "还原未能全部完成!\n" + count;
+        if (!r.catalogRefusal.empty()) text += "\n" + r.catalogRefusal;
+        if (!r.failed.empty()) text += "\n以下文件还原失败:" + listed(r.failed);
+        if (!r.refused.empty()) text += "\n以下备份记录被拒绝:" + listed(r.refused);
+        if (r.copied > 0) text += "\n请重新运行本系统!";
+        MessageBox(text, kCaption, ui::MB_ICONEXCLAMATION);
+    }
     EnableDlgItem(IDC_RESTORE, true);
-    const bool whole = r.catalogRefusal.empty() && r.failed.empty() && r.refused.empty();
-    g_sysSettings.WriteSysLog(g_sysSettings.m_strUserName, "执行系统还原", whole ? "成功" : "失败");
+    g_sysSettings.WriteSysLog(g_sysSettings.m_strUserName, "执行系统还原", r.whole() ? "成功" : "失败");
 }
 
 CPropSheetBackup::CPropSheetBackup(std::string title, ui::Wnd* parent, int startPage)

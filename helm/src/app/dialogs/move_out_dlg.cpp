@@ -55,9 +55,6 @@ void CMoveOutDlg::FillTree() {
     std::vector<std::string> ids;
     g_sysSettings.GetAFieldValue("SELECT id FROM attributes WHERE required = 1", ids);
     if (ids.empty()) return;
-    const ui::HTREEITEM root = m_tree->InsertItem(m_arrAttrNames[0]);
-    m_tree->SetCheck(root, true);
-    m_tree->SetItemData(root, -1);
 
     m_pView = CMainFrame::GetProjectFormView();
     if (!m_pView) return;
@@ -65,6 +62,12 @@ void CMoveOutDlg::FillTree() {
     m_bKindSaved = true;
     m_pView->m_nQueryKind = 4;
     m_pView->QueryProjects();
+    // The root is the column's title, not a project: without a finished
+    // project the tree lists nothing.
+    if (m_pView->m_arrProjects.empty()) return;
+    const ui::HTREEITEM root = m_tree->InsertItem(m_arrAttrNames[0]);
+    m_tree->SetCheck(root, true);
+    m_tree->SetItemData(root, -1);
     dbops::Conn c = dbops::Conn::PerCall();
     for (const IdNameEntry& p : m_pView->m_arrProjects) {
         const int parent = c.ok() ? helm::getParentProject(c, p.id) : -1;

@@ -59,6 +59,8 @@ public:
     ~Dialog() override;
 
     const std::string& className() const { return m_className; }
+    // The window text the dialog is created with.
+    const std::string& caption() const { return m_caption; }
     void SetParentWnd(Wnd* parent) { m_parent = parent; }
 
     virtual int DoModal();

@@ -239,14 +239,9 @@ int CopyProjectForm(int projectId, ProjectForm& f) {
     return 1;
 }
 
-int LastLogId() {
+void RollBackNewProject(int projectId, const std::vector<int>& logIds) {
     Conn c = Conn::PerCall();
-    return dbops::LastLogId(c);
-}
-
-void RollBackNewProject(int projectId, int logsAfter) {
-    Conn c = Conn::PerCall();
-    dbops::rollAddPrjData(c, projectId, logsAfter);
+    dbops::rollAddPrjData(c, projectId, logIds);
 }
 
 void SetDefaultProjectRights(int projectId) {

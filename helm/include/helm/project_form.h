@@ -55,8 +55,9 @@ int CopyProjectForm(int projectId, ProjectForm& form);
 void RollBackNewProject(int projectId, const std::vector<int>& logIds);
 // The creator's default function rights on a confirmed project.
 void SetDefaultProjectRights(int projectId);
-// The name of the top project above the tree project (the typed name when
-// there is none) appended to root; false on failure.
+// The name of the top project of the tree project's hierarchy (the tree
+// project itself when it is at the top; the typed name when there is no tree
+// project) appended to root; false on failure.
 bool TopProjectName(int treeProject, const std::string& name, std::string& root);
 
 

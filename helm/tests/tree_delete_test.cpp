@@ -201,6 +201,14 @@ TEST_P(DeleteCommandTest, TheMenuDeletesTheProjectTheFormShowsAfterARefresh) {
     EXPECT_EQ(itemOf(2), nullptr);
     EXPECT_EQ(theApp.m_nCurProjectId, 3);
     EXPECT_EQ(sysLog(), Texts{"删除项目<办公楼>|删除项目：办公楼  成功！"});
+
+    // The next project the form now shows is the one the command takes.
+    ASSERT_EQ(form().ProjectName(), "住宅");
+    driver_->ClearMessages();
+    driver_->Answers({ui::IDNO});
+    ASSERT_TRUE(frame.UserCommand(helmapp::ID_PROJECT_DELETE));
+    EXPECT_EQ(driver_->MessageTexts(), Texts{"确定删除项目: 住宅 吗?"});
+    EXPECT_EQ(count("projects", "id = 3"), 1);
 }
 
 ZT_INSTANTIATE_ENGINES(DeleteCommandTest);

@@ -188,19 +188,19 @@ TEST_P(ProjectCreate, AHalfAddedProjectIsUndone) {
     EXPECT_EQ(count("assign", "pid = ?", {other}), 1);
 }
 
-// An earlier project of the same name (removed, its history kept) loses no
-// log row when a new one of that name is undone.
-TEST_P(ProjectCreate, UndoingAnAddKeepsTheLogRowsWrittenBeforeIt) {
+// Undoing an add removes only the log rows it wrote: an earlier project of
+// the same name keeps its history, and so does a project of that name under
+// another parent that another workstation logged meanwhile.
+TEST_P(ProjectCreate, UndoingAnAddRemovesOnlyTheLogRowsItWrote) {
     exec("INSERT INTO zunro_log (id, type, projname, operate) VALUES (4, 1, 'half', '创建项目'), "
          "(5, 0, 'x', 'x')");
-    const int mark = dbops::LastLogId(conn());
-    EXPECT_EQ(mark, 5);
     const int id = dbops::addNewPrj(conn(), Project("half"));
     ASSERT_GT(id, 0);
     exec("INSERT INTO zunro_log (id, type, projname, operate) VALUES (6, 1, 'half', '创建项目'), "
-         "(7, 1, 'HALF2', 'x'), (8, 0, 'half', 'x')");
+         "(7, 1, 'half', '修改项目'), (8, 0, 'half', 'x'), (9, 1, 'half', '添加人员')");
     exec("INSERT INTO assign (pid, userid, wid, specialty) VALUES (?, 2, 1, 1)", {id});
-    dbops::rollAddPrjData(conn(), id, mark);
+    // Rows 6 and 9 were the add's; a row id of another kind is left alone.
+    dbops::rollAddPrjData(conn(), id, {6, 9, 8});
     EXPECT_EQ(count("projects", "id = ?", {id}), 0);
     EXPECT_EQ(count("project_levels", "ccode = ?", {id}), 0);
     EXPECT_EQ(count("assign", "pid = ?", {id}), 0);

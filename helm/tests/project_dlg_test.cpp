@@ -16,6 +16,7 @@
 #include "shell/resource.h"
 #include "tree_fixture.h"
 #include "ui/controls.h"
+#include "ui/grid_ctrl.h"
 #include "ui/list_ctrl.h"
 #include "ui/tree_ctrl.h"
 
@@ -132,6 +133,35 @@ TEST_P(ProjectDlgTest, AProjectAddedUnderItsParentIsUndoneOrConfirmedByItsTitleB
     std::vector<std::string> children;
     for (; child; child = t.GetNextSiblingItem(child)) children.push_back(t.GetItemText(child));
     EXPECT_EQ(children, (std::vector<std::string>{"c", "A1", "A"}));
+}
+
+// A project added two levels down: its title block names the whole work
+// (工程名称) after the top project, not the parent, and its sub-item (子项名称)
+// after itself; the leader stays out of both.
+TEST_P(ProjectDlgTest, TheTitleBlockOfADeepProjectNamesTheTopProjectAndItself) {
+    startAs(1);
+    select(101);
+    std::vector<std::string> shown;
+    withDialog(ID_PROJECT_ADD, "CProjectDlg", [&](ui::Dialog& d) {
+        fill(d, "D");
+        driver_->QueueDialog("CProjectStampDlg", [&](ui::Dialog& s) {
+            auto& g = *s.Item<ui::GridCtrl>(CProjectStampDlg::IDC_GRID);
+            for (int aid : {1, 3, 14})
+                for (int r = 1; r < g.GetRowCount(); ++r)
+                    if (g.GetItemData(r, 0) == aid) shown.push_back(g.GetItemText(r, 1));
+            driver_->Answer(ui::IDOK);
+            s.PressButton(ui::IDOK);
+        });
+        ASSERT_TRUE(d.PressButton(Dlg::IDC_SAVE));
+        EXPECT_TRUE(d.PressButton(Dlg::IDC_CLOSE));
+    });
+    EXPECT_EQ(shown, (std::vector<std::string>{"D", "D", "总图"}));
+    const int id = idOf("D");
+    ASSERT_GT(id, 0);
+    EXPECT_EQ(column("SELECT s.dvalue FROM stattribute s JOIN stemplates t ON t.sid = s.sid "
+                     "WHERE t.pid = ? AND s.aid IN (3, 14) ORDER BY s.aid",
+                     {id}),
+              (std::vector<std::string>{"D", "总图"}));
 }
 
 TEST_P(ProjectDlgTest, AModifiedProjectKeepsItsNameFreeOfItselfAndRenamesItsLevel) {

@@ -221,9 +221,14 @@ TEST_P(ProjectMembersTest, ANewProjectsMembersStayOnlyWithItsSavedTitleBlock) {
             ASSERT_TRUE(grid(d, kRoles).UserDoubleClick(1, 1));
             titleBlock(save);
             ASSERT_TRUE(d.PressButton(Dlg::IDC_SAVE));
-            // The member grid goes for the next project; the role grid stays.
-            EXPECT_EQ(m.GetRowCount(), 0);
-            EXPECT_EQ(grid(d, kRoles).GetItemText(1, 1), "李四");
+            // The next project starts with both grids in place and empty.
+            EXPECT_EQ(m.GetRowCount(), 6);
+            EXPECT_EQ(m.GetColumnCount(), 7);
+            EXPECT_EQ(m.GetItemText(1, 0), "建筑");
+            EXPECT_EQ(m.GetItemText(1, 1), "");
+            EXPECT_EQ(m.GetItemText(1, 6), "");
+            EXPECT_EQ(grid(d, kRoles).GetItemText(1, 0), "审定");
+            EXPECT_EQ(grid(d, kRoles).GetItemText(1, 1), "");
             EXPECT_TRUE(d.PressButton(Dlg::IDC_CLOSE));
         });
     }
@@ -234,6 +239,66 @@ TEST_P(ProjectMembersTest, ANewProjectsMembersStayOnlyWithItsSavedTitleBlock) {
     ASSERT_GT(id, 0);
     EXPECT_EQ(assignRows(id), (Texts{"10 1 1 加急", "11 1 1 加急", "12 2 2 ", "12 4 -1 "}));
     EXPECT_EQ(count("zunro_log", "projname = 'A' AND operate = '添加人员:<张三>到项目中'"), 2);
+}
+
+// Two projects added one after the other in one run of the form: the second
+// gets the members chosen for it in the rebuilt grids, none of the first's.
+TEST_P(ProjectMembersTest, TheNextProjectOfTheFormGetsOnlyItsOwnMembers) {
+    startAs(1);
+    select(100);
+    withDialog(ID_PROJECT_ADD, "CProjectDlg", [&](ui::Dialog& d) {
+        fill(d, "A");
+        chooseNext({12});
+        ASSERT_TRUE(grid(d, kRoles).UserDoubleClick(1, 1));
+        chooseNext({10});
+        ASSERT_TRUE(grid(d, kMatrix).UserDoubleClick(1, 1));
+        titleBlock(true);
+        ASSERT_TRUE(d.PressButton(Dlg::IDC_SAVE));
+
+        fill(d, "B");
+        chooseNext({11});
+        ASSERT_TRUE(grid(d, kMatrix).UserDoubleClick(1, 3));
+        titleBlock(true);
+        ASSERT_TRUE(d.PressButton(Dlg::IDC_SAVE));
+        EXPECT_TRUE(d.PressButton(Dlg::IDC_CLOSE));
+    });
+    EXPECT_TRUE(driver_->Faults().empty());
+    EXPECT_EQ(assignRows(idOf("A")), (Texts{"10 1 1 ", "12 4 -1 "}));
+    EXPECT_EQ(assignRows(idOf("B")), (Texts{"11 3 1 "}));
+}
+
+// A new project whose members the database refuses is not left half-made:
+// the refusal is told, the project and this save's log rows go, the form
+// keeps what was typed, and a second save once the database takes the
+// members again stores the whole project.
+TEST_P(ProjectMembersTest, ARefusedMemberWriteOfANewProjectLeavesNoProject) {
+    startAs(1);
+    select(100);
+    catalog().refuse("no_assign", "INSERT", "assign");
+    withDialog(ID_PROJECT_ADD, "CProjectDlg", [&](ui::Dialog& d) {
+        fill(d, "A");
+        chooseNext({10});
+        ASSERT_TRUE(grid(d, kMatrix).UserDoubleClick(1, 1));
+        driver_->ClearMessages();
+        driver_->Answer(ui::IDOK);
+        ASSERT_TRUE(d.PressButton(Dlg::IDC_SAVE));
+        EXPECT_EQ(driver_->MessageTexts(), Texts{"数据库操作失败!"});
+        // No title block was asked for: a dialog without its handler is a fault.
+        EXPECT_TRUE(driver_->Faults().empty());
+        EXPECT_EQ(idOf("A"), -1);
+        EXPECT_EQ(count("project_levels", "name = 'A'"), 0);
+        EXPECT_EQ(count("zunro_log", "projname = 'A'"), 0);
+        EXPECT_EQ(d.GetDlgItemText(Dlg::IDC_NAME), "A");
+        EXPECT_EQ(grid(d, kMatrix).GetItemText(1, 1), "张三");
+
+        catalog().dropTrigger("no_assign", "assign");
+        titleBlock(true);
+        ASSERT_TRUE(d.PressButton(Dlg::IDC_SAVE));
+        EXPECT_TRUE(d.PressButton(Dlg::IDC_CLOSE));
+    });
+    ASSERT_GT(idOf("A"), 0);
+    EXPECT_EQ(assignRows(idOf("A")), (Texts{"10 1 1 "}));
+    EXPECT_EQ(count("zunro_log", "projname = 'A' AND operate = '创建项目'"), 1);
 }
 
 // "删除" and the Delete key empty the selected name cells, never a remark;

@@ -64,12 +64,17 @@ protected:
              {std::string("x' OR '1'='1")});
         exec("UPDATE projects SET manager = 21, uplevels = 3 WHERE id = 4");
         exec("INSERT INTO assign (pid, userid, wid, specialty) VALUES (4, 22, 1, 0)");
+        // 6 U, of an older import, has no sizes at all; the administrator of
+        // the first department (设计院) created it.
+        addProject({6, "U", 0, 0, "U-6", 0, "2000-01-01 00:00:00", 902});
+        exec("UPDATE projects SET manager = 1, uplevels = NULL, downlevels = NULL, upfloor = NULL, "
+             "downfloor = NULL, uparea = NULL, downarea = NULL WHERE id = 6");
     }
 
     // The query's result as the tree shows it: the ids of its project items.
     std::set<int> treeIds() {
         std::set<int> ids;
-        for (int id = 1; id <= 5; ++id)
+        for (int id = 1; id <= 6; ++id)
             if (itemOf(id)) ids.insert(id);
         return ids;
     }
@@ -115,7 +120,7 @@ TEST_P(ProjectQueryTest, TheMenuCommandsQueryNarrowsTheTreeAndRemembersTheStatus
         // The first date moved back finds the older ones too.
         firstDate(d, "1999-01-01");
         ASSERT_TRUE(d.PressButton(ui::IDOK));
-        EXPECT_EQ(treeIds(), (std::set<int>{1, 2, 5}));
+        EXPECT_EQ(treeIds(), (std::set<int>{1, 2, 5, 6}));
 
         // The moved-out group: only the finished project that was moved out.
         d.CheckRadioButton(Dlg::IDC_ONGOING, Dlg::IDC_MOVED_OUT, Dlg::IDC_MOVED_OUT);
@@ -150,10 +155,11 @@ TEST_P(ProjectQueryTest, EachCriterionSelectsItsProjectsWithTheirAncestors) {
         const char* choice;    // the entry's text; for the department its id
         std::set<int> found;
     } cases[] = {
-        {"no criterion", 0, "", {1, 2, 3, 4, 5}},
+        {"no criterion", 0, "", {1, 2, 3, 4, 5, 6}},
         {"the creator's department, not the leader's", Dlg::IDC_DEPARTMENT, "901", {1, 2}},
+        {"the first department listed, sizes never typed", Dlg::IDC_DEPARTMENT, "1", {6}},
         {"a department creating two", Dlg::IDC_DEPARTMENT, "902", {3, 4}},
-        {"project type", Dlg::IDC_TYPE, "商业", {3, 4}},
+        {"project type", Dlg::IDC_TYPE, "商业", {3, 4, 6}},
         {"participant", Dlg::IDC_PARTICIPANT, "丙", {4}},
         {"base type", Dlg::IDC_BASE, "桩基", {1, 2}},
         {"project leader", Dlg::IDC_LEADER, "乙", {1, 2, 4}},

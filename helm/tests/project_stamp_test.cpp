@@ -4,6 +4,10 @@
 // statement fails; a missing set made again on request.
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QMouseEvent>
+#include <QTreeWidget>
+
 #include <map>
 #include <string>
 #include <vector>
@@ -70,7 +74,8 @@ TEST_P(ProjectStampTest, CreatedFromTheParentsTemplateThenRewrittenUnderTheSameS
         EXPECT_FALSE(d.PressButton(CProjectStampDlg::IDC_LOAD_ORIGINAL));
         EXPECT_EQ(g.GetItemText(rowOf(g, 1), 1), "一号楼");
         EXPECT_EQ(g.GetItemText(rowOf(g, 2), 1), "P-101");
-        EXPECT_EQ(g.GetItemText(rowOf(g, 3), 1), "王工");
+        // The second project-name attribute (子项名称) is the project's name.
+        EXPECT_EQ(g.GetItemText(rowOf(g, 3), 1), "一号楼");
         EXPECT_EQ(g.GetItemText(rowOf(g, 4), 1), "建设局");
         EXPECT_EQ(g.GetItemText(rowOf(g, 14), 1), "总图");
         EXPECT_EQ(g.GetItemText(rowOf(g, 7), 1), "01");
@@ -91,7 +96,7 @@ TEST_P(ProjectStampTest, CreatedFromTheParentsTemplateThenRewrittenUnderTheSameS
     EXPECT_EQ(values[6], "结施@206");
     EXPECT_EQ(values[7], "02@207");
     // An attribute the template grabs from no text names none.
-    EXPECT_EQ(values[3], "王工@-");
+    EXPECT_EQ(values[3], "一号楼@-");
     EXPECT_EQ(column("SELECT prjchildnumber FROM projects WHERE id = 101"), std::vector<std::string>{"02"});
 
     // Edit mode: the stored values come back with "载入原属性", the set keeps its sid and handles.
@@ -103,7 +108,7 @@ TEST_P(ProjectStampTest, CreatedFromTheParentsTemplateThenRewrittenUnderTheSameS
         EXPECT_EQ(g.GetItemText(rowOf(g, 7), 1), "01");
         EXPECT_TRUE(d.PressButton(CProjectStampDlg::IDC_LOAD_ORIGINAL));
         EXPECT_EQ(g.GetItemText(rowOf(g, 7), 1), "02");
-        EXPECT_EQ(g.GetItemText(rowOf(g, 3), 1), "王工");
+        EXPECT_EQ(g.GetItemText(rowOf(g, 3), 1), "一号楼");
         EXPECT_TRUE(g.UserEdit(rowOf(g, 6), 1, "建施"));
         driver_->Answer(ui::IDOK);
         d.PressButton(ui::IDOK);
@@ -148,6 +153,39 @@ TEST_P(ProjectStampTest, ASetSavedAgainTakesItsTemplatesGrabs) {
             EXPECT_EQ(values.at(aid).substr(values.at(aid).find('@') + 1), handle) << aid;
         }
     }
+}
+
+// Another template clicked with the mouse: the table shows that template's
+// values at once, and the set is stored from it.
+TEST_P(ProjectStampTest, ClickingAnotherTemplateShowsItsValues) {
+    auto create = dialog(CProjectStampDlg::kCreate);
+    EXPECT_EQ(run(*create, [&](ui::Dialog& d) {
+        auto& t = *d.Item<ui::TreeCtrl>(CProjectStampDlg::IDC_TREE);
+        auto& g = *d.Item<ui::GridCtrl>(CProjectStampDlg::IDC_GRID);
+        ASSERT_EQ(g.GetItemText(rowOf(g, 6), 1), "结施");
+        ui::HTREEITEM other = nullptr;
+        for (ui::HTREEITEM h = t.GetRootItem(); h; h = t.GetNextItemInOrder(h))
+            if (t.GetItemText(h) == "图框A") other = h;
+        ASSERT_NE(other, nullptr);
+        // The press as the tree view takes it: current item first, selection after.
+        auto* view = qobject_cast<QTreeWidget*>(t.widget());
+        ASSERT_NE(view, nullptr);
+        d.widget()->show();
+        const QPoint at = view->visualItemRect(ui::TreeCtrl::item(other)).center();
+        ASSERT_FALSE(at.isNull());
+        for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+            QMouseEvent e(type, QPointF(at), QPointF(view->viewport()->mapToGlobal(at)), Qt::LeftButton,
+                          type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+            QApplication::sendEvent(view->viewport(), &e);
+        }
+        ASSERT_EQ(t.GetSelectedItem(), other);
+        EXPECT_EQ(g.GetItemText(rowOf(g, 6), 1), "建施");
+        EXPECT_EQ(g.GetItemText(rowOf(g, 7), 1), "01");
+        driver_->Answer(ui::IDOK);
+        d.PressButton(ui::IDOK);
+    }), ui::IDOK);
+    EXPECT_EQ(row("SELECT sfid FROM stemplates WHERE pid = 101", 1), std::vector<std::string>{"11"});
+    EXPECT_EQ(setValues(11)[6], "建施@106");
 }
 
 TEST_P(ProjectStampTest, WithoutSubItemNumbersTheTemplateGivesThatValue) {

@@ -322,10 +322,10 @@ TEST_P(SelectDlgTest, RememberedDepartmentIsTheEntryChosenNotItsNamesake) {
     };
     auto profile = [](const char* key) { return ui::GetProfileInt("config", key, -7); };
 
-    // Nothing remembered yet: mode 0 leaves out the first department.
+    // Nothing remembered yet: every department, the first read included.
     open(1, [&](ui::Dialog& d) {
         EXPECT_EQ(entriesOf(departments(d)),
-                  (std::vector<std::string>{"所有部门#0", "    结构所#3", "        一室#5",
+                  (std::vector<std::string>{"所有部门#0", "设计院#1", "    结构所#3", "        一室#5",
                                             "    建筑所#2", "        一室#4"}));
         pickDepartment(d, 5);
         EXPECT_EQ(idSet(candidates(d)), (std::set<int>{11}));
@@ -357,7 +357,7 @@ TEST_P(SelectDlgTest, RememberedDepartmentIsTheEntryChosenNotItsNamesake) {
     ui::WriteProfileInt("config", "DepartmentID1", 4);
     open(0, [&](ui::Dialog& d) {
         EXPECT_EQ(departments(d).GetCurSel(), 0);
-        EXPECT_EQ(departments(d).GetCount(), 5);
+        EXPECT_EQ(departments(d).GetCount(), 6);
         pickDepartment(d, 5);
         d.PressButton(ui::IDOK);
     });
@@ -394,7 +394,7 @@ TEST_P(SelectDlgTest, SecondUserPickerListsChosenUsersAmongCandidatesToo) {
         EXPECT_EQ(d.GetWindowText(), "选择用户");
         EXPECT_EQ(idsOf(chosen(d)), (std::vector<int>{10}));
         EXPECT_EQ(idSet(candidates(d)), (std::set<int>{10, 11, 12, 13}));
-        EXPECT_EQ(departments(d).GetCount(), 5);  // mode 0
+        EXPECT_EQ(departments(d).GetCount(), 6);
 
         pickDepartment(d, 4);
         EXPECT_EQ(idSet(candidates(d)), (std::set<int>{10, 12}));
@@ -571,7 +571,9 @@ TEST_P(SelectDlgTest, DepartmentListPutsChildrenBehindTheirParents) {
         std::vector<std::string> entries;
     };
     const std::vector<Case> cases = {
-        {"mode 0", {{1, "A", -1}, {2, "B", -1}, {3, "C", 1}}, 0, {"所有部门#0", "    C#3", "B#2"}},
+        // Neither mode leaves a department out.
+        {"mode 0", {{1, "A", -1}, {2, "B", -1}, {3, "C", 1}}, 0,
+         {"所有部门#0", "A#1", "    C#3", "B#2"}},
         {"mode 1", {{1, "A", -1}, {2, "B", -1}, {3, "C", 1}}, 1,
          {"所有部门#0", "A#1", "    C#3", "B#2"}},
         {"the last child read stands first; pid 0 and NULL are the top",

@@ -4,6 +4,8 @@
 
 #include "helm/system_settings.h"
 #include "shell/helm_app.h"
+#include "shell/main_frame.h"
+#include "shell/resource.h"
 #include "tree_fixture.h"
 
 namespace ht {
@@ -166,6 +168,47 @@ TEST_P(DeleteCommandTest, TheItemMustStillNameItsProject) {
     tree().OnProjectDelete();
     EXPECT_TRUE(driver_->Messages().empty());
     EXPECT_TRUE(driver_->Faults().empty());
+}
+
+// The menu command of the main frame, as a user chooses it, after the tree
+// was rebuilt (its refresh button) while the form shows the project: it asks
+// first and then removes the project with its sub-project and their rows.
+TEST_P(DeleteCommandTest, TheMenuDeletesTheProjectTheFormShowsAfterARefresh) {
+    startAs();
+    select(1);
+    helmapp::CMainFrame& frame = *theApp.GetMainFrame();
+    ASSERT_TRUE(frame.UserCommand(helmapp::ID_PROJECT_REFRESH));
+    ASSERT_EQ(form().ProjectName(), "办公楼");
+    // The rebuilt tree shows the current project selected.
+    ASSERT_EQ(tree().GetTreeCtrl().GetSelectedItem(), itemOf(1));
+
+    driver_->Answers({ui::IDNO});
+    ASSERT_TRUE(frame.UserCommand(helmapp::ID_PROJECT_DELETE));
+    EXPECT_EQ(driver_->MessageTexts(), Texts{"确定删除项目: 办公楼 吗?"});
+    expectNothingDeleted();
+
+    driver_->ClearMessages();
+    driver_->Answers({ui::IDYES, ui::IDYES, ui::IDYES, ui::IDOK});
+    ASSERT_TRUE(frame.UserCommand(helmapp::ID_PROJECT_DELETE));
+    EXPECT_EQ(driver_->MessageTexts(),
+              (Texts{"确定删除项目: 办公楼 吗?", kAllFiles, kArchived, "删除项目：办公楼  成功！"}));
+    EXPECT_TRUE(driver_->Faults().empty());
+    EXPECT_EQ(column("SELECT id FROM projects"), Texts{"3"});
+    EXPECT_EQ(column("SELECT ccode FROM project_levels"), Texts{"3"});
+    for (const char* table : {"assign", "drfiles", "drattributes"})
+        EXPECT_EQ(column(std::string("SELECT pid FROM ") + table), Texts{"3"}) << table;
+    EXPECT_EQ(itemOf(1), nullptr);
+    EXPECT_EQ(itemOf(2), nullptr);
+    EXPECT_EQ(theApp.m_nCurProjectId, 3);
+    EXPECT_EQ(sysLog(), Texts{"删除项目<办公楼>|删除项目：办公楼  成功！"});
+
+    // The next project the form now shows is the one the command takes.
+    ASSERT_EQ(form().ProjectName(), "住宅");
+    driver_->ClearMessages();
+    driver_->Answers({ui::IDNO});
+    ASSERT_TRUE(frame.UserCommand(helmapp::ID_PROJECT_DELETE));
+    EXPECT_EQ(driver_->MessageTexts(), Texts{"确定删除项目: 住宅 吗?"});
+    EXPECT_EQ(count("projects", "id = 3"), 1);
 }
 
 ZT_INSTANTIATE_ENGINES(DeleteCommandTest);

@@ -124,6 +124,27 @@ TEST_P(StatsTest, EachDrawingWithItsOwnTitleBlockAndTheCountPerPaperSize) {
     EXPECT_EQ(lines.front(), "图档统计：该项目相关统计");
 }
 
+// A drawing checked in while the project is shown appears when the user
+// clicks the project again, though it stayed the current one; the form keeps
+// its record.
+TEST_P(StatsTest, ClickingTheShownProjectAgainShowsADrawingCheckedInMeanwhile) {
+    startAs();
+    select(1);
+    ASSERT_EQ(stats().m_gridStats.GetRowCount(), 5);
+    exec("INSERT INTO drfiles (fid, name, fileext, pid, spec, lastversion, create_by, create_date) "
+         "VALUES (9, '新图', 'dxf', 1, 1, 1, 10, ?)",
+         {adodb::Variant::Date(*win::DateTime::Parse("2007-01-01 10:00:00"))});
+    exec("INSERT INTO drfilehistory (fid, version, actdate, currentuid, dwgsize) VALUES (9, 1, ?, 10, 'A2')",
+         {adodb::Variant::Date(*win::DateTime::Parse("2007-01-01 10:00:00"))});
+    select(1);
+    EXPECT_EQ(stats().GroupTitle(), "该项目相关统计: 共5张图纸(A0=1, A1=3, A2=1)");
+    ASSERT_EQ(stats().m_gridStats.GetRowCount(), 6);
+    bool listed = false;
+    for (int r = 1; r < 6; ++r) listed = listed || row(r)[6] == "新图.dxf";
+    EXPECT_TRUE(listed);
+    EXPECT_EQ(theApp.m_pHelmView->ProjectName(), "办公楼");
+}
+
 TEST_P(StatsTest, PaperStyleColumnsAndAMissingDrawingKind) {
     setSetting("ShowPaperSype", "1");
     exec("UPDATE attributes SET required = 0 WHERE required = 6");

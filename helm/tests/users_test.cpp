@@ -129,6 +129,8 @@ TEST_P(UsersTest, GridFollowsTheDepartmentAndStaffFilters) {
         {0, false, true, {"zhao"}},
         {0, true, true, {"admin", "boss", "li", "wang", "zhang", "zhao"}},
         {0, false, false, {}},
+        // The first department read is offered like every other.
+        {1, true, false, {"admin", "boss"}},
         {2, true, false, {"li", "zhang"}},
         {2, true, true, {"li", "zhang", "zhao"}},
         {3, false, true, {}},
@@ -409,6 +411,29 @@ TEST_P(UsersTest, ModifyKeepsRolesAndDepartmentUnlessChanged) {
         list.PressButton(CUserManageDlg::IDC_MODIFY);
     });
     EXPECT_TRUE(rolesOf(11).empty());
+}
+
+// A user of the first department read sees it in 所属部门, and a save that
+// does not touch the list keeps it.
+TEST_P(UsersTest, TheEditorShowsTheUsersDepartmentEvenTheFirst) {
+    for (int who : {kBoss, 12}) {
+        SCOPED_TRACE(who);
+        const std::string login = who == kBoss ? "boss" : "wang";
+        const std::string shown = who == kBoss ? "设计院" : "    结构所";
+        withUserList([&](CUserManageDlg& list) {
+            driver_->QueueDialog("CUserDlg", [&](ui::Dialog& d) {
+                auto& box = *d.Item<ui::ComboBox>(CUserDlg::IDC_DEPARTMENT);
+                ASSERT_GE(box.GetCurSel(), 0);
+                EXPECT_EQ(box.GetLBText(box.GetCurSel()), shown);
+                typeInto(d, CUserDlg::IDC_PHONE1, "5551234");
+                ASSERT_TRUE(d.PressButton(ui::IDOK));
+                EXPECT_TRUE(d.isEnded());
+            });
+            ASSERT_TRUE(list.Grid().UserDoubleClick(rowOfLogin(list, login), 1));
+        });
+        EXPECT_EQ(row("SELECT department, phone1 FROM users WHERE loginname = ?", 2, {login}),
+                  (std::vector<std::string>{who == kBoss ? "1" : "3", "5551234"}));
+    }
 }
 
 TEST_P(UsersTest, ClosingWithUnsavedChangesAsksAndSavesOnYes) {

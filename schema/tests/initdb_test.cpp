@@ -217,4 +217,34 @@ TEST(InitdbFailures, DistributedServerOfAnEmbeddedMainServerIsAFolderBelowIt) {
     EXPECT_FALSE(fs::exists(dir.path() + "/db/main.sqlite"));
 }
 
+// The demo catalog of `make run`: what zunro-initdb makes, plus a base type
+// and the administrator's specialty, which a catalog of zunro-initdb alone
+// does not hold.
+TEST(DemoCatalog, HoldsABaseTypeAndTheAdministratorsSpecialty) {
+    for (const bool demo : {false, true}) {
+        SCOPED_TRACE(demo ? "demo" : "zunro-initdb alone");
+        st::Place place(zt::EngineKind::Sqlite);
+        ASSERT_TRUE(place.available());
+        const std::string file = place.sqliteFolder() + "/" + place.catalog() + ".sqlite";
+        st::ToolResult r;
+        if (demo)
+            r.rc = zt::RunProgram({"/bin/bash", zt::SourcePath("scripts/demo-catalog"), zt::BinDir(),
+                                   place.configIni(), file, "--admin-password", "pw-123456"},
+                                  &r.output);
+        else
+            r = place.initdb({"--admin-password", "pw-123456"});
+        ASSERT_EQ(r.rc, 0) << r.output;
+        auto c = place.open(place.catalog());
+        EXPECT_EQ(AsText(Scalar(c, "SELECT COUNT(*) FROM basetype")), demo ? "1" : "0");
+        EXPECT_EQ(AsText(Scalar(c, "SELECT COUNT(*) FROM user_specialities")), demo ? "1" : "0");
+        if (!demo) continue;
+        EXPECT_EQ(AsText(Scalar(c, "SELECT s.name FROM user_specialities u JOIN specialities s ON "
+                                   "s.id = u.specialty JOIN users v ON v.userid = u.userid "
+                                   "WHERE v.loginname = 'admin'")),
+                  "建筑");
+        EXPECT_FALSE(AsText(Scalar(c, "SELECT name FROM basetype")).empty());
+        c->Close();
+    }
+}
+
 }  // namespace

@@ -17,7 +17,8 @@ namespace dbops {
 
 bool WriteLogRowUnder(Conn& c, int response, int ageLimitDays, const std::string& operatorName,
                       const std::string& operation, const std::string& state, int kind,
-                      const std::string& projectName) {
+                      const std::string& projectName, int* newId) {
+    if (newId) *newId = 0;
     if (response == 2) return true;
     if (response != 0 && response != 1) return false;
     if (kind != kLogSystem && kind != kLogProject) return false;
@@ -43,7 +44,9 @@ bool WriteLogRowUnder(Conn& c, int response, int ageLimitDays, const std::string
                         "INSERT INTO zunro_log (ID, Operator_name, Operate, State, Type, ProjName) "
                         "VALUES (?, ?, ?, ?, 1, ?)",
                         {id, operatorName, operation, state, projectName});
-    return ok && t.commit();
+    if (!ok || !t.commit()) return false;
+    if (newId) *newId = id;
+    return true;
 }
 
 bool WriteLogRow(Conn& c, const std::string& operatorName, const std::string& operation,

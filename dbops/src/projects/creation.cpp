@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <utility>
 
 #include "dbops/org/fees.h"
 #include "dbops/servers/storage_servers.h"
@@ -105,12 +106,13 @@ int hasPrjExist(Conn& c, int parentId, const std::string& name, int except) {
 
 namespace {
 
-void rollBack(Conn& c, int projectId, const char* logRows, const adodb::Params& logParams) {
+void rollBack(Conn& c, int projectId, const std::vector<std::pair<std::string, adodb::Params>>& logRows) {
     if (!c.ok()) return;
     stmt::Transaction t(c);
     if (!t.begun()) return;
     // The log rows are found by the project's name, so they go before the project row.
-    if (!stmt::Run(c, logRows, logParams)) return;
+    for (const auto& [sql, params] : logRows)
+        if (!stmt::Run(c, sql, params)) return;
     const char* const steps[] = {
         "DELETE FROM projects WHERE id = ?",
         "DELETE FROM project_levels WHERE ccode = ?",
@@ -125,24 +127,18 @@ void rollBack(Conn& c, int projectId, const char* logRows, const adodb::Params& 
 
 void rollAddPrjData(Conn& c, int projectId) {
     rollBack(c, projectId,
-             "DELETE FROM zunro_log WHERE Type = 1 AND ProjName IN "
-             "(SELECT name FROM projects WHERE id = ?)",
-             {projectId});
+             {{"DELETE FROM zunro_log WHERE Type = 1 AND ProjName IN "
+               "(SELECT name FROM projects WHERE id = ?)",
+               {projectId}}});
 }
 
-void rollAddPrjData(Conn& c, int projectId, int logsAfter) {
-    rollBack(c, projectId,
-             "DELETE FROM zunro_log WHERE Type = 1 AND id > ? AND ProjName IN "
-             "(SELECT name FROM projects WHERE id = ?)",
-             {logsAfter, projectId});
-}
-
-int LastLogId(Conn& c) {
-    if (!c.ok()) return -1;
-    adodb::Variant v;
-    const int got = stmt::FirstValue(c, "SELECT MAX(id) FROM zunro_log", {}, v);
-    if (got < 0) return -1;
-    return got == 0 ? 0 : stmt::IntOf(v);
+void rollAddPrjData(Conn& c, int projectId, const std::vector<int>& logIds) {
+    std::vector<std::pair<std::string, adodb::Params>> rows;
+    for (int id : logIds)
+        rows.push_back({"DELETE FROM zunro_log WHERE id = ? AND Type = 1 AND ProjName IN "
+                        "(SELECT name FROM projects WHERE id = ?)",
+                        {id, projectId}});
+    rollBack(c, projectId, rows);
 }
 
 }  // namespace dbops

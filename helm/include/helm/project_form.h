@@ -3,6 +3,7 @@
 // dialog's order with their messages, and the add or change of its rows with
 // the project log entries. Each call opens a connection of its own.
 #include <string>
+#include <vector>
 
 #include "win/datetime.h"
 
@@ -48,16 +49,15 @@ int LoadProjectForm(int projectId, bool withChildNumber, ProjectForm& form);
 // (fees, sizes and flags stay): getProject's result (1 copied).
 int CopyProjectForm(int projectId, ProjectForm& form);
 
-// The id of the newest log row (0 none, -1 failure), taken before an add so
-// that undoing it removes only the log rows the add wrote.
-int LastLogId();
-// Undoes an add whose title block was not saved: the project's rows, its
-// assignments and the log rows after logsAfter, all or nothing.
-void RollBackNewProject(int projectId, int logsAfter);
+// Undoes an add whose title block was not saved or whose members could not be
+// written: the project's rows, its assignments and the log rows the add wrote
+// (logIds), all or nothing.
+void RollBackNewProject(int projectId, const std::vector<int>& logIds);
 // The creator's default function rights on a confirmed project.
 void SetDefaultProjectRights(int projectId);
-// The name of the top project above the tree project (the typed name when
-// there is none) appended to root; false on failure.
+// The name of the top project of the tree project's hierarchy (the tree
+// project itself when it is at the top; the typed name when there is no tree
+// project) appended to root; false on failure.
 bool TopProjectName(int treeProject, const std::string& name, std::string& root);
 
 

@@ -165,9 +165,27 @@ public:
     std::string m_strBackupMarker = "Backup.dat";
     std::vector<NamedIdItem> m_arrStoragePaths;
     std::string m_strLogFilter;
+    // While set (by LogRowCapture), the ids of the log rows written go here.
+    std::vector<int>* m_pWrittenLogIds = nullptr;
 };
 
 extern CSystemSettings g_sysSettings;
+
+// Collects the ids of the log rows the program writes while it lives, so an
+// operation that is undone removes exactly its own rows and never another
+// workstation's.
+class LogRowCapture {
+public:
+    LogRowCapture() : m_pPrevious(g_sysSettings.m_pWrittenLogIds) { g_sysSettings.m_pWrittenLogIds = &m_ids; }
+    ~LogRowCapture() { g_sysSettings.m_pWrittenLogIds = m_pPrevious; }
+    LogRowCapture(const LogRowCapture&) = delete;
+    LogRowCapture& operator=(const LogRowCapture&) = delete;
+    const std::vector<int>& Ids() const { return m_ids; }
+
+private:
+    std::vector<int> m_ids;
+    std::vector<int>* m_pPrevious;
+};
 
 // The stored user id of the workstation; -1 when missing or empty.
 int ReadUID();

@@ -51,13 +51,19 @@ ProjectClause ProjectQueryClause(const ProjectCriteria& c) {
     q.params.push_back(adodb::Variant::Date(win::DateTime::FromOle(std::floor(last.ToOle()) + 1.0)));
     q.params.push_back(adodb::Variant::Date(dayOf(c.first)));
 
-    q.sql += " AND a.uplevels + a.downlevels <= ? AND a.uplevels + a.downlevels >= ?";
+    // A size never typed (NULL) counts as 0, so such a project is still found
+    // by the other criteria.
+    auto sum = [&q](const char* up, const char* down) {
+        const std::string s = std::string("ISNULL(a.") + up + ", 0) + ISNULL(a." + down + ", 0)";
+        q.sql += " AND " + s + " <= ? AND " + s + " >= ?";
+    };
+    sum("uplevels", "downlevels");
     q.params.emplace_back(c.maxLevels);
     q.params.emplace_back(c.minLevels);
-    q.sql += " AND a.upfloor + a.downfloor <= ? AND a.upfloor + a.downfloor >= ?";
+    sum("upfloor", "downfloor");
     q.params.emplace_back(sixDecimals(c.maxHeight) + kHalfMillionth);
     q.params.emplace_back(sixDecimals(c.minHeight) - kHalfMillionth);
-    q.sql += " AND a.uparea + a.downarea <= ? AND a.uparea + a.downarea >= ?";
+    sum("uparea", "downarea");
     q.params.emplace_back(sixDecimals(c.maxArea) + kHalfMillionth);
     q.params.emplace_back(sixDecimals(c.minArea) - kHalfMillionth);
 

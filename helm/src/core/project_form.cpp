@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "dbops/org/fees.h"
+#include "dbops/projects/cad_lists.h"
 #include "dbops/projects/creation.h"
 #include "dbops/projects/records.h"
 #include "dbops/projects/tree.h"
@@ -239,14 +240,9 @@ int CopyProjectForm(int projectId, ProjectForm& f) {
     return 1;
 }
 
-int LastLogId() {
+void RollBackNewProject(int projectId, const std::vector<int>& logIds) {
     Conn c = Conn::PerCall();
-    return dbops::LastLogId(c);
-}
-
-void RollBackNewProject(int projectId, int logsAfter) {
-    Conn c = Conn::PerCall();
-    dbops::rollAddPrjData(c, projectId, logsAfter);
+    dbops::rollAddPrjData(c, projectId, logIds);
 }
 
 void SetDefaultProjectRights(int projectId) {
@@ -256,7 +252,10 @@ void SetDefaultProjectRights(int projectId) {
 
 bool TopProjectName(int treeProject, const std::string& name, std::string& root) {
     Conn c = Conn::PerCall();
-    return c.ok() && dbops::getParentPrjName(c, treeProject, root, false, name) == 1;
+    std::string top;
+    if (!c.ok() || dbops::ReadTopProjectName(c, treeProject, top) != 1) return false;
+    root += top.empty() ? name : top;
+    return true;
 }
 
 }  // namespace helm

@@ -209,8 +209,11 @@ bool CSystemSettings::WriteLog(const std::string& operatorName, const std::strin
     if (m_nLogResponse == 2) return true;
     if (!g_dbConnection.EnsureOpen()) return false;
     dbops::Conn c = g_dbConnection.Use();
-    return dbops::WriteLogRowUnder(c, m_nLogResponse, m_nLogMaxSize, operatorName, operation,
-                                   state, kind, projName);
+    int id = 0;
+    const bool written = dbops::WriteLogRowUnder(c, m_nLogResponse, m_nLogMaxSize, operatorName,
+                                                 operation, state, kind, projName, &id);
+    if (m_pWrittenLogIds && id > 0) m_pWrittenLogIds->push_back(id);
+    return written;
 }
 
 bool CSystemSettings::WriteSysLog(const std::string& operatorName, const std::string& operation,

@@ -25,10 +25,11 @@ bool WriteLogRow(Conn& c, const std::string& operatorName, const std::string& op
 // The same policy with its settings given, for a deliverable that keeps them
 // loaded instead of reading them per row: ageLimitDays is the purge's age
 // limit. kind 0 is a system row, 1 a project row of projectName; other kinds
-// fail.
+// fail. newId, when given, receives the written row's id (0 when none was
+// written).
 bool WriteLogRowUnder(Conn& c, int response, int ageLimitDays, const std::string& operatorName,
                       const std::string& operation, const std::string& state, int kind,
-                      const std::string& projectName);
+                      const std::string& projectName, int* newId = nullptr);
 
 bool WriteSysLog(Conn& c, const std::string& operatorName, const std::string& operation,
                  const std::string& state);

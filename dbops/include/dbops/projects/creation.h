@@ -2,6 +2,7 @@
 // Creating a project: its projects and project_levels rows, the name check
 // among its siblings, and the undoing of a half-added project.
 #include <string>
+#include <vector>
 
 #include "dbops/sql/conn.h"
 
@@ -41,11 +42,9 @@ int hasPrjExist(Conn& c, int parentId, const std::string& name, int except);
 // Removes the project's log rows, its projects and project_levels rows and its
 // assignments, all or nothing.
 void rollAddPrjData(Conn& c, int projectId);
-// The same, but of the log rows with the project's name only those after the
-// log row logsAfter (the last one before the add began): an earlier project of
-// that name keeps its history.
-void rollAddPrjData(Conn& c, int projectId, int logsAfter);
-// The id of the newest log row; 0 for none, -1 on failure.
-int LastLogId(Conn& c);
+// The same, but of the log rows with the project's name only those with the
+// given ids (the rows the add wrote): an earlier project of that name keeps its
+// history, and so do the rows another workstation writes meanwhile.
+void rollAddPrjData(Conn& c, int projectId, const std::vector<int>& logIds);
 
 }  // namespace dbops

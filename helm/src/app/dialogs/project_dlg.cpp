@@ -353,7 +353,8 @@ void CProjectDlg::OnSave() {
         auto& box = *Item<ui::ComboBox>(IDC_SERVER);
         place.storageServer = box.GetCurSel() < 0 ? -1 : static_cast<int>(box.GetItemData(box.GetCurSel()));
     }
-    const int logMark = m_bModify ? 0 : helm::LastLogId();
+    // The log rows of this save, so that undoing an add removes them and no other.
+    helm::LogRowCapture logRows;
     helm::FormRefusal refusal;
     const int id = helm::SaveProjectForm(m_form, place, refusal);
     UpdateData(false);
@@ -363,11 +364,14 @@ void CProjectDlg::OnSave() {
         return;
     }
     m_members.CollectMembers(m_projectId);
-    // The project row stands; a failed member write is told and the save goes
-    // on without claiming success.
+    // A refused member write is told and the save goes no further: a new
+    // project goes again, and the form keeps what was typed for another try.
     const bool membersWritten = m_members.WriteMembers(id, m_form.name, m_bModify);
-    if (!membersWritten)
+    if (!membersWritten) {
+        if (!m_bModify) helm::RollBackNewProject(id, logRows.Ids());
         ui::MessageBox(this, "数据库操作失败!", "提示", ui::MB_OK | ui::MB_ICONEXCLAMATION);
+        if (!m_bModify) return;
+    }
 
     if (!m_bModify && tree) {
         const ui::HTREEITEM item = selected ? tree->InsertItem(m_form.name, selected)
@@ -380,18 +384,20 @@ void CProjectDlg::OnSave() {
         if (theApp.m_pLeftView) theApp.m_pLeftView->FillProjectTree();
         if (theApp.m_pHelmView) theApp.m_pHelmView->ShowProject();
     }
+    // The changed row shows in the tree; the members as they were stay stored.
+    if (!membersWritten) return;
     if (m_bModify && changed == 0) {
-        if (membersWritten)
-            ui::MessageBox(this, "操作成功！", "修改项目", ui::MB_OK | ui::MB_ICONINFORMATION);
+        ui::MessageBox(this, "操作成功！", "修改项目", ui::MB_OK | ui::MB_ICONINFORMATION);
         return;
     }
     const int answer = RunTitleBlock(id, root, m_bModify);
     if (m_bModify) return;
     if (answer == ui::IDOK) helm::SetDefaultProjectRights(id);
     // Cancelled: the project and only the log rows this add wrote go again.
-    else helm::RollBackNewProject(id, logMark < 0 ? 0 : logMark);
+    else helm::RollBackNewProject(id, logRows.Ids());
     ResetFields();
-    m_members.ClearMemberGrid();
+    // The next project starts with empty member grids that can be filled.
+    m_members.ClearMembers();
     for (int b : {IDC_MEMBER_DELETE, IDC_MEMBER_ADD}) EnableDlgItem(b, false);
 }
 

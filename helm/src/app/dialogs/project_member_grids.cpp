@@ -135,9 +135,10 @@ bool CProjectMemberGrids::WriteMembers(int projectId, const std::string& project
     return helm::writeProjectMembers(projectId, projectName, m_arrMembers, how);
 }
 
-void CProjectMemberGrids::ClearMemberGrid() {
-    m_grids.ClearMatrix();
-    m_gridMembers.Refresh();
+void CProjectMemberGrids::ClearMembers() {
+    m_arrMembers.clear();
+    m_nSelRow = m_nSelCol = m_nLastRow = m_nLastCol = -1;
+    FillMemberGrids(false);
 }
 
 std::string CProjectMemberGrids::lastSpecialty() const {

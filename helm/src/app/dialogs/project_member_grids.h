@@ -44,8 +44,9 @@ public:
     void CollectMembers(int dialogProject);
     // False when the members could not be written; the stored ones stay.
     bool WriteMembers(int projectId, const std::string& projectName, bool modify);
-    // After a confirmed or undone add: grid 1002 without rows or columns.
-    void ClearMemberGrid();
+    // After a confirmed or undone add: both grids built again without members,
+    // ready for the next project.
+    void ClearMembers();
 
     void OnAddMembers();
     void OnDeleteMembers();

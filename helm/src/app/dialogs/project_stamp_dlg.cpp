@@ -78,7 +78,7 @@ bool CProjectStampDlg::OnInitDialog() {
     g.SetItemText(0, 0, "属性名");
     g.SetItemText(0, 1, "图签上的关键字");
     g.SetFixedColumnSelection(false);
-    LoadTemplateId();
+    LoadTemplateId(m_tree->GetSelectedItem());
     if (!FillProjectValues()) return false;
     // The columns share the grid as it will be shown.
     if (widget()->layout()) widget()->layout()->activate();
@@ -131,9 +131,9 @@ bool CProjectStampDlg::FillTemplateTree() {
     return true;
 }
 
-void CProjectStampDlg::LoadTemplateId() {
+void CProjectStampDlg::LoadTemplateId(ui::HTREEITEM item) {
     if (m_nMode == kCreate) {
-        if (const int sid = SidOf(m_tree->GetSelectedItem())) m_nSid = sid;
+        if (const int sid = SidOf(item)) m_nSid = sid;
         return;
     }
     if (const int own = helm::ReadProjectSetSid(m_nProjectId); own > 0) m_nSid = own;
@@ -166,9 +166,10 @@ bool CProjectStampDlg::FillRows(bool fromProject) {
         g.SetItemData(row, 0, a.id);
         std::string value;
         switch (fromProject ? requiredOf(a.id) : 0) {
-        case 1: value = m_strProjectName; break;
+        // Code 3 is the title block's second project-name attribute.
+        case 1:
+        case 3: value = m_strProjectName; break;
         case 2: value = m_strProjectNumber; break;
-        case 3: value = m_strLeader; break;
         case 4: value = m_strBuilderUnit; break;
         case 14: value = m_strTopName; break;
         case 7:
@@ -199,8 +200,10 @@ bool CProjectStampDlg::FillProjectValues() {
 void CProjectStampDlg::FillTemplateValues() { FillRows(false); }
 
 void CProjectStampDlg::OnSelChangedTree(ui::HTREEITEM item) {
+    // The notified item: while a click is handled the tree has made it current
+    // but not yet selected it.
     if ((item && m_tree->GetItemData(item) != -1) || m_bInitializing) {
-        LoadTemplateId();
+        LoadTemplateId(item);
         FillProjectValues();
     } else if (m_nMode == kCreate) {
         MessageBox(kChooseTemplate, kInfoCaption, ui::MB_OK | ui::MB_ICONINFORMATION);
@@ -208,7 +211,7 @@ void CProjectStampDlg::OnSelChangedTree(ui::HTREEITEM item) {
 }
 
 void CProjectStampDlg::OnLoadOriginal() {
-    LoadTemplateId();
+    LoadTemplateId(m_tree->GetSelectedItem());
     FillTemplateValues();
 }
 

@@ -53,7 +53,9 @@ protected:
 
 private:
     bool FillTemplateTree();
-    void LoadTemplateId();
+    // Creation mode: the template of item (the tree's choice); edit mode: the
+    // project's set.
+    void LoadTemplateId(ui::HTREEITEM item);
     bool FillProjectValues();
     void FillTemplateValues();
     void OnSelChangedTree(ui::HTREEITEM item);

@@ -51,7 +51,7 @@ CUserDlg::CUserDlg(ui::Wnd* parent, const helm::UserInfo* user, bool isNew)
     }
 }
 
-void CUserDlg::FillDepartmentCombo(ui::ComboBox& list, int mode, int /*departmentId*/) {
+void CUserDlg::FillDepartmentCombo(ui::ComboBox& list, int /*mode*/, int /*departmentId*/) {
     std::vector<dbops::DepartmentRow> rows;
     {
         dbops::Conn c = dbops::Conn::PerCall();
@@ -67,7 +67,6 @@ void CUserDlg::FillDepartmentCombo(ui::ComboBox& list, int mode, int /*departmen
         int at = list.InsertString(pos, text);
         list.SetItemData(at, row.id);
     }
-    if (mode == 0) list.DeleteString(1);
     list.SetCurSel(0);
 }
 

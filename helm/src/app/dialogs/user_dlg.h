@@ -43,10 +43,11 @@ public:
 
     // Fills a drop-down list with "所有部门" (item data 0) and the department
     // tree below it: a child directly behind its parent, four blanks per level
-    // in front of its name, the department id as item data. Mode 0 leaves out
-    // the first department behind "所有部门"; either mode then selects
-    // "所有部门". departmentId changes nothing. When the departments cannot be
-    // read the list is left as it was.
+    // in front of its name, the department id as item data; "所有部门" is
+    // selected. Every department is listed in either mode: one left out could
+    // neither be chosen nor shown for a user who belongs to it. departmentId
+    // changes nothing. When the departments cannot be read the list is left as
+    // it was.
     static void FillDepartmentCombo(ui::ComboBox& list, int mode, int departmentId);
     // The position just behind the entry whose item data is departmentId, with
     // depth set to the depth of a child of that entry; -1 and depth 0 when no

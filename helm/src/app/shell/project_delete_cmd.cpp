@@ -29,8 +29,13 @@ bool showsProject(const std::string& text, const std::string& name, const std::s
 void CLeftView::OnDeleteProject() {
     if (m_pApp->m_nCurProjectId == -1) return;
     ui::HTREEITEM item = m_tree.GetSelectedItem();
-    // The root stands for no project.
-    if (!item || !m_tree.GetParentItem(item)) return;
+    // Without a project item selected, the project the form shows is meant
+    // (after a deletion the next project is current without a selection).
+    if (!item || !m_tree.GetParentItem(item)) {
+        item = m_tree.FindItemByData(m_pApp->m_nCurProjectId, m_tree.GetRootItem());
+        if (!item || !m_tree.GetParentItem(item)) return;
+        m_tree.SelectItem(item);
+    }
     const int projectId = static_cast<int>(m_tree.GetItemData(item));
     const std::string text = m_tree.GetItemText(item);
 

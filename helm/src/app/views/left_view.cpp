@@ -22,6 +22,8 @@
 #include "ui/message_box.h"
 #include "views/form_view.h"
 #include "views/project_list.h"
+#include "views/stats_view.h"
+#include "shell/main_frame.h"
 
 namespace helmapp {
 namespace {
@@ -174,12 +176,17 @@ void CLeftView::FillProjectTree() {
         }
     }
     if (rootOpen) m_tree.Expand(root, ui::TVE_EXPAND);
+    // The form still shows the current project: its item stays selected, so
+    // the project commands act on what the user sees.
+    if (m_pApp->m_nCurProjectId != -1)
+        if (ui::HTREEITEM current = m_tree.FindItemByData(m_pApp->m_nCurProjectId, root))
+            m_tree.SelectItem(current);
     m_tree.Invalidate();
 }
 
-void CLeftView::setCurrentFromItem(ui::HTREEITEM item) {
+bool CLeftView::setCurrentFromItem(ui::HTREEITEM item) {
     CHelmView* form = m_pApp->m_pHelmView;
-    if (!form || !item) return;
+    if (!form || !item) return false;
     const int before = m_pApp->m_nCurProjectId;
     const auto data = m_tree.GetItemData(item);
     form->QueryProjects();
@@ -191,7 +198,9 @@ void CLeftView::setCurrentFromItem(ui::HTREEITEM item) {
                 break;
             }
     }
-    if (m_pApp->m_nCurProjectId != before) form->ShowProject();
+    if (m_pApp->m_nCurProjectId == before) return false;
+    form->ShowProject();
+    return true;
 }
 
 void CLeftView::OnLButtonDown() {
@@ -206,7 +215,10 @@ void CLeftView::OnLButtonDown() {
     ui::HTREEITEM item = m_tree.GetSelectedItem();
     if (!item) return;
     form->LoadUserLists();
-    setCurrentFromItem(item);
+    if (setCurrentFromItem(item) || m_pApp->m_nCurProjectId == -1) return;
+    // The same project clicked again: drawings checked in meanwhile show.
+    if (CMainFrame* frame = m_pApp->GetMainFrame())
+        if (CHelmView2* stats = frame->GetView2()) stats->Refresh();
 }
 
 void CLeftView::OnKeyDown(int key) {

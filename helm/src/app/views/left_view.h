@@ -62,7 +62,9 @@ public:
     enum Key { kKeyUp = 0x26, kKeyDown = 0x28, kKeyDelete = 0x2E };
 
 private:
-    void setCurrentFromItem(ui::HTREEITEM item);
+    // Makes the item's project current; true when the current project changed
+    // (and the form shows the new one).
+    bool setCurrentFromItem(ui::HTREEITEM item);
 
     CHelmApp* m_pApp;
     std::unique_ptr<ui::ImageList> m_pImageList;

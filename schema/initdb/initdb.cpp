@@ -18,6 +18,7 @@
 
 #include "adodb/adodb.h"
 #include "adodb/error.h"
+#include "dataaccess/connection_settings.h"
 #include "dataaccess/server_values.h"
 #include "win/paths.h"
 #include "win/profile.h"
@@ -30,7 +31,6 @@ namespace {
 
 constexpr const char* kDistributedCatalog = "Zunro_distributed";
 constexpr const char* kDefaultCatalog = "Zunro21";
-constexpr const char* kDefaultLogin = "dalvecer";
 constexpr const char* kAdminLogin = "admin";
 
 // A failure that ends the run with its exit code and message.
@@ -109,7 +109,7 @@ Target resolveTarget(const Options& o) {
     std::string server = o.server;
     std::string catalog = o.catalog;
     std::string baseDir = fs::current_path().string();
-    t.login = kDefaultLogin;
+    t.login = dataaccess::kDefaultLoginName;
     if (!o.configPath.empty()) {
         if (!fs::is_regular_file(o.configPath)) throw Failure{kUsage, "cannot read " + o.configPath};
         baseDir = fs::absolute(o.configPath).parent_path().string();
@@ -118,14 +118,8 @@ Target resolveTarget(const Options& o) {
             catalog = trim(win::GetPrivateProfileString("DATABASE", "dbname", "", o.configPath, 100));
             if (catalog.empty()) catalog = kDefaultCatalog;
         }
-        std::string loginFile = baseDir + "/dblogin.ini";
-        struct stat st {};
-        if (::stat(loginFile.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() &&
-            (st.st_mode & 077) == 0) {
-            std::string login = trim(win::GetPrivateProfileString("DATABASE", "login", "", loginFile));
-            if (!login.empty()) t.login = login;
-            t.password = win::GetPrivateProfileString("DATABASE", "password", "", loginFile);
-        }
+        // Read as the modules read it, so a refused file is told the same way.
+        dataaccess::ReadDbLoginFile(baseDir + "/", t.login, t.password);
     }
     if (!o.login.empty()) t.login = o.login;
     if (!o.password.empty()) t.password = o.password;

@@ -9,6 +9,7 @@
 
 #include <QApplication>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -70,13 +71,16 @@ std::string entityCensus(const std::string& path) {
         {path});
 }
 
-// The attribute values of the frame references of a file, "tag=value" sorted.
-Texts frameAttributes(const std::string& path) {
+// What a frame of the file says: its attributes "tag=value" and the texts of
+// its block, where the title block's values stand, sorted.
+Texts frameValues(const std::string& path) {
     const std::string out = ezdxf(
-        "d=ezdxf.readfile(sys.argv[1])\n"
+        "d=ezdxf.readfile(sys.argv[1]); out=[]\n"
         "for r in d.modelspace().query('INSERT'):\n"
         "  if r.dxf.name.startswith('_TOLVA_'):\n"
-        "    for a in sorted(r.attribs, key=lambda a: a.dxf.tag): print(a.dxf.tag + '=' + a.dxf.text)\n",
+        "    out += [a.dxf.tag + '=' + a.dxf.text for a in r.attribs]\n"
+        "    out += ['text ' + t.dxf.text for t in d.blocks[r.dxf.name].query('TEXT')]\n"
+        "print('\\n'.join(sorted(out)))\n",
         {path});
     Texts lines;
     size_t at = 0;
@@ -156,7 +160,7 @@ protected:
             EXPECT_EQ(d.GetDlgItemText(sigil::CNewTemplateDlg::IDC_DENOMINATOR), "100");
             const std::pair<const char*, const char*> binds[] = {
                 {"项目名称", "项目名称"}, {"项目编号", "项目编号"}, {"设计人", "设计人"},
-                {"图名", "图纸名称"},     {"图号", "图纸编号"},     {"比例", "图纸比例"},
+                {"图名", "图名"},         {"图号", "图号"},         {"比例", "1:100"}, {"图别", "图别"},
             };
             for (const auto& [attribute, text] : binds) {
                 const int r = rowNamed(*list, attribute);
@@ -189,7 +193,7 @@ protected:
             driver_->QueueDialog("CProjectStampDlg", [&](ui::Dialog& s) {
                 auto& t = *s.Item<ui::TreeCtrl>(helmapp::CProjectStampDlg::IDC_TREE);
                 ui::HTREEITEM found = nullptr;
-                for (ui::HTREEITEM i = t.GetRootItem(); i && !found; i = t.GetNextSiblingItem(i))
+                for (ui::HTREEITEM i = t.GetRootItem(); i && !found; i = t.GetNextItemInOrder(i))
                     if (t.GetItemText(i) == kTemplate) found = i;
                 ASSERT_TRUE(found) << "the template of CSTAMP is offered";
                 t.UserClick(found);
@@ -211,7 +215,7 @@ protected:
         int col = -1, row = -1;
         for (int c = 1; c < g.GetColumnCount(); ++c)
             if (g.GetItemText(0, c) == "设计") col = c;
-        const std::string specialty = column("SELECT s.name FROM specialty s, user_specialities u "
+        const std::string specialty = column("SELECT s.name FROM specialities s, user_specialities u "
                                              "WHERE u.specialty = s.id AND u.userid = 1")
                                           .at(0);
         for (int r = 1; r < g.GetRowCount(); ++r)
@@ -227,6 +231,7 @@ protected:
         });
         g.UserDoubleClick(row, col);
         driver_->ClearMessages();
+        driver_->Answer(ui::IDOK);
         ASSERT_TRUE(f.m_btnSave.Click());
         EXPECT_EQ(driver_->MessageTexts(), Texts{"保存成功！"});
         EXPECT_EQ(count("assign", "pid = ? AND userid = 1 AND wid = 1", {projectId}), 1);
@@ -244,7 +249,7 @@ protected:
             ASSERT_TRUE(projects->UserSelect(p));
             auto& list = *d.Item<ui::ListCtrl>(sigil::IDC_ATTRIBUTES);
             for (int r = 0; r < list.GetItemCount(); ++r) shownInStamp[list.GetItemText(r, 0)] = list.GetItemText(r, 1);
-            const std::pair<const char*, const char*> typed[] = {{"图名", "一层平面图"}, {"图号", "建施-01"}};
+            const std::pair<const char*, const char*> typed[] = {{"图名", "一层平面图"}, {"图号", "建施-01"}, {"图别", "建施"}};
             for (const auto& [name, value] : typed) {
                 const int r = rowNamed(list, name);
                 ASSERT_GE(r, 0) << name;
@@ -330,13 +335,19 @@ void ReadmeRoadTest::walk(const std::string& titleBlockScript, const std::string
     // FSTAMP opened and closed without a check-in changes no value.
     const std::string before = work + "/before.dxf";
     cad::writeDxfFile(*ed().database(), before);
-    const Texts placed = frameAttributes(before);
+    const Texts placed = frameValues(before);
     ASSERT_FALSE(placed.empty());
+    // The frame's texts show the values of the dialog, each where its
+    // attribute's text was; no attribute without a text takes another's.
+    for (const char* value : {kProject, kNumber, "一层平面图", "建施-01", "建施", "1:100"})
+        EXPECT_EQ(std::count(placed.begin(), placed.end(), std::string("text ") + value), 1) << value;
+    EXPECT_EQ(std::count(placed.begin(), placed.end(), "text " + adminName), 1);
+    EXPECT_EQ(std::count(placed.begin(), placed.end(), "text 未定义"), 0);
     driver_->QueueDialog("CCheckinDlg", [](ui::Dialog& d) { d.PressButton(ui::IDCANCEL); });
     ASSERT_EQ(ed().runCommand("FSTAMP"), cad::RTNORM) << ed().history();
     const std::string after = work + "/after.dxf";
     cad::writeDxfFile(*ed().database(), after);
-    EXPECT_EQ(frameAttributes(after), placed);
+    EXPECT_EQ(frameValues(after), placed);
     EXPECT_EQ(count("drfiles"), 0);
 
     // Step 5: the check-in.
@@ -355,18 +366,17 @@ void ReadmeRoadTest::walk(const std::string& titleBlockScript, const std::string
     EXPECT_EQ(entityCensus(stored), entityCensus(working));
     EXPECT_EQ(ed().database()->modelSpace()->entities.size(), drawn + 1);
     // The values: the project's own, the designer, and those typed.
-    const Texts values = row("SELECT a1, a2, a5, a7, a8 FROM drattributes WHERE fid = ?", 5, {fid});
-    EXPECT_EQ(values, (Texts{kProject, kNumber, adminName, "建施-01", "一层平面图"}));
-    const std::string name = column("SELECT name FROM drfiles WHERE fid = ?", {fid}).at(0);
-    for (const char* part : {"建施-01", "一层平面图"}) EXPECT_NE(name.find(part), std::string::npos) << name;
-    EXPECT_EQ(name.find("第 1 版"), std::string::npos) << name;
-    EXPECT_EQ(name.find("未定义"), std::string::npos) << name;
+    const Texts values = row("SELECT a1, a2, a5, a6, a7, a8, a17 FROM drattributes WHERE fid = ?", 7, {fid});
+    EXPECT_EQ(values, (Texts{kProject, kNumber, adminName, "建施", "建施-01", "一层平面图", "1:100"}));
+    // Its name: the project, the kind and the title of the drawing, and its id.
+    EXPECT_EQ(column("SELECT name FROM drfiles WHERE fid = ?", {fid}),
+              Texts{std::string(kProject) + "_建施_一层平面图_" + std::to_string(fid)});
 
     // The drawing was saved with the frame naming its stored drawing; opened
     // again and checked in again, it is a new version of the same drawing.
     ASSERT_EQ(ed().openDocument(plan), cad::RTNORM);
     bool namesFid = false;
-    for (const std::string& a : frameAttributes(plan)) namesFid |= a == "File=" + std::to_string(fid);
+    for (const std::string& a : frameValues(plan)) namesFid |= a == "File=" + std::to_string(fid);
     EXPECT_TRUE(namesFid);
     const Texts again = checkIn(true);
     ASSERT_FALSE(again.empty());

@@ -37,10 +37,11 @@ protected:
         d->m_nMode = mode;
         return d;
     }
-    // The set's values by attribute id (value, handle).
+    // The set's values by attribute id (value, handle; "-" for none).
     std::map<int, std::string> setValues(int sid) {
         std::map<int, std::string> v;
-        const auto rows = column("SELECT aid || '=' || dvalue || '@' || handle FROM stattribute WHERE sid = ?", {sid});
+        const auto rows =
+            column("SELECT aid || '=' || dvalue || '@' || coalesce(handle, '-') FROM stattribute WHERE sid = ?", {sid});
         for (const auto& r : rows) v[std::stoi(r.substr(0, r.find('=')))] = r.substr(r.find('=') + 1);
         return v;
     }
@@ -89,7 +90,8 @@ TEST_P(ProjectStampTest, CreatedFromTheParentsTemplateThenRewrittenUnderTheSameS
     EXPECT_EQ(values[1], "一号楼@201");
     EXPECT_EQ(values[6], "结施@206");
     EXPECT_EQ(values[7], "02@207");
-    EXPECT_EQ(values[3], "王工@0");
+    // An attribute the template grabs from no text names none.
+    EXPECT_EQ(values[3], "王工@-");
     EXPECT_EQ(column("SELECT prjchildnumber FROM projects WHERE id = 101"), std::vector<std::string>{"02"});
 
     // Edit mode: the stored values come back with "载入原属性", the set keeps its sid and handles.
@@ -111,6 +113,41 @@ TEST_P(ProjectStampTest, CreatedFromTheParentsTemplateThenRewrittenUnderTheSameS
     EXPECT_EQ(values[6], "建施@206");
     EXPECT_EQ(values[7], "02@207");
     EXPECT_EQ(count("stattribute"), 4 + 18);
+}
+
+// A set stored by an older installation names text 0 for every attribute its
+// template does not grab, and a composite grab only by its first text: saved
+// again, the set takes the grabs of its template, whole, and names no text
+// for the others. A set whose template is gone keeps its own.
+TEST_P(ProjectStampTest, ASetSavedAgainTakesItsTemplatesGrabs) {
+    exec("UPDATE stattribute SET handle = '207,201' WHERE sid = 2 AND aid = 7");
+    exec("INSERT INTO stemplates (sid, sname, description, tag, sfid, pid) VALUES (11, '一号楼', ' ', 1, 12, 101)");
+    exec("INSERT INTO stattribute (sid, aid, handle, dvalue) VALUES (11, 6, '206', '结施'), (11, 7, '207', '02'), "
+         "(11, 3, '0', '王工'), (11, 5, '0', '')");
+    struct Case {
+        const char* what;
+        const char* before;
+        std::map<int, std::string> handles;
+    } cases[] = {
+        {"with its template", "", {{6, "206"}, {7, "207,201"}, {3, "-"}, {5, "-"}}},
+        {"without it", "DELETE FROM stemplates WHERE sid = 2", {{6, "206"}, {7, "207,201"}, {3, "-"}, {5, "-"}}},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        if (*k.before) exec(k.before);
+        driver_->ClearMessages();
+        auto edit = dialog(CProjectStampDlg::kEdit);
+        EXPECT_EQ(run(*edit, [&](ui::Dialog& d) {
+            driver_->Answer(ui::IDOK);
+            d.PressButton(ui::IDOK);
+        }), ui::IDOK);
+        EXPECT_EQ(driver_->MessageTexts(), std::vector<std::string>{"项目图签保存成功！"});
+        const auto values = setValues(11);
+        for (const auto& [aid, handle] : k.handles) {
+            ASSERT_TRUE(values.count(aid)) << aid;
+            EXPECT_EQ(values.at(aid).substr(values.at(aid).find('@') + 1), handle) << aid;
+        }
+    }
 }
 
 TEST_P(ProjectStampTest, WithoutSubItemNumbersTheTemplateGivesThatValue) {

@@ -42,9 +42,12 @@ bool MakeCopyFrameName(const std::string& sourceBlockName, std::string& sourceNa
 
 namespace {
 
-// The source block's entities into the copy file, base point at the origin.
+// The source block's entities into the copy file. The copy keeps the source
+// block's base point: the builder puts it on a corner of the outer border,
+// and a copy based at the origin would land that far from where it was asked.
 bool writeFrameCopyFile(cad::Database& db, const cad::BlockTableRecord& block, const std::string& path) {
     cad::Database side;
+    side.setInsertionBase(block.basePoint);
     for (cad::Handle h : block.entities) {
         auto* e = db.get<cad::Entity>(h);
         if (!e || e->erased) continue;

@@ -237,23 +237,14 @@ double quadArea(const std::vector<cad::Point3d>& p) {
     return std::fabs(s) / 2;
 }
 
-BorderCorners borderCorners(const cad::Database& db, const cad::BlockTableRecord& block, bool forCut,
-                            cad::Point3d* firstLowerLeft) {
+BorderCorners borderCorners(const cad::Database& db, const cad::BlockTableRecord& block) {
     BorderCorners c;
-    double firstArea = -1;
     for (cad::Handle h : block.entities) {
         auto* e = db.object(h);
         if (!e || e->erased) continue;
         auto pts = fourVertices(db, *e);
         if (pts.empty()) continue;
         for (auto& p : pts) p = p - block.basePoint;
-        if (forCut) {
-            const double area = quadArea(pts);
-            if (firstArea < 0) firstArea = area;
-            else if (area > firstArea) continue;
-            // Each accepted border decides afresh.
-            c.found = false;
-        }
         for (const auto& p : pts) {
             if (!c.found) {
                 c.a = c.b = p;
@@ -263,13 +254,37 @@ BorderCorners borderCorners(const cad::Database& db, const cad::BlockTableRecord
             if (p.x <= c.a.x && p.y <= c.a.y) c.a = p;
             if (p.x >= c.b.x && p.y >= c.b.y) c.b = p;
         }
-        if (forCut && firstLowerLeft && firstArea >= 0 && firstLowerLeft->x == 1e300) *firstLowerLeft = c.a;
     }
     return c;
 }
 
-bool boxFromCorners(ExtentsBox& box, const cad::BlockReference& ref, const cad::Point3d& a, const cad::Point3d& b,
-                    const cad::Point3d& rowCorner) {
+// The cut's box is the frame's outer border: the four-vertex polyline of the
+// largest area, wherever the block holds it. A title block drawn as a
+// rectangle lies inside the border and never decides, whether the block
+// lists it before the borders (as the builder leaves it) or after them.
+BorderCorners outerBorderCorners(const cad::Database& db, const cad::BlockTableRecord& block) {
+    BorderCorners c;
+    double largest = -1;
+    for (cad::Handle h : block.entities) {
+        auto* e = db.object(h);
+        if (!e || e->erased) continue;
+        auto pts = fourVertices(db, *e);
+        if (pts.empty()) continue;
+        const double area = quadArea(pts);
+        if (area <= largest) continue;
+        largest = area;
+        for (auto& p : pts) p = p - block.basePoint;
+        c.a = c.b = pts[0];
+        c.found = true;
+        for (const auto& p : pts) {
+            if (p.x <= c.a.x && p.y <= c.a.y) c.a = p;
+            if (p.x >= c.b.x && p.y >= c.b.y) c.b = p;
+        }
+    }
+    return c;
+}
+
+bool boxFromCorners(ExtentsBox& box, const cad::BlockReference& ref, const cad::Point3d& a, const cad::Point3d& b) {
     const cad::Point3d& p = ref.position;
     const double sx = ref.scale.x, sy = ref.scale.y;
     if (ref.rotation == 0) {
@@ -281,8 +296,8 @@ bool boxFromCorners(ExtentsBox& box, const cad::BlockReference& ref, const cad::
     const double W = std::fabs(b.x - a.x), H = std::fabs(b.y - a.y);
     const double xs = std::fabs(sy) * H, ys = std::fabs(sx) * W;
     constexpr double kEps = 1e-9;
-    const bool ax0 = std::fabs(rowCorner.x) < kEps, axNeg = rowCorner.x < -kEps;
-    const bool ay0 = std::fabs(rowCorner.y) < kEps, ayNeg = rowCorner.y < -kEps;
+    const bool ax0 = std::fabs(a.x) < kEps, axNeg = a.x < -kEps;
+    const bool ay0 = std::fabs(a.y) < kEps, ayNeg = a.y < -kEps;
     if (ax0 && ayNeg) box = {p.x - xs, p.x, p.y - ys, p.y};
     else if (ax0 && ay0) box = {p.x, p.x + xs, p.y - ys, p.y};
     else if (axNeg && ay0) box = {p.x, p.x + xs, p.y, p.y + ys};
@@ -397,9 +412,9 @@ bool FrameBoxFromBlock(ExtentsBox& box, const cad::BlockReference& ref) {
     auto* db = ref.database();
     auto* block = db ? db->block(ref.name) : nullptr;
     if (!block || !ParseFrameBlockName(block->name, nullptr, nullptr, nullptr, nullptr)) return true;
-    const BorderCorners c = borderCorners(*db, *block, false, nullptr);
+    const BorderCorners c = borderCorners(*db, *block);
     if (!c.found) return true;
-    return boxFromCorners(box, ref, c.a, c.b, c.a);
+    return boxFromCorners(box, ref, c.a, c.b);
 }
 
 bool FrameBoxForCut(ExtentsBox& box, cad::ObjectId blockRefId) {
@@ -408,10 +423,9 @@ bool FrameBoxForCut(ExtentsBox& box, cad::ObjectId blockRefId) {
     if (!ref) return true;
     auto* block = db->block(ref->name);
     if (!block || !ParseFrameBlockName(block->name, nullptr, nullptr, nullptr, nullptr)) return true;
-    cad::Point3d first{1e300, 1e300, 0};
-    const BorderCorners c = borderCorners(*db, *block, true, &first);
+    const BorderCorners c = outerBorderCorners(*db, *block);
     if (!c.found) return true;
-    return boxFromCorners(box, *ref, c.a, c.b, first);
+    return boxFromCorners(box, *ref, c.a, c.b);
 }
 
 bool WriteFrameBox(const ExtentsBox& box, cad::ObjectId blockRefId) {

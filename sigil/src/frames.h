@@ -95,8 +95,8 @@ int GetFrameSizeCode(cad::ObjectId blockRefId, long numerator, long denominator)
 // The frame box from the four-vertex polylines of the frame block: false on
 // success; true (box untouched) when the block is no frame or has none.
 bool FrameBoxFromBlock(ExtentsBox& box, const cad::BlockReference& ref);
-// The same as the cut takes it: the first four-vertex polyline's area bounds
-// the later ones. true on failure.
+// The same as the cut takes it: from the frame's outer border, the
+// four-vertex polyline of the largest area. true on failure.
 bool FrameBoxForCut(ExtentsBox& box, cad::ObjectId blockRefId);
 // The box into the reference's "Box" attribute; false when there is none.
 bool WriteFrameBox(const ExtentsBox& box, cad::ObjectId blockRefId);

@@ -224,11 +224,20 @@ std::string BesideModule(const std::string& fileName) {
 
 void LaunchBesideModule(const char* program) {
     reapLaunched();
-    if (g_state.fileNamePos == 0) return;  // without a folder there is no full path
-    const std::string path = BesideModule(program);
+    // Without a folder there is no full path, and so no program to start.
+    const std::string path = g_state.fileNamePos == 0 ? std::string(program) : BesideModule(program);
+    std::error_code ec;
+    if (g_state.fileNamePos == 0 || !std::filesystem::is_regular_file(path, ec)) {
+        ShowTextMessage(nullptr, "找不到程序 " + path + " !", kCaptionMaker, ui::MB_ICONWARNING);
+        return;
+    }
     char* argv[] = {const_cast<char*>(path.c_str()), nullptr};
     pid_t pid = 0;
-    if (::posix_spawn(&pid, path.c_str(), nullptr, nullptr, argv, environ) == 0) g_launched.push_back(pid);
+    if (::posix_spawn(&pid, path.c_str(), nullptr, nullptr, argv, environ) != 0) {
+        ShowTextMessage(nullptr, "启动程序 " + path + " 失败!", kCaptionMaker, ui::MB_ICONWARNING);
+        return;
+    }
+    g_launched.push_back(pid);
 }
 
 void SaveLayerStates(LayerStates& states) {

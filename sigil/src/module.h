@@ -37,8 +37,8 @@ void ApplyAutoSaveSetting();
 
 // The file beside the module: the module path with its file name replaced.
 std::string BesideModule(const std::string& fileName);
-// Starts an outside program of the system beside the module; nothing is shown
-// when it cannot be started.
+// Starts an outside program of the system beside the module, without waiting;
+// a program that is missing or cannot be started is told in a message.
 void LaunchBesideModule(const char* program);
 
 // The lock state of every layer, remembered by name while the command runs

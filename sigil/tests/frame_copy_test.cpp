@@ -10,6 +10,7 @@
 
 #include "cad/editor.h"
 #include "cad/entities.h"
+#include "cad/operations.h"
 #include "sigil_support.h"
 #include "frame_copy.h"
 #include "frame_edit.h"
@@ -117,6 +118,23 @@ TEST_F(FrameCopyTest, ACopyIsAFrameOfItsOwnWithTheValuesAndNoCheckIn) {
     sigil::EditFrameAttributes(true);
     EXPECT_EQ(sigiltest::BlockTexts(*db, "_TOLVA_12_9_84100_59400")[2], "S-02");
     EXPECT_EQ(sigiltest::BlockTexts(*db, "_TOLVA_12_3_84100_59400")[2], "S-01");
+}
+
+// The builder bases a frame block on a corner of its outer border; the copy
+// lands exactly the asked displacement away whatever that corner is.
+TEST_F(FrameCopyTest, TheCopyLiesTheAskedDisplacementFromItsSource) {
+    const cad::Point3d corners[] = {{84100, 0, 0}, {0, 59400, 0}, {84100, 59400, 0}, {0, 0, 0}};
+    for (const cad::Point3d& corner : corners) {
+        db->block("_TOLVA_12_3_84100_59400")->basePoint = corner;
+        const int copy = sigil::CopyFrame(0, 50000, -20000);
+        ASSERT_GE(copy, 1);
+        const auto source = cad::geometricExtents(*db, sigil::FrameList()[0].blockRefId);
+        const auto copied = cad::geometricExtents(*db, sigil::FrameList()[static_cast<size_t>(copy)].blockRefId);
+        ASSERT_TRUE(source && copied);
+        EXPECT_NEAR(copied->min.x - source->min.x, 50000, 1e-6) << corner.x << "," << corner.y;
+        EXPECT_NEAR(copied->min.y - source->min.y, -20000, 1e-6) << corner.x << "," << corner.y;
+        EXPECT_NEAR(copied->max.x - source->max.x, 50000, 1e-6) << corner.x << "," << corner.y;
+    }
 }
 
 TEST_F(FrameCopyTest, TwoFramesAndALineAreCopiedWithoutAttributeEditing) {

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <fstream>
 
+#include "cad/entities/polylines.h"
 #include "cad/entities/text.h"
 #include "cad/operations.h"
 #include "frame_fixture.h"
@@ -274,6 +275,51 @@ TEST_F(FramesTest, TheFrameBoxOfEachQuarterTurnRowMatchesTheTurnedBorder) {
     sigil::ExtentsBox untouched{7, 7, 7, 7};
     EXPECT_TRUE(sigil::FrameBoxFromBlock(untouched, *other));
     EXPECT_EQ(untouched.minX, 7);
+}
+
+// A title block drawn as a closed rectangle lies in the frame block beside
+// the borders, before them (as the builder leaves it) or after them; the cut
+// always takes the outer border, as the frame's own box does.
+TEST_F(FramesTest, ATitleBlockRectangleNeverBecomesTheCutBox) {
+    const auto rectangle = [](double x0, double y0, double x1, double y1) {
+        auto pl = std::make_unique<cad::LwPolyline>();
+        pl->points = {{x0, y0}, {x0, y1}, {x1, y1}, {x1, y0}};
+        pl->setClosed(true);
+        return pl;
+    };
+    struct Case {
+        const char* order;
+        std::vector<int> pieces;  // 0 title block, 1 outer border, 2 inner border
+        double rotation;
+        sigil::ExtentsBox box;
+    } cases[] = {
+        {"title block first", {0, 1, 2}, 0, {-42000, 0, 0, 29700}},
+        {"borders first", {1, 2, 0}, 0, {-42000, 0, 0, 29700}},
+        {"inner, title block, outer", {2, 0, 1}, 0, {-42000, 0, 0, 29700}},
+        {"title block first, upright", {0, 1, 2}, -cad::kPi / 2, {0, 29700, 0, 42000}},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        // Based on the outer lower right corner, as base corner 3 builds it.
+        const std::string name = "_TOLVA_12_" + std::to_string(++n) + "_42000_29700";
+        auto* block = db->addBlock(name);
+        block->basePoint = {42000, 0, 0};
+        for (int piece : c.pieces) {
+            if (piece == 0) db->appendEntity(block, rectangle(24000, 1000, 41000, 6000));
+            if (piece == 1) db->appendEntity(block, rectangle(0, 0, 42000, 29700));
+            if (piece == 2) db->appendEntity(block, rectangle(2500, 1000, 41000, 28700));
+        }
+        auto* ref = InsertFrame(*db, db->modelSpace(), name, {0, 0}, {}, c.rotation);
+        sigil::ExtentsBox cut, own;
+        ASSERT_FALSE(sigil::FrameBoxForCut(cut, ref->id())) << c.order;
+        ASSERT_FALSE(sigil::FrameBoxFromBlock(own, *ref)) << c.order;
+        EXPECT_EQ(std::vector<double>({cut.minX, cut.maxX, cut.minY, cut.maxY}),
+                  std::vector<double>({c.box.minX, c.box.maxX, c.box.minY, c.box.maxY}))
+            << c.order;
+        EXPECT_EQ(std::vector<double>({own.minX, own.maxX, own.minY, own.maxY}),
+                  std::vector<double>({cut.minX, cut.maxX, cut.minY, cut.maxY}))
+            << c.order;
+    }
 }
 
 TEST_F(FramesTest, ValuesWrittenBackReachTheirTextsAndTheScanReadsThemAgain) {

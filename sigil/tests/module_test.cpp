@@ -124,7 +124,7 @@ TEST_F(ModuleTest, LayerLocksComeBackByNameAfterACommand) {
     }
 }
 
-TEST_F(ModuleTest, LauncherStartsTheProgramBesideTheModuleAndAMissingOneShowsNothing) {
+TEST_F(ModuleTest, LauncherStartsTheProgramBesideTheModuleAndTellsWhenItCannot) {
     // A copy of the plug-in in a folder of its own, with the programs beside it.
     const std::string folder = dir.path() + "/install/";
     fs::create_directories(folder);
@@ -142,6 +142,7 @@ TEST_F(ModuleTest, LauncherStartsTheProgramBesideTheModuleAndAMissingOneShowsNot
     ASSERT_EQ(host.modules().load(folder + "Sigil2000.so"), cad::RTNORM) << ed.history();
     const int fd = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
     ASSERT_GE(fd, 0);
+    ui::TestDriver driver;
     ed.clearHistory();
     EXPECT_EQ(ed.runCommand("ZUNROER"), cad::RTNORM);
     pollfd p{fd, POLLIN, 0};
@@ -150,9 +151,25 @@ TEST_F(ModuleTest, LauncherStartsTheProgramBesideTheModuleAndAMissingOneShowsNot
     EXPECT_GT(::read(fd, buf, sizeof buf - 1), 0);
     EXPECT_STREQ(buf, "zunroer\n");
     ::close(fd);
+    EXPECT_TRUE(driver.Messages().empty());
 
-    EXPECT_EQ(ed.runCommand("Folio"), cad::RTNORM);  // no Folio beside the module
-    EXPECT_EQ(ed.history(), "");
+    // A program that is not there, and one that is there but cannot run.
+    struct Case {
+        const char* command;
+        bool present;
+        std::string message;
+    } cases[] = {
+        {"Folio", false, "找不到程序 " + folder + "Folio !"},
+        {"Folio", true, "启动程序 " + folder + "Folio 失败!"},
+    };
+    for (const Case& c : cases) {
+        if (c.present) std::ofstream(folder + "Folio") << "not a program\n";
+        driver.ClearMessages();
+        driver.Answer(ui::IDOK);
+        EXPECT_EQ(ed.runCommand(c.command), cad::RTNORM);
+        ASSERT_EQ(driver.MessageTexts(), std::vector<std::string>{c.message});
+        EXPECT_EQ(driver.Messages()[0].caption, "Dalvec");
+    }
     EXPECT_TRUE(host.modules().unload("Sigil2000.so"));
 }
 

@@ -48,7 +48,8 @@ protected:
             const char* value;
         };
         for (const A& a : {A{2, 7, 3, "X-01"}, A{2, 1, 0, " 总院 "}, A{2, 5, 1, " "}, A{3, 1, 0, "分院"}, A{3, 7, 2, " "},
-                           A{3, 8, 4, "平面图"}, A{4, 1, 0, ""}, A{4, 7, 2, ""}, A{1, 1, 0, "master"}})
+                           A{3, 8, 4, "平面图"}, A{4, 1, 0, ""}, A{4, 7, 2, ""}, A{1, 1, 0, "master"},
+                           A{1, 5, 1, "master"}, A{1, 7, 3, "master"}})
             sql("INSERT INTO stattribute (sid, aid, handle, dvalue) VALUES (" + std::to_string(a.sid) + ", " +
                 std::to_string(a.aid) + ", " + std::to_string(a.handle) + ", '" + a.value + "')");
         setting("ProjChildNumber", "0");
@@ -138,6 +139,28 @@ TEST_P(TemplateQueriesTest, ProjectSetsOfTheUser) {
     list = sigil::LoadTemplateList(count, 1, 99);
     EXPECT_EQ(count, 0);
     EXPECT_TRUE(list.empty());
+}
+
+// The administration program stores a project's set with a handle for every
+// attribute, 0 where its system template grabs nothing, and a composite grab
+// by its first text only. The set grabs what its system template grabs;
+// a set without one keeps what it holds, and an empty handle grabs nothing.
+TEST_P(TemplateQueriesTest, ASetGrabsWhatItsSystemTemplateGrabs) {
+    sql("UPDATE stattribute SET handle = '3,6' WHERE sid = 1 AND aid = 7");
+    sql("INSERT INTO stattribute (sid, aid, handle, dvalue) VALUES (2, 8, '0', '平面图')");
+    sql("INSERT INTO stattribute (sid, aid, handle, dvalue) VALUES (2, 4, NULL, '建设局')");
+    sql("UPDATE stemplates SET sfid = 41 WHERE sid = 4");
+    sql("INSERT INTO stattribute (sid, aid, handle, dvalue) VALUES (4, 8, NULL, '')");
+    int count = -1;
+    const auto list = sigil::LoadTemplateList(count, 2, 7);
+    ASSERT_EQ(count, 3);
+    EXPECT_EQ(list[0].attributeIds, (std::vector<int>{1, 4, 5, 7, 8}));
+    EXPECT_EQ(list[0].handleTexts, (std::vector<std::string>{"0", "", "1", "3,6", ""}));
+    // T11 is made from the same template: its 8 grabs nothing.
+    EXPECT_EQ(list[1].attributeIds, (std::vector<int>{1, 7, 8}));
+    EXPECT_EQ(list[1].handleTexts, (std::vector<std::string>{"0", "3,6", ""}));
+    EXPECT_EQ(list[2].attributeIds, (std::vector<int>{1, 7, 8}));
+    EXPECT_EQ(list[2].handleTexts, (std::vector<std::string>{"0", "2", ""}));
 }
 
 TEST_P(TemplateQueriesTest, FileStatesAndTwoTemplatesOfOneProject) {

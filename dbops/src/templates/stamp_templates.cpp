@@ -1,5 +1,9 @@
 #include "dbops/templates/stamp_templates.h"
 
+#include <cstdlib>
+#include <map>
+#include <set>
+
 #include "dataaccess/variant_text.h"
 #include "dbops/drawings/rows.h"
 #include "dbops/projects/tree.h"
@@ -68,6 +72,24 @@ bool ReadProjectTemplateRows(Conn& c, int projectId, std::vector<TemplateAttribu
                             "AND stemplates.pid = ? ORDER BY stemplates.sid, stattribute.aid",
                             {projectId}, 10);
     if (!found) return false;
+    // A project's set (tag 1) takes its grab lists from the system template
+    // it was made from (tag 0, the same sfid): the set stores a handle for
+    // every attribute, 0 where the template grabs nothing, which would read
+    // as text 0. An attribute the template does not grab is grabbed by none.
+    auto grabs = stmt::Rows(c,
+                            "SELECT s.sid, a.aid, a.handle FROM stemplates s, stemplates t, stattribute a "
+                            "WHERE s.pid = ? AND s.tag = 1 AND t.sfid = s.sfid AND t.tag = 0 AND a.sid = t.sid "
+                            "ORDER BY s.sid, t.sid",
+                            {projectId}, 3);
+    auto withSystem = stmt::Rows(c,
+                                 "SELECT DISTINCT s.sid FROM stemplates s, stemplates t "
+                                 "WHERE s.pid = ? AND s.tag = 1 AND t.sfid = s.sfid AND t.tag = 0",
+                                 {projectId}, 1);
+    if (!grabs || !withSystem) return false;
+    std::set<int> fromSystem;
+    for (const auto& r : *withSystem) fromSystem.insert(stmt::IntOf(r[0]));
+    std::map<std::pair<int, int>, std::string> systemGrabs;
+    for (const auto& r : *grabs) systemGrabs.emplace(std::pair{stmt::IntOf(r[0]), stmt::IntOf(r[1])}, stmt::Text(r[2]));
     std::vector<TemplateAttributeRow> out;
     out.reserve(found->size());
     for (const auto& r : *found) {
@@ -79,10 +101,14 @@ bool ReadProjectTemplateRows(Conn& c, int projectId, std::vector<TemplateAttribu
         row.attributeName = rawText(r[4]);
         row.attributeDefault = rawText(r[5]);
         row.templateValue = rawText(r[6]);
-        row.handle = stmt::IntOf(r[7]);
         row.handleText = stmt::Text(r[7]);
         row.tag = stmt::IntOf(r[8]);
         row.required = stmt::IntOf(r[9]);
+        if (fromSystem.count(row.templateId)) {
+            const auto grab = systemGrabs.find({row.templateId, row.attributeId});
+            row.handleText = grab == systemGrabs.end() ? std::string() : grab->second;
+        }
+        row.handle = row.handleText.empty() ? -1 : std::atoi(row.handleText.c_str());
         out.push_back(std::move(row));
     }
     rows = std::move(out);

@@ -56,17 +56,37 @@ ProjectStampResult SaveProjectStamp(const ProjectStampSave& s) {
     stmt::Transaction t(c);
     if (!t.begun()) return s.editMode ? R::RemoveFailed : R::CreateFailed;
     // The handles of the attributes' texts: the chosen template's, or in edit
-    // mode those the project's own set carried.
-    std::map<int, int> handles;
+    // mode those of the system template the project's set was made from (the
+    // set's own where that template is gone: a set of an older installation
+    // names text 0 for every attribute the template does not grab). They are
+    // kept whole (a value grabbed from several texts names them all); an
+    // attribute that grabs no text gets none, since 0 would name the first.
+    std::map<int, std::string> handles;
     {
-        const auto rows = s.editMode
-                              ? stmt::Rows(c,
-                                           "SELECT aid, handle FROM stattribute WHERE sid IN (SELECT sid FROM "
-                                           "stemplates WHERE tag = 1 AND pid = ?)",
-                                           {s.projectId}, 2)
-                              : stmt::Rows(c, "SELECT aid, handle FROM stattribute WHERE sid = ?", {s.sid}, 2);
-        if (!rows) return s.editMode ? R::RemoveFailed : R::CreateFailed;
-        for (const auto& r : *rows) handles.emplace(stmt::IntOf(r[0]), stmt::IntOf(r[1]));
+        const auto read = [&](const char* sql, int key) {
+            const auto rows = stmt::Rows(c, sql, {key}, 2);
+            if (rows)
+                for (const auto& r : *rows)
+                    if (std::string h = stmt::Text(r[1]); !h.empty()) handles.emplace(stmt::IntOf(r[0]), std::move(h));
+            return rows.has_value();
+        };
+        bool ok = false;
+        if (!s.editMode) {
+            ok = read("SELECT aid, handle FROM stattribute WHERE sid = ?", s.sid);
+        } else if (const int system = stmt::AnyRow(c,
+                                                   "SELECT sid FROM stemplates WHERE tag = 0 AND sfid IN "
+                                                   "(SELECT sfid FROM stemplates WHERE tag = 1 AND pid = ?)",
+                                                   {s.projectId});
+                   system > 0) {
+            ok = read("SELECT aid, handle FROM stattribute WHERE sid IN (SELECT sid FROM stemplates WHERE tag = 0 "
+                      "AND sfid IN (SELECT sfid FROM stemplates WHERE tag = 1 AND pid = ?))",
+                      s.projectId);
+        } else if (system == 0) {
+            ok = read("SELECT aid, handle FROM stattribute WHERE sid IN (SELECT sid FROM stemplates WHERE tag = 1 "
+                      "AND pid = ?)",
+                      s.projectId);
+        }
+        if (!ok) return s.editMode ? R::RemoveFailed : R::CreateFailed;
     }
     if (s.editMode) {
         const int exists = stmt::AnyRow(c, "SELECT sid FROM stemplates WHERE pid = ? AND tag = 1", {s.projectId});
@@ -96,7 +116,7 @@ ProjectStampResult SaveProjectStamp(const ProjectStampSave& s) {
     for (const ProjectStampValue& v : s.values) {
         const auto h = handles.find(v.aid);
         if (!stmt::Run(c, "INSERT INTO stattribute (sid, aid, handle, dvalue) VALUES (?, ?, ?, ?)",
-                       {sid, v.aid, h == handles.end() ? 0 : h->second, v.value}))
+                       {sid, v.aid, h == handles.end() ? adodb::Variant() : adodb::Variant(h->second), v.value}))
             return R::CreateFailed;
     }
     return t.commit() ? R::Saved : R::CreateFailed;

@@ -41,14 +41,15 @@ struct TemplateAttributeRow {
     std::string attributeName;
     std::string attributeDefault;  // Attributes.DValue
     std::string templateValue;     // STAttribute.DValue
-    int handle = 0;          // the first label of the grab list
-    std::string handleText;  // the whole grab list
+    int handle = -1;         // the first label of the grab list; -1 when none
+    std::string handleText;  // the whole grab list; empty when nothing is grabbed
     int tag = 0;
     int required = 0;
 };
 
 // The rows of every template of the project, by template id and then
-// attribute id; a template without attributes gives none. false when the
+// attribute id; a template without attributes gives none. A project's set
+// made from a system template grabs what that template grabs. false when a
 // query fails (rows untouched).
 bool ReadProjectTemplateRows(Conn& c, int projectId, std::vector<TemplateAttributeRow>& rows);
 

@@ -214,6 +214,11 @@ bool AppendGrabTextCopies(TemplateDrawings& drawings) {
         if (t.group >= 0 && t.firstInSize == 1 && !copyOne(t)) return false;
     for (const GrabText& t : drawings.texts)
         if (!(t.group >= 0 && t.firstInSize == 1) && !copyOne(t)) return false;
+    // Every text now has its copy, so the drawn originals go: left in, each
+    // text of a placed frame would stand twice, a placeholder under its value.
+    for (const GrabText& t : drawings.texts)
+        if (t.sizeIndex >= 0 && t.sizeIndex < 5 && drawings.stamps[t.sizeIndex]->get<cad::Entity>(t.entity))
+            drawings.stamps[t.sizeIndex]->erase(t.entity);
     // The copies lead the model space: a frame block counts its texts from
     // its start, so group g's copy is text g whatever else the drawing holds.
     for (size_t k = 0; k < 5; ++k) {

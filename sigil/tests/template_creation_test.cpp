@@ -316,12 +316,14 @@ public:
 };
 
 TEST_P(TemplateStoreTest, OneTransactionStoresRowsColumnAndTwentyFiles) {
+    const size_t drawn = modelTexts(*drawings.stamps[2]).size();
     ASSERT_TRUE(sigil::AppendGrabTextCopies(drawings));
     // The grabbed copies lead each title block in group order, then the
-    // other texts' copies, then the drawing itself.
+    // other texts' copies, then the drawing's other entities; the drawn
+    // texts are gone, so each text stands once.
     const auto a2 = modelTexts(*drawings.stamps[2]);
     const std::vector<std::string> leading = {"shen", "图名", "\\fSimSun|b0;比例", "设计", "only4", "设计"};
-    ASSERT_GE(a2.size(), leading.size() + 6);
+    ASSERT_EQ(a2.size(), drawn);
     EXPECT_EQ(std::vector<std::string>(a2.begin(), a2.begin() + 6), leading);
 
     const int sid = sigil::InsertStampTemplate(entry, drawings, params, {1, 50});

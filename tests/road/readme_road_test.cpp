@@ -343,6 +343,11 @@ void ReadmeRoadTest::walk(const std::string& titleBlockScript, const std::string
         EXPECT_EQ(std::count(placed.begin(), placed.end(), std::string("text ") + value), 1) << value;
     EXPECT_EQ(std::count(placed.begin(), placed.end(), "text " + adminName), 1);
     EXPECT_EQ(std::count(placed.begin(), placed.end(), "text 未定义"), 0);
+    // The labels stand once, and no placeholder is left under its value.
+    for (const char* label : {"工程名称:", "工程编号:", "设计:", "图名:", "图号:", "比例:", "图别:"})
+        EXPECT_EQ(std::count(placed.begin(), placed.end(), std::string("text ") + label), 1) << label;
+    for (const char* placeholder : {"项目名称", "项目编号", "设计人", "图名", "图号", "图别"})
+        EXPECT_EQ(std::count(placed.begin(), placed.end(), std::string("text ") + placeholder), 0) << placeholder;
     driver_->QueueDialog("CCheckinDlg", [](ui::Dialog& d) { d.PressButton(ui::IDCANCEL); });
     ASSERT_EQ(ed().runCommand("FSTAMP"), cad::RTNORM) << ed().history();
     const std::string after = work + "/after.dxf";

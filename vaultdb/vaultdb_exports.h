@@ -217,7 +217,9 @@ VAULTDB_DECLARE(int, getNeedFids, (int sourceId, std::vector<unsigned>& fids))
 VAULTDB_DECLARE(int, getDocDiectory, (std::vector<std::string>& names, long catalogueId))
 VAULTDB_DECLARE(int, getccodeTree, (const std::string& query, std::string& clause))
 
-// Creation, state and rollback. Fees are given in ten thousand yuan.
+// Creation, state and rollback. Fees are given in ten thousand yuan and stored
+// to the fen as typed (the shortest text of the value); addNewPrj refuses a
+// fee beyond what the column holds.
 VAULTDB_DECLARE(int, addNewPrj,
                 (bool isChild, int parentId, const char* name, const char* prjNumber, int manager,
                  int year, int month, int day, const char* builderUnit, int organizer, int type,
@@ -466,7 +468,9 @@ VAULTDB_DECLARE(int, getRemark, (int fid, int version, std::string& remark))
 VAULTDB_DECLARE(void, UpdatedataMsgId, (int fid))
 
 // Check-in. fileToDB asks on parent (may be null) when the project holds the
-// drawing number already; every writer is all or nothing.
+// drawing number already; every writer is all or nothing. writeFileToDbtab
+// writes the source drawing only for the table text "drsrcfiles" exactly
+// (letter case counts), else the drawing's newest version.
 VAULTDB_DECLARE(int, fileToDB,
                 (vaultdb::CheckinFrameRecord record, int wstage, int srcfid, const char* cadVersion,
                  ui::Wnd* parent))
@@ -538,8 +542,10 @@ struct DrawingSearchRow {
 }  // namespace vaultdb
 
 // Rights on drawings: 1 read and write, 0 read only, -1 (all bits set in the
-// unsigned entries) none. isUserHadRight opens only on 1; writePapersForCurUser
-// deletes a right whose time limit has passed, after saying so.
+// unsigned entries) none. isUserHadRight opens only on 1 (a drawing without a
+// version row counts as secret); writePapersForCurUser gives 1 for a drawing
+// without a version row and deletes a right whose time limit has passed,
+// after saying so.
 VAULTDB_DECLARE(int, isUserHadRight, (long fid, long userId, std::string& drawingName))
 VAULTDB_DECLARE(int, getPaperAtt, (vaultdb::PaperAttList& list))
 VAULTDB_DECLARE(int, writePapersForCurUser,
@@ -803,8 +809,10 @@ VAULTDB_DECLARE(int, GetStrakvelRefshData, (long key, int mode, std::vector<vaul
 VAULTDB_DECLARE(int, SendRelationXrefMsg, (long fileId, int fileFlag))
 VAULTDB_DECLARE(int, SengAuidtDesMsg, (long fid, int projectId))
 
-// Bookshelf categories. On a personal shelf (types 0, 3, 5) only the owner,
-// the logged-in user, moves, renames or deletes a category.
+// Bookshelf categories. A category of a personal shelf (types 0, 3, 5) is
+// open only to its owner, the logged-in user: only he adds to it, reads from
+// it, moves, renames or deletes it, and a personal category is made only for
+// him.
 VAULTDB_DECLARE(int, GetCategory, (long uid, int type, std::vector<vaultdb::CategoryItem>& categoryList))
 VAULTDB_DECLARE(int, IsCatExist, (std::string name, int type, int pid, int uid))
 VAULTDB_DECLARE(int, AddCategory, (std::string name, int type, int pid, long uid))
@@ -813,9 +821,11 @@ VAULTDB_DECLARE(int, MoveCategory, (long cid, long newPid, int uid))
 VAULTDB_DECLARE(int, DelCategory, (long cid))
 VAULTDB_DECLARE(int, GetTypeMaxID, (int type))
 
-// Books. In a personal category a book is changed, removed or copied only by
-// a logged-in user whose shelf holds it. The listings answer -1 when their
-// query fails.
+// Books. A book is put into, taken out of, changed in, copied or moved into
+// a category only when the category is open to the logged-in user, and read
+// only when his shelf holds it or one of its categories is open to him. A
+// stored drawing's shelf name ends in ".dxf". The listings answer -1 when
+// their query fails.
 VAULTDB_DECLARE(long, AddFile2Dir, (long cid, std::string& localPath, int bookType))
 VAULTDB_DECLARE(bool, InserTotBooksShelf,
                 (long cidA, long cidB, std::string name, std::string filePath, std::vector<std::string>& xrefPaths))

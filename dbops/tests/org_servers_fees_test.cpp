@@ -1,7 +1,9 @@
 // Distributed storage servers and design-fee accounts.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
+#include <limits>
 
 #include "base_support.h"
 #include "dataaccess/connection_settings.h"
@@ -117,6 +119,39 @@ TEST(Fen, DecimalsAreReadAndWrittenDigitForDigit) {
         EXPECT_EQ(dbops::stmt::FenValue(w.fen).AsDec().text, w.text);
         EXPECT_EQ(FenOf(dbops::stmt::FenValue(w.fen)), w.fen);
     }
+}
+
+// Amounts in ten thousand yuan to fen: the digits are shifted, so no binary
+// fraction comes between a typed or single-precision amount and the column.
+TEST(Fen, AmountsInTenThousandYuanScaleExactly) {
+    constexpr long long kTop = std::numeric_limits<long long>::max();
+    const struct {
+        const char* typed;
+        long long fen;
+    } typed[] = {
+        {"1234.57", 1234570000},   {"12345.67", 12345670000}, {"1.5", 1500000},
+        {"0.25", 250000},          {"007.50", 7500000},       {"  12.5abc", 12500000},
+        {"0.0000005", 1},          {"0.00000049", 0},         {"-0.0000005", -1},
+        {"-3", -3000000},          {"+2", 2000000},           {"1e3", 1000000000},
+        {"1.5E-2", 15000},         {"2e", 2000000},           {"2e+", 2000000},
+        {"", 0},                   {".", 0},                  {"abc", 0},
+        {"0", 0},                  {".5", 500000},            {"5.", 5000000},
+        {"999999999999.999999", dbops::kMaxMoneyFen},          {"999999999999.9999995", 1000000000000000000},
+        {"1e30", kTop},            {"-1e30", -kTop},
+    };
+    for (const auto& t : typed) EXPECT_EQ(dbops::AmountInFen(t.typed), t.fen) << '"' << t.typed << '"';
+    const struct {
+        float value;
+        long long fen;
+    } single[] = {
+        {1234.57f, 1234570000},         {12345.67f, 12345670000},   {1.5f, 1500000},
+        {0.25f, 250000},                {0.01f, 10000},             {99999.99f, 99999990000},
+        {-1234.57f, -1234570000},       {0.0f, 0},                  {std::nanf(""), 0},
+        {999999995904.0f, 999999995904000000},  // the largest single-precision fee the column holds
+    };
+    for (const auto& v : single)
+        EXPECT_EQ(dbops::FenOfTenThousandYuan(v.value), v.fen) << static_cast<double>(v.value);
+    EXPECT_GT(dbops::FenOfTenThousandYuan(std::nextafter(999999995904.0f, 2e12f)), dbops::kMaxMoneyFen);
 }
 
 // Amounts whose sum a binary double misses (0.10 + 0.20) keep their fen through

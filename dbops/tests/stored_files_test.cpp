@@ -248,7 +248,7 @@ TEST(StoredFileHelpers, SplitFileName) {
     struct Case {
         const char *name, *base, *ext;
     } cases[] = {
-        {"a.b.dwg", "a.b", "dwg"}, {"readme", "readme", ""}, {".hidden", "", "hidden"},
+        {"a.b.dxf", "a.b", "dxf"}, {"readme", "readme", ""}, {".hidden", "", "hidden"},
         {"trail.", "trail", ""},   {"报告.doc", "报告", "doc"},
     };
     for (const auto& c : cases) {

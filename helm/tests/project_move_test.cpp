@@ -59,7 +59,7 @@ protected:
                 const std::string s = std::string(what) + std::to_string(p);
                 return adodb::Variant::Blob(adodb::Bytes(s.begin(), s.end()));
             };
-            exec("UPDATE drfilehistory SET fblob = ? WHERE fid = ?", {blob("dwg"), p * 100});
+            exec("UPDATE drfilehistory SET fblob = ? WHERE fid = ?", {blob("dxf"), p * 100});
             exec("UPDATE drsrcfiles SET srcfblob = ? WHERE id = ?", {blob("src"), p * 1000});
             exec("UPDATE drfilexref SET fblob = ? WHERE fid = ?", {blob("xref"), p * 100});
             exec("UPDATE docfiles SET fblob = ? WHERE fid = ?", {blob("doc"), p});
@@ -132,7 +132,7 @@ TEST_P(ProjectMove, MovedOutAndImportedBackEveryRowAndBlobAsBefore) {
     const Dump moved = dumpCatalog(server_, name);
     EXPECT_EQ(moved.at("projects").size(), 1u);
     EXPECT_EQ(moved.at("drfilehistory").size(), 1u);
-    EXPECT_NE(moved.at("drfilehistory").begin()->find("blob:dwg5"), std::string::npos);
+    EXPECT_NE(moved.at("drfilehistory").begin()->find("blob:dxf5"), std::string::npos);
     EXPECT_EQ(moved.at("zunro_log").size(), 1u);
     EXPECT_EQ(moved.at("rights"), before.at("rights"));
     EXPECT_EQ(moved.at("localnotes"), before.at("localnotes"));

@@ -61,7 +61,8 @@ VAULTDB_EXPORT int IsCatExist(std::string name, int type, int pid, int uid) {
 VAULTDB_EXPORT int AddCategory(std::string name, int type, int pid, long uid) {
     return Guard(-1, [&] {
         auto c = Shared();
-        return dbops::AddCategory(c, name, type, pid, static_cast<int>(uid));
+        if (!c.ok()) return -1;
+        return dbops::AddCategory(c, name, type, pid, static_cast<int>(uid), dbops::ReadUID(c));
     });
 }
 
@@ -124,7 +125,9 @@ VAULTDB_EXPORT bool InserTotBooksShelf(long cidA, long cidB, std::string name, s
 VAULTDB_EXPORT int addFile2Books(long cid, long uid, const char* localPath, const char* bookName) {
     return Guard(-1, [&] {
         auto c = Shared();
-        return dbops::addFile2Books(c, static_cast<int>(cid), static_cast<int>(uid), text(localPath), text(bookName));
+        if (!c.ok()) return -1;
+        return dbops::addFile2Books(c, static_cast<int>(cid), static_cast<int>(uid), text(localPath), text(bookName),
+                                    dbops::ReadUID(c));
     });
 }
 
@@ -146,7 +149,7 @@ VAULTDB_EXPORT bool GetFile2Local(long bookId, const char* localPath) {
     return Guard(false, [&] {
         if (!localPath || !vaultdb::SharedDb().IsOpen()) return false;
         auto c = Shared();
-        return dbops::GetFile2Local(c, static_cast<int>(bookId), localPath);
+        return dbops::GetFile2Local(c, static_cast<int>(bookId), localPath, dbops::ReadUID(c));
     });
 }
 

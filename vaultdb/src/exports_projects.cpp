@@ -4,6 +4,7 @@
 #include "dbops/drawings/rows.h"
 #include "dbops/logs/operation_log.h"
 #include "dbops/org/assignments.h"
+#include "dbops/org/fees.h"
 #include "dbops/org/lists.h"
 #include "dbops/projects/creation.h"
 #include "dbops/projects/deletion.h"

@@ -65,7 +65,7 @@ VAULTDB_EXPORT int isUserHadRight(long fid, long userId, std::string& drawingNam
         win::DateTime now;
         if (!c.ok() || dbops::GetServerTime(c, now) != 1) return 0;
         dbops::ResolvedRight r;
-        if (!dbops::ResolveDrawingRight(c, static_cast<int>(fid), static_cast<int>(userId), now, r) ||
+        if (!dbops::ResolveDrawingRight(c, static_cast<int>(fid), static_cast<int>(userId), now, false, r) ||
             r.right != 1)
             return 0;
         int nameId = 0;
@@ -109,7 +109,7 @@ VAULTDB_EXPORT int writePapersForCurUser(long userId, const std::vector<unsigned
         const int user = static_cast<int>(userId);
         for (unsigned fid : fids) {
             dbops::ResolvedRight r;
-            if (!dbops::ResolveDrawingRight(c, static_cast<int>(fid), user, now, r)) return 0;
+            if (!dbops::ResolveDrawingRight(c, static_cast<int>(fid), user, now, true, r)) return 0;
             rights.push_back(static_cast<unsigned>(r.right));
             if (r.expired) {
                 ui::MessageBox(nullptr, kRightExpiredText, "", ui::MB_OK);

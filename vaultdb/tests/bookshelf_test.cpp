@@ -2,7 +2,9 @@
 // personal shelf only the owner changes what is there.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <fstream>
+#include <functional>
 
 #include "people_support.h"
 #include "ui/test_driver.h"
@@ -110,13 +112,138 @@ TEST_P(Bookshelf, PersonalCategoriesAndBooksAnswerToTheirOwner) {
     EXPECT_EQ(VT_BIND(lib(), DelCategory)(30), 0);  // still holds the book
 }
 
+// Ann's personal categories (30 of the bookshelf, 32 of the CAD module's
+// put-on-shelf) are closed to Bob, while the public one (31) and his own (33)
+// are open to him; every call Bob makes into Ann's is refused and leaves
+// every row as it was, and the same call by Ann goes through.
+TEST_P(Bookshelf, EveryCallIntoAnothersPersonalCategoryIsRefused) {
+    sql("INSERT INTO drfiles (fid, name, create_date, modified_date) "
+        "VALUES (57, 'plan', '2004-03-07 10:00:00', '2005-11-02 10:00:00')");
+    const std::string local = file("copy.dxf", 1500);
+    const std::string fetched = dir_.file("fetched.dxf");
+    const bool lite = catalog().kind() == zt::EngineKind::Sqlite;
+    const std::string seedText = std::string(
+        "BEGIN; DELETE FROM ztcategory; DELETE FROM books; DELETE FROM ztcatsbooks; DELETE FROM userbooks; "
+        "DELETE FROM drfilexref; "
+        "INSERT INTO ztcategory (cid, pid, category, type, uid) VALUES (30, 0, 'Anns', 3, 10); "
+        "INSERT INTO ztcategory (cid, pid, category, type, uid) VALUES (31, 0, 'Public', 2, 10); "
+        "INSERT INTO ztcategory (cid, pid, category, type, uid) VALUES (32, 0, 'AnnsCad', 0, 10); "
+        "INSERT INTO ztcategory (cid, pid, category, type, uid) VALUES (33, 0, 'Bobs', 3, 11); "
+        "INSERT INTO books (id, name, type, usedcount) VALUES (1, 'anns.dxf', 0, 1); "
+        "INSERT INTO books (id, name, type, usedcount) VALUES (2, 'pub.dxf', 0, 1); "
+        "INSERT INTO books (id, name, type, usedcount) VALUES (3, 'bobs.dxf', 0, 1); "
+        "INSERT INTO ztcatsbooks (cid, bid) VALUES (30, 1); INSERT INTO ztcatsbooks (cid, bid) VALUES (31, 2); "
+        "INSERT INTO ztcatsbooks (cid, bid) VALUES (33, 3); INSERT INTO userbooks (uid, bid) VALUES (10, 1); "
+        "INSERT INTO userbooks (uid, bid) VALUES (10, 2); INSERT INTO userbooks (uid, bid) VALUES (11, 3); ") +
+        (lite ? "UPDATE books SET fblob = X'414E4E' WHERE id = 1; "
+                "UPDATE books SET fblob = X'505542' WHERE id = 2; COMMIT;"
+              : "UPDATE books SET fblob = decode('414E4E', 'hex') WHERE id = 1; "
+                "UPDATE books SET fblob = decode('505542', 'hex') WHERE id = 2; COMMIT;");
+    auto seed = [&] {
+        sql(seedText);
+        std::remove(fetched.c_str());
+    };
+    // Every value of the bookshelf's rows, in key order.
+    auto rows = [&] {
+        const std::pair<const char*, std::vector<const char*>> tables[] = {
+            {"ztcategory ORDER BY cid", {"cid", "pid", "category", "type", "uid"}},
+            {"books ORDER BY id", {"id", "name", "usedcount", "fileid", "remark"}},
+            {"ztcatsbooks ORDER BY cid, bid", {"cid", "bid"}},
+            {"userbooks ORDER BY uid, bid", {"uid", "bid"}},
+            {"drfilexref ORDER BY id", {"id"}}};
+        std::vector<std::string> all;
+        for (const auto& [from, columns] : tables)
+            for (const char* col : columns)
+                for (const auto& v : column(std::string("SELECT ") + col + " FROM " + from))
+                    all.push_back(std::string(from) + "." + col + "=" + v);
+        return all;
+    };
+    auto fetch = [&](long bookId) {
+        return VT_BIND(lib(), GetFile2Local)(bookId, fetched.c_str()) ? 1 : 0;
+    };
+    auto shelve = [&](long cid) {
+        std::vector<std::string> none;
+        return VT_BIND(lib(), InserTotBooksShelf)(-1, cid, "new.dxf", local, none) ? 1 : 0;
+    };
+    auto addFile = [&](long cid) {
+        std::string path = local;
+        return static_cast<int>(VT_BIND(lib(), AddFile2Dir)(cid, path, 0));
+    };
+    auto toShelf = [&](long cid, int me) {
+        return VT_BIND(lib(), addFile2Books)(cid, me, local.c_str(), "plan.dxf57");
+    };
+    auto addCategory = VT_BIND(lib(), AddCategory);
+    auto copy = VT_BIND(lib(), CopyFile4Folio);
+    struct Case {
+        const char* what;
+        std::function<int(int me)> call;
+        int asBob, asAnn;
+        bool bobRefused;
+    } cases[] = {
+        {"stored drawing into Ann's category", [&](int me) { return toShelf(30, me); }, -1, 1, true},
+        {"stored drawing into her CAD category", [&](int me) { return toShelf(32, me); }, -1, 1, true},
+        {"category under Ann's", [&](int me) { return addCategory("Sub", 3, 30, me); }, -1, 34, true},
+        {"public category under Ann's", [&](int me) { return addCategory("Sub", 2, 30, me); }, -1, 34, true},
+        {"move of a public book into Ann's", [&](int me) { return copy(30, 2, 31, 2, me); }, 0, 1, true},
+        {"move of a public book into her CAD one", [&](int me) { return copy(32, 2, 31, 3, me); }, 0, 1, true},
+        {"copy of a public book into Ann's", [&](int me) { return copy(30, 2, 31, 0, me); }, 0, 1, true},
+        {"copy of Ann's book to the public", [&](int me) { return copy(31, 1, 30, 1, me); }, 0, 1, true},
+        {"Ann's private book fetched", [&](int) { return fetch(1); }, 0, 1, true},
+        {"drawing shelved into Ann's", [&](int) { return shelve(30); }, 0, 1, true},
+        {"local file into Ann's", [&](int) { return addFile(30); }, 0, 4, true},
+        {"Ann's category renamed", [&](int me) { return VT_BIND(lib(), RenameCategory)("R", 30, me); }, 0, 1, true},
+        {"Ann's category moved", [&](int me) { return VT_BIND(lib(), MoveCategory)(30, 31, me); }, 0, 1, true},
+        {"Ann's empty category deleted", [&](int) { return VT_BIND(lib(), DelCategory)(32); }, 0, 1, true},
+        {"Ann's book taken out",
+         [&](int me) { return VT_BIND(lib(), DelFileInCategory)(30, 1, me, "", ""); }, 0, 1, true},
+        {"Ann's book renamed",
+         [&](int) { return VT_BIND(lib(), updateFileAttribute)(1, "n.dxf", "r"); }, -1, 0, true},
+        // What stands open to both.
+        {"stored drawing into the public category", [&](int me) { return toShelf(31, me); }, 1, 1, false},
+        {"public book fetched", [&](int) { return fetch(2); }, 1, 1, false},
+        {"public book moved into one's own",
+         [&](int me) { return copy(me == 11 ? 33 : 30, 2, 31, 2, me); }, 1, 1, false},
+        {"category under the public one", [&](int me) { return addCategory("Sub", 2, 31, me); }, 34, 34, false},
+    };
+    ui::TestDriver driver;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        seed();
+        login(11);
+        const auto before = rows();
+        EXPECT_EQ(c.call(11), c.asBob);
+        if (c.bobRefused) {
+            EXPECT_EQ(rows(), before);
+            EXPECT_FALSE(std::ifstream(fetched).good());
+        }
+        seed();
+        login(10);
+        EXPECT_EQ(c.call(10), c.asAnn);
+    }
+    EXPECT_TRUE(driver.Messages().empty());
+
+    // A personal category is made only for the one who asks.
+    seed();
+    login(11);
+    EXPECT_EQ(VT_BIND(lib(), AddCategory)("Top", 3, 0, 10), -1);
+    EXPECT_EQ(VT_BIND(lib(), AddCategory)("Top", 0, 0, 10), -1);
+    EXPECT_EQ(VT_BIND(lib(), AddCategory)("Top", 3, 0, 11), 34);
+    EXPECT_EQ(VT_BIND(lib(), AddCategory)("Top", 2, 0, 10), 35);
+    // Bob's own fetch of his book, and Ann's book once a public category holds it.
+    EXPECT_EQ(fetch(3), 1);
+    EXPECT_EQ(fetch(1), 0);
+    sql("INSERT INTO ztcatsbooks (cid, bid) VALUES (31, 1)");
+    EXPECT_EQ(fetch(1), 1);
+    EXPECT_EQ(zt::ReadFile(fetched), "ANN");
+}
+
 TEST_P(Bookshelf, UseCountsOfTakingBooksOut) {
     category(40, 0, "X", 2, 10);
     category(41, 0, "Y", 2, 10);
     book(1, "two.dxf", 2, {40, 41}, {10});
     book(2, "one.dxf", 1, {40}, {10});
-    sql("INSERT INTO drfilexref (id, fid, version, type, filepath, flag) VALUES (1, 2, 0, 'dwg', 'r.dxf', 4)");
-    sql("INSERT INTO drfilexref (id, fid, version, type, filepath, flag) VALUES (2, 2, 0, 'dwg', 'q.dxf', 3)");
+    sql("INSERT INTO drfilexref (id, fid, version, type, filepath, flag) VALUES (1, 2, 0, 'dxf', 'r.dxf', 4)");
+    sql("INSERT INTO drfilexref (id, fid, version, type, filepath, flag) VALUES (2, 2, 0, 'dxf', 'q.dxf', 3)");
     auto out = VT_BIND(lib(), DelFileInCategory);
     EXPECT_EQ(out(41, 1, 10, "", ""), 1);
     EXPECT_EQ(column("SELECT usedcount FROM books WHERE id = 1"), std::vector<std::string>{"1"});
@@ -155,6 +282,7 @@ TEST_P(Bookshelf, ShelvingADrawingIsOneTransaction) {
     EXPECT_EQ(column("SELECT filepath FROM drfilexref WHERE flag = 4 AND fid = 1 ORDER BY id"),
               (std::vector<std::string>{"r1.dxf", "r2.dxf"}));
     EXPECT_EQ(column("SELECT filesize FROM drfilexref ORDER BY id"), (std::vector<std::string>{"2", "0"}));
+    EXPECT_EQ(column("SELECT DISTINCT type FROM drfilexref"), std::vector<std::string>{"dxf"});
     std::vector<std::string> none;
     ASSERT_TRUE(shelve(-1, 13, "one.dxf", drawing, none));
     EXPECT_EQ(column("SELECT usedcount FROM books WHERE id = 2"), std::vector<std::string>{"1"});
@@ -216,8 +344,8 @@ TEST_P(Bookshelf, StoredDrawingsOnTheShelf) {
         "VALUES (57, 'plan', '2004-03-07 10:00:00', '2005-11-02 10:00:00')");
     auto put = VT_BIND(lib(), addFile2Books);
     const std::string local = file("copy.dxf", 3000);
-    ASSERT_EQ(put(60, 10, local.c_str(), "plan.dwg57"), 1);
-    EXPECT_EQ(column("SELECT name FROM books"), std::vector<std::string>{"plan.dwg"});
+    ASSERT_EQ(put(60, 10, local.c_str(), "plan.dxf57"), 1);
+    EXPECT_EQ(column("SELECT name FROM books"), std::vector<std::string>{"plan.dxf"});
     EXPECT_EQ(column("SELECT fileid FROM books"), std::vector<std::string>{"57"});
     EXPECT_EQ(column("SELECT filesize FROM books"), std::vector<std::string>{"2"});
     std::vector<vaultdb::BookFileItem> listed;
@@ -227,34 +355,71 @@ TEST_P(Bookshelf, StoredDrawingsOnTheShelf) {
     EXPECT_EQ(listed[0].modifyDate, "2005-11-02");
 
     // The same name again: no second book, the count rises, one shelf row.
-    ASSERT_EQ(put(61, 10, local.c_str(), "plan.dwg57"), 1);
+    ASSERT_EQ(put(61, 10, local.c_str(), "plan.dxf57"), 1);
     EXPECT_EQ(column("SELECT COUNT(*) FROM books"), std::vector<std::string>{"1"});
     EXPECT_EQ(column("SELECT usedcount FROM books"), std::vector<std::string>{"2"});
     EXPECT_EQ(column("SELECT COUNT(*) FROM userbooks"), std::vector<std::string>{"1"});
     EXPECT_EQ(column("SELECT COUNT(*) FROM ztcatsbooks"), std::vector<std::string>{"2"});
-    // Upper case ends in .dwg too (no file id); the server's comparison finds
+    // Upper case ends in .dxf too (no file id); the server's comparison finds
     // the book, whose count stays (no book of file id 0), and Bob shelves it.
-    ASSERT_EQ(put(61, 11, local.c_str(), "PLAN.DWG"), 1);
+    ASSERT_EQ(put(61, 11, local.c_str(), "PLAN.DXF"), 1);
     EXPECT_EQ(column("SELECT COUNT(*) FROM books"), std::vector<std::string>{"1"});
     EXPECT_EQ(column("SELECT usedcount FROM books"), std::vector<std::string>{"2"});
     EXPECT_EQ(column("SELECT uid FROM userbooks ORDER BY uid"), (std::vector<std::string>{"10", "11"}));
 
     const auto before = snapshot();
     catalog().refuse("zt_refuse_place", "INSERT", "ztcatsbooks");
-    EXPECT_EQ(put(60, 11, local.c_str(), "new.dwg57"), -1);
+    EXPECT_EQ(put(60, 11, local.c_str(), "new.dxf57"), -1);
     catalog().dropTrigger("zt_refuse_place", "ztcatsbooks");
     EXPECT_EQ(snapshot(), before);
 
-    EXPECT_EQ(VT_BIND(lib(), existBookName)("plan.dwg", 61), 1);
-    EXPECT_EQ(VT_BIND(lib(), existBookName)("plan.dwg", 62), 0);
-    sql("UPDATE books SET name = ' plan.dwg ' WHERE name = 'plan.dwg'");
-    EXPECT_EQ(VT_BIND(lib(), hadBookName)("plan.dwg", -1, 60), 2);
-    EXPECT_EQ(VT_BIND(lib(), hadBookName)("plan.dwg", -1, -1), 3);
+    EXPECT_EQ(VT_BIND(lib(), existBookName)("plan.dxf", 61), 1);
+    EXPECT_EQ(VT_BIND(lib(), existBookName)("plan.dxf", 62), 0);
+    sql("UPDATE books SET name = ' plan.dxf ' WHERE name = 'plan.dxf'");
+    EXPECT_EQ(VT_BIND(lib(), hadBookName)("plan.dxf", -1, 60), 2);
+    EXPECT_EQ(VT_BIND(lib(), hadBookName)("plan.dxf", -1, -1), 3);
 
     const std::string back = dir_.file("back.dxf");
     EXPECT_TRUE(VT_BIND(lib(), GetFile2Local)(1, back.c_str()));
     std::ifstream in(back, std::ios::binary | std::ios::ate);
     EXPECT_EQ(static_cast<long>(in.tellg()), 3000);
+}
+
+// A stored drawing's shelf name in the drawing format: the name that ends in
+// ".dxf" stands as it is; any other carries the drawing's id behind the
+// three letters of its extension and becomes a ".dxf" name. Each name in turn
+// on one shelf, so a name already there is found again.
+TEST_P(Bookshelf, ShelfNamesOfStoredDrawings) {
+    category(60, 0, "S", 2, 10);
+    sql("INSERT INTO drfiles (fid, name, create_date, modified_date) "
+        "VALUES (57, 'plan', '2004-03-07 10:00:00', '2005-11-02 10:00:00')");
+    const std::string local = file("copy.dxf", 2048);
+    auto put = VT_BIND(lib(), addFile2Books);
+    struct Case {
+        const char* given;
+        const char* book;    // the book it lands on
+        const char* fileid;  // of that book ("" NULL)
+        const char* count;   // its use count afterwards
+        int books;           // books on the shelf afterwards
+    } cases[] = {
+        {"plan.dxf57", "plan.dxf", "57", "1", 1},
+        {"Upper.DXF", "Upper.DXF", "", "1", 2},
+        {"plan.dxf", "plan.dxf", "57", "1", 2},    // found; no book of fid 0 to count on
+        {"plan.dwg57", "plan.dxf", "57", "2", 2},  // the old format's name, the same book
+        {"site.dwg", "site.dxf", "", "1", 3},
+        {"a.b.dxf", "a.b.dxf", "", "1", 4},
+        {"note", "note", "", "1", 5},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.given);
+        ASSERT_EQ(put(60, 10, local.c_str(), c.given), 1);
+        const std::string where = std::string(" FROM books WHERE name = '") + c.book + "'";
+        EXPECT_EQ(column("SELECT COUNT(*)" + where), std::vector<std::string>{"1"});
+        EXPECT_EQ(column("SELECT fileid" + where), std::vector<std::string>{c.fileid});
+        EXPECT_EQ(column("SELECT usedcount" + where), std::vector<std::string>{c.count});
+        EXPECT_EQ(column("SELECT COUNT(*) FROM books"), std::vector<std::string>{std::to_string(c.books)});
+    }
+    EXPECT_EQ(VT_BIND(lib(), existBookName)("plan.dxf", 60), 1);
 }
 
 TEST_P(Bookshelf, UserInfoAndModulePath) {

@@ -316,13 +316,29 @@ TEST_P(Checkin, SizeNumbersAndSourceTableName) {
                   std::vector<std::string>{c.code})
             << c.number;
     }
-    // A source drawing whose id is also a drawing's: the table name decides, in any case.
+    // A source drawing whose id is also a drawing's: the table text decides,
+    // and only "drsrcfiles" as it stands names the source drawing.
     exec("insert into drsrcfiles (id) values (?)", {fid});
-    ASSERT_TRUE(VT_BIND(lib(), writeFileToDbtab)(fid, sourceFile().c_str(), "DrSrcFiles", 3));
-    EXPECT_EQ(storedSource(fid, false), kSourceContent);
-    EXPECT_EQ(storedVersion(fid, 0, false), "");
-    ASSERT_TRUE(VT_BIND(lib(), writeFileToDbtab)(fid, frameFile(0).c_str(), "drfilehistory", 1));
-    EXPECT_EQ(storedVersion(fid, 0, false), frameContent(0));
+    struct Target {
+        const char* table;
+        bool source;
+    } targets[] = {{"DrSrcFiles", false}, {"DRSRCFILES", false}, {"drsrcfiles ", false},
+                   {"drsrcfiles", true},  {"drfilehistory", false}, {"", false}};
+    for (size_t k = 0; k < std::size(targets); ++k) {
+        SCOPED_TRACE(targets[k].table);
+        exec("update drsrcfiles set srcfblob = NULL, filesize = NULL where id = ?", {fid});
+        exec("update drfilehistory set fblob = NULL, filesize = NULL where fid = ?", {fid});
+        const std::string path = targets[k].source ? sourceFile() : frameFile(k);
+        const std::string content = targets[k].source ? std::string(kSourceContent) : frameContent(k);
+        ASSERT_TRUE(VT_BIND(lib(), writeFileToDbtab)(fid, path.c_str(), targets[k].table, 3));
+        EXPECT_EQ(storedSource(fid, false), targets[k].source ? content : "");
+        EXPECT_EQ(storedVersion(fid, 0, false), targets[k].source ? "" : content);
+        const std::string f = std::to_string(fid);
+        EXPECT_EQ(column("select filesize from drsrcfiles where id = " + f + " and filesize = 3").size(),
+                  targets[k].source ? 1u : 0u);
+        EXPECT_EQ(column("select filesize from drfilehistory where fid = " + f + " and filesize = 3").size(),
+                  targets[k].source ? 0u : 1u);
+    }
     // A drawing without a version row has nowhere to go.
     EXPECT_FALSE(VT_BIND(lib(), writeFileToDbtab)(fid + 1, frameFile(0).c_str(), "drfilehistory", 1));
 }

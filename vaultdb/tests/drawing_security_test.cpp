@@ -45,7 +45,7 @@ protected:
     }
 };
 
-TEST_P(DrawingSecurity, BothReadersAgreeOnEveryCase) {
+TEST_P(DrawingSecurity, EachCaseForTheOpenerAndTheListReader) {
     struct Case {
         int fid, user;
         int opens;        // isUserHadRight
@@ -59,8 +59,9 @@ TEST_P(DrawingSecurity, BothReadersAgreeOnEveryCase) {
         {1, 13, 1, 1, "Plan A", "system manager, not listed"},
         {1, 15, 0, 0, "", "read only, limit not reached"},
         {2, 12, 1, 1, "", "public, no attribute row"},
-        {3, 12, 0, kNone, "", "no version row counts as secret"},
+        {3, 12, 0, 1, "", "no version row: secret to open, public in the list"},
         {3, 10, 1, 1, "Plan C", "no version row, listed read and write"},
+        {99, 12, 0, 1, "", "no drawing at all"},
     };
     auto opens = VT_BIND(lib(), isUserHadRight);
     auto write = VT_BIND(lib(), writePapersForCurUser);

@@ -125,6 +125,8 @@ TEST_P(Messages, ExchangeHangsReferenceFilesUnderTheLastDrawing) {
     EXPECT_EQ(column("SELECT DISTINCT fid FROM drfilexref WHERE flag = 3"), last);
     EXPECT_EQ(column("SELECT filepath FROM drfilexref ORDER BY id"), (std::vector<std::string>{"r1.dxf", "r2.dxf"}));
     EXPECT_EQ(column("SELECT filesize FROM drfilexref ORDER BY id"), (std::vector<std::string>{"2", "0"}));
+    // The drawing format's code, as the check-in writes it and the readers ask for it.
+    EXPECT_EQ(column("SELECT DISTINCT type FROM drfilexref"), std::vector<std::string>{"dxf"});
     EXPECT_EQ(column("SELECT backflag FROM groupmsgtab"), (std::vector<std::string>{"1", "1"}));
     EXPECT_EQ(column("SELECT COUNT(*) FROM intermsg WHERE remark IS NULL AND srcuid = 10"),
               std::vector<std::string>{"1"});

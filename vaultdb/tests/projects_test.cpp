@@ -1,6 +1,8 @@
 // The project exports of Vaultdb.so, bound by name, on the shared connection.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "frame_support.h"
 #include "ui/test_driver.h"
 
@@ -48,6 +50,38 @@ TEST_P(Projects, ATreeIsBuiltWalkedChangedAndDeleted) {
     EXPECT_EQ(column("SELECT count(*) FROM projects"), std::vector<std::string>{"1"});
     VT_BIND(lib(), rollAddPrjData)(a);
     EXPECT_EQ(column("SELECT count(*) FROM project_levels"), std::vector<std::string>{"0"});
+}
+
+// Fees are given in ten thousand yuan of single precision and stored in yuan
+// to the fen as they were typed; one beyond the column is refused.
+TEST_P(Projects, FeesAreStoredAsTyped) {
+    auto add = [&](const char* name, float charge, float noCharge) {
+        return VT_BIND(lib(), addNewPrj)(false, 0, name, "N1", 1, 2004, 3, 5, "owner", 1, 1, charge, noCharge, 3, 1,
+                                         9.5f, 3.0f, 100.0f, 20.0f, "", 1, 1, -1, "", false);
+    };
+    const float largest = 999999995904.0f;  // the largest single-precision fee the column holds
+    const struct {
+        const char* name;
+        float charge, noCharge;
+        const char* stored;  // charge and nocharge, yuan
+    } cases[] = {
+        {"A", 1234.57f, 12345.67f, "charge = 12345700 AND nocharge = 123456700"},
+        {"B", 1.5f, 0.25f, "charge = 15000 AND nocharge = 2500"},
+        {"C", 0.01f, 99999.99f, "charge = 100 AND nocharge = 999999900"},
+        {"D", largest, 0.0f, "charge = 9999999959040000 AND nocharge = 0"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int id = add(c.name, c.charge, c.noCharge);
+        ASSERT_GT(id, 0);
+        EXPECT_EQ(column("SELECT count(*) FROM projects WHERE id = " + std::to_string(id) + " AND " + c.stored),
+                  std::vector<std::string>{"1"});
+    }
+    const float beyond = std::nextafter(largest, 2e12f);
+    EXPECT_EQ(add("E", beyond, 0.0f), -1);
+    EXPECT_EQ(add("F", 0.0f, -beyond), -1);
+    EXPECT_EQ(column("SELECT count(*) FROM projects"), std::vector<std::string>{"4"});
+    EXPECT_EQ(column("SELECT count(*) FROM project_levels"), std::vector<std::string>{"4"});
 }
 
 TEST_P(Projects, DeletionOnAStorageServerThatIsDownAsksNothingAndKeepsAll) {

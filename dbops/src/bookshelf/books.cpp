@@ -1,14 +1,15 @@
 #include "dbops/bookshelf/books.h"
 
+#include <strings.h>
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cstdlib>
 #include <ctime>
 
 #include "dbops/bookshelf/categories.h"
 #include "dbops/drawings/store.h"
+#include "dbops/drawings/stored_files.h"
 #include "dbops/messages/messages.h"
 #include "dbops/sql/id_allocation.h"
 #include "dbops/sql/server_clock.h"
@@ -37,14 +38,18 @@ bool storeBook(Conn& conn, int bookId, const std::string& path) {
     return SaveFileToBlob(conn.db(), "books", "id", "fblob", bookId, path, sizes);
 }
 
-// Whether actor may change the book as it stands in category cid: in a
-// personal category only a user whose shelf holds it may. -1 on failure.
-int mayTouchBook(Conn& conn, int cid, int bookId, int actor) {
-    adodb::Variant type;
-    const int found = stmt::FirstValue(conn, "SELECT type FROM ztcategory WHERE cid = ?", {cid}, type);
-    if (found < 0) return -1;
-    if (found == 0 || !IsPersonalShelf(IntOf(type))) return 1;
-    return stmt::AnyRow(conn, "SELECT bid FROM userbooks WHERE bid = ? AND uid = ?", {bookId, actor});
+// Whether actor may read the book: his shelf holds it or one of its
+// categories is open to him. -1 on failure.
+int mayReadBook(Conn& conn, int bookId, int actor) {
+    const int held = stmt::AnyRow(conn, "SELECT bid FROM userbooks WHERE bid = ? AND uid = ?", {bookId, actor});
+    if (held != 0) return held;
+    const auto cats = Rows(conn, "SELECT cid FROM ztcatsbooks WHERE bid = ?", {bookId}, 1);
+    if (!cats) return -1;
+    for (const auto& r : *cats) {
+        const int open = CategoryOpenTo(conn, IntOf(r[0]), actor);
+        if (open != 0) return open;
+    }
+    return 0;
 }
 
 // The book out of the category and off uid's shelf, counted down (or gone
@@ -76,6 +81,22 @@ bool fileFacts(const std::string& path, long& kb, std::string& created, std::str
 
 }  // namespace
 
+bool splitShelfDrawingName(const std::string& bookName, std::string& name, int& fileId) {
+    const std::string ending = std::string(".") + kDrawingExt;
+    name = bookName;
+    fileId = 0;
+    const bool drawingName = bookName.size() >= ending.size() &&
+                             strcasecmp(bookName.c_str() + bookName.size() - ending.size(), ending.c_str()) == 0;
+    const auto dot = bookName.find_last_of('.');
+    if (drawingName || dot == std::string::npos) return false;
+    // Any other three letters (the old format's included) name a drawing too.
+    name = bookName.substr(0, dot) + ending;
+    const std::string tail = bookName.substr(dot + 1);
+    if (tail.size() <= 3) return false;
+    fileId = std::atoi(tail.c_str() + 3);
+    return true;
+}
+
 long AddFile2Dir(Conn& conn, int cid, const std::string& localPath, int bookType, int uid,
                  const BookReplaceQuestion& ask) {
     if (!conn.ok()) return -1;
@@ -88,6 +109,9 @@ long AddFile2Dir(Conn& conn, int cid, const std::string& localPath, int bookType
     long kb = 0;
     std::string created, modified;
     if (!fileFacts(localPath, kb, created, modified)) return -1;
+    const int open = CategoryOpenTo(conn, cid, uid);
+    if (open < 0) return -1;
+    if (open == 0) return 0;
 
     const auto same = Rows(conn,
                            "SELECT b.name, b.id FROM books b, ztcatsbooks c WHERE b.id = c.bid AND c.cid = ? "
@@ -99,11 +123,6 @@ long AddFile2Dir(Conn& conn, int cid, const std::string& localPath, int bookType
         if (Text(r[0]) != bookName) continue;
         if (!ask || !ask(bookName)) return 0;
         replaced = IntOf(r[1]);
-    }
-    if (replaced > 0) {
-        const int may = mayTouchBook(conn, cid, replaced, uid);
-        if (may < 0) return -1;
-        if (may == 0) return 0;
     }
     stmt::Transaction tx(conn);
     if (!tx.begun()) return -1;
@@ -127,6 +146,8 @@ long AddFile2Dir(Conn& conn, int cid, const std::string& localPath, int bookType
 bool InserTotBooksShelf(Conn& conn, int cidA, int cidB, const std::string& name, const std::string& filePath,
                         const std::vector<std::string>& xrefPaths, int uid, int speciality) {
     if (!conn.ok()) return false;
+    for (int cid : {cidA, cidB})
+        if (cid != -1 && CategoryOpenTo(conn, cid, uid) != 1) return false;
     const long kb = FileSizeKB(filePath);
     if (kb < 0) return false;
     stmt::Transaction tx(conn);
@@ -150,8 +171,8 @@ bool InserTotBooksShelf(Conn& conn, int cidA, int cidB, const std::string& name,
         if (refId < 0) return false;
         if (!Run(conn,
                  "INSERT INTO drfilexref (id, fid, version, type, filepath, filesize, flag) "
-                 "VALUES (?, ?, 0, 'dwg', ?, ?, 4)",
-                 {refId, id, BareFileName(path), static_cast<int>(refKb)}))
+                 "VALUES (?, ?, 0, ?, ?, ?, 4)",
+                 {refId, id, std::string(kDrawingExt), BareFileName(path), static_cast<int>(refKb)}))
             return false;
         BlobSizes sizes;
         if (!SaveFileToBlob(conn.db(), "drfilexref", "id", "fblob", refId, path, sizes)) return false;
@@ -159,24 +180,14 @@ bool InserTotBooksShelf(Conn& conn, int cidA, int cidB, const std::string& name,
     return tx.commit();
 }
 
-int addFile2Books(Conn& conn, int cid, int uid, const std::string& localPath, const std::string& bookName) {
+int addFile2Books(Conn& conn, int cid, int uid, const std::string& localPath, const std::string& bookName,
+                  int actor) {
     if (!conn.ok()) return -1;
-    std::string name = bookName;
+    const int open = CategoryOpenTo(conn, cid, actor);
+    if (open != 1) return -1;
+    std::string name;
     int fileId = 0;
-    bool carriesFid = false;
-    const auto lower = [](std::string s) {
-        for (auto& ch : s) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
-        return s;
-    };
-    if (bookName.size() < 4 || lower(bookName.substr(bookName.size() - 4)) != ".dwg") {
-        const auto dot = bookName.find_last_of('.');
-        if (dot != std::string::npos) {
-            const std::string tail = bookName.substr(dot + 1);
-            fileId = tail.size() > 3 ? std::atoi(tail.c_str() + 3) : 0;
-            name = bookName.substr(0, dot) + ".dwg";
-            carriesFid = true;
-        }
-    }
+    const bool carriesFid = splitShelfDrawingName(bookName, name, fileId);
     const auto dates = Rows(conn, "SELECT create_date, modified_date FROM drfiles WHERE fid = ?", {fileId}, 2);
     if (!dates) return 0;
     win::DateTime created, modified;
@@ -251,8 +262,9 @@ int existBookName(Conn& conn, const std::string& name, int cid) {
     return found < 0 ? -1 : found;
 }
 
-bool GetFile2Local(Conn& conn, int bookId, const std::string& localPath) {
+bool GetFile2Local(Conn& conn, int bookId, const std::string& localPath, int actor) {
     if (!conn.ok()) return false;
+    if (mayReadBook(conn, bookId, actor) != 1) return false;
     return LoadBlobToFile(conn.db(), "books", "id", "fblob", bookId, localPath);
 }
 
@@ -261,13 +273,13 @@ int updateFileAttribute(Conn& conn, int bookId, const std::string& name, const s
     const auto cats = Rows(conn, "SELECT cid FROM ztcatsbooks WHERE bid = ?", {bookId}, 1);
     if (!cats) return -1;
     for (const auto& r : *cats)
-        if (mayTouchBook(conn, IntOf(r[0]), bookId, actor) != 1) return -1;
+        if (CategoryOpenTo(conn, IntOf(r[0]), actor) != 1) return -1;
     return Run(conn, "UPDATE books SET name = ?, remark = ? WHERE id = ?", {name, remark, bookId}) ? 0 : -1;
 }
 
 int DelFileInCategory(Conn& conn, int cid, int bookId, int uid, int actor) {
     if (!conn.ok()) return 0;
-    if (mayTouchBook(conn, cid, bookId, actor) != 1) return 0;
+    if (CategoryOpenTo(conn, cid, actor) != 1) return 0;
     stmt::Transaction tx(conn);
     if (!tx.begun()) return 0;
     return takeOut(conn, cid, bookId, uid) && tx.commit() ? 1 : 0;
@@ -275,7 +287,8 @@ int DelFileInCategory(Conn& conn, int cid, int bookId, int uid, int actor) {
 
 int CopyFile4Folio(Conn& conn, int targetCid, int bookId, int sourceCid, int mode, int uid, int actor) {
     if (!conn.ok()) return 0;
-    if (mayTouchBook(conn, sourceCid, bookId, actor) != 1) return 0;
+    // The placement it leaves and the one it makes are both the actor's to touch.
+    if (CategoryOpenTo(conn, sourceCid, actor) != 1 || CategoryOpenTo(conn, targetCid, actor) != 1) return 0;
     if (mode == 2 || mode == 3)
         return Run(conn, "UPDATE ztcatsbooks SET cid = ? WHERE cid = ? AND bid = ?", {targetCid, sourceCid, bookId})
                    ? 1

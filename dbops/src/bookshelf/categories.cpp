@@ -52,6 +52,13 @@ int isWithin(Conn& conn, int candidate, int cid) {
 
 bool IsPersonalShelf(int type) { return type == 0 || type == 3 || type == 5; }
 
+int CategoryOpenTo(Conn& conn, int cid, int actor) {
+    CategoryRow row;
+    const int found = readCategory(conn, cid, row);
+    if (found < 0) return -1;
+    return found == 0 || mayChange(row, actor) ? 1 : 0;
+}
+
 int GetCategory(Conn& conn, int uid, int type, std::vector<ShelfCategory>& list) {
     if (!conn.ok()) return -1;
     const auto rows =
@@ -72,8 +79,10 @@ int IsCatExist(Conn& conn, const std::string& name, int type, int pid, int uid) 
                : 0;
 }
 
-int AddCategory(Conn& conn, const std::string& name, int type, int pid, int uid) {
+int AddCategory(Conn& conn, const std::string& name, int type, int pid, int uid, int actor) {
     if (!conn.ok()) return -1;
+    if (IsPersonalShelf(type) && uid != actor) return -1;
+    if (pid > 0 && CategoryOpenTo(conn, pid, actor) != 1) return -1;
     stmt::Transaction tx(conn);
     if (!tx.begun()) return -1;
     const int cid = AllocateId(conn, "ztcategory", "cid");

@@ -196,7 +196,8 @@ int UpdateFrameDrawingRows(Conn& conn, int fid, int lastVersion, int stage, int 
 bool WriteCheckinFile(Conn& conn, int id, const std::string& filePath, const std::string& table, double fileSize) {
     if (!conn.ok()) return false;
     std::string server;
-    if (sameName(table, "drsrcfiles")) {
+    // The table text names the source drawing only as it stands: letter case counts.
+    if (table == "drsrcfiles") {
         const int routed = GetSrcFileServerIp(conn, id, server);
         if (routed < 0) return false;
         // Routed as the readers route it: only while distributed storage is on.

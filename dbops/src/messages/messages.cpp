@@ -6,6 +6,7 @@
 
 #include "dbops/drawings/notices.h"
 #include "dbops/drawings/store.h"
+#include "dbops/drawings/stored_files.h"
 #include "dbops/sql/id_allocation.h"
 #include "dbops/sql/server_clock.h"
 #include "dbops/sql/statements.h"
@@ -112,8 +113,8 @@ int InsertMessageToDB(Conn& conn, const std::vector<ExchangeFile>& files, const 
         if (id < 0) return 0;
         if (!Run(conn,
                  "INSERT INTO drfilexref (id, fid, version, type, filepath, filesize, flag) "
-                 "VALUES (?, ?, 0, 'dwg', ?, ?, 3)",
-                 {id, lastDrawingRow, BareFileName(path), static_cast<int>(kb)}))
+                 "VALUES (?, ?, 0, ?, ?, ?, 3)",
+                 {id, lastDrawingRow, std::string(kDrawingExt), BareFileName(path), static_cast<int>(kb)}))
             return 0;
         if (!storeFile(conn, "drfilexref", id, path)) return 0;
     }

@@ -1,8 +1,12 @@
 #include "dbops/org/fees.h"
 
+#include <algorithm>
+#include <cctype>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
 #include <optional>
 
 #include "dbops/sql/id_allocation.h"
@@ -48,7 +52,66 @@ bool moveTotals(Conn& c, int projectId, long long delta) {
 }  // namespace
 
 long long AmountInFen(const std::string& amount) {
-    return std::llround(std::strtod(amount.c_str(), nullptr) * 1000000.0);
+    // The digits are shifted, not multiplied: no binary fraction stands
+    // between the typed amount and the fen (1234.57 stays 1234.57).
+    const char* s = amount.c_str();
+    while (std::isspace(static_cast<unsigned char>(*s))) ++s;
+    const bool negative = *s == '-';
+    if (*s == '+' || *s == '-') ++s;
+    std::string digits;  // significant digits, leading zeros dropped
+    long point = 0;      // the decimal point stands behind this many of them
+    bool any = false, seenPoint = false;
+    for (;; ++s) {
+        if (std::isdigit(static_cast<unsigned char>(*s))) {
+            any = true;
+            if (digits.empty() && *s == '0') {
+                if (seenPoint) --point;
+                continue;
+            }
+            digits += *s;
+            if (!seenPoint) ++point;
+        } else if (*s == '.' && !seenPoint) {
+            seenPoint = true;
+        } else {
+            break;
+        }
+    }
+    if (!any || digits.empty()) return 0;
+    if (*s == 'e' || *s == 'E') {
+        // An exponent counts only with a digit, as strtod reads it.
+        const char* e = s + 1;
+        const bool down = *e == '-';
+        if (*e == '+' || *e == '-') ++e;
+        const char* first = e;
+        long exponent = 0;
+        for (; std::isdigit(static_cast<unsigned char>(*e)); ++e)
+            exponent = std::min(exponent * 10 + (*e - '0'), 1000L);
+        if (e != first) point += down ? -exponent : exponent;
+    }
+    // Ten thousand yuan to fen: six places to the right, then rounded half away from zero.
+    const long whole = point + 6;
+    constexpr long long kMax = std::numeric_limits<long long>::max();
+    long long fen = 0;
+    for (long i = 0; i < whole; ++i) {
+        const int d = i < static_cast<long>(digits.size()) ? digits[i] - '0' : 0;
+        if (fen > (kMax - d) / 10) return negative ? -kMax : kMax;
+        fen = fen * 10 + d;
+    }
+    if (whole >= 0 && whole < static_cast<long>(digits.size()) && digits[whole] >= '5') {
+        if (fen == kMax) return negative ? -kMax : kMax;
+        ++fen;
+    }
+    return negative ? -fen : fen;
+}
+
+long long FenOfTenThousandYuan(float tenThousandYuan) {
+    if (!std::isfinite(tenThousandYuan)) return 0;
+    // The shortest fixed-point text that reads back as the same value is the
+    // amount as it was typed ("1234.57"); its digits are then shifted exactly.
+    char text[64];
+    const auto r = std::to_chars(text, text + sizeof text - 1, tenThousandYuan, std::chars_format::fixed);
+    *r.ptr = '\0';
+    return AmountInFen(text);
 }
 
 int getPrjAtt(Conn& c, int projectId, std::string& builderUnit, std::string& name,

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "dbops/org/fees.h"
 #include "dbops/servers/storage_servers.h"
 #include "dbops/sql/generic.h"
 #include "dbops/sql/id_allocation.h"
@@ -26,12 +27,11 @@ double sixDecimals(float v) {
 
 }  // namespace
 
-long long FenOfTenThousandYuan(float tenThousandYuan) {
-    return std::llround(sixDecimals(tenThousandYuan * 10000) * 100.0);
-}
-
 int addNewPrj(Conn& c, const NewProject& p) {
     if (!c.ok()) return -1;
+    // The embedded engine would keep a fee its column cannot hold; refused on both.
+    for (long long fen : {p.chargeFen, p.noChargeFen})
+        if (fen > kMaxMoneyFen || fen < -kMaxMoneyFen) return -1;
     int dbStatus = 0;
     std::string dbSn;
     if (p.storageServer != -1) {

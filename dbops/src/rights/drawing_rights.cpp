@@ -91,7 +91,7 @@ bool TimeLimitExpired(const win::DateTime& limit, const win::DateTime& serverNow
 }
 
 bool ResolveDrawingRight(Conn& conn, int fid, int userId, const win::DateTime& serverNow,
-                         ResolvedRight& out) {
+                         bool noHistoryIsPublic, ResolvedRight& out) {
     out = ResolvedRight{};
     adodb::Variant priority;
     const int found = stmt::FirstValue(conn, "select priority from users where userid = ?",
@@ -104,7 +104,7 @@ bool ResolveDrawingRight(Conn& conn, int fid, int userId, const win::DateTime& s
     int security = 1;
     const int history = ReadDrawingSecurity(conn, fid, security);
     if (history < 0) return false;
-    if (history == 1 && security == 0) {
+    if ((history == 1 && security == 0) || (history == 0 && noHistoryIsPublic)) {
         out.right = 1;
         return true;
     }

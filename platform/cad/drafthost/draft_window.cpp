@@ -1,5 +1,8 @@
 #include "draft_window.h"
 
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDockWidget>
 #include <QEvent>
 #include <QFontDatabase>
 #include <QHBoxLayout>
@@ -55,6 +58,10 @@ DraftWindow::DraftWindow(QWidget* parent) : QMainWindow(parent) {
     textWindow_->setMinimumHeight(line * 4 + 8);
     split->setSizes({600, line * 5 + 16});
 
+    // The keyboard belongs to the command line: a click in the view (a pick)
+    // leaves it there, and so does typing.
+    view_->setFocusProxy(commandLine_);
+
     coords_ = new QLabel;
     coords_->setMinimumWidth(220);
     statusBar()->addWidget(coords_);
@@ -70,11 +77,20 @@ DraftWindow::~DraftWindow() = default;
 
 void DraftWindow::setDatabase(const Database* db, const std::string& drawingName) {
     view_->setDatabase(db);
+    setDrawingName(drawingName);
+}
+
+void DraftWindow::setDrawingName(const std::string& drawingName) {
     setWindowTitle(drawingName.empty() ? QStringLiteral("drafthost")
                                        : QStringLiteral("drafthost - %1").arg(QString::fromStdString(drawingName)));
 }
 
-void DraftWindow::setPrompt(const std::string& prompt) { promptLabel_->setText(QString::fromStdString(prompt)); }
+// The prompt line holds the last line of a prompt; the text window has the
+// whole of it (the editor echoes it), and the view keeps its size.
+void DraftWindow::setPrompt(const std::string& prompt) {
+    size_t nl = prompt.rfind('\n');
+    promptLabel_->setText(QString::fromStdString(nl == std::string::npos ? prompt : prompt.substr(nl + 1)));
+}
 
 std::string DraftWindow::prompt() const { return promptLabel_->text().toStdString(); }
 
@@ -83,11 +99,52 @@ void DraftWindow::appendText(const std::string& line) {
     textWindow_->verticalScrollBar()->setValue(textWindow_->verticalScrollBar()->maximum());
 }
 
+void DraftWindow::appendOutput(std::string_view text) {
+    pending_.append(text);
+    size_t nl;
+    while ((nl = pending_.find('\n')) != std::string::npos) {
+        appendText(pending_.substr(0, nl));
+        pending_.erase(0, nl + 1);
+    }
+}
+
+void DraftWindow::flushOutput() {
+    if (pending_.empty()) return;
+    appendText(pending_);
+    pending_.clear();
+}
+
 void DraftWindow::submit(const std::string& line) {
-    std::string p = prompt();
-    appendText(p.empty() ? line : p + " " + line);
     if (onCommand_) onCommand_(line);
     view_->regen();
+}
+
+void DraftWindow::focusCommandLine() {
+    if (!isVisible()) return;
+    // A dialog or a window of a module that closed leaves no window active:
+    // the drawing window takes the user back, unless a modal one still asks.
+    if (!QApplication::activeModalWidget() && QApplication::activeWindow() != this) {
+        raise();
+        activateWindow();
+    }
+    commandLine_->setFocus(Qt::OtherFocusReason);
+}
+
+void DraftWindow::showHelp(const std::string& text) {
+    if (!help_) {
+        help_ = new QDockWidget(QStringLiteral("Help"), this);
+        help_->setObjectName(QStringLiteral("help"));
+        help_->setFocusPolicy(Qt::NoFocus);
+        helpText_ = new QPlainTextEdit;
+        helpText_->setReadOnly(true);
+        helpText_->setFocusPolicy(Qt::NoFocus);
+        helpText_->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+        help_->setWidget(helpText_);
+        addDockWidget(Qt::RightDockWidgetArea, help_);
+    }
+    helpText_->setPlainText(QString::fromStdString(text));
+    help_->show();
+    commandLine_->setFocus(Qt::OtherFocusReason);
 }
 
 void DraftWindow::regen() { view_->regen(); }
@@ -107,12 +164,23 @@ bool DraftWindow::eventFilter(QObject* watched, QEvent* event) {
         auto* key = static_cast<QKeyEvent*>(event);
         if (key->key() == Qt::Key_Escape) {
             commandLine_->clear();
-            appendText(prompt() + " *Cancel*");
             if (onCancel_) onCancel_();
+            return true;
+        }
+        if (key->key() == Qt::Key_F1) {
+            if (onHelp_) onHelp_();
             return true;
         }
     }
     return QMainWindow::eventFilter(watched, event);
+}
+
+void DraftWindow::closeEvent(QCloseEvent* event) {
+    if (onClose_ && !onClose_()) {
+        event->ignore();
+        return;
+    }
+    event->accept();
 }
 
 }  // namespace cad

@@ -38,6 +38,8 @@ bool parseHostArguments(int argc, char** argv, HostOptions& out, std::string& er
             out.headless = true;
         } else if (a == "--no-registered") {
             out.registered = false;
+        } else if (a == "--help" || a == "-h") {
+            out.help = true;
         } else {
             error = "unknown argument " + a;
             return false;
@@ -49,11 +51,32 @@ bool parseHostArguments(int argc, char** argv, HostOptions& out, std::string& er
 Host::Host(const HostOptions& options) : options_(options) {
     editor_ = std::make_unique<Editor>(options.release);
     modules_ = std::make_unique<ModuleManager>(*editor_);
-    editor_->commands().addCommand("ACAD_HOST", "QUIT", "QUIT", ACRX_CMD_MODAL, [this]() {
+    // QUIT and EXIT end the session once the drawing is saved or given up.
+    editor_->onQuit = [this]() {
         quit_ = true;
         modules_->requestQuit();
-        return RTNORM;
-    });
+    };
+}
+
+std::string hostUsage() {
+    return "usage: drafthost [--release R14|2000|2004] [--open FILE] [--script FILE] [--load MODULE]\n"
+           "                 [--headless] [--no-registered] [--help]\n"
+           "\n"
+           "The project's CAD host: it opens, draws, shows and saves DXF drawings and\n"
+           "runs the modules registered for its release.\n"
+           "\n"
+           "  --release R     the release it stands in for (2000 when not given)\n"
+           "  --open FILE     opens the drawing FILE\n"
+           "  --script FILE   runs the commands of FILE without a window, one command or\n"
+           "                  answer a line (an empty line is Enter, a line starting with\n"
+           "                  \";\" a comment); the exit status is 1 when a command failed\n"
+           "  --load MODULE   loads the module (full path) as well\n"
+           "  --headless      no window: runs what the modules queue, then ends\n"
+           "  --no-registered skips the modules registered for the release\n"
+           "  --help          this text\n"
+           "\n"
+           "Type HELP (or press F1) in the window for the commands of the host and the\n"
+           "loaded modules.\n";
 }
 
 Host::~Host() {

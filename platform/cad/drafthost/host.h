@@ -17,7 +17,11 @@ struct HostOptions {
     std::vector<std::string> load;  // --load MODULE (full path)
     bool headless = false;          // --script implies it; --headless
     bool registered = true;         // --no-registered: skip the registry's modules
+    bool help = false;              // --help
 };
+
+// What --help prints: the arguments and how a script reads.
+std::string hostUsage();
 
 // Parses the arguments; false with a message in error on a bad one.
 bool parseHostArguments(int argc, char** argv, HostOptions& out, std::string& error);

@@ -9,10 +9,14 @@ int main(int argc, char** argv) {
     cad::HostOptions options;
     std::string error;
     if (!cad::parseHostArguments(argc, argv, options, error)) {
-        std::fprintf(stderr, "drafthost: %s\n"
-                             "usage: drafthost [--release R14|2000|2004] [--open FILE] [--script FILE] [--load MODULE]\n",
-                     error.c_str());
+        std::fprintf(stderr, "drafthost: %s\n%s", error.c_str(), cad::hostUsage().c_str());
         return 2;
+    }
+    if (options.help) {
+        // The commands too, as the command line's HELP lists them without modules.
+        cad::Editor ed(options.release);
+        std::cout << cad::hostUsage() << "\n" << ed.commandListing();
+        return 0;
     }
     cad::Host host(options);
     if (options.headless) host.editor().onOutput = [](std::string_view s) { std::cout << s << std::flush; };

@@ -35,7 +35,14 @@ std::optional<InputItem> WindowInput::next(const PromptRequest& request) {
     // for an entity or selection prompt (the editor finds the entity).
     picking_ = request.kind == PromptKind::Point || request.kind == PromptKind::Corner ||
                request.kind == PromptKind::Entity || request.kind == PromptKind::Selection;
-    if (!tracking_) win_.setPrompt(request.prompt.empty() ? "Command:" : request.prompt);
+    if (!tracking_) {
+        win_.setPrompt(request.prompt.empty() ? "Command:" : request.prompt);
+        // Whatever came before (a command, a dialog, a pick) the keyboard
+        // goes back to the command line, and the view shows what was drawn.
+        if (request.kind == PromptKind::Command) win_.flushOutput();
+        win_.focusCommandLine();
+        win_.regen();
+    }
     syncScreen(ed_, *win_.view());
     if (request.base && (request.kind == PromptKind::Point || request.kind == PromptKind::Corner))
         jig_.setRubberBand(request.base, request.kind == PromptKind::Corner);

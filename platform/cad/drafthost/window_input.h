@@ -33,6 +33,8 @@ public:
     // No more input: the waiting prompt gets none.
     void close();
     bool closed() const { return closed_; }
+    // A prompt waits for the user.
+    bool waiting() const { return loop_ != nullptr; }
 
 private:
     void push(InputItem item);

@@ -24,9 +24,12 @@ void Editor::attach(std::unique_ptr<Document> doc, const std::string& openedName
     highlighted_.clear();
     oops_.clear();
     ucs_ = {};
+    undo_.clear();
+    ++documents_;
     if (auto* h = doc_->database().headerVariable("$CLAYER"); !h || h->groups.empty())
         doc_->database().setHeader("$CLAYER", {Group::str(8, "0")});
     zoomExtents();
+    viewHistory_.clear();
     if (!openedName.empty()) {
         Database* db = &doc_->database();
         notify([&](EditorReactor& r) { r.dwgFileOpened(db, openedName); });

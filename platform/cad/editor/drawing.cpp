@@ -58,6 +58,7 @@ Entity* Editor::lastEntity() const {
 }
 
 void Editor::markModified() {
+    ++changes_;
     if (doc_) doc_->markModified(clock_->now());
 }
 
@@ -68,6 +69,12 @@ void Editor::setUcs(const Ucs& u) {
     if (sysvars_.getInt("UCSFOLLOW").value_or(0) == 1 && onViewChanged) onViewChanged();
 }
 
+// How tall a view must be to show a width on the screen as it is shaped.
+static double heightFor(double width, double height, int screenW, int screenH) {
+    double h = std::max(std::fabs(height), std::fabs(width) * screenH / std::max(1, screenW));
+    return h > 0 ? h : 1;
+}
+
 void Editor::zoomExtents() {
     Database* db = database();
     if (!db) return;
@@ -76,20 +83,39 @@ void Editor::zoomExtents() {
     for (ObjectId id : spaceEntities(*db, currentSpace()))
         if (auto e = geometricExtents(*db, id, &budget)) all.add(*e);
     if (budget.cut()) print("The drawing's blocks nest too often or refer to themselves: its extents leave some of them out.\n");
-    if (all.valid()) {
-        view_.center = (all.min + all.max) * 0.5;
-        view_.center.z = 0;
-        view_.height = std::max(all.max.y - all.min.y, (all.max.x - all.min.x) * 0.75);
-        if (view_.height <= 0) view_.height = 1;
+    if (!all.valid()) {
+        if (onViewChanged) onViewChanged();
+        return;
     }
-    if (onViewChanged) onViewChanged();
+    ViewState v;
+    v.center = (all.min + all.max) * 0.5;
+    v.center.z = 0;
+    v.height = heightFor(all.max.x - all.min.x, all.max.y - all.min.y, screenW_, screenH_);
+    setView(v);
 }
 
 void Editor::zoomWindow(const Point3d& a, const Point3d& b) {
-    view_.center = (a + b) * 0.5;
-    view_.height = std::max(std::fabs(b.y - a.y), std::fabs(b.x - a.x) * 0.75);
-    if (view_.height <= 0) view_.height = 1;
+    ViewState v;
+    v.center = (a + b) * 0.5;
+    v.height = heightFor(b.x - a.x, b.y - a.y, screenW_, screenH_);
+    setView(v);
+}
+
+void Editor::setView(const ViewState& v) {
+    // A few views back are enough for ZOOM Previous.
+    constexpr size_t kKept = 10;
+    viewHistory_.push_back(view_);
+    if (viewHistory_.size() > kKept) viewHistory_.erase(viewHistory_.begin());
+    view_ = v;
     if (onViewChanged) onViewChanged();
+}
+
+bool Editor::previousView() {
+    if (viewHistory_.empty()) return false;
+    view_ = viewHistory_.back();
+    viewHistory_.pop_back();
+    if (onViewChanged) onViewChanged();
+    return true;
 }
 
 }  // namespace cad

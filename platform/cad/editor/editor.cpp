@@ -32,6 +32,12 @@ Editor::Editor(Release release) : release_(release) {
     defineSysVars();
     registerHostCommands();
     detail::registerReferenceCommands(*this);
+    detail::registerDrawCommands(*this);
+    detail::registerTextCommands(*this);
+    detail::registerModifyCommands(*this);
+    detail::registerViewCommands(*this);
+    detail::registerLayerCommands(*this);
+    detail::registerSessionCommands(*this);
     newDocument();
 }
 
@@ -213,6 +219,12 @@ int Editor::dispatch(const Command& cmd, const std::string& typedName) {
         return RTERROR;
     }
     Handle seedBefore = database() ? database()->handseed() : 0;
+    // A command typed at the command line (not one a command runs) is one
+    // step of undo: the drawing as it found it is kept until the command ends.
+    std::unique_ptr<Database> before;
+    if (commandDepth() == 0 && database() && !(flags & ACRX_CMD_TRANSPARENT) && !detail::isUndoCommand(name))
+        before = database()->clone();
+    const std::uint64_t documentBefore = documents_, changesBefore = changes_;
     commandBegun(name);
     int status;
     try {
@@ -224,12 +236,14 @@ int Editor::dispatch(const Command& cmd, const std::string& typedName) {
     }
     if (status == kCommandContinues) {
         // The command ends later (commandFinished).
+        if (before) keepUndoStep(std::move(before), name, documentBefore, changesBefore, true);
         return RTNORM;
     }
     // A command run from inside another (a save before the work) leaves the
     // outer command's pick-first set for it to take.
     if (!(flags & ACRX_CMD_USEPICKSET) && commandDepth() <= 1) implied_.clear();
     if (status == RTNORM && database() && (fromModule || database()->handseed() != seedBefore)) markModified();
+    if (before) keepUndoStep(std::move(before), name, documentBefore, changesBefore, false);
     commandFinished(name, status);
     return status;
 }

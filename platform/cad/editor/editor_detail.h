@@ -1,5 +1,6 @@
 #pragma once
 // What the editor's files share: the rules for typed answers and the entities of a space.
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -30,5 +31,28 @@ namespace cad::detail {
 
 // The commands on external references, clip boundaries and layouts.
 void registerReferenceCommands(Editor& ed);
+// The drafting commands, one file each: LINE, PLINE, RECTANG, CIRCLE, ARC;
+// TEXT, DTEXT, MTEXT, ATTDEF; MOVE, U, UNDO; ZOOM, PAN; LAYER; QUIT, EXIT, HELP.
+void registerDrawCommands(Editor& ed);
+void registerTextCommands(Editor& ed);
+void registerModifyCommands(Editor& ed);
+void registerViewCommands(Editor& ed);
+void registerLayerCommands(Editor& ed);
+void registerSessionCommands(Editor& ed);
+// A host command of the drafting families, and a short name for one (it
+// runs the command's function under its own name, with its flags).
+void addDraftCommand(Editor& ed, const char* name, std::function<int()> fn, int flags = 0);
+void addDraftAlias(Editor& ed, const char* alias, const char* target);
+// The result of a prompt whose answer a command cannot go on without: Enter
+// ends the command as a cancel does, a keyword where none is offered fails.
+int required(int promptResult);
+
+// U and UNDO are no steps of undo themselves.
+bool isUndoCommand(std::string_view globalName);
+
+// A name a user may give a table record: not empty, not one of the records
+// the host keeps for itself ("*Active" and the like start with "*"), and none
+// of the characters that would break a name list or a wildcard match.
+bool validRecordName(const std::string& name);
 
 }  // namespace cad::detail

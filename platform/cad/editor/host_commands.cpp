@@ -11,6 +11,7 @@
 #include "cad/editor.h"
 #include "cad/layouts.h"
 #include "cad/operations.h"
+#include "editor_detail.h"
 #include "text_util.h"
 #include "win/paths.h"
 
@@ -50,17 +51,6 @@ std::string folderOf(const std::string& path) {
     std::string f = std::filesystem::path(path).parent_path().string();
     if (!f.empty() && f.back() != '/') f += '/';
     return f;
-}
-
-// A name a user may give a table record: not empty, not one of the records
-// the host keeps for itself ("*Active" and the like start with "*"), and none
-// of the characters that would break a name list or a wildcard match.
-bool validRecordName(const std::string& name) {
-    if (name.empty() || name.front() == '*') return false;
-    for (unsigned char c : name)
-        if (c < 0x20 || std::string_view("<>/\\\":;?*|,=`").find(static_cast<char>(c)) != std::string_view::npos)
-            return false;
-    return true;
 }
 
 bool fileExists(const std::string& p) {
@@ -262,8 +252,9 @@ void Editor::registerHostCommands() {
         name = detail::trim(name);
         return name.empty() ? RTCAN : RTNORM;
     };
+    // EXPERT 2 and more replaces without asking (scripts that run again).
     auto confirmReplace = [this](const std::string& path) {
-        if (!fileExists(path)) return RTNORM;
+        if (!fileExists(path) || sysvars_.getInt("EXPERT").value_or(0) >= 2) return RTNORM;
         initGet(0, "Yes No");
         std::string kw;
         int r = getKeyword("A drawing with this name already exists.\nDo you want to replace it? [Yes/No] <N>:", kw);
@@ -336,56 +327,6 @@ void Editor::registerHostCommands() {
         return newDocument();
     });
 
-    add("ZOOM", [this]() {
-        initGet(RSG_OTHER, "All Center Dynamic Extents Previous Scale Window");
-        Point3d p;
-        int r = getPoint("Specify corner of window, enter a scale factor (nX or nXP), or\n"
-                         "[All/Center/Dynamic/Extents/Previous/Scale/Window] <real time>:",
-                         nullptr, p);
-        if (r == RTCAN || r == RTERROR) return r;
-        if (r == RTNONE) return RTNORM;
-        auto window = [this](const Point3d& a, const Point3d& b) { zoomWindow(ucs_.toWorld(a), ucs_.toWorld(b)); };
-        if (r == RTNORM) {
-            Point3d q;
-            r = getCorner("Specify opposite corner:", p, q);
-            if (r != RTNORM) return r == RTNONE ? RTERROR : r;
-            window(p, q);
-            return RTNORM;
-        }
-        std::string kw = lastInput();
-        if (iequal(kw, "All") || iequal(kw, "Extents")) {
-            zoomExtents();
-        } else if (iequal(kw, "Window")) {
-            Point3d a, b;
-            if ((r = getPoint("Specify first corner:", nullptr, a)) != RTNORM) return r == RTNONE ? RTERROR : r;
-            if ((r = getCorner("Specify opposite corner:", a, b)) != RTNORM) return r == RTNONE ? RTERROR : r;
-            window(a, b);
-        } else if (iequal(kw, "Center")) {
-            Point3d c;
-            if ((r = getPoint("Specify center point:", nullptr, c)) != RTNORM) return r == RTNONE ? RTERROR : r;
-            double h = view_.height;
-            r = getDist("Enter magnification or height <" + formatReal(h) + ">:", nullptr, h);
-            if (r == RTCAN || r == RTERROR) return r;
-            view_.center = ucs_.toWorld(c);
-            view_.height = h > 0 ? h : view_.height;
-            if (onViewChanged) onViewChanged();
-        } else if (iequal(kw, "Previous") || iequal(kw, "Dynamic")) {
-            if (onViewChanged) onViewChanged();
-        } else {
-            // A scale factor: "2", "2x" (of the current view).
-            std::string t = upper(detail::trim(kw));
-            while (!t.empty() && (t.back() == 'X' || t.back() == 'P')) t.pop_back();
-            char* end = nullptr;
-            double f = std::strtod(t.c_str(), &end);
-            if (t.empty() || *end || f <= 0) {
-                print("Invalid option keyword.\n");
-                return RTERROR;
-            }
-            view_.height /= f;
-            if (onViewChanged) onViewChanged();
-        }
-        return RTNORM;
-    }, ACRX_CMD_TRANSPARENT);
     auto redraw = [this]() {
         clearScreenGraphics();
         if (onRedraw) onRedraw();
@@ -757,7 +698,7 @@ void Editor::registerHostCommands() {
         std::string name;
         r = getString("Enter name of the viewport configuration:", false, name);
         if (r != RTNORM) return r;
-        if (iequal(opt, "Save") && !validRecordName(name)) {
+        if (iequal(opt, "Save") && !detail::validRecordName(name)) {
             print("Invalid name.\n");
             return RTERROR;
         }
@@ -820,7 +761,6 @@ void Editor::registerHostCommands() {
     }, ACRX_CMD_TRANSPARENT);
 
     alias("RE", "REGEN");
-    alias("Z", "ZOOM");
     alias("CO", "COPY");
     alias("CP", "COPY");
     alias("E", "ERASE");

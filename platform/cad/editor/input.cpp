@@ -26,14 +26,19 @@ std::string InputItem::describe() const {
 }
 
 void InputQueue::pushScript(std::string_view text) {
+    // A line that starts with ";" is a comment of the script.
+    auto line = [this](std::string_view l) {
+        if (std::string t = detail::trim(l); !t.empty() && t[0] == ';') return;
+        push(InputItem::fromLine(l));
+    };
     size_t pos = 0;
     while (pos <= text.size()) {
         size_t nl = text.find('\n', pos);
         if (nl == std::string_view::npos) {
-            if (pos < text.size()) push(InputItem::fromLine(text.substr(pos)));
+            if (pos < text.size()) line(text.substr(pos));
             break;
         }
-        push(InputItem::fromLine(text.substr(pos, nl - pos)));
+        line(text.substr(pos, nl - pos));
         pos = nl + 1;
     }
 }

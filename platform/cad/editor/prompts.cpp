@@ -137,7 +137,10 @@ int Editor::prompt(PromptRequest req, const std::function<int(const InputItem&)>
                 }
             }
         }
-        echo(rec.answer == "*Cancel*" ? std::string_view("*Cancel*\n") : std::string_view(rec.answer + "\n"));
+        // The answer follows its prompt on the same line, a blank between.
+        const bool spaced = !rec.answer.empty() && !req.prompt.empty() &&
+                            !std::isspace(static_cast<unsigned char>(req.prompt.back()));
+        echo((spaced ? " " : "") + rec.answer + "\n");
         rec.result = r;
         prompts_.push_back(rec);
         if (r == RTERROR && item && !invalidMessage.empty()) print(std::string(invalidMessage) + "\n");
@@ -168,10 +171,14 @@ int Editor::promptPoint(const PromptRequest& req, Point3d& out) {
     }, "Invalid point.");
     if (r == RTNORM) {
         out = got;
-        lastPoint_ = got;
-        sysvars_.setInternal("LASTPOINT", got);
+        setLastPoint(got);
     }
     return r;
+}
+
+void Editor::setLastPoint(const Point3d& p) {
+    lastPoint_ = p;
+    sysvars_.setInternal("LASTPOINT", p);
 }
 
 int Editor::getString(std::string_view promptText, bool spacesAllowed, std::string& out) {

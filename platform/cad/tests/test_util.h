@@ -29,17 +29,24 @@ inline void writeFile(const std::string& path, const std::string& text) {
     out << text;
 }
 
-// Output of the ezdxf check script on a file (JSON).
-inline std::string ezdxfCheck(const std::string& path) {
-    std::string cmd = std::string("/usr/bin/python3 ") + zt::SourcePath("platform/cad/tests") + "/ezdxf_check.py '" + path + "' 2>&1";
+// What a shell command prints; its exit status in *status when asked.
+inline std::string commandOutput(const std::string& cmd, int* status = nullptr) {
     std::string out;
+    int rc = -1;
     if (FILE* p = ::popen(cmd.c_str(), "r")) {
         char buf[4096];
         size_t n;
         while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-        ::pclose(p);
+        rc = ::pclose(p);
     }
+    if (status) *status = rc;
     return out;
+}
+
+// Output of the ezdxf check script on a file (JSON).
+inline std::string ezdxfCheck(const std::string& path) {
+    return commandOutput(std::string("/usr/bin/python3 ") + zt::SourcePath("platform/cad/tests") + "/ezdxf_check.py '" +
+                         path + "' 2>&1");
 }
 
 }  // namespace cadtest

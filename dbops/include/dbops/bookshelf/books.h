@@ -2,9 +2,10 @@
 // Books on the bookshelf: a file's bytes in books, its placements in
 // categories (ztCatsBooks), the users' shelves (userbooks) and a book's
 // reference files (DrFilexref flag 4); the use count decides when the book
-// itself goes. A book in a personal category (shelf types 0, 3, 5) is
-// changed, removed or copied only by a user whose shelf holds it (`actor`).
-// Writers of several rows run in one transaction (joining the caller's).
+// itself goes. Every category a book is put into, taken out of or read from
+// must be open to the user who asks (`actor`, CategoryOpenTo): another
+// user's personal category is closed to him. Writers of several rows run in
+// one transaction (joining the caller's).
 #include <functional>
 #include <string>
 #include <vector>
@@ -25,27 +26,37 @@ struct ShelfBookRow {
 // Asked for each book of the category with the new book's name: true replaces it.
 using BookReplaceQuestion = std::function<bool(const std::string& name)>;
 
-// A local file as a new book of kind bookType in category cid on uid's shelf.
-// A book of the same name in the category is replaced when ask says so (taken
-// out of the category as DelFileInCategory does). The new id; 0 when the
-// user kept the old book or may not replace it; -1 no connection, the file
-// cannot be read or a write failed (nothing kept).
+// A local file as a new book of kind bookType in category cid on the shelf
+// of uid, who asks. A book of the same name in the category is replaced when
+// ask says so (taken out of the category as DelFileInCategory does). The new
+// id; 0 when the user kept the old book or the category is not open to uid;
+// -1 no connection, the file cannot be read or a write failed (nothing kept).
 long AddFile2Dir(Conn& conn, int cid, const std::string& localPath, int bookType, int uid,
                  const BookReplaceQuestion& ask);
-// A drawing file as a new book in one or two categories (-1: none) with its
-// reference files: true, false with nothing kept.
+// A drawing file as a new book in one or two categories (-1: none) on the
+// shelf of uid, who asks, with its reference files: true; false with nothing
+// kept, also when a category is not open to uid.
 bool InserTotBooksShelf(Conn& conn, int cidA, int cidB, const std::string& name, const std::string& filePath,
                         const std::vector<std::string>& xrefPaths, int uid, int speciality);
-// A stored drawing copied to localPath onto category cid and uid's shelf;
-// bookName may carry the drawing's fid behind ".dwg". 1, 0 the drawing's
-// row cannot be read, -1 failed (nothing kept) or no connection.
-int addFile2Books(Conn& conn, int cid, int uid, const std::string& localPath, const std::string& bookName);
+// The book name and the stored drawing's fid that a shelf name carries: a
+// name ending in the drawing extension (any case) is the book name and
+// carries none; any other is the text before its last dot with the drawing
+// extension, and carries the fid written behind that dot's three letters
+// ("plan.dxf57": "plan.dxf", 57). true when a fid is carried.
+bool splitShelfDrawingName(const std::string& bookName, std::string& name, int& fileId);
+// A stored drawing copied to localPath onto category cid and uid's shelf,
+// named as splitShelfDrawingName reads bookName. 1; 0 the drawing's row
+// cannot be read; -1 failed (nothing kept), the category is not open to
+// actor, or no connection.
+int addFile2Books(Conn& conn, int cid, int uid, const std::string& localPath, const std::string& bookName,
+                  int actor);
 // 1 the name (trimmed, exact) stands in cidA, 2 in cidB, 3 in neither; 0.
 int hadBookName(Conn& conn, const std::string& name, int cidA, int cidB);
 // 1 the category holds a book of that name, 0 not, -1 failed.
 int existBookName(Conn& conn, const std::string& name, int cid);
-// The book's bytes into localPath.
-bool GetFile2Local(Conn& conn, int bookId, const std::string& localPath);
+// The book's bytes into localPath; false also when actor may not read it
+// (neither his shelf holds it nor does it stand in a category open to him).
+bool GetFile2Local(Conn& conn, int bookId, const std::string& localPath, int actor);
 // New name and remark: 0, -1 failed or not the actor's book.
 int updateFileAttribute(Conn& conn, int bookId, const std::string& name, const std::string& remark, int actor);
 // Takes the book out of category cid and off uid's shelf; at a use count of 1

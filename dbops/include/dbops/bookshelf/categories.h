@@ -1,7 +1,8 @@
 #pragma once
 // Bookshelf categories (ztCategory): trees of folders, one per shelf type,
-// each owned by a user. On a personal shelf (types 0, 3, 5) only the owner
-// may move, rename or delete a category; `actor` is the user who asks.
+// each owned by a user. A category of a personal shelf (types 0, 3, 5) is
+// open only to its owner: only the owner adds to it, reads from it, moves,
+// renames or deletes it; `actor` is the user who asks.
 #include <string>
 #include <vector>
 
@@ -17,14 +18,19 @@ struct ShelfCategory {
 
 // Whether the shelf type is a user's own.
 bool IsPersonalShelf(int type);
+// 1 when the category is open to actor (a shared shelf's, actor's own, or no
+// such category), 0 another user's personal one, -1 the query failed.
+int CategoryOpenTo(Conn& conn, int cid, int actor);
 
 // Appends the categories of the type (every owner for uid -1) by parent, then
 // id: their number, 0 none, -1 no connection or failed query.
 int GetCategory(Conn& conn, int uid, int type, std::vector<ShelfCategory>& list);
 // 1 when the owner has a category of that name, type and parent, else 0.
 int IsCatExist(Conn& conn, const std::string& name, int type, int pid, int uid);
-// The new cid; -1 when the name is taken, no connection or the write fails.
-int AddCategory(Conn& conn, const std::string& name, int type, int pid, int uid);
+// The new cid; -1 when the name is taken, the parent is not open to actor, a
+// personal category would belong to another user than actor, no connection
+// or the write fails.
+int AddCategory(Conn& conn, const std::string& name, int type, int pid, int uid, int actor);
 // 1 renamed (or no such category); 0 name taken, not the owner's, failed.
 int RenameCategory(Conn& conn, const std::string& name, int cid, int uid, int actor);
 // 1 moved; 0 when the new parent is missing, is the category or one of its

@@ -77,8 +77,9 @@ int UpdateFrameDrawingRows(Conn& conn, int fid, int lastVersion, int stage, int 
 // True when every attribute of values has its column in DrAttributes.
 bool AttributeColumnsExist(Conn& conn, const AttributeValues& values);
 
-// The local file into the source drawing's row ("drsrcfiles" without regard
-// to case) or into the newest version row of the drawing id, and the size as
+// The local file into the source drawing's row (table exactly "drsrcfiles",
+// letter case counting) or, for any other text, into the newest version row
+// of the drawing id, and the size as
 // given into the main catalog's row. A source drawing whose dbsvr_ip names a
 // listed storage server, and a drawing whose project keeps its files on one,
 // get the file in that server's catalog (its row made when missing).

@@ -56,8 +56,17 @@ int updateAccountTable(Conn& c, bool isNew, int& paymentId, int projectId,
 // one transaction. A payment that does not exist changes nothing and gives 1.
 int deleteAccountTable(Conn& c, int projectId, int paymentId, double charge, double nocharge);
 
-// The amount text as typed (ten thousand yuan, leading number, else 0) in
-// whole fen, as the money columns store it.
+// The amount text as typed (ten thousand yuan, its leading decimal number,
+// exponent included; else 0) in whole fen, as the money columns store it:
+// the digits are scaled exactly and rounded half away from zero at the fen.
+// A number beyond 64 bits gives the largest magnitude of its sign.
 long long AmountInFen(const std::string& amount);
+// A fee of single precision in ten thousand yuan, as the exported add of a
+// project takes it, in whole fen: the shortest fixed-point text that reads
+// back as the value, converted as AmountInFen converts typed text (1234.57
+// gives 1,234,570,000 fen). Not a finite number gives 0.
+long long FenOfTenThousandYuan(float tenThousandYuan);
+// The largest amount a money column (NUMERIC(18,2)) holds, in fen.
+inline constexpr long long kMaxMoneyFen = 999999999999999999LL;
 
 }  // namespace dbops

@@ -26,12 +26,9 @@ struct NewProject {
     bool writeChildNumber = false;
 };
 
-// A fee of single precision in ten thousand yuan, as the exported add of a
-// project takes it, in whole fen the way its statement text rounded it.
-long long FenOfTenThousandYuan(float tenThousandYuan);
-
 // Stores the project and its project_levels row in one transaction: the new
-// id, or -1 (nothing written).
+// id, or -1 (nothing written), also when a fee is beyond what the money
+// column holds (kMaxMoneyFen).
 int addNewPrj(Conn& c, const NewProject& p);
 
 // -1 when a child of the parent has the name (trimmed, ignoring case) or on

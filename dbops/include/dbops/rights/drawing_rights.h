@@ -31,17 +31,18 @@ bool TimeLimitExpired(const win::DateTime& limit, const win::DateTime& serverNow
 
 // A user's right on a drawing, as every reader answers it: 1 read and write,
 // 0 read only, -1 none. A system manager holds 1 on every drawing; a public
-// drawing (security 0) gives 1; one without a version row counts as secret.
-// On a secret drawing the user's row gives its flag, or -1 (expired set) when
-// its limit is at or before serverNow; no row gives -1. false when a query
-// failed.
+// drawing (security 0) gives 1. A drawing without a version row counts as
+// secret for the reader that opens one drawing and as public (1) for the one
+// that lists the rights of many (noHistoryIsPublic). On a secret drawing the
+// user's row gives its flag, or -1 (expired set) when its limit is at or
+// before serverNow; no row gives -1. false when a query failed.
 struct ResolvedRight {
     int right = -1;
     bool expired = false;
     int flag = 0;  // the expired row's flag
 };
 bool ResolveDrawingRight(Conn& conn, int fid, int userId, const win::DateTime& serverNow,
-                         ResolvedRight& out);
+                         bool noHistoryIsPublic, ResolvedRight& out);
 
 // 1 when the user is a system manager or holds the right through a role; 0
 // otherwise and when a query fails.

@@ -2,6 +2,7 @@
 // The editor: command line, commands, prompts and selections answered from
 // the input queue, system variables, the current UCS, reactors and the
 // document. One editor serves the process; modules reach it by current().
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -115,6 +116,9 @@ public:
     int getDist(std::string_view prompt, const Point3d* base, double& out);
     int getAngle(std::string_view prompt, const Point3d* base, double& out);  // radians
     int entSel(std::string_view prompt, ObjectId& out, Point3d& pickPoint);
+    // The point that "@dx,dy" answers start from (LASTPOINT); each point
+    // answered sets it, a command that takes a point back sets it again.
+    void setLastPoint(const Point3d& p);
     // The keyword or arbitrary text of the last RTKWORD.
     const std::string& lastInput() const { return lastInput_; }
     const std::vector<PromptRecord>& prompts() const { return prompts_; }
@@ -149,6 +153,10 @@ public:
     void zoomExtents();
     // The view shows the window between the two world corners.
     void zoomWindow(const Point3d& a, const Point3d& b);
+    // A new view; the one before it is kept for ZOOM Previous.
+    void setView(const ViewState& v);
+    // Back to the view before the last change; false when none is kept.
+    bool previousView();
     // Entities drawn in the highlight colour (an entity's highlight and
     // unhighlight); a new document starts with none.
     void highlight(ObjectId id, bool on);
@@ -219,6 +227,25 @@ public:
     bool pollTimers();
     static std::string autosaveName(const std::string& folder, const std::string& dwgName);
 
+    // ---- undo: every command run at the command line is one step
+    // Undoes up to that many commands, newest first; how many it undid.
+    int undo(int steps = 1);
+    size_t undoSteps() const { return undo_.size(); }
+
+    // ---- the end of the session (QUIT, EXIT)
+    enum class SaveAnswer { Save, Discard, Cancel };
+    // Asks whether to save the changed drawing before quitting; unset, the
+    // command line asks.
+    std::function<SaveAnswer(const std::string& drawingName)> askSaveChanges;
+    void requestQuit();
+    bool quitRequested() const { return quit_; }
+    std::function<void()> onQuit;
+
+    // ---- help: the host's commands and those of the loaded modules
+    std::string commandListing() const;
+    // Shows the listing of HELP (the window's help page); unset, HELP prints it.
+    std::function<void(const std::string& listing)> onHelp;
+
     // ---- reactors
     void addReactor(EditorReactor* r);
     void removeReactor(EditorReactor* r);
@@ -282,6 +309,17 @@ private:
     Point3d lastPoint_;
     std::string currentLayout_;
     int untitledCount_ = 0;
+    struct UndoStep {
+        std::unique_ptr<Database> before;  // the drawing as the command found it
+        std::string command;
+    };
+    void keepUndoStep(std::unique_ptr<Database> before, const std::string& command, std::uint64_t documentBefore,
+                      std::uint64_t changesBefore, bool always);
+    std::vector<UndoStep> undo_;
+    std::uint64_t changes_ = 0;   // markModified calls
+    std::uint64_t documents_ = 0; // documents attached
+    std::vector<ViewState> viewHistory_;
+    bool quit_ = false;
 };
 
 // Wildcard match of AutoCAD filters: comma-separated patterns with * ? # @ .

@@ -68,7 +68,7 @@ public:
     void pushPoint(const Point3d& p) { push(InputItem::point_(p)); }
     void pushEnter() { push(InputItem::enter()); }
     void pushCancel() { push(InputItem::cancel()); }
-    // Script text: one command or answer per line.
+    // Script text: one command or answer per line; a line starting with ";" is a comment.
     void pushScript(std::string_view text);
     size_t size() const { return base_.size(); }
     bool empty() const { return base_.empty(); }

@@ -1,0 +1,323 @@
+// The drafting commands as a person types them: each case runs its lines at
+// the command line through the input queue, saves the drawing and reads it
+// back with ezdxf. Then undo of whole commands, QUIT's question, HELP and
+// drafthost's --help.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+
+#include "cad/dxf.h"
+#include "cad/editor.h"
+#include "cad/modules.h"
+#include "host.h"
+#include "test_util.h"
+#include "testing/fixtures.h"
+
+namespace {
+
+// The model spaces of the files as ezdxf reads them: for each file
+// "errors=N", then one line an entity.
+std::vector<std::vector<std::string>> ezdxfEntities(const std::vector<std::string>& paths) {
+    std::string cmd = "/usr/bin/python3 " + zt::SourcePath("platform/cad/tests") + "/ezdxf_entities.py";
+    for (const auto& p : paths) cmd += " '" + p + "'";
+    const std::string out = cadtest::commandOutput(cmd + " 2>&1");
+    std::vector<std::vector<std::string>> files;
+    for (size_t pos = 0, nl; (nl = out.find('\n', pos)) != std::string::npos; pos = nl + 1) {
+        std::string line = out.substr(pos, nl - pos);
+        if (files.empty() || (paths.size() > 1 && line.rfind("== ", 0) == 0)) files.emplace_back();
+        if (paths.size() > 1 && line.rfind("== ", 0) == 0) continue;
+        files.back().push_back(line);
+    }
+    EXPECT_EQ(files.size(), paths.size()) << out;
+    files.resize(paths.size());
+    return files;
+}
+
+// Without the audit line, which says no error.
+std::vector<std::string> entitiesOf(std::vector<std::string> lines) {
+    EXPECT_FALSE(lines.empty());
+    if (lines.empty()) return lines;
+    EXPECT_EQ(lines[0], "errors=0");
+    lines.erase(lines.begin());
+    return lines;
+}
+
+class DraftTest : public ::testing::Test {
+protected:
+    // Runs the lines at the command line; the status of the worst command.
+    int type(const std::string& script) {
+        ed.input().pushScript(script);
+        return ed.runQueued();
+    }
+    // The drawing saved and read back by ezdxf, without its audit line.
+    std::vector<std::string> readBack() {
+        const std::string path = dir.file("out.dxf");
+        cad::writeDxfFile(*ed.database(), path);
+        return entitiesOf(ezdxfEntities({path})[0]);
+    }
+    size_t entityCount() const { return ed.database()->modelSpace()->entities.size(); }
+
+    zt::TempDir dir{"zunro-draft"};
+    cad::Editor ed;
+};
+
+struct DrawCase {
+    const char* name;
+    const char* script;
+    std::vector<std::string> entities;
+};
+
+TEST_F(DraftTest, CommandsMakeTheEntitiesTheirAnswersDescribe) {
+    const DrawCase cases[] = {
+        {"line: relative points, Undo goes back a segment, Close", "LINE\n0,0\n10,0\n@0,10\nU\n@0,5\n@-10,0\nC\n",
+         {"LINE 0 0,0 10,0", "LINE 0 10,0 10,5", "LINE 0 10,5 0,5", "LINE 0 0,5 0,0"}},
+        {"line: Enter ends it", "L\n1,1\n2,2\n\n", {"LINE 0 1,1 2,2"}},
+        {"pline: widths of the segments from the point on", "PLINE\n0,0\n10,0\nW\n1\n2\n@0,10\n\n",
+         {"LWPOLYLINE 0 open 0,0 10,0/1-2 10,10/2-2"}},
+        {"pline: Undo and Close", "PLINE\n0,0\n10,0\n10,10\n20,20\nU\n@-10,0\nC\n",
+         {"LWPOLYLINE 0 closed 0,0 10,0 10,10 0,10"}},
+        {"rectang: four corners, closed", "RECTANG\n10,20\n@30,-10\n",
+         {"LWPOLYLINE 0 closed 10,20 40,20 40,10 10,10"}},
+        {"circle: centre and radius", "CIRCLE\n5,5\n2\n", {"CIRCLE 0 5,5 r=2"}},
+        {"circle: Diameter", "C\n0,0\nD\n10\n", {"CIRCLE 0 0,0 r=5"}},
+        {"circle: 2P", "CIRCLE\n2P\n0,0\n10,0\n", {"CIRCLE 0 5,0 r=5"}},
+        {"circle: 3P", "CIRCLE\n3P\n0,0\n10,0\n5,5\n", {"CIRCLE 0 5,0 r=5"}},
+        {"arc: three points turning left", "ARC\n10,0\n0,10\n-10,0\n", {"ARC 0 0,0 r=10 0-180"}},
+        {"arc: three points turning right", "ARC\n-10,0\n0,10\n10,0\n", {"ARC 0 0,0 r=10 0-180"}},
+        {"arc: centre, start, end", "ARC\nC\n0,0\n10,0\n0,10\n", {"ARC 0 0,0 r=10 0-90"}},
+        {"arc: start, Center, included angle clockwise", "ARC\n10,0\nC\n0,0\nA\n-90\n", {"ARC 0 0,0 r=10 270-0"}},
+        {"text: each line below the last by the metrics rule", "TEXT\n10,20\n3\n0\nA\n第二行\n\n",
+         {"TEXT 0 'A' 10,20 h=3 rot=0", "TEXT 0 '第二行' 10,15 h=3 rot=0"}},
+        {"dtext: justified at its middle centre, turned", "DTEXT\nJ\nMC\n50,50\n2\n90\n中\n\n",
+         {"TEXT 0 '中' 51,49 h=2 rot=90 align=1/2@50,50"}},
+        {"text: the height is remembered", "TEXT\n0,0\n4\n\na\n\nTEXT\n0,10\n\n\nb\n\n",
+         {"TEXT 0 'a' 0,0 h=4 rot=0", "TEXT 0 'b' 0,10 h=4 rot=0"}},
+        {"mtext: a box and its lines", "MTEXT\n0,100\nH\n5\n@60,-30\nfirst\nsecond\n\n",
+         {"MTEXT 0 'first\\Psecond' 0,100 h=5 w=60 at=1"}},
+        {"mtext: justified in the middle of its box", "MTEXT\n0,0\nJ\nMC\n100,50\nx\n\n",
+         {"MTEXT 0 'x' 50,25 h=2.5 w=100 at=5"}},
+        {"attdef: modes, tag, prompt, value", "ATTDEF\nI\n\nname\n名称\n未定义\n5,5\n3.5\n\n",
+         {"ATTDEF 0 '未定义' 5,5 h=3.5 rot=0 tag=NAME prompt='名称' flags=1"}},
+        {"attdef: a constant asks no prompt", "-ATTDEF\nC\nP\n\nSCALE\n1:100\n0,0\n\n\n",
+         {"ATTDEF 0 '1:100' 0,0 h=2.5 rot=0 tag=SCALE prompt='' flags=10"}},
+        {"layer: made current, entities follow it", "LAYER\nM\nBorder\n\nLINE\n0,0\n1,1\n\nLA\nS\n0\n\nLINE\n0,0\n2,2\n\n",
+         {"LINE Border 0,0 1,1", "LINE 0 0,0 2,2"}},
+        {"move: a base point and a second point", "LINE\n0,0\n10,0\n\nCIRCLE\n0,0\n1\nMOVE\nall\n\n5,5\n@10,0\n",
+         {"LINE 0 10,0 20,0", "CIRCLE 0 10,0 r=1"}},
+        {"move: a displacement", "CIRCLE\n0,0\n1\nM\nall\n\nD\n3,4\n", {"CIRCLE 0 3,4 r=1"}},
+    };
+    // Each case in a drawing of its own, read back by one run of ezdxf.
+    std::vector<std::string> files, histories;
+    for (const DrawCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(ed.newDocument(), cad::RTNORM);
+        ed.sysvars().set("TEXTSIZE", 2.5);
+        ed.clearHistory();
+        EXPECT_EQ(type(c.script), cad::RTNORM) << ed.history();
+        files.push_back(dir.file(std::to_string(files.size()) + ".dxf"));
+        cad::writeDxfFile(*ed.database(), files.back());
+        histories.push_back(ed.history());
+    }
+    auto back = ezdxfEntities(files);
+    for (size_t i = 0; i < files.size(); ++i) {
+        SCOPED_TRACE(cases[i].name);
+        EXPECT_EQ(entitiesOf(back[i]), cases[i].entities) << histories[i];
+    }
+}
+
+TEST_F(DraftTest, AnswersACommandCannotUseEndItWithoutAnEntity) {
+    const std::pair<const char*, int> cases[] = {
+        {"RECTANG\n0,0\n@10,0\n", cad::RTERROR},       // no area
+        {"CIRCLE\n3P\n0,0\n5,0\n10,0\n", cad::RTERROR},  // on one line
+        {"CIRCLE\n0,0\n-2\n", cad::RTERROR},             // a negative radius
+        {"ARC\nC\n0,0\n0,0\n", cad::RTERROR},            // no radius
+        {"TEXT\nS\nNoSuchStyle\n", cad::RTERROR},
+        {"LAYER\nS\nNoSuchLayer\n", cad::RTERROR},
+        {"LAYER\nM\nbad*name\n", cad::RTERROR},
+        {"ATTDEF\n\n\n", cad::RTCAN},                    // no tag
+        {"LINE\n0,0\n^C\n", cad::RTCAN},
+        {"PLINE\n0,0\n\n", cad::RTNORM},                 // one point is no polyline
+        {"TEXT\n0,0\n\n\n\n", cad::RTNORM},              // no text
+    };
+    for (auto [script, status] : cases) {
+        SCOPED_TRACE(script);
+        ASSERT_EQ(ed.newDocument(), cad::RTNORM);
+        EXPECT_EQ(type(script), status) << ed.history();
+        EXPECT_EQ(entityCount(), 0u);
+    }
+}
+
+TEST_F(DraftTest, UndoTakesBackWholeCommandsNewestFirst) {
+    ASSERT_EQ(type("LINE\n0,0\n10,0\n10,10\n0,10\n\nRECTANG\n0,0\n5,5\n"), cad::RTNORM);
+    ASSERT_EQ(entityCount(), 4u);
+    // Commands that change nothing are no steps: U goes past them.
+    ASSERT_EQ(type("ZOOM\nE\nREGEN\nHELP\nU\n"), cad::RTNORM);
+    EXPECT_EQ(readBack(), (std::vector<std::string>{"LINE 0 0,0 10,0", "LINE 0 10,0 10,10", "LINE 0 10,10 0,10"}));
+    ASSERT_EQ(type("U\n"), cad::RTNORM);
+    EXPECT_EQ(entityCount(), 0u) << "the three segments of one LINE go together";
+    ed.clearHistory();
+    ASSERT_EQ(type("U\n"), cad::RTNORM);
+    EXPECT_NE(ed.history().find("Everything has been undone"), std::string::npos);
+
+    // A cancelled command is a step too, with what it drew before the cancel.
+    ASSERT_EQ(type("CIRCLE\n0,0\n1\nLINE\n0,0\n1,0\n2,0\n^C\n"), cad::RTCAN);
+    ASSERT_EQ(entityCount(), 3u);
+    ASSERT_EQ(type("UNDO\n1\n"), cad::RTNORM);
+    EXPECT_EQ(readBack(), std::vector<std::string>{"CIRCLE 0 0,0 r=1"});
+
+    // MOVE and LAYER come back as they were; UNDO takes a count.
+    ASSERT_EQ(type("MOVE\nall\n\n0,0\n5,0\nLAYER\nM\nTB\n\nLINE\n0,0\n0,9\n\n"), cad::RTNORM);
+    EXPECT_EQ(ed.sysvars().getString("CLAYER"), "TB");
+    ASSERT_EQ(type("UNDO\n2\n"), cad::RTNORM);
+    EXPECT_EQ(ed.sysvars().getString("CLAYER"), "0");
+    EXPECT_EQ(ed.database()->layer("TB"), nullptr);
+    EXPECT_EQ(readBack(), std::vector<std::string>{"CIRCLE 0 5,0 r=1"});
+    ASSERT_EQ(type("U\n"), cad::RTNORM);
+    EXPECT_EQ(readBack(), std::vector<std::string>{"CIRCLE 0 0,0 r=1"});
+    EXPECT_TRUE(ed.document()->modified());
+
+    // What is drawn after an undo is kept under the drawing's own name.
+    ASSERT_EQ(type("CIRCLE\n1,1\n1\n"), cad::RTNORM);
+    ASSERT_EQ(ed.saveAs(dir.file("after.dxf")), cad::RTNORM);
+    auto back = cad::readDxfFile(dir.file("after.dxf"));
+    EXPECT_EQ(back->modelSpace()->entities.size(), 2u);
+
+    // Another drawing starts without steps.
+    ASSERT_EQ(ed.newDocument(), cad::RTNORM);
+    EXPECT_EQ(ed.undoSteps(), 0u);
+}
+
+TEST_F(DraftTest, ZoomWindowPreviousAndPanMoveTheEditorsView) {
+    ed.setScreenSize(800, 400);
+    ASSERT_EQ(type("ZOOM\nW\n0,0\n100,20\n"), cad::RTNORM);
+    EXPECT_TRUE(cad::isEqual(ed.view().center, {50, 10, 0}));
+    EXPECT_DOUBLE_EQ(ed.view().height, 50) << "the window's width fits the screen's shape";
+    ASSERT_EQ(type("ZOOM\n0,0\n10,40\n-PAN\n0,0\n5,5\n"), cad::RTNORM);
+    EXPECT_DOUBLE_EQ(ed.view().height, 40);
+    EXPECT_TRUE(cad::isEqual(ed.view().center, {0, 15, 0}));
+    ASSERT_EQ(type("ZOOM\nP\nZ\nP\n"), cad::RTNORM);
+    EXPECT_TRUE(cad::isEqual(ed.view().center, {50, 10, 0}));
+    EXPECT_DOUBLE_EQ(ed.view().height, 50);
+    ASSERT_EQ(type("ZOOM\n2x\n"), cad::RTNORM);
+    EXPECT_DOUBLE_EQ(ed.view().height, 25);
+}
+
+// QUIT with a changed drawing asks to save it: on the command line, or
+// through the window's question.
+TEST_F(DraftTest, QuitAsksToSaveAChangedDrawing) {
+    struct Case {
+        const char* name;
+        std::optional<cad::Editor::SaveAnswer> asked;  // the window's answer; none: the typed one
+        const char* typed;
+        int status;
+        bool quit, saved;
+    };
+    using A = cad::Editor::SaveAnswer;
+    const Case cases[] = {
+        {"typed Yes saves and quits", std::nullopt, "Y\n", cad::RTNORM, true, true},
+        {"Enter saves and quits", std::nullopt, "\n", cad::RTNORM, true, true},
+        {"typed No quits without saving", std::nullopt, "N\n", cad::RTNORM, true, false},
+        {"typed Cancel stays", std::nullopt, "C\n", cad::RTCAN, false, false},
+        {"asked: save", A::Save, "", cad::RTNORM, true, true},
+        {"asked: discard", A::Discard, "", cad::RTNORM, true, false},
+        {"asked: cancel", A::Cancel, "", cad::RTCAN, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = dir.file("q.dxf");
+        std::filesystem::remove(path);
+        cad::Editor e;
+        ASSERT_EQ(e.saveAs(path), cad::RTNORM);
+        const auto savedSize = std::filesystem::file_size(path);
+        int asked = 0;
+        if (c.asked) {
+            e.askSaveChanges = [&](const std::string& name) {
+                ++asked;
+                EXPECT_EQ(name, "q.dxf");
+                return *c.asked;
+            };
+        }
+        e.input().pushScript(std::string("CIRCLE\n0,0\n10\nEXIT\n") + c.typed);
+        EXPECT_EQ(e.runQueued(), c.status) << e.history();
+        EXPECT_EQ(asked, c.asked ? 1 : 0);
+        EXPECT_EQ(e.quitRequested(), c.quit);
+        EXPECT_EQ(e.document()->modified(), !c.saved);
+        EXPECT_EQ(std::filesystem::file_size(path) != savedSize, c.saved);
+        if (c.saved) {
+            EXPECT_EQ(cad::readDxfFile(path)->modelSpace()->entities.size(), 1u);
+        }
+    }
+
+    // An unchanged drawing goes without a question; an untitled one that is
+    // to be saved asks for its name.
+    cad::Editor clean;
+    clean.input().pushScript("QUIT\n");
+    EXPECT_EQ(clean.runQueued(), cad::RTNORM);
+    EXPECT_TRUE(clean.quitRequested());
+    EXPECT_EQ(clean.history().find("Save changes"), std::string::npos);
+    cad::Editor untitled;
+    const std::string named = dir.file("named.dxf");
+    untitled.input().pushScript("LINE\n0,0\n1,1\n\nQUIT\nYes\n\n" + named + "\n");
+    EXPECT_EQ(untitled.runQueued(), cad::RTNORM) << untitled.history();
+    EXPECT_TRUE(untitled.quitRequested());
+    EXPECT_EQ(cad::readDxfFile(named)->modelSpace()->entities.size(), 1u);
+}
+
+// The host ends its session at QUIT: nothing after it runs.
+TEST_F(DraftTest, TheHostStopsAtQuit) {
+    cad::HostOptions opt;
+    opt.registered = false;
+    cad::Host host(opt);
+    host.editor().input().pushScript("LINE\n0,0\n1,1\n\nQUIT\nN\nCIRCLE\n0,0\n1\n");
+    EXPECT_EQ(host.runQueued(), 0);
+    EXPECT_TRUE(host.editor().quitRequested());
+    EXPECT_EQ(host.editor().database()->modelSpace()->entities.size(), 1u);
+}
+
+TEST_F(DraftTest, HelpListsTheHostsAndTheLoadedModulesCommands) {
+    ::setenv("ZUNRO_REGISTRY_DIR", dir.path().c_str(), 1);
+    ::setenv("ZUNRO_TEMP_DIR", dir.path().c_str(), 1);
+    cad::Host host({});
+    ASSERT_EQ(host.modules().load(zt::BuildDir() + "test-modules/cadtest_setting_a.so"), cad::RTNORM);
+    host.editor().clearHistory();
+    ASSERT_EQ(host.editor().command({"HELP"}), cad::RTNORM);
+    const std::string& h = host.editor().history();
+    for (const char* name : {" LINE", " PLINE", " RECTANG", " CIRCLE", " ARC", " TEXT", " DTEXT", " MTEXT", " ATTDEF",
+                             " MOVE", " ERASE", " U ", " UNDO", " ZOOM", " -PAN", " -LAYER", " QUIT", " HELP", " EXIT"})
+        EXPECT_NE(h.find(name), std::string::npos) << name << "\n" << h;
+    const size_t module = h.find("Commands of the module SETTING_A:\n");
+    ASSERT_NE(module, std::string::npos) << h;
+    EXPECT_NE(h.find("SHOWA", module), std::string::npos);
+    EXPECT_EQ(h.find("SHOWA"), h.find("SHOWA", module)) << "a module's command is listed as the module's";
+}
+
+TEST_F(DraftTest, DrafthostHelpPrintsItsUsageAndCommands) {
+    int status = -1;
+    const std::string out = cadtest::commandOutput(zt::BinDir() + "drafthost --help 2>&1", &status);
+    EXPECT_EQ(status, 0) << out;
+    EXPECT_EQ(out.find("usage: drafthost"), 0u) << out;
+    EXPECT_NE(out.find("--script FILE"), std::string::npos);
+    EXPECT_NE(out.find(" RECTANG"), std::string::npos);
+    EXPECT_EQ(out.find("unknown argument"), std::string::npos);
+}
+
+// The example script a person runs to draw a title block: RECTANG, LINE and
+// TEXT through the real program, saved where it runs, and again over it.
+TEST_F(DraftTest, TheTitleBlockExampleDrawsAndSavesThroughDrafthost) {
+    const std::string script = zt::SourcePath("platform/cad/drafthost/examples") + "/title_block.scr";
+    const std::string cmd = "cd '" + dir.path() + "' && " + zt::BinDir() + "drafthost --script '" + script + "' >log.txt 2>&1";
+    for (int run = 0; run < 2; ++run) {
+        SCOPED_TRACE(run);
+        ASSERT_EQ(std::system(cmd.c_str()), 0) << cadtest::readFile(dir.file("log.txt"));
+        auto lines = entitiesOf(ezdxfEntities({dir.file("title_block.dxf")})[0]);
+        ASSERT_EQ(lines.size(), 1u + 6u + 8u) << cadtest::readFile(dir.file("log.txt"));
+        EXPECT_EQ(lines[0], "LWPOLYLINE TITLE closed 0,0 180,0 180,56 0,56");
+        EXPECT_EQ(lines[1], "LINE TITLE 0,14 180,14");
+        EXPECT_EQ(lines[4], "LINE TITLE 25,0 25,56");
+        EXPECT_EQ(lines[7], "TEXT TITLE '项目名称' 3,46.5 h=5 rot=0");
+        EXPECT_EQ(lines[14], "TEXT TITLE '日期' 93,4.5 h=5 rot=0");
+    }
+}
+
+}  // namespace

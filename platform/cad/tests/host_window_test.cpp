@@ -1,0 +1,314 @@
+// drafthost's window with the host behind it, offscreen: what is typed goes
+// to the command line after every command, dialog and pick; each command is
+// echoed once; ZOOM Window zooms the view; SAVEAS names the title; F1 shows
+// the help page; QUIT and the close button ask to save a changed drawing and
+// end the session.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDialog>
+#include <QDockWidget>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPlainTextEdit>
+#include <QTimer>
+#include <deque>
+#include <filesystem>
+
+#include "cad/dxf.h"
+#include "cad/editor.h"
+#include "cad/modules.h"
+#include "cad/view.h"
+#include "host.h"
+#include "host_window.h"
+#include "testing/fixtures.h"
+#include "ui/app.h"
+#include "ui/test_driver.h"
+
+namespace {
+
+using cad::Point3d;
+
+class HostWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        ::setenv("ZUNRO_REGISTRY_DIR", dir.path().c_str(), 1);
+        ::setenv("ZUNRO_TEMP_DIR", dir.path().c_str(), 1);
+        ui::EnsureApplication();
+        cad::HostOptions opt;
+        opt.registered = false;
+        host = std::make_unique<cad::Host>(opt);
+        hw = std::make_unique<cad::HostWindow>(*host);
+        hw->window().resize(900, 700);
+    }
+    void TearDown() override {
+        hw.reset();
+        host.reset();
+    }
+    cad::DraftWindow& win() { return hw->window(); }
+    cad::Editor& ed() { return host->editor(); }
+
+    // A step runs when a prompt waits for the user, one step a prompt; when
+    // none is left the input ends, and with it the session.
+    void step(std::function<void()> fn) { steps.push_back(std::move(fn)); }
+    int run() {
+        const int run = ++runs_;
+        QTimer::singleShot(0, [this, run] { next(run); });
+        const int status = hw->run();
+        ++runs_;  // the steps of this run end with it
+        return status;
+    }
+    // A window activates a few turns of the event loop after it asks to: a
+    // step waits for that, a bounded number of turns, not for a time.
+    void next(int run) {
+        if (run != runs_) return;
+        const bool activating = !QApplication::activeWindow() && settling_++ < 50;
+        if (!hw->input().waiting() || QApplication::activeModalWidget() || activating) {
+            QTimer::singleShot(0, [this, run] { next(run); });
+            return;
+        }
+        settling_ = 0;
+        if (steps.empty()) {
+            hw->input().close();
+            return;
+        }
+        auto fn = std::move(steps.front());
+        steps.pop_front();
+        fn();
+        QTimer::singleShot(0, [this, run] { next(run); });
+    }
+
+    // Types the line where the keyboard is, then Enter; a keyboard away from
+    // the command line fails the test and ends the session.
+    void keys(const std::string& line) {
+        QWidget* to = QApplication::focusWidget();
+        EXPECT_EQ(to, win().commandLine()) << "typing \"" << line << "\" at " << win().prompt();
+        if (to != win().commandLine()) {
+            hw->input().close();
+            return;
+        }
+        for (QChar c : QString::fromStdString(line)) {
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
+            QApplication::sendEvent(to, &press);
+        }
+        key(Qt::Key_Return);
+    }
+    void key(Qt::Key k) {
+        QWidget* to = QApplication::focusWidget();
+        EXPECT_EQ(to, win().commandLine()) << "a key at " << win().prompt();
+        if (!to) return;
+        QKeyEvent press(QEvent::KeyPress, k, Qt::NoModifier);
+        QApplication::sendEvent(to, &press);
+    }
+    void click(const Point3d& at) {
+        cad::DrawingView* v = win().view();
+        const QPointF d = v->viewTransform().toDevice(at);
+        QMouseEvent press(QEvent::MouseButtonPress, d, v->mapToGlobal(d), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(v, &press);
+        QMouseEvent release(QEvent::MouseButtonRelease, d, v->mapToGlobal(d), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(v, &release);
+    }
+    std::string history() const { return hw->window().textWindow()->toPlainText().toStdString(); }
+    static size_t count(const std::string& text, const std::string& what) {
+        size_t n = 0;
+        for (size_t p = text.find(what); p != std::string::npos; p = text.find(what, p + 1)) ++n;
+        return n;
+    }
+
+    zt::TempDir dir{"zunro-hostwin"};
+    ui::TestDriver driver;
+    std::unique_ptr<cad::Host> host;
+    std::unique_ptr<cad::HostWindow> hw;
+    std::deque<std::function<void()>> steps;
+    int settling_ = 0;
+    int runs_ = 0;
+};
+
+TEST_F(HostWindowTest, EachCommandAndAnswerIsEchoedOnce) {
+    for (const char* line : {"LINE", "0,0", "100,0", "@0,50", "", "ZOOM", "E"}) step([this, line] { keys(line); });
+    step([this] { key(Qt::Key_Escape); });
+    step([this] { keys("QUIT"); });
+    driver.Answer(ui::IDNO);
+    EXPECT_EQ(run(), 0);
+    const std::string h = history();
+    EXPECT_EQ(count(h, "LINE"), 1u) << h;
+    EXPECT_EQ(count(h, "Command: LINE\n"), 1u) << h;
+    EXPECT_EQ(count(h, "Specify first point: 0,0\n"), 1u) << h;
+    EXPECT_EQ(count(h, "Specify next point or [Undo]: 100,0\n"), 1u) << h;
+    EXPECT_EQ(count(h, "Specify next point or [Undo]: @0,50\n"), 1u) << h;
+    EXPECT_EQ(count(h, "Command: ZOOM\n"), 1u) << h;
+    EXPECT_EQ(count(h, "*Cancel*"), 1u) << h;
+    EXPECT_EQ(count(h, "Command: QUIT"), 1u) << h;
+    EXPECT_EQ(ed().database()->modelSpace()->entities.size(), 2u);
+    ASSERT_EQ(driver.Messages().size(), 1u);
+    EXPECT_EQ(driver.Messages()[0].text, "Save changes to Drawing1.dxf?");
+    EXPECT_FALSE(win().isVisible()) << "the session ended and the window closed";
+}
+
+TEST_F(HostWindowTest, TheKeyboardComesBackToTheCommandLineAfterACommandADialogAndAPick) {
+    // A module's dialog: a window of its own that takes the keyboard while it is open.
+    bool dialogHadTheKeyboard = false;
+    ed().commands().addCommand("TEST", "TESTDLG", "TESTDLG", cad::ACRX_CMD_MODAL, [&] {
+        QDialog dlg;
+        auto* edit = new QLineEdit(&dlg);
+        dlg.show();
+        dlg.activateWindow();
+        edit->setFocus();
+        // Closed once it has the keyboard (a few turns of the event loop).
+        int turns = 0;
+        QTimer tick;
+        QObject::connect(&tick, &QTimer::timeout, &dlg, [&] {
+            if (QApplication::focusWidget() != edit && ++turns < 50) return;
+            dialogHadTheKeyboard = QApplication::focusWidget() == edit;
+            dlg.accept();
+        });
+        tick.start(0);
+        dlg.exec();
+        return cad::RTNORM;
+    });
+    step([this] { keys("TESTDLG"); });
+    step([this] { keys("LINE"); });
+    // A pick in the view, which would take the keyboard for itself.
+    step([this] {
+        win().view()->setFocus(Qt::MouseFocusReason);
+        click({20, 30, 0});
+    });
+    step([this] { keys("@10,0"); });
+    step([this] { keys(""); });
+    step([this] { keys("ERASE"); });
+    step([this] {
+        win().view()->setFocus(Qt::MouseFocusReason);
+        click({25, 30, 0});
+    });
+    step([this] { keys(""); });
+    step([this] { keys("U"); });
+    step([this] { keys("QUIT"); });
+    driver.Answer(ui::IDNO);
+    win().view()->zoomWindow([] {
+        cad::Extents3d e;
+        e.add({0, 0, 0});
+        e.add({100, 100, 0});
+        return e;
+    }());
+    EXPECT_EQ(run(), 0);
+    EXPECT_TRUE(dialogHadTheKeyboard);
+    EXPECT_TRUE(steps.empty()) << history();
+    // The line from the picked point, erased by a pick and brought back by U.
+    auto* db = ed().database();
+    ASSERT_EQ(db->modelSpace()->entities.size(), 1u) << history();
+    auto* line = db->get<cad::Line>(db->modelSpace()->entities[0]);
+    ASSERT_NE(line, nullptr);
+    EXPECT_NEAR(line->start.x, 20, 0.5);
+    EXPECT_NEAR(line->start.y, 30, 0.5);
+    EXPECT_NEAR(line->end.x - line->start.x, 10, 1e-9);
+}
+
+TEST_F(HostWindowTest, ZoomWindowShowsTheWindowAndSaveAsNamesTheTitle) {
+    const std::string path = dir.file("title.dxf");
+    cad::ViewTransform extents, zoomed, previous;
+    QSize size;
+    for (const char* line : {"RECTANG", "0,0", "400,300", "ZOOM", "E"}) step([this, line] { keys(line); });
+    step([&] {
+        extents = win().view()->viewTransform();
+        keys("ZOOM");
+    });
+    for (const char* line : {"W", "0,0"}) step([this, line] { keys(line); });
+    step([&] { keys("100,50"); });
+    step([&] {
+        zoomed = win().view()->viewTransform();
+        size = win().view()->size();
+        keys("ZOOM");
+    });
+    step([&] { keys("P"); });
+    step([&] {
+        previous = win().view()->viewTransform();
+        keys("SAVEAS");
+    });
+    step([&] { keys(""); });
+    step([&] { keys(path); });
+    step([&] { keys("QUIT"); });
+    EXPECT_EQ(run(), 0) << history();
+
+    // The window (0,0)-(100,50) fills the view, centred.
+    const QPointF centre = zoomed.toDevice({50, 25, 0});
+    EXPECT_NEAR(centre.x(), size.width() / 2.0, 1.5);
+    EXPECT_NEAR(centre.y(), size.height() / 2.0, 1.5);
+    EXPECT_NEAR(zoomed.scale(), std::min(size.width() / 100.0, size.height() / 50.0), 0.01 * zoomed.scale());
+    // The extents: the rectangle fills the view.
+    EXPECT_NEAR(extents.scale(), std::min(size.width() / 400.0, size.height() / 300.0), 0.01 * extents.scale());
+    EXPECT_NEAR(previous.scale(), extents.scale(), 1e-9) << "ZOOM Previous goes back to the extents";
+    EXPECT_TRUE(cad::isEqual(previous.centre(), extents.centre(), 1e-9));
+    EXPECT_EQ(win().windowTitle().toStdString(), "drafthost - title.dxf");
+    EXPECT_TRUE(driver.Messages().empty()) << "a saved drawing quits without a question";
+    EXPECT_EQ(cad::readDxfFile(path)->modelSpace()->entities.size(), 1u);
+}
+
+// The close button asks as QUIT does; Cancel keeps the session, the other
+// answers end it, and the drawing is saved or not as answered.
+TEST_F(HostWindowTest, TheCloseButtonAsksToSaveAChangedDrawingAndEndsTheSession) {
+    struct Case {
+        int answer;
+        bool saved;
+    };
+    for (Case c : {Case{ui::IDYES, true}, Case{ui::IDNO, false}, Case{ui::IDCANCEL, false}}) {
+        SCOPED_TRACE(c.answer);
+        if (!hw) {
+            host = std::make_unique<cad::Host>(cad::HostOptions{});
+            hw = std::make_unique<cad::HostWindow>(*host);
+        }
+        const std::string path = dir.file("close" + std::to_string(c.answer) + ".dxf");
+        ASSERT_EQ(ed().saveAs(path), cad::RTNORM);
+        const auto size = std::filesystem::file_size(path);
+        driver.ClearMessages();
+        driver.Answer(c.answer);
+        bool stillOpen = false;
+        for (const char* line : {"CIRCLE", "0,0", "5", "LINE"}) step([this, line] { keys(line); });
+        // The close button in the middle of a command.
+        step([this] { win().close(); });
+        step([&] {
+            stillOpen = win().isVisible();
+            keys("QUIT");
+            driver.Answer(ui::IDNO);
+        });
+        EXPECT_EQ(run(), 0);
+        ASSERT_EQ(driver.Messages().size(), c.answer == ui::IDCANCEL ? 2u : 1u) << history();
+        EXPECT_NE(history().find("Specify first point: *Cancel*"), std::string::npos) << history();
+        EXPECT_EQ(driver.Messages()[0].text, "Save changes to " + std::filesystem::path(path).filename().string() + "?");
+        EXPECT_EQ(stillOpen, c.answer == ui::IDCANCEL);
+        EXPECT_FALSE(win().isVisible());
+        EXPECT_EQ(std::filesystem::file_size(path) != size, c.saved);
+        steps.clear();
+        hw.reset();
+        host.reset();
+    }
+}
+
+TEST_F(HostWindowTest, F1AndHelpShowTheCommandsOfTheHostAndTheModules) {
+    ASSERT_EQ(host->modules().load(zt::BuildDir() + "test-modules/cadtest_setting_a.so"), cad::RTNORM);
+    std::string page;
+    bool keyboard = false;
+    step([&] { key(Qt::Key_F1); });
+    step([&] {
+        ASSERT_NE(win().helpPane(), nullptr);
+        EXPECT_TRUE(win().helpPane()->isVisible());
+        page = win().helpPane()->findChild<QPlainTextEdit*>()->toPlainText().toStdString();
+        win().helpPane()->close();
+        keys("LINE");
+    });
+    // F1 in the middle of a command leaves the command waiting.
+    step([&] { key(Qt::Key_F1); });
+    step([&] {
+        keyboard = QApplication::focusWidget() == win().commandLine() && win().helpPane()->isVisible();
+        key(Qt::Key_Escape);
+    });
+    step([&] { keys("QUIT"); });
+    EXPECT_EQ(run(), 0);
+    EXPECT_NE(page.find(" RECTANG"), std::string::npos) << page;
+    EXPECT_NE(page.find("Commands of the module SETTING_A:\n  SHOWA"), std::string::npos) << page;
+    EXPECT_TRUE(keyboard) << "the help page leaves the keyboard with the command line";
+    EXPECT_TRUE(steps.empty());
+}
+
+}  // namespace

@@ -71,6 +71,14 @@ std::string entityCensus(const std::string& path) {
         {path});
 }
 
+Texts lines(const std::string& text) {
+    Texts out;
+    size_t at = 0;
+    for (size_t nl; (nl = text.find('\n', at)) != std::string::npos; at = nl + 1) out.push_back(text.substr(at, nl - at));
+    if (at < text.size()) out.push_back(text.substr(at));
+    return out;
+}
+
 // What a frame of the file says: its attributes "tag=value" and the texts of
 // its block, where the title block's values stand, sorted.
 Texts frameValues(const std::string& path) {
@@ -82,10 +90,7 @@ Texts frameValues(const std::string& path) {
         "    out += ['text ' + t.dxf.text for t in d.blocks[r.dxf.name].query('TEXT')]\n"
         "print('\\n'.join(sorted(out)))\n",
         {path});
-    Texts lines;
-    size_t at = 0;
-    for (size_t nl; (nl = out.find('\n', at)) != std::string::npos; at = nl + 1) lines.push_back(out.substr(at, nl - at));
-    return lines;
+    return lines(out);
 }
 
 int rowNamed(ui::ListCtrl& list, const std::string& name, int column = 0) {
@@ -101,6 +106,12 @@ protected:
         if (IsSkipped()) return;
         ui::EnsureApplication();
         work = dir.path();
+        // The catalog as make run leaves it: zunro-initdb's, with the demo rows.
+        std::string sql;
+        for (const std::string& line : lines(zt::ReadFile(zt::SourcePath("schema/demo/demo.sql"))))
+            if (line.rfind("--", 0) != 0) sql += line + "\n";
+        for (size_t at = 0, end; (end = sql.find(';', at)) != std::string::npos; at = end + 1)
+            if (sql.find_first_not_of(" \n", at) < end) exec(sql.substr(at, end - at));
     }
     void TearDown() override {
         if (host) host->modules().unload("Sigil2000.so");

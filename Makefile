@@ -2,7 +2,7 @@
 PRESET ?= ci
 BUILD_DIR := build/$(PRESET)
 
-.PHONY: all deps configure build run test bench clean
+.PHONY: all deps configure build programs run test bench clean
 
 all: build
 
@@ -15,7 +15,11 @@ configure: deps
 build: configure
 	@cmake --build $(BUILD_DIR) -j$$(nproc)
 
-run: build
+# The system alone, without its tests and benchmarks.
+programs: configure
+	@cmake --build $(BUILD_DIR) -j$$(nproc) --target programs
+
+run: programs
 	@bash scripts/run $(BUILD_DIR)
 
 test: build

@@ -1,0 +1,417 @@
+// The README's first check-in, walked in the real programs from the catalog
+// that make run creates: the title block and the floor plan drawn by
+// drafthost scripts (files a person can run), CSTAMP on the drawn files, the
+// project, its title block and its member through Helmdesk's dialogs, STAMP
+// and FSTAMP in the host with the stamp module, and the drawing in
+// Helmdesk's statistics pane. Each step starts from what the earlier ones
+// really stored; the checks read the stored drawing with ezdxf.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+
+#include <algorithm>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "cad/dxf.h"
+#include "cad/editor.h"
+#include "cad/entities.h"
+#include "checkin_dialog.h"
+#include "dbops/sql/conn.h"
+#include "dbops/sql/statements.h"
+#include "dialogs/picker_ids.h"
+#include "dialogs/project_dlg.h"
+#include "dialogs/project_stamp_dlg.h"
+#include "frame_request_dialog.h"
+#include "host.h"
+#include "shell/helm_app.h"
+#include "shell/main_frame.h"
+#include "shell/resource.h"
+#include "template_creation_dlg.h"
+#include "testing/fixtures.h"
+#include "testing/system_catalog.h"
+#include "tree_fixture.h"
+#include "ui/app.h"
+#include "ui/choosers.h"
+#include "ui/controls.h"
+#include "ui/grid_ctrl.h"
+#include "ui/list_ctrl.h"
+#include "ui/tree_ctrl.h"
+#include "views/stats_view.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Texts = std::vector<std::string>;
+
+constexpr const char* kProject = "示范项目";
+constexpr const char* kNumber = "SF-01";
+constexpr const char* kTemplate = "院标准图框";
+
+std::string scriptPath(const std::string& name) { return zt::SourcePath("tests/road/scripts/" + name); }
+
+// What an independent reader finds in a DXF file, one line per answer.
+std::string ezdxf(const std::string& script, const std::vector<std::string>& args) {
+    std::vector<std::string> argv{"/usr/bin/python3", "-c", "import ezdxf,sys\n" + script};
+    argv.insert(argv.end(), args.begin(), args.end());
+    std::string out;
+    zt::RunProgram(argv, &out);
+    return out;
+}
+
+// The model-space entities of a file as ezdxf counts them, by type.
+std::string entityCensus(const std::string& path) {
+    return ezdxf(
+        "d=ezdxf.readfile(sys.argv[1]); c={}\n"
+        "for e in d.modelspace(): c[e.dxftype()]=c.get(e.dxftype(),0)+1\n"
+        "print(' '.join('%s=%d' % kv for kv in sorted(c.items())))\n",
+        {path});
+}
+
+Texts lines(const std::string& text) {
+    Texts out;
+    size_t at = 0;
+    for (size_t nl; (nl = text.find('\n', at)) != std::string::npos; at = nl + 1) out.push_back(text.substr(at, nl - at));
+    if (at < text.size()) out.push_back(text.substr(at));
+    return out;
+}
+
+// What a frame of the file says: its attributes "tag=value" and the texts of
+// its block, where the title block's values stand, sorted.
+Texts frameValues(const std::string& path) {
+    const std::string out = ezdxf(
+        "d=ezdxf.readfile(sys.argv[1]); out=[]\n"
+        "for r in d.modelspace().query('INSERT'):\n"
+        "  if r.dxf.name.startswith('_TOLVA_'):\n"
+        "    out += [a.dxf.tag + '=' + a.dxf.text for a in r.attribs]\n"
+        "    out += ['text ' + t.dxf.text for t in d.blocks[r.dxf.name].query('TEXT')]\n"
+        "print('\\n'.join(sorted(out)))\n",
+        {path});
+    return lines(out);
+}
+
+int rowNamed(ui::ListCtrl& list, const std::string& name, int column = 0) {
+    for (int r = 0; r < list.GetItemCount(); ++r)
+        if (list.GetItemText(r, column) == name) return r;
+    return -1;
+}
+
+class ReadmeRoadTest : public ht::TreeTest {
+protected:
+    void SetUp() override {
+        ht::TreeTest::SetUp();
+        if (IsSkipped()) return;
+        ui::EnsureApplication();
+        work = dir.path();
+        // The catalog as make run leaves it: zunro-initdb's, with the demo rows.
+        std::string sql;
+        for (const std::string& line : lines(zt::ReadFile(zt::SourcePath("schema/demo/demo.sql"))))
+            if (line.rfind("--", 0) != 0) sql += line + "\n";
+        for (size_t at = 0, end; (end = sql.find(';', at)) != std::string::npos; at = end + 1)
+            if (sql.find_first_not_of(" \n", at) < end) exec(sql.substr(at, end - at));
+    }
+    void TearDown() override {
+        if (host) host->modules().unload("Sigil2000.so");
+        host.reset();
+        ht::TreeTest::TearDown();
+    }
+
+    // drafthost runs the script in the work folder, as a person would from a
+    // shell there; its files land beside the script's SAVEAS names.
+    void draw(const std::string& script) {
+        std::string out;
+        const int rc = zt::RunProgram({"/bin/sh", "-c", "cd \"$1\" && exec \"$2\" --script \"$3\"", "sh", work,
+                                       zt::BinDir() + "drafthost", scriptPath(script)},
+                                      &out);
+        ASSERT_EQ(rc, 0) << script << ":\n" << out;
+    }
+
+    void startHost() {
+        host = std::make_unique<cad::Host>(cad::HostOptions{});
+        ASSERT_EQ(host->modules().load(zt::BinDir() + "Sigil2000.so"), cad::RTNORM) << host->editor().history();
+    }
+    cad::Editor& ed() { return host->editor(); }
+
+    // Step 2: CSTAMP on the ten drawn files; the designer and the project's
+    // values bound to their texts.
+    void createTemplate(const std::string& stampPrefix) {
+        const std::string empty = work + "/empty.dxf";
+        cad::Database blank;
+        cad::writeDxfFile(blank, empty);
+        ASSERT_EQ(ed().openDocument(empty), cad::RTNORM);
+        driver_->QueueDialog("CTemplateNoticeDlg", [](ui::Dialog& d) { d.PressButton(ui::IDOK); });
+        driver_->QueueDialog("CTemplateFilesDlg", [&](ui::Dialog& d) {
+            // Browsing to A0 proposes the other sizes of the same names.
+            driver_->QueueDialog("CFileDialog", [&](ui::Dialog& f) {
+                static_cast<ui::FileOpenDialog&>(f).chosen = work + "/" + stampPrefix + "_A0.dxf";
+                f.EndDialog(ui::IDOK);
+            });
+            d.PressButton(sigil::CTemplateFilesDlg::kStampBrowse[0]);
+            driver_->QueueDialog("CFileDialog", [&](ui::Dialog& f) {
+                static_cast<ui::FileOpenDialog&>(f).chosen = work + "/SEAL_A0.dxf";
+                f.EndDialog(ui::IDOK);
+            });
+            d.PressButton(sigil::CTemplateFilesDlg::kSealBrowse[0]);
+            for (int k = 0; k < 5; ++k) {
+                EXPECT_NE(d.GetDlgItemText(sigil::CTemplateFilesDlg::kStampEdits[k]), "") << k;
+                EXPECT_NE(d.GetDlgItemText(sigil::CTemplateFilesDlg::kSealEdits[k]), "") << k;
+            }
+            d.PressButton(ui::IDOK);
+        });
+        driver_->QueueDialog("CTemplateParamsDlg", [](ui::Dialog& d) { d.PressButton(ui::IDOK); });
+        driver_->QueueDialog("CNewTemplateDlg", [&](ui::Dialog& d) {
+            auto* list = d.Item<ui::ListCtrl>(sigil::CNewTemplateDlg::IDC_ATTRIBUTES);
+            auto* values = d.Item<ui::ListBox>(sigil::CNewTemplateDlg::IDC_VALUE_LIST);
+            ASSERT_TRUE(list && values);
+            // The drawn title block at 1:100 is taken at that scale.
+            EXPECT_EQ(d.GetDlgItemText(sigil::CNewTemplateDlg::IDC_NUMERATOR), "1");
+            EXPECT_EQ(d.GetDlgItemText(sigil::CNewTemplateDlg::IDC_DENOMINATOR), "100");
+            const std::pair<const char*, const char*> binds[] = {
+                {"项目名称", "项目名称"}, {"项目编号", "项目编号"}, {"设计人", "设计人"},
+                {"图名", "图名"},         {"图号", "图号"},         {"比例", "1:100"}, {"图别", "图别"},
+            };
+            for (const auto& [attribute, text] : binds) {
+                const int r = rowNamed(*list, attribute);
+                ASSERT_GE(r, 0) << attribute;
+                list->UserClick(r);
+                const int v = values->FindStringExact(-1, text);
+                ASSERT_GE(v, 0) << text;
+                values->SetCurSel(v);
+                d.PressButton(sigil::CNewTemplateDlg::IDC_ADD_VALUE);
+                EXPECT_EQ(list->GetItemText(r, 1), text);
+            }
+            d.SetDlgItemText(sigil::CNewTemplateDlg::IDC_NAME, kTemplate);
+            d.PressButton(ui::IDOK);
+        });
+        driver_->Answer(ui::IDOK);
+        ASSERT_EQ(ed().runCommand("CSTAMP"), cad::RTNORM) << ed().history();
+        ASSERT_EQ(driver_->MessageTexts(), Texts{"创建图签模板成功"}) << ed().history();
+        driver_->ClearMessages();
+    }
+
+    // Step 3: the project with its title block, then the user as its
+    // designer of the user's own specialty.
+    int addProject() {
+        withDialog(helmapp::ID_PROJECT_ADD, "CProjectDlg", [&](ui::Dialog& d) {
+            d.SetDlgItemText(helmapp::CProjectDlg::IDC_NUMBER, kNumber);
+            d.SetDlgItemText(helmapp::CProjectDlg::IDC_NAME, kProject);
+            auto* base = d.Item<ui::ComboBox>(helmapp::CProjectDlg::IDC_BASE);
+            ASSERT_GT(base->GetCount(), 0);
+            base->UserSelect(0);
+            driver_->QueueDialog("CProjectStampDlg", [&](ui::Dialog& s) {
+                auto& t = *s.Item<ui::TreeCtrl>(helmapp::CProjectStampDlg::IDC_TREE);
+                ui::HTREEITEM found = nullptr;
+                for (ui::HTREEITEM i = t.GetRootItem(); i && !found; i = t.GetNextItemInOrder(i))
+                    if (t.GetItemText(i) == kTemplate) found = i;
+                ASSERT_TRUE(found) << "the template of CSTAMP is offered";
+                t.UserClick(found);
+                driver_->Answer(ui::IDOK);  // "项目图签保存成功！"
+                s.PressButton(ui::IDOK);
+            });
+            ASSERT_TRUE(d.PressButton(helmapp::CProjectDlg::IDC_SAVE));
+            EXPECT_TRUE(d.PressButton(helmapp::CProjectDlg::IDC_CLOSE));
+        });
+        const auto id = column("SELECT id FROM projects WHERE name = ?", {std::string(kProject)});
+        EXPECT_EQ(id.size(), 1u);
+        return id.empty() ? -1 : std::stoi(id[0]);
+    }
+    void makeMeTheDesigner(int projectId) {
+        select(projectId);
+        auto& f = form();
+        auto& g = f.m_gridMembers;
+        // The column 设计 and the row of the user's specialty.
+        int col = -1, row = -1;
+        for (int c = 1; c < g.GetColumnCount(); ++c)
+            if (g.GetItemText(0, c) == "设计") col = c;
+        const std::string specialty = column("SELECT s.name FROM specialities s, user_specialities u "
+                                             "WHERE u.specialty = s.id AND u.userid = 1")
+                                          .at(0);
+        for (int r = 1; r < g.GetRowCount(); ++r)
+            if (g.GetItemText(r, 0) == specialty) row = r;
+        ASSERT_GE(col, 0);
+        ASSERT_GE(row, 0) << specialty;
+        driver_->QueueDialog("CSelectUserDlg", [](ui::Dialog& d) {
+            auto* candidates = d.Item<ui::ListBox>(helmapp::seldlg::IDC_CANDIDATES);
+            for (int i = 0; i < candidates->GetCount(); ++i)
+                if (candidates->GetItemData(i) == 1) candidates->UserSelect(i);
+            d.PressButton(helmapp::seldlg::IDC_ADD);
+            d.PressButton(ui::IDOK);
+        });
+        g.UserDoubleClick(row, col);
+        driver_->ClearMessages();
+        driver_->Answer(ui::IDOK);
+        ASSERT_TRUE(f.m_btnSave.Click());
+        EXPECT_EQ(driver_->MessageTexts(), Texts{"保存成功！"});
+        EXPECT_EQ(count("assign", "pid = ? AND userid = 1 AND wid = 1", {projectId}), 1);
+    }
+
+    // Step 4: STAMP on the floor plan, a lying A1 at 1:100 with its lower
+    // right corner at (84100, 0); the drawing's name and number typed.
+    void stamp() {
+        driver_->QueueDialog("CFrameRequestDlg", [&](ui::Dialog& d) {
+            auto* projects = d.Item<ui::ComboBox>(sigil::IDC_PROJECT);
+            int p = -1;
+            for (int i = 0; i < projects->GetCount(); ++i)
+                if (projects->GetLBText(i).find(kProject) != std::string::npos) p = i;
+            ASSERT_GE(p, 0);
+            ASSERT_TRUE(projects->UserSelect(p));
+            auto& list = *d.Item<ui::ListCtrl>(sigil::IDC_ATTRIBUTES);
+            for (int r = 0; r < list.GetItemCount(); ++r) shownInStamp[list.GetItemText(r, 0)] = list.GetItemText(r, 1);
+            const std::pair<const char*, const char*> typed[] = {{"图名", "一层平面图"}, {"图号", "建施-01"}, {"图别", "建施"}};
+            for (const auto& [name, value] : typed) {
+                const int r = rowNamed(list, name);
+                ASSERT_GE(r, 0) << name;
+                list.UserClick(r);
+                d.Item<ui::ComboBox>(sigil::IDC_VALUE)->UserType(value);
+            }
+            d.PressButton(ui::IDOK);
+        });
+        ed().input().pushPoint({84100, 0, 0});
+        ASSERT_EQ(ed().runCommand("STAMP"), cad::RTNORM) << ed().history();
+        for (const auto& f : driver_->Faults()) ADD_FAILURE() << f;
+    }
+
+    // Step 5: FSTAMP with every frame ticked; the modes' count and the stored
+    // count confirmed.
+    Texts checkIn(bool newVersion = false) {
+        driver_->ClearMessages();
+        driver_->QueueDialog("CCheckinDlg", [newVersion](ui::Dialog& d) {
+            d.PressButton(sigil::IDC_CI_ALL);
+            if (newVersion) d.PressButton(sigil::IDC_CI_VERSION);
+            d.PressButton(ui::IDOK);
+        });
+        driver_->Answers({ui::IDOK, ui::IDOK});
+        EXPECT_EQ(ed().runCommand("FSTAMP"), cad::RTNORM) << ed().history();
+        for (const auto& f : driver_->Faults()) ADD_FAILURE() << f;
+        return driver_->MessageTexts();
+    }
+
+    // The stored frame file of the drawing's last version, on disk.
+    std::string storedFrame(int fid) {
+        auto c = dbops::Conn::PerCall();
+        const auto rows = dbops::stmt::Rows(
+            c, "SELECT fblob FROM drfilehistory WHERE fid = ? ORDER BY version DESC", {fid}, 1);
+        if (!rows || rows->empty()) return {};
+        const auto bytes = (*rows)[0][0].AsBytes();
+        const std::string path = work + "/stored_" + std::to_string(fid) + ".dxf";
+        zt::WriteFile(path, std::string(bytes.begin(), bytes.end()));
+        return path;
+    }
+
+    void walk(const std::string& titleBlockScript, const std::string& stampPrefix);
+
+    zt::TempDir dir{"zunro-road"};
+    std::string work;
+    std::unique_ptr<cad::Host> host;
+    std::map<std::string, std::string> shownInStamp;
+};
+
+void ReadmeRoadTest::walk(const std::string& titleBlockScript, const std::string& stampPrefix) {
+    // Step 1: Helmdesk, logged in as admin.
+    driver_->QueueDialog("CLoginDlg", [](ui::Dialog& d) {
+        d.SetDlgItemText(helmapp::IDC_LOGIN_NAME, "admin");
+        d.SetDlgItemText(helmapp::IDC_LOGIN_PASSWORD, zt::kTestAdminPassword);
+        d.PressButton(ui::IDOK);
+    });
+    ASSERT_TRUE(start());
+    ASSERT_NE(helmapp::theApp.GetMainFrame(), nullptr);
+
+    // Step 2: the title block and the countersign block drawn and saved by
+    // drafthost, then CSTAMP on them.
+    ASSERT_NO_FATAL_FAILURE(draw(titleBlockScript));
+    ASSERT_NO_FATAL_FAILURE(draw("seal.scr"));
+    for (int k = 0; k < 5; ++k) ASSERT_TRUE(fs::exists(work + "/" + stampPrefix + "_A" + std::to_string(k) + ".dxf"));
+    ASSERT_NO_FATAL_FAILURE(startHost());
+    ASSERT_NO_FATAL_FAILURE(createTemplate(stampPrefix));
+
+    // Step 3: the project and its designer.
+    const int projectId = addProject();
+    ASSERT_GT(projectId, 0);
+    ASSERT_NO_FATAL_FAILURE(makeMeTheDesigner(projectId));
+
+    // Step 4: the floor plan drawn by script, opened, the frame placed.
+    ASSERT_NO_FATAL_FAILURE(draw("plan.scr"));
+    const std::string plan = work + "/plan.dxf";
+    ASSERT_EQ(ed().openDocument(plan), cad::RTNORM);
+    const size_t drawn = ed().database()->modelSpace()->entities.size();
+    ASSERT_NO_FATAL_FAILURE(stamp());
+    const std::string adminName = column("SELECT firstname FROM users WHERE userid = 1").at(0);
+    EXPECT_EQ(shownInStamp["设计人"], adminName);
+    EXPECT_EQ(shownInStamp["项目名称"], kProject);
+    EXPECT_EQ(shownInStamp["项目编号"], kNumber);
+
+    // FSTAMP opened and closed without a check-in changes no value.
+    const std::string before = work + "/before.dxf";
+    cad::writeDxfFile(*ed().database(), before);
+    const Texts placed = frameValues(before);
+    ASSERT_FALSE(placed.empty());
+    // The frame's texts show the values of the dialog, each where its
+    // attribute's text was; no attribute without a text takes another's.
+    for (const char* value : {kProject, kNumber, "一层平面图", "建施-01", "建施", "1:100"})
+        EXPECT_EQ(std::count(placed.begin(), placed.end(), std::string("text ") + value), 1) << value;
+    EXPECT_EQ(std::count(placed.begin(), placed.end(), "text " + adminName), 1);
+    EXPECT_EQ(std::count(placed.begin(), placed.end(), "text 未定义"), 0);
+    // The labels stand once, and no placeholder is left under its value.
+    for (const char* label : {"工程名称:", "工程编号:", "设计:", "图名:", "图号:", "比例:", "图别:"})
+        EXPECT_EQ(std::count(placed.begin(), placed.end(), std::string("text ") + label), 1) << label;
+    for (const char* placeholder : {"项目名称", "项目编号", "设计人", "图名", "图号", "图别"})
+        EXPECT_EQ(std::count(placed.begin(), placed.end(), std::string("text ") + placeholder), 0) << placeholder;
+    driver_->QueueDialog("CCheckinDlg", [](ui::Dialog& d) { d.PressButton(ui::IDCANCEL); });
+    ASSERT_EQ(ed().runCommand("FSTAMP"), cad::RTNORM) << ed().history();
+    const std::string after = work + "/after.dxf";
+    cad::writeDxfFile(*ed().database(), after);
+    EXPECT_EQ(frameValues(after), placed);
+    EXPECT_EQ(count("drfiles"), 0);
+
+    // Step 5: the check-in.
+    const Texts messages = checkIn();
+    ASSERT_FALSE(messages.empty());
+    EXPECT_EQ(messages.back(), "1 图框入库");
+    ASSERT_EQ(count("drfiles"), 1);
+    const int fid = std::stoi(column("SELECT fid FROM drfiles").at(0));
+
+    // The stored frame holds every entity of the drawing inside the frame:
+    // all that was drawn, and the frame.
+    const std::string stored = storedFrame(fid);
+    ASSERT_FALSE(stored.empty());
+    const std::string working = work + "/working.dxf";
+    cad::writeDxfFile(*ed().database(), working);
+    EXPECT_EQ(entityCensus(stored), entityCensus(working));
+    EXPECT_EQ(ed().database()->modelSpace()->entities.size(), drawn + 1);
+    // The values: the project's own, the designer, and those typed.
+    const Texts values = row("SELECT a1, a2, a5, a6, a7, a8, a17 FROM drattributes WHERE fid = ?", 7, {fid});
+    EXPECT_EQ(values, (Texts{kProject, kNumber, adminName, "建施", "建施-01", "一层平面图", "1:100"}));
+    // Its name: the project, the kind and the title of the drawing, and its id.
+    EXPECT_EQ(column("SELECT name FROM drfiles WHERE fid = ?", {fid}),
+              Texts{std::string(kProject) + "_建施_一层平面图_" + std::to_string(fid)});
+
+    // The drawing was saved with the frame naming its stored drawing; opened
+    // again and checked in again, it is a new version of the same drawing.
+    ASSERT_EQ(ed().openDocument(plan), cad::RTNORM);
+    bool namesFid = false;
+    for (const std::string& a : frameValues(plan)) namesFid |= a == "File=" + std::to_string(fid);
+    EXPECT_TRUE(namesFid);
+    const Texts again = checkIn(true);
+    ASSERT_FALSE(again.empty());
+    EXPECT_EQ(again.back(), "1 图框入库");
+    EXPECT_EQ(count("drfiles"), 1);
+    EXPECT_EQ(column("SELECT version FROM drfilehistory WHERE fid = ? ORDER BY version", {fid}), (Texts{"0", "1"}));
+
+    // Step 6: the project in Helmdesk's tree lists the drawing.
+    select(projectId);
+    auto& stats = *helmapp::theApp.GetMainFrame()->GetView2();
+    ASSERT_EQ(stats.m_gridStats.GetRowCount(), 2);
+    EXPECT_EQ(stats.m_gridStats.GetItemText(1, 2), "建施-01");
+    EXPECT_EQ(stats.m_gridStats.GetItemText(1, 3), "一层平面图");
+}
+
+TEST_P(ReadmeRoadTest, TheTitleBlockDrawnWithARectangle) { walk("titleblock.scr", "STAMP"); }
+
+TEST_P(ReadmeRoadTest, TheTitleBlockDrawnWithLines) { walk("titleblock_lines.scr", "STAMPL"); }
+
+ZT_INSTANTIATE_ENGINES(ReadmeRoadTest);
+
+}  // namespace

@@ -4,10 +4,8 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <filesystem>
 
 #include "cad/database.h"
-#include "cad/dxf.h"
 #include "cad/editor.h"
 #include "cad/tables.h"
 #include "dbops/drawings/store.h"
@@ -25,7 +23,6 @@
 #include "source_drawing.h"
 #include "template_queries.h"
 #include "utilities.h"
-#include "win/files.h"
 #include "workstation.h"
 
 namespace sigil {
@@ -68,6 +65,7 @@ std::string frameKeyText(const FrameRecord& frame, const StampTemplateEntry& ent
 
 constexpr const char* kViewConfiguration = "Zunro";
 constexpr int kMsgSourceStoreFailed = 41;
+constexpr const char* kDrawingNotSaved = "当前图无法保存, 图框未入库!";
 
 bool hasViewConfiguration(const cad::Editor& ed) {
     const cad::Database* db = ed.database();
@@ -466,12 +464,6 @@ void CheckinRun::undoAll(int motherBefore, bool motherWritten) {
     }
 }
 
-// Beside the drawing's file, so that it takes the file's place in one step.
-std::string stagingPathOf(const std::string& path) {
-    const std::filesystem::path p(path);
-    return (p.parent_path() / ("." + p.filename().string() + ".checkin")).string();
-}
-
 bool CheckinRun::finish(dbops::stmt::Transaction& tx, bool ended) {
     cad::Editor* ed = cad::Editor::current();
     cad::Database* db = ed ? ed->database() : nullptr;
@@ -505,26 +497,23 @@ bool CheckinRun::finish(dbops::stmt::Transaction& tx, bool ended) {
     // The working drawing is written beside its file before the commit and
     // takes the file's place right after it: the file names the stored
     // drawings once they are stored, and never ones that are not.
-    const std::string staging = stagingPathOf(ownPath);
-    bool staged = false;
-    try {
-        staged = win::ReplaceFile(staging, cad::writeDxf(*db));
-    } catch (const std::exception&) {
-        staged = false;
-    }
-    reach(CheckinPoint::DrawingStaged);
-    std::error_code ec;
-    if (!tx.commit()) {
-        std::filesystem::remove(staging, ec);
+    bool written = false, committed = false;
+    SetSaveAsFlag(1);
+    const int saved = ed->saveAs(ownPath, [&] {
+        written = true;
+        reach(CheckinPoint::DrawingStaged);
+        committed = tx.commit();
+        return committed;
+    });
+    if (!committed) {
+        SetSaveAsFlag(0);
+        tx.rollback();
         undoAll(motherBefore, true);
+        // A drawing that cannot be saved would not name what is stored.
+        if (!written) ShowTextMessage(owner_, kDrawingNotSaved, kCaptionMaker);
         return false;
     }
-    if (staged) {
-        std::filesystem::rename(staging, ownPath, ec);
-        if (ec) std::filesystem::remove(staging, ec);
-    }
-    // Saved once more through the host, which then knows the drawing as saved.
-    SaveWorkingDrawingAs(ownPath);
+    if (saved != cad::RTNORM) SaveWorkingDrawingAs(ownPath);
     State().currentDrawingPath = ownPath;
     reach(CheckinPoint::Committed);
     if (!ended) {

@@ -369,6 +369,7 @@ FrameResult CheckinRun::storeFrame(size_t i) {
         if (row != 0) return failed(frame, before, 0, nullptr);
     } else {
         const bool srcWasReady = srcReady_;
+        const int srcBefore = srcId_;
         if (!srcReady_) {
             srcId_ = InsertSrcFileRow(conn_, server);
             if (srcId_ < 0) return failed(frame, before, 0, nullptr);
@@ -380,6 +381,7 @@ FrameResult CheckinRun::storeFrame(size_t i) {
             // The source row goes back with the frame that made it.
             sp.rollback();
             srcReady_ = srcWasReady;
+            srcId_ = srcBefore;
             putBack(frame, before);
             return FrameResult::Skipped;
         }

@@ -245,6 +245,41 @@ TEST_P(CheckinTest, AFrameWhoseStoreFailsLeavesNoRows) {
     EXPECT_EQ(sigil::FrameList()[0].fid, 0u);
 }
 
+// The third frame fails after its rows were written: they go back alone, and
+// the run keeps the first frame with the source drawing.
+TEST_P(CheckinTest, AFrameThatFailsAfterItsRowsGoesBackAloneAndTheOneBeforeStays) {
+    choose({0, 2});
+    catalog().refuse("second_attributes", "INSERT", "drattributes", "new.fid > 1");
+    int srcId = 0;
+    EXPECT_EQ(sigil::CheckInFrames(nullptr, {}, srcId), 1);
+    EXPECT_EQ(ints("SELECT fid FROM drfiles"), std::vector<int>{1});
+    EXPECT_EQ(ints("SELECT fid FROM drfilehistory"), std::vector<int>{1});
+    EXPECT_EQ(ints("SELECT fid FROM drattributes"), std::vector<int>{1});
+    EXPECT_EQ(ints("SELECT COUNT(*) FROM drsrcfiles WHERE srcfblob IS NOT NULL AND id = ?", {srcId}),
+              std::vector<int>{1});
+    EXPECT_EQ(sigil::FrameList()[0].fid, 1u);
+    EXPECT_EQ(sigil::FrameList()[2].fid, 0u);
+    EXPECT_EQ(sigil::FrameList()[2].mode, sigil::kModeNewDrawing);
+    // No notice after a failed frame.
+    EXPECT_EQ(count("ztmsg"), 0);
+}
+
+// The source drawing cannot be stored: the frames go back with it, and the
+// drawing's file and its frames name nothing.
+TEST_P(CheckinTest, ASourceDrawingThatCannotBeStoredLeavesNothing) {
+    choose({0, 2});
+    catalog().refuse("no_source_file", "UPDATE", "drsrcfiles");
+    const std::string before = zt::ReadFile(dir.file("work.dxf"));
+    int srcId = 0;
+    EXPECT_EQ(sigil::CheckInFrames(nullptr, {}, srcId), 0);
+    EXPECT_EQ(driver.MessageTexts(), std::vector<std::string>{"源图入库失败"});
+    for (const char* table : {"drfiles", "drfilehistory", "drattributes", "drsrcfiles", "ztmsg"})
+        EXPECT_EQ(count(table), 0) << table;
+    for (const auto& f : sigil::FrameList()) EXPECT_EQ(f.fid, 0u);
+    EXPECT_EQ(zt::ReadFile(dir.file("work.dxf")), before);
+    EXPECT_EQ(sigil::ReadMotherId(db()), -1);
+}
+
 TEST_P(CheckinTest, AStoredDrawingGetsANewVersionOrIsRewritten) {
     // Drawing 12 at version 3, its source drawing 7 recorded in the drawing.
     sql("INSERT INTO drsrcfiles (id) VALUES (7);"
@@ -492,7 +527,7 @@ TEST_P(CheckinTest, ACheckInKilledAnywhereLeavesEverythingOrNothing) {
     for (const Kill& k : kills) {
         if (k.inSourceBlob && !sqlite) continue;
         SCOPED_TRACE(static_cast<int>(k.point) * 10 + k.passing + (k.inSourceBlob ? 100 : 0));
-        if (sqlite) {
+        if (k.inSourceBlob) {
             const auto done = row("PRAGMA wal_checkpoint(TRUNCATE)", 3);
             ASSERT_EQ(done.size(), 3u);
         }

@@ -15,6 +15,7 @@
 #include "drawing_store.h"
 #include "frame_cut.h"
 #include "messages.h"
+#include "module.h"
 #include "notices.h"
 #include "notification.h"
 #include "queries.h"
@@ -63,6 +64,8 @@ std::string frameKeyText(const FrameRecord& frame, const StampTemplateEntry& ent
 }
 
 constexpr const char* kViewConfiguration = "Zunro";
+constexpr int kMsgSourceStoreFailed = 41;
+constexpr const char* kDrawingNotSaved = "当前图无法保存, 图框未入库!";
 
 bool hasViewConfiguration(const cad::Editor& ed) {
     const cad::Database* db = ed.database();
@@ -222,6 +225,308 @@ bool CheckFrameDesigner(const FrameRecord& copy, int userId) {
     return true;
 }
 
+std::function<void(CheckinPoint)>& CheckinWatch() {
+    static std::function<void(CheckinPoint)> watch;
+    return watch;
+}
+
+namespace {
+
+void reach(CheckinPoint point) {
+    if (const auto& watch = CheckinWatch()) watch(point);
+}
+
+// What a run changes in a frame, given back when the frame's rows go back.
+struct FrameBefore {
+    size_t index = 0;
+    uint32_t fid = 0;
+    int mode = 0;
+};
+
+// A version row written on a storage server: outside the run's transaction,
+// so taken back by hand when the run does not commit.
+struct LinkedRow {
+    std::string server;
+    int fid = 0;
+    int version = 0;
+};
+
+enum class FrameResult { Stored, Skipped, Failed };
+
+// One run of the check-in. Every frame, the source drawing and the rows they
+// need are written in one transaction on one connection, each frame under a
+// savepoint of its own: a frame that fails goes back alone and ends the run
+// with the frames before it, and a run that is cut off anywhere before its
+// commit leaves nothing.
+class CheckinRun {
+public:
+    CheckinRun(const ui::Wnd* owner, dbops::Conn& conn, int& srcId, const std::string& cadVersion)
+        : owner_(owner), conn_(conn), srcId_(srcId), cadVersion_(cadVersion) {
+        notice_.stageId = choices_.nextStageId;
+        notice_.nextUserId = choices_.nextUserId;
+        notice_.nextUserName = choices_.nextUserName;
+        notice_.text = "图纸信息：\r\n\r\n";
+    }
+
+    FrameResult storeFrame(size_t i);
+    // Stores the source drawing, commits and saves the working drawing; false
+    // when nothing of the run is kept.
+    bool finish(dbops::stmt::Transaction& tx, bool ended);
+    int count() const { return count_; }
+
+private:
+    FrameResult failed(FrameRecord& frame, const FrameBefore& before, int textId, const std::string* text) {
+        putBack(frame, before);
+        if (textId > 0) ShowResMessage(owner_, textId, kCaptionMaker);
+        if (text) ShowTextMessage(owner_, *text, kCaptionMaker);
+        return FrameResult::Failed;
+    }
+    static void putBack(FrameRecord& frame, const FrameBefore& before) {
+        frame.mode = before.mode;
+        if (frame.fid != before.fid) setFrameFileId(frame, before.fid);
+    }
+    void takeBackLinked(size_t from) {
+        for (size_t k = from; k < linked_.size(); ++k)
+            dbops::RemoveLinkedHistoryRow(conn_, linked_[k].server, linked_[k].fid, linked_[k].version);
+        linked_.resize(std::min(from, linked_.size()));
+    }
+    // Nothing of the run stays: its rows, the rows it left on storage
+    // servers, and what it wrote into the frames and the drawing.
+    void undoAll(int motherBefore, bool motherWritten);
+
+    const ui::Wnd* owner_;
+    dbops::Conn& conn_;
+    int& srcId_;
+    const std::string& cadVersion_;
+    const CheckinChoices& choices_ = CheckinState();
+    const int user_ = ReadUID();
+    bool srcReady_ = false;
+    int count_ = 0;
+    std::vector<int> projects_;
+    StageNotice notice_;
+    std::vector<FrameBefore> stored_;
+    std::vector<LinkedRow> linked_;
+};
+
+FrameResult CheckinRun::storeFrame(size_t i) {
+    std::vector<FrameRecord>& frames = FrameList();
+    std::vector<StampTemplateEntry>& templates = ModuleTemplateList();
+    FrameRecord& frame = frames[i];
+    dbops::stmt::Savepoint sp(conn_, "checkin_frame");
+    if (!sp.begun()) return FrameResult::Failed;
+    const FrameBefore before{i, frame.fid, frame.mode};
+    const int t = FindTemplateIndex(templates, static_cast<int>(templates.size()), frame.templateId);
+    if (t < 0) return failed(frame, before, 0, nullptr);
+    StampTemplateEntry& entry = templates[t];
+    const int project = GetFrameProjectId(entry, frame);
+    if (project < 0) return failed(frame, before, 34, nullptr);
+    const int status = ReadProjectStatus(project);
+    if (status < 0) return failed(frame, before, 5, nullptr);
+    if (status == 1) return failed(frame, before, 27, nullptr);
+    frame.projectId = project;
+    std::string server;
+    const int dbsn = GetProjectDbSn(project, server);
+    if (dbsn < 0) return failed(frame, before, 5, nullptr);
+    if (IsUserInProject(project, user_) < 1) return failed(frame, before, 22, nullptr);
+    int storedId = 0;
+    if (frame.fid > 0 && IsFidInDrFiles(static_cast<int>(frame.fid)) > 0) {
+        if (CallGetWriteDwgRight(static_cast<int>(frame.fid), user_) <= 0) {
+            char text[128];
+            std::snprintf(text, sizeof text, "图档安全：您无权写入库列表中的第 %d 个图档", static_cast<int>(i) + 1);
+            const std::string message = text;
+            return failed(frame, before, 0, &message);
+        }
+        storedId = static_cast<int>(frame.fid);
+    }
+    const int current = getVersionFromFileHistory(storedId);
+    // The designers are read from the dialog's copy, which holds what the
+    // dialog typed there; run without the dialog, from the frame itself.
+    const std::vector<FrameRecord>& copies = FrameCopies();
+    const FrameRecord copy =
+        i < copies.size() && copies[i].templateId == frame.templateId ? copies[i] : BuildFrameCopy(frame, entry, 0);
+    if (!CheckFrameDesigner(copy, user_)) return failed(frame, before, 33, nullptr);
+    if (std::find(projects_.begin(), projects_.end(), project) == projects_.end()) projects_.push_back(project);
+
+    // The rows by mode.
+    const StoreFrame store = storeFrameOf(frame, entry);
+    int fid = 0;
+    int version = 0;
+    const bool update = storedId > 0 && srcId_ > 0 && (frame.mode == kModeOverwrite || frame.mode == kModeNewVersion);
+    if (update) {
+        if (!srcReady_) {
+            std::string srcServer;
+            if (dbops::GetSrcFileServerIp(conn_, srcId_, srcServer) < 0) return failed(frame, before, 0, nullptr);
+            srcReady_ = true;
+        }
+        fid = storedId;
+        version = frame.mode == kModeNewVersion ? current + 1 : current;
+        if (UpdateDrAttributes(conn_, store, frame.nextStageId, project, fid, version, srcId_) != 0)
+            return failed(frame, before, 0, nullptr);
+        const int row = frame.mode == kModeNewVersion
+                            ? InsertFileHistory(conn_, fid, version, choices_.nextUserId, user_, frame.nextStageId,
+                                                frame.sizeCode, frame.desc)
+                            : UpdateFileHistory(conn_, fid, version, choices_.nextUserId, user_, frame.nextStageId);
+        if (row != 0) return failed(frame, before, 0, nullptr);
+    } else {
+        const bool srcWasReady = srcReady_;
+        const int srcBefore = srcId_;
+        if (!srcReady_) {
+            srcId_ = InsertSrcFileRow(conn_, server);
+            if (srcId_ < 0) return failed(frame, before, 0, nullptr);
+            srcReady_ = true;
+        }
+        // One id for the drawing row and its version row.
+        fid = GetTableNewId(conn_, "FID", "DrFiles");
+        if (fid < 0) {
+            // The source row goes back with the frame that made it.
+            sp.rollback();
+            srcReady_ = srcWasReady;
+            srcId_ = srcBefore;
+            putBack(frame, before);
+            return FrameResult::Skipped;
+        }
+        if (InsertFileHistory(conn_, fid, 0, choices_.nextUserId, user_, frame.nextStageId, frame.sizeCode,
+                              frame.desc) != 0)
+            return failed(frame, before, 0, nullptr);
+        StampTemplateEntry all;
+        if (LoadAttributeNameList(all) != 0) return failed(frame, before, 0, nullptr);
+        std::vector<int> attributeList;
+        for (int k = 1; k <= all.attributeCount(); ++k) attributeList.push_back(k);
+        if (InsertDrFileAndAttributes(conn_, fid, store, attributeList, frame.nextStageId, project, srcId_,
+                                      cadVersion_) != fid)
+            return failed(frame, before, 0, nullptr);
+        const std::string key = frameKeyText(frame, entry);
+        if (!key.empty() && UpdateDrFileName(conn_, fid, key + "_" + std::to_string(fid)) != 0)
+            return failed(frame, before, 0, nullptr);
+        frame.mode = kModeNewVersion;
+    }
+    reach(CheckinPoint::FrameRows);
+
+    const std::string flagText = std::to_string(frame.flags);
+    SetEntityText(frame.flagAttrId, &flagText, nullptr, nullptr, nullptr);
+    SetEntityText(frame.descAttrId, &frame.desc, nullptr, nullptr, nullptr);
+    setFrameFileId(frame, static_cast<uint32_t>(fid));
+
+    std::vector<std::string> newNames, refPaths;
+    if (i == 0 || count_ == 0) {
+        CollectDrawingXrefs(srcId_, newNames, refPaths);
+        if (!WriteDrawingXrefs(conn_, srcId_, newNames, refPaths)) return failed(frame, before, 0, nullptr);
+        newNames.clear();
+        refPaths.clear();
+    }
+    if (!WblockFrameToFile(frame, fid, version, newNames, refPaths, srcId_, choices_.cutOption, choices_.bindOption))
+        return failed(frame, before, 0, nullptr);
+    reach(CheckinPoint::FrameCut);
+    const size_t linkedBefore = linked_.size();
+    const bool stored = dbsn == 0 ? WriteFrameDwgToHistory(conn_, fid, version, newNames, refPaths, srcId_)
+                                  : WriteFrameDwgToLinkedHistory(conn_, server, fid, version, newNames, refPaths,
+                                                                 srcId_);
+    if (!stored) return failed(frame, before, 0, nullptr);
+    // A new version row on a storage server stays there whatever this run does.
+    if (dbsn != 0 && frame.mode != kModeOverwrite) linked_.push_back({server, fid, version});
+    notice_.projectId = project;
+    if (choices_.notify) {
+        std::string stageName;
+        GetDrawingNoticeText(conn_, fid, frame.nextStageId, stageName, notice_.text);
+        notice_.text += "\r\n";
+        notice_.subject = "图纸阶段任务通知";
+        SetDrFileMsgId(conn_, fid);
+        notice_.drawings.push_back(fid);
+    }
+    // The rights go with the frame: a failed write takes the frame back.
+    if (CallWriteOneFidRightToDB(conn_, frame, fid) < 0 && FindSheetguardExport("writeOneFidRightToDB")) {
+        sp.rollback();
+        takeBackLinked(linkedBefore);
+        if (choices_.notify) notice_.drawings.pop_back();
+        const std::string message = "图档安全：第 " + std::to_string(i + 1) + " 个图档的权限写入失败，该图档未入库";
+        return failed(frame, before, 0, &message);
+    }
+    if (!UpdateFileSizes(conn_, fid, version, true))
+        ShowTextMessage(owner_, "刷新子图文件大小字段失败！", kCaptionMaker);
+    if (!sp.keep()) {
+        takeBackLinked(linkedBefore);
+        putBack(frame, before);
+        return FrameResult::Failed;
+    }
+    stored_.push_back(before);
+    ++count_;
+    return FrameResult::Stored;
+}
+
+void CheckinRun::undoAll(int motherBefore, bool motherWritten) {
+    takeBackLinked(0);
+    std::vector<FrameRecord>& frames = FrameList();
+    for (const FrameBefore& before : stored_)
+        if (before.index < frames.size()) putBack(frames[before.index], before);
+    stored_.clear();
+    count_ = 0;
+    if (motherWritten) {
+        auto* ed = cad::Editor::current();
+        if (ed && ed->database()) WriteMotherId(*ed->database(), motherBefore);
+    }
+}
+
+bool CheckinRun::finish(dbops::stmt::Transaction& tx, bool ended) {
+    cad::Editor* ed = cad::Editor::current();
+    cad::Database* db = ed ? ed->database() : nullptr;
+    if (!db) return false;
+    const int motherBefore = ReadMotherId(*db);
+    const std::string ownPath = SourceOwnPath();
+    std::vector<std::string> names;
+    bool ok = WriteSourceFile(srcId_, names);
+    reach(CheckinPoint::SourceFile);
+    if (ok) {
+        std::string server;
+        const int where = dbops::GetSrcFileServerIp(conn_, srcId_, server);
+        if (where == 0) {
+            ok = UpdateSrcDwgBlob(conn_, srcId_);
+        } else if (where > 0) {
+            // The storage server's copy is committed before the run's rows, which wait for it.
+            ok = InsertSrcDwgBlob(server, srcId_);
+            if (ok && !UpdateFileSizes(conn_, srcId_, 0, false))
+                ShowTextMessage(owner_, "刷新母图文件大小字段失败！", kCaptionMaker);
+        } else {
+            ok = false;
+        }
+    }
+    if (!ok) {
+        tx.rollback();
+        undoAll(motherBefore, true);
+        ShowResMessage(owner_, kMsgSourceStoreFailed, kCaptionMaker);
+        return false;
+    }
+    reach(CheckinPoint::SourceStored);
+    // The working drawing is written beside its file before the commit and
+    // takes the file's place right after it: the file names the stored
+    // drawings once they are stored, and never ones that are not.
+    bool written = false, committed = false;
+    SetSaveAsFlag(1);
+    const int saved = ed->saveAs(ownPath, [&] {
+        written = true;
+        reach(CheckinPoint::DrawingStaged);
+        committed = tx.commit();
+        return committed;
+    });
+    if (!committed) {
+        SetSaveAsFlag(0);
+        tx.rollback();
+        undoAll(motherBefore, true);
+        // A drawing that cannot be saved would not name what is stored.
+        if (!written) ShowTextMessage(owner_, kDrawingNotSaved, kCaptionMaker);
+        return false;
+    }
+    if (saved != cad::RTNORM) SaveWorkingDrawingAs(ownPath);
+    State().currentDrawingPath = ownPath;
+    reach(CheckinPoint::Committed);
+    if (!ended) {
+        if (choices_.notify) SendStageNotice(conn_, notice_);
+        if (choices_.reviewNotice) SendReviewNotice(projects_);
+    }
+    return true;
+}
+
+}  // namespace
+
 int CheckInFrames(const ui::Wnd* owner, const std::function<void()>& step, int& srcId) {
     srcId = GetMotherSrcId();
     auto conn = dbops::Conn::PerCall();
@@ -233,33 +538,25 @@ int CheckInFrames(const ui::Wnd* owner, const std::function<void()>& step, int& 
     const std::string cadVersion = GetDwgVersionName(*db, &printed);
     ed->print(printed);
     SwitchToModelView();
-    // Every way out of the run gives the user's view back.
+    // Every way out of the run gives the user's view back; the drawing is
+    // saved with it given back.
     struct ViewBack {
-        ~ViewBack() { RestoreView(); }
+        bool back = false;
+        void now() {
+            if (!back) RestoreView();
+            back = true;
+        }
+        ~ViewBack() { now(); }
     } viewBack;
+    reach(CheckinPoint::Begun);
 
+    dbops::stmt::Transaction tx(conn);
+    if (!tx.begun()) return 0;
+    CheckinRun run(owner, conn, srcId, cadVersion);
     const CheckinChoices& choices = CheckinState();
-    const int user = ReadUID();
     std::vector<FrameRecord>& frames = FrameList();
-    std::vector<StampTemplateEntry>& templates = ModuleTemplateList();
-    bool srcReady = false;
-    int count = 0;
-    std::vector<int> projects;
-    StageNotice notice;
-    notice.stageId = choices.nextStageId;
-    notice.nextUserId = choices.nextUserId;
-    notice.nextUserName = choices.nextUserName;
-    notice.text = "图纸信息：\r\n\r\n";
-
-    // A frame that fails ends the run: what was stored stays, no notice goes.
-    auto fail = [&](dbops::stmt::Transaction& tx, int textId, const std::string* text) {
-        tx.rollback();
-        if (textId > 0) ShowResMessage(owner, textId, kCaptionMaker);
-        if (text) ShowTextMessage(owner, *text, kCaptionMaker);
-        return count;
-    };
-
-    for (size_t i = 0; i < frames.size(); ++i) {
+    bool ended = false;
+    for (size_t i = 0; i < frames.size() && !ended; ++i) {
         FrameRecord& frame = frames[i];
         frame.nextStageId = choices.nextStageId;
         if (frame.flags & kFrameValuesChanged) {
@@ -268,151 +565,18 @@ int CheckInFrames(const ui::Wnd* owner, const std::function<void()>& step, int& 
             WriteFrameTextValues(frame);
         }
         if (!(frame.flags & kFrameChosen)) continue;
-
-        dbops::stmt::Transaction tx(conn);
-        if (!tx.begun()) return count;
-        const int t = FindTemplateIndex(templates, static_cast<int>(templates.size()), frame.templateId);
-        if (t < 0) return fail(tx, 0, nullptr);
-        StampTemplateEntry& entry = templates[t];
-        const int project = GetFrameProjectId(entry, frame);
-        if (project < 0) return fail(tx, 34, nullptr);
-        const int status = ReadProjectStatus(project);
-        if (status < 0) return fail(tx, 5, nullptr);
-        if (status == 1) return fail(tx, 27, nullptr);
-        frame.projectId = project;
-        std::string server;
-        const int dbsn = GetProjectDbSn(project, server);
-        if (dbsn < 0) return fail(tx, 5, nullptr);
-        if (IsUserInProject(project, user) < 1) return fail(tx, 22, nullptr);
-        int storedId = 0;
-        if (frame.fid > 0 && IsFidInDrFiles(static_cast<int>(frame.fid)) > 0) {
-            if (CallGetWriteDwgRight(static_cast<int>(frame.fid), user) <= 0) {
-                char text[128];
-                std::snprintf(text, sizeof text, "图档安全：您无权写入库列表中的第 %d 个图档", static_cast<int>(i) + 1);
-                const std::string message = text;
-                return fail(tx, 0, &message);
-            }
-            storedId = static_cast<int>(frame.fid);
+        switch (run.storeFrame(i)) {
+            case FrameResult::Failed: ended = true; break;
+            case FrameResult::Skipped: break;
+            case FrameResult::Stored:
+                if (step) step();
+                reach(CheckinPoint::FrameStored);
+                break;
         }
-        const int current = getVersionFromFileHistory(storedId);
-        // The designers are read from the dialog's copy, which holds what the
-        // dialog typed there; run without the dialog, from the frame itself.
-        const std::vector<FrameRecord>& copies = FrameCopies();
-        const FrameRecord copy = i < copies.size() && copies[i].templateId == frame.templateId
-                                     ? copies[i]
-                                     : BuildFrameCopy(frame, entry, 0);
-        if (!CheckFrameDesigner(copy, user)) return fail(tx, 33, nullptr);
-        if (std::find(projects.begin(), projects.end(), project) == projects.end()) projects.push_back(project);
-
-        // The rows by mode, all on this frame's transaction.
-        const StoreFrame store = storeFrameOf(frame, entry);
-        int fid = 0;
-        int version = 0;
-        const bool update = storedId > 0 && srcId > 0 && (frame.mode == kModeOverwrite || frame.mode == kModeNewVersion);
-        if (update) {
-            if (!srcReady) {
-                std::string srcServer;
-                if (GetSrcFileServerIp(srcId, srcServer) < 0) return fail(tx, 0, nullptr);
-                srcReady = true;
-            }
-            fid = storedId;
-            version = frame.mode == kModeNewVersion ? current + 1 : current;
-            if (UpdateDrAttributes(conn, store, frame.nextStageId, project, fid, version, srcId) != 0)
-                return fail(tx, 0, nullptr);
-            const int row = frame.mode == kModeNewVersion
-                                ? InsertFileHistory(conn, fid, version, choices.nextUserId, user, frame.nextStageId,
-                                                    frame.sizeCode, frame.desc)
-                                : UpdateFileHistory(conn, fid, version, choices.nextUserId, user, frame.nextStageId);
-            if (row != 0) return fail(tx, 0, nullptr);
-        } else {
-            if (!srcReady) {
-                srcId = InsertSrcFileRow(conn, server);
-                if (srcId < 0) return fail(tx, 0, nullptr);
-                srcReady = true;
-            }
-            // One id for the drawing row and its version row.
-            fid = GetTableNewId(conn, "FID", "DrFiles");
-            if (fid < 0) {
-                tx.rollback();
-                continue;
-            }
-            if (InsertFileHistory(conn, fid, 0, choices.nextUserId, user, frame.nextStageId, frame.sizeCode,
-                                  frame.desc) != 0)
-                return fail(tx, 0, nullptr);
-            StampTemplateEntry all;
-            if (LoadAttributeNameList(all) != 0) return fail(tx, 0, nullptr);
-            std::vector<int> attributeList;
-            for (int k = 1; k <= all.attributeCount(); ++k) attributeList.push_back(k);
-            if (InsertDrFileAndAttributes(conn, fid, store, attributeList, frame.nextStageId, project, srcId,
-                                          cadVersion) != fid)
-                return fail(tx, 0, nullptr);
-            const std::string key = frameKeyText(frame, entry);
-            if (!key.empty() && UpdateDrFileName(conn, fid, key + "_" + std::to_string(fid)) != 0)
-                return fail(tx, 0, nullptr);
-            frame.mode = kModeNewVersion;
-        }
-
-        const std::string flagText = std::to_string(frame.flags);
-        SetEntityText(frame.flagAttrId, &flagText, nullptr, nullptr, nullptr);
-        SetEntityText(frame.descAttrId, &frame.desc, nullptr, nullptr, nullptr);
-        setFrameFileId(frame, static_cast<uint32_t>(fid));
-
-        std::vector<std::string> newNames, refPaths;
-        if (i == 0 || count == 0) {
-            CollectDrawingXrefs(srcId, newNames, refPaths);
-            if (!WriteDrawingXrefs(conn, srcId, newNames, refPaths)) return fail(tx, 0, nullptr);
-            newNames.clear();
-            refPaths.clear();
-        }
-        if (!WblockFrameToFile(frame, fid, version, newNames, refPaths, srcId, choices.cutOption,
-                               choices.bindOption)) {
-            setFrameFileId(frame, 0);
-            return fail(tx, 0, nullptr);
-        }
-        const bool stored = dbsn == 0
-                                ? WriteFrameDwgToHistory(conn, fid, version, newNames, refPaths, srcId)
-                                : WriteFrameDwgToLinkedHistory(conn, server, fid, version, newNames, refPaths, srcId);
-        if (!stored) {
-            setFrameFileId(frame, 0);
-            return fail(tx, 0, nullptr);
-        }
-        // A new version row on a storage server is not in this transaction:
-        // it is taken back by hand when the frame does not commit.
-        const bool linkedNew = dbsn != 0 && frame.mode != kModeOverwrite;
-        auto undoLinked = [&] {
-            if (linkedNew) dbops::RemoveLinkedHistoryRow(conn, server, fid, version);
-        };
-        notice.projectId = project;
-        if (choices.notify) {
-            std::string stageName;
-            GetDrawingNoticeText(conn, fid, frame.nextStageId, stageName, notice.text);
-            notice.text += "\r\n";
-            notice.subject = "图纸阶段任务通知";
-            SetDrFileMsgId(conn, fid);
-            notice.drawings.push_back(fid);
-        }
-        // The rights go with the frame: a failed write takes the frame back.
-        if (CallWriteOneFidRightToDB(conn, frame, fid) < 0 && FindSheetguardExport("writeOneFidRightToDB")) {
-            setFrameFileId(frame, 0);
-            tx.rollback();
-            undoLinked();
-            const std::string message =
-                "图档安全：第 " + std::to_string(i + 1) + " 个图档的权限写入失败，该图档未入库";
-            return fail(tx, 0, &message);
-        }
-        if (!tx.commit()) {
-            setFrameFileId(frame, 0);
-            undoLinked();
-            return count;
-        }
-        ++count;
-        if (!UpdateFileSizes(fid, version, true)) ShowTextMessage(owner, "刷新子图文件大小字段失败！", kCaptionMaker);
-        if (step) step();
     }
-
-    if (choices.notify) SendStageNotice(conn, notice);
-    if (choices.reviewNotice) SendReviewNotice(projects);
-    return count;
+    if (run.count() == 0) return 0;
+    viewBack.now();
+    return run.finish(tx, ended) ? run.count() : 0;
 }
 
 }  // namespace sigil

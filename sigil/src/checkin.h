@@ -68,9 +68,20 @@ bool CheckFrameDesigner(const FrameRecord& copy, int userId);
 void SwitchToModelView();
 void RestoreView();
 
-// Stores the chosen frames (flags bit 2) of the module's frame list: the
-// number stored; 0 when the database cannot be opened; -1 without a working
-// drawing. step runs once per frame stored. srcId receives the source row.
+// Stores the chosen frames (flags bit 2) of the module's frame list with the
+// whole drawing as their source drawing, and saves the drawing, which then
+// names the stored drawings: the number stored; 0 when nothing was stored
+// (also when the database cannot be opened); -1 without a working drawing.
+// The frames, the source drawing and their rows are kept together or not at
+// all. step runs once per frame stored. srcId receives the source row.
 int CheckInFrames(const ui::Wnd* owner, const std::function<void()>& step, int& srcId);
+
+// The points a run passes, in this order (the frame points once per frame):
+// before its transaction, a frame's rows written, its file cut, the frame
+// done, the source file written, its file stored, the drawing written beside
+// its file, and the run committed with the drawing saved.
+enum class CheckinPoint { Begun, FrameRows, FrameCut, FrameStored, SourceFile, SourceStored, DrawingStaged, Committed };
+// Told each point as a run reaches it (a test stops a run there).
+std::function<void(CheckinPoint)>& CheckinWatch();
 
 }  // namespace sigil

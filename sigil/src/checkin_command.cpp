@@ -35,26 +35,12 @@ constexpr int kMsgNoCheckInRight = 40;
 constexpr int kMsgUnknownUser = 25;
 constexpr int kMsgReadOnlyFile = 43;
 constexpr int kMsgOpenedReadOnly = 44;
-constexpr int kMsgSourceStoreFailed = 41;
 constexpr int kMsgFramesStored = 15;
 
 std::string drawingPath() {
     std::string path;
     GetDwgPathVars(path);
     return path;
-}
-
-void storeSourceDrawing(int srcId) {
-    std::string server;
-    const int where = GetSrcFileServerIp(srcId, server);
-    std::vector<std::string> names;
-    SaveSourceDrawing(srcId, names);
-    if (where != 0) {
-        if (!InsertSrcDwgBlob(server, srcId)) ShowResMessage(nullptr, kMsgSourceStoreFailed, kCaptionMaker);
-        if (!UpdateFileSizes(srcId, 0, false)) ShowTextMessage(nullptr, "刷新母图文件大小字段失败！", kCaptionMaker);
-    } else if (!UpdateSrcDwgBlob(srcId)) {
-        ShowResMessage(nullptr, kMsgSourceStoreFailed, kCaptionMaker);
-    }
 }
 
 void checkInFrames() {
@@ -74,7 +60,6 @@ void checkInFrames() {
         count = CheckInFrames(nullptr, [&] { if (progress) progress->Step(); }, srcId);
     }
     if (count > 0) {
-        if (srcId > 0) storeSourceDrawing(srcId);
         const std::string name = ed->sysvars().getString("DWGNAME").value_or("");
         CopySrcToProjectWork(srcId, name);
         char text[32];

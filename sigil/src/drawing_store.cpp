@@ -102,7 +102,11 @@ bool WriteFrameDwgToLinkedHistory(dbops::Conn& main, const std::string& server, 
 
 bool UpdateSrcDwgBlob(int sourceId) {
     auto c = dbops::Conn::PerCall();
-    return dbops::UpdateSrcDwgBlob(c, tempFolder(), sourceId, StoreSizes());
+    return UpdateSrcDwgBlob(c, sourceId);
+}
+
+bool UpdateSrcDwgBlob(dbops::Conn& conn, int sourceId) {
+    return dbops::UpdateSrcDwgBlob(conn, tempFolder(), sourceId, StoreSizes());
 }
 
 bool InsertSrcDwgBlob(const std::string& server, int sourceId) {
@@ -112,7 +116,11 @@ bool InsertSrcDwgBlob(const std::string& server, int sourceId) {
 
 bool UpdateFileSizes(int id, int version, bool history) {
     auto c = dbops::Conn::PerCall();
-    return dbops::UpdateFileSizes(c, id, version, history, StoreSizes());
+    return UpdateFileSizes(c, id, version, history);
+}
+
+bool UpdateFileSizes(dbops::Conn& conn, int id, int version, bool history) {
+    return dbops::UpdateFileSizes(conn, id, version, history, StoreSizes());
 }
 
 bool WriteTempDwgToDB(int userId, int projectId, const std::string& filePath, const std::string& fileName,

@@ -58,9 +58,12 @@ bool WriteFrameDwgToLinkedHistory(dbops::Conn& main, const std::string& server, 
                                   const std::vector<std::string>& refNames, const std::vector<std::string>& refPaths,
                                   int sourceId);
 bool UpdateSrcDwgBlob(int sourceId);
+// The same on conn, inside the transaction it holds.
+bool UpdateSrcDwgBlob(dbops::Conn& conn, int sourceId);
 bool InsertSrcDwgBlob(const std::string& server, int sourceId);
 // With history set, the filesize of version (fid id, version) only.
 bool UpdateFileSizes(int id, int version, bool history);
+bool UpdateFileSizes(dbops::Conn& conn, int id, int version, bool history);
 // A drawing without frames: the file at filePath (the working copy in the
 // temporary folder) stored under fileName, the drawing's full path; asks
 // before it replaces an earlier copy of that name, user and project.

@@ -41,23 +41,37 @@ bool writeRepathedCopy(cad::Editor& ed, int id, const std::string& path, std::ve
 
 }  // namespace
 
-bool SaveSourceDrawing(int sourceId, std::vector<std::string>& newNames) {
+bool WriteSourceFile(int sourceId, std::vector<std::string>& newNames) {
     if (sourceId == -1) return false;
     auto* ed = cad::Editor::current();
     if (!ed || !ed->database()) return false;
-    std::string ownPath;
-    const int pathState = GetDwgPathVars(ownPath);
     std::string temp;
     GetZTempPath(260, temp);
     char name[64];
     std::snprintf(name, sizeof name, "S%d_0.dxf", sourceId);
     WriteMotherId(*ed->database(), sourceId);
-    const bool written = writeRepathedCopy(*ed, sourceId, temp + name, newNames);
+    return writeRepathedCopy(*ed, sourceId, temp + name, newNames);
+}
+
+std::string SourceOwnPath() {
+    std::string ownPath;
+    const int pathState = GetDwgPathVars(ownPath);
     // A drawing without a file of its own, or whose path cannot be read, gets one in the temporary folder.
     if (ownPath.empty() || pathState != 0) {
+        std::string temp;
+        GetZTempPath(260, temp);
         std::srand(static_cast<unsigned>(std::time(nullptr)));
         ownPath = temp + "drawing" + std::to_string(std::rand() % 32768) + ".dxf";
     }
+    return ownPath;
+}
+
+bool SaveSourceDrawing(int sourceId, std::vector<std::string>& newNames) {
+    if (sourceId == -1) return false;
+    auto* ed = cad::Editor::current();
+    if (!ed || !ed->database()) return false;
+    const std::string ownPath = SourceOwnPath();
+    const bool written = WriteSourceFile(sourceId, newNames);
     SaveWorkingDrawingAs(ownPath);
     State().currentDrawingPath = ownPath;
     return written;

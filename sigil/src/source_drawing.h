@@ -13,6 +13,12 @@ namespace sigil {
 // the drawing's path. false when sourceId is -1 or the source file could
 // not be written.
 bool SaveSourceDrawing(int sourceId, std::vector<std::string>& newNames);
+// The two halves of it. The source file alone, the working drawing marked
+// with the id: false when sourceId is -1 or the file could not be written.
+bool WriteSourceFile(int sourceId, std::vector<std::string>& newNames);
+// Where the working drawing is saved: its own path, or "drawing<n>.dxf" in
+// the temporary folder when it has none.
+std::string SourceOwnPath();
 // Copies the referenced files of the whole working drawing under mother
 // names for the source drawing; the drawing is unchanged.
 void CollectDrawingXrefs(int sourceId, std::vector<std::string>& newNames, std::vector<std::string>& referencedPaths);

@@ -12,6 +12,8 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <memory>
+#include <set>
 
 #include <QProgressBar>
 #include <QWidget>
@@ -243,6 +245,41 @@ TEST_P(CheckinTest, AFrameWhoseStoreFailsLeavesNoRows) {
     EXPECT_EQ(sigil::FrameList()[0].fid, 0u);
 }
 
+// The third frame fails after its rows were written: they go back alone, and
+// the run keeps the first frame with the source drawing.
+TEST_P(CheckinTest, AFrameThatFailsAfterItsRowsGoesBackAloneAndTheOneBeforeStays) {
+    choose({0, 2});
+    catalog().refuse("second_attributes", "INSERT", "drattributes", "new.fid > 1");
+    int srcId = 0;
+    EXPECT_EQ(sigil::CheckInFrames(nullptr, {}, srcId), 1);
+    EXPECT_EQ(ints("SELECT fid FROM drfiles"), std::vector<int>{1});
+    EXPECT_EQ(ints("SELECT fid FROM drfilehistory"), std::vector<int>{1});
+    EXPECT_EQ(ints("SELECT fid FROM drattributes"), std::vector<int>{1});
+    EXPECT_EQ(ints("SELECT COUNT(*) FROM drsrcfiles WHERE srcfblob IS NOT NULL AND id = ?", {srcId}),
+              std::vector<int>{1});
+    EXPECT_EQ(sigil::FrameList()[0].fid, 1u);
+    EXPECT_EQ(sigil::FrameList()[2].fid, 0u);
+    EXPECT_EQ(sigil::FrameList()[2].mode, sigil::kModeNewDrawing);
+    // No notice after a failed frame.
+    EXPECT_EQ(count("ztmsg"), 0);
+}
+
+// The source drawing cannot be stored: the frames go back with it, and the
+// drawing's file and its frames name nothing.
+TEST_P(CheckinTest, ASourceDrawingThatCannotBeStoredLeavesNothing) {
+    choose({0, 2});
+    catalog().refuse("no_source_file", "UPDATE", "drsrcfiles");
+    const std::string before = zt::ReadFile(dir.file("work.dxf"));
+    int srcId = 0;
+    EXPECT_EQ(sigil::CheckInFrames(nullptr, {}, srcId), 0);
+    EXPECT_EQ(driver.MessageTexts(), std::vector<std::string>{"源图入库失败"});
+    for (const char* table : {"drfiles", "drfilehistory", "drattributes", "drsrcfiles", "ztmsg"})
+        EXPECT_EQ(count(table), 0) << table;
+    for (const auto& f : sigil::FrameList()) EXPECT_EQ(f.fid, 0u);
+    EXPECT_EQ(zt::ReadFile(dir.file("work.dxf")), before);
+    EXPECT_EQ(sigil::ReadMotherId(db()), -1);
+}
+
 TEST_P(CheckinTest, AStoredDrawingGetsANewVersionOrIsRewritten) {
     // Drawing 12 at version 3, its source drawing 7 recorded in the drawing.
     sql("INSERT INTO drsrcfiles (id) VALUES (7);"
@@ -430,6 +467,133 @@ TEST_P(CheckinTest, AProcessKilledInTheMiddleOfAFramesStoreLeavesNoHalfFrame) {
                    "JOIN drattributes a ON a.fid = f.fid JOIN drsrcfiles s ON s.id = f.srcfid "
                    "WHERE h.fblob IS NOT NULL"),
               std::vector<int>{1});
+}
+
+// A check-in of a drawing of some 30 MB is killed at each point it passes,
+// before, inside and after its transaction (and, on SQLite, in the middle of
+// the source drawing's BLOB). Whatever the point, every stored drawing has
+// its source drawing's file, and the drawing's own file names exactly the
+// drawings that are stored, so a retry never stores one twice. Reopened and
+// checked in again, the same drawings get new versions.
+TEST_P(CheckinTest, ACheckInKilledAnywhereLeavesEverythingOrNothing) {
+    using sigil::CheckinPoint;
+    choose({0, 2});
+    // The bulk lies outside the frames, as extended data of a line: the
+    // source drawing carries it, and texts are quick to write and read.
+    auto bulk = std::make_unique<cad::Line>();
+    bulk->start = {10000, 5000, 0};
+    bulk->end = {10100, 5000, 0};
+    std::vector<cad::Group> groups;
+    const std::string chunk(240, 'z');
+    for (int k = 0; k < 125000; ++k) groups.push_back(cad::Group::str(1000, chunk));
+    db().registerApp("ZUNRO_BULK");
+    bulk->setXdata("ZUNRO_BULK", std::move(groups));
+    db().appendEntity(std::move(bulk));
+    const std::string work = dir.file("work.dxf");
+    ASSERT_EQ(ed().save(), cad::RTNORM);
+    ASSERT_GT(std::filesystem::file_size(work), 25u << 20);
+    const bool sqlite = GetParam() == zt::EngineKind::Sqlite;
+    const std::string wal = catalog().server().substr(catalog().server().find(':') + 1) + "/" + catalog().catalog() +
+                            ".sqlite-wal";
+
+    // What the drawing's file names: its frames' "File" values and its source drawing.
+    auto named = [&] {
+        std::pair<std::set<int>, int> out{{}, -1};
+        const auto back = cad::readDxfFile(work);
+        for (cad::Handle h : back->modelSpace()->entities)
+            if (auto* ref = back->get<cad::BlockReference>(h))
+                for (auto* a : back->attributes(*ref))
+                    if (a->tag == "File" && std::atoi(a->text.c_str()) > 0) out.first.insert(std::atoi(a->text.c_str()));
+        out.second = sigil::ReadMotherId(*back);
+        return out;
+    };
+    auto storedFids = [&] {
+        const auto v = ints("SELECT fid FROM drfiles ORDER BY fid");
+        return std::set<int>(v.begin(), v.end());
+    };
+
+    struct Kill {
+        CheckinPoint point;
+        int passing;        // the how-manieth time the run passes the point
+        bool inSourceBlob;  // SQLite: the file size limit stops the source drawing's BLOB half-way
+    } kills[] = {
+        {CheckinPoint::Begun, 1, false},         {CheckinPoint::FrameRows, 1, false},
+        {CheckinPoint::FrameCut, 1, false},      {CheckinPoint::FrameStored, 1, false},
+        {CheckinPoint::FrameCut, 2, false},      {CheckinPoint::FrameStored, 2, false},
+        {CheckinPoint::SourceFile, 1, false},    {CheckinPoint::SourceFile, 1, true},
+        {CheckinPoint::SourceStored, 1, false},  {CheckinPoint::DrawingStaged, 1, false},
+        {CheckinPoint::Committed, 1, false},
+    };
+    for (const Kill& k : kills) {
+        if (k.inSourceBlob && !sqlite) continue;
+        SCOPED_TRACE(static_cast<int>(k.point) * 10 + k.passing + (k.inSourceBlob ? 100 : 0));
+        if (k.inSourceBlob) {
+            const auto done = row("PRAGMA wal_checkpoint(TRUNCATE)", 3);
+            ASSERT_EQ(done.size(), 3u);
+        }
+        const pid_t child = checkInChild(-2, [&] {
+            const rlimit noCore{0, 0};
+            setrlimit(RLIMIT_CORE, &noCore);
+            auto passed = std::make_shared<int>(0);
+            sigil::CheckinWatch() = [k, passed, wal](CheckinPoint at) {
+                if (at != k.point || ++*passed != k.passing) return;
+                if (!k.inSourceBlob) raise(SIGKILL);
+                // Half of the source file's pages more in the journal, and the kernel stops the process.
+                std::error_code ec;
+                const auto logged = std::filesystem::file_size(wal, ec);
+                const std::string source =
+                    sigiltest::TempFolder() + "S" + std::to_string(sigil::ReadMotherId()) + "_0.dxf";
+                const rlim_t limit = (ec ? 0 : logged) + std::filesystem::file_size(source) / 2;
+                const rlimit files{limit, limit};
+                setrlimit(RLIMIT_FSIZE, &files);
+            };
+        });
+        ASSERT_GT(child, 0);
+        const int status = waitFor(child);
+        ASSERT_TRUE(WIFSIGNALED(status)) << status;
+        EXPECT_EQ(WTERMSIG(status), k.inSourceBlob ? SIGXFSZ : SIGKILL);
+        if (sqlite) {
+            EXPECT_EQ(Text(row("PRAGMA integrity_check", 1).at(0)), "ok");
+        }
+
+        // Every stored drawing has its version's file and its source drawing's file.
+        EXPECT_EQ(ints("SELECT COUNT(*) FROM drfiles f LEFT JOIN drfilehistory h ON h.fid = f.fid "
+                       "LEFT JOIN drsrcfiles s ON s.id = f.srcfid WHERE h.fblob IS NULL OR s.srcfblob IS NULL"),
+                  std::vector<int>{0});
+        // All or nothing, and the drawing's file says which.
+        const bool committed = k.point == CheckinPoint::Committed;
+        const auto [fids, mother] = named();
+        EXPECT_EQ(storedFids().size(), committed ? 2u : 0u);
+        EXPECT_EQ(fids, storedFids());
+        EXPECT_EQ(ints("SELECT COUNT(*) FROM drsrcfiles"), std::vector<int>{committed ? 1 : 0});
+        if (committed) {
+            EXPECT_EQ(ints("SELECT DISTINCT srcfid FROM drfiles"), std::vector<int>{mother});
+        }
+    }
+
+    // Reopened and checked in again as new versions: the same drawings.
+    const std::set<int> first = storedFids();
+    ASSERT_EQ(first.size(), 2u);
+    ASSERT_EQ(ed().openDocument(work), cad::RTNORM);
+    sigil::ClearFrameList();
+    for (cad::Handle h : db().modelSpace()->entities)
+        if (auto* ref = db().get<cad::BlockReference>(h); ref && (ref->name == kBlockOne || ref->name == kBlockTwo)) {
+            sigil::FrameRecord r = sigil::PrepareFrameRecord(ref->name == kBlockOne ? 0 : 1, false);
+            sigil::ReadFrameAttributes(*ref, r);
+            r.layoutName = "Model";
+            sigil::AppendFrameRecord(r);
+        }
+    ASSERT_EQ(sigil::FrameList().size(), 3u);
+    for (auto& f : sigil::FrameList()) f.mode = sigil::kModeNewVersion;
+    choose({0, 2});
+    ASSERT_TRUE(sigil::LoadSheetguard());
+    int srcId = 0;
+    EXPECT_EQ(sigil::CheckInFrames(nullptr, {}, srcId), 2);
+    EXPECT_EQ(storedFids(), first);
+    EXPECT_EQ(ints("SELECT COUNT(*) FROM drfilehistory WHERE version = 1 AND fblob IS NOT NULL"),
+              std::vector<int>{2});
+    EXPECT_EQ(ints("SELECT COUNT(*) FROM drsrcfiles"), std::vector<int>{1});
+    EXPECT_EQ(named().first, first);
 }
 
 // The run sees one viewport of model space zoomed to the extents, and the

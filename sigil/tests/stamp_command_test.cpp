@@ -437,6 +437,52 @@ TEST_P(CheckinCommandTest, AFrameOfStampIsCheckedInWithItsSourceDrawing) {
     }
 }
 
+// Checked in, saved and opened again: the next FSTAMP finds the stored
+// drawings by their frames and updates them; no drawing is stored twice.
+TEST_P(CheckinCommandTest, AReopenedDrawingChecksItsFramesInAsNewVersions) {
+    for (cad::Point3d at : {cad::Point3d{1000, 2000, 0}, cad::Point3d{100000, 2000, 0}})
+        ASSERT_EQ(stamp(at, [](ui::Dialog& d) { d.PressButton(ui::IDOK); }), cad::RTNORM);
+    ASSERT_EQ(frames().size(), 2u);
+    auto checkIn = [&](const std::function<void(ui::Dialog&)>& choose) {
+        driver.ClearMessages();
+        driver.QueueDialog("CCheckinDlg", [&](ui::Dialog& d) {
+            d.PressButton(sigil::IDC_CI_ALL);
+            choose(d);
+            d.PressButton(ui::IDOK);
+        });
+        driver.Answers({ui::IDOK, ui::IDOK});
+        EXPECT_EQ(host.editor().runCommand("FSTAMP"), cad::RTNORM) << host.editor().history();
+        EXPECT_TRUE(driver.Faults().empty()) << driver.Faults().front();
+        return driver.MessageTexts();
+    };
+    EXPECT_EQ(checkIn([](ui::Dialog&) {}).back(), "2 图框入库");
+    const auto stored = row("SELECT MIN(fid), MAX(fid) FROM drfiles", 2);
+    ASSERT_EQ(host.editor().save(), cad::RTNORM);
+
+    struct Again {
+        const char* what;
+        int button;
+        std::vector<std::string> versions;
+    } again[] = {{"new version", sigil::IDC_CI_VERSION, {"0", "0", "1", "1"}},
+                 {"overwrite", sigil::IDC_CI_OVERWRITE, {"0", "0", "1", "1"}}};
+    for (const Again& k : again) {
+        SCOPED_TRACE(k.what);
+        ASSERT_EQ(host.editor().closeDocument(), cad::RTNORM);
+        ASSERT_EQ(host.editor().openDocument(drawing), cad::RTNORM);
+        const auto texts = checkIn([&](ui::Dialog& d) { d.PressButton(k.button); });
+        ASSERT_FALSE(texts.empty());
+        EXPECT_EQ(texts.back(), "2 图框入库");
+        for (const std::string& t : texts) EXPECT_EQ(t.find("已经存在图号"), std::string::npos) << t;
+        EXPECT_EQ(count("drfiles"), 2);
+        EXPECT_EQ(row("SELECT MIN(fid), MAX(fid) FROM drfiles", 2), stored);
+        std::vector<std::string> versions;
+        auto c = dbops::Conn::PerCall();
+        if (const auto rows = dbops::stmt::Rows(c, "SELECT version FROM drfilehistory ORDER BY version", {}, 1))
+            for (const auto& r : *rows) versions.push_back(std::to_string(dbops::stmt::IntOf(r[0])));
+        EXPECT_EQ(versions, k.versions);
+    }
+}
+
 // In drafthost's window: the bar along the window's bottom edge steps once
 // per frame while the window holds the mouse; the count is shown with the
 // mouse given back and the bar still there, and then the bar goes.

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <utility>
 
 #include "adodb/error.h"
 #include "dataaccess/variant_text.h"
@@ -61,6 +62,39 @@ void Transaction::rollback() {
         conn_.connection()->RollbackTrans();
     } catch (const ComError&) {
         // Nothing more can be done; the server drops the transaction with the session.
+    }
+}
+
+Savepoint::Savepoint(Conn& c, std::string name) : conn_(c), name_(std::move(name)) {
+    if (!c.ok() || !c.connection()->InTransaction()) return;
+    try {
+        c.connection()->Savepoint(name_);
+        begun_ = true;
+    } catch (const ComError&) {
+        begun_ = false;
+    }
+}
+
+Savepoint::~Savepoint() { rollback(); }
+
+bool Savepoint::keep() {
+    if (!begun_) return false;
+    begun_ = false;
+    try {
+        conn_.connection()->ReleaseSavepoint(name_);
+        return true;
+    } catch (const ComError&) {
+        return false;
+    }
+}
+
+void Savepoint::rollback() {
+    if (!begun_) return;
+    begun_ = false;
+    try {
+        conn_.connection()->RollbackToSavepoint(name_);
+    } catch (const ComError&) {
+        // A lost session has taken the whole transaction with it.
     }
 }
 

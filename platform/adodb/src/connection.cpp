@@ -200,6 +200,24 @@ void Connection::FetchBlobToFile(const std::string& table, const std::string& co
 
 bool Connection::InTransaction() const { return driver_ && driver_->inTransaction(); }
 
+void Connection::Savepoint(const std::string& name) { SavepointStatement("SAVEPOINT ", name, ""); }
+
+void Connection::ReleaseSavepoint(const std::string& name) { SavepointStatement("RELEASE SAVEPOINT ", name, ""); }
+
+void Connection::RollbackToSavepoint(const std::string& name) {
+    // Both engines keep the point after a rollback to it: it goes as well.
+    SavepointStatement("ROLLBACK TO SAVEPOINT ", name, "; RELEASE SAVEPOINT " + name);
+}
+
+void Connection::SavepointStatement(const char* verb, const std::string& name, const std::string& tail) {
+    RequireOpen();
+    if (!plainIdentifier(name))
+        throw ComError(hr::InvalidArgument, kConnectionSource, "A savepoint name is no plain name.");
+    if (!driver_->inTransaction())
+        throw ComError(hr::NoTransaction, detail::kProviderSource, "No transaction is active.");
+    driver_->savepointStatement(verb + name + tail);
+}
+
 Engine Connection::GetEngine() const {
     RequireOpen();
     return driver_->engine();

@@ -68,6 +68,9 @@ public:
     virtual void commit() = 0;    // throws when the server did not commit
     virtual void rollback() = 0;
     virtual bool inTransaction() const = 0;
+    // A SAVEPOINT, RELEASE or ROLLBACK TO statement of the open transaction,
+    // run as it stands: not under the savepoint that wraps each statement.
+    virtual void savepointStatement(const std::string& sql) = 0;
 
     virtual void setCommandTimeout(long seconds) = 0;
 

@@ -473,6 +473,12 @@ public:
         timeoutSetInTx_ = false;
     }
 
+    void savepointStatement(const std::string& sql) override {
+        requireLink();
+        if (!inTx_) throw noTransaction();
+        command(sql);
+    }
+
     void rollback() override {
         if (!inTx_) throw noTransaction();
         inTx_ = false;

@@ -310,6 +310,8 @@ public:
 
     bool inTransaction() const override { return db_ && !sqlite3_get_autocommit(db_); }
 
+    void savepointStatement(const std::string& sql) override { run(sql.c_str()); }
+
     void setCommandTimeout(long seconds) override { commandTimeout_ = seconds; }
 
     bool alive() override { return db_ != nullptr; }

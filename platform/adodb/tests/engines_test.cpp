@@ -308,6 +308,30 @@ TEST_P(Engines, ConnectionStatesTransactionsAndBatches) {
     EXPECT_EQ(Scalar(again, "SELECT count(*) FROM Sample WHERE id = 22"), Variant::I4(0));
 }
 
+// Work after a savepoint goes back alone, a failed statement after it
+// fails alone, the points nest, and a kept point keeps its work.
+TEST_P(Engines, SavepointsUndoTheirOwnWorkAndTheTransactionGoesOn) {
+    auto c = Sample();
+    EXPECT_EQ(CodeOf([&] { c->Savepoint("outside"); }), hr::NoTransaction);
+    c->BeginTrans();
+    EXPECT_EQ(CodeOf([&] { c->Savepoint("no; DROP TABLE Sample"); }), hr::InvalidArgument);
+    c->Execute("INSERT INTO Sample (id, name) VALUES (30, 'before')");
+    c->Savepoint("first");
+    c->Execute("INSERT INTO Sample (id, name) VALUES (31, 'undone')");
+    EXPECT_EQ(CodeOf([&] { c->Execute("INSERT INTO Sample (id, name) VALUES (1, 'dup')"); }),
+              hr::IntegrityViolation);
+    c->Savepoint("second");
+    c->Execute("INSERT INTO Sample (id, name) VALUES (32, 'undone too')");
+    c->RollbackToSavepoint("first");
+    EXPECT_TRUE(c->InTransaction());
+    c->Savepoint("third");
+    c->Execute("INSERT INTO Sample (id, name) VALUES (33, 'kept')");
+    c->ReleaseSavepoint("third");
+    c->CommitTrans();
+    EXPECT_EQ(Column(c, "SELECT id FROM Sample WHERE id >= 30 ORDER BY id"),
+              (std::vector<Variant>{Variant::I4(30), Variant::I4(33)}));
+}
+
 TEST_P(Engines, SessionsAreReusedFromThePool) {
     auto c = Connect();
     c->Close();

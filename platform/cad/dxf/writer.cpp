@@ -244,13 +244,18 @@ private:
 std::string writeDxf(Database& db) { return Writer(db).run(); }
 
 void writeDxfFile(Database& db, const std::string& path) {
+    if (!writeDxfFile(db, path, {})) throw DxfError("cannot write " + path);
+}
+
+bool writeDxfFile(Database& db, const std::string& path, const std::function<bool()>& beforeReplace) {
     std::string text = writeDxf(db);
     // Written beside the target, flushed, renamed over it and the folder
     // flushed: neither a failed save nor a crash leaves less than the old file.
     mode_t mask = ::umask(0);
     ::umask(mask);
-    if (!win::ReplaceFile(path, text, 0666 & ~mask)) throw DxfError("cannot write " + path);
+    if (!win::ReplaceFile(path, text, 0666 & ~mask, [&] { return !beforeReplace || beforeReplace(); })) return false;
     db.path = path;
+    return true;
 }
 
 }  // namespace cad

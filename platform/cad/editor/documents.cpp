@@ -91,15 +91,25 @@ int Editor::openDocument(const std::string& pathIn, bool readOnly) {
     return RTNORM;
 }
 
-int Editor::writeDocument(const std::string& pathIn, bool rename, bool autosave) {
+int Editor::writeDocument(const std::string& pathIn, bool rename, bool autosave,
+                          const std::function<bool()>& beforeReplace) {
     if (!doc_) return RTERROR;
     std::error_code ec;
     std::string path = std::filesystem::absolute(pathIn, ec).lexically_normal().string();
     if (ec) path = pathIn;
     Database* db = &doc_->database();
     notify([&](EditorReactor& r) { r.beginSave(db, path); });
+    const std::string before = db->path;
     try {
-        writeDxfFile(*db, path);
+        if (beforeReplace) {
+            if (!writeDxfFile(*db, path, beforeReplace)) {
+                db->path = before;
+                print("Not saved: " + path + "\n");
+                return RTERROR;
+            }
+        } else {
+            writeDxfFile(*db, path);
+        }
     } catch (const std::exception& ex) {
         print("Cannot save " + path + ": " + ex.what() + "\n");
         return RTERROR;
@@ -133,6 +143,11 @@ int Editor::save() {
 int Editor::saveAs(const std::string& path) {
     if (path.empty()) return RTERROR;
     return writeDocument(path, true, false);
+}
+
+int Editor::saveAs(const std::string& path, const std::function<bool()>& beforeReplace) {
+    if (path.empty()) return RTERROR;
+    return writeDocument(path, true, false, beforeReplace);
 }
 
 int Editor::saveCopy(const std::string& path) {

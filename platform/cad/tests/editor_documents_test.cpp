@@ -33,6 +33,35 @@ protected:
     std::string dir;
 };
 
+// A save in two steps: while the new file waits beside the old one the old
+// file is whole; declined, nothing changes; accepted, the file is replaced
+// and the document saved there.
+TEST_F(DocumentsTest, ASaveInTwoStepsReplacesTheFileOnlyWhenAccepted) {
+    cad::Editor ed;
+    ASSERT_EQ(ed.openDocument(dir + "/a.dxf"), cad::RTNORM);
+    const std::string old = cadtest::readFile(dir + "/a.dxf");
+    ASSERT_EQ(ed.sysvars().set("CLAYER", std::string("A")), cad::RTNORM);
+    for (bool accept : {false, true}) {
+        SCOPED_TRACE(accept);
+        bool oldWhole = false;
+        const int rc = ed.saveAs(dir + "/a.dxf", [&] {
+            oldWhole = cadtest::readFile(dir + "/a.dxf") == old;
+            return accept;
+        });
+        EXPECT_TRUE(oldWhole);
+        EXPECT_EQ(rc, accept ? cad::RTNORM : cad::RTERROR);
+        EXPECT_EQ(cadtest::readFile(dir + "/a.dxf") == old, !accept);
+        if (accept) {
+            EXPECT_FALSE(ed.document()->modified());
+        }
+        EXPECT_EQ(ed.database()->path, dir + "/a.dxf");
+        size_t files = 0;
+        for (const auto& e : std::filesystem::directory_iterator(dir)) files += e.is_regular_file();
+        EXPECT_EQ(files, 1u) << "no file left beside it";
+    }
+    EXPECT_EQ(cad::readDxfFile(dir + "/a.dxf")->headerVariable("$CLAYER")->groups[0].value, "A");
+}
+
 TEST_F(DocumentsTest, OpenSaveAsAndCopyTellTheReactors) {
     cad::Editor ed;
     Recorder rec;

@@ -59,7 +59,8 @@ static bool writeAll(int fd, std::string_view data) {
     return true;
 }
 
-bool replaceFileAtomically(const std::string& path, std::string_view content, mode_t mode) {
+bool replaceFileAtomically(const std::string& path, std::string_view content, mode_t mode,
+                           const std::function<bool()>& beforeRename) {
     // rename() replaces a link itself: a link planted at path cannot aim our
     // write at another file.
     auto slash = path.rfind('/');
@@ -70,6 +71,7 @@ bool replaceFileAtomically(const std::string& path, std::string_view content, mo
     if (fd < 0) return false;
     bool ok = ::fchmod(fd, mode) == 0 && writeAll(fd, content) && ::fsync(fd) == 0;
     ok = (::close(fd) == 0) && ok;
+    if (ok && beforeRename) ok = beforeRename();
     if (ok) ok = ::rename(tmpl.c_str(), path.c_str()) == 0;
     if (!ok) {
         ::unlink(tmpl.c_str());

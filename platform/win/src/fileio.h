@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <sys/types.h>
@@ -19,7 +20,8 @@ std::optional<std::string> readWholeFile(const std::string& path, size_t maxSize
 // file, never a half-written one: a temp file in the same folder, flushed, then
 // renamed over, and the folder flushed. A symlink at path is replaced by the
 // file, never followed, so its target is left as it was.
-bool replaceFileAtomically(const std::string& path, std::string_view content, mode_t mode);
+bool replaceFileAtomically(const std::string& path, std::string_view content, mode_t mode,
+                           const std::function<bool()>& beforeRename = {});
 
 // The private temp folder under a shared base such as /tmp: base/zunro-<uid>,
 // or, when someone else holds that name (a link, a file, another user's

@@ -14,4 +14,9 @@ bool ReplaceFile(const std::string& path, std::string_view content, mode_t mode)
     return detail::replaceFileAtomically(path, content, mode);
 }
 
+bool ReplaceFile(const std::string& path, std::string_view content, mode_t mode,
+                 const std::function<bool()>& beforeRename) {
+    return detail::replaceFileAtomically(path, content, mode, beforeRename);
+}
+
 }  // namespace win

@@ -37,6 +37,25 @@ private:
     bool own_ = false;
 };
 
+// A named point inside the transaction open on the connection: the work done
+// after it goes back alone when it is not kept (rollback, or the end of its
+// scope), and the transaction goes on.
+class Savepoint {
+public:
+    Savepoint(Conn& c, std::string name);
+    ~Savepoint();
+    Savepoint(const Savepoint&) = delete;
+    Savepoint& operator=(const Savepoint&) = delete;
+    bool begun() const { return begun_; }
+    bool keep();
+    void rollback();
+
+private:
+    Conn& conn_;
+    std::string name_;
+    bool begun_ = false;
+};
+
 // Runs one statement with bound values; false on failure (error text, when asked).
 bool Run(Conn& c, const std::string& sql, const adodb::Params& params = {},
          std::string* errorText = nullptr);

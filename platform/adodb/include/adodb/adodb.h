@@ -60,6 +60,13 @@ public:
     void CommitTrans();  // fails when the server did not commit
     void RollbackTrans();
     bool InTransaction() const;
+    // A named point inside the open transaction: RollbackToSavepoint undoes
+    // the work done since and ends the point, ReleaseSavepoint keeps the work
+    // and ends it. NoTransaction outside a transaction, InvalidArgument for a
+    // name that is no plain identifier.
+    void Savepoint(const std::string& name);
+    void ReleaseSavepoint(const std::string& name);
+    void RollbackToSavepoint(const std::string& name);
 
     // A file into the BLOB column of the rows of table the keys pick, as
     // "UPDATE table SET column = <the file> WHERE key = ? AND ..." would
@@ -93,6 +100,7 @@ private:
     Connection();
     void RequireOpen() const;
     void ApplyTimeout();
+    void SavepointStatement(const char* verb, const std::string& name, const std::string& tail);
     // A portable statement rewritten for the engine and run; the rows as the driver gives them.
     ResultSet Query(const std::string& sql, const Params& params);
     std::unique_ptr<Driver> driver_;

@@ -1,5 +1,6 @@
 #pragma once
 // DXF reading and writing.
+#include <functional>
 #include <memory>
 #include <span>
 #include <stdexcept>
@@ -24,6 +25,11 @@ std::unique_ptr<Database> readDxfFile(const std::string& path);
 // Writes the database as AC1015 with code page ANSI_936.
 std::string writeDxf(Database& db);
 void writeDxfFile(Database& db, const std::string& path);
+// The same in two steps: the new file is written beside the old one, then
+// beforeReplace decides whether it takes the old one's place. false, with the
+// old file and the database's path as they were, when the file cannot be
+// written or beforeReplace declines.
+bool writeDxfFile(Database& db, const std::string& path, const std::function<bool()>& beforeReplace);
 
 // The text of a string group in the file: GBK, characters outside GBK as \U+XXXX.
 std::string encodeDxfString(std::string_view utf8);

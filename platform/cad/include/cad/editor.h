@@ -219,6 +219,11 @@ public:
     int openDocument(const std::string& path, bool readOnly = false);
     int save();  // qsave
     int saveAs(const std::string& path);
+    // saveAs in two steps: the drawing is written beside path, then
+    // beforeReplace decides whether the file takes path's place (and the
+    // document counts as saved there); RTERROR when it cannot be written or
+    // beforeReplace declines, with the old file and the document unchanged.
+    int saveAs(const std::string& path, const std::function<bool()>& beforeReplace);
     int saveCopy(const std::string& path);  // the document keeps its name
     int closeDocument();
     // The autosave timer: writes "<SAVEFILEPATH>/<name>_autosave.sv$" once the
@@ -274,7 +279,8 @@ private:
     void notify(const std::function<void(EditorReactor&)>& fn);
     void defineSysVars();
     void registerHostCommands();
-    int writeDocument(const std::string& path, bool rename, bool autosave);
+    int writeDocument(const std::string& path, bool rename, bool autosave,
+                      const std::function<bool()>& beforeReplace = {});
     void attach(std::unique_ptr<Document> doc, const std::string& openedName);
 
     Release release_;

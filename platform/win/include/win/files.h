@@ -2,6 +2,7 @@
 // Whole files as the stores read and replace them: only regular files are
 // read, and a replacement is written beside the old file, flushed and renamed
 // over it, so a reader sees the old file or the new one and never a half.
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -16,5 +17,9 @@ std::optional<std::string> ReadRegularFile(const std::string& path);
 bool ReplaceFile(const std::string& path, std::string_view content);
 // The same with the mode the new file gets.
 bool ReplaceFile(const std::string& path, std::string_view content, mode_t mode);
+// The same in two steps: the new file is written and flushed beside the old
+// one, then beforeRename decides; false from it leaves the old file as it was.
+bool ReplaceFile(const std::string& path, std::string_view content, mode_t mode,
+                 const std::function<bool()>& beforeRename);
 
 }  // namespace win

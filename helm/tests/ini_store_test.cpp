@@ -38,6 +38,8 @@ TEST(IniStore, ReadsFilesAsTheirLinesSay) {
         {"a non-ASCII first byte", "[a]\n\xe4\xb8\xad=1\n", false, ""},
         {"plain", "[7]\nChecked=1\n\n[8]\nChecked=0\n", true, "[7]\nChecked=1\n\n[8]\nChecked=0\n\n"},
         {"CR LF, CR CR LF and LF alike", "[a]\r\nx=1\r\r\ny=2\n", true, "[a]\nx=1\ny=2\n\n"},
+        {"a comment ending in several CRs, and one at the file's end", "[a]\n;c\r\r\r\n;d\r\r", true,
+         "[a]\n;c\n;d\n\n"},
         {"blanks around = stay", "[a]\nname = value\n", true, "[a]\nname = value\n\n"},
         {"a value keeps = ; #", "[a]\nk=v=w;x#y\n", true, "[a]\nk=v=w;x#y\n\n"},
         {"bracket before = opens a section", "text [b] = 3\nk=1\n", true, "[b]\nk=1\n\n"},

@@ -90,6 +90,9 @@ struct Target {
     std::string password;
     bool shared = false;  // --group: the catalog files are the group's too
     gid_t group = 0;
+    // Why dblogin.ini beside config.ini was not read, when it is there and
+    // no password was given otherwise; "" when nothing was passed over.
+    std::string loginFileUnused;
 
     std::string file() const { return folder + "/" + catalog + ".sqlite"; }
     std::string connectionString(const std::string& cat) const {
@@ -120,10 +123,18 @@ Target resolveTarget(const Options& o) {
         }
         // Read as the modules read it, so a refused file is told the same way.
         dataaccess::ReadDbLoginFile(baseDir + "/", t.login, t.password);
+        const std::string loginFile = baseDir + "/dblogin.ini";
+        struct stat st {};
+        const bool usable = ::stat(loginFile.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+                            st.st_uid == ::geteuid() && (st.st_mode & 077) == 0;
+        if (!usable && ::lstat(loginFile.c_str(), &st) == 0)
+            t.loginFileUnused = loginFile + " was not read: it must be a file that belongs to you and is "
+                                "readable by you only (mode 0600)";
     }
     if (!o.login.empty()) t.login = o.login;
     if (!o.password.empty()) t.password = o.password;
     if (!o.passwordFile.empty()) t.password = readPrivateFile(o.passwordFile);
+    if (!o.password.empty() || !o.passwordFile.empty()) t.loginFileUnused.clear();
     if (server.empty()) throw Failure{kUsage, "no server: give --config or --server"};
     // The modules would refuse such a catalog, so none is made for it.
     if (std::string why = dataaccess::ServerValueProblem(server); !why.empty())
@@ -366,12 +377,47 @@ void createSqlite(const Target& t, const std::vector<Script>& scripts, const std
 
 std::string quotedIdent(const std::string& name) { return "\"" + name + "\""; }
 
+// The reason the driver gives after its own words: "<words>. (<reason>)".
+std::string serverReason(const std::string& description) {
+    const auto open = description.find(". (");
+    if (open == std::string::npos || description.back() != ')') return {};
+    return description.substr(open + 3, description.size() - open - 4);
+}
+
+bool has(const std::string& text, const char* part) { return text.find(part) != std::string::npos; }
+
+// Why the server could not be used, as far as its answer tells; the login's
+// name at most, never its password.
+std::string connectProblem(const Target& t, const std::string& catalog, const adodb::ComError& e) {
+    const std::string reason = serverReason(e.Description());
+    const std::string login = "login \"" + t.login + "\"";
+    std::string why;
+    if (e.Kind() == adodb::ErrorKind::LoginFailure) {
+        if (has(reason, "no password supplied") || (t.password.empty() && has(reason, "password")))
+            why = "no password was given for " + login + " (--password-file, or dblogin.ini beside config.ini)";
+        else if (has(reason, "role \"") && has(reason, "does not exist"))
+            why = "server " + t.server + " has no role \"" + t.login + "\"";
+        else if (has(reason, "password authentication failed"))
+            why = "server " + t.server + " refused the password of " + login +
+                  ", or has no such role (the server does not say which)";
+        else if (has(reason, "pg_hba.conf"))
+            why = "server " + t.server + " does not let " + login + " in from this host (pg_hba.conf)";
+        else
+            why = "server " + t.server + " refused " + login + (reason.empty() ? "" : ": " + reason);
+        if (!t.loginFileUnused.empty()) why += "; " + t.loginFileUnused;
+        return why;
+    }
+    if (has(e.Description(), "Cannot open database"))
+        return "server " + t.server + " has no database \"" + catalog + "\" that " + login + " may open";
+    return "cannot reach server " + t.server + (reason.empty() ? ": " + e.Description() : ": " + reason);
+}
+
 void createPostgres(const Target& t, const std::vector<Script>& scripts, const std::string* hash) {
     auto admin = adodb::Connection::Create();
     try {
         admin->Open(t.connectionString("postgres"));
     } catch (const adodb::ComError& e) {
-        throw Failure{kUnreachable, "cannot reach server " + t.server + ": " + e.Description()};
+        throw Failure{kUnreachable, connectProblem(t, "postgres", e)};
     }
     try {
         auto rs = adodb::Recordset::Create();

@@ -170,6 +170,43 @@ TEST_P(InitdbTest, SeedFailingHalfWayLeavesNoCatalog) {
     EXPECT_EQ(place_->initdb({"--schema-dir", schema.path(), "--admin-password", "pw-123456"}).rc, 0);
 }
 
+// A server that will not have the login says why, as far as it tells, and
+// never shows a password; nothing is created.
+TEST_P(InitdbTest, ALoginTheServerRefusesSaysWhy) {
+    if (place_->kind() != zt::EngineKind::Postgres) GTEST_SKIP() << "the embedded server has no logins";
+    const auto at = zt::TestServer(place_->kind(), "");
+    ASSERT_TRUE(at);
+    const std::string folder = place_->dir().path();
+    const std::string wrong = "Wr0ng-" + zt::UniqueName("pw");
+    struct Case {
+        const char* what;
+        std::string login, password;
+        int mode;
+        std::vector<std::string> said;
+    } cases[] = {
+        {"a wrong password", at->login, wrong, 0600,
+         {"refused the password of login \"" + at->login + "\"", "or has no such role"}},
+        {"no such role", "zunro_no_such_role", at->password, 0600,
+         {"login \"zunro_no_such_role\""}},
+        {"a credentials file others may read", at->login, at->password, 0644,
+         {"no password was given for login \"dalvecer\"", folder + "/dblogin.ini was not read",
+          "readable by you only (mode 0600)"}},
+        {"no password at all", at->login, "", 0600, {"no password was given for login \"" + at->login + "\""}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        zt::WriteLoginFile(folder, c.login, c.password, c.mode);
+        const auto r = place_->initdb({"--admin-password", "pw-123456"});
+        EXPECT_EQ(r.rc, 2) << r.output;
+        for (const std::string& s : c.said) EXPECT_NE(r.output.find(s), std::string::npos) << r.output;
+        EXPECT_EQ(r.output.find("Login failed"), std::string::npos) << r.output;
+        EXPECT_EQ(r.output.find(at->password), std::string::npos);
+        EXPECT_EQ(r.output.find(wrong), std::string::npos);
+    }
+    zt::WriteLoginFile(folder, at->login, at->password, 0600);
+    EXPECT_FALSE(place_->exists(place_->catalog()));
+}
+
 ZT_INSTANTIATE_ENGINES(InitdbTest);
 
 // Failures that need no database at all.

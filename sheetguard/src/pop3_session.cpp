@@ -12,6 +12,10 @@ namespace sheetguard {
 namespace {
 
 constexpr std::size_t kCommandBytes = 255;
+// Every reply the session waits for is one line, at most 512 bytes by the
+// standard; this leaves ample room for talkative servers and bounds what a
+// peer that never ends its line can make the session hold.
+constexpr std::size_t kReplyBytes = 64 * 1024;
 
 bool beginsWithNoCase(const std::string& text, const char* prefix) {
     const std::size_t n = std::char_traits<char>::length(prefix);
@@ -58,6 +62,7 @@ bool CPop3Session::Connect(const std::string& server, int port) {
     {
         std::lock_guard lock(m_mutex);
         m_responseSet = false;
+        m_replyComplete = false;
         m_reply.clear();
     }
     m_connected = false;
@@ -181,12 +186,15 @@ bool CPop3Session::WaitResponse(std::string& reply, const std::string& endMarker
     bool ok = false;
     if (!set) m_status = "Connection TimeOut!";
     else if (m_reply.empty()) m_status = "Receive Buffer is empty!";
-    else {
+    else if (m_replyComplete) {
         reply = m_reply;
         ok = true;
     }
+    // Otherwise the receiver gave up on the reply (a close, a read error, a
+    // line too long): no reply, and the receiver's status says why.
     m_reply.clear();
     m_responseSet = false;
+    m_replyComplete = false;
     return ok;
 }
 
@@ -225,13 +233,15 @@ void CPop3Session::ReceiverThread() {
             m_busy = false;
             return;
         }
-        bool complete;
+        bool complete, tooLong;
         {
             std::lock_guard lock(m_mutex);
             m_reply += chunk;
-            complete = endsWithNoCase(m_reply, m_endMarker) || beginsWithNoCase(chunk, "-ERR");
-            if (complete) m_responseSet = true;
+            tooLong = m_reply.size() > kReplyBytes;
+            complete = !tooLong && (endsWithNoCase(m_reply, m_endMarker) || beginsWithNoCase(chunk, "-ERR"));
+            if (complete) m_responseSet = m_replyComplete = true;
         }
+        if (tooLong) return fail("Reply line too long!");
         if (complete) m_response.notify_all();
     }
 }

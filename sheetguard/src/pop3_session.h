@@ -52,6 +52,7 @@ private:
     mutable std::mutex m_mutex;  // guards what follows
     std::condition_variable m_response;
     bool m_responseSet = false;
+    bool m_replyComplete = false;  // m_reply ended as a reply ends, not cut off
     std::string m_endMarker = "\r\n";
     std::string m_reply;
     std::string m_status;

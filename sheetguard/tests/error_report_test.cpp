@@ -277,7 +277,7 @@ TEST_P(ErrorReport, AServerThatCannotBeFoundEndsWithTheConnectMessageAndKeepsThe
     useServer(server, "zunro-no-such-host.invalid:2121");
     sendReport("问题");
     ASSERT_EQ(driver().Messages().size(), 1u);
-    EXPECT_EQ(driver().Messages()[0].text, "连接服务器时出现错误，错误: 6");
+    EXPECT_EQ(driver().Messages()[0].text, "连接服务器时出现错误，错误: Could not resolve host: zunro-no-such-host.invalid (6)");
     EXPECT_EQ(driver().Messages()[0].text.find(server.password()), std::string::npos);
     // The zip waits in the temp folder for another try.
     bool zipLeft = false;
@@ -302,9 +302,9 @@ TEST_P(ErrorReport, TheUploadSettingsFileDecidesAccountAndPlainFtpOnlyWhenPrivat
         std::string message;  // after the transfer; the thank-you when sent
     } cases[] = {
         {"plain FTP allowed", plain, "AllowPlainFtp=1\n", 0600, "已发送错误报告至澜舟公司,非常感谢您的协助"},
-        {"plain FTP not allowed", plain, "", 0600, "连接服务器时出现错误，错误: 64"},
+        {"plain FTP not allowed", plain, "", 0600, "连接服务器时出现错误，错误: Requested SSL level failed (64)"},
         // Readable by others: the whole file is ignored, certificate and password with it.
-        {"a file others may read", tls, "", 0644, "连接服务器时出现错误，错误: 60"},
+        {"a file others may read", tls, "", 0644, "连接服务器时出现错误，错误: SSL certificate problem: self-signed certificate (60)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

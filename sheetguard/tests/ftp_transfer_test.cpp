@@ -154,10 +154,10 @@ TEST_F(Transfer, EachFailureShowsItsEntryAndEndsWithCancel) {
     } cases[] = {
         {"a name that does not resolve",
          [&](CFTPTransferDlg& d) { d.m_server = "zunro-no-such-host.invalid"; },
-         "连接服务器时出现错误，错误: 6"},
+         "连接服务器时出现错误，错误: Could not resolve host: zunro-no-such-host.invalid (6)"},
         {"a server without TLS",
          [&](CFTPTransferDlg& d) { d.m_port = static_cast<uint16_t>(plain.port()); d.m_password = plain.password(); },
-         "连接服务器时出现错误，错误: 64"},
+         "连接服务器时出现错误，错误: Requested SSL level failed (64)"},
         {"a server without TLS where plain FTP is allowed",
          [&](CFTPTransferDlg& d) {
              d.m_port = static_cast<uint16_t>(plain.port());
@@ -167,7 +167,7 @@ TEST_F(Transfer, EachFailureShowsItsEntryAndEndsWithCancel) {
          ""},
         {"a certificate nobody vouches for",
          [&](CFTPTransferDlg& d) { d.m_caFile.clear(); },
-         "连接服务器时出现错误，错误: 60"},
+         "连接服务器时出现错误，错误: SSL certificate problem: self-signed certificate (60)"},
         {"a wrong password",
          [&](CFTPTransferDlg& d) { d.m_password = "not-" + tls.password(); },
          "连接服务器时出现错误，错误: \n530 Authentication failed."},

@@ -23,6 +23,7 @@
 #include <fstream>
 #include <random>
 #include <sstream>
+#include <string_view>
 
 extern char** environ;
 
@@ -188,7 +189,16 @@ void Pop3Server::run() {
     const int fd = ::accept4(listen_, nullptr, nullptr, SOCK_CLOEXEC);
     if (fd < 0) return;
     accepted_ = true;
-    if (!greeting_.empty()) ::send(fd, greeting_.data(), greeting_.size(), MSG_NOSIGNAL);
+    // Sends text; false when it asked for the close, which is then made.
+    auto answer = [fd](std::string_view text) {
+        const std::string_view close(kClose);
+        const bool closeAfter = text.ends_with(close);
+        if (closeAfter) text.remove_suffix(close.size());
+        if (!text.empty()) ::send(fd, text.data(), text.size(), MSG_NOSIGNAL);
+        if (closeAfter) ::close(fd);
+        return !closeAfter;
+    };
+    if (!answer(greeting_)) return;
     std::string buffer;
     for (;;) {
         pollfd q[2] = {{fd, POLLIN, 0}, {wake_[0], POLLIN, 0}};
@@ -205,12 +215,7 @@ void Pop3Server::run() {
                 lines_.push_back(line);
             }
             changed_.notify_all();
-            const std::string reply = script_ ? script_(line) : std::string();
-            if (reply == kClose) {
-                ::close(fd);
-                return;
-            }
-            if (!reply.empty()) ::send(fd, reply.data(), reply.size(), MSG_NOSIGNAL);
+            if (!answer(script_ ? script_(line) : std::string())) return;
         }
     }
     ::close(fd);

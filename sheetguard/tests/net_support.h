@@ -61,9 +61,9 @@ std::string ReadFile(const std::string& path);
 void WriteFile(const std::string& path, const std::string& content);
 
 // A POP3 server for one connection. Each line received is recorded and
-// answered with what the script gives for it (nothing for ""; the connection
-// is dropped for kClose). Without a greeting and a script it accepts and
-// never speaks.
+// answered with what the script gives for it (nothing for ""). A greeting or
+// answer that ends in kClose is sent without it and the connection dropped.
+// Without a greeting and a script it accepts and never speaks.
 class Pop3Server {
 public:
     using Script = std::function<std::string(const std::string& line)>;

@@ -71,6 +71,42 @@ TEST_F(MailCheck, TheExportAcceptsRefusesAndNeverReachesWhatItMustNot) {
     }
 }
 
+// A greeting that never completes is no connection: 0 from the export, and
+// the wait ends with the peer's close or the reply's size, not the time-out.
+TEST_F(MailCheck, AGreetingThatNeverCompletesIsNoConnection) {
+    ASSERT_TRUE(lib_.loaded()) << lib_.error();
+    auto check = lib_.bind<setExistusers_t>("setExistusers");
+    const std::string endless = "+OK " + std::string(300 * 1024, 'x');
+    struct Case {
+        const char* what;
+        std::string greeting;
+        const char* status;
+    } cases[] = {
+        {"closed mid-line", "+OK POP3 re" + std::string(Pop3Server::kClose), "Connection Closed!"},
+        {"closed before a word", std::string(Pop3Server::kClose), "Receive Buffer is empty!"},
+        {"a line that never ends", endless, "Reply line too long!"},
+        {"a line that never ends, then a close", endless + Pop3Server::kClose, "Reply line too long!"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        {
+            Pop3Server server(c.greeting, nullptr);
+            EXPECT_EQ(check("zhang", "secret", "127.0.0.1", std::to_string(server.port())), 0);
+        }
+        Pop3Server server(c.greeting, nullptr);
+        CPop3Session s;
+        s.m_timeout = 600000;
+        EXPECT_FALSE(s.Connect("127.0.0.1", server.port()));
+        EXPECT_EQ(s.status(), c.status);
+        EXPECT_TRUE(s.Disconnect());
+    }
+    // A reply cut off by the close is no acceptance.
+    Pop3Server cut("+OK ready\r\n", [](const std::string& line) -> std::string {
+        return is(line, "user") ? "+OK send PASS\r\n" : "+OK wel" + std::string(Pop3Server::kClose);
+    });
+    EXPECT_EQ(check("zhang", "secret", "127.0.0.1", std::to_string(cut.port())), -1);
+}
+
 TEST(Pop3Session, ASilentServerFailsTheConnectAtTheTimeout) {
     Pop3Server server("", nullptr);
     CPop3Session s;

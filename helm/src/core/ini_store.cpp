@@ -43,9 +43,9 @@ bool CIniStore::Parse(std::string_view text) {
         size_t nl = text.find('\n', pos);
         std::string_view line = text.substr(pos, nl == std::string_view::npos ? std::string_view::npos : nl - pos);
         pos = nl == std::string_view::npos ? text.size() : nl + 1;
-        // The CR of a CR LF ends the line; one more CR left at the end goes too.
-        if (nl != std::string_view::npos && !line.empty() && line.back() == '\r') line.remove_suffix(1);
-        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        // Every CR before the line end belongs to it: the text is written with
+        // LF ends, and what it reads back must be what was read.
+        while (!line.empty() && line.back() == '\r') line.remove_suffix(1);
         if (line.empty()) continue;
         const unsigned char first = static_cast<unsigned char>(line[0]);
         if (first < 0x20 || first > 0x7E) {

@@ -63,7 +63,7 @@ void Connection::Open(const std::string& connectionString, const std::string& us
     if (!user.empty()) p.user = user;
     if (!password.empty()) p.password = password;
     p.connectTimeout = connectionTimeout_;
-    p.commandTimeout = commandTimeout_;
+    p.commandTimeout = StatementSeconds();
     // Sessions are shared only between identical logins to the same catalog.
     std::string key = connectionString;
     if (!user.empty() || !password.empty()) key += "\x1f" + user + "\x1f" + password;
@@ -80,10 +80,12 @@ void Connection::Close() {
 
 long Connection::State() const { return driver_ ? adStateOpen : adStateClosed; }
 
+long Connection::StatementSeconds() const { return commandTimeout_ > 0 ? commandTimeout_ : kLongCommandTimeout; }
+
 void Connection::ApplyTimeout() {
-    if (appliedTimeout_ != commandTimeout_) {
-        driver_->setCommandTimeout(commandTimeout_);
-        appliedTimeout_ = commandTimeout_;
+    if (appliedTimeout_ != StatementSeconds()) {
+        driver_->setCommandTimeout(StatementSeconds());
+        appliedTimeout_ = StatementSeconds();
     }
 }
 

@@ -636,8 +636,17 @@ private:
     ComError connectError(const std::string& msg, const std::string& user) const {
         if (contains(msg, "authentication failed") || contains(msg, "no password supplied") ||
             contains(msg, "no pg_hba.conf entry") ||
-            (contains(msg, "role \"") && contains(msg, "\" does not exist")))
-            return ComError(hr::LoginFailed, kSource, "Login failed for user '" + user + "'.");
+            (contains(msg, "role \"") && contains(msg, "\" does not exist"))) {
+            // The server's reason, which a caller may tell its user; it names
+            // the login at most (the password is scrubbed before).
+            std::string reason = firstLine(msg);
+            if (auto fatal = reason.find("FATAL:"); fatal != std::string::npos) {
+                reason.erase(0, fatal + 6);
+                reason.erase(0, reason.find_first_not_of(' '));
+            }
+            return ComError(hr::LoginFailed, kSource,
+                            "Login failed for user '" + user + "'." + (reason.empty() ? "" : " (" + reason + ")"));
+        }
         if (contains(msg, "database \"") &&
             (contains(msg, "\" does not exist") || contains(msg, "CONNECT privilege") ||
              contains(msg, "not currently accepting connections")))

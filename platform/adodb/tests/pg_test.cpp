@@ -112,7 +112,9 @@ TEST_F(PgDriverTest, WrongPasswordIsALoginFailureThatHidesThePassword) {
     ComError e = Failure([&] { OpenPostgres(p); });
     EXPECT_EQ(e.Error(), hr::LoginFailed);
     EXPECT_EQ(e.Kind(), ErrorKind::LoginFailure);
-    EXPECT_EQ(e.Description(), "Login failed for user '" + p.user + "'.");
+    // The server's reason follows, as it gives it.
+    EXPECT_EQ(e.Description().rfind("Login failed for user '" + p.user + "'. (", 0), 0u) << e.Description();
+    EXPECT_NE(e.Description().find("password authentication failed"), std::string::npos) << e.Description();
     EXPECT_EQ(std::string(e.what()).find(p.password), std::string::npos);
 
     p.user = "zunro_nobody";
@@ -604,6 +606,33 @@ TEST_F(PgDriverTest, AHostThatGoesSilentAltogetherFailsTheCallInTime) {
     EXPECT_TRUE(inTime);
     EXPECT_EQ(e.Error(), hr::Timeout) << e.Description();
     EXPECT_FALSE(d->alive());
+}
+
+// CommandTimeout 0, which the longest statements ask for, is a long deadline
+// and no endless wait: the server's and so the client's.
+TEST_F(PgDriverTest, CommandTimeoutZeroIsALongDeadline) {
+    auto c = Connection::Create();
+    c->SetCommandTimeout(0);
+    c->Open(cat_->connectionString());
+    auto timeout = [&] {
+        auto rs = Recordset::Create();
+        rs->Open("SELECT current_setting('statement_timeout')", c);
+        Variant v = rs->Fields(0).Value();
+        rs->Close();
+        return v;
+    };
+    static_assert(kLongCommandTimeout == 3600);
+    EXPECT_EQ(timeout(), Variant::Str("1h"));
+    EXPECT_EQ(c->CommandTimeout(), 0);
+    c->SetCommandTimeout(5);
+    EXPECT_EQ(timeout(), Variant::Str("5s"));
+    c->SetCommandTimeout(0);
+    EXPECT_EQ(timeout(), Variant::Str("1h"));
+    // A session taken again from the pool keeps the long deadline.
+    c->Close();
+    c->Open(cat_->connectionString());
+    EXPECT_EQ(timeout(), Variant::Str("1h"));
+    c->Close();
 }
 
 TEST_F(PgDriverTest, AFrozenBackendLeavesTheConnectionUsableAfterAReconnect) {

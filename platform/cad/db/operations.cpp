@@ -162,6 +162,7 @@ private:
         d->flags = s->flags;
         d->basePoint = s->basePoint;
         d->xrefPath = s->xrefPath;
+        d->xrefContentLoaded = s->xrefContentLoaded;
         d->description = s->description;
         d->beginLayer = s->beginLayer;
         d->xdata = s->xdata;

@@ -123,6 +123,7 @@ bool loadXrefContent(Database& db, BlockTableRecord& block, const std::string& p
     block.entities = std::move(loaded->entities);
     loaded->entities.clear();
     block.basePoint = loaded->basePoint;
+    block.xrefContentLoaded = true;
     db.erase(loaded->handle);
     return true;
 }
@@ -167,6 +168,7 @@ bool bindXref(Database& db, BlockTableRecord& block, const std::string& folder) 
     // Overlay (8), dependent (16), resolved (32) and unloaded bits go with it.
     block.flags &= ~(4 | 8 | 16 | 32);
     block.xrefPath.clear();
+    block.xrefContentLoaded = false;
     return true;
 }
 

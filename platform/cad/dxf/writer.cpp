@@ -181,8 +181,8 @@ private:
             for (const Group& g : b->beginExtras) w_.group(g);
             for (const Group& g : b->beginXdata) w_.group(g);
             // Model space and the active layout go to ENTITIES.
-            // An external reference's content is its file's, loaded when the drawing opens.
-            if (!sameName(b->name, "*Model_Space") && !sameName(b->name, "*Paper_Space") && !b->isXref()) {
+            if (!sameName(b->name, "*Model_Space") && !sameName(b->name, "*Paper_Space") &&
+                !(b->isXref() && b->xrefContentLoaded)) {
                 for (Handle e : b->entities) entity(e);
             }
             head("ENDBLK", b->endHandle, "AcDbBlockEnd");

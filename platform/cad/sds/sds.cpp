@@ -293,6 +293,7 @@ int endBlock() {
     b->beginLayer = pb->layer;
     b->description = pb->description;
     b->xrefPath = pb->xrefPath;
+    b->xrefContentLoaded = false;  // the entities given here are the drawing's own
     for (auto& e : pb->entities) s.db->appendEntity(b, std::move(e));
     s.editor->markModified();
     return RTNORM;

@@ -36,6 +36,10 @@ def main(path):
             item["closed"] = bool(e.closed)
         item["xdata"] = [a for a in ("Zunro",) if e.has_xdata(a)]
         out["entities"].append(item)
+    # The entity types of each block that is no layout.
+    out["block_entities"] = {
+        b.name: [e.dxftype() for e in b] for b in doc.blocks if not b.name.upper().startswith(("*MODEL_SPACE", "*PAPER_SPACE"))
+    }
     root = doc.rootdict
     out["rootkeys"] = sorted(root.keys())
     json.dump(out, sys.stdout, ensure_ascii=False, sort_keys=True)

@@ -275,6 +275,52 @@ TEST_F(ReferencesTest, TheCommandsAttachClipBindAndSwitchLayouts) {
 
 namespace {
 
+// An external reference whose block came with entities of its own (its file
+// not loaded in) keeps them through the file; only content loaded from the
+// referenced file is left to that file.
+TEST_F(ReferencesTest, AnExternalReferenceThatCameWithEntitiesKeepsThem) {
+    const std::string first = dir + "/own.dxf", second = dir + "/own2.dxf";
+    {
+        cad::Database db;
+        cad::BlockTableRecord* block = db.addBlock("PLAN");
+        block->flags |= 4;
+        block->xrefPath = dir + "/gone.dxf";
+        auto l = std::make_unique<cad::Line>();
+        l->end = {30, 40};
+        db.appendEntity(block, std::move(l));
+        insert(db, db.modelSpace(), "PLAN", {5, 5});
+        cad::writeDxfFile(db, first);
+    }
+    auto read = cad::readDxfFile(first);
+    ASSERT_TRUE(read->block("PLAN") && read->block("PLAN")->isXref());
+    EXPECT_EQ(read->block("PLAN")->entities.size(), 1u);
+    const std::string check = cadtest::ezdxfCheck(first);
+    EXPECT_NE(check.find(R"("errors": [])"), std::string::npos) << check;
+    EXPECT_NE(check.find(R"("PLAN": ["LINE"])"), std::string::npos) << check;
+
+    // Opened in the editor, whose file is missing, and saved again: still there.
+    cad::Editor ed;
+    ASSERT_EQ(ed.openDocument(first), cad::RTNORM);
+    EXPECT_EQ(ed.database()->block("PLAN")->entities.size(), 1u);
+    ASSERT_EQ(ed.saveAs(second), cad::RTNORM);
+    auto again = cad::readDxfFile(second);
+    ASSERT_EQ(again->block("PLAN")->entities.size(), 1u);
+    auto* line = again->get<cad::Line>(again->block("PLAN")->entities.front());
+    ASSERT_TRUE(line);
+    EXPECT_DOUBLE_EQ(line->end.y, 40);
+    EXPECT_NE(cadtest::ezdxfCheck(second).find(R"("PLAN": ["LINE"])"), std::string::npos);
+
+    // Content loaded from a referenced file stays that file's, even after the
+    // block is copied out with its reference.
+    cad::Database host;
+    ASSERT_TRUE(cad::attachXref(host, "PART", dir + "/part.dxf"));
+    auto* ref = insert(host, host.modelSpace(), "PART", {0, 0});
+    auto out = cad::wblock(host, {ref->id()}, {0, 0, 0});
+    ASSERT_TRUE(out && out->block("PART"));
+    cad::writeDxfFile(*out, dir + "/copied.dxf");
+    EXPECT_TRUE(cad::readDxfFile(dir + "/copied.dxf")->block("PART")->entities.empty());
+}
+
 TEST_F(ReferencesTest, DrafthostRunsTheReferenceCommandsFromAScript) {
     const std::string out = dir + "/out.dxf", script = dir + "/run.scr";
     cadtest::writeFile(script, "-xref\n\n" + dir + "/part.dxf\n10,20\nxclip\nL\n\nN\nR\n0,0\n60,100\n-layout\nN\nSheet2\n"

@@ -40,17 +40,29 @@ bool safeHost(const std::string& host) {
            host.find_first_of("/@?#\\ \t[]") == std::string::npos;
 }
 
+// Text from the server or libcurl for a message: printable, and without the
+// password, which a careless or hostile server might echo.
+std::string shownText(std::string_view text, const std::string& password) {
+    std::string out = PrintableProtocolText(text);
+    if (password.empty()) return out;
+    for (auto at = out.find(password); at != std::string::npos; at = out.find(password, at + 3))
+        out.replace(at, password.size(), "***");
+    return out;
+}
+
 }  // namespace
 
 std::string FtpError::Text() const {
     if (!serverReply.empty()) return "\n" + serverReply;
-    return std::to_string(code);
+    if (libraryText.empty()) return std::to_string(code);
+    return libraryText + " (" + std::to_string(code) + ")";
 }
 
 struct FtpSession::Impl {
     CURL* h = nullptr;
     FtpSession* owner = nullptr;
     std::string lastReply;
+    char errorBuffer[CURL_ERROR_SIZE] = {};  // libcurl's words for the last failure
     bool connected = false;
     // The transfer in progress.
     const ReadFn* read = nullptr;
@@ -144,34 +156,33 @@ FtpSession::~FtpSession() {
 bool FtpSession::perform(const std::string& remoteName) {
     Impl& im = *m_impl;
     m_error = FtpError{};
-    CURL* h = im.h;
-    if (!h) {
-        m_error.code = CURLE_FAILED_INIT;
+    auto failWith = [this](CURLcode rc) {
+        m_error.code = rc;
+        m_error.libraryText = curl_easy_strerror(rc);
         return false;
-    }
+    };
+    CURL* h = im.h;
+    if (!h) return failWith(CURLE_FAILED_INIT);
     const FtpSettings& s = m_settings;
     if (!safeHost(s.host) || !IsSafeProtocolText(s.user, kMaxField) ||
         !IsSafeProtocolText(s.password, kMaxField) || !IsSafeProtocolText(remoteName, kMaxField) ||
-        remoteName.find('/') != std::string::npos || s.port < 0 || s.port > 65535) {
-        m_error.code = CURLE_URL_MALFORMAT;
-        return false;
-    }
+        remoteName.find('/') != std::string::npos || s.port < 0 || s.port > 65535)
+        return failWith(CURLE_URL_MALFORMAT);
     std::string url = "ftp://";
     url += s.host.find(':') != std::string::npos ? "[" + s.host + "]" : s.host;
     if (s.port != 0) url += ":" + std::to_string(s.port);
     url += "/";
     if (!remoteName.empty()) {
         char* escaped = curl_easy_escape(h, remoteName.c_str(), static_cast<int>(remoteName.size()));
-        if (!escaped) {
-            m_error.code = CURLE_OUT_OF_MEMORY;
-            return false;
-        }
+        if (!escaped) return failWith(CURLE_OUT_OF_MEMORY);
         url += escaped;
         curl_free(escaped);
     }
     curl_easy_setopt(h, CURLOPT_URL, url.c_str());
     curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "ftp");
     curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(h, CURLOPT_ERRORBUFFER, im.errorBuffer);
+    im.errorBuffer[0] = '\0';
     if (!s.user.empty()) {
         curl_easy_setopt(h, CURLOPT_USERNAME, s.user.c_str());
         curl_easy_setopt(h, CURLOPT_PASSWORD, s.password.c_str());
@@ -200,10 +211,11 @@ bool FtpSession::perform(const std::string& remoteName) {
     im.localFailed = false;
     const CURLcode rc = curl_easy_perform(h);
     if (rc == CURLE_OK) return true;
-    m_error.code = rc;
+    failWith(rc);
+    if (im.errorBuffer[0]) m_error.libraryText = shownText(im.errorBuffer, s.password);
     m_error.aborted = rc == CURLE_ABORTED_BY_CALLBACK || (m_abort && m_abort->load());
     m_error.localRead = im.localFailed;
-    if (isServerRefusal(rc)) m_error.serverReply = im.lastReply;
+    if (isServerRefusal(rc)) m_error.serverReply = shownText(im.lastReply, s.password);
     m_error.remoteFile = rc == CURLE_REMOTE_ACCESS_DENIED || rc == CURLE_FTP_COULDNT_RETR_FILE ||
                          rc == CURLE_UPLOAD_FAILED || rc == CURLE_REMOTE_FILE_NOT_FOUND;
     return false;

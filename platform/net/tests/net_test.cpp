@@ -31,6 +31,20 @@ TEST(ProtocolText, RefusesLineBreaksNulAndOverlongText) {
     for (const Case& c : cases) EXPECT_EQ(net::IsSafeProtocolText(c.text, c.max), c.safe) << c.text;
 }
 
+TEST(ProtocolText, WhatAPeerSaidIsShownWithoutControlCharacters) {
+    struct Case {
+        std::string said, shown;
+    } cases[] = {
+        {"530 Login incorrect.", "530 Login incorrect."},
+        {"530 bad\x1b[2J\x1b[1;1Hfake\a", "530 bad[2J[1;1Hfake"},
+        {"550 a\tb\rc\nd", "550 abcd"},
+        {std::string("550 x\0y\x7f", 9), "550 xy"},
+        {"550 \xc2\x9b" "31m\xc2\x85", "550 31m"},  // C1 controls in UTF-8
+        {"550 文件不存在 \xc2\xa0é", "550 文件不存在 \xc2\xa0é"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(net::PrintableProtocolText(c.said), c.shown) << c.said;
+}
+
 TEST(Md5, MatchesTheReferenceSuiteAndTheApopExample) {
     struct Case {
         std::string in, hex;
@@ -114,8 +128,65 @@ TEST(Ftp, FieldsThatWouldBreakTheProtocolAreRefusedBeforeAnyConnection) {
         long long size = 0;
         EXPECT_EQ(ftp.FindFile(c.remote, size), -1);
         EXPECT_EQ(events, 0) << c.host << " " << c.user;
-        EXPECT_EQ(ftp.error().Text(), "3");
+        EXPECT_EQ(ftp.error().Text(), "URL using bad/illegal format or missing URL (3)");
     }
+}
+
+// One FTP control connection that refuses the login with the given reply.
+struct RefusingFtpServer : SilentServer {
+    std::thread thread;
+    explicit RefusingFtpServer(std::string refusal) {
+        thread = std::thread([this, refusal] {
+            const int c = ::accept(fd, nullptr, nullptr);
+            if (c < 0) return;
+            auto say = [c](const std::string& s) { ::send(c, s.data(), s.size(), MSG_NOSIGNAL); };
+            say("220 ready\r\n");
+            std::string in;
+            char buf[256];
+            for (ssize_t n; (n = ::recv(c, buf, sizeof buf, 0)) > 0;) {
+                in.append(buf, static_cast<size_t>(n));
+                for (auto eol = in.find("\r\n"); eol != std::string::npos; eol = in.find("\r\n")) {
+                    const std::string line = in.substr(0, eol);
+                    in.erase(0, eol + 2);
+                    if (line.rfind("USER", 0) == 0) say("331 password\r\n");
+                    else if (line.rfind("PASS", 0) == 0) say(refusal);
+                    else say("500 no\r\n");
+                }
+            }
+            ::close(c);
+        });
+    }
+    ~RefusingFtpServer() { thread.join(); }
+};
+
+TEST(Ftp, AFailureIsToldInWordsWithoutControlCharactersOrThePassword) {
+    const std::string password = "Pw-7431-secret";
+    RefusingFtpServer server("530 no \x1b[2Jentry for " + password + "\a\r\n");
+    net::FtpSettings s;
+    s.host = "127.0.0.1";
+    s.port = server.port;
+    s.user = "u";
+    s.password = password;
+    s.tls = net::FtpTls::IfOffered;
+    net::FtpSession ftp(s, nullptr);
+    EXPECT_FALSE(ftp.Connect());
+    EXPECT_EQ(ftp.error().Text(), "\n530 no [2Jentry for ***");
+
+    // Refused before a connection, and a port where nobody listens: libcurl's words.
+    s.host = "127.0.0.1\r\n";
+    net::FtpSession bad(s, nullptr);
+    EXPECT_FALSE(bad.Connect());
+    EXPECT_EQ(bad.error().Text(), "URL using bad/illegal format or missing URL (3)");
+    SilentServer closed;
+    s.host = "127.0.0.1";
+    s.port = closed.port;
+    ::close(closed.fd);
+    closed.fd = -1;
+    net::FtpSession none(s, nullptr);
+    EXPECT_FALSE(none.Connect());
+    const std::string text = none.error().Text();
+    EXPECT_EQ(text.rfind("Failed to connect to 127.0.0.1 port " + std::to_string(s.port), 0), 0u) << text;
+    EXPECT_TRUE(text.ends_with(" (7)")) << text;
 }
 
 TEST(Ftp, AnAbortSetBeforehandStopsTheConnect) {

@@ -84,7 +84,9 @@ Profile loadFromDisk(const std::string& path) {
         std::string_view line =
             all.substr(pos, nl == std::string_view::npos ? std::string_view::npos : nl - pos);
         pos = nl == std::string_view::npos ? all.size() : nl + 1;
-        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        // Every CR before the LF belongs to the line end: lines are written
+        // back with LF alone.
+        while (!line.empty() && line.back() == '\r') line.remove_suffix(1);
         p.lines.push_back(classify(utf8 ? std::string(line) : toUtf8Lenient(line)));
     }
     return p;

@@ -137,6 +137,10 @@ TEST(Profile, WritesCreateWhatIsMissingAndKeepTheRest) {
         {"blanks at the ends are kept by quoting", "[A]\n", "A", "pad", " x ", "[A]\npad=\" x \"\n"},
         {"empty value", "[A]\nk=1\n", "A", "k", "", "[A]\nk=\n"},
         {"trimmed names", "[A]\n", " A ", " k ", "v", "[A]\nk=v\n"},
+        // Written with LF ends, a line must not keep a CR of its old end, or
+        // each later write would change it again.
+        {"comment ending in several CRs", "[A]\r\n; note\r\r\r\nk=1\r\r\n", "A", "k", "2",
+         "[A]\n; note\nk=2\n"},
     };
     for (const auto& c : cases) {
         TempDir dir;

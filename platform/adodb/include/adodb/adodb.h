@@ -29,6 +29,12 @@ enum : long { adReadAll = -1 };
 
 class Driver;  // one engine session (internal)
 
+// Under ADO a CommandTimeout of 0 waits without limit; callers set it for
+// their longest statements (a move-out, an import). Here 0 (or less) gives
+// the statement this long a deadline instead, so that a frozen server cannot
+// hold the caller for ever.
+constexpr long kLongCommandTimeout = 3600;  // seconds
+
 // The key columns and their values that pick the rows of a BLOB transfer.
 using BlobKeys = std::vector<std::pair<std::string, Variant>>;
 struct ResultSet;
@@ -85,6 +91,7 @@ public:
     void FetchBlobToFile(const std::string& table, const std::string& column, const BlobKeys& keys,
                          const std::string& path, long options = adSaveCreateOverWrite);
 
+    // Seconds a statement may take; 0 means kLongCommandTimeout (see there).
     long CommandTimeout() const { return commandTimeout_; }
     void SetCommandTimeout(long seconds) { commandTimeout_ = seconds; }
     long ConnectionTimeout() const { return connectionTimeout_; }
@@ -101,6 +108,7 @@ private:
     void RequireOpen() const;
     void ApplyTimeout();
     void SavepointStatement(const char* verb, const std::string& name, const std::string& tail);
+    long StatementSeconds() const;  // the command timeout the driver is given
     // A portable statement rewritten for the engine and run; the rows as the driver gives them.
     ResultSet Query(const std::string& sql, const Params& params);
     std::unique_ptr<Driver> driver_;

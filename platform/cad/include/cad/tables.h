@@ -117,6 +117,10 @@ public:
     std::string beginLayer = "0";
     Point3d basePoint;
     std::string xrefPath;  // 1
+    // The entities were loaded from the external reference's file when the
+    // drawing opened: they are the file's, and a save leaves them out. An
+    // external reference that came with entities of its own keeps them.
+    bool xrefContentLoaded = false;
     std::string description;  // 4
     std::vector<Group> beginExtras, endExtras;  // groups of BLOCK and ENDBLK kept
     std::vector<Group> beginXdata;

@@ -36,11 +36,13 @@ enum class FtpStatus { Resolving, Resolved, Connecting, Connected };
 struct FtpError {
     int code = 0;             // libcurl's result code; 0 when no error
     std::string serverReply;  // the server's last reply when the server refused the step
+    std::string libraryText;  // libcurl's words for the failure
     bool aborted = false;     // the abort flag stopped the step
     bool localRead = false;   // the local side failed: a read of an upload, a write of a download
     bool remoteFile = false;  // the server would not open, find or store the remote file
     // The text an error message shows: a line feed and the server's reply when
-    // the server refused, else the code in decimal.
+    // the server refused, else libcurl's words with the code in parentheses.
+    // Neither holds a control character or the account's password.
     std::string Text() const;
 };
 

@@ -252,7 +252,7 @@ TEST_F(ServerDoc, TheInstitutesRoadAsWritten) {
                                  "readable by you only (chmod 600)";
         ASSERT_NE(road.run({"catalog"}, std::string(kAdminPassword) + "\n", &out), 0);
         EXPECT_NE(out.find(said), std::string::npos) << out;
-        EXPECT_NE(out.find("Login failed for user 'dalvecer'."), std::string::npos) << out;
+        EXPECT_NE(out.find("zunro-initdb: no password was given for login \"dalvecer\""), std::string::npos) << out;
 
         driver_.reset();
         driver_ = std::make_unique<ui::TestDriver>();

@@ -483,6 +483,29 @@ TEST_P(CheckinCommandTest, AReopenedDrawingChecksItsFramesInAsNewVersions) {
     }
 }
 
+// A drawing begun in the host and saved there was never read from a file:
+// it is stored as the version the host wrote, not as an unknown one.
+TEST_P(CheckinCommandTest, ADrawingBegunInTheHostIsStoredAsTheVersionItWasSavedIn) {
+    ASSERT_EQ(host.editor().newDocument(), cad::RTNORM);
+    auto line = std::make_unique<cad::Line>();
+    line->end = {500, 500, 0};
+    host.editor().database()->appendEntity(std::move(line));
+    const std::string begun = dir.path() + "/begun.dxf";
+    ASSERT_EQ(host.editor().saveAs(begun), cad::RTNORM) << host.editor().history();
+    ASSERT_NE(zt::ReadFile(begun).find("AC1015"), std::string::npos);
+    ASSERT_EQ(stamp({1000, 2000, 0}, [](ui::Dialog& d) { d.PressButton(ui::IDOK); }), cad::RTNORM);
+    driver.QueueDialog("CCheckinDlg", [](ui::Dialog& d) {
+        d.PressButton(sigil::IDC_CI_ALL);
+        d.PressButton(ui::IDOK);
+    });
+    driver.Answers({ui::IDOK, ui::IDOK});
+    ASSERT_EQ(host.editor().runCommand("FSTAMP"), cad::RTNORM) << host.editor().history();
+    EXPECT_EQ(driver.MessageTexts().back(), "1 图框入库");
+    EXPECT_NE(host.editor().history().find("\nR15 final version (AutoCAD 2000 or above).\n"), std::string::npos)
+        << host.editor().history();
+    EXPECT_EQ(row("SELECT cadversion FROM drfiles", 1), std::vector<std::string>{"AutoCAD 2000/2002"});
+}
+
 // In drafthost's window: the bar along the window's bottom edge steps once
 // per frame while the window holds the mouse; the count is shown with the
 // mouse given back and the bar still there, and then the bar goes.

@@ -86,7 +86,7 @@ private:
     void header() {
         section("HEADER");
         w_.str(9, "$ACADVER");
-        w_.str(1, "AC1015");
+        w_.str(1, "AC" + std::to_string(kWrittenFileVersion));
         w_.str(9, "$ACADMAINTVER");
         w_.integer(70, 6);
         w_.str(9, "$DWGCODEPAGE");

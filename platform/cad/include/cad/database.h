@@ -20,6 +20,10 @@ struct HeaderVariable {
 // Case-insensitive (ASCII) equality of table and dictionary names.
 bool sameName(std::string_view a, std::string_view b);
 
+// The file version the writer writes ($ACADVER AC1015), and so that of a
+// drawing begun in the host.
+constexpr int kWrittenFileVersion = 1015;
+
 class Database {
 public:
     // A new drawing with every table, record and object a DXF R2000 reader expects.
@@ -117,7 +121,7 @@ public:
 
     // CLASS records of the file, each as its groups after "0 CLASS".
     std::vector<std::vector<Group>> classes;
-    int readVersion = 0;  // $ACADVER of the file read, 0 for a new drawing
+    int readVersion = kWrittenFileVersion;  // $ACADVER of the file read; a new drawing is saved as the writer's
     std::string path;
 
     // Adds what a DXF R2000 reader expects and is missing (tables, standard

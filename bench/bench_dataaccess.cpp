@@ -14,6 +14,7 @@
 #include <map>
 #include <memory>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -226,16 +227,26 @@ double RoundTripMemory(const Setup& s) {
     return ratio;
 }
 
-// Keeps the mean real time per iteration of each run for the ratios.
+// Keeps the mean real time per iteration of each run for the ratios; with
+// repetitions, the median of them, since the disk is shared with other work.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
-        for (const auto& r : runs)
-            if (!r.error_occurred && r.iterations > 0)
-                times[baseName(r.benchmark_name())] = r.real_accumulated_time / double(r.iterations);
+        for (const auto& r : runs) {
+            if (r.error_occurred || r.iterations <= 0) continue;
+            const std::string name = baseName(r.run_name.str());
+            if (r.run_type == Run::RT_Aggregate) {
+                if (r.aggregate_name != "median") continue;
+                medians.insert(name);
+            } else if (medians.count(name)) {
+                continue;
+            }
+            times[name] = r.real_accumulated_time / double(r.iterations);
+        }
         ConsoleReporter::ReportRuns(runs);
     }
     std::map<std::string, double> times;
+    std::set<std::string> medians;
 
 private:
     static std::string baseName(std::string name) {
@@ -252,7 +263,7 @@ int main(int argc, char** argv) {
     g_root = &root;
     zt::IsolateProcess(root.path());
     for (auto kind : zt::AvailableEngines()) {
-        for (int pageSize : kind == zt::EngineKind::Sqlite ? std::vector<int>{4096, 16384, 32768, 65536} : std::vector<int>{0}) {
+        for (int pageSize : kind == zt::EngineKind::Sqlite ? std::vector<int>{4096, 32768, 65536} : std::vector<int>{0}) {
             Setup s{kind, pageSize, nullptr, ""};
             if (Prepare(s)) g_setups.push_back(std::move(s));
             else std::fprintf(stderr, "%s: cannot prepare the catalog\n", s.label().c_str());

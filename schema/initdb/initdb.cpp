@@ -357,6 +357,9 @@ void createSqlite(const Target& t, const std::vector<Script>& scripts, const std
 
     sqlite3* db = nullptr;
     int rc = sqlite3_open_v2(t.file().c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
+    // The page size holds only while the file is empty, so before WAL writes its header.
+    const std::string pageSize = "PRAGMA page_size=" + std::to_string(kSqlitePageSize);
+    if (rc == SQLITE_OK) rc = sqlite3_exec(db, pageSize.c_str(), nullptr, nullptr, nullptr);
     if (rc == SQLITE_OK) rc = sqlite3_exec(db, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
     sqlite3_close(db);
     if (rc != SQLITE_OK) throw Failure{kUnreachable, "cannot create " + t.file()};

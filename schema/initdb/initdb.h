@@ -34,6 +34,10 @@ struct Options {
     bool schemaOnly = false;
 };
 
+// The page size of an embedded catalog: drawings are stored as BLOBs, and
+// larger pages carry them with fewer writes per byte (bench_dataaccess).
+constexpr int kSqlitePageSize = 65536;
+
 // Parses argv; on a bad option fills error and returns false. help is set for -h/--help.
 bool ParseOptions(const std::vector<std::string>& args, Options& out, bool& help,
                   std::string& error);

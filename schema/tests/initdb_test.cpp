@@ -9,6 +9,7 @@
 #include <set>
 
 #include "adodb/sql.h"
+#include "initdb.h"
 #include "support.h"
 
 namespace fs = std::filesystem;
@@ -148,6 +149,20 @@ TEST_P(InitdbTest, CreatesDistributedCatalogWithItsOwnSchema) {
     adodb::DrainPool();
 
     EXPECT_EQ(place_->initdbDistributed().rc, 3);
+}
+
+// Drawings travel as BLOBs, so the embedded catalogs are made with the larger
+// page that carries them; the page size cannot be changed once a table exists.
+TEST_P(InitdbTest, EmbeddedCatalogsHaveTheDrawingPageSize) {
+    if (place_->kind() != zt::EngineKind::Sqlite) GTEST_SKIP() << "embedded engine only";
+    ASSERT_EQ(place_->initdb({"--admin-password", "page-Size-1"}).rc, 0);
+    ASSERT_EQ(place_->initdbDistributed().rc, 0);
+    for (const auto& catalog : {place_->catalog(), place_->distributedCatalog()}) {
+        auto c = place_->open(catalog);
+        EXPECT_EQ(AsText(Scalar(c, "PRAGMA page_size")), std::to_string(initdb::kSqlitePageSize)) << catalog;
+        EXPECT_EQ(AsText(Scalar(c, "PRAGMA journal_mode")), "wal") << catalog;
+        c->Close();
+    }
 }
 
 TEST_P(InitdbTest, SeedFailingHalfWayLeavesNoCatalog) {

@@ -1,7 +1,8 @@
 // What the open-run-close-per-call pattern of the data functions costs against
 // one held connection, what a one-row write costs, and what a BLOB round trip
 // of 1, 5 and 50 MB costs against a plain file copy, on each available engine;
-// the embedded one with 4 KB and with 64 KB pages. Prints the ratios at the end.
+// the embedded one with pages of 4 to 64 KB. Prints the ratios at the end; run
+// with --benchmark_repetitions=5 on a quiet machine, the ratios take medians.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <sys/wait.h>
@@ -263,7 +264,7 @@ int main(int argc, char** argv) {
     g_root = &root;
     zt::IsolateProcess(root.path());
     for (auto kind : zt::AvailableEngines()) {
-        for (int pageSize : kind == zt::EngineKind::Sqlite ? std::vector<int>{4096, 32768, 65536} : std::vector<int>{0}) {
+        for (int pageSize : kind == zt::EngineKind::Sqlite ? std::vector<int>{4096, 8192, 16384, 32768, 65536} : std::vector<int>{0}) {
             Setup s{kind, pageSize, nullptr, ""};
             if (Prepare(s)) g_setups.push_back(std::move(s));
             else std::fprintf(stderr, "%s: cannot prepare the catalog\n", s.label().c_str());

@@ -34,9 +34,11 @@ struct Options {
     bool schemaOnly = false;
 };
 
-// The page size of an embedded catalog: drawings are stored as BLOBs, and
-// larger pages carry them with fewer writes per byte (bench_dataaccess).
-constexpr int kSqlitePageSize = 65536;
+// The page size of an embedded catalog. Drawings are stored as BLOBs and
+// larger pages carry them faster, but every one-row commit writes whole pages
+// to the journal: 8 KB is the largest that leaves the operation log's write
+// within 1.2x of 4 KB (bench_dataaccess compares the sizes).
+constexpr int kSqlitePageSize = 8192;
 
 // Parses argv; on a bad option fills error and returns false. help is set for -h/--help.
 bool ParseOptions(const std::vector<std::string>& args, Options& out, bool& help,

@@ -151,8 +151,8 @@ TEST_P(InitdbTest, CreatesDistributedCatalogWithItsOwnSchema) {
     EXPECT_EQ(place_->initdbDistributed().rc, 3);
 }
 
-// Drawings travel as BLOBs, so the embedded catalogs are made with the larger
-// page that carries them; the page size cannot be changed once a table exists.
+// The embedded catalogs are made with the chosen page size, which cannot be
+// changed once a table exists.
 TEST_P(InitdbTest, EmbeddedCatalogsHaveTheDrawingPageSize) {
     if (place_->kind() != zt::EngineKind::Sqlite) GTEST_SKIP() << "embedded engine only";
     ASSERT_EQ(place_->initdb({"--admin-password", "page-Size-1"}).rc, 0);

@@ -117,7 +117,10 @@ Login ReadLogin(const std::string& configDir) {
     if (configDir.empty()) return login;
     struct stat st {};
     const int fd = OpenPrivateFile(configDir + "dblogin.ini", st);
-    if (fd < 0) return login;
+    if (fd < 0) {
+        login.refused = ::lstat((configDir + "dblogin.ini").c_str(), &st) == 0;
+        return login;
+    }
     if (cachedLogin(st, login)) {
         ::close(fd);
         return login;
@@ -136,10 +139,11 @@ Login ReadLogin(const std::string& configDir) {
 
 }  // namespace detail
 
-void ReadDbLoginFile(const std::string& configDir, std::string& login, std::string& password) {
+bool ReadDbLoginFile(const std::string& configDir, std::string& login, std::string& password) {
     detail::Login l = detail::ReadLogin(configDir);
     login = std::move(l.name);
     password = std::move(l.password);
+    return !l.refused;
 }
 
 }  // namespace dataaccess

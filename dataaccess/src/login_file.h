@@ -15,6 +15,7 @@ namespace dataaccess::detail {
 struct Login {
     std::string name = kDefaultLoginName;
     std::string password;
+    bool refused = false;  // a file stood there but was not read
 };
 
 // The login of dblogin.ini in configDir (ending in '/'); the default login

@@ -122,14 +122,9 @@ Target resolveTarget(const Options& o) {
             if (catalog.empty()) catalog = kDefaultCatalog;
         }
         // Read as the modules read it, so a refused file is told the same way.
-        dataaccess::ReadDbLoginFile(baseDir + "/", t.login, t.password);
-        const std::string loginFile = baseDir + "/dblogin.ini";
-        struct stat st {};
-        const bool usable = ::stat(loginFile.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
-                            st.st_uid == ::geteuid() && (st.st_mode & 077) == 0;
-        if (!usable && ::lstat(loginFile.c_str(), &st) == 0)
-            t.loginFileUnused = loginFile + " was not read: it must be a file that belongs to you and is "
-                                "readable by you only (mode 0600)";
+        if (!dataaccess::ReadDbLoginFile(baseDir + "/", t.login, t.password))
+            t.loginFileUnused = baseDir + "/dblogin.ini was not read: it must be a file that belongs to you and "
+                                "is readable by you only (mode 0600)";
     }
     if (!o.login.empty()) t.login = o.login;
     if (!o.password.empty()) t.password = o.password;

@@ -35,7 +35,8 @@ std::string GetDbPassword();
 // The login settings of dblogin.ini in configDir (ending in '/'), for a
 // program that is given its config.ini: the default login and no password
 // when the file is missing or refused (said on stderr, as for the modules).
-void ReadDbLoginFile(const std::string& configDir, std::string& login, std::string& password);
+// False when a file stood there but was refused.
+bool ReadDbLoginFile(const std::string& configDir, std::string& login, std::string& password);
 // Another settings file beside config.ini that may hold a secret, by the rule
 // of dblogin.ini: read only when it is this user's own regular file (not a
 // link) that nobody else may read. read gets a path through which the checked

@@ -83,9 +83,10 @@ long Connection::State() const { return driver_ ? adStateOpen : adStateClosed; }
 long Connection::StatementSeconds() const { return commandTimeout_ > 0 ? commandTimeout_ : kLongCommandTimeout; }
 
 void Connection::ApplyTimeout() {
-    if (appliedTimeout_ != StatementSeconds()) {
-        driver_->setCommandTimeout(StatementSeconds());
-        appliedTimeout_ = StatementSeconds();
+    const long seconds = StatementSeconds();
+    if (appliedTimeout_ != seconds) {
+        driver_->setCommandTimeout(seconds);
+        appliedTimeout_ = seconds;
     }
 }
 

@@ -227,7 +227,7 @@ void Editor::defineSysVars() {
 
 void Editor::registerHostCommands() {
     auto add = [this](const char* name, std::function<int()> fn, int flags = ACRX_CMD_MODAL) {
-        commands_.addCommand("ACAD", name, name, flags, std::move(fn));
+        detail::addDraftCommand(*this, name, std::move(fn), flags);
     };
     auto alias = [this](const char* aliasName, const char* target) {
         commands_.addCommand("ACAD_ALIASES", aliasName, aliasName, ACRX_CMD_MODAL, [this, target]() {

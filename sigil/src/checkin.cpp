@@ -408,7 +408,7 @@ FrameResult CheckinRun::storeFrame(size_t i) {
     setFrameFileId(frame, static_cast<uint32_t>(fid));
 
     std::vector<std::string> newNames, refPaths;
-    if (i == 0 || count_ == 0) {
+    if (count_ == 0) {
         CollectDrawingXrefs(srcId_, newNames, refPaths);
         if (!WriteDrawingXrefs(conn_, srcId_, newNames, refPaths)) return failed(frame, before, 0, nullptr);
         newNames.clear();

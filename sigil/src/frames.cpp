@@ -237,6 +237,19 @@ double quadArea(const std::vector<cad::Point3d>& p) {
     return std::fabs(s) / 2;
 }
 
+// The lower-left and upper-right corners widened by the points.
+void takeCorners(BorderCorners& c, const std::vector<cad::Point3d>& pts) {
+    for (const auto& p : pts) {
+        if (!c.found) {
+            c.a = c.b = p;
+            c.found = true;
+            continue;
+        }
+        if (p.x <= c.a.x && p.y <= c.a.y) c.a = p;
+        if (p.x >= c.b.x && p.y >= c.b.y) c.b = p;
+    }
+}
+
 BorderCorners borderCorners(const cad::Database& db, const cad::BlockTableRecord& block) {
     BorderCorners c;
     for (cad::Handle h : block.entities) {
@@ -245,15 +258,7 @@ BorderCorners borderCorners(const cad::Database& db, const cad::BlockTableRecord
         auto pts = fourVertices(db, *e);
         if (pts.empty()) continue;
         for (auto& p : pts) p = p - block.basePoint;
-        for (const auto& p : pts) {
-            if (!c.found) {
-                c.a = c.b = p;
-                c.found = true;
-                continue;
-            }
-            if (p.x <= c.a.x && p.y <= c.a.y) c.a = p;
-            if (p.x >= c.b.x && p.y >= c.b.y) c.b = p;
-        }
+        takeCorners(c, pts);
     }
     return c;
 }
@@ -274,12 +279,8 @@ BorderCorners outerBorderCorners(const cad::Database& db, const cad::BlockTableR
         if (area <= largest) continue;
         largest = area;
         for (auto& p : pts) p = p - block.basePoint;
-        c.a = c.b = pts[0];
-        c.found = true;
-        for (const auto& p : pts) {
-            if (p.x <= c.a.x && p.y <= c.a.y) c.a = p;
-            if (p.x >= c.b.x && p.y >= c.b.y) c.b = p;
-        }
+        c = BorderCorners{};
+        takeCorners(c, pts);
     }
     return c;
 }

@@ -4,6 +4,7 @@
 #include "base_support.h"
 #include "dbops/drawings/rows.h"
 #include "dbops/org/lists.h"
+#include "dbops/projects/doc_catalogs.h"
 #include "dbops/projects/records.h"
 #include "dbops/projects/tree.h"
 
@@ -173,6 +174,53 @@ TEST_P(ProjectTree, DocumentFoldersAndSourceDrawings) {
     EXPECT_EQ(fids, (std::vector<unsigned>{99, 11, 12}));
     EXPECT_EQ(dbops::getNeedFids(conn(), 5, fids), 1);
     EXPECT_EQ(fids.size(), 3u);
+}
+
+TEST_P(ProjectTree, ProjectListsWithAncestorsAreSortedAndKeepRepeatedInputs) {
+    // 3 at the top, 5 below it, 7 below 5.
+    exec("INSERT INTO project_levels (ccode, pcode, name) VALUES (3, 0, 'a'), (5, 3, 'b'), (7, 5, 'c')");
+    struct Case {
+        std::vector<unsigned> in, before, expected;
+    } cases[] = {
+        {{7, 3}, {}, {3, 3, 5, 7}},  // 3 once as 7's ancestor, once as an input
+        {{0, 7}, {}, {3, 5, 7}},
+        {{40}, {}, {40}},  // no level row: the id alone
+        {{7}, {9, 5}, {3, 5, 7, 9}},  // what the list held counts and is sorted
+        {{}, {}, {}},
+    };
+    for (const auto& k : cases) {
+        std::vector<unsigned> out = k.before;
+        EXPECT_TRUE(dbops::GetProjectsWithAncestors(conn(), k.in, out));
+        EXPECT_EQ(out, k.expected);
+    }
+
+    seedCycle();
+    std::vector<unsigned> out;
+    EXPECT_TRUE(dbops::GetProjectsWithAncestors(conn(), {31}, out));
+    EXPECT_EQ(out, (std::vector<unsigned>{30, 31, 32}));
+
+    exec("ALTER TABLE project_levels RENAME TO project_levels_gone");
+    out = {8, 2};
+    EXPECT_FALSE(dbops::GetProjectsWithAncestors(conn(), {7}, out));
+    EXPECT_EQ(out, (std::vector<unsigned>{8, 2}));
+    exec("ALTER TABLE project_levels_gone RENAME TO project_levels");
+}
+
+TEST_P(ProjectTree, DocumentFolderListsByIdOrByParent) {
+    exec("INSERT INTO doccatalogs (cid, pid, pcid, name) VALUES (4, 5, 0, 'd'), (2, 5, 4, 'b'), "
+         "(3, 5, 1, 'c'), (9, 6, 0, 'other')");
+    std::vector<unsigned> ids{77};
+    std::vector<std::string> names{"stale"};
+    EXPECT_EQ(dbops::GetDocCatalogList(conn(), 5, ids, names), 1);
+    EXPECT_EQ(ids, (std::vector<unsigned>{2, 3, 4}));
+    EXPECT_EQ(names, (std::vector<std::string>{"b", "c", "d"}));
+    EXPECT_EQ(dbops::getProjCatalogs(conn(), 5, ids, names), 1);
+    EXPECT_EQ(ids, (std::vector<unsigned>{4, 3, 2}));
+
+    exec("ALTER TABLE doccatalogs RENAME TO doccatalogs_gone");
+    EXPECT_EQ(dbops::GetDocCatalogList(conn(), 5, ids, names), 0);
+    EXPECT_EQ(ids, (std::vector<unsigned>{4, 3, 2}));
+    exec("ALTER TABLE doccatalogs_gone RENAME TO doccatalogs");
 }
 
 TEST_P(ProjectTree, NeighboursParentsAndOrganisers) {

@@ -26,9 +26,12 @@ int publicAnswer(int r) { return r == kCheckFailed ? -1 : r; }
 
 }  // namespace
 
-int getProjCatalogs(Conn& c, long projectId, std::vector<unsigned>& ids, std::vector<std::string>& names) {
+int getProjCatalogs(Conn& c, long projectId, std::vector<unsigned>& ids, std::vector<std::string>& names,
+                    CatalogOrder order) {
     if (!c.ok()) return 0;
-    auto rows = Rows(c, "SELECT cid, name FROM doccatalogs WHERE pid = ? ORDER BY pcid", {static_cast<int>(projectId)}, 2);
+    const char* sql = order == CatalogOrder::ById ? "SELECT cid, name FROM doccatalogs WHERE pid = ? ORDER BY cid"
+                                                  : "SELECT cid, name FROM doccatalogs WHERE pid = ? ORDER BY pcid";
+    auto rows = Rows(c, sql, {static_cast<int>(projectId)}, 2);
     if (!rows) return 0;
     ids.clear();
     names.clear();

@@ -226,6 +226,13 @@ int getMultiLevelPrjIDs(Conn& c, const std::vector<unsigned>& projects,
     return 1;
 }
 
+bool GetProjectsWithAncestors(Conn& c, const std::vector<unsigned>& projects,
+                              std::vector<unsigned>& out) {
+    if (!getMultiLevelPrjIDs(c, projects, out)) return false;
+    std::sort(out.begin(), out.end());
+    return true;
+}
+
 int getccodeTree(Conn& c, const std::string& query, std::string& clause, bool once) {
     clause.clear();
     auto rows = stmt::Rows(c, query, {}, 1);

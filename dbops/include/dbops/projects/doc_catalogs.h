@@ -9,9 +9,15 @@
 
 namespace dbops {
 
-// The project's catalogues by parent: 1 with both lists emptied and filled, 0
-// when the query cannot be run (lists untouched).
-int getProjCatalogs(Conn& c, long projectId, std::vector<unsigned>& ids, std::vector<std::string>& names);
+// The project's catalogues by parent (the catalogue tree's order) or by id
+// (the documents dialog's folder list): 1 with both lists emptied and filled,
+// 0 when the query cannot be run (lists untouched).
+enum class CatalogOrder { ByParent, ById };
+int getProjCatalogs(Conn& c, long projectId, std::vector<unsigned>& ids, std::vector<std::string>& names,
+                    CatalogOrder order = CatalogOrder::ByParent);
+inline int GetDocCatalogList(Conn& c, long projectId, std::vector<unsigned>& ids, std::vector<std::string>& names) {
+    return getProjCatalogs(c, projectId, ids, names, CatalogOrder::ById);
+}
 // Every project by id after the entry 0 "所有项目"; as getProjCatalogs.
 int getProjAtt(Conn& c, std::vector<unsigned>& ids, std::vector<std::string>& names);
 // The catalogue's name, "" without a row; untouched on failure.

@@ -49,6 +49,12 @@ int getProjNames(Conn& c, int projectId, std::string& path);
 // out, nearest first, then the project itself. 1; 0 when a parent lookup fails.
 int getMultiLevelPrjIDs(Conn& c, const std::vector<unsigned>& projects,
                         std::vector<unsigned>& out);
+// getMultiLevelPrjIDs, then the whole of out (what it held before included)
+// in ascending order: the project lists of the catalogue, documents and
+// exchange dialogs. false when a parent lookup fails; out then keeps what was
+// added so far, unsorted.
+bool GetProjectsWithAncestors(Conn& c, const std::vector<unsigned>& projects,
+                              std::vector<unsigned>& out);
 
 // The condition "id = %d" joined by " or " over every project the query gives
 // with all its ancestors (duplicates kept, or with once each code named only

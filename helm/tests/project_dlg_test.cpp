@@ -188,6 +188,22 @@ TEST_P(ProjectDlgTest, AModifiedProjectKeepsItsNameFreeOfItselfAndRenamesItsLeve
     EXPECT_EQ(count("zunro_log", "projname = 'd' AND operate = '修改项目' AND state = '成功'"), 1);
 }
 
+// A fee beyond what the money column holds is refused on a change as on a
+// new project: the stored row stays as it was.
+TEST_P(ProjectDlgTest, AModifiedFeeBeyondTheMoneyColumnChangesNothing) {
+    exec("UPDATE projects SET prjnumber = 'P-1', organizer = 40, basetype = 3, charge = 5000 "
+         "WHERE id = 101");
+    startAs(1);
+    select(101);
+    withDialog(ID_PROJECT_MODIFY, "CProjectDlg", [&](ui::Dialog& d) {
+        d.SetDlgItemText(Dlg::IDC_RECEIVED, "100000000000000");
+        d.PressButton(Dlg::IDC_SAVE);
+        d.PressButton(Dlg::IDC_CLOSE);
+    });
+    EXPECT_EQ(count("projects", "id = 101 AND charge = 5000"), 1);
+    EXPECT_EQ(count("zunro_log", "operate = '修改项目' AND state = '失败'"), 1);
+}
+
 // Leaving a fee or size edit: a refused entry shows its message and the
 // previous value comes back; an accepted one forms the total.
 TEST_P(ProjectDlgTest, LeavingAFeeOrSizeEditChecksItAndFormsTheTotal) {

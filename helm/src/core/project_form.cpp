@@ -48,6 +48,11 @@ adodb::Variant feeOf(const std::string& tenThousandYuan) {
 
 int modifyProject(Conn& c, const ProjectForm& f, const ProjectPlace& p, int organizer, int type,
                   int base, int structure) {
+    // As for a new project: the embedded engine would keep a fee its column cannot hold.
+    for (const std::string* fee : {&f.received, &f.outstanding}) {
+        const long long fen = dbops::AmountInFen(*fee);
+        if (fen > dbops::kMaxMoneyFen || fen < -dbops::kMaxMoneyFen) return -1;
+    }
     stmt::Transaction t(c);
     if (!t.begun()) return -1;
     std::string sql =

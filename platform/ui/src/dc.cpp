@@ -2,6 +2,7 @@
 // by every target; the targets draw in device pixels.
 #include "ui/dc.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 

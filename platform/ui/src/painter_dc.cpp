@@ -1,5 +1,6 @@
 // The QPainter targets of the device context: a widget, an image and a
 // printer or PDF file. Antialiasing stays off so that GDI's pixel rules hold.
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <tuple>

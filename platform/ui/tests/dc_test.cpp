@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <QWidget>
 
 #include "ui/app.h"
 #include "ui/dc.h"
@@ -263,6 +264,39 @@ TEST_F(DcImage, TwipsDrawUprightAtTheDeclaredResolution) {
     EXPECT_EQ(dc.PixelAt(329, 329), kBlack);
     EXPECT_EQ(dc.PixelAt(330, 330), kWhite);
     EXPECT_EQ(dc.PixelAt(299, 299), kWhite);
+}
+
+}  // namespace
+
+namespace {
+
+// A widget that paints through the DC in its paint event.
+class PaintedWidget : public QWidget {
+protected:
+    void paintEvent(QPaintEvent*) override {
+        ui::WidgetDC dc(this);
+        size = dc.TargetSize();
+        ui::Brush green(0x00FF00);
+        dc.FillRect({0, 0, size.cx, size.cy}, &green);
+        ui::Brush blue(0xFF0000);
+        ui::Brush* old = dc.SelectObject(&blue);
+        dc.Rectangle(10, 10, 30, 30);
+        dc.SelectObject(old);
+    }
+
+public:
+    ui::Size size;
+};
+
+TEST_F(DcImage, AWidgetPaintsThroughItsPaintEvent) {
+    PaintedWidget w;
+    w.resize(60, 40);
+    QImage shot = w.grab().toImage();
+    EXPECT_EQ(w.size, (ui::Size{60, 40}));
+    EXPECT_EQ(shot.pixel(20, 20), qRgb(0, 0, 255));
+    EXPECT_EQ(shot.pixel(10, 10), qRgb(0, 0, 0));
+    EXPECT_EQ(shot.pixel(30, 30), qRgb(0, 255, 0));
+    EXPECT_EQ(shot.pixel(50, 5), qRgb(0, 255, 0));
 }
 
 }  // namespace

@@ -150,29 +150,18 @@ void DC::changeSelection(GdiObject* from, GdiObject* to) {
         to->m_selectedIn = this;
 }
 
-Pen* DC::SelectObject(Pen* pen) {
-    if (!pen) return nullptr;
-    Pen* old = m_pen;
-    changeSelection(old, pen);
-    m_pen = pen;
+template <class T>
+T* DC::select(T*& slot, T* obj) {
+    if (!obj) return nullptr;
+    T* old = slot;
+    changeSelection(old, obj);
+    slot = obj;
     return old;
 }
 
-Brush* DC::SelectObject(Brush* brush) {
-    if (!brush) return nullptr;
-    Brush* old = m_brush;
-    changeSelection(old, brush);
-    m_brush = brush;
-    return old;
-}
-
-Font* DC::SelectObject(Font* font) {
-    if (!font) return nullptr;
-    Font* old = m_font;
-    changeSelection(old, font);
-    m_font = font;
-    return old;
-}
+Pen* DC::SelectObject(Pen* pen) { return select(m_pen, pen); }
+Brush* DC::SelectObject(Brush* brush) { return select(m_brush, brush); }
+Font* DC::SelectObject(Font* font) { return select(m_font, font); }
 
 GdiObject* DC::SelectStockObject(int id) {
     GdiObject* o = GetStockObject(id);

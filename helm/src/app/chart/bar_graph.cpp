@@ -161,35 +161,23 @@ namespace {
 // Stacked bars: each segment starts where the one before ended and is cut to
 // the plot extent on its own.
 void stackedBars(CStatGraph& g, ui::DC* dc, bool print) {
-    const int n = int(g.m_seriesList.size()), G = g.m_maxPointCount, range = valueRange(g);
+    const int n = int(g.m_seriesList.size()), range = valueRange(g);
     if (n == 0 || range == 0) return;
     const int margin = print ? 100 : 10;
     const int step = (g.m_vertical ? g.m_plotWidth : g.m_plotHeight) / n;
     const double scale = double((g.m_vertical ? g.m_plotHeight : g.m_plotWidth) - margin) / range;
-    const int extent = g.m_vertical ? g.m_plotHeight : g.m_plotWidth;
     const int w = int(0.6 * step);
     const int ySign = print ? 1 : -1;
-    for (int k = 1; k <= n; ++k) {
-        const CStatGraphSeries& s = *g.m_seriesList[size_t(k - 1)];
-        int base = g.m_vertical ? g.m_originY : g.m_originX;
-        for (int j = 0; j < G; ++j) {
-            int v = s.GetValue(j);
-            if (v < 0) continue;
-            int L = cutTo(valueLength(v, g.m_minValue, scale), extent);
-            if (g.m_vertical) {
-                int left = categoryCentre(g.m_originX, k, step, 1) - w / 2;
-                int end = base + ySign * L;
-                filledRect(dc, g.GetColor(j), left, end, left + w, base);
-                base = end;
-            } else {
-                int centre = categoryCentre(g.m_originY, k, step, ySign);
-                int top = print ? centre + w / 2 : centre - w / 2;
-                int bottom = print ? top - w : top + w;
-                filledRect(dc, g.GetColor(j), base, top, base + L, bottom);
-                base += L;
-            }
+    forEachStackedSegment(g, scale, ySign, [&](int k, int j, int base, int L) {
+        if (g.m_vertical) {
+            int left = categoryCentre(g.m_originX, k, step, 1) - w / 2;
+            filledRect(dc, g.GetColor(j), left, base + ySign * L, left + w, base);
+        } else {
+            int centre = categoryCentre(g.m_originY, k, step, ySign);
+            int top = print ? centre + w / 2 : centre - w / 2;
+            filledRect(dc, g.GetColor(j), base, top, base + L, print ? top - w : top + w);
         }
-    }
+    });
 }
 
 }  // namespace

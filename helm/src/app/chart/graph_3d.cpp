@@ -90,33 +90,21 @@ void bars3D(CStatGraph& g, ui::DC* dc, bool print) {
 }
 
 void stackedBars3D(CStatGraph& g, ui::DC* dc, bool print) {
-    const int G = g.m_maxPointCount;
     Scale3D sc = scaleOf(g, print, false);
     if (!sc.ok) return;
     const int w = int(0.8 * sc.step), d = g.m_depth;
-    const int extent = g.m_vertical ? g.m_plotHeight : g.m_plotWidth;
-    const int n = int(g.m_seriesList.size());
     const int sign = print ? 1 : -1;
-    for (int k = 1; k <= n; ++k) {
-        const CStatGraphSeries& s = *g.m_seriesList[size_t(k - 1)];
-        int base = g.m_vertical ? g.m_originY : g.m_originX;
-        for (int j = 0; j < G; ++j) {
-            int v = s.GetValue(j);
-            if (v < 0) continue;
-            int L = cutTo(valueLength(v, g.m_minValue, sc.scale), extent);
-            Bar3D bar{dc, g.GetColor(j), d, sign * d, d};
-            if (g.m_vertical) {
-                int left = categoryCentre(g.m_originX, k, sc.step, 1) - w / 2;
-                bar.vertical(left, left + w, base, base + sign * L);
-                base += sign * L;
-            } else {
-                int centre = categoryCentre(g.m_originY, k, sc.step, sign);
-                int top = print ? centre + w / 2 : centre - w / 2;
-                bar.horizontal(top, print ? top - w : top + w, base, base + L);
-                base += L;
-            }
+    forEachStackedSegment(g, sc.scale, sign, [&](int k, int j, int base, int L) {
+        Bar3D bar{dc, g.GetColor(j), d, sign * d, d};
+        if (g.m_vertical) {
+            int left = categoryCentre(g.m_originX, k, sc.step, 1) - w / 2;
+            bar.vertical(left, left + w, base, base + sign * L);
+        } else {
+            int centre = categoryCentre(g.m_originY, k, sc.step, sign);
+            int top = print ? centre + w / 2 : centre - w / 2;
+            bar.horizontal(top, print ? top - w : top + w, base, base + L);
         }
-    }
+    });
 }
 
 }  // namespace

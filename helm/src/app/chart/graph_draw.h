@@ -46,33 +46,25 @@ public:
         : UseFont(dc, height, escapement, 700, pitchAndFamily, "Arial") {}
 };
 
-class UseBrush {
+// A brush or pen made for one element and selected while it lives.
+template <class Obj>
+class UseObject {
 public:
-    UseBrush(ui::DC* dc, ui::COLORREF color) : m_dc(dc), m_brush(color) { m_old = dc->SelectObject(&m_brush); }
-    ~UseBrush() { m_dc->SelectObject(m_old); }
-    UseBrush(const UseBrush&) = delete;
-    UseBrush& operator=(const UseBrush&) = delete;
-
-private:
-    ui::DC* m_dc;
-    ui::Brush m_brush;
-    ui::Brush* m_old;
-};
-
-class UsePen {
-public:
-    UsePen(ui::DC* dc, int style, int width, ui::COLORREF color) : m_dc(dc), m_pen(style, width, color) {
-        m_old = dc->SelectObject(&m_pen);
+    template <class... Args>
+    explicit UseObject(ui::DC* dc, Args... args) : m_dc(dc), m_obj(args...) {
+        m_old = dc->SelectObject(&m_obj);
     }
-    ~UsePen() { m_dc->SelectObject(m_old); }
-    UsePen(const UsePen&) = delete;
-    UsePen& operator=(const UsePen&) = delete;
+    ~UseObject() { m_dc->SelectObject(m_old); }
+    UseObject(const UseObject&) = delete;
+    UseObject& operator=(const UseObject&) = delete;
 
 private:
     ui::DC* m_dc;
-    ui::Pen m_pen;
-    ui::Pen* m_old;
+    Obj m_obj;
+    Obj* m_old;
 };
+using UseBrush = UseObject<ui::Brush>;  // (dc, colour)
+using UsePen = UseObject<ui::Pen>;      // (dc, style, width, colour)
 
 inline void line(ui::DC* dc, int x1, int y1, int x2, int y2) {
     dc->MoveTo(x1, y1);

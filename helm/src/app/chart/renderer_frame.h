@@ -22,4 +22,25 @@ inline int categoryCentre(int origin, int k, int step, int sign) { return origin
 
 inline int valueRange(const CStatGraph& g) { return g.m_maxValue - g.m_minValue; }
 
+// The segments of stacked bars: for category k (from 1) and group j, draw(k,
+// j, base, L) where the segment starts at base along the value axis and is L
+// long, cut to the plot extent on its own; the next starts where it ends
+// (ySign: the direction of a value up the device). Negative values add none.
+template <class Draw>
+void forEachStackedSegment(const CStatGraph& g, double scale, int ySign, Draw draw) {
+    const int n = int(g.m_seriesList.size()), G = g.m_maxPointCount;
+    const int extent = g.m_vertical ? g.m_plotHeight : g.m_plotWidth;
+    for (int k = 1; k <= n; ++k) {
+        const CStatGraphSeries& s = *g.m_seriesList[size_t(k - 1)];
+        int base = g.m_vertical ? g.m_originY : g.m_originX;
+        for (int j = 0; j < G; ++j) {
+            int v = s.GetValue(j);
+            if (v < 0) continue;
+            int L = cutTo(valueLength(v, g.m_minValue, scale), extent);
+            draw(k, j, base, L);
+            base += g.m_vertical ? ySign * L : L;
+        }
+    }
+}
+
 }  // namespace helmapp::chart

@@ -272,6 +272,8 @@ private:
     friend class GdiObject;
     void objectDeleted(GdiObject* obj);
     void changeSelection(GdiObject* from, GdiObject* to);
+    template <class T>
+    T* select(T*& slot, T* obj);
     Rect devRect(int l, int t, int r, int b) const;
 
     Size m_targetSize;

@@ -1,0 +1,402 @@
+#pragma once
+// The GDI-style device context over QPainter: mapping modes, pens, brushes and
+// fonts selected by pointer, and the drawing calls with GDI's pixel rules
+// (lines without their end point, rectangles and ellipses without their right
+// and bottom edge, pies counter-clockwise from the first radial to the second).
+// Four targets: a widget's paint event, an image saved as PNG, a printer or
+// PDF file at a declared resolution, and a recording target that keeps every
+// call and measures text by a fixed rule, so exact tests do not depend on the
+// installed fonts.
+//
+// Objects are owned by their creator. SelectObject returns the object selected
+// before (the DC's own default object at first); a caller selects it back
+// before its object dies. An object destroyed while still selected is a fault
+// of the caller: the DC falls back to its default and records the fault.
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "ui/types.h"
+
+class QImage;
+class QPainter;
+class QPaintDevice;
+class QPrinter;
+class QWidget;
+
+namespace ui {
+
+class DC;
+
+// Mapping modes.
+inline constexpr int MM_TEXT = 1;
+inline constexpr int MM_TWIPS = 6;
+
+// Pen styles.
+inline constexpr int PS_SOLID = 0;
+inline constexpr int PS_DASH = 1;
+inline constexpr int PS_DOT = 2;
+inline constexpr int PS_NULL = 5;
+
+// Brush styles.
+inline constexpr int BS_SOLID = 0;
+inline constexpr int BS_NULL = 1;
+
+// Background modes.
+inline constexpr int TRANSPARENT = 1;
+inline constexpr int OPAQUE = 2;
+
+// Stock objects.
+inline constexpr int WHITE_BRUSH = 0;
+inline constexpr int LTGRAY_BRUSH = 1;
+inline constexpr int GRAY_BRUSH = 2;
+inline constexpr int DKGRAY_BRUSH = 3;
+inline constexpr int BLACK_BRUSH = 4;
+inline constexpr int NULL_BRUSH = 5;
+inline constexpr int WHITE_PEN = 6;
+inline constexpr int BLACK_PEN = 7;
+inline constexpr int NULL_PEN = 8;
+inline constexpr int SYSTEM_FONT = 13;
+
+// Font weights.
+inline constexpr int FW_NORMAL = 400;
+inline constexpr int FW_BOLD = 700;
+
+struct PenSpec {
+    int style = PS_SOLID;
+    int width = 1;  // logical units; 0 and 1 draw one device pixel
+    COLORREF color = 0;
+    friend bool operator==(const PenSpec&, const PenSpec&) = default;
+};
+
+struct BrushSpec {
+    int style = BS_SOLID;
+    COLORREF color = 0xFFFFFF;
+    friend bool operator==(const BrushSpec&, const BrushSpec&) = default;
+};
+
+struct FontSpec {
+    // Logical units: negative, the character height; positive, the height of
+    // the character cell; 0, the default height.
+    int height = 0;
+    int escapement = 0;  // tenths of a degree, counter-clockwise
+    int weight = FW_NORMAL;
+    bool italic = false;
+    bool underline = false;
+    bool strikeOut = false;
+    int charSet = 0;
+    int pitchAndFamily = 0;
+    std::string face;
+    // The stock font's height is in device pixels whatever the mapping mode.
+    bool deviceHeight = false;
+    friend bool operator==(const FontSpec&, const FontSpec&) = default;
+};
+
+// A pen, brush or font. While it is selected into a DC it must live.
+class GdiObject {
+public:
+    GdiObject() = default;
+    virtual ~GdiObject();
+    GdiObject(const GdiObject&) = delete;
+    GdiObject& operator=(const GdiObject&) = delete;
+    bool IsCreated() const { return m_created; }
+
+protected:
+    bool m_created = false;
+
+private:
+    friend class DC;
+    DC* m_selectedIn = nullptr;
+};
+
+class Pen : public GdiObject {
+public:
+    Pen() = default;
+    Pen(int style, int width, COLORREF color) { CreatePen(style, width, color); }
+    bool CreatePen(int style, int width, COLORREF color);
+    const PenSpec& spec() const { return m_spec; }
+
+private:
+    PenSpec m_spec;
+};
+
+class Brush : public GdiObject {
+public:
+    Brush() = default;
+    explicit Brush(COLORREF color) { CreateSolidBrush(color); }
+    bool CreateSolidBrush(COLORREF color);
+    bool CreateNullBrush();
+    const BrushSpec& spec() const { return m_spec; }
+
+private:
+    BrushSpec m_spec;
+};
+
+class Font : public GdiObject {
+public:
+    Font() = default;
+    // The arguments of CreateFont; precision, quality and orientation do not
+    // change what is drawn here and are not kept.
+    bool CreateFont(int height, int width, int escapement, int orientation, int weight, bool italic,
+                    bool underline, bool strikeOut, int charSet, int outPrecision, int clipPrecision,
+                    int quality, int pitchAndFamily, std::string_view face);
+    bool CreateFontSpec(const FontSpec& spec);
+    const FontSpec& spec() const { return m_spec; }
+
+private:
+    FontSpec m_spec;
+};
+
+// The stock objects, shared by every DC; never deleted.
+GdiObject* GetStockObject(int id);
+
+struct TextMetric {
+    int tmHeight = 0;
+    int tmAscent = 0;
+    int tmDescent = 0;
+    int tmAveCharWidth = 0;
+    int tmMaxCharWidth = 0;
+};
+
+struct Size {
+    int cx = 0, cy = 0;
+    friend bool operator==(const Size&, const Size&) = default;
+};
+
+class DC {
+public:
+    virtual ~DC();
+    DC(const DC&) = delete;
+    DC& operator=(const DC&) = delete;
+
+    // Mapping. MM_TEXT: one logical unit is one device pixel, y downward;
+    // MM_TWIPS: 1/1440 inch at the target's resolution, y upward, origin at
+    // the top left of the target.
+    int SetMapMode(int mode);  // returns the previous mode
+    int GetMapMode() const { return m_mapMode; }
+    Point LPtoDP(Point p) const;
+    Point DPtoLP(Point p) const;
+    int DeviceResolution() const { return m_dpi; }
+    // The size of the target in device pixels: the widget's client area, the
+    // image, the printer page.
+    Size TargetSize() const { return m_targetSize; }
+
+    // Objects. SelectObject returns the previous object of the same kind.
+    Pen* SelectObject(Pen* pen);
+    Brush* SelectObject(Brush* brush);
+    Font* SelectObject(Font* font);
+    GdiObject* SelectStockObject(int id);
+    Pen* CurrentPen() const { return m_pen; }
+    Brush* CurrentBrush() const { return m_brush; }
+    Font* CurrentFont() const { return m_font; }
+
+    COLORREF SetTextColor(COLORREF c);
+    COLORREF GetTextColor() const { return m_textColor; }
+    COLORREF SetBkColor(COLORREF c);
+    COLORREF GetBkColor() const { return m_bkColor; }
+    int SetBkMode(int mode);
+    int GetBkMode() const { return m_bkMode; }
+
+    // Drawing, in logical units.
+    Point MoveTo(int x, int y);  // returns the previous position
+    Point MoveTo(Point p) { return MoveTo(p.x, p.y); }
+    bool LineTo(int x, int y);   // the end point itself is not drawn
+    bool LineTo(Point p) { return LineTo(p.x, p.y); }
+    Point GetCurrentPosition() const { return m_position; }
+    bool Rectangle(int l, int t, int r, int b);
+    bool Rectangle(const Rect& rc) { return Rectangle(rc.left, rc.top, rc.right, rc.bottom); }
+    bool Ellipse(int l, int t, int r, int b);
+    bool Polygon(const Point* points, int count);  // alternate fill
+    bool Polygon(const std::vector<Point>& points) { return Polygon(points.data(), int(points.size())); }
+    bool Pie(int l, int t, int r, int b, int x1, int y1, int x2, int y2);
+    bool Pie(const Rect& rc, Point a, Point b) { return Pie(rc.left, rc.top, rc.right, rc.bottom, a.x, a.y, b.x, b.y); }
+    void FillRect(const Rect& rc, Brush* brush);  // no outline
+    // The text's top-left cell corner at (x, y); text colour, and the
+    // background colour behind it when the mode is OPAQUE.
+    bool TextOut(int x, int y, std::string_view text);
+
+    bool GetTextMetrics(TextMetric& tm) const;
+    Size GetTextExtent(std::string_view text) const;
+
+    // Printing; the other targets accept the calls and do nothing.
+    virtual int StartDoc(std::string_view docName);
+    virtual int StartPage();
+    virtual int EndPage();
+    virtual int EndDoc();
+
+    // Faults of the callers seen by this DC (an object deleted while selected).
+    const std::vector<std::string>& Faults() const { return m_faults; }
+
+protected:
+    DC(Size targetSize, int dpi);
+
+    // Device-side operations, in device pixels, the spans already normalised
+    // (left < right, top < bottom) and exclusive of right and bottom.
+    struct State {
+        PenSpec pen;      // the width in device pixels, at least 1
+        BrushSpec brush;
+        FontSpec font;    // as selected, logical units
+        COLORREF textColor;
+        COLORREF bkColor;
+        int bkMode;
+    };
+    virtual void devLine(Point from, Point to, const State& st) = 0;
+    virtual void devRectangle(const Rect& rc, const State& st, bool outline) = 0;
+    virtual void devEllipse(const Rect& rc, const State& st) = 0;
+    virtual void devPolygon(const std::vector<Point>& pts, const State& st) = 0;
+    // Angles in degrees counter-clockwise from three o'clock as seen on the
+    // device; span in (0, 360].
+    virtual void devPie(const Rect& rc, double startDeg, double spanDeg, const State& st) = 0;
+    virtual void devText(Point topLeft, std::string_view text, const State& st) = 0;
+    // Metrics and widths of a font as selected, in logical units.
+    virtual TextMetric fontMetrics(const FontSpec& font) const = 0;
+    virtual int textWidth(const FontSpec& font, std::string_view text) const = 0;
+
+    // Hooks for the recording target: a call with its logical and device points.
+    virtual void noteCall(std::string_view, const std::vector<Point>&, const std::vector<Point>&,
+                          std::string_view, const BrushSpec* = nullptr) {}
+
+    State state() const;
+    double devScale() const;  // device pixels per logical unit
+public:
+    // A font's height in device pixels (negative: character height) and in
+    // logical units, the stock font's device height taken into account.
+    int fontDeviceHeight(const FontSpec& font) const;
+    int fontLogicalHeight(const FontSpec& font) const;
+protected:
+
+    void setTargetSize(Size s) { m_targetSize = s; }
+
+private:
+    friend class GdiObject;
+    void objectDeleted(GdiObject* obj);
+    void changeSelection(GdiObject* from, GdiObject* to);
+    template <class T>
+    T* select(T*& slot, T* obj);
+    Rect devRect(int l, int t, int r, int b) const;
+
+    Size m_targetSize;
+    int m_dpi;
+    int m_mapMode = MM_TEXT;
+    Pen* m_pen;
+    Brush* m_brush;
+    Font* m_font;
+    COLORREF m_textColor = 0;
+    COLORREF m_bkColor = 0xFFFFFF;
+    int m_bkMode = OPAQUE;
+    Point m_position;
+    std::vector<std::string> m_faults;
+};
+
+// The DC of a QPainter-backed target. Holds the painter the target opened.
+class PainterDC : public DC {
+public:
+    struct FontCache;
+
+protected:
+    PainterDC(Size targetSize, int dpi);
+    ~PainterDC() override;
+    QPainter& painter() const { return *m_painter; }
+    std::unique_ptr<QPainter> m_painter;
+    QPaintDevice* m_device = nullptr;
+    std::unique_ptr<FontCache> m_fonts;
+
+    void devLine(Point from, Point to, const State& st) override;
+    void devRectangle(const Rect& rc, const State& st, bool outline) override;
+    void devEllipse(const Rect& rc, const State& st) override;
+    void devPolygon(const std::vector<Point>& pts, const State& st) override;
+    void devPie(const Rect& rc, double startDeg, double spanDeg, const State& st) override;
+    void devText(Point topLeft, std::string_view text, const State& st) override;
+    TextMetric fontMetrics(const FontSpec& font) const override;
+    int textWidth(const FontSpec& font, std::string_view text) const override;
+};
+
+// Drawing into a widget from its paint event; the client area is the target.
+class WidgetDC : public PainterDC {
+public:
+    explicit WidgetDC(QWidget* widget);
+    ~WidgetDC() override;
+};
+
+// Drawing into an image filled with white; 96 dpi unless said.
+class ImageDC : public PainterDC {
+public:
+    ImageDC(int width, int height, int dpi = 96);
+    ~ImageDC() override;
+    // The picture so far (the painter is flushed first).
+    const QImage& Image();
+    bool SavePng(const std::string& path);
+    COLORREF PixelAt(int x, int y);  // device pixel, as 0x00BBGGRR
+
+private:
+    std::unique_ptr<QImage> m_image;
+};
+
+// A printer; with an output file name the pages go to a PDF file. The page is
+// A4 portrait at the declared resolution. Drawing happens between StartPage
+// and EndPage inside StartDoc and EndDoc.
+class PrinterDC : public PainterDC {
+public:
+    PrinterDC(const std::string& pdfPath, int dpi = 300);
+    ~PrinterDC() override;
+    int StartDoc(std::string_view docName) override;
+    int StartPage() override;
+    int EndPage() override;
+    int EndDoc() override;
+
+private:
+    std::unique_ptr<QPrinter> m_printer;
+    int m_pages = 0;
+    bool m_inDoc = false;
+};
+
+// One call kept by the recording target.
+struct DrawCall {
+    std::string op;  // "MoveTo", "LineTo", "Rectangle", "Ellipse", "Polygon", "Pie", "FillRect", "TextOut"
+    std::vector<Point> logical;  // LineTo: from, to; rectangles: top-left, bottom-right; Pie: corners and radials
+    std::vector<Point> device;
+    std::string text;
+    PenSpec pen;
+    BrushSpec brush;
+    FontSpec font;  // as selected, the height in logical units
+    COLORREF textColor = 0;
+    COLORREF bkColor = 0;
+    int bkMode = OPAQUE;
+};
+
+// Keeps every call. Text is measured by a fixed rule: a character of two GBK
+// bytes is as wide as the font's height, one of one byte half as wide; the
+// cell height is the font's height (|height|, or 16 device pixels for the
+// default font).
+class RecordingDC : public DC {
+public:
+    RecordingDC(int width, int height, int dpi = 96);
+    ~RecordingDC() override;
+    const std::vector<DrawCall>& Calls() const { return m_calls; }
+    void Clear() { m_calls.clear(); }
+    std::vector<DrawCall> CallsOf(std::string_view op) const;
+    int StartDoc(std::string_view docName) override;
+    int StartPage() override;
+    int EndPage() override;
+    int EndDoc() override;
+    int Pages() const { return m_pages; }
+
+protected:
+    void devLine(Point, Point, const State&) override {}
+    void devRectangle(const Rect&, const State&, bool) override {}
+    void devEllipse(const Rect&, const State&) override {}
+    void devPolygon(const std::vector<Point>&, const State&) override {}
+    void devPie(const Rect&, double, double, const State&) override {}
+    void devText(Point, std::string_view, const State&) override {}
+    TextMetric fontMetrics(const FontSpec& font) const override;
+    int textWidth(const FontSpec& font, std::string_view text) const override;
+    void noteCall(std::string_view op, const std::vector<Point>& logical, const std::vector<Point>& device,
+                  std::string_view text, const BrushSpec* brush) override;
+
+private:
+    std::vector<DrawCall> m_calls;
+    int m_pages = 0;
+};
+
+}  // namespace ui

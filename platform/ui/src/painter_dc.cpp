@@ -1,0 +1,235 @@
+// The QPainter targets of the device context: a widget, an image and a
+// printer or PDF file. Antialiasing stays off so that GDI's pixel rules hold.
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <tuple>
+
+#include <QImage>
+#include <QPainter>
+#include <QPrinter>
+#include <QWidget>
+
+#include "ui/app.h"
+#include "ui/dc.h"
+
+namespace ui {
+
+namespace {
+
+QColor qcolor(COLORREF c) { return QColor(GetRValue(c), GetGValue(c), GetBValue(c)); }
+
+QPen qpen(const PenSpec& p) {
+    if (p.style == PS_NULL) return QPen(Qt::NoPen);
+    QPen pen(qcolor(p.color));
+    pen.setWidth(p.width);
+    pen.setCapStyle(Qt::FlatCap);
+    pen.setJoinStyle(Qt::MiterJoin);
+    if (p.style == PS_DOT) pen.setStyle(Qt::DotLine);
+    else if (p.style == PS_DASH) pen.setStyle(Qt::DashLine);
+    return pen;
+}
+
+QBrush qbrush(const BrushSpec& b) {
+    if (b.style == BS_NULL) return QBrush(Qt::NoBrush);
+    return QBrush(qcolor(b.color));
+}
+
+// The outline of a span that excludes its right and bottom edge.
+QRect outlineRect(const Rect& rc) { return QRect(rc.left, rc.top, rc.Width() - 1, rc.Height() - 1); }
+
+}  // namespace
+
+// Fonts are resolved once per face, height and style: face resolution asks
+// the font database, which a chart of many texts must not do per text.
+struct PainterDC::FontCache {
+    using Key = std::tuple<std::string, int, int, bool, bool, bool>;
+    std::map<Key, QFont> fonts;
+};
+
+PainterDC::PainterDC(Size targetSize, int dpi) : DC(targetSize, dpi), m_fonts(std::make_unique<FontCache>()) {
+    EnsureApplication();
+}
+
+PainterDC::~PainterDC() {
+    if (m_painter && m_painter->isActive()) m_painter->end();
+}
+
+namespace {
+
+QFont makeQFont(const FontSpec& spec, int devHeight, const QPaintDevice* device) {
+    QFont font(QString::fromStdString(ResolveFontFace(spec.face.empty() ? "宋体" : spec.face)));
+    font.setWeight(QFont::Weight(std::clamp(spec.weight, 100, 900)));
+    font.setItalic(spec.italic);
+    font.setUnderline(spec.underline);
+    font.setStrikeOut(spec.strikeOut);
+    font.setStyleStrategy(QFont::NoAntialias);
+    int h = devHeight == 0 ? 16 : std::abs(devHeight);
+    if (devHeight < 0) {
+        font.setPixelSize(std::max(1, h));
+    } else {
+        // A positive height is the whole cell: scale from a probe size.
+        font.setPixelSize(100);
+        int cell = QFontMetrics(font, device).height();
+        font.setPixelSize(std::max(1, int(std::lround(h * 100.0 / std::max(1, cell)))));
+    }
+    return font;
+}
+
+}  // namespace
+
+static QFont fontFor(PainterDC::FontCache& cache, const DC& dc, const FontSpec& spec, const QPaintDevice* device) {
+    int h = dc.fontDeviceHeight(spec);
+    PainterDC::FontCache::Key key{spec.face, h, spec.weight, spec.italic, spec.underline, spec.strikeOut};
+    auto it = cache.fonts.find(key);
+    if (it == cache.fonts.end()) it = cache.fonts.emplace(key, makeQFont(spec, h, device)).first;
+    return it->second;
+}
+
+void PainterDC::devLine(Point a, Point b, const State& st) {
+    // A flat cap leaves the end point out, as GDI does.
+    painter().setPen(qpen(st.pen));
+    painter().drawLine(a.x, a.y, b.x, b.y);
+}
+
+void PainterDC::devRectangle(const Rect& rc, const State& st, bool outline) {
+    if (st.brush.style != BS_NULL)
+        painter().fillRect(QRect(rc.left, rc.top, rc.Width(), rc.Height()), qcolor(st.brush.color));
+    if (outline && st.pen.style != PS_NULL) {
+        painter().setPen(qpen(st.pen));
+        painter().setBrush(Qt::NoBrush);
+        painter().drawRect(outlineRect(rc));
+    }
+}
+
+void PainterDC::devEllipse(const Rect& rc, const State& st) {
+    painter().setPen(qpen(st.pen));
+    painter().setBrush(qbrush(st.brush));
+    painter().drawEllipse(outlineRect(rc));
+}
+
+void PainterDC::devPolygon(const std::vector<Point>& pts, const State& st) {
+    QPolygon poly;
+    for (Point p : pts) poly << QPoint(p.x, p.y);
+    painter().setPen(qpen(st.pen));
+    painter().setBrush(qbrush(st.brush));
+    painter().drawPolygon(poly, Qt::OddEvenFill);
+}
+
+void PainterDC::devPie(const Rect& rc, double startDeg, double spanDeg, const State& st) {
+    painter().setPen(qpen(st.pen));
+    painter().setBrush(qbrush(st.brush));
+    if (spanDeg >= 360.0) painter().drawEllipse(outlineRect(rc));
+    else painter().drawPie(outlineRect(rc), int(std::lround(startDeg * 16)), int(std::lround(spanDeg * 16)));
+}
+
+void PainterDC::devText(Point p, std::string_view text, const State& st) {
+    QFont font = fontFor(*m_fonts, *this, st.font, m_device);
+    QFontMetrics fm(font, m_device);
+    QString s = QString::fromUtf8(text.data(), int(text.size()));
+    QPainter& pt = painter();
+    pt.save();
+    pt.translate(p.x, p.y);
+    if (st.font.escapement != 0) pt.rotate(-st.font.escapement / 10.0);
+    if (st.bkMode == OPAQUE) pt.fillRect(QRect(0, 0, fm.horizontalAdvance(s), fm.height()), qcolor(st.bkColor));
+    pt.setFont(font);
+    pt.setPen(qcolor(st.textColor));
+    pt.drawText(0, fm.ascent(), s);
+    pt.restore();
+}
+
+TextMetric PainterDC::fontMetrics(const FontSpec& spec) const {
+    QFontMetrics fm(fontFor(*m_fonts, *this, spec, m_device), m_device);
+    double s = devScale();
+    auto lg = [s](int v) { return int(std::lround(v / s)); };
+    TextMetric tm;
+    tm.tmHeight = lg(fm.height());
+    tm.tmAscent = lg(fm.ascent());
+    tm.tmDescent = lg(fm.descent());
+    tm.tmAveCharWidth = lg(fm.averageCharWidth());
+    tm.tmMaxCharWidth = lg(fm.maxWidth());
+    return tm;
+}
+
+int PainterDC::textWidth(const FontSpec& spec, std::string_view text) const {
+    QFontMetrics fm(fontFor(*m_fonts, *this, spec, m_device), m_device);
+    double s = devScale();
+    return int(std::lround(fm.horizontalAdvance(QString::fromUtf8(text.data(), int(text.size()))) / s));
+}
+
+WidgetDC::WidgetDC(QWidget* widget) : PainterDC(Size{widget->width(), widget->height()}, widget->logicalDpiY()) {
+    m_device = widget;
+    m_painter = std::make_unique<QPainter>(widget);
+}
+
+WidgetDC::~WidgetDC() = default;
+
+ImageDC::ImageDC(int width, int height, int dpi) : PainterDC(Size{width, height}, dpi) {
+    m_image = std::make_unique<QImage>(std::max(1, width), std::max(1, height), QImage::Format_RGB32);
+    m_image->fill(Qt::white);
+    int dpm = int(std::lround(DeviceResolution() / 0.0254));
+    m_image->setDotsPerMeterX(dpm);
+    m_image->setDotsPerMeterY(dpm);
+    m_device = m_image.get();
+    m_painter = std::make_unique<QPainter>(m_image.get());
+}
+
+ImageDC::~ImageDC() {
+    if (m_painter && m_painter->isActive()) m_painter->end();
+}
+
+const QImage& ImageDC::Image() { return *m_image; }
+
+bool ImageDC::SavePng(const std::string& path) { return m_image->save(QString::fromStdString(path), "PNG"); }
+
+COLORREF ImageDC::PixelAt(int x, int y) {
+    if (!m_image->valid(x, y)) return CLR_DEFAULT;
+    QRgb c = m_image->pixel(x, y);
+    return RGB(qRed(c), qGreen(c), qBlue(c));
+}
+
+PrinterDC::PrinterDC(const std::string& pdfPath, int dpi) : PainterDC(Size{}, dpi) {
+    m_printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    if (!pdfPath.empty()) {
+        m_printer->setOutputFormat(QPrinter::PdfFormat);
+        m_printer->setOutputFileName(QString::fromStdString(pdfPath));
+    }
+    m_printer->setResolution(DeviceResolution());
+    m_printer->setPageSize(QPageSize(QPageSize::A4));
+    m_printer->setPageOrientation(QPageLayout::Portrait);
+    m_printer->setFullPage(true);
+    QRect page = m_printer->paperRect(QPrinter::DevicePixel).toRect();
+    setTargetSize(Size{page.width(), page.height()});
+    m_device = m_printer.get();
+    m_painter = std::make_unique<QPainter>();
+}
+
+PrinterDC::~PrinterDC() {
+    if (m_inDoc) EndDoc();
+}
+
+int PrinterDC::StartDoc(std::string_view docName) {
+    if (m_inDoc) return -1;
+    m_printer->setDocName(QString::fromUtf8(docName.data(), int(docName.size())));
+    if (!m_painter->begin(m_printer.get())) return -1;
+    m_inDoc = true;
+    m_pages = 0;
+    return 1;
+}
+
+int PrinterDC::StartPage() {
+    if (!m_inDoc) return -1;
+    if (m_pages > 0 && !m_printer->newPage()) return -1;
+    ++m_pages;
+    return 1;
+}
+
+int PrinterDC::EndPage() { return m_inDoc ? 1 : -1; }
+
+int PrinterDC::EndDoc() {
+    if (!m_inDoc) return -1;
+    m_inDoc = false;
+    return m_painter->end() ? 1 : -1;
+}
+
+}  // namespace ui

@@ -105,7 +105,13 @@ bool CComXrefDlg::OnInitDialog() {
             m_rowElement.push_back(static_cast<unsigned>(e));
             long id = 0;
             int number = 0;
-            if (!SplitReviewKey(rec.key, id, number)) continue;
+            if (!SplitReviewKey(rec.key, id, number)) {
+                // The design drawing's key is its name and "_999", which may
+                // hold no number: the row is the element's own drawing.
+                if (rec.key.size() < 4 || rec.key.compare(rec.key.size() - 4, 4, "_999") != 0) continue;
+                id = m_elements[e].fileId;
+                number = kDesignLevel;
+            }
             m_list->SetItemData(row, PackKey(id, number));
             // A review copy comes afresh from the library; it stays on or off
             // as the drawing had it. The design drawing is never attached here.

@@ -57,13 +57,13 @@ bool CComXrefDlg::ScanDrawing(cad::Editor& ed) {
         }
         if (IsSystemFrame(ref->name)) {
             m_isDesignDrawing = true;
-            if (auto file = FrameFileId(db, *ref)) {
+            // A frame whose FILE is 0 names no drawing and leaves the one
+            // found before as the drawing the user must belong to.
+            if (auto file = FrameFileId(db, *ref); file && *file != 0) {
                 m_fileId = *file;
                 m_fileKind = 1;
-                if (*file != 0) {
-                    m_elements.push_back({*file, 1});
-                    m_frames.push_back(id);
-                }
+                m_elements.push_back({*file, 1});
+                m_frames.push_back(id);
             }
         }
     }

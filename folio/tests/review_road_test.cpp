@@ -259,6 +259,155 @@ TEST_P(ReviewRoadTest, AFailedFetchNeverAttachesAStaleFileAndEachBuildSaysItsOwn
     }
 }
 
+TEST_P(ReviewRoadTest, ComXrefBringsTheStoredReviewCopiesInAndSwitchesThem) {
+    foliotest::LogIn(902);  // the designer
+    storeReviewCopy(70000, 12, 903, 9, 2);
+    storeReviewCopy(5, 13, 903, 11, 4);
+    auto host = start();
+    auto& ed = host->editor();
+    const cad::ObjectId frame12 = insert(ed, "_TOLVA_A3", 12);
+    const cad::ObjectId frame13 = insert(ed, "_TOLVA_A3", 13);
+    insert(ed, "_TOLVA_A3", 0);  // no element
+    const std::string first = "_Strakvel_70000_9", second = "_Strakvel_5_11";
+    auto links = [&] { return count("relationxrefuser", "fileid = 70000 AND fileflag = 0 AND userid = 902"); };
+    driver.OnDialog("CComXrefDlg", [&](ui::Dialog& d) {
+        EXPECT_EQ(d.GetWindowText(), "设校审图档管理");
+        auto* list = d.Item<ui::CColorListCtrl>(1145);
+        ASSERT_TRUE(list);
+        ASSERT_EQ(list->GetItemCount(), 2);
+        EXPECT_EQ(list->GetItemText(0, 2), "review70000.dxf");
+        EXPECT_EQ(list->GetItemText(0, 4), "赵六");
+        EXPECT_EQ(list->GetItemImage(0, 1), 2);  // loaded, off
+        EXPECT_EQ(list->GetItemImage(1, 1), 2);
+        // Each row shows its own frame.
+        list->UserClick(1, 0);
+        EXPECT_TRUE(ed.isHighlighted(frame13));
+        EXPECT_FALSE(ed.isHighlighted(frame12));
+        list->UserClick(0, 0);
+        EXPECT_TRUE(ed.isHighlighted(frame12));
+        EXPECT_FALSE(ed.isHighlighted(frame13));
+        // On, off and on again: the reference and the link follow.
+        for (int image : {1, 2, 1}) {
+            list->UserClick(0, 1);
+            EXPECT_EQ(list->GetItemImage(0, 1), image);
+            EXPECT_EQ(refsTo(ed, first), image == 1 ? 1u : 0u);
+            EXPECT_EQ(links(), image == 1 ? 1 : 0);
+        }
+        d.PressEscape();
+    });
+    ASSERT_EQ(ed.runCommand("COMXREF"), cad::RTNORM) << ed.history();
+    ASSERT_TRUE(ed.database()->block(first) && ed.database()->block(second));
+    EXPECT_EQ(ed.database()->block(first)->entities.size(), 2u);
+    EXPECT_EQ(ed.sysvars().getInt("CMDECHO"), 1);
+
+    // Stored again by its reviewer, the copy comes in afresh on the next
+    // opening, and each reference keeps its state.
+    storeReviewCopy(70000, 12, 903, 9, 6);
+    driver.OnDialog("CComXrefDlg", [&](ui::Dialog& d) {
+        auto* list = d.Item<ui::CColorListCtrl>(1145);
+        ASSERT_EQ(list->GetItemCount(), 2);
+        EXPECT_EQ(list->GetItemImage(0, 1), 1);
+        EXPECT_EQ(list->GetItemImage(1, 1), 2);
+        d.PressEscape();
+    });
+    ASSERT_EQ(ed.runCommand("COMXREF"), cad::RTNORM);
+    EXPECT_EQ(ed.database()->block(first)->entities.size(), 6u);
+    EXPECT_EQ(refsTo(ed, first), 1u);
+    EXPECT_EQ(refsTo(ed, second), 0u);
+}
+
+TEST_P(ReviewRoadTest, ComXrefKeepsTheDesignReferenceOnAndRefusesWhatItCannotRelate) {
+    storeReviewCopy(70000, 12, 903, 9, 2);
+    foliotest::LogIn(902);
+    auto host = start();
+    auto& ed = host->editor();
+    insert(ed, "_Strakvel_12_999");
+    driver.OnDialog("CComXrefDlg", [&](ui::Dialog& d) {
+        auto* list = d.Item<ui::CColorListCtrl>(1145);
+        ASSERT_EQ(list->GetItemCount(), 2);  // the review copy, then the design drawing
+        EXPECT_EQ(list->GetItemText(1, 3), "设计");
+        EXPECT_EQ(list->GetItemImage(1, 1), 1);
+        driver.Answer(ui::IDOK);
+        list->UserClick(1, 1);
+        EXPECT_EQ(list->GetItemImage(1, 1), 1);
+        EXPECT_EQ(driver.MessageTexts(), std::vector<std::string>{"您不能将设计图参照关闭！"});
+        d.PressEscape();
+    });
+    ASSERT_EQ(ed.runCommand("COMXREF"), cad::RTNORM);
+    EXPECT_EQ(refsTo(ed, "_Strakvel_12_999"), 1u);
+
+    sql("INSERT INTO users (userid, firstname, loginname, priority, specialty) VALUES (904, '钱七', 'q7', 0, 1)");
+    struct Case {
+        int user;
+        bool withReference;
+        const char* message;
+    } cases[] = {{902, false, "无法从图中取得相图档关联ID，请确认图档的正确性！"},
+                 {904, true, "您不是当前设计图档的相关人员，无法进行当前操作！"}};
+    for (const Case& c : cases) {
+        foliotest::LogIn(c.user);
+        foliotest::WriteDrawing(drawing, 0);
+        ASSERT_EQ(ed.openDocument(drawing), cad::RTNORM);
+        if (c.withReference) insert(ed, "_Strakvel_12_999");
+        bool shown = false;
+        driver.OnDialog("CComXrefDlg", [&](ui::Dialog& d) {
+            shown = !d.isEnded();
+            if (!d.isEnded()) d.PressEscape();
+        });
+        driver.ClearMessages();
+        driver.Answer(ui::IDOK);
+        ASSERT_EQ(ed.runCommand("COMXREF"), cad::RTNORM);
+        EXPECT_FALSE(shown) << c.user;
+        EXPECT_EQ(driver.MessageTexts(), std::vector<std::string>{c.message});
+        EXPECT_EQ(driver.Messages()[0].caption, "提示");
+        EXPECT_EQ(count("relationxrefuser"), 0);
+    }
+}
+
+TEST_P(ReviewRoadTest, UpdateDwgFetchesFirstAndReloadsWhatOthersStoredAgain) {
+    foliotest::LogIn(901);
+    auto host = start();
+    auto& ed = host->editor();
+    driver.OnDialog("CGetAuditDwg", [&](ui::Dialog& d) { pickDrawing(d); });
+    ASSERT_EQ(ed.runCommand("mkAudit"), cad::RTNORM) << ed.history();
+    cad::Database* db = ed.database();
+    const std::string design = "_Strakvel_12_999";
+    ASSERT_EQ(db->block(design)->entities.size(), 3u);
+    // 901 shows the design drawing and, switched off, another reviewer's copy.
+    storeReviewCopy(70000, 12, 903, 9, 2);
+    exec("INSERT INTO relationxrefuser (id, fileid, fileflag, updateflag, userid) VALUES (1, 12, 1, 1, 901)");
+    exec("INSERT INTO relationxrefuser (id, fileid, fileflag, updateflag, userid) VALUES (2, 70000, 0, 1, 901)");
+
+    // Not yet checked in (mode 2): the design drawing always, and the flagged copy.
+    storeVersion(12, 1, 5);
+    ASSERT_EQ(ed.runCommand("updateDwg"), cad::RTNORM) << ed.history();
+    db = ed.database();
+    EXPECT_EQ(db->block(design)->entities.size(), 5u);
+    EXPECT_EQ(refsTo(ed, design), 1u);
+    ASSERT_TRUE(db->block("_Strakvel_70000_9"));
+    EXPECT_EQ(refsTo(ed, "_Strakvel_70000_9"), 0u);  // loaded, not shown
+    EXPECT_EQ(row("SELECT updateflag FROM relationxrefuser WHERE id = 1", 1), std::vector<std::string>{"0"});
+
+    // Checked in (mode 0): only what is flagged comes again.
+    exec("INSERT INTO auditxref (id, fid, userid, required, filename) VALUES (70001, 12, 901, 9, 'mine.dxf')");
+    folio::WriteReviewMark(*db, folio::kReviewRecordKey, 70001);
+    ASSERT_EQ(ed.save(), cad::RTNORM);
+    storeVersion(12, 1, 6);
+    ASSERT_EQ(ed.runCommand("updateDwg"), cad::RTNORM);
+    EXPECT_EQ(ed.database()->block(design)->entities.size(), 5u);
+    exec("UPDATE relationxrefuser SET updateflag = 1 WHERE id = 1");
+    ASSERT_EQ(ed.runCommand("updateDwg"), cad::RTNORM);
+    EXPECT_EQ(ed.database()->block(design)->entities.size(), 6u);
+
+    // A fetch that fails leaves the reference drawn and names it.
+    exec("DELETE FROM drfilehistory WHERE fid = 12");
+    exec("UPDATE relationxrefuser SET updateflag = 1 WHERE id = 1");
+    ASSERT_EQ(ed.runCommand("updateDwg"), cad::RTNORM);
+    EXPECT_EQ(ed.database()->block(design)->entities.size(), 6u);
+    EXPECT_EQ(refsTo(ed, design), 1u);
+    EXPECT_NE(ed.history().find("参照 _Strakvel_12_999 更新失败"), std::string::npos) << ed.history();
+    EXPECT_EQ(row("SELECT updateflag FROM relationxrefuser WHERE id = 1", 1), std::vector<std::string>{"1"});
+}
+
 ZT_INSTANTIATE_ENGINES(ReviewRoadTest);
 
 }  // namespace

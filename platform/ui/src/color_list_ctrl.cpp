@@ -1,7 +1,11 @@
 #include "ui/color_list_ctrl.h"
 
 #include <QApplication>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QPalette>
+#include <QTreeWidget>
 #include <cstdlib>
 
 #include "win/datetime.h"
@@ -38,6 +42,26 @@ int order(const T& a, const T& b) { return a < b ? -1 : (b < a ? 1 : 0); }
 
 }  // namespace
 
+// The keys of the list and of its editor, seen before the widgets take them.
+class ColorListKeys : public QObject {
+public:
+    ColorListKeys(CColorListCtrl& list, QObject* parent) : QObject(parent), m_list(list) {}
+    bool eventFilter(QObject* watched, QEvent* e) override {
+        if (e->type() != QEvent::KeyPress && e->type() != QEvent::ShortcutOverride) return false;
+        const int key = static_cast<QKeyEvent*>(e)->key();
+        const bool inEditor = watched == m_list.m_editor;
+        if (e->type() == QEvent::ShortcutOverride) {
+            // Enter and Escape belong to the editor, not to the dialog's buttons.
+            if (inEditor && (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Escape)) e->accept();
+            return false;
+        }
+        return m_list.onKey(key, inEditor);
+    }
+
+private:
+    CColorListCtrl& m_list;
+};
+
 CColorListCtrl::~CColorListCtrl() {
     for (int r = 0; r < ListCtrl::GetItemCount(); ++r) delete record(r);
 }
@@ -45,6 +69,7 @@ CColorListCtrl::~CColorListCtrl() {
 void CColorListCtrl::Create(Wnd& parent, int id, unsigned style) {
     m_listStyle = style & ~LVS_EDITLABELS;
     ListCtrl::Create(parent, id, m_listStyle);
+    if (QTreeWidget* t = tree()) t->installEventFilter(new ColorListKeys(*this, t));
     m_reflector.owner = notifySink();
     SetNotifySink(&m_reflector);
     SetExStyle(0);
@@ -60,6 +85,7 @@ CColorListCtrl::ColorRowRecord* CColorListCtrl::record(int row) const {
 }
 
 int CColorListCtrl::InsertColumn(int col, std::string_view heading, int format, int width) {
+    EndEdit(true);
     const int at = ListCtrl::InsertColumn(col, heading, format, width);
     if (at < 0) return -1;
     for (int r = 0; r < ListCtrl::GetItemCount(); ++r)
@@ -72,6 +98,7 @@ int CColorListCtrl::InsertColumn(int col, std::string_view heading, int format, 
 }
 
 int CColorListCtrl::InsertItem(int row, std::string_view text) {
+    EndEdit(true);
     clearSort();
     const int at = ListCtrl::InsertItem(row, text);
     if (at < 0) return -1;
@@ -85,6 +112,7 @@ int CColorListCtrl::InsertItem(int row, std::string_view text) {
 }
 
 bool CColorListCtrl::SetItemText(int row, int col, std::string_view text) {
+    EndEdit(true);
     clearSort();
     return ListCtrl::SetItemText(row, col, text);
 }
@@ -122,6 +150,7 @@ int CColorListCtrl::GetItemCount(unsigned mask) const {
 }
 
 int CColorListCtrl::DeleteItems(unsigned mask) {
+    EndEdit(false);
     int deleted = 0;
     for (int r = ListCtrl::GetItemCount() - 1; r >= 0; --r) {
         if (!(mask & RC_ANY) && (GetRowState(r) & mask) != mask) continue;
@@ -149,6 +178,7 @@ int CColorListCtrl::CompareTexts(std::string_view a, std::string_view b) {
 }
 
 long CColorListCtrl::SortColumn(int col, bool ascending) {
+    EndEdit(true);
     if (col < 0 || col >= GetColumnCount() || (m_listStyle & (LVS_NOCOLUMNHEADER | LVS_NOSORTHEADER))) return 0;
     m_sortColumn = col;
     m_sortAscending = ascending;
@@ -169,14 +199,14 @@ long CColorListCtrl::tellOwner(NotifyInfo& info) {
     return info.result;
 }
 
-void CColorListCtrl::applyCheckRule(int row) {
+bool CColorListCtrl::applyCheckRule(int row) {
     ColorRowRecord* rec = record(row);
-    if (!rec) return;
+    if (!rec) return false;
     const bool before = rec->checked, now = GetCheck(row);
-    if (m_checkMode == 0 || before == now) return;
+    if (m_checkMode == 0 || before == now) return false;
     if (m_checkMode == 3) {
         SetCheck(row, before);
-        return;
+        return true;
     }
     if (m_checkMode == 2 && now)
         for (int r = 0; r < ListCtrl::GetItemCount(); ++r)
@@ -191,6 +221,7 @@ void CColorListCtrl::applyCheckRule(int row) {
     info.code = UWM_LIST_CHECKCHANGED;
     info.item = row;
     tellOwner(info);
+    return true;
 }
 
 bool CColorListCtrl::Reflector::OnNotifyMsg(NotifyInfo& info) {
@@ -199,8 +230,98 @@ bool CColorListCtrl::Reflector::OnNotifyMsg(NotifyInfo& info) {
         m_list.SortColumn(col, col != m_list.m_sortColumn ? true : !m_list.m_sortAscending);
         return true;
     }
-    if (info.code == NM_CLICK && info.item >= 0) m_list.applyCheckRule(info.item);
+    if (info.code == NM_CLICK && info.item >= 0) {
+        const bool wasEditing = m_list.IsEditing();
+        m_list.EndEdit(true);
+        const bool ruleActed = m_list.applyCheckRule(info.item);
+        if (m_list.m_editEnabled && !ruleActed && !wasEditing && m_list.m_armedRow == info.item)
+            m_list.EditCell(info.item, std::max(0, info.subItem));
+        m_list.m_armedRow = m_list.IsItemSelected(info.item) && m_list.GetFocusItem() == info.item ? info.item : -1;
+    }
     return owner && owner->OnNotifyMsg(info);
+}
+
+bool CColorListCtrl::IsEditing() const {
+    return m_editEnabled && m_editRow >= 0 && m_editRow < ListCtrl::GetItemCount() && m_editColumn >= 0 &&
+           m_editColumn < GetColumnCount();
+}
+
+bool CColorListCtrl::EditCell(int row, int col) {
+    if (!m_editEnabled || row < 0 || row >= ListCtrl::GetItemCount() || col < 0 || col >= GetColumnCount())
+        return false;
+    if (IsEditing() && m_editRow == row && m_editColumn == col) return true;
+    EndEdit(true);
+    QTreeWidget* t = tree();
+    if (!t) return false;
+    m_editRow = row;
+    m_editColumn = col;
+    for (int r = 0; r < ListCtrl::GetItemCount(); ++r) SetItemSelected(r, r == row);
+    SetFocusItem(row);
+    if (!m_editor) {
+        m_editor = new QLineEdit(t);
+        m_editor->setFrame(true);
+        m_editor->installEventFilter(new ColorListKeys(*this, m_editor));
+    }
+    m_editor->setAlignment(Qt::Alignment(t->headerItem()->textAlignment(col)) & Qt::AlignHorizontal_Mask);
+    m_editor->setFont(t->font());
+    Rect r = GetSubItemRect(row, col);
+    // Past the cell's image, as the label starts there.
+    if (col > 0 && ListCtrl::GetItemImage(row, col) >= 0) r.left += 16;
+    m_editor->setGeometry(r.left, r.top, r.Width(), r.Height());
+    m_editor->setText(QString::fromStdString(GetItemText(row, col)));
+    m_editor->show();
+    m_editor->selectAll();
+    m_editor->setFocus();
+    EnsureVisible(row);
+    return true;
+}
+
+bool CColorListCtrl::EndEdit(bool keep) {
+    if (!IsEditing() || !m_editor) {
+        m_editRow = m_editColumn = -1;
+        return false;
+    }
+    const int row = m_editRow, col = m_editColumn;
+    m_editRow = m_editColumn = -1;
+    const std::string text = m_editor->text().toStdString();
+    m_editor->hide();
+    if (!keep || text == GetItemText(row, col)) return false;
+    ListCtrl::SetItemText(row, col, text);
+    clearSort();
+    NotifyInfo info;
+    info.code = UWM_LIST_CELLCHANGED;
+    info.item = row;
+    info.subItem = col;
+    tellOwner(info);
+    return true;
+}
+
+bool CColorListCtrl::onKey(int key, bool inEditor) {
+    if (!inEditor || !IsEditing()) return key == Qt::Key_Space;  // the space bar ticks nothing
+    const int row = m_editRow, col = m_editColumn;
+    switch (key) {
+        case Qt::Key_Tab:
+            EndEdit(true);
+            EditCell(row, col + 1 < GetColumnCount() ? col + 1 : 0);
+            return true;
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            EndEdit(true);
+            return true;
+        case Qt::Key_Escape:
+            EndEdit(false);
+            return true;
+        case Qt::Key_Up:
+        case Qt::Key_Down: {
+            const int next = key == Qt::Key_Up ? row - 1 : row + 1;
+            if (next < 0 || next >= ListCtrl::GetItemCount()) return false;
+            EndEdit(true);
+            EditCell(next, col);
+            return true;
+        }
+        default:
+            return false;
+    }
 }
 
 }  // namespace ui

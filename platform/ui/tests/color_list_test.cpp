@@ -3,6 +3,11 @@
 // the check modes.
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QTreeWidget>
+
 #include "ui/color_list_ctrl.h"
 #include "ui/dialog.h"
 #include "ui_fixture.h"
@@ -13,7 +18,7 @@ class ListHost : public ui::Dialog {
 public:
     ListHost() : Dialog("ListHost") {}
     ui::CColorListCtrl list;
-    std::vector<std::string> sorted;
+    std::vector<std::string> sorted, changed;
 
 protected:
     void CreateControls() override {
@@ -21,6 +26,9 @@ protected:
         OnNotify(1145, ui::UWM_LIST_SORTED, [this](ui::NotifyInfo& n) {
             sorted.push_back(std::to_string(n.subItem) + (n.newState ? " up" : " down"));
             n.result = 7;
+        });
+        OnNotify(1145, ui::UWM_LIST_CELLCHANGED, [this](ui::NotifyInfo& n) {
+            changed.push_back(std::to_string(n.item) + "," + std::to_string(n.subItem));
         });
     }
 };
@@ -130,6 +138,70 @@ TEST_F(ColorListTest, RowsAreCountedAndDeletedByStateAndCheckModesRule) {
         EXPECT_EQ(l.GetItemCount(), 3);
         EXPECT_EQ(l.DeleteItems(ui::RC_ANY), 3);
         EXPECT_EQ(l.GetItemCount(), 0);
+    });
+}
+
+// A key pressed in a widget, as the user types it.
+void press(QWidget* w, int key) {
+    QKeyEvent down(QEvent::KeyPress, key, Qt::NoModifier);
+    QApplication::sendEvent(w, &down);
+}
+
+TEST_F(ColorListTest, CellsAreEditedInPlaceWhenEditingIsOn) {
+    ListHost h;
+    drive(driver, h, [&] {
+        auto& l = h.list;
+        for (int c = 0; c < 3; ++c) l.InsertColumn(c, "c" + std::to_string(c));
+        for (int i = 0; i < 2; ++i) {
+            l.InsertItem(i, "r" + std::to_string(i));
+            l.SetItemText(i, 1, "a");
+            l.SetItemText(i, 2, "b");
+        }
+        // Off by default: clicks never open an editor.
+        l.UserClick(1, 1);
+        l.UserClick(1, 1);
+        EXPECT_FALSE(l.IsEditing());
+        l.m_editEnabled = true;
+        l.UserClick(0, 1);  // selects the row
+        EXPECT_FALSE(l.IsEditing());
+        l.UserClick(0, 1);  // the selected and focused row: the editor opens
+        ASSERT_TRUE(l.IsEditing());
+        auto* editor = l.tree()->findChild<QLineEdit*>();
+        ASSERT_TRUE(editor && editor->isVisible());
+        EXPECT_EQ(editor->text().toStdString(), "a");
+        editor->setText("gone");
+        press(editor, Qt::Key_Escape);  // nothing kept, nothing told
+        EXPECT_FALSE(l.IsEditing());
+        EXPECT_EQ(l.GetItemText(0, 1), "a");
+        EXPECT_TRUE(h.changed.empty());
+
+        ASSERT_TRUE(l.EditCell(0, 2));
+        editor->setText("new");
+        press(editor, Qt::Key_Tab);  // kept; past the last column to column 0
+        EXPECT_EQ(l.GetItemText(0, 2), "new");
+        EXPECT_EQ(editor->text().toStdString(), "r0");
+        press(editor, Qt::Key_Down);
+        EXPECT_EQ(editor->text().toStdString(), "r1");
+        editor->setText("r1!");
+        press(editor, Qt::Key_Return);
+        EXPECT_FALSE(l.IsEditing());
+        EXPECT_EQ(l.GetItemText(1, 0), "r1!");
+        EXPECT_EQ(h.changed, (std::vector<std::string>{"0,2", "1,0"}));
+        EXPECT_FALSE(l.EditCell(5, 0));
+        EXPECT_FALSE(l.EndEdit(true));
+    });
+}
+
+TEST_F(ColorListTest, TheSpaceBarTicksNoBox) {
+    ListHost h;
+    drive(driver, h, [&] {
+        auto& l = h.list;
+        l.SetExStyle(ui::LVS_EX_CHECKBOXES);
+        l.InsertColumn(0, "c0");
+        l.InsertItem(0, "r0");
+        l.UserClick(0, 0);
+        press(l.tree(), Qt::Key_Space);
+        EXPECT_FALSE(l.GetCheck(0));
     });
 }
 

@@ -10,6 +10,8 @@
 
 #include "ui/list_ctrl.h"
 
+class QLineEdit;
+
 namespace ui {
 
 // Row state bits of GetItemCount, DeleteItems and SetRowsState; a mask asks
@@ -28,6 +30,7 @@ enum : unsigned {
 enum : int {
     UWM_LIST_CHECKCHANGED = 0xA710,  // item: the row
     UWM_LIST_SORTED = 0xA711,        // subItem: the column, result of the handler returned by SortColumn
+    UWM_LIST_CELLCHANGED = 0xA712,   // item, subItem: the cell an edit changed
 };
 
 class CColorListCtrl : public ListCtrl {
@@ -65,6 +68,15 @@ public:
     static int CompareTexts(std::string_view a, std::string_view b);
 
     unsigned GetRowState(int row) const;
+
+    // In-place editing (off unless m_editEnabled): an editor over the cell
+    // that Tab, Enter, Escape, Up and Down move or end. A click on the row
+    // that is selected and focused opens it on the clicked cell.
+    bool EditCell(int row, int col);
+    // With keep, a changed text goes into the cell. true when a cell changed.
+    bool EndEdit(bool keep);
+    bool IsEditing() const;
+    bool m_editEnabled = false;
     // 0 none, 1 a checked row becomes the selected one, 2 one checked row
     // only, 3 check boxes locked.
     int m_checkMode = 1;
@@ -81,12 +93,17 @@ private:
     private:
         CColorListCtrl& m_list;
     };
+    friend class ColorListKeys;
     ColorRowRecord* record(int row) const;
     void clearSort();
-    void applyCheckRule(int row);
+    bool onKey(int key, bool inEditor);
+    bool applyCheckRule(int row);  // true when the rule acted
     long tellOwner(NotifyInfo& info);
     Reflector m_reflector{*this};
     unsigned m_listStyle = 0;
+    int m_editRow = -1, m_editColumn = -1;
+    int m_armedRow = -1;  // the row a click left selected and focused
+    QLineEdit* m_editor = nullptr;
     int m_sortColumn = -1;
     bool m_sortAscending = true;
 };

@@ -8,6 +8,7 @@
 #include "cad/dxf.h"
 #include "cad/editor.h"
 #include "cad/entities/insert.h"
+#include "cad/reactors.h"
 #include "cad/references.h"
 #include "dataaccess/ado_wrapper.h"
 #include "folio_support.h"
@@ -239,22 +240,50 @@ TEST_P(ReviewRoadTest, PickingADesignDrawingMakesTheReviewCopy) {
     EXPECT_FALSE(folio::ReadReviewMark(db, folio::kReviewerKey));
 }
 
-TEST_P(ReviewRoadTest, AFailedFetchNeverAttachesAStaleFileAndEachBuildSaysItsOwnWay) {
+// Whether the level mark was there each time a zoom began.
+class ZoomWatch : public cad::EditorReactor {
+public:
+    explicit ZoomWatch(cad::Editor& ed) : m_ed(ed) { ed.addReactor(this); }
+    ~ZoomWatch() override { m_ed.removeReactor(this); }
+    void commandWillStart(const std::string& name) override {
+        if (name == "ZOOM") marked.push_back(folio::ReadReviewMark(*m_ed.database(), folio::kReviewLevelKey).has_value());
+    }
+    std::vector<bool> marked;
+
+private:
+    cad::Editor& m_ed;
+};
+
+TEST_P(ReviewRoadTest, EachBuildZoomsAndReportsAFailedAttachItsOwnWayAndAStaleFileIsNeverUsed) {
     foliotest::LogIn(901);
-    exec("DELETE FROM drfilehistory WHERE fid = 12");
     struct Case {
         const char* plugin;
+        bool fetchFails;
         bool message;
-    } cases[] = {{"FolioArx2000.so", true}, {"FolioArx2004.so", false}};
+        std::vector<bool> zoomsAfterMark;
+    } cases[] = {
+        {"FolioArx2000.so", false, false, {false}},  // right after the attach
+        {"FolioArx2004.so", false, false, {true}},   // once the mark is written
+        {"FolioArx2000.so", true, true, {}},
+        {"FolioArx2004.so", true, false, {true}},
+    };
     for (const Case& c : cases) {
+        if (c.fetchFails) exec("DELETE FROM drfilehistory WHERE fid = 12");
         foliotest::WriteDrawing(foliotest::TempFolder() + "_Strakvel_12_999.dxf", 7);  // left from before
+        foliotest::WriteDrawing(drawing, 0);
         auto host = start(c.plugin);
         auto& ed = host->editor();
+        ZoomWatch zooms(ed);
         driver.OnDialog("CGetAuditDwg", [&](ui::Dialog& d) { pickDrawing(d); });
         ASSERT_EQ(ed.runCommand("mkAudit"), cad::RTNORM) << ed.history();
-        EXPECT_FALSE(ed.database()->block("_Strakvel_12_999")) << c.plugin;
+        cad::BlockTableRecord* block = ed.database()->block("_Strakvel_12_999");
+        EXPECT_EQ(block != nullptr, !c.fetchFails) << c.plugin;
+        if (block) {
+            EXPECT_EQ(block->entities.size(), 3u) << c.plugin;  // the library's, not the stale file's
+        }
         EXPECT_EQ(ed.history().find("您所校审的是系统不兼容的文件") != std::string::npos, c.message) << c.plugin;
         EXPECT_EQ(folio::ReadReviewMark(*ed.database(), folio::kReviewLevelKey), 9) << c.plugin;
+        EXPECT_EQ(zooms.marked, c.zoomsAfterMark) << c.plugin << " " << c.fetchFails;
         EXPECT_TRUE(host->modules().unload(c.plugin));
     }
 }

@@ -1,17 +1,12 @@
 #include "query/project_trees.h"
 
+#include "dbops/projects/regions.h"
 #include "dbops/review/assignments.h"
 #include "dbops/sql/conn.h"
-#include "dbops/sql/statements.h"
-#include "dbops/text/trims.h"
 
 namespace folio {
 
 namespace {
-
-namespace stmt = dbops::stmt;
-
-std::string trimmed(const adodb::Variant& v) { return dbops::TrimBlanksAndTabs(stmt::Text(v)); }
 
 dbops::AddProjectNode into(CProjectNodeArray* projects) {
     return [projects](const dbops::ReviewProjectNode& n) {
@@ -43,20 +38,16 @@ void AddProjectAncestors(int userId, ProjectNode* node, CProjectNodeArray* proje
 
 bool GetRegionTree(int projectId, CRegionNodeArray* regions) {
     auto conn = dbops::Conn::PerCall();
-    if (!conn.ok()) return false;
-    const auto rows = stmt::Rows(conn,
-                                 "SELECT id, regionname, insertpntnumber, insertpntx, insertpnty, parentid "
-                                 "FROM xr_region WHERE pid = ? ORDER BY parentid",
-                                 {projectId}, 6);
-    if (!rows) return false;
-    for (const auto& r : *rows) {
+    std::vector<dbops::ProjectRegion> found;
+    if (!dbops::ReadProjectRegions(conn, projectId, found)) return false;
+    for (const dbops::ProjectRegion& r : found) {
         RegionNode node;
-        node.id = stmt::IntOf(r[0]);
-        node.name = trimmed(r[1]);
-        node.insertPointNumber = trimmed(r[2]);
-        node.x = stmt::RealOf(r[3]);
-        node.y = stmt::RealOf(r[4]);
-        node.parentId = stmt::IntOf(r[5]);
+        node.id = r.id;
+        node.parentId = r.parentId;
+        node.name = r.name;
+        node.insertPointNumber = r.insertPointNumber;
+        node.x = r.x;
+        node.y = r.y;
         regions->Add(node);
     }
     return true;
@@ -65,21 +56,7 @@ bool GetRegionTree(int projectId, CRegionNodeArray* regions) {
 bool GetProjectSpecialities(int userId, int projectId, std::vector<std::string>& names, std::vector<unsigned>& ids,
                             bool allUsers) {
     auto conn = dbops::Conn::PerCall();
-    if (!conn.ok()) return false;
-    std::string sql =
-        "SELECT DISTINCT s.id, s.name FROM assign a, specialities s WHERE a.pid = ? AND a.specialty = s.id";
-    adodb::Params params{projectId};
-    if (!allUsers) {
-        sql += " AND a.userid = ?";
-        params.push_back(userId);
-    }
-    const auto rows = stmt::Rows(conn, sql, params, 2);
-    if (!rows) return false;
-    for (const auto& r : *rows) {
-        names.push_back(trimmed(r[1]));
-        ids.push_back(static_cast<unsigned>(stmt::IntOf(r[0])));
-    }
-    return true;
+    return dbops::ReadProjectSpecialities(conn, projectId, userId, allUsers, names, ids);
 }
 
 bool GetRequiredAndName(std::vector<std::string>& names, std::vector<unsigned>& levels) {

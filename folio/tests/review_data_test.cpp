@@ -189,6 +189,35 @@ TEST_P(ReviewDataTest, AVersionIsReadOnceWhileItsFileStaysAndAFailedFetchLeavesN
     EXPECT_EQ(foliotest::LineCount(path), 4);
 }
 
+TEST_P(ReviewDataTest, NamesFromTheLibraryNeverLeadOutOfTheTemporaryFolder) {
+    exec("INSERT INTO drfiles (fid, name, fileext, pid, lastversion) VALUES (12, 'plan', 'dxf', 7, 1)");
+    storeVersion(12, 1, 3, "2024-03-05 10:20:30");
+    const std::string part = dir.path() + "/part.dxf";
+    foliotest::WriteDrawing(part, 1);
+    exec("INSERT INTO drfilexref (id, fid, version, type, filepath, flag) VALUES (40, 12, 1, 'dwg', '../../escape.dxf', 0)");
+    exec("INSERT INTO drxrefoptimize (id, fid, version, xrefid, name, flag) VALUES (1, 12, 1, 40, '../up.dxf', 0)");
+    {
+        dataaccess::CAdoDatabase db;
+        ASSERT_TRUE(db.Open());
+        ASSERT_TRUE(folio::WriteFileToBlob2(db, "DrFilexref", "id", "version", "fblob", 40, 1, part));
+    }
+    const std::string temp = foliotest::TempFolder();
+    const fs::path above = fs::path(temp).parent_path().parent_path();
+    std::string path;
+    folio::FetchReviewFile(12, 999, path);
+    for (const char* name : {"escape.dxf", "up.dxf"}) {
+        EXPECT_FALSE(fs::exists(above / name)) << name;
+        EXPECT_FALSE(fs::exists(above.parent_path() / name)) << name;
+    }
+    // A document named like a path lands in the temporary folder by its base name.
+    exec("INSERT INTO drfiles (fid, name, fileext, pid, lastversion) VALUES (13, '../../doc', 'pdf', 7, 0)");
+    storeVersion(13, 0, 1, "2024-03-05 10:20:30");
+    ASSERT_TRUE(folio::ComposeFile(13, 0, path, false));
+    EXPECT_EQ(path, temp + "doc.pdf");
+    EXPECT_FALSE(fs::exists(above / "doc.pdf"));
+    EXPECT_FALSE(fs::exists(above.parent_path() / "doc.pdf"));
+}
+
 ZT_INSTANTIATE_ENGINES(ReviewDataTest);
 
 }  // namespace

@@ -5,7 +5,7 @@
 namespace folio {
 
 const BuildTable& ThisBuild() {
-    static const BuildTable table{"FolioArx2000", "FolioArx2000.so", cad::Release::R2000, true, true};
+    static const BuildTable table{"FolioArx2000", "FolioArx2000.so", cad::Release::R2000, true, true, true};
     return table;
 }
 

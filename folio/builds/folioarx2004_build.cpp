@@ -5,7 +5,7 @@
 namespace folio {
 
 const BuildTable& ThisBuild() {
-    static const BuildTable table{"FolioArx2004", "FolioArx2004.so", cad::Release::R2004, false, true};
+    static const BuildTable table{"FolioArx2004", "FolioArx2004.so", cad::Release::R2004, false, true, false};
     return table;
 }
 

@@ -5,7 +5,7 @@
 namespace folio {
 
 const BuildTable& ThisBuild() {
-    static const BuildTable table{"FolioArx", "FolioArx.so", cad::Release::R14, false, false};
+    static const BuildTable table{"FolioArx", "FolioArx.so", cad::Release::R14, false, false, true};
     return table;
 }
 

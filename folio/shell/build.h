@@ -11,6 +11,10 @@ struct BuildTable {
     cad::Release release;        // the release the build runs in
     bool xrefTools;              // MKXREF and GETXREF are registered
     bool reviewCentre;           // the check/review commands do their work
+    // Picking a design drawing for review: the 2000 build names a failed
+    // attach and zooms right after it; the 2004 build says nothing and zooms
+    // once the review mark is written.
+    bool reviewAttachNotice;
 };
 
 const BuildTable& ThisBuild();

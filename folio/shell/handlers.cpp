@@ -2,6 +2,8 @@
 
 #include "cad/editor.h"
 #include "cad/operations.h"
+#include "review/review_commands.h"
+#include "review/review_references.h"
 #include "shell/command_frame.h"
 #include "shell/module.h"
 
@@ -72,13 +74,13 @@ void CmdFostamp() { runFramed("FOSTAMP"); }
 void CmdMkxref() { runFramed("MKXREF"); }
 void CmdGetxref() { runFramed("GETXREF"); }
 void CmdMkLayers() { runFramed("mkLayers"); }
-void CmdMkAudit() { runFramed("mkAudit"); }
+void CmdMkAudit() { runFramed("mkAudit", [](FrameContext&) { MkAudit(); }); }
 void CmdAuStyle() { runFramed("AUSTYLE"); }
 void CmdShAudit() { runFramed("SHAUDIT"); }
-void CmdComXref() { runFramed("COMXREF"); }
+void CmdComXref() { runFramed("COMXREF", [](FrameContext&) { ComXref(); }); }
 void CmdMdAudit() { runFramed("mdAudit"); }
 void CmdAuStamp() { runFramed("auStamp"); }
-void CmdUpdateDwg() { runFramed("updateDwg"); }
+void CmdUpdateDwg() { runFramed("updateDwg", [](FrameContext&) { RefreshReviewReferences(); }); }
 void CmdFileStamp() { runFramed("FILESTAMP"); }
 
 }  // namespace folio

@@ -12,6 +12,7 @@
 #include "shell/command_frame.h"
 #include "shell/module.h"
 #include "testing/fixtures.h"
+#include "ui/dialog.h"
 #include "ui/test_driver.h"
 
 namespace {
@@ -78,11 +79,21 @@ TEST_P(FolioFrameTest, EveryCommandRewritesTheLogSavesAndBacksUpBeforeItsBody) {
     cad::Host host({});
     start(host, drawing);
     auto& ed = host.editor();
+    // mkAudit offers the pick-drawing dialog in a drawing without review
+    // references, and COMXREF says it finds no drawing to relate.
+    driver.OnDialog("CGetAuditDwg", [](ui::Dialog& d) { d.PressButton(ui::IDCANCEL); });
     for (const Titled& t : kTitles) {
         fs::remove(backups + "plan.dxf");
         driver.ClearMessages();
         ed.input().pushCancel();  // ZADD's selection
+        const bool relates = std::string(t.command) == "COMXREF";
+        if (relates) driver.Answer(ui::IDOK);
         ASSERT_EQ(ed.runCommand(t.command), cad::RTNORM) << t.command << ed.history();
+        if (relates) {
+            EXPECT_EQ(driver.MessageTexts(),
+                      std::vector<std::string>{"无法从图中取得相图档关联ID，请确认图档的正确性！"});
+            driver.ClearMessages();
+        }
         std::string date;
         EXPECT_EQ(logWithoutDate(date), expectedLog("<date>", t.title, drawing)) << t.command;
         EXPECT_TRUE(std::regex_match(date, std::regex(R"(\d{4}-\d{2}-\d{2} \d{2}:\d{2}:\d{2})"))) << date;

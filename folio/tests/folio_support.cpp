@@ -9,6 +9,7 @@
 #include "dbops/settings/registry.h"
 #include "query/query_pattern.h"
 #include "testing/fixtures.h"
+#include "testing/system_catalog.h"
 #include "win/registry.h"
 
 namespace foliotest {
@@ -68,6 +69,12 @@ int LineCount(const std::string& path) {
     for (cad::Handle h : db->modelSpace()->entities)
         if (db->get<cad::Line>(h)) ++n;
     return n;
+}
+
+std::string EzdxfCheck(const std::string& path) {
+    std::string out;
+    zt::RunProgram({"/usr/bin/python3", zt::SourcePath("platform/cad/tests") + "/ezdxf_check.py", path}, &out);
+    return out;
 }
 
 }  // namespace foliotest

@@ -30,5 +30,7 @@ std::string Install(const std::string& folder, const char* plugin,
 // A drawing with the given number of lines, written at path.
 void WriteDrawing(const std::string& path, int lines = 1);
 int LineCount(const std::string& path);
+// What the independent DXF reader finds in the file (JSON).
+std::string EzdxfCheck(const std::string& path);
 
 }  // namespace foliotest

@@ -143,7 +143,9 @@ VAULTDB_EXPORT bool GetMyChildProjects(int userId, vaultdb::CProjectNodeArray& p
             item.id = n.id;
             item.parentCode = n.parentCode;
             item.status = n.status;
+            const int before = projects.count;
             projects.Add(item);
+            return projects.count != before;
         });
     });
 }

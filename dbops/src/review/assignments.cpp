@@ -96,7 +96,34 @@ bool GetMyAuditDwgList(Conn& conn, int userId, int projectId, int required, Revi
     return true;
 }
 
-bool GetMyChildProjects(Conn& conn, int userId, const std::function<void(const ReviewProjectNode&)>& add) {
+void WalkProjectAncestors(Conn& conn, int userId, ReviewProjectNode node, const AddProjectNode& add) {
+    // A level met before ends the walk also when the array refuses nothing
+    // (a damaged tree must not loop).
+    std::vector<int> seen;
+    for (;;) {
+        if (!add(node)) return;
+        seen.push_back(node.id);
+        const auto parent =
+            Rows(conn, "SELECT ccode, pcode, name FROM project_levels WHERE ccode = ?", {node.parentCode}, 3);
+        if (!parent || parent->empty()) return;
+        const auto& p = (*parent)[0];
+        ReviewProjectNode up{trimmed(p[2]), IntOf(p[0]), IntOf(p[1]), 0};
+        if (std::find(seen.begin(), seen.end(), up.id) != seen.end()) return;
+        adodb::Variant status;
+        const int statusOf = up.parentCode != 0 ? up.parentCode : up.id;
+        if (stmt::FirstValue(conn, "SELECT pstatus FROM projects WHERE id = ?", {statusOf}, status) != 1) return;
+        up.status = IntOf(status);
+        if (up.id > 0) {
+            const int assigned =
+                stmt::AnyRow(conn, "SELECT pid FROM assign WHERE pid = ? AND userid = ?", {up.id, userId});
+            if (assigned < 0) return;
+            if (assigned != 1) up.status = 3;
+        }
+        node = up;
+    }
+}
+
+bool GetMyChildProjects(Conn& conn, int userId, const AddProjectNode& add) {
     if (!conn.ok()) return false;
     const auto rows = Rows(conn,
                            "SELECT DISTINCT a.pid, p.name, p.pstatus, l.pcode FROM assign a, projects p, "
@@ -104,33 +131,8 @@ bool GetMyChildProjects(Conn& conn, int userId, const std::function<void(const R
                            "ORDER BY l.pcode, a.pid",
                            {userId}, 4);
     if (!rows) return false;
-    for (const auto& r : *rows) {
-        ReviewProjectNode node{trimmed(r[1]), static_cast<unsigned>(IntOf(r[0])), static_cast<unsigned>(IntOf(r[3])),
-                               static_cast<unsigned>(IntOf(r[2]))};
-        // The walk up to the top; a level seen before ends it (a damaged tree
-        // must not loop).
-        std::vector<unsigned> seen;
-        for (;;) {
-            add(node);
-            seen.push_back(node.id);
-            if (node.parentCode == 0) break;
-            const auto parent =
-                Rows(conn, "SELECT ccode, pcode, name FROM project_levels WHERE ccode = ?", {static_cast<int>(node.parentCode)}, 3);
-            if (!parent || parent->empty()) break;
-            const auto& p = (*parent)[0];
-            ReviewProjectNode up{trimmed(p[2]), static_cast<unsigned>(IntOf(p[0])), static_cast<unsigned>(IntOf(p[1])),
-                                 0};
-            if (std::find(seen.begin(), seen.end(), up.id) != seen.end()) break;
-            adodb::Variant status;
-            const int statusOf = up.parentCode != 0 ? static_cast<int>(up.parentCode) : static_cast<int>(up.id);
-            if (stmt::FirstValue(conn, "SELECT pstatus FROM projects WHERE id = ?", {statusOf}, status) == 1)
-                up.status = static_cast<unsigned>(IntOf(status));
-            if (up.id > 0 && stmt::AnyRow(conn, "SELECT pid FROM assign WHERE pid = ? AND userid = ?",
-                                          {static_cast<int>(up.id), userId}) != 1)
-                up.status = 3;
-            node = up;
-        }
-    }
+    for (const auto& r : *rows)
+        WalkProjectAncestors(conn, userId, {trimmed(r[1]), IntOf(r[0]), IntOf(r[3]), IntOf(r[2])}, add);
     return true;
 }
 

@@ -163,6 +163,7 @@ private:
         d->basePoint = s->basePoint;
         d->xrefPath = s->xrefPath;
         d->xrefContentLoaded = s->xrefContentLoaded;
+        d->xrefUnloaded = s->xrefUnloaded;
         d->description = s->description;
         d->beginLayer = s->beginLayer;
         d->xdata = s->xdata;

@@ -124,6 +124,7 @@ bool loadXrefContent(Database& db, BlockTableRecord& block, const std::string& p
     loaded->entities.clear();
     block.basePoint = loaded->basePoint;
     block.xrefContentLoaded = true;
+    block.xrefUnloaded = false;
     db.erase(loaded->handle);
     return true;
 }
@@ -151,7 +152,8 @@ int resolveXrefs(Database& db, const std::string& folder) {
     int missing = 0;
     std::vector<BlockTableRecord*> xrefs;
     for (Handle h : db.table(TableKind::BlockRecord)->records)
-        if (auto* b = db.get<BlockTableRecord>(h); b && b->isXref() && b->entities.empty()) xrefs.push_back(b);
+        if (auto* b = db.get<BlockTableRecord>(h); b && b->isXref() && b->entities.empty() && !b->xrefUnloaded)
+            xrefs.push_back(b);
     for (BlockTableRecord* b : xrefs) {
         std::string file = findXrefFile(b->xrefPath, folder);
         if (file.empty() || !loadXrefContent(db, *b, file)) ++missing;
@@ -175,6 +177,48 @@ bool bindXref(Database& db, BlockTableRecord& block, const std::string& folder) 
 BlockTableRecord* xrefBlockOf(const Database& db, const BlockReference& ref) {
     BlockTableRecord* b = db.block(ref.name);
     return b && b->isXref() ? b : nullptr;
+}
+
+bool reloadXref(Database& db, BlockTableRecord& block, const std::string& path, const std::string& folder) {
+    if (!block.isXref()) return false;
+    const std::string file = path.empty() ? findXrefFile(block.xrefPath, folder) : path;
+    if (file.empty() || !loadXrefContent(db, block, file)) return false;
+    if (!path.empty()) block.xrefPath = path;
+    return true;
+}
+
+bool unloadXref(Database& db, BlockTableRecord& block) {
+    if (!block.isXref()) return false;
+    for (Handle h : std::vector<Handle>(block.entities)) db.erase(h);
+    block.entities.clear();
+    block.xrefContentLoaded = false;
+    block.xrefUnloaded = true;
+    return true;
+}
+
+std::vector<BlockReference*> blockReferencesTo(const Database& db, std::string_view name) {
+    std::vector<BlockReference*> refs;
+    for (Handle bh : db.table(TableKind::BlockRecord)->records) {
+        auto* b = db.get<BlockTableRecord>(bh);
+        if (!b) continue;
+        for (Handle h : b->entities)
+            if (auto* r = db.get<BlockReference>(h); r && !r->erased && sameName(r->name, name)) refs.push_back(r);
+    }
+    return refs;
+}
+
+bool eraseBlockDefinition(Database& db, std::string_view name) {
+    BlockTableRecord* block = db.block(name);
+    if (!block || block->isLayout() || !blockReferencesTo(db, name).empty()) return false;
+    db.erase(block->handle);
+    return true;
+}
+
+bool detachXref(Database& db, std::string_view name) {
+    BlockTableRecord* block = db.block(name);
+    if (!block || !block->isXref()) return false;
+    for (BlockReference* r : blockReferencesTo(db, name)) db.erase(r->handle);
+    return eraseBlockDefinition(db, name);
 }
 
 bool setReferenceClip(Database& db, BlockReference& ref, const Extents3d& rect) {

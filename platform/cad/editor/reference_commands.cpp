@@ -1,10 +1,11 @@
 // The host commands on external references, clip boundaries and layouts:
-// -XREF (attach, bind), XCLIP, IMAGECLIP, VPCLIP and -LAYOUT.
+// -XREF (attach, bind, detach, reload, unload), XCLIP, IMAGECLIP, VPCLIP and -LAYOUT.
 #include <filesystem>
 
 #include "cad/editor.h"
 #include "cad/layouts.h"
 #include "cad/references.h"
+#include "cad/xrefs.h"
 #include "editor_detail.h"
 #include "text_util.h"
 
@@ -51,31 +52,62 @@ T* pickOf(Editor& ed, const char* prompt, const char* notOfType, int& r) {
     return e;
 }
 
+// The names of a comma-separated answer, trimmed.
+std::vector<std::string> nameList(const std::string& names) {
+    std::vector<std::string> list;
+    for (size_t at = 0; at <= names.size();) {
+        size_t comma = names.find(',', at);
+        if (comma == std::string::npos) comma = names.size();
+        list.push_back(trim(std::string_view(names).substr(at, comma - at)));
+        at = comma + 1;
+    }
+    return list;
+}
+
+// Bind, Detach, Reload and Unload: the same on each named external reference.
+int xrefEachNamed(Editor& ed, const std::string& option) {
+    struct Action {
+        const char* option;
+        const char* verb;
+        const char* done;
+        int (*run)(Editor&, const std::string&);
+    };
+    static const Action actions[] = {
+        {"Bind", "bind", "bound",
+         [](Editor& e, const std::string& name) {
+             Database* db = e.database();
+             BlockTableRecord* block = db->block(name);
+             if (!block || !bindXref(*db, *block, std::filesystem::path(db->path).parent_path().string()))
+                 return RTERROR;
+             e.markModified();
+             return RTNORM;
+         }},
+        {"Detach", "detach", "detached", xrefDetach},
+        {"Reload", "reload", "reloaded", xrefReload},
+        {"Unload", "unload", "unloaded", xrefUnload},
+    };
+    const Action* action = nullptr;
+    for (const Action& a : actions)
+        if (iequal(option, a.option)) action = &a;
+    if (!action) return RTERROR;
+    std::string names;
+    int r = ed.getString(std::string("Enter xref name(s) to ") + action->verb + ":", false, names);
+    if (r != RTNORM) return r;
+    int done = 0;
+    for (const std::string& name : nameList(names)) {
+        if (action->run(ed, name) == RTNORM) ++done;
+        else ed.print("No xref \"" + name + "\" could be " + action->done + ".\n");
+    }
+    return done ? RTNORM : RTERROR;
+}
+
 int xrefCommand(Editor& ed) {
     Database* db = ed.database();
     std::string opt;
-    int r = askOption(ed, "Attach Bind", "Enter an option [Attach/Bind] <Attach>:", "Attach", opt);
+    int r = askOption(ed, "Attach Bind Detach Reload Unload",
+                      "Enter an option [Attach/Bind/Detach/Reload/Unload] <Attach>:", "Attach", opt);
     if (r != RTNORM) return r;
-    if (iequal(opt, "Bind")) {
-        std::string names;
-        r = ed.getString("Enter xref name(s) to bind:", false, names);
-        if (r != RTNORM) return r;
-        int bound = 0;
-        std::vector<std::string> list;
-        for (size_t at = 0; at <= names.size();) {
-            size_t comma = names.find(',', at);
-            if (comma == std::string::npos) comma = names.size();
-            list.push_back(trim(std::string_view(names).substr(at, comma - at)));
-            at = comma + 1;
-        }
-        for (const std::string& name : list) {
-            BlockTableRecord* block = db->block(name);
-            if (block && bindXref(*db, *block, std::filesystem::path(db->path).parent_path().string())) ++bound;
-            else ed.print("No xref \"" + name + "\" could be bound.\n");
-        }
-        if (bound) ed.markModified();
-        return bound ? RTNORM : RTERROR;
-    }
+    if (!iequal(opt, "Attach")) return xrefEachNamed(ed, opt);
     std::string path;
     r = ed.getString("Enter name of file to attach:", true, path);
     if (r != RTNORM) return r;

@@ -27,6 +27,7 @@ def main(path):
             item["attribs"] = {a.dxf.tag: a.dxf.text for a in e.attribs}
             item["scale"] = [float(e.dxf.xscale), float(e.dxf.yscale), float(e.dxf.zscale)]
             item["rotation"] = float(e.dxf.rotation)
+            item["insert"] = [float(v) for v in e.dxf.insert]
         elif e.dxftype() == "MTEXT":
             item["text"] = e.text
         elif e.dxftype() == "TEXT":
@@ -40,8 +41,12 @@ def main(path):
     out["block_entities"] = {
         b.name: [e.dxftype() for e in b] for b in doc.blocks if not b.name.upper().startswith(("*MODEL_SPACE", "*PAPER_SPACE"))
     }
+    out["xrefs"] = {b.name: b.block.dxf.xref_path for b in doc.blocks if b.block.dxf.flags & 4}
     root = doc.rootdict
     out["rootkeys"] = sorted(root.keys())
+    out["xrecords"] = {
+        k: [[t.code, str(t.value)] for t in v.tags] for k, v in root.items() if v.dxftype() == "XRECORD"
+    }
     json.dump(out, sys.stdout, ensure_ascii=False, sort_keys=True)
 
 

@@ -20,10 +20,14 @@ struct ReviewDrawingLists {
 // A project in the user's project tree.
 struct ReviewProjectNode {
     std::string name;
-    unsigned id = 0;
-    unsigned parentCode = 0;
-    unsigned status = 0;  // PStatus; 3 an ancestor the user is not assigned to
+    int id = 0;
+    int parentCode = 0;
+    int status = 0;  // PStatus; 3 an ancestor the user is not assigned to
 };
+
+// Hands a node to the caller's array: false when the array held its id
+// already, which ends the walk (its ancestors are there too).
+using AddProjectNode = std::function<bool(const ReviewProjectNode&)>;
 
 // Kinds of stock remarks (names and ids appended); their texts; the review
 // stages (names trimmed, codes 9, 10, 11). false on failure.
@@ -38,8 +42,15 @@ bool GetRequiredAndName(Conn& conn, std::vector<std::string>& names, std::vector
 bool GetMyAuditDwgList(Conn& conn, int userId, int projectId, int required, ReviewDrawingLists& lists);
 
 // The user's projects, each followed by its ancestors up to the top, handed to
-// add one by one (the caller's node array places and deduplicates them).
-bool GetMyChildProjects(Conn& conn, int userId, const std::function<void(const ReviewProjectNode&)>& add);
+// add one by one (the caller's node array places and deduplicates them). The
+// whole walk runs on conn. false when the project statement fails.
+bool GetMyChildProjects(Conn& conn, int userId, const AddProjectNode& add);
+// The node, then its parent levels one by one: a level's status is its own
+// project's PStatus at the top and that of the project its parent code names
+// below, 3 when the user is not assigned to it. The walk ends at the top, at a
+// level without a row (or without the project its status comes from), at a
+// node the array holds already, and at a failed statement.
+void WalkProjectAncestors(Conn& conn, int userId, ReviewProjectNode node, const AddProjectNode& add);
 
 // 1 when uid may design new drawings of the project in the speciality, else 0.
 int DesNewFileIsAssign(Conn& conn, int projectId, int uid, int speciality);

@@ -53,6 +53,22 @@ int resolveXrefs(Database& db, const std::string& folder);
 bool bindXref(Database& db, BlockTableRecord& block, const std::string& folder = {});
 // The block of a reference when it is an external reference, else nullptr.
 BlockTableRecord* xrefBlockOf(const Database& db, const BlockReference& ref);
+// Loads the external reference's content again, from path when one is given
+// (it becomes the stored path) or else from its stored path (a relative or
+// missing one looked for in folder). Its references stay. false when it is no
+// external reference or the file cannot be read: the block is then as it was.
+bool reloadXref(Database& db, BlockTableRecord& block, const std::string& path = {},
+                const std::string& folder = {});
+// Drops the content of the external reference: the definition and its
+// references stay and show nothing until a reload. false when it is none.
+bool unloadXref(Database& db, BlockTableRecord& block);
+// The block references of that block name, in every block, in drawing order.
+std::vector<BlockReference*> blockReferencesTo(const Database& db, std::string_view name);
+// Erases the block definition of that name; refused (false) while any block
+// reference to it remains, for a layout block, and for an unknown name.
+bool eraseBlockDefinition(Database& db, std::string_view name);
+// Erases the external reference's references and then its definition.
+bool detachXref(Database& db, std::string_view name);
 
 // ---- clip boundaries of block references
 // Clips the reference to the rectangle (world coordinates), replacing a

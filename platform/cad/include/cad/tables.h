@@ -121,6 +121,9 @@ public:
     // drawing opened: they are the file's, and a save leaves them out. An
     // external reference that came with entities of its own keeps them.
     bool xrefContentLoaded = false;
+    // Unloaded by the user: the content is dropped and nothing is drawn until
+    // a reload; the definition and its references stay.
+    bool xrefUnloaded = false;
     std::string description;  // 4
     std::vector<Group> beginExtras, endExtras;  // groups of BLOCK and ENDBLK kept
     std::vector<Group> beginXdata;

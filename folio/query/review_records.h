@@ -1,0 +1,51 @@
+#pragma once
+// The review records of the module: drawings waiting for a reviewer, earlier
+// reviews, who belongs to a drawing, storing a review copy with its remarks,
+// a drawing's review history, and the links of users to the references they
+// show with their refresh flags. Each call opens a connection of its own; the
+// current user is the logged-in one unless an argument names it.
+#include <string>
+#include <vector>
+
+#include "dbops/review/assignments.h"
+#include "dbops/review/links.h"
+#include "dbops/review/markups.h"
+
+namespace folio {
+
+using AuditDwgList = dbops::ReviewDrawingLists;
+using AuditInfoItem = dbops::MarkupListRow;
+using RefreshItem = dbops::RefreshPair;
+
+struct AuditFileRecord {
+    std::string fileName;   // the record's display name
+    std::string localPath;  // the review copy to store
+    int level = 0;
+    int fid = 0;
+    int recordId = 0;
+    int isNew = 0;
+};
+struct RecordPair {
+    std::string text;
+    std::string time;
+    int unused = 0;
+};
+
+bool GetMyAuditDwgList(int userId, int projectId, int level, AuditDwgList& out);
+bool CheckAuditedBefor(int userId, int fid, int level);
+// 1 when the current user is assigned to the drawing's project and
+// speciality (idIsFid 0: id is a review record and its drawing is meant).
+int JudgeForDesProfCheck(long id, int idIsFid);
+int GetFidByAuditXrefId(long recordId, long& fid);
+int GetAuditFidByDrfid(long& recordId, long fid);
+int GetFilenameAndTime(long fid, std::vector<std::string>& out);
+// Stores the review copy; all of it or nothing. 1 stored, 0 failed.
+int InsertFlieToDataBase(AuditFileRecord rec, std::vector<RecordPair>& notes);
+int GetTongBuInfo(long id, int mode, std::vector<AuditInfoItem>& out);
+
+int UpdateRelationXrefUser(long fileId, int fileFlag, int mode);
+int DeleteRelationXref(long fid, int userId);
+int SendRelationXrefMsg(long fileId, int fileFlag);
+int GetStrakvelRefshData(long id, int mode, std::vector<RefreshItem>& out);
+
+}  // namespace folio

@@ -3,6 +3,7 @@
 // createdIds.
 #include <cmath>
 #include <cstdio>
+#include <exception>
 
 #include "cad/entities.h"
 #include "cad/operations.h"
@@ -190,7 +191,12 @@ int CDwgListMaker::InsertLogoBlock(const cad::Point3d& base, double dx, double d
     if (!m_db->block(blockName)) {
         const std::string folder = ModuleFolder();
         if (folder.empty()) return 0;
-        if (!cad::insertFileAsBlock(*m_db, folder + "logo/" + blockName + ".dxf", blockName)) return 0;
+        // A logo drawing that is missing or cannot be read inserts nothing.
+        try {
+            if (!cad::insertFileAsBlock(*m_db, folder + "logo/" + blockName + ".dxf", blockName)) return 0;
+        } catch (const std::exception&) {
+            return 0;
+        }
     }
     if (!m_db->block(blockName)) return 0;
     auto ref = std::make_unique<cad::BlockReference>();

@@ -7,6 +7,7 @@
 
 #include "cad/database.h"
 #include "catalogue/maker.h"
+#include "testing/data_layer_test.h"
 #include "testing/dxf_dump.h"
 
 namespace foliotest {
@@ -49,5 +50,21 @@ DrawnCatalogue DrawCatalogue(int layoutNo, const std::vector<std::string>& lines
 zt::DxfDump SaveAndDump(cad::Database& db, const std::string& path);
 // The texts of the drawing's model space, in drawing order.
 std::vector<std::string> TextsOf(const cad::Database& db);
+
+}  // namespace foliotest
+
+namespace foliotest {
+
+// A catalogue project as the administration program leaves it: 一期住宅 (11),
+// a sub-project of 滨江花园 (10); 王工 (901) designs in two specialities and
+// drew 01 (A1), 02 (a3) and 03 (A3) and a fourth drawing now in file state 4;
+// 李工 (902) checks and organizes; one catalogue template.
+class CatalogueDataTest : public zt::DataLayerTest {
+protected:
+    void SetUp() override;
+    // The lines OK writes for 王工's first catalogue after the first row was
+    // given three sheets.
+    static std::vector<std::string> ExpectedRowFile();
+};
 
 }  // namespace foliotest

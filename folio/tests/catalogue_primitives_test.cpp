@@ -172,3 +172,29 @@ TEST(CataloguePrimitives, SpecialCodesAreTheShapeFontsOwn) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(CataloguePrimitives, TheEmblemIsSixSolidRegionsAndLeavesNoBoundaryBehind) {
+    cad::Database db;
+    folio::CDwgListMaker maker(&db);
+    ASSERT_EQ(maker.DrawEmblem({100, 200, 0}, 5, 6), 1);
+    ASSERT_EQ(maker.createdIds.size(), 6u);
+    int live = 0;
+    for (cad::Handle h : db.modelSpace()->entities) live += db.object(h) && !db.object(h)->erased;
+    EXPECT_EQ(live, 6) << "the curves drawn for the loops are gone";
+    zt::TempDir dir{"folio-emblem"};
+    const auto dump = foliotest::SaveAndDump(db, dir.file("emblem.dxf"));
+    ASSERT_EQ(dump.auditErrors, 0) << dump.error;
+    const auto hatches = dump.ofType("HATCH");
+    ASSERT_EQ(hatches.size(), 6u);
+    int splineLoops = 0;
+    for (const auto* h : hatches) {
+        EXPECT_EQ(h->get("pattern"), "SOLID");
+        splineLoops += h->get("paths").find("spline:105,213") != std::string::npos ||
+                       h->get("paths").find("spline:112,213") != std::string::npos;
+    }
+    EXPECT_EQ(splineLoops, 2);
+}
+
+}  // namespace

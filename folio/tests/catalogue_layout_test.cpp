@@ -5,12 +5,18 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <filesystem>
 #include <set>
+
+#include <QImage>
 
 #include "cad/entities.h"
 #include "catalogue/layouts.h"
 #include "catalogue_support.h"
+#include "cad/view.h"
 #include "testing/fixtures.h"
+#include "ui/app.h"
 
 namespace {
 
@@ -205,6 +211,38 @@ TEST_F(CatalogueDxf, WithoutTheServerDateTheDateTextsStayEmpty) {
     EXPECT_EQ(result, 1);
     EXPECT_EQ(zt::CellText(d, {165, 249, 190, 258}), "");
     EXPECT_EQ(zt::CellText(d, {148, 249, 165, 258}), "完成日期");
+}
+
+}  // namespace
+
+namespace {
+
+// Two pages of each layout rendered as the drawing view shows them: both
+// pages carry their ink; the pictures go to the artifact folder when one is set.
+TEST(CataloguePictures, TwoPageCataloguesOfLayouts0And1) {
+    ui::EnsureApplication();
+    const int rows[2] = {40, 30};
+    for (int layoutNo : {0, 1}) {
+        auto drawn = foliotest::DrawCatalogue(layoutNo, catalogue(layoutNo, rows[layoutNo]));
+        cad::RenderOptions opts;
+        opts.background = cad::Background::White;
+        // Pages at y 310 (page 1) and 0 (page 2), 210 x 297 each.
+        const QImage img = cad::renderImage(*drawn.db, {660, 1851}, cad::Extents3d{{-5, -5, 0}, {215, 612, 0}}, opts);
+        auto inkIn = [&](double y0, double y1) {
+            int ink = 0;
+            const double scale = 3.0;  // pixels a unit
+            for (int y = static_cast<int>((612 - y1) * scale); y < static_cast<int>((612 - y0) * scale); y += 2)
+                for (int x = 0; x < img.width(); x += 2) ink += img.pixelColor(x, y) != QColor(Qt::white);
+            return ink;
+        };
+        EXPECT_GT(inkIn(310, 607), 1000) << layoutNo;
+        EXPECT_GT(inkIn(0, 297), 1000) << layoutNo;
+        EXPECT_EQ(inkIn(299, 308), 0) << "the pages stand apart";
+        if (const char* out = std::getenv("ZUNRO_ARTIFACT_DIR")) {
+            std::filesystem::create_directories(out);
+            img.save(QString::fromStdString(std::string(out) + "/catalogue_layout" + std::to_string(layoutNo) + ".png"));
+        }
+    }
 }
 
 }  // namespace

@@ -30,6 +30,18 @@ bool getBuilderUnit(int projectId, std::string& unit) {
     return dbops::getBuilderUnit(c, projectId, unit) == 1;
 }
 
+std::string getCustomerName(int projectId) {
+    auto c = dbops::Conn::PerCall();
+    std::string client;
+    dbops::getCustomerName(c, projectId, client);
+    return client;
+}
+
+bool getPrjAreaAndValues(int projectId, std::string& area, std::string& fee) {
+    auto c = dbops::Conn::PerCall();
+    return dbops::getPrjAreaAndValues(c, projectId, area, fee) == 1;
+}
+
 int GetRefCompanyName(std::string& names, int projectId) {
     auto c = dbops::Conn::PerCall();
     return c.ok() ? dbops::ReadInstituteNames(c, projectId, names) : -1;

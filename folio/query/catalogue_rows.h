@@ -21,6 +21,11 @@ bool GetPprjName(int projectId, std::string& name);
 // The project's builder unit, trimmed, "" without a row; false when the
 // statement fails (unit untouched).
 bool getBuilderUnit(int projectId, std::string& unit);
+// The project's client, trimmed; "" without a row or on failure.
+std::string getCustomerName(int projectId);
+// Area (up + down) and fee (in ten thousands) as trimmed number texts; "0"
+// and "0" without a row; false when the statement fails.
+bool getPrjAreaAndValues(int projectId, std::string& area, std::string& fee);
 // 2 names of CompanyName appended ";"-joined, 1 the setting (or nothing), -1.
 int GetRefCompanyName(std::string& names, int projectId);
 bool hasShowPrj(int userId, int projectId);

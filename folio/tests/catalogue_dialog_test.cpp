@@ -8,6 +8,7 @@
 #include "dialogs/dwg_list_dlg.h"
 #include "dialogs/dwg_list_style_dlg.h"
 #include "dialogs/row_dialogs.h"
+#include "query/catalogue_rows.h"
 #include "folio_support.h"
 #include "ui/app.h"
 #include "ui/test_driver.h"
@@ -18,12 +19,6 @@ using folio::CDwgListDlg;
 
 class CatalogueDialogTest : public foliotest::CatalogueDataTest {
 protected:
-    void SetUp() override {
-        foliotest::CatalogueDataTest::SetUp();
-        if (IsSkipped()) return;
-        ui::EnsureApplication();
-        foliotest::LogIn(901);
-    }
 
     // Runs the dialog with the handler; its result.
     int run(CDwgListDlg& dlg, const std::function<void(ui::Dialog&)>& handler) {
@@ -246,5 +241,30 @@ TEST_P(CatalogueDialogTest, AProjectWithoutDrawingsOfTheSpecialityWritesTheHeade
 }
 
 ZT_INSTANTIATE_ENGINES(CatalogueDialogTest);
+
+// The header values the layouts ask for.
+class CatalogueQueryTest : public foliotest::CatalogueDataTest {};
+
+TEST_P(CatalogueQueryTest, TopProjectNameAndBuilderUnitWithTheirFailures) {
+    std::string name = "kept", unit = "kept";
+    EXPECT_TRUE(folio::GetPprjName(11, name));
+    EXPECT_EQ(name, "滨江花园") << "the top's level name, trimmed";
+    name = "kept";
+    EXPECT_TRUE(folio::GetPprjName(99, name));
+    EXPECT_EQ(name, "kept") << "no level row";
+    EXPECT_TRUE(folio::getBuilderUnit(10, unit));
+    EXPECT_EQ(unit, "滨江置业");
+    EXPECT_TRUE(folio::getBuilderUnit(99, unit));
+    EXPECT_EQ(unit, "") << "no such project";
+    EXPECT_EQ(folio::getCustomerName(10), "滨江置业");
+    sql("ALTER TABLE project_levels RENAME TO project_levels_gone");
+    sql("ALTER TABLE projects RENAME TO projects_gone");
+    name = unit = "kept";
+    EXPECT_FALSE(folio::GetPprjName(11, name));
+    EXPECT_FALSE(folio::getBuilderUnit(10, unit));
+    EXPECT_EQ(unit, "kept");
+}
+
+ZT_INSTANTIATE_ENGINES(CatalogueQueryTest);
 
 }  // namespace

@@ -2,6 +2,8 @@
 
 #include "cad/dxf.h"
 #include "cad/entities.h"
+#include "folio_support.h"
+#include "ui/app.h"
 
 namespace foliotest {
 
@@ -75,6 +77,8 @@ void CatalogueDataTest::SetUp() {
         sql("INSERT INTO drfiles (fid, pid, filetype, filestateid) VALUES (" + f + ", 11, 0, " + d.state + ")");
         sql("INSERT INTO drfilehistory (fid, version, dwgsize) VALUES (" + f + ", 0, '" + d.size + "')");
     }
+    ui::EnsureApplication();
+    LogIn(901);
 }
 
 std::vector<std::string> CatalogueDataTest::ExpectedRowFile() {

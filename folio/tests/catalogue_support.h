@@ -58,7 +58,7 @@ namespace foliotest {
 // A catalogue project as the administration program leaves it: 一期住宅 (11),
 // a sub-project of 滨江花园 (10); 王工 (901) designs in two specialities and
 // drew 01 (A1), 02 (a3) and 03 (A3) and a fourth drawing now in file state 4;
-// 李工 (902) checks and organizes; one catalogue template.
+// 李工 (902) checks and organizes; one catalogue template. 王工 is logged in.
 class CatalogueDataTest : public zt::DataLayerTest {
 protected:
     void SetUp() override;

@@ -27,8 +27,6 @@ protected:
     void SetUp() override {
         foliotest::CatalogueDataTest::SetUp();
         if (IsSkipped()) return;
-        ui::EnsureApplication();
-        foliotest::LogIn(901);
         foliotest::MakeBackupFolder();
         foliotest::WriteDrawing(drawing, 0);
         ASSERT_EQ(host.modules().load(foliotest::PluginPath("FolioArx2000.so")), cad::RTNORM)

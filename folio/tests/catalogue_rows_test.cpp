@@ -1,8 +1,12 @@
-// The row file, its fields, the sortable list and the two row dialogs,
+// The row file, its fields, the sortable list, the two row dialogs and the
+// layout dialog,
 // without a database.
 #include <gtest/gtest.h>
 
+#include "cad/database.h"
 #include "catalogue/row_file.h"
+#include "catalogue_support.h"
+#include "dialogs/dwg_list_style_dlg.h"
 #include "dialogs/row_dialogs.h"
 #include "folio_support.h"
 #include "query/sortable_list.h"
@@ -234,6 +238,53 @@ TEST_F(RowDialogs, TheRowDialogShowsTheLastSizeAndHandsBackSixValues) {
         ASSERT_EQ(dlg.rowValues.size(), 6u);
         EXPECT_EQ(dlg.rowValues[4], c.sheets);
         EXPECT_EQ(dlg.rowValues[5], folio::TrimBlanks(c.cells[9]));
+    }
+}
+
+TEST_F(RowDialogs, TheLayoutDialogOffersTabledLayoutsPreviewsThemAndWantsAScaleAboveZero) {
+    ASSERT_EQ(folio::DrawSamplePage(2), nullptr);
+    const auto page0 = foliotest::TextsOf(*folio::DrawSamplePage(0));
+    const auto page1 = foliotest::TextsOf(*folio::DrawSamplePage(1));
+    ASSERT_NE(page0, page1);
+
+    struct Case {
+        const char* typed;
+        const char* message;  // "" when taken
+        double scale;
+    } cases[] = {{"0", "请输入大于零的数值！", 0}, {"-5", "请输入大于零的数值！", 0}, {"0.5", "", 0.5}};
+    for (const auto& c : cases) {
+        driver.ClearMessages();
+        folio::CDwgListStyleDlg dlg;
+        dlg.layoutNo = 5;  // saved for a layout without a table
+        dlg.scale = 80;
+        driver.QueueDialog("CDwgListStyleDlg", [&](ui::Dialog& d) {
+            for (int i = 0; i < 18; ++i)
+                EXPECT_EQ(d.Item<ui::Button>(folio::CDwgListStyleDlg::kLayoutIds[i])->IsWindowEnabled(), i < 2) << i;
+            EXPECT_TRUE(d.IsDlgButtonChecked(folio::CDwgListStyleDlg::kLayoutIds[0]));
+            ASSERT_NE(dlg.previewDrawing(), nullptr);
+            EXPECT_EQ(foliotest::TextsOf(*dlg.previewDrawing()), page0);
+            EXPECT_FALSE(d.PressButton(folio::CDwgListStyleDlg::kLayoutIds[2]));
+            ASSERT_TRUE(d.PressButton(folio::CDwgListStyleDlg::kLayoutIds[1]));
+            EXPECT_EQ(foliotest::TextsOf(*dlg.previewDrawing()), page1);
+
+            d.SetDlgItemText(folio::CDwgListStyleDlg::IDC_SCALE, c.typed);
+            d.PressButton(ui::IDOK);
+            if (*c.message) {
+                EXPECT_FALSE(d.isEnded()) << c.typed;
+                EXPECT_EQ(driver.MessageTexts(), std::vector<std::string>{c.message}) << c.typed;
+                EXPECT_EQ(std::stod(d.GetDlgItemText(folio::CDwgListStyleDlg::IDC_SCALE)), 100) << c.typed;
+                d.PressButton(ui::IDCANCEL);
+            }
+        });
+        const int result = dlg.DoModal();
+        if (*c.message) {
+            EXPECT_EQ(result, ui::IDCANCEL) << c.typed;
+        } else {
+            EXPECT_EQ(result, ui::IDOK) << c.typed;
+            EXPECT_EQ(dlg.layoutNo, 1);
+            EXPECT_DOUBLE_EQ(dlg.scale, c.scale);
+            EXPECT_TRUE(driver.Messages().empty());
+        }
     }
 }
 

@@ -1,6 +1,5 @@
 // The row file, its fields, the sortable list, the two row dialogs and the
-// layout dialog,
-// without a database.
+// layout dialog, without a database.
 #include <gtest/gtest.h>
 
 #include "cad/database.h"

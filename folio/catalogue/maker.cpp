@@ -35,14 +35,17 @@ int CDwgListMaker::GetPageEndRow(int first, int total, int perPage) {
 
 int CDwgListMaker::DrawPages(int layoutNo, const cad::Point3d& base) {
     const layout::Table* table = layout::BuiltIn(layoutNo);
-    if (!table) return 0;
-    const int perPage = table->rowsPerPage;
+    return table ? DrawPages(*table, base) : 0;
+}
+
+int CDwgListMaker::DrawPages(const layout::Table& table, const cad::Point3d& base) {
+    const int perPage = table.rowsPerPage;
     const int pages = rowCount > 0 ? (rowCount + perPage - 1) / perPage : 1;
     currentRow = 0;
     for (int k = 1; k <= pages; ++k) {
-        const cad::Point3d origin{base.x + table->originDx, base.y + 310.0 * (pages - k), base.z};
-        if (!layout::DrawFrame(*this, *table, origin, k, pages)) return 0;
-        if (!layout::DrawRows(*this, *table, origin, k, pages)) return 0;
+        const cad::Point3d origin{base.x + table.originDx, base.y + 310.0 * (pages - k), base.z};
+        if (!layout::DrawFrame(*this, table, origin, k, pages)) return 0;
+        if (!layout::DrawRows(*this, table, origin, k, pages)) return 0;
     }
     return 1;
 }

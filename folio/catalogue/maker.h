@@ -13,6 +13,10 @@
 
 namespace folio {
 
+namespace layout {
+struct Table;
+}
+
 // The values a layout's frame asks the database for. The maker's default
 // asks the catalogue's queries; the layout dialog's sample page gives fixed
 // ones.
@@ -38,6 +42,8 @@ public:
     // frame stopped (what was drawn stays, unscaled). Used by Draw and by
     // the layout dialog's sample page.
     int DrawPages(int layoutNo, const cad::Point3d& base);
+    // The same with the layout's table given.
+    int DrawPages(const layout::Table& table, const cad::Point3d& base);
 
     // The index after the last row a page starting at first shows.
     static int GetPageEndRow(int first, int total, int perPage);

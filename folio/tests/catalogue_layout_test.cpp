@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <set>
+#include <tuple>
 
 #include <QImage>
 
@@ -63,6 +64,43 @@ TEST(CatalogueLayouts, PagesHoldTheirRowsPerPageAndStand310Apart) {
     std::vector<double> ys;
     for (const auto& p : pageOrigins(*three.db)) ys.push_back(p.y);
     EXPECT_EQ(ys, (std::vector<double>{670, 360, 50}));
+}
+
+// What a row rule saw of each page, and the texts it drew.
+std::vector<std::tuple<int, int, int, int>> g_rulePages;
+
+void recordPage(folio::CDwgListMaker& maker, const folio::layout::Page& page) {
+    g_rulePages.emplace_back(page.k, page.n, page.firstRow, page.endRow);
+    maker.AddText(page.origin, 1, 0, 0, "合计 " + std::to_string(page.endRow - page.firstRow), 3, 0);
+}
+
+TEST(CatalogueLayouts, ARowRuleRunsAfterEachPagesRowsAndWhatItDrawsIsAmongTheCreated) {
+    folio::layout::Table table = *folio::layout::BuiltIn(0);
+    table.rowsPerPage = 4;
+    table.rules.push_back({"page totals", recordPage});
+    g_rulePages.clear();
+    cad::Database db;
+    foliotest::FixedData data;
+    folio::CDwgListMaker maker(&db);
+    maker.SetData(&data);
+    maker.lines = catalogue(0, 10);
+    maker.rowCount = 10;
+    ASSERT_EQ(maker.DrawPages(table, {0, 0, 0}), 1);
+    EXPECT_EQ(g_rulePages, (std::vector<std::tuple<int, int, int, int>>{{1, 3, 0, 4}, {2, 3, 4, 8}, {3, 3, 8, 10}}));
+    // Each total hangs below its page's origin (the created entities are
+    // the ones Draw scales).
+    const std::pair<const char*, double> expected[] = {{"合计 4", 620}, {"合计 4", 310}, {"合计 2", 0}};
+    size_t found = 0;
+    for (cad::ObjectId id : maker.createdIds) {
+        auto* t = db.get<cad::Text>(id);
+        if (!t || t->text.rfind("合计", 0) != 0) continue;
+        ASSERT_LT(found, std::size(expected));
+        EXPECT_EQ(t->text, expected[found].first);
+        EXPECT_LE(t->position.y, expected[found].second);
+        EXPECT_GT(t->position.y, expected[found].second - 4) << t->text;
+        ++found;
+    }
+    EXPECT_EQ(found, std::size(expected));
 }
 
 TEST(CatalogueLayouts, ThePageEndRowKeepsToItsCases) {

@@ -4,6 +4,7 @@
 #include "cad/operations.h"
 #include "review/review_commands.h"
 #include "review/review_references.h"
+#include "catalogue/maker.h"
 #include "shell/command_frame.h"
 #include "shell/module.h"
 
@@ -67,7 +68,13 @@ void AddSelectionToShelf() {
 void CmdZadd() { runFramed("ZADD", [](FrameContext&) { AddSelectionToShelf(); }); }
 void CmdZmsg() { runFramed("ZMSG"); }
 void CmdZinter() { runFramed("ZINTER"); }
-void CmdZlist() { runFramed("ZLIST", [](FrameContext&) { clearTempDb(); }); }
+void CmdZlist() {
+    runFramed("ZLIST", [](FrameContext&) {
+        clearTempDb();
+        CDwgListMaker maker;
+        maker.Draw();
+    });
+}
 void CmdZdoc() { runFramed("ZDOC"); }
 void CmdCostamp() { runFramed("COSTAMP"); }
 void CmdFostamp() { runFramed("FOSTAMP"); }

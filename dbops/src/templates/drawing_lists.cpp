@@ -440,12 +440,27 @@ int getPrjAreaAndValues(Conn& c, int projectId, std::string& area, std::string& 
     return 1;
 }
 
-int getCustomerName(Conn& c, int projectId, std::string& client) {
+namespace {
+
+// The project's builder unit, trimmed and cut to maxBytes; a missing row
+// leaves client as it is or empties it.
+int readBuilderUnit(Conn& c, int projectId, std::string& client, size_t maxBytes, bool emptyWithoutRow) {
     if (!c.ok()) return 0;
     auto rows = Rows(c, "SELECT builderunit FROM projects WHERE id = ?", {projectId}, 1);
     if (!rows) return 0;
-    if (!rows->empty()) client = trimmed((*rows)[0][0], 269);
+    if (!rows->empty()) client = trimmed((*rows)[0][0], maxBytes);
+    else if (emptyWithoutRow) client.clear();
     return 1;
+}
+
+}  // namespace
+
+int getCustomerName(Conn& c, int projectId, std::string& client) {
+    return readBuilderUnit(c, projectId, client, 269, false);
+}
+
+int getBuilderUnit(Conn& c, int projectId, std::string& unit) {
+    return readBuilderUnit(c, projectId, unit, 127, true);
 }
 
 }  // namespace dbops

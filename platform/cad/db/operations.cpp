@@ -315,6 +315,7 @@ std::vector<std::unique_ptr<Entity>> explode(const Database& db, ObjectId id, Wa
             t->position = l.position;
             t->height = mt->height;
             t->text = l.text;
+            t->widthFactor = l.widthFactor;
             t->rotation = mt->directionAngle();
             t->style = mt->style;
             t->normal = mt->normal;

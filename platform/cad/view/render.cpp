@@ -544,12 +544,8 @@ private:
             break;
         }
         case 4: {
-            // A spline edge: through its control points.
-            for (size_t i = 0; i + 1 < e.raw.size(); ++i) {
-                if (e.raw[i].code == 10 && e.raw[i + 1].code == 20) {
-                    pts.push_back({e.raw[i].asReal(), e.raw[i + 1].asReal(), 0});
-                }
-            }
+            // A spline edge: along its curve.
+            for (const Point3d& p : e.splinePoints()) pts.push_back(p);
             break;
         }
         default: break;

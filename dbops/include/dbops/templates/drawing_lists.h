@@ -105,5 +105,8 @@ int hasShowPrj(Conn& c, int userId, int projectId);
 int getPrjAreaAndValues(Conn& c, int projectId, std::string& area, std::string& fee);
 // The project's client, trimmed (left as it is without a row). 1 / 0.
 int getCustomerName(Conn& c, int projectId, std::string& client);
+// The same unit for the catalogue's frames: at most 127 bytes, "" without a
+// row. 1 / 0 (unit untouched).
+int getBuilderUnit(Conn& c, int projectId, std::string& unit);
 
 }  // namespace dbops

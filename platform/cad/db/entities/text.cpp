@@ -2,7 +2,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "cad/database.h"
 #include "cad/dxf.h"
+#include "cad/tables.h"
 #include "cad/entities/text.h"
 #include "cad/metrics.h"
 #include "common.h"
@@ -135,8 +137,14 @@ double MText::directionAngle() const {
     if (direction.x != 1 || direction.y != 0) return std::atan2(direction.y, direction.x);
     return rotation;
 }
+double MText::styleWidthFactor() const {
+    const Database* db = database();
+    const TextStyleTableRecord* s = db ? db->textStyle(style) : nullptr;
+    return s && s->widthFactor > 0 ? s->widthFactor : 1.0;
+}
 std::vector<MText::Line> MText::layoutLines() const {
-    std::vector<std::string> lines = mtextLines(contents, height, width);
+    const double factor = styleWidthFactor();
+    std::vector<std::string> lines = mtextLines(contents, height, width, factor);
     double step = mtextLineStep(height, lineSpacingFactor);
     double total = height + step * static_cast<double>(lines.size() > 0 ? lines.size() - 1 : 0);
     int col = (std::clamp(attachment, 1, 9) - 1) % 3;
@@ -147,7 +155,8 @@ std::vector<MText::Line> MText::layoutLines() const {
     for (size_t k = 0; k < lines.size(); ++k) {
         Line l;
         l.text = lines[k];
-        l.width = textWidth(l.text, height);
+        l.width = textWidth(l.text, height, factor);
+        l.widthFactor = factor;
         double x = col == 0 ? 0 : col == 1 ? -l.width / 2 : -l.width;
         double y = top - height - static_cast<double>(k) * step;
         l.position = m.apply({x, y, 0});
@@ -156,12 +165,13 @@ std::vector<MText::Line> MText::layoutLines() const {
     return out;
 }
 double MText::actualWidthByRule() const {
+    const double factor = styleWidthFactor();
     double w = 0;
-    for (const std::string& l : mtextLines(contents, height, width)) w = std::max(w, textWidth(l, height));
+    for (const std::string& l : mtextLines(contents, height, width, factor)) w = std::max(w, textWidth(l, height, factor));
     return w;
 }
 double MText::actualHeightByRule() const {
-    size_t n = mtextLines(contents, height, width).size();
+    size_t n = mtextLines(contents, height, width, styleWidthFactor()).size();
     return height + mtextLineStep(height, lineSpacingFactor) * static_cast<double>(n > 0 ? n - 1 : 0);
 }
 bool MText::transformBy(const Matrix3d& m) {

@@ -46,13 +46,16 @@ public:
     bool transformBy(const Matrix3d& m) override;
     std::optional<Extents3d> extents() const override;
 
-    // Layout by the metrics rule.
+    // Layout by the metrics rule, with the x scale of the mtext's text style
+    // (1 when the mtext is in no drawing or its style is missing).
     struct Line {
         std::string text;
         Point3d position;  // start of the baseline
         double width = 0;
+        double widthFactor = 1;  // of the style; a piece made from the line carries it
     };
     std::vector<Line> layoutLines() const;
+    double styleWidthFactor() const;
     double actualWidthByRule() const;
     double actualHeightByRule() const;
     double directionAngle() const;

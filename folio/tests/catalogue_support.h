@@ -1,0 +1,70 @@
+#pragma once
+// What the catalogue's tests share: row files made in code, a catalogue drawn
+// into a new drawing with fixed frame values, and the drawing as ezdxf reads it.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "cad/database.h"
+#include "catalogue/maker.h"
+#include "testing/data_layer_test.h"
+#include "testing/dxf_dump.h"
+
+namespace foliotest {
+
+// Frame values without a database; a failing top-project call on request.
+class FixedData : public folio::CatalogueData {
+public:
+    bool topProjectName(int, std::string& name) override {
+        name = "滨江新城";
+        return !failTopProject;
+    }
+    bool builderUnit(int, std::string& unit) override {
+        unit = "建设单位";
+        return true;
+    }
+    bool serverDate(win::DateTime& date) override {
+        date.year = 2024;
+        date.month = 3;
+        date.day = 9;
+        return hasDate;
+    }
+    bool failTopProject = false;
+    bool hasDate = true;
+};
+
+// The 20 header lines of a row file for the layout.
+std::vector<std::string> HeaderLines(int layoutNo);
+// Row line k (1-based) of a sheet of size A1: "k$建施$0k$图纸k$ $1$ $ $ $ ".
+std::string RowLine(int k);
+
+// Draws the lines (header and rows) in the layout at base, unscaled.
+struct DrawnCatalogue {
+    std::unique_ptr<cad::Database> db;
+    int result = 0;
+    std::vector<cad::ObjectId> created;
+};
+DrawnCatalogue DrawCatalogue(int layoutNo, const std::vector<std::string>& lines, const cad::Point3d& base = {},
+                             FixedData* data = nullptr);
+// The drawing saved and read back by ezdxf.
+zt::DxfDump SaveAndDump(cad::Database& db, const std::string& path);
+// The texts of the drawing's model space, in drawing order.
+std::vector<std::string> TextsOf(const cad::Database& db);
+
+}  // namespace foliotest
+
+namespace foliotest {
+
+// A catalogue project as the administration program leaves it: 一期住宅 (11),
+// a sub-project of 滨江花园 (10); 王工 (901) designs in two specialities and
+// drew 01 (A1), 02 (a3) and 03 (A3) and a fourth drawing now in file state 4;
+// 李工 (902) checks and organizes; one catalogue template. 王工 is logged in.
+class CatalogueDataTest : public zt::DataLayerTest {
+protected:
+    void SetUp() override;
+    // The lines OK writes for 王工's first catalogue after the first row was
+    // given three sheets.
+    static std::vector<std::string> ExpectedRowFile();
+};
+
+}  // namespace foliotest

@@ -1,0 +1,137 @@
+// ZLIST in the host, with the 2000 build loaded as a user loads it: the base
+// point, dialog 124 driven as a user fills it, the pages drawn, scaled about
+// the base point and saved, then read back by ezdxf. On both engines.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "cad/dxf.h"
+#include "cad/editor.h"
+#include "cad/entities.h"
+#include "catalogue_support.h"
+#include "dialogs/dwg_list_dlg.h"
+#include "dialogs/dwg_list_style_dlg.h"
+#include "folio_support.h"
+#include "host.h"
+#include "testing/fixtures.h"
+#include "ui/app.h"
+#include "ui/controls.h"
+#include "ui/test_driver.h"
+
+namespace {
+
+using folio::CDwgListDlg;
+
+class ZlistRoadTest : public foliotest::CatalogueDataTest {
+protected:
+    void SetUp() override {
+        foliotest::CatalogueDataTest::SetUp();
+        if (IsSkipped()) return;
+        foliotest::MakeBackupFolder();
+        foliotest::WriteDrawing(drawing, 0);
+        ASSERT_EQ(host.modules().load(foliotest::PluginPath("FolioArx2000.so")), cad::RTNORM)
+            << host.editor().history();
+        ASSERT_EQ(host.editor().openDocument(drawing), cad::RTNORM);
+    }
+    void TearDown() override {
+        host.modules().unload("FolioArx2000.so");
+        foliotest::CatalogueDataTest::TearDown();
+    }
+    // Dialog 124 as the user leaves it: layout and scale chosen, then 绘制.
+    void fillDialog(int layoutNo, const char* scale, const std::function<void()>& afterOk = {}) {
+        driver.QueueDialog("CDwgListDlg", [=, this](ui::Dialog& d) {
+            driver.QueueDialog("CDwgListStyleDlg", [=](ui::Dialog& s) {
+                s.PressButton(folio::CDwgListStyleDlg::kLayoutIds[layoutNo]);
+                s.SetDlgItemText(folio::CDwgListStyleDlg::IDC_SCALE, scale);
+                s.PressButton(ui::IDOK);
+            });
+            d.PressButton(CDwgListDlg::IDC_LAYOUT);
+            d.PressButton(ui::IDOK);
+            if (afterOk) afterOk();
+        });
+    }
+    std::vector<const cad::Line*> lines() {
+        std::vector<const cad::Line*> out;
+        auto* db = host.editor().database();
+        for (cad::Handle h : db->modelSpace()->entities)
+            if (auto* l = db->get<cad::Line>(h); l && !l->erased) out.push_back(l);
+        return out;
+    }
+    bool hasLine(const cad::Point3d& a, const cad::Point3d& b) {
+        for (const auto* l : lines())
+            if (cad::isEqual(l->start, a) && cad::isEqual(l->end, b)) return true;
+        return false;
+    }
+    zt::TempDir dir{"folio-zlist"};
+    std::string drawing = dir.file("catalogue.dxf");
+    ui::TestDriver driver;
+    cad::Host host{cad::HostOptions{}};
+};
+
+TEST_P(ZlistRoadTest, EnterTakesTheOriginAndTheCatalogueIsScaledAboutIt) {
+    auto& ed = host.editor();
+    fillDialog(1, "100");
+    driver.Answer(ui::IDNO);
+    ed.input().pushEnter();
+    ASSERT_EQ(ed.runCommand("ZLIST"), cad::RTNORM) << ed.history();
+    EXPECT_TRUE(driver.Faults().empty()) << driver.Faults().front();
+    EXPECT_NE(ed.history().find("请选择左下角基点[原点]:"), std::string::npos);
+    EXPECT_EQ(driver.MessageTexts(), std::vector<std::string>{"图纸目录绘制成功,是否继续!"});
+    // Layout 1's line at x 143 from y 234 to 224, ten units, now a thousand.
+    EXPECT_TRUE(hasLine({14300, 23400, 0}, {14300, 22400, 0}));
+    ASSERT_EQ(ed.saveAs(dir.file("saved.dxf")), cad::RTNORM);
+    const auto dump = zt::DumpDxf(dir.file("saved.dxf"));
+    EXPECT_EQ(dump.auditErrors, 0) << dump.error;
+    struct Cell {
+        zt::Box box;
+        const char* text;
+    } cells[] = {
+        {{3000, 27000, 19000, 28500}, "华东设计院图纸目录表"},
+        {{3000, 21600, 3800, 22400}, "1"},
+        {{7200, 21600, 12700, 22400}, "总平面图"},
+        {{15100, 21600, 16300, 22400}, "A1"},
+        {{15100, 20800, 16300, 21600}, "A3"},
+        {{8700, 25800, 14300, 26700}, "滨江花园"},
+        {{16500, 25800, 19000, 26700}, "一期住宅"},
+    };
+    for (const auto& c : cells) EXPECT_EQ(zt::CellText(dump, c.box), c.text) << c.text;
+    for (const auto* t : dump.ofType("TEXT")) {
+        EXPECT_DOUBLE_EQ(t->number("wf"), 0.75) << t->get("text");
+        EXPECT_EQ(t->get("style"), "zList") << t->get("text");
+    }
+}
+
+TEST_P(ZlistRoadTest, YesDrawsASecondCatalogueAndLeavesTheFirstAlone) {
+    auto& ed = host.editor();
+    fillDialog(0, "10");
+    fillDialog(0, "1");
+    driver.Answers({ui::IDYES, ui::IDNO});
+    ed.input().pushPoint({100, 50, 0});
+    ed.input().pushPoint({5000, 0, 0});
+    ASSERT_EQ(ed.runCommand("ZLIST"), cad::RTNORM) << ed.history();
+    EXPECT_TRUE(driver.Faults().empty()) << driver.Faults().front();
+    EXPECT_EQ(driver.MessageTexts().size(), 2u);
+    // Layout 0's inner line at y 247 from x 141 to 176: the first catalogue
+    // at 1:10 from (100, 50), the second at 1:1 from (5000, 0).
+    EXPECT_TRUE(hasLine({100 + 1410, 50 + 2470, 0}, {100 + 1760, 50 + 2470, 0}));
+    EXPECT_TRUE(hasLine({5141, 247, 0}, {5176, 247, 0}));
+    EXPECT_FALSE(hasLine({5000 + 1410, 2470, 0}, {5000 + 1760, 2470, 0}));
+}
+
+TEST_P(ZlistRoadTest, AFailingTopProjectNameStopsTheFirstPageUnscaledWithoutAQuestion) {
+    auto& ed = host.editor();
+    fillDialog(0, "100", [this] { sql("ALTER TABLE project_levels RENAME TO project_levels_gone"); });
+    ed.input().pushEnter();
+    ed.runCommand("ZLIST");
+    EXPECT_TRUE(driver.Faults().empty()) << driver.Faults().front();
+    EXPECT_TRUE(driver.MessageTexts().empty()) << driver.MessageTexts().front();
+    std::vector<std::string> texts = foliotest::TextsOf(*ed.database());
+    ASSERT_FALSE(texts.empty());
+    EXPECT_EQ(texts.back(), "工程名称");
+    EXPECT_EQ(std::count(texts.begin(), texts.end(), "子项名称"), 0);
+    EXPECT_TRUE(hasLine({141, 247, 0}, {176, 247, 0})) << "unscaled";
+}
+
+ZT_INSTANTIATE_ENGINES(ZlistRoadTest);
+
+}  // namespace

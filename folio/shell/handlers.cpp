@@ -2,6 +2,7 @@
 
 #include "cad/editor.h"
 #include "cad/operations.h"
+#include "checkin/file_stamp.h"
 #include "shell/command_frame.h"
 #include "shell/module.h"
 
@@ -79,6 +80,11 @@ void CmdComXref() { runFramed("COMXREF"); }
 void CmdMdAudit() { runFramed("mdAudit"); }
 void CmdAuStamp() { runFramed("auStamp"); }
 void CmdUpdateDwg() { runFramed("updateDwg"); }
-void CmdFileStamp() { runFramed("FILESTAMP"); }
+void CmdFileStamp() {
+    runFramed("FILESTAMP", [](FrameContext&) {
+        CFileStampWizard wizard;
+        wizard.Run();
+    });
+}
 
 }  // namespace folio

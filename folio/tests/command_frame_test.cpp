@@ -12,6 +12,7 @@
 #include "shell/command_frame.h"
 #include "shell/module.h"
 #include "testing/fixtures.h"
+#include "ui/dialog.h"
 #include "ui/test_driver.h"
 
 namespace {
@@ -78,6 +79,8 @@ TEST_P(FolioFrameTest, EveryCommandRewritesTheLogSavesAndBacksUpBeforeItsBody) {
     cad::Host host({});
     start(host, drawing);
     auto& ed = host.editor();
+    // FILESTAMP's wizard is left at its first page.
+    driver.OnDialog("CMyPropSheet", [](ui::Dialog& d) { d.PressButton(ui::IDCANCEL); });
     for (const Titled& t : kTitles) {
         fs::remove(backups + "plan.dxf");
         driver.ClearMessages();

@@ -3,6 +3,7 @@
 #include "cad/editor.h"
 #include "cad/operations.h"
 #include "checkin/file_stamp.h"
+#include "documents/doc_manage_dlg.h"
 #include "shell/command_frame.h"
 #include "shell/module.h"
 
@@ -67,7 +68,12 @@ void CmdZadd() { runFramed("ZADD", [](FrameContext&) { AddSelectionToShelf(); })
 void CmdZmsg() { runFramed("ZMSG"); }
 void CmdZinter() { runFramed("ZINTER"); }
 void CmdZlist() { runFramed("ZLIST", [](FrameContext&) { clearTempDb(); }); }
-void CmdZdoc() { runFramed("ZDOC"); }
+void CmdZdoc() {
+    runFramed("ZDOC", [](FrameContext&) {
+        CDocManageDlg dlg(nullptr);
+        dlg.DoModal();
+    });
+}
 void CmdCostamp() { runFramed("COSTAMP"); }
 void CmdFostamp() { runFramed("FOSTAMP"); }
 void CmdMkxref() { runFramed("MKXREF"); }

@@ -19,10 +19,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr const char* kChildImage = "子图外部引用图";
-constexpr const char* kMotherImage = "母图外部引用图";
-constexpr const char* kChildXref = "子图外部参照";
-constexpr const char* kMotherXref = "母图外部参照";
 
 cad::Extents3d toExtents(const ExtentsBox& b) {
     cad::Extents3d e;
@@ -35,21 +31,6 @@ ExtentsBox boxOf(const std::vector<cad::Point3d>& corners) {
     return {corners[0].x, corners[2].x, corners[0].y, corners[2].y};
 }
 
-bool startsWith(const std::string& s, const char* prefix) { return s.rfind(prefix, 0) == 0; }
-
-// "子图外部参照_plan_12_0_3" gives "plan": three numbers off the end, then
-// what follows the prefix.
-std::string baseOfEarlierCopy(const std::string& base, const char* childPrefix, const char* motherPrefix) {
-    if (!startsWith(base, childPrefix) && !startsWith(base, motherPrefix)) return base;
-    std::string cut = base;
-    for (int i = 0; i < 3; ++i) {
-        auto at = cut.rfind('_');
-        if (at == std::string::npos) return base;
-        cut.erase(at);
-    }
-    auto first = cut.find('_');
-    return first == std::string::npos ? base : cut.substr(first + 1);
-}
 
 bool isRegularFile(const std::string& path) {
     std::error_code ec;
@@ -126,24 +107,6 @@ bool IntersectBoxes(const ExtentsBox& first, ExtentsBox& second) {
     return true;
 }
 
-std::string SystematicCopyName(const std::string& referencedFile, bool isImage, bool isMother, long fid,
-                               int version, int counter) {
-    // Both separators: a name written on either platform gives its file part.
-    std::string file = referencedFile;
-    if (auto at = file.find_last_of("/\\"); at != std::string::npos) file = file.substr(at + 1);
-    if (file.empty() || file == "." || file == "..") return {};
-    std::string base = file, ext;
-    if (auto dot = file.rfind('.'); dot != std::string::npos) {
-        base = file.substr(0, dot);
-        ext = file.substr(dot + 1);
-    }
-    if (isImage) base = baseOfEarlierCopy(base, kChildImage, kMotherImage);
-    else base = baseOfEarlierCopy(base, kChildXref, kMotherXref);
-    const char* prefix = isImage ? (isMother ? kMotherImage : kChildImage) : (isMother ? kMotherXref : kChildXref);
-    std::string name = std::string(prefix) + "_" + base + "_" + std::to_string(fid) + "_" + std::to_string(version) +
-                       "_" + std::to_string(counter);
-    return name + "." + (isImage ? ext : std::string("dxf"));
-}
 
 void ClipReferencesToRect(cad::Database& db, const ExtentsBox& box, std::vector<cad::ObjectId>& clippedImages,
                           std::vector<cad::ObjectId>& clippedXrefs, int cutOption, int bindOption) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "cad/object.h"
+#include "dbops/drawings/stored_files.h"
 #include "extents_box.h"
 
 namespace cad {
@@ -25,10 +26,8 @@ struct ReferenceFileList {
 };
 
 // The name of a copy: child (frame drawing) or mother (source drawing),
-// image or external reference. The base name of an earlier copy is taken
-// back first. "" when the file name cannot name a copy (empty, "." or "..").
-std::string SystematicCopyName(const std::string& referencedFile, bool isImage, bool isMother, long fid,
-                               int version, int counter);
+// image or external reference.
+using dbops::SystematicCopyName;
 
 // Clips every external reference (frames aside) of model space and the
 // active layout to the box when cutOption is set and binds it when

@@ -139,4 +139,23 @@ bool WriteFrameXrefRows(Conn& conn, int fid, int version, const std::vector<std:
     return tx.commit();
 }
 
+bool StoreOwnerReferenceFiles(Conn& conn, int ownerId, int flag, const std::vector<std::string>& paths) {
+    if (!conn.ok()) return false;
+    stmt::Transaction tx(conn);
+    if (!tx.begun()) return false;
+    if (!Run(conn, "DELETE FROM drfilexref WHERE fid = ? AND flag = ?", {ownerId, flag})) return false;
+    ReferenceRows rows;
+    rows.fid = ownerId;
+    rows.flag = flag;
+    rows.span = static_cast<int>(paths.size());
+    for (int i = 0; i < rows.span; ++i) {
+        const std::string& path = paths[static_cast<size_t>(i)];
+        const size_t cut = path.find_last_of("/\\");
+        rows.files.push_back({i, cut == std::string::npos ? path : path.substr(cut + 1), path});
+    }
+    BlobSizes sizes;
+    if (!rows.files.empty() && !StoreReferenceFiles(conn, rows, sizes, nullptr)) return false;
+    return tx.commit();
+}
+
 }  // namespace dbops

@@ -96,8 +96,8 @@ TEST_P(AttributeWriters, AnOwnersReferenceFilesAreReplacedTogether) {
         EXPECT_TRUE(tx.commit());
     }
     EXPECT_EQ(column("SELECT id FROM drfilexref WHERE flag = 4 ORDER BY id"), (std::vector<std::string>{"41", "42"}));
-    EXPECT_EQ(row("SELECT fid, version, type, filepath FROM drfilexref WHERE id = 41", 4),
-              (std::vector<std::string>{"7", "0", "dxf", "a.dxf"}));
+    EXPECT_EQ(row("SELECT fid, version, type, filepath, filesize FROM drfilexref WHERE id = 41", 5),
+              (std::vector<std::string>{"7", "0", "dxf", "a.dxf", "2"}));
     // The owner's earlier row of that kind goes; its row of another kind stays.
     EXPECT_EQ(column("SELECT id FROM drfilexref WHERE fblob IS NULL"), std::vector<std::string>{"40"});
 

@@ -79,8 +79,11 @@ TEST_P(FolioFrameTest, EveryCommandRewritesTheLogSavesAndBacksUpBeforeItsBody) {
     cad::Host host({});
     start(host, drawing);
     auto& ed = host.editor();
-    // FILESTAMP's wizard is left at its first page.
-    driver.OnDialog("CMyPropSheet", [](ui::Dialog& d) { d.PressButton(ui::IDCANCEL); });
+    // FILESTAMP's wizard is left at its first page, ZDOC's dialog (with a
+    // project to offer) at once.
+    sql("INSERT INTO projects (id, name, pstatus) VALUES (1, 'P', 0)");
+    for (const char* dialog : {"CMyPropSheet", "CDocManageDlg"})
+        driver.OnDialog(dialog, [](ui::Dialog& d) { d.PressButton(ui::IDCANCEL); });
     for (const Titled& t : kTitles) {
         fs::remove(backups + "plan.dxf");
         driver.ClearMessages();

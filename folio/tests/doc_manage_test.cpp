@@ -4,7 +4,9 @@
 #include <fstream>
 
 #include "documents/doc_manage_dlg.h"
+#include "cad/editor.h"
 #include "folio_support.h"
+#include "host.h"
 #include "testing/fixtures.h"
 #include "testing/system_catalog.h"
 #include "ui/choosers.h"
@@ -174,6 +176,40 @@ TEST_P(DocManageTest, AFinishedProjectTakesNoDocuments) {
     });
     EXPECT_EQ(driver.MessageTexts(), std::vector<std::string>{"不能添加到已经结束的工程!"});
     EXPECT_EQ(count("drfiles"), 0);
+}
+
+// The command in a host with the 2000 build: a file archived into the folder
+// the dialog offers first, its bytes and its log row stored.
+TEST_P(DocManageTest, ZdocArchivesTheChosenFileIntoTheFirstFolder) {
+    const std::string doc = file("说明.txt", "设计说明");
+    const std::string drawing = dir.file("plan.dxf");
+    foliotest::WriteDrawing(drawing);
+    foliotest::MakeBackupFolder();
+    cad::Host host{cad::HostOptions{}};
+    ASSERT_EQ(host.modules().load(foliotest::PluginPath("FolioArx2000.so")), cad::RTNORM) << host.editor().history();
+    ASSERT_EQ(host.editor().openDocument(drawing), cad::RTNORM);
+    driver.QueueDialog("CDocManageDlg", [&](ui::Dialog& d) {
+        driver.QueueDialog("CFileDialog", [&](ui::Dialog& f) {
+            dynamic_cast<ui::FileOpenDialog&>(f).ChooseFiles({doc});
+            f.PressButton(ui::IDOK);
+        });
+        ASSERT_TRUE(d.PressButton(CDocManageDlg::IDC_ADD));
+        EXPECT_EQ(d.GetDlgItemText(CDocManageDlg::IDC_COUNT), "1");
+        driver.Answer(ui::IDOK);
+        ASSERT_TRUE(d.PressButton(CDocManageDlg::IDC_ARCHIVE));
+        EXPECT_EQ(d.GetDlgItemText(CDocManageDlg::IDC_COUNT), "0");
+        d.PressButton(ui::IDCANCEL);
+    });
+    ASSERT_EQ(host.editor().runCommand("ZDOC"), cad::RTNORM) << host.editor().history();
+    EXPECT_TRUE(driver.Faults().empty()) << driver.Faults().front();
+    EXPECT_EQ(driver.MessageTexts(), std::vector<std::string>{"所选1个文件全部归档成功。"});
+    EXPECT_EQ(row("SELECT cid, created_by, name FROM docfiles", 3), (std::vector<std::string>{"11", "701", "说明.txt"}));
+    const bool pg = catalog().kind() == zt::EngineKind::Postgres;
+    EXPECT_EQ(catalog().clientQuery(pg ? "SELECT convert_from(fblob, 'UTF8') FROM docfiles"
+                                       : "SELECT CAST(fblob AS TEXT) FROM docfiles"),
+              "设计说明\n");
+    EXPECT_EQ(row("SELECT operator_name, operate, state, projname FROM zunro_log", 4),
+              (std::vector<std::string>{"王工", "文档说明.txt归档成说明.txt", "成功", "乙"}));
 }
 
 ZT_INSTANTIATE_ENGINES(DocManageTest);

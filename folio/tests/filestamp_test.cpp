@@ -104,6 +104,7 @@ protected:
         ASSERT_EQ(ed().runCommand("FILESTAMP"), cad::RTNORM) << ed().history();
         EXPECT_TRUE(driver.Faults().empty()) << driver.Faults().front();
     }
+    static ui::TestDriver& driverOf() { return *ui::TestDriver::Active(); }
     static ui::GridCtrl& grid(ui::PropertyPage& page) { return *page.Item<ui::GridCtrl>(kGrid); }
     std::string lastMessage() const { return driver.Messages().empty() ? "" : driver.Messages().back().text; }
 
@@ -123,7 +124,22 @@ TEST_P(FileStampTest, ThreeTitleBlocksBecomeThreeDrawingsWithTheirRowsAndTheDraw
                       // The second block moves to project 乙; the third, left empty, follows it.
                       g.SetItemText(2, kProjectCol, "乙项目");
                       g.SetItemText(3, kProjectCol, "");
+                      // A cell chosen offers the words of its block; the one before is plain again.
+                      ASSERT_TRUE(g.UserClick(1, kNameCol));
+                      EXPECT_EQ(g.GetCellType(1, kNameCol), ui::GridCellType::Combo);
+                      EXPECT_EQ(g.GetCellOptions(1, kNameCol),
+                                (std::vector<std::string>{"项目名称", "甲项目", "图号", "S-01", "图名", "平面图"}));
+                      ASSERT_TRUE(g.UserClick(2, kNameCol));
+                      EXPECT_EQ(g.GetCellType(1, kNameCol), ui::GridCellType::Text);
+                      EXPECT_EQ(g.GetCellOptions(2, kNameCol).back(), "立面图");
+                      // The first selected row's number goes to every selected row.
+                      g.SetSelectedRange(1, kNumberCol, 3, kNumberCol);
+                      driverOf().ChooseMenuCommand(57666);
+                      ASSERT_TRUE(g.UserRightClick(1, kNumberCol));
                   }});
+    ASSERT_EQ(driver.Menus().size(), 1u);
+    EXPECT_EQ(driver.Menus()[0].items, std::vector<std::string>{"所有行取相同值"});
+    EXPECT_EQ(column("SELECT a7 FROM drattributes ORDER BY fid"), (std::vector<std::string>{"S-01", "S-01", "S-01"}));
     EXPECT_EQ(lastMessage(), "您的文件中总共有3个图签，全部入库成功");
     EXPECT_EQ(column("SELECT fid FROM drfiles ORDER BY fid"), (std::vector<std::string>{"1", "2", "3"}));
     EXPECT_EQ(column("SELECT pid FROM drfiles ORDER BY fid"), (std::vector<std::string>{"40", "41", "41"}));

@@ -56,8 +56,8 @@ TEST(Finder, EveryTitleBlockGivesTheTextsBesideItsKeywords) {
         int block, keyword;
         const char* want;
     } cases[] = {
-        {0, 0, "S-01"}, {0, 1, "张三"}, {0, 2, ""}, {0, -1, "0,0"},
-        {1, 0, "S-02"}, {1, 1, "李四"}, {1, -1, "1000,0"}, {2, 0, "<none>"}, {0, 3, "<none>"},
+        {0, 0, "S-01"}, {0, 1, "张三"}, {0, 2, ""}, {0, -1, "图号 S-01 设计 张三"},
+        {1, 0, "S-02"}, {1, 1, "李四"}, {1, -1, "图号 S-02 设计 李四"}, {2, 0, "<none>"}, {0, 3, "<none>"},
     };
     for (const Case& c : cases) EXPECT_EQ(item(get, c.block, c.keyword), c.want) << c.block << "/" << c.keyword;
     setFileName((dir.path() + "/missing.dxf").c_str());

@@ -2,6 +2,7 @@
 
 #include <functional>
 
+#include "dbops/messages/messages.h"
 #include "dbops/sql/statements.h"
 #include "dbops/sql/id_allocation.h"
 
@@ -150,8 +151,11 @@ bool StoreOwnerReferenceFiles(Conn& conn, int ownerId, int flag, const std::vect
     rows.span = static_cast<int>(paths.size());
     for (int i = 0; i < rows.span; ++i) {
         const std::string& path = paths[static_cast<size_t>(i)];
-        const size_t cut = path.find_last_of("/\\");
-        rows.files.push_back({i, cut == std::string::npos ? path : path.substr(cut + 1), path});
+        const long kb = FileSizeKB(path);
+        if (kb < 0) return false;
+        ReferenceRows::File f{i, BareFileName(path), path};
+        f.size = static_cast<double>(kb);
+        rows.files.push_back(f);
     }
     BlobSizes sizes;
     if (!rows.files.empty() && !StoreReferenceFiles(conn, rows, sizes, nullptr)) return false;

@@ -11,6 +11,7 @@
 #include "cad/entities/text.h"
 #include "checkin/file_stamp.h"
 #include "dbops/settings/registry.h"
+#include "folio_support.h"
 #include "host.h"
 #include "shell/db_connection.h"
 #include "shell/login_values.h"
@@ -22,14 +23,6 @@
 #include "win/registry.h"
 
 namespace {
-
-void addText(cad::Database& db, const std::string& text, double x, double y) {
-    auto t = std::make_unique<cad::Text>();
-    t->text = text;
-    t->position = {x, y, 0};
-    t->height = 3;
-    db.appendEntity(db.modelSpace(), std::move(t));
-}
 
 struct Setup {
     zt::SystemCatalog catalog{zt::EngineKind::Sqlite};
@@ -52,10 +45,10 @@ struct Setup {
         cad::Database db;
         for (int b = 0; b < count; ++b) {
             const double x = 1000.0 * b;
-            addText(db, "项目名称", x, 0);
-            addText(db, "p", x + 40, 0);
-            addText(db, "图名", x, -10);
-            addText(db, "block " + std::to_string(b), x + 40, -10);
+            foliotest::AddText(db, "项目名称", x, 0);
+            foliotest::AddText(db, "p", x + 40, 0);
+            foliotest::AddText(db, "图名", x, -10);
+            foliotest::AddText(db, "block " + std::to_string(b), x + 40, -10);
             for (int i = 0; i < 200; ++i) {
                 auto l = std::make_unique<cad::Line>();
                 l->start = {x + 10 + i, 10};

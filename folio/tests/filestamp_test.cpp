@@ -35,14 +35,6 @@ std::string fromHex(const std::string& hex) {
     return bytes;
 }
 
-void addText(cad::Database& db, const std::string& text, double x, double y) {
-    auto t = std::make_unique<cad::Text>();
-    t->text = text;
-    t->position = {x, y, 0};
-    t->height = 3;
-    db.appendEntity(db.modelSpace(), std::move(t));
-}
-
 class FileStampTest : public zt::DataLayerTest {
 protected:
     void SetUp() override {
@@ -66,12 +58,12 @@ protected:
         const char* names[] = {"平面图", "立面图", "剖面图"};
         for (int i = 0; i < 3; ++i) {
             const double x = 1000.0 * i;
-            addText(db, "项目名称", x, 0);
-            addText(db, "甲项目", x + 40, 0);
-            addText(db, "图号", x, -10);
-            addText(db, "S-0" + std::to_string(i + 1), x + 40, -10);
-            addText(db, "图名", x, -20);
-            addText(db, names[i], x + 40, -20);
+            foliotest::AddText(db, "项目名称", x, 0);
+            foliotest::AddText(db, "甲项目", x + 40, 0);
+            foliotest::AddText(db, "图号", x, -10);
+            foliotest::AddText(db, "S-0" + std::to_string(i + 1), x + 40, -10);
+            foliotest::AddText(db, "图名", x, -20);
+            foliotest::AddText(db, names[i], x + 40, -20);
         }
         drawing = dir.path() + "/plan.dxf";
         cad::writeDxfFile(db, drawing);

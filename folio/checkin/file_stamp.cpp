@@ -128,6 +128,7 @@ void CFileStamp::CreateControls() {
     form->addRow("通知接受对象:", Add<ui::ComboBox>(IDC_NOTIFY, ui::CBS_DROPDOWN | ui::CBS_SORT).widget());
     lay->addLayout(form);
     m_grid = &Add<ui::GridCtrl>(IDC_GRID);
+    m_grid->widget()->setMinimumSize(560, 220);
     lay->addWidget(m_grid->widget(), 1);
     widget()->resize(620, 380);
     OnNotify(IDC_GRID, ui::GVN_SELCHANGING, [this](ui::NotifyInfo& n) { onSelChanging(n.row, n.column); });
@@ -237,6 +238,8 @@ void CFileStamp::FillPage() {
         }
         m_blockTexts.push_back(finderText(i, -1));
     }
+    // The drawing's path is read whole.
+    m_grid->AutoSizeColumn(0);
     m_grid->Refresh();
 }
 

@@ -2,6 +2,7 @@
 
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QLayout>
 #include <QLabel>
 #include <QVBoxLayout>
 
@@ -51,6 +52,7 @@ void CSetKeyword::CreateControls() {
     hint->setWordWrap(true);
     lay->addWidget(hint);
     m_grid = &Add<ui::GridCtrl>(IDC_GRID);
+    m_grid->widget()->setMinimumSize(400, 220);
     lay->addWidget(m_grid->widget(), 1);
     auto* box = new QGroupBox("添加属性");
     auto* row = new QHBoxLayout(box);
@@ -78,6 +80,8 @@ bool CSetKeyword::OnInitDialog() {
     m_grid->SetFixedColumnCount(1);
     m_grid->SetColumnCount(2);
     m_grid->SetRowCount(1);
+    // The page is laid out first, so the grid knows the width it fills.
+    if (QLayout* lay = widget()->layout()) lay->activate();
     m_grid->SetColumnWidth(0, 25);
     m_grid->ExpandColumnsToFit(true);
     m_grid->SetItemText(0, 0, "属性名");

@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "cad/database.h"
+#include "cad/reference_uses.h"
 #include "cad/references.h"
 #include "frames.h"
 #include "messages.h"
@@ -132,57 +133,46 @@ void UnclipReferences(cad::Database& db, const std::vector<cad::ObjectId>& clipp
         if (auto* ref = db.get<cad::BlockReference>(id)) cad::removeReferenceClip(db, *ref);
 }
 
+void CollectReferenceUse(const cad::ReferenceUse& use, ReferenceFileList& list, long fid, int version, int& counter,
+                         bool isMother, const std::string& drawingFolder) {
+    const bool isImage = use.isImage;
+    std::string file = use.storedPath;
+    if (auto at = file.find_last_of("/\\"); at != std::string::npos) file = file.substr(at + 1);
+    if (file.empty() || file == "." || file == "..") return;
+    // Not at its stored path: beside the drawing, a drawing under its base name + ".dxf".
+    std::string beside = file;
+    if (!isImage) beside = file.substr(0, file.rfind('.')) + ".dxf";
+    std::string found;
+    // A relative path is the drawing's, not the process's current folder's.
+    if (fs::path(use.storedPath).is_absolute() && isRegularFile(use.storedPath)) found = use.storedPath;
+    else if (!drawingFolder.empty() && isRegularFile((fs::path(drawingFolder) / beside).string()))
+        found = (fs::path(drawingFolder) / beside).string();
+    if (found.empty()) return;
+    const std::string name = SystematicCopyName(file, isImage, isMother, fid, version, counter);
+    if (name.empty()) return;
+    ++counter;
+    copyInto(found, tempFolder() + name);
+    list.ids.push_back(use.owner);
+    list.newNames.push_back(name);
+    list.referencedPaths.push_back(found);
+}
+
 void CollectReferencedFile(const cad::Database& db, cad::ObjectId entityId, ReferenceFileList& list, long fid,
                            int version, int& counter, bool isMother, const std::string& drawingFolder) {
-    auto* e = db.get<cad::Entity>(entityId);
-    if (!e) {
+    if (!db.get<cad::Entity>(entityId)) {
         ShowResMessage(nullptr, kMsgInternalError, kCaptionError);
         return;
     }
-    auto collect = [&](cad::ObjectId ownerId, const std::string& stored, bool isImage) {
-        std::string file = stored;
-        if (auto at = file.find_last_of("/\\"); at != std::string::npos) file = file.substr(at + 1);
-        if (file.empty() || file == "." || file == "..") return;
-        // Not at its stored path: beside the drawing, a drawing under its base name + ".dxf".
-        std::string beside = file;
-        if (!isImage) beside = file.substr(0, file.rfind('.')) + ".dxf";
-        std::string found;
-        // A relative path is the drawing's, not the process's current folder's.
-        if (fs::path(stored).is_absolute() && isRegularFile(stored)) found = stored;
-        else if (!drawingFolder.empty() && isRegularFile((fs::path(drawingFolder) / beside).string()))
-            found = (fs::path(drawingFolder) / beside).string();
-        if (found.empty()) return;
-        const std::string name = SystematicCopyName(file, isImage, isMother, fid, version, counter);
-        if (name.empty()) return;
-        ++counter;
-        copyInto(found, tempFolder() + name);
-        list.ids.push_back(ownerId);
-        list.newNames.push_back(name);
-        list.referencedPaths.push_back(found);
-    };
-    if (auto* image = dynamic_cast<const cad::RasterImage*>(e); image && e->className() == "AcDbRasterImage") {
-        if (auto* def = db.get<cad::ImageDefinition>(image->imageDef)) collect(def->id(), def->fileName, true);
-        return;
-    }
-    if (auto* ref = dynamic_cast<const cad::BlockReference*>(e); ref && e->className() == "AcDbBlockReference") {
-        auto* block = db.block(ref->name);
-        if (block && block->isXref()) collect(block->id(), block->xrefPath, false);
-    }
+    if (auto use = cad::ReferenceUseOf(db, entityId))
+        CollectReferenceUse(*use, list, fid, version, counter, isMother, drawingFolder);
 }
 
 void RepathReferences(cad::Database& db, const std::vector<cad::ObjectId>& ids, const std::vector<std::string>& names,
                       bool restore) {
     const std::string temp = restore ? std::string() : tempFolder();
-    for (size_t i = 0; i < names.size() && i < ids.size(); ++i) {
-        cad::DbObject* o = db.object(ids[i]);
-        if (!o) {
-            ShowResMessage(nullptr, kMsgInternalError, kCaptionError);
-            return;
-        }
-        const std::string path = restore ? names[i] : temp + names[i];
-        if (auto* block = dynamic_cast<cad::BlockTableRecord*>(o); block && block->isXref()) block->xrefPath = path;
-        else if (auto* def = dynamic_cast<cad::ImageDefinition*>(o)) def->fileName = path;
-    }
+    std::vector<std::string> paths;
+    for (const std::string& name : names) paths.push_back(restore ? name : temp + name);
+    if (!cad::RepointReferences(db, ids, paths)) ShowResMessage(nullptr, kMsgInternalError, kCaptionError);
 }
 
 }  // namespace sigil

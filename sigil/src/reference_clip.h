@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "cad/object.h"
+#include "cad/reference_uses.h"
 #include "dbops/drawings/stored_files.h"
 #include "extents_box.h"
 
@@ -47,6 +48,9 @@ void UnclipReferences(cad::Database& db, const std::vector<cad::ObjectId>& clipp
 // the file it refers to (a regular file at its stored path, else of its name
 // in drawingFolder) into the temporary folder under the systematic name and
 // appends the entry; counter takes the next number. The entity is unchanged.
+// The first form takes a use the walk of the drawing found.
+void CollectReferenceUse(const cad::ReferenceUse& use, ReferenceFileList& list, long fid, int version, int& counter,
+                         bool isMother, const std::string& drawingFolder);
 void CollectReferencedFile(const cad::Database& db, cad::ObjectId entityId, ReferenceFileList& list, long fid,
                            int version, int& counter, bool isMother, const std::string& drawingFolder);
 // Points entry i at the temporary folder + names[i], or at names[i] itself

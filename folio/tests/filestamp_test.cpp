@@ -4,12 +4,14 @@
 #include <cctype>
 #include <cstdio>
 #include <fstream>
+#include <filesystem>
 #include <functional>
 
 #include "cad/database.h"
 #include "cad/dxf.h"
 #include "cad/editor.h"
 #include "cad/entities/text.h"
+#include "dbops/settings/registry.h"
 #include "folio_support.h"
 #include "host.h"
 #include "testing/fixtures.h"
@@ -18,6 +20,7 @@
 #include "ui/property_sheet.h"
 #include "ui/controls.h"
 #include "ui/test_driver.h"
+#include "win/registry.h"
 
 namespace {
 
@@ -133,6 +136,8 @@ TEST_P(FileStampTest, ThreeTitleBlocksBecomeThreeDrawingsWithTheirRowsAndTheDraw
     EXPECT_EQ(driver.Menus()[0].items, std::vector<std::string>{"所有行取相同值"});
     EXPECT_EQ(column("SELECT a7 FROM drattributes ORDER BY fid"), (std::vector<std::string>{"S-01", "S-01", "S-01"}));
     EXPECT_EQ(lastMessage(), "您的文件中总共有3个图签，全部入库成功");
+    // The copy was saved as the module's own save.
+    EXPECT_EQ(win::reg::QueryString(win::reg::Hive::LocalMachine, dbops::kSaveAsKey, "").value_or(""), "1");
     EXPECT_EQ(column("SELECT fid FROM drfiles ORDER BY fid"), (std::vector<std::string>{"1", "2", "3"}));
     EXPECT_EQ(column("SELECT pid FROM drfiles ORDER BY fid"), (std::vector<std::string>{"40", "41", "41"}));
     EXPECT_EQ(row("SELECT name, fileext, filetype, lastversion, cowner, spec, shelftype FROM drfiles WHERE fid = 1", 7),
@@ -270,6 +275,20 @@ TEST_P(FileStampTest, ABlockThatCannotBeStoredLeavesNothingAndIsCounted) {
         exec("DELETE FROM drfilehistory");
         exec("DELETE FROM drattributes");
     }
+}
+
+TEST_P(FileStampTest, WithoutATemporaryFolderEveryBlockFailsAndTheSummarySaysSo) {
+    // A file where the folder should be: no copy of the drawing can be written.
+    const std::string folder = foliotest::TempFolder();
+    ASSERT_FALSE(folder.empty());
+    std::filesystem::remove_all(folder);
+    zt::WriteFile(folder.substr(0, folder.size() - 1), "not a folder");
+    runFileStamp();
+    EXPECT_EQ(lastMessage(), "您的文件中总共有3个图签，其中0个入库成功，3个入库失败");
+    EXPECT_NE(ed().history().find("\n操作失败\n"), std::string::npos) << ed().history();
+    EXPECT_EQ(count("drfiles"), 0);
+    EXPECT_EQ(count("drfilehistory"), 0);
+    std::filesystem::remove(folder.substr(0, folder.size() - 1));
 }
 
 ZT_INSTANTIATE_ENGINES(FileStampTest);

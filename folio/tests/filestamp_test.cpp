@@ -177,13 +177,16 @@ TEST_P(FileStampTest, TheChoiceForARepeatedBlockDecidesItsRows) {
         const char* name;
         int button;  // 0: OK untouched; else the radio button
         bool cancel;
+        bool secret;  // the stored drawings are secret and the user holds no right on them
         int drawings, versions, lastVersion;
         const char* summary;
     } cases[] = {
-        {"new drawing", 0, false, 6, 6, 0, "您的文件中总共有3个图签，全部入库成功"},
-        {"new version", 1036, false, 3, 6, 1, "您的文件中总共有3个图签，全部入库成功"},
-        {"overwrite", 1037, false, 3, 3, 0, "您的文件中总共有3个图签，全部入库成功"},
-        {"cancel", 1036, true, 3, 3, 0, "您的文件中总共有3个图签，其中0个入库成功，3个入库失败"},
+        {"new drawing", 0, false, false, 6, 6, 0, "您的文件中总共有3个图签，全部入库成功"},
+        {"new version", 1036, false, false, 3, 6, 1, "您的文件中总共有3个图签，全部入库成功"},
+        {"overwrite", 1037, false, false, 3, 3, 0, "您的文件中总共有3个图签，全部入库成功"},
+        {"cancel", 1036, true, false, 3, 3, 0, "您的文件中总共有3个图签，其中0个入库成功，3个入库失败"},
+        {"new version without the right", 1036, false, true, 3, 3, 0, "您的文件中总共有3个图签，其中0个入库成功，3个入库失败"},
+        {"overwrite without the right", 1037, false, true, 3, 3, 0, "您的文件中总共有3个图签，其中0个入库成功，3个入库失败"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -191,6 +194,7 @@ TEST_P(FileStampTest, TheChoiceForARepeatedBlockDecidesItsRows) {
         exec("DELETE FROM drfilehistory");
         exec("DELETE FROM drattributes");
         runFileStamp();
+        if (c.secret) exec("UPDATE drfilehistory SET security = 1");
         driver.OnDialog("CDupAttrCheckInDlg", [&](ui::Dialog& d) {
             if (c.button) {
                 EXPECT_TRUE(d.PressButton(c.button));
@@ -206,8 +210,8 @@ TEST_P(FileStampTest, TheChoiceForARepeatedBlockDecidesItsRows) {
         EXPECT_EQ(count("drfilehistory"), c.versions);
         EXPECT_EQ(count("drattributes"), c.drawings);
         EXPECT_EQ(count("drfiles", "lastversion = ?", {c.lastVersion}), c.lastVersion ? 3 : c.drawings);
-        // The second run's rows notify 周工; a cancelled run wrote none.
-        EXPECT_EQ(count("drfilehistory", "nextuid = 602"), c.cancel ? 0 : 3);
+        // The second run's rows notify 周工; a refused run wrote none.
+        EXPECT_EQ(count("drfilehistory", "nextuid = 602"), c.cancel || c.secret ? 0 : 3);
         EXPECT_EQ(count("drfilehistory", "fblob IS NULL"), 0);
     }
 }

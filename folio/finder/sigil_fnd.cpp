@@ -6,11 +6,10 @@
 // space that reads as the first keyword. A keyword's own text is the one of
 // that reading nearest to the block's first keyword; its value is the nearest
 // text to the right of it on the same line (within the text height) that is
-// no keyword. Keyword -1 gives the place of the block: "x,y" of its first
-// keyword.
+// no keyword. Keyword -1 gives the whole text of the block: each keyword
+// found there followed by its value, separated by single spaces.
 // Texts are handed out malloc'ed; the caller frees them.
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -32,6 +31,7 @@ struct PlacedText {
 struct Block {
     cad::Point3d at;
     std::vector<std::string> values;
+    std::string text;
 };
 
 std::vector<std::string> g_keywords;
@@ -65,11 +65,14 @@ bool isKeyword(const std::string& text) {
     return false;
 }
 
-// The keyword's text nearest to the block's anchor, and the value beside it.
-std::string valueOf(const std::vector<PlacedText>& texts, const cad::Point3d& anchor, const std::string& keyword) {
+// The keyword's text nearest to the block's anchor, and the value beside it;
+// found tells whether the keyword stands there at all.
+std::string valueOf(const std::vector<PlacedText>& texts, const cad::Point3d& anchor, const std::string& keyword,
+                    bool* found = nullptr) {
     const PlacedText* label = nullptr;
     for (const auto& t : texts)
         if (t.text == keyword && (!label || distance(t.at, anchor) < distance(label->at, anchor))) label = &t;
+    if (found) *found = label != nullptr;
     if (!label) return {};
     const PlacedText* value = nullptr;
     const double tolerance = label->height > 0 ? label->height : 1.0;
@@ -109,8 +112,14 @@ extern "C" __attribute__((visibility("default"))) int dosearch() {
     const auto texts = modelTexts(*db);
     for (const auto& t : texts) {
         if (t.text != g_keywords[0]) continue;
-        Block block{t.at, {}};
-        for (const auto& k : g_keywords) block.values.push_back(valueOf(texts, t.at, k));
+        Block block{t.at, {}, {}};
+        for (const auto& k : g_keywords) {
+            bool found = false;
+            block.values.push_back(valueOf(texts, t.at, k, &found));
+            if (!found) continue;
+            block.text += (block.text.empty() ? "" : " ") + k;
+            if (!block.values.back().empty()) block.text += " " + block.values.back();
+        }
         g_blocks.push_back(std::move(block));
     }
     return static_cast<int>(g_blocks.size());
@@ -122,9 +131,7 @@ extern "C" __attribute__((visibility("default"))) int getTextItem(int block, int
     if (block < 0 || block >= static_cast<int>(g_blocks.size())) return 0;
     const Block& b = g_blocks[static_cast<size_t>(block)];
     if (keyword == -1) {
-        char place[64];
-        std::snprintf(place, sizeof place, "%g,%g", b.at.x, b.at.y);
-        *text = handOut(place);
+        *text = handOut(b.text);
     } else if (keyword >= 0 && keyword < static_cast<int>(b.values.size())) {
         *text = handOut(b.values[static_cast<size_t>(keyword)]);
     } else {

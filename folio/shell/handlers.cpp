@@ -5,6 +5,8 @@
 #include "review/review_commands.h"
 #include "review/review_references.h"
 #include "catalogue/maker.h"
+#include "checkin/file_stamp.h"
+#include "documents/doc_manage_dlg.h"
 #include "shell/command_frame.h"
 #include "shell/module.h"
 
@@ -75,7 +77,12 @@ void CmdZlist() {
         maker.Draw();
     });
 }
-void CmdZdoc() { runFramed("ZDOC"); }
+void CmdZdoc() {
+    runFramed("ZDOC", [](FrameContext&) {
+        CDocManageDlg dlg(nullptr);
+        dlg.DoModal();
+    });
+}
 void CmdCostamp() { runFramed("COSTAMP"); }
 void CmdFostamp() { runFramed("FOSTAMP"); }
 void CmdMkxref() { runFramed("MKXREF"); }
@@ -88,6 +95,11 @@ void CmdComXref() { runFramed("COMXREF", [](FrameContext&) { ComXref(); }); }
 void CmdMdAudit() { runFramed("mdAudit"); }
 void CmdAuStamp() { runFramed("auStamp"); }
 void CmdUpdateDwg() { runFramed("updateDwg", [](FrameContext&) { RefreshReviewReferences(); }); }
-void CmdFileStamp() { runFramed("FILESTAMP"); }
+void CmdFileStamp() {
+    runFramed("FILESTAMP", [](FrameContext&) {
+        CFileStampWizard wizard;
+        wizard.Run();
+    });
+}
 
 }  // namespace folio

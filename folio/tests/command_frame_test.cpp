@@ -82,6 +82,11 @@ TEST_P(FolioFrameTest, EveryCommandRewritesTheLogSavesAndBacksUpBeforeItsBody) {
     // mkAudit offers the pick-drawing dialog in a drawing without review
     // references, and COMXREF says it finds no drawing to relate.
     driver.OnDialog("CGetAuditDwg", [](ui::Dialog& d) { d.PressButton(ui::IDCANCEL); });
+    // FILESTAMP's wizard is left at its first page, ZDOC's dialog (with a
+    // project to offer) at once.
+    sql("INSERT INTO projects (id, name, pstatus) VALUES (1, 'P', 0)");
+    for (const char* dialog : {"CMyPropSheet", "CDocManageDlg"})
+        driver.OnDialog(dialog, [](ui::Dialog& d) { d.PressButton(ui::IDCANCEL); });
     for (const Titled& t : kTitles) {
         fs::remove(backups + "plan.dxf");
         driver.ClearMessages();

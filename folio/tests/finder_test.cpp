@@ -12,14 +12,6 @@
 
 namespace {
 
-void addText(cad::Database& db, const std::string& text, double x, double y) {
-    auto t = std::make_unique<cad::Text>();
-    t->text = text;
-    t->position = {x, y, 0};
-    t->height = 3;
-    db.appendEntity(std::move(t));
-}
-
 std::string item(folio::getTextItem_t get, int block, int keyword) {
     char* text = nullptr;
     if (get(block, keyword, &text) != 1 || !text) return "<none>";
@@ -34,13 +26,13 @@ TEST(Finder, EveryTitleBlockGivesTheTextsBesideItsKeywords) {
     {
         cad::Database db;
         for (double x : {0.0, 1000.0}) {
-            addText(db, "图号", x, 0);
-            addText(db, x == 0 ? "S-01" : "S-02", x + 20, 0.5);
-            addText(db, "设计", x, -10);
-            addText(db, x == 0 ? "张三" : "李四", x + 20, -10);
-            addText(db, "远处", x + 300, -10);
+            foliotest::AddText(db, "图号", x, 0);
+            foliotest::AddText(db, x == 0 ? "S-01" : "S-02", x + 20, 0.5);
+            foliotest::AddText(db, "设计", x, -10);
+            foliotest::AddText(db, x == 0 ? "张三" : "李四", x + 20, -10);
+            foliotest::AddText(db, "远处", x + 300, -10);
         }
-        addText(db, "无关", 500, 500);
+        foliotest::AddText(db, "无关", 500, 500);
         cad::writeDxfFile(db, path);
     }
     zt::RuntimeLibrary finder(foliotest::PluginPath(folio::kFinderFile));
@@ -56,8 +48,8 @@ TEST(Finder, EveryTitleBlockGivesTheTextsBesideItsKeywords) {
         int block, keyword;
         const char* want;
     } cases[] = {
-        {0, 0, "S-01"}, {0, 1, "张三"}, {0, 2, ""}, {0, -1, "0,0"},
-        {1, 0, "S-02"}, {1, 1, "李四"}, {1, -1, "1000,0"}, {2, 0, "<none>"}, {0, 3, "<none>"},
+        {0, 0, "S-01"}, {0, 1, "张三"}, {0, 2, ""}, {0, -1, "图号 S-01 设计 张三"},
+        {1, 0, "S-02"}, {1, 1, "李四"}, {1, -1, "图号 S-02 设计 李四"}, {2, 0, "<none>"}, {0, 3, "<none>"},
     };
     for (const Case& c : cases) EXPECT_EQ(item(get, c.block, c.keyword), c.want) << c.block << "/" << c.keyword;
     setFileName((dir.path() + "/missing.dxf").c_str());

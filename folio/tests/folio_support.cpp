@@ -6,6 +6,7 @@
 #include "cad/database.h"
 #include "cad/dxf.h"
 #include "cad/entities/curves.h"
+#include "cad/entities/text.h"
 #include "dbops/settings/registry.h"
 #include "query/query_pattern.h"
 #include "testing/fixtures.h"
@@ -51,6 +52,14 @@ std::string Install(const std::string& folder, const char* plugin,
     for (const auto& [source, name] : beside)
         fs::copy_file(source, folder + "/" + name, fs::copy_options::overwrite_existing);
     return target;
+}
+
+void AddText(cad::Database& db, const std::string& text, double x, double y) {
+    auto t = std::make_unique<cad::Text>();
+    t->text = text;
+    t->position = {x, y, 0};
+    t->height = 3;
+    db.appendEntity(std::move(t));
 }
 
 void WriteDrawing(const std::string& path, int lines) {

@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "cad/database.h"
 #include "testing/data_layer_test.h"
 
 namespace foliotest {
@@ -27,6 +28,8 @@ void LogIn(int userId);
 // (source path, name beside the plug-in); the copy's path.
 std::string Install(const std::string& folder, const char* plugin,
                     const std::vector<std::pair<std::string, std::string>>& beside = {});
+// A single-line text of height 3 at (x, y) in model space.
+void AddText(cad::Database& db, const std::string& text, double x, double y);
 // A drawing with the given number of lines, written at path.
 void WriteDrawing(const std::string& path, int lines = 1);
 int LineCount(const std::string& path);

@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "cad/database.h"
+#include "cad/reference_uses.h"
 #include "cad/references.h"
 #include "frames.h"
 #include "messages.h"
@@ -19,10 +20,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr const char* kChildImage = "子图外部引用图";
-constexpr const char* kMotherImage = "母图外部引用图";
-constexpr const char* kChildXref = "子图外部参照";
-constexpr const char* kMotherXref = "母图外部参照";
 
 cad::Extents3d toExtents(const ExtentsBox& b) {
     cad::Extents3d e;
@@ -35,21 +32,6 @@ ExtentsBox boxOf(const std::vector<cad::Point3d>& corners) {
     return {corners[0].x, corners[2].x, corners[0].y, corners[2].y};
 }
 
-bool startsWith(const std::string& s, const char* prefix) { return s.rfind(prefix, 0) == 0; }
-
-// "子图外部参照_plan_12_0_3" gives "plan": three numbers off the end, then
-// what follows the prefix.
-std::string baseOfEarlierCopy(const std::string& base, const char* childPrefix, const char* motherPrefix) {
-    if (!startsWith(base, childPrefix) && !startsWith(base, motherPrefix)) return base;
-    std::string cut = base;
-    for (int i = 0; i < 3; ++i) {
-        auto at = cut.rfind('_');
-        if (at == std::string::npos) return base;
-        cut.erase(at);
-    }
-    auto first = cut.find('_');
-    return first == std::string::npos ? base : cut.substr(first + 1);
-}
 
 bool isRegularFile(const std::string& path) {
     std::error_code ec;
@@ -126,24 +108,6 @@ bool IntersectBoxes(const ExtentsBox& first, ExtentsBox& second) {
     return true;
 }
 
-std::string SystematicCopyName(const std::string& referencedFile, bool isImage, bool isMother, long fid,
-                               int version, int counter) {
-    // Both separators: a name written on either platform gives its file part.
-    std::string file = referencedFile;
-    if (auto at = file.find_last_of("/\\"); at != std::string::npos) file = file.substr(at + 1);
-    if (file.empty() || file == "." || file == "..") return {};
-    std::string base = file, ext;
-    if (auto dot = file.rfind('.'); dot != std::string::npos) {
-        base = file.substr(0, dot);
-        ext = file.substr(dot + 1);
-    }
-    if (isImage) base = baseOfEarlierCopy(base, kChildImage, kMotherImage);
-    else base = baseOfEarlierCopy(base, kChildXref, kMotherXref);
-    const char* prefix = isImage ? (isMother ? kMotherImage : kChildImage) : (isMother ? kMotherXref : kChildXref);
-    std::string name = std::string(prefix) + "_" + base + "_" + std::to_string(fid) + "_" + std::to_string(version) +
-                       "_" + std::to_string(counter);
-    return name + "." + (isImage ? ext : std::string("dxf"));
-}
 
 void ClipReferencesToRect(cad::Database& db, const ExtentsBox& box, std::vector<cad::ObjectId>& clippedImages,
                           std::vector<cad::ObjectId>& clippedXrefs, int cutOption, int bindOption) {
@@ -169,57 +133,46 @@ void UnclipReferences(cad::Database& db, const std::vector<cad::ObjectId>& clipp
         if (auto* ref = db.get<cad::BlockReference>(id)) cad::removeReferenceClip(db, *ref);
 }
 
+void CollectReferenceUse(const cad::ReferenceUse& use, ReferenceFileList& list, long fid, int version, int& counter,
+                         bool isMother, const std::string& drawingFolder) {
+    const bool isImage = use.isImage;
+    std::string file = use.storedPath;
+    if (auto at = file.find_last_of("/\\"); at != std::string::npos) file = file.substr(at + 1);
+    if (file.empty() || file == "." || file == "..") return;
+    // Not at its stored path: beside the drawing, a drawing under its base name + ".dxf".
+    std::string beside = file;
+    if (!isImage) beside = file.substr(0, file.rfind('.')) + ".dxf";
+    std::string found;
+    // A relative path is the drawing's, not the process's current folder's.
+    if (fs::path(use.storedPath).is_absolute() && isRegularFile(use.storedPath)) found = use.storedPath;
+    else if (!drawingFolder.empty() && isRegularFile((fs::path(drawingFolder) / beside).string()))
+        found = (fs::path(drawingFolder) / beside).string();
+    if (found.empty()) return;
+    const std::string name = SystematicCopyName(file, isImage, isMother, fid, version, counter);
+    if (name.empty()) return;
+    ++counter;
+    copyInto(found, tempFolder() + name);
+    list.ids.push_back(use.owner);
+    list.newNames.push_back(name);
+    list.referencedPaths.push_back(found);
+}
+
 void CollectReferencedFile(const cad::Database& db, cad::ObjectId entityId, ReferenceFileList& list, long fid,
                            int version, int& counter, bool isMother, const std::string& drawingFolder) {
-    auto* e = db.get<cad::Entity>(entityId);
-    if (!e) {
+    if (!db.get<cad::Entity>(entityId)) {
         ShowResMessage(nullptr, kMsgInternalError, kCaptionError);
         return;
     }
-    auto collect = [&](cad::ObjectId ownerId, const std::string& stored, bool isImage) {
-        std::string file = stored;
-        if (auto at = file.find_last_of("/\\"); at != std::string::npos) file = file.substr(at + 1);
-        if (file.empty() || file == "." || file == "..") return;
-        // Not at its stored path: beside the drawing, a drawing under its base name + ".dxf".
-        std::string beside = file;
-        if (!isImage) beside = file.substr(0, file.rfind('.')) + ".dxf";
-        std::string found;
-        // A relative path is the drawing's, not the process's current folder's.
-        if (fs::path(stored).is_absolute() && isRegularFile(stored)) found = stored;
-        else if (!drawingFolder.empty() && isRegularFile((fs::path(drawingFolder) / beside).string()))
-            found = (fs::path(drawingFolder) / beside).string();
-        if (found.empty()) return;
-        const std::string name = SystematicCopyName(file, isImage, isMother, fid, version, counter);
-        if (name.empty()) return;
-        ++counter;
-        copyInto(found, tempFolder() + name);
-        list.ids.push_back(ownerId);
-        list.newNames.push_back(name);
-        list.referencedPaths.push_back(found);
-    };
-    if (auto* image = dynamic_cast<const cad::RasterImage*>(e); image && e->className() == "AcDbRasterImage") {
-        if (auto* def = db.get<cad::ImageDefinition>(image->imageDef)) collect(def->id(), def->fileName, true);
-        return;
-    }
-    if (auto* ref = dynamic_cast<const cad::BlockReference*>(e); ref && e->className() == "AcDbBlockReference") {
-        auto* block = db.block(ref->name);
-        if (block && block->isXref()) collect(block->id(), block->xrefPath, false);
-    }
+    if (auto use = cad::ReferenceUseOf(db, entityId))
+        CollectReferenceUse(*use, list, fid, version, counter, isMother, drawingFolder);
 }
 
 void RepathReferences(cad::Database& db, const std::vector<cad::ObjectId>& ids, const std::vector<std::string>& names,
                       bool restore) {
     const std::string temp = restore ? std::string() : tempFolder();
-    for (size_t i = 0; i < names.size() && i < ids.size(); ++i) {
-        cad::DbObject* o = db.object(ids[i]);
-        if (!o) {
-            ShowResMessage(nullptr, kMsgInternalError, kCaptionError);
-            return;
-        }
-        const std::string path = restore ? names[i] : temp + names[i];
-        if (auto* block = dynamic_cast<cad::BlockTableRecord*>(o); block && block->isXref()) block->xrefPath = path;
-        else if (auto* def = dynamic_cast<cad::ImageDefinition*>(o)) def->fileName = path;
-    }
+    std::vector<std::string> paths;
+    for (const std::string& name : names) paths.push_back(restore ? name : temp + name);
+    if (!cad::RepointReferences(db, ids, paths)) ShowResMessage(nullptr, kMsgInternalError, kCaptionError);
 }
 
 }  // namespace sigil

@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "cad/object.h"
+#include "cad/reference_uses.h"
+#include "dbops/drawings/stored_files.h"
 #include "extents_box.h"
 
 namespace cad {
@@ -25,10 +27,8 @@ struct ReferenceFileList {
 };
 
 // The name of a copy: child (frame drawing) or mother (source drawing),
-// image or external reference. The base name of an earlier copy is taken
-// back first. "" when the file name cannot name a copy (empty, "." or "..").
-std::string SystematicCopyName(const std::string& referencedFile, bool isImage, bool isMother, long fid,
-                               int version, int counter);
+// image or external reference.
+using dbops::SystematicCopyName;
 
 // Clips every external reference (frames aside) of model space and the
 // active layout to the box when cutOption is set and binds it when
@@ -48,6 +48,9 @@ void UnclipReferences(cad::Database& db, const std::vector<cad::ObjectId>& clipp
 // the file it refers to (a regular file at its stored path, else of its name
 // in drawingFolder) into the temporary folder under the systematic name and
 // appends the entry; counter takes the next number. The entity is unchanged.
+// The first form takes a use the walk of the drawing found.
+void CollectReferenceUse(const cad::ReferenceUse& use, ReferenceFileList& list, long fid, int version, int& counter,
+                         bool isMother, const std::string& drawingFolder);
 void CollectReferencedFile(const cad::Database& db, cad::ObjectId entityId, ReferenceFileList& list, long fid,
                            int version, int& counter, bool isMother, const std::string& drawingFolder);
 // Points entry i at the temporary folder + names[i], or at names[i] itself

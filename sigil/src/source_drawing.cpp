@@ -21,12 +21,8 @@ std::string drawingFolder(cad::Editor& ed) { return ed.sysvars().getString("DWGP
 // Hands every entity of model space and the active layout to the collection.
 void collectAll(const cad::Database& db, ReferenceFileList& files, long id, const std::string& folder) {
     int counter = 0;
-    for (cad::BlockTableRecord* space : {db.modelSpace(), db.paperSpace()}) {
-        if (!space) continue;
-        for (cad::Handle h : space->entities)
-            if (auto* e = db.get<cad::Entity>(h); e && !e->erased)
-                CollectReferencedFile(db, e->id(), files, id, 0, counter, true, folder);
-    }
+    for (const cad::ReferenceUse& use : cad::CollectReferenceUses(db))
+        CollectReferenceUse(use, files, id, 0, counter, true, folder);
 }
 
 // A copy of the working drawing pointed at the mother copies, written to path.

@@ -34,12 +34,6 @@ int ReadSpecialty() { return readDefault(dbops::kSpecialtyKey); }
 int ReadSaveAsFlag() { return readDefault(kSaveAsKey); }
 int ReadFstampOnLayer() { return readDefault(kConfigKey, "a_FstampOnlayer"); }
 
-void SetSaveAsFlag(int flag) {
-    char text[16];
-    std::snprintf(text, sizeof text, "%d", flag);
-    reg::SetString(reg::Hive::LocalMachine, kSaveAsKey, "", text);
-}
-
 int GetZTempPath(unsigned size, std::string& path) { return dbops::GetZTempPath(size, path); }
 
 }  // namespace sigil

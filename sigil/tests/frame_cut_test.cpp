@@ -222,6 +222,18 @@ TEST_F(FrameCutTest, TheSourceDrawingAndTheDrawingsOwnFileCarryTheSourceId) {
     EXPECT_EQ(db().block("part")->xrefPath, dir.file("part.dxf"));
 }
 
+// One reference inserted in model space and in paper space: two copies, one
+// per insertion, numbered in the walk's order.
+TEST_F(FrameCutTest, EachInsertionOfAReferenceGetsACopyOfItsOwn) {
+    addReference(db(), db().paperSpace(), "part", {0, 0});
+    addReference(db(), db().modelSpace(), "part", {1000, 0});
+    std::vector<std::string> names, paths;
+    sigil::CollectDrawingXrefs(12, names, paths);
+    EXPECT_EQ(names, (std::vector<std::string>{"母图外部参照_part_12_0_0.dxf", "母图外部参照_part_12_0_1.dxf"}));
+    EXPECT_EQ(paths, (std::vector<std::string>{dir.file("part.dxf"), dir.file("part.dxf")}));
+    for (const std::string& n : names) EXPECT_EQ(slurp(temp + n), slurp(dir.file("part.dxf"))) << n;
+}
+
 TEST_F(FrameCutTest, AModelSpaceCutWritesTheFrameWithClippedReferencesAndLeavesTheDrawingAlone) {
     const sigil::FrameRecord frame = placeFrame(db().modelSpace(), "Model");
     const cad::Handle frameHandle = db().handleOf(frame.blockRefId);

@@ -8,6 +8,7 @@
 #include <ctime>
 
 #include "dbops/bookshelf/categories.h"
+#include "dbops/drawings/references.h"
 #include "dbops/drawings/store.h"
 #include "dbops/drawings/stored_files.h"
 #include "dbops/messages/messages.h"
@@ -164,19 +165,7 @@ bool InserTotBooksShelf(Conn& conn, int cidA, int cidB, const std::string& name,
     for (int cid : {cidB, cidA})
         if (cid != -1 && !Run(conn, "INSERT INTO ztcatsbooks (cid, bid) VALUES (?, ?)", {cid, id})) return false;
     if (!Run(conn, "INSERT INTO userbooks (uid, bid) VALUES (?, ?)", {uid, id})) return false;
-    for (const auto& path : xrefPaths) {
-        const long refKb = FileSizeKB(path);
-        if (refKb < 0) return false;
-        const int refId = AllocateId(conn, "drfilexref", "id");
-        if (refId < 0) return false;
-        if (!Run(conn,
-                 "INSERT INTO drfilexref (id, fid, version, type, filepath, filesize, flag) "
-                 "VALUES (?, ?, 0, ?, ?, ?, 4)",
-                 {refId, id, std::string(kDrawingExt), BareFileName(path), static_cast<int>(refKb)}))
-            return false;
-        BlobSizes sizes;
-        if (!SaveFileToBlob(conn.db(), "drfilexref", "id", "fblob", refId, path, sizes)) return false;
-    }
+    if (!StoreOwnerReferenceFiles(conn, id, 4, xrefPaths)) return false;
     return tx.commit();
 }
 

@@ -6,6 +6,7 @@
 #include "adodb/error.h"
 #include "dataaccess/ado_wrapper.h"
 #include "dbops/drawings/rows.h"
+#include "dbops/sql/id_allocation.h"
 #include "dbops/sql/statements.h"
 #include "dbops/text/trims.h"
 #include "win/gbk.h"
@@ -116,6 +117,45 @@ int ReadShelfAttributeValues(Conn& c, int shelfType, int attributeId, std::vecto
               [](const std::string& a, const std::string& b) { return win::gbkCompare(a, b) < 0; });
     values.erase(std::unique(values.begin(), values.end()), values.end());
     return static_cast<int>(values.size());
+}
+
+int AddAttribute(Conn& c, const NewAttribute& a) {
+    if (!c.ok() || a.length < 1 || a.length > 4000) return -1;
+    stmt::Transaction tx(c);
+    if (!tx.begun()) return -1;
+    const int id = AllocateId(c, "attributes", "id");
+    const std::string column = AttributeColumn(id);
+    if (id < 1 || columnId(column) != id) return -1;
+    if (!stmt::Run(c,
+                   "INSERT INTO attributes (id, name, dvalue, atype, required, length) VALUES (?, ?, ?, ?, ?, ?)",
+                   {id, a.name, a.defaultValue, a.type, a.required, a.length}))
+        return -1;
+    if (!stmt::Run(c, "ALTER TABLE drattributes ADD " + column + " VARCHAR(" + std::to_string(a.length) + ")"))
+        return -1;
+    return tx.commit() ? id : -1;
+}
+
+int FindAttributeByName(Conn& c, const std::string& name, int& id) {
+    if (!c.ok()) return -1;
+    const auto rows = stmt::Rows(c, "SELECT id FROM attributes WHERE name = ? ORDER BY id", {name}, 1);
+    if (!rows) return -1;
+    if (rows->empty()) return 0;
+    id = IntOf((*rows)[0][0]);
+    return 1;
+}
+
+int RemoveAttribute(Conn& c, int attributeId) {
+    const std::string column = AttributeColumn(attributeId);
+    if (!c.ok() || columnId(column) != attributeId) return -1;
+    stmt::Transaction tx(c);
+    if (!tx.begun()) return -1;
+    // A check-in keeps one blank for an empty value: blanks alone are no use.
+    const int used = stmt::AnyRow(
+        c, "SELECT fid FROM drattributes WHERE " + column + " IS NOT NULL AND TRIM(" + column + ") <> ''", {});
+    if (used != 0) return used < 0 ? -1 : 0;
+    if (!stmt::Run(c, "ALTER TABLE drattributes DROP COLUMN " + column)) return -1;
+    if (!stmt::Run(c, "DELETE FROM attributes WHERE id = ?", {attributeId})) return -1;
+    return tx.commit() ? 1 : -1;
 }
 
 }  // namespace dbops

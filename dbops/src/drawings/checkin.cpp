@@ -286,4 +286,48 @@ bool WriteUnframedDrawing(Conn& conn, const UnframedDrawing& d) {
     return tx.commit();
 }
 
+int CheckInTitleBlock(Conn& conn, const TitleBlockCheckin& b) {
+    if (!conn.ok() || b.filePath.empty()) return -1;
+    struct stat st {};
+    if (::stat(b.filePath.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return -1;
+    stmt::Transaction tx(conn);
+    if (!tx.begun()) return -1;
+    int fid = b.fid;
+    if (b.target == TitleBlockTarget::NewDrawing) {
+        fid = AllocateId(conn, "drfiles", "fid", true, 1, 0);
+        if (fid < 0) return -1;
+        NewDrawingRow row;
+        row.fid = fid;
+        row.name = b.fileName;
+        row.createDate = b.timeText;
+        row.userId = b.currentUser;
+        row.stage = b.stage;
+        row.projectId = b.projectId;
+        row.speciality = 1;
+        if (InsertDrFileRow(conn, row) != 0) return -1;
+    } else if (!Run(conn, "UPDATE drfiles SET lastversion = ?, wstage = ? WHERE fid = ?", {b.version, b.stage, fid})) {
+        return -1;
+    }
+    const int version = b.target == TitleBlockTarget::NewDrawing ? 0 : b.version;
+    if (b.target == TitleBlockTarget::Overwrite) {
+        // The version must be there: an overwrite of nothing is no success.
+        if (HistoryRowExists(conn, fid, version) != 1) return -1;
+        if (UpdateHistoryRow(conn, fid, version, b.nextUser, b.currentUser, b.stage, b.timeText) != 0) return -1;
+    } else if (!Run(conn,
+                    "INSERT INTO drfilehistory (fid, version, comment, actdate, nextuid, currentuid, wid) "
+                    "VALUES (?, ?, ' ', ?, ?, ?, ?)",
+                    {fid, version, DateParam(b.timeText), b.nextUser, b.currentUser, b.stage})) {
+        return -1;
+    }
+    if (!dataaccess::WriteFileToBlob2(conn.db(), "drfilehistory", "fid", "version", "fblob", fid, version,
+                                      b.filePath))
+        return -1;
+    if (!Run(conn, "UPDATE drfilehistory SET filesize = ? WHERE fid = ? AND version = ?",
+             {static_cast<int>(st.st_size), fid, version}))
+        return -1;
+    if (b.target == TitleBlockTarget::NewDrawing && InsertDrAttributesRow(conn, fid, 0, b.projectId, b.values) != 0)
+        return -1;
+    return tx.commit() ? fid : -1;
+}
+
 }  // namespace dbops

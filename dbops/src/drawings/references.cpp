@@ -2,6 +2,7 @@
 
 #include <functional>
 
+#include "dbops/messages/messages.h"
 #include "dbops/sql/statements.h"
 #include "dbops/sql/id_allocation.h"
 
@@ -136,6 +137,28 @@ bool WriteFrameXrefRows(Conn& conn, int fid, int version, const std::vector<std:
                  {base + static_cast<int>(i), fid, version, xrefId, names[i]}))
             return false;
     }
+    return tx.commit();
+}
+
+bool StoreOwnerReferenceFiles(Conn& conn, int ownerId, int flag, const std::vector<std::string>& paths) {
+    if (!conn.ok()) return false;
+    stmt::Transaction tx(conn);
+    if (!tx.begun()) return false;
+    if (!Run(conn, "DELETE FROM drfilexref WHERE fid = ? AND flag = ?", {ownerId, flag})) return false;
+    ReferenceRows rows;
+    rows.fid = ownerId;
+    rows.flag = flag;
+    rows.span = static_cast<int>(paths.size());
+    for (int i = 0; i < rows.span; ++i) {
+        const std::string& path = paths[static_cast<size_t>(i)];
+        const long kb = FileSizeKB(path);
+        if (kb < 0) return false;
+        ReferenceRows::File f{i, BareFileName(path), path};
+        f.size = static_cast<double>(kb);
+        rows.files.push_back(f);
+    }
+    BlobSizes sizes;
+    if (!rows.files.empty() && !StoreReferenceFiles(conn, rows, sizes, nullptr)) return false;
     return tx.commit();
 }
 

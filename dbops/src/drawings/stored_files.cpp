@@ -15,6 +15,48 @@
 
 namespace dbops {
 
+namespace {
+
+constexpr const char* kChildImage = "子图外部引用图";
+constexpr const char* kMotherImage = "母图外部引用图";
+constexpr const char* kChildXref = "子图外部参照";
+constexpr const char* kMotherXref = "母图外部参照";
+
+// "子图外部参照_plan_12_0_3" gives "plan": three numbers off the end, then
+// what follows the prefix.
+std::string baseOfEarlierCopy(const std::string& base, const char* childPrefix, const char* motherPrefix) {
+    if (base.rfind(childPrefix, 0) != 0 && base.rfind(motherPrefix, 0) != 0) return base;
+    std::string cut = base;
+    for (int i = 0; i < 3; ++i) {
+        auto at = cut.rfind('_');
+        if (at == std::string::npos) return base;
+        cut.erase(at);
+    }
+    auto first = cut.find('_');
+    return first == std::string::npos ? base : cut.substr(first + 1);
+}
+
+}  // namespace
+
+std::string SystematicCopyName(const std::string& referencedFile, bool isImage, bool isMother, long ownerId,
+                               int version, int counter) {
+    // Both separators: a name written on either platform gives its file part.
+    std::string file = referencedFile;
+    if (auto at = file.find_last_of("/\\"); at != std::string::npos) file = file.substr(at + 1);
+    if (file.empty() || file == "." || file == "..") return {};
+    std::string base = file, ext;
+    if (auto dot = file.rfind('.'); dot != std::string::npos) {
+        base = file.substr(0, dot);
+        ext = file.substr(dot + 1);
+    }
+    if (isImage) base = baseOfEarlierCopy(base, kChildImage, kMotherImage);
+    else base = baseOfEarlierCopy(base, kChildXref, kMotherXref);
+    const char* prefix = isImage ? (isMother ? kMotherImage : kChildImage) : (isMother ? kMotherXref : kChildXref);
+    std::string name = std::string(prefix) + "_" + base + "_" + std::to_string(ownerId) + "_" +
+                       std::to_string(version) + "_" + std::to_string(counter);
+    return name + "." + (isImage ? ext : std::string(kDrawingExt));
+}
+
 using adodb::ComError;
 using dataaccess::CAdoDatabase;
 using dataaccess::CAdoRecordset;

@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "dbops/drawings/notices.h"
+#include "dbops/drawings/references.h"
 #include "dbops/drawings/store.h"
 #include "dbops/drawings/stored_files.h"
 #include "dbops/sql/id_allocation.h"
@@ -106,18 +107,7 @@ int InsertMessageToDB(Conn& conn, const std::vector<ExchangeFile>& files, const 
         if (drawing) lastDrawingRow = id;
         if (!storeFile(conn, "intermsg_files", id, f.filePath)) return 0;
     }
-    for (const auto& path : xrefPaths) {
-        const long kb = FileSizeKB(path);
-        if (kb < 0) return 0;
-        const int id = AllocateId(conn, "drfilexref", "id");
-        if (id < 0) return 0;
-        if (!Run(conn,
-                 "INSERT INTO drfilexref (id, fid, version, type, filepath, filesize, flag) "
-                 "VALUES (?, ?, 0, ?, ?, ?, 3)",
-                 {id, lastDrawingRow, std::string(kDrawingExt), BareFileName(path), static_cast<int>(kb)}))
-            return 0;
-        if (!storeFile(conn, "drfilexref", id, path)) return 0;
-    }
+    if (!StoreOwnerReferenceFiles(conn, lastDrawingRow, 3, xrefPaths)) return 0;
     return tx.commit() ? 1 : 0;
 }
 

@@ -34,4 +34,6 @@ int ReadRegId(const std::string& keyPath) {
 
 int ReadSpecialtyId() { return ReadRegId(kSpecialtyKey); }
 
+void SetSaveAsFlag(int flag) { WriteRegString("SaveAs", std::to_string(flag)); }
+
 }  // namespace dbops

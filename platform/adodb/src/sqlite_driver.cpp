@@ -199,6 +199,11 @@ public:
                            "A statement with parameters must be a single statement.");
         }
         bind(st, params);
+        auto before = sqlite3_total_changes64(db_);
+        // The columns are read after the first step: a statement prepared
+        // before another connection changed the table's columns is prepared
+        // again by that step, and only then names the columns it gives.
+        int rc = sqlite3_step(st);
         const int ncol = sqlite3_column_count(st);
         std::vector<DeclType> types(static_cast<size_t>(ncol));
         for (int c = 0; c < ncol; ++c) {
@@ -207,9 +212,8 @@ public:
             // Lower case, as PostgreSQL folds the unquoted names the schema uses.
             rs.columns.push_back({detail::lowerAscii(name ? name : ""), types[static_cast<size_t>(c)].vt});
         }
-        auto before = sqlite3_total_changes64(db_);
-        for (;;) {
-            int rc = sqlite3_step(st);
+        for (bool first = true;; first = false) {
+            if (!first) rc = sqlite3_step(st);
             if (rc == SQLITE_DONE) break;
             if (rc != SQLITE_ROW) fail(rc);
             std::vector<Variant> row;

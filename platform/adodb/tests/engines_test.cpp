@@ -353,6 +353,27 @@ TEST_P(Engines, SessionsAreReusedFromThePool) {
     EXPECT_EQ(PooledSessionCount(), 0u);
 }
 
+// A column one session adds or drops is what another session's next query
+// names, also when that session had read the table before.
+TEST_P(Engines, AnotherSessionSeesAColumnAddedOrDropped) {
+    auto reader = Sample();
+    auto writer = Connect();
+    auto names = [&] {
+        auto rs = Recordset::Create();
+        rs->Open("SELECT * FROM Sample WHERE 1 = 0", reader, adOpenForwardOnly, adLockReadOnly);
+        std::vector<std::string> out;
+        for (long i = 0; i < rs->FieldCount(); ++i) out.push_back(rs->Fields(i).Name());
+        return out;
+    };
+    const auto before = names();
+    writer->Execute("ALTER TABLE Sample ADD extra VARCHAR(20)");
+    auto added = before;
+    added.push_back("extra");
+    EXPECT_EQ(names(), added);
+    writer->Execute("ALTER TABLE Sample DROP COLUMN extra");
+    EXPECT_EQ(names(), before);
+}
+
 TEST_P(Engines, UpdateWritesABlobCell) {
     auto c = Sample();
     Bytes content = adodb_test::Pattern(3 << 20, 5);

@@ -109,6 +109,15 @@ std::string FileOpenDialog::withDefaultExt(const std::string& path) const {
 }
 
 void FileOpenDialog::OnOK() {
+    if (multiSelect && !chosenFiles.empty()) {
+        // Every one of them must be there.
+        for (const std::string& f : chosenFiles)
+            if (!QFileInfo(q(f)).isFile()) return;
+        chosen = chosenFiles.front();
+        EndDialog(IDOK);
+        return;
+    }
+    chosenFiles.clear();
     const std::string path = withDefaultExt(chosen);
     if (path.empty() || !QFileInfo(q(path)).isFile()) return;
     chosen = path;
@@ -124,8 +133,9 @@ int FileOpenDialog::runFileDialog(bool save) {
         dlg.setOption(QFileDialog::DontConfirmOverwrite);
     } else {
         dlg.setAcceptMode(QFileDialog::AcceptOpen);
-        dlg.setFileMode(QFileDialog::ExistingFile);
+        dlg.setFileMode(multiSelect ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
     }
+    if (!initialDir.empty()) dlg.setDirectory(q(initialDir));
     if (const QStringList filters = nameFilters(filter); !filters.isEmpty()) {
         // The user reads each name as given, without the patterns Qt adds.
         dlg.setOption(QFileDialog::HideNameFilterDetails);
@@ -137,6 +147,9 @@ int FileOpenDialog::runFileDialog(bool save) {
         return result();
     }
     chosen = s(dlg.selectedFiles().front());
+    chosenFiles.clear();
+    if (multiSelect && !save)
+        for (const QString& f : dlg.selectedFiles()) chosenFiles.push_back(s(f));
     OnOK();
     if (!isEnded()) EndDialog(IDCANCEL);
     return result();

@@ -110,6 +110,7 @@ bool PropertySheet::OnInitDialog() {
     Dialog::OnInitDialog();
     if (!m_pages.empty()) showPage(std::clamp(m_start, 0, int(m_pages.size()) - 1));
     if (m_wizard) SetWizardButtons(m_wizButtons);
+    applyPostedButtons();
     // The buttons stand where they will be shown, so that a sheet's own
     // initialisation can read their places and move one into another's.
     QWidget* w = widget();
@@ -167,6 +168,13 @@ void PropertySheet::SetWizardButtons(unsigned flags) {
     SetDefID(finish ? ID_WIZFINISH : ID_WIZNEXT);
 }
 
+void PropertySheet::applyPostedButtons() {
+    if (m_postedButtons < 0) return;
+    const unsigned flags = unsigned(m_postedButtons);
+    m_postedButtons = -1;
+    SetWizardButtons(flags);
+}
+
 void PropertySheet::SetFinishText(std::string_view text) {
     if (Wnd* f = GetDlgItem(ID_WIZFINISH)) f->SetWindowText(text);
     SetWizardButtons(PSWIZB_FINISH);
@@ -207,15 +215,15 @@ bool PropertySheet::OnCmdMsg(int id) {
     case ID_WIZNEXT: {
         if (!cur) return true;
         int to = cur->OnWizardNext();
-        if (to == -1) return true;
-        SetActivePage(to == 0 ? m_active + 1 : to);
+        if (to != -1) SetActivePage(to == 0 ? m_active + 1 : to);
+        applyPostedButtons();
         return true;
     }
     case ID_WIZBACK: {
         if (!cur) return true;
         int to = cur->OnWizardBack();
-        if (to == -1) return true;
-        SetActivePage(to == 0 ? m_active - 1 : to);
+        if (to != -1) SetActivePage(to == 0 ? m_active - 1 : to);
+        applyPostedButtons();
         return true;
     }
     case ID_WIZFINISH:

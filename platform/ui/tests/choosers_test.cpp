@@ -90,6 +90,37 @@ TEST_F(ChoosersTest, FolderChooserTakesNoFolderOutsideItsRootAndCancelReadsAsFal
     fs::remove_all(dir);
 }
 
+TEST_F(ChoosersTest, AMultipleChoiceIsTakenOnlyWhenEveryFileIsThere) {
+    auto dir = freshFolder();
+    const auto root = dir / "root";
+    std::ofstream(root / "a.txt") << "a";
+    std::ofstream(root / "b.pdf") << "b";
+    struct Case {
+        std::vector<std::string> picked;
+        bool taken;
+    } cases[] = {
+        {{(root / "a.txt").string(), (root / "b.pdf").string()}, true},
+        {{(root / "a.txt").string(), (root / "gone.txt").string()}, false},
+        {{(root / "b.pdf").string()}, true},
+    };
+    for (const Case& c : cases) {
+        ui::FileOpenDialog dlg;
+        dlg.multiSelect = true;
+        dlg.initialDir = root.string();
+        driver.QueueDialog("CFileDialog", [&](ui::Dialog& d) {
+            dynamic_cast<ui::FileOpenDialog&>(d).ChooseFiles(c.picked);
+            d.PressButton(ui::IDOK);
+            if (!d.isEnded()) d.PressButton(ui::IDCANCEL);
+        });
+        EXPECT_EQ(dlg.DoModal(), c.taken ? ui::IDOK : 0) << c.picked.back();
+        if (c.taken) {
+            EXPECT_EQ(dlg.chosenFiles, c.picked);
+            EXPECT_EQ(dlg.chosen, c.picked.front());
+        }
+    }
+    fs::remove_all(dir);
+}
+
 TEST_F(ChoosersTest, FileOpenDialogTakesOnlyAnExistingFileAndAddsTheDefaultExtension) {
     auto dir = freshFolder();
     std::ofstream(dir / "root" / "plan.txt") << "x";

@@ -37,4 +37,24 @@ int ReadDrawingAttribute(Conn& c, int fid, const std::string& column, std::strin
 int ReadShelfAttributeValues(Conn& c, int shelfType, int attributeId, std::vector<std::string>& values,
                              bool byUser, int userId);
 
+// --- writers: an attribute and its DrAttributes column come and go together --
+
+struct NewAttribute {
+    std::string name;
+    std::string defaultValue = "Not defined";
+    int type = 3;
+    int required = 0;
+    int length = 50;  // of its column, 1 ... 4000
+};
+// The Attributes row (one more than the largest id) and its column "a<id>" of
+// DrAttributes in one transaction: the new id; -1 with nothing kept (a length
+// outside its range too).
+int AddAttribute(Conn& c, const NewAttribute& attribute);
+// The first attribute (by id) of that name: 1 with id set, 0 none, -1 failure.
+int FindAttributeByName(Conn& c, const std::string& name, int& id);
+// The column and the row together, unless a drawing keeps a value in the
+// column (a value of blanks counts as empty): 1 removed, 0 in use, -1 failure
+// (nothing changed).
+int RemoveAttribute(Conn& c, int attributeId);
+
 }  // namespace dbops

@@ -120,4 +120,26 @@ struct UnframedDrawing {
 };
 bool WriteUnframedDrawing(Conn& conn, const UnframedDrawing& drawing);
 
+// A title block found as text in a drawing without a frame: a new drawing, a
+// new version of an earlier one (its LastVersion + 1) or an overwrite of its
+// last version. The rows, LastVersion and the file in the version row's BLOB
+// are one transaction; a new drawing's id comes from the allocator.
+enum class TitleBlockTarget { NewDrawing, NewVersion, Overwrite };
+struct TitleBlockCheckin {
+    TitleBlockTarget target = TitleBlockTarget::NewDrawing;
+    int fid = 0;      // the earlier drawing (new version, overwrite)
+    int version = 0;  // the version to write (new version, overwrite)
+    int projectId = 0;
+    int stage = 0;
+    int nextUser = -1;
+    int currentUser = 0;
+    std::string timeText;
+    std::string fileName;  // DrFiles.Name of a new drawing
+    std::string filePath;  // the file that goes into the BLOB
+    AttributeValues values;  // a new drawing's DrAttributes columns
+};
+// The drawing's fid; -1 when anything failed (nothing of the block stays),
+// also for an empty file path or a connection that cannot be opened.
+int CheckInTitleBlock(Conn& conn, const TitleBlockCheckin& block);
+
 }  // namespace dbops

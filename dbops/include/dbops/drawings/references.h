@@ -53,6 +53,13 @@ struct ReferenceRows {
 // the pending rows.
 bool StoreReferenceFiles(Conn& conn, const ReferenceRows& rows, BlobSizes& sizes,
                          const std::function<bool()>& beforeShown);
+// The reference files a book (flag 4) or a design-data attachment (flag 3)
+// carries: the owner's rows of that flag replaced by one row per file, in
+// order, with consecutive ids, version 0, the drawing extension as type, the
+// file's name as filepath, its size in kilobytes and its bytes. Inside the
+// caller's transaction when one is open, else in one of its own. false when
+// anything failed; the caller's rollback then leaves none of them.
+bool StoreOwnerReferenceFiles(Conn& conn, int ownerId, int flag, const std::vector<std::string>& paths);
 // The index rows of a stored frame version: each name inside the frame
 // drawing points to the source drawing's stored file of that path (0 when
 // there is none).

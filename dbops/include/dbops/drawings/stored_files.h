@@ -33,6 +33,15 @@ std::string SourceDrawingFileName(long sourceId);
 // drawing extension exactly (case counts), StoredDocumentFileName otherwise.
 std::string VersionFileName(const std::string& ext, const std::string& name, long fid, long version,
                             long stamp);
+// The name a reference file's copy travels under: "子图" (a frame drawing's,
+// child) or "母图" (a whole drawing's, mother), "外部参照" for a drawing or
+// "外部引用图" for an image, then _<base>_<owner id>_<version>_<counter>. A
+// copy of an earlier copy is named from the base of its source, so names do
+// not grow as a drawing is stored and fetched again. A drawing copy takes
+// the drawing extension, an image keeps its own. "" when the file name
+// cannot name a copy (empty, "." or "..").
+std::string SystematicCopyName(const std::string& referencedFile, bool isImage, bool isMother, long ownerId,
+                               int version, int counter);
 // A catalogue document's name with each of \ / : * ? < > | and the double
 // quote replaced by "_"; replaced tells whether any was.
 std::string CleanDocumentName(const std::string& name, bool& replaced);

@@ -7,6 +7,9 @@ namespace dbops {
 
 inline constexpr const char* kUidKey = "SOFTWARE\\Tolvar\\Zunro\\UID";
 inline constexpr const char* kSpecialtyKey = "SOFTWARE\\Tolvar\\Zunro\\specialty";
+// 1 marks the next save of a drawing as a module's own; the stamp module's
+// save watcher sets it back to 0.
+inline constexpr const char* kSaveAsKey = "SOFTWARE\\Tolvar\\Zunro\\SaveAs";
 
 // Win32-style error codes of the registry helpers.
 constexpr long kRegOk = 0;
@@ -23,5 +26,9 @@ long ReadRegString(const std::string& keyPath, std::string& text);
 int ReadRegId(const std::string& keyPath);
 // The workstation's speciality: ReadRegId of kSpecialtyKey.
 int ReadSpecialtyId();
+
+// The SaveAs marker written as "%d", its key made when missing; every
+// registry failure is ignored.
+void SetSaveAsFlag(int flag);
 
 }  // namespace dbops

@@ -3,6 +3,7 @@
 // under a TestDriver their class name finds the handler, which sets the
 // choice (SetColor, Choose) and presses IDOK or IDCANCEL.
 #include <string>
+#include <vector>
 
 #include "ui/dialog.h"
 
@@ -61,6 +62,14 @@ public:
     // patterns, "Text (*.txt)|*.txt|All (*.*)|*.*||"; every file when empty.
     std::string filter;
     std::string defaultExt;  // given to a chosen name without an extension
+    std::string initialDir;  // where browsing starts, when set
+    // Several files at once: chosenFiles holds them all, chosen the first.
+    bool multiSelect = false;
+    std::vector<std::string> chosenFiles;
+    void ChooseFiles(std::vector<std::string> paths) {
+        chosenFiles = std::move(paths);
+        chosen = chosenFiles.empty() ? std::string() : chosenFiles.front();
+    }
 
 protected:
     // OK takes only an existing file, after the default extension is added.

@@ -64,6 +64,9 @@ public:
     bool IsWizard() const { return m_wizard; }
     void SetWizardButtons(unsigned flags);
     unsigned GetWizardButtons() const { return m_wizButtons; }
+    // As a posted message: the buttons change once the handler that asks
+    // (a page's initialisation or its Back or Next) has returned.
+    void PostWizardButtons(unsigned flags) { m_postedButtons = int(flags); }
     void SetFinishText(std::string_view text);
     void PageChanged();  // a page was modified: Apply becomes active
 
@@ -84,6 +87,8 @@ private:
     int m_start = 0;
     bool m_wizard = false;
     unsigned m_wizButtons = PSWIZB_NEXT;
+    int m_postedButtons = -1;
+    void applyPostedButtons();
 };
 
 }  // namespace ui

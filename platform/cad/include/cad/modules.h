@@ -110,7 +110,8 @@ public:
     // input at the command prompt, and asks the module to unload when it is
     // used up.
     using EventLoop = std::function<void(const std::function<bool()>& until)>;
-    void setEventLoop(EventLoop loop) { eventLoop_ = std::move(loop); }
+    // nullptr puts the headless default back.
+    void setEventLoop(EventLoop loop);
     // Asks every IntelliCAD-style module to unload at its next wait.
     void requestQuit() { quit_ = true; }
     bool quitRequested() const { return quit_; }

@@ -379,6 +379,14 @@ int ModuleManager::sdsLink(int reply) {
     return req;
 }
 
+int ModuleManager::callSdsFunction(std::string_view pathOrName, int funcode, const std::string& command) {
+    Entry* e = findEntry(pathOrName);
+    SdsApp* app = e ? e->app.get() : nullptr;
+    if (!app || activeSdsApp() != app || app->inCall || app->unloading) return RTERROR;
+    dispatchSds(app, funcode, command);
+    return kCommandContinues;
+}
+
 int ModuleManager::sdsDefun(std::string_view name, int funcode) {
     SdsApp* app = activeSdsApp();
     if (!app || name.empty()) return RTERROR;

@@ -200,6 +200,8 @@ int sds_entlast(sds_name result) {
 
 int sds_entdel(const sds_name ent) { return sds::entdel(nameOf(ent)); }
 int sds_entupd(const sds_name ent) { return sds::entupd(nameOf(ent)); }
+int sds_redraw(const sds_name ent, int mode) { return sds::redraw(nameOf(ent), mode); }
+sds_resbuf* sds_getargs(void) { return chainOf(sds::getargs()); }
 
 int sds_handent(const char* handle, sds_name result) {
     sds::EntityName e;

@@ -119,12 +119,19 @@ int entmod(const ResBuf& list);
 // object (XRECORD, DICTIONARY) is made without an owner, for dictadd.
 int entmake(const ResBuf& list);
 int entmakex(const ResBuf& list, EntityName& out);
-// The entity after e (the first when e is null), sub-entities included.
+// The entity after e (the first when e is null), sub-entities included; after
+// an entity of a block definition, the next one of that block.
 int entnext(EntityName e, EntityName& out);
 int entlast(EntityName& out);
 // Deletes the entity; a deleted one comes back (its name stays valid).
 int entdel(EntityName e);
 int entupd(EntityName e);
+// mode 3 highlights the entity, 4 unhighlights it, 1 draws it again; with a
+// null name, 4 removes every highlight and any other mode redraws the screen
+// (the temporary graphics go).
+int redraw(EntityName e, int mode);
+// The arguments of the function the host runs: the host passes none.
+ResBuf getargs();
 // Name of the entity of a handle.
 int handent(std::string_view handle, EntityName& out);
 
@@ -132,6 +139,9 @@ int handent(std::string_view handle, EntityName& out);
 int tblnext(std::string_view table, bool rewind, ResBuf& out);
 int tblsearch(std::string_view table, std::string_view name, bool setNext, ResBuf& out);
 int tblobjname(std::string_view table, std::string_view name, EntityName& out);
+// Removes the definition of a block that no insert uses, as the host's purge
+// of that one name; RTERROR when it is missing, a layout or still inserted.
+int purgeblock(std::string_view name);
 // RTERROR when the name is already registered.
 int regapp(std::string_view app);
 

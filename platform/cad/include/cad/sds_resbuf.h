@@ -77,6 +77,10 @@ int sds_entnext(const sds_name ent, sds_name result);
 int sds_entlast(sds_name result);
 int sds_entdel(const sds_name ent);
 int sds_entupd(const sds_name ent);
+// 3 highlight, 4 unhighlight, 1 redraw; ent null: 4 removes every highlight.
+int sds_redraw(const sds_name ent, int mode);
+// The function's arguments (a list the caller releases; none from this host).
+struct sds_resbuf* sds_getargs(void);
 int sds_handent(const char* handle, sds_name result);
 
 struct sds_resbuf* sds_tblnext(const char* table, int rewind);

@@ -192,3 +192,37 @@ TEST_P(ReviewRefresh, RefusedWithoutRelationToTheDrawing) {
 ZT_INSTANTIATE_ENGINES(ReviewRefresh);
 
 }  // namespace
+
+namespace {
+
+class ReviewDrawingRefresh : public tt::TesselTest {};
+
+// A review drawing's reference to the whole design drawing: the newest
+// version comes from the catalog and the attached file is one that stays.
+TEST_P(ReviewDrawingRefresh, NewestVersionIsAttachedFromAFileThatStays) {
+    sql("INSERT INTO users (userid, firstname, specialty) VALUES (17, 'Li', 0)");
+    sql("INSERT INTO drfiles (fid, name, pid, spec, create_by, lastversion) VALUES (50, 'plan_50', 7, 1, 17, 0)");
+    sql("INSERT INTO assign (pid, userid, wid, specialty) VALUES (7, 17, 2, 1)");
+    const std::string blob = GetParam() == zt::EngineKind::Sqlite ? "X'6e6577657374'" : "decode('6e6577657374', 'hex')";
+    sql("INSERT INTO drfilehistory (fid, version, fblob) VALUES (50, 0, " + blob + ")");
+    sql("INSERT INTO relationxrefuser (id, fileid, fileflag, updateflag, userid) VALUES (1, 50, 1, 1, 17)");
+    login("17");
+    const std::string module = installModule(tt::Beside::Vaultdb);
+    newHost();
+    const std::string old = dir.file("old.dxf");
+    std::ofstream(old) << "old";
+    tt::AddReviewReference(*ed().database(), 50, 999, old, 300);
+    run("UPDATEDWG\n", module);
+    EXPECT_EQ(ed().failedCommands(), 0) << ed().history();
+    EXPECT_TRUE(driver->Messages().empty()) << driver->MessageTexts().front();
+    cad::BlockTableRecord* b = ed().database()->block("_Strakvel_50_999");
+    ASSERT_NE(b, nullptr);
+    ASSERT_NE(b->xrefPath, old);
+    std::ifstream in(b->xrefPath, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "newest") << b->xrefPath;
+    EXPECT_EQ(catalog().clientQuery("SELECT updateflag FROM relationxrefuser WHERE id = 1"), "0\n");
+}
+
+ZT_INSTANTIATE_ENGINES(ReviewDrawingRefresh);
+
+}  // namespace

@@ -318,6 +318,38 @@ int make(const ResBuf& list, EntityName* made) {
         return RTNORM;
     }
     if (type == "ENDBLK") return endBlock();
+    if (type == "LAYER" || type == "STYLE") {
+        // A table entry: a new record, or the one of that name given the list's values.
+        const Item* name = list.find(2);
+        if (s.block || s.complex || !name || name->text().empty()) return RTERROR;
+        auto number = [&](int code, auto& into) {
+            if (const Item* it = list.find(code)) into = static_cast<std::decay_t<decltype(into)>>(it->real());
+        };
+        SymbolTableRecord* rec = nullptr;
+        if (type == "LAYER") {
+            LayerTableRecord* l = s.db->layer(name->text());
+            if (!l) l = s.db->addLayer(name->text());
+            number(62, l->color);
+            if (const Item* lt = list.find(6)) l->linetype = lt->text();
+            rec = l;
+        } else {
+            auto* st = dynamic_cast<TextStyleTableRecord*>(s.db->findRecord(TableKind::Style, name->text()));
+            if (!st) st = s.db->addTextStyle(name->text());
+            number(40, st->fixedHeight);
+            number(41, st->widthFactor);
+            number(71, st->generation);
+            number(42, st->lastHeight);
+            if (const Item* f = list.find(3)) st->font = f->text();
+            if (const Item* b = list.find(4)) st->bigFont = b->text();
+            if (const Item* o = list.find(50)) st->oblique = o->real() / kDegree;
+            rec = st;
+        }
+        // 64 (in use) is the drawing's to say, not the list's.
+        if (const Item* f = list.find(70)) rec->flags = static_cast<int>(f->integer()) & ~64;
+        if (made) *made = rec->id();
+        s.editor->markModified();
+        return RTNORM;
+    }
     if (type == "SEQEND") {
         if (!s.complex) return RTERROR;
         Entity* e = storeEntity(std::move(s.complex));
@@ -678,6 +710,81 @@ int redraw(EntityName e, int mode) {
 }
 
 ResBuf getargs() { return ResBuf{}; }
+
+int grdraw(const Point3d& from, const Point3d& to, int color, bool highlight) {
+    Editor* ed = session().editor;
+    if (!ed) return RTERROR;
+    ed->grDraw(from, to, color, highlight);
+    return RTNORM;
+}
+
+int grvecs(const ResBuf& vectors) {
+    Editor* ed = session().editor;
+    if (!ed) return RTERROR;
+    int color = 7;
+    const Point3d* from = nullptr;
+    Point3d first;
+    for (const Item& it : vectors) {
+        if (it.code == RTSHORT) {
+            color = static_cast<int>(it.integer());
+            continue;
+        }
+        if (it.kind() != ValueKind::Point2 && it.kind() != ValueKind::Point3) return RTERROR;
+        if (!from) {
+            first = it.point();
+            from = &first;
+            continue;
+        }
+        ed->grDraw(first, it.point(), color, false);
+        from = nullptr;
+    }
+    return from ? RTERROR : RTNORM;
+}
+
+int grtext(int box, std::string_view text, bool highlight) {
+    (void)highlight;
+    Editor* ed = session().editor;
+    if (!ed) return RTERROR;
+    // The window has one status line: the status text and the live coordinates share it.
+    if (box != -1 && box != -2) return RTERROR;
+    ed->setStatusText(text);
+    return RTNORM;
+}
+
+int grread(bool track, int& type, Item& result) {
+    (void)track;
+    Editor* ed = session().editor;
+    if (!ed) return RTERROR;
+    const Editor::TrackEvent ev = ed->trackInput();
+    switch (ev.kind) {
+    case Editor::TrackEvent::Move:
+        type = 5;
+        result = Item(RT3DPOINT, ev.point);
+        return RTNORM;
+    case Editor::TrackEvent::Click:
+        type = 3;
+        result = Item(RT3DPOINT, ev.point);
+        return RTNORM;
+    case Editor::TrackEvent::Cancel:
+        return RTCAN;
+    default:
+        return RTERROR;
+    }
+}
+
+int worldToPixel(const Point3d& p, int& x, int& y) {
+    Editor* ed = session().editor;
+    if (!ed) return RTERROR;
+    ed->worldToPixel(p, x, y);
+    return RTNORM;
+}
+
+int pixelToWorld(int x, int y, Point3d& out) {
+    Editor* ed = session().editor;
+    if (!ed) return RTERROR;
+    out = ed->pixelToWorld(x, y);
+    return RTNORM;
+}
 
 int entupd(EntityName e) {
     if (!dynamic_cast<Entity*>(objectOf(e))) return RTERROR;

@@ -61,8 +61,7 @@ Host::Host(const HostOptions& options) : options_(options), pendingLoad_(options
 
 std::string hostUsage() {
     return "usage: drafthost [--release R14|2000|2004|IntelliCAD] [--open FILE] [--script FILE]\n"
-           "                 [--load MODULE]"
-           "                 [--headless] [--no-registered] [--help]\n"
+           "                 [--load MODULE] [--headless] [--no-registered] [--help]\n"
            "\n"
            "The project's CAD host: it opens, draws, shows and saves DXF drawings and\n"
            "runs the modules registered for its release.\n"

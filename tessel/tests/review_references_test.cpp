@@ -145,9 +145,8 @@ TEST_P(ReviewRefresh, MarkupsOfTheFramesComeFromTheCatalog) {
     sql("INSERT INTO users (userid, firstname, specialty) VALUES (17, 'Li', 0)");
     sql("INSERT INTO drfiles (fid, name, pid, spec, create_by) VALUES (50, 'plan_50', 7, 1, 17)");
     sql("INSERT INTO assign (pid, userid, wid, specialty) VALUES (7, 17, 2, 1)");
-    const std::string blob = GetParam() == zt::EngineKind::Sqlite ? "X'6d61726b7570'" : "decode('6d61726b7570', 'hex')";
-    sql("INSERT INTO auditxref (id, fid, userid, required, filename, fblob) VALUES (3, 50, 11, 9, 'm.dxf', " + blob +
-        ")");
+    sql("INSERT INTO auditxref (id, fid, userid, required, filename, fblob) VALUES (3, 50, 11, 9, 'm.dxf', " +
+        blobLiteral("markup") + ")");
     sql("INSERT INTO relationxrefuser (id, fileid, fileflag, updateflag, userid) VALUES (1, 3, 0, 1, 17)");
     login("17");
     const std::string module = installModule(tt::Beside::Vaultdb);
@@ -203,8 +202,7 @@ TEST_P(ReviewDrawingRefresh, NewestVersionIsAttachedFromAFileThatStays) {
     sql("INSERT INTO users (userid, firstname, specialty) VALUES (17, 'Li', 0)");
     sql("INSERT INTO drfiles (fid, name, pid, spec, create_by, lastversion) VALUES (50, 'plan_50', 7, 1, 17, 0)");
     sql("INSERT INTO assign (pid, userid, wid, specialty) VALUES (7, 17, 2, 1)");
-    const std::string blob = GetParam() == zt::EngineKind::Sqlite ? "X'6e6577657374'" : "decode('6e6577657374', 'hex')";
-    sql("INSERT INTO drfilehistory (fid, version, fblob) VALUES (50, 0, " + blob + ")");
+    sql("INSERT INTO drfilehistory (fid, version, fblob) VALUES (50, 0, " + blobLiteral("newest") + ")");
     sql("INSERT INTO relationxrefuser (id, fileid, fileflag, updateflag, userid) VALUES (1, 50, 1, 1, 17)");
     login("17");
     const std::string module = installModule(tt::Beside::Vaultdb);

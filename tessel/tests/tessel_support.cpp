@@ -71,4 +71,14 @@ void TesselTest::speciality(const char* text) {
         reg::SetString(reg::Hive::LocalMachine, "SOFTWARE\\Tolvar\\Zunro\\specialty", "", text);
 }
 
+std::string TesselTest::blobLiteral(const std::string& content) const {
+    static const char* digits = "0123456789abcdef";
+    std::string hex;
+    for (unsigned char c : content) {
+        hex += digits[c >> 4];
+        hex += digits[c & 15];
+    }
+    return GetParam() == zt::EngineKind::Sqlite ? "X'" + hex + "'" : "decode('" + hex + "', 'hex')";
+}
+
 }  // namespace tt

@@ -32,6 +32,8 @@ protected:
     // The logged-in user ("" none) and the workstation's speciality (nullptr: no value).
     void login(const std::string& uid);
     void speciality(const char* text);
+    // content as a binary literal of the engine's SQL.
+    std::string blobLiteral(const std::string& content) const;
 
     std::unique_ptr<ui::TestDriver> driver;
     std::unique_ptr<cad::Host> host_;

@@ -11,6 +11,7 @@
 #include <functional>
 
 #include "cad/modules.h"
+#include "cad/sds_link.h"
 #include "host_window.h"
 #include "tessel_support.h"
 
@@ -58,8 +59,10 @@ TEST_P(TesselWindow, StaysLoadedAndRunsItsCommands) {
     EXPECT_EQ(host_->modules().find("Tessel.so"), nullptr) << "it waits for the window";
     hw = std::make_unique<cad::HostWindow>(*host_);
     bool loadedAtFirstPrompt = false, loadedAtLast = false;
+    void* windowOfTheModules = nullptr;
     steps.push_back([&] {
         loadedAtFirstPrompt = host_->modules().find("Tessel.so") != nullptr;
+        windowOfTheModules = sds_getmainhwnd();
         type("ZINTER");
     });
     steps.push_back([&] { type("ZDOC"); });
@@ -68,6 +71,7 @@ TEST_P(TesselWindow, StaysLoadedAndRunsItsCommands) {
     QTimer::singleShot(0, [this] { next(); });
     hw->run();
     EXPECT_TRUE(loadedAtFirstPrompt);
+    EXPECT_EQ(windowOfTheModules, static_cast<QWidget*>(&hw->window()));
     EXPECT_TRUE(loadedAtLast);
     const std::string& h = ed().history();
     EXPECT_NE(h.find("Tessel loaded."), std::string::npos) << h;

@@ -396,6 +396,40 @@ class Wnd;
 
 namespace vaultdb {
 
+// The IntelliCAD module's record of one title-block frame.
+struct FrameAttribute {
+    int id = -1;            // Attributes.ID
+    int textPosition = -1;  // index of the title-block text that shows the value
+    int kind = -1;          // Attributes.Required
+    std::string name;
+    std::string value;
+};
+
+struct FrameEntry {
+    std::string text1 = "-1";
+    std::string projectKey = "-1";  // the project id as decimal text
+    std::string text3 = "-1";
+    int templateId = -1;
+    int fileId = -1;      // -1 while the frame is not in the library
+    int orientation = 0;  // 0 upright, 1 lying
+    int baseCorner = 1;   // 1 lower right, 2 upper right, 3 lower left, 4 upper left
+    std::string paperCode;  // the sheet-size number as decimal text
+    std::string text9;
+    std::string text10;  // the CAD version text at check-in
+    std::vector<FrameAttribute> attributes;
+};
+
+// first: what the user lists take (a speciality's name, a department's id as
+// decimal text); second: the name shown.
+struct TextPairItem {
+    std::string first;
+    std::string second;
+};
+
+}  // namespace vaultdb
+
+namespace vaultdb {
+
 // One title-block attribute of a frame.
 struct StampAttrItem {
     int aid = -1;       // Attributes.ID
@@ -444,7 +478,10 @@ struct VersionItem {
 // Ids, rows and versions. Texts handed back are appended to where the caller
 // clears them first (getDrFileName), else replaced.
 VAULTDB_DECLARE(int, getNewTableID, (const char* column, const char* table))
-VAULTDB_DECLARE(int, createDrSrcFile, (const char* serverAddress))
+// The IntelliCAD module's source-drawing row, on the server that keeps the
+// project's drawings (projectId as decimal text); the new id, -1 on failure.
+// The user id and the frame's first text are not read.
+VAULTDB_DECLARE(int, createDrSrcFile, (std::string userId, std::string projectId, std::string frameText))
 VAULTDB_DECLARE(int, createDrFile,
                 (int wstage, int pid, int srcfid, vaultdb::CheckinFrameRecord record,
                  const char* cadVersion))
@@ -471,8 +508,12 @@ VAULTDB_DECLARE(void, UpdatedataMsgId, (int fid))
 // drawing number already; every writer is all or nothing. writeFileToDbtab
 // writes the source drawing only for the table text "drsrcfiles" exactly
 // (letter case counts), else the drawing's newest version.
+// fileToDB is the IntelliCAD module's: its frame entry (project key,
+// template, attributes and the sheet-size number), the work stage, the user
+// id text, the CAD version and the source drawing; it writes the DrFiles,
+// DrAttributes and version-0 DrFileHistory rows in one transaction.
 VAULTDB_DECLARE(int, fileToDB,
-                (vaultdb::CheckinFrameRecord record, int wstage, int srcfid, const char* cadVersion,
+                (vaultdb::FrameEntry entry, int wstage, std::string userId, const char* cadVersion, int srcfid,
                  ui::Wnd* parent))
 VAULTDB_DECLARE(bool, writeFileToDbtab,
                 (int id, const char* filePath, const char* table, double fileSize))
@@ -965,3 +1006,109 @@ VAULTDB_DECLARE(bool, writeArchiveToDB,
                 (int catalogId, int projectId, int fid, int& storedCount, const char* filePath))
 VAULTDB_DECLARE(bool, InsertDoc4Dwg, (int& id, int& drawingFid, int& documentFid, int& documentType))
 VAULTDB_DECLARE(bool, Updatedoc4dwg, (int oldDocumentFid, int newDocumentFid))
+
+// The names the IntelliCAD module binds. It binds a name in one of two
+// spellings; where they differ only in letter case the second is another
+// name of the same function (one address), declared here with its type.
+#define VAULTDB_SECOND_NAME(name, target) \
+    using name##_t = target##_t;          \
+    VAULTDB_EXPORT decltype(target) name;
+
+
+// The logged-in user's id as decimal text, "" when nobody is logged in (no
+// value, or one naming no user). 1 when a user is logged in, else 0.
+VAULTDB_DECLARE(int, readUID, (std::string& uid))
+// The workstation's speciality as the registry holds it, "" when missing.
+VAULTDB_DECLARE(int, readSpecial, (std::string& speciality))
+// The project of a title-block template into *projectId (-1 when none).
+VAULTDB_DECLARE(int, getPidBySid, (int sid, int* projectId))
+// The user's display name into name (second: the login name); 1 found, 0 not.
+VAULTDB_DECLARE(int, getUserInformation,
+                (std::string& uid, std::string& second, std::string& name, int flag))
+// The default value of the HKLM key; 1 when the key has one, else 0.
+VAULTDB_DECLARE(int, readRegistryStringValue, (const std::string& keyPath, std::string& value))
+// A random id: 0 .. 65535 for bits 16, else 0 .. 2^31-1.
+VAULTDB_DECLARE(int, get16OR32bitRandID, (int bits))
+VAULTDB_DECLARE(int, isThisFidExistIndrfiles, (int fid))
+// The sheet-size number of a frame (millimetres, short side first): the
+// number of the exact standard sheet (0 A0 .. 40 A4, with the extension
+// step), 58 for any other size.
+VAULTDB_DECLARE(int, getDwgSizeID, (double shortSide, double longSide))
+// Every sheet-size code ("A0-0" .. "A4-0", "cust"), appended; their count.
+VAULTDB_DECLARE(int, getDwgPaperlist, (std::vector<std::string>& codes))
+// A new drawing row and its version 0 with the sheet-size number; the new
+// file id, -1 on failure (nothing written).
+VAULTDB_DECLARE(int, createDrFileAndHistoryFile,
+                (int wstage, int pid, int srcfid, vaultdb::CheckinFrameRecord record, const char* cadVersion,
+                 std::string sizeNumber))
+VAULTDB_DECLARE(int, upDateOrInsertXrefRecord,
+                (int id, int version, int kind, std::vector<vaultdb::XrefFileItem>& items))
+VAULTDB_DECLARE(int, getAttributesIDByRequired, (int code))
+// The first names of the users of a project and speciality in work stage
+// 1 .. 5 (6: the project's organizer); 1 read, 0 otherwise.
+VAULTDB_DECLARE(int, getRoleUserNameByPSR,
+                (int projectId, int specialityId, int stage, std::string& names))
+VAULTDB_DECLARE(void, getDrattributeDrvalue, (int fid, const char* column, std::string& value))
+VAULTDB_DECLARE(int, deleteDrawParamFromDBP, (int stampId))
+VAULTDB_DECLARE(int, getLayername,
+                (std::vector<vaultdb::LayerTypeItem>& types, bool ascending, bool unsorted))
+// All specialities (first = second = the name) or all departments (first the
+// id as decimal text), appended, in id order; 1 read, 0 on failure.
+VAULTDB_DECLARE(int, getAllSpecial, (std::vector<vaultdb::TextPairItem>& list))
+VAULTDB_DECLARE(int, getAlldepartments, (std::vector<vaultdb::TextPairItem>& list))
+// Stores a local file of a check-in: kind 1 a frame drawing of a new drawing
+// or version, 4 one that overwrites its version (both into version of file
+// id), 2 the whole source drawing (source id), 3 the packed references (the
+// source drawing's reference files). sizeKB 0 with an empty path stores
+// nothing and is true. userId is the decimal text of the user.
+VAULTDB_DECLARE(int, writeFileToDb,
+                (int kind, int id, std::string path, double sizeKB, std::string userId, int version, int flag))
+// A stored drawing's frame checked in again: its rows, then a new version
+// (mode 0, version = the newest + 1) or the given version rewritten (mode 1).
+// 1 ok, -1 failed.
+VAULTDB_DECLARE(int, upDateDrfileAndDrattAndDrhis,
+                (int fid, int srcfid, int version, int mode, std::string userId, vaultdb::FrameEntry entry))
+
+VAULTDB_SECOND_NAME(getProjIDList, GetProjIDList)
+VAULTDB_SECOND_NAME(getAttributes, GetAttributes)
+VAULTDB_SECOND_NAME(getCellAttributeName, GetCellAttributeName)
+VAULTDB_SECOND_NAME(getBarCodeString, GetBarCodeString)
+VAULTDB_SECOND_NAME(getStconfig, GetStconfig)
+VAULTDB_SECOND_NAME(getSrcFidByFid, GetSrcFidByFid)
+VAULTDB_SECOND_NAME(getRefCompanyName, GetRefCompanyName)
+VAULTDB_SECOND_NAME(getSpecialName, GetSpecialName)
+VAULTDB_SECOND_NAME(getNeedName, GetNeedName)
+VAULTDB_SECOND_NAME(getPprjName, GetPprjName)
+VAULTDB_SECOND_NAME(getFidAttStr, GetFidAttStr)
+VAULTDB_SECOND_NAME(modifyDwgListStamp, ModifyDwgListStamp)
+VAULTDB_SECOND_NAME(getDwgListAtt, GetDwgListAtt)
+VAULTDB_SECOND_NAME(getCategory, GetCategory)
+VAULTDB_SECOND_NAME(getRequiredAndName, GetRequiredAndName)
+VAULTDB_SECOND_NAME(getMyAuditDwgList, GetMyAuditDwgList)
+VAULTDB_SECOND_NAME(checkAuditedBefor, CheckAuditedBefor)
+VAULTDB_SECOND_NAME(readXrefFromDb, ReadXrefFromDb)
+VAULTDB_SECOND_NAME(getAuditContentType, GetAuditContentType)
+VAULTDB_SECOND_NAME(getAuditContentStrArray, GetAuditContentStrArray)
+VAULTDB_SECOND_NAME(getConfigInfo, GetConfigInfo)
+VAULTDB_SECOND_NAME(setConfigInfo, SetConfigInfo)
+VAULTDB_SECOND_NAME(getAuditFidByDrfid, GetAuditFidByDrfid)
+VAULTDB_SECOND_NAME(getFidByAuditXrefId, GetFidByAuditXrefId)
+VAULTDB_SECOND_NAME(judgeForDesProfCheck, JudgeForDesProfCheck)
+VAULTDB_SECOND_NAME(getFilenameAndTime, GetFilenameAndTime)
+VAULTDB_SECOND_NAME(deleteRelationXref, DeleteRelationXref)
+VAULTDB_SECOND_NAME(insertFlieToDataBase, InsertFlieToDataBase)
+VAULTDB_SECOND_NAME(getTongBuInfo, GetTongBuInfo)
+VAULTDB_SECOND_NAME(updateRelationXrefUser, UpdateRelationXrefUser)
+VAULTDB_SECOND_NAME(getStrakvelRefshData, GetStrakvelRefshData)
+VAULTDB_SECOND_NAME(getAllJoinUsers, GetAllJoinUsers)
+VAULTDB_SECOND_NAME(getSpecJoinUsers, GetSpecJoinUsers)
+VAULTDB_SECOND_NAME(getDepartmentJoinUsers, GetDepartmentJoinUsers)
+VAULTDB_SECOND_NAME(getJoinUsersOfSpecAndDepartment, GetJoinUsersOfSpecAndDepartment)
+VAULTDB_SECOND_NAME(sendZmsg, SendZmsg)
+VAULTDB_SECOND_NAME(getMyChildProjects, GetMyChildProjects)
+VAULTDB_SECOND_NAME(getZTempPath, GetZTempPath)
+VAULTDB_SECOND_NAME(readSetupdeskValue, ReadSetupdeskValue)
+VAULTDB_SECOND_NAME(readSetupdeskIntValue, ReadSetupdeskIntValue)
+VAULTDB_SECOND_NAME(getServerTimeStr, GetServerTimeStr)
+VAULTDB_SECOND_NAME(getServerTime, GetServerTime)
+VAULTDB_SECOND_NAME(composeFile, ComposeFile)

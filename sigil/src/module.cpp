@@ -1,9 +1,5 @@
 #include "module.h"
 
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -28,10 +24,9 @@
 #include "template_creation.h"
 #include "template_list.h"
 #include "win/paths.h"
+#include "win/processes.h"
 #include "win/registry.h"
 #include "workstation.h"
-
-extern char** environ;
 
 namespace sigil {
 
@@ -40,17 +35,6 @@ namespace {
 namespace reg = win::reg;
 
 ModuleState g_state;
-
-// Children of the launchers, reaped when the next one starts and at unload,
-// so the host collects no zombies while it runs.
-std::vector<pid_t> g_launched;
-
-void reapLaunched() {
-    std::vector<pid_t> running;
-    for (pid_t pid : g_launched)
-        if (::waitpid(pid, nullptr, WNOHANG) == 0) running.push_back(pid);
-    g_launched = std::move(running);
-}
 
 cad::Editor* editor() { return cad::Editor::current(); }
 
@@ -194,7 +178,7 @@ void UnloadStampModule() {
     if (ed) ed->commands().removeGroup(kCommandGroup);
     if (ed && g_state.autoSave && g_state.saveTimeRemembered)
         ed->sysvars().set("SAVETIME", static_cast<int>(g_state.previousSaveTime));
-    reapLaunched();
+    win::ReapStartedPrograms();
 }
 
 void ApplyAutoSaveSetting() {
@@ -223,7 +207,6 @@ std::string BesideModule(const std::string& fileName) {
 }
 
 void LaunchBesideModule(const char* program) {
-    reapLaunched();
     // Without a folder there is no full path, and so no program to start.
     const std::string path = g_state.fileNamePos == 0 ? std::string(program) : BesideModule(program);
     std::error_code ec;
@@ -231,13 +214,8 @@ void LaunchBesideModule(const char* program) {
         ShowTextMessage(nullptr, "找不到程序 " + path + " !", kCaptionMaker, ui::MB_ICONWARNING);
         return;
     }
-    char* argv[] = {const_cast<char*>(path.c_str()), nullptr};
-    pid_t pid = 0;
-    if (::posix_spawn(&pid, path.c_str(), nullptr, nullptr, argv, environ) != 0) {
+    if (!win::StartProgram(path))
         ShowTextMessage(nullptr, "启动程序 " + path + " 失败!", kCaptionMaker, ui::MB_ICONWARNING);
-        return;
-    }
-    g_launched.push_back(pid);
 }
 
 void SaveLayerStates(LayerStates& states) {

@@ -12,6 +12,9 @@
 #include "dbops/users/login.h"
 #include "library.h"
 #include "ui/message_box.h"
+#include "win/paths.h"
+
+#include <algorithm>
 
 using vaultdb::Guard;
 using vaultdb::Shared;
@@ -41,6 +44,20 @@ dbops::FrameDrawing frameDrawing(dbops::Conn& conn, const vaultdb::CheckinFrameR
     return d;
 }
 
+// An id the IntelliCAD module keeps as decimal text; -1 when it is none.
+int DecimalId(const std::string& s) {
+    if (s.empty() || s.size() > 9 || s.find_first_not_of("0123456789") != std::string::npos) return -1;
+    return std::stoi(s);
+}
+
+vaultdb::CheckinFrameRecord checkinRecord(const vaultdb::FrameEntry& entry) {
+    vaultdb::CheckinFrameRecord r;
+    r.pid = DecimalId(entry.projectKey);
+    r.sid = entry.templateId;
+    for (const auto& a : entry.attributes) r.attrs.push_back({a.id, a.textPosition, a.kind, a.name, a.value});
+    return r;
+}
+
 }  // namespace
 
 VAULTDB_EXPORT int getNewTableID(const char* column, const char* table) {
@@ -57,10 +74,16 @@ VAULTDB_EXPORT int getNewTableID(const char* column, const char* table) {
     });
 }
 
-VAULTDB_EXPORT int createDrSrcFile(const char* serverAddress) {
+VAULTDB_EXPORT int createDrSrcFile(std::string userId, std::string projectId, std::string frameText) {
+    (void)userId;
+    (void)frameText;
     return Guard(-1, [&] {
+        const int pid = DecimalId(projectId);
         auto c = dbops::Conn::PerCall();
-        return dbops::InsertSrcFileRow(c, text(serverAddress), dbops::BlobSizes{}, 1);
+        if (!c.ok() || pid < 0) return -1;
+        std::string server;
+        if (dbops::GetProjectDbSn(c, pid, server) < 0) return -1;
+        return dbops::InsertSrcFileRow(c, server, dbops::BlobSizes{}, 1);
     });
 }
 
@@ -177,17 +200,79 @@ VAULTDB_EXPORT void UpdatedataMsgId(int fid) {
     });
 }
 
-VAULTDB_EXPORT int fileToDB(vaultdb::CheckinFrameRecord record, int wstage, int srcfid, const char* cadVersion,
-                            ui::Wnd* parent) {
+VAULTDB_EXPORT int fileToDB(vaultdb::FrameEntry entry, int wstage, std::string userId, const char* cadVersion,
+                            int srcfid, ui::Wnd* parent) {
     return Guard(-1, [&] {
         auto c = dbops::Conn::PerCall();
-        if (!c.ok()) return -1;
+        const int pid = DecimalId(entry.projectKey);
+        if (!c.ok() || pid < 0) return -1;
         const auto ask = [parent](const std::string& number) {
             const std::string question = "该项目中已经存在图号： " + number + ", 继续否？";
             return ui::MessageBox(parent, question, "提示", ui::MB_YESNO | ui::MB_ICONQUESTION) == ui::IDYES;
         };
-        return dbops::CreateFrameDrawing(c, frameDrawing(c, record, wstage, record.pid, srcfid, cadVersion), true,
-                                         ask);
+        dbops::FrameDrawing d = frameDrawing(c, checkinRecord(entry), wstage, pid, srcfid, cadVersion);
+        d.userId = DecimalId(userId);
+        d.firstVersionSize = entry.paperCode;
+        return dbops::CreateFrameDrawing(c, d, true, ask);
+    });
+}
+
+VAULTDB_EXPORT int createDrFileAndHistoryFile(int wstage, int pid, int srcfid, vaultdb::CheckinFrameRecord record,
+                                              const char* cadVersion, std::string sizeNumber) {
+    return Guard(-1, [&] {
+        auto c = dbops::Conn::PerCall();
+        if (!c.ok()) return -1;
+        dbops::FrameDrawing d = frameDrawing(c, record, wstage, pid, srcfid, cadVersion);
+        d.firstVersionSize = sizeNumber;
+        return dbops::CreateFrameDrawing(c, d, false, nullptr);
+    });
+}
+
+VAULTDB_EXPORT int upDateDrfileAndDrattAndDrhis(int fid, int srcfid, int version, int mode, std::string userId,
+                                                vaultdb::FrameEntry entry) {
+    return Guard(-1, [&] {
+        const int uid = DecimalId(userId);
+        const int pid = DecimalId(entry.projectKey);
+        auto c = dbops::Conn::PerCall();
+        if (!c.ok() || uid <= 0) return -1;
+        // The drawing stays in the work stage its newest version has.
+        const int newest = dbops::getVersionFromFileHistory(c, fid);
+        const int stage = std::max(0, dbops::ReadVersionStage(c, fid, newest));
+        dbops::AttributeValues values;
+        for (const auto& a : entry.attributes) values.emplace_back(a.id, a.value);
+        if (dbops::UpdateFrameDrawingRows(c, fid, version, stage, srcfid, entry.templateId, pid, values) != 0)
+            return -1;
+        const std::string now = dbops::GetTimeStampText();
+        const int r = mode == 0 ? dbops::ReplaceHistoryRow(c, fid, version, uid, uid, stage, entry.paperCode, "", now)
+                                : dbops::UpdateHistoryRow(c, fid, version, uid, uid, stage, now);
+        return r == 0 ? 1 : -1;
+    });
+}
+
+VAULTDB_EXPORT int writeFileToDb(int kind, int id, std::string path, double sizeKB, std::string userId, int version,
+                                 int flag) {
+    (void)userId;
+    (void)flag;
+    return Guard(0, [&] {
+        // A kind without a file (nothing packed) has nothing to store.
+        if (path.empty() && sizeKB == 0) return 1;
+        auto c = dbops::Conn::PerCall();
+        if (!c.ok()) return 0;
+        switch (kind) {
+        case 1:
+        case 4:
+            // The frame drawing goes into the version the check-in has just written.
+            if (dbops::getVersionFromFileHistory(c, id) != version) return 0;
+            return dbops::WriteCheckinFile(c, id, path, "drfilehistory", sizeKB) ? 1 : 0;
+        case 2:
+            return dbops::WriteCheckinFile(c, id, path, "drsrcfiles", sizeKB) ? 1 : 0;
+        case 3: {
+            std::vector<dbops::ReferenceItem> refs{{win::BaseName(path), path, sizeKB, 0, 0}};
+            return dbops::InsertXrefToDatabase(c, id, 0, 1, refs) ? 1 : 0;
+        }
+        default:
+            return 0;
+        }
     });
 }
 

@@ -21,7 +21,15 @@ vaultdb::CheckinFrameRecord CheckinTest::frame(const std::string& number) const 
 
 int CheckinTest::fileToDB(vaultdb::CheckinFrameRecord record, int wstage, int srcfid, const char* cad,
                           ui::Wnd* parent) {
-    return VT_BIND(lib(), fileToDB)(std::move(record), wstage, srcfid, cad, parent);
+    // As the IntelliCAD module hands a frame over: its entry, ids as text.
+    vaultdb::FrameEntry entry;
+    entry.projectKey = std::to_string(record.pid);
+    entry.templateId = record.sid;
+    entry.paperCode = "23";
+    for (const auto& a : record.attrs) entry.attributes.push_back({a.aid, a.handle, a.required, a.name, a.value});
+    const int uid = VT_BIND(lib(), ReadUID)();
+    return VT_BIND(lib(), fileToDB)(std::move(entry), wstage, uid > 0 ? std::to_string(uid) : std::string(), cad,
+                                    srcfid, parent);
 }
 
 int CheckinTest::insertXref(int id, int version, int kind, std::vector<vaultdb::XrefFileItem>& items) {
@@ -65,7 +73,8 @@ CheckinTest::Road CheckinTest::walkRoad(bool distributed) {
     } else {
         exec("update projects set db_status = 0, db_sn = NULL where id = 1");
     }
-    road.sourceId = VT_BIND(lib(), createDrSrcFile)(server.c_str());
+    // The source drawing goes to the project's server.
+    road.sourceId = VT_BIND(lib(), createDrSrcFile)("1", "1", "-1");
     EXPECT_GT(road.sourceId, 0);
     EXPECT_TRUE(VT_BIND(lib(), writeFileToDbtab)(road.sourceId, sourceFile().c_str(), "drsrcfiles", 3));
 

@@ -165,6 +165,9 @@ int CreateFrameDrawing(Conn& conn, const FrameDrawing& d, bool withAttributes, c
     row.cadVersion = d.cadVersion;
     if (InsertDrFileRow(conn, row) != 0) return -1;
     if (withAttributes && InsertDrAttributesRow(conn, fid, d.templateId, d.projectId, values) != 0) return -1;
+    if (d.firstVersionSize && InsertFileHistory(conn, fid, 0, d.userId, d.userId, d.stage,
+                                                atoiValue(*d.firstVersionSize), "", d.timeText, BlobSizes{}) != 0)
+        return -1;
     return tx.commit() ? fid : -1;
 }
 

@@ -2,6 +2,7 @@
 
 #include <fstream>
 #include <sstream>
+#include <utility>
 
 #include "win/paths.h"
 
@@ -22,7 +23,7 @@ bool parseHostArguments(int argc, char** argv, HostOptions& out, std::string& er
             std::string r;
             if (!value(r)) return false;
             if (!parseRelease(r, out.release)) {
-                error = "unknown release " + r + " (R14, 2000 or 2004)";
+                error = "unknown release " + r + " (R14, 2000, 2004 or IntelliCAD)";
                 return false;
             }
         } else if (a == "--script") {
@@ -48,7 +49,7 @@ bool parseHostArguments(int argc, char** argv, HostOptions& out, std::string& er
     return true;
 }
 
-Host::Host(const HostOptions& options) : options_(options) {
+Host::Host(const HostOptions& options) : options_(options), pendingLoad_(options.load) {
     editor_ = std::make_unique<Editor>(options.release);
     modules_ = std::make_unique<ModuleManager>(*editor_);
     // QUIT and EXIT end the session once the drawing is saved or given up.
@@ -59,13 +60,14 @@ Host::Host(const HostOptions& options) : options_(options) {
 }
 
 std::string hostUsage() {
-    return "usage: drafthost [--release R14|2000|2004] [--open FILE] [--script FILE] [--load MODULE]\n"
-           "                 [--headless] [--no-registered] [--help]\n"
+    return "usage: drafthost [--release R14|2000|2004|IntelliCAD] [--open FILE] [--script FILE]\n"
+           "                 [--load MODULE] [--headless] [--no-registered] [--help]\n"
            "\n"
            "The project's CAD host: it opens, draws, shows and saves DXF drawings and\n"
            "runs the modules registered for its release.\n"
            "\n"
-           "  --release R     the release it stands in for (2000 when not given)\n"
+           "  --release R     the release it stands in for (2000 when not given);\n"
+           "                  IntelliCAD loads IntelliCAD-style modules only\n"
            "  --open FILE     opens the drawing FILE\n"
            "  --script FILE   runs the commands of FILE without a window, one command or\n"
            "                  answer a line (an empty line is Enter, a line starting with\n"
@@ -100,14 +102,15 @@ bool Host::start() {
         ss << in.rdbuf();
         editor_->input().pushScript(ss.str());
     }
-    std::vector<std::string> later;
-    for (auto& m : options_.load) {
-        std::string sym = m;
-        // The IntelliCAD-style ones go last.
-        later.push_back(sym);
-    }
-    for (auto& m : later) modules_->load(m);
+    // With a window they wait for it: an IntelliCAD-style module's wait then
+    // runs the window's command line instead of ending with the empty queue.
+    if (options_.headless) loadDeferred();
     return true;
+}
+
+void Host::loadDeferred() {
+    std::vector<std::string> pending = std::exchange(pendingLoad_, {});
+    for (auto& m : pending) modules_->load(m);
 }
 
 int Host::runQueued() {

@@ -40,8 +40,13 @@ public:
     // Presents the releases in the registry store, opens the drawing of
     // --open and loads the registered modules and those of --load
     // (IntelliCAD-style ones last: they run the rest inside their loop).
-    // Returns false when the drawing cannot be opened.
+    // Returns false when the drawing cannot be opened. Without --headless the
+    // modules of --load wait for loadDeferred, which the window calls once
+    // it shows.
     bool start();
+    // Loads the modules of --load not loaded yet; an IntelliCAD-style one
+    // returns only when it is unloaded.
+    void loadDeferred();
     // Queues the script and runs the queued input; 0 when every command
     // succeeded, 1 otherwise.
     int runScript(const std::string& path);
@@ -53,6 +58,7 @@ private:
     HostOptions options_;
     std::unique_ptr<Editor> editor_;
     std::unique_ptr<ModuleManager> modules_;
+    std::vector<std::string> pendingLoad_;
     bool quit_ = false;
 };
 

@@ -78,6 +78,7 @@ HostWindow::HostWindow(Host& host) : host_(host), ed_(host.editor()), jig_(win_.
 }
 
 HostWindow::~HostWindow() {
+    host_.modules().setEventLoop(nullptr);
     ed_.setInputSource(nullptr);
     ed_.setRepromptOnInvalid(false);
     host_.modules().setMainWindow(nullptr);
@@ -93,10 +94,21 @@ HostWindow::~HostWindow() {
 
 int HostWindow::run() {
     win_.show();
-    while (!input_.closed() && !ed_.quitRequested()) {
-        if (!ed_.commandPrompt()) break;
+    auto commandLine = [this](const std::function<bool()>& until) {
+        // A module's command has run when the wait comes back here: the
+        // view shows what it changed before the next prompt.
+        while (!until() && !input_.closed() && !ed_.quitRequested()) {
+            refresh();
+            if (!ed_.commandPrompt()) break;
+        }
         refresh();
-    }
+    };
+    // An IntelliCAD-style module loaded now waits for its requests on this
+    // command line; the loop returns when the module is unloaded.
+    host_.modules().setEventLoop(commandLine);
+    host_.loadDeferred();
+    refresh();
+    commandLine([] { return false; });
     win_.flushOutput();
     ending_ = true;
     win_.close();

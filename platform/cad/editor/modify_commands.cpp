@@ -84,6 +84,26 @@ void registerModifyCommands(Editor& ed) {
     }, ACRX_CMD_USEPICKSET);
     addDraftAlias(ed, "M", "MOVE");
 
+    addDraftCommand(ed, "SCALE", [&ed]() {
+        SelectionSet s;
+        int r = ed.ssget(ed.impliedSelection().empty() ? "" : "I", nullptr, nullptr, nullptr, s);
+        if (r == RTERROR) return RTNORM;  // nothing selected: nothing to do
+        if (r != RTNORM) return r;
+        Point3d base;
+        r = ed.getPoint("Specify base point:", nullptr, base);
+        if (r != RTNORM) return required(r);
+        double factor = 1;
+        ed.initGet(RSG_NONULL | RSG_NOZERO | RSG_NONEG);
+        r = ed.getReal("Specify scale factor:", factor);
+        if (r != RTNORM) return required(r);
+        const Point3d at = ed.ucs().toWorld(base);
+        Database* db = ed.database();
+        for (ObjectId id : s) transformEntity(*db, id, Matrix3d::scaling(factor, factor, factor, at));
+        ed.markModified();
+        return RTNORM;
+    }, ACRX_CMD_USEPICKSET);
+    addDraftAlias(ed, "SC", "SCALE");
+
     auto undoSteps = [&ed](int steps) {
         if (ed.undo(steps) < steps) ed.print("Everything has been undone\n");
         return RTNORM;

@@ -70,9 +70,44 @@ bool wildcardMatch(std::string_view pattern, std::string_view text) {
     return false;
 }
 
-bool Editor::matches(const Entity& e, const SelectionFilter& filter) const {
-    for (auto& g : filter) {
-        switch (g.code) {
+namespace {
+
+bool matchesOne(const Entity& e, const Group& g);
+
+// The items from i up to the end of the filter or of the group that opened
+// them ("AND>", "OR>", "NOT>"), combined with and / or; i ends after them.
+// A group left open or a wrong closer makes the filter select nothing.
+bool matchesRun(const Entity& e, const SelectionFilter& f, size_t& i, bool any, const std::string& closer, bool& bad) {
+    bool result = !any;
+    size_t items = 0;
+    while (i < f.size()) {
+        const Group& g = f[i++];
+        bool value;
+        if (g.code == -4) {
+            const std::string op = upper(trim(g.value));
+            if (op == "AND>" || op == "OR>" || op == "NOT>") {
+                if (op != closer) bad = true;
+                return bad ? false : (op == "NOT>" ? items == 1 && !result : result);
+            }
+            if (op == "<AND") value = matchesRun(e, f, i, false, "AND>", bad);
+            else if (op == "<OR") value = matchesRun(e, f, i, true, "OR>", bad);
+            else if (op == "<NOT") value = matchesRun(e, f, i, false, "NOT>", bad);
+            else {
+                bad = true;
+                return false;
+            }
+        } else {
+            value = matchesOne(e, g);
+        }
+        ++items;
+        result = any ? (result || value) : (result && value);
+    }
+    if (!closer.empty()) bad = true;
+    return result;
+}
+
+bool matchesOne(const Entity& e, const Group& g) {
+    switch (g.code) {
             case 0:
                 if (!wildcardMatch(g.value, e.dxfName())) return false;
                 break;
@@ -97,9 +132,17 @@ bool Editor::matches(const Entity& e, const SelectionFilter& filter) const {
             default:
                 // A code the host does not filter on selects nothing rather than everything.
                 return false;
-        }
     }
     return true;
+}
+
+}  // namespace
+
+bool Editor::matches(const Entity& e, const SelectionFilter& filter) const {
+    size_t i = 0;
+    bool bad = false;
+    const bool result = matchesRun(e, filter, i, false, "", bad);
+    return result && !bad;
 }
 
 int Editor::ssget(std::string_view modeIn, const Point3d* p1, const Point3d* p2,

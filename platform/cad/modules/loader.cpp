@@ -39,6 +39,7 @@ int apiVersionOf(Release r) {
         case Release::R14: return 14;
         case Release::R2000: return 15;
         case Release::R2004: return 16;
+        case Release::IntelliCAD: return 0;
     }
     return 15;
 }
@@ -49,10 +50,7 @@ ModuleManager* ModuleManager::current() { return g_manager; }
 
 ModuleManager::ModuleManager(Editor& editor) : editor_(editor) {
     g_manager = this;
-    eventLoop_ = [this](const std::function<bool()>& until) {
-        while (!until())
-            if (!editor_.commandPrompt()) break;
-    };
+    setEventLoop(nullptr);
     editor_.demandLoad = [this](const std::string& name) { return demandLoad(name); };
     editor_.runModuleCommand = [this](const Command& cmd) {
         Entry* e = entryFor(cmd.owner);
@@ -77,6 +75,17 @@ ModuleManager::ModuleManager(Editor& editor) : editor_(editor) {
         const Command* c = editor_.commands().lookupGlobal("ARXLOAD");
         return c ? c->run() : RTERROR;
     });
+}
+
+void ModuleManager::setEventLoop(EventLoop loop) {
+    if (loop) {
+        eventLoop_ = std::move(loop);
+        return;
+    }
+    eventLoop_ = [this](const std::function<bool()>& until) {
+        while (!until())
+            if (!editor_.commandPrompt()) break;
+    };
 }
 
 ModuleManager::~ModuleManager() {
@@ -162,6 +171,11 @@ int ModuleManager::load(const std::string& pathIn) {
     if (!e->arx) e->sds = reinterpret_cast<SdsEntryPointFn>(::dlsym(h, "SDS_EntryPoint"));
     if (!e->arx && !e->sds) {
         editor_.print("\"" + path + "\" is no application: it has neither acrxEntryPoint nor SDS_EntryPoint.\n");
+        ::dlclose(h);
+        return RTERROR;
+    }
+    if (e->arx && editor_.release() == Release::IntelliCAD) {
+        editor_.print("\"" + path + "\" is an AutoCAD application and is not loaded by IntelliCAD.\n");
         ::dlclose(h);
         return RTERROR;
     }
@@ -363,6 +377,14 @@ int ModuleManager::sdsLink(int reply) {
     app->pending = 0;
     app->lastRequest = req;
     return req;
+}
+
+int ModuleManager::callSdsFunction(std::string_view pathOrName, int funcode, const std::string& command) {
+    Entry* e = findEntry(pathOrName);
+    SdsApp* app = e ? e->app.get() : nullptr;
+    if (!app || activeSdsApp() != app || app->inCall || app->unloading) return RTERROR;
+    dispatchSds(app, funcode, command);
+    return kCommandContinues;
 }
 
 int ModuleManager::sdsDefun(std::string_view name, int funcode) {

@@ -30,6 +30,10 @@ const ReleaseInfo& releaseInfo(Release r) {
 }
 
 bool parseRelease(std::string_view arg, Release& out) {
+    if (iequal(arg, "IntelliCAD")) {
+        out = Release::IntelliCAD;
+        return true;
+    }
     for (auto& i : kReleases) {
         if (iequal(arg, i.arg) || arg == std::to_string(i.code)) {
             out = i.release;
@@ -62,6 +66,8 @@ void presentReleases(const std::string& acadLocation) {
 }
 
 int ModuleManager::loadRegistered(Release r) {
+    // IntelliCAD keeps no AutoCAD registrations: its module is loaded by path.
+    if (r == Release::IntelliCAD) return 0;
     const auto hklm = reg::Hive::LocalMachine;
     std::string vk = versionKey(r);
     std::string apps = vk + "\\Applications";

@@ -318,6 +318,38 @@ int make(const ResBuf& list, EntityName* made) {
         return RTNORM;
     }
     if (type == "ENDBLK") return endBlock();
+    if (type == "LAYER" || type == "STYLE") {
+        // A table entry: a new record, or the one of that name given the list's values.
+        const Item* name = list.find(2);
+        if (s.block || s.complex || !name || name->text().empty()) return RTERROR;
+        auto number = [&](int code, auto& into) {
+            if (const Item* it = list.find(code)) into = static_cast<std::decay_t<decltype(into)>>(it->real());
+        };
+        SymbolTableRecord* rec = nullptr;
+        if (type == "LAYER") {
+            LayerTableRecord* l = s.db->layer(name->text());
+            if (!l) l = s.db->addLayer(name->text());
+            number(62, l->color);
+            if (const Item* lt = list.find(6)) l->linetype = lt->text();
+            rec = l;
+        } else {
+            auto* st = dynamic_cast<TextStyleTableRecord*>(s.db->findRecord(TableKind::Style, name->text()));
+            if (!st) st = s.db->addTextStyle(name->text());
+            number(40, st->fixedHeight);
+            number(41, st->widthFactor);
+            number(71, st->generation);
+            number(42, st->lastHeight);
+            if (const Item* f = list.find(3)) st->font = f->text();
+            if (const Item* b = list.find(4)) st->bigFont = b->text();
+            if (const Item* o = list.find(50)) st->oblique = o->real() / kDegree;
+            rec = st;
+        }
+        // 64 (in use) is the drawing's to say, not the list's.
+        if (const Item* f = list.find(70)) rec->flags = static_cast<int>(f->integer()) & ~64;
+        if (made) *made = rec->id();
+        s.editor->markModified();
+        return RTNORM;
+    }
     if (type == "SEQEND") {
         if (!s.complex) return RTERROR;
         Entity* e = storeEntity(std::move(s.complex));
@@ -375,16 +407,11 @@ bool assign(DbObject& dst, const DbObject& src) {
            assignIf<RasterImage>(dst, src) || assignIf<XRecord>(dst, src);
 }
 
-// Every entity of the drawing in order: model space, then the paper spaces,
-// each complex entity followed by its parts.
-std::vector<ObjectId> walk(bool mainOnly) {
+// The entities of the blocks in order, each complex entity followed by its parts.
+std::vector<ObjectId> walkBlocks(const std::vector<BlockTableRecord*>& spaces, bool mainOnly) {
     std::vector<ObjectId> out;
     Database* d = db();
     if (!d) return out;
-    std::vector<BlockTableRecord*> spaces{d->modelSpace()};
-    if (SymbolTable* t = d->table(TableKind::BlockRecord))
-        for (Handle h : t->records)
-            if (auto* b = d->get<BlockTableRecord>(h); b && b->isLayout() && b != spaces[0]) spaces.push_back(b);
     auto push = [&](Handle h) {
         if (auto* e = d->get<Entity>(h); e && !e->erased) out.push_back(e->id());
     };
@@ -405,6 +432,42 @@ std::vector<ObjectId> walk(bool mainOnly) {
         }
     }
     return out;
+}
+
+// Every entity of the drawing in order: model space, then the paper spaces.
+std::vector<ObjectId> walk(bool mainOnly) {
+    Database* d = db();
+    if (!d) return {};
+    std::vector<BlockTableRecord*> spaces{d->modelSpace()};
+    if (SymbolTable* t = d->table(TableKind::BlockRecord))
+        for (Handle h : t->records)
+            if (auto* b = d->get<BlockTableRecord>(h); b && b->isLayout() && b != spaces[0]) spaces.push_back(b);
+    return walkBlocks(spaces, mainOnly);
+}
+
+// The block definition (not a space) that holds the entity or its parent.
+BlockTableRecord* definitionOf(ObjectId id) {
+    Database* d = db();
+    DbObject* o = d ? d->object(id) : nullptr;
+    for (int depth = 0; o && depth < 3; ++depth) {
+        if (auto* b = dynamic_cast<BlockTableRecord*>(o)) return b->isLayout() ? nullptr : b;
+        o = d->object(o->owner);
+    }
+    return nullptr;
+}
+
+// Whether an entity of the drawing, of a space or of a block, is on the layer.
+bool layerInUse(const std::string& layer) {
+    Database* d = db();
+    SymbolTable* t = d ? d->table(TableKind::BlockRecord) : nullptr;
+    if (!t) return false;
+    for (Handle h : t->records) {
+        auto* b = d->get<BlockTableRecord>(h);
+        if (!b) continue;
+        for (Handle eh : b->entities)
+            if (auto* e = d->get<Entity>(eh); e && !e->erased && sameName(e->layer, layer)) return true;
+    }
+    return false;
 }
 
 std::optional<TableKind> tableKind(std::string_view name) {
@@ -438,6 +501,8 @@ ResBuf recordList(TableKind k, const SymbolTableRecord& r) {
     static const char* names[] = {"VPORT", "LTYPE", "LAYER", "STYLE", "VIEW", "UCS", "APPID", "DIMSTYLE", "BLOCK"};
     ResBuf out{Item(0, names[static_cast<int>(k)]), Item(2, r.name), Item(70, r.flags)};
     if (auto* l = dynamic_cast<const LayerTableRecord*>(&r)) {
+        // 64: entities use the layer (a locked layer in use reads 68).
+        if (layerInUse(r.name)) out.items()[2] = Item(70, r.flags | 64);
         out.push(Item(62, l->color));
         out.push(Item(6, l->linetype));
     } else if (auto* s = dynamic_cast<const TextStyleTableRecord*>(&r)) {
@@ -551,6 +616,13 @@ int entnext(EntityName e, EntityName& out) {
     }
     ObjectId cur = resolve(e);
     auto it = std::find(all.begin(), all.end(), cur);
+    if (it == all.end()) {
+        // An entity of a block definition: the next one of that block.
+        BlockTableRecord* b = definitionOf(cur);
+        if (!b) return RTERROR;
+        all = walkBlocks({b}, false);
+        it = std::find(all.begin(), all.end(), cur);
+    }
     if (it == all.end() || ++it == all.end()) return RTERROR;
     out = *it;
     return RTNORM;
@@ -618,6 +690,102 @@ int entdel(EntityName e) {
     return RTNORM;
 }
 
+int redraw(EntityName e, int mode) {
+    Editor* ed = session().editor;
+    if (!ed) return RTERROR;
+    if (e.isNull()) {
+        if (mode == 4) {
+            std::vector<ObjectId> lit(ed->highlighted().begin(), ed->highlighted().end());
+            for (ObjectId id : lit) ed->highlight(id, false);
+        }
+        ed->clearScreenGraphics();
+        if (ed->onRedraw) ed->onRedraw();
+        return RTNORM;
+    }
+    ObjectId id = resolve(e);
+    if (!dynamic_cast<Entity*>(objectOf(id))) return RTERROR;
+    if (mode == 3 || mode == 4) ed->highlight(id, mode == 3);
+    else if (ed->onRedraw) ed->onRedraw();
+    return RTNORM;
+}
+
+ResBuf getargs() { return ResBuf{}; }
+
+int grdraw(const Point3d& from, const Point3d& to, int color, bool highlight) {
+    Editor* ed = session().editor;
+    if (!ed) return RTERROR;
+    ed->grDraw(from, to, color, highlight);
+    return RTNORM;
+}
+
+int grvecs(const ResBuf& vectors) {
+    Editor* ed = session().editor;
+    if (!ed) return RTERROR;
+    int color = 7;
+    const Point3d* from = nullptr;
+    Point3d first;
+    for (const Item& it : vectors) {
+        if (it.code == RTSHORT) {
+            color = static_cast<int>(it.integer());
+            continue;
+        }
+        if (it.kind() != ValueKind::Point2 && it.kind() != ValueKind::Point3) return RTERROR;
+        if (!from) {
+            first = it.point();
+            from = &first;
+            continue;
+        }
+        ed->grDraw(first, it.point(), color, false);
+        from = nullptr;
+    }
+    return from ? RTERROR : RTNORM;
+}
+
+int grtext(int box, std::string_view text, bool highlight) {
+    (void)highlight;
+    Editor* ed = session().editor;
+    if (!ed) return RTERROR;
+    // The window has one status line: the status text and the live coordinates share it.
+    if (box != -1 && box != -2) return RTERROR;
+    ed->setStatusText(text);
+    return RTNORM;
+}
+
+int grread(bool track, int& type, Item& result) {
+    (void)track;
+    Editor* ed = session().editor;
+    if (!ed) return RTERROR;
+    const Editor::TrackEvent ev = ed->trackInput();
+    switch (ev.kind) {
+    case Editor::TrackEvent::Move:
+        type = 5;
+        result = Item(RT3DPOINT, ev.point);
+        return RTNORM;
+    case Editor::TrackEvent::Click:
+        type = 3;
+        result = Item(RT3DPOINT, ev.point);
+        return RTNORM;
+    case Editor::TrackEvent::Cancel:
+        return RTCAN;
+    default:
+        return RTERROR;
+    }
+}
+
+int worldToPixel(const Point3d& p, int& x, int& y) {
+    Editor* ed = session().editor;
+    if (!ed) return RTERROR;
+    ed->worldToPixel(p, x, y);
+    return RTNORM;
+}
+
+int pixelToWorld(int x, int y, Point3d& out) {
+    Editor* ed = session().editor;
+    if (!ed) return RTERROR;
+    out = ed->pixelToWorld(x, y);
+    return RTNORM;
+}
+
 int entupd(EntityName e) {
     if (!dynamic_cast<Entity*>(objectOf(e))) return RTERROR;
     Editor* ed = session().editor;
@@ -668,6 +836,18 @@ int tblobjname(std::string_view table, std::string_view name, EntityName& out) {
     SymbolTableRecord* r = d->findRecord(*k, name);
     if (!r) return RTERROR;
     out = r->id();
+    return RTNORM;
+}
+
+int purgeblock(std::string_view name) {
+    Database* d = db();
+    BlockTableRecord* b = d ? d->block(std::string(name)) : nullptr;
+    if (!b || b->isLayout()) return RTERROR;
+    for (DbObject* o : d->allObjects())
+        if (auto* r = dynamic_cast<BlockReference*>(o); r && !r->erased && sameName(r->name, name)) return RTERROR;
+    for (Handle h : std::vector<Handle>(b->entities)) d->erase(h);
+    d->erase(b->handle);
+    if (Editor* ed = session().editor) ed->markModified();
     return RTNORM;
 }
 

@@ -200,6 +200,33 @@ int sds_entlast(sds_name result) {
 
 int sds_entdel(const sds_name ent) { return sds::entdel(nameOf(ent)); }
 int sds_entupd(const sds_name ent) { return sds::entupd(nameOf(ent)); }
+int sds_redraw(const sds_name ent, int mode) { return sds::redraw(nameOf(ent), mode); }
+sds_resbuf* sds_getargs(void) { return chainOf(sds::getargs()); }
+
+int sds_grdraw(const sds_point from, const sds_point to, int color, int highlight) {
+    if (!from || !to) return RTERROR;
+    return sds::grdraw({from[0], from[1], from[2]}, {to[0], to[1], to[2]}, color, highlight != 0);
+}
+
+int sds_grvecs(const sds_resbuf* vectors, const void* matrix) {
+    (void)matrix;
+    return sds::grvecs(listOf(vectors));
+}
+
+int sds_grtext(int box, const char* text, int highlight) { return sds::grtext(box, text ? text : "", highlight != 0); }
+
+int sds_grread(int track, int* type, sds_resbuf* result) {
+    int t = 0;
+    sds::Item it;
+    const int r = sds::grread(track != 0, t, it);
+    if (r != RTNORM) return r;
+    if (type) *type = t;
+    if (result) {
+        result->restype = static_cast<short>(RT3DPOINT);
+        fill(*result, it);
+    }
+    return RTNORM;
+}
 
 int sds_handent(const char* handle, sds_name result) {
     sds::EntityName e;

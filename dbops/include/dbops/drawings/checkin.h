@@ -10,6 +10,7 @@
 // short transaction, and no file is transferred while it is held.
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -52,6 +53,9 @@ struct FrameDrawing {
     std::string cadVersion;
     std::string timeText;  // the creation time as text
     FrameAttributes attrs;
+    // Set: the version-0 DrFileHistory row with this sheet-size number (read
+    // as atoi reads it) goes into the same transaction.
+    std::optional<std::string> firstVersionSize;
 };
 
 // A new drawing of one frame: its DrFiles row named "<frame name>_<fid>" and,

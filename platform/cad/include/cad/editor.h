@@ -30,7 +30,8 @@ constexpr int RSG_DASH = 32;
 constexpr int RSG_2D = 64;
 constexpr int RSG_OTHER = 128;  // any text is taken as a keyword
 
-enum class Release { R14, R2000, R2004 };
+// IntelliCAD: the host of IntelliCAD-style modules, which refuses AutoCAD-style ones.
+enum class Release { R14, R2000, R2004, IntelliCAD };
 
 // The user coordinate system: origin and axes in world coordinates.
 struct Ucs {

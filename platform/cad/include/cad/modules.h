@@ -110,7 +110,13 @@ public:
     // input at the command prompt, and asks the module to unload when it is
     // used up.
     using EventLoop = std::function<void(const std::function<bool()>& until)>;
-    void setEventLoop(EventLoop loop) { eventLoop_ = std::move(loop); }
+    // nullptr puts the headless default back.
+    void setEventLoop(EventLoop loop);
+    // Asks an IntelliCAD-style module to run its function of that code, as a
+    // call by code from the command line does, for the running command
+    // command (which then returns kCommandContinues; it ends with the
+    // module's reply). RTERROR when no such module waits.
+    int callSdsFunction(std::string_view pathOrName, int funcode, const std::string& command);
     // Asks every IntelliCAD-style module to unload at its next wait.
     void requestQuit() { quit_ = true; }
     bool quitRequested() const { return quit_; }

@@ -117,14 +117,36 @@ int entmod(const ResBuf& list);
 // the following entities fill and ENDBLK stores; an INSERT with 66 set and a
 // POLYLINE take the following ATTRIBs / VERTEXes until SEQEND. A non-graphical
 // object (XRECORD, DICTIONARY) is made without an owner, for dictadd.
+// A LAYER or STYLE list makes the table entry of its name (or sets it).
 int entmake(const ResBuf& list);
 int entmakex(const ResBuf& list, EntityName& out);
-// The entity after e (the first when e is null), sub-entities included.
+// The entity after e (the first when e is null), sub-entities included; after
+// an entity of a block definition, the next one of that block.
 int entnext(EntityName e, EntityName& out);
 int entlast(EntityName& out);
 // Deletes the entity; a deleted one comes back (its name stays valid).
 int entdel(EntityName e);
 int entupd(EntityName e);
+// mode 3 highlights the entity, 4 unhighlights it, 1 draws it again; with a
+// null name, 4 removes every highlight and any other mode redraws the screen
+// (the temporary graphics go).
+int redraw(EntityName e, int mode);
+// The arguments of the function the host runs: the host passes none.
+ResBuf getargs();
+
+// ---- temporary graphics over the drawing (gone at the next redraw)
+// colour -1 draws by inverting: the same vector drawn again disappears.
+int grdraw(const Point3d& from, const Point3d& to, int color, bool highlight);
+// RTSHORT items set the colour of the point pairs that follow.
+int grvecs(const ResBuf& vectors);
+// box -1: the status text; -2: the live coordinates (the window's status line).
+int grtext(int box, std::string_view text, bool highlight);
+// The next cursor move (type 5) or click (type 3) with its point; RTCAN on a
+// cancel, RTERROR when the input ends.
+int grread(bool track, int& type, Item& result);
+// Between drawing points and the window's pixels (rows grow downwards).
+int worldToPixel(const Point3d& p, int& x, int& y);
+int pixelToWorld(int x, int y, Point3d& out);
 // Name of the entity of a handle.
 int handent(std::string_view handle, EntityName& out);
 
@@ -132,6 +154,9 @@ int handent(std::string_view handle, EntityName& out);
 int tblnext(std::string_view table, bool rewind, ResBuf& out);
 int tblsearch(std::string_view table, std::string_view name, bool setNext, ResBuf& out);
 int tblobjname(std::string_view table, std::string_view name, EntityName& out);
+// Removes the definition of a block that no insert uses, as the host's purge
+// of that one name; RTERROR when it is missing, a layout or still inserted.
+int purgeblock(std::string_view name);
 // RTERROR when the name is already registered.
 int regapp(std::string_view app);
 
@@ -145,7 +170,8 @@ int dictremove(EntityName dict, std::string_view key);
 // ---- selection sets
 // mode: "" interactive, "W" and "C" between p1 and p2, "X"/"A" all, "P"
 // previous, "I" implied, "L" last. The filter takes 0 type, 2 block name,
-// 8 layer, 62 colour and 1001 application items.
+// 8 layer, 62 colour and 1001 application items, grouped by -4 "<AND" "AND>",
+// "<OR" "OR>" and "<NOT" "NOT>" (one item).
 int ssget(std::string_view mode, const Point3d* p1, const Point3d* p2, const ResBuf* filter, PickSet& out);
 int sslength(PickSet ss, long& out);
 int ssname(PickSet ss, long index, EntityName& out);

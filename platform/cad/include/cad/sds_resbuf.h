@@ -77,6 +77,17 @@ int sds_entnext(const sds_name ent, sds_name result);
 int sds_entlast(sds_name result);
 int sds_entdel(const sds_name ent);
 int sds_entupd(const sds_name ent);
+// 3 highlight, 4 unhighlight, 1 redraw; ent null: 4 removes every highlight.
+int sds_redraw(const sds_name ent, int mode);
+// The function's arguments (a list the caller releases; none from this host).
+struct sds_resbuf* sds_getargs(void);
+int sds_grdraw(const sds_point from, const sds_point to, int color, int highlight);
+// RTSHORT colours and point pairs; the transformation matrix is not applied.
+int sds_grvecs(const struct sds_resbuf* vectors, const void* matrix);
+// box -1 the status text, -2 the live coordinates.
+int sds_grtext(int box, const char* text, int highlight);
+// The next cursor move (type 5) or click (type 3) as a 3-D point in result.
+int sds_grread(int track, int* type, struct sds_resbuf* result);
 int sds_handent(const char* handle, sds_name result);
 
 struct sds_resbuf* sds_tblnext(const char* table, int rewind);

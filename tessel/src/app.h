@@ -1,0 +1,85 @@
+#pragma once
+// The module's application object and its module-wide state: the host's
+// main window, the frame list and review context of the working drawing.
+#include <string>
+#include <vector>
+
+#include "cad/sds.h"
+#include "ui/wnd.h"
+#include "vaultdb_exports.h"
+
+namespace tessel {
+
+using FrameEntry = vaultdb::FrameEntry;
+using FrameAttribute = vaultdb::FrameAttribute;
+
+// The module's own file, the key to its folder.
+inline constexpr const char* kModuleFile = "Tessel.dll";
+
+// One frame insert that carries a file id, or the review context's drawing.
+struct ReferenceItem {
+    int id = 0;
+    int kind = 0;
+    double x = 0, y = 0, z = 0;
+};
+
+class CTesselApp {
+public:
+    CTesselApp();
+    ~CTesselApp();
+
+    int hasFrames = 0;
+    FrameEntry templateEntry;
+    std::vector<FrameEntry> frameList;
+    std::vector<std::string> catalogueBlocks;
+    int reviewId = -1;
+    int reviewKind = -1;  // -1 not found, 0 dictionary, 1 frame FILE, 2 review reference
+    int designDrawing = -1;
+    std::vector<ReferenceItem> referenceList;
+    cad::sds::PickSet frameInsertSet;
+
+    // The state belongs to one drawing: when another one is open (or made
+    // current) everything starts afresh, so that no frame or review id of one
+    // drawing is checked into another.
+    void FollowDrawing();
+    // Back to the start values.
+    void Reset();
+
+    // ---- frame list (frames.cpp)
+    void LoadDrawingFrames();
+    void ReadTitleBlockTexts(const std::string& frameBlock, const std::string& titleBlock);
+    void CopyFrame();
+    bool CopyFrameBlocks(const std::string& oldFrame, const std::string& newFrame, const std::string& oldTitle,
+                         const std::string& newTitle, const std::string& oldSeal, const std::string& newSeal,
+                         const cad::Point3d& offset);
+
+    // ---- review references (review_references.cpp)
+    bool FindReviewContext();
+    enum class ScanMode { Check, Count };
+    // Check: -1 when a referenced file is missing, else 0. Count: the number
+    // of whole-drawing references (id of the last into referenceId), -2 when
+    // the drawing holds a system frame.
+    int ScanReviewReferences(ScanMode mode, int& referenceId);
+    void UpdateReviewReferences();
+    void DeleteReviewReferenceBlocks();
+
+private:
+    std::string drawingKey_;
+};
+
+CTesselApp& TheApp();
+
+// The host's main window: parent of the dialogs, owner of the message boxes.
+ui::Wnd* MainWnd();
+void SetMainWindow(void* hostWindow);
+
+// Paper codes (frames.cpp).
+std::string PaperCodeForSize(int longSide, int shortSide);
+int NearestPaperCode(int shortSide, int longSide);
+// The paper class digit of a frame of these block-name numbers (sides × 100).
+std::string PaperDigit(int third, int fourth);
+
+// Attaches the file as the external reference block name; true when attached.
+bool AttachReviewReference(const std::string& path, const std::string& blockName);
+
+}  // namespace tessel

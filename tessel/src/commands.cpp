@@ -1,0 +1,204 @@
+// The command handlers: each runs its prologue and checks, then its work;
+// the commands whose dialogs are built with their own topics return RTNORM
+// once their checks passed.
+#include "commands.h"
+
+#include <cstring>
+
+#include "app.h"
+#include "cad/sds_resbuf.h"
+#include "drawing_walk.h"
+#include "ui/message_box.h"
+#include "vaultdb_binding.h"
+#include "win/paths.h"
+#include "win/processes.h"
+
+namespace tessel {
+
+namespace sds = cad::sds;
+
+namespace {
+
+constexpr int kFailed = -1;
+
+std::string trimmed(const std::string& s) {
+    const size_t b = s.find_first_not_of(" \t");
+    if (b == std::string::npos) return {};
+    return s.substr(b, s.find_last_not_of(" \t") - b + 1);
+}
+
+bool loggedIn(const std::string& uid) {
+    if (!uid.empty()) return true;
+    ui::MessageBox(MainWnd(), "在使用此命令之前,需先登陆系统   ", "提示信息", ui::MB_OK | ui::MB_ICONINFORMATION);
+    return false;
+}
+
+bool bound() {
+    TheApp().FollowDrawing();
+    return BindVaultdb(kModuleFile);
+}
+
+// The commands whose work is their dialog.
+int dialogCommand() { return CommandPrologue() ? RTNORM : kFailed; }
+
+int cStamp() {
+    TheApp().FollowDrawing();
+    return RTNORM;
+}
+
+bool currentLayerLocked() {
+    ResBuf layer;
+    if (sds::getvar("CLAYER", layer) != RTNORM || layer.empty()) return false;
+    ResBuf entry;
+    if (sds::tblsearch("LAYER", layer.items()[0].text(), false, entry) != RTNORM) return false;
+    const sds::Item* flags = entry.find(70);
+    return flags && flags->integer() == 68;
+}
+
+int stamp() {
+    if (!bound()) return kFailed;
+    std::string speciality;
+    Vaultdb().readSpecial(speciality);
+    const std::string uid = ReadUIDText();
+    if (!loggedIn(uid)) return kFailed;
+    if (trimmed(speciality).empty()) {
+        ui::MessageBox(MainWnd(), "您不属于任何专业不能盖图框！", "提示", ui::MB_OK | ui::MB_ICONQUESTION);
+        return kFailed;
+    }
+    if (currentLayerLocked()) {
+        ui::MessageBox(MainWnd(), "当前图层被锁定无法使用此命令！", "提示", ui::MB_OK);
+        return kFailed;
+    }
+    return RTNORM;
+}
+
+int mStamp() {
+    if (!CommandPrologue()) return kFailed;
+    if (TheApp().frameList.empty()) TheApp().LoadDrawingFrames();
+    return RTNORM;
+}
+
+int zCopy() {
+    if (!CommandPrologue()) return kFailed;
+    CTesselApp& app = TheApp();
+    if (app.frameList.empty()) app.LoadDrawingFrames();
+    app.CopyFrame();
+    return RTNORM;
+}
+
+int startBeside(const char* program) {
+    if (!CommandPrologue()) return kFailed;
+    const std::string self = LoadedModulePath(kModuleFile);
+    if (self.empty()) return 0;
+    // Started or not, the command has done its part.
+    win::StartProgram(win::FolderOf(self) + program);
+    return RTNORM;
+}
+
+int zunroer() { return startBeside("Zunroer"); }
+int folio() { return startBeside("Folio"); }
+
+int nothing() { return RTNORM; }
+
+int mkAudit() {
+    if (!CommandPrologue()) return kFailed;
+    int referenceId = 0;
+    const int count = TheApp().ScanReviewReferences(CTesselApp::ScanMode::Count, referenceId);
+    if (count == 0) return RTNORM;
+    if (count == -2) {
+        ui::MessageBox(MainWnd(), "当前图档是设计图，无需进行红线批注！", "提示信息", ui::MB_OK | ui::MB_ICONINFORMATION);
+        return kFailed;
+    }
+    if (count >= 2) {
+        ui::MessageBox(MainWnd(), "只能对一张设计图档进行较审，当前图存在多张设计图档请处理后再进行较审", "提示信息",
+                       ui::MB_OK | ui::MB_ICONINFORMATION);
+        return kFailed;
+    }
+    ResBuf app;
+    if (sds::tblsearch("APPID", "Zunro", false, app) != RTNORM) sds::regapp("Zunro");
+    return RTNORM;
+}
+
+// "\P" of an annotation's text as line breaks.
+std::string annotationText(const ResBuf& mtext) {
+    std::string text;
+    for (const sds::Item& it : mtext)
+        if (it.code == 3) text += it.text();
+    text += TextOf(mtext, 1);
+    for (size_t at = text.find("\\P"); at != std::string::npos; at = text.find("\\P", at + 2))
+        text.replace(at, 2, "\r\n");
+    return text;
+}
+
+int mdAudit() {
+    if (!CommandPrologue()) return kFailed;
+    EntityName nod;
+    ResBuf marks;
+    if (sds::namedobjdict(nod) != RTNORM || sds::dictsearch(nod, "REQUIRED", false, marks) != RTNORM) {
+        ui::MessageBox(MainWnd(), "图中不含批注信息，无法使用该命令！", "提示", ui::MB_OK | ui::MB_ICONQUESTION);
+        return RTNORM;
+    }
+    sds::PickSet picked;
+    if (sds::ssget("", nullptr, nullptr, nullptr, picked) != RTNORM) return RTNORM;
+    long n = 0;
+    sds::sslength(picked, n);
+    std::vector<EntityName> ents;
+    for (long i = 0; i < n; ++i) {
+        EntityName e;
+        if (sds::ssname(picked, i, e) == RTNORM) ents.push_back(e);
+    }
+    sds::ssfree(picked);
+    if (ents.empty()) return RTNORM;
+    sds::redraw({}, 4);
+    sds::redraw(ents.back(), 3);
+    ResBuf last;
+    if (sds::entgetx(ents.back(), {"Zunro"}, last) != RTNORM || last.xdata("Zunro").empty()) {
+        ui::MessageBox(MainWnd(), "您选中的最后一个实体不是红线批注实体", "提示", ui::MB_OK | ui::MB_ICONQUESTION);
+        return RTNORM;
+    }
+    EntityName text = ents.front();
+    for (auto it = ents.rbegin(); it != ents.rend(); ++it) {
+        ResBuf l;
+        if (sds::entget(*it, l) == RTNORM && StartsWithNoCase(TextOf(l, 0), "MTEXT") && TextOf(l, 0).size() == 5) {
+            text = *it;
+            break;
+        }
+    }
+    ResBuf mtext;
+    const bool read = sds::entgetx(text, {"Zunro"}, mtext) == RTNORM;
+    if (!read || TextOf(mtext, 0) != "MTEXT") {
+        ui::MessageBox(MainWnd(), "请选取红线批注进行修改！", "提示信息", ui::MB_OK | ui::MB_ICONINFORMATION);
+        return kFailed;
+    }
+    (void)annotationText(mtext);  // the modify dialog takes it
+    return RTNORM;
+}
+
+int updateDwg() {
+    if (!CommandPrologue()) return kFailed;
+    TheApp().UpdateReviewReferences();
+    return RTNORM;
+}
+
+const CommandEntry kTable[] = {
+    {"c:Cstamp", cStamp},   {"c:Stamp", stamp},         {"c:Mstamp", mStamp},        {"c:Fstamp", dialogCommand},
+    {"c:Zlist", dialogCommand}, {"c:ZUNROER", zunroer},  {"c:FOLIO", folio},          {"c:ZINTER", nothing},
+    {"c:ZMSG", dialogCommand},  {"c:ZADD", dialogCommand}, {"c:ZDOC", nothing},       {"c:ZCOPY", zCopy},
+    {"c:mkLayers", dialogCommand}, {"c:mkAudit", mkAudit}, {"c:mdAudit", mdAudit},     {"c:auStyle", dialogCommand},
+    {"c:shAudit", dialogCommand}, {"c:auStamp", dialogCommand}, {"c:comXref", dialogCommand},
+    {"c:updateDwg", updateDwg},
+};
+
+}  // namespace
+
+const CommandEntry* CommandTable(size_t& count) {
+    count = sizeof kTable / sizeof kTable[0];
+    return kTable;
+}
+
+bool CommandPrologue() {
+    if (!bound()) return false;
+    return loggedIn(ReadUIDText());
+}
+
+}  // namespace tessel

@@ -1,0 +1,232 @@
+// The frame list of the working drawing, paper codes, and the frame copy.
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+
+#include "app.h"
+#include "cad/sds_resbuf.h"
+#include "dbops/drawings/paper_sizes.h"
+#include "drawing_walk.h"
+#include "ui/message_box.h"
+#include "vaultdb_binding.h"
+
+namespace tessel {
+
+namespace sds = cad::sds;
+
+namespace {
+
+struct FrameName {
+    int templateId = 0, running = 0, third = 0, fourth = 0;
+};
+
+// "_TOLVA_<template>_<running>_<third>_<fourth>", split from the right.
+bool splitFrameName(const std::string& name, FrameName& out) {
+    if (!StartsWithNoCase(name, "_TOLVA_")) return false;
+    std::string rest = name.substr(7);
+    int parts[4] = {0, 0, 0, 0};
+    for (int k = 3; k >= 1; --k) {
+        const size_t at = rest.rfind('_');
+        if (at == std::string::npos) return false;
+        parts[k] = std::atoi(rest.c_str() + at + 1);
+        rest.resize(at);
+    }
+    parts[0] = std::atoi(rest.c_str());
+    out = {parts[0], parts[1], parts[2], parts[3]};
+    return true;
+}
+
+std::string blockName(const char* prefix, int templateId, int running, const std::string& digit) {
+    return std::string(prefix) + std::to_string(templateId) + "_" + std::to_string(running) + "_" + digit;
+}
+
+}  // namespace
+
+std::string PaperCodeForSize(int longSide, int shortSide) {
+    const int n = dbops::PaperSizeNumber(longSide, shortSide);
+    char code[8];
+    std::snprintf(code, sizeof code, "%02d", n);
+    return code;
+}
+
+int NearestPaperCode(int shortSide, int longSide) { return dbops::NearestPaperSizeNumber(shortSide, longSide); }
+
+std::string PaperDigit(int third, int fourth) {
+    const int l = third / 100, s = fourth / 100;
+    const std::string code = PaperCodeForSize(l, s);
+    if (code != "58") return code.substr(0, 1);
+    return std::to_string(NearestPaperCode(s, l) / 10);
+}
+
+void CTesselApp::LoadDrawingFrames() {
+    templateEntry.attributes.clear();
+    frameList.clear();
+    hasFrames = 0;
+    bool first = true;
+    for (const std::string& name : BlockNames()) {
+        FrameName f;
+        if (!splitFrameName(name, f)) continue;
+        hasFrames = 1;
+        if (first && f.running > 0) frameList.assign(static_cast<size_t>(f.running), templateEntry);
+        first = false;
+        const std::string project = GetPidBySidText(f.templateId);
+        if (project == "-1") return;
+        const std::string title = blockName("_TSEAS_", f.templateId, f.running, PaperDigit(f.third, f.fourth));
+        vaultdb::StampAttrItem work{-1, -1, -1, "", ""};
+        if (!GetTemplateAttributes(project, templateEntry, work)) {
+            ui::MessageBox(MainWnd(), "抽取数据错误，请确保数据库的连通！", "提示信息", ui::MB_OK);
+            return;
+        }
+        templateEntry.paperCode = PaperCodeForSize(f.third / 100, f.fourth / 100);
+        ReadTitleBlockTexts(name, title);
+        frameList.push_back(templateEntry);
+        templateEntry.attributes.clear();
+    }
+}
+
+void CTesselApp::ReadTitleBlockTexts(const std::string& frameBlock, const std::string& titleBlock) {
+    if (Inserts(frameBlock).empty()) return;
+    std::vector<std::string> texts;
+    for (EntityName e : BlockEntities(titleBlock)) {
+        ResBuf l;
+        if (sds::entget(e, l) != RTNORM) continue;
+        const std::string type = TextOf(l, 0);
+        if (type == "TEXT" || type == "MTEXT") texts.push_back(TextOf(l, 1));
+    }
+    for (FrameAttribute& a : templateEntry.attributes)
+        if (a.textPosition >= 0 && static_cast<size_t>(a.textPosition) < texts.size())
+            a.value = texts[static_cast<size_t>(a.textPosition)];
+}
+
+namespace {
+
+// The copies of a block definition's entities in the current space, as one
+// selection set; nested inserts named by rename (called in order) change their
+// block name. Null set when the block has no entities.
+sds::PickSet copyEntities(const std::string& block, const std::function<std::string(int)>& rename) {
+    sds::PickSet set;
+    sds::ssadd({}, {}, set);
+    int nested = 0;
+    for (EntityName e : BlockEntities(block)) {
+        ResBuf l;
+        if (sds::entget(e, l) != RTNORM) continue;
+        ResBuf copy;
+        const std::string type = TextOf(l, 0);
+        for (const sds::Item& it : l)
+            if (it.code != -1 && it.code != 5 && it.code != 330 && it.code != 66) copy.push(it);
+        if (type == "INSERT" && rename) {
+            std::string name = rename(nested++);
+            if (name.size() > 127) name.resize(127);
+            copy.set(sds::Item(2, name));
+        }
+        EntityName made;
+        if (sds::entmakex(copy, made) == RTNORM) sds::ssadd(made, set, set);
+    }
+    return set;
+}
+
+// "-block" of the set under the name with its base point.
+void makeBlock(const std::string& name, const cad::Point3d& base, sds::PickSet set) {
+    long n = 0;
+    sds::sslength(set, n);
+    if (n > 0)
+        sds::command(ResBuf{sds::Item(RTSTR, "-block"), sds::Item(RTSTR, name), sds::Item(RT3DPOINT, base),
+                            sds::Item(RTPICKS, set), sds::Item(RTSTR, "")});
+    sds::ssfree(set);
+}
+
+}  // namespace
+
+bool CTesselApp::CopyFrameBlocks(const std::string& oldFrame, const std::string& newFrame, const std::string& oldTitle,
+                                 const std::string& newTitle, const std::string& oldSeal, const std::string& newSeal,
+                                 const cad::Point3d& offset) {
+    const std::vector<EntityName> inserts = Inserts(oldFrame);
+    if (inserts.empty()) return false;
+    ResBuf insert;
+    if (sds::entget(inserts.front(), insert) != RTNORM) return false;
+    const sds::Item* at = insert.find(10);
+    cad::Point3d where = at ? at->point() : cad::Point3d{};
+    where = {where.x + offset.x, where.y + offset.y, where.z + offset.z};
+    std::string scale, vertical;
+    bool scaleSeen = false, verticalSeen = false;
+    for (const auto& [tag, value] : AttributesOf(inserts.front())) {
+        if (scaleSeen && verticalSeen) break;
+        (scaleSeen ? vertical : scale) = value;
+        scaleSeen = scaleSeen || tag == "SCALE";
+        verticalSeen = verticalSeen || tag == "VERTICAL";
+    }
+    makeBlock(newTitle, {}, copyEntities(oldTitle, nullptr));
+    makeBlock(newSeal, {}, copyEntities(oldSeal, nullptr));
+    ResBuf frame;
+    BlockRecord(oldFrame, frame);
+    const sds::Item* base = frame.find(10);
+    makeBlock(newFrame, base ? base->point() : cad::Point3d{},
+              copyEntities(oldFrame, [&](int k) { return k == 0 ? newTitle : newSeal; }));
+    sds::setvar("CMDECHO", sds::Item(RTSHORT, 0));
+    ResBuf answers{sds::Item(RTSTR, "INSERT"), sds::Item(RTSTR, newFrame), sds::Item(RT3DPOINT, where)};
+    for (const std::string* a : {&scale, &scale, &vertical})
+        answers.push(sds::Item(RTSTR, *a));
+    for (const char* a : {"", ""}) answers.push(sds::Item(RTSTR, a));
+    answers.push(sds::Item(RTSTR, scale));
+    for (const char* a : {"", "", ""}) answers.push(sds::Item(RTSTR, a));
+    answers.push(sds::Item(RTSTR, vertical));
+    sds::command(answers);
+    sds::setvar("CMDECHO", sds::Item(RTSHORT, 1));
+    return true;
+}
+
+void CTesselApp::CopyFrame() {
+    sds::PickSet picked;
+    if (sds::ssget("", nullptr, nullptr, nullptr, picked) != RTNORM) return;
+    cad::Point3d base, to;
+    for (int step = 0; step < 2; ++step) {
+        const int r = step == 0 ? sds::getpoint(nullptr, "\n请选择基点:", base)
+                                : sds::getpoint(&base, "\n请选择插入点:", to);
+        if (r == RTCAN || r == RTNONE) {
+            sds::printf("操作取消\n");
+            sds::ssfree(picked);
+            return;
+        }
+        if (r != RTNORM) {
+            sds::ssfree(picked);
+            return;
+        }
+    }
+    const cad::Point3d offset{to.x - base.x, to.y - base.y, to.z - base.z};
+    long n = 0;
+    sds::sslength(picked, n);
+    if (n == 0) return;
+    sds::redraw({}, 4);
+    EntityName last;
+    sds::ssname(picked, n - 1, last);
+    sds::redraw(last, 3);
+    bool anyFrame = false;
+    for (long i = 0; i < n; ++i) {
+        EntityName e;
+        sds::ssname(picked, i, e);
+        const std::string name = BlockNameOf(e);
+        FrameName f;
+        if (!splitFrameName(name, f)) continue;
+        anyFrame = true;
+        const int running = static_cast<int>(frameList.size());
+        const std::string newFrame = "_TOLVA_" + std::to_string(f.templateId) + "_" + std::to_string(running) + "_" +
+                                     std::to_string(f.third) + "_" + std::to_string(f.fourth);
+        if (GetPidBySidText(f.templateId) == "-1") break;
+        const std::string digit = PaperDigit(f.third, f.fourth);
+        if (CopyFrameBlocks(name, newFrame, blockName("_TSEAS_", f.templateId, f.running, digit),
+                            blockName("_TSEAS_", f.templateId, running, digit),
+                            blockName("_TSEAL_", f.templateId, f.running, digit),
+                            blockName("_TSEAL_", f.templateId, running, digit), offset)) {
+            const size_t old = static_cast<size_t>(f.running);
+            frameList.push_back(old < frameList.size() ? frameList[old] : templateEntry);
+        }
+    }
+    sds::ssfree(picked);
+    if (!anyFrame) {
+        ui::MessageBox(MainWnd(), "您选择的实体不是系统图框！", "提示", ui::MB_OK | ui::MB_ICONQUESTION);
+        return;
+    }
+    // The frame attribute dialog follows with its own command.
+}
+
+}  // namespace tessel

@@ -1,0 +1,46 @@
+#pragma once
+// Vaultdb.so bound at run time from the module's own folder: one typed slot
+// per bound name, filled once and kept; and the calls that turn the ids the
+// module keeps as decimal text into the library's numbers.
+#include <string>
+
+#include "vaultdb_exports.h"
+#include "vaultdb_names.h"
+
+namespace tessel {
+
+struct VaultdbSlots {
+#define TESSEL_SLOT(name, group) name##_t name = nullptr;
+    TESSEL_VAULTDB_NAMES(TESSEL_SLOT)
+#undef TESSEL_SLOT
+};
+
+// The slots; call through them only after BindVaultdb succeeded.
+VaultdbSlots& Vaultdb();
+
+// The full path of the loaded module moduleFile ("Tessel.dll" is the file
+// Tessel.so); "" when it cannot be had.
+std::string LoadedModulePath(const std::string& moduleFile);
+// The library handle set (loaded from the folder of the loaded module
+// moduleFile, "Tessel.dll" mapped to "Tessel.so"); true when set.
+bool LoadVaultdb(const std::string& moduleFile);
+// Loaded and the first group bound; the load failure shows its message here.
+bool BindVaultdbCore(const std::string& moduleFile);
+// Loaded and every slot bound. A slot once bound is not looked up again, so a
+// failed binding resumes at its first empty slot next time.
+bool BindVaultdb(const std::string& moduleFile);
+// Hands the library back and empties the slots; false when none was loaded.
+bool ReleaseVaultdb();
+
+// ---- calls with the module's own forms
+// The logged-in user's id as decimal text, "" when nobody is logged in.
+std::string ReadUIDText();
+// The template's project id as decimal text, "-1" when it has none.
+std::string GetPidBySidText(int templateId);
+// The project's title-block template and its attributes into the entry (the
+// project key as decimal text); false when they cannot be read.
+bool GetTemplateAttributes(const std::string& projectKey, vaultdb::FrameEntry& entry, vaultdb::StampAttrItem& work);
+// An id kept as decimal text; -1 when it holds none.
+int IdOfText(const std::string& text);
+
+}  // namespace tessel

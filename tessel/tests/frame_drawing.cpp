@@ -1,0 +1,83 @@
+#include "frame_drawing.h"
+
+#include "cad/entities.h"
+
+namespace tt {
+
+std::string FrameBlockName(int running) { return "_TOLVA_3_" + std::to_string(running) + "_84100_59400"; }
+std::string TitleBlockName(int running) { return "_TSEAS_3_" + std::to_string(running) + "_1"; }
+std::string SealBlockName(int running) { return "_TSEAL_3_" + std::to_string(running) + "_1"; }
+
+namespace {
+
+void addText(cad::Database& db, cad::BlockTableRecord* b, const std::string& text, double y) {
+    auto t = std::make_unique<cad::Text>();
+    t->text = text;
+    t->position = {10, y, 0};
+    db.appendEntity(b, std::move(t));
+}
+
+void addLine(cad::Database& db, cad::BlockTableRecord* b, const cad::Point3d& to) {
+    auto l = std::make_unique<cad::Line>();
+    l->end = to;
+    db.appendEntity(b, std::move(l));
+}
+
+void addInsert(cad::Database& db, cad::BlockTableRecord* b, const std::string& name, const cad::Point3d& at) {
+    auto r = std::make_unique<cad::BlockReference>();
+    r->name = name;
+    r->position = at;
+    db.appendEntity(b, std::move(r));
+}
+
+// The frame's invisible attributes in the order the insert asks for them.
+const std::pair<const char*, const char*> kFrameAttributes[] = {
+    {"FILE", "0"}, {"Desc", "1,1"}, {"SCALE", "1.000000"}, {"Box", ""}, {"stamp_dists", "2500,1000,1000,1000"},
+    {"Flag", "0"}, {"VERTICAL", "0.000000"}};
+
+}  // namespace
+
+void AddFrame(cad::Database& db, int running, double x, const std::string& fileId) {
+    cad::BlockTableRecord* title = db.addBlock(TitleBlockName(running));
+    addText(db, title, "T0", 0);
+    auto m = std::make_unique<cad::MText>();
+    m->contents = "T1";
+    m->location = {10, 10, 0};
+    db.appendEntity(title, std::move(m));
+    addText(db, title, "T2", 20);
+    cad::BlockTableRecord* seal = db.addBlock(SealBlockName(running));
+    addLine(db, seal, {5, 5, 0});
+    cad::BlockTableRecord* frame = db.addBlock(FrameBlockName(running));
+    addLine(db, frame, {841, 0, 0});
+    addInsert(db, frame, TitleBlockName(running), {600, 0, 0});
+    addInsert(db, frame, SealBlockName(running), {0, 500, 0});
+    for (const auto& [tag, value] : kFrameAttributes) {
+        auto d = std::make_unique<cad::AttributeDefinition>();
+        d->tag = tag;
+        d->text = value;
+        d->attFlags = 1;
+        db.appendEntity(frame, std::move(d));
+    }
+    auto ref = std::make_unique<cad::BlockReference>();
+    ref->name = frame->name;
+    ref->position = {x, 0, 0};
+    for (const auto& [tag, value] : kFrameAttributes) {
+        auto a = std::make_unique<cad::Attribute>();
+        a->tag = tag;
+        a->text = std::string(tag) == "FILE" ? fileId : value;
+        a->attFlags = 1;
+        ref->addAttribute(std::move(a));
+    }
+    ref->attributesFollow = 1;
+    db.appendEntity(std::move(ref));
+}
+
+void AddReviewReference(cad::Database& db, int id, int version, const std::string& path, double x) {
+    const std::string name = "_Strakvel_" + std::to_string(id) + "_" + std::to_string(version);
+    cad::BlockTableRecord* b = db.addBlock(name);
+    b->flags = 4;
+    b->xrefPath = path;
+    addInsert(db, db.modelSpace(), name, {x, 0, 0});
+}
+
+}  // namespace tt

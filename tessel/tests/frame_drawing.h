@@ -1,0 +1,21 @@
+#pragma once
+// A drawing with system frames, built in code: the title block, the seal and
+// the frame block of template 3 with its invisible attributes, and inserts.
+#include <string>
+
+#include "cad/database.h"
+
+namespace tt {
+
+// Block names of a frame of template 3 with the running number, A1 (841 x 594).
+std::string FrameBlockName(int running);
+std::string TitleBlockName(int running);
+std::string SealBlockName(int running);
+
+// Defines the title block (texts "T0", "T1" (mtext), "T2"), the seal and the
+// frame block of the running number; inserts the frame at (x, 0) with FILE = fileId.
+void AddFrame(cad::Database& db, int running, double x, const std::string& fileId);
+// An external reference block "_Strakvel_<id>_<version>" of path, inserted at (x, 0).
+void AddReviewReference(cad::Database& db, int id, int version, const std::string& path, double x);
+
+}  // namespace tt

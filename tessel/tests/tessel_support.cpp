@@ -1,0 +1,84 @@
+#include "tessel_support.h"
+
+#include <filesystem>
+
+#include "ui/app.h"
+#include "win/registry.h"
+
+namespace tt {
+
+namespace fs = std::filesystem;
+namespace reg = win::reg;
+
+void TesselTest::SetUp() {
+    SystemCatalogTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    ui::EnsureApplication();
+    driver = std::make_unique<ui::TestDriver>();
+    login("1");
+    speciality("1");
+}
+
+void TesselTest::TearDown() {
+    host_.reset();
+    driver.reset();
+    SystemCatalogTest::TearDown();
+}
+
+std::string TesselTest::installModule(Beside beside) {
+    static int made = 0;
+    const std::string folder = dir.file("m" + std::to_string(++made));
+    fs::create_directories(folder);
+    fs::copy_file(zt::BinDir() + "Tessel.so", folder + "/Tessel.so");
+    std::string source;
+    switch (beside) {
+    case Beside::Vaultdb: source = zt::BinDir() + "Vaultdb.so"; break;
+    case Beside::NoIsDatabaseConnect: source = zt::BuildDir() + "test-modules/tesseltest_no_isdatabaseconnect.so"; break;
+    case Beside::NoSendZmsg: source = zt::BuildDir() + "test-modules/tesseltest_no_sendzmsg.so"; break;
+    case Beside::Nothing: break;
+    }
+    if (!source.empty()) fs::copy_file(source, folder + "/Vaultdb.so");
+    return folder + "/Tessel.so";
+}
+
+cad::Host& TesselTest::newHost() {
+    host_.reset();
+    cad::HostOptions opt;
+    opt.release = cad::Release::IntelliCAD;
+    opt.registered = false;
+    opt.headless = true;
+    host_ = std::make_unique<cad::Host>(opt);
+    return *host_;
+}
+
+int TesselTest::run(const std::string& script, const std::string& module) {
+    if (!host_) newHost();
+    ed().input().pushScript(script);
+    return host_->modules().load(module);
+}
+
+void TesselTest::login(const std::string& uid) {
+    if (uid.empty())
+        reg::DeleteKey(reg::Hive::LocalMachine, "SOFTWARE\\Tolvar\\Zunro\\UID");
+    else
+        reg::SetString(reg::Hive::LocalMachine, "SOFTWARE\\Tolvar\\Zunro\\UID", "", uid);
+}
+
+void TesselTest::speciality(const char* text) {
+    if (!text)
+        reg::DeleteKey(reg::Hive::LocalMachine, "SOFTWARE\\Tolvar\\Zunro\\specialty");
+    else
+        reg::SetString(reg::Hive::LocalMachine, "SOFTWARE\\Tolvar\\Zunro\\specialty", "", text);
+}
+
+std::string TesselTest::blobLiteral(const std::string& content) const {
+    static const char* digits = "0123456789abcdef";
+    std::string hex;
+    for (unsigned char c : content) {
+        hex += digits[c >> 4];
+        hex += digits[c & 15];
+    }
+    return GetParam() == zt::EngineKind::Sqlite ? "X'" + hex + "'" : "decode('" + hex + "', 'hex')";
+}
+
+}  // namespace tt

@@ -1,0 +1,43 @@
+#pragma once
+// The module in drafthost as IntelliCAD, headless: a copy of Tessel.so in a
+// folder of its own (with the real Vaultdb.so, a stand-in, or nothing beside
+// it), a system catalog on the engine, the logged-in user and speciality in
+// the registry store, and the test driver answering the message boxes.
+#include <memory>
+#include <string>
+
+#include "cad/editor.h"
+#include "host.h"
+#include "testing/engine_test.h"
+#include "testing/fixtures.h"
+#include "ui/test_driver.h"
+
+namespace tt {
+
+enum class Beside { Vaultdb, Nothing, NoIsDatabaseConnect, NoSendZmsg };
+
+class TesselTest : public zt::SystemCatalogTest {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // The folder with Tessel.so and what lies beside it; the module's path.
+    std::string installModule(Beside beside);
+    // A host of the IntelliCAD release, made afresh.
+    cad::Host& newHost();
+    cad::Editor& ed() { return host_->editor(); }
+    // Queues the script, loads the module and runs until the input is used
+    // up (the module is unloaded then); the load's result.
+    int run(const std::string& script, const std::string& module);
+    // The logged-in user ("" none) and the workstation's speciality (nullptr: no value).
+    void login(const std::string& uid);
+    void speciality(const char* text);
+    // content as a binary literal of the engine's SQL.
+    std::string blobLiteral(const std::string& content) const;
+
+    std::unique_ptr<ui::TestDriver> driver;
+    std::unique_ptr<cad::Host> host_;
+    zt::TempDir dir{"zunro-tessel"};
+};
+
+}  // namespace tt

@@ -108,7 +108,7 @@ void CProgressWnd::layout() {
         bar2 = {10, text2.bottom + 10, w + 10, text2.bottom + 30};
     }
     const int height = text1.Height() + bar1.Height() + text2.Height() + bar2.Height() + 50;
-    widget()->setFixedSize(w + 20, height);
+    widget()->resize(w + 20, height);
     m_text1.MoveWindow(text1);
     m_bar1.MoveWindow(bar1);
     m_text2.MoveWindow(text2);

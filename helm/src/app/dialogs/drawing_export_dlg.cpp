@@ -365,12 +365,15 @@ void CDrawingExportDlg::OnOK() {
     progress.PumpMessages(true);
 
     bool ok = run.ExportProjects(root, projects);
-    if (ok) ok = run.ExportByOrganizer(root, organizers);
+    if (ok && !run.ExportByOrganizer(root, organizers)) {
+        // The folder box shows the last project folder the export reached.
+        m_folder = run.m_folder;
+        UpdateData(false);
+        ok = false;
+    }
     m_counters = run.m_counters;
     m_failedFiles = run.m_failedFiles;
     if (!ok) {
-        m_folder = run.m_folder;
-        UpdateData(false);
         progress.DestroyWindow();
         EnableWindow(true);
         // What was written before the failure is reported too.

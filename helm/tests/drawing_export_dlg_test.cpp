@@ -110,6 +110,10 @@ TEST_P(DrawingExportDlgTest, TheTreeListsProjectsUnderTheirParentsAndTheOrganize
         EXPECT_EQ(d.IsDlgButtonChecked(IDC_ALL_SPECIALTIES), 1);
         EXPECT_EQ(d.Item<ui::ComboBox>(IDC_DATE_KIND)->GetWindowText(), "最后入库时间");
         EXPECT_EQ(d.Item<ui::ComboBox>(IDC_RELATION)->GetWindowText(), "之前");
+        tick(d, "总院楼");
+        d.Item<ui::Button>(IDC_USE_DATE)->Click();
+        d.Item<ui::ComboBox>(IDC_RELATION)->UserSelect(2);
+        EXPECT_TRUE(SaveDialogPicture(d, "drawing_export_dlg", GetParam(), 672, 574));
     });
 }
 

@@ -412,7 +412,7 @@ TEST_P(DrawingExportTest, OrganizersGetAFolderOfTheirOwn) {
     helm::DrawingExport e(allFiles(), progress);
     e.CountProjectFiles({10, 11});
     e.StartRun();
-    ASSERT_TRUE(e.ExportByOrganizer(root_, {40}));
+    ASSERT_TRUE(e.ExportByOrganizer(root_, {45}));
     EXPECT_TRUE(fs::is_regular_file(file("王工/总院楼/项目图档/建筑/N1.dxf")));
     EXPECT_TRUE(fs::is_regular_file(file("王工/总院楼/门诊部/项目图档/建筑/A_B_C.dxf")));
     EXPECT_EQ(e.m_folder, file("王工/总院楼/门诊部/"));

@@ -18,9 +18,9 @@ adodb::Variant BlobOf(const std::string& bytes) {
 
 void SeedExportProjects(const ExecFn& exec, const ExecFn& onServer, const std::string& server) {
     auto at = [](const char* t) { return dbops::DateParam(t); };
-    exec("INSERT INTO users (userid, firstname, loginname, priority) VALUES (40, '王工', 'wang', 0)", {});
+    exec("INSERT INTO users (userid, firstname, loginname, priority) VALUES (45, '王工', 'wanggong', 0)", {});
     for (auto [id, parent, name, organizer] : std::vector<std::tuple<int, int, const char*, int>>{
-             {10, 0, "总院楼", 40}, {11, 10, "门诊部", 40}, {20, 0, "分院", 1}}) {
+             {10, 0, "总院楼", 45}, {11, 10, "门诊部", 45}, {20, 0, "分院", 1}}) {
         exec("INSERT INTO projects (id, name, organizer, manager, pstatus, db_status) VALUES (?, ?, ?, 1, 0, 0)",
              {id, name, organizer});
         exec("INSERT INTO project_levels (ccode, pcode, name) VALUES (?, ?, ?)", {id, parent, name});

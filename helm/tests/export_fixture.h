@@ -1,7 +1,7 @@
 #pragma once
 // The projects the drawing-export tests export: project 10 "总院楼" with the
 // child project 11 "门诊部", project 20 "分院" whose drawing contents a
-// storage server keeps, organizer 40 "王工" of 10 and 11; drawings of two
+// storage server keeps, organizer 45 "王工" of 10 and 11; drawings of two
 // specialties and one without, library documents with and without a source,
 // catalogue documents of catalogue PID 0 and of the project, exchanged files
 // with flag 0 and 1 and a reference file.

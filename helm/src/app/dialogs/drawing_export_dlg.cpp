@@ -97,24 +97,30 @@ void CDrawingExportDlg::CreateControls() {
     auto* dates = new QHBoxLayout;
     dates->addWidget(Add<ui::Button>(IDC_USE_DATE, "入库时间在", ui::BS_AUTOCHECKBOX).widget());
     auto& kind = Add<ui::ComboBox>(IDC_DATE_KIND, ui::CBS_DROPDOWNLIST | ui::CBS_SORT);
+    kind.widget()->setMinimumWidth(110);
     for (const char* k : kDateKinds) kind.AddString(k);
     dates->addWidget(kind.widget());
     dates->addWidget(Add<ui::Static>(IDC_DATE_LABEL, "在").widget());
+    dates->addStretch(1);
     g->addLayout(dates, 0, 1);
     auto* range = new QHBoxLayout;
     for (int id : {IDC_FIRST_DATE, IDC_SECOND_DATE}) {
         auto& picker = Add<ui::DateTimeCtrl>(id);
         picker.SetFormat("yyyy-M-d");
         picker.SetTime(win::DateTime::Now());
+        picker.widget()->setMinimumWidth(110);
         if (id == IDC_FIRST_DATE) {
             range->addWidget(picker.widget());
             // A drop list: only the three relations can be chosen.
-            range->addWidget(Add<ui::ComboBox>(IDC_RELATION, ui::CBS_DROPDOWNLIST).widget());
+            auto& relation = Add<ui::ComboBox>(IDC_RELATION, ui::CBS_DROPDOWNLIST);
+            relation.widget()->setMinimumWidth(64);
+            range->addWidget(relation.widget());
         } else {
             range->addWidget(picker.widget());
             range->addWidget(Add<ui::Static>(IDC_BETWEEN, "之间").widget());
         }
     }
+    range->addStretch(1);
     g->addLayout(range, 1, 1);
     g->addWidget(Add<ui::Button>(IDC_ALL_SPECIALTIES, "全部专业", ui::BS_AUTOCHECKBOX).widget(), 2, 1);
     m_specialties = &Add<ui::ListCtrl>(IDC_SPECIALTIES, ui::LVS_SHOWSELALWAYS);

@@ -5,6 +5,9 @@
 
 #include <filesystem>
 
+#include <QCoreApplication>
+#include <QKeyEvent>
+
 #include "dialogs/drawing_export_dlg.h"
 #include "export_fixture.h"
 #include "shell/helm_app.h"
@@ -170,6 +173,21 @@ TEST_P(DrawingExportDlgTest, ExportingAProjectWritesItsTreeReportsAndResets) {
     EXPECT_EQ(count("zunro_log", "operate LIKE '系统数据复制至%' AND state = '成功'"), 2);
     EXPECT_TRUE(driver_->Messages().empty());
     // The main window is usable again.
+    EXPECT_TRUE(helmapp::theApp.GetMainFrame()->mainWindow()->isEnabled());
+}
+
+TEST_P(DrawingExportDlgTest, EscOnTheProgressWindowHidesItAndTheExportGoesOnToItsReport) {
+    seed();
+    startAs(1);
+    closeReports();
+    withDialog(ID_DRAWING_EXPORT, "CDrawingExportDlg", [&](ui::Dialog& d) {
+        tick(d, "分院");
+        // Esc waits in the queue until the progress window first pumps it.
+        QCoreApplication::postEvent(d.widget(), new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
+        start(d, root_);
+        EXPECT_EQ(reports_.size(), 1u);
+    });
+    EXPECT_TRUE(fs::is_regular_file(root_ + "分院/项目图档/建筑/远程.dxf"));
     EXPECT_TRUE(helmapp::theApp.GetMainFrame()->mainWindow()->isEnabled());
 }
 

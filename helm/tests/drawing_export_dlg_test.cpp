@@ -15,6 +15,7 @@
 #include "shell/resource.h"
 #include "shell_fixture.h"
 #include "testing/fixtures.h"
+#include "ui/choosers.h"
 #include "ui/controls.h"
 #include "ui/list_ctrl.h"
 #include "ui/tree_ctrl.h"
@@ -113,6 +114,13 @@ TEST_P(DrawingExportDlgTest, TheTreeListsProjectsUnderTheirParentsAndTheOrganize
         EXPECT_EQ(d.IsDlgButtonChecked(IDC_ALL_SPECIALTIES), 1);
         EXPECT_EQ(d.Item<ui::ComboBox>(IDC_DATE_KIND)->GetWindowText(), "最后入库时间");
         EXPECT_EQ(d.Item<ui::ComboBox>(IDC_RELATION)->GetWindowText(), "之前");
+        // "浏览" puts the chosen folder into the box.
+        driver_->QueueDialog("CFolderDialog", [&](ui::Dialog& f) {
+            static_cast<ui::PathChooser&>(f).Choose(out_.path());
+            f.PressButton(ui::IDOK);
+        });
+        EXPECT_TRUE(d.PressButton(1056));
+        EXPECT_EQ(d.GetDlgItemText(IDC_FOLDER), out_.path());
         tick(d, "总院楼");
         d.Item<ui::Button>(IDC_USE_DATE)->Click();
         d.Item<ui::ComboBox>(IDC_RELATION)->UserSelect(2);

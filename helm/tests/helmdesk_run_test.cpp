@@ -45,6 +45,17 @@ protected:
         log_ = tmp_.file("helmdesk.log");
         ASSERT_TRUE(program_.Start({zt::BinDir() + "Helmdesk"}, {display_->displayEnv(), "QT_QPA_PLATFORM=xcb"}, log_));
     }
+    // The login typed as a person does; the main window fills the screen.
+    void loginAsAdmin() {
+        ASSERT_TRUE(window("用户登录"));
+        ASSERT_TRUE(display_->Type("admin"));
+        ASSERT_TRUE(display_->Keys({"Tab"}));
+        ASSERT_TRUE(display_->Type(zt::kTestAdminPassword));
+        ASSERT_TRUE(display_->Keys({"Return"}));
+        const unsigned long frame = window("Zunro管理工具");
+        ASSERT_TRUE(frame);
+        ASSERT_TRUE(display_->FillScreen(frame));
+    }
     // The window with that title, given the keyboard; fails the test, with the
     // program's output, when it does not come.
     unsigned long window(const std::string& title) {
@@ -72,16 +83,7 @@ protected:
 
 TEST_P(HelmdeskRunTest, LoginAddAProjectAndFindItInTheTree) {
     startProgram();
-
-    ASSERT_TRUE(window("用户登录"));
-    ASSERT_TRUE(display_->Type("admin"));
-    ASSERT_TRUE(display_->Keys({"Tab"}));
-    ASSERT_TRUE(display_->Type(zt::kTestAdminPassword));
-    ASSERT_TRUE(display_->Keys({"Return"}));
-
-    const unsigned long frame = window("Zunro管理工具");
-    ASSERT_TRUE(frame);
-    ASSERT_TRUE(display_->FillScreen(frame));
+    ASSERT_NO_FATAL_FAILURE(loginAsAdmin());
     EXPECT_EQ(registryValue("UID"), "1");
 
     // 项目管理(&P) / 添加项目(&I)
@@ -135,15 +137,7 @@ TEST_P(HelmdeskRunTest, ExportADemoProjectFromTheMenu) {
     const std::string folder = tmp_.file("export");
     ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
     startProgram();
-
-    ASSERT_TRUE(window("用户登录"));
-    ASSERT_TRUE(display_->Type("admin"));
-    ASSERT_TRUE(display_->Keys({"Tab"}));
-    ASSERT_TRUE(display_->Type(zt::kTestAdminPassword));
-    ASSERT_TRUE(display_->Keys({"Return"}));
-    const unsigned long frame = window("Zunro管理工具");
-    ASSERT_TRUE(frame);
-    ASSERT_TRUE(display_->FillScreen(frame));
+    ASSERT_NO_FATAL_FAILURE(loginAsAdmin());
 
     // 系统管理(&F) / 图档导出(&M)
     ASSERT_TRUE(display_->Keys({"alt+f", "m"}));

@@ -242,7 +242,7 @@ bool DrawingExport::exportProject(const std::string& root, int projectId) {
         const std::string path = folder + l.sub;
         makeFolder(*l.sub ? path : folder.substr(0, folder.size() - 1));
         m_progress.SetText(std::string(l.text) + "完成");
-        if (l.sub == kDocumentFolder) m_progress.PumpMessages();
+        if (&l == &levels[2]) m_progress.PumpMessages();
         m_progress.StepIt();
     }
     if (!isFolder(folder + kDrawingFolder) || !isFolder(folder + kDocumentFolder) ||

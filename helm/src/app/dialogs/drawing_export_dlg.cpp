@@ -365,8 +365,10 @@ void CDrawingExportDlg::OnOK() {
     run.CountProjectFiles(counted);
     QApplication::restoreOverrideCursor();
     run.StartRun();
-    progress.BeginModal("备份进度", true);
+    // The dialog goes off first, so that the progress window it owns is
+    // enabled again by its modal start.
     EnableWindow(false);
+    progress.BeginModal("备份进度", true);
     progress.SetRange(0, run.m_counters.preCount() + 8 * (int(projects.size()) + ledProjects), 1);
     progress.PumpMessages(true);
 

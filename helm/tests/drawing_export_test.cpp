@@ -406,6 +406,25 @@ TEST_P(DrawingExportTest, AFileThatCannotBeWrittenEndsTheExportAndIsReported) {
                                   file("总院楼/项目文档/说明.doc") + "\n");
 }
 
+TEST_P(DrawingExportTest, AProjectOf1200DrawingsIsExportedWhole) {
+    const bool pg = GetParam() == zt::EngineKind::Postgres;
+    exec("INSERT INTO projects (id, name, organizer, pstatus) VALUES (50, '大项目', 1, 0)");
+    exec("INSERT INTO project_levels (ccode, pcode, name) VALUES (50, 0, '大项目')");
+    const std::string numbers = "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 1200) ";
+    sql(numbers + "INSERT INTO drfiles (fid, name, fileext, pid, spec, lastversion, srcfid) "
+                  "SELECT 5000 + i, 'D' || i, 'dxf', 50, 1 + i % 4, 1, i % 7 FROM n");
+    sql(numbers + "INSERT INTO drattributes (fid, pid) SELECT 5000 + i, 50 FROM n");
+    sql(numbers + "INSERT INTO drfilehistory (fid, version, fblob) SELECT 5000 + i, 1, " +
+        (pg ? "convert_to('d' || i, 'UTF8')" : "CAST('d' || i AS BLOB)") + " FROM n");
+    RecordingProgress progress;
+    helm::DrawingExport e(allFiles(), progress);
+    ASSERT_TRUE(run(e, {50})) << e.m_failure;
+    EXPECT_EQ(e.m_counters.foundDrawings, 1200);
+    EXPECT_EQ(e.m_counters.savedDrawings, 1200);
+    EXPECT_EQ(zt::ReadFile(file("大项目/项目图档/结构/D1.dxf")), "d1");
+    EXPECT_EQ(zt::ReadFile(file("大项目/项目图档/建筑/D1200.dxf")), "d1200");
+}
+
 TEST_P(DrawingExportTest, OrganizersGetAFolderOfTheirOwn) {
     seed();
     RecordingProgress progress;

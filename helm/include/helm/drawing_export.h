@@ -117,7 +117,8 @@ private:
     bool serverDown();
     // Whether the file's project keeps contents on a distributed server
     // (named in server, opened once per run; reachable false when it is not).
-    bool contentServer(int fid, std::string& server, bool& reachable);
+    // project: the file's project when known (asked once per run), else 0.
+    bool contentServer(int fid, std::string& server, bool& reachable, int project = 0);
     bool readContent(const std::string& server, const std::string& table, const std::string& key1,
                      const std::string& key2, const std::string& column, int v1, int v2,
                      const std::string& path);

@@ -133,6 +133,8 @@ struct DrawingExport::Run {
     std::unique_ptr<dbops::Conn> conn;
     std::map<std::string, std::unique_ptr<dataaccess::CAdoDatabase>> servers;
     std::map<int, std::string> specialtyNames;
+    // The storage server of each project ("" the main one).
+    std::map<int, std::string> projectServers;
     // The rows of the project being exported.
     std::vector<stmt::Row> drawings, library, catalogue, exchange;
 
@@ -284,8 +286,8 @@ bool DrawingExport::exportProject(const std::string& root, int projectId) {
     };
     const std::string drawingFilter = std::string(kDrawingsOfProject) + date + specialty;
     bool ok = select(m_run->drawings,
-                     "SELECT f.FID, f.LastVersion, f.FileExt, f.Name, f.spec" + drawingFilter + " ORDER BY f.FID",
-                     filtered({ext, projectId}), 5);
+                     "SELECT f.FID, f.LastVersion, f.FileExt, f.Name, f.spec, f.PID" + drawingFilter + " ORDER BY f.FID",
+                     filtered({ext, projectId}), 6);
     std::vector<win::DateTime> sent;
     const std::string sentDate = ExportDateCondition(m_filter, "i.sendtime", sent);
     adodb::Params exchangeParams = filtered({ext, projectId});
@@ -338,14 +340,22 @@ std::string DrawingExport::distinctTarget(const std::string& folder, const std::
     }
 }
 
-bool DrawingExport::contentServer(int fid, std::string& server, bool& reachable) {
-    server.clear();
+bool DrawingExport::contentServer(int fid, std::string& server, bool& reachable, int project) {
     reachable = true;
     dbops::Conn& c = m_run->main();
-    if (dbops::isdbLinkServer(c, fid, server, false) == 0) {
-        server.clear();
-        return false;
+    auto ask = [&](int id, bool byProject) {
+        std::string name;
+        return dbops::isdbLinkServer(c, id, name, byProject, false) != 0 ? name : std::string();
+    };
+    if (project > 0) {
+        // The answer is the project's: asked once per project of the run.
+        auto known = m_run->projectServers.find(project);
+        if (known == m_run->projectServers.end()) known = m_run->projectServers.emplace(project, ask(project, true)).first;
+        server = known->second;
+    } else {
+        server = ask(fid, false);
     }
+    if (server.empty()) return false;
     auto& db = m_run->servers[server];
     if (!db) db = std::make_unique<dataaccess::CAdoDatabase>();
     if (!db->IsOpen() && !dbops::OpenStorageServer(c, *db, server)) reachable = false;
@@ -391,7 +401,7 @@ bool DrawingExport::exportDrawings() {
         const std::string target = distinctTarget(folder, file);
         std::string server;
         bool reachable = true;
-        const bool distributed = contentServer(fid, server, reachable);
+        const bool distributed = contentServer(fid, server, reachable, num(r[5]));
         if (!reachable) return serverDown();
         if (!readContent(server, "DrFileHistory", "fid", "version", "fblob", fid, version, target)) {
             m_failedFiles.push_back(target);

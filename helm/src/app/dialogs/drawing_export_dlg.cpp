@@ -358,13 +358,14 @@ void CDrawingExportDlg::OnOK() {
             if (std::find(counted.begin(), counted.end(), p) == counted.end()) counted.push_back(p);
     }
 
-    CProgressWnd progress(this, "备份进度", true, false);
+    CProgressWnd progress;
     WindowProgress sink(progress, m_statusText);
     helm::DrawingExport run(filter, sink);
     QApplication::setOverrideCursor(Qt::WaitCursor);
     run.CountProjectFiles(counted);
     QApplication::restoreOverrideCursor();
     run.StartRun();
+    progress.Create(this, "备份进度", true);
     // The dialog goes off first, so that the progress window it owns is
     // enabled again by its modal start.
     EnableWindow(false);

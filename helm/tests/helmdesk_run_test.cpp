@@ -139,9 +139,14 @@ TEST_P(HelmdeskRunTest, ExportADemoProjectFromTheMenu) {
     startProgram();
     ASSERT_NO_FATAL_FAILURE(loginAsAdmin());
 
-    // 系统管理(&F) / 图档导出(&M)
-    ASSERT_TRUE(display_->Keys({"alt+f", "m"}));
-    ASSERT_TRUE(window("图档导出"));
+    // 系统管理(&F) / 图档导出(&M); keys that reach the frame before its menu
+    // takes them are typed again, after Escape closes what they opened.
+    unsigned long dialog = 0;
+    for (int attempt = 0; attempt < 3 && !dialog; ++attempt) {
+        ASSERT_TRUE(display_->Keys({"Escape", "alt+f", "m"}));
+        dialog = display_->WaitForWindow("图档导出", kWindowWait / 3);
+    }
+    ASSERT_TRUE(dialog) << zt::ReadFile(log_);
     // In the tree: the first project, ticked with its child; then over the
     // enabled controls to the folder box; Enter starts.
     ASSERT_TRUE(display_->Keys({"Down", "space", "Tab", "Tab", "Tab", "Tab"}));

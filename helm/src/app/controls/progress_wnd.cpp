@@ -152,78 +152,65 @@ bool CProgressWnd::BeginModal(const std::string& title, bool smooth) {
 
 // --- bars ------------------------------------------------------------------
 
+// One bar with its stored values; the window exists when these are called.
+struct CProgressWnd::Bar {
+    CProgressWnd& wnd;
+    ui::ProgressCtrl& ctrl;
+    int &pos, &step, &lower, &upper;
+
+    void setRange(int l, int u, int s) {
+        ctrl.SetRange(l, u);
+        upper = u;
+        lower = l;
+        step = s;
+        ctrl.SetStep(s);
+    }
+    int setPos(int p) {
+        wnd.Show();
+        pos = p;
+        return ctrl.SetPos(p);
+    }
+    int setStep(int s) {
+        const int old = step;
+        step = s;
+        if (wnd.IsWindow()) ctrl.SetStep(s);
+        return old;
+    }
+};
+
+CProgressWnd::Bar CProgressWnd::bar(int which) {
+    return which == 1 ? Bar{*this, m_bar1, m_pos1, m_step1, m_lower1, m_upper1}
+                      : Bar{*this, m_bar2, m_pos2, m_step2, m_lower2, m_upper2};
+}
+
 void CProgressWnd::SetRange(int lower, int upper, int step) {
-    if (!IsWindow()) return;
-    m_bar1.SetRange(lower, upper);
-    m_upper1 = upper;
-    m_lower1 = lower;
-    m_step1 = step;
-    m_bar1.SetStep(step);
+    if (IsWindow()) bar(1).setRange(lower, upper, step);
 }
-
-int CProgressWnd::SetPos(int pos) {
-    if (!IsWindow()) return m_pos1;
-    Show();
-    m_pos1 = pos;
-    return m_bar1.SetPos(pos);
-}
-
-int CProgressWnd::OffsetPos(int offset) {
-    if (!IsWindow()) return m_pos1;
-    return SetPos(m_pos1 + offset);
-}
-
-int CProgressWnd::SetStep(int step) {
-    const int old = m_step1;
-    m_step1 = step;
-    if (IsWindow()) m_bar1.SetStep(step);
-    return old;
-}
-
-int CProgressWnd::StepIt() {
-    if (!IsWindow()) return m_pos1;
-    return SetPos(m_pos1 + m_step1);
-}
+int CProgressWnd::SetPos(int pos) { return IsWindow() ? bar(1).setPos(pos) : m_pos1; }
+int CProgressWnd::OffsetPos(int offset) { return IsWindow() ? bar(1).setPos(m_pos1 + offset) : m_pos1; }
+int CProgressWnd::SetStep(int step) { return bar(1).setStep(step); }
+int CProgressWnd::StepIt() { return IsWindow() ? bar(1).setPos(m_pos1 + m_step1) : m_pos1; }
 
 void CProgressWnd::SetText(const std::string& text) {
     if (IsWindow()) m_text1.SetWindowText(text);
 }
 
+// Without the second pair these answer -1 and change nothing.
 void CProgressWnd::SetRange2(int lower, int upper, int step) {
-    if (!m_hasSecondBar || !IsWindow()) return;
-    m_bar2.SetRange(lower, upper);
-    m_upper2 = upper;
-    m_lower2 = lower;
-    m_step2 = step;
-    m_bar2.SetStep(step);
+    if (m_hasSecondBar && IsWindow()) bar(2).setRange(lower, upper, step);
 }
-
 int CProgressWnd::SetPos2(int pos) {
     if (!m_hasSecondBar) return -1;
-    if (!IsWindow()) return m_pos2;
-    Show();
-    m_pos2 = pos;
-    return m_bar2.SetPos(pos);
+    return IsWindow() ? bar(2).setPos(pos) : m_pos2;
 }
-
 int CProgressWnd::OffsetPos2(int offset) {
     if (!m_hasSecondBar) return -1;
-    if (!IsWindow()) return m_pos2;
-    return SetPos2(m_pos2 + offset);
+    return IsWindow() ? bar(2).setPos(m_pos2 + offset) : m_pos2;
 }
-
-int CProgressWnd::SetStep2(int step) {
-    if (!m_hasSecondBar) return -1;
-    const int old = m_step2;
-    m_step2 = step;
-    if (IsWindow()) m_bar2.SetStep(step);
-    return old;
-}
-
+int CProgressWnd::SetStep2(int step) { return m_hasSecondBar ? bar(2).setStep(step) : -1; }
 int CProgressWnd::StepIt2() {
     if (!m_hasSecondBar) return -1;
-    if (!IsWindow()) return m_pos2;
-    return SetPos2(m_pos2 + m_step2);
+    return IsWindow() ? bar(2).setPos(m_pos2 + m_step2) : m_pos2;
 }
 
 void CProgressWnd::SetText2(const char* format, ...) {

@@ -61,6 +61,8 @@ public:
     ui::ProgressCtrl m_bar1, m_bar2;
 
 private:
+    struct Bar;
+    Bar bar(int which);
     void layout();
     void savePlace();
     void restorePlace();

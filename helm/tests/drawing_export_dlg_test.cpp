@@ -49,7 +49,7 @@ protected:
     }
     void seed() {
         SeedExportProjects([this](const std::string& s, const adodb::Params& p) { exec(s, p); },
-                           [](const std::string&, const adodb::Params&) {}, "");
+                           [](const std::string&, const adodb::Params&) {});
         // Project 20 keeps no contents elsewhere here: its drawing is an empty file.
     }
     // The report dialogs shown, their texts kept, each closed with "关闭".

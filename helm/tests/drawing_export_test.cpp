@@ -33,8 +33,7 @@ protected:
         ASSERT_TRUE(catalog_->addDistributedServer("store1"));
         server_ = catalog_->distributedServerName("store1", true);
         SeedExportProjects([this](const std::string& s, const adodb::Params& p) { exec(s, p); },
-                           [this](const std::string& s, const adodb::Params& p) { execOnServer(server_, s, p); },
-                           server_);
+                           [this](const std::string& s, const adodb::Params& p) { execOnServer(server_, s, p); });
         storeProjectOn(20, server_);
     }
 

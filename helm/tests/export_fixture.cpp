@@ -16,7 +16,7 @@ adodb::Variant BlobOf(const std::string& bytes) {
     return adodb::Variant::Blob(adodb::Bytes(bytes.begin(), bytes.end()));
 }
 
-void SeedExportProjects(const ExecFn& exec, const ExecFn& onServer, const std::string& server) {
+void SeedExportProjects(const ExecFn& exec, const ExecFn& onServer) {
     auto at = [](const char* t) { return dbops::DateParam(t); };
     exec("INSERT INTO users (userid, firstname, loginname, priority) VALUES (45, '王工', 'wanggong', 0)", {});
     for (auto [id, parent, name, organizer] : std::vector<std::tuple<int, int, const char*, int>>{
@@ -70,7 +70,6 @@ void SeedExportProjects(const ExecFn& exec, const ExecFn& onServer, const std::s
          {BlobOf(DxfText(601))});
     exec("INSERT INTO intermsg_files (id, msgid, filename, fileid, flag, fblob) VALUES (602, 501, '条件.dxf', 9, 1, ?)",
          {BlobOf("sent 602")});
-    (void)server;
 }
 
 std::vector<std::string> TreeBelow(const std::string& root) {

@@ -23,7 +23,7 @@ adodb::Variant BlobOf(const std::string& bytes);
 
 // Writes the projects above into the main catalog (exec) and, with onServer,
 // the storage server's content of project 20's drawing.
-void SeedExportProjects(const ExecFn& exec, const ExecFn& onServer, const std::string& server);
+void SeedExportProjects(const ExecFn& exec, const ExecFn& onServer);
 
 // Every file and folder below root, relative, folders ending in '/'.
 std::vector<std::string> TreeBelow(const std::string& root);

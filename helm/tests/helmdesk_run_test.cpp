@@ -133,7 +133,7 @@ TEST_P(HelmdeskRunTest, LoginAddAProjectAndFindItInTheTree) {
 
 TEST_P(HelmdeskRunTest, ExportADemoProjectFromTheMenu) {
     SeedExportProjects([this](const std::string& s, const adodb::Params& p) { exec(s, p); },
-                       [](const std::string&, const adodb::Params&) {}, "");
+                       [](const std::string&, const adodb::Params&) {});
     const std::string folder = tmp_.file("export");
     ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
     startProgram();

@@ -101,6 +101,7 @@ public:
 private:
     struct Run;
     bool exportProject(const std::string& root, int projectId);
+    bool selectFiles(int projectId);
     bool exportProjectFiles();
     bool exportDrawings();
     bool exportLibraryDocuments();

@@ -254,6 +254,24 @@ bool DrawingExport::exportProject(const std::string& root, int projectId) {
     m_progress.SetText("正在计算要导出的文件，请稍候...");
     m_progress.PumpMessages();
 
+    if (!selectFiles(projectId)) return false;
+
+    m_folder = folder;
+    if (m_counters.preCount() != 0) {
+        const bool written = exportProjectFiles();
+        // The detail list is a help beside the files: a list that cannot be
+        // written is dropped, as its lines would be.
+        flushDetailList();
+        if (!written) return false;
+        g_sysSettings.WriteSysLog(g_sysSettings.m_strUserName, "系统数据复制至" + folder, "成功");
+    }
+    if (!WriteDrawingList(folder + kDrawingFolder + "/", projectId))
+        return fail("无法写入图档列表文件：" + folder + kDrawingFolder + "/" + kDrawingList);
+    return true;
+}
+
+// The four selections of the project's files under the filters, each a step.
+bool DrawingExport::selectFiles(int projectId) {
     // The specialty condition: every row chosen keeps files of no specialty too.
     std::string specialty;
     adodb::Params specialtyParams;
@@ -310,20 +328,7 @@ bool DrawingExport::exportProject(const std::string& root, int projectId) {
                       "WHERE d.cid IN (SELECT cid FROM DocCatalogs WHERE PID = ? OR PID = 0)" +
                           createdDate + " ORDER BY d.FID",
                       catalogueParams, 4);
-    if (!ok) return fail("读取要导出的文件失败，图档导出未完成。");
-
-    m_folder = folder;
-    if (m_counters.preCount() != 0) {
-        const bool written = exportProjectFiles();
-        // The detail list is a help beside the files: a list that cannot be
-        // written is dropped, as its lines would be.
-        flushDetailList();
-        if (!written) return false;
-        g_sysSettings.WriteSysLog(g_sysSettings.m_strUserName, "系统数据复制至" + folder, "成功");
-    }
-    if (!WriteDrawingList(folder + kDrawingFolder + "/", projectId))
-        return fail("无法写入图档列表文件：" + folder + kDrawingFolder + "/" + kDrawingList);
-    return true;
+    return ok || fail("读取要导出的文件失败，图档导出未完成。");
 }
 
 // --- one project's files -------------------------------------------------------

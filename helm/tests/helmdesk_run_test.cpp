@@ -5,10 +5,13 @@
 
 #include <QImage>
 
+#include <sys/stat.h>
+
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "export_fixture.h"
 #include "shell_fixture.h"
 #include "testing/child_process.h"
 #include "testing/virtual_display.h"
@@ -42,6 +45,17 @@ protected:
         log_ = tmp_.file("helmdesk.log");
         ASSERT_TRUE(program_.Start({zt::BinDir() + "Helmdesk"}, {display_->displayEnv(), "QT_QPA_PLATFORM=xcb"}, log_));
     }
+    // The login typed as a person does; the main window fills the screen.
+    void loginAsAdmin() {
+        ASSERT_TRUE(window("用户登录"));
+        ASSERT_TRUE(display_->Type("admin"));
+        ASSERT_TRUE(display_->Keys({"Tab"}));
+        ASSERT_TRUE(display_->Type(zt::kTestAdminPassword));
+        ASSERT_TRUE(display_->Keys({"Return"}));
+        const unsigned long frame = window("Zunro管理工具");
+        ASSERT_TRUE(frame);
+        ASSERT_TRUE(display_->FillScreen(frame));
+    }
     // The window with that title, given the keyboard; fails the test, with the
     // program's output, when it does not come.
     unsigned long window(const std::string& title) {
@@ -69,16 +83,7 @@ protected:
 
 TEST_P(HelmdeskRunTest, LoginAddAProjectAndFindItInTheTree) {
     startProgram();
-
-    ASSERT_TRUE(window("用户登录"));
-    ASSERT_TRUE(display_->Type("admin"));
-    ASSERT_TRUE(display_->Keys({"Tab"}));
-    ASSERT_TRUE(display_->Type(zt::kTestAdminPassword));
-    ASSERT_TRUE(display_->Keys({"Return"}));
-
-    const unsigned long frame = window("Zunro管理工具");
-    ASSERT_TRUE(frame);
-    ASSERT_TRUE(display_->FillScreen(frame));
+    ASSERT_NO_FATAL_FAILURE(loginAsAdmin());
     EXPECT_EQ(registryValue("UID"), "1");
 
     // 项目管理(&P) / 添加项目(&I)
@@ -124,6 +129,39 @@ TEST_P(HelmdeskRunTest, LoginAddAProjectAndFindItInTheTree) {
     EXPECT_TRUE(rowsAppear("zunro_log", "projname = 'A' AND operate = '修改项目' AND state = '成功'", 1))
         << zt::ReadFile(log_);
     EXPECT_EQ(count("projects", "name = 'A' AND prjnumber = 'P-1' AND organizer = 40"), 1);
+}
+
+TEST_P(HelmdeskRunTest, ExportADemoProjectFromTheMenu) {
+    SeedExportProjects([this](const std::string& s, const adodb::Params& p) { exec(s, p); },
+                       [](const std::string&, const adodb::Params&) {});
+    const std::string folder = tmp_.file("export");
+    ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
+    startProgram();
+    ASSERT_NO_FATAL_FAILURE(loginAsAdmin());
+
+    // 系统管理(&F) / 图档导出(&M); keys that reach the frame before its menu
+    // takes them are typed again, after Escape closes what they opened.
+    unsigned long dialog = 0;
+    for (int attempt = 0; attempt < 3 && !dialog; ++attempt) {
+        ASSERT_TRUE(display_->Keys({"Escape", "alt+f", "m"}));
+        dialog = display_->WaitForWindow("图档导出", kWindowWait / 3);
+    }
+    ASSERT_TRUE(dialog) << zt::ReadFile(log_);
+    // In the tree: the first project, ticked with its child; then over the
+    // enabled controls to the folder box; Enter starts.
+    ASSERT_TRUE(display_->Keys({"Down", "space", "Tab", "Tab", "Tab", "Tab"}));
+    ASSERT_TRUE(display_->Type(folder));
+    ASSERT_TRUE(display_->Keys({"Return"}));
+
+    ASSERT_TRUE(window("图档备份与移出报告"));
+    EXPECT_TRUE(savePicture("drawing_export_report"));
+    ASSERT_TRUE(display_->Keys({"Return"}));
+    EXPECT_TRUE(rowsAppear("zunro_log", "operate LIKE '系统数据复制至%' AND state = '成功'", 2)) << zt::ReadFile(log_);
+    EXPECT_EQ(zt::ReadFile(folder + "/总院楼/项目图档/建筑/N1.dxf"), DxfText(1012));
+    EXPECT_EQ(zt::ReadFile(folder + "/总院楼/门诊部/项目图档/建筑/A_B_C.dxf"), DxfText(1111));
+    ASSERT_TRUE(window("图档导出"));
+    ASSERT_TRUE(display_->Keys({"Escape"}));
+    EXPECT_TRUE(zt::PollUntil([&] { return display_->FindWindow("图档导出") == 0; }, kWindowWait));
 }
 
 ZT_INSTANTIATE_ENGINES(HelmdeskRunTest);

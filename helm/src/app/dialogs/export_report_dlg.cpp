@@ -24,6 +24,8 @@ void CExportReportDlg::CreateControls() {
     row->addStretch(1);
     row->addWidget(Add<ui::Button>(ui::IDOK, "关闭", ui::BS_DEFPUSHBUTTON).widget());
     lay->addLayout(row);
+    // Room for the counts and a list of paths.
+    widget()->resize(480, 320);
 }
 
 void CExportReportDlg::DoDataExchange(ui::DataExchange& dx) { dx.Text(IDC_REPORT, m_strReport); }

@@ -11,6 +11,7 @@
 #include <QVariant>
 
 #include "dialogs/dictionary_dlg.h"
+#include "dialogs/drawing_export_dlg.h"
 #include "dialogs/drawing_type_dlg.h"
 #include "dialogs/redline_text_dlg.h"
 #include "dialogs/role_manage_dlg.h"
@@ -265,8 +266,15 @@ void CMainFrame::mapCommands() {
     OnCommand(ID_CONTEXT_HELP, [this] { WinHelp(OnHelpHitTest(), 0); });
 }
 
+// The menu's rule alone would let a stale menu or a shortcut through: the
+// command checks the right itself.
+void CMainFrame::OnDrawingExport() {
+    if (helm::checkUserRight(g_sysSettings.m_nUserId, rights::kDrawingExport) < 1) return;
+    CDrawingExportDlg dlg;
+    dlg.DoModal();
+}
+
 // The dialogs of these commands come with their own modules.
-void CMainFrame::OnDrawingExport() {}
 void CMainFrame::OnProjectStat() {}
 void CMainFrame::OnSystemStat() {}
 void CMainFrame::OnOutputStat() {}

@@ -1,0 +1,121 @@
+// What the drawing export costs: one project of 1,000 drawings (each with its
+// latest version of two) exported into a fresh folder, on each engine. Aim on
+// the embedded engine: below 5 s a run.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "adodb/adodb.h"
+#include "dbops/sql/conn.h"
+#include "dbops/sql/statements.h"
+#include "helm/db_connection.h"
+#include "helm/drawing_export.h"
+#include "helm/rights.h"
+#include "helm/system_settings.h"
+#include "testing/fixtures.h"
+#include "testing/system_catalog.h"
+#include "ui/app.h"
+
+namespace {
+
+constexpr int kDrawings = 1000;
+
+class QuietProgress : public helm::ExportProgress {
+public:
+    void SetText(const std::string&) override {}
+    void StepIt() override {}
+    void PumpMessages() override {}
+    void Hide() override {}
+};
+
+struct Setup {
+    zt::EngineKind kind;
+    std::unique_ptr<zt::SystemCatalog> catalog;
+};
+std::vector<Setup> g_setups;
+
+void Use(const Setup& s) {
+    helm::g_dbConnection.Destroy();
+    adodb::DrainPool();
+    s.catalog->isolate();
+    helm::g_dbConnection.Create();
+    helm::g_sysSettings.m_nUserId = 1;
+    helm::g_sysSettings.m_strUserName = "bench";
+}
+
+bool Fill(const Setup& s) {
+    Use(s);
+    dbops::Conn c = dbops::Conn::PerCall();
+    if (!c.ok()) return false;
+    dbops::stmt::Transaction t(c);
+    bool ok = dbops::stmt::Run(c, "INSERT INTO projects (id, name, organizer, pstatus) VALUES (1, 'bench', 1, 0)") &&
+              dbops::stmt::Run(c, "INSERT INTO project_levels (ccode, pcode, name) VALUES (1, 0, 'bench')");
+    for (int fid = 1; ok && fid <= kDrawings; ++fid) {
+        // About 8 kB a drawing.
+        std::string dxf = "  0\nSECTION\n  2\nENTITIES\n";
+        for (int i = 0; i < 80; ++i)
+            dxf += "  0\nLINE\n  8\n0\n 10\n" + std::to_string(i) + ".0\n 20\n0.0\n 11\n" + std::to_string(fid) +
+                   ".0\n 21\n1.0\n";
+        dxf += "  0\nENDSEC\n  0\nEOF\n";
+        const adodb::Variant blob = adodb::Variant::Blob(adodb::Bytes(dxf.begin(), dxf.end()));
+        ok = dbops::stmt::Run(c, "INSERT INTO drfiles (fid, name, fileext, pid, spec, lastversion, srcfid) "
+                                 "VALUES (?, ?, 'dxf', 1, ?, 2, ?)",
+                              {fid, "D" + std::to_string(fid), 1 + fid % 4, fid / 3}) &&
+             dbops::stmt::Run(c, "INSERT INTO drattributes (fid, pid) VALUES (?, 1)", {fid}) &&
+             dbops::stmt::Run(c, "INSERT INTO drfilehistory (fid, version, fblob) VALUES (?, 1, ?)", {fid, blob}) &&
+             dbops::stmt::Run(c, "INSERT INTO drfilehistory (fid, version, fblob) VALUES (?, 2, ?)", {fid, blob});
+    }
+    return ok && t.commit();
+}
+
+void BM_ExportProject(benchmark::State& state, const Setup* s) {
+    Use(*s);
+    int written = 0;
+    for (auto _ : state) {
+        auto out = std::make_unique<zt::TempDir>("zunro-bench-export");
+        QuietProgress progress;
+        helm::ExportFilter filter;
+        filter.specialties = {1, 2, 3, 4, 5};
+        filter.allSpecialties = true;
+        helm::DrawingExport e(filter, progress);
+        e.CountProjectFiles({1});
+        e.StartRun();
+        if (!e.ExportProjects(out->path() + "/", {1})) state.SkipWithError(e.m_failure.c_str());
+        written = e.m_counters.written();
+        // Removing the tree is no part of the export.
+        state.PauseTiming();
+        out.reset();
+        state.ResumeTiming();
+    }
+    if (written != kDrawings) state.SkipWithError("drawings missing");
+    state.counters["files"] = written;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    ui::EnsureApplication();
+    for (zt::EngineKind kind : zt::AllEngines()) {
+        Setup s{kind, std::make_unique<zt::SystemCatalog>(kind)};
+        if (!s.catalog->available() || !Fill(s)) continue;
+        g_setups.push_back(std::move(s));
+    }
+    for (const Setup& s : g_setups)
+        benchmark::RegisterBenchmark(("ExportProject/" + std::string(zt::EngineName(s.kind))).c_str(),
+                                     BM_ExportProject, &s)
+            ->Unit(benchmark::kMillisecond)
+            ->Iterations(3);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    helm::g_dbConnection.Destroy();
+    if (helm::RightsDatabase().IsOpen()) helm::RightsDatabase().Close();
+    benchmark::Shutdown();
+    g_setups.clear();
+    std::_Exit(0);
+}

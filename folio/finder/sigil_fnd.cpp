@@ -8,7 +8,8 @@
 // text to the right of it on the same line (within the text height) that is
 // no keyword. Keyword -1 gives the place of the block: "x,y" of its first
 // keyword.
-// Texts are handed out malloc'ed; the caller frees them.
+// getAllText hands out every text of the drawing. Texts are handed out
+// malloc'ed; the caller frees them.
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -130,5 +131,28 @@ extern "C" __attribute__((visibility("default"))) int getTextItem(int block, int
     } else {
         return 0;
     }
+    return *text ? 1 : 0;
+}
+
+// Every text of model space in drawing order, blanks between them, for the
+// installer's attribute page; 0 when the drawing cannot be read.
+extern "C" __attribute__((visibility("default"))) int getAllText(const char* path, char** text) {
+    if (!text) return 0;
+    *text = nullptr;
+    if (!path) return 0;
+    std::unique_ptr<cad::Database> db;
+    try {
+        db = cad::readDxfFile(path);
+    } catch (...) {
+        return 0;
+    }
+    if (!db) return 0;
+    std::string all;
+    for (const auto& t : modelTexts(*db)) {
+        if (t.text.empty()) continue;
+        if (!all.empty()) all += ' ';
+        all += t.text;
+    }
+    *text = handOut(all);
     return *text ? 1 : 0;
 }

@@ -2,12 +2,16 @@
 #include <gtest/gtest.h>
 
 #include "archive_duplicate_dlg.h"
+#include "checkout_dialogs.h"
 #include "dbops/sql/conn.h"
 #include "module.h"
 #include "project_data.h"
 #include "sigil_support.h"
 #include "testing/fixtures.h"
+#include "ui/choosers.h"
+#include "ui/controls.h"
 #include "ui/dialog.h"
+#include "ui/list_ctrl.h"
 #include "ui/test_driver.h"
 
 namespace {
@@ -140,6 +144,76 @@ TEST_P(ProjectData, TheDuplicateDialogGivesTheCheckedWay) {
         });
         EXPECT_EQ(sigil::ShowArchiveDuplicateDialog(nullptr, 2), c.result) << c.radio;
     }
+}
+
+TEST_P(ProjectData, TheCheckOutDialogSearchesWithTheConditionsTyped) {
+    sql("DELETE FROM drattributes;"
+        "INSERT INTO drfiles (fid, name, lastversion) VALUES (5, 'a', 2);"
+        "INSERT INTO drfiles (fid, name, lastversion) VALUES (9, 'c', 4);"
+        "INSERT INTO drattributes (fid, sid, pid, a1, a5) VALUES (5, 1, 0, '甲项目', 'Zhang');"
+        "INSERT INTO drattributes (fid, sid, pid, a1, a5) VALUES (9, 1, 0, '乙项目', 'Li')");
+    std::vector<sigil::StampTemplateEntry> templates(1);
+    templates[0].templateId = 1;
+    templates[0].label = "标准图框";
+    templates[0].attributeIds = {1, 5};
+    templates[0].attributeNames = {"项目名称", "设计人"};
+    sigil::CheckOutState state;
+    driver.QueueDialog("CCheckOutDlg", [&](ui::Dialog& d) {
+        auto& attrs = *d.Item<ui::ListCtrl>(sigil::CCheckOutDlg::IDC_ATTRIBUTES);
+        auto& found = *d.Item<ui::ListCtrl>(sigil::CCheckOutDlg::IDC_FOUND);
+        attrs.UserClick(1);
+        d.Item<ui::Edit>(sigil::CCheckOutDlg::IDC_CONDITION)->UserType("zh");
+        EXPECT_EQ(attrs.GetItemText(1, 1), "zh");
+        d.PressButton(sigil::CCheckOutDlg::IDC_SEARCH);
+        ASSERT_EQ(found.GetItemCount(), 1);
+        EXPECT_EQ(found.GetItemText(0, 0), "5");
+        EXPECT_EQ(found.GetItemText(0, 1), "项目名称=甲项目;设计人=Zhang");
+        found.UserClick(0);
+        EXPECT_EQ(d.GetDlgItemText(sigil::CCheckOutDlg::IDC_VERSION_LABEL), "Version to check out (total 2) :");
+        d.Item<ui::Edit>(sigil::CCheckOutDlg::IDC_VERSION)->SetWindowText("");
+        d.Item<ui::Edit>(sigil::CCheckOutDlg::IDC_VERSION)->UserType("1");
+        d.SetDlgItemText(sigil::CCheckOutDlg::IDC_LOWER, "6");
+        d.PressButton(sigil::CCheckOutDlg::IDC_SEARCH);  // nothing from 6 on meets "zh"
+        d.PressButton(ui::IDOK);
+    });
+    driver.Answer(ui::IDOK);
+    EXPECT_EQ(sigil::ShowCheckOutDialog(nullptr, templates, state), 0);
+    EXPECT_EQ(driver.MessageTexts(), Strings{"No stamp files found"});
+    EXPECT_EQ(state.lower, 6);
+    EXPECT_EQ(state.upper, -1);
+    EXPECT_EQ(state.conditions[0], (Strings{"", "zh"}));
+}
+
+TEST_P(ProjectData, EachStampFileOptionBelongsToOneFileAtMost) {
+    std::vector<sigil::AdditionalStampFile> files = {{"/a.dxf", 0}, {"/b.dxf", 0}, {"/c.dxf", 2}};
+    driver.QueueDialog("CAdditionalStampFilesDlg", [&](ui::Dialog& d) {
+        auto& list = *d.Item<ui::ListBox>(sigil::CAdditionalStampFilesDlg::IDC_FILES);
+        auto click = [&](int id) { d.Item<ui::Button>(id)->Click(); };
+        list.UserSelect(0);
+        click(1021);
+        click(1023);
+        list.UserSelect(1);
+        click(1021);
+        click(1022);  // taken from c
+        // A fourth file is added; a fifth is refused.
+        driver.QueueDialog("CFileDialog", [](ui::Dialog& f) {
+            static_cast<ui::PathChooser&>(f).Choose("/d.dxf");
+            f.EndDialog(ui::IDOK);
+        });
+        click(1014);
+        driver.Answer(ui::IDOK);
+        click(1014);
+        list.UserSelect(2);
+        click(1015);
+        d.PressButton(ui::IDOK);
+    });
+    sigil::ShowAdditionalStampFilesDialog(nullptr, files);
+    ASSERT_EQ(files.size(), 3u);
+    EXPECT_EQ(files[0].path, "/a.dxf");
+    EXPECT_EQ(files[0].options, 4);
+    EXPECT_EQ(files[1].options, 3);
+    EXPECT_EQ(files[2].path, "/d.dxf");
+    EXPECT_EQ(driver.MessageTexts(), Strings{"You can only have a max of 4 additional files"});
 }
 
 ZT_INSTANTIATE_ENGINES(ProjectData);

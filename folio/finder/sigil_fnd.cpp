@@ -82,6 +82,15 @@ std::string valueOf(const std::vector<PlacedText>& texts, const cad::Point3d& an
     return value ? value->text : std::string();
 }
 
+// The drawing of the file; null when it cannot be read.
+std::unique_ptr<cad::Database> readDrawing(const std::string& path) {
+    try {
+        return cad::readDxfFile(path);
+    } catch (...) {
+        return nullptr;
+    }
+}
+
 char* handOut(const std::string& text) {
     char* copy = static_cast<char*>(std::malloc(text.size() + 1));
     if (copy) std::memcpy(copy, text.c_str(), text.size() + 1);
@@ -100,12 +109,7 @@ extern "C" __attribute__((visibility("default"))) void setFileName(const char* p
 extern "C" __attribute__((visibility("default"))) int dosearch() {
     g_blocks.clear();
     if (g_keywords.empty() || g_path.empty()) return 0;
-    std::unique_ptr<cad::Database> db;
-    try {
-        db = cad::readDxfFile(g_path);
-    } catch (...) {
-        return 0;
-    }
+    const auto db = readDrawing(g_path);
     if (!db) return 0;
     const auto texts = modelTexts(*db);
     for (const auto& t : texts) {
@@ -139,13 +143,7 @@ extern "C" __attribute__((visibility("default"))) int getTextItem(int block, int
 extern "C" __attribute__((visibility("default"))) int getAllText(const char* path, char** text) {
     if (!text) return 0;
     *text = nullptr;
-    if (!path) return 0;
-    std::unique_ptr<cad::Database> db;
-    try {
-        db = cad::readDxfFile(path);
-    } catch (...) {
-        return 0;
-    }
+    const auto db = path ? readDrawing(path) : nullptr;
     if (!db) return 0;
     std::string all;
     for (const auto& t : modelTexts(*db)) {

@@ -9,43 +9,11 @@
 #include <vector>
 
 #include "cad/editor.h"
+#include "menu_source.h"
 
 class QMainWindow;
 
 namespace cad {
-
-struct MenuItemDef {
-    std::string id;
-    std::string caption;
-    std::string macro;
-    bool separator = false;
-    std::string smallBitmap, largeBitmap;  // toolbar buttons
-};
-
-struct MenuSectionDef {
-    std::string name;   // "POP16"
-    std::string title;  // the pull-down's title
-    std::vector<MenuItemDef> items;
-};
-
-struct ToolbarDef {
-    std::string name;  // "Zunro"
-    std::vector<MenuItemDef> buttons;
-};
-
-struct MenuGroupDef {
-    std::string group;   // from ***MENUGROUP=
-    std::string folder;  // of the file, for the bitmaps; ends with '/'
-    std::vector<MenuSectionDef> pulldowns;
-    std::vector<ToolbarDef> toolbars;
-};
-
-// The menu source text: its group, pull-downs (***POPn) and toolbars
-// (***TOOLBARS). Lines it does not know are passed over.
-MenuGroupDef ParseMenuSource(const std::string& text);
-
-// A macro as the lines typed for it: "^C" cancels, ";" is Enter.
-std::vector<std::string> MacroLines(const std::string& macro);
 
 // What the profile of the release shows, in the profile's order.
 struct ProfileMenus {

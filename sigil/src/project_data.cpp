@@ -5,8 +5,10 @@
 
 #include "dbops/drawings/attributes.h"
 #include "dbops/drawings/rows.h"
+#include "dbops/drawings/store.h"
 #include "dbops/sql/id_allocation.h"
 #include "dbops/sql/statements.h"
+#include "drawing_store.h"
 #include "module.h"
 #include "queries.h"
 #include "win/gbk.h"
@@ -109,6 +111,25 @@ void BuildStoredDrawingName(dbops::Conn& conn, int fid, int version, std::string
         }
     name += joined + "_S" + std::to_string(fid) + "_" + std::to_string(version) + ".dxf";
     name = win::SafeFileName(name);
+}
+
+bool StoreSourceDrawing(dbops::Conn& conn, int sourceId) {
+    if (!conn.ok()) return false;
+    std::string temp;
+    GetZTempPath(1024, temp);
+    // The blob is written into an existing row only: a missing row is a failure.
+    Transaction tx(conn);
+    if (!tx.begun() || AnyRow(conn, "SELECT id FROM drsrcfiles WHERE id = ?", {sourceId}) != 1) return false;
+    if (!dbops::UpdateSrcDwgBlob(conn, temp, sourceId, StoreSizes())) return false;
+    return tx.commit();
+}
+
+bool FetchSourceDrawing(dbops::Conn& conn, int sourceId) {
+    if (!conn.ok()) return false;
+    std::string temp;
+    GetZTempPath(1024, temp);
+    return dbops::LoadBlobToFile(conn.db(), "drsrcfiles", "id", "srcfblob", sourceId,
+                                 temp + dbops::SourceWorkFileName(sourceId));
 }
 
 bool CopyStoredDrawingAs(dbops::Conn& conn, const std::string& folder, int fid, int version) {

@@ -26,6 +26,14 @@ void GetTemplateLevelName(int templateId, std::string& name);
 // 6, 7, 8, 14 in that order) joined by "_", then "_S<fid>_<version>.dxf";
 // reduced to a safe file name.
 void BuildStoredDrawingName(dbops::Conn& conn, int fid, int version, std::string& name);
+// Writes the source drawing's work file of the module's temporary folder
+// (dbops::SourceWorkFileName) into the srcfblob of its existing row and sets
+// the row's filesize to the size written, in one transaction; false when the
+// file or the row is missing or a write fails.
+bool StoreSourceDrawing(dbops::Conn& conn, int sourceId);
+// Saves the source drawing row's srcfblob as its work file of the module's
+// temporary folder; false when there is nothing to save.
+bool FetchSourceDrawing(dbops::Conn& conn, int sourceId);
 // Copies "F<fid>.dxf" (version 0) or "F<fid>_<version>.dxf" of the module's
 // temporary folder into the folder under the stored drawing's name; false
 // when it cannot.

@@ -1,12 +1,16 @@
 // The 2004 build's data functions and dialogs that no command reaches.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "archive_duplicate_dlg.h"
 #include "checkout_dialogs.h"
+#include "dbops/drawings/store.h"
 #include "dbops/sql/conn.h"
 #include "module.h"
 #include "project_data.h"
 #include "sigil_support.h"
+#include "workstation.h"
 #include "testing/fixtures.h"
 #include "ui/choosers.h"
 #include "ui/controls.h"
@@ -126,6 +130,47 @@ TEST_P(ProjectData, AStoredDrawingsNameAndTheProjectLog) {
     ASSERT_EQ(std::count(log.begin(), log.end(), '\n'), 2);
     EXPECT_TRUE(log.starts_with("a\tb\t")) << log;
     EXPECT_NE(log.find("\tc\td\ne\tf\t"), std::string::npos) << log;
+}
+
+// The source drawing goes into its existing row and back out whole; a
+// missing row or file stores nothing, a missing row fetches nothing.
+TEST_P(ProjectData, TheSourceDrawingIsStoredInItsRowAndFetchedBack) {
+    std::string temp;
+    sigil::GetZTempPath(1024, temp);
+    const std::string bytes = std::string("0\nSECTION\n\0\xFF", 12) + std::string(3000, 'x');
+    zt::WriteFile(temp + dbops::SourceWorkFileName(7), bytes);
+    sql("DELETE FROM drsrcfiles; INSERT INTO drsrcfiles (id) VALUES (7)");
+    auto c = dbops::Conn::PerCall();
+
+    struct Case {
+        const char* name;
+        int id;
+        bool fileThere;
+        bool stored;
+    };
+    const Case cases[] = {
+        {"no row", 8, true, false},
+        {"no file", 7, false, false},
+        {"row and file", 7, true, true},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        if (k.fileThere)
+            zt::WriteFile(temp + dbops::SourceWorkFileName(k.id), bytes);
+        else
+            std::filesystem::remove(temp + dbops::SourceWorkFileName(k.id));
+        EXPECT_EQ(sigil::StoreSourceDrawing(c, k.id), k.stored);
+        EXPECT_EQ(count("drsrcfiles", "srcfblob IS NOT NULL"), k.stored ? 1 : 0);
+    }
+    EXPECT_EQ(count("drsrcfiles"), 1);
+    EXPECT_EQ(count("drsrcfiles", "id = 7 AND filesize IS NOT NULL"), 1);
+
+    std::filesystem::remove(temp + dbops::SourceWorkFileName(7));
+    EXPECT_TRUE(sigil::FetchSourceDrawing(c, 7));
+    EXPECT_EQ(zt::ReadFile(temp + dbops::SourceWorkFileName(7)), bytes);
+    std::filesystem::remove(temp + dbops::SourceWorkFileName(8));
+    EXPECT_FALSE(sigil::FetchSourceDrawing(c, 8));
+    EXPECT_FALSE(std::filesystem::exists(temp + dbops::SourceWorkFileName(8)));
 }
 
 TEST_P(ProjectData, TheDuplicateDialogGivesTheCheckedWay) {

@@ -288,6 +288,38 @@ int BuildDistributedConnectString(std::string& out, const std::string& server) {
     return 1;
 }
 
+int BuildDataSourceConnectString(std::string& out, const std::string& connectText, const DataSourceEntryFn& entry) {
+    out.clear();
+    std::string dsn;
+    size_t pos = 0;
+    while (pos <= connectText.size()) {
+        size_t semi = connectText.find(';', pos);
+        std::string part = connectText.substr(pos, semi == std::string::npos ? std::string::npos : semi - pos);
+        pos = semi == std::string::npos ? connectText.size() + 1 : semi + 1;
+        auto eq = part.find('=');
+        if (eq != std::string::npos && win::textEqualsNoCase(part.substr(0, eq), "DSN")) dsn = part.substr(eq + 1);
+    }
+    if (dsn.empty() || !entry) return 0;
+    const std::string database = entry(dsn, "Database");
+    if (database.empty()) return 0;
+    std::string server = entry(dsn, "Servername");
+    std::string catalog = database;
+    if (server.empty()) {
+        std::filesystem::path file(database);
+        if (file.extension() != ".sqlite" || !file.is_absolute()) return 0;
+        server = "sqlite:" + file.parent_path().string();
+        catalog = file.stem().string();
+    } else if (std::string port = entry(dsn, "Port"); !port.empty()) {
+        server += ":" + port;
+    }
+    if (!ServerValueProblem(server).empty()) return 0;
+    const Login login = currentLogin();
+    std::string dir;
+    GetConfigDir(dir);
+    out = fill(kMainOleDb, {login.name, login.password, catalog, MainDataSource(server, dir)});
+    return 1;
+}
+
 std::string GetDbLoginName() { return currentLogin().name; }
 
 std::string GetDbPassword() { return currentLogin().password; }

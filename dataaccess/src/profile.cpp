@@ -21,8 +21,11 @@ const Profile FolioArx2000{"FolioArx2000", ConfigLookup::NamedModule, "folioarx2
                            "Zunro21", MainTemplate::OleDb, false, ConnectCache::None, false, true};
 const Profile FolioArx2004{"FolioArx2004", ConfigLookup::NamedModule, "folioarx2004.arx",
                            "Zunro21", MainTemplate::OleDb, false, ConnectCache::None, false, true};
+// The installer names the folder at every call, so the string is built from
+// that folder each time: one kept from an earlier folder would reach the
+// wrong database.
 const Profile Setupdesk{"Setupdesk", ConfigLookup::InstallFolder, nullptr, "Zunro21",
-                        MainTemplate::OleDb, true, ConnectCache::KeepFirstOpen, false, false};
+                        MainTemplate::OleDb, true, ConnectCache::None, false, false};
 }  // namespace profiles
 
 namespace {

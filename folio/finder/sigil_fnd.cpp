@@ -8,7 +8,8 @@
 // text to the right of it on the same line (within the text height) that is
 // no keyword. Keyword -1 gives the whole text of the block: each keyword
 // found there followed by its value, separated by single spaces.
-// Texts are handed out malloc'ed; the caller frees them.
+// getAllText hands out every text of the drawing. Texts are handed out
+// malloc'ed; the caller frees them.
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -84,6 +85,15 @@ std::string valueOf(const std::vector<PlacedText>& texts, const cad::Point3d& an
     return value ? value->text : std::string();
 }
 
+// The drawing of the file; null when it cannot be read.
+std::unique_ptr<cad::Database> readDrawing(const std::string& path) {
+    try {
+        return cad::readDxfFile(path);
+    } catch (...) {
+        return nullptr;
+    }
+}
+
 char* handOut(const std::string& text) {
     char* copy = static_cast<char*>(std::malloc(text.size() + 1));
     if (copy) std::memcpy(copy, text.c_str(), text.size() + 1);
@@ -102,12 +112,7 @@ extern "C" __attribute__((visibility("default"))) void setFileName(const char* p
 extern "C" __attribute__((visibility("default"))) int dosearch() {
     g_blocks.clear();
     if (g_keywords.empty() || g_path.empty()) return 0;
-    std::unique_ptr<cad::Database> db;
-    try {
-        db = cad::readDxfFile(g_path);
-    } catch (...) {
-        return 0;
-    }
+    const auto db = readDrawing(g_path);
     if (!db) return 0;
     const auto texts = modelTexts(*db);
     for (const auto& t : texts) {
@@ -137,5 +142,22 @@ extern "C" __attribute__((visibility("default"))) int getTextItem(int block, int
     } else {
         return 0;
     }
+    return *text ? 1 : 0;
+}
+
+// Every text of model space in drawing order, blanks between them, for the
+// installer's attribute page; 0 when the drawing cannot be read.
+extern "C" __attribute__((visibility("default"))) int getAllText(const char* path, char** text) {
+    if (!text) return 0;
+    *text = nullptr;
+    const auto db = path ? readDrawing(path) : nullptr;
+    if (!db) return 0;
+    std::string all;
+    for (const auto& t : modelTexts(*db)) {
+        if (t.text.empty()) continue;
+        if (!all.empty()) all += ' ';
+        all += t.text;
+    }
+    *text = handOut(all);
     return *text ? 1 : 0;
 }

@@ -10,6 +10,7 @@
 #include "error_report_dlg.h"
 #include "library.h"
 #include "pop3_session.h"
+#include "result_file.h"
 #include "rights_store.h"
 #include "security_dlg.h"
 #include "sheetguard_exports.h"
@@ -104,6 +105,9 @@ SHEETGUARD_EXPORT int setUnExistFidDwgRights(std::vector<FileRightsRecord*>* rec
             r->flags = e->flags;
             r->timeLimits = e->timeLimits;
         }
+#ifdef SHEETGUARD_RESULT_FILE
+        sheetguard::WriteRightsResultFile(*records);
+#endif
         return 1;
     });
 }

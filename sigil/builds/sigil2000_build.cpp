@@ -4,7 +4,7 @@
 namespace sigil {
 
 const BuildTable& ThisBuild() {
-    static const BuildTable table{"Sigil2000", cad::Release::R2000, false};
+    static const BuildTable table{"Sigil2000", cad::Release::R2000, false, "Sheetguard.so"};
     return table;
 }
 

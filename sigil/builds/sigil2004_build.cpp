@@ -4,7 +4,7 @@
 namespace sigil {
 
 const BuildTable& ThisBuild() {
-    static const BuildTable table{"Sigil2004", cad::Release::R2004, true};
+    static const BuildTable table{"Sigil2004", cad::Release::R2004, true, "Sheetguard2004.so"};
     return table;
 }
 

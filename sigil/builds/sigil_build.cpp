@@ -4,7 +4,7 @@
 namespace sigil {
 
 const BuildTable& ThisBuild() {
-    static const BuildTable table{"Sigil", cad::Release::R14, false};
+    static const BuildTable table{"Sigil", cad::Release::R14, false, "Sheetguard.so"};
     return table;
 }
 

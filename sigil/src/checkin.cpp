@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "build.h"
 #include "cad/database.h"
 #include "cad/editor.h"
 #include "cad/tables.h"
@@ -19,6 +20,7 @@
 #include "notices.h"
 #include "notification.h"
 #include "queries.h"
+#include "release2004.h"
 #include "sheetguard_binding.h"
 #include "source_drawing.h"
 #include "template_queries.h"
@@ -534,9 +536,11 @@ int CheckInFrames(const ui::Wnd* owner, const std::function<void()>& step, int& 
     cad::Editor* ed = cad::Editor::current();
     cad::Database* db = ed ? ed->database() : nullptr;
     if (!db) return -1;
+    // The 2004 build stores the release the user works in, and says nothing.
     std::string printed;
-    const std::string cadVersion = GetDwgVersionName(*db, &printed);
-    ed->print(printed);
+    const std::string cadVersion =
+        CurrentBuild().release2004Extras ? GetAcadReleaseName() : GetDwgVersionName(*db, &printed);
+    if (!printed.empty()) ed->print(printed);
     SwitchToModelView();
     // Every way out of the run gives the user's view back; the drawing is
     // saved with it given back.

@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <optional>
 
+#include "build.h"
 #include "cad/editor.h"
 #include "checkin.h"
 #include "frame_request_dialog.h"
@@ -21,6 +22,7 @@
 #include "module.h"
 #include "project_structure.h"
 #include "drawing_store.h"
+#include "release2004.h"
 #include "sheetguard_binding.h"
 #include "template_queries.h"
 #include "typed_values.h"
@@ -239,7 +241,12 @@ void CCheckinDlg::CreateControls() {
         const bool all = IsDlgButtonChecked(IDC_CI_ALL) != 0;
         for (int r = 0; r < m_frames->GetItemCount(); ++r) m_frames->SetCheck(r, all);
     });
-    OnCommand(IDC_CI_RIGHTS, [] { CallSetUnExistFidDwgRights(FrameList()); });
+    OnCommand(IDC_CI_RIGHTS, [] {
+        if (CurrentBuild().release2004Extras)
+            CallSetUnExistFidDwgRights2004(FrameList());
+        else
+            CallSetUnExistFidDwgRights(FrameList());
+    });
     OnNotify(IDC_CI_FRAMES, ui::LVN_ITEMCHANGED, [this](ui::NotifyInfo& info) {
         if (!m_filling && (info.newState & ui::LVIS_SELECTED) && !(info.oldState & ui::LVIS_SELECTED))
             selectFrame(info.item);

@@ -1,5 +1,6 @@
 #include "command_frame.h"
 
+#include <dlfcn.h>
 #include <filesystem>
 #include <vector>
 
@@ -143,9 +144,12 @@ void SaveExceptionBackup() {
 
 void ShowErrorReport() {
     using Report = ShowErrorRptDlg_t;
-    if (LoadSheetguard()) {
-        auto report = reinterpret_cast<Report>(FindSheetguardExport("ShowErrorRptDlg"));
+    // The report lives in the error-report library, whichever library the
+    // build's rights calls go to.
+    if (void* lib = ::dlopen(BesideModule(kSheetguardFile).c_str(), RTLD_NOW | RTLD_LOCAL)) {
+        auto report = reinterpret_cast<Report>(::dlsym(lib, "ShowErrorRptDlg"));
         if (report) report();
+        ::dlclose(lib);
         FreeSheetguard();
         // A library without its report export offers no report either.
         if (report) return;

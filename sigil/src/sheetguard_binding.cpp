@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "build.h"
 #include "dbops/drawings/rows.h"
 #include "dbops/rights/drawing_rights.h"
 #include "checkin.h"
@@ -40,7 +41,7 @@ void rectOf(const std::vector<cad::Point3d>& corners, int32_t (&r)[4]) {
 void* LoadSheetguard() {
     if (g_library) return g_library;
     if (State().fileNamePos == 0) return nullptr;  // no folder: no full path to load from
-    g_library = ::dlopen(BesideModule(kSheetguardFile).c_str(), RTLD_NOW | RTLD_LOCAL);
+    g_library = ::dlopen(BesideModule(CurrentBuild().sheetguardFile).c_str(), RTLD_NOW | RTLD_LOCAL);
     return g_library;
 }
 

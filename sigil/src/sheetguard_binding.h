@@ -12,10 +12,12 @@
 
 namespace sigil {
 
+// The library of the error report in every build.
 inline constexpr const char* kSheetguardFile = "Sheetguard.so";
 
-// The library's handle (the same while it stays loaded), or null when it
-// cannot be loaded beside the module; no message.
+// The rights library of the build (its table's file) beside the module: its
+// handle (the same while it stays loaded), or null when it cannot be loaded;
+// no message.
 void* LoadSheetguard();
 // Empties the rights list, frees its records and unloads the library.
 void FreeSheetguard();

@@ -8,6 +8,7 @@
 
 #include <cstdlib>
 
+#include "build.h"
 #include "cad/database.h"
 #include "cad/dxf.h"
 #include "cad/editor.h"
@@ -15,6 +16,7 @@
 #include "helpers.h"
 #include "messages.h"
 #include "queries.h"
+#include "release2004.h"
 #include "template_queries.h"
 #include "ui/message_box.h"
 #include "utilities.h"
@@ -497,7 +499,15 @@ bool defineTemplate(ui::Wnd* owner, TemplateDrawings& d, StampTemplateEntry& ent
         ShowResMessage(owner, kMsgInternalError, kCaptionError);
         return false;
     }
-    return InsertStampTemplate(entry, d, params, scale) > 0;
+    if (InsertStampTemplate(entry, d, params, scale) <= 0) return false;
+    // After the template's own rows, so that an attribute the template brings
+    // can be the one marked.
+    if (CurrentBuild().release2004Extras) {
+        KeepProjectNameChoice(newDlg.projectNameAttribute());
+        if (MarkProjectNameAttribute(entry.attributeNames, ProjectNameChoice(), 1) != 0)
+            if (auto* ed = cad::Editor::current()) ed->print("\n项目名称属性设置失败。\n");
+    }
+    return true;
 }
 
 }  // namespace

@@ -19,6 +19,7 @@
 #include <QWidget>
 
 #include "adodb/adodb.h"
+#include "build.h"
 #include "cad/database.h"
 #include "cad/dxf.h"
 #include "cad/entities.h"
@@ -97,6 +98,7 @@ protected:
         }
     }
     void TearDown() override {
+        sigil::test_hooks::UseBuild(nullptr);
         sigil::ClearFrameList();
         sigil::ModuleTemplateList().clear();
         sigil::FreeSheetguard();
@@ -278,6 +280,33 @@ TEST_P(CheckinTest, ASourceDrawingThatCannotBeStoredLeavesNothing) {
     for (const auto& f : sigil::FrameList()) EXPECT_EQ(f.fid, 0u);
     EXPECT_EQ(zt::ReadFile(dir.file("work.dxf")), before);
     EXPECT_EQ(sigil::ReadMotherId(db()), -1);
+}
+
+TEST_P(CheckinTest, The2004BuildStoresTheHostsReleaseWithNewDrawingsOnly) {
+    const sigil::BuildTable build2004{"Sigil2004", cad::Release::R2004, true, "Sheetguard2004.so"};
+    sigil::test_hooks::UseBuild(&build2004);
+    // The host stands in for the 2004 release: its version text is that one's.
+    ed().sysvars().define("ACADVER", std::string("16.0s"), true);
+    sql("INSERT INTO drsrcfiles (id) VALUES (7);"
+        "INSERT INTO drfiles (fid, name, pid, srcfid, lastversion, spec, cadversion) "
+        "VALUES (12, '平面图', 40, 7, 3, 3, 'AutoCAD R14');"
+        "INSERT INTO drfilehistory (fid, version, security, currentuid) VALUES (12, 3, 0, 9);"
+        "INSERT INTO drattributes (fid, sid, pid) VALUES (12, 1, 40)");
+    sigil::WriteMotherId(db(), 7);
+    ASSERT_TRUE(sigil::LoadSheetguard());
+    auto& frames = sigil::FrameList();
+    frames[0].fid = 12;
+    frames[0].mode = sigil::kModeNewVersion;
+    choose({0, 2});  // the frame of the template without a project would end the run
+    const std::string before = ed().history();
+    int srcId = 0;
+    EXPECT_EQ(sigil::CheckInFrames(nullptr, {}, srcId), 2);
+    sigil::test_hooks::UseBuild(nullptr);
+    EXPECT_EQ(count("drfiles"), 2);
+    EXPECT_EQ(Text(row("SELECT cadversion FROM drfiles WHERE fid = 12", 1)[0]), "AutoCAD R14");
+    EXPECT_EQ(Text(row("SELECT cadversion FROM drfiles WHERE fid <> 12", 1)[0]), "AutoCAD 2004");
+    // Nothing of the drawing's format is printed.
+    EXPECT_EQ(ed().history().substr(before.size()).find("R15 final version"), std::string::npos);
 }
 
 TEST_P(CheckinTest, AStoredDrawingGetsANewVersionOrIsRewritten) {

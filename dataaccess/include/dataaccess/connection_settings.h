@@ -29,6 +29,16 @@ int BuildConnectString(std::string& out, const InstallFolder& install);
 // The reading-and-writing string for the distributed catalog on that server; 1.
 int BuildDistributedConnectString(std::string& out, const std::string& server);
 
+// An entry of an ODBC data source ("Database", "Servername", "Port"); "" when
+// missing. The caller asks its ODBC installer.
+using DataSourceEntryFn = std::function<std::string(const std::string& dsn, const std::string& key)>;
+// The connection string for an ODBC connect text ("DSN=TOLVAR;"): the catalog
+// the data source names, reached with the login settings (never a password
+// of the connect text). A data source without a server names an embedded
+// catalog file "<folder>/<catalog>.sqlite"; one with "Servername" (and
+// "Port") a server catalog. 1 built, 0 no data source name or no catalog.
+int BuildDataSourceConnectString(std::string& out, const std::string& connectText, const DataSourceEntryFn& entry);
+
 // The login settings, for callers that log in by other means. Never log them.
 std::string GetDbLoginName();
 std::string GetDbPassword();

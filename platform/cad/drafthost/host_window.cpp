@@ -7,6 +7,7 @@
 #include "cad/editor.h"
 #include "cad/view.h"
 #include "host.h"
+#include "profile_menus.h"
 #include "ui/message_box.h"
 #include "ui/types.h"
 #include "win/paths.h"
@@ -74,6 +75,9 @@ HostWindow::HostWindow(Host& host) : host_(host), ed_(host.editor()), jig_(win_.
         input_.submit("_QUIT");
         return false;
     });
+    // The menus and toolbars the user's profile lists for the release.
+    InstallProfileMenus(win_, ReadProfileMenus(host_.options().release),
+                        [this](const std::string& line) { input_.submit(line); });
     QObject::connect(qApp, &QApplication::lastWindowClosed, &win_, [this] { input_.close(); });
 }
 

@@ -22,7 +22,7 @@ const char* acadVer(Release r) {
     switch (r) {
         case Release::R14: return "14.0";
         case Release::R2000: return "15.0";
-        case Release::R2004: return "16.0";
+        case Release::R2004: return "16.0s";
         case Release::IntelliCAD: return "15.0";
     }
     return "15.0";

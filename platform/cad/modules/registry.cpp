@@ -21,6 +21,25 @@ const ReleaseInfo kReleases[] = {
 void setIfDifferent(reg::Hive hive, const std::string& key, const std::string& name, const std::string& value) {
     if (reg::QueryString(hive, key, name) != value) reg::SetString(hive, key, name, value);
 }
+
+// The user's profile of a release: its name as the default value of
+// "Profiles", with the Menus and Toolbars keys an installer enters its menu
+// group and toolbar in. A profile already there is kept.
+constexpr const char* kDefaultProfile = "<<Unnamed Profile>>";
+
+void presentProfile(const std::string& versionKey) {
+    const auto hkcu = reg::Hive::CurrentUser;
+    const std::string profiles = versionKey + "\\Profiles";
+    std::string name = reg::QueryString(hkcu, profiles, "").value_or("");
+    if (name.empty()) {
+        name = kDefaultProfile;
+        reg::SetString(hkcu, profiles, "", name);
+    }
+    for (const char* sub : {"\\Menus", "\\Toolbars"}) {
+        const std::string key = profiles + "\\" + name + sub;
+        if (!reg::KeyExists(hkcu, key)) reg::CreateKey(hkcu, key);
+    }
+}
 }  // namespace
 
 const ReleaseInfo& releaseInfo(Release r) {
@@ -62,6 +81,7 @@ void presentReleases(const std::string& acadLocation) {
         std::string vk = std::string(i.releaseKey) + "\\" + cur;
         setIfDifferent(reg::Hive::LocalMachine, vk, "AcadLocation", acadLocation);
         setIfDifferent(reg::Hive::LocalMachine, vk, "ProductName", i.productName);
+        presentProfile(vk);
     }
 }
 

@@ -1,13 +1,16 @@
-// Replays the DXF fuzz corpus and a short mutation run with a fixed seed
-// through the fuzz entry: every input ends in a database or in DxfError.
+// Replays the fuzz corpora and short mutation runs with fixed seeds through
+// the fuzz entries: every DXF input ends in a database or in DxfError, and
+// every menu source gives a menu group whose macros hold.
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <random>
 
 #include "dxf_fuzz_entry.h"
+#include "mns_fuzz_entry.h"
 #include "test_util.h"
 #include "testing/fixtures.h"
+#include "testing/fuzz_replay.h"
 
 namespace {
 
@@ -56,4 +59,36 @@ TEST(DxfFuzz, FixedSeedMutationRun) {
         SCOPED_TRACE(run);
         EXPECT_NO_THROW(feed(s));
     }
+}
+
+// The menu source parser of the host's menus: every seed and every mutation
+// gives a menu group whose macros hold: each leading cancel a cancel line,
+// no line holding an Enter.
+namespace {
+
+int feedMenuSource(const std::string& bytes) {
+    return cad::fuzzMenuSource(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
+}
+
+}  // namespace
+
+TEST(MenuSourceFuzz, SeedCorpusReplays) {
+    std::vector<std::string> files = zt::CorpusFiles("platform/cad/fuzz/mns_corpus");
+    ASSERT_FALSE(files.empty());
+    for (const std::string& f : files) {
+        SCOPED_TRACE(f);
+        EXPECT_EQ(feedMenuSource(cadtest::readFile(f)), 0);
+    }
+}
+
+TEST(MenuSourceFuzz, FixedSeedMutationRun) {
+    std::vector<std::string> seeds;
+    for (const std::string& f : zt::CorpusFiles("platform/cad/fuzz/mns_corpus")) seeds.push_back(cadtest::readFile(f));
+    const std::vector<std::string> tokens = {"\n***POP",  "\n***TOOLBARS\n", "\n**", "[--]", "[->", "[<-", "^C^C",
+                                             ";;;",       "\\",              "\r\n", "_Button(\"", "\",", "",
+                                             "\n[Zunro]", "\xE7\x9B\x96",    "\xC3"};
+    zt::MutationRun(seeds, 20240611u, tokens, 400, [](const std::string& input, int run) {
+        SCOPED_TRACE(run);
+        EXPECT_EQ(feedMenuSource(input), 0);
+    });
 }

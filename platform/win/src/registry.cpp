@@ -444,6 +444,23 @@ bool DeleteKey(Hive hive, const std::string& key, Store store) {
     });
 }
 
+bool DeleteEmptyKey(Hive hive, const std::string& key, Store store) {
+    std::string full = fullPath(hive, key);
+    if (isHiveRoot(full)) return false;
+    return modify(writeTarget(hive, store), [&](Doc& doc, bool& changed) {
+        bool found = false;
+        for (const KeyEntry& k : doc) {
+            if (!isAtOrBelow(k.path, full)) continue;
+            if (k.path.size() > full.size()) return false;  // a subkey
+            found = true;
+        }
+        if (!found) return false;
+        std::erase_if(doc, [&](const KeyEntry& k) { return equalsNoCase(k.path, full); });
+        changed = true;
+        return true;
+    });
+}
+
 std::vector<std::string> EnumSubKeys(Hive hive, const std::string& key) {
     std::string full = fullPath(hive, key);
     std::vector<std::string> names;

@@ -153,6 +153,23 @@ TEST_F(Registry, DeleteKeyTakesEverythingBelow) {
     EXPECT_TRUE(KeyExists(Hive::LocalMachine, ""));
 }
 
+TEST_F(Registry, DeleteEmptyKeyLeavesAKeyWithSubkeys) {
+    const std::string apps = "SOFTWARE\\Autodesk\\AutoCAD\\R15.0\\ZunroApps";
+    ASSERT_TRUE(SetString(Hive::LocalMachine, apps + "\\FOLIOARX\\Loader", "MODULE", "/opt/f.so", Store::Machine));
+    ASSERT_TRUE(SetString(Hive::LocalMachine, apps + "\\FOLIOARX", "kept", "v", Store::Machine));
+
+    EXPECT_FALSE(DeleteEmptyKey(Hive::LocalMachine, apps + "\\FOLIOARX", Store::Machine));
+    EXPECT_EQ(QueryString(Hive::LocalMachine, apps + "\\FOLIOARX", "kept"), "v");
+    EXPECT_TRUE(DeleteEmptyKey(Hive::LocalMachine, apps + "\\foliOARX\\Loader", Store::Machine));
+    EXPECT_FALSE(KeyExists(Hive::LocalMachine, apps + "\\FOLIOARX\\Loader"));
+    // A key with values but no subkey goes with its values.
+    EXPECT_TRUE(DeleteEmptyKey(Hive::LocalMachine, apps + "\\FOLIOARX", Store::Machine));
+    EXPECT_FALSE(KeyExists(Hive::LocalMachine, apps + "\\FOLIOARX"));
+    EXPECT_TRUE(DeleteEmptyKey(Hive::LocalMachine, apps, Store::Machine));
+    EXPECT_FALSE(DeleteEmptyKey(Hive::LocalMachine, apps, Store::Machine));
+    EXPECT_FALSE(DeleteEmptyKey(Hive::LocalMachine, ""));
+}
+
 TEST_F(Registry, FilesArePrivateAndReplacedWithoutLeftovers) {
     ASSERT_TRUE(SetString(Hive::LocalMachine, kZunro + "\\UID", "", "17"));
     ASSERT_TRUE(SetString(Hive::LocalMachine, kZunro + "\\Config", "", "1", Store::Machine));

@@ -333,7 +333,7 @@ private:
 // and a leading ~ for "not", without case.
 bool wildcardMatch(std::string_view pattern, std::string_view text);
 
-// The variable ACADVER of a release ("14.0", "15.0", "16.0").
+// The variable ACADVER of a release ("14.0", "15.0", "16.0s").
 const char* acadVer(Release r);
 
 }  // namespace cad

@@ -50,8 +50,9 @@ bool parseRelease(std::string_view arg, Release& out);
 std::string versionKey(Release r);
 
 // Writes the release keys, CurVer, AcadLocation and ProductName of every
-// release drafthost stands for (in the user's overlay of the store), so that
-// an installer finds it as installed.
+// release drafthost stands for (in the user's overlay of the store), and the
+// user's profile of each (the default value of "Profiles" and its Menus and
+// Toolbars keys), so that an installer finds it as installed.
 void presentReleases(const std::string& acadLocation);
 
 struct LoadedModule {

@@ -48,6 +48,9 @@ bool DeleteValue(Hive hive, const std::string& key, const std::string& name,
                  Store store = Store::Overlay);
 // Deletes the key and everything below it.
 bool DeleteKey(Hive hive, const std::string& key, Store store = Store::Overlay);
+// Deletes the key with its values only when it has no subkey in that file, as
+// the registry's own key deletion does; false when it is missing or has one.
+bool DeleteEmptyKey(Hive hive, const std::string& key, Store store = Store::Overlay);
 // Direct subkey names and value names (the default value as ""), merged over
 // both files, in stored order.
 std::vector<std::string> EnumSubKeys(Hive hive, const std::string& key);

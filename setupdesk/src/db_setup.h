@@ -1,0 +1,28 @@
+#pragma once
+// The database settings file, set-up statements, the working-path table and
+// the settings rows of the set-up page.
+#include <string>
+
+#include "dataaccess/ado_wrapper.h"
+
+namespace setupdesk {
+
+// The data source the set-up code reaches the database through.
+inline constexpr const char* kTolvarConnect = "DSN=TOLVAR;";
+
+int SetConfig(const std::string& installFolder, const std::string& server, const std::string& dbname);
+int ExecuteDbSql(const std::string& sql, const std::string& installFolder);
+int CreateAccessDsn(const std::string& dsn, const std::string& description, const std::string& databaseFile);
+// Opens db on the catalog the data source TOLVAR names; false when it cannot.
+bool OpenTolvar(dataaccess::CAdoDatabase& db);
+int UpdatePathtabImpl(const std::string& workingPath);
+
+// 1 read (flag set to 1 for a stored 1), 0 no row, -1 no connection or the query failed.
+int ReadDbLink(const std::string& installFolder, int& flag);
+// 1 written, 0 failed (nothing changed).
+int WriteDbLink(int flag, const std::string& installFolder);
+// 1 read ("" without a row), -1 no connection or the query failed.
+int ReadCompanyName(std::string& name, const std::string& installFolder);
+int WriteCompanyName(const std::string& name, const std::string& installFolder);
+
+}  // namespace setupdesk

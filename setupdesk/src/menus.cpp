@@ -1,0 +1,185 @@
+#include "menus.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+
+#include "dbops/text/trims.h"
+#include "releases.h"
+#include "win/files.h"
+#include "win/gbk.h"
+#include "win/registry.h"
+
+namespace setupdesk {
+
+namespace reg = win::reg;
+using reg::Hive;
+
+namespace {
+
+constexpr const char* kCuiEntry = "        <PartialMenuFile>zunro.cui</PartialMenuFile>";
+constexpr const char* kPop = "ZUNRO POP16";
+
+std::vector<std::string> menuFiles(bool withCui) {
+    std::vector<std::string> files = ToolbarBitmaps();
+    if (withCui) files.push_back("Zunro.cui");
+    files.push_back("Zunro.mns");
+    files.push_back("Zunro.mnl");
+    return files;
+}
+
+// Each file replaced whole, so that a host reading it never sees half.
+void copyFiles(const std::vector<std::string>& files, const std::string& from, const std::string& to) {
+    std::error_code ec;
+    std::filesystem::create_directories(to, ec);
+    for (const auto& f : files) {
+        auto content = win::ReadRegularFile(JoinPath(from, f));
+        if (content) win::ReplaceFile(JoinPath(to, f), *content);
+    }
+}
+
+void deleteFiles(const std::vector<std::string>& files, const std::string& folder) {
+    for (const auto& f : files) std::remove(JoinPath(folder, f).c_str());
+}
+
+std::string slotName(const std::string& prefix, int n) { return prefix + std::to_string(n); }
+
+// Walks prefix1, prefix2, ... until a value is missing or empty, deleting
+// those that match, and the empty one that ends the walk.
+template <class Match>
+void removeEntries(const std::string& key, const std::string& prefix, Match match) {
+    for (int n = 1;; ++n) {
+        auto v = reg::QueryString(Hive::CurrentUser, key, slotName(prefix, n));
+        if (!v || v->empty()) {
+            if (v) reg::DeleteValue(Hive::CurrentUser, key, slotName(prefix, n));
+            return;
+        }
+        if (match(dbops::TrimWhiteSpace(*v))) reg::DeleteValue(Hive::CurrentUser, key, slotName(prefix, n));
+    }
+}
+
+void removeGroupAndPop(const std::string& menusKey) {
+    removeEntries(menusKey, "GROUP", [](const std::string& v) { return v.find("ZUNRO") != std::string::npos; });
+    removeEntries(menusKey, "Pop", [](const std::string& v) { return win::textEqualsNoCase(v, kPop); });
+}
+
+void addGroupAndPop(const std::string& menusKey, const std::string& menuPath) {
+    reg::SetString(Hive::CurrentUser, menusKey, slotName("GROUP", FreeSlot(menusKey, "GROUP")), "ZUNRO " + menuPath);
+    reg::SetString(Hive::CurrentUser, menusKey, slotName("Pop", FreeSlot(menusKey, "Pop")), kPop);
+}
+
+std::string folderA(const std::string& acadFolder) { return JoinPath(acadFolder, "UserDataCache/Support"); }
+
+}  // namespace
+
+const std::vector<std::string>& ToolbarBitmaps() {
+    static const std::vector<std::string> names = {
+        "tol_stamps.bmp",   "tol_stampb.bmp",   "tol_zcopys.bmp",  "tol_zcopyb.bmp", "tol_fstamps.bmp",
+        "tol_fstampb.bmp",  "tol_mstamps.bmp",  "tol_mstampb.bmp", "tol_zmsgs.bmp",  "tol_zmsgb.bmp",
+        "tol_zinters.bmp",  "tol_zinterb.bmp",  "tol_zlists.bmp",  "tol_zlistb.bmp", "tol_zarcs.bmp",
+        "tol_zarcb.bmp",    "tol_zadds.bmp",    "tol_zaddb.bmp",   "tol_zunroers.bmp", "tol_zunroerb.bmp",
+        "tol_folios.bmp",   "tol_foliob.bmp",   "tol_zdocs.bmp",   "tol_zdocb.bmp"};
+    return names;
+}
+
+bool CurrentProfileName(const std::string& versionKey, std::string& name) {
+    auto v = reg::QueryString(Hive::CurrentUser, versionKey + "\\Profiles", "");
+    if (!v) return false;
+    name = *v;
+    return true;
+}
+
+int FreeSlot(const std::string& key, const std::string& prefix) {
+    for (int n = 1;; ++n) {
+        auto v = reg::QueryString(Hive::CurrentUser, key, slotName(prefix, n));
+        if (!v) return n;
+        std::string t = dbops::TrimWhiteSpace(*v);
+        if (t.empty() || win::textEqualsNoCase(t, "0")) return n;
+    }
+}
+
+int InstallMenus(const std::string& installFolder, const std::string& versionKey, const std::string& acadFolder) {
+    const std::string support = JoinPath(acadFolder, "Support");
+    copyFiles(menuFiles(false), BinPath(installFolder), support);
+    std::string profile;
+    if (!CurrentProfileName(versionKey, profile)) return 1;
+    const std::string profileKey = versionKey + "\\Profiles\\" + profile;
+    addGroupAndPop(profileKey + "\\Menus", JoinPath(support, "Zunro"));
+    reg::SetString(Hive::CurrentUser, profileKey + "\\Toolbars", "ZUNRO.Zunro", "show float 658 87 1");
+    return 1;
+}
+
+int RemoveMenus(const std::string& /*installFolder*/, const std::string& versionKey, const std::string& acadFolder) {
+    deleteFiles(menuFiles(false), JoinPath(acadFolder, "Support"));
+    std::string profile;
+    if (!CurrentProfileName(versionKey, profile)) return 1;
+    const std::string profileKey = versionKey + "\\Profiles\\" + profile;
+    removeGroupAndPop(profileKey + "\\Menus");
+    reg::DeleteValue(Hive::CurrentUser, profileKey + "\\Toolbars", "ZUNRO.Zunro");
+    return 1;
+}
+
+std::string GetUserSupportFolder2006() {
+    std::string data;
+    if (const char* x = std::getenv("XDG_DATA_HOME"); x && x[0] == '/')
+        data = x;
+    else if (const char* home = std::getenv("HOME"); home && *home)
+        data = std::string(home) + "/.local/share";
+    return JoinPath(data, "Autodesk/AutoCAD 2006/R16.2/enu/Support");
+}
+
+bool RewriteAcadCui(const std::string& folder, bool add) {
+    const std::string path = JoinPath(folder, "acad.CUI");
+    auto text = win::ReadRegularFile(path);
+    if (!text) return false;
+    std::string out;
+    size_t pos = 0;
+    while (pos < text->size()) {
+        size_t nl = text->find('\n', pos);
+        std::string line = text->substr(pos, nl == std::string::npos ? std::string::npos : nl - pos);
+        pos = nl == std::string::npos ? text->size() : nl + 1;
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (line.find("zunro.cui") != std::string::npos) continue;
+        out += line;
+        out += '\n';
+        if (add && line.find("<CommonItems>") != std::string::npos) {
+            out += kCuiEntry;
+            out += '\n';
+        }
+    }
+    return win::ReplaceFile(path, out);
+}
+
+int InstallMenusCui(const std::string& installFolder, const std::string& versionKey, const std::string& acadFolder) {
+    const std::string a = folderA(acadFolder);
+    const std::string b = GetUserSupportFolder2006();
+    copyFiles(menuFiles(true), BinPath(installFolder), a);
+    if (!RewriteAcadCui(a, true)) return 0;
+    copyFiles(menuFiles(true), BinPath(installFolder), b);
+    if (!RewriteAcadCui(b, true)) return 0;
+    addGroupAndPop(versionKey + "\\Menus", JoinPath(a, "Zunro"));
+    return 1;
+}
+
+int RemoveMenusCui(const std::string& /*installFolder*/, const std::string& versionKey, const std::string& acadFolder) {
+    for (const std::string& folder : {folderA(acadFolder), GetUserSupportFolder2006()}) {
+        deleteFiles(menuFiles(true), folder);
+        if (!RewriteAcadCui(folder, false)) return 0;
+    }
+    removeGroupAndPop(versionKey + "\\Menus");
+    return 1;
+}
+
+int AddAcadPop16(const std::string& versionKey) {
+    std::string profile;
+    if (!CurrentProfileName(versionKey, profile)) return 0;
+    const std::string menus = versionKey + "\\Profiles\\" + profile + "\\Menus";
+    if (!reg::KeyExists(Hive::CurrentUser, menus)) return 1;
+    for (int n = 1;; ++n) {
+        auto v = reg::QueryString(Hive::CurrentUser, menus, slotName("Pop", n));
+        if (!v || v->empty()) return reg::SetString(Hive::CurrentUser, menus, slotName("Pop", n), "ACAD pop16") ? 1 : 0;
+        if (win::textEqualsNoCase(*v, "ACAD pop16")) return 1;
+    }
+}
+
+}  // namespace setupdesk

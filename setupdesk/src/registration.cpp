@@ -1,0 +1,161 @@
+// The catalogue and stamp modules registered for demand loading in a release.
+#include "registration.h"
+
+#include "menus.h"
+#include "ui/message_box.h"
+#include "win/registry.h"
+
+namespace setupdesk {
+
+namespace reg = win::reg;
+using reg::Hive;
+using reg::Store;
+
+namespace {
+
+constexpr const char* kCaption = "Setupdesk";
+
+const char* const kFolioCommands[] = {"ZADD",   "ZMSG",    "ZINTER",   "ZLIST",  "ZARC",   "zarchive",
+                                      "FILESTAMP", "ZDOC", "mkLayers", "mkAudit", "AUSTYLE", "SHAUDIT",
+                                      "COMXREF", "mdAudit", "auStamp", "updateDwg", "COSTAMP", "FOSTAMP"};
+const char* const kSigilCommands[] = {"CSTAMP", "STAMP", "FSTAMP", "MSTAMP", "ZUNROER", "FOLIO", "ZCOPY"};
+
+struct ModuleEntry {
+    const char* word;         // "FOLIOARX"
+    const char* description;  // of the demand-load scheme
+    const char* group;        // "FOLIOARX_2004"
+    const char* const* commands;
+    size_t commandCount;
+};
+
+const ModuleEntry kModules[] = {
+    {"FOLIOARX", "FolioArx Command Module", "FOLIOARX_2004", kFolioCommands, std::size(kFolioCommands)},
+    {"SIGILARX", "SigilArx Command Module", "SIGILARX_2004", kSigilCommands, std::size(kSigilCommands)},
+};
+
+void warn(const std::string& text) { ui::MessageBox(nullptr, text, kCaption, ui::MB_OK | ui::MB_ICONEXCLAMATION); }
+
+bool setString(const std::string& key, const std::string& name, const std::string& value) {
+    return reg::SetString(Hive::LocalMachine, key, name, value, Store::Machine);
+}
+
+void writeCommands(const std::string& key, const ModuleEntry& m) {
+    reg::CreateKey(Hive::LocalMachine, key, Store::Machine);
+    for (size_t i = 0; i < m.commandCount; ++i) setString(key, m.commands[i], m.commands[i]);
+}
+
+// An Applications key without subkeys is made anew; one with subkeys is
+// opened again and its values overwritten.
+std::string freshApplicationKey(const std::string& versionKey, const ModuleEntry& m) {
+    std::string app = versionKey + "\\Applications\\" + m.word;
+    reg::DeleteEmptyKey(Hive::LocalMachine, app, Store::Machine);
+    reg::CreateKey(Hive::LocalMachine, app, Store::Machine);
+    reg::SetDWord(Hive::LocalMachine, app, "LOADCTRLS", 4, Store::Machine);
+    return app;
+}
+
+void writeApplicationFolderScheme(const std::string& versionKey, const ModuleEntry& m, const std::string& module) {
+    std::string app = freshApplicationKey(versionKey, m);
+    std::string own = versionKey + "\\ZunroApps\\" + m.word;
+    setString(app, "REGPATH", "\\\\HKEY_LOCAL_MACHINE\\" + own);
+    writeCommands(own + "\\Commands", m);
+    setString(own + "\\Loader", "MODULE", module);
+    setString(own + "\\Name", m.word, m.word);
+}
+
+const char* uninstallMenuMessage(int code) {
+    switch (code) {
+        case 14: return "AutoCAD R14 命令集卸载失败！";
+        case 15: return "AutoCAD 2000 命令集卸载失败！";
+        case 16: return "AutoCAD R16 命令集卸载失败！";
+        case 161: return "AutoCAD 2005 命令集卸载失败！";
+        default: return "AutoCAD 2006 命令集卸载失败！";
+    }
+}
+
+const char* uninstallKeysMessage(int code) {
+    switch (code) {
+        case 16: return "AutoCAD 2004 命令集卸载失败！";
+        case 161: return "AutoCAD 2005 命令集卸载失败！";
+        default: return "AutoCAD 2006 命令集卸载失败！";
+    }
+}
+
+}  // namespace
+
+bool RegisterModules2004(const std::string& versionKey, const std::string& installFolder) {
+    bool ok = true;
+    for (const ModuleEntry& m : kModules) {
+        std::string app = freshApplicationKey(versionKey, m);
+        const bool folio = &m == &kModules[0];
+        ok = ok && reg::KeyExists(Hive::LocalMachine, app);
+        ok = setString(app, "DESCRIPTION", m.description) && ok;
+        ok = setString(app, "LOADER", BinPath(installFolder, folio ? "FolioArx2004.so" : "Sigil2004.so")) && ok;
+        writeCommands(app + "\\Commands", m);
+        ok = setString(app + "\\Groups", m.group, m.group) && ok;
+    }
+    return ok;
+}
+
+// A key that is not there counts as removed; only one that stays fails.
+bool UnregisterModules2004(const std::string& versionKey) {
+    bool ok = true;
+    for (const ModuleEntry& m : kModules) {
+        std::string app = versionKey + "\\Applications\\" + m.word;
+        for (const std::string& key : {app + "\\Commands", app + "\\Groups", app}) {
+            reg::DeleteEmptyKey(Hive::LocalMachine, key, Store::Machine);
+            if (reg::KeyExists(Hive::LocalMachine, key)) ok = false;
+        }
+    }
+    return ok;
+}
+
+bool ConfigRelease(const std::string& installFolder, int code) {
+    const AcadRelease* r = ReleaseOfCode(code);
+    if (!r) return false;
+    FoundRelease found;
+    if (!FindAcadRelease(*r, found)) return false;
+    const std::string loadFailed = std::string(r->name) + " 命令集加载失败！";
+    const bool menus = r->menus == MenuKind::Cui ? InstallMenusCui(installFolder, found.versionKey, found.acadFolder)
+                                                 : InstallMenus(installFolder, found.versionKey, found.acadFolder);
+    if (!menus) {
+        warn(loadFailed);
+        return false;
+    }
+    if (r->scheme == Scheme::DemandLoad) {
+        if (!RegisterModules2004(found.versionKey, installFolder)) {
+            warn(loadFailed);
+            return false;
+        }
+        return true;
+    }
+    writeApplicationFolderScheme(found.versionKey, kModules[0], BinPath(installFolder, r->folioModule));
+    writeApplicationFolderScheme(found.versionKey, kModules[1], BinPath(installFolder, r->sigilModule));
+    return AddAcadPop16(found.versionKey);
+}
+
+void UnconfigRelease(const std::string& installFolder, int code) {
+    const AcadRelease* r = ReleaseOfCode(code);
+    if (!r) return;
+    FoundRelease found;
+    if (!FindAcadRelease(*r, found)) return;
+    const bool menus = r->menus == MenuKind::Cui ? RemoveMenusCui(installFolder, found.versionKey, found.acadFolder)
+                                                 : RemoveMenus(installFolder, found.versionKey, found.acadFolder);
+    if (!menus) {
+        warn(uninstallMenuMessage(code));
+        return;
+    }
+    if (r->scheme == Scheme::ApplicationFolder) {
+        const std::string& vk = found.versionKey;
+        for (const char* word : {"FOLIOARX", "SIGILARX"}) {
+            const std::string own = vk + "\\ZunroApps\\" + word;
+            for (const std::string& key : {vk + "\\Applications\\" + word, own + "\\Commands", own + "\\Loader",
+                                           own + "\\Name", own, vk + "\\ZunroApps"})
+                reg::DeleteEmptyKey(Hive::LocalMachine, key, Store::Machine);
+        }
+        return;
+    }
+    if (!UnregisterModules2004(found.versionKey)) warn(uninstallKeysMessage(code));
+}
+
+}  // namespace setupdesk

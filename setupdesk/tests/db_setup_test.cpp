@@ -1,0 +1,340 @@
+// The database settings file, set-up statements, data sources, the
+// working-path table and the two wizard pages, on each engine.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "cad/database.h"
+#include "cad/dxf.h"
+#include "cad/entities/text.h"
+#include "odbc/installer.h"
+#include "support.h"
+#include "testing/engine_test.h"
+#include "ui/choosers.h"
+#include "ui/controls.h"
+#include "ui/dialog.h"
+#include "ui/grid_ctrl.h"
+#include "win/profile.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Strings = std::vector<std::string>;
+
+class SetupData : public zt::SystemCatalogTest {
+protected:
+    void SetUp() override {
+        zt::SystemCatalogTest::SetUp();
+        if (IsSkipped()) return;
+        ASSERT_TRUE(sdtest::Library().loaded()) << sdtest::Library().error();
+        catalog().isolate();
+        // The installation folder's own settings: the library reads them from there.
+        install = dir.file("inst");
+        fs::create_directories(install + "/bin");
+        fs::create_directories(install + "/database");
+        for (const char* f : {"config.ini", "dblogin.ini"})
+            fs::copy_file(catalog().configDir() + "/" + f, install + "/bin/" + f);
+        ::chmod((install + "/bin/dblogin.ini").c_str(), 0600);
+        ::setenv("ODBCSYSINI", dir.path().c_str(), 1);
+        ::setenv("ODBCINI", dir.file("user-odbc.ini").c_str(), 1);
+        zt::WriteFile(dir.file("odbcinst.ini"),
+                      "[SQLite3]\nDescription=SQLite3 ODBC Driver\nDriver=libsqlite3odbc.so\n");
+        zt::WriteFile(dir.file("odbc.ini"), "");
+    }
+    void TearDown() override {
+        ::unsetenv("ODBCSYSINI");
+        ::unsetenv("ODBCINI");
+    }
+    // The data source TOLVAR on the catalog, as the installer sets it up.
+    void addTolvar() {
+        const std::string server = catalog().server();
+        if (server.starts_with("sqlite:")) {
+            const std::string file = server.substr(7) + "/" + catalog().catalog() + ".sqlite";
+            ASSERT_EQ(x.CreateAccessDSN("TOLVAR", "Zunro", file.c_str()), 1);
+        } else {
+            auto colon = server.rfind(':');
+            ASSERT_TRUE(odbc::AddSystemDataSource(
+                "PostgreSQL", {"DSN=TOLVAR", "Servername=" + server.substr(0, colon),
+                               "Port=" + server.substr(colon + 1), "Database=" + catalog().catalog()}));
+        }
+    }
+    std::string query(const std::string& sql) const { return catalog().clientQuery(sql); }
+
+    zt::TempDir dir{"zunro-setupdata"};
+    std::string install;
+    ui::TestDriver driver;
+    sdtest::Exports x{sdtest::Library()};
+};
+
+TEST_P(SetupData, SetConfigWritesBothKeysIntoAnExistingFileOnly) {
+    const std::string bare = dir.file("bare");
+    fs::create_directories(bare + "/bin");
+    EXPECT_EQ(x.setConfig(bare.c_str(), "sqlite:/srv/db", "Zunro21"), 0);
+    EXPECT_FALSE(fs::exists(bare + "/bin/config.ini"));
+    EXPECT_EQ(driver.MessageTexts(), Strings{"找不到系统配置文件,请检查安装过程是否正确!"});
+
+    zt::WriteFile(bare + "/bin/config.ini", "[DATABASE]\n");
+    EXPECT_EQ(x.setConfig(bare.c_str(), "db.example:5432", "ZunroX"), 1);
+    EXPECT_EQ(win::GetPrivateProfileString("DATABASE", "server", "", bare + "/bin/config.ini"), "db.example:5432");
+    EXPECT_EQ(win::GetPrivateProfileString("DATABASE", "dbname", "", bare + "/bin/config.ini"), "ZunroX");
+    if (::geteuid() != 0) {
+        // A folder where the file cannot be replaced: the failure is reported.
+        ::chmod((bare + "/bin").c_str(), 0555);
+        driver.ClearMessages();
+        EXPECT_EQ(x.setConfig(bare.c_str(), "other", "Other"), 0);
+        EXPECT_EQ(driver.MessageTexts(), Strings{"配置 config.ini 文件失败,请安装完成后再手动配置!"});
+        ::chmod((bare + "/bin").c_str(), 0755);
+    }
+}
+
+TEST_P(SetupData, ExecuteDbSqlRunsOnTheDatabaseOfTheFolderNamed) {
+    EXPECT_EQ(x.ExecuteDBSQL("insert into Setupdesk(zusys_name,zusys_value) values('Probe','1')", install.c_str()), 1);
+    EXPECT_EQ(query("SELECT zusys_value FROM Setupdesk WHERE zusys_name = 'Probe'"), "1\n");
+    EXPECT_EQ(x.ExecuteDBSQL("insert into NoSuchTable(a) values(1)", install.c_str()), 0);
+    // A second folder whose settings name no database: the string of the
+    // first is not reused for it.
+    const std::string other = dir.file("other");
+    fs::create_directories(other + "/bin");
+    zt::WriteFile(other + "/bin/config.ini", "[DATABASE]\nserver=sqlite:" + dir.file("none") + "\ndbname=Missing\n");
+    ::unsetenv("ZUNRO_CONFIG_DIR");
+    EXPECT_EQ(x.ExecuteDBSQL("delete from Setupdesk where zusys_name='Probe'", other.c_str()), 0);
+    EXPECT_EQ(query("SELECT zusys_value FROM Setupdesk WHERE zusys_name = 'Probe'"), "1\n");
+}
+
+TEST_P(SetupData, UpdatePathtabKeepsOneCurrentRowPerPath) {
+    EXPECT_EQ(x.UpdatePathtab("/home/a/work"), 0);  // no data source yet
+    addTolvar();
+    struct Step {
+        const char* path;
+        std::string rows;  // pathid|cwdpath|zu_type after the call
+    };
+    const Step steps[] = {
+        {"/home/a/work", "1|/home/a/work|0\n"},
+        {"/home/a/work", "1|/home/a/work|0\n"},
+        {"/srv/zunro it's", "1|/home/a/work|1\n2|/srv/zunro it's|0\n"},
+        {"/home/a/work", "1|/home/a/work|0\n2|/srv/zunro it's|1\n"},
+    };
+    for (const auto& s : steps) {
+        SCOPED_TRACE(s.path);
+        EXPECT_EQ(x.UpdatePathtab(s.path), 1);
+        EXPECT_EQ(query("SELECT pathid, cwdpath, zu_type FROM pathtab ORDER BY pathid"), s.rows);
+    }
+}
+
+TEST_P(SetupData, CreateAccessDsnReplacesADataSourceOfThatName) {
+    const std::string a = dir.file("a.sqlite"), b = dir.file("b.sqlite");
+    ASSERT_EQ(x.CreateAccessDSN("Drawings", "first", a.c_str()), 1);
+    ASSERT_EQ(x.CreateAccessDSN("DRAWINGS", "second", b.c_str()), 1);
+    EXPECT_EQ(*odbc::SystemDataSources(), Strings{"DRAWINGS"});
+    EXPECT_EQ(odbc::DataSourceEntry("Drawings", "Database"), b);
+    EXPECT_EQ(odbc::DataSourceEntry("Drawings", "Description"), "second");
+    // Without the driver nothing is added, and the call says so.
+    zt::WriteFile(dir.file("odbcinst.ini"), "");
+    EXPECT_EQ(x.CreateAccessDSN("Other", "x", a.c_str()), 0);
+    EXPECT_EQ(*odbc::SystemDataSources(), Strings{"DRAWINGS"});
+}
+
+TEST_P(SetupData, TheCompanyPageStoresTheNameAndTheDistributedChoiceOnce) {
+    struct Visit {
+        const char* typed;
+        bool check;
+        Strings messages;
+        std::string shownBefore;
+        bool linkEnabled;
+    };
+    sql("DELETE FROM Setupdesk WHERE zusys_name IN ('CompanyName', 'dbLink')");
+    const Visit visits[] = {
+        {"", false, {"从数据库获取分布式标志值失败", "单位全称不能为空！"}, "", true},
+        {"  ", true, {"从数据库获取分布式标志值失败"}, "", true},
+        {"Tolvar 设计院", false, {}, "", false},
+    };
+    // The first visit is refused and closed by the title bar; the second
+    // stores blanks as typed with distributed storage; the third sees the
+    // blanks trimmed and the choice greyed, and stores the new name only.
+    int visit = 0;
+    for (const auto& v : visits) {
+        SCOPED_TRACE(visit);
+        driver.ClearMessages();
+        std::string shown;
+        bool enabled = false;
+        driver.QueueDialog("CDBConfigDlg", [&](ui::Dialog& dlg) {
+            shown = dlg.GetDlgItemText(2018);
+            enabled = dlg.GetDlgItem(2019)->IsWindowEnabled();
+            dlg.SetDlgItemText(2018, v.typed);
+            if (enabled) dlg.CheckDlgButton(2019, v.check ? 1 : 0);
+            dlg.PressButton(ui::IDOK);
+            if (!dlg.isEnded()) dlg.PressEscape();
+        });
+        for (size_t i = 0; i < v.messages.size(); ++i) driver.Answer(ui::IDOK);
+        x.ShowDBConfigDlg(install.c_str());
+        EXPECT_EQ(shown, v.shownBefore);
+        EXPECT_EQ(enabled, v.linkEnabled);
+        EXPECT_EQ(driver.MessageTexts(), v.messages);
+        if (visit == 1) {
+            EXPECT_EQ(query("SELECT zusys_value FROM Setupdesk WHERE zusys_name = 'CompanyName'"), "  \n");
+        }
+        ++visit;
+    }
+    EXPECT_EQ(query("SELECT zusys_value FROM Setupdesk WHERE zusys_name = 'CompanyName'"), "Tolvar 设计院\n");
+    EXPECT_EQ(query("SELECT zusys_value FROM Setupdesk WHERE zusys_name = 'dbLink'"), "1\n");
+}
+
+TEST_P(SetupData, AFailedNameWriteKeepsTheOldNameAndIsReported) {
+    sql("DELETE FROM Setupdesk WHERE zusys_name = 'CompanyName'");
+    sql("INSERT INTO Setupdesk (zusys_name, zusys_value) VALUES ('CompanyName', 'Old')");
+    catalog().refuse("no_new_names", "INSERT", "Setupdesk");
+    driver.QueueDialog("CDBConfigDlg", [&](ui::Dialog& dlg) {
+        dlg.SetDlgItemText(2018, "New");
+        dlg.PressButton(ui::IDOK);
+    });
+    driver.Answers({ui::IDOK, ui::IDOK, ui::IDOK});
+    x.ShowDBConfigDlg(install.c_str());
+    const Strings texts = driver.MessageTexts();
+    EXPECT_NE(std::find(texts.begin(), texts.end(), "记录单位全称失败！"), texts.end());
+    EXPECT_EQ(query("SELECT zusys_value FROM Setupdesk WHERE zusys_name = 'CompanyName'"), "Old\n");
+    catalog().dropTrigger("no_new_names", "Setupdesk");
+}
+
+// The attribute page with the template file of the installation.
+class AttributePage : public SetupData {
+protected:
+    void SetUp() override {
+        SetupData::SetUp();
+        if (IsSkipped()) return;
+        templates = install + "/database/templates.ini";
+        zt::WriteFile(templates,
+                      "[template]\ntemplate_count=2\ntemplate1=建筑\ntemplate2=结构\n"
+                      "[建筑]\nfield_count=4\nfield1=工程名称\nfield2=项目号\nfield3=设计人\nfield4=图号\n"
+                      "[结构]\nfield_count=5\nfield1=工程名称\nfield2=项目号\nfield3=设计人\nfield4=图号\nfield5=审核\n");
+        addTolvar();
+        fs::copy_file(zt::BinDir() + "SigilFnd.so", install + "/bin/SigilFnd.so");
+    }
+    // Runs the page with fn as the user's hand.
+    void page(const std::function<void(ui::Dialog&, ui::GridCtrl&)>& fn) {
+        driver.QueueDialog("CAttributeDlg", [&](ui::Dialog& dlg) { fn(dlg, *dlg.Item<ui::GridCtrl>(2008)); });
+        x.ShowAttributeDlg(install.c_str(), "templates.ini");
+    }
+    std::string templates;
+};
+
+TEST_P(AttributePage, SavingRewritesTheAttributesAndTheirColumns) {
+    sql("UPDATE DrAttributes SET A1 = 'kept nowhere'");
+    struct Case {
+        int templateIndex;
+        std::string rows;  // id|name|required after the save
+        Strings columns;
+    };
+    const Case cases[] = {
+        {0, "1|工程名称|2\n2|项目号|1\n3|设计人|3\n4|图号|4\n", {"A1", "A2", "A3", "A4"}},
+        {1, "1|工程名称|2\n2|项目号|1\n3|设计人|3\n4|图号|4\n5|审核|0\n", {"A1", "A2", "A3", "A4", "A5"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.templateIndex);
+        driver.Answers({ui::IDOK});
+        page([&](ui::Dialog& dlg, ui::GridCtrl&) {
+            auto* combo = dlg.Item<ui::ComboBox>(2013);
+            combo->SetCurSel(c.templateIndex);
+            dlg.PressButton(2009);  // fills from the selected template
+            dlg.PressButton(ui::IDOK);
+        });
+        EXPECT_EQ(query("SELECT id, name, required FROM Attributes ORDER BY id"), c.rows);
+        EXPECT_EQ(query("SELECT dvalue, atype, length FROM Attributes WHERE id = 1"), "未定义|3|50\n");
+        std::string cols = catalog().kind() == zt::EngineKind::Sqlite
+                               ? query("SELECT lower(name) FROM pragma_table_info('drattributes') WHERE name LIKE 'A%' ORDER BY cid")
+                               : query("SELECT column_name FROM information_schema.columns WHERE table_name = 'drattributes' "
+                                       "AND column_name LIKE 'a%' ORDER BY ordinal_position");
+        std::string want;
+        for (const auto& col : c.columns) want += "a" + col.substr(1) + "\n";
+        EXPECT_EQ(cols, want);
+    }
+    // The template file is unchanged by saves from its templates.
+    EXPECT_EQ(win::GetPrivateProfileInt("template", "template_count", 0, templates), 2);
+}
+
+TEST_P(AttributePage, RefusesEmptyAndDuplicateNamesAndKeyRows) {
+    const std::string before = query("SELECT id, name, required FROM Attributes ORDER BY id");
+    struct Case {
+        const char* what;
+        int row;
+        const char* text;
+        Strings messages;
+    };
+    const Case cases[] = {
+        {"blanks only", 4, "   ", {"属性名称不能为空（属性名称前后空格为无效字符）！"}},
+        {"case only differs", 4, "PROJECT", {"属性名称不能重复！"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        driver.ClearMessages();
+        driver.Answers({ui::IDOK, ui::IDOK});
+        page([&](ui::Dialog& dlg, ui::GridCtrl& grid) {
+            grid.SetItemText(3, 1, "project");
+            grid.SetItemText(c.row, 1, c.text);
+            dlg.PressButton(ui::IDOK);
+            EXPECT_FALSE(dlg.isEnded());
+            // A key row cannot go.
+            grid.SetFocusCell(2, 1);
+            dlg.PressButton(2005);
+            EXPECT_EQ(grid.GetRowCount(), 5);
+            dlg.PressEscape();
+        });
+        EXPECT_EQ(driver.MessageTexts()[0], c.messages[0]);
+        EXPECT_EQ(driver.MessageTexts()[1], "该属性不能删除！");
+    }
+    EXPECT_EQ(query("SELECT id, name, required FROM Attributes ORDER BY id"), before);
+}
+
+TEST_P(AttributePage, WordsOfADrawingBecomeANewExampleTemplate) {
+    const std::string drawing = dir.file("title.dxf");
+    {
+        cad::Database db;
+        double y = 0;
+        for (const char* t : {"工程名称", "项目号", "设计人", "校对"}) {
+            auto text = std::make_unique<cad::Text>();
+            text->text = t;
+            text->position = {0, y -= 10, 0};
+            text->height = 3;
+            db.appendEntity(std::move(text));
+        }
+        cad::writeDxfFile(db, drawing);
+    }
+    driver.Answers({ui::IDOK});
+    page([&](ui::Dialog& dlg, ui::GridCtrl& grid) {
+        driver.QueueDialog("CFileDialog", [&](ui::Dialog& f) {
+            static_cast<ui::PathChooser&>(f).Choose(drawing);
+            f.EndDialog(ui::IDOK);
+        });
+        dlg.PressButton(2014);
+        EXPECT_EQ(grid.GetRowCount(), 5);
+        EXPECT_EQ(grid.GetItemText(4, 1), "校对");
+        dlg.PressButton(ui::IDOK);
+    });
+    EXPECT_EQ(query("SELECT name FROM Attributes ORDER BY id"), "工程名称\n项目号\n设计人\n校对\n");
+    EXPECT_EQ(win::GetPrivateProfileInt("template", "template_count", 0, templates), 3);
+    EXPECT_EQ(win::GetPrivateProfileString("template", "template3", "", templates), "模板3");
+    EXPECT_EQ(win::GetPrivateProfileString("模板3", "field4", "", templates), "校对");
+}
+
+TEST_P(AttributePage, AFailedSaveChangesNothing) {
+    const std::string before = query("SELECT id, name, required FROM Attributes ORDER BY id");
+    catalog().refuse("no_attributes", "INSERT", "Attributes");
+    driver.Answers({ui::IDOK, ui::IDOK});
+    page([&](ui::Dialog& dlg, ui::GridCtrl&) {
+        dlg.PressButton(ui::IDOK);
+        EXPECT_FALSE(dlg.isEnded());
+        dlg.PressEscape();
+    });
+    EXPECT_EQ(driver.MessageTexts().back(), "保存属性设置失败！");
+    EXPECT_EQ(query("SELECT id, name, required FROM Attributes ORDER BY id"), before);
+    EXPECT_NE(catalog().kind() == zt::EngineKind::Sqlite
+                  ? query("SELECT name FROM pragma_table_info('drattributes') WHERE lower(name) = 'a12'")
+                  : query("SELECT column_name FROM information_schema.columns WHERE table_name = 'drattributes' AND column_name = 'a12'"),
+              "");
+    catalog().dropTrigger("no_attributes", "Attributes");
+}
+
+ZT_INSTANTIATE_ENGINES(SetupData);
+ZT_INSTANTIATE_ENGINES(AttributePage);
+
+}  // namespace

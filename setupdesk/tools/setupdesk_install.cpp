@@ -1,0 +1,95 @@
+// setupdesk-install: stands in for the outside installer. It starts the CAD
+// host once, so that the host presents its releases in the registry store,
+// then binds Setupdesk.so beside itself and registers the modules, menus and
+// toolbars in the releases asked for (or removes them).
+//
+//   setupdesk-install [--install FOLDER] [--release CODE]... [--remove]
+//
+// FOLDER is the installation folder (its bin/ holds the programs; by default
+// the folder above this program's). CODE is 14, 15, 16, 161 or 162 (by
+// default 14, 15 and 16, the releases the host stands in for).
+#include <dlfcn.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <QApplication>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "setupdesk_exports.h"
+#include "win/paths.h"
+
+extern char** environ;
+
+namespace {
+
+int usage() {
+    std::fprintf(stderr, "usage: setupdesk-install [--install FOLDER] [--release CODE]... [--remove]\n");
+    return 2;
+}
+
+// The host by full path from this program's folder, headless and without
+// modules: it writes its releases and ends.
+bool presentHostReleases(const std::string& bin) {
+    const std::string host = bin + "drafthost";
+    std::vector<std::string> args = {host, "--headless", "--no-registered"};
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    if (::posix_spawn(&pid, host.c_str(), nullptr, nullptr, argv.data(), environ) != 0) return false;
+    int status = 0;
+    if (::waitpid(pid, &status, 0) != pid) return false;
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const std::string bin = win::FolderOf(win::ExecutablePath());
+    std::string install = win::FolderOf(bin.substr(0, bin.size() - 1));
+    std::vector<int> codes;
+    bool remove = false;
+    for (int i = 1; i < argc; ++i) {
+        std::string a = argv[i];
+        if (a == "--install" && i + 1 < argc)
+            install = argv[++i];
+        else if (a == "--release" && i + 1 < argc)
+            codes.push_back(std::atoi(argv[++i]));
+        else if (a == "--remove")
+            remove = true;
+        else
+            return usage();
+    }
+    if (codes.empty()) codes = {14, 15, 16};
+    QApplication app(argc, argv);
+
+    if (!presentHostReleases(bin)) {
+        std::fprintf(stderr, "setupdesk-install: drafthost could not be started from %s\n", bin.c_str());
+        return 1;
+    }
+    void* lib = ::dlopen((bin + "Setupdesk.so").c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!lib) {
+        std::fprintf(stderr, "setupdesk-install: %s\n", ::dlerror());
+        return 1;
+    }
+    auto config = reinterpret_cast<ConfigAutoCAD_t>(::dlsym(lib, "ConfigAutoCAD"));
+    auto unconfig = reinterpret_cast<UnConfigAutoCAD_t>(::dlsym(lib, "UnConfigAutoCAD"));
+    if (!config || !unconfig) return 1;
+    int failed = 0;
+    if (remove) {
+        failed = unconfig(install.c_str()) == 1 ? 0 : 1;
+        std::printf("removed from %s: %s\n", install.c_str(), failed ? "failed" : "done");
+    } else {
+        for (int code : codes) {
+            const int r = config(install.c_str(), code);
+            std::printf("release %d: %s\n", code, r == 1 ? "registered" : "not registered");
+            if (r != 1) failed = 1;
+        }
+    }
+    ::dlclose(lib);
+    return failed;
+}

@@ -14,6 +14,9 @@
 #include <string>
 #include <vector>
 
+#include <QCoreApplication>
+#include <QWidget>
+
 #include "adodb/adodb.h"
 #include "dataaccess/ado_wrapper.h"
 #include "helm/db_connection.h"
@@ -80,6 +83,7 @@ struct Setup {
 std::vector<Setup> g_setups;
 std::map<std::string, double> g_perProject;  // statements per project, by engine
 std::map<std::string, std::pair<double, double>> g_times;  // select, fill (seconds)
+std::map<std::string, double> g_shown;  // fill of the tree on screen (seconds)
 
 bool Fill(const zt::SystemCatalog& c) {
     std::string projects, levels;
@@ -118,7 +122,9 @@ void BM_SelectAll(benchmark::State& state, const Setup* s) {
     if (rows.size() != 3u * kProjects) state.SkipWithError("rows missing");
 }
 
-void BM_FillTree(benchmark::State& state, const Setup* s) {
+// shown: the tree is on screen, and the fill lasts until it is laid out
+// and painted, as the user waits for it.
+void BM_FillTree(benchmark::State& state, const Setup* s, bool shown) {
     Use(*s);
     helmapp::CHelmView form(nullptr);
     helmapp::CLeftView tree(nullptr);
@@ -126,12 +132,23 @@ void BM_FillTree(benchmark::State& state, const Setup* s) {
     tree.Create(nullptr);
     helmapp::theApp.m_pHelmView = &form;
     helmapp::theApp.m_pLeftView = &tree;
+    QWidget* w = tree.GetTreeCtrl().widget();
+    if (shown) {
+        w->resize(320, 720);
+        w->show();
+        QCoreApplication::processEvents();
+    }
     long statements = 0;
     for (auto _ : state) {
         long before = g_statements;
         tree.FillProjectTree();
+        if (shown) {
+            w->repaint();
+            QCoreApplication::processEvents();
+        }
         statements = g_statements - before;
     }
+    if (shown) w->hide();
     helmapp::theApp.m_pHelmView = nullptr;
     helmapp::theApp.m_pLeftView = nullptr;
     const unsigned items = tree.GetTreeCtrl().GetCount();
@@ -152,7 +169,8 @@ public:
             for (const char* engine : {"sqlite", "pg"}) {
                 if (name.find(std::string("/") + engine) == std::string::npos) continue;
                 if (name.find("SelectAll") != std::string::npos) g_times[engine].first = seconds;
-                if (name.find("FillTree") != std::string::npos) g_times[engine].second = seconds;
+                if (name.find("FillTreeShown") != std::string::npos) g_shown[engine] = seconds;
+                else if (name.find("FillTree") != std::string::npos) g_times[engine].second = seconds;
             }
         }
     }
@@ -172,7 +190,10 @@ int main(int argc, char** argv) {
         const std::string engine = zt::EngineName(s.kind);
         benchmark::RegisterBenchmark(("SelectAll/" + engine).c_str(), BM_SelectAll, &s)
             ->Unit(benchmark::kMillisecond);
-        benchmark::RegisterBenchmark(("FillTree/" + engine).c_str(), BM_FillTree, &s)
+        benchmark::RegisterBenchmark(("FillTree/" + engine).c_str(), BM_FillTree, &s, false)
+            ->Unit(benchmark::kMillisecond)
+            ->Iterations(3);
+        benchmark::RegisterBenchmark(("FillTreeShown/" + engine).c_str(), BM_FillTree, &s, true)
             ->Unit(benchmark::kMillisecond)
             ->Iterations(3);
     }
@@ -185,6 +206,10 @@ int main(int argc, char** argv) {
                         "project against 1 (aim: at most 2)\n",
                         engine.c_str(), t.second, t.first, t.second / t.first,
                         g_perProject[engine]);
+    for (const auto& [engine, t] : g_shown)
+        if (g_times[engine].first > 0)
+            std::printf("%s: fill on screen, laid out and painted %.3f s, ratio %.1fx\n", engine.c_str(), t,
+                        t / g_times[engine].first);
     std::fflush(stdout);
     helm::g_dbConnection.Destroy();
     if (helm::RightsDatabase().IsOpen()) helm::RightsDatabase().Close();

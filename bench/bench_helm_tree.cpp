@@ -23,6 +23,7 @@
 #include "helm/rights.h"
 #include "helm/system_settings.h"
 #include "shell/helm_app.h"
+#include "testing/fixtures.h"
 #include "testing/system_catalog.h"
 #include "ui/app.h"
 #include "views/form_view.h"
@@ -76,9 +77,15 @@ int parentOf(int id) {
     return (id - 1001) / 10 + 101;
 }
 
+// The embedded engine twice: with the pages new catalogs get and with the
+// 4 KB pages of catalogs made before.
 struct Setup {
     zt::EngineKind kind;
+    int pageSize;  // 0: as zunro-initdb made it
     std::unique_ptr<zt::SystemCatalog> catalog;
+    std::string label() const {
+        return std::string(zt::EngineName(kind)) + (pageSize ? "_" + std::to_string(pageSize / 1024) + "k" : "");
+    }
 };
 std::vector<Setup> g_setups;
 std::map<std::string, double> g_perProject;  // statements per project, by engine
@@ -155,7 +162,7 @@ void BM_FillTree(benchmark::State& state, const Setup* s, bool shown) {
     if (items != kProjects + 1u) state.SkipWithError("tree incomplete");
     state.counters["items"] = items;
     state.counters["statements_per_project"] = double(statements) / kProjects;
-    g_perProject[zt::EngineName(s->kind)] = double(statements) / kProjects;
+    g_perProject[s->label()] = double(statements) / kProjects;
 }
 
 // Collects the mean times so the ratio can be printed at the end.
@@ -164,14 +171,16 @@ public:
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
         for (const Run& r : runs) {
-            const std::string name = r.benchmark_name();
+            if (r.error_occurred || r.iterations <= 0) continue;
+            std::string name = r.benchmark_name();
+            if (auto at = name.find("/iterations:"); at != std::string::npos) name.erase(at);
+            const auto slash = name.find('/');
+            if (slash == std::string::npos) continue;
+            const std::string what = name.substr(0, slash), setup = name.substr(slash + 1);
             const double seconds = r.real_accumulated_time / double(r.iterations);
-            for (const char* engine : {"sqlite", "pg"}) {
-                if (name.find(std::string("/") + engine) == std::string::npos) continue;
-                if (name.find("SelectAll") != std::string::npos) g_times[engine].first = seconds;
-                if (name.find("FillTreeShown") != std::string::npos) g_shown[engine] = seconds;
-                else if (name.find("FillTree") != std::string::npos) g_times[engine].second = seconds;
-            }
+            if (what == "SelectAll") g_times[setup].first = seconds;
+            else if (what == "FillTree") g_times[setup].second = seconds;
+            else if (what == "FillTreeShown") g_shown[setup] = seconds;
         }
     }
 };
@@ -182,12 +191,17 @@ int main(int argc, char** argv) {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     ui::EnsureApplication();
     for (zt::EngineKind kind : zt::AllEngines()) {
-        Setup s{kind, std::make_unique<zt::SystemCatalog>(kind)};
-        if (!s.catalog->available() || !Fill(*s.catalog)) continue;
-        g_setups.push_back(std::move(s));
+        for (int pageSize : kind == zt::EngineKind::Sqlite ? std::vector<int>{0, 4096} : std::vector<int>{0}) {
+            Setup s{kind, pageSize, std::make_unique<zt::SystemCatalog>(kind)};
+            if (!s.catalog->available() || !Fill(*s.catalog)) continue;
+            if (pageSize)
+                zt::SetSqlitePageSize(s.catalog->server().substr(7) + "/" + s.catalog->catalog() + ".sqlite",
+                                      pageSize);
+            g_setups.push_back(std::move(s));
+        }
     }
     for (const Setup& s : g_setups) {
-        const std::string engine = zt::EngineName(s.kind);
+        const std::string engine = s.label();
         benchmark::RegisterBenchmark(("SelectAll/" + engine).c_str(), BM_SelectAll, &s)
             ->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark(("FillTree/" + engine).c_str(), BM_FillTree, &s, false)
@@ -210,6 +224,15 @@ int main(int argc, char** argv) {
         if (g_times[engine].first > 0)
             std::printf("%s: fill on screen, laid out and painted %.3f s, ratio %.1fx\n", engine.c_str(), t,
                         t / g_times[engine].first);
+    // The old pages against the new, path by path: above 1, the new pages are faster.
+    for (const auto& [engine, t] : g_times) {
+        const std::string base = engine.substr(0, engine.find('_'));
+        if (base == engine || !g_times.count(base)) continue;
+        const auto& now = g_times[base];
+        if (now.first > 0 && now.second > 0)
+            std::printf("%s / %s: one select %.2f, fill %.2f\n", engine.c_str(), base.c_str(), t.first / now.first,
+                        t.second / now.second);
+    }
     std::fflush(stdout);
     helm::g_dbConnection.Destroy();
     if (helm::RightsDatabase().IsOpen()) helm::RightsDatabase().Close();

@@ -169,9 +169,7 @@ TEST_P(InitdbTest, EmbeddedCatalogsHaveTheDrawingPageSize) {
 
 // A catalog of the old page size, as a catalog made before the change is:
 // what zunro-initdb makes, given 4 KB pages afterwards.
-void GiveOldPages(const std::string& file) {
-    zt::ExecSqliteFile(file, "PRAGMA journal_mode=DELETE; PRAGMA page_size=4096; VACUUM; PRAGMA journal_mode=WAL;");
-}
+void GiveOldPages(const std::string& file) { zt::SetSqlitePageSize(file, 4096); }
 
 // Every table's rows, as the engine's own client reads them; a BLOB by its length and hex.
 std::map<std::string, std::string> Contents(const adodb::ConnectionPtr& c) {

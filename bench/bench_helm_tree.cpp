@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -172,7 +173,11 @@ public:
         ConsoleReporter::ReportRuns(runs);
         for (const Run& r : runs) {
             if (r.error_occurred || r.iterations <= 0) continue;
-            std::string name = r.benchmark_name();
+            // With repetitions, their median stands for the run.
+            if (r.run_type == Run::RT_Aggregate && r.aggregate_name != "median") continue;
+            std::string name = r.run_name.str();
+            if (r.run_type != Run::RT_Aggregate && medians_.count(name)) continue;
+            if (r.run_type == Run::RT_Aggregate) medians_.insert(name);
             if (auto at = name.find("/iterations:"); at != std::string::npos) name.erase(at);
             const auto slash = name.find('/');
             if (slash == std::string::npos) continue;
@@ -183,6 +188,9 @@ public:
             else if (what == "FillTreeShown") g_shown[setup] = seconds;
         }
     }
+
+private:
+    std::set<std::string> medians_;
 };
 
 }  // namespace

@@ -153,11 +153,12 @@ int ConvertSqlitePageSize(const std::string& file, int pageSize, ConvertResult& 
         Db old(file, SQLITE_OPEN_READWRITE);
         result.oldPageSize = std::stoi(old.scalar("PRAGMA page_size", "cannot read " + file));
         result.newPageSize = pageSize;
+        auto tally = [&result](const std::vector<std::pair<std::string, long long>>& tables) {
+            result.tables = static_cast<int>(tables.size());
+            for (const auto& t : tables) result.rows += t.second;
+        };
         if (result.oldPageSize == pageSize) {
-            for (const auto& t : tableRows(old, "cannot count the rows of " + file)) {
-                result.rows += t.second;
-                ++result.tables;
-            }
+            tally(tableRows(old, "cannot count the rows of " + file));
             return kCreated;
         }
         // Out of WAL only when no one else has the catalog open; the lock
@@ -211,8 +212,7 @@ int ConvertSqlitePageSize(const std::string& file, int pageSize, ConvertResult& 
         copy.kept();
         restore.on = false;
         syncPath(folderOf(file), O_RDONLY | O_DIRECTORY);
-        for (const auto& t : before) result.rows += t.second;
-        result.tables = static_cast<int>(before.size());
+        tally(before);
         result.converted = true;
         return kCreated;
     } catch (const Refusal& r) {

@@ -37,10 +37,11 @@ struct Options {
 };
 
 // The page size of an embedded catalog. Drawings are stored as BLOBs and
-// larger pages carry them faster, but every one-row commit writes whole pages
-// to the journal: 8 KB is the largest that leaves the operation log's write
-// within 1.2x of 4 KB (bench_dataaccess compares the sizes).
-constexpr int kSqlitePageSize = 8192;
+// larger pages carry them faster: a 50 MB round trip takes about half the
+// time it takes with 4 KB pages. A one-row commit writes a whole page to the
+// journal, but its sync outweighs the larger write: the one-row paths stay
+// within 1.2x of 4 KB (bench_dataaccess compares the sizes, interleaved).
+constexpr int kSqlitePageSize = 65536;
 
 // Parses argv; on a bad option fills error and returns false. help is set for -h/--help.
 bool ParseOptions(const std::vector<std::string>& args, Options& out, bool& help,

@@ -1,5 +1,7 @@
 #include "testing/fixtures.h"
 
+#include "initdb.h"
+
 #include <libpq-fe.h>
 #include <sqlite3.h>
 #include <fcntl.h>
@@ -199,6 +201,9 @@ void CreateSqliteCatalog(const std::string& folder, const std::string& name) {
         sqlite3_close(db);
         throw std::runtime_error("cannot create " + path);
     }
+    // The pages zunro-initdb gives a catalog, set while the file is empty.
+    const std::string pages = "PRAGMA page_size=" + std::to_string(initdb::kSqlitePageSize);
+    sqlite3_exec(db, pages.c_str(), nullptr, nullptr, nullptr);
     sqlite3_exec(db, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
     sqlite3_close(db);
 }

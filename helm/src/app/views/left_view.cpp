@@ -103,6 +103,9 @@ bool CLeftView::Create(QWidget* parent) {
                       ui::TVS_SHOWSELALWAYS);
     QWidget* w = m_tree.widget();
     if (!w) return false;
+    // Every row is one line in one font: the view lays out thousands of
+    // projects from the first row's height instead of measuring each.
+    m_tree.tree()->setUniformRowHeights(true);
     if (parent) w->setParent(parent);
     Attach(w, 0, nullptr, false);
     m_pKeyFilter = new KeyFilter(this, w);

@@ -97,14 +97,23 @@ HTREEITEM TreeCtrl::InsertItem(std::string_view text, int image, int selectedIma
     return handle(it);
 }
 
-QTreeWidgetItem* TreeCtrl::newItem(std::string_view text, int image, int selectedImage) const {
+QTreeWidgetItem* TreeCtrl::newItem(std::string_view text, int image, int selectedImage, std::intptr_t data) const {
     auto* it = new QTreeWidgetItem();
     it->setText(0, q(text));
-    it->setData(0, kDataRole, QVariant::fromValue<qlonglong>(0));
+    it->setData(0, kDataRole, QVariant::fromValue<qlonglong>(data));
     it->setData(0, kImageRole, image);
     it->setData(0, kSelImageRole, selectedImage);
     if (m_images && image >= 0) it->setIcon(0, m_images->icon(image));
-    if (m_textColor != CLR_DEFAULT) it->setForeground(0, QBrush(colour(m_textColor)));
+    if (m_textColor != CLR_DEFAULT) {
+        // One brush shared by the items of a colour, not one made per item.
+        static COLORREF brushColour = CLR_DEFAULT;
+        static QBrush brush;
+        if (brushColour != m_textColor) {
+            brush = QBrush(colour(m_textColor));
+            brushColour = m_textColor;
+        }
+        it->setForeground(0, brush);
+    }
     if (m_style & TVS_CHECKBOXES) {
         it->setFlags(it->flags() | Qt::ItemIsUserCheckable);
         it->setCheckState(0, Qt::Unchecked);
@@ -121,8 +130,7 @@ TreeItemBatch::~TreeItemBatch() {
 
 HTREEITEM TreeItemBatch::Add(std::string_view text, int image, int selectedImage, HTREEITEM parent,
                              std::intptr_t data) {
-    QTreeWidgetItem* it = m_tree.newItem(text, image, selectedImage);
-    it->setData(0, kDataRole, QVariant::fromValue<qlonglong>(data));
+    QTreeWidgetItem* it = m_tree.newItem(text, image, selectedImage, data);
     if (parent) TreeCtrl::item(parent)->addChild(it);
     else m_top.push_back(it);
     return TreeCtrl::handle(it);

@@ -113,7 +113,7 @@ public:
 protected:
     friend class TreeItemBatch;
     // A new item as InsertItem makes it, in no tree yet.
-    QTreeWidgetItem* newItem(std::string_view text, int image, int selectedImage) const;
+    QTreeWidgetItem* newItem(std::string_view text, int image, int selectedImage, std::intptr_t data = 0) const;
     void notifyItem(int code, HTREEITEM h);
     ImageList* m_images = nullptr;
     unsigned m_style = 0;

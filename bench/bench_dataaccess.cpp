@@ -5,6 +5,9 @@
 // with --benchmark_repetitions=5 on a quiet machine, the ratios take medians.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
+#include <libpq-fe.h>
+#include <libpq/libpq-fs.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -65,13 +68,10 @@ const BlobFiles& BlobsOf(size_t size) {
     std::abort();
 }
 
-// The page size is fixed by the first table; a catalog file that has none yet
-// takes a new one through a VACUUM outside WAL.
 bool SetPageSize(const Setup& s) {
     const std::string file = s.catalog->server().substr(std::strlen("sqlite:")) + "/" + s.catalog->name() + ".sqlite";
     try {
-        zt::ExecSqliteFile(file, "PRAGMA journal_mode=DELETE; PRAGMA page_size=" + std::to_string(s.pageSize) +
-                                     "; VACUUM; PRAGMA journal_mode=WAL;");
+        zt::SetSqlitePageSize(file, s.pageSize);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "%s\n", e.what());
         return false;
@@ -228,6 +228,141 @@ double RoundTripMemory(const Setup& s) {
     return ratio;
 }
 
+// The PostgreSQL round trip without the layer, as a program on libpq alone
+// would write it, on the layer's catalog: the file read whole and sent as one
+// binary bytea parameter, fetched in binary; or the file streamed into a
+// large object and back. The fetched bytes go to a hidden file, synced and
+// renamed over the target, as the layer's fetch does.
+class RawPg {
+public:
+    bool open(const Setup& s) {
+        const auto pg = zt::TestPg();
+        if (!pg) return false;
+        conn_ = PQconnectdb(zt::PgConninfo(*pg, s.catalog->name()).c_str());
+        if (PQstatus(conn_) != CONNECTION_OK) return false;
+        if (!command("CREATE TABLE bench_raw (id integer PRIMARY KEY, fblob bytea)") ||
+            !command("INSERT INTO bench_raw (id) VALUES (1)") || !command("BEGIN"))
+            return false;
+        oid_ = lo_creat(conn_, INV_READ | INV_WRITE);
+        return oid_ != InvalidOid && command("COMMIT");
+    }
+    ~RawPg() {
+        if (conn_) PQfinish(conn_);
+    }
+
+    bool storeBytea(const std::string& path) {
+        std::string data;
+        if (!readWhole(path, data)) return false;
+        const Oid types[] = {17};  // bytea
+        const char* values[] = {data.data()};
+        const int lengths[] = {int(data.size())};
+        const int formats[] = {1};
+        PGresult* r = PQexecParams(conn_, "UPDATE bench_raw SET fblob = $1 WHERE id = 1", 1, types, values,
+                                   lengths, formats, 1);
+        const bool ok = PQresultStatus(r) == PGRES_COMMAND_OK && std::strcmp(PQcmdTuples(r), "1") == 0;
+        PQclear(r);
+        return ok;
+    }
+    bool fetchBytea(const std::string& path) {
+        PGresult* r = PQexecParams(conn_, "SELECT fblob FROM bench_raw WHERE id = 1", 0, nullptr, nullptr,
+                                   nullptr, nullptr, 1);
+        bool ok = PQresultStatus(r) == PGRES_TUPLES_OK && PQntuples(r) == 1;
+        if (ok)
+            ok = saveAtomically(path, [&](int fd) {
+                return writeAll(fd, PQgetvalue(r, 0, 0), size_t(PQgetlength(r, 0, 0)));
+            });
+        PQclear(r);
+        return ok;
+    }
+    bool storeLargeObject(const std::string& path) {
+        const int in = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (in < 0) return false;
+        bool ok = command("BEGIN");
+        const int lo = ok ? lo_open(conn_, oid_, INV_WRITE) : -1;
+        ok = lo >= 0 && lo_truncate64(conn_, lo, 0) == 0;
+        std::vector<char> chunk(kChunk);
+        for (ssize_t got; ok && (got = ::read(in, chunk.data(), chunk.size())) > 0;)
+            ok = lo_write(conn_, lo, chunk.data(), size_t(got)) == int(got);
+        ::close(in);
+        if (lo >= 0) ok = lo_close(conn_, lo) == 0 && ok;
+        return command(ok ? "COMMIT" : "ROLLBACK") && ok;
+    }
+    bool fetchLargeObject(const std::string& path) {
+        if (!command("BEGIN")) return false;
+        const int lo = lo_open(conn_, oid_, INV_READ);
+        bool ok = lo >= 0 && saveAtomically(path, [&](int fd) {
+            std::vector<char> chunk(kChunk);
+            for (int got; (got = lo_read(conn_, lo, chunk.data(), chunk.size())) != 0;)
+                if (got < 0 || !writeAll(fd, chunk.data(), size_t(got))) return false;
+            return true;
+        });
+        if (lo >= 0) ok = lo_close(conn_, lo) == 0 && ok;
+        return command("COMMIT") && ok;
+    }
+
+private:
+    static constexpr size_t kChunk = 1u << 20;
+
+    bool command(const char* sql) {
+        PGresult* r = PQexec(conn_, sql);
+        const bool ok = PQresultStatus(r) == PGRES_COMMAND_OK;
+        PQclear(r);
+        return ok;
+    }
+    static bool readWhole(const std::string& path, std::string& data) {
+        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        struct stat st {};
+        if (fd < 0 || ::fstat(fd, &st) != 0) {
+            if (fd >= 0) ::close(fd);
+            return false;
+        }
+        data.resize(size_t(st.st_size));
+        size_t at = 0;
+        for (ssize_t got; at < data.size() && (got = ::read(fd, data.data() + at, data.size() - at)) > 0;)
+            at += size_t(got);
+        ::close(fd);
+        return at == data.size();
+    }
+    static bool writeAll(int fd, const char* p, size_t n) {
+        for (ssize_t put; n > 0; p += put, n -= size_t(put))
+            if ((put = ::write(fd, p, n)) <= 0) return false;
+        return true;
+    }
+    template <class F>
+    static bool saveAtomically(const std::string& path, F write) {
+        const std::string tmp = path + ".raw-tmp";
+        const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        if (fd < 0) return false;
+        bool ok = write(fd) && ::fsync(fd) == 0;
+        ok = ::close(fd) == 0 && ok;
+        return ok && ::rename(tmp.c_str(), path.c_str()) == 0;
+    }
+
+    PGconn* conn_ = nullptr;
+    Oid oid_ = InvalidOid;
+};
+
+std::unique_ptr<RawPg> g_raw;
+
+enum class RawKind { Bytea, LargeObject };
+
+void RawRoundTrip(benchmark::State& state, RawKind kind, size_t size) {
+    const BlobFiles& files = BlobsOf(size);
+    const std::string out = g_root->file("raw-out.bin");
+    bool other = false;
+    for (auto _ : state) {
+        other = !other;
+        const std::string& in = other ? files.other : files.one;
+        const bool ok = kind == RawKind::Bytea ? g_raw->storeBytea(in) && g_raw->fetchBytea(out)
+                                               : g_raw->storeLargeObject(in) && g_raw->fetchLargeObject(out);
+        if (!ok) {
+            state.SkipWithError("raw round trip failed");
+            break;
+        }
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(size) * 2);
+}
+
 // Keeps the mean real time per iteration of each run for the ratios; with
 // repetitions, the median of them, since the disk is shared with other work.
 class RatioReporter : public benchmark::ConsoleReporter {
@@ -292,13 +427,30 @@ int main(int argc, char** argv) {
         benchmark::RegisterBenchmark(("held/" + e).c_str(), Held, &s)->Unit(benchmark::kMicrosecond);
         benchmark::RegisterBenchmark(("log_write/" + e).c_str(), LogWrite, &s)->Unit(benchmark::kMicrosecond);
     }
+    for (const auto& s : g_setups) {
+        if (s.kind != zt::EngineKind::Postgres) continue;
+        g_raw = std::make_unique<RawPg>();
+        if (!g_raw->open(s)) {
+            std::fprintf(stderr, "pg: cannot prepare the libpq round trip\n");
+            g_raw.reset();
+        }
+    }
     for (size_t size : kBlobSizes) {
         const int iterations = size >= 50 * kMB ? 3 : 10;
-        for (const auto& s : g_setups)
-            benchmark::RegisterBenchmark(("blob_store_fetch_" + SizeName(size) + "/" + s.label()).c_str(),
-                                         BlobRoundTrip, &s, size)
+        for (const auto& s : g_setups) {
+            const std::string name = "blob_store_fetch_" + SizeName(size) + "/";
+            benchmark::RegisterBenchmark((name + s.label()).c_str(), BlobRoundTrip, &s, size)
                 ->Unit(benchmark::kMillisecond)
                 ->Iterations(iterations);
+            if (s.kind != zt::EngineKind::Postgres || !g_raw) continue;
+            benchmark::RegisterBenchmark((name + "pg_raw_bytea").c_str(), RawRoundTrip, RawKind::Bytea, size)
+                ->Unit(benchmark::kMillisecond)
+                ->Iterations(iterations);
+            benchmark::RegisterBenchmark((name + "pg_raw_large_object").c_str(), RawRoundTrip,
+                                         RawKind::LargeObject, size)
+                ->Unit(benchmark::kMillisecond)
+                ->Iterations(iterations);
+        }
         benchmark::RegisterBenchmark(("file_copy_fsync_" + SizeName(size)).c_str(), FileCopyFsync, size)
             ->Unit(benchmark::kMillisecond)
             ->Iterations(iterations);
@@ -322,6 +474,14 @@ int main(int argc, char** argv) {
         std::printf("%-32s   client peak memory / BLOB    = %.2f\n", ("blob_store_fetch_50MB/" + e).c_str(),
                     RoundTripMemory(s));
     }
+    // The layer against libpq alone on the same server (aim: at most 1.2),
+    // and large objects against bytea.
+    if (g_raw)
+        for (size_t size : kBlobSizes) {
+            const std::string name = "blob_store_fetch_" + SizeName(size) + "/";
+            ratio(name + "pg", name + "pg_raw_bytea");
+            ratio(name + "pg_raw_large_object", name + "pg_raw_bytea");
+        }
     // Each larger page against 4 KB, path by path: above 1 is slower.
     for (const auto& s : g_setups) {
         if (s.pageSize <= 4096) continue;
@@ -330,6 +490,7 @@ int main(int argc, char** argv) {
         for (const auto& path : paths) ratio(path + "/" + s.label(), path + "/sqlite_4k");
     }
     benchmark::Shutdown();
+    g_raw.reset();
     g_setups.clear();
     return 0;
 }

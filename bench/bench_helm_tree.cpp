@@ -11,8 +11,12 @@
 #include <cstdlib>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
+
+#include <QCoreApplication>
+#include <QWidget>
 
 #include "adodb/adodb.h"
 #include "dataaccess/ado_wrapper.h"
@@ -20,6 +24,7 @@
 #include "helm/rights.h"
 #include "helm/system_settings.h"
 #include "shell/helm_app.h"
+#include "testing/fixtures.h"
 #include "testing/system_catalog.h"
 #include "ui/app.h"
 #include "views/form_view.h"
@@ -73,13 +78,20 @@ int parentOf(int id) {
     return (id - 1001) / 10 + 101;
 }
 
+// The embedded engine twice: with the pages new catalogs get and with the
+// 4 KB pages of catalogs made before.
 struct Setup {
     zt::EngineKind kind;
+    int pageSize;  // 0: as zunro-initdb made it
     std::unique_ptr<zt::SystemCatalog> catalog;
+    std::string label() const {
+        return std::string(zt::EngineName(kind)) + (pageSize ? "_" + std::to_string(pageSize / 1024) + "k" : "");
+    }
 };
 std::vector<Setup> g_setups;
 std::map<std::string, double> g_perProject;  // statements per project, by engine
 std::map<std::string, std::pair<double, double>> g_times;  // select, fill (seconds)
+std::map<std::string, double> g_shown;  // fill of the tree on screen (seconds)
 
 bool Fill(const zt::SystemCatalog& c) {
     std::string projects, levels;
@@ -118,7 +130,9 @@ void BM_SelectAll(benchmark::State& state, const Setup* s) {
     if (rows.size() != 3u * kProjects) state.SkipWithError("rows missing");
 }
 
-void BM_FillTree(benchmark::State& state, const Setup* s) {
+// shown: the tree is on screen, and the fill lasts until it is laid out
+// and painted, as the user waits for it.
+void BM_FillTree(benchmark::State& state, const Setup* s, bool shown) {
     Use(*s);
     helmapp::CHelmView form(nullptr);
     helmapp::CLeftView tree(nullptr);
@@ -126,19 +140,30 @@ void BM_FillTree(benchmark::State& state, const Setup* s) {
     tree.Create(nullptr);
     helmapp::theApp.m_pHelmView = &form;
     helmapp::theApp.m_pLeftView = &tree;
+    QWidget* w = tree.GetTreeCtrl().widget();
+    if (shown) {
+        w->resize(320, 720);
+        w->show();
+        QCoreApplication::processEvents();
+    }
     long statements = 0;
     for (auto _ : state) {
         long before = g_statements;
         tree.FillProjectTree();
+        if (shown) {
+            w->repaint();
+            QCoreApplication::processEvents();
+        }
         statements = g_statements - before;
     }
+    if (shown) w->hide();
     helmapp::theApp.m_pHelmView = nullptr;
     helmapp::theApp.m_pLeftView = nullptr;
     const unsigned items = tree.GetTreeCtrl().GetCount();
     if (items != kProjects + 1u) state.SkipWithError("tree incomplete");
     state.counters["items"] = items;
     state.counters["statements_per_project"] = double(statements) / kProjects;
-    g_perProject[zt::EngineName(s->kind)] = double(statements) / kProjects;
+    g_perProject[s->label()] = double(statements) / kProjects;
 }
 
 // Collects the mean times so the ratio can be printed at the end.
@@ -147,15 +172,25 @@ public:
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
         for (const Run& r : runs) {
-            const std::string name = r.benchmark_name();
+            if (r.error_occurred || r.iterations <= 0) continue;
+            // With repetitions, their median stands for the run.
+            if (r.run_type == Run::RT_Aggregate && r.aggregate_name != "median") continue;
+            std::string name = r.run_name.str();
+            if (r.run_type != Run::RT_Aggregate && medians_.count(name)) continue;
+            if (r.run_type == Run::RT_Aggregate) medians_.insert(name);
+            if (auto at = name.find("/iterations:"); at != std::string::npos) name.erase(at);
+            const auto slash = name.find('/');
+            if (slash == std::string::npos) continue;
+            const std::string what = name.substr(0, slash), setup = name.substr(slash + 1);
             const double seconds = r.real_accumulated_time / double(r.iterations);
-            for (const char* engine : {"sqlite", "pg"}) {
-                if (name.find(std::string("/") + engine) == std::string::npos) continue;
-                if (name.find("SelectAll") != std::string::npos) g_times[engine].first = seconds;
-                if (name.find("FillTree") != std::string::npos) g_times[engine].second = seconds;
-            }
+            if (what == "SelectAll") g_times[setup].first = seconds;
+            else if (what == "FillTree") g_times[setup].second = seconds;
+            else if (what == "FillTreeShown") g_shown[setup] = seconds;
         }
     }
+
+private:
+    std::set<std::string> medians_;
 };
 
 }  // namespace
@@ -164,15 +199,23 @@ int main(int argc, char** argv) {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     ui::EnsureApplication();
     for (zt::EngineKind kind : zt::AllEngines()) {
-        Setup s{kind, std::make_unique<zt::SystemCatalog>(kind)};
-        if (!s.catalog->available() || !Fill(*s.catalog)) continue;
-        g_setups.push_back(std::move(s));
+        for (int pageSize : kind == zt::EngineKind::Sqlite ? std::vector<int>{0, 4096} : std::vector<int>{0}) {
+            Setup s{kind, pageSize, std::make_unique<zt::SystemCatalog>(kind)};
+            if (!s.catalog->available() || !Fill(*s.catalog)) continue;
+            if (pageSize)
+                zt::SetSqlitePageSize(s.catalog->server().substr(7) + "/" + s.catalog->catalog() + ".sqlite",
+                                      pageSize);
+            g_setups.push_back(std::move(s));
+        }
     }
     for (const Setup& s : g_setups) {
-        const std::string engine = zt::EngineName(s.kind);
+        const std::string engine = s.label();
         benchmark::RegisterBenchmark(("SelectAll/" + engine).c_str(), BM_SelectAll, &s)
             ->Unit(benchmark::kMillisecond);
-        benchmark::RegisterBenchmark(("FillTree/" + engine).c_str(), BM_FillTree, &s)
+        benchmark::RegisterBenchmark(("FillTree/" + engine).c_str(), BM_FillTree, &s, false)
+            ->Unit(benchmark::kMillisecond)
+            ->Iterations(3);
+        benchmark::RegisterBenchmark(("FillTreeShown/" + engine).c_str(), BM_FillTree, &s, true)
             ->Unit(benchmark::kMillisecond)
             ->Iterations(3);
     }
@@ -185,6 +228,19 @@ int main(int argc, char** argv) {
                         "project against 1 (aim: at most 2)\n",
                         engine.c_str(), t.second, t.first, t.second / t.first,
                         g_perProject[engine]);
+    for (const auto& [engine, t] : g_shown)
+        if (g_times[engine].first > 0)
+            std::printf("%s: fill on screen, laid out and painted %.3f s, ratio %.1fx\n", engine.c_str(), t,
+                        t / g_times[engine].first);
+    // The old pages against the new, path by path: above 1, the new pages are faster.
+    for (const auto& [engine, t] : g_times) {
+        const std::string base = engine.substr(0, engine.find('_'));
+        if (base == engine || !g_times.count(base)) continue;
+        const auto& now = g_times[base];
+        if (now.first > 0 && now.second > 0)
+            std::printf("%s / %s: one select %.2f, fill %.2f\n", engine.c_str(), base.c_str(), t.first / now.first,
+                        t.second / now.second);
+    }
     std::fflush(stdout);
     helm::g_dbConnection.Destroy();
     if (helm::RightsDatabase().IsOpen()) helm::RightsDatabase().Close();

@@ -244,7 +244,9 @@ void damagePages(const helm::MainServer& server, const std::string& folder) {
     std::fstream f(file, std::ios::in | std::ios::out | std::ios::binary);
     unsigned char header[18] = {};
     f.read(reinterpret_cast<char*>(header), sizeof header);
-    const long pageSize = header[16] << 8 | header[17];
+    // The header writes 65536 as 1.
+    const long stored = header[16] << 8 | header[17];
+    const long pageSize = stored == 1 ? 65536 : stored;
     ASSERT_GE(pageSize, 512);
     const std::string junk(static_cast<size_t>(pageSize), '\xA5');
     for (long page : pages) {

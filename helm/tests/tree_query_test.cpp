@@ -116,6 +116,13 @@ TEST_P(QueryTest, TheTreeShowsTheHierarchyWithItsIconsAndIds) {
     int image = -1, selected = -1;
     t.GetItemImage(root, image, selected);
     EXPECT_EQ(image, 2);
+    // In the list's order, blue, and open down to every project that holds another.
+    std::vector<std::string> shown;
+    for (ui::HTREEITEM h = root; h; h = t.GetNextItemInOrder(h)) {
+        shown.push_back(std::to_string(t.GetItemData(h)) + (t.IsExpanded(h) ? " open" : ""));
+        EXPECT_EQ(t.GetItemColor(h), ui::RGB(0, 0, 255)) << t.GetItemText(h);
+    }
+    EXPECT_EQ(shown, (std::vector<std::string>{"0 open", "1 open", "2 open", "3", "4", "5"}));
     EXPECT_TRUE(driver_->Messages().empty());
 }
 

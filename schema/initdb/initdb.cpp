@@ -511,6 +511,8 @@ std::string UsageText() {
            "                    [--admin-password <pw> | --admin-password-file <file>]\n"
            "                    [--login <name>] [--password-file <file>] [--schema-dir <folder>]\n"
            "                    [--group <name>]\n"
+           "       zunro-initdb (--config <config.ini> | --server <server> --catalog <name>)\n"
+           "                    [--distributed [--server-name <name>]] --convert\n"
            "Creates a main catalog (schema and seed data) or, with --distributed, the catalog\n"
            "\"Zunro_distributed\" (or --catalog) of a distributed storage server. <server> is\n"
            "sqlite:<folder>"
@@ -521,7 +523,11 @@ std::string UsageText() {
            "with that group (0660, folders made 0770).\n"
            "Without an administrator password one is generated and printed once.\n"
            "An existing catalog is left as it is. Exit codes: 0 created, 1 usage, 2 server not\n"
-           "reachable, 3 catalog exists, 4 creation failed (nothing left behind).\n";
+           "reachable, 3 catalog exists, 4 creation failed (nothing left behind).\n"
+           "--convert gives an existing embedded catalog the page size new ones get (" +
+           std::to_string(kSqlitePageSize) + " bytes):\n"
+           "it is copied, checked (integrity, rows of every table) and put in place of the old\n"
+           "file at once; 5 when a program has the catalog open (close them first).\n";
 }
 
 bool ParseOptions(const std::vector<std::string>& args, Options& out, bool& help, std::string& error) {
@@ -548,6 +554,7 @@ bool ParseOptions(const std::vector<std::string>& args, Options& out, bool& help
         else if (a == "--password-file") { if (!value(out.passwordFile)) return false; }
         else if (a == "--schema-dir") { if (!value(out.schemaDir)) return false; }
         else if (a == "--group") { if (!value(out.group)) return false; }
+        else if (a == "--convert") out.convert = true;
         else {
             error = "unknown option " + a;
             return false;
@@ -556,6 +563,11 @@ bool ParseOptions(const std::vector<std::string>& args, Options& out, bool& help
     if (help) return true;
     if (out.configPath.empty() && out.server.empty()) {
         error = "give --config or --server";
+        return false;
+    }
+    if (out.convert && (!out.adminPassword.empty() || !out.adminPasswordFile.empty() || !out.group.empty() ||
+                        !out.schemaDir.empty())) {
+        error = "--convert changes a catalog that exists: it takes no password, group or schema";
         return false;
     }
     if (!out.adminPassword.empty() && !out.adminPasswordFile.empty()) {
@@ -595,8 +607,33 @@ int Create(const Options& o, std::string& error) {
     }
 }
 
+namespace {
+
+int runConvert(const Options& o) {
+    const Target t = resolveTarget(o);
+    if (!t.sqlite)
+        throw Failure{kUsage, "--convert is for a catalog of the embedded server; a PostgreSQL server keeps "
+                              "its own pages"};
+    ConvertResult r;
+    std::string error;
+    const int rc = ConvertSqlitePageSize(t.file(), kSqlitePageSize, r, error);
+    if (rc != kCreated) throw Failure{rc, error + "; nothing was changed"};
+    if (!r.converted) {
+        std::cout << "Catalog " << t.describe() << " has pages of " << r.oldPageSize
+                  << " bytes already; nothing was changed.\n";
+        return kCreated;
+    }
+    std::cout << "Converted catalog " << t.describe() << ": pages of " << r.oldPageSize << " bytes now "
+              << r.newPageSize << "; " << r.tables << " tables with " << r.rows
+              << " rows kept, integrity check passed.\n";
+    return kCreated;
+}
+
+}  // namespace
+
 int Run(const Options& o) {
     try {
+        if (o.convert) return runConvert(o);
         if (sodium_init() < 0) throw Failure{kFailed, "libsodium cannot start"};
         Target t = resolveTarget(o);
         std::vector<Script> scripts = loadScripts(o);

@@ -13,6 +13,7 @@ enum Exit : int {
     kUnreachable = 2,   // the server cannot be reached or the folder cannot be made
     kExists = 3,        // the catalog exists; nothing was changed
     kFailed = 4,        // creation failed; what was made has been removed
+    kBusy = 5,          // --convert: the catalog is in use; nothing was changed
 };
 
 struct Options {
@@ -27,6 +28,7 @@ struct Options {
     std::string passwordFile;     // --password-file: the database login's password
     std::string schemaDir;        // --schema-dir: main.sql, distributed.sql and seed/
     std::string group;            // --group: embedded catalog files 0660 for this group, not 0600
+    bool convert = false;         // --convert: an existing embedded catalog to kSqlitePageSize
     // For programs that create catalogs through Create: the login's password
     // itself, and a catalog with the main schema only (no seed, no
     // administrator), to be filled by copying.
@@ -35,10 +37,11 @@ struct Options {
 };
 
 // The page size of an embedded catalog. Drawings are stored as BLOBs and
-// larger pages carry them faster, but every one-row commit writes whole pages
-// to the journal: 8 KB is the largest that leaves the operation log's write
-// within 1.2x of 4 KB (bench_dataaccess compares the sizes).
-constexpr int kSqlitePageSize = 8192;
+// larger pages carry them faster: a 50 MB round trip takes about half the
+// time it takes with 4 KB pages. A one-row commit writes a whole page to the
+// journal, but its sync outweighs the larger write: the one-row paths stay
+// within 1.2x of 4 KB (bench_dataaccess compares the sizes, interleaved).
+constexpr int kSqlitePageSize = 65536;
 
 // Parses argv; on a bad option fills error and returns false. help is set for -h/--help.
 bool ParseOptions(const std::vector<std::string>& args, Options& out, bool& help,
@@ -55,6 +58,23 @@ int Run(const Options& options);
 // The creation for another program of the system: nothing is printed; on
 // failure error says why (never the password) and whatever was made is gone.
 int Create(const Options& options, std::string& error);
+
+// What a page-size conversion found and did.
+struct ConvertResult {
+    int oldPageSize = 0, newPageSize = 0;
+    int tables = 0;
+    long long rows = 0;      // in all tables, the same before and after
+    bool converted = false;  // false: the catalog had the page size already
+};
+
+// Gives the embedded catalog file pageSize: the catalog is copied by VACUUM
+// INTO a new file beside it (the catalog's group and mode), the copy must
+// pass the integrity check and hold as many rows in every table, and is then
+// renamed over the catalog. The catalog is locked throughout, and one that
+// another connection holds open is refused (kBusy), so no write is lost. On
+// any failure the catalog is as it was. Returns kCreated (also when nothing
+// was to be done) or the exit code, error saying why.
+int ConvertSqlitePageSize(const std::string& file, int pageSize, ConvertResult& result, std::string& error);
 
 // Whether a catalog name is one zunro-initdb makes (a file name and a quoted
 // database name alike).

@@ -4,7 +4,9 @@
 #include <sodium.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <map>
 #include <regex>
 #include <set>
 
@@ -165,6 +167,122 @@ TEST_P(InitdbTest, EmbeddedCatalogsHaveTheDrawingPageSize) {
     }
 }
 
+// A catalog of the old page size, as a catalog made before the change is:
+// what zunro-initdb makes, given 4 KB pages afterwards.
+void GiveOldPages(const std::string& file) { zt::SetSqlitePageSize(file, 4096); }
+
+// Every table's rows, as the engine's own client reads them; a BLOB by its length and hex.
+std::map<std::string, std::string> Contents(const adodb::ConnectionPtr& c) {
+    std::map<std::string, std::string> out;
+    for (const auto& table : TableNames(c)) {
+        auto rs = adodb::Recordset::Create();
+        rs->Open("SELECT * FROM " + table, c);
+        std::vector<std::string> rows;
+        for (; !rs->adoEOF(); rs->MoveNext()) {
+            std::string row;
+            for (long i = 0; i < rs->FieldCount(); ++i) row += AsText(rs->Fields(i).Value()) + "|";
+            rows.push_back(row);
+        }
+        rs->Close();
+        std::sort(rows.begin(), rows.end());
+        for (const auto& row : rows) out[table] += row + "\n";
+    }
+    return out;
+}
+
+// An embedded catalog of 4 KB pages converts in place: every row kept, the
+// drawing BLOBs byte for byte, its mode and WAL mode too; the system opens it
+// afterwards and a second run has nothing to do.
+TEST_P(InitdbTest, AnEmbeddedCatalogConvertsToTheDrawingPageSizeKeepingEveryRow) {
+    if (place_->kind() != zt::EngineKind::Sqlite) GTEST_SKIP() << "embedded engine only";
+    ASSERT_EQ(place_->initdb({"--admin-password", "convert-Pw-1"}).rc, 0);
+    const std::string file = place_->sqliteFolder() + "/" + place_->catalog() + ".sqlite";
+    adodb::Bytes drawing(300 * 1024);
+    for (size_t i = 0; i < drawing.size(); ++i) drawing[i] = static_cast<uint8_t>((i * 7919) >> 3);
+    {
+        auto c = place_->open(place_->catalog());
+        c->Execute("INSERT INTO projects (id, name, pstatus) VALUES (41, '转换', 0)");
+        c->Execute("INSERT INTO zunro_log (id, operate) VALUES (7, 'kept')");
+        c->Execute("INSERT INTO drfilehistory (fid, version, fblob) VALUES (?, ?, ?)",
+                   {9, 1, adodb::Variant::Blob(drawing)});
+        c->Close();
+        adodb::DrainPool();
+    }
+    GiveOldPages(file);
+    auto c = place_->open(place_->catalog());
+    ASSERT_EQ(AsText(Scalar(c, "PRAGMA page_size")), "4096");
+    const auto before = Contents(c);
+    c->Close();
+    adodb::DrainPool();
+
+    auto r = place_->initdb({"--convert"});
+    ASSERT_EQ(r.rc, 0) << r.output;
+    EXPECT_NE(r.output.find("pages of 4096 bytes now " + std::to_string(initdb::kSqlitePageSize)),
+              std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("integrity check passed"), std::string::npos) << r.output;
+
+    c = place_->open(place_->catalog());
+    EXPECT_EQ(AsText(Scalar(c, "PRAGMA integrity_check")), "ok");
+    EXPECT_EQ(AsText(Scalar(c, "PRAGMA page_size")), std::to_string(initdb::kSqlitePageSize));
+    EXPECT_EQ(AsText(Scalar(c, "PRAGMA journal_mode")), "wal");
+    EXPECT_EQ(Contents(c), before);
+    auto blob = Scalar(c, "SELECT fblob FROM drfilehistory WHERE fid = 9");
+    EXPECT_EQ(blob.AsBytes(), drawing);
+    EXPECT_TRUE(PasswordMatches(c, "convert-Pw-1"));
+    // Still a catalog the system writes to.
+    c->Execute("INSERT INTO zunro_log (id, operate) VALUES (8, 'after')");
+    c->Close();
+    adodb::DrainPool();
+    struct stat st {};
+    ASSERT_EQ(stat(file.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    for (const auto& e : fs::directory_iterator(place_->sqliteFolder()))
+        EXPECT_EQ(e.path().filename().string().rfind(place_->catalog() + ".sqlite", 0), 0u)
+            << "left behind: " << e.path();
+
+    auto again = place_->initdb({"--convert"});
+    EXPECT_EQ(again.rc, 0) << again.output;
+    EXPECT_NE(again.output.find("already; nothing was changed"), std::string::npos) << again.output;
+    struct stat st2 {};
+    ASSERT_EQ(stat(file.c_str(), &st2), 0);
+    EXPECT_EQ(st2.st_ino, st.st_ino);
+}
+
+// A catalog that a program holds open is not converted: the program's writes
+// after the refusal are in the catalog, which keeps its pages.
+TEST_P(InitdbTest, ACatalogInUseIsNotConverted) {
+    if (place_->kind() != zt::EngineKind::Sqlite) {
+        auto r = place_->initdb({"--convert"});
+        EXPECT_EQ(r.rc, 1) << r.output;
+        EXPECT_NE(r.output.find("--convert is for a catalog of the embedded server"), std::string::npos)
+            << r.output;
+        return;
+    }
+    auto missing = place_->initdb({"--convert"});
+    EXPECT_EQ(missing.rc, 2) << missing.output;
+    EXPECT_NE(missing.output.find("there is no catalog"), std::string::npos) << missing.output;
+    EXPECT_FALSE(place_->exists(place_->catalog()));
+
+    ASSERT_EQ(place_->initdb({"--admin-password", "convert-Pw-2"}).rc, 0);
+    const std::string file = place_->sqliteFolder() + "/" + place_->catalog() + ".sqlite";
+    GiveOldPages(file);
+    auto held = place_->open(place_->catalog());
+    held->Execute("INSERT INTO zunro_log (id, operate) VALUES (1, 'before')");
+    auto r = place_->initdb({"--convert"});
+    EXPECT_EQ(r.rc, initdb::kBusy) << r.output;
+    EXPECT_NE(r.output.find("is in use"), std::string::npos) << r.output;
+    held->Execute("INSERT INTO zunro_log (id, operate) VALUES (2, 'after')");
+    EXPECT_EQ(AsText(Scalar(held, "SELECT count(*) FROM zunro_log WHERE id IN (1, 2)")), "2");
+    EXPECT_EQ(AsText(Scalar(held, "PRAGMA page_size")), "4096");
+    EXPECT_EQ(AsText(Scalar(held, "PRAGMA journal_mode")), "wal");
+    held->Close();
+    adodb::DrainPool();
+    for (const auto& e : fs::directory_iterator(place_->sqliteFolder()))
+        EXPECT_EQ(e.path().filename().string().find(".convert"), std::string::npos) << "left behind: " << e.path();
+    // Once the program is gone, the conversion goes through.
+    EXPECT_EQ(place_->initdb({"--convert"}).rc, 0);
+}
+
 TEST_P(InitdbTest, SeedFailingHalfWayLeavesNoCatalog) {
     zt::TempDir schema("zunro-broken-schema");
     fs::copy(st::InstalledSchemaDir(), schema.path(), fs::copy_options::recursive);
@@ -249,6 +367,8 @@ TEST(InitdbFailures, RefusesBadInputWithClearMessages) {
          "bad server name"},
         // A server that does not answer, and an embedded folder that cannot be made.
         {{"--server", "127.0.0.1:1", "--catalog", "c", "--admin-password", "x"}, 2, "cannot reach server"},
+        {{"--server", "sqlite:" + dir.path(), "--catalog", "c", "--convert", "--admin-password", "x"}, 1,
+         "--convert changes a catalog that exists"},
         {{"--server", "sqlite:" + dir.file("plainfile") + "/sub", "--catalog", "c", "--admin-password",
           "x"}, 2, "cannot make the folder"},
     };

@@ -1,5 +1,7 @@
 #include "testing/fixtures.h"
 
+#include "initdb.h"
+
 #include <libpq-fe.h>
 #include <sqlite3.h>
 #include <fcntl.h>
@@ -24,6 +26,13 @@ namespace fs = std::filesystem;
 
 namespace zt {
 
+std::string PgConninfo(const PgServer& pg, const std::string& db) {
+    std::ostringstream s;
+    s << "host=" << pg.host << " port=" << pg.port << " user=" << pg.user << " password="
+      << pg.password << " dbname=" << db << " connect_timeout=10";
+    return s.str();
+}
+
 namespace {
 
 std::string uniqueSuffixImpl() {
@@ -34,15 +43,8 @@ std::string uniqueSuffixImpl() {
     return s.str();
 }
 
-std::string pgConninfo(const PgServer& pg, const std::string& db) {
-    std::ostringstream s;
-    s << "host=" << pg.host << " port=" << pg.port << " user=" << pg.user << " password="
-      << pg.password << " dbname=" << db << " connect_timeout=10";
-    return s.str();
-}
-
 PGconn* pgConnect(const PgServer& pg, const std::string& db) {
-    PGconn* c = PQconnectdb(pgConninfo(pg, db).c_str());
+    PGconn* c = PQconnectdb(PgConninfo(pg, db).c_str());
     if (PQstatus(c) != CONNECTION_OK) {
         std::string e = PQerrorMessage(c);
         PQfinish(c);
@@ -199,6 +201,9 @@ void CreateSqliteCatalog(const std::string& folder, const std::string& name) {
         sqlite3_close(db);
         throw std::runtime_error("cannot create " + path);
     }
+    // The pages zunro-initdb gives a catalog, set while the file is empty.
+    const std::string pages = "PRAGMA page_size=" + std::to_string(initdb::kSqlitePageSize);
+    sqlite3_exec(db, pages.c_str(), nullptr, nullptr, nullptr);
     sqlite3_exec(db, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
     sqlite3_close(db);
 }
@@ -320,6 +325,12 @@ void ExecSqliteFile(const std::string& file, const std::string& sql) {
     sqlite3_free(err);
     sqlite3_close(db);
     if (rc != SQLITE_OK) throw std::runtime_error("sqlite: " + e + " in " + sql);
+}
+
+void SetSqlitePageSize(const std::string& file, int pageSize) {
+    // A page size holds only through a VACUUM outside WAL.
+    ExecSqliteFile(file, "PRAGMA journal_mode=DELETE; PRAGMA page_size=" + std::to_string(pageSize) +
+                             "; VACUUM; PRAGMA journal_mode=WAL;");
 }
 
 void WriteFile(const std::string& path, const std::string& content) {

@@ -76,19 +76,8 @@ HTREEITEM TreeCtrl::InsertItem(std::string_view text, int image, int selectedIma
     QTreeWidget* t = tree();
     if (!t) return nullptr;
     QTreeWidgetItem* p = (parent == TVI_ROOT || parent == nullptr) ? t->invisibleRootItem() : item(parent);
-    auto* it = new QTreeWidgetItem();
-    it->setText(0, q(text));
-    it->setData(0, kDataRole, QVariant::fromValue<qlonglong>(0));
-    it->setData(0, kImageRole, image);
-    it->setData(0, kSelImageRole, selectedImage);
-    if (m_images && image >= 0) it->setIcon(0, m_images->icon(image));
-    if (m_textColor != CLR_DEFAULT) it->setForeground(0, QBrush(colour(m_textColor)));
+    QTreeWidgetItem* it = newItem(text, image, selectedImage);
     m_quiet = true;
-    if (m_style & TVS_CHECKBOXES) {
-        it->setFlags(it->flags() | Qt::ItemIsUserCheckable);
-        it->setCheckState(0, Qt::Unchecked);
-        it->setData(0, kCheckRole, false);
-    }
     int pos = p->childCount();
     if (after == TVI_FIRST) {
         pos = 0;
@@ -106,6 +95,64 @@ HTREEITEM TreeCtrl::InsertItem(std::string_view text, int image, int selectedIma
     p->insertChild(pos, it);
     m_quiet = false;
     return handle(it);
+}
+
+QTreeWidgetItem* TreeCtrl::newItem(std::string_view text, int image, int selectedImage, std::intptr_t data) const {
+    auto* it = new QTreeWidgetItem();
+    it->setText(0, q(text));
+    it->setData(0, kDataRole, QVariant::fromValue<qlonglong>(data));
+    it->setData(0, kImageRole, image);
+    it->setData(0, kSelImageRole, selectedImage);
+    if (m_images && image >= 0) it->setIcon(0, m_images->icon(image));
+    if (m_textColor != CLR_DEFAULT) {
+        // One brush shared by the items of a colour, not one made per item.
+        static COLORREF brushColour = CLR_DEFAULT;
+        static QBrush brush;
+        if (brushColour != m_textColor) {
+            brush = QBrush(colour(m_textColor));
+            brushColour = m_textColor;
+        }
+        it->setForeground(0, brush);
+    }
+    if (m_style & TVS_CHECKBOXES) {
+        it->setFlags(it->flags() | Qt::ItemIsUserCheckable);
+        it->setCheckState(0, Qt::Unchecked);
+        it->setData(0, kCheckRole, false);
+    }
+    return it;
+}
+
+// ---------------------------------------------------------------- TreeItemBatch
+
+TreeItemBatch::~TreeItemBatch() {
+    for (QTreeWidgetItem* it : m_top) delete it;
+}
+
+HTREEITEM TreeItemBatch::Add(std::string_view text, int image, int selectedImage, HTREEITEM parent,
+                             std::intptr_t data) {
+    QTreeWidgetItem* it = m_tree.newItem(text, image, selectedImage, data);
+    if (parent) TreeCtrl::item(parent)->addChild(it);
+    else m_top.push_back(it);
+    return TreeCtrl::handle(it);
+}
+
+void TreeItemBatch::Expand(HTREEITEM h) {
+    if (h) m_expand.push_back(TreeCtrl::item(h));
+}
+
+bool TreeItemBatch::InsertInto(HTREEITEM parent) {
+    QTreeWidget* t = m_tree.tree();
+    if (!t) return false;
+    QTreeWidgetItem* p = parent == TVI_ROOT || !parent ? t->invisibleRootItem() : TreeCtrl::item(parent);
+    QList<QTreeWidgetItem*> top(m_top.begin(), m_top.end());
+    m_top.clear();
+    m_tree.m_quiet = true;
+    p->addChildren(top);
+    m_tree.m_quiet = false;
+    // Expanded only now: an item outside a tree keeps no expansion.
+    for (QTreeWidgetItem* it : m_expand) it->setExpanded(true);
+    m_expand.clear();
+    return true;
 }
 
 bool TreeCtrl::DeleteItem(HTREEITEM h) {

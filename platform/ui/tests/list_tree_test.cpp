@@ -400,3 +400,57 @@ TEST_F(ListTreeTest, TheColumnOrderIsReadAndSetByDisplayPlace) {
         EXPECT_EQ(l.GetColumnText(2), "2");
     });
 }
+
+// Items made in a batch are the items InsertItem makes, in the batch's order,
+// with their data, images, colour and boxes, and open where the batch asked.
+TEST_F(ListTreeTest, ABatchOfItemsJoinsTheTreeAsInsertedItemsWould) {
+    Host h;
+    drive(driver, h, [&] {
+        for (ui::TreeCtrl* t : {static_cast<ui::TreeCtrl*>(&h.tree), static_cast<ui::TreeCtrl*>(&h.checks)}) {
+            SCOPED_TRACE(t == &h.tree ? "tree" : "check tree");
+            ui::ImageList images;
+            images.Add(QIcon());
+            images.Add(QIcon());
+            t->SetImageList(&images);
+            t->SetTextColor(ui::RGB(0, 0, 255));
+            ui::HTREEITEM before = t->InsertItem("已有", 0, 0);
+            ui::HTREEITEM one = nullptr, deep = nullptr;
+            {
+                ui::TreeItemBatch batch(*t);
+                one = batch.Add("一", 1, 0, nullptr, 11);
+                ui::HTREEITEM oneA = batch.Add("一甲", 0, 1, one, 12);
+                deep = batch.Add("一甲子", 1, 1, oneA, 13);
+                batch.Add("一乙", 0, 0, one, 14);
+                ui::HTREEITEM two = batch.Add("二", 0, 0, nullptr, 21);
+                batch.Add("二甲", 0, 0, two, 22);
+                batch.Expand(oneA);
+                batch.Expand(one);
+                EXPECT_EQ(t->GetCount(), 1u);  // nothing shows before the batch goes in
+                ASSERT_TRUE(batch.InsertInto(before));
+                EXPECT_TRUE(batch.InsertInto(before));  // an emptied batch adds nothing
+            }
+            std::vector<std::string> order;
+            for (ui::HTREEITEM i = t->GetRootItem(); i; i = t->GetNextItemInOrder(i)) {
+                int image = -1, selected = -1;
+                t->GetItemImage(i, image, selected);
+                const ui::HTREEITEM up = t->GetParentItem(i);
+                order.push_back(t->GetItemText(i) + "|" + std::to_string(t->GetItemData(i)) + "|" +
+                                std::to_string(image) + std::to_string(selected) + "|" +
+                                (up ? t->GetItemText(up) : "-") + "|" + (t->IsExpanded(i) ? "open" : "shut"));
+                EXPECT_EQ(t->GetItemColor(i), ui::RGB(0, 0, 255));
+                EXPECT_FALSE(t->GetCheck(i));
+            }
+            EXPECT_EQ(order, (std::vector<std::string>{
+                                 "已有|0|00|-|shut", "一|11|10|已有|open", "一甲|12|01|一|open",
+                                 "一甲子|13|11|一甲|shut", "一乙|14|00|一|shut", "二|21|00|已有|shut",
+                                 "二甲|22|00|二|shut"}));
+            // The batch's items behave as any other: a box ticked follows to the subtree.
+            if (t == &h.checks) {
+                EXPECT_TRUE(h.checks.UserCheck(one, true));
+                EXPECT_TRUE(h.checks.GetCheck(deep));
+            }
+            t->DeleteAllItems();
+            t->SetImageList(nullptr);
+        }
+    });
+}

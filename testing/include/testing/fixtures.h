@@ -44,6 +44,9 @@ struct PgServer {
     std::string serverValue() const;  // "host:port", the config.ini form
 };
 std::optional<PgServer> TestPg();
+// A libpq connection string for database db of the cluster, for code that
+// talks to it without the system's layers.
+std::string PgConninfo(const PgServer& pg, const std::string& db);
 
 enum class EngineKind { Sqlite, Postgres };
 
@@ -106,6 +109,9 @@ std::string ConnectionString(const std::string& server, const std::string& login
 void CreateSqliteCatalog(const std::string& folder, const std::string& name);
 // Runs statements directly on an embedded catalog file.
 void ExecSqliteFile(const std::string& file, const std::string& sql);
+// Gives an embedded catalog file with no other connection open another page
+// size, as a catalog made with that size would have.
+void SetSqlitePageSize(const std::string& file, int pageSize);
 // Creates an empty PostgreSQL database with citext and the bit domain.
 void CreatePgCatalog(const PgServer& pg, const std::string& name);
 void DropPgCatalog(const PgServer& pg, const std::string& name);

@@ -103,6 +103,9 @@ bool CLeftView::Create(QWidget* parent) {
                       ui::TVS_SHOWSELALWAYS);
     QWidget* w = m_tree.widget();
     if (!w) return false;
+    // Every row is one line in one font: the view lays out thousands of
+    // projects from the first row's height instead of measuring each.
+    m_tree.tree()->setUniformRowHeights(true);
     if (parent) w->setParent(parent);
     Attach(w, 0, nullptr, false);
     m_pKeyFilter = new KeyFilter(this, w);
@@ -132,8 +135,10 @@ void CLeftView::FillProjectTree() {
     // Set before the items are added: each takes it as it is made.
     m_tree.SetTextColor(ui::RGB(0, 0, 255));
 
-    ui::HTREEITEM root = m_tree.InsertItem(kRootText, kImageRoot, kImageRoot);
-    m_tree.SetItemData(root, 0);
+    // Made apart from the control and added to it whole: thousands of
+    // projects are one insertion, not one each.
+    ui::TreeItemBatch batch(m_tree);
+    ui::HTREEITEM root = batch.Add(kRootText, kImageRoot, kImageRoot, nullptr, 0);
 
     // The items of each project id, so a parent is found at once; a parent
     // with no item yet (listed after its child) leaves the child out.
@@ -158,24 +163,22 @@ void CLeftView::FillProjectTree() {
         const auto known = parents->find(id);
         const int parent = known == parents->end() ? 0 : known->second;
         if (parent == 0) {
-            ui::HTREEITEM h = m_tree.InsertItem(entry.name, image, image, root);
-            m_tree.SetItemData(h, id);
-            itemsOf[id].push_back(h);
+            itemsOf[id].push_back(batch.Add(entry.name, image, image, root, id));
             rootOpen = true;
             continue;
         }
         auto found = itemsOf.find(parent);
         if (found == itemsOf.end()) continue;
-        const std::vector<ui::HTREEITEM> parents = found->second;
-        for (ui::HTREEITEM p : parents) {
-            ui::HTREEITEM h = m_tree.InsertItem(entry.name, image, image, p);
-            m_tree.SetItemData(h, id);
-            itemsOf[id].push_back(h);
-            if (!m_tree.IsExpanded(p)) m_tree.Expand(p, ui::TVE_EXPAND);
-            m_tree.Expand(h, ui::TVE_EXPAND);
+        const std::vector<ui::HTREEITEM> parentItems = found->second;
+        for (ui::HTREEITEM p : parentItems) {
+            // Every project that holds another is shown open.
+            if (!m_tree.ItemHasChildren(p)) batch.Expand(p);
+            itemsOf[id].push_back(batch.Add(entry.name, image, image, p, id));
         }
     }
-    if (rootOpen) m_tree.Expand(root, ui::TVE_EXPAND);
+    if (rootOpen) batch.Expand(root);
+    batch.InsertInto();
+    root = m_tree.GetRootItem();
     // The form still shows the current project: its item stays selected, so
     // the project commands act on what the user sees.
     if (m_pApp->m_nCurProjectId != -1)

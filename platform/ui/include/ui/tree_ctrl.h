@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "ui/list_ctrl.h"
 #include "ui/wnd.h"
@@ -110,11 +111,41 @@ public:
     virtual void onItemChanged(QTreeWidgetItem* it, int col);
 
 protected:
+    friend class TreeItemBatch;
+    // A new item as InsertItem makes it, in no tree yet.
+    QTreeWidgetItem* newItem(std::string_view text, int image, int selectedImage, std::intptr_t data = 0) const;
     void notifyItem(int code, HTREEITEM h);
     ImageList* m_images = nullptr;
     unsigned m_style = 0;
     bool m_quiet = false;
     COLORREF m_textColor = CLR_DEFAULT;
+};
+
+// Items made apart from the control and added to it at once, then expanded
+// as asked: a tree of thousands of items costs the control one insertion
+// instead of one per item. The items are those InsertItem and SetItemData
+// make; items never added are deleted with the batch.
+class TreeItemBatch {
+public:
+    explicit TreeItemBatch(TreeCtrl& tree) : m_tree(tree) {}
+    ~TreeItemBatch();
+    TreeItemBatch(const TreeItemBatch&) = delete;
+    TreeItemBatch& operator=(const TreeItemBatch&) = delete;
+
+    // A new last child of parent, an item of this batch; nullptr: a new
+    // last item of the batch's top level.
+    HTREEITEM Add(std::string_view text, int image, int selectedImage, HTREEITEM parent, std::intptr_t data);
+    // Expanded once the batch is in the control, in the order asked.
+    void Expand(HTREEITEM h);
+    // The batch's top items after the last child of parent (TVI_ROOT: the
+    // control's top level); the batch is empty afterwards. False when the
+    // control has no window; the items stay with the batch then.
+    bool InsertInto(HTREEITEM parent = TVI_ROOT);
+
+private:
+    TreeCtrl& m_tree;
+    std::vector<QTreeWidgetItem*> m_top;
+    std::vector<QTreeWidgetItem*> m_expand;
 };
 
 // Ticking or clearing an item, by a click on its box or by the space bar,

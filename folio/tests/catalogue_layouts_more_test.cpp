@@ -4,6 +4,7 @@
 // size ticks, A1 equivalents and page totals, frames whose data call fails).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -15,9 +16,11 @@
 #include "cad/view.h"
 #include "catalogue/layouts.h"
 #include "catalogue_support.h"
+#include "dialogs/dwg_list_style_dlg.h"
 #include "shell/module.h"
 #include "testing/fixtures.h"
 #include "ui/app.h"
+#include "ui/test_driver.h"
 
 namespace {
 
@@ -435,6 +438,39 @@ TEST_F(LayoutDxf, PicturesOfTwoPageCatalogues) {
             img.save(QString::fromStdString(std::string(out) + name));
         }
     }
+}
+
+// Dialog 128 offers layouts 2 to 11 and shows the sample page of the one
+// chosen; each picture is kept when an artifact folder is set.
+TEST(LayoutDialog, OffersLayouts2To11WithTheirSamplePages) {
+    ui::EnsureApplication();
+    ui::TestDriver driver;
+    folio::CDwgListStyleDlg dlg;
+    std::vector<std::vector<std::string>> shown;
+    driver.QueueDialog("CDwgListStyleDlg", [&](ui::Dialog& d) {
+        for (int layoutNo = 2; layoutNo <= 11; ++layoutNo) {
+            ASSERT_TRUE(d.Item<ui::Button>(folio::CDwgListStyleDlg::kLayoutIds[layoutNo])->IsWindowEnabled()) << layoutNo;
+            ASSERT_TRUE(d.PressButton(folio::CDwgListStyleDlg::kLayoutIds[layoutNo])) << layoutNo;
+            ASSERT_NE(dlg.previewDrawing(), nullptr);
+            const auto texts = foliotest::TextsOf(*dlg.previewDrawing());
+            EXPECT_EQ(texts, foliotest::TextsOf(*folio::DrawSamplePage(layoutNo))) << layoutNo;
+            EXPECT_NE(std::find(texts.begin(), texts.end(), "总平面图"), texts.end()) << "the sample's rows";
+            shown.push_back(texts);
+            if (const char* out = std::getenv("ZUNRO_ARTIFACT_DIR")) {
+                std::filesystem::create_directories(out);
+                char name[40];
+                std::snprintf(name, sizeof name, "/dialog128-layout-%02d.png", layoutNo);
+                d.widget()->grab().save(QString::fromStdString(std::string(out) + name));
+            }
+        }
+        d.PressButton(ui::IDOK);
+    });
+    ASSERT_EQ(dlg.DoModal(), ui::IDOK);
+    EXPECT_EQ(dlg.layoutNo, 11);
+    ASSERT_EQ(shown.size(), 10u);
+    // Layouts 9 to 11 differ only in artwork the texts do not show but the fixed line.
+    for (size_t i = 0; i + 1 < 7; ++i) EXPECT_NE(shown[i], shown[i + 1]) << i + 2;
+    EXPECT_NE(shown[7], shown[8]);
 }
 
 }  // namespace

@@ -28,11 +28,7 @@ using foliotest::FixedData;
 using foliotest::HeaderLines;
 using foliotest::RowLine;
 
-std::vector<std::string> catalogue(int layoutNo, int rows) {
-    auto lines = HeaderLines(layoutNo);
-    for (int k = 1; k <= rows; ++k) lines.push_back(RowLine(k));
-    return lines;
-}
+constexpr auto catalogue = &foliotest::Catalogue;
 
 // Row k with its own drawing type T<k> and the sheet fields given.
 std::string typedRow(int k, const std::string& sheets) {
@@ -200,6 +196,7 @@ TEST_F(LayoutDxf, Layout2FillsItsLeftLinesThenItsRightHalves) {
     EXPECT_EQ(splits, 20);
     EXPECT_EQ(rowLines, 20);
     EXPECT_EQ(zt::CellText(empty, {47, 262, 180, 275}), "图  纸  目  录");
+    EXPECT_EQ(zt::CellText(empty, {25, 32, 168.5, 235}), "");
     // Page 2 shows its number alone, centred in the gap of the page text.
     const auto two = dump(2, catalogue(2, 41));
     EXPECT_EQ(zt::CellText(two, {178, 280, 195, 287}), "2 第            页");
@@ -255,6 +252,27 @@ TEST_F(LayoutDxf, Layout3TitleBlockAndTheSheetCountsOfLayouts3And5) {
         const auto r = dump(c.layout, one);
         EXPECT_EQ(zt::CellText(r, c.size), c.sizeText) << c.layout << " " << c.sheets;
         EXPECT_EQ(zt::CellText(r, c.count), c.countText) << c.layout << " " << c.sheets;
+    }
+}
+
+// The first row's value lives for one run: a later run of the same maker
+// starts empty.
+TEST(LayoutRules, TheFirstRowValueIsTakenAgainForEachRun) {
+    cad::Database db;
+    FixedData data;
+    folio::CDwgListMaker maker(&db);
+    maker.SetData(&data);
+    struct Run {
+        int rows;
+        std::string kept;
+    } runs[] = {{30, "01"}, {0, ""}, {1, "01"}};
+    for (int layoutNo : {3, 9}) {
+        for (const auto& r : runs) {
+            maker.lines = catalogue(layoutNo, r.rows);
+            maker.rowCount = r.rows;
+            ASSERT_EQ(maker.DrawPages(layoutNo, {0, 0, 0}), 1);
+            EXPECT_EQ(maker.firstRowText, r.kept) << layoutNo << " " << r.rows;
+        }
     }
 }
 

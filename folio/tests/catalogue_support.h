@@ -47,6 +47,9 @@ std::vector<std::string> HeaderLines(int layoutNo);
 // Row line k (1-based) of a sheet of size A1: "k$建施$0k$图纸k$ $1$ $ $ $ ".
 std::string RowLine(int k);
 
+// The header lines and rows 1..rows of RowLine.
+std::vector<std::string> Catalogue(int layoutNo, int rows);
+
 // Draws the lines (header and rows) in the layout at base, unscaled.
 struct DrawnCatalogue {
     std::unique_ptr<cad::Database> db;

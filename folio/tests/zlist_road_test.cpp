@@ -132,22 +132,27 @@ TEST_P(ZlistRoadTest, AFailingTopProjectNameStopsTheFirstPageUnscaledWithoutAQue
     EXPECT_TRUE(hasLine({141, 247, 0}, {176, 247, 0})) << "unscaled";
 }
 
-TEST_P(ZlistRoadTest, AFailingBuilderUnitStopsLayouts5To8AfterTheirLabelUnscaled) {
+TEST_P(ZlistRoadTest, AFailingLookupStopsLayouts2To8AfterTheirLabelUnscaled) {
     struct Case {
         int layout;
+        std::string table;  // the table the frame's lookup reads
         const char* last;
         cad::Point3d lineStart, lineEnd;  // a frame line drawn before the call
-    } cases[] = {{5, "图纸目录", {154, 286, 0}, {205, 286, 0}},
-                 {7, "建设单位", {51, 96, 0}, {205, 96, 0}},
-                 {8, "业  主", {110, 12, 0}, {200, 12, 0}}};
+    } cases[] = {{2, "project_levels", "工程项目", {31.5, 281.5, 0}, {71, 281.5, 0}},
+                 // "工 程名 称" wraps in its box of 9: its last line.
+                 {3, "project_levels", "称", {185, 41, 0}, {205, 41, 0}},
+                 {4, "project_levels", "工程项目", {140, 239, 0}, {164, 239, 0}},
+                 {5, "projects", "图纸目录", {154, 286, 0}, {205, 286, 0}},
+                 {7, "projects", "建设单位", {51, 96, 0}, {205, 96, 0}},
+                 {8, "projects", "业  主", {110, 12, 0}, {200, 12, 0}}};
     auto& ed = host.editor();
     for (const auto& c : cases) {
         driver.ClearMessages();
         for (cad::Handle h : std::vector<cad::Handle>(ed.database()->modelSpace()->entities)) ed.database()->erase(h);
-        fillDialog(c.layout, "100", [this] { sql("ALTER TABLE projects RENAME TO projects_gone"); });
+        fillDialog(c.layout, "100", [&] { sql("ALTER TABLE " + c.table + " RENAME TO gone"); });
         ed.input().pushEnter();
         ed.runCommand("ZLIST");
-        sql("ALTER TABLE projects_gone RENAME TO projects");
+        sql("ALTER TABLE gone RENAME TO " + c.table);
         EXPECT_TRUE(driver.Faults().empty()) << driver.Faults().front();
         EXPECT_TRUE(driver.MessageTexts().empty()) << c.layout;
         const std::vector<std::string> texts = foliotest::TextsOf(*ed.database());

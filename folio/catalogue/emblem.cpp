@@ -8,6 +8,8 @@ namespace folio {
 
 namespace {
 
+constexpr double kEmblemScale = 0.55;
+
 struct LoopPoint {
     double x, y, bulge;
 };
@@ -60,12 +62,16 @@ std::vector<double> clampedKnots(int degree, int n) {
 int CDwgListMaker::DrawEmblem(const cad::Point3d& base, double dx, double dy) {
     if (!m_db) return 1;
     const double x0 = base.x + dx, y0 = base.y + dy;
+    // The shield's offsets span 13 by 14 units; the emblem stands in a cell
+    // of about 7 by 8 beside the institute's name.
+    auto X = [&](double x) { return x0 + kEmblemScale * x; };
+    auto Y = [&](double y) { return y0 + kEmblemScale * y; };
     for (const auto& region : polylineRegions()) {
         auto h = solidHatch();
         cad::Hatch::Loop loop;
         loop.flags = 2 | 1;
         loop.hasBulge = true;
-        for (const auto& p : region) loop.points.push_back({x0 + p.x, y0 + p.y, 0, 0, p.bulge});
+        for (const auto& p : region) loop.points.push_back({X(p.x), Y(p.y), 0, 0, p.bulge});
         h->loops.push_back(std::move(loop));
         append(std::move(h));
     }
@@ -82,19 +88,19 @@ int CDwgListMaker::DrawEmblem(const cad::Point3d& base, double dx, double dy) {
         sp->degree = n - 1;
         sp->flags = 8;
         sp->knots = clampedKnots(sp->degree, n);
-        for (auto [x, y] : arch.control) sp->controlPoints.push_back({x0 + x, y0 + y, 0});
+        for (auto [x, y] : arch.control) sp->controlPoints.push_back({X(x), Y(y), 0});
         auto line = std::make_unique<cad::Line>();
-        line->start = {x0 + arch.control.back().first, y0 + arch.control.back().second, 0};
-        line->end = {x0 + arch.control.front().first, y0 + arch.control.front().second, 0};
+        line->start = {X(arch.control.back().first), Y(arch.control.back().second), 0};
+        line->end = {X(arch.control.front().first), Y(arch.control.front().second), 0};
         boundaries.push_back({boundaryEntity(std::move(sp)), boundaryEntity(std::move(line))});
     }
     {
         auto pl = std::make_unique<cad::LwPolyline>();
-        pl->points = {{x0 + 0, y0 + 12, 0, 0, 0}, {x0 + 13, y0 + 12, 0, 0, 0.3}, {x0 + 13, y0 + 14, 0, 0, 0},
-                      {x0 + 0, y0 + 14, 0, 0, 0}};
+        pl->points = {{X(0), Y(12), 0, 0, 0}, {X(13), Y(12), 0, 0, 0.3}, {X(13), Y(14), 0, 0, 0},
+                      {X(0), Y(14), 0, 0, 0}};
         auto line = std::make_unique<cad::Line>();
-        line->start = {x0 + 0, y0 + 14, 0};
-        line->end = {x0 + 0, y0 + 12, 0};
+        line->start = {X(0), Y(14), 0};
+        line->end = {X(0), Y(12), 0};
         boundaries.push_back({boundaryEntity(std::move(pl)), boundaryEntity(std::move(line))});
     }
     for (const auto& ids : boundaries) {

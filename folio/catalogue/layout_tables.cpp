@@ -1,42 +1,11 @@
 // The tables of the built-in layouts. Coordinates are offsets in drawing
 // units from the page's lower-left corner; pages of layouts 0 and 1 are
 // portrait A4.
-#include "catalogue/layouts.h"
+#include "catalogue/layout_build.h"
 
 namespace folio::layout {
 
 namespace {
-
-// Header lines of the row file the frames show.
-enum Line { kInstitute = 1, kProjectName = 5, kProjectNumber = 7, kSpeciality = 8, kSheetTotal = 9, kStage1 = 10 };
-// Fields of a row line.
-enum Field { kSeq = 0, kType = 1, kNumber = 2, kName = 3, kA0 = 4, kRemark = 9 };
-
-Polyline box(double x0, double y0, double x1, double y1, double width) {
-    return Polyline{{{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}}, width};
-}
-// A thick line: a closed polyline of two points.
-Polyline thick(double x0, double x1, double y) { return Polyline{{{x0, y}, {x1, y}}, 0.5}; }
-Lines across(double y, double from, double to) { return Lines{false, {y}, from, to}; }
-Lines down(std::vector<double> xs, double from, double to) { return Lines{true, std::move(xs), from, to}; }
-Text fixed(std::string s, double dx, double dy, int a, double h, double w) {
-    return Text{TextValue::Fixed, std::move(s), -1, DataCall::None, dx, dy, a, h, w};
-}
-Text headerText(int line, double dx, double dy, int a, double h, double w) {
-    return Text{TextValue::Header, {}, line, DataCall::None, dx, dy, a, h, w};
-}
-Text formatted(TextValue v, std::string f, int line, double dx, double dy, int a, double h, double w) {
-    return Text{v, std::move(f), line, DataCall::None, dx, dy, a, h, w};
-}
-Text call(DataCall c, double dx, double dy, int a, double h, double w) {
-    return Text{TextValue::DataCall, {}, -1, c, dx, dy, a, h, w};
-}
-// Appends the items in order, one at a time.
-template <class... Items>
-void add(std::vector<FrameItem>& frame, Items&&... items) {
-    (frame.emplace_back(std::forward<Items>(items)), ...);
-}
-Cell field(int f, double dx, int a) { return Cell{CellValue::Field, f, -1, dx, a, 3, 0, 0}; }
 
 Table layout0() {
     Table t;
@@ -172,8 +141,15 @@ Table layout1() {
 
 }  // namespace
 
+std::vector<Table> TablesOfLayouts0And1() { return {layout0(), layout1()}; }
+
 const Table* BuiltIn(int n) {
-    static const std::vector<Table> tables = {layout0(), layout1()};
+    static const std::vector<Table> tables = [] {
+        std::vector<Table> all;
+        for (auto* source : {TablesOfLayouts0And1, TablesOfLayouts2To11})
+            for (Table& t : source()) all.push_back(std::move(t));
+        return all;
+    }();
     for (const Table& t : tables)
         if (t.number == n) return &t;
     return nullptr;

@@ -1,7 +1,9 @@
 // The one engine that draws every built-in layout from its table.
 #include "catalogue/layouts.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 
 #include "catalogue/maker.h"
@@ -48,6 +50,8 @@ struct FrameRun {
     bool dateRead = false;
     bool hasDate = false;
     win::DateTime date;
+    bool areaRead = false;
+    std::string area{}, cost{};
 
     // The text's value; false when its data call failed.
     bool value(const Text& t, std::string& out) {
@@ -59,6 +63,7 @@ struct FrameRun {
             out = Format(t.text, {std::to_string(HeaderNumber(header(maker, t.header)))});
             return true;
         case TextValue::Page: out = Format(t.text, {std::to_string(k), std::to_string(n)}); return true;
+        case TextValue::PageCount: out = Format(t.text, {std::to_string(n)}); return true;
         case TextValue::Date:
             if (!dateRead) {
                 hasDate = maker.data().serverDate(date);
@@ -71,10 +76,26 @@ struct FrameRun {
             return true;
         case TextValue::DataCall: {
             const int projectId = HeaderNumber(header(maker, kProjectIdLine));
-            out.clear();
-            if (t.call == DataCall::TopProjectName) return maker.data().topProjectName(projectId, out);
-            if (t.call == DataCall::BuilderUnit) return maker.data().builderUnit(projectId, out);
-            return true;
+            std::string v;
+            bool ok = true;
+            switch (t.call) {
+            case DataCall::None: break;
+            case DataCall::TopProjectName: ok = maker.data().topProjectName(projectId, v); break;
+            case DataCall::BuilderUnit: ok = maker.data().builderUnit(projectId, v); break;
+            case DataCall::CustomerName: v = maker.data().customerName(projectId); break;
+            case DataCall::ParentProjectName: v = maker.data().parentProjectName(projectId); break;
+            case DataCall::ProjectArea:
+            case DataCall::ProjectCost:
+                // One call gives both values of the frame.
+                if (!areaRead) {
+                    maker.data().areaAndCost(projectId, area, cost);
+                    areaRead = true;
+                }
+                v = t.call == DataCall::ProjectArea ? area : cost;
+                break;
+            }
+            out = t.text.empty() ? v : Format(t.text, {v});
+            return ok;
         }
         }
         return true;
@@ -99,6 +120,7 @@ struct FrameRun {
     bool operator()(const Text& t) {
         std::string text;
         if (!value(t, text)) return false;
+        if (t.value == TextValue::DataCall && t.call == DataCall::ParentProjectName && text.empty()) return true;
         maker.AddText(origin, t.attachment, t.dx, t.dy, text, t.height, t.width);
         return true;
     }
@@ -139,12 +161,78 @@ std::string cellText(const Cell& c, const RowFields& f) {
         if (size.empty()) return std::to_string(c.sheetDefault);
         return std::to_string(HeaderNumber(f.sheets[size[1] - '0']));
     }
-    case CellValue::Tick: return {};
+    case CellValue::FixedText: return c.text;
+    case CellValue::A1Equivalent: return A1Equivalent(f, c.decimals);
+    case CellValue::Tick:
+    case CellValue::MarkTick: return {};
     }
     return {};
 }
 
+bool holdsMark(const std::string& s) { return !s.empty() && s != " "; }
+
+RowFields rowAt(const CDwgListMaker& maker, int row) {
+    const size_t line = static_cast<size_t>(kRowFileHeaderLines + row);
+    return ParseRowFields(row >= 0 && line < maker.lines.size() ? maker.lines[line] : std::string());
+}
+
+void drawCells(CDwgListMaker& maker, const Table& table, const cad::Point3d& origin, const RowFields& f, double y,
+               int column) {
+    for (const Cell& c : table.cells) {
+        if (c.column != column) continue;
+        if (c.value == CellValue::Tick) maker.AddTickMark(origin, c.dx, y + c.dy);
+        else if (c.value == CellValue::MarkTick) {
+            if (c.field >= 4 && c.field <= 8 && holdsMark(f.sheets[c.field - 4])) maker.AddTickMark(origin, c.dx, y + c.dy);
+        } else maker.AddText(origin, c.attachment, c.dx, y + c.dy, cellText(c, f), c.height, c.width);
+    }
+}
+
+void drawSteps(CDwgListMaker& maker, const Table& table, const cad::Point3d& origin) {
+    const int lines = table.rowsPerPage / table.rowsPerLine;
+    for (const GridStep& step : table.grid.steps) {
+        for (int j = 0; j < (step.eachLine ? lines : 1); ++j) {
+            const double shift = table.pitch * j;
+            for (const Lines& l : step.lines)
+                for (double v : l.at) {
+                    if (l.vertical) maker.AddLine(origin, v, l.from - shift, v, l.to - shift);
+                    else maker.AddLine(origin, l.from, v - shift, l.to, v - shift);
+                }
+        }
+    }
+}
+
+// Two rows a ruled line: the left half from currentRow on, the right half
+// `lines` rows later.
+void drawTwoColumnRows(CDwgListMaker& maker, const Table& table, const cad::Point3d& origin) {
+    const int c = maker.currentRow;
+    const int lines = table.rowsPerPage / 2;
+    for (int j = 0; j < lines; ++j) {
+        if (c + j >= maker.rowCount) continue;
+        const double y = table.firstTextY - table.pitch * j;
+        drawCells(maker, table, origin, rowAt(maker, c + j), y, 0);
+        const int right = c + lines + j;
+        const size_t line = static_cast<size_t>(kRowFileHeaderLines + right);
+        // A right row whose text is empty gets no texts.
+        if (right < maker.rowCount && line < maker.lines.size() && !maker.lines[line].empty())
+            drawCells(maker, table, origin, rowAt(maker, right), y, 1);
+        maker.currentRow += 2;
+    }
+}
+
 }  // namespace
+
+std::string A1Equivalent(const RowFields& row, int decimals, double* value) {
+    static const double perSheet[5] = {2, 1, 0.5, 0.25, 0.125};
+    if (value) *value = 0;
+    const std::string size = SizeName(row);
+    if (size.empty()) return {};
+    const int i = size[1] - '0';
+    const double v = perSheet[i] * HeaderNumber(row.sheets[i]);
+    if (value) *value = v;
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.*f", i == 4 && decimals < 3 ? 3 : decimals, v);
+    return buf;
+}
 
 int DrawFrame(CDwgListMaker& maker, const Table& table, const cad::Point3d& origin, int k, int n) {
     FrameRun run{maker, origin, k, n, false, false, {}};
@@ -158,7 +246,10 @@ int DrawRows(CDwgListMaker& maker, const Table& table, const cad::Point3d& origi
     const int end = CDwgListMaker::GetPageEndRow(first, maker.rowCount, table.rowsPerPage);
     const int present = end > first ? end - first : 0;
     const Grid& g = table.grid;
-    if (g.mode == GridMode::WholePage) {
+    if (g.mode == GridMode::Steps) drawSteps(maker, table, origin);
+    if (table.rowsPerLine == 2) {
+        drawTwoColumnRows(maker, table, origin);
+    } else if (g.mode == GridMode::WholePage) {
         for (double x : g.columns) maker.AddLine(origin, x, g.top, x, g.bottom);
         for (int j = 0; j < table.rowsPerPage; ++j) {
             const double y = g.firstLineY - table.pitch * j;
@@ -167,24 +258,52 @@ int DrawRows(CDwgListMaker& maker, const Table& table, const cad::Point3d& origi
     } else if (maker.rowCount != 0) {
         for (double x : g.columns) maker.AddLine(origin, x, g.top, x, g.top - table.pitch * present);
     }
-    for (int row = 0; row < present; ++row) {
+    for (int row = 0; table.rowsPerLine == 1 && row < present; ++row) {
         if (g.mode == GridMode::PresentRows) {
             const double y = g.firstLineY - table.pitch * row;
             maker.AddLine(origin, g.lineFrom, y, g.lineTo, y);
         }
-        const size_t line = static_cast<size_t>(kRowFileHeaderLines + maker.currentRow);
-        const RowFields f = ParseRowFields(line < maker.lines.size() ? maker.lines[line] : std::string());
-        const double y = table.firstTextY - table.pitch * row;
-        for (const Cell& c : table.cells) {
-            if (c.value == CellValue::Tick) maker.AddTickMark(origin, c.dx, y);
-            else maker.AddText(origin, c.attachment, c.dx, y, cellText(c, f), c.height, c.width);
-        }
+        drawCells(maker, table, origin, rowAt(maker, maker.currentRow), table.firstTextY - table.pitch * row, 0);
         ++maker.currentRow;
     }
-    const Page page{table, origin, k, n, first, maker.currentRow};
-    for (const RowRule& rule : table.rules)
+    for (const RowRule& rule : table.rules) {
+        const Page page{table, origin, k, n, first, std::min(maker.currentRow, maker.rowCount), &rule};
         if (rule.afterRows) rule.afterRows(maker, page);
+    }
     return 1;
 }
+
+namespace {
+
+void keepFirstRowValue(CDwgListMaker& maker, const Page& page) {
+    const Cell& c = page.rule->cell;
+    if (page.k == 1) maker.firstRowText = maker.rowCount > 0 ? cellText(c, rowAt(maker, 0)) : std::string();
+    maker.AddText(page.origin, c.attachment, c.dx, c.dy, maker.firstRowText, c.height, c.width);
+}
+
+void firstRowOfPage(CDwgListMaker& maker, const Page& page) {
+    if (page.endRow <= page.firstRow) return;
+    const Cell& c = page.rule->cell;
+    maker.AddText(page.origin, c.attachment, c.dx, c.dy, cellText(c, rowAt(maker, page.firstRow)), c.height, c.width);
+}
+
+void pageTotal(CDwgListMaker& maker, const Page& page) {
+    const Cell& c = page.rule->cell;
+    double total = page.rule->extra;
+    for (int row = page.firstRow; row < page.endRow; ++row) {
+        double v = 0;
+        A1Equivalent(rowAt(maker, row), c.decimals, &v);
+        total += v;
+    }
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.2f", total);
+    maker.AddText(page.origin, c.attachment, c.dx, c.dy, buf, c.height, c.width);
+}
+
+}  // namespace
+
+RowRule KeepFirstRowValue(Cell cell) { return {"value of the first row", keepFirstRowValue, std::move(cell), 0}; }
+RowRule FirstRowOfPage(Cell cell) { return {"page's first row", firstRowOfPage, std::move(cell), 0}; }
+RowRule PageTotal(Cell cell, double extra) { return {"page total", pageTotal, std::move(cell), extra}; }
 
 }  // namespace folio::layout

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "cad/geom.h"
+#include "catalogue/row_file.h"
 
 namespace folio {
 
@@ -22,10 +23,14 @@ enum class TextValue {
     HeaderFormat,  // text with "%s" = header line `header`
     HeaderNumber,  // text with "%d" = header line `header` read as a number
     Page,          // text with "%d" = page number k, then page count n
+    PageCount,     // text with "%d" = page count n
     Date,          // text with "%d" = the server's year, month, day
-    DataCall,      // the value of `call`; a failed call ends the frame with 0
+    DataCall,      // the value of `call` (in `text`'s "%s" when text is given);
+                   // a failed call ends the frame with 0
 };
-enum class DataCall { None, TopProjectName, BuilderUnit };
+// TopProjectName and BuilderUnit can fail; the others never stop a frame.
+// ParentProjectName draws nothing when there is none.
+enum class DataCall { None, TopProjectName, BuilderUnit, CustomerName, ParentProjectName, ProjectArea, ProjectCost };
 
 struct Polyline {  // closed, through offsets from the page origin
     std::vector<std::pair<double, double>> points;
@@ -64,6 +69,10 @@ enum class CellValue {
     SizeName,    // "A0".."A4" of the last filled sheet field
     SheetCount,  // the number in that field, `sheetDefault` when none
     Tick,        // a tick mark at the cell's anchor
+    FixedText,   // `text` on every row
+    MarkTick,    // a tick mark when field `field` (a sheet field) holds a mark
+    A1Equivalent,  // the marked size's sheets in A1 sheets, `decimals` places
+                   // (A4 three at least); empty without a mark
 };
 struct Cell {
     CellValue value = CellValue::Field;
@@ -72,12 +81,22 @@ struct Cell {
     int attachment = 4;
     double height = 3, width = 0;
     int sheetDefault = 0;
+    double dy = 0;     // from the row's text line
+    std::string text{};  // FixedText
+    int column = 0;    // which row of a line of two (see Table::rowsPerLine)
+    int decimals = 2;  // A1Equivalent
 };
 
 // How the table's lines are drawn.
 enum class GridMode {
     PresentRows,  // column lines as deep as the page's rows (none without rows), a row line before each row
     WholePage,    // every column and row line of the page, whatever the rows
+    Steps,        // the steps in order, whatever the rows (none: the frame rules the table)
+};
+// Lines of the grid, once or once for each line of the page, pitch lower each time.
+struct GridStep {
+    std::vector<Lines> lines;
+    bool eachLine = false;
 };
 struct Grid {
     GridMode mode = GridMode::PresentRows;
@@ -85,6 +104,7 @@ struct Grid {
     double top = 0, bottom = 0;  // bottom: WholePage only
     double lineFrom = 0, lineTo = 0;
     double firstLineY = 0;  // row line j at firstLineY - pitch * j
+    std::vector<GridStep> steps{};  // Steps only
 };
 
 struct Page;
@@ -93,7 +113,18 @@ struct Page;
 struct RowRule {
     const char* name;
     void (*afterRows)(CDwgListMaker& maker, const Page& page);
+    Cell cell{};  // what the rule draws and where (dx, dy from the page origin)
+    double extra = 0;
 };
+// The rules any table can use:
+// the field cell.field of the catalogue's row 0, kept in the maker's
+// firstRowText for the whole run (empty without rows), drawn on every page;
+RowRule KeepFirstRowValue(Cell cell);
+// the field cell.field of the page's first row, when the page has one;
+RowRule FirstRowOfPage(Cell cell);
+// the A1 equivalents of the page's rows (cell.decimals as in the rows) plus
+// extra, "%.2f".
+RowRule PageTotal(Cell cell, double extra);
 
 struct Table {
     int number = 0;
@@ -107,6 +138,11 @@ struct Table {
     double firstTextY = 0;  // row k's texts at firstTextY - pitch * k
     std::vector<Cell> cells;
     std::vector<RowRule> rules;
+    // Rows of one ruled line: 2 puts row c + j in line j's left half (cells of
+    // column 0) and row c + lines + j in its right half (column 1), lines =
+    // rowsPerPage / 2; the maker's currentRow grows by 2 for each line with a
+    // left row.
+    int rowsPerLine = 1;
 };
 
 // A page being drawn.
@@ -115,10 +151,14 @@ struct Page {
     cad::Point3d origin;
     int k = 1, n = 1;
     int firstRow = 0, endRow = 0;
+    const RowRule* rule = nullptr;  // the rule now run
 };
 
 // The table of built-in layout n; null when the layout has none yet.
 const Table* BuiltIn(int n);
+// The tables each source of tables adds, collected by BuiltIn.
+std::vector<Table> TablesOfLayouts0And1();
+std::vector<Table> TablesOfLayouts2To11();
 
 // The page frame: 1, or 0 when a data call failed (what was drawn stays).
 int DrawFrame(CDwgListMaker& maker, const Table& table, const cad::Point3d& origin, int k, int n);
@@ -129,6 +169,9 @@ int DrawRows(CDwgListMaker& maker, const Table& table, const cad::Point3d& origi
 std::string Format(const std::string& format, const std::vector<std::string>& values);
 // A header value read as a decimal number; 0 when it is none.
 int HeaderNumber(const std::string& text);
+// The A1 equivalent of the row's marked size as shown with that many places
+// (A4 three at least), and its value; "" and 0 without a mark.
+std::string A1Equivalent(const RowFields& row, int decimals, double* value = nullptr);
 
 }  // namespace layout
 }  // namespace folio

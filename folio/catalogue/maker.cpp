@@ -7,6 +7,7 @@
 #include "catalogue/row_file.h"
 #include "dialogs/dwg_list_dlg.h"
 #include "query/catalogue_rows.h"
+#include "query/people_lists.h"
 #include "query/shared_queries.h"
 #include "ui/message_box.h"
 
@@ -14,6 +15,14 @@ namespace folio {
 
 bool CatalogueData::topProjectName(int projectId, std::string& name) { return GetPprjName(projectId, name); }
 bool CatalogueData::builderUnit(int projectId, std::string& unit) { return getBuilderUnit(projectId, unit); }
+std::string CatalogueData::customerName(int projectId) { return getCustomerName(projectId); }
+std::string CatalogueData::parentProjectName(int projectId) {
+    std::string name;
+    return GetParentProjectName(projectId, name) > 0 ? name : std::string();
+}
+void CatalogueData::areaAndCost(int projectId, std::string& area, std::string& cost) {
+    if (!getPrjAreaAndValues(projectId, area, cost)) area.clear(), cost.clear();
+}
 bool CatalogueData::serverDate(win::DateTime& date) { return GetServerDate(date) == 1; }
 
 namespace {

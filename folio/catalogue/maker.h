@@ -26,6 +26,12 @@ public:
     // false when the statement fails: the frame then stops.
     virtual bool topProjectName(int projectId, std::string& name);
     virtual bool builderUnit(int projectId, std::string& unit);
+    // These never stop a frame.
+    virtual std::string customerName(int projectId);
+    // "" when the project has no parent or the lookup fails.
+    virtual std::string parentProjectName(int projectId);
+    // Both empty when the call fails.
+    virtual void areaAndCost(int projectId, std::string& area, std::string& cost);
     // false when the server's date cannot be read.
     virtual bool serverDate(win::DateTime& date);
 };

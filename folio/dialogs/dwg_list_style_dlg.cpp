@@ -34,6 +34,12 @@ public:
         unit = "建设单位";
         return true;
     }
+    std::string customerName(int) override { return "业主"; }
+    std::string parentProjectName(int) override { return "工程名称"; }
+    void areaAndCost(int, std::string& area, std::string& cost) override {
+        area = "0";
+        cost = "0";
+    }
     bool serverDate(win::DateTime& date) override {
         date.year = 2024;
         date.month = 1;

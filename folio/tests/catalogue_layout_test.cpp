@@ -25,11 +25,7 @@ using foliotest::DrawCatalogue;
 using foliotest::HeaderLines;
 using foliotest::RowLine;
 
-std::vector<std::string> catalogue(int layoutNo, int rows) {
-    auto lines = HeaderLines(layoutNo);
-    for (int k = 1; k <= rows; ++k) lines.push_back(RowLine(k));
-    return lines;
-}
+constexpr auto catalogue = &foliotest::Catalogue;
 
 // The lower-left corner of each outer border (a closed polyline of width 0
 // through four points starting at the page origin), top page first.

@@ -191,8 +191,8 @@ TEST(CataloguePrimitives, TheEmblemIsSixSolidRegionsAndLeavesNoBoundaryBehind) {
     int splineLoops = 0;
     for (const auto* h : hatches) {
         EXPECT_EQ(h->get("pattern"), "SOLID");
-        splineLoops += h->get("paths").find("spline:105,213") != std::string::npos ||
-                       h->get("paths").find("spline:112,213") != std::string::npos;
+        splineLoops += h->get("paths").find("spline:105,209.85") != std::string::npos ||
+                       h->get("paths").find("spline:108.85,209.85") != std::string::npos;
     }
     EXPECT_EQ(splineLoops, 2);
 }

@@ -241,7 +241,7 @@ TEST_F(RowDialogs, TheRowDialogShowsTheLastSizeAndHandsBackSixValues) {
 }
 
 TEST_F(RowDialogs, TheLayoutDialogOffersTabledLayoutsPreviewsThemAndWantsAScaleAboveZero) {
-    ASSERT_EQ(folio::DrawSamplePage(2), nullptr);
+    ASSERT_EQ(folio::DrawSamplePage(12), nullptr);
     const auto page0 = foliotest::TextsOf(*folio::DrawSamplePage(0));
     const auto page1 = foliotest::TextsOf(*folio::DrawSamplePage(1));
     ASSERT_NE(page0, page1);
@@ -254,15 +254,15 @@ TEST_F(RowDialogs, TheLayoutDialogOffersTabledLayoutsPreviewsThemAndWantsAScaleA
     for (const auto& c : cases) {
         driver.ClearMessages();
         folio::CDwgListStyleDlg dlg;
-        dlg.layoutNo = 5;  // saved for a layout without a table
+        dlg.layoutNo = 13;  // saved for a layout without a table
         dlg.scale = 80;
         driver.QueueDialog("CDwgListStyleDlg", [&](ui::Dialog& d) {
             for (int i = 0; i < 18; ++i)
-                EXPECT_EQ(d.Item<ui::Button>(folio::CDwgListStyleDlg::kLayoutIds[i])->IsWindowEnabled(), i < 2) << i;
+                EXPECT_EQ(d.Item<ui::Button>(folio::CDwgListStyleDlg::kLayoutIds[i])->IsWindowEnabled(), i < 12) << i;
             EXPECT_TRUE(d.IsDlgButtonChecked(folio::CDwgListStyleDlg::kLayoutIds[0]));
             ASSERT_NE(dlg.previewDrawing(), nullptr);
             EXPECT_EQ(foliotest::TextsOf(*dlg.previewDrawing()), page0);
-            EXPECT_FALSE(d.PressButton(folio::CDwgListStyleDlg::kLayoutIds[2]));
+            EXPECT_FALSE(d.PressButton(folio::CDwgListStyleDlg::kLayoutIds[12]));
             ASSERT_TRUE(d.PressButton(folio::CDwgListStyleDlg::kLayoutIds[1]));
             EXPECT_EQ(foliotest::TextsOf(*dlg.previewDrawing()), page1);
 

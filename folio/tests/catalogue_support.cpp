@@ -17,6 +17,12 @@ std::string RowLine(int k) {
     return n + "$建施$0" + n + "$图纸" + n + "$ $1$ $ $ $ ";
 }
 
+std::vector<std::string> Catalogue(int layoutNo, int rows) {
+    auto lines = HeaderLines(layoutNo);
+    for (int k = 1; k <= rows; ++k) lines.push_back(RowLine(k));
+    return lines;
+}
+
 DrawnCatalogue DrawCatalogue(int layoutNo, const std::vector<std::string>& lines, const cad::Point3d& base,
                              FixedData* data) {
     DrawnCatalogue out;

@@ -20,8 +20,14 @@ public:
         return !failTopProject;
     }
     bool builderUnit(int, std::string& unit) override {
-        unit = "建设单位";
-        return true;
+        unit = builder;
+        return !failBuilderUnit;
+    }
+    std::string customerName(int) override { return "滨江置业"; }
+    std::string parentProjectName(int) override { return parent; }
+    void areaAndCost(int, std::string& area, std::string& cost) override {
+        area = "1200";
+        cost = "350";
     }
     bool serverDate(win::DateTime& date) override {
         date.year = 2024;
@@ -30,13 +36,19 @@ public:
         return hasDate;
     }
     bool failTopProject = false;
+    bool failBuilderUnit = false;
     bool hasDate = true;
+    std::string builder = "建设单位";
+    std::string parent = "滨江花园";
 };
 
 // The 20 header lines of a row file for the layout.
 std::vector<std::string> HeaderLines(int layoutNo);
 // Row line k (1-based) of a sheet of size A1: "k$建施$0k$图纸k$ $1$ $ $ $ ".
 std::string RowLine(int k);
+
+// The header lines and rows 1..rows of RowLine.
+std::vector<std::string> Catalogue(int layoutNo, int rows);
 
 // Draws the lines (header and rows) in the layout at base, unscaled.
 struct DrawnCatalogue {

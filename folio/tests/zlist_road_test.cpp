@@ -132,6 +132,66 @@ TEST_P(ZlistRoadTest, AFailingTopProjectNameStopsTheFirstPageUnscaledWithoutAQue
     EXPECT_TRUE(hasLine({141, 247, 0}, {176, 247, 0})) << "unscaled";
 }
 
+TEST_P(ZlistRoadTest, AFailingLookupStopsLayouts2To8AfterTheirLabelUnscaled) {
+    struct Case {
+        int layout;
+        std::string table;  // the table the frame's lookup reads
+        const char* last;
+        cad::Point3d lineStart, lineEnd;  // a frame line drawn before the call
+    } cases[] = {{2, "project_levels", "工程项目", {31.5, 281.5, 0}, {71, 281.5, 0}},
+                 // "工 程名 称" wraps in its box of 9: its last line.
+                 {3, "project_levels", "称", {185, 41, 0}, {205, 41, 0}},
+                 {4, "project_levels", "工程项目", {140, 239, 0}, {164, 239, 0}},
+                 {5, "projects", "图纸目录", {154, 286, 0}, {205, 286, 0}},
+                 {7, "projects", "建设单位", {51, 96, 0}, {205, 96, 0}},
+                 {8, "projects", "业  主", {110, 12, 0}, {200, 12, 0}}};
+    auto& ed = host.editor();
+    for (const auto& c : cases) {
+        driver.ClearMessages();
+        for (cad::Handle h : std::vector<cad::Handle>(ed.database()->modelSpace()->entities)) ed.database()->erase(h);
+        fillDialog(c.layout, "100", [&] { sql("ALTER TABLE " + c.table + " RENAME TO gone"); });
+        ed.input().pushEnter();
+        ed.runCommand("ZLIST");
+        sql("ALTER TABLE gone RENAME TO " + c.table);
+        EXPECT_TRUE(driver.Faults().empty()) << driver.Faults().front();
+        EXPECT_TRUE(driver.MessageTexts().empty()) << c.layout;
+        const std::vector<std::string> texts = foliotest::TextsOf(*ed.database());
+        ASSERT_FALSE(texts.empty()) << c.layout;
+        EXPECT_EQ(texts.back(), c.last) << c.layout;
+        EXPECT_TRUE(hasLine(c.lineStart, c.lineEnd)) << c.layout << " unscaled";
+    }
+}
+
+// Layouts 9 to 11 insert the module's logo drawings from beside the plug-in.
+TEST_P(ZlistRoadTest, Layouts9To11InsertTheLogosFromTheModulesFolder) {
+    struct Case {
+        int layout;
+        std::vector<std::pair<std::string, cad::Point3d>> logos;
+    } cases[] = {{9, {{"stamp10_logo1", {5403.85, 27480.07, 0}}}},
+                 {10, {{"stamp10_logo2", {5403.85, 27562.63, 0}}}},
+                 {11, {{"stamp10_logo2", {4300, 27562.63, 0}}, {"stamp10_logo1", {6600, 27480.07, 0}}}}};
+    auto& ed = host.editor();
+    for (const auto& c : cases) {
+        for (cad::Handle h : std::vector<cad::Handle>(ed.database()->modelSpace()->entities)) ed.database()->erase(h);
+        fillDialog(c.layout, "100");
+        driver.Answer(ui::IDNO);
+        ed.input().pushEnter();
+        ASSERT_EQ(ed.runCommand("ZLIST"), cad::RTNORM) << ed.history();
+        EXPECT_TRUE(driver.Faults().empty()) << driver.Faults().front();
+        std::vector<std::pair<std::string, cad::Point3d>> found;
+        auto* db = ed.database();
+        for (cad::Handle h : db->modelSpace()->entities)
+            if (auto* r = db->get<cad::BlockReference>(h); r && !r->erased) found.emplace_back(r->name, r->position);
+        // Page 1 of one page at the base point, scaled 100 times about it.
+        ASSERT_EQ(found.size(), c.logos.size()) << c.layout;
+        for (size_t i = 0; i < found.size(); ++i) {
+            EXPECT_EQ(found[i].first, c.logos[i].first) << c.layout;
+            EXPECT_TRUE(cad::isEqual(found[i].second, c.logos[i].second, 1e-4)) << c.layout << " " << found[i].second.x;
+            ASSERT_NE(db->block(found[i].first), nullptr);
+        }
+    }
+}
+
 ZT_INSTANTIATE_ENGINES(ZlistRoadTest);
 
 }  // namespace

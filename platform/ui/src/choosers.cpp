@@ -132,6 +132,7 @@ int FileOpenDialog::runFileDialog(bool save) {
         dlg.setNameFilters(filters);
     }
     if (const std::string ext = suffix(); !ext.empty()) dlg.setDefaultSuffix(q(ext));
+    if (!folder.empty()) dlg.setDirectory(q(folder));
     if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) {
         EndDialog(IDCANCEL);
         return result();

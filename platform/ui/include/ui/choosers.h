@@ -61,6 +61,7 @@ public:
     // patterns, "Text (*.txt)|*.txt|All (*.*)|*.*||"; every file when empty.
     std::string filter;
     std::string defaultExt;  // given to a chosen name without an extension
+    std::string folder;      // where the chooser opens; the current folder when empty
 
 protected:
     // OK takes only an existing file, after the default extension is added.

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "controls/scroll_bar.h"
 #include "dialogs/picker_ids.h"
 #include "dialogs/project_plan_dlg.h"
 #include "dialogs/select_specialty_dlg.h"
@@ -16,7 +17,10 @@
 #include "shell/resource.h"
 #include "shell_fixture.h"
 #include "ui/app.h"
+#include "testing/fixtures.h"
+#include "ui/choosers.h"
 #include "ui/controls.h"
+#include "ui/dc.h"
 #include "ui/grid_ctrl.h"
 #include "ui/list_ctrl.h"
 #include "dbops/sql/statements.h"
@@ -419,6 +423,205 @@ TEST_P(PlanDlgTest, ClosingWithChangesAsks) {
         stop();
         EXPECT_EQ(count("plan_details"), c.stored) << c.enter << " " << c.answer;
     }
+}
+
+// ---- the chart ----
+
+// The chart area given a width, and the phase loaded again so that the
+// chart is built for it.
+void widenChart(CProjectPlanDlg& d, int width) {
+    ui::Wnd* area = d.GetDlgItem(Dlg::IDC_CHART);
+    ui::Rect r = area->GetWindowRect();
+    d.ScreenToClient(r);
+    area->MoveWindow({r.left, r.top, r.left + width, r.bottom});
+    d.Item<ui::ListBox>(Dlg::IDC_PHASES)->UserDoubleClick(d.Item<ui::ListBox>(Dlg::IDC_PHASES)->GetCurSel());
+}
+
+TEST_P(PlanDlgTest, ChartRangeFitsTheAreaAndScrollsByTheOffset) {
+    task(1, "甲", "2026-03-10", "2026-03-20");
+    task(1, "乙", "", "2026-03-12");
+    open(40, [&](Dlg& d) {
+        // All days fit: earliest start - 2 to latest end + 7, and both ends told.
+        widenChart(d, 500);
+        ASSERT_NE(d.Chart(), nullptr);
+        EXPECT_EQ(d.ScrollLimit(), 0);
+        EXPECT_EQ(d.Chart()->m_dateStart, (win::DateTime{2026, 3, 8}));
+        EXPECT_EQ(d.Chart()->m_dateEnd, (win::DateTime{2026, 3, 27}));
+        auto& bar = *d.Item<CScrollBarCtrl>(Dlg::IDC_CHART_SCROLL);
+        driver_->ClearMessages();
+        ok(4);
+        bar.UserScroll(SB_LINELEFT);
+        bar.UserScroll(SB_LINERIGHT);
+        bar.UserScroll(SB_PAGELEFT);
+        bar.UserScroll(SB_PAGERIGHT);
+        EXPECT_EQ(driver_->MessageTexts(), (std::vector<std::string>{"图表已到最左端!", "图表已到最右端!",
+                                                                      "图表已到最左端!", "图表已到最右端!"}));
+        // A task without a start is a bar of its end day only.
+        for (const auto& s : d.Chart()->m_seriesList)
+            if (s->GetLabel() == "方案设计-乙") {
+                EXPECT_EQ(s->GetStartTime(0), s->GetEndTime(0));
+            }
+
+        // 220 pixels hold 10 days: 19 days give a scroll range of 10.
+        widenChart(d, 220);
+        EXPECT_EQ(d.ScrollLimit(), 10);
+        EXPECT_EQ(d.Chart()->m_dateStart, (win::DateTime{2026, 3, 8}));
+        EXPECT_EQ(d.Chart()->m_dateEnd, (win::DateTime{2026, 3, 17}));
+        int low = 0, high = 0;
+        bar.GetScrollRange(low, high);
+        EXPECT_EQ(high, 10);
+        driver_->ClearMessages();
+        bar.UserScroll(SB_LINERIGHT);
+        EXPECT_EQ(d.ScrollOffset(), 1);
+        EXPECT_EQ(bar.GetScrollPos(), 1);
+        EXPECT_EQ(d.Chart()->m_dateStart, (win::DateTime{2026, 3, 9}));
+        EXPECT_EQ(d.Chart()->m_dateEnd, (win::DateTime{2026, 3, 28}));
+        bar.UserScroll(SB_PAGERIGHT);
+        EXPECT_EQ(d.ScrollOffset(), 6);
+        bar.UserScroll(SB_THUMBTRACK, 40);  // kept inside the range
+        EXPECT_EQ(d.ScrollOffset(), 10);
+        EXPECT_TRUE(driver_->MessageTexts().empty());
+        // Painting draws what was kept: the range stays where it was scrolled.
+        ui::RecordingDC dc(220, 240);
+        d.PaintChart(dc);
+        d.PaintChart(dc);
+        EXPECT_EQ(d.ScrollOffset(), 10);
+        EXPECT_EQ(d.Chart()->m_dateStart, (win::DateTime{2026, 3, 18}));
+        EXPECT_FALSE(dc.CallsOf("Rectangle").empty());
+        // A new size starts at the beginning again.
+        d.widget()->resize(d.widget()->width() + 40, d.widget()->height());
+        EXPECT_EQ(d.ScrollOffset(), 0);
+        EXPECT_EQ(bar.GetScrollPos(), 0);
+    });
+}
+
+TEST_P(PlanDlgTest, APhaseWithoutTasksLeavesTheChartWhite) {
+    task(2, "初设", "2026-01-05", "2026-02-01");
+    open(40, [&](Dlg& d) {
+        ASSERT_NE(d.Chart(), nullptr);
+        ASSERT_TRUE(phases(d).UserSelect(0));
+        EXPECT_EQ(d.Chart(), nullptr);
+        ui::RecordingDC dc(300, 200);
+        d.PaintChart(dc);
+        ASSERT_EQ(dc.Calls().size(), 1u);
+        EXPECT_EQ(dc.Calls()[0].op, "FillRect");
+        EXPECT_EQ(dc.Calls()[0].brush.color, ui::RGB(255, 255, 255));
+    });
+}
+
+TEST_P(PlanDlgTest, ABadYearIsToldOnceAndItsTaskIsNotCharted) {
+    task(1, "甲", "2026-03-10", "2026-03-20");
+    task(1, "远", "2026-03-10", "2040-01-01");
+    std::vector<std::string> whileOpen;
+    ok();
+    open(40, [&](Dlg& d) {
+        ASSERT_NE(d.Chart(), nullptr);
+        ASSERT_EQ(d.Chart()->GetSeriesCount(), 1);
+        EXPECT_EQ(d.Chart()->m_seriesList[0]->GetLabel(), "方案设计-甲");
+        ui::RecordingDC dc(300, 200);
+        d.PaintChart(dc);
+        d.PaintChart(dc);
+        whileOpen = driver_->MessageTexts();
+    });
+    EXPECT_EQ(whileOpen, (std::vector<std::string>{helm::kPlanYearMessage}));
+    EXPECT_EQ(driver_->Messages()[0].icon(), ui::MB_ICONSTOP);
+}
+
+TEST_P(PlanDlgTest, TheMaximisedLayoutKeepsItsAnchors) {
+    open(40, [&](Dlg& d) {
+        auto place = [&d](int id) {
+            ui::Rect r = d.GetDlgItem(id)->GetWindowRect();
+            d.ScreenToClient(r);
+            return r;
+        };
+        const std::vector<int> ids{Dlg::IDC_SUMMARY_BOX, Dlg::IDC_REMARKS, Dlg::IDC_PHASES, Dlg::IDC_TASK_BOX,
+                                   Dlg::IDC_GRID,        Dlg::IDC_SPLITTER, Dlg::IDC_CHART, Dlg::IDC_CHART_SCROLL,
+                                   Dlg::IDC_ADD,         Dlg::IDC_SAVE_PLAN};
+        std::vector<ui::Rect> before;
+        for (int id : ids) before.push_back(place(id));
+        const int dx = 300, dy = 200;
+        d.widget()->resize(d.widget()->width() + dx, d.widget()->height() + dy);
+        struct Moved {
+            int left, top, right, bottom;
+        } moved[] = {{0, 0, dx, 0},  {dx, 0, dx, 0},   {0, 0, 0, 0},   {0, 0, dx, dy},  {0, 0, 0, dy},
+                     {0, 0, 0, dy},  {0, 0, dx, dy},   {0, dy, dx, dy}, {0, dy, 0, dy}, {dx, dy, dx, dy}};
+        for (size_t i = 0; i < ids.size(); ++i) {
+            const ui::Rect a = before[i], b = place(ids[i]);
+            EXPECT_EQ(b, (ui::Rect{a.left + moved[i].left, a.top + moved[i].top, a.right + moved[i].right,
+                                   a.bottom + moved[i].bottom}))
+                << ids[i];
+        }
+    });
+}
+
+// ---- templates ----
+
+TEST_P(PlanDlgTest, TemplatesCarryTheTasksWithoutTheirDates) {
+    zt::TempDir dir;
+    const std::string file = dir.file("plan.wst");
+    task(1, "方案", "2026-03-02", "2026-03-12");
+    exec("UPDATE plan_details SET task_spec = '结构,无此专业', task_leader = '李工,无此人,赵工'");
+    open(40, [&](Dlg& d) {
+        driver_->QueueDialog("CFileDialog", [&](ui::Dialog& f) {
+            auto& chooser = dynamic_cast<ui::FileSaveDialog&>(f);
+            EXPECT_FALSE(chooser.folder.empty());
+            chooser.Choose(file);
+            f.EndDialog(ui::IDOK);
+        });
+        ok();
+        ASSERT_TRUE(d.PressButton(Dlg::IDC_SAVE_TEMPLATE));
+        EXPECT_EQ(driver_->MessageTexts().back(), "模版导出操作成功！");
+    });
+    std::vector<helm::PlanTemplateTask> written;
+    ASSERT_TRUE(helm::ReadPlanTemplate(file, written));
+    ASSERT_EQ(written.size(), 1u);
+    EXPECT_EQ(written[0].period, 10);
+
+    // Loading into another phase: unknown names dropped, ends counted from today.
+    open(40, [&](Dlg& d) {
+        ASSERT_TRUE(phases(d).UserSelect(1));
+        driver_->QueueDialog("CFileDialog", [&](ui::Dialog& f) {
+            dynamic_cast<ui::PathChooser&>(f).Choose(file);
+            f.EndDialog(ui::IDOK);
+        });
+        driver_->Answers({ui::IDYES, ui::IDOK});
+        ASSERT_TRUE(d.PressButton(Dlg::IDC_LOAD_TEMPLATE));
+        auto& g = grid(d);
+        ASSERT_EQ(g.GetRowCount(), 2);
+        EXPECT_EQ(g.GetItemText(1, 1), "方案");
+        EXPECT_EQ(g.GetItemText(1, 2), "");
+        win::DateTime end = win::DateTime::Now();
+        end = win::DateTime::FromTimeT(win::DateTime{end.year, end.month, end.day + 10, 12, 0, 0, 0}.ToTimeT());
+        EXPECT_EQ(g.GetItemText(1, 3), helm::PlanDateText(end));
+        EXPECT_EQ(g.GetItemText(1, 4), "结构");
+        EXPECT_EQ(g.GetItemText(1, 5), "李工,赵工");
+        EXPECT_FALSE(d.TasksModified());
+        EXPECT_EQ(count("plan_details", "dpid = 2"), 0);  // stored only by a save
+        ok();
+        ASSERT_TRUE(d.PressButton(Dlg::IDC_SAVE_PLAN));
+    });
+    EXPECT_EQ(stored(2).size(), 1u);
+
+    // A missing file is told; a viewer may load but nothing is marked.
+    open(41, [&](Dlg& d) {
+        driver_->QueueDialog("CFileDialog", [&](ui::Dialog& f) {
+            dynamic_cast<ui::PathChooser&>(f).Choose(dir.file("none.wst"));
+            f.EndDialog(ui::IDOK);
+        });
+        ok();
+        ASSERT_TRUE(d.PressButton(Dlg::IDC_LOAD_TEMPLATE));
+        EXPECT_EQ(driver_->Messages().back().text, "模版文件不存在!!!");
+        EXPECT_EQ(driver_->Messages().back().caption, "错误");
+        driver_->QueueDialog("CFileDialog", [&](ui::Dialog& f) {
+            dynamic_cast<ui::PathChooser&>(f).Choose(file);
+            f.EndDialog(ui::IDOK);
+        });
+        driver_->Answers({ui::IDYES, ui::IDOK});
+        ASSERT_TRUE(d.PressButton(Dlg::IDC_LOAD_TEMPLATE));
+        EXPECT_EQ(grid(d).GetItemText(1, 1), "方案");
+        EXPECT_FALSE(d.TasksModified());
+        EXPECT_FALSE(d.SummaryModified());
+    });
 }
 
 ZT_INSTANTIATE_ENGINES(PlanDlgTest);

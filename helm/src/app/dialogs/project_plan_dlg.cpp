@@ -195,6 +195,8 @@ void CProjectPlanDlg::recordLayout() {
     const ui::Rect client = GetClientRect();
     m_baseWidth = client.Width();
     m_baseHeight = client.Height();
+    m_lastWidth = m_baseWidth;
+    m_lastHeight = m_baseHeight;
     for (const Place& p : kPlaces) {
         ui::Wnd* c = p.id ? GetDlgItem(p.id) : nullptr;
         if (!c) continue;
@@ -205,7 +207,10 @@ void CProjectPlanDlg::recordLayout() {
 }
 
 void CProjectPlanDlg::OnSize(int width, int height) {
-    if (m_anchors.empty()) return;
+    // Showing the window reports the size it already has.
+    if (m_anchors.empty() || (width == m_lastWidth && height == m_lastHeight)) return;
+    m_lastWidth = width;
+    m_lastHeight = height;
     const int dx = width - m_baseWidth, dy = height - m_baseHeight;
     for (const Anchor& a : m_anchors) {
         ui::Rect r = a.rect;

@@ -154,6 +154,7 @@ private:
     };
     std::vector<Anchor> m_anchors;
     int m_baseWidth = 0, m_baseHeight = 0;
+    int m_lastWidth = 0, m_lastHeight = 0;
 
     ui::GridCtrl* m_grid = nullptr;
     ui::ListBox* m_phases = nullptr;

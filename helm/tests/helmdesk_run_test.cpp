@@ -3,68 +3,24 @@
 // a new project that shows in the tree.
 #include <gtest/gtest.h>
 
-#include <QImage>
-
-#include <memory>
 #include <string>
 #include <vector>
 
-#include "shell_fixture.h"
-#include "testing/child_process.h"
-#include "testing/virtual_display.h"
+#include "program_run.h"
 
 namespace ht {
 namespace {
 
-// A start under a loaded machine can take long; a broken one must still end.
-constexpr int kWindowWait = 60000;
-constexpr int kRowWait = 30000;
-
-class HelmdeskRunTest : public ShellTest {
+class HelmdeskRunTest : public ProgramRunTest {
 protected:
     void SetUp() override {
-        ShellTest::SetUp();
-        if (IsSkipped()) return;
-        display_ = std::make_unique<zt::VirtualDisplay>();
-        ASSERT_TRUE(display_->available()) << display_->why();
+        ProgramRunTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
         // The choices the form offers, with names that can be typed.
         addUser(40, "wang", "pw", "Wang", {});
         exec("INSERT INTO basetype (id, name) VALUES (3, 'Pile')");
         exec("INSERT INTO stemplates (sid, sname, description, tag, sfid, pid) VALUES (2, 'Frame', ' ', 0, 12, 0)");
     }
-    void TearDown() override {
-        program_.Stop();
-        display_.reset();
-        ShellTest::TearDown();
-    }
-
-    void startProgram() {
-        log_ = tmp_.file("helmdesk.log");
-        ASSERT_TRUE(program_.Start({zt::BinDir() + "Helmdesk"}, {display_->displayEnv(), "QT_QPA_PLATFORM=xcb"}, log_));
-    }
-    // The window with that title, given the keyboard; fails the test, with the
-    // program's output, when it does not come.
-    unsigned long window(const std::string& title) {
-        const unsigned long w = display_->WaitForWindow(title, kWindowWait);
-        EXPECT_NE(w, 0u) << "no window \"" << title << "\"; running: " << program_.Running() << "\n"
-                         << zt::ReadFile(log_);
-        return w;
-    }
-    bool rowsAppear(const std::string& table, const std::string& where, int rows) {
-        return zt::PollUntil([&] { return count(table, where) == rows || !program_.Running(); }, kRowWait) &&
-               count(table, where) == rows;
-    }
-    bool savePicture(const std::string& name) {
-        zt::VirtualDisplay::Picture p;
-        if (!display_->Capture(p)) return false;
-        QImage image(reinterpret_cast<const uchar*>(p.pixels.data()), p.width, p.height, QImage::Format_RGB32);
-        return image.save(QString::fromStdString(ArtifactFile(name, GetParam())));
-    }
-
-    std::unique_ptr<zt::VirtualDisplay> display_;
-    zt::TempDir tmp_{"zunro-helmdesk"};
-    zt::ChildProcess program_;
-    std::string log_;
 };
 
 TEST_P(HelmdeskRunTest, LoginAddAProjectAndFindItInTheTree) {

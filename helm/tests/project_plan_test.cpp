@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -622,6 +623,31 @@ TEST_P(PlanDlgTest, TemplatesCarryTheTasksWithoutTheirDates) {
         EXPECT_FALSE(d.TasksModified());
         EXPECT_FALSE(d.SummaryModified());
     });
+}
+
+// ---- a picture for a person to look at ----
+
+TEST_P(PlanDlgTest, PictureOfATenTaskPlan) {
+    if (!std::getenv("DISPLAY") || !*std::getenv("DISPLAY")) GTEST_SKIP() << "no display";
+    ui::PinFonts();
+    const char* names[] = {"方案构思", "总图布置", "建筑方案", "结构选型", "设备选型",
+                           "方案评审", "效果图",   "方案修改", "报规文本", "方案报批"};
+    for (int i = 0; i < 10; ++i) {
+        const win::DateTime start{2026, 3, 1 + i * 2};
+        const win::DateTime end{2026, 3, 4 + i * 3};
+        exec("INSERT INTO plan_details (id, dpid, design_task, start_date, end_date, period, task_spec, task_leader, "
+             "remarks) VALUES (1, 1, ?, ?, ?, 0, '建筑', '李工', '')",
+             {names[i], start, end});
+    }
+    exec("INSERT INTO plan_summary (id, dpid, technique, quality_goal, examinator, remarks, notify_date) "
+         "VALUES (1, 1, '|常规|外出考察', '优良工程', '张总', '按节点出图', 3)");
+    bool saved = false;
+    open(40, [&](Dlg& d) {
+        ASSERT_NE(d.Chart(), nullptr);
+        EXPECT_EQ(d.Chart()->GetSeriesCount(), 10);
+        saved = SaveDialogPicture(d, "plan_dialog", GetParam(), d.widget()->width(), d.widget()->height());
+    });
+    EXPECT_TRUE(saved);
 }
 
 ZT_INSTANTIATE_ENGINES(PlanDlgTest);

@@ -24,17 +24,7 @@ protected:
 };
 
 TEST_P(HelmdeskRunTest, LoginAddAProjectAndFindItInTheTree) {
-    startProgram();
-
-    ASSERT_TRUE(window("用户登录"));
-    ASSERT_TRUE(display_->Type("admin"));
-    ASSERT_TRUE(display_->Keys({"Tab"}));
-    ASSERT_TRUE(display_->Type(zt::kTestAdminPassword));
-    ASSERT_TRUE(display_->Keys({"Return"}));
-
-    const unsigned long frame = window("Zunro管理工具");
-    ASSERT_TRUE(frame);
-    ASSERT_TRUE(display_->FillScreen(frame));
+    ASSERT_TRUE(startAsAdmin());
     EXPECT_EQ(registryValue("UID"), "1");
 
     // 项目管理(&P) / 添加项目(&I)

@@ -35,15 +35,7 @@ protected:
 };
 
 TEST_P(PlanRunTest, AddATaskToAProjectsPlanAndSaveIt) {
-    startProgram();
-    ASSERT_TRUE(window("用户登录"));
-    ASSERT_TRUE(display_->Type("admin"));
-    ASSERT_TRUE(display_->Keys({"Tab"}));
-    ASSERT_TRUE(display_->Type(zt::kTestAdminPassword));
-    ASSERT_TRUE(display_->Keys({"Return"}));
-    const unsigned long frame = window("Zunro管理工具");
-    ASSERT_TRUE(frame);
-    ASSERT_TRUE(display_->FillScreen(frame));
+    ASSERT_TRUE(startAsAdmin());
 
     // The project below the root of the tree, then 项目管理(&P) / 项目计划管理(&P).
     ASSERT_TRUE(display_->Keys({"Down", "alt+p", "p"}));

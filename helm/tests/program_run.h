@@ -37,6 +37,19 @@ protected:
         log_ = tmp_.file("helmdesk.log");
         ASSERT_TRUE(program_.Start({zt::BinDir() + "Helmdesk"}, {display_->displayEnv(), "QT_QPA_PLATFORM=xcb"}, log_));
     }
+    // Starts the program and logs in as the administrator; the main window,
+    // filling the screen, or 0 (the test has failed then).
+    unsigned long startAsAdmin() {
+        startProgram();
+        if (!window("用户登录") || !display_->Type("admin") || !display_->Keys({"Tab"}) ||
+            !display_->Type(zt::kTestAdminPassword) || !display_->Keys({"Return"}))
+            return 0;
+        const unsigned long frame = window("Zunro管理工具");
+        if (frame) {
+            EXPECT_TRUE(display_->FillScreen(frame));
+        }
+        return frame;
+    }
     // The window with that title, given the keyboard; fails the test, with the
     // program's output, when it does not come.
     unsigned long window(const std::string& title) {

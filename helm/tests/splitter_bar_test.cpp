@@ -87,6 +87,20 @@ void bindAll(CSplitterBarBase& bar, SplitHost& host, bool vertical) {
     }
 }
 
+// A host with a bar of the orientation bound to it and to its two controls.
+struct Rig {
+    explicit Rig(bool vertical, int highStart = 205, int highEnd = 500)
+        : host(vertical, highStart, highEnd), bar(vertical ? static_cast<CSplitterBarBase&>(v) : h) {
+        EXPECT_TRUE(host.Create());
+        bindAll(bar, host, vertical);
+    }
+    ~Rig() { host.DestroyWindow(); }
+    SplitHost host;
+    CSplitterBar v;
+    CHorzSplitterBar h;
+    CSplitterBarBase& bar;
+};
+
 class SplitterBarTest : public ::testing::TestWithParam<bool> {
 protected:
     void SetUp() override { ui::EnsureApplication(); }
@@ -94,12 +108,9 @@ protected:
 
 TEST_P(SplitterBarTest, LimitsKeepTheMarginsOfBothSides) {
     const bool vertical = GetParam();
-    SplitHost host(vertical);
-    ASSERT_TRUE(host.Create());
-    CSplitterBar v;
-    CHorzSplitterBar h;
-    CSplitterBarBase& bar = vertical ? static_cast<CSplitterBarBase&>(v) : h;
-    bindAll(bar, host, vertical);
+    Rig rig(vertical);
+    SplitHost& host = rig.host;
+    CSplitterBarBase& bar = rig.bar;
     ui::Rect origin{0, 0, 0, 0};
     host.ClientToScreen(origin);
     const int o = vertical ? origin.left : origin.top;
@@ -112,28 +123,22 @@ TEST_P(SplitterBarTest, LimitsKeepTheMarginsOfBothSides) {
     const ui::Rect own = bar.GetWindowRect();
     EXPECT_EQ(vertical ? clip.top : clip.left, vertical ? own.top : own.left);
     // Margins of the caller's choice.
-    if (vertical) v.SetMinMargins(30, 40);
-    else h.SetMinMargins(30, 40);
+    if (vertical) rig.v.SetMinMargins(30, 40);
+    else rig.h.SetMinMargins(30, 40);
     ASSERT_TRUE(bar.GetDragLimits(&clip, 2, 7));
     EXPECT_EQ(vertical ? clip.left : clip.top, press + o + 130);
     EXPECT_EQ(vertical ? clip.right : clip.bottom, press + o + 460 - 4 + 1);
-    host.DestroyWindow();
 }
 
 TEST_P(SplitterBarTest, ControlsWithoutRoomRefuseTheDrag) {
     const bool vertical = GetParam();
-    SplitHost host(vertical, 60, 120);  // a right control ending at 120: the limits meet at 110
-    ASSERT_TRUE(host.Create());
-    CSplitterBar v;
-    CHorzSplitterBar h;
-    CSplitterBarBase& bar = vertical ? static_cast<CSplitterBarBase&>(v) : h;
-    bindAll(bar, host, vertical);
+    Rig rig(vertical, 60, 120);  // a right control ending at 120: the limits meet at 110
+    CSplitterBarBase& bar = rig.bar;
     EXPECT_FALSE(bar.GetDragLimits(nullptr, 1, 1));
     Mouse m{bar.widget()};
     m.press(1, 1);
     EXPECT_FALSE(bar.IsDragging());
     EXPECT_EQ(ui::GetCapture(), nullptr);
-    host.DestroyWindow();
 }
 
 TEST_P(SplitterBarTest, DragsMoveTheBarAndItsControls) {
@@ -149,12 +154,9 @@ TEST_P(SplitterBarTest, DragsMoveTheBarAndItsControls) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        SplitHost host(vertical);
-        ASSERT_TRUE(host.Create());
-        CSplitterBar v;
-        CHorzSplitterBar h;
-        CSplitterBarBase& bar = vertical ? static_cast<CSplitterBarBase&>(v) : h;
-        bindAll(bar, host, vertical);
+        Rig rig(vertical);
+        SplitHost& host = rig.host;
+        CSplitterBarBase& bar = rig.bar;
         const ui::Rect low = host.place(kLow), high = host.place(kHigh);
         Mouse m{bar.widget()};
         m.press(2, 2);
@@ -188,18 +190,14 @@ TEST_P(SplitterBarTest, DragsMoveTheBarAndItsControls) {
                 EXPECT_EQ(r, (ui::Rect{high.left, b.bottom + 1, high.right, high.bottom}));
             }
         }
-        host.DestroyWindow();
-    }
+        }
 }
 
 TEST_P(SplitterBarTest, APressWhileAnotherWindowHoldsTheMouseDoesNothing) {
     const bool vertical = GetParam();
-    SplitHost host(vertical);
-    ASSERT_TRUE(host.Create());
-    CSplitterBar v;
-    CHorzSplitterBar h;
-    CSplitterBarBase& bar = vertical ? static_cast<CSplitterBarBase&>(v) : h;
-    bindAll(bar, host, vertical);
+    Rig rig(vertical);
+    SplitHost& host = rig.host;
+    CSplitterBarBase& bar = rig.bar;
     {
         ui::MouseCapture held(host.GetDlgItem(kLow)->widget());
         Mouse{bar.widget()}.press(2, 2);
@@ -208,7 +206,6 @@ TEST_P(SplitterBarTest, APressWhileAnotherWindowHoldsTheMouseDoesNothing) {
     EXPECT_EQ(bar.widget()->cursor().shape(), vertical ? Qt::SplitHCursor : Qt::SplitVCursor);
     bar.Unbind();
     EXPECT_EQ(bar.widget(), nullptr);
-    host.DestroyWindow();
 }
 
 INSTANTIATE_TEST_SUITE_P(Bars, SplitterBarTest, ::testing::Bool(),

@@ -23,15 +23,19 @@ adodb::Variant dateParam(const std::string& cell) {
     return ReadPlanDate(cell, day) == PlanDate::Ok ? adodb::Variant::Date(day) : adodb::Variant::Null();
 }
 
-}  // namespace
-
-int FirstPlannedPhase(int projectId) {
+// The first row's number; -1 without a row or when the query fails.
+int firstNumber(const char* sql, const adodb::Params& params) {
     Conn c = Conn::PerCall();
     if (!c.ok()) return -1;
     adodb::Variant v;
-    if (stmt::FirstValue(c, "SELECT dpid FROM plan_details WHERE id = ? ORDER BY dpid ASC", {projectId}, v) != 1)
-        return -1;
+    if (stmt::FirstValue(c, sql, params, v) != 1) return -1;
     return stmt::IntOf(v);
+}
+
+}  // namespace
+
+int FirstPlannedPhase(int projectId) {
+    return firstNumber("SELECT dpid FROM plan_details WHERE id = ? ORDER BY dpid ASC", {projectId});
 }
 
 bool ReadPlanPhases(std::vector<PlanPhase>& phases) {
@@ -45,11 +49,7 @@ bool ReadPlanPhases(std::vector<PlanPhase>& phases) {
 }
 
 int PlanPhaseId(const std::string& name) {
-    Conn c = Conn::PerCall();
-    if (!c.ok()) return -1;
-    adodb::Variant v;
-    if (stmt::FirstValue(c, "SELECT dpid FROM design_phase WHERE phase_name = ?", {name}, v) != 1) return -1;
-    return stmt::IntOf(v);
+    return firstNumber("SELECT dpid FROM design_phase WHERE phase_name = ?", {name});
 }
 
 bool PlanPhaseName(int phaseId, std::string& name) {
@@ -202,12 +202,7 @@ bool ReadSpecialtyLeaders(int projectId, const std::vector<std::string>& special
 }
 
 int PlanUserIdByName(const std::string& firstName) {
-    Conn c = Conn::PerCall();
-    if (!c.ok()) return -1;
-    adodb::Variant v;
-    if (stmt::FirstValue(c, "SELECT userid FROM users WHERE firstname = ? ORDER BY userid", {firstName}, v) != 1)
-        return -1;
-    return stmt::IntOf(v);
+    return firstNumber("SELECT userid FROM users WHERE firstname = ? ORDER BY userid", {firstName});
 }
 
 namespace {

@@ -426,6 +426,72 @@ TEST_P(PlanDlgTest, ClosingWithChangesAsks) {
     }
 }
 
+// Leaders chosen with the picker keep their ids while the dialog is open, so
+// two users of one first name stay apart; typed names are looked up, and a
+// name without a user is not preset.
+TEST_P(PlanDlgTest, PickedLeadersKeepTheirIds) {
+    addUser(43, "struct2", "pw", "赵工", {1});
+    task(1, "方案", "", "2026-03-10");
+    exec("UPDATE plan_details SET task_leader = '李工,无此人'");
+    open(40, [&](Dlg& d) {
+        auto& g = grid(d);
+        std::vector<int> preset;
+        auto choose = [&](std::vector<int> users) {
+            preset.clear();
+            driver_->QueueDialog("CSelectUserDlg", [&preset, users](ui::Dialog& p) {
+                p.PressButton(seldlg::IDC_RANGE_ALL);
+                auto* chosen = p.Item<ui::ListBox>(seldlg::IDC_CHOSEN);
+                auto* candidates = p.Item<ui::ListBox>(seldlg::IDC_CANDIDATES);
+                for (int i = 0; i < chosen->GetCount(); ++i) preset.push_back(int(chosen->GetItemData(i)));
+                p.PressButton(seldlg::IDC_REMOVE_ALL);
+                for (int id : users)
+                    for (int i = 0; i < candidates->GetCount(); ++i)
+                        if (candidates->GetItemData(i) == id) candidates->UserSelect(i);
+                p.PressButton(seldlg::IDC_ADD);
+                p.PressButton(ui::IDOK);
+            });
+            ASSERT_TRUE(g.UserClick(1, 5));
+        };
+        choose({43});
+        EXPECT_EQ(preset, (std::vector<int>{40}));
+        EXPECT_EQ(g.GetItemText(1, 5), "赵工");
+        EXPECT_TRUE(d.TasksModified());
+        choose({43, 40});
+        EXPECT_EQ(preset, (std::vector<int>{43}));  // not 42, the first 赵工 by id
+        EXPECT_EQ(g.GetItemText(1, 5), "李工,赵工");
+        choose({});
+        EXPECT_EQ(preset, (std::vector<int>{40, 43}));
+        EXPECT_EQ(g.GetItemText(1, 5), "");
+
+        // With no date in either cell the calendar opens on today.
+        g.SetItemText(1, 3, "");
+        win::DateTime shown;
+        driver_->QueueDialog("CDatePickerDlg", [&shown](ui::Dialog& p) {
+            p.Item<ui::MonthCalCtrl>(1451)->GetCurSel(shown);
+            p.EndDialog(ui::IDCANCEL);
+        });
+        ASSERT_TRUE(g.UserClick(1, 2));
+        const win::DateTime now = win::DateTime::Now();
+        EXPECT_EQ(shown, (win::DateTime{now.year, now.month, now.day, 0, 0, 0, 0}));
+        d.EndDialog(ui::IDCANCEL);
+    });
+}
+
+TEST_P(PlanDlgTest, AFailedPhaseDeleteKeepsTheWholePlan) {
+    task(1, "方案", "2026-03-01", "2026-03-10");
+    exec("INSERT INTO plan_summary (id, dpid, technique, notify_date) VALUES (1, 1, '', 3)");
+    catalog().refuse("zt_keep_tasks", "DELETE", "plan_details");
+    open(40, [&](Dlg& d) {
+        driver_->Answers({ui::IDYES, ui::IDOK});
+        ASSERT_TRUE(d.PressButton(Dlg::IDC_DELETE_PLAN));
+        EXPECT_EQ(driver_->MessageTexts().back(), "删除工程计划数据失败!");
+        EXPECT_EQ(d.CurrentPhase(), 1);
+        EXPECT_EQ(names(d), (std::vector<std::string>{"方案"}));
+    });
+    EXPECT_EQ(count("plan_summary"), 1);
+    EXPECT_EQ(count("plan_details"), 1);
+}
+
 // ---- the chart ----
 
 // The chart area given a width, and the phase loaded again so that the

@@ -562,6 +562,24 @@ TEST_P(PlanDlgTest, ChartRangeFitsTheAreaAndScrollsByTheOffset) {
     });
 }
 
+TEST_P(PlanDlgTest, TheChartStartsAtTheGridsFirstVisibleTask) {
+    for (int i = 0; i < 14; ++i)
+        task(1, "任务" + std::to_string(10 + i), "2026-03-0" + std::to_string(1 + i % 9), "2026-03-20");
+    open(40, [&](Dlg& d) {
+        ASSERT_NE(d.Chart(), nullptr);
+        EXPECT_EQ(d.Chart()->GetSeriesCount(), 14);
+        grid(d).SetScrollPos(100);
+        ASSERT_GT(grid(d).GetScrollPos(), 0);
+        d.OnVScroll();
+        ASSERT_NE(d.Chart(), nullptr);
+        EXPECT_LT(d.Chart()->GetSeriesCount(), 14);
+        EXPECT_GT(d.Chart()->GetSeriesCount(), 0);
+        grid(d).SetScrollPos(0);
+        d.OnVScroll();
+        EXPECT_EQ(d.Chart()->GetSeriesCount(), 14);
+    });
+}
+
 TEST_P(PlanDlgTest, APhaseWithoutTasksLeavesTheChartWhite) {
     task(2, "初设", "2026-01-05", "2026-02-01");
     open(40, [&](Dlg& d) {

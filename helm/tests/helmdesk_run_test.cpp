@@ -3,87 +3,31 @@
 // a new project that shows in the tree.
 #include <gtest/gtest.h>
 
-#include <QImage>
-
 #include <sys/stat.h>
 
-#include <memory>
 #include <string>
 #include <vector>
 
 #include "export_fixture.h"
-#include "shell_fixture.h"
-#include "testing/child_process.h"
-#include "testing/virtual_display.h"
+#include "program_run.h"
 
 namespace ht {
 namespace {
 
-// A start under a loaded machine can take long; a broken one must still end.
-constexpr int kWindowWait = 60000;
-constexpr int kRowWait = 30000;
-
-class HelmdeskRunTest : public ShellTest {
+class HelmdeskRunTest : public ProgramRunTest {
 protected:
     void SetUp() override {
-        ShellTest::SetUp();
-        if (IsSkipped()) return;
-        display_ = std::make_unique<zt::VirtualDisplay>();
-        ASSERT_TRUE(display_->available()) << display_->why();
+        ProgramRunTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
         // The choices the form offers, with names that can be typed.
         addUser(40, "wang", "pw", "Wang", {});
         exec("INSERT INTO basetype (id, name) VALUES (3, 'Pile')");
         exec("INSERT INTO stemplates (sid, sname, description, tag, sfid, pid) VALUES (2, 'Frame', ' ', 0, 12, 0)");
     }
-    void TearDown() override {
-        program_.Stop();
-        display_.reset();
-        ShellTest::TearDown();
-    }
-
-    void startProgram() {
-        log_ = tmp_.file("helmdesk.log");
-        ASSERT_TRUE(program_.Start({zt::BinDir() + "Helmdesk"}, {display_->displayEnv(), "QT_QPA_PLATFORM=xcb"}, log_));
-    }
-    // The login typed as a person does; the main window fills the screen.
-    void loginAsAdmin() {
-        ASSERT_TRUE(window("用户登录"));
-        ASSERT_TRUE(display_->Type("admin"));
-        ASSERT_TRUE(display_->Keys({"Tab"}));
-        ASSERT_TRUE(display_->Type(zt::kTestAdminPassword));
-        ASSERT_TRUE(display_->Keys({"Return"}));
-        const unsigned long frame = window("Zunro管理工具");
-        ASSERT_TRUE(frame);
-        ASSERT_TRUE(display_->FillScreen(frame));
-    }
-    // The window with that title, given the keyboard; fails the test, with the
-    // program's output, when it does not come.
-    unsigned long window(const std::string& title) {
-        const unsigned long w = display_->WaitForWindow(title, kWindowWait);
-        EXPECT_NE(w, 0u) << "no window \"" << title << "\"; running: " << program_.Running() << "\n"
-                         << zt::ReadFile(log_);
-        return w;
-    }
-    bool rowsAppear(const std::string& table, const std::string& where, int rows) {
-        return zt::PollUntil([&] { return count(table, where) == rows || !program_.Running(); }, kRowWait) &&
-               count(table, where) == rows;
-    }
-    bool savePicture(const std::string& name) {
-        zt::VirtualDisplay::Picture p;
-        if (!display_->Capture(p)) return false;
-        QImage image(reinterpret_cast<const uchar*>(p.pixels.data()), p.width, p.height, QImage::Format_RGB32);
-        return image.save(QString::fromStdString(ArtifactFile(name, GetParam())));
-    }
-
-    std::unique_ptr<zt::VirtualDisplay> display_;
-    zt::TempDir tmp_{"zunro-helmdesk"};
-    zt::ChildProcess program_;
-    std::string log_;
 };
 
 TEST_P(HelmdeskRunTest, LoginAddAProjectAndFindItInTheTree) {
-    startProgram();
-    ASSERT_NO_FATAL_FAILURE(loginAsAdmin());
+    ASSERT_TRUE(startAsAdmin());
     EXPECT_EQ(registryValue("UID"), "1");
 
     // 项目管理(&P) / 添加项目(&I)
@@ -136,8 +80,7 @@ TEST_P(HelmdeskRunTest, ExportADemoProjectFromTheMenu) {
                        [](const std::string&, const adodb::Params&) {});
     const std::string folder = tmp_.file("export");
     ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
-    startProgram();
-    ASSERT_NO_FATAL_FAILURE(loginAsAdmin());
+    ASSERT_TRUE(startAsAdmin());
 
     // 系统管理(&F) / 图档导出(&M); keys that reach the frame before its menu
     // takes them are typed again, after Escape closes what they opened.

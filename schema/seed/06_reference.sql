@@ -20,3 +20,8 @@ INSERT INTO code_rule (id, newvalue) VALUES (1, '0');
 
 -- The default filter basis of generated reference drawings.
 INSERT INTO xr_gist (id, name, number) VALUES (1, '默认', 'XG000000');
+
+-- The design phases a project is planned in, in the order they follow.
+INSERT INTO design_phase (dpid, phase_name) VALUES (1, '方案设计');
+INSERT INTO design_phase (dpid, phase_name) VALUES (2, '初步设计');
+INSERT INTO design_phase (dpid, phase_name) VALUES (3, '施工图设计');

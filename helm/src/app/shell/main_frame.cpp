@@ -378,6 +378,7 @@ void CMainFrame::OnProjectPlan() {
         ui::AfxMessageBox(kNoProject);
         return;
     }
+    if (m_pHelmView) m_pHelmView->OnProjectPlan();
 }
 
 // --- update rules --------------------------------------------------------------

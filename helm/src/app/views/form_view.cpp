@@ -14,6 +14,7 @@
 #include "dbops/templates/stamp_templates.h"
 #include "dialogs/design_fee_dlg.h"
 #include "dialogs/project_dlg.h"
+#include "dialogs/project_plan_dlg.h"
 #include "dialogs/project_query_dlg.h"
 #include "dialogs/project_rights_dlg.h"
 #include "dialogs/project_role_dlg.h"
@@ -514,7 +515,13 @@ void CHelmView::ShowProjectLog() {
 }
 
 void CHelmView::OnProjectPlan() {
-    if (m_pApp->m_nCurProjectId == -1) ui::AfxMessageBox(kNoProject);
+    if (m_pApp->m_nCurProjectId == -1) {
+        ui::AfxMessageBox(kNoProject);
+        return;
+    }
+    CProjectPlanDlg dlg(this);
+    dlg.m_projectId = m_pApp->m_nCurProjectId;
+    dlg.DoModal();
 }
 void CHelmView::OnRightsLikeCurrent() {
     if (m_pApp->m_nCurProjectId == -1) ui::AfxMessageBox(kNoProject);

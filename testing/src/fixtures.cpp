@@ -253,6 +253,14 @@ void DropPgCatalog(const PgServer& pg, const std::string& name) {
     }
 }
 
+bool DropPgCatalogSurely(const PgServer& pg, const std::string& name) {
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        DropPgCatalog(pg, name);
+        if (!PgDatabaseExists(pg, name)) return true;
+    }
+    return false;
+}
+
 void DropPgCatalogSoon(const PgServer& pg, const std::string& name) {
     try {
         AdminLink::Of(pg).send("DROP DATABASE IF EXISTS \"" + name + "\" WITH (FORCE)");

@@ -141,7 +141,7 @@ SystemCatalog::~SystemCatalog() {
         auto pg = TestPg();
         if (pg) {
             DropPgCatalogSoon(*pg, catalog_);
-            for (auto& c : extraPgCatalogs_) DropPgCatalog(*pg, c);
+            for (auto& c : extraPgCatalogs_) DropPgCatalogSurely(*pg, c);
         }
     }
 }
@@ -173,7 +173,8 @@ bool SystemCatalog::addDistributedServer(const std::string& name) {
         if (!distributedLock_)
             distributedLock_ = std::make_unique<FileLock>("/tmp/zunro-test-pg-distributed.lock");
         auto pg = TestPg();
-        DropPgCatalog(*pg, "Zunro_distributed");
+        // A catalog left by an earlier test would hand this one its rows.
+        if (!DropPgCatalogSurely(*pg, "Zunro_distributed")) return false;
         extraPgCatalogs_.push_back("Zunro_distributed");
         copyPgTemplate(*pg, true, "Zunro_distributed");
         return true;

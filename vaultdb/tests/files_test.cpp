@@ -46,7 +46,8 @@ protected:
 
     // A storage server with its distributed catalog; the name db_sn and dbconfig hold.
     std::string addServer(const std::string& name) {
-        EXPECT_TRUE(catalog().addDistributedServer(name));
+        // Without its own catalog the test would run on another test's rows.
+        if (!catalog().addDistributedServer(name)) throw std::runtime_error("no distributed catalog " + name);
         serverFolder_ = name;
         return catalog().distributedServerName(name);
     }

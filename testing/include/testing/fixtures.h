@@ -115,6 +115,10 @@ void SetSqlitePageSize(const std::string& file, int pageSize);
 // Creates an empty PostgreSQL database with citext and the bit domain.
 void CreatePgCatalog(const PgServer& pg, const std::string& name);
 void DropPgCatalog(const PgServer& pg, const std::string& name);
+// For catalogs with a fixed name that tests take turns on: the drop is
+// repeated while the catalog still exists (a busy backend can outlast the
+// forced drop under load); false when it still stands.
+bool DropPgCatalogSurely(const PgServer& pg, const std::string& name);
 // Creates catalog name as a copy of the template database tpl; when the
 // cluster has no such template yet, make(partialName) creates it first, under
 // a lock that the test processes share.

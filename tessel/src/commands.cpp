@@ -8,6 +8,7 @@
 #include "app.h"
 #include "cad/sds_resbuf.h"
 #include "drawing_walk.h"
+#include "stamp_frame_dlg.h"
 #include "ui/message_box.h"
 #include "vaultdb_binding.h"
 #include "win/paths.h"
@@ -69,6 +70,8 @@ int stamp() {
         ui::MessageBox(MainWnd(), "当前图层被锁定无法使用此命令！", "提示", ui::MB_OK);
         return kFailed;
     }
+    CStampFrameDlg dlg(MainWnd());
+    dlg.DoModal();
     return RTNORM;
 }
 

@@ -8,6 +8,7 @@
 #include "app.h"
 #include "cad/sds_resbuf.h"
 #include "drawing_walk.h"
+#include "modify_frame_attr_dlg.h"
 #include "stamp_frame_dlg.h"
 #include "ui/message_box.h"
 #include "vaultdb_binding.h"
@@ -78,6 +79,8 @@ int stamp() {
 int mStamp() {
     if (!CommandPrologue()) return kFailed;
     if (TheApp().frameList.empty()) TheApp().LoadDrawingFrames();
+    CModifyFrameAttrDlg dlg(MainWnd());
+    dlg.DoModal();
     return RTNORM;
 }
 

@@ -215,6 +215,10 @@ void SaveStampSettings(const StampSettings& s) {
     win::ReplaceFile(path, text);  // a failed write only loses the remembered choices
 }
 
+double TitleBlockFactor(double side, double room) {
+    return side != room && room != 0 && side / room > 0.9 ? room / side : 1;
+}
+
 void PlacedFrameBox(const FramePlacement& p, double (&box)[4]) {
     const double s = static_cast<double>(p.second) / p.first;
     const double w = (p.orientation == 1 ? p.longSide : p.shortSide) * s;
@@ -295,8 +299,7 @@ void BuildSystemFrame(const FramePlacement& p, FrameEntry& entry, int running) {
     const double aw = static_cast<double>(p.longSide) * n / m - l2 - r2;
     const double ah = static_cast<double>(p.shortSide) * n / m - t2 - b2;
     const double bw = title[1] - title[0], bh = title[3] - title[2];
-    const double fx = bw != aw && aw != 0 && bw / aw > 0.9 ? aw / bw : 1;
-    const double fy = bh != ah && ah != 0 && bh / ah > 0.9 ? ah / bh : 1;
+    const double fx = TitleBlockFactor(bw, aw), fy = TitleBlockFactor(bh, ah);
     cad::Point3d titleAt{ix1, iy0, 0};
     double rotation = 0;
     if (upright && stPosition == 1) {
@@ -309,7 +312,7 @@ void BuildSystemFrame(const FramePlacement& p, FrameEntry& entry, int running) {
     const double sx = std::atof(fmt("%.2f", fx).c_str()), sy = std::atof(fmt("%.2f", fy).c_str());
     if (blockDefined(titleName)) {
         entmake({sds::Item(0, "INSERT"), sds::Item(8, "0"), sds::Item(2, titleName), sds::Item(10, titleAt),
-                 sds::Item(41, sx), sds::Item(42, sy), sds::Item(50, rotation)});
+                 sds::Item(41, sx), sds::Item(42, sy), sds::Item(50, rotation * M_PI / 180)});
         fillTitleBlockTexts(titleName, entry);
     }
     const cad::Point3d sealAt{titleAt.x - std::fabs(std::trunc(seal[1] - seal[0])),

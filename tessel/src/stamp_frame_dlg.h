@@ -72,6 +72,9 @@ struct FramePlacement {
     cad::Point3d at;
 };
 
+// The title block's scale along one side: a block clearly smaller than the
+// room keeps its size, one within a tenth of it or larger fills it.
+double TitleBlockFactor(double side, double room);
 // The placed frame as a rectangle of the drawing: P, then the opposite corner.
 void PlacedFrameBox(const FramePlacement& p, double (&box)[4]);
 // Builds the frame block of the entry, inserts it and fills the entry's

@@ -109,6 +109,8 @@ struct PlaceCase {
     const char* second;
     std::vector<cad::InputItem> pick;  // the start pick
     bool ruler;
+    int stposition;
+    double titleX, titleY, titleRotation;  // the title insert in the frame block
     const char* block;
     const char* title;
     const char* box;
@@ -123,22 +125,24 @@ TEST_P(FramePlacement, PlacedFramesHoldTheirBlockBoxAndTitleBlock) {
     using cad::InputItem;
     const PlaceCase cases[] = {
         {"A1-0 1:100 lying lower left at the origin", 1, 0, nullptr, nullptr, false, 2, "1", "100",
-         {InputItem::motion({50, 50, 0}), InputItem::point_({0, 0, 0})}, false, "_TOLVA_4_0_84100_59400",
+         {InputItem::motion({50, 50, 0}), InputItem::point_({0, 0, 0})}, false, 0, 83100, 1000, 0, "_TOLVA_4_0_84100_59400",
          "_TSEAS_4_0_1", "0.000000,0.000000,84100.000000,59400.000000", "1,3", "0.000000", "1.000000",
          "2500,1000,1000,1000", "0\n1\n0\n1\n0\n0\n1\n100\n2\n1\n"},
         {"A3-0 1:50 upright lower right at (1000,1000)", 3, 0, nullptr, nullptr, true, 0, "1", "50",
-         {InputItem::point_({1000, 1000, 0})}, true, "_TOLVA_4_0_42000_29700", "_TSEAS_4_0_3",
+         // stposition 1: the title block at the inner upper right, turned by 90
+         {InputItem::point_({1000, 1000, 0})}, true, 1, 0, 29700, 90, "_TOLVA_4_0_42000_29700", "_TSEAS_4_0_3",
          "1000.000000,1000.000000,-13850.000000,22000.000000", "0,1", "-90.000000", "0.500000",
          "2500,1000,1000,1000", "0\n3\n0\n0\n1\n0\n1\n50\n0\n1\n"},
         // The right button ends the pick where the cursor is.
         {"custom 700 x 500 at 1:1, right button", 5, 0, "700", "500", false, 3, "1", "1",
-         {InputItem::motion({5, 5, 0}), InputItem::enter()}, false, "_TOLVA_4_0_70000_50000", "_TSEAS_4_0_2",
+         {InputItem::motion({5, 5, 0}), InputItem::enter()}, false, 0, 69005, -48995, 0, "_TOLVA_4_0_70000_50000", "_TSEAS_4_0_2",
          "5.000000,5.000000,705.000000,-495.000000", "1,4", "0.000000", "0.010000", "2500,1000,1000,1000",
          "0\n5\n0\n1\n0\n0\n1\n1\n3\n1\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         newHost();
+        sql("UPDATE stconfig SET stposition = " + std::to_string(c.stposition));
         const std::string path = dir.file(std::string("placed") + std::to_string(c.size) + ".dxf");
         driver->QueueDialog("CStampFrameDlg", [&](ui::Dialog& d) {
             d.PressButton(tessel::IDC_STAMP_SIZE_A0 + c.size);
@@ -200,13 +204,76 @@ TEST_P(FramePlacement, PlacedFramesHoldTheirBlockBoxAndTitleBlock) {
         // The title block nested by name; its texts hold the values, the typed one trimmed with "\" doubled.
         const size_t inner = c.ruler ? 10 : 1;
         ASSERT_GT(block.size(), static_cast<int>(inner + 1));
-        EXPECT_EQ(text(block[static_cast<int>(inner + 1)].toArray()[1]), c.title);
+        const QJsonArray titleInsert = block[static_cast<int>(inner + 1)].toArray();
+        EXPECT_EQ(text(titleInsert[1]), c.title);
+        EXPECT_DOUBLE_EQ(titleInsert[2].toArray()[0].toDouble(), c.titleX);
+        EXPECT_DOUBLE_EQ(titleInsert[2].toArray()[1].toDouble(), c.titleY);
+        EXPECT_DOUBLE_EQ(titleInsert[4].toDouble(), c.titleRotation);
         const QJsonArray title = got["blocks"].toObject()[c.title].toArray();
         ASSERT_EQ(title.size(), 4);
         EXPECT_EQ(title[0].toArray()[0].toString(), "LINE");
         EXPECT_EQ(text(title[1].toArray()[1]), "Li\\\\Wei");
         EXPECT_EQ(settingsText(), c.settings);
     }
+}
+
+TEST(TitleBlockFactor, SmallerBlocksKeepTheirSizeNearOnesFillTheRoom) {
+    const struct {
+        double side, room, factor;
+    } cases[] = {{180, 190, 190.0 / 180}, {150, 190, 1}, {200, 190, 0.95}, {190, 190, 1}, {171, 190, 1}};
+    for (const auto& c : cases) EXPECT_DOUBLE_EQ(tessel::TitleBlockFactor(c.side, c.room), c.factor) << c.side;
+}
+
+// The tree as "name(child,child)" text.
+std::string treeText(const ui::TreeCtrl& tree, ui::HTREEITEM item) {
+    std::string out = tree.GetItemText(item);
+    ui::HTREEITEM child = tree.GetChildItem(item);
+    if (!child) return out;
+    out += "(";
+    for (bool first = true; child; child = tree.GetNextSiblingItem(child), first = false)
+        out += (first ? "" : ",") + treeText(tree, child);
+    return out + ")";
+}
+
+TEST_P(FramePlacement, ProjectTreeAndTheOpeningValues) {
+    // The bar code shown at opening is made with size index 1 although A3 is remembered.
+    sql("INSERT INTO stattribute (sid, aid, handle, dvalue) VALUES (4, 1, 3, '')");
+    std::string folder;
+    dbops::GetZTempPath(500, folder);
+    {
+        std::ofstream out(folder + "/zStampTemp.txt");
+        out << "0\r\n3\n2\n0\n1\n1\n1\n50\n1\n0\n";
+    }
+    newHost();
+    std::string tree;
+    std::vector<std::string> names, readOnly;
+    driver->QueueDialog("CStampFrameDlg", [&](ui::Dialog& d) {
+        auto* t = d.Item<ui::TreeCtrl>(tessel::IDC_STAMP_PROJECTS);
+        tree = treeText(*t, t->GetRootItem());
+        auto* grid = d.Item<ui::GridCtrl>(tessel::IDC_STAMP_GRID);
+        for (int r = 1; r < grid->GetRowCount(); ++r) {
+            names.push_back(grid->GetItemText(r, 0));
+            if (grid->GetItemState(r, 1) & ui::GVIS_READONLY) readOnly.push_back(grid->GetItemText(r, 0));
+        }
+        EXPECT_EQ(d.Item<ui::ListBox>(tessel::IDC_STAMP_VARIANTS)->GetCurSel(), 2);
+        EXPECT_EQ(d.GetDlgItemText(tessel::IDC_STAMP_WIDTH), "841");  // A3-2
+        EXPECT_EQ(d.IsDlgButtonChecked(tessel::IDC_STAMP_UPRIGHT), 1);
+        EXPECT_EQ(d.IsDlgButtonChecked(tessel::IDC_STAMP_RULER), 1);
+        EXPECT_EQ(d.IsDlgButtonChecked(tessel::IDC_STAMP_BAND), 0);
+        EXPECT_EQ(d.Item<ui::ComboBox>(tessel::IDC_STAMP_CORNER)->GetCurSel(), 1);
+        EXPECT_EQ(d.Item<ui::ComboBox>(tessel::IDC_STAMP_SCALE_SECOND)->GetWindowText(), "50");
+        EXPECT_EQ(d.GetDlgItemText(tessel::IDC_STAMP_X), "7.000");  // the start pick
+        d.PressButton(ui::IDCANCEL);
+    });
+    ed().input().pushScript("STAMP\n");
+    ed().input().push(cad::InputItem::point_({7, 8, 0}));
+    ASSERT_EQ(run("", module), cad::RTNORM);
+    EXPECT_EQ(tree, "项目(A(B(C)),D)");
+    EXPECT_EQ(names, (std::vector<std::string>{"项目名称", "设计人", "图号", "条形码"}));
+    EXPECT_EQ(readOnly, (std::vector<std::string>{"项目名称", "条形码"}));
+    // Cancelled: nothing placed, the remembered choices unchanged.
+    EXPECT_TRUE(ed().database()->block("_TOLVA_4_0_84100_59400") == nullptr);
+    EXPECT_EQ(settingsText(), "0\r\n3\n2\n0\n1\n1\n1\n50\n1\n0\n");
 }
 
 ZT_INSTANTIATE_ENGINES(FramePlacement);

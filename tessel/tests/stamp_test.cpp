@@ -3,15 +3,19 @@
 // an independent reader and the remembered choices read back.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 
 #include "cad/dxf.h"
 #include "cad/entities.h"
+#include "cad/view.h"
 #include "dbops/settings/workstation.h"
+#include "draft_window.h"
 #include "stamp_frame_dlg.h"
 #include "tessel_support.h"
 #include "testing/system_catalog.h"
@@ -214,6 +218,28 @@ TEST_P(FramePlacement, PlacedFramesHoldTheirBlockBoxAndTitleBlock) {
         EXPECT_EQ(title[0].toArray()[0].toString(), "LINE");
         EXPECT_EQ(text(title[1].toArray()[1]), "Li\\\\Wei");
         EXPECT_EQ(settingsText(), c.settings);
+
+        if (c.size == 1) {
+            // The placed A1 frame in drafthost's window, kept with the test artifacts.
+            auto back = cad::readDxfFile(path);
+            cad::DraftWindow win;
+            win.resize(1000, 760);
+            win.setDatabase(back.get(), "placed.dxf");
+            win.show();
+            QApplication::processEvents();
+            win.view()->zoomExtents();
+            QApplication::processEvents();
+            const char* env = std::getenv("ZUNRO_ARTIFACT_DIR");
+            const std::string folder = env && *env ? env : "artifacts/tessel";
+            std::filesystem::create_directories(folder);
+            EXPECT_TRUE(win.grab().save(QString::fromStdString(folder + "/stamp_a1_frame_" +
+                                                               std::string(zt::EngineName(GetParam())) + ".png")));
+            const QImage view = win.view()->grab().toImage();
+            int drawn = 0;
+            for (int y = 0; y < view.height(); y += 3)
+                for (int x = 0; x < view.width(); x += 3) drawn += view.pixel(x, y) != view.pixel(1, 1);
+            EXPECT_GT(drawn, 100) << "the frame is drawn";
+        }
     }
 }
 

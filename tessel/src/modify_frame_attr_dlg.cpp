@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "cad/sds_resbuf.h"
+#include "stamp_frame_dlg.h"
 #include "ui/controls.h"
 #include "ui/message_box.h"
 #include "vaultdb_binding.h"
@@ -46,27 +47,6 @@ void writeTitleText(const std::string& block, int index, const std::string& valu
     }
     sds::entmod(l);
     sds::entupd(texts[static_cast<size_t>(index)]);
-}
-
-std::string joinedTexts(sds::PickSet picked) {
-    long n = 0;
-    sds::sslength(picked, n);
-    std::string joined;
-    bool found = false;
-    for (long i = 0; i < n; ++i) {
-        EntityName e;
-        if (sds::ssname(picked, i, e) != RTNORM) continue;
-        sds::redraw(e, 3);
-        ResBuf l;
-        if (sds::entget(e, l) != RTNORM) continue;
-        const std::string type = TextOf(l, 0);
-        if (type != "TEXT" && type != "MTEXT") continue;
-        std::string text = TextOf(l, 1);
-        if (const size_t semi = text.rfind(';'); semi != std::string::npos) text.erase(0, semi + 1);
-        joined += (found ? "," : "") + text;
-        found = true;
-    }
-    return joined;
 }
 
 bool frameOf(EntityName e, CModifyFrameAttrDlg::FoundFrame& out) {
@@ -280,11 +260,10 @@ void CModifyFrameAttrDlg::onTakeText() {
         return;
     }
     ShowWindow(ui::SW_HIDE);
-    sds::PickSet picked;
-    if (sds::ssget("", nullptr, nullptr, nullptr, picked) == RTNORM) {
-        const std::string joined = joinedTexts(picked);
-        sds::ssfree(picked);
-        if (!joined.empty()) SetDlgItemText(IDC_MODIFY_TEXT, joined);
+    std::string joined;
+    if (PickedTexts(joined)) {
+        Item<ui::Edit>(IDC_MODIFY_TEXT)->SetWindowText("");
+        Item<ui::Edit>(IDC_MODIFY_TEXT)->UserType(joined);
     }
     ShowWindow(ui::SW_SHOW);
 }

@@ -348,6 +348,62 @@ void BuildSystemFrame(const FramePlacement& p, FrameEntry& entry, int running) {
     entry.paperCode = std::to_string(p.sizeIndex) + std::to_string(p.variantIndex);
 }
 
+void SetUpAttributeGrid(ui::GridCtrl& grid) {
+    grid.SetFixedRowCount(1);
+    grid.SetFixedColumnCount(1);
+    grid.SetColumnCount(2);
+    grid.SetRowCount(1);
+    grid.SetItemText(0, 0, "属性名称");
+    grid.SetItemText(0, 1, "属性值");
+    grid.SetColumnWidth(0, 100);
+    grid.SetColumnWidth(1, 200);
+    for (int c = 0; c < 2; ++c) grid.SetItemFormat(0, c, ui::DT_CENTER | ui::DT_VCENTER | ui::DT_SINGLELINE);
+}
+
+void FillAttributeRows(ui::GridCtrl& grid, const std::vector<FrameAttribute>& attributes) {
+    const int rows = static_cast<int>(attributes.size());
+    grid.SetRowCount(rows + 1);
+    for (int r = 1; r <= rows; ++r) {
+        const FrameAttribute& a = attributes[static_cast<size_t>(r - 1)];
+        grid.SetRowHeight(r, 16);
+        grid.SetItemText(r, 0, a.name);
+        grid.SetItemText(r, 1, a.value);
+        const int k = a.kind;
+        if (k == 90 || k == 1 || k == 14 || k == 2 || k == 4 || k == 3) {
+            grid.SetItemState(r, 1, grid.GetItemState(r, 1) | ui::GVIS_READONLY);
+            continue;
+        }
+        std::vector<std::string> options;
+        if (Vaultdb().GetCellAttributeName) Vaultdb().GetCellAttributeName(a.name, options);
+        grid.SetCellType(r, 1, ui::GridCellType::Combo);
+        grid.SetCellOptions(r, 1, options, false);
+    }
+}
+
+bool PickedTexts(std::string& joined) {
+    sds::PickSet picked;
+    if (sds::ssget("", nullptr, nullptr, nullptr, picked) != RTNORM) return false;
+    long n = 0;
+    sds::sslength(picked, n);
+    joined.clear();
+    bool found = false;
+    for (long i = 0; i < n; ++i) {
+        EntityName e;
+        if (sds::ssname(picked, i, e) != RTNORM) continue;
+        sds::redraw(e, 3);
+        ResBuf l;
+        if (sds::entget(e, l) != RTNORM) continue;
+        const std::string type = TextOf(l, 0);
+        if (type != "TEXT" && type != "MTEXT") continue;
+        std::string text = TextOf(l, 1);
+        if (const size_t semi = text.rfind(';'); semi != std::string::npos) text.erase(0, semi + 1);
+        joined += (found ? "," : "") + text;
+        found = true;
+    }
+    sds::ssfree(picked);
+    return found;
+}
+
 // ---- the dialog
 
 CStampFrameDlg::CStampFrameDlg(ui::Wnd* parent) : Dialog("CStampFrameDlg", "盖图框", parent) {}
@@ -447,15 +503,7 @@ bool CStampFrameDlg::OnInitDialog() {
     }
     Item<ui::ComboBox>(IDC_STAMP_SCALE_FIRST)->SetWindowText(settings.lines[6]);
     Item<ui::ComboBox>(IDC_STAMP_SCALE_SECOND)->SetWindowText(settings.lines[7]);
-    m_grid.SetFixedRowCount(1);
-    m_grid.SetFixedColumnCount(1);
-    m_grid.SetColumnCount(2);
-    m_grid.SetRowCount(1);
-    m_grid.SetItemText(0, 0, "属性名称");
-    m_grid.SetItemText(0, 1, "属性值");
-    m_grid.SetColumnWidth(0, 100);
-    m_grid.SetColumnWidth(1, 200);
-    for (int c = 0; c < 2; ++c) m_grid.SetItemFormat(0, c, ui::DT_CENTER | ui::DT_VCENTER | ui::DT_SINGLELINE);
+    SetUpAttributeGrid(m_grid);
     fillProjectTree();
     if (projects.empty()) {
         ui::MessageBox(this, "您没有参与任何项目，不能盖图框！", "提示", ui::MB_OK | ui::MB_ICONQUESTION);
@@ -529,26 +577,13 @@ void CStampFrameDlg::loadProjectFrame(int listIndex) {
     const int rows = static_cast<int>(entry.attributes.size());
     m_grid.SetRowCount(rows + 1);
     EnableDlgItem(ui::IDOK, rows > 0);
-    for (int r = 1; r <= rows; ++r) {
-        FrameAttribute& a = entry.attributes[static_cast<size_t>(r - 1)];
-        m_grid.SetRowHeight(r, 16);
-        m_grid.SetItemText(r, 0, a.name);
+    for (FrameAttribute& a : entry.attributes)
         if (a.kind == 90 && Vaultdb().GetBarCodeString) {
             std::string code = "0000000000000";
             Vaultdb().GetBarCodeString(m_sizeIndex, false, code);
             a.value = code;
         }
-        m_grid.SetItemText(r, 1, a.value);
-        const int k = a.kind;
-        if (k == 90 || k == 1 || k == 14 || k == 2 || k == 4 || k == 3) {
-            m_grid.SetItemState(r, 1, m_grid.GetItemState(r, 1) | ui::GVIS_READONLY);
-            continue;
-        }
-        std::vector<std::string> options;
-        if (Vaultdb().GetCellAttributeName) Vaultdb().GetCellAttributeName(a.name, options);
-        m_grid.SetCellType(r, 1, ui::GridCellType::Combo);
-        m_grid.SetCellOptions(r, 1, options, false);
-    }
+    FillAttributeRows(m_grid, entry.attributes);
 }
 
 void CStampFrameDlg::selectSize(int sizeIndex) {
@@ -675,30 +710,10 @@ void CStampFrameDlg::onTakeText() {
         return;
     }
     ShowWindow(ui::SW_HIDE);
-    sds::PickSet picked;
-    if (sds::ssget("", nullptr, nullptr, nullptr, picked) == RTNORM) {
-        long n = 0;
-        sds::sslength(picked, n);
-        std::string joined;
-        bool found = false;
-        for (long i = 0; i < n; ++i) {
-            EntityName e;
-            if (sds::ssname(picked, i, e) != RTNORM) continue;
-            sds::redraw(e, 3);
-            ResBuf l;
-            if (sds::entget(e, l) != RTNORM) continue;
-            const std::string type = TextOf(l, 0);
-            if (type != "TEXT" && type != "MTEXT") continue;
-            std::string text = TextOf(l, 1);
-            if (const size_t semi = text.rfind(';'); semi != std::string::npos) text.erase(0, semi + 1);
-            joined += (found ? "," : "") + text;
-            found = true;
-        }
-        sds::ssfree(picked);
-        if (found) {
-            m_grid.SetItemText(m_clickedRow, 1, joined);
-            entry.attributes[static_cast<size_t>(m_clickedRow - 1)].value = joined;
-        }
+    std::string joined;
+    if (PickedTexts(joined)) {
+        m_grid.SetItemText(m_clickedRow, 1, joined);
+        entry.attributes[static_cast<size_t>(m_clickedRow - 1)].value = joined;
     }
     ShowWindow(ui::SW_SHOW);
 }

@@ -81,6 +81,15 @@ void PlacedFrameBox(const FramePlacement& p, double (&box)[4]);
 // orientation, corner and paper code; running is the frame's list index.
 void BuildSystemFrame(const FramePlacement& p, FrameEntry& entry, int running);
 
+// The two-column attribute grid: header, then one row per attribute, the
+// system's kinds read-only and the others combo cells of their choices.
+void SetUpAttributeGrid(ui::GridCtrl& grid);
+void FillAttributeRows(ui::GridCtrl& grid, const std::vector<FrameAttribute>& attributes);
+// Lets the user select objects and joins the texts of the TEXT and MTEXT
+// ones (after an mtext's last ";") by ","; false when none was found or the
+// selection was cancelled.
+bool PickedTexts(std::string& joined);
+
 class CStampFrameDlg : public ui::Dialog {
 public:
     explicit CStampFrameDlg(ui::Wnd* parent);

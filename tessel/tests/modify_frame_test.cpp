@@ -6,11 +6,15 @@
 #include <memory>
 
 #include "cad/entities.h"
+#include "frame_attr_edit_dlg.h"
 #include "frame_drawing.h"
 #include "modify_frame_attr_dlg.h"
 #include "tessel_support.h"
 #include "ui/controls.h"
+#include "ui/app.h"
+#include "ui/grid_ctrl.h"
 #include "ui/list_ctrl.h"
+#include "ui/test_driver.h"
 
 namespace {
 
@@ -128,5 +132,51 @@ TEST_P(FrameEditing, TextsGoToTheCurrentFrameAndTickedOnesFurther) {
 }
 
 ZT_INSTANTIATE_ENGINES(FrameEditing);
+
+}  // namespace
+
+namespace {
+
+class Owner : public tessel::FrameEntryOwner {
+public:
+    std::vector<tessel::FrameEntry> entries;
+    int refreshed = 0;
+    std::vector<tessel::FrameEntry>& FrameEntries() override { return entries; }
+    void RefreshFrameList() override { ++refreshed; }
+    ui::Wnd* OwnerWindow() override { return nullptr; }
+};
+
+TEST(FrameAttributeGrid, EditsGoStraightIntoTheCallersEntry) {
+    zt::TempDir config("zunro-tessel-grid");
+    ui::EnsureApplication();
+    ui::TestDriver driver;
+    Owner owner;
+    owner.entries.resize(2);
+    owner.entries[1].text3 = "T";
+    owner.entries[1].attributes = {{5, 0, 5, "设计人", "Li"}, {15, 2, 90, "条形码", "*01*"}, {1, 3, 1, "项目名称", "P"}};
+    struct Step {
+        int row;
+        const char* typed;
+        bool editable;
+    } steps[] = {{1, "  Wang  ", true}, {2, "x", false}, {3, "y", false}};
+    driver.QueueDialog("CFrameAttrEditDlg", [&](ui::Dialog& d) {
+        auto* grid = d.Item<ui::GridCtrl>(tessel::IDC_ATTR_EDIT_GRID);
+        ASSERT_EQ(grid->GetRowCount(), 4);
+        EXPECT_EQ(grid->GetItemText(0, 1), "属性值");
+        d.PressButton(tessel::IDC_ATTR_EDIT_TAKE_TEXT);  // no row clicked yet
+        for (const auto& s : steps) EXPECT_EQ(grid->UserEdit(s.row, 1, s.typed), s.editable) << s.row;
+        grid->UserClick(2, 1);
+        EXPECT_FALSE(d.Item<ui::Button>(tessel::IDC_ATTR_EDIT_TAKE_TEXT)->IsWindowEnabled()) << "a bar code row";
+        d.PressButton(ui::IDOK);
+    });
+    tessel::CFrameAttrEditDlg dlg(owner, 1, 40, 50);
+    EXPECT_EQ(dlg.DoModal(), ui::IDOK);
+    EXPECT_EQ(driver.MessageTexts(), (std::vector<std::string>{"请先选中左边要修改的属性！"}));
+    EXPECT_EQ(owner.entries[1].attributes[0].value, "Wang");
+    EXPECT_EQ(owner.entries[1].attributes[1].value, "*01*");
+    EXPECT_EQ(owner.entries[1].text3, "T");
+    EXPECT_TRUE(owner.entries[0].attributes.empty());
+    EXPECT_EQ(owner.refreshed, 1);
+}
 
 }  // namespace

@@ -4,21 +4,12 @@
 #include <QVBoxLayout>
 #include <QHBoxLayout>
 
+#include "drawing_walk.h"
 #include "stamp_frame_dlg.h"
 #include "ui/controls.h"
 #include "ui/message_box.h"
 
 namespace tessel {
-
-namespace {
-
-std::string trimmed(const std::string& s) {
-    const size_t b = s.find_first_not_of(" \t\r\n");
-    if (b == std::string::npos) return {};
-    return s.substr(b, s.find_last_not_of(" \t\r\n") - b + 1);
-}
-
-}  // namespace
 
 CFrameAttrEditDlg::CFrameAttrEditDlg(FrameEntryOwner& owner, int entryIndex, int screenX, int screenY)
     : Dialog("CFrameAttrEditDlg", "", owner.OwnerWindow()), m_owner(owner), m_index(entryIndex), m_x(screenX),
@@ -38,7 +29,7 @@ void CFrameAttrEditDlg::CreateControls() {
     OnNotify(IDC_ATTR_EDIT_GRID, ui::GVN_ENDLABELEDIT, [this](ui::NotifyInfo& n) {
         const size_t i = static_cast<size_t>(n.row - 1);
         if (n.row < 1 || i >= entry.attributes.size()) return;
-        entry.attributes[i].value = trimmed(m_grid.GetItemText(n.row, n.column));
+        entry.attributes[i].value = Trimmed(m_grid.GetItemText(n.row, n.column));
         writeBack();
     });
     OnNotify(IDC_ATTR_EDIT_GRID, ui::NM_CLICK, [this](ui::NotifyInfo& n) {

@@ -132,14 +132,7 @@ bool CModifyFrameAttrDlg::OnInitDialog() {
         EndDialog(ui::IDCANCEL);
         return true;
     }
-    std::vector<EntityName> objects;
-    long n = 0;
-    sds::sslength(picked, n);
-    for (long i = 0; i < n; ++i) {
-        EntityName e;
-        if (sds::ssname(picked, i, e) == RTNORM) objects.push_back(e);
-    }
-    sds::ssfree(picked);
+    const std::vector<EntityName> objects = TakeSetMembers(picked);
     sds::redraw({}, 1);
     for (EntityName e : objects) sds::redraw(e, 3);
     if (!collectFrames(objects)) {
@@ -317,16 +310,11 @@ void CModifyFrameAttrDlg::OnOK() {
     if (!selectedOnly) {
         const ResBuf filter{sds::Item(0, "insert")};
         sds::PickSet all;
-        if (sds::ssget("A", nullptr, nullptr, &filter, all) == RTNORM) {
-            long n = 0;
-            sds::sslength(all, n);
-            for (long i = 0; i < n; ++i) {
-                EntityName e;
+        if (sds::ssget("A", nullptr, nullptr, &filter, all) == RTNORM)
+            for (EntityName e : TakeSetMembers(all)) {
                 FoundFrame f;
-                if (sds::ssname(all, i, e) == RTNORM && frameOf(e, f)) everyFrame.push_back(f);
+                if (frameOf(e, f)) everyFrame.push_back(f);
             }
-            sds::ssfree(all);
-        }
     }
     for (int row = 0; row < m_list.GetItemCount(); ++row) {
         const std::intptr_t data = m_list.GetItemData(row);

@@ -28,12 +28,6 @@ const char* const kScales[] = {"1", "2", "5", "10", "20", "25", "30", "50", "100
 // Title-block texts hold at most this many bytes.
 constexpr size_t kTextBytes = 127;
 
-std::string trimmed(const std::string& s) {
-    const size_t b = s.find_first_not_of(" \t\r\n");
-    if (b == std::string::npos) return {};
-    return s.substr(b, s.find_last_not_of(" \t\r\n") - b + 1);
-}
-
 std::string fmt(const char* format, double v) {
     char buf[64];
     std::snprintf(buf, sizeof buf, format, v);
@@ -202,7 +196,7 @@ StampSettings LoadStampSettings() {
     std::string line;
     for (size_t i = 0; i < s.lines.size() && std::getline(in, line); ++i) {
         if (line.size() > 1023) line.resize(1023);
-        s.lines[i] = trimmed(line);
+        s.lines[i] = Trimmed(line);
     }
     return s;
 }
@@ -383,13 +377,9 @@ void FillAttributeRows(ui::GridCtrl& grid, const std::vector<FrameAttribute>& at
 bool PickedTexts(std::string& joined) {
     sds::PickSet picked;
     if (sds::ssget("", nullptr, nullptr, nullptr, picked) != RTNORM) return false;
-    long n = 0;
-    sds::sslength(picked, n);
     joined.clear();
     bool found = false;
-    for (long i = 0; i < n; ++i) {
-        EntityName e;
-        if (sds::ssname(picked, i, e) != RTNORM) continue;
+    for (EntityName e : TakeSetMembers(picked)) {
         sds::redraw(e, 3);
         ResBuf l;
         if (sds::entget(e, l) != RTNORM) continue;
@@ -400,7 +390,6 @@ bool PickedTexts(std::string& joined) {
         joined += (found ? "," : "") + text;
         found = true;
     }
-    sds::ssfree(picked);
     return found;
 }
 
@@ -477,7 +466,7 @@ void CStampFrameDlg::CreateControls() {
     OnNotify(IDC_STAMP_GRID, ui::GVN_ENDLABELEDIT, [this](ui::NotifyInfo& n) {
         const size_t i = static_cast<size_t>(n.row - 1);
         if (n.row < 1 || i >= entry.attributes.size()) return;
-        std::string v = trimmed(m_grid.GetItemText(n.row, n.column));
+        std::string v = Trimmed(m_grid.GetItemText(n.row, n.column));
         for (size_t at = v.find('\\'); at != std::string::npos; at = v.find('\\', at + 2)) v.insert(at, 1, '\\');
         entry.attributes[i].value = v;
     });

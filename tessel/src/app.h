@@ -73,6 +73,12 @@ CTesselApp& TheApp();
 ui::Wnd* MainWnd();
 void SetMainWindow(void* hostWindow);
 
+// "_TOLVA_<template>_<running>_<third>_<fourth>" split from the right; false
+// for a name of another kind.
+bool SplitFrameBlockName(const std::string& name, int& templateId, int& running, int& third, int& fourth);
+// The title-block block of a frame block; "" for a name of another kind.
+std::string TitleBlockOf(const std::string& frameBlock);
+
 // Paper codes (frames.cpp).
 std::string PaperCodeForSize(int longSide, int shortSide);
 int NearestPaperCode(int shortSide, int longSide);

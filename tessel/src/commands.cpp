@@ -8,6 +8,8 @@
 #include "app.h"
 #include "cad/sds_resbuf.h"
 #include "drawing_walk.h"
+#include "modify_frame_attr_dlg.h"
+#include "stamp_frame_dlg.h"
 #include "ui/message_box.h"
 #include "vaultdb_binding.h"
 #include "win/paths.h"
@@ -69,12 +71,16 @@ int stamp() {
         ui::MessageBox(MainWnd(), "当前图层被锁定无法使用此命令！", "提示", ui::MB_OK);
         return kFailed;
     }
+    CStampFrameDlg dlg(MainWnd());
+    dlg.DoModal();
     return RTNORM;
 }
 
 int mStamp() {
     if (!CommandPrologue()) return kFailed;
     if (TheApp().frameList.empty()) TheApp().LoadDrawingFrames();
+    CModifyFrameAttrDlg dlg(MainWnd());
+    dlg.DoModal();
     return RTNORM;
 }
 

@@ -29,13 +29,24 @@ std::vector<EntityName> Inserts(const std::string& blockName) {
     if (!blockName.empty()) filter.push(sds::Item(2, blockName));
     sds::PickSet ss;
     if (sds::ssget("X", nullptr, nullptr, &filter, ss) != RTNORM) return out;
+    return TakeSetMembers(ss);
+}
+
+std::string Trimmed(const std::string& text) {
+    const size_t b = text.find_first_not_of(" \t\r\n");
+    if (b == std::string::npos) return {};
+    return text.substr(b, text.find_last_not_of(" \t\r\n") - b + 1);
+}
+
+std::vector<EntityName> TakeSetMembers(sds::PickSet set) {
+    std::vector<EntityName> out;
     long n = 0;
-    sds::sslength(ss, n);
+    sds::sslength(set, n);
     for (long i = 0; i < n; ++i) {
         EntityName e;
-        if (sds::ssname(ss, i, e) == RTNORM) out.push_back(e);
+        if (sds::ssname(set, i, e) == RTNORM) out.push_back(e);
     }
-    sds::ssfree(ss);
+    sds::ssfree(set);
     return out;
 }
 

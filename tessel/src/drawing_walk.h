@@ -18,6 +18,11 @@ bool EndsWithNoCase(std::string_view text, std::string_view suffix);
 // The text of the first item of the code; "" without one.
 std::string TextOf(const ResBuf& list, int code);
 
+// The text without blanks, tabs and line ends at both ends.
+std::string Trimmed(const std::string& text);
+// The members of the set in order; the set is freed.
+std::vector<EntityName> TakeSetMembers(cad::sds::PickSet set);
+
 // The INSERT entities of the drawing, in drawing order (those of one block
 // name when given).
 std::vector<EntityName> Inserts(const std::string& blockName = {});

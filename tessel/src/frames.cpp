@@ -42,6 +42,22 @@ std::string blockName(const char* prefix, int templateId, int running, const std
 
 }  // namespace
 
+bool SplitFrameBlockName(const std::string& name, int& templateId, int& running, int& third, int& fourth) {
+    FrameName f;
+    if (!splitFrameName(name, f)) return false;
+    templateId = f.templateId;
+    running = f.running;
+    third = f.third;
+    fourth = f.fourth;
+    return true;
+}
+
+std::string TitleBlockOf(const std::string& frameBlock) {
+    FrameName f;
+    if (!splitFrameName(frameBlock, f)) return {};
+    return blockName("_TSEAS_", f.templateId, f.running, PaperDigit(f.third, f.fourth));
+}
+
 std::string PaperCodeForSize(int longSide, int shortSide) {
     const int n = dbops::PaperSizeNumber(longSide, shortSide);
     char code[8];

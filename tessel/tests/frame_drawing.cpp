@@ -4,9 +4,15 @@
 
 namespace tt {
 
-std::string FrameBlockName(int running) { return "_TOLVA_3_" + std::to_string(running) + "_84100_59400"; }
-std::string TitleBlockName(int running) { return "_TSEAS_3_" + std::to_string(running) + "_1"; }
-std::string SealBlockName(int running) { return "_TSEAL_3_" + std::to_string(running) + "_1"; }
+std::string FrameBlockName(int running, int templateId) {
+    return "_TOLVA_" + std::to_string(templateId) + "_" + std::to_string(running) + "_84100_59400";
+}
+std::string TitleBlockName(int running, int templateId) {
+    return "_TSEAS_" + std::to_string(templateId) + "_" + std::to_string(running) + "_1";
+}
+std::string SealBlockName(int running, int templateId) {
+    return "_TSEAL_" + std::to_string(templateId) + "_" + std::to_string(running) + "_1";
+}
 
 namespace {
 
@@ -37,20 +43,20 @@ const std::pair<const char*, const char*> kFrameAttributes[] = {
 
 }  // namespace
 
-void AddFrame(cad::Database& db, int running, double x, const std::string& fileId) {
-    cad::BlockTableRecord* title = db.addBlock(TitleBlockName(running));
+void AddFrame(cad::Database& db, int running, double x, const std::string& fileId, int templateId) {
+    cad::BlockTableRecord* title = db.addBlock(TitleBlockName(running, templateId));
     addText(db, title, "T0", 0);
     auto m = std::make_unique<cad::MText>();
     m->contents = "T1";
     m->location = {10, 10, 0};
     db.appendEntity(title, std::move(m));
     addText(db, title, "T2", 20);
-    cad::BlockTableRecord* seal = db.addBlock(SealBlockName(running));
+    cad::BlockTableRecord* seal = db.addBlock(SealBlockName(running, templateId));
     addLine(db, seal, {5, 5, 0});
-    cad::BlockTableRecord* frame = db.addBlock(FrameBlockName(running));
+    cad::BlockTableRecord* frame = db.addBlock(FrameBlockName(running, templateId));
     addLine(db, frame, {841, 0, 0});
-    addInsert(db, frame, TitleBlockName(running), {600, 0, 0});
-    addInsert(db, frame, SealBlockName(running), {0, 500, 0});
+    addInsert(db, frame, TitleBlockName(running, templateId), {600, 0, 0});
+    addInsert(db, frame, SealBlockName(running, templateId), {0, 500, 0});
     for (const auto& [tag, value] : kFrameAttributes) {
         auto d = std::make_unique<cad::AttributeDefinition>();
         d->tag = tag;

@@ -8,13 +8,13 @@
 namespace tt {
 
 // Block names of a frame of template 3 with the running number, A1 (841 x 594).
-std::string FrameBlockName(int running);
-std::string TitleBlockName(int running);
-std::string SealBlockName(int running);
+std::string FrameBlockName(int running, int templateId = 3);
+std::string TitleBlockName(int running, int templateId = 3);
+std::string SealBlockName(int running, int templateId = 3);
 
 // Defines the title block (texts "T0", "T1" (mtext), "T2"), the seal and the
 // frame block of the running number; inserts the frame at (x, 0) with FILE = fileId.
-void AddFrame(cad::Database& db, int running, double x, const std::string& fileId);
+void AddFrame(cad::Database& db, int running, double x, const std::string& fileId, int templateId = 3);
 // An external reference block "_Strakvel_<id>_<version>" of path, inserted at (x, 0).
 void AddReviewReference(cad::Database& db, int id, int version, const std::string& path, double x);
 

@@ -117,6 +117,8 @@ TEST_P(TesselModule, TheLibraryStaysBoundWhenItsFileGoes) {
 
 // The checks before a command's work: login, speciality, current layer, and
 // the commands that need neither.
+constexpr const char* kNoProjectText = "您没有参与任何项目，不能盖图框！";
+
 TEST_P(TesselModule, PrologueAndChecks) {
     sql("insert into users (userid, firstname, specialty) values (17, 'Li', 0)");
     struct Case {
@@ -135,8 +137,9 @@ TEST_P(TesselModule, PrologueAndChecks) {
         {"speciality of blanks", "17", "   ", -1, false, "STAMP", Beside::Vaultdb, {"您不属于任何专业不能盖图框！"}, true},
         {"no speciality, no user", "", nullptr, -1, false, "STAMP", Beside::Vaultdb, {kLoginText}, true},
         {"locked layer in use (68)", "17", "1", 4, true, "STAMP", Beside::Vaultdb, {"当前图层被锁定无法使用此命令！"}, true},
-        {"locked layer unused (4)", "17", "1", 4, false, "STAMP", Beside::Vaultdb, {}, false},
-        {"layer in use, not locked (64)", "17", "1", 0, true, "STAMP", Beside::Vaultdb, {}, false},
+        // The checks passed: the placement dialog opens and finds the user in no project.
+        {"locked layer unused (4)", "17", "1", 4, false, "STAMP", Beside::Vaultdb, {kNoProjectText}, false},
+        {"layer in use, not locked (64)", "17", "1", 0, true, "STAMP", Beside::Vaultdb, {kNoProjectText}, false},
         {"viewer program missing", "17", "1", -1, false, "ZUNROER", Beside::Vaultdb, {}, false},
         {"bookshelf program missing", "17", "1", -1, false, "FOLIO", Beside::Vaultdb, {}, false},
         {"empty command without the library", "", "1", -1, false, "ZINTER", Beside::Nothing, {}, false},

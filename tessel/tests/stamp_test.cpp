@@ -1,0 +1,307 @@
+// Frame placement walked in drafthost as IntelliCAD: STAMP, the start pick
+// through the input queue, dialog 133 driven, then the saved drawing read by
+// an independent reader and the remembered choices read back.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+
+#include "cad/dxf.h"
+#include "cad/entities.h"
+#include "cad/view.h"
+#include "dbops/settings/workstation.h"
+#include "draft_window.h"
+#include "stamp_frame_dlg.h"
+#include "tessel_support.h"
+#include "testing/system_catalog.h"
+#include "ui/controls.h"
+#include "ui/tree_ctrl.h"
+
+namespace {
+
+// A template drawing: three texts the attributes fill and a line, all
+// placed around the nested insert that the rebase brings to the origin.
+std::string titleDrawing(const char* label) {
+    cad::Database db;
+    auto line = std::make_unique<cad::Line>();
+    line->start = {-18000, 0, 0};
+    line->end = {0, 5000, 0};
+    db.appendEntity(std::move(line));
+    for (int i = 0; i < 3; ++i) {
+        auto t = std::make_unique<cad::Text>();
+        t->text = std::string(label) + std::to_string(i);
+        t->position = {-15000, 1000.0 + 1000 * i, 0};
+        t->height = 300;
+        db.appendEntity(std::move(t));
+    }
+    return cad::writeDxf(db);
+}
+
+QJsonObject dumpFrames(const std::string& path, const std::vector<std::string>& blocks) {
+    std::vector<std::string> argv{"/usr/bin/python3", zt::SourcePath("tessel/tests") + "/frame_dump.py", path};
+    argv.insert(argv.end(), blocks.begin(), blocks.end());
+    std::string out;
+    zt::RunProgram(argv, &out);
+    return QJsonDocument::fromJson(QByteArray::fromStdString(out)).object();
+}
+
+std::string text(const QJsonValue& v) { return v.toString().toStdString(); }
+
+class FramePlacement : public tt::TesselTest {
+protected:
+    void SetUp() override {
+        TesselTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        // A (top), B under A, C under B, D (top); each with a template of set 8.
+        const char* projects[][3] = {{"11", "A", "0"}, {"12", "B", "11"}, {"13", "C", "12"}, {"14", "D", "0"}};
+        int sid = 4;
+        for (const auto& p : projects) {
+            sql(std::string("INSERT INTO projects (id, name, prjnumber, prjchildnumber, pstatus) VALUES (") + p[0] +
+                ", '" + p[1] + "', 'N', 'C', 0)");
+            sql(std::string("INSERT INTO project_levels (ccode, pcode, name, flag) VALUES (") + p[0] + ", " + p[2] +
+                ", '" + p[1] + "', 0)");
+            sql(std::string("INSERT INTO assign (pid, userid, wid, specialty) VALUES (") + p[0] + ", 1, 1, 1)");
+            sql("INSERT INTO stemplates (sid, sname, pid, tag, sfid) VALUES (" + std::to_string(sid) + ", 'T', " + p[0] +
+                ", 1, 8)");
+            // designer (text 0), drawing number (text 1), bar code (text 2)
+            for (const char* a : {"5, 0", "7, 1", "15, 2"})
+                sql("INSERT INTO stattribute (sid, aid, handle, dvalue) VALUES (" + std::to_string(sid) + ", " + a +
+                    ", '')");
+            ++sid;
+        }
+        std::string columns, values;
+        const std::string title = blobLiteral(titleDrawing("S")), seal = blobLiteral(titleDrawing("L"));
+        const std::string box = blobLiteral("-18000 0 0 5000 100 1"), sealBox = blobLiteral("-3000 0 0 2000 100 1");
+        for (int k = 0; k < 5; ++k) {
+            const std::string n = std::to_string(k);
+            columns += ", sstp" + n + ", spt" + n + ", lstp" + n + ", lpt" + n;
+            values += ", " + title + ", " + box + ", " + seal + ", " + sealBox;
+        }
+        sql("INSERT INTO stfiles (id" + columns + ") VALUES (8" + values + ")");
+        for (int k = 0; k < 5; ++k)
+            sql("INSERT INTO stconfig (id, sfid, dwgflag, stleft, stright, sttop, stbottom, stinside, stoutside, "
+                "stposition) VALUES (" + std::to_string(k + 1) + ", 8, " + std::to_string(k) +
+                ", 2500, 1000, 1000, 1000, 100, 0, " + std::string(position) + ")");
+        module = installModule(tt::Beside::Vaultdb);
+    }
+
+    std::string settingsText() {
+        std::string folder;
+        dbops::GetZTempPath(500, folder);
+        std::ifstream in(folder + "/zStampTemp.txt");
+        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    }
+
+    const char* position = "0";
+    std::string module;
+};
+
+struct PlaceCase {
+    const char* name;
+    int size;  // size button 0..5
+    int variant;
+    const char* width;  // typed for the custom size, else nullptr
+    const char* height;
+    bool upright;
+    int corner;
+    const char* first;
+    const char* second;
+    std::vector<cad::InputItem> pick;  // the start pick
+    bool ruler;
+    int stposition;
+    double titleX, titleY, titleRotation;  // the title insert in the frame block
+    const char* block;
+    const char* title;
+    const char* box;
+    const char* desc;
+    const char* vertical;
+    const char* scale;
+    const char* dists;
+    const char* settings;
+};
+
+TEST_P(FramePlacement, PlacedFramesHoldTheirBlockBoxAndTitleBlock) {
+    using cad::InputItem;
+    const PlaceCase cases[] = {
+        {"A1-0 1:100 lying lower left at the origin", 1, 0, nullptr, nullptr, false, 2, "1", "100",
+         {InputItem::motion({50, 50, 0}), InputItem::point_({0, 0, 0})}, false, 0, 83100, 1000, 0, "_TOLVA_4_0_84100_59400",
+         "_TSEAS_4_0_1", "0.000000,0.000000,84100.000000,59400.000000", "1,3", "0.000000", "1.000000",
+         "2500,1000,1000,1000", "0\n1\n0\n1\n0\n0\n1\n100\n2\n1\n"},
+        {"A3-0 1:50 upright lower right at (1000,1000)", 3, 0, nullptr, nullptr, true, 0, "1", "50",
+         // stposition 1: the title block at the inner upper right, turned by 90
+         {InputItem::point_({1000, 1000, 0})}, true, 1, 0, 29700, 90, "_TOLVA_4_0_42000_29700", "_TSEAS_4_0_3",
+         "1000.000000,1000.000000,-13850.000000,22000.000000", "0,1", "-90.000000", "0.500000",
+         "2500,1000,1000,1000", "0\n3\n0\n0\n1\n0\n1\n50\n0\n1\n"},
+        // The right button ends the pick where the cursor is.
+        {"custom 700 x 500 at 1:1, right button", 5, 0, "700", "500", false, 3, "1", "1",
+         {InputItem::motion({5, 5, 0}), InputItem::enter()}, false, 0, 69005, -48995, 0, "_TOLVA_4_0_70000_50000", "_TSEAS_4_0_2",
+         "5.000000,5.000000,705.000000,-495.000000", "1,4", "0.000000", "0.010000", "2500,1000,1000,1000",
+         "0\n5\n0\n1\n0\n0\n1\n1\n3\n1\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        newHost();
+        sql("UPDATE stconfig SET stposition = " + std::to_string(c.stposition));
+        const std::string path = dir.file(std::string("placed") + std::to_string(c.size) + ".dxf");
+        driver->QueueDialog("CStampFrameDlg", [&](ui::Dialog& d) {
+            d.PressButton(tessel::IDC_STAMP_SIZE_A0 + c.size);
+            d.Item<ui::ListBox>(tessel::IDC_STAMP_VARIANTS)->SetCurSel(c.variant);
+            if (c.width) {
+                d.SetDlgItemText(tessel::IDC_STAMP_WIDTH, c.width);
+                d.SetDlgItemText(tessel::IDC_STAMP_HEIGHT, c.height);
+            }
+            d.PressButton(c.upright ? tessel::IDC_STAMP_UPRIGHT : tessel::IDC_STAMP_LYING);
+            d.CheckDlgButton(tessel::IDC_STAMP_RULER, c.ruler ? 1 : 0);
+            d.Item<ui::ComboBox>(tessel::IDC_STAMP_CORNER)->SetCurSel(c.corner);
+            d.Item<ui::ComboBox>(tessel::IDC_STAMP_SCALE_FIRST)->SetWindowText(c.first);
+            d.Item<ui::ComboBox>(tessel::IDC_STAMP_SCALE_SECOND)->SetWindowText(c.second);
+            auto* grid = d.Item<ui::GridCtrl>(tessel::IDC_STAMP_GRID);
+            ASSERT_EQ(grid->GetRowCount(), 4);
+            grid->UserEdit(1, 1, " Li\\Wei ");
+            d.PressButton(ui::IDOK);
+        });
+        ed().input().pushScript("STAMP\n");
+        for (const auto& i : c.pick) ed().input().push(i);
+        ASSERT_EQ(run("", module), cad::RTNORM);
+        EXPECT_TRUE(driver->Messages().empty()) << driver->MessageTexts().front();
+        ASSERT_EQ(ed().saveAs(path), cad::RTNORM);
+
+        const QJsonObject got = dumpFrames(path, {c.block, c.title});
+        ASSERT_FALSE(got.isEmpty());
+        EXPECT_EQ(got["errors"].toInt(), 0);
+        const QJsonArray inserts = got["inserts"].toArray();
+        ASSERT_EQ(inserts.size(), 1) << QJsonDocument(got).toJson().toStdString();
+        const QJsonObject frame = inserts[0].toObject();
+        EXPECT_EQ(text(frame["name"]), c.block);
+        const QJsonObject attribs = frame["attribs"].toObject();
+        EXPECT_EQ(text(attribs["Box"]), c.box);
+        EXPECT_EQ(text(attribs["Desc"]), c.desc);
+        EXPECT_EQ(text(attribs["VERTICAL"]), c.vertical);
+        EXPECT_EQ(text(attribs["SCALE"]), c.scale);
+        EXPECT_EQ(text(attribs["stamp_dists"]), c.dists);
+        EXPECT_EQ(text(attribs["FILE"]), "0");
+        EXPECT_EQ(text(attribs["Flag"]), "0");
+        EXPECT_DOUBLE_EQ(frame["rotation"].toDouble(), c.upright ? -90 : 0);
+
+        const QJsonArray block = got["blocks"].toObject()[c.block].toArray();
+        std::vector<std::string> types, tags;
+        for (const auto& e : block) {
+            const QJsonArray a = e.toArray();
+            types.push_back(text(a[0]));
+            if (text(a[0]) == "ATTDEF") {
+                tags.push_back(text(a[1]));
+                EXPECT_EQ(a[3].toInt() & 1, 1) << text(a[1]) << " is invisible";
+            }
+        }
+        std::vector<std::string> expected{"POLYLINE"};
+        if (c.ruler) expected.insert(expected.end(), 9, "LINE");
+        for (const char* t : {"POLYLINE", "INSERT", "INSERT", "ATTDEF", "ATTDEF", "ATTDEF", "ATTDEF", "ATTDEF", "ATTDEF",
+                              "ATTDEF"})
+            expected.push_back(t);
+        EXPECT_EQ(types, expected);
+        EXPECT_EQ(tags, (std::vector<std::string>{"Flag", "FILE", "SCALE", "stamp_dists", "Box", "Desc", "VERTICAL"}));
+        // The title block nested by name; its texts hold the values, the typed one trimmed with "\" doubled.
+        const size_t inner = c.ruler ? 10 : 1;
+        ASSERT_GT(block.size(), static_cast<int>(inner + 1));
+        const QJsonArray titleInsert = block[static_cast<int>(inner + 1)].toArray();
+        EXPECT_EQ(text(titleInsert[1]), c.title);
+        EXPECT_DOUBLE_EQ(titleInsert[2].toArray()[0].toDouble(), c.titleX);
+        EXPECT_DOUBLE_EQ(titleInsert[2].toArray()[1].toDouble(), c.titleY);
+        EXPECT_DOUBLE_EQ(titleInsert[4].toDouble(), c.titleRotation);
+        const QJsonArray title = got["blocks"].toObject()[c.title].toArray();
+        ASSERT_EQ(title.size(), 4);
+        EXPECT_EQ(title[0].toArray()[0].toString(), "LINE");
+        EXPECT_EQ(text(title[1].toArray()[1]), "Li\\\\Wei");
+        EXPECT_EQ(settingsText(), c.settings);
+
+        if (c.size == 1) {
+            // The placed A1 frame in drafthost's window, kept with the test artifacts.
+            auto back = cad::readDxfFile(path);
+            cad::DraftWindow win;
+            win.resize(1000, 760);
+            win.setDatabase(back.get(), "placed.dxf");
+            win.show();
+            QApplication::processEvents();
+            win.view()->zoomExtents();
+            QApplication::processEvents();
+            const char* env = std::getenv("ZUNRO_ARTIFACT_DIR");
+            const std::string folder = env && *env ? env : "artifacts/tessel";
+            std::filesystem::create_directories(folder);
+            EXPECT_TRUE(win.grab().save(QString::fromStdString(folder + "/stamp_a1_frame_" +
+                                                               std::string(zt::EngineName(GetParam())) + ".png")));
+            const QImage view = win.view()->grab().toImage();
+            int drawn = 0;
+            for (int y = 0; y < view.height(); y += 3)
+                for (int x = 0; x < view.width(); x += 3) drawn += view.pixel(x, y) != view.pixel(1, 1);
+            EXPECT_GT(drawn, 100) << "the frame is drawn";
+        }
+    }
+}
+
+TEST(TitleBlockFactor, SmallerBlocksKeepTheirSizeNearOnesFillTheRoom) {
+    const struct {
+        double side, room, factor;
+    } cases[] = {{180, 190, 190.0 / 180}, {150, 190, 1}, {200, 190, 0.95}, {190, 190, 1}, {171, 190, 1}};
+    for (const auto& c : cases) EXPECT_DOUBLE_EQ(tessel::TitleBlockFactor(c.side, c.room), c.factor) << c.side;
+}
+
+// The tree as "name(child,child)" text.
+std::string treeText(const ui::TreeCtrl& tree, ui::HTREEITEM item) {
+    std::string out = tree.GetItemText(item);
+    ui::HTREEITEM child = tree.GetChildItem(item);
+    if (!child) return out;
+    out += "(";
+    for (bool first = true; child; child = tree.GetNextSiblingItem(child), first = false)
+        out += (first ? "" : ",") + treeText(tree, child);
+    return out + ")";
+}
+
+TEST_P(FramePlacement, ProjectTreeAndTheOpeningValues) {
+    // The bar code shown at opening is made with size index 1 although A3 is remembered.
+    sql("INSERT INTO stattribute (sid, aid, handle, dvalue) VALUES (4, 1, 3, '')");
+    std::string folder;
+    dbops::GetZTempPath(500, folder);
+    {
+        std::ofstream out(folder + "/zStampTemp.txt");
+        out << "0\r\n3\n2\n0\n1\n1\n1\n50\n1\n0\n";
+    }
+    newHost();
+    std::string tree;
+    std::vector<std::string> names, readOnly;
+    driver->QueueDialog("CStampFrameDlg", [&](ui::Dialog& d) {
+        auto* t = d.Item<ui::TreeCtrl>(tessel::IDC_STAMP_PROJECTS);
+        tree = treeText(*t, t->GetRootItem());
+        auto* grid = d.Item<ui::GridCtrl>(tessel::IDC_STAMP_GRID);
+        for (int r = 1; r < grid->GetRowCount(); ++r) {
+            names.push_back(grid->GetItemText(r, 0));
+            if (grid->GetItemState(r, 1) & ui::GVIS_READONLY) readOnly.push_back(grid->GetItemText(r, 0));
+        }
+        EXPECT_EQ(d.Item<ui::ListBox>(tessel::IDC_STAMP_VARIANTS)->GetCurSel(), 2);
+        EXPECT_EQ(d.GetDlgItemText(tessel::IDC_STAMP_WIDTH), "841");  // A3-2
+        EXPECT_EQ(d.IsDlgButtonChecked(tessel::IDC_STAMP_UPRIGHT), 1);
+        EXPECT_EQ(d.IsDlgButtonChecked(tessel::IDC_STAMP_RULER), 1);
+        EXPECT_EQ(d.IsDlgButtonChecked(tessel::IDC_STAMP_BAND), 0);
+        EXPECT_EQ(d.Item<ui::ComboBox>(tessel::IDC_STAMP_CORNER)->GetCurSel(), 1);
+        EXPECT_EQ(d.Item<ui::ComboBox>(tessel::IDC_STAMP_SCALE_SECOND)->GetWindowText(), "50");
+        EXPECT_EQ(d.GetDlgItemText(tessel::IDC_STAMP_X), "7.000");  // the start pick
+        d.PressButton(ui::IDCANCEL);
+    });
+    ed().input().pushScript("STAMP\n");
+    ed().input().push(cad::InputItem::point_({7, 8, 0}));
+    ASSERT_EQ(run("", module), cad::RTNORM);
+    EXPECT_EQ(tree, "项目(A(B(C)),D)");
+    EXPECT_EQ(names, (std::vector<std::string>{"项目名称", "设计人", "图号", "条形码"}));
+    EXPECT_EQ(readOnly, (std::vector<std::string>{"项目名称", "条形码"}));
+    // Cancelled: nothing placed, the remembered choices unchanged.
+    EXPECT_TRUE(ed().database()->block("_TOLVA_4_0_84100_59400") == nullptr);
+    EXPECT_EQ(settingsText(), "0\r\n3\n2\n0\n1\n1\n1\n50\n1\n0\n");
+}
+
+ZT_INSTANTIATE_ENGINES(FramePlacement);
+
+}  // namespace

@@ -200,12 +200,14 @@ COLORREF ImageDC::PixelAt(int x, int y) {
     return RGB(qRed(c), qGreen(c), qBlue(c));
 }
 
-PrinterDC::PrinterDC(const std::string& pdfPath, int dpi, int orientation)
-    : PainterDC(Size{}, dpi), m_orientation(orientation == DMORIENT_LANDSCAPE ? DMORIENT_LANDSCAPE : DMORIENT_PORTRAIT) {
-    m_printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+PrinterDC::PrinterDC(const std::string& pdfPath, int dpi, int orientation, const std::string& printerName)
+    : PainterDC(Size{}, dpi), m_owned(std::make_unique<QPrinter>(QPrinter::HighResolution)), m_printer(m_owned.get()),
+      m_orientation(orientation == DMORIENT_LANDSCAPE ? DMORIENT_LANDSCAPE : DMORIENT_PORTRAIT) {
     if (!pdfPath.empty()) {
         m_printer->setOutputFormat(QPrinter::PdfFormat);
         m_printer->setOutputFileName(QString::fromStdString(pdfPath));
+    } else if (!printerName.empty()) {
+        m_printer->setPrinterName(QString::fromStdString(printerName));
     }
     m_printer->setResolution(DeviceResolution());
     m_printer->setPageSize(QPageSize(QPageSize::A4));
@@ -214,9 +216,22 @@ PrinterDC::PrinterDC(const std::string& pdfPath, int dpi, int orientation)
     m_printer->setFullPage(true);
     QRect page = m_printer->paperRect(QPrinter::DevicePixel).toRect();
     setTargetSize(Size{page.width(), page.height()});
-    m_device = m_printer.get();
+    m_device = m_printer;
     m_painter = std::make_unique<QPainter>();
 }
+
+PrinterDC::PrinterDC(QPrinter& target)
+    : PainterDC(Size{}, target.resolution()), m_printer(&target),
+      m_orientation(target.pageLayout().orientation() == QPageLayout::Landscape ? DMORIENT_LANDSCAPE
+                                                                                 : DMORIENT_PORTRAIT) {
+    m_printer->setFullPage(true);
+    QRect page = m_printer->paperRect(QPrinter::DevicePixel).toRect();
+    setTargetSize(Size{page.width(), page.height()});
+    m_device = m_printer;
+    m_painter = std::make_unique<QPainter>();
+}
+
+void PrinterDC::SetCopies(int copies) { m_printer->setCopyCount(std::max(1, copies)); }
 
 PrinterDC::~PrinterDC() {
     if (m_inDoc) EndDoc();
@@ -225,7 +240,7 @@ PrinterDC::~PrinterDC() {
 int PrinterDC::StartDoc(std::string_view docName) {
     if (m_inDoc) return -1;
     m_printer->setDocName(QString::fromUtf8(docName.data(), int(docName.size())));
-    if (!m_painter->begin(m_printer.get())) return -1;
+    if (!m_painter->begin(m_printer)) return -1;
     m_inDoc = true;
     m_pages = 0;
     return 1;

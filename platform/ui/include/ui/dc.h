@@ -427,18 +427,26 @@ private:
 // and EndPage inside StartDoc and EndDoc.
 class PrinterDC : public PainterDC {
 public:
-    PrinterDC(const std::string& pdfPath, int dpi = 300, int orientation = DMORIENT_PORTRAIT);
+    // Without a PDF path the pages go to the printer of that name (the
+    // default printer when empty).
+    PrinterDC(const std::string& pdfPath, int dpi = 300, int orientation = DMORIENT_PORTRAIT,
+              const std::string& printerName = {});
+    // A printer someone else made (an installed printer, a preview's): its
+    // resolution, orientation and page as they are set.
+    explicit PrinterDC(QPrinter& target);
     ~PrinterDC() override;
     bool IsPrinting() const override { return true; }
     int PrintOrientation() const override { return m_orientation; }
     int Pages() const { return m_pages; }
+    void SetCopies(int copies);
     int StartDoc(std::string_view docName) override;
     int StartPage() override;
     int EndPage() override;
     int EndDoc() override;
 
 private:
-    std::unique_ptr<QPrinter> m_printer;
+    std::unique_ptr<QPrinter> m_owned;
+    QPrinter* m_printer;
     int m_orientation;
     int m_pages = 0;
     bool m_inDoc = false;

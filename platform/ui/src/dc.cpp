@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <utility>
 
 #include "win/gbk.h"
 
@@ -131,29 +132,11 @@ int DC::SetMapMode(int mode) {
     return old;
 }
 
-Point DC::SetWindowOrg(int x, int y) {
-    Point old = m_winOrg;
-    m_winOrg = {x, y};
-    return old;
-}
-
-Size DC::SetWindowExt(int cx, int cy) {
-    Size old = m_winExt;
-    if (cx != 0 && cy != 0) m_winExt = {cx, cy};
-    return old;
-}
-
-Point DC::SetViewportOrg(int x, int y) {
-    Point old = m_vpOrg;
-    m_vpOrg = {x, y};
-    return old;
-}
-
-Size DC::SetViewportExt(int cx, int cy) {
-    Size old = m_vpExt;
-    if (cx != 0 && cy != 0) m_vpExt = {cx, cy};
-    return old;
-}
+// A zero extent would divide by zero: refused, the old one kept.
+Point DC::SetWindowOrg(int x, int y) { return std::exchange(m_winOrg, Point{x, y}); }
+Point DC::SetViewportOrg(int x, int y) { return std::exchange(m_vpOrg, Point{x, y}); }
+Size DC::SetWindowExt(int cx, int cy) { return cx && cy ? std::exchange(m_winExt, Size{cx, cy}) : m_winExt; }
+Size DC::SetViewportExt(int cx, int cy) { return cx && cy ? std::exchange(m_vpExt, Size{cx, cy}) : m_vpExt; }
 
 double DC::devScale() const {
     if (m_mapMode == MM_TWIPS) return m_dpi / 1440.0;

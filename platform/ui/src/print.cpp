@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include <QAction>
+#include <QKeySequence>
 #include <QPrintPreviewWidget>
 #include <QPrinter>
 #include <QPrinterInfo>
@@ -62,16 +63,22 @@ bool PrintDialog::OnInitDialog() {
     m_names = PrinterNames();
     auto* box = Item<ComboBox>(IDC_PRINTER);
     int chosen = int(m_names.size()) - 1;
-    for (size_t i = 0; i < m_names.size(); ++i) {
-        box->AddString(m_names[i]);
-        if (!m_info.printerName.empty() && m_names[i] == m_info.printerName) chosen = int(i);
-    }
+    const std::string wanted =
+        m_info.printerName.empty() ? QPrinterInfo::defaultPrinterName().toStdString() : m_info.printerName;
+    for (size_t i = 0; i + 1 < m_names.size(); ++i)
+        if (!wanted.empty() && m_names[i] == wanted) chosen = int(i);
+    for (const std::string& n : m_names) box->AddString(n);
     box->SetCurSel(chosen);
     SetDlgItemText(IDC_PDF_PATH, m_info.pdfPath);
     CheckRadioButton(IDC_ALL, IDC_RANGE, IDC_ALL);
     SetDlgItemInt(IDC_FROM, m_info.minPage);
     SetDlgItemInt(IDC_TO, m_info.maxPage == kUnknownMaxPage ? m_info.minPage : m_info.maxPage);
     SetDlgItemInt(IDC_COPIES, std::max(1, m_info.copies));
+    // Without a printer the file name is what the user has to give.
+    if (chosen == int(m_names.size()) - 1) {
+        GotoDlgCtrl(IDC_PDF_PATH);
+        return false;
+    }
     return true;
 }
 
@@ -187,12 +194,22 @@ void PrintPreview::CreateControls() {
     auto* lay = new QVBoxLayout(w);
     lay->setContentsMargins(0, 0, 0, 0);
     auto* bar = new QToolBar(w);
-    const std::pair<int, const char*> buttons[] = {
-        {ID_PREVIEW_PRINT, "打印(&P)..."}, {ID_PREVIEW_NEXT, "下一页(&N)"},   {ID_PREVIEW_PREV, "上一页(&V)"},
-        {ID_PREVIEW_ZOOMIN, "放大(&I)"},   {ID_PREVIEW_ZOOMOUT, "缩小(&O)"}, {ID_PREVIEW_CLOSE, "关闭(&C)"}};
-    for (auto [id, text] : buttons) {
-        QAction* a = bar->addAction(QString::fromUtf8(text));
-        QObject::connect(a, &QAction::triggered, w, [this, id = id] { OnCmdMsg(id); });
+    struct ToolButton {
+        int id;
+        const char* text;
+        QKeySequence key;
+    };
+    const ToolButton buttons[] = {
+        {ID_PREVIEW_PRINT, "打印(&P)...", QKeySequence(QKeySequence::Print)},
+        {ID_PREVIEW_NEXT, "下一页(&N)", QKeySequence(Qt::Key_PageDown)},
+        {ID_PREVIEW_PREV, "上一页(&V)", QKeySequence(Qt::Key_PageUp)},
+        {ID_PREVIEW_ZOOMIN, "放大(&I)", QKeySequence(QKeySequence::ZoomIn)},
+        {ID_PREVIEW_ZOOMOUT, "缩小(&O)", QKeySequence(QKeySequence::ZoomOut)},
+        {ID_PREVIEW_CLOSE, "关闭(&C)", QKeySequence()}};
+    for (const ToolButton& b : buttons) {
+        QAction* a = bar->addAction(QString::fromUtf8(b.text));
+        a->setShortcut(b.key);
+        QObject::connect(a, &QAction::triggered, w, [this, id = b.id] { OnCmdMsg(id); });
     }
     lay->addWidget(bar);
     m_impl->preview = new QPrintPreviewWidget(&m_impl->printer, w);

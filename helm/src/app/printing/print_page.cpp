@@ -540,32 +540,35 @@ int CPrintPage::SetFontSize(int pointSize) {
     return old;
 }
 
-int CPrintPage::SetRightLimit(int units) {
-    int old = m_state.right;
-    if (units > 0) m_state.right = units;
-    else if (units == -1) m_state.right = m_state.pageWidth;
+namespace {
+
+// A limit set when v is above 0, back to the page extent when v is -1; 0 only reads.
+int setLimit(int& limit, int extent, int v) {
+    const int old = limit;
+    if (v > 0) limit = v;
+    else if (v == -1) limit = extent;
     return old;
 }
+
+}  // namespace
+
+double CPrintPage::setLimitInches(int& limit, int extent, double inches, int axis) {
+    const double old = ToInches(limit, axis);
+    if (inches > 0) limit = ToDeviceUnits(inches, axis);
+    else if (inches == -1.0) limit = extent;
+    return old;
+}
+
+int CPrintPage::SetRightLimit(int units) { return setLimit(m_state.right, m_state.pageWidth, units); }
 
 double CPrintPage::SetRightLimit(double inches) {
-    double old = ToInches(m_state.right, kHorizontal);
-    if (inches > 0) m_state.right = ToDeviceUnits(inches, kHorizontal);
-    else if (inches == -1.0) m_state.right = m_state.pageWidth;
-    return old;
+    return setLimitInches(m_state.right, m_state.pageWidth, inches, kHorizontal);
 }
 
-int CPrintPage::SetBottomLimit(int units) {
-    int old = m_state.bottom;
-    if (units > 0) m_state.bottom = units;
-    else if (units == -1) m_state.bottom = m_state.pageHeight;
-    return old;
-}
+int CPrintPage::SetBottomLimit(int units) { return setLimit(m_state.bottom, m_state.pageHeight, units); }
 
 double CPrintPage::SetBottomLimit(double inches) {
-    double old = ToInches(m_state.bottom, kVertical);
-    if (inches > 0) m_state.bottom = ToDeviceUnits(inches, kVertical);
-    else if (inches == -1.0) m_state.bottom = m_state.pageHeight;
-    return old;
+    return setLimitInches(m_state.bottom, m_state.pageHeight, inches, kVertical);
 }
 
 void CPrintPage::DrawLine(int y1, int x1, int y2, int x2, int width, int penStyle) {

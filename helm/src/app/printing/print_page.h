@@ -226,6 +226,7 @@ private:
     void textInRegionRect(CPrintRegion* region, int top, int left, int bottom, int right, unsigned flags,
                           int pointSize, std::string_view text, bool setEnd);
     void toUnits(double y, double x, int& uy, int& ux) const;
+    double setLimitInches(int& limit, int extent, double inches, int axis);
 
     CPrintRenderer m_renderer;
     PrintState m_state;

@@ -3,7 +3,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <regex>
 #include <filesystem>
 
 #include <QApplication>
@@ -80,6 +82,29 @@ int RunInChild(const std::function<int()>& body) {
     int status = -1;
     if (child < 0 || waitpid(child, &status, 0) != child) return -1;
     return status;
+}
+
+std::string CommandOutput(const std::string& cmd) {
+    std::string out;
+    if (FILE* f = popen((cmd + " 2>/dev/null").c_str(), "r")) {
+        char buf[4096];
+        size_t n;
+        while ((n = fread(buf, 1, sizeof buf, f)) > 0) out.append(buf, n);
+        pclose(f);
+    }
+    return out;
+}
+
+int PdfPages(const std::string& pdf) {
+    std::smatch m;
+    const std::string info = CommandOutput("pdfinfo '" + pdf + "'");
+    if (!std::regex_search(info, m, std::regex("Pages:\\s+(\\d+)"))) return -1;
+    return std::stoi(m[1]);
+}
+
+std::string PdfText(const std::string& pdf, int page) {
+    const std::string range = page > 0 ? " -f " + std::to_string(page) + " -l " + std::to_string(page) : "";
+    return CommandOutput("pdftotext -layout" + range + " '" + pdf + "' -");
 }
 
 }  // namespace ht

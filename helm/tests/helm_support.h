@@ -42,4 +42,11 @@ CatalogDump DumpCatalog(const helm::MainServer& server, const std::string& catal
 // signal that ended it.
 int RunInChild(const std::function<int()>& body);
 
+// A command's standard output (its errors dropped).
+std::string CommandOutput(const std::string& cmd);
+// The page count of a PDF file (pdfinfo), -1 when it cannot be read.
+int PdfPages(const std::string& pdf);
+// The text of a PDF file, or of one page (pdftotext -layout).
+std::string PdfText(const std::string& pdf, int page = 0);
+
 }  // namespace ht

@@ -6,6 +6,11 @@
 #include "shell/helm_app.h"
 #include "shell/resource.h"
 #include "tree_fixture.h"
+#include "testing/fixtures.h"
+#include "ui/print.h"
+#include "views/form_view.h"
+
+#include <filesystem>
 
 namespace ht {
 namespace {
@@ -190,12 +195,33 @@ TEST_P(CommandTest, PrintPreviewNeedsACurrentProject) {
     tree().OnFilePrint();
     EXPECT_FALSE(tree().GetPrnPreview()->HasWindow());
     EXPECT_EQ(tree().GetPrnPreview()->PrintCount(), 0);
+    EXPECT_TRUE(driver_->Dialogs().empty()) << "neither the preview nor the print dialog";
     select(2);
+    int previewPages = 0;
+    driver_->QueueDialog("CPreviewView", [&](ui::Dialog& d) {
+        previewPages = dynamic_cast<ui::PrintPreview&>(d).PageCount();
+        d.OnCmdMsg(ui::PrintPreview::ID_PREVIEW_CLOSE);
+    });
     tree().OnPrintProjectInfo();
     ASSERT_TRUE(tree().GetPrnPreview()->HasWindow());
     EXPECT_TRUE(tree().GetPrnPreview()->Previewed());
+    EXPECT_EQ(previewPages, 2);
+    zt::TempDir dir("tree-print");
+    const std::string pdf = dir.file("project.pdf");
+    driver_->QueueDialog("CPrintDialog", [&](ui::Dialog& d) {
+        dynamic_cast<ui::PrintDialog&>(d).ChoosePdf(pdf);
+        d.PressButton(ui::IDOK);
+    });
     tree().OnFilePrint();
     EXPECT_EQ(tree().GetPrnPreview()->PrintCount(), 1);
+    // What the tree and the form show for the project is what was printed.
+    EXPECT_EQ(PdfPages(pdf), 2);
+    const std::string text = PdfText(pdf, 1);
+    const ui::TreeCtrl& t = tree().GetTreeCtrl();
+    EXPECT_NE(text.find(t.GetItemText(t.GetSelectedItem()) + "-项目信息"), std::string::npos) << text;
+    EXPECT_NE(text.find(theApp.m_pHelmView->FieldText(CHelmView::IDC_PRJ_NUMBER)), std::string::npos) << text;
+    EXPECT_NE(PdfText(pdf, 2).find("图档统计："), std::string::npos);
+    EXPECT_TRUE(driver_->Faults().empty());
 }
 
 ZT_INSTANTIATE_ENGINES(CommandTest);

@@ -5,8 +5,23 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <utility>
+
+#include "win/gbk.h"
 
 namespace ui {
+
+struct DC::Saved {
+    int mapMode;
+    Point winOrg, vpOrg;
+    Size winExt, vpExt;
+    Pen* pen;
+    Brush* brush;
+    Font* font;
+    COLORREF textColor, bkColor;
+    int bkMode;
+    Point position;
+};
 
 namespace {
 
@@ -113,22 +128,95 @@ DC::~DC() {
 
 int DC::SetMapMode(int mode) {
     int old = m_mapMode;
-    if (mode == MM_TEXT || mode == MM_TWIPS) m_mapMode = mode;
+    if (mode == MM_TEXT || mode == MM_TWIPS || mode == MM_ANISOTROPIC) m_mapMode = mode;
     return old;
 }
 
-double DC::devScale() const { return m_mapMode == MM_TWIPS ? m_dpi / 1440.0 : 1.0; }
+// A zero extent would divide by zero: refused, the old one kept.
+Point DC::SetWindowOrg(int x, int y) { return std::exchange(m_winOrg, Point{x, y}); }
+Point DC::SetViewportOrg(int x, int y) { return std::exchange(m_vpOrg, Point{x, y}); }
+Size DC::SetWindowExt(int cx, int cy) { return cx && cy ? std::exchange(m_winExt, Size{cx, cy}) : m_winExt; }
+Size DC::SetViewportExt(int cx, int cy) { return cx && cy ? std::exchange(m_vpExt, Size{cx, cy}) : m_vpExt; }
+
+double DC::devScale() const {
+    if (m_mapMode == MM_TWIPS) return m_dpi / 1440.0;
+    if (m_mapMode == MM_ANISOTROPIC) return std::abs(double(m_vpExt.cy) / m_winExt.cy);
+    return 1.0;
+}
 
 Point DC::LPtoDP(Point p) const {
-    if (m_mapMode == MM_TEXT) return p;
-    double s = devScale();
-    return {int(std::lround(p.x * s)), int(std::lround(-p.y * s))};
+    double dx = p.x - m_winOrg.x, dy = p.y - m_winOrg.y;
+    if (m_mapMode == MM_TWIPS) {
+        double s = devScale();
+        dx *= s;
+        dy *= -s;
+    } else if (m_mapMode == MM_ANISOTROPIC) {
+        dx = dx * m_vpExt.cx / m_winExt.cx;
+        dy = dy * m_vpExt.cy / m_winExt.cy;
+    }
+    return {int(std::lround(dx)) + m_vpOrg.x, int(std::lround(dy)) + m_vpOrg.y};
 }
 
 Point DC::DPtoLP(Point p) const {
-    if (m_mapMode == MM_TEXT) return p;
-    double s = devScale();
-    return {int(std::lround(p.x / s)), int(std::lround(-p.y / s))};
+    double dx = p.x - m_vpOrg.x, dy = p.y - m_vpOrg.y;
+    if (m_mapMode == MM_TWIPS) {
+        double s = devScale();
+        dx /= s;
+        dy /= -s;
+    } else if (m_mapMode == MM_ANISOTROPIC) {
+        dx = dx * m_winExt.cx / m_vpExt.cx;
+        dy = dy * m_winExt.cy / m_vpExt.cy;
+    }
+    return {int(std::lround(dx)) + m_winOrg.x, int(std::lround(dy)) + m_winOrg.y};
+}
+
+void DC::LPtoDP(Rect& rc) const {
+    Point a = LPtoDP(Point{rc.left, rc.top}), b = LPtoDP(Point{rc.right, rc.bottom});
+    rc = {a.x, a.y, b.x, b.y};
+}
+
+void DC::DPtoLP(Rect& rc) const {
+    Point a = DPtoLP(Point{rc.left, rc.top}), b = DPtoLP(Point{rc.right, rc.bottom});
+    rc = {a.x, a.y, b.x, b.y};
+}
+
+int DC::GetDeviceCaps(int index) const {
+    switch (index) {
+    case LOGPIXELSX:
+    case LOGPIXELSY: return m_dpi;
+    case HORZRES:
+    case PHYSICALWIDTH: return m_targetSize.cx;
+    case VERTRES:
+    case PHYSICALHEIGHT: return m_targetSize.cy;
+    default: return 0;
+    }
+}
+
+int DC::SaveDC() {
+    m_saved.push_back(Saved{m_mapMode, m_winOrg, m_vpOrg, m_winExt, m_vpExt, m_pen, m_brush, m_font, m_textColor,
+                            m_bkColor, m_bkMode, m_position});
+    return int(m_saved.size());
+}
+
+bool DC::RestoreDC(int saved) {
+    int depth = int(m_saved.size());
+    if (saved < 0) saved = depth + 1 + saved;
+    if (saved < 1 || saved > depth) return false;
+    Saved st = m_saved[size_t(saved - 1)];
+    m_saved.resize(size_t(saved - 1));
+    m_mapMode = st.mapMode;
+    m_winOrg = st.winOrg;
+    m_vpOrg = st.vpOrg;
+    m_winExt = st.winExt;
+    m_vpExt = st.vpExt;
+    select(m_pen, st.pen);
+    select(m_brush, st.brush);
+    select(m_font, st.font);
+    m_textColor = st.textColor;
+    m_bkColor = st.bkColor;
+    m_bkMode = st.bkMode;
+    m_position = st.position;
+    return true;
 }
 
 int DC::fontDeviceHeight(const FontSpec& font) const {
@@ -282,6 +370,173 @@ bool DC::TextOut(int x, int y, std::string_view text) {
     Point p = LPtoDP({x, y});
     noteCall("TextOut", {{x, y}}, {p}, text);
     if (!text.empty()) devText(p, text, state());
+    return true;
+}
+
+namespace {
+
+std::string withoutPrefixes(std::string_view t) {
+    std::string out;
+    for (size_t i = 0; i < t.size(); ++i) {
+        if (t[i] == '&' && i + 1 < t.size()) ++i;
+        else if (t[i] == '&') continue;
+        out += t[i];
+    }
+    return out;
+}
+
+std::string expandTabs(std::string_view t) {
+    std::string out;
+    int column = 0;
+    for (size_t i = 0; i < t.size();) {
+        uint32_t cp = 0;
+        size_t n = win::decodeUtf8(t, i, cp);
+        if (n == 0) n = 1;
+        if (t[i] == '\t') {
+            do {
+                out += ' ';
+                ++column;
+            } while (column % 8 != 0);
+        } else if (t[i] == '\n') {
+            out += '\n';
+            column = 0;
+        } else {
+            out.append(t.substr(i, n));
+            ++column;
+        }
+        i += n;
+    }
+    return out;
+}
+
+bool isWide(uint32_t cp) { return cp >= 0x2E80; }
+
+}  // namespace
+
+std::vector<std::string> DC::layoutLines(const std::string& s, int width, unsigned fmt) const {
+    std::vector<std::string> lines;
+    if (fmt & DT_SINGLELINE) {
+        lines.push_back(s);
+        return lines;
+    }
+    const FontSpec& font = m_font->spec();
+    size_t from = 0;
+    while (from <= s.size()) {
+        size_t nl = s.find('\n', from);
+        std::string para = s.substr(from, nl == std::string::npos ? std::string::npos : nl - from);
+        if (!para.empty() && para.back() == '\r') para.pop_back();
+        if (!(fmt & DT_WORDBREAK) || width <= 0) {
+            lines.push_back(para);
+        } else {
+            // Break after a space or beside a wide character; spaces may hang
+            // past the edge; a word longer than the line is cut where it
+            // overflows.
+            size_t start = 0, i = 0, lastBreak = std::string::npos;
+            while (i < para.size()) {
+                uint32_t cp = 0;
+                size_t n = win::decodeUtf8(para, i, cp);
+                if (n == 0) n = 1;
+                if (isWide(cp) && i > start) lastBreak = i;
+                if (cp != ' ' && i > start && textWidth(font, std::string_view(para).substr(start, i + n - start)) > width) {
+                    size_t cut = lastBreak != std::string::npos && lastBreak > start ? lastBreak : i;
+                    std::string line = para.substr(start, cut - start);
+                    while (!line.empty() && line.back() == ' ') line.pop_back();
+                    lines.push_back(line);
+                    start = cut;
+                    while (start < para.size() && para[start] == ' ') ++start;
+                    i = start;
+                    lastBreak = std::string::npos;
+                    continue;
+                }
+                i += n;
+                if (cp == ' ' || isWide(cp)) lastBreak = i;
+            }
+            std::string line = para.substr(start);
+            if (!line.empty() || start == 0) lines.push_back(line);
+        }
+        if (nl == std::string::npos) break;
+        from = nl + 1;
+    }
+    return lines;
+}
+
+int DC::DrawText(std::string_view text, Rect& rc, unsigned fmt) {
+    std::string s = fmt & DT_NOPREFIX ? std::string(text) : withoutPrefixes(text);
+    if (fmt & DT_EXPANDTABS) s = expandTabs(s);
+    const FontSpec& font = m_font->spec();
+    const int lineHeight = fontMetrics(font).tmHeight;
+    // Logical y may run upward (MM_TWIPS): lines then step downward on the device all the same.
+    const int ydir = LPtoDP(Point{0, 1000}).y >= LPtoDP(Point{0, 0}).y ? 1 : -1;
+    std::vector<std::string> lines = s.empty() ? std::vector<std::string>{} : layoutLines(s, rc.right - rc.left, fmt);
+    int maxWidth = 0;
+    for (const std::string& l : lines) maxWidth = std::max(maxWidth, textWidth(font, l));
+    const int height = int(lines.size()) * lineHeight;
+    if (fmt & DT_CALCRECT) {
+        rc.right = rc.left + maxWidth;
+        rc.bottom = rc.top + ydir * height;
+        return height;
+    }
+    Rect dev = devRect(rc.left, rc.top, rc.right, rc.bottom);
+    m_callFormat = fmt;
+    noteCall("DrawText", {{rc.left, rc.top}, {rc.right, rc.bottom}}, {{dev.left, dev.top}, {dev.right, dev.bottom}},
+             s);
+    m_callFormat = 0;
+    if (lines.empty()) return 0;
+    if (!(fmt & DT_NOCLIP)) devClip(&dev);
+    int top = rc.top;
+    const int boxHeight = (rc.bottom - rc.top) * ydir;
+    if (fmt & DT_SINGLELINE) {
+        if (fmt & DT_VCENTER) top = rc.top + ydir * ((boxHeight - lineHeight) / 2);
+        else if (fmt & DT_BOTTOM) top = rc.bottom - ydir * lineHeight;
+    }
+    for (size_t i = 0; i < lines.size(); ++i) {
+        int w = textWidth(font, lines[i]);
+        int x = rc.left;
+        if (fmt & DT_CENTER) x = rc.left + (rc.right - rc.left - w) / 2;
+        else if (fmt & DT_RIGHT) x = rc.right - w;
+        TextOut(x, top + ydir * int(i) * lineHeight, lines[i]);
+    }
+    if (!(fmt & DT_NOCLIP)) devClip(nullptr);
+    return height;
+}
+
+bool DC::StretchDIBits(int x, int y, int w, int h, int sx, int sy, int sw, int sh, const void* bits, size_t bitsLen,
+                       const DibInfo& info) {
+    const int bc = info.bitCount;
+    if (!bits || info.compression != 0 || info.width <= 0 || info.height == 0 || info.width > 65536 ||
+        std::abs(info.height) > 65536 || (bc != 1 && bc != 4 && bc != 8 && bc != 24 && bc != 32))
+        return false;
+    const int rows = std::abs(info.height);
+    const size_t stride = info.Stride();
+    if (bitsLen < stride * size_t(rows)) return false;
+    sx = std::clamp(sx, 0, info.width);
+    sy = std::clamp(sy, 0, rows);
+    sw = std::clamp(sw, 0, info.width - sx);
+    sh = std::clamp(sh, 0, rows - sy);
+    Rect dev = devRect(x, y, x + w, y + h);
+    noteCall("StretchDIBits", {{x, y}, {x + w, y + h}, {sw, sh}}, {{dev.left, dev.top}, {dev.right, dev.bottom}}, {});
+    if (sw == 0 || sh == 0 || dev.Width() <= 0 || dev.Height() <= 0) return true;
+    const auto* p = static_cast<const uint8_t*>(bits);
+    std::vector<uint32_t> argb(size_t(sw) * size_t(sh));
+    for (int j = 0; j < sh; ++j) {
+        // Source rows count from the bottom of a bottom-up bitmap.
+        int stored = info.height > 0 ? sy + sh - 1 - j : sy + j;
+        const uint8_t* row = p + stride * size_t(stored);
+        for (int i = 0; i < sw; ++i) {
+            int u = sx + i;
+            uint32_t c = 0;
+            if (bc >= 24) {
+                const uint8_t* px = row + size_t(u) * size_t(bc / 8);
+                c = uint32_t(px[2]) << 16 | uint32_t(px[1]) << 8 | px[0];
+            } else {
+                int idx = bc == 8 ? row[u] : bc == 4 ? (row[u / 2] >> (u % 2 ? 0 : 4)) & 0xF
+                                                     : (row[u / 8] >> (7 - u % 8)) & 1;
+                if (size_t(idx) < info.colors.size()) c = info.colors[size_t(idx)] & 0xFFFFFF;
+            }
+            argb[size_t(j) * size_t(sw) + size_t(i)] = 0xFF000000u | c;
+        }
+    }
+    devImage(dev, argb, sw, sh);
     return true;
 }
 

@@ -27,6 +27,8 @@ QPen qpen(const PenSpec& p) {
     pen.setJoinStyle(Qt::MiterJoin);
     if (p.style == PS_DOT) pen.setStyle(Qt::DotLine);
     else if (p.style == PS_DASH) pen.setStyle(Qt::DashLine);
+    else if (p.style == PS_DASHDOT) pen.setStyle(Qt::DashDotLine);
+    else if (p.style == PS_DASHDOTDOT) pen.setStyle(Qt::DashDotDotLine);
     return pen;
 }
 
@@ -138,6 +140,16 @@ void PainterDC::devText(Point p, std::string_view text, const State& st) {
     pt.restore();
 }
 
+void PainterDC::devClip(const Rect* rc) {
+    if (rc) painter().setClipRect(QRect(rc->left, rc->top, rc->Width(), rc->Height()));
+    else painter().setClipping(false);
+}
+
+void PainterDC::devImage(const Rect& rc, const std::vector<uint32_t>& argb, int w, int h) {
+    QImage img(reinterpret_cast<const uchar*>(argb.data()), w, h, w * 4, QImage::Format_RGB32);
+    painter().drawImage(QRect(rc.left, rc.top, rc.Width(), rc.Height()), img);
+}
+
 TextMetric PainterDC::fontMetrics(const FontSpec& spec) const {
     QFontMetrics fm(fontFor(*m_fonts, *this, spec, m_device), m_device);
     double s = devScale();
@@ -188,21 +200,38 @@ COLORREF ImageDC::PixelAt(int x, int y) {
     return RGB(qRed(c), qGreen(c), qBlue(c));
 }
 
-PrinterDC::PrinterDC(const std::string& pdfPath, int dpi) : PainterDC(Size{}, dpi) {
-    m_printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+PrinterDC::PrinterDC(const std::string& pdfPath, int dpi, int orientation, const std::string& printerName)
+    : PainterDC(Size{}, dpi), m_owned(std::make_unique<QPrinter>(QPrinter::HighResolution)), m_printer(m_owned.get()),
+      m_orientation(orientation == DMORIENT_LANDSCAPE ? DMORIENT_LANDSCAPE : DMORIENT_PORTRAIT) {
     if (!pdfPath.empty()) {
         m_printer->setOutputFormat(QPrinter::PdfFormat);
         m_printer->setOutputFileName(QString::fromStdString(pdfPath));
+    } else if (!printerName.empty()) {
+        m_printer->setPrinterName(QString::fromStdString(printerName));
     }
     m_printer->setResolution(DeviceResolution());
     m_printer->setPageSize(QPageSize(QPageSize::A4));
-    m_printer->setPageOrientation(QPageLayout::Portrait);
+    m_printer->setPageOrientation(m_orientation == DMORIENT_LANDSCAPE ? QPageLayout::Landscape
+                                                                      : QPageLayout::Portrait);
     m_printer->setFullPage(true);
     QRect page = m_printer->paperRect(QPrinter::DevicePixel).toRect();
     setTargetSize(Size{page.width(), page.height()});
-    m_device = m_printer.get();
+    m_device = m_printer;
     m_painter = std::make_unique<QPainter>();
 }
+
+PrinterDC::PrinterDC(QPrinter& target)
+    : PainterDC(Size{}, target.resolution()), m_printer(&target),
+      m_orientation(target.pageLayout().orientation() == QPageLayout::Landscape ? DMORIENT_LANDSCAPE
+                                                                                 : DMORIENT_PORTRAIT) {
+    m_printer->setFullPage(true);
+    QRect page = m_printer->paperRect(QPrinter::DevicePixel).toRect();
+    setTargetSize(Size{page.width(), page.height()});
+    m_device = m_printer;
+    m_painter = std::make_unique<QPainter>();
+}
+
+void PrinterDC::SetCopies(int copies) { m_printer->setCopyCount(std::max(1, copies)); }
 
 PrinterDC::~PrinterDC() {
     if (m_inDoc) EndDoc();
@@ -211,7 +240,7 @@ PrinterDC::~PrinterDC() {
 int PrinterDC::StartDoc(std::string_view docName) {
     if (m_inDoc) return -1;
     m_printer->setDocName(QString::fromUtf8(docName.data(), int(docName.size())));
-    if (!m_painter->begin(m_printer.get())) return -1;
+    if (!m_painter->begin(m_printer)) return -1;
     m_inDoc = true;
     m_pages = 0;
     return 1;

@@ -78,6 +78,7 @@ void RecordingDC::noteCall(std::string_view op, const std::vector<Point>& logica
     c.logical = logical;
     c.device = device;
     c.text = std::string(text);
+    c.format = m_callFormat;
     c.pen = CurrentPen()->spec();
     c.brush = brush ? *brush : CurrentBrush()->spec();
     c.font = CurrentFont()->spec();

@@ -300,3 +300,249 @@ TEST_F(DcImage, AWidgetPaintsThroughItsPaintEvent) {
 }
 
 }  // namespace
+
+namespace {
+
+struct AnisoCase {
+    ui::Point winOrg;
+    ui::Size winExt;
+    ui::Point vpOrg;
+    ui::Size vpExt;
+    ui::Point logical;
+    ui::Point device;
+};
+
+}  // namespace
+
+TEST(DcMapping, AnisotropicScalesEachAxisBetweenWindowAndViewport) {
+    const AnisoCase cases[] = {
+        {{0, 0}, {1000, 1000}, {50, 80}, {4800, 6600}, {0, 0}, {50, 80}},
+        {{0, 0}, {1000, 1000}, {50, 80}, {4800, 6600}, {1000, 1000}, {4850, 6680}},
+        {{0, 0}, {1000, 1000}, {0, 0}, {4800, 6600}, {500, 250}, {2400, 1650}},
+        {{100, 100}, {200, -400}, {10, 500}, {400, 400}, {300, 500}, {410, 100}},  // y upward
+    };
+    for (const AnisoCase& c : cases) {
+        ui::RecordingDC dc(5000, 7000, 600);
+        EXPECT_EQ(dc.SetMapMode(ui::MM_ANISOTROPIC), ui::MM_TEXT);
+        dc.SetWindowOrg(c.winOrg.x, c.winOrg.y);
+        dc.SetWindowExt(c.winExt.cx, c.winExt.cy);
+        dc.SetViewportOrg(c.vpOrg.x, c.vpOrg.y);
+        dc.SetViewportExt(c.vpExt.cx, c.vpExt.cy);
+        EXPECT_EQ(dc.LPtoDP(c.logical), c.device);
+        EXPECT_EQ(dc.DPtoLP(c.device), c.logical);
+    }
+    ui::RecordingDC dc(100, 100);
+    dc.SetMapMode(ui::MM_ANISOTROPIC);
+    EXPECT_EQ(dc.SetWindowExt(0, 10), (ui::Size{1, 1})) << "a zero extent is refused";
+    EXPECT_EQ(dc.GetWindowExt(), (ui::Size{1, 1}));
+    ui::Rect rc{1, 2, 3, 4};
+    dc.SetViewportExt(10, 20);
+    dc.LPtoDP(rc);
+    EXPECT_EQ(rc, (ui::Rect{10, 40, 30, 80}));
+    dc.DPtoLP(rc);
+    EXPECT_EQ(rc, (ui::Rect{1, 2, 3, 4}));
+}
+
+TEST(DcState, RestoreDcBringsBackMappingObjectsAndColours) {
+    ui::RecordingDC dc(100, 100);
+    ui::Pen pen(ui::PS_DASH, 3, 0x0000FF);
+    ui::Font font;
+    font.CreateFont(-20, 0, 0, 0, ui::FW_BOLD, false, false, false, 0, 0, 0, 0, 0, "Arial");
+    ui::Pen* oldPen = dc.SelectObject(&pen);
+    EXPECT_EQ(dc.SaveDC(), 1);
+    dc.SetMapMode(ui::MM_ANISOTROPIC);
+    dc.SetViewportOrg(5, 6);
+    ui::Font* oldFont = dc.SelectObject(&font);
+    dc.SelectStockObject(ui::NULL_PEN);
+    dc.SetTextColor(0xFFFFFF);
+    dc.SetBkMode(ui::TRANSPARENT);
+    EXPECT_EQ(dc.SaveDC(), 2);
+    dc.SetTextColor(0x123456);
+    EXPECT_TRUE(dc.RestoreDC(-1));
+    EXPECT_EQ(dc.GetTextColor(), 0xFFFFFFu) << "the last saved state";
+    EXPECT_TRUE(dc.RestoreDC(1));
+    EXPECT_EQ(dc.GetMapMode(), ui::MM_TEXT);
+    EXPECT_EQ(dc.GetViewportOrg(), (ui::Point{0, 0}));
+    EXPECT_EQ(dc.CurrentPen(), &pen);
+    EXPECT_EQ(dc.CurrentFont(), oldFont);
+    EXPECT_EQ(dc.GetTextColor(), 0u);
+    EXPECT_EQ(dc.GetBkMode(), ui::OPAQUE);
+    EXPECT_FALSE(dc.RestoreDC(-1)) << "nothing left on the stack";
+    EXPECT_FALSE(dc.RestoreDC(3));
+    dc.SelectObject(oldPen);
+    EXPECT_TRUE(dc.Faults().empty());
+}
+
+TEST(DcState, DeviceCapsOfRecordingAndPrinterTargets) {
+    ui::RecordingDC rec(4962, 7014, 600);
+    EXPECT_EQ(rec.GetDeviceCaps(ui::LOGPIXELSX), 600);
+    EXPECT_EQ(rec.GetDeviceCaps(ui::LOGPIXELSY), 600);
+    EXPECT_EQ(rec.GetDeviceCaps(ui::HORZRES), 4962);
+    EXPECT_EQ(rec.GetDeviceCaps(ui::VERTRES), 7014);
+    EXPECT_EQ(rec.GetDeviceCaps(ui::PHYSICALWIDTH), 4962);
+    EXPECT_EQ(rec.GetDeviceCaps(ui::PHYSICALOFFSETX), 0);
+    EXPECT_FALSE(rec.IsPrinting());
+    rec.SetPrinting(ui::DMORIENT_LANDSCAPE);
+    EXPECT_TRUE(rec.IsPrinting());
+    EXPECT_EQ(rec.PrintOrientation(), ui::DMORIENT_LANDSCAPE);
+
+    const std::string dir = ::testing::TempDir();
+    ui::PrinterDC portrait(dir + "/caps_portrait.pdf", 300);
+    ui::PrinterDC landscape(dir + "/caps_landscape.pdf", 300, ui::DMORIENT_LANDSCAPE);
+    EXPECT_TRUE(portrait.IsPrinting());
+    // A4 at 300 dpi: 8.27 by 11.69 inches.
+    EXPECT_NEAR(portrait.GetDeviceCaps(ui::HORZRES), 2480, 2);
+    EXPECT_NEAR(portrait.GetDeviceCaps(ui::VERTRES), 3508, 2);
+    EXPECT_NEAR(landscape.GetDeviceCaps(ui::HORZRES), 3508, 2);
+    EXPECT_EQ(landscape.PrintOrientation(), ui::DMORIENT_LANDSCAPE);
+}
+
+namespace {
+
+struct DrawTextCase {
+    const char* name;
+    const char* text;
+    ui::Rect rc;
+    unsigned format;
+    std::vector<std::pair<ui::Point, std::string>> lines;  // TextOut calls
+    int height;
+};
+
+}  // namespace
+
+TEST(DcDrawText, LaysOutLinesByTheFormat) {
+    // Font -12 on the recording rule: a narrow character 6 wide, a wide one 12, lines 12 high.
+    using L = std::vector<std::pair<ui::Point, std::string>>;
+    const DrawTextCase cases[] = {
+        {"left", "ab", {10, 20, 110, 60}, ui::DT_SINGLELINE, L{{{10, 20}, "ab"}}, 12},
+        {"centre", "ab", {10, 20, 110, 60}, ui::DT_SINGLELINE | ui::DT_CENTER, L{{{54, 20}, "ab"}}, 12},
+        {"right", "ab", {10, 20, 110, 60}, ui::DT_SINGLELINE | ui::DT_RIGHT, L{{{98, 20}, "ab"}}, 12},
+        {"vcentre", "ab", {10, 20, 110, 60}, ui::DT_SINGLELINE | ui::DT_VCENTER, L{{{10, 34}, "ab"}}, 12},
+        {"bottom", "ab", {10, 20, 110, 60}, ui::DT_SINGLELINE | ui::DT_BOTTOM, L{{{10, 48}, "ab"}}, 12},
+        {"vcentre ignored on many lines", "a\nb", {0, 0, 100, 100}, ui::DT_VCENTER,
+         L{{{0, 0}, "a"}, {{0, 12}, "b"}}, 24},
+        {"line breaks", "张三\r\n李四\n王五", {0, 0, 100, 100}, 0,
+         L{{{0, 0}, "张三"}, {{0, 12}, "李四"}, {{0, 24}, "王五"}}, 36},
+        {"word break at a space", "aaa bbb ccc", {0, 0, 45, 100}, ui::DT_WORDBREAK,
+         L{{{0, 0}, "aaa bbb"}, {{0, 12}, "ccc"}}, 24},
+        {"a long word is cut", "abcdefghij", {0, 0, 30, 100}, ui::DT_WORDBREAK,
+         L{{{0, 0}, "abcde"}, {{0, 12}, "fghij"}}, 24},
+        {"wide characters break anywhere", "项目资料信息", {0, 0, 40, 100}, ui::DT_WORDBREAK | ui::DT_CENTER,
+         L{{{2, 0}, "项目资"}, {{2, 12}, "料信息"}}, 24},
+        {"without word break no wrap", "aaa bbb ccc", {0, 0, 45, 100}, 0, L{{{0, 0}, "aaa bbb ccc"}}, 12},
+        {"prefix", "&File && more", {0, 0, 200, 20}, ui::DT_SINGLELINE, L{{{0, 0}, "File & more"}}, 12},
+        {"no prefix", "100%&", {0, 0, 200, 20}, ui::DT_SINGLELINE | ui::DT_NOPREFIX, L{{{0, 0}, "100%&"}}, 12},
+        {"tabs expanded", "a\tb", {0, 0, 200, 20}, ui::DT_SINGLELINE | ui::DT_EXPANDTABS | ui::DT_NOPREFIX,
+         L{{{0, 0}, "a       b"}}, 12},
+        {"empty", "", {0, 0, 100, 100}, 0, L{}, 0},
+    };
+    for (const DrawTextCase& c : cases) {
+        ui::RecordingDC dc(300, 300);
+        ui::Font font;
+        font.CreateFont(-12, 0, 0, 0, 400, false, false, false, 0, 0, 0, 0, 0, "Arial");
+        ui::Font* old = dc.SelectObject(&font);
+        ui::Rect rc = c.rc;
+        EXPECT_EQ(dc.DrawText(c.text, rc, c.format), c.height) << c.name;
+        EXPECT_EQ(rc, c.rc) << c.name << ": only DT_CALCRECT changes the rectangle";
+        auto draws = dc.CallsOf("DrawText");
+        ASSERT_EQ(draws.size(), 1u) << c.name;
+        EXPECT_EQ(draws[0].format, c.format) << c.name;
+        auto outs = dc.CallsOf("TextOut");
+        ASSERT_EQ(outs.size(), c.lines.size()) << c.name;
+        for (size_t i = 0; i < outs.size(); ++i) {
+            EXPECT_EQ(outs[i].logical[0], c.lines[i].first) << c.name << " line " << i;
+            EXPECT_EQ(outs[i].text, c.lines[i].second) << c.name << " line " << i;
+        }
+        dc.SelectObject(old);
+    }
+}
+
+TEST(DcDrawText, CalcRectMeasuresWithoutDrawing) {
+    ui::RecordingDC dc(300, 300, 600);
+    dc.SetMapMode(ui::MM_ANISOTROPIC);
+    dc.SetWindowExt(1000, 1000);
+    dc.SetViewportExt(2000, 2000);
+    ui::Font font;
+    font.CreateFont(-10, 0, 0, 0, 400, false, false, false, 0, 0, 0, 0, 0, "Arial");
+    ui::Font* old = dc.SelectObject(&font);
+    ui::Rect rc{5, 7, 40, 0};
+    EXPECT_EQ(dc.DrawText("aaa bbb ccc", rc, ui::DT_WORDBREAK | ui::DT_CALCRECT), 20);
+    EXPECT_EQ(rc, (ui::Rect{5, 7, 5 + 35, 27})) << "the widest line and two lines, in logical units";
+    EXPECT_TRUE(dc.Calls().empty());
+    rc = {0, 0, 0, 0};
+    dc.DrawText("宽a", rc, ui::DT_SINGLELINE | ui::DT_CALCRECT);
+    EXPECT_EQ(rc, (ui::Rect{0, 0, 15, 10}));
+    dc.SelectObject(old);
+}
+
+TEST(DcDrawText, PaintsOnlyInsideTheRectangleUnlessNoClip) {
+    for (bool noClip : {false, true}) {
+        ui::ImageDC dc(120, 40);
+        ui::Font font;
+        font.CreateFont(-30, 0, 0, 0, 700, false, false, false, 0, 0, 0, 0, 0, "DejaVu Sans");
+        ui::Font* old = dc.SelectObject(&font);
+        dc.SetBkMode(ui::TRANSPARENT);
+        ui::Rect rc{0, 0, 12, 40};
+        dc.DrawText("WWWW", rc, ui::DT_SINGLELINE | (noClip ? ui::DT_NOCLIP : 0u));
+        dc.SelectObject(old);
+        bool inkOutside = false;
+        for (int y = 0; y < 40; ++y)
+            for (int x = 14; x < 120; ++x)
+                if (dc.PixelAt(x, y) != kWhite) inkOutside = true;
+        EXPECT_EQ(inkOutside, noClip);
+    }
+}
+
+TEST(DcBitmap, StretchDIBitsScalesTheRowsBottomUp) {
+    // 2 x 2, 24 bits: bottom row red, blue; top row green, white.
+    const uint8_t bits[] = {0, 0, 255, 255, 0, 0, 0, 0, 0, 255, 0, 255, 255, 255, 0, 0};
+    ui::DibInfo info;
+    info.width = 2;
+    info.height = 2;
+    info.bitCount = 24;
+    ui::ImageDC img(40, 40);
+    ASSERT_TRUE(img.StretchDIBits(0, 0, 40, 20, 0, 0, 2, 2, bits, sizeof bits, info));
+    EXPECT_EQ(img.PixelAt(5, 2), ui::RGB(0, 255, 0));
+    EXPECT_EQ(img.PixelAt(35, 2), ui::RGB(255, 255, 255));
+    EXPECT_EQ(img.PixelAt(5, 17), ui::RGB(255, 0, 0));
+    EXPECT_EQ(img.PixelAt(35, 17), ui::RGB(0, 0, 255));
+    EXPECT_EQ(img.PixelAt(5, 25), kWhite) << "nothing below the destination";
+
+    // 4 bits with a palette; a pixel beyond the palette is black.
+    const uint8_t nibbles[] = {0x12, 0, 0, 0};
+    ui::DibInfo pal;
+    pal.width = 2;
+    pal.height = 1;
+    pal.bitCount = 4;
+    pal.colors = {0x000000, 0xFF0000};
+    ui::ImageDC img4(2, 1);
+    ASSERT_TRUE(img4.StretchDIBits(0, 0, 2, 1, 0, 0, 2, 1, nibbles, sizeof nibbles, pal));
+    EXPECT_EQ(img4.PixelAt(0, 0), ui::RGB(255, 0, 0));
+    EXPECT_EQ(img4.PixelAt(1, 0), kBlack);
+
+    ui::RecordingDC rec(300, 300);
+    EXPECT_FALSE(rec.StretchDIBits(0, 0, 4, 4, 0, 0, 2, 2, bits, sizeof bits - 1, info)) << "bits too short";
+    ui::DibInfo rle = info;
+    rle.compression = 1;
+    EXPECT_FALSE(rec.StretchDIBits(0, 0, 4, 4, 0, 0, 2, 2, bits, sizeof bits, rle));
+    EXPECT_TRUE(rec.Calls().empty());
+    ASSERT_TRUE(rec.StretchDIBits(20, 10, 200, 50, 0, 0, 2, 2, bits, sizeof bits, info));
+    auto calls = rec.CallsOf("StretchDIBits");
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].logical, (std::vector<ui::Point>{{20, 10}, {220, 60}, {2, 2}}));
+}
+
+TEST(DcPens, DashedDottedAndDashDotLinesLeaveGaps) {
+    for (int style : {ui::PS_DASH, ui::PS_DOT, ui::PS_DASHDOT, ui::PS_DASHDOTDOT}) {
+        ui::ImageDC dc(200, 10);
+        ui::Pen pen(style, 1, 0);
+        ui::Pen* old = dc.SelectObject(&pen);
+        dc.MoveTo(0, 5);
+        dc.LineTo(200, 5);
+        dc.SelectObject(old);
+        int ink = 0;
+        for (int x = 0; x < 200; ++x) ink += dc.PixelAt(x, 5) == kBlack;
+        EXPECT_GT(ink, 20) << style;
+        EXPECT_LT(ink, 190) << style << ": a broken line";
+    }
+}

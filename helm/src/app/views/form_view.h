@@ -110,6 +110,11 @@ public:
     std::vector<dbops::IdNameItem> CellUsers(int gridId, int row, int col) const;
     // The text a field of the record shows.
     std::string FieldText(int id) const;
+    // What the printed report takes from the form: six information lines,
+    // the task grid's lines (heading first) and the role lines; nothing
+    // without a current project.
+    void GetPrintData(std::vector<std::string>& info, std::vector<std::string>& tasks,
+                      std::vector<std::string>& roles) const;
 
     ui::Button m_btnCancel, m_btnPrint, m_btnSave, m_btnDelete, m_btnAdd;
     std::string m_strProjectName, m_strBeginTime, m_strStatus, m_strManager, m_strPrjNumber,

@@ -381,18 +381,45 @@ void CLeftView::OnProjectStatus() {
     m_pApp->m_nCurProjectId = -1;
 }
 
+namespace {
+
+// The report reads what the tree, the form and the statistics show at the
+// moment a page is drawn.
+CPrnPreview::Source reportSource(ui::TreeCtrl& tree) {
+    CPrnPreview::Source src;
+    src.title = [&tree] {
+        ui::HTREEITEM item = tree.GetSelectedItem();
+        return item ? tree.GetItemText(item) : std::string();
+    };
+    src.data = [](std::vector<std::string>& info, std::vector<std::string>& tasks, std::vector<std::string>& roles) {
+        if (CHelmView* form = CMainFrame::GetProjectFormView()) form->GetPrintData(info, tasks, roles);
+    };
+    src.stats = [](std::vector<std::string>& lines) {
+        CMainFrame* frame = theApp.GetMainFrame();
+        if (frame && frame->GetView2()) frame->GetView2()->GetPrintLines(lines);
+    };
+    return src;
+}
+
+}  // namespace
+
 void CLeftView::OnPrintProjectInfo() {
     if (m_pApp->m_nCurProjectId == -1) return;
     m_pPrnPreview = std::make_unique<CPrnPreview>();
     m_pPrnPreview->Create(widget());
-    m_pPrnPreview->StartPreview();
+    m_pPrnPreview->SetSource(reportSource(m_tree));
+    m_pPrnPreview->printParent = this;
     m_pPrnPreview->Hide();
+    m_pPrnPreview->OnFilePrintPreview(this);
 }
 
 void CLeftView::OnFilePrint() {
-    // Without a preview the kept view has no window yet: nothing to print.
-    if (m_pApp->m_nCurProjectId == -1 || !m_pPrnPreview->HasWindow()) return;
-    m_pPrnPreview->Print();
+    if (m_pApp->m_nCurProjectId == -1) return;
+    // Before any preview the kept view has no window: it gets the report's
+    // data all the same, so printing works from the start.
+    m_pPrnPreview->SetSource(reportSource(m_tree));
+    m_pPrnPreview->printParent = this;
+    m_pPrnPreview->OnFilePrint();
 }
 
 }  // namespace helmapp

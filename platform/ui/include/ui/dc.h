@@ -12,6 +12,7 @@
 // before (the DC's own default object at first); a caller selects it back
 // before its object dies. An object destroyed while still selected is a fault
 // of the caller: the DC falls back to its default and records the fault.
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -32,11 +33,14 @@ class DC;
 // Mapping modes.
 inline constexpr int MM_TEXT = 1;
 inline constexpr int MM_TWIPS = 6;
+inline constexpr int MM_ANISOTROPIC = 8;
 
 // Pen styles.
 inline constexpr int PS_SOLID = 0;
 inline constexpr int PS_DASH = 1;
 inline constexpr int PS_DOT = 2;
+inline constexpr int PS_DASHDOT = 3;
+inline constexpr int PS_DASHDOTDOT = 4;
 inline constexpr int PS_NULL = 5;
 
 // Brush styles.
@@ -58,6 +62,26 @@ inline constexpr int WHITE_PEN = 6;
 inline constexpr int BLACK_PEN = 7;
 inline constexpr int NULL_PEN = 8;
 inline constexpr int SYSTEM_FONT = 13;
+
+// Device capabilities.
+inline constexpr int HORZRES = 8;
+inline constexpr int VERTRES = 10;
+inline constexpr int LOGPIXELSX = 88;
+inline constexpr int LOGPIXELSY = 90;
+inline constexpr int PHYSICALWIDTH = 110;
+inline constexpr int PHYSICALHEIGHT = 111;
+inline constexpr int PHYSICALOFFSETX = 112;
+inline constexpr int PHYSICALOFFSETY = 113;
+
+// DrawText formats beyond those of ui/types.h.
+inline constexpr unsigned DT_TOP = 0x0;
+inline constexpr unsigned DT_EXPANDTABS = 0x40;
+inline constexpr unsigned DT_NOCLIP = 0x100;
+inline constexpr unsigned DT_CALCRECT = 0x400;
+
+// Print orientations.
+inline constexpr int DMORIENT_PORTRAIT = 1;
+inline constexpr int DMORIENT_LANDSCAPE = 2;
 
 // Font weights.
 inline constexpr int FW_NORMAL = 400;
@@ -164,6 +188,19 @@ struct Size {
     friend bool operator==(const Size&, const Size&) = default;
 };
 
+// A device-independent bitmap's header and colour table: uncompressed 1, 4,
+// 8, 24 or 32 bits a pixel, rows bottom-up (a negative height: top-down),
+// each row padded to four bytes; colours as 0x00RRGGBB.
+struct DibInfo {
+    int width = 0;
+    int height = 0;
+    int bitCount = 0;
+    int compression = 0;
+    std::vector<uint32_t> colors;
+    // Bytes of one row of pixels.
+    size_t Stride() const { return size_t((long(bitCount) * width + 31) / 32) * 4; }
+};
+
 class DC {
 public:
     virtual ~DC();
@@ -173,8 +210,35 @@ public:
     // Mapping. MM_TEXT: one logical unit is one device pixel, y downward;
     // MM_TWIPS: 1/1440 inch at the target's resolution, y upward, origin at
     // the top left of the target.
+    // MM_ANISOTROPIC: device = (logical - window origin) x viewport extent /
+    // window extent + viewport origin, on each axis.
     int SetMapMode(int mode);  // returns the previous mode
     int GetMapMode() const { return m_mapMode; }
+    Point SetWindowOrg(int x, int y);  // each returns the previous value
+    Size SetWindowExt(int cx, int cy);  // a zero extent is refused
+    Point SetViewportOrg(int x, int y);
+    Size SetViewportExt(int cx, int cy);
+    Point GetWindowOrg() const { return m_winOrg; }
+    Size GetWindowExt() const { return m_winExt; }
+    Point GetViewportOrg() const { return m_vpOrg; }
+    Size GetViewportExt() const { return m_vpExt; }
+    void LPtoDP(Rect& rc) const;
+    void DPtoLP(Rect& rc) const;
+    // LOGPIXELSX/Y, HORZRES/VERTRES (the printable area in device pixels),
+    // PHYSICALWIDTH/HEIGHT and PHYSICALOFFSETX/Y (the paper and where the
+    // printable area starts on it); 0 for any other index.
+    virtual int GetDeviceCaps(int index) const;
+    // Printing DCs answer true; their orientation is DMORIENT_PORTRAIT or
+    // DMORIENT_LANDSCAPE, 0 for a DC that does not print.
+    virtual bool IsPrinting() const { return false; }
+    virtual int PrintOrientation() const { return 0; }
+
+    // The whole state (mapping, selected objects, colours, modes, position)
+    // on a stack. SaveDC returns the new depth; RestoreDC(-1) the last saved,
+    // RestoreDC(n) the state saved as depth n, dropping those after it. The
+    // saved objects must live until restored or dropped.
+    int SaveDC();
+    bool RestoreDC(int saved);
     Point LPtoDP(Point p) const;
     Point DPtoLP(Point p) const;
     int DeviceResolution() const { return m_dpi; }
@@ -215,6 +279,18 @@ public:
     // The text's top-left cell corner at (x, y); text colour, and the
     // background colour behind it when the mode is OPAQUE.
     bool TextOut(int x, int y, std::string_view text);
+    // Text laid out in a rectangle by the DT_ format: lines broken at "\n"
+    // (and at words with DT_WORDBREAK, inside a word too long for a line),
+    // aligned, clipped to the rectangle unless DT_NOCLIP; "&" marks an
+    // accelerator unless DT_NOPREFIX. Returns the height of the text;
+    // DT_CALCRECT draws nothing and sets the rectangle's right and bottom to
+    // the text's extent.
+    int DrawText(std::string_view text, Rect& rc, unsigned format);
+    // Pixels of a bitmap stretched from its source rectangle (in bitmap
+    // pixels, y from the bottom row as stored) into the destination.
+    // Refused (false) for a bitmap it cannot read or bits shorter than its rows.
+    bool StretchDIBits(int x, int y, int w, int h, int sx, int sy, int sw, int sh, const void* bits,
+                       size_t bitsLen, const DibInfo& info);
 
     bool GetTextMetrics(TextMetric& tm) const;
     Size GetTextExtent(std::string_view text) const;
@@ -249,6 +325,10 @@ protected:
     // device; span in (0, 360].
     virtual void devPie(const Rect& rc, double startDeg, double spanDeg, const State& st) = 0;
     virtual void devText(Point topLeft, std::string_view text, const State& st) = 0;
+    // Drawing is cut to the rectangle; null lifts the cut.
+    virtual void devClip(const Rect*) {}
+    // The bitmap as an image, drawn into the device rectangle.
+    virtual void devImage(const Rect&, const std::vector<uint32_t>&, int, int) {}
     // Metrics and widths of a font as selected, in logical units.
     virtual TextMetric fontMetrics(const FontSpec& font) const = 0;
     virtual int textWidth(const FontSpec& font, std::string_view text) const = 0;
@@ -259,6 +339,8 @@ protected:
 
     State state() const;
     double devScale() const;  // device pixels per logical unit
+    // The DT_ format of the call being noted (DrawText only).
+    unsigned m_callFormat = 0;
 public:
     // A font's height in device pixels (negative: character height) and in
     // logical units, the stock font's device height taken into account.
@@ -275,10 +357,15 @@ private:
     template <class T>
     T* select(T*& slot, T* obj);
     Rect devRect(int l, int t, int r, int b) const;
+    std::vector<std::string> layoutLines(const std::string& s, int width, unsigned fmt) const;
 
     Size m_targetSize;
     int m_dpi;
     int m_mapMode = MM_TEXT;
+    Point m_winOrg{0, 0}, m_vpOrg{0, 0};
+    Size m_winExt{1, 1}, m_vpExt{1, 1};
+    struct Saved;
+    std::vector<Saved> m_saved;
     Pen* m_pen;
     Brush* m_brush;
     Font* m_font;
@@ -308,6 +395,8 @@ protected:
     void devPolygon(const std::vector<Point>& pts, const State& st) override;
     void devPie(const Rect& rc, double startDeg, double spanDeg, const State& st) override;
     void devText(Point topLeft, std::string_view text, const State& st) override;
+    void devClip(const Rect* rc) override;
+    void devImage(const Rect& rc, const std::vector<uint32_t>& argb, int w, int h) override;
     TextMetric fontMetrics(const FontSpec& font) const override;
     int textWidth(const FontSpec& font, std::string_view text) const override;
 };
@@ -338,23 +427,39 @@ private:
 // and EndPage inside StartDoc and EndDoc.
 class PrinterDC : public PainterDC {
 public:
-    PrinterDC(const std::string& pdfPath, int dpi = 300);
+    // Without a PDF path the pages go to the printer of that name (the
+    // default printer when empty).
+    PrinterDC(const std::string& pdfPath, int dpi = 300, int orientation = DMORIENT_PORTRAIT,
+              const std::string& printerName = {});
+    // A printer someone else made (an installed printer, a preview's): its
+    // resolution, orientation and page as they are set.
+    explicit PrinterDC(QPrinter& target);
     ~PrinterDC() override;
+    bool IsPrinting() const override { return true; }
+    int PrintOrientation() const override { return m_orientation; }
+    int Pages() const { return m_pages; }
+    void SetCopies(int copies);
     int StartDoc(std::string_view docName) override;
     int StartPage() override;
     int EndPage() override;
     int EndDoc() override;
 
 private:
-    std::unique_ptr<QPrinter> m_printer;
+    std::unique_ptr<QPrinter> m_owned;
+    QPrinter* m_printer;
+    int m_orientation;
     int m_pages = 0;
     bool m_inDoc = false;
 };
 
 // One call kept by the recording target.
 struct DrawCall {
-    std::string op;  // "MoveTo", "LineTo", "Rectangle", "Ellipse", "Polygon", "Pie", "FillRect", "TextOut"
+    // "MoveTo", "LineTo", "Rectangle", "Ellipse", "Polygon", "Pie", "FillRect", "TextOut",
+    // "DrawText" (the rectangle and format; its lines follow as TextOut),
+    // "StretchDIBits" (destination corners, then the source size as a point)
+    std::string op;
     std::vector<Point> logical;  // LineTo: from, to; rectangles: top-left, bottom-right; Pie: corners and radials
+    unsigned format = 0;
     std::vector<Point> device;
     std::string text;
     PenSpec pen;
@@ -381,6 +486,10 @@ public:
     int EndPage() override;
     int EndDoc() override;
     int Pages() const { return m_pages; }
+    // A recording of a printed page: printing, with that orientation.
+    void SetPrinting(int orientation) { m_orientation = orientation; }
+    bool IsPrinting() const override { return m_orientation != 0; }
+    int PrintOrientation() const override { return m_orientation; }
 
 protected:
     void devLine(Point, Point, const State&) override {}
@@ -397,6 +506,7 @@ protected:
 private:
     std::vector<DrawCall> m_calls;
     int m_pages = 0;
+    int m_orientation = 0;
 };
 
 }  // namespace ui

@@ -24,7 +24,7 @@ enum Line {
     kStage2 = 16,
 };
 // Fields of a row line.
-enum Field { kSeq = 0, kType = 1, kNumber = 2, kName = 3, kA0 = 4, kA1 = 5, kA2 = 6, kA3 = 7, kRemark = 9 };
+enum Field { kSeq = 0, kType = 1, kNumber = 2, kName = 3, kA0 = 4, kA1 = 5, kA2 = 6, kA3 = 7, kA4 = 8, kRemark = 9 };
 
 inline Polyline box(double x0, double y0, double x1, double y1, double width) {
     return Polyline{{{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}}, width};

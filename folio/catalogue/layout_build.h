@@ -51,5 +51,23 @@ void add(std::vector<FrameItem>& frame, Items&&... items) {
     (frame.emplace_back(std::forward<Items>(items)), ...);
 }
 inline Cell field(int f, double dx, int a) { return Cell{CellValue::Field, f, -1, dx, a, 3, 0, 0}; }
+inline Cell cell(CellValue v, int f, double dx, int a, double h) {
+    Cell c;
+    c.value = v;
+    c.field = f;
+    c.dx = dx;
+    c.attachment = a;
+    c.height = h;
+    return c;
+}
+inline Text date(std::string f, double dx, double dy, int a, double h, double w) {
+    return formatted(TextValue::Date, std::move(f), -1, dx, dy, a, h, w);
+}
+// first, first - step, ... (count values)
+inline std::vector<double> series(double first, double step, int count) {
+    std::vector<double> v;
+    for (int j = 0; j < count; ++j) v.push_back(first - step * j);
+    return v;
+}
 
 }  // namespace folio::layout

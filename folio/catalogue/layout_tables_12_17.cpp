@@ -12,18 +12,6 @@ namespace {
 Text pageText(TextValue v, std::string f, double dx, double dy, int a, double h, double w) {
     return formatted(v, std::move(f), -1, dx, dy, a, h, w);
 }
-Text date(std::string f, double dx, double dy, int a, double h, double w) {
-    return formatted(TextValue::Date, std::move(f), -1, dx, dy, a, h, w);
-}
-Cell cell(CellValue v, int f, double dx, int a, double h) {
-    Cell c;
-    c.value = v;
-    c.field = f;
-    c.dx = dx;
-    c.attachment = a;
-    c.height = h;
-    return c;
-}
 Cell shifted(Cell c, double dy) {
     c.dy = dy;
     return c;
@@ -32,11 +20,6 @@ Cell pair(double dx, int a, double h) {
     Cell c = cell(CellValue::FieldPair, kType, dx, a, h);
     c.second = kNumber;
     return c;
-}
-std::vector<double> series(double first, double step, int count) {
-    std::vector<double> v;
-    for (int j = 0; j < count; ++j) v.push_back(first - step * j);
-    return v;
 }
 // The frame rules the table; the rows only write texts.
 Grid frameRuled() { return Grid{GridMode::Steps, {}, 0, 0, 0, 0, 0, {}}; }

@@ -7,13 +7,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
-#include <filesystem>
-
-#include <QImage>
 
 #include "cad/entities.h"
-#include "cad/view.h"
 #include "catalogue/layouts.h"
 #include "catalogue_support.h"
 #include "dialogs/dwg_list_style_dlg.h"
@@ -41,37 +36,13 @@ std::string total(int sheets, const std::string& a1) {
     return "本页合计 " + std::to_string(sheets) + " 张 (折A1 " + a1 + " 张) [其中复用图    张 (折A1    张)]";
 }
 
-class LastLayouts : public ::testing::Test {
+class LastLayouts : public foliotest::LayoutDumpTest {
 protected:
-    void SetUp() override {
-        saved = folio::State().modulePath;
-        folio::State().modulePath = zt::BinDir() + "FolioArx2000.so";
-    }
-    void TearDown() override { folio::State().modulePath = saved; }
-
-    zt::DxfDump dump(int layoutNo, const std::vector<std::string>& lines, FixedData* data = nullptr,
-                     const cad::Point3d& base = {}) {
-        auto drawn = foliotest::DrawCatalogue(layoutNo, lines, base, data);
-        result = drawn.result;
-        texts = foliotest::TextsOf(*drawn.db);
-        auto d = foliotest::SaveAndDump(*drawn.db, dir.file("layout" + std::to_string(layoutNo) + ".dxf"));
-        EXPECT_EQ(d.auditErrors, 0) << d.error;
-        return d;
-    }
-    // Page k of n stands 310 (n - k) above the base point, dx to its right.
-    static zt::Box onPage(zt::Box b, int k, int n, double dx = 0) {
-        const double up = 310.0 * (n - k);
-        return {b.x0 + dx, b.y0 + up, b.x1 + dx, b.y1 + up};
-    }
     // The texts the rows of layout 13 draw after the row numbers.
     std::vector<std::string> afterNumbers() const {
         auto it = std::find(texts.begin(), texts.end(), "28");
         return it == texts.end() ? std::vector<std::string>{} : std::vector<std::string>(it + 1, texts.end());
     }
-    zt::TempDir dir{"folio-layouts-last"};
-    std::string saved;
-    int result = -1;
-    std::vector<std::string> texts;
 };
 
 TEST_F(LastLayouts, EachLayoutPutsItsCellsInPlaceOnTwoPages) {
@@ -431,19 +402,9 @@ TEST_F(LastLayouts, PicturesOfTwoPageCatalogues) {
     const int rows[18] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 30, 30, 30, 30, 40, 35};
     for (int layoutNo = 12; layoutNo <= 17; ++layoutNo) {
         auto drawn = foliotest::DrawCatalogue(layoutNo, catalogue(layoutNo, rows[layoutNo]));
-        cad::RenderOptions opts;
-        opts.background = cad::Background::White;
-        const QImage img = cad::renderImage(*drawn.db, {660, 1851}, cad::Extents3d{{-13, -5, 0}, {215, 612, 0}}, opts);
-        int ink = 0;
-        for (int y = 0; y < img.height(); y += 3)
-            for (int x = 0; x < img.width(); x += 3) ink += img.pixelColor(x, y) != QColor(Qt::white);
-        EXPECT_GT(ink, 2000) << layoutNo;
-        if (const char* out = std::getenv("ZUNRO_ARTIFACT_DIR")) {
-            std::filesystem::create_directories(out);
-            char name[32];
-            std::snprintf(name, sizeof name, "/layout-%02d.png", layoutNo);
-            img.save(QString::fromStdString(std::string(out) + name));
-        }
+        char name[32];
+        std::snprintf(name, sizeof name, "layout-%02d.png", layoutNo);
+        EXPECT_GT(foliotest::KeepPicture(*drawn.db, cad::Extents3d{{-13, -5, 0}, {215, 612, 0}}, name), 2000) << layoutNo;
     }
 }
 
@@ -463,12 +424,9 @@ TEST(LayoutDialog, OffersAllEighteenLayoutsWithSamplePagesOf12To17) {
             EXPECT_EQ(texts, foliotest::TextsOf(*folio::DrawSamplePage(layoutNo))) << layoutNo;
             EXPECT_NE(std::find(texts.begin(), texts.end(), "总平面图"), texts.end()) << "the sample's rows";
             shown.push_back(texts);
-            if (const char* out = std::getenv("ZUNRO_ARTIFACT_DIR")) {
-                std::filesystem::create_directories(out);
-                char name[40];
-                std::snprintf(name, sizeof name, "/dialog128-layout-%02d.png", layoutNo);
-                d.widget()->grab().save(QString::fromStdString(std::string(out) + name));
-            }
+            char name[40];
+            std::snprintf(name, sizeof name, "dialog128-layout-%02d.png", layoutNo);
+            foliotest::KeepScreenshot(d.widget(), name);
         }
         d.PressButton(ui::IDOK);
     });

@@ -53,6 +53,16 @@ protected:
             if (afterOk) afterOk();
         });
     }
+    // One catalogue in the layout at the origin, scale 100, in an emptied
+    // drawing; no second one.
+    int drawAlone(int layoutNo) {
+        auto& ed = host.editor();
+        for (cad::Handle h : std::vector<cad::Handle>(ed.database()->modelSpace()->entities)) ed.database()->erase(h);
+        fillDialog(layoutNo, "100");
+        driver.Answer(ui::IDNO);
+        ed.input().pushEnter();
+        return ed.runCommand("ZLIST");
+    }
     std::vector<const cad::Line*> lines() {
         std::vector<const cad::Line*> out;
         auto* db = host.editor().database();
@@ -186,11 +196,7 @@ TEST_P(ZlistRoadTest, LayoutsWithLogosInsertThemFromTheModulesFolder) {
                  {17, {{"stamp18_logo", {1376, 28410, 0}}}}};
     auto& ed = host.editor();
     for (const auto& c : cases) {
-        for (cad::Handle h : std::vector<cad::Handle>(ed.database()->modelSpace()->entities)) ed.database()->erase(h);
-        fillDialog(c.layout, "100");
-        driver.Answer(ui::IDNO);
-        ed.input().pushEnter();
-        ASSERT_EQ(ed.runCommand("ZLIST"), cad::RTNORM) << ed.history();
+        ASSERT_EQ(drawAlone(c.layout), cad::RTNORM) << ed.history();
         EXPECT_TRUE(driver.Faults().empty()) << driver.Faults().front();
         std::vector<std::pair<std::string, cad::Point3d>> found;
         auto* db = ed.database();
@@ -218,11 +224,7 @@ TEST_P(ZlistRoadTest, Layouts12To17WriteTheServersDate) {
     } cases[] = {{12, "%d年%d月%d日"}, {13, "%d.%d"}, {14, "%d年%d月"}, {15, "%d.%d"}, {16, "%d年%d月%d日"}, {17, "%d年%d月%d日"}};
     auto& ed = host.editor();
     for (const auto& c : cases) {
-        for (cad::Handle h : std::vector<cad::Handle>(ed.database()->modelSpace()->entities)) ed.database()->erase(h);
-        fillDialog(c.layout, "100");
-        driver.Answer(ui::IDNO);
-        ed.input().pushEnter();
-        ASSERT_EQ(ed.runCommand("ZLIST"), cad::RTNORM) << ed.history();
+        ASSERT_EQ(drawAlone(c.layout), cad::RTNORM) << ed.history();
         EXPECT_TRUE(driver.Faults().empty()) << driver.Faults().front();
         const auto texts = foliotest::TextsOf(*ed.database());
         EXPECT_EQ(std::count(texts.begin(), texts.end(), folio::layout::Format(c.format, ymd)), 1) << c.layout;

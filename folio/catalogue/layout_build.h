@@ -24,7 +24,7 @@ enum Line {
     kStage2 = 16,
 };
 // Fields of a row line.
-enum Field { kSeq = 0, kType = 1, kNumber = 2, kName = 3, kA0 = 4, kA1 = 5, kA2 = 6, kA3 = 7, kRemark = 9 };
+enum Field { kSeq = 0, kType = 1, kNumber = 2, kName = 3, kA0 = 4, kA1 = 5, kA2 = 6, kA3 = 7, kA4 = 8, kRemark = 9 };
 
 inline Polyline box(double x0, double y0, double x1, double y1, double width) {
     return Polyline{{{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}}, width};
@@ -51,5 +51,23 @@ void add(std::vector<FrameItem>& frame, Items&&... items) {
     (frame.emplace_back(std::forward<Items>(items)), ...);
 }
 inline Cell field(int f, double dx, int a) { return Cell{CellValue::Field, f, -1, dx, a, 3, 0, 0}; }
+inline Cell cell(CellValue v, int f, double dx, int a, double h) {
+    Cell c;
+    c.value = v;
+    c.field = f;
+    c.dx = dx;
+    c.attachment = a;
+    c.height = h;
+    return c;
+}
+inline Text date(std::string f, double dx, double dy, int a, double h, double w) {
+    return formatted(TextValue::Date, std::move(f), -1, dx, dy, a, h, w);
+}
+// first, first - step, ... (count values)
+inline std::vector<double> series(double first, double step, int count) {
+    std::vector<double> v;
+    for (int j = 0; j < count; ++j) v.push_back(first - step * j);
+    return v;
+}
 
 }  // namespace folio::layout

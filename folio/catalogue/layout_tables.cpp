@@ -146,7 +146,7 @@ std::vector<Table> TablesOfLayouts0And1() { return {layout0(), layout1()}; }
 const Table* BuiltIn(int n) {
     static const std::vector<Table> tables = [] {
         std::vector<Table> all;
-        for (auto* source : {TablesOfLayouts0And1, TablesOfLayouts2To11})
+        for (auto* source : {TablesOfLayouts0And1, TablesOfLayouts2To11, TablesOfLayouts12To17})
             for (Table& t : source()) all.push_back(std::move(t));
         return all;
     }();

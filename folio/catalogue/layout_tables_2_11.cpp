@@ -17,20 +17,8 @@ Text pageCount(std::string f, double dx, double dy, int a, double h, double w) {
 Text pageNumber(std::string f, double dx, double dy, int a, double h, double w) {
     return formatted(TextValue::Page, std::move(f), -1, dx, dy, a, h, w);
 }
-Text date(std::string f, double dx, double dy, int a, double h, double w) {
-    return formatted(TextValue::Date, std::move(f), -1, dx, dy, a, h, w);
-}
 Text callFormat(DataCall c, std::string f, double dx, double dy, int a, double h, double w) {
     return Text{TextValue::DataCall, std::move(f), -1, c, dx, dy, a, h, w};
-}
-Cell cell(CellValue v, int f, double dx, int a, double h) {
-    Cell c;
-    c.value = v;
-    c.field = f;
-    c.dx = dx;
-    c.attachment = a;
-    c.height = h;
-    return c;
 }
 Cell at(Cell c, double dy, int column = 0) {
     c.dy = dy;
@@ -50,11 +38,6 @@ Cell a1(int decimals, double dx, double dy) {
 }
 Grid wholePage(std::vector<double> columns, double top, double bottom, double from, double to, double firstLine) {
     return Grid{GridMode::WholePage, std::move(columns), top, bottom, from, to, firstLine, {}};
-}
-std::vector<double> series(double first, double step, int count) {
-    std::vector<double> v;
-    for (int j = 0; j < count; ++j) v.push_back(first - step * j);
-    return v;
 }
 const char* const kBlackSeal = "{\\f黑体|b0|i0|c134|p2;图纸专用章:}";
 const char* const kBlackEngineerSeal = "{\\f黑体|b0|i0|c134|p2;注册结构师职业章:}";

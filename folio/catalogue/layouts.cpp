@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cmath>
 #include <cstdlib>
 
 #include "catalogue/maker.h"
@@ -64,6 +65,7 @@ struct FrameRun {
             return true;
         case TextValue::Page: out = Format(t.text, {std::to_string(k), std::to_string(n)}); return true;
         case TextValue::PageCount: out = Format(t.text, {std::to_string(n)}); return true;
+        case TextValue::CountThenPage: out = Format(t.text, {std::to_string(n), std::to_string(k)}); return true;
         case TextValue::Date:
             if (!dateRead) {
                 hasDate = maker.data().serverDate(date);
@@ -136,6 +138,10 @@ struct FrameRun {
         maker.InsertLogoBlock(origin, l.dx, l.dy, l.block);
         return true;
     }
+    bool operator()(const Segment& s) {
+        maker.AddLine(origin, s.x0, s.y0, s.x1, s.y1);
+        return true;
+    }
 };
 
 const std::string& fieldOf(const RowFields& f, int i) {
@@ -162,9 +168,11 @@ std::string cellText(const Cell& c, const RowFields& f) {
         return std::to_string(HeaderNumber(f.sheets[size[1] - '0']));
     }
     case CellValue::FixedText: return c.text;
+    case CellValue::FilledField: return fieldOf(f, c.field);
     case CellValue::A1Equivalent: return A1Equivalent(f, c.decimals);
     case CellValue::Tick:
-    case CellValue::MarkTick: return {};
+    case CellValue::MarkTick:
+    case CellValue::RowCount: return {};
     }
     return {};
 }
@@ -183,6 +191,10 @@ void drawCells(CDwgListMaker& maker, const Table& table, const cad::Point3d& ori
         if (c.value == CellValue::Tick) maker.AddTickMark(origin, c.dx, y + c.dy);
         else if (c.value == CellValue::MarkTick) {
             if (c.field >= 4 && c.field <= 8 && holdsMark(f.sheets[c.field - 4])) maker.AddTickMark(origin, c.dx, y + c.dy);
+        } else if (c.value == CellValue::FilledField) {
+            if (holdsMark(fieldOf(f, c.field))) maker.AddText(origin, c.attachment, c.dx, y + c.dy, fieldOf(f, c.field), c.height, c.width);
+        } else if (c.value == CellValue::RowCount) {
+            maker.AddText(origin, c.attachment, c.dx, y + c.dy, std::to_string(maker.rowCount), c.height, c.width);
         } else maker.AddText(origin, c.attachment, c.dx, y + c.dy, cellText(c, f), c.height, c.width);
     }
 }
@@ -246,6 +258,10 @@ int DrawRows(CDwgListMaker& maker, const Table& table, const cad::Point3d& origi
     const int end = CDwgListMaker::GetPageEndRow(first, maker.rowCount, table.rowsPerPage);
     const int present = end > first ? end - first : 0;
     const Grid& g = table.grid;
+    for (const RowRule& rule : table.rules) {
+        const Page page{table, origin, k, n, first, end > first ? end : first, &rule};
+        if (rule.beforeRows && rule.afterRows) rule.afterRows(maker, page);
+    }
     if (g.mode == GridMode::Steps) drawSteps(maker, table, origin);
     if (table.rowsPerLine == 2) {
         drawTwoColumnRows(maker, table, origin);
@@ -268,7 +284,7 @@ int DrawRows(CDwgListMaker& maker, const Table& table, const cad::Point3d& origi
     }
     for (const RowRule& rule : table.rules) {
         const Page page{table, origin, k, n, first, std::min(maker.currentRow, maker.rowCount), &rule};
-        if (rule.afterRows) rule.afterRows(maker, page);
+        if (!rule.beforeRows && rule.afterRows) rule.afterRows(maker, page);
     }
     return 1;
 }
@@ -300,7 +316,47 @@ void pageTotal(CDwgListMaker& maker, const Page& page) {
     maker.AddText(page.origin, c.attachment, c.dx, c.dy, buf, c.height, c.width);
 }
 
+void rowNumbers(CDwgListMaker& maker, const Page& page) {
+    const Cell& c = page.rule->cell;
+    for (int j = 0; j < page.table.rowsPerPage; ++j)
+        maker.AddText(page.origin, c.attachment, c.dx, page.table.firstTextY - page.table.pitch * j + c.dy,
+                      std::to_string(j + 1), c.height, c.width);
+}
+
+void pageSheetTotal(CDwgListMaker& maker, const Page& page) {
+    const Cell& c = page.rule->cell;
+    int sheets = 0;
+    double a1 = 0;
+    for (int row = page.firstRow; row < page.endRow; ++row) {
+        const RowFields f = rowAt(maker, row);
+        const std::string size = SizeName(f);
+        if (!size.empty()) sheets += HeaderNumber(f.sheets[size[1] - '0']);
+        double v = 0;
+        A1Equivalent(f, 2, &v);
+        a1 += v;
+    }
+    maker.AddText(page.origin, c.attachment, c.dx, c.dy, Format(c.text, {std::to_string(sheets), TwoPlacesHalfUp(a1)}),
+                  c.height, c.width);
+}
+
 }  // namespace
+
+std::string TwoPlacesHalfUp(double value) {
+    // Sums of eighths are exact in binary; the margin keeps a sum that lands
+    // a hair under a half from rounding down.
+    const double cents = std::floor(std::fabs(value) * 100 + 0.5 + 1e-9);
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%s%.0f.%02.0f", value < 0 && cents > 0 ? "-" : "", std::floor(cents / 100),
+                  std::fmod(cents, 100));
+    return buf;
+}
+
+RowRule RowNumbers(Cell cell) {
+    RowRule r{"row numbers of the page", rowNumbers, std::move(cell), 0};
+    r.beforeRows = true;
+    return r;
+}
+RowRule PageSheetTotal(Cell cell) { return {"page's sheets and A1 equivalents", pageSheetTotal, std::move(cell), 0}; }
 
 RowRule KeepFirstRowValue(Cell cell) { return {"value of the first row", keepFirstRowValue, std::move(cell), 0}; }
 RowRule FirstRowOfPage(Cell cell) { return {"page's first row", firstRowOfPage, std::move(cell), 0}; }

@@ -24,6 +24,7 @@ enum class TextValue {
     HeaderNumber,  // text with "%d" = header line `header` read as a number
     Page,          // text with "%d" = page number k, then page count n
     PageCount,     // text with "%d" = page count n
+    CountThenPage, // text with "%d" = page count n, then page number k
     Date,          // text with "%d" = the server's year, month, day
     DataCall,      // the value of `call` (in `text`'s "%s" when text is given);
                    // a failed call ends the frame with 0
@@ -60,7 +61,10 @@ struct Logo {
     double dx = 0, dy = 0;
     std::string block;
 };
-using FrameItem = std::variant<Polyline, Lines, Text, Tick, Emblem, Logo>;
+struct Segment {  // one line between two offsets, at any slope
+    double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+};
+using FrameItem = std::variant<Polyline, Lines, Text, Tick, Emblem, Logo, Segment>;
 
 // What a row cell shows.
 enum class CellValue {
@@ -73,6 +77,8 @@ enum class CellValue {
     MarkTick,    // a tick mark when field `field` (a sheet field) holds a mark
     A1Equivalent,  // the marked size's sheets in A1 sheets, `decimals` places
                    // (A4 three at least); empty without a mark
+    FilledField, // field `field` (a sheet field) when it is filled, else nothing drawn
+    RowCount,    // the catalogue's row count
 };
 struct Cell {
     CellValue value = CellValue::Field;
@@ -115,6 +121,7 @@ struct RowRule {
     void (*afterRows)(CDwgListMaker& maker, const Page& page);
     Cell cell{};  // what the rule draws and where (dx, dy from the page origin)
     double extra = 0;
+    bool beforeRows = false;  // runs before the page's rows are drawn
 };
 // The rules any table can use:
 // the field cell.field of the catalogue's row 0, kept in the maker's
@@ -125,6 +132,12 @@ RowRule FirstRowOfPage(Cell cell);
 // the A1 equivalents of the page's rows (cell.decimals as in the rows) plus
 // extra, "%.2f".
 RowRule PageTotal(Cell cell, double extra);
+// the numbers 1 to rowsPerPage at cell.dx in every row band of the page,
+// whatever its rows, drawn before them;
+RowRule RowNumbers(Cell cell);
+// cell.text with "%d" = the page's sheets and "%s" = their A1 equivalents,
+// two places rounded half up.
+RowRule PageSheetTotal(Cell cell);
 
 struct Table {
     int number = 0;
@@ -159,6 +172,7 @@ const Table* BuiltIn(int n);
 // The tables each source of tables adds, collected by BuiltIn.
 std::vector<Table> TablesOfLayouts0And1();
 std::vector<Table> TablesOfLayouts2To11();
+std::vector<Table> TablesOfLayouts12To17();
 
 // The page frame: 1, or 0 when a data call failed (what was drawn stays).
 int DrawFrame(CDwgListMaker& maker, const Table& table, const cad::Point3d& origin, int k, int n);
@@ -172,6 +186,8 @@ int HeaderNumber(const std::string& text);
 // The A1 equivalent of the row's marked size as shown with that many places
 // (A4 three at least), and its value; "" and 0 without a mark.
 std::string A1Equivalent(const RowFields& row, int decimals, double* value = nullptr);
+// The value with two places, a half going upwards (0.125 gives "0.13").
+std::string TwoPlacesHalfUp(double value);
 
 }  // namespace layout
 }  // namespace folio

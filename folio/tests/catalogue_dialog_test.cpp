@@ -94,7 +94,7 @@ TEST_P(CatalogueDialogTest, TheNextOpeningOfTheSameUserTakesTheChoicesBackAnothe
     CDwgListDlg first;
     ASSERT_EQ(run(first, [&](ui::Dialog& d) {
                   driver.QueueDialog("CDwgListStyleDlg", [](ui::Dialog& s) {
-                      EXPECT_FALSE(s.Item<ui::Button>(folio::CDwgListStyleDlg::kLayoutIds[12])->IsWindowEnabled());
+                      EXPECT_TRUE(s.Item<ui::Button>(folio::CDwgListStyleDlg::kLayoutIds[17])->IsWindowEnabled());
                       s.PressButton(folio::CDwgListStyleDlg::kLayoutIds[1]);
                       s.SetDlgItemText(folio::CDwgListStyleDlg::IDC_SCALE, "125.50");
                       s.PressButton(ui::IDOK);

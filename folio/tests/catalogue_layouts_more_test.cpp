@@ -7,13 +7,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
-#include <filesystem>
-
-#include <QImage>
 
 #include "cad/entities.h"
-#include "cad/view.h"
 #include "catalogue/layouts.h"
 #include "catalogue_support.h"
 #include "dialogs/dwg_list_style_dlg.h"
@@ -36,34 +31,7 @@ std::string typedRow(int k, const std::string& sheets) {
     return n + "$T" + n + "$N" + n + "$图纸" + n + "$" + sheets + "$备" + n;
 }
 
-// Places the module's logo drawings can be read from.
-class LayoutDxf : public ::testing::Test {
-protected:
-    void SetUp() override {
-        saved = folio::State().modulePath;
-        // The plug-ins' folder, where the build copies the logo drawings.
-        folio::State().modulePath = zt::BinDir() + "FolioArx2000.so";
-    }
-    void TearDown() override { folio::State().modulePath = saved; }
-
-    zt::DxfDump dump(int layoutNo, const std::vector<std::string>& lines, FixedData* data = nullptr) {
-        auto drawn = foliotest::DrawCatalogue(layoutNo, lines, {}, data);
-        result = drawn.result;
-        texts = foliotest::TextsOf(*drawn.db);
-        auto d = foliotest::SaveAndDump(*drawn.db, dir.file("layout" + std::to_string(layoutNo) + ".dxf"));
-        EXPECT_EQ(d.auditErrors, 0) << d.error;
-        return d;
-    }
-    // Page k of n stands 310 (n - k) above the base point.
-    static zt::Box onPage(zt::Box b, int k, int n) {
-        const double up = 310.0 * (n - k);
-        return {b.x0, b.y0 + up, b.x1, b.y1 + up};
-    }
-    zt::TempDir dir{"folio-layouts"};
-    std::string saved;
-    int result = -1;
-    std::vector<std::string> texts;
-};
+using LayoutDxf = foliotest::LayoutDumpTest;
 
 // Title, page text, a header value and the first and last row of the first
 // page and the first row of the second, for a catalogue one row longer than
@@ -442,19 +410,9 @@ TEST_F(LayoutDxf, PicturesOfTwoPageCatalogues) {
     const int rows[12] = {0, 0, 45, 30, 30, 30, 25, 20, 25, 35, 35, 35};
     for (int layoutNo = 2; layoutNo <= 11; ++layoutNo) {
         auto drawn = foliotest::DrawCatalogue(layoutNo, catalogue(layoutNo, rows[layoutNo]));
-        cad::RenderOptions opts;
-        opts.background = cad::Background::White;
-        const QImage img = cad::renderImage(*drawn.db, {660, 1851}, cad::Extents3d{{-5, -5, 0}, {215, 612, 0}}, opts);
-        int ink = 0;
-        for (int y = 0; y < img.height(); y += 3)
-            for (int x = 0; x < img.width(); x += 3) ink += img.pixelColor(x, y) != QColor(Qt::white);
-        EXPECT_GT(ink, 2000) << layoutNo;
-        if (const char* out = std::getenv("ZUNRO_ARTIFACT_DIR")) {
-            std::filesystem::create_directories(out);
-            char name[32];
-            std::snprintf(name, sizeof name, "/layout-%02d.png", layoutNo);
-            img.save(QString::fromStdString(std::string(out) + name));
-        }
+        char name[32];
+        std::snprintf(name, sizeof name, "layout-%02d.png", layoutNo);
+        EXPECT_GT(foliotest::KeepPicture(*drawn.db, cad::Extents3d{{-5, -5, 0}, {215, 612, 0}}, name), 2000) << layoutNo;
     }
 }
 
@@ -474,12 +432,9 @@ TEST(LayoutDialog, OffersLayouts2To11WithTheirSamplePages) {
             EXPECT_EQ(texts, foliotest::TextsOf(*folio::DrawSamplePage(layoutNo))) << layoutNo;
             EXPECT_NE(std::find(texts.begin(), texts.end(), "总平面图"), texts.end()) << "the sample's rows";
             shown.push_back(texts);
-            if (const char* out = std::getenv("ZUNRO_ARTIFACT_DIR")) {
-                std::filesystem::create_directories(out);
-                char name[40];
-                std::snprintf(name, sizeof name, "/dialog128-layout-%02d.png", layoutNo);
-                d.widget()->grab().save(QString::fromStdString(std::string(out) + name));
-            }
+            char name[40];
+            std::snprintf(name, sizeof name, "dialog128-layout-%02d.png", layoutNo);
+            foliotest::KeepScreenshot(d.widget(), name);
         }
         d.PressButton(ui::IDOK);
     });

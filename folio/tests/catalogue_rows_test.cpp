@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "cad/database.h"
+#include "catalogue/layouts.h"
 #include "catalogue/row_file.h"
 #include "catalogue_support.h"
 #include "dialogs/dwg_list_style_dlg.h"
@@ -241,7 +242,7 @@ TEST_F(RowDialogs, TheRowDialogShowsTheLastSizeAndHandsBackSixValues) {
 }
 
 TEST_F(RowDialogs, TheLayoutDialogOffersTabledLayoutsPreviewsThemAndWantsAScaleAboveZero) {
-    ASSERT_EQ(folio::DrawSamplePage(12), nullptr);
+    ASSERT_EQ(folio::DrawSamplePage(18), nullptr);
     const auto page0 = foliotest::TextsOf(*folio::DrawSamplePage(0));
     const auto page1 = foliotest::TextsOf(*folio::DrawSamplePage(1));
     ASSERT_NE(page0, page1);
@@ -254,15 +255,18 @@ TEST_F(RowDialogs, TheLayoutDialogOffersTabledLayoutsPreviewsThemAndWantsAScaleA
     for (const auto& c : cases) {
         driver.ClearMessages();
         folio::CDwgListStyleDlg dlg;
-        dlg.layoutNo = 13;  // saved for a layout without a table
+        dlg.layoutNo = 18;  // saved for a layout without a table
         dlg.scale = 80;
         driver.QueueDialog("CDwgListStyleDlg", [&](ui::Dialog& d) {
             for (int i = 0; i < 18; ++i)
-                EXPECT_EQ(d.Item<ui::Button>(folio::CDwgListStyleDlg::kLayoutIds[i])->IsWindowEnabled(), i < 12) << i;
+                EXPECT_EQ(d.Item<ui::Button>(folio::CDwgListStyleDlg::kLayoutIds[i])->IsWindowEnabled(),
+                          folio::layout::BuiltIn(i) != nullptr)
+                    << i;
             EXPECT_TRUE(d.IsDlgButtonChecked(folio::CDwgListStyleDlg::kLayoutIds[0]));
             ASSERT_NE(dlg.previewDrawing(), nullptr);
             EXPECT_EQ(foliotest::TextsOf(*dlg.previewDrawing()), page0);
-            EXPECT_FALSE(d.PressButton(folio::CDwgListStyleDlg::kLayoutIds[12]));
+            ASSERT_TRUE(d.PressButton(folio::CDwgListStyleDlg::kLayoutIds[17]));
+            EXPECT_EQ(foliotest::TextsOf(*dlg.previewDrawing()), foliotest::TextsOf(*folio::DrawSamplePage(17)));
             ASSERT_TRUE(d.PressButton(folio::CDwgListStyleDlg::kLayoutIds[1]));
             EXPECT_EQ(foliotest::TextsOf(*dlg.previewDrawing()), page1);
 

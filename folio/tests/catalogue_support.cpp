@@ -1,8 +1,18 @@
 #include "catalogue_support.h"
 
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include <QImage>
+#include <QWidget>
+
 #include "cad/dxf.h"
 #include "cad/entities.h"
+#include "cad/view.h"
 #include "folio_support.h"
+#include "shell/module.h"
 #include "ui/app.h"
 
 namespace foliotest {
@@ -41,6 +51,46 @@ zt::DxfDump SaveAndDump(cad::Database& db, const std::string& path) {
     cad::writeDxfFile(db, path);
     return zt::DumpDxf(path);
 }
+
+namespace {
+void keep(const QImage& img, const std::string& name) {
+    if (const char* out = std::getenv("ZUNRO_ARTIFACT_DIR")) {
+        std::filesystem::create_directories(out);
+        img.save(QString::fromStdString(std::string(out) + "/" + name));
+    }
+}
+}  // namespace
+
+void LayoutDumpTest::SetUp() {
+    saved = folio::State().modulePath;
+    // The plug-ins' folder, where the build copies the logo drawings.
+    folio::State().modulePath = zt::BinDir() + "FolioArx2000.so";
+}
+
+void LayoutDumpTest::TearDown() { folio::State().modulePath = saved; }
+
+zt::DxfDump LayoutDumpTest::dump(int layoutNo, const std::vector<std::string>& lines, FixedData* data,
+                                 const cad::Point3d& base) {
+    auto drawn = DrawCatalogue(layoutNo, lines, base, data);
+    result = drawn.result;
+    texts = TextsOf(*drawn.db);
+    auto d = SaveAndDump(*drawn.db, dir.file("layout" + std::to_string(layoutNo) + ".dxf"));
+    EXPECT_EQ(d.auditErrors, 0) << d.error;
+    return d;
+}
+
+int KeepPicture(const cad::Database& db, const cad::Extents3d& part, const std::string& name) {
+    cad::RenderOptions opts;
+    opts.background = cad::Background::White;
+    const QImage img = cad::renderImage(db, {660, 1851}, part, opts);
+    int ink = 0;
+    for (int y = 0; y < img.height(); y += 3)
+        for (int x = 0; x < img.width(); x += 3) ink += img.pixelColor(x, y) != QColor(Qt::white);
+    keep(img, name);
+    return ink;
+}
+
+void KeepScreenshot(QWidget* widget, const std::string& name) { keep(widget->grab().toImage(), name); }
 
 std::vector<std::string> TextsOf(const cad::Database& db) {
     std::vector<std::string> texts;

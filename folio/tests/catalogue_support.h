@@ -1,14 +1,20 @@
 #pragma once
 // What the catalogue's tests share: row files made in code, a catalogue drawn
 // into a new drawing with fixed frame values, and the drawing as ezdxf reads it.
+#include <gtest/gtest.h>
+
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "cad/database.h"
+#include "cad/geom.h"
 #include "catalogue/maker.h"
 #include "testing/data_layer_test.h"
 #include "testing/dxf_dump.h"
+#include "testing/fixtures.h"
+
+class QWidget;
 
 namespace foliotest {
 
@@ -62,6 +68,32 @@ DrawnCatalogue DrawCatalogue(int layoutNo, const std::vector<std::string>& lines
 zt::DxfDump SaveAndDump(cad::Database& db, const std::string& path);
 // The texts of the drawing's model space, in drawing order.
 std::vector<std::string> TextsOf(const cad::Database& db);
+// The part of the drawing as the drawing view shows it on white, 660 by 1851,
+// kept as the named picture when an artifact folder is set; the number of
+// inked points of a 3 by 3 sampling.
+int KeepPicture(const cad::Database& db, const cad::Extents3d& part, const std::string& name);
+// The widget as it shows, kept as the named picture when an artifact folder is set.
+void KeepScreenshot(QWidget* widget, const std::string& name);
+
+// Layout drawings saved and read back, with the module's logo drawings
+// read from beside the plug-ins.
+class LayoutDumpTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+    // The catalogue drawn at base, saved and read back; result and texts kept.
+    zt::DxfDump dump(int layoutNo, const std::vector<std::string>& lines, FixedData* data = nullptr,
+                     const cad::Point3d& base = {});
+    // Page k of n stands 310 (n - k) above the base point, dx to its right.
+    static zt::Box onPage(zt::Box b, int k, int n, double dx = 0) {
+        const double up = 310.0 * (n - k);
+        return {b.x0 + dx, b.y0 + up, b.x1 + dx, b.y1 + up};
+    }
+    zt::TempDir dir{"folio-layouts"};
+    std::string saved;
+    int result = -1;
+    std::vector<std::string> texts;
+};
 
 }  // namespace foliotest
 

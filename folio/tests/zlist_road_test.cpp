@@ -3,16 +3,19 @@
 // the base point and saved, then read back by ezdxf. On both engines.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "cad/dxf.h"
 #include "cad/editor.h"
 #include "cad/entities.h"
+#include "catalogue/layouts.h"
 #include "catalogue_support.h"
 #include "dialogs/dwg_list_dlg.h"
 #include "dialogs/dwg_list_style_dlg.h"
 #include "folio_support.h"
 #include "host.h"
+#include "query/shared_queries.h"
 #include "testing/fixtures.h"
 #include "ui/app.h"
 #include "ui/controls.h"
@@ -49,6 +52,16 @@ protected:
             d.PressButton(ui::IDOK);
             if (afterOk) afterOk();
         });
+    }
+    // One catalogue in the layout at the origin, scale 100, in an emptied
+    // drawing; no second one.
+    int drawAlone(int layoutNo) {
+        auto& ed = host.editor();
+        for (cad::Handle h : std::vector<cad::Handle>(ed.database()->modelSpace()->entities)) ed.database()->erase(h);
+        fillDialog(layoutNo, "100");
+        driver.Answer(ui::IDNO);
+        ed.input().pushEnter();
+        return ed.runCommand("ZLIST");
     }
     std::vector<const cad::Line*> lines() {
         std::vector<const cad::Line*> out;
@@ -132,7 +145,7 @@ TEST_P(ZlistRoadTest, AFailingTopProjectNameStopsTheFirstPageUnscaledWithoutAQue
     EXPECT_TRUE(hasLine({141, 247, 0}, {176, 247, 0})) << "unscaled";
 }
 
-TEST_P(ZlistRoadTest, AFailingLookupStopsLayouts2To8AfterTheirLabelUnscaled) {
+TEST_P(ZlistRoadTest, AFailingLookupStopsEachLayoutAfterItsLabelUnscaled) {
     struct Case {
         int layout;
         std::string table;  // the table the frame's lookup reads
@@ -144,7 +157,14 @@ TEST_P(ZlistRoadTest, AFailingLookupStopsLayouts2To8AfterTheirLabelUnscaled) {
                  {4, "project_levels", "工程项目", {140, 239, 0}, {164, 239, 0}},
                  {5, "projects", "图纸目录", {154, 286, 0}, {205, 286, 0}},
                  {7, "projects", "建设单位", {51, 96, 0}, {205, 96, 0}},
-                 {8, "projects", "业  主", {110, 12, 0}, {200, 12, 0}}};
+                 {8, "projects", "业  主", {110, 12, 0}, {200, 12, 0}},
+                 // Layout 12's origin lies 8 left of the base point.
+                 {12, "projects", "建设单位", {0, 260, 0}, {194, 260, 0}},
+                 {13, "project_levels", "工程名称", {63.5, 237.5, 0}, {63.5, 267.5, 0}},
+                 {14, "project_levels", "工程名称", {62, 274, 0}, {153, 274, 0}},
+                 {15, "project_levels", "工程项目", {172.5, 250, 0}, {195, 260, 0}},
+                 {16, "projects", "建设单位", {80, 276, 0}, {155, 276, 0}},
+                 {17, "projects", "建设单位", {87, 276, 0}, {167, 276, 0}}};
     auto& ed = host.editor();
     for (const auto& c : cases) {
         driver.ClearMessages();
@@ -162,21 +182,21 @@ TEST_P(ZlistRoadTest, AFailingLookupStopsLayouts2To8AfterTheirLabelUnscaled) {
     }
 }
 
-// Layouts 9 to 11 insert the module's logo drawings from beside the plug-in.
-TEST_P(ZlistRoadTest, Layouts9To11InsertTheLogosFromTheModulesFolder) {
+// The layouts with logos insert the module's logo drawings from beside the plug-in.
+TEST_P(ZlistRoadTest, LayoutsWithLogosInsertThemFromTheModulesFolder) {
     struct Case {
         int layout;
         std::vector<std::pair<std::string, cad::Point3d>> logos;
     } cases[] = {{9, {{"stamp10_logo1", {5403.85, 27480.07, 0}}}},
                  {10, {{"stamp10_logo2", {5403.85, 27562.63, 0}}}},
-                 {11, {{"stamp10_logo2", {4300, 27562.63, 0}}, {"stamp10_logo1", {6600, 27480.07, 0}}}}};
+                 {11, {{"stamp10_logo2", {4300, 27562.63, 0}}, {"stamp10_logo1", {6600, 27480.07, 0}}}},
+                 {12, {{"stamp13_logo", {5200, 28000, 0}}}},
+                 {13, {{"stamp14_logo", {3850, 25350, 0}}}},
+                 {16, {{"stamp17_logo", {5107, 28558, 0}}}},
+                 {17, {{"stamp18_logo", {1376, 28410, 0}}}}};
     auto& ed = host.editor();
     for (const auto& c : cases) {
-        for (cad::Handle h : std::vector<cad::Handle>(ed.database()->modelSpace()->entities)) ed.database()->erase(h);
-        fillDialog(c.layout, "100");
-        driver.Answer(ui::IDNO);
-        ed.input().pushEnter();
-        ASSERT_EQ(ed.runCommand("ZLIST"), cad::RTNORM) << ed.history();
+        ASSERT_EQ(drawAlone(c.layout), cad::RTNORM) << ed.history();
         EXPECT_TRUE(driver.Faults().empty()) << driver.Faults().front();
         std::vector<std::pair<std::string, cad::Point3d>> found;
         auto* db = ed.database();
@@ -189,6 +209,25 @@ TEST_P(ZlistRoadTest, Layouts9To11InsertTheLogosFromTheModulesFolder) {
             EXPECT_TRUE(cad::isEqual(found[i].second, c.logos[i].second, 1e-4)) << c.layout << " " << found[i].second.x;
             ASSERT_NE(db->block(found[i].first), nullptr);
         }
+    }
+}
+
+// Each frame of layouts 12 to 17 writes the database server's date in its
+// own format.
+TEST_P(ZlistRoadTest, Layouts12To17WriteTheServersDate) {
+    win::DateTime date;
+    ASSERT_EQ(folio::GetServerDate(date), 1);
+    const std::vector<std::string> ymd{std::to_string(date.year), std::to_string(date.month), std::to_string(date.day)};
+    struct Case {
+        int layout;
+        const char* format;
+    } cases[] = {{12, "%d年%d月%d日"}, {13, "%d.%d"}, {14, "%d年%d月"}, {15, "%d.%d"}, {16, "%d年%d月%d日"}, {17, "%d年%d月%d日"}};
+    auto& ed = host.editor();
+    for (const auto& c : cases) {
+        ASSERT_EQ(drawAlone(c.layout), cad::RTNORM) << ed.history();
+        EXPECT_TRUE(driver.Faults().empty()) << driver.Faults().front();
+        const auto texts = foliotest::TextsOf(*ed.database());
+        EXPECT_EQ(std::count(texts.begin(), texts.end(), folio::layout::Format(c.format, ymd)), 1) << c.layout;
     }
 }
 

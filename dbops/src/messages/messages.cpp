@@ -229,4 +229,16 @@ int addMsgFile(Conn& conn, int msgId, const std::string& fileName) {
     return tx.commit() ? 0 : -1;
 }
 
+std::array<uint8_t, kNotifyRecordSize> EncodeNotifyRecord(int senderId, int recipientId) {
+    std::array<uint8_t, kNotifyRecordSize> out{};
+    auto put = [&out](int word, int32_t value) {
+        const auto u = static_cast<uint32_t>(value);
+        for (int b = 0; b < 4; ++b) out[static_cast<size_t>(word * 4 + b)] = static_cast<uint8_t>(u >> (8 * b));
+    };
+    put(0, 3);
+    put(1, -senderId);
+    put(18, recipientId);
+    return out;
+}
+
 }  // namespace dbops

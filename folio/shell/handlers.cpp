@@ -8,6 +8,7 @@
 #include "review/review_references.h"
 #include "catalogue/maker.h"
 #include "collab/book_shelf_dlg.h"
+#include "collab/send_msg_dlg.h"
 #include "checkin/file_stamp.h"
 #include "documents/doc_manage_dlg.h"
 #include "shell/command_frame.h"
@@ -76,7 +77,13 @@ void AddSelectionToShelf() {
 }
 
 void CmdZadd() { runFramed("ZADD", [](FrameContext&) { AddSelectionToShelf(); }); }
-void CmdZmsg() { runFramed("ZMSG"); }
+void CmdZmsg() {
+    runFramed("ZMSG", [](FrameContext&) {
+        if (!QCoreApplication::instance()) return;
+        CSendMsgDlg dlg;
+        dlg.DoModal();
+    });
+}
 void CmdZinter() { runFramed("ZINTER"); }
 void CmdZlist() {
     runFramed("ZLIST", [](FrameContext&) {

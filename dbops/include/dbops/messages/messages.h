@@ -34,6 +34,10 @@ struct ExchangeFile {
 // The message of senderId with its attached file (ztMsg_files) and one
 // receiver row each: 1, or 0 with nothing kept.
 int SendZmsg(Conn& conn, const OutgoingMessage& message, int senderId, const std::vector<unsigned>& receivers);
+// The same, each receiver row with the back flag; msgId receives the new
+// message's id (-1 when nothing was kept).
+int SendZmsg(Conn& conn, const OutgoingMessage& message, int senderId, const std::vector<unsigned>& receivers,
+             int backFlag, int& msgId);
 
 // A design-data exchange of project pid sent by loggedIn in the name of
 // message.senderId: 1, or 0 with nothing kept (also when a file cannot be

@@ -5,7 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
+
+#include <QPixmap>
+#include <QWidget>
 
 #include "cad/editor.h"
 #include "cad/entities.h"
@@ -112,6 +116,12 @@ TEST_P(BookShelfTest, CategoriesStandUnderTheirParentsInPlacingOrder) {
         EXPECT_EQ(image, 2);
         personal.GetItemImage(dlg.m_personalCats[0].hItem, image, selected);
         EXPECT_EQ(std::make_pair(image, selected), std::make_pair(0, 1));
+        if (const char* out = std::getenv("ZUNRO_ARTIFACT_DIR")) {
+            dlg.SetDlgItemText(CSelBookShelfDlg::IDC_NAME, "节点图");
+            select(personal, 5);
+            std::filesystem::create_directories(out);
+            dlg.widget()->grab().save(QString::fromStdString(std::string(out) + "/dialog105-bookshelf.png"));
+        }
     });
 }
 

@@ -1,10 +1,14 @@
 #include "shell/handlers.h"
 
+#include <QCoreApplication>
+
 #include "cad/editor.h"
 #include "cad/operations.h"
 #include "review/review_commands.h"
 #include "review/review_references.h"
 #include "catalogue/maker.h"
+#include "collab/book_shelf_dlg.h"
+#include "collab/send_msg_dlg.h"
 #include "checkin/file_stamp.h"
 #include "documents/doc_manage_dlg.h"
 #include "shell/command_frame.h"
@@ -63,12 +67,23 @@ void AddSelectionToShelf() {
     }
     if (rc == cad::RTNONE) base = {0, 0, 0};
     State().moduleTempDb = cad::wblock(*ed->database(), ids, base);
-    if (BookShelfDialog()) BookShelfDialog()();
+    if (BookShelfDialog()) {
+        BookShelfDialog()();
+    } else if (QCoreApplication::instance()) {
+        CSelBookShelfDlg dlg;
+        dlg.DoModal();
+    }
     clearTempDb();
 }
 
 void CmdZadd() { runFramed("ZADD", [](FrameContext&) { AddSelectionToShelf(); }); }
-void CmdZmsg() { runFramed("ZMSG"); }
+void CmdZmsg() {
+    runFramed("ZMSG", [](FrameContext&) {
+        if (!QCoreApplication::instance()) return;
+        CSendMsgDlg dlg;
+        dlg.DoModal();
+    });
+}
 void CmdZinter() { runFramed("ZINTER"); }
 void CmdZlist() {
     runFramed("ZLIST", [](FrameContext&) {

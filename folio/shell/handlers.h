@@ -28,7 +28,8 @@ void CmdUpdateDwg();
 void CmdFileStamp();
 
 // The bookshelf dialog ZADD runs on the module temporary database: it stores
-// or discards it. Unset, ZADD ends with nothing stored.
+// or discards it. Unset, ZADD opens its shelf dialog where the process has
+// an application to show it in, and otherwise ends with nothing stored.
 std::function<void()>& BookShelfDialog();
 
 // ZADD's work after the frame.

@@ -62,6 +62,8 @@ protected:
         drawing = dir.path() + "/plan.dxf";
         foliotest::WriteDrawing(drawing);
         backups = foliotest::MakeBackupFolder();
+        // ZMSG's dialog closes at once: these tests look at its frame.
+        driver.OnDialog("CSendMsgDlg", [](ui::Dialog& d) { d.PressButton(ui::IDCANCEL); });
     }
     void start(cad::Host& host, const std::string& path) {
         ASSERT_EQ(host.modules().load(foliotest::PluginPath("FolioArx2000.so")), cad::RTNORM) << host.editor().history();

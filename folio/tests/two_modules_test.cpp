@@ -9,6 +9,7 @@
 #include "host.h"
 #include "shell/command_frame.h"
 #include "testing/system_catalog.h"
+#include "ui/dialog.h"
 #include "ui/test_driver.h"
 
 namespace {
@@ -39,6 +40,7 @@ TEST(TwoModules, EachModuleOpensItsOwnDefaultCatalog) {
     ASSERT_EQ(host.modules().load(foliotest::PluginPath("FolioArx2000.so")), cad::RTNORM) << ed.history();
     ASSERT_EQ(ed.openDocument(drawing), cad::RTNORM);
     ui::TestDriver driver;
+    driver.OnDialog("CSendMsgDlg", [](ui::Dialog& d) { d.PressButton(ui::IDCANCEL); });
     for (int round = 0; round < 2; ++round) {
         driver.ClearMessages();
         ASSERT_EQ(ed.runCommand("ZMSG"), cad::RTNORM) << ed.history();

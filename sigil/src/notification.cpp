@@ -14,11 +14,6 @@ namespace sigil {
 
 namespace {
 
-void putWord(std::array<uint8_t, kNotifyRecordSize>& out, int word, int32_t value) {
-    const auto u = static_cast<uint32_t>(value);
-    for (int b = 0; b < 4; ++b) out[word * 4 + b] = static_cast<uint8_t>(u >> (8 * b));
-}
-
 void logFailure(int senderId, const std::string& state) {
     std::string name;
     if (ReadCurrentUserName(name)) name = std::to_string(senderId);
@@ -26,14 +21,6 @@ void logFailure(int senderId, const std::string& state) {
 }
 
 }  // namespace
-
-std::array<uint8_t, kNotifyRecordSize> EncodeNotifyRecord(int senderId, int recipientId) {
-    std::array<uint8_t, kNotifyRecordSize> out{};
-    putWord(out, 0, 3);
-    putWord(out, 1, -senderId);
-    putWord(out, 18, recipientId);
-    return out;
-}
 
 bool SendNotifyRecords(const std::string& address, int port, int senderId, const std::vector<UserEntry>& recipients,
                        int timeoutMs) {

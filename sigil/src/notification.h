@@ -7,19 +7,18 @@
 #include <string>
 #include <vector>
 
+#include "dbops/messages/messages.h"
 #include "dbops/sql/conn.h"
 #include "queries.h"
 
 namespace sigil {
 
-inline constexpr int kNotifyPort = 6666;
-inline constexpr int kNotifyRecordSize = 76;
+using dbops::kNotifyPort;
+using dbops::kNotifyRecordSize;
 // The listener is outside the system; a check-in never waits long for it.
 inline constexpr int kNotifyTimeoutMs = 2000;
 
-// Nineteen little-endian words: 3, minus the sender's id, sixteen zero words,
-// the recipient's id.
-std::array<uint8_t, kNotifyRecordSize> EncodeNotifyRecord(int senderId, int recipientId);
+using dbops::EncodeNotifyRecord;
 
 // One record per recipient (in list order) over one connection to
 // address:port. false when the address is no dotted IPv4 address, the

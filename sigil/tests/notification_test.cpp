@@ -15,6 +15,7 @@
 #include "dbops/sql/statements.h"
 #include "helpers.h"
 #include "notification.h"
+#include "testing/loopback_listener.h"
 #include "sigil_support.h"
 
 namespace {
@@ -22,55 +23,10 @@ namespace {
 using dbops::stmt::IntOf;
 using dbops::stmt::Rows;
 
-// A socket bound to a free loopback port.
-int bindLoopback(int& port) {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    socklen_t len = sizeof a;
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
-    port = ntohs(a.sin_port);
-    return fd;
-}
-
-// A listener on a free loopback port that takes one connection and keeps
-// every byte until the sender closes it.
-class LoopbackListener {
-public:
-    LoopbackListener() {
-        fd_ = bindLoopback(port_);
-        ::listen(fd_, 4);
-        received_ = std::async(std::launch::async, [fd = fd_] {
-            std::string bytes;
-            const int c = ::accept(fd, nullptr, nullptr);
-            if (c < 0) return bytes;
-            char buf[512];
-            for (ssize_t n; (n = ::read(c, buf, sizeof buf)) > 0;) bytes.append(buf, static_cast<size_t>(n));
-            ::close(c);
-            return bytes;
-        });
-    }
-    ~LoopbackListener() {
-        ::shutdown(fd_, SHUT_RDWR);
-        ::close(fd_);
-    }
-    int port() const { return port_; }
-    std::string bytes() { return received_.get(); }
-
-private:
-    int fd_ = -1;
-    int port_ = 0;
-    std::future<std::string> received_;
-};
+using zt::LoopbackListener;
 
 // A port nobody listens on.
-int closedPort() {
-    int port = 0;
-    ::close(bindLoopback(port));
-    return port;
-}
+int closedPort() { return zt::ClosedLoopbackPort(); }
 
 int32_t word(const std::string& bytes, size_t record, int index) {
     const size_t at = record * sigil::kNotifyRecordSize + static_cast<size_t>(index) * 4;

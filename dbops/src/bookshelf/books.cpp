@@ -80,6 +80,17 @@ bool fileFacts(const std::string& path, long& kb, std::string& created, std::str
     return true;
 }
 
+// A new book's bytes, placements, shelf row and reference files, inside the
+// open transaction.
+bool placeBook(Conn& conn, int id, int uid, const std::vector<int>& cids, const std::string& filePath,
+               const std::vector<std::string>& xrefPaths) {
+    if (!storeBook(conn, id, filePath)) return false;
+    for (int cid : cids)
+        if (cid != -1 && !Run(conn, "INSERT INTO ztcatsbooks (cid, bid) VALUES (?, ?)", {cid, id})) return false;
+    if (!Run(conn, "INSERT INTO userbooks (uid, bid) VALUES (?, ?)", {uid, id})) return false;
+    return StoreOwnerReferenceFiles(conn, id, 4, xrefPaths);
+}
+
 }  // namespace
 
 bool splitShelfDrawingName(const std::string& bookName, std::string& name, int& fileId) {
@@ -161,12 +172,36 @@ bool InserTotBooksShelf(Conn& conn, int cidA, int cidB, const std::string& name,
              "VALUES (?, ?, 0, ?, ?, GETDATE(), GETDATE(), GETDATE(), ?)",
              {id, name, count, speciality, static_cast<int>(kb)}))
         return false;
-    if (!storeBook(conn, id, filePath)) return false;
-    for (int cid : {cidB, cidA})
-        if (cid != -1 && !Run(conn, "INSERT INTO ztcatsbooks (cid, bid) VALUES (?, ?)", {cid, id})) return false;
-    if (!Run(conn, "INSERT INTO userbooks (uid, bid) VALUES (?, ?)", {uid, id})) return false;
-    if (!StoreOwnerReferenceFiles(conn, id, 4, xrefPaths)) return false;
+    if (!placeBook(conn, id, uid, {cidB, cidA}, filePath, xrefPaths)) return false;
     return tx.commit();
+}
+
+std::vector<int> AddBookToShelves(Conn& conn, int uid, const std::string& name, const std::vector<int>& cids,
+                                  const std::string& filePath, const std::vector<std::string>& xrefPaths) {
+    if (!conn.ok()) return {};
+    for (int cid : cids)
+        if (cid != -1 && CategoryOpenTo(conn, cid, uid) != 1) return {};
+    long kb = 0;
+    std::string created, modified;
+    if (!fileFacts(filePath, kb, created, modified)) return {};
+    stmt::Transaction tx(conn);
+    if (!tx.begun()) return {};
+    const std::string now = GetServerDateText(conn);
+    if (now.empty()) return {};
+    std::vector<int> ids;
+    for (int cid : cids) {
+        if (cid == -1) continue;
+        const int id = AllocateId(conn, "books", "id");
+        if (id < 0) return {};
+        if (!Run(conn,
+                 "INSERT INTO books (name, id, type, usedcount, fimport_time, filesize, create_time, modify_time) "
+                 "VALUES (?, ?, 0, 1, ?, ?, ?, ?)",
+                 {name, id, DateParam(now), static_cast<int>(kb), DateParam(created), DateParam(modified)}))
+            return {};
+        if (!placeBook(conn, id, uid, {cid}, filePath, xrefPaths)) return {};
+        ids.push_back(id);
+    }
+    return tx.commit() ? ids : std::vector<int>{};
 }
 
 int addFile2Books(Conn& conn, int cid, int uid, const std::string& localPath, const std::string& bookName,

@@ -50,6 +50,13 @@ long FileSizeKB(const std::string& path) {
 }
 
 int SendZmsg(Conn& conn, const OutgoingMessage& message, int senderId, const std::vector<unsigned>& receivers) {
+    int msgId = -1;
+    return SendZmsg(conn, message, senderId, receivers, 0, msgId);
+}
+
+int SendZmsg(Conn& conn, const OutgoingMessage& message, int senderId, const std::vector<unsigned>& receivers,
+             int backFlag, int& msgIdOut) {
+    msgIdOut = -1;
     if (!conn.ok()) return 0;
     stmt::Transaction tx(conn);
     if (!tx.begun()) return 0;
@@ -66,8 +73,10 @@ int SendZmsg(Conn& conn, const OutgoingMessage& message, int senderId, const std
         if (!storeFile(conn, "ztmsg_files", fileId, message.attachmentPath)) return 0;
     }
     for (unsigned r : receivers)
-        if (InsertReceiverRow(conn, msgId, static_cast<int>(r), 0) != 0) return 0;
-    return tx.commit() ? 1 : 0;
+        if (InsertReceiverRow(conn, msgId, static_cast<int>(r), backFlag) != 0) return 0;
+    if (!tx.commit()) return 0;
+    msgIdOut = msgId;
+    return 1;
 }
 
 int InsertMessageToDB(Conn& conn, const std::vector<ExchangeFile>& files, const std::vector<std::string>& xrefPaths,
@@ -227,6 +236,18 @@ int addMsgFile(Conn& conn, int msgId, const std::string& fileName) {
     if (id < 0 || !Run(conn, "INSERT INTO ztmsg_files (id, msgid, filename) VALUES (?, ?, ?)", {id, msgId, fileName}))
         return -1;
     return tx.commit() ? 0 : -1;
+}
+
+std::array<uint8_t, kNotifyRecordSize> EncodeNotifyRecord(int senderId, int recipientId) {
+    std::array<uint8_t, kNotifyRecordSize> out{};
+    auto put = [&out](int word, int32_t value) {
+        const auto u = static_cast<uint32_t>(value);
+        for (int b = 0; b < 4; ++b) out[static_cast<size_t>(word * 4 + b)] = static_cast<uint8_t>(u >> (8 * b));
+    };
+    put(0, 3);
+    put(1, -senderId);
+    put(18, recipientId);
+    return out;
 }
 
 }  // namespace dbops

@@ -38,6 +38,15 @@ long AddFile2Dir(Conn& conn, int cid, const std::string& localPath, int bookType
 // kept, also when a category is not open to uid.
 bool InserTotBooksShelf(Conn& conn, int cidA, int cidB, const std::string& name, const std::string& filePath,
                         const std::vector<std::string>& xrefPaths, int uid, int speciality);
+// A saved drawing as one new book per category (-1 entries skipped) on
+// uid's shelf: each book its own row (type 0, use count 1, imported at the
+// server's time, the file's size in kilobytes, at least 1, and its dates),
+// shelf row, placement, bytes and reference files (flag 4), every id from the
+// allocator; all in one transaction (joining the caller's). The new ids in
+// the order of cids; empty with nothing kept when anything fails, also when
+// a category is not open to uid or the file cannot be read.
+std::vector<int> AddBookToShelves(Conn& conn, int uid, const std::string& name, const std::vector<int>& cids,
+                                  const std::string& filePath, const std::vector<std::string>& xrefPaths);
 // The book name and the stored drawing's fid that a shelf name carries: a
 // name ending in the drawing extension (any case) is the book name and
 // carries none; any other is the text before its last dot with the drawing

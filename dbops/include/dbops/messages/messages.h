@@ -4,6 +4,8 @@
 // lending request, and the pieces of a stage task notice. Every writer that
 // puts down more than one row does so in one transaction (joining the
 // caller's), and its ids are taken inside it through the allocation helper.
+#include <array>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -32,6 +34,10 @@ struct ExchangeFile {
 // The message of senderId with its attached file (ztMsg_files) and one
 // receiver row each: 1, or 0 with nothing kept.
 int SendZmsg(Conn& conn, const OutgoingMessage& message, int senderId, const std::vector<unsigned>& receivers);
+// The same, each receiver row with the back flag; msgId receives the new
+// message's id (-1 when nothing was kept).
+int SendZmsg(Conn& conn, const OutgoingMessage& message, int senderId, const std::vector<unsigned>& receivers,
+             int backFlag, int& msgId);
 
 // A design-data exchange of project pid sent by loggedIn in the name of
 // message.senderId: 1, or 0 with nothing kept (also when a file cannot be
@@ -76,6 +82,13 @@ int sendMsgToUser(Conn& conn, int receiver, int sender, int& msgId, bool isNew, 
                   std::string& subject);
 // A ztMsg_files row naming the file of message msgId (no bytes): 0 / -1.
 int addMsgFile(Conn& conn, int msgId, const std::string& fileName);
+
+// The notice that tells a receiver of a new message through the notification
+// server: nineteen little-endian words, 3, minus the sender's id, sixteen
+// zero words, the receiver's id.
+inline constexpr int kNotifyPort = 6666;
+inline constexpr int kNotifyRecordSize = 76;
+std::array<uint8_t, kNotifyRecordSize> EncodeNotifyRecord(int senderId, int recipientId);
 
 // The bare name of a path: the part after its last '\' or '/', or all of it.
 std::string BareFileName(const std::string& path);

@@ -228,13 +228,11 @@ bool CRedlineDlg::drawEllipse(const char* first, const char* second, bool cross)
     const cad::Point3d cb{p2.x, p1.y, p1.z}, ca{p1.x, p2.y, p1.z};
     const cad::Point3d m{(p1.x + p2.x) / 2, (p1.y + p2.y) / 2, p1.z};
     const cad::Point3d bottom{m.x, p2.y, p1.z};
-    const std::optional<int> pellipse = ed->sysvars().getInt("PELLIPSE");
     ed->sysvars().set("PELLIPSE", 1);
     cad::Entity* before = ed->lastEntity();
     const int r = ed->command({cad::InputItem::text_("ELLIPSE"), cad::InputItem::text_("C"), cad::InputItem::point_(m),
                                cad::InputItem::point_({p1.x, m.y, p1.z}), cad::InputItem::point_(bottom)});
     ed->sysvars().set("PELLIPSE", 0);
-    (void)pellipse;
     cad::Entity* made = ed->lastEntity();
     auto* ellipse = made != before ? dynamic_cast<cad::LwPolyline*>(made) : nullptr;
     if (r != cad::RTNORM || !ellipse) return false;
@@ -304,6 +302,7 @@ bool CRedlineDlg::DrawConfiguredLeader() {
 void CRedlineDlg::SetExisting(std::string contents, cad::ObjectId text) {
     m_existing = std::move(contents);
     m_text = text;
+    m_edit = true;
 }
 
 void CRedlineDlg::CreateControls() {
@@ -370,7 +369,7 @@ bool CRedlineDlg::OnInitDialog() {
             loadStock();
         }
     }
-    if (!m_existing.empty() || m_text) SetDlgItemText(IDC_TEXT, AnnotationPlainText(m_existing));
+    if (m_edit) SetDlgItemText(IDC_TEXT, AnnotationPlainText(m_existing));
     if (ed) EnsureAnnotationStyle(*ed->database());
     return true;
 }
@@ -413,7 +412,7 @@ bool CRedlineDlg::validText(std::string& joined) {
 void CRedlineDlg::OnOK() {
     std::string joined;
     if (!validText(joined)) return;
-    if (m_text && !m_existing.empty()) {
+    if (m_edit) {
         EndDialog(ui::IDOK);
         okEdit(joined);
         return;
@@ -525,7 +524,7 @@ void CRedlineDlg::okEdit(const std::string& joined) {
 }
 
 void CRedlineDlg::OnCancel() {
-    if (!(m_text && !m_existing.empty())) eraseDrawn();
+    if (!m_edit) eraseDrawn();
     EndDialog(ui::IDCANCEL);
 }
 

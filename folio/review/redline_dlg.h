@@ -79,6 +79,7 @@ private:
     ui::ListCtrl* m_types = nullptr;
     ui::ListCtrl* m_stock = nullptr;
     std::string m_existing;
+    bool m_edit = false;
     cad::ObjectId m_text;
     std::string m_stamp;
     int m_attachment = 0;

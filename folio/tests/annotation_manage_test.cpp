@@ -12,6 +12,7 @@
 #include "cad/tables.h"
 #include "dbops/settings/config_file.h"
 #include "folio_support.h"
+#include "redline_support.h"
 #include "host.h"
 #include "review/annotations.h"
 #include "review/audit_stamp_dlg.h"
@@ -23,51 +24,14 @@
 #include "ui/color_list_ctrl.h"
 #include "ui/controls.h"
 #include "ui/test_driver.h"
+#include "win/gbk.h"
 
 namespace {
 
 using cad::Point3d;
 
-class AnnotationManageTest : public zt::DataLayerTest {
+class AnnotationManageTest : public foliotest::ReviewCopyTest {
 protected:
-    void SetUp() override {
-        zt::DataLayerTest::SetUp();
-        if (IsSkipped()) return;
-        sql("INSERT INTO users (userid, firstname, loginname, priority, specialty) VALUES (901, '王五', 'w5', 0, 1)");
-        sql("INSERT INTO users (userid, firstname, loginname, priority, specialty) VALUES (902, '李四', 'l4', 0, 1)");
-        sql("INSERT INTO users (userid, firstname, loginname, priority, specialty) VALUES (904, '钱七', 'q7', 0, 1)");
-        sql("INSERT INTO projects (id, name, pstatus) VALUES (7, 'Plant', 1)");
-        sql("INSERT INTO project_levels (ccode, pcode, name) VALUES (7, 0, 'Plant')");
-        sql("INSERT INTO assign (pid, userid, wid, specialty) VALUES (7, 901, 2, 1)");
-        sql("INSERT INTO assign (pid, userid, wid, specialty) VALUES (7, 902, 1, 1)");
-        exec("INSERT INTO drfiles (fid, name, fileext, pid, spec, lastversion, create_by, create_date) "
-             "VALUES (12, 'plan12', 'dxf', 7, 1, 1, 902, ?)",
-             {*win::DateTime::Parse("2024-03-05 10:20:30")});
-        drawing = dir.path() + "/copy.dxf";
-        writeReviewCopy();
-        foliotest::MakeBackupFolder();
-        foliotest::LogIn(901);
-    }
-    void TearDown() override {
-        if (!driver.Faults().empty()) ADD_FAILURE() << driver.Faults().front();
-        zt::DataLayerTest::TearDown();
-    }
-    void writeReviewCopy(bool marked = true) {
-        cad::Database db;
-        db.addBlock("_Strakvel_12_999");
-        auto ref = std::make_unique<cad::BlockReference>();
-        ref->name = "_Strakvel_12_999";
-        db.appendEntity(std::move(ref));
-        if (marked) folio::WriteReviewMark(db, folio::kReviewLevelKey, 9);
-        cad::writeDxfFile(db, drawing);
-    }
-    std::unique_ptr<cad::Host> start() {
-        auto host = std::make_unique<cad::Host>(cad::HostOptions{});
-        EXPECT_EQ(host->modules().load(foliotest::PluginPath("FolioArx2000.so")), cad::RTNORM);
-        EXPECT_EQ(host->editor().openDocument(drawing), cad::RTNORM);
-        host->editor().setClock(&clock);
-        return host;
-    }
     // An annotation made in code: a stroke and its text, with that stamp.
     static void addAnnotation(cad::Database& db, const std::string& stamp, const std::string& text) {
         folio::RegisterReviewApp(db);
@@ -94,11 +58,25 @@ protected:
         dbops::GetConfigInfo("AUDITPARAM", key, "<none>", v);
         return v;
     }
-    cad::ManualClock clock;
-    zt::TempDir dir{"folio-annotation-manage"};
-    std::string drawing;
-    ui::TestDriver driver;
 };
+
+TEST(AnnotationText, ContentsAndPlainTextBothWays) {
+    EXPECT_EQ(win::gbkLength(folio::kAnnotationPrefix), 22u);
+    struct Case {
+        const char* contents;
+        const char* plain;
+    } cases[] = {
+        {"{\\f宋体|b0|i0|c134|p0;第一行\\P第二行}", "第一行\r\n第二行"},
+        {"{\\f宋体|b0|i0|c134|p0;no close", ""},          // no "}": nothing
+        {"{\\f宋体|b0|i0|c134|p0;a}b}", "a}b"},          // up to the last "}"
+        {"{\\fArial|b0|i0|c134|p0;xyz}", ";xyz"},        // another font: 22 bytes off
+        {"}", ""},
+    };
+    for (const Case& c : cases) EXPECT_EQ(folio::AnnotationPlainText(c.contents), c.plain) << c.contents;
+    EXPECT_EQ(folio::JoinAnnotationLines("a\r\nb\nc"), "a\\Pb\\Pc");
+    EXPECT_EQ(folio::AnnotationContents("a\\Pb"), "{\\f宋体|b0|i0|c134|p0;a\\Pb}");
+    EXPECT_EQ(folio::AnnotationPlainText(folio::AnnotationContents(folio::JoinAnnotationLines("x\r\ny"))), "x\r\ny");
+}
 
 TEST_P(AnnotationManageTest, AuStyleShowsTheDefaultsAndWritesWhatWasChosen) {
     auto host = start();

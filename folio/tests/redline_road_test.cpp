@@ -22,6 +22,7 @@
 #include "cad/view.h"
 #include "dbops/settings/config_file.h"
 #include "folio_support.h"
+#include "redline_support.h"
 #include "host.h"
 #include "review/annotations.h"
 #include "review/audit_style.h"
@@ -80,54 +81,8 @@ Point3d nearest(const std::vector<Point3d>& pts, const Point3d& p) {
     return best;
 }
 
-class RedlineRoadTest : public zt::DataLayerTest {
+class RedlineRoadTest : public foliotest::ReviewCopyTest {
 protected:
-    void SetUp() override {
-        zt::DataLayerTest::SetUp();
-        if (IsSkipped()) return;
-        sql("INSERT INTO users (userid, firstname, loginname, priority, specialty) VALUES (901, '王五', 'w5', 0, 1)");
-        sql("INSERT INTO users (userid, firstname, loginname, priority, specialty) VALUES (902, '李四', 'l4', 0, 1)");
-        sql("INSERT INTO users (userid, firstname, loginname, priority, specialty) VALUES (904, '钱七', 'q7', 0, 1)");
-        sql("INSERT INTO projects (id, name, pstatus) VALUES (7, 'Plant', 1)");
-        sql("INSERT INTO project_levels (ccode, pcode, name) VALUES (7, 0, 'Plant')");
-        sql("INSERT INTO assign (pid, userid, wid, specialty) VALUES (7, 901, 2, 1)");
-        sql("INSERT INTO assign (pid, userid, wid, specialty) VALUES (7, 902, 1, 1)");
-        exec("INSERT INTO drfiles (fid, name, fileext, pid, spec, lastversion, create_by, create_date) "
-             "VALUES (12, 'plan12', 'dxf', 7, 1, 1, 902, ?)",
-             {*win::DateTime::Parse("2024-03-05 10:20:30")});
-        sql("INSERT INTO MContentType (id, TypeName) VALUES (1, '尺寸')");
-        sql("INSERT INTO MContentType (id, TypeName) VALUES (2, '文字')");
-        sql("INSERT INTO ModifyContent (id, ContentType, Contents) VALUES (1, 1, '尺寸缺失')");
-        sql("INSERT INTO ModifyContent (id, ContentType, Contents) VALUES (2, 1, '尺寸错误')");
-        sql("INSERT INTO ModifyContent (id, ContentType, Contents) VALUES (3, 2, '字高不对')");
-        drawing = dir.path() + "/copy.dxf";
-        writeReviewCopy();
-        foliotest::MakeBackupFolder();
-        foliotest::LogIn(901);
-    }
-    void TearDown() override {
-        if (!driver.Faults().empty()) ADD_FAILURE() << driver.Faults().front();
-        zt::DataLayerTest::TearDown();
-    }
-    // A review copy at level 9 of drawing 12: its mark and design reference.
-    void writeReviewCopy() {
-        cad::Database db;
-        db.addBlock("_Strakvel_12_999");
-        auto ref = std::make_unique<cad::BlockReference>();
-        ref->name = "_Strakvel_12_999";
-        db.appendEntity(std::move(ref));
-        folio::WriteReviewMark(db, folio::kReviewLevelKey, 9);
-        cad::writeDxfFile(db, drawing);
-    }
-    std::unique_ptr<cad::Host> start(const char* plugin = "FolioArx2000.so") {
-        cad::HostOptions options;
-        if (std::string(plugin) == "FolioArx2004.so") options.release = cad::Release::R2004;
-        auto host = std::make_unique<cad::Host>(options);
-        EXPECT_EQ(host->modules().load(foliotest::PluginPath(plugin)), cad::RTNORM) << host->editor().history();
-        EXPECT_EQ(host->editor().openDocument(drawing), cad::RTNORM);
-        host->editor().setClock(&clock);
-        return host;
-    }
     static void setStyle(const char* key, const std::string& value) {
         ASSERT_EQ(dbops::SetConfigInfo("AUDITPARAM", key, value), 1);
     }
@@ -163,10 +118,6 @@ protected:
             if (e["type"].toString() == "MTEXT") return &e;
         return nullptr;
     }
-    cad::ManualClock clock;
-    zt::TempDir dir{"folio-redline-road"};
-    std::string drawing;
-    ui::TestDriver driver;
 };
 
 // What a shape leaves, from P1, P2 and the text point p3 at (6000, 4000).

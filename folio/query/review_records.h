@@ -39,8 +39,10 @@ int JudgeForDesProfCheck(long id, int idIsFid);
 int GetFidByAuditXrefId(long recordId, long& fid);
 int GetAuditFidByDrfid(long& recordId, long fid);
 int GetFilenameAndTime(long fid, std::vector<std::string>& out);
-// Stores the review copy; all of it or nothing. 1 stored, 0 failed.
-int InsertFlieToDataBase(AuditFileRecord rec, std::vector<RecordPair>& notes);
+// Stores the review copy; all of it or nothing. 1 stored, 0 failed. A new
+// record with no id of its own (<= 0) gets one from the allocator;
+// storedId, when given, gets the record's id.
+int InsertFlieToDataBase(AuditFileRecord rec, std::vector<RecordPair>& notes, long* storedId = nullptr);
 int GetTongBuInfo(long id, int mode, std::vector<AuditInfoItem>& out);
 
 int UpdateRelationXrefUser(long fileId, int fileFlag, int mode);

@@ -104,11 +104,11 @@ void CmdMkxref() { runFramed("MKXREF"); }
 void CmdGetxref() { runFramed("GETXREF"); }
 void CmdMkLayers() { runFramed("mkLayers"); }
 void CmdMkAudit() { runFramed("mkAudit", [](FrameContext&) { MkAudit(); }); }
-void CmdAuStyle() { runFramed("AUSTYLE"); }
-void CmdShAudit() { runFramed("SHAUDIT"); }
+void CmdAuStyle() { runFramed("AUSTYLE", [](FrameContext&) { AuStyle(); }); }
+void CmdShAudit() { runFramed("SHAUDIT", [](FrameContext&) { ShAudit(); }); }
 void CmdComXref() { runFramed("COMXREF", [](FrameContext&) { ComXref(); }); }
-void CmdMdAudit() { runFramed("mdAudit"); }
-void CmdAuStamp() { runFramed("auStamp"); }
+void CmdMdAudit() { runFramed("mdAudit", [](FrameContext&) { MdAudit(); }); }
+void CmdAuStamp() { runFramed("auStamp", [](FrameContext&) { AuStamp(); }); }
 void CmdUpdateDwg() { runFramed("updateDwg", [](FrameContext&) { RefreshReviewReferences(); }); }
 void CmdFileStamp() {
     runFramed("FILESTAMP", [](FrameContext&) {

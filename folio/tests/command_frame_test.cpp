@@ -2,6 +2,7 @@
 // the command log, the save and backup, the command connection, the login
 // and the rights; then the exception path, run in this process.
 #include <filesystem>
+#include <map>
 #include <regex>
 #include <stdexcept>
 
@@ -87,18 +88,23 @@ TEST_P(FolioFrameTest, EveryCommandRewritesTheLogSavesAndBacksUpBeforeItsBody) {
     // FILESTAMP's wizard is left at its first page, ZDOC's dialog (with a
     // project to offer) at once.
     sql("INSERT INTO projects (id, name, pstatus) VALUES (1, 'P', 0)");
-    for (const char* dialog : {"CMyPropSheet", "CDocManageDlg"})
+    for (const char* dialog : {"CMyPropSheet", "CDocManageDlg", "CAuditStyleDlg", "CSHAuditDlg"})
         driver.OnDialog(dialog, [](ui::Dialog& d) { d.PressButton(ui::IDCANCEL); });
+    // mdAudit and auStamp refuse a drawing that is no review copy.
+    driver.OnDialog("CAuditStampDlg", [](ui::Dialog&) {});
+    const std::map<std::string, std::string> refusals{
+        {"COMXREF", "无法从图中取得相图档关联ID，请确认图档的正确性！"},
+        {"mdAudit", "图中不含批注信息，无法使用该命令！"},
+        {"auStamp", "当前图档不包含设校审信息，不能入库"}};
     for (const Titled& t : kTitles) {
         fs::remove(backups + "plan.dxf");
         driver.ClearMessages();
         ed.input().pushCancel();  // ZADD's selection
-        const bool relates = std::string(t.command) == "COMXREF";
-        if (relates) driver.Answer(ui::IDOK);
+        const auto refusal = refusals.find(t.command);
+        if (refusal != refusals.end()) driver.Answer(ui::IDOK);
         ASSERT_EQ(ed.runCommand(t.command), cad::RTNORM) << t.command << ed.history();
-        if (relates) {
-            EXPECT_EQ(driver.MessageTexts(),
-                      std::vector<std::string>{"无法从图中取得相图档关联ID，请确认图档的正确性！"});
+        if (refusal != refusals.end()) {
+            EXPECT_EQ(driver.MessageTexts(), std::vector<std::string>{refusal->second});
             driver.ClearMessages();
         }
         std::string date;

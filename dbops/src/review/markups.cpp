@@ -84,7 +84,7 @@ bool appendDrawingRow(Conn& conn, int fid, std::vector<MarkupListRow>& list) {
 }  // namespace
 
 int InsertMarkup(Conn& conn, const std::string& fileName, const std::string& localFile, int required, int fid,
-                 int markupId, bool isNew, const std::vector<MarkupRemark>& remarks, int uid) {
+                 int markupId, bool isNew, const std::vector<MarkupRemark>& remarks, int uid, int* storedId) {
     if (!conn.ok()) return 0;
     if (!isNew) {
         // Only the markup's own reviewer, or a system manager, may put a new
@@ -95,6 +95,7 @@ int InsertMarkup(Conn& conn, const std::string& fileName, const std::string& loc
     }
     stmt::Transaction tx(conn);
     if (!tx.begun()) return 0;
+    if (isNew && markupId <= 0 && (markupId = AllocateId(conn, "auditxref", "id")) < 0) return 0;
     if (DeleteRelationXref(conn, fid, uid) != 1) return 0;
     BlobSizes sizes;
     if (!isNew) {
@@ -126,7 +127,9 @@ int InsertMarkup(Conn& conn, const std::string& fileName, const std::string& loc
                            {id, markupId, note.content, note.modifyTime}))
             return 0;
     }
-    return tx.commit() ? 1 : 0;
+    if (!tx.commit()) return 0;
+    if (storedId) *storedId = markupId;
+    return 1;
 }
 
 int GetFidByAuditXrefId(Conn& conn, int markupId, int& fid) {

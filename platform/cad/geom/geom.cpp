@@ -4,6 +4,15 @@
 
 namespace cad {
 
+double angleOf(const Point3d& from, const Point3d& to) {
+    const double a = std::atan2(to.y - from.y, to.x - from.x);
+    if (a < 0) {
+        const double up = a + 2 * kPi;
+        return up < 2 * kPi ? up : 0.0;  // a tiny negative angle rounds up to 2pi
+    }
+    return a;
+}
+
 bool isEqual(const Vector3d& a, const Vector3d& b, double tol) {
     return std::abs(a.x - b.x) <= tol && std::abs(a.y - b.y) <= tol && std::abs(a.z - b.z) <= tol;
 }

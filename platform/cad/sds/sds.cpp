@@ -1001,6 +1001,8 @@ int getpoint(const Point3d* base, std::string_view prompt, Point3d& out) {
     return ed ? ed->getPoint(prompt, base, out) : RTERROR;
 }
 
+double angle(const Point3d& from, const Point3d& to) { return angleOf(from, to); }
+
 int getcorner(const Point3d& base, std::string_view prompt, Point3d& out) {
     Editor* ed = session().editor;
     return ed ? ed->getCorner(prompt, base, out) : RTERROR;

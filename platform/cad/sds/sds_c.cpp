@@ -326,6 +326,10 @@ int sds_getpoint(const sds_point base, const char* prompt, sds_point result) {
     return r;
 }
 
+sds_real sds_angle(const sds_point from, const sds_point to) {
+    return sds::angle({from[0], from[1], from[2]}, {to[0], to[1], to[2]});
+}
+
 int sds_getcorner(const sds_point base, const char* prompt, sds_point result) {
     if (!base) return RTERROR;
     cad::Point3d out;

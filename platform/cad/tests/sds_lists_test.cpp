@@ -63,3 +63,23 @@ TEST(SdsLists, BuildlistMakesAChainOfEveryKindAndRelrbFreesIt) {
     EXPECT_EQ(r->rbnext, nullptr);
     EXPECT_EQ(sds_relrb(rb), RTNORM);
 }
+
+// The host's angle function: radians in [0, 2pi) from one point to another,
+// the same on the C++ face, the list face and the C face.
+TEST(HostAngle, FromOnePointToAnotherOnBothFaces) {
+    struct Case {
+        cad::Point3d from, to;
+        double angle;
+    } cases[] = {
+        {{0, 0}, {1, 0}, 0},           {{0, 0}, {0, 1}, cad::kPi / 2}, {{1, 1}, {0, 1}, cad::kPi},
+        {{0, 0}, {0, -2}, 3 * cad::kPi / 2}, {{2, 2}, {2, 2}, 0},      {{0, 0}, {1, -1e-300}, 0},
+    };
+    for (const Case& c : cases) {
+        EXPECT_DOUBLE_EQ(cad::angleOf(c.from, c.to), c.angle);
+        EXPECT_DOUBLE_EQ(sds::angle(c.from, c.to), c.angle);
+        const sds_point a{c.from.x, c.from.y, 0}, b{c.to.x, c.to.y, 0};
+        EXPECT_DOUBLE_EQ(sds_angle(a, b), c.angle);
+        EXPECT_GE(cad::angleOf(c.from, c.to), 0);
+        EXPECT_LT(cad::angleOf(c.from, c.to), 2 * cad::kPi);
+    }
+}

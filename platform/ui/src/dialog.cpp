@@ -212,6 +212,16 @@ void DataExchange::MinMaxInt(int& value, int minValue, int maxValue) {
     }
 }
 
+void DataExchange::MinMaxDouble(double& value, double minValue, double maxValue) {
+    if (!m_save || m_failed) return;
+    if (!(value >= minValue && value <= maxValue)) {
+        AfxMessageBox("请输入一个介于 " + s(QString::number(minValue, 'g', 15)) + " 和 " +
+                          s(QString::number(maxValue, 'g', 15)) + " 之间的数。",
+                      MB_ICONEXCLAMATION);
+        fail(m_lastId);
+    }
+}
+
 void DataExchange::MaxChars(std::string& value, int maxChars) {
     if (!m_save) {
         if (auto* e = m_dlg.Item<Edit>(m_lastId)) e->SetLimitText(maxChars);

@@ -26,9 +26,12 @@ struct MarkupListRow {
 // drawing and role; a rewrite notifies the others linked to it and flags
 // their links. All in one transaction. A rewrite is refused (0, nothing
 // written) unless uid is the markup's reviewer or a system manager.
+// A new markup with markupId <= 0 takes its id from the allocator inside the
+// transaction; storedId, when given, gets the markup's id.
 // 1 stored, 0 no connection, refused or failed (nothing kept).
 int InsertMarkup(Conn& conn, const std::string& fileName, const std::string& localFile, int required, int fid,
-                 int markupId, bool isNew, const std::vector<MarkupRemark>& remarks, int uid);
+                 int markupId, bool isNew, const std::vector<MarkupRemark>& remarks, int uid,
+                 int* storedId = nullptr);
 
 // The drawing of markup markupId: 1 (fid set), 0 none or failed.
 int GetFidByAuditXrefId(Conn& conn, int markupId, int& fid);

@@ -32,6 +32,10 @@ using Point3d = Vector3d;
 
 bool isEqual(const Vector3d& a, const Vector3d& b, double tol = 1e-9);
 
+// The host's angle function: the angle of the line from one point to another
+// in the XY plane, in radians in [0, 2pi); 0 for two equal points.
+double angleOf(const Point3d& from, const Point3d& to);
+
 // Row-major affine transform; the last row stays (0,0,0,1).
 class Matrix3d {
 public:

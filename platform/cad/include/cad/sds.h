@@ -192,6 +192,9 @@ int getkword(std::string_view prompt, std::string& out);
 // The keyword or text of the last RTKWORD.
 std::string getinput();
 
+// The angle from one point to another, radians in [0, 2pi).
+double angle(const Point3d& from, const Point3d& to);
+
 // ---- commands and output
 // Runs the items as a command line with its answers: texts and numbers as
 // typed (an empty text or RTNONE is Enter), points, entity picks and

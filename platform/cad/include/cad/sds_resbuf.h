@@ -109,6 +109,7 @@ int sds_ssdel(const sds_name ent, const sds_name ss);
 int sds_ssfree(const sds_name ss);
 int sds_ssmemb(const sds_name ent, const sds_name ss);
 
+sds_real sds_angle(const sds_point from, const sds_point to);
 int sds_initget(int bits, const char* keywords);
 int sds_getpoint(const sds_point base, const char* prompt, sds_point result);
 int sds_getcorner(const sds_point base, const char* prompt, sds_point result);

@@ -41,6 +41,7 @@ public:
     // Validation of the value just exchanged; when saving and out of range,
     // shows the framework's message, focuses the control and fails.
     void MinMaxInt(int& value, int minValue, int maxValue);
+    void MinMaxDouble(double& value, double minValue, double maxValue);
     void MaxChars(std::string& value, int maxChars);
 
 private:

@@ -30,12 +30,14 @@ protected:
 };
 
 TEST_P(ReferenceDrawings, FilterBasesSplitIntoTheDefaultAndTheRest) {
-    exec("INSERT INTO xr_gist (id, name, number) VALUES (1, ' 删除图框 ', 'XG000000')");
+    // A new catalog holds the default basis alone.
+    exec("UPDATE xr_gist SET name = ' 删除图框 ' WHERE number = 'XG000000'");
     Names bases{"kept"}, defaults;
     ASSERT_TRUE(dbops::GetXrefGistList(conn(), 0, bases, defaults));
     EXPECT_EQ(bases, Names{"kept"});
     EXPECT_EQ(defaults, Names{"删除图框"});
 
+    exec("UPDATE xr_gist SET name = '删除图框' WHERE number = 'XG000000'");
     exec("INSERT INTO xr_gist (id, name, number) VALUES (2, '删除标注', 'XG000001')");
     exec("INSERT INTO xr_gist (id, name, number) VALUES (3, '删除文字', 'XG000002')");
     exec("INSERT INTO xr_xrefdelgistid (id, xrefid, xrefversion, gistid) VALUES (1, 40, 0, 3)");
@@ -84,8 +86,13 @@ TEST_P(ReferenceDrawings, AStoreWritesEveryRowAndTheFileOrNothing) {
     ASSERT_TRUE(dbops::InsertCADXref(conn(), r, &second));
     EXPECT_EQ(first, 7);
     EXPECT_EQ(second, 8);
-    EXPECT_EQ(row("SELECT version, name, insertpntx, insertpnty, pid, regionid, specid FROM xr_cadxref WHERE id = 7", 7),
-              (Names{"0", "plan", "10.123", "-3.5", "7", "2", "1"}));
+    EXPECT_EQ(row("SELECT version, name, pid, regionid, specid FROM xr_cadxref WHERE id = 7", 5),
+              (Names{"0", "plan", "7", "2", "1"}));
+    // The point as it was shown: three decimals.
+    const Names point = row("SELECT insertpntx, insertpnty FROM xr_cadxref WHERE id = 7", 2);
+    ASSERT_EQ(point.size(), 2u);
+    EXPECT_DOUBLE_EQ(std::stod(point[0]), 10.123);
+    EXPECT_DOUBLE_EQ(std::stod(point[1]), -3.5);
     EXPECT_EQ(column("SELECT layername FROM xr_xreflayermanager WHERE xrefid = 8 ORDER BY id"), (Names{"0", "WALL"}));
     EXPECT_EQ(column("SELECT layertype FROM xr_xreflayermanager WHERE xrefid = 8 ORDER BY id"), (Names{"0", "5"}));
     EXPECT_EQ(column("SELECT id FROM xr_xreflayermanager WHERE xrefid = 7 ORDER BY id"), (Names{"10", "11"}));

@@ -86,8 +86,10 @@ void CMakeLayersDlg::CreateControls() {
     buttons->addWidget(Add<ui::Button>(ui::IDOK, "生成").widget());
     buttons->addWidget(Add<ui::Button>(ui::IDCANCEL, "关闭").widget());
     lay->addLayout(buttons, 1, 0, 1, 2);
-    lay->setColumnStretch(1, 1);
-    widget()->resize(480, 420);
+    // Both columns of the layer list in view: name (150) and colour (65).
+    lay->setColumnStretch(0, 2);
+    lay->setColumnStretch(1, 3);
+    widget()->resize(600, 420);
     OnNotify(IDC_CATEGORY_LIST, ui::NM_CLICK, [this](ui::NotifyInfo&) { OnCategoryClick(); });
     OnNotify(IDC_CATEGORY_LIST, ui::LVN_ITEMCHANGED, [this](ui::NotifyInfo& n) { OnCategoryChanged(n); });
     OnNotify(IDC_CATEGORY_LIST, ui::LVN_COLUMNCLICK, [this](ui::NotifyInfo&) { OnCategoryHeaderClick(); });

@@ -52,11 +52,16 @@ void CMakeXrefDlg::CreateControls() {
 
     auto* point = new QHBoxLayout;
     point->addWidget(Add<ui::Button>(IDC_PICK, "拾取点(&K)").widget());
-    point->addWidget(new QLabel(QString::fromUtf8("&X:")));
+    // The labels' "&" marks the key that jumps to their edit.
+    auto* xLabel = new QLabel(QString::fromUtf8("&X:"));
     m_x = &Add<ui::Edit>(IDC_X);
+    xLabel->setBuddy(m_x->widget());
+    point->addWidget(xLabel);
     point->addWidget(m_x->widget());
-    point->addWidget(new QLabel(QString::fromUtf8("&Y:")));
+    auto* yLabel = new QLabel(QString::fromUtf8("&Y:"));
     m_y = &Add<ui::Edit>(IDC_Y);
+    yLabel->setBuddy(m_y->widget());
+    point->addWidget(yLabel);
     point->addWidget(m_y->widget());
     lay->addWidget(group("绑定插入点坐标", point), 2, 0);
     auto* version = new QVBoxLayout;

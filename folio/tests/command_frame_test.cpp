@@ -83,9 +83,9 @@ TEST_P(FolioFrameTest, EveryCommandRewritesTheLogSavesAndBacksUpBeforeItsBody) {
     // references, and COMXREF says it finds no drawing to relate.
     driver.OnDialog("CGetAuditDwg", [](ui::Dialog& d) { d.PressButton(ui::IDCANCEL); });
     // FILESTAMP's wizard is left at its first page, ZDOC's dialog (with a
-    // project to offer) at once.
+    // project to offer), the reference tools and the standard layers at once.
     sql("INSERT INTO projects (id, name, pstatus) VALUES (1, 'P', 0)");
-    for (const char* dialog : {"CMyPropSheet", "CDocManageDlg"})
+    for (const char* dialog : {"CMyPropSheet", "CDocManageDlg", "CMakeXrefDlg", "CGetXrefDlg", "CMakeLayersDlg"})
         driver.OnDialog(dialog, [](ui::Dialog& d) { d.PressButton(ui::IDCANCEL); });
     for (const Titled& t : kTitles) {
         fs::remove(backups + "plan.dxf");

@@ -269,6 +269,22 @@ TEST_P(XrefRoadTest, GetxrefListsTheStoredReferencesOfTheChosenProject) {
     ASSERT_EQ(ed.runCommand("GETXREF"), cad::RTNORM) << ed.history();
 }
 
+TEST_P(XrefRoadTest, OnlyThe2000BuildHasTheReferenceTools) {
+    cad::HostOptions options;
+    options.release = cad::Release::R2004;
+    cad::Host host(options);
+    ASSERT_EQ(host.modules().load(foliotest::PluginPath("FolioArx2004.so")), cad::RTNORM);
+    ASSERT_EQ(host.editor().openDocument(drawing), cad::RTNORM);
+    bool opened = false;
+    for (const char* name : {"CMakeXrefDlg", "CGetXrefDlg"})
+        driver.OnDialog(name, [&](ui::Dialog& d) {
+            opened = true;
+            d.PressButton(ui::IDCANCEL);
+        });
+    for (const char* command : {"MKXREF", "GETXREF"}) EXPECT_NE(host.editor().runCommand(command), cad::RTNORM) << command;
+    EXPECT_FALSE(opened);
+}
+
 ZT_INSTANTIATE_ENGINES(XrefRoadTest);
 
 }  // namespace

@@ -11,8 +11,11 @@
 #include "collab/send_msg_dlg.h"
 #include "checkin/file_stamp.h"
 #include "documents/doc_manage_dlg.h"
+#include "layers/make_layers_dlg.h"
 #include "shell/command_frame.h"
 #include "shell/module.h"
+#include "xrefs/get_xref_dlg.h"
+#include "xrefs/make_xref_dlg.h"
 
 namespace folio {
 
@@ -100,9 +103,24 @@ void CmdZdoc() {
 }
 void CmdCostamp() { runFramed("COSTAMP"); }
 void CmdFostamp() { runFramed("FOSTAMP"); }
-void CmdMkxref() { runFramed("MKXREF"); }
-void CmdGetxref() { runFramed("GETXREF"); }
-void CmdMkLayers() { runFramed("mkLayers"); }
+void CmdMkxref() {
+    runFramed("MKXREF", [](FrameContext&) {
+        CMakeXrefDlg dlg(nullptr);
+        dlg.DoModal();
+    });
+}
+void CmdGetxref() {
+    runFramed("GETXREF", [](FrameContext&) {
+        CGetXrefDlg dlg(nullptr);
+        dlg.DoModal();
+    });
+}
+void CmdMkLayers() {
+    runFramed("mkLayers", [](FrameContext&) {
+        CMakeLayersDlg dlg(nullptr);
+        dlg.DoModal();
+    });
+}
 void CmdMkAudit() { runFramed("mkAudit", [](FrameContext&) { MkAudit(); }); }
 void CmdAuStyle() { runFramed("AUSTYLE", [](FrameContext&) { AuStyle(); }); }
 void CmdShAudit() { runFramed("SHAUDIT", [](FrameContext&) { ShAudit(); }); }

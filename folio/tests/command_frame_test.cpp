@@ -86,9 +86,10 @@ TEST_P(FolioFrameTest, EveryCommandRewritesTheLogSavesAndBacksUpBeforeItsBody) {
     // references, and COMXREF says it finds no drawing to relate.
     driver.OnDialog("CGetAuditDwg", [](ui::Dialog& d) { d.PressButton(ui::IDCANCEL); });
     // FILESTAMP's wizard is left at its first page, ZDOC's dialog (with a
-    // project to offer) at once.
+    // project to offer), the reference tools and the standard layers at once.
     sql("INSERT INTO projects (id, name, pstatus) VALUES (1, 'P', 0)");
-    for (const char* dialog : {"CMyPropSheet", "CDocManageDlg", "CAuditStyleDlg", "CSHAuditDlg"})
+    for (const char* dialog : {"CMyPropSheet", "CDocManageDlg", "CAuditStyleDlg", "CSHAuditDlg", "CMakeXrefDlg",
+                               "CGetXrefDlg", "CMakeLayersDlg"})
         driver.OnDialog(dialog, [](ui::Dialog& d) { d.PressButton(ui::IDCANCEL); });
     // mdAudit and auStamp refuse a drawing that is no review copy.
     driver.OnDialog("CAuditStampDlg", [](ui::Dialog&) {});

@@ -30,14 +30,6 @@ constexpr int kNotify = 1028;
 // Grid columns of the seeded attributes: 项目名称 (1), 图号 (7), 图名 (8).
 constexpr int kProjectCol = 1, kNumberCol = 7, kNameCol = 8;
 
-std::string fromHex(const std::string& hex) {
-    std::string bytes;
-    auto nibble = [](char c) { return c <= '9' ? c - '0' : (c | 0x20) - 'a' + 10; };
-    for (size_t i = 0; i + 1 < hex.size() && std::isxdigit(static_cast<unsigned char>(hex[i])); i += 2)
-        bytes.push_back(static_cast<char>(nibble(hex[i]) << 4 | nibble(hex[i + 1])));
-    return bytes;
-}
-
 class FileStampTest : public zt::DataLayerTest {
 protected:
     void SetUp() override {
@@ -156,7 +148,7 @@ TEST_P(FileStampTest, ThreeTitleBlocksBecomeThreeDrawingsWithTheirRowsAndTheDraw
     // The stored drawing, read with the engine's own client, is the whole
     // drawing and opens in an independent reader.
     const bool pg = catalog().kind() == zt::EngineKind::Postgres;
-    const std::string bytes = fromHex(catalog().clientQuery(
+    const std::string bytes = foliotest::FromHex(catalog().clientQuery(
         pg ? "SELECT encode(fblob, 'hex') FROM drfilehistory WHERE fid = 2"
            : "SELECT hex(fblob) FROM drfilehistory WHERE fid = 2"));
     ASSERT_GT(bytes.size(), 100u);

@@ -1,5 +1,6 @@
 #include "folio_support.h"
 
+#include <cctype>
 #include <cstdlib>
 #include <filesystem>
 
@@ -78,6 +79,14 @@ int LineCount(const std::string& path) {
     for (cad::Handle h : db->modelSpace()->entities)
         if (db->get<cad::Line>(h)) ++n;
     return n;
+}
+
+std::string FromHex(const std::string& hex) {
+    std::string bytes;
+    auto nibble = [](char c) { return c <= '9' ? c - '0' : (c | 0x20) - 'a' + 10; };
+    for (size_t i = 0; i + 1 < hex.size() && std::isxdigit(static_cast<unsigned char>(hex[i])); i += 2)
+        bytes.push_back(static_cast<char>(nibble(hex[i]) << 4 | nibble(hex[i + 1])));
+    return bytes;
 }
 
 std::string EzdxfCheck(const std::string& path) {

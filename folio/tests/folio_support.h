@@ -33,6 +33,8 @@ void AddText(cad::Database& db, const std::string& text, double x, double y);
 // A drawing with the given number of lines, written at path.
 void WriteDrawing(const std::string& path, int lines = 1);
 int LineCount(const std::string& path);
+// The bytes of a hexadecimal text (as an engine's client prints a BLOB).
+std::string FromHex(const std::string& hex);
 // What the independent DXF reader finds in the file (JSON).
 std::string EzdxfCheck(const std::string& path);
 

@@ -38,4 +38,18 @@ int getlayerlist(Conn& c, std::vector<LayerListRow>& layers, int layerType, bool
 // Every layer in the server's order. 1 / 0.
 int getlayinfo(Conn& c, std::vector<LayerRow>& layers);
 
+// The category a layer that is no standard layer belongs to; it has no row.
+inline constexpr const char* kUnknownLayerType = "未知类别图层";
+inline constexpr const char* kUnknownLayerTypeRemark = "没有对应类别的图层";
+
+// The categories by name (trimmed), then the unknown category with id 0;
+// false (nothing of the unknown one) when the statement fails.
+bool GetLayerTypeList(Conn& c, std::vector<std::string>& names, std::vector<unsigned>& ids,
+                      std::vector<std::string>& remarks);
+// One category name per layer name, in order: the category of lowest id
+// among the standard layers of that name, or the unknown category.
+bool GetLayerTypeOfLayer(Conn& c, const std::vector<std::string>& layerNames, std::vector<std::string>& typeNames);
+// One id per category name, in order: its row's id, or 0 for a name without one.
+bool GetLayerTypeId(Conn& c, const std::vector<std::string>& typeNames, std::vector<unsigned>& ids);
+
 }  // namespace dbops

@@ -2,6 +2,7 @@
 // The window object every control, dialog and frame is built on: a C++ object
 // that outlives or precedes its Qt widget, addressed by its control id, with
 // the window calls that dialog code makes on its controls.
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -79,6 +80,14 @@ public:
     void SetNotifySink(CmdTarget* sink) { m_sink = sink; }
     CmdTarget* notifySink() const { return m_sink; }
 
+    // A window's private messages (WM_USER and above) reach the hook it set;
+    // SendMessage answers the hook's result, 0 without a hook.
+    using MessageHook = std::function<long(unsigned msg, std::uintptr_t wParam, std::intptr_t lParam)>;
+    void SetMessageHook(MessageHook hook) { m_messageHook = std::move(hook); }
+    long SendMessage(unsigned msg, std::uintptr_t wParam = 0, std::intptr_t lParam = 0) const {
+        return m_messageHook ? m_messageHook(msg, wParam, lParam) : 0;
+    }
+
     // Binds this object to a widget; an owned widget goes with the object.
     void Attach(QWidget* w, int id, Wnd* parent, bool owns = false);
 
@@ -94,6 +103,7 @@ protected:
     Wnd* m_parent = nullptr;
     CmdTarget* m_sink = nullptr;
     bool m_owns = false;
+    MessageHook m_messageHook;
 };
 
 // The mouse held by one window: every mouse event goes to it, wherever the

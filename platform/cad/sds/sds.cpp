@@ -11,6 +11,7 @@
 #include "cad/dxf.h"
 #include "cad/dxf_codec.h"
 #include "cad/editor.h"
+#include "cad/references.h"
 #include "cad/sds.h"
 
 namespace cad::sds {
@@ -841,12 +842,7 @@ int tblobjname(std::string_view table, std::string_view name, EntityName& out) {
 
 int purgeblock(std::string_view name) {
     Database* d = db();
-    BlockTableRecord* b = d ? d->block(std::string(name)) : nullptr;
-    if (!b || b->isLayout()) return RTERROR;
-    for (DbObject* o : d->allObjects())
-        if (auto* r = dynamic_cast<BlockReference*>(o); r && !r->erased && sameName(r->name, name)) return RTERROR;
-    for (Handle h : std::vector<Handle>(b->entities)) d->erase(h);
-    d->erase(b->handle);
+    if (!d || !eraseBlockDefinition(*d, name)) return RTERROR;
     if (Editor* ed = session().editor) ed->markModified();
     return RTNORM;
 }

@@ -756,7 +756,7 @@ std::optional<size_t> NextBracketPart(const std::string& text, size_t pos, std::
     while (pos < text.size() && text[pos] != ']' && pos - start < size) ++pos;
     if (pos < text.size() && text[pos] != ']') {
         // Stopped by the size: never inside a character.
-        while (pos > start && (static_cast<unsigned char>(text[pos]) & 0xC0) == 0x80) --pos;
+        pos = start + win::utf8PrefixLength(std::string_view(text).substr(start), pos - start);
         out = text.substr(start, pos - start);
         return pos;
     }

@@ -276,6 +276,13 @@ int gbkCompare(std::string_view a, std::string_view b) {
     return aDone && bDone ? 0 : (aDone ? -1 : 1);
 }
 
+size_t utf8PrefixLength(std::string_view utf8, size_t maxBytes) {
+    if (utf8.size() <= maxBytes) return utf8.size();
+    size_t len = maxBytes;
+    while (len > 0 && (static_cast<unsigned char>(utf8[len]) & 0xC0) == 0x80) --len;
+    return len;
+}
+
 std::string gbkTruncate(std::string_view utf8, size_t maxBytes) {
     if (utf8.size() <= maxBytes && isAscii(utf8)) return std::string(utf8);
     size_t used = 0;

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "printing/print_table.h"
+#include "win/gbk.h"
 
 namespace helmapp {
 
@@ -13,14 +14,6 @@ namespace {
 int mulDiv(int a, int b, int c) { return c == 0 ? 0 : int(std::lround(double(a) * b / c)); }
 
 }  // namespace
-
-size_t CutAtCharacter(std::string_view text, size_t max) {
-    if (text.size() <= max) return text.size();
-    size_t len = max;
-    // Back off continuation bytes so the cut ends on a whole character.
-    while (len > 0 && (static_cast<unsigned char>(text[len]) & 0xC0) == 0x80) --len;
-    return len;
-}
 
 int FillStockBrush(int fill) {
     if (fill & 1) return ui::GRAY_BRUSH;
@@ -305,7 +298,7 @@ std::string CPrintPage::formatV(const char* fmt, va_list args) const {
     std::vsnprintf(out.data(), out.size(), fmt, args);
     out.resize(size_t(n));
     // The text stays below the formatting buffer, cut on a whole character.
-    out.resize(CutAtCharacter(out, kFormatBuffer - 1));
+    out.resize(win::utf8PrefixLength(out, kFormatBuffer - 1));
     return out;
 }
 

@@ -242,8 +242,6 @@ private:
     std::vector<std::unique_ptr<CPrintRegion>> m_regions;
 };
 
-// The length of text cut to at most max bytes, on a character boundary.
-size_t CutAtCharacter(std::string_view text, size_t max);
 // The stock brush of a fill value: the first bit set of grey, light grey,
 // dark grey, black; hollow without one.
 int FillStockBrush(int fill);

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "printing/print_page.h"
+#include "win/gbk.h"
 
 namespace helmapp {
 
@@ -155,7 +156,7 @@ void CPrintPage::PrintTableCell(CPrintTable* table, int row, int column, int poi
     std::string text = formatV(fmt, ap);
     va_end(ap);
     // A cell holds at most 999 bytes.
-    text.resize(CutAtCharacter(text, 999));
+    text.resize(win::utf8PrefixLength(text, 999));
     WithSavedState([&] {
         if (table->freeLayout) table->printer->PrintFreeCell(text, row, column, pointSize, flags);
         else table->printer->PrintCell(text, row, column, pointSize, flags);

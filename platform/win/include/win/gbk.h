@@ -20,6 +20,9 @@ std::string gbkTruncate(std::string_view utf8, size_t maxBytes);
 std::string utf8ToGbk(std::string_view utf8);
 std::string gbkToUtf8(std::string_view gbk);
 bool isValidUtf8(std::string_view bytes);
+// The length of the longest prefix of at most maxBytes UTF-8 bytes that ends on
+// a character boundary.
+size_t utf8PrefixLength(std::string_view utf8, size_t maxBytes);
 // Text from a file an older installation may have written: UTF-8 as it is,
 // otherwise taken as GBK.
 std::string toUtf8Lenient(std::string_view bytes);

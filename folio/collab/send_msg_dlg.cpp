@@ -10,6 +10,7 @@
 #include "cad/database.h"
 #include "cad/dxf.h"
 #include "cad/editor.h"
+#include "collab/sel_receiver_dlg.h"
 #include "dbops/messages/messages.h"
 #include "dbops/settings/registry.h"
 #include "dbops/sql/conn.h"
@@ -91,6 +92,7 @@ void CSendMsgDlg::CreateControls() {
     buttons->addWidget(Add<ui::Button>(ui::IDCANCEL, "关闭").widget());
     lay->addLayout(buttons, row, 0, 1, 3);
     widget()->resize(620, 520);
+    OnCommand(IDC_ADD, [this] { OnAddReceivers(); });
     OnCommand(IDC_DELETE, [this] { OnDeleteReceivers(); });
     OnCommand(IDC_BROWSE, [this] { OnBrowseAttachment(); });
     OnCommand(IDC_CLEAR, [this] { SetDlgItemText(IDC_ATTACHMENT, ""); });
@@ -134,6 +136,17 @@ std::vector<unsigned> CSendMsgDlg::ReceiverIds() const {
     std::vector<unsigned> ids;
     for (int i = 0; i < list.GetItemCount(); ++i) ids.push_back(static_cast<unsigned>(list.GetItemData(i)));
     return ids;
+}
+
+void CSendMsgDlg::OnAddReceivers() {
+    CSelReceiverDlg chooser(nullptr);
+    chooser.m_nChoice = 0;
+    if (chooser.DoModal() != ui::IDOK) return;
+    std::vector<IdNameEntry> chosen;
+    chooser.GetReceivers(chosen);
+    std::vector<std::pair<unsigned, std::string>> users;
+    for (const auto& e : chosen) users.emplace_back(e.id, e.name);
+    AddReceivers(users);
 }
 
 void CSendMsgDlg::OnDeleteReceivers() {

@@ -42,6 +42,8 @@ public:
     // Appends the users (id, first name) the list does not hold yet, in order.
     void AddReceivers(const std::vector<std::pair<unsigned, std::string>>& users);
     std::vector<unsigned> ReceiverIds() const;
+    // Runs the receiver chooser on the project partners and adds its choice.
+    void OnAddReceivers();
     void OnDeleteReceivers();
     void OnSelchangeMsgType();
     void OnBrowseAttachment();

@@ -1,0 +1,315 @@
+#include "collab/sel_receiver_dlg.h"
+
+#include <algorithm>
+#include <functional>
+#include <map>
+#include <set>
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QVBoxLayout>
+
+#include "dbops/sql/conn.h"
+#include "query/people_lists.h"
+#include "shell/login_values.h"
+#include "ui/controls.h"
+#include "ui/message_box.h"
+#include "win/gbk.h"
+
+namespace folio {
+
+namespace {
+
+constexpr const char* kAllDepartments = "所有部门";
+constexpr const char* kAllSpecialities = "所有专业";
+constexpr const char* kIndent = "    ";
+
+ui::ListBox& box(const ui::Dialog& d, int id) { return *d.Item<ui::ListBox>(id); }
+
+void addEntry(ui::ListBox& list, const std::string& name, unsigned id) {
+    const int at = list.AddString(name);
+    list.SetItemData(at, static_cast<std::intptr_t>(id));
+}
+
+bool holds(const ui::ListBox& list, unsigned id) {
+    for (int i = 0; i < list.GetCount(); ++i)
+        if (list.GetItemData(i) == static_cast<std::intptr_t>(id)) return true;
+    return false;
+}
+
+}  // namespace
+
+std::vector<DepartmentEntry> IndentDepartments(const std::vector<dbops::DepartmentRow>& rows) {
+    std::set<int> ids;
+    for (const auto& r : rows) ids.insert(r.id);
+    // Children in the reverse of the order returned; key 0 is "所有部门".
+    std::map<int, std::vector<size_t>> children;
+    for (size_t i = rows.size(); i-- > 0;) children[rows[i].pid <= 0 ? 0 : rows[i].pid].push_back(i);
+    std::vector<DepartmentEntry> out;
+    std::vector<bool> placed(rows.size(), false);
+    std::function<void(size_t, int)> place = [&](size_t i, int level) {
+        placed[i] = true;
+        std::string text;
+        for (int l = 0; l < level; ++l) text += kIndent;
+        out.push_back({text + rows[i].name, rows[i].id});
+        const auto kids = children.find(rows[i].id);
+        if (kids == children.end() || rows[i].id <= 0) return;
+        for (size_t k : kids->second)
+            if (!placed[k]) place(k, level + 1);
+    };
+    if (const auto top = children.find(0); top != children.end())
+        for (size_t k : top->second)
+            if (!placed[k]) place(k, 1);
+    for (size_t i = 0; i < rows.size(); ++i)
+        if (!placed[i]) place(i, 0);
+    return out;
+}
+
+CSelReceiverDlg::CSelReceiverDlg(ui::Wnd* parent) : Dialog("CSelReceiverDlg", "选择接收人", parent) {}
+
+void CSelReceiverDlg::CreateControls() {
+    auto* lay = new QGridLayout(widget());
+    lay->addWidget(new QLabel(QString::fromUtf8("可根据以下两个条件选择用户:")), 0, 0, 1, 3);
+    auto* filters = new QHBoxLayout;
+    filters->addWidget(new QLabel(QString::fromUtf8("部门:")));
+    filters->addWidget(Add<ui::ComboBox>(IDC_DEPARTMENT, ui::CBS_DROPDOWNLIST).widget(), 1);
+    filters->addWidget(new QLabel(QString::fromUtf8("专业:")));
+    filters->addWidget(Add<ui::ComboBox>(IDC_SPECIALITY, ui::CBS_DROPDOWNLIST).widget(), 1);
+    lay->addLayout(filters, 1, 0, 1, 3);
+    lay->addWidget(new QLabel(QString::fromUtf8("列表中选择用户:")), 2, 0);
+    lay->addWidget(new QLabel(QString::fromUtf8("消息接收人:")), 2, 2);
+    lay->addWidget(Add<ui::ListBox>(IDC_USERS, ui::LBS_SORT).widget(), 3, 0);
+    auto* moves = new QVBoxLayout;
+    moves->addStretch(1);
+    for (auto [id, text] : {std::pair{IDC_ADD, ">"}, {IDC_ADD_ALL, ">>"}, {IDC_REMOVE, "<"}, {IDC_REMOVE_ALL, "<<"}})
+        moves->addWidget(Add<ui::Button>(id, text).widget());
+    moves->addStretch(1);
+    lay->addLayout(moves, 3, 1);
+    lay->addWidget(Add<ui::ListBox>(IDC_RECEIVERS, ui::LBS_SORT | ui::LBS_MULTIPLESEL).widget(), 3, 2);
+    auto* bottom = new QHBoxLayout;
+    NewRadioGroup();
+    bottom->addWidget(Add<ui::Button>(IDC_MEMBERS, "参与人员", ui::BS_AUTORADIOBUTTON | ui::WS_GROUP).widget());
+    bottom->addWidget(Add<ui::Button>(IDC_ALL_USERS, "全体用户", ui::BS_AUTORADIOBUTTON).widget());
+    bottom->addStretch(1);
+    bottom->addWidget(Add<ui::Button>(ui::IDOK, "确定", ui::BS_DEFPUSHBUTTON).widget());
+    bottom->addWidget(Add<ui::Button>(ui::IDCANCEL, "关闭").widget());
+    lay->addLayout(bottom, 4, 0, 1, 3);
+    widget()->resize(540, 460);
+
+    OnNotify(IDC_DEPARTMENT, ui::CBN_SELCHANGE, [this](ui::NotifyInfo&) { OnSelchangeFilter(); });
+    OnNotify(IDC_SPECIALITY, ui::CBN_SELCHANGE, [this](ui::NotifyInfo&) { OnSelchangeFilter(); });
+    OnNotify(IDC_DEPARTMENT, ui::CBN_DROPDOWN, [this](ui::NotifyInfo&) { OnDropdownDepartment(); });
+    OnCommand(IDC_MEMBERS, [this] { OnMembersRadio(); });
+    OnCommand(IDC_ALL_USERS, [this] { OnAllUsersRadio(); });
+    OnCommand(IDC_ADD, [this] { OnAdd(); });
+    OnCommand(IDC_ADD_ALL, [this] { OnAddAll(); });
+    OnCommand(IDC_REMOVE, [this] { OnRemove(); });
+    OnCommand(IDC_REMOVE_ALL, [this] { OnRemoveAll(); });
+    OnNotify(IDC_USERS, ui::LBN_DBLCLK, [this](ui::NotifyInfo&) { OnAdd(); });
+    OnNotify(IDC_RECEIVERS, ui::LBN_DBLCLK, [this](ui::NotifyInfo&) { OnRemove(); });
+}
+
+void CSelReceiverDlg::showChoice() {
+    Item<ui::Button>(IDC_MEMBERS)->SetCheck(m_nChoice == 0 ? 1 : 0);
+    Item<ui::Button>(IDC_ALL_USERS)->SetCheck(m_nChoice == 1 ? 1 : 0);
+}
+
+bool CSelReceiverDlg::OnInitDialog() {
+    Dialog::OnInitDialog();
+    showChoice();
+    m_userId = ReadUID();
+    FillDepartments();
+    std::vector<IdNameEntry> specialities;
+    auto& spec = *Item<ui::ComboBox>(IDC_SPECIALITY);
+    if (getSpecialities(specialities) == 0) {
+        spec.InsertString(0, kAllSpecialities);
+        for (const auto& s : specialities) spec.InsertString(-1, s.name);
+        spec.SetCurSel(0);
+    }
+    const int listed = m_nChoice == 1 ? FillAllUsers() : FillMemberUsers();
+    if (listed == 0) enableAdding(false);
+    enableRemoving(false);
+    return true;
+}
+
+void CSelReceiverDlg::FillDepartments() {
+    auto& list = *Item<ui::ComboBox>(IDC_DEPARTMENT);
+    std::vector<dbops::DepartmentRow> rows;
+    {
+        dbops::Conn c = dbops::Conn::PerCall();
+        if (!c.ok() || dbops::getDepartmentTree(c, rows) < 0) return;
+    }
+    list.ResetContent();
+    list.InsertString(0, kAllDepartments);
+    list.SetItemData(0, 0);
+    for (const DepartmentEntry& e : IndentDepartments(rows)) {
+        const int at = list.InsertString(-1, e.text);
+        list.SetItemData(at, e.id);
+    }
+    list.SetCurSel(0);
+}
+
+void CSelReceiverDlg::enableAdding(bool on) {
+    EnableDlgItem(IDC_ADD, on);
+    EnableDlgItem(IDC_ADD_ALL, on);
+}
+
+void CSelReceiverDlg::enableRemoving(bool on) {
+    EnableDlgItem(IDC_REMOVE, on);
+    EnableDlgItem(IDC_REMOVE_ALL, on);
+}
+
+int CSelReceiverDlg::listUsers(const std::vector<IdNameEntry>& users) {
+    auto& list = box(*this, IDC_USERS);
+    int added = 0;
+    for (const auto& u : users) {
+        if (static_cast<int>(u.id) == m_userId) continue;
+        addEntry(list, u.name, u.id);
+        ++added;
+    }
+    if (added > 0) enableAdding(true);
+    return added;
+}
+
+int CSelReceiverDlg::FillAllUsers() {
+    box(*this, IDC_USERS).ResetContent();
+    std::vector<IdNameEntry> users;
+    if (getAllUsers(users) < 0) return 0;
+    return listUsers(users);
+}
+
+int CSelReceiverDlg::FillMemberUsers() {
+    box(*this, IDC_USERS).ResetContent();
+    std::vector<IdNameEntry> users;
+    if (GetAllJoinUsers(users) < 0) return 0;
+    return listUsers(users);
+}
+
+void CSelReceiverDlg::OnSelchangeFilter() {
+    auto& departments = *Item<ui::ComboBox>(IDC_DEPARTMENT);
+    auto& specialities = *Item<ui::ComboBox>(IDC_SPECIALITY);
+    box(*this, IDC_USERS).ResetContent();
+    const int sel = departments.GetCurSel();
+    const int departmentId = sel < 0 ? 0 : static_cast<int>(departments.GetItemData(sel));
+    const int specSel = specialities.GetCurSel();
+    const std::string speciality = specSel < 0 ? std::string() : specialities.GetLBText(specSel);
+    const bool oneDepartment = departmentId > 0;
+    const bool oneSpeciality = speciality != kAllSpecialities;
+    if (m_nChoice != 0 && m_nChoice != 1) return;
+    const bool all = m_nChoice == 1;
+    if (!oneDepartment && !oneSpeciality) {
+        all ? FillAllUsers() : FillMemberUsers();
+        return;
+    }
+    // The source by choice, department and speciality.
+    std::vector<IdNameEntry> users;
+    int rc = -1;
+    if (oneDepartment && oneSpeciality)
+        rc = all ? GetSpecialityDepartmentUsers(users, speciality, departmentId)
+                 : GetJoinSpecialityDepartmentUsers(users, speciality, departmentId);
+    else if (oneDepartment)
+        rc = all ? GetDepartmentUsers(users, departmentId) : GetJoinDepartmentUsers(users, departmentId);
+    else
+        rc = all ? GetSpecialityUsers(users, speciality) : GetJoinSpecialityUsers(users, speciality);
+    if (rc < 0) return;
+    listUsers(users);
+}
+
+void CSelReceiverDlg::OnDropdownDepartment() {
+    auto& list = *Item<ui::ComboBox>(IDC_DEPARTMENT);
+    size_t longest = 0;
+    for (int i = 0; i < list.GetCount(); ++i) longest = std::max(longest, win::gbkLength(list.GetLBText(i)));
+    const double wanted = static_cast<double>(longest) * 6.5;
+    if (wanted > list.GetDroppedWidth()) list.SetDroppedWidth(static_cast<int>(wanted));
+}
+
+void CSelReceiverDlg::OnMembersRadio() {
+    m_nChoice = 0;
+    OnSelchangeFilter();
+    showChoice();
+}
+
+void CSelReceiverDlg::OnAllUsersRadio() {
+    m_nChoice = 1;
+    OnSelchangeFilter();
+    showChoice();
+}
+
+bool CSelReceiverDlg::IsReceiver(unsigned id) const { return holds(box(*this, IDC_RECEIVERS), id); }
+
+void CSelReceiverDlg::OnAdd() {
+    auto& users = box(*this, IDC_USERS);
+    auto& chosen = box(*this, IDC_RECEIVERS);
+    // The selection is read first: deleting a selected entry may move the
+    // list's selection to its neighbour.
+    std::vector<int> picked = users.GetSelItems();
+    std::sort(picked.rbegin(), picked.rend());
+    for (int i : picked) {
+        const std::string name = users.GetText(i);
+        const auto id = static_cast<unsigned>(users.GetItemData(i));
+        users.DeleteString(i);
+        if (!IsReceiver(id)) addEntry(chosen, name, id);
+    }
+    if (users.GetCount() == 0) enableAdding(false);
+    enableRemoving(true);
+}
+
+void CSelReceiverDlg::OnAddAll() {
+    auto& users = box(*this, IDC_USERS);
+    auto& chosen = box(*this, IDC_RECEIVERS);
+    for (int i = users.GetCount() - 1; i >= 0; --i) {
+        const std::string name = users.GetText(i);
+        const auto id = static_cast<unsigned>(users.GetItemData(i));
+        users.DeleteString(i);
+        if (!IsReceiver(id)) addEntry(chosen, name, id);
+    }
+    enableRemoving(true);
+    enableAdding(false);
+}
+
+void CSelReceiverDlg::OnRemove() {
+    auto& users = box(*this, IDC_USERS);
+    auto& chosen = box(*this, IDC_RECEIVERS);
+    std::vector<int> picked = chosen.GetSelItems();
+    std::sort(picked.rbegin(), picked.rend());
+    for (int i : picked) {
+        const std::string name = chosen.GetText(i);
+        const auto id = static_cast<unsigned>(chosen.GetItemData(i));
+        chosen.DeleteString(i);
+        // A refill may list the user already: once is enough.
+        if (!holds(users, id)) addEntry(users, name, id);
+    }
+    if (chosen.GetCount() == 0) enableRemoving(false);
+    if (users.GetCount() > 0) enableAdding(true);
+}
+
+void CSelReceiverDlg::OnRemoveAll() {
+    auto& users = box(*this, IDC_USERS);
+    auto& chosen = box(*this, IDC_RECEIVERS);
+    users.ResetContent();
+    for (int i = chosen.GetCount() - 1; i >= 0; --i)
+        addEntry(users, chosen.GetText(i), static_cast<unsigned>(chosen.GetItemData(i)));
+    chosen.ResetContent();
+    enableRemoving(false);
+    if (users.GetCount() > 0) enableAdding(true);
+}
+
+void CSelReceiverDlg::OnOK() {
+    auto& chosen = box(*this, IDC_RECEIVERS);
+    if (chosen.GetCount() == 0) {
+        ui::MessageBox(this, "请至少要选择一个接收人", "选择接收人", ui::MB_ICONINFORMATION);
+        return;
+    }
+    m_receivers.clear();
+    for (int i = 0; i < chosen.GetCount(); ++i)
+        m_receivers.push_back({static_cast<unsigned>(chosen.GetItemData(i)), chosen.GetText(i)});
+    EndDialog(ui::IDOK);
+}
+
+void CSelReceiverDlg::GetReceivers(std::vector<IdNameEntry>& out) const {
+    out.clear();
+    out.insert(out.end(), m_receivers.begin(), m_receivers.end());
+}
+
+}  // namespace folio

@@ -15,7 +15,7 @@
 #include "cad/database.h"
 #include "cad/dxf.h"
 #include "cad/editor.h"
-#include "cad/reference_uses.h"
+#include "collab/reference_files.h"
 #include "dbops/bookshelf/books.h"
 #include "dbops/bookshelf/categories.h"
 #include "dbops/drawings/stored_files.h"
@@ -61,24 +61,6 @@ bool endsWithDrawingExt(const std::string& name) {
     const std::string ending = std::string(".") + dbops::kDrawingExt;
     return name.size() >= ending.size() &&
            strcasecmp(name.c_str() + name.size() - ending.size(), ending.c_str()) == 0;
-}
-
-// The files the drawing refers to that are there to store, each once; a
-// relative path is taken from the working drawing's folder.
-std::vector<std::string> collectXrefPaths(const cad::Database& db) {
-    std::string folder;
-    if (auto* ed = cad::Editor::current()) folder = ed->sysvars().getString("DWGPREFIX").value_or(std::string());
-    std::vector<std::string> paths;
-    std::set<std::string> seen;
-    for (const cad::ReferenceUse& use : cad::CollectReferenceUses(db)) {
-        if (use.isImage || use.storedPath.empty()) continue;
-        std::filesystem::path p(use.storedPath);
-        if (p.is_relative() && !folder.empty()) p = std::filesystem::path(folder) / p;
-        std::error_code ec;
-        if (!std::filesystem::is_regular_file(p, ec)) continue;
-        if (seen.insert(p.string()).second) paths.push_back(p.string());
-    }
-    return paths;
 }
 
 }  // namespace
@@ -288,7 +270,7 @@ void CSelBookShelfDlg::OnOK() {
             tell(kDbFailed);
             return;
         }
-        xrefs = collectXrefPaths(*db);
+        xrefs = CollectReferenceFiles(*db);
     }
     dbops::Conn c = dbops::Conn::PerCall();
     const int had = c.ok() ? dbops::hadBookName(c, name, toPublic ? publicId : -1, personal ? personalId : -1) : 0;

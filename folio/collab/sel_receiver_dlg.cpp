@@ -1,9 +1,6 @@
 #include "collab/sel_receiver_dlg.h"
 
 #include <algorithm>
-#include <functional>
-#include <map>
-#include <set>
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -23,7 +20,6 @@ namespace {
 
 constexpr const char* kAllDepartments = "所有部门";
 constexpr const char* kAllSpecialities = "所有专业";
-constexpr const char* kIndent = "    ";
 
 ui::ListBox& box(const ui::Dialog& d, int id) { return *d.Item<ui::ListBox>(id); }
 
@@ -41,29 +37,9 @@ bool holds(const ui::ListBox& list, unsigned id) {
 }  // namespace
 
 std::vector<DepartmentEntry> IndentDepartments(const std::vector<dbops::DepartmentRow>& rows) {
-    std::set<int> ids;
-    for (const auto& r : rows) ids.insert(r.id);
-    // Children in the reverse of the order returned; key 0 is "所有部门".
-    std::map<int, std::vector<size_t>> children;
-    for (size_t i = rows.size(); i-- > 0;) children[rows[i].pid <= 0 ? 0 : rows[i].pid].push_back(i);
-    std::vector<DepartmentEntry> out;
-    std::vector<bool> placed(rows.size(), false);
-    std::function<void(size_t, int)> place = [&](size_t i, int level) {
-        placed[i] = true;
-        std::string text;
-        for (int l = 0; l < level; ++l) text += kIndent;
-        out.push_back({text + rows[i].name, rows[i].id});
-        const auto kids = children.find(rows[i].id);
-        if (kids == children.end() || rows[i].id <= 0) return;
-        for (size_t k : kids->second)
-            if (!placed[k]) place(k, level + 1);
-    };
-    if (const auto top = children.find(0); top != children.end())
-        for (size_t k : top->second)
-            if (!placed[k]) place(k, 1);
-    for (size_t i = 0; i < rows.size(); ++i)
-        if (!placed[i]) place(i, 0);
-    return out;
+    std::vector<TreeRow> tree;
+    for (const auto& r : rows) tree.push_back({r.id, r.name, r.pid});
+    return IndentTree(tree, 1, true);
 }
 
 CSelReceiverDlg::CSelReceiverDlg(ui::Wnd* parent) : Dialog("CSelReceiverDlg", "选择接收人", parent) {}

@@ -5,23 +5,17 @@
 #include <string>
 #include <vector>
 
+#include "collab/indented_list.h"
 #include "dbops/org/lists.h"
 #include "query/query_pattern.h"
 #include "ui/dialog.h"
 
 namespace folio {
 
-// One entry of the department list: the name indented four blanks a level.
-struct DepartmentEntry {
-    std::string text;
-    int id = 0;
-};
+using DepartmentEntry = IndentedEntry;
 
-// The departments as the list shows them below "所有部门": each directly
-// below its parent whatever order the rows came in, children of one parent
-// in the reverse of that order, the top ones (parent 0 or less) one step in;
-// a department whose parent is missing (or that lies on a loop of parents)
-// goes to the end without indent, its own children below it.
+// The departments as the list shows them below "所有部门": the top ones
+// (parent 0 or less) one step in, in reverse as their siblings below.
 std::vector<DepartmentEntry> IndentDepartments(const std::vector<dbops::DepartmentRow>& rows);
 
 class CSelReceiverDlg : public ui::Dialog {

@@ -8,6 +8,7 @@
 #include "review/review_references.h"
 #include "catalogue/maker.h"
 #include "collab/book_shelf_dlg.h"
+#include "collab/send_inter_dlg.h"
 #include "collab/send_msg_dlg.h"
 #include "checkin/file_stamp.h"
 #include "documents/doc_manage_dlg.h"
@@ -87,7 +88,14 @@ void CmdZmsg() {
         dlg.DoModal();
     });
 }
-void CmdZinter() { runFramed("ZINTER"); }
+void CmdZinter() {
+    runFramed("ZINTER", [](FrameContext& ctx) {
+        if (!QCoreApplication::instance()) return;
+        CSendInterDlg dlg;
+        dlg.m_nUserId = ctx.settings.userId;
+        dlg.DoModal();
+    });
+}
 void CmdZlist() {
     runFramed("ZLIST", [](FrameContext&) {
         clearTempDb();

@@ -13,6 +13,7 @@
 #include "shell/command_frame.h"
 #include "shell/module.h"
 #include "testing/fixtures.h"
+#include "ui/app.h"
 #include "ui/dialog.h"
 #include "ui/test_driver.h"
 
@@ -78,6 +79,7 @@ protected:
 };
 
 TEST_P(FolioFrameTest, EveryCommandRewritesTheLogSavesAndBacksUpBeforeItsBody) {
+    ui::EnsureApplication();  // the commands' dialogs run on either engine
     foliotest::LogIn(901);
     cad::Host host({});
     start(host, drawing);
@@ -88,8 +90,12 @@ TEST_P(FolioFrameTest, EveryCommandRewritesTheLogSavesAndBacksUpBeforeItsBody) {
     // FILESTAMP's wizard is left at its first page, ZDOC's dialog (with a
     // project to offer), the reference tools and the standard layers at once.
     sql("INSERT INTO projects (id, name, pstatus) VALUES (1, 'P', 0)");
+    // ZINTER's dialog, for a user who shares that project.
+    sql("INSERT INTO project_levels (ccode, pcode, name) VALUES (1, 0, 'P')");
+    sql("INSERT INTO assign (pid, userid, wid, specialty) VALUES (1, 901, 1, 1)");
+    sql("INSERT INTO assign (pid, userid, wid, specialty) VALUES (1, 902, 1, 1)");
     for (const char* dialog : {"CMyPropSheet", "CDocManageDlg", "CAuditStyleDlg", "CSHAuditDlg", "CMakeXrefDlg",
-                               "CGetXrefDlg", "CMakeLayersDlg"})
+                               "CGetXrefDlg", "CMakeLayersDlg", "CSendInterDlg"})
         driver.OnDialog(dialog, [](ui::Dialog& d) { d.PressButton(ui::IDCANCEL); });
     // mdAudit and auStamp refuse a drawing that is no review copy.
     driver.OnDialog("CAuditStampDlg", [](ui::Dialog&) {});
@@ -109,7 +115,11 @@ TEST_P(FolioFrameTest, EveryCommandRewritesTheLogSavesAndBacksUpBeforeItsBody) {
             driver.ClearMessages();
         }
         std::string date;
-        EXPECT_EQ(logWithoutDate(date), expectedLog("<date>", t.title, drawing)) << t.command;
+        std::string log = logWithoutDate(date);
+        // The sending dialogs add that no notification server answered.
+        if (std::string(t.command) == "ZMSG" || std::string(t.command) == "ZINTER")
+            log = log.substr(0, log.find("通知服务器: "));
+        EXPECT_EQ(log, expectedLog("<date>", t.title, drawing)) << t.command;
         EXPECT_TRUE(std::regex_match(date, std::regex(R"(\d{4}-\d{2}-\d{2} \d{2}:\d{2}:\d{2})"))) << date;
         EXPECT_TRUE(fs::exists(backups + "plan.dxf")) << t.command;
         EXPECT_TRUE(driver.Messages().empty()) << t.command << ": " << driver.MessageTexts().front();
@@ -227,7 +237,13 @@ TEST_P(FolioFrameTest, FiveCommandsNeedTheirRight) {
         ASSERT_EQ(driver.MessageTexts(), std::vector<std::string>{c.refusal}) << c.command;
         EXPECT_EQ(driver.Messages()[0].caption, "提示信息");
     }
-    // With a role that holds the right the command goes on.
+    // With a role that holds the right the command goes on. ZINTER's dialog
+    // opens without a word for a user who shares a project, and closes.
+    sql("INSERT INTO projects (id, name, pstatus) VALUES (1, 'P', 0)");
+    sql("INSERT INTO project_levels (ccode, pcode, name) VALUES (1, 0, 'P')");
+    sql("INSERT INTO assign (pid, userid, wid, specialty) VALUES (1, 901, 1, 1)");
+    sql("INSERT INTO assign (pid, userid, wid, specialty) VALUES (1, 902, 1, 1)");
+    driver.OnDialog("CSendInterDlg", [](ui::Dialog& d) { d.PressButton(ui::IDCANCEL); });
     sql("INSERT INTO roles (id, name) VALUES (77, 'r77')");
     sql("INSERT INTO role_user (roleid, userid) VALUES (77, 902)");
     for (const Case& c : cases) {

@@ -81,7 +81,8 @@ int SendZmsg(Conn& conn, const OutgoingMessage& message, int senderId, const std
 
 int InsertMessageToDB(Conn& conn, const std::vector<ExchangeFile>& files, const std::vector<std::string>& xrefPaths,
                       const OutgoingMessage& message, const std::vector<unsigned>& receivers,
-                      const std::string& remark, int pid, bool setBackflag, int loggedIn) {
+                      const std::string& remark, int pid, bool setBackflag, int loggedIn, ExchangeIds* ids) {
+    if (ids) *ids = ExchangeIds{};
     if (!conn.ok()) return 0;
     stmt::Transaction tx(conn);
     if (!tx.begun()) return 0;
@@ -117,7 +118,9 @@ int InsertMessageToDB(Conn& conn, const std::vector<ExchangeFile>& files, const 
         if (!storeFile(conn, "intermsg_files", id, f.filePath)) return 0;
     }
     if (!StoreOwnerReferenceFiles(conn, lastDrawingRow, 3, xrefPaths)) return 0;
-    return tx.commit() ? 1 : 0;
+    if (!tx.commit()) return 0;
+    if (ids) *ids = ExchangeIds{exchangeId, msgId};
+    return 1;
 }
 
 int WriteMessage(Conn& conn, OutgoingMessage& message, const std::vector<unsigned>& receivers,

@@ -39,12 +39,23 @@ int SendZmsg(Conn& conn, const OutgoingMessage& message, int senderId, const std
 int SendZmsg(Conn& conn, const OutgoingMessage& message, int senderId, const std::vector<unsigned>& receivers,
              int backFlag, int& msgId);
 
+// The ids a stored exchange was given.
+struct ExchangeIds {
+    int exchangeId = -1;  // intermsg
+    int msgId = -1;       // ztmsg, linked from intermsg.ztmsg
+};
+
 // A design-data exchange of project pid sent by loggedIn in the name of
-// message.senderId: 1, or 0 with nothing kept (also when a file cannot be
-// read). The reference files hang under the last drawing file row.
+// message.senderId: the exchange row, a receiver row (intermsg_dests) and a
+// message receiver row (groupmsgtab, the back flag when asked) per user id,
+// one row per file with its bytes (kind 1, a drawing, flag 2 and fileid its
+// own id), the reference files (flag 3, type "dxf") under the last drawing
+// row, and the message linked from the exchange. 1, or 0 with nothing kept
+// (also when a file cannot be read); ids, when given, receives the new ids.
 int InsertMessageToDB(Conn& conn, const std::vector<ExchangeFile>& files, const std::vector<std::string>& xrefPaths,
                       const OutgoingMessage& message, const std::vector<unsigned>& receivers,
-                      const std::string& remark, int pid, bool setBackflag, int loggedIn);
+                      const std::string& remark, int pid, bool setBackflag, int loggedIn,
+                      ExchangeIds* ids = nullptr);
 
 // A lending request: the message, a receiver row for the first receiver and a
 // LendDwgfiles row per drawing, all or nothing. The subject is trimmed in the

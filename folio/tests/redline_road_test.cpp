@@ -252,6 +252,43 @@ TEST_P(RedlineRoadTest, AnArrowNoLongerThanItsHeadHasNone) {
     EXPECT_DOUBLE_EQ(got[1][0], kArrow);
 }
 
+// The 2004 build in the 2004 host: the same leader and text, and mdAudit
+// refits the stroke to a longer text.
+TEST_P(RedlineRoadTest, TheBuildOf2004DrawsAndEditsTheSameAnnotation) {
+    setStyle("PictureType", "1");
+    auto host = start("FolioArx2004.so");
+    auto& ed = host->editor();
+    ASSERT_EQ(ed.release(), cad::Release::R2004);
+    ed.sysvars().set("CMDECHO", 1);
+    const Point3d p3{6000, 4000, 0};
+    annotate(ed, {Point3d{0, 0, 0}, Point3d{3000, 2000, 0}, p3});
+    EXPECT_EQ(ed.sysvars().getInt("CMDECHO"), 1);
+    QJsonObject doc;
+    auto es = savedEntities(ed, &doc);
+    ASSERT_EQ(es.size(), 2u);
+    const QJsonObject* text = textOf(es);
+    ASSERT_TRUE(text);
+    EXPECT_EQ((*text)["contents"].toString().toStdString(), std::string("{\\f宋体|b0|i0|c134|p0;") + kText + "}");
+    EXPECT_EQ((*text)["style"].toString(), "Strakvel");
+    EXPECT_EQ(doc["groups"].toArray().size(), 1);
+    const auto leader = pointsOf(es[0]);
+    ASSERT_EQ(leader.size(), 7u);
+    EXPECT_NEAR(leader.back()[0], p3.x + cad::textWidth(kText, kHeight), 1e-6);
+    for (const QJsonObject& e : es) EXPECT_EQ(e["color"].toInt(), 1);
+
+    // mdAudit picks the text and refits the stroke to the longer one.
+    const std::string longer = std::string(kText) + "请核对";
+    ed.input().push(cad::InputItem::selection({ed.lastEntity()->id()}));
+    ed.input().pushEnter();
+    answerText(longer);
+    ASSERT_EQ(ed.runCommand("mdAudit"), cad::RTNORM) << ed.history();
+    es = savedEntities(ed);
+    text = textOf(es);
+    ASSERT_TRUE(text);
+    EXPECT_EQ((*text)["contents"].toString().toStdString(), std::string("{\\f宋体|b0|i0|c134|p0;") + longer + "}");
+    EXPECT_NEAR(pointsOf(es[0]).back()[0], p3.x + cad::textWidth(longer, kHeight), 1e-6);
+}
+
 TEST(RedlineLayout, TheAngleRuleWithItsSevenDecimalBounds) {
     struct Case {
         double angle;

@@ -2,7 +2,7 @@
 // The fixture of the annotation tests: a reviewer (901, 王五) assigned to
 // drawing 12 of project 7, its designer (902) and a user of nobody's
 // project (904); stock remarks of two kinds; a review copy at level 9 with
-// its design reference, open in a host with the 2000 build loaded.
+// its design reference, open in a host with a build loaded.
 #include <memory>
 #include <string>
 
@@ -56,10 +56,13 @@ protected:
         if (marked) folio::WriteReviewMark(db, folio::kReviewLevelKey, 9);
         cad::writeDxfFile(db, drawing);
     }
-    // A host with the 2000 build and the review copy open, on the test's clock.
-    std::unique_ptr<cad::Host> start() {
-        auto host = std::make_unique<cad::Host>(cad::HostOptions{});
-        EXPECT_EQ(host->modules().load(PluginPath("FolioArx2000.so")), cad::RTNORM) << host->editor().history();
+    // A host with the build (the 2000 one unless told) and the review copy
+    // open, on the test's clock; the 2004 build runs in the 2004 host.
+    std::unique_ptr<cad::Host> start(const std::string& plugin = "FolioArx2000.so") {
+        cad::HostOptions options;
+        if (plugin == "FolioArx2004.so") options.release = cad::Release::R2004;
+        auto host = std::make_unique<cad::Host>(options);
+        EXPECT_EQ(host->modules().load(PluginPath(plugin.c_str())), cad::RTNORM) << host->editor().history();
         EXPECT_EQ(host->editor().openDocument(drawing), cad::RTNORM);
         host->editor().setClock(&clock);
         return host;

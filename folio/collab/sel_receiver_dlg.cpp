@@ -227,6 +227,8 @@ void CSelReceiverDlg::OnAdd() {
         users.DeleteString(i);
         if (!IsReceiver(id)) addEntry(chosen, name, id);
     }
+    // The list would hand the selection on to a neighbour nobody picked.
+    users.SetCurSel(-1);
     if (users.GetCount() == 0) enableAdding(false);
     enableRemoving(true);
 }
@@ -256,6 +258,7 @@ void CSelReceiverDlg::OnRemove() {
         // A refill may list the user already: once is enough.
         if (!holds(users, id)) addEntry(users, name, id);
     }
+    chosen.SetSel(-1, false);
     if (chosen.GetCount() == 0) enableRemoving(false);
     if (users.GetCount() > 0) enableAdding(true);
 }

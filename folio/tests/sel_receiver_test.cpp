@@ -151,6 +151,7 @@ TEST_P(SelReceiverTest, MovesKeepEachReceiverOnceAndRemoveAllGivesBackTheReceive
         d.Item<ui::ListBox>(users)->UserSelect(at(d, users, 2));
         ASSERT_TRUE(d.PressButton(CSelReceiverDlg::IDC_ADD));
         EXPECT_EQ(ids(d, receivers), (std::set<unsigned>{2}));
+        EXPECT_TRUE(d.Item<ui::ListBox>(users)->GetSelItems().empty());  // nobody else picked
         EXPECT_TRUE(enabled(d, CSelReceiverDlg::IDC_REMOVE_ALL));
         // Department B lists 李工 again; ">" takes him off without a second entry.
         d.Item<ui::ComboBox>(CSelReceiverDlg::IDC_DEPARTMENT)->UserSelect(3);

@@ -34,6 +34,24 @@ bool holds(const ui::ListBox& list, unsigned id) {
     return false;
 }
 
+std::vector<int> allEntries(const ui::ListBox& list) {
+    std::vector<int> at(static_cast<size_t>(std::max(0, list.GetCount())));
+    for (size_t i = 0; i < at.size(); ++i) at[i] = static_cast<int>(i);
+    return at;
+}
+
+// Moves the entries at those positions from one list to the other, walking
+// from the last; an entry whose user the other list holds just leaves.
+void moveEntries(ui::ListBox& from, ui::ListBox& to, std::vector<int> at) {
+    std::sort(at.rbegin(), at.rend());
+    for (int i : at) {
+        const std::string name = from.GetText(i);
+        const auto id = static_cast<unsigned>(from.GetItemData(i));
+        from.DeleteString(i);
+        if (!holds(to, id)) addEntry(to, name, id);
+    }
+}
+
 }  // namespace
 
 std::vector<DepartmentEntry> IndentDepartments(const std::vector<dbops::DepartmentRow>& rows) {
@@ -212,21 +230,10 @@ void CSelReceiverDlg::OnAllUsersRadio() {
     showChoice();
 }
 
-bool CSelReceiverDlg::IsReceiver(unsigned id) const { return holds(box(*this, IDC_RECEIVERS), id); }
 
 void CSelReceiverDlg::OnAdd() {
     auto& users = box(*this, IDC_USERS);
-    auto& chosen = box(*this, IDC_RECEIVERS);
-    // The selection is read first: deleting a selected entry may move the
-    // list's selection to its neighbour.
-    std::vector<int> picked = users.GetSelItems();
-    std::sort(picked.rbegin(), picked.rend());
-    for (int i : picked) {
-        const std::string name = users.GetText(i);
-        const auto id = static_cast<unsigned>(users.GetItemData(i));
-        users.DeleteString(i);
-        if (!IsReceiver(id)) addEntry(chosen, name, id);
-    }
+    moveEntries(users, box(*this, IDC_RECEIVERS), users.GetSelItems());
     // The list would hand the selection on to a neighbour nobody picked.
     users.SetCurSel(-1);
     if (users.GetCount() == 0) enableAdding(false);
@@ -235,13 +242,7 @@ void CSelReceiverDlg::OnAdd() {
 
 void CSelReceiverDlg::OnAddAll() {
     auto& users = box(*this, IDC_USERS);
-    auto& chosen = box(*this, IDC_RECEIVERS);
-    for (int i = users.GetCount() - 1; i >= 0; --i) {
-        const std::string name = users.GetText(i);
-        const auto id = static_cast<unsigned>(users.GetItemData(i));
-        users.DeleteString(i);
-        if (!IsReceiver(id)) addEntry(chosen, name, id);
-    }
+    moveEntries(users, box(*this, IDC_RECEIVERS), allEntries(users));
     enableRemoving(true);
     enableAdding(false);
 }
@@ -249,15 +250,8 @@ void CSelReceiverDlg::OnAddAll() {
 void CSelReceiverDlg::OnRemove() {
     auto& users = box(*this, IDC_USERS);
     auto& chosen = box(*this, IDC_RECEIVERS);
-    std::vector<int> picked = chosen.GetSelItems();
-    std::sort(picked.rbegin(), picked.rend());
-    for (int i : picked) {
-        const std::string name = chosen.GetText(i);
-        const auto id = static_cast<unsigned>(chosen.GetItemData(i));
-        chosen.DeleteString(i);
-        // A refill may list the user already: once is enough.
-        if (!holds(users, id)) addEntry(users, name, id);
-    }
+    // A refill may list the user already: once is enough.
+    moveEntries(chosen, users, chosen.GetSelItems());
     chosen.SetSel(-1, false);
     if (chosen.GetCount() == 0) enableRemoving(false);
     if (users.GetCount() > 0) enableAdding(true);
@@ -267,9 +261,7 @@ void CSelReceiverDlg::OnRemoveAll() {
     auto& users = box(*this, IDC_USERS);
     auto& chosen = box(*this, IDC_RECEIVERS);
     users.ResetContent();
-    for (int i = chosen.GetCount() - 1; i >= 0; --i)
-        addEntry(users, chosen.GetText(i), static_cast<unsigned>(chosen.GetItemData(i)));
-    chosen.ResetContent();
+    moveEntries(chosen, users, allEntries(chosen));
     enableRemoving(false);
     if (users.GetCount() > 0) enableAdding(true);
 }

@@ -49,7 +49,6 @@ public:
     void OnAddAll();
     void OnRemove();
     void OnRemoveAll();
-    bool IsReceiver(unsigned id) const;
 
     // 0 "参与人员", 1 "全体用户", -1 neither until the caller chooses.
     int m_nChoice = -1;

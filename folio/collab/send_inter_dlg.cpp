@@ -2,21 +2,17 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <random>
 
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QVBoxLayout>
 
-#include "cad/database.h"
-#include "cad/dxf.h"
 #include "cad/editor.h"
 #include "collab/indented_list.h"
 #include "collab/reference_files.h"
 #include "dbops/drawings/stored_files.h"
 #include "dbops/messages/messages.h"
-#include "dbops/settings/registry.h"
 #include "dbops/sql/statements.h"
 #include "dbops/text/trims.h"
 #include "query/catalogue_rows.h"
@@ -275,30 +271,6 @@ void CSendInterDlg::OnCheckCurrentDrawing() {
     EnableDlgItem(IDC_DRAWING_NAME, IsDlgButtonChecked(IDC_SEND_DRAWING) != 0);
 }
 
-bool CSendInterDlg::copyWorkingDrawing(std::string& path, std::vector<std::string>& references) {
-    std::string temp;
-    GetZTempPath(260, temp);
-    auto* ed = cad::Editor::current();
-    std::unique_ptr<cad::Database> copy = ed && ed->database() ? ed->database()->clone() : nullptr;
-    if (!copy || temp.empty()) {
-        tell(kBlobFailed);
-        return false;
-    }
-    std::random_device seed;
-    path = temp + std::to_string(std::uniform_int_distribution<int>(0, 32767)(seed)) + "_inter." +
-           dbops::kDrawingExt;
-    references = CollectReferenceFiles(*copy);
-    // A copy with its unsaved changes: the working drawing keeps its name.
-    dbops::SetSaveAsFlag(1);
-    try {
-        cad::writeDxfFile(*copy, path);
-    } catch (const std::exception&) {
-        tell(kBlobFailed);
-        return false;
-    }
-    return true;
-}
-
 void CSendInterDlg::OnOK() {
     if (!UpdateData(true)) return;
     const std::string drawingName = dbops::TrimWhiteSpace(GetDlgItemText(IDC_DRAWING_NAME));
@@ -350,7 +322,10 @@ void CSendInterDlg::OnOK() {
     std::vector<std::string> references;
     if (withDrawing) {
         std::string copyPath;
-        if (!copyWorkingDrawing(copyPath, references)) return;
+        if (!SaveWorkingDrawingCopy(copyPath, &references)) {
+            tell(kBlobFailed);
+            return;
+        }
         items.push_back({drawingName, copyPath, dbops::kDrawingExt, 1});
         names.push_back(drawingName);
     }

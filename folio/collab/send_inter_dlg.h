@@ -68,9 +68,6 @@ protected:
 private:
     // The members of the current project but the user, each user once.
     void fillReceivers(dbops::Conn& conn);
-    // The working drawing's copy with its unsaved changes and the files it
-    // refers to; false (told) when it cannot be written.
-    bool copyWorkingDrawing(std::string& path, std::vector<std::string>& references);
     int tell(const std::string& text, const char* caption = "提示", unsigned flags = 0x40);
 };
 

@@ -10,6 +10,7 @@
 #include "cad/database.h"
 #include "cad/dxf.h"
 #include "cad/editor.h"
+#include "collab/reference_files.h"
 #include "collab/sel_receiver_dlg.h"
 #include "dbops/messages/messages.h"
 #include "dbops/settings/registry.h"
@@ -190,21 +191,7 @@ bool CSendMsgDlg::prepareAttachment(std::string& path, bool& has) {
         if (!source.empty() && std::filesystem::exists(source) && IsFileReadOnly(source) &&
             tell("附件为只读属性，是否继续发送！", ui::MB_YESNO | 0x40) != ui::IDYES)
             return false;
-        std::string temp;
-        GetZTempPath(260, temp);
-        auto* ed = cad::Editor::current();
-        std::unique_ptr<cad::Database> copy = ed && ed->database() ? ed->database()->clone() : nullptr;
-        if (!copy || temp.empty()) {
-            tell("读取附件失败！");
-            return false;
-        }
-        std::random_device seed;
-        const int n = static_cast<int>(std::uniform_int_distribution<int>(0, 32767)(seed));
-        path = temp + std::to_string(n) + "_inter." + "dxf";
-        dbops::SetSaveAsFlag(1);
-        try {
-            cad::writeDxfFile(*copy, path);
-        } catch (const std::exception&) {
+        if (!SaveWorkingDrawingCopy(path)) {
             tell("读取附件失败！");
             return false;
         }

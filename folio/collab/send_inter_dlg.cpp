@@ -242,7 +242,7 @@ void CSendInterDlg::OnDropdownProject() {
 void CSendInterDlg::OnAddFile() {
     ui::FileOpenDialog dlg(this);
     dlg.filter =
-        "CAD drawing (*.dxf)|*.dxf|Word 文档 (*.doc)|*.doc|PowerPoint 放映 (*.ppt)|*.ppt|Excel 工作薄 (*.xls)|*.xls|"
+        "AutoCAD drawing (*.dxf)|*.dxf|Word 文档 (*.doc)|*.doc|PowerPoint 放映 (*.ppt)|*.ppt|Excel 工作薄 (*.xls)|*.xls|"
         "所有文件 (*.*)|*.*||";
     if (dlg.DoModal() != ui::IDOK || dlg.chosen.empty()) return;
     AttachmentNode node;

@@ -166,6 +166,33 @@ TEST_P(SendInterTest, ProjectsStandBelowTheirParentsAndMembersAreListedByTheirId
     });
 }
 
+TEST_P(SendInterTest, TheAttachmentsStayAsTheListShowsThem) {
+    cad::Host host{cad::HostOptions{}};
+    openDrawing(host);
+    std::string filter;
+    run([&](CSendInterDlg& d) {
+        driver.QueueDialog("CFileDialog", [&](ui::Dialog& f) {
+            filter = static_cast<ui::FileOpenDialog&>(f).filter;
+            f.PressButton(ui::IDCANCEL);
+        });
+        ASSERT_TRUE(d.PressButton(CSendInterDlg::IDC_ATTACH));
+        EXPECT_TRUE(d.m_attachments.empty());
+        for (const std::string& f : {fileA, fileB, fileA}) attach(d, f);
+        auto& files = *d.Item<ui::ListBox>(CSendInterDlg::IDC_FILES);
+        ASSERT_EQ(files.GetCount(), 3);
+        // One "a.txt" and "README" go; the other "a.txt" stays, list and records alike.
+        files.SetSel(files.FindStringExact(-1, "README"));
+        files.SetSel(files.FindStringExact(-1, "a.txt"));
+        ASSERT_TRUE(d.PressButton(CSendInterDlg::IDC_REMOVE));
+        ASSERT_EQ(files.GetCount(), 1);
+        EXPECT_EQ(files.GetText(0), "a.txt");
+        ASSERT_EQ(d.m_attachments.size(), 1u);
+        EXPECT_EQ(d.m_attachments[0].filePath, fileA);
+        EXPECT_EQ(d.m_attachments[0].fileExt, "txt");
+    });
+    EXPECT_EQ(filter.rfind("AutoCAD drawing (*.dxf)|*.dxf|", 0), 0u) << filter;
+}
+
 TEST_P(SendInterTest, TheChecksComeBeforeAnythingIsStored) {
     cad::Host host{cad::HostOptions{}};
     openDrawing(host);

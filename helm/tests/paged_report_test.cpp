@@ -194,6 +194,7 @@ TEST_P(PagedReportTest, ALongReportContinuesOnTheNextPagesWithDateAndPageNumbers
         pages = p.PageCount();
         EXPECT_TRUE(p.PressToolButton(P::ID_PAGE_NEXT));
         EXPECT_TRUE(p.Canvas()->RenderPage().save(QString::fromStdString(ArtifactFile("paged_report_page2", GetParam()))));
+        EXPECT_TRUE(SaveDialogPicture(d, "paged_report_preview", GetParam(), 900, 700));
         driver_->QueueDialog("CPrintDialog", [&](ui::Dialog& pd) {
             // Every page prints: the dialog offers no range.
             EXPECT_FALSE(pd.GetDlgItem(ui::PrintDialog::IDC_RANGE)->IsWindowEnabled());

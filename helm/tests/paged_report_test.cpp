@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <ctime>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -229,6 +230,24 @@ TEST_P(PagedReportTest, ALongReportContinuesOnTheNextPagesWithDateAndPageNumbers
     EXPECT_NE(one.find("第 1 页/共 2 页"), std::string::npos) << one;
     EXPECT_NE(two.find("第 2 页/共 2 页"), std::string::npos) << two;
     EXPECT_TRUE(driver_->Faults().empty());
+}
+
+TEST_P(PagedReportTest, APrinterThatCannotStartTheJobPrintsNothing) {
+    zt::TempDir dir("paged-report-fail");
+    const std::string pdf = dir.file("missing/report.pdf");
+    ui::PrinterDC dc(pdf);
+    helmapp::PreviewJob job;
+    job.rows = 40;
+    job.pages = 2;
+    job.printing = 1;
+    driver_->Answer(ui::IDOK);
+    helmapp::DrawProjectReport(&dc, job, 1, 1, 1, std::vector<std::string>(6, "a^^b"), {"x^^y"}, {"s"});
+    ASSERT_EQ(driver_->Messages().size(), 1u);
+    EXPECT_EQ(driver_->Messages()[0].text, "连接到打印机化败!");
+    EXPECT_EQ(driver_->Messages()[0].caption, "错误");
+    EXPECT_EQ(driver_->Messages()[0].icon(), ui::MB_ICONSTOP);
+    EXPECT_EQ(dc.Pages(), 0);
+    EXPECT_FALSE(std::filesystem::exists(pdf));
 }
 
 TEST_P(PagedReportTest, DefaultPrinterFunctionsFollowTheInstalledPrinters) {

@@ -136,6 +136,7 @@ TEST_P(HelmdeskRunTest, PreviewAndPrintTheProjectInformation) {
     ASSERT_TRUE(display_->Keys({"ctrl+p"}));
     ASSERT_TRUE(windowTitled("打印"));
     ASSERT_TRUE(display_->Type(pdf));
+    settledPicture("project_info_print_dialog");
     ASSERT_TRUE(display_->Keys({"Return"}));
     ASSERT_TRUE(zt::PollUntil([&] { return PdfPages(pdf) == 2 || !program_.Running(); }, kWindowWait)) << zt::ReadFile(log_);
     EXPECT_NE(PdfText(pdf, 1).find("印刷楼-项目信息"), std::string::npos) << PdfText(pdf, 1);

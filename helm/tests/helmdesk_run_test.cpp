@@ -10,6 +10,7 @@
 
 #include "export_fixture.h"
 #include "program_run.h"
+#include "win/datetime.h"
 
 namespace ht {
 namespace {
@@ -105,6 +106,47 @@ TEST_P(HelmdeskRunTest, ExportADemoProjectFromTheMenu) {
     ASSERT_TRUE(window("图档导出"));
     ASSERT_TRUE(display_->Keys({"Escape"}));
     EXPECT_TRUE(zt::PollUntil([&] { return display_->FindWindow("图档导出") == 0; }, kWindowWait));
+}
+
+TEST_P(HelmdeskRunTest, PreviewAndPrintTheProjectInformation) {
+    exec("INSERT INTO projects (id, name, prjnumber, pstatus, organizer, begintime) VALUES (7, '印刷楼', 'Y-7', 0, 40, ?)",
+         {adodb::Variant::Date(*win::DateTime::Parse("2026-03-05 00:00:00"))});
+    exec("INSERT INTO project_levels (ccode, pcode, name) VALUES (7, 0, '印刷楼')");
+    const std::string pdf = tmp_.file("project.pdf");
+    // The installation with the audit centre has the command in its menu.
+    setSetting("AuditCenter", "1");
+    ASSERT_TRUE(startAsAdmin());
+
+    // The project under the root item, then 项目管理(&P) / 打印项目信息, the
+    // second item from the menu's end; keys that reach the frame before its
+    // menu takes them are typed again, after Escape closes what they opened.
+    unsigned long preview = 0;
+    ASSERT_TRUE(display_->Keys({"Down"}));
+    for (int attempt = 0; attempt < 3 && !preview; ++attempt) {
+        ASSERT_TRUE(display_->Keys({"Escape", "alt+p", "Up", "Up", "Return"}));
+        preview = display_->WaitForWindow("打印预览", kWindowWait / 3);
+    }
+    ASSERT_TRUE(preview) << zt::ReadFile(log_);
+    EXPECT_TRUE(display_->FillScreen(preview));
+    const zt::VirtualDisplay::Picture page1 = settledPicture("project_info_preview_page1");
+    ASSERT_TRUE(display_->Keys({"Next"}));
+    settledPicture("project_info_preview_page2", &page1);
+
+    // Print: the dialog without a printer asks for the file name first.
+    ASSERT_TRUE(display_->Keys({"ctrl+p"}));
+    ASSERT_TRUE(windowTitled("打印"));
+    ASSERT_TRUE(display_->Type(pdf));
+    settledPicture("project_info_print_dialog");
+    ASSERT_TRUE(display_->Keys({"Return"}));
+    ASSERT_TRUE(zt::PollUntil([&] { return PdfPages(pdf) == 2 || !program_.Running(); }, kWindowWait)) << zt::ReadFile(log_);
+    EXPECT_NE(PdfText(pdf, 1).find("印刷楼-项目信息"), std::string::npos) << PdfText(pdf, 1);
+    EXPECT_NE(PdfText(pdf, 1).find("Y-7"), std::string::npos);
+    EXPECT_NE(PdfText(pdf, 2).find("图档统计："), std::string::npos);
+
+    ASSERT_TRUE(display_->Focus(preview));
+    ASSERT_TRUE(display_->Keys({"Escape"}));
+    EXPECT_TRUE(zt::PollUntil([&] { return display_->FindWindow("打印预览") == 0; }, kWindowWait));
+    EXPECT_TRUE(program_.Running());
 }
 
 ZT_INSTANTIATE_ENGINES(HelmdeskRunTest);

@@ -6,7 +6,9 @@
 
 #include <QImage>
 
+#include <cstdlib>
 #include <memory>
+#include <sstream>
 #include <string>
 
 #include "shell_fixture.h"
@@ -58,6 +60,28 @@ protected:
                          << zt::ReadFile(log_);
         return w;
     }
+    // The window whose title is exactly that one (another may hold it in its
+    // own), given the keyboard; 0 when it does not come.
+    unsigned long windowTitled(const std::string& title) {
+        unsigned long found = 0;
+        zt::PollUntil(
+            [&] {
+                std::string ids;
+                if (!display_->xdotool({"search", "--onlyvisible", "--name", "."}, &ids)) return false;
+                std::istringstream in(ids);
+                for (std::string id; in >> id;) {
+                    std::string name;
+                    if (display_->xdotool({"getwindowname", id}, &name) && trimmed(name) == title) {
+                        found = std::strtoul(id.c_str(), nullptr, 10);
+                        return true;
+                    }
+                }
+                return !program_.Running();
+            },
+            kWindowWait);
+        EXPECT_NE(found, 0u) << "no window titled \"" << title << "\"\n" << zt::ReadFile(log_);
+        return found && display_->Focus(found) ? found : 0;
+    }
     bool rowsAppear(const std::string& table, const std::string& where, int rows) {
         return zt::PollUntil([&] { return count(table, where) == rows || !program_.Running(); }, kRowWait) &&
                count(table, where) == rows;
@@ -68,10 +92,34 @@ protected:
         QImage image(reinterpret_cast<const uchar*>(p.pixels.data()), p.width, p.height, QImage::Format_RGB32);
         return image.save(QString::fromStdString(ArtifactFile(name, GetParam())));
     }
+    // The screen once the program has drawn it: two captures in a row alike
+    // and, when given, unlike an earlier one (a key's change has shown).
+    // Saved under the name; the capture, or an empty one when it never settled.
+    zt::VirtualDisplay::Picture settledPicture(const std::string& name, const zt::VirtualDisplay::Picture* before = nullptr) {
+        zt::VirtualDisplay::Picture last, now;
+        const bool settled = zt::PollUntil(
+            [&] {
+                if (!display_->Capture(now)) return false;
+                const bool still = now.pixels == last.pixels && (!before || now.pixels != before->pixels);
+                last = std::move(now);
+                return still;
+            },
+            kWindowWait, 300);
+        EXPECT_TRUE(settled) << name;
+        if (!settled) return {};
+        QImage image(reinterpret_cast<const uchar*>(last.pixels.data()), last.width, last.height, QImage::Format_RGB32);
+        EXPECT_TRUE(image.save(QString::fromStdString(ArtifactFile(name, GetParam()))));
+        return last;
+    }
     // A click at a point of a window, in the window's own coordinates.
     bool click(unsigned long window, int x, int y, bool twice = false) {
         return display_->xdotool({"mousemove", "--window", std::to_string(window), std::to_string(x),
                                   std::to_string(y), "click", "--repeat", twice ? "2" : "1", "1"});
+    }
+
+    static std::string trimmed(std::string s) {
+        while (!s.empty() && (s.back() == '\n' || s.back() == '\r')) s.pop_back();
+        return s;
     }
 
     std::unique_ptr<zt::VirtualDisplay> display_;

@@ -59,13 +59,15 @@ PainterDC::~PainterDC() {
 
 namespace {
 
-QFont makeQFont(const FontSpec& spec, int devHeight, const QPaintDevice* device) {
+QFont makeQFont(const FontSpec& spec, int devHeight, const QPaintDevice* device, bool smooth) {
     QFont font(QString::fromStdString(ResolveFontFace(spec.face.empty() ? "宋体" : spec.face)));
     font.setWeight(QFont::Weight(std::clamp(spec.weight, 100, 900)));
     font.setItalic(spec.italic);
     font.setUnderline(spec.underline);
     font.setStrikeOut(spec.strikeOut);
-    font.setStyleStrategy(QFont::NoAntialias);
+    // Screen pixels follow GDI's unsmoothed text; a printed page is shown
+    // scaled down in a preview, where unsmoothed bold strokes run together.
+    if (!smooth) font.setStyleStrategy(QFont::NoAntialias);
     int h = devHeight == 0 ? 16 : std::abs(devHeight);
     if (devHeight < 0) {
         font.setPixelSize(std::max(1, h));
@@ -84,7 +86,7 @@ static QFont fontFor(PainterDC::FontCache& cache, const DC& dc, const FontSpec& 
     int h = dc.fontDeviceHeight(spec);
     PainterDC::FontCache::Key key{spec.face, h, spec.weight, spec.italic, spec.underline, spec.strikeOut};
     auto it = cache.fonts.find(key);
-    if (it == cache.fonts.end()) it = cache.fonts.emplace(key, makeQFont(spec, h, device)).first;
+    if (it == cache.fonts.end()) it = cache.fonts.emplace(key, makeQFont(spec, h, device, dc.IsPrinting())).first;
     return it->second;
 }
 

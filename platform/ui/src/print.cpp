@@ -74,6 +74,8 @@ bool PrintDialog::OnInitDialog() {
     SetDlgItemInt(IDC_FROM, m_info.minPage);
     SetDlgItemInt(IDC_TO, m_info.maxPage == kUnknownMaxPage ? m_info.minPage : m_info.maxPage);
     SetDlgItemInt(IDC_COPIES, std::max(1, m_info.copies));
+    if (m_info.noPageNumbers)
+        for (int id : {IDC_RANGE, IDC_FROM, IDC_TO}) EnableDlgItem(id, false);
     // Without a printer the file name is what the user has to give.
     if (chosen == int(m_names.size()) - 1) {
         GotoDlgCtrl(IDC_PDF_PATH);
@@ -106,7 +108,7 @@ void PrintDialog::OnOK() {
     m_info.pdfPath = pdf ? path : std::string();
     m_info.fromPage = m_info.minPage;
     m_info.toPage = m_info.maxPage;
-    if (GetCheckedRadioButton(IDC_ALL, IDC_RANGE) == IDC_RANGE) {
+    if (!m_info.noPageNumbers && GetCheckedRadioButton(IDC_ALL, IDC_RANGE) == IDC_RANGE) {
         // A range is kept within the view's pages; one past them prints nothing.
         m_info.fromPage = std::max(m_info.minPage, GetDlgItemInt(IDC_FROM));
         m_info.toPage = std::min(m_info.maxPage, GetDlgItemInt(IDC_TO));

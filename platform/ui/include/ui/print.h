@@ -26,6 +26,8 @@ struct PrintInfo {
     int copies = 1;
     bool continuePrinting = true;
     bool preview = false;
+    // The print dialog offers no page range: every page prints.
+    bool noPageNumbers = false;
     // The printable area of the page in device pixels.
     Rect rectDraw;
     // An installed printer's name, or empty for a PDF file at pdfPath.

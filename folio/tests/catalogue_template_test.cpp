@@ -299,4 +299,230 @@ TEST_P(CatalogueTemplateTest, TheInformationDialogProposesANameAndRefusesWhatDoe
 
 ZT_INSTANTIATE_ENGINES(CatalogueTemplateTest);
 
+// ---- ZLIST in a template made by the user
+
+class TemplateRoadTest : public CatalogueTemplateTest {
+protected:
+    void SetUp() override {
+        CatalogueTemplateTest::SetUp();
+        if (IsSkipped()) return;
+        // 45 drawings of one A1 sheet each (drawing 04 is void), every one
+        // drawn by 赵工.
+        for (int fid = 5; fid <= 46; ++fid) {
+            const std::string f = std::to_string(fid);
+            const std::string number = (fid < 10 ? "0" : "") + f;
+            sql("INSERT INTO drattributes (fid, pid, a1, a2, a5, a6, a7, a8) VALUES (" + f +
+                ", 11, '一期住宅', 'BJ-2024', '王工', '建施', '" + number + "', '图" + number + "')");
+            sql("INSERT INTO drfiles (fid, pid, filetype, filestateid) VALUES (" + f + ", 11, 0, 1)");
+            sql("INSERT INTO drfilehistory (fid, version, dwgsize) VALUES (" + f + ", 0, 'A1')");
+        }
+        sql("UPDATE drfilehistory SET dwgsize = 'A1'");
+        sql("UPDATE drattributes SET a12 = '赵工'");
+    }
+    // One catalogue page: the frame block, a logo block standing at (50, 50),
+    // a loose line, the page texts, then the sample row at y 250.
+    void drawTemplatePage() {
+        drawFrame();
+        draw("CIRCLE\n5,5\n3\n-BLOCK\nLOGO\n0,0\nW\n-1,-1\n10,10\n\nINSERT\nLOGO\n50,50\n1\n1\n0\n");
+        draw("LINE\n10,270\n190,270\n\n");
+        for (const auto& t : pageTexts) text(t.x, t.y, 3, t.text);
+        for (const auto& t : rowTexts) text(t.x, 250, 3, t.text);
+    }
+    struct Placed {
+        double x, y;
+        const char* text;
+        const char* attribute;
+    };
+    const std::vector<Placed> pageTexts{{150, 270, "页", "页码"},
+                                        {170, 270, "共", "总页数"},
+                                        {20, 30, "合计", "本页折合A1张数"},
+                                        {60, 30, "张", "本页图纸张数"}};
+    const std::vector<Placed> rowTexts{{10, 250, "幅", "图幅"},      {25, 250, "数", "张数"},
+                                       {40, 250, "折", "折合A1张数"}, {55, 250, "m0", "A0标记"},
+                                       {65, 250, "m1", "A1标记"},     {75, 250, "m2", "A2标记"},
+                                       {85, 250, "m3", "A3标记"},     {95, 250, "m4", "A4标记"},
+                                       {110, 250, "a0", "A0张数"},    {130, 250, "制", "图框属性：制图人"},
+                                       {150, 250, "号", "图号"}};
+
+    // ZLIST up to dialog 124, where the catalogue is chosen.
+    void zlist(const cad::Point3d& base, const std::function<void(CDwgListDlg&)>& in124) {
+        driver.QueueDialog("CDwgListDlg", [=](ui::Dialog& d) { in124(static_cast<CDwgListDlg&>(d)); });
+        host.editor().input().pushPoint(base);
+    }
+    // In dialog 124: 自定义模板 on, then 模板管理 with its handler.
+    void chooseTemplate(CDwgListDlg& d, const std::function<void(CDwgListStampDlg&)>& in146) {
+        if (!d.IsDlgButtonChecked(CDwgListDlg::IDC_USE_TEMPLATE)) d.PressButton(CDwgListDlg::IDC_USE_TEMPLATE);
+        EXPECT_FALSE(d.Item<ui::Button>(CDwgListDlg::IDC_LAYOUT)->IsWindowEnabled());
+        driver.QueueDialog("CDwgListStampDlg", [=](ui::Dialog& s) { in146(static_cast<CDwgListStampDlg&>(s)); });
+        ASSERT_TRUE(d.PressButton(CDwgListDlg::IDC_TEMPLATES));
+    }
+    // The first ZLIST: the template made through 模板管理 and 新增 from the
+    // page drawing, then 关闭.
+    void makeTemplate() {
+        drawTemplatePage();
+        zlist({0, 0, 0}, [this](CDwgListDlg& d) {
+            chooseTemplate(d, [this](CDwgListStampDlg& s) {
+                driver.QueueDialog("CAddDwgListTplDlg", [this](ui::Dialog& dlg) {
+                    auto& a = static_cast<CAddDwgListTplDlg&>(dlg);
+                    for (const auto& t : pageTexts) pairText(a, t.text, t.attribute, false);
+                    for (const auto& t : rowTexts)
+                        pairText(a, t.text, t.attribute, std::string(t.attribute) != "本页折合A1张数");
+                    answerInfo("二十行", "20", "8");
+                    driver.Answer(ui::IDOK);
+                    a.PressButton(ui::IDOK);
+                });
+                ASSERT_TRUE(s.PressButton(CDwgListStampDlg::IDC_ADD));
+                s.PressButton(ui::IDCANCEL);
+            });
+            d.PressButton(ui::IDCANCEL);
+        });
+        ASSERT_EQ(host.editor().runCommand("ZLIST"), cad::RTNORM) << host.editor().history();
+        ASSERT_EQ(driver.MessageTexts().back(), "生成图纸目录模板成功！");
+        templateId = newestTemplate();
+        ASSERT_EQ(templateId, 2);
+
+        ASSERT_EQ(host.editor().openDocument(catalogueDrawing), cad::RTNORM);
+    }
+    // In dialog 146: the new template at scale 1; in 124 the row of drawing
+    // 10 made three A2 sheets and the last row one added by hand (no file).
+    void drawInTemplate(CDwgListDlg& d) {
+        chooseTemplate(d, [this](CDwgListStampDlg& s) {
+            s.list().UserClick(s.list().FindItemByData(templateId));
+            s.SetDlgItemText(CDwgListStampDlg::IDC_SCALE, "1");
+            s.PressButton(ui::IDOK);
+        });
+        auto& rows = d.rows();
+        ASSERT_EQ(rows.GetItemCount(), 45);
+        const int ten = 8;
+        ASSERT_EQ(rows.GetItemText(ten, 2), "10");
+        rows.SetItemText(ten, 5, " ");
+        rows.SetItemText(ten, 6, "3");
+        rows.SetItemData(44, 0);
+        d.PressButton(ui::IDOK);
+    }
+    int templateId = 0;
+};
+
+// The texts of the dump at x on page k of 3, top first.
+std::vector<const zt::DxfEntity*> textsAtX(const zt::DxfDump& dump, double x, int k) {
+    std::vector<const zt::DxfEntity*> out;
+    const double up = 310.0 * (3 - k);
+    for (const auto* t : dump.ofType("TEXT"))
+        if (std::abs(t->coord("insert", 0) - x) < 1e-6 && t->coord("insert", 1) >= up &&
+            t->coord("insert", 1) < up + 300)
+            out.push_back(t);
+    std::sort(out.begin(), out.end(),
+              [](auto* a, auto* b) { return a->coord("insert", 1) > b->coord("insert", 1); });
+    return out;
+}
+
+// The text at (x, y) exactly; null without one.
+const zt::DxfEntity* textAt(const zt::DxfDump& dump, double x, double y) {
+    for (const auto* t : dump.ofType("TEXT"))
+        if (std::abs(t->coord("insert", 0) - x) < 1e-6 && std::abs(t->coord("insert", 1) - y) < 1e-6) return t;
+    return nullptr;
+}
+
+TEST_P(TemplateRoadTest, ZlistDrawsPagesOfTheTemplateWithItsRowsAndTotals) {
+    makeTemplate();
+    auto& ed = host.editor();
+    zlist({0, 0, 0}, [this](CDwgListDlg& d) { drawInTemplate(d); });
+    // A second catalogue beside the first, in the template the file remembers.
+    zlist({1000, 0, 0}, [this](CDwgListDlg& d) {
+        std::filesystem::remove(foliotest::TempFolder() + "zListStampBlk.dxf");
+        EXPECT_TRUE(d.IsDlgButtonChecked(CDwgListDlg::IDC_USE_TEMPLATE));
+        EXPECT_TRUE(d.Item<ui::Button>(CDwgListDlg::IDC_TEMPLATES)->IsWindowEnabled());
+        d.PressButton(ui::IDOK);
+    });
+    driver.Answers({ui::IDYES, ui::IDNO});
+    ASSERT_EQ(ed.runCommand("ZLIST"), cad::RTNORM) << ed.history();
+    EXPECT_TRUE(driver.Faults().empty()) << driver.Faults().front();
+    EXPECT_FALSE(std::filesystem::exists(foliotest::TempFolder() + "zListStampBlk.dxf")) << "the block is reused";
+    ASSERT_EQ(ed.saveAs(dir.file("saved.dxf")), cad::RTNORM);
+    const auto dump = zt::DumpDxf(dir.file("saved.dxf"));
+    ASSERT_EQ(dump.auditErrors, 0) << dump.error;
+
+    // Pages of 20, 20 and 5 rows, the first where the sample row stands.
+    const size_t perPage[3] = {20, 20, 5};
+    for (int k = 1; k <= 3; ++k) {
+        const auto numbers = textsAtX(dump, 150, k);
+        ASSERT_EQ(numbers.size(), perPage[k - 1] + 1) << "the page number shares x 150: " << k;
+        const double up = 310.0 * (3 - k);
+        EXPECT_EQ(numbers[0]->get("text"), std::to_string(k)) << "page number";
+        for (size_t j = 0; j < perPage[k - 1]; ++j)
+            EXPECT_DOUBLE_EQ(numbers[j + 1]->coord("insert", 1), up + 250 - 8.0 * j) << k << " " << j;
+        EXPECT_EQ(textAt(dump, 170, up + 270)->get("text"), "3") << "page count";
+        const char* a1[3] = {"20.5", "20", "5"};
+        const char* sheets[3] = {"22", "20", "5"};
+        EXPECT_EQ(textAt(dump, 20, up + 30)->get("text"), a1[k - 1]) << "A1 equivalents before the row item";
+        EXPECT_EQ(textAt(dump, 60, up + 30)->get("text"), sheets[k - 1]) << k;
+    }
+    EXPECT_EQ(textsAtX(dump, 150, 1)[1]->get("text"), "01");
+    EXPECT_EQ(textsAtX(dump, 150, 3).back()->get("text"), "46");
+
+    // The row of three A2 sheets, and a row of one A1 sheet.
+    struct Cell {
+        double x;
+        const char *a2, *a1;
+    } cells[] = {{10, "A2", "A1"}, {25, "3", "1"}, {40, "1.5", "1"}, {55, "", ""}, {65, "", "√"},
+                 {75, "√", ""},    {85, "", ""},   {95, "", ""},    {110, "", ""}, {130, "赵工", "赵工"}};
+    const double rowTen = 620 + 250 - 8.0 * 8, rowEleven = rowTen - 8;
+    ASSERT_EQ(textAt(dump, 150, rowTen)->get("text"), "10");
+    for (const auto& c : cells) {
+        const auto* two = textAt(dump, c.x, rowTen);
+        const auto* one = textAt(dump, c.x, rowEleven);
+        ASSERT_TRUE(two && one) << c.x;
+        EXPECT_EQ(two->get("text"), c.a2) << c.x;
+        EXPECT_EQ(one->get("text"), c.a1) << c.x;
+    }
+    // The row added by hand has no file: its title-block value is empty.
+    EXPECT_EQ(textAt(dump, 130, 250 - 8.0 * 4)->get("text"), "");
+
+    // The blocks at each page's origin, the loose line left behind, the
+    // second catalogue's blocks beside.
+    std::vector<std::string> inserts;
+    for (const auto* i : dump.ofType("INSERT"))
+        inserts.push_back(i->get("name") + "@" + i->get("insert"));
+    std::sort(inserts.begin(), inserts.end());
+    EXPECT_EQ(inserts, (std::vector<std::string>{"LOGO@0,0,0", "LOGO@0,310,0", "LOGO@0,620,0", "LOGO@1000,0,0",
+                                                 "LOGO@1000,310,0", "LOGO@1000,620,0", "TKFRAME@0,0,0",
+                                                 "TKFRAME@0,310,0", "TKFRAME@0,620,0", "TKFRAME@1000,0,0",
+                                                 "TKFRAME@1000,310,0", "TKFRAME@1000,620,0"}));
+    EXPECT_TRUE(dump.ofType("LINE").empty());
+    EXPECT_GT(foliotest::KeepPicture(*ed.database(), cad::Extents3d{{-5, -5, 0}, {205, 905, 0}}, "template_catalogue"),
+              1000);
+}
+
+TEST_P(TemplateRoadTest, ATemplateThatCannotBeReadDrawsNothingAndAsksNothing) {
+    makeTemplate();
+    struct Case {
+        const char* broken;    // statement that spoils the template
+        const char* restore;
+        std::vector<std::string> messages;
+    } cases[] = {{"ALTER TABLE dwglistdrawdata RENAME TO dwglistdrawdata_gone",
+                  "ALTER TABLE dwglistdrawdata_gone RENAME TO dwglistdrawdata", {"读取模板信息失败!"}},
+                 {"DELETE FROM dwgliststamp WHERE id = 2", nullptr, {}}};
+    auto& ed = host.editor();
+    for (const auto& c : cases) {
+        driver.ClearMessages();
+        zlist({0, 0, 0}, [&](CDwgListDlg& d) {
+            chooseTemplate(d, [this](CDwgListStampDlg& s) {
+                s.list().UserClick(s.list().FindItemByData(templateId));
+                s.PressButton(ui::IDOK);
+            });
+            sql(c.broken);
+            d.PressButton(ui::IDOK);
+        });
+        if (!c.messages.empty()) driver.Answer(ui::IDOK);
+        ed.runCommand("ZLIST");
+        if (c.restore) sql(c.restore);
+        EXPECT_TRUE(driver.Faults().empty()) << driver.Faults().front();
+        EXPECT_EQ(driver.MessageTexts(), c.messages) << c.broken;
+        EXPECT_TRUE(foliotest::TextsOf(*ed.database()).empty()) << c.broken;
+        EXPECT_TRUE(ed.database()->modelSpace()->entities.empty()) << c.broken;
+    }
+}
+
+ZT_INSTANTIATE_ENGINES(TemplateRoadTest);
+
 }  // namespace

@@ -489,7 +489,7 @@ TEST_P(TemplateRoadTest, ZlistDrawsPagesOfTheTemplateWithItsRowsAndTotals) {
                                                  "TKFRAME@0,310,0", "TKFRAME@0,620,0", "TKFRAME@1000,0,0",
                                                  "TKFRAME@1000,310,0", "TKFRAME@1000,620,0"}));
     EXPECT_TRUE(dump.ofType("LINE").empty());
-    EXPECT_GT(foliotest::KeepPicture(*ed.database(), cad::Extents3d{{-5, -5, 0}, {205, 905, 0}}, "template_catalogue"),
+    EXPECT_GT(foliotest::KeepPicture(*ed.database(), cad::Extents3d{{-5, -5, 0}, {205, 905, 0}}, "template_catalogue.png"),
               1000);
 }
 

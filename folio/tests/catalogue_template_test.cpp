@@ -525,4 +525,187 @@ TEST_P(TemplateRoadTest, ATemplateThatCannotBeReadDrawsNothingAndAsksNothing) {
 
 ZT_INSTANTIATE_ENGINES(TemplateRoadTest);
 
+// ---- the template management dialog
+
+class StampDialogTest : public CatalogueTemplateTest {
+protected:
+    void SetUp() override {
+        CatalogueTemplateTest::SetUp();
+        if (IsSkipped()) return;
+        sql("INSERT INTO dwgliststamp (id, name, remark, recordnum, recordhight, pagenum) VALUES "
+            "(3, '二号', '备注甲', 25, 6.5, 1)");
+        sql("INSERT INTO dwglistdrawdata (id, stampid, objtype, objdata, objvalueid) VALUES "
+            "(1, 1, 'AcDbBlockReference', 'A', 0), (2, 3, 'AcDbBlockReference', 'B', 0), "
+            "(3, 3, 'AcDbBlockReference', 'C', 0)");
+    }
+    // Dialog 146 run with the handler; its result.
+    int run(const std::function<void(CDwgListStampDlg&)>& handler, int templateId = 1) {
+        driver.QueueDialog("CDwgListStampDlg", [=](ui::Dialog& d) { handler(static_cast<CDwgListStampDlg&>(d)); });
+        dlg = std::make_unique<CDwgListStampDlg>();
+        dlg->templateId = templateId;
+        return dlg->DoModal();
+    }
+    // A one-text drawing stored as template 1's drawing.
+    void storeDrawing(const std::string& text) {
+        cad::Database db;
+        foliotest::AddText(db, text, 10, 10);
+        const std::string path = dir.file("tpl.dxf");
+        cad::writeDxfFile(db, path);
+        ASSERT_TRUE(folio::WriteTemplateDrawing(1, path));
+    }
+    std::unique_ptr<CDwgListStampDlg> dlg;
+};
+
+TEST_P(StampDialogTest, OnlySystemManagersSeeAddModifyAndDelete) {
+    for (int priority : {1, 0}) {
+        sql("UPDATE users SET priority = " + std::to_string(priority) + " WHERE userid = 901");
+        run([&](CDwgListStampDlg& d) {
+            for (int id : {int(CDwgListStampDlg::IDC_ADD), int(CDwgListStampDlg::IDC_MODIFY),
+                           int(CDwgListStampDlg::IDC_DELETE)})
+                EXPECT_EQ(d.GetDlgItem(id)->IsWindowVisible(), priority == 1) << id << " " << priority;
+            for (int id : {int(CDwgListStampDlg::IDC_PREVIEW), int(ui::IDOK), int(ui::IDCANCEL)})
+                EXPECT_TRUE(d.GetDlgItem(id)->IsWindowVisible()) << id;
+            ASSERT_EQ(d.list().GetItemCount(), 2);
+            EXPECT_EQ(d.list().GetItemText(1, 0), "2");
+            EXPECT_EQ(d.list().GetItemText(1, 1), "二号");
+            EXPECT_EQ(d.list().GetItemText(1, 2), "25");
+            EXPECT_EQ(d.list().GetItemText(1, 3), "6.50");
+            EXPECT_EQ(d.list().GetItemText(1, 4), "备注甲");
+            d.list().UserClick(1);
+            EXPECT_EQ(d.GetDlgItemText(CDwgListStampDlg::IDC_NAME), "二号");
+            d.PressButton(ui::IDOK);
+        });
+        EXPECT_EQ(dlg->templateId, 3);
+        EXPECT_EQ(dlg->templateName, "二号");
+    }
+}
+
+TEST_P(StampDialogTest, AVanishedTemplateSelectsTheFirstRowAndAnEmptyListKeepsOkOpen) {
+    EXPECT_EQ(run([](CDwgListStampDlg& d) {
+                  EXPECT_EQ(d.list().GetSelectedItems(), std::vector<int>{0});
+                  d.PressButton(ui::IDOK);
+              },
+              99),
+              ui::IDOK);
+    EXPECT_EQ(dlg->templateId, 1);
+    sql("DELETE FROM dwgliststamp");
+    EXPECT_EQ(run([](CDwgListStampDlg& d) {
+                  EXPECT_EQ(d.list().GetItemCount(), 0);
+                  d.PressButton(ui::IDOK);
+                  EXPECT_FALSE(d.isEnded());
+                  d.PressButton(ui::IDCANCEL);
+              }),
+              ui::IDCANCEL);
+}
+
+TEST_P(StampDialogTest, AScaleOfZeroIsRefusedAndPutBackTo100) {
+    run([this](CDwgListStampDlg& d) {
+        driver.Answer(ui::IDOK);
+        d.Item<ui::Edit>(CDwgListStampDlg::IDC_SCALE)->UserType("0");
+        EXPECT_EQ(d.GetDlgItemText(CDwgListStampDlg::IDC_SCALE), "100");
+        d.SetDlgItemText(CDwgListStampDlg::IDC_SCALE, "50");
+        d.PressButton(ui::IDOK);
+    });
+    ASSERT_EQ(driver.Messages().size(), 1u);
+    EXPECT_EQ(driver.Messages()[0].text, "请输入大于零的数值！");
+    EXPECT_EQ(driver.Messages()[0].caption, "提示信息");
+    EXPECT_DOUBLE_EQ(dlg->scale, 50);
+}
+
+TEST_P(StampDialogTest, ModifyWritesTheFourValuesAndSaysWhenItFails) {
+    struct Case {
+        bool fail;
+        std::vector<std::string> messages;
+    } cases[] = {{false, {}}, {true, {"修改模板失败"}}};
+    for (const auto& c : cases) {
+        driver.ClearMessages();
+        run([&](CDwgListStampDlg& d) {
+            d.list().UserClick(1);
+            driver.QueueDialog("CDwgListTplInfoDlg", [&](ui::Dialog& i) {
+                EXPECT_EQ(i.GetDlgItemText(CDwgListTplInfoDlg::IDC_NAME), "二号");
+                EXPECT_EQ(i.GetDlgItemText(CDwgListTplInfoDlg::IDC_ROWS), "25");
+                EXPECT_DOUBLE_EQ(std::stod(i.GetDlgItemText(CDwgListTplInfoDlg::IDC_HEIGHT)), 6.5);
+                EXPECT_EQ(i.GetDlgItemText(CDwgListTplInfoDlg::IDC_REMARK), "备注甲");
+                i.SetDlgItemText(CDwgListTplInfoDlg::IDC_NAME, " 改'名 ");
+                i.SetDlgItemText(CDwgListTplInfoDlg::IDC_ROWS, "30");
+                i.SetDlgItemText(CDwgListTplInfoDlg::IDC_HEIGHT, "12.345");
+                i.SetDlgItemText(CDwgListTplInfoDlg::IDC_REMARK, "乙");
+                if (c.fail) {
+                    sql("ALTER TABLE dwgliststamp RENAME TO dwgliststamp_gone");
+                    driver.Answer(ui::IDOK);
+                }
+                i.PressButton(ui::IDOK);
+            });
+            d.PressButton(CDwgListStampDlg::IDC_MODIFY);
+            if (c.fail) sql("ALTER TABLE dwgliststamp_gone RENAME TO dwgliststamp");
+            EXPECT_EQ(d.list().GetItemText(1, 1), c.fail ? "二号" : "改'名");
+            d.PressButton(ui::IDCANCEL);
+        });
+        EXPECT_EQ(driver.MessageTexts(), c.messages);
+        if (c.fail) {
+            EXPECT_EQ(driver.Messages()[0].caption, "错误");
+            EXPECT_EQ(driver.Messages()[0].icon(), unsigned(ui::MB_ICONERROR));
+            continue;
+        }
+        const auto got = row("SELECT name, recordnum, recordhight, remark FROM dwgliststamp WHERE id = 3", 4);
+        ASSERT_EQ(got.size(), 4u);
+        EXPECT_EQ(got[0], "改'名");
+        EXPECT_EQ(got[1], "30");
+        EXPECT_DOUBLE_EQ(std::stod(got[2]), 12.35);
+        EXPECT_EQ(got[3], "乙");
+        // Put back for the failing case.
+        sql("UPDATE dwgliststamp SET name = '二号', recordnum = 25, recordhight = 6.5, remark = '备注甲' WHERE id = 3");
+    }
+}
+
+TEST_P(StampDialogTest, DeleteAsksThenRemovesTheTemplateWithItsItems) {
+    run([this](CDwgListStampDlg& d) {
+        d.list().UserClick(1);
+        driver.Answer(ui::IDNO);
+        d.PressButton(CDwgListStampDlg::IDC_DELETE);
+        EXPECT_EQ(d.list().GetItemCount(), 2);
+        driver.Answers({ui::IDYES, ui::IDOK});
+        d.PressButton(CDwgListStampDlg::IDC_DELETE);
+        EXPECT_EQ(d.list().GetItemCount(), 1);
+        EXPECT_EQ(d.list().GetSelectedItems(), std::vector<int>{0});
+        d.PressButton(ui::IDOK);
+    });
+    EXPECT_EQ(driver.MessageTexts(),
+              (std::vector<std::string>{"是否删除图纸目录模板？", "是否删除图纸目录模板？", "删除图纸目录模板成功"}));
+    EXPECT_EQ(count("dwgliststamp", "id = 3"), 0);
+    EXPECT_EQ(count("dwglistdrawdata", "stampid = 3"), 0);
+    EXPECT_EQ(count("dwglistdrawdata", "stampid = 1"), 1);
+    EXPECT_EQ(dlg->templateId, 1);
+}
+
+TEST_P(StampDialogTest, EachPreviewShowsTheDrawingFetchedForIt) {
+    std::vector<std::string> shown;
+    auto previewed = [&](ui::Dialog& p) {
+        auto& preview = static_cast<folio::CDwgListPreviewDlg&>(p);
+        EXPECT_EQ(preview.drawingCount, 1);
+        EXPECT_FALSE(preview.GetDlgItem(folio::CDwgListPreviewDlg::IDC_PREVIOUS)->IsWindowVisible());
+        ASSERT_NE(preview.shownDrawing(), nullptr);
+        const auto texts = foliotest::TextsOf(*preview.shownDrawing());
+        shown.push_back(texts.empty() ? std::string() : texts[0]);
+        foliotest::KeepScreenshot(p.widget(), "dialog149-preview.png");
+        p.PressEscape();
+    };
+    run([&](CDwgListStampDlg& d) {
+        storeDrawing("第一稿");
+        driver.QueueDialog("CDwgListPreviewDlg", previewed);
+        d.PressButton(CDwgListStampDlg::IDC_PREVIEW);
+        storeDrawing("第二稿");
+        driver.QueueDialog("CDwgListPreviewDlg", previewed);
+        d.list().UserDoubleClick(0);
+        // A template without a drawing shows nothing.
+        d.list().UserClick(1);
+        d.PressButton(CDwgListStampDlg::IDC_PREVIEW);
+        d.PressButton(ui::IDCANCEL);
+    });
+    EXPECT_TRUE(driver.Faults().empty()) << driver.Faults().front();
+    EXPECT_EQ(shown, (std::vector<std::string>{"第一稿", "第二稿"}));
+}
+
+ZT_INSTANTIATE_ENGINES(StampDialogTest);
+
 }  // namespace

@@ -1,6 +1,7 @@
 // A catalogue drawn in a template of the database: the template's block
 // references on every page, its page texts with the page's values and its
 // sample row once for every row of the page, a row height lower each time.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>

@@ -501,6 +501,8 @@ TEST_P(TemplateRoadTest, ATemplateThatCannotBeReadDrawsNothingAndAsksNothing) {
         std::vector<std::string> messages;
     } cases[] = {{"ALTER TABLE dwglistdrawdata RENAME TO dwglistdrawdata_gone",
                   "ALTER TABLE dwglistdrawdata_gone RENAME TO dwglistdrawdata", {"读取模板信息失败!"}},
+                 {"UPDATE dwgliststamp SET recordnum = 0 WHERE id = 2",
+                  "UPDATE dwgliststamp SET recordnum = 20 WHERE id = 2", {"读取模板信息失败!"}},
                  {"DELETE FROM dwgliststamp WHERE id = 2", nullptr, {}}};
     auto& ed = host.editor();
     for (const auto& c : cases) {
@@ -527,7 +529,7 @@ ZT_INSTANTIATE_ENGINES(TemplateRoadTest);
 
 // ---- the template management dialog
 
-class StampDialogTest : public CatalogueTemplateTest {
+class TemplateManageTest : public CatalogueTemplateTest {
 protected:
     void SetUp() override {
         CatalogueTemplateTest::SetUp();
@@ -556,7 +558,7 @@ protected:
     std::unique_ptr<CDwgListStampDlg> dlg;
 };
 
-TEST_P(StampDialogTest, OnlySystemManagersSeeAddModifyAndDelete) {
+TEST_P(TemplateManageTest, OnlySystemManagersSeeAddModifyAndDelete) {
     for (int priority : {1, 0}) {
         sql("UPDATE users SET priority = " + std::to_string(priority) + " WHERE userid = 901");
         run([&](CDwgListStampDlg& d) {
@@ -580,7 +582,7 @@ TEST_P(StampDialogTest, OnlySystemManagersSeeAddModifyAndDelete) {
     }
 }
 
-TEST_P(StampDialogTest, AVanishedTemplateSelectsTheFirstRowAndAnEmptyListKeepsOkOpen) {
+TEST_P(TemplateManageTest, AVanishedTemplateSelectsTheFirstRowAndAnEmptyListKeepsOkOpen) {
     EXPECT_EQ(run([](CDwgListStampDlg& d) {
                   EXPECT_EQ(d.list().GetSelectedItems(), std::vector<int>{0});
                   d.PressButton(ui::IDOK);
@@ -598,7 +600,7 @@ TEST_P(StampDialogTest, AVanishedTemplateSelectsTheFirstRowAndAnEmptyListKeepsOk
               ui::IDCANCEL);
 }
 
-TEST_P(StampDialogTest, AScaleOfZeroIsRefusedAndPutBackTo100) {
+TEST_P(TemplateManageTest, AScaleOfZeroIsRefusedAndPutBackTo100) {
     run([this](CDwgListStampDlg& d) {
         driver.Answer(ui::IDOK);
         d.Item<ui::Edit>(CDwgListStampDlg::IDC_SCALE)->UserType("0");
@@ -612,7 +614,7 @@ TEST_P(StampDialogTest, AScaleOfZeroIsRefusedAndPutBackTo100) {
     EXPECT_DOUBLE_EQ(dlg->scale, 50);
 }
 
-TEST_P(StampDialogTest, ModifyWritesTheFourValuesAndSaysWhenItFails) {
+TEST_P(TemplateManageTest, ModifyWritesTheFourValuesAndSaysWhenItFails) {
     struct Case {
         bool fail;
         std::vector<std::string> messages;
@@ -658,7 +660,7 @@ TEST_P(StampDialogTest, ModifyWritesTheFourValuesAndSaysWhenItFails) {
     }
 }
 
-TEST_P(StampDialogTest, DeleteAsksThenRemovesTheTemplateWithItsItems) {
+TEST_P(TemplateManageTest, DeleteAsksThenRemovesTheTemplateWithItsItems) {
     run([this](CDwgListStampDlg& d) {
         d.list().UserClick(1);
         driver.Answer(ui::IDNO);
@@ -678,7 +680,7 @@ TEST_P(StampDialogTest, DeleteAsksThenRemovesTheTemplateWithItsItems) {
     EXPECT_EQ(dlg->templateId, 1);
 }
 
-TEST_P(StampDialogTest, EachPreviewShowsTheDrawingFetchedForIt) {
+TEST_P(TemplateManageTest, EachPreviewShowsTheDrawingFetchedForIt) {
     std::vector<std::string> shown;
     auto previewed = [&](ui::Dialog& p) {
         auto& preview = static_cast<folio::CDwgListPreviewDlg&>(p);
@@ -706,6 +708,6 @@ TEST_P(StampDialogTest, EachPreviewShowsTheDrawingFetchedForIt) {
     EXPECT_EQ(shown, (std::vector<std::string>{"第一稿", "第二稿"}));
 }
 
-ZT_INSTANTIATE_ENGINES(StampDialogTest);
+ZT_INSTANTIATE_ENGINES(TemplateManageTest);
 
 }  // namespace

@@ -297,6 +297,42 @@ TEST_P(CatalogueTemplateTest, TheInformationDialogProposesANameAndRefusesWhatDoe
     EXPECT_EQ(count("dwgliststamp"), 3);
 }
 
+TEST_P(CatalogueTemplateTest, TheModulesTemplateQueriesReadRowsOnlyAndTitleBlockValuesTrimmed) {
+    // A template that does not exist reads as nothing, successfully.
+    std::vector<unsigned> ids{7};
+    std::vector<folio::DwgListDrawItem> items;
+    int rows = -1, pages = -1;
+    double height = -1;
+    EXPECT_TRUE(folio::getOneStampList(ids, 99, rows, height, pages, items));
+    EXPECT_EQ(ids, std::vector<unsigned>{7});
+    EXPECT_TRUE(items.empty());
+    EXPECT_EQ(rows, -1);
+    EXPECT_DOUBLE_EQ(height, -1);
+    // Template 1 has no drawing: its rows still read.
+    EXPECT_TRUE(folio::getOneStampList(ids, 1, rows, height, pages, items));
+    EXPECT_EQ(rows, 20);
+    EXPECT_DOUBLE_EQ(height, 8);
+    EXPECT_FALSE(folio::ReadTemplateDrawing(1, dir.file("none.dxf")));
+    EXPECT_FALSE(std::filesystem::exists(dir.file("none.dxf")));
+
+    sql("UPDATE drattributes SET a12 = '  赵工 ' WHERE fid = 1");
+    struct Case {
+        int fid, ref;
+        const char* value;
+    } cases[] = {{1, -12, "赵工"}, {1, -5, "王工"}, {99, -12, "before"}, {1, -77, "before"}};
+    for (const auto& c : cases) {
+        std::string value = "before";
+        folio::GetFidAttStr(c.fid, c.ref, value);
+        EXPECT_EQ(value, c.value) << c.fid << " " << c.ref;
+    }
+    std::vector<int> frameIds;
+    std::vector<std::string> labels;
+    ASSERT_TRUE(folio::getListAttsFromAttributeTab(frameIds, labels));
+    ASSERT_GE(frameIds.size(), 12u);
+    EXPECT_EQ(frameIds[11], -12);
+    EXPECT_EQ(labels[11], "图框属性：制图人");
+}
+
 ZT_INSTANTIATE_ENGINES(CatalogueTemplateTest);
 
 // ---- ZLIST in a template made by the user

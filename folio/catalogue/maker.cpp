@@ -88,10 +88,9 @@ void CDwgListMaker::Draw() {
         if (lines.size() < static_cast<size_t>(kRowFileHeaderLines)) lines.resize(kRowFileHeaderLines);
         rowCount = static_cast<int>(lines.size()) - kRowFileHeaderLines;
         createdIds.clear();
-        // Catalogue templates are drawn by their own routine; this maker
-        // draws the built-in layouts.
-        if (dlg.useTemplate) return;
-        if (!DrawPages(dlg.layoutNo, base)) return;
+        // A catalogue that failed is left as drawn, unscaled, and not
+        // offered again.
+        if (!(dlg.useTemplate ? DrawFromTemplate(dlg.templateId, base) : DrawPages(dlg.layoutNo, base))) return;
         const cad::Matrix3d scaling = cad::Matrix3d::scaling(dlg.scale, dlg.scale, dlg.scale, base);
         for (cad::ObjectId id : createdIds) cad::transformEntity(*m_db, id, scaling);
         ed->markModified();

@@ -9,6 +9,7 @@
 
 #include "cad/database.h"
 #include "cad/geom.h"
+#include "query/templates.h"
 #include "win/datetime.h"
 
 namespace folio {
@@ -72,6 +73,39 @@ public:
     // A reference of the logo block, read once from "<module folder>/logo/
     // <name>.dxf" into the drawing; 0 when the folder, file or block fails.
     int InsertLogoBlock(const cad::Point3d& base, double dx, double dy, const std::string& blockName);
+
+    // ---- catalogue templates: the pages drawn in a template of the
+    // database. 1; 0 when the template cannot be read or its drawing not
+    // fetched (nothing drawn; Draw then stops as after a failing frame).
+    int DrawFromTemplate(int templateId, const cad::Point3d& basePoint);
+    // The item once for every row of the page, each a row height lower.
+    void DrawRowItem(const DwgListDrawItem& item);
+    // The page value of a page attribute; ownText is the template entity's own.
+    std::string GetPageCellText(int attributeId, const std::string& ownText);
+    // The value of a row attribute for row r, as the entity type shows it:
+    // a multi-line text gets the catalogue font around it.
+    void GetRowCellText(int attributeId, int row, const std::string& objType, const std::string& ownText,
+                        std::string& text);
+    // A single-line text with the template's modes at pageOrigin + the
+    // offsets, in the catalogue style (the shape style for its codes).
+    int AddText(const std::string& text, int hMode, int vMode, const cad::Point3d& position,
+                const cad::Point3d& alignment, double height);
+    // A multi-line text at pageOrigin + location.
+    int AddMText(const std::string& contents, int attachment, const cad::Point3d& location, double height,
+                 double width);
+    // A reference of the template drawing's block at pageOrigin + (dx, dy),
+    // the block taken out of the drawing once; 0 when it cannot be.
+    int InsertTemplateBlock(const std::string& templateFile, double dx, double dy, const std::string& blockName);
+
+    int tplRowsPerPage = 0;
+    int tplPageNum = 0;
+    double tplRowHeight = 0;
+    cad::Point3d pageOrigin;
+    int pageEndRow = 0;
+    int pageCount = 0;
+    int pageNumber = 0;
+    double pageSheetsA1 = 0;
+    double pageSheetCount = 0;
 
     // The text styles.
     int CreateListTextStyle();

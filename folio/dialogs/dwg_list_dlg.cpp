@@ -11,6 +11,7 @@
 
 #include "catalogue/layouts.h"
 #include "catalogue/row_file.h"
+#include "dialogs/dwg_list_stamp_dlg.h"
 #include "dialogs/dwg_list_style_dlg.h"
 #include "dialogs/row_dialogs.h"
 #include "query/catalogue_rows.h"
@@ -98,6 +99,7 @@ void CDwgListDlg::CreateControls() {
     OnCommand(IDC_FINISHED, [this] { onStatus(1); });
     OnCommand(IDC_USE_TEMPLATE, [this] { enableTemplateButtons(); });
     OnCommand(IDC_LAYOUT, [this] { onLayout(); });
+    OnCommand(IDC_TEMPLATES, [this] { onTemplates(); });
     OnCommand(IDC_UP, [this] { onUp(); });
     OnCommand(IDC_DOWN, [this] { onDown(); });
     OnCommand(IDC_MOVE, [this] { onMoveTo(); });
@@ -112,11 +114,7 @@ void CDwgListDlg::CreateControls() {
 bool CDwgListDlg::OnInitDialog() {
     ui::Dialog::OnInitDialog();
     for (int id : {int(IDC_UP), int(IDC_DOWN), int(IDC_MOVE), int(IDC_REMOVE)}) EnableDlgItem(id, false);
-    // Catalogue templates of the database are drawn by their own dialogs.
     useTemplate = false;
-    EnableDlgItem(IDC_USE_TEMPLATE, false);
-    EnableDlgItem(IDC_TEMPLATES, false);
-    EnableDlgItem(IDC_LAYOUT, true);
 
     CSystemSettings settings;
     ModuleConnection().Open();
@@ -140,6 +138,7 @@ bool CDwgListDlg::OnInitDialog() {
         savedProjectIndex = std::max(0, toInt(saved[3]));
         savedSpecialtyIndex = std::max(0, toInt(saved[4]));
         layoutNo = toInt(saved[11]);
+        useTemplate = toInt(saved[17]) == 1;
         templateId = toInt(saved[18]);
         // Read as an integer: 125.50 comes back as 125.
         scale = toInt(saved[19]);
@@ -153,6 +152,7 @@ bool CDwgListDlg::OnInitDialog() {
     if (scale <= 0) scale = 100.0;
     CheckDlgButton(IDC_FINISHED, projectStatus == 1 ? 1 : 0);
     CheckDlgButton(IDC_RUNNING, projectStatus == 0 ? 1 : 0);
+    CheckDlgButton(IDC_USE_TEMPLATE, useTemplate ? 1 : 0);
 
     if (fillProjects() && fillSpecialties()) {
         const int widths[10] = {50, 50, 50, 155, 40, 40, 40, 40, 40, 135};
@@ -304,9 +304,9 @@ std::string CDwgListDlg::TotalsText() {
 void CDwgListDlg::updateTotals() { SetDlgItemText(IDC_TOTALS, TotalsText()); }
 
 void CDwgListDlg::enableTemplateButtons() {
-    const bool on = IsDlgButtonChecked(IDC_USE_TEMPLATE) != 0 || useTemplate;
-    EnableDlgItem(IDC_TEMPLATES, false);
-    EnableDlgItem(IDC_LAYOUT, !on);
+    useTemplate = IsDlgButtonChecked(IDC_USE_TEMPLATE) != 0;
+    EnableDlgItem(IDC_TEMPLATES, useTemplate);
+    EnableDlgItem(IDC_LAYOUT, !useTemplate);
 }
 
 void CDwgListDlg::onProjectChanged() {
@@ -500,6 +500,15 @@ void CDwgListDlg::onLayout() {
     layoutNo = dlg.layoutNo;
     scale = dlg.scale;
     if ((before == 7 && layoutNo == 8) || (before == 8 && layoutNo == 7)) loadRows();
+}
+
+void CDwgListDlg::onTemplates() {
+    CDwgListStampDlg dlg(this);
+    dlg.scale = scale;
+    dlg.templateId = templateId;
+    if (dlg.DoModal() != ui::IDOK) return;
+    scale = dlg.scale;
+    templateId = dlg.templateId;
 }
 
 void CDwgListDlg::onDropDown() {

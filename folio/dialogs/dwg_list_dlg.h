@@ -74,6 +74,7 @@ private:
     void onEdit();
     void onRemove();
     void onLayout();
+    void onTemplates();
     void onDropDown();
     void insertEntered(const std::vector<std::string>& entered, int sizeIndex, unsigned fid);
 

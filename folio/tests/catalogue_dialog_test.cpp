@@ -73,7 +73,8 @@ TEST_P(CatalogueDialogTest, OpensOnTheUsersSubProjectWithItsRowsAndWritesTheRowF
         EXPECT_EQ(column(d, 5), (std::vector<std::string>{"1", " ", " "}));
         EXPECT_EQ(column(d, 7), (std::vector<std::string>{" ", "1", "1"})) << "a3 and A3-1 count as A3";
         EXPECT_EQ(d.GetDlgItemText(CDwgListDlg::IDC_TOTALS), "共 3 张图纸\n（A1: 1， A3: 2）");
-        EXPECT_FALSE(d.Item<ui::Button>(CDwgListDlg::IDC_USE_TEMPLATE)->IsWindowEnabled());
+        EXPECT_TRUE(d.Item<ui::Button>(CDwgListDlg::IDC_USE_TEMPLATE)->IsWindowEnabled());
+        EXPECT_FALSE(d.Item<ui::Button>(CDwgListDlg::IDC_TEMPLATES)->IsWindowEnabled()) << "自定义模板 is off";
         EXPECT_TRUE(d.Item<ui::Button>(CDwgListDlg::IDC_LAYOUT)->IsWindowEnabled());
         select(d, {0});
         edit(d, "3", 1);

@@ -143,7 +143,7 @@ const std::vector<Probe>& Probes() {
          "SELECT recordhight FROM dwgliststamp WHERE name = ?", {"模板1"}, "7.46"},
         {"dwglistdrawdata", "INSERT INTO DwgListDrawData (id, StampID, ObjType, ObjData, ObjValueId) VALUES (?,?,?,?,?)", {1, 1, "AcDbText", "label^^图号", -7},
          "SELECT objvalueid FROM dwglistdrawdata WHERE stampid = ?", {1}, "-7"},
-        {"dwgliststampatt", "INSERT INTO dwgListStampAtt (id, name, DwgRcd) VALUES (?,?,?)", {1, "Sheet No", 1},
+        {"dwgliststampatt", "INSERT INTO dwgListStampAtt (id, name, DwgRcd) VALUES (?,?,?)", {60, "Sheet No", 1},
          "SELECT dwgrcd FROM DWGLISTSTAMPATT WHERE name = ?", {"sheet no"}, "1"},
         {"oldstamp", "INSERT INTO OLDSTAMP (id, Name, STAMP_SIZE, CREATE_DATE, xorigin, yorigin, XDIST, YDIST, Remarks, SCALE, FRAME_IS_PLINE, ATTRNAME_IS_EXPLODED, MIN_ATTR_NUMBER) VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?)",
          {1, "Old A1", 1, "2004年3月5日", 10.5, 20.25, 180.0, 50.0, "", 100.0, 1, 0, 3},

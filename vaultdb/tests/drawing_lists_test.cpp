@@ -22,6 +22,7 @@ protected:
     void SetUp() override {
         vt::EngineTest::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
+        sql("DELETE FROM dwgliststampatt");
         sql("INSERT INTO dwgliststampatt (id, name, dwgrcd) VALUES (1, '图号', 1), (2, '工程名称', 0)");
     }
     std::string tempFolder() {

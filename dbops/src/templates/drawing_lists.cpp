@@ -55,8 +55,8 @@ int getAllStampList(Conn& c, std::vector<DwgListTemplateRow>& rows) {
     return 1;
 }
 
-int getOneStampList(Conn& c, std::vector<unsigned>& objectIds, int stampId, int& recordNum,
-                    double& recordHeight, int& pageNum, std::vector<DwgListObject>& objects, int fileNumber) {
+int getOneStampRows(Conn& c, std::vector<unsigned>& objectIds, int stampId, int& recordNum,
+                    double& recordHeight, int& pageNum, std::vector<DwgListObject>& objects) {
     if (!c.ok()) return 0;
     auto head = Rows(c, "SELECT recordnum, recordhight, pagenum FROM dwgliststamp WHERE id = ?", {stampId}, 3);
     if (!head) return 0;
@@ -76,6 +76,12 @@ int getOneStampList(Conn& c, std::vector<unsigned>& objectIds, int stampId, int&
         objectIds.push_back(static_cast<unsigned>(stmt::IntOf(r[0])));
         objects.push_back({rawText(r[1], 2047), rawText(r[2], 2047), valueId, stmt::IntOf(r[4]) == 1 || valueId < 0});
     }
+    return 1;
+}
+
+int getOneStampList(Conn& c, std::vector<unsigned>& objectIds, int stampId, int& recordNum,
+                    double& recordHeight, int& pageNum, std::vector<DwgListObject>& objects, int fileNumber) {
+    if (!getOneStampRows(c, objectIds, stampId, recordNum, recordHeight, pageNum, objects)) return 0;
     std::string folder;
     if (GetZTempPath(500, folder) == 0) return 0;
     const std::string file = folder + "zListStamp" + std::to_string(fileNumber) + ".dxf";

@@ -46,6 +46,10 @@ int getAllStampList(Conn& c, std::vector<DwgListTemplateRow>& rows);
 int getOneStampList(Conn& c, std::vector<unsigned>& objectIds, int stampId, int& recordNum,
                     double& recordHeight, int& pageNum, std::vector<DwgListObject>& objects,
                     int fileNumber);
+// The same numbers and objects without the drawing: 1 also for a template
+// that does not exist (nothing appended), 0 when a statement fails.
+int getOneStampRows(Conn& c, std::vector<unsigned>& objectIds, int stampId, int& recordNum,
+                    double& recordHeight, int& pageNum, std::vector<DwgListObject>& objects);
 // A new template with its objects, all in one transaction; stampId receives
 // the new id as soon as it is taken. The height is stored to two decimals.
 // 1 / 0 (nothing stored).

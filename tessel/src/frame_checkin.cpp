@@ -260,8 +260,11 @@ void CFrameCheckinDlg::CheckInFrame(size_t index) {
         hasStoredDrawings = true;
         return;
     }
-    // Not stored: the library has let the frame's rows go, the drawing follows.
-    setText(file, oldFile);
+    // Not stored: the library has let the frame's rows go, the drawing follows
+    // (the write-block and its undo have made the frame's entities anew).
+    const std::vector<EntityName> again = Inserts(currentBlockName);
+    std::string written;
+    if (!again.empty()) setText(fileAttribute(again.front(), written), oldFile);
     undoBarCode();
 }
 

@@ -9,6 +9,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <filesystem>
+#include <algorithm>
 #include <fstream>
 #include <memory>
 
@@ -102,8 +103,10 @@ QJsonObject readDrawing(const std::string& path) {
         "    out['entities'].append('%s%s %d,%d' % (e.dxftype(), name, p.x, p.y))\n"
         "    if e.dxftype() == 'INSERT':\n"
         "        out['files'] += [a.dxf.text for a in e.attribs if a.dxf.tag == 'FILE']\n"
+        "out['titles'] = {}\n"
         "for b in d.blocks:\n"
         "    if b.block.dxf.flags & 4: out['refs'][b.name] = b.block.dxf.xref_path\n"
+        "    if b.name.startswith('_TSEAS_'): out['titles'][b.name] = [t.dxf.text for t in b if t.dxftype() == 'TEXT']\n"
         "out['entities'].sort()\n"
         "print(json.dumps(out))\n";
     std::string out;
@@ -289,6 +292,71 @@ TEST_P(FrameCheckin, StoredAndNewFramesAsANewVersion) {
     EXPECT_EQ(now["entities"], before["entities"]);
     EXPECT_EQ(now["refs"], before["refs"]);
     EXPECT_EQ(texts(now["files"]), (std::vector<std::string>{std::to_string(added), storedText}));
+}
+
+struct RefusalCase {
+    const char* name;
+    const char* designer;
+    const char* user;
+    bool copyFrame;     // the frame copied with the host's COPY
+    bool refuseStore;   // the engine refuses the frame file
+    const char* message;
+};
+
+TEST_P(FrameCheckin, RefusedFramesLeaveTheLibraryAndTheDrawingAsTheyWere) {
+    const RefusalCase cases[] = {
+        {"copied frame", "系统管理员", "1", true, false, "图中高亮的为属性相同的图框，系统不能识别，\n请勿使用复制命令来复制图框！"},
+        {"designer differs only by case", "Li", "2", false, false, "您不是此图的设计人员！"},
+        {"frame file refused", "系统管理员", "1", false, true, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        login("1");
+        newHost();
+        ASSERT_EQ(ed().openDocument(workingDrawing()), cad::RTNORM);
+        placeFrame(0, c.designer, "D-1");
+        ASSERT_EQ(run("", module), cad::RTNORM);
+        if (c.copyFrame) {
+            cad::BlockReference* frame = nullptr;
+            for (cad::Handle h : ed().database()->modelSpace()->entities)
+                if (auto* r = ed().database()->get<cad::BlockReference>(h); r && r->name.rfind("_TOLVA_", 0) == 0) frame = r;
+            ASSERT_TRUE(frame);
+            ed().input().pushScript("COPY\n");
+            ed().input().push(InputItem::selection({ed().database()->idOf(frame->handle)}));
+            ed().input().push(InputItem::enter());
+            ed().input().push(InputItem::point_({0, 0, 0}));
+            ed().input().push(InputItem::point_({200000, 0, 0}));
+            ed().input().push(InputItem::enter());
+        }
+        const std::string placed = dir.file(std::string("refused_") + (c.copyFrame ? "copy" : c.user) +
+                                            (c.refuseStore ? "_store" : "") + ".dxf");
+        // The drawing as the check-in meets it.
+        ed().input().pushScript("SAVEAS\n\n" + placed + "\n");
+        ASSERT_EQ(run("", module), cad::RTNORM);
+        login(c.user);
+        if (c.refuseStore) catalog().refuse("zt_refuse_frame", "UPDATE", "drfilehistory");
+        driver->ClearMessages();
+        if (c.copyFrame)
+            ed().input().pushScript("FSTAMP\n");
+        else
+            checkIn({0}, 0);
+        ASSERT_EQ(run("", module), cad::RTNORM);
+        if (c.refuseStore) catalog().dropTrigger("zt_refuse_frame", "drfilehistory");
+        const std::vector<std::string> messages = driver->MessageTexts();
+        if (c.message) {
+            EXPECT_NE(std::find(messages.begin(), messages.end(), c.message), messages.end());
+        }
+        EXPECT_EQ(std::count(messages.begin(), messages.end(), "入库图框数：1"), 0);
+        EXPECT_EQ(query("SELECT count(*) FROM drfiles"), "0\n");
+        EXPECT_EQ(query("SELECT count(*) FROM drfilehistory"), "0\n");
+        EXPECT_EQ(query("SELECT count(*) FROM drattributes"), "0\n");
+        const std::string after = dir.file("refused_after.dxf");
+        ASSERT_EQ(ed().saveAs(after), cad::RTNORM);
+        const QJsonObject before = readDrawing(placed), now = readDrawing(after);
+        ASSERT_FALSE(before.isEmpty());
+        EXPECT_EQ(now, before);
+        for (const auto& f : texts(now["files"])) EXPECT_EQ(f, "0");
+    }
 }
 
 ZT_INSTANTIATE_ENGINES(FrameCheckin);

@@ -192,7 +192,8 @@ protected:
 
     // FSTAMP with the rows ticked and the mode button (0 none) pressed.
     void checkIn(std::vector<int> rows, int modeButton, std::vector<std::string>* labels = nullptr) {
-        driver->QueueDialog("CFrameCheckinDlg", [=](ui::Dialog& d) {
+        driver->QueueDialog("CFrameCheckinDlg", [=, this](ui::Dialog& d) {
+            sheetguardLoaded = sheetguardMapped();
             auto* list = d.Item<ui::ListCtrl>(tessel::IDC_CHECKIN_LIST);
             if (labels)
                 for (int r = 0; r < list->GetItemCount(); ++r) labels->push_back(list->GetItemText(r, 0));
@@ -201,6 +202,15 @@ protected:
             d.PressButton(ui::IDOK);
         });
         ed().input().pushScript("FSTAMP\n");
+    }
+
+    // The rights library beside the module is in the process.
+    bool sheetguardMapped() const {
+        std::ifstream maps("/proc/self/maps");
+        const std::string wanted = (fs::path(module).parent_path() / "Sheetguard.so").string();
+        for (std::string line; std::getline(maps, line);)
+            if (line.find(wanted) != std::string::npos) return true;
+        return false;
     }
 
     std::string query(const std::string& sqlText) { return catalog().clientQuery(sqlText); }
@@ -218,6 +228,7 @@ protected:
     }
 
     std::string module;
+    bool sheetguardLoaded = false;
 };
 
 TEST_P(FrameCheckin, StoredAndNewFramesAsANewVersion) {
@@ -233,6 +244,8 @@ TEST_P(FrameCheckin, StoredAndNewFramesAsANewVersion) {
     const std::vector<std::string> first = driver->MessageTexts();
     ASSERT_FALSE(first.empty());
     EXPECT_EQ(first.back(), "入库图框数：1");
+    EXPECT_TRUE(sheetguardLoaded) << "loaded while the dialog is open";
+    EXPECT_FALSE(sheetguardMapped()) << "released when it closes";
     const int stored = std::stoi(query("SELECT fid FROM drfiles"));
     const std::string storedText = std::to_string(stored);
     EXPECT_EQ(query("SELECT a7 FROM drattributes WHERE fid = " + storedText), "D-2\n");
@@ -292,6 +305,15 @@ TEST_P(FrameCheckin, StoredAndNewFramesAsANewVersion) {
     EXPECT_EQ(now["entities"], before["entities"]);
     EXPECT_EQ(now["refs"], before["refs"]);
     EXPECT_EQ(texts(now["files"]), (std::vector<std::string>{std::to_string(added), storedText}));
+
+    // The stored frame once more, overwriting its version: no new version, a new file.
+    sql("UPDATE drfilehistory SET fblob = NULL WHERE fid = " + storedText + " AND version = 1");
+    checkIn({1}, tessel::IDC_CHECKIN_OVERWRITE);
+    ASSERT_EQ(run("", module), cad::RTNORM);
+    EXPECT_EQ(driver->MessageTexts().back(), "入库图框数：1");
+    EXPECT_EQ(query("SELECT version FROM drfilehistory WHERE fid = " + storedText + " ORDER BY version"), "0\n1\n");
+    EXPECT_EQ(query("SELECT lastversion FROM drfiles WHERE fid = " + storedText), "1\n");
+    EXPECT_EQ(texts(readDrawing(storedFrame(stored, 1))["entities"]), texts(f2["entities"]));
 }
 
 struct RefusalCase {

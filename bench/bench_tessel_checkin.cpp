@@ -12,6 +12,7 @@
 #include "cad/editor.h"
 #include "cad/entities.h"
 #include "frame_checkin_dlg.h"
+#include "frame_drawing.h"
 #include "host.h"
 #include "stamp_frame_dlg.h"
 #include "testing/fixtures.h"
@@ -49,33 +50,15 @@ struct Setup {
         driver = std::make_unique<ui::TestDriver>();
         win::reg::SetString(win::reg::Hive::LocalMachine, "SOFTWARE\\Tolvar\\Zunro\\UID", "", "1");
         win::reg::SetString(win::reg::Hive::LocalMachine, "SOFTWARE\\Tolvar\\Zunro\\specialty", "", "1");
-        cad::Database title;
-        for (int i = 0; i < 3; ++i) {
-            auto t = std::make_unique<cad::Text>();
-            t->text = "S" + std::to_string(i);
-            t->position = {-15000, 1000.0 + 1000 * i, 0};
-            t->height = 300;
-            title.appendEntity(std::move(t));
-        }
-        const std::string block = hexLiteral(cad::writeDxf(title)), box = hexLiteral("-18000 0 0 5000 100 1");
-        std::string columns, values;
-        for (int k = 0; k < 5; ++k) {
-            const std::string n = std::to_string(k);
-            columns += ", sstp" + n + ", spt" + n + ", lstp" + n + ", lpt" + n;
-            values += ", " + block + ", " + box + ", " + block + ", " + box;
-        }
+        const std::string title = hexLiteral(tt::TitleDrawing("S")), box = hexLiteral("-18000 0 0 5000 100 1");
         std::string sql =
             "INSERT INTO projects (id, name, prjnumber, prjchildnumber, pstatus) VALUES (11, 'A', 'N', 'C', 0);"
             "INSERT INTO project_levels (ccode, pcode, name, flag) VALUES (11, 0, 'A', 0);"
             "INSERT INTO assign (pid, userid, wid, specialty) VALUES (11, 1, 1, 1);"
             "INSERT INTO stemplates (sid, sname, pid, tag, sfid) VALUES (4, 'T', 11, 1, 8);"
             "INSERT INTO stattribute (sid, aid, handle, dvalue) VALUES (4, 5, 0, '');"
-            "INSERT INTO stattribute (sid, aid, handle, dvalue) VALUES (4, 7, 1, '');"
-            "INSERT INTO stfiles (id" + columns + ") VALUES (8" + values + ");";
-        for (int k = 0; k < 5; ++k)
-            sql += "INSERT INTO stconfig (id, sfid, dwgflag, stleft, stright, sttop, stbottom, stinside, stoutside, "
-                   "stposition) VALUES (" + std::to_string(k + 1) + ", 8, " + std::to_string(k) +
-                   ", 2500, 1000, 1000, 1000, 100, 0, 0);";
+            "INSERT INTO stattribute (sid, aid, handle, dvalue) VALUES (4, 7, 1, '');" +
+            tt::TemplateFilesSql(title, box, title, box, "0");
         catalog.execRaw(sql);
         const std::string folder = dir.file("module");
         fs::create_directories(folder);

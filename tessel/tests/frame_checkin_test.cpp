@@ -16,6 +16,7 @@
 #include "cad/dxf.h"
 #include "cad/entities.h"
 #include "frame_checkin_dlg.h"
+#include "frame_drawing.h"
 #include "stamp_frame_dlg.h"
 #include "tessel_support.h"
 #include "testing/system_catalog.h"
@@ -133,26 +134,8 @@ protected:
         sql("INSERT INTO stemplates (sid, sname, pid, tag, sfid) VALUES (4, 'T', 11, 1, 8)");
         for (const char* a : {"5, 0", "7, 1", "15, 2"})
             sql(std::string("INSERT INTO stattribute (sid, aid, handle, dvalue) VALUES (4, ") + a + ", '')");
-        cad::Database title;
-        for (int i = 0; i < 3; ++i) {
-            auto t = std::make_unique<cad::Text>();
-            t->text = "S" + std::to_string(i);
-            t->position = {-15000, 1000.0 + 1000 * i, 0};
-            t->height = 300;
-            title.appendEntity(std::move(t));
-        }
-        std::string columns, values;
-        const std::string block = blobLiteral(cad::writeDxf(title)), box = blobLiteral("-18000 0 0 5000 100 1");
-        for (int k = 0; k < 5; ++k) {
-            const std::string n = std::to_string(k);
-            columns += ", sstp" + n + ", spt" + n + ", lstp" + n + ", lpt" + n;
-            values += ", " + block + ", " + box + ", " + block + ", " + box;
-        }
-        sql("INSERT INTO stfiles (id" + columns + ") VALUES (8" + values + ")");
-        for (int k = 0; k < 5; ++k)
-            sql("INSERT INTO stconfig (id, sfid, dwgflag, stleft, stright, sttop, stbottom, stinside, stoutside, "
-                "stposition) VALUES (" + std::to_string(k + 1) + ", 8, " + std::to_string(k) +
-                ", 2500, 1000, 1000, 1000, 100, 0, 0)");
+        const std::string title = blobLiteral(tt::TitleDrawing("S")), box = blobLiteral("-18000 0 0 5000 100 1");
+        sql(tt::TemplateFilesSql(title, box, title, box, "0"));
         module = installModule(tt::Beside::Vaultdb);
         fs::copy_file(zt::BinDir() + "Sheetguard.so", fs::path(module).parent_path() / "Sheetguard.so");
     }

@@ -18,4 +18,15 @@ void AddFrame(cad::Database& db, int running, double x, const std::string& fileI
 // An external reference block "_Strakvel_<id>_<version>" of path, inserted at (x, 0).
 void AddReviewReference(cad::Database& db, int id, int version, const std::string& path, double x);
 
+// A title-block template drawing: a line and the texts label0..label2 (the
+// ones the attributes fill), placed around the nested insert that the rebase
+// brings to the origin; DXF text.
+std::string TitleDrawing(const char* label);
+// The statements of template file set 8: title block and seal (the engine's
+// binary literals of their drawings and boxes) for every paper class, and the
+// class settings with margins 2500, 1000, 1000, 1000 and the title block's
+// place.
+std::string TemplateFilesSql(const std::string& title, const std::string& titleBox, const std::string& seal,
+                             const std::string& sealBox, const std::string& position);
+
 }  // namespace tt

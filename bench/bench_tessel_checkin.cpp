@@ -93,19 +93,7 @@ struct Setup {
         cad::writeDxfFile(db, base);
         ed().openDocument(base);
         for (int f = 0; f < count; ++f) {
-            driver->QueueDialog("CStampFrameDlg", [f](ui::Dialog& d) {
-                d.PressButton(tessel::IDC_STAMP_SIZE_A0 + 1);
-                d.PressButton(tessel::IDC_STAMP_LYING);
-                d.Item<ui::ComboBox>(tessel::IDC_STAMP_CORNER)->SetCurSel(2);
-                d.Item<ui::ComboBox>(tessel::IDC_STAMP_SCALE_FIRST)->SetWindowText("1");
-                d.Item<ui::ComboBox>(tessel::IDC_STAMP_SCALE_SECOND)->SetWindowText("100");
-                auto* grid = d.Item<ui::GridCtrl>(tessel::IDC_STAMP_GRID);
-                grid->UserEdit(1, 1, "系统管理员");
-                grid->UserEdit(2, 1, "D-" + std::to_string(f));
-                d.PressButton(ui::IDOK);
-            });
-            ed().input().pushScript("STAMP\n");
-            ed().input().push(cad::InputItem::point_({100000.0 * f, 0, 0}));
+            tt::QueueA1Frame(ed(), *driver, 100000.0 * f, "系统管理员", "D-" + std::to_string(f));
         }
         host->modules().load(module);
         const std::string placed = dir.file("placed" + std::to_string(count) + ".dxf");

@@ -156,21 +156,8 @@ protected:
         return path;
     }
 
-    // STAMP: an A1 frame lying, base corner lower left, 1:100, at x.
     void placeFrame(double x, const std::string& designer, const std::string& number) {
-        driver->QueueDialog("CStampFrameDlg", [designer, number](ui::Dialog& d) {
-            d.PressButton(tessel::IDC_STAMP_SIZE_A0 + 1);
-            d.PressButton(tessel::IDC_STAMP_LYING);
-            d.Item<ui::ComboBox>(tessel::IDC_STAMP_CORNER)->SetCurSel(2);
-            d.Item<ui::ComboBox>(tessel::IDC_STAMP_SCALE_FIRST)->SetWindowText("1");
-            d.Item<ui::ComboBox>(tessel::IDC_STAMP_SCALE_SECOND)->SetWindowText("100");
-            auto* grid = d.Item<ui::GridCtrl>(tessel::IDC_STAMP_GRID);
-            grid->UserEdit(1, 1, designer);
-            grid->UserEdit(2, 1, number);
-            d.PressButton(ui::IDOK);
-        });
-        ed().input().pushScript("STAMP\n");
-        ed().input().push(InputItem::point_({x, 0, 0}));
+        tt::QueueA1Frame(ed(), *driver, x, designer, number);
     }
 
     // FSTAMP with the rows ticked and the mode button (0 none) pressed.

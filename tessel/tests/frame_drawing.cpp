@@ -2,6 +2,9 @@
 
 #include "cad/dxf.h"
 #include "cad/entities.h"
+#include "stamp_frame_dlg.h"
+#include "ui/controls.h"
+#include "ui/grid_ctrl.h"
 
 namespace tt {
 
@@ -117,6 +120,23 @@ std::string TemplateFilesSql(const std::string& title, const std::string& titleB
                "stposition) VALUES (" + std::to_string(k + 1) + ", 8, " + std::to_string(k) +
                ", 2500, 1000, 1000, 1000, 100, 0, " + position + ");";
     return sql;
+}
+
+void QueueA1Frame(cad::Editor& ed, ui::TestDriver& driver, double x, const std::string& designer,
+                  const std::string& number) {
+    driver.QueueDialog("CStampFrameDlg", [designer, number](ui::Dialog& d) {
+        d.PressButton(tessel::IDC_STAMP_SIZE_A0 + 1);
+        d.PressButton(tessel::IDC_STAMP_LYING);
+        d.Item<ui::ComboBox>(tessel::IDC_STAMP_CORNER)->SetCurSel(2);
+        d.Item<ui::ComboBox>(tessel::IDC_STAMP_SCALE_FIRST)->SetWindowText("1");
+        d.Item<ui::ComboBox>(tessel::IDC_STAMP_SCALE_SECOND)->SetWindowText("100");
+        auto* grid = d.Item<ui::GridCtrl>(tessel::IDC_STAMP_GRID);
+        grid->UserEdit(1, 1, designer);
+        grid->UserEdit(2, 1, number);
+        d.PressButton(ui::IDOK);
+    });
+    ed.input().pushScript("STAMP\n");
+    ed.input().push(cad::InputItem::point_({x, 0, 0}));
 }
 
 }  // namespace tt

@@ -4,6 +4,8 @@
 #include <string>
 
 #include "cad/database.h"
+#include "cad/editor.h"
+#include "ui/test_driver.h"
 
 namespace tt {
 
@@ -28,5 +30,10 @@ std::string TitleDrawing(const char* label);
 // place.
 std::string TemplateFilesSql(const std::string& title, const std::string& titleBox, const std::string& seal,
                              const std::string& sealBox, const std::string& position);
+
+// STAMP queued on the editor with its dialog answered: an A1 frame lying,
+// base corner lower left, 1:100, at (x, 0), the designer and drawing number typed.
+void QueueA1Frame(cad::Editor& ed, ui::TestDriver& driver, double x, const std::string& designer,
+                  const std::string& number);
 
 }  // namespace tt

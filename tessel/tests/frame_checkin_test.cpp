@@ -206,9 +206,21 @@ TEST_P(FrameCheckin, StoredAndNewFramesAsANewVersion) {
     ASSERT_EQ(ed().openDocument(workingDrawing()), cad::RTNORM);
     placeFrame(0, "系统管理员", "D-1");
     placeFrame(100000, "系统管理员", "D-2");
-    // The second frame alone first: a new drawing.
-    checkIn({1}, 0);
+    // The second frame alone first, a new drawing; nothing ticked keeps the dialog open.
+    std::vector<std::string> refused;
+    driver->QueueDialog("CFrameCheckinDlg", [&](ui::Dialog& d) {
+        sheetguardLoaded = sheetguardMapped();
+        d.PressButton(ui::IDOK);
+        refused = driver->MessageTexts();
+        EXPECT_FALSE(d.isEnded());
+        d.Item<ui::ListCtrl>(tessel::IDC_CHECKIN_LIST)->SetCheck(1, true);
+        d.PressButton(ui::IDOK);
+    });
+    ed().input().pushScript("FSTAMP\n");
     ASSERT_EQ(run("", module), cad::RTNORM);
+    EXPECT_EQ(refused, std::vector<std::string>{"入库图档数为0！"});
+    // The reference whose file is gone is reported and stays.
+    EXPECT_NE(ed().history().find("参照文件不存在：" + dir.file("gone.dxf")), std::string::npos);
     const std::string placed = dir.file("placed.dxf");
     ASSERT_EQ(ed().saveAs(placed), cad::RTNORM);
     const std::vector<std::string> first = driver->MessageTexts();
@@ -284,6 +296,11 @@ TEST_P(FrameCheckin, StoredAndNewFramesAsANewVersion) {
     EXPECT_EQ(query("SELECT version FROM drfilehistory WHERE fid = " + storedText + " ORDER BY version"), "0\n1\n");
     EXPECT_EQ(query("SELECT lastversion FROM drfiles WHERE fid = " + storedText), "1\n");
     EXPECT_EQ(texts(readDrawing(storedFrame(stored, 1))["entities"]), texts(f2["entities"]));
+
+    // No mode button pressed with a stored frame ticked: a new version.
+    checkIn({1}, 0);
+    ASSERT_EQ(run("", module), cad::RTNORM);
+    EXPECT_EQ(query("SELECT version FROM drfilehistory WHERE fid = " + storedText + " ORDER BY version"), "0\n1\n2\n");
 }
 
 struct RefusalCase {

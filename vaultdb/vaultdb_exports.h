@@ -1068,6 +1068,14 @@ VAULTDB_DECLARE(int, writeFileToDb,
 // 1 ok, -1 failed.
 VAULTDB_DECLARE(int, upDateDrfileAndDrattAndDrhis,
                 (int fid, int srcfid, int version, int mode, std::string userId, vaultdb::FrameEntry entry))
+// The IntelliCAD module's frame check-in as one step per frame. While on,
+// the rows that fileToDB and upDateDrfileAndDrattAndDrhis write for a frame
+// wait in their open transaction for the frame's drawing file: the next
+// writeFileToDb of kind 1 or 4 for that file id stores the file and commits
+// both, or rolls both back when the file cannot be stored. Any other call of
+// writeFileToDb, the next frame's rows, and turning it off (0) roll back rows
+// still waiting. Off at load: each writer commits at once.
+VAULTDB_DECLARE(void, holdFrameRows, (int on))
 
 VAULTDB_SECOND_NAME(getProjIDList, GetProjIDList)
 VAULTDB_SECOND_NAME(getAttributes, GetAttributes)

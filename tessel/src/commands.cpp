@@ -8,6 +8,7 @@
 #include "app.h"
 #include "cad/sds_resbuf.h"
 #include "drawing_walk.h"
+#include "frame_checkin_dlg.h"
 #include "modify_frame_attr_dlg.h"
 #include "stamp_frame_dlg.h"
 #include "ui/message_box.h"
@@ -80,6 +81,13 @@ int mStamp() {
     if (!CommandPrologue()) return kFailed;
     if (TheApp().frameList.empty()) TheApp().LoadDrawingFrames();
     CModifyFrameAttrDlg dlg(MainWnd());
+    dlg.DoModal();
+    return RTNORM;
+}
+
+int fStamp() {
+    if (!CommandPrologue()) return kFailed;
+    CFrameCheckinDlg dlg(MainWnd());
     dlg.DoModal();
     return RTNORM;
 }
@@ -187,7 +195,7 @@ int updateDwg() {
 }
 
 const CommandEntry kTable[] = {
-    {"c:Cstamp", cStamp},   {"c:Stamp", stamp},         {"c:Mstamp", mStamp},        {"c:Fstamp", dialogCommand},
+    {"c:Cstamp", cStamp},   {"c:Stamp", stamp},         {"c:Mstamp", mStamp},        {"c:Fstamp", fStamp},
     {"c:Zlist", dialogCommand}, {"c:ZUNROER", zunroer},  {"c:FOLIO", folio},          {"c:ZINTER", nothing},
     {"c:ZMSG", dialogCommand},  {"c:ZADD", dialogCommand}, {"c:ZDOC", nothing},       {"c:ZCOPY", zCopy},
     {"c:mkLayers", dialogCommand}, {"c:mkAudit", mkAudit}, {"c:mdAudit", mdAudit},     {"c:auStyle", dialogCommand},

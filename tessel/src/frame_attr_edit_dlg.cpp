@@ -25,6 +25,8 @@ void CFrameAttrEditDlg::CreateControls() {
     buttons->addWidget(Add<ui::Button>(ui::IDOK, "确定", ui::BS_DEFPUSHBUTTON).widget());
     buttons->addWidget(Add<ui::Button>(ui::IDCANCEL, "关闭").widget());
     lay->addLayout(buttons);
+    // Room for a title block's usual handful of rows without scrolling.
+    widget()->resize(340, 240);
     OnCommand(IDC_ATTR_EDIT_TAKE_TEXT, [this] { onTakeText(); });
     OnNotify(IDC_ATTR_EDIT_GRID, ui::GVN_ENDLABELEDIT, [this](ui::NotifyInfo& n) {
         const size_t i = static_cast<size_t>(n.row - 1);

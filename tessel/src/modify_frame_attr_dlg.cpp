@@ -33,21 +33,25 @@ std::vector<EntityName> titleTexts(const std::string& block) {
     return out;
 }
 
-// Writes the text (and, with an item, its sizes) into text number index of the block.
-void writeTitleText(const std::string& block, int index, const std::string& value, const TitleTextItem* item) {
+}  // namespace
+
+bool WriteTitleText(const std::string& block, int index, const std::string& value, const TitleTextItem* item) {
     const std::vector<EntityName> texts = titleTexts(block);
-    if (index < 0 || static_cast<size_t>(index) >= texts.size()) return;
+    if (index < 0 || static_cast<size_t>(index) >= texts.size()) return false;
     ResBuf l;
-    if (sds::entget(texts[static_cast<size_t>(index)], l) != RTNORM) return;
+    if (sds::entget(texts[static_cast<size_t>(index)], l) != RTNORM) return false;
     l.set(sds::Item(1, win::gbkTruncate(value, kTextBytes)));
     if (item) {
         // Only the groups the entity carries: a text has no line spacing.
         for (const auto& [code, v] : {std::pair{40, item->height}, {41, item->width}, {44, item->spacing}})
             if (sds::Item* it = l.find(code)) *it = sds::Item(code, v);
     }
-    sds::entmod(l);
+    if (sds::entmod(l) != RTNORM) return false;
     sds::entupd(texts[static_cast<size_t>(index)]);
+    return true;
 }
+
+namespace {
 
 bool frameOf(EntityName e, CModifyFrameAttrDlg::FoundFrame& out) {
     const std::string name = BlockNameOf(e);
@@ -292,7 +296,7 @@ void CModifyFrameAttrDlg::applyToFrame(const FoundFrame& f, int attributeId, int
                 }
         if (index < 0) return;
     }
-    writeTitleText(f.titleBlock, index, value, nullptr);
+    WriteTitleText(f.titleBlock, index, value, nullptr);
     if (entry)
         for (FrameAttribute& a : entry->attributes)
             if (a.textPosition == index) {
@@ -339,7 +343,7 @@ void CModifyFrameAttrDlg::OnOK() {
                     if (f.titleBlock != current.titleBlock) applyToFrame(f, attributeId, h, value);
             }
         }
-        if (index < m_items.size()) writeTitleText(current.titleBlock, h, value, &m_items[index]);
+        if (index < m_items.size()) WriteTitleText(current.titleBlock, h, value, &m_items[index]);
     }
     bool otherEntities = false;
     for (EntityName e : BlockEntities(current.titleBlock)) {

@@ -32,6 +32,10 @@ struct TitleTextItem {
     double height = 0, spacing = 1, width = 0;
 };
 
+// Writes the text (and, with an item, its sizes) into text number index of
+// the title block; false when the block has no such text.
+bool WriteTitleText(const std::string& block, int index, const std::string& value, const TitleTextItem* item);
+
 // The check of the four boxes: "" when they pass, else the message.
 std::string CheckTextBoxes(const std::string& spacing, double height, double width);
 

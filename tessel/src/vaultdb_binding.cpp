@@ -57,6 +57,11 @@ std::string soName(std::string file) {
 
 VaultdbSlots& Vaultdb() { return g_slots; }
 
+void HoldFrameRows(bool on) {
+    if (!g_handle) return;
+    if (auto hold = reinterpret_cast<holdFrameRows_t>(::dlsym(g_handle, "holdFrameRows"))) hold(on ? 1 : 0);
+}
+
 std::string LoadedModulePath(const std::string& moduleFile) {
     // The module's own file first: another copy of the same name may be loaded too.
     const std::string own = win::ModulePathOf(reinterpret_cast<const void*>(&LoadedModulePath));

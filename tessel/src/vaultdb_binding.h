@@ -32,6 +32,10 @@ bool BindVaultdb(const std::string& moduleFile);
 // Hands the library back and empties the slots; false when none was loaded.
 bool ReleaseVaultdb();
 
+// The library's hold of a frame's rows until its file is stored, when it
+// offers one (without it each row writer commits at once).
+void HoldFrameRows(bool on);
+
 // ---- calls with the module's own forms
 // The logged-in user's id as decimal text, "" when nobody is logged in.
 std::string ReadUIDText();

@@ -1,6 +1,10 @@
 #include "frame_drawing.h"
 
+#include "cad/dxf.h"
 #include "cad/entities.h"
+#include "stamp_frame_dlg.h"
+#include "ui/controls.h"
+#include "ui/grid_ctrl.h"
 
 namespace tt {
 
@@ -84,6 +88,55 @@ void AddReviewReference(cad::Database& db, int id, int version, const std::strin
     b->flags = 4;
     b->xrefPath = path;
     addInsert(db, db.modelSpace(), name, {x, 0, 0});
+}
+
+std::string TitleDrawing(const char* label) {
+    cad::Database db;
+    auto line = std::make_unique<cad::Line>();
+    line->start = {-18000, 0, 0};
+    line->end = {0, 5000, 0};
+    db.appendEntity(std::move(line));
+    for (int i = 0; i < 3; ++i) {
+        auto t = std::make_unique<cad::Text>();
+        t->text = std::string(label) + std::to_string(i);
+        t->position = {-15000, 1000.0 + 1000 * i, 0};
+        t->height = 300;
+        db.appendEntity(std::move(t));
+    }
+    return cad::writeDxf(db);
+}
+
+std::string TemplateFilesSql(const std::string& title, const std::string& titleBox, const std::string& seal,
+                             const std::string& sealBox, const std::string& position) {
+    std::string columns, values;
+    for (int k = 0; k < 5; ++k) {
+        const std::string n = std::to_string(k);
+        columns += ", sstp" + n + ", spt" + n + ", lstp" + n + ", lpt" + n;
+        values += ", " + title + ", " + titleBox + ", " + seal + ", " + sealBox;
+    }
+    std::string sql = "INSERT INTO stfiles (id" + columns + ") VALUES (8" + values + ");";
+    for (int k = 0; k < 5; ++k)
+        sql += "INSERT INTO stconfig (id, sfid, dwgflag, stleft, stright, sttop, stbottom, stinside, stoutside, "
+               "stposition) VALUES (" + std::to_string(k + 1) + ", 8, " + std::to_string(k) +
+               ", 2500, 1000, 1000, 1000, 100, 0, " + position + ");";
+    return sql;
+}
+
+void QueueA1Frame(cad::Editor& ed, ui::TestDriver& driver, double x, const std::string& designer,
+                  const std::string& number) {
+    driver.QueueDialog("CStampFrameDlg", [designer, number](ui::Dialog& d) {
+        d.PressButton(tessel::IDC_STAMP_SIZE_A0 + 1);
+        d.PressButton(tessel::IDC_STAMP_LYING);
+        d.Item<ui::ComboBox>(tessel::IDC_STAMP_CORNER)->SetCurSel(2);
+        d.Item<ui::ComboBox>(tessel::IDC_STAMP_SCALE_FIRST)->SetWindowText("1");
+        d.Item<ui::ComboBox>(tessel::IDC_STAMP_SCALE_SECOND)->SetWindowText("100");
+        auto* grid = d.Item<ui::GridCtrl>(tessel::IDC_STAMP_GRID);
+        grid->UserEdit(1, 1, designer);
+        grid->UserEdit(2, 1, number);
+        d.PressButton(ui::IDOK);
+    });
+    ed.input().pushScript("STAMP\n");
+    ed.input().push(cad::InputItem::point_({x, 0, 0}));
 }
 
 }  // namespace tt

@@ -16,6 +16,7 @@
 #include "cad/view.h"
 #include "dbops/settings/workstation.h"
 #include "draft_window.h"
+#include "frame_drawing.h"
 #include "stamp_frame_dlg.h"
 #include "tessel_support.h"
 #include "testing/system_catalog.h"
@@ -23,24 +24,6 @@
 #include "ui/tree_ctrl.h"
 
 namespace {
-
-// A template drawing: three texts the attributes fill and a line, all
-// placed around the nested insert that the rebase brings to the origin.
-std::string titleDrawing(const char* label) {
-    cad::Database db;
-    auto line = std::make_unique<cad::Line>();
-    line->start = {-18000, 0, 0};
-    line->end = {0, 5000, 0};
-    db.appendEntity(std::move(line));
-    for (int i = 0; i < 3; ++i) {
-        auto t = std::make_unique<cad::Text>();
-        t->text = std::string(label) + std::to_string(i);
-        t->position = {-15000, 1000.0 + 1000 * i, 0};
-        t->height = 300;
-        db.appendEntity(std::move(t));
-    }
-    return cad::writeDxf(db);
-}
 
 QJsonObject dumpFrames(const std::string& path, const std::vector<std::string>& blocks) {
     std::vector<std::string> argv{"/usr/bin/python3", zt::SourcePath("tessel/tests") + "/frame_dump.py", path};
@@ -74,19 +57,8 @@ protected:
                     ", '')");
             ++sid;
         }
-        std::string columns, values;
-        const std::string title = blobLiteral(titleDrawing("S")), seal = blobLiteral(titleDrawing("L"));
-        const std::string box = blobLiteral("-18000 0 0 5000 100 1"), sealBox = blobLiteral("-3000 0 0 2000 100 1");
-        for (int k = 0; k < 5; ++k) {
-            const std::string n = std::to_string(k);
-            columns += ", sstp" + n + ", spt" + n + ", lstp" + n + ", lpt" + n;
-            values += ", " + title + ", " + box + ", " + seal + ", " + sealBox;
-        }
-        sql("INSERT INTO stfiles (id" + columns + ") VALUES (8" + values + ")");
-        for (int k = 0; k < 5; ++k)
-            sql("INSERT INTO stconfig (id, sfid, dwgflag, stleft, stright, sttop, stbottom, stinside, stoutside, "
-                "stposition) VALUES (" + std::to_string(k + 1) + ", 8, " + std::to_string(k) +
-                ", 2500, 1000, 1000, 1000, 100, 0, " + std::string(position) + ")");
+        sql(tt::TemplateFilesSql(blobLiteral(tt::TitleDrawing("S")), blobLiteral("-18000 0 0 5000 100 1"),
+                                 blobLiteral(tt::TitleDrawing("L")), blobLiteral("-3000 0 0 2000 100 1"), position));
         module = installModule(tt::Beside::Vaultdb);
     }
 

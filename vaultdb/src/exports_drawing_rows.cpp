@@ -15,6 +15,7 @@
 #include "win/paths.h"
 
 #include <algorithm>
+#include <optional>
 
 using vaultdb::Guard;
 using vaultdb::Shared;
@@ -56,6 +57,64 @@ vaultdb::CheckinFrameRecord checkinRecord(const vaultdb::FrameEntry& entry) {
     r.sid = entry.templateId;
     for (const auto& a : entry.attributes) r.attrs.push_back({a.id, a.textPosition, a.kind, a.name, a.value});
     return r;
+}
+
+// A frame's rows waiting for its drawing file (holdFrameRows).
+struct HeldFrame {
+    bool on = false;
+    std::optional<dbops::Conn> conn;
+    int fid = -1;
+};
+HeldFrame& held() {
+    static HeldFrame h;
+    return h;
+}
+
+void dropHeldRows() {
+    HeldFrame& h = held();
+    if (h.conn && h.conn->ok() && h.conn->inTransaction()) {
+        try {
+            h.conn->connection()->RollbackTrans();
+        } catch (const adodb::ComError&) {
+            // The pool rolls it back when the connection goes back.
+        }
+    }
+    h.conn.reset();
+    h.fid = -1;
+}
+
+// The connection a frame's row writer runs on: its own, or, while rows are
+// held, one with the frame's transaction begun (earlier rows still waiting
+// are rolled back first). Null when the transaction cannot begin.
+dbops::Conn* frameConnection(std::optional<dbops::Conn>& own) {
+    HeldFrame& h = held();
+    if (!h.on) {
+        own.emplace(dbops::Conn::PerCall());
+        return &*own;
+    }
+    dropHeldRows();
+    h.conn.emplace(dbops::Conn::PerCall());
+    if (!h.conn->ok()) return &*h.conn;
+    try {
+        h.conn->connection()->BeginTrans();
+    } catch (const adodb::ComError&) {
+        h.conn.reset();
+        return nullptr;
+    }
+    return &*h.conn;
+}
+
+// After a row writer: while rows are held, the frame's rows wait for its file
+// (fid > 0) or go back at once.
+int frameRowsWritten(int fid) {
+    HeldFrame& h = held();
+    if (!h.on) return fid;
+    if (fid > 0 && h.conn) {
+        h.fid = fid;
+        return fid;
+    }
+    dropHeldRows();
+    return fid;
 }
 
 }  // namespace
@@ -203,17 +262,31 @@ VAULTDB_EXPORT void UpdatedataMsgId(int fid) {
 VAULTDB_EXPORT int fileToDB(vaultdb::FrameEntry entry, int wstage, std::string userId, const char* cadVersion,
                             int srcfid, ui::Wnd* parent) {
     return Guard(-1, [&] {
-        auto c = dbops::Conn::PerCall();
         const int pid = DecimalId(entry.projectKey);
-        if (!c.ok() || pid < 0) return -1;
         const auto ask = [parent](const std::string& number) {
             const std::string question = "该项目中已经存在图号： " + number + ", 继续否？";
             return ui::MessageBox(parent, question, "提示", ui::MB_YESNO | ui::MB_ICONQUESTION) == ui::IDYES;
         };
-        dbops::FrameDrawing d = frameDrawing(c, checkinRecord(entry), wstage, pid, srcfid, cadVersion);
+        if (held().on) {
+            // The question is asked before the frame's transaction begins:
+            // nothing is locked while the user answers.
+            dropHeldRows();
+            auto q = dbops::Conn::PerCall();
+            if (!q.ok() || pid < 0) return -1;
+            dbops::AttributeValues values;
+            for (const auto& a : entry.attributes) values.emplace_back(a.id, a.value);
+            if (!dbops::AttributeColumnsExist(q, values) || dbops::CheckDrawingNumber(q, pid, values, ask) != 1)
+                return -1;
+        }
+        std::optional<dbops::Conn> own;
+        dbops::Conn* c = frameConnection(own);
+        if (!c || !c->ok() || pid < 0) return frameRowsWritten(-1);
+        dbops::FrameDrawing d = frameDrawing(*c, checkinRecord(entry), wstage, pid, srcfid, cadVersion);
         d.userId = DecimalId(userId);
         d.firstVersionSize = entry.paperCode;
-        return dbops::CreateFrameDrawing(c, d, true, ask);
+        const auto answered = [](const std::string&) { return true; };
+        return frameRowsWritten(
+            dbops::CreateFrameDrawing(*c, d, true, held().on ? dbops::DrawingNumberQuestion(answered) : ask));
     });
 }
 
@@ -233,19 +306,21 @@ VAULTDB_EXPORT int upDateDrfileAndDrattAndDrhis(int fid, int srcfid, int version
     return Guard(-1, [&] {
         const int uid = DecimalId(userId);
         const int pid = DecimalId(entry.projectKey);
-        auto c = dbops::Conn::PerCall();
-        if (!c.ok() || uid <= 0) return -1;
+        std::optional<dbops::Conn> own;
+        dbops::Conn* conn = frameConnection(own);
+        if (!conn || !conn->ok() || uid <= 0) return frameRowsWritten(-1);
+        dbops::Conn& c = *conn;
         // The drawing stays in the work stage its newest version has.
         const int newest = dbops::getVersionFromFileHistory(c, fid);
         const int stage = std::max(0, dbops::ReadVersionStage(c, fid, newest));
         dbops::AttributeValues values;
         for (const auto& a : entry.attributes) values.emplace_back(a.id, a.value);
         if (dbops::UpdateFrameDrawingRows(c, fid, version, stage, srcfid, entry.templateId, pid, values) != 0)
-            return -1;
+            return frameRowsWritten(-1);
         const std::string now = dbops::GetTimeStampText();
         const int r = mode == 0 ? dbops::ReplaceHistoryRow(c, fid, version, uid, uid, stage, entry.paperCode, "", now)
                                 : dbops::UpdateHistoryRow(c, fid, version, uid, uid, stage, now);
-        return r == 0 ? 1 : -1;
+        return frameRowsWritten(r == 0 ? fid : -1) > 0 ? 1 : -1;
     });
 }
 
@@ -254,6 +329,25 @@ VAULTDB_EXPORT int writeFileToDb(int kind, int id, std::string path, double size
     (void)userId;
     (void)flag;
     return Guard(0, [&] {
+        HeldFrame& h = held();
+        if (h.conn && h.fid > 0 && h.fid == id && (kind == 1 || kind == 4)) {
+            // The frame's rows and its file: committed together or not at all.
+            dbops::Conn& c = *h.conn;
+            bool stored = !path.empty() && dbops::getVersionFromFileHistory(c, id) == version &&
+                          dbops::WriteCheckinFile(c, id, path, "drfilehistory", sizeKB);
+            if (stored) {
+                try {
+                    c.connection()->CommitTrans();
+                } catch (const adodb::ComError&) {
+                    stored = false;
+                }
+            }
+            if (!stored) dropHeldRows();
+            h.conn.reset();
+            h.fid = -1;
+            return stored ? 1 : 0;
+        }
+        dropHeldRows();
         // A kind without a file (nothing packed) has nothing to store.
         if (path.empty() && sizeKB == 0) return 1;
         auto c = dbops::Conn::PerCall();
@@ -273,6 +367,13 @@ VAULTDB_EXPORT int writeFileToDb(int kind, int id, std::string path, double size
         default:
             return 0;
         }
+    });
+}
+
+VAULTDB_EXPORT void holdFrameRows(int on) {
+    vaultdb::GuardVoid([&] {
+        dropHeldRows();
+        held().on = on != 0;
     });
 }
 

@@ -244,6 +244,55 @@ TEST_P(IntelliCadNames, StoredDrawingCheckedInAgain) {
     EXPECT_EQ(again(fid, 0, 2, 0, "", entry), -1) << "no user";
 }
 
+TEST_P(IntelliCadNames, HeldFrameRowsGoInWithTheirFileOrNotAtAll) {
+    auto hold = VT_BIND(lib(), holdFrameRows);
+    auto write = VT_BIND(lib(), writeFileToDb);
+    auto again = VT_BIND(lib(), upDateDrfileAndDrattAndDrhis);
+    const int src = VT_BIND(lib(), createDrSrcFile)("1", "1", "-1");
+    ASSERT_GT(src, 0);
+    const auto empty = snapshot();
+    hold(1);
+
+    // Rows waiting for their file, then stored with it.
+    const int fid = fileToDB(frame("D-1"), 2, src, "2004", nullptr);
+    ASSERT_GT(fid, 0);
+    EXPECT_EQ(snapshot(), empty) << "nothing seen before the file";
+    EXPECT_EQ(write(1, fid, frameFile(0), 1, "1", 0, 0), 1);
+    EXPECT_EQ(storedVersion(fid, 0, false), frameContent(0));
+    const auto stored = snapshot();
+    EXPECT_NE(stored, empty);
+
+    // The next frame's file refused: neither its rows nor its file.
+    const int second = fileToDB(frame("D-2"), 2, src, "2004", nullptr);
+    ASSERT_GT(second, 0);
+    EXPECT_EQ(write(1, second, files.file("missing.dxf"), 1, "1", 0, 0), 0);
+    EXPECT_EQ(snapshot(), stored);
+
+    // A stored drawing's new version waits the same way; another call lets it go.
+    vaultdb::FrameEntry entry;
+    entry.projectKey = "1";
+    entry.templateId = 3;
+    entry.paperCode = "31";
+    for (const auto& a : frame("D-9").attrs) entry.attributes.push_back({a.aid, a.handle, a.required, a.name, a.value});
+    EXPECT_EQ(again(fid, src, 1, 0, "1", entry), 1);
+    EXPECT_EQ(snapshot(), stored);
+    EXPECT_EQ(write(2, src, sourceFile(), 3, "1", 0, 1), 1);
+    EXPECT_EQ(column("select count(*) from drfilehistory where fid = " + std::to_string(fid)),
+              std::vector<std::string>{"1"});
+    EXPECT_EQ(again(fid, src, 1, 0, "1", entry), 1);
+    EXPECT_EQ(write(1, fid, frameFile(1), 1, "1", 1, 0), 1);
+    EXPECT_EQ(storedVersion(fid, 1, false), frameContent(1));
+    EXPECT_EQ(column("select a7 from drattributes where fid = " + std::to_string(fid)),
+              std::vector<std::string>{"D-9"});
+
+    // Off: each writer commits at once again.
+    hold(0);
+    const int third = fileToDB(frame("D-3"), 2, src, "2004", nullptr);
+    ASSERT_GT(third, 0);
+    EXPECT_EQ(column("select count(*) from drfiles where fid = " + std::to_string(third)),
+              std::vector<std::string>{"1"});
+}
+
 ZT_INSTANTIATE_ENGINES(IntelliCadNames);
 
 }  // namespace

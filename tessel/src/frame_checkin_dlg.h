@@ -1,0 +1,110 @@
+#pragma once
+// Dialog 136: the system frames of the working drawing checked into the work
+// library. Every ticked frame becomes one drawing (new, a new version or an
+// overwrite of the drawing it is); its contents are written out and stored
+// with its rows in one step, the whole drawing is stored as their source
+// drawing and the drawings it references are packed beside it. The working
+// drawing keeps everything but the FILE ids (and bar codes) of the frames
+// checked in.
+#include <array>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "app.h"
+#include "cad/geom.h"
+#include "drawing_walk.h"
+#include "frame_attr_edit_dlg.h"
+#include "ui/dialog.h"
+#include "ui/list_ctrl.h"
+
+namespace tessel {
+
+enum : int {
+    IDC_CHECKIN_NEW = 1047,
+    IDC_CHECKIN_VERSION = 1048,
+    IDC_CHECKIN_OVERWRITE = 1049,
+    IDC_CHECKIN_REVIEW_NOTICE = 1135,
+    IDC_CHECKIN_LIST = 1053,
+    IDC_CHECKIN_ALL = 1056,
+    IDC_CHECKIN_SECURITY = 1054,
+    IDC_CHECKIN_STAGE = 1045,
+    IDC_CHECKIN_RECEIVER = 1010,
+    IDC_CHECKIN_TASK_NOTICE = 1046,
+    IDC_CHECKIN_HIDDEN_OK = 1006,
+};
+
+// Border width, border height and the four margins, times the frame's scale.
+using FrameGeometry = std::array<double, 6>;
+
+// The two corners of a frame's inner border from its insertion point p, its
+// base corner (1 lower right, 2 upper right, 3 lower left, 4 upper left; any
+// other value counts as 1) and orientation (1 lying, else upright).
+void ComputeFrameExtents(const cad::Point3d& p, int baseCorner, int orientation, const FrameGeometry& g,
+                         cad::Point3d& corner1, cad::Point3d& corner2);
+
+// The working files of a check-in: "F<id>_<time>.dxf" for a frame, "S<id>_<time>.dxf"
+// for the source drawing, in the temporary folder (with its trailing '/').
+std::string CheckinFileName(const std::string& folder, char kind, int id, const std::string& time,
+                            const std::string& suffix = "");
+
+class CFrameCheckinDlg : public ui::Dialog, public FrameEntryOwner {
+public:
+    explicit CFrameCheckinDlg(ui::Wnd* parent);
+    ~CFrameCheckinDlg() override;
+
+    std::vector<FrameEntry>& FrameEntries() override { return frames; }
+    void RefreshFrameList() override;
+    ui::Wnd* OwnerWindow() override { return this; }
+
+    std::vector<EntityName> frameSet;
+    std::vector<FrameEntry> frames;
+    std::vector<FrameGeometry> frameGeometry;
+    std::vector<int> frameKeys, frameKeyRows;
+    std::vector<std::pair<int, int>> duplicateRows;
+    std::vector<int> checkedRows;
+    int mode = 0;
+    bool modeChosen = false;
+    bool hasStoredDrawings = false;
+    int sourceFileId = -1;
+    int checkedInCount = 0;
+    bool firstFrameOfRun = false;
+    std::string packedFile;
+    std::string currentBlockName, titleBlockName;
+    std::string designerName, userName;
+    cad::Point3d frameCorner1, frameCorner2;
+    void* sheetguardModule = nullptr;
+
+protected:
+    void CreateControls() override;
+    bool OnInitDialog() override;
+    void OnOK() override;
+    void OnCancel() override;
+
+private:
+    bool LoadFrames();
+    void FillFrameList();
+    void relabel(const char* label);
+    void highlight(const std::vector<int>& indexes);
+    void releaseResources();
+
+    // ---- the run (frame_checkin.cpp)
+    void RunCheckin();
+    void CheckInFrame(size_t index);
+    bool WriteBarCodeText(const std::string& value, int textPosition);
+    bool WblockFrame(const std::string& folder, int fileId, int version, bool overwrite);
+    void PackReferences(const std::string& folder);
+    void storeSourceDrawing(const std::string& folder);
+    // The module's temporary folder with its trailing '/'; "" without one.
+    std::string CheckinFolder();
+    // Points the references of a written drawing at their packed copies.
+    void repointReferences(const std::string& path) const;
+
+    ui::ListCtrl m_list;
+    bool m_listFilledHere = false;
+    std::string m_userId;
+    // Reference block name -> the name of its copy in the temporary folder.
+    std::map<std::string, std::string> m_packedCopies;
+};
+
+}  // namespace tessel

@@ -1,0 +1,373 @@
+// Check-in by frames walked in drafthost as IntelliCAD: frames placed by
+// STAMP on a drawing with its own lines and references, FSTAMP checking one
+// frame in, then both (the stored one as a new version); the rows, the stored
+// frame files as an independent reader sees them, the archive and the
+// working drawing read back.
+#include <gtest/gtest.h>
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <filesystem>
+#include <algorithm>
+#include <fstream>
+#include <memory>
+
+#include "cad/dxf.h"
+#include "cad/entities.h"
+#include "frame_checkin_dlg.h"
+#include "frame_drawing.h"
+#include "stamp_frame_dlg.h"
+#include "tessel_support.h"
+#include "testing/system_catalog.h"
+#include "ui/controls.h"
+#include "ui/grid_ctrl.h"
+#include "ui/list_ctrl.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using cad::InputItem;
+
+TEST(FrameExtents, EachBaseCornerAndOrientation) {
+    // Border 800 x 500 lying (500 x 800 upright), margins g2..g5 = 25, 11, 12, 13.
+    const tessel::FrameGeometry g{800, 500, 25, 11, 12, 13};
+    const struct {
+        int corner, orientation;
+        double x1, y1, x2, y2;
+    } cases[] = {
+        {1, 0, 988, 1011, 488, 1811},   {1, 1, 989, 1013, 189, 1513},  {2, 0, 988, 975, 488, 175},
+        {2, 1, 989, 988, 189, 488},     {3, 0, 1013, 1011, 1513, 1811}, {3, 1, 1025, 1013, 1825, 1513},
+        {4, 0, 1013, 975, 1513, 175},   {4, 1, 1025, 988, 1825, 488},
+    };
+    for (const auto& c : cases) {
+        cad::Point3d a, b;
+        tessel::ComputeFrameExtents({1000, 1000, 0}, c.corner, c.orientation, g, a, b);
+        SCOPED_TRACE(std::to_string(c.corner) + "/" + std::to_string(c.orientation));
+        EXPECT_DOUBLE_EQ(a.x, c.x1);
+        EXPECT_DOUBLE_EQ(a.y, c.y1);
+        EXPECT_DOUBLE_EQ(b.x, c.x2);
+        EXPECT_DOUBLE_EQ(b.y, c.y2);
+    }
+    // The same lying frame with base corner 1 and 3 at one height: lower edges level.
+    cad::Point3d a1, b1, a3, b3;
+    tessel::ComputeFrameExtents({5000, 0, 0}, 1, 1, g, a1, b1);
+    tessel::ComputeFrameExtents({0, 0, 0}, 3, 1, g, a3, b3);
+    EXPECT_DOUBLE_EQ(std::min(a1.y, b1.y), std::min(a3.y, b3.y));
+}
+
+// A drawing of one small line, the file a reference points to.
+std::string smallDrawing(const std::string& path) {
+    cad::Database db;
+    auto l = std::make_unique<cad::Line>();
+    l->start = {0, 0, 0};
+    l->end = {100, 100, 0};
+    db.appendEntity(std::move(l));
+    cad::writeDxfFile(db, path);
+    return path;
+}
+
+void addLine(cad::Database& db, double x, double y) {
+    auto l = std::make_unique<cad::Line>();
+    l->start = {x, y, 0};
+    l->end = {x + 1000, y + 1000, 0};
+    db.appendEntity(std::move(l));
+}
+
+void addReference(cad::Database& db, const std::string& name, const std::string& path, double x, double y) {
+    cad::BlockTableRecord* b = db.addBlock(name);
+    b->flags = 4;
+    b->xrefPath = path;
+    auto ref = std::make_unique<cad::BlockReference>();
+    ref->name = name;
+    ref->position = {x, y, 0};
+    db.appendEntity(std::move(ref));
+}
+
+std::string fromHex(const std::string& hex) {
+    std::string out;
+    for (size_t i = 0; i + 1 < hex.size(); i += 2) out += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
+    return out;
+}
+
+// Every model-space entity of a drawing as "TYPE x,y" (an insert with its
+// block name), the FILE values and the reference paths.
+QJsonObject readDrawing(const std::string& path) {
+    const std::string script =
+        "import ezdxf, json, sys\n"
+        "d = ezdxf.readfile(sys.argv[1])\n"
+        "b = d.header.get('$INSBASE', (0, 0, 0))\n"
+        "out = {'entities': [], 'files': [], 'refs': {}, 'base': '%d,%d' % (b[0], b[1])}\n"
+        "for e in d.modelspace():\n"
+        "    p = e.dxf.start if e.dxftype() == 'LINE' else e.dxf.insert\n"
+        "    name = ' ' + e.dxf.name if e.dxftype() == 'INSERT' else ''\n"
+        "    out['entities'].append('%s%s %d,%d' % (e.dxftype(), name, p.x, p.y))\n"
+        "    if e.dxftype() == 'INSERT':\n"
+        "        out['files'] += [a.dxf.text for a in e.attribs if a.dxf.tag == 'FILE']\n"
+        "out['titles'] = {}\n"
+        "for b in d.blocks:\n"
+        "    if b.block.dxf.flags & 4: out['refs'][b.name] = b.block.dxf.xref_path\n"
+        "    if b.name.startswith('_TSEAS_'): out['titles'][b.name] = [t.dxf.text for t in b if t.dxftype() == 'TEXT']\n"
+        "out['entities'].sort()\n"
+        "print(json.dumps(out))\n";
+    std::string out;
+    zt::RunProgram({"/usr/bin/python3", "-c", script, path}, &out);
+    return QJsonDocument::fromJson(QByteArray::fromStdString(out)).object();
+}
+
+std::vector<std::string> texts(const QJsonValue& v) {
+    std::vector<std::string> out;
+    for (const auto& e : v.toArray()) out.push_back(e.toString().toStdString());
+    return out;
+}
+
+class FrameCheckin : public tt::TesselTest {
+protected:
+    void SetUp() override {
+        TesselTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        sql("INSERT INTO projects (id, name, prjnumber, prjchildnumber, pstatus) VALUES (11, 'A', 'N', 'C', 0)");
+        sql("INSERT INTO project_levels (ccode, pcode, name, flag) VALUES (11, 0, 'A', 0)");
+        sql("INSERT INTO assign (pid, userid, wid, specialty) VALUES (11, 1, 1, 1)");
+        sql("INSERT INTO users (userid, firstname, loginname, specialty, priority) VALUES (2, 'li', 'li', 0, 1)");
+        sql("INSERT INTO assign (pid, userid, wid, specialty) VALUES (11, 2, 1, 1)");
+        sql("INSERT INTO stemplates (sid, sname, pid, tag, sfid) VALUES (4, 'T', 11, 1, 8)");
+        for (const char* a : {"5, 0", "7, 1", "15, 2"})
+            sql(std::string("INSERT INTO stattribute (sid, aid, handle, dvalue) VALUES (4, ") + a + ", '')");
+        const std::string title = blobLiteral(tt::TitleDrawing("S")), box = blobLiteral("-18000 0 0 5000 100 1");
+        sql(tt::TemplateFilesSql(title, box, title, box, "0"));
+        module = installModule(tt::Beside::Vaultdb);
+        fs::copy_file(zt::BinDir() + "Sheetguard.so", fs::path(module).parent_path() / "Sheetguard.so");
+    }
+
+    // A drawing with lines inside the frames to come and outside them, a
+    // reference inside the first frame, a review reference and a reference
+    // whose file is gone inside the second.
+    std::string workingDrawing() {
+        cad::Database db;
+        addLine(db, 10000, 10000);
+        addLine(db, 110000, 10000);
+        addLine(db, -5000, -5000);
+        addReference(db, "REF1", smallDrawing(dir.file("ref1.dxf")), 30000, 30000);
+        addReference(db, "_Strakvel_7_999", smallDrawing(dir.file("review.dxf")), 40000, 40000);
+        addReference(db, "REF2", dir.file("gone.dxf"), 130000, 30000);
+        const std::string path = dir.file("work.dxf");
+        cad::writeDxfFile(db, path);
+        return path;
+    }
+
+    void placeFrame(double x, const std::string& designer, const std::string& number) {
+        tt::QueueA1Frame(ed(), *driver, x, designer, number);
+    }
+
+    // FSTAMP with the rows ticked and the mode button (0 none) pressed.
+    void checkIn(std::vector<int> rows, int modeButton, std::vector<std::string>* labels = nullptr) {
+        driver->QueueDialog("CFrameCheckinDlg", [=, this](ui::Dialog& d) {
+            sheetguardLoaded = sheetguardMapped();
+            auto* list = d.Item<ui::ListCtrl>(tessel::IDC_CHECKIN_LIST);
+            if (labels)
+                for (int r = 0; r < list->GetItemCount(); ++r) labels->push_back(list->GetItemText(r, 0));
+            if (modeButton) d.PressButton(modeButton);
+            for (int r : rows) list->SetCheck(r, true);
+            d.PressButton(ui::IDOK);
+        });
+        ed().input().pushScript("FSTAMP\n");
+    }
+
+    // The rights library beside the module is in the process.
+    bool sheetguardMapped() const {
+        std::ifstream maps("/proc/self/maps");
+        const std::string wanted = (fs::path(module).parent_path() / "Sheetguard.so").string();
+        for (std::string line; std::getline(maps, line);)
+            if (line.find(wanted) != std::string::npos) return true;
+        return false;
+    }
+
+    std::string query(const std::string& sqlText) { return catalog().clientQuery(sqlText); }
+    std::string hexOf(const std::string& column) {
+        return GetParam() == zt::EngineKind::Sqlite ? "hex(" + column + ")" : "encode(" + column + ", 'hex')";
+    }
+    // The stored file of the version, written out.
+    std::string storedFrame(int fid, int version) {
+        std::string hex = query("SELECT " + hexOf("fblob") + " FROM drfilehistory WHERE fid = " + std::to_string(fid) +
+                                " AND version = " + std::to_string(version));
+        while (!hex.empty() && (hex.back() == '\n' || hex.back() == '\r')) hex.pop_back();
+        const std::string path = dir.file("stored" + std::to_string(fid) + "_" + std::to_string(version) + ".dxf");
+        std::ofstream(path, std::ios::binary) << fromHex(hex);
+        return path;
+    }
+
+    std::string module;
+    bool sheetguardLoaded = false;
+};
+
+TEST_P(FrameCheckin, StoredAndNewFramesAsANewVersion) {
+    newHost();
+    ASSERT_EQ(ed().openDocument(workingDrawing()), cad::RTNORM);
+    placeFrame(0, "系统管理员", "D-1");
+    placeFrame(100000, "系统管理员", "D-2");
+    // The second frame alone first, a new drawing; nothing ticked keeps the dialog open.
+    std::vector<std::string> refused;
+    driver->QueueDialog("CFrameCheckinDlg", [&](ui::Dialog& d) {
+        sheetguardLoaded = sheetguardMapped();
+        d.PressButton(ui::IDOK);
+        refused = driver->MessageTexts();
+        EXPECT_FALSE(d.isEnded());
+        d.Item<ui::ListCtrl>(tessel::IDC_CHECKIN_LIST)->SetCheck(1, true);
+        d.PressButton(ui::IDOK);
+    });
+    ed().input().pushScript("FSTAMP\n");
+    ASSERT_EQ(run("", module), cad::RTNORM);
+    EXPECT_EQ(refused, std::vector<std::string>{"入库图档数为0！"});
+    // The reference whose file is gone is reported and stays.
+    EXPECT_NE(ed().history().find("参照文件不存在：" + dir.file("gone.dxf")), std::string::npos);
+    const std::string placed = dir.file("placed.dxf");
+    ASSERT_EQ(ed().saveAs(placed), cad::RTNORM);
+    const std::vector<std::string> first = driver->MessageTexts();
+    ASSERT_FALSE(first.empty());
+    EXPECT_EQ(first.back(), "入库图框数：1");
+    EXPECT_TRUE(sheetguardLoaded) << "loaded while the dialog is open";
+    EXPECT_FALSE(sheetguardMapped()) << "released when it closes";
+    const int stored = std::stoi(query("SELECT fid FROM drfiles"));
+    const std::string storedText = std::to_string(stored);
+    EXPECT_EQ(query("SELECT a7 FROM drattributes WHERE fid = " + storedText), "D-2\n");
+
+    // Both, in a new module session: the list read from the drawing again.
+    driver->ClearMessages();
+    std::vector<std::string> labels;
+    checkIn({0, 1}, tessel::IDC_CHECKIN_VERSION, &labels);
+    ASSERT_EQ(run("", module), cad::RTNORM);
+    // A stored frame in the list: labelled for a new version from the start.
+    EXPECT_EQ(labels, (std::vector<std::string>{"新图/新图", "新版本/旧图"}));
+    EXPECT_EQ(driver->MessageTexts().back(), "入库图框数：2") << driver->MessageTexts().front();
+    const std::string after = dir.file("after.dxf");
+    ASSERT_EQ(ed().saveAs(after), cad::RTNORM);
+
+    const std::string fresh = query("SELECT fid FROM drfiles WHERE fid <> " + storedText);
+    ASSERT_FALSE(fresh.empty());
+    const int added = std::stoi(fresh);
+    EXPECT_EQ(query("SELECT a7 FROM drattributes WHERE fid = " + std::to_string(added)), "D-1\n");
+    EXPECT_EQ(query("SELECT version FROM drfilehistory WHERE fid = " + storedText + " ORDER BY version"), "0\n1\n");
+    EXPECT_EQ(query("SELECT lastversion FROM drfiles WHERE fid = " + storedText), "1\n");
+    EXPECT_EQ(query("SELECT version FROM drfilehistory WHERE fid = " + std::to_string(added)), "0\n");
+    // The bar code came from the counter and stands in the drawing.
+    EXPECT_EQ(query("SELECT length(a15) FROM drattributes WHERE fid = " + std::to_string(added)), "13\n");
+
+    // Each stored frame file holds what lies inside its border and its frame.
+    const QJsonObject f1 = readDrawing(storedFrame(added, 0));
+    const QJsonObject f2 = readDrawing(storedFrame(stored, 1));
+    ASSERT_FALSE(f1.isEmpty());
+    ASSERT_FALSE(f2.isEmpty());
+    // The base point is the border's first corner; the review reference
+    // stayed out, the reference whose file is gone has nothing to show.
+    EXPECT_EQ(f1["base"].toString().toStdString(), "2500,1000");
+    EXPECT_EQ(f2["base"].toString().toStdString(), "102500,1000");
+    EXPECT_EQ(texts(f1["entities"]),
+              (std::vector<std::string>{"INSERT REF1 30000,30000", "INSERT _TOLVA_4_0_84100_59400 0,0", "LINE 10000,10000"}));
+    EXPECT_EQ(texts(f2["entities"]), (std::vector<std::string>{"INSERT _TOLVA_4_1_84100_59400 100000,0", "LINE 110000,10000"}));
+    // The copy of the reference beside the file.
+    const std::string copied = f1["refs"].toObject()["REF1"].toString().toStdString();
+    EXPECT_EQ(copied.rfind("REF1_", 0), 0u) << copied;
+    EXPECT_EQ(texts(f1["files"]), std::vector<std::string>{std::to_string(added)});
+
+    // The source drawing of both runs; its newest archive holds this run's copy.
+    const std::string source = query("SELECT srcfid FROM drfiles WHERE fid = " + std::to_string(added));
+    const std::string zipHex = query("SELECT " + hexOf("fblob") + " FROM drfilexref WHERE fid = " + source.substr(0, source.size() - 1) +
+                                     " ORDER BY id DESC");
+    const std::string zipPath = dir.file("packed.zip");
+    std::ofstream(zipPath, std::ios::binary) << fromHex(zipHex.substr(0, zipHex.find('\n')));
+    std::string names;
+    zt::RunProgram({"/usr/bin/python3", "-c", "import zipfile,sys; print(zipfile.ZipFile(sys.argv[1]).namelist()[0])", zipPath},
+                   &names);
+    EXPECT_EQ(names.substr(0, names.size() - 1), copied);
+    EXPECT_NE(query("SELECT length(srcfblob) FROM drsrcfiles WHERE id = " + source.substr(0, source.size() - 1)), "\n");
+
+    // The working drawing: the same entities and references, new FILE ids.
+    const QJsonObject before = readDrawing(placed), now = readDrawing(after);
+    EXPECT_EQ(now["entities"], before["entities"]);
+    EXPECT_EQ(now["refs"], before["refs"]);
+    EXPECT_EQ(texts(now["files"]), (std::vector<std::string>{std::to_string(added), storedText}));
+
+    // The stored frame once more, overwriting its version: no new version, a new file.
+    sql("UPDATE drfilehistory SET fblob = NULL WHERE fid = " + storedText + " AND version = 1");
+    checkIn({1}, tessel::IDC_CHECKIN_OVERWRITE);
+    ASSERT_EQ(run("", module), cad::RTNORM);
+    EXPECT_EQ(driver->MessageTexts().back(), "入库图框数：1");
+    EXPECT_EQ(query("SELECT version FROM drfilehistory WHERE fid = " + storedText + " ORDER BY version"), "0\n1\n");
+    EXPECT_EQ(query("SELECT lastversion FROM drfiles WHERE fid = " + storedText), "1\n");
+    EXPECT_EQ(texts(readDrawing(storedFrame(stored, 1))["entities"]), texts(f2["entities"]));
+
+    // No mode button pressed with a stored frame ticked: a new version.
+    checkIn({1}, 0);
+    ASSERT_EQ(run("", module), cad::RTNORM);
+    EXPECT_EQ(query("SELECT version FROM drfilehistory WHERE fid = " + storedText + " ORDER BY version"), "0\n1\n2\n");
+}
+
+struct RefusalCase {
+    const char* name;
+    const char* designer;
+    const char* user;
+    bool copyFrame;     // the frame copied with the host's COPY
+    bool refuseStore;   // the engine refuses the frame file
+    const char* message;
+};
+
+TEST_P(FrameCheckin, RefusedFramesLeaveTheLibraryAndTheDrawingAsTheyWere) {
+    const RefusalCase cases[] = {
+        {"copied frame", "系统管理员", "1", true, false, "图中高亮的为属性相同的图框，系统不能识别，\n请勿使用复制命令来复制图框！"},
+        {"designer differs only by case", "Li", "2", false, false, "您不是此图的设计人员！"},
+        {"frame file refused", "系统管理员", "1", false, true, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        login("1");
+        newHost();
+        ASSERT_EQ(ed().openDocument(workingDrawing()), cad::RTNORM);
+        placeFrame(0, c.designer, "D-1");
+        ASSERT_EQ(run("", module), cad::RTNORM);
+        if (c.copyFrame) {
+            cad::BlockReference* frame = nullptr;
+            for (cad::Handle h : ed().database()->modelSpace()->entities)
+                if (auto* r = ed().database()->get<cad::BlockReference>(h); r && r->name.rfind("_TOLVA_", 0) == 0) frame = r;
+            ASSERT_TRUE(frame);
+            ed().input().pushScript("COPY\n");
+            ed().input().push(InputItem::selection({ed().database()->idOf(frame->handle)}));
+            ed().input().push(InputItem::enter());
+            ed().input().push(InputItem::point_({0, 0, 0}));
+            ed().input().push(InputItem::point_({200000, 0, 0}));
+            ed().input().push(InputItem::enter());
+        }
+        const std::string placed = dir.file(std::string("refused_") + (c.copyFrame ? "copy" : c.user) +
+                                            (c.refuseStore ? "_store" : "") + ".dxf");
+        // The drawing as the check-in meets it.
+        ed().input().pushScript("SAVEAS\n\n" + placed + "\n");
+        ASSERT_EQ(run("", module), cad::RTNORM);
+        login(c.user);
+        if (c.refuseStore) catalog().refuse("zt_refuse_frame", "UPDATE", "drfilehistory");
+        driver->ClearMessages();
+        if (c.copyFrame)
+            ed().input().pushScript("FSTAMP\n");
+        else
+            checkIn({0}, 0);
+        ASSERT_EQ(run("", module), cad::RTNORM);
+        if (c.refuseStore) catalog().dropTrigger("zt_refuse_frame", "drfilehistory");
+        const std::vector<std::string> messages = driver->MessageTexts();
+        if (c.message) {
+            EXPECT_NE(std::find(messages.begin(), messages.end(), c.message), messages.end());
+        }
+        EXPECT_EQ(std::count(messages.begin(), messages.end(), "入库图框数：1"), 0);
+        EXPECT_EQ(query("SELECT count(*) FROM drfiles"), "0\n");
+        EXPECT_EQ(query("SELECT count(*) FROM drfilehistory"), "0\n");
+        EXPECT_EQ(query("SELECT count(*) FROM drattributes"), "0\n");
+        const std::string after = dir.file("refused_after.dxf");
+        ASSERT_EQ(ed().saveAs(after), cad::RTNORM);
+        const QJsonObject before = readDrawing(placed), now = readDrawing(after);
+        ASSERT_FALSE(before.isEmpty());
+        EXPECT_EQ(now, before);
+        for (const auto& f : texts(now["files"])) EXPECT_EQ(f, "0");
+    }
+}
+
+ZT_INSTANTIATE_ENGINES(FrameCheckin);
+
+}  // namespace

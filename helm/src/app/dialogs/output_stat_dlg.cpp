@@ -67,9 +67,16 @@ void COutputStatDlg::FillProjectTree() {
         const int previous = view->m_nQueryKind;
         view->m_nQueryKind = kinds[std::clamp(statusFilter, 0, 2)];
         view->QueryProjects();
-        const std::vector<IdNameEntry> projects = view->m_arrProjects;
+        const std::vector<IdNameEntry> listed = view->m_arrProjects;
+        const std::vector<StatusNameEntry> states = view->m_arrProjectStatus;
         view->m_nQueryKind = previous;
         view->QueryProjects();
+        // The view lists the parents of what it finds too; the status filter
+        // shows only projects of that status.
+        std::vector<IdNameEntry> projects;
+        for (size_t i = 0; i < listed.size(); ++i)
+            if (statusFilter == 1 || i >= states.size() || states[i].status == (statusFilter == 2 ? 1 : 0))
+                projects.push_back(listed[i]);
         for (const IdNameEntry& p : projects) {
             const int parent = helm::getParentProject(p.id);
             if (parent < 0) {

@@ -260,6 +260,7 @@ TEST_P(StatisticsTest, OutputRegisterKeepsHandEntriesBetweenUses) {
     withDialog(helmapp::ID_OUTPUT_STAT, "COutputStatDlg", [&](ui::Dialog& d) {
         auto& dlg = dynamic_cast<COutputStatDlg&>(d);
         // In progress: the finished tower and so its wing are not listed.
+        EXPECT_EQ(d.IsDlgButtonChecked(COutputStatDlg::IDC_IN_PROGRESS), 1);
         std::set<unsigned> shown;
         for (unsigned id : dlg.TickedProjects()) shown.insert(id);
         EXPECT_EQ(shown, (std::set<unsigned>{1, 2, 3, 6, 7, 8}));

@@ -53,7 +53,7 @@ void COutputStatDlg::CreateControls() {
 bool COutputStatDlg::OnInitDialog() {
     Dialog::OnInitDialog();
     statusFilter = 0;
-    CheckRadioButton(IDC_IN_PROGRESS, IDC_FINISHED, IDC_IN_PROGRESS);
+    CheckDlgButton(IDC_IN_PROGRESS, 1);
     FillProjectTree();
     return true;
 }

@@ -268,6 +268,8 @@ CPropSysStat::CPropSysStat(const std::string& caption, ui::Wnd* parent, int star
 }
 
 bool CPropSysStat::OnInitDialog() {
+    // Room for the report: the sheet is not shrunk to its pages' least size.
+    widget()->resize(780, 560);
     PropertySheet::OnInitDialog();
     if (ui::Wnd* b = GetDlgItem(ui::ID_APPLY_NOW)) b->ShowWindow(ui::SW_HIDE);
     if (ui::Wnd* b = GetDlgItem(ui::IDCANCEL)) b->ShowWindow(ui::SW_HIDE);

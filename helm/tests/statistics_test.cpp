@@ -483,18 +483,53 @@ TEST_P(StatisticsTest, PaperCostsAskSaveOnceAndRefuseBadPrices) {
         EXPECT_EQ(std::stod(now[1]), c.written ? 12.5 : 10.0);
         EXPECT_EQ(now[0], seeded[0]);
     }
-    // A forced failure keeps every stored price and is reported.
+    // A second update that fails leaves the first unwritten and is reported.
     exec("UPDATE papercost SET costing = 10 WHERE papertype = 'A1'");
-    exec("DELETE FROM papercost WHERE papertype = 'A4'");
-    exec("INSERT INTO papercost (id, papertype, costing) VALUES (5, 'A4', 1)");
+    if (GetParam() == zt::EngineKind::Sqlite) {
+        exec("CREATE TRIGGER refuse_a1 BEFORE UPDATE ON papercost WHEN new.papertype = 'A1' "
+             "BEGIN SELECT RAISE(ABORT, 'refused'); END");
+    } else {
+        exec("CREATE FUNCTION refuse_a1() RETURNS trigger AS $$ BEGIN IF NEW.papertype = 'A1' THEN "
+             "RAISE EXCEPTION 'refused'; END IF; RETURN NEW; END $$ LANGUAGE plpgsql");
+        exec("CREATE TRIGGER refuse_a1 BEFORE UPDATE ON papercost FOR EACH ROW EXECUTE FUNCTION refuse_a1()");
+    }
     const auto before = prices();
-    EXPECT_EQ(helm::SavePaperCosts({20, 11, 5, 2.5, 1}, {false, true, false, false, false}), 1);
-    exec("UPDATE papercost SET costing = 10 WHERE papertype = 'A1'");
-    // Interrupted by a failing second statement: the first stays unwritten.
-    exec("ALTER TABLE papercost RENAME TO papercost_gone");
-    EXPECT_EQ(helm::SavePaperCosts({21, 11, 5, 2.5, 1}, {true, true, false, false, false}), -1);
-    exec("ALTER TABLE papercost_gone RENAME TO papercost");
+    driver_->ClearMessages();
+    driver_->Answer(ui::IDOK);
+    CPaperCostDlg dlg;
+    driver_->QueueDialog("CPaperCostDlg", [&](ui::Dialog& d) {
+        auto& g = dynamic_cast<CPaperCostDlg&>(d).grid;
+        EXPECT_TRUE(g.UserEdit(1, 1, "30"));
+        EXPECT_TRUE(g.UserEdit(2, 1, "11"));
+        d.PressButton(ui::IDOK);
+    });
+    dlg.DoModal();
+    EXPECT_EQ(driver_->MessageTexts(), std::vector<std::string>{"更新价格数据出错，请重试"});
     EXPECT_EQ(prices(), before);
+}
+
+TEST(StatisticsTrees, EveryItemStandsBelowItsParentWhateverTheOrder) {
+    using Items = std::vector<std::pair<int, int>>;
+    struct Case {
+        const char* what;
+        Items items;
+        bool topWithoutParent, newestFirst;
+        std::vector<std::pair<int, int>> placed;  // id, depth
+    } cases[] = {
+        {"child before parent", {{3, 2}, {2, 1}, {1, 0}}, false, false, {{1, 0}, {2, 1}, {3, 2}}},
+        {"siblings in order", {{1, 0}, {4, 1}, {5, 1}}, false, false, {{1, 0}, {4, 1}, {5, 1}}},
+        {"siblings newest first", {{1, 0}, {4, 1}, {5, 1}}, false, true, {{1, 0}, {5, 1}, {4, 1}}},
+        {"parent missing: left out", {{7, 6}, {8, 7}, {1, 0}}, false, false, {{1, 0}}},
+        {"parent missing: at the top", {{7, 6}, {8, 7}}, true, false, {{7, 0}, {8, 1}}},
+        {"a cycle cannot loop", {{1, 2}, {2, 1}, {3, 0}}, false, false, {{3, 0}}},
+        {"negative parent is the top", {{9, -1}}, false, false, {{9, 0}}},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::pair<int, int>> got;
+        for (const helm::TreeEntry& e : helm::ArrangeTree(c.items, c.topWithoutParent, c.newestFirst))
+            got.push_back({e.id, e.depth});
+        EXPECT_EQ(got, c.placed) << c.what;
+    }
 }
 
 TEST_P(StatisticsTest, FileStatesDeleteTheRowRightClicked) {
@@ -518,6 +553,36 @@ TEST_P(StatisticsTest, FileStatesDeleteTheRowRightClicked) {
 }
 
 ZT_INSTANTIATE_ENGINES(StatisticsTest);
+
+}  // namespace
+}  // namespace ht
+
+#include "tree_fixture.h"
+
+namespace ht {
+namespace {
+
+class MemberPrintTest : public TreeTest {};
+
+TEST_P(MemberPrintTest, TheMemberMatrixPrintsUnderTheProjectHeader) {
+    addProject({1, "档案馆", 0, 0, "DA-9", 1});
+    startAs();
+    select(1);
+    zt::TempDir tmp("zunro-member-print");
+    const std::string pdf = tmp.file("members.pdf");
+    driver_->QueueDialog("CPrintDialog", [pdf](ui::Dialog& d) {
+        dynamic_cast<ui::PrintDialog&>(d).ChoosePdf(pdf);
+        d.PressButton(ui::IDOK);
+    });
+    form().OnBtnPrint();
+    std::string text = PdfText(pdf, 1);
+    std::erase(text, ' ');
+    EXPECT_NE(text.find("项目编号:DA-9项目名称:档案馆创建人:"), std::string::npos) << text;
+    EXPECT_NE(text.find("打印日期:"), std::string::npos);
+    EXPECT_NE(text.find("Page1of1"), std::string::npos);
+}
+
+ZT_INSTANTIATE_ENGINES(MemberPrintTest);
 
 }  // namespace
 }  // namespace ht

@@ -18,6 +18,7 @@
 #include "shell/main_frame.h"
 #include "shell/resource.h"
 #include "shell_fixture.h"
+#include "tree_fixture.h"
 #include "ui/choosers.h"
 #include "ui/print.h"
 #include "ui/report_file.h"
@@ -556,8 +557,6 @@ ZT_INSTANTIATE_ENGINES(StatisticsTest);
 
 }  // namespace
 }  // namespace ht
-
-#include "tree_fixture.h"
 
 namespace ht {
 namespace {

@@ -1,5 +1,6 @@
 #include "dbops/org/statistics.h"
 
+#include "adodb/sql.h"
 #include "dbops/drawings/stored_files.h"
 #include "dbops/sql/statements.h"
 #include "dbops/text/trims.h"
@@ -46,10 +47,14 @@ int GetStatisticsNames(Conn& c, int userId, std::string& firstName, std::string&
     return 1;
 }
 
-int statUsersRcd(Conn& c, std::vector<std::string>& rows, int projectId,
-                 const StaffRowFields& fields) {
+int statUsersFields(Conn& c, std::vector<std::vector<std::string>>& rows, int projectId,
+                    const StaffRowFields& fields, bool byFirstName) {
     if (!c.ok()) return 0;
-    auto users = ids(c, "SELECT DISTINCT userid FROM assign WHERE pid = ?", {projectId});
+    const std::string members =
+        byFirstName ? "SELECT userid FROM users WHERE userid IN (SELECT userid FROM assign WHERE pid = ?) "
+                      "ORDER BY " + adodb::sql::GbkOrder(c.engine(), "firstname") + ", userid"
+                    : std::string("SELECT DISTINCT userid FROM assign WHERE pid = ?");
+    auto users = ids(c, members, {projectId});
     if (!users) return 0;
     for (int user : *users) {
         auto projects = ids(c, "SELECT DISTINCT pid FROM assign WHERE userid = ?", {user});
@@ -74,9 +79,9 @@ int statUsersRcd(Conn& c, std::vector<std::string>& rows, int projectId,
                 if (!GetStatisticsNames(c, user, first, login, speciality, specialityName, stage,
                                         stageName, project, projectName))
                     return 0;
-                std::string row = first;
+                std::vector<std::string> row{first};
                 auto add = [&row](bool on, const std::string& field) {
-                    if (on) row += "," + field;
+                    if (on) row.push_back(field);
                 };
                 add(fields.loginName, login);
                 add(fields.speciality, specialityName);
@@ -89,6 +94,18 @@ int statUsersRcd(Conn& c, std::vector<std::string>& rows, int projectId,
         }
     }
     return 1;
+}
+
+int statUsersRcd(Conn& c, std::vector<std::string>& rows, int projectId,
+                 const StaffRowFields& fields) {
+    std::vector<std::vector<std::string>> fieldRows;
+    const int ok = statUsersFields(c, fieldRows, projectId, fields, false);
+    for (const auto& r : fieldRows) {
+        std::string row;
+        for (size_t i = 0; i < r.size(); ++i) row += (i ? "," : "") + r[i];
+        rows.push_back(std::move(row));
+    }
+    return ok;
 }
 
 }  // namespace dbops

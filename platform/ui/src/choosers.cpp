@@ -142,15 +142,19 @@ int FileOpenDialog::runFileDialog(bool save) {
         dlg.setNameFilters(filters);
     }
     if (const std::string ext = suffix(); !ext.empty()) dlg.setDefaultSuffix(q(ext));
-    if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) {
-        EndDialog(IDCANCEL);
-        return result();
+    // A refused choice (a file the user would not replace) asks again.
+    for (;;) {
+        if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) {
+            EndDialog(IDCANCEL);
+            return result();
+        }
+        chosen = s(dlg.selectedFiles().front());
+        chosenFiles.clear();
+        if (multiSelect && !save)
+            for (const QString& f : dlg.selectedFiles()) chosenFiles.push_back(s(f));
+        OnOK();
+        if (isEnded() || !save) break;
     }
-    chosen = s(dlg.selectedFiles().front());
-    chosenFiles.clear();
-    if (multiSelect && !save)
-        for (const QString& f : dlg.selectedFiles()) chosenFiles.push_back(s(f));
-    OnOK();
     if (!isEnded()) EndDialog(IDCANCEL);
     return result();
 }
@@ -163,6 +167,10 @@ void FileSaveDialog::OnOK() {
     if (path.empty()) return;
     const QFileInfo info(q(path));
     if (info.isDir() || !info.absoluteDir().exists()) return;
+    if (overwritePrompt && info.exists() &&
+        MessageBox(path + " 已存在。\n要替换它吗?", title.empty() ? "另存为" : title,
+                   MB_YESNO | MB_ICONEXCLAMATION) != IDYES)
+        return;
     chosen = path;
     EndDialog(IDOK);
 }

@@ -9,6 +9,9 @@
 #include <QTableView>
 
 #include "ctrl_util.h"
+#include "ui/message_box.h"
+#include "ui/report_file.h"
+#include "win/files.h"
 #include "qt_util.h"
 
 namespace ui {
@@ -55,11 +58,38 @@ public:
     std::vector<int> widths, heights;
     int fixedRows = 0, fixedCols = 0;
     int defHeight = 20;
+    std::vector<GridCellRange> merges;
+    // A merge reaching into the first fixed row (column) shows it as cells,
+    // since a header section cannot span.
+    bool rowHeadOff = false, colHeadOff = false;
+    void updateHeads() {
+        rowHeadOff = colHeadOff = false;
+        for (const auto& m : merges) {
+            if (m.minRow < fixedRows) rowHeadOff = true;
+            if (m.minCol < fixedCols) colHeadOff = true;
+        }
+    }
+    // Merges cut to the grid; those left with one cell are dropped.
+    void clipMerges() {
+        std::vector<GridCellRange> kept;
+        for (auto m : merges) {
+            m.maxRow = std::min(m.maxRow, rows() - 1);
+            m.maxCol = std::min(m.maxCol, cols() - 1);
+            if (m.IsValid() && (m.maxRow > m.minRow || m.maxCol > m.minCol)) kept.push_back(m);
+        }
+        merges = std::move(kept);
+        updateHeads();
+    }
+    const GridCellRange* mergeAt(int r, int c) const {
+        for (const auto& m : merges)
+            if (r >= m.minRow && r <= m.maxRow && c >= m.minCol && c <= m.maxCol) return &m;
+        return nullptr;
+    }
 
     int rows() const { return int(cells.size()); }
     int cols() const { return int(widths.size()); }
-    int hr() const { return std::min(fixedRows, 1); }
-    int hc() const { return std::min(fixedCols, 1); }
+    int hr() const { return rowHeadOff ? 0 : std::min(fixedRows, 1); }
+    int hc() const { return colHeadOff ? 0 : std::min(fixedCols, 1); }
     bool valid(int r, int c) const { return r >= 0 && c >= 0 && r < rows() && c < cols(); }
     GridCell* cell(int r, int c) { return valid(r, c) ? &cells[r][c] : nullptr; }
     const GridCell* cell(int r, int c) const { return valid(r, c) ? &cells[r][c] : nullptr; }
@@ -195,10 +225,7 @@ public:
     }
 
 private:
-    std::pair<int, int> cellOf(const QModelIndex& index) const {
-        return {index.row() + std::min(m_grid->GetFixedRowCount(), 1),
-                index.column() + std::min(m_grid->GetFixedColumnCount(), 1)};
-    }
+    std::pair<int, int> cellOf(const QModelIndex& index) const { return m_grid->cellOf(index); }
     bool dropList(int r, int c) const;
     GridCtrl* m_grid;
 };
@@ -287,9 +314,26 @@ void GridCtrl::applySelectionMode() {
     v->horizontalHeader()->setSectionsClickable(m_fixedRowSel);
 }
 
+std::pair<int, int> GridCtrl::cellOf(const QModelIndex& index) const {
+    return {index.row() + m_model->hr(), index.column() + m_model->hc()};
+}
+
+void GridCtrl::applySpans() {
+    QTableView* v = view();
+    if (!v) return;
+    GridModel& m = *m_model;
+    v->clearSpans();
+    for (const GridCellRange& g : m.merges) {
+        const int r0 = std::max(g.minRow, m.hr()), c0 = std::max(g.minCol, m.hc());
+        const int rs = g.maxRow - r0 + 1, cs = g.maxCol - c0 + 1;
+        if (rs >= 1 && cs >= 1 && (rs > 1 || cs > 1)) v->setSpan(r0 - m.hr(), c0 - m.hc(), rs, cs);
+    }
+}
+
 void GridCtrl::applyGeometry() {
     QTableView* v = view();
     if (!v) return;
+    applySpans();
     GridModel& m = *m_model;
     bool saved = m_inEdit;
     m_inEdit = true;  // keeps the resize signals from writing back
@@ -345,6 +389,7 @@ bool GridCtrl::SetRowCount(int rows) {
     }
     m_inEdit = saved;
     if (m_focus.row >= rows) m_focus = {};
+    clipMergesAndHeads();
     applyGeometry();
     return true;
 }
@@ -358,6 +403,7 @@ bool GridCtrl::SetColumnCount(int cols) {
     for (auto& row : m.cells) row.resize(std::size_t(cols));
     m.endResetModel();
     if (m_focus.col >= cols) m_focus = {};
+    clipMergesAndHeads();
     applyGeometry();
     return true;
 }
@@ -368,6 +414,7 @@ bool GridCtrl::SetFixedRowCount(int rows) {
     if (rows > m.rows()) SetRowCount(rows);
     m.beginResetModel();
     m.fixedRows = rows;
+    m.updateHeads();
     for (int r = 0; r < rows && r < m.rows(); ++r)
         for (auto& c : m.cells[r]) c.format = DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX | DT_END_ELLIPSIS;
     m.endResetModel();
@@ -381,6 +428,7 @@ bool GridCtrl::SetFixedColumnCount(int cols) {
     if (cols > m.cols()) SetColumnCount(cols);
     m.beginResetModel();
     m.fixedCols = cols;
+    m.updateHeads();
     m.endResetModel();
     applyGeometry();
     return true;
@@ -431,6 +479,8 @@ void GridCtrl::DeleteAllItems() {
     m.heights.clear();
     m.widths.clear();
     m.fixedRows = m.fixedCols = 0;
+    m.merges.clear();
+    m.updateHeads();
     m.endResetModel();
     m_focus = {};
     applyGeometry();
@@ -912,6 +962,98 @@ bool GridCtrl::UserEdit(int row, int col, std::string_view text) {
     if (m_focus != CellID{row, col}) selectForFocus(row, col);
     if (!beginEdit(row, col)) return false;
     endEdit(row, col, std::string(text));
+    return true;
+}
+
+// ---------------------------------------------------------------- merged cells
+
+void GridCtrl::clipMergesAndHeads() {
+    GridModel& m = *m_model;
+    const int hr = m.hr(), hc = m.hc();
+    m.clipMerges();
+    if (m.hr() != hr || m.hc() != hc) m.reset();
+}
+
+bool GridCtrl::MergeCells(int minRow, int minCol, int maxRow, int maxCol) {
+    GridModel& m = *m_model;
+    GridCellRange g{minRow, minCol, std::min(maxRow, m.rows() - 1), std::min(maxCol, m.cols() - 1)};
+    if (!g.IsValid() || !m.valid(g.minRow, g.minCol)) return false;
+    std::vector<GridCellRange> kept;
+    for (const auto& o : m.merges)
+        if (o.maxRow < g.minRow || o.minRow > g.maxRow || o.maxCol < g.minCol || o.minCol > g.maxCol) kept.push_back(o);
+    kept.push_back(g);
+    const int hr = m.hr(), hc = m.hc();
+    m.merges = std::move(kept);
+    m.clipMerges();
+    if (m.hr() != hr || m.hc() != hc) m.reset();
+    applyGeometry();
+    return true;
+}
+
+void GridCtrl::UnMergeAll() {
+    GridModel& m = *m_model;
+    const int hr = m.hr(), hc = m.hc();
+    m.merges.clear();
+    m.updateHeads();
+    if (m.hr() != hr || m.hc() != hc) m.reset();
+    applyGeometry();
+}
+
+GridCellRange GridCtrl::GetMergedRange(int row, int col) const {
+    if (const GridCellRange* g = m_model->mergeAt(row, col)) return *g;
+    return {row, col, row, col};
+}
+
+bool GridCtrl::IsMergedCell(int row, int col) const { return m_model->mergeAt(row, col) != nullptr; }
+
+const std::vector<GridCellRange>& GridCtrl::MergedRanges() const { return m_model->merges; }
+
+// ---------------------------------------------------------------- report files
+
+std::vector<std::vector<std::string>> GridCtrl::RowTexts() const {
+    std::vector<std::vector<std::string>> rows;
+    for (int r = 0; r < GetRowCount(); ++r) {
+        std::vector<std::string> cells;
+        for (int c = 0; c < GetColumnCount(); ++c) cells.push_back(GetItemText(r, c));
+        rows.push_back(std::move(cells));
+    }
+    return rows;
+}
+
+namespace {
+void fileError(const Wnd* owner, const std::string& path) {
+    MessageBox(owner, "无法访问文件 " + path + "。", "", MB_OK | MB_ICONEXCLAMATION);
+}
+}  // namespace
+
+bool GridCtrl::Save(const std::string& path, char separator) const {
+    if (!win::ReplaceFile(path, FormatReport(RowTexts(), separator))) {
+        fileError(this, path);
+        return false;
+    }
+    return true;
+}
+
+bool GridCtrl::Load(const std::string& path, char separator, int rows) {
+    const std::optional<std::string> bytes = win::ReadRegularFile(path);
+    if (!bytes) {
+        fileError(this, path);
+        return false;
+    }
+    const ReportRows lines = ParseReport(*bytes, separator);
+    DeleteAllItems();
+    SetRowCount(std::max(0, rows) + 1);
+    SetColumnCount(kReportMaxColumns);
+    int cols = 0;
+    for (size_t r = 0; r < lines.size() && int(r) < GetRowCount(); ++r) {
+        if (r == 0) cols = int(lines[0].size());
+        for (size_t c = 0; c < lines[r].size(); ++c) SetItemText(int(r), int(c), lines[r][c]);
+    }
+    SetColumnCount(cols);
+    SetFixedRowCount(lines.empty() ? 0 : 1);
+    SetRowCount(int(lines.size()));
+    AutoSizeRows();
+    ExpandColumnsToFit();
     return true;
 }
 

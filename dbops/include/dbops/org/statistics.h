@@ -29,4 +29,10 @@ int GetStatisticsNames(Conn& c, int userId, std::string& firstName, std::string&
 int statUsersRcd(Conn& c, std::vector<std::string>& rows, int projectId,
                  const StaffRowFields& fields);
 
+// The same rows as fields (first name, then the fields the flags ask for in
+// their order), so that a text holding "," keeps its place. byFirstName
+// takes the users in the order of their first names instead of the server's.
+int statUsersFields(Conn& c, std::vector<std::vector<std::string>>& rows, int projectId,
+                    const StaffRowFields& fields, bool byFirstName);
+
 }  // namespace dbops

@@ -29,7 +29,8 @@ const DictionaryKind kStructTypeKind{
 const DictionaryKind kFileStateKind{
     "CFileStateDlg", "文件状态管理", &helm::kFileStates, 20, {{"文件状态名", 0}, {"别名", 0}}, "增加",
     rights::kFileStateManage, rights::kFileStateAdd, rights::kFileStateDelete, rights::kFileStateManage,
-    "文件状态或文件名称重名！", "请先选择一个状态名后再进行此操作!", "对不起,该状态名正在使用中,不能删除!", 5};
+    "文件状态或文件名称重名！", "请先选择一个状态名后再进行此操作!", "对不起,该状态名正在使用中,不能删除!", 5,
+    true};
 
 ManageLayout layoutOf(const DictionaryKind& k) {
     ManageLayout l;
@@ -59,6 +60,11 @@ CFileStateDlg::CFileStateDlg(ui::Wnd* parent) : CDictionaryDlg(kFileStateKind, p
 bool CDictionaryDlg::OnInitDialog() {
     CManageDlg::OnInitDialog();
     if (m_kind.editRight != 0 && !HasRight(m_kind.editRight)) Grid().SetEditable(false);
+    // "删除" acts on the focus cell's row: the row right-clicked is the one meant.
+    if (m_kind.rightClickFocus)
+        OnNotify(IDC_GRID, ui::NM_RCLICK, [this](ui::NotifyInfo& info) {
+            if (Grid().IsValid(info.row, info.column)) Grid().SetFocusCell(info.row, info.column);
+        });
     Grid().AutoSizeRows();
     return true;
 }

@@ -22,6 +22,7 @@ struct DictionaryKind {
     const char* noSelection;
     const char* inUse;
     int builtIns;  // the first rows that keep their names and cannot be deleted
+    bool rightClickFocus = false;  // a right click makes the clicked cell the focus cell
 };
 
 class CDictionaryDlg : public CManageDlg {

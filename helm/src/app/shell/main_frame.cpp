@@ -24,6 +24,9 @@
 #include "helm/lookups.h"
 #include "helm/rights.h"
 #include "helm/system_settings.h"
+#include "dialogs/output_stat_dlg.h"
+#include "dialogs/plot_stat_dlg.h"
+#include "dialogs/sys_stat_sheet.h"
 #include "shell/helm_app.h"
 #include "shell/resource.h"
 #include "ui/app.h"
@@ -274,11 +277,25 @@ void CMainFrame::OnDrawingExport() {
     dlg.DoModal();
 }
 
-// The dialogs of these commands come with their own modules.
-void CMainFrame::OnProjectStat() {}
-void CMainFrame::OnSystemStat() {}
-void CMainFrame::OnOutputStat() {}
-void CMainFrame::OnPlotStat() {}
+void CMainFrame::OnProjectStat() {
+    CPropSysStat sheet("项目统计", nullptr, 0, m_bProjectStatAll);
+    sheet.DoModal();
+}
+
+void CMainFrame::OnSystemStat() {
+    CPropSysStat sheet("系统统计", nullptr, 0, false);
+    sheet.DoModal();
+}
+
+void CMainFrame::OnOutputStat() {
+    COutputStatDlg dlg;
+    dlg.DoModal();
+}
+
+void CMainFrame::OnPlotStat() {
+    CPlotStatDlg dlg;
+    dlg.DoModal();
+}
 
 void CMainFrame::OnProjectTypeManage() {
     CProjectTypeDlg dlg;

@@ -3,6 +3,7 @@
 // member edits and their save, and the single-project status change.
 #include <QWidget>
 #include <algorithm>
+#include <ctime>
 
 #include "adodb/sql.h"
 #include "dbops/sql/statements.h"
@@ -32,6 +33,8 @@
 #include "shell/resource.h"
 #include "ui/message_box.h"
 #include "views/form_view.h"
+
+#include <ctime>
 #include "win/gbk.h"
 
 namespace helmapp {
@@ -463,7 +466,17 @@ void CHelmView::OnBtnSave() {
 
 // The member matrix prints with the printing of the grid, which comes with
 // the printer pages; the button stays hidden until then.
-void CHelmView::OnBtnPrint() {}
+// The member matrix on paper under the project's header; the button stays hidden.
+void CHelmView::OnBtnPrint() {
+    char today[64] = {};
+    const std::time_t t = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&t, &local);
+    std::strftime(today, sizeof today, "%x", &local);
+    m_gridMembers.SetTitle("项目编号:" + m_strPrjNumber + "  项目名称:" + m_strProjectName + "  创 建 人:" + m_strManager +
+                           "  打印日期:" + today);
+    m_gridMembers.Print(this);
+}
 
 // ---------------------------------------------------------------- commands
 

@@ -83,10 +83,13 @@ protected:
 };
 
 // Chooses the path of a file to write: an existing file or a new name in an
-// existing folder. The caller replaces the file; nobody is asked first.
+// existing folder. The caller replaces the file; with overwritePrompt the
+// user is asked first whether an existing file is to be replaced, and No
+// keeps the dialog open.
 class FileSaveDialog : public FileOpenDialog {
 public:
     explicit FileSaveDialog(Wnd* parent = nullptr, std::string className = "CFileDialog");
+    bool overwritePrompt = false;
 
 protected:
     void OnOK() override;

@@ -129,6 +129,35 @@ public:
     void ClearSelection();
     void Refresh();
 
+    // Merged cells: the range shows as one cell with the text of its top-left
+    // cell. A merge replaces the merges it overlaps; a merge that reaches into
+    // the fixed rows (columns) shows those rows (columns) as ordinary cells.
+    bool MergeCells(int minRow, int minCol, int maxRow, int maxCol);
+    void UnMergeAll();
+    // The merge holding the cell, or the cell alone.
+    GridCellRange GetMergedRange(int row, int col) const;
+    bool IsMergedCell(int row, int col) const;
+    const std::vector<GridCellRange>& MergedRanges() const;
+
+    // Report files (ui/report_file.h). Save: every row, the heading rows
+    // first; false (after the file-error message) when the file cannot be
+    // written. Load: the grid is rebuilt from the file with room for
+    // `rows` data rows (lines beyond get no text), one fixed row, rows sized
+    // and columns widened; false (after the message, the grid unchanged) when
+    // the file cannot be read.
+    bool Save(const std::string& path, char separator = ',') const;
+    bool Load(const std::string& path, char separator = ',', int rows = 1000);
+    // The texts of every row, without the message of a failure.
+    std::vector<std::vector<std::string>> RowTexts() const;
+
+    // Printing through the print dialog: the title bold and centred at the
+    // top of every page with the application's title at its right, "Page %d
+    // of %d" and the date and time at the foot; the fixed rows repeat on every
+    // page. Returns the pages printed, 0 when cancelled.
+    void SetTitle(std::string title) { m_title = std::move(title); }
+    const std::string& GetTitle() const { return m_title; }
+    int Print(Wnd* parent = nullptr);
+
     // What a user does, through the same paths as mouse and keyboard.
     bool UserClick(int row, int col);
     bool UserDoubleClick(int row, int col);
@@ -146,6 +175,7 @@ public:
     void onRightClicked(int row, int col, Point p);
     QTableView* view() const;
     QModelIndex indexOf(int row, int col) const;
+    std::pair<int, int> cellOf(const QModelIndex& index) const;
     bool cellEditable(int row, int col) const;
     bool cellDropList(int row, int col) const;
 
@@ -153,6 +183,9 @@ private:
     void applySelectionMode();
     void applyGeometry();
     void selectForFocus(int row, int col);
+    void applySpans();
+    void clipMergesAndHeads();
+    std::string m_title;
     std::unique_ptr<GridModel> m_model;
     CellID m_focus;
     int m_defHeight = 20;

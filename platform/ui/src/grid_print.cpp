@@ -1,0 +1,163 @@
+// A grid on paper: its columns scaled to the page width, the fixed rows at
+// the top of every page, merged cells drawn whole, with the title line and
+// the page foot.
+#include <algorithm>
+#include <cstdio>
+#include <ctime>
+
+#include "ui/app.h"
+#include "ui/grid_ctrl.h"
+#include "ui/print.h"
+
+namespace ui {
+
+namespace {
+
+class GridPrintView : public PrintView {
+public:
+    explicit GridPrintView(const GridCtrl& grid) : m_grid(grid) {}
+
+    bool OnPreparePrinting(PrintInfo& info) override {
+        // An A4 page at the printer DC's resolution until the real page is known.
+        layout(2480, 3508, 300);
+        info.SetMaxPage(pageCount());
+        return DoPreparePrinting(info);
+    }
+    void OnBeginPrinting(DC& dc, PrintInfo& info) override {
+        const bool all = info.toPage >= info.maxPage;
+        layout(dc.GetDeviceCaps(HORZRES), dc.GetDeviceCaps(VERTRES), dc.GetDeviceCaps(LOGPIXELSY));
+        info.SetMaxPage(pageCount());
+        if (all) info.toPage = info.maxPage;
+    }
+    void OnPrepareDC(DC&, PrintInfo* info) override {
+        if (info) info->continuePrinting = info->curPage <= info->maxPage;
+    }
+    void OnPrint(DC& dc, PrintInfo& info) override;
+
+private:
+    int pageCount() const { return std::max<int>(1, int(m_pages.size())); }
+    int pt(int points) const { return points * m_dpi / 72; }
+    void layout(int width, int height, int dpi);
+    void drawCells(DC& dc, const std::vector<int>& rows, int top);
+
+    const GridCtrl& m_grid;
+    int m_width = 0, m_height = 0, m_dpi = 300, m_margin = 0;
+    int m_tableTop = 0, m_tableBottom = 0;
+    double m_scale = 1.0;
+    std::vector<std::vector<int>> m_pages;  // the body rows of each page
+};
+
+void GridPrintView::layout(int width, int height, int dpi) {
+    m_width = width;
+    m_height = height;
+    m_dpi = dpi > 0 ? dpi : 300;
+    m_margin = m_dpi / 2;
+    m_tableTop = m_margin + pt(12) * 2;
+    m_tableBottom = m_height - m_margin - pt(9) * 2;
+    const int available = std::max(1, m_width - 2 * m_margin);
+    int total = 0;
+    for (int c = 0; c < m_grid.GetColumnCount(); ++c) total += m_grid.GetColumnWidth(c);
+    // Screen pixels are 1/96 inch; a grid wider than the page is made narrower.
+    m_scale = double(m_dpi) / 96.0;
+    if (total * m_scale > available && total > 0) m_scale = double(available) / total;
+    auto h = [&](int r) { return std::max(1, int(m_grid.GetRowHeight(r) * m_scale)); };
+    int fixedHeight = 0;
+    const int fixedRows = std::min(m_grid.GetFixedRowCount(), m_grid.GetRowCount());
+    for (int r = 0; r < fixedRows; ++r) fixedHeight += h(r);
+    m_pages.clear();
+    std::vector<int> page;
+    int y = m_tableTop + fixedHeight;
+    for (int r = fixedRows; r < m_grid.GetRowCount(); ++r) {
+        if (!page.empty() && y + h(r) > m_tableBottom) {
+            m_pages.push_back(std::move(page));
+            page.clear();
+            y = m_tableTop + fixedHeight;
+        }
+        page.push_back(r);
+        y += h(r);
+    }
+    if (!page.empty() || m_pages.empty()) m_pages.push_back(std::move(page));
+}
+
+void GridPrintView::drawCells(DC& dc, const std::vector<int>& rows, int top) {
+    std::vector<int> ys{top};
+    for (int r : rows) ys.push_back(ys.back() + std::max(1, int(m_grid.GetRowHeight(r) * m_scale)));
+    std::vector<int> xs{m_margin};
+    for (int c = 0; c < m_grid.GetColumnCount(); ++c)
+        xs.push_back(xs.back() + int(m_grid.GetColumnWidth(c) * m_scale));
+    Font font;
+    font.CreateFont(-pt(9), 0, 0, 0, FW_NORMAL, false, false, false, 0, 0, 0, 0, 0, "宋体");
+    Font* oldFont = dc.SelectObject(&font);
+    Pen pen(PS_SOLID, std::max(1, m_dpi / 150), 0);
+    Pen* oldPen = dc.SelectObject(&pen);
+    dc.SetBkMode(TRANSPARENT);
+    for (size_t p = 0; p < rows.size(); ++p) {
+        const int r = rows[p];
+        for (int c = 0; c < m_grid.GetColumnCount(); ++c) {
+            const GridCellRange g = m_grid.GetMergedRange(r, c);
+            // A merge is drawn from its first column where it starts on this
+            // page: its top row, or the first of its rows that the page shows.
+            if (c != g.minCol) continue;
+            if (r != g.minRow && p > 0 && rows[p - 1] == r - 1 && rows[p - 1] >= g.minRow) continue;
+            size_t last = p;
+            while (last + 1 < rows.size() && rows[last + 1] == rows[last] + 1 && rows[last + 1] <= g.maxRow) ++last;
+            Rect rc{xs[size_t(c)], ys[p], xs[size_t(std::min(g.maxCol, m_grid.GetColumnCount() - 1)) + 1], ys[last + 1]};
+            const COLORREF bk = m_grid.GetItemBkColour(g.minRow, g.minCol);
+            if (bk != CLR_DEFAULT) {
+                Brush fill(bk);
+                dc.FillRect(rc, &fill);
+            }
+            dc.SelectStockObject(NULL_BRUSH);
+            dc.Rectangle(rc.left, rc.top, rc.right + 1, rc.bottom + 1);
+            const COLORREF fg = m_grid.GetItemFgColour(g.minRow, g.minCol);
+            dc.SetTextColor(fg == CLR_DEFAULT ? 0 : fg);
+            Rect text{rc.left + pt(2), rc.top + pt(1), rc.right - pt(2), rc.bottom - pt(1)};
+            unsigned format = m_grid.GetItemFormat(g.minRow, g.minCol) | DT_NOPREFIX;
+            dc.DrawText(m_grid.GetItemText(g.minRow, g.minCol), text, format);
+        }
+    }
+    dc.SelectObject(oldPen);
+    dc.SelectObject(oldFont);
+}
+
+void GridPrintView::OnPrint(DC& dc, PrintInfo& info) {
+    dc.SetMapMode(MM_TEXT);
+    const int page = info.curPage;
+    Font bold, plain;
+    bold.CreateFont(-pt(12), 0, 0, 0, FW_BOLD, false, false, false, 0, 0, 0, 0, 0, "宋体");
+    plain.CreateFont(-pt(9), 0, 0, 0, FW_NORMAL, false, false, false, 0, 0, 0, 0, 0, "宋体");
+    Font* old = dc.SelectObject(&bold);
+    dc.SetTextColor(0);
+    dc.SetBkMode(TRANSPARENT);
+    Rect head{m_margin, m_margin, m_width - m_margin, m_tableTop};
+    dc.DrawText(m_grid.GetTitle(), head, DT_CENTER | DT_TOP | DT_SINGLELINE | DT_NOPREFIX);
+    dc.SelectObject(&plain);
+    dc.DrawText(AppName(), head, DT_RIGHT | DT_TOP | DT_SINGLELINE | DT_NOPREFIX);
+    std::vector<int> rows;
+    for (int r = 0; r < std::min(m_grid.GetFixedRowCount(), m_grid.GetRowCount()); ++r) rows.push_back(r);
+    if (page >= 1 && page <= int(m_pages.size()))
+        rows.insert(rows.end(), m_pages[size_t(page - 1)].begin(), m_pages[size_t(page - 1)].end());
+    drawCells(dc, rows, m_tableTop);
+    dc.SelectObject(&plain);
+    Rect foot{m_margin, m_height - m_margin - pt(9) - pt(3), m_width - m_margin, m_height - m_margin};
+    char text[64];
+    std::snprintf(text, sizeof text, "Page %d of %d", page, pageCount());
+    dc.DrawText(text, foot, DT_LEFT | DT_BOTTOM | DT_SINGLELINE | DT_NOPREFIX);
+    char now[128] = {};
+    const std::time_t t = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&t, &local);
+    std::strftime(now, sizeof now, "%c", &local);
+    dc.DrawText(now, foot, DT_RIGHT | DT_BOTTOM | DT_SINGLELINE | DT_NOPREFIX);
+    dc.SelectObject(old);
+}
+
+}  // namespace
+
+int GridCtrl::Print(Wnd* parent) {
+    GridPrintView view(*this);
+    view.printParent = parent ? parent : GetParent();
+    return PrintJob::Print(view, m_title.empty() ? AppName() : m_title);
+}
+
+}  // namespace ui

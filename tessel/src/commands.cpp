@@ -6,6 +6,8 @@
 #include <cstring>
 
 #include "app.h"
+#include "bookshelf_dlg.h"
+#include "messages_dlg.h"
 #include "cad/sds_resbuf.h"
 #include "drawing_walk.h"
 #include "modify_frame_attr_dlg.h"
@@ -106,6 +108,9 @@ int folio() { return startBeside("Folio"); }
 
 int nothing() { return RTNORM; }
 
+int zMsg() { return CommandPrologue() ? ZmsgCommand() : kFailed; }
+int zAdd() { return CommandPrologue() ? ZaddCommand() : kFailed; }
+
 int mkAudit() {
     if (!CommandPrologue()) return kFailed;
     int referenceId = 0;
@@ -189,7 +194,7 @@ int updateDwg() {
 const CommandEntry kTable[] = {
     {"c:Cstamp", cStamp},   {"c:Stamp", stamp},         {"c:Mstamp", mStamp},        {"c:Fstamp", dialogCommand},
     {"c:Zlist", dialogCommand}, {"c:ZUNROER", zunroer},  {"c:FOLIO", folio},          {"c:ZINTER", nothing},
-    {"c:ZMSG", dialogCommand},  {"c:ZADD", dialogCommand}, {"c:ZDOC", nothing},       {"c:ZCOPY", zCopy},
+    {"c:ZMSG", zMsg},  {"c:ZADD", zAdd}, {"c:ZDOC", nothing},       {"c:ZCOPY", zCopy},
     {"c:mkLayers", dialogCommand}, {"c:mkAudit", mkAudit}, {"c:mdAudit", mdAudit},     {"c:auStyle", dialogCommand},
     {"c:shAudit", dialogCommand}, {"c:auStamp", dialogCommand}, {"c:comXref", dialogCommand},
     {"c:updateDwg", updateDwg},

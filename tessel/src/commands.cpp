@@ -7,6 +7,7 @@
 
 #include "app.h"
 #include "bookshelf_dlg.h"
+#include "catalogue_dlg.h"
 #include "messages_dlg.h"
 #include "cad/sds_resbuf.h"
 #include "drawing_walk.h"
@@ -110,6 +111,7 @@ int nothing() { return RTNORM; }
 
 int zMsg() { return CommandPrologue() ? ZmsgCommand() : kFailed; }
 int zAdd() { return CommandPrologue() ? ZaddCommand() : kFailed; }
+int zList() { return CommandPrologue() ? ZlistCommand() : kFailed; }
 
 int mkAudit() {
     if (!CommandPrologue()) return kFailed;
@@ -193,7 +195,7 @@ int updateDwg() {
 
 const CommandEntry kTable[] = {
     {"c:Cstamp", cStamp},   {"c:Stamp", stamp},         {"c:Mstamp", mStamp},        {"c:Fstamp", dialogCommand},
-    {"c:Zlist", dialogCommand}, {"c:ZUNROER", zunroer},  {"c:FOLIO", folio},          {"c:ZINTER", nothing},
+    {"c:Zlist", zList}, {"c:ZUNROER", zunroer},  {"c:FOLIO", folio},          {"c:ZINTER", nothing},
     {"c:ZMSG", zMsg},  {"c:ZADD", zAdd}, {"c:ZDOC", nothing},       {"c:ZCOPY", zCopy},
     {"c:mkLayers", dialogCommand}, {"c:mkAudit", mkAudit}, {"c:mdAudit", mdAudit},     {"c:auStyle", dialogCommand},
     {"c:shAudit", dialogCommand}, {"c:auStamp", dialogCommand}, {"c:comXref", dialogCommand},

@@ -40,7 +40,7 @@ void CatalogueTest::drawTemplate(double s, const cad::Point3d& o) {
     const struct {
         const char* text;
         double x, y;
-    } texts[] = {{"序号", 10, 270}, {"图纸名称", 40, 270}, {"图号", 120, 270}};
+    } texts[] = {{"序号", 10, 270}, {"图纸名称", 40, 270}, {"图号", 120, 270}, {"折合A1", 20, 20}, {"合计张数", 60, 20}};
     for (const auto& t : texts)
         script += "TEXT\n" + pt(o.x + t.x * s, o.y + t.y * s) + "\n" + num(3 * s) + "\n0\n" + t.text + "\n\n";
     script += "MTEXT\n" + pt(o.x + 150 * s, o.y + 20 * s) + "\n" + pt(o.x + 190 * s, o.y + 10 * s) + "\n页码\n\n";
@@ -48,6 +48,11 @@ void CatalogueTest::drawTemplate(double s, const cad::Point3d& o) {
 }
 
 void CatalogueTest::mapTemplateTexts(ui::Dialog& d) {
+    auto named = [](const std::string& t) {
+        for (const char* n : {"序号", "图纸名称", "图号", "页码", "折合A1", "合计张数"})
+            if (t == n) return true;
+        return false;
+    };
     auto& entities = list(d, tessel::IDC_TPL_ENTITIES);
     for (int row = 0; row < entities.GetItemCount(); ++row) {
         const std::string text = entities.GetItemText(row, 0);
@@ -55,8 +60,7 @@ void CatalogueTest::mapTemplateTexts(ui::Dialog& d) {
         for (int listId : {tessel::IDC_TPL_FRAME_ATTRS, tessel::IDC_TPL_RECORD_ATTRS}) {
             auto& attrs = list(d, listId);
             for (int a = 0; a < attrs.GetItemCount() && !done; ++a)
-                if (attrs.GetItemText(a, 0) == text || (text != "序号" && text != "图纸名称" && text != "图号" &&
-                                                        text != "页码" && attrs.GetItemText(a, 0) == "页数")) {
+                if (attrs.GetItemText(a, 0) == text || (!named(text) && attrs.GetItemText(a, 0) == "页数")) {
                     for (int i = 0; i < entities.GetItemCount(); ++i) entities.SetItemSelected(i, i == row);
                     for (int i = 0; i < attrs.GetItemCount(); ++i) attrs.SetItemSelected(i, i == a);
                     d.PressButton(listId == tessel::IDC_TPL_FRAME_ATTRS ? tessel::IDC_TPL_TAKE_FRAME

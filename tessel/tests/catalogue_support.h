@@ -20,11 +20,10 @@ protected:
     void SetUp() override;
 
     // Queues the drawing of frame block FRAME (210 x 297) inserted at origin
-    // with the scale, and the texts 序号, 图纸名称, 图号 (TEXT) and 页码 (MTEXT)
-    // on it; the texts' sizes and places follow the scale.
+    // with the scale, and the texts 序号, 图纸名称, 图号, 折合A1, 合计张数 (TEXT)
+    // and 页码 (MTEXT) on it; the texts' sizes and places follow the scale.
     void drawTemplate(double scale, const cad::Point3d& origin);
-    // Builder rows mapped to the attribute of their own name (页码 to page
-    // number, the others to their record attribute; any other to 页数).
+    // Builder rows mapped to the attribute of their own name; any other to 页数.
     void mapTemplateTexts(ui::Dialog& builder);
     // ZLIST with the origin as base point, the template manager opened from
     // the catalogue dialog (its handler queued by the caller), the catalogue

@@ -59,7 +59,7 @@ TEST_P(CatalogueTemplates, AFrameAtScaleOneIsScaledAndItsTextsStored) {
     });
     openManagerAndClose();
     EXPECT_EQ(presetName, "模板1");
-    EXPECT_EQ(entities, (std::vector<std::string>{"序号", "图纸名称", "图号", "页码"}));
+    EXPECT_EQ(entities, (std::vector<std::string>{"序号", "图纸名称", "图号", "折合A1", "合计张数", "页码"}));
     EXPECT_EQ(driver->MessageTexts(),
               (std::vector<std::string>{"图元对象对应的属性值不能为空", "生成图纸目录模板成功！"}));
     // The frame insert now stands at scale 100.
@@ -73,6 +73,8 @@ TEST_P(CatalogueTemplates, AFrameAtScaleOneIsScaledAndItsTextsStored) {
                         {"AcDbText", "序号^^3.00^^0^^0^^0.0000,0.0000^^10.0000,270.0000", "7"},
                         {"AcDbText", "图纸名称^^3.00^^0^^0^^0.0000,0.0000^^40.0000,270.0000", "10"},
                         {"AcDbText", "图号^^3.00^^0^^0^^0.0000,0.0000^^120.0000,270.0000", "11"},
+                        {"AcDbText", "折合A1^^3.00^^0^^0^^0.0000,0.0000^^20.0000,20.0000", "14"},
+                        {"AcDbText", "合计张数^^3.00^^0^^0^^0.0000,0.0000^^60.0000,20.0000", "51"},
                         {"AcDbMText", "页码^^3.00^^1^^150.0000,20.0000^^40.0000", "33"}}));
     EXPECT_EQ(scalar("SELECT count(*) FROM dwgliststamp WHERE fblob IS NOT NULL"), "1");
 }
@@ -170,7 +172,7 @@ TEST_P(CatalogueTemplates, ScaleModifyPreviewAndDeleteInTheManager) {
         d.PressButton(ui::IDOK);
     });
     openManagerAndClose();
-    EXPECT_EQ(previewEntities, 5) << "the frame insert and its four texts";
+    EXPECT_EQ(previewEntities, 7) << "the frame insert and its six texts";
     EXPECT_EQ(driver->MessageTexts(),
               (std::vector<std::string>{"请输入大于零的数值！", "请输入大于零的数值！", "模板名称不能超过50个字",
                                         "是否删除图纸目录模板？", "是否删除图纸目录模板？", "删除图纸目录模板成功"}));

@@ -229,12 +229,16 @@ TEST_P(CatalogueDrawing, TwoPagesOfTwentyOneRowsInTheSavedDrawing) {
     // The two pages as the drawing view shows them, kept with the artifacts.
     auto back = cad::readDxfFile(saved);
     cad::DrawingView view;
-    view.resize(700, 1400);
+    view.resize(560, 1400);
     view.setBackground(cad::Background::White);
     view.setDatabase(back.get());
     view.show();
     QApplication::processEvents();
-    view.zoomExtents();
+    // The two pages only, not the template's frame beside them.
+    cad::Extents3d pages;
+    pages.add({29000, -1000, 0});
+    pages.add({52000, 62000, 0});
+    view.zoomWindow(pages);
     QApplication::processEvents();
     const char* env = std::getenv("ZUNRO_ARTIFACT_DIR");
     const std::string folder = env && *env ? env : "artifacts/tessel";

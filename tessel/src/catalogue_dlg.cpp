@@ -248,7 +248,9 @@ void CDrawCatalogueDlg::CreateControls() {
     bottom->addWidget(Add<ui::Button>(IDC_CAT_TEMPLATE_SETTINGS, "模板设置").widget());
     bottom->addWidget(Add<ui::Button>(IDC_CAT_TEMPLATES, "模 板 管 理").widget());
     bottom->addWidget(new QLabel("字体类型："));
-    bottom->addWidget(Add<ui::ComboBox>(IDC_CAT_STYLE, ui::CBS_DROPDOWNLIST).widget());
+    QWidget* styles = Add<ui::ComboBox>(IDC_CAT_STYLE, ui::CBS_DROPDOWNLIST).widget();
+    styles->setMinimumWidth(140);
+    bottom->addWidget(styles);
     bottom->addStretch(1);
     bottom->addWidget(Add<ui::Button>(ui::IDOK, "绘制", ui::BS_DEFPUSHBUTTON).widget());
     bottom->addWidget(Add<ui::Button>(ui::IDCANCEL, "关闭").widget());
@@ -283,6 +285,7 @@ bool CDrawCatalogueDlg::PickCatalogueBasePoint() {
     if (r == RTNORM) base = at;
     else if (r == RTNONE) base = {};
     else return false;
+    ShowWindow(ui::SW_SHOW);
     return true;
 }
 

@@ -33,7 +33,7 @@ void CatalogueTest::SetUp() {
     module = installModule(Beside::Vaultdb);
 }
 
-void CatalogueTest::drawTemplate(double s, const cad::Point3d& o) {
+void CatalogueTest::drawTemplate(double s, const cad::Point3d& o, const std::string& extraText) {
     if (!host_) newHost();
     std::string script = "RECTANG\n0,0\n210,297\n-BLOCK\nFRAME\n0,0\nALL\n\n";
     script += "INSERT\nFRAME\n" + pt(o.x, o.y) + "\n" + num(s) + "\n" + num(s) + "\n0\n";
@@ -43,6 +43,8 @@ void CatalogueTest::drawTemplate(double s, const cad::Point3d& o) {
     } texts[] = {{"序号", 10, 270}, {"图纸名称", 40, 270}, {"图号", 120, 270}, {"折合A1", 20, 20}, {"合计张数", 60, 20}};
     for (const auto& t : texts)
         script += "TEXT\n" + pt(o.x + t.x * s, o.y + t.y * s) + "\n" + num(3 * s) + "\n0\n" + t.text + "\n\n";
+    if (!extraText.empty())
+        script += "TEXT\n" + pt(o.x + 170 * s, o.y + 270 * s) + "\n" + num(3 * s) + "\n0\n" + extraText + "\n\n";
     script += "MTEXT\n" + pt(o.x + 150 * s, o.y + 20 * s) + "\n" + pt(o.x + 190 * s, o.y + 10 * s) + "\n页码\n\n";
     ed().input().pushScript(script);
 }
@@ -51,7 +53,7 @@ void CatalogueTest::mapTemplateTexts(ui::Dialog& d) {
     auto named = [](const std::string& t) {
         for (const char* n : {"序号", "图纸名称", "图号", "页码", "折合A1", "合计张数"})
             if (t == n) return true;
-        return false;
+        return t.starts_with("图框属性：");
     };
     auto& entities = list(d, tessel::IDC_TPL_ENTITIES);
     for (int row = 0; row < entities.GetItemCount(); ++row) {
@@ -81,8 +83,8 @@ void CatalogueTest::openManagerAndClose() {
     EXPECT_EQ(run("", module), cad::RTNORM);
 }
 
-int CatalogueTest::buildTemplate(int perPage) {
-    drawTemplate(1, {0, 0, 0});
+int CatalogueTest::buildTemplate(int perPage, const std::string& extraText) {
+    drawTemplate(1, {0, 0, 0}, extraText);
     driver->QueueDialog("CCatalogueTemplateManagerDlg", [](ui::Dialog& d) {
         d.PressButton(tessel::IDC_TPL_ADD);
         d.PressButton(ui::IDOK);

@@ -320,6 +320,34 @@ TEST_P(CatalogueDrawing, OneRowEditedToTwoA2SheetsAndTheDialogsRefusals) {
     EXPECT_EQ(pageTexts, (std::vector<std::string>{"1", "1", "2", "G-001", "{\\f宋体|b0|i0|c134|p54;1}", "图1"}));
 }
 
+TEST_P(CatalogueDrawing, ATitleBlockAttributeComesFromEachRowsOwnDrawing) {
+    ASSERT_GT(buildTemplate(20, "图框属性：子项名称"), 0);
+    seedProject(2);
+    sql("UPDATE drattributes SET a3 = 'D' || fid");
+    int shownRows = 0;
+    driver->QueueDialog("CEditCatalogueRowDlg", [](ui::Dialog& d) { d.PressButton(ui::IDOK); });
+    zlist({30000, 0, 0}, [&](ui::Dialog& d) {
+        // A row added by hand, a copy of the last one, has no drawing of its own.
+        d.PressButton(tessel::IDC_CAT_ADD);
+        shownRows = list(d, tessel::IDC_CAT_ROWS).GetItemCount();
+        d.PressButton(ui::IDOK);
+    });
+    EXPECT_EQ(shownRows, 3);
+    // The added row's cell is drawn empty, as any cell without a value.
+    const std::string saved = dir.file("parts.dxf");
+    ASSERT_EQ(ed().saveAs(saved), cad::RTNORM);
+    std::map<double, std::vector<std::string>> byLine;  // page texts by height
+    for (const auto& v : dumpCatalogue(saved)["texts"].toArray()) {
+        const QJsonArray t = v.toArray();
+        if (t[1].toDouble() >= 30000 && t[2].toDouble() > 20000)
+            byLine[t[2].toDouble()].push_back(t[0].toString().toStdString());
+    }
+    for (auto& [y, texts] : byLine) std::sort(texts.begin(), texts.end());
+    EXPECT_EQ(byLine, (std::map<double, std::vector<std::string>>{{27000, {"1", "D101", "G-001", "图1"}},
+                                                                  {26200, {"2", "D102", "G-002", "图2"}},
+                                                                  {25400, {"", "3", "G-002", "图2"}}}));
+}
+
 TEST_P(CatalogueDrawing, ChoicesComeBackForTheSameUserOnly) {
     seedProject(0);
     sql("INSERT INTO users (userid, firstname, specialty) VALUES (2, '王五', 0)");

@@ -23,6 +23,14 @@ struct ReferenceItem {
     double x = 0, y = 0, z = 0;
 };
 
+// A frame block that a catalogue template or a drawn catalogue uses, with
+// the page block it came in (empty for a template's frame) and its scale.
+struct CatalogueBlock {
+    std::string blockName;
+    std::string pageBlock;
+    double scale = 100;
+};
+
 class CTesselApp {
 public:
     CTesselApp();
@@ -31,7 +39,7 @@ public:
     int hasFrames = 0;
     FrameEntry templateEntry;
     std::vector<FrameEntry> frameList;
-    std::vector<std::string> catalogueBlocks;
+    std::vector<CatalogueBlock> catalogueBlocks;
     int reviewId = -1;
     int reviewKind = -1;  // -1 not found, 0 dictionary, 1 frame FILE, 2 review reference
     int designDrawing = -1;

@@ -6,6 +6,9 @@
 #include <cstring>
 
 #include "app.h"
+#include "bookshelf_dlg.h"
+#include "catalogue_dlg.h"
+#include "messages_dlg.h"
 #include "cad/sds_resbuf.h"
 #include "drawing_walk.h"
 #include "frame_checkin_dlg.h"
@@ -114,6 +117,10 @@ int folio() { return startBeside("Folio"); }
 
 int nothing() { return RTNORM; }
 
+int zMsg() { return CommandPrologue() ? ZmsgCommand() : kFailed; }
+int zAdd() { return CommandPrologue() ? ZaddCommand() : kFailed; }
+int zList() { return CommandPrologue() ? ZlistCommand() : kFailed; }
+
 int mkAudit() {
     if (!CommandPrologue()) return kFailed;
     int referenceId = 0;
@@ -196,8 +203,8 @@ int updateDwg() {
 
 const CommandEntry kTable[] = {
     {"c:Cstamp", cStamp},   {"c:Stamp", stamp},         {"c:Mstamp", mStamp},        {"c:Fstamp", fStamp},
-    {"c:Zlist", dialogCommand}, {"c:ZUNROER", zunroer},  {"c:FOLIO", folio},          {"c:ZINTER", nothing},
-    {"c:ZMSG", dialogCommand},  {"c:ZADD", dialogCommand}, {"c:ZDOC", nothing},       {"c:ZCOPY", zCopy},
+    {"c:Zlist", zList}, {"c:ZUNROER", zunroer},  {"c:FOLIO", folio},          {"c:ZINTER", nothing},
+    {"c:ZMSG", zMsg},  {"c:ZADD", zAdd}, {"c:ZDOC", nothing},       {"c:ZCOPY", zCopy},
     {"c:mkLayers", dialogCommand}, {"c:mkAudit", mkAudit}, {"c:mdAudit", mdAudit},     {"c:auStyle", dialogCommand},
     {"c:shAudit", dialogCommand}, {"c:auStamp", dialogCommand}, {"c:comXref", dialogCommand},
     {"c:updateDwg", updateDwg},

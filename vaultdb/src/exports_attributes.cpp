@@ -69,8 +69,9 @@ VAULTDB_EXPORT void GetFidAttStr(int fid, int attributeId, std::string& value) {
     GuardVoid([&] {
         auto c = Shared();
         std::string read;
-        if (c.ok() && dbops::ReadDrawingAttribute(c, fid, dbops::AttributeColumn(attributeId), read,
-                                                  false) == 1)
+        // Title-block attributes come as negative codes; the column is the same.
+        const int column = attributeId < 0 ? -attributeId : attributeId;
+        if (c.ok() && dbops::ReadDrawingAttribute(c, fid, dbops::AttributeColumn(column), read, false) == 1)
             value = dbops::TrimWhiteSpace(read);
     });
 }

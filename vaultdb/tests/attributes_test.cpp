@@ -80,6 +80,9 @@ TEST_P(Attributes, OneValueOfADrawing) {
     std::string value = "kept";
     byId(1, 1, value);
     EXPECT_EQ(value, "x");
+    value = "kept";
+    byId(1, -1, value);
+    EXPECT_EQ(value, "x") << "a title-block attribute's negative code";
     byId(1, 3, value);
     EXPECT_EQ(value, "");
     value = "kept";

@@ -1,0 +1,10 @@
+#pragma once
+// The module's small pictures by their resource number: 205 to 208 the
+// bookshelf trees (closed and open folder, shelf, book), 212 a receiver.
+#include <QIcon>
+
+namespace tessel {
+
+QIcon ModuleIcon(int id, int size = 16);
+
+}  // namespace tessel

@@ -9,6 +9,7 @@
 #include "cad/sds_resbuf.h"
 #include "drawing_walk.h"
 #include "modify_frame_attr_dlg.h"
+#include "review/review_commands.h"
 #include "stamp_frame_dlg.h"
 #include "ui/message_box.h"
 #include "vaultdb_binding.h"
@@ -110,7 +111,10 @@ int mkAudit() {
     if (!CommandPrologue()) return kFailed;
     int referenceId = 0;
     const int count = TheApp().ScanReviewReferences(CTesselApp::ScanMode::Count, referenceId);
-    if (count == 0) return RTNORM;
+    if (count == 0) {
+        PickDrawingForReview();
+        return RTNORM;
+    }
     if (count == -2) {
         ui::MessageBox(MainWnd(), "当前图档是设计图，无需进行红线批注！", "提示信息", ui::MB_OK | ui::MB_ICONINFORMATION);
         return kFailed;
@@ -122,18 +126,8 @@ int mkAudit() {
     }
     ResBuf app;
     if (sds::tblsearch("APPID", "Zunro", false, app) != RTNORM) sds::regapp("Zunro");
+    DrawAnnotation();
     return RTNORM;
-}
-
-// "\P" of an annotation's text as line breaks.
-std::string annotationText(const ResBuf& mtext) {
-    std::string text;
-    for (const sds::Item& it : mtext)
-        if (it.code == 3) text += it.text();
-    text += TextOf(mtext, 1);
-    for (size_t at = text.find("\\P"); at != std::string::npos; at = text.find("\\P", at + 2))
-        text.replace(at, 2, "\r\n");
-    return text;
 }
 
 int mdAudit() {
@@ -176,7 +170,7 @@ int mdAudit() {
         ui::MessageBox(MainWnd(), "请选取红线批注进行修改！", "提示信息", ui::MB_OK | ui::MB_ICONINFORMATION);
         return kFailed;
     }
-    (void)annotationText(mtext);  // the modify dialog takes it
+    ModifyAnnotation(text, mtext);
     return RTNORM;
 }
 

@@ -1,5 +1,6 @@
 #include "review/annotations.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
@@ -122,7 +123,11 @@ std::vector<EntityName> EntitiesOfStamp(const std::string& stamp, const char* ty
 void SetVisible(EntityName e, bool visible) {
     ResBuf l;
     if (sds::entget(e, l) != RTNORM) return;
-    l.set(sds::Item(60, visible ? 0 : 1));
+    // Group 60 belongs with the entity's common groups, after its layer.
+    std::vector<sds::Item>& items = l.items();
+    std::erase_if(items, [](const sds::Item& i) { return i.code == 60; });
+    auto layer = std::find_if(items.begin(), items.end(), [](const sds::Item& i) { return i.code == 8; });
+    items.insert(layer == items.end() ? items.end() : layer + 1, sds::Item(60, visible ? 0 : 1));
     sds::entmod(l);
     sds::entupd(e);
 }

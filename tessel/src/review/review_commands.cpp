@@ -1,6 +1,10 @@
 #include "review/review_commands.h"
 
 #include "app.h"
+#include "commands.h"
+#include "review/audit_stamp_dlg.h"
+#include "review/audit_style_dlg.h"
+#include "review/com_xref_dlg.h"
 #include "review/get_audit_dwg_dlg.h"
 #include "review/redline_dlg.h"
 #include "vaultdb_binding.h"
@@ -23,5 +27,26 @@ void ModifyAnnotation(cad::sds::EntityName text, const cad::sds::ResBuf& data) {
     dlg.SetModify(text, data, AnnotationText(data));
     dlg.DoModal();
 }
+
+}  // namespace tessel
+
+namespace tessel {
+
+namespace {
+
+template <class Dlg>
+int runDialog() {
+    if (!CommandPrologue()) return -1;
+    Dlg dlg(MainWnd());
+    dlg.DoModal();
+    return cad::RTNORM;
+}
+
+}  // namespace
+
+int AuStyleCommand() { return runDialog<CAuditStyleDlg>(); }
+int ShAuditCommand() { return runDialog<CSHAuditDlg>(); }
+int AuStampCommand() { return runDialog<CAuditStampDlg>(); }
+int ComXrefCommand() { return runDialog<CComXrefDlg>(); }
 
 }  // namespace tessel

@@ -12,3 +12,13 @@ void DrawAnnotation();
 void ModifyAnnotation(cad::sds::EntityName text, const cad::sds::ResBuf& data);
 
 }  // namespace tessel
+
+namespace tessel {
+
+// The commands that only run their dialog once the prologue passed.
+int AuStyleCommand();
+int ShAuditCommand();
+int AuStampCommand();
+int ComXrefCommand();
+
+}  // namespace tessel

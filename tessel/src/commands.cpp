@@ -184,7 +184,7 @@ const CommandEntry kTable[] = {
     {"c:Cstamp", cStamp},   {"c:Stamp", stamp},         {"c:Mstamp", mStamp},        {"c:Fstamp", dialogCommand},
     {"c:Zlist", dialogCommand}, {"c:ZUNROER", zunroer},  {"c:FOLIO", folio},          {"c:ZINTER", nothing},
     {"c:ZMSG", dialogCommand},  {"c:ZADD", dialogCommand}, {"c:ZDOC", nothing},       {"c:ZCOPY", zCopy},
-    {"c:mkLayers", dialogCommand}, {"c:mkAudit", mkAudit}, {"c:mdAudit", mdAudit},     {"c:auStyle", AuStyleCommand},
+    {"c:mkLayers", MkLayersCommand}, {"c:mkAudit", mkAudit}, {"c:mdAudit", mdAudit},     {"c:auStyle", AuStyleCommand},
     {"c:shAudit", ShAuditCommand}, {"c:auStamp", AuStampCommand}, {"c:comXref", ComXrefCommand},
     {"c:updateDwg", updateDwg},
 };

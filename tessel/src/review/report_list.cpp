@@ -3,6 +3,9 @@
 #include <QPainter>
 #include <QPixmap>
 
+#include "cad/view.h"
+#include "dbops/templates/layer_colors.h"
+
 namespace tessel {
 
 namespace {
@@ -96,6 +99,12 @@ bool AddResourceImages(int bitmapId, ui::ImageList& images) {
         static const QColor colours[5] = {QColor(0xFF, 0xEB, 0x3B), QColor(0x4C, 0xAF, 0x50), QColor(0x21, 0x96, 0xF3),
                                           QColor(0xFF, 0x98, 0x00), QColor(0xBD, 0xBD, 0xBD)};
         images.Add(treeIcon(colours[bitmapId - IDI_TREE_FIRST]));
+        return true;
+    }
+    if (bitmapId == IDB_SWATCHES_FIRST) {
+        // The twelve swatch strips as one: each picture the colour its index
+        // stands for.
+        for (int c : dbops::LayerSwatchColors()) images.Add(QIcon(cad::aciSwatch(c, 14, 16)));
         return true;
     }
     if (bitmapId == IDB_SHAPES || bitmapId == IDB_SHAPES_CHOSEN) {

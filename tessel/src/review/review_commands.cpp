@@ -2,6 +2,7 @@
 
 #include "app.h"
 #include "commands.h"
+#include "layers/make_layers_dlg.h"
 #include "review/audit_stamp_dlg.h"
 #include "review/audit_style_dlg.h"
 #include "review/com_xref_dlg.h"
@@ -48,5 +49,6 @@ int AuStyleCommand() { return runDialog<CAuditStyleDlg>(); }
 int ShAuditCommand() { return runDialog<CSHAuditDlg>(); }
 int AuStampCommand() { return runDialog<CAuditStampDlg>(); }
 int ComXrefCommand() { return runDialog<CComXrefDlg>(); }
+int MkLayersCommand() { return runDialog<CMakeLayersDlg>(); }
 
 }  // namespace tessel

@@ -20,5 +20,6 @@ int AuStyleCommand();
 int ShAuditCommand();
 int AuStampCommand();
 int ComXrefCommand();
+int MkLayersCommand();
 
 }  // namespace tessel

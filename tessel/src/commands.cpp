@@ -13,6 +13,7 @@
 #include "stamp_frame_dlg.h"
 #include "ui/message_box.h"
 #include "vaultdb_binding.h"
+#include "wizard/stamp_template_sheet.h"
 #include "win/paths.h"
 #include "win/processes.h"
 
@@ -46,7 +47,7 @@ int dialogCommand() { return CommandPrologue() ? RTNORM : kFailed; }
 
 int cStamp() {
     TheApp().FollowDrawing();
-    return RTNORM;
+    return RunStampTemplateWizard();
 }
 
 bool currentLayerLocked() {

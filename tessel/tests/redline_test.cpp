@@ -4,6 +4,8 @@
 // was drawn; and dialog 163 making a review drawing.
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -12,7 +14,10 @@
 #include <fstream>
 #include <optional>
 
+#include "cad/dxf.h"
 #include "cad/entities.h"
+#include "cad/view.h"
+#include "draft_window.h"
 #include "cad/sds.h"
 #include "frame_drawing.h"
 #include "tessel_support.h"
@@ -139,7 +144,14 @@ TEST_P(Redline, TheSixLeadersAndTheirTextAsTheRuleGivesThem) {
         annotate(c.points, "ABC", c.type);
         ASSERT_EQ(run("", module), cad::RTNORM) << ed().history();
         EXPECT_TRUE(driver->MessageTexts().empty()) << driver->MessageTexts().front();
-        const QJsonObject out = saved(std::string("leader") + std::to_string(c.type) + ".dxf");
+        const std::string file = std::string("leader") + std::to_string(c.type) + ".dxf";
+        const QJsonObject out = saved(file);
+        // The host reads the colours back where it wrote them.
+        auto back = cad::readDxfFile(dir.file(file));
+        for (cad::Handle h : back->modelSpace()->entities)
+            if (auto* pl = dynamic_cast<cad::LwPolyline*>(back->object(h))) {
+                EXPECT_EQ(pl->color, 1);
+            }
         EXPECT_TRUE(out["errors"].toArray().isEmpty());
         const QJsonArray pls = out["polylines"].toArray();
         const QJsonArray texts = out["mtexts"].toArray();
@@ -286,6 +298,48 @@ TEST_P(Redline, AModifiedTextMovesTheUnderlineEnd) {
     const auto leader = points(out["polylines"].toArray()[0]);
     EXPECT_EQ(leader.back()[0], 9750);
     EXPECT_EQ(leader.back()[1], 4000);
+}
+
+TEST_P(Redline, AnAnnotatedDrawingIsDrawnInRed) {
+    reviewDrawing();
+    // Four shapes around a drawn part, each with its remark.
+    auto line = std::make_unique<cad::Line>();
+    line->start = {0, 0, 0};
+    line->end = {40000, 20000, 0};
+    ed().database()->appendEntity(std::move(line));
+    annotate("20000,10000\n24000,16000\n30000,16000\n", "端部尺寸缺失", 0);
+    ASSERT_EQ(run("", module), cad::RTNORM) << ed().history();
+    annotate("2000,-2000\n8000,3000\n12000,8000\n", "标注不清", 2);
+    ASSERT_EQ(run("", module), cad::RTNORM) << ed().history();
+    annotate("30000,14000\n38000,22000\n42000,26000\n", "图例补充", 4);
+    ASSERT_EQ(run("", module), cad::RTNORM) << ed().history();
+    annotate("14000,4000\n17000,7000\n19000,-4000\n", "删除", 5);
+    ASSERT_EQ(run("", module), cad::RTNORM) << ed().history();
+    const std::string path = dir.file("annotated.dxf");
+    ASSERT_EQ(ed().saveAs(path), cad::RTNORM);
+    EXPECT_EQ(dumpAnnotations(path)["mtexts"].toArray().size(), 4);
+
+    auto back = cad::readDxfFile(path);
+    cad::DraftWindow win;
+    win.resize(1000, 760);
+    win.setDatabase(back.get(), "annotated.dxf");
+    win.show();
+    QApplication::processEvents();
+    win.view()->zoomExtents();
+    QApplication::processEvents();
+    const QImage view = win.view()->grab().toImage();
+    int red = 0;
+    for (int y = 0; y < view.height(); y += 2)
+        for (int x = 0; x < view.width(); x += 2) {
+            const QColor c = view.pixelColor(x, y);
+            red += c.red() > 200 && c.green() < 80 && c.blue() < 80;
+        }
+    EXPECT_GT(red, 200) << "the annotations are drawn in red";
+    const char* env = std::getenv("ZUNRO_ARTIFACT_DIR");
+    const std::string folder = env && *env ? env : "artifacts/tessel";
+    std::filesystem::create_directories(folder);
+    EXPECT_TRUE(win.grab().save(
+        QString::fromStdString(folder + "/redline_annotated_" + std::string(zt::EngineName(GetParam())) + ".png")));
 }
 
 ZT_INSTANTIATE_ENGINES(Redline);

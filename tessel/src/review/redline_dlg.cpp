@@ -256,12 +256,13 @@ bool CRedlineDlg::ellipse(const char* first, const char* second, bool cross) {
         if (i.code == -3) break;
         if (i.code == 40 || i.code == 41 || i.code == 43 || i.code == 62) continue;
         styled.push(i);
+        // The colour goes with the entity's common groups, after its layer.
+        if (i.code == 8) styled.push(sds::Item(62, 1));
         if (i.code == 10) {
             styled.push(sds::Item(40, m_param.lineWidth));
             styled.push(sds::Item(41, m_param.lineWidth));
         }
     }
-    styled.push(sds::Item(62, 1));
     append(styled, xdataOf(m_stamp));
     sds::entmod(styled);
     m_slots[0] = made;

@@ -23,6 +23,7 @@
 #include "tessel_support.h"
 #include "ui/controls.h"
 #include "ui/dialog.h"
+#include "ui/list_ctrl.h"
 #include "ui/tree_ctrl.h"
 #include "win/profile.h"
 
@@ -278,11 +279,16 @@ TEST_P(Redline, AModifiedTextMovesTheUnderlineEnd) {
     for (cad::Handle h : ed().database()->modelSpace()->entities)
         if (auto* m = dynamic_cast<cad::MText*>(ed().database()->object(h))) text = m->id();
     ASSERT_TRUE(text);
+    sql("INSERT INTO mcontenttype (id, typename) VALUES (4, '尺寸')");
+    sql("INSERT INTO modifycontent (id, contents, contenttype) VALUES (1, 'ABCDEF', 4)");
     // The remark clicked in modify mode replaces the whole text.
     driver->QueueDialog("CRedlineDlg", [](ui::Dialog& d) {
         EXPECT_EQ(d.GetWindowText(), "红线批注 —— 校对");
         EXPECT_EQ(d.GetDlgItemText(1122), "ABC");
-        d.Item<ui::Edit>(1122)->SetWindowText("ABCDEF");
+        auto* remarks = d.Item<ui::ListCtrl>(1012);
+        ASSERT_EQ(remarks->GetItemCount(), 1);
+        remarks->UserClick(0, 1);
+        EXPECT_EQ(d.GetDlgItemText(1122), "ABCDEF");
         d.PressButton(ui::IDOK);
     });
     ed().input().pushScript("MDAUDIT\n");

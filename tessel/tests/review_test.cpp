@@ -104,6 +104,8 @@ TEST_P(ReviewRoad, AReviewDrawingIsMadeAnnotatedCheckedInSwitchedAndRelated) {
     cad::BlockTableRecord* design = ed().database()->block("_Strakvel_50_999");
     ASSERT_NE(design, nullptr);
     EXPECT_TRUE(std::filesystem::is_regular_file(design->xrefPath)) << design->xrefPath;
+    EXPECT_TRUE(design->xrefContentLoaded) << "the design drawing is shown at once";
+    EXPECT_FALSE(design->entities.empty());
     EXPECT_EQ(mark("REQUIRED"), "9");
     EXPECT_FALSE(mark("VOVUZ_ERAVEDEDI"));
     EXPECT_FALSE(mark("UIDREQUIRE"));

@@ -35,6 +35,18 @@ std::string localTimeText(const char* format) {
     return buf;
 }
 
+// One row per annotation: number, bulb, text, time stamp; the row value is
+// the row index.
+void addNoteRows(CColorListCtrl& list, const std::vector<AnnotationRow>& rows) {
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const int row = list.InsertItem(static_cast<int>(i), std::to_string(i + 1));
+        list.SetItemText(row, 2, rows[i].content);
+        list.SetItemImage(row, 1, rows[i].visible ? kShown : kHidden);
+        list.SetItemText(row, 3, rows[i].stamp);
+        list.SetItemData(row, row);
+    }
+}
+
 void addNoteColumns(CColorListCtrl& list, const int widths[4], int firstFormat, int otherFormat) {
     list.SetExStyle(ui::LVS_EX_GRIDLINES);
     const char* headings[4] = {"序号", "开", "批注内容", "批注时间"};
@@ -127,15 +139,11 @@ void CAuditStampDlg::fill() {
     m_rows = ListAnnotationTexts(true);
     if (!m_rows.empty())
         if (auto* ok = GetDlgItem(ui::IDOK)) ok->EnableWindow(true);
-    for (size_t i = 0; i < m_rows.size(); ++i) {
-        const int row = m_list->InsertItem(static_cast<int>(i), std::to_string(i + 1));
-        m_list->SetItemText(row, 2, m_rows[i].content);
-        m_list->SetItemImage(row, 1, m_rows[i].visible ? kShown : kHidden);
-        m_list->SetItemText(row, 3, m_rows[i].stamp);
-        m_list->SetItemData(row, row);
+    addNoteRows(*m_list, m_rows);
+    for (const AnnotationRow& r : m_rows) {
         vaultdb::AuditNoteItem note;
-        note.content = m_rows[i].content;
-        note.modifyTime = m_rows[i].stamp;
+        note.content = r.content;
+        note.modifyTime = r.stamp;
         AuditNoteArray.push_back(note);
     }
 }
@@ -206,13 +214,7 @@ bool CSHAuditDlg::OnInitDialog() {
     const int widths[4] = {40, 24, 160, 130};
     addNoteColumns(*m_list, widths, ui::LVCFMT_LEFT, ui::LVCFMT_LEFT);
     m_rows = ListAnnotationTexts(false);
-    for (size_t i = 0; i < m_rows.size(); ++i) {
-        const int row = m_list->InsertItem(static_cast<int>(i), std::to_string(i + 1));
-        m_list->SetItemText(row, 2, m_rows[i].content);
-        m_list->SetItemImage(row, 1, m_rows[i].visible ? kShown : kHidden);
-        m_list->SetItemText(row, 3, m_rows[i].stamp);
-        m_list->SetItemData(row, row);
-    }
+    addNoteRows(*m_list, m_rows);
     return true;
 }
 

@@ -172,17 +172,11 @@ bool CRedlineDlg::textPoint(const Point3d& L) {
     return true;
 }
 
-bool CRedlineDlg::DrawArrowLeader() {
-    Point3d p1, p2;
-    if (!twoPoints("\n请选择箭头引线的第一个插入点[原点]：", "\n请选择箭头引线的下一个插入点：", false, p1, p2))
-        return false;
-    const double a = sds::angle(p1, p2), size = m_param.arrowSize;
-    const Point3d base{p1.x + size * std::cos(a), p1.y + size * std::sin(a), p1.z};
-    const bool head = std::sqrt(dist2(p1, p2)) > size;
-    const double headWidth = size * dbops::kArrowHeadRatio;
-    std::vector<Point3d> pts = head ? std::vector<Point3d>{p1, base, p2} : std::vector<Point3d>{p1, p2};
+bool CRedlineDlg::shapeLeader(std::vector<Point3d> pts, const Point3d& L, bool head, double headWidth) {
+    // The shape alone while the text point is asked, then the shape with its
+    // leader and shoulder in one polyline.
     EntityName preview = polyline(pts, head, headWidth);
-    if (!textPoint(p2)) {
+    if (!textPoint(L)) {
         erase(preview);
         redrawAll();
         return false;
@@ -195,23 +189,22 @@ bool CRedlineDlg::DrawArrowLeader() {
     return true;
 }
 
+bool CRedlineDlg::DrawArrowLeader() {
+    Point3d p1, p2;
+    if (!twoPoints("\n请选择箭头引线的第一个插入点[原点]：", "\n请选择箭头引线的下一个插入点：", false, p1, p2))
+        return false;
+    const double a = sds::angle(p1, p2), size = m_param.arrowSize;
+    const Point3d base{p1.x + size * std::cos(a), p1.y + size * std::sin(a), p1.z};
+    const bool head = std::sqrt(dist2(p1, p2)) > size;
+    return shapeLeader(head ? std::vector<Point3d>{p1, base, p2} : std::vector<Point3d>{p1, p2}, p2, head,
+                       size * dbops::kArrowHeadRatio);
+}
+
 bool CRedlineDlg::DrawRectLeader() {
     Point3d p1, p2;
     if (!twoPoints("\n请选择矩形引线的第一个插入点[原点]：", "\n请选择矩形引线的下一个插入点：", true, p1, p2))
         return false;
-    std::vector<Point3d> pts{p2, {p2.x, p1.y, p1.z}, p1, {p1.x, p2.y, p1.z}, p2};
-    EntityName preview = polyline(pts);
-    if (!textPoint(p2)) {
-        erase(preview);
-        redrawAll();
-        return false;
-    }
-    pts.push_back(m_T);
-    pts.push_back(m_E);
-    m_slots[0] = polyline(pts);
-    erase(preview);
-    redrawAll();
-    return true;
+    return shapeLeader({p2, {p2.x, p1.y, p1.z}, p1, {p1.x, p2.y, p1.z}, p2}, p2);
 }
 
 bool CRedlineDlg::DrawRectLeader2() {
@@ -219,19 +212,7 @@ bool CRedlineDlg::DrawRectLeader2() {
     if (!twoPoints("\n请选择矩形引线的第一个插入点[原点]：", "\n请选择矩形引线的下一个插入点：", true, p1, p2))
         return false;
     const Point3d b{p2.x, p1.y, p1.z}, c{p1.x, p2.y, p1.z};
-    std::vector<Point3d> pts{p1, b, c, p1, p2, b, c, p2};
-    EntityName preview = polyline(pts);
-    if (!textPoint(p2)) {
-        erase(preview);
-        redrawAll();
-        return false;
-    }
-    pts.push_back(m_T);
-    pts.push_back(m_E);
-    m_slots[0] = polyline(pts);
-    erase(preview);
-    redrawAll();
-    return true;
+    return shapeLeader({p1, b, c, p1, p2, b, c, p2}, p2);
 }
 
 bool CRedlineDlg::ellipse(const char* first, const char* second, bool cross) {

@@ -45,7 +45,7 @@ private:
     bool twoPoints(const char* first, const char* second, bool corner, cad::Point3d& p1, cad::Point3d& p2);
     // The text point from the leader start L; false on cancel.
     bool textPoint(const cad::Point3d& from);
-    std::vector<cad::Point3d> shoulder() const { return {m_T, m_E}; }
+    bool shapeLeader(std::vector<cad::Point3d> pts, const cad::Point3d& L, bool head = false, double headWidth = 0);
     bool ellipse(const char* first, const char* second, bool cross);
     EntityName& leaderSlot() { return m_param.pictureType >= 3 ? m_slots[1] : m_slots[0]; }
     void listRemarks();

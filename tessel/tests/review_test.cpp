@@ -122,6 +122,8 @@ TEST_P(ReviewRoad, AReviewDrawingIsMadeAnnotatedCheckedInSwitchedAndRelated) {
     ASSERT_EQ(run("", module), cad::RTNORM) << ed().history();
     ASSERT_EQ(visibility().size(), 2u);
 
+    cad::ManualClock clock;
+    ed().setClock(&clock);
     long firstId = 0;
     for (int round = 0; round < 2; ++round) {
         SCOPED_TRACE(round);
@@ -135,6 +137,8 @@ TEST_P(ReviewRoad, AReviewDrawingIsMadeAnnotatedCheckedInSwitchedAndRelated) {
             EXPECT_EQ(list->GetItemText(0, 2), "第一条");
             EXPECT_EQ(list->GetItemImage(0, 1), 1);
             EXPECT_TRUE(d.GetDlgItem(ui::IDOK)->IsWindowEnabled());
+            // A click beside the bulb flashes the annotation: six steps, then as it was.
+            list->UserClick(0, 2);
             d.PressButton(ui::IDOK);
         });
         ASSERT_EQ(run("AUSTAMP\n", module), cad::RTNORM) << ed().history();
@@ -146,11 +150,11 @@ TEST_P(ReviewRoad, AReviewDrawingIsMadeAnnotatedCheckedInSwitchedAndRelated) {
         EXPECT_EQ(mark("VOVUZ_ERAVEDEDI"), std::to_string(id));
         EXPECT_EQ(mark("UIDREQUIRE"), "1");
         EXPECT_EQ(catalog().clientQuery("SELECT count(*) FROM auditrecord"), "2\n");
+        EXPECT_EQ(clock.paused(), std::chrono::milliseconds(600 * (round + 1)));
+        EXPECT_EQ(visibility(), (std::vector<bool>{true, true}));
     }
 
     // 全关, then 开 of the first row: that annotation alone is shown.
-    cad::ManualClock clock;
-    ed().setClock(&clock);
     driver->QueueDialog("CSHAuditDlg", [](ui::Dialog& d) {
         auto* list = d.Item<ui::CColorListCtrl>(1091);
         ASSERT_EQ(list->GetItemCount(), 2);
@@ -165,7 +169,7 @@ TEST_P(ReviewRoad, AReviewDrawingIsMadeAnnotatedCheckedInSwitchedAndRelated) {
     });
     ASSERT_EQ(run("SHAUDIT\n", module), cad::RTNORM) << ed().history();
     EXPECT_EQ(visibility(), (std::vector<bool>{true, false}));
-    EXPECT_EQ(clock.paused(), std::chrono::milliseconds(300));
+    EXPECT_EQ(clock.paused(), std::chrono::milliseconds(1200 + 300));
     ed().setClock(nullptr);
 
     // Another reviewer's file of the same design drawing, with an id wider than 16 bits.

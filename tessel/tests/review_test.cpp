@@ -13,6 +13,7 @@
 #include "cad/dxf.h"
 #include "cad/entities.h"
 #include "cad/sds.h"
+#include "frame_drawing.h"
 #include "tessel_support.h"
 #include "ui/color_list_ctrl.h"
 #include "ui/controls.h"
@@ -205,6 +206,35 @@ TEST_P(ReviewRoad, AReviewDrawingIsMadeAnnotatedCheckedInSwitchedAndRelated) {
     EXPECT_TRUE(inserted);
     EXPECT_EQ(catalog().clientQuery("SELECT count(*) FROM relationxrefuser WHERE fileid = 70000 AND userid = 1"), "1\n");
     EXPECT_NE(ed().database()->block("_Strakvel_50_999"), nullptr);
+}
+
+// A design drawing of frames: each frame's review files, attached where
+// their frame stands.
+TEST_P(ReviewRoad, TheReviewFilesOfAFrameAreAttachedAtTheFrame) {
+    sql("INSERT INTO drfiles (fid, name, pid, spec, create_by, lastversion) VALUES (60, 'plan_60', 7, 1, 2, 0)");
+    sql("INSERT INTO auditxref (id, fid, userid, required, filename, fblob) VALUES (70001, 60, 2, 11, 'r60.dxf', " +
+        blobLiteral(designDrawing()) + ")");
+    newHost();
+    tt::AddFrame(*ed().database(), 0, 0, "50");
+    tt::AddFrame(*ed().database(), 1, 90000, "60");
+    cad::ObjectId secondFrame = ed().lastEntity()->id();
+    driver->QueueDialog("CComXrefDlg", [&](ui::Dialog& d) {
+        auto* list = d.Item<ui::CColorListCtrl>(1091);
+        ASSERT_EQ(list->GetItemCount(), 1);
+        EXPECT_EQ(list->GetItemText(0, 2), "r60.dxf");
+        EXPECT_EQ(list->GetItemImage(0, 1), 2);
+        list->UserClick(0, 1);
+        EXPECT_EQ(list->GetItemImage(0, 1), 1);
+        EXPECT_TRUE(ed().highlighted().count(secondFrame)) << "the row's frame is shown";
+        d.PressButton(ui::IDCANCEL);
+    });
+    ASSERT_EQ(run("COMXREF\n", module), cad::RTNORM) << ed().history();
+    EXPECT_TRUE(driver->MessageTexts().empty()) << driver->MessageTexts().front();
+    bool atFrame = false;
+    for (cad::Handle h : ed().database()->modelSpace()->entities)
+        if (auto* r = dynamic_cast<cad::BlockReference*>(ed().database()->object(h)); r && r->name == "_Strakvel_70001_11")
+            atFrame = r->position.x == 90000 && r->position.y == 0;
+    EXPECT_TRUE(atFrame);
 }
 
 TEST_P(ReviewRoad, TheStyleDialogOffersTheDrawingsOwnStylesAndWritesFixedDecimals) {

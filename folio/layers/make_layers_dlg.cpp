@@ -11,6 +11,7 @@
 #include "cad/editor.h"
 #include "cad/view.h"
 #include "dbops/sql/conn.h"
+#include "dbops/templates/layer_colors.h"
 #include "dbops/templates/standard_layers.h"
 #include "dbops/text/trims.h"
 #include "ui/controls.h"
@@ -20,9 +21,6 @@ namespace folio {
 
 namespace {
 
-constexpr const char* kColorNames[] = {"红色", "黄色", "绿色", "青色", "蓝色", "紫色", "白色"};
-// The swatch pictures: 9 of the first colours, ten strips of 24, 7 more.
-constexpr int kSwatchCount = 9 + 10 * 24 + 7;
 
 bool checkedState(unsigned state) { return (state & ui::LVIS_STATEIMAGEMASK) == ui::LVIS_CHECKED; }
 
@@ -33,38 +31,14 @@ std::vector<LayerItem>& StandardLayerList() {
     return layers;
 }
 
-std::string ColorText(int color) {
-    if (color >= 1 && color <= 7) return kColorNames[color - 1];
-    return std::to_string(color);
-}
+std::string ColorText(int color) { return dbops::LayerColorText(color); }
 
-int ColorFromText(const std::string& text) {
-    for (int i = 0; i < 7; ++i)
-        if (text == kColorNames[i]) return i + 1;
-    return std::atoi(text.c_str());
-}
+int ColorFromText(const std::string& text) { return dbops::LayerColorFromText(text); }
 
-int SwatchIndex(int c) {
-    if (c == 0) return -1;
-    if (c <= 9 || c >= 249) return c - 1;
-    static constexpr int kStrip[10] = {4, 5, 3, 6, 2, 7, 1, 8, 0, 9};
-    return 8 + 24 * kStrip[c % 10] + c / 10;
-}
+int SwatchIndex(int c) { return dbops::LayerSwatchIndex(c); }
 
 void AddColorSwatches(ui::ImageList& images) {
-    std::vector<int> colorAt(kSwatchCount, 0);
-    for (int c = 1; c <= 255; ++c)
-        if (const int i = SwatchIndex(c); i >= 0 && i < kSwatchCount) colorAt[static_cast<size_t>(i)] = c;
-    for (int c : colorAt) {
-        QPixmap pm(14, 16);
-        pm.fill(Qt::transparent);
-        QPainter p(&pm);
-        p.setPen(Qt::black);
-        p.setBrush(c ? QBrush(QColor::fromRgb(cad::aciColor(c))) : QBrush(Qt::NoBrush));
-        p.drawRect(1, 2, 11, 11);
-        p.end();
-        images.Add(QIcon(pm));
-    }
+    for (int c : dbops::LayerSwatchColors()) images.Add(QIcon(cad::aciSwatch(c, 14, 16)));
 }
 
 CMakeLayersDlg::CMakeLayersDlg(ui::Wnd* parent) : Dialog("CMakeLayersDlg", "生成规范图层", parent) {}

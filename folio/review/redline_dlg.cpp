@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "cad/entities/text.h"
+#include "dbops/review/annotation_rules.h"
 #include "dbops/review/assignments.h"
 #include "dbops/sql/conn.h"
 #include "review/annotations.h"
@@ -17,13 +18,6 @@ namespace folio {
 
 namespace {
 
-// The bounds of the angle rule, seven decimals as the rule has always had
-// them: a text point straight above or below the base falls just past them.
-constexpr double kQuarter = 1.5707963;
-constexpr double kThreeQuarters = 4.7123889;
-constexpr double kFull = 6.2831852;
-constexpr double kArrowHeadRatio = 0.32806324110671936;
-constexpr int kMaxTextBytes = 500;
 constexpr const char* kTextPrompt = "\n请选择批注文字的插入点：";
 
 double dist2(const cad::Point3d& a, const cad::Point3d& b) {
@@ -119,19 +113,7 @@ cad::LwPolyline* CRedlineDlg::addPolyline(const std::vector<cad::Point3d>& pts, 
 }
 
 void CRedlineDlg::LayoutByAngle(double a, int flag, int& attachment, int& direction) {
-    if ((a >= 0 && a < kQuarter) || (a > kThreeQuarters && a <= kFull)) {
-        if (flag == 0) attachment = 7;
-        else if (flag == 1) attachment = 4;
-        direction = 0;
-    } else if (a > kQuarter && a < kThreeQuarters) {
-        if (flag == 0) attachment = 9;
-        else if (flag == 1) attachment = 6;
-        direction = 1;
-    } else {
-        if (flag == 0) attachment = 8;
-        else if (flag == 1) attachment = 5;
-        direction = 0;
-    }
+    dbops::AnnotationLayoutByAngle(a, flag, attachment, direction);
 }
 
 bool CRedlineDlg::takeTextPoint(const cad::Point3d& from, const cad::Point3d& base, const cad::Point3d& fallback) {
@@ -178,7 +160,7 @@ bool CRedlineDlg::DrawArrowLeader() {
     const double a = cad::angleOf(p1, p2);
     const double size = m_param.arrowSize;
     const cad::Point3d q{p1.x + size * std::cos(a), p1.y + size * std::sin(a), p1.z};
-    const double w = size * kArrowHeadRatio;
+    const double w = size * dbops::kArrowHeadRatio;
     const bool head = std::sqrt(dist2(p1, p2)) > size;
     const std::vector<cad::Point3d> shape = head ? std::vector<cad::Point3d>{p1, q, p2} : std::vector<cad::Point3d>{p1, p2};
     cad::LwPolyline* preview = addPolyline(shape, head, w);
@@ -401,7 +383,7 @@ bool CRedlineDlg::validText(std::string& joined) {
         ui::MessageBox(this, "批注内容不能为空", "提示信息", ui::MB_OK);
         return false;
     }
-    if (win::gbkLength(text) >= kMaxTextBytes) {
+    if (dbops::AnnotationTextTooLong(text)) {
         ui::MessageBox(this, "批注内容不能超过500个字！", "提示信息", ui::MB_OK);
         return false;
     }

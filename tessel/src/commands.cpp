@@ -13,9 +13,11 @@
 #include "drawing_walk.h"
 #include "frame_checkin_dlg.h"
 #include "modify_frame_attr_dlg.h"
+#include "review/review_commands.h"
 #include "stamp_frame_dlg.h"
 #include "ui/message_box.h"
 #include "vaultdb_binding.h"
+#include "wizard/stamp_template_sheet.h"
 #include "win/paths.h"
 #include "win/processes.h"
 
@@ -44,12 +46,9 @@ bool bound() {
     return BindVaultdb(kModuleFile);
 }
 
-// The commands whose work is their dialog.
-int dialogCommand() { return CommandPrologue() ? RTNORM : kFailed; }
-
 int cStamp() {
     TheApp().FollowDrawing();
-    return RTNORM;
+    return RunStampTemplateWizard();
 }
 
 bool currentLayerLocked() {
@@ -125,7 +124,10 @@ int mkAudit() {
     if (!CommandPrologue()) return kFailed;
     int referenceId = 0;
     const int count = TheApp().ScanReviewReferences(CTesselApp::ScanMode::Count, referenceId);
-    if (count == 0) return RTNORM;
+    if (count == 0) {
+        PickDrawingForReview();
+        return RTNORM;
+    }
     if (count == -2) {
         ui::MessageBox(MainWnd(), "当前图档是设计图，无需进行红线批注！", "提示信息", ui::MB_OK | ui::MB_ICONINFORMATION);
         return kFailed;
@@ -137,18 +139,8 @@ int mkAudit() {
     }
     ResBuf app;
     if (sds::tblsearch("APPID", "Zunro", false, app) != RTNORM) sds::regapp("Zunro");
+    DrawAnnotation();
     return RTNORM;
-}
-
-// "\P" of an annotation's text as line breaks.
-std::string annotationText(const ResBuf& mtext) {
-    std::string text;
-    for (const sds::Item& it : mtext)
-        if (it.code == 3) text += it.text();
-    text += TextOf(mtext, 1);
-    for (size_t at = text.find("\\P"); at != std::string::npos; at = text.find("\\P", at + 2))
-        text.replace(at, 2, "\r\n");
-    return text;
 }
 
 int mdAudit() {
@@ -191,7 +183,7 @@ int mdAudit() {
         ui::MessageBox(MainWnd(), "请选取红线批注进行修改！", "提示信息", ui::MB_OK | ui::MB_ICONINFORMATION);
         return kFailed;
     }
-    (void)annotationText(mtext);  // the modify dialog takes it
+    ModifyAnnotation(text, mtext);
     return RTNORM;
 }
 
@@ -205,8 +197,8 @@ const CommandEntry kTable[] = {
     {"c:Cstamp", cStamp},   {"c:Stamp", stamp},         {"c:Mstamp", mStamp},        {"c:Fstamp", fStamp},
     {"c:Zlist", zList}, {"c:ZUNROER", zunroer},  {"c:FOLIO", folio},          {"c:ZINTER", nothing},
     {"c:ZMSG", zMsg},  {"c:ZADD", zAdd}, {"c:ZDOC", nothing},       {"c:ZCOPY", zCopy},
-    {"c:mkLayers", dialogCommand}, {"c:mkAudit", mkAudit}, {"c:mdAudit", mdAudit},     {"c:auStyle", dialogCommand},
-    {"c:shAudit", dialogCommand}, {"c:auStamp", dialogCommand}, {"c:comXref", dialogCommand},
+    {"c:mkLayers", MkLayersCommand}, {"c:mkAudit", mkAudit}, {"c:mdAudit", mdAudit},     {"c:auStyle", AuStyleCommand},
+    {"c:shAudit", ShAuditCommand}, {"c:auStamp", AuStampCommand}, {"c:comXref", ComXrefCommand},
     {"c:updateDwg", updateDwg},
 };
 

@@ -4,6 +4,8 @@
 #include <filesystem>
 
 #include "app.h"
+#include "cad/editor.h"
+#include "cad/xrefs.h"
 #include "cad/sds_resbuf.h"
 #include "drawing_walk.h"
 #include "ui/message_box.h"
@@ -66,7 +68,11 @@ bool AttachReviewReference(const std::string& path, const std::string& blockName
     ResBuf block{sds::Item(0, "BLOCK"), sds::Item(2, blockName), sds::Item(70, 4), sds::Item(10, cad::Point3d{}),
                  sds::Item(1, path)};
     if (sds::entmake(block) != RTNORM) return false;
-    return sds::entmake(ResBuf{sds::Item(0, "ENDBLK")}) == RTNORM;
+    if (sds::entmake(ResBuf{sds::Item(0, "ENDBLK")}) != RTNORM) return false;
+    // The host shows what a reference holds once it is loaded from its file;
+    // a file it cannot read leaves the reference empty, as a missing one does.
+    if (cad::Editor* ed = cad::Editor::current()) cad::xrefReload(*ed, blockName);
+    return true;
 }
 
 bool CTesselApp::FindReviewContext() {

@@ -1,5 +1,6 @@
 #include "dbops/templates/standard_layers.h"
 
+
 #include "adodb/sql.h"
 #include "dbops/sql/statements.h"
 #include "dbops/text/trims.h"

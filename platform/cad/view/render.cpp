@@ -25,6 +25,16 @@ namespace cad {
 // ---------------------------------------------------------------------------
 // Colours
 
+QPixmap aciSwatch(int index, int width, int height) {
+    QPixmap pm(width, height);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setPen(Qt::black);
+    p.setBrush(index ? QBrush(QColor::fromRgb(aciColor(index))) : QBrush(Qt::NoBrush));
+    p.drawRect(1, 2, width - 3, width - 3);
+    return pm;
+}
+
 QRgb aciColor(int index) {
     static const QRgb fixed[10] = {qRgb(255, 255, 255), qRgb(255, 0, 0),   qRgb(255, 255, 0),
                                    qRgb(0, 255, 0),     qRgb(0, 255, 255), qRgb(0, 0, 255),

@@ -93,6 +93,8 @@ int CColorListCtrl::InsertColumn(int col, std::string_view heading, int format, 
             const size_t i = std::min<size_t>(static_cast<size_t>(at), rec->textColors.size());
             rec->textColors.insert(rec->textColors.begin() + static_cast<std::ptrdiff_t>(i), windowText());
             rec->backColors.insert(rec->backColors.begin() + static_cast<std::ptrdiff_t>(i), windowBack());
+            // The cells show what the record holds.
+            SetCellColors(r, at, rec->textColors[i], rec->backColors[i]);
         }
     return at;
 }

@@ -16,6 +16,8 @@
 #include "cad/database.h"
 #include "cad/geom.h"
 
+#include <QPixmap>
+
 class QPainter;
 
 namespace cad {
@@ -23,6 +25,9 @@ namespace cad {
 // RGB of an AutoCAD colour index 1..255 (7 is white here; the renderer turns
 // it black on a white background). Other values give white.
 QRgb aciColor(int index);
+// A small picture of a colour index as the layer lists show it: a framed
+// square of the colour inside width x height (index 0: the frame alone).
+QPixmap aciSwatch(int index, int width, int height);
 
 enum class Background { Black, White };
 

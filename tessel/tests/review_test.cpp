@@ -1,0 +1,300 @@
+// The review road walked in drafthost as IntelliCAD: MKAUDIT on a blank
+// drawing makes it the review drawing of a design drawing (dialog 163), two
+// annotations are drawn, AUSTAMP checks it in twice (dialog 200), SHAUDIT
+// switches the annotations (dialog 201), COMXREF attaches a related review
+// file (dialog 162) and AUSTYLE writes the style (dialog 165); each step
+// works on what the step before stored.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "cad/document.h"
+#include "cad/dxf.h"
+#include "cad/entities.h"
+#include "cad/sds.h"
+#include "frame_drawing.h"
+#include "tessel_support.h"
+#include "ui/color_list_ctrl.h"
+#include "ui/controls.h"
+#include "ui/dialog.h"
+#include "ui/tree_ctrl.h"
+#include "win/profile.h"
+
+namespace {
+
+namespace sds = cad::sds;
+
+std::optional<std::string> mark(const char* key) {
+    sds::EntityName nod;
+    sds::ResBuf entry;
+    if (sds::namedobjdict(nod) != cad::RTNORM || sds::dictsearch(nod, key, false, entry) != cad::RTNORM)
+        return std::nullopt;
+    const sds::Item* v = entry.find(2);
+    return v ? v->text() : std::string();
+}
+
+void setMark(const char* key, const std::string& value) {
+    sds::EntityName nod, xr;
+    ASSERT_EQ(sds::namedobjdict(nod), cad::RTNORM);
+    ASSERT_EQ(sds::entmakex(sds::ResBuf{sds::Item(0, "XRECORD"), sds::Item(2, value)}, xr), cad::RTNORM);
+    ASSERT_EQ(sds::dictadd(nod, key, xr), cad::RTNORM);
+}
+
+std::string designDrawing() {
+    cad::Database db;
+    auto line = std::make_unique<cad::Line>();
+    line->end = {8000, 6000, 0};
+    db.appendEntity(std::move(line));
+    return cad::writeDxf(db);
+}
+
+class ReviewRoad : public tt::TesselTest {
+protected:
+    void SetUp() override {
+        TesselTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        sql("INSERT INTO users (userid, firstname, loginname, priority, specialty) VALUES (2, '李四', 'l4', 0, 0)");
+        sql("INSERT INTO projects (id, name, pstatus) VALUES (7, 'Plant', 0)");
+        sql("INSERT INTO project_levels (ccode, pcode, name) VALUES (7, 0, 'Plant')");
+        // The logged-in user proof-checks (work stage 2, role 9) speciality 1.
+        sql("INSERT INTO assign (pid, userid, wid, specialty) VALUES (7, 1, 2, 1)");
+        sql("INSERT INTO drfiles (fid, name, pid, spec, create_by, lastversion) VALUES (50, 'plan_50', 7, 1, 2, 0)");
+        sql("INSERT INTO drfilehistory (fid, version, fblob) VALUES (50, 0, " + blobLiteral(designDrawing()) + ")");
+        module = installModule(tt::Beside::Vaultdb);
+    }
+
+    void pickDesignDrawing() {
+        driver->QueueDialog("CGetAuditDwg", [](ui::Dialog& d) {
+            auto* tree = d.Item<ui::TreeCtrl>(1107);
+            EXPECT_EQ(tree->GetItemText(tree->GetRootItem()), "项目结构树");
+            EXPECT_EQ(tree->GetItemText(tree->GetSelectedItem()), "Plant");
+            auto* list = d.Item<ui::ListCtrl>(1124);
+            ASSERT_EQ(list->GetItemCount(), 1);
+            EXPECT_EQ(list->GetItemData(0), 50);
+            d.PressButton(ui::IDOK);
+        });
+    }
+
+    void annotation(const std::string& points, const std::string& text) {
+        driver->QueueDialog("CRedlineDlg", [text](ui::Dialog& d) {
+            d.Item<ui::Edit>(1122)->SetWindowText(text);
+            d.PressButton(ui::IDOK);
+        });
+        ed().input().pushScript("MKAUDIT\n" + points);
+    }
+
+    std::vector<bool> visibility() {
+        std::vector<bool> out;
+        for (cad::Handle h : ed().database()->modelSpace()->entities)
+            if (auto* m = dynamic_cast<cad::MText*>(ed().database()->object(h))) out.push_back(m->invisible == 0);
+        return out;
+    }
+
+    std::string module;
+};
+
+TEST_P(ReviewRoad, AReviewDrawingIsMadeAnnotatedCheckedInSwitchedAndRelated) {
+    newHost();
+    // Marks of an earlier review go once the design drawing is there.
+    setMark("VOVUZ_ERAVEDEDI", "77");
+    setMark("UIDREQUIRE", "9");
+    pickDesignDrawing();
+    ASSERT_EQ(run("MKAUDIT\n", module), cad::RTNORM) << ed().history();
+    EXPECT_TRUE(driver->MessageTexts().empty()) << driver->MessageTexts().front();
+    cad::BlockTableRecord* design = ed().database()->block("_Strakvel_50_999");
+    ASSERT_NE(design, nullptr);
+    EXPECT_TRUE(std::filesystem::is_regular_file(design->xrefPath)) << design->xrefPath;
+    EXPECT_TRUE(design->xrefContentLoaded) << "the design drawing is shown at once";
+    EXPECT_FALSE(design->entities.empty());
+    EXPECT_EQ(mark("REQUIRED"), "9");
+    EXPECT_FALSE(mark("VOVUZ_ERAVEDEDI"));
+    EXPECT_FALSE(mark("UIDREQUIRE"));
+
+    // Without annotations there is nothing to check in.
+    driver->QueueDialog("CAuditStampDlg", [](ui::Dialog& d) {
+        EXPECT_FALSE(d.GetDlgItem(ui::IDOK)->IsWindowEnabled());
+        d.PressButton(ui::IDCANCEL);
+    });
+    ASSERT_EQ(run("AUSTAMP\n", module), cad::RTNORM) << ed().history();
+
+    annotation("0,0\n3000,4000\n6000,4000\n", "第一条");
+    annotation("0,-9000\n3000,-5000\n6000,-5000\n", "第二条");
+    ASSERT_EQ(run("", module), cad::RTNORM) << ed().history();
+    ASSERT_EQ(visibility().size(), 2u);
+
+    cad::ManualClock clock;
+    ed().setClock(&clock);
+    long firstId = 0;
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        driver->ClearMessages();
+        driver->QueueDialog("CAuditStampDlg", [](ui::Dialog& d) {
+            EXPECT_EQ(d.GetWindowText(), "校对图入库，当前登陆用户：系统管理员");
+            EXPECT_EQ(d.GetDlgItemText(1128), "校对_系统管理员");
+            EXPECT_EQ(d.GetDlgItemText(1129), "plan_50");
+            auto* list = d.Item<ui::CColorListCtrl>(1091);
+            ASSERT_EQ(list->GetItemCount(), 2);
+            EXPECT_EQ(list->GetItemText(0, 2), "第一条");
+            EXPECT_EQ(list->GetItemImage(0, 1), 1);
+            EXPECT_TRUE(d.GetDlgItem(ui::IDOK)->IsWindowEnabled());
+            // A click beside the bulb flashes the annotation: six steps, then as it was.
+            list->UserClick(0, 2);
+            d.PressButton(ui::IDOK);
+        });
+        ASSERT_EQ(run("AUSTAMP\n", module), cad::RTNORM) << ed().history();
+        EXPECT_EQ(driver->MessageTexts(), std::vector<std::string>{"入库成功！"});
+        EXPECT_EQ(catalog().clientQuery("SELECT count(*) FROM auditxref"), "1\n");
+        const long id = std::stol(catalog().clientQuery("SELECT id FROM auditxref WHERE fid = 50 AND userid = 1 AND required = 9"));
+        if (round == 0) firstId = id;
+        EXPECT_EQ(id, firstId) << "the second check-in keeps the review record";
+        EXPECT_EQ(mark("VOVUZ_ERAVEDEDI"), std::to_string(id));
+        EXPECT_EQ(mark("UIDREQUIRE"), "1");
+        EXPECT_EQ(catalog().clientQuery("SELECT count(*) FROM auditrecord"), "2\n");
+        EXPECT_EQ(clock.paused(), std::chrono::milliseconds(600 * (round + 1)));
+        EXPECT_EQ(visibility(), (std::vector<bool>{true, true}));
+    }
+
+    // 全关, then 开 of the first row: that annotation alone is shown.
+    driver->QueueDialog("CSHAuditDlg", [](ui::Dialog& d) {
+        auto* list = d.Item<ui::CColorListCtrl>(1091);
+        ASSERT_EQ(list->GetItemCount(), 2);
+        d.PressButton(1109);
+        EXPECT_EQ(list->GetItemImage(0, 1), 2);
+        EXPECT_EQ(list->GetItemImage(1, 1), 2);
+        list->UserClick(0, 1);
+        EXPECT_EQ(list->GetItemImage(0, 1), 1);
+        // A click beside the bulb flashes the annotation and leaves it as it was.
+        list->UserClick(1, 2);
+        d.PressButton(ui::IDCANCEL);
+    });
+    ASSERT_EQ(run("SHAUDIT\n", module), cad::RTNORM) << ed().history();
+    EXPECT_EQ(visibility(), (std::vector<bool>{true, false}));
+    EXPECT_EQ(clock.paused(), std::chrono::milliseconds(1200 + 300));
+    ed().setClock(nullptr);
+
+    // Another reviewer's file of the same design drawing, with an id wider than 16 bits.
+    sql("INSERT INTO auditxref (id, fid, userid, required, filename, fblob) VALUES (70000, 50, 2, 11, 'r.dxf', " +
+        blobLiteral(designDrawing()) + ")");
+    driver->ClearMessages();
+    driver->QueueDialog("CComXrefDlg", [](ui::Dialog& d) {
+        auto* list = d.Item<ui::CColorListCtrl>(1091);
+        // The design drawing and the other review; the open drawing is the user's own.
+        ASSERT_EQ(list->GetItemCount(), 2);
+        int designRow = -1, otherRow = -1;
+        for (int r = 0; r < 2; ++r) {
+            if (list->GetItemText(r, 3) == "设计") designRow = r;
+            if (list->GetItemText(r, 4) == "李四" && list->GetItemText(r, 2) == "r.dxf") otherRow = r;
+        }
+        ASSERT_GE(designRow, 0);
+        ASSERT_GE(otherRow, 0);
+        EXPECT_EQ(list->GetItemImage(designRow, 1), 1);
+        list->UserClick(designRow, 1);
+        EXPECT_EQ(list->GetItemImage(designRow, 1), 1) << "the design drawing stays attached";
+        EXPECT_EQ(list->GetItemImage(otherRow, 1), 2);
+        list->UserClick(otherRow, 1);
+        EXPECT_EQ(list->GetItemImage(otherRow, 1), 1);
+        d.PressButton(ui::IDCANCEL);
+    });
+    ASSERT_EQ(run("COMXREF\n", module), cad::RTNORM) << ed().history();
+    EXPECT_EQ(driver->MessageTexts(), std::vector<std::string>{"您不能将设计图参照关闭！"});
+    EXPECT_NE(ed().database()->block("_Strakvel_70000_11"), nullptr) << "its own file, not the one of id 4464";
+    bool inserted = false;
+    for (cad::Handle h : ed().database()->modelSpace()->entities)
+        if (auto* r = dynamic_cast<cad::BlockReference*>(ed().database()->object(h)))
+            inserted = inserted || r->name == "_Strakvel_70000_11";
+    EXPECT_TRUE(inserted);
+    EXPECT_EQ(catalog().clientQuery("SELECT count(*) FROM relationxrefuser WHERE fileid = 70000 AND userid = 1"), "1\n");
+    EXPECT_NE(ed().database()->block("_Strakvel_50_999"), nullptr);
+}
+
+// A design drawing of frames: each frame's review files, attached where
+// their frame stands.
+TEST_P(ReviewRoad, TheReviewFilesOfAFrameAreAttachedAtTheFrame) {
+    sql("INSERT INTO drfiles (fid, name, pid, spec, create_by, lastversion) VALUES (60, 'plan_60', 7, 1, 2, 0)");
+    sql("INSERT INTO auditxref (id, fid, userid, required, filename, fblob) VALUES (70001, 60, 2, 11, 'r60.dxf', " +
+        blobLiteral(designDrawing()) + ")");
+    newHost();
+    tt::AddFrame(*ed().database(), 0, 0, "50");
+    tt::AddFrame(*ed().database(), 1, 90000, "60");
+    cad::ObjectId secondFrame = ed().lastEntity()->id();
+    driver->QueueDialog("CComXrefDlg", [&](ui::Dialog& d) {
+        auto* list = d.Item<ui::CColorListCtrl>(1091);
+        ASSERT_EQ(list->GetItemCount(), 1);
+        EXPECT_EQ(list->GetItemText(0, 2), "r60.dxf");
+        EXPECT_EQ(list->GetItemImage(0, 1), 2);
+        list->UserClick(0, 1);
+        EXPECT_EQ(list->GetItemImage(0, 1), 1);
+        EXPECT_TRUE(ed().highlighted().count(secondFrame)) << "the row's frame is shown";
+        d.PressButton(ui::IDCANCEL);
+    });
+    ASSERT_EQ(run("COMXREF\n", module), cad::RTNORM) << ed().history();
+    EXPECT_TRUE(driver->MessageTexts().empty()) << driver->MessageTexts().front();
+    bool atFrame = false;
+    for (cad::Handle h : ed().database()->modelSpace()->entities)
+        if (auto* r = dynamic_cast<cad::BlockReference*>(ed().database()->object(h)); r && r->name == "_Strakvel_70001_11")
+            atFrame = r->position.x == 90000 && r->position.y == 0;
+    EXPECT_TRUE(atFrame);
+}
+
+TEST_P(ReviewRoad, TheStyleDialogOffersTheDrawingsOwnStylesAndWritesFixedDecimals) {
+    newHost();
+    ASSERT_EQ(sds::entmake({sds::Item(0, "STYLE"), sds::Item(2, "ref|inner"), sds::Item(70, 0), sds::Item(3, "a.ttf")}),
+              cad::RTNORM);
+    driver->QueueDialog("CAuditStyleDlg", [](ui::Dialog& d) {
+        auto* styles = d.Item<ui::ComboBox>(1125);
+        std::vector<std::string> offered;
+        for (int i = 0; i < styles->GetCount(); ++i) offered.push_back(styles->GetLBText(i));
+        EXPECT_EQ(std::count(offered.begin(), offered.end(), "ref|inner"), 0);
+        EXPECT_EQ(styles->GetLBText(styles->GetCurSel()), "Strakvel");
+        EXPECT_EQ(d.GetDlgItemText(1126), "1250");
+        d.SetDlgItemText(1126, "20000");
+        d.PressButton(ui::IDOK);
+        EXPECT_FALSE(d.isEnded()) << "outside 0 to 10000";
+        d.SetDlgItemText(1126, "1500.5");
+        d.PressButton(1116);
+        d.PressButton(ui::IDOK);
+    });
+    driver->Answer(ui::IDOK);
+    ASSERT_EQ(run("AUSTYLE\n", module), cad::RTNORM) << ed().history();
+    const std::string ini = std::string(std::getenv("ZUNRO_CONFIG_DIR")) + "/config.ini";
+    const std::pair<const char*, const char*> expected[] = {
+        {"TextStyle", "Strakvel"}, {"TextPosFlag", "0"},  {"TextHeight", "1500.500"}, {"TextDistanceLine", "625.000"},
+        {"LineWidth", "50.000"},   {"ArrowSize", "1250.000"}, {"PictureType", "1"}};
+    for (const auto& [key, value] : expected)
+        EXPECT_EQ(win::GetPrivateProfileString("AUDITPARAM", key, "", ini), value) << key;
+}
+
+TEST_P(ReviewRoad, PickingADesignDrawingRefusesWhatItCannotDo) {
+    // A user without projects sees the root alone.
+    login("2");
+    newHost();
+    driver->QueueDialog("CGetAuditDwg", [](ui::Dialog& d) {
+        EXPECT_EQ(d.Item<ui::TreeCtrl>(1107)->GetCount(), 1u);
+        d.PressButton(ui::IDOK);
+        d.PressButton(ui::IDCANCEL);
+    });
+    ASSERT_EQ(run("MKAUDIT\n", module), cad::RTNORM) << ed().history();
+    EXPECT_EQ(driver->MessageTexts(), std::vector<std::string>{"请选择待较审的设计图档！"});
+
+    // The design drawing cannot be fetched: the drawing keeps its marks.
+    login("1");
+    sql("DELETE FROM drfilehistory");
+    newHost();
+    setMark("VOVUZ_ERAVEDEDI", "77");
+    driver->ClearMessages();
+    driver->QueueDialog("CGetAuditDwg", [](ui::Dialog& d) {
+        d.PressButton(ui::IDOK);
+        EXPECT_FALSE(d.isEnded());
+        d.PressButton(ui::IDCANCEL);
+    });
+    ASSERT_EQ(run("MKAUDIT\n", module), cad::RTNORM) << ed().history();
+    EXPECT_EQ(driver->MessageTexts(), std::vector<std::string>{"获取设计图档失败！"});
+    EXPECT_EQ(mark("VOVUZ_ERAVEDEDI"), "77");
+    EXPECT_FALSE(mark("REQUIRED"));
+    EXPECT_EQ(ed().database()->block("_Strakvel_50_999"), nullptr);
+}
+
+ZT_INSTANTIATE_ENGINES(ReviewRoad);
+
+}  // namespace

@@ -57,6 +57,7 @@ struct Setup {
         ref->name = "FRAME";
         ref->scale = {100, 100, 100};
         db.appendEntity(std::move(ref));
+        catalog.execRaw("DELETE FROM dwgliststampatt");
         catalog.execRaw("INSERT INTO dwgliststampatt (id, name, dwgrcd) VALUES (7, 'n', 1), (10, 'm', 1), "
                         "(11, 'g', 1), (33, 'p', 0)");
         catalog.execRaw("INSERT INTO dwgliststamp (id, name, remark, recordnum, recordhight, pagenum, fblob) VALUES "

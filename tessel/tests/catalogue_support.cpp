@@ -28,6 +28,8 @@ std::string num(double v) {
 void CatalogueTest::SetUp() {
     TesselTest::SetUp();
     if (IsSkipped() || HasFatalFailure()) return;
+    // The test's own attributes in place of the seeded ones.
+    sql("DELETE FROM dwgliststampatt");
     sql("INSERT INTO dwgliststampatt (id, name, dwgrcd) VALUES (7, '序号', 1), (10, '图纸名称', 1), (11, '图号', 1), "
         "(17, 'A1张数', 1), (33, '页码', 0), (34, '页数', 0), (14, '折合A1', 0), (51, '合计张数', 0)");
     module = installModule(Beside::Vaultdb);

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <ctime>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -52,6 +53,12 @@ std::string today(const char* format) {
     localtime_r(&now, &tm);
     std::strftime(buf, sizeof buf, format, &tm);
     return buf;
+}
+
+// Whether a page drawn since `day` (today() then) shows its date line: the
+// day then or the day now, for midnight may fall between drawing and check.
+bool datedSince(const std::string& day, const std::function<bool(const std::string&)>& shows) {
+    return shows("报表日期:" + day) || shows("报表日期:" + today("%Y-%m-%d"));
 }
 
 class PagedReportTest : public TreeTest {
@@ -154,12 +161,13 @@ TEST_P(PagedReportTest, TheChosenSectionsAloneAreShown) {
 
             helmapp::PreviewJob job = shown;
             job.pages = helmapp::PreviewPageCount(job.rows);
+            const std::string day = today("%Y-%m-%d");
             const std::vector<std::string> texts = pageTexts(job, d);
             EXPECT_TRUE(has(texts, "报表%d楼--项目基本信息")) << "the title as it stands";
             EXPECT_EQ(has(texts, "项目资料"), c.basic);
             EXPECT_EQ(has(texts, "任务安排"), c.tasks);
             EXPECT_EQ(has(texts, d.m_arrStats.front()), c.stats);
-            EXPECT_TRUE(has(texts, "报表日期:" + today("%Y-%m-%d")));
+            EXPECT_TRUE(datedSince(day, [&](const std::string& t) { return has(texts, t); }));
             EXPECT_TRUE(has(texts, "第 1 页/共 " + std::to_string(job.pages) + " 页"));
             if (c.basic) {
                 EXPECT_TRUE(has(texts, "工程编号：    R-5"));
@@ -210,6 +218,7 @@ TEST_P(PagedReportTest, ALongReportContinuesOnTheNextPagesWithDateAndPageNumbers
     helmapp::PreviewJob job;
     job.rows = lines - 1;
     job.page = 1;
+    const std::string day = today("%Y-%m-%d");
     CPrintPreviewDlg dlg;
     dlg.SetPreviewData(helmapp::DrawProjectReport, job, 1, 1, 1, info, tasks, stats);
     dlg.DoModal();
@@ -224,7 +233,7 @@ TEST_P(PagedReportTest, ALongReportContinuesOnTheNextPagesWithDateAndPageNumbers
     EXPECT_EQ(two.find("项目资料"), std::string::npos) << "the basic data stand on page 1 only";
     EXPECT_NE(two.find("图档统计：共1张"), std::string::npos);
     for (const std::string& page : {one, two}) {
-        EXPECT_NE(page.find("报表日期:" + today("%Y-%m-%d")), std::string::npos) << page;
+        EXPECT_TRUE(datedSince(day, [&](const std::string& t) { return page.find(t) != std::string::npos; })) << page;
         EXPECT_NE(page.find("报表%d楼--项目基本信息"), std::string::npos);
     }
     EXPECT_NE(one.find("第 1 页/共 2 页"), std::string::npos) << one;

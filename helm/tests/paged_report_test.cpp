@@ -241,6 +241,37 @@ TEST_P(PagedReportTest, ALongReportContinuesOnTheNextPagesWithDateAndPageNumbers
     EXPECT_TRUE(driver_->Faults().empty());
 }
 
+// The pages the preview offers hold the report's last line, also where the
+// lines fill them exactly (basic data 7, a blank, the heading and 21 task
+// lines make 30: the thirtieth stands on page 2).
+TEST_P(PagedReportTest, ThePagesHoldTheReportsLastLine) {
+    struct Case {
+        bool basic, stats, tasks;
+        int taskLines, statLines, pages;
+    } cases[] = {{true, false, true, 21, 0, 2}, {true, false, true, 20, 0, 1}, {true, false, true, 50, 0, 3},
+                 {false, false, true, 28, 0, 1}, {false, false, true, 29, 0, 2}, {false, true, false, 0, 29, 2},
+                 {true, true, true, 21, 2, 2}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.basic << c.stats << c.tasks << " " << c.taskLines << " " << c.statLines);
+        const std::vector<std::string> info(6, "左^^右");
+        std::vector<std::string> tasks, stats;
+        for (int i = 1; i <= c.taskLines; ++i) tasks.push_back(i == c.taskLines ? "lastTask" : "T" + std::to_string(i));
+        for (int i = 1; i <= c.statLines; ++i) stats.push_back(i == c.statLines ? "lastStat" : "S" + std::to_string(i));
+        const int lastLine = helmapp::ProjectReportLineCount(c.basic, c.stats, c.tasks, tasks.size(), stats.size()) - 1;
+        helmapp::PreviewJob job;
+        job.rows = helmapp::ProjectReportRows(lastLine, c.basic, c.stats, c.tasks, info, tasks, stats);
+        job.pages = helmapp::PreviewPageCount(job.rows);
+        ASSERT_EQ(job.pages, c.pages);
+        std::vector<std::string> texts;
+        for (job.page = 1; job.page <= job.pages; ++job.page) {
+            ui::RecordingDC dc(687, 971, 96);
+            helmapp::DrawProjectReport(&dc, job, c.basic, c.stats, c.tasks, info, tasks, stats);
+            for (const ui::DrawCall& call : dc.CallsOf("DrawText")) texts.push_back(call.text);
+        }
+        EXPECT_TRUE(has(texts, c.stats ? "lastStat" : "lastTask"));
+    }
+}
+
 TEST_P(PagedReportTest, APrinterThatCannotStartTheJobPrintsNothing) {
     zt::TempDir dir("paged-report-fail");
     const std::string pdf = dir.file("missing/report.pdf");

@@ -1,7 +1,11 @@
 #include "collab/indented_list.h"
 
+#include <algorithm>
 #include <functional>
 #include <map>
+
+#include "ui/controls.h"
+#include "win/gbk.h"
 
 namespace folio {
 
@@ -30,6 +34,15 @@ std::vector<IndentedEntry> IndentTree(const std::vector<TreeRow>& rows, int topL
     for (size_t i = 0; i < rows.size(); ++i)
         if (!placed[i]) place(i, 0);
     return out;
+}
+
+bool WidenToLongestEntry(ui::ComboBox& list) {
+    size_t longest = 0;
+    for (int i = 0; i < list.GetCount(); ++i) longest = std::max(longest, win::gbkLength(list.GetLBText(i)));
+    const double wanted = static_cast<double>(longest) * 6.5;
+    if (wanted <= list.GetDroppedWidth()) return false;
+    list.SetDroppedWidth(static_cast<int>(wanted));
+    return true;
 }
 
 }  // namespace folio

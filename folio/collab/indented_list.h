@@ -5,6 +5,10 @@
 #include <string>
 #include <vector>
 
+namespace ui {
+class ComboBox;
+}
+
 namespace folio {
 
 struct TreeRow {
@@ -23,5 +27,9 @@ struct IndentedEntry {
 // parent is missing (or that lies on a loop of parents) goes to the end
 // without indent, its own children below it.
 std::vector<IndentedEntry> IndentTree(const std::vector<TreeRow>& rows, int topLevel, bool topInReverse);
+
+// Widens the drop-down list of such a combo box to 6.5 pixels a GBK byte of
+// its longest entry, when that is wider than the list; true when it widened.
+bool WidenToLongestEntry(ui::ComboBox& list);
 
 }  // namespace folio

@@ -12,7 +12,6 @@
 #include "shell/login_values.h"
 #include "ui/controls.h"
 #include "ui/message_box.h"
-#include "win/gbk.h"
 
 namespace folio {
 
@@ -210,13 +209,7 @@ void CSelReceiverDlg::OnSelchangeFilter() {
     listUsers(users);
 }
 
-void CSelReceiverDlg::OnDropdownDepartment() {
-    auto& list = *Item<ui::ComboBox>(IDC_DEPARTMENT);
-    size_t longest = 0;
-    for (int i = 0; i < list.GetCount(); ++i) longest = std::max(longest, win::gbkLength(list.GetLBText(i)));
-    const double wanted = static_cast<double>(longest) * 6.5;
-    if (wanted > list.GetDroppedWidth()) list.SetDroppedWidth(static_cast<int>(wanted));
-}
+void CSelReceiverDlg::OnDropdownDepartment() { WidenToLongestEntry(*Item<ui::ComboBox>(IDC_DEPARTMENT)); }
 
 void CSelReceiverDlg::OnMembersRadio() {
     m_nChoice = 0;

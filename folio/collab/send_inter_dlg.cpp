@@ -23,7 +23,7 @@
 #include "ui/choosers.h"
 #include "ui/controls.h"
 #include "ui/message_box.h"
-#include "win/gbk.h"
+#include "win/paths.h"
 
 namespace folio {
 
@@ -39,11 +39,6 @@ constexpr const char* kBlobFailed = "写入二进制流文件失败，请联系�
 bool g_widenProjects = true;
 
 ui::ListBox& listOf(const ui::Dialog& d, int id) { return *d.Item<ui::ListBox>(id); }
-
-std::string afterLastFolder(const std::string& path) {
-    const auto cut = path.find_last_of("/\\");
-    return cut == std::string::npos ? path : path.substr(cut + 1);
-}
 
 }  // namespace
 
@@ -118,7 +113,7 @@ bool CSendInterDlg::OnInitDialog() {
     m_channel.Open();
     CheckDlgButton(IDC_SEND_DRAWING, 1);
     if (auto* ed = cad::Editor::current())
-        SetDlgItemText(IDC_DRAWING_NAME, afterLastFolder(ed->sysvars().getString("DWGNAME").value_or("")));
+        SetDlgItemText(IDC_DRAWING_NAME, win::BaseName(ed->sysvars().getString("DWGNAME").value_or("")));
     listOf(*this, IDC_RECEIVERS).ResetContent();
     dbops::Conn conn = dbops::Conn::PerCall();
     if (!conn.ok()) return true;
@@ -228,15 +223,7 @@ void CSendInterDlg::OnSelchangeProject() {
 }
 
 void CSendInterDlg::OnDropdownProject() {
-    if (!g_widenProjects) return;
-    auto& projects = *Item<ui::ComboBox>(IDC_PROJECT);
-    size_t longest = 0;
-    for (int i = 0; i < projects.GetCount(); ++i) longest = std::max(longest, win::gbkLength(projects.GetLBText(i)));
-    const double wanted = static_cast<double>(longest) * 6.5;
-    if (wanted > projects.GetDroppedWidth()) {
-        projects.SetDroppedWidth(static_cast<int>(wanted));
-        g_widenProjects = false;
-    }
+    if (g_widenProjects && WidenToLongestEntry(*Item<ui::ComboBox>(IDC_PROJECT))) g_widenProjects = false;
 }
 
 void CSendInterDlg::OnAddFile() {
@@ -247,7 +234,7 @@ void CSendInterDlg::OnAddFile() {
     if (dlg.DoModal() != ui::IDOK || dlg.chosen.empty()) return;
     AttachmentNode node;
     node.filePath = dlg.chosen;
-    node.fileName = afterLastFolder(dlg.chosen);
+    node.fileName = win::BaseName(dlg.chosen);
     const auto dot = node.fileName.rfind('.');
     node.fileExt = dot == std::string::npos ? std::string() : node.fileName.substr(dot + 1);
     listOf(*this, IDC_FILES).AddString(node.fileName);

@@ -26,6 +26,7 @@
 #include "ui/list_ctrl.h"
 #include "ui/message_box.h"
 #include "win/gbk.h"
+#include "win/paths.h"
 
 namespace folio {
 
@@ -35,11 +36,6 @@ constexpr const char* kCaption = "发送消息";
 constexpr const char* kFileType = "文件";
 
 ui::ListCtrl& receivers(ui::Dialog& d) { return *d.Item<ui::ListCtrl>(CSendMsgDlg::IDC_RECEIVERS); }
-
-std::string nameAfterFolder(const std::string& path) {
-    const auto cut = path.find_last_of("/\\");
-    return cut == std::string::npos ? path : path.substr(cut + 1);
-}
 
 // The working drawing's full path as the host names it.
 std::string workingDrawingPath() {
@@ -117,7 +113,7 @@ bool CSendMsgDlg::OnInitDialog() {
     types.ResetContent();
     for (const MsgType& t : MsgTypeTable) types.AddString(t.name);
     types.SetCurSel(2);
-    m_strDwgFileName = nameAfterFolder(workingDrawingPath());
+    m_strDwgFileName = win::BaseName(workingDrawingPath());
     return true;
 }
 

@@ -213,14 +213,7 @@ TEST_P(AddTemplateTest, ANeverSavedDrawingIsSavedUnderATemporaryDrawingName) {
 
 TEST_P(AddTemplateTest, AFailedDrawingWriteLeavesNoRow) {
     drawFixturePage();
-    if (catalog().kind() == zt::EngineKind::Postgres) {
-        sql("CREATE FUNCTION no_template_drawing() RETURNS trigger AS $$ BEGIN RAISE EXCEPTION 'refused'; END $$ "
-            "LANGUAGE plpgsql");
-        sql("CREATE TRIGGER no_blob BEFORE UPDATE OF fblob ON dwgliststamp FOR EACH ROW EXECUTE FUNCTION "
-            "no_template_drawing()");
-    } else {
-        sql("CREATE TRIGGER no_blob BEFORE UPDATE OF fblob ON dwgliststamp BEGIN SELECT RAISE(ABORT, 'refused'); END");
-    }
+    catalog().refuse("no_blob", "UPDATE OF fblob", "dwgliststamp", "");
     storeFixtureTemplate();
     EXPECT_NE(result, ui::IDOK);
     const auto texts = driver.MessageTexts();

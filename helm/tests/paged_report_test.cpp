@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <ctime>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -52,6 +53,12 @@ std::string today(const char* format) {
     localtime_r(&now, &tm);
     std::strftime(buf, sizeof buf, format, &tm);
     return buf;
+}
+
+// Whether a page drawn since `day` (today() then) shows its date line: the
+// day then or the day now, for midnight may fall between drawing and check.
+bool datedSince(const std::string& day, const std::function<bool(const std::string&)>& shows) {
+    return shows("报表日期:" + day) || shows("报表日期:" + today("%Y-%m-%d"));
 }
 
 class PagedReportTest : public TreeTest {
@@ -154,12 +161,13 @@ TEST_P(PagedReportTest, TheChosenSectionsAloneAreShown) {
 
             helmapp::PreviewJob job = shown;
             job.pages = helmapp::PreviewPageCount(job.rows);
+            const std::string day = today("%Y-%m-%d");
             const std::vector<std::string> texts = pageTexts(job, d);
             EXPECT_TRUE(has(texts, "报表%d楼--项目基本信息")) << "the title as it stands";
             EXPECT_EQ(has(texts, "项目资料"), c.basic);
             EXPECT_EQ(has(texts, "任务安排"), c.tasks);
             EXPECT_EQ(has(texts, d.m_arrStats.front()), c.stats);
-            EXPECT_TRUE(has(texts, "报表日期:" + today("%Y-%m-%d")));
+            EXPECT_TRUE(datedSince(day, [&](const std::string& t) { return has(texts, t); }));
             EXPECT_TRUE(has(texts, "第 1 页/共 " + std::to_string(job.pages) + " 页"));
             if (c.basic) {
                 EXPECT_TRUE(has(texts, "工程编号：    R-5"));
@@ -210,6 +218,7 @@ TEST_P(PagedReportTest, ALongReportContinuesOnTheNextPagesWithDateAndPageNumbers
     helmapp::PreviewJob job;
     job.rows = lines - 1;
     job.page = 1;
+    const std::string day = today("%Y-%m-%d");
     CPrintPreviewDlg dlg;
     dlg.SetPreviewData(helmapp::DrawProjectReport, job, 1, 1, 1, info, tasks, stats);
     dlg.DoModal();
@@ -224,12 +233,43 @@ TEST_P(PagedReportTest, ALongReportContinuesOnTheNextPagesWithDateAndPageNumbers
     EXPECT_EQ(two.find("项目资料"), std::string::npos) << "the basic data stand on page 1 only";
     EXPECT_NE(two.find("图档统计：共1张"), std::string::npos);
     for (const std::string& page : {one, two}) {
-        EXPECT_NE(page.find("报表日期:" + today("%Y-%m-%d")), std::string::npos) << page;
+        EXPECT_TRUE(datedSince(day, [&](const std::string& t) { return page.find(t) != std::string::npos; })) << page;
         EXPECT_NE(page.find("报表%d楼--项目基本信息"), std::string::npos);
     }
     EXPECT_NE(one.find("第 1 页/共 2 页"), std::string::npos) << one;
     EXPECT_NE(two.find("第 2 页/共 2 页"), std::string::npos) << two;
     EXPECT_TRUE(driver_->Faults().empty());
+}
+
+// The pages the preview offers hold the report's last line, also where the
+// lines fill them exactly (basic data 7, a blank, the heading and 21 task
+// lines make 30: the thirtieth stands on page 2).
+TEST_P(PagedReportTest, ThePagesHoldTheReportsLastLine) {
+    struct Case {
+        bool basic, stats, tasks;
+        int taskLines, statLines, pages;
+    } cases[] = {{true, false, true, 21, 0, 2}, {true, false, true, 20, 0, 1}, {true, false, true, 50, 0, 3},
+                 {false, false, true, 28, 0, 1}, {false, false, true, 29, 0, 2}, {false, true, false, 0, 29, 2},
+                 {true, true, true, 21, 2, 2}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.basic << c.stats << c.tasks << " " << c.taskLines << " " << c.statLines);
+        const std::vector<std::string> info(6, "左^^右");
+        std::vector<std::string> tasks, stats;
+        for (int i = 1; i <= c.taskLines; ++i) tasks.push_back(i == c.taskLines ? "lastTask" : "T" + std::to_string(i));
+        for (int i = 1; i <= c.statLines; ++i) stats.push_back(i == c.statLines ? "lastStat" : "S" + std::to_string(i));
+        const int lastLine = helmapp::ProjectReportLineCount(c.basic, c.stats, c.tasks, tasks.size(), stats.size()) - 1;
+        helmapp::PreviewJob job;
+        job.rows = helmapp::ProjectReportRows(lastLine, c.basic, c.stats, c.tasks, info, tasks, stats);
+        job.pages = helmapp::PreviewPageCount(job.rows);
+        ASSERT_EQ(job.pages, c.pages);
+        std::vector<std::string> texts;
+        for (job.page = 1; job.page <= job.pages; ++job.page) {
+            ui::RecordingDC dc(687, 971, 96);
+            helmapp::DrawProjectReport(&dc, job, c.basic, c.stats, c.tasks, info, tasks, stats);
+            for (const ui::DrawCall& call : dc.CallsOf("DrawText")) texts.push_back(call.text);
+        }
+        EXPECT_TRUE(has(texts, c.stats ? "lastStat" : "lastTask"));
+    }
 }
 
 TEST_P(PagedReportTest, APrinterThatCannotStartTheJobPrintsNothing) {

@@ -177,6 +177,12 @@ int ProjectReportLineCount(bool basic, bool stats, bool tasks, size_t taskLines,
     return count;
 }
 
+int ProjectReportRows(int lastLine, bool basic, bool stats, bool tasks, const std::vector<std::string>& info,
+                      const std::vector<std::string>& taskLines, const std::vector<std::string>& statLines) {
+    const int lines = int(layout(basic, stats, tasks, info, taskLines, statLines).size());
+    return PreviewPageCount(lastLine) < PreviewPageCount(lines) ? lines : lastLine;
+}
+
 std::string ProjectReportTitle() {
     CMainFrame* frame = theApp.GetMainFrame();
     CLeftView* tree = frame ? frame->GetLeftView() : nullptr;

@@ -29,6 +29,11 @@ void PrintProjectReport(ui::DC* dc, const PreviewJob& job, int basic, int stats,
 // The lines the chosen sections take: 7 for the basic data, the task lines
 // + 2, the statistics lines + 2.
 int ProjectReportLineCount(bool basic, bool stats, bool tasks, size_t taskLines, size_t statLines);
+// The rows handed to the preview: the last line index, or the number of lines
+// the pages hold where the page count made from that index (which takes it
+// for a count) would leave the report's last line off.
+int ProjectReportRows(int lastLine, bool basic, bool stats, bool tasks, const std::vector<std::string>& info,
+                      const std::vector<std::string>& taskLines, const std::vector<std::string>& statLines);
 
 // The report's title: "<selected tree item>--项目基本信息".
 std::string ProjectReportTitle();

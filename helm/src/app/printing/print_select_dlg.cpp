@@ -71,7 +71,7 @@ bool CPrintSelectDlg::preview(bool printing) {
     m_nLastLine = ProjectReportLineCount(m_bBasic, m_bStats, m_bTasks, m_arrTasks.size(), m_arrStats.size()) - 1;
 
     PreviewJob job;
-    job.rows = m_nLastLine;
+    job.rows = ProjectReportRows(m_nLastLine, m_bBasic, m_bStats, m_bTasks, m_arrInfo, m_arrTasks, m_arrStats);
     job.page = 1;
     job.printing = printing ? 1 : 0;
     job.owner = this;

@@ -1,10 +1,12 @@
 #include "dbops/templates/history_templates.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
 #include "dataaccess/variant_text.h"
 #include "dbops/drawings/attributes.h"
+#include "dbops/drawings/rows.h"
 #include "dbops/sql/id_allocation.h"
 #include "dbops/sql/server_clock.h"
 #include "dbops/sql/statements.h"
@@ -211,5 +213,40 @@ int InsertTextAttribute(Conn& c, const std::string& name) {
 bool GetAttributeIdByName(Conn& c, int& id, const std::string& name) { return FindAttributeByName(c, name, id) >= 0; }
 
 int GetRequiredIDbyAttID(Conn& c, int attributeId) { return ReadAttributeRequired(c, attributeId); }
+
+int FindUnframedDrawing(Conn& c, int projectId, int templateId, const std::vector<std::pair<int, std::string>>& keys,
+                        int& fid, int& version) {
+    if (keys.empty()) return 0;
+    if (!c.ok()) return -1;
+    std::vector<int> columns;
+    if (!ReadAttributeColumnIds(c, columns)) return -1;
+    std::string sql =
+        "SELECT a.pid, a.fid, h.version, h.actdate FROM drattributes a JOIN drfilehistory h ON a.fid = h.fid "
+        "WHERE a.pid = ? AND h.oid = ?";
+    adodb::Params params = {projectId, templateId};
+    for (const auto& [id, value] : keys) {
+        // A stored attribute id names a column only when the table has it.
+        if (std::find(columns.begin(), columns.end(), id) == columns.end()) return -1;
+        sql += " AND a." + AttributeColumn(id) + " = ?";
+        params.emplace_back(value);
+    }
+    sql += " ORDER BY h.version, a.fid";
+    const auto rows = stmt::Rows(c, sql, params, 4);
+    if (!rows) return -1;
+    if (rows->empty()) return 0;
+    fid = stmt::IntOf((*rows)[0][1]);
+    version = stmt::IntOf((*rows)[0][2]);
+    return 1;
+}
+
+int NextUnframedVersion(Conn& c, int fid) {
+    if (!c.ok()) return -1;
+    adodb::Variant v;
+    const int found = stmt::FirstValue(c, "SELECT lastversion FROM drfiles WHERE fid = ?", {fid}, v);
+    if (found < 0) return -1;
+    if (found == 1 && !v.IsNull()) return stmt::IntOf(v) + 1;
+    if (stmt::FirstValue(c, "SELECT max(version) FROM drfilehistory WHERE fid = ?", {fid}, v) < 0) return -1;
+    return v.IsNull() ? 0 : stmt::IntOf(v) + 1;
+}
 
 }  // namespace dbops

@@ -8,6 +8,7 @@
 // the caller's when one is open; a failure leaves nothing of the call behind.
 // Ids come from the allocator inside that transaction.
 #include <array>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -79,5 +80,17 @@ int InsertTextAttribute(Conn& c, const std::string& name);
 bool GetAttributeIdByName(Conn& c, int& id, const std::string& name);
 // The attribute's role code; -1 without the attribute or on failure.
 int GetRequiredIDbyAttID(Conn& c, int attributeId);
+
+// --- drawings archived under a template -------------------------------------
+
+// The archived drawing of the project and template whose title-block key
+// columns hold the given values (attribute id, value), the lowest version
+// first: 1 with fid and version set, 0 none (also without keys), -1 on
+// failure or for a key whose column DrAttributes does not have.
+int FindUnframedDrawing(Conn& c, int projectId, int templateId, const std::vector<std::pair<int, std::string>>& keys,
+                        int& fid, int& version);
+// The version a new version of the drawing gets: its LastVersion + 1, or
+// without a DrFiles row one more than its newest version row; -1 on failure.
+int NextUnframedVersion(Conn& c, int fid);
 
 }  // namespace dbops

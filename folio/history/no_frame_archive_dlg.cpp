@@ -16,6 +16,7 @@
 #include "dbops/drawings/checkin.h"
 #include "dbops/templates/history_templates.h"
 #include "history/drawing_picks.h"
+#include "history/old_stamp_def_dlg.h"
 #include "query/catalogue_rows.h"
 #include "query/query_pattern.h"
 #include "query/shared_queries.h"
@@ -339,6 +340,13 @@ private:
 void OpenNoFrameArchive() {
     auto* dlg = new HostedArchiveDlg;
     if (!dlg->Create()) delete dlg;
+}
+
+void CloseHistoryWindows() {
+    // Only this module's own classes: another build loaded beside it keeps
+    // its windows.
+    for (ui::Dialog* d : ui::Dialog::ModelessDialogs())
+        if (dynamic_cast<CNoFrameArchiveDlg*>(d) || dynamic_cast<COldStampDefDlg*>(d)) d->DestroyWindow();
 }
 
 }  // namespace folio

@@ -59,5 +59,8 @@ private:
 // FOSTAMP: a new archive window over the host's main window; the command
 // ends while it stays open.
 void OpenNoFrameArchive();
+// Closes this module's template editors and archive windows (the module is
+// about to go).
+void CloseHistoryWindows();
 
 }  // namespace folio

@@ -185,8 +185,12 @@ void COldStampDefDlg::loadTemplate() {
         if (it == m_entries.end()) continue;  // an attribute that is gone
         const int row = static_cast<int>(it - m_entries.begin()) + 1;
         kept.insert(a.aid);
-        m_grid->SetItemText(row, 2, BoxCellText(a.nameBox[0], a.nameBox[1], a.nameBox[2], a.nameBox[3], "\n"));
-        m_grid->SetItemText(row, 4, BoxCellText(a.valueBox[0], a.valueBox[1], a.valueBox[2], a.valueBox[3], " \n"));
+        // A box never picked (all zero) leaves its cell empty, as in a new template.
+        auto cell = [](const dbops::HistoryBox& b, const char* separator) {
+            return b == dbops::HistoryBox{0, 0, 0, 0} ? std::string() : BoxCellText(b[0], b[1], b[2], b[3], separator);
+        };
+        m_grid->SetItemText(row, 2, cell(a.nameBox, "\n"));
+        m_grid->SetItemText(row, 4, cell(a.valueBox, " \n"));
         m_grid->SetItemText(row, 5, a.projKey ? "TRUE" : "FALSE");
         m_grid->SetItemText(row, 6, a.stampKey ? "TRUE" : "FALSE");
         m_grid->SetRowHeight(row, 30);

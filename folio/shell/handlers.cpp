@@ -105,15 +105,12 @@ void CmdZdoc() {
 }
 void CmdCostamp() {
     runFramed("COSTAMP", [](FrameContext&) {
-        if (!QCoreApplication::instance()) return;
         COldStampListDlg dlg;
         dlg.DoModal();
     });
 }
 void CmdFostamp() {
-    runFramed("FOSTAMP", [](FrameContext&) {
-        if (QCoreApplication::instance()) OpenNoFrameArchive();
-    });
+    runFramed("FOSTAMP", [](FrameContext&) { OpenNoFrameArchive(); });
 }
 void CmdMkxref() {
     runFramed("MKXREF", [](FrameContext&) {

@@ -89,7 +89,7 @@ TEST_P(FolioFrameTest, EveryCommandRewritesTheLogSavesAndBacksUpBeforeItsBody) {
     // project to offer), the reference tools and the standard layers at once.
     sql("INSERT INTO projects (id, name, pstatus) VALUES (1, 'P', 0)");
     for (const char* dialog : {"CMyPropSheet", "CDocManageDlg", "CAuditStyleDlg", "CSHAuditDlg", "CMakeXrefDlg",
-                               "CGetXrefDlg", "CMakeLayersDlg"})
+                               "CGetXrefDlg", "CMakeLayersDlg", "COldStampListDlg"})
         driver.OnDialog(dialog, [](ui::Dialog& d) { d.PressButton(ui::IDCANCEL); });
     // mdAudit and auStamp refuse a drawing that is no review copy.
     driver.OnDialog("CAuditStampDlg", [](ui::Dialog&) {});

@@ -343,6 +343,20 @@ TEST_P(HistoryRoadTest, TheListDeletesEverySelectedTemplateAndKeepsOneThatFails)
     EXPECT_EQ(driver.MessageTexts(), (Names{"请选择一项再修改", "删除图框失败: T2"}));
     EXPECT_EQ(column("SELECT id FROM oldstamp"), Names{"2"});
     EXPECT_EQ(count("oldstattributes"), 0);
+
+    // With two rows selected the editor opens on the first, its sheet chosen.
+    exec("INSERT INTO oldstamp (id, name, stamp_size, create_date) VALUES (5, 'T5', 4, '2026-01-02')");
+    driver.QueueDialog("COldStampListDlg", [](ui::Dialog& d) {
+        auto* list = d.Item<ui::ListCtrl>(1089);
+        list->SetItemSelected(1);
+        list->SetItemSelected(0);
+        d.PressButton(1087);
+    });
+    ASSERT_EQ(ed().runCommand("COSTAMP"), cad::RTNORM);
+    ui::Dialog* editor = modeless("COldStampDefDlg");
+    ASSERT_TRUE(editor);
+    EXPECT_EQ(editor->GetDlgItemText(kName), "T2");
+    EXPECT_EQ(editor->Item<ui::ComboBox>(kSize)->GetCurSel(), 4);
 }
 
 TEST_P(HistoryRoadTest, TheArchiveStoresPickedRegionsAsDrawingsAndVersions) {
@@ -374,6 +388,11 @@ TEST_P(HistoryRoadTest, TheArchiveStoresPickedRegionsAsDrawingsAndVersions) {
     driver.Answer(ui::IDOK);
     d->PressButton(ui::IDOK);
     EXPECT_EQ(driver.MessageTexts().back(), "请选择图形范围!");
+    // Escape at the first corner ends the pick with nothing kept.
+    ed().input().pushCancel();
+    d->PressButton(1090);
+    EXPECT_EQ(d->GetDlgItemText(1088), "");
+    EXPECT_TRUE(d->dialogWidget()->isVisible());
     // An empty window asks again; the frame and its texts are kept.
     driver.Answer(ui::IDOK);
     ed().input().pushPoint({30000, 30000, 0});

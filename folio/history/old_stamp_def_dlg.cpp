@@ -86,6 +86,7 @@ void COldStampDefDlg::CreateControls() {
     OnCommand(IDC_PICK_BOX, [this] { OnPickBox(); });
     OnCommand(IDC_ADD_ATTR, [this] { OnAddAttribute(); });
     OnCommand(IDC_DELETE_ATTR, [this] { OnDeleteAttribute(); });
+    ui::OnDeleteKey(m_grid->widget(), [this] { OnDeleteAttribute(); });
     OnNotify(IDC_GRID, ui::NM_CLICK, [this](ui::NotifyInfo& n) { OnGridClick(n.row, n.column); });
     OnNotify(IDC_GRID, ui::NM_DBLCLK, [this](ui::NotifyInfo& n) { OnGridDblClick(n.row, n.column); });
     OnNotify(IDC_GRID, ui::GVN_SELCHANGING, [this](ui::NotifyInfo& n) { OnGridSelChanging(n.row, n.column); });

@@ -3,7 +3,9 @@
 // modeless editor, whose picks in the drawing come from the input queue; the
 // template it saves is what FOSTAMP's modeless archive works with. Each step
 // checks the stored rows, and the archived drawing is read back by ezdxf.
+#include <QApplication>
 #include <QDialog>
+#include <QKeyEvent>
 
 #include <filesystem>
 #include <fstream>
@@ -284,6 +286,8 @@ TEST_P(HistoryRoadTest, TheEditorSavesATemplateInTemplateUnitsAndOpensItAgain) {
     EXPECT_TRUE(d->Item<ui::Edit>(kName)->IsReadOnly());
     EXPECT_EQ(d->GetDlgItemText(kFrame), "x1=9410.000000 y1=500.000000 \nx2=1000.000000 y2=6440.000000");
     auto* g = d->Item<ui::GridCtrl>(kGrid);
+    EXPECT_TRUE(d->PressButton(kDeleteAttr));
+    EXPECT_EQ(g->GetRowCount(), 5) << "no attribute row current: nothing deleted";
     EXPECT_EQ(g->GetItemText(2, 2), "x1=-92.0 y1=19.0\nx2=-81.0 y2=22.0");
     EXPECT_EQ(g->GetItemText(2, 6), "TRUE");
     EXPECT_EQ(g->GetItemText(1, 2), "") << "a box never picked";
@@ -297,7 +301,8 @@ TEST_P(HistoryRoadTest, TheEditorSavesATemplateInTemplateUnitsAndOpensItAgain) {
     // refused leaves the stored template as it was and the editor open.
     const Names before = column("SELECT id || ':' || aid FROM oldstattributes ORDER BY id");
     g->UserClick(4, 0);
-    EXPECT_TRUE(d->PressButton(kDeleteAttr));
+    QKeyEvent del(QEvent::KeyPress, Qt::Key_Delete, Qt::NoModifier);
+    QApplication::sendEvent(g->widget(), &del);
     EXPECT_EQ(gridColumn(*d, 0), (Names{"项目编号", "图号", "日期"}));
     catalog().refuse("third", "INSERT", "oldstattributes", "new.aid = 18");
     driver.ClearMessages();

@@ -149,7 +149,7 @@ TEST_P(HistoryTemplates, DeletionTakesTheRowsTogetherOrReportsFailure) {
     EXPECT_TRUE(dbops::DeleteHistoryTemplate(conn(), a.id));
     EXPECT_EQ(count("oldstamp"), 1);
     EXPECT_EQ(count("oldstattributes", "oid = ?", {a.id}), 0);
-    EXPECT_FALSE(dbops::DeleteHistoryTemplate(conn(), a.id)) << "nothing left to delete";
+    EXPECT_TRUE(dbops::DeleteHistoryTemplate(conn(), a.id)) << "gone already: nothing to fail";
     catalog().dropTrigger("keep_b", "oldstattributes");
     EXPECT_TRUE(dbops::DeleteHistoryTemplateAttrs(conn(), b.id));
     EXPECT_EQ(count("oldstattributes"), 0);

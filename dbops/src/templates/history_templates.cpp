@@ -117,8 +117,6 @@ bool DeleteHistoryTemplate(Conn& c, int templateId) {
     if (!c.ok()) return false;
     stmt::Transaction tx(c);
     if (!tx.begun()) return false;
-    // A template that is not there is no deletion to report as done.
-    if (stmt::AnyRow(c, "SELECT id FROM oldstamp WHERE id = ?", {templateId}) != 1) return false;
     return stmt::Run(c, "DELETE FROM oldstamp WHERE id = ?", {templateId}) &&
            stmt::Run(c, "DELETE FROM oldstattributes WHERE oid = ?", {templateId}) && tx.commit();
 }

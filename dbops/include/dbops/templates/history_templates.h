@@ -55,8 +55,8 @@ bool SaveHistoryTemplateAttrs(Conn& c, int mode, int templateId, const HistoryTe
 // The template row, then in mode 2 the removal of its attribute rows, then
 // every attribute row in order: all of it or nothing.
 bool SaveHistoryTemplateWhole(Conn& c, int mode, HistoryTemplate& t, const std::vector<HistoryTemplateAttr>& attrs);
-// The template row and its attribute rows; false (nothing deleted) when a
-// statement fails or no template row had the id.
+// The template row and its attribute rows together; false (nothing deleted)
+// when a statement fails. A template already gone counts as deleted.
 bool DeleteHistoryTemplate(Conn& c, int templateId);
 bool DeleteHistoryTemplateAttrs(Conn& c, int templateId);
 

@@ -17,6 +17,8 @@
 #include "shell/module.h"
 #include "xrefs/get_xref_dlg.h"
 #include "xrefs/make_xref_dlg.h"
+#include "history/no_frame_archive_dlg.h"
+#include "history/old_stamp_list_dlg.h"
 
 namespace folio {
 
@@ -109,8 +111,15 @@ void CmdZdoc() {
         dlg.DoModal();
     });
 }
-void CmdCostamp() { runFramed("COSTAMP"); }
-void CmdFostamp() { runFramed("FOSTAMP"); }
+void CmdCostamp() {
+    runFramed("COSTAMP", [](FrameContext&) {
+        COldStampListDlg dlg;
+        dlg.DoModal();
+    });
+}
+void CmdFostamp() {
+    runFramed("FOSTAMP", [](FrameContext&) { OpenNoFrameArchive(); });
+}
 void CmdMkxref() {
     runFramed("MKXREF", [](FrameContext&) {
         CMakeXrefDlg dlg(nullptr);

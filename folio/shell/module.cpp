@@ -3,6 +3,7 @@
 #include "cad/arx_entry.h"
 #include "cad/editor.h"
 #include "cad/modules.h"
+#include "history/no_frame_archive_dlg.h"
 #include "shell/build.h"
 #include "shell/db_connection.h"
 #include "shell/handlers.h"
@@ -99,6 +100,7 @@ void InitApplication() {
 }
 
 void UnloadApplication() {
+    CloseHistoryWindows();  // their code goes with the module
     auto* ed = editor();
     if (ed) ed->commands().removeGroup(kCommandGroup);
     if (g_reactor) {

@@ -95,7 +95,7 @@ TEST_P(FolioFrameTest, EveryCommandRewritesTheLogSavesAndBacksUpBeforeItsBody) {
     sql("INSERT INTO assign (pid, userid, wid, specialty) VALUES (1, 901, 1, 1)");
     sql("INSERT INTO assign (pid, userid, wid, specialty) VALUES (1, 902, 1, 1)");
     for (const char* dialog : {"CMyPropSheet", "CDocManageDlg", "CAuditStyleDlg", "CSHAuditDlg", "CMakeXrefDlg",
-                               "CGetXrefDlg", "CMakeLayersDlg", "CSendInterDlg"})
+                               "CGetXrefDlg", "CMakeLayersDlg", "CSendInterDlg", "COldStampListDlg"})
         driver.OnDialog(dialog, [](ui::Dialog& d) { d.PressButton(ui::IDCANCEL); });
     // mdAudit and auStamp refuse a drawing that is no review copy.
     driver.OnDialog("CAuditStampDlg", [](ui::Dialog&) {});

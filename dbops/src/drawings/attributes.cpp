@@ -120,7 +120,8 @@ int ReadShelfAttributeValues(Conn& c, int shelfType, int attributeId, std::vecto
 }
 
 int AddAttribute(Conn& c, const NewAttribute& a) {
-    if (!c.ok() || a.length < 1 || a.length > 4000) return -1;
+    const int columnLength = a.columnLength > 0 ? a.columnLength : a.length;
+    if (!c.ok() || a.length < 1 || a.length > 4000 || columnLength > 4000) return -1;
     stmt::Transaction tx(c);
     if (!tx.begun()) return -1;
     const int id = AllocateId(c, "attributes", "id");
@@ -130,7 +131,7 @@ int AddAttribute(Conn& c, const NewAttribute& a) {
                    "INSERT INTO attributes (id, name, dvalue, atype, required, length) VALUES (?, ?, ?, ?, ?, ?)",
                    {id, a.name, a.defaultValue, a.type, a.required, a.length}))
         return -1;
-    if (!stmt::Run(c, "ALTER TABLE drattributes ADD " + column + " VARCHAR(" + std::to_string(a.length) + ")"))
+    if (!stmt::Run(c, "ALTER TABLE drattributes ADD " + column + " VARCHAR(" + std::to_string(columnLength) + ")"))
         return -1;
     return tx.commit() ? id : -1;
 }

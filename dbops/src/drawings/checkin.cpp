@@ -274,7 +274,9 @@ bool WriteUnframedDrawing(Conn& conn, const UnframedDrawing& d) {
             return false;
         if (InsertDrAttributesRow(conn, d.fid, 0, d.projectId, values) != 0) return false;
     } else {
-        if (!Run(conn, "UPDATE drfiles SET lastversion = ?, create_date = ? WHERE fid = ?",
+        if (!Run(conn,
+                 std::string("UPDATE drfiles SET lastversion = ?, create_date = ?") +
+                     (d.clearSourceOnUpdate ? ", srcfid = 0" : "") + " WHERE fid = ?",
                  {d.version, DateParam(fileDateText(d.filePath)), d.fid}))
             return false;
         std::string sets;

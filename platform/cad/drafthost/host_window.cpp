@@ -38,6 +38,11 @@ HostWindow::HostWindow(Host& host) : host_(host), ed_(host.editor()), jig_(win_.
         win_.view()->setHighlighted({ed_.highlighted().begin(), ed_.highlighted().end()});
     };
     ed_.onStatusText = [this](const std::string& text) { win_.statusBar()->showMessage(QString::fromStdString(text)); };
+    // Escape from a modeless dialog: back at the command prompt the line
+    // shows it again, whatever the dialog's picks asked last.
+    ed_.onEscape = [this] {
+        if (ed_.commandDepth() == 0) win_.setPrompt("Command:");
+    };
     ed_.onScreenChanged = [this] {
         std::vector<std::pair<Point3d, Point3d>> lines;
         for (const auto& v : ed_.screenVectors()) lines.emplace_back(v.from, v.to);
@@ -90,6 +95,7 @@ HostWindow::~HostWindow() {
     ed_.onRedraw = nullptr;
     ed_.onViewChanged = nullptr;
     ed_.onStatusText = nullptr;
+    ed_.onEscape = nullptr;
     ed_.onHighlightChanged = nullptr;
     ed_.onScreenChanged = nullptr;
     ed_.onHelp = nullptr;

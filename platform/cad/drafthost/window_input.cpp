@@ -30,6 +30,10 @@ WindowInput::WindowInput(DraftWindow& win, Editor& ed, JigOverlay& jig) : win_(w
 }
 
 std::optional<InputItem> WindowInput::next(const PromptRequest& request) {
+    // A modeless dialog may ask for points while the command line waits: the
+    // wait it interrupts goes on afterwards, as it was.
+    QEventLoop* const outerLoop = loop_;
+    const bool outerTracking = tracking_, outerPicking = picking_;
     tracking_ = request.kind == PromptKind::Track;
     // A click gives a point to a point prompt and picks what lies under it
     // for an entity or selection prompt (the editor finds the entity).
@@ -53,7 +57,11 @@ std::optional<InputItem> WindowInput::next(const PromptRequest& request) {
         loop_ = nullptr;
     }
     jig_.setRubberBand(std::nullopt, false);
-    tracking_ = picking_ = false;
+    loop_ = outerLoop;
+    tracking_ = outerTracking;
+    picking_ = outerPicking;
+    // What came while this one waited may already answer the outer wait.
+    if (loop_ && (closed_ || items_.size() > 1)) loop_->quit();
     if (closed_) return std::nullopt;
     InputItem item = std::move(items_.front());
     items_.pop_front();

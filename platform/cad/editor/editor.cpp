@@ -189,6 +189,7 @@ void Editor::commandBegun(const std::string& globalName) {
 
 void Editor::commandFinished(const std::string& globalName, int status) {
     if (!active_.empty()) active_.pop_back();
+    if (active_.empty()) cancelUpTo_ = 0;  // an Escape ends no later command
     lastStatus_ = status;
     if (status == RTNORM) notify([&](EditorReactor& r) { r.commandEnded(globalName); });
     else {

@@ -114,7 +114,16 @@ int Editor::prompt(PromptRequest req, const std::function<int(const InputItem&)>
     req.keywords = initKeywords_;
     for (;;) {
         echo(req.prompt);
-        auto item = nextInput(req);
+        const int depth = ++promptDepth_;
+        std::optional<InputItem> item;
+        // An Escape sent before this prompt of the command, or while it
+        // waited, ends it; what the wait brought is dropped.
+        if (cancelUpTo_ < depth) item = nextInput(req);
+        --promptDepth_;
+        if (cancelUpTo_ >= depth) {
+            cancelUpTo_ = depth - 1;
+            item = InputItem::cancel();
+        }
         PromptRecord rec;
         rec.request = req;
         rec.answer = item ? item->describe() : "*Cancel*";
@@ -162,6 +171,14 @@ int Editor::getCorner(std::string_view promptText, const Point3d& base, Point3d&
 }
 
 // A point or a corner: picked, or typed as coordinates; the answer becomes LASTPOINT.
+void Editor::sendEscape() {
+    ++escapes_;
+    // The prompts waiting now belong to the command; with none waiting the
+    // command's next prompt is the one to end.
+    if (commandDepth() > 0) cancelUpTo_ = std::max(promptDepth_, 1);
+    if (onEscape) onEscape();
+}
+
 int Editor::promptPoint(const PromptRequest& req, Point3d& out) {
     Point3d got;
     int r = prompt(req, [&](const InputItem& i) {

@@ -267,3 +267,78 @@ TEST(EditorCommands, ViewportConfigurationsAreSavedOnlyUnderValidNames) {
         EXPECT_EQ(rec && !rec->xdataFor("ACAD").empty(), c.saved);
     }
 }
+
+namespace {
+
+// The user at the window: while a command waits, a click in a modeless
+// dialog sends Escape and picks two points of its own; then the user clicks
+// once more in the drawing.
+class DialogWhileWaiting : public cad::InputSource {
+public:
+    explicit DialogWhileWaiting(cad::Editor& ed) : ed_(ed) {}
+    std::optional<InputItem> next(const cad::PromptRequest& req) override {
+        if (req.kind == cad::PromptKind::Command) return std::nullopt;
+        if (!done_) {
+            done_ = true;
+            ed_.sendEscape();
+            ed_.input().pushPoint({1, 1, 0});
+            ed_.input().pushPoint({4, 5, 0});
+            cad::Point3d a, b;
+            firstPick = ed_.getPoint("first:", nullptr, a);
+            secondPick = ed_.getCorner("second:", a, b);
+            picked = b;
+            ed_.sendEscape();
+        }
+        return InputItem::point_({9, 9, 0});
+    }
+    int firstPick = -1, secondPick = -1;
+    cad::Point3d picked;
+
+private:
+    cad::Editor& ed_;
+    bool done_ = false;
+};
+
+}  // namespace
+
+TEST(EditorPrompts, AnEscapeEndsTheCommandInProgressButNotTheDialogsPicks) {
+    cad::Editor ed;
+    ed.newDocument();
+    DialogWhileWaiting user(ed);
+    ed.setInputSource(&user);
+    int heard = 0;
+    ed.onEscape = [&] { ++heard; };
+    EXPECT_EQ(ed.runCommand("LINE"), cad::RTCAN);
+    EXPECT_EQ(user.firstPick, cad::RTNORM);
+    EXPECT_EQ(user.secondPick, cad::RTNORM);
+    EXPECT_EQ(user.picked.x, 4);
+    EXPECT_EQ(heard, 2);
+    EXPECT_EQ(ed.escapesSent(), 2);
+    EXPECT_EQ(ed.lastEntity(), nullptr) << "the line never got its first point";
+
+    // At the command prompt an Escape ends nothing: the next command and a
+    // dialog's picks run as usual.
+    ed.setInputSource(nullptr);
+    ed.sendEscape();
+    ed.input().pushPoint({0, 0, 0});
+    cad::Point3d p;
+    EXPECT_EQ(ed.getPoint("pick:", nullptr, p), cad::RTNORM);
+    ed.input().pushScript("LINE\n0,0\n1,1\n\n");
+    EXPECT_EQ(ed.runQueued(), cad::RTNORM);
+    EXPECT_NE(ed.lastEntity(), nullptr);
+}
+
+TEST(EditorDocuments, AWriteLockIsHeldForItsScopeAndCounted) {
+    cad::Editor ed;
+    ed.newDocument();
+    cad::Document* doc = ed.document();
+    {
+        cad::DocumentLock lock(doc);
+        EXPECT_TRUE(doc->writeLocked());
+        cad::DocumentLock inner(doc);
+        EXPECT_TRUE(doc->writeLocked());
+    }
+    EXPECT_FALSE(doc->writeLocked());
+    EXPECT_EQ(doc->locksTaken(), 2);
+    cad::DocumentLock none(nullptr);  // nothing open: nothing to lock
+}

@@ -143,3 +143,21 @@ TEST_F(WindowInputTest, TheCursorFeedsATrackingLoopAndAClickAtTheCommandPromptIs
 }
 
 }  // namespace
+
+// A modeless dialog asks for a point while the command line waits: the
+// click answers the dialog, and the line typed afterwards the command line.
+TEST_F(WindowInputTest, APromptAskedWhileTheCommandLineWaitsLeavesThatWaitGoingOn) {
+    int picked = -1;
+    Point3d at;
+    whenWaiting([&] {
+        whenWaiting([&] { click({50, 40, 0}); });
+        picked = ed.getPoint("请选择一个顶点:", nullptr, at);
+        whenWaiting([&] { input.submit("ZOOM"); });
+    });
+    const auto item = input.next({cad::PromptKind::Command, "Command:", {}, {}});
+    ASSERT_TRUE(item);
+    EXPECT_EQ(item->kind, cad::InputItem::Text);
+    EXPECT_EQ(item->text, "ZOOM");
+    EXPECT_EQ(picked, cad::RTNORM);
+    EXPECT_NEAR(at.x, 50, 1);
+}

@@ -45,6 +45,7 @@ struct NewAttribute {
     int type = 3;
     int required = 0;
     int length = 50;  // of its column, 1 ... 4000
+    int columnLength = 0;  // the column's own size when it differs (0: length)
 };
 // The Attributes row (one more than the largest id) and its column "a<id>" of
 // DrAttributes in one transaction: the new id; -1 with nothing kept (a length

@@ -121,6 +121,9 @@ struct UnframedDrawing {
     bool newDrawing = true;
     std::vector<std::string> values;
     std::vector<unsigned> attrIds;
+    // A new version also cuts the drawing from a source drawing (srcfid 0),
+    // as the catalogue module's archive does.
+    bool clearSourceOnUpdate = false;
 };
 bool WriteUnframedDrawing(Conn& conn, const UnframedDrawing& drawing);
 

@@ -46,6 +46,12 @@ public:
     bool modified() const { return modified_; }
     // Changes since the last save: starts the autosave timer when it is not running.
     void markModified(Clock::time_point now);
+    // The write lock that code outside any command (a modeless dialog) holds
+    // while it changes or copies the drawing; locks nest.
+    void lockForWrite() { ++writeLocks_; ++locksTaken_; }
+    void unlockWrite() { if (writeLocks_ > 0) --writeLocks_; }
+    bool writeLocked() const { return writeLocks_ > 0; }
+    int locksTaken() const { return locksTaken_; }
 
 private:
     friend class Editor;
@@ -55,6 +61,20 @@ private:
     bool readOnly_ = false;
     bool modified_ = false;
     std::optional<Clock::time_point> unsavedSince_;  // the autosave timer
+    int writeLocks_ = 0;
+    int locksTaken_ = 0;
+};
+
+// Holds a document's write lock for a scope; no document, no lock.
+class DocumentLock {
+public:
+    explicit DocumentLock(Document* doc) : doc_(doc) { if (doc_) doc_->lockForWrite(); }
+    ~DocumentLock() { if (doc_) doc_->unlockWrite(); }
+    DocumentLock(const DocumentLock&) = delete;
+    DocumentLock& operator=(const DocumentLock&) = delete;
+
+private:
+    Document* doc_;
 };
 
 }  // namespace cad

@@ -125,6 +125,14 @@ public:
     const std::vector<PromptRecord>& prompts() const { return prompts_; }
     // Invalid input: RTERROR at once (scripts, tests), or the prompt asked again.
     void setRepromptOnInvalid(bool on) { reprompt_ = on; }
+    // Escape sent to the command line, as a modeless dialog does before and
+    // after it picks in the drawing: a command in progress ends, its prompt
+    // waiting now (or its next one) answering RTCAN, while the prompts the
+    // dialog asks from inside that wait are answered as usual. At the
+    // command prompt only the window hears of it.
+    void sendEscape();
+    int escapesSent() const { return escapes_; }
+    std::function<void()> onEscape;
 
     // ---- selections
     // mode: "" interactive ("Select objects:" until Enter), "W" window and "C"
@@ -303,6 +311,9 @@ private:
     std::string lastInput_;
     std::vector<PromptRecord> prompts_;
     bool reprompt_ = false;
+    int promptDepth_ = 0;    // prompts waiting for their answer, nested
+    int cancelUpTo_ = 0;     // those (by depth) that an Escape ends
+    int escapes_ = 0;
     SelectionSet previous_, implied_;
     std::unordered_set<ObjectId, ObjectIdHash> highlighted_;
     int screenW_ = 800, screenH_ = 600;

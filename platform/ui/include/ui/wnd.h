@@ -126,4 +126,8 @@ private:
     QPointer<QWidget> m_window;
 };
 
+// The Delete key pressed in the widget (WM_KEYDOWN with VK_DELETE) runs fn
+// instead of reaching the widget; for as long as the widget lives.
+void OnDeleteKey(QWidget* w, std::function<void()> fn);
+
 }  // namespace ui

@@ -83,14 +83,9 @@ TEST_P(HelmdeskRunTest, ExportADemoProjectFromTheMenu) {
     ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
     ASSERT_TRUE(startAsAdmin());
 
-    // 系统管理(&F) / 图档导出(&M); keys that reach the frame before its menu
-    // takes them are typed again, after Escape closes what they opened.
-    unsigned long dialog = 0;
-    for (int attempt = 0; attempt < 3 && !dialog; ++attempt) {
-        ASSERT_TRUE(display_->Keys({"Escape", "alt+f", "m"}));
-        dialog = display_->WaitForWindow("图档导出", kWindowWait / 3);
-    }
-    ASSERT_TRUE(dialog) << zt::ReadFile(log_);
+    // 系统管理(&F) / 图档导出(&M)
+    ASSERT_TRUE(display_->Keys({"alt+f", "m"}));
+    ASSERT_TRUE(window("图档导出"));
     // In the tree: the first project, ticked with its child; then over the
     // enabled controls to the folder box; Enter starts.
     ASSERT_TRUE(display_->Keys({"Down", "space", "Tab", "Tab", "Tab", "Tab"}));
@@ -118,15 +113,10 @@ TEST_P(HelmdeskRunTest, PreviewAndPrintTheProjectInformation) {
     ASSERT_TRUE(startAsAdmin());
 
     // The project under the root item, then 项目管理(&P) / 打印项目信息, the
-    // second item from the menu's end; keys that reach the frame before its
-    // menu takes them are typed again, after Escape closes what they opened.
-    unsigned long preview = 0;
-    ASSERT_TRUE(display_->Keys({"Down"}));
-    for (int attempt = 0; attempt < 3 && !preview; ++attempt) {
-        ASSERT_TRUE(display_->Keys({"Escape", "alt+p", "Up", "Up", "Return"}));
-        preview = display_->WaitForWindow("打印预览", kWindowWait / 3);
-    }
-    ASSERT_TRUE(preview) << zt::ReadFile(log_);
+    // second item from the menu's end.
+    ASSERT_TRUE(display_->Keys({"Down", "alt+p", "Up", "Up", "Return"}));
+    const unsigned long preview = window("打印预览");
+    ASSERT_TRUE(preview);
     EXPECT_TRUE(display_->FillScreen(preview));
     const zt::VirtualDisplay::Picture page1 = settledPicture("project_info_preview_page1");
     ASSERT_TRUE(display_->Keys({"Next"}));

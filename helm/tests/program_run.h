@@ -55,10 +55,27 @@ protected:
     // The window with that title, given the keyboard; fails the test, with the
     // program's output, when it does not come.
     unsigned long window(const std::string& title) {
-        const unsigned long w = display_->WaitForWindow(title, kWindowWait);
-        EXPECT_NE(w, 0u) << "no window \"" << title << "\"; running: " << program_.Running() << "\n"
-                         << zt::ReadFile(log_);
+        unsigned long w = 0;
+        zt::PollUntil([&] { return (w = display_->FindWindow(title)) != 0 || !program_.Running(); }, kWindowWait);
+        if (!w) {
+            failedWith("no window \"" + title + "\"");
+        } else if (!display_->Focus(w)) {
+            failedWith("the window \"" + title + "\" did not take the keyboard");
+            w = 0;
+        }
         return w;
+    }
+    // Fails the test with what explains a run that went astray: whether the
+    // program and the display still live, the program's output and, under the
+    // test's name, the screen as it stood.
+    void failedWith(const std::string& what) {
+        const bool displayAnswers = display_->xdotool({"getdisplaygeometry"});
+        std::string picture = testing::UnitTest::GetInstance()->current_test_info()->name();
+        picture = picture.substr(0, picture.find('/')) + "_failure";
+        ADD_FAILURE() << what << "; program running: " << program_.Running()
+                      << "; display answering: " << displayAnswers
+                      << (displayAnswers && savePicture(picture) ? "; screen kept as " + picture : "") << "\n"
+                      << zt::ReadFile(log_);
     }
     // The window whose title is exactly that one (another may hold it in its
     // own), given the keyboard; 0 when it does not come.
@@ -79,7 +96,7 @@ protected:
                 return !program_.Running();
             },
             kWindowWait);
-        EXPECT_NE(found, 0u) << "no window titled \"" << title << "\"\n" << zt::ReadFile(log_);
+        if (!found) failedWith("no window titled \"" + title + "\"");
         return found && display_->Focus(found) ? found : 0;
     }
     bool rowsAppear(const std::string& table, const std::string& where, int rows) {

@@ -92,8 +92,14 @@ VirtualDisplay::VirtualDisplay(int width, int height) : width_(width), height_(h
         return;
     }
     const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
-    const bool started = server_.Start({kXvfb, "-displayfd", "3", "-screen", "0", screen, "-nolisten", "tcp"}, {}, "",
-                                       fds[1]);
+    // Without -noreset the server starts over each time its last client
+    // leaves, and refuses a client that connects meanwhile: the short probes
+    // made while a program starts would turn the program itself away.
+    // Without -r a key whose release comes late, as it does when xdotool waits
+    // for the processor between press and release, repeats: one key press
+    // sent becomes several.
+    const bool started = server_.Start(
+        {kXvfb, "-displayfd", "3", "-noreset", "-r", "-screen", "0", screen, "-nolisten", "tcp"}, {}, "", fds[1]);
     close(fds[1]);
     std::string number;
     pollfd p{fds[0], POLLIN, 0};

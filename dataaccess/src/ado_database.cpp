@@ -37,27 +37,49 @@ bool CAdoDatabase::OpenWith(const std::string& connectionString) {
 bool CAdoDatabase::OpenDefault(const InstallFolder* folder, bool rebuild) {
     const Profile& profile = CurrentProfile();
     if (profile.openTestsIsOpen && IsOpen()) return true;
-    auto& st = detail::State();
-    auto build = [&](std::string& out) {
-        return folder ? BuildConnectString(out, *folder) : BuildConnectString(out);
+    // Built and opened on copies: another thread may change the module's
+    // strings while this one opens.
+    auto build = [&] {
+        std::string out;
+        if (folder)
+            BuildConnectString(out, *folder);
+        else
+            BuildConnectString(out);
+        return out;
+    };
+    auto noteOpened = [](const std::string& s) {
+        detail::WithState([&](detail::ModuleState& st) { st.connectString = s; });
+    };
+    auto kept = [] { return detail::WithState([](detail::ModuleState& st) { return st.cachedMain; }); };
+    auto keep = [](const std::string& s) {
+        detail::WithState([&](detail::ModuleState& st) { st.cachedMain = s; });
     };
     switch (profile.cache) {
-    case ConnectCache::None:
+    case ConnectCache::None: {
         // A failed build leaves an empty string, and the open then fails on it.
-        build(st.connectString);
-        return OpenWith(st.connectString);
-    case ConnectCache::FillWhenEmpty:
-        if (st.cachedMain.empty() || rebuild) build(st.cachedMain);
-        st.connectString = st.cachedMain;
-        return OpenWith(st.cachedMain);
-    case ConnectCache::KeepFirstOpen: {
-        if (!st.cachedMain.empty()) {
-            st.connectString = st.cachedMain;
-            return OpenWith(st.cachedMain);
+        const std::string s = build();
+        noteOpened(s);
+        return OpenWith(s);
+    }
+    case ConnectCache::FillWhenEmpty: {
+        std::string s = kept();
+        if (s.empty() || rebuild) {
+            s = build();
+            keep(s);
         }
-        build(st.connectString);
-        bool ok = OpenWith(st.connectString);
-        if (ok) st.cachedMain = st.connectString;
+        noteOpened(s);
+        return OpenWith(s);
+    }
+    case ConnectCache::KeepFirstOpen: {
+        std::string s = kept();
+        if (!s.empty()) {
+            noteOpened(s);
+            return OpenWith(s);
+        }
+        s = build();
+        noteOpened(s);
+        const bool ok = OpenWith(s);
+        if (ok) keep(s);
         return ok;
     }
     }
@@ -71,17 +93,19 @@ bool CAdoDatabase::Open(const InstallFolder& folder) { return OpenDefault(&folde
 bool CAdoDatabase::Open(const std::string& connectionString) { return OpenWith(connectionString); }
 
 bool CAdoDatabase::OpenDistributedCatalog(const std::string& server) {
-    auto& st = detail::State();
-    if (!detail::BuildDistributedCatalogString(st.connectString, server)) return false;
-    return OpenWith(st.connectString);
+    std::string s;
+    const bool built = detail::BuildDistributedCatalogString(s, server);
+    detail::WithState([&](detail::ModuleState& st) { st.connectString = s; });
+    return built && OpenWith(s);
 }
 
 bool CAdoDatabase::OpenDistributedServer(const std::string& server) {
     // An open connection is kept, whatever server is named.
     if (IsOpen()) return true;
-    auto& st = detail::State();
-    if (!BuildDistributedConnectString(st.connectString, server)) return false;
-    return OpenWith(st.connectString);
+    std::string s;
+    const bool built = BuildDistributedConnectString(s, server);
+    detail::WithState([&](detail::ModuleState& st) { st.connectString = s; });
+    return built && OpenWith(s);
 }
 
 adodb::ConnectionPtr CAdoDatabase::GetConnection() const { return m_pConnection; }

@@ -64,9 +64,15 @@ adodb::Variant CAdoStream::Read(long count) {
     return m_pStream->Read(count);
 }
 
-void detail::RecordReadSize(long long bytes) {
-    if (CurrentProfile().recordReadSizeKB) State().lastReadSizeKB = static_cast<long>(bytes / 1024);
+namespace {
+thread_local long t_lastReadSizeKB = 0;
 }
+
+void detail::RecordReadSize(long long bytes) {
+    if (CurrentProfile().recordReadSizeKB) t_lastReadSizeKB = static_cast<long>(bytes / 1024);
+}
+
+void detail::ForgetReadSize() { t_lastReadSizeKB = 0; }
 
 bool CAdoStream::Write(const adodb::Variant& bytes) {
     return streamCall(true, [&] { m_pStream->Write(bytes); });
@@ -76,6 +82,6 @@ bool CAdoStream::Write(adodb::Variant&& bytes) {
     return streamCall(true, [&] { m_pStream->Write(std::move(bytes)); });
 }
 
-long LastReadSizeKB() { return detail::State().lastReadSizeKB; }
+long LastReadSizeKB() { return t_lastReadSizeKB; }
 
 }  // namespace dataaccess

@@ -138,6 +138,17 @@ Login currentLogin() {
     return detail::ReadLogin(dir);
 }
 
+void publishServer(const std::string& server) {
+    detail::WithState([&](detail::ModuleState& st) { st.server = server; });
+}
+
+void publishNames(const std::string& server, const std::string& catalog) {
+    detail::WithState([&](detail::ModuleState& st) {
+        st.server = server;
+        st.catalog = catalog;
+    });
+}
+
 // The main connection string last built, reused while config.ini and
 // dblogin.ini are the files they were (a per-call open builds it each time).
 struct MainCache {
@@ -175,18 +186,15 @@ bool cachedMain(const Profile& profile, const std::string& configDir, const Sett
     if (!c.valid || c.profile != &profile || c.configDir != configDir || !f.iniThere || !SameFile(c.ini, f.ini) ||
         c.loginThere != f.loginThere || (f.loginThere && !SameFile(c.login, f.login)))
         return false;
-    auto& st = detail::State();
     out = c.out;
-    st.server = c.server;
-    st.catalog = c.catalog;
+    publishNames(c.server, c.catalog);
     return true;
 }
 
 void keepMain(const Profile& profile, const std::string& configDir, const SettingFiles& f, const timespec& readAt,
-              const std::string& out) {
+              const std::string& out, const std::string& server, const std::string& catalog) {
     MainCache& c = mainCache();
     std::lock_guard lock(c.mutex);
-    const auto& st = detail::State();
     c.valid = f.iniThere && Settled(f.ini, readAt) && (!f.loginThere || Settled(f.login, readAt));
     c.profile = &profile;
     c.configDir = configDir;
@@ -194,11 +202,11 @@ void keepMain(const Profile& profile, const std::string& configDir, const Settin
     c.login = f.login;
     c.loginThere = f.loginThere;
     c.out = out;
-    c.server = st.server;
-    c.catalog = st.catalog;
+    c.server = server;
+    c.catalog = catalog;
 }
 
-int buildMainAnew(std::string& out, const std::string& configDir);
+int buildMainAnew(std::string& out, const std::string& configDir, std::string& server, std::string& catalog);
 
 int buildMain(std::string& out, const std::string& configDir) {
     out.clear();
@@ -208,28 +216,36 @@ int buildMain(std::string& out, const std::string& configDir) {
     if (cachedMain(profile, configDir, files, out)) return 1;
     timespec readAt{};
     ::clock_gettime(CLOCK_REALTIME, &readAt);
-    const int built = buildMainAnew(out, configDir);
-    if (built) keepMain(profile, configDir, files, readAt, out);
+    std::string server, catalog;
+    const int built = buildMainAnew(out, configDir, server, catalog);
+    if (built) keepMain(profile, configDir, files, readAt, out, server, catalog);
     return built;
 }
 
-int buildMainAnew(std::string& out, const std::string& configDir) {
+// The names read are the module's last ones even when the string cannot be built.
+int buildMainAnew(std::string& out, const std::string& configDir, std::string& server, std::string& catalog) {
     const Profile& profile = CurrentProfile();
-    auto& st = detail::State();
     const std::string ini = configDir + "config.ini";
-    ReadConfigServer(ini, st.server, kServerSize);
-    if (!ServerValueProblem(st.server).empty()) return 0;
-    ReadConfigDbName(ini, st.catalog, profile.defaultCatalog ? kCatalogSize : kWideCatalogSize);
-    if (st.catalog.empty()) {
-        if (!profile.defaultCatalog) return 0;
-        st.catalog = profile.defaultCatalog;
+    ReadConfigServer(ini, server, kServerSize);
+    if (!ServerValueProblem(server).empty()) {
+        publishServer(server);
+        return 0;
     }
+    ReadConfigDbName(ini, catalog, profile.defaultCatalog ? kCatalogSize : kWideCatalogSize);
+    if (catalog.empty()) {
+        if (!profile.defaultCatalog) {
+            publishNames(server, catalog);
+            return 0;
+        }
+        catalog = profile.defaultCatalog;
+    }
+    publishNames(server, catalog);
     const Login login = detail::ReadLogin(configDir);
-    const std::string source = MainDataSource(st.server, configDir);
+    const std::string source = MainDataSource(server, configDir);
     if (profile.mainTemplate == MainTemplate::SqlOleDb)
-        out = fill(kMainSqlOleDb, {source, login.name, login.password, st.catalog});
+        out = fill(kMainSqlOleDb, {source, login.name, login.password, catalog});
     else
-        out = fill(kMainOleDb, {login.name, login.password, st.catalog, source});
+        out = fill(kMainOleDb, {login.name, login.password, catalog, source});
     return 1;
 }
 
@@ -335,9 +351,13 @@ bool ReadPrivateProfile(const std::string& fileName, const std::function<void(co
     return true;
 }
 
-void GetDbServerName(std::string& server) { server = detail::State().server; }
+void GetDbServerName(std::string& server) {
+    server = detail::WithState([](detail::ModuleState& st) { return st.server; });
+}
 
-void GetDbCatalogName(std::string& catalog) { catalog = detail::State().catalog; }
+void GetDbCatalogName(std::string& catalog) {
+    catalog = detail::WithState([](detail::ModuleState& st) { return st.catalog; });
+}
 
 std::string ResolveDistributedServer(const std::string& name) {
     std::string dir;

@@ -1,7 +1,9 @@
 #pragma once
-// The module-wide values of this deliverable's data-access layer. Shared by
-// every object of the module without a lock: each deliverable opens its
-// connections on its one working thread.
+// The module-wide values of this deliverable's data-access layer. Worker
+// threads open connections of their own at the same moment, so the values are
+// read and changed only under their lock, and never held by reference while a
+// connection opens.
+#include <mutex>
 #include <string>
 
 #include "adodb/error.h"
@@ -13,14 +15,23 @@ struct ModuleState {
     std::string server;         // of the last BuildConnectString
     std::string catalog;
     std::string cachedMain;     // the deliverables that reuse their main string
-    long lastReadSizeKB = 0;
 };
 
-ModuleState& State();
+ModuleState& StateUnlocked();
+std::mutex& StateMutex();
+
+// Runs use on the module's values under their lock and gives back its result.
+template <class F>
+auto WithState(F&& use) {
+    std::lock_guard lock(StateMutex());
+    return use(StateUnlocked());
+}
 
 // Keeps the size of a file just read for a BLOB as LastReadSizeKB gives it,
-// for the deliverables whose profile records it.
+// for the deliverables whose profile records it. Each thread keeps its own:
+// the size a caller asks for is that of its own last read.
 void RecordReadSize(long long bytes);
+void ForgetReadSize();
 
 // The dump text of one wrapper class; kept local, shown nowhere.
 std::string ComErrorDumpText(const char* className, const adodb::ComError& e);

@@ -35,9 +35,14 @@ const Profile* g_override = nullptr;
 const Profile& CurrentProfile() { return g_override ? *g_override : DeliverableProfile(); }
 
 namespace detail {
-ModuleState& State() {
+ModuleState& StateUnlocked() {
     static ModuleState state;
     return state;
+}
+
+std::mutex& StateMutex() {
+    static std::mutex mutex;
+    return mutex;
 }
 }  // namespace detail
 
@@ -46,7 +51,10 @@ void UseProfile(const Profile* profile) {
     g_override = profile;
     ResetModuleState();
 }
-void ResetModuleState() { detail::State() = detail::ModuleState{}; }
+void ResetModuleState() {
+    detail::WithState([](detail::ModuleState& st) { st = detail::ModuleState{}; });
+    detail::ForgetReadSize();
+}
 }  // namespace test_hooks
 
 }  // namespace dataaccess

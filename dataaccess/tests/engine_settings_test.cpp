@@ -1,6 +1,10 @@
 // Opening on both engines: what fails, that it fails quietly and in time, and
 // that the password shows up in no text.
+#include <atomic>
+#include <barrier>
 #include <filesystem>
+#include <thread>
+#include <vector>
 
 #include "dataaccess/connection_settings.h"
 #include "support.h"
@@ -113,6 +117,38 @@ TEST_P(OpenTest, DroppedConnectionFailsTheNextStatementAndReopens) {
     CAdoDatabase again;
     ASSERT_TRUE(again.Open());
     EXPECT_TRUE(again.Execute("INSERT INTO t (id) VALUES (2)"));
+}
+
+// Worker threads open connections of their own at the same moment; each
+// reaches the catalog, whichever way the deliverable keeps its string, and
+// the names last opened stay whole.
+TEST_P(OpenTest, ThreadsOpeningAtOnceEachReachTheCatalog) {
+    for (const auto* profile : {&dataaccess::profiles::Helmdesk, &dataaccess::profiles::Vaultdb,
+                                &dataaccess::profiles::Sheetguard}) {
+        dt::ProfileScope scope(*profile);
+        constexpr int kThreads = 8, kOpens = 40;
+        std::atomic<int> failed{0};
+        std::barrier start(kThreads);
+        std::vector<std::thread> threads;
+        for (int t = 0; t < kThreads; ++t)
+            threads.emplace_back([&] {
+                start.arrive_and_wait();
+                for (int i = 0; i < kOpens; ++i) {
+                    CAdoDatabase db;
+                    CAdoRecordset rs;
+                    if (!db.Open() || !rs.Open(db.GetConnection(), "SELECT 1", adodb::adOpenForwardOnly,
+                                               adodb::adLockReadOnly, adodb::adUseClient))
+                        ++failed;
+                }
+            });
+        for (auto& t : threads) t.join();
+        EXPECT_EQ(failed.load(), 0) << profile->name;
+        std::string server, catalog;
+        dataaccess::GetDbServerName(server);
+        dataaccess::GetDbCatalogName(catalog);
+        EXPECT_EQ(catalog, catalog_->name()) << profile->name;
+        EXPECT_FALSE(server.empty()) << profile->name;
+    }
 }
 
 ZT_INSTANTIATE_ENGINES(OpenTest);

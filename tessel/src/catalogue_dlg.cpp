@@ -13,6 +13,7 @@
 #include "cad/sds_resbuf.h"
 #include "catalogue_drawing.h"
 #include "catalogue_templates.h"
+#include "catalogue_text.h"
 #include "drawing_walk.h"
 #include "stamp_frame_dlg.h"
 #include "ui/controls.h"
@@ -24,6 +25,9 @@
 namespace tessel {
 
 namespace sds = cad::sds;
+using catalogue_text::fmt;
+using catalogue_text::field;
+using catalogue_text::split;
 
 namespace {
 
@@ -31,27 +35,6 @@ constexpr const char* kCatalogueCaption = "图纸目录";
 constexpr const char* kInfoCaption = "提示信息";
 constexpr const char* kSizeNames[] = {"A0", "A1", "A2", "A3", "A4"};
 constexpr int kSizeRadios[] = {IDC_ROW_A0, IDC_ROW_A1, IDC_ROW_A2, IDC_ROW_A3, IDC_ROW_A4};
-
-template <class... A>
-std::string fmt(const char* f, A... a) {
-    char buf[512];
-    std::snprintf(buf, sizeof buf, f, a...);
-    return buf;
-}
-
-std::vector<std::string> split(const std::string& text, const std::string& by) {
-    std::vector<std::string> out;
-    size_t at = 0;
-    for (size_t next; (next = text.find(by, at)) != std::string::npos; at = next + by.size())
-        out.push_back(text.substr(at, next - at));
-    out.push_back(text.substr(at));
-    return out;
-}
-
-const std::string& field(const std::vector<std::string>& v, size_t i) {
-    static const std::string none;
-    return i < v.size() ? v[i] : none;
-}
 
 int intOrZero(const std::string& text) { return IdOfText(Trimmed(text)) < 0 ? 0 : IdOfText(Trimmed(text)); }
 

@@ -7,6 +7,7 @@
 
 #include "app.h"
 #include "cad/sds_resbuf.h"
+#include "catalogue_text.h"
 #include "dbops/text/numbers.h"
 #include "drawing_walk.h"
 #include "ui/message_box.h"
@@ -16,33 +17,15 @@
 namespace tessel {
 
 namespace sds = cad::sds;
+using catalogue_text::fmt;
+using catalogue_text::field;
+using catalogue_text::split;
 
 namespace {
 
 constexpr const char* kMTextPrefix = "{\\f宋体|b0|i0|c134|p54;";
 constexpr const char* kSizes[] = {"A0", "A1", "A2", "A3", "A4"};
 constexpr double kA1Factors[] = {2, 1, 0.5, 0.25, 0.125};
-
-template <class... A>
-std::string fmt(const char* f, A... a) {
-    char buf[256];
-    std::snprintf(buf, sizeof buf, f, a...);
-    return buf;
-}
-
-std::vector<std::string> split(const std::string& text, const std::string& by) {
-    std::vector<std::string> out;
-    size_t at = 0;
-    for (size_t next; (next = text.find(by, at)) != std::string::npos; at = next + by.size())
-        out.push_back(text.substr(at, next - at));
-    out.push_back(text.substr(at));
-    return out;
-}
-
-const std::string& field(const std::vector<std::string>& v, size_t i) {
-    static const std::string none;
-    return i < v.size() ? v[i] : none;
-}
 
 bool sizeSet(const std::string& cell) { return !cell.empty() && cell != " "; }
 

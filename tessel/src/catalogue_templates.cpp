@@ -12,6 +12,7 @@
 #include "cad/database.h"
 #include "cad/dxf.h"
 #include "cad/sds_resbuf.h"
+#include "catalogue_text.h"
 #include "cad/view.h"
 #include "drawing_walk.h"
 #include "ui/controls.h"
@@ -23,6 +24,7 @@
 namespace tessel {
 
 namespace sds = cad::sds;
+using catalogue_text::fmt;
 namespace fs = std::filesystem;
 
 namespace {
@@ -32,13 +34,6 @@ constexpr double kA4Width = 21000, kA4Height = 29700;
 // The file number under which the preview fetches a template drawing; the
 // page blocks of a catalogue count from 0.
 constexpr int kPreviewFile = -1;
-
-template <class... A>
-std::string fmt(const char* f, A... a) {
-    char buf[512];
-    std::snprintf(buf, sizeof buf, f, a...);
-    return buf;
-}
 
 ui::ListCtrl& list(const ui::Dialog& d, int id) { return *d.Item<ui::ListCtrl>(id); }
 

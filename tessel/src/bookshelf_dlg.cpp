@@ -4,7 +4,6 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <ctime>
 #include <filesystem>
 
 #include "app.h"
@@ -32,15 +31,6 @@ bool isReferenceInsert(EntityName e) {
     if (sds::entget(e, l) != RTNORM || TextOf(l, 0) != "INSERT") return false;
     ResBuf block;
     return BlockRecord(TextOf(l, 2), block) && !TextOf(block, 1).empty();
-}
-
-std::string localTimeText(const char* format) {
-    const std::time_t now = std::time(nullptr);
-    std::tm tm{};
-    localtime_r(&now, &tm);
-    char buf[64];
-    std::strftime(buf, sizeof buf, format, &tm);
-    return buf;
 }
 
 }  // namespace
@@ -184,7 +174,7 @@ void CSelBookShelfDlg::OnOK() {
     }
     std::string temp;
     Vaultdb().GetZTempPath(260, temp);
-    const std::string drawing = temp + localTimeText("%Y-%m-%d-%H-%M-%S") + ".dxf";
+    const std::string drawing = temp + LocalTimeText("%Y-%m-%d-%H-%M-%S") + ".dxf";
     std::error_code ec;
     fs::remove(drawing, ec);
     sds::setvar("CMDECHO", sds::Item(sds::RTSHORT, 0));

@@ -2,6 +2,8 @@
 
 #include <strings.h>
 
+#include <ctime>
+
 #include "cad/sds.h"
 #include "cad/sds_resbuf.h"
 
@@ -21,6 +23,15 @@ bool EndsWithNoCase(std::string_view text, std::string_view suffix) {
 std::string TextOf(const ResBuf& list, int code) {
     const sds::Item* it = list.find(code);
     return it ? it->text() : std::string();
+}
+
+std::string LocalTimeText(const char* format) {
+    const std::time_t now = std::time(nullptr);
+    std::tm tm{};
+    localtime_r(&now, &tm);
+    char buf[64];
+    std::strftime(buf, sizeof buf, format, &tm);
+    return buf;
 }
 
 std::vector<EntityName> Inserts(const std::string& blockName) {

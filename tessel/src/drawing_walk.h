@@ -20,6 +20,8 @@ std::string TextOf(const ResBuf& list, int code);
 
 // The text without blanks, tabs and line ends at both ends.
 std::string Trimmed(const std::string& text);
+// The local time now in strftime's form, as the names of written files carry it.
+std::string LocalTimeText(const char* format);
 // The members of the set in order; the set is freed.
 std::vector<EntityName> TakeSetMembers(cad::sds::PickSet set);
 

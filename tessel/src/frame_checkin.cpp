@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <ctime>
 #include <filesystem>
 #include <set>
 #include <system_error>
@@ -27,15 +26,6 @@ namespace sds = cad::sds;
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string localTime(const char* format) {
-    const std::time_t now = std::time(nullptr);
-    std::tm tm{};
-    localtime_r(&now, &tm);
-    char text[64];
-    std::strftime(text, sizeof text, format, &tm);
-    return text;
-}
 
 // Whole kilobytes of a regular file; -1 when it cannot be read.
 double sizeInKB(const std::string& path) {
@@ -147,7 +137,7 @@ std::string CFrameCheckinDlg::CheckinFolder() {
 
 void CFrameCheckinDlg::storeSourceDrawing(const std::string& folder) {
     if (folder.empty()) return;
-    const std::string time = localTime("%Y-%m-%d %H-%M-%S");
+    const std::string time = LocalTimeText("%Y-%m-%d %H-%M-%S");
     const std::string path = CheckinFileName(folder, 'S', sourceFileId, time);
     const std::string copy = CheckinFileName(folder, 'S', sourceFileId, time, "_bak");
     sds::command(ResBuf{sds::Item(sds::RTSTR, "_EXPORT"), sds::Item(sds::RTSTR, path)});
@@ -285,7 +275,7 @@ bool CFrameCheckinDlg::WblockFrame(const std::string& folder, int fileId, int ve
             if (!isReviewReference(e)) sds::ssadd(e, set, set);
         if (!inserts.empty()) sds::ssadd(inserts.front(), set, set);
     }
-    const std::string path = CheckinFileName(folder, 'F', fileId, localTime("%Y-%m-%d %H-%M-%S"));
+    const std::string path = CheckinFileName(folder, 'F', fileId, LocalTimeText("%Y-%m-%d %H-%M-%S"));
     long n = 0;
     if (selected) sds::sslength(set, n);
     std::error_code ec;
@@ -312,7 +302,7 @@ void CFrameCheckinDlg::PackReferences(const std::string& folder) {
     packedFile.clear();
     m_packedCopies.clear();
     if (folder.empty()) return;
-    const std::string stamp = localTime("%y%m%d%H%M%S");
+    const std::string stamp = LocalTimeText("%y%m%d%H%M%S");
     ziputil::ZipUtility zip;
     zip.SetFolder(folder);
     zip.SetTempFolder(folder);

@@ -5,7 +5,6 @@
 #include <QLabel>
 #include <QVBoxLayout>
 #include <algorithm>
-#include <ctime>
 #include <filesystem>
 
 #include "cad/sds_resbuf.h"
@@ -36,15 +35,6 @@ std::string variable(const char* name) {
 }
 
 void setEcho(bool on) { sds::setvar("CMDECHO", sds::Item(sds::RTSHORT, on ? 1 : 0)); }
-
-std::string localTimeText(const char* format) {
-    const std::time_t now = std::time(nullptr);
-    std::tm tm{};
-    localtime_r(&now, &tm);
-    char buf[64];
-    std::strftime(buf, sizeof buf, format, &tm);
-    return buf;
-}
 
 template <class Item, class Id, class Name>
 std::vector<ReceiverEntry> entries(const std::vector<Item>& items, Id id, Name name) {
@@ -346,7 +336,7 @@ bool CMessageSendDlg::prepareAttachment(std::string& path) {
     const std::string field = GetDlgItemText(IDC_MSG_ATTACHMENT);
     std::string temp;
     Vaultdb().GetZTempPath(260, temp);
-    path = temp + localTimeText("%Y-%m-%d-%H-%M-%S") + "_inter.dxf";
+    path = temp + LocalTimeText("%Y-%m-%d-%H-%M-%S") + "_inter.dxf";
     if (win::textEqualsNoCase(field, m_drawingPath)) {
         setEcho(false);
         const int r = sds::command(ResBuf{sds::Item(sds::RTSTR, "_EXPORT"), sds::Item(sds::RTSTR, path)});

@@ -6,6 +6,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <filesystem>
+#include <utility>
 
 #include "cad/sds_resbuf.h"
 #include "app.h"
@@ -45,6 +46,29 @@ std::vector<ReceiverEntry> entries(const std::vector<Item>& items, Id id, Name n
 
 bool heldKey(const std::vector<ReceiverEntry>& list, const std::string& key) {
     return std::any_of(list.begin(), list.end(), [&](const ReceiverEntry& e) { return e.key == key; });
+}
+
+// Moves the selected rows of one box (or all of them) to the other, keeping each box's entries in
+// step with its rows; with skipHeld a receiver the target already has is only taken out. Says
+// whether there was anything to move.
+bool moveRows(ui::ListBox& from, std::vector<ReceiverEntry>& fromEntries, ui::ListBox& to,
+              std::vector<ReceiverEntry>& toEntries, bool all, bool skipHeld) {
+    std::vector<int> rows;
+    if (all) {
+        for (int i = 0; i < from.GetCount(); ++i) rows.push_back(i);
+    } else {
+        rows = from.GetSelItems();
+    }
+    // From the last to the first, so the indexes of the rest stay good.
+    for (auto it = rows.rbegin(); it != rows.rend(); ++it) {
+        const ReceiverEntry e = fromEntries[static_cast<size_t>(*it)];
+        fromEntries.erase(fromEntries.begin() + *it);
+        from.DeleteString(*it);
+        if (skipHeld && heldKey(toEntries, e.key)) continue;
+        to.AddString(e.name);
+        toEntries.push_back(e);
+    }
+    return !rows.empty();
 }
 
 }  // namespace
@@ -127,15 +151,12 @@ bool CReceiverSelectDlg::OnInitDialog() {
     specialties.SetCurSel(0);
     CheckRadioButton(IDC_RCV_MEMBERS, IDC_RCV_EVERYONE, IDC_RCV_MEMBERS);
     RefillReceiverList();
-    EnableDlgItem(IDC_RCV_BACK_ONE, false);
-    EnableDlgItem(IDC_RCV_BACK_ALL, false);
     return true;
 }
 
 void CReceiverSelectDlg::RefillReceiverList() {
     auto& list = *Item<ui::ListBox>(IDC_RCV_AVAILABLE);
     list.ResetContent();
-    m_available.clear();
     const bool everyone = IsDlgButtonChecked(IDC_RCV_EVERYONE) == 1;
     auto& dBox = *Item<ui::ComboBox>(IDC_RCV_DEPARTMENT);
     auto& sBox = *Item<ui::ComboBox>(IDC_RCV_SPECIALTY);
@@ -175,54 +196,21 @@ void CReceiverSelectDlg::RefillReceiverList() {
         found = ofItems(items);
     }
     if (!read) found.clear();
-    for (const ReceiverEntry& e : found) {
-        list.SetItemData(list.AddString(e.name), static_cast<std::intptr_t>(m_available.size()));
-        m_available.push_back(e);
-    }
-    EnableDlgItem(IDC_RCV_ONE, !m_available.empty());
-    EnableDlgItem(IDC_RCV_ALL, !m_available.empty());
+    for (const ReceiverEntry& e : found) list.AddString(e.name);
+    m_available = std::move(found);
+    enableMoves();
 }
 
 void CReceiverSelectDlg::moveToChosen(bool all) {
-    auto& list = *Item<ui::ListBox>(IDC_RCV_AVAILABLE);
-    auto& target = *Item<ui::ListBox>(IDC_RCV_CHOSEN);
-    std::vector<int> rows;
-    if (all) {
-        for (int i = 0; i < list.GetCount(); ++i) rows.push_back(i);
-    } else {
-        rows = list.GetSelItems();
-    }
-    // From the last to the first, so the indexes of the rest stay good.
-    for (auto it = rows.rbegin(); it != rows.rend(); ++it) {
-        const ReceiverEntry e = m_available[static_cast<size_t>(*it)];
-        m_available.erase(m_available.begin() + *it);
-        list.DeleteString(*it);
-        if (heldKey(chosen, e.key)) continue;
-        target.AddString(e.name);
-        chosen.push_back(e);
-    }
-    if (rows.empty()) return;
-    enableMoves();
+    if (moveRows(*Item<ui::ListBox>(IDC_RCV_AVAILABLE), m_available, *Item<ui::ListBox>(IDC_RCV_CHOSEN), chosen,
+                 all, true))
+        enableMoves();
 }
 
 void CReceiverSelectDlg::moveBack(bool all) {
-    auto& list = *Item<ui::ListBox>(IDC_RCV_CHOSEN);
-    auto& target = *Item<ui::ListBox>(IDC_RCV_AVAILABLE);
-    std::vector<int> rows;
-    if (all) {
-        for (int i = 0; i < list.GetCount(); ++i) rows.push_back(i);
-    } else {
-        rows = list.GetSelItems();
-    }
-    for (auto it = rows.rbegin(); it != rows.rend(); ++it) {
-        const ReceiverEntry e = chosen[static_cast<size_t>(*it)];
-        chosen.erase(chosen.begin() + *it);
-        list.DeleteString(*it);
-        target.AddString(e.name);
-        m_available.push_back(e);
-    }
-    if (rows.empty()) return;
-    enableMoves();
+    if (moveRows(*Item<ui::ListBox>(IDC_RCV_CHOSEN), chosen, *Item<ui::ListBox>(IDC_RCV_AVAILABLE), m_available,
+                 all, false))
+        enableMoves();
 }
 
 void CReceiverSelectDlg::enableMoves() {

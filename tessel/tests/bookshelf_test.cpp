@@ -15,16 +15,6 @@
 
 namespace {
 
-std::string treeText(const ui::TreeCtrl& tree, ui::HTREEITEM item) {
-    std::string out = tree.GetItemText(item);
-    ui::HTREEITEM child = tree.GetChildItem(item);
-    if (!child) return out;
-    out += "(";
-    for (bool first = true; child; child = tree.GetNextSiblingItem(child), first = false)
-        out += (first ? "" : ",") + treeText(tree, child);
-    return out + ")";
-}
-
 ui::HTREEITEM findItem(const ui::TreeCtrl& tree, const std::string& text) {
     for (ui::HTREEITEM h = tree.GetRootItem(); h; h = tree.GetNextItemInOrder(h))
         if (tree.GetItemText(h) == text) return h;
@@ -88,8 +78,8 @@ TEST_P(Bookshelf, OneBookInTwoCategoriesAndThePickStaysDrawn) {
     driver->QueueDialog("CSelBookShelfDlg", [&](ui::Dialog& d) {
         auto& pub = *d.Item<ui::TreeCtrl>(tessel::IDC_SHELF_PUBLIC_TREE);
         auto& own = *d.Item<ui::TreeCtrl>(tessel::IDC_SHELF_PERSONAL_TREE);
-        publicTree = treeText(pub, pub.GetRootItem());
-        personalTree = treeText(own, own.GetRootItem());
+        publicTree = tt::TreeText(pub, pub.GetRootItem());
+        personalTree = tt::TreeText(own, own.GetRootItem());
         name = d.GetDlgItemText(tessel::IDC_SHELF_NAME);
         EXPECT_EQ(d.IsDlgButtonChecked(tessel::IDC_SHELF_PUBLIC), 1);
         EXPECT_EQ(d.IsDlgButtonChecked(tessel::IDC_SHELF_PERSONAL), 1);

@@ -222,17 +222,6 @@ TEST(TitleBlockFactor, SmallerBlocksKeepTheirSizeNearOnesFillTheRoom) {
     for (const auto& c : cases) EXPECT_DOUBLE_EQ(tessel::TitleBlockFactor(c.side, c.room), c.factor) << c.side;
 }
 
-// The tree as "name(child,child)" text.
-std::string treeText(const ui::TreeCtrl& tree, ui::HTREEITEM item) {
-    std::string out = tree.GetItemText(item);
-    ui::HTREEITEM child = tree.GetChildItem(item);
-    if (!child) return out;
-    out += "(";
-    for (bool first = true; child; child = tree.GetNextSiblingItem(child), first = false)
-        out += (first ? "" : ",") + treeText(tree, child);
-    return out + ")";
-}
-
 TEST_P(FramePlacement, ProjectTreeAndTheOpeningValues) {
     // The bar code shown at opening is made with size index 1 although A3 is remembered.
     sql("INSERT INTO stattribute (sid, aid, handle, dvalue) VALUES (4, 1, 3, '')");
@@ -247,7 +236,7 @@ TEST_P(FramePlacement, ProjectTreeAndTheOpeningValues) {
     std::vector<std::string> names, readOnly;
     driver->QueueDialog("CStampFrameDlg", [&](ui::Dialog& d) {
         auto* t = d.Item<ui::TreeCtrl>(tessel::IDC_STAMP_PROJECTS);
-        tree = treeText(*t, t->GetRootItem());
+        tree = tt::TreeText(*t, t->GetRootItem());
         auto* grid = d.Item<ui::GridCtrl>(tessel::IDC_STAMP_GRID);
         for (int r = 1; r < grid->GetRowCount(); ++r) {
             names.push_back(grid->GetItemText(r, 0));

@@ -7,6 +7,16 @@
 
 namespace tt {
 
+std::string TreeText(const ui::TreeCtrl& tree, ui::HTREEITEM item) {
+    std::string out = tree.GetItemText(item);
+    ui::HTREEITEM child = tree.GetChildItem(item);
+    if (!child) return out;
+    out += "(";
+    for (bool first = true; child; child = tree.GetNextSiblingItem(child), first = false)
+        out += (first ? "" : ",") + TreeText(tree, child);
+    return out + ")";
+}
+
 namespace fs = std::filesystem;
 namespace reg = win::reg;
 

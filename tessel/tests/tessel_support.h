@@ -11,8 +11,12 @@
 #include "testing/engine_test.h"
 #include "testing/fixtures.h"
 #include "ui/test_driver.h"
+#include "ui/tree_ctrl.h"
 
 namespace tt {
+
+// The tree under the item as "name(child,child)" text.
+std::string TreeText(const ui::TreeCtrl& tree, ui::HTREEITEM item);
 
 enum class Beside { Vaultdb, Nothing, NoIsDatabaseConnect, NoSendZmsg };
 

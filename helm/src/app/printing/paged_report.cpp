@@ -122,12 +122,11 @@ private:
             break;
         case Slot::Info: {
             const double mid = (kTextLeft + kTextRight) / 2;
-            const size_t cut = s.text.find("^^");
+            const auto [first, second] = SplitReportPair(s.text);
             hline(kTextLeft, kTextRight, top + kLineHeight);
             for (double e : {kTextLeft, mid, kTextRight}) vline(e, top);
-            text(s.text.substr(0, cut), kTextLeft + 1.5, mid, top, ui::DT_LEFT | ui::DT_EXPANDTABS);
-            text(cut == std::string::npos ? std::string() : s.text.substr(cut + 2), mid + 1.5, kTextRight, top,
-                 ui::DT_LEFT | ui::DT_EXPANDTABS);
+            text(first, kTextLeft + 1.5, mid, top, ui::DT_LEFT | ui::DT_EXPANDTABS);
+            text(second, mid + 1.5, kTextRight, top, ui::DT_LEFT | ui::DT_EXPANDTABS);
             break;
         }
         case Slot::Task: {

@@ -31,11 +31,8 @@ int LinePenStyle(int penStyle) {
     return ui::PS_SOLID;
 }
 
-int BoxPenStyle(int penStyle) {
-    if (penStyle & 2) return ui::PS_DASH;
-    if (penStyle & 1) return ui::PS_DOT;
-    return ui::PS_SOLID;
-}
+// A box knows only the dashed and dotted bits of a line's style.
+int BoxPenStyle(int penStyle) { return LinePenStyle(penStyle & 3); }
 
 // ---- renderer ----
 
@@ -445,7 +442,7 @@ int CPrintPage::PrintValueInRegion(CPrintRegion* region, int dy, int dx, unsigne
 }
 
 void CPrintPage::textInRect(int top, int left, int bottom, int right, unsigned flags, int pointSize,
-                            std::string_view text, bool setEnd) {
+                            std::string_view text) {
     if (left > m_state.right || top > m_state.bottom) return;
     WithSavedState([&] {
         m_state.x = left;
@@ -456,13 +453,13 @@ void CPrintPage::textInRect(int top, int left, int bottom, int right, unsigned f
         if (flags != PF_KEEP) m_state.flags = flags;
         if (pointSize > 0) m_state.pointSize = pointSize;
         m_renderer.DrawText(m_state, m_lineSpacing);
-        if (setEnd) m_textEnd = m_state.lastRight;
+        m_textEnd = m_state.lastRight;
     });
 }
 
 void CPrintPage::PrintTextInRect(int top, int left, int bottom, int right, unsigned flags, int pointSize,
                                  std::string_view text) {
-    textInRect(top, left, bottom, right, flags, pointSize, text, true);
+    textInRect(top, left, bottom, right, flags, pointSize, text);
 }
 
 void CPrintPage::PrintTextInRect(double top, double left, double bottom, double right, unsigned flags,
@@ -470,12 +467,12 @@ void CPrintPage::PrintTextInRect(double top, double left, double bottom, double 
     int t, l, b, r;
     toUnits(top, left, t, l);
     toUnits(bottom, right, b, r);
-    textInRect(t, l, b, r, flags, pointSize, text, true);
+    textInRect(t, l, b, r, flags, pointSize, text);
 }
 
 void CPrintPage::PrintValueInRect(int top, int left, int bottom, int right, unsigned flags, int pointSize,
                                   uint32_t value) {
-    if (m_formatter) textInRect(top, left, bottom, right, flags, pointSize, m_formatter(value), true);
+    if (m_formatter) textInRect(top, left, bottom, right, flags, pointSize, m_formatter(value));
 }
 
 void CPrintPage::textInRegionRect(CPrintRegion* region, int top, int left, int bottom, int right, unsigned flags,

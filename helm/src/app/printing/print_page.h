@@ -221,8 +221,7 @@ private:
     std::string formatV(const char* fmt, va_list args) const __attribute__((format(printf, 2, 0)));
     int printAt(int y, int x, unsigned flags, int pointSize, std::string_view text);
     int printInRegion(CPrintRegion* region, int dy, int dx, unsigned flags, int pointSize, std::string_view text);
-    void textInRect(int top, int left, int bottom, int right, unsigned flags, int pointSize, std::string_view text,
-                    bool setEnd);
+    void textInRect(int top, int left, int bottom, int right, unsigned flags, int pointSize, std::string_view text);
     void textInRegionRect(CPrintRegion* region, int top, int left, int bottom, int right, unsigned flags,
                           int pointSize, std::string_view text, bool setEnd);
     void toUnits(double y, double x, int& uy, int& ux) const;

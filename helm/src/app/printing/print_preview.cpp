@@ -415,7 +415,7 @@ bool CPrintPreviewDlg::OnInitDialog() {
 
     m_nCurPage = 1;
     enable({ID_PAGE_FIRST, ID_PAGE_PREV}, false);
-    enable({ID_PAGE_GOTO, ID_PAGE_NEXT, ID_PAGE_LAST}, m_nTotalRows > m_nFirstRows);
+    enable({ID_PAGE_GOTO, ID_PAGE_NEXT, ID_PAGE_LAST}, m_nTotalRows > kPreviewFirstRows);
     m_pCanvas->SetPage(m_nPageCount, m_nCurPage);
     m_list.SetFocus();
     return false;
@@ -475,8 +475,8 @@ void CPrintPreviewDlg::OnPrev() {
 void CPrintPreviewDlg::OnNext() {
     ++m_nCurPage;
     enable({ID_PAGE_FIRST, ID_PAGE_PREV}, true);
-    int remaining = m_nTotalRows - m_nNextRows * m_nCurPage;
-    if (m_nCurPage < 3) remaining += m_nNextRows - m_nFirstRows;
+    int remaining = m_nTotalRows - kPreviewNextRows * m_nCurPage;
+    if (m_nCurPage < 3) remaining += kPreviewNextRows - kPreviewFirstRows;
     enable({ID_PAGE_NEXT, ID_PAGE_LAST}, remaining >= 1);
     showPage();
 }
@@ -489,7 +489,7 @@ void CPrintPreviewDlg::OnLast() {
 }
 
 void CPrintPreviewDlg::OnGoto() {
-    const int count = PreviewPageCount(m_nTotalRows);
+    const int count = m_nPageCount;
     CGotoPageDlg dlg(count, m_nCurPage, this);
     if (dlg.DoModal() != 1) return;
     const int page = dlg.ChosenPage();

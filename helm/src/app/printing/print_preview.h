@@ -202,8 +202,6 @@ private:
 
     PreviewData m_data;
     int m_nTotalRows = 0;
-    int m_nFirstRows = kPreviewFirstRows;
-    int m_nNextRows = kPreviewNextRows;
     int m_nCurPage = 1;
     int m_nPageCount = 1;
     QToolBar* m_pToolBar = nullptr;

@@ -19,6 +19,8 @@ int CTablePrinter::headingHeight() const {
     return m_table.noHeading == 1 ? 0 : GetRowHeight(0) * m_table.headingLines;
 }
 
+int CTablePrinter::rowTop(int row) const { return int(headingHeight() + GetRowHeight(1) * row + m_table.top); }
+
 int CTablePrinter::columnLeft(int col) const {
     int x = int(m_table.left);
     for (int c = 0; c < col; ++c) x += int(m_table.columns[size_t(c)].width);
@@ -98,13 +100,13 @@ void CTablePrinter::DrawColumnLines() {
 
 void CTablePrinter::DrawCell(int row, int col) {
     if (m_table.groupRows != 0) return;
-    const int top = int(headingHeight() + GetRowHeight(1) * row + m_table.top);
+    const int top = rowTop(row);
     m_page.DrawBox(top, columnLeft(col), top + GetRowHeight(1), columnRight(col), 1,
                    m_table.columns[size_t(col)].shade, 0);
 }
 
 void CTablePrinter::cellText(const std::string& text, int row, int col, int pointSize, unsigned flags, int inset) {
-    const int top = int(headingHeight() + GetRowHeight(1) * row + m_table.top);
+    const int top = rowTop(row);
     const int shade = m_table.columns[size_t(col)].shade;
     m_page.State().fill = shade;
     double oldSpacing = m_page.SetLineSpacing(2.0);

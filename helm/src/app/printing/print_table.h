@@ -36,6 +36,8 @@ public:
 
 private:
     int headingHeight() const;
+    // The top of a body row's cell.
+    int rowTop(int row) const;
     int columnLeft(int col) const;
     int columnRight(int col) const;
     void cellText(const std::string& text, int row, int col, int pointSize, unsigned flags, int inset);

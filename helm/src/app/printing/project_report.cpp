@@ -21,6 +21,12 @@ std::vector<std::string> SplitReportLine(const std::string& line, bool body) {
     return fields;
 }
 
+std::pair<std::string, std::string> SplitReportPair(const std::string& line) {
+    const size_t at = line.find("^^");
+    if (at == std::string::npos) return {line, std::string()};
+    return {line.substr(0, at), line.substr(at + 2)};
+}
+
 namespace {
 
 std::string commasToLines(std::string s) {
@@ -48,9 +54,7 @@ void PrintProjectInfoPage(CPrintPage* page, const std::string& title, const std:
     }
     double r = 0.1;
     for (const std::string& line : info) {
-        const size_t at = line.find("^^");
-        const std::string first = line.substr(0, at);
-        const std::string second = at == std::string::npos ? std::string() : line.substr(at + 2);
+        const auto [first, second] = SplitReportPair(line);
         p.PrintInRegion(left, r, 0.05, PF_SINGLELINE, 10, "%s", first.c_str());
         const double next = p.PrintInRegion(right, r, 0.05, PF_SINGLELINE, 10, "%s", second.c_str());
         // Without the right region the rows still step down.
@@ -90,9 +94,7 @@ void PrintProjectInfoPage(CPrintPage* page, const std::string& title, const std:
     if (!roles.empty()) {
         row = p.Print(row, 0.0, PF_BOLD | PF_LEFT, 10, "%s", "项目角色:");
         for (const std::string& line : roles) {
-            const size_t at = line.find("^^");
-            const std::string role = line.substr(0, at);
-            const std::string persons = at == std::string::npos ? std::string() : line.substr(at + 2);
+            const auto [role, persons] = SplitReportPair(line);
             row = p.Print(row, 0.1, PF_LEFT, 10, "%s: %s", role.c_str(), persons.c_str());
         }
     }

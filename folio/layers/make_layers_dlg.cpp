@@ -2,11 +2,8 @@
 
 #include <QGridLayout>
 #include <QGroupBox>
-#include <QPainter>
 #include <QPixmap>
 #include <QVBoxLayout>
-
-#include <cstdlib>
 
 #include "cad/editor.h"
 #include "cad/view.h"
@@ -30,12 +27,6 @@ std::vector<LayerItem>& StandardLayerList() {
     static std::vector<LayerItem> layers;
     return layers;
 }
-
-std::string ColorText(int color) { return dbops::LayerColorText(color); }
-
-int ColorFromText(const std::string& text) { return dbops::LayerColorFromText(text); }
-
-int SwatchIndex(int c) { return dbops::LayerSwatchIndex(c); }
 
 void AddColorSwatches(ui::ImageList& images) {
     for (int c : dbops::LayerSwatchColors()) images.Add(QIcon(cad::aciSwatch(c, 14, 16)));
@@ -105,8 +96,8 @@ LayerItem* CMakeLayersDlg::FindLayer(int id) {
 void CMakeLayersDlg::AddLayerRow(int id, const std::string& name, int color, bool checked) {
     const int row = m_layerList->InsertItem(m_layerList->GetItemCount(), name);
     m_layerList->SetItemData(row, id);
-    m_layerList->SetItemText(row, 1, ColorText(color));
-    m_layerList->SetItemImage(row, 1, SwatchIndex(color));
+    m_layerList->SetItemText(row, 1, dbops::LayerColorText(color));
+    m_layerList->SetItemImage(row, 1, dbops::LayerSwatchIndex(color));
     m_layerList->SetCheck(row, checked);
 }
 
@@ -191,7 +182,7 @@ void CMakeLayersDlg::OnOK() {
         bool added = false;
         for (int row = 0; row < m_layerList->GetItemCount(); ++row) {
             if (!m_layerList->GetCheck(row)) continue;
-            const int color = ColorFromText(m_layerList->GetItemText(row, 1));
+            const int color = dbops::LayerColorFromText(m_layerList->GetItemText(row, 1));
             const std::string name = dbops::TrimBlanksAndTabs(m_layerList->GetItemText(row, 0));
             // A layer the drawing has already keeps what it is.
             if (name.empty() || db->layer(name)) continue;

@@ -21,14 +21,8 @@ struct LayerItem {
 // The module's standard-layer list, reloaded at each opening of the dialog.
 std::vector<LayerItem>& StandardLayerList();
 
-// The text a colour index shows: the seven named colours, else the number.
-std::string ColorText(int color);
-// The colour index a text stands for (the reverse of ColorText).
-int ColorFromText(const std::string& text);
-// The swatch image of a colour index; -1 for colour 0 (none).
-int SwatchIndex(int color);
 // The swatch images, 14 x 16, each the host's colour of the index that
-// SwatchIndex places there.
+// dbops::LayerSwatchIndex places there.
 void AddColorSwatches(ui::ImageList& images);
 
 class CMakeLayersDlg : public ui::Dialog {

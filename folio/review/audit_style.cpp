@@ -5,8 +5,6 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QPainter>
-#include <cstdio>
-#include <cstdlib>
 
 #include "cad/editor.h"
 #include "cad/tables.h"
@@ -16,45 +14,19 @@
 
 namespace folio {
 
-namespace {
-
-constexpr const char* kSection = "AUDITPARAM";
-
-std::string readKey(const char* key, const char* def) {
-    std::string v;
-    dbops::GetConfigInfo(kSection, key, def, v);
-    return v;
-}
-
-std::string fixed3(double v) {
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%.3f", v);
-    return buf;
-}
-
-}  // namespace
-
 AuditParam LoadAuditParam() {
-    AuditParam p;
-    p.textStyle = readKey("TextStyle", "Strakvel");
-    p.textPosFlag = std::atoi(readKey("TextPosFlag", "0").c_str());
-    p.textHeight = std::atof(readKey("TextHeight", "1250").c_str());
-    p.textDistanceLine = std::atof(readKey("TextDistanceLine", "625").c_str());
-    p.lineWidth = std::atof(readKey("LineWidth", "50").c_str());
-    p.arrowSize = std::atof(readKey("ArrowSize", "1250").c_str());
-    p.pictureType = std::atoi(readKey("PictureType", "0").c_str());
-    return p;
+    return dbops::ReadAnnotationStyle([](const char* key, const char* fallback) {
+        std::string v;
+        dbops::GetConfigInfo(dbops::kAnnotationStyleSection, key, fallback, v);
+        return v;
+    });
 }
 
 void SaveAuditParam(const AuditParam& p) {
     // A key that cannot be written is not reported; those before it stay.
-    dbops::SetConfigInfo(kSection, "TextStyle", p.textStyle);
-    dbops::SetConfigInfo(kSection, "TextPosFlag", std::to_string(p.textPosFlag));
-    dbops::SetConfigInfo(kSection, "TextHeight", fixed3(p.textHeight));
-    dbops::SetConfigInfo(kSection, "TextDistanceLine", fixed3(p.textDistanceLine));
-    dbops::SetConfigInfo(kSection, "LineWidth", fixed3(p.lineWidth));
-    dbops::SetConfigInfo(kSection, "ArrowSize", fixed3(p.arrowSize));
-    dbops::SetConfigInfo(kSection, "PictureType", std::to_string(p.pictureType));
+    dbops::WriteAnnotationStyle(p, [](const char* key, const std::string& value) {
+        dbops::SetConfigInfo(dbops::kAnnotationStyleSection, key, value);
+    });
 }
 
 QPixmap ShapePicture(int shape, bool selected) {
@@ -102,7 +74,7 @@ QPixmap ShapePicture(int shape, bool selected) {
 
 CAuditStyleDlg::CAuditStyleDlg(ui::Wnd* parent) : Dialog("CAuditStyleDlg", "设置", parent) {}
 
-bool CAuditStyleDlg::ShowsSelected(int shape) const { return shape >= 0 && shape < 6 && m_selected[shape]; }
+bool CAuditStyleDlg::ShowsSelected(int shape) const { return shape >= 0 && shape < 6 && shape == m_param.pictureType; }
 
 void CAuditStyleDlg::CreateControls() {
     auto* lay = new QGridLayout(widget());
@@ -173,11 +145,9 @@ void CAuditStyleDlg::DoDataExchange(ui::DataExchange& dx) {
 
 void CAuditStyleDlg::ChooseShape(int shape) {
     m_param.pictureType = shape;
-    for (int k = 0; k < 6; ++k) {
-        m_selected[k] = k == shape;
+    for (int k = 0; k < 6; ++k)
         if (auto* b = Item<ui::Button>(kShapeButtons[k]))
-            if (auto* qb = qobject_cast<QAbstractButton*>(b->widget())) qb->setIcon(QIcon(ShapePicture(k, m_selected[k])));
-    }
+            if (auto* qb = qobject_cast<QAbstractButton*>(b->widget())) qb->setIcon(QIcon(ShapePicture(k, k == shape)));
 }
 
 void CAuditStyleDlg::OnOK() {

@@ -4,19 +4,12 @@
 #include <QPixmap>
 #include <string>
 
+#include "dbops/review/annotation_rules.h"
 #include "ui/dialog.h"
 
 namespace folio {
 
-struct AuditParam {
-    std::string textStyle = "Strakvel";
-    int textPosFlag = 0;  // 0 above the end stroke, 1 beyond its end
-    double textHeight = 1250;
-    double textDistanceLine = 625;
-    double lineWidth = 50;
-    double arrowSize = 1250;
-    int pictureType = 0;  // 0 arrow .. 5 cross
-};
+using AuditParam = dbops::AnnotationStyle;
 
 // The seven keys, a missing one giving its default.
 AuditParam LoadAuditParam();
@@ -53,7 +46,6 @@ protected:
 private:
     void ChooseShape(int shape);
     AuditParam m_param;
-    bool m_selected[6] = {};
 };
 
 }  // namespace folio

@@ -10,6 +10,7 @@
 #include <filesystem>
 
 #include "cad/editor.h"
+#include "dbops/templates/layer_colors.h"
 #include "folio_support.h"
 #include "host.h"
 #include "layers/color_button.h"
@@ -37,13 +38,13 @@ TEST(LayerColours, TextsAndSwatchesFollowTheColourIndex) {
         {15, "15", 177}, {16, "16", 33}, {248, "248", 32}, {249, "249", 248}, {250, "250", 249}, {0, "0", -1},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(folio::ColorText(c.color), c.text) << c.color;
-        EXPECT_EQ(folio::SwatchIndex(c.color), c.swatch) << c.color;
-        EXPECT_EQ(folio::ColorFromText(c.text), c.color) << c.text;
+        EXPECT_EQ(dbops::LayerColorText(c.color), c.text) << c.color;
+        EXPECT_EQ(dbops::LayerSwatchIndex(c.color), c.swatch) << c.color;
+        EXPECT_EQ(dbops::LayerColorFromText(c.text), c.color) << c.text;
     }
     // Every colour has a swatch of its own, drawn in the host's colour.
     std::set<int> seen;
-    for (int c = 1; c <= 255; ++c) EXPECT_TRUE(seen.insert(folio::SwatchIndex(c)).second) << c;
+    for (int c = 1; c <= 255; ++c) EXPECT_TRUE(seen.insert(dbops::LayerSwatchIndex(c)).second) << c;
     ui::ImageList images;
     folio::AddColorSwatches(images);
     EXPECT_EQ(images.GetImageCount(), 9 + 10 * 24 + 7);

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 
 #include "win/gbk.h"
 
@@ -16,7 +17,36 @@ constexpr double kThreeQuarters = 4.7123889;
 constexpr double kFull = 6.2831852;
 constexpr double kHalfPi = 1.57079632679489661923;
 
+std::string fixed3(double v) {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.3f", v);
+    return buf;
+}
+
 }  // namespace
+
+AnnotationStyle ReadAnnotationStyle(const std::function<std::string(const char* key, const char* fallback)>& read) {
+    AnnotationStyle s;
+    s.textStyle = read("TextStyle", "Strakvel");
+    s.textPosFlag = std::atoi(read("TextPosFlag", "0").c_str());
+    s.textHeight = std::atof(read("TextHeight", "1250").c_str());
+    s.textDistanceLine = std::atof(read("TextDistanceLine", "625").c_str());
+    s.lineWidth = std::atof(read("LineWidth", "50").c_str());
+    s.arrowSize = std::atof(read("ArrowSize", "1250").c_str());
+    s.pictureType = std::atoi(read("PictureType", "0").c_str());
+    return s;
+}
+
+void WriteAnnotationStyle(const AnnotationStyle& s,
+                          const std::function<void(const char* key, const std::string& value)>& write) {
+    write("TextStyle", s.textStyle);
+    write("TextPosFlag", std::to_string(s.textPosFlag));
+    write("TextHeight", fixed3(s.textHeight));
+    write("TextDistanceLine", fixed3(s.textDistanceLine));
+    write("LineWidth", fixed3(s.lineWidth));
+    write("ArrowSize", fixed3(s.arrowSize));
+    write("PictureType", std::to_string(s.pictureType));
+}
 
 void AnnotationLayoutByAngle(double a, int flag, int& attachment, int& direction, bool uprightCentred) {
     int above = 8, beyond = 5;

@@ -1,8 +1,6 @@
 #include "review/annotations.h"
 
 #include <algorithm>
-#include <cstdio>
-#include <cstdlib>
 
 #include "cad/editor.h"
 #include "cad/sds_resbuf.h"
@@ -14,45 +12,18 @@ namespace tessel {
 
 namespace sds = cad::sds;
 
-namespace {
-
-constexpr const char* kSection = "AUDITPARAM";
-
-std::string config(const char* key, const char* fallback) {
-    std::string value;
-    Vaultdb().GetConfigInfo(kSection, key, fallback, value);
-    return value;
-}
-
-std::string fixed3(double v) {
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%.3f", v);
-    return buf;
-}
-
-}  // namespace
-
 AuditParam ReadAuditParam() {
-    AuditParam p;
-    p.textStyle = config("TextStyle", kStrakvel);
-    p.textPosFlag = std::atoi(config("TextPosFlag", "0").c_str());
-    p.textHeight = std::atof(config("TextHeight", "1250").c_str());
-    p.textDistanceLine = std::atof(config("TextDistanceLine", "625").c_str());
-    p.lineWidth = std::atof(config("LineWidth", "50").c_str());
-    p.arrowSize = std::atof(config("ArrowSize", "1250").c_str());
-    p.pictureType = std::atoi(config("PictureType", "0").c_str());
-    return p;
+    return dbops::ReadAnnotationStyle([](const char* key, const char* fallback) {
+        std::string value;
+        Vaultdb().GetConfigInfo(dbops::kAnnotationStyleSection, key, fallback, value);
+        return value;
+    });
 }
 
 void WriteAuditParam(const AuditParam& p) {
-    VaultdbSlots& v = Vaultdb();
-    v.SetConfigInfo(kSection, "TextStyle", p.textStyle);
-    v.SetConfigInfo(kSection, "TextPosFlag", std::to_string(p.textPosFlag));
-    v.SetConfigInfo(kSection, "TextHeight", fixed3(p.textHeight));
-    v.SetConfigInfo(kSection, "TextDistanceLine", fixed3(p.textDistanceLine));
-    v.SetConfigInfo(kSection, "LineWidth", fixed3(p.lineWidth));
-    v.SetConfigInfo(kSection, "ArrowSize", fixed3(p.arrowSize));
-    v.SetConfigInfo(kSection, "PictureType", std::to_string(p.pictureType));
+    dbops::WriteAnnotationStyle(p, [](const char* key, const std::string& value) {
+        Vaultdb().SetConfigInfo(dbops::kAnnotationStyleSection, key, value);
+    });
 }
 
 void EnsureStrakvelStyle() {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "cad/sds.h"
+#include "dbops/review/annotation_rules.h"
 
 namespace tessel {
 
@@ -17,15 +18,7 @@ using cad::sds::ResBuf;
 inline constexpr const char* kReviewApp = "Zunro";
 inline constexpr const char* kStrakvel = "Strakvel";
 
-struct AuditParam {
-    std::string textStyle = kStrakvel;
-    int textPosFlag = 0;  // 0 above the shoulder, 1 beyond its end
-    double textHeight = 1250;
-    double textDistanceLine = 625;
-    double lineWidth = 50;
-    double arrowSize = 1250;
-    int pictureType = 0;  // 0 arrow .. 5 cross
-};
+using AuditParam = dbops::AnnotationStyle;
 
 // The seven keys through the library's GetConfigInfo, a missing one its default.
 AuditParam ReadAuditParam();

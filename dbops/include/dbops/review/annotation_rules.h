@@ -1,7 +1,9 @@
 #pragma once
-// The rules of a redline annotation that every CAD module draws alike: where
-// its text sits by the angle of the leader's last stroke, the arrow head's
-// width, the limit of its text, and the time stamp that binds its entities.
+// The rules of a redline annotation that every CAD module draws alike: its
+// style as the settings keep it, where its text sits by the angle of the
+// leader's last stroke, the arrow head's width, the limit of its text, and
+// the time stamp that binds its entities.
+#include <functional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -9,6 +11,25 @@
 #include "win/datetime.h"
 
 namespace dbops {
+
+// The settings section that holds the annotation style.
+inline constexpr const char* kAnnotationStyleSection = "AUDITPARAM";
+
+struct AnnotationStyle {
+    std::string textStyle = "Strakvel";
+    int textPosFlag = 0;  // 0 above the end stroke, 1 beyond its end
+    double textHeight = 1250;
+    double textDistanceLine = 625;
+    double lineWidth = 50;
+    double arrowSize = 1250;
+    int pictureType = 0;  // 0 arrow .. 5 cross
+};
+
+// The seven keys through `read` (key, default), a missing one its default.
+AnnotationStyle ReadAnnotationStyle(const std::function<std::string(const char* key, const char* fallback)>& read);
+// The seven keys in their order through `write`: sizes "%.3f", flags "%d".
+void WriteAnnotationStyle(const AnnotationStyle& style,
+                          const std::function<void(const char* key, const std::string& value)>& write);
 
 // The arrow head's end width per unit of its length (83 / 253).
 inline constexpr double kArrowHeadRatio = 0.32806324110671936;

@@ -2,7 +2,6 @@
 
 #include <QGridLayout>
 #include <QLabel>
-#include <ctime>
 #include <filesystem>
 
 #include "app.h"
@@ -24,15 +23,6 @@ constexpr int kShown = 1, kHidden = 2;
 void closeWith(ui::Dialog& d, const char* text) {
     ui::MessageBox(&d, text, "提示", ui::MB_OK | ui::MB_ICONQUESTION);
     d.EndDialog(ui::IDCANCEL);
-}
-
-std::string localTimeText(const char* format) {
-    std::time_t now = std::time(nullptr);
-    std::tm tm{};
-    localtime_r(&now, &tm);
-    char buf[64];
-    std::strftime(buf, sizeof buf, format, &tm);
-    return buf;
 }
 
 // One row per annotation: number, bulb, text, time stamp; the row value is
@@ -176,7 +166,7 @@ void CAuditStampDlg::OnOK() {
     }
     std::string folder;
     Vaultdb().GetZTempPath(260, folder);
-    const std::string time = localTimeText("%Y-%m-%d %H-%M-%S");
+    const std::string time = LocalTimeText("%Y-%m-%d %H-%M-%S");
     const std::string saved = folder + "auditfile_" + std::to_string(m_designFid) + "_" + time + ".dxf";
     const std::string copy = folder + "auditfilecpy_" + std::to_string(m_designFid) + "_" + time + ".dxf";
     ResBuf echo;

@@ -400,12 +400,9 @@ TEST_F(LastLayouts, TheLogosComeFromBesideThePlugInsAndAMissingOneIsLeftOut) {
 TEST_F(LastLayouts, PicturesOfTwoPageCatalogues) {
     ui::EnsureApplication();
     const int rows[18] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 30, 30, 30, 30, 40, 35};
-    for (int layoutNo = 12; layoutNo <= 17; ++layoutNo) {
-        auto drawn = foliotest::DrawCatalogue(layoutNo, catalogue(layoutNo, rows[layoutNo]));
-        char name[32];
-        std::snprintf(name, sizeof name, "layout-%02d.png", layoutNo);
-        EXPECT_GT(foliotest::KeepPicture(*drawn.db, cad::Extents3d{{-13, -5, 0}, {215, 612, 0}}, name), 2000) << layoutNo;
-    }
+    for (int layoutNo = 12; layoutNo <= 17; ++layoutNo)
+        EXPECT_GT(foliotest::KeepLayoutPicture(layoutNo, rows[layoutNo], cad::Extents3d{{-13, -5, 0}, {215, 612, 0}}), 2000)
+            << layoutNo;
 }
 
 // Dialog 128 now offers all 18 layouts; the sample pages of 12 to 17 differ.

@@ -408,12 +408,9 @@ TEST_F(LayoutDxf, Layouts9To11DifferOnlyInLogosAndTheFixedLine) {
 TEST_F(LayoutDxf, PicturesOfTwoPageCatalogues) {
     ui::EnsureApplication();
     const int rows[12] = {0, 0, 45, 30, 30, 30, 25, 20, 25, 35, 35, 35};
-    for (int layoutNo = 2; layoutNo <= 11; ++layoutNo) {
-        auto drawn = foliotest::DrawCatalogue(layoutNo, catalogue(layoutNo, rows[layoutNo]));
-        char name[32];
-        std::snprintf(name, sizeof name, "layout-%02d.png", layoutNo);
-        EXPECT_GT(foliotest::KeepPicture(*drawn.db, cad::Extents3d{{-5, -5, 0}, {215, 612, 0}}, name), 2000) << layoutNo;
-    }
+    for (int layoutNo = 2; layoutNo <= 11; ++layoutNo)
+        EXPECT_GT(foliotest::KeepLayoutPicture(layoutNo, rows[layoutNo], cad::Extents3d{{-5, -5, 0}, {215, 612, 0}}), 2000)
+            << layoutNo;
 }
 
 // Dialog 128 offers layouts 2 to 11 and shows the sample page of the one

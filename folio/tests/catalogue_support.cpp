@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 
@@ -52,14 +53,12 @@ zt::DxfDump SaveAndDump(cad::Database& db, const std::string& path) {
     return zt::DumpDxf(path);
 }
 
-namespace {
-void keep(const QImage& img, const std::string& name) {
+void KeepImage(const QImage& img, const std::string& name) {
     if (const char* out = std::getenv("ZUNRO_ARTIFACT_DIR")) {
         std::filesystem::create_directories(out);
         img.save(QString::fromStdString(std::string(out) + "/" + name));
     }
 }
-}  // namespace
 
 void LayoutDumpTest::SetUp() {
     saved = folio::State().modulePath;
@@ -86,11 +85,18 @@ int KeepPicture(const cad::Database& db, const cad::Extents3d& part, const std::
     int ink = 0;
     for (int y = 0; y < img.height(); y += 3)
         for (int x = 0; x < img.width(); x += 3) ink += img.pixelColor(x, y) != QColor(Qt::white);
-    keep(img, name);
+    KeepImage(img, name);
     return ink;
 }
 
-void KeepScreenshot(QWidget* widget, const std::string& name) { keep(widget->grab().toImage(), name); }
+int KeepLayoutPicture(int layoutNo, int rows, const cad::Extents3d& part) {
+    auto drawn = DrawCatalogue(layoutNo, Catalogue(layoutNo, rows));
+    char name[32];
+    std::snprintf(name, sizeof name, "layout-%02d.png", layoutNo);
+    return KeepPicture(*drawn.db, part, name);
+}
+
+void KeepScreenshot(QWidget* widget, const std::string& name) { KeepImage(widget->grab().toImage(), name); }
 
 std::vector<std::string> TextsOf(const cad::Database& db) {
     std::vector<std::string> texts;

@@ -14,6 +14,7 @@
 #include "testing/dxf_dump.h"
 #include "testing/fixtures.h"
 
+class QImage;
 class QWidget;
 
 namespace foliotest {
@@ -72,6 +73,11 @@ std::vector<std::string> TextsOf(const cad::Database& db);
 // kept as the named picture when an artifact folder is set; the number of
 // inked points of a 3 by 3 sampling.
 int KeepPicture(const cad::Database& db, const cad::Extents3d& part, const std::string& name);
+// Two pages of the layout's catalogue of rows 1..rows as KeepPicture shows the
+// part, kept as "layout-NN.png"; the inked points KeepPicture counts.
+int KeepLayoutPicture(int layoutNo, int rows, const cad::Extents3d& part);
+// The image kept as the named picture when an artifact folder is set.
+void KeepImage(const QImage& img, const std::string& name);
 // The widget as it shows, kept as the named picture when an artifact folder is set.
 void KeepScreenshot(QWidget* widget, const std::string& name);
 

@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 
 #include "cad/entities.h"
 #include "catalogue/layouts.h"
@@ -415,15 +414,7 @@ TEST(LayoutDialog, OffersAllEighteenLayoutsWithSamplePagesOf12To17) {
         for (int i = 0; i < 18; ++i)
             EXPECT_TRUE(d.Item<ui::Button>(folio::CDwgListStyleDlg::kLayoutIds[i])->IsWindowEnabled()) << i;
         for (int layoutNo = 12; layoutNo <= 17; ++layoutNo) {
-            ASSERT_TRUE(d.PressButton(folio::CDwgListStyleDlg::kLayoutIds[layoutNo])) << layoutNo;
-            ASSERT_NE(dlg.previewDrawing(), nullptr);
-            const auto texts = foliotest::TextsOf(*dlg.previewDrawing());
-            EXPECT_EQ(texts, foliotest::TextsOf(*folio::DrawSamplePage(layoutNo))) << layoutNo;
-            EXPECT_NE(std::find(texts.begin(), texts.end(), "总平面图"), texts.end()) << "the sample's rows";
-            shown.push_back(texts);
-            char name[40];
-            std::snprintf(name, sizeof name, "dialog128-layout-%02d.png", layoutNo);
-            foliotest::KeepScreenshot(d.widget(), name);
+            ASSERT_NO_FATAL_FAILURE(foliotest::ShowSamplePage(d, dlg, layoutNo, shown));
         }
         d.PressButton(ui::IDOK);
     });

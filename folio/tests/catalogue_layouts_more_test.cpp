@@ -423,15 +423,7 @@ TEST(LayoutDialog, OffersLayouts2To11WithTheirSamplePages) {
     driver.QueueDialog("CDwgListStyleDlg", [&](ui::Dialog& d) {
         for (int layoutNo = 2; layoutNo <= 11; ++layoutNo) {
             ASSERT_TRUE(d.Item<ui::Button>(folio::CDwgListStyleDlg::kLayoutIds[layoutNo])->IsWindowEnabled()) << layoutNo;
-            ASSERT_TRUE(d.PressButton(folio::CDwgListStyleDlg::kLayoutIds[layoutNo])) << layoutNo;
-            ASSERT_NE(dlg.previewDrawing(), nullptr);
-            const auto texts = foliotest::TextsOf(*dlg.previewDrawing());
-            EXPECT_EQ(texts, foliotest::TextsOf(*folio::DrawSamplePage(layoutNo))) << layoutNo;
-            EXPECT_NE(std::find(texts.begin(), texts.end(), "总平面图"), texts.end()) << "the sample's rows";
-            shown.push_back(texts);
-            char name[40];
-            std::snprintf(name, sizeof name, "dialog128-layout-%02d.png", layoutNo);
-            foliotest::KeepScreenshot(d.widget(), name);
+            ASSERT_NO_FATAL_FAILURE(foliotest::ShowSamplePage(d, dlg, layoutNo, shown));
         }
         d.PressButton(ui::IDOK);
     });

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -12,6 +13,7 @@
 #include "cad/dxf.h"
 #include "cad/entities.h"
 #include "cad/view.h"
+#include "dialogs/dwg_list_style_dlg.h"
 #include "folio_support.h"
 #include "shell/module.h"
 #include "ui/app.h"
@@ -97,6 +99,19 @@ int KeepLayoutPicture(int layoutNo, int rows, const cad::Extents3d& part) {
 }
 
 void KeepScreenshot(QWidget* widget, const std::string& name) { KeepImage(widget->grab().toImage(), name); }
+
+void ShowSamplePage(ui::Dialog& d, const folio::CDwgListStyleDlg& dlg, int layoutNo,
+                    std::vector<std::vector<std::string>>& shown) {
+    ASSERT_TRUE(d.PressButton(folio::CDwgListStyleDlg::kLayoutIds[layoutNo])) << layoutNo;
+    ASSERT_NE(dlg.previewDrawing(), nullptr);
+    const auto texts = TextsOf(*dlg.previewDrawing());
+    EXPECT_EQ(texts, TextsOf(*folio::DrawSamplePage(layoutNo))) << layoutNo;
+    EXPECT_NE(std::find(texts.begin(), texts.end(), "总平面图"), texts.end()) << "the sample's rows";
+    shown.push_back(texts);
+    char name[40];
+    std::snprintf(name, sizeof name, "dialog128-layout-%02d.png", layoutNo);
+    KeepScreenshot(d.widget(), name);
+}
 
 std::vector<std::string> TextsOf(const cad::Database& db) {
     std::vector<std::string> texts;

@@ -5,8 +5,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
-#include <filesystem>
 #include <set>
 #include <tuple>
 
@@ -272,10 +270,7 @@ TEST(CataloguePictures, TwoPageCataloguesOfLayouts0And1) {
         EXPECT_GT(inkIn(310, 607), 1000) << layoutNo;
         EXPECT_GT(inkIn(0, 297), 1000) << layoutNo;
         EXPECT_EQ(inkIn(299, 308), 0) << "the pages stand apart";
-        if (const char* out = std::getenv("ZUNRO_ARTIFACT_DIR")) {
-            std::filesystem::create_directories(out);
-            img.save(QString::fromStdString(std::string(out) + "/catalogue_layout" + std::to_string(layoutNo) + ".png"));
-        }
+        foliotest::KeepImage(img, "catalogue_layout" + std::to_string(layoutNo) + ".png");
     }
 }
 

@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 
 #include "cad/entities.h"
 #include "catalogue/layouts.h"
@@ -400,12 +399,9 @@ TEST_F(LastLayouts, TheLogosComeFromBesideThePlugInsAndAMissingOneIsLeftOut) {
 TEST_F(LastLayouts, PicturesOfTwoPageCatalogues) {
     ui::EnsureApplication();
     const int rows[18] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 30, 30, 30, 30, 40, 35};
-    for (int layoutNo = 12; layoutNo <= 17; ++layoutNo) {
-        auto drawn = foliotest::DrawCatalogue(layoutNo, catalogue(layoutNo, rows[layoutNo]));
-        char name[32];
-        std::snprintf(name, sizeof name, "layout-%02d.png", layoutNo);
-        EXPECT_GT(foliotest::KeepPicture(*drawn.db, cad::Extents3d{{-13, -5, 0}, {215, 612, 0}}, name), 2000) << layoutNo;
-    }
+    for (int layoutNo = 12; layoutNo <= 17; ++layoutNo)
+        EXPECT_GT(foliotest::KeepLayoutPicture(layoutNo, rows[layoutNo], cad::Extents3d{{-13, -5, 0}, {215, 612, 0}}), 2000)
+            << layoutNo;
 }
 
 // Dialog 128 now offers all 18 layouts; the sample pages of 12 to 17 differ.
@@ -418,15 +414,7 @@ TEST(LayoutDialog, OffersAllEighteenLayoutsWithSamplePagesOf12To17) {
         for (int i = 0; i < 18; ++i)
             EXPECT_TRUE(d.Item<ui::Button>(folio::CDwgListStyleDlg::kLayoutIds[i])->IsWindowEnabled()) << i;
         for (int layoutNo = 12; layoutNo <= 17; ++layoutNo) {
-            ASSERT_TRUE(d.PressButton(folio::CDwgListStyleDlg::kLayoutIds[layoutNo])) << layoutNo;
-            ASSERT_NE(dlg.previewDrawing(), nullptr);
-            const auto texts = foliotest::TextsOf(*dlg.previewDrawing());
-            EXPECT_EQ(texts, foliotest::TextsOf(*folio::DrawSamplePage(layoutNo))) << layoutNo;
-            EXPECT_NE(std::find(texts.begin(), texts.end(), "总平面图"), texts.end()) << "the sample's rows";
-            shown.push_back(texts);
-            char name[40];
-            std::snprintf(name, sizeof name, "dialog128-layout-%02d.png", layoutNo);
-            foliotest::KeepScreenshot(d.widget(), name);
+            ASSERT_NO_FATAL_FAILURE(foliotest::ShowSamplePage(d, dlg, layoutNo, shown));
         }
         d.PressButton(ui::IDOK);
     });

@@ -408,12 +408,9 @@ TEST_F(LayoutDxf, Layouts9To11DifferOnlyInLogosAndTheFixedLine) {
 TEST_F(LayoutDxf, PicturesOfTwoPageCatalogues) {
     ui::EnsureApplication();
     const int rows[12] = {0, 0, 45, 30, 30, 30, 25, 20, 25, 35, 35, 35};
-    for (int layoutNo = 2; layoutNo <= 11; ++layoutNo) {
-        auto drawn = foliotest::DrawCatalogue(layoutNo, catalogue(layoutNo, rows[layoutNo]));
-        char name[32];
-        std::snprintf(name, sizeof name, "layout-%02d.png", layoutNo);
-        EXPECT_GT(foliotest::KeepPicture(*drawn.db, cad::Extents3d{{-5, -5, 0}, {215, 612, 0}}, name), 2000) << layoutNo;
-    }
+    for (int layoutNo = 2; layoutNo <= 11; ++layoutNo)
+        EXPECT_GT(foliotest::KeepLayoutPicture(layoutNo, rows[layoutNo], cad::Extents3d{{-5, -5, 0}, {215, 612, 0}}), 2000)
+            << layoutNo;
 }
 
 // Dialog 128 offers layouts 2 to 11 and shows the sample page of the one
@@ -426,15 +423,7 @@ TEST(LayoutDialog, OffersLayouts2To11WithTheirSamplePages) {
     driver.QueueDialog("CDwgListStyleDlg", [&](ui::Dialog& d) {
         for (int layoutNo = 2; layoutNo <= 11; ++layoutNo) {
             ASSERT_TRUE(d.Item<ui::Button>(folio::CDwgListStyleDlg::kLayoutIds[layoutNo])->IsWindowEnabled()) << layoutNo;
-            ASSERT_TRUE(d.PressButton(folio::CDwgListStyleDlg::kLayoutIds[layoutNo])) << layoutNo;
-            ASSERT_NE(dlg.previewDrawing(), nullptr);
-            const auto texts = foliotest::TextsOf(*dlg.previewDrawing());
-            EXPECT_EQ(texts, foliotest::TextsOf(*folio::DrawSamplePage(layoutNo))) << layoutNo;
-            EXPECT_NE(std::find(texts.begin(), texts.end(), "总平面图"), texts.end()) << "the sample's rows";
-            shown.push_back(texts);
-            char name[40];
-            std::snprintf(name, sizeof name, "dialog128-layout-%02d.png", layoutNo);
-            foliotest::KeepScreenshot(d.widget(), name);
+            ASSERT_NO_FATAL_FAILURE(foliotest::ShowSamplePage(d, dlg, layoutNo, shown));
         }
         d.PressButton(ui::IDOK);
     });

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 
@@ -11,6 +13,7 @@
 #include "cad/dxf.h"
 #include "cad/entities.h"
 #include "cad/view.h"
+#include "dialogs/dwg_list_style_dlg.h"
 #include "folio_support.h"
 #include "shell/module.h"
 #include "ui/app.h"
@@ -52,14 +55,12 @@ zt::DxfDump SaveAndDump(cad::Database& db, const std::string& path) {
     return zt::DumpDxf(path);
 }
 
-namespace {
-void keep(const QImage& img, const std::string& name) {
+void KeepImage(const QImage& img, const std::string& name) {
     if (const char* out = std::getenv("ZUNRO_ARTIFACT_DIR")) {
         std::filesystem::create_directories(out);
         img.save(QString::fromStdString(std::string(out) + "/" + name));
     }
 }
-}  // namespace
 
 void LayoutDumpTest::SetUp() {
     saved = folio::State().modulePath;
@@ -86,11 +87,31 @@ int KeepPicture(const cad::Database& db, const cad::Extents3d& part, const std::
     int ink = 0;
     for (int y = 0; y < img.height(); y += 3)
         for (int x = 0; x < img.width(); x += 3) ink += img.pixelColor(x, y) != QColor(Qt::white);
-    keep(img, name);
+    KeepImage(img, name);
     return ink;
 }
 
-void KeepScreenshot(QWidget* widget, const std::string& name) { keep(widget->grab().toImage(), name); }
+int KeepLayoutPicture(int layoutNo, int rows, const cad::Extents3d& part) {
+    auto drawn = DrawCatalogue(layoutNo, Catalogue(layoutNo, rows));
+    char name[32];
+    std::snprintf(name, sizeof name, "layout-%02d.png", layoutNo);
+    return KeepPicture(*drawn.db, part, name);
+}
+
+void KeepScreenshot(QWidget* widget, const std::string& name) { KeepImage(widget->grab().toImage(), name); }
+
+void ShowSamplePage(ui::Dialog& d, const folio::CDwgListStyleDlg& dlg, int layoutNo,
+                    std::vector<std::vector<std::string>>& shown) {
+    ASSERT_TRUE(d.PressButton(folio::CDwgListStyleDlg::kLayoutIds[layoutNo])) << layoutNo;
+    ASSERT_NE(dlg.previewDrawing(), nullptr);
+    const auto texts = TextsOf(*dlg.previewDrawing());
+    EXPECT_EQ(texts, TextsOf(*folio::DrawSamplePage(layoutNo))) << layoutNo;
+    EXPECT_NE(std::find(texts.begin(), texts.end(), "总平面图"), texts.end()) << "the sample's rows";
+    shown.push_back(texts);
+    char name[40];
+    std::snprintf(name, sizeof name, "dialog128-layout-%02d.png", layoutNo);
+    KeepScreenshot(d.widget(), name);
+}
 
 std::vector<std::string> TextsOf(const cad::Database& db) {
     std::vector<std::string> texts;

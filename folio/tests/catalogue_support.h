@@ -14,7 +14,14 @@
 #include "testing/dxf_dump.h"
 #include "testing/fixtures.h"
 
+class QImage;
 class QWidget;
+namespace folio {
+class CDwgListStyleDlg;
+}
+namespace ui {
+class Dialog;
+}
 
 namespace foliotest {
 
@@ -72,8 +79,19 @@ std::vector<std::string> TextsOf(const cad::Database& db);
 // kept as the named picture when an artifact folder is set; the number of
 // inked points of a 3 by 3 sampling.
 int KeepPicture(const cad::Database& db, const cad::Extents3d& part, const std::string& name);
+// Two pages of the layout's catalogue of rows 1..rows as KeepPicture shows the
+// part, kept as "layout-NN.png"; the inked points KeepPicture counts.
+int KeepLayoutPicture(int layoutNo, int rows, const cad::Extents3d& part);
+// The image kept as the named picture when an artifact folder is set.
+void KeepImage(const QImage& img, const std::string& name);
 // The widget as it shows, kept as the named picture when an artifact folder is set.
 void KeepScreenshot(QWidget* widget, const std::string& name);
+// Presses the layout's button in the shown dialog 128 (d, its window; dlg, the
+// dialog) and checks the preview is the layout's sample page with its rows;
+// the preview's texts added to shown, the dialog kept as
+// "dialog128-layout-NN.png". Call under ASSERT_NO_FATAL_FAILURE.
+void ShowSamplePage(ui::Dialog& d, const folio::CDwgListStyleDlg& dlg, int layoutNo,
+                    std::vector<std::vector<std::string>>& shown);
 
 // Layout drawings saved and read back, with the module's logo drawings
 // read from beside the plug-ins.

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <map>
+#include <optional>
 
 #include "dialogs/stat_report.h"
 #include "helm/db_connection.h"
@@ -77,15 +78,17 @@ void COutputStatDlg::FillProjectTree() {
         for (size_t i = 0; i < listed.size(); ++i)
             if (statusFilter == 1 || i >= states.size() || states[i].status == (statusFilter == 2 ? 1 : 0))
                 projects.push_back(listed[i]);
-        for (const IdNameEntry& p : projects) {
-            const int parent = helm::getParentProject(p.id);
-            if (parent < 0) {
-                MessageBox("读取数据库失败", "错误", ui::MB_OK | ui::MB_ICONERROR);
-                continue;
+        // Every parent from one read of the level table; a project without a
+        // level row stands at the top.
+        const std::optional<dbops::ParentCodes> parents =
+            projects.empty() ? dbops::ParentCodes{} : helm::ReadProjectParents();
+        if (!parents) MessageBox("读取数据库失败", "错误", ui::MB_OK | ui::MB_ICONERROR);
+        else
+            for (const IdNameEntry& p : projects) {
+                const auto it = parents->find(p.id);
+                items.push_back({p.id, it == parents->end() ? 0 : it->second});
+                texts[p.id] = p.name;
             }
-            items.push_back({p.id, parent});
-            texts[p.id] = p.name;
-        }
     }
     projectTree.DeleteAllItems();
     ui::HTREEITEM root = projectTree.InsertItem("项目根目录", 0, 1);

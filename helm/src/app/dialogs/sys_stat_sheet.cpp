@@ -5,6 +5,7 @@
 #include <QVBoxLayout>
 
 #include <map>
+#include <optional>
 #include <set>
 
 #include "dbops/text/trims.h"
@@ -156,17 +157,20 @@ bool CProjStatPage::FillProjectCombo() {
     combo->ResetContent();
     std::vector<std::pair<int, int>> items;
     std::map<int, std::string> names;
+    // Every parent from one read of the level table; a project without a
+    // level row stands at the top.
+    const std::optional<dbops::ParentCodes> parents = set.empty() ? dbops::ParentCodes{} : helm::ReadProjectParents();
     for (unsigned id : set) {
         std::vector<std::string> name;
         if (!helm::GetAFieldValue("SELECT name FROM projects WHERE id = ?", name, {int(id)}) || name.empty())
             continue;
-        const int parent = helm::getParentProject(int(id));
-        if (parent < 0) {
+        if (!parents) {
             MessageBox("读取数据库失败", "错误", ui::MB_OK | ui::MB_ICONERROR);
             return combo->GetCount() > 0;
         }
+        const auto it = parents->find(int(id));
         names[int(id)] = name.front();
-        items.push_back({int(id), parent});
+        items.push_back({int(id), it == parents->end() ? 0 : it->second});
     }
     // Each project once below its parent, whatever order the set lists them in.
     for (const helm::TreeEntry& e : helm::ArrangeTree(items, true, true)) {

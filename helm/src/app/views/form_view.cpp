@@ -33,8 +33,6 @@
 #include "shell/resource.h"
 #include "ui/message_box.h"
 #include "views/form_view.h"
-
-#include <ctime>
 #include "win/gbk.h"
 
 namespace helmapp {
@@ -464,8 +462,6 @@ void CHelmView::OnBtnSave() {
     enableEditing(false);
 }
 
-// The member matrix prints with the printing of the grid, which comes with
-// the printer pages; the button stays hidden until then.
 // The member matrix on paper under the project's header; the button stays hidden.
 void CHelmView::OnBtnPrint() {
     char today[64] = {};

@@ -9,6 +9,7 @@
 #include "dbops/drawings/store.h"
 #include "dbops/settings/registry.h"
 #include "dbops/sql/server_clock.h"
+#include "dbops/sql/statements.h"
 #include "dbops/users/login.h"
 #include "library.h"
 #include "ui/message_box.h"
@@ -59,10 +60,12 @@ vaultdb::CheckinFrameRecord checkinRecord(const vaultdb::FrameEntry& entry) {
     return r;
 }
 
-// A frame's rows waiting for its drawing file (holdFrameRows).
+// A frame's rows waiting for its drawing file (holdFrameRows): the frame's
+// transaction, open on its own connection until the file comes.
 struct HeldFrame {
     bool on = false;
     std::optional<dbops::Conn> conn;
+    std::optional<dbops::stmt::Transaction> tx;  // on conn; goes before it
     int fid = -1;
 };
 HeldFrame& held() {
@@ -70,15 +73,10 @@ HeldFrame& held() {
     return h;
 }
 
+// Rows still waiting go back (a committed transaction has nothing left to undo).
 void dropHeldRows() {
     HeldFrame& h = held();
-    if (h.conn && h.conn->ok() && h.conn->inTransaction()) {
-        try {
-            h.conn->connection()->RollbackTrans();
-        } catch (const adodb::ComError&) {
-            // The pool rolls it back when the connection goes back.
-        }
-    }
+    h.tx.reset();
     h.conn.reset();
     h.fid = -1;
 }
@@ -95,10 +93,9 @@ dbops::Conn* frameConnection(std::optional<dbops::Conn>& own) {
     dropHeldRows();
     h.conn.emplace(dbops::Conn::PerCall());
     if (!h.conn->ok()) return &*h.conn;
-    try {
-        h.conn->connection()->BeginTrans();
-    } catch (const adodb::ComError&) {
-        h.conn.reset();
+    h.tx.emplace(*h.conn);
+    if (!h.tx->begun()) {
+        dropHeldRows();
         return nullptr;
     }
     return &*h.conn;
@@ -109,7 +106,7 @@ dbops::Conn* frameConnection(std::optional<dbops::Conn>& own) {
 int frameRowsWritten(int fid) {
     HeldFrame& h = held();
     if (!h.on) return fid;
-    if (fid > 0 && h.conn) {
+    if (fid > 0 && h.tx) {
         h.fid = fid;
         return fid;
     }
@@ -330,21 +327,12 @@ VAULTDB_EXPORT int writeFileToDb(int kind, int id, std::string path, double size
     (void)flag;
     return Guard(0, [&] {
         HeldFrame& h = held();
-        if (h.conn && h.fid > 0 && h.fid == id && (kind == 1 || kind == 4)) {
+        if (h.fid > 0 && h.fid == id && (kind == 1 || kind == 4)) {
             // The frame's rows and its file: committed together or not at all.
             dbops::Conn& c = *h.conn;
-            bool stored = !path.empty() && dbops::getVersionFromFileHistory(c, id) == version &&
-                          dbops::WriteCheckinFile(c, id, path, "drfilehistory", sizeKB);
-            if (stored) {
-                try {
-                    c.connection()->CommitTrans();
-                } catch (const adodb::ComError&) {
-                    stored = false;
-                }
-            }
-            if (!stored) dropHeldRows();
-            h.conn.reset();
-            h.fid = -1;
+            const bool stored = !path.empty() && dbops::getVersionFromFileHistory(c, id) == version &&
+                                dbops::WriteCheckinFile(c, id, path, "drfilehistory", sizeKB) && h.tx->commit();
+            dropHeldRows();
             return stored ? 1 : 0;
         }
         dropHeldRows();

@@ -12,6 +12,7 @@
 #include "dbops/drawings/stored_files.h"
 #include "dbops/org/statistics.h"
 #include "dbops/sql/conn.h"
+#include "dbops/sql/server_clock.h"
 #include "dbops/sql/statements.h"
 #include "dbops/text/trims.h"
 #include "helm/project_tree.h"
@@ -411,10 +412,10 @@ std::optional<std::vector<PlotCondition>> GetPlotConditions(PlotKind kind) {
 
 std::optional<win::DateTime> GetServerNow() {
     Conn c = Conn::PerCall();
-    if (!c.ok()) return std::nullopt;
-    adodb::Variant v;
-    if (stmt::FirstValue(c, "SELECT GETDATE()", {}, v) != 1 || v.vt() != adodb::VT_DATE) return std::nullopt;
-    return v.AsDate();
+    win::DateTime now;
+    now.year = 0;  // stays 0 when the server gives no row
+    if (dbops::GetServerTime(c, now) != 1 || now.year == 0) return std::nullopt;
+    return now;
 }
 
 std::optional<std::array<double, 5>> ReadPaperCosts() {

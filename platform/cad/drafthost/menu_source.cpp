@@ -1,26 +1,15 @@
 #include "menu_source.h"
 
-#include <cctype>
 #include <sstream>
+
+#include "../editor/text_util.h"
 
 namespace cad {
 
-std::string TrimMenuText(const std::string& s) {
-    size_t b = s.find_first_not_of(" \t\r");
-    if (b == std::string::npos) return {};
-    size_t e = s.find_last_not_of(" \t\r");
-    return s.substr(b, e - b + 1);
-}
-
-std::string UpperMenuText(std::string s) {
-    for (auto& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return s;
-}
-
 namespace {
 
-std::string trim(const std::string& s) { return TrimMenuText(s); }
-std::string upper(const std::string& s) { return UpperMenuText(s); }
+using detail::trim;
+using detail::upper;
 
 // The quoted texts of "[_Button("a", "b", "c")]".
 std::vector<std::string> quoted(const std::string& s) {

@@ -36,10 +36,6 @@ struct MenuGroupDef {
 // (***TOOLBARS). Lines it does not know are passed over.
 MenuGroupDef ParseMenuSource(const std::string& text);
 
-// Blanks, tabs and CRs trimmed at both ends; Latin letters upper-cased.
-std::string TrimMenuText(const std::string& s);
-std::string UpperMenuText(std::string s);
-
 // A macro as the lines typed for it: "^C" cancels, ";" is Enter.
 std::vector<std::string> MacroLines(const std::string& macro);
 

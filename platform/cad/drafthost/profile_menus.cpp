@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <map>
 
+#include "../editor/text_util.h"
 #include "cad/modules.h"
 #include "win/files.h"
 #include "win/gbk.h"
@@ -24,8 +25,8 @@ namespace reg = win::reg;
 
 namespace {
 
-std::string trim(const std::string& s) { return TrimMenuText(s); }
-std::string upper(const std::string& s) { return UpperMenuText(s); }
+using detail::trim;
+using detail::upper;
 
 // The numbered values prefixN of the key, by their number.
 std::vector<std::string> numberedValues(reg::Hive hive, const std::string& key, const std::string& prefix) {

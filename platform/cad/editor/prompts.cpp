@@ -170,7 +170,6 @@ int Editor::getCorner(std::string_view promptText, const Point3d& base, Point3d&
     return promptPoint(PromptRequest{PromptKind::Corner, std::string(promptText), base, {}}, out);
 }
 
-// A point or a corner: picked, or typed as coordinates; the answer becomes LASTPOINT.
 void Editor::sendEscape() {
     ++escapes_;
     // The prompts waiting now belong to the command; with none waiting the
@@ -179,6 +178,7 @@ void Editor::sendEscape() {
     if (onEscape) onEscape();
 }
 
+// A point or a corner: picked, or typed as coordinates; the answer becomes LASTPOINT.
 int Editor::promptPoint(const PromptRequest& req, Point3d& out) {
     Point3d got;
     int r = prompt(req, [&](const InputItem& i) {

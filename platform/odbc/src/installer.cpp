@@ -5,9 +5,9 @@
 #include <odbcinst.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cstdlib>
 
+#include "win/gbk.h"
 #include "win/profile.h"
 
 // unixODBC's own places of its files (odbcinstext.h is not meant for callers).
@@ -51,12 +51,6 @@ std::vector<std::string> splitZeroList(const char* list, size_t size) {
         out.push_back(std::move(entry));
     }
     return out;
-}
-
-bool sameName(const std::string& a, const std::string& b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-           });
 }
 
 }  // namespace
@@ -143,7 +137,7 @@ std::string DataSourceEntry(const std::string& dsn, const std::string& key) {
         if (file.empty()) continue;
         // A data source named in a file is looked up there alone.
         const auto sections = win::GetPrivateProfileSectionNames(file);
-        if (std::any_of(sections.begin(), sections.end(), [&](const std::string& s) { return sameName(s, dsn); })) return win::GetPrivateProfileString(dsn, key, "", file);
+        if (std::any_of(sections.begin(), sections.end(), [&](const std::string& s) { return win::textEqualsNoCase(s, dsn); })) return win::GetPrivateProfileString(dsn, key, "", file);
     }
     return {};
 }

@@ -982,20 +982,15 @@ bool GridCtrl::MergeCells(int minRow, int minCol, int maxRow, int maxCol) {
     for (const auto& o : m.merges)
         if (o.maxRow < g.minRow || o.minRow > g.maxRow || o.maxCol < g.minCol || o.minCol > g.maxCol) kept.push_back(o);
     kept.push_back(g);
-    const int hr = m.hr(), hc = m.hc();
     m.merges = std::move(kept);
-    m.clipMerges();
-    if (m.hr() != hr || m.hc() != hc) m.reset();
+    clipMergesAndHeads();
     applyGeometry();
     return true;
 }
 
 void GridCtrl::UnMergeAll() {
-    GridModel& m = *m_model;
-    const int hr = m.hr(), hc = m.hc();
-    m.merges.clear();
-    m.updateHeads();
-    if (m.hr() != hr || m.hc() != hc) m.reset();
+    m_model->merges.clear();
+    clipMergesAndHeads();
     applyGeometry();
 }
 
@@ -1005,8 +1000,6 @@ GridCellRange GridCtrl::GetMergedRange(int row, int col) const {
 }
 
 bool GridCtrl::IsMergedCell(int row, int col) const { return m_model->mergeAt(row, col) != nullptr; }
-
-const std::vector<GridCellRange>& GridCtrl::MergedRanges() const { return m_model->merges; }
 
 // ---------------------------------------------------------------- report files
 

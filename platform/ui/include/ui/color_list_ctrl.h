@@ -1,5 +1,5 @@
 #pragma once
-// The review dialogs' report list: a record of its own per row (the caller's
+// A report list with a record of its own per row (the caller's
 // value and each cell's text and background colour), rows sorted on a header
 // click by comparing cell texts as hexadecimal numbers, decimal numbers,
 // dates or plain texts, row counts and deletion by state, and check boxes

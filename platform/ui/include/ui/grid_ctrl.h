@@ -137,7 +137,6 @@ public:
     // The merge holding the cell, or the cell alone.
     GridCellRange GetMergedRange(int row, int col) const;
     bool IsMergedCell(int row, int col) const;
-    const std::vector<GridCellRange>& MergedRanges() const;
 
     // Report files (ui/report_file.h). Save: every row, the heading rows
     // first; false (after the file-error message) when the file cannot be

@@ -6,7 +6,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <system_error>
 
+#include "dataaccess/connection_settings.h"
+#include "dataaccess/server_values.h"
 #include "dataaccess/variant_text.h"
 #include "dbops/settings/setupdesk.h"
 #include "dbops/sql/conn.h"
@@ -25,6 +30,38 @@ namespace {
 std::string withOneSlash(std::string folder) {
     while (!folder.empty() && (folder.back() == '/' || folder.back() == '\\')) folder.pop_back();
     return folder + "/";
+}
+
+// With no server folder chosen the project log stays with the catalog: in a
+// folder beside an embedded catalog's file, or in the user's data folder for
+// a catalog on a server; never at the filesystem root, which an empty setting
+// would name. "" when that folder cannot be had (the log then fails loudly).
+std::string catalogLogFolder() {
+    std::string config;
+    if (dataaccess::GetConfigDir(config) <= 0) return {};
+    std::string server, catalog;
+    dataaccess::ReadConfigServer(config + "config.ini", server);
+    dataaccess::ReadConfigDbName(config + "config.ini", catalog);
+    const bool plainName = !catalog.empty() && catalog != "." && catalog != ".." &&
+                           std::none_of(catalog.begin(), catalog.end(), [](unsigned char c) {
+                               return c < 0x20 || c == '/' || c == '\\';
+                           });
+    if (!plainName || !dataaccess::ServerValueProblem(server).empty()) return {};
+    std::string folder;
+    const std::string source = dataaccess::MainDataSource(server, config);
+    if (source.rfind("sqlite:", 0) == 0) {
+        folder = source.substr(7) + "/" + catalog + ".files";
+    } else {
+        const char* data = std::getenv("XDG_DATA_HOME");
+        const char* home = std::getenv("HOME");
+        if (data && *data == '/') folder = std::string(data) + "/zunro/" + catalog;
+        else if (home && *home == '/') folder = std::string(home) + "/.local/share/zunro/" + catalog;
+        else return {};
+    }
+    std::error_code ec;
+    std::filesystem::create_directories(folder, ec);
+    if (ec || !std::filesystem::is_directory(folder, ec)) return {};
+    return withOneSlash(folder);
 }
 
 // The log open for appending and locked against the other writers; closed
@@ -137,14 +174,16 @@ void CSystemSettings::LoadConfig() {
     if (logResponse == -1) logResponse = 0;
     std::string value;
     ReadSetupdeskValue("Server Dir", value);
-    serverDir = withOneSlash(value);
+    const bool chosen = !value.empty();
+    serverDir = chosen ? withOneSlash(value) : catalogLogFolder();
     ReadSetupdeskValue("Default Server Dir", value);
     if (value.empty()) {
         value = serverDir;
-        WriteSetupdesk("Default Server Dir", serverDir);
+        // A folder derived on this workstation is no setting for the others.
+        if (chosen) WriteSetupdesk("Default Server Dir", serverDir);
     }
-    defaultServerDir = withOneSlash(value);
-    projLogName = defaultServerDir + projLogName;
+    defaultServerDir = value.empty() ? std::string() : withOneSlash(value);
+    projLogName = defaultServerDir.empty() ? std::string() : defaultServerDir + projLogName;
     userName.clear();
     auto& module = ModuleConnection();
     if (userId > 0 && module.EnsureOpen()) {

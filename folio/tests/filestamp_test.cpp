@@ -3,6 +3,7 @@
 // each block with its rows and the drawing in the version row's BLOB.
 #include <cctype>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <filesystem>
 #include <functional>
@@ -162,6 +163,31 @@ TEST_P(FileStampTest, ThreeTitleBlocksBecomeThreeDrawingsWithTheirRowsAndTheDraw
                     copy},
                    &out);
     EXPECT_EQ(out, "0 18\n");
+}
+
+// The seeded catalog names no server folder: the project log of the check-in
+// stays with the catalog (beside an embedded catalog's file, in the user's
+// data folder for a server), never at the filesystem root.
+TEST_P(FileStampTest, TheProjectLogStaysWithTheCatalogWhenNoServerFolderIsSet) {
+    ASSERT_EQ(column("SELECT zusys_value FROM setupdesk WHERE zusys_name = 'Server Dir'"), std::vector<std::string>{""});
+    runFileStamp();
+    ASSERT_EQ(lastMessage(), "您的文件中总共有3个图签，全部入库成功");
+    const bool pg = catalog().kind() == zt::EngineKind::Postgres;
+    std::string folder;
+    if (pg) {
+        folder = std::string(std::getenv("XDG_DATA_HOME")) + "/zunro/" + catalog().catalog();
+    } else {
+        std::string server = catalog().server();
+        ASSERT_EQ(server.rfind("sqlite:", 0), 0u) << server;
+        folder = server.substr(7) + "/" + catalog().catalog() + ".files";
+    }
+    const std::string log = zt::ReadFile(folder + "/zunroproj.log");
+    size_t lines = 0;
+    for (size_t at = 0; (at = log.find("\t文件plan.dxf入工作库\t成功\n", at)) != std::string::npos; ++at) ++lines;
+    EXPECT_EQ(lines, 3u) << log;
+    // The folder derived here is no setting for the other workstations.
+    EXPECT_EQ(column("SELECT zusys_value FROM setupdesk WHERE zusys_name = 'Default Server Dir'"),
+              std::vector<std::string>{""});
 }
 
 TEST_P(FileStampTest, TheChoiceForARepeatedBlockDecidesItsRows) {

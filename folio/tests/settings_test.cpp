@@ -51,9 +51,13 @@ TEST_P(SettingsTest, DefaultsApplyAndTheDefaultServerFolderIsWrittenBack) {
         EXPECT_EQ(s.userName, "孙七");
         EXPECT_EQ(s.logMaxSize, 64);
         EXPECT_EQ(s.logResponse, 0);
-        EXPECT_EQ(s.serverDir, "/");
-        EXPECT_EQ(s.defaultServerDir, "/");
-        EXPECT_EQ(s.projLogName, "/zunroproj.log");
+        // No folder set: the log's folder is derived with the catalog, not "/".
+        ASSERT_GT(s.serverDir.size(), 1u);
+        EXPECT_EQ(s.serverDir.back(), '/');
+        EXPECT_TRUE(fs::is_directory(s.serverDir));
+        EXPECT_EQ(s.defaultServerDir, s.serverDir);
+        EXPECT_EQ(s.projLogName, s.serverDir + "zunroproj.log");
+        EXPECT_EQ(column("SELECT zusys_value FROM Setupdesk WHERE zusys_name = 'Default Server Dir'").size(), 0u);
     }
     setSetting("Server Dir", "/srv/zunro\\\\");
     removeSetting("Default Server Dir");

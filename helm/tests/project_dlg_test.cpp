@@ -131,8 +131,14 @@ TEST_P(ProjectDlgTest, AProjectAddedUnderItsParentIsUndoneOrConfirmedByItsTitleB
     auto& t = tree().GetTreeCtrl();
     ui::HTREEITEM child = t.GetChildItem(itemOf(100));
     std::vector<std::string> children;
-    for (; child; child = t.GetNextSiblingItem(child)) children.push_back(t.GetItemText(child));
-    EXPECT_EQ(children, (std::vector<std::string>{"c", "A1", "A"}));
+    std::vector<int> ids;
+    for (; child; child = t.GetNextSiblingItem(child)) {
+        children.push_back(t.GetItemText(child));
+        ids.push_back(static_cast<int>(t.GetItemData(child)));
+    }
+    // The undone A1 left no item; its id went to A, which stands once.
+    EXPECT_EQ(children, (std::vector<std::string>{"c", "A"}));
+    EXPECT_EQ(ids, (std::vector<int>{101, id}));
 }
 
 // A project added two levels down: its title block names the whole work

@@ -55,12 +55,15 @@ TEST_P(InstanceTest, SecondStartBringsTheFirstForwardAndEnds) {
     });
     poll.start(20);
     QTimer::singleShot(120000, &loop, &QEventLoop::quit);
+    second.setProcessChannelMode(QProcess::MergedChannels);
     second.start(QString::fromStdString(helmdeskPath()), {});
     ASSERT_TRUE(second.waitForStarted());
     loop.exec();
 
     EXPECT_TRUE(exited);
     EXPECT_EQ(exitCode, 0);
+    // It says what it did, as it has no window to say it in.
+    EXPECT_NE(second.readAll().toStdString().find("已将它的窗口提到前面"), std::string::npos);
     EXPECT_EQ(theApp.raiseCount(), raisedBefore + 1);
     if (minimised) {
         EXPECT_FALSE(w->isMinimized());

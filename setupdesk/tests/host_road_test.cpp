@@ -9,6 +9,7 @@
 #include <QToolBar>
 
 #include <filesystem>
+#include <fstream>
 
 #include "cad/modules.h"
 #include "host.h"
@@ -49,6 +50,28 @@ QMenu* menuTitled(cad::DraftWindow& w, const QString& title) {
     for (QAction* a : w.menuBar()->actions())
         if (a->menu() && a->text() == title) return a->menu();
     return nullptr;
+}
+
+// make run registers without a person at hand: with a host running, the
+// installer prints its refusal once instead of showing it, registers nothing
+// and says so by its status, and a later run registers.
+TEST_F(HostRoad, AnUnattendedInstallWithTheHostRunningPrintsWhyAndRegistersNothing) {
+    const std::string install = zt::BuildDir();
+    fs::create_directories(dir.file("proc/4242"));
+    std::ofstream(dir.file("proc/4242/comm")) << "drafthost\n";
+    std::string out;
+    EXPECT_EQ(zt::RunProgram({zt::BinDir() + "setupdesk-install", "--unattended", "--install", install}, &out), 3)
+        << out;
+    const std::string refusal = "AutoCAD 正在运行,请先退出 AutoCAD 再加载!";
+    ASSERT_NE(out.find(refusal), std::string::npos) << out;
+    EXPECT_EQ(out.find(refusal), out.rfind(refusal)) << out;
+    EXPECT_EQ(out.find("registered\n"), std::string::npos) << out;
+    EXPECT_FALSE(reg::KeyExists(reg::Hive::LocalMachine, cad::versionKey(cad::Release::R2000) + "\\Applications"));
+
+    fs::remove_all(dir.file("proc/4242"));
+    EXPECT_EQ(zt::RunProgram({zt::BinDir() + "setupdesk-install", "--unattended", "--install", install}, &out), 0)
+        << out;
+    EXPECT_NE(out.find("release 15: registered"), std::string::npos) << out;
 }
 
 TEST_F(HostRoad, TheInstalledMenuRunsTheStampCommandOfEachRelease) {

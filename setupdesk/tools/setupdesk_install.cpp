@@ -3,11 +3,14 @@
 // then binds Setupdesk.so beside itself and registers the modules, menus and
 // toolbars in the releases asked for (or removes them).
 //
-//   setupdesk-install [--install FOLDER] [--release CODE]... [--remove]
+//   setupdesk-install [--install FOLDER] [--release CODE]... [--remove] [--unattended]
 //
 // FOLDER is the installation folder (its bin/ holds the programs; by default
 // the folder above this program's). CODE is 14, 15, 16, 161 or 162 (by
-// default 14, 15 and 16, the releases the host stands in for).
+// default 14, 15 and 16, the releases the host stands in for). With
+// --unattended nobody is asked: what the installer would show in a box is
+// printed, the rest is left undone and the exit status is 3, so that a caller
+// such as make run can go on and try again later.
 #include <dlfcn.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -20,6 +23,7 @@
 #include <vector>
 
 #include "setupdesk_exports.h"
+#include "ui/message_box.h"
 #include "win/paths.h"
 
 extern char** environ;
@@ -27,7 +31,7 @@ extern char** environ;
 namespace {
 
 int usage() {
-    std::fprintf(stderr, "usage: setupdesk-install [--install FOLDER] [--release CODE]... [--remove]\n");
+    std::fprintf(stderr, "usage: setupdesk-install [--install FOLDER] [--release CODE]... [--remove] [--unattended]\n");
     return 2;
 }
 
@@ -52,7 +56,7 @@ int main(int argc, char** argv) {
     const std::string bin = win::FolderOf(win::ExecutablePath());
     std::string install = win::FolderOf(bin.substr(0, bin.size() - 1));
     std::vector<int> codes;
-    bool remove = false;
+    bool remove = false, unattended = false;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         if (a == "--install" && i + 1 < argc)
@@ -61,11 +65,19 @@ int main(int argc, char** argv) {
             codes.push_back(std::atoi(argv[++i]));
         else if (a == "--remove")
             remove = true;
+        else if (a == "--unattended")
+            unattended = true;
         else
             return usage();
     }
     if (codes.empty()) codes = {14, 15, 16};
     QApplication app(argc, argv);
+    bool refused = false;
+    if (unattended)
+        ui::SetUnattended([&refused](const std::string& what) {
+            std::fprintf(stderr, "setupdesk-install: %s\n", what.c_str());
+            refused = true;
+        });
 
     if (!presentHostReleases(bin)) {
         std::fprintf(stderr, "setupdesk-install: drafthost could not be started from %s\n", bin.c_str());
@@ -86,10 +98,12 @@ int main(int argc, char** argv) {
     } else {
         for (int code : codes) {
             const int r = config(install.c_str(), code);
+            // The same refusal would come for every release.
+            if (refused) break;
             std::printf("release %d: %s\n", code, r == 1 ? "registered" : "not registered");
             if (r != 1) failed = 1;
         }
     }
     ::dlclose(lib);
-    return failed;
+    return refused ? 3 : failed;
 }

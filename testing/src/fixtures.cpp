@@ -390,8 +390,10 @@ std::string SourcePath(const std::string& relative) {
 }
 
 void IsolateProcess(const std::string& root) {
-    for (const char* sub : {"config", "registry", "temp"}) fs::create_directories(root + "/" + sub);
+    for (const char* sub : {"config", "registry", "temp", "data"}) fs::create_directories(root + "/" + sub);
     setenv("ZUNRO_CONFIG_DIR", (root + "/config").c_str(), 1);
+    // The user's data folder (a server catalog's project log) stays in the test's.
+    setenv("XDG_DATA_HOME", (root + "/data").c_str(), 1);
     setenv("ZUNRO_REGISTRY_DIR", (root + "/registry").c_str(), 1);
     setenv("ZUNRO_TEMP_DIR", (root + "/temp").c_str(), 1);
 }

@@ -3,6 +3,7 @@
 #include <iostream>
 
 #include "host.h"
+#include "ui/message_box.h"
 #include "window.h"
 
 int main(int argc, char** argv) {
@@ -19,12 +20,25 @@ int main(int argc, char** argv) {
         return 0;
     }
     cad::Host host(options);
-    if (options.headless) host.editor().onOutput = [](std::string_view s) { std::cout << s << std::flush; };
+    bool unanswered = false;
+    if (options.headless) {
+        host.editor().onOutput = [](std::string_view s) { std::cout << s << std::flush; };
+        // Without a window nobody can answer a dialog or a box: the command
+        // gets it dismissed, and the script stops there instead of waiting.
+        ui::SetUnattended([&host, &unanswered](const std::string& what) {
+            std::string command = host.editor().activeCommand();
+            std::cout << std::flush;
+            std::fprintf(stderr, "drafthost: %s: %s: no answer without a window; the rest of the script is not run\n",
+                         command.empty() ? "command line" : command.c_str(), what.c_str());
+            unanswered = true;
+            host.editor().input().clear();
+        });
+    }
     int before = host.editor().failedCommands();
     if (!host.start()) return 2;
     if (!options.headless) return RunWindowed(host, argc, argv);
     int status = host.runQueued();
-    if (host.editor().failedCommands() != before) status = 1;
+    if (host.editor().failedCommands() != before || unanswered) status = 1;
     host.shutdown();
     return status;
 }

@@ -3,10 +3,12 @@
 // the registry store; a module's dialog under the test driver; the request
 // loop of an IntelliCAD-style module; drafthost --script.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 
 #include "cad/dxf.h"
 #include "cad/modules.h"
@@ -168,6 +170,37 @@ TEST_F(ModulesTest, ModuleDialogIsAnsweredByTheTestDriver) {
     ASSERT_EQ(driver.Dialogs().size(), 1u);
     EXPECT_EQ(driver.Dialogs()[0].caption, "测试");
     EXPECT_TRUE(driver.Faults().empty());
+}
+
+// A script cannot answer a dialog or a box: the command gets it dismissed at
+// once, the host names the command and what it asked on standard error, and
+// the rest of the script (here a line and a save) is not run.
+TEST_F(ModulesTest, ScriptStopsAtADialogOrAMessageBox) {
+    const struct {
+        const char* command;
+        const char* asked;
+        const char* answer;
+    } cases[] = {
+        {"SHOWDLG", "dialog 测试", "dialog=2"},
+        {"SHOWMSG", "message 提示: 继续吗?", "message=7"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.command);
+        const std::string script = dir + "/ask.scr", out = dir + "/ask.dxf";
+        std::remove(out.c_str());
+        cadtest::writeFile(script, std::string(c.command) + "\nline\n0,0\n10,10\n\nsaveas\n\n" + out + "\n");
+        const std::string cmd = "timeout 60 " + zt::BinDir() + "drafthost --no-registered --load '" +
+                                modulePath("cadtest_dialog") + "' --script '" + script + "' >'" + dir +
+                                "/log.txt' 2>'" + dir + "/err.txt'";
+        const int status = std::system(cmd.c_str());
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 1) << cadtest::readFile(dir + "/log.txt");
+        const std::string err = cadtest::readFile(dir + "/err.txt");
+        EXPECT_NE(err.find(c.command), std::string::npos) << err;
+        EXPECT_NE(err.find(c.asked), std::string::npos) << err;
+        EXPECT_NE(cadtest::readFile(dir + "/log.txt").find(c.answer), std::string::npos);
+        EXPECT_FALSE(std::ifstream(out).good()) << "the script went on after the dialog";
+    }
 }
 
 TEST_F(ModulesTest, SdsModuleRunsItsRequestLoopInsideTheHost) {

@@ -285,6 +285,8 @@ void Dialog::destroyWindowObject() {
 int Dialog::DoModal() {
     m_ended = false;
     m_result = IDCANCEL;
+    // Nobody can answer it: refused before anything of it is made.
+    if (ReportUnattended("dialog " + (m_caption.empty() ? m_className : m_caption))) return IDCANCEL;
     m_modal = true;
     if (!CreateWindowObject(m_parent)) return -1;
     if (!m_caption.empty() && GetWindowText().empty()) Wnd::SetWindowText(m_caption);

@@ -12,6 +12,7 @@
 
 #include "qt_util.h"
 #include "ui/app.h"
+#include "ui/message_box.h"
 #include "ui/test_driver.h"
 
 namespace ui {
@@ -192,6 +193,7 @@ bool Menu::Contains(int id) const { return findAction(id) != nullptr; }
 int Menu::TrackPopupMenu(Point screen, CmdTarget* target) const {
     if (!m_menu) return 0;
     int chosen = 0;
+    if (ReportUnattended("menu")) return 0;
     if (TestDriver* driver = TestDriver::Active()) {
         std::vector<std::string> items;
         std::vector<int> enabled;

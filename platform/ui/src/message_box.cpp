@@ -52,9 +52,38 @@ QMessageBox::Icon iconOf(unsigned flags) {
 
 }  // namespace
 
+namespace {
+UnattendedHandler& unattended() {
+    static UnattendedHandler handler;
+    return handler;
+}
+
+// The answer that dismisses a box of these buttons.
+int dismissal(unsigned flags) {
+    switch (flags & MB_TYPEMASK) {
+    case MB_OKCANCEL:
+    case MB_YESNOCANCEL:
+    case MB_RETRYCANCEL: return IDCANCEL;
+    case MB_YESNO: return IDNO;
+    case MB_ABORTRETRYIGNORE: return IDABORT;
+    default: return IDOK;
+    }
+}
+}  // namespace
+
+void SetUnattended(UnattendedHandler handler) { unattended() = std::move(handler); }
+bool IsUnattended() { return static_cast<bool>(unattended()) && !TestDriver::Active(); }
+
+bool ReportUnattended(const std::string& what) {
+    if (!IsUnattended()) return false;
+    unattended()(what);
+    return true;
+}
+
 int MessageBox(const Wnd* parent, std::string_view text, std::string_view caption, unsigned flags) {
     std::string title = caption.empty() ? AppName() : std::string(caption);
     if (TestDriver* driver = TestDriver::Active()) return driver->RunMessageBox(text, title, flags);
+    if (ReportUnattended("message " + title + ": " + std::string(text))) return dismissal(flags);
 
     EnsureApplication();
     QWidget* owner = parent && parent->widget() ? parent->widget()->window() : QApplication::activeWindow();

@@ -4,6 +4,9 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <cctype>
+#include <cstdlib>
+
 #include <QLocalServer>
 #include <QLocalSocket>
 
@@ -17,12 +20,29 @@ constexpr const char* kRaise = "raise\n";
 constexpr int kConnectWaitMs = 5000;
 }  // namespace
 
-SingleInstance::SingleInstance(std::string name) : m_name(std::move(name)) {}
+SingleInstance::SingleInstance(std::string name) : m_name(std::move(name)), m_display(DisplayKey()) {}
+
+std::string SingleInstance::DisplayKey() {
+    std::string display;
+    if (const char* x = std::getenv("DISPLAY"); x && *x) {
+        display = x;
+        // ":0" and ":0.1" are screens of one server, so one display.
+        if (auto colon = display.rfind(':'); colon != std::string::npos)
+            if (auto dot = display.find('.', colon); dot != std::string::npos) display.erase(dot);
+    } else if (const char* w = std::getenv("WAYLAND_DISPLAY"); w && *w) {
+        display = w;
+    } else {
+        display = "none";
+    }
+    for (char& c : display)
+        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '.' && c != '-') c = '_';
+    return display;
+}
 SingleInstance::~SingleInstance() { Release(); }
 
 // The user's runtime folder (the temp folder lives there), private to the user.
-std::string SingleInstance::lockPath() const { return win::GetTempPath() + m_name + ".lock"; }
-std::string SingleInstance::socketPath() const { return win::GetTempPath() + m_name + ".sock"; }
+std::string SingleInstance::lockPath() const { return win::GetTempPath() + m_name + "-" + m_display + ".lock"; }
+std::string SingleInstance::socketPath() const { return win::GetTempPath() + m_name + "-" + m_display + ".sock"; }
 
 bool SingleInstance::Acquire() {
     if (m_lockFd >= 0) return true;

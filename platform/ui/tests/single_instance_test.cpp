@@ -47,4 +47,26 @@ TEST(SingleInstance, ALaterStartRaisesTheListeningFirstOne) {
     EXPECT_TRUE(later.Acquire());
 }
 
+// The lock is the user's and the display's: a start on another X server of
+// the same user runs beside the first; screens of one server are one display.
+TEST(SingleInstance, EachDisplayHasItsOwnInstance) {
+    zt::TempDir dir;
+    setenv("ZUNRO_TEMP_DIR", dir.path().c_str(), 1);
+    const char* was = std::getenv("DISPLAY");
+    const std::string saved = was ? was : "";
+    setenv("DISPLAY", ":71", 1);
+    ui::SingleInstance first("Helmdesk");
+    setenv("DISPLAY", ":71.1", 1);
+    ui::SingleInstance sameServer("Helmdesk");
+    setenv("DISPLAY", ":72", 1);
+    ui::SingleInstance other("Helmdesk");
+    if (was) setenv("DISPLAY", saved.c_str(), 1);
+    else unsetenv("DISPLAY");
+    ASSERT_TRUE(first.Acquire());
+    EXPECT_FALSE(sameServer.Acquire());
+    EXPECT_TRUE(other.Acquire());
+    EXPECT_NE(first.lockPath(), other.lockPath());
+    EXPECT_EQ(first.lockPath().rfind(dir.path(), 0), 0u);
+}
+
 }  // namespace

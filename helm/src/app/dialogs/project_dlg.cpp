@@ -373,9 +373,9 @@ void CProjectDlg::OnSave() {
         if (!m_bModify) return;
     }
 
+    ui::HTREEITEM item = nullptr;
     if (!m_bModify && tree) {
-        const ui::HTREEITEM item = selected ? tree->InsertItem(m_form.name, selected)
-                                            : tree->InsertItem(m_form.name, 0, 0);
+        item = selected ? tree->InsertItem(m_form.name, selected) : tree->InsertItem(m_form.name, 0, 0);
         tree->SetItemData(item, id);
         if (selected) tree->Expand(selected, ui::TVE_EXPAND);
         tree->Expand(item, ui::TVE_EXPAND);
@@ -393,8 +393,12 @@ void CProjectDlg::OnSave() {
     const int answer = RunTitleBlock(id, root, m_bModify);
     if (m_bModify) return;
     if (answer == ui::IDOK) helm::SetDefaultProjectRights(id);
-    // Cancelled: the project and only the log rows this add wrote go again.
-    else helm::RollBackNewProject(id, logRows.Ids());
+    // Cancelled: the project and only the log rows this add wrote go again,
+    // and so does its tree item, whose id the next project takes.
+    else {
+        helm::RollBackNewProject(id, logRows.Ids());
+        if (tree && item) tree->DeleteItem(item);
+    }
     ResetFields();
     // The next project starts with empty member grids that can be filled.
     m_members.ClearMembers();

@@ -1,5 +1,7 @@
 #include "shell/helm_app.h"
 
+#include <cstdio>
+
 #include <QApplication>
 #include <QMainWindow>
 
@@ -48,7 +50,12 @@ bool CHelmApp::InitInstance() {
     ui::EnsureApplication();
 
     if (!m_instance.Acquire()) {
-        m_instance.SignalFirst();
+        // Said on the terminal, as the second start has no window to say it in.
+        if (m_instance.SignalFirst())
+            std::printf("Helmdesk 已在此显示器上运行，已将它的窗口提到前面。\n");
+        else
+            std::fprintf(stderr, "Helmdesk 已在此显示器上运行，但它没有应答。\n");
+        std::fflush(stdout);
         return false;
     }
     m_instance.Listen([this] { BringForward(); });

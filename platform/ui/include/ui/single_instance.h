@@ -1,7 +1,8 @@
 #pragma once
-// One running copy per user: the first start holds a lock file and listens on
-// a local socket beside it; a later start asks the first to come forward and
-// ends.
+// One running copy per user and display: the first start holds a lock file
+// and listens on a local socket beside it; a later start on the same display
+// asks the first to come forward and ends. Starts on other displays (another
+// X server of the same user) run side by side.
 #include <functional>
 #include <memory>
 #include <string>
@@ -26,12 +27,15 @@ public:
     // Gives up the lock and the socket; the destructor does the same.
     void Release();
 
-    // In the user's temp folder: <name>.lock and <name>.sock.
+    // In the user's temp folder: <name>-<display>.lock and .sock.
     std::string lockPath() const;
     std::string socketPath() const;
+    // The display this process shows its windows on, as a file-name part.
+    static std::string DisplayKey();
 
 private:
     std::string m_name;
+    std::string m_display;
     int m_lockFd = -1;
     QLocalServer* m_server = nullptr;
 };

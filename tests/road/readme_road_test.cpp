@@ -359,6 +359,20 @@ void ReadmeRoadTest::walk(const std::string& titleBlockScript, const std::string
         EXPECT_EQ(std::count(placed.begin(), placed.end(), std::string("text ") + label), 1) << label;
     for (const char* placeholder : {"项目名称", "项目编号", "设计人", "图名", "图号", "图别"})
         EXPECT_EQ(std::count(placed.begin(), placed.end(), std::string("text ") + placeholder), 0) << placeholder;
+    // The same FSTAMP from a script stops at its dialog, which nobody can
+    // answer there: the command and the dialog named, nothing stored.
+    {
+        const std::string script = work + "/fstamp.scr";
+        zt::WriteFile(script, "FSTAMP\nQSAVE\n");
+        std::string out;
+        const int rc = zt::RunProgram({"/bin/sh", "-c", "exec \"$1\" --release 2000 --no-registered --load \"$2\" "
+                                       "--open \"$3\" --script \"$4\" 2>&1 >/dev/null", "sh",
+                                       zt::BinDir() + "drafthost", zt::BinDir() + "Sigil2000.so", before, script},
+                                      &out);
+        EXPECT_EQ(rc, 1) << out;
+        EXPECT_EQ(out.rfind("drafthost: FSTAMP: dialog 为文件选图框", 0), 0u) << out;
+        EXPECT_EQ(count("drfiles"), 0);
+    }
     driver_->QueueDialog("CCheckinDlg", [](ui::Dialog& d) { d.PressButton(ui::IDCANCEL); });
     ASSERT_EQ(ed().runCommand("FSTAMP"), cad::RTNORM) << ed().history();
     const std::string after = work + "/after.dxf";

@@ -27,6 +27,9 @@ int main(int argc, char** argv) {
         // gets it dismissed, and the script stops there instead of waiting.
         ui::SetUnattended([&host, &unanswered](const std::string& what) {
             std::string command = host.editor().activeCommand();
+            // The name the script typed, not the module's global one.
+            if (const cad::Command* c = host.editor().commands().lookupGlobal(command); c && !c->localName.empty())
+                command = c->localName;
             std::cout << std::flush;
             std::fprintf(stderr, "drafthost: %s: %s: no answer without a window; the rest of the script is not run\n",
                          command.empty() ? "command line" : command.c_str(), what.c_str());

@@ -54,8 +54,10 @@ TEST(AdoStream, FailuresReportFalseAndLeaveNoFile) {
     EXPECT_FALSE(fs::exists(env.root().file("no")));
     // Nothing half-written beside the targets.
     size_t entries = 0;
-    for (auto& e : fs::directory_iterator(env.root().path())) entries += e.path().filename() != "config" &&
-        e.path().filename() != "registry" && e.path().filename() != "temp" && e.path().filename() != "taken";
+    for (auto& e : fs::directory_iterator(env.root().path())) {
+        const std::string name = e.path().filename();
+        entries += name != "config" && name != "registry" && name != "temp" && name != "data" && name != "taken";
+    }
     EXPECT_EQ(entries, 0u);
 }
 

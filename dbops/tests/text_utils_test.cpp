@@ -1,6 +1,7 @@
 // Wildcards, quote doubling, number text, file names and the copy into the temp folder.
 #include "dbops/settings/workstation.h"
 #include "dbops/text/file_names.h"
+#include "dbops/text/line_files.h"
 #include "dbops/text/matching.h"
 #include "dbops/text/numbers.h"
 
@@ -11,8 +12,24 @@
 #include <gtest/gtest.h>
 
 #include "testing/fixtures.h"
+#include "win/gbk.h"
 
 namespace {
+
+// The row file both CAD modules share: what an older installation wrote in
+// GBK reads as the same lines as UTF-8, and a value cannot add a line.
+TEST(TextUtils, LineFilesReadGbkAndUtf8AlikeAndWriteOneValueALine) {
+    const std::vector<std::string> lines{"42", "图号$图名 ", "", "  A1"};
+    const std::vector<std::string> trimmed{"42", "图号$图名", "", "A1"};
+    const std::string utf8 = "42\n图号$图名 \n\n  A1\n";
+    EXPECT_EQ(dbops::LinesOfText(utf8), trimmed);
+    EXPECT_EQ(dbops::LinesOfText(win::utf8ToGbk(utf8)), trimmed);
+    EXPECT_EQ(dbops::LinesOfText("42\r\n图号$图名\r\n\r\nA1"), trimmed);
+    EXPECT_TRUE(dbops::LinesOfText("").empty());
+    EXPECT_EQ(dbops::TextOfLines(lines), utf8);
+    EXPECT_EQ(dbops::TextOfLines({"a\nb", "c\r"}), "a b\nc \n");
+    EXPECT_EQ(dbops::LinesOfText(dbops::TextOfLines({"a\nb", "c"})), (std::vector<std::string>{"a b", "c"}));
+}
 
 TEST(TextUtils, WildcmpMatchesTheWholeText) {
     struct Case {

@@ -1,20 +1,10 @@
 #include "catalogue/row_file.h"
 
+#include "dbops/text/line_files.h"
 #include "query/query_pattern.h"
 #include "win/files.h"
-#include "win/gbk.h"
 
 namespace folio {
-
-namespace {
-
-std::string trimBlanks(std::string s) {
-    const auto first = s.find_first_not_of(' ');
-    if (first == std::string::npos) return {};
-    return s.substr(first, s.find_last_not_of(' ') - first + 1);
-}
-
-}  // namespace
 
 std::string RowFilePath() {
     std::string folder;
@@ -27,29 +17,14 @@ int ReadRowFile(std::vector<std::string>& lines) {
     if (path.empty()) return 0;
     const auto content = win::ReadRegularFile(path);
     if (!content) return 0;
-    const std::string text = win::toUtf8Lenient(*content);
-    size_t pos = 0;
-    while (pos < text.size()) {
-        size_t end = text.find('\n', pos);
-        if (end == std::string::npos) end = text.size();
-        std::string line = text.substr(pos, end - pos);
-        while (!line.empty() && (line.back() == '\r' || line.back() == '\n')) line.pop_back();
-        lines.push_back(trimBlanks(std::move(line)));
-        pos = end + 1;
-    }
+    for (std::string& line : dbops::LinesOfText(*content)) lines.push_back(std::move(line));
     return 1;
 }
 
 bool WriteRowFile(const std::vector<std::string>& lines) {
     const std::string path = RowFilePath();
     if (path.empty()) return false;
-    std::string content;
-    for (const auto& l : lines) {
-        // A line end inside a value would shift every later line.
-        for (char c : l) content.push_back(c == '\n' || c == '\r' ? ' ' : c);
-        content.push_back('\n');
-    }
-    return win::ReplaceFile(path, content);
+    return win::ReplaceFile(path, dbops::TextOfLines(lines));
 }
 
 RowFields ParseRowFields(const std::string& line) {

@@ -3,11 +3,11 @@
 #include <cmath>
 #include <cstdio>
 #include <fstream>
-#include <sstream>
 
 #include "app.h"
 #include "cad/sds_resbuf.h"
 #include "catalogue_text.h"
+#include "dbops/text/line_files.h"
 #include "dbops/text/numbers.h"
 #include "drawing_walk.h"
 #include "ui/message_box.h"
@@ -102,19 +102,16 @@ std::string CatalogueRowFilePath() {
     return temp + "zlistTemp.txt";
 }
 
+// The same file FolioArx reads and writes, GBK of an older installation included.
 bool ReadCatalogueRowFile(const std::string& path, std::vector<std::string>& lines) {
     const auto content = win::ReadRegularFile(path);
     if (!content) return false;
-    lines.clear();
-    std::istringstream in(*content);
-    for (std::string line; std::getline(in, line);) lines.push_back(Trimmed(line));
+    lines = dbops::LinesOfText(*content);
     return true;
 }
 
 bool WriteCatalogueRowFile(const std::string& path, const std::vector<std::string>& lines) {
-    std::string content;
-    for (const std::string& l : lines) content += l + "\n";
-    return win::ReplaceFile(path, content);
+    return win::ReplaceFile(path, dbops::TextOfLines(lines));
 }
 
 int CataloguePages(int rows, int perPage) {

@@ -19,7 +19,9 @@
 #include "catalogue_support.h"
 #include "catalogue_templates.h"
 #include "dbops/settings/workstation.h"
+#include "testing/fixtures.h"
 #include "ui/controls.h"
+#include "win/gbk.h"
 
 namespace {
 
@@ -386,6 +388,10 @@ TEST_P(CatalogueDrawing, ChoicesComeBackForTheSameUserOnly) {
     for (const auto& v : got["texts"].toArray()) rowTexts += v.toArray()[2].toDouble() >= 50000 ? 1 : 0;
     EXPECT_EQ(rowTexts, 3) << "page number, A1 total and sheet total";
 
+    // The row file as an older installation wrote it, in GBK: read the same.
+    const std::string written = zt::ReadFile(rowFile());
+    ASSERT_NE(written.find("塔楼"), std::string::npos) << written;
+    zt::WriteFile(rowFile(), win::utf8ToGbk(written));
     // The same user again: scale 50 is back; another user: the defaults.
     zlist({0, 0, 0}, [&](ui::Dialog& d) {
         openManager(d, nullptr);
@@ -397,6 +403,13 @@ TEST_P(CatalogueDrawing, ChoicesComeBackForTheSameUserOnly) {
         d.PressButton(ui::IDCANCEL);
     });
     EXPECT_EQ(scales, (std::vector<std::string>{"100", "50", "100"}));
+    // Its lines come back in UTF-8, as FolioArx reads them.
+    std::vector<std::string> lines;
+    ASSERT_TRUE(tessel::ReadCatalogueRowFile(rowFile(), lines));
+    std::string joined;
+    for (const std::string& l : lines) joined += l + "\n";
+    EXPECT_TRUE(win::isValidUtf8(joined));
+    EXPECT_NE(joined.find("塔楼"), std::string::npos) << joined;
     EXPECT_EQ(statuses, std::vector<std::string>{"当前项目对应的专业没有图纸，若绘制将只生成目录表头"});
 }
 

@@ -147,6 +147,18 @@ TEST_F(CollectXrefPathsTest, EachInsertionGetsItsCopyAndTheSavedCopyPointsAtThem
     }
 }
 
+TEST_F(CollectXrefPathsTest, TheDrawingsPathAndWhetherItWasEverSaved) {
+    std::string path;
+    EXPECT_EQ(folio::GetDwgPathVars(path), 0);
+    EXPECT_EQ(path, drawing);
+    ASSERT_EQ(host.editor().newDocument(), cad::RTNORM);
+    path.clear();
+    EXPECT_EQ(folio::GetDwgPathVars(path), 1);
+    const std::string prefix = host.editor().sysvars().getString("DWGPREFIX").value_or("");
+    EXPECT_EQ(path, prefix + host.editor().sysvars().getString("DWGNAME").value_or(""));
+    EXPECT_FALSE(path.empty());
+}
+
 namespace roads {
 
 // A designer's drawing whose reference detail.dxf is attached twice (REF and

@@ -829,7 +829,7 @@ VAULTDB_DECLARE(int, InsertFlieToDataBase,
                  std::vector<vaultdb::AuditNoteItem>* notes))
 VAULTDB_DECLARE(int, GetFidByAuditXrefId, (long markupId, int& fid))
 VAULTDB_DECLARE(bool, CheckAuditedBefor, (int userId, int fid, int required))
-VAULTDB_DECLARE(int, GetAuditFidByDrfid, (int& markupId, long fid))
+VAULTDB_DECLARE(int, GetAuditFidByDrfid, (int& markupId, long fid, int required))
 VAULTDB_DECLARE(int, ReadXrefFromDb, (long id, int required, char* localFile))
 VAULTDB_DECLARE(int, GetFilenameAndTime, (long fid, std::vector<std::string>& out))
 VAULTDB_DECLARE(int, GetTongBuInfo, (long key, int mode, std::vector<vaultdb::AuditInfoItem>& list))

@@ -13,6 +13,7 @@
 #include "cad/editor.h"
 #include "checkin/dup_attr_dialog.h"
 #include "checkin/set_keyword.h"
+#include "collab/reference_files.h"
 #include "dbops/drawings/checkin.h"
 #include "dbops/drawings/rows.h"
 #include "dbops/people/coworkers.h"
@@ -307,12 +308,7 @@ void CFileStamp::CheckIn() {
         std::error_code ec;
         std::filesystem::remove(tempPath, ec);
         State().moduleTempDb = ed->database()->clone();
-        dbops::SetSaveAsFlag(1);
-        try {
-            fileReady = cad::writeDxfFile(*State().moduleTempDb, tempPath, [] { return true; });
-        } catch (const std::exception&) {
-            fileReady = false;
-        }
+        fileReady = SaveDrawingAs(*State().moduleTempDb, tempPath);
     }
     if (!fileReady && ed) ed->print("\n操作失败\n");
     State().moduleTempDb.reset();

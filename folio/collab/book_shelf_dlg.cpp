@@ -261,17 +261,11 @@ void CSelBookShelfDlg::OnOK() {
         return;
     }
     m_strFilePath = temp + name;
+    // The copies are named for the id the first book will get; they are made
+    // (and a reference without its folder named) before anything is written.
     std::vector<std::string> xrefs;
-    if (cad::Database* db = State().moduleTempDb.get()) {
-        dbops::SetSaveAsFlag(1);
-        try {
-            cad::writeDxfFile(*db, m_strFilePath);
-        } catch (const std::exception&) {
-            tell(kDbFailed);
-            return;
-        }
-        xrefs = CollectReferenceFiles(*db);
-    }
+    if (cad::Database* db = State().moduleTempDb.get())
+        CollectXrefPaths(*db, xrefs, m_strFilePath, GetTableNewId("ID", "Books"));
     dbops::Conn c = dbops::Conn::PerCall();
     const int had = c.ok() ? dbops::hadBookName(c, name, toPublic ? publicId : -1, personal ? personalId : -1) : 0;
     if (had == 1 || had == 2) {
@@ -287,7 +281,7 @@ void CSelBookShelfDlg::OnOK() {
     std::vector<int> cids;
     if (personal) cids.push_back(personalId);
     if (toPublic) cids.push_back(publicId);
-    if (dbops::AddBookToShelves(c, user, name, cids, m_strFilePath, xrefs).empty()) {
+    if (dbops::AddBookToShelves(c, user, name, cids, m_strFilePath, XrefCopyPaths(xrefs)).empty()) {
         tell(kDbFailed);
         return;
     }

@@ -1,8 +1,13 @@
 #pragma once
-// What a drawing that is put on a shelf or sent along takes with it: the
-// copy of the working drawing and the reference drawings.
+// What a drawing that is put on a shelf or sent along takes with it: a copy
+// of every reference drawing it inserts, under a name of its own in the
+// module's temporary folder, and a saved copy of the drawing that points at
+// those copies. Also the module's own saves (the SaveAs marker first) and the
+// working drawing's path.
 #include <string>
 #include <vector>
+
+#include "cad/object.h"
 
 namespace cad {
 class Database;
@@ -10,14 +15,59 @@ class Database;
 
 namespace folio {
 
-// The files the drawing refers to that are there to store, each once; a
-// relative path is taken from the working drawing's folder.
-std::vector<std::string> CollectReferenceFiles(const cad::Database& db);
+// The two prefixes of reference copies; the collection writes the first.
+inline constexpr const char* kMotherXrefPrefix = "母图外部参照";
+inline constexpr const char* kChildXrefPrefix = "子图外部参照";
 
-// The working drawing with its unsaved changes written as "<n>_inter.dxf"
-// (n at random) into the module's temporary folder, as the module's own save;
-// the working drawing keeps its name. false when there is no drawing or the
-// copy cannot be written. references, when given, receives its references.
-bool SaveWorkingDrawingCopy(std::string& path, std::vector<std::string>* references = nullptr);
+// Saves the database at path as the module's own save: the SaveAs marker is
+// written first, and the stamp module's save watcher spends it. The working
+// drawing's database is saved as the document: under its own name, under
+// path when takeName says so (the document takes that name), else as a copy
+// (the document keeps its name). Any other database is saved as itself.
+// true when it was written.
+bool SaveDrawingAs(cad::Database& db, const std::string& path, bool takeName = false);
+// path = DWGPREFIX + DWGNAME of the current drawing. -1 when either cannot be
+// read; 1 when the drawing was never saved (DWGTITLED 0), else 0.
+int GetDwgPathVars(std::string& path);
+
+// The base name a reference copy is named from: a base name that is itself
+// a copy's ("母图外部参照_plan_12_0_3") gives its source's ("plan").
+std::string XrefSourceBaseName(const std::string& baseName);
+// "<prefix>_<base>_<owner>_<third>_<running>" with the drawing extension;
+// form 1 the mother prefix, 0 the child one.
+std::string XrefCopyName(const std::string& baseName, int ownerId, int third, int running, int form);
+
+// One entity of a space: a block reference (of exactly that class) of an
+// external reference whose source file can be read is copied into the
+// temporary folder under its copy name (running then goes up by one), and
+// its block, source path and copy name are appended to the three lists. A
+// reference stored without a folder is named in a message and left out.
+void CopyXrefOfInsert(cad::Database& db, cad::ObjectId entity, std::vector<cad::ObjectId>& blocks,
+                      std::vector<std::string>& sources, std::vector<std::string>& names, int ownerId, int third,
+                      int& running, int form);
+// Points blocks[i] at the temporary folder's names[i] (restore false) or
+// back at the path given (restore true).
+void RepointXrefs(cad::Database& db, const std::vector<cad::ObjectId>& blocks,
+                  const std::vector<std::string>& namesOrPaths, bool restore);
+// Every reference insertion of model space, then paper space, copied under
+// its own running number (names appended, in that order); the database
+// saved at savePath pointing at the copies, then pointed back at its sources.
+void CollectXrefPaths(cad::Database& db, std::vector<std::string>& names, const std::string& savePath,
+                      int ownerId);
+// The copies' paths in the temporary folder, in the order of names: what the
+// writers of the owner's reference rows store.
+std::vector<std::string> XrefCopyPaths(const std::vector<std::string>& names);
+
+// The working drawing as design data goes out: its references copied and a
+// copy pointing at them saved as "<n>_inter.dxf" (n at random) in the
+// temporary folder (copyPath, names appended), then the drawing saved again
+// at its own path, or as "drawing<n>.dxf" there when it was never saved.
+// false without a working drawing or when the copy was not written.
+bool SaveDrawingForExchange(std::string& copyPath, std::vector<std::string>& names, int ownerId);
+// The working drawing with its unsaved changes saved (as the module's own
+// save) as "<n>_inter.dxf" (n at random) into the module's temporary folder;
+// the working drawing keeps its name and its references. false when there is
+// no drawing or the copy cannot be written.
+bool SaveWorkingDrawingCopy(std::string& path);
 
 }  // namespace folio

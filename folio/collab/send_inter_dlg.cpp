@@ -308,8 +308,12 @@ void CSendInterDlg::OnOK() {
     if (!conn.ok()) return;
     std::vector<std::string> references;
     if (withDrawing) {
+        // The copies and the saved copy are made before the exchange's
+        // transaction, named for the id its drawing row will get after the
+        // attachments' rows.
         std::string copyPath;
-        if (!SaveWorkingDrawingCopy(copyPath, &references)) {
+        if (!SaveDrawingForExchange(copyPath, references, GetTableNewId("ID", "intermsg_files") +
+                                                              static_cast<int>(items.size()))) {
             tell(kBlobFailed);
             return;
         }
@@ -324,7 +328,7 @@ void CSendInterDlg::OnOK() {
     message.subject = "互提资料(工程名称:" + m_strPrjText + ")";
     message.kind = 1;
     message.text = ExchangeMessageBody(senderName, names, remark);
-    if (dbops::InsertMessageToDB(conn, items, references, message, ids, remark, m_nCurPrjId, m_bReceipt != 0,
+    if (dbops::InsertMessageToDB(conn, items, XrefCopyPaths(references), message, ids, remark, m_nCurPrjId, m_bReceipt != 0,
                                  m_nUserId) != 1) {
         tell(kDbFailed);
         return;

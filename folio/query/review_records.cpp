@@ -41,11 +41,11 @@ int GetFidByAuditXrefId(long recordId, long& fid) {
     });
 }
 
-int GetAuditFidByDrfid(long& recordId, long fid) {
+int GetAuditFidByDrfid(long& recordId, long fid, int level) {
     const int uid = ReadUID();
     return perCall(0, [&](dbops::Conn& c) {
         int id = static_cast<int>(recordId);
-        const int r = dbops::GetAuditFidByDrfid(c, id, static_cast<int>(fid), uid);
+        const int r = dbops::GetAuditFidByDrfid(c, id, static_cast<int>(fid), uid, level);
         recordId = id;
         return r;
     });

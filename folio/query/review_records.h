@@ -37,7 +37,8 @@ bool CheckAuditedBefor(int userId, int fid, int level);
 // speciality (idIsFid 0: id is a review record and its drawing is meant).
 int JudgeForDesProfCheck(long id, int idIsFid);
 int GetFidByAuditXrefId(long recordId, long& fid);
-int GetAuditFidByDrfid(long& recordId, long fid);
+// The current user's review record of the drawing at that level.
+int GetAuditFidByDrfid(long& recordId, long fid, int level);
 int GetFilenameAndTime(long fid, std::vector<std::string>& out);
 // Stores the review copy; all of it or nothing. 1 stored, 0 failed. A new
 // record with no id of its own (<= 0) gets one from the allocator;

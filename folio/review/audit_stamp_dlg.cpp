@@ -89,7 +89,7 @@ bool CAuditStampDlg::findDesignDrawing(cad::Editor& ed) {
     if (!found) return false;
     m_fileId = *found;
     long existing = -1;
-    if (GetAuditFidByDrfid(existing, m_fileId) == 1) {
+    if (GetAuditFidByDrfid(existing, m_fileId, m_level) == 1) {
         m_recordId = existing;
         m_foundInDatabase = true;
     }

@@ -261,11 +261,12 @@ TEST_P(ZaddRoadTest, BothShelvesGetABookEachWithItsBytesAndReferenceFiles) {
                   (std::vector<std::string>{"节点图.dxf", "0", "1", std::to_string(savedKB)}));
         EXPECT_EQ(count("userbooks", "uid = 702 AND bid = ?", {id}), 1);
         EXPECT_EQ(count("ztcatsbooks", "bid = ?", {id}), 1);
+        // Both books' copies are named for the id the first one got.
         EXPECT_EQ(row("SELECT filepath, type FROM drfilexref WHERE fid = ? AND flag = 4", 2, {id}),
-                  (std::vector<std::string>{"detail.dxf", "dxf"}));
+                  (std::vector<std::string>{"母图外部参照_detail_" + ids[0] + "_0_0.dxf", "dxf"}));
         const std::string check = bookCheck(id);
         EXPECT_NE(check.find(R"("errors": [])"), std::string::npos) << check;
-        EXPECT_NE(check.find("detail.dxf"), std::string::npos) << check;
+        EXPECT_NE(check.find("母图外部参照_detail_" + ids[0] + "_0_0.dxf"), std::string::npos) << check;
     }
     EXPECT_EQ(count("ztcatsbooks", "cid = 4"), 1);
     EXPECT_EQ(count("ztcatsbooks", "cid = 11"), 1);

@@ -281,10 +281,10 @@ TEST_P(SendInterTest, TwoAttachmentsAndTheDrawingAreStoredWithTheMessageAndItsLi
     EXPECT_EQ(foliotest::LineCount(out), 2);  // with the unsaved line
     const std::string check = foliotest::EzdxfCheck(out);
     EXPECT_NE(check.find(R"("errors": [])"), std::string::npos) << check;
-    EXPECT_EQ(foliotest::LineCount(drawing), 1);  // the file on disk is as it was
+    EXPECT_EQ(foliotest::LineCount(drawing), 2);  // saved again under its own name
     EXPECT_EQ(host.editor().sysvars().getString("DWGNAME").value_or(""), "plan.dxf");
     EXPECT_EQ(row("SELECT fid, filepath, type FROM drfilexref WHERE flag = 3", 3),
-              (std::vector<std::string>{drawingRow[0], "detail.dxf", "dxf"}));
+              (std::vector<std::string>{drawingRow[0], "母图外部参照_detail_" + drawingRow[0] + "_0_0.dxf", "dxf"}));
     EXPECT_EQ(listener.bytes().size(), 2u * 76);
 }
 

@@ -52,7 +52,12 @@ public:
     }
 
     void saveComplete(cad::Database* db, const std::string& actualName) override {
-        if (!isWorking(db)) return;
+        if (!isWorking(db)) {
+            // A module's save of a database of its own spends the marker too:
+            // left standing, it would take the user's next save for a module's.
+            if (ReadSaveAsFlag() == 1 && !IsAutoSaveFile(actualName)) SetSaveAsFlag(0);
+            return;
+        }
         g_state.currentDrawingPath = actualName;
         const bool autoSaved = IsAutoSaveFile(actualName);
         const bool ownSave = ReadSaveAsFlag() == 1;

@@ -50,11 +50,11 @@ VAULTDB_EXPORT bool CheckAuditedBefor(int userId, int fid, int required) {
     });
 }
 
-VAULTDB_EXPORT int GetAuditFidByDrfid(int& markupId, long fid) {
+VAULTDB_EXPORT int GetAuditFidByDrfid(int& markupId, long fid, int required) {
     return Guard(0, [&] {
         auto c = dbops::Conn::PerCall();
         if (!c.ok()) return 0;
-        return dbops::GetAuditFidByDrfid(c, markupId, static_cast<int>(fid), dbops::ReadUID(c));
+        return dbops::GetAuditFidByDrfid(c, markupId, static_cast<int>(fid), dbops::ReadUID(c), required);
     });
 }
 

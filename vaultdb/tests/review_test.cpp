@@ -108,11 +108,21 @@ TEST_P(Review, MarkupLifeCycle) {
     EXPECT_EQ(column("SELECT COUNT(*) FROM relationxrefuser WHERE fileid = 1 AND fileflag = 0"),
               std::vector<std::string>{"0"});
     int markup = 0;
-    EXPECT_EQ(VT_BIND(lib(), GetAuditFidByDrfid)(markup, 50), 1);
+    EXPECT_EQ(VT_BIND(lib(), GetAuditFidByDrfid)(markup, 50, 9), 1);
     EXPECT_EQ(markup, 5);
     EXPECT_TRUE(VT_BIND(lib(), CheckAuditedBefor)(10, 50, 9));
+    // The same reviewer at another level has no record there yet: his next
+    // check-in at that level makes one beside the first.
+    markup = 0;
+    EXPECT_EQ(VT_BIND(lib(), GetAuditFidByDrfid)(markup, 50, 11), 0);
+    EXPECT_EQ(markup, -1);
+    ASSERT_EQ(store("m.dxf", file("m.dxf", "m"), 11, 50, 6, 1, &fresh), 1);
+    EXPECT_EQ(column("SELECT id FROM auditxref WHERE fid = 50 AND userid = 10 ORDER BY id"),
+              (std::vector<std::string>{"5", "6"}));
+    EXPECT_EQ(VT_BIND(lib(), GetAuditFidByDrfid)(markup, 50, 11), 1);
+    EXPECT_EQ(markup, 6);
     login(11);
-    EXPECT_EQ(VT_BIND(lib(), GetAuditFidByDrfid)(markup, 50), 0);
+    EXPECT_EQ(VT_BIND(lib(), GetAuditFidByDrfid)(markup, 50, 9), 0);
     EXPECT_EQ(markup, -1);
 }
 

@@ -146,11 +146,12 @@ bool CheckAuditedBefor(Conn& conn, int userId, int fid, int required) {
                         {userId, fid, required}) == 1;
 }
 
-int GetAuditFidByDrfid(Conn& conn, int& markupId, int fid, int uid) {
+int GetAuditFidByDrfid(Conn& conn, int& markupId, int fid, int uid, int required) {
     if (!conn.ok()) return 0;
     adodb::Variant v;
-    const int found =
-        stmt::FirstValue(conn, "SELECT id FROM auditxref WHERE userid = ? AND fid = ? ORDER BY id", {uid, fid}, v);
+    const int found = stmt::FirstValue(
+        conn, "SELECT id FROM auditxref WHERE userid = ? AND fid = ? AND required = ? ORDER BY id",
+        {uid, fid, required}, v);
     if (found < 0) return 0;
     if (found == 0) {
         markupId = -1;

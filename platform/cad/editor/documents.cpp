@@ -155,6 +155,23 @@ int Editor::saveCopy(const std::string& path) {
     return writeDocument(path, false, false);
 }
 
+int Editor::saveDatabase(Database& db, const std::string& pathIn) {
+    if (pathIn.empty()) return RTERROR;
+    if (doc_ && &db == &doc_->database()) return saveCopy(pathIn);
+    std::error_code ec;
+    std::string path = std::filesystem::absolute(pathIn, ec).lexically_normal().string();
+    if (ec) path = pathIn;
+    notify([&](EditorReactor& r) { r.beginSave(&db, path); });
+    try {
+        writeDxfFile(db, path);
+    } catch (const std::exception& ex) {
+        print("Cannot save " + path + ": " + ex.what() + "\n");
+        return RTERROR;
+    }
+    notify([&](EditorReactor& r) { r.saveComplete(&db, path); });
+    return RTNORM;
+}
+
 std::string Editor::autosaveName(const std::string& folder, const std::string& dwgName) {
     std::string stem = std::filesystem::path(dwgName).stem().string();
     if (stem.empty()) stem = "Drawing";

@@ -94,7 +94,7 @@ bool CAuditStampDlg::OnInitDialog() {
     if (m_recordId == -1) {
         app.FindReviewContext();
         int markup = -1;
-        Vaultdb().GetAuditFidByDrfid(markup, app.reviewId);
+        Vaultdb().GetAuditFidByDrfid(markup, app.reviewId, m_role);
         if (markup != -1) {
             m_recordId = markup;
             m_found = true;

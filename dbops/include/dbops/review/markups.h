@@ -37,9 +37,9 @@ int InsertMarkup(Conn& conn, const std::string& fileName, const std::string& loc
 int GetFidByAuditXrefId(Conn& conn, int markupId, int& fid);
 // Whether the user has a markup of the drawing in that role.
 bool CheckAuditedBefor(Conn& conn, int userId, int fid, int required);
-// The first markup of uid on drawing fid: 1 (markupId set), 0 none (markupId
-// -1) or failed.
-int GetAuditFidByDrfid(Conn& conn, int& markupId, int fid, int uid);
+// The markup of uid on drawing fid in that role (each role keeps its own):
+// 1 (markupId set), 0 none (markupId -1) or failed.
+int GetAuditFidByDrfid(Conn& conn, int& markupId, int fid, int uid, int required);
 // The markup's file written to path: 1, 0 when there is no such markup or the
 // file cannot be written, -1 without a connection.
 int WriteMarkupFile(Conn& conn, int markupId, const std::string& path);

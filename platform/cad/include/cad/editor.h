@@ -234,6 +234,10 @@ public:
     // beforeReplace declines, with the old file and the document unchanged.
     int saveAs(const std::string& path, const std::function<bool()>& beforeReplace);
     int saveCopy(const std::string& path);  // the document keeps its name
+    // A database that is no document's (a block-write, a clone) saved at
+    // path as its own saveAs would: the reactors hear beginSave and
+    // saveComplete for it, as for a document's save.
+    int saveDatabase(Database& db, const std::string& path);
     int closeDocument();
     // The autosave timer: writes "<SAVEFILEPATH>/<name>_autosave.sv$" once the
     // drawing has had unsaved changes for SAVETIME minutes. Returns true when

@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "dataaccess/connection_settings.h"
+#include "dbops/settings/setupdesk.h"
 #include "dbops/sql/statements.h"
 #include "dbops/text/trims.h"
 #include "odbc/installer.h"
@@ -24,6 +25,7 @@ bool openInstall(dataaccess::CAdoDatabase& db, const std::string& installFolder)
 // The settings row replaced in one transaction: the old row goes only when
 // the new one is written.
 int replaceSetting(const std::string& installFolder, const std::string& name, const std::string& value) {
+    if (!dbops::SettingFitsColumns(name, value)) return 0;
     dataaccess::CAdoDatabase db;
     if (!openInstall(db, installFolder)) return 0;
     dbops::Conn c = dbops::Conn::Use(db);

@@ -250,6 +250,22 @@ TEST_P(SetupData, AFailedNameWriteKeepsTheOldNameAndIsReported) {
     catalog().dropTrigger("no_new_names", "Setupdesk");
 }
 
+TEST_P(SetupData, ANameWiderThanItsColumnIsRefusedAndTheOldOneKept) {
+    sql("DELETE FROM Setupdesk WHERE zusys_name = 'CompanyName'");
+    sql("INSERT INTO Setupdesk (zusys_name, zusys_value) VALUES ('CompanyName', 'Old')");
+    std::string wide;
+    for (int i = 0; i < 1001; ++i) wide += "院";
+    driver.QueueDialog("CDBConfigDlg", [&](ui::Dialog& dlg) {
+        dlg.SetDlgItemText(2018, wide);
+        dlg.PressButton(ui::IDOK);
+    });
+    driver.Answers({ui::IDOK, ui::IDOK, ui::IDOK});
+    x.ShowDBConfigDlg(install.c_str());
+    const Strings texts = driver.MessageTexts();
+    EXPECT_NE(std::find(texts.begin(), texts.end(), "记录单位全称失败！"), texts.end());
+    EXPECT_EQ(query("SELECT zusys_value FROM Setupdesk WHERE zusys_name = 'CompanyName'"), "Old\n");
+}
+
 // The attribute page with the template file of the installation.
 class AttributePage : public SetupData {
 protected:

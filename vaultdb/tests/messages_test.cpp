@@ -262,6 +262,9 @@ TEST_P(Messages, StageTaskNoticeRefusesAnUnknownSender) {
     EXPECT_GT(id, 0);
     EXPECT_EQ(column("SELECT zu_type FROM ztmsg"), std::vector<std::string>{"6"});
     EXPECT_EQ(VT_BIND(lib(), Creategroupmsgtab)(id, 12), 0);
+    // A receiver that is no user gets no row.
+    for (int nobody : {0, 999999}) EXPECT_EQ(VT_BIND(lib(), Creategroupmsgtab)(id, nobody), -1);
+    EXPECT_EQ(column("SELECT uid FROM groupmsgtab"), std::vector<std::string>{"12"});
     for (int sender : {0, -1}) {
         SCOPED_TRACE(sender);
         VT_BIND(lib(), WriteUID)(sender);

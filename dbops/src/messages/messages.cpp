@@ -50,7 +50,7 @@ bool knownReceivers(Conn& conn, const std::vector<unsigned>& given, std::vector<
     return true;
 }
 
-bool knownSender(Conn& conn, int senderId) { return senderId > 0 && isExistUser(conn, senderId) == 1; }
+bool isUser(Conn& conn, int id) { return id > 0 && isExistUser(conn, id) == 1; }
 
 // A text longer than its column is refused, not cut and not stored whole.
 bool fitsMessageRow(const OutgoingMessage& m) {
@@ -81,7 +81,7 @@ int SendZmsg(Conn& conn, const OutgoingMessage& message, int senderId, const std
     msgIdOut = -1;
     if (!conn.ok()) return 0;
     std::vector<unsigned> to;
-    if (!fitsMessageRow(message) || !knownSender(conn, senderId) || !knownReceivers(conn, receivers, to)) return 0;
+    if (!fitsMessageRow(message) || !isUser(conn, senderId) || !knownReceivers(conn, receivers, to)) return 0;
     stmt::Transaction tx(conn);
     if (!tx.begun()) return 0;
     const int msgId = insertMessageRow(conn, message, senderId);
@@ -109,7 +109,7 @@ int InsertMessageToDB(Conn& conn, const std::vector<ExchangeFile>& files, const 
     if (ids) *ids = ExchangeIds{};
     if (!conn.ok()) return 0;
     std::vector<unsigned> to;
-    if (!fitsMessageRow(message) || !FitsColumns("intermsg", {{"remark", remark}}) || !knownSender(conn, loggedIn) ||
+    if (!fitsMessageRow(message) || !FitsColumns("intermsg", {{"remark", remark}}) || !isUser(conn, loggedIn) ||
         !knownReceivers(conn, receivers, to))
         return 0;
     stmt::Transaction tx(conn);
@@ -160,7 +160,7 @@ int WriteMessage(Conn& conn, OutgoingMessage& message, int senderId, const std::
     if (message.subject.empty()) return -1;
     if (!conn.ok()) return -1;
     std::vector<unsigned> to;
-    if (!fitsMessageRow(message) || !knownSender(conn, senderId) || !knownReceivers(conn, receivers, to)) return -1;
+    if (!fitsMessageRow(message) || !isUser(conn, senderId) || !knownReceivers(conn, receivers, to)) return -1;
     // A request for a drawing the library does not hold lends nothing.
     for (unsigned fid : fids)
         if (fid > static_cast<unsigned>(INT_MAX) ||
@@ -193,6 +193,7 @@ int CreateztMsg(Conn& conn, const std::string& subject, const std::string& text,
 
 int Creategroupmsgtab(Conn& conn, int msgId, int uid) {
     if (!conn.ok()) return -1;
+    if (!isUser(conn, uid)) return -1;
     return Run(conn, "INSERT INTO groupmsgtab (msgid, uid, treated, delflag) VALUES (?, ?, 0, 0)", {msgId, uid})
                ? 0
                : -1;

@@ -74,7 +74,7 @@ int WriteMessage(Conn& conn, OutgoingMessage& message, int senderId, const std::
 // the id cannot be taken, the sender is no user id (<= 0), a text is longer
 // than its column or the insert fails.
 int CreateztMsg(Conn& conn, const std::string& subject, const std::string& text, int senderId, int& msgId);
-// One receiver row of a notice: 0 / -1.
+// One receiver row of a notice: 0, or -1 (also when uid is no user).
 int Creategroupmsgtab(Conn& conn, int msgId, int uid);
 
 // Appends the notice line of drawing fid (its values of the roles 14, 1, 6, 8

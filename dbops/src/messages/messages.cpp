@@ -38,19 +38,19 @@ int insertMessageRow(Conn& conn, const OutgoingMessage& m, int senderId) {
     return InsertNoticeMessage(conn, notice, false, {}, msgId) == 0 ? msgId : -1;
 }
 
+bool isUser(Conn& conn, int id) { return id > 0 && isExistUser(conn, id) == 1; }
+
 // The writers take their people from callers that may be careless: every
 // receiver must be a user, and one named twice gets one row.
 bool knownReceivers(Conn& conn, const std::vector<unsigned>& given, std::vector<unsigned>& receivers) {
     receivers.clear();
     for (unsigned r : given) {
         if (std::find(receivers.begin(), receivers.end(), r) != receivers.end()) continue;
-        if (r > static_cast<unsigned>(INT_MAX) || isExistUser(conn, static_cast<int>(r)) != 1) return false;
+        if (r > static_cast<unsigned>(INT_MAX) || !isUser(conn, static_cast<int>(r))) return false;
         receivers.push_back(r);
     }
     return true;
 }
-
-bool isUser(Conn& conn, int id) { return id > 0 && isExistUser(conn, id) == 1; }
 
 // A text longer than its column is refused, not cut and not stored whole.
 bool fitsMessageRow(const OutgoingMessage& m) {

@@ -27,6 +27,9 @@ protected:
         if (IsSkipped()) return;
         zt::WriteFile(file, "attached bytes");
         zt::WriteFile(ref, "reference bytes");
+        // The sender and the receivers of the message writers.
+        for (int id : {701, 702, 703})
+            sql("INSERT INTO users (userid, firstname) VALUES (" + std::to_string(id) + ", 'u')");
         dataaccess::test_hooks::UseProfile(&dataaccess::profiles::FolioArx2000);
     }
     void TearDown() override {

@@ -12,6 +12,8 @@ using namespace helm;
 class MessageRows : public ht::HelmTest {};
 
 TEST_P(MessageRows, MessagesToOneReceiver) {
+    // The receivers are users; one that is not gets no row.
+    exec("INSERT INTO users (userid, firstname) VALUES (12, 'u12'), (13, 'u13')");
     int msgId = 0;
     std::string subject = "Hi";
     ASSERT_EQ(sendMsgToUser(12, 10, msgId, true, "text", 2, subject), 0);
@@ -34,6 +36,10 @@ TEST_P(MessageRows, MessagesToOneReceiver) {
     EXPECT_EQ(again, "Again....");
     EXPECT_GT(failed, msgId);
     EXPECT_EQ(count("ztmsg"), 1);
+
+    std::string nobody = "Nobody";
+    EXPECT_EQ(sendMsgToUser(999999, 10, msgId, false, "", 1, nobody), -1);
+    EXPECT_EQ(count("groupmsgtab", "msgid = ?", {msgId}), 2);
 
     ASSERT_EQ(addMsgFile(msgId, "a.txt"), 0);
     ASSERT_EQ(addMsgFile(msgId, "b.txt"), 0);

@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "dataaccess/connection_settings.h"
+#include "dbops/settings/setupdesk.h"
 #include "dbops/sql/statements.h"
 #include "dbops/text/trims.h"
 #include "odbc/installer.h"
@@ -24,6 +25,7 @@ bool openInstall(dataaccess::CAdoDatabase& db, const std::string& installFolder)
 // The settings row replaced in one transaction: the old row goes only when
 // the new one is written.
 int replaceSetting(const std::string& installFolder, const std::string& name, const std::string& value) {
+    if (!dbops::SettingFitsColumns(name, value)) return 0;
     dataaccess::CAdoDatabase db;
     if (!openInstall(db, installFolder)) return 0;
     dbops::Conn c = dbops::Conn::Use(db);
@@ -56,10 +58,9 @@ int SetConfig(const std::string& installFolder, const std::string& server, const
         ui::MessageBox(nullptr, "找不到系统配置文件,请检查安装过程是否正确!", kCaption, ui::MB_OK);
         return 0;
     }
-    // Both writes must hold: a file with the new server and the old catalog
-    // would send every module to the wrong database.
-    const bool ok = win::WritePrivateProfileString("DATABASE", "server", server, ini) &&
-                    win::WritePrivateProfileString("DATABASE", "dbname", dbname, ini);
+    // Both values in one replace, each checked first: a file with the new
+    // server and the old catalog would send every module to the wrong database.
+    const bool ok = win::WritePrivateProfileStrings("DATABASE", {{"server", server}, {"dbname", dbname}}, ini);
     if (!ok) {
         ui::MessageBox(nullptr, "配置 config.ini 文件失败,请安装完成后再手动配置!", kCaption, ui::MB_OK);
         return 0;
@@ -68,6 +69,7 @@ int SetConfig(const std::string& installFolder, const std::string& server, const
 }
 
 int ExecuteDbSql(const std::string& sql, const std::string& installFolder) {
+    if (sql.find_first_not_of(" \t\r\n") == std::string::npos) return 0;
     dataaccess::CAdoDatabase db;
     if (!openInstall(db, installFolder)) return 0;
     return db.Execute(sql) ? 1 : 0;
@@ -76,6 +78,10 @@ int ExecuteDbSql(const std::string& sql, const std::string& installFolder) {
 // The SQLite ODBC driver stands in for the desktop database driver: its
 // database entry takes the file the installer names.
 int CreateAccessDsn(const std::string& dsn, const std::string& description, const std::string& databaseFile) {
+    const std::vector<std::string> attributes = {"DSN=" + dsn, "Description=" + description, "Database=" + databaseFile};
+    // Refused before the old data source of that name goes: a value that
+    // could write lines of its own leaves odbc.ini as it was.
+    if (!odbc::WritableAttributes(attributes)) return 0;
     auto drivers = odbc::InstalledDrivers();
     if (!drivers) return 0;
     std::string driver;
@@ -88,7 +94,6 @@ int CreateAccessDsn(const std::string& dsn, const std::string& description, cons
     if (auto names = odbc::SystemDataSources())
         for (const auto& n : *names)
             if (win::textEqualsNoCase(n, dsn)) odbc::RemoveSystemDataSource(driver, n);
-    const std::vector<std::string> attributes = {"DSN=" + dsn, "Description=" + description, "Database=" + databaseFile};
     return odbc::AddSystemDataSource(driver, attributes) ? 1 : 0;
 }
 

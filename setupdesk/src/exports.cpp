@@ -83,7 +83,8 @@ SETUPDESK_EXPORT int setConfig(const char* installFolder, const char* server, co
 }
 
 SETUPDESK_EXPORT int ExecuteDBSQL(const char* sql, const char* installFolder) {
-    return guarded(0, [&] { return setupdesk::ExecuteDbSql(text(sql), text(installFolder)); });
+    // No statement is nothing executed, not a success.
+    return guarded(0, [&] { return sql ? setupdesk::ExecuteDbSql(sql, text(installFolder)) : 0; });
 }
 
 SETUPDESK_EXPORT int CreateAccessDSN(const char* dsn, const char* description, const char* databaseFile) {

@@ -88,10 +88,38 @@ TEST_P(SetupData, SetConfigWritesBothKeysIntoAnExistingFileOnly) {
     }
 }
 
+TEST_P(SetupData, SetConfigRefusingEitherValueLeavesTheFileAsItWas) {
+    const std::string ini = install + "/bin/config.ini";
+    const std::string before = zt::ReadFile(ini);
+    struct Case {
+        const char* what;
+        std::string server, dbname;
+    };
+    const Case cases[] = {
+        {"a catalog with a line break", "db.example:5432", "Zunro21\nserver=elsewhere"},
+        {"a server with a line break", "db.example\n[DATABASE]", "Zunro21"},
+        {"a carriage return in the catalog", "db.example", "Zunro\r"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        driver.ClearMessages();
+        EXPECT_EQ(x.setConfig(install.c_str(), c.server.c_str(), c.dbname.c_str()), 0);
+        EXPECT_EQ(driver.MessageTexts(), Strings{"配置 config.ini 文件失败,请安装完成后再手动配置!"});
+        EXPECT_EQ(zt::ReadFile(ini), before);
+    }
+    // The catalog the file names is still reached.
+    EXPECT_EQ(x.ExecuteDBSQL("update Setupdesk set zusys_value = zusys_value where 1 = 0", install.c_str()), 1);
+}
+
 TEST_P(SetupData, ExecuteDbSqlRunsOnTheDatabaseOfTheFolderNamed) {
     EXPECT_EQ(x.ExecuteDBSQL("insert into Setupdesk(zusys_name,zusys_value) values('Probe','1')", install.c_str()), 1);
     EXPECT_EQ(query("SELECT zusys_value FROM Setupdesk WHERE zusys_name = 'Probe'"), "1\n");
     EXPECT_EQ(x.ExecuteDBSQL("insert into NoSuchTable(a) values(1)", install.c_str()), 0);
+    // No statement at all runs nothing and says so.
+    for (const char* none : {static_cast<const char*>(nullptr), "", " \n"}) {
+        EXPECT_EQ(x.ExecuteDBSQL(none, install.c_str()), 0);
+    }
+    EXPECT_EQ(query("SELECT zusys_value FROM Setupdesk WHERE zusys_name = 'Probe'"), "1\n");
     // A second folder whose settings name no database: the string of the
     // first is not reused for it.
     const std::string other = dir.file("other");
@@ -133,6 +161,32 @@ TEST_P(SetupData, CreateAccessDsnReplacesADataSourceOfThatName) {
     zt::WriteFile(dir.file("odbcinst.ini"), "");
     EXPECT_EQ(x.CreateAccessDSN("Other", "x", a.c_str()), 0);
     EXPECT_EQ(*odbc::SystemDataSources(), Strings{"DRAWINGS"});
+}
+
+TEST_P(SetupData, CreateAccessDsnRefusesTextsThatWouldWriteLinesOfTheirOwn) {
+    const std::string good = dir.file("a.sqlite");
+    ASSERT_EQ(x.CreateAccessDSN("TOLVAR", "Zunro", good.c_str()), 1);
+    const std::string before = zt::ReadFile(dir.file("odbc.ini"));
+    struct Case {
+        const char* what;
+        std::string dsn, description, file;
+    };
+    const Case cases[] = {
+        {"a section in the description", "TOLVAR", "Zunro\n[Evil]\nDriver=/some/lib.so\n", good},
+        {"a key in the database path", "TOLVAR", "Zunro", good + "\nTrace=Yes"},
+        {"a carriage return", "TOLVAR", "Zunro\r", good},
+        {"a section in the name", "TOLVAR]\n[Evil", "Zunro", good},
+        {"brackets in the name", "[TOLVAR]", "Zunro", good},
+        {"an equals sign in the name", "TOL=VAR", "Zunro", good},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(x.CreateAccessDSN(c.dsn.c_str(), c.description.c_str(), c.file.c_str()), 0);
+        // The data source of that name is still there, as it was.
+        EXPECT_EQ(zt::ReadFile(dir.file("odbc.ini")), before);
+        EXPECT_EQ(*odbc::SystemDataSources(), Strings{"TOLVAR"});
+    }
+    EXPECT_EQ(odbc::DataSourceEntry("TOLVAR", "Database"), good);
 }
 
 TEST_P(SetupData, TheCompanyPageStoresTheNameAndTheDistributedChoiceOnce) {
@@ -194,6 +248,22 @@ TEST_P(SetupData, AFailedNameWriteKeepsTheOldNameAndIsReported) {
     EXPECT_NE(std::find(texts.begin(), texts.end(), "记录单位全称失败！"), texts.end());
     EXPECT_EQ(query("SELECT zusys_value FROM Setupdesk WHERE zusys_name = 'CompanyName'"), "Old\n");
     catalog().dropTrigger("no_new_names", "Setupdesk");
+}
+
+TEST_P(SetupData, ANameWiderThanItsColumnIsRefusedAndTheOldOneKept) {
+    sql("DELETE FROM Setupdesk WHERE zusys_name = 'CompanyName'");
+    sql("INSERT INTO Setupdesk (zusys_name, zusys_value) VALUES ('CompanyName', 'Old')");
+    std::string wide;
+    for (int i = 0; i < 1001; ++i) wide += "院";
+    driver.QueueDialog("CDBConfigDlg", [&](ui::Dialog& dlg) {
+        dlg.SetDlgItemText(2018, wide);
+        dlg.PressButton(ui::IDOK);
+    });
+    driver.Answers({ui::IDOK, ui::IDOK, ui::IDOK});
+    x.ShowDBConfigDlg(install.c_str());
+    const Strings texts = driver.MessageTexts();
+    EXPECT_NE(std::find(texts.begin(), texts.end(), "记录单位全称失败！"), texts.end());
+    EXPECT_EQ(query("SELECT zusys_value FROM Setupdesk WHERE zusys_name = 'CompanyName'"), "Old\n");
 }
 
 // The attribute page with the template file of the installation.

@@ -8,6 +8,7 @@
 #include "dbops/sql/statements.h"
 #include "drawing_store.h"
 #include "sheetguard_binding.h"
+#include "ui/message_box.h"
 #include "win/files.h"
 #include "win/gbk.h"
 #include "workstation.h"
@@ -106,6 +107,13 @@ void ApplyRightsResult(const std::string& text, std::vector<sheetguard::FileRigh
 void CallSetUnExistFidDwgRights2004(const std::vector<FrameRecord>& frames) {
     auto fn = reinterpret_cast<setUnExistFidDwgRights_t>(FindSheetguardExport("setUnExistFidDwgRights"));
     if (!fn) return;
+    // The answer is only taken from the private folder: a file of that name
+    // anywhere else (the drawing's folder, the working folder) may be planted.
+    std::string folder;
+    if (GetZTempPath(1024, folder) == 0 || folder.empty()) {
+        ui::MessageBox(nullptr, kNoRightsFolderText, "提示", ui::MB_OK | ui::MB_ICONEXCLAMATION);
+        return;
+    }
     auto& records = RightsList();
     std::vector<std::pair<sheetguard::FileRightsRecord*, int32_t>> lent;
     for (const FrameRecord& frame : frames) {
@@ -114,8 +122,6 @@ void CallSetUnExistFidDwgRights2004(const std::vector<FrameRecord>& frames) {
         lent.emplace_back(records[static_cast<size_t>(i)], records[static_cast<size_t>(i)]->fid);
         records[static_cast<size_t>(i)]->fid = static_cast<int32_t>(frame.fid);
     }
-    std::string folder;
-    GetZTempPath(1024, folder);
     const std::string result = folder + kRightsResultFile;
     // A file an earlier call left must not pass for this call's answer.
     std::remove(result.c_str());

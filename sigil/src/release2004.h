@@ -41,6 +41,9 @@ inline constexpr const char* kRightsResultFile = "SheetguardTemp.txt";
 // current record is record 0, its lists kept. A record line whose index names
 // no record makes the entries after it go nowhere.
 void ApplyRightsResult(const std::string& text, std::vector<sheetguard::FileRightsRecord*>& records);
+// Told when the private temporary folder cannot be had: the rights step
+// then fails and no file is read or removed.
+inline constexpr const char* kNoRightsFolderText = "无法取得临时文件夹,不能设置图档安全!";
 // The rights dialog of the 2004 rights library over the module's rights
 // list, stored drawings under their real ids for the call; the records are
 // then refilled from the result file, which is removed before and after.

@@ -3,6 +3,7 @@
 // drawings read back from the 2004 rights library's result file.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 
 #include "build.h"
@@ -183,6 +184,47 @@ TEST_P(Release2004Data, TheRightsOfNewDrawingsComeBackThroughTheResultFile) {
         EXPECT_FALSE(std::filesystem::exists(result));
     }
     EXPECT_TRUE(driver.Faults().empty()) << driver.Faults().front();
+}
+
+TEST_P(Release2004Data, WithoutThePrivateFolderNoFileElsewhereIsReadOrRemoved) {
+    ASSERT_TRUE(sigil::LoadSheetguard());
+    std::vector<sigil::FrameRecord> frames(1);
+    frames[0].blockRefId = cad::ObjectId{903};
+    auto& records = sigil::RightsList();
+    auto* r = new sheetguard::FileRightsRecord;
+    r->fid = sigil::FrameRightsKey(frames[0]);
+    r->userIds = {1};
+    r->flags = {1};
+    records.push_back(r);
+    // A temporary folder that cannot be made (its parent is a file), and a
+    // planted answer in the working folder.
+    zt::TempDir work{"zunro-rights-cwd"};
+    zt::WriteFile(work.file("parent"), "");
+    const std::string planted = work.file(sigil::kRightsResultFile);
+    const std::string text = "record=0\nu@0@666\nf@1@7\n";
+    zt::WriteFile(planted, text);
+    const char* oldTemp = std::getenv("ZUNRO_TEMP_DIR");
+    const std::string savedTemp = oldTemp ? oldTemp : "";
+    ::setenv("ZUNRO_TEMP_DIR", work.file("parent/tmp").c_str(), 1);
+    const auto oldCwd = std::filesystem::current_path();
+    std::filesystem::current_path(work.path());
+    std::string folder;
+    EXPECT_EQ(sigil::GetZTempPath(1024, folder), 0);
+    driver.Answer(ui::IDOK);
+    sigil::CallSetUnExistFidDwgRights2004(frames);
+    std::filesystem::current_path(oldCwd);
+    if (oldTemp)
+        ::setenv("ZUNRO_TEMP_DIR", savedTemp.c_str(), 1);
+    else
+        ::unsetenv("ZUNRO_TEMP_DIR");
+    // The rights dialog never opened.
+    EXPECT_TRUE(driver.Dialogs().empty());
+    EXPECT_TRUE(driver.Faults().empty()) << driver.Faults().front();
+    EXPECT_EQ(driver.MessageTexts(), Strings{sigil::kNoRightsFolderText});
+    EXPECT_EQ(zt::ReadFile(planted), text);
+    EXPECT_EQ(records[0]->userIds, Ids{1});
+    EXPECT_EQ(records[0]->flags, Ids{1});
+    EXPECT_EQ(records[0]->fid, sigil::FrameRightsKey(frames[0]));
 }
 
 ZT_INSTANTIATE_ENGINES(Release2004Data);

@@ -10,6 +10,7 @@
 #include <QProgressBar>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 
@@ -113,6 +114,14 @@ int rowNamed(ui::ListCtrl& list, const std::string& name) {
 
 class StampCommandTest : public zt::DataLayerTest {
 protected:
+    // The build under test and the host release it belongs to.
+    explicit StampCommandTest(const char* build = "Sigil2000.so", cad::Release release = cad::Release::R2000)
+        : plugin(build), host{hostOf(release)} {}
+    static cad::HostOptions hostOf(cad::Release release) {
+        cad::HostOptions o;
+        o.release = release;
+        return o;
+    }
     void SetUp() override {
         zt::DataLayerTest::SetUp();
         if (IsSkipped()) return;
@@ -145,11 +154,11 @@ protected:
         line->end = {500, 500, 0};
         db.appendEntity(std::move(line));
         cad::writeDxfFile(db, drawing);
-        ASSERT_EQ(host.modules().load(sigiltest::PluginPath("Sigil2000.so")), cad::RTNORM) << host.editor().history();
+        ASSERT_EQ(host.modules().load(sigiltest::PluginPath(plugin)), cad::RTNORM) << host.editor().history();
         ASSERT_EQ(host.editor().openDocument(drawing), cad::RTNORM);
     }
     void TearDown() override {
-        host.modules().unload("Sigil2000.so");
+        host.modules().unload(plugin);
         zt::DataLayerTest::TearDown();
     }
     // Runs STAMP with the insertion point and the dialog's handler.
@@ -166,10 +175,11 @@ protected:
         return out;
     }
 
+    const char* plugin;
     zt::TempDir dir{"sigil-stamp"};
     std::string drawing;
     ui::TestDriver driver;
-    mutable cad::Host host{cad::HostOptions{}};
+    mutable cad::Host host;
 };
 
 TEST_P(StampCommandTest, AScriptedStampPlacesTheFrameAndTheNextOffersTheNextNumber) {
@@ -288,6 +298,7 @@ TEST_P(StampCommandTest, WithoutTemplatesTheCommandEndsWithItsMessage) {
 // FSTAMP: the user may check in (right 112) and designs project 10.
 class CheckinCommandTest : public StampCommandTest {
 protected:
+    using StampCommandTest::StampCommandTest;
     void SetUp() override {
         StampCommandTest::SetUp();
         if (IsSkipped()) return;
@@ -922,6 +933,47 @@ TEST_P(CheckinCommandTest, BothDialogsWidenTheirProjectDropDownAndShowTheCheckIn
 }
 
 ZT_INSTANTIATE_ENGINES(StampCommandTest);
+// The 2004 build's rights step, pressed in the check-in dialog while the
+// private temporary folder cannot be had: a result file planted in the
+// working folder is neither read nor removed, and the drawing is checked in
+// with the rights it would have had without the step.
+class Checkin2004CommandTest : public CheckinCommandTest {
+protected:
+    Checkin2004CommandTest() : CheckinCommandTest("Sigil2004.so", cad::Release::R2004) {}
+};
+
+TEST_P(Checkin2004CommandTest, TheRightsStepWithoutThePrivateFolderReadsNothingPlanted) {
+    ASSERT_EQ(stamp({1000, 2000, 0}, [](ui::Dialog& d) { d.PressButton(ui::IDOK); }), cad::RTNORM);
+    zt::TempDir work{"sigil-planted"};
+    zt::WriteFile(work.file("parent"), "");
+    const std::string planted = work.file("SheetguardTemp.txt");
+    const std::string answer = "record=0\nu@0@666\nf@1@3\n";
+    zt::WriteFile(planted, answer);
+    const std::string temp = std::getenv("ZUNRO_TEMP_DIR");
+    const auto cwd = fs::current_path();
+    driver.QueueDialog("CCheckinDlg", [&](ui::Dialog& d) {
+        ::setenv("ZUNRO_TEMP_DIR", work.file("parent/tmp").c_str(), 1);
+        fs::current_path(work.path());
+        d.PressButton(sigil::IDC_CI_RIGHTS);
+        fs::current_path(cwd);
+        ::setenv("ZUNRO_TEMP_DIR", temp.c_str(), 1);
+        d.PressButton(sigil::IDC_CI_ALL);
+        d.PressButton(ui::IDOK);
+    });
+    driver.Answers({ui::IDOK, ui::IDOK, ui::IDOK});
+    ASSERT_EQ(host.editor().runCommand("FSTAMP"), cad::RTNORM) << host.editor().history();
+    EXPECT_TRUE(driver.Faults().empty()) << driver.Faults().front();
+    const auto texts = driver.MessageTexts();
+    ASSERT_EQ(texts.size(), 3u);
+    EXPECT_EQ(texts[0], "无法取得临时文件夹,不能设置图档安全!");
+    EXPECT_EQ(texts[2], "1 图框入库");
+    EXPECT_EQ(zt::ReadFile(planted), answer);
+    EXPECT_EQ(count("drfiles"), 1);
+    EXPECT_EQ(row("SELECT COUNT(*) FROM security WHERE userid = 666", 1).at(0), "0");
+    EXPECT_EQ(row("SELECT flag FROM security WHERE userid = 901", 1), std::vector<std::string>{"1"});
+}
+
 ZT_INSTANTIATE_ENGINES(CheckinCommandTest);
+ZT_INSTANTIATE_ENGINES(Checkin2004CommandTest);
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "catalogue_dlg.h"
 #include "messages_dlg.h"
 #include "cad/sds_resbuf.h"
+#include "dbops/settings/registry.h"
 #include "drawing_walk.h"
 #include "frame_checkin_dlg.h"
 #include "modify_frame_attr_dlg.h"
@@ -37,6 +38,13 @@ std::string trimmed(const std::string& s) {
 
 bool loggedIn(const std::string& uid) {
     if (!uid.empty()) return true;
+    // A stored login that cannot be checked is no missing login: the catalog is
+    // what is missing, and logging in again would not help.
+    if (dbops::ReadRegId(dbops::kUidKey) > 0 && !Vaultdb().isDatabaseConnect()) {
+        ui::MessageBox(MainWnd(), "无法连接到数据库,请检查数据库设置或网络连接!", "提示信息",
+                       ui::MB_OK | ui::MB_ICONEXCLAMATION);
+        return false;
+    }
     ui::MessageBox(MainWnd(), "在使用此命令之前,需先登陆系统   ", "提示信息", ui::MB_OK | ui::MB_ICONINFORMATION);
     return false;
 }

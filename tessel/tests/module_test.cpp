@@ -185,6 +185,37 @@ TEST_P(TesselModule, PrologueAndChecks) {
     EXPECT_EQ(driver->Messages()[0].icon(), ui::MB_ICONINFORMATION);
 }
 
+TEST_P(TesselModule, AStoredLoginWithoutItsCatalogSaysTheCatalogCannotBeReached) {
+    constexpr const char* kNoCatalog = "无法连接到数据库,请检查数据库设置或网络连接!";
+    sql("insert into users (userid, firstname, specialty) values (17, 'Li', 0)");
+    speciality("1");
+    const std::string ini = catalog().configDir() + "/config.ini";
+    const std::string reachable = zt::ReadFile(ini);
+    struct Case {
+        const char* name;
+        const char* uid;
+        bool catalogThere;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"logged in, catalog missing", "17", false, kNoCatalog},
+        {"nobody logged in, catalog missing", "", false, kLoginText},
+        {"a user of no row, catalog there", "99", true, kLoginText},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        login(c.uid);
+        zt::WriteFile(ini, c.catalogThere ? reachable
+                                          : "[DATABASE]\nserver=sqlite:" + dir.file("nowhere") + "\ndbname=Missing\n");
+        newHost();
+        driver->ClearMessages();
+        run("ZMSG\nSTAMP\n", installModule(Beside::Vaultdb));
+        EXPECT_EQ(driver->MessageTexts(), (std::vector<std::string>{c.message, c.message}));
+        EXPECT_EQ(ed().failedCommands(), 2) << ed().history();
+    }
+    zt::WriteFile(ini, reachable);
+}
+
 ZT_INSTANTIATE_ENGINES(TesselModule);
 
 }  // namespace

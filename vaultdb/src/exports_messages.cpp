@@ -55,7 +55,8 @@ VAULTDB_EXPORT int WriteMessage(vaultdb::MessageRecord& message, std::vector<uns
     return Guard(-1, [&] {
         auto c = Shared();
         auto m = outgoing(message);
-        const int r = dbops::WriteMessage(c, m, receivers, fids);
+        // The request is the logged-in user's, whatever the record says.
+        const int r = dbops::WriteMessage(c, m, c.ok() ? dbops::ReadUID(c) : -1, receivers, fids);
         message.subject = m.subject;
         return r;
     });

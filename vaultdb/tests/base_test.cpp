@@ -87,6 +87,54 @@ TEST_P(BaseExports, SettingsAndProjectFunctionUsers) {
     EXPECT_FALSE(VT_BIND(lib(), IsExistedFile)(catalog().configDir() + "/nothing.*"));
 }
 
+// n copies of a text: "设" * 50 is 50 characters of three bytes each.
+std::string times(const std::string& piece, size_t n) {
+    std::string out;
+    while (n--) out += piece;
+    return out;
+}
+
+TEST_P(BaseExports, TextsLongerThanTheirColumnsAreRefusedInCharacters) {
+    auto add = VT_BIND(lib(), AddUsers);
+    std::vector<unsigned> none;
+    struct Case {
+        const char* what;
+        std::string first, login, email, address;
+        bool stored;
+    };
+    const Case cases[] = {
+        {"a first name of 50 hanzi fits", times("设", 50), "a", "e", "s", true},
+        {"a first name of 51", times("x", 51), "b", "e", "s", false},
+        {"a first name of 10 MB", std::string(10 << 20, 'x'), "c", "e", "s", false},
+        {"a login name of 51", "F", times("l", 51), "e", "s", false},
+        {"an email of 101", "F", "d", times("e", 101), "s", false},
+        {"an address of 256", "F", "e", "e", times("设", 256), false},
+        {"an address of 255 hanzi fits", "F", "f", "e", times("设", 255), true},
+    };
+    int id = 70;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ++id;
+        EXPECT_EQ(add(id, c.first, "Last", "pw", c.login, c.email, "1", "2", c.address, 1, 1, none), c.stored);
+        const std::string where = " WHERE userid = " + std::to_string(id);
+        EXPECT_EQ(column("SELECT count(*) FROM users" + where), Values{c.stored ? "1" : "0"});
+        EXPECT_EQ(column("SELECT count(*) FROM role_user" + where), Values{c.stored ? "1" : "0"});
+        if (c.stored) {
+            EXPECT_EQ(column("SELECT firstname FROM users" + where), Values{c.first});
+        }
+    }
+
+    // A setting: the old value stays when the new one is too long.
+    auto write = VT_BIND(lib(), WriteSetupdesk);
+    ASSERT_TRUE(write("Width Probe", "old"));
+    EXPECT_FALSE(write("Width Probe", times("v", 1001)));
+    EXPECT_FALSE(write(times("n", 101), "v"));
+    EXPECT_EQ(column("SELECT zusys_value FROM setupdesk WHERE zusys_name = 'Width Probe'"), Values{"old"});
+    EXPECT_EQ(column("SELECT count(*) FROM setupdesk WHERE zusys_value = 'v'"), Values{"0"});
+    EXPECT_TRUE(write("Width Probe", times("值", 1000)));
+    EXPECT_EQ(column("SELECT length(zusys_value) FROM setupdesk WHERE zusys_name = 'Width Probe'"), Values{"1000"});
+}
+
 ZT_INSTANTIATE_ENGINES(BaseExports);
 
 }  // namespace

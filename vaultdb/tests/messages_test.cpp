@@ -88,6 +88,8 @@ TEST_P(Messages, SendZmsgKeepsAllOrNothing) {
 }
 
 TEST_P(Messages, WriteMessageLendsEveryDrawingOrNone) {
+    for (int fid : {101, 102, 103})
+        sql("INSERT INTO drfiles (fid, name, pid, lastversion) VALUES (" + std::to_string(fid) + ", 'd', 1, 1)");
     auto write = VT_BIND(lib(), WriteMessage);
     std::vector<unsigned> receivers{12, 13}, fids{101, 102, 103};
     MessageRecord blank = message("   ");
@@ -112,6 +114,119 @@ TEST_P(Messages, WriteMessageLendsEveryDrawingOrNone) {
               (std::vector<std::string>{"101", "102", "103"}));
 }
 
+// The three senders with one receiver list and the subject and text of the
+// record, the way each is called; each one's result on success is > 0.
+int sendEach(vt::Library& lib, int which, MessageRecord m, std::vector<unsigned> receivers, std::vector<unsigned> fids = {}) {
+    std::vector<vaultdb::MessageFileItem> files;
+    std::vector<std::string> xrefs;
+    switch (which) {
+    case 0: return VT_BIND(lib, SendZmsg)(m, receivers);
+    case 1: return VT_BIND(lib, InsertMessageToDB)(files, xrefs, m, receivers, "", 5, 0);
+    default: return VT_BIND(lib, WriteMessage)(m, receivers, fids);
+    }
+}
+
+TEST_P(Messages, ReceiversMustBeUsersAndTheSenderIsTheLoggedInUser) {
+    sql("INSERT INTO drfiles (fid, name, pid, lastversion) VALUES (101, 'd', 1, 1)");
+    const char* names[] = {"SendZmsg", "InsertMessageToDB", "WriteMessage"};
+    for (int which = 0; which < 3; ++which) {
+        SCOPED_TRACE(names[which]);
+        const auto before = rows();
+        struct Refused {
+            const char* what;
+            std::vector<unsigned> receivers;
+            std::vector<unsigned> fids;
+        };
+        const Refused refused[] = {
+            {"receiver 0", {12, 0}, {101}},
+            {"a receiver of no row", {999999, 12}, {101}},
+            {"a receiver beyond the ids", {12, 4294967295u}, {101}},
+        };
+        for (const auto& r : refused) {
+            SCOPED_TRACE(r.what);
+            EXPECT_LE(sendEach(lib(), which, message(), r.receivers, r.fids), 0);
+            EXPECT_EQ(rows(), before);
+        }
+        // Named twice, written once; the record's sender (11) is not the sender.
+        EXPECT_GT(sendEach(lib(), which, message(), {13, 12, 13, 12}, {101}), 0);
+        const std::string last = "(SELECT MAX(msgid) FROM ztmsg)";
+        EXPECT_EQ(column("SELECT suid FROM ztmsg WHERE msgid = " + last), std::vector<std::string>{"10"});
+        const std::vector<std::string> expected =
+            which == 2 ? std::vector<std::string>{"13"} : std::vector<std::string>{"12", "13"};
+        EXPECT_EQ(column("SELECT uid FROM groupmsgtab WHERE msgid = " + last + " ORDER BY uid"), expected);
+        if (which == 1) {
+            EXPECT_EQ(column("SELECT destuid FROM intermsg_dests WHERE msgid = (SELECT MAX(id) FROM intermsg) "
+                             "ORDER BY destuid"),
+                      expected);
+        }
+    }
+    // A lending request for a drawing the library does not hold lends nothing.
+    auto write = VT_BIND(lib(), WriteMessage);
+    const auto before = rows();
+    std::vector<unsigned> receivers{12}, fids{101, 404};
+    MessageRecord m = message();
+    EXPECT_EQ(write(m, receivers, fids), -1);
+    EXPECT_EQ(rows(), before);
+    // Nobody logged in (an id of no row): nothing goes out in anyone's name.
+    ASSERT_EQ(VT_BIND(lib(), WriteUID)(77), 1);
+    for (int which = 0; which < 3; ++which) {
+        SCOPED_TRACE(names[which]);
+        EXPECT_LE(sendEach(lib(), which, message(), {12}, {101}), 0);
+        EXPECT_EQ(rows(), before);
+    }
+}
+
+TEST_P(Messages, TextsLongerThanTheirColumnsAreRefused) {
+    sql("INSERT INTO drfiles (fid, name, pid, lastversion) VALUES (101, 'd', 1, 1)");
+    auto repeat = [](const std::string& piece, size_t n) {
+        std::string out;
+        while (n--) out += piece;
+        return out;
+    };
+    struct Case {
+        const char* what;
+        std::string subject, text;
+        bool stored;
+    };
+    const Case cases[] = {
+        {"a subject of 255 hanzi fits", repeat("题", 255), "t", true},
+        {"a subject of 256", repeat("s", 256), "t", false},
+        {"a text of 4000 hanzi fits", "s", repeat("文", 4000), true},
+        {"a text of 4001", "s", repeat("t", 4001), false},
+        {"a text of 10 MB", "s", std::string(10 << 20, 't'), false},
+    };
+    const char* names[] = {"SendZmsg", "InsertMessageToDB", "WriteMessage"};
+    for (int which = 0; which < 3; ++which) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(names[which]) + ": " + c.what);
+            const auto before = rows();
+            MessageRecord m = message();
+            m.subject = c.subject;
+            m.text = c.text;
+            const int r = sendEach(lib(), which, m, {12}, {101});
+            EXPECT_EQ(r > 0, c.stored);
+            if (!c.stored) {
+                EXPECT_EQ(rows(), before);
+                continue;
+            }
+            // Stored whole.
+            const std::string last = " FROM ztmsg WHERE msgid = (SELECT MAX(msgid) FROM ztmsg)";
+            EXPECT_EQ(column("SELECT subject" + last), std::vector<std::string>{c.subject});
+            EXPECT_EQ(column("SELECT msg" + last), std::vector<std::string>{c.text});
+        }
+    }
+    // The remark of an exchange and a stage task notice have their columns too.
+    const auto before = rows();
+    std::vector<vaultdb::MessageFileItem> files;
+    std::vector<std::string> xrefs;
+    std::vector<unsigned> receivers{12};
+    EXPECT_EQ(VT_BIND(lib(), InsertMessageToDB)(files, xrefs, message(), receivers, repeat("r", 256), 5, 0), 0);
+    int id = 0;
+    EXPECT_EQ(VT_BIND(lib(), CreateztMsg)(repeat("s", 256).c_str(), "t", &id), -1);
+    EXPECT_EQ(VT_BIND(lib(), CreateztMsg)("s", repeat("t", 4001).c_str(), &id), -1);
+    EXPECT_EQ(rows(), before);
+}
+
 TEST_P(Messages, ExchangeHangsReferenceFilesUnderTheLastDrawing) {
     auto send = VT_BIND(lib(), InsertMessageToDB);
     std::vector<vaultdb::MessageFileItem> files{{"a.dxf", file("a.dxf", 10), "dxf", 1},
@@ -130,7 +245,8 @@ TEST_P(Messages, ExchangeHangsReferenceFilesUnderTheLastDrawing) {
     EXPECT_EQ(column("SELECT backflag FROM groupmsgtab"), (std::vector<std::string>{"1", "1"}));
     EXPECT_EQ(column("SELECT COUNT(*) FROM intermsg WHERE remark IS NULL AND srcuid = 10"),
               std::vector<std::string>{"1"});
-    EXPECT_EQ(column("SELECT suid FROM ztmsg"), std::vector<std::string>{"11"});
+    // Sent in the name of the logged-in user, not of the record's sender.
+    EXPECT_EQ(column("SELECT suid FROM ztmsg"), std::vector<std::string>{"10"});
 
     // A reference file that is not there undoes the whole exchange.
     const auto before = rows();
@@ -146,6 +262,9 @@ TEST_P(Messages, StageTaskNoticeRefusesAnUnknownSender) {
     EXPECT_GT(id, 0);
     EXPECT_EQ(column("SELECT zu_type FROM ztmsg"), std::vector<std::string>{"6"});
     EXPECT_EQ(VT_BIND(lib(), Creategroupmsgtab)(id, 12), 0);
+    // A receiver that is no user gets no row.
+    for (int nobody : {0, 999999}) EXPECT_EQ(VT_BIND(lib(), Creategroupmsgtab)(id, nobody), -1);
+    EXPECT_EQ(column("SELECT uid FROM groupmsgtab"), std::vector<std::string>{"12"});
     for (int sender : {0, -1}) {
         SCOPED_TRACE(sender);
         VT_BIND(lib(), WriteUID)(sender);

@@ -1,6 +1,7 @@
 #include "dbops/messages/messages.h"
 
 #include <algorithm>
+#include <climits>
 #include <filesystem>
 #include <system_error>
 
@@ -8,11 +9,13 @@
 #include "dbops/drawings/references.h"
 #include "dbops/drawings/store.h"
 #include "dbops/drawings/stored_files.h"
+#include "dbops/sql/column_widths.h"
 #include "dbops/sql/id_allocation.h"
 #include "dbops/sql/server_clock.h"
 #include "dbops/sql/statements.h"
 #include "dbops/text/file_names.h"
 #include "dbops/text/trims.h"
+#include "dbops/users/users.h"
 
 namespace dbops {
 
@@ -33,6 +36,25 @@ int insertMessageRow(Conn& conn, const OutgoingMessage& m, int senderId) {
     NoticeMessage notice{m.subject, m.text, senderId, m.kind, ""};
     int msgId = -1;
     return InsertNoticeMessage(conn, notice, false, {}, msgId) == 0 ? msgId : -1;
+}
+
+bool isUser(Conn& conn, int id) { return id > 0 && isExistUser(conn, id) == 1; }
+
+// The writers take their people from callers that may be careless: every
+// receiver must be a user, and one named twice gets one row.
+bool knownReceivers(Conn& conn, const std::vector<unsigned>& given, std::vector<unsigned>& receivers) {
+    receivers.clear();
+    for (unsigned r : given) {
+        if (std::find(receivers.begin(), receivers.end(), r) != receivers.end()) continue;
+        if (r > static_cast<unsigned>(INT_MAX) || !isUser(conn, static_cast<int>(r))) return false;
+        receivers.push_back(r);
+    }
+    return true;
+}
+
+// A text longer than its column is refused, not cut and not stored whole.
+bool fitsMessageRow(const OutgoingMessage& m) {
+    return FitsColumns("ztmsg", {{"subject", m.subject}, {"msg", m.text}});
 }
 
 }  // namespace
@@ -58,6 +80,8 @@ int SendZmsg(Conn& conn, const OutgoingMessage& message, int senderId, const std
              int backFlag, int& msgIdOut) {
     msgIdOut = -1;
     if (!conn.ok()) return 0;
+    std::vector<unsigned> to;
+    if (!fitsMessageRow(message) || !isUser(conn, senderId) || !knownReceivers(conn, receivers, to)) return 0;
     stmt::Transaction tx(conn);
     if (!tx.begun()) return 0;
     const int msgId = insertMessageRow(conn, message, senderId);
@@ -72,7 +96,7 @@ int SendZmsg(Conn& conn, const OutgoingMessage& message, int senderId, const std
             return 0;
         if (!storeFile(conn, "ztmsg_files", fileId, message.attachmentPath)) return 0;
     }
-    for (unsigned r : receivers)
+    for (unsigned r : to)
         if (InsertReceiverRow(conn, msgId, static_cast<int>(r), backFlag) != 0) return 0;
     if (!tx.commit()) return 0;
     msgIdOut = msgId;
@@ -84,9 +108,14 @@ int InsertMessageToDB(Conn& conn, const std::vector<ExchangeFile>& files, const 
                       const std::string& remark, int pid, bool setBackflag, int loggedIn, ExchangeIds* ids) {
     if (ids) *ids = ExchangeIds{};
     if (!conn.ok()) return 0;
+    std::vector<unsigned> to;
+    if (!fitsMessageRow(message) || !FitsColumns("intermsg", {{"remark", remark}}) || !isUser(conn, loggedIn) ||
+        !knownReceivers(conn, receivers, to))
+        return 0;
     stmt::Transaction tx(conn);
     if (!tx.begun()) return 0;
-    const int msgId = insertMessageRow(conn, message, message.senderId);
+    // The message goes out in the name of the one who sends it.
+    const int msgId = insertMessageRow(conn, message, loggedIn);
     if (msgId < 0) return 0;
     const int exchangeId = AllocateId(conn, "intermsg", "id");
     if (exchangeId < 0) return 0;
@@ -98,7 +127,7 @@ int InsertMessageToDB(Conn& conn, const std::vector<ExchangeFile>& files, const 
                   "INSERT INTO intermsg (id, pid, srcuid, sendtime, remark, ztmsg) VALUES (?, ?, ?, GETDATE(), ?, ?)",
                   {exchangeId, pid, loggedIn, remark, msgId});
     if (!head) return 0;
-    for (unsigned r : receivers) {
+    for (unsigned r : to) {
         if (InsertReceiverRow(conn, msgId, static_cast<int>(r), setBackflag ? 1 : 0) != 0) return 0;
         const int destId = AllocateId(conn, "intermsg_dests", "id");
         if (destId < 0 || !Run(conn, "INSERT INTO intermsg_dests (id, msgid, destuid, treated) VALUES (?, ?, ?, 0)",
@@ -123,20 +152,27 @@ int InsertMessageToDB(Conn& conn, const std::vector<ExchangeFile>& files, const 
     return 1;
 }
 
-int WriteMessage(Conn& conn, OutgoingMessage& message, const std::vector<unsigned>& receivers,
+int WriteMessage(Conn& conn, OutgoingMessage& message, int senderId, const std::vector<unsigned>& receivers,
                  const std::vector<unsigned>& fids) {
     if (receivers.empty()) return -1;
     if (message.hasAttachment && message.attachmentPath.empty()) return -1;
     message.subject = TrimBlanksAndTabs(message.subject);
     if (message.subject.empty()) return -1;
     if (!conn.ok()) return -1;
+    std::vector<unsigned> to;
+    if (!fitsMessageRow(message) || !isUser(conn, senderId) || !knownReceivers(conn, receivers, to)) return -1;
+    // A request for a drawing the library does not hold lends nothing.
+    for (unsigned fid : fids)
+        if (fid > static_cast<unsigned>(INT_MAX) ||
+            stmt::AnyRow(conn, "SELECT fid FROM drfiles WHERE fid = ?", {static_cast<int>(fid)}) != 1)
+            return -1;
     // One transaction for the whole request: a lending request that names
     // only some of its drawings would lend the wrong set.
     stmt::Transaction tx(conn);
     if (!tx.begun()) return -1;
-    const int msgId = insertMessageRow(conn, message, message.senderId);
+    const int msgId = insertMessageRow(conn, message, senderId);
     if (msgId < 0) return -1;
-    const int first = static_cast<int>(receivers.front());
+    const int first = static_cast<int>(to.front());
     if (!Run(conn, "INSERT INTO groupmsgtab (msgid, uid, treated, delflag) VALUES (?, ?, 0, 0)", {msgId, first}))
         return -1;
     for (unsigned fid : fids)
@@ -150,12 +186,14 @@ int CreateztMsg(Conn& conn, const std::string& subject, const std::string& text,
     msgId = -1;
     if (!conn.ok()) return -1;
     if (senderId <= 0) return -1;
+    if (!FitsColumns("ztmsg", {{"subject", subject}, {"msg", text}})) return -1;
     NoticeMessage notice{subject, text, senderId, 6, GetTimeStampText()};
     return InsertNoticeMessage(conn, notice, false, {}, msgId) == 0 ? 0 : -1;
 }
 
 int Creategroupmsgtab(Conn& conn, int msgId, int uid) {
     if (!conn.ok()) return -1;
+    if (!isUser(conn, uid)) return -1;
     return Run(conn, "INSERT INTO groupmsgtab (msgid, uid, treated, delflag) VALUES (?, ?, 0, 0)", {msgId, uid})
                ? 0
                : -1;

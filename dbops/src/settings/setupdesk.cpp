@@ -1,5 +1,6 @@
 #include "dbops/settings/setupdesk.h"
 
+#include "dbops/sql/column_widths.h"
 #include "dbops/sql/generic.h"
 #include "dbops/sql/statements.h"
 #include "dbops/text/numbers.h"
@@ -31,6 +32,10 @@ int readSetting(Conn& conn, const std::string& name, std::string& value,
 
 }  // namespace
 
+bool SettingFitsColumns(const std::string& name, const std::string& value) {
+    return FitsColumns("setupdesk", {{"zusys_name", name}, {"zusys_value", value}});
+}
+
 bool ReadSetupdeskValue(Conn& conn, const std::string& name, std::string& value,
                         const QueryErrorNotice& onError) {
     return readSetting(conn, name, value, onError) == 1;
@@ -44,6 +49,7 @@ int ReadSetupdeskIntValue(Conn& conn, const std::string& name) {
 
 bool WriteSetupdesk(Conn& c, const std::string& name, const std::string& value) {
     if (!c.ok()) return false;
+    if (!SettingFitsColumns(name, value)) return false;
     std::string current;
     if (readSetting(c, name, current, {}) == 1) {
         if (current == value) return true;

@@ -1,6 +1,7 @@
 #include "dbops/users/users.h"
 
 #include "dataaccess/variant_text.h"
+#include "dbops/sql/column_widths.h"
 #include "dbops/sql/generic.h"
 #include "dbops/sql/statements.h"
 #include "dbops/text/numbers.h"
@@ -11,6 +12,15 @@ namespace dbops {
 
 bool AddUsers(Conn& c, const UserRecord& u, const std::vector<unsigned>& specialities) {
     if (!c.ok()) return false;
+    // Texts longer than their columns are refused (the password is stored as its hash).
+    if (!FitsColumns("users", {{"firstname", u.firstName},
+                               {"lastname", u.lastName},
+                               {"loginname", u.loginName},
+                               {"email", u.email},
+                               {"phone1", u.phone1},
+                               {"phone2", u.phone2},
+                               {"address", u.address}}))
+        return false;
     const std::string hash = HashPassword(u.password);
     if (hash.empty()) return false;
     stmt::Transaction t(c);

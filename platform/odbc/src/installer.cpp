@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <string_view>
 
 #include "win/gbk.h"
 #include "win/profile.h"
@@ -53,7 +54,25 @@ std::vector<std::string> splitZeroList(const char* list, size_t size) {
     return out;
 }
 
+bool hasLineBreak(std::string_view s) { return s.find_first_of("\r\n") != std::string_view::npos; }
+
+// A section or key name of odbc.ini.
+bool writableName(std::string_view s) {
+    return !s.empty() && !hasLineBreak(s) && s.find_first_of("[]=") == std::string_view::npos;
+}
+
 }  // namespace
+
+bool WritableAttributes(const std::vector<std::string>& attributes) {
+    for (const auto& a : attributes) {
+        const auto eq = a.find('=');
+        if (eq == std::string::npos) return false;
+        const std::string_view key(a.data(), eq), value(a.data() + eq + 1, a.size() - eq - 1);
+        if (!writableName(key) || hasLineBreak(value)) return false;
+        if (key == "DSN" && !writableName(value)) return false;
+    }
+    return true;
+}
 
 std::optional<std::vector<Driver>> InstalledDrivers() {
     Environment env;
@@ -92,6 +111,7 @@ std::optional<std::vector<std::string>> SystemDataSources() {
 // (the SQLite one does); the installer's file calls write the same entries
 // without one.
 bool AddSystemDataSource(const std::string& driver, const std::vector<std::string>& attributes) {
+    if (!WritableAttributes(attributes) || hasLineBreak(driver)) return false;
     std::string name;
     std::vector<std::pair<std::string, std::string>> entries;
     for (const auto& a : attributes) {
@@ -114,7 +134,7 @@ bool AddSystemDataSource(const std::string& driver, const std::vector<std::strin
 }
 
 bool RemoveSystemDataSource(const std::string& /*driver*/, const std::string& name) {
-    if (name.empty()) return false;
+    if (!writableName(name)) return false;
     SQLSetConfigMode(ODBC_SYSTEM_DSN);
     bool ok = SQLRemoveDSNFromIni(name.c_str()) != 0;
     SQLSetConfigMode(ODBC_BOTH_DSN);

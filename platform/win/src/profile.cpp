@@ -254,17 +254,17 @@ int GetPrivateProfileInt(const std::string& section, const std::string& key, int
     return static_cast<int>(n);
 }
 
-bool WritePrivateProfileString(const std::string& section, const std::string& key,
-                               const std::string& value, const std::string& path) {
-    std::string sec(trimBlanks(section));
-    std::string k(trimBlanks(key));
-    // A line break would let a value write other keys or sections into the file.
-    if (sec.empty() || k.empty() || hasLineBreak(sec) || hasLineBreak(k) || hasLineBreak(value) ||
-        sec.find(']') != std::string::npos || k.find('=') != std::string::npos ||
-        k.front() == '[' || k.front() == ';' || k.front() == '#') {
-        return false;
-    }
-    Profile p = *load(path);
+namespace {
+
+// A line break would let a value write other keys or sections into the file.
+bool writableEntry(const std::string& sec, const std::string& k, const std::string& value) {
+    return !(sec.empty() || k.empty() || hasLineBreak(sec) || hasLineBreak(k) || hasLineBreak(value) ||
+             sec.find(']') != std::string::npos || k.find('=') != std::string::npos || k.front() == '[' ||
+             k.front() == ';' || k.front() == '#');
+}
+
+// Sets one entry in the loaded file; sec and k are trimmed and writable.
+void setEntry(Profile& p, const std::string& sec, const std::string& k, const std::string& value) {
     std::string stored = storedValue(value);
     size_t h = findSection(p, sec);
     if (h == std::string::npos) {
@@ -273,14 +273,14 @@ bool WritePrivateProfileString(const std::string& section, const std::string& ke
         }
         p.lines.push_back(classify("[" + sec + "]"));
         p.lines.push_back(classify(k + "=" + stored));
-        return save(p, path);
+        return;
     }
     size_t i = findKey(p, h, k);
     if (i != std::string::npos) {
         // The key keeps the spelling it has in the file.
         Line& l = p.lines[i];
         l = classify(l.name + "=" + stored);
-        return save(p, path);
+        return;
     }
     // After the section's last entry, so that blank lines and comments that
     // lead into the next section stay with it.
@@ -290,6 +290,24 @@ bool WritePrivateProfileString(const std::string& section, const std::string& ke
         if (p.lines[j].kind == Line::Entry) at = j + 1;
     }
     p.lines.insert(p.lines.begin() + static_cast<std::ptrdiff_t>(at), classify(k + "=" + stored));
+}
+
+}  // namespace
+
+bool WritePrivateProfileString(const std::string& section, const std::string& key,
+                               const std::string& value, const std::string& path) {
+    return WritePrivateProfileStrings(section, {{key, value}}, path);
+}
+
+bool WritePrivateProfileStrings(const std::string& section,
+                                const std::vector<std::pair<std::string, std::string>>& entries,
+                                const std::string& path) {
+    std::string sec(trimBlanks(section));
+    for (const auto& [key, value] : entries)
+        if (!writableEntry(sec, std::string(trimBlanks(key)), value)) return false;
+    if (entries.empty()) return true;
+    Profile p = *load(path);
+    for (const auto& [key, value] : entries) setEntry(p, sec, std::string(trimBlanks(key)), value);
     return save(p, path);
 }
 

@@ -166,6 +166,23 @@ TEST(Profile, WriteRefusesLineBreaksAndBadNames) {
     EXPECT_FALSE(win::WritePrivateProfileString("A", "k", "1", dir / "no/such/config.ini"));
 }
 
+TEST(Profile, SeveralKeysGoInOneReplaceOrNotAtAll) {
+    TempDir dir;
+    std::string ini = dir / "config.ini";
+    writeFile(ini, "[DATABASE]\nserver=old\ndbname=Old\n");
+    // The second entry is refused, so the first is not written either.
+    EXPECT_FALSE(win::WritePrivateProfileStrings("DATABASE", {{"server", "new"}, {"dbname", "New\n[X]"}}, ini));
+    EXPECT_FALSE(win::WritePrivateProfileStrings("DATABASE", {{"server", "new"}, {"a=b", "1"}}, ini));
+    EXPECT_EQ(readFile(ini), "[DATABASE]\nserver=old\ndbname=Old\n");
+    struct stat before {};
+    ::stat(ini.c_str(), &before);
+    ASSERT_TRUE(win::WritePrivateProfileStrings("DATABASE", {{"server", "new"}, {"dbname", "New"}, {"extra", "1"}}, ini));
+    struct stat after {};
+    ::stat(ini.c_str(), &after);
+    EXPECT_NE(before.st_ino, after.st_ino);
+    EXPECT_EQ(readFile(ini), "[DATABASE]\nserver=new\ndbname=New\nextra=1\n");
+}
+
 TEST(Profile, WriteReplacesTheFileAtomically) {
     TempDir dir;
     std::string ini = dir / "config.ini";

@@ -31,6 +31,10 @@ struct ExchangeFile {
     int kind = 0;
 };
 
+// What every writer of a message refuses, before it writes anything: a
+// sender or a receiver that is no user, and a subject or text (or remark)
+// longer than its column. A receiver named twice gets one row.
+
 // The message of senderId with its attached file (ztMsg_files) and one
 // receiver row each: 1, or 0 with nothing kept.
 int SendZmsg(Conn& conn, const OutgoingMessage& message, int senderId, const std::vector<unsigned>& receivers);
@@ -45,8 +49,8 @@ struct ExchangeIds {
     int msgId = -1;       // ztmsg, linked from intermsg.ztmsg
 };
 
-// A design-data exchange of project pid sent by loggedIn in the name of
-// message.senderId: the exchange row, a receiver row (intermsg_dests) and a
+// A design-data exchange of project pid sent by loggedIn (also the message's
+// sender; message.senderId is not used): the exchange row, a receiver row (intermsg_dests) and a
 // message receiver row (groupmsgtab, the back flag when asked) per user id,
 // one row per file with its bytes (kind 1, a drawing, flag 2 and fileid its
 // own id), the reference files (flag 3, type "dxf") under the last drawing
@@ -57,18 +61,20 @@ int InsertMessageToDB(Conn& conn, const std::vector<ExchangeFile>& files, const 
                       const std::string& remark, int pid, bool setBackflag, int loggedIn,
                       ExchangeIds* ids = nullptr);
 
-// A lending request: the message, a receiver row for the first receiver and a
-// LendDwgfiles row per drawing, all or nothing. The subject is trimmed in the
-// caller's record. The new msgid; -1 refused (no receiver, an attachment
-// without a path, an empty subject) or failed.
-int WriteMessage(Conn& conn, OutgoingMessage& message, const std::vector<unsigned>& receivers,
+// A lending request from senderId (message.senderId is not used): the
+// message, a receiver row for the first receiver and a LendDwgfiles row per
+// drawing, all or nothing. The subject is trimmed in the caller's record. The
+// new msgid; -1 refused (no receiver, an attachment without a path, an empty
+// subject, a drawing that is not in drfiles) or failed.
+int WriteMessage(Conn& conn, OutgoingMessage& message, int senderId, const std::vector<unsigned>& receivers,
                  const std::vector<unsigned>& fids);
 
 // A stage task notice row (kind 6, dated by the workstation's clock) from
 // senderId; msgId receives the new id (-1 when none was taken). 0, or -1 when
-// the id cannot be taken, the sender is no user id (<= 0) or the insert fails.
+// the id cannot be taken, the sender is no user id (<= 0), a text is longer
+// than its column or the insert fails.
 int CreateztMsg(Conn& conn, const std::string& subject, const std::string& text, int senderId, int& msgId);
-// One receiver row of a notice: 0 / -1.
+// One receiver row of a notice: 0, or -1 (also when uid is no user).
 int Creategroupmsgtab(Conn& conn, int msgId, int uid);
 
 // Appends the notice line of drawing fid (its values of the roles 14, 1, 6, 8

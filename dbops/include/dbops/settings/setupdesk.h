@@ -20,8 +20,11 @@ bool ReadSetupdeskValue(Conn& conn, const std::string& name, std::string& value,
 // The value read as atoi reads it; -1 when it cannot be read.
 int ReadSetupdeskIntValue(Conn& conn, const std::string& name);
 
+// true when the name and the value fit their columns.
+bool SettingFitsColumns(const std::string& name, const std::string& value);
 // Stores the value under the name, adding the row when there is none; an
-// unchanged value writes nothing.
+// unchanged value writes nothing; a name or value longer than its column is
+// refused (false, nothing written).
 bool WriteSetupdesk(Conn& c, const std::string& name, const std::string& value);
 bool WriteSetupdeskLong(Conn& c, const std::string& name, long value);
 

@@ -16,7 +16,8 @@ struct UserRecord {
 };
 
 // Adds the user, its speciality rows and (priority 1) the system managers'
-// role, all or nothing. The password is stored hashed.
+// role, all or nothing. The password is stored hashed. A text longer than
+// its column is refused (false, nothing written).
 bool AddUsers(Conn& c, const UserRecord& user, const std::vector<unsigned>& specialities);
 
 // 1 when a users row has the id, 0 none, -1 no connection or a failed query.

@@ -20,9 +20,15 @@ struct Driver {
 std::optional<std::vector<Driver>> InstalledDrivers();
 // The names of the system data sources; nothing when no environment.
 std::optional<std::vector<std::string>> SystemDataSources();
+// true when the entries can go into odbc.ini as they stand: "Key=Value"
+// with a key, no CR or LF anywhere, and no '[', ']' or '=' in a name (the
+// keys and the DSN's value, which heads its section), so that no value can
+// add lines, keys or sections of its own.
+bool WritableAttributes(const std::vector<std::string>& attributes);
 // Adds or removes a system data source on the driver through the installer,
 // without a window. attributes are "Key=Value" entries ("DSN=name" among
-// them). true when the installer reports success.
+// them). true when the installer reports success; attributes that are not
+// WritableAttributes are refused before anything is written.
 bool AddSystemDataSource(const std::string& driver, const std::vector<std::string>& attributes);
 bool RemoveSystemDataSource(const std::string& driver, const std::string& name);
 // An entry of a data source (user data sources first, then system ones);

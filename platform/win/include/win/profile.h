@@ -22,6 +22,11 @@ int GetPrivateProfileInt(const std::string& section, const std::string& key, int
                          const std::string& path);
 bool WritePrivateProfileString(const std::string& section, const std::string& key,
                                const std::string& value, const std::string& path);
+// Several keys of one section in one replace of the file: every entry is
+// checked first, and one that cannot be written leaves the file as it was.
+bool WritePrivateProfileStrings(const std::string& section,
+                                const std::vector<std::pair<std::string, std::string>>& entries,
+                                const std::string& path);
 bool DeletePrivateProfileKey(const std::string& section, const std::string& key,
                              const std::string& path);
 bool DeletePrivateProfileSection(const std::string& section, const std::string& path);

@@ -15,6 +15,7 @@
 #include "dbops/sql/id_allocation.h"
 #include "dbops/sql/statements.h"
 #include "dbops/text/trims.h"
+#include "win/files.h"
 
 namespace dbops {
 
@@ -256,6 +257,8 @@ bool WriteUnframedDrawing(Conn& conn, const UnframedDrawing& d) {
     }
     if (!d.newDrawing && values.empty()) return false;
     if (!AttributeColumnsExist(conn, values)) return false;
+    // Refused before the transaction: no row waits on a file that is none.
+    if (!win::IsInputFile(d.filePath)) return false;
 
     stmt::Transaction tx(conn);
     if (!tx.begun()) return false;

@@ -13,6 +13,7 @@
 #include "dbops/sql/statements.h"
 #include "dbops/text/file_names.h"
 #include "dbops/text/trims.h"
+#include "win/files.h"
 
 namespace dbops {
 
@@ -33,6 +34,13 @@ int insertMessageRow(Conn& conn, const OutgoingMessage& m, int senderId) {
     NoticeMessage notice{m.subject, m.text, senderId, m.kind, ""};
     int msgId = -1;
     return InsertNoticeMessage(conn, notice, false, {}, msgId) == 0 ? msgId : -1;
+}
+
+// Every file a message stores is looked at before the transaction begins: a
+// FIFO or a folder is refused while nothing is written or locked.
+bool allInputFiles(const std::vector<ExchangeFile>& files, const std::vector<std::string>& paths) {
+    return std::all_of(files.begin(), files.end(), [](const ExchangeFile& f) { return win::IsInputFile(f.filePath); }) &&
+           std::all_of(paths.begin(), paths.end(), [](const std::string& p) { return win::IsInputFile(p); });
 }
 
 }  // namespace
@@ -58,6 +66,7 @@ int SendZmsg(Conn& conn, const OutgoingMessage& message, int senderId, const std
              int backFlag, int& msgIdOut) {
     msgIdOut = -1;
     if (!conn.ok()) return 0;
+    if (message.hasAttachment && !allInputFiles({}, {message.attachmentPath})) return 0;
     stmt::Transaction tx(conn);
     if (!tx.begun()) return 0;
     const int msgId = insertMessageRow(conn, message, senderId);
@@ -84,6 +93,7 @@ int InsertMessageToDB(Conn& conn, const std::vector<ExchangeFile>& files, const 
                       const std::string& remark, int pid, bool setBackflag, int loggedIn, ExchangeIds* ids) {
     if (ids) *ids = ExchangeIds{};
     if (!conn.ok()) return 0;
+    if (!allInputFiles(files, xrefPaths)) return 0;
     stmt::Transaction tx(conn);
     if (!tx.begun()) return 0;
     const int msgId = insertMessageRow(conn, message, message.senderId);

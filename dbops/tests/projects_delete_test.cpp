@@ -1,18 +1,13 @@
 // Deleting a project with its sub-projects and everything that hangs on them.
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <atomic>
-#include <thread>
 
 #include "base_support.h"
 #include "dbops/projects/deletion.h"
 #include "dbops/projects/tree.h"
 #include "dbops/sql/conn.h"
+#include "testing/loopback_listener.h"
 #include "testing/project_seed.h"
 
 namespace {
@@ -123,33 +118,16 @@ TEST_P(ProjectDelete, AStorageServerThatIsDownKeepsEverything) {
 TEST_P(ProjectDelete, AStorageServerSlowToAnswerLocksNothing) {
     if (GetParam() != zt::EngineKind::Postgres) GTEST_SKIP() << "an embedded storage server is a folder, reached at once";
     seed();
-    const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    ASSERT_GE(listener, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof addr;
-    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
-    ASSERT_EQ(::listen(listener, 4), 0);
-    ASSERT_EQ(::getsockname(listener, reinterpret_cast<sockaddr*>(&addr), &len), 0);
-    const std::string slow = "127.0.0.1:" + std::to_string(ntohs(addr.sin_port));
-    storeProjectOn(5, slow);
-
-    // Each connection is held until the main catalog has been tried, then
-    // closed, which ends the attempt at once (a retry is closed the same).
     std::atomic<int> freeWhileWaiting{-1};
-    std::thread peer([&] {
-        for (int s; (s = ::accept(listener, nullptr, nullptr)) >= 0; ::close(s))
-            if (freeWhileWaiting < 0)
-                freeWhileWaiting = catalog_->writeLockFree({"projects", "assign", "drfiles"}) ? 1 : 0;
-    });
     int told = 0;
-    auto k = dbops::LibraryProjectCascade(-1);
-    k.serverUnreachable = [&](const std::string&) { ++told; };
-    EXPECT_EQ(dbops::DeleteProjectCascade(conn(), 5, k), -1);
-    ::shutdown(listener, SHUT_RDWR);
-    peer.join();
-    ::close(listener);
+    {
+        zt::SilentPeer slow([&] { freeWhileWaiting = catalog_->writeLockFree({"projects", "assign", "drfiles"}); });
+        storeProjectOn(5, slow.server());
+        auto k = dbops::LibraryProjectCascade(-1);
+        k.serverUnreachable = [&](const std::string&) { ++told; };
+        EXPECT_EQ(dbops::DeleteProjectCascade(conn(), 5, k), -1);
+        EXPECT_TRUE(slow.waited());
+    }
     EXPECT_EQ(freeWhileWaiting, 1);
     EXPECT_EQ(told, 1);
     EXPECT_EQ(rows("projects"), 4);

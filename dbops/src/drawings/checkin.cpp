@@ -60,6 +60,13 @@ bool WriteFileOnServer(Conn& main, const std::string& server, const std::string&
                    const std::string& path) {
     CAdoDatabase distDb;
     if (!OpenStorageServer(main, distDb, server)) return false;
+    const bool ok = WriteFileOnServer(distDb, table, keys, blobColumn, path);
+    distDb.Close();
+    return ok;
+}
+
+bool WriteFileOnServer(CAdoDatabase& distDb, const std::string& table, const dataaccess::BlobKeys& keys,
+                       const std::string& blobColumn, const std::string& path) {
     Conn dist = Conn::Use(distDb);
     std::string where, columns, marks;
     adodb::Params params;
@@ -73,9 +80,7 @@ bool WriteFileOnServer(Conn& main, const std::string& server, const std::string&
     if (exists < 0) return false;
     if (exists == 0 && !Run(dist, "INSERT INTO " + table + " (" + columns + ") VALUES (" + marks + ")", params))
         return false;
-    const bool ok = dataaccess::WriteFileToBlob(distDb, table, keys, blobColumn, path);
-    distDb.Close();
-    return ok;
+    return dataaccess::WriteFileToBlob(distDb, table, keys, blobColumn, path);
 }
 
 int NewDrawingTableId(Conn& conn, const std::string& column, const std::string& table) {

@@ -10,7 +10,6 @@
 #include "dbops/sql/id_allocation.h"
 #include "dbops/sql/statements.h"
 #include "dbops/text/trims.h"
-#include "win/files.h"
 
 namespace dbops {
 
@@ -212,9 +211,6 @@ bool WriteTempDwgToDB(Conn& conn, int userId, int projectId, const std::string& 
                       const OverwriteQuestion& overwrite, BlobSizes& sizes,
                       const std::function<bool(int)>& prepare) {
     if (!conn.ok()) return false;
-    // Its bytes go in after the row is committed: a file that cannot be read
-    // is refused before anything is written.
-    if (!win::IsInputFile(filePath)) return false;
     const auto found = Rows(conn, "SELECT id FROM drtempfiles WHERE fname = ? AND uid = ? AND pid = ?",
                             {fileName, userId, projectId}, 1);
     if (!found) return false;

@@ -1,4 +1,6 @@
 // BLOB columns to files and back, and the reference drawings of a drawing.
+#include <sys/stat.h>
+
 #include <filesystem>
 
 #include "dataaccess/blob_transfer.h"
@@ -61,8 +63,14 @@ TEST_P(BlobTest, EdgeCases) {
     EXPECT_FALSE(fs::exists(file("nofolder")));
     EXPECT_TRUE(fs::is_directory(file("taken.bin") + "/x"));
 
-    // A missing source file and names that are not identifiers.
-    EXPECT_FALSE(dataaccess::WriteFileToBlob(db_, "files", "id", "fblob", 1, file("missing.bin")));
+    // A missing source file, sources that are no regular file (a FIFO that
+    // nobody writes to is refused at once, never waited on) and names that
+    // are not identifiers; row 1 keeps its contents.
+    ASSERT_EQ(::mkfifo(file("fifo.bin").c_str(), 0600), 0);
+    for (const std::string& source : {file("missing.bin"), file("fifo.bin"), std::string("/dev/null"), file("")})
+        EXPECT_FALSE(dataaccess::WriteFileToBlob(db_, "files", "id", "fblob", 1, source)) << source;
+    EXPECT_TRUE(dataaccess::ReadBlobToFile(db_, "files", "id", "fblob", 1, file("one.bin")));
+    EXPECT_EQ(zt::ReadFile(file("one.bin")), "abc");
     EXPECT_FALSE(dataaccess::ReadBlobToFile(db_, "files; DROP TABLE files", "id", "fblob", 1, file("x.bin")));
     EXPECT_FALSE(dataaccess::ReadBlobToFile(db_, "files", "id=id or 1", "fblob", 1, file("x.bin")));
     EXPECT_FALSE(dataaccess::WriteFileToBlob(db_, "files", "id", "1fblob", 1, file("small.bin")));

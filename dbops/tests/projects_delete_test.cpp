@@ -1,10 +1,13 @@
 // Deleting a project with its sub-projects and everything that hangs on them.
 #include <gtest/gtest.h>
 
+#include <atomic>
+
 #include "base_support.h"
 #include "dbops/projects/deletion.h"
 #include "dbops/projects/tree.h"
 #include "dbops/sql/conn.h"
+#include "testing/loopback_listener.h"
 #include "testing/project_seed.h"
 
 namespace {
@@ -108,6 +111,27 @@ TEST_P(ProjectDelete, AStorageServerThatIsDownKeepsEverything) {
     told.clear();
     EXPECT_EQ(dbops::DeleteProjectCascade(conn(), 5, dbops::LibraryProjectCascade(0)), 1);
     EXPECT_EQ(rows("projects"), 1);
+}
+
+// A storage server that takes the connection and says nothing: while the
+// deletion waits for its answer, other workstations write to the main catalog.
+TEST_P(ProjectDelete, AStorageServerSlowToAnswerLocksNothing) {
+    if (GetParam() != zt::EngineKind::Postgres) GTEST_SKIP() << "an embedded storage server is a folder, reached at once";
+    seed();
+    std::atomic<int> freeWhileWaiting{-1};
+    int told = 0;
+    {
+        zt::SilentPeer slow([&] { freeWhileWaiting = catalog_->writeLockFree({"projects", "assign", "drfiles"}); });
+        storeProjectOn(5, slow.server());
+        auto k = dbops::LibraryProjectCascade(-1);
+        k.serverUnreachable = [&](const std::string&) { ++told; };
+        EXPECT_EQ(dbops::DeleteProjectCascade(conn(), 5, k), -1);
+        EXPECT_TRUE(slow.waited());
+    }
+    EXPECT_EQ(freeWhileWaiting, 1);
+    EXPECT_EQ(told, 1);
+    EXPECT_EQ(rows("projects"), 4);
+    for (const char* t : kFiles) EXPECT_EQ(rows(t), perProject(t) * 4) << t;
 }
 
 ZT_INSTANTIATE_ENGINES(ProjectDelete);

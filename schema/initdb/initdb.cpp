@@ -11,15 +11,14 @@
 #include <cerrno>
 #include <cctype>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
-#include <sstream>
 #include <stdexcept>
 
 #include "adodb/adodb.h"
 #include "adodb/error.h"
 #include "dataaccess/connection_settings.h"
 #include "dataaccess/server_values.h"
+#include "win/files.h"
 #include "win/paths.h"
 #include "win/profile.h"
 
@@ -60,24 +59,31 @@ bool validServerName(const std::string& name) {
 
 // Secrets are read only from files that no one else may read.
 std::string readPrivateFile(const std::string& path) {
+    // Owner and mode are those of the file that is read, not of a name
+    // that may change between a look and the open.
+    const win::InputFile file(path);
     struct stat st {};
-    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
-        throw Failure{kUsage, "cannot read " + path};
+    if (!file.ok() || ::fstat(file.fd(), &st) != 0) throw Failure{kUsage, "cannot read " + path};
     if (st.st_uid != ::geteuid() || (st.st_mode & 077) != 0)
         throw Failure{kUsage, path + " must belong to you and be readable by you only (mode 0600)"};
-    std::ifstream f(path, std::ios::binary);
     std::string line;
-    std::getline(f, line);
+    char c = 0;
+    for (ssize_t n; (n = ::read(file.fd(), &c, 1)) != 0;) {
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            throw Failure{kUsage, "cannot read " + path};
+        }
+        if (c == '\n') break;
+        line += c;
+    }
     if (!line.empty() && line.back() == '\r') line.pop_back();
     return line;
 }
 
 std::string readFile(const std::string& path) {
-    std::ifstream f(path, std::ios::binary);
-    if (!f) throw Failure{kUsage, "cannot read " + path};
-    std::ostringstream s;
-    s << f.rdbuf();
-    return s.str();
+    auto text = win::ReadRegularFile(path);
+    if (!text) throw Failure{kUsage, "cannot read " + path};
+    return std::move(*text);
 }
 
 // Where and how to create.

@@ -22,6 +22,7 @@
 #include "report_package.h"
 #include "ui/message_box.h"
 #include "upload_account.h"
+#include "win/files.h"
 #include "win/paths.h"
 #include "zip/zip_utility.h"
 
@@ -29,7 +30,9 @@ namespace sheetguard {
 
 namespace {
 
-bool exists(const std::string& path) { return std::ifstream(path).good(); }
+// The log goes into the report only as a regular file: a FIFO in its place
+// would hang the packing.
+bool exists(const std::string& path) { return win::IsInputFile(path); }
 
 }  // namespace
 

@@ -10,9 +10,11 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <map>
 
 #include "ui/message_box.h"
+#include "win/files.h"
 
 namespace sheetguard {
 
@@ -143,7 +145,9 @@ bool CFTPTransferDlg::OnInitDialog() {
     // "文件上传成功！" would claim a success before anything was sent.
     if (!m_download) SetWindowText(TransferText(20));
     if (m_download) {
-        if (std::ifstream(m_localFile).good() &&
+        // Asked of the name, not by opening it: a FIFO there must not hang the dialog.
+        std::error_code ec;
+        if (std::filesystem::exists(m_localFile, ec) &&
             ui::AfxMessageBox(TransferText(27, m_localFile), ui::MB_YESNO | ui::MB_ICONQUESTION) != ui::IDYES) {
             EndDialog(ui::IDCANCEL);
             return true;
@@ -155,8 +159,9 @@ bool CFTPTransferDlg::OnInitDialog() {
             return true;
         }
     } else {
-        m_file.open(m_localFile, std::ios::in | std::ios::binary);
-        if (!m_file) {
+        // Only a regular file is sent; it is looked at without blocking first.
+        if (win::IsInputFile(m_localFile)) m_file.open(m_localFile, std::ios::in | std::ios::binary);
+        if (!m_file.is_open()) {
             ui::AfxMessageBox(TransferText(30, std::to_string(errno ? errno : ENOENT)), ui::MB_ICONEXCLAMATION);
             EndDialog(ui::IDCANCEL);
             return true;

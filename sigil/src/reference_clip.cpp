@@ -2,8 +2,6 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
 #include "cad/database.h"
 #include "cad/reference_uses.h"
@@ -39,11 +37,8 @@ bool isRegularFile(const std::string& path) {
 }
 
 bool copyInto(const std::string& from, const std::string& to) {
-    std::ifstream in(from, std::ios::binary);
-    if (!in) return false;
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    return win::ReplaceFile(to, ss.str());
+    const auto bytes = win::ReadRegularFile(from);
+    return bytes && win::ReplaceFile(to, *bytes);
 }
 
 std::string tempFolder() {

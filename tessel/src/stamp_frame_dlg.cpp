@@ -6,7 +6,8 @@
 #include <QVBoxLayout>
 #include <cmath>
 #include <cstdio>
-#include <fstream>
+#include <optional>
+#include <sstream>
 
 #include "cad/sds_resbuf.h"
 #include "drawing_walk.h"
@@ -191,8 +192,9 @@ std::string StampSettingsPath() {
 StampSettings LoadStampSettings() {
     StampSettings s;
     const std::string path = StampSettingsPath();
-    std::ifstream in(path);
-    if (path.empty() || !in) return s;
+    const auto text = path.empty() ? std::nullopt : win::ReadRegularFile(path);
+    if (!text) return s;
+    std::istringstream in(*text);
     std::string line;
     for (size_t i = 0; i < s.lines.size() && std::getline(in, line); ++i) {
         if (line.size() > 1023) line.resize(1023);

@@ -233,6 +233,21 @@ void SystemCatalog::refuse(const std::string& trigger, const std::string& event,
             (when.empty() ? "" : "WHEN (" + when + ") ") + "EXECUTE FUNCTION zt_refuse()");
 }
 
+bool SystemCatalog::writeLockFree(const std::vector<std::string>& tables) const {
+    std::string sql = "BEGIN IMMEDIATE; ROLLBACK;";
+    if (kind_ == EngineKind::Postgres) {
+        sql = "BEGIN;";
+        for (const std::string& t : tables) sql += " LOCK TABLE " + t + " IN EXCLUSIVE MODE NOWAIT;";
+        sql += " ROLLBACK;";
+    }
+    try {
+        execRaw(sql);
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
 void SystemCatalog::dropTrigger(const std::string& trigger, const std::string& table) const {
     execRaw(kind_ == EngineKind::Sqlite ? "DROP TRIGGER " + trigger : "DROP TRIGGER " + trigger + " ON " + table);
 }

@@ -10,6 +10,7 @@
 #include "dbops/templates/frame_values.h"
 #include "dbops/users/login.h"
 #include "library.h"
+#include "win/files.h"
 
 using vaultdb::Guard;
 using vaultdb::Shared;
@@ -40,8 +41,11 @@ VAULTDB_EXPORT int GetAttributes(int projectId, vaultdb::CheckinFrameRecord& fra
 VAULTDB_EXPORT bool readDwgBox(const char* path, double box[4], int extra[2]) {
     return Guard(true, [&] {
         if (!path || !box) return true;
-        std::FILE* f = std::fopen(path, "r");
+        // Read only as a regular file, opened without blocking.
+        win::InputFile file(path);
+        std::FILE* f = file.ok() ? ::fdopen(file.fd(), "r") : nullptr;
         if (!f) return true;
+        file.release();
         long fifth = 0, sixth = 0;
         const int n = std::fscanf(f, "%lf %lf %lf %lf %ld %ld", &box[0], &box[1], &box[2], &box[3], &fifth, &sixth);
         std::fclose(f);

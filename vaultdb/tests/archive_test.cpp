@@ -7,11 +7,13 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <fstream>
 #include <iterator>
 
 #include "frame_support.h"
 #include "testing/fixtures.h"
+#include "testing/loopback_listener.h"
 #include "ui/test_driver.h"
 #include "ui/types.h"
 
@@ -186,6 +188,25 @@ TEST_P(Archive, AProjectOnAStorageServerKeepsTheFileThere) {
     EXPECT_FALSE(VT_BIND(lib(), writeArchiveToDB)(0, 5, 71, stored, file("more.txt", "lost").c_str()));
     EXPECT_TRUE(rows("SELECT fid FROM drfiles WHERE fid = 71").empty());
     EXPECT_EQ(stored, 1);
+}
+
+// A storage server that takes the connection and says nothing: while the
+// archive waits for its answer, other workstations write to the main catalog.
+TEST_P(Archive, AStorageServerSlowToAnswerLocksNothing) {
+    if (GetParam() != zt::EngineKind::Postgres) GTEST_SKIP() << "an embedded storage server is a folder, reached at once";
+    std::atomic<int> freeWhileWaiting{-1};
+    int stored = 0;
+    {
+        zt::SilentPeer slow([&] { freeWhileWaiting = catalog().writeLockFree({"drfiles", "drfilehistory"}); });
+        exec("insert into dbconfig (id, serverip, servername) values (1, ?, 'slow')", {slow.server()});
+        ASSERT_TRUE(VT_BIND(lib(), WriteSetupdesk)("dbLink", "1"));
+        exec("update projects set db_status = 1, db_sn = ? where id = 5", {slow.server()});
+        EXPECT_FALSE(VT_BIND(lib(), writeArchiveToDB)(0, 5, 72, stored, file("slow.txt", "kept").c_str()));
+        EXPECT_TRUE(slow.waited());
+    }
+    EXPECT_EQ(freeWhileWaiting, 1);
+    EXPECT_TRUE(rows("SELECT fid FROM drfiles WHERE fid = 72").empty());
+    EXPECT_EQ(stored, 0);
 }
 
 ZT_INSTANTIATE_ENGINES(Archive);

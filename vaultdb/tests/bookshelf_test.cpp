@@ -2,6 +2,8 @@
 // personal shelf only the owner changes what is there.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <fstream>
 #include <functional>
@@ -292,6 +294,34 @@ TEST_P(Bookshelf, ShelvingADrawingIsOneTransaction) {
     EXPECT_EQ(books.size(), 2u);
     EXPECT_EQ(VT_BIND(lib(), GetDocFiles4Folio)(13, books), 0);
     EXPECT_EQ(books.size(), 2u);
+}
+
+// A FIFO as a book or as a book's reference file: refused before any row is
+// written, without waiting for a writer, and no lock is left behind.
+TEST_P(Bookshelf, AFifoIsNoBook) {
+    category(12, 0, "Pub", 1, 10);
+    category(13, 0, "Own", 0, 10);
+    const std::string drawing = file("plan.dxf", 100);
+    const std::string fifo = drawing.substr(0, drawing.rfind('/') + 1) + "pipe.dxf";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    auto shelve = VT_BIND(lib(), InserTotBooksShelf);
+    std::vector<std::string> none, withFifo{file("r1.dxf", 10), fifo};
+    std::string fifoPath = fifo;
+    struct Case {
+        const char* name;
+        std::function<bool()> refused;
+    } cases[] = {
+        {"shelved drawing", [&] { return !shelve(12, 13, "pipe.dxf", fifo, none); }},
+        {"reference file of a shelved drawing", [&] { return !shelve(12, 13, "plan.dxf", drawing, withFifo); }},
+        {"local file into a category", [&] { return VT_BIND(lib(), AddFile2Dir)(12, fifoPath, 0) < 0; }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_TRUE(c.refused());
+        EXPECT_EQ(snapshot(), (std::vector<std::string>{"0", "0", "0", "0", ""}));
+        EXPECT_TRUE(catalog().writeLockFree({"books", "ztcatsbooks", "userbooks", "drfilexref"}));
+    }
+    EXPECT_TRUE(shelve(12, 13, "plan.dxf", drawing, none));
 }
 
 TEST_P(Bookshelf, AddFile2DirAsksBeforeReplacing) {

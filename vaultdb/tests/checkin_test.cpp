@@ -4,6 +4,8 @@
 // leave when a statement in their middle fails.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <functional>
 
@@ -300,6 +302,37 @@ TEST_P(Checkin, RefusedStatementLeavesTheCatalogAsItWas) {
     EXPECT_EQ(VT_BIND(lib(), AddNewDrFileHistory)(fid, 0, 0, 1, 2, "24", "second"), 0);
     EXPECT_EQ(column("select remark from drfilehistory where fid = " + f), std::vector<std::string>{"second"});
     EXPECT_EQ(column("select dwgsize from drfilehistory where fid = " + f), std::vector<std::string>{"A2-4"});
+}
+
+// A FIFO named as the drawing to check in or as a source drawing's file:
+// refused before any row is written, without waiting for a writer, and no
+// lock is left behind.
+TEST_P(Checkin, AFifoIsNoDrawingToCheckIn) {
+    const int fid = fileToDB(frame("D-1"), 2, 0, "2004", nullptr);
+    ASSERT_GT(fid, 0);
+    exec("insert into drsrcfiles (id) values (?)", {fid});
+    const std::string fifo = files.file("pipe.dxf");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    std::vector<std::string> values{"x"};
+    std::vector<unsigned> ids{8};
+    struct Case {
+        const char* name;
+        std::function<bool()> write;
+    } cases[] = {
+        {"drawing without title block",
+         [&] { return VT_BIND(lib(), writeNoFormDwgToDB)(90, 0, 1, 0, fifo.c_str(), true, values, ids); }},
+        {"source drawing", [&] { return VT_BIND(lib(), writeFileToDbtab)(fid, fifo.c_str(), "drsrcfiles", 3); }},
+        {"version of a drawing",
+         [&] { return VT_BIND(lib(), writeFileToDbtab)(fid, fifo.c_str(), "drfilehistory", 3); }},
+    };
+    const auto before = snapshot();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_FALSE(c.write());
+        EXPECT_EQ(snapshot(), before);
+        EXPECT_TRUE(catalog().writeLockFree({"drfiles", "drattributes", "drfilehistory", "drsrcfiles"}));
+    }
+    EXPECT_TRUE(VT_BIND(lib(), writeNoFormDwgToDB)(90, 0, 1, 0, sourceFile().c_str(), true, values, ids));
 }
 
 TEST_P(Checkin, SizeNumbersAndSourceTableName) {

@@ -2,8 +2,11 @@
 // writes all of its rows or none.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstring>
 #include <fstream>
+#include <functional>
 
 #include "frame_support.h"
 #include "testing/fixtures.h"
@@ -253,6 +256,54 @@ TEST_P(Messages, ExchangeHangsReferenceFilesUnderTheLastDrawing) {
     std::vector<std::string> missing{dir_.file("gone.dxf")};
     EXPECT_EQ(send(files, missing, message(), receivers, "r", 5, 0), 0);
     EXPECT_EQ(rows(), before);
+}
+
+// A FIFO that nobody writes to, wherever a sender stores a file: refused
+// before any row is written (the open does not wait for a writer), and the
+// catalog is left free for the next writer.
+TEST_P(Messages, AFifoIsRefusedAndLeavesNoLock) {
+    const std::string fifo = dir_.file("pipe.dxf");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::vector<std::string> tables{"ztmsg",          "groupmsgtab",    "ztmsg_files", "intermsg",
+                                          "intermsg_dests", "intermsg_files", "drfilexref"};
+    std::vector<unsigned> receivers{12, 13};
+    const std::vector<vaultdb::MessageFileItem> good{{"a.dxf", file("a.dxf", 10), "dxf", 1}};
+    struct Case {
+        const char* name;
+        std::function<int()> send;
+    } cases[] = {
+        {"attachment",
+         [&] {
+             MessageRecord m = message();
+             m.hasAttachment = true;
+             m.attachmentPath = fifo;
+             return VT_BIND(lib(), SendZmsg)(m, receivers);
+         }},
+        {"exchange file",
+         [&] {
+             std::vector<vaultdb::MessageFileItem> files{good[0], {"pipe.dxf", fifo, "dxf", 0}};
+             std::vector<std::string> xrefs;
+             return VT_BIND(lib(), InsertMessageToDB)(files, xrefs, message(), receivers, "r", 5, 0);
+         }},
+        {"reference file of an exchange",
+         [&] {
+             std::vector<vaultdb::MessageFileItem> files = good;
+             std::vector<std::string> xrefs{file("r1.dxf", 10), fifo};
+             return VT_BIND(lib(), InsertMessageToDB)(files, xrefs, message(), receivers, "r", 5, 0);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(c.send(), 0);
+        EXPECT_EQ(rows(), std::vector<std::string>(8, "0"));
+        EXPECT_TRUE(catalog().writeLockFree(tables));
+    }
+    // The next send, with a real file, goes through at once.
+    MessageRecord m = message();
+    m.hasAttachment = true;
+    m.attachmentPath = file("note.txt", 5);
+    EXPECT_EQ(VT_BIND(lib(), SendZmsg)(m, receivers), 1);
+    EXPECT_EQ(column("SELECT filename FROM ztmsg_files"), std::vector<std::string>{"note.txt"});
 }
 
 TEST_P(Messages, StageTaskNoticeRefusesAnUnknownSender) {

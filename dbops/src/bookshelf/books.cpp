@@ -17,6 +17,7 @@
 #include "dbops/sql/statements.h"
 #include "dbops/text/trims.h"
 #include "win/datetime.h"
+#include "win/files.h"
 
 namespace dbops {
 
@@ -78,6 +79,12 @@ bool fileFacts(const std::string& path, long& kb, std::string& created, std::str
     created = dateText(win::DateTime::FromTimeT(std::min(st.st_ctime, st.st_mtime)));
     modified = dateText(win::DateTime::FromTimeT(st.st_mtime));
     return true;
+}
+
+// The book's reference files are looked at before its rows are written: a
+// FIFO or a folder among them is refused while nothing is locked.
+bool readableReferences(const std::vector<std::string>& paths) {
+    return std::all_of(paths.begin(), paths.end(), [](const std::string& p) { return win::IsInputFile(p); });
 }
 
 // A new book's bytes, placements, shelf row and reference files, inside the
@@ -161,7 +168,7 @@ bool InserTotBooksShelf(Conn& conn, int cidA, int cidB, const std::string& name,
     for (int cid : {cidA, cidB})
         if (cid != -1 && CategoryOpenTo(conn, cid, uid) != 1) return false;
     const long kb = FileSizeKB(filePath);
-    if (kb < 0) return false;
+    if (kb < 0 || !readableReferences(xrefPaths)) return false;
     stmt::Transaction tx(conn);
     if (!tx.begun()) return false;
     const int id = AllocateId(conn, "books", "id");
@@ -183,7 +190,7 @@ std::vector<int> AddBookToShelves(Conn& conn, int uid, const std::string& name, 
         if (cid != -1 && CategoryOpenTo(conn, cid, uid) != 1) return {};
     long kb = 0;
     std::string created, modified;
-    if (!fileFacts(filePath, kb, created, modified)) return {};
+    if (!fileFacts(filePath, kb, created, modified) || !readableReferences(xrefPaths)) return {};
     stmt::Transaction tx(conn);
     if (!tx.begun()) return {};
     const std::string now = GetServerDateText(conn);

@@ -76,6 +76,12 @@ bool FileDocument(Conn& c, int catalogId, int projectId, int fid, int userId, co
     std::string title, ext;
     SplitFileName(name, title, ext);
     const bool archive = catalogId == 0;
+    // A storage server is reached before the main catalog is locked: one that
+    // is slow to answer holds up no other workstation.
+    std::string server;
+    dataaccess::CAdoDatabase distDb;
+    const bool onServer = archive && isdbLinkServer(c, projectId, server, true) == 1 && IsListedStorageServer(c, server);
+    if (onServer && !OpenStorageServer(c, distDb, server)) return false;
     stmt::Transaction tx(c);
     if (!tx.begun()) return false;
     if (fid <= 0) fid = AllocateId(c, archive ? "drfiles" : "docfiles", "fid");
@@ -102,10 +108,9 @@ bool FileDocument(Conn& c, int catalogId, int projectId, int fid, int userId, co
                  {fid, catalogId, userId, when, name}))
             return false;
     }
-    std::string server;
     bool stored = false;
-    if (archive && isdbLinkServer(c, projectId, server, true) == 1 && IsListedStorageServer(c, server)) {
-        stored = WriteFileOnServer(c, server, "drfilehistory", {{"fid", fid}, {"version", 0}}, "fblob", path) &&
+    if (onServer) {
+        stored = WriteFileOnServer(distDb, "drfilehistory", {{"fid", fid}, {"version", 0}}, "fblob", path) &&
                  Run(c, "UPDATE drfilehistory SET filesize = ? WHERE fid = ?", {static_cast<double>(st.st_size), fid});
     } else {
         stored = StoreFileInBlob(c.db(), archive ? "drfilehistory" : "docfiles", "fid", "fblob", fid, path, nullptr);

@@ -15,6 +15,7 @@
 #include "dbops/sql/id_allocation.h"
 #include "dbops/sql/statements.h"
 #include "dbops/text/trims.h"
+#include "win/files.h"
 
 namespace dbops {
 
@@ -59,6 +60,13 @@ bool WriteFileOnServer(Conn& main, const std::string& server, const std::string&
                    const std::string& path) {
     CAdoDatabase distDb;
     if (!OpenStorageServer(main, distDb, server)) return false;
+    const bool ok = WriteFileOnServer(distDb, table, keys, blobColumn, path);
+    distDb.Close();
+    return ok;
+}
+
+bool WriteFileOnServer(CAdoDatabase& distDb, const std::string& table, const dataaccess::BlobKeys& keys,
+                       const std::string& blobColumn, const std::string& path) {
     Conn dist = Conn::Use(distDb);
     std::string where, columns, marks;
     adodb::Params params;
@@ -72,9 +80,7 @@ bool WriteFileOnServer(Conn& main, const std::string& server, const std::string&
     if (exists < 0) return false;
     if (exists == 0 && !Run(dist, "INSERT INTO " + table + " (" + columns + ") VALUES (" + marks + ")", params))
         return false;
-    const bool ok = dataaccess::WriteFileToBlob(distDb, table, keys, blobColumn, path);
-    distDb.Close();
-    return ok;
+    return dataaccess::WriteFileToBlob(distDb, table, keys, blobColumn, path);
 }
 
 int NewDrawingTableId(Conn& conn, const std::string& column, const std::string& table) {
@@ -256,6 +262,8 @@ bool WriteUnframedDrawing(Conn& conn, const UnframedDrawing& d) {
     }
     if (!d.newDrawing && values.empty()) return false;
     if (!AttributeColumnsExist(conn, values)) return false;
+    // Refused before the transaction: no row waits on a file that is none.
+    if (!win::IsInputFile(d.filePath)) return false;
 
     stmt::Transaction tx(conn);
     if (!tx.begun()) return false;

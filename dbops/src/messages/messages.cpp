@@ -16,6 +16,7 @@
 #include "dbops/text/file_names.h"
 #include "dbops/text/trims.h"
 #include "dbops/users/users.h"
+#include "win/files.h"
 
 namespace dbops {
 
@@ -57,6 +58,13 @@ bool fitsMessageRow(const OutgoingMessage& m) {
     return FitsColumns("ztmsg", {{"subject", m.subject}, {"msg", m.text}});
 }
 
+// Every file a message stores is looked at before the transaction begins: a
+// FIFO or a folder is refused while nothing is written or locked.
+bool allInputFiles(const std::vector<ExchangeFile>& files, const std::vector<std::string>& paths) {
+    return std::all_of(files.begin(), files.end(), [](const ExchangeFile& f) { return win::IsInputFile(f.filePath); }) &&
+           std::all_of(paths.begin(), paths.end(), [](const std::string& p) { return win::IsInputFile(p); });
+}
+
 }  // namespace
 
 std::string BareFileName(const std::string& path) {
@@ -82,6 +90,7 @@ int SendZmsg(Conn& conn, const OutgoingMessage& message, int senderId, const std
     if (!conn.ok()) return 0;
     std::vector<unsigned> to;
     if (!fitsMessageRow(message) || !isUser(conn, senderId) || !knownReceivers(conn, receivers, to)) return 0;
+    if (message.hasAttachment && !allInputFiles({}, {message.attachmentPath})) return 0;
     stmt::Transaction tx(conn);
     if (!tx.begun()) return 0;
     const int msgId = insertMessageRow(conn, message, senderId);
@@ -112,6 +121,7 @@ int InsertMessageToDB(Conn& conn, const std::vector<ExchangeFile>& files, const 
     if (!fitsMessageRow(message) || !FitsColumns("intermsg", {{"remark", remark}}) || !isUser(conn, loggedIn) ||
         !knownReceivers(conn, receivers, to))
         return 0;
+    if (!allInputFiles(files, xrefPaths)) return 0;
     stmt::Transaction tx(conn);
     if (!tx.begun()) return 0;
     // The message goes out in the name of the one who sends it.

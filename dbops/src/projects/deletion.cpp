@@ -106,6 +106,37 @@ int DeleteProjectCascade(Conn& c, int projectId, const ProjectCascade& k) {
         sources = std::move(*s);
     }
 
+    // The storage server is reached, and its transaction begun, before the
+    // main catalog is locked: a server slow to answer holds up no other
+    // workstation, and a server that is down changes nothing.
+    struct ServerTransaction {
+        dataaccess::CAdoDatabase db;
+        bool begun = false;
+        ~ServerTransaction() {
+            if (begun) {
+                try {
+                    db.GetConnection()->RollbackTrans();
+                } catch (const adodb::ComError&) {
+                }
+            }
+            db.Close();
+        }
+    } dist;
+    if (onServer) {
+        if (OpenStorageServer(c, dist.db, server)) {
+            try {
+                dist.db.GetConnection()->BeginTrans();
+                dist.begun = true;
+            } catch (const adodb::ComError&) {
+            }
+        }
+        if (!dist.begun) {
+            dist.db.Close();
+            if (k.serverUnreachable) k.serverUnreachable(server);
+            return -1;
+        }
+    }
+
     stmt::Transaction t(c);
     if (!t.begun()) return -1;
     if (k.confirm)
@@ -120,52 +151,21 @@ int DeleteProjectCascade(Conn& c, int projectId, const ProjectCascade& k) {
     if (!runSteps(c, k.projects, set)) return -1;
     if (k.deleteFiles && !runSteps(c, k.files, set)) return -1;
     if (!runSteps(c, k.last, set)) return -1;
-
-    // The storage server must be reachable and in a transaction before the
-    // main deletion is committed, so a server that is down changes nothing.
-    dataaccess::CAdoDatabase dist;
-    bool distBegun = false;
-    if (onServer) {
-        if (OpenStorageServer(c, dist, server)) {
-            try {
-                dist.GetConnection()->BeginTrans();
-                distBegun = true;
-            } catch (const adodb::ComError&) {
-            }
-        }
-        if (!distBegun) {
-            // Rolled back before the user is told, so the message does not
-            // keep the main catalog locked.
-            t.rollback();
-            dist.Close();
-            if (k.serverUnreachable) k.serverUnreachable(server);
-            return -1;
-        }
-    }
-    if (!t.commit()) {
-        if (distBegun) {
-            try {
-                dist.GetConnection()->RollbackTrans();
-            } catch (const adodb::ComError&) {
-            }
-            dist.Close();
-        }
-        return -1;
-    }
+    if (!t.commit()) return -1;
     if (!onServer) return 1;
 
     // The deletion stands from here on; what fails on the server is left there.
-    bool done = runOnServer(dist, k.perDrawingOnServer, drawings) &&
-                runOnServer(dist, k.perSourceOnServer, sources);
+    bool done = runOnServer(dist.db, k.perDrawingOnServer, drawings) &&
+                runOnServer(dist.db, k.perSourceOnServer, sources);
     try {
+        dist.begun = false;
         if (done)
-            dist.GetConnection()->CommitTrans();
+            dist.db.GetConnection()->CommitTrans();
         else
-            dist.GetConnection()->RollbackTrans();
+            dist.db.GetConnection()->RollbackTrans();
     } catch (const adodb::ComError&) {
         done = false;
     }
-    dist.Close();
     if (!done && k.orphaned) k.orphaned(server, drawings);
     return 1;
 }

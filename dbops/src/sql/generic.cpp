@@ -1,12 +1,13 @@
 #include "dbops/sql/generic.h"
 
 #include <cctype>
-#include <fstream>
+#include <sstream>
 
 #include "dataaccess/variant_text.h"
 #include "dbops/sql/id_allocation.h"
 #include "dbops/sql/statements.h"
 #include "dbops/text/trims.h"
+#include "win/files.h"
 #include "win/gbk.h"
 
 namespace dbops {
@@ -56,8 +57,9 @@ bool ExecuteSQL(Conn& conn, const std::string& sql, std::string* errorText,
 }
 
 bool ReadSqlScript(const std::string& path, std::string& script) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
+    const auto text = win::ReadRegularFile(path);
+    if (!text) return false;
+    std::istringstream in(*text);
     script.clear();
     bool inBlock = false;
     std::string line;

@@ -3,12 +3,11 @@
 // target links nothing of the database.
 #include <clocale>
 #include <cstdio>
-#include <fstream>
-#include <iterator>
 
 #include <locale.h>
 
 #include "dbops/templates/placement_record.h"
+#include "win/files.h"
 
 namespace dbops {
 
@@ -62,10 +61,9 @@ std::string FormatPlacementRecord(const double (&box)[4], long field5, long fiel
 }
 
 int ScanPlacementFile(const std::string& path, double (&box)[4], long& field5, long& field6) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return -2;
-    const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    return ScanPlacementRecord(text, box, field5, field6);
+    const auto text = win::ReadRegularFile(path);
+    if (!text) return -2;
+    return ScanPlacementRecord(*text, box, field5, field6);
 }
 
 }  // namespace dbops

@@ -8,7 +8,7 @@
 #include <cctype>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
+#include <sstream>
 
 #include "dataaccess/variant_text.h"
 #include "helm/catalogs.h"
@@ -195,8 +195,9 @@ RestoreResult CSystemSettings::Restore(const char* folder, bool keepExisting, ui
     if (!folder || !*folder) return result;
     const std::string source = WithOneTrailingSlash(folder);
     if (!isRegularFile(source + m_strBackupMarker)) return result;
-    std::ifstream in(source + m_strBackupMarker, std::ios::binary);
-    if (!in) return result;
+    const auto marker = win::ReadRegularFile(source + m_strBackupMarker);
+    if (!marker) return result;
+    std::istringstream in(*marker);
     MainServer server;
     if (!ReadMainServer(server)) return result;
     LoadStoragePaths();

@@ -1,7 +1,3 @@
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <deque>
 #include <mutex>
 #include <utility>
@@ -10,6 +6,7 @@
 #include "common.h"
 #include "dialect.h"
 #include "driver.h"
+#include "win/files.h"
 
 namespace adodb {
 
@@ -160,33 +157,17 @@ BlobRow blobRow(const std::string& table, const std::string& column, const BlobK
     return row;
 }
 
-class OpenFile {
-public:
-    explicit OpenFile(const std::string& path) : fd_(::open(path.c_str(), O_RDONLY | O_CLOEXEC)) {}
-    ~OpenFile() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    OpenFile(const OpenFile&) = delete;
-    OpenFile& operator=(const OpenFile&) = delete;
-    int fd() const { return fd_; }
-
-private:
-    int fd_;
-};
-
 }  // namespace
 
 long Connection::StoreFileInBlob(const std::string& table, const std::string& column, const BlobKeys& keys,
                                  const std::string& path, long long* bytes) {
     RequireOpen();
     const BlobRow row = blobRow(table, column, keys);
-    OpenFile file(path);
-    struct stat st {};
-    if (file.fd() < 0 || ::fstat(file.fd(), &st) != 0 || !S_ISREG(st.st_mode))
-        throw ComError(hr::FileIO, detail::kStreamSource, "File could not be opened.");
-    if (bytes) *bytes = st.st_size;
+    const win::InputFile file(path);
+    if (!file.ok()) throw ComError(hr::FileIO, detail::kStreamSource, "File could not be opened.");
+    if (bytes) *bytes = static_cast<long long>(file.size());
     ApplyTimeout();
-    const long rows = driver_->storeBlob(row, file.fd(), static_cast<uint64_t>(st.st_size));
+    const long rows = driver_->storeBlob(row, file.fd(), file.size());
     if (rows == 0) detail::throwNoCurrentRecord();
     return rows;
 }

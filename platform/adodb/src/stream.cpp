@@ -9,6 +9,7 @@
 
 #include "adodb/adodb.h"
 #include "common.h"
+#include "win/files.h"
 
 namespace adodb {
 
@@ -84,14 +85,10 @@ long Stream::Size() const {
 
 void Stream::LoadFromFile(const std::string& path) {
     RequireOpen();
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) fileError("File could not be opened.");
-    struct stat st {};
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        fileError("File could not be opened.");
-    }
-    Bytes buf = detail::NewBytes(static_cast<size_t>(st.st_size));
+    const win::InputFile file(path);
+    if (!file.ok()) fileError("File could not be opened.");
+    const int fd = file.fd();
+    Bytes buf = detail::NewBytes(static_cast<size_t>(file.size()));
     size_t got = 0;
     for (;;) {
         ssize_t r;
@@ -106,13 +103,11 @@ void Stream::LoadFromFile(const std::string& path) {
         }
         if (r < 0) {
             if (errno == EINTR) continue;
-            ::close(fd);
             fileError("File could not be opened.");
         }
         if (r == 0) break;
         got += static_cast<size_t>(r);
     }
-    ::close(fd);
     buf.resize(got);
     data_ = std::move(buf);
     pos_ = 0;

@@ -151,6 +151,11 @@ TEST(Stream, MisuseRaisesTheAdoErrors) {
     EXPECT_EQ(CodeOf([&] { s->Open(); }), hr::ObjectOpen);
     EXPECT_EQ(CodeOf([&] { s->LoadFromFile(dir.file("missing.dwg")); }), hr::FileIO);
     EXPECT_EQ(CodeOf([&] { s->LoadFromFile(dir.path()); }), hr::FileIO);
+    // Nothing that is no regular file is read: a FIFO without a writer is
+    // refused at once, not waited on.
+    ASSERT_EQ(::mkfifo(dir.file("fifo.dwg").c_str(), 0600), 0);
+    EXPECT_EQ(CodeOf([&] { s->LoadFromFile(dir.file("fifo.dwg")); }), hr::FileIO);
+    EXPECT_EQ(CodeOf([&] { s->LoadFromFile("/dev/zero"); }), hr::FileIO);
     EXPECT_EQ(CodeOf([&] { s->Write(Variant::Str("text")); }), hr::InvalidArgument);
     EXPECT_EQ(CodeOf([&] { s->Write(Variant::Null()); }), hr::InvalidArgument);
     EXPECT_EQ(CodeOf([&] { s->Read(-2); }), hr::InvalidArgument);

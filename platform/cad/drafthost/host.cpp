@@ -1,9 +1,8 @@
 #include "host.h"
 
-#include <fstream>
-#include <sstream>
 #include <utility>
 
+#include "win/files.h"
 #include "win/paths.h"
 
 namespace cad {
@@ -96,14 +95,12 @@ bool Host::start() {
     // Script input is queued before the modules load, so that a module's
     // request loop, which runs the host inside its wait, finds it.
     if (!options_.script.empty()) {
-        std::ifstream in(options_.script, std::ios::binary);
-        if (!in) {
+        const auto script = win::ReadRegularFile(options_.script);
+        if (!script) {
             editor_->print("Cannot read the script " + options_.script + ".\n");
             return false;
         }
-        std::stringstream ss;
-        ss << in.rdbuf();
-        editor_->input().pushScript(ss.str());
+        editor_->input().pushScript(*script);
     }
     // With a window they wait for it: an IntelliCAD-style module's wait then
     // runs the window's command line instead of ending with the empty queue.
@@ -124,11 +121,9 @@ int Host::runQueued() {
 }
 
 int Host::runScript(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return 1;
-    std::stringstream ss;
-    ss << in.rdbuf();
-    editor_->input().pushScript(ss.str());
+    const auto script = win::ReadRegularFile(path);
+    if (!script) return 1;
+    editor_->input().pushScript(*script);
     return runQueued();
 }
 

@@ -1,5 +1,3 @@
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -17,6 +15,7 @@
 #include "cad/dxf.h"
 #include "cad/dxf_codec.h"
 #include "generic.h"
+#include "win/files.h"
 
 namespace cad {
 namespace {
@@ -829,18 +828,10 @@ std::unique_ptr<Database> readDxf(std::string_view content) {
 }
 
 std::unique_ptr<Database> readDxfFile(const std::string& path) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    struct stat st{};
-    if (fd >= 0 && (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode))) {
-        ::close(fd);
-        fd = -1;
-    }
-    if (fd < 0) throw DxfError("cannot open " + path);
-    struct Closer {
-        int fd;
-        ~Closer() { ::close(fd); }
-    } closer{fd};
-    Source src(fd, path);
+    // A FIFO or a device named as a drawing is refused, never waited on.
+    const win::InputFile file(path);
+    if (!file.ok()) throw DxfError("cannot open " + path);
+    Source src(file.fd(), path);
     auto db = Reader(src).run();
     db->path = path;
     return db;

@@ -3,6 +3,8 @@
 // back with ezdxf. Then undo of whole commands, QUIT's question, HELP and
 // drafthost's --help.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -300,6 +302,27 @@ TEST_F(DraftTest, DrafthostHelpPrintsItsUsageAndCommands) {
     EXPECT_NE(out.find("--script FILE"), std::string::npos);
     EXPECT_NE(out.find(" RECTANG"), std::string::npos);
     EXPECT_EQ(out.find("unknown argument"), std::string::npos);
+}
+
+// A FIFO handed to drafthost as the drawing or the script: refused at once
+// with its message (the open does not wait for a writer), and the program ends.
+TEST_F(DraftTest, DrafthostRefusesAFifoToOpenOrRun) {
+    const std::string fifo = dir.path() + "/pipe.dxf";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    struct Case {
+        const char* args;
+        const char* says;
+    } cases[] = {
+        {" --headless --open ", "Cannot open "},
+        {" --headless --script ", "Cannot read the script "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args);
+        int status = -1;
+        const std::string out = cadtest::commandOutput(zt::BinDir() + "drafthost" + c.args + "'" + fifo + "' 2>&1", &status);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 2) << out;
+        EXPECT_NE(out.find(std::string(c.says) + fifo), std::string::npos) << out;
+    }
 }
 
 // The example script a person runs to draw a title block: RECTANG, LINE and

@@ -1,5 +1,7 @@
 #include "fileio.h"
 
+#include "win/files.h"
+
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -10,40 +12,29 @@
 namespace win::detail {
 
 std::optional<std::string> readWholeFile(const std::string& path, size_t maxSize) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-    if (fd < 0) return std::nullopt;
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        errno = EINVAL;
-        return std::nullopt;
-    }
-    if (static_cast<unsigned long long>(st.st_size) > maxSize) {
-        ::close(fd);
+    InputFile file(path);
+    if (!file.ok()) return std::nullopt;
+    if (file.size() > maxSize) {
         errno = EFBIG;
         return std::nullopt;
     }
+    const int fd = file.fd();
     std::string out;
     char buf[16384];
     for (;;) {
         ssize_t n = ::read(fd, buf, sizeof buf);
         if (n < 0) {
             if (errno == EINTR) continue;
-            int err = errno;
-            ::close(fd);
-            errno = err;
             return std::nullopt;
         }
         if (n == 0) break;
         // The file may grow while it is read.
         if (static_cast<size_t>(n) > maxSize - out.size()) {
-            ::close(fd);
             errno = EFBIG;
             return std::nullopt;
         }
         out.append(buf, static_cast<size_t>(n));
     }
-    ::close(fd);
     return out;
 }
 

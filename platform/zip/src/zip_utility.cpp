@@ -7,7 +7,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
-#include <fstream>
+#include <vector>
+
+#include "win/files.h"
 
 namespace ziputil {
 
@@ -42,14 +44,26 @@ std::string ZipUtility::AddFile(const std::string& fileName, const std::string& 
 
 bool ZipUtility::Write() {
     m_error = 0;
-    // Each source must be readable now: libzip reads them only when it
-    // closes the archive, and reports a vanished one less plainly.
+    // Each source is opened now, without blocking and only as a regular
+    // file: libzip reads them when it closes the archive, and would wait on
+    // a FIFO for ever and report a vanished one less plainly.
+    std::vector<std::FILE*> sources;
+    struct Sources {
+        std::vector<std::FILE*>& files;
+        ~Sources() {
+            for (std::FILE* f : files)
+                if (f) std::fclose(f);
+        }
+    } closer{sources};
     for (const Entry& e : m_entries) {
-        std::ifstream in(e.sourcePath, std::ios::binary);
-        if (!in) {
+        win::InputFile in(e.sourcePath);
+        std::FILE* f = in.ok() ? ::fdopen(in.fd(), "rb") : nullptr;
+        if (!f) {
             m_error = errno ? errno : ENOENT;
             return false;
         }
+        in.release();
+        sources.push_back(f);
     }
     int openError = 0;
     ::zip_t* z = zip_open(m_zipPath.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &openError);
@@ -60,8 +74,11 @@ bool ZipUtility::Write() {
         zip_error_fini(&e);
         return false;
     }
-    for (const Entry& e : m_entries) {
-        zip_source_t* src = zip_source_file(z, e.sourcePath.c_str(), 0, -1);
+    for (size_t i = 0; i < m_entries.size(); ++i) {
+        const Entry& e = m_entries[i];
+        zip_source_t* src = zip_source_filep(z, sources[i], 0, -1);
+        // The source owns the file from here on, whether it is added or freed.
+        if (src) sources[i] = nullptr;
         if (!src || zip_file_add(z, e.name.c_str(), src, ZIP_FL_ENC_UTF_8) < 0) {
             if (src) zip_source_free(src);
             m_error = errorOf(zip_get_error(z));

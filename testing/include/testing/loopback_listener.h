@@ -7,8 +7,11 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <functional>
 #include <future>
 #include <string>
+#include <thread>
 
 namespace zt {
 
@@ -54,6 +57,38 @@ private:
     int fd_ = -1;
     int port_ = 0;
     std::future<std::string> received_;
+};
+
+// A server that takes each connection and says nothing: a client waits on
+// it for its answer. While the first client waits, duringWait runs; then that
+// connection (and every later one) is closed, which ends the client's wait
+// at once. server() is the "host:port" that reaches it.
+class SilentPeer {
+public:
+    explicit SilentPeer(std::function<void()> duringWait) {
+        fd_ = BindLoopback(port_);
+        ::listen(fd_, 4);
+        thread_ = std::thread([this, duringWait = std::move(duringWait)] {
+            for (int c; (c = ::accept(fd_, nullptr, nullptr)) >= 0; ::close(c))
+                if (!waited_.exchange(true)) duringWait();
+        });
+    }
+    ~SilentPeer() {
+        ::shutdown(fd_, SHUT_RDWR);
+        thread_.join();
+        ::close(fd_);
+    }
+    SilentPeer(const SilentPeer&) = delete;
+    SilentPeer& operator=(const SilentPeer&) = delete;
+    std::string server() const { return "127.0.0.1:" + std::to_string(port_); }
+    // Whether a client came and waited.
+    bool waited() const { return waited_; }
+
+private:
+    int fd_ = -1;
+    int port_ = 0;
+    std::atomic<bool> waited_{false};
+    std::thread thread_;
 };
 
 inline int ClosedLoopbackPort() {

@@ -57,6 +57,11 @@ public:
     void refuse(const std::string& trigger, const std::string& event, const std::string& table,
                 const std::string& when = "") const;
     void dropTrigger(const std::string& trigger, const std::string& table) const;
+    // Whether another connection could take the write lock on the tables
+    // right now, without waiting: SQLite's BEGIN IMMEDIATE, on PostgreSQL an
+    // EXCLUSIVE table lock with NOWAIT (which any open writer of them holds
+    // off). Nothing is changed.
+    bool writeLockFree(const std::vector<std::string>& tables) const;
 
 private:
     EngineKind kind_;

@@ -94,6 +94,11 @@ bool WriteCheckinFile(Conn& conn, int id, const std::string& filePath, const std
 // storage server; the row is made when it is missing.
 bool WriteFileOnServer(Conn& main, const std::string& server, const std::string& table,
                        const dataaccess::BlobKeys& keys, const std::string& blobColumn, const std::string& path);
+// The same on a connection to the storage server that the caller opened
+// (OpenStorageServer), for a caller that reaches the server before it locks
+// the main catalog.
+bool WriteFileOnServer(dataaccess::CAdoDatabase& distDb, const std::string& table, const dataaccess::BlobKeys& keys,
+                       const std::string& blobColumn, const std::string& path);
 
 // The size rule of the library's BLOB writer: a file over 200 MB is refused,
 // one over 50 MB is stored after a warning (both strictly greater than).

@@ -1,10 +1,10 @@
 #include "printing/print_bitmap.h"
 
 #include <cstdlib>
-#include <fstream>
 #include <iterator>
 
 #include "printing/print_page.h"
+#include "win/files.h"
 
 namespace helmapp {
 
@@ -88,14 +88,9 @@ DibRead ReadDib(std::string_view b, DibFile& out) {
 
 DibRead ReadDibFile(const std::string& path, DibFile& out) {
     out = DibFile{};
-    std::ifstream in(path, std::ios::binary | std::ios::ate);
-    if (!in) return DibRead::NoHeader;
-    const std::streamoff size = in.tellg();
-    if (size < 0 || size_t(size) > kMaxFile) return DibRead::NoHeader;
-    std::string bytes(size_t(size), '\0');
-    in.seekg(0);
-    if (!in.read(bytes.data(), size)) return DibRead::NoHeader;
-    return ReadDib(bytes, out);
+    const auto bytes = win::ReadRegularFile(path, kMaxFile);
+    if (!bytes) return DibRead::NoHeader;
+    return ReadDib(*bytes, out);
 }
 
 int PrintDibFile(PrintState& st) {

@@ -7,7 +7,7 @@
 #include <QWidget>
 #include <algorithm>
 #include <cstdio>
-#include <fstream>
+#include <sstream>
 #include <utility>
 
 #include "dbops/sql/statements.h"
@@ -16,6 +16,7 @@
 #include "helm/lookups.h"
 #include "shell/helm_app.h"
 #include "views/stats_view.h"
+#include "win/files.h"
 #include "win/gbk.h"
 
 namespace helmapp {
@@ -140,8 +141,9 @@ void CHelmView2::Refresh() {
 }
 
 bool CHelmView2::loadGrid(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
+    const auto text = win::ReadRegularFile(path);
+    if (!text) return false;
+    std::istringstream in(*text);
     std::vector<std::vector<std::string>> rows;
     for (std::string line; std::getline(in, line);) {
         if (!line.empty() && line.back() == '\r') line.pop_back();

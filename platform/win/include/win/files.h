@@ -2,6 +2,7 @@
 // Whole files as the stores read and replace them: only regular files are
 // read, and a replacement is written beside the old file, flushed and renamed
 // over it, so a reader sees the old file or the new one and never a half.
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -10,8 +11,39 @@
 
 namespace win {
 
+// A file opened to be read as input: opened without blocking, so a FIFO, a
+// device or a socket at the path never makes the open wait for a peer, and
+// kept only when it is a regular file; reads on it block again as usual.
+class InputFile {
+public:
+    // errno after a refusal: what open() said, or EINVAL for no regular file.
+    explicit InputFile(const std::string& path);
+    ~InputFile();
+    InputFile(InputFile&& other) noexcept;
+    InputFile& operator=(InputFile&& other) noexcept;
+    InputFile(const InputFile&) = delete;
+    InputFile& operator=(const InputFile&) = delete;
+
+    bool ok() const { return fd_ >= 0; }
+    int fd() const { return fd_; }
+    // The size when it was opened.
+    uint64_t size() const { return size_; }
+    // The descriptor is the caller's from here on.
+    int release();
+
+private:
+    int fd_ = -1;
+    uint64_t size_ = 0;
+};
+
+// Whether path names a regular file that can be opened for reading, asked the
+// same way InputFile opens it: a check before any row is written.
+bool IsInputFile(const std::string& path);
+
 // The file's bytes; nothing when it is missing, no regular file or unreadable.
 std::optional<std::string> ReadRegularFile(const std::string& path);
+// The same, and nothing for a file larger than maxSize bytes (errno EFBIG).
+std::optional<std::string> ReadRegularFile(const std::string& path, size_t maxSize);
 // Replaces (or creates) the file with content, mode 0644 before the umask; a
 // symlink at path is replaced, not followed. false when it cannot be written.
 bool ReplaceFile(const std::string& path, std::string_view content);

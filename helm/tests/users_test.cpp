@@ -413,6 +413,34 @@ TEST_P(UsersTest, ModifyKeepsRolesAndDepartmentUnlessChanged) {
     EXPECT_TRUE(rolesOf(11).empty());
 }
 
+// A role picked with "<<" and confirmed is stored by 保存, the managers'
+// role too when the user's 系统管理员 box stays empty: the chosen list is
+// the user's roles.
+TEST_P(UsersTest, RolesTakenWithTheArrowAreStoredBySave) {
+    ASSERT_EQ(rolesOf(11), setOf({"50", "51"}));
+    // A system manager may grant the managers' role.
+    exec("UPDATE users SET priority = 1 WHERE userid = ?", {kBoss});
+    const std::string managers = row("SELECT name FROM roles WHERE id = 1", 1).at(0);
+    withUserList([&](CUserManageDlg& list) {
+        driver_->QueueDialog("CUserDlg", [&](ui::Dialog& d) {
+            ASSERT_FALSE(d.Item<ui::Button>(CUserDlg::IDC_SYS_MANAGER)->GetCheck());
+            driver_->QueueDialog("CUserRolesDlg", [&](ui::Dialog& r) {
+                auto& others = *r.Item<ui::ListBox>(CUserRolesDlg::IDC_OTHER_ROLES);
+                others.UserSelect(others.FindStringExact(-1, managers));
+                ASSERT_TRUE(r.GetDlgItem(CUserRolesDlg::IDC_TAKE)->IsWindowEnabled());
+                ASSERT_TRUE(r.PressButton(CUserRolesDlg::IDC_TAKE));
+                ASSERT_TRUE(r.PressButton(ui::IDOK));
+            });
+            ASSERT_TRUE(d.PressButton(CUserDlg::IDC_ROLES));
+            ASSERT_TRUE(d.PressButton(ui::IDOK));
+            EXPECT_TRUE(d.isEnded());
+        });
+        list.Grid().UserClick(rowOfLogin(list, "li"), 1);
+        ASSERT_TRUE(list.PressButton(CUserManageDlg::IDC_MODIFY));
+    });
+    EXPECT_EQ(rolesOf(11), setOf({"1", "50", "51"}));
+}
+
 // A user of the first department read sees it in 所属部门, and a save that
 // does not touch the list keeps it.
 TEST_P(UsersTest, TheEditorShowsTheUsersDepartmentEvenTheFirst) {

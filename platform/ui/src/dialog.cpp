@@ -3,7 +3,9 @@
 #include <QButtonGroup>
 #include <QCloseEvent>
 #include <QDialog>
+#include <QApplication>
 #include <QKeyEvent>
+#include <QMainWindow>
 #include <QPushButton>
 
 #include <algorithm>
@@ -250,6 +252,15 @@ bool Dialog::CreateWindowObject(Wnd* parent) {
     destroyWindowObject();
     if (parent) m_parent = parent;
     QWidget* owner = m_parent && m_parent->widget() ? m_parent->widget()->window() : nullptr;
+    // Without a parent the program's main window owns it, as it would own a
+    // dialog made without one: it then stays in front of that window instead
+    // of opening behind it.
+    if (!owner)
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (qobject_cast<QMainWindow*>(top) && top->isVisible()) {
+                owner = top;
+                break;
+            }
     auto* w = new detail::DialogWidget(this, owner);
     w->setWindowTitle(q(m_caption));
     Attach(w, 0, m_parent, false);

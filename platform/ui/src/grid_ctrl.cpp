@@ -1,10 +1,13 @@
 #include "ui/grid_ctrl.h"
 
+#include <QAbstractButton>
 #include <QAbstractTableModel>
 #include <QComboBox>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QScrollBar>
+#include <QStyleOptionHeader>
+#include <QStylePainter>
 #include <QStyledItemDelegate>
 #include <QTableView>
 
@@ -244,6 +247,37 @@ bool GridDelegate::dropList(int r, int c) const {
     return m_grid->GetCellType(r, c) == GridCellType::Combo && m_grid->cellDropList(r, c);
 }
 
+namespace {
+
+// The fixed corner cell belongs to neither header: its text is painted on the
+// view's corner button, drawn as a header section.
+class CornerPainter : public QObject {
+public:
+    CornerPainter(QAbstractButton* corner, std::function<QString()> text)
+        : QObject(corner), m_corner(corner), m_text(std::move(text)) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched != m_corner || event->type() != QEvent::Paint) return false;
+        QStyleOptionHeader opt;
+        opt.initFrom(m_corner);
+        opt.state = QStyle::State_Enabled | QStyle::State_Raised | QStyle::State_Horizontal;
+        opt.rect = m_corner->rect();
+        opt.position = QStyleOptionHeader::OnlyOneSection;
+        opt.textAlignment = Qt::AlignCenter;
+        opt.text = m_text();
+        QStylePainter painter(m_corner);
+        painter.drawControl(QStyle::CE_Header, opt);
+        return true;
+    }
+
+private:
+    QAbstractButton* m_corner;
+    std::function<QString()> m_text;
+};
+
+}  // namespace
+
 QTableView* GridCtrl::view() const { return qobject_cast<QTableView*>(widget()); }
 
 void GridCtrl::Create(Wnd& parent, int id) {
@@ -291,6 +325,11 @@ void GridCtrl::Create(Wnd& parent, int id) {
     QObject::connect(v->verticalHeader(), &QHeaderView::sectionResized, v, [this](int section, int, int size) {
         if (!m_inEdit && section + m_model->hr() < m_model->rows()) m_model->heights[section + m_model->hr()] = size;
     });
+    if (auto* corner = v->findChild<QAbstractButton*>())
+        corner->installEventFilter(new CornerPainter(corner, [this] {
+            const GridCell* c = m_model->hr() > 0 && m_model->hc() > 0 ? m_model->cell(0, 0) : nullptr;
+            return c ? c->text : QString();
+        }));
     detail::attachControl(*this, v, parent, id);
     applySelectionMode();
     applyGeometry();
@@ -508,6 +547,10 @@ bool GridCtrl::SetItemText(int row, int col, std::string_view text) {
     if (!c) return false;
     c->text = q(text);
     m_model->changed(row, col);
+    // The corner cell is drawn by the corner button, which no model change repaints.
+    if (row < m_model->hr() && col < m_model->hc())
+        if (QTableView* v = view())
+            if (auto* corner = v->findChild<QAbstractButton*>()) corner->update();
     return true;
 }
 

@@ -1,7 +1,9 @@
 // The grid's behaviours that its owners rely on.
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QComboBox>
+#include <QImage>
 #include <QTableView>
 
 #include "ui/dialog.h"
@@ -74,6 +76,27 @@ TEST_F(GridTest, EndEditFiresOnlyForAChangedTextAfterItIsInTheCell) {
     for (const auto& e : h.events)
         if (e.rfind("end", 0) == 0) ends.push_back(e);
     EXPECT_EQ(ends, (std::vector<std::string>{"end 2,1=新值", "end 4,1=拒绝"}));
+}
+
+// The fixed corner cell's text ("属性名" over a column of names) is drawn on
+// the view's corner, where neither header reaches.
+TEST_F(GridTest, TheCornerCellShowsItsText) {
+    GridHost h;
+    drive(driver, h, [&] {
+        auto* view = qobject_cast<QTableView*>(h.grid.widget());
+        ASSERT_NE(view, nullptr);
+        auto* corner = view->findChild<QAbstractButton*>();
+        ASSERT_NE(corner, nullptr);
+        h.grid.SetColumnWidth(0, 80);
+        h.grid.SetRowHeight(0, 24);
+        h.grid.widget()->show();
+        const QImage blank = corner->grab().toImage();
+        h.grid.SetItemText(0, 0, "属性名");
+        const QImage named = corner->grab().toImage();
+        ASSERT_FALSE(blank.isNull());
+        EXPECT_GE(corner->width(), 40);
+        EXPECT_NE(blank, named) << "the corner's text is not drawn";
+    });
 }
 
 TEST_F(GridTest, ListModeSelectsWholeRows) {

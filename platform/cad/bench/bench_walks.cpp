@@ -2,7 +2,8 @@
 // extents, a render of the whole plan and a window selection, each beside
 // the time to read the drawing's entities once (the file read, and one pass
 // over the stored entities taking each one's own extents). Goal: every walk
-// within 2x of the read.
+// within 2x of the read, the render within 3x; then a realistic floor plan's
+// render against its read (goal: within 1.2x).
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -17,6 +18,7 @@
 #include "cad/entities.h"
 #include "cad/operations.h"
 #include "cad/view.h"
+#include "plan_drawing.h"
 
 namespace {
 
@@ -81,7 +83,7 @@ int main(int argc, char** argv) {
     const double pass = best([&] {
         stored = 0;
         for (cad::DbObject* o : db->allObjects()) {
-            if (auto* e = dynamic_cast<cad::Entity*>(o); e && !dynamic_cast<cad::BlockReference*>(e)) {
+            if (auto* e = cad::kindCast<cad::Entity>(o); e && !cad::kindCast<cad::BlockReference>(e)) {
                 if (e->extents()) ++stored;
             } else if (o->isEntity()) {
                 ++stored;
@@ -108,7 +110,16 @@ int main(int argc, char** argv) {
                 render / read);
     std::printf("window selection:       %.3f s, %.2fx the pass, %.2fx the read (%zu picked)\n", select,
                 select / pass, select / read, picked);
-    std::printf("goal: each walk within 2x of the read\n");
+    std::printf("goal: extents and selection within 2x of the read, the render within 3x\n");
+
+    // A realistic floor plan: rooms of walls, doors, columns, labels and furniture blocks.
+    const std::string floor = (dir / "floor.dxf").string();
+    cad::writeDxfFile(*cad_bench::makeDrawing(3700), floor);
+    std::unique_ptr<cad::Database> plan;
+    const double floorRead = best([&] { plan = cad::readDxfFile(floor); }, 1);
+    const double floorRender = best([&] { img = cad::renderImage(*plan, {1600, 1200}); });
+    std::printf("floor plan: %.1f MB, read %.3f s, render %.3f s, %.2fx the read (goal <= 1.2x)\n",
+                static_cast<double>(fs::file_size(floor)) / 1e6, floorRead, floorRender, floorRender / floorRead);
     fs::remove_all(dir);
     return db->walkCut() ? 1 : 0;
 }

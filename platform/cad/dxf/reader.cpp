@@ -629,7 +629,7 @@ private:
             std::unique_ptr<DbObject> o = make(r, false);
             // A table or a table record belongs in TABLES; here it is kept as
             // written, so that a save does not lose it.
-            if (dynamic_cast<SymbolTable*>(o.get()) || dynamic_cast<SymbolTableRecord*>(o.get())) o = makeRaw(r, false);
+            if (kindCast<SymbolTable>(o.get()) || kindCast<SymbolTableRecord>(o.get())) o = makeRaw(r, false);
             objects_.push_back(std::move(o));
         }
     }
@@ -706,7 +706,7 @@ private:
             EntityNode& n = entities_.front();
             BlockTableRecord* target = nullptr;
             if (auto* ow = db_->get<BlockTableRecord>(n.obj->owner); ow && ow->isLayout()) target = ow;
-            auto* e = dynamic_cast<Entity*>(n.obj.get());
+            auto* e = kindCast<Entity>(n.obj.get());
             bool paper = e ? e->paperSpace != 0 : false;
             if (!e) {
                 for (const Group& g : static_cast<RawObject&>(*n.obj).groups) {
@@ -748,7 +748,7 @@ private:
             db_->setTable(tk, table->handle);
         }
         for (auto& r : t.records) {
-            auto* rec = dynamic_cast<SymbolTableRecord*>(r.get());
+            auto* rec = kindCast<SymbolTableRecord>(r.get());
             if (!rec || r->dxfName() != tableName(tk)) continue;  // a record of another table
             if (rec->name.empty() || db_->findRecord(tk, rec->name)) continue;
             Handle h = r->handle;

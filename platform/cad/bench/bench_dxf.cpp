@@ -1,10 +1,11 @@
-// Reading and writing a drawing of about 100 MB, one run each, as ratios
+// Reading and writing a drawing of about 20 MB, one run each, as ratios
 // against their anchors: the read against dxflib storing the same entities in
 // vectors (when the library is there), the peak memory of the read against
 // the file's size, the write against ezdxf writing the same drawing (when
-// python3 with ezdxf is there), the write's processor time against the read's
-// and its peak memory against the file; then the read of 5,000 block
-// definitions against a drawing of about 10 MB. `bench_dxf --make-file PATH` only writes the
+// python3 with ezdxf is there), the write's processor time against the read's;
+// then a drawing of about 100 MB, its write's processor time against its
+// read's and the peak memory of the write against the file; last the read of
+// 5,000 block definitions against a drawing of about 10 MB. `bench_dxf --make-file PATH` only writes the
 // drawing; `bench_dxf --read-peak PATH` reads it and prints the memory it took.
 #include <malloc.h>
 #include <sys/wait.h>
@@ -99,32 +100,64 @@ int readPeak(const char* path) {
     return db->objectCount() > 0 ? 0 : 1;
 }
 
-// In a fresh process too: the database read, the peak resident size reset
-// (clear_refs 5), then the peak of the write to out over the size before the
-// read, the database included.
-int writePeak(const char* path, const char* out) {
+// In a fresh process too: the drawing read, the heap it freed given back and
+// the peak resident size reset (clear_refs 5), then written to out. Prints the
+// peak of the write over the size before the read (the database included),
+// the heap the database holds, and the processor seconds of the read and of
+// the write.
+int writeFigures(const char* path, const char* out) {
     long before = zt::ProcessStatusKb("VmRSS");
+    double cpu = cpuSeconds();
     auto db = cad::readDxfFile(path);
+    const double readCpu = cpuSeconds() - cpu;
+    malloc_trim(0);
+    struct mallinfo2 mi = mallinfo2();
     if (std::FILE* f = std::fopen("/proc/self/clear_refs", "w")) {
         std::fputs("5", f);
         std::fclose(f);
     }
+    const long start = zt::ProcessStatusKb("VmRSS");
+    cpu = cpuSeconds();
     cad::writeDxfFile(*db, out);
+    const double writeCpu = cpuSeconds() - cpu;
     long peak = zt::ProcessStatusKb("VmHWM");
-    std::printf("%ld 0\n", (peak - before) * 1024);
+    std::printf("%ld %zu %.3f %.3f %ld\n", (peak - before) * 1024, mi.uordblks + mi.hblkhd, readCpu, writeCpu,
+                (peak - start) * 1024);
     return 0;
 }
 
-bool childPeak(const std::string& path, long& peak, long& held, const char* mode = "--read-peak",
-               const std::string& out = {}) {
+// The figures of writeFigures for a drawing of about 100 MB.
+void largeWrite(const std::filesystem::path& dir) {
+    const std::string in = (dir / "large.dxf").string(), out = (dir / "large-out.dxf").string();
+    cad::writeDxfFile(*cad_bench::makeDrawing(93000), in);
+    const double mb = static_cast<double>(std::filesystem::file_size(in));
+    std::string said;
+    const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+    const int rc = zt::RunProgram({self, "--write-figures", in, out}, &said);
+    long peak = 0, held = 0, added = 0;
+    double readCpu = 0, writeCpu = 0;
+    if (rc == 0 && std::sscanf(said.c_str(), "%ld %ld %lf %lf %ld", &peak, &held, &readCpu, &writeCpu, &added) == 5) {
+        std::printf("large:  %.1f MB read in cpu %.3f s, written in cpu %.3f s: %.2fx the read (goal <= 1x)\n",
+                    mb / 1e6, readCpu, writeCpu, writeCpu / readCpu);
+        std::printf("        peak while writing %.1f MB over the start, %.2fx the file (goal <= 2.5x);"
+                    " the database holds %.2fx, the write added %.1f MB\n",
+                    static_cast<double>(peak) / 1e6, static_cast<double>(peak) / mb, static_cast<double>(held) / mb,
+                    static_cast<double>(added) / 1e6);
+    } else {
+        std::printf("large:  the write figures were not had\n");
+    }
+    std::remove(in.c_str());
+    std::remove(out.c_str());
+}
+
+bool childPeak(const std::string& path, long& peak, long& held) {
     int fds[2];
     if (pipe(fds) != 0) return false;
     pid_t pid = fork();
     if (pid == 0) {
         dup2(fds[1], 1);
         close(fds[0]);
-        if (out.empty()) execl("/proc/self/exe", "bench_dxf", mode, path.c_str(), static_cast<char*>(nullptr));
-        else execl("/proc/self/exe", "bench_dxf", mode, path.c_str(), out.c_str(), static_cast<char*>(nullptr));
+        execl("/proc/self/exe", "bench_dxf", "--read-peak", path.c_str(), static_cast<char*>(nullptr));
         _exit(127);
     }
     close(fds[1]);
@@ -169,7 +202,7 @@ void blockLibraryRead(const std::filesystem::path& dir) {
         return mb / s;
     };
     double plainMb = 0, libraryMb = 0;
-    const double plain = rate(cad_bench::makeDrawing(1700), "plain.dxf", plainMb);
+    const double plain = rate(cad_bench::makeDrawing(9300), "plain.dxf", plainMb);
     const double library = rate(cad_bench::makeBlockLibrary(5000), "library.dxf", libraryMb);
     std::printf("blocks: 5000 block definitions, %.1f MB, read at %.1f MB/s (cpu)\n", libraryMb, library);
     std::printf("        a drawing of %.1f MB with 4 blocks at %.1f MB/s: %.2fx slower (goal <= 1.5x)\n", plainMb,
@@ -180,7 +213,7 @@ void blockLibraryRead(const std::filesystem::path& dir) {
 
 int main(int argc, char** argv) {
     if (argc == 3 && std::strcmp(argv[1], "--read-peak") == 0) return readPeak(argv[2]);
-    if (argc == 4 && std::strcmp(argv[1], "--write-peak") == 0) return writePeak(argv[2], argv[3]);
+    if (argc == 4 && std::strcmp(argv[1], "--write-figures") == 0) return writeFigures(argv[2], argv[3]);
     if (argc == 3 && std::strcmp(argv[1], "--make-file") == 0) {
         auto db = cad_bench::makeDrawing();
         cad::writeDxfFile(*db, argv[2]);
@@ -233,11 +266,7 @@ int main(int argc, char** argv) {
     const double writeCpu = cpuSeconds() - cpu;
     std::printf("write:  %.3f s (cpu %.3f s) to the file, cpu %.2fx the read's (goal <= 1x)\n", write, writeCpu,
                 writeCpu / readCpu);
-    if (childPeak(path, peak, held, "--write-peak", copy + ".peak")) {
-        std::printf("        peak %.1f MB over the start, the database included, %.2fx the file (goal <= 2.5x)\n",
-                    static_cast<double>(peak) / 1e6, static_cast<double>(peak) / static_cast<double>(size));
-    }
-    std::remove((copy + ".peak").c_str());
+
     start = Clock::now();
     cpu = cpuSeconds();
     std::string text = cad::writeDxf(*db);
@@ -253,6 +282,7 @@ int main(int argc, char** argv) {
         std::printf("ezdxf:  not available: no comparison\n");
     }
     db.reset();
+    largeWrite(dir);
     blockLibraryRead(dir);
     fs::remove_all(dir);
     return 0;

@@ -26,7 +26,8 @@ using Clock = std::chrono::steady_clock;
 
 double secondsOf(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
 
-// The best of a few runs: a shared machine adds, it never takes away.
+// The best of a few runs: a shared machine adds, it never takes away. By the
+// clock: the raster engine paints on helper threads too.
 template <class F>
 double best(F&& f, int runs = 3) {
     double out = 1e300;
@@ -78,7 +79,9 @@ int main(int argc, char** argv) {
     cad::writeDxfFile(*makePlan(5000, 2000), path);
 
     std::unique_ptr<cad::Database> db;
+    // Once, as a drawing is opened, and the best of three in a warm process.
     const double read = best([&] { db = cad::readDxfFile(path); }, 1);
+    const double warmRead = best([&] { db = cad::readDxfFile(path); });
     size_t stored = 0;
     const double pass = best([&] {
         stored = 0;
@@ -102,12 +105,12 @@ int main(int argc, char** argv) {
 
     std::printf("plan: 5000 references to a block of 2000 entities, %.1f MB\n",
                 static_cast<double>(fs::file_size(path)) / 1e6);
-    std::printf("read the file:          %.3f s\n", read);
+    std::printf("read the file:          %.3f s (warm: %.3f s)\n", read, warmRead);
     std::printf("one pass over entities: %.3f s (%zu entities)\n", pass, stored);
     std::printf("extents:                %.3f s, %.2fx the pass, %.2fx the read%s\n", extents, extents / pass,
                 extents / read, db->walkCut() ? " (cut!)" : "");
-    std::printf("render 1600x1200:       %.3f s, %.2fx the pass, %.2fx the read\n", render, render / pass,
-                render / read);
+    std::printf("render 1600x1200:       %.3f s, %.2fx the pass, %.2fx the read (%.2fx the warm read)\n", render,
+                render / pass, render / read, render / warmRead);
     std::printf("window selection:       %.3f s, %.2fx the pass, %.2fx the read (%zu picked)\n", select,
                 select / pass, select / read, picked);
     std::printf("goal: extents and selection within 2x of the read, the render within 3x\n");

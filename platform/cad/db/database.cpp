@@ -182,8 +182,7 @@ void Database::erase(Handle h) {
         }
     }
     if (isKind<SymbolTableRecord>(*o)) {
-        for (NameIndex& ix : names_)
-            if (ix.table == o->owner) ix.indexed = ~size_t{0};  // rebuilt at the next look-up
+        for (NameIndex& ix : names_) ix.indexed = ~size_t{0};  // rebuilt at the next look-up
     }
     std::uint64_t slot = (o->id().value & 0xFFFFFFFFu) - 1;
     unindex(h);
@@ -206,12 +205,15 @@ size_t Database::FoldedHash::operator()(std::string_view s) const {
 void Database::syncNames(const SymbolTable& t, NameIndex& ix, bool rebuild) const {
     if (rebuild || ix.table != t.handle || ix.indexed > t.records.size()) {
         ix.byName.clear();
+        ix.records.clear();
         ix.table = t.handle;
         ix.indexed = 0;
     }
     // The first of equal names keeps its place, as in a walk of the table.
     for (; ix.indexed < t.records.size(); ++ix.indexed) {
-        if (auto* r = get<SymbolTableRecord>(t.records[ix.indexed])) ix.byName.emplace(r->name, r->handle);
+        auto* r = get<SymbolTableRecord>(t.records[ix.indexed]);
+        if (r) ix.byName.emplace(r->name, r->handle);
+        ix.records.push_back(r);
     }
 }
 
@@ -231,8 +233,9 @@ SymbolTableRecord* Database::findRecord(TableKind k, std::string_view name) cons
     // Not where the index says: a record may have been renamed (its name is a
     // plain member) or the table changed in place. The table decides, and a
     // record found there means the index is out of date.
-    for (Handle h : t->records) {
-        auto* r = get<SymbolTableRecord>(h);
+    for (size_t i = 0; i < t->records.size(); ++i) {
+        SymbolTableRecord* r = ix.records[i];
+        if (!r || r->handle != t->records[i]) r = get<SymbolTableRecord>(t->records[i]);  // replaced in place
         if (r && r->name.size() == name.size() && sameName(r->name, name)) {
             syncNames(*t, ix, true);
             return r;

@@ -12,6 +12,7 @@
 #include <deque>
 #include <optional>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "cad/database.h"
 #include "cad/dxf.h"
@@ -750,7 +751,12 @@ private:
         for (auto& r : t.records) {
             auto* rec = kindCast<SymbolTableRecord>(r.get());
             if (!rec || r->dxfName() != tableName(tk)) continue;  // a record of another table
-            if (rec->name.empty() || db_->findRecord(tk, rec->name)) continue;
+            // The first record of a name is the one kept. The names this read
+            // committed are all the table holds yet, so a set of them answers
+            // without a look-up that would miss for every new record.
+            std::string key = rec->name;
+            for (char& c : key) c = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+            if (rec->name.empty() || !committedNames_[kind].insert(std::move(key)).second) continue;
             Handle h = r->handle;
             db_->add(std::move(r), table->handle, h);
             table->records.push_back(h);
@@ -816,6 +822,7 @@ private:
     Handle handseed_ = 0;
     Database* db_ = nullptr;
     std::vector<TableDef> tables_;
+    std::unordered_set<std::string> committedNames_[kTableCount];  // ASCII-lowered
     std::vector<BlockDef> blocks_;
     std::deque<EntityNode> entities_;
     std::vector<std::unique_ptr<DbObject>> objects_;

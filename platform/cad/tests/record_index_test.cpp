@@ -63,6 +63,19 @@ TEST(ObjectKinds, AgreeWithTheCastsForEveryType) {
     RawObject rawEntity("ELLIPSE", true), rawObject("DICTIONARYVAR", false);
     checkAllCasts(rawEntity);
     checkAllCasts(rawObject);
+
+    // An attribute given its definition's text stays an attribute, and a
+    // text copied out of an attribute is a text.
+    AttributeDefinition def;
+    def.text = "A1";
+    Attribute att;
+    static_cast<Text&>(att) = static_cast<const Text&>(def);
+    EXPECT_EQ(att.kind(), ObjectKind::Attribute);
+    EXPECT_EQ(att.text, "A1");
+    checkAllCasts(att);
+    Text sliced(att);
+    EXPECT_EQ(sliced.kind(), ObjectKind::Text);
+    checkAllCasts(sliced);
 }
 
 // Renames through the plain member, erases, an erase taken back under the same

@@ -293,9 +293,13 @@ private:
     double pixelsPerUnit(const Matrix3d& m) const { return std::max(1e-12, m.scaleFactor() * view_.scale()); }
 
     void setStroke(const QColor& col, const Ctx& c) {
-        QPen pen(col, c.highlight ? 2.0 : 1.0, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
-        pen.setCosmetic(true);
-        p_->setPen(pen);
+        // One pen while the colour stays: most entities in a row share it.
+        const double width = c.highlight ? 2.0 : 1.0;
+        if (pen_.style() == Qt::NoPen || pen_.color() != col || pen_.widthF() != width) {
+            pen_ = QPen(col, width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+            pen_.setCosmetic(true);
+        }
+        p_->setPen(pen_);
         p_->setBrush(Qt::NoBrush);
     }
 
@@ -603,13 +607,25 @@ private:
 
     // The entities of one pass through the block under child.m.
     void drawPass(const BlockTableRecord& blk, const Ctx& child) {
-        for (Handle h : blk.entities) {
-            auto* e = db_.get<Entity>(h);
-            // Definitions show in their block only, not through a reference.
-            if (!e || e->erased || kindCast<const AttributeDefinition>(e)) continue;
+        for (const Entity* e : contentsOf(blk)) {
             if (!budget_.take()) break;
             drawEntity(*e, child);
         }
+    }
+
+    // What a pass through the block draws, looked up once per render: a
+    // block drawn through many references would look up each of its
+    // entities again for each of them.
+    const std::vector<const Entity*>& contentsOf(const BlockTableRecord& blk) {
+        auto [it, added] = contents_.try_emplace(&blk);
+        if (added) {
+            for (Handle h : blk.entities) {
+                auto* e = db_.get<Entity>(h);
+                // Definitions show in their block only, not through a reference.
+                if (e && !e->erased && !kindCast<const AttributeDefinition>(e)) it->second.push_back(e);
+            }
+        }
+        return it->second;
     }
 
     // One cell of a reference whose pass fits its budget: nothing when it
@@ -874,6 +890,8 @@ private:
     std::vector<Picture> pictures_;
     qint64 picturePixels_ = 0;
     mutable std::unordered_map<const std::string*, LayerTableRecord*> layers_;
+    std::unordered_map<const BlockTableRecord*, std::vector<const Entity*>> contents_;
+    QPen pen_{Qt::NoPen};
 };
 
 }  // namespace

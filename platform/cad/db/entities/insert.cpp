@@ -238,6 +238,18 @@ std::optional<Extents3d> extentsUnder(const Database& db, const Entity& e, const
         for (auto& p : pl->pending) {
             if (auto* v = kindCast<Vertex2d>(p.get())) out.add(m.apply(v->position));
         }
+    } else if (auto* line = kindCast<const Line>(&e)) {
+        // The kinds most blocks are made of, without the copy the others
+        // need: what transformBy and extents would give.
+        out.add(m.apply(line->start));
+        out.add(m.apply(line->end));
+    } else if (auto* point = kindCast<const PointEntity>(&e)) {
+        out.add(m.apply(point->position));
+    } else if (auto* circle = kindCast<const Circle>(&e); circle && m.isUniformInPlane()) {
+        const Point3d c = m.apply(circle->center);
+        const double r = circle->radius * m.scaleFactor();
+        out.add({c.x - r, c.y - r, c.z});
+        out.add({c.x + r, c.y + r, c.z});
     } else {
         std::unique_ptr<DbObject> c = e.clone();
         auto* ce = static_cast<Entity*>(c.get());

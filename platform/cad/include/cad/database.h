@@ -157,6 +157,9 @@ private:
         Handle table = 0;
         size_t indexed = 0;  // how many of the table's records are in byName
         std::unordered_map<std::string, Handle, FoldedHash, FoldedEqual> byName;
+        // The table's records as indexed, for a miss to check without a
+        // look-up per handle (an erase makes the index start again).
+        std::vector<SymbolTableRecord*> records;
     };
     SymbolTableRecord* indexedRecord(const SymbolTable& t, NameIndex& ix, std::string_view name) const;
     void syncNames(const SymbolTable& t, NameIndex& ix, bool rebuild) const;

@@ -345,7 +345,7 @@ public:
     std::string_view dxfName() const { return spec().dxfName; }
     std::string_view className() const { return spec().className; }
     bool isEntity() const { return spec().isEntity; }
-    ObjectKind kind() const { return kind_; }
+    ObjectKind kind() const { return kind_.value; }
 
     ObjectId id() const { return bound_.id; }
     Database* database() const { return bound_.db; }
@@ -377,7 +377,15 @@ public:
     bool erased = false;
 
 protected:
-    ObjectKind kind_ = ObjectKind::Raw;
+    // An object's kind is its class's: assigning a base part of another
+    // object (an attribute made from its definition's text) leaves it.
+    struct KindTag {
+        ObjectKind value = ObjectKind::Raw;
+        KindTag() = default;
+        KindTag(const KindTag&) = default;
+        KindTag& operator=(const KindTag&) { return *this; }
+    };
+    KindTag kind_;
 
 private:
     friend class Database;
@@ -395,7 +403,10 @@ private:
 template <class T, class Base>
 class ObjectOf : public Base {
 public:
-    ObjectOf() { this->kind_ = KindRange<T>::first; }
+    ObjectOf() { this->kind_.value = KindRange<T>::first; }
+    // A copy made of a derived object's base part is of this class.
+    ObjectOf(const ObjectOf& o) : Base(o) { this->kind_.value = KindRange<T>::first; }
+    ObjectOf& operator=(const ObjectOf&) = default;
     const ObjectSpec& spec() const override { return T::classSpec(); }
     std::unique_ptr<DbObject> clone() const override {
         auto c = std::make_unique<T>(static_cast<const T&>(*this));

@@ -1,8 +1,8 @@
 // Walks through a plan of 5,000 references to a block of 2,000 entities:
 // extents, a render of the whole plan and a window selection, each beside
 // the time to read the drawing's entities once (the file read, and one pass
-// over the stored entities taking each one's own extents). Goal: every walk
-// within 2x of the read, the render within 3x; then a realistic floor plan's
+// over the stored entities taking each one's own extents). Goal: extents and
+// selection within 2x of the read, the render within 3x; then a realistic floor plan's
 // render against its read (goal: within 1.2x).
 #include <chrono>
 #include <cmath>

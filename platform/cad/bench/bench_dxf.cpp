@@ -2,7 +2,10 @@
 // against their anchors: the read against dxflib storing the same entities in
 // vectors (when the library is there), the peak memory of the read against
 // the file's size, the write against ezdxf writing the same drawing (when
-// python3 with ezdxf is there). `bench_dxf --make-file PATH` only writes the
+// python3 with ezdxf is there), the write's processor time against the read's;
+// then a drawing of about 100 MB, its write's processor time against its
+// read's and the peak memory of the write against the file; last the read of
+// 5,000 block definitions against a drawing of about 10 MB. `bench_dxf --make-file PATH` only writes the
 // drawing; `bench_dxf --read-peak PATH` reads it and prints the memory it took.
 #include <malloc.h>
 #include <sys/wait.h>
@@ -23,6 +26,7 @@
 #include "cad/database.h"
 #include "cad/dxf.h"
 #include "cad/entities.h"
+#include "plan_drawing.h"
 #include "testing/fixtures.h"
 #include "testing/system_catalog.h"
 
@@ -42,87 +46,6 @@ double cpuSeconds() {
     timespec t{};
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
     return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
-}
-
-// A floor plan of rooms: walls, door swings, columns, labels, furniture
-// blocks inserted at several scales, outlines and a few heavy polylines.
-std::unique_ptr<cad::Database> makeDrawing() {
-    auto db = std::make_unique<cad::Database>();
-    for (const char* l : {"墙体", "门窗", "柱", "标注", "家具"}) db->addLayer(l);
-    cad::BlockTableRecord* frame = db->addBlock("图框");
-    auto outline = std::make_unique<cad::LwPolyline>();
-    outline->points = {{0, 0, 0, 0, 0}, {420, 0, 0, 0, 0}, {420, 297, 0, 0, 0}, {0, 297, 0, 0, 0}};
-    outline->setClosed(true);
-    db->appendEntity(frame, std::move(outline));
-    cad::BlockTableRecord* desk = db->addBlock("办公桌");
-    for (int k = 0; k < 4; ++k) {
-        auto l = std::make_unique<cad::Line>();
-        l->start = {k % 2 ? 1.6 : 0.0, k < 2 ? 0.0 : 0.8, 0};
-        l->end = {k % 2 ? 0.0 : 1.6, k < 2 ? 0.8 : 0.0, 0};
-        db->appendEntity(desk, std::move(l));
-    }
-    auto chair = std::make_unique<cad::Circle>();
-    chair->center = {0.8, 1.1, 0};
-    chair->radius = 0.25;
-    db->appendEntity(desk, std::move(chair));
-
-    for (int i = 0; i < 18400; ++i) {
-        double x = (i % 160) * 12.0, y = (i / 160) * 9.0;
-        for (int w = 0; w < 3; ++w) {
-            auto l = std::make_unique<cad::Line>();
-            l->start = {x + w * 0.125, y + w * 4.5, 0};
-            l->end = {x + 11.875, y + w * 4.5 + 0.003125 * w, 0};
-            l->layer = "墙体";
-            db->appendEntity(std::move(l));
-        }
-        auto door = std::make_unique<cad::Arc>();
-        door->center = {x + 3, y, 0};
-        door->radius = 0.9;
-        door->startAngle = 0;
-        door->endAngle = cad::kPi / 2;
-        door->layer = "门窗";
-        db->appendEntity(std::move(door));
-        auto column = std::make_unique<cad::Circle>();
-        column->center = {x, y, 0};
-        column->radius = 0.3 + (i % 3) * 0.05;
-        column->layer = "柱";
-        db->appendEntity(std::move(column));
-        auto t = std::make_unique<cad::Text>();
-        t->position = {x + 1, y + 1, 0};
-        t->height = 2.5;
-        t->text = "房间 " + std::to_string(i);
-        t->layer = "标注";
-        db->appendEntity(std::move(t));
-        auto p = std::make_unique<cad::LwPolyline>();
-        p->points = {{x, y, 0, 0, 0}, {x + 1, y, 0, 0, 0.5}, {x + 1, y + 1, 0, 0, 0}, {x, y + 1.5, 0, 0, 0}};
-        p->layer = "家具";
-        db->appendEntity(std::move(p));
-        auto r = std::make_unique<cad::BlockReference>();
-        r->name = "办公桌";
-        r->position = {x + 6, y + 2, 0};
-        r->scale = {1, i % 4 ? 1.0 : 1.25, 1};
-        r->rotation = (i % 8) * cad::kPi / 4;
-        r->layer = "家具";
-        db->appendEntity(std::move(r));
-        if (i % 40 == 0) {
-            auto f = std::make_unique<cad::BlockReference>();
-            f->name = "图框";
-            f->position = {x, y, 0};
-            auto a = std::make_unique<cad::Attribute>();
-            a->tag = "图号";
-            a->text = "ZN-" + std::to_string(i);
-            f->addAttribute(std::move(a));
-            db->appendEntity(std::move(f));
-            auto pl = std::make_unique<cad::Polyline2d>();
-            for (int v = 0; v < 6; ++v) {
-                auto vx = std::make_unique<cad::Vertex2d>();
-                vx->position = {x + v, y + std::sin(v), 0};
-                pl->addVertex(std::move(vx));
-            }
-            db->appendEntity(std::move(pl));
-        }
-    }
-    return db;
 }
 
 #ifdef ZUNRO_HAVE_DXFLIB
@@ -177,6 +100,56 @@ int readPeak(const char* path) {
     return db->objectCount() > 0 ? 0 : 1;
 }
 
+// In a fresh process too: the drawing read, the heap it freed given back and
+// the peak resident size reset (clear_refs 5), then written to out. Prints the
+// peak of the write over the size before the read (the database included),
+// the heap the database holds, and the processor seconds of the read and of
+// the write.
+int writeFigures(const char* path, const char* out) {
+    long before = zt::ProcessStatusKb("VmRSS");
+    double cpu = cpuSeconds();
+    auto db = cad::readDxfFile(path);
+    const double readCpu = cpuSeconds() - cpu;
+    malloc_trim(0);
+    struct mallinfo2 mi = mallinfo2();
+    if (std::FILE* f = std::fopen("/proc/self/clear_refs", "w")) {
+        std::fputs("5", f);
+        std::fclose(f);
+    }
+    const long start = zt::ProcessStatusKb("VmRSS");
+    cpu = cpuSeconds();
+    cad::writeDxfFile(*db, out);
+    const double writeCpu = cpuSeconds() - cpu;
+    long peak = zt::ProcessStatusKb("VmHWM");
+    std::printf("%ld %zu %.3f %.3f %ld\n", (peak - before) * 1024, mi.uordblks + mi.hblkhd, readCpu, writeCpu,
+                (peak - start) * 1024);
+    return 0;
+}
+
+// The figures of writeFigures for a drawing of about 100 MB.
+void largeWrite(const std::filesystem::path& dir) {
+    const std::string in = (dir / "large.dxf").string(), out = (dir / "large-out.dxf").string();
+    cad::writeDxfFile(*cad_bench::makeDrawing(93000), in);
+    const double mb = static_cast<double>(std::filesystem::file_size(in));
+    std::string said;
+    const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+    const int rc = zt::RunProgram({self, "--write-figures", in, out}, &said);
+    long peak = 0, held = 0, added = 0;
+    double readCpu = 0, writeCpu = 0;
+    if (rc == 0 && std::sscanf(said.c_str(), "%ld %ld %lf %lf %ld", &peak, &held, &readCpu, &writeCpu, &added) == 5) {
+        std::printf("large:  %.1f MB read in cpu %.3f s, written in cpu %.3f s: %.2fx the read (goal <= 1x)\n",
+                    mb / 1e6, readCpu, writeCpu, writeCpu / readCpu);
+        std::printf("        peak while writing %.1f MB over the start, %.2fx the file (goal <= 2.5x);"
+                    " the database holds %.2fx, the write added %.1f MB\n",
+                    static_cast<double>(peak) / 1e6, static_cast<double>(peak) / mb, static_cast<double>(held) / mb,
+                    static_cast<double>(added) / 1e6);
+    } else {
+        std::printf("large:  the write figures were not had\n");
+    }
+    std::remove(in.c_str());
+    std::remove(out.c_str());
+}
+
 bool childPeak(const std::string& path, long& peak, long& held) {
     int fds[2];
     if (pipe(fds) != 0) return false;
@@ -213,12 +186,36 @@ bool ezdxfTimes(const std::string& path, double& read, double& write) {
     return got;
 }
 
+// Reading many block definitions against reading a drawing of about 10 MB
+// with few: the same bytes a second either way, as no look-up by name may
+// grow with the number of blocks.
+void blockLibraryRead(const std::filesystem::path& dir) {
+    auto rate = [&](std::unique_ptr<cad::Database> made, const char* name, double& mb) {
+        const std::string file = (dir / name).string();
+        cad::writeDxfFile(*made, file);
+        made.reset();
+        mb = static_cast<double>(std::filesystem::file_size(file)) / 1e6;
+        double cpu = cpuSeconds();
+        auto db = cad::readDxfFile(file);
+        double s = cpuSeconds() - cpu;
+        std::remove(file.c_str());
+        return mb / s;
+    };
+    double plainMb = 0, libraryMb = 0;
+    const double plain = rate(cad_bench::makeDrawing(9300), "plain.dxf", plainMb);
+    const double library = rate(cad_bench::makeBlockLibrary(5000), "library.dxf", libraryMb);
+    std::printf("blocks: 5000 block definitions, %.1f MB, read at %.1f MB/s (cpu)\n", libraryMb, library);
+    std::printf("        a drawing of %.1f MB with 4 blocks at %.1f MB/s: %.2fx slower (goal <= 1.5x)\n", plainMb,
+                plain, plain / library);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     if (argc == 3 && std::strcmp(argv[1], "--read-peak") == 0) return readPeak(argv[2]);
+    if (argc == 4 && std::strcmp(argv[1], "--write-figures") == 0) return writeFigures(argv[2], argv[3]);
     if (argc == 3 && std::strcmp(argv[1], "--make-file") == 0) {
-        auto db = makeDrawing();
+        auto db = cad_bench::makeDrawing();
         cad::writeDxfFile(*db, argv[2]);
         std::printf("%ju bytes\n", static_cast<std::uintmax_t>(std::filesystem::file_size(argv[2])));
         return 0;
@@ -230,7 +227,7 @@ int main(int argc, char** argv) {
     std::string path = (dir / "plan.dxf").string();
     std::string copy = (dir / "plan-out.dxf").string();
     {
-        auto db = makeDrawing();
+        auto db = cad_bench::makeDrawing();
         cad::writeDxfFile(*db, path);
     }
     size_t size = fs::file_size(path);
@@ -240,7 +237,8 @@ int main(int argc, char** argv) {
     double cpu = cpuSeconds();
     auto db = cad::readDxfFile(path);
     double ours = secondsOf(start);
-    std::printf("read:   %.3f s (cpu %.3f s), %zu objects\n", ours, cpuSeconds() - cpu, db->objectCount());
+    const double readCpu = cpuSeconds() - cpu;
+    std::printf("read:   %.3f s (cpu %.3f s), %zu objects\n", ours, readCpu, db->objectCount());
 #ifdef ZUNRO_HAVE_DXFLIB
     size_t entities = 0;
     double theirs = dxflibRead(path, entities);
@@ -262,9 +260,13 @@ int main(int argc, char** argv) {
     }
 
     start = Clock::now();
+    cpu = cpuSeconds();
     cad::writeDxfFile(*db, copy);
     double write = secondsOf(start);
-    std::printf("write:  %.3f s to the file\n", write);
+    const double writeCpu = cpuSeconds() - cpu;
+    std::printf("write:  %.3f s (cpu %.3f s) to the file, cpu %.2fx the read's (goal <= 1x)\n", write, writeCpu,
+                writeCpu / readCpu);
+
     start = Clock::now();
     cpu = cpuSeconds();
     std::string text = cad::writeDxf(*db);
@@ -279,6 +281,9 @@ int main(int argc, char** argv) {
     } else if (ezdxf) {
         std::printf("ezdxf:  not available: no comparison\n");
     }
+    db.reset();
+    largeWrite(dir);
+    blockLibraryRead(dir);
     fs::remove_all(dir);
     return 0;
 }

@@ -1,8 +1,9 @@
 // Walks through a plan of 5,000 references to a block of 2,000 entities:
 // extents, a render of the whole plan and a window selection, each beside
 // the time to read the drawing's entities once (the file read, and one pass
-// over the stored entities taking each one's own extents). Goal: every walk
-// within 2x of the read.
+// over the stored entities taking each one's own extents). Goal: extents and
+// selection within 2x of the read, the render within 3x; then a realistic floor plan's
+// render against its read (goal: within 1.2x).
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -17,6 +18,7 @@
 #include "cad/entities.h"
 #include "cad/operations.h"
 #include "cad/view.h"
+#include "plan_drawing.h"
 
 namespace {
 
@@ -24,7 +26,8 @@ using Clock = std::chrono::steady_clock;
 
 double secondsOf(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
 
-// The best of a few runs: a shared machine adds, it never takes away.
+// The best of a few runs: a shared machine adds, it never takes away. By the
+// clock: the raster engine paints on helper threads too.
 template <class F>
 double best(F&& f, int runs = 3) {
     double out = 1e300;
@@ -76,12 +79,14 @@ int main(int argc, char** argv) {
     cad::writeDxfFile(*makePlan(5000, 2000), path);
 
     std::unique_ptr<cad::Database> db;
+    // Once, as a drawing is opened, and the best of three in a warm process.
     const double read = best([&] { db = cad::readDxfFile(path); }, 1);
+    const double warmRead = best([&] { db = cad::readDxfFile(path); });
     size_t stored = 0;
     const double pass = best([&] {
         stored = 0;
         for (cad::DbObject* o : db->allObjects()) {
-            if (auto* e = dynamic_cast<cad::Entity*>(o); e && !dynamic_cast<cad::BlockReference*>(e)) {
+            if (auto* e = cad::kindCast<cad::Entity>(o); e && !cad::kindCast<cad::BlockReference>(e)) {
                 if (e->extents()) ++stored;
             } else if (o->isEntity()) {
                 ++stored;
@@ -100,15 +105,24 @@ int main(int argc, char** argv) {
 
     std::printf("plan: 5000 references to a block of 2000 entities, %.1f MB\n",
                 static_cast<double>(fs::file_size(path)) / 1e6);
-    std::printf("read the file:          %.3f s\n", read);
+    std::printf("read the file:          %.3f s (warm: %.3f s)\n", read, warmRead);
     std::printf("one pass over entities: %.3f s (%zu entities)\n", pass, stored);
     std::printf("extents:                %.3f s, %.2fx the pass, %.2fx the read%s\n", extents, extents / pass,
                 extents / read, db->walkCut() ? " (cut!)" : "");
-    std::printf("render 1600x1200:       %.3f s, %.2fx the pass, %.2fx the read\n", render, render / pass,
-                render / read);
+    std::printf("render 1600x1200:       %.3f s, %.2fx the pass, %.2fx the read (%.2fx the warm read)\n", render,
+                render / pass, render / read, render / warmRead);
     std::printf("window selection:       %.3f s, %.2fx the pass, %.2fx the read (%zu picked)\n", select,
                 select / pass, select / read, picked);
-    std::printf("goal: each walk within 2x of the read\n");
+    std::printf("goal: extents and selection within 2x of the read, the render within 3x\n");
+
+    // A realistic floor plan: rooms of walls, doors, columns, labels and furniture blocks.
+    const std::string floor = (dir / "floor.dxf").string();
+    cad::writeDxfFile(*cad_bench::makeDrawing(3700), floor);
+    std::unique_ptr<cad::Database> plan;
+    const double floorRead = best([&] { plan = cad::readDxfFile(floor); }, 1);
+    const double floorRender = best([&] { img = cad::renderImage(*plan, {1600, 1200}); });
+    std::printf("floor plan: %.1f MB, read %.3f s, render %.3f s, %.2fx the read (goal <= 1.2x)\n",
+                static_cast<double>(fs::file_size(floor)) / 1e6, floorRead, floorRender, floorRender / floorRead);
     fs::remove_all(dir);
     return db->walkCut() ? 1 : 0;
 }

@@ -173,13 +173,16 @@ void Database::erase(Handle h) {
     if (o->extensionDictionary) owned.push_back(o->extensionDictionary);
     auto drop = [h](std::vector<Handle>& v) { v.erase(std::remove(v.begin(), v.end(), h), v.end()); };
     if (DbObject* ow = object(o->owner)) {
-        if (auto* b = dynamic_cast<BlockTableRecord*>(ow)) drop(b->entities);
-        else if (auto* t = dynamic_cast<SymbolTable*>(ow)) drop(t->records);
-        else if (auto* r = dynamic_cast<BlockReference*>(ow)) drop(r->attributes);
-        else if (auto* p = dynamic_cast<Polyline2d*>(ow)) drop(p->vertices);
-        else if (auto* d = dynamic_cast<Dictionary*>(ow)) {
+        if (auto* b = kindCast<BlockTableRecord>(ow)) drop(b->entities);
+        else if (auto* t = kindCast<SymbolTable>(ow)) drop(t->records);
+        else if (auto* r = kindCast<BlockReference>(ow)) drop(r->attributes);
+        else if (auto* p = kindCast<Polyline2d>(ow)) drop(p->vertices);
+        else if (auto* d = kindCast<Dictionary>(ow)) {
             std::erase_if(d->entries, [h](auto& e) { return e.second == h; });
         }
+    }
+    if (isKind<SymbolTableRecord>(*o)) {
+        for (NameIndex& ix : names_) ix.indexed = ~size_t{0};  // rebuilt at the next look-up
     }
     std::uint64_t slot = (o->id().value & 0xFFFFFFFFu) - 1;
     unindex(h);
@@ -192,12 +195,51 @@ void Database::erase(Handle h) {
 
 SymbolTable* Database::table(TableKind k) const { return get<SymbolTable>(tables_[static_cast<int>(k)]); }
 
+size_t Database::FoldedHash::operator()(std::string_view s) const {
+    // FNV-1a over the ASCII-lowered bytes, so that names equal by sameName meet.
+    std::uint64_t h = 0xcbf29ce484222325ull;
+    for (char c : s) h = (h ^ static_cast<unsigned char>(lower(c))) * 0x100000001b3ull;
+    return static_cast<size_t>(h);
+}
+
+void Database::syncNames(const SymbolTable& t, NameIndex& ix, bool rebuild) const {
+    if (rebuild || ix.table != t.handle || ix.indexed > t.records.size()) {
+        ix.byName.clear();
+        ix.records.clear();
+        ix.table = t.handle;
+        ix.indexed = 0;
+    }
+    // The first of equal names keeps its place, as in a walk of the table.
+    for (; ix.indexed < t.records.size(); ++ix.indexed) {
+        auto* r = get<SymbolTableRecord>(t.records[ix.indexed]);
+        if (r) ix.byName.emplace(r->name, r->handle);
+        ix.records.push_back(r);
+    }
+}
+
+SymbolTableRecord* Database::indexedRecord(const SymbolTable& t, NameIndex& ix, std::string_view name) const {
+    auto it = ix.byName.find(name);
+    if (it == ix.byName.end()) return nullptr;
+    auto* r = get<SymbolTableRecord>(it->second);
+    return r && r->owner == t.handle && sameName(r->name, name) ? r : nullptr;
+}
+
 SymbolTableRecord* Database::findRecord(TableKind k, std::string_view name) const {
     SymbolTable* t = table(k);
     if (!t) return nullptr;
-    for (Handle h : t->records) {
-        auto* r = get<SymbolTableRecord>(h);
-        if (r && sameName(r->name, name)) return r;
+    NameIndex& ix = names_[static_cast<int>(k)];
+    syncNames(*t, ix, false);
+    if (SymbolTableRecord* r = indexedRecord(*t, ix, name)) return r;
+    // Not where the index says: a record may have been renamed (its name is a
+    // plain member) or the table changed in place. The table decides, and a
+    // record found there means the index is out of date.
+    for (size_t i = 0; i < t->records.size(); ++i) {
+        SymbolTableRecord* r = ix.records[i];
+        if (!r || r->handle != t->records[i]) r = get<SymbolTableRecord>(t->records[i]);  // replaced in place
+        if (r && r->name.size() == name.size() && sameName(r->name, name)) {
+            syncNames(*t, ix, true);
+            return r;
+        }
     }
     return nullptr;
 }
@@ -213,7 +255,7 @@ SymbolTableRecord* Database::addRecord(TableKind k, std::unique_ptr<SymbolTableR
     }
     auto* r = static_cast<SymbolTableRecord*>(add(std::move(rec), t->handle));
     t->records.push_back(r->handle);
-    if (auto* b = dynamic_cast<BlockTableRecord*>(r)) {
+    if (auto* b = kindCast<BlockTableRecord>(r)) {
         b->beginHandle = newHandle();
         b->endHandle = newHandle();
     }
@@ -266,19 +308,19 @@ Entity* Database::appendEntity(BlockTableRecord* blk, std::unique_ptr<Entity> e,
     blk->entities.push_back(p->handle);
     for (auto& child : pending) {
         std::unique_ptr<DbObject> c = child->clone();
-        if (auto* ref = dynamic_cast<BlockReference*>(p)) {
-            if (auto* a = dynamic_cast<Attribute*>(c.get())) {
+        if (auto* ref = kindCast<BlockReference>(p)) {
+            if (auto* a = kindCast<Attribute>(c.get())) {
                 c.release();
                 appendAttribute(ref, std::unique_ptr<Attribute>(a));
             }
-        } else if (auto* pl = dynamic_cast<Polyline2d*>(p)) {
-            if (auto* v = dynamic_cast<Vertex2d*>(c.get())) {
+        } else if (auto* pl = kindCast<Polyline2d>(p)) {
+            if (auto* v = kindCast<Vertex2d>(c.get())) {
                 c.release();
                 appendVertex(pl, std::unique_ptr<Vertex2d>(v));
             }
         }
     }
-    if (auto* pl = dynamic_cast<Polyline2d*>(p)) closeSequence(*this, *pl, pl->seqend);
+    if (auto* pl = kindCast<Polyline2d>(p)) closeSequence(*this, *pl, pl->seqend);
     return p;
 }
 

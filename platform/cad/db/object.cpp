@@ -1,6 +1,7 @@
 #include "cad/object.h"
 
 #include <charconv>
+#include <cstring>
 #include <cmath>
 #include <cstdio>
 #include <map>
@@ -77,14 +78,24 @@ void remapHandleGroup(Group& g, const std::function<void(Handle&)>& fn) {
     g.value = handleToString(h);
 }
 
+char* formatReal(double v, char* buf) {
+    if (!std::isfinite(v) || v == 0) {
+        std::memcpy(buf, "0.0", 3);
+        return buf + 3;
+    }
+    // The shortest text that reads back to v; one without a point or an
+    // exponent gets ".0", so that readers take it for a real.
+    char* end = std::to_chars(buf, buf + kRealTextSize - 2, v).ptr;
+    if (std::string_view(buf, static_cast<size_t>(end - buf)).find_first_of(".en") == std::string_view::npos) {
+        *end++ = '.';
+        *end++ = '0';
+    }
+    return end;
+}
+
 std::string formatReal(double v) {
-    if (!std::isfinite(v)) return "0.0";
-    if (v == 0) return "0.0";
-    char buf[64];
-    auto r = std::to_chars(buf, buf + sizeof buf, v);
-    std::string s(buf, r.ptr);
-    if (s.find_first_of(".en") == std::string::npos) s += ".0";
-    return s;
+    char buf[kRealTextSize];
+    return std::string(buf, formatReal(v, buf));
 }
 
 Group Group::real(int code, double v) { return {code, formatReal(v)}; }

@@ -53,9 +53,9 @@ public:
             std::unique_ptr<DbObject> c = o->clone();
             c->remapAllHandles([&](Handle& x) { x = translate(x); });
             Handle owner = isRoot.count(h) ? target->handle : c->owner;
-            if (auto* e = dynamic_cast<Entity*>(c.get()); e && isRoot.count(h)) e->paperSpace = target->isPaperSpace() ? 1 : 0;
+            if (auto* e = kindCast<Entity>(c.get()); e && isRoot.count(h)) e->paperSpace = target->isPaperSpace() ? 1 : 0;
             DbObject* added = dst_.add(std::move(c), owner, map_[h]);
-            if (auto* def = dynamic_cast<ImageDefinition*>(added)) placeImageDefinition(*def, *o);
+            if (auto* def = kindCast<ImageDefinition>(added)) placeImageDefinition(*def, *o);
         }
         std::vector<Handle> out;
         for (Handle h : rootList) {
@@ -75,7 +75,7 @@ private:
     void collect(Handle h, std::vector<Handle>& order) {
         if (!h || map_.count(h)) return;
         DbObject* o = src_.object(h);
-        if (!o || dynamic_cast<SymbolTableRecord*>(o) || dynamic_cast<SymbolTable*>(o)) return;
+        if (!o || kindCast<SymbolTableRecord>(o) || kindCast<SymbolTable>(o)) return;
         if (o->handle == src_.namedObjectsHandle()) return;
         map_[h] = dst_.newHandle();
         order.push_back(h);
@@ -83,7 +83,7 @@ private:
         o->ownedObjects(more);
         o->referencedObjects(more);
         if (o->extensionDictionary) more.push_back(o->extensionDictionary);
-        if (auto* d = dynamic_cast<Dictionary*>(o)) {
+        if (auto* d = kindCast<Dictionary>(o)) {
             for (auto& e : d->entries) more.push_back(e.second);
         }
         for (Handle m : more) collect(m, order);
@@ -93,7 +93,7 @@ private:
         if (!h) return 0;
         if (auto it = map_.find(h); it != map_.end()) return it->second;
         DbObject* o = src_.object(h);
-        if (auto* rec = dynamic_cast<SymbolTableRecord*>(o)) {
+        if (auto* rec = kindCast<SymbolTableRecord>(o)) {
             TableKind k = kindOfRecord(*rec);
             if (SymbolTableRecord* d = dst_.findRecord(k, rec->name)) return d->handle;
         }
@@ -109,16 +109,16 @@ private:
         c->extensionDictionary = 0;
         auto* rec = static_cast<SymbolTableRecord*>(c.release());
         std::unique_ptr<SymbolTableRecord> r(rec);
-        if (auto* l = dynamic_cast<LayerTableRecord*>(rec)) {
+        if (auto* l = kindCast<LayerTableRecord>(rec)) {
             l->plotStyle = 0;
             if (!builtinLinetype(l->linetype)) record(TableKind::LineType, l->linetype);
         }
-        if (auto* lt = dynamic_cast<LinetypeTableRecord*>(rec)) {
+        if (auto* lt = kindCast<LinetypeTableRecord>(rec)) {
             // A complex linetype's shapes and texts name a text style.
             for (auto& e : lt->elements) {
                 for (Group& g : e.more) {
                     if (g.code == 340) {
-                        if (auto* st = dynamic_cast<TextStyleTableRecord*>(src_.object(g.asHandle()))) {
+                        if (auto* st = kindCast<TextStyleTableRecord>(src_.object(g.asHandle()))) {
                             record(TableKind::Style, st->name);
                             if (SymbolTableRecord* d = dst_.findRecord(TableKind::Style, st->name))
                                 g.value = handleToString(d->handle);
@@ -134,7 +134,7 @@ private:
 
     void dependencies(const DbObject& o) {
         copyApps(o);
-        if (auto* raw = dynamic_cast<const RawObject*>(&o)) {
+        if (auto* raw = kindCast<const RawObject>(&o)) {
             if (o.isEntity()) record(TableKind::Layer, rawLayer(*raw));
             for (const Group& g : raw->groups) {
                 if (g.code == 6 && !builtinLinetype(g.value)) record(TableKind::LineType, g.value);
@@ -144,13 +144,13 @@ private:
             }
             return;
         }
-        auto* e = dynamic_cast<const Entity*>(&o);
+        auto* e = kindCast<const Entity>(&o);
         if (!e) return;
         record(TableKind::Layer, e->layer);
         if (!builtinLinetype(e->linetype)) record(TableKind::LineType, e->linetype);
-        if (auto* t = dynamic_cast<const Text*>(e)) record(TableKind::Style, t->style);
-        if (auto* m = dynamic_cast<const MText*>(e)) record(TableKind::Style, m->style);
-        if (auto* r = dynamic_cast<const BlockReference*>(e)) copyBlock(r->name);
+        if (auto* t = kindCast<const Text>(e)) record(TableKind::Style, t->style);
+        if (auto* m = kindCast<const MText>(e)) record(TableKind::Style, m->style);
+        if (auto* r = kindCast<const BlockReference>(e)) copyBlock(r->name);
     }
 
     void copyBlock(const std::string& name) {
@@ -261,7 +261,7 @@ void explodeReference(const Database& db, const BlockReference& ref, std::vector
                 auto* e = db.get<Entity>(h);
                 if (!e || !budget.take()) continue;
                 std::unique_ptr<Entity> piece = cloneEntity(*e);
-                if (auto* pl = dynamic_cast<Polyline2d*>(piece.get())) {
+                if (auto* pl = kindCast<Polyline2d>(piece.get())) {
                     pl->vertices.clear();
                     pl->seqend = 0;
                     for (Vertex2d* v : db.vertices(*static_cast<const Polyline2d*>(e))) {
@@ -272,7 +272,7 @@ void explodeReference(const Database& db, const BlockReference& ref, std::vector
                         vx->endWidth *= m.scaleFactor();
                         pl->pending.push_back(std::shared_ptr<Entity>(std::move(vc)));
                     }
-                } else if (auto* br = dynamic_cast<BlockReference*>(piece.get())) {
+                } else if (auto* br = kindCast<BlockReference>(piece.get())) {
                     br->attributes.clear();
                     br->seqend = 0;
                     for (Attribute* a : db.attributes(*static_cast<const BlockReference*>(e))) {
@@ -296,13 +296,13 @@ std::vector<std::unique_ptr<Entity>> explode(const Database& db, ObjectId id, Wa
     std::vector<std::unique_ptr<Entity>> out;
     auto* e = db.get<Entity>(id);
     if (!e) return out;
-    if (auto* ref = dynamic_cast<BlockReference*>(e)) {
+    if (auto* ref = kindCast<BlockReference>(e)) {
         WalkBudget own;
         WalkBudget& b = budget ? *budget : own;
         b.beginEntity();
         explodeReference(db, *ref, out, b);
         if (b.cut()) db.noteWalkCut();
-    } else if (auto* mt = dynamic_cast<MText*>(e)) {
+    } else if (auto* mt = kindCast<MText>(e)) {
         for (const MText::Line& l : mt->layoutLines()) {
             auto t = std::make_unique<Text>();
             t->layer = mt->layer;
@@ -332,9 +332,9 @@ bool transformEntity(Database& db, ObjectId id, const Matrix3d& m) {
     std::unique_ptr<DbObject> probe = e->clone();
     if (!static_cast<Entity*>(probe.get())->transformBy(m)) return false;
     e->transformBy(m);
-    if (auto* ref = dynamic_cast<BlockReference*>(e)) {
+    if (auto* ref = kindCast<BlockReference>(e)) {
         for (Attribute* a : db.attributes(*ref)) a->transformBy(m);
-    } else if (auto* pl = dynamic_cast<Polyline2d*>(e)) {
+    } else if (auto* pl = kindCast<Polyline2d>(e)) {
         double s = m.scaleFactor();
         for (Vertex2d* v : db.vertices(*pl)) {
             v->position = m.apply(v->position);
@@ -413,8 +413,8 @@ int purgeBlocks(Database& db) {
     for (;;) {
         std::set<std::string> used;
         for (DbObject* o : db.allObjects()) {
-            if (auto* r = dynamic_cast<BlockReference*>(o)) used.insert(upper(r->name));
-            else if (auto* raw = dynamic_cast<RawObject*>(o); raw && raw->isEntity()) {
+            if (auto* r = kindCast<BlockReference>(o)) used.insert(upper(r->name));
+            else if (auto* raw = kindCast<RawObject>(o); raw && raw->isEntity()) {
                 for (const Group& g : raw->groups) {
                     if (g.code == 2) used.insert(upper(g.value));
                 }

@@ -9,11 +9,11 @@ namespace cad {
 std::optional<ReferenceUse> ReferenceUseOf(const Database& db, ObjectId entityId) {
     const auto* e = db.get<Entity>(entityId);
     if (!e || e->erased) return std::nullopt;
-    if (const auto* image = dynamic_cast<const RasterImage*>(e); image && e->className() == "AcDbRasterImage") {
+    if (const auto* image = kindCast<const RasterImage>(e); image && e->className() == "AcDbRasterImage") {
         if (const auto* def = db.get<ImageDefinition>(image->imageDef)) return ReferenceUse{def->id(), def->fileName, true};
         return std::nullopt;
     }
-    if (const auto* ref = dynamic_cast<const BlockReference*>(e); ref && e->className() == "AcDbBlockReference") {
+    if (const auto* ref = kindCast<const BlockReference>(e); ref && e->className() == "AcDbBlockReference") {
         const BlockTableRecord* block = db.block(ref->name);
         if (block && block->isXref()) return ReferenceUse{block->id(), block->xrefPath, false};
     }
@@ -34,9 +34,9 @@ std::vector<ReferenceUse> CollectReferenceUses(const Database& db) {
 bool RepointReferences(Database& db, const std::vector<ObjectId>& owners, const std::vector<std::string>& paths) {
     for (size_t i = 0; i < owners.size() && i < paths.size(); ++i) {
         DbObject* o = db.object(owners[i]);
-        if (auto* block = dynamic_cast<BlockTableRecord*>(o); block && block->isXref())
+        if (auto* block = kindCast<BlockTableRecord>(o); block && block->isXref())
             block->xrefPath = paths[i];
-        else if (auto* def = dynamic_cast<ImageDefinition*>(o))
+        else if (auto* def = kindCast<ImageDefinition>(o))
             def->fileName = paths[i];
         else
             return false;

@@ -33,9 +33,9 @@ const BlockSummary& summarize(const Database& db, const BlockTableRecord& block,
     s.clean = true;
     for (Handle h : block.entities) {
         auto* child = db.get<Entity>(h);
-        if (!child || dynamic_cast<AttributeDefinition*>(child)) continue;
+        if (!child || kindCast<AttributeDefinition>(child)) continue;
         s.cost = addCost(s.cost, 1);
-        auto* ref = dynamic_cast<BlockReference*>(child);
+        auto* ref = kindCast<BlockReference>(child);
         BlockTableRecord* inner = ref ? db.block(ref->name) : nullptr;
         if (!inner) continue;
         const BlockSummary& c = summarize(db, *inner, all, depth + 1);

@@ -1,5 +1,7 @@
 #include "cad/dxf_codec.h"
 
+#include <charconv>
+#include <cstdint>
 #include <cstdio>
 
 #include "cad/dxf.h"
@@ -62,6 +64,12 @@ bool caretNeedsEscape(std::string_view s, size_t i) {
 }  // namespace
 
 std::string encodeDxfString(std::string_view s) {
+    std::string out;
+    appendDxfString(out, s);
+    return out;
+}
+
+void appendDxfString(std::string& out, std::string_view s) {
     bool plain = true;
     for (size_t i = 0; i < s.size(); ++i) {
         unsigned char c = static_cast<unsigned char>(s[i]);
@@ -71,9 +79,11 @@ std::string encodeDxfString(std::string_view s) {
             break;
         }
     }
-    if (plain) return std::string(s);
-    std::string out;
-    out.reserve(s.size() + 8);
+    if (plain) {
+        out += s;
+        return;
+    }
+    out.reserve(out.size() + s.size() + 8);
     size_t i = 0;
     while (i < s.size()) {
         unsigned char c = static_cast<unsigned char>(s[i]);
@@ -119,7 +129,6 @@ std::string encodeDxfString(std::string_view s) {
         }
         i += n;
     }
-    return out;
 }
 
 namespace dxf {
@@ -214,14 +223,49 @@ std::string decodeString(std::string_view bytes, const CodePage& cp) {
 
 // ---- sink
 
+namespace {
+// The text of a group code line ("%3d\n"), made once for every code a file
+// holds: formatting them one by one was a seventh of a write.
+constexpr int kMaxTabledCode = 1071;
+struct CodeLine {
+    char text[8];
+    std::uint8_t size;
+};
+const CodeLine* codeLines() {
+    static const auto* table = [] {
+        auto* t = new CodeLine[kMaxTabledCode + 1];
+        for (int c = 0; c <= kMaxTabledCode; ++c) {
+            char* p = t[c].text;
+            if (c < 100) *p++ = ' ';
+            if (c < 10) *p++ = ' ';
+            p = std::to_chars(p, t[c].text + sizeof t[c].text, c).ptr;
+            *p++ = '\n';
+            t[c].size = static_cast<std::uint8_t>(p - t[c].text);
+        }
+        return t;
+    }();
+    return table;
+}
+}  // namespace
+
 void DxfSink::code(int c) {
-    char buf[16];
-    int n = std::snprintf(buf, sizeof buf, "%3d\n", c);
-    out_.append(buf, static_cast<size_t>(n));
+    if (c >= 0 && c <= kMaxTabledCode) {
+        const CodeLine& l = codeLines()[c];
+        out_.append(l.text, l.size);
+        return;
+    }
+    char buf[24];
+    char* p = buf;
+    if (c >= 0 && c < 100) *p++ = ' ';
+    if (c >= 0 && c < 10) *p++ = ' ';
+    if (c < 0 && c > -10) *p++ = ' ';
+    p = std::to_chars(p, buf + sizeof buf - 1, c).ptr;
+    *p++ = '\n';
+    out_.append(buf, static_cast<size_t>(p - buf));
 }
 void DxfSink::str(int c, std::string_view v) {
     code(c);
-    out_ += encodeDxfString(v);
+    appendDxfString(out_, v);
     out_.push_back('\n');
 }
 void DxfSink::encoded(int c, std::string_view v) {
@@ -231,12 +275,14 @@ void DxfSink::encoded(int c, std::string_view v) {
 }
 void DxfSink::real(int c, double v) {
     code(c);
-    out_ += formatReal(v);
+    char buf[kRealTextSize];
+    out_.append(buf, static_cast<size_t>(formatReal(v, buf) - buf));
     out_.push_back('\n');
 }
 void DxfSink::integer(int c, long long v) {
     code(c);
-    out_ += std::to_string(v);
+    char buf[24];
+    out_.append(buf, static_cast<size_t>(std::to_chars(buf, buf + sizeof buf, v).ptr - buf));
     out_.push_back('\n');
 }
 void DxfSink::handle(int c, Handle h) {

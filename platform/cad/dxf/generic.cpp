@@ -240,8 +240,11 @@ void writeField(const FieldDef& f, DbObject& o, DxfSink& out) {
         // Degrees with 15 digits, so that a value read in degrees writes back as it was.
         double d = *static_cast<double*>(p) / kDeg;
         char buf[40];
-        std::snprintf(buf, sizeof buf, "%.15g", d);
-        double back = std::strtod(buf, nullptr);
+        double back = d;
+        if (std::isfinite(d)) {
+            char* end = std::to_chars(buf, buf + sizeof buf, d, std::chars_format::general, 15).ptr;
+            std::from_chars(buf, end, back);
+        }
         out.real(f.code, std::abs(back - d) <= std::abs(d) * 1e-14 ? back : d);
         break;
     }
@@ -347,11 +350,11 @@ void writeObject(const DbObject& obj, DxfSink& out) {
     auto& o = const_cast<DbObject&>(obj);
     const ObjectSpec& spec = o.spec();
     out.str(0, spec.dxfName);
-    if (auto* t = dynamic_cast<const SymbolTable*>(&obj)) out.str(2, t->name);
+    if (auto* t = kindCast<const SymbolTable>(&obj)) out.str(2, t->name);
     bool dimstyle = spec.dxfName == std::string_view("DIMSTYLE");
     out.handle(dimstyle ? 105 : 5, o.handle);
 
-    if (auto* raw = dynamic_cast<const RawObject*>(&obj)) {
+    if (auto* raw = kindCast<const RawObject>(&obj)) {
         size_t k = 0;
         const auto& gs = raw->groups;
         while (k < gs.size() && gs[k].code == 102 && !gs[k].value.empty() && gs[k].value[0] == '{') {

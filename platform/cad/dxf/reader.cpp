@@ -10,6 +10,7 @@
 #include <deque>
 #include <optional>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "cad/database.h"
 #include "cad/dxf.h"
@@ -628,7 +629,7 @@ private:
             std::unique_ptr<DbObject> o = make(r, false);
             // A table or a table record belongs in TABLES; here it is kept as
             // written, so that a save does not lose it.
-            if (dynamic_cast<SymbolTable*>(o.get()) || dynamic_cast<SymbolTableRecord*>(o.get())) o = makeRaw(r, false);
+            if (kindCast<SymbolTable>(o.get()) || kindCast<SymbolTableRecord>(o.get())) o = makeRaw(r, false);
             objects_.push_back(std::move(o));
         }
     }
@@ -705,7 +706,7 @@ private:
             EntityNode& n = entities_.front();
             BlockTableRecord* target = nullptr;
             if (auto* ow = db_->get<BlockTableRecord>(n.obj->owner); ow && ow->isLayout()) target = ow;
-            auto* e = dynamic_cast<Entity*>(n.obj.get());
+            auto* e = kindCast<Entity>(n.obj.get());
             bool paper = e ? e->paperSpace != 0 : false;
             if (!e) {
                 for (const Group& g : static_cast<RawObject&>(*n.obj).groups) {
@@ -747,9 +748,14 @@ private:
             db_->setTable(tk, table->handle);
         }
         for (auto& r : t.records) {
-            auto* rec = dynamic_cast<SymbolTableRecord*>(r.get());
+            auto* rec = kindCast<SymbolTableRecord>(r.get());
             if (!rec || r->dxfName() != tableName(tk)) continue;  // a record of another table
-            if (rec->name.empty() || db_->findRecord(tk, rec->name)) continue;
+            // The first record of a name is the one kept. The names this read
+            // committed are all the table holds yet, so a set of them answers
+            // without a look-up that would miss for every new record.
+            std::string key = rec->name;
+            for (char& c : key) c = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+            if (rec->name.empty() || !committedNames_[kind].insert(std::move(key)).second) continue;
             Handle h = r->handle;
             db_->add(std::move(r), table->handle, h);
             table->records.push_back(h);
@@ -815,6 +821,7 @@ private:
     Handle handseed_ = 0;
     Database* db_ = nullptr;
     std::vector<TableDef> tables_;
+    std::unordered_set<std::string> committedNames_[kTableCount];  // ASCII-lowered
     std::vector<BlockDef> blocks_;
     std::deque<EntityNode> entities_;
     std::vector<std::unique_ptr<DbObject>> objects_;

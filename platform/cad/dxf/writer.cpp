@@ -37,9 +37,27 @@ class Writer {
 public:
     explicit Writer(Database& db) : db_(db), w_(out_, 1015) {}
 
+    // The whole text in memory.
     std::string run() {
-        prepare();
         out_.reserve(db_.objectCount() * 160 + 4096);
+        write();
+        return std::move(out_);
+    }
+
+    // The text handed to put a piece at a time: the buffer stays near kPiece
+    // however large the drawing, so a write needs little beside the database.
+    bool run(const win::FilePieceWriter& put) {
+        put_ = &put;
+        out_.reserve(kPiece + kPiece / 4);
+        write();
+        return flush(true);
+    }
+
+private:
+    static constexpr size_t kPiece = size_t{1} << 20;
+
+    void write() {
+        prepare();
         header();
         classes();
         tables();
@@ -47,10 +65,21 @@ public:
         entities();
         objects();
         w_.str(0, "EOF");
-        return std::move(out_);
     }
 
-private:
+    // After each object: the buffer goes out once it holds a piece.
+    bool flush(bool last = false) {
+        if (!put_ || (!last && out_.size() < kPiece)) return ok_;
+        if (ok_ && !out_.empty()) ok_ = (*put_)(out_);
+        out_.clear();
+        return ok_;
+    }
+
+    void object(const DbObject& o) {
+        writeObject(o, w_);
+        flush();
+    }
+
     void prepare() {
         db_.ensureDefaults();
         // Every application named in extended data is registered, and every
@@ -60,13 +89,13 @@ private:
             for (const Group& g : o->xdata) {
                 if (g.code == 1001) apps.insert(g.value);
             }
-            if (auto* ref = dynamic_cast<BlockReference*>(o); ref && !ref->attributes.empty() && !db_.object(ref->seqend)) {
+            if (auto* ref = kindCast<BlockReference>(o); ref && !ref->attributes.empty() && !db_.object(ref->seqend)) {
                 auto s = std::make_unique<SequenceEnd>();
                 s->layer = ref->layer;
                 s->paperSpace = ref->paperSpace;
                 ref->seqend = db_.add(std::move(s), ref->handle)->handle;
             }
-            if (auto* pl = dynamic_cast<Polyline2d*>(o); pl && !db_.object(pl->seqend)) {
+            if (auto* pl = kindCast<Polyline2d>(o); pl && !db_.object(pl->seqend)) {
                 auto s = std::make_unique<SequenceEnd>();
                 s->layer = pl->layer;
                 s->paperSpace = pl->paperSpace;
@@ -147,7 +176,7 @@ private:
                 w_.integer(71, static_cast<long long>(t->records.size()));
             }
             for (Handle h : t->records) {
-                if (DbObject* r = db_.object(h)) writeObject(*r, w_);
+                if (DbObject* r = db_.object(h)) object(*r);
             }
             w_.str(0, "ENDTAB");
         }
@@ -187,6 +216,7 @@ private:
             }
             head("ENDBLK", b->endHandle, "AcDbBlockEnd");
             for (const Group& g : b->endExtras) w_.group(g);
+            flush();
         }
         w_.str(0, "ENDSEC");
     }
@@ -194,20 +224,20 @@ private:
     void entity(Handle h) {
         DbObject* o = db_.object(h);
         if (!o) return;
-        writeObject(*o, w_);
+        object(*o);
         std::vector<Handle> parts;
         Handle seqend = 0;
-        if (auto* ref = dynamic_cast<BlockReference*>(o)) {
+        if (auto* ref = kindCast<BlockReference>(o)) {
             parts = ref->attributes;
             if (!parts.empty()) seqend = ref->seqend;
-        } else if (auto* pl = dynamic_cast<Polyline2d*>(o)) {
+        } else if (auto* pl = kindCast<Polyline2d>(o)) {
             parts = pl->vertices;
             seqend = pl->seqend;
         }
         for (Handle p : parts) {
-            if (DbObject* c = db_.object(p)) writeObject(*c, w_);
+            if (DbObject* c = db_.object(p)) object(*c);
         }
-        if (DbObject* s = db_.object(seqend)) writeObject(*s, w_);
+        if (DbObject* s = db_.object(seqend)) object(*s);
     }
 
     void entities() {
@@ -225,18 +255,20 @@ private:
         if (nod) writeObject(*nod, w_);
         std::vector<DbObject*> rest;
         for (DbObject* o : db_.allObjects()) {
-            if (o == nod || o->isEntity() || dynamic_cast<SymbolTable*>(o) || dynamic_cast<SymbolTableRecord*>(o))
+            if (o == nod || o->isEntity() || kindCast<SymbolTable>(o) || kindCast<SymbolTableRecord>(o))
                 continue;
             rest.push_back(o);
         }
         std::sort(rest.begin(), rest.end(), [](DbObject* a, DbObject* b) { return a->handle < b->handle; });
-        for (DbObject* o : rest) writeObject(*o, w_);
+        for (DbObject* o : rest) object(*o);
         w_.str(0, "ENDSEC");
     }
 
     Database& db_;
     std::string out_;
     DxfSink w_;
+    const win::FilePieceWriter* put_ = nullptr;
+    bool ok_ = true;
 };
 
 }  // namespace
@@ -248,12 +280,15 @@ void writeDxfFile(Database& db, const std::string& path) {
 }
 
 bool writeDxfFile(Database& db, const std::string& path, const std::function<bool()>& beforeReplace) {
-    std::string text = writeDxf(db);
     // Written beside the target, flushed, renamed over it and the folder
     // flushed: neither a failed save nor a crash leaves less than the old file.
     mode_t mask = ::umask(0);
     ::umask(mask);
-    if (!win::ReplaceFile(path, text, 0666 & ~mask, [&] { return !beforeReplace || beforeReplace(); })) return false;
+    Writer writer(db);
+    if (!win::ReplaceFileInPieces(
+            path, 0666 & ~mask, [&](const win::FilePieceWriter& put) { return writer.run(put); },
+            [&] { return !beforeReplace || beforeReplace(); }))
+        return false;
     db.path = path;
     return true;
 }

@@ -112,7 +112,7 @@ bool matchesOne(const Entity& e, const Group& g) {
                 if (!wildcardMatch(g.value, e.dxfName())) return false;
                 break;
             case 2: {
-                auto* ref = dynamic_cast<const BlockReference*>(&e);
+                auto* ref = kindCast<const BlockReference>(&e);
                 if (!ref || !wildcardMatch(g.value, ref->name)) return false;
                 break;
             }

@@ -210,7 +210,7 @@ std::vector<std::pair<char32_t, std::string>> splitChars(const std::string& utf8
 
 struct Ctx {
     Matrix3d m;              // block coordinates to world
-    std::string zeroLayer;   // the layer entities on "0" take inside a block
+    Name zeroLayer;          // the layer entities on "0" take inside a block
     QColor byBlock;          // what ByBlock resolves to
     bool highlight = false;
 };
@@ -250,11 +250,20 @@ public:
 private:
     // ---- colours and layers
     // Inside a block, layer 0 stands for the layer of the reference.
-    static const std::string& effectiveLayer(const Ctx& c, const std::string& layer) {
+    static Name effectiveLayer(const Ctx& c, const Name& layer) {
         return (!c.zeroLayer.empty() && layer == "0") ? c.zeroLayer : layer;
     }
-    bool layerVisible(const std::string& name) const {
-        LayerTableRecord* l = db_.layer(name);
+    // The layer's record, looked up once per render: a render asks for the
+    // same few layers for each of its many entities, and the database is not
+    // changed while it draws. Equal names are one interned text, so the
+    // text's place is the key.
+    LayerTableRecord* layerRecord(const Name& name) const {
+        auto [it, added] = layers_.try_emplace(&name.str(), nullptr);
+        if (added) it->second = db_.layer(name);
+        return it->second;
+    }
+    bool layerVisible(const Name& name) const {
+        LayerTableRecord* l = layerRecord(name);
         return !l || (!l->isOff() && !l->isFrozen());
     }
     QColor fromAci(int aci) const {
@@ -264,7 +273,7 @@ private:
         if (c == background_) return foreground_;
         return c;
     }
-    QColor colourOf(int color, const std::string& layer, const Ctx& c, const std::vector<ExtraGroup>* extras) const {
+    QColor colourOf(int color, const Name& layer, const Ctx& c, const std::vector<ExtraGroup>* extras) const {
         if (c.highlight) return opts_.highlightColor;
         if (extras) {
             for (const ExtraGroup& g : *extras) {
@@ -273,7 +282,7 @@ private:
         }
         if (color == 0) return c.byBlock;
         if (color == 256 || color < 0 || color > 256) {
-            LayerTableRecord* l = db_.layer(layer);
+            LayerTableRecord* l = layerRecord(layer);
             return fromAci(l ? std::abs(l->color) : 7);
         }
         return fromAci(color);
@@ -284,9 +293,13 @@ private:
     double pixelsPerUnit(const Matrix3d& m) const { return std::max(1e-12, m.scaleFactor() * view_.scale()); }
 
     void setStroke(const QColor& col, const Ctx& c) {
-        QPen pen(col, c.highlight ? 2.0 : 1.0, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
-        pen.setCosmetic(true);
-        p_->setPen(pen);
+        // One pen while the colour stays: most entities in a row share it.
+        const double width = c.highlight ? 2.0 : 1.0;
+        if (pen_.style() == Qt::NoPen || pen_.color() != col || pen_.widthF() != width) {
+            pen_ = QPen(col, width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+            pen_.setCosmetic(true);
+        }
+        p_->setPen(pen_);
         p_->setBrush(Qt::NoBrush);
     }
 
@@ -594,13 +607,25 @@ private:
 
     // The entities of one pass through the block under child.m.
     void drawPass(const BlockTableRecord& blk, const Ctx& child) {
-        for (Handle h : blk.entities) {
-            auto* e = db_.get<Entity>(h);
-            // Definitions show in their block only, not through a reference.
-            if (!e || e->erased || dynamic_cast<const AttributeDefinition*>(e)) continue;
+        for (const Entity* e : contentsOf(blk)) {
             if (!budget_.take()) break;
             drawEntity(*e, child);
         }
+    }
+
+    // What a pass through the block draws, looked up once per render: a
+    // block drawn through many references would look up each of its
+    // entities again for each of them.
+    const std::vector<const Entity*>& contentsOf(const BlockTableRecord& blk) {
+        auto [it, added] = contents_.try_emplace(&blk);
+        if (added) {
+            for (Handle h : blk.entities) {
+                auto* e = db_.get<Entity>(h);
+                // Definitions show in their block only, not through a reference.
+                if (e && !e->erased && !kindCast<const AttributeDefinition>(e)) it->second.push_back(e);
+            }
+        }
+        return it->second;
     }
 
     // One cell of a reference whose pass fits its budget: nothing when it
@@ -655,7 +680,7 @@ private:
         return true;
     }
 
-    void drawReference(const BlockReference& ref, const Ctx& c, const QColor& col, const std::string& layer) {
+    void drawReference(const BlockReference& ref, const Ctx& c, const QColor& col, const Name& layer) {
         BlockTableRecord* blk = db_.block(ref.name);
         // A clip boundary hides what of the block lies outside it.
         const std::optional<Extents3d> clip = blk ? referenceClipBox(db_, ref, c.m) : std::nullopt;
@@ -696,8 +721,7 @@ private:
     }
 
     void drawRaw(const RawObject& o, const Ctx& c) {
-        std::string layer = std::string(rawLayer(o));
-        const std::string& eff = effectiveLayer(c, layer);
+        const Name eff = effectiveLayer(c, Name(rawLayer(o)));
         if (!layerVisible(eff)) return;
         const std::string* col62 = rawValue(o, 62);
         QColor col = colourOf(col62 ? std::atoi(col62->c_str()) : 256, eff, c, nullptr);
@@ -751,15 +775,15 @@ private:
 
     void drawEntity(const Entity& e, const Ctx& c) {
         if (e.invisible) return;
-        if (auto* raw = dynamic_cast<const RawObject*>(static_cast<const DbObject*>(&e))) {
+        if (auto* raw = kindCast<const RawObject>(static_cast<const DbObject*>(&e))) {
             drawRaw(*raw, c);
             return;
         }
-        const std::string& layer = effectiveLayer(c, e.layer);
-        if (auto* ref = dynamic_cast<const BlockReference*>(&e)) {
+        const Name layer = effectiveLayer(c, e.layer);
+        if (auto* ref = kindCast<const BlockReference>(&e)) {
             // A frozen layer hides the whole reference; an off layer only what
             // inherits it (entities on layer 0).
-            LayerTableRecord* l = db_.layer(layer);
+            LayerTableRecord* l = layerRecord(layer);
             if (l && l->isFrozen()) return;
             drawReference(*ref, c, colourOf(e.color, layer, c, &e.extras.get()), layer);
             return;
@@ -768,10 +792,10 @@ private:
         QColor col = colourOf(e.color, layer, c, &e.extras.get());
         const Matrix3d& m = c.m;
 
-        if (auto* line = dynamic_cast<const Line*>(&e)) {
+        if (auto* line = kindCast<const Line>(&e)) {
             setStroke(col, c);
             p_->drawLine(dev(m, line->start), dev(m, line->end));
-        } else if (auto* arc = dynamic_cast<const Arc*>(&e)) {
+        } else if (auto* arc = kindCast<const Arc>(&e)) {
             Matrix3d mo = m * ocsToWorld(arc->normal);
             double sweep = arc->endAngle - arc->startAngle;
             while (sweep <= 0) sweep += 2 * kPi;
@@ -780,13 +804,13 @@ private:
             arcPoints(pts, arc->center, arc->radius, arc->startAngle, sweep, mo);
             setStroke(col, c);
             strokePoints(pts, mo, false);
-        } else if (auto* circle = dynamic_cast<const Circle*>(&e)) {
+        } else if (auto* circle = kindCast<const Circle>(&e)) {
             Matrix3d mo = m * ocsToWorld(circle->normal);
             std::vector<Point3d> pts;
             arcPoints(pts, circle->center, circle->radius, 0, 2 * kPi, mo);
             setStroke(col, c);
             strokePoints(pts, mo, false);
-        } else if (auto* lw = dynamic_cast<const LwPolyline*>(&e)) {
+        } else if (auto* lw = kindCast<const LwPolyline>(&e)) {
             Matrix3d mo = m * ocsToWorld(lw->normal);
             bool perVertex = false;
             for (const auto& v : lw->points) perVertex = perVertex || v.startWidth > 0 || v.endWidth > 0;
@@ -797,7 +821,7 @@ private:
                 vs.push_back({{v.x, v.y, lw->elevation}, sw, ew, v.bulge});
             }
             drawPolyline(vs, lw->closed() && vs.size() > 2, mo, col, c);
-        } else if (auto* pl = dynamic_cast<const Polyline2d*>(&e)) {
+        } else if (auto* pl = kindCast<const Polyline2d>(&e)) {
             if (pl->flags & (16 | 64)) return;  // meshes are not drawn
             bool is3d = (pl->flags & 8) != 0;
             Matrix3d mo = is3d ? m : m * ocsToWorld(pl->normal);
@@ -815,27 +839,27 @@ private:
                 vs.push_back({p, is3d ? 0 : sw, is3d ? 0 : ew, is3d ? 0 : v->bulge});
             }
             drawPolyline(vs, pl->closed() && vs.size() > 2, mo, col, c);
-        } else if (auto* def = dynamic_cast<const AttributeDefinition*>(&e)) {
+        } else if (auto* def = kindCast<const AttributeDefinition>(&e)) {
             if (!(def->attFlags & 1)) drawText(*def, def->tag, m, col);
-        } else if (auto* att = dynamic_cast<const Attribute*>(&e)) {
+        } else if (auto* att = kindCast<const Attribute>(&e)) {
             if (!(att->attFlags & 1)) drawText(*att, att->text, m, col);
-        } else if (auto* text = dynamic_cast<const Text*>(&e)) {
+        } else if (auto* text = kindCast<const Text>(&e)) {
             drawText(*text, text->text, m, col);
-        } else if (auto* mt = dynamic_cast<const MText*>(&e)) {
+        } else if (auto* mt = kindCast<const MText>(&e)) {
             drawMText(*mt, m, col);
-        } else if (auto* hatch = dynamic_cast<const Hatch*>(&e)) {
+        } else if (auto* hatch = kindCast<const Hatch>(&e)) {
             drawHatch(*hatch, m, col);
-        } else if (auto* pt = dynamic_cast<const PointEntity*>(&e)) {
+        } else if (auto* pt = kindCast<const PointEntity>(&e)) {
             p_->setPen(Qt::NoPen);
             p_->setBrush(col);
             QPointF d = dev(m, pt->position);
             double r = c.highlight ? 2.5 : 1.5;
             p_->drawRect(QRectF(d.x() - r, d.y() - r, 2 * r, 2 * r));
-        } else if (auto* sp = dynamic_cast<const Spline*>(&e)) {
+        } else if (auto* sp = kindCast<const Spline>(&e)) {
             const std::vector<Point3d>& pts = sp->controlPoints.empty() ? sp->fitPoints : sp->controlPoints;
             setStroke(col, c);
             strokePoints(pts, m, (sp->flags & 1) != 0);
-        } else if (auto* img = dynamic_cast<const RasterImage*>(&e)) {
+        } else if (auto* img = kindCast<const RasterImage>(&e)) {
             setStroke(col, c);
             if (img->clipping && !img->clipVertices.empty()) {
                 // The frame of what a clipped image shows.
@@ -846,7 +870,7 @@ private:
             }
             Vector3d uw = img->u * img->imageSize.x, vh = img->v * img->imageSize.y;
             strokePoints({img->position, img->position + uw, img->position + uw + vh, img->position + vh}, m, true);
-        } else if (auto* vp = dynamic_cast<const Viewport*>(&e)) {
+        } else if (auto* vp = kindCast<const Viewport>(&e)) {
             if (vp->number == 1) return;  // the paper sheet itself
             double w = vp->width / 2, h = vp->height / 2;
             const Point3d& o = vp->center;
@@ -865,6 +889,9 @@ private:
     QRectF cull_;  // what the painter shows, in its coordinates
     std::vector<Picture> pictures_;
     qint64 picturePixels_ = 0;
+    mutable std::unordered_map<const std::string*, LayerTableRecord*> layers_;
+    std::unordered_map<const BlockTableRecord*, std::vector<const Entity*>> contents_;
+    QPen pen_{Qt::NoPen};
 };
 
 }  // namespace
@@ -878,7 +905,7 @@ std::optional<Extents3d> drawingExtents(const Database& db, const BlockTableReco
         auto* e = db.get<Entity>(h);
         if (!e || e->erased || e->invisible) continue;
         if (auto* l = db.layer(e->layer); l && l->isFrozen()) continue;
-        if (auto* vp = dynamic_cast<const Viewport*>(e); vp && vp->number == 1) continue;
+        if (auto* vp = kindCast<const Viewport>(e); vp && vp->number == 1) continue;
         if (auto x = geometricExtents(db, *e, &budget)) out.add(*x);
     }
     if (!out.valid()) return std::nullopt;

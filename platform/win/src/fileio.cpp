@@ -52,6 +52,12 @@ static bool writeAll(int fd, std::string_view data) {
 
 bool replaceFileAtomically(const std::string& path, std::string_view content, mode_t mode,
                            const std::function<bool()>& beforeRename) {
+    return replaceFileAtomically(
+        path, mode, [&](const PieceWriter& put) { return put(content); }, beforeRename);
+}
+
+bool replaceFileAtomically(const std::string& path, mode_t mode, const std::function<bool(const PieceWriter&)>& produce,
+                           const std::function<bool()>& beforeRename) {
     // rename() replaces a link itself: a link planted at path cannot aim our
     // write at another file.
     auto slash = path.rfind('/');
@@ -60,7 +66,8 @@ bool replaceFileAtomically(const std::string& path, std::string_view content, mo
     std::string tmpl = folder + "." + name + ".tmpXXXXXX";
     int fd = ::mkstemp(tmpl.data());
     if (fd < 0) return false;
-    bool ok = ::fchmod(fd, mode) == 0 && writeAll(fd, content) && ::fsync(fd) == 0;
+    bool ok = ::fchmod(fd, mode) == 0;
+    ok = ok && produce([&](std::string_view piece) { return writeAll(fd, piece); }) && ::fsync(fd) == 0;
     ok = (::close(fd) == 0) && ok;
     if (ok && beforeRename) ok = beforeRename();
     if (ok) ok = ::rename(tmpl.c_str(), path.c_str()) == 0;

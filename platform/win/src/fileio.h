@@ -22,6 +22,12 @@ std::optional<std::string> readWholeFile(const std::string& path, size_t maxSize
 // file, never followed, so its target is left as it was.
 bool replaceFileAtomically(const std::string& path, std::string_view content, mode_t mode,
                            const std::function<bool()>& beforeRename = {});
+// The same with the content handed over in pieces: produce calls its argument
+// once per piece (false from it: the piece could not be written) and returns
+// false when the content is not complete.
+using PieceWriter = std::function<bool(std::string_view)>;
+bool replaceFileAtomically(const std::string& path, mode_t mode, const std::function<bool(const PieceWriter&)>& produce,
+                           const std::function<bool()>& beforeRename = {});
 
 // The private temp folder under a shared base such as /tmp: base/zunro-<uid>,
 // or, when someone else holds that name (a link, a file, another user's

@@ -70,4 +70,10 @@ bool ReplaceFile(const std::string& path, std::string_view content, mode_t mode,
     return detail::replaceFileAtomically(path, content, mode, beforeRename);
 }
 
+bool ReplaceFileInPieces(const std::string& path, mode_t mode,
+                         const std::function<bool(const FilePieceWriter&)>& produce,
+                         const std::function<bool()>& beforeRename) {
+    return detail::replaceFileAtomically(path, mode, produce, beforeRename);
+}
+
 }  // namespace win

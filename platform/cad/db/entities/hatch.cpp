@@ -350,11 +350,11 @@ bool Hatch::appendLoop(const Database& db, const std::vector<ObjectId>& boundary
     for (ObjectId id : boundary) {
         const DbObject* o = db.object(id);
         if (!o || o->erased) return false;
-        if (auto* l = dynamic_cast<const Line*>(o)) {
+        if (auto* l = kindCast<const Line>(o)) {
             loop.edges.push_back(lineEdge(l->start, l->end));
-        } else if (auto* a = dynamic_cast<const Arc*>(o)) {
+        } else if (auto* a = kindCast<const Arc>(o)) {
             loop.edges.push_back(arcEdge(a->center, a->radius, a->startAngle, a->endAngle));
-        } else if (auto* sp = dynamic_cast<const Spline*>(o)) {
+        } else if (auto* sp = kindCast<const Spline>(o)) {
             Edge e;
             e.type = 4;
             e.degree = sp->degree;
@@ -367,7 +367,7 @@ bool Hatch::appendLoop(const Database& db, const std::vector<ObjectId>& boundary
                 e.weights = sp->weights;
             }
             loop.edges.push_back(std::move(e));
-        } else if (auto* pl = dynamic_cast<const LwPolyline*>(o)) {
+        } else if (auto* pl = kindCast<const LwPolyline>(o)) {
             const size_t n = pl->points.size();
             const size_t segments = pl->closed() ? n : (n > 0 ? n - 1 : 0);
             for (size_t i = 0; i < segments; ++i) {

@@ -122,7 +122,7 @@ std::optional<Extents3d> finishReference(const Database& db, const BlockReferenc
         if (auto* a = db.get<Attribute>(h)) atts.push_back(a);
     }
     for (auto& p : ref.pending) {
-        if (auto* a = dynamic_cast<Attribute*>(p.get())) atts.push_back(a);
+        if (auto* a = kindCast<Attribute>(p.get())) atts.push_back(a);
     }
     if (auto clip = referenceClipBox(db, ref, m); clip && out.valid()) {
         if (!out.intersects(*clip)) out = Extents3d();
@@ -165,8 +165,8 @@ Extents3d passBox(const Database& db, const BlockTableRecord& block, const Matri
     Extents3d out;
     for (Handle h : block.entities) {
         auto* child = db.get<Entity>(h);
-        if (!child || dynamic_cast<AttributeDefinition*>(child)) continue;
-        auto* ref = dynamic_cast<BlockReference*>(child);
+        if (!child || kindCast<AttributeDefinition>(child)) continue;
+        auto* ref = kindCast<BlockReference>(child);
         if (auto x = ref ? wholeReference(db, *ref, linear, walk) : extentsUnder(db, *child, linear, walk)) out.add(*x);
     }
     return out;
@@ -208,7 +208,7 @@ std::optional<Extents3d> wholeBlockBox(const Database& db, const BlockTableRecor
 
 std::optional<Extents3d> extentsUnder(const Database& db, const Entity& e, const Matrix3d& m, WalkBudget& budget) {
     Extents3d out;
-    if (auto* ref = dynamic_cast<const BlockReference*>(&e)) {
+    if (auto* ref = kindCast<const BlockReference>(&e)) {
         BlockTableRecord* blk = db.block(ref->name);
         if (BlockStep step{budget, blk}) {
             Matrix3d base = ref->transformFor(blk->basePoint);
@@ -223,7 +223,7 @@ std::optional<Extents3d> extentsUnder(const Database& db, const Entity& e, const
                     }
                     for (Handle h : blk->entities) {
                         auto* child = db.get<Entity>(h);
-                        if (!child || dynamic_cast<AttributeDefinition*>(child)) continue;
+                        if (!child || kindCast<AttributeDefinition>(child)) continue;
                         if (!budget.take()) break;
                         if (auto x = extentsUnder(db, *child, cell, budget)) out.add(*x);
                     }
@@ -231,13 +231,25 @@ std::optional<Extents3d> extentsUnder(const Database& db, const Entity& e, const
             }
         }
         return finishReference(db, *ref, m, out, budget);
-    } else if (auto* pl = dynamic_cast<const Polyline2d*>(&e)) {
+    } else if (auto* pl = kindCast<const Polyline2d>(&e)) {
         for (Handle h : pl->vertices) {
             if (auto* v = db.get<Vertex2d>(h)) out.add(m.apply(v->position));
         }
         for (auto& p : pl->pending) {
-            if (auto* v = dynamic_cast<Vertex2d*>(p.get())) out.add(m.apply(v->position));
+            if (auto* v = kindCast<Vertex2d>(p.get())) out.add(m.apply(v->position));
         }
+    } else if (auto* line = kindCast<const Line>(&e)) {
+        // The kinds most blocks are made of, without the copy the others
+        // need: what transformBy and extents would give.
+        out.add(m.apply(line->start));
+        out.add(m.apply(line->end));
+    } else if (auto* point = kindCast<const PointEntity>(&e)) {
+        out.add(m.apply(point->position));
+    } else if (auto* circle = kindCast<const Circle>(&e); circle && m.isUniformInPlane()) {
+        const Point3d c = m.apply(circle->center);
+        const double r = circle->radius * m.scaleFactor();
+        out.add({c.x - r, c.y - r, c.z});
+        out.add({c.x + r, c.y + r, c.z});
     } else {
         std::unique_ptr<DbObject> c = e.clone();
         auto* ce = static_cast<Entity*>(c.get());

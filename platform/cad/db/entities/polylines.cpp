@@ -59,7 +59,7 @@ std::optional<Extents3d> Polyline2d::extents() const {
         for (Vertex2d* v : db->vertices(*this)) e.add(v->position);
     }
     for (auto& p : pending) {
-        if (auto* v = dynamic_cast<Vertex2d*>(p.get())) e.add(v->position);
+        if (auto* v = kindCast<Vertex2d>(p.get())) e.add(v->position);
     }
     if (!e.valid()) return std::nullopt;
     return e;

@@ -1,6 +1,7 @@
 #pragma once
 // The drawing database.
 #include <memory>
+#include <unordered_map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -45,9 +46,9 @@ public:
     DbObject* object(Handle h) const;
     DbObject* object(ObjectId id) const;
     template <class T>
-    T* get(Handle h) const { return dynamic_cast<T*>(object(h)); }
+    T* get(Handle h) const { return kindCast<T>(object(h)); }
     template <class T>
-    T* get(ObjectId id) const { return dynamic_cast<T*>(object(id)); }
+    T* get(ObjectId id) const { return kindCast<T>(object(id)); }
     ObjectId idOf(Handle h) const;
     Handle handleOf(ObjectId id) const;
     // A handle no object has; throws std::overflow_error when the handles
@@ -75,6 +76,10 @@ public:
     // ---- tables
     SymbolTable* table(TableKind k) const;
     void setTable(TableKind k, Handle h) { tables_[static_cast<int>(k)] = h; }
+    // The first record of that name (ASCII case aside) in the table's order,
+    // through a hashed index of the names. A record renamed, erased or added
+    // behind the index is still found as it is now: a hit is checked against
+    // the record, a miss against the table.
     SymbolTableRecord* findRecord(TableKind k, std::string_view name) const;
     // Adds a record to its table; an existing record of that name is returned instead.
     SymbolTableRecord* addRecord(TableKind k, std::unique_ptr<SymbolTableRecord> rec);
@@ -138,6 +143,27 @@ private:
     void indexSlot(std::uint32_t slot);
     void unindex(Handle h);
     void growIndex();
+    // Record names by table, built on the first look-up and kept up with the
+    // records appended since; the look-up checks what it finds (see findRecord).
+    struct FoldedHash {
+        using is_transparent = void;
+        size_t operator()(std::string_view s) const;
+    };
+    struct FoldedEqual {
+        using is_transparent = void;
+        bool operator()(std::string_view a, std::string_view b) const { return sameName(a, b); }
+    };
+    struct NameIndex {
+        Handle table = 0;
+        size_t indexed = 0;  // how many of the table's records are in byName
+        std::unordered_map<std::string, Handle, FoldedHash, FoldedEqual> byName;
+        // The table's records as indexed, for a miss to check without a
+        // look-up per handle (an erase makes the index start again).
+        std::vector<SymbolTableRecord*> records;
+    };
+    SymbolTableRecord* indexedRecord(const SymbolTable& t, NameIndex& ix, std::string_view name) const;
+    void syncNames(const SymbolTable& t, NameIndex& ix, bool rebuild) const;
+    mutable NameIndex names_[kTableCount];
     std::vector<std::unique_ptr<DbObject>> slots_;
     std::vector<std::uint32_t> index_;  // open addressing, linear probes
     size_t live_ = 0;

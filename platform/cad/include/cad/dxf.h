@@ -33,6 +33,8 @@ bool writeDxfFile(Database& db, const std::string& path, const std::function<boo
 
 // The text of a string group in the file: GBK, characters outside GBK as \U+XXXX.
 std::string encodeDxfString(std::string_view utf8);
+// The same appended to out.
+void appendDxfString(std::string& out, std::string_view utf8);
 
 // Where hooks write their groups.
 class DxfSink {

@@ -7,6 +7,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "cad/geom.h"
@@ -75,6 +76,9 @@ struct Group {
 
 // Formats a real so that it reads back to the same double.
 std::string formatReal(double v);
+// The same text into buf (kRealTextSize bytes at least); returns its end.
+constexpr size_t kRealTextSize = 40;
+char* formatReal(double v, char* buf);
 
 // ---------------------------------------------------------------------------
 // Field tables. Every object type lists its groups once, in file order: the
@@ -188,6 +192,139 @@ std::unique_ptr<DbObject> makeObject() {
 }
 
 // ---------------------------------------------------------------------------
+// Kinds. Every modelled type carries its kind as a tag, so that code asking
+// "is this a line?" compares a byte instead of casting: the libraries'
+// type_info objects are not merged across shared objects, and a cast then
+// compares class names as texts. The order makes each base a range.
+
+enum class ObjectKind : std::uint8_t {
+    Raw,  // a type the host does not model (entity or not)
+    SymbolTable,
+    LayerRecord,  // first record
+    TextStyleRecord,
+    LinetypeRecord,
+    AppIdRecord,
+    VportRecord,
+    ViewRecord,
+    UcsRecord,
+    DimStyleRecord,
+    BlockRecord,  // last record
+    Dictionary,
+    XRecord,
+    Group,
+    Layout,
+    ImageDefinition,
+    ImageDefinitionReactor,
+    SpatialFilter,
+    Line,  // first entity
+    Circle,
+    Arc,
+    Point,
+    Text,  // Text and the two that derive from it
+    Attribute,
+    AttributeDefinition,
+    MText,
+    BlockReference,
+    Vertex2d,
+    SequenceEnd,
+    Polyline2d,
+    LwPolyline,
+    Spline,
+    Hatch,
+    RasterImage,
+    Viewport,  // last entity
+};
+
+class Entity;
+class SymbolTable;
+class SymbolTableRecord;
+class LayerTableRecord;
+class TextStyleTableRecord;
+class LinetypeTableRecord;
+class AppIdTableRecord;
+class VportTableRecord;
+class ViewTableRecord;
+class UcsTableRecord;
+class DimStyleTableRecord;
+class BlockTableRecord;
+class Dictionary;
+class XRecord;
+class GroupObject;
+class Layout;
+class ImageDefinition;
+class ImageDefinitionReactor;
+class SpatialFilter;
+class Line;
+class Circle;
+class Arc;
+class PointEntity;
+class Text;
+class Attribute;
+class AttributeDefinition;
+class MText;
+class BlockReference;
+class Vertex2d;
+class SequenceEnd;
+class Polyline2d;
+class LwPolyline;
+class Spline;
+class Hatch;
+class RasterImage;
+class Viewport;
+class RawObject;
+
+// The kinds a class and the classes derived from it have: [first, last].
+template <class T>
+struct KindRange {};
+template <class T>
+concept HasKind = requires { KindRange<std::remove_cv_t<T>>::first; };
+#define ZUNRO_CAD_KIND(T, First, Last)                                     \
+    template <>                                                            \
+    struct KindRange<T> {                                                  \
+        static constexpr ObjectKind first = ObjectKind::First;             \
+        static constexpr ObjectKind last = ObjectKind::Last;               \
+    };
+ZUNRO_CAD_KIND(DbObject, Raw, Viewport)
+ZUNRO_CAD_KIND(RawObject, Raw, Raw)
+ZUNRO_CAD_KIND(Entity, Line, Viewport)
+ZUNRO_CAD_KIND(SymbolTable, SymbolTable, SymbolTable)
+ZUNRO_CAD_KIND(SymbolTableRecord, LayerRecord, BlockRecord)
+ZUNRO_CAD_KIND(LayerTableRecord, LayerRecord, LayerRecord)
+ZUNRO_CAD_KIND(TextStyleTableRecord, TextStyleRecord, TextStyleRecord)
+ZUNRO_CAD_KIND(LinetypeTableRecord, LinetypeRecord, LinetypeRecord)
+ZUNRO_CAD_KIND(AppIdTableRecord, AppIdRecord, AppIdRecord)
+ZUNRO_CAD_KIND(VportTableRecord, VportRecord, VportRecord)
+ZUNRO_CAD_KIND(ViewTableRecord, ViewRecord, ViewRecord)
+ZUNRO_CAD_KIND(UcsTableRecord, UcsRecord, UcsRecord)
+ZUNRO_CAD_KIND(DimStyleTableRecord, DimStyleRecord, DimStyleRecord)
+ZUNRO_CAD_KIND(BlockTableRecord, BlockRecord, BlockRecord)
+ZUNRO_CAD_KIND(Dictionary, Dictionary, Dictionary)
+ZUNRO_CAD_KIND(XRecord, XRecord, XRecord)
+ZUNRO_CAD_KIND(GroupObject, Group, Group)
+ZUNRO_CAD_KIND(Layout, Layout, Layout)
+ZUNRO_CAD_KIND(ImageDefinition, ImageDefinition, ImageDefinition)
+ZUNRO_CAD_KIND(ImageDefinitionReactor, ImageDefinitionReactor, ImageDefinitionReactor)
+ZUNRO_CAD_KIND(SpatialFilter, SpatialFilter, SpatialFilter)
+ZUNRO_CAD_KIND(Line, Line, Line)
+ZUNRO_CAD_KIND(Circle, Circle, Circle)
+ZUNRO_CAD_KIND(Arc, Arc, Arc)
+ZUNRO_CAD_KIND(PointEntity, Point, Point)
+ZUNRO_CAD_KIND(Text, Text, AttributeDefinition)
+ZUNRO_CAD_KIND(Attribute, Attribute, Attribute)
+ZUNRO_CAD_KIND(AttributeDefinition, AttributeDefinition, AttributeDefinition)
+ZUNRO_CAD_KIND(MText, MText, MText)
+ZUNRO_CAD_KIND(BlockReference, BlockReference, BlockReference)
+ZUNRO_CAD_KIND(Vertex2d, Vertex2d, Vertex2d)
+ZUNRO_CAD_KIND(SequenceEnd, SequenceEnd, SequenceEnd)
+ZUNRO_CAD_KIND(Polyline2d, Polyline2d, Polyline2d)
+ZUNRO_CAD_KIND(LwPolyline, LwPolyline, LwPolyline)
+ZUNRO_CAD_KIND(Spline, Spline, Spline)
+ZUNRO_CAD_KIND(Hatch, Hatch, Hatch)
+ZUNRO_CAD_KIND(RasterImage, RasterImage, RasterImage)
+ZUNRO_CAD_KIND(Viewport, Viewport, Viewport)
+#undef ZUNRO_CAD_KIND
+
+// ---------------------------------------------------------------------------
 
 struct ExtraGroup {
     std::string subclass;  // the 100 marker it came under ("" before any)
@@ -208,6 +345,7 @@ public:
     std::string_view dxfName() const { return spec().dxfName; }
     std::string_view className() const { return spec().className; }
     bool isEntity() const { return spec().isEntity; }
+    ObjectKind kind() const { return kind_.value; }
 
     ObjectId id() const { return bound_.id; }
     Database* database() const { return bound_.db; }
@@ -238,6 +376,17 @@ public:
     LazyVector<ExtraGroup> extras;  // groups of a modelled type that it does not model
     bool erased = false;
 
+protected:
+    // An object's kind is its class's: assigning a base part of another
+    // object (an attribute made from its definition's text) leaves it.
+    struct KindTag {
+        ObjectKind value = ObjectKind::Raw;
+        KindTag() = default;
+        KindTag(const KindTag&) = default;
+        KindTag& operator=(const KindTag&) { return *this; }
+    };
+    KindTag kind_;
+
 private:
     friend class Database;
     // A copy is not stored: it has no id and no database until it is added.
@@ -254,6 +403,10 @@ private:
 template <class T, class Base>
 class ObjectOf : public Base {
 public:
+    ObjectOf() { this->kind_.value = KindRange<T>::first; }
+    // A copy made of a derived object's base part is of this class.
+    ObjectOf(const ObjectOf& o) : Base(o) { this->kind_.value = KindRange<T>::first; }
+    ObjectOf& operator=(const ObjectOf&) = default;
     const ObjectSpec& spec() const override { return T::classSpec(); }
     std::unique_ptr<DbObject> clone() const override {
         auto c = std::make_unique<T>(static_cast<const T&>(*this));
@@ -277,6 +430,24 @@ public:
 private:
     const ObjectSpec* spec_;
 };
+
+// o as a T when its kind is one of T's (the answer of dynamic_cast for the
+// modelled types, without comparing type names); nullptr otherwise.
+template <HasKind T>
+bool isKind(const DbObject& o) {
+    const ObjectKind k = o.kind();
+    return k >= KindRange<std::remove_cv_t<T>>::first && k <= KindRange<std::remove_cv_t<T>>::last;
+}
+template <class T>
+T* kindCast(DbObject* o) {
+    if constexpr (HasKind<T>) return o && isKind<T>(*o) ? static_cast<T*>(o) : nullptr;
+    else return dynamic_cast<T*>(o);
+}
+template <class T>
+const T* kindCast(const DbObject* o) {
+    if constexpr (HasKind<T>) return o && isKind<T>(*o) ? static_cast<const T*>(o) : nullptr;
+    else return dynamic_cast<const T*>(o);
+}
 
 // A raw entity: the host knows only that it is drawn (its layer for copies).
 std::string_view rawLayer(const RawObject& o);

@@ -53,5 +53,13 @@ bool ReplaceFile(const std::string& path, std::string_view content, mode_t mode)
 // one, then beforeRename decides; false from it leaves the old file as it was.
 bool ReplaceFile(const std::string& path, std::string_view content, mode_t mode,
                  const std::function<bool()>& beforeRename);
+// The same with the content written as produce hands it over, piece by piece,
+// so that a large file is never held whole: produce calls its argument once
+// per piece (false: that piece could not be written) and returns false when
+// the content is not complete, which leaves the old file as it was.
+using FilePieceWriter = std::function<bool(std::string_view)>;
+bool ReplaceFileInPieces(const std::string& path, mode_t mode,
+                         const std::function<bool(const FilePieceWriter&)>& produce,
+                         const std::function<bool()>& beforeRename);
 
 }  // namespace win

@@ -35,7 +35,6 @@ constexpr int kMsgNoCheckInRight = 40;
 constexpr int kMsgUnknownUser = 25;
 constexpr int kMsgReadOnlyFile = 43;
 constexpr int kMsgOpenedReadOnly = 44;
-constexpr int kMsgFramesStored = 15;
 
 std::string drawingPath() {
     std::string path;
@@ -62,10 +61,10 @@ void checkInFrames() {
     if (count > 0) {
         const std::string name = ed->sysvars().getString("DWGNAME").value_or("");
         CopySrcToProjectWork(srcId, name);
-        char text[32];
-        std::snprintf(text, sizeof text, "%d ", count);
-        ShowTextMessage(nullptr, std::string(text) + LoadResString(kMsgFramesStored), kCaptionMaker);
     }
+    // The count stored, and a line for every frame that was not.
+    const CheckinReport& report = LastCheckinReport();
+    if (count > 0 || !report.notStored.empty()) ShowTextMessage(nullptr, CheckinSummary(report), kCaptionMaker);
     progress.reset();
     FreeSheetguard();
 }

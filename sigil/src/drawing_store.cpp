@@ -178,25 +178,47 @@ int InsertDrFile(dbops::Conn& conn, int fid, int nextStage, int projectId, int s
     return dbops::InsertDrFileRow(conn, row) == 0 ? fid : -1;
 }
 
-int InsertDrFileAndAttributes(dbops::Conn& conn, int fid, const StoreFrame& frame,
-                              const std::vector<int>& attributeList, int nextStage, int projectId, int sourceId,
-                              const std::string& cadVersion) {
-    if (InsertDrFile(conn, fid, nextStage, projectId, sourceId, frame, cadVersion) < 0) return -1;
-    if (attributeList.empty()) return fid;
-    if (frame.hasFileState && dbops::SetDrFileState(conn, fid, frame.fileState.id, frame.fileState.englishName) != 0)
-        return -1;
+namespace {
 
-    // Every attribute gets its column; one the frame has no value for holds a blank.
+// Every attribute gets its column; one the frame has no value for holds a blank.
+dbops::AttributeValues newDrawingValues(const StoreFrame& frame, const std::vector<int>& attributeList) {
     dbops::AttributeValues values;
     for (int id : attributeList) {
         const std::string* value = frameValue(frame, id);
         const std::string cleaned = value ? cleanValue(*value) : std::string();
         values.emplace_back(id, cleaned.empty() ? " " : cleaned);
     }
-    const auto ask = [](const std::string& number) {
-        const std::string text = "该项目中已经存在图号： " + number + ", 继续否？";
-        return ShowTextMessage(nullptr, text, kCaptionMaker, ui::MB_YESNO | ui::MB_ICONQUESTION) == ui::IDYES;
-    };
+    return values;
+}
+
+}  // namespace
+
+bool AskRepeatedDrawingNumber(const std::string& number) {
+    const std::string text = "该项目中已经存在图号： " + number + ", 继续否？";
+    return ShowTextMessage(nullptr, text, kCaptionMaker, ui::MB_YESNO | ui::MB_ICONQUESTION) == ui::IDYES;
+}
+
+int CheckFrameDrawingNumber(dbops::Conn& conn, const StoreFrame& frame, const std::vector<int>& attributeList,
+                            int projectId, const dbops::DrawingNumberQuestion& ask) {
+    if (attributeList.empty()) return 1;
+    return dbops::CheckDrawingNumber(conn, projectId, newDrawingValues(frame, attributeList), ask);
+}
+
+int InsertDrFileAndAttributes(dbops::Conn& conn, int fid, const StoreFrame& frame,
+                              const std::vector<int>& attributeList, int nextStage, int projectId, int sourceId,
+                              const std::string& cadVersion) {
+    return InsertDrFileAndAttributes(conn, fid, frame, attributeList, nextStage, projectId, sourceId, cadVersion,
+                                     AskRepeatedDrawingNumber);
+}
+
+int InsertDrFileAndAttributes(dbops::Conn& conn, int fid, const StoreFrame& frame,
+                              const std::vector<int>& attributeList, int nextStage, int projectId, int sourceId,
+                              const std::string& cadVersion, const dbops::DrawingNumberQuestion& ask) {
+    if (InsertDrFile(conn, fid, nextStage, projectId, sourceId, frame, cadVersion) < 0) return -1;
+    if (attributeList.empty()) return fid;
+    if (frame.hasFileState && dbops::SetDrFileState(conn, fid, frame.fileState.id, frame.fileState.englishName) != 0)
+        return -1;
+    const dbops::AttributeValues values = newDrawingValues(frame, attributeList);
     if (dbops::CheckDrawingNumber(conn, projectId, values, ask) != 1) return -1;
     return dbops::InsertDrAttributesRow(conn, fid, frame.templateId, projectId, values) == 0 ? fid : -1;
 }

@@ -97,6 +97,18 @@ int InsertDrFile(dbops::Conn& conn, int fid, int nextStage, int projectId, int s
 int InsertDrFileAndAttributes(dbops::Conn& conn, int fid, const StoreFrame& frame,
                               const std::vector<int>& attributeList, int nextStage, int projectId, int sourceId,
                               const std::string& cadVersion);
+// The same with the question asked by ask: inside a transaction it must not
+// wait for the user, so a check-in asks before its transaction
+// (CheckFrameDrawingNumber) and answers here from what the user said.
+int InsertDrFileAndAttributes(dbops::Conn& conn, int fid, const StoreFrame& frame,
+                              const std::vector<int>& attributeList, int nextStage, int projectId, int sourceId,
+                              const std::string& cadVersion, const dbops::DrawingNumberQuestion& ask);
+// The repeated-drawing-number question of a new drawing's attributes: 1 the
+// number is free or ask lets it stand, 0 it declines, -1 a failed query.
+int CheckFrameDrawingNumber(dbops::Conn& conn, const StoreFrame& frame, const std::vector<int>& attributeList,
+                            int projectId, const dbops::DrawingNumberQuestion& ask);
+// "该项目中已经存在图号： ..., 继续否？" as a Yes/No box: true for Yes.
+bool AskRepeatedDrawingNumber(const std::string& number);
 // The DrFiles row of a new version or an overwrite, on a connection of its
 // own, or on the caller's.
 int UpdateDrFileVersion(const StoreFrame& frame, int nextStage, int fid, int version, int sourceId);

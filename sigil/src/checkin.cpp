@@ -307,15 +307,6 @@ struct Cut {
     std::vector<std::string> newNames, refPaths;
 };
 
-// One more than the largest id of the table, as the next writer would take
-// it now; the short transaction only looks and goes back at once.
-int peekNewId(const char* column, const char* table) {
-    auto c = dbops::Conn::PerCall();
-    dbops::stmt::Transaction look(c);
-    if (!look.begun()) return -1;
-    return GetTableNewId(c, column, table);
-}
-
 // Two check-ins on one machine share the temporary folder and the names of
 // the files they prepare there: the second waits for the first to be over,
 // before it holds anything of the catalog.
@@ -537,12 +528,12 @@ bool CheckinRun::prepareFrame(size_t i, int& nextFid, const std::function<void()
         if (auto seen = versionSeen_.find(i); seen != versionSeen_.end()) p.version = std::max(p.version, seen->second);
     } else {
         if (!srcReady) {
-            const int src = std::max(peekNewId("id", "DrSrcFiles"), srcSeen_);
+            const int src = std::max(PeekTableNewId("id", "DrSrcFiles"), srcSeen_);
             if (src < 0) return refuse(0, kSourceRowFailed);
             srcId_ = src;
             p.newSource = true;
         }
-        if (nextFid < 0) nextFid = peekNewId("FID", "DrFiles");
+        if (nextFid < 0) nextFid = PeekTableNewId("FID", "DrFiles");
         if (auto seen = fidSeen_.find(i); seen != fidSeen_.end()) nextFid = std::max(nextFid, seen->second);
         if (nextFid < 0) {
             // The source row goes with the frame that would have made it.

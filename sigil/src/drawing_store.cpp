@@ -13,6 +13,7 @@
 #include "dbops/sql/conn.h"
 #include "dbops/sql/id_allocation.h"
 #include "dbops/sql/server_clock.h"
+#include "dbops/sql/statements.h"
 #include "dbops/users/login.h"
 #include "messages.h"
 #include "queries.h"
@@ -62,6 +63,13 @@ dbops::BlobSizes& StoreSizes() {
 
 int GetTableNewId(dbops::Conn& conn, const std::string& column, const std::string& table) {
     return dbops::AllocateId(conn, table, column, true);
+}
+
+int PeekTableNewId(const std::string& column, const std::string& table) {
+    auto c = dbops::Conn::PerCall();
+    dbops::stmt::Transaction look(c);
+    if (!look.begun()) return -1;
+    return GetTableNewId(c, column, table);
 }
 
 bool SaveFileToBlob(dataaccess::CAdoDatabase& db, const std::string& table, const std::string& keyColumn,
@@ -134,6 +142,16 @@ bool WriteTempDwgToDB(int userId, int projectId, const std::string& filePath, co
     };
     return dbops::WriteTempDwgToDB(c, userId, projectId, filePath, fileName, refNames, tempFolder(), now, ask,
                                    StoreSizes(), prepare);
+}
+
+int PeekTempDwgId(int userId, int projectId, const std::string& fileName) {
+    auto c = dbops::Conn::PerCall();
+    if (!c.ok()) return -1;
+    const auto found = dbops::stmt::Rows(c, "SELECT id FROM drtempfiles WHERE fname = ? AND uid = ? AND pid = ?",
+                                         {fileName, userId, projectId}, 1);
+    if (!found) return -1;
+    if (!found->empty()) return dbops::stmt::IntOf((*found)[0][0]);
+    return PeekTableNewId("id", "drtempfiles");
 }
 
 bool WriteDrawingXrefs(int sourceId, const std::vector<std::string>& fileNames,

@@ -422,6 +422,8 @@ private:
     std::map<size_t, int> fidSeen_, versionSeen_;
     int srcSeen_ = -1;
     std::map<size_t, Cut> cuts_;
+    // The working drawing's boxes, walked once for every cut of the run.
+    std::optional<FrameCutIndex> cutIndex_;
     std::set<size_t> stepped_;
     std::vector<PreparedFrame> prepared_;
     std::vector<std::string> xrefNames_, xrefPaths_;
@@ -572,8 +574,10 @@ bool CheckinRun::prepareFrame(size_t i, int& nextFid, const std::function<void()
     if (cut == cuts_.end() || cut->second.fid != p.fid || cut->second.version != p.version ||
         cut->second.srcId != srcId_ || !std::filesystem::exists(FrameFilePath(p.fid, p.version))) {
         Cut made{p.fid, p.version, srcId_, {}, {}};
+        cad::Editor* ed = cad::Editor::current();
+        if (!cutIndex_ && ed && ed->database()) cutIndex_.emplace(*ed->database());
         if (!WblockFrameToFile(frame, p.fid, p.version, made.newNames, made.refPaths, srcId_, choices_.cutOption,
-                               choices_.bindOption)) {
+                               choices_.bindOption, cutIndex_ ? &*cutIndex_ : nullptr)) {
             cuts_.erase(i);
             return refuse(0, kCutFailed);
         }

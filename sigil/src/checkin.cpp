@@ -380,7 +380,6 @@ public:
     // fills the report.
     void speak();
     int count() const { return committed_ ? static_cast<int>(prepared_.size()) : 0; }
-    bool ended() const { return end_.has_value(); }
 
 private:
     bool prepareFrame(size_t i, int& nextFid, const std::function<void()>& step);

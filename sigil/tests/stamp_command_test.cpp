@@ -825,12 +825,16 @@ TEST_P(CheckinCommandTest, AValueEditedOnlyForTheStoreIsWhatTheDesignerCheckRead
         asked = d.GetWindowText();
         d.PressButton(ui::IDOK);
     });
-    driver.Answers({ui::IDOK, ui::IDOK, ui::IDOK});
+    driver.Answers({ui::IDOK, ui::IDOK, ui::IDOK, ui::IDOK});
     ASSERT_EQ(host.editor().runCommand("FSTAMP"), cad::RTNORM) << host.editor().history();
     EXPECT_TRUE(driver.Faults().empty()) << driver.Faults().front();
     EXPECT_EQ(seen, (std::vector<std::string>{"设计人", "李四", "王五"}));
     EXPECT_EQ(asked, "DALVEC");
-    EXPECT_EQ(driver.MessageTexts().back(), "您不是该图档的设计人，无法入库！");
+    // The refusal, then the summary with the frame's line.
+    const std::vector<std::string> texts = driver.MessageTexts();
+    ASSERT_GE(texts.size(), 2u);
+    EXPECT_EQ(texts[texts.size() - 2], "您不是该图档的设计人，无法入库！");
+    EXPECT_EQ(texts.back(), "0 图框入库\n1 个图框未入库：\n第 1 个图框：您不是该图档的设计人，无法入库！");
     EXPECT_EQ(count("drfiles"), 0);
     EXPECT_TRUE(drawingHasText("李四"));
     EXPECT_FALSE(drawingHasText("王五"));

@@ -129,10 +129,17 @@ public:
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const auto& r : runs)
             if (!r.error_occurred && r.iterations > 0 && r.run_type == Run::RT_Iteration)
-                times[r.run_name.function_name] = r.real_accumulated_time / double(r.iterations);
+                times[baseName(r.benchmark_name())] = r.real_accumulated_time / double(r.iterations);
         ConsoleReporter::ReportRuns(runs);
     }
     std::map<std::string, double> times;
+
+private:
+    static std::string baseName(std::string name) {
+        const auto at = name.find("/iterations:");
+        if (at != std::string::npos) name.erase(at);
+        return name;
+    }
 };
 
 }  // namespace
@@ -171,6 +178,7 @@ int main(int argc, char** argv) {
         }
     helm::g_dbConnection.Destroy();
     if (helm::RightsDatabase().IsOpen()) helm::RightsDatabase().Close();
+    std::fflush(stdout);
     benchmark::Shutdown();
     g_tree.reset();
     g_setups.clear();

@@ -58,6 +58,16 @@ void SyncBatch::Add(const std::string& path) {
 bool SyncBatch::Sync() {
     if (outer_) return true;
     bool ok = true;
+    // One flush of the file system first writes everything in one journal
+    // commit; each file's and folder's own sync after it finds little left
+    // to do and reports an error of its own.
+    if (!files_.empty()) {
+        const int fd = ::open(folderOf(files_.front()).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd >= 0) {
+            ok = ::syncfs(fd) == 0;
+            ::close(fd);
+        }
+    }
     for (const std::string& f : files_) ok = syncPath(f, 0) && ok;
     for (const std::string& d : folders_) ok = syncPath(d, O_DIRECTORY) && ok;
     files_.clear();

@@ -37,6 +37,31 @@ protected:
         const auto texts = driver_->MessageTexts();
         return texts.empty() ? std::string() : texts.back();
     }
+    // Finished project 5 with drawing 500 (named name) moved out by the
+    // engine, after a system manager's login; the moved-out catalog's name.
+    std::string movedOutProject(const std::string& name, const adodb::Bytes& drawing) {
+        helm::SetSchemaDir(zt::BinDir() + "schema");
+        exec("INSERT INTO projects (id, name, pstatus) VALUES (5, 'p5', 1)");
+        exec("INSERT INTO project_levels (ccode, pcode, name) VALUES (5, 0, 'p5')");
+        exec("INSERT INTO drfiles (fid, name, pid, srcfid) VALUES (500, ?, 5, 0)", {name});
+        exec("INSERT INTO drfilehistory (fid, version, fblob) VALUES (500, 1, ?)", {adodb::Variant::Blob(drawing)});
+        startAs(1);
+        std::string moved;
+        EXPECT_EQ(helm::MoveOutProjects({}, moved, {5}, false), 1);
+        return moved;
+    }
+    // The import dialog run on the catalog; what it told.
+    std::string importThroughDialog(const std::string& catalog) {
+        std::string told;
+        withDialog(ID_PROJECT_IMPORT, "CProjectImportDlg", [&](ui::Dialog& d) {
+            auto& list = *d.Item<ui::ComboBox>(1385);
+            list.SetCurSel(list.FindStringExact(-1, catalog));
+            driver_->Answers({ui::IDYES, ui::IDOK});
+            d.PressButton(ui::IDOK);
+            told = lastMessage();
+        });
+        return told;
+    }
     // The restore page of the backup sheet run on folder; what it told.
     std::string restoreThroughPage(const std::string& folder) {
         std::string told;
@@ -461,19 +486,12 @@ TEST_P(MaintenanceTest, AFinishedProjectMovesOutAndComesBackThroughTheDialogs) {
 // behind the engine's back, taken back through the dialogs: both refuse,
 // name the drawings and change nothing.
 TEST_P(MaintenanceTest, DamagedCopiesAreRefusedThroughTheDialogsNamingTheDrawings) {
-    helm::SetSchemaDir(zt::BinDir() + "schema");
     constexpr size_t kSize = 40000;
     const auto drawing = DrawingBytes(8, kSize);
-    exec("INSERT INTO projects (id, name, pstatus) VALUES (5, 'p5', 1)");
-    exec("INSERT INTO project_levels (ccode, pcode, name) VALUES (5, 0, 'p5')");
-    exec("INSERT INTO drfiles (fid, name, pid, srcfid) VALUES (500, 'D8', 5, 0)");
-    exec("INSERT INTO drfilehistory (fid, version, fblob) VALUES (500, 1, ?)",
-         {adodb::Variant::Blob(adodb::Bytes(drawing.begin(), drawing.end()))});
     helm::MainServer server;
     ASSERT_TRUE(helm::ReadMainServer(server));
-    startAs(1);
-    std::string moved;
-    ASSERT_EQ(helm::MoveOutProjects({}, moved, {5}, false), 1);
+    const std::string moved = movedOutProject("D8", adodb::Bytes(drawing.begin(), drawing.end()));
+    ASSERT_FALSE(moved.empty());
     if (server.sqlite()) {
         ASSERT_TRUE(DamageInFile(server.folder() + "/" + moved + ".sqlite", drawing, kSize / 2));
     } else {
@@ -485,13 +503,8 @@ TEST_P(MaintenanceTest, DamagedCopiesAreRefusedThroughTheDialogsNamingTheDrawing
         c->Close();
     }
     adodb::DrainPool();
-    withDialog(ID_PROJECT_IMPORT, "CProjectImportDlg", [&](ui::Dialog& d) {
-        auto& list = *d.Item<ui::ComboBox>(1385);
-        list.SetCurSel(list.FindStringExact(-1, moved));
-        driver_->Answers({ui::IDYES, ui::IDOK});
-        d.PressButton(ui::IDOK);
-        EXPECT_EQ(lastMessage(), "数据库" + moved + "中的图档已损坏或被改动,没有导入任何项目!\n以下图档与移出时不同:\n    D8 (1)");
-    });
+    EXPECT_EQ(importThroughDialog(moved),
+              "数据库" + moved + "中的图档已损坏或被改动,没有导入任何项目!\n以下图档与移出时不同:\n    D8 (1)");
     // Still moved out, its contents still empty.
     EXPECT_EQ(row("SELECT md_status FROM projects WHERE id = 5", 1), (std::vector<std::string>{"1"}));
     EXPECT_EQ(count("drfilehistory", "fblob IS NULL"), 1);
@@ -511,6 +524,28 @@ TEST_P(MaintenanceTest, DamagedCopiesAreRefusedThroughTheDialogsNamingTheDrawing
                   server.catalog + ".sqlite");
     EXPECT_EQ(row("SELECT name FROM projects WHERE id = 5", 1), (std::vector<std::string>{"p5 since"}));
     EXPECT_EQ(count("zunro_log", "operate = '执行系统还原' AND state = '失败'"), 1);
+}
+
+// A catalog moved out by an earlier build has no list: the import takes it
+// as before and says that its drawings could not be checked.
+TEST_P(MaintenanceTest, AnImportWithoutAListSaysItsDrawingsCouldNotBeChecked) {
+    helm::MainServer server;
+    ASSERT_TRUE(helm::ReadMainServer(server));
+    const std::string moved = movedOutProject("D1", adodb::Bytes{1, 2, 3});
+    ASSERT_FALSE(moved.empty());
+    if (server.sqlite()) {
+        ASSERT_TRUE(std::filesystem::remove(helm::ContentListFile(server, moved)));
+    } else {
+        auto c = helm::OpenCatalog(server, moved);
+        c->Execute(std::string("DROP TABLE ") + helm::kContentListTable);
+        c->Close();
+    }
+    adodb::DrainPool();
+    EXPECT_EQ(importThroughDialog(moved), "所选项目成功还原至当前数据库!\n"
+                                          "该数据库移出时没有留下文件清单(由早先的版本移出),无法校验导入的图档是否完好。");
+    EXPECT_EQ(row("SELECT md_status FROM projects WHERE id = 5", 1), (std::vector<std::string>{"NULL"}));
+    EXPECT_EQ(count("drfilehistory", "fid = 500 AND fblob IS NOT NULL"), 1);
+    EXPECT_TRUE(helm::DropCatalog(server, moved));
 }
 
 ZT_INSTANTIATE_ENGINES(MaintenanceTest);

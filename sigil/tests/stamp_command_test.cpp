@@ -297,6 +297,17 @@ protected:
             "(SELECT id FROM attributes WHERE required = 5)");
     }
     int count(const std::string& table) { return std::stoi(row("SELECT COUNT(*) FROM " + table, 1).at(0)); }
+    // A block of that many horizontal lines filling the unit square.
+    static cad::BlockTableRecord* addLinesBlock(cad::Database& db, const std::string& name, int lines) {
+        cad::BlockTableRecord* block = db.addBlock(name);
+        for (int i = 0; i < lines; ++i) {
+            auto l = std::make_unique<cad::Line>();
+            l->start = {0, i * 1.0 / lines, 0};
+            l->end = {1, i * 1.0 / lines, 0};
+            db.appendEntity(block, std::move(l));
+        }
+        return block;
+    }
     // FSTAMP with every frame of the drawing ticked and every box answered
     // OK: the texts said.
     std::vector<std::string> checkInAll() {
@@ -713,13 +724,7 @@ TEST_P(CheckinCommandTest, EveryReferenceInsideTheFrameIsStoredOrNothingIs) {
         ASSERT_EQ(host.editor().openDocument(plan), cad::RTNORM);
         cad::Database& db = *host.editor().database();
         const std::string name = "ROOM" + std::to_string(k.blockEntities);
-        cad::BlockTableRecord* block = db.addBlock(name);
-        for (int i = 0; i < k.blockEntities; ++i) {
-            auto l = std::make_unique<cad::Line>();
-            l->start = {0, i * 1.0 / k.blockEntities, 0};
-            l->end = {1, i * 1.0 / k.blockEntities, 0};
-            db.appendEntity(block, std::move(l));
-        }
+        cad::BlockTableRecord* block = addLinesBlock(db, name, k.blockEntities);
         for (int level = 0; k.tooDeep && level < 40; ++level) {
             auto inner = std::make_unique<cad::BlockReference>();
             inner->name = "DEEP" + std::to_string(level);
@@ -786,13 +791,7 @@ TEST_P(CheckinCommandTest, AFrameHoldingAnArrayOfBlocksIsStoredOrRefusedBySize) 
         ASSERT_EQ(host.editor().openDocument(framed), cad::RTNORM);
         {
             cad::Database& db = *host.editor().database();
-            cad::BlockTableRecord* block = db.addBlock("SEAT");
-            for (int i = 0; i < 400; ++i) {
-                auto l = std::make_unique<cad::Line>();
-                l->start = {0, i / 400.0, 0};
-                l->end = {1, i / 400.0, 0};
-                db.appendEntity(block, std::move(l));
-            }
+            addLinesBlock(db, "SEAT", 400);
             const double w = border.maxX - border.minX, h = border.maxY - border.minY;
             auto r = std::make_unique<cad::BlockReference>();
             r->name = "SEAT";

@@ -394,6 +394,18 @@ TEST(BlockArrays, AnArrayIsChargedByItsCellsAndItsBlockOnce) {
     }
 }
 
+TEST(BlockArrays, APlainReferencePastItsBudgetIsNoArrayToName) {
+    Database db;
+    addPlanBlock(db, "SEAT", 400);
+    auto r = std::make_unique<BlockReference>();
+    r->name = "SEAT";
+    const ObjectId id = db.appendEntity(std::move(r))->id();
+    WalkBudget tiny(2);
+    static_cast<void>(geometricExtents(db, id, &tiny));
+    EXPECT_TRUE(tiny.cut());
+    EXPECT_EQ(refusedArrayText(tiny), "");
+}
+
 // In the host, read from the DXF it wrote: ZOOM E fits the array and says
 // nothing; of a huge one it takes what the budget walks, and names it.
 TEST(BlockArrays, ZoomExtentsTakesTheArrayOrNamesTheOneItRefuses) {

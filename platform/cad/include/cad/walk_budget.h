@@ -65,7 +65,8 @@ public:
             left_ -= r + r * c;
             return true;
         }
-        if (r * c > refused_.cells()) refused_ = {static_cast<int>(r), static_cast<int>(c)};
+        // A plain reference is no array: a budget it outlives is not named.
+        if (r * c > 1 && r * c > refused_.cells()) refused_ = {static_cast<int>(r), static_cast<int>(c)};
         noteCut();
         return false;
     }

@@ -35,6 +35,10 @@ std::vector<EntityName> titleTexts(const std::string& block) {
 
 }  // namespace
 
+bool HasTitleText(const std::string& block, int index) {
+    return index >= 0 && static_cast<size_t>(index) < titleTexts(block).size();
+}
+
 bool WriteTitleText(const std::string& block, int index, const std::string& value, const TitleTextItem* item) {
     const std::vector<EntityName> texts = titleTexts(block);
     if (index < 0 || static_cast<size_t>(index) >= texts.size()) return false;
@@ -131,12 +135,15 @@ bool CModifyFrameAttrDlg::OnInitDialog() {
     m_list.InsertColumn(1, "属性值", ui::LVCFMT_LEFT, 185);
     for (const char* s : kSpacings) Item<ui::ComboBox>(IDC_MODIFY_SPACING)->AddString(s);
 
-    sds::PickSet picked;
-    if (sds::ssget("", nullptr, nullptr, nullptr, picked) != RTNORM) {
-        EndDialog(ui::IDCANCEL);
-        return true;
+    std::vector<EntityName> objects = m_given;
+    if (!m_useGiven) {
+        sds::PickSet picked;
+        if (sds::ssget("", nullptr, nullptr, nullptr, picked) != RTNORM) {
+            EndDialog(ui::IDCANCEL);
+            return true;
+        }
+        objects = TakeSetMembers(picked);
     }
-    const std::vector<EntityName> objects = TakeSetMembers(picked);
     sds::redraw({}, 1);
     for (EntityName e : objects) sds::redraw(e, 3);
     if (!collectFrames(objects)) {

@@ -2,9 +2,11 @@
 
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QComboBox>
 #include <QLabel>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "cad/sds_resbuf.h"
 #include "stamp_frame_dlg.h"
@@ -133,7 +135,13 @@ bool CModifyFrameAttrDlg::OnInitDialog() {
     m_list.SetExtendedStyle(ui::LVS_EX_FULLROWSELECT | ui::LVS_EX_CHECKBOXES);
     m_list.InsertColumn(0, "属性名", ui::LVCFMT_LEFT, 115);
     m_list.InsertColumn(1, "属性值", ui::LVCFMT_LEFT, 185);
-    for (const char* s : kSpacings) Item<ui::ComboBox>(IDC_MODIFY_SPACING)->AddString(s);
+    auto* spacing = Item<ui::ComboBox>(IDC_MODIFY_SPACING);
+    for (const char* s : kSpacings) spacing->AddString(s);
+    // Wide enough for its longest value, in the box and in its list.
+    if (auto* box = qobject_cast<QComboBox*>(spacing->widget())) {
+        box->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+        box->setMinimumContentsLength(static_cast<int>(std::strlen(kSpacings[0])) + 1);
+    }
 
     std::vector<EntityName> objects = m_given;
     if (!m_useGiven) {
@@ -149,6 +157,7 @@ bool CModifyFrameAttrDlg::OnInitDialog() {
     if (!collectFrames(objects)) {
         ShowWindow(ui::SW_HIDE);
         ui::MessageBox(MainWnd(), "您所选择的实体不是系统图框，请重新选择！", "错误", ui::MB_OK | ui::MB_ICONQUESTION);
+        sds::redraw({}, 4);
         EndDialog(ui::IDCANCEL);
         return true;
     }
@@ -362,10 +371,14 @@ void CModifyFrameAttrDlg::OnOK() {
         sds::command(ResBuf{sds::Item(sds::RTSTR, "re")});
         sds::setvar("CMDECHO", sds::Item(sds::RTSHORT, 1));
     }
-    sds::redraw({}, 1);
+    // The frames picked for the dialog are no longer highlighted after it.
+    sds::redraw({}, 4);
     EndDialog(ui::IDOK);
 }
 
-void CModifyFrameAttrDlg::OnCancel() { EndDialog(ui::IDCANCEL); }
+void CModifyFrameAttrDlg::OnCancel() {
+    sds::redraw({}, 4);
+    EndDialog(ui::IDCANCEL);
+}
 
 }  // namespace tessel

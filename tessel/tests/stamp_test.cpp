@@ -141,6 +141,7 @@ TEST_P(FramePlacement, PlacedFramesHoldTheirBlockBoxAndTitleBlock) {
         for (const auto& i : c.pick) ed().input().push(i);
         ASSERT_EQ(run("", module), cad::RTNORM);
         EXPECT_TRUE(driver->Messages().empty()) << driver->MessageTexts().front();
+        EXPECT_TRUE(ed().screenVectors().empty()) << "the placing outline is gone with the dialog";
         ASSERT_EQ(ed().saveAs(path), cad::RTNORM);
 
         const QJsonObject got = dumpFrames(path, {c.block, c.title});

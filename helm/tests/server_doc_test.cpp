@@ -201,7 +201,7 @@ TEST_F(ServerDoc, TheInstitutesRoadAsWritten) {
         << out;
     EXPECT_EQ(FileMode(road.conf + "/admin.pw"), -1) << "the administrator's password file is left behind";
     ASSERT_EQ(road.run({"dblink"}, "", &out), 0) << out;
-    EXPECT_NE(out.find("UPDATE 1"), std::string::npos) << out;
+    EXPECT_NE(out.find("INSERT 0 1"), std::string::npos) << out;
 
     {
         SCOPED_TRACE("Vaultdb.so logs in through the workstation's files");

@@ -234,6 +234,32 @@ TEST_P(SetupData, TheCompanyPageStoresTheNameAndTheDistributedChoiceOnce) {
     EXPECT_EQ(query("SELECT zusys_value FROM Setupdesk WHERE zusys_name = 'dbLink'"), "1\n");
 }
 
+TEST_P(SetupData, AFreshCatalogOffersDistributedStorageOnce) {
+    // The catalog as zunro-initdb made it: nothing chosen yet.
+    EXPECT_EQ(query("SELECT count(*) FROM Setupdesk WHERE zusys_name = 'dbLink'"), "0\n");
+    struct Visit {
+        bool enabledBefore, checkedBefore;
+    };
+    const Visit visits[] = {{true, false}, {false, true}};
+    for (const auto& v : visits) {
+        SCOPED_TRACE(v.enabledBefore ? "first visit" : "second visit");
+        driver.ClearMessages();
+        bool enabled = false, checked = false;
+        driver.QueueDialog("CDBConfigDlg", [&](ui::Dialog& dlg) {
+            enabled = dlg.GetDlgItem(2019)->IsWindowEnabled();
+            checked = dlg.IsDlgButtonChecked(2019) != 0;
+            dlg.SetDlgItemText(2018, "Tolvar 设计院");
+            if (enabled) dlg.CheckDlgButton(2019, 1);
+            dlg.PressButton(ui::IDOK);
+        });
+        driver.Answers({ui::IDOK, ui::IDOK});
+        x.ShowDBConfigDlg(install.c_str());
+        EXPECT_EQ(enabled, v.enabledBefore);
+        EXPECT_EQ(checked, v.checkedBefore);
+        EXPECT_EQ(query("SELECT zusys_value FROM Setupdesk WHERE zusys_name = 'dbLink'"), "1\n");
+    }
+}
+
 TEST_P(SetupData, AFailedNameWriteKeepsTheOldNameAndIsReported) {
     sql("DELETE FROM Setupdesk WHERE zusys_name = 'CompanyName'");
     sql("INSERT INTO Setupdesk (zusys_name, zusys_value) VALUES ('CompanyName', 'Old')");

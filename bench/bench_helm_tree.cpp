@@ -1,6 +1,8 @@
 // What filling the administration program's project tree costs: 10,000
-// projects in a tree of depth 4, against one select of all their rows, with
-// the statements the fill runs per project. Prints the ratios at the end.
+// projects in a tree of depth 4, and an institute's 200, against one select
+// of all their rows, with the statements the fill runs per project. Prints
+// the ratios at the end; on the server the fill of 200 aims at 10x its
+// select at most.
 #include <benchmark/benchmark.h>
 #include <dlfcn.h>
 #include <libpq-fe.h>
@@ -79,13 +81,15 @@ int parentOf(int id) {
 }
 
 // The embedded engine twice: with the pages new catalogs get and with the
-// 4 KB pages of catalogs made before.
+// 4 KB pages of catalogs made before; each engine with 200 projects as well.
 struct Setup {
     zt::EngineKind kind;
     int pageSize;  // 0: as zunro-initdb made it
     std::unique_ptr<zt::SystemCatalog> catalog;
+    int projects = kProjects;
     std::string label() const {
-        return std::string(zt::EngineName(kind)) + (pageSize ? "_" + std::to_string(pageSize / 1024) + "k" : "");
+        return std::string(zt::EngineName(kind)) + (pageSize ? "_" + std::to_string(pageSize / 1024) + "k" : "") +
+               (projects != kProjects ? "-" + std::to_string(projects) + "projects" : "");
     }
 };
 std::vector<Setup> g_setups;
@@ -93,14 +97,14 @@ std::map<std::string, double> g_perProject;  // statements per project, by engin
 std::map<std::string, std::pair<double, double>> g_times;  // select, fill (seconds)
 std::map<std::string, double> g_shown;  // fill of the tree on screen (seconds)
 
-bool Fill(const zt::SystemCatalog& c) {
+bool Fill(const zt::SystemCatalog& c, int count) {
     std::string projects, levels;
-    for (int id = 1; id <= kProjects; ++id) {
+    for (int id = 1; id <= count; ++id) {
         projects += (projects.empty() ? "" : ",") + std::string("(") + std::to_string(id) +
                     ", 'project " + std::to_string(id) + "', 'N" + std::to_string(id) + "', 0, 1)";
         levels += (levels.empty() ? "" : ",") + std::string("(") + std::to_string(id) + ", " +
                   std::to_string(parentOf(id)) + ", 'project " + std::to_string(id) + "')";
-        if (id % 500 == 0) {
+        if (id % 500 == 0 || id == count) {
             c.execRaw("INSERT INTO projects (id, name, prjnumber, pstatus, organizer) VALUES " +
                       projects);
             c.execRaw("INSERT INTO project_levels (ccode, pcode, name) VALUES " + levels);
@@ -127,7 +131,7 @@ void BM_SelectAll(benchmark::State& state, const Setup* s) {
         helm::g_dbConnection.GetFieldsValues(3, "SELECT id, name, pstatus FROM projects", rows);
         benchmark::DoNotOptimize(rows);
     }
-    if (rows.size() != 3u * kProjects) state.SkipWithError("rows missing");
+    if (rows.size() != 3u * s->projects) state.SkipWithError("rows missing");
 }
 
 // shown: the tree is on screen, and the fill lasts until it is laid out
@@ -160,10 +164,11 @@ void BM_FillTree(benchmark::State& state, const Setup* s, bool shown) {
     helmapp::theApp.m_pHelmView = nullptr;
     helmapp::theApp.m_pLeftView = nullptr;
     const unsigned items = tree.GetTreeCtrl().GetCount();
-    if (items != kProjects + 1u) state.SkipWithError("tree incomplete");
+    if (items != s->projects + 1u) state.SkipWithError("tree incomplete");
     state.counters["items"] = items;
-    state.counters["statements_per_project"] = double(statements) / kProjects;
-    g_perProject[s->label()] = double(statements) / kProjects;
+    state.counters["statements"] = double(statements);
+    state.counters["statements_per_project"] = double(statements) / s->projects;
+    g_perProject[s->label()] = double(statements) / s->projects;
 }
 
 // Collects the mean times so the ratio can be printed at the end.
@@ -201,12 +206,14 @@ int main(int argc, char** argv) {
     for (zt::EngineKind kind : zt::AllEngines()) {
         for (int pageSize : kind == zt::EngineKind::Sqlite ? std::vector<int>{0, 4096} : std::vector<int>{0}) {
             Setup s{kind, pageSize, std::make_unique<zt::SystemCatalog>(kind)};
-            if (!s.catalog->available() || !Fill(*s.catalog)) continue;
+            if (!s.catalog->available() || !Fill(*s.catalog, kProjects)) continue;
             if (pageSize)
                 zt::SetSqlitePageSize(s.catalog->server().substr(7) + "/" + s.catalog->catalog() + ".sqlite",
                                       pageSize);
             g_setups.push_back(std::move(s));
         }
+        Setup few{kind, 0, std::make_unique<zt::SystemCatalog>(kind), 200};
+        if (few.catalog->available() && Fill(*few.catalog, few.projects)) g_setups.push_back(std::move(few));
     }
     for (const Setup& s : g_setups) {
         const std::string engine = s.label();

@@ -8,6 +8,7 @@
 #include "dbops/text/numbers.h"
 #include "dbops/text/trims.h"
 #include "helm/db_connection.h"
+#include "helm/catalog_reach.h"
 #include "helm/lookups.h"
 #include "helm/project_tree.h"
 #include "helm/rights.h"
@@ -172,10 +173,11 @@ private:
 
 }  // namespace
 
-void CHelmView::QueryProjects() {
+bool CHelmView::QueryProjects() {
     m_projectParents.reset();
+    const uint64_t mark = helm::FailureMark();
     auto selection = selectionFor(m_nQueryKind, m_strQueryText, m_queryParams);
-    if (!selection) return;
+    if (!selection) return !helm::ReadRefusedSince(mark);
 
     std::string listSql = "SELECT id, name, pstatus, prjnumber, md_status FROM projects";
     // The rows are read whole and the selection taken from them: an IN list
@@ -184,13 +186,14 @@ void CHelmView::QueryProjects() {
     std::unordered_set<int> wanted;
     if (!selection->all) {
         std::vector<unsigned> ids;
-        if (!helm::getccodeTreeIds(selection->sql, selection->params, ids, &m_projectParents)) return;
+        if (!helm::getccodeTreeIds(selection->sql, selection->params, ids, &m_projectParents))
+            return !helm::ReadRefusedSince(mark);
         for (unsigned id : ids)
             if (id != 0) wanted.insert(static_cast<int>(id));
         if (wanted.empty()) {
             m_arrProjects.clear();
             m_arrProjectStatus.clear();
-            return;
+            return true;
         }
     }
 
@@ -200,11 +203,17 @@ void CHelmView::QueryProjects() {
     // user's standing are read once: a list of thousands of projects is a
     // handful of statements.
     listSql += " ORDER BY id";
+    std::vector<std::string> rows, setting;
+    const bool read = g_dbConnection.GetFieldsValues(5, listSql, rows) && readSetting("ShowPrjNumber", setting);
+    const Visibility visibility;
+    // A catalog that could not answer leaves the lists as they were.
+    if (helm::ReadRefusedSince(mark)) {
+        m_projectParents.reset();
+        return false;
+    }
     m_arrProjects.clear();
     m_arrProjectStatus.clear();
-    std::vector<std::string> rows, setting;
-    if (!g_dbConnection.GetFieldsValues(5, listSql, rows) || !readSetting("ShowPrjNumber", setting)) return;
-    const Visibility visibility;
+    if (!read) return true;
     for (size_t i = 0; i + 4 < rows.size(); i += 5) {
         const int id = dbops::AtoiLike(rows[i]);
         if (!selection->all && !wanted.count(id)) continue;
@@ -217,6 +226,7 @@ void CHelmView::QueryProjects() {
         m_arrProjects.push_back({id, text});
         m_arrProjectStatus.push_back({status, text});
     }
+    return true;
 }
 
 }  // namespace helmapp

@@ -21,6 +21,7 @@
 #include <QWidget>
 
 #include "adodb/adodb.h"
+#include "adodb/trace.h"
 #include "dataaccess/ado_wrapper.h"
 #include "helm/db_connection.h"
 #include "helm/rights.h"
@@ -96,6 +97,7 @@ std::vector<Setup> g_setups;
 std::map<std::string, double> g_perProject;  // statements per project, by engine
 std::map<std::string, std::pair<double, double>> g_times;  // select, fill (seconds)
 std::map<std::string, double> g_shown;  // fill of the tree on screen (seconds)
+std::map<std::string, std::map<std::string, int>> g_asked;  // one fill's statements, by engine
 
 bool Fill(const zt::SystemCatalog& c, int count) {
     std::string projects, levels;
@@ -151,9 +153,13 @@ void BM_FillTree(benchmark::State& state, const Setup* s, bool shown) {
         QCoreApplication::processEvents();
     }
     long statements = 0;
+    std::map<std::string, int> asked;
     for (auto _ : state) {
         long before = g_statements;
+        asked.clear();
+        adodb::SetStatementObserver([&](std::string_view sql) { ++asked[std::string(sql)]; });
         tree.FillProjectTree();
+        adodb::SetStatementObserver(nullptr);
         if (shown) {
             w->repaint();
             QCoreApplication::processEvents();
@@ -169,6 +175,7 @@ void BM_FillTree(benchmark::State& state, const Setup* s, bool shown) {
     state.counters["statements"] = double(statements);
     state.counters["statements_per_project"] = double(statements) / s->projects;
     g_perProject[s->label()] = double(statements) / s->projects;
+    g_asked[s->label()] = asked;
 }
 
 // Collects the mean times so the ratio can be printed at the end.
@@ -248,6 +255,10 @@ int main(int argc, char** argv) {
             std::printf("%s / %s: one select %.2f, fill %.2f\n", engine.c_str(), base.c_str(), t.first / now.first,
                         t.second / now.second);
     }
+    // What one fill asks, statement by statement: none twice.
+    for (const auto& [engine, asked] : g_asked)
+        for (const auto& [sql, times] : asked)
+            std::printf("%s: %dx %s\n", engine.c_str(), times, sql.c_str());
     std::fflush(stdout);
     helm::g_dbConnection.Destroy();
     if (helm::RightsDatabase().IsOpen()) helm::RightsDatabase().Close();

@@ -7,9 +7,11 @@
 
 #include <QCoreApplication>
 #include <cstdlib>
+#include <functional>
 #include <optional>
 
 #include "adodb/adodb.h"
+#include "adodb/trace.h"
 #include "dataaccess/connection_settings.h"
 #include "helm/catalog_reach.h"
 #include "helm/rights.h"
@@ -61,6 +63,14 @@ protected:
         adodb::BeginUserAction();
     }
     void processEvents() { QCoreApplication::processEvents(); }
+    // The statements the program hands the catalog while body runs.
+    static Texts asked(const std::function<void()>& body) {
+        Texts out;
+        adodb::SetStatementObserver([&](std::string_view sql) { out.emplace_back(sql); });
+        body();
+        adodb::SetStatementObserver(nullptr);
+        return out;
+    }
 
     adodb::ConnectionPtr holder_;
 };
@@ -76,10 +86,13 @@ TEST_P(CatalogReachTest, AnIdleProgramAsksNothingAndKeepsTheRightsUntilACommand)
 
     // More than a minute of the update timer, menus opened now and then.
     const uint64_t sent = adodb::StatementsSent();
-    for (int tick = 0; tick < 250; ++tick) {
-        f.IdleTick();
-        if (tick % 50 == 0) f.UpdateCommandUI();
-    }
+    EXPECT_EQ(asked([&] {
+                  for (int tick = 0; tick < 250; ++tick) {
+                      f.IdleTick();
+                      if (tick % 50 == 0) f.UpdateCommandUI();
+                  }
+              }),
+              Texts{});
     EXPECT_EQ(adodb::StatementsSent(), sent);
 
     // Granted at another workstation: kept until a command is done here,
@@ -91,9 +104,10 @@ TEST_P(CatalogReachTest, AnIdleProgramAsksNothingAndKeepsTheRightsUntilACommand)
     ASSERT_TRUE(f.UserCommand(helmapp::ID_APP_ABOUT));
     f.IdleTick();
     EXPECT_TRUE(f.IsToolButtonEnabled(helmapp::ID_USER_MANAGE));
-    const uint64_t again = adodb::StatementsSent();
-    for (int tick = 0; tick < 50; ++tick) f.IdleTick();
-    EXPECT_EQ(adodb::StatementsSent(), again);
+    EXPECT_EQ(asked([&] {
+                  for (int tick = 0; tick < 50; ++tick) f.IdleTick();
+              }),
+              Texts{});
     EXPECT_TRUE(driver_->Faults().empty());
 }
 

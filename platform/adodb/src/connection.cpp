@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "adodb/sql.h"
+#include "adodb/trace.h"
 #include "common.h"
 #include "dialect.h"
 #include "driver.h"
@@ -88,6 +89,15 @@ auto Connection::Run(F&& f, bool gated) {
 
 namespace {
 
+StatementObserver& statementObserver() {
+    static StatementObserver observer;
+    return observer;
+}
+
+void observe(const std::string& sql) {
+    if (const StatementObserver& o = statementObserver()) o(sql);
+}
+
 // The parse of the last strings opened: the open-run-close pattern opens the
 // same one again and again. A malformed string is never kept.
 ConnectParams parsedOnce(const std::string& cs) {
@@ -155,7 +165,10 @@ void Connection::ApplyTimeout(Driver& d) {
     }
 }
 
+void SetStatementObserver(StatementObserver observer) { statementObserver() = std::move(observer); }
+
 ResultSet Connection::Query(const std::string& sql, const Params& params) {
+    observe(sql);
     return Run([&](Driver& d) {
         ApplyTimeout(d);
         return d.exec(sql::Rewrite(sql, d.engine()), params);
@@ -169,6 +182,7 @@ long Connection::Execute(const std::string& sql, const Params& params, long /*op
         throw ComError(hr::InvalidArgument, kConnectionSource,
                        "A batch of several statements takes no parameters.");
     if (statements == 0) return 0;
+    observe(sql);
     return Run([&](Driver& d) {
         ApplyTimeout(d);
         std::string text = sql::Rewrite(sql, d.engine());

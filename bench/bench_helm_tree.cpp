@@ -226,12 +226,15 @@ int main(int argc, char** argv) {
         const std::string engine = s.label();
         benchmark::RegisterBenchmark(("SelectAll/" + engine).c_str(), BM_SelectAll, &s)
             ->Unit(benchmark::kMillisecond);
+        // A few fills of many projects; the small tree often enough that the
+        // first fill's new server sessions do not stand for the rest.
+        const int fills = s.projects == kProjects ? 3 : 50;
         benchmark::RegisterBenchmark(("FillTree/" + engine).c_str(), BM_FillTree, &s, false)
             ->Unit(benchmark::kMillisecond)
-            ->Iterations(3);
+            ->Iterations(fills);
         benchmark::RegisterBenchmark(("FillTreeShown/" + engine).c_str(), BM_FillTree, &s, true)
             ->Unit(benchmark::kMillisecond)
-            ->Iterations(3);
+            ->Iterations(fills);
     }
     benchmark::Initialize(&argc, argv);
     Collector reporter;

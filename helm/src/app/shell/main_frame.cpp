@@ -404,7 +404,7 @@ void CMainFrame::OnProjectPlan() {
 
 namespace {
 // What a remembered value answers, besides the user.
-enum Asked { kManager, kUserRight, kProjectRight, kCreator, kPaperStyle };
+enum Asked { kManager, kUserRight, kProjectRight, kCreator };
 }  // namespace
 
 int CMainFrame::remembered(std::array<int, 4> key, const std::function<int()>& read) const {
@@ -507,8 +507,9 @@ void CMainFrame::mapUpdateRules() {
 
     OnUpdateCommandUI(ID_DRAWING_TYPE, [this](ui::CmdUI& ui) {
         ruleRight(ui, rights::kRedlineAndDrawingTypes);
-        if (remembered({kPaperStyle, 0, 0, 0}, [] { return helm::IsDisPlayPaperSty(); }) == 0)
-            GetMenu().DeleteMenu(ID_DRAWING_TYPE, ui::MF_BYCOMMAND);
+        // A menu's rule, run when the menu opens (never while idle): the
+        // setting is read as it stands.
+        if (helm::IsDisPlayPaperSty() == 0) GetMenu().DeleteMenu(ID_DRAWING_TYPE, ui::MF_BYCOMMAND);
     });
     OnUpdateCommandUI(ID_PROJECT_STAT, [this](ui::CmdUI& ui) {
         const int user = g_sysSettings.m_nUserId;

@@ -1,5 +1,7 @@
 // The project form view's project list: the selection by query kind, the
 // ancestors that keep the hierarchy whole, the labels and who may see what.
+#include <strings.h>
+
 #include <cmath>
 #include <optional>
 #include <unordered_set>
@@ -22,10 +24,28 @@ namespace {
 
 using helm::g_dbConnection;
 
-// One setting's values; false when the read failed.
-bool readSetting(const std::string& name, std::vector<std::string>& values) {
-    return g_dbConnection.GetAFieldValue(
-        "SELECT zusys_value FROM setupdesk WHERE zusys_name = ?", values, {name});
+// The two settings the list follows, read in one statement; nullopt when the
+// read failed. A setting without a row is empty.
+struct ListSettings {
+    std::optional<std::string> showPrjNumber;
+    std::string onlyShowOwnerProject;
+};
+
+std::optional<ListSettings> readListSettings() {
+    std::vector<std::string> values;
+    if (!g_dbConnection.GetFieldsValues(
+            2, "SELECT zusys_name, zusys_value FROM setupdesk WHERE zusys_name IN (?, ?)", values,
+            {"ShowPrjNumber", "OnlyShowOwnerProject"}))
+        return std::nullopt;
+    ListSettings s;
+    for (size_t i = 0; i + 1 < values.size(); i += 2) {
+        // The names compare without case, as the catalog compares them.
+        if (strcasecmp(dbops::TrimWhiteSpace(values[i]).c_str(), "ShowPrjNumber") == 0)
+            s.showPrjNumber = values[i + 1];
+        else
+            s.onlyShowOwnerProject = values[i + 1];
+    }
+    return s;
 }
 
 struct Selection {
@@ -110,15 +130,14 @@ std::optional<std::unordered_set<int>> idSet(const std::string& sql, const adodb
 // that fails shows every project.
 class Visibility {
 public:
-    Visibility() { all_ = !limited(); }
+    explicit Visibility(const std::string& onlyShowOwnerProject) { all_ = !limited(onlyShowOwnerProject); }
     bool sees(int projectId) const { return all_ || ids_.count(projectId) != 0; }
 
 private:
     // false when the user sees everything.
-    bool limited() {
+    bool limited(const std::string& onlyShowOwnerProject) {
+        if (dbops::AtoiLike(onlyShowOwnerProject) == 0) return false;
         std::vector<std::string> values;
-        if (!readSetting("OnlyShowOwnerProject", values)) return false;
-        if (values.empty() || dbops::AtoiLike(values.front()) == 0) return false;
 
         const int user = helm::g_sysSettings.m_nUserId;
         if (!g_dbConnection.GetAFieldValue("SELECT priority FROM users WHERE userid = ?", values, {user}))
@@ -203,9 +222,11 @@ bool CHelmView::QueryProjects() {
     // user's standing are read once: a list of thousands of projects is a
     // handful of statements.
     listSql += " ORDER BY id";
-    std::vector<std::string> rows, setting;
-    const bool read = g_dbConnection.GetFieldsValues(5, listSql, rows) && readSetting("ShowPrjNumber", setting);
-    const Visibility visibility;
+    std::vector<std::string> rows;
+    const bool listed = g_dbConnection.GetFieldsValues(5, listSql, rows);
+    const std::optional<ListSettings> settings = listed ? readListSettings() : std::nullopt;
+    const bool read = listed && settings;
+    const Visibility visibility(settings ? settings->onlyShowOwnerProject : std::string());
     // A catalog that could not answer leaves the lists as they were.
     if (helm::ReadRefusedSince(mark)) {
         m_projectParents.reset();
@@ -220,7 +241,8 @@ bool CHelmView::QueryProjects() {
         if (!visibility.sees(id)) continue;
         const std::string& name = rows[i + 1];
         std::string text = name;
-        if (!setting.empty()) text = ProjectLabel(name, rows[i + 3], dbops::TrimWhiteSpace(setting.front()));
+        if (settings->showPrjNumber)
+            text = ProjectLabel(name, rows[i + 3], dbops::TrimWhiteSpace(*settings->showPrjNumber));
         int status = dbops::AtoiLike(rows[i + 2]);
         if (dbops::AtoiLike(rows[i + 4]) == 1) status = 2;
         m_arrProjects.push_back({id, text});

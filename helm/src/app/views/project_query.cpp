@@ -52,6 +52,9 @@ struct Selection {
     std::string sql;
     adodb::Params params;
     bool all = false;
+    // The projects of this pstatus: taken from the list's own rows, which
+    // carry it, instead of a statement of their own.
+    int status = -1;
 };
 
 // A date of the kind-6 text; a bare day is taken from its start.
@@ -61,7 +64,7 @@ std::optional<win::DateTime> dateOf(const std::string& text) {
 
 std::optional<Selection> selectionFor(int kind, const std::string& text,
                                       const adodb::Params& params) {
-    const std::string ongoing = "SELECT id FROM projects WHERE pstatus = 0";
+    const Selection ongoing{{}, {}, false, 0};
     switch (kind) {
     case 0:
         if (!text.empty())
@@ -83,9 +86,9 @@ std::optional<Selection> selectionFor(int kind, const std::string& text,
                              {text}};
         [[fallthrough]];
     case 3:
-        return Selection{ongoing, {}};
+        return ongoing;
     case 4:
-        return Selection{"SELECT id FROM projects WHERE pstatus = 1", {}};
+        return Selection{{}, {}, false, 1};
     case 5:
         return Selection{{}, {}, true};
     case 6:
@@ -104,7 +107,7 @@ std::optional<Selection> selectionFor(int kind, const std::string& text,
     case 7:
         return Selection{"SELECT DISTINCT a.id, a.name, a.pstatus " + text, params};
     default:
-        return Selection{ongoing, {}};
+        return ongoing;
     }
 }
 
@@ -203,7 +206,7 @@ bool CHelmView::QueryProjects() {
     // of thousands of ids costs the engine more to parse than the rows it
     // spares, and a long chain of "or" terms runs into the engines' limits.
     std::unordered_set<int> wanted;
-    if (!selection->all) {
+    if (!selection->all && selection->status < 0) {
         std::vector<unsigned> ids;
         if (!helm::getccodeTreeIds(selection->sql, selection->params, ids, &m_projectParents))
             return !helm::ReadRefusedSince(mark);
@@ -224,6 +227,22 @@ bool CHelmView::QueryProjects() {
     listSql += " ORDER BY id";
     std::vector<std::string> rows;
     const bool listed = g_dbConnection.GetFieldsValues(5, listSql, rows);
+    if (listed && selection->status >= 0) {
+        // Each project of the status with all its ancestors; unread, the
+        // level table leaves each project alone.
+        m_projectParents = helm::ReadProjectParents();
+        std::vector<unsigned> ids;
+        for (size_t i = 0; i + 4 < rows.size(); i += 5) {
+            if (rows[i + 2].empty() || dbops::AtoiLike(rows[i + 2]) != selection->status) continue;
+            const int id = dbops::AtoiLike(rows[i]);
+            if (m_projectParents)
+                dbops::getPrjAncestors(*m_projectParents, id, ids);
+            else
+                ids.push_back(static_cast<unsigned>(id));
+        }
+        for (unsigned id : ids)
+            if (id != 0) wanted.insert(static_cast<int>(id));
+    }
     const std::optional<ListSettings> settings = listed ? readListSettings() : std::nullopt;
     const bool read = listed && settings;
     const Visibility visibility(settings ? settings->onlyShowOwnerProject : std::string());

@@ -241,3 +241,14 @@ function(zunro_help_pages folder)
     configure_file(${page} ${ZUNRO_BIN_DIR}/${name}/${file} COPYONLY)
   endforeach()
 endfunction()
+
+# zunro_qt_pch(target): the standard and Qt Widgets headers that nearly every
+# file of a Qt-using module parses, precompiled once for the target. Its
+# files then all see Qt, so Qt's keyword macros (slots, signals, emit) are
+# kept out of their names; the modules use none of them.
+function(zunro_qt_pch target)
+  target_compile_definitions(${target} PRIVATE QT_NO_KEYWORDS)
+  target_precompile_headers(${target} PRIVATE
+    <string> <string_view> <vector> <map> <memory> <functional> <algorithm>
+    <QtWidgets/QtWidgets>)
+endfunction()

@@ -215,6 +215,12 @@ TEST_P(MaintenanceTest, OptionsShowTheValuesInForceAndEmptyTheLogOnlyForOneWhoMa
     withDialog(ID_SYSTEM_OPTION, "CPropSheetOption", [&](ui::Dialog& sheet) {
         auto& page = *static_cast<ui::PropertySheet&>(sheet).GetPage(0);
         EXPECT_EQ(page.GetDlgItemText(1064), "30");
+        // Each pair of arrows sits at the right of its field, on its row.
+        for (auto [field, arrows] : {std::pair{1064, 1062}, {1052, 1051}, {1065, 1063}}) {
+            const QRect f = page.GetDlgItem(field)->widget()->geometry(), a = page.GetDlgItem(arrows)->widget()->geometry();
+            EXPECT_GE(a.left(), f.right()) << arrows;
+            EXPECT_TRUE(a.top() < f.bottom() && a.bottom() > f.top()) << arrows;
+        }
         EXPECT_FALSE(page.GetDlgItem(1044)->IsWindowEnabled());
         page.SetDlgItemText(1052, "400");  // out of range: nothing is stored
         driver_->Answer(ui::IDOK);
@@ -320,8 +326,10 @@ TEST_P(MaintenanceTest, TheRestorePageTellsWhatItRefusedAndWhy) {
         adodb::DrainPool();
     }
     const auto users = column("SELECT userid FROM users ORDER BY userid");
+    helm::g_sysSettings.m_strAutoBackupDir = "/";  // as an empty setting is saved
     driver_->QueueDialog("CPropSheetBackup", [&](ui::Dialog& d) {
         auto& sheet = static_cast<CPropSheetBackup&>(d);
+        EXPECT_EQ(sheet.m_backup.GetDlgItemText(1054), "");
         ASSERT_TRUE(sheet.SetActivePage(1));
         sheet.m_restore.SetDlgItemText(1054, folder);
         driver_->Answer(ui::IDOK);
@@ -330,6 +338,8 @@ TEST_P(MaintenanceTest, TheRestorePageTellsWhatItRefusedAndWhy) {
                   "还原未能全部完成!\n本次还原共恢复了0个文件!\n"
                   "备份的数据库文件中没有系统管理员用户,还原后将无人能够登录,没有还原数据库!");
         EXPECT_EQ(driver_->Messages().back().icon(), ui::MB_ICONEXCLAMATION);
+        // Not "done" beside the refusal.
+        EXPECT_EQ(sheet.m_restore.GetDlgItemText(IDC_STATUS_TEXT), "还原未能全部完成!");
         sheet.PressButton(ui::IDOK);
     });
     ASSERT_TRUE(theApp.GetMainFrame()->UserCommand(ID_DATA_BACKUP));

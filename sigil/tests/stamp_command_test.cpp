@@ -644,6 +644,43 @@ TEST_P(CheckinCommandTest, TheReferenceCopiesOfADrawingWithoutFramesCarryItsRows
     EXPECT_EQ(copy, sigil::SystematicCopyName("part.dxf", false, true, std::stol(id), 0, 0));
 }
 
+// A review reference loaded into the drawing leaves it at FSTAMP with all it
+// brought: the stored drawing and the one on screen hold neither the
+// reference's definition nor the design drawing's frame block.
+TEST_P(CheckinCommandTest, AReviewReferenceLeavesWithTheDefinitionsItBrought) {
+    const std::string design = dir.path() + "/_Strakvel_12_999.dxf";
+    {
+        cad::Database d;
+        d.addBlock("_TOLVA_12_3_84100_59400");
+        auto frame = std::make_unique<cad::BlockReference>();
+        frame->name = "_TOLVA_12_3_84100_59400";
+        d.appendEntity(std::move(frame));
+        cad::writeDxfFile(d, design);
+    }
+    auto& ed = host.editor();
+    ASSERT_TRUE(cad::attachXref(*ed.database(), "_Strakvel_12_999", design));
+    auto ref = std::make_unique<cad::BlockReference>();
+    ref->name = "_Strakvel_12_999";
+    ed.database()->appendEntity(std::move(ref));
+    ASSERT_TRUE(ed.database()->block("_TOLVA_12_3_84100_59400"));
+    ASSERT_EQ(ed.save(), cad::RTNORM);
+
+    driver.QueueDialog("CBackupDlg", [](ui::Dialog& d) { d.PressButton(ui::IDOK); });
+    driver.Answer(ui::IDOK);
+    ASSERT_EQ(ed.runCommand("FSTAMP"), cad::RTNORM) << ed.history();
+    ASSERT_EQ(driver.MessageTexts(),
+              std::vector<std::string>{"文件入库成功!\n\r以后可在工作台对应工程项目里找该文件!"});
+    for (const char* name : {"_Strakvel_12_999", "_TOLVA_12_3_84100_59400"}) EXPECT_FALSE(ed.database()->block(name)) << name;
+    auto c = dbops::Conn::PerCall();
+    const auto rows = dbops::stmt::Rows(c, "SELECT srcfblob FROM drtempfiles WHERE uid = 901", {}, 1);
+    ASSERT_TRUE(rows && rows->size() == 1);
+    const auto bytes = (*rows)[0][0].AsBytes();
+    const std::string stored = dir.path() + "/stored.dxf";
+    zt::WriteFile(stored, std::string(bytes.begin(), bytes.end()));
+    auto back = cad::readDxfFile(stored);
+    for (const char* name : {"_Strakvel_12_999", "_TOLVA_12_3_84100_59400"}) EXPECT_FALSE(back->block(name)) << name;
+}
+
 TEST_P(CheckinCommandTest, ARefusedDrawingShowsOnlyItsMessage) {
     struct Case {
         const char* what;

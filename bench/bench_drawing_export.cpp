@@ -1,11 +1,13 @@
 // What the drawing export costs: one project of 1,000 drawings (each with its
-// latest version of two) exported into a fresh folder, on each engine. Aim on
-// the embedded engine: below 5 s a run.
+// latest version of two) exported into a fresh folder, on each engine, beside
+// `cp -r` of the same tree followed by one sync. Prints the ratios at the end;
+// aim on the embedded engine: within 1.3x of the copy.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -38,6 +40,8 @@ struct Setup {
     std::unique_ptr<zt::SystemCatalog> catalog;
 };
 std::vector<Setup> g_setups;
+// A tree as an export writes it, for the copy to copy.
+std::unique_ptr<zt::TempDir> g_tree;
 
 void Use(const Setup& s) {
     helm::g_dbConnection.Destroy();
@@ -73,20 +77,30 @@ bool Fill(const Setup& s) {
     return ok && t.commit();
 }
 
+// The project exported into root: the files written, -1 when it failed.
+int ExportInto(const std::string& root, std::string& failure) {
+    QuietProgress progress;
+    helm::ExportFilter filter;
+    filter.specialties = {1, 2, 3, 4, 5};
+    filter.allSpecialties = true;
+    helm::DrawingExport e(filter, progress);
+    e.CountProjectFiles({1});
+    e.StartRun();
+    if (!e.ExportProjects(root + "/", {1})) {
+        failure = e.m_failure;
+        return -1;
+    }
+    return e.m_counters.written();
+}
+
 void BM_ExportProject(benchmark::State& state, const Setup* s) {
     Use(*s);
     int written = 0;
+    std::string failure;
     for (auto _ : state) {
         auto out = std::make_unique<zt::TempDir>("zunro-bench-export");
-        QuietProgress progress;
-        helm::ExportFilter filter;
-        filter.specialties = {1, 2, 3, 4, 5};
-        filter.allSpecialties = true;
-        helm::DrawingExport e(filter, progress);
-        e.CountProjectFiles({1});
-        e.StartRun();
-        if (!e.ExportProjects(out->path() + "/", {1})) state.SkipWithError(e.m_failure.c_str());
-        written = e.m_counters.written();
+        written = ExportInto(out->path(), failure);
+        if (written < 0) state.SkipWithError(failure.c_str());
         // Removing the tree is no part of the export.
         state.PauseTiming();
         out.reset();
@@ -95,6 +109,38 @@ void BM_ExportProject(benchmark::State& state, const Setup* s) {
     if (written != kDrawings) state.SkipWithError("drawings missing");
     state.counters["files"] = written;
 }
+
+// The same bytes copied by cp -r into a fresh folder, then one sync of its file system.
+void BM_CopyTree(benchmark::State& state) {
+    for (auto _ : state) {
+        auto out = std::make_unique<zt::TempDir>("zunro-bench-copy");
+        const std::string command = "cp -r '" + g_tree->path() + "' '" + out->path() + "/tree' && sync -f '" +
+                                    out->path() + "/tree'";
+        if (std::system(command.c_str()) != 0) state.SkipWithError("cp -r failed");
+        state.PauseTiming();
+        out.reset();
+        state.ResumeTiming();
+    }
+}
+
+// Keeps the mean real time per iteration of each run for the ratios.
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const auto& r : runs)
+            if (!r.error_occurred && r.iterations > 0 && r.run_type == Run::RT_Iteration)
+                times[baseName(r.benchmark_name())] = r.real_accumulated_time / double(r.iterations);
+        ConsoleReporter::ReportRuns(runs);
+    }
+    std::map<std::string, double> times;
+
+private:
+    static std::string baseName(std::string name) {
+        const auto at = name.find("/iterations:");
+        if (at != std::string::npos) name.erase(at);
+        return name;
+    }
+};
 
 }  // namespace
 
@@ -106,16 +152,35 @@ int main(int argc, char** argv) {
         if (!s.catalog->available() || !Fill(s)) continue;
         g_setups.push_back(std::move(s));
     }
+    if (!g_setups.empty()) {
+        // The tree to copy: one export of the first engine's catalog.
+        Use(g_setups.front());
+        g_tree = std::make_unique<zt::TempDir>("zunro-bench-tree");
+        std::string failure;
+        if (ExportInto(g_tree->path(), failure) != kDrawings) g_setups.clear();
+        benchmark::RegisterBenchmark("CopyTree", BM_CopyTree)->Unit(benchmark::kMillisecond)->Iterations(3);
+    }
     for (const Setup& s : g_setups)
         benchmark::RegisterBenchmark(("ExportProject/" + std::string(zt::EngineName(s.kind))).c_str(),
                                      BM_ExportProject, &s)
             ->Unit(benchmark::kMillisecond)
             ->Iterations(3);
     benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    const auto copy = reporter.times.find("CopyTree");
+    if (copy != reporter.times.end() && copy->second > 0)
+        for (const Setup& s : g_setups) {
+            const std::string name = "ExportProject/" + std::string(zt::EngineName(s.kind));
+            if (const auto it = reporter.times.find(name); it != reporter.times.end())
+                std::printf("export / (cp -r + sync) on %s: %.2fx (aim on the embedded engine: 1.3x)\n",
+                            zt::EngineName(s.kind), it->second / copy->second);
+        }
     helm::g_dbConnection.Destroy();
     if (helm::RightsDatabase().IsOpen()) helm::RightsDatabase().Close();
+    std::fflush(stdout);
     benchmark::Shutdown();
+    g_tree.reset();
     g_setups.clear();
     std::_Exit(0);
 }

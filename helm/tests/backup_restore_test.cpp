@@ -25,6 +25,8 @@ namespace fs = std::filesystem;
 namespace ht {
 namespace {
 
+using Dump = CatalogDump;
+
 constexpr const char* kHeader = "原系统文件名(包括系统路径)\t现文件名(包括相对路径)\t备份时间\n";
 constexpr int kDrawings = 300;
 
@@ -119,6 +121,64 @@ TEST_P(BackupRestore, DatabaseOnlyBackupWritesTheLogAndACatalogCopy) {
     EXPECT_EQ(helm::CountRows(*c, "drfiles").rows, 2);
     EXPECT_EQ(helm::CountRows(*c, "users").rows, helm::CountRows(*helm::OpenCatalog(server_, server_.catalog), "users").rows);
     c->Close();
+}
+
+// Bytes changed inside the drawings' pages of a backed-up catalog (which the
+// engine's own checks do not see) and a changed drawing file are found
+// against the backup's list: the restore copies nothing and names them; the
+// intact backup restores, and one made without a list restores unchecked.
+TEST_P(BackupRestore, ADamagedBackupIsRefusedNamingTheAlteredDrawings) {
+    library(3);
+    exec("UPDATE drfiles SET name = 'L2' WHERE fid = 2");
+    constexpr size_t kSize = 40000;
+    for (int i = 1; i <= 20; ++i) {
+        const auto bytes = DrawingBytes(i, kSize);
+        exec("INSERT INTO drfiles (fid, name, pid, lastversion, fileext) VALUES (?, ?, 1, 1, 'dwg')",
+             {100 + i, "D" + std::to_string(i)});
+        exec("INSERT INTO drfilehistory (fid, version, fblob) VALUES (?, 1, ?)",
+             {100 + i, adodb::Variant::Blob(adodb::Bytes(bytes.begin(), bytes.end()))});
+    }
+    ASSERT_TRUE(helm::g_sysSettings.Backup(backup_.c_str(), false, nullptr, {}).ok());
+    ASSERT_TRUE(fs::exists(backup_ + "/Backup.list"));
+    const std::string dbLine = "Database/" + server_.catalog + ".sqlite";
+    const std::string catalogFile = backup_ + "/" + dbLine;
+    const std::string intact = zt::ReadFile(catalogFile);
+    for (int i : {4, 9}) ASSERT_TRUE(DamageInFile(catalogFile, DrawingBytes(i, kSize), kSize / 2)) << i;
+    EXPECT_EQ(helm::BackupCatalogProblem(catalogFile).find("完整性"), std::string::npos);
+    zt::WriteFile(backup_ + "/7/Files/F2_2.dxf", "drawing 2, altered");
+
+    // The live system changed since; a refused restore leaves it so.
+    exec("DELETE FROM drfiles WHERE fid = 3");
+    fs::remove(store_ + "/Files/F3.dxf");
+    const Dump live = DumpCatalog(server_, server_.catalog);
+    helm::RestoreResult r = helm::g_sysSettings.Restore(backup_.c_str(), false, nullptr, {});
+    EXPECT_EQ(r.copied, 0);
+    EXPECT_FALSE(r.whole());
+    EXPECT_EQ(r.altered, (std::vector<std::string>{"D4 (1)", "D9 (1)", "L2 (7/Files/F2_2.dxf)", dbLine}));
+    EXPECT_EQ(DumpCatalog(server_, server_.catalog), live);
+    EXPECT_FALSE(fs::exists(store_ + "/Files/F3.dxf"));
+
+    // The backup as it was written restores, checked.
+    zt::WriteFile(catalogFile, intact);
+    zt::WriteFile(backup_ + "/7/Files/F2_2.dxf", "drawing 2");
+    r = helm::g_sysSettings.Restore(backup_.c_str(), false, nullptr, {});
+    EXPECT_TRUE(r.whole());
+    EXPECT_FALSE(r.unchecked);
+    EXPECT_TRUE(r.altered.empty());
+    EXPECT_EQ(r.copied, 4);
+    EXPECT_EQ(count("drfiles", "fid = 3"), 1);
+    EXPECT_EQ(zt::ReadFile(store_ + "/Files/F3.dxf"), "drawing 3");
+
+    // A backup made before the list was kept restores as it did, unchecked.
+    fs::remove(backup_ + "/Backup.list");
+    r = helm::g_sysSettings.Restore(backup_.c_str(), false, nullptr, {});
+    EXPECT_TRUE(r.whole());
+    EXPECT_TRUE(r.unchecked);
+    // A list that is no list is damage too.
+    zt::WriteFile(backup_ + "/Backup.list", "zunro-contents 1\nfile\tx\t\tnot a length\n");
+    r = helm::g_sysSettings.Restore(backup_.c_str(), false, nullptr, {});
+    EXPECT_EQ(r.copied, 0);
+    EXPECT_EQ(r.altered.size(), 1u);
 }
 
 TEST_P(BackupRestore, FullBackupAndRestoreOfALibraryClimbToAHundred) {
@@ -293,7 +353,15 @@ TEST_P(BackupRestore, ABackedUpCatalogThatCannotServeIsRefusedAndTheLiveOneKept)
         c.spoil(folder);
         exec("INSERT INTO drfiles (fid, pid, lastversion, fileext) VALUES (?, 1, 1, 'dxf')", {int(100 + i)});
         const CatalogDump before = DumpCatalog(server_, server_.catalog);
+        // The backup's list finds each first; without it (a backup of an
+        // earlier build) the catalog's own checks refuse it.
+        const helm::RestoreResult listed = helm::g_sysSettings.Restore(folder.c_str(), false, nullptr, {});
+        EXPECT_EQ(listed.copied, 0) << c.what;
+        EXPECT_EQ(listed.altered.empty() ? "" : listed.altered.back(), "Database/" + server_.catalog + ".sqlite")
+            << c.what;
+        fs::remove(folder + "/Backup.list");
         const helm::RestoreResult r = helm::g_sysSettings.Restore(folder.c_str(), false, nullptr, {});
+        EXPECT_TRUE(r.unchecked) << c.what;
         EXPECT_EQ(r.copied, 0) << c.what;
         EXPECT_EQ(r.catalogRefusal.rfind(c.reason, 0), 0u) << c.what << ": " << r.catalogRefusal;
         EXPECT_FALSE(r.whole()) << c.what;

@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <random>
 #include <regex>
 #include <filesystem>
 
@@ -105,6 +106,26 @@ int PdfPages(const std::string& pdf) {
 std::string PdfText(const std::string& pdf, int page) {
     const std::string range = page > 0 ? " -f " + std::to_string(page) + " -l " + std::to_string(page) : "";
     return CommandOutput("pdftotext -layout" + range + " '" + pdf + "' -");
+}
+
+std::vector<unsigned char> DrawingBytes(int seed, size_t n) {
+    std::mt19937 gen(static_cast<unsigned>(seed));
+    std::vector<unsigned char> out(n);
+    for (auto& b : out) b = static_cast<unsigned char>(gen());
+    return out;
+}
+
+bool DamageInFile(const std::string& file, const std::vector<unsigned char>& content, size_t at) {
+    constexpr size_t kRun = 48;
+    if (at + kRun > content.size()) return false;
+    std::string bytes = zt::ReadFile(file);
+    const std::string run(content.begin() + static_cast<long>(at), content.begin() + static_cast<long>(at + kRun));
+    const size_t where = bytes.find(run);
+    if (where == std::string::npos) return false;
+    std::mt19937 gen(static_cast<unsigned>(at));
+    for (size_t i = 0; i < kRun; ++i) bytes[where + i] = static_cast<char>(bytes[where + i] ^ (1 + gen() % 255));
+    zt::WriteFile(file, bytes);
+    return true;
 }
 
 }  // namespace ht

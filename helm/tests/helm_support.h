@@ -6,6 +6,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "testing/data_layer_test.h"
 #include "ui/test_driver.h"
@@ -41,6 +42,14 @@ CatalogDump DumpCatalog(const helm::MainServer& server, const std::string& catal
 // and returns its wait status: body's result as the exit code, or the
 // signal that ended it.
 int RunInChild(const std::function<int()>& body);
+
+// Drawing contents that fill many pages of a catalog: n bytes of a fixed
+// pseudo-random sequence of the seed.
+std::vector<unsigned char> DrawingBytes(int seed, size_t n);
+// Random bytes written over a run of content where the file holds it (inside
+// the BLOB's pages, leaving the pages' own links alone), as a damaged disk
+// leaves it; false when the content is not found in the file.
+bool DamageInFile(const std::string& file, const std::vector<unsigned char>& content, size_t at);
 
 // A command's standard output (its errors dropped).
 std::string CommandOutput(const std::string& cmd);

@@ -10,10 +10,12 @@
 #include <string>
 #include <vector>
 
+#include "adodb/adodb.h"
 #include "dialogs/backup_sheet.h"
 #include "dialogs/sys_log_dlg.h"
 #include "views/form_view.h"
 #include "helm/catalogs.h"
+#include "helm/project_move.h"
 #include "helm/storage_servers.h"
 #include "helm/system_settings.h"
 #include "shell/helm_app.h"
@@ -35,6 +37,52 @@ protected:
         const auto texts = driver_->MessageTexts();
         return texts.empty() ? std::string() : texts.back();
     }
+    // Finished project 5 with drawing 500 (named name) moved out by the
+    // engine, after a system manager's login; the moved-out catalog's name.
+    std::string movedOutProject(const std::string& name, const adodb::Bytes& drawing) {
+        helm::SetSchemaDir(zt::BinDir() + "schema");
+        exec("INSERT INTO projects (id, name, pstatus) VALUES (5, 'p5', 1)");
+        exec("INSERT INTO project_levels (ccode, pcode, name) VALUES (5, 0, 'p5')");
+        exec("INSERT INTO drfiles (fid, name, pid, srcfid) VALUES (500, ?, 5, 0)", {name});
+        exec("INSERT INTO drfilehistory (fid, version, fblob) VALUES (500, 1, ?)", {adodb::Variant::Blob(drawing)});
+        startAs(1);
+        std::string moved;
+        EXPECT_EQ(helm::MoveOutProjects({}, moved, {5}, false), 1);
+        return moved;
+    }
+    // The import dialog run on the catalog; what it told.
+    std::string importThroughDialog(const std::string& catalog) {
+        std::string told;
+        withDialog(ID_PROJECT_IMPORT, "CProjectImportDlg", [&](ui::Dialog& d) {
+            auto& list = *d.Item<ui::ComboBox>(1385);
+            list.SetCurSel(list.FindStringExact(-1, catalog));
+            driver_->Answers({ui::IDYES, ui::IDOK});
+            d.PressButton(ui::IDOK);
+            told = lastMessage();
+        });
+        return told;
+    }
+    // The restore page of the backup sheet run on folder; what it told.
+    std::string restoreThroughPage(const std::string& folder) {
+        std::string told;
+        driver_->QueueDialog("CPropSheetBackup", [&](ui::Dialog& d) {
+            auto& sheet = static_cast<CPropSheetBackup&>(d);
+            backupField_ = sheet.m_backup.GetDlgItemText(1054);
+            ASSERT_TRUE(sheet.SetActivePage(1));
+            sheet.m_restore.SetDlgItemText(1054, folder);
+            driver_->Answer(ui::IDOK);
+            sheet.m_restore.PressButton(1074);
+            told = lastMessage();
+            restoreStatus_ = sheet.m_restore.GetDlgItemText(IDC_STATUS_TEXT);
+            EXPECT_EQ(driver_->Messages().back().icon(), ui::MB_ICONEXCLAMATION);
+            sheet.PressButton(ui::IDOK);
+        });
+        EXPECT_TRUE(theApp.GetMainFrame()->UserCommand(ID_DATA_BACKUP));
+        return told;
+    }
+    // What the last walk through the sheet showed: the backup folder field
+    // as the page opened and the restore's status text.
+    std::string backupField_, restoreStatus_;
     static std::vector<std::string> tabTexts(ui::Dialog& sheet) {
         std::vector<std::string> out;
         if (auto* tabs = sheet.widget()->findChild<QTabBar*>())
@@ -325,24 +373,17 @@ TEST_P(MaintenanceTest, TheRestorePageTellsWhatItRefusedAndWhy) {
         c->Close();
         adodb::DrainPool();
     }
+    // A backup of an earlier build, without its list: the catalog's own checks refuse it.
+    std::filesystem::remove(folder + "/Backup.list");
     const auto users = column("SELECT userid FROM users ORDER BY userid");
     helm::g_sysSettings.m_strAutoBackupDir = "/";  // as an empty setting is saved
-    driver_->QueueDialog("CPropSheetBackup", [&](ui::Dialog& d) {
-        auto& sheet = static_cast<CPropSheetBackup&>(d);
-        EXPECT_EQ(sheet.m_backup.GetDlgItemText(1054), "");
-        ASSERT_TRUE(sheet.SetActivePage(1));
-        sheet.m_restore.SetDlgItemText(1054, folder);
-        driver_->Answer(ui::IDOK);
-        sheet.m_restore.PressButton(1074);
-        EXPECT_EQ(lastMessage(),
-                  "还原未能全部完成!\n本次还原共恢复了0个文件!\n"
-                  "备份的数据库文件中没有系统管理员用户,还原后将无人能够登录,没有还原数据库!");
-        EXPECT_EQ(driver_->Messages().back().icon(), ui::MB_ICONEXCLAMATION);
-        // Not "done" beside the refusal.
-        EXPECT_EQ(sheet.m_restore.GetDlgItemText(IDC_STATUS_TEXT), "还原未能全部完成!");
-        sheet.PressButton(ui::IDOK);
-    });
-    ASSERT_TRUE(theApp.GetMainFrame()->UserCommand(ID_DATA_BACKUP));
+    EXPECT_EQ(restoreThroughPage(folder),
+              "还原未能全部完成!\n本次还原共恢复了0个文件!\n"
+              "备份的数据库文件中没有系统管理员用户,还原后将无人能够登录,没有还原数据库!"
+              "\n该备份没有文件清单(由早先的版本备份),无法校验备份的文件是否完好。");
+    EXPECT_EQ(backupField_, "");
+    // Not "done" beside the refusal.
+    EXPECT_EQ(restoreStatus_, "还原未能全部完成!");
     EXPECT_EQ(column("SELECT userid FROM users ORDER BY userid"), users);
     EXPECT_EQ(count("zunro_log", "operate = '执行系统还原' AND state = '失败'"), 1);
 }
@@ -453,6 +494,72 @@ TEST_P(MaintenanceTest, AFinishedProjectMovesOutAndComesBackThroughTheDialogs) {
     EXPECT_EQ(count("drfilehistory", "fblob IS NOT NULL"), 1);
     helm::MainServer server;
     ASSERT_TRUE(helm::ReadMainServer(server));
+    EXPECT_TRUE(helm::DropCatalog(server, moved));
+}
+
+// A moved-out catalog and a backup whose drawing contents were changed
+// behind the engine's back, taken back through the dialogs: both refuse,
+// name the drawings and change nothing.
+TEST_P(MaintenanceTest, DamagedCopiesAreRefusedThroughTheDialogsNamingTheDrawings) {
+    constexpr size_t kSize = 40000;
+    const auto drawing = DrawingBytes(8, kSize);
+    helm::MainServer server;
+    ASSERT_TRUE(helm::ReadMainServer(server));
+    const std::string moved = movedOutProject("D8", adodb::Bytes(drawing.begin(), drawing.end()));
+    ASSERT_FALSE(moved.empty());
+    if (server.sqlite()) {
+        ASSERT_TRUE(DamageInFile(server.folder() + "/" + moved + ".sqlite", drawing, kSize / 2));
+    } else {
+        auto bad = drawing;
+        bad[kSize / 2] ^= 1;
+        auto c = helm::OpenCatalog(server, moved);
+        c->Execute("UPDATE drfilehistory SET fblob = ? WHERE fid = 500",
+                   {adodb::Variant::Blob(adodb::Bytes(bad.begin(), bad.end()))});
+        c->Close();
+    }
+    adodb::DrainPool();
+    EXPECT_EQ(importThroughDialog(moved),
+              "数据库" + moved + "中的图档已损坏或被改动,没有导入任何项目!\n以下图档与移出时不同:\n    D8 (1)");
+    // Still moved out, its contents still empty.
+    EXPECT_EQ(row("SELECT md_status FROM projects WHERE id = 5", 1), (std::vector<std::string>{"1"}));
+    EXPECT_EQ(count("drfilehistory", "fblob IS NULL"), 1);
+    EXPECT_TRUE(helm::DropCatalog(server, moved));
+
+    // The backup: taken whole, its catalog's copy of the drawing then damaged.
+    exec("UPDATE drfilehistory SET fblob = ? WHERE fid = 500",
+         {adodb::Variant::Blob(adodb::Bytes(drawing.begin(), drawing.end()))});
+    zt::TempDir dir;
+    const std::string folder = dir.path() + "/backup";
+    std::filesystem::create_directories(folder);
+    ASSERT_TRUE(helm::g_sysSettings.Backup(folder.c_str(), true, nullptr, {}).ok());
+    ASSERT_TRUE(DamageInFile(folder + "/Database/" + server.catalog + ".sqlite", drawing, kSize / 2));
+    exec("UPDATE projects SET name = 'p5 since' WHERE id = 5");
+    EXPECT_EQ(restoreThroughPage(folder),
+              "备份的文件已损坏或被改动,没有还原任何文件!\n以下图档或文件与备份时不同:\n    D8 (1)\n    Database/" +
+                  server.catalog + ".sqlite");
+    EXPECT_EQ(row("SELECT name FROM projects WHERE id = 5", 1), (std::vector<std::string>{"p5 since"}));
+    EXPECT_EQ(count("zunro_log", "operate = '执行系统还原' AND state = '失败'"), 1);
+}
+
+// A catalog moved out by an earlier build has no list: the import takes it
+// as before and says that its drawings could not be checked.
+TEST_P(MaintenanceTest, AnImportWithoutAListSaysItsDrawingsCouldNotBeChecked) {
+    helm::MainServer server;
+    ASSERT_TRUE(helm::ReadMainServer(server));
+    const std::string moved = movedOutProject("D1", adodb::Bytes{1, 2, 3});
+    ASSERT_FALSE(moved.empty());
+    if (server.sqlite()) {
+        ASSERT_TRUE(std::filesystem::remove(helm::ContentListFile(server, moved)));
+    } else {
+        auto c = helm::OpenCatalog(server, moved);
+        c->Execute(std::string("DROP TABLE ") + helm::kContentListTable);
+        c->Close();
+    }
+    adodb::DrainPool();
+    EXPECT_EQ(importThroughDialog(moved), "所选项目成功还原至当前数据库!\n"
+                                          "该数据库移出时没有留下文件清单(由早先的版本移出),无法校验导入的图档是否完好。");
+    EXPECT_EQ(row("SELECT md_status FROM projects WHERE id = 5", 1), (std::vector<std::string>{"NULL"}));
+    EXPECT_EQ(count("drfilehistory", "fid = 500 AND fblob IS NOT NULL"), 1);
     EXPECT_TRUE(helm::DropCatalog(server, moved));
 }
 

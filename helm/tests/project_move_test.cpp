@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 
 #include <csignal>
+#include <filesystem>
 
 #include <algorithm>
 #include <map>
@@ -65,12 +66,49 @@ protected:
         if (!name.empty()) made_.push_back(name);
         return name;
     }
+    std::vector<std::string> unfinished() {
+        std::vector<std::string> names, out;
+        EXPECT_TRUE(helm::ListCatalogs(server_, names, true));
+        for (const auto& n : names)
+            if (n.rfind(server_.catalog + "_", 0) == 0 && helm::IsUnfinishedCatalog(n)) out.push_back(n);
+        return out;
+    }
     std::vector<std::string> movedCatalogs() {
         std::vector<std::string> names, out;
         EXPECT_TRUE(helm::ListCatalogs(server_, names));
         for (const auto& n : names)
             if (n.rfind(server_.catalog + "_", 0) == 0) out.push_back(n);
         return out;
+    }
+
+    // Drawings 1..n of project 5 (fid 5000 + i, named D<i>), each of many pages.
+    static constexpr size_t kDrawingSize = 40000;
+    void drawings(int n) {
+        for (int i = 1; i <= n; ++i) {
+            const auto bytes = DrawingBytes(i, kDrawingSize);
+            exec("INSERT INTO drfiles (fid, name, pid, srcfid) VALUES (?, ?, 5, 0)", {5000 + i, "D" + std::to_string(i)});
+            exec("INSERT INTO drfilehistory (fid, version, fblob) VALUES (?, 1, ?)",
+                 {5000 + i, adodb::Variant::Blob(adodb::Bytes(bytes.begin(), bytes.end()))});
+        }
+    }
+    // The contents of drawings changed in the moved-out catalog behind the
+    // engine's back: bytes inside their pages of the embedded file, or on a
+    // server (whose files a test does not write) the values themselves.
+    void damage(const std::string& name, const std::vector<int>& which) {
+        for (int i : which) {
+            const auto bytes = DrawingBytes(i, kDrawingSize);
+            if (server_.sqlite()) {
+                ASSERT_TRUE(DamageInFile(server_.folder() + "/" + name + ".sqlite", bytes, kDrawingSize / 2)) << i;
+                continue;
+            }
+            auto bad = bytes;
+            bad[kDrawingSize / 2] ^= 0x5a;
+            auto c = helm::OpenCatalog(server_, name);
+            c->Execute("UPDATE drfilehistory SET fblob = ? WHERE fid = ?",
+                       {adodb::Variant::Blob(adodb::Bytes(bad.begin(), bad.end())), 5000 + i});
+            c->Close();
+        }
+        adodb::DrainPool();
     }
 
     helm::MainServer server_;
@@ -225,16 +263,85 @@ TEST_P(ProjectMove, AKilledMoveOutLeavesNoCatalogThatPassesForACopy) {
         ASSERT_TRUE(WIFSIGNALED(status)) << killAt;
         EXPECT_EQ(WTERMSIG(status), SIGKILL);
         EXPECT_EQ(DumpCatalog(server_, server_.catalog), before) << killAt;
-        const std::vector<std::string> left = movedCatalogs();
-        for (const std::string& n : left) {
+        // What it left is unfinished: never listed for an import, nor taken by one.
+        EXPECT_TRUE(movedCatalogs().empty()) << killAt;
+        for (const std::string& n : unfinished()) {
             EXPECT_EQ(n.substr(n.size() - 5), "_part") << n;
             EXPECT_EQ(helm::ImportProjects({}, n), 0) << n;
-            EXPECT_TRUE(helm::DropCatalog(server_, n)) << n;
         }
     }
-    // The next run is whole.
+    EXPECT_FALSE(unfinished().empty());
+    // The next run removes what the killed ones left and is whole.
     const std::string name = moveOut({5}, false);
     EXPECT_EQ(movedCatalogs(), (std::vector<std::string>{name}));
+    EXPECT_TRUE(unfinished().empty());
+    std::vector<std::string> all;
+    ASSERT_TRUE(helm::ListCatalogs(server_, all, true));
+    EXPECT_EQ(std::count(all.begin(), all.end(), name), 1);
+}
+
+// Bytes changed inside the drawings' pages of a moved-out catalog (which the
+// engine's own checks do not see) are found against the move-out's list: the
+// import refuses, names the drawings and changes nothing; the intact copy
+// imports, and one moved out without a list imports unchecked.
+TEST_P(ProjectMove, ADamagedMovedOutCatalogIsRefusedNamingTheAlteredDrawings) {
+    drawings(20);
+    const Dump before = DumpCatalog(server_, server_.catalog);
+    const std::string name = moveOut({5}, false);
+    ASSERT_FALSE(name.empty());
+    const std::string file = server_.folder() + "/" + name + ".sqlite";
+    const std::string intact = server_.sqlite() ? zt::ReadFile(file) : "";
+    const Dump moved = DumpCatalog(server_, name);
+    damage(name, {3, 7, 12});
+    if (server_.sqlite()) {
+        EXPECT_EQ(helm::BackupCatalogProblem(file).find("完整性"), std::string::npos);
+    }
+
+    const Dump working = DumpCatalog(server_, server_.catalog);
+    helm::ImportCheck check;
+    EXPECT_EQ(helm::ImportProjects({}, name, &check), 0);
+    EXPECT_EQ(check.check, helm::ContentCheck::kAltered);
+    EXPECT_EQ(check.altered, (std::vector<std::string>{"D3 (1)", "D7 (1)", "D12 (1)"}));
+    EXPECT_EQ(DumpCatalog(server_, server_.catalog), working);
+
+    // The copy as it was written imports, checked.
+    adodb::DrainPool();
+    if (server_.sqlite()) {
+        zt::WriteFile(file, intact);
+    } else {
+        for (int i : {3, 7, 12}) {
+            const auto bytes = DrawingBytes(i, kDrawingSize);
+            auto c = helm::OpenCatalog(server_, name);
+            c->Execute("UPDATE drfilehistory SET fblob = ? WHERE fid = ?",
+                       {adodb::Variant::Blob(adodb::Bytes(bytes.begin(), bytes.end())), 5000 + i});
+            c->Close();
+        }
+    }
+    EXPECT_EQ(DumpCatalog(server_, name), moved);
+    ASSERT_EQ(helm::ImportProjects({}, name, &check), 1);
+    EXPECT_EQ(check.check, helm::ContentCheck::kIntact);
+    EXPECT_TRUE(check.altered.empty());
+    EXPECT_EQ(DumpCatalog(server_, server_.catalog), before);
+}
+
+TEST_P(ProjectMove, ACatalogMovedOutWithoutAListImportsUnchecked) {
+    drawings(2);
+    const Dump before = DumpCatalog(server_, server_.catalog);
+    const std::string name = moveOut({5}, false);
+    ASSERT_FALSE(name.empty());
+    // As a move-out made before the list was kept leaves it.
+    if (server_.sqlite()) {
+        ASSERT_TRUE(std::filesystem::exists(helm::ContentListFile(server_, name)));
+        std::filesystem::remove(helm::ContentListFile(server_, name));
+    } else {
+        auto c = helm::OpenCatalog(server_, name);
+        c->Execute(std::string("DROP TABLE ") + helm::kContentListTable);
+        c->Close();
+    }
+    helm::ImportCheck check;
+    ASSERT_EQ(helm::ImportProjects({}, name, &check), 1);
+    EXPECT_EQ(check.check, helm::ContentCheck::kUnchecked);
+    EXPECT_EQ(DumpCatalog(server_, server_.catalog), before);
 }
 
 // A moved-out file altered to name projects or rows that are live elsewhere

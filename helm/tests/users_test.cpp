@@ -413,14 +413,13 @@ TEST_P(UsersTest, ModifyKeepsRolesAndDepartmentUnlessChanged) {
     EXPECT_TRUE(rolesOf(11).empty());
 }
 
-// A role picked with "<<" and confirmed is stored by 保存, the managers'
-// role too when the user's 系统管理员 box stays empty: the chosen list is
-// the user's roles.
+// A role picked with "<<" and confirmed is stored by 保存 (the managers'
+// role alone follows the 系统管理员 box, as the other tests show).
 TEST_P(UsersTest, RolesTakenWithTheArrowAreStoredBySave) {
     ASSERT_EQ(rolesOf(11), setOf({"50", "51"}));
-    // A system manager may grant the managers' role.
-    exec("UPDATE users SET priority = 1 WHERE userid = ?", {kBoss});
-    const std::string managers = row("SELECT name FROM roles WHERE id = 1", 1).at(0);
+    // A role without rights: anyone who edits users may grant it.
+    exec("INSERT INTO roles (id, name) VALUES (52, '校对')");
+    const std::string managers = "校对";
     withUserList([&](CUserManageDlg& list) {
         driver_->QueueDialog("CUserDlg", [&](ui::Dialog& d) {
             ASSERT_FALSE(d.Item<ui::Button>(CUserDlg::IDC_SYS_MANAGER)->GetCheck());
@@ -438,7 +437,7 @@ TEST_P(UsersTest, RolesTakenWithTheArrowAreStoredBySave) {
         list.Grid().UserClick(rowOfLogin(list, "li"), 1);
         ASSERT_TRUE(list.PressButton(CUserManageDlg::IDC_MODIFY));
     });
-    EXPECT_EQ(rolesOf(11), setOf({"1", "50", "51"}));
+    EXPECT_EQ(rolesOf(11), setOf({"50", "51", "52"}));
 }
 
 // A user of the first department read sees it in 所属部门, and a save that

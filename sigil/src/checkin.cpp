@@ -2,13 +2,23 @@
 // transaction on the check-in's connection.
 #include "checkin.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <set>
 
 #include "build.h"
 #include "cad/database.h"
 #include "cad/editor.h"
 #include "cad/tables.h"
+#include "dbops/drawings/lookups.h"
 #include "dbops/drawings/store.h"
 #include "dbops/sql/conn.h"
 #include "dbops/sql/statements.h"
@@ -238,6 +248,11 @@ void reach(CheckinPoint point) {
     if (const auto& watch = CheckinWatch()) watch(point);
 }
 
+CheckinReport& lastReport() {
+    static CheckinReport report;
+    return report;
+}
+
 // What a run changes in a frame, given back when the frame's rows go back.
 struct FrameBefore {
     size_t index = 0;
@@ -253,90 +268,242 @@ struct LinkedRow {
     int version = 0;
 };
 
-enum class FrameResult { Stored, Skipped, Failed };
+// Why a frame is not stored: a text of the string table or one of its own.
+struct FrameStop {
+    size_t index = 0;
+    int textId = 0;
+    std::string text;
+    std::string reason() const { return textId > 0 ? LoadResString(textId) : text; }
+    void show(const ui::Wnd* owner) const {
+        if (textId > 0) ShowResMessage(owner, textId, kCaptionMaker);
+        else ShowTextMessage(owner, text, kCaptionMaker);
+    }
+};
 
-// One run of the check-in. Every frame, the source drawing and the rows they
-// need are written in one transaction on one connection, each frame under a
-// savepoint of its own: a frame that fails goes back alone and ends the run
-// with the frames before it, and a run that is cut off anywhere before its
-// commit leaves nothing.
+// A frame checked, bound and cut before the run takes the write lock, with
+// the ids and the version it was cut for.
+struct PreparedFrame {
+    FrameBefore before;
+    int project = 0;
+    int dbsn = 0;
+    std::string server;
+    bool update = false;
+    bool checkSource = false;  // the first update verifies the recorded source row
+    bool newSource = false;    // the first new drawing makes the run's source row
+    int fid = 0;
+    int version = 0;
+    StoreFrame store;
+    std::vector<int> attributeList;
+    std::string key;
+    bool numberLetStand = false;  // the user let a number already in the project stand
+    std::vector<std::string> newNames, refPaths;
+};
+
+// A frame file already cut, kept for the next attempt while its ids hold.
+struct Cut {
+    int fid = 0;
+    int version = 0;
+    int srcId = 0;
+    std::vector<std::string> newNames, refPaths;
+};
+
+// Two check-ins on one machine share the temporary folder and the names of
+// the files they prepare there: the second waits for the first to be over,
+// before it holds anything of the catalog.
+class TempFolderTurn {
+public:
+    TempFolderTurn() {
+        std::string temp;
+        if (GetZTempPath(1024, temp) <= 0) return;
+        fd_ = ::open((temp + "checkin.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600);
+        if (fd_ >= 0 && ::flock(fd_, LOCK_EX) != 0) release();
+    }
+    ~TempFolderTurn() { release(); }
+    TempFolderTurn(const TempFolderTurn&) = delete;
+    TempFolderTurn& operator=(const TempFolderTurn&) = delete;
+    void release() {
+        if (fd_ >= 0) ::close(fd_);
+        fd_ = -1;
+    }
+
+private:
+    int fd_ = -1;
+};
+
+constexpr int kMaxAttempts = 8;
+constexpr int kMsgProjectMissing = 34;
+constexpr int kMsgNoConnection = 5;
+constexpr int kMsgProjectFinished = 27;
+constexpr int kMsgNotInProject = 22;
+constexpr int kMsgNotDesigner = 33;
+constexpr const char* kTemplateMissing = "图框的模板不在模板列表中，图框未入库";
+constexpr const char* kSourceRowUnreadable = "读取源图记录失败，图框未入库";
+constexpr const char* kSourceRowFailed = "写入源图记录失败，图框未入库";
+constexpr const char* kNoNewId = "取新图档编号失败，图框未入库";
+constexpr const char* kRowsFailed = "写入图档记录失败，图框未入库";
+constexpr const char* kAttributeListFailed = "读取属性列表失败，图框未入库";
+constexpr const char* kNumberDeclined = "图号已存在，图框未入库";
+constexpr const char* kReferencesFailed = "写入参照文件记录失败，图框未入库";
+constexpr const char* kCutFailed = "切割图框失败，图框未入库";
+constexpr const char* kFrameFileFailed = "图框文件入库失败，图框未入库";
+constexpr const char* kCatalogBusy = "图库正忙（其他工作站正在写入），图框未入库，请稍后再试";
+constexpr const char* kLostRace = "其他工作站正在入库同一图档，图框未入库，请稍后再试";
+constexpr const char* kCommitFailed = "提交入库失败，图框未入库";
+
+// One run of the check-in. Every frame is checked, cut and written to its
+// file, and the source drawing and the working drawing are written, before
+// the run takes the write lock; under the lock it only writes the rows and
+// the files into them and commits, so the catalog is never held while the
+// run cuts, asks or shows anything. Every frame's rows are kept together in
+// one transaction, each frame under a savepoint: a frame that fails makes
+// the run start again with the frames before it (its own "File" value is not
+// in the saved drawing), and a run that is cut off anywhere before its
+// commit leaves nothing. A version or an id that another workstation took
+// meanwhile makes the run cut again for the ones the lock gave.
 class CheckinRun {
 public:
     CheckinRun(const ui::Wnd* owner, dbops::Conn& conn, int& srcId, const std::string& cadVersion)
-        : owner_(owner), conn_(conn), srcId_(srcId), cadVersion_(cadVersion) {
-        notice_.stageId = choices_.nextStageId;
-        notice_.nextUserId = choices_.nextUserId;
-        notice_.nextUserName = choices_.nextUserName;
-        notice_.text = "图纸信息：\r\n\r\n";
-    }
+        : owner_(owner), conn_(conn), srcId_(srcId), motherSrc_(srcId), cadVersion_(cadVersion) {}
 
-    FrameResult storeFrame(size_t i);
-    // Stores the source drawing, commits and saves the working drawing; false
-    // when nothing of the run is kept.
-    bool finish(dbops::stmt::Transaction& tx, bool ended);
-    int count() const { return count_; }
+    // Prepares the chosen frames; false when none is left to write.
+    bool prepare(const std::function<void()>& step);
+    // The source drawing, the rows and the commit; the working drawing takes
+    // its file's place on the commit. The run is over when it answers true
+    // or again() is false.
+    bool write();
+    bool again() const { return again_ && attempts_ < kMaxAttempts; }
+    // Writes the source drawing and the working drawing beside its file,
+    // then write() before the working drawing takes its file's place: true
+    // when the run is committed.
+    bool store(cad::Editor& ed, const std::string& ownPath);
+    // Shows what the run has to say, now that nothing of it is held, and
+    // fills the report.
+    void speak();
+    int count() const { return committed_ ? static_cast<int>(prepared_.size()) : 0; }
 
 private:
-    FrameResult failed(FrameRecord& frame, const FrameBefore& before, int textId, const std::string* text) {
-        putBack(frame, before);
-        if (textId > 0) ShowResMessage(owner_, textId, kCaptionMaker);
-        if (text) ShowTextMessage(owner_, *text, kCaptionMaker);
-        return FrameResult::Failed;
-    }
+    bool prepareFrame(size_t i, int& nextFid, const std::function<void()>& step);
+    // The frame's rows and file under the open transaction; false with the
+    // reason recorded.
+    bool writeFrame(PreparedFrame& p, bool first);
+    void stop(size_t index, int textId, const std::string& text, bool endsRun);
+    bool lost(size_t index, int version, int fid, int src);
     static void putBack(FrameRecord& frame, const FrameBefore& before) {
         frame.mode = before.mode;
         if (frame.fid != before.fid) setFrameFileId(frame, before.fid);
     }
-    void takeBackLinked(size_t from) {
-        for (size_t k = from; k < linked_.size(); ++k)
-            dbops::RemoveLinkedHistoryRow(conn_, linked_[k].server, linked_[k].fid, linked_[k].version);
-        linked_.resize(std::min(from, linked_.size()));
+    void takeBackLinked() {
+        for (const LinkedRow& row : linked_)
+            dbops::RemoveLinkedHistoryRow(conn_, row.server, row.fid, row.version);
+        linked_.clear();
     }
-    // Nothing of the run stays: its rows, the rows it left on storage
-    // servers, and what it wrote into the frames and the drawing.
-    void undoAll(int motherBefore, bool motherWritten);
+    // Nothing of the attempt stays: its rows on storage servers and what it
+    // wrote into the frames and the drawing.
+    void undo();
 
     const ui::Wnd* owner_;
     dbops::Conn& conn_;
     int& srcId_;
+    const int motherSrc_;
     const std::string& cadVersion_;
     const CheckinChoices& choices_ = CheckinState();
     const int user_ = ReadUID();
-    bool srcReady_ = false;
-    int count_ = 0;
+    int motherBefore_ = -1;
+    int attempts_ = 0;
+    bool again_ = false;
+    bool lostRace_ = false;
+    bool committed_ = false;
+    bool committing_ = false;
+    size_t limit_ = SIZE_MAX;  // frames from here on are not attempted
+    std::optional<FrameStop> end_;
+    std::optional<FrameStop> failure_;  // the whole run's
+    std::map<size_t, FrameStop> skipped_;
+    std::map<size_t, int> fidSeen_, versionSeen_;
+    int srcSeen_ = -1;
+    std::map<size_t, Cut> cuts_;
+    // The working drawing's boxes, walked once for every cut of the run.
+    std::optional<FrameCutIndex> cutIndex_;
+    std::set<size_t> stepped_;
+    std::vector<PreparedFrame> prepared_;
+    std::vector<std::string> xrefNames_, xrefPaths_;
     std::vector<int> projects_;
     StageNotice notice_;
-    std::vector<FrameBefore> stored_;
     std::vector<LinkedRow> linked_;
+    std::vector<std::string> notes_;
 };
 
-FrameResult CheckinRun::storeFrame(size_t i) {
+void CheckinRun::stop(size_t index, int textId, const std::string& text, bool endsRun) {
+    FrameStop s{index, textId, text};
+    // Refused under the lock: the run starts again without the frame.
+    if (committing_) again_ = true;
+    if (endsRun) {
+        end_ = s;
+        limit_ = index;
+    } else {
+        skipped_[index] = s;
+    }
+}
+
+// An id or a version the lock gave differs from the one the frame was cut
+// for: the attempt goes back and the next one cuts for what the lock gave.
+bool CheckinRun::lost(size_t index, int version, int fid, int src) {
+    if (version >= 0) versionSeen_[index] = version;
+    if (fid > 0) fidSeen_[index] = fid;
+    if (src > 0) srcSeen_ = src;
+    again_ = true;
+    lostRace_ = true;
+    return false;
+}
+
+bool CheckinRun::prepare(const std::function<void()>& step) {
+    ++attempts_;
+    again_ = false;
+    lostRace_ = false;
+    failure_.reset();
+    prepared_.clear();
+    projects_.clear();
+    xrefNames_.clear();
+    xrefPaths_.clear();
+    srcId_ = motherSrc_;
+    int nextFid = -1;
+    std::vector<FrameRecord>& frames = FrameList();
+    for (size_t i = 0; i < frames.size() && i < limit_; ++i) {
+        if (!(frames[i].flags & kFrameChosen) || skipped_.count(i)) continue;
+        if (!prepareFrame(i, nextFid, step)) break;
+    }
+    return !prepared_.empty();
+}
+
+bool CheckinRun::prepareFrame(size_t i, int& nextFid, const std::function<void()>& step) {
     std::vector<FrameRecord>& frames = FrameList();
     std::vector<StampTemplateEntry>& templates = ModuleTemplateList();
     FrameRecord& frame = frames[i];
-    dbops::stmt::Savepoint sp(conn_, "checkin_frame");
-    if (!sp.begun()) return FrameResult::Failed;
-    const FrameBefore before{i, frame.fid, frame.mode};
+    PreparedFrame p;
+    p.before = {i, frame.fid, frame.mode};
+    auto refuse = [&](int textId, const std::string& text) {
+        putBack(frame, p.before);
+        stop(i, textId, text, true);
+        return false;
+    };
     const int t = FindTemplateIndex(templates, static_cast<int>(templates.size()), frame.templateId);
-    if (t < 0) return failed(frame, before, 0, nullptr);
+    if (t < 0) return refuse(0, kTemplateMissing);
     StampTemplateEntry& entry = templates[t];
     const int project = GetFrameProjectId(entry, frame);
-    if (project < 0) return failed(frame, before, 34, nullptr);
+    if (project < 0) return refuse(kMsgProjectMissing, {});
     const int status = ReadProjectStatus(project);
-    if (status < 0) return failed(frame, before, 5, nullptr);
-    if (status == 1) return failed(frame, before, 27, nullptr);
+    if (status < 0) return refuse(kMsgNoConnection, {});
+    if (status == 1) return refuse(kMsgProjectFinished, {});
     frame.projectId = project;
-    std::string server;
-    const int dbsn = GetProjectDbSn(project, server);
-    if (dbsn < 0) return failed(frame, before, 5, nullptr);
-    if (IsUserInProject(project, user_) < 1) return failed(frame, before, 22, nullptr);
+    p.project = project;
+    p.dbsn = GetProjectDbSn(project, p.server);
+    if (p.dbsn < 0) return refuse(kMsgNoConnection, {});
+    if (IsUserInProject(project, user_) < 1) return refuse(kMsgNotInProject, {});
     int storedId = 0;
     if (frame.fid > 0 && IsFidInDrFiles(static_cast<int>(frame.fid)) > 0) {
         if (CallGetWriteDwgRight(static_cast<int>(frame.fid), user_) <= 0) {
             char text[128];
             std::snprintf(text, sizeof text, "图档安全：您无权写入库列表中的第 %d 个图档", static_cast<int>(i) + 1);
-            const std::string message = text;
-            return failed(frame, before, 0, &message);
+            return refuse(0, text);
         }
         storedId = static_cast<int>(frame.fid);
     }
@@ -346,190 +513,283 @@ FrameResult CheckinRun::storeFrame(size_t i) {
     const std::vector<FrameRecord>& copies = FrameCopies();
     const FrameRecord copy =
         i < copies.size() && copies[i].templateId == frame.templateId ? copies[i] : BuildFrameCopy(frame, entry, 0);
-    if (!CheckFrameDesigner(copy, user_)) return failed(frame, before, 33, nullptr);
-    if (std::find(projects_.begin(), projects_.end(), project) == projects_.end()) projects_.push_back(project);
+    if (!CheckFrameDesigner(copy, user_)) return refuse(kMsgNotDesigner, {});
 
-    // The rows by mode.
-    const StoreFrame store = storeFrameOf(frame, entry);
-    int fid = 0;
-    int version = 0;
-    const bool update = storedId > 0 && srcId_ > 0 && (frame.mode == kModeOverwrite || frame.mode == kModeNewVersion);
-    if (update) {
-        if (!srcReady_) {
+    p.store = storeFrameOf(frame, entry);
+    bool srcReady = !prepared_.empty();
+    p.update = storedId > 0 && srcId_ > 0 && (frame.mode == kModeOverwrite || frame.mode == kModeNewVersion);
+    if (p.update) {
+        if (!srcReady) {
             std::string srcServer;
-            if (dbops::GetSrcFileServerIp(conn_, srcId_, srcServer) < 0) return failed(frame, before, 0, nullptr);
-            srcReady_ = true;
+            if (GetSrcFileServerIp(srcId_, srcServer) < 0) return refuse(0, kSourceRowUnreadable);
+            p.checkSource = true;
         }
-        fid = storedId;
-        version = frame.mode == kModeNewVersion ? current + 1 : current;
-        if (UpdateDrAttributes(conn_, store, frame.nextStageId, project, fid, version, srcId_) != 0)
-            return failed(frame, before, 0, nullptr);
-        const int row = frame.mode == kModeNewVersion
-                            ? InsertFileHistory(conn_, fid, version, choices_.nextUserId, user_, frame.nextStageId,
-                                                frame.sizeCode, frame.desc)
-                            : UpdateFileHistory(conn_, fid, version, choices_.nextUserId, user_, frame.nextStageId);
-        if (row != 0) return failed(frame, before, 0, nullptr);
+        p.fid = storedId;
+        p.version = frame.mode == kModeNewVersion ? current + 1 : current;
+        if (auto seen = versionSeen_.find(i); seen != versionSeen_.end()) p.version = std::max(p.version, seen->second);
     } else {
-        const bool srcWasReady = srcReady_;
-        const int srcBefore = srcId_;
-        if (!srcReady_) {
-            srcId_ = InsertSrcFileRow(conn_, server);
-            if (srcId_ < 0) return failed(frame, before, 0, nullptr);
-            srcReady_ = true;
+        if (!srcReady) {
+            const int src = std::max(PeekTableNewId("id", "DrSrcFiles"), srcSeen_);
+            if (src < 0) return refuse(0, kSourceRowFailed);
+            srcId_ = src;
+            p.newSource = true;
         }
-        // One id for the drawing row and its version row.
-        fid = GetTableNewId(conn_, "FID", "DrFiles");
-        if (fid < 0) {
-            // The source row goes back with the frame that made it.
-            sp.rollback();
-            srcReady_ = srcWasReady;
-            srcId_ = srcBefore;
-            putBack(frame, before);
-            return FrameResult::Skipped;
+        if (nextFid < 0) nextFid = PeekTableNewId("FID", "DrFiles");
+        if (auto seen = fidSeen_.find(i); seen != fidSeen_.end()) nextFid = std::max(nextFid, seen->second);
+        if (nextFid < 0) {
+            // The source row goes with the frame that would have made it.
+            if (p.newSource) srcId_ = motherSrc_;
+            putBack(frame, p.before);
+            stop(i, 0, kNoNewId, false);
+            return true;
         }
-        if (InsertFileHistory(conn_, fid, 0, choices_.nextUserId, user_, frame.nextStageId, frame.sizeCode,
-                              frame.desc) != 0)
-            return failed(frame, before, 0, nullptr);
+        p.fid = nextFid++;
+        p.version = 0;
         StampTemplateEntry all;
-        if (LoadAttributeNameList(all) != 0) return failed(frame, before, 0, nullptr);
-        std::vector<int> attributeList;
-        for (int k = 1; k <= all.attributeCount(); ++k) attributeList.push_back(k);
-        if (InsertDrFileAndAttributes(conn_, fid, store, attributeList, frame.nextStageId, project, srcId_,
-                                      cadVersion_) != fid)
-            return failed(frame, before, 0, nullptr);
-        const std::string key = frameKeyText(frame, entry);
-        if (!key.empty() && UpdateDrFileName(conn_, fid, key + "_" + std::to_string(fid)) != 0)
-            return failed(frame, before, 0, nullptr);
+        if (LoadAttributeNameList(all) != 0) return refuse(0, kAttributeListFailed);
+        for (int k = 1; k <= all.attributeCount(); ++k) p.attributeList.push_back(k);
+        // Asked now, with nothing held; the rows take the answer.
+        auto numbers = dbops::Conn::PerCall();
+        const int number = CheckFrameDrawingNumber(numbers, p.store, p.attributeList, project, [&](const std::string& n) {
+            p.numberLetStand = AskRepeatedDrawingNumber(n);
+            return p.numberLetStand;
+        });
+        if (number < 0) return refuse(0, kRowsFailed);
+        if (number == 0) return refuse(0, kNumberDeclined);
+        p.key = frameKeyText(frame, entry);
         frame.mode = kModeNewVersion;
     }
-    reach(CheckinPoint::FrameRows);
+    if (std::find(projects_.begin(), projects_.end(), project) == projects_.end()) projects_.push_back(project);
 
     const std::string flagText = std::to_string(frame.flags);
     SetEntityText(frame.flagAttrId, &flagText, nullptr, nullptr, nullptr);
     SetEntityText(frame.descAttrId, &frame.desc, nullptr, nullptr, nullptr);
-    setFrameFileId(frame, static_cast<uint32_t>(fid));
+    setFrameFileId(frame, static_cast<uint32_t>(p.fid));
 
-    std::vector<std::string> newNames, refPaths;
-    if (count_ == 0) {
-        CollectDrawingXrefs(srcId_, newNames, refPaths);
-        if (!WriteDrawingXrefs(conn_, srcId_, newNames, refPaths)) return failed(frame, before, 0, nullptr);
-        newNames.clear();
-        refPaths.clear();
+    if (prepared_.empty()) CollectDrawingXrefs(srcId_, xrefNames_, xrefPaths_);
+    // A cut made for the same ids in an earlier attempt still holds: the
+    // drawing is as it was then.
+    auto cut = cuts_.find(i);
+    if (cut == cuts_.end() || cut->second.fid != p.fid || cut->second.version != p.version ||
+        cut->second.srcId != srcId_ || !std::filesystem::exists(FrameFilePath(p.fid, p.version))) {
+        Cut made{p.fid, p.version, srcId_, {}, {}};
+        cad::Editor* ed = cad::Editor::current();
+        if (!cutIndex_ && ed && ed->database()) cutIndex_.emplace(*ed->database());
+        if (!WblockFrameToFile(frame, p.fid, p.version, made.newNames, made.refPaths, srcId_, choices_.cutOption,
+                               choices_.bindOption, cutIndex_ ? &*cutIndex_ : nullptr)) {
+            cuts_.erase(i);
+            return refuse(0, kCutFailed);
+        }
+        cut = cuts_.insert_or_assign(i, std::move(made)).first;
     }
-    if (!WblockFrameToFile(frame, fid, version, newNames, refPaths, srcId_, choices_.cutOption, choices_.bindOption))
-        return failed(frame, before, 0, nullptr);
+    p.newNames = cut->second.newNames;
+    p.refPaths = cut->second.refPaths;
     reach(CheckinPoint::FrameCut);
-    const size_t linkedBefore = linked_.size();
-    const bool stored = dbsn == 0 ? WriteFrameDwgToHistory(conn_, fid, version, newNames, refPaths, srcId_)
-                                  : WriteFrameDwgToLinkedHistory(conn_, server, fid, version, newNames, refPaths,
-                                                                 srcId_);
-    if (!stored) return failed(frame, before, 0, nullptr);
+    if (stepped_.insert(i).second && step) step();
+    prepared_.push_back(std::move(p));
+    return true;
+}
+
+bool CheckinRun::writeFrame(PreparedFrame& p, bool first) {
+    FrameRecord& frame = FrameList()[p.before.index];
+    const size_t i = p.before.index;
+    auto fail = [&](const std::string& text) {
+        stop(i, 0, text, true);
+        return false;
+    };
+    dbops::stmt::Savepoint sp(conn_, "checkin_frame");
+    if (!sp.begun()) return fail(kRowsFailed);
+    if (p.update) {
+        if (p.checkSource) {
+            std::string srcServer;
+            if (dbops::GetSrcFileServerIp(conn_, srcId_, srcServer) < 0) return fail(kSourceRowUnreadable);
+        }
+        // The drawing's row is held from here to the commit: a version
+        // another workstation stored meanwhile is seen, never written over.
+        const int current = dbops::LockLastVersion(conn_, p.fid);
+        if (current < 0) return lost(i, -1, 0, 0);
+        const int version = frame.mode == kModeNewVersion ? current + 1 : current;
+        if (version != p.version) return lost(i, version, 0, 0);
+        if (UpdateDrAttributes(conn_, p.store, frame.nextStageId, p.project, p.fid, p.version, srcId_) != 0)
+            return fail(kRowsFailed);
+        const int row = frame.mode == kModeNewVersion
+                            ? InsertFileHistory(conn_, p.fid, p.version, choices_.nextUserId, user_,
+                                                frame.nextStageId, frame.sizeCode, frame.desc)
+                            : UpdateFileHistory(conn_, p.fid, p.version, choices_.nextUserId, user_,
+                                                frame.nextStageId);
+        if (row != 0) return fail(kRowsFailed);
+    } else {
+        if (p.newSource) {
+            const int src = InsertSrcFileRow(conn_, p.server);
+            if (src < 0) return fail(kSourceRowFailed);
+            if (src != srcId_) return lost(i, -1, 0, src);
+        }
+        // One id for the drawing row and its version row.
+        const int fid = GetTableNewId(conn_, "FID", "DrFiles");
+        if (fid < 0) {
+            stop(i, 0, kNoNewId, false);
+            return false;
+        }
+        if (fid != p.fid) return lost(i, -1, fid, 0);
+        if (InsertFileHistory(conn_, p.fid, 0, choices_.nextUserId, user_, frame.nextStageId, frame.sizeCode,
+                              frame.desc) != 0)
+            return fail(kRowsFailed);
+        std::string numberTaken;
+        const auto letStand = [&](const std::string& number) {
+            if (!p.numberLetStand) numberTaken = number;
+            return p.numberLetStand;
+        };
+        if (InsertDrFileAndAttributes(conn_, p.fid, p.store, p.attributeList, frame.nextStageId, p.project, srcId_,
+                                      cadVersion_, letStand) != p.fid)
+            return fail(numberTaken.empty() ? kRowsFailed : "该项目中已经存在图号： " + numberTaken + "，图框未入库");
+        if (!p.key.empty() && UpdateDrFileName(conn_, p.fid, p.key + "_" + std::to_string(p.fid)) != 0)
+            return fail(kRowsFailed);
+    }
+    reach(CheckinPoint::FrameRows);
+    if (first && !WriteDrawingXrefs(conn_, srcId_, xrefNames_, xrefPaths_)) return fail(kReferencesFailed);
+    const bool stored =
+        p.dbsn == 0 ? WriteFrameDwgToHistory(conn_, p.fid, p.version, p.newNames, p.refPaths, srcId_)
+                    : WriteFrameDwgToLinkedHistory(conn_, p.server, p.fid, p.version, p.newNames, p.refPaths, srcId_);
+    if (!stored) return fail(kFrameFileFailed);
     // A new version row on a storage server stays there whatever this run does.
-    if (dbsn != 0 && frame.mode != kModeOverwrite) linked_.push_back({server, fid, version});
-    notice_.projectId = project;
+    if (p.dbsn != 0 && frame.mode != kModeOverwrite) linked_.push_back({p.server, p.fid, p.version});
+    notice_.projectId = p.project;
     if (choices_.notify) {
         std::string stageName;
-        GetDrawingNoticeText(conn_, fid, frame.nextStageId, stageName, notice_.text);
+        GetDrawingNoticeText(conn_, p.fid, frame.nextStageId, stageName, notice_.text);
         notice_.text += "\r\n";
         notice_.subject = "图纸阶段任务通知";
-        SetDrFileMsgId(conn_, fid);
-        notice_.drawings.push_back(fid);
+        SetDrFileMsgId(conn_, p.fid);
+        notice_.drawings.push_back(p.fid);
     }
     // The rights go with the frame: a failed write takes the frame back.
-    if (CallWriteOneFidRightToDB(conn_, frame, fid) < 0 && FindSheetguardExport("writeOneFidRightToDB")) {
-        sp.rollback();
-        takeBackLinked(linkedBefore);
-        if (choices_.notify) notice_.drawings.pop_back();
-        const std::string message = "图档安全：第 " + std::to_string(i + 1) + " 个图档的权限写入失败，该图档未入库";
-        return failed(frame, before, 0, &message);
-    }
-    if (!UpdateFileSizes(conn_, fid, version, true))
-        ShowTextMessage(owner_, "刷新子图文件大小字段失败！", kCaptionMaker);
-    if (!sp.keep()) {
-        takeBackLinked(linkedBefore);
-        putBack(frame, before);
-        return FrameResult::Failed;
-    }
-    stored_.push_back(before);
-    ++count_;
-    return FrameResult::Stored;
+    if (CallWriteOneFidRightToDB(conn_, frame, p.fid) < 0 && FindSheetguardExport("writeOneFidRightToDB"))
+        return fail("图档安全：第 " + std::to_string(i + 1) + " 个图档的权限写入失败，该图档未入库");
+    if (!UpdateFileSizes(conn_, p.fid, p.version, true)) notes_.push_back("刷新子图文件大小字段失败！");
+    if (!sp.keep()) return fail(kRowsFailed);
+    reach(CheckinPoint::FrameStored);
+    return true;
 }
 
-void CheckinRun::undoAll(int motherBefore, bool motherWritten) {
-    takeBackLinked(0);
-    std::vector<FrameRecord>& frames = FrameList();
-    for (const FrameBefore& before : stored_)
-        if (before.index < frames.size()) putBack(frames[before.index], before);
-    stored_.clear();
-    count_ = 0;
-    if (motherWritten) {
-        auto* ed = cad::Editor::current();
-        if (ed && ed->database()) WriteMotherId(*ed->database(), motherBefore);
+bool CheckinRun::write() {
+    notice_ = StageNotice{};
+    notice_.stageId = choices_.nextStageId;
+    notice_.nextUserId = choices_.nextUserId;
+    notice_.nextUserName = choices_.nextUserName;
+    notice_.text = "图纸信息：\r\n\r\n";
+    notes_.clear();
+    dbops::stmt::Transaction tx(conn_);
+    if (!tx.begun()) {
+        failure_ = FrameStop{0, 0, kCatalogBusy};
+        return false;
     }
-}
-
-bool CheckinRun::finish(dbops::stmt::Transaction& tx, bool ended) {
-    cad::Editor* ed = cad::Editor::current();
-    cad::Database* db = ed ? ed->database() : nullptr;
-    if (!db) return false;
-    const int motherBefore = ReadMotherId(*db);
-    const std::string ownPath = SourceOwnPath();
-    std::vector<std::string> names;
-    bool ok = WriteSourceFile(srcId_, names);
-    reach(CheckinPoint::SourceFile);
-    if (ok) {
-        std::string server;
-        const int where = dbops::GetSrcFileServerIp(conn_, srcId_, server);
-        if (where == 0) {
-            ok = UpdateSrcDwgBlob(conn_, srcId_);
-        } else if (where > 0) {
-            // The storage server's copy is committed before the run's rows, which wait for it.
-            ok = InsertSrcDwgBlob(server, srcId_);
-            if (ok && !UpdateFileSizes(conn_, srcId_, 0, false))
-                ShowTextMessage(owner_, "刷新母图文件大小字段失败！", kCaptionMaker);
-        } else {
-            ok = false;
-        }
+    reach(CheckinPoint::Locked);
+    for (size_t k = 0; k < prepared_.size(); ++k)
+        if (!writeFrame(prepared_[k], k == 0)) return false;
+    std::string server;
+    const int where = dbops::GetSrcFileServerIp(conn_, srcId_, server);
+    bool ok = where >= 0;
+    if (where == 0) {
+        ok = UpdateSrcDwgBlob(conn_, srcId_);
+    } else if (where > 0) {
+        // The storage server's copy is committed before the run's rows, which wait for it.
+        ok = InsertSrcDwgBlob(server, srcId_);
+        if (ok && !UpdateFileSizes(conn_, srcId_, 0, false)) notes_.push_back("刷新母图文件大小字段失败！");
     }
     if (!ok) {
-        tx.rollback();
-        undoAll(motherBefore, true);
-        ShowResMessage(owner_, kMsgSourceStoreFailed, kCaptionMaker);
+        failure_ = FrameStop{0, kMsgSourceStoreFailed, {}};
         return false;
     }
     reach(CheckinPoint::SourceStored);
-    // The working drawing is written beside its file before the commit and
-    // takes the file's place right after it: the file names the stored
-    // drawings once they are stored, and never ones that are not.
-    bool written = false, committed = false;
+    committed_ = tx.commit();
+    if (!committed_) failure_ = FrameStop{0, 0, kCommitFailed};
+    return committed_;
+}
+
+bool CheckinRun::store(cad::Editor& ed, const std::string& ownPath) {
+    motherBefore_ = ReadMotherId(*ed.database());
+    std::vector<std::string> names;
+    const bool sourceWritten = WriteSourceFile(srcId_, names);
+    reach(CheckinPoint::SourceFile);
+    if (!sourceWritten) {
+        failure_ = FrameStop{0, kMsgSourceStoreFailed, {}};
+        undo();
+        return false;
+    }
+    bool written = false;
     SetSaveAsFlag(1);
-    const int saved = ed->saveAs(ownPath, [&] {
+    committing_ = true;
+    const int saved = ed.saveAs(ownPath, [&] {
         written = true;
         reach(CheckinPoint::DrawingStaged);
-        committed = tx.commit();
-        return committed;
+        return write();
     });
-    if (!committed) {
+    committing_ = false;
+    if (!committed_) {
         SetSaveAsFlag(0);
-        tx.rollback();
-        undoAll(motherBefore, true);
         // A drawing that cannot be saved would not name what is stored.
-        if (!written) ShowTextMessage(owner_, kDrawingNotSaved, kCaptionMaker);
+        if (!written) failure_ = FrameStop{0, 0, kDrawingNotSaved};
+        undo();
         return false;
     }
     if (saved != cad::RTNORM) SaveWorkingDrawingAs(ownPath);
-    State().currentDrawingPath = ownPath;
-    reach(CheckinPoint::Committed);
-    if (!ended) {
+    return true;
+}
+
+void CheckinRun::undo() {
+    takeBackLinked();
+    std::vector<FrameRecord>& frames = FrameList();
+    for (auto it = prepared_.rbegin(); it != prepared_.rend(); ++it)
+        if (it->before.index < frames.size()) putBack(frames[it->before.index], it->before);
+    auto* ed = cad::Editor::current();
+    if (ed && ed->database()) WriteMotherId(*ed->database(), motherBefore_);
+}
+
+void CheckinRun::speak() {
+    CheckinReport& report = lastReport();
+    report = CheckinReport{};
+    report.stored = count();
+    if (lostRace_ && !committed_) failure_ = FrameStop{0, 0, kLostRace};
+    for (const std::string& note : notes_) ShowTextMessage(owner_, note, kCaptionMaker);
+    if (failure_) failure_->show(owner_);
+    else if (end_) end_->show(owner_);
+    std::set<size_t> stored;
+    if (committed_)
+        for (const PreparedFrame& p : prepared_) stored.insert(p.before.index);
+    const std::vector<FrameRecord>& frames = FrameList();
+    for (size_t i = 0; i < frames.size(); ++i) {
+        if (!(frames[i].flags & kFrameChosen) || stored.count(i)) continue;
+        std::string reason;
+        if (failure_) reason = failure_->reason();
+        else if (auto s = skipped_.find(i); s != skipped_.end()) reason = s->second.reason();
+        else if (end_ && end_->index == i) reason = end_->reason();
+        else if (end_ && i > end_->index)
+            reason = "入库在第 " + std::to_string(end_->index + 1) + " 个图框处中止，图框未入库";
+        else continue;
+        report.notStored.push_back("第 " + std::to_string(i + 1) + " 个图框：" + reason);
+    }
+    if (committed_ && !end_) {
         if (choices_.notify) SendStageNotice(conn_, notice_);
         if (choices_.reviewNotice) SendReviewNotice(projects_);
     }
-    return true;
 }
 
 }  // namespace
 
+const CheckinReport& LastCheckinReport() { return lastReport(); }
+
+std::string CheckinSummary(const CheckinReport& report) {
+    constexpr int kMsgFramesStored = 15;
+    std::string text = std::to_string(report.stored) + " " + LoadResString(kMsgFramesStored);
+    if (!report.notStored.empty()) {
+        text += "\n" + std::to_string(report.notStored.size()) + " 个图框未入库：";
+        for (const std::string& line : report.notStored) text += "\n" + line;
+    }
+    return text;
+}
+
 int CheckInFrames(const ui::Wnd* owner, const std::function<void()>& step, int& srcId) {
+    lastReport() = CheckinReport{};
     srcId = GetMotherSrcId();
     auto conn = dbops::Conn::PerCall();
     if (!conn.ok()) return 0;
@@ -540,46 +800,51 @@ int CheckInFrames(const ui::Wnd* owner, const std::function<void()>& step, int& 
     // release the user works in): a line about the file's format among the
     // check-in's messages tells the user nothing.
     const std::string cadVersion = CurrentBuild().release2004Extras ? GetAcadReleaseName() : GetDwgVersionName(*db);
-    SwitchToModelView();
+    TempFolderTurn turn;
     // Every way out of the run gives the user's view back; the drawing is
     // saved with it given back.
     struct ViewBack {
-        bool back = false;
+        bool back = true;
+        void away() {
+            if (back) SwitchToModelView();
+            back = false;
+        }
         void now() {
             if (!back) RestoreView();
             back = true;
         }
         ~ViewBack() { now(); }
     } viewBack;
+    viewBack.away();
     reach(CheckinPoint::Begun);
 
-    dbops::stmt::Transaction tx(conn);
-    if (!tx.begun()) return 0;
-    CheckinRun run(owner, conn, srcId, cadVersion);
     const CheckinChoices& choices = CheckinState();
     std::vector<FrameRecord>& frames = FrameList();
-    bool ended = false;
-    for (size_t i = 0; i < frames.size() && !ended; ++i) {
-        FrameRecord& frame = frames[i];
+    for (FrameRecord& frame : frames) {
         frame.nextStageId = choices.nextStageId;
         if (frame.flags & kFrameValuesChanged) {
             frame.flags &= ~kFrameValuesChanged;
             WriteFrameAttributeValues(frame);
             WriteFrameTextValues(frame);
         }
-        if (!(frame.flags & kFrameChosen)) continue;
-        switch (run.storeFrame(i)) {
-            case FrameResult::Failed: ended = true; break;
-            case FrameResult::Skipped: break;
-            case FrameResult::Stored:
-                if (step) step();
-                reach(CheckinPoint::FrameStored);
-                break;
-        }
     }
-    if (run.count() == 0) return 0;
+    CheckinRun run(owner, conn, srcId, cadVersion);
+    const std::string ownPath = SourceOwnPath();
+    for (;;) {
+        viewBack.away();
+        if (!run.prepare(step)) break;
+        viewBack.now();
+        if (run.store(*ed, ownPath) || !run.again()) break;
+    }
     viewBack.now();
-    return run.finish(tx, ended) ? run.count() : 0;
+    const int count = run.count();
+    if (count > 0) {
+        State().currentDrawingPath = ownPath;
+        reach(CheckinPoint::Committed);
+    }
+    turn.release();
+    run.speak();
+    return count;
 }
 
 }  // namespace sigil

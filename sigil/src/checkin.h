@@ -76,11 +76,33 @@ void RestoreView();
 // all. step runs once per frame stored. srcId receives the source row.
 int CheckInFrames(const ui::Wnd* owner, const std::function<void()>& step, int& srcId);
 
-// The points a run passes, in this order (the frame points once per frame):
-// before its transaction, a frame's rows written, its file cut, the frame
-// done, the source file written, its file stored, the drawing written beside
-// its file, and the run committed with the drawing saved.
-enum class CheckinPoint { Begun, FrameRows, FrameCut, FrameStored, SourceFile, SourceStored, DrawingStaged, Committed };
+// The points a run passes (the frame points once per frame): begun; each
+// frame's file cut, the source file written and the drawing written beside
+// its file, all before the write lock; then the lock taken, under it each frame's rows
+// written and the frame done, the source drawing's file stored; and the run
+// committed with the drawing saved. A run that must cut again for ids or
+// versions another workstation took passes the points before the lock again.
+enum class CheckinPoint {
+    Begun,
+    FrameRows,
+    FrameCut,
+    FrameStored,
+    SourceFile,
+    SourceStored,
+    DrawingStaged,
+    Committed,
+    Locked,  // the write lock taken, before the first frame's rows
+};
+// What the last run did: the frames stored, and one line for every chosen
+// frame that was not, saying why ("第 n 个图框：..."), in frame order.
+struct CheckinReport {
+    int stored = 0;
+    std::vector<std::string> notStored;
+};
+const CheckinReport& LastCheckinReport();
+// The run's closing message: the count stored, then the frames not stored.
+std::string CheckinSummary(const CheckinReport& report);
+
 // Told each point as a run reaches it (a test stops a run there).
 std::function<void(CheckinPoint)>& CheckinWatch();
 

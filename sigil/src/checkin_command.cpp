@@ -35,7 +35,6 @@ constexpr int kMsgNoCheckInRight = 40;
 constexpr int kMsgUnknownUser = 25;
 constexpr int kMsgReadOnlyFile = 43;
 constexpr int kMsgOpenedReadOnly = 44;
-constexpr int kMsgFramesStored = 15;
 
 std::string drawingPath() {
     std::string path;
@@ -62,10 +61,10 @@ void checkInFrames() {
     if (count > 0) {
         const std::string name = ed->sysvars().getString("DWGNAME").value_or("");
         CopySrcToProjectWork(srcId, name);
-        char text[32];
-        std::snprintf(text, sizeof text, "%d ", count);
-        ShowTextMessage(nullptr, std::string(text) + LoadResString(kMsgFramesStored), kCaptionMaker);
     }
+    // The count stored, and a line for every frame that was not.
+    const CheckinReport& report = LastCheckinReport();
+    if (count > 0 || !report.notStored.empty()) ShowTextMessage(nullptr, CheckinSummary(report), kCaptionMaker);
     progress.reset();
     FreeSheetguard();
 }
@@ -80,13 +79,21 @@ void checkInWithoutFrames() {
     char name[64];
     std::snprintf(name, sizeof name, "T%d_0.dxf", projectId);
     const std::string tempPath = temp + name;
-    // The copy is written with the references named for the row it goes to:
-    // the store takes the id and the file in one step.
+    // The copy is written with the references named for the row it goes to,
+    // before the store takes the lock, for the id the row will most likely
+    // get; only when another workstation took that id meanwhile is it
+    // written again under the store's transaction.
     std::vector<std::string> refNames;
     SetSaveAsFlag(1);
     ed->saveAs(path);
-    const bool stored = WriteTempDwgToDB(State().currentUserId, projectId, tempPath, path, refNames,
-                                         [&](int id) { return CollectXrefPaths(refNames, tempPath, id); });
+    const int user = State().currentUserId;
+    const int likely = PeekTempDwgId(user, projectId, path);
+    const bool ready = likely > 0 && CollectXrefPaths(refNames, tempPath, likely);
+    const bool stored = WriteTempDwgToDB(user, projectId, tempPath, path, refNames, [&](int id) {
+        if (ready && id == likely) return true;
+        refNames.clear();
+        return CollectXrefPaths(refNames, tempPath, id);
+    });
     CopyToLocalTempWork(State().currentUserId, projectId, tempPath, path);
     ShowTextMessage(nullptr, stored ? "文件入库成功!\n\r以后可在工作台对应工程项目里找该文件!" : "文件入库失败!",
                     kCaptionMaker);

@@ -13,6 +13,7 @@
 #include "dbops/sql/conn.h"
 #include "dbops/sql/id_allocation.h"
 #include "dbops/sql/server_clock.h"
+#include "dbops/sql/statements.h"
 #include "dbops/users/login.h"
 #include "messages.h"
 #include "queries.h"
@@ -62,6 +63,13 @@ dbops::BlobSizes& StoreSizes() {
 
 int GetTableNewId(dbops::Conn& conn, const std::string& column, const std::string& table) {
     return dbops::AllocateId(conn, table, column, true);
+}
+
+int PeekTableNewId(const std::string& column, const std::string& table) {
+    auto c = dbops::Conn::PerCall();
+    dbops::stmt::Transaction look(c);
+    if (!look.begun()) return -1;
+    return GetTableNewId(c, column, table);
 }
 
 bool SaveFileToBlob(dataaccess::CAdoDatabase& db, const std::string& table, const std::string& keyColumn,
@@ -136,6 +144,16 @@ bool WriteTempDwgToDB(int userId, int projectId, const std::string& filePath, co
                                    StoreSizes(), prepare);
 }
 
+int PeekTempDwgId(int userId, int projectId, const std::string& fileName) {
+    auto c = dbops::Conn::PerCall();
+    if (!c.ok()) return -1;
+    const auto found = dbops::stmt::Rows(c, "SELECT id FROM drtempfiles WHERE fname = ? AND uid = ? AND pid = ?",
+                                         {fileName, userId, projectId}, 1);
+    if (!found) return -1;
+    if (!found->empty()) return dbops::stmt::IntOf((*found)[0][0]);
+    return PeekTableNewId("id", "drtempfiles");
+}
+
 bool WriteDrawingXrefs(int sourceId, const std::vector<std::string>& fileNames,
                        const std::vector<std::string>& refPaths) {
     auto c = dbops::Conn::PerCall();
@@ -178,25 +196,47 @@ int InsertDrFile(dbops::Conn& conn, int fid, int nextStage, int projectId, int s
     return dbops::InsertDrFileRow(conn, row) == 0 ? fid : -1;
 }
 
-int InsertDrFileAndAttributes(dbops::Conn& conn, int fid, const StoreFrame& frame,
-                              const std::vector<int>& attributeList, int nextStage, int projectId, int sourceId,
-                              const std::string& cadVersion) {
-    if (InsertDrFile(conn, fid, nextStage, projectId, sourceId, frame, cadVersion) < 0) return -1;
-    if (attributeList.empty()) return fid;
-    if (frame.hasFileState && dbops::SetDrFileState(conn, fid, frame.fileState.id, frame.fileState.englishName) != 0)
-        return -1;
+namespace {
 
-    // Every attribute gets its column; one the frame has no value for holds a blank.
+// Every attribute gets its column; one the frame has no value for holds a blank.
+dbops::AttributeValues newDrawingValues(const StoreFrame& frame, const std::vector<int>& attributeList) {
     dbops::AttributeValues values;
     for (int id : attributeList) {
         const std::string* value = frameValue(frame, id);
         const std::string cleaned = value ? cleanValue(*value) : std::string();
         values.emplace_back(id, cleaned.empty() ? " " : cleaned);
     }
-    const auto ask = [](const std::string& number) {
-        const std::string text = "该项目中已经存在图号： " + number + ", 继续否？";
-        return ShowTextMessage(nullptr, text, kCaptionMaker, ui::MB_YESNO | ui::MB_ICONQUESTION) == ui::IDYES;
-    };
+    return values;
+}
+
+}  // namespace
+
+bool AskRepeatedDrawingNumber(const std::string& number) {
+    const std::string text = "该项目中已经存在图号： " + number + ", 继续否？";
+    return ShowTextMessage(nullptr, text, kCaptionMaker, ui::MB_YESNO | ui::MB_ICONQUESTION) == ui::IDYES;
+}
+
+int CheckFrameDrawingNumber(dbops::Conn& conn, const StoreFrame& frame, const std::vector<int>& attributeList,
+                            int projectId, const dbops::DrawingNumberQuestion& ask) {
+    if (attributeList.empty()) return 1;
+    return dbops::CheckDrawingNumber(conn, projectId, newDrawingValues(frame, attributeList), ask);
+}
+
+int InsertDrFileAndAttributes(dbops::Conn& conn, int fid, const StoreFrame& frame,
+                              const std::vector<int>& attributeList, int nextStage, int projectId, int sourceId,
+                              const std::string& cadVersion) {
+    return InsertDrFileAndAttributes(conn, fid, frame, attributeList, nextStage, projectId, sourceId, cadVersion,
+                                     AskRepeatedDrawingNumber);
+}
+
+int InsertDrFileAndAttributes(dbops::Conn& conn, int fid, const StoreFrame& frame,
+                              const std::vector<int>& attributeList, int nextStage, int projectId, int sourceId,
+                              const std::string& cadVersion, const dbops::DrawingNumberQuestion& ask) {
+    if (InsertDrFile(conn, fid, nextStage, projectId, sourceId, frame, cadVersion) < 0) return -1;
+    if (attributeList.empty()) return fid;
+    if (frame.hasFileState && dbops::SetDrFileState(conn, fid, frame.fileState.id, frame.fileState.englishName) != 0)
+        return -1;
+    const dbops::AttributeValues values = newDrawingValues(frame, attributeList);
     if (dbops::CheckDrawingNumber(conn, projectId, values, ask) != 1) return -1;
     return dbops::InsertDrAttributesRow(conn, fid, frame.templateId, projectId, values) == 0 ? fid : -1;
 }

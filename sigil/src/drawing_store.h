@@ -37,6 +37,10 @@ dbops::BlobSizes& StoreSizes();
 // under the table's allocation lock and raised past every xrefid of
 // DrXrefOptimize; -1 without a transaction or on failure.
 int GetTableNewId(dbops::Conn& conn, const std::string& column, const std::string& table);
+// The id GetTableNewId would give now, on a short transaction of its own
+// that only looks: what a writer prepares for before it takes the lock, and
+// checks there. -1 on failure.
+int PeekTableNewId(const std::string& column, const std::string& table);
 
 bool SaveFileToBlob(dataaccess::CAdoDatabase& db, const std::string& table, const std::string& keyColumn,
                     const std::string& blobColumn, int key, const std::string& path);
@@ -70,6 +74,9 @@ bool UpdateFileSizes(dbops::Conn& conn, int id, int version, bool history);
 // prepare runs with the row's id before the file is read (see dbops).
 bool WriteTempDwgToDB(int userId, int projectId, const std::string& filePath, const std::string& fileName,
                       const std::vector<std::string>& refNames, const std::function<bool(int)>& prepare = {});
+// The id WriteTempDwgToDB would store that drawing under now: its earlier
+// copy's, or a new one (PeekTableNewId); -1 on failure.
+int PeekTempDwgId(int userId, int projectId, const std::string& fileName);
 bool WriteDrawingXrefs(int sourceId, const std::vector<std::string>& fileNames,
                        const std::vector<std::string>& refPaths);
 // The same on conn; inside the frame transaction that created the source row
@@ -97,6 +104,18 @@ int InsertDrFile(dbops::Conn& conn, int fid, int nextStage, int projectId, int s
 int InsertDrFileAndAttributes(dbops::Conn& conn, int fid, const StoreFrame& frame,
                               const std::vector<int>& attributeList, int nextStage, int projectId, int sourceId,
                               const std::string& cadVersion);
+// The same with the question asked by ask: inside a transaction it must not
+// wait for the user, so a check-in asks before its transaction
+// (CheckFrameDrawingNumber) and answers here from what the user said.
+int InsertDrFileAndAttributes(dbops::Conn& conn, int fid, const StoreFrame& frame,
+                              const std::vector<int>& attributeList, int nextStage, int projectId, int sourceId,
+                              const std::string& cadVersion, const dbops::DrawingNumberQuestion& ask);
+// The repeated-drawing-number question of a new drawing's attributes: 1 the
+// number is free or ask lets it stand, 0 it declines, -1 a failed query.
+int CheckFrameDrawingNumber(dbops::Conn& conn, const StoreFrame& frame, const std::vector<int>& attributeList,
+                            int projectId, const dbops::DrawingNumberQuestion& ask);
+// "该项目中已经存在图号： ..., 继续否？" as a Yes/No box: true for Yes.
+bool AskRepeatedDrawingNumber(const std::string& number);
 // The DrFiles row of a new version or an overwrite, on a connection of its
 // own, or on the caller's.
 int UpdateDrFileVersion(const StoreFrame& frame, int nextStage, int fid, int version, int sourceId);

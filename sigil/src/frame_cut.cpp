@@ -2,13 +2,16 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 
 #include "build.h"
 #include "cad/database.h"
 #include "cad/dxf.h"
 #include "cad/editor.h"
 #include "cad/operations.h"
+#include "cad/walk_budget.h"
 #include "drawing_ops.h"
+#include "frame_walk.h"
 #include "frames.h"
 #include "messages.h"
 #include "reference_clip.h"
@@ -39,6 +42,43 @@ void explodeInto(cad::Database& db, cad::ObjectId entity, std::vector<cad::Objec
 }
 
 }  // namespace
+
+FrameCutIndex::FrameCutIndex(const cad::Database& db) : db_(db) {
+    const cad::BlockTableRecord* model = db.modelSpace();
+    if (!model) return;
+    cad::WalkBudget walk;
+    for (cad::Handle h : model->entities) {
+        const auto* e = db.get<cad::Entity>(h);
+        if (!e) continue;
+        Entry entry;
+        entry.handle = h;
+        if (const auto* ref = dynamic_cast<const cad::BlockReference*>(e)) {
+            const cad::BlockTableRecord* block = db.block(ref->name);
+            entry.always = block && block->isXref();
+        } else {
+            entry.always = dynamic_cast<const cad::RasterImage*>(e) != nullptr;
+        }
+        if (!entry.always) {
+            // A box taken from a block's box may be larger than what the
+            // reference shows: a superset, which is all a candidate needs.
+            walk.loose = false;
+            const std::optional<cad::Extents3d> box = cad::geometricExtents(db, *e, &walk);
+            walk.loose = false;
+            if (box && !walk.entityShort()) entry.box = *box;
+            else entry.always = true;
+        }
+        entries_.push_back(entry);
+    }
+}
+
+std::vector<cad::ObjectId> FrameCutIndex::candidates(cad::ObjectId frame, const cad::Extents3d& window) const {
+    std::vector<cad::ObjectId> out{frame};
+    const cad::Handle frameHandle = db_.handleOf(frame);
+    for (const Entry& entry : entries_)
+        if (entry.handle != frameHandle && (entry.always || window.intersects(entry.box)))
+            out.push_back(db_.idOf(entry.handle));
+    return out;
+}
 
 std::string FrameFilePath(long fid, int version) {
     std::string temp;
@@ -80,7 +120,8 @@ void ExplodeIntoModelSpace(cad::Database& db, cad::ObjectId entity, std::vector<
 }
 
 bool WblockFrameToFile(const FrameRecord& frame, long fid, int version, std::vector<std::string>& newNames,
-                       std::vector<std::string>& referencedPaths, int motherId, int cutOption, int bindOption) {
+                       std::vector<std::string>& referencedPaths, int motherId, int cutOption, int bindOption,
+                       const FrameCutIndex* index) {
     // The file of an earlier cut goes first: a cut that fails leaves none.
     const std::string path = FrameFilePath(fid, version);
     if (path.empty()) return false;
@@ -104,14 +145,23 @@ bool WblockFrameToFile(const FrameRecord& frame, long fid, int version, std::vec
     auto* ed = cad::Editor::current();
     cad::Database* working = ed ? ed->database() : nullptr;
     if (!working) return false;
-    std::unique_ptr<cad::Database> copy = working->clone();
-    const cad::ObjectId frameId = copy->idOf(working->handleOf(frame.blockRefId));
-    std::vector<cad::ObjectId> cutIds{frameId}, clippedImages, clippedXrefs, explodedPieces;
-    ClipReferencesToRect(*copy, box, clippedImages, clippedXrefs, cutOption, bindOption);
-
     cad::Extents3d window;
     window.add({box.minX, box.minY, 0});
     window.add({box.maxX, box.maxY, 0});
+    // The copy holds only what may lie in the frame (with the blocks, tables
+    // and classes they need), the frame's reference first; the user's
+    // drawing is never changed.
+    std::optional<FrameCutIndex> own;
+    if (!index || &index->database() != working) index = &own.emplace(*working);
+    std::unique_ptr<cad::Database> copy =
+        cad::wblock(*working, index->candidates(frame.blockRefId, window), working->insertionBase());
+    copy->classes = working->classes;
+    copy->path = working->path;
+    if (!copy->modelSpace() || copy->modelSpace()->entities.empty()) return false;
+    const cad::ObjectId frameId = copy->idOf(copy->modelSpace()->entities.front());
+    std::vector<cad::ObjectId> cutIds{frameId}, clippedImages, clippedXrefs, explodedPieces;
+    ClipReferencesToRect(*copy, box, clippedImages, clippedXrefs, cutOption, bindOption);
+
     const bool everyLayer = ReadFstampOnLayer() == -1;
     const std::string folder = ed->sysvars().getString("DWGPREFIX").value_or(std::string());
     ReferenceFileList files;
@@ -120,7 +170,7 @@ bool WblockFrameToFile(const FrameRecord& frame, long fid, int version, std::vec
     std::vector<cad::ObjectId> open;
     const std::vector<cad::ObjectId> inside = cad::entitiesInside(*copy, *copy->modelSpace(), window, &open);
     if (!open.empty()) {
-        ShowTextMessage(nullptr, kFrameWalkCut, kCaptionError, ui::MB_ICONERROR);
+        ShowTextMessage(nullptr, FrameWalkCutText(*copy, open), kCaptionError, ui::MB_ICONERROR);
         return false;
     }
     for (cad::ObjectId id : inside) {

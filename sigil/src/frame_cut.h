@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "cad/database.h"
 #include "cad/object.h"
 #include "extents_box.h"
 
@@ -30,8 +31,35 @@ std::string FrameFilePath(long fid, int version);
 // written. The file of an earlier cut is removed first, so a failed cut
 // leaves no file behind. newNames and referencedPaths get one entry per
 // referenced file the drawing uses (the copies lie in the temporary folder).
+// index (when given) holds the boxes of the working drawing taken once for
+// all the cuts of a check-in; without it the cut takes them itself.
+class FrameCutIndex;
 bool WblockFrameToFile(const FrameRecord& frame, long fid, int version, std::vector<std::string>& newNames,
-                       std::vector<std::string>& referencedPaths, int motherId, int cutOption, int bindOption);
+                       std::vector<std::string>& referencedPaths, int motherId, int cutOption, int bindOption,
+                       const FrameCutIndex* index = nullptr);
+
+// The model-space entities of a drawing with their boxes, walked once (each
+// block summed up once), so that a cut copies only what may lie in its frame
+// instead of the whole drawing. References to other drawings and images are
+// always taken, as the cut clips them to the frame before it looks; so is
+// whatever has no box or whose walk was cut short, so the cut itself decides.
+class FrameCutIndex {
+public:
+    explicit FrameCutIndex(const cad::Database& db);
+    const cad::Database& database() const { return db_; }
+    // The frame's reference first, then, in model-space order, every other
+    // entity that may lie inside the window.
+    std::vector<cad::ObjectId> candidates(cad::ObjectId frame, const cad::Extents3d& window) const;
+
+private:
+    struct Entry {
+        cad::Handle handle = 0;
+        bool always = false;
+        cad::Extents3d box;
+    };
+    const cad::Database& db_;
+    std::vector<Entry> entries_;
+};
 
 // The frame on a layout: true when path was written. bindOption has no
 // effect here (a layout's references are kept as references).

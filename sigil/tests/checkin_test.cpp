@@ -28,6 +28,7 @@
 #include "host.h"
 #include "checkin.h"
 #include "checkin_command.h"
+#include "dbops/logs/operation_log.h"
 #include "dbops/sql/conn.h"
 #include "dbops/sql/statements.h"
 #include "drawing_ops.h"
@@ -157,6 +158,70 @@ protected:
         if (before) before();
         int srcId = 0;
         _exit(sigil::CheckInFrames(nullptr, {}, srcId) == expected ? 0 : 1);
+    }
+    // Makes this process another workstation: a drawing file and a
+    // temporary folder of its own.
+    void becomeWorkstation(const std::string& name) {
+        const std::string temp = dir.file(name + "-temp");
+        std::filesystem::create_directories(temp);
+        setenv("ZUNRO_TEMP_DIR", temp.c_str(), 1);
+        if (ed().saveAs(dir.file(name + ".dxf")) != cad::RTNORM) _exit(4);
+    }
+    // A drawing stored at version 3 with its source drawing 7, which the
+    // working drawing records; the first frame names it.
+    void storedDrawingTwelve() {
+        sql("INSERT INTO drsrcfiles (id) VALUES (7);"
+            "INSERT INTO drfiles (fid, name, pid, srcfid, lastversion, spec) VALUES (12, '平面图', 40, 7, 3, 3);"
+            "INSERT INTO drfilehistory (fid, version, security, currentuid) VALUES (12, 3, 0, 9);"
+            "INSERT INTO drattributes (fid, sid, pid) VALUES (12, 1, 40)");
+        sigil::WriteMotherId(db(), 7);
+        ASSERT_TRUE(sigil::LoadSheetguard());
+        sigil::FrameList()[0].fid = 12;
+        sigil::FrameList()[0].mode = sigil::kModeNewVersion;
+        choose({0});
+    }
+    // n workstations, each running body(k) from one start line at once: the
+    // exit status of each.
+    std::vector<int> atOnce(int n, const std::function<int(int k)>& body) {
+        int ready[2], go[2];
+        if (pipe(ready) != 0 || pipe(go) != 0) return {};
+        adodb::DrainPool();
+        std::vector<pid_t> children;
+        for (int k = 0; k < n; ++k) {
+            const pid_t child = fork();
+            if (child == 0) {
+                becomeWorkstation("w" + std::to_string(k));
+                char c = 'r';
+                if (write(ready[1], &c, 1) != 1 || read(go[0], &c, 1) != 1) _exit(3);
+                _exit(body(k));
+            }
+            children.push_back(child);
+        }
+        char c = 0;
+        for (int k = 0; k < n; ++k)
+            if (read(ready[0], &c, 1) != 1) ADD_FAILURE() << "a workstation never reached the line";
+        for (int k = 0; k < n; ++k)
+            if (write(go[1], "g", 1) != 1) ADD_FAILURE();
+        std::vector<int> statuses;
+        for (pid_t child : children) statuses.push_back(waitFor(child));
+        for (int fd : {ready[0], ready[1], go[0], go[1]}) close(fd);
+        return statuses;
+    }
+    // Four workstations check in a new version of drawing 12 at once, the
+    // one of index refused with a remark its version row refuses: the
+    // summary of each.
+    std::vector<std::string> fourAtOnce(int refused) {
+        for (int status : atOnce(4, [&](int k) {
+                 sigil::FrameList()[0].desc = k == refused ? "refused" : "";
+                 int srcId = 0;
+                 sigil::CheckInFrames(nullptr, {}, srcId);
+                 std::ofstream(dir.file("r" + std::to_string(k))) << sigil::CheckinSummary(sigil::LastCheckinReport());
+                 return 0;
+             }))
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+        std::vector<std::string> summaries;
+        for (int k = 0; k < 4; ++k) summaries.push_back(zt::ReadFile(dir.file("r" + std::to_string(k))));
+        return summaries;
     }
     int waitFor(pid_t child) {
         int status = 0;
@@ -310,13 +375,7 @@ TEST_P(CheckinTest, The2004BuildStoresTheHostsReleaseWithNewDrawingsOnly) {
 }
 
 TEST_P(CheckinTest, AStoredDrawingGetsANewVersionOrIsRewritten) {
-    // Drawing 12 at version 3, its source drawing 7 recorded in the drawing.
-    sql("INSERT INTO drsrcfiles (id) VALUES (7);"
-        "INSERT INTO drfiles (fid, name, pid, srcfid, lastversion, spec) VALUES (12, '平面图', 40, 7, 3, 3);"
-        "INSERT INTO drfilehistory (fid, version, security, currentuid) VALUES (12, 3, 0, 9);"
-        "INSERT INTO drattributes (fid, sid, pid) VALUES (12, 1, 40)");
-    sigil::WriteMotherId(db(), 7);
-    ASSERT_TRUE(sigil::LoadSheetguard());
+    storedDrawingTwelve();
     struct Case {
         int mode;
         std::vector<int> versions;
@@ -373,25 +432,11 @@ TEST_P(CheckinTest, TwoProcessesCheckingInAtOnceKeepTheirDrawingsApart) {
         "INSERT INTO assign (pid, userid, wid, specialty) VALUES (40, 502, 1, 3)");
     setSetting("ServerIP", "127.0.0.1");
     choose({0, 2});
-    int ready[2], go[2];
-    ASSERT_EQ(pipe(ready), 0);
-    ASSERT_EQ(pipe(go), 0);
-    // Each waits at the start line until both are there.
-    auto atTheLine = [&] {
-        char c = 'r';
-        if (write(ready[1], &c, 1) != 1 || read(go[0], &c, 1) != 1) _exit(3);
-    };
-    const pid_t children[2] = {checkInChild(2, atTheLine), checkInChild(2, atTheLine)};
-    ASSERT_GT(children[0], 0);
-    ASSERT_GT(children[1], 0);
-    char c = 0;
-    for (int k = 0; k < 2; ++k) ASSERT_EQ(read(ready[0], &c, 1), 1);
-    ASSERT_EQ(write(go[1], "gg", 2), 2);
-    for (pid_t child : children) {
-        const int status = waitFor(child);
+    for (int status : atOnce(2, [](int) {
+             int srcId = 0;
+             return sigil::CheckInFrames(nullptr, {}, srcId) == 2 ? 0 : 1;
+         }))
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
-    }
-    for (int fd : {ready[0], ready[1], go[0], go[1]}) close(fd);
 
     // Four drawings, each with its one version row and attribute row.
     EXPECT_EQ(ints("SELECT fid FROM drfiles ORDER BY fid"), (std::vector<int>{1, 2, 3, 4}));
@@ -408,6 +453,97 @@ TEST_P(CheckinTest, TwoProcessesCheckingInAtOnceKeepTheirDrawingsApart) {
     EXPECT_EQ(ints("SELECT COUNT(DISTINCT msgid) FROM groupmsgtab"), std::vector<int>{2});
     // Every frame file went to its own drawing's row.
     EXPECT_EQ(ints("SELECT COUNT(*) FROM drfilehistory WHERE fblob IS NOT NULL"), std::vector<int>{4});
+}
+
+// A refusal is told once the run holds nothing: while its box stays open,
+// another workstation writes its log row and checks a frame in, and the
+// refused frame left nothing.
+TEST_P(CheckinTest, WhileARefusalsBoxIsOpenAnotherWorkstationWritesAndChecksIn) {
+    choose({0, 1});
+    int other = -1;
+    bool seen = false;
+    driver.OnMessage([&](const ui::MessageRecord& m) {
+        if (m.text != "图档中的项目不存在") return;
+        seen = true;
+        const pid_t child = checkInChild(1, [&] {
+            becomeWorkstation("other");
+            auto c = dbops::Conn::PerCall();
+            if (!dbops::WriteSysLog(c, "李四", "登录", "成功")) _exit(2);
+            choose({2});
+        });
+        other = child > 0 ? waitFor(child) : -1;
+    });
+    int srcId = 0;
+    EXPECT_EQ(sigil::CheckInFrames(nullptr, {}, srcId), 1);
+    ASSERT_TRUE(seen);
+    EXPECT_TRUE(WIFEXITED(other) && WEXITSTATUS(other) == 0) << other;
+    EXPECT_EQ(count("zunro_log"), 1);
+    // This run's first frame and the other's frame, each with its source drawing.
+    EXPECT_EQ(ints("SELECT fid FROM drfiles ORDER BY fid"), (std::vector<int>{1, 2}));
+    EXPECT_EQ(ints("SELECT COUNT(DISTINCT srcfid) FROM drfiles"), std::vector<int>{2});
+    EXPECT_EQ(count("drfilehistory"), 2);
+    EXPECT_EQ(count("drattributes"), 2);
+    EXPECT_EQ(sigil::FrameList()[1].fid, 0u);
+    // The run's summary counts it, with its reason.
+    EXPECT_EQ(sigil::CheckinSummary(sigil::LastCheckinReport()),
+              "1 图框入库\n1 个图框未入库：\n第 2 个图框：图档中的项目不存在");
+}
+
+// Every frame not stored says why, in the summary, whatever stopped it: a
+// refusal, a row that cannot be written, the frames after the one that ended
+// the run.
+TEST_P(CheckinTest, EveryFrameNotStoredHasItsLine) {
+    struct Case {
+        std::vector<size_t> chosen;
+        std::string refusedWhen;  // a condition on the new attribute row
+        std::string summary;
+    } cases[] = {
+        {{1, 2}, "", "0 图框入库\n2 个图框未入库：\n第 2 个图框：图档中的项目不存在\n"
+                     "第 3 个图框：入库在第 2 个图框处中止，图框未入库"},
+        {{0, 2}, "new.fid > 1", "1 图框入库\n1 个图框未入库：\n第 3 个图框：写入图档记录失败，图框未入库"},
+        {{0, 2}, "new.fid > 0", "0 图框入库\n2 个图框未入库：\n第 1 个图框：写入图档记录失败，图框未入库\n"
+                                "第 3 个图框：入库在第 1 个图框处中止，图框未入库"},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.summary);
+        for (const char* table : {"drfiles", "drfilehistory", "drattributes", "drsrcfiles"})
+            sql(std::string("DELETE FROM ") + table);
+        for (auto& f : sigil::FrameList()) {
+            f.fid = 0;
+            f.mode = sigil::kModeNewDrawing;
+        }
+        choose(k.chosen);
+        if (!k.refusedWhen.empty()) catalog().refuse("refused_rows", "INSERT", "drattributes", k.refusedWhen);
+        driver.ClearMessages();
+        int srcId = 0;
+        sigil::CheckInFrames(nullptr, {}, srcId);
+        if (!k.refusedWhen.empty()) catalog().dropTrigger("refused_rows", "drattributes");
+        EXPECT_EQ(sigil::CheckinSummary(sigil::LastCheckinReport()), k.summary);
+        // The frame that ended the run told it, once.
+        EXPECT_EQ(driver.Messages().size(), 1u);
+    }
+}
+
+// Four workstations check in new versions of one stored drawing at once:
+// every one is stored, as consecutive versions; with one refused, its line
+// says why and the others still follow each other.
+TEST_P(CheckinTest, FourWorkstationsCheckingInOneDrawingGetConsecutiveVersions) {
+    storedDrawingTwelve();
+    auto versions = [&] { return ints("SELECT version FROM drfilehistory WHERE fid = 12 ORDER BY version"); };
+    const std::vector<std::string> all = fourAtOnce(-1);
+    for (const std::string& summary : all) EXPECT_EQ(summary, "1 图框入库");
+    EXPECT_EQ(versions(), (std::vector<int>{3, 4, 5, 6, 7}));
+    EXPECT_EQ(IntOf(row("SELECT lastversion FROM drfiles WHERE fid = 12", 1).at(0)), 7);
+    EXPECT_EQ(ints("SELECT COUNT(*) FROM drfilehistory WHERE fid = 12 AND version > 3 AND fblob IS NOT NULL"),
+              std::vector<int>{4});
+
+    catalog().refuse("refused_version", "INSERT", "drfilehistory", "new.remark = 'refused'");
+    const std::vector<std::string> one = fourAtOnce(2);
+    for (int k = 0; k < 4; ++k)
+        EXPECT_EQ(one[k], k == 2 ? "0 图框入库\n1 个图框未入库：\n第 1 个图框：写入图档记录失败，图框未入库"
+                                 : "1 图框入库")
+            << k;
+    EXPECT_EQ(versions(), (std::vector<int>{3, 4, 5, 6, 7, 8, 9, 10}));
 }
 
 // A process killed while it stores a frame leaves the catalog sound and the
@@ -544,13 +680,14 @@ TEST_P(CheckinTest, ACheckInKilledAnywhereLeavesEverythingOrNothing) {
     struct Kill {
         CheckinPoint point;
         int passing;        // the how-manieth time the run passes the point
-        bool inSourceBlob;  // SQLite: the file size limit stops the source drawing's BLOB half-way
+        bool inSourceBlob;  // SQLite: from the point on, the file size limit stops the source drawing's BLOB half-way
     } kills[] = {
         {CheckinPoint::Begun, 1, false},         {CheckinPoint::FrameRows, 1, false},
         {CheckinPoint::FrameCut, 1, false},      {CheckinPoint::FrameStored, 1, false},
         {CheckinPoint::FrameCut, 2, false},      {CheckinPoint::FrameStored, 2, false},
-        {CheckinPoint::SourceFile, 1, false},    {CheckinPoint::SourceFile, 1, true},
+        {CheckinPoint::SourceFile, 1, false},    {CheckinPoint::FrameStored, 2, true},
         {CheckinPoint::SourceStored, 1, false},  {CheckinPoint::DrawingStaged, 1, false},
+        {CheckinPoint::Locked, 1, false},
         {CheckinPoint::Committed, 1, false},
     };
     for (const Kill& k : kills) {

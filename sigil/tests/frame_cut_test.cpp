@@ -314,6 +314,42 @@ TEST_F(FrameCutTest, AModelSpaceCutWritesTheFrameWithClippedReferencesAndLeavesT
     EXPECT_EQ(cad::writeDxf(db()), formBefore);
 }
 
+// A cut copies only what may lie in its frame: what meets the frame's window
+// by its box, with every reference to another drawing and every image
+// whatever its place (the cut clips them before it looks), in model-space
+// order behind the frame; nothing far from the frame is copied.
+TEST_F(FrameCutTest, ACutCopiesWhatMeetsItsFrameAndTheReferencesItClips) {
+    const sigil::FrameRecord frame = placeFrame(db().modelSpace(), "Model");
+    const sigil::FrameRecord other = placeFrame(db().modelSpace(), "Model", {5000, 0});
+    const cad::Handle crossing = addLine(db(), db().modelSpace(), {390, 10}, {420, 10})->handle;
+    addLine(db(), db().modelSpace(), {5010, 10}, {5020, 20});  // in the other frame
+    const cad::Handle farXref = addReference(db(), db().modelSpace(), "part", {9000, 9000})->handle;
+    const cad::Handle farImage = addImage(db(), db().modelSpace(), dir.file("photo.png"), {-9000, 0})->handle;
+    const cad::Handle inside = addLine(db(), db().modelSpace(), {10, 10}, {20, 20})->handle;
+    auto* frameBlock = db().block(kFrameBlock);
+    ASSERT_NE(frameBlock, nullptr);
+    cad::Extents3d window;
+    window.add({0, 0, 0});
+    window.add({400, 300, 0});
+    const sigil::FrameCutIndex index(db());
+    std::vector<cad::Handle> picked;
+    for (cad::ObjectId id : index.candidates(frame.blockRefId, window)) picked.push_back(db().handleOf(id));
+    EXPECT_EQ(picked, (std::vector<cad::Handle>{db().handleOf(frame.blockRefId), crossing, farXref, farImage, inside}));
+    EXPECT_EQ(index.candidates(other.blockRefId, window).front(), other.blockRefId);
+
+    // The cut through the index writes what the frame holds.
+    std::vector<std::string> names, paths;
+    ASSERT_TRUE(sigil::WblockFrameToFile(frame, 18, 0, names, paths, 12, 0, 0, &index));
+    auto written = cad::readDxfFile(temp + "F18.dxf");
+    int lines = 0;
+    for (cad::Handle h : written->modelSpace()->entities)
+        if (auto* line = written->get<cad::Line>(h)) {
+            ++lines;
+            EXPECT_EQ(line->start, (cad::Point3d{10, 10, 0}));
+        }
+    EXPECT_EQ(lines, 1);
+}
+
 TEST_F(FrameCutTest, AFailedCutLeavesNoFileBehind) {
     auto* ref = InsertFrame(db(), db().modelSpace(), kFrameBlock, {0, 0});  // no Box attribute
     sigil::FrameRecord frame;

@@ -50,6 +50,17 @@ int ReadLastVersion(Conn& conn, int fid) {
     return rows->empty() ? 0 : IntOf((*rows)[0][0]);
 }
 
+int LockLastVersion(Conn& conn, int fid) {
+    if (!conn.ok()) return -1;
+    const bool pg = conn.engine() == adodb::Engine::Postgres;
+    const auto row = Rows(conn, pg ? "SELECT fid FROM drfiles WHERE fid = ? FOR UPDATE" : "SELECT fid FROM drfiles WHERE fid = ?",
+                          {fid}, 1);
+    if (!row || row->empty()) return -1;
+    const auto rows = Rows(conn, "SELECT MAX(version) FROM drfilehistory WHERE fid = ?", {fid}, 1);
+    if (!rows) return -1;
+    return rows->empty() ? 0 : IntOf((*rows)[0][0]);
+}
+
 int ReadVersionStage(Conn& conn, int fid, int version) {
     if (!conn.ok()) return -1;
     const auto rows = Rows(conn, "SELECT wid FROM drfilehistory WHERE fid = ? AND version = ?", {fid, version}, 1);

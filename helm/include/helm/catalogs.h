@@ -39,15 +39,26 @@ std::string QuoteIdent(const std::string& name);
 // Opens a catalog of the main server (never creates one); throws ComError.
 adodb::ConnectionPtr OpenCatalog(const MainServer& server, const std::string& catalog);
 // The catalogs of the main server by name: the embedded folder's catalog
-// files, or the server's databases; false when they cannot be read.
-bool ListCatalogs(const MainServer& server, std::vector<std::string>& names);
+// files, or the server's databases; false when they cannot be read. A
+// catalog still being filled (named "..._part") is no catalog to take and
+// is left out unless unfinished.
+bool ListCatalogs(const MainServer& server, std::vector<std::string>& names, bool unfinished = false);
+bool IsUnfinishedCatalog(const std::string& name);
+// Whether a session other than this program's own has the catalog open.
+bool CatalogInUse(const MainServer& server, const std::string& catalog);
+// The contents list beside an embedded catalog.
+std::string ContentListFile(const MainServer& server, const std::string& catalog);
 // The user tables of a catalog, lower-case, in name order.
 std::vector<std::string> ListTables(adodb::Connection& c);
+// The BLOB columns of a table, and the others, lower-case, in table order;
+// the names are checked. Throws ComError.
+void SplitColumns(adodb::Connection& c, const std::string& table, std::vector<std::string>& blobs,
+                  std::vector<std::string>& others);
 
 // A new catalog with the main schema and nothing in it; "" or why it failed.
 std::string CreateEmptyCatalog(const MainServer& server, const std::string& catalog);
-// Drops a catalog of the main server (its file, or its database); false when
-// it is still there afterwards.
+// Drops a catalog of the main server (its file and its contents list, or its
+// database); false when it is still there afterwards.
 bool DropCatalog(const MainServer& server, const std::string& catalog);
 
 // What a row copy moved: rows and BLOB cells that are not NULL.

@@ -15,6 +15,10 @@
 
 #include "win/datetime.h"
 
+namespace adodb {
+class SyncBatch;
+}
+
 namespace helm {
 
 // What the export tells its window as it goes.
@@ -116,6 +120,8 @@ private:
     // Tells the user and ends the export as failed.
     bool fail(const std::string& message, const std::string& caption = "提示", unsigned icon = 0);
     bool serverDown();
+    // The batch's files on disk, or the export fails.
+    bool synced(adodb::SyncBatch& batch);
     // Whether the file's project keeps contents on a distributed server
     // (named in server, opened once per run; reachable false when it is not).
     // project: the file's project when known (asked once per run), else 0.

@@ -33,13 +33,20 @@ struct BackupResult {
 // (a place outside the backup's roots, an unknown storage path), the files
 // that could not be copied, and why the catalog was not restored ("" when it
 // was or was not asked for), as the user is told it.
+// altered: what differs from the list the backup wrote beside its files
+// (the drawings, or the files by name); the restore then copied nothing.
+// unchecked: a backup made without such a list, restored unchecked.
 struct RestoreResult {
     int copied = 0;
     std::vector<std::string> refused;
     std::vector<std::string> failed;
     std::string catalogRefusal;
+    std::vector<std::string> altered;
+    bool unchecked = false;
     // Everything the log names came back.
-    bool whole() const { return copied > 0 && refused.empty() && failed.empty() && catalogRefusal.empty(); }
+    bool whole() const {
+        return copied > 0 && refused.empty() && failed.empty() && catalogRefusal.empty() && altered.empty();
+    }
 };
 
 // The text of part 2 of a status window.
@@ -163,6 +170,8 @@ public:
     std::string m_strAutoHotBackupDir;
     int m_nCleanUpPeriod = 30;
     std::string m_strBackupMarker = "Backup.dat";
+    // The list of the backup's files and drawing contents, beside the marker.
+    std::string m_strBackupList = "Backup.list";
     std::vector<NamedIdItem> m_arrStoragePaths;
     std::string m_strLogFilter;
     // While set (by LogRowCapture), the ids of the log rows written go here.

@@ -8,10 +8,13 @@
 #include <cctype>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <optional>
 #include <sstream>
 
 #include "dataaccess/variant_text.h"
 #include "helm/catalogs.h"
+#include "helm/content_list.h"
 #include "helm/db_connection.h"
 #include "helm/rights.h"
 #include "helm/system_settings.h"
@@ -86,6 +89,41 @@ std::string storedName(const std::string& fid, const std::string& version, const
     return name;
 }
 
+// The drawing contents of an embedded catalog file, read through a
+// connection of its own; false when it cannot be read.
+bool addCatalogFile(ContentList& list, const MainServer& like, const std::string& folder,
+                    const std::string& catalog) {
+    MainServer local = like;
+    local.source = "sqlite:" + folder;
+    bool ok = true;
+    try {
+        auto c = OpenCatalog(local, catalog);
+        list.AddCatalog(*c);
+        c->Close();
+    } catch (const adodb::ComError&) {
+        ok = false;
+    }
+    adodb::DrainPool();
+    return ok;
+}
+
+// What of the backup differs from its list: the files by their names, and
+// for a catalog file that differs, the drawings whose contents differ.
+std::vector<std::string> checkBackup(const ContentList& list, const std::string& source, const MainServer& server,
+                                     const std::string& dbLine) {
+    ContentList now;
+    for (const auto& [relative, name] : list.Files()) now.AddFile(source + relative, relative, name);
+    std::vector<std::string> altered = list.AlteredFiles(now);
+    if (std::find(altered.begin(), altered.end(), dbLine) != altered.end()) {
+        ContentList contents;
+        if (addCatalogFile(contents, server, source + kDatabaseFolder, server.catalog)) {
+            std::vector<std::string> drawings = list.AlteredContents(contents);
+            altered.insert(altered.begin(), drawings.begin(), drawings.end());
+        }
+    }
+    return altered;
+}
+
 bool allDigits(const std::string& s) {
     return !s.empty() && std::all_of(s.begin(), s.end(), [](unsigned char c) { return std::isdigit(c); });
 }
@@ -136,7 +174,12 @@ BackupResult CSystemSettings::Backup(const char* folder, bool databaseOnly, ui::
 
     const std::string dbName = server.catalog + ".sqlite";
     const std::string place = server.sqlite() ? server.folder() + "/" + dbName : server.source + "/" + server.catalog;
-    if (makeFolder(target + kDatabaseFolder) && SaveCatalogToFile(server, target + kDatabaseFolder).empty()) {
+    // Every file of the backup and every drawing content of its catalog, as
+    // written, for the restore to check them against.
+    ContentList list;
+    if (makeFolder(target + kDatabaseFolder) && SaveCatalogToFile(server, target + kDatabaseFolder).empty() &&
+        addCatalogFile(list, server, target + kDatabaseFolder, server.catalog) &&
+        list.AddFile(target + kDatabaseFolder + dbName, kDatabaseFolder + dbName, kDatabaseFolder + dbName)) {
         result.databaseCopied = true;
         ++result.copied;
         line(place, kDatabaseFolder + dbName);
@@ -157,20 +200,23 @@ BackupResult CSystemSettings::Backup(const char* folder, bool databaseOnly, ui::
             std::vector<std::string> rows;
             // The schema keeps no storage path per drawing: every path may hold
             // any drawing, and one that lacks the file is skipped.
-            if (!g_dbConnection.GetFieldsValues(3, "SELECT fid, lastversion, fileext FROM drfiles ORDER BY fid",
+            if (!g_dbConnection.GetFieldsValues(4, "SELECT fid, lastversion, fileext, name FROM drfiles ORDER BY fid",
                                                 rows))
                 continue;
             const std::string id = std::to_string(entry.id);
             const std::string into = target + id + "/Files/";
             if (!makeFolder(into)) continue;
-            const size_t count = rows.size() / 3;
+            const size_t count = rows.size() / 4;
             const double fileStep = count ? step / static_cast<double>(count) : 0;
-            for (size_t i = 0; i + 2 < rows.size(); i += 3) {
+            for (size_t i = 0; i + 3 < rows.size(); i += 4) {
                 const std::string name = win::SafeFileName(storedName(rows[i], rows[i + 1], rows[i + 2]));
                 if (name.empty()) continue;
                 const std::string from = entry.name + "Files/" + name;
                 if (!isRegularFile(from)) continue;
-                if (!copyFile(from, into + name)) {
+                if (!copyFile(from, into + name) ||
+                    !list.AddFile(into + name, id + "/Files/" + name,
+                                  rows[i + 3].empty() ? id + "/Files/" + name
+                                                      : rows[i + 3] + " (" + id + "/Files/" + name + ")")) {
                     result.failed.push_back(from);
                     continue;
                 }
@@ -184,8 +230,11 @@ BackupResult CSystemSettings::Backup(const char* folder, bool databaseOnly, ui::
     std::error_code ec;
     fs::remove(logPath + ".part", ec);
     flushCopies(target);
-    // Without the catalog the folder is no backup: no marker says it is one.
-    if (!result.databaseCopied || !win::ReplaceFile(logPath, log)) result.logWritten = false;
+    // Without the catalog the folder is no backup: no marker says it is one;
+    // nor without the list that lets a restore check it.
+    if (!result.databaseCopied || !win::ReplaceFile(target + m_strBackupList, list.Text()) ||
+        !win::ReplaceFile(logPath, log))
+        result.logWritten = false;
     return result;
 }
 
@@ -202,6 +251,23 @@ RestoreResult CSystemSettings::Restore(const char* folder, bool keepExisting, ui
     if (!ReadMainServer(server)) return result;
     LoadStoragePaths();
 
+    // Damage that the engine does not see (bytes changed inside a drawing's
+    // pages) is found against the backup's list before anything is copied.
+    const std::string dbLine = kDatabaseFolder + server.catalog + ".sqlite";
+    std::optional<ContentList> list;
+    if (!fs::exists(fs::symlink_status(source + m_strBackupList))) {
+        result.unchecked = true;
+    } else {
+        const auto text = win::ReadRegularFile(source + m_strBackupList);
+        list = text ? ContentList::Parse(*text) : std::nullopt;
+        if (!list) {
+            result.altered = {"备份的文件清单(" + m_strBackupList + ",已损坏)"};
+            return result;
+        }
+        result.altered = checkBackup(*list, source, server, dbLine);
+        if (!result.altered.empty()) return result;
+    }
+
     std::error_code ec;
     const auto length = fs::file_size(source + m_strBackupMarker, ec);
     std::string first;
@@ -210,7 +276,6 @@ RestoreResult CSystemSettings::Restore(const char* folder, bool keepExisting, ui
     const long estimate = std::max<long>(1, static_cast<long>((ec ? 0 : length) / firstLength));
     show(0, progress, status);
 
-    const std::string dbLine = kDatabaseFolder + server.catalog + ".sqlite";
     std::string text;
     while (std::getline(in, text)) {
         if (!text.empty() && text.back() == '\r') text.pop_back();
@@ -220,7 +285,8 @@ RestoreResult CSystemSettings::Restore(const char* folder, bool keepExisting, ui
         const size_t tab2 = text.find('\t', tab1 + 1);
         std::string relative = text.substr(tab1 + 1, tab2 == std::string::npos ? std::string::npos : tab2 - tab1 - 1);
         std::replace(relative.begin(), relative.end(), '\\', '/');
-        if (tab1 > kMaxField || relative.size() > kMaxField) {
+        // A line of the log that the list does not hold names no file of this backup.
+        if (tab1 > kMaxField || relative.size() > kMaxField || (list && !list->HasFile(relative))) {
             result.refused.push_back(relative);
             continue;
         }

@@ -118,7 +118,18 @@ adodb::ConnectionPtr OpenCatalog(const MainServer& server, const std::string& ca
     return c;
 }
 
-bool ListCatalogs(const MainServer& server, std::vector<std::string>& names) {
+bool IsUnfinishedCatalog(const std::string& name) {
+    constexpr std::string_view kPart = "_part";
+    return name.size() > kPart.size() && name.compare(name.size() - kPart.size(), kPart.size(), kPart) == 0;
+}
+
+std::string ContentListFile(const MainServer& server, const std::string& catalog) {
+    return server.folder() + "/" + catalog + ".list";
+}
+
+namespace {
+
+bool listCatalogs(const MainServer& server, std::vector<std::string>& names) {
     names.clear();
     if (server.sqlite()) {
         std::error_code ec;
@@ -147,6 +158,25 @@ bool ListCatalogs(const MainServer& server, std::vector<std::string>& names) {
         return true;
     } catch (const adodb::ComError&) {
         return false;
+    }
+}
+
+}  // namespace
+
+bool ListCatalogs(const MainServer& server, std::vector<std::string>& names, bool unfinished) {
+    if (!listCatalogs(server, names)) return false;
+    if (!unfinished) names.erase(std::remove_if(names.begin(), names.end(), IsUnfinishedCatalog), names.end());
+    return true;
+}
+
+void SplitColumns(adodb::Connection& c, const std::string& table, std::vector<std::string>& blobs,
+                  std::vector<std::string>& others) {
+    requireTable(table);
+    blobs.clear();
+    others.clear();
+    for (const auto& col : columnsOf(c, table)) {
+        requireTable(col.name);
+        (col.type == adodb::VT_ARRAY_UI1 ? blobs : others).push_back(col.name);
     }
 }
 
@@ -180,6 +210,7 @@ bool DropCatalog(const MainServer& server, const std::string& catalog) {
     if (server.sqlite()) {
         const std::string file = server.folder() + "/" + catalog + ".sqlite";
         for (const char* suffix : {"-wal", "-shm", "-journal", ""}) ::unlink((file + suffix).c_str());
+        ::unlink(ContentListFile(server, catalog).c_str());
         return !fs::exists(file);
     }
     try {
@@ -256,9 +287,9 @@ CopyCount CountRows(adodb::Connection& c, const std::string& table, const std::s
                     const adodb::Params& params) {
     requireTable(table);
     std::string sql = "SELECT COUNT(*)";
-    std::vector<std::string> blobs;
-    for (const auto& col : columnsOf(c, table))
-        if (col.type == adodb::VT_ARRAY_UI1) sql += ", COUNT(" + QuoteIdent(col.name) + ")";
+    std::vector<std::string> blobs, others;
+    SplitColumns(c, table, blobs, others);
+    for (const std::string& b : blobs) sql += ", COUNT(" + QuoteIdent(b) + ")";
     auto rs = adodb::Recordset::Create();
     rs->Open(sql + " FROM " + QuoteIdent(table) + whereClause(where), c.shared_from_this(),
              adodb::adOpenForwardOnly, adodb::adLockReadOnly, adodb::adCmdText, params);
@@ -433,6 +464,32 @@ std::string swapIn(const MainServer& server, const std::string& fresh, const std
 }
 
 }  // namespace
+
+bool CatalogInUse(const MainServer& server, const std::string& catalog) {
+    if (!IsCatalogName(catalog)) return false;
+    adodb::DrainPool();
+    if (server.sqlite()) {
+        // In WAL mode the exclusive lock is refused while any other
+        // connection has the file open, idle or not.
+        sqlite3* db = nullptr;
+        const std::string file = server.folder() + "/" + catalog + ".sqlite";
+        bool inUse = false;
+        if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK)
+            inUse = sqlite3_exec(db, "PRAGMA locking_mode=EXCLUSIVE; BEGIN EXCLUSIVE; COMMIT", nullptr, nullptr,
+                                 nullptr) != SQLITE_OK;
+        sqlite3_close(db);
+        return inUse;
+    }
+    try {
+        auto admin = adodb::Connection::Create();
+        admin->Open(server.connectionString("postgres"));
+        const bool inUse = otherSessions(*admin, catalog) > 0;
+        admin->Close();
+        return inUse;
+    } catch (const adodb::ComError&) {
+        return true;  // not known: left alone
+    }
+}
 
 std::string SaveCatalogToFile(const MainServer& server, const std::string& folder) {
     // The copy is filled under a name of its own and renamed when complete.

@@ -7,6 +7,7 @@
 #include <map>
 #include <memory>
 
+#include "adodb/sync_batch.h"
 #include "dataaccess/blob_transfer.h"
 #include "dbops/drawings/rows.h"
 #include "dbops/drawings/stored_files.h"
@@ -197,12 +198,20 @@ bool DrawingExport::fail(const std::string& message, const std::string& caption,
 }
 
 bool DrawingExport::ExportProjects(const std::string& root, const std::vector<int>& projectIds) {
+    // The files reach the disk together at the end, each file and then each
+    // folder, before the export says it is done.
+    adodb::SyncBatch batch(root);
     for (int id : projectIds)
         if (!exportProject(root, id)) return false;
-    return true;
+    return synced(batch);
+}
+
+bool DrawingExport::synced(adodb::SyncBatch& batch) {
+    return batch.Sync() || fail("导出的文件未能全部写入磁盘，图档导出未完成。");
 }
 
 bool DrawingExport::ExportByOrganizer(const std::string& root, const std::vector<int>& userIds) {
+    adodb::SyncBatch batch(root);
     dbops::Conn& c = m_run->main();
     for (int user : userIds) {
         adodb::Variant name;
@@ -220,7 +229,7 @@ bool DrawingExport::ExportByOrganizer(const std::string& root, const std::vector
             return false;
         }
     }
-    return true;
+    return synced(batch);
 }
 
 bool DrawingExport::exportProject(const std::string& root, int projectId) {

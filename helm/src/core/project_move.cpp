@@ -1,10 +1,16 @@
 #include "helm/project_move.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <filesystem>
 #include <map>
 
 #include "helm/catalogs.h"
+#include "win/files.h"
 
 namespace helm {
 
@@ -135,6 +141,65 @@ std::vector<int> importable(adodb::Connection& src, adodb::Connection& cur, cons
     return ids;
 }
 
+// Copies that runs killed on their way left unfinished ("<catalog>_<time>_part"),
+// with the lists written beside them, when nobody has them open: a run of
+// another workstation that is still filling its copy keeps it.
+void removeUnfinished(const MainServer& server) {
+    const std::string prefix = server.catalog + "_";
+    auto ours = [&](const std::string& n, const std::string& suffix) {
+        if (n.size() <= prefix.size() + suffix.size() || n.rfind(prefix, 0) != 0 ||
+            n.compare(n.size() - suffix.size(), suffix.size(), suffix) != 0)
+            return false;
+        const std::string time = n.substr(prefix.size(), n.size() - prefix.size() - suffix.size());
+        return time.find_first_not_of("0123456789_") == std::string::npos;
+    };
+    std::vector<std::string> names;
+    if (!ListCatalogs(server, names, true)) return;
+    for (const std::string& n : names)
+        if (ours(n, "_part") && !CatalogInUse(server, n)) DropCatalog(server, n);
+    if (!server.sqlite()) return;
+    std::error_code ec;
+    for (const auto& e : std::filesystem::directory_iterator(server.folder(), ec)) {
+        const std::string stem = e.path().stem().string();
+        if (e.path().extension() == ".list" && ours(stem, "") && IsCatalogName(stem) &&
+            !std::filesystem::exists(server.folder() + "/" + stem + ".sqlite"))
+            ::unlink(e.path().c_str());
+    }
+}
+
+// The list that a move-out left with source, checked against what source
+// holds now; altered gets the names of what differs.
+ContentCheck checkContents(const MainServer& server, adodb::Connection& src, const std::string& source,
+                           const std::vector<std::string>& srcTables, std::vector<std::string>& altered) {
+    constexpr const char* kDamagedList = "移出时的文件清单(已损坏)";
+    std::optional<std::string> text;
+    if (server.sqlite()) {
+        const std::string file = ContentListFile(server, source);
+        struct stat st {};
+        if (::lstat(file.c_str(), &st) != 0 && errno == ENOENT) return ContentCheck::kUnchecked;
+        text = win::ReadRegularFile(file);
+    } else {
+        if (!std::binary_search(srcTables.begin(), srcTables.end(), kContentListTable))
+            return ContentCheck::kUnchecked;
+        auto rs = adodb::Recordset::Create();
+        rs->Open(std::string("SELECT body FROM ") + kContentListTable, src.shared_from_this());
+        if (!rs->adoEOF()) {
+            const adodb::Variant body = rs->Fields(0L).Value();
+            if (body.vt() == adodb::VT_ARRAY_UI1) text = std::string(body.AsBytes().begin(), body.AsBytes().end());
+        }
+        rs->Close();
+    }
+    const std::optional<ContentList> list = text ? ContentList::Parse(*text) : std::nullopt;
+    if (!list) {
+        altered = {kDamagedList};
+        return ContentCheck::kAltered;
+    }
+    ContentList now;
+    now.AddCatalog(src, kContentListTable);
+    altered = list->Altered(now);
+    return altered.empty() ? ContentCheck::kIntact : ContentCheck::kAltered;
+}
+
 }  // namespace
 
 std::string MovedOutCatalogName(const std::string& catalog, const win::DateTime& t) {
@@ -188,6 +253,7 @@ int MoveOutProjects(const MoveProgress& progress, std::string& newCatalog, const
     // that is killed leaves no catalog that looks like a moved-out copy.
     const std::string part = name + "_part";
     if (!IsCatalogName(part)) return 0;
+    removeUnfinished(server);
 
     Tx cur;
     try {
@@ -210,6 +276,9 @@ int MoveOutProjects(const MoveProgress& progress, std::string& newCatalog, const
         const std::vector<std::string> tables = ListTables(*cur.c);
         const int total = static_cast<int>(tables.size());
         int done = 0;
+        // The contents as the working catalog holds them, for the import to
+        // check the copy against.
+        ContentList list;
         for (const std::string& t : tables) {
             failIf(!IsTableName(t), "bad table name");
             const auto rows = ProjectRows(t, projectIds, false);
@@ -221,9 +290,17 @@ int MoveOutProjects(const MoveProgress& progress, std::string& newCatalog, const
             failIf(copied.rows != source.rows || copied.blobs != source.blobs || target.rows != source.rows ||
                        target.blobs != source.blobs,
                    "the copy of " + t + " differs");
+            list.AddRows(*cur.c, t, p.where, p.params);
             if (progress) progress(++done, total);
         }
         setServerIpEmpty(*dst.c);
+        const std::string listText = list.Text();
+        if (!server.sqlite()) {
+            // A server's catalog has no folder beside it: the list is a table of its own.
+            dst.c->Execute(std::string("CREATE TABLE ") + kContentListTable + " (body BLOB)");
+            dst.c->Execute(std::string("INSERT INTO ") + kContentListTable + " (body) VALUES (?)",
+                           {adodb::Variant::Blob(adodb::Bytes(listText.begin(), listText.end()))});
+        }
 
         if (!backupOnly) {
             for (const auto& [table, column] : kContents) {
@@ -243,6 +320,9 @@ int MoveOutProjects(const MoveProgress& progress, std::string& newCatalog, const
         dst.c->CommitTrans();
         dst.c->Close();
         dst.c.reset();
+        // The list lies beside the copy before the copy takes its name.
+        failIf(server.sqlite() && !win::ReplaceFile(ContentListFile(server, name), listText),
+               "cannot write the list of " + name);
         failIf(!RenameCatalog(server, part, name), "cannot name the copy " + name);
         named = true;
         cur.c->CommitTrans();
@@ -255,17 +335,19 @@ int MoveOutProjects(const MoveProgress& progress, std::string& newCatalog, const
         } catch (const adodb::ComError&) {
         }
         DropCatalog(server, named ? name : part);
+        if (server.sqlite()) ::unlink(ContentListFile(server, name).c_str());
         return 0;
     }
     newCatalog = name;
     return 1;
 }
 
-int ImportProjects(const MoveProgress& progress, const std::string& source) {
+int ImportProjects(const MoveProgress& progress, const std::string& source, ImportCheck* check) {
     RunGuard guard;
+    if (check) *check = ImportCheck();
     if (!guard.ok()) return 0;
     MainServer server;
-    if (!ReadMainServer(server) || !IsCatalogName(source)) return 0;
+    if (!ReadMainServer(server) || !IsCatalogName(source) || IsUnfinishedCatalog(source)) return 0;
     std::vector<std::string> catalogs;
     if (!ListCatalogs(server, catalogs)) return 0;
     auto same = [](std::string a, std::string b) {
@@ -295,6 +377,13 @@ int ImportProjects(const MoveProgress& progress, const std::string& source) {
         if (!quiet) return 0;
         const std::vector<std::string> tables = ListTables(*cur.c);
         const std::vector<std::string> srcTables = ListTables(*src.c);
+        // The contents are checked against the move-out's list before
+        // anything is taken; the source is a frozen copy, read outside the
+        // working catalog's transaction.
+        ImportCheck found;
+        found.check = checkContents(server, *src.c, source, srcTables, found.altered);
+        if (check) *check = found;
+        if (found.check == ContentCheck::kAltered) return 0;
         // The live rows that decide what is taken stay as read until the end.
         cur.c->BeginTrans();
         const std::vector<int> ids = importable(*src.c, *cur.c, source);

@@ -42,21 +42,16 @@ bool storeSpecialities(Conn& c, int userId, const std::vector<unsigned>& special
 
 // The role list first, then the system managers' role as the priority says,
 // so the priority wins over a list that the role dialog gave.
-// The managers' role follows the box first; roles chosen in the role dialog
-// are then stored as chosen, so that they are exactly the user's roles (the
-// managers' role picked there included).
 bool storeRoles(Conn& c, const UserSave& save, int userId, int priority) {
+    if (save.rolesChosen && dbops::addMultiRole2User(c, save.roleIds, userId) != 0) return false;
     if (priority == 1) {
         const int held = dbops::isExistRoleUser(c, kManagersRole, userId);
         if (held < 0) return false;
-        if (held != 1 && !dbops::stmt::Run(c, "INSERT INTO role_user (roleid, userid) VALUES (?, ?)",
-                                           {kManagersRole, userId}))
-            return false;
-    } else if (!dbops::stmt::Run(c, "DELETE FROM role_user WHERE roleid = ? AND userid = ?",
-                                 {kManagersRole, userId})) {
-        return false;
+        return held == 1 || dbops::stmt::Run(c, "INSERT INTO role_user (roleid, userid) VALUES (?, ?)",
+                                             {kManagersRole, userId});
     }
-    return !save.rolesChosen || dbops::addMultiRole2User(c, save.roleIds, userId) == 0;
+    return dbops::stmt::Run(c, "DELETE FROM role_user WHERE roleid = ? AND userid = ?",
+                            {kManagersRole, userId});
 }
 
 // The roles of the list that the user does not hold yet: those are granted.

@@ -8,6 +8,7 @@
 #include <fstream>
 
 #include "adodb/adodb.h"
+#include "adodb/sync_batch.h"
 #include "common.h"
 #include "win/files.h"
 
@@ -143,8 +144,10 @@ bool detail::SaveFileAtomically(const std::string& path, long options, const std
         ::unlink(tmp.c_str());
         return false;
     }
+    // An open batch of this thread syncs the file with the others at its end.
+    SyncBatch* batch = SyncBatch::Current();
     bool ok = ::fchmod(fd, exists ? (target.st_mode & 07777) : defaultFileMode()) == 0;
-    ok = ok && ::fsync(fd) == 0;
+    ok = ok && (batch || ::fsync(fd) == 0);
     ok = ::close(fd) == 0 && ok;
     if (ok) {
         if (options == adSaveCreateOverWrite) {
@@ -160,6 +163,7 @@ bool detail::SaveFileAtomically(const std::string& path, long options, const std
         errno = err;
         fileError("Write to file failed.");
     }
+    if (batch) batch->Add(path);
     return true;
 }
 

@@ -9,6 +9,7 @@
 #include <filesystem>
 
 #include "adodb/adodb.h"
+#include "adodb/sync_batch.h"
 #include "fixture.h"
 #include "testing/fixtures.h"
 
@@ -182,4 +183,34 @@ TEST(Stream, FiftyMegabytesRoundTripInMemory) {
     Bytes expect = adodb_test::Pattern(n, 9);
     EXPECT_TRUE(all.AsBytes() == expect);
     (void)buffer;
+}
+
+// Files written while a batch is open reach the disk at the batch's Sync:
+// a batch opened inside another joins it, and a file the batch can no longer
+// sync makes Sync say so, so that a caller never reports a write as lasting
+// that is not.
+TEST(SyncBatch, FilesOfNestedBatchesAreSyncedByTheOuterOne) {
+    zt::TempDir dir("adodb-batch");
+    fs::create_directories(dir.file("a/b"));
+    auto s = OpenStream();
+    s->Write(Variant::Blob(Bytes{1, 2, 3}));
+    {
+        SyncBatch outer(dir.path());
+        s->SaveToFile(dir.file("a/b/one.dwg"), adSaveCreateOverWrite);
+        {
+            SyncBatch inner(dir.file("a"));
+            s->SaveToFile(dir.file("a/two.dwg"), adSaveCreateOverWrite);
+            EXPECT_EQ(SyncBatch::Current(), &outer);
+            EXPECT_TRUE(inner.Sync());  // the outer one syncs all
+        }
+        EXPECT_EQ(FilesIn(dir.file("a/b")), (std::vector<std::string>{"one.dwg"}));
+        fs::remove(dir.file("a/two.dwg"));
+        EXPECT_FALSE(outer.Sync());
+        s->SaveToFile(dir.file("a/three.dwg"), adSaveCreateOverWrite);
+        EXPECT_TRUE(outer.Sync());  // what failed is no longer pending
+    }
+    EXPECT_EQ(SyncBatch::Current(), nullptr);
+    // Without a batch every file is synced on its own, as before.
+    s->SaveToFile(dir.file("a/four.dwg"), adSaveCreateOverWrite);
+    EXPECT_EQ(fs::file_size(dir.file("a/four.dwg")), 3u);
 }

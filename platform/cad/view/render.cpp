@@ -637,11 +637,11 @@ private:
         if (flat && !rect.intersects(cull_)) return;
         const BlockSummary& s = blockSummary(db_, blk, budget_);
         if (!flat || s.cost < kPictureCost || rect.width() > kPictureSide || rect.height() > kPictureSide ||
-            !drawPicture(blk, child, rect, s.cost))
+            !drawPicture(blk, child, rect))
             drawPass(blk, child);
     }
 
-    bool drawPicture(const BlockTableRecord& blk, const Ctx& child, const QRectF& rect, std::size_t cost) {
+    bool drawPicture(const BlockTableRecord& blk, const Ctx& child, const QRectF& rect) {
         const Matrix3d& m = child.m;
         const double k = view_.scale();
         const QPointF origin = view_.toDevice(m.apply({0, 0, 0}));
@@ -652,7 +652,6 @@ private:
                        child.highlight};
         for (const Picture& pic : pictures_) {
             if (!(pic.key == key)) continue;
-            budget_.take(cost);
             const QPointF shift = origin - pic.origin;
             p_->drawImage(pic.topLeft + QPoint(qRound(shift.x()), qRound(shift.y())), pic.image);
             return true;
@@ -699,12 +698,18 @@ private:
             child.byBlock = col;
             child.highlight = c.highlight;
             int rows = std::max(ref.rows, 1), cols = std::max(ref.columns, 1);
-            for (int r = 0; r < rows && budget_.take(); ++r) {
-                for (int k = 0; k < cols && budget_.take(); ++k) {
+            // The cells of an array are charged up front (one past the
+            // budget a cell at a time, as far as it goes); each then costs
+            // what is drawn of it: nothing off the device, a picture shared
+            // by the cells, or its pieces.
+            const bool charged = budget_.takeCells(rows, cols);
+            const bool whole = passFits(db_, *blk, budget_);
+            for (int r = 0; r < rows && (charged || budget_.take()); ++r) {
+                for (int k = 0; k < cols && (charged || budget_.take()); ++k) {
                     Vector3d off = Matrix3d::rotation(ref.rotation)
                                        .applyVector({k * ref.columnSpacing, r * ref.rowSpacing, 0});
                     child.m = c.m * ocs * Matrix3d::translation(off) * base;
-                    if (passFits(db_, *blk, budget_)) drawWholePass(*blk, child, flat);
+                    if (whole) drawWholePass(*blk, child, flat);
                     else drawPass(*blk, child);
                 }
             }
@@ -929,7 +934,9 @@ void renderDatabase(QPainter& painter, const Database& db, const ViewTransform& 
         db.noteWalkCut();
         painter.save();
         painter.setPen(opts.background == Background::White ? Qt::darkRed : Qt::yellow);
-        painter.drawText(QPointF(8, 8 + painter.fontMetrics().ascent()), QString::fromUtf8(kWalkCutNote));
+        const std::string array = refusedArrayText(r.budget());
+        const std::string note = array.empty() ? kWalkCutNote : "Drawn incompletely: " + array + " is too large to draw.";
+        painter.drawText(QPointF(8, 8 + painter.fontMetrics().ascent()), QString::fromStdString(note));
         painter.restore();
     }
 }

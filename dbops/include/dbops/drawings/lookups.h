@@ -18,6 +18,13 @@ int CountAttributesByRequired(Conn& conn, int required, int& id);
 int ReadTemplateProject(Conn& conn, int sid);
 // DrFiles.LastVersion; 0 without the drawing; -1.
 int ReadLastVersion(Conn& conn, int fid);
+// Inside the transaction open on conn: locks the drawing's DrFiles row until
+// the transaction ends (SELECT ... FOR UPDATE on PostgreSQL; on SQLite the
+// transaction's write lock already holds every row) and answers its newest
+// version in DrFileHistory, so writers of one drawing's versions take turns
+// and each sees the version the one before it stored. 0 without a version
+// row; -1 without the drawing row, when the lock cannot be had or a query fails.
+int LockLastVersion(Conn& conn, int fid);
 // DrFileHistory.WID of the version; -1 without the row or on failure.
 int ReadVersionStage(Conn& conn, int fid, int version);
 // 1 with remark set (at most 511 bytes, NULL empty) when the version row

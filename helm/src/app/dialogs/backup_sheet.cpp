@@ -5,6 +5,7 @@
 
 #include <filesystem>
 
+#include "helm/content_list.h"
 #include "helm/system_settings.h"
 #include "ui/choosers.h"
 #include "ui/controls.h"
@@ -157,16 +158,23 @@ void CPropDataRestore::OnStart() {
     const std::string count = "本次还原共恢复了" + std::to_string(r.copied) + "个文件!";
     // The percentage counts lines read; beside a refusal it would read as done.
     if (!r.whole()) SetStatus("还原未能全部完成!");
+    const std::string unchecked =
+        r.unchecked ? "\n该备份没有文件清单(由早先的版本备份),无法校验备份的文件是否完好。" : "";
     // Success is told only when everything the backup holds came back;
     // otherwise what was not restored and why.
-    if (r.whole()) {
-        MessageBox("已成功还原,请重新运行本系统!\n" + count, kCaption, ui::MB_ICONINFORMATION);
+    if (!r.altered.empty()) {
+        MessageBox("备份的文件已损坏或被改动,没有还原任何文件!\n以下图档或文件与备份时不同:" +
+                       helm::AlteredNames(r.altered),
+                   kCaption, ui::MB_ICONEXCLAMATION);
+    } else if (r.whole()) {
+        MessageBox("已成功还原,请重新运行本系统!\n" + count + unchecked, kCaption, ui::MB_ICONINFORMATION);
     } else {
         std::string text = "还原未能全部完成!\n" + count;
         if (!r.catalogRefusal.empty()) text += "\n" + r.catalogRefusal;
         if (!r.failed.empty()) text += "\n以下文件还原失败:" + listed(r.failed);
         if (!r.refused.empty()) text += "\n以下备份记录被拒绝:" + listed(r.refused);
         if (r.copied > 0) text += "\n请重新运行本系统!";
+        text += unchecked;
         MessageBox(text, kCaption, ui::MB_ICONEXCLAMATION);
     }
     EnableDlgItem(IDC_RESTORE, true);

@@ -71,14 +71,26 @@ void CProjectImportDlg::OnOK() {
         ui::IDYES)
         return;
     m_progress->ShowWindow(ui::SW_SHOW);
+    helm::ImportCheck check;
     const int r = helm::ImportProjects(
         [this](int done, int total) {
             m_progress->SetRange(0, total);
             m_progress->SetPos(done);
         },
-        m_strDatabase);
+        m_strDatabase, &check);
     m_progress->SetPos(0);
-    MessageBox(r == 1 ? "所选项目成功还原至当前数据库!" : "项目还原失败!", "", ui::MB_OK);
+    if (check.check == helm::ContentCheck::kAltered) {
+        MessageBox("数据库" + m_strDatabase + "中的图档已损坏或被改动,没有导入任何项目!\n以下图档与移出时不同:" +
+                       helm::AlteredNames(check.altered),
+                   "", ui::MB_OK | ui::MB_ICONEXCLAMATION);
+    } else if (r != 1) {
+        MessageBox("项目还原失败!", "", ui::MB_OK);
+    } else if (check.check == helm::ContentCheck::kUnchecked) {
+        MessageBox("所选项目成功还原至当前数据库!\n该数据库移出时没有留下文件清单(由早先的版本移出),无法校验导入的图档是否完好。",
+                   "", ui::MB_OK);
+    } else {
+        MessageBox("所选项目成功还原至当前数据库!", "", ui::MB_OK);
+    }
     m_progress->ShowWindow(ui::SW_HIDE);
 }
 

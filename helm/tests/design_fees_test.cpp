@@ -2,6 +2,8 @@
 // the menu command with its totals kept whole in the database.
 #include <gtest/gtest.h>
 
+#include <QAbstractScrollArea>
+
 #include <string>
 #include <vector>
 
@@ -114,6 +116,10 @@ TEST_P(DesignFeeTest, PaymentsMoveTheAmountAndKeepTheTotal) {
         EXPECT_EQ(columnOf(list, 1), (std::vector<std::string>{"1", "2"}));
         EXPECT_EQ(columnOf(list, 2), (std::vector<std::string>{"张三", ""}));  // 77 has no users row
         EXPECT_EQ(list.GetItemText(0, 3), "2004年3月5日");
+        // The four columns show whole.
+        int columns = 0;
+        for (int c = 0; c < list.GetColumnCount(); ++c) columns += list.GetColumnWidth(c);
+        EXPECT_GE(static_cast<QAbstractScrollArea*>(list.widget())->viewport()->width(), columns);
 
         // Adding: more than is outstanding is refused, all of it is accepted.
         driver_->QueueDialog("CPaymentDlg", [&](ui::Dialog& p) {

@@ -67,17 +67,22 @@ protected:
         std::string told;
         driver_->QueueDialog("CPropSheetBackup", [&](ui::Dialog& d) {
             auto& sheet = static_cast<CPropSheetBackup&>(d);
+            backupField_ = sheet.m_backup.GetDlgItemText(1054);
             ASSERT_TRUE(sheet.SetActivePage(1));
             sheet.m_restore.SetDlgItemText(1054, folder);
             driver_->Answer(ui::IDOK);
             sheet.m_restore.PressButton(1074);
             told = lastMessage();
+            restoreStatus_ = sheet.m_restore.GetDlgItemText(IDC_STATUS_TEXT);
             EXPECT_EQ(driver_->Messages().back().icon(), ui::MB_ICONEXCLAMATION);
             sheet.PressButton(ui::IDOK);
         });
         EXPECT_TRUE(theApp.GetMainFrame()->UserCommand(ID_DATA_BACKUP));
         return told;
     }
+    // What the last walk through the sheet showed: the backup folder field
+    // as the page opened and the restore's status text.
+    std::string backupField_, restoreStatus_;
     static std::vector<std::string> tabTexts(ui::Dialog& sheet) {
         std::vector<std::string> out;
         if (auto* tabs = sheet.widget()->findChild<QTabBar*>())
@@ -258,6 +263,12 @@ TEST_P(MaintenanceTest, OptionsShowTheValuesInForceAndEmptyTheLogOnlyForOneWhoMa
     withDialog(ID_SYSTEM_OPTION, "CPropSheetOption", [&](ui::Dialog& sheet) {
         auto& page = *static_cast<ui::PropertySheet&>(sheet).GetPage(0);
         EXPECT_EQ(page.GetDlgItemText(1064), "30");
+        // Each pair of arrows sits at the right of its field, on its row.
+        for (auto [field, arrows] : {std::pair{1064, 1062}, {1052, 1051}, {1065, 1063}}) {
+            const QRect f = page.GetDlgItem(field)->widget()->geometry(), a = page.GetDlgItem(arrows)->widget()->geometry();
+            EXPECT_GE(a.left(), f.right()) << arrows;
+            EXPECT_TRUE(a.top() < f.bottom() && a.bottom() > f.top()) << arrows;
+        }
         EXPECT_FALSE(page.GetDlgItem(1044)->IsWindowEnabled());
         page.SetDlgItemText(1052, "400");  // out of range: nothing is stored
         driver_->Answer(ui::IDOK);
@@ -365,10 +376,14 @@ TEST_P(MaintenanceTest, TheRestorePageTellsWhatItRefusedAndWhy) {
     // A backup of an earlier build, without its list: the catalog's own checks refuse it.
     std::filesystem::remove(folder + "/Backup.list");
     const auto users = column("SELECT userid FROM users ORDER BY userid");
+    helm::g_sysSettings.m_strAutoBackupDir = "/";  // as an empty setting is saved
     EXPECT_EQ(restoreThroughPage(folder),
               "还原未能全部完成!\n本次还原共恢复了0个文件!\n"
               "备份的数据库文件中没有系统管理员用户,还原后将无人能够登录,没有还原数据库!"
               "\n该备份没有文件清单(由早先的版本备份),无法校验备份的文件是否完好。");
+    EXPECT_EQ(backupField_, "");
+    // Not "done" beside the refusal.
+    EXPECT_EQ(restoreStatus_, "还原未能全部完成!");
     EXPECT_EQ(column("SELECT userid FROM users ORDER BY userid"), users);
     EXPECT_EQ(count("zunro_log", "operate = '执行系统还原' AND state = '失败'"), 1);
 }

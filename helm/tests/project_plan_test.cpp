@@ -467,11 +467,17 @@ TEST_P(PlanDlgTest, PickedLeadersKeepTheirIds) {
         // With no date in either cell the calendar opens on today.
         g.SetItemText(1, 3, "");
         win::DateTime shown;
-        driver_->QueueDialog("CDatePickerDlg", [&shown](ui::Dialog& p) {
+        QPoint at;
+        driver_->QueueDialog("CDatePickerDlg", [&shown, &at](ui::Dialog& p) {
             p.Item<ui::MonthCalCtrl>(1451)->GetCurSel(shown);
+            at = p.widget()->pos();
             p.EndDialog(ui::IDCANCEL);
         });
         ASSERT_TRUE(g.UserClick(1, 2));
+        // It opens over the cell: the cell's corner on the screen.
+        QPoint cell = g.widget()->mapToGlobal(QPoint(0, 0));
+        cell += QPoint(g.GetColumnWidth(0) + g.GetColumnWidth(1), g.GetRowHeight(0));
+        EXPECT_EQ(at, cell);
         const win::DateTime now = win::DateTime::Now();
         EXPECT_EQ(shown, (win::DateTime{now.year, now.month, now.day, 0, 0, 0, 0}));
         d.EndDialog(ui::IDCANCEL);

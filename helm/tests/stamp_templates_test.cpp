@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "dialogs/stamp_template_dlg.h"
+#include "testing/widget_fit.h"
 #include "shell/resource.h"
 #include "shell_fixture.h"
 #include "ui/controls.h"
@@ -133,6 +134,9 @@ TEST_P(StampTemplatesTest, ParametersArePlacedAndStoredPerPaperAndValidatedFirst
             EXPECT_EQ(c.Item<ui::ComboBox>(ids[4][6])->GetCurSel(), 2);
             EXPECT_EQ(c.GetDlgItemText(ids[0][0]), "");
             EXPECT_EQ(c.Item<ui::ComboBox>(ids[0][6])->GetCount(), 3);
+            // The position boxes show their items whole.
+            for (const auto& paper : ids)
+                EXPECT_EQ(zt::ComboShortfall(*static_cast<QComboBox*>(c.GetDlgItem(paper[6])->widget())), 0);
             c.SetDlgItemText(CStampConfigDlg::IDC_NAME, "改了");
             c.PressButton(ui::IDCANCEL);
         });

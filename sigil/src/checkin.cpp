@@ -796,11 +796,10 @@ int CheckInFrames(const ui::Wnd* owner, const std::function<void()>& step, int& 
     cad::Editor* ed = cad::Editor::current();
     cad::Database* db = ed ? ed->database() : nullptr;
     if (!db) return -1;
-    // The 2004 build stores the release the user works in, and says nothing.
-    std::string printed;
-    const std::string cadVersion =
-        CurrentBuild().release2004Extras ? GetAcadReleaseName() : GetDwgVersionName(*db, &printed);
-    if (!printed.empty()) ed->print(printed);
+    // The version goes into the catalogue only (the 2004 build's is the
+    // release the user works in): a line about the file's format among the
+    // check-in's messages tells the user nothing.
+    const std::string cadVersion = CurrentBuild().release2004Extras ? GetAcadReleaseName() : GetDwgVersionName(*db);
     TempFolderTurn turn;
     // Every way out of the run gives the user's view back; the drawing is
     // saved with it given back.

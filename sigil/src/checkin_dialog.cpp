@@ -41,6 +41,8 @@ namespace {
 const int kModeRadios[3] = {IDC_CI_NEW, IDC_CI_VERSION, IDC_CI_OVERWRITE};
 const int kModeOfRadio[3] = {kModeNewDrawing, kModeNewVersion, kModeOverwrite};
 constexpr const char* kAutoRecipient = "<自动>";
+// Wide enough for "新版本/旧图".
+constexpr int kModeColumnWidth = 100;
 // Menu 121 on a frame row: the modes in the order new drawing, new version, overwrite.
 const int kModeMenuIds[3] = {40001, 40002, 40003};
 
@@ -258,6 +260,7 @@ void CCheckinDlg::CreateControls() {
             if (m_menuRow < 0 || m_menuRow >= static_cast<int>(frames.size()) || !m_stored[m_menuRow]) return;
             frames[m_menuRow].mode = kModeOfRadio[k];
             m_frames->SetItemText(m_menuRow, 0, CheckinModeText(frames[m_menuRow].mode, true));
+            showFrameMode();
         });
     OnNotify(IDC_CI_REMARK, ui::EN_CHANGE, [this](ui::NotifyInfo&) {
         auto& frames = FrameList();
@@ -392,7 +395,8 @@ void CCheckinDlg::fillFrames() {
         bool whole = true;
         for (int c = 0; c < columns; ++c) {
             const std::string key = "header" + std::to_string(c);
-            m_frames->SetColumnWidth(c, GetProfileNumber(kHeaderWidthSection, key, 50));
+            // The mode column shows its texts whole until the user sizes it.
+            m_frames->SetColumnWidth(c, GetProfileNumber(kHeaderWidthSection, key, c == 0 ? kModeColumnWidth : 50));
             const int place = GetProfileNumber(kHeaderOrderSection, key, c);
             if (place < 0 || place >= columns || order[static_cast<size_t>(place)] >= 0) whole = false;
             else order[static_cast<size_t>(place)] = c;
@@ -457,9 +461,20 @@ void CCheckinDlg::selectFrame(int row) {
     const bool was = m_filling;
     m_filling = true;
     SetDlgItemText(IDC_CI_REMARK, memory().frameRow >= 0 ? frames[static_cast<size_t>(row)].desc : std::string());
+    showFrameMode();
     m_filling = was;
     fillAttributes();
     zoomToFrame();
+}
+
+// The radios show the selected frame's mode; only a click on one applies it
+// to every frame.
+void CCheckinDlg::showFrameMode() {
+    const int row = memory().frameRow;
+    if (row < 0 || row >= static_cast<int>(FrameList().size())) return;
+    for (int k = 0; k < 3; ++k)
+        if (kModeOfRadio[k] == FrameList()[static_cast<size_t>(row)].mode)
+            CheckRadioButton(kModeRadios[0], kModeRadios[2], kModeRadios[k]);
 }
 
 void CCheckinDlg::zoomToFrame() const {

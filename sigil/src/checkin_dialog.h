@@ -59,6 +59,7 @@ private:
     void takeTicks();
     void applyMode(int mode);
     void selectFrame(int row);
+    void showFrameMode();
     void fillAttributes();
     void selectAttribute(int row);
     void onValueEdited();

@@ -1,6 +1,8 @@
 #include "frame_copy.h"
 
+#include <algorithm>
 #include <memory>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -9,6 +11,7 @@
 #include "cad/editor.h"
 #include "cad/entities.h"
 #include "cad/operations.h"
+#include "cad/references.h"
 #include "drawing_ops.h"
 #include "frame_edit.h"
 #include "frames.h"
@@ -203,15 +206,24 @@ int RemoveReviewReferenceBlocks(cad::Database& db) {
     auto* blocks = db.table(cad::TableKind::BlockRecord);
     if (!blocks) return 0;
     std::vector<cad::Handle> doomed;
+    std::vector<std::string> references;
     for (cad::Handle b : blocks->records) {
         auto* space = db.get<cad::BlockTableRecord>(b);
         if (!space || !space->isLayout()) continue;
         for (cad::Handle h : space->entities) {
             auto* ref = db.get<cad::BlockReference>(h);
-            if (ref && !ref->erased && ref->name.compare(0, kPrefix.size(), kPrefix) == 0) doomed.push_back(h);
+            if (ref && !ref->erased && ref->name.compare(0, kPrefix.size(), kPrefix) == 0) {
+                doomed.push_back(h);
+                if (std::find(references.begin(), references.end(), ref->name) == references.end())
+                    references.push_back(ref->name);
+            }
         }
     }
     for (cad::Handle h : doomed) db.erase(h);
+    // A review reference leaves no definition behind: neither its own nor
+    // those its drawing brought along.
+    for (const std::string& name : references)
+        if (auto* block = db.block(name); block && block->isXref()) cad::detachXref(db, name);
     if (auto* block = db.block(kPrefix); block && block->name == kPrefix) db.erase(block->handle);
     return static_cast<int>(doomed.size());
 }

@@ -86,6 +86,10 @@ std::string AttributeRowText(const StampTemplateEntry& entry, int row) {
     return {};
 }
 
+namespace {
+constexpr int kShownAttributeRows = 18;
+}  // namespace
+
 CFrameRequestDlg::CFrameRequestDlg(std::vector<StampTemplateEntry>& list, ui::Wnd* parent)
     : Dialog("CFrameRequestDlg", "申请图框", parent), m_list(list) {
     SetHelpTopic(ModuleHelpFile(), "HID_DIR_STAMP");
@@ -177,6 +181,7 @@ void CFrameRequestDlg::CreateControls() {
     auto& charmap = Add<ui::Button>(IDC_CHARMAP, "符号...");
     charmap.ShowWindow(ui::SW_HIDE);
     lay->addWidget(group("图框属性", attrs), 2, 0, 1, 2);
+    lay->setRowStretch(2, 1);
 
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
@@ -264,6 +269,10 @@ bool CFrameRequestDlg::OnInitDialog() {
     m_attributes->SetExtendedStyle(ui::LVS_EX_FULLROWSELECT);
     m_attributes->InsertColumn(0, "属性名", ui::LVCFMT_LEFT, 100);
     m_attributes->InsertColumn(1, "属性值", ui::LVCFMT_LEFT, 200);
+    // A frame template carries up to about eighteen attributes: all of them
+    // show without scrolling.
+    m_attributes->ShowRows(kShownAttributeRows);
+    m_attributes->FitColumns();
     AttachHistoryList(*m_value);
     const int mode = State().templateListMode >= 0 && State().templateListMode <= 2 ? State().templateListMode : 2;
     checkOne(*this, kModeIds, mode);

@@ -143,7 +143,9 @@ void CTemplateParamsDlg::CreateControls() {
         grid->addWidget(new QLabel(QString("A%1").arg(k), w), k + 1, 0);
         for (int column = 0; column < kParamPosition; ++column)
             grid->addWidget(Add<ui::Edit>(kControls[column][k]).widget(), k + 1, column + 1);
-        grid->addWidget(Add<ui::ComboBox>(kControls[kParamPosition][k]).widget(), k + 1, kParamPosition + 1);
+        auto& place = Add<ui::ComboBox>(kControls[kParamPosition][k]);
+        place.FitToItems();
+        grid->addWidget(place.widget(), k + 1, kParamPosition + 1);
     }
     lay->addLayout(grid);
     lay->addWidget(label(w, "注意:以上数值按1:100的比例计算, 单位是毫米."));

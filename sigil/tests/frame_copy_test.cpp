@@ -10,7 +10,9 @@
 
 #include "cad/editor.h"
 #include "cad/entities.h"
+#include "cad/dxf.h"
 #include "cad/operations.h"
+#include "cad/references.h"
 #include "sigil_support.h"
 #include "frame_copy.h"
 #include "frame_edit.h"
@@ -307,6 +309,27 @@ TEST(ReviewReferenceBlocks, EveryLinkReferenceAndTheLinkBlockGo) {
     EXPECT_TRUE(db.block("_Strakvel_7"));
     // Nothing left to take: a second run changes nothing.
     EXPECT_EQ(sigil::RemoveReviewReferenceBlocks(db), 0);
+}
+
+// A loaded review reference leaves nothing behind: its definition and the
+// definitions its drawing brought (the design drawing's frame) go with it.
+TEST(ReviewReferenceBlocks, ALoadedReviewReferenceTakesItsDefinitionsAlong) {
+    zt::TempDir dir("zunro-review-ref");
+    const std::string design = dir.file("_Strakvel_12_999.dxf");
+    {
+        cad::Database d;
+        d.addBlock("_TOLVA_12_3_84100_59400");
+        sigiltest::InsertFrame(d, d.modelSpace(), "_TOLVA_12_3_84100_59400", {0, 0, 0});
+        cad::writeDxfFile(d, design);
+    }
+    cad::Database db;
+    ASSERT_TRUE(cad::attachXref(db, "_Strakvel_12_999", design));
+    sigiltest::InsertFrame(db, db.modelSpace(), "_Strakvel_12_999", {0, 0, 0});
+    ASSERT_TRUE(db.block("_TOLVA_12_3_84100_59400"));
+    EXPECT_EQ(sigil::RemoveReviewReferenceBlocks(db), 1);
+    EXPECT_FALSE(db.block("_Strakvel_12_999"));
+    EXPECT_FALSE(db.block("_TOLVA_12_3_84100_59400"));
+    EXPECT_TRUE(db.modelSpace()->entities.empty());
 }
 
 class FrameCopyBarCodeTest : public zt::DataLayerTest {

@@ -8,11 +8,13 @@
 
 #include <QApplication>
 #include <QProgressBar>
+#include <QTreeWidget>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+
 
 #include "cad/dxf.h"
 #include "cad/editor.h"
@@ -423,7 +425,8 @@ TEST_P(CheckinCommandTest, AFrameOfStampIsCheckedInWithItsSourceDrawing) {
     EXPECT_NE(texts[0].find("总入库图数：1\n1、新图：1\n"), std::string::npos) << texts[0];
     EXPECT_EQ(texts[1], "1 图框入库");
 
-    EXPECT_NE(host.editor().history().find("\nR14 (final version).\n"), std::string::npos);
+    // The version is the row's, not a line of the history.
+    EXPECT_EQ(host.editor().history().find("R14 (final version)"), std::string::npos) << host.editor().history();
     EXPECT_EQ(count("drfiles"), 1);
     // The version text keeps its trailing blank (the row helper trims, the bar shows the end).
     EXPECT_EQ(row("SELECT pid, cadversion || '|' FROM drfiles", 2), (std::vector<std::string>{"10", "AutoCAD R14 |"}));
@@ -446,15 +449,16 @@ TEST_P(CheckinCommandTest, AFrameOfStampIsCheckedInWithItsSourceDrawing) {
         const char* what;
         std::function<void(ui::Dialog&)> choose;
         const char* shown;
+        int radio;
         std::vector<std::string> versions;
     } again[] = {
-        {"new version", [](ui::Dialog& d) { d.PressButton(sigil::IDC_CI_VERSION); }, "新版本/旧图", {"0", "1"}},
+        {"new version", [](ui::Dialog& d) { d.PressButton(sigil::IDC_CI_VERSION); }, "新版本/旧图", sigil::IDC_CI_VERSION, {"0", "1"}},
         {"overwrite",
          [&](ui::Dialog& d) {
              driver.ChooseMenuCommand(40003);
              d.Item<ui::ListCtrl>(sigil::IDC_CI_FRAMES)->UserRightClick(0);
          },
-         "覆盖/旧图", {"0", "1"}},
+         "覆盖/旧图", sigil::IDC_CI_OVERWRITE, {"0", "1"}},
     };
     // The drawing is secured, and its author may write it: the next
     // check-ins are not refused.
@@ -470,8 +474,14 @@ TEST_P(CheckinCommandTest, AFrameOfStampIsCheckedInWithItsSourceDrawing) {
             // A collected frame of a stored drawing starts as a new version.
             EXPECT_EQ(list.GetItemText(0, 0), "新版本/旧图");
             EXPECT_TRUE(list.GetCheck(0));
+            // The mode column shows its text whole, and the radios the
+            // selected row's mode.
+            const QTreeWidget& tree = *static_cast<QTreeWidget*>(list.widget());
+            EXPECT_GE(list.GetColumnWidth(0), tree.fontMetrics().horizontalAdvance("新版本/旧图") + 8);
+            EXPECT_EQ(d.GetCheckedRadioButton(sigil::IDC_CI_NEW, sigil::IDC_CI_OVERWRITE), sigil::IDC_CI_VERSION);
             k.choose(d);
             shown = list.GetItemText(0, 0);
+            EXPECT_EQ(d.GetCheckedRadioButton(sigil::IDC_CI_NEW, sigil::IDC_CI_OVERWRITE), k.radio);
             d.PressButton(ui::IDOK);
         });
         driver.Answers({ui::IDOK, ui::IDOK});
@@ -551,8 +561,8 @@ TEST_P(CheckinCommandTest, ADrawingBegunInTheHostIsStoredAsTheVersionItWasSavedI
     driver.Answers({ui::IDOK, ui::IDOK});
     ASSERT_EQ(host.editor().runCommand("FSTAMP"), cad::RTNORM) << host.editor().history();
     EXPECT_EQ(driver.MessageTexts().back(), "1 图框入库");
-    EXPECT_NE(host.editor().history().find("\nR15 final version (AutoCAD 2000 or above).\n"), std::string::npos)
-        << host.editor().history();
+    // The version goes into the row, not into the history.
+    EXPECT_EQ(host.editor().history().find("R15 final version"), std::string::npos) << host.editor().history();
     EXPECT_EQ(row("SELECT cadversion FROM drfiles", 1), std::vector<std::string>{"AutoCAD 2000/2002"});
 }
 
@@ -671,6 +681,43 @@ TEST_P(CheckinCommandTest, TheReferenceCopiesOfADrawingWithoutFramesCarryItsRows
     zt::WriteFile(stored, std::string(bytes.begin(), bytes.end()));
     const std::string copy = fs::path(cad::readDxfFile(stored)->block("part")->xrefPath).filename().string();
     EXPECT_EQ(copy, sigil::SystematicCopyName("part.dxf", false, true, std::stol(id), 0, 0));
+}
+
+// A review reference loaded into the drawing leaves it at FSTAMP with all it
+// brought: the stored drawing and the one on screen hold neither the
+// reference's definition nor the design drawing's frame block.
+TEST_P(CheckinCommandTest, AReviewReferenceLeavesWithTheDefinitionsItBrought) {
+    const std::string design = dir.path() + "/_Strakvel_12_999.dxf";
+    {
+        cad::Database d;
+        d.addBlock("_TOLVA_12_3_84100_59400");
+        auto frame = std::make_unique<cad::BlockReference>();
+        frame->name = "_TOLVA_12_3_84100_59400";
+        d.appendEntity(std::move(frame));
+        cad::writeDxfFile(d, design);
+    }
+    auto& ed = host.editor();
+    ASSERT_TRUE(cad::attachXref(*ed.database(), "_Strakvel_12_999", design));
+    auto ref = std::make_unique<cad::BlockReference>();
+    ref->name = "_Strakvel_12_999";
+    ed.database()->appendEntity(std::move(ref));
+    ASSERT_TRUE(ed.database()->block("_TOLVA_12_3_84100_59400"));
+    ASSERT_EQ(ed.save(), cad::RTNORM);
+
+    driver.QueueDialog("CBackupDlg", [](ui::Dialog& d) { d.PressButton(ui::IDOK); });
+    driver.Answer(ui::IDOK);
+    ASSERT_EQ(ed.runCommand("FSTAMP"), cad::RTNORM) << ed.history();
+    ASSERT_EQ(driver.MessageTexts(),
+              std::vector<std::string>{"文件入库成功!\n\r以后可在工作台对应工程项目里找该文件!"});
+    for (const char* name : {"_Strakvel_12_999", "_TOLVA_12_3_84100_59400"}) EXPECT_FALSE(ed.database()->block(name)) << name;
+    auto c = dbops::Conn::PerCall();
+    const auto rows = dbops::stmt::Rows(c, "SELECT srcfblob FROM drtempfiles WHERE uid = 901", {}, 1);
+    ASSERT_TRUE(rows && rows->size() == 1);
+    const auto bytes = (*rows)[0][0].AsBytes();
+    const std::string stored = dir.path() + "/stored.dxf";
+    zt::WriteFile(stored, std::string(bytes.begin(), bytes.end()));
+    auto back = cad::readDxfFile(stored);
+    for (const char* name : {"_Strakvel_12_999", "_TOLVA_12_3_84100_59400"}) EXPECT_FALSE(back->block(name)) << name;
 }
 
 TEST_P(CheckinCommandTest, ARefusedDrawingShowsOnlyItsMessage) {

@@ -7,6 +7,8 @@
 #include <QComboBox>
 #include <QLineEdit>
 
+#include <QTreeWidget>
+
 #include "cad/entities.h"
 #include "frame_request_dialog.h"
 #include "frames.h"
@@ -284,6 +286,24 @@ TEST_P(StampDialogTest, ChoosingAProjectShowsItsTemplatesDescriptionAndAttribute
     host.editor().input().pushEnter();
     runDialog({[&](ui::Dialog& d) {
                   EXPECT_EQ(d.Item<ui::ComboBox>(sigil::IDC_PROJECT)->GetCurSel(), 1);
+                  d.PressButton(ui::IDCANCEL);
+              }},
+              request);
+}
+
+// A template of eighteen attributes shows every row of 图框属性 at once.
+TEST_P(StampDialogTest, EighteenAttributesShowWithoutScrolling) {
+    auto& e = sigil::ModuleTemplateList()[0];
+    for (int k = static_cast<int>(e.attributeNames.size()); k < 18; ++k)
+        sigil::AddTemplateAttr(e, "属性" + std::to_string(k), 100 + k, "", "", "2", std::to_string(100 + k));
+    host.editor().input().pushEnter();
+    FrameRequest request;
+    runDialog({[&](ui::Dialog& d) {
+                  auto& list = *d.Item<ui::ListCtrl>(sigil::IDC_ATTRIBUTES);
+                  ASSERT_EQ(list.GetItemCount(), 18);
+                  auto* tree = static_cast<QTreeWidget*>(list.widget());
+                  EXPECT_LE(tree->visualItemRect(tree->topLevelItem(17)).bottom(), tree->viewport()->height());
+                  EXPECT_GE(tree->viewport()->width(), list.GetColumnWidth(0) + list.GetColumnWidth(1));
                   d.PressButton(ui::IDCANCEL);
               }},
               request);

@@ -25,6 +25,7 @@
 #include "template_creation.h"
 #include "template_creation_dlg.h"
 #include "template_list.h"
+#include "testing/widget_fit.h"
 #include "ui/app.h"
 #include "ui/choosers.h"
 #include "ui/controls.h"
@@ -454,6 +455,11 @@ protected:
             d.PressButton(ui::IDOK);
         });
         driver.QueueDialog("CTemplateParamsDlg", [paramText](ui::Dialog& d) {
+            // The position boxes show their items whole.
+            for (int k = 0; k < 5; ++k)
+                EXPECT_EQ(zt::ComboShortfall(*static_cast<QComboBox*>(
+                              d.GetDlgItem(sigil::CTemplateParamsDlg::kControls[sigil::kParamPosition][k])->widget())),
+                          0);
             d.PressHelp();
             d.SetDlgItemText(sigil::CTemplateParamsDlg::kControls[sigil::kParamTop][1], paramText);
             d.PressButton(ui::IDOK);

@@ -1,5 +1,6 @@
 #include "cad/object.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstring>
 #include <cmath>
@@ -184,6 +185,19 @@ std::vector<Group> DbObject::xdataFor(std::string_view app) const {
         if (in) out.push_back(g);
     }
     return out;
+}
+
+void DbObject::removeXdata(std::string_view app) {
+    // Most objects carry none: they stay untouched.
+    if (std::none_of(xdata.begin(), xdata.end(), [&](const Group& g) { return g.code == 1001 && g.value == app; }))
+        return;
+    std::vector<Group> kept;
+    bool in = false;
+    for (Group& g : xdata) {
+        if (g.code == 1001) in = g.value == app;
+        if (!in) kept.push_back(std::move(g));
+    }
+    xdata = std::move(kept);
 }
 
 void DbObject::setXdata(std::string_view app, std::vector<Group> groups) {

@@ -217,8 +217,34 @@ bool eraseBlockDefinition(Database& db, std::string_view name) {
 bool detachXref(Database& db, std::string_view name) {
     BlockTableRecord* block = db.block(name);
     if (!block || !block->isXref()) return false;
+    // The definitions the reference's content brought along (its file's
+    // blocks, at any depth) go with it once nothing else uses them.
+    std::vector<std::string> brought;
+    auto collect = [&](const BlockTableRecord& from) {
+        for (Handle h : from.entities) {
+            auto* r = db.get<BlockReference>(h);
+            if (!r || r->erased || sameName(r->name, name)) continue;
+            if (std::none_of(brought.begin(), brought.end(), [&](const std::string& b) { return sameName(b, r->name); }))
+                brought.push_back(r->name);
+        }
+    };
+    collect(*block);
+    for (size_t k = 0; k < brought.size(); ++k)
+        if (const BlockTableRecord* b = db.block(brought[k])) collect(*b);
     for (BlockReference* r : blockReferencesTo(db, name)) db.erase(r->handle);
-    return eraseBlockDefinition(db, name);
+    if (!eraseBlockDefinition(db, name)) return false;
+    // Each erased definition may free others it used: again until none goes.
+    for (bool erased = true; erased;) {
+        erased = false;
+        for (auto it = brought.begin(); it != brought.end();)
+            if (eraseBlockDefinition(db, *it)) {
+                it = brought.erase(it);
+                erased = true;
+            } else {
+                ++it;
+            }
+    }
+    return true;
 }
 
 bool setReferenceClip(Database& db, BlockReference& ref, const Extents3d& rect) {

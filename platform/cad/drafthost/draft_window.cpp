@@ -85,11 +85,14 @@ void DraftWindow::setDrawingName(const std::string& drawingName) {
                                        : QStringLiteral("drafthost - %1").arg(QString::fromStdString(drawingName)));
 }
 
-// The prompt line holds the last line of a prompt; the text window has the
-// whole of it (the editor echoes it), and the view keeps its size.
+// The prompt line holds the last line of a prompt that has text; the text
+// window has the whole of it (the editor echoes it), and the view keeps its
+// size. A prompt ending in a line break still shows what it asks.
 void DraftWindow::setPrompt(const std::string& prompt) {
-    size_t nl = prompt.rfind('\n');
-    promptLabel_->setText(QString::fromStdString(nl == std::string::npos ? prompt : prompt.substr(nl + 1)));
+    size_t end = prompt.find_last_not_of("\r\n");
+    const std::string shown = end == std::string::npos ? std::string() : prompt.substr(0, end + 1);
+    size_t nl = shown.rfind('\n');
+    promptLabel_->setText(QString::fromStdString(nl == std::string::npos ? shown : shown.substr(nl + 1)));
 }
 
 std::string DraftWindow::prompt() const { return promptLabel_->text().toStdString(); }

@@ -779,6 +779,9 @@ private:
         rec->beginExtras = std::move(in.beginExtras);
         rec->endExtras = std::move(in.endExtras);
         rec->beginXdata = std::move(in.beginXdata);
+        // The unloaded state our writer kept: the reference stays unloaded.
+        if (rec->isXref() && !rec->xdataFor(BlockTableRecord::kXrefStateApp).empty()) rec->xrefUnloaded = true;
+        rec->removeXdata(BlockTableRecord::kXrefStateApp);
         for (auto& n : b.entities) commitEntity(rec, n);
     }
 

@@ -86,6 +86,10 @@ private:
         // sequence of attributes or vertices has its end.
         std::set<std::string> apps;
         for (DbObject* o : db_.allObjects()) {
+            if (auto* b = kindCast<BlockTableRecord>(o); b && b->isXref()) {
+                if (b->xrefUnloaded) b->setXdata(BlockTableRecord::kXrefStateApp, {Group::integer(1070, 1)});
+                else b->removeXdata(BlockTableRecord::kXrefStateApp);
+            }
             for (const Group& g : o->xdata) {
                 if (g.code == 1001) apps.insert(g.value);
             }

@@ -12,7 +12,9 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
+#include <QScrollBar>
 #include <QTimer>
+#include <QWheelEvent>
 #include <deque>
 #include <filesystem>
 
@@ -309,6 +311,40 @@ TEST_F(HostWindowTest, F1AndHelpShowTheCommandsOfTheHostAndTheModules) {
     EXPECT_NE(page.find("Commands of the module SETTING_A:\n  SHOWA"), std::string::npos) << page;
     EXPECT_TRUE(keyboard) << "the help page leaves the keyboard with the command line";
     EXPECT_TRUE(steps.empty());
+}
+
+// A prompt that ends in a line break ("选择图框插入点：\n") still shows
+// what it asks on the prompt line.
+TEST_F(HostWindowTest, ThePromptLineShowsTheLastLineThatHasText) {
+    struct Case {
+        const char* prompt;
+        const char* shown;
+    } cases[] = {
+        {"选择图框插入点：\n", "选择图框插入点："},
+        {"\n请选择基点:", "请选择基点:"},
+        {"first\nsecond\r\n\n", "second"},
+        {"\n", ""},
+    };
+    for (const Case& c : cases) {
+        win().setPrompt(c.prompt);
+        EXPECT_EQ(win().prompt(), c.shown) << c.prompt;
+    }
+}
+
+// The history pane scrolls back with the mouse wheel.
+TEST_F(HostWindowTest, TheHistoryScrollsWithTheWheel) {
+    win().show();
+    for (int k = 0; k < 60; ++k) win().appendOutput("line " + std::to_string(k) + "\n");
+    QApplication::processEvents();
+    QScrollBar* bar = win().textWindow()->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 0);
+    ASSERT_EQ(bar->value(), bar->maximum());
+    QWidget* viewport = win().textWindow()->viewport();
+    const QPointF at(viewport->width() / 2.0, viewport->height() / 2.0);
+    QWheelEvent wheel(at, viewport->mapToGlobal(at), QPoint(), QPoint(0, 120), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QApplication::sendEvent(viewport, &wheel);
+    EXPECT_LT(bar->value(), bar->maximum());
 }
 
 }  // namespace

@@ -321,6 +321,69 @@ TEST_F(ReferencesTest, AnExternalReferenceThatCameWithEntitiesKeepsThem) {
     EXPECT_TRUE(cad::readDxfFile(dir + "/copied.dxf")->block("PART")->entities.empty());
 }
 
+// Unloaded and saved, the reference opens unloaded: its file is not read
+// again, and another reader takes the drawing as it is. Reloaded and saved,
+// it opens loaded.
+TEST_F(ReferencesTest, AnUnloadedReferenceStaysUnloadedThroughTheFile) {
+    const std::string unloaded = dir + "/unloaded.dxf", reloaded = dir + "/reloaded.dxf";
+    {
+        cad::Editor ed;
+        ASSERT_EQ(ed.newDocument(), cad::RTNORM);
+        cad::Database& db = *ed.database();
+        cad::BlockTableRecord* block = cad::attachXref(db, "PART", dir + "/part.dxf");
+        ASSERT_TRUE(block);
+        insert(db, db.modelSpace(), "PART", {0, 0});
+        ASSERT_TRUE(cad::unloadXref(db, *block));
+        ASSERT_EQ(ed.saveAs(unloaded), cad::RTNORM);
+    }
+    const std::string check = cadtest::ezdxfCheck(unloaded);
+    EXPECT_NE(check.find(R"("errors": [])"), std::string::npos) << check;
+    {
+        cad::Editor ed;
+        ASSERT_EQ(ed.openDocument(unloaded), cad::RTNORM);
+        cad::BlockTableRecord* block = ed.database()->block("PART");
+        ASSERT_TRUE(block && block->isXref());
+        EXPECT_TRUE(block->xrefUnloaded);
+        EXPECT_TRUE(block->entities.empty());
+        // The marker is the file's, not the drawing's own extended data.
+        EXPECT_TRUE(block->xdata.empty());
+        ASSERT_TRUE(cad::reloadXref(*ed.database(), *block));
+        ASSERT_EQ(ed.saveAs(reloaded), cad::RTNORM);
+    }
+    cad::Editor ed;
+    ASSERT_EQ(ed.openDocument(reloaded), cad::RTNORM);
+    EXPECT_FALSE(ed.database()->block("PART")->xrefUnloaded);
+    EXPECT_EQ(ed.database()->block("PART")->entities.size(), 4u);
+}
+
+// A detached reference takes along the definitions its drawing brought, at
+// any depth, but not one the drawing itself still uses.
+TEST_F(ReferencesTest, ADetachedReferenceTakesTheDefinitionsItBrought) {
+    {
+        cad::Database part;
+        for (const char* name : {"INNER", "SHARED"}) {
+            auto l = std::make_unique<cad::Line>();
+            l->end = {1, 1};
+            part.appendEntity(part.addBlock(name), std::move(l));
+        }
+        insert(part, part.addBlock("OUTER"), "INNER", {0, 0});
+        insert(part, part.modelSpace(), "OUTER", {0, 0});
+        insert(part, part.modelSpace(), "SHARED", {5, 0});
+        cad::writeDxfFile(part, dir + "/nested.dxf");
+    }
+    cad::Database db;
+    ASSERT_TRUE(cad::attachXref(db, "NESTED", dir + "/nested.dxf"));
+    insert(db, db.modelSpace(), "NESTED", {0, 0});
+    ASSERT_TRUE(db.block("OUTER") && db.block("INNER") && db.block("SHARED"));
+    insert(db, db.modelSpace(), "SHARED", {50, 0});
+    ASSERT_TRUE(cad::detachXref(db, "NESTED"));
+    EXPECT_FALSE(db.block("NESTED"));
+    EXPECT_FALSE(db.block("OUTER"));
+    EXPECT_FALSE(db.block("INNER"));
+    EXPECT_TRUE(db.block("SHARED"));
+    EXPECT_EQ(cad::blockReferencesTo(db, "SHARED").size(), 1u);
+}
+
 TEST_F(ReferencesTest, DrafthostRunsTheReferenceCommandsFromAScript) {
     const std::string out = dir + "/out.dxf", script = dir + "/run.scr";
     cadtest::writeFile(script, "-xref\n\n" + dir + "/part.dxf\n10,20\nxclip\nL\n\nN\nR\n0,0\n60,100\n-layout\nN\nSheet2\n"

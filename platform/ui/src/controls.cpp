@@ -495,6 +495,10 @@ void ComboBox::SetDroppedWidth(int pixels) {
     if (auto* cb = comboOf(widget())) cb->droppedWidth = pixels;
 }
 
+void ComboBox::FitToItems() {
+    if (auto* cb = comboOf(widget())) cb->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+}
+
 int ComboBox::GetDroppedWidth() const {
     auto* cb = comboOf(widget());
     if (!cb) return CB_ERR;

@@ -6,6 +6,7 @@
 #include <QBitmap>
 #include <QHeaderView>
 #include <QPainter>
+#include <QStyle>
 #include <QStyledItemDelegate>
 #include <QTreeWidget>
 
@@ -477,6 +478,26 @@ bool ListCtrl::EnsureVisible(int r) {
     if (!it) return false;
     tree()->scrollToItem(it);
     return true;
+}
+
+void ListCtrl::FitColumns() {
+    QTreeWidget* t = tree();
+    if (!t) return;
+    int width = 2 * t->frameWidth() + t->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, t);
+    for (int c = 0; c < t->columnCount(); ++c) width += t->columnWidth(c);
+    t->setMinimumWidth(width);
+}
+
+void ListCtrl::ShowRows(int rows) {
+    QTreeWidget* t = tree();
+    if (!t) return;
+    // A row of an empty list is as high as one line of text with the margins
+    // of an item; a filled list tells its own.
+    int row = t->topLevelItemCount() > 0 ? t->sizeHintForRow(0) : 0;
+    if (row <= 0) row = t->fontMetrics().height() + 4;
+    const int header = t->isHeaderHidden() ? 0 : t->header()->sizeHint().height();
+    t->setMinimumHeight(2 * t->frameWidth() + header + rows * row +
+                        t->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, t));
 }
 
 int ListCtrl::GetTopIndex() const {

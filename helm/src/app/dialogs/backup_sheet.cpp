@@ -49,7 +49,9 @@ void CBackupPage::CreateStatus(QBoxLayout* lay) {
 
 bool CBackupPage::OnInitDialog() {
     PropertyPage::OnInitDialog();
-    m_strFolder = g_sysSettings.m_strAutoBackupDir;
+    // A setting saved empty comes back as a lone slash: no folder is set.
+    m_strFolder = trimRight(g_sysSettings.m_strAutoBackupDir, "\\/").empty() ? std::string()
+                                                                            : g_sysSettings.m_strAutoBackupDir;
     Progress()->SetRange(0, 100);
     Progress()->SetPos(0);
     UpdateData(false);
@@ -154,6 +156,8 @@ void CPropDataRestore::OnStart() {
     const helm::RestoreResult r = g_sysSettings.Restore(folder.c_str(), m_nMode == 0, Progress(),
                                                         [this](const std::string& t) { SetStatus(t); });
     const std::string count = "本次还原共恢复了" + std::to_string(r.copied) + "个文件!";
+    // The percentage counts lines read; beside a refusal it would read as done.
+    if (!r.whole()) SetStatus("还原未能全部完成!");
     const std::string unchecked =
         r.unchecked ? "\n该备份没有文件清单(由早先的版本备份),无法校验备份的文件是否完好。" : "";
     // Success is told only when everything the backup holds came back;

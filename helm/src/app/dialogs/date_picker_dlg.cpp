@@ -13,8 +13,8 @@ CDatePickerDlg::CDatePickerDlg(ui::Wnd* parent, bool showClear)
     : Dialog("CDatePickerDlg", "", parent), m_bShowClear(showClear) {}
 
 void CDatePickerDlg::SetPlacement(int x, int y, std::time_t date) {
-    m_x = x + 23;
-    m_y = y + 182;
+    m_x = x + kAnchorOffsetX;
+    m_y = y + kAnchorOffsetY;
     m_initialDate = date;
 }
 

@@ -13,7 +13,9 @@ public:
 
     CDatePickerDlg(ui::Wnd* parent, bool showClear);
 
-    // Anchored at the caller's screen point of its cell, showing date.
+    // Anchored at the caller's screen point of its cell, showing date: the
+    // popup's corner lies kAnchorOffset{X,Y} beyond the anchor.
+    static constexpr int kAnchorOffsetX = 23, kAnchorOffsetY = 182;
     void SetPlacement(int x, int y, std::time_t date);
 
     bool m_bChanged = false;  // a day was picked or the date cleared

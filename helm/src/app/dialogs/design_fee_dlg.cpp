@@ -166,6 +166,7 @@ bool CDesignFeeDlg::OnInitDialog() {
     m_list->InsertColumn(1, "收款金额（万元）", ui::LVCFMT_LEFT, 180);
     m_list->InsertColumn(2, "收款人", ui::LVCFMT_LEFT, 100);
     m_list->InsertColumn(3, "收款日期", ui::LVCFMT_CENTER, 120);
+    m_list->FitColumns();
     std::vector<std::string> rows;
     if (helm::getAccounts(m_projectId, rows) != 1) return true;
     for (const std::string& r : rows) {

@@ -33,26 +33,31 @@ CPropOption::CPropOption() : PropertyPage("CPropOption", "常规") {}
 
 void CPropOption::CreateControls() {
     auto* lay = new QGridLayout(widget());
+    // The arrows sit at the right of their field, not where a control
+    // without a place would land (over the first label).
     auto spin = [this](int editId, int spinId) {
         auto& edit = Add<ui::Edit>(editId);
-        Add<ui::SpinButtonCtrl>(spinId, &edit);
-        return edit.widget();
+        auto* pair = new QHBoxLayout;
+        pair->setSpacing(0);
+        pair->addWidget(edit.widget(), 1);
+        pair->addWidget(Add<ui::SpinButtonCtrl>(spinId, &edit).widget());
+        return pair;
     };
     lay->addWidget(Add<ui::Static>(0, "任务通知刷新频率设置").widget(), 0, 0, 1, 3);
     lay->addWidget(Add<ui::Static>(0, "系统用户每").widget(), 1, 0);
-    lay->addWidget(spin(IDC_NOTIFY_FREQ, IDC_NOTIFY_SPIN), 1, 1);
+    lay->addLayout(spin(IDC_NOTIFY_FREQ, IDC_NOTIFY_SPIN), 1, 1);
     lay->addWidget(Add<ui::Static>(0, "秒向服务器取新任务通知").widget(), 1, 2);
     lay->addWidget(Add<ui::Static>(0, "日志参数设置").widget(), 2, 0, 1, 3);
     NewRadioGroup();
     lay->addWidget(Add<ui::Button>(IDC_LOG_RESPONSE, "日志大小无限制.", ui::BS_AUTORADIOBUTTON).widget(), 3, 0, 1, 3);
     lay->addWidget(Add<ui::Button>(IDC_LOG_DAYS_ONLY, "仅保存", ui::BS_AUTORADIOBUTTON).widget(), 4, 0);
-    lay->addWidget(spin(IDC_LOG_DAYS, IDC_LOG_SPIN), 4, 1);
+    lay->addLayout(spin(IDC_LOG_DAYS, IDC_LOG_SPIN), 4, 1);
     lay->addWidget(Add<ui::Static>(0, "天内的日志").widget(), 4, 2);
     lay->addWidget(Add<ui::Button>(IDC_NO_LOG, "无日志(对系统的所有操作将没有日志记录,不推荐使用)",
                                    ui::BS_AUTORADIOBUTTON).widget(), 5, 0, 1, 3);
     lay->addWidget(Add<ui::Static>(0, "临时文件设置").widget(), 6, 0, 1, 3);
     lay->addWidget(Add<ui::Static>(0, "临时文件可使用户快速访问最近打开的图档.临时文件保存的天数:").widget(), 7, 0, 1, 2);
-    lay->addWidget(spin(IDC_CLEANUP, IDC_CLEANUP_SPIN), 7, 2);
+    lay->addLayout(spin(IDC_CLEANUP, IDC_CLEANUP_SPIN), 7, 2);
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(Add<ui::Button>(IDC_CLEAR_LOG, "清除日志").widget());
     buttons->addWidget(Add<ui::Button>(IDC_DEFAULTS, "还原为默认值").widget());

@@ -187,7 +187,10 @@ void CProjectPlanDlg::PickDate(int row, int col) {
     if (!have) day = win::DateTime::Now();
     const ui::Point at = cellScreenPoint(row, col);
     CDatePickerDlg picker(this, col == kStart);
-    picker.SetPlacement(at.x, at.y, day.ToTimeT());
+    // The point is the cell's own corner on the screen; the anchor the
+    // picker takes lies its offset before it, so the calendar opens at the
+    // cell rather than a grid's height below it.
+    picker.SetPlacement(at.x - CDatePickerDlg::kAnchorOffsetX, at.y - CDatePickerDlg::kAnchorOffsetY, day.ToTimeT());
     if (picker.DoModal() == ui::IDOK && picker.m_bChanged) {
         m_grid->SetItemText(row, col,
                             picker.m_date == 0 ? std::string() : helm::PlanDateText(win::DateTime::FromTimeT(picker.m_date)));

@@ -247,7 +247,9 @@ void CStampConfigDlg::CreateControls() {
         grid->addWidget(new QLabel(QString("A%1").arg(r)), r + 1, 0);
         for (int c = 0; c < 6; ++c)
             grid->addWidget(Add<ui::Edit>(kControls[size_t(r)][size_t(c)], "", ui::ES_NUMBER).widget(), r + 1, c + 1);
-        grid->addWidget(Add<ui::ComboBox>(kControls[size_t(r)][6], ui::CBS_DROPDOWNLIST).widget(), r + 1, 7);
+        auto& place = Add<ui::ComboBox>(kControls[size_t(r)][6], ui::CBS_DROPDOWNLIST);
+        place.FitToItems();
+        grid->addWidget(place.widget(), r + 1, 7);
     }
     top->addLayout(grid);
     top->addWidget(new QLabel("注意:以上数值按1:100的比例计算, 单位是毫米."));

@@ -366,6 +366,7 @@ public:
     // Extended data of one application (its groups after the 1001 group).
     std::vector<Group> xdataFor(std::string_view app) const;
     void setXdata(std::string_view app, std::vector<Group> groups);
+    void removeXdata(std::string_view app);
 
     Handle handle = 0;
     Handle owner = 0;

@@ -122,8 +122,11 @@ public:
     // external reference that came with entities of its own keeps them.
     bool xrefContentLoaded = false;
     // Unloaded by the user: the content is dropped and nothing is drawn until
-    // a reload; the definition and its references stay.
+    // a reload; the definition and its references stay. A saved drawing
+    // keeps it as extended data of kXrefStateApp on the block record, which
+    // other readers pass over.
     bool xrefUnloaded = false;
+    static constexpr const char* kXrefStateApp = "ZUNRO_XREF_STATE";
     std::string description;  // 4
     std::vector<Group> beginExtras, endExtras;  // groups of BLOCK and ENDBLK kept
     std::vector<Group> beginXdata;

@@ -132,6 +132,9 @@ public:
     std::string GetWindowText() const override;
     void SetDroppedWidth(int pixels);
     int GetDroppedWidth() const;
+    // The box grows with its widest item, so a short list shows whole
+    // texts rather than their first letter.
+    void FitToItems();
     bool GetDroppedState() const;
     void ShowDropDown(bool show = true);
     // What a user does: open the list (CBN_DROPDOWN first, so a handler can

@@ -102,6 +102,10 @@ public:
     void SetFocusItem(int row);
     int GetFocusItem() const;
     bool EnsureVisible(int row);
+    // The least size of the list: every column whole beside a vertical
+    // scroll bar, and the header with that many rows below it.
+    void FitColumns();
+    void ShowRows(int rows);
     int GetTopIndex() const;
 
     // Sorting: the arrow in the header (-1 column: none) and a stable sort of

@@ -1,6 +1,8 @@
 // What filling the administration program's project tree costs: 10,000
-// projects in a tree of depth 4, against one select of all their rows, with
-// the statements the fill runs per project. Prints the ratios at the end.
+// projects in a tree of depth 4, and an institute's 200, against one select
+// of all their rows, with the statements the fill runs per project. Prints
+// the ratios at the end; on the server the fill of 200 aims at 10x its
+// select at most.
 #include <benchmark/benchmark.h>
 #include <dlfcn.h>
 #include <libpq-fe.h>
@@ -19,6 +21,7 @@
 #include <QWidget>
 
 #include "adodb/adodb.h"
+#include "adodb/trace.h"
 #include "dataaccess/ado_wrapper.h"
 #include "helm/db_connection.h"
 #include "helm/rights.h"
@@ -79,28 +82,31 @@ int parentOf(int id) {
 }
 
 // The embedded engine twice: with the pages new catalogs get and with the
-// 4 KB pages of catalogs made before.
+// 4 KB pages of catalogs made before; each engine with 200 projects as well.
 struct Setup {
     zt::EngineKind kind;
     int pageSize;  // 0: as zunro-initdb made it
     std::unique_ptr<zt::SystemCatalog> catalog;
+    int projects = kProjects;
     std::string label() const {
-        return std::string(zt::EngineName(kind)) + (pageSize ? "_" + std::to_string(pageSize / 1024) + "k" : "");
+        return std::string(zt::EngineName(kind)) + (pageSize ? "_" + std::to_string(pageSize / 1024) + "k" : "") +
+               (projects != kProjects ? "-" + std::to_string(projects) + "projects" : "");
     }
 };
 std::vector<Setup> g_setups;
 std::map<std::string, double> g_perProject;  // statements per project, by engine
 std::map<std::string, std::pair<double, double>> g_times;  // select, fill (seconds)
 std::map<std::string, double> g_shown;  // fill of the tree on screen (seconds)
+std::map<std::string, std::map<std::string, int>> g_asked;  // one fill's statements, by engine
 
-bool Fill(const zt::SystemCatalog& c) {
+bool Fill(const zt::SystemCatalog& c, int count) {
     std::string projects, levels;
-    for (int id = 1; id <= kProjects; ++id) {
+    for (int id = 1; id <= count; ++id) {
         projects += (projects.empty() ? "" : ",") + std::string("(") + std::to_string(id) +
                     ", 'project " + std::to_string(id) + "', 'N" + std::to_string(id) + "', 0, 1)";
         levels += (levels.empty() ? "" : ",") + std::string("(") + std::to_string(id) + ", " +
                   std::to_string(parentOf(id)) + ", 'project " + std::to_string(id) + "')";
-        if (id % 500 == 0) {
+        if (id % 500 == 0 || id == count) {
             c.execRaw("INSERT INTO projects (id, name, prjnumber, pstatus, organizer) VALUES " +
                       projects);
             c.execRaw("INSERT INTO project_levels (ccode, pcode, name) VALUES " + levels);
@@ -127,7 +133,7 @@ void BM_SelectAll(benchmark::State& state, const Setup* s) {
         helm::g_dbConnection.GetFieldsValues(3, "SELECT id, name, pstatus FROM projects", rows);
         benchmark::DoNotOptimize(rows);
     }
-    if (rows.size() != 3u * kProjects) state.SkipWithError("rows missing");
+    if (rows.size() != 3u * s->projects) state.SkipWithError("rows missing");
 }
 
 // shown: the tree is on screen, and the fill lasts until it is laid out
@@ -147,9 +153,13 @@ void BM_FillTree(benchmark::State& state, const Setup* s, bool shown) {
         QCoreApplication::processEvents();
     }
     long statements = 0;
+    std::map<std::string, int> asked;
     for (auto _ : state) {
         long before = g_statements;
+        asked.clear();
+        adodb::SetStatementObserver([&](std::string_view sql) { ++asked[std::string(sql)]; });
         tree.FillProjectTree();
+        adodb::SetStatementObserver(nullptr);
         if (shown) {
             w->repaint();
             QCoreApplication::processEvents();
@@ -160,10 +170,12 @@ void BM_FillTree(benchmark::State& state, const Setup* s, bool shown) {
     helmapp::theApp.m_pHelmView = nullptr;
     helmapp::theApp.m_pLeftView = nullptr;
     const unsigned items = tree.GetTreeCtrl().GetCount();
-    if (items != kProjects + 1u) state.SkipWithError("tree incomplete");
+    if (items != s->projects + 1u) state.SkipWithError("tree incomplete");
     state.counters["items"] = items;
-    state.counters["statements_per_project"] = double(statements) / kProjects;
-    g_perProject[s->label()] = double(statements) / kProjects;
+    state.counters["statements"] = double(statements);
+    state.counters["statements_per_project"] = double(statements) / s->projects;
+    g_perProject[s->label()] = double(statements) / s->projects;
+    g_asked[s->label()] = asked;
 }
 
 // Collects the mean times so the ratio can be printed at the end.
@@ -201,23 +213,28 @@ int main(int argc, char** argv) {
     for (zt::EngineKind kind : zt::AllEngines()) {
         for (int pageSize : kind == zt::EngineKind::Sqlite ? std::vector<int>{0, 4096} : std::vector<int>{0}) {
             Setup s{kind, pageSize, std::make_unique<zt::SystemCatalog>(kind)};
-            if (!s.catalog->available() || !Fill(*s.catalog)) continue;
+            if (!s.catalog->available() || !Fill(*s.catalog, kProjects)) continue;
             if (pageSize)
                 zt::SetSqlitePageSize(s.catalog->server().substr(7) + "/" + s.catalog->catalog() + ".sqlite",
                                       pageSize);
             g_setups.push_back(std::move(s));
         }
+        Setup few{kind, 0, std::make_unique<zt::SystemCatalog>(kind), 200};
+        if (few.catalog->available() && Fill(*few.catalog, few.projects)) g_setups.push_back(std::move(few));
     }
     for (const Setup& s : g_setups) {
         const std::string engine = s.label();
         benchmark::RegisterBenchmark(("SelectAll/" + engine).c_str(), BM_SelectAll, &s)
             ->Unit(benchmark::kMillisecond);
+        // A few fills of many projects; the small tree often enough that the
+        // first fill's new server sessions do not stand for the rest.
+        const int fills = s.projects == kProjects ? 3 : 50;
         benchmark::RegisterBenchmark(("FillTree/" + engine).c_str(), BM_FillTree, &s, false)
             ->Unit(benchmark::kMillisecond)
-            ->Iterations(3);
+            ->Iterations(fills);
         benchmark::RegisterBenchmark(("FillTreeShown/" + engine).c_str(), BM_FillTree, &s, true)
             ->Unit(benchmark::kMillisecond)
-            ->Iterations(3);
+            ->Iterations(fills);
     }
     benchmark::Initialize(&argc, argv);
     Collector reporter;
@@ -241,6 +258,10 @@ int main(int argc, char** argv) {
             std::printf("%s / %s: one select %.2f, fill %.2f\n", engine.c_str(), base.c_str(), t.first / now.first,
                         t.second / now.second);
     }
+    // What one fill asks, statement by statement: none twice.
+    for (const auto& [engine, asked] : g_asked)
+        for (const auto& [sql, times] : asked)
+            std::printf("%s: %dx %s\n", engine.c_str(), times, sql.c_str());
     std::fflush(stdout);
     helm::g_dbConnection.Destroy();
     if (helm::RightsDatabase().IsOpen()) helm::RightsDatabase().Close();

@@ -172,13 +172,18 @@ function(zunro_hidden_static target)
     POSITION_INDEPENDENT_CODE ON)
 endfunction()
 
-# zunro_fuzzer(target source entry): a libFuzzer target over a fuzz entry
-# library; only clang has the fuzzer, the tests replay the corpus elsewhere.
+# zunro_fuzzer(target source entry corpus): a libFuzzer target over a fuzz
+# entry library, started from the seed files of the corpus folder (relative
+# to the calling CMakeLists); only clang has the fuzzer, the tests replay the
+# corpus elsewhere. Every target and its corpus are listed in
+# <build>/fuzz-targets.txt, the list scripts/fuzz-all runs.
 # With ZUNRO_FUZZ_SANITIZE the target and every library of the project it
 # links are built with AddressSanitizer, UndefinedBehaviorSanitizer and the
 # fuzzer's coverage, so that a fault in the parser, not only in the entry,
 # stops the run
 # (scripts/fuzz-all builds such a tree and runs the targets).
+# Written afresh by every configure: the targets add their lines below.
+file(WRITE ${CMAKE_BINARY_DIR}/fuzz-targets.txt "")
 option(ZUNRO_FUZZ_SANITIZE "Build the fuzz targets and what they link with ASan and UBSan" OFF)
 set(ZUNRO_FUZZ_SANITIZERS -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
 
@@ -204,8 +209,15 @@ function(zunro_fuzz_sanitize_links target)
   endforeach()
 endfunction()
 
-function(zunro_fuzzer target source entry)
+function(zunro_fuzzer target source entry corpus)
+  set(seeds ${CMAKE_CURRENT_SOURCE_DIR}/${corpus})
+  file(GLOB seed_files ${seeds}/*)
+  if(NOT seed_files)
+    message(FATAL_ERROR "fuzz target ${target}: no seed corpus in ${seeds}")
+  endif()
   if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    file(RELATIVE_PATH seeds_rel ${CMAKE_SOURCE_DIR} ${seeds})
+    file(APPEND ${CMAKE_BINARY_DIR}/fuzz-targets.txt "${target} ${seeds_rel}\n")
     add_executable(${target} ${source})
     target_compile_options(${target} PRIVATE -fsanitize=fuzzer)
     target_link_options(${target} PRIVATE -fsanitize=fuzzer)
@@ -228,4 +240,15 @@ function(zunro_help_pages folder)
     get_filename_component(file ${page} NAME)
     configure_file(${page} ${ZUNRO_BIN_DIR}/${name}/${file} COPYONLY)
   endforeach()
+endfunction()
+
+# zunro_qt_pch(target): the standard and Qt Widgets headers that nearly every
+# file of a Qt-using module parses, precompiled once for the target. Its
+# files then all see Qt, so Qt's keyword macros (slots, signals, emit) are
+# kept out of their names; the modules use none of them.
+function(zunro_qt_pch target)
+  target_compile_definitions(${target} PRIVATE QT_NO_KEYWORDS)
+  target_precompile_headers(${target} PRIVATE
+    <string> <string_view> <vector> <map> <memory> <functional> <algorithm>
+    <QtWidgets/QtWidgets>)
 endfunction()

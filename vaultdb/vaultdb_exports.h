@@ -1076,6 +1076,9 @@ VAULTDB_DECLARE(int, upDateDrfileAndDrattAndDrhis,
 // writeFileToDb, the next frame's rows, and turning it off (0) roll back rows
 // still waiting. Off at load: each writer commits at once.
 VAULTDB_DECLARE(void, holdFrameRows, (int on))
+// The source row of a check-in run that stored no frame goes again (with
+// the references packed for it); false when a drawing uses it.
+VAULTDB_DECLARE(bool, dropUnusedDrSrcFile, (int id))
 
 VAULTDB_SECOND_NAME(getProjIDList, GetProjIDList)
 VAULTDB_SECOND_NAME(getAttributes, GetAttributes)

@@ -35,6 +35,19 @@ cad::Point3d lowered(const cad::Point3d& p, double by) { return {p.x, p.y - by, 
 
 }  // namespace
 
+bool TemplateLayoutFits(int rowsPerPage, double rowHeight) {
+    return rowsPerPage >= kTemplateMinRows && rowsPerPage <= kTemplateMaxRows && rowHeight >= kTemplateMinRowHeight &&
+           rowHeight <= kTemplateMaxRowHeight;
+}
+
+bool TemplateDrawingReads(const std::string& path) {
+    try {
+        return cad::readDxfFile(path) != nullptr;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
 int CDwgListMaker::DrawFromTemplate(int templateId, const cad::Point3d& basePoint) {
     if (!m_db) return 0;
     std::vector<unsigned> itemIds;
@@ -52,8 +65,11 @@ int CDwgListMaker::DrawFromTemplate(int templateId, const cad::Point3d& basePoin
     // A template that is gone has no drawing either: nothing is drawn, and
     // nothing is said.
     if (!ReadTemplateDrawing(templateId, templateFile)) return 0;
-    // A page of no rows cannot be laid out.
-    if (tplRowsPerPage < 1) {
+    // The row's numbers are outside input: they are held to the ranges the
+    // template dialog takes before they lay out pages, and a drawing that
+    // is not one (empty, cut short, not DXF) would leave every page without
+    // its frame.
+    if (!TemplateLayoutFits(tplRowsPerPage, tplRowHeight) || !TemplateDrawingReads(templateFile)) {
         ui::AfxMessageBox("读取模板信息失败!", ui::MB_ICONINFORMATION);
         return 0;
     }

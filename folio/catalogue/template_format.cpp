@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <vector>
 
+#include "dbops/text/numbers.h"
+
 namespace folio {
 
 namespace {
@@ -86,7 +88,8 @@ std::string TrimZeros(double value) {
 
 bool IsFilledSizeCell(const std::string& cell) { return !cell.empty() && cell != " "; }
 
-int SizeCellNumber(const std::string& cell) { return std::atoi(cell.c_str()); }
+// The row file is outside input: a number past int is held at its bound.
+int SizeCellNumber(const std::string& cell) { return dbops::AtoiLike(cell); }
 
 RowSheets SheetsOf(const RowFields& row) {
     static const double kA1[5] = {2, 1, 0.5, 0.25, 0.125};

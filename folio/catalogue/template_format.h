@@ -9,6 +9,16 @@
 
 namespace folio {
 
+// What the template dialog takes for a template's rows per page and row
+// height; a stored row outside them draws nothing.
+inline constexpr int kTemplateMinRows = 1;
+inline constexpr int kTemplateMaxRows = 100;
+inline constexpr double kTemplateMinRowHeight = 5.0;
+inline constexpr double kTemplateMaxRowHeight = 20.0;
+bool TemplateLayoutFits(int rowsPerPage, double rowHeight);
+// Whether the file reads as a drawing.
+bool TemplateDrawingReads(const std::string& path);
+
 // The catalogue font a multi-line text's value is wrapped in.
 inline constexpr const char* kTemplateFontPrefix = "{\\f宋体|b0|i0|c134|p54;";
 

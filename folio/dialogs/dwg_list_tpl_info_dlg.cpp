@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
+#include "catalogue/template_format.h"
 #include "dbops/sql/conn.h"
 #include "dbops/templates/drawing_lists.h"
 #include "dbops/text/trims.h"
@@ -53,11 +54,11 @@ void CDwgListTplInfoDlg::DoDataExchange(ui::DataExchange& dx) {
     dx.Text(IDC_REMARK, templateRemark);
     dx.MaxChars(templateRemark, 200);
     dx.Text(IDC_ROWS, rowsPerPage);
-    dx.MinMaxInt(rowsPerPage, 1, 100);
+    dx.MinMaxInt(rowsPerPage, kTemplateMinRows, kTemplateMaxRows);
     dx.Text(IDC_COLUMNS, columnsPerPage);
     dx.MinMaxInt(columnsPerPage, 1, 2);
     dx.Text(IDC_HEIGHT, rowHeight);
-    dx.MinMaxDouble(rowHeight, 5.0, 20.0);
+    dx.MinMaxDouble(rowHeight, kTemplateMinRowHeight, kTemplateMaxRowHeight);
 }
 
 bool CDwgListTplInfoDlg::OnInitDialog() {

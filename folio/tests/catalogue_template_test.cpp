@@ -524,17 +524,39 @@ TEST_P(TemplateRoadTest, ZlistDrawsPagesOfTheTemplateWithItsRowsAndTotals) {
 
 TEST_P(TemplateRoadTest, ATemplateThatCannotBeReadDrawsNothingAndAsksNothing) {
     makeTemplate();
+    // The template's own drawing, put back after each spoilt one.
+    const std::string good = dir.file("good.dxf"), spoilt = dir.file("spoilt.dxf");
+    ASSERT_TRUE(folio::ReadTemplateDrawing(templateId, good));
+    const std::string unreadable = "读取模板信息失败!";
     struct Case {
         const char* broken;    // statement that spoils the template
         const char* restore;
         std::vector<std::string> messages;
+        const char* drawing = nullptr;  // bytes stored as the template's drawing
     } cases[] = {{"ALTER TABLE dwglistdrawdata RENAME TO dwglistdrawdata_gone",
-                  "ALTER TABLE dwglistdrawdata_gone RENAME TO dwglistdrawdata", {"读取模板信息失败!"}},
+                  "ALTER TABLE dwglistdrawdata_gone RENAME TO dwglistdrawdata", {unreadable}},
                  {"UPDATE dwgliststamp SET recordnum = 0 WHERE id = 2",
-                  "UPDATE dwgliststamp SET recordnum = 20 WHERE id = 2", {"读取模板信息失败!"}},
+                  "UPDATE dwgliststamp SET recordnum = 20 WHERE id = 2", {unreadable}},
+                 // Rows per page and row height past what the template dialog takes.
+                 {"UPDATE dwgliststamp SET recordnum = 2147483647 WHERE id = 2",
+                  "UPDATE dwgliststamp SET recordnum = 20 WHERE id = 2", {unreadable}},
+                 {"UPDATE dwgliststamp SET recordnum = 101 WHERE id = 2",
+                  "UPDATE dwgliststamp SET recordnum = 20 WHERE id = 2", {unreadable}},
+                 {"UPDATE dwgliststamp SET recordhight = 1e300 WHERE id = 2",
+                  "UPDATE dwgliststamp SET recordhight = 8 WHERE id = 2", {unreadable}},
+                 // A drawing that is not one: the pages would lose their frame.
+                 {"SELECT 1", "SELECT 1", {unreadable}, "\x8f\x03\xd1random bytes\x01\xff\x17"},
+                 {"SELECT 1", "SELECT 1", {unreadable}, ""},
+                 {"SELECT 1", "SELECT 1", {unreadable}, "not a drawing\n"},
+                 {"SELECT 1", "SELECT 1", {unreadable}, "  0\nSECTION\n  2\nENTITIES\n"},
                  {"DELETE FROM dwgliststamp WHERE id = 2", nullptr, {}}};
     auto& ed = host.editor();
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.broken);
+        if (c.drawing) {
+            zt::WriteFile(spoilt, c.drawing);
+            ASSERT_TRUE(folio::WriteTemplateDrawing(templateId, spoilt));
+        }
         driver.ClearMessages();
         zlist({0, 0, 0}, [&](CDwgListDlg& d) {
             chooseTemplate(d, [this](CDwgListStampDlg& s) {
@@ -547,6 +569,9 @@ TEST_P(TemplateRoadTest, ATemplateThatCannotBeReadDrawsNothingAndAsksNothing) {
         if (!c.messages.empty()) driver.Answer(ui::IDOK);
         ed.runCommand("ZLIST");
         if (c.restore) sql(c.restore);
+        if (c.drawing) {
+            ASSERT_TRUE(folio::WriteTemplateDrawing(templateId, good));
+        }
         EXPECT_TRUE(driver.Faults().empty()) << driver.Faults().front();
         EXPECT_EQ(driver.MessageTexts(), c.messages) << c.broken;
         EXPECT_TRUE(foliotest::TextsOf(*ed.database()).empty()) << c.broken;

@@ -291,8 +291,10 @@ TEST_P(DrawingExportDlgTest, TheCommandChecksRight39Itself) {
     EXPECT_FALSE(frame->IsCommandEnabled(ID_DRAWING_EXPORT));
     frame->OnDrawingExport();
     EXPECT_TRUE(driver_->Dialogs().empty());
-    // Given the right, the same user gets the dialog.
+    // Given the right, the same user gets the dialog from the next login on.
     exec("INSERT INTO role_right (roleid, rightid) VALUES (1041, 39)");
+    stop();
+    startAs(41);
     withDialog(ID_DRAWING_EXPORT, "CDrawingExportDlg", [](ui::Dialog& d) { EXPECT_EQ(d.GetWindowText(), "图档导出"); });
 }
 

@@ -186,5 +186,25 @@ TEST(PlanTemplates, OtherWritersFilesReadTheSame) {
     EXPECT_FALSE(helm::ReadPlanTemplate(dir.file("none.wst"), tasks));
 }
 
+// A Period is counted onto today's date: one outside the days the plan's
+// dates span refuses the whole template.
+TEST(PlanTemplates, PeriodsOutsideThePlansDatesAreRefused) {
+    zt::TempDir dir;
+    ASSERT_EQ(helm::MaxPlanPeriod(), 25201);
+    struct Case {
+        const char* period;
+        bool read;
+    } cases[] = {{"2147483647", false}, {"-1", false}, {"-2147483648", false}, {"25202", false},
+                 {"25201", true},       {"0", true},   {"99999999999", false}};
+    for (const Case& c : cases) {
+        const std::string path = dir.file("p.wst");
+        std::ofstream(path, std::ios::binary | std::ios::trunc)
+            << "[Work1]\nDesign_Task=甲\nPeriod=3\n[Work2]\nDesign_Task=乙\nPeriod=" << c.period << "\n";
+        std::vector<helm::PlanTemplateTask> tasks{{"kept", "", "", "", 1}};
+        EXPECT_EQ(helm::ReadPlanTemplate(path, tasks), c.read) << c.period;
+        EXPECT_EQ(tasks.size(), c.read ? 2u : 0u) << c.period;
+    }
+}
+
 }  // namespace
 }  // namespace ht

@@ -583,11 +583,21 @@ int feedDib(const std::string& bytes) {
     return helm::fuzzDibReader(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
 }
 
+// The seed corpus scripts/fuzz-all starts from: bitmaps read whole (with
+// and without a file header, core and info headers, palettes and none).
+TEST(PrintBitmapFuzz, SeedCorpusReplays) {
+    const auto files = zt::CorpusFiles("helm/fuzz/dib_corpus");
+    ASSERT_GE(files.size(), 5u);
+    for (const auto& f : files) {
+        helmapp::DibFile dib;
+        EXPECT_EQ(helmapp::ReadDib(zt::ReadFile(f), dib), helmapp::DibRead::Complete) << f;
+        EXPECT_EQ(feedDib(zt::ReadFile(f)), 0) << f;
+    }
+}
+
 TEST(PrintBitmapFuzz, FixedSeedMutationRun) {
-    std::vector<std::string> seeds = {makeBmp({3, 2, 24, true, false, 0}), makeBmp({5, 3, 4, true, false, 0}),
-                                      makeBmp({4, 4, 8, true, true, 0}), makeBmp({9, 2, 1, false, false, 0}),
-                                      makeBmp({2, 2, 32, true, false, 2})};
-    for (const std::string& s : seeds) EXPECT_EQ(feedDib(s), 0);
+    std::vector<std::string> seeds;
+    for (const auto& f : zt::CorpusFiles("helm/fuzz/dib_corpus")) seeds.push_back(zt::ReadFile(f));
     zt::MutationRun(seeds, 20261217, {"BM", "\x28", "\x0C", "\xFF\xFF\xFF\xFF", "", "\x01", "\x80\x00\x00\x00"}, 3000,
                     [](const std::string& s, int run) { EXPECT_EQ(feedDib(s), 0) << "run " << run; });
 }

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -706,6 +707,20 @@ TEST_P(PlanDlgTest, TemplatesCarryTheTasksWithoutTheirDates) {
         EXPECT_EQ(grid(d).GetItemText(1, 1), "方案");
         EXPECT_FALSE(d.TasksModified());
         EXPECT_FALSE(d.SummaryModified());
+        // A Period past the plan's dates is refused before it is counted
+        // onto today: the grid keeps its rows.
+        std::ofstream(dir.file("far.wst"), std::ios::binary) << "[Work1]\nDesign_Task=远\nPeriod=2147483647\n";
+        const std::string shown = grid(d).GetItemText(1, 3);
+        driver_->QueueDialog("CFileDialog", [&](ui::Dialog& f) {
+            dynamic_cast<ui::PathChooser&>(f).Choose(dir.file("far.wst"));
+            f.EndDialog(ui::IDOK);
+        });
+        ok();
+        ASSERT_TRUE(d.PressButton(Dlg::IDC_LOAD_TEMPLATE));
+        EXPECT_EQ(driver_->Messages().back().text, "无法载入模版文件!请重试");
+        ASSERT_EQ(grid(d).GetRowCount(), 2);
+        EXPECT_EQ(grid(d).GetItemText(1, 1), "方案");
+        EXPECT_EQ(grid(d).GetItemText(1, 3), shown);
     });
 }
 

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <QCoreApplication>
 #include <cstdlib>
 #include <map>
 #include <regex>
@@ -19,6 +20,7 @@
 #include "adodb/adodb.h"
 #include "dataaccess/profile.h"
 #include "dbops/settings/registry.h"
+#include "helm/catalog_reach.h"
 #include "helm/db_connection.h"
 #include "helm/rights.h"
 #include "helm/system_settings.h"
@@ -201,7 +203,7 @@ TEST_F(ServerDoc, TheInstitutesRoadAsWritten) {
         << out;
     EXPECT_EQ(FileMode(road.conf + "/admin.pw"), -1) << "the administrator's password file is left behind";
     ASSERT_EQ(road.run({"dblink"}, "", &out), 0) << out;
-    EXPECT_NE(out.find("UPDATE 1"), std::string::npos) << out;
+    EXPECT_NE(out.find("INSERT 0 1"), std::string::npos) << out;
 
     {
         SCOPED_TRACE("Vaultdb.so logs in through the workstation's files");
@@ -304,9 +306,13 @@ TEST_F(ServerDoc, TheInstitutesRoadAsWritten) {
         zt::Catalog::ExecOn(road.pg, "postgres",
                             "SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE datname = '" +
                                 road.catalog + "'");
-        EXPECT_FALSE(departments()) << "a command that checks a right is refused";
-        EXPECT_TRUE(driver_->Messages().empty());
+        // The command keeps the state it had; the catalog's loss is said once.
+        driver_->Answer(ui::IDOK);
+        EXPECT_TRUE(departments()) << "a command stays usable while the server is away";
+        QCoreApplication::processEvents();
+        EXPECT_EQ(driver_->MessageTexts(), std::vector<std::string>{helm::kCatalogUnreachable});
         stopHelmdesk();
+        driver_->ClearMessages();
 
         // Started again while the server is away, with the user it remembers:
         // it says so and ends, and ZUNRO_TRACE_SQL tells why.

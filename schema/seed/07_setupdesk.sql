@@ -1,7 +1,8 @@
 -- System-wide settings with their defaults. The installation fills the
--- company name and the notification host.
+-- company name and the notification host. dbLink has no row: the
+-- installation's wizard page makes the choice, once; without the row the
+-- catalog keeps one server.
 INSERT INTO setupdesk (zusys_name, zusys_value) VALUES ('AuditCenter', '0');
-INSERT INTO setupdesk (zusys_name, zusys_value) VALUES ('dbLink', '0');
 INSERT INTO setupdesk (zusys_name, zusys_value) VALUES ('ServerIP', '127.0.0.1');
 INSERT INTO setupdesk (zusys_name, zusys_value) VALUES ('ProjChildNumber', '0');
 INSERT INTO setupdesk (zusys_name, zusys_value) VALUES ('ShowPaperSype', '0');

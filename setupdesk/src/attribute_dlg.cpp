@@ -9,6 +9,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <sstream>
 
 #include "db_setup.h"
@@ -27,17 +28,28 @@ namespace setupdesk {
 namespace {
 
 constexpr const char* kInfo = "提示信息";
+constexpr const char* kBadTemplateFile = "示例模板文件有误：模板或属性的个数超出范围（0到1000）！";
 
 std::string templatePath(std::string install, const std::string& name) {
     while (!install.empty() && (install.back() == '/' || install.back() == '\\')) install.pop_back();
     return install + "/database/" + name;
 }
 
-// Entries key1..keyN of the section, empty ones skipped, each cut to its width.
-std::vector<std::string> numberedEntries(const std::string& file, const std::string& section,
-                                         const std::string& countKey, const std::string& prefix, size_t width) {
-    std::vector<std::string> out;
+// The template file is outside input: a count beyond these is refused before
+// it drives a loop. A drop-down of a thousand examples is already unusable,
+// and an attribute is a column of DrAttributes (PostgreSQL keeps at most
+// 1600 in a table, the drawing keys among them).
+constexpr int kMaxTemplates = 1000;
+constexpr int kMaxFields = 1000;
+
+// Entries key1..keyN of the section, empty ones skipped, each cut to its
+// width; nullopt when N lies outside 0..max.
+std::optional<std::vector<std::string>> numberedEntries(const std::string& file, const std::string& section,
+                                                        const std::string& countKey, const std::string& prefix,
+                                                        size_t width, int max) {
     const int n = win::GetPrivateProfileInt(section, countKey, 0, file);
+    if (n < 0 || n > max) return std::nullopt;
+    std::vector<std::string> out;
     for (int i = 1; i <= n; ++i) {
         std::string v = win::GetPrivateProfileString(section, prefix + std::to_string(i), "", file, width + 1);
         if (!v.empty()) out.push_back(v);
@@ -49,16 +61,18 @@ using GetAllTextFn = int (*)(const char* path, char** text);
 
 }  // namespace
 
-std::vector<std::string> ReadTemplateNames(const std::string& file) {
-    return numberedEntries(file, "template", "template_count", "template", 29);
+std::optional<std::vector<std::string>> ReadTemplateNames(const std::string& file) {
+    return numberedEntries(file, "template", "template_count", "template", 29, kMaxTemplates);
 }
 
-std::vector<std::string> ReadTemplateFields(const std::string& file, const std::string& templateName) {
-    return numberedEntries(file, templateName, "field_count", "field", 99);
+std::optional<std::vector<std::string>> ReadTemplateFields(const std::string& file, const std::string& templateName) {
+    return numberedEntries(file, templateName, "field_count", "field", 99, kMaxFields);
 }
 
 bool AppendTemplate(const std::string& file, const std::vector<std::string>& names) {
-    const int n = win::GetPrivateProfileInt("template", "template_count", 0, file) + 1;
+    const int count = win::GetPrivateProfileInt("template", "template_count", 0, file);
+    if (count < 0 || count >= kMaxTemplates || names.size() > static_cast<size_t>(kMaxFields)) return false;
+    const int n = count + 1;
     const std::string name = "模板" + std::to_string(n);
     bool ok = win::WritePrivateProfileString("template", "template_count", std::to_string(n), file) &&
               win::WritePrivateProfileString("template", "template" + std::to_string(n), name, file) &&
@@ -183,7 +197,10 @@ bool CAttributeDlg::OnInitDialog() {
     m_grid.SetItemText(0, 1, "属性名称");
     m_grid.SetEditable(true);
     m_grid.ExpandColumnsToFit();
-    for (const auto& name : ReadTemplateNames(m_file)) m_templates.AddString(win::gbkTruncate(name, 50));
+    const auto names = ReadTemplateNames(m_file);
+    if (!names) ui::MessageBox(nullptr, kBadTemplateFile, kInfo, ui::MB_OK | ui::MB_ICONEXCLAMATION);
+    for (const auto& name : names.value_or(std::vector<std::string>{}))
+        m_templates.AddString(win::gbkTruncate(name, 50));
     if (m_templates.GetCount() > 0) {
         m_templates.SetCurSel(0);
         FillFromTemplate();
@@ -204,7 +221,9 @@ void CAttributeDlg::FillRows(const std::vector<std::string>& names) {
 void CAttributeDlg::FillFromTemplate() {
     const int sel = m_templates.GetCurSel();
     if (sel < 0) return;
-    FillRows(ReadTemplateFields(m_file, m_templates.GetLBText(sel)));
+    const auto fields = ReadTemplateFields(m_file, m_templates.GetLBText(sel));
+    if (!fields) ui::MessageBox(nullptr, kBadTemplateFile, kInfo, ui::MB_OK | ui::MB_ICONEXCLAMATION);
+    FillRows(fields.value_or(std::vector<std::string>{}));
 }
 
 void CAttributeDlg::OnDefault() {

@@ -3,6 +3,7 @@
 // system classifies drawings by, started from example templates or from the
 // texts of a title-block drawing, saved as the Attributes rows and the
 // attribute columns of DrAttributes.
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -13,10 +14,12 @@
 namespace setupdesk {
 
 // The example templates of the template file: names in file order, each
-// with its attribute names.
-std::vector<std::string> ReadTemplateNames(const std::string& file);
-std::vector<std::string> ReadTemplateFields(const std::string& file, const std::string& templateName);
-// Appends the names as template "模板N"; false when the file cannot be written.
+// with its attribute names; nullopt when the file's count is out of range
+// (below 0 or above 1000).
+std::optional<std::vector<std::string>> ReadTemplateNames(const std::string& file);
+std::optional<std::vector<std::string>> ReadTemplateFields(const std::string& file, const std::string& templateName);
+// Appends the names as template "模板N"; false when the file cannot be
+// written or its count is out of range (nothing written then).
 bool AppendTemplate(const std::string& file, const std::vector<std::string>& names);
 // The required code of attribute row r (1-based).
 int RequiredCodeOfRow(int row);

@@ -58,14 +58,34 @@ void removeEntries(const std::string& key, const std::string& prefix, Match matc
     }
 }
 
+bool isOurGroup(const std::string& v) { return v.find("ZUNRO") != std::string::npos; }
+bool isOurPop(const std::string& v) { return win::textEqualsNoCase(v, kPop); }
+
 void removeGroupAndPop(const std::string& menusKey) {
-    removeEntries(menusKey, "GROUP", [](const std::string& v) { return v.find("ZUNRO") != std::string::npos; });
-    removeEntries(menusKey, "Pop", [](const std::string& v) { return win::textEqualsNoCase(v, kPop); });
+    removeEntries(menusKey, "GROUP", isOurGroup);
+    removeEntries(menusKey, "Pop", isOurPop);
+}
+
+// An earlier installation's entry is replaced where it stands (further
+// copies of it go); without one the entry takes the first free slot.
+template <class Match>
+void putEntry(const std::string& key, const std::string& prefix, const std::string& text, Match ours) {
+    int slot = -1;
+    for (int n = 1;; ++n) {
+        auto v = reg::QueryString(Hive::CurrentUser, key, slotName(prefix, n));
+        if (!v) break;
+        if (!ours(dbops::TrimWhiteSpace(*v))) continue;
+        if (slot < 0)
+            slot = n;
+        else
+            reg::DeleteValue(Hive::CurrentUser, key, slotName(prefix, n));
+    }
+    reg::SetString(Hive::CurrentUser, key, slotName(prefix, slot < 0 ? FreeSlot(key, prefix) : slot), text);
 }
 
 void addGroupAndPop(const std::string& menusKey, const std::string& menuPath) {
-    reg::SetString(Hive::CurrentUser, menusKey, slotName("GROUP", FreeSlot(menusKey, "GROUP")), "ZUNRO " + menuPath);
-    reg::SetString(Hive::CurrentUser, menusKey, slotName("Pop", FreeSlot(menusKey, "Pop")), kPop);
+    putEntry(menusKey, "GROUP", "ZUNRO " + menuPath, isOurGroup);
+    putEntry(menusKey, "Pop", kPop, isOurPop);
 }
 
 std::string folderA(const std::string& acadFolder) { return JoinPath(acadFolder, "UserDataCache/Support"); }
@@ -138,13 +158,18 @@ bool RewriteAcadCui(const std::string& folder, bool add) {
         size_t nl = text->find('\n', pos);
         std::string line = text->substr(pos, nl == std::string::npos ? std::string::npos : nl - pos);
         pos = nl == std::string::npos ? text->size() : nl + 1;
-        if (!line.empty() && line.back() == '\r') line.pop_back();
+        // Each line keeps its own ending; the entry takes that of its line.
+        std::string ending = nl == std::string::npos ? "" : "\n";
+        if (!ending.empty() && !line.empty() && line.back() == '\r') {
+            line.pop_back();
+            ending = "\r\n";
+        }
         if (line.find("zunro.cui") != std::string::npos) continue;
-        out += line;
-        out += '\n';
+        out += line + ending;
         if (add && line.find("<CommonItems>") != std::string::npos) {
-            out += kCuiEntry;
-            out += '\n';
+            // On the file's last line the entry still goes on a line of its own.
+            if (ending.empty()) out += '\n';
+            out += kCuiEntry + ending;
         }
     }
     return win::ReplaceFile(path, out);

@@ -234,6 +234,32 @@ TEST_P(SetupData, TheCompanyPageStoresTheNameAndTheDistributedChoiceOnce) {
     EXPECT_EQ(query("SELECT zusys_value FROM Setupdesk WHERE zusys_name = 'dbLink'"), "1\n");
 }
 
+TEST_P(SetupData, AFreshCatalogOffersDistributedStorageOnce) {
+    // The catalog as zunro-initdb made it: nothing chosen yet.
+    EXPECT_EQ(query("SELECT count(*) FROM Setupdesk WHERE zusys_name = 'dbLink'"), "0\n");
+    struct Visit {
+        bool enabledBefore, checkedBefore;
+    };
+    const Visit visits[] = {{true, false}, {false, true}};
+    for (const auto& v : visits) {
+        SCOPED_TRACE(v.enabledBefore ? "first visit" : "second visit");
+        driver.ClearMessages();
+        bool enabled = false, checked = false;
+        driver.QueueDialog("CDBConfigDlg", [&](ui::Dialog& dlg) {
+            enabled = dlg.GetDlgItem(2019)->IsWindowEnabled();
+            checked = dlg.IsDlgButtonChecked(2019) != 0;
+            dlg.SetDlgItemText(2018, "Tolvar 设计院");
+            if (enabled) dlg.CheckDlgButton(2019, 1);
+            dlg.PressButton(ui::IDOK);
+        });
+        driver.Answers({ui::IDOK, ui::IDOK});
+        x.ShowDBConfigDlg(install.c_str());
+        EXPECT_EQ(enabled, v.enabledBefore);
+        EXPECT_EQ(checked, v.checkedBefore);
+        EXPECT_EQ(query("SELECT zusys_value FROM Setupdesk WHERE zusys_name = 'dbLink'"), "1\n");
+    }
+}
+
 TEST_P(SetupData, AFailedNameWriteKeepsTheOldNameAndIsReported) {
     sql("DELETE FROM Setupdesk WHERE zusys_name = 'CompanyName'");
     sql("INSERT INTO Setupdesk (zusys_name, zusys_value) VALUES ('CompanyName', 'Old')");
@@ -284,6 +310,21 @@ protected:
     void page(const std::function<void(ui::Dialog&, ui::GridCtrl&)>& fn) {
         driver.QueueDialog("CAttributeDlg", [&](ui::Dialog& dlg) { fn(dlg, *dlg.Item<ui::GridCtrl>(2008)); });
         x.ShowAttributeDlg(install.c_str(), "templates.ini");
+    }
+    // A title-block drawing of four texts.
+    std::string titleDrawing() {
+        const std::string drawing = dir.file("title.dxf");
+        cad::Database db;
+        double y = 0;
+        for (const char* t : {"工程名称", "项目号", "设计人", "校对"}) {
+            auto text = std::make_unique<cad::Text>();
+            text->text = t;
+            text->position = {0, y -= 10, 0};
+            text->height = 3;
+            db.appendEntity(std::move(text));
+        }
+        cad::writeDxfFile(db, drawing);
+        return drawing;
     }
     std::string templates;
 };
@@ -356,19 +397,7 @@ TEST_P(AttributePage, RefusesEmptyAndDuplicateNamesAndKeyRows) {
 }
 
 TEST_P(AttributePage, WordsOfADrawingBecomeANewExampleTemplate) {
-    const std::string drawing = dir.file("title.dxf");
-    {
-        cad::Database db;
-        double y = 0;
-        for (const char* t : {"工程名称", "项目号", "设计人", "校对"}) {
-            auto text = std::make_unique<cad::Text>();
-            text->text = t;
-            text->position = {0, y -= 10, 0};
-            text->height = 3;
-            db.appendEntity(std::move(text));
-        }
-        cad::writeDxfFile(db, drawing);
-    }
+    const std::string drawing = titleDrawing();
     driver.Answers({ui::IDOK});
     page([&](ui::Dialog& dlg, ui::GridCtrl& grid) {
         driver.QueueDialog("CFileDialog", [&](ui::Dialog& f) {
@@ -384,6 +413,55 @@ TEST_P(AttributePage, WordsOfADrawingBecomeANewExampleTemplate) {
     EXPECT_EQ(win::GetPrivateProfileInt("template", "template_count", 0, templates), 3);
     EXPECT_EQ(win::GetPrivateProfileString("template", "template3", "", templates), "模板3");
     EXPECT_EQ(win::GetPrivateProfileString("模板3", "field4", "", templates), "校对");
+}
+
+// Counts of the template file are outside input: one out of range is
+// refused when the page reads it, before it drives a loop, and a count at
+// the top of int is never grown past it.
+TEST_P(AttributePage, CountsOutOfRangeAreRefusedAndChangeNothing) {
+    const std::string before = query("SELECT id, name, required FROM Attributes ORDER BY id");
+    const std::string bad = "示例模板文件有误：模板或属性的个数超出范围（0到1000）！";
+    struct Case {
+        const char* what;
+        std::string file;
+        int templates;  // in the drop-down
+    };
+    const Case cases[] = {
+        {"template_count at the top of int", "[template]\ntemplate_count=2147483647\ntemplate1=建筑\n", 0},
+        {"template_count below 0", "[template]\ntemplate_count=-5\ntemplate1=建筑\n", 0},
+        {"template_count just past the bound", "[template]\ntemplate_count=1001\ntemplate1=建筑\n", 0},
+        {"field_count at the top of int",
+         "[template]\ntemplate_count=1\ntemplate1=建筑\n[建筑]\nfield_count=2147483647\nfield1=工程名称\n", 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        zt::WriteFile(templates, c.file);
+        driver.ClearMessages();
+        page([&](ui::Dialog& dlg, ui::GridCtrl& grid) {
+            EXPECT_EQ(dlg.Item<ui::ComboBox>(2013)->GetCount(), c.templates);
+            EXPECT_EQ(grid.GetRowCount(), 1) << "no attribute rows from a refused count";
+            dlg.PressEscape();
+        });
+        EXPECT_EQ(driver.MessageTexts(), Strings{bad});
+        EXPECT_EQ(zt::ReadFile(templates), c.file);
+    }
+    EXPECT_EQ(query("SELECT id, name, required FROM Attributes ORDER BY id"), before);
+
+    // Words of a drawing are not appended after a count at the top of int:
+    // the file stays as it was.
+    const std::string file = cases[0].file;
+    zt::WriteFile(templates, file);
+    const std::string drawing = titleDrawing();
+    driver.Answers({ui::IDOK, ui::IDOK});
+    page([&](ui::Dialog& dlg, ui::GridCtrl&) {
+        driver.QueueDialog("CFileDialog", [&](ui::Dialog& f) {
+            static_cast<ui::PathChooser&>(f).Choose(drawing);
+            f.EndDialog(ui::IDOK);
+        });
+        dlg.PressButton(2014);
+        dlg.PressButton(ui::IDOK);
+    });
+    EXPECT_EQ(zt::ReadFile(templates), file);
 }
 
 TEST_P(AttributePage, AFailedSaveChangesNothing) {

@@ -80,6 +80,25 @@ TEST_F(HostRoad, TheInstalledMenuRunsTheStampCommandOfEachRelease) {
     const std::string install = zt::BuildDir();
     ASSERT_EQ(zt::RunProgram({zt::BinDir() + "setupdesk-install", "--install", install}, &out), 0) << out;
     EXPECT_NE(out.find("release 16: registered"), std::string::npos) << out;
+    // The library knows the folder for an installation.
+    sdtest::Exports x{sdtest::Library()};
+    EXPECT_EQ(x.hasInstall(install.c_str()), 0);
+    // A second installation into the same folder replaces the first one's
+    // entries: one menu group and one pull-down per release.
+    ASSERT_EQ(zt::RunProgram({zt::BinDir() + "setupdesk-install", "--install", install}, &out), 0) << out;
+    for (cad::Release r : {cad::Release::R14, cad::Release::R2000, cad::Release::R2004}) {
+        const std::string vk = cad::versionKey(r);
+        const std::string profile = reg::QueryString(reg::Hive::CurrentUser, vk + "\\Profiles", "").value_or("");
+        const std::string menus = vk + "\\Profiles\\" + profile + "\\Menus";
+        int groups = 0, pops = 0;
+        for (const auto& n : reg::EnumValueNames(reg::Hive::CurrentUser, menus)) {
+            const std::string v = reg::QueryString(reg::Hive::CurrentUser, menus, n).value_or("");
+            groups += n.rfind("GROUP", 0) == 0 && v.find("ZUNRO") != std::string::npos;
+            pops += n.rfind("Pop", 0) == 0 && v == "ZUNRO POP16";
+        }
+        EXPECT_EQ(groups, 1) << vk;
+        EXPECT_EQ(pops, 1) << vk;
+    }
 
     struct Case {
         cad::Release release;

@@ -1,5 +1,6 @@
 // The menu group, pull-down and toolbar entries of the profile, the host's
 // own pull-down 16, and the customisation file of the 2006 release.
+#include <algorithm>
 #include <filesystem>
 
 #include "support.h"
@@ -46,9 +47,15 @@ TEST_F(Menus, EntriesTakeTheFirstFreeSlot) {
         EXPECT_EQ(reg::QueryString(Hive::CurrentUser, menusKey(16), "Pop1"), "ZUNRO POP16");
         EXPECT_EQ(reg::QueryString(Hive::CurrentUser, toolbarsKey(16), "ZUNRO.Zunro"), "show float 658 87 1");
     }
-    // Each installation adds its entries again; the removal takes them all.
+    // Another installation replaces the entries an earlier one left where
+    // they stand, copies of them included; the removal takes them all.
+    reg::SetString(Hive::CurrentUser, menusKey(16), "GROUP4", "ZUNRO /elsewhere/Support/Zunro");
+    reg::SetString(Hive::CurrentUser, menusKey(16), "Pop2", "zunro pop16");
     ASSERT_EQ(x.ConfigAutoCAD(install.c_str(), 16), 1);
-    EXPECT_EQ(reg::QueryString(Hive::CurrentUser, menusKey(16), "Pop2"), "ZUNRO POP16");
+    Strings after = valuesOf(menusKey(16));
+    std::sort(after.begin(), after.end());
+    EXPECT_EQ(after, (Strings{"GROUP1=ACAD acad", "GROUP2=ZUNRO " + acad + "/Support/Zunro", "GROUP3=EXPRESS express",
+                              "Pop1=ZUNRO POP16"}));
     ASSERT_EQ(x.UnConfigAutoCAD(install.c_str()), 1);
     for (const auto& v : valuesOf(menusKey(16))) EXPECT_EQ(v.find("ZUNRO"), std::string::npos) << v;
 }
@@ -82,6 +89,11 @@ TEST_F(Menus, TheCustomisationFileHoldsThePartialMenuOnceAfterCommonItems) {
          head + tail},
         {"no CommonItems", std::string("<CustSection>\n") + kCuiLine + "\n</CustSection>\n",
          "<CustSection>\n</CustSection>\n", "<CustSection>\n</CustSection>\n"},
+        // Each line keeps its own ending; the entry takes that of its line.
+        {"CRLF and a last line without an end", "<CustSection>\r\n  <CommonItems>\r\n  </CommonItems>\n</CustSection>",
+         std::string("<CustSection>\r\n  <CommonItems>\r\n") + kCuiLine + "\r\n  </CommonItems>\n</CustSection>",
+         "<CustSection>\r\n  <CommonItems>\r\n  </CommonItems>\n</CustSection>"},
+        {"CommonItems on the last line", "<CommonItems>", std::string("<CommonItems>\n") + kCuiLine, "<CommonItems>\n"},
     };
     presentRelease(162);
     const std::string a = acad + "/UserDataCache/Support";

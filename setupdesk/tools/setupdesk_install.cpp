@@ -24,6 +24,7 @@
 
 #include "setupdesk_exports.h"
 #include "ui/message_box.h"
+#include "win/files.h"
 #include "win/paths.h"
 
 extern char** environ;
@@ -105,5 +106,11 @@ int main(int argc, char** argv) {
         }
     }
     ::dlclose(lib);
+    // The marker by which the library knows the folder for an installation.
+    if (!remove && !refused && !win::ReplaceFile(install + "/bin/Velmfiles.so", "Zunro installation marker\n")) {
+        std::fprintf(stderr, "setupdesk-install: the installation marker could not be written in %s/bin\n",
+                     install.c_str());
+        failed = 1;
+    }
     return refused ? 3 : failed;
 }

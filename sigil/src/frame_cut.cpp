@@ -11,6 +11,7 @@
 #include "cad/operations.h"
 #include "cad/walk_budget.h"
 #include "drawing_ops.h"
+#include "frame_walk.h"
 #include "frames.h"
 #include "messages.h"
 #include "reference_clip.h"
@@ -169,7 +170,7 @@ bool WblockFrameToFile(const FrameRecord& frame, long fid, int version, std::vec
     std::vector<cad::ObjectId> open;
     const std::vector<cad::ObjectId> inside = cad::entitiesInside(*copy, *copy->modelSpace(), window, &open);
     if (!open.empty()) {
-        ShowTextMessage(nullptr, kFrameWalkCut, kCaptionError, ui::MB_ICONERROR);
+        ShowTextMessage(nullptr, FrameWalkCutText(*copy, open), kCaptionError, ui::MB_ICONERROR);
         return false;
     }
     for (cad::ObjectId id : inside) {

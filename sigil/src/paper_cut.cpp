@@ -9,6 +9,7 @@
 #include "cad/operations.h"
 #include "cad/references.h"
 #include "frame_cut.h"
+#include "frame_walk.h"
 #include "frames.h"
 #include "messages.h"
 #include "reference_clip.h"
@@ -100,13 +101,13 @@ bool CutPaperSpaceFrame(const std::string& path, const std::string& layoutName, 
     std::set<cad::Handle> keptXrefHandles;
     // A frame whose contents cannot all be walked is not stored shortened.
     std::vector<cad::ObjectId> open;
-    auto refuse = [] {
-        ShowTextMessage(nullptr, kFrameWalkCut, kCaptionError, ui::MB_ICONERROR);
+    auto refuse = [&copy](const std::vector<cad::ObjectId>& ids) {
+        ShowTextMessage(nullptr, FrameWalkCutText(*copy, ids), kCaptionError, ui::MB_ICONERROR);
         return false;
     };
     if (!viewportExtents.empty()) {
         const auto crossing = cad::entitiesCrossing(*copy, *model, extentsOf(cutRegion), &open);
-        if (!open.empty()) return refuse();
+        if (!open.empty()) return refuse(open);
         for (cad::ObjectId id : crossing) {
             auto* ref = copy->get<cad::BlockReference>(id);
             if (!ref || (!everyLayer && !IsEntityLayerOn(*ref))) continue;
@@ -114,7 +115,7 @@ bool CutPaperSpaceFrame(const std::string& path, const std::string& layoutName, 
         }
     }
     const auto onPaper = cad::entitiesCrossing(*copy, *paper, extentsOf(frameRect), &open);
-    if (!open.empty()) return refuse();
+    if (!open.empty()) return refuse(open);
     for (cad::ObjectId id : onPaper) {
         auto* e = copy->get<cad::Entity>(id);
         if (!e || (!everyLayer && !IsEntityLayerOn(*e))) continue;
@@ -155,7 +156,7 @@ bool CutPaperSpaceFrame(const std::string& path, const std::string& layoutName, 
                     continue;
                 }
             } else if (bool undecided = false; !overlaps(region, *copy, *e, walk, undecided)) {
-                if (undecided) return refuse();
+                if (undecided) return refuse({e->id()});
                 if (auto* vp = dynamic_cast<cad::Viewport*>(e)) {
                     vp->invisible = 1;
                     vp->status = 0;

@@ -308,6 +308,45 @@ protected:
             "(SELECT id FROM attributes WHERE required = 5)");
     }
     int count(const std::string& table) { return std::stoi(row("SELECT COUNT(*) FROM " + table, 1).at(0)); }
+    // A block of that many horizontal lines filling the unit square.
+    static cad::BlockTableRecord* addLinesBlock(cad::Database& db, const std::string& name, int lines) {
+        cad::BlockTableRecord* block = db.addBlock(name);
+        for (int i = 0; i < lines; ++i) {
+            auto l = std::make_unique<cad::Line>();
+            l->start = {0, i * 1.0 / lines, 0};
+            l->end = {1, i * 1.0 / lines, 0};
+            db.appendEntity(block, std::move(l));
+        }
+        return block;
+    }
+    // FSTAMP with every frame of the drawing ticked and every box answered
+    // OK: the texts said.
+    std::vector<std::string> checkInAll() {
+        driver.ClearMessages();
+        driver.QueueDialog("CCheckinDlg", [&](ui::Dialog& d) {
+            d.PressButton(sigil::IDC_CI_ALL);
+            d.PressButton(ui::IDOK);
+        });
+        driver.Answers({ui::IDOK, ui::IDOK, ui::IDOK});
+        EXPECT_EQ(host.editor().runCommand("FSTAMP"), cad::RTNORM) << host.editor().history();
+        return driver.MessageTexts();
+    }
+    // What the script prints of the newest stored frame (sys.argv[1] its
+    // file, then the arguments).
+    std::string newestFrameSays(const std::string& script, const std::vector<std::string>& args = {}) {
+        auto c = dbops::Conn::PerCall();
+        const auto rows = dbops::stmt::Rows(c, "SELECT fblob FROM drfilehistory ORDER BY fid DESC, version DESC", {}, 1);
+        if (!rows || rows->empty()) return "no row";
+        const auto bytes = (*rows)[0][0].AsBytes();
+        const std::string path = dir.path() + "/blob.dxf";
+        zt::WriteFile(path, std::string(bytes.begin(), bytes.end()));
+        std::vector<std::string> command{"/usr/bin/python3", "-c", "import ezdxf,sys\nd=ezdxf.readfile(sys.argv[1])\n" + script,
+                                         path};
+        command.insert(command.end(), args.begin(), args.end());
+        std::string out;
+        zt::RunProgram(command, &out);
+        return out;
+    }
     // The BLOB of the first row, written to a file and read back by ezdxf:
     // its entity types, or the reader's complaint.
     std::string blobEntities(const std::string& query) {
@@ -696,13 +735,7 @@ TEST_P(CheckinCommandTest, EveryReferenceInsideTheFrameIsStoredOrNothingIs) {
         ASSERT_EQ(host.editor().openDocument(plan), cad::RTNORM);
         cad::Database& db = *host.editor().database();
         const std::string name = "ROOM" + std::to_string(k.blockEntities);
-        cad::BlockTableRecord* block = db.addBlock(name);
-        for (int i = 0; i < k.blockEntities; ++i) {
-            auto l = std::make_unique<cad::Line>();
-            l->start = {0, i * 1.0 / k.blockEntities, 0};
-            l->end = {1, i * 1.0 / k.blockEntities, 0};
-            db.appendEntity(block, std::move(l));
-        }
+        cad::BlockTableRecord* block = addLinesBlock(db, name, k.blockEntities);
         for (int level = 0; k.tooDeep && level < 40; ++level) {
             auto inner = std::make_unique<cad::BlockReference>();
             inner->name = "DEEP" + std::to_string(level);
@@ -727,14 +760,7 @@ TEST_P(CheckinCommandTest, EveryReferenceInsideTheFrameIsStoredOrNothingIs) {
             db.appendEntity(std::move(r));
         }
         const int drawings = count("drfiles");
-        driver.ClearMessages();
-        driver.QueueDialog("CCheckinDlg", [&](ui::Dialog& d) {
-            d.PressButton(sigil::IDC_CI_ALL);
-            d.PressButton(ui::IDOK);
-        });
-        driver.Answers({ui::IDOK, ui::IDOK, ui::IDOK});
-        ASSERT_EQ(host.editor().runCommand("FSTAMP"), cad::RTNORM) << host.editor().history();
-        const auto texts = driver.MessageTexts();
+        const auto texts = checkInAll();
         ASSERT_FALSE(texts.empty());
         if (k.tooDeep) {
             EXPECT_NE(std::find(texts.begin(), texts.end(), sigil::kFrameWalkCut), texts.end()) << texts.back();
@@ -746,20 +772,76 @@ TEST_P(CheckinCommandTest, EveryReferenceInsideTheFrameIsStoredOrNothingIs) {
         EXPECT_EQ(texts.back(), "1 图框入库");
         ASSERT_EQ(count("drfilehistory"), stored);
         // The stored frame read by an independent reader: its references to the block.
-        auto c = dbops::Conn::PerCall();
-        const auto rows = dbops::stmt::Rows(c, "SELECT fblob FROM drfilehistory ORDER BY fid DESC, version DESC", {}, 1);
-        ASSERT_TRUE(rows && !rows->empty());
-        const auto bytes = (*rows)[0][0].AsBytes();
-        const std::string path = dir.path() + "/blob.dxf";
-        zt::WriteFile(path, std::string(bytes.begin(), bytes.end()));
-        std::string out;
-        zt::RunProgram({"/usr/bin/python3", "-c",
-                        "import ezdxf,sys\n"
-                        "d=ezdxf.readfile(sys.argv[1])\n"
-                        "print(len(d.modelspace().query('INSERT[name==\"%s\"]' % sys.argv[2])))\n",
-                        path, name},
-                       &out);
-        EXPECT_EQ(out, std::to_string(k.inside) + "\n");
+        EXPECT_EQ(newestFrameSays("print(len(d.modelspace().query('INSERT[name==\"%s\"]' % sys.argv[2])))\n", {name}),
+                  std::to_string(k.inside) + "\n");
+    }
+}
+
+// One array reference (MINSERT) of a 400-line block inside the frame, read
+// from the drawing the host wrote: the frame is stored with the array, and
+// ZOOM E says nothing is left out. An array of two million cells is refused
+// with its size and nothing is stored.
+TEST_P(CheckinCommandTest, AFrameHoldingAnArrayOfBlocksIsStoredOrRefusedBySize) {
+    struct Case {
+        const char* what;
+        int rows, columns;
+        bool refused;
+    } cases[] = {
+        {"two million cells", 1000, 2000, true},
+        {"a thousand seats in one array", 25, 40, false},
+    };
+    ASSERT_EQ(stamp({1000, 2000, 0}, [](ui::Dialog& d) { d.PressButton(ui::IDOK); }), cad::RTNORM);
+    sigil::ExtentsBox border;
+    ASSERT_FALSE(sigil::FrameBoxForCut(border, frames().at(0)->id()));
+    const std::string framed = dir.path() + "/framed.dxf";
+    cad::writeDxfFile(*host.editor().database(), framed);
+    int stored = 0;
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        // The array drawn into the frame's drawing and written by the host.
+        ASSERT_EQ(host.editor().openDocument(framed), cad::RTNORM);
+        {
+            cad::Database& db = *host.editor().database();
+            addLinesBlock(db, "SEAT", 400);
+            const double w = border.maxX - border.minX, h = border.maxY - border.minY;
+            auto r = std::make_unique<cad::BlockReference>();
+            r->name = "SEAT";
+            r->rows = k.rows;
+            r->columns = k.columns;
+            r->position = {border.minX + w * 0.1, border.minY + h * 0.1, 0};
+            r->columnSpacing = w * 0.8 / k.columns;
+            r->rowSpacing = h * 0.8 / k.rows;
+            r->scale = {r->columnSpacing * 0.6, r->rowSpacing * 0.6, 1};
+            db.appendEntity(std::move(r));
+        }
+        const std::string seats = dir.path() + "/seats.dxf";
+        cad::writeDxfFile(*host.editor().database(), seats);
+        ASSERT_EQ(host.editor().openDocument(seats), cad::RTNORM);
+        const size_t said = host.editor().history().size();
+        ASSERT_EQ(host.editor().command({"ZOOM", "E"}), cad::RTNORM);
+        const std::string zoomed = host.editor().history().substr(said);
+        EXPECT_EQ(zoomed.find("nest too often"), std::string::npos) << zoomed;
+        EXPECT_EQ(zoomed.find("an array of 1000 x 2000 cells, too large to walk") != std::string::npos, k.refused)
+            << zoomed;
+
+        const int drawings = count("drfiles");
+        const auto texts = checkInAll();
+        ASSERT_FALSE(texts.empty());
+        if (k.refused) {
+            const std::string named = "图框内的块阵列过大（1000行×2000列，共2000000个），无法完整切出图框，该图框未入库";
+            EXPECT_NE(std::find(texts.begin(), texts.end(), named), texts.end())
+                << ::testing::PrintToString(texts);
+            EXPECT_EQ(count("drfiles"), drawings);
+            EXPECT_EQ(count("drfilehistory"), stored);
+            continue;
+        }
+        ++stored;
+        EXPECT_EQ(texts.back(), "1 图框入库");
+        ASSERT_EQ(count("drfilehistory"), stored);
+        // The stored frame read by an independent reader: the one array, whole.
+        EXPECT_EQ(newestFrameSays("a=d.modelspace().query('INSERT[name==\"SEAT\"]')\n"
+                                  "print(len(a), a[0].dxf.row_count, a[0].dxf.column_count, len(d.blocks.get('SEAT')))\n"),
+                  "1 25 40 400\n");
     }
 }
 

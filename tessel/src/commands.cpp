@@ -84,6 +84,8 @@ int stamp() {
     }
     CStampFrameDlg dlg(MainWnd());
     dlg.DoModal();
+    // The outline drawn while the frame was placed goes with the dialog.
+    sds::redraw({}, 1);
     return RTNORM;
 }
 

@@ -91,7 +91,7 @@ bool BlockRecord(const std::string& blockName, ResBuf& out) {
     return sds::tblsearch("BLOCK", blockName, false, out) == RTNORM;
 }
 
-std::vector<EntityName> BlockEntities(const std::string& blockName) {
+std::vector<EntityName> BlockEntities(const std::string& blockName, bool withParts) {
     std::vector<EntityName> out;
     ResBuf l;
     if (!BlockRecord(blockName, l)) return out;
@@ -103,7 +103,7 @@ std::vector<EntityName> BlockEntities(const std::string& blockName) {
         sds::entget(e, el);
         // Parts of a complex entity come with it.
         const std::string type = TextOf(el, 0);
-        if (type != "ATTRIB" && type != "VERTEX" && type != "SEQEND") out.push_back(e);
+        if (withParts || (type != "ATTRIB" && type != "VERTEX" && type != "SEQEND")) out.push_back(e);
         EntityName next;
         if (sds::entnext(e, next) != RTNORM) break;
         e = next;

@@ -34,7 +34,7 @@ std::vector<std::pair<std::string, std::string>> AttributesOf(EntityName insert)
 // The names of the block table's definitions, in table order.
 std::vector<std::string> BlockNames();
 // The entities of a block definition, in order; empty when it has none.
-std::vector<EntityName> BlockEntities(const std::string& blockName);
+std::vector<EntityName> BlockEntities(const std::string& blockName, bool withParts = false);
 // The block definition's list (group 1 the path of a reference); false when
 // there is no such block.
 bool BlockRecord(const std::string& blockName, ResBuf& out);

@@ -96,12 +96,14 @@ std::string CheckinFileName(const std::string& folder, char kind, int id, const 
 void CFrameCheckinDlg::RunCheckin() {
     sds::command(ResBuf{sds::Item(sds::RTSTR, "zoom"), sds::Item(sds::RTSTR, "e")});
     m_packedCopies.clear();
+    m_sourceMade = false;
     // Each frame's rows wait for its file: a frame goes in whole or not at all.
     HoldFrameRows(true);
     struct Release {
         ~Release() { HoldFrameRows(false); }
     } release;
     CTesselApp& app = TheApp();
+    bool ended = false;
     for (int row : checkedRows) {
         const size_t index = static_cast<size_t>(row);
         if (index >= frameSet.size() || index >= frames.size()) continue;
@@ -118,14 +120,23 @@ void CFrameCheckinDlg::RunCheckin() {
                     break;
                 }
         titleBlockName = TitleBlockOf(currentBlockName);
-        if (GetPidBySidText(templateId) == "-1") return;
+        if (GetPidBySidText(templateId) == "-1") {
+            // The run ends here and the source drawing is not stored.
+            ended = true;
+            break;
+        }
         const sds::Item* at = insert.find(10);
         ComputeFrameExtents(at ? at->point() : cad::Point3d{}, frames[index].baseCorner, frames[index].orientation,
                             frameGeometry[index], frameCorner1, frameCorner2);
         ui::WaitCursor wait;
         CheckInFrame(index);
     }
-    if (sourceFileId != -1) storeSourceDrawing(CheckinFolder());
+    // The source drawing goes with the frames it holds, never alone.
+    if (sourceFileId != -1 && hasStoredDrawings && !ended) storeSourceDrawing(CheckinFolder());
+    if (m_sourceMade && !hasStoredDrawings) {
+        DropUnusedSourceRow(sourceFileId);
+        sourceFileId = -1;
+    }
 }
 
 std::string CFrameCheckinDlg::CheckinFolder() {
@@ -174,16 +185,6 @@ void CFrameCheckinDlg::CheckInFrame(size_t index) {
         question("您不是此图的设计人员！");
         return;
     }
-    if (firstFrameOfRun) {
-        PackReferences(folder);
-        if (sourceFileId == -1 || mode == 0) {
-            sourceFileId = Vaultdb().createDrSrcFile(m_userId, project, entry.text1);
-            if (sourceFileId == -1) return;
-        }
-        const double kb = packedFile.empty() ? 0 : std::max(0.0, sizeInKB(packedFile));
-        Vaultdb().writeFileToDb(3, sourceFileId, packedFile, kb, m_userId, 0, 1);
-        firstFrameOfRun = false;
-    }
     int templateId = 0, running = 0, third = 0, fourth = 0;
     SplitFrameBlockName(currentBlockName, templateId, running, third, fourth);
     auto& list = TheApp().frameList;
@@ -195,6 +196,7 @@ void CFrameCheckinDlg::CheckInFrame(size_t index) {
         const int sourceId = Vaultdb().GetSrcFidByFid(fileId);
         const int version = Vaultdb().getVersionFromFileHistory(fileId);
         if (sourceId == -1) return;
+        if (!beginSource(folder, entry)) return;
         const bool overwrite = mode == IDC_CHECKIN_OVERWRITE;
         const int written = overwrite ? version : version + 1;
         if (Vaultdb().upDateDrfileAndDrattAndDrhis(fileId, sourceId, written, overwrite ? 1 : 0, m_userId, entry) != 1)
@@ -217,7 +219,8 @@ void CFrameCheckinDlg::CheckInFrame(size_t index) {
         Vaultdb().GetBarCodeString(std::atoi(entry.paperCode.substr(0, 1).c_str()), 1, code);
         oldBarCode = barCode->value;
         barCode->value = code;
-        if (!WriteBarCodeText(code, barCode->textPosition)) {
+        // A title block without a text for the code stores it all the same.
+        if (HasTitleText(titleBlockName, barCode->textPosition) && !WriteBarCodeText(code, barCode->textPosition)) {
             question("修改条形码失败！");
             return;
         }
@@ -226,15 +229,15 @@ void CFrameCheckinDlg::CheckInFrame(size_t index) {
     }
     const auto undoBarCode = [&] {
         if (!barCode) return;
-        WriteBarCodeText(oldBarCode, barCode->textPosition);
+        if (HasTitleText(titleBlockName, barCode->textPosition)) WriteBarCodeText(oldBarCode, barCode->textPosition);
         frames[index] = before;
         if (appEntry) *appEntry = before;
     };
-    if (sourceFileId == -1) {
+    if (!beginSource(folder, entry) || sourceFileId == -1) {
         undoBarCode();
         return;
     }
-    const int fileId = Vaultdb().fileToDB(entry, 0, m_userId, entry.text10.substr(0, 511).c_str(), sourceFileId,
+    const int fileId = Vaultdb().fileToDB(entry, FirstWorkStage(), m_userId, entry.text10.substr(0, 511).c_str(), sourceFileId,
                                           MainWnd());
     if (fileId == -1) {
         undoBarCode();
@@ -256,6 +259,22 @@ void CFrameCheckinDlg::CheckInFrame(size_t index) {
     std::string written;
     if (!again.empty()) setText(fileAttribute(again.front(), written), oldFile);
     undoBarCode();
+}
+
+// The run's first frame that passed its own checks packs the references and
+// gives the source row: a run whose frames are all refused leaves none.
+bool CFrameCheckinDlg::beginSource(const std::string& folder, const FrameEntry& entry) {
+    if (!firstFrameOfRun) return true;
+    PackReferences(folder);
+    if (sourceFileId == -1 || mode == 0) {
+        sourceFileId = Vaultdb().createDrSrcFile(m_userId, entry.projectKey, entry.text1);
+        if (sourceFileId == -1) return false;
+        m_sourceMade = true;
+    }
+    const double kb = packedFile.empty() ? 0 : std::max(0.0, sizeInKB(packedFile));
+    Vaultdb().writeFileToDb(3, sourceFileId, packedFile, kb, m_userId, 0, 1);
+    firstFrameOfRun = false;
+    return true;
 }
 
 bool CFrameCheckinDlg::WriteBarCodeText(const std::string& value, int textPosition) {

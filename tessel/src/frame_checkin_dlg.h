@@ -67,6 +67,7 @@ public:
     bool modeChosen = false;
     bool hasStoredDrawings = false;
     int sourceFileId = -1;
+    bool m_sourceMade = false;  // this run made the source row
     int checkedInCount = 0;
     bool firstFrameOfRun = false;
     std::string packedFile;
@@ -95,6 +96,7 @@ private:
     bool WblockFrame(const std::string& folder, int fileId, int version, bool overwrite);
     void PackReferences(const std::string& folder);
     void storeSourceDrawing(const std::string& folder);
+    bool beginSource(const std::string& folder, const FrameEntry& entry);
     // The module's temporary folder with its trailing '/'; "" without one.
     std::string CheckinFolder();
     // Points the references of a written drawing at their packed copies.

@@ -7,6 +7,7 @@
 #include "cad/sds_resbuf.h"
 #include "dbops/drawings/paper_sizes.h"
 #include "drawing_walk.h"
+#include "modify_frame_attr_dlg.h"
 #include "ui/message_box.h"
 #include "vaultdb_binding.h"
 
@@ -117,28 +118,41 @@ void CTesselApp::ReadTitleBlockTexts(const std::string& frameBlock, const std::s
 namespace {
 
 // The copies of a block definition's entities in the current space, as one
-// selection set; nested inserts named by rename (called in order) change their
-// block name. Null set when the block has no entities.
-sds::PickSet copyEntities(const std::string& block, const std::function<std::string(int)>& rename) {
-    sds::PickSet set;
+// selection set; a complex entity is copied whole (its vertices or
+// attributes and its end marker with it) and joins the set at its end.
+// Nested inserts named by rename (called in order) change their block name.
+// False when any entity is refused; the set holds what was made.
+bool copyEntities(const std::string& block, const std::function<std::string(int)>& rename, sds::PickSet& set) {
     sds::ssadd({}, {}, set);
     int nested = 0;
-    for (EntityName e : BlockEntities(block)) {
+    bool whole = true;
+    for (EntityName e : BlockEntities(block, true)) {
         ResBuf l;
-        if (sds::entget(e, l) != RTNORM) continue;
+        if (sds::entget(e, l) != RTNORM) {
+            whole = false;
+            continue;
+        }
         ResBuf copy;
         const std::string type = TextOf(l, 0);
         for (const sds::Item& it : l)
-            if (it.code != -1 && it.code != 5 && it.code != 330 && it.code != 66) copy.push(it);
+            if (it.code != -1 && it.code != 5 && it.code != 330) copy.push(it);
         if (type == "INSERT" && rename) {
             std::string name = rename(nested++);
             if (name.size() > 127) name.resize(127);
             copy.set(sds::Item(2, name));
         }
+        // A head and its parts wait for the end marker, which names the whole.
+        const sds::Item* follows = l.find(66);
+        const bool pending = type == "POLYLINE" || type == "VERTEX" || type == "ATTRIB" ||
+                             (type == "INSERT" && follows && follows->integer() == 1);
         EntityName made;
-        if (sds::entmakex(copy, made) == RTNORM) sds::ssadd(made, set, set);
+        if ((pending ? sds::entmake(copy) : sds::entmakex(copy, made)) != RTNORM) {
+            whole = false;
+            continue;
+        }
+        if (made) sds::ssadd(made, set, set);
     }
-    return set;
+    return whole;
 }
 
 // "-block" of the set under the name with its base point.
@@ -171,13 +185,31 @@ bool CTesselApp::CopyFrameBlocks(const std::string& oldFrame, const std::string&
         scaleSeen = scaleSeen || tag == "SCALE";
         verticalSeen = verticalSeen || tag == "VERTICAL";
     }
-    makeBlock(newTitle, {}, copyEntities(oldTitle, nullptr));
-    makeBlock(newSeal, {}, copyEntities(oldSeal, nullptr));
     ResBuf frame;
     BlockRecord(oldFrame, frame);
     const sds::Item* base = frame.find(10);
-    makeBlock(newFrame, base ? base->point() : cad::Point3d{},
-              copyEntities(oldFrame, [&](int k) { return k == 0 ? newTitle : newSeal; }));
+    const std::pair<const std::string*, const std::string*> blocks[3] = {
+        {&oldTitle, &newTitle}, {&oldSeal, &newSeal}, {&oldFrame, &newFrame}};
+    bool copied = true;
+    for (const auto& [from, to] : blocks) {
+        sds::PickSet set;
+        const bool nests = from == &oldFrame;
+        const bool whole = copyEntities(
+            *from, nests ? std::function<std::string(int)>([&](int k) { return k == 0 ? newTitle : newSeal; }) : nullptr,
+            set);
+        if (!whole) {
+            // Nothing half made stays in the drawing.
+            for (EntityName e : TakeSetMembers(set)) sds::entdel(e);
+            copied = false;
+            break;
+        }
+        makeBlock(*to, nests && base ? base->point() : cad::Point3d{}, set);
+    }
+    ResBuf defined;
+    if (!copied || !BlockRecord(newFrame, defined)) {
+        for (const std::string* name : {&newFrame, &newTitle, &newSeal}) DeleteBlock(*name);
+        return false;
+    }
     sds::setvar("CMDECHO", sds::Item(RTSHORT, 0));
     ResBuf answers{sds::Item(RTSTR, "INSERT"), sds::Item(RTSTR, newFrame), sds::Item(RT3DPOINT, where)};
     for (const std::string* a : {&scale, &scale, &vertical})
@@ -188,6 +220,11 @@ bool CTesselApp::CopyFrameBlocks(const std::string& oldFrame, const std::string&
     answers.push(sds::Item(RTSTR, vertical));
     sds::command(answers);
     sds::setvar("CMDECHO", sds::Item(RTSHORT, 1));
+    EntityName made;
+    if (sds::entlast(made) != RTNORM || BlockNameOf(made) != newFrame) {
+        for (const std::string* name : {&newFrame, &newTitle, &newSeal}) DeleteBlock(*name);
+        return false;
+    }
     return true;
 }
 
@@ -217,6 +254,7 @@ void CTesselApp::CopyFrame() {
     sds::ssname(picked, n - 1, last);
     sds::redraw(last, 3);
     bool anyFrame = false;
+    std::vector<EntityName> copies;
     for (long i = 0; i < n; ++i) {
         EntityName e;
         sds::ssname(picked, i, e);
@@ -235,6 +273,10 @@ void CTesselApp::CopyFrame() {
                             blockName("_TSEAL_", f.templateId, running, digit), offset)) {
             const size_t old = static_cast<size_t>(f.running);
             frameList.push_back(old < frameList.size() ? frameList[old] : templateEntry);
+            EntityName made;
+            if (sds::entlast(made) == RTNORM) copies.push_back(made);
+        } else {
+            sds::printf("\n图框%s复制失败！\n", name.c_str());
         }
     }
     sds::ssfree(picked);
@@ -242,7 +284,11 @@ void CTesselApp::CopyFrame() {
         ui::MessageBox(MainWnd(), "您选择的实体不是系统图框！", "提示", ui::MB_OK | ui::MB_ICONQUESTION);
         return;
     }
-    // The frame attribute dialog follows with its own command.
+    if (copies.empty()) return;
+    // The copies' texts, as the frame attribute dialog shows them.
+    CModifyFrameAttrDlg dlg(MainWnd());
+    dlg.UseFrames(copies);
+    dlg.DoModal();
 }
 
 }  // namespace tessel

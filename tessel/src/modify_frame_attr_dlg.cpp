@@ -2,9 +2,11 @@
 
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QComboBox>
 #include <QLabel>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "cad/sds_resbuf.h"
 #include "stamp_frame_dlg.h"
@@ -34,6 +36,10 @@ std::vector<EntityName> titleTexts(const std::string& block) {
 }
 
 }  // namespace
+
+bool HasTitleText(const std::string& block, int index) {
+    return index >= 0 && static_cast<size_t>(index) < titleTexts(block).size();
+}
 
 bool WriteTitleText(const std::string& block, int index, const std::string& value, const TitleTextItem* item) {
     const std::vector<EntityName> texts = titleTexts(block);
@@ -129,19 +135,29 @@ bool CModifyFrameAttrDlg::OnInitDialog() {
     m_list.SetExtendedStyle(ui::LVS_EX_FULLROWSELECT | ui::LVS_EX_CHECKBOXES);
     m_list.InsertColumn(0, "属性名", ui::LVCFMT_LEFT, 115);
     m_list.InsertColumn(1, "属性值", ui::LVCFMT_LEFT, 185);
-    for (const char* s : kSpacings) Item<ui::ComboBox>(IDC_MODIFY_SPACING)->AddString(s);
-
-    sds::PickSet picked;
-    if (sds::ssget("", nullptr, nullptr, nullptr, picked) != RTNORM) {
-        EndDialog(ui::IDCANCEL);
-        return true;
+    auto* spacing = Item<ui::ComboBox>(IDC_MODIFY_SPACING);
+    for (const char* s : kSpacings) spacing->AddString(s);
+    // Wide enough for its longest value, in the box and in its list.
+    if (auto* box = qobject_cast<QComboBox*>(spacing->widget())) {
+        box->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+        box->setMinimumContentsLength(static_cast<int>(std::strlen(kSpacings[0])) + 1);
     }
-    const std::vector<EntityName> objects = TakeSetMembers(picked);
+
+    std::vector<EntityName> objects = m_given;
+    if (!m_useGiven) {
+        sds::PickSet picked;
+        if (sds::ssget("", nullptr, nullptr, nullptr, picked) != RTNORM) {
+            EndDialog(ui::IDCANCEL);
+            return true;
+        }
+        objects = TakeSetMembers(picked);
+    }
     sds::redraw({}, 1);
     for (EntityName e : objects) sds::redraw(e, 3);
     if (!collectFrames(objects)) {
         ShowWindow(ui::SW_HIDE);
         ui::MessageBox(MainWnd(), "您所选择的实体不是系统图框，请重新选择！", "错误", ui::MB_OK | ui::MB_ICONQUESTION);
+        sds::redraw({}, 4);
         EndDialog(ui::IDCANCEL);
         return true;
     }
@@ -355,10 +371,14 @@ void CModifyFrameAttrDlg::OnOK() {
         sds::command(ResBuf{sds::Item(sds::RTSTR, "re")});
         sds::setvar("CMDECHO", sds::Item(sds::RTSHORT, 1));
     }
-    sds::redraw({}, 1);
+    // The frames picked for the dialog are no longer highlighted after it.
+    sds::redraw({}, 4);
     EndDialog(ui::IDOK);
 }
 
-void CModifyFrameAttrDlg::OnCancel() { EndDialog(ui::IDCANCEL); }
+void CModifyFrameAttrDlg::OnCancel() {
+    sds::redraw({}, 4);
+    EndDialog(ui::IDCANCEL);
+}
 
 }  // namespace tessel

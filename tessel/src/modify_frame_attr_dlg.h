@@ -35,6 +35,8 @@ struct TitleTextItem {
 // Writes the text (and, with an item, its sizes) into text number index of
 // the title block; false when the block has no such text.
 bool WriteTitleText(const std::string& block, int index, const std::string& value, const TitleTextItem* item);
+// Whether the title block has a text number index to show a value in.
+bool HasTitleText(const std::string& block, int index);
 
 // The check of the four boxes: "" when they pass, else the message.
 std::string CheckTextBoxes(const std::string& spacing, double height, double width);
@@ -42,6 +44,11 @@ std::string CheckTextBoxes(const std::string& spacing, double height, double wid
 class CModifyFrameAttrDlg : public ui::Dialog {
 public:
     explicit CModifyFrameAttrDlg(ui::Wnd* parent);
+    // The frames to show instead of asking for a selection (the copies of ZCOPY).
+    void UseFrames(std::vector<EntityName> frames) {
+        m_given = std::move(frames);
+        m_useGiven = true;
+    }
 
     struct FoundFrame {
         EntityName insert;
@@ -72,6 +79,8 @@ private:
     std::vector<TitleTextItem> m_items;
     int m_clickedRow = -1;
     bool m_remarkShown = false;
+    std::vector<EntityName> m_given;
+    bool m_useGiven = false;
 };
 
 }  // namespace tessel

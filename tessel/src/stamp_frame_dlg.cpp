@@ -6,6 +6,8 @@
 #include <QVBoxLayout>
 #include <cmath>
 #include <cstdio>
+#include <fstream>
+#include <map>
 #include <optional>
 #include <sstream>
 
@@ -96,11 +98,20 @@ std::string stem(const std::string& path) {
     return name.substr(0, name.find_last_of('.'));
 }
 
+// How far each template block was moved when it was defined: its ".pt"
+// box is in the coordinates of the template file. A block met already
+// defined by an earlier session counts as not moved.
+std::map<std::string, cad::Point3d>& rebasedBy() {
+    static std::map<std::string, cad::Point3d> moves;
+    return moves;
+}
+
 // A template drawing becomes a block of its file's name; its entities are
 // moved so that the first nested insert lies on the origin.
 void defineFromFile(const std::string& stpPath) {
     const std::string name = stem(stpPath);
     if (blockDefined(name)) return;
+    rebasedBy().erase(name);
     if (sds::command(commandLine({"INSERT", stpPath}, {}, {"1", "1", "0"})) != RTNORM)
         return;
     EntityName last;
@@ -122,6 +133,20 @@ void defineFromFile(const std::string& stpPath) {
         }
         sds::entmod(l);
     }
+    if (moved) rebasedBy()[name] = by;
+}
+
+// The point of the block that the template box's corner (x, y) became.
+cad::Point3d boxCorner(const std::string& block, double x, double y) {
+    const auto it = rebasedBy().find(block);
+    return it == rebasedBy().end() ? cad::Point3d{x, y, 0} : cad::Point3d{x - it->second.x, y - it->second.y, 0};
+}
+
+// The insertion point that brings the block point q, scaled and turned,
+// onto the corner c.
+cad::Point3d onCorner(const cad::Point3d& c, const cad::Point3d& q, double sx, double sy, double degrees) {
+    const double a = degrees * M_PI / 180, x = q.x * sx, y = q.y * sy;
+    return {c.x - (x * std::cos(a) - y * std::sin(a)), c.y - (x * std::sin(a) + y * std::cos(a)), 0};
 }
 
 // The ".pt" box of a template file: x0 x1 y0 y1, then n and m of m:n.
@@ -296,23 +321,27 @@ void BuildSystemFrame(const FramePlacement& p, FrameEntry& entry, int running) {
     const double ah = static_cast<double>(p.shortSide) * n / m - t2 - b2;
     const double bw = title[1] - title[0], bh = title[3] - title[2];
     const double fx = TitleBlockFactor(bw, aw), fy = TitleBlockFactor(bh, ah);
-    cad::Point3d titleAt{ix1, iy0, 0};
+    cad::Point3d corner{ix1, iy0, 0};
     double rotation = 0;
     if (upright && stPosition == 1) {
-        titleAt = {ix1, iy1, 0};
+        corner = {ix1, iy1, 0};
         rotation = 90;
     } else if (upright && stPosition == 2) {
-        titleAt = {ix0, iy1, 0};
+        corner = {ix0, iy1, 0};
         rotation = 180;
     }
     const double sx = std::atof(fmt("%.2f", fx).c_str()), sy = std::atof(fmt("%.2f", fy).c_str());
+    // The template files keep their blocks where they were drawn: the box's
+    // lower right corner goes onto the inner border's corner, as the other
+    // host builds the same template, and the countersign's upper right
+    // corner onto the inner border's upper left, in the binding margin.
+    const cad::Point3d titleAt = onCorner(corner, boxCorner(titleName, title[1], title[2]), sx, sy, rotation);
     if (blockDefined(titleName)) {
         entmake({sds::Item(0, "INSERT"), sds::Item(8, "0"), sds::Item(2, titleName), sds::Item(10, titleAt),
                  sds::Item(41, sx), sds::Item(42, sy), sds::Item(50, rotation * M_PI / 180)});
         fillTitleBlockTexts(titleName, entry);
     }
-    const cad::Point3d sealAt{titleAt.x - std::fabs(std::trunc(seal[1] - seal[0])),
-                              titleAt.y - std::fabs(std::trunc(seal[3] - seal[2])), 0};
+    const cad::Point3d sealAt = onCorner({ix0, iy1, 0}, boxCorner(sealName, seal[1], seal[3]), sx, sy, 0);
     if (blockDefined(sealName))
         entmake({sds::Item(0, "INSERT"), sds::Item(8, "0"), sds::Item(2, sealName), sds::Item(10, sealAt),
                  sds::Item(41, sx), sds::Item(42, sy), sds::Item(50, 0.0)});

@@ -62,6 +62,22 @@ void HoldFrameRows(bool on) {
     if (auto hold = reinterpret_cast<holdFrameRows_t>(::dlsym(g_handle, "holdFrameRows"))) hold(on ? 1 : 0);
 }
 
+void DropUnusedSourceRow(int sourceId) {
+    if (!g_handle) return;
+    if (auto drop = reinterpret_cast<dropUnusedDrSrcFile_t>(::dlsym(g_handle, "dropUnusedDrSrcFile"))) drop(sourceId);
+}
+
+int FirstWorkStage() {
+    if (!g_handle) return 0;
+    auto list = reinterpret_cast<GetWStageValueAry_t>(::dlsym(g_handle, "GetWStageValueAry"));
+    std::vector<vaultdb::WStageValueItem> stages;
+    if (!list || list(stages) != 0) return 0;
+    int first = 0;
+    for (const auto& s : stages)
+        if (s.id > 0 && (first == 0 || s.id < first)) first = s.id;
+    return first;
+}
+
 std::string LoadedModulePath(const std::string& moduleFile) {
     // The module's own file first: another copy of the same name may be loaded too.
     const std::string own = win::ModulePathOf(reinterpret_cast<const void*>(&LoadedModulePath));

@@ -35,6 +35,12 @@ bool ReleaseVaultdb();
 // The library's hold of a frame's rows until its file is stored, when it
 // offers one (without it each row writer commits at once).
 void HoldFrameRows(bool on);
+// The work stage a check-in stores: the first of the catalog's stages, as
+// the other host's check-in offers it; 0 when none can be read.
+int FirstWorkStage();
+// The source row of a run that stored no frame handed back, when the
+// library offers that.
+void DropUnusedSourceRow(int sourceId);
 
 // ---- calls with the module's own forms
 // The logged-in user's id as decimal text, "" when nobody is logged in.

@@ -359,12 +359,46 @@ TEST_P(FrameCheckin, RefusedFramesLeaveTheLibraryAndTheDrawingAsTheyWere) {
         EXPECT_EQ(query("SELECT count(*) FROM drfiles"), "0\n");
         EXPECT_EQ(query("SELECT count(*) FROM drfilehistory"), "0\n");
         EXPECT_EQ(query("SELECT count(*) FROM drattributes"), "0\n");
+        // Nor a source drawing or packed references of a run that stored nothing.
+        EXPECT_EQ(query("SELECT count(*) FROM drsrcfiles"), "0\n");
+        EXPECT_EQ(query("SELECT count(*) FROM drfilexref"), "0\n");
         const std::string after = dir.file("refused_after.dxf");
         ASSERT_EQ(ed().saveAs(after), cad::RTNORM);
         const QJsonObject before = readDrawing(placed), now = readDrawing(after);
         ASSERT_FALSE(before.isEmpty());
         EXPECT_EQ(now, before);
         for (const auto& f : texts(now["files"])) EXPECT_EQ(f, "0");
+    }
+}
+
+TEST_P(FrameCheckin, ATitleBlockWithoutABarCodeTextChecksInWithTheDesignersStage) {
+    // The bar code's text position: past the title block's texts, or none.
+    for (const char* handle : {"9", ""}) {
+        SCOPED_TRACE(std::string("bar code text ") + handle);
+        sql("DELETE FROM drfilehistory; DELETE FROM drattributes; DELETE FROM drfiles; DELETE FROM drsrcfiles");
+        sql(std::string("UPDATE stattribute SET handle = '") + handle + "' WHERE sid = 4 AND aid = 15");
+        login("1");
+        newHost();
+        ASSERT_EQ(ed().openDocument(workingDrawing()), cad::RTNORM);
+        placeFrame(0, "系统管理员", "D-1");
+        ASSERT_EQ(run("", module), cad::RTNORM);
+        driver->ClearMessages();
+        checkIn({0}, 0);
+        ASSERT_EQ(run("", module), cad::RTNORM);
+        const std::vector<std::string> messages = driver->MessageTexts();
+        ASSERT_FALSE(messages.empty());
+        EXPECT_EQ(messages.back(), "入库图框数：1");
+        EXPECT_EQ(std::count(messages.begin(), messages.end(), "修改条形码失败！"), 0);
+        const std::string fid = query("SELECT fid FROM drfiles");
+        ASSERT_NE(fid, "");
+        const std::string id = fid.substr(0, fid.size() - 1);
+        // The code is stored though the drawing shows it nowhere.
+        EXPECT_EQ(query("SELECT length(a15) FROM drattributes WHERE fid = " + id), "13\n");
+        // The stage the designer's check-in stores in the other host: 设计.
+        EXPECT_EQ(query("SELECT wstage FROM drfiles WHERE fid = " + id), "1\n");
+        EXPECT_EQ(query("SELECT wid FROM drfilehistory WHERE fid = " + id), "1\n");
+        EXPECT_EQ(query("SELECT name FROM wstage WHERE id = 1"), "设计\n");
+        EXPECT_EQ(query("SELECT count(*) FROM drsrcfiles"), "1\n");
     }
 }
 

@@ -122,6 +122,17 @@ std::string TemplateFilesSql(const std::string& title, const std::string& titleB
     return sql;
 }
 
+void QueueFrameCopy(cad::Editor& ed, ui::TestDriver& driver, const std::vector<cad::ObjectId>& picked,
+                    const std::string& points, int& edited) {
+    driver.QueueDialog("CModifyFrameAttrDlg", [&edited](ui::Dialog& d) {
+        ++edited;
+        d.EndDialog(ui::IDCANCEL);
+    });
+    ed.input().pushScript("ZCOPY\n");
+    ed.input().push(cad::InputItem::selection(picked));
+    ed.input().pushScript("\n" + points);
+}
+
 void QueueA1Frame(cad::Editor& ed, ui::TestDriver& driver, double x, const std::string& designer,
                   const std::string& number) {
     driver.QueueDialog("CStampFrameDlg", [designer, number](ui::Dialog& d) {

@@ -2,6 +2,7 @@
 // A drawing with system frames, built in code: the title block, the seal and
 // the frame block of template 3 with its invisible attributes, and inserts.
 #include <string>
+#include <vector>
 
 #include "cad/database.h"
 #include "cad/editor.h"
@@ -30,6 +31,12 @@ std::string TitleDrawing(const char* label);
 // place.
 std::string TemplateFilesSql(const std::string& title, const std::string& titleBox, const std::string& seal,
                              const std::string& sealBox, const std::string& position);
+
+// ZCOPY queued on the editor: the selection, then the base point and the
+// insertion point as script lines; each attribute dialog that follows is
+// counted in edited and closed.
+void QueueFrameCopy(cad::Editor& ed, ui::TestDriver& driver, const std::vector<cad::ObjectId>& picked,
+                    const std::string& points, int& edited);
 
 // STAMP queued on the editor with its dialog answered: an A1 frame lying,
 // base corner lower left, 1:100, at (x, 0), the designer and drawing number typed.

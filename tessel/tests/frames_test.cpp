@@ -57,11 +57,11 @@ TEST_P(FrameCopy, CopyGetsTheNextRunningNumberAndBlocksOfItsOwn) {
     // The first frame block has the running number 3: three placeholders come first.
     tt::AddFrame(*ed().database(), 3, 0, "0");
     cad::ObjectId frame = ed().lastEntity()->id();
-    ed().input().pushScript("ZCOPY\n");
-    ed().input().push(cad::InputItem::selection({frame}));
-    ed().input().pushScript("\n0,0\n1000,0\n");
+    int edited = 0;
+    tt::QueueFrameCopy(ed(), *driver, {frame}, "0,0\n1000,0\n", edited);
     ASSERT_EQ(host_->modules().load(module), cad::RTNORM);
     EXPECT_EQ(ed().failedCommands(), 0) << ed().history();
+    EXPECT_EQ(edited, 1) << "the frame attribute dialog follows the copy";
     EXPECT_TRUE(driver->Messages().empty()) << driver->MessageTexts().front();
 
     cad::Database& db = *ed().database();
@@ -141,6 +141,37 @@ TEST_P(FrameCopy, SelectionWithoutFramesAndCancelledPoints) {
         }
         EXPECT_EQ(ed().database()->block(tt::FrameBlockName(1)), nullptr);
     }
+}
+
+TEST_P(FrameCopy, AFailedCopyIsReportedAndAddsNoFrameListEntry) {
+    sql("INSERT INTO stemplates (sid, sname, pid, tag) VALUES (3, 'T3', 1, 1)");
+    const std::string module = installModule(tt::Beside::Vaultdb);
+    newHost();
+    cad::Database& db = *ed().database();
+    // Frame 0 nests a seal with nothing to copy: its copy cannot be made.
+    tt::AddFrame(db, 0, 0, "0");
+    const cad::ObjectId broken = ed().lastEntity()->id();
+    db.block(tt::SealBlockName(0))->entities.clear();
+    tt::AddFrame(db, 1, 100000, "0");
+    const cad::ObjectId good = ed().lastEntity()->id();
+    int edited = 0;
+    tt::QueueFrameCopy(ed(), *driver, {broken, good}, "0,0\n0,100000\n", edited);
+    ASSERT_EQ(host_->modules().load(module), cad::RTNORM);
+    EXPECT_NE(ed().history().find("图框" + tt::FrameBlockName(0) + "复制失败！"), std::string::npos) << ed().history();
+    // The failed copy took no running number and left no blocks: the good
+    // frame's copy is number 2, the entry after the two frames.
+    EXPECT_NE(db.block(tt::FrameBlockName(2)), nullptr) << ed().history();
+    EXPECT_NE(db.block(tt::TitleBlockName(2)), nullptr);
+    EXPECT_EQ(db.block(tt::FrameBlockName(3)), nullptr);
+    EXPECT_EQ(db.block(tt::TitleBlockName(3)), nullptr);
+    EXPECT_EQ(db.block(tt::SealBlockName(3)), nullptr);
+    int inserts = 0;
+    for (cad::Handle h : db.modelSpace()->entities)
+        if (auto* r = db.get<cad::BlockReference>(h); r && !r->erased && r->name.rfind("_TOLVA_", 0) == 0) ++inserts;
+    EXPECT_EQ(inserts, 3);
+    EXPECT_EQ(edited, 1) << "the attribute dialog follows the copy that was made";
+    for (const auto& f : driver->Faults()) ADD_FAILURE() << f;
+    EXPECT_TRUE(driver->Messages().empty()) << driver->MessageTexts().front();
 }
 
 ZT_INSTANTIATE_ENGINES(FrameCopy);

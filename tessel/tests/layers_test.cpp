@@ -95,6 +95,24 @@ TEST_P(StandardLayers, TicksOfTwoCategoriesAreMadeWithTheirColours) {
     EXPECT_FALSE(colours.contains("S-BEAM"));
 }
 
+TEST_P(StandardLayers, ACatalogColourThatIsNoLayerColourMakesAWhiteLayer) {
+    sql("UPDATE xr_layermanager SET layercolor = 256 WHERE id = 13");
+    sql("UPDATE xr_layermanager SET layercolor = 0 WHERE id = 14");
+    newHost();
+    driver->QueueDialog("CMakeLayersDlg", [](ui::Dialog& d) {
+        auto* categories = d.Item<ui::ListCtrl>(1010);
+        categories->UserClick(1);
+        categories->UserCheck(1, true);
+        d.PressButton(ui::IDOK);
+    });
+    ASSERT_EQ(run("MKLAYERS\n", module), cad::RTNORM) << ed().history();
+    const std::string path = dir.file("layers256.dxf");
+    ASSERT_EQ(ed().saveAs(path), cad::RTNORM);
+    const QJsonObject colours = layerColours(path);
+    EXPECT_EQ(colours["S-COL"].toInt(), 7);
+    EXPECT_EQ(colours["S-BEAM"].toInt(), 7);
+}
+
 TEST_P(StandardLayers, NothingTickedShowsAndMakesNothing) {
     newHost();
     const size_t before = ed().database()->table(cad::TableKind::Layer)->records.size();

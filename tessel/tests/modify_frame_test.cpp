@@ -3,6 +3,8 @@
 // frame read back from the drawing.
 #include <gtest/gtest.h>
 
+#include <QComboBox>
+
 #include <memory>
 
 #include "cad/entities.h"
@@ -118,6 +120,13 @@ TEST_P(FrameEditing, TextsGoToTheCurrentFrameAndTickedOnesFurther) {
             d.Item<ui::Edit>(tessel::IDC_MODIFY_TEXT)->SetWindowText("");
             d.Item<ui::Edit>(tessel::IDC_MODIFY_TEXT)->UserType(c.value);
             if (c.tick) list->UserCheck(0, true);
+            // The spacing box is wide enough for its values.
+            auto* spacing = qobject_cast<QComboBox*>(d.Item<ui::ComboBox>(tessel::IDC_MODIFY_SPACING)->widget());
+            ASSERT_TRUE(spacing);
+            for (int i = 0; i < spacing->count(); ++i)
+                EXPECT_GE(spacing->minimumSizeHint().width(), spacing->fontMetrics().horizontalAdvance(spacing->itemText(i)))
+                    << spacing->itemText(i).toStdString();
+            EXPECT_FALSE(ed().highlighted().empty()) << "the picked frames stand out while the dialog is open";
             d.PressButton(ui::IDOK);
         });
         ed().input().pushScript("MSTAMP\n");
@@ -126,6 +135,7 @@ TEST_P(FrameEditing, TextsGoToTheCurrentFrameAndTickedOnesFurther) {
         ASSERT_EQ(run("", module), cad::RTNORM);
         EXPECT_EQ(driver->MessageTexts(), c.message);
         EXPECT_EQ(shown, c.message.empty()) << ed().history();
+        EXPECT_TRUE(ed().highlighted().empty()) << "nothing stays highlighted after the dialog";
         for (int k = 0; k < 3; ++k)
             EXPECT_EQ(titleTexts(db, tt::TitleBlockName(k, k < 2 ? 3 : 9)), c.texts[static_cast<size_t>(k)]) << k;
     }

@@ -141,6 +141,7 @@ TEST_P(FramePlacement, PlacedFramesHoldTheirBlockBoxAndTitleBlock) {
         for (const auto& i : c.pick) ed().input().push(i);
         ASSERT_EQ(run("", module), cad::RTNORM);
         EXPECT_TRUE(driver->Messages().empty()) << driver->MessageTexts().front();
+        EXPECT_TRUE(ed().screenVectors().empty()) << "the placing outline is gone with the dialog";
         ASSERT_EQ(ed().saveAs(path), cad::RTNORM);
 
         const QJsonObject got = dumpFrames(path, {c.block, c.title});
@@ -220,6 +221,80 @@ TEST(TitleBlockFactor, SmallerBlocksKeepTheirSizeNearOnesFillTheRoom) {
         double side, room, factor;
     } cases[] = {{180, 190, 190.0 / 180}, {150, 190, 1}, {200, 190, 0.95}, {190, 190, 1}, {171, 190, 1}};
     for (const auto& c : cases) EXPECT_DOUBLE_EQ(tessel::TitleBlockFactor(c.side, c.room), c.factor) << c.side;
+}
+
+// A title block drawn from its own origin with three texts, and a
+// countersign, as the template wizard of the other host stores them.
+std::string drawnFromOrigin(double width, double height, int texts) {
+    cad::Database db;
+    auto line = std::make_unique<cad::Line>();
+    line->end = {width, height, 0};
+    db.appendEntity(std::move(line));
+    for (int i = 0; i < texts; ++i) {
+        auto t = std::make_unique<cad::Text>();
+        t->text = "T" + std::to_string(i);
+        t->position = {500, 500.0 + 1000 * i, 0};
+        t->height = 300;
+        db.appendEntity(std::move(t));
+    }
+    return cad::writeDxf(db);
+}
+
+TEST_P(FramePlacement, TheTemplateBoxPutsTheTitleBlockInsideAndZcopyCopiesTheFrameWhole) {
+    sql("DELETE FROM stfiles; DELETE FROM stconfig");
+    sql(tt::TemplateFilesSql(blobLiteral(drawnFromOrigin(18000, 5000, 3)), blobLiteral("0 18000 0 5000 100 1"),
+                             blobLiteral(drawnFromOrigin(2000, 3000, 0)), blobLiteral("0 2000 0 3000 100 1"), "0"));
+    newHost();
+    tt::QueueA1Frame(ed(), *driver, 0, "系统管理员", "D-1");
+    ASSERT_EQ(run("", module), cad::RTNORM);
+    EXPECT_TRUE(driver->Messages().empty()) << driver->MessageTexts().front();
+
+    // ZCOPY of the placed frame, 100000 to the right; its attribute dialog follows.
+    cad::ObjectId frame;
+    for (cad::Handle h : ed().database()->modelSpace()->entities)
+        if (auto* r = ed().database()->get<cad::BlockReference>(h); r && r->name.rfind("_TOLVA_", 0) == 0)
+            frame = ed().database()->idOf(h);
+    ASSERT_TRUE(frame);
+    int edited = 0;
+    tt::QueueFrameCopy(ed(), *driver, {frame}, "0,0\n100000,0\n", edited);
+    ASSERT_EQ(run("", module), cad::RTNORM);
+    EXPECT_EQ(edited, 1) << ed().history();
+    EXPECT_EQ(ed().history().find("not found"), std::string::npos) << ed().history();
+    const std::string path = dir.file("copied.dxf");
+    ASSERT_EQ(ed().saveAs(path), cad::RTNORM);
+
+    const char* placed = "_TOLVA_4_0_84100_59400";
+    const char* copy = "_TOLVA_4_1_84100_59400";
+    const QJsonObject got = dumpFrames(path, {placed, copy, "_TSEAS_4_1_1", "_TSEAL_4_1_1"});
+    ASSERT_FALSE(got.isEmpty());
+    EXPECT_EQ(got["errors"].toInt(), 0);
+    EXPECT_EQ(got["inserts"].toArray().size(), 2);
+    for (const char* block : {placed, copy}) {
+        SCOPED_TRACE(block);
+        const QJsonArray entities = got["blocks"].toObject()[block].toArray();
+        ASSERT_EQ(entities.size(), 11) << QJsonDocument(got).toJson().toStdString();
+        // Outer and inner border whole, with their four vertices.
+        EXPECT_EQ(QJsonDocument(entities[0].toArray()[1].toArray()).toJson(QJsonDocument::Compact).toStdString(),
+                  "[[84100,0],[84100,59400],[0,59400],[0,0]]");
+        EXPECT_EQ(QJsonDocument(entities[1].toArray()[1].toArray()).toJson(QJsonDocument::Compact).toStdString(),
+                  "[[83100,1000],[83100,58400],[2500,58400],[2500,1000]]");
+        // The title block's box ends on the inner lower right corner; the
+        // countersign's on the inner upper left, in the binding margin: both
+        // inside the outer border (0..84100 x 0..59400).
+        const QJsonArray title = entities[2].toArray(), seal = entities[3].toArray();
+        EXPECT_EQ(text(title[0]), "INSERT");
+        EXPECT_DOUBLE_EQ(title[2].toArray()[0].toDouble(), 65100);
+        EXPECT_DOUBLE_EQ(title[2].toArray()[1].toDouble(), 1000);
+        EXPECT_EQ(text(seal[0]), "INSERT");
+        EXPECT_DOUBLE_EQ(seal[2].toArray()[0].toDouble(), 500);
+        EXPECT_DOUBLE_EQ(seal[2].toArray()[1].toDouble(), 55400);
+    }
+    const QJsonArray copied = got["blocks"].toObject()[copy].toArray();
+    ASSERT_EQ(copied.size(), 11);
+    EXPECT_EQ(text(copied[2].toArray()[1]), "_TSEAS_4_1_1");
+    EXPECT_EQ(text(copied[3].toArray()[1]), "_TSEAL_4_1_1");
+    EXPECT_EQ(got["blocks"].toObject()["_TSEAS_4_1_1"].toArray().size(), 4);
+    EXPECT_EQ(got["blocks"].toObject()["_TSEAL_4_1_1"].toArray().size(), 1);
 }
 
 TEST_P(FramePlacement, ProjectTreeAndTheOpeningValues) {

@@ -25,11 +25,13 @@
 #include "dialogs/picker_ids.h"
 #include "dialogs/project_dlg.h"
 #include "dialogs/project_stamp_dlg.h"
+#include "frame_checkin_dlg.h"
 #include "frame_request_dialog.h"
 #include "host.h"
 #include "shell/helm_app.h"
 #include "shell/main_frame.h"
 #include "shell/resource.h"
+#include "stamp_frame_dlg.h"
 #include "template_creation_dlg.h"
 #include "testing/fixtures.h"
 #include "testing/system_catalog.h"
@@ -420,6 +422,169 @@ void ReadmeRoadTest::walk(const std::string& titleBlockScript, const std::string
     ASSERT_EQ(stats.m_gridStats.GetRowCount(), 2);
     EXPECT_EQ(stats.m_gridStats.GetItemText(1, 2), "建施-01");
     EXPECT_EQ(stats.m_gridStats.GetItemText(1, 3), "一层平面图");
+}
+
+// Where the frame's title block and countersign lie against its outer
+// border, in the drawing's coordinates: "outer x0 y0 x1 y1", then a line
+// per nested block with its extents.
+Texts frameGeometry(const std::string& path) {
+    return lines(ezdxf(
+        "from ezdxf import bbox\n"
+        "d=ezdxf.readfile(sys.argv[1])\n"
+        "for r in d.modelspace().query('INSERT'):\n"
+        "  if not r.dxf.name.startswith('_TOLVA_'): continue\n"
+        "  outer=None\n"
+        "  for e in r.virtual_entities():\n"
+        "    if e.dxftype()=='POLYLINE' and outer is None:\n"
+        "      p=[v.dxf.location for v in e.vertices]\n"
+        "      outer=1; print('outer %.0f %.0f %.0f %.0f' % (min(q.x for q in p), min(q.y for q in p), max(q.x for q in p), max(q.y for q in p)))\n"
+        "    elif e.dxftype()=='INSERT':\n"
+        "      b=bbox.extents(e.virtual_entities())\n"
+        "      print('%s %.0f %.0f %.0f %.0f' % (e.dxf.name[:7], b.extmin.x, b.extmin.y, b.extmax.x, b.extmax.y))\n",
+        {path}));
+}
+
+TEST_P(ReadmeRoadTest, TheSameTemplateInTheIntelliCadHostGivesTheSameFrameAndRows) {
+    driver_->QueueDialog("CLoginDlg", [](ui::Dialog& d) {
+        d.SetDlgItemText(helmapp::IDC_LOGIN_NAME, "admin");
+        d.SetDlgItemText(helmapp::IDC_LOGIN_PASSWORD, zt::kTestAdminPassword);
+        d.PressButton(ui::IDOK);
+    });
+    ASSERT_TRUE(start());
+    ASSERT_NO_FATAL_FAILURE(draw("titleblock.scr"));
+    ASSERT_NO_FATAL_FAILURE(draw("seal.scr"));
+    ASSERT_NO_FATAL_FAILURE(startHost());
+    ASSERT_NO_FATAL_FAILURE(createTemplate("STAMP"));
+    const int projectId = addProject();
+    ASSERT_GT(projectId, 0);
+    ASSERT_NO_FATAL_FAILURE(makeMeTheDesigner(projectId));
+    ASSERT_NO_FATAL_FAILURE(draw("plan.scr"));
+    const std::string plan = work + "/plan.dxf", tesselPlan = work + "/plan_tessel.dxf";
+    fs::copy_file(plan, tesselPlan);
+
+    // The other host's frame and check-in of the drawing, to compare with.
+    ASSERT_EQ(ed().openDocument(plan), cad::RTNORM);
+    ASSERT_NO_FATAL_FAILURE(stamp());
+    const Texts sigilDone = checkIn();
+    ASSERT_FALSE(sigilDone.empty());
+    ASSERT_EQ(sigilDone.back(), "1 图框入库");
+    const int sigilFid = std::stoi(column("SELECT fid FROM drfiles").at(0));
+    host->modules().unload("Sigil2000.so");
+    host.reset();
+
+    // The IntelliCAD-style host with the other module, on the same template.
+    cad::HostOptions opt;
+    opt.release = cad::Release::IntelliCAD;
+    opt.registered = false;
+    opt.headless = true;
+    host = std::make_unique<cad::Host>(opt);
+    ASSERT_EQ(ed().openDocument(tesselPlan), cad::RTNORM);
+    // The module serves the commands queued when it is loaded, then goes.
+    const auto runTessel = [&] { return host->modules().load(zt::BinDir() + "Tessel.so"); };
+    driver_->ClearMessages();
+    driver_->QueueDialog("CStampFrameDlg", [&](ui::Dialog& d) {
+        auto& tree = *d.Item<ui::TreeCtrl>(tessel::IDC_STAMP_PROJECTS);
+        ui::HTREEITEM found = nullptr;
+        for (ui::HTREEITEM i = tree.GetRootItem(); i && !found; i = tree.GetNextItemInOrder(i))
+            if (tree.GetItemText(i) == kProject) found = i;
+        ASSERT_TRUE(found);
+        tree.UserClick(found);
+        d.PressButton(tessel::IDC_STAMP_SIZE_A0 + 1);
+        d.Item<ui::ListBox>(tessel::IDC_STAMP_VARIANTS)->SetCurSel(0);
+        d.PressButton(tessel::IDC_STAMP_LYING);
+        d.Item<ui::ComboBox>(tessel::IDC_STAMP_CORNER)->SetCurSel(0);
+        d.Item<ui::ComboBox>(tessel::IDC_STAMP_SCALE_FIRST)->SetWindowText("1");
+        d.Item<ui::ComboBox>(tessel::IDC_STAMP_SCALE_SECOND)->SetWindowText("100");
+        auto& grid = *d.Item<ui::GridCtrl>(tessel::IDC_STAMP_GRID);
+        const std::pair<const char*, const char*> typed[] = {{"图名", "一层平面图"}, {"图号", "建施-01"}, {"图别", "建施"}};
+        for (const auto& [name, value] : typed) {
+            int r = -1;
+            for (int i = 1; i < grid.GetRowCount(); ++i)
+                if (grid.GetItemText(i, 0) == name) r = i;
+            ASSERT_GE(r, 1) << name;
+            grid.UserEdit(r, 1, value);
+        }
+        d.PressButton(ui::IDOK);
+    });
+    ed().input().pushScript("STAMP\n");
+    ed().input().pushPoint({84100, 0, 0});
+    ASSERT_EQ(runTessel(), cad::RTNORM) << ed().history();
+    for (const auto& f : driver_->Faults()) ADD_FAILURE() << f;
+    EXPECT_TRUE(driver_->MessageTexts().empty()) << driver_->MessageTexts().front();
+
+    driver_->QueueDialog("CFrameCheckinDlg", [](ui::Dialog& d) {
+        auto* list = d.Item<ui::ListCtrl>(tessel::IDC_CHECKIN_LIST);
+        for (int r = 0; r < list->GetItemCount(); ++r) list->SetCheck(r, true);
+        d.PressButton(ui::IDOK);
+    });
+    // The same drawing number as the other host's drawing: checked in all the same.
+    driver_->Answers({ui::IDOK, ui::IDYES, ui::IDOK});
+    ed().input().pushScript("FSTAMP\n");
+    ASSERT_EQ(runTessel(), cad::RTNORM) << ed().history();
+    for (const auto& f : driver_->Faults()) ADD_FAILURE() << f;
+    const Texts done = driver_->MessageTexts();
+    ASSERT_FALSE(done.empty()) << ed().history();
+    EXPECT_EQ(done.back(), "入库图框数：1") << done.front();
+    ASSERT_EQ(count("drfiles"), 2);
+    const int fid = std::stoi(column("SELECT fid FROM drfiles WHERE fid <> ?", {sigilFid}).at(0));
+
+    // The stored frame: its title block and countersign inside its outer border.
+    const std::string stored = storedFrame(fid);
+    ASSERT_FALSE(stored.empty());
+    const Texts geometry = frameGeometry(stored);
+    ASSERT_EQ(geometry.size(), 3u) << ::testing::PrintToString(geometry);
+    double outer[4] = {};
+    ASSERT_EQ(std::sscanf(geometry[0].c_str(), "outer %lf %lf %lf %lf", &outer[0], &outer[1], &outer[2], &outer[3]), 4)
+        << geometry[0];
+    EXPECT_EQ(geometry[0], "outer 0 0 84100 59400");
+    for (size_t i = 1; i < geometry.size(); ++i) {
+        char name[16] = {};
+        double b[4] = {};
+        ASSERT_EQ(std::sscanf(geometry[i].c_str(), "%15s %lf %lf %lf %lf", name, &b[0], &b[1], &b[2], &b[3]), 5)
+            << geometry[i];
+        EXPECT_TRUE(b[0] >= outer[0] && b[1] >= outer[1] && b[2] <= outer[2] && b[3] <= outer[3]) << geometry[i];
+    }
+    EXPECT_EQ(geometry[1].rfind("_TSEAS_", 0), 0u) << geometry[1];
+    EXPECT_EQ(geometry[2].rfind("_TSEAL_", 0), 0u) << geometry[2];
+
+    // The rows: those of the other host's check-in in every column both
+    // fill, but for what is the drawing's own (its id, name, source, bar
+    // code, times, sizes) and the host's CAD version.
+    std::vector<std::pair<std::string, std::string>> columns;
+    for (const char* c : {"fileext", "filetype", "shelftype", "pid", "spec", "wstage", "lastversion", "create_by",
+                          "cowner", "filestateid", "paperstyleid", "englihtname", "msgid"})
+        columns.emplace_back("drfiles", c);
+    // (Not nextuid: the other host's dialog offers a recipient, none chosen
+    // giving -1; this host's check-in has none to offer.)
+    for (const char* c : {"version", "currentuid", "wid", "comment", "remark", "dwgsize", "security", "oid"})
+        columns.emplace_back("drfilehistory", c);
+    columns.emplace_back("drattributes", "sid");
+    columns.emplace_back("drattributes", "pid");
+    for (const std::string& id : column("SELECT id FROM attributes WHERE required <> 90 ORDER BY id"))
+        columns.emplace_back("drattributes", "a" + id);
+    std::map<std::string, std::string> mine;
+    int compared = 0;
+    for (const auto& [table, name] : columns) {
+        const std::string sql = "SELECT " + name + " FROM " + table + " WHERE fid = ?";
+        const Texts theirs = row(sql, 1, {sigilFid}), ours = row(sql, 1, {fid});
+        if (theirs.size() != 1 || ours.size() != 1) continue;  // no such column
+        mine[table + "." + name] = ours[0];
+        const auto filled = [](const std::string& v) { return !v.empty() && v != "NULL"; };
+        if (!filled(theirs[0]) || !filled(ours[0])) continue;
+        ++compared;
+        EXPECT_EQ(ours[0], theirs[0]) << table << "." << name;
+    }
+    EXPECT_GT(compared, 15);
+    // The template shows no bar code: the code is stored all the same.
+    for (const std::string& id : column("SELECT id FROM attributes WHERE required = 90")) {
+        const Texts codes = row("SELECT a" + id + " FROM drattributes WHERE fid = ?", 1, {fid});
+        ASSERT_EQ(codes.size(), 1u);
+        EXPECT_NE(codes[0], "NULL");
+        EXPECT_FALSE(codes[0].empty());
+    }
+    EXPECT_EQ(mine.at("drfiles.wstage"), "1");
+    EXPECT_EQ(mine.at("drfilehistory.wid"), "1");
+    host.reset();
 }
 
 TEST_P(ReadmeRoadTest, TheTitleBlockDrawnWithARectangle) { walk("titleblock.scr", "STAMP"); }

@@ -37,3 +37,10 @@ VAULTDB_EXPORT bool DeleteSomeSrcfile(int* fids, bool withSource) {
         return dbops::DeleteStoredDrawings(c, list, withSource);
     });
 }
+
+VAULTDB_EXPORT bool dropUnusedDrSrcFile(int id) {
+    return Guard(false, [&] {
+        auto c = dbops::Conn::PerCall();
+        return dbops::DeleteUnusedSourceRow(c, id);
+    });
+}

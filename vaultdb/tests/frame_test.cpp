@@ -147,9 +147,9 @@ TEST_P(Frame, IsdbLinkServerRoutesByDbLinkAndProjectServer) {
               "')");
 
     std::string server = "untouched";
-    EXPECT_EQ(link(7, server, false), 0);  // dbLink is 0 in the seed
+    EXPECT_EQ(link(7, server, false), 0);  // no dbLink in the seed: one server
     EXPECT_EQ(server, "untouched");
-    c.execRaw("UPDATE setupdesk SET zusys_value = ' 1 ' WHERE zusys_name = 'dbLink'");
+    c.execRaw("INSERT INTO setupdesk (zusys_name, zusys_value) VALUES ('dbLink', ' 1 ')");
 
     struct Case {
         int id;

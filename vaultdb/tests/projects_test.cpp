@@ -93,7 +93,7 @@ TEST_P(Projects, DeletionOnAStorageServerThatIsDownAsksNothingAndKeepsAll) {
         std::string error;
         EXPECT_TRUE(run(sql, &error)) << sql << ": " << error;
     };
-    exec("UPDATE setupdesk SET zusys_value = '1' WHERE zusys_name = 'dbLink'");
+    exec("INSERT INTO setupdesk (zusys_name, zusys_value) VALUES ('dbLink', '1')");
     exec("INSERT INTO dbconfig (id, serverip, servername) VALUES (3, '" + down + "', 'down')");
     exec("UPDATE projects SET db_status = 1, db_sn = '" + down + "'");
     exec("INSERT INTO drfiles (fid, pid) VALUES (1, " + std::to_string(a) + ")");

@@ -165,4 +165,12 @@ bool DeleteStoredDrawings(Conn& conn, const std::vector<int>& fids, bool withSou
     return true;
 }
 
+bool DeleteUnusedSourceRow(Conn& conn, int sourceId) {
+    if (!conn.ok() || sourceId <= 0) return false;
+    stmt::Transaction tx(conn);
+    if (!tx.begun()) return false;
+    if (stmt::AnyRow(conn, "SELECT fid FROM drfiles WHERE srcfid = ?", {sourceId}) != 0) return false;
+    return deleteSourceRows(conn, sourceId) && tx.commit();
+}
+
 }  // namespace dbops

@@ -121,8 +121,12 @@ struct PlanTemplateTask {
 // cannot be written.
 bool WritePlanTemplate(const std::string& path, const std::vector<PlanRow>& rows,
                        std::vector<PlanMessage>& shown);
+// The most days a template's Period may hold: from the first to the last
+// day the plan's dates take (1970-01-01 to 2038-12-31).
+int MaxPlanPeriod();
 // The sections "Work1" .. "Work<n>" of a template of n sections (a missing
-// one gives an empty task); false when the file cannot be read.
+// one gives an empty task); false when the file cannot be read or a Period
+// lies outside 0 .. MaxPlanPeriod() (tasks then empty).
 bool ReadPlanTemplate(const std::string& path, std::vector<PlanTemplateTask>& tasks);
 
 }  // namespace helm

@@ -145,22 +145,29 @@ bool WritePlanTemplate(const std::string& path, const std::vector<PlanRow>& rows
     return ini.WriteFile();
 }
 
+int MaxPlanPeriod() { return int(civilDays(2038, 12, 31) - civilDays(1970, 1, 1)); }
+
 bool ReadPlanTemplate(const std::string& path, std::vector<PlanTemplateTask>& tasks) {
     tasks.clear();
     CIniStore ini;
     ini.SetPath(path);
     if (!ini.ReadFile()) return false;
     const int n = ini.KeyCount();
+    std::vector<PlanTemplateTask> read;
     for (int i = 1; i <= n; ++i) {
         const std::string section = format("Work%d", i);
         PlanTemplateTask t;
         t.name = ini.GetValue(section, "Design_Task");
         t.period = ini.GetValueI(section, "Period", 0);
+        // The grid takes dates of 1970 to 2038 only, and the end date is
+        // counted from today with this many days.
+        if (t.period < 0 || t.period > MaxPlanPeriod()) return false;
         t.leader = ini.GetValue(section, "TASK_LEADER");
         t.remarks = ini.GetValue(section, "Remarks");
         t.spec = ini.GetValue(section, "TASK_SPEC");
-        tasks.push_back(std::move(t));
+        read.push_back(std::move(t));
     }
+    tasks = std::move(read);
     return true;
 }
 

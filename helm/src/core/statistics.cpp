@@ -208,7 +208,7 @@ bool fillRoles(Conn& c, int projectId, RegisterBlock& block) {
 }
 
 RegisterBlock blockOf(Conn& c, const stmt::Row& r) {
-    RegisterBlock b{};
+    RegisterBlock b;
     b[0][1] = stmt::StoredText(r[2]);
     b[0][2] = stmt::StoredText(r[1]);
     const std::string marks = stmt::StoredText(r[11]);

@@ -1,8 +1,10 @@
 #include <deque>
 #include <mutex>
+#include <type_traits>
 #include <utility>
 
 #include "adodb/sql.h"
+#include "adodb/trace.h"
 #include "common.h"
 #include "dialect.h"
 #include "driver.h"
@@ -28,10 +30,70 @@ Connection::~Connection() {
 }
 
 void Connection::RequireOpen() const {
-    if (!driver_) detail::throwObjectClosed(kConnectionSource);
+    if (!opened_) detail::throwObjectClosed(kConnectionSource);
+}
+
+Driver& Connection::Session() {
+    RequireOpen();
+    if (driver_ && lostEpoch_ != LostEpoch()) {
+        // A server was lost meanwhile: a kept session that died with it is
+        // replaced quietly instead of failing once more after the server is back.
+        lostEpoch_ = LostEpoch();
+        if (!driver_->inTransaction() && !driver_->alive()) driver_.reset();
+    }
+    if (driver_) return *driver_;
+    // The session was lost; a transaction that was open went with it.
+    if (lostInTransaction_)
+        throw ComError(hr::E_FAIL_, detail::kProviderSource,
+                       "The connection to the server was lost and the transaction with it.", FailureCause::Lost);
+    GateStatement(poolKey_);
+    lostEpoch_ = LostEpoch();
+    try {
+        driver_ = TakeSession(poolKey_, *params_);
+    } catch (const ComError& e) {
+        NoteFailure(poolKey_, e);
+        throw;
+    }
+    appliedTimeout_ = -1;
+    return *driver_;
+}
+
+template <class F>
+auto Connection::Run(F&& f, bool gated) {
+    Driver& d = Session();
+    if (gated) GateStatement(poolKey_);
+    const bool inTransaction = d.inTransaction();
+    CountStatement();
+    try {
+        if constexpr (std::is_void_v<decltype(f(d))>) {
+            f(d);
+            NoteSuccess(poolKey_);
+        } else {
+            auto result = f(d);
+            NoteSuccess(poolKey_);
+            return result;
+        }
+    } catch (const ComError& e) {
+        if (d.lost()) {
+            // Never pooled again; the next statement takes a new session.
+            lostInTransaction_ = inTransaction;
+            driver_.reset();
+        }
+        NoteFailure(poolKey_, e);
+        throw;
+    }
 }
 
 namespace {
+
+StatementObserver& statementObserver() {
+    static StatementObserver observer;
+    return observer;
+}
+
+void observe(const std::string& sql) {
+    if (const StatementObserver& o = statementObserver()) o(sql);
+}
 
 // The parse of the last strings opened: the open-run-close pattern opens the
 // same one again and again. A malformed string is never kept.
@@ -55,7 +117,7 @@ ConnectParams parsedOnce(const std::string& cs) {
 
 void Connection::Open(const std::string& connectionString, const std::string& user,
                       const std::string& password, long /*options*/) {
-    if (driver_) detail::throwObjectOpen(kConnectionSource);
+    if (opened_) detail::throwObjectOpen(kConnectionSource);
     ConnectParams p = parsedOnce(connectionString);
     if (!user.empty()) p.user = user;
     if (!password.empty()) p.password = password;
@@ -64,71 +126,98 @@ void Connection::Open(const std::string& connectionString, const std::string& us
     // Sessions are shared only between identical logins to the same catalog.
     std::string key = connectionString;
     if (!user.empty() || !password.empty()) key += "\x1f" + user + "\x1f" + password;
-    driver_ = TakeSession(key, p);
+    GateStatement(key);
+    lostEpoch_ = LostEpoch();
+    try {
+        driver_ = TakeSession(key, p);
+    } catch (const ComError& e) {
+        NoteFailure(key, e);
+        throw;
+    }
+    NoteSuccess(key);
     poolKey_ = std::move(key);
+    params_ = std::make_unique<ConnectParams>(std::move(p));
+    opened_ = true;
+    lostInTransaction_ = false;
     appliedTimeout_ = -1;
 }
 
 void Connection::Close() {
     RequireOpen();
+    opened_ = false;
+    lostInTransaction_ = false;
     auto d = std::move(driver_);
     ReturnSession(poolKey_, std::move(d));
 }
 
-long Connection::State() const { return driver_ ? adStateOpen : adStateClosed; }
+long Connection::State() const { return opened_ ? adStateOpen : adStateClosed; }
 
 long Connection::StatementSeconds() const { return commandTimeout_ > 0 ? commandTimeout_ : kLongCommandTimeout; }
 
-void Connection::ApplyTimeout() {
+void Connection::ApplyTimeout(Driver& d) {
     const long seconds = StatementSeconds();
     if (appliedTimeout_ != seconds) {
-        driver_->setCommandTimeout(seconds);
+        d.setCommandTimeout(seconds);
         appliedTimeout_ = seconds;
     }
 }
 
+void SetStatementObserver(StatementObserver observer) { statementObserver() = std::move(observer); }
+
 ResultSet Connection::Query(const std::string& sql, const Params& params) {
-    RequireOpen();
-    ApplyTimeout();
-    return driver_->exec(sql::Rewrite(sql, driver_->engine()), params);
+    observe(sql);
+    return Run([&](Driver& d) {
+        ApplyTimeout(d);
+        return d.exec(sql::Rewrite(sql, d.engine()), params);
+    });
 }
 
 long Connection::Execute(const std::string& sql, const Params& params, long /*options*/) {
     RequireOpen();
-    ApplyTimeout();
     size_t statements = detail::CountStatements(sql);
-    std::string text = sql::Rewrite(sql, driver_->engine());
-    if (statements > 1) {
-        if (!params.empty())
-            throw ComError(hr::InvalidArgument, kConnectionSource,
-                           "A batch of several statements takes no parameters.");
-        return driver_->execBatch(text);
-    }
+    if (statements > 1 && !params.empty())
+        throw ComError(hr::InvalidArgument, kConnectionSource,
+                       "A batch of several statements takes no parameters.");
     if (statements == 0) return 0;
-    return driver_->exec(text, params).affected;
+    observe(sql);
+    return Run([&](Driver& d) {
+        ApplyTimeout(d);
+        std::string text = sql::Rewrite(sql, d.engine());
+        return statements > 1 ? d.execBatch(text) : d.exec(text, params).affected;
+    });
 }
 
 long Connection::BeginTrans() {
-    RequireOpen();
-    if (driver_->inTransaction())
+    if (lostInTransaction_ || Session().inTransaction())
         throw ComError(hr::NestedTransaction, detail::kProviderSource,
                        "Only one transaction can be active on this session.");
-    driver_->begin();
+    Run([](Driver& d) { d.begin(); });
     return 1;
 }
 
 void Connection::CommitTrans() {
     RequireOpen();
-    if (!driver_->inTransaction())
+    if (lostInTransaction_) {
+        lostInTransaction_ = false;
+        throw ComError(hr::CommitFailed, detail::kProviderSource,
+                       "The connection to the server was lost: the transaction was not committed.",
+                       FailureCause::Lost);
+    }
+    if (!Session().inTransaction())
         throw ComError(hr::NoTransaction, detail::kProviderSource, "No transaction is active.");
-    driver_->commit();
+    Run([](Driver& d) { d.commit(); }, false);
 }
 
 void Connection::RollbackTrans() {
     RequireOpen();
-    if (!driver_->inTransaction())
+    if (lostInTransaction_) {
+        // The server dropped the transaction with the session.
+        lostInTransaction_ = false;
+        return;
+    }
+    if (!Session().inTransaction())
         throw ComError(hr::NoTransaction, detail::kProviderSource, "No transaction is active.");
-    driver_->rollback();
+    Run([](Driver& d) { d.rollback(); }, false);
 }
 
 namespace {
@@ -166,8 +255,10 @@ long Connection::StoreFileInBlob(const std::string& table, const std::string& co
     const win::InputFile file(path);
     if (!file.ok()) throw ComError(hr::FileIO, detail::kStreamSource, "File could not be opened.");
     if (bytes) *bytes = static_cast<long long>(file.size());
-    ApplyTimeout();
-    const long rows = driver_->storeBlob(row, file.fd(), file.size());
+    const long rows = Run([&](Driver& d) {
+        ApplyTimeout(d);
+        return d.storeBlob(row, file.fd(), file.size());
+    });
     if (rows == 0) detail::throwNoCurrentRecord();
     return rows;
 }
@@ -176,13 +267,17 @@ void Connection::FetchBlobToFile(const std::string& table, const std::string& co
                                  const std::string& path, long options) {
     RequireOpen();
     const BlobRow row = blobRow(table, column, keys);
-    ApplyTimeout();
     // No row: no file either.
-    if (!detail::SaveFileAtomically(path, options, [&](int fd) { return driver_->fetchBlob(row, fd) == 1; }))
-        detail::throwNoCurrentRecord();
+    const bool found = detail::SaveFileAtomically(path, options, [&](int fd) {
+        return Run([&](Driver& d) {
+            ApplyTimeout(d);
+            return d.fetchBlob(row, fd) == 1;
+        });
+    });
+    if (!found) detail::throwNoCurrentRecord();
 }
 
-bool Connection::InTransaction() const { return driver_ && driver_->inTransaction(); }
+bool Connection::InTransaction() const { return lostInTransaction_ || (driver_ && driver_->inTransaction()); }
 
 void Connection::Savepoint(const std::string& name) { SavepointStatement("SAVEPOINT ", name, ""); }
 
@@ -197,24 +292,21 @@ void Connection::SavepointStatement(const char* verb, const std::string& name, c
     RequireOpen();
     if (!plainIdentifier(name))
         throw ComError(hr::InvalidArgument, kConnectionSource, "A savepoint name is no plain name.");
-    if (!driver_->inTransaction())
+    if (lostInTransaction_ || !Session().inTransaction())
         throw ComError(hr::NoTransaction, detail::kProviderSource, "No transaction is active.");
-    driver_->savepointStatement(verb + name + tail);
+    Run([&](Driver& d) { d.savepointStatement(verb + name + tail); }, false);
 }
 
 Engine Connection::GetEngine() const {
     RequireOpen();
-    return driver_->engine();
+    return EngineOf(*params_);
 }
 
 std::string Connection::Catalog() const {
     RequireOpen();
-    return driver_->catalog();
+    return driver_ ? driver_->catalog() : params_->catalog;
 }
 
-Driver& Connection::driver() {
-    RequireOpen();
-    return *driver_;
-}
+Driver& Connection::driver() { return Session(); }
 
 }  // namespace adodb

@@ -78,6 +78,9 @@ public:
     // and clears session state before the session goes back to the pool.
     virtual bool alive() = 0;
     virtual void reset() = 0;
+    // The session is gone (the server closed it or stopped answering): it
+    // takes no more statements and is never pooled again.
+    virtual bool lost() const { return false; }
 };
 
 // Each throws ComError: ConnectFailure (unreachable, catalog missing), LoginFailure.
@@ -86,10 +89,25 @@ std::unique_ptr<Driver> OpenSqlite(const ConnectParams& p);
 // catalog stops changing (10 s); tests shorten it.
 void SetSqliteQuietWaitMs(int ms);
 std::unique_ptr<Driver> OpenPostgres(const ConnectParams& p);
+// The lock timeout of the server sessions opened from now on (10 s).
+void SetPgLockTimeoutMs(int ms);
 
 // The pool: sessions keyed by connection string.
 std::unique_ptr<Driver> TakeSession(const std::string& key, const ConnectParams& p);
 void ReturnSession(const std::string& key, std::unique_ptr<Driver> d);
+
+// The catalog of a pool key as this process's people meet it (see
+// BeginUserAction): GateStatement throws at once what the current action
+// met already; NoteFailure records a failure (a lost catalog also drops the
+// key's idle sessions and is told to the handler once); NoteSuccess ends an
+// outage.
+void GateStatement(const std::string& key);
+void NoteFailure(const std::string& key, const ComError& e);
+void NoteSuccess(const std::string& key);
+void CountStatement();
+// Moves whenever a session is found lost: a connection that kept its session
+// across such a moment checks it before its next statement.
+uint64_t LostEpoch();
 
 // Type-hint parsing of the portable dialect: for each item of the outermost
 // select list, the hinted type or VT_EMPTY; a bare GETDATE() item is VT_DATE.

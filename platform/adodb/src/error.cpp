@@ -48,11 +48,12 @@ std::string scrubPasswords(std::string s) {
 
 }  // namespace
 
-ComError::ComError(HRESULT code, std::string source, std::string description)
+ComError::ComError(HRESULT code, std::string source, std::string description, FailureCause cause)
     : std::runtime_error(scrubPasswords(description)),
       code_(code),
       source_(std::move(source)),
-      description_(scrubPasswords(std::move(description))) {}
+      description_(scrubPasswords(std::move(description))),
+      cause_(cause) {}
 
 ErrorKind ComError::Kind() const {
     switch (code_) {

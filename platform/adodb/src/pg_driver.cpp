@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <chrono>
 #include <charconv>
 #include <cerrno>
@@ -39,6 +40,7 @@ constexpr const char* kLinkLost =
     "[DBNETLIB][ConnectionRead (recv()).]General network error. Check your network documentation.";
 constexpr const char* kSavepoint = "zunro_sp";
 constexpr int kLockTimeoutMs = 10000;
+std::atomic<int> g_lockTimeoutMs{kLockTimeoutMs};  // what new sessions get
 // The client gives up this long after the server's own statement_timeout, so a
 // server that is merely slow still answers with its clean timeout error first.
 constexpr int kDeadlineGraceMs = 500;
@@ -528,6 +530,8 @@ public:
         if (setTimeout) applyTimeout(defaultTimeoutMs_);
     }
 
+    bool lost() const override { return broken(); }
+
 private:
     // Inside an explicit transaction each statement runs under a savepoint, so
     // a failed statement is undone alone and the transaction goes on.
@@ -604,8 +608,8 @@ private:
             if (!waitFor(PQsocket(conn_), st == PGRES_POLLING_READING ? POLLIN : POLLOUT, deadline)) {
                 PQfinish(conn_);
                 conn_ = nullptr;
-                throw ComError(hr::E_FAIL_, kSource,
-                               std::string(kNoServer) + " (timeout expired)");
+                throw ComError(hr::E_FAIL_, kSource, std::string(kNoServer) + " (timeout expired)",
+                               FailureCause::Lost);
             }
         }
         if (PQstatus(conn_) != CONNECTION_OK) {
@@ -620,7 +624,7 @@ private:
         if (PQsetnonblocking(conn_, 1) != 0) throw ComError(hr::E_FAIL_, kSource, kNoServer);
 
         const std::string setup =
-            "SET lock_timeout = " + std::to_string(kLockTimeoutMs) +
+            "SET lock_timeout = " + std::to_string(g_lockTimeoutMs.load()) +
             "; SET statement_timeout = " + std::to_string(timeoutMs_) +
             "; SET DateStyle = ISO; SET bytea_output = hex"
             "; SELECT coalesce(to_regtype('citext')::oid, 0), coalesce(to_regtype('zbit')::oid, 0)";
@@ -656,7 +660,8 @@ private:
         std::string detail = firstLine(msg);
         return ComError(hr::E_FAIL_, kSource,
                         detail.empty() ? std::string(kNoServer)
-                                       : std::string(kNoServer) + " (" + detail + ")");
+                                       : std::string(kNoServer) + " (" + detail + ")",
+                        FailureCause::Lost);
     }
 
     bool broken() const { return !conn_ || PQstatus(conn_) != CONNECTION_OK; }
@@ -671,12 +676,13 @@ private:
     ComError linkError() const {
         if (expired_) {
             expired_ = false;  // later calls see a lost session
-            return ComError(hr::Timeout, kSource, kNoAnswer);
+            return ComError(hr::Timeout, kSource, kNoAnswer, FailureCause::Lost);
         }
         std::string detail = conn_ ? firstLine(PQerrorMessage(conn_)) : std::string();
         return ComError(hr::E_FAIL_, kSource,
                         detail.empty() ? std::string(kLinkLost)
-                                       : std::string(kLinkLost) + " (" + detail + ")");
+                                       : std::string(kLinkLost) + " (" + detail + ")",
+                        FailureCause::Lost);
     }
 
     void requireLink() const {
@@ -698,12 +704,15 @@ private:
     ComError statementError(PGresult* res) const {
         const char* state = PQresultErrorField(res, PG_DIAG_SQLSTATE);
         HRESULT code = hr::SqlError;
+        FailureCause cause = FailureCause::None;
         if (state) {
             if (std::strncmp(state, "23", 2) == 0) code = hr::IntegrityViolation;
-            else if (std::strcmp(state, "57014") == 0 || std::strcmp(state, "55P03") == 0)
-                code = hr::Timeout;
+            else if (std::strcmp(state, "57014") == 0) code = hr::Timeout;
+            // lock_not_available, deadlock_detected: another session holds what this one needs.
+            if (std::strcmp(state, "55P03") == 0 || std::strcmp(state, "40P01") == 0) cause = FailureCause::Busy;
+            if (std::strcmp(state, "55P03") == 0) code = hr::Timeout;
         }
-        return ComError(code, kSource, serverMessage(res));
+        return ComError(code, kSource, serverMessage(res), cause);
     }
 
     // libpq could not hold what was to be sent or an answer (a value too large
@@ -1020,6 +1029,8 @@ private:
 };
 
 }  // namespace
+
+void SetPgLockTimeoutMs(int ms) { g_lockTimeoutMs = ms; }
 
 std::unique_ptr<Driver> OpenPostgres(const ConnectParams& p) { return std::make_unique<PgDriver>(p); }
 

@@ -1,5 +1,7 @@
+#include <atomic>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 #include "common.h"
@@ -11,10 +13,34 @@ namespace {
 
 constexpr size_t kMaxIdlePerKey = 8;
 
+// What the current action met on one catalog: the failure that later
+// statements of the same action get at once.
+struct Gate {
+    uint64_t action = 0;
+    std::optional<ComError> met;
+    bool told = false;  // the handler heard of this outage
+};
+
 struct Pool {
     std::mutex mutex;
     std::map<std::string, std::vector<std::unique_ptr<Driver>>> idle;
+    std::map<std::string, Gate> gates;
+    CatalogLostHandler lostHandler;
 };
+
+std::atomic<uint64_t> g_action{0};
+std::atomic<bool> g_marking{false};  // the program marks its user's actions
+std::atomic<uint64_t> g_statements{0};
+std::atomic<uint64_t> g_failures{0};
+std::atomic<uint64_t> g_lockWaits{0};  // statements that waited out a lock at the engine
+std::atomic<bool> g_anyTold{false};
+std::atomic<uint64_t> g_lostEpoch{0};  // moves with every session found lost
+thread_local uint64_t t_lastBusy = 0, t_lastLost = 0;
+
+void noteOnThread(FailureCause cause, uint64_t seq) {
+    if (cause == FailureCause::Busy) t_lastBusy = seq;
+    if (cause == FailureCause::Lost) t_lastLost = seq;
+}
 
 // The pool is never destroyed: connections closed by objects that outlive
 // static destruction still find it. Its sessions are closed at exit.
@@ -72,6 +98,95 @@ void ReturnSession(const std::string& key, std::unique_ptr<Driver> d) {
     }
     lock.unlock();
     d.reset();
+}
+
+void CountStatement() { g_statements.fetch_add(1, std::memory_order_relaxed); }
+
+void SetLockWaitMs(int ms) {
+    SetSqliteQuietWaitMs(ms);
+    SetPgLockTimeoutMs(ms);
+}
+
+uint64_t StatementsSent() { return g_statements.load(std::memory_order_relaxed); }
+
+uint64_t LockWaitsFailed() { return g_lockWaits.load(); }
+
+void BeginUserAction() {
+    g_action.fetch_add(1);
+    g_marking = true;
+}
+
+void EndUserActions() { g_marking = false; }
+
+uint64_t UserAction() { return g_action.load(); }
+
+void SetCatalogLostHandler(CatalogLostHandler handler) {
+    Pool& p = pool();
+    std::lock_guard lock(p.mutex);
+    p.lostHandler = std::move(handler);
+}
+
+bool IsCatalogBusy(const ComError& e) { return e.Cause() == FailureCause::Busy; }
+bool IsCatalogLost(const ComError& e) { return e.Cause() == FailureCause::Lost; }
+
+uint64_t FailureMark() { return g_failures.load(); }
+bool BusySince(uint64_t mark) { return t_lastBusy > mark; }
+bool LostSince(uint64_t mark) { return t_lastLost > mark; }
+
+void GateStatement(const std::string& key) {
+    if (!g_marking.load()) return;
+    const uint64_t action = g_action.load();
+    Pool& p = pool();
+    std::unique_lock lock(p.mutex);
+    auto it = p.gates.find(key);
+    if (it == p.gates.end() || it->second.action != action || !it->second.met) return;
+    ComError e = *it->second.met;
+    lock.unlock();
+    noteOnThread(e.Cause(), g_failures.fetch_add(1) + 1);
+    throw e;
+}
+
+void NoteFailure(const std::string& key, const ComError& e) {
+    const FailureCause cause = e.Cause();
+    if (cause == FailureCause::None) return;
+    noteOnThread(cause, g_failures.fetch_add(1) + 1);
+    if (cause == FailureCause::Busy) g_lockWaits.fetch_add(1);
+    std::vector<std::unique_ptr<Driver>> dead;
+    CatalogLostHandler tell;
+    {
+        Pool& p = pool();
+        std::lock_guard lock(p.mutex);
+        Gate& g = p.gates[key];
+        g.action = g_action.load();
+        g.met = e;
+        if (cause == FailureCause::Lost) {
+            g_lostEpoch.fetch_add(1);
+            // The idle sessions of a lost server are as dead as this one.
+            if (auto it = p.idle.find(key); it != p.idle.end()) dead.swap(it->second);
+            if (!g.told) {
+                g.told = true;
+                g_anyTold = true;
+                tell = p.lostHandler;
+            }
+        }
+    }
+    dead.clear();
+    if (tell) tell();
+}
+
+uint64_t LostEpoch() { return g_lostEpoch.load(std::memory_order_relaxed); }
+
+void NoteSuccess(const std::string& key) {
+    if (!g_anyTold.load(std::memory_order_relaxed)) return;
+    Pool& p = pool();
+    std::lock_guard lock(p.mutex);
+    auto it = p.gates.find(key);
+    if (it == p.gates.end() || !it->second.told) return;
+    it->second.told = false;
+    it->second.met.reset();
+    bool any = false;
+    for (const auto& [k, g] : p.gates) any = any || g.told;
+    g_anyTold = any;
 }
 
 size_t PooledSessionCount() {

@@ -527,7 +527,8 @@ private:
         switch (rc & 0xff) {
         case SQLITE_CONSTRAINT: throw ComError(hr::IntegrityViolation, kProviderSource, msg);
         case SQLITE_BUSY:
-        case SQLITE_LOCKED: throw ComError(hr::Timeout, kProviderSource, "Timeout expired (" + msg + ")");
+        case SQLITE_LOCKED:
+            throw ComError(hr::Timeout, kProviderSource, "Timeout expired (" + msg + ")", FailureCause::Busy);
         case SQLITE_INTERRUPT: throw ComError(hr::Timeout, kProviderSource, "Timeout expired");
         default: throw ComError(hr::SqlError, kProviderSource, msg);
         }

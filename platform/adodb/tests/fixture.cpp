@@ -12,6 +12,16 @@ adodb::Engine EngineTest::engine() const {
     return GetParam() == zt::EngineKind::Sqlite ? adodb::Engine::Sqlite : adodb::Engine::Postgres;
 }
 
+adodb::ComError Failure(const std::function<void()>& f) {
+    try {
+        f();
+    } catch (const adodb::ComError& e) {
+        return e;
+    }
+    ADD_FAILURE() << "no ComError thrown";
+    return adodb::ComError(0, "", "");
+}
+
 adodb::ConnectionPtr EngineTest::Connect() {
     auto c = adodb::Connection::Create();
     c->Open(catalog_->connectionString());

@@ -3,6 +3,7 @@
 // when no test cluster is configured (ZUNRO_TEST_PG).
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -28,5 +29,8 @@ protected:
 };
 
 adodb::Bytes Pattern(size_t n, unsigned seed = 1);
+
+// Runs f and returns the ComError it throws; fails the test when it throws none.
+adodb::ComError Failure(const std::function<void()>& f);
 
 }  // namespace adodb_test

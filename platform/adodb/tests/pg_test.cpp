@@ -21,11 +21,13 @@
 #include <vector>
 
 #include "driver.h"
+#include "fixture.h"
 #include "testing/fixtures.h"
 
 namespace {
 
 using namespace adodb;
+using adodb_test::Failure;
 
 // A socket bound to a free loopback port, listening when asked; -1 on failure.
 // The port is returned in *port.
@@ -54,17 +56,6 @@ ConnectParams ParamsFor(const zt::Catalog& cat) {
     p.password = cat.password();
     p.connectTimeout = 10;
     return p;
-}
-
-// Runs f and returns the ComError it throws; fails the test when it throws none.
-ComError Failure(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const ComError& e) {
-        return e;
-    }
-    ADD_FAILURE() << "no ComError thrown";
-    return ComError(0, "", "");
 }
 
 Variant Scalar(Driver& d, const std::string& sql, const Params& params = {}) {

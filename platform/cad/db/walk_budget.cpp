@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <string>
 
 #include "cad/block_walk.h"
 #include "cad/database.h"
@@ -41,9 +42,11 @@ const BlockSummary& summarize(const Database& db, const BlockTableRecord& block,
         const BlockSummary& c = summarize(db, *inner, all, depth + 1);
         s.clean = s.clean && c.clean;
         s.height = std::max(s.height, c.height + 1);
-        const std::size_t cells = mulCost(static_cast<std::size_t>(std::max(1, ref->rows)),
-                                          static_cast<std::size_t>(std::max(1, ref->columns)));
-        s.cost = addCost(s.cost, addCost(1, mulCost(cells, addCost(1, c.cost))));
+        // An array's cells all show one pass of the block: each cell (and
+        // row) costs a unit, the pass once, as WalkBudget::takeCells charges.
+        const std::size_t rows = static_cast<std::size_t>(std::max(1, ref->rows));
+        const std::size_t cells = mulCost(rows, static_cast<std::size_t>(std::max(1, ref->columns)));
+        s.cost = addCost(s.cost, addCost(addCost(rows, cells), c.cost));
     }
     if (s.height > WalkBudget::kMaxDepth) s.clean = false;
     // The map keeps its elements in place while it grows below.
@@ -71,6 +74,12 @@ bool WalkBudget::enter(const BlockTableRecord* block) {
     }
     path_.push_back(block);
     return true;
+}
+
+std::string refusedArrayText(const WalkBudget& walk) {
+    const WalkBudget::ArraySize& a = walk.refusedArray();
+    if (a.cells() == 0) return {};
+    return "an array of " + std::to_string(a.rows) + " x " + std::to_string(a.columns) + " cells";
 }
 
 const BlockSummary& blockSummary(const Database& db, const BlockTableRecord& block, WalkBudget& walk) {

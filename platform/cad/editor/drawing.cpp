@@ -82,7 +82,10 @@ void Editor::zoomExtents() {
     WalkBudget budget;
     for (ObjectId id : spaceEntities(*db, currentSpace()))
         if (auto e = geometricExtents(*db, id, &budget)) all.add(*e);
-    if (budget.cut()) print("The drawing's blocks nest too often or refer to themselves: its extents leave some of them out.\n");
+    if (const std::string array = refusedArrayText(budget); !array.empty())
+        print("The drawing holds " + array + ", too large to walk: its extents leave it out.\n");
+    else if (budget.cut())
+        print("The drawing's blocks nest too often or refer to themselves: its extents leave some of them out.\n");
     if (!all.valid()) {
         if (onViewChanged) onViewChanged();
         return;

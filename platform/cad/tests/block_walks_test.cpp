@@ -10,6 +10,9 @@
 #include <cmath>
 #include <map>
 #include <set>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "cad/database.h"
 #include "cad/dxf.h"
@@ -286,6 +289,158 @@ TEST(PathologicalBlocks, FinishSayWhatIsLeftOutAndCostNothingToTheirNeighbours) 
         ASSERT_EQ(ed.openDocument(dir + "/bad.dxf"), RTNORM);
         ASSERT_EQ(ed.command({"ZOOM", "E"}), RTNORM);
         EXPECT_NE(ed.history().find("nest too often or refer to themselves"), std::string::npos) << ed.history();
+        std::filesystem::remove_all(dir);
+    }
+}
+
+// One array reference (MINSERT) of a 400-line block: its cells show one
+// pass of the block each, summed up once, so a thousand seats cost what a
+// thousand references do and nothing is said to be left out. Only an array
+// of millions of cells is cut short, and named by its size.
+TEST(BlockArrays, AnArrayIsChargedByItsCellsAndItsBlockOnce) {
+    ensureApp();
+    struct Case {
+        int rows, columns;
+        bool refused;
+    } cases[] = {{25, 40, false}, {1, 1000, false}, {300, 300, false}, {1000, 2000, true}, {32767, 32767, true}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(std::to_string(k.rows) + " x " + std::to_string(k.columns));
+        Database db;
+        addPlanBlock(db, "SEAT", 400);
+        auto r = std::make_unique<BlockReference>();
+        r->name = "SEAT";
+        r->position = {100, 50, 0};
+        r->rows = k.rows;
+        r->columns = k.columns;
+        r->rowSpacing = 12;
+        r->columnSpacing = 15;
+        const ObjectId array = db.appendEntity(std::move(r))->id();
+        auto l = std::make_unique<Line>();
+        l->start = {-5, -5, 0};
+        l->end = {0, 0, 0};
+        const ObjectId neighbour = db.appendEntity(std::move(l))->id();
+        // The corner cells bound them all: one cell's box is that of a
+        // plain reference taken from its pieces.
+        Extents3d one;
+        {
+            Database single;
+            addPlanBlock(single, "SEAT", 400);
+            auto plain = std::make_unique<BlockReference>();
+            plain->name = "SEAT";
+            plain->position = {100, 50, 0};
+            one = explodedBox(single, *static_cast<BlockReference*>(single.appendEntity(std::move(plain))));
+        }
+        const Extents3d truth{one.min, {one.max.x + 15.0 * (k.columns - 1), one.max.y + 12.0 * (k.rows - 1), 0}};
+
+        WalkBudget walk;
+        std::optional<Extents3d> box = geometricExtents(db, array, &walk);
+        EXPECT_EQ(walk.cut(), k.refused);
+        EXPECT_EQ(db.walkCut(), k.refused);
+        const std::string named = "an array of " + std::to_string(k.rows) + " x " + std::to_string(k.columns) + " cells";
+        EXPECT_EQ(refusedArrayText(walk), k.refused ? named : "");
+        if (k.refused) {
+            // Walked only as far as the budget goes: the first cells, not
+            // the last; its neighbour costs nothing of it.
+            ASSERT_TRUE(box);
+            EXPECT_TRUE(box->contains(one));
+            EXPECT_LT(box->max.y, truth.max.y);
+            EXPECT_TRUE(geometricExtents(db, neighbour, &walk));
+        } else {
+            ASSERT_TRUE(box);
+            EXPECT_NEAR(box->min.x, truth.min.x, 1e-6);
+            EXPECT_NEAR(box->min.y, truth.min.y, 1e-6);
+            EXPECT_NEAR(box->max.x, truth.max.x, 1e-6);
+            EXPECT_NEAR(box->max.y, truth.max.y, 1e-6);
+        }
+
+        // A window round the whole array takes it, with nothing open; one
+        // that cuts through it does not take it, and meets it.
+        const Extents3d all{{-10, -10, -1}, {truth.max.x + 1, truth.max.y + 1, 1}};
+        const Extents3d part{{-10, -10, -1}, {130, 70, 1}};
+        std::vector<ObjectId> open;
+        const std::vector<ObjectId> inside = entitiesInside(db, *db.modelSpace(), all, &open);
+        if (k.refused) {
+            // Taken by what was seen, and open: the rest might lie anywhere.
+            EXPECT_EQ(open, std::vector<ObjectId>{array});
+            EXPECT_EQ(inside, (std::vector<ObjectId>{array, neighbour}));
+            continue;
+        }
+        EXPECT_EQ(inside, (std::vector<ObjectId>{array, neighbour}));
+        EXPECT_EQ(entitiesInside(db, *db.modelSpace(), part, &open), std::vector<ObjectId>{neighbour});
+        EXPECT_EQ(entitiesCrossing(db, *db.modelSpace(), part, &open), (std::vector<ObjectId>{array, neighbour}));
+        EXPECT_TRUE(open.empty());
+        if (k.rows * k.columns > 1000) continue;
+
+        // The picture: every cell drawn, no note.
+        RenderOptions opts;
+        opts.background = Background::White;
+        opts.antialias = false;
+        QImage img = renderImage(db, {900, 900}, std::nullopt, opts);
+        const ViewTransform view = ViewTransform::fit(*drawingExtents(db), img.size());
+        int blank = 0;
+        for (int row = 0; row < k.rows; ++row) {
+            for (int col = 0; col < k.columns; ++col) {
+                const Point3d lo{100 + 15.0 * col, 50 + 12.0 * row, 0}, hi{lo.x + 10, lo.y + 10, 0};
+                const QRect cell = QRectF(view.toDevice(lo), view.toDevice(hi)).normalized().toAlignedRect() & img.rect();
+                bool drawn = false;
+                for (int y = cell.top(); y <= cell.bottom() && !drawn; ++y)
+                    for (int x = cell.left(); x <= cell.right() && !drawn; ++x)
+                        drawn = img.pixel(x, y) != qRgb(255, 255, 255);
+                blank += drawn ? 0 : 1;
+            }
+        }
+        EXPECT_EQ(blank, 0);
+        EXPECT_FALSE(db.walkCut());
+    }
+}
+
+TEST(BlockArrays, APlainReferencePastItsBudgetIsNoArrayToName) {
+    Database db;
+    addPlanBlock(db, "SEAT", 400);
+    auto r = std::make_unique<BlockReference>();
+    r->name = "SEAT";
+    const ObjectId id = db.appendEntity(std::move(r))->id();
+    WalkBudget tiny(2);
+    static_cast<void>(geometricExtents(db, id, &tiny));
+    EXPECT_TRUE(tiny.cut());
+    EXPECT_EQ(refusedArrayText(tiny), "");
+}
+
+// In the host, read from the DXF it wrote: ZOOM E fits the array and says
+// nothing; of a huge one it takes what the budget walks, and names it.
+TEST(BlockArrays, ZoomExtentsTakesTheArrayOrNamesTheOneItRefuses) {
+    ensureApp();
+    for (const auto& [rows, columns] : {std::pair{25, 40}, std::pair{1000, 2000}}) {
+        const bool refused = rows * columns > 1000;
+        SCOPED_TRACE(rows * columns);
+        Database db;
+        addPlanBlock(db, "SEAT", 400);
+        auto r = std::make_unique<BlockReference>();
+        r->name = "SEAT";
+        r->rows = rows;
+        r->columns = columns;
+        r->rowSpacing = 12;
+        r->columnSpacing = 15;
+        db.appendEntity(std::move(r));
+        auto l = std::make_unique<Line>();
+        l->start = {-50, -50, 0};
+        l->end = {-40, -40, 0};
+        db.appendEntity(std::move(l));
+        const std::string dir = cadtest::tempDir();
+        writeDxfFile(db, dir + "/seats.dxf");
+        Editor ed;
+        ASSERT_EQ(ed.openDocument(dir + "/seats.dxf"), RTNORM);
+        auto* read = ed.database()->get<BlockReference>(ed.database()->modelSpace()->entities.front());
+        ASSERT_TRUE(read);
+        EXPECT_EQ(read->rows, rows);
+        EXPECT_EQ(read->columns, columns);
+        ASSERT_EQ(ed.command({"ZOOM", "E"}), RTNORM);
+        const std::string named = "an array of " + std::to_string(rows) + " x " + std::to_string(columns) + " cells";
+        EXPECT_EQ(ed.history().find("nest too often"), std::string::npos) << ed.history();
+        EXPECT_EQ(ed.history().find(named) != std::string::npos, refused) << ed.history();
+        // Fitted to the line and what was walked of the array: its first
+        // row at least, every column.
+        EXPECT_NEAR(ed.view().center.x, (-50 + 15.0 * (columns - 1) + 10) / 2, 1e-6);
         std::filesystem::remove_all(dir);
     }
 }

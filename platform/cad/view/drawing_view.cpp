@@ -127,7 +127,7 @@ void DrawingView::mousePressEvent(QMouseEvent* ev) {
 void DrawingView::mouseMoveEvent(QMouseEvent* ev) {
     QPointF at = ev->position();
     Point3d w = view_.toWorld(at);
-    emit cursorMoved(w.x, w.y);
+    Q_EMIT cursorMoved(w.x, w.y);
     if (!dragging_) return;
     if (!moved_ && (at - pressAt_).manhattanLength() > 3) moved_ = true;
     if (moved_) {
@@ -142,7 +142,7 @@ void DrawingView::mouseReleaseEvent(QMouseEvent* ev) {
     dragging_ = false;
     if (ev->button() == Qt::LeftButton && !moved_) {
         Point3d w = view_.toWorld(ev->position());
-        emit pointClicked(w.x, w.y);
+        Q_EMIT pointClicked(w.x, w.y);
     }
 }
 

@@ -637,7 +637,7 @@ private:
         if (flat && !rect.intersects(cull_)) return;
         const BlockSummary& s = blockSummary(db_, blk, budget_);
         if (!flat || s.cost < kPictureCost || rect.width() > kPictureSide || rect.height() > kPictureSide ||
-            !(drawTurnedPicture(blk, child, s.cost) || drawPicture(blk, child, rect, s.cost)))
+            !(drawTurnedPicture(blk, child) || drawPicture(blk, child, rect)))
             drawPass(blk, child);
     }
 
@@ -646,7 +646,7 @@ private:
     // the whole block once more, and at this size the block is a texture
     // that looks the same either way.
     static constexpr int kTurnedPictureSide = 64;
-    bool drawTurnedPicture(const BlockTableRecord& blk, const Ctx& child, std::size_t cost) {
+    bool drawTurnedPicture(const BlockTableRecord& blk, const Ctx& child) {
         const Matrix3d& m = child.m;
         const double a = m.m[0][0], b = m.m[0][1], c = m.m[1][0], d = m.m[1][1];
         const double scale = std::hypot(a, c);
@@ -662,7 +662,7 @@ private:
         if (!box) return false;
         const QRectF rect = deviceRect(movedBy(*box, unturned.m));
         if (rect.width() > kTurnedPictureSide || rect.height() > kTurnedPictureSide) return false;
-        const Picture* pic = pictureOf(blk, unturned, rect, cost);
+        const Picture* pic = pictureOf(blk, unturned, rect);
         if (!pic) return false;
         // Turned about the block's origin; the device's y runs down.
         const QPointF origin = view_.toDevice(m.apply({0, 0, 0}));
@@ -676,8 +676,8 @@ private:
         return true;
     }
 
-    bool drawPicture(const BlockTableRecord& blk, const Ctx& child, const QRectF& rect, std::size_t cost) {
-        const Picture* pic = pictureOf(blk, child, rect, cost);
+    bool drawPicture(const BlockTableRecord& blk, const Ctx& child, const QRectF& rect) {
+        const Picture* pic = pictureOf(blk, child, rect);
         if (!pic) return false;
         const QPointF shift = view_.toDevice(child.m.apply({0, 0, 0})) - pic->origin;
         p_->drawImage(pic->topLeft + QPoint(qRound(shift.x()), qRound(shift.y())), pic->image);
@@ -686,7 +686,7 @@ private:
 
     // The picture of the block's pass under child, drawn now when there is
     // none yet; null when it would take more pixels than are left.
-    const Picture* pictureOf(const BlockTableRecord& blk, const Ctx& child, const QRectF& rect, std::size_t cost) {
+    const Picture* pictureOf(const BlockTableRecord& blk, const Ctx& child, const QRectF& rect) {
         const Matrix3d& m = child.m;
         const double k = view_.scale();
         const QPointF origin = view_.toDevice(m.apply({0, 0, 0}));
@@ -697,7 +697,6 @@ private:
                        child.highlight};
         for (const Picture& pic : pictures_) {
             if (!(pic.key == key)) continue;
-            budget_.take(cost);
             return &pic;
         }
         const QRect area = rect.toAlignedRect();
@@ -741,12 +740,18 @@ private:
             child.byBlock = col;
             child.highlight = c.highlight;
             int rows = std::max(ref.rows, 1), cols = std::max(ref.columns, 1);
-            for (int r = 0; r < rows && budget_.take(); ++r) {
-                for (int k = 0; k < cols && budget_.take(); ++k) {
+            // The cells of an array are charged up front (one past the
+            // budget a cell at a time, as far as it goes); each then costs
+            // what is drawn of it: nothing off the device, a picture shared
+            // by the cells, or its pieces.
+            const bool charged = budget_.takeCells(rows, cols);
+            const bool whole = passFits(db_, *blk, budget_);
+            for (int r = 0; r < rows && (charged || budget_.take()); ++r) {
+                for (int k = 0; k < cols && (charged || budget_.take()); ++k) {
                     Vector3d off = Matrix3d::rotation(ref.rotation)
                                        .applyVector({k * ref.columnSpacing, r * ref.rowSpacing, 0});
                     child.m = c.m * ocs * Matrix3d::translation(off) * base;
-                    if (passFits(db_, *blk, budget_)) drawWholePass(*blk, child, flat);
+                    if (whole) drawWholePass(*blk, child, flat);
                     else drawPass(*blk, child);
                 }
             }
@@ -971,7 +976,9 @@ void renderDatabase(QPainter& painter, const Database& db, const ViewTransform& 
         db.noteWalkCut();
         painter.save();
         painter.setPen(opts.background == Background::White ? Qt::darkRed : Qt::yellow);
-        painter.drawText(QPointF(8, 8 + painter.fontMetrics().ascent()), QString::fromUtf8(kWalkCutNote));
+        const std::string array = refusedArrayText(r.budget());
+        const std::string note = array.empty() ? kWalkCutNote : "Drawn incompletely: " + array + " is too large to draw.";
+        painter.drawText(QPointF(8, 8 + painter.fontMetrics().ascent()), QString::fromStdString(note));
         painter.restore();
     }
 }

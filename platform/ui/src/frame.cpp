@@ -421,11 +421,7 @@ FrameWnd::FrameWnd() : d(std::make_unique<Impl>()) {
     // Toolbar buttons follow their update handlers while the program idles.
     d->idleTimer = new QTimer(d->win);
     d->idleTimer->setInterval(300);
-    QObject::connect(d->idleTimer, &QTimer::timeout, d->win, [this] {
-        if (d->toolbar)
-            for (QAction* a : d->toolbar->actions())
-                if (!a->isSeparator()) updateAction(a);
-    });
+    QObject::connect(d->idleTimer, &QTimer::timeout, d->win, [this] { IdleTick(); });
     d->idleTimer->start();
 }
 
@@ -434,6 +430,12 @@ FrameWnd::~FrameWnd() {
 }
 
 QMainWindow* FrameWnd::mainWindow() const { return d->win; }
+
+void FrameWnd::IdleTick() {
+    if (d->toolbar)
+        for (QAction* a : d->toolbar->actions())
+            if (!a->isSeparator()) updateAction(a);
+}
 
 void FrameWnd::SetTitle(std::string_view title) { SetWindowText(title); }
 

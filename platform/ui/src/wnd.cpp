@@ -10,11 +10,23 @@ namespace ui {
 using detail::q;
 using detail::s;
 
+namespace {
+CmdTarget::CommandObserver& commandObserver() {
+    static CmdTarget::CommandObserver observer;
+    return observer;
+}
+}  // namespace
+
+void CmdTarget::SetCommandObserver(CommandObserver observer) { commandObserver() = std::move(observer); }
+
 bool CmdTarget::OnCmdMsg(int id) {
     auto it = m_commands.find(id);
     if (it == m_commands.end()) return false;
     auto handler = it->second;  // the handler may replace its own entry
+    const CommandObserver observer = commandObserver();
+    if (observer) observer(id, false, false);
     handler();
+    if (observer) observer(id, false, true);
     return true;
 }
 
@@ -22,7 +34,10 @@ bool CmdTarget::OnNotifyMsg(NotifyInfo& info) {
     auto it = m_notifies.find({info.idFrom, info.code});
     if (it == m_notifies.end()) return false;
     auto handler = it->second;
+    const CommandObserver observer = commandObserver();
+    if (observer) observer(info.idFrom, true, false);
     handler(info);
+    if (observer) observer(info.idFrom, true, true);
     return true;
 }
 

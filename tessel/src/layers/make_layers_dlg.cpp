@@ -182,8 +182,11 @@ void CMakeLayersDlg::OnOK() {
         ResBuf found;
         // A layer the drawing has already stays as it is.
         if (name.empty() || sds::tblsearch("LAYER", name, false, found) == RTNORM) continue;
-        sds::entmake(ResBuf{sds::Item(0, "LAYER"), sds::Item(2, name), sds::Item(70, 0),
-                            sds::Item(62, dbops::LayerColorFromText(m_layers->GetItemText(row, 1))),
+        // A layer's colour is 1 to 255; any other value the catalog holds
+        // (256 is "by layer") gives the colour of a new layer, white.
+        int color = dbops::LayerColorFromText(m_layers->GetItemText(row, 1));
+        if (color < 1 || color > 255) color = 7;
+        sds::entmake(ResBuf{sds::Item(0, "LAYER"), sds::Item(2, name), sds::Item(70, 0), sds::Item(62, color),
                             sds::Item(6, "Continuous")});
     }
     EndDialog(ui::IDOK);

@@ -26,4 +26,9 @@ bool DeleteStoredDrawing(Conn& conn, int fid, bool whole, const std::set<int>& v
 // servers stay. Drawings removed before a failure stay removed.
 bool DeleteStoredDrawings(Conn& conn, const std::vector<int>& fids, bool withSource);
 
+// A source row no drawing was cut from (a check-in run that stored no
+// frame), with the reference files recorded for it, in one transaction.
+// false when a drawing uses it or a statement fails.
+bool DeleteUnusedSourceRow(Conn& conn, int sourceId);
+
 }  // namespace dbops

@@ -1,4 +1,5 @@
 #include "dialogs/project_dlg.h"
+#include "helm/catalog_reach.h"
 
 #include <QGridLayout>
 #include <QGroupBox>
@@ -366,10 +367,12 @@ void CProjectDlg::OnSave() {
     m_members.CollectMembers(m_projectId);
     // A refused member write is told and the save goes no further: a new
     // project goes again, and the form keeps what was typed for another try.
+    const uint64_t mark = helm::FailureMark();
     const bool membersWritten = m_members.WriteMembers(id, m_form.name, m_bModify);
     if (!membersWritten) {
         if (!m_bModify) helm::RollBackNewProject(id, logRows.Ids());
-        ui::MessageBox(this, "数据库操作失败!", "提示", ui::MB_OK | ui::MB_ICONEXCLAMATION);
+        ui::MessageBox(this, helm::WriteFailureText(mark, "数据库操作失败!"), "提示",
+                       ui::MB_OK | ui::MB_ICONEXCLAMATION);
         if (!m_bModify) return;
     }
 

@@ -7,6 +7,7 @@
 
 #include "dialogs/about_dlg.h"
 #include "dialogs/login_dlg.h"
+#include "helm/catalog_reach.h"
 #include "helm/db_connection.h"
 #include "helm/lookups.h"
 #include "helm/rights.h"
@@ -66,6 +67,7 @@ bool CHelmApp::InitInstance() {
 
     const int templateId = InstallationTemplateId();
 
+    helm::WatchCatalogReach();
     if (!helm::g_dbConnection.Create()) {
         ui::AfxMessageBox("ADO 对象创建失败！程序将退出。", ui::MB_ICONINFORMATION);
         return false;
@@ -148,6 +150,7 @@ void CHelmApp::BringForward() {
 }
 
 int CHelmApp::ExitInstance() {
+    helm::StopWatching();
     helm::g_dbConnection.Destroy();
     m_pLeftView = nullptr;
     m_pHelmView = nullptr;

@@ -20,6 +20,8 @@
 #include "dialogs/specialty_dlg.h"
 #include "dialogs/stamp_attr_value_dlg.h"
 #include "dialogs/stamp_template_dlg.h"
+#include "adodb/adodb.h"
+#include "helm/catalog_reach.h"
 #include "helm/db_connection.h"
 #include "helm/lookups.h"
 #include "helm/rights.h"
@@ -400,21 +402,51 @@ void CMainFrame::OnProjectPlan() {
 
 // --- update rules --------------------------------------------------------------
 
-bool CMainFrame::isSystemManager() const { return helm::IsSysManager(g_sysSettings.m_nUserId) == 1; }
+namespace {
+// What a remembered value answers, besides the user.
+enum Asked { kManager, kUserRight, kProjectRight, kCreator };
+}  // namespace
 
-void CMainFrame::ruleRight(ui::CmdUI& ui, int right) const {
-    ui.Enable(helm::checkUserRight(g_sysSettings.m_nUserId, right) >= 1);
+int CMainFrame::remembered(std::array<int, 4> key, const std::function<int()>& read) const {
+    if (m_rightsAt != helm::CommandsDone()) {
+        m_rightsAt = helm::CommandsDone();
+        for (auto& [k, r] : m_rights) r.fresh = false;
+    }
+    auto it = m_rights.find(key);
+    if (it != m_rights.end() && it->second.fresh) return it->second.value;
+    const uint64_t mark = adodb::FailureMark();
+    const int value = read();
+    if (adodb::BusySince(mark) || adodb::LostSince(mark)) return it != m_rights.end() ? it->second.value : value;
+    m_rights[key] = {value, true};
+    return value;
 }
+
+bool CMainFrame::isSystemManager() const {
+    const int user = g_sysSettings.m_nUserId;
+    return remembered({kManager, user, 0, 0}, [user] { return helm::IsSysManager(user); }) == 1;
+}
+
+int CMainFrame::userRight(int right) const {
+    const int user = g_sysSettings.m_nUserId;
+    return remembered({kUserRight, user, right, 0}, [user, right] { return helm::checkUserRight(user, right); });
+}
+
+int CMainFrame::projectRight(int project, int right) const {
+    const int user = g_sysSettings.m_nUserId;
+    return remembered({kProjectRight, user, project, right},
+                      [=] { return helm::checkPrjFunRight(project, user, right); });
+}
+
+void CMainFrame::ruleRight(ui::CmdUI& ui, int right) const { ui.Enable(userRight(right) >= 1); }
 
 void CMainFrame::ruleA(ui::CmdUI& ui, int right) const {
     if (isSystemManager()) {
         ui.Enable(true);
         return;
     }
-    const int user = g_sysSettings.m_nUserId;
-    bool on = helm::checkUserRight(user, right) >= 1;
+    bool on = userRight(right) >= 1;
     if (theApp.m_nCurProjectId != -1) {
-        const int r = helm::checkPrjFunRight(theApp.m_nCurProjectId, user, right);
+        const int r = projectRight(theApp.m_nCurProjectId, right);
         if (r == -1) on = false;
         else if (r == 1) on = true;
     }
@@ -426,10 +458,8 @@ void CMainFrame::ruleB(ui::CmdUI& ui, int right) const {
         ui.Enable(true);
         return;
     }
-    const int user = g_sysSettings.m_nUserId;
     const int project = theApp.m_nCurProjectId;
-    ui.Enable(project != -1 && (helm::checkUserRight(user, right) >= 1 ||
-                                helm::checkPrjFunRight(project, user, right) >= 1));
+    ui.Enable(project != -1 && (userRight(right) >= 1 || projectRight(project, right) >= 1));
 }
 
 void CMainFrame::mapUpdateRules() {
@@ -477,14 +507,16 @@ void CMainFrame::mapUpdateRules() {
 
     OnUpdateCommandUI(ID_DRAWING_TYPE, [this](ui::CmdUI& ui) {
         ruleRight(ui, rights::kRedlineAndDrawingTypes);
+        // A menu's rule, run when the menu opens (never while idle): the
+        // setting is read as it stands.
         if (helm::IsDisPlayPaperSty() == 0) GetMenu().DeleteMenu(ID_DRAWING_TYPE, ui::MF_BYCOMMAND);
     });
     OnUpdateCommandUI(ID_PROJECT_STAT, [this](ui::CmdUI& ui) {
         const int user = g_sysSettings.m_nUserId;
-        if (helm::checkUserRight(user, rights::kProjectStatistics) >= 1) {
+        if (userRight(rights::kProjectStatistics) >= 1) {
             m_bProjectStatAll = true;
             ui.Enable(true);
-        } else if (helm::checkProjCreater(user) >= 1) {
+        } else if (remembered({kCreator, user, 0, 0}, [user] { return helm::checkProjCreater(user); }) >= 1) {
             m_bProjectStatAll = false;
             ui.Enable(true);
         } else {

@@ -2,6 +2,10 @@
 // The administration program's main window: the project tree beside the
 // project form and the statistics view, the menus with their update rules,
 // and the placement kept between runs.
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -98,6 +102,19 @@ private:
     void ruleA(ui::CmdUI& ui, int right) const;
     void ruleB(ui::CmdUI& ui, int right) const;
     bool isSystemManager() const;
+    int userRight(int right) const;
+    int projectRight(int project, int right) const;
+    // What the rules ask of the user's rights, read once and kept until a
+    // command is done (a rights dialog, a login), so an idle program asks
+    // the catalog nothing. A read the catalog could not answer (gone, busy)
+    // keeps the value known before and is tried again.
+    int remembered(std::array<int, 4> key, const std::function<int()>& read) const;
+    struct Remembered {
+        int value;
+        bool fresh;
+    };
+    mutable std::map<std::array<int, 4>, Remembered> m_rights;
+    mutable uint64_t m_rightsAt = 0;
 
     int m_nTemplateId;
     ui::SplitterWnd m_wndSplitter;

@@ -5,6 +5,7 @@
 
 #include "helm/db_connection.h"
 #include "helm/project_deletion.h"
+#include "helm/catalog_reach.h"
 #include "helm/system_settings.h"
 #include "shell/helm_app.h"
 #include "ui/message_box.h"
@@ -57,13 +58,14 @@ void CLeftView::OnDeleteProject() {
                        ui::MB_YESNO | ui::MB_ICONQUESTION) != ui::IDYES)
         return;
 
+    const uint64_t mark = helm::FailureMark();
     const int result = helm::DeleteProject(m_pApp->m_nCurProjectId, this);
     std::string message;
     switch (result) {
     case helm::kProjectDeleted: message = "删除项目：" + text + "  成功！"; break;
     case helm::kProjectArchiveKept: message = "不能删除归档项目."; break;
     case helm::kProjectDeleteDeclined: return;
-    default: message = "数据库操作失败."; break;
+    default: message = helm::WriteFailureText(mark, "数据库操作失败."); break;
     }
 
     if (result == helm::kProjectDeleted) {

@@ -33,6 +33,7 @@
 #include "shell/resource.h"
 #include "ui/message_box.h"
 #include "views/form_view.h"
+#include "helm/catalog_reach.h"
 #include "win/gbk.h"
 
 namespace helmapp {
@@ -199,23 +200,31 @@ void CHelmView::OnKeyDown(int key) {
 // ---------------------------------------------------------------- lists
 
 void CHelmView::LoadUserLists() {
+    if (!g_dbConnection.EnsureOpen()) {
+        m_arrUsers.clear();
+        m_strUserNames.clear();
+        m_strSpecialties.clear();
+        return;
+    }
+    const uint64_t mark = helm::FailureMark();
+    dbops::Conn c = g_dbConnection.Use();
+    const auto users = stmt::Rows(c,
+                                  "SELECT userid, firstname FROM users WHERE specialty = 0 ORDER BY " +
+                                      adodb::sql::GbkOrder(c.engine(), "firstname"),
+                                  {}, 2);
+    std::vector<dbops::IdNameItem> specialties;
+    dbops::getSpecialities(c, specialties);
+    // A catalog that cannot answer leaves the lists as they were.
+    if (helm::ReadRefusedSince(mark)) return;
     m_arrUsers.clear();
     m_strUserNames.clear();
     m_strSpecialties.clear();
-    if (!g_dbConnection.EnsureOpen()) return;
-    dbops::Conn c = g_dbConnection.Use();
-    if (auto users =
-            stmt::Rows(c,
-                       "SELECT userid, firstname FROM users WHERE specialty = 0 ORDER BY " +
-                           adodb::sql::GbkOrder(c.engine(), "firstname"),
-                       {}, 2)) {
+    if (users) {
         for (const stmt::Row& r : *users) {
             m_arrUsers.push_back({stmt::IntOf(r[0]), stmt::Text(r[1])});
             m_strUserNames.push_back(stmt::Text(r[1]));
         }
     }
-    std::vector<dbops::IdNameItem> specialties;
-    dbops::getSpecialities(c, specialties);
     for (const dbops::IdNameItem& s : specialties) m_strSpecialties.push_back(s.name);
 }
 
@@ -236,23 +245,15 @@ std::string CHelmView::FieldText(int id) const {
     return it == m_fields.end() ? std::string() : it->second->GetWindowText();
 }
 
-void CHelmView::ShowProject() {
+bool CHelmView::ShowProject() {
     const int project = m_pApp->m_nCurProjectId;
-    if (project == -1) {
-        m_btnDelete.EnableWindow(false);
-        m_btnSave.EnableWindow(false);
-    } else {
-        const bool mayEdit =
-            helm::checkPrjFunRight2(project, helm::g_sysSettings.m_nUserId,
-                                    helm::rights::kProjectModify) == 1;
-        for (ui::Button* b : {&m_btnAdd, &m_btnDelete, &m_btnSave, &m_btnCancel}) {
-            b->ShowWindow(mayEdit ? ui::SW_SHOW : ui::SW_HIDE);
-            b->EnableWindow(false);
-        }
-    }
-    LoadMembers();
-    m_nEditRow = m_nEditCol = -1;
-
+    // Read before anything shown changes: a catalog that cannot answer
+    // leaves the view showing what it showed.
+    const uint64_t mark = helm::FailureMark();
+    const bool mayEdit = project != -1 && helm::checkPrjFunRight2(project, helm::g_sysSettings.m_nUserId,
+                                                                  helm::rights::kProjectModify) == 1;
+    std::vector<helm::AssignItem> members;
+    helm::getProjectMembers(project, members);
     const bool child = helm::hasPrjChildNumber() == 1;
     std::vector<std::string> v;
     const bool read = g_dbConnection.GetAllFieldsValue(
@@ -261,6 +262,19 @@ void CHelmView::ShowProject() {
                     "downarea, marks, basetype, structtype") +
             (child ? ", prjchildnumber" : "") + " FROM projects WHERE id = ?",
         v, {project});
+    if (helm::ReadRefusedSince(mark)) return false;
+
+    if (project == -1) {
+        m_btnDelete.EnableWindow(false);
+        m_btnSave.EnableWindow(false);
+    } else {
+        for (ui::Button* b : {&m_btnAdd, &m_btnDelete, &m_btnSave, &m_btnCancel}) {
+            b->ShowWindow(mayEdit ? ui::SW_SHOW : ui::SW_HIDE);
+            b->EnableWindow(false);
+        }
+    }
+    m_arrMembers = std::move(members);
+    m_nEditRow = m_nEditCol = -1;
     CHelmView2* stats = m_pApp->GetMainFrame() ? m_pApp->GetMainFrame()->GetView2() : nullptr;
     if (!read || v.size() != (child ? 20u : 19u)) {
         // No stale values: the record and every member cell go.
@@ -272,7 +286,7 @@ void CHelmView::ShowProject() {
         ArrangeControls();
         if (stats) stats->Refresh();
         showFields();
-        return;
+        return true;
     }
     m_strProjectName = v[0];
     m_strPrjNumber = v[1];
@@ -301,6 +315,7 @@ void CHelmView::ShowProject() {
     showFields();
     FillMemberGrids();
     if (stats) stats->Refresh();
+    return true;
 }
 
 // ---------------------------------------------------------------- member grids
@@ -452,8 +467,10 @@ void CHelmView::OnBtnSave() {
     if (m_pApp->m_nCurProjectId == -1) return;
     ui::WaitCursor wait;
     CollectMembers();
+    const uint64_t mark = helm::FailureMark();
     if (!helm::writeProjectMembers(m_pApp->m_nCurProjectId, m_strProjectName, m_arrMembers)) {
-        ui::MessageBox(this, "数据库操作失败!", "提示", ui::MB_OK | ui::MB_ICONEXCLAMATION);
+        ui::MessageBox(this, helm::WriteFailureText(mark, "数据库操作失败!"), "提示",
+                       ui::MB_OK | ui::MB_ICONEXCLAMATION);
         return;
     }
     LoadMembers();

@@ -70,9 +70,12 @@ public:
     void OnKeyDown(int key);
 
     // Rebuilds both project lists from the query kind and its text.
-    void QueryProjects();
+    // False when the catalog could not answer (busy, gone): the lists keep
+    // what they held, and the user has been told.
+    bool QueryProjects();
 
-    void ShowProject();
+    // The same for the current project's record: false leaves the view as it was.
+    bool ShowProject();
     void LoadUserLists();
     void LoadMembers();
     void FillMemberGrids();

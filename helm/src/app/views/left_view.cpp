@@ -121,7 +121,8 @@ void CLeftView::OnInitialUpdate() {
 void CLeftView::FillProjectTree() {
     CHelmView* form = m_pApp->m_pHelmView;
     if (!form || !m_tree.IsWindow()) return;
-    form->QueryProjects();
+    // A catalog that cannot answer leaves the tree as it was.
+    if (!form->QueryProjects()) return;
 
     auto images = std::make_unique<ui::ImageList>();
     images->Add(stateIcon(QColor(0, 160, 0)));
@@ -192,7 +193,15 @@ bool CLeftView::setCurrentFromItem(ui::HTREEITEM item) {
     if (!form || !item) return false;
     const int before = m_pApp->m_nCurProjectId;
     const auto data = m_tree.GetItemData(item);
-    form->QueryProjects();
+    // A catalog that cannot answer: the form keeps the project it shows,
+    // and the tree points at it again.
+    auto keep = [&] {
+        m_pApp->m_nCurProjectId = before;
+        if (before != -1)
+            if (ui::HTREEITEM shown = m_tree.FindItemByData(before, m_tree.GetRootItem())) m_tree.SelectItem(shown);
+        return true;
+    };
+    if (!form->QueryProjects()) return keep();
     if (!form->m_arrProjects.empty()) {
         m_pApp->m_nCurProjectId = -1;
         for (const IdNameEntry& e : form->m_arrProjects)
@@ -202,7 +211,7 @@ bool CLeftView::setCurrentFromItem(ui::HTREEITEM item) {
             }
     }
     if (m_pApp->m_nCurProjectId == before) return false;
-    form->ShowProject();
+    if (!form->ShowProject()) return keep();
     return true;
 }
 

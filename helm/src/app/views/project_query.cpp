@@ -1,5 +1,7 @@
 // The project form view's project list: the selection by query kind, the
 // ancestors that keep the hierarchy whole, the labels and who may see what.
+#include <strings.h>
+
 #include <cmath>
 #include <optional>
 #include <unordered_set>
@@ -8,6 +10,7 @@
 #include "dbops/text/numbers.h"
 #include "dbops/text/trims.h"
 #include "helm/db_connection.h"
+#include "helm/catalog_reach.h"
 #include "helm/lookups.h"
 #include "helm/project_tree.h"
 #include "helm/rights.h"
@@ -21,16 +24,37 @@ namespace {
 
 using helm::g_dbConnection;
 
-// One setting's values; false when the read failed.
-bool readSetting(const std::string& name, std::vector<std::string>& values) {
-    return g_dbConnection.GetAFieldValue(
-        "SELECT zusys_value FROM setupdesk WHERE zusys_name = ?", values, {name});
+// The two settings the list follows, read in one statement; nullopt when the
+// read failed. A setting without a row is empty.
+struct ListSettings {
+    std::optional<std::string> showPrjNumber;
+    std::string onlyShowOwnerProject;
+};
+
+std::optional<ListSettings> readListSettings() {
+    std::vector<std::string> values;
+    if (!g_dbConnection.GetFieldsValues(
+            2, "SELECT zusys_name, zusys_value FROM setupdesk WHERE zusys_name IN (?, ?)", values,
+            {"ShowPrjNumber", "OnlyShowOwnerProject"}))
+        return std::nullopt;
+    ListSettings s;
+    for (size_t i = 0; i + 1 < values.size(); i += 2) {
+        // The names compare without case, as the catalog compares them.
+        if (strcasecmp(dbops::TrimWhiteSpace(values[i]).c_str(), "ShowPrjNumber") == 0)
+            s.showPrjNumber = values[i + 1];
+        else
+            s.onlyShowOwnerProject = values[i + 1];
+    }
+    return s;
 }
 
 struct Selection {
     std::string sql;
     adodb::Params params;
     bool all = false;
+    // The projects of this pstatus: taken from the list's own rows, which
+    // carry it, instead of a statement of their own.
+    int status = -1;
 };
 
 // A date of the kind-6 text; a bare day is taken from its start.
@@ -40,7 +64,7 @@ std::optional<win::DateTime> dateOf(const std::string& text) {
 
 std::optional<Selection> selectionFor(int kind, const std::string& text,
                                       const adodb::Params& params) {
-    const std::string ongoing = "SELECT id FROM projects WHERE pstatus = 0";
+    const Selection ongoing{{}, {}, false, 0};
     switch (kind) {
     case 0:
         if (!text.empty())
@@ -62,9 +86,9 @@ std::optional<Selection> selectionFor(int kind, const std::string& text,
                              {text}};
         [[fallthrough]];
     case 3:
-        return Selection{ongoing, {}};
+        return ongoing;
     case 4:
-        return Selection{"SELECT id FROM projects WHERE pstatus = 1", {}};
+        return Selection{{}, {}, false, 1};
     case 5:
         return Selection{{}, {}, true};
     case 6:
@@ -83,7 +107,7 @@ std::optional<Selection> selectionFor(int kind, const std::string& text,
     case 7:
         return Selection{"SELECT DISTINCT a.id, a.name, a.pstatus " + text, params};
     default:
-        return Selection{ongoing, {}};
+        return ongoing;
     }
 }
 
@@ -109,15 +133,14 @@ std::optional<std::unordered_set<int>> idSet(const std::string& sql, const adodb
 // that fails shows every project.
 class Visibility {
 public:
-    Visibility() { all_ = !limited(); }
+    explicit Visibility(const std::string& onlyShowOwnerProject) { all_ = !limited(onlyShowOwnerProject); }
     bool sees(int projectId) const { return all_ || ids_.count(projectId) != 0; }
 
 private:
     // false when the user sees everything.
-    bool limited() {
+    bool limited(const std::string& onlyShowOwnerProject) {
+        if (dbops::AtoiLike(onlyShowOwnerProject) == 0) return false;
         std::vector<std::string> values;
-        if (!readSetting("OnlyShowOwnerProject", values)) return false;
-        if (values.empty() || dbops::AtoiLike(values.front()) == 0) return false;
 
         const int user = helm::g_sysSettings.m_nUserId;
         if (!g_dbConnection.GetAFieldValue("SELECT priority FROM users WHERE userid = ?", values, {user}))
@@ -172,25 +195,27 @@ private:
 
 }  // namespace
 
-void CHelmView::QueryProjects() {
+bool CHelmView::QueryProjects() {
     m_projectParents.reset();
+    const uint64_t mark = helm::FailureMark();
     auto selection = selectionFor(m_nQueryKind, m_strQueryText, m_queryParams);
-    if (!selection) return;
+    if (!selection) return !helm::ReadRefusedSince(mark);
 
     std::string listSql = "SELECT id, name, pstatus, prjnumber, md_status FROM projects";
     // The rows are read whole and the selection taken from them: an IN list
     // of thousands of ids costs the engine more to parse than the rows it
     // spares, and a long chain of "or" terms runs into the engines' limits.
     std::unordered_set<int> wanted;
-    if (!selection->all) {
+    if (!selection->all && selection->status < 0) {
         std::vector<unsigned> ids;
-        if (!helm::getccodeTreeIds(selection->sql, selection->params, ids, &m_projectParents)) return;
+        if (!helm::getccodeTreeIds(selection->sql, selection->params, ids, &m_projectParents))
+            return !helm::ReadRefusedSince(mark);
         for (unsigned id : ids)
             if (id != 0) wanted.insert(static_cast<int>(id));
         if (wanted.empty()) {
             m_arrProjects.clear();
             m_arrProjectStatus.clear();
-            return;
+            return true;
         }
     }
 
@@ -200,23 +225,49 @@ void CHelmView::QueryProjects() {
     // user's standing are read once: a list of thousands of projects is a
     // handful of statements.
     listSql += " ORDER BY id";
+    std::vector<std::string> rows;
+    const bool listed = g_dbConnection.GetFieldsValues(5, listSql, rows);
+    if (listed && selection->status >= 0) {
+        // Each project of the status with all its ancestors; unread, the
+        // level table leaves each project alone.
+        m_projectParents = helm::ReadProjectParents();
+        std::vector<unsigned> ids;
+        for (size_t i = 0; i + 4 < rows.size(); i += 5) {
+            if (rows[i + 2].empty() || dbops::AtoiLike(rows[i + 2]) != selection->status) continue;
+            const int id = dbops::AtoiLike(rows[i]);
+            if (m_projectParents)
+                dbops::getPrjAncestors(*m_projectParents, id, ids);
+            else
+                ids.push_back(static_cast<unsigned>(id));
+        }
+        for (unsigned id : ids)
+            if (id != 0) wanted.insert(static_cast<int>(id));
+    }
+    const std::optional<ListSettings> settings = listed ? readListSettings() : std::nullopt;
+    const bool read = listed && settings;
+    const Visibility visibility(settings ? settings->onlyShowOwnerProject : std::string());
+    // A catalog that could not answer leaves the lists as they were.
+    if (helm::ReadRefusedSince(mark)) {
+        m_projectParents.reset();
+        return false;
+    }
     m_arrProjects.clear();
     m_arrProjectStatus.clear();
-    std::vector<std::string> rows, setting;
-    if (!g_dbConnection.GetFieldsValues(5, listSql, rows) || !readSetting("ShowPrjNumber", setting)) return;
-    const Visibility visibility;
+    if (!read) return true;
     for (size_t i = 0; i + 4 < rows.size(); i += 5) {
         const int id = dbops::AtoiLike(rows[i]);
         if (!selection->all && !wanted.count(id)) continue;
         if (!visibility.sees(id)) continue;
         const std::string& name = rows[i + 1];
         std::string text = name;
-        if (!setting.empty()) text = ProjectLabel(name, rows[i + 3], dbops::TrimWhiteSpace(setting.front()));
+        if (settings->showPrjNumber)
+            text = ProjectLabel(name, rows[i + 3], dbops::TrimWhiteSpace(*settings->showPrjNumber));
         int status = dbops::AtoiLike(rows[i + 2]);
         if (dbops::AtoiLike(rows[i + 4]) == 1) status = 2;
         m_arrProjects.push_back({id, text});
         m_arrProjectStatus.push_back({status, text});
     }
+    return true;
 }
 
 }  // namespace helmapp

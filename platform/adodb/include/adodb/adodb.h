@@ -5,6 +5,8 @@
 // anything else is a PostgreSQL server "host[:port]". Statements are written in
 // the portable dialect (see sql.h) and rewritten per engine. Every failure
 // throws ComError.
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -28,6 +30,7 @@ enum : long { adSaveCreateNotExist = 1, adSaveCreateOverWrite = 2 };
 enum : long { adReadAll = -1 };
 
 class Driver;  // one engine session (internal)
+struct ConnectParams;
 
 // Under ADO a CommandTimeout of 0 waits without limit; callers set it for
 // their longest statements (a move-out, an import). Here 0 (or less) gives
@@ -106,13 +109,23 @@ private:
     friend class Recordset;
     Connection();
     void RequireOpen() const;
-    void ApplyTimeout();
+    // The session, taken anew when the last one was lost.
+    Driver& Session();
+    // f on the session: counted, and a lost session is dropped on failure.
+    // A gated call fails at once with what the current action met already.
+    template <class F>
+    auto Run(F&& f, bool gated = true);
+    void ApplyTimeout(Driver& d);
     void SavepointStatement(const char* verb, const std::string& name, const std::string& tail);
     long StatementSeconds() const;  // the command timeout the driver is given
     // A portable statement rewritten for the engine and run; the rows as the driver gives them.
     ResultSet Query(const std::string& sql, const Params& params);
     std::unique_ptr<Driver> driver_;
+    std::unique_ptr<ConnectParams> params_;  // what the open named, for a new session
     std::string poolKey_;
+    bool opened_ = false;
+    bool lostInTransaction_ = false;
+    uint64_t lostEpoch_ = 0;  // when the session was last known alive
     long commandTimeout_ = 30;
     long connectionTimeout_ = 15;
     long appliedTimeout_ = -1;
@@ -222,5 +235,45 @@ using StreamPtr = std::shared_ptr<Stream>;
 // Idle sessions kept in the process-wide pool (tests and benchmarks).
 size_t PooledSessionCount();
 void DrainPool();
+
+// How long a statement waits for a lock that another session holds before
+// it fails busy: 10 s, for the sessions opened from now on. Tests shorten it.
+void SetLockWaitMs(int ms);
+
+// Statements this process has sent to an engine so far (BeginTrans, commits
+// and savepoints included), for tests and traces that count them.
+uint64_t StatementsSent();
+// Statements of this process that waited for a lock held by another session
+// until they failed (those refused at once within an action not counted).
+uint64_t LockWaitsFailed();
+
+// A program acting for a person marks where each of that person's actions
+// (a command, a click) begins. From the first mark on, what one action met
+// on a catalog it meets once: after the server was found unreachable or a
+// lock held by another session was waited out, the action's later
+// statements on that catalog fail at once with the same error, without a
+// word to the server or a second wait. The next action tries anew. A
+// program that never marks tries and waits at every statement.
+void BeginUserAction();
+// The program stops marking: every statement tries and waits again.
+void EndUserActions();
+uint64_t UserAction();  // the current action's number, 0 before the first mark
+
+// Called when a catalog (a connection string) is found unreachable, once
+// for each outage: not again until a statement on it has succeeded. It runs
+// on the failing thread, perhaps inside a caller's transaction, so it must
+// not wait for anything (a program posts its message for later).
+using CatalogLostHandler = std::function<void()>;
+void SetCatalogLostHandler(CatalogLostHandler handler);
+
+// What a failure says of the catalog: a lock held by another session was
+// waited out (busy), the server cannot be reached or dropped the session (lost).
+bool IsCatalogBusy(const ComError& e);
+bool IsCatalogLost(const ComError& e);
+// For callers that only learn that an operation failed: a mark taken before
+// it, and whether a statement of this thread has failed busy (or lost) since.
+uint64_t FailureMark();
+bool BusySince(uint64_t mark);
+bool LostSince(uint64_t mark);
 
 }  // namespace adodb

@@ -42,13 +42,20 @@ enum class ErrorKind {
     Other,
 };
 
+// What a failure says about the catalog beyond its code: a lock held by
+// another session was waited out (Busy), or the server cannot be reached or
+// dropped the session (Lost).
+enum class FailureCause { None, Busy, Lost };
+
 class ComError : public std::runtime_error {
 public:
-    ComError(HRESULT code, std::string source, std::string description);
+    ComError(HRESULT code, std::string source, std::string description,
+             FailureCause cause = FailureCause::None);
     HRESULT Error() const { return code_; }
     const std::string& Source() const { return source_; }
     const std::string& Description() const { return description_; }
     ErrorKind Kind() const;
+    FailureCause Cause() const { return cause_; }
     // The system's message text for the code, "" when it has none.
     std::string ErrorMessage() const;
 
@@ -56,6 +63,7 @@ private:
     HRESULT code_;
     std::string source_;
     std::string description_;
+    FailureCause cause_;
 };
 
 }  // namespace adodb

@@ -212,12 +212,16 @@ std::optional<Extents3d> extentsUnder(const Database& db, const Entity& e, const
         BlockTableRecord* blk = db.block(ref->name);
         if (BlockStep step{budget, blk}) {
             Matrix3d base = ref->transformFor(blk->basePoint);
-            for (int r = 0; r < std::max(1, ref->rows) && budget.take(); ++r) {
-                for (int c = 0; c < std::max(1, ref->columns) && budget.take(); ++c) {
+            // An array past the budget is walked as far as it goes, a cell
+            // at a time (and named as the cause of the cut).
+            const bool charged = budget.takeCells(ref->rows, ref->columns);
+            // A pass that runs to its end is its block's box moved, the same
+            // for every cell of an array: it is charged once.
+            const bool whole = passFits(db, *blk, budget) && budget.take(blockSummary(db, *blk, budget).cost);
+            for (int r = 0; r < std::max(1, ref->rows) && (charged || budget.take()); ++r) {
+                for (int c = 0; c < std::max(1, ref->columns) && (charged || budget.take()); ++c) {
                     Matrix3d cell = Matrix3d::translation(cellOffset(*ref, m, r, c)) * m * base;
-                    // A pass that runs to its end is its block's box moved.
-                    if (passFits(db, *blk, budget)) {
-                        budget.take(blockSummary(db, *blk, budget).cost);
+                    if (whole) {
                         if (auto x = wholeBlockBox(db, *blk, cell, budget)) out.add(movedBy(*x, cell));
                         continue;
                     }

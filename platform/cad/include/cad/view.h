@@ -120,7 +120,7 @@ public:
 
     QSize sizeHint() const override { return {800, 600}; }
 
-signals:
+Q_SIGNALS:
     void cursorMoved(double x, double y);
     void pointClicked(double x, double y);
 

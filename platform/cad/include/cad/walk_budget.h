@@ -15,6 +15,7 @@
 // one operation, during which no block definition changes.
 #include <cstddef>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace cad {
@@ -52,6 +53,29 @@ public:
         left_ -= n;
         return true;
     }
+    // Takes the units of an array reference's cells, one for each cell and
+    // one for each row, or none when they are past what is left: the array
+    // is then noted, with its size, as the cause of a cut (the caller walks
+    // it a cell at a time until the budget ends). The block a cell shows is
+    // charged apart, once for all the cells (its summary).
+    bool takeCells(int rows, int columns) {
+        const std::size_t r = static_cast<std::size_t>(rows < 1 ? 1 : rows);
+        const std::size_t c = static_cast<std::size_t>(columns < 1 ? 1 : columns);
+        if (r + r * c <= left_) {
+            left_ -= r + r * c;
+            return true;
+        }
+        // A plain reference is no array: a budget it outlives is not named.
+        if (r * c > 1 && r * c > refused_.cells()) refused_ = {static_cast<int>(r), static_cast<int>(c)};
+        noteCut();
+        return false;
+    }
+    struct ArraySize {
+        int rows = 0, columns = 0;
+        std::size_t cells() const { return static_cast<std::size_t>(rows) * static_cast<std::size_t>(columns); }
+    };
+    // The largest array takeCells refused (no cells when none was).
+    const ArraySize& refusedArray() const { return refused_; }
     std::size_t left() const { return left_; }
     // Whether the walk may enter the block: false for a block already on the
     // path (a cycle), past the depth limit, or with the budget spent.
@@ -85,9 +109,15 @@ public:
 private:
     std::size_t left_, total_;
     bool cut_ = false, entityCut_ = false, entityShort_ = false;
+    ArraySize refused_;
     std::vector<const BlockTableRecord*> path_;
     std::unique_ptr<BlockSummaries> summaries_;
 };
+
+// What a cut walk says of its cause: "an array of R x C cells" when an
+// array was refused for its size, else "" (the blocks nest too often or
+// refer to themselves).
+std::string refusedArrayText(const WalkBudget& walk);
 
 // Enters a block for the scope of a walk step.
 class BlockStep {

@@ -184,6 +184,9 @@ public:
     // commands without any handler are disabled.
     void UpdateCommandUI();
     void UpdateMenuUI(QMenu* menu);
+    // What the update timer runs every 300 ms while the program idles: the
+    // toolbar buttons follow their update handlers. Tests run it directly.
+    void IdleTick();
     bool IsCommandEnabled(int id) const;
     bool IsCommandChecked(int id) const;
     // A command chosen from the menu, as the user does; false when disabled.

@@ -33,6 +33,13 @@ public:
 
     // Runs the command handler of id; false when there is none.
     virtual bool OnCmdMsg(int id);
+    // Told before (done false) and after (done true) every command handler
+    // (menus, toolbars, shortcuts, context menus, buttons) and notification
+    // handler (clicks in controls; notification true) any target runs.
+    // Handlers run inside others (a dialog's buttons inside the command that
+    // opened it) are told too. A program keeps its per-action state with it.
+    using CommandObserver = std::function<void(int id, bool notification, bool done)>;
+    static void SetCommandObserver(CommandObserver observer);
     // Runs the notification handler; false when there is none.
     virtual bool OnNotifyMsg(NotifyInfo& info);
 

@@ -1,0 +1,37 @@
+#pragma once
+// What Helmdesk tells its user when the catalog cannot serve: the server is
+// gone (said once for each outage, and the next command connects again), or
+// another workstation holds what a statement needed (said in place of a bare
+// failure, and a view keeps what it showed).
+#include <cstdint>
+
+namespace helm {
+
+inline constexpr const char* kCatalogUnreachable =
+    "无法连接数据库服务器，暂时不能读写项目数据。服务器恢复后，执行下一个命令时将重新连接。";
+inline constexpr const char* kCatalogBusyWrite =
+    "数据库正被其他工作站占用，本次操作没有保存任何内容，请稍后再试。";
+inline constexpr const char* kCatalogBusyRead =
+    "数据库正被其他工作站占用，暂时无法读取，显示的内容没有更新。";
+
+// From here on the program marks its user's actions (each outermost command
+// or click) and tells a lost catalog once, after the event that found it
+// (never inside a transaction). StopWatching ends both.
+void WatchCatalogReach();
+void StopWatching();
+// Counts the user's finished commands: what the program keeps of the user's
+// rights holds until the count moves (a rights dialog comes from a command;
+// a new login starts the watch anew and moves it too).
+uint64_t CommandsDone();
+
+// A mark before an operation, for the two below.
+uint64_t FailureMark();
+// The message for a write that failed: the busy text when a statement of it
+// waited out a lock held elsewhere since mark, otherwise the given text.
+const char* WriteFailureText(uint64_t mark, const char* otherwise);
+// After a read that failed: true when the catalog was busy or unreachable
+// since mark, so the view keeps what it shows. A busy catalog is told here,
+// once for each action; a lost one is told by the watch.
+bool ReadRefusedSince(uint64_t mark);
+
+}  // namespace helm

@@ -1,0 +1,268 @@
+// Helmdesk when the catalog cannot serve it, and when nobody uses it: an idle
+// program asks nothing, a write refused by another workstation's lock says
+// busy, a read that meets a lock waits once and the view keeps what it
+// showed, and a server stopped and started again is told once and reached
+// again by the next command.
+#include <sys/stat.h>
+
+#include <QCoreApplication>
+#include <cstdlib>
+#include <functional>
+#include <optional>
+
+#include "adodb/adodb.h"
+#include "adodb/trace.h"
+#include "dataaccess/connection_settings.h"
+#include "helm/catalog_reach.h"
+#include "helm/rights.h"
+#include "shell/helm_app.h"
+#include "shell/main_frame.h"
+#include "shell/resource.h"
+#include "testing/system_catalog.h"
+#include "tree_fixture.h"
+
+namespace ht {
+namespace {
+
+using helmapp::CHelmView;
+using Texts = std::vector<std::string>;
+namespace rights = helm::rights;
+
+class CatalogReachTest : public TreeTest {
+protected:
+    void SetUp() override {
+        TreeTest::SetUp();
+        if (IsSkipped()) return;
+        addUser(10, "wang", "pw", "王五", {rights::kRunProgram, rights::kProjectQuery}, 0, {1});
+        addProject({1, "办公楼", 0, 0, "P-01"});
+        addProject({2, "住宅楼", 0, 0, "P-02"});
+        exec("INSERT INTO assign (pid, userid, wid, specialty, remark) VALUES (1, 10, 1, 1, 'A')");
+    }
+    void TearDown() override {
+        holder_.reset();
+        adodb::SetLockWaitMs(10000);
+        TreeTest::TearDown();
+    }
+    helmapp::CMainFrame& frame() { return *helmapp::theApp.GetMainFrame(); }
+    // Another workstation's session that holds the catalog's write lock (on
+    // the server, the table's lock) until it is let go.
+    void holdLock(const std::string& table, const char* mode) {
+        std::string cs;
+        ASSERT_EQ(dataaccess::BuildConnectString(cs), 1);
+        holder_ = adodb::Connection::Create();
+        holder_->Open(cs);
+        holder_->BeginTrans();
+        if (GetParam() == zt::EngineKind::Postgres)
+            holder_->Execute("LOCK TABLE " + table + " IN " + mode + " MODE");
+    }
+    // The other workstation is done; what the test reads afterwards comes
+    // after the user's action, which met the lock once and no more.
+    void letGo() {
+        holder_->RollbackTrans();
+        holder_.reset();
+        adodb::BeginUserAction();
+    }
+    void processEvents() { QCoreApplication::processEvents(); }
+    // The statements the program hands the catalog while body runs.
+    static Texts asked(const std::function<void()>& body) {
+        Texts out;
+        adodb::SetStatementObserver([&](std::string_view sql) { out.emplace_back(sql); });
+        body();
+        adodb::SetStatementObserver(nullptr);
+        return out;
+    }
+
+    adodb::ConnectionPtr holder_;
+};
+
+TEST_P(CatalogReachTest, AnIdleProgramAsksNothingAndKeepsTheRightsUntilACommand) {
+    startAs(10);
+    select(1);
+    helmapp::CMainFrame& f = frame();
+    f.UpdateCommandUI();
+    f.IdleTick();
+    EXPECT_TRUE(f.IsToolButtonEnabled(helmapp::ID_PROJECT_QUERY));
+    EXPECT_FALSE(f.IsToolButtonEnabled(helmapp::ID_USER_MANAGE));
+
+    // More than a minute of the update timer, menus opened now and then.
+    const uint64_t sent = adodb::StatementsSent();
+    EXPECT_EQ(asked([&] {
+                  for (int tick = 0; tick < 250; ++tick) {
+                      f.IdleTick();
+                      if (tick % 50 == 0) f.UpdateCommandUI();
+                  }
+              }),
+              Texts{});
+    EXPECT_EQ(adodb::StatementsSent(), sent);
+
+    // Granted at another workstation: kept until a command is done here,
+    // then read once more and kept again.
+    exec("INSERT INTO role_right (roleid, rightid) VALUES (1010, ?)", {rights::kUserManage});
+    f.IdleTick();
+    EXPECT_FALSE(f.IsToolButtonEnabled(helmapp::ID_USER_MANAGE));
+    driver_->QueueDialog("CAboutDlg", [](ui::Dialog& d) { d.PressButton(ui::IDOK); });
+    ASSERT_TRUE(f.UserCommand(helmapp::ID_APP_ABOUT));
+    f.IdleTick();
+    EXPECT_TRUE(f.IsToolButtonEnabled(helmapp::ID_USER_MANAGE));
+    EXPECT_EQ(asked([&] {
+                  for (int tick = 0; tick < 50; ++tick) f.IdleTick();
+              }),
+              Texts{});
+    EXPECT_TRUE(driver_->Faults().empty());
+}
+
+TEST_P(CatalogReachTest, ASaveRefusedByAnotherWorkstationsLockSaysBusyAndStoresNothing) {
+    adodb::SetLockWaitMs(200);
+    adodb::DrainPool();
+    startAs(1);
+    select(1);
+    CHelmView& f = form();
+    ASSERT_TRUE(f.m_gridMembers.UserEdit(1, 6, "B"));
+    ASSERT_TRUE(f.m_btnSave.IsWindowEnabled());
+    const Texts stored = column("SELECT remark FROM assign WHERE pid = 1");
+    const int logs = count("zunro_log");
+
+    holdLock("assign", "EXCLUSIVE");
+    driver_->ClearMessages();
+    ASSERT_TRUE(f.m_btnSave.Click());
+    EXPECT_EQ(driver_->MessageTexts(), Texts{helm::kCatalogBusyWrite});
+    letGo();
+    EXPECT_EQ(column("SELECT remark FROM assign WHERE pid = 1"), stored);
+    EXPECT_EQ(count("zunro_log"), logs);
+
+    // The next try, once the other workstation is done, stores the edit.
+    driver_->ClearMessages();
+    ASSERT_TRUE(f.m_btnSave.IsWindowEnabled());
+    ASSERT_TRUE(f.m_btnSave.Click());
+    EXPECT_EQ(driver_->MessageTexts(), Texts{"保存成功！"});
+    EXPECT_EQ(column("SELECT remark FROM assign WHERE pid = 1"), Texts{"B"});
+}
+
+TEST_P(CatalogReachTest, AClickThatMeetsALockWaitsOnceAndTheViewKeepsWhatItShowed) {
+    if (GetParam() != zt::EngineKind::Postgres) GTEST_SKIP() << "embedded readers never wait for a writer";
+    adodb::SetLockWaitMs(200);
+    adodb::DrainPool();
+    startAs(1);
+    select(1);
+    CHelmView& f = form();
+    ASSERT_EQ(f.FieldText(CHelmView::IDC_PROJECT_NAME), "办公楼");
+
+    // As a schema change at another workstation holds the table.
+    holdLock("projects", "ACCESS EXCLUSIVE");
+    driver_->ClearMessages();
+    const uint64_t waits = adodb::LockWaitsFailed();
+    tree().GetTreeCtrl().UserClick(itemOf(2));
+    processEvents();
+    EXPECT_EQ(adodb::LockWaitsFailed(), waits + 1);
+    EXPECT_EQ(driver_->MessageTexts(), Texts{helm::kCatalogBusyRead});
+    EXPECT_EQ(helmapp::theApp.m_nCurProjectId, 1);
+    EXPECT_EQ(f.FieldText(CHelmView::IDC_PROJECT_NAME), "办公楼");
+    EXPECT_EQ(f.FieldText(CHelmView::IDC_PRJ_NUMBER), "P-01");
+    EXPECT_EQ(static_cast<int>(tree().GetTreeCtrl().GetItemData(tree().GetTreeCtrl().GetSelectedItem())), 1);
+    EXPECT_EQ(listed(), (std::set<int>{1, 2}));
+
+    letGo();
+    driver_->ClearMessages();
+    select(2);
+    EXPECT_EQ(f.FieldText(CHelmView::IDC_PROJECT_NAME), "住宅楼");
+    EXPECT_TRUE(driver_->MessageTexts().empty());
+}
+
+ZT_INSTANTIATE_ENGINES(CatalogReachTest);
+
+// Helmdesk on a PostgreSQL server of its own, which the test stops and
+// starts again as an administrator would.
+class ServerRestartTest : public CatalogReachTest {
+protected:
+    void SetUp() override {
+        const char* shared = std::getenv("ZUNRO_TEST_PG");
+        if (!shared || !*shared) GTEST_SKIP() << "ZUNRO_TEST_PG is not set";
+        shared_ = shared;
+        // The server runs as its own user when the tests run as root.
+        chmod(dir_.path().c_str(), 0755);
+        std::string out;
+        if (zt::RunProgram({"/bin/bash", script(), "start", dir_.path() + "/pg"}, &out) != 0)
+            GTEST_FAIL() << "no private cluster: " << out;
+        while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
+        started_ = true;
+        setenv("ZUNRO_TEST_PG", out.c_str(), 1);
+        CatalogReachTest::SetUp();
+    }
+    void TearDown() override {
+        if (started_) {
+            CatalogReachTest::TearDown();
+            zt::RunProgram({"/bin/bash", script(), "stop", dir_.path() + "/pg"});
+        }
+        if (!shared_.empty()) setenv("ZUNRO_TEST_PG", shared_.c_str(), 1);
+    }
+    bool server(const char* verb) { return zt::RunProgram({"/bin/bash", script(), verb, dir_.path() + "/pg"}) == 0; }
+    static std::string script() { return zt::SourcePath("scripts/pg-cluster"); }
+
+    zt::TempDir dir_{"zunro-restart"};
+    std::string shared_;
+    bool started_ = false;
+};
+
+TEST_P(ServerRestartTest, AStoppedServerIsToldOnceAndTheNextCommandReachesItAgain) {
+    startAs(1);
+    select(1);
+    helmapp::CMainFrame& f = frame();
+    CHelmView& view = form();
+    f.UpdateCommandUI();
+    f.IdleTick();
+    ASSERT_TRUE(server("pause"));
+    driver_->ClearMessages();
+
+    // Idle: nothing asked, nothing said.
+    const uint64_t sent = adodb::StatementsSent();
+    for (int tick = 0; tick < 100; ++tick) f.IdleTick();
+    f.UpdateCommandUI();
+    processEvents();
+    EXPECT_EQ(adodb::StatementsSent(), sent);
+    EXPECT_TRUE(driver_->MessageTexts().empty());
+
+    // A click finds the server gone: said once, and the views keep what they showed.
+    driver_->Answer(ui::IDOK);
+    tree().GetTreeCtrl().UserClick(itemOf(2));
+    processEvents();
+    EXPECT_EQ(driver_->MessageTexts(), Texts{helm::kCatalogUnreachable});
+    EXPECT_EQ(helmapp::theApp.m_nCurProjectId, 1);
+    EXPECT_EQ(view.FieldText(CHelmView::IDC_PROJECT_NAME), "办公楼");
+    EXPECT_EQ(listed(), (std::set<int>{1, 2}));
+
+    // More clicks, commands and a minute of ticks while it is away: each
+    // action knocks once at most, nothing more is said, nothing is greyed
+    // for good, and the tree stays.
+    tree().GetTreeCtrl().UserClick(itemOf(2));
+    EXPECT_TRUE(f.UserCommand(helmapp::ID_PROJECT_REFRESH));
+    for (int tick = 0; tick < 200; ++tick) f.IdleTick();
+    f.UpdateCommandUI();
+    processEvents();
+    EXPECT_EQ(driver_->MessageTexts(), Texts{helm::kCatalogUnreachable});
+    EXPECT_LE(adodb::StatementsSent(), sent + 2) << "more than one knock for each of the two actions";
+    EXPECT_NE(itemOf(2), nullptr);
+    EXPECT_TRUE(f.IsCommandEnabled(helmapp::ID_USER_MANAGE));
+
+    // Back: the next command reads from the server again.
+    ASSERT_TRUE(server("resume"));
+    driver_->ClearMessages();
+    EXPECT_TRUE(f.UserCommand(helmapp::ID_PROJECT_REFRESH));
+    EXPECT_EQ(listed(), (std::set<int>{1, 2}));
+    addProject({3, "仓库", 0, 0, "P-03"});
+    EXPECT_TRUE(f.UserCommand(helmapp::ID_PROJECT_REFRESH));
+    EXPECT_EQ(listed(), (std::set<int>{1, 2, 3}));
+    EXPECT_NE(itemOf(3), nullptr);
+    select(2);
+    EXPECT_EQ(view.FieldText(CHelmView::IDC_PROJECT_NAME), "住宅楼");
+    f.UpdateCommandUI();
+    EXPECT_TRUE(f.IsCommandEnabled(helmapp::ID_USER_MANAGE));
+    processEvents();
+    EXPECT_EQ(driver_->MessageTexts(), Texts{});
+    EXPECT_EQ(driver_->Faults(), Texts{});
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, ServerRestartTest, ::testing::Values(zt::EngineKind::Postgres),
+                         zt::EngineParamName);
+
+}  // namespace
+}  // namespace ht

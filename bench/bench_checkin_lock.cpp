@@ -12,6 +12,7 @@
 #include <string>
 
 #include "adodb/adodb.h"
+#include "adodb/commit_watch.h"
 #include "checkin.h"
 #include "dbops/logs/operation_log.h"
 #include "dbops/sql/conn.h"
@@ -21,6 +22,15 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 constexpr int kFrames = 2;
+
+// The first time a commit gave the write lock back since the run took it.
+bool g_watching = false;
+Clock::time_point g_released;
+void released() {
+    if (!g_watching) return;
+    g_released = Clock::now();
+    g_watching = false;
+}
 
 double msBetween(Clock::time_point a, Clock::time_point b) {
     return std::chrono::duration<double, std::milli>(b - a).count();
@@ -64,7 +74,8 @@ struct Setup : benchsigil::CheckinDrawing {
 
 void BM_CheckInLargeDrawing(benchmark::State& state) {
     static Setup setup;
-    double run = 0, hold = 0, wait = 0, worstWait = 0, frames = 0, source = 0;
+    double run = 0, hold = 0, wait = 0, worstWait = 0, frames = 0, source = 0, fold = 0;
+    adodb::SetCommitReleaseWatch(&released);
     for (auto _ : state) {
         state.PauseTiming();
         setup.choose(kFrames);
@@ -75,6 +86,7 @@ void BM_CheckInLargeDrawing(benchmark::State& state) {
             if (at == sigil::CheckinPoint::Begun) begun = Clock::now();
             if (at == sigil::CheckinPoint::Locked) {
                 locked = Clock::now();
+                g_watching = true;
                 told = write(setup.toWriter[1], "g", 1) == 1;
             }
             if (at == sigil::CheckinPoint::FrameStored) framesDone = Clock::now();
@@ -85,6 +97,11 @@ void BM_CheckInLargeDrawing(benchmark::State& state) {
         const int stored = sigil::CheckInFrames(nullptr, {}, srcId);
         const auto end = Clock::now();
         sigil::CheckinWatch() = nullptr;
+        // The hold ends when the commit gives the lock back; what follows
+        // (the working drawing taking its file's place, the log's fold into
+        // the catalog's file once the log is long) holds none.
+        const Clock::time_point lockEnd = g_watching ? committed : g_released;
+        g_watching = false;
         double waited = -1;
         if (!told || read(setup.fromWriter[0], &waited, sizeof waited) != sizeof waited || waited < 0) {
             state.SkipWithError("the other workstation's log write failed");
@@ -95,7 +112,8 @@ void BM_CheckInLargeDrawing(benchmark::State& state) {
             break;
         }
         run += msBetween(begun, end);
-        hold += msBetween(locked, committed);
+        hold += msBetween(locked, lockEnd);
+        fold += msBetween(lockEnd, committed);
         frames += msBetween(locked, framesDone);
         source += msBetween(framesDone, sourceDone);
         wait += waited;
@@ -109,8 +127,10 @@ void BM_CheckInLargeDrawing(benchmark::State& state) {
     // drawing's file, and the commit.
     state.counters["hold_frames_ms"] = frames / n;
     state.counters["hold_source_ms"] = source / n;
+    state.counters["after_lock_ms"] = fold / n;
     state.counters["log_wait_ms"] = wait / n;
     state.counters["log_wait_worst_ms"] = worstWait;
+    adodb::SetCommitReleaseWatch(nullptr);
 }
 BENCHMARK(BM_CheckInLargeDrawing)->Iterations(3)->Unit(benchmark::kMillisecond);
 

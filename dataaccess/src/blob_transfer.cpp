@@ -7,8 +7,14 @@
 #include <unistd.h>
 
 #include <cctype>
+#include <cstring>
+#include <map>
 #include <new>
 #include <regex>
+#include <utility>
+#include <vector>
+
+#include "adodb/sync_batch.h"
 
 #include "module_state.h"
 #include "win/gbk.h"
@@ -47,6 +53,59 @@ bool isFetchTemp(const std::string& entry, const std::string& base) {
     return true;
 }
 
+// A name some fetch's hidden file could have: ".", a name, "." and six
+// letters or digits.
+bool mayBeFetchTemp(const char* entry) {
+    const size_t n = std::strlen(entry);
+    if (n < 9 || entry[0] != '.' || entry[n - 7] != '.') return false;
+    for (size_t i = n - 6; i < n; ++i)
+        if (!std::isalnum(static_cast<unsigned char>(entry[i]))) return false;
+    return true;
+}
+
+// The names in a folder that may be left by killed fetches, read once per
+// folder while the thread's sync batch lasts: a batch that fetches hundreds
+// of files into one folder would read the whole folder for each of them.
+// Its own fetches leave nothing behind; a fetch elsewhere killed meanwhile
+// leaves its file to a later run.
+class Leftovers {
+public:
+    // The cached names of the folder open at fd, or null without a batch.
+    std::vector<std::string>* cached(int fd) {
+        const adodb::SyncBatch* batch = adodb::SyncBatch::Current();
+        struct stat st {};
+        if (!batch || ::fstat(fd, &st) != 0) return nullptr;
+        if (batch->Serial() != batch_) {
+            folders_.clear();
+            batch_ = batch->Serial();
+        }
+        auto [at, fresh] = folders_.try_emplace({st.st_dev, st.st_ino});
+        if (fresh && !list(fd, at->second)) {
+            folders_.erase(at);
+            return nullptr;
+        }
+        return &at->second;
+    }
+    static bool list(int fd, std::vector<std::string>& names) {
+        int dup = ::dup(fd);
+        DIR* d = dup >= 0 ? ::fdopendir(dup) : nullptr;
+        if (!d) {
+            if (dup >= 0) ::close(dup);
+            return false;
+        }
+        while (dirent* e = ::readdir(d))
+            if (mayBeFetchTemp(e->d_name)) names.emplace_back(e->d_name);
+        ::closedir(d);
+        return true;
+    }
+
+private:
+    unsigned long long batch_ = 0;
+    std::map<std::pair<dev_t, ino_t>, std::vector<std::string>> folders_;
+};
+
+thread_local Leftovers t_leftovers;
+
 // Fetches into a folder hold it shared for their whole write; a fetch that
 // gets it alone knows that the hidden files of its target's name are left by
 // fetches that were killed, and removes those that are this user's.
@@ -69,20 +128,20 @@ public:
 
 private:
     void removeStale(const std::string& base) {
-        int dup = ::dup(fd_);
-        DIR* d = dup >= 0 ? ::fdopendir(dup) : nullptr;
-        if (!d) {
-            if (dup >= 0) ::close(dup);
-            return;
+        std::vector<std::string> listed;
+        std::vector<std::string>* names = t_leftovers.cached(fd_);
+        if (!names) {
+            if (!Leftovers::list(fd_, listed)) return;
+            names = &listed;
         }
-        while (dirent* e = ::readdir(d)) {
-            if (!isFetchTemp(e->d_name, base)) continue;
+        std::erase_if(*names, [&](const std::string& name) {
+            if (!isFetchTemp(name, base)) return false;
             struct stat st {};
-            if (::fstatat(fd_, e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode) &&
+            if (::fstatat(fd_, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode) &&
                 st.st_uid == ::geteuid())
-                ::unlinkat(fd_, e->d_name, 0);
-        }
-        ::closedir(d);
+                ::unlinkat(fd_, name.c_str(), 0);
+            return true;
+        });
     }
     int fd_ = -1;
 };

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "adodb/sync_batch.h"
 #include "dataaccess/blob_transfer.h"
 #include "support.h"
 
@@ -53,6 +54,23 @@ TEST_P(BlobFilesTest, HiddenFileOfAKilledFetchIsRemovedByTheNext) {
     ASSERT_TRUE(dataaccess::ReadBlobToFile(db_, "files", "id", "fblob", 1, file("out.bin")));
     ::close(dir);
     EXPECT_TRUE(fs::exists(stale));
+}
+
+// Inside a sync batch the folder is read once; what killed fetches left for
+// each name still goes when that name is fetched.
+TEST_P(BlobFilesTest, LeftoversOfEachNameGoWithinOneBatch) {
+    zt::WriteFile(file(".a.bin.Ab12Cd"), "half");
+    zt::WriteFile(file(".b.bin.Xy34Zw"), "half");
+    {
+        adodb::SyncBatch batch(env_->root().path());
+        ASSERT_TRUE(dataaccess::ReadBlobToFile(db_, "files", "id", "fblob", 1, file("a.bin")));
+        EXPECT_FALSE(fs::exists(file(".a.bin.Ab12Cd")));
+        EXPECT_TRUE(fs::exists(file(".b.bin.Xy34Zw")));
+        ASSERT_TRUE(dataaccess::ReadBlobToFile(db_, "files", "id", "fblob", 1, file("b.bin")));
+        EXPECT_FALSE(fs::exists(file(".b.bin.Xy34Zw")));
+        EXPECT_TRUE(batch.Sync());
+    }
+    EXPECT_EQ(zt::ReadFile(file("b.bin")), "drawing");
 }
 
 // A drawing larger than the memory left, fetched in a child whose address

@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "adodb/commit_watch.h"
 #include "common.h"
 #include "driver.h"
 #include "win/gbk.h"
@@ -35,6 +36,17 @@ using Clock = std::chrono::steady_clock;
 constexpr int kBusyTimeoutMs = 10000;
 std::atomic<int> g_quietWaitMs{kBusyTimeoutMs};
 constexpr int kBusyLimitMs = 10 * 60 * 1000;
+// SQLite's own threshold for folding the log into the file after a commit.
+constexpr int kAutoCheckpointPages = 1000;
+std::atomic<CommitWatch> g_commitWatch{nullptr};
+
+// Runs after a commit has released the write lock: what SQLite's own hook
+// does, with the watch told first.
+int walCommitted(void*, sqlite3* db, const char* name, int pages) {
+    if (CommitWatch watch = g_commitWatch.load()) watch();
+    if (pages >= kAutoCheckpointPages) sqlite3_wal_checkpoint_v2(db, name, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+    return SQLITE_OK;
+}
 
 [[noreturn]] void cannotOpen(const std::string& catalog) {
     throw ComError(hr::E_FAIL_, kProviderSource,
@@ -178,6 +190,7 @@ public:
     SqliteDriver(sqlite3* db, std::string catalog) : db_(db), catalog_(std::move(catalog)) {
         if (const char* file = sqlite3_db_filename(db_, "main")) dbFile_ = file;
         sqlite3_busy_handler(db_, &SqliteDriver::busy, this);
+        sqlite3_wal_hook(db_, &walCommitted, nullptr);
     }
     ~SqliteDriver() override {
         if (db_) sqlite3_close_v2(db_);
@@ -534,6 +547,8 @@ private:
 }  // namespace
 
 void SetSqliteQuietWaitMs(int ms) { g_quietWaitMs = ms; }
+
+void SetCommitReleaseWatch(CommitWatch watch) { g_commitWatch = watch; }
 
 std::unique_ptr<Driver> OpenSqlite(const ConnectParams& p) {
     std::string folder = p.server.substr(std::string_view("sqlite:").size());

@@ -5,7 +5,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
+#include <random>
 
 #include "adodb/adodb.h"
 #include "adodb/sync_batch.h"
@@ -28,18 +28,20 @@ namespace {
                    "conflict with one another.");
 }
 
-mode_t defaultFileMode() {
-    // The process umask, read without changing it (umask(2) would race other threads).
-    mode_t mask = 022;
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.rfind("Umask:", 0) == 0) {
-            mask = static_cast<mode_t>(std::strtol(line.c_str() + 6, nullptr, 8));
-            break;
-        }
+// A new hidden file ".<base>.XXXXXX" beside the target, made with the mode
+// a new file gets here (the umask and any default ACL of the folder applied
+// by the kernel, as for any file the user makes), so that it needs no chmod.
+int makeTempFile(std::string& tmp) {
+    static constexpr char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    thread_local std::mt19937_64 random{std::random_device{}()};
+    const size_t at = tmp.size() - 6;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        uint64_t bits = random();
+        for (size_t i = 0; i < 6; ++i, bits >>= 6) tmp[at + i] = kLetters[bits % (sizeof kLetters - 1)];
+        const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0 || errno != EEXIST) return fd;
     }
-    return 0666 & ~mask;
+    return -1;
 }
 
 }  // namespace
@@ -129,7 +131,7 @@ bool detail::SaveFileAtomically(const std::string& path, long options, const std
     if (exists && !S_ISREG(target.st_mode)) fileError("Write to file failed.");
 
     std::string tmp = dir + "/." + base + ".XXXXXX";
-    int fd = ::mkostemp(tmp.data(), O_CLOEXEC);
+    int fd = makeTempFile(tmp);
     if (fd < 0) fileError("Write to file failed.");
     bool filled = false;
     try {
@@ -146,7 +148,7 @@ bool detail::SaveFileAtomically(const std::string& path, long options, const std
     }
     // An open batch of this thread syncs the file with the others at its end.
     SyncBatch* batch = SyncBatch::Current();
-    bool ok = ::fchmod(fd, exists ? (target.st_mode & 07777) : defaultFileMode()) == 0;
+    bool ok = !exists || ::fchmod(fd, target.st_mode & 07777) == 0;
     ok = ok && (batch || ::fsync(fd) == 0);
     ok = ::close(fd) == 0 && ok;
     if (ok) {

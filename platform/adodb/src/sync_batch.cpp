@@ -1,13 +1,17 @@
 #include "adodb/sync_batch.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <atomic>
 
 namespace adodb {
 
 namespace {
 
 thread_local SyncBatch* t_current = nullptr;
+std::atomic<unsigned long long> g_serial{0};
 
 bool syncPath(const std::string& path, int flags) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | flags);
@@ -29,19 +33,37 @@ std::string withoutTrailingSlash(std::string s) {
 
 }  // namespace
 
-SyncBatch::SyncBatch(std::string root) : root_(withoutTrailingSlash(std::move(root))), outer_(t_current) {
-    if (!outer_) t_current = this;
+SyncBatch::SyncBatch(std::string root) : root_(withoutTrailingSlash(std::move(root))), outer_(t_current), serial_(++g_serial) {
+    if (outer_) return;
+    t_current = this;
+    if (root_.empty()) return;
+    // Opened before anything is written: syncfs reports the write errors of
+    // the file system met after its descriptor was opened.
+    rootFs_ = ::open(root_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    struct stat st {};
+    if (rootFs_ >= 0 && ::fstat(rootFs_, &st) != 0) {
+        ::close(rootFs_);
+        rootFs_ = -1;
+    }
+    rootDevice_ = st.st_dev;
 }
 
 SyncBatch::~SyncBatch() {
     if (outer_) return;
     Sync();
+    if (rootFs_ >= 0) ::close(rootFs_);
     t_current = nullptr;
 }
 
 SyncBatch* SyncBatch::Current() { return t_current; }
 
 void SyncBatch::Add(const std::string& path) {
+    // A file on the root's file system, in whatever folder, lasts by its syncfs.
+    struct stat st {};
+    if (rootFs_ >= 0 && ::stat(path.c_str(), &st) == 0 && st.st_dev == rootDevice_) {
+        rootWritten_ = true;
+        return;
+    }
     files_.push_back(path);
     // The file's folder and those up to the root: a folder the writer made
     // lasts only once its parent has reached the disk.
@@ -58,13 +80,18 @@ void SyncBatch::Add(const std::string& path) {
 bool SyncBatch::Sync() {
     if (outer_) return true;
     bool ok = true;
-    // One flush of the file system first writes everything in one journal
-    // commit; each file's and folder's own sync after it finds little left
-    // to do and reports an error of its own.
+    if (rootWritten_) {
+        // Each file's own fsync would flush the disk's cache once per file;
+        // one syncfs writes them all and their folders in one journal commit.
+        ok = ::syncfs(rootFs_) == 0;
+        rootWritten_ = false;
+    }
     if (!files_.empty()) {
+        // One flush of the file system first; each file's and folder's own
+        // sync after it finds little left to do and reports an error of its own.
         const int fd = ::open(folderOf(files_.front()).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         if (fd >= 0) {
-            ok = ::syncfs(fd) == 0;
+            ok = ::syncfs(fd) == 0 && ok;
             ::close(fd);
         }
     }

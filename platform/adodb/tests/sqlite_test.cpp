@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "adodb/adodb.h"
+#include "adodb/commit_watch.h"
 #include "adodb/sql.h"
 #include "driver.h"
 #include "testing/fixtures.h"
@@ -82,6 +83,29 @@ TEST_F(SqliteTest, SessionRunsInWalModeWithoutForeignKeys) {
     EXPECT_EQ(Query(c, "PRAGMA journal_mode")->Fields(0L).Value(), Variant::Str("wal"));
     EXPECT_EQ(Query(c, "PRAGMA foreign_keys")->Fields(0L).Value(), Variant::I4(0));
     EXPECT_TRUE(fs::exists(folder() + "/" + cat.name() + ".sqlite-wal"));
+}
+
+// A commit tells the watch once it has given the lock back, and a large one
+// is still folded into the catalog's file after it, so the log stays small.
+std::atomic<int> g_releases{0};
+void countRelease() { ++g_releases; }
+
+TEST_F(SqliteTest, ALargeCommitIsFoldedIntoTheFileAfterItsLockIsGiven) {
+    auto c = Connect();
+    c->Execute("CREATE TABLE t (id INTEGER, b BLOB)");
+    const std::string file = folder() + "/" + cat.name() + ".sqlite";
+    const auto before = fs::file_size(file);
+    // More pages than SQLite's own threshold for folding the log in.
+    const size_t bytes = size_t(Query(c, "PRAGMA page_size")->Fields(0L).Value().AsI4()) * 1100;
+    SetCommitReleaseWatch(&countRelease);
+    g_releases = 0;
+    c->BeginTrans();
+    c->Execute("INSERT INTO t (id, b) VALUES (1, ?)", {Variant::Blob(Bytes(bytes, 7))});
+    EXPECT_EQ(g_releases, 0);
+    c->CommitTrans();
+    SetCommitReleaseWatch(nullptr);
+    EXPECT_EQ(g_releases, 1);
+    EXPECT_GE(fs::file_size(file), before + bytes);
 }
 
 TEST_F(SqliteTest, TypesByDeclarationAndByStorageClass) {

@@ -92,6 +92,15 @@ TEST(Stream, SaveReplacesOrRefusesAnExistingFile) {
 
     s->SaveToFile(dir.file("fresh.dwg"), adSaveCreateNotExist);
     EXPECT_EQ(zt::ReadFile(dir.file("fresh.dwg")), "new");
+    // A new file has the mode any new file of the process gets.
+    const mode_t mask = ::umask(027);
+    s->SaveToFile(dir.file("masked.dwg"), adSaveCreateNotExist);
+    ::umask(mask);
+    struct stat fresh {}, masked {};
+    ASSERT_EQ(::stat(dir.file("fresh.dwg").c_str(), &fresh), 0);
+    ASSERT_EQ(::stat(dir.file("masked.dwg").c_str(), &masked), 0);
+    EXPECT_EQ(fresh.st_mode & 07777, 0666 & ~mask);
+    EXPECT_EQ(masked.st_mode & 07777, 0640u);
 }
 
 TEST(Stream, FailedSaveLeavesNoFileBehind) {
@@ -188,7 +197,8 @@ TEST(Stream, FiftyMegabytesRoundTripInMemory) {
 // Files written while a batch is open reach the disk at the batch's Sync:
 // a batch opened inside another joins it, and a file the batch can no longer
 // sync makes Sync say so, so that a caller never reports a write as lasting
-// that is not.
+// that is not (files outside a root's file system are synced one by one;
+// those on it by one syncfs, which fails only on a write error of the disk).
 TEST(SyncBatch, FilesOfNestedBatchesAreSyncedByTheOuterOne) {
     zt::TempDir dir("adodb-batch");
     fs::create_directories(dir.file("a/b"));
@@ -204,10 +214,15 @@ TEST(SyncBatch, FilesOfNestedBatchesAreSyncedByTheOuterOne) {
             EXPECT_TRUE(inner.Sync());  // the outer one syncs all
         }
         EXPECT_EQ(FilesIn(dir.file("a/b")), (std::vector<std::string>{"one.dwg"}));
+        EXPECT_TRUE(outer.Sync());
+    }
+    {
+        SyncBatch loose;  // no root: each file on its own
+        s->SaveToFile(dir.file("a/two.dwg"), adSaveCreateOverWrite);
         fs::remove(dir.file("a/two.dwg"));
-        EXPECT_FALSE(outer.Sync());
+        EXPECT_FALSE(loose.Sync());
         s->SaveToFile(dir.file("a/three.dwg"), adSaveCreateOverWrite);
-        EXPECT_TRUE(outer.Sync());  // what failed is no longer pending
+        EXPECT_TRUE(loose.Sync());  // what failed is no longer pending
     }
     EXPECT_EQ(SyncBatch::Current(), nullptr);
     // Without a batch every file is synced on its own, as before.

@@ -79,11 +79,75 @@ void remapHandleGroup(Group& g, const std::function<void(Handle&)>& fn) {
     g.value = handleToString(h);
 }
 
+namespace {
+
+// The text std::to_chars gives v, ".0" added to a whole number, for the
+// values that most coordinates are: 0.001 <= |v| < 1e14 with fourteen digits
+// or fewer. Null for any other. Any text of v with as many digits or fewer
+// is its nearest one with the most decimals that keep it to fourteen digits
+// (those are more than four of v's ulps apart, so one at most reads back to
+// v), less its trailing zeros; in this range its fixed form is never longer
+// than the exponent form, but for whole numbers with many trailing zeros,
+// left to to_chars.
+constexpr double kPowersOfTen[] = {1e0, 1e1, 1e2, 1e3,  1e4,  1e5,  1e6, 1e7,
+                                   1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14};
+
+char* formatShortDecimal(double v, char* buf) {
+    const double a = std::abs(v);
+    if (!(a >= 1e-3 && a < 1e14)) return nullptr;
+    int wholeDigits = 0;
+    while (kPowersOfTen[wholeDigits] <= a) ++wholeDigits;
+    int decimals = std::min(9, 14 - wholeDigits);
+    const double scale = kPowersOfTen[decimals];
+    // Below 1e14 the product is within a hundredth of its exact value: a
+    // value a half away from a whole number does not read back either way.
+    auto n = static_cast<unsigned long long>(a * scale + 0.5);
+    if (static_cast<double>(n) / scale != a) return nullptr;
+    static constexpr unsigned long long kDecimalUnits[] = {1,      10,      100,      1000,      10000,
+                                                           100000, 1000000, 10000000, 100000000, 1000000000};
+    if (n % kDecimalUnits[decimals] == 0) {
+        // A whole number, as most coordinates are.
+        n /= kDecimalUnits[decimals];
+        decimals = 0;
+    }
+    while (decimals > 0 && n % 10 == 0) {
+        n /= 10;
+        --decimals;
+    }
+    if (decimals == 0) {
+        int zeros = 0;
+        for (unsigned long long m = n; m % 10 == 0; m /= 10) ++zeros;
+        const int significant = wholeDigits - zeros;
+        if (wholeDigits > significant + (significant > 1 ? 1 : 0) + 4) return nullptr;
+    }
+    char text[32];
+    char* const end = text + sizeof text;
+    char* p = end;
+    if (decimals == 0) {
+        *--p = '0';
+        *--p = '.';
+    } else {
+        for (int i = 0; i < decimals; ++i, n /= 10) *--p = static_cast<char>('0' + n % 10);
+        *--p = '.';
+    }
+    do {
+        *--p = static_cast<char>('0' + n % 10);
+        n /= 10;
+    } while (n != 0);
+    if (v < 0) *--p = '-';
+    const auto length = static_cast<size_t>(end - p);
+    std::memcpy(buf, p, length);
+    return buf + length;
+}
+
+}  // namespace
+
 char* formatReal(double v, char* buf) {
     if (!std::isfinite(v) || v == 0) {
         std::memcpy(buf, "0.0", 3);
         return buf + 3;
     }
+    if (char* end = formatShortDecimal(v, buf)) return end;
     // The shortest text that reads back to v; one without a point or an
     // exponent gets ".0", so that readers take it for a real.
     char* end = std::to_chars(buf, buf + kRealTextSize - 2, v).ptr;

@@ -2,6 +2,9 @@
 // record names, and the writer that formats its groups itself and writes a
 // file a piece at a time.
 #include <gtest/gtest.h>
+#include <vector>
+#include <charconv>
+#include <random>
 
 #include <cmath>
 #include <limits>
@@ -170,6 +173,52 @@ TEST(RecordIndex, DuplicateNamesOnReadKeepTheFirst) {
     size_t named = 0;
     for (Handle h : db->table(TableKind::Layer)->records) named += sameName(db->get<LayerTableRecord>(h)->name, "walls");
     EXPECT_EQ(named, 1u);
+}
+
+// Reals with few decimals take a way of their own to the same text as the
+// shortest form of std::to_chars: short decimals of every length, the range's
+// edges, values just off a short decimal, and arbitrary doubles around it.
+TEST(DxfWriter, ShortDecimalsFormatAsTheShortestText) {
+    const auto expected = [](double v) {
+        char buf[kRealTextSize];
+        char* end = std::to_chars(buf, buf + sizeof buf, v).ptr;
+        std::string text(buf, end);
+        if (text.find_first_of(".en") == std::string::npos) text += ".0";
+        return text;
+    };
+    std::vector<double> values = {1e-3, 0.0015, 99999.999999999, 1e5, 12.5, 0.1, 0.3, 2.675, 1e-2, 0.00999,
+                                  1e6, 1200000, 123456, 1e13, 99999999999999, 1e14, 200010, 0.30000000000000004};
+    for (double edge : {1e-3, 1e5, 1.0, 0.1, 10.0, 1e14, 1e13})
+        for (double toward : {0.0, 1e300}) values.push_back(std::nextafter(edge, toward));
+    std::mt19937_64 random(76);
+    std::uniform_int_distribution<int> digits(1, 12);
+    std::uniform_int_distribution<int> decimals(0, 14);
+    std::uniform_real_distribution<double> anywhere(-2e14, 2e14), near(-2e5, 2e5);
+    const auto power = [](int k) {
+        double p = 1;
+        for (; k > 0; --k) p *= 10;
+        return p;
+    };
+    for (int i = 0; i < 300000; ++i) {
+        // A decimal of up to twelve digits with up to fourteen behind the point.
+        std::uniform_int_distribution<long long> mantissa(1, static_cast<long long>(power(digits(random))) - 1);
+        const double v = static_cast<double>(mantissa(random)) / power(decimals(random));
+        values.push_back(v);
+        values.push_back(-v);
+        values.push_back(std::nextafter(v, 1e300));
+        values.push_back(anywhere(random));
+        values.push_back(near(random));
+        // Whole numbers with trailing zeros, where the exponent form can be shorter.
+        values.push_back(static_cast<double>(mantissa(random) % 100000) * power(decimals(random)));
+    }
+    int wrong = 0;
+    for (double v : values) {
+        if (v == 0) continue;
+        char buf[kRealTextSize];
+        const std::string got(buf, formatReal(v, buf));
+        if (got != expected(v) && ++wrong <= 5) ADD_FAILURE() << got << " for " << expected(v);
+    }
+    EXPECT_EQ(wrong, 0);
 }
 
 // Group codes and reals as the writer formats them itself: the code right

@@ -637,11 +637,56 @@ private:
         if (flat && !rect.intersects(cull_)) return;
         const BlockSummary& s = blockSummary(db_, blk, budget_);
         if (!flat || s.cost < kPictureCost || rect.width() > kPictureSide || rect.height() > kPictureSide ||
-            !drawPicture(blk, child, rect))
+            !(drawTurnedPicture(blk, child) || drawPicture(blk, child, rect)))
             drawPass(blk, child);
     }
 
+    // A small picture turned by a reference's rotation is its unturned
+    // picture drawn turned: references in many rotations would each draw
+    // the whole block once more, and at this size the block is a texture
+    // that looks the same either way.
+    static constexpr int kTurnedPictureSide = 64;
+    bool drawTurnedPicture(const BlockTableRecord& blk, const Ctx& child) {
+        const Matrix3d& m = child.m;
+        const double a = m.m[0][0], b = m.m[0][1], c = m.m[1][0], d = m.m[1][1];
+        const double scale = std::hypot(a, c);
+        const double tol = 1e-9 * scale;
+        // A turn and one scale in the plane, nothing mixed with z.
+        if (scale <= 0 || std::abs(a - d) > tol || std::abs(b + c) > tol || std::abs(c) <= tol ||
+            m.m[0][2] != 0 || m.m[1][2] != 0 || m.m[2][0] != 0 || m.m[2][1] != 0)
+            return false;
+        Ctx unturned = child;
+        unturned.m.m[0][0] = unturned.m.m[1][1] = scale;
+        unturned.m.m[0][1] = unturned.m.m[1][0] = 0;
+        const std::optional<Extents3d> box = wholeBlockBox(db_, blk, unturned.m, budget_);
+        if (!box) return false;
+        const QRectF rect = deviceRect(movedBy(*box, unturned.m));
+        if (rect.width() > kTurnedPictureSide || rect.height() > kTurnedPictureSide) return false;
+        const Picture* pic = pictureOf(blk, unturned, rect);
+        if (!pic) return false;
+        // Turned about the block's origin; the device's y runs down.
+        const QPointF origin = view_.toDevice(m.apply({0, 0, 0}));
+        p_->save();
+        p_->setRenderHint(QPainter::SmoothPixmapTransform);
+        p_->translate(origin);
+        p_->rotate(-std::atan2(c, a) * 180 / kPi);
+        p_->translate(-origin);
+        p_->drawImage(QPointF(pic->topLeft) + (origin - pic->origin), pic->image);
+        p_->restore();
+        return true;
+    }
+
     bool drawPicture(const BlockTableRecord& blk, const Ctx& child, const QRectF& rect) {
+        const Picture* pic = pictureOf(blk, child, rect);
+        if (!pic) return false;
+        const QPointF shift = view_.toDevice(child.m.apply({0, 0, 0})) - pic->origin;
+        p_->drawImage(pic->topLeft + QPoint(qRound(shift.x()), qRound(shift.y())), pic->image);
+        return true;
+    }
+
+    // The picture of the block's pass under child, drawn now when there is
+    // none yet; null when it would take more pixels than are left.
+    const Picture* pictureOf(const BlockTableRecord& blk, const Ctx& child, const QRectF& rect) {
         const Matrix3d& m = child.m;
         const double k = view_.scale();
         const QPointF origin = view_.toDevice(m.apply({0, 0, 0}));
@@ -652,13 +697,11 @@ private:
                        child.highlight};
         for (const Picture& pic : pictures_) {
             if (!(pic.key == key)) continue;
-            const QPointF shift = origin - pic.origin;
-            p_->drawImage(pic.topLeft + QPoint(qRound(shift.x()), qRound(shift.y())), pic.image);
-            return true;
+            return &pic;
         }
         const QRect area = rect.toAlignedRect();
         const qint64 pixels = static_cast<qint64>(area.width()) * area.height();
-        if (area.isEmpty() || picturePixels_ + pixels > kPicturePixels) return false;
+        if (area.isEmpty() || picturePixels_ + pixels > kPicturePixels) return nullptr;
         Picture pic{key, QImage(area.size(), QImage::Format_ARGB32_Premultiplied), origin, area.topLeft()};
         pic.image.fill(Qt::transparent);
         {
@@ -674,9 +717,8 @@ private:
             cull_ = cull;
         }
         picturePixels_ += pixels;
-        p_->drawImage(pic.topLeft, pic.image);
         pictures_.push_back(std::move(pic));
-        return true;
+        return &pictures_.back();
     }
 
     void drawReference(const BlockReference& ref, const Ctx& c, const QColor& col, const Name& layer) {

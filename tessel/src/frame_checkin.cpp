@@ -284,16 +284,15 @@ bool CFrameCheckinDlg::WriteBarCodeText(const std::string& value, int textPositi
 bool CFrameCheckinDlg::WblockFrame(const std::string& folder, int fileId, int version, bool overwrite) {
     const std::vector<EntityName> inserts = Inserts(currentBlockName);
     sds::PickSet set;
-    bool selected = false;
+    const bool selected = sds::ssadd({}, {}, set) == RTNORM;
     sds::PickSet window;
-    if (sds::ssget("W", &frameCorner1, &frameCorner2, nullptr, window) == RTNORM) {
-        selected = true;
-        sds::ssadd({}, {}, set);
+    // A frame with nothing drawn inside it yet is still a drawing of its own.
+    if (selected && sds::ssget("W", &frameCorner1, &frameCorner2, nullptr, window) == RTNORM) {
         // Review references stay in the drawing and out of the frame's file.
         for (EntityName e : TakeSetMembers(window))
             if (!isReviewReference(e)) sds::ssadd(e, set, set);
-        if (!inserts.empty()) sds::ssadd(inserts.front(), set, set);
     }
+    if (selected && !inserts.empty()) sds::ssadd(inserts.front(), set, set);
     const std::string path = CheckinFileName(folder, 'F', fileId, LocalTimeText("%Y-%m-%d %H-%M-%S"));
     long n = 0;
     if (selected) sds::sslength(set, n);

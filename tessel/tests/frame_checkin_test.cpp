@@ -174,6 +174,17 @@ protected:
         ed().input().pushScript("FSTAMP\n");
     }
 
+    // The drawing opened, one frame placed and checked in alone; the messages of the check-in.
+    std::vector<std::string> stampAndCheckIn(const std::string& drawing, const std::string& number) {
+        EXPECT_EQ(ed().openDocument(drawing), cad::RTNORM);
+        placeFrame(0, "系统管理员", number);
+        EXPECT_EQ(run("", module), cad::RTNORM);
+        driver->ClearMessages();
+        checkIn({0}, 0);
+        EXPECT_EQ(run("", module), cad::RTNORM);
+        return driver->MessageTexts();
+    }
+
     // The rights library beside the module is in the process.
     bool sheetguardMapped() const {
         std::ifstream maps("/proc/self/maps");
@@ -379,13 +390,7 @@ TEST_P(FrameCheckin, ATitleBlockWithoutABarCodeTextChecksInWithTheDesignersStage
         sql(std::string("UPDATE stattribute SET handle = '") + handle + "' WHERE sid = 4 AND aid = 15");
         login("1");
         newHost();
-        ASSERT_EQ(ed().openDocument(workingDrawing()), cad::RTNORM);
-        placeFrame(0, "系统管理员", "D-1");
-        ASSERT_EQ(run("", module), cad::RTNORM);
-        driver->ClearMessages();
-        checkIn({0}, 0);
-        ASSERT_EQ(run("", module), cad::RTNORM);
-        const std::vector<std::string> messages = driver->MessageTexts();
+        const std::vector<std::string> messages = stampAndCheckIn(workingDrawing(), "D-1");
         ASSERT_FALSE(messages.empty());
         EXPECT_EQ(messages.back(), "入库图框数：1");
         EXPECT_EQ(std::count(messages.begin(), messages.end(), "修改条形码失败！"), 0);
@@ -400,6 +405,25 @@ TEST_P(FrameCheckin, ATitleBlockWithoutABarCodeTextChecksInWithTheDesignersStage
         EXPECT_EQ(query("SELECT name FROM wstage WHERE id = 1"), "设计\n");
         EXPECT_EQ(query("SELECT count(*) FROM drsrcfiles"), "1\n");
     }
+}
+
+TEST_P(FrameCheckin, AFrameWithNothingInsideChecksIn) {
+    newHost();
+    const std::string empty = dir.file("empty.dxf");
+    {
+        cad::Database db;
+        addLine(db, 200000, 200000);  // far outside the frame
+        cad::writeDxfFile(db, empty);
+    }
+    const std::vector<std::string> messages = stampAndCheckIn(empty, "D-9");
+    ASSERT_FALSE(messages.empty());
+    EXPECT_EQ(messages.back(), "入库图框数：1");
+    const std::string fid = query("SELECT fid FROM drfiles");
+    ASSERT_NE(fid, "");
+    const int id = std::atoi(fid.c_str());
+    // The frame alone: the line far outside stays out of its file.
+    EXPECT_EQ(texts(readDrawing(storedFrame(id, 0))["entities"]),
+              (std::vector<std::string>{"INSERT _TOLVA_4_0_84100_59400 0,0"}));
 }
 
 ZT_INSTANTIATE_ENGINES(FrameCheckin);

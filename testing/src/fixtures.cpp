@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -142,11 +143,23 @@ void pgExec(const PgServer& pg, const std::string& db, const std::string& sql) {
 
 std::string UniqueName(const std::string& prefix) { return prefix + "_" + uniqueSuffixImpl(); }
 
-TempDir::TempDir(const std::string& prefix) {
-    std::string tmpl = (fs::temp_directory_path() / (prefix + ".XXXXXX")).string();
-    if (!mkdtemp(tmpl.data())) throw std::runtime_error("mkdtemp failed");
-    path_ = tmpl;
+namespace {
+
+// Digits only after the prefix: mkdtemp's letters made names such as
+// ".../zunro-road.xA1b2c/", and code that looks for a paper size (A0..A4)
+// anywhere in a chosen path found it in the folder instead of the file.
+std::string makePrivateFolder(const std::string& prefix) {
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const std::string path = (fs::temp_directory_path() / (prefix + "." + uniqueSuffixImpl())).string();
+        if (mkdir(path.c_str(), 0700) == 0) return path;
+        if (errno != EEXIST) break;
+    }
+    throw std::runtime_error("cannot make a private folder for " + prefix);
 }
+
+}  // namespace
+
+TempDir::TempDir(const std::string& prefix) : path_(makePrivateFolder(prefix)) {}
 
 TempDir::~TempDir() {
     std::error_code ec;
@@ -275,9 +288,7 @@ bool PgDatabaseExists(const PgServer& pg, const std::string& name) {
 Catalog::Catalog(EngineKind kind, const std::string& prefix) : kind_(kind) {
     name_ = UniqueName(prefix);
     if (kind == EngineKind::Sqlite) {
-        std::string tmpl = (fs::temp_directory_path() / "zunro-cat.XXXXXX").string();
-        if (!mkdtemp(tmpl.data())) throw std::runtime_error("mkdtemp failed");
-        sqliteFolder_ = tmpl;
+        sqliteFolder_ = makePrivateFolder("zunro-cat");
     }
     if (auto at = TestServer(kind, sqliteFolder_)) at_ = *at;
     else available_ = false;

@@ -54,8 +54,7 @@ void BM_CheckInFrames(benchmark::State& state) {
         state.PauseTiming();
         setup.choose(count);
         state.ResumeTiming();
-        int srcId = 0;
-        if (sigil::CheckInFrames(nullptr, {}, srcId) != count) state.SkipWithError("a frame was not stored");
+        if (setup.checkIn() != count) state.SkipWithError("a frame was not stored");
     }
     state.counters["per_frame"] =
         benchmark::Counter(static_cast<double>(count), benchmark::Counter::kIsIterationInvariantRate |

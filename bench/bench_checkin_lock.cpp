@@ -93,8 +93,7 @@ void BM_CheckInLargeDrawing(benchmark::State& state) {
             if (at == sigil::CheckinPoint::SourceStored) sourceDone = Clock::now();
             if (at == sigil::CheckinPoint::Committed) committed = Clock::now();
         };
-        int srcId = 0;
-        const int stored = sigil::CheckInFrames(nullptr, {}, srcId);
+        const int stored = setup.checkIn();
         const auto end = Clock::now();
         sigil::CheckinWatch() = nullptr;
         // The hold ends when the commit gives the lock back; what follows

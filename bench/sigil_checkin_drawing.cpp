@@ -104,4 +104,16 @@ void CheckinDrawing::choose(int count) {
     }
 }
 
+int CheckinDrawing::checkIn() {
+    cad::Editor& ed = host.editor();
+    int stored = -1;
+    ed.commands().addCommand("BENCH_CHECKIN", "BENCHCHECKIN", "BENCHCHECKIN", cad::ACRX_CMD_MODAL, [&stored] {
+        int srcId = 0;
+        stored = sigil::CheckInFrames(nullptr, {}, srcId);
+    });
+    ed.runCommand("BENCHCHECKIN");
+    ed.commands().removeGroup("BENCH_CHECKIN");
+    return stored;
+}
+
 }  // namespace benchsigil

@@ -24,6 +24,10 @@ struct CheckinDrawing {
     void saveAndReopen();
     // The first count frames chosen as new drawings.
     void choose(int count);
+    // Checks the chosen frames in from inside a command, as FSTAMP does: the
+    // command is one undo step, and the view commands the check-in runs are
+    // steps of it, not steps of their own.
+    int checkIn();
 
     zt::SystemCatalog catalog{zt::EngineKind::Sqlite};
     zt::TempDir dir{"bench-checkin"};

@@ -27,7 +27,16 @@ void collectAll(const cad::Database& db, ReferenceFileList& files, long id, cons
 
 // A copy of the working drawing pointed at the mother copies, written to path.
 bool writeRepathedCopy(cad::Editor& ed, int id, const std::string& path, std::vector<std::string>& newNames) {
-    std::unique_ptr<cad::Database> copy = ed.database()->clone();
+    cad::Database& db = *ed.database();
+    // With no reference to point elsewhere the copy would be the drawing
+    // itself: it is written as it stands, keeping its own path.
+    if (cad::CollectReferenceUses(db).empty()) {
+        const std::string ownPath = db.path;
+        const bool written = WriteCutDrawing(db, path);
+        db.path = ownPath;
+        return written;
+    }
+    std::unique_ptr<cad::Database> copy = db.clone();
     ReferenceFileList files;
     collectAll(*copy, files, id, drawingFolder(ed));
     RepathReferences(*copy, files.ids, files.newNames, false);

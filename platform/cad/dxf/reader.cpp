@@ -7,7 +7,6 @@
 #include <cerrno>
 #include <charconv>
 #include <cstring>
-#include <deque>
 #include <optional>
 #include <unordered_map>
 #include <unordered_set>
@@ -212,9 +211,47 @@ struct EntityNode {
     std::unique_ptr<DbObject> seqend;
 };
 
+// The nodes of a section in blocks of their own. A deque's small blocks lay
+// between the entities made beside them and, once freed, left holes that no
+// later allocation filled: a large drawing held a twentieth more than its
+// objects for as long as it stayed open.
+class NodeList {
+public:
+    size_t size() const { return size_; }
+    EntityNode& operator[](size_t i) { return chunks_[i / kChunk][i % kChunk]; }
+    void push_back(EntityNode&& n) {
+        // The first block grows as a small section needs; the others are
+        // made whole at once.
+        if (size_ > 0 && size_ % kChunk == 0) chunks_.emplace_back().reserve(kChunk);
+        if (chunks_.empty()) chunks_.emplace_back();
+        chunks_.back().push_back(std::move(n));
+        ++size_;
+    }
+    template <class F>
+    void forEach(F&& f) {
+        for (auto& chunk : chunks_)
+            for (EntityNode& n : chunk) f(n);
+    }
+    // Hands every node to f in order, letting each block go once it is done.
+    template <class F>
+    void drain(F&& f) {
+        for (auto& chunk : chunks_) {
+            for (EntityNode& n : chunk) f(n);
+            std::vector<EntityNode>().swap(chunk);
+        }
+        chunks_.clear();
+        size_ = 0;
+    }
+
+private:
+    static constexpr size_t kChunk = 16384;
+    std::vector<std::vector<EntityNode>> chunks_;
+    size_t size_ = 0;
+};
+
 struct BlockDef {
     std::unique_ptr<BlockTableRecord> info;  // name, flags, base point, handles; merged into the record
-    std::deque<EntityNode> entities;
+    NodeList entities;
     int line = 0;
 };
 
@@ -559,8 +596,8 @@ private:
         }
     }
 
-    std::deque<EntityNode> entities(std::string_view end) {
-        std::deque<EntityNode> out;
+    NodeList entities(std::string_view end) {
+        NodeList out;
         // The open INSERT or POLYLINE whose ATTRIBs or VERTEXes follow.
         long parent = -1;
         bool rawParent = false;
@@ -656,9 +693,9 @@ private:
         for (auto& b : blocks_) {
             fn(b.info->beginHandle);
             fn(b.info->endHandle);
-            for (auto& n : b.entities) node(n);
+            b.entities.forEach(node);
         }
-        for (auto& n : entities_) node(n);
+        entities_.forEach(node);
         for (auto& o : objects_) fn(o->handle);
     }
 
@@ -702,8 +739,7 @@ private:
         for (auto& b : blocks_) commitBlock(b);
         // Each node is let go once stored: the list does not stay beside the
         // finished drawing.
-        for (; !entities_.empty(); entities_.pop_front()) {
-            EntityNode& n = entities_.front();
+        entities_.drain([&](EntityNode& n) {
             BlockTableRecord* target = nullptr;
             if (auto* ow = db_->get<BlockTableRecord>(n.obj->owner); ow && ow->isLayout()) target = ow;
             auto* e = kindCast<Entity>(n.obj.get());
@@ -715,7 +751,7 @@ private:
             }
             if (!target) target = paper ? layoutBlock("*Paper_Space") : layoutBlock("*Model_Space");
             commitEntity(target, n);
-        }
+        });
         bool first = true;
         for (auto& o : objects_) {
             Handle h = o->handle, ow = o->owner;
@@ -782,7 +818,7 @@ private:
         // The unloaded state our writer kept: the reference stays unloaded.
         if (rec->isXref() && !rec->xdataFor(BlockTableRecord::kXrefStateApp).empty()) rec->xrefUnloaded = true;
         rec->removeXdata(BlockTableRecord::kXrefStateApp);
-        for (auto& n : b.entities) commitEntity(rec, n);
+        b.entities.drain([&](EntityNode& n) { commitEntity(rec, n); });
     }
 
     void commitEntity(BlockTableRecord* blk, EntityNode& n) {
@@ -826,7 +862,7 @@ private:
     std::vector<TableDef> tables_;
     std::unordered_set<std::string> committedNames_[kTableCount];  // ASCII-lowered
     std::vector<BlockDef> blocks_;
-    std::deque<EntityNode> entities_;
+    NodeList entities_;
     std::vector<std::unique_ptr<DbObject>> objects_;
 };
 

@@ -85,7 +85,7 @@ private:
         // Every application named in extended data is registered, and every
         // sequence of attributes or vertices has its end.
         std::set<std::string> apps;
-        for (DbObject* o : db_.allObjects()) {
+        db_.forEachObject([&](DbObject* o) {
             if (auto* b = kindCast<BlockTableRecord>(o); b && b->isXref()) {
                 if (b->xrefUnloaded) b->setXdata(BlockTableRecord::kXrefStateApp, {Group::integer(1070, 1)});
                 else b->removeXdata(BlockTableRecord::kXrefStateApp);
@@ -105,7 +105,7 @@ private:
                 s->paperSpace = pl->paperSpace;
                 pl->seqend = db_.add(std::move(s), pl->handle)->handle;
             }
-        }
+        });
         for (const std::string& a : apps) {
             if (!a.empty()) db_.registerApp(a);
         }
@@ -258,11 +258,10 @@ private:
         Dictionary* nod = db_.namedObjects();
         if (nod) writeObject(*nod, w_);
         std::vector<DbObject*> rest;
-        for (DbObject* o : db_.allObjects()) {
-            if (o == nod || o->isEntity() || kindCast<SymbolTable>(o) || kindCast<SymbolTableRecord>(o))
-                continue;
-            rest.push_back(o);
-        }
+        db_.forEachObject([&](DbObject* o) {
+            if (o != nod && !o->isEntity() && !kindCast<SymbolTable>(o) && !kindCast<SymbolTableRecord>(o))
+                rest.push_back(o);
+        });
         std::sort(rest.begin(), rest.end(), [](DbObject* a, DbObject* b) { return a->handle < b->handle; });
         for (DbObject* o : rest) object(*o);
         w_.str(0, "ENDSEC");

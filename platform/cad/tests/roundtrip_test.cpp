@@ -251,3 +251,44 @@ TEST(DxfRoundTrip, EzdxfReadsTheFileAndItsAuditFindsNoError) {
     EXPECT_NE(json.find("\"layouts\": [\"Layout1\", \"Model\"]"), std::string::npos) << json;
     std::filesystem::remove_all(dir);
 }
+
+// The reader keeps a section's entities in blocks of many thousand: sections
+// larger than one block, with an attributed insert and a polyline across
+// each boundary, come back whole and in order.
+TEST(DxfRoundTrip, SectionsLongerThanTheReadersBlocksComeBackInOrder) {
+    Database db;
+    BlockTableRecord* big = db.addBlock("BIG");
+    auto addLines = [&](BlockTableRecord* into, int count, double y) {
+        for (int i = 0; i < count; ++i) {
+            auto l = std::make_unique<Line>();
+            l->start = {double(i), y, 0};
+            l->end = {double(i) + 0.5, y, 0};
+            if (into) db.appendEntity(into, std::move(l));
+            else db.appendEntity(std::move(l));
+        }
+    };
+    for (const int count : {16383, 16384, 1}) {
+        addLines(big, count, 1);
+        addLines(nullptr, count, 2);
+        auto ref = std::make_unique<BlockReference>();
+        ref->name = "BIG";
+        auto a = std::make_unique<Attribute>();
+        a->tag = "N";
+        a->text = std::to_string(count);
+        ref->addAttribute(std::move(a));
+        db.appendEntity(std::move(ref));
+        auto pl = std::make_unique<Polyline2d>();
+        for (int v = 0; v < 3; ++v) {
+            auto vx = std::make_unique<Vertex2d>();
+            vx->position = {double(v), double(count), 0};
+            pl->addVertex(std::move(vx));
+        }
+        db.appendEntity(big, std::move(pl));
+    }
+    const std::string first = writeDxf(db);
+    std::unique_ptr<Database> back = readDxf(first);
+    EXPECT_EQ(writeDxf(*back), first);
+    ASSERT_NE(back->block("BIG"), nullptr);
+    EXPECT_EQ(back->block("BIG")->entities.size(), db.block("BIG")->entities.size());
+    EXPECT_EQ(back->modelSpace()->entities, db.modelSpace()->entities);
+}

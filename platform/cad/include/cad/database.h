@@ -72,6 +72,13 @@ public:
     void noteWalkCut() const { walkCut_ = true; }
     // Every object, in no particular order.
     std::vector<DbObject*> allObjects() const;
+    // The same walk without the list, which in a large drawing costs as much
+    // as a write's buffers; objects that f adds are visited too.
+    template <class F>
+    void forEachObject(F&& f) const {
+        for (size_t i = 0; i < slots_.size(); ++i)
+            if (DbObject* o = slots_[i].get()) f(o);
+    }
 
     // ---- tables
     SymbolTable* table(TableKind k) const;

@@ -3,9 +3,9 @@
 
 #include "cad/editor.h"
 #include "cad/operations.h"
+#include "catalogue/dwg_list_dlg.h"
 #include "catalogue/layouts.h"
 #include "catalogue/row_file.h"
-#include "dialogs/dwg_list_dlg.h"
 #include "query/catalogue_rows.h"
 #include "query/people_lists.h"
 #include "query/shared_queries.h"

@@ -10,23 +10,11 @@
 #include "query/people_lists.h"
 #include "query/query_pattern.h"
 #include "review/review_marks.h"
+#include "reviewui/review_levels.h"
 #include "shell/login_values.h"
 #include "ui/message_box.h"
 
 namespace folio {
-
-namespace {
-
-const char* levelWord(int level) {
-    switch (level) {
-    case 9: return "校对";
-    case 10: return "审定";
-    case 11: return "审核";
-    default: return nullptr;
-    }
-}
-
-}  // namespace
 
 CAuditStampDlg::CAuditStampDlg(ui::Wnd* parent) : Dialog("CAuditStampDlg", "校审图入库", parent) {}
 
@@ -110,7 +98,7 @@ bool CAuditStampDlg::OnInitDialog() {
     if (const auto record = ReadReviewMark(db, kReviewRecordKey)) m_recordId = *record;
     std::string name;
     getUserName(uid, name);
-    if (const char* word = levelWord(m_level)) {
+    if (const char* word = reviewui::ReviewLevelWord(m_level)) {
         SetWindowText(std::string(word) + "图入库，当前登陆用户：" + name);
         SetDlgItemText(IDC_RECORD_NAME, std::string(word) + "_" + name);
     }

@@ -9,6 +9,7 @@
 #include "review/review_icons.h"
 #include "review/review_marks.h"
 #include "review/review_references.h"
+#include "reviewui/review_lists.h"
 #include "shell/build.h"
 #include "shell/login_values.h"
 #include "ui/message_box.h"
@@ -62,17 +63,8 @@ bool CGetAuditDwg::OnInitDialog() {
     }
     std::vector<std::string> names;
     std::vector<unsigned> levels;
-    const bool levelsRead = GetRequiredAndName(names, levels);
-    if (levelsRead) {
-        for (size_t i = 0; i < names.size(); ++i) m_level->SetItemData(m_level->AddString(names[i]), levels[i]);
-        if (!names.empty()) m_level->SetCurSel(0);
-    }
-    m_list->SetExtendedStyle(ui::LVS_EX_GRIDLINES | ui::LVS_EX_FULLROWSELECT);
-    const struct {
-        const char* heading;
-        int width;
-    } columns[] = {{"序号", 40}, {"图别", 50}, {"图号", 60}, {"图名", 120}, {"设计人", 60}, {"更新日期", 120}};
-    for (int c = 0; c < 6; ++c) m_list->InsertColumn(c, columns[c].heading, ui::LVCFMT_LEFT, columns[c].width);
+    if (GetRequiredAndName(names, levels)) reviewui::ListReviewLevels(*m_level, names, levels);
+    reviewui::AddAuditDrawingColumns(*m_list);
     if (first) m_tree->SelectItem(first);
     return true;
 }
@@ -101,30 +93,12 @@ void CGetAuditDwg::LoadList() {
         ui::MessageBox(this, "获取待较审图档失败", "提示信息", ui::MB_OK);
         return;
     }
-    m_list->DeleteAllItems();
-    for (size_t i = 0; i < found.fids.size(); ++i) {
-        const int row = m_list->InsertItem(static_cast<int>(i), std::to_string(i + 1));
-        auto at = [&](const std::vector<std::string>& v) { return i < v.size() ? v[i] : std::string(); };
-        m_list->SetItemText(row, 1, at(found.categories));
-        m_list->SetItemText(row, 2, at(found.numbers));
-        m_list->SetItemText(row, 3, at(found.names));
-        m_list->SetItemText(row, 4, at(found.designers));
-        m_list->SetItemText(row, 5, at(found.dates));
-        m_list->SetItemData(row, found.fids[i]);
-    }
-    if (m_list->GetItemCount() > 0) {
-        m_list->SetItemSelected(0, true);
-        m_list->SetFocusItem(0);
-    }
+    reviewui::ShowAuditDrawings(*m_list, reviewui::AuditDrawingRowsOf(found));
 }
 
 void CGetAuditDwg::OnOK() {
-    const int row = m_list->GetNextSelectedItem();
-    if (row < 0) {
-        ui::MessageBox(this, "请选择待较审的设计图档！", "提示信息", ui::MB_OK | ui::MB_ICONINFORMATION);
-        return;
-    }
-    const long fid = static_cast<long>(m_list->GetItemData(row));
+    long fid = 0;
+    if (!reviewui::ChosenAuditDrawing(this, *m_list, fid)) return;
     const int sel = m_level->GetCurSel();
     const int level = sel >= 0 ? static_cast<int>(m_level->GetItemData(sel)) : 0;
     if (CheckAuditedBefor(m_userId, static_cast<int>(fid), level) &&

@@ -11,6 +11,8 @@
 #include "dbops/sql/conn.h"
 #include "review/annotations.h"
 #include "review/review_marks.h"
+#include "reviewui/review_levels.h"
+#include "reviewui/review_lists.h"
 #include "ui/message_box.h"
 #include "win/gbk.h"
 
@@ -270,15 +272,7 @@ bool CRedlineDlg::DrawCrossLeader() {
 }
 
 bool CRedlineDlg::DrawConfiguredLeader() {
-    switch (m_param.pictureType) {
-    case 0: return DrawArrowLeader();
-    case 1: return DrawRectLeader();
-    case 2: return DrawRectLeader2();
-    case 3: return DrawRoundLeader();
-    case 4: return DrawRoundCrossLeader();
-    case 5: return DrawCrossLeader();
-    default: return false;
-    }
+    return reviewui::DrawLeaderOfPicture(*this, m_param.pictureType);
 }
 
 void CRedlineDlg::SetExisting(std::string contents, cad::ObjectId text) {
@@ -321,15 +315,10 @@ bool CRedlineDlg::OnInitDialog() {
     cad::Editor* ed = editor();
     if (ed) {
         const std::optional<long> level = ReadReviewMark(*ed->database(), kReviewLevelKey);
-        if (level == 9) SetWindowText("红线批注 —— 校对");
-        else if (level == 10) SetWindowText("红线批注 —— 审定");
-        else if (level == 11) SetWindowText("红线批注 —— 审核");
+        if (const std::string caption = reviewui::RedlineCaption(level.value_or(0)); !caption.empty())
+            SetWindowText(caption);
     }
-    for (ui::ListCtrl* l : {m_types, m_stock}) l->SetExtendedStyle(ui::LVS_EX_FULLROWSELECT | ui::LVS_EX_GRIDLINES);
-    m_types->InsertColumn(0, "序号", ui::LVCFMT_LEFT, 45);
-    m_types->InsertColumn(1, "类型名称", ui::LVCFMT_LEFT, 125);
-    m_stock->InsertColumn(0, "序号", ui::LVCFMT_LEFT, 45);
-    m_stock->InsertColumn(1, "批注内容", ui::LVCFMT_LEFT, 190);
+    reviewui::AddRedlineColumns(*m_types, *m_stock);
     std::vector<std::string> names;
     std::vector<unsigned> ids;
     bool ok = false;
@@ -339,17 +328,8 @@ bool CRedlineDlg::OnInitDialog() {
     }
     if (!ok) {
         ui::MessageBox(this, "获取红线批注类型失败！", "提示信息", ui::MB_OK);
-    } else {
-        for (size_t i = 0; i < names.size(); ++i) {
-            const int row = m_types->InsertItem(static_cast<int>(i), std::to_string(i + 1));
-            m_types->SetItemText(row, 1, names[i]);
-            m_types->SetItemData(row, static_cast<std::intptr_t>(ids[i]));
-        }
-        if (!names.empty()) {
-            m_types->SetItemSelected(0);
-            m_types->SetFocusItem(0);
-            loadStock();
-        }
+    } else if (reviewui::ListRemarkTypes(*m_types, names, ids)) {
+        loadStock();
     }
     if (m_edit) SetDlgItemText(IDC_TEXT, AnnotationPlainText(m_existing));
     if (ed) EnsureAnnotationStyle(*ed->database());
@@ -371,10 +351,7 @@ void CRedlineDlg::loadStock() {
         ui::MessageBox(this, "获取红线批注类型失败！", "提示信息", ui::MB_OK);
         return;
     }
-    for (size_t i = 0; i < texts.size(); ++i) {
-        const int r = m_stock->InsertItem(static_cast<int>(i), std::to_string(i + 1));
-        m_stock->SetItemText(r, 1, texts[i]);
-    }
+    reviewui::ListRemarks(*m_stock, texts);
 }
 
 bool CRedlineDlg::validText(std::string& joined) {

@@ -9,12 +9,13 @@
 #include "cad/editor.h"
 #include "cad/entities/polylines.h"
 #include "review/audit_style.h"
+#include "reviewui/leader_shapes.h"
 #include "ui/dialog.h"
 #include "ui/list_ctrl.h"
 
 namespace folio {
 
-class CRedlineDlg : public ui::Dialog {
+class CRedlineDlg : public ui::Dialog, public reviewui::LeaderShapes {
 public:
     enum : int { IDC_TYPES = 1121, IDC_STOCK = 1146, IDC_TEXT = 1147, IDC_STYLE_BUTTON = 1148 };
     explicit CRedlineDlg(ui::Wnd* parent = nullptr);
@@ -22,12 +23,12 @@ public:
     void LoadAuditParam();
     // Each draws its leader and takes the text point: false when the reviewer
     // cancelled, with nothing of it left in the drawing.
-    bool DrawArrowLeader();
-    bool DrawRectLeader();
-    bool DrawRectLeader2();
-    bool DrawRoundLeader();
-    bool DrawRoundCrossLeader();
-    bool DrawCrossLeader();
+    bool DrawArrowLeader() override;
+    bool DrawRectLeader() override;
+    bool DrawRectLeader2() override;
+    bool DrawRoundLeader() override;
+    bool DrawRoundCrossLeader() override;
+    bool DrawCrossLeader() override;
     // The leader of the configured shape; false for another value too.
     bool DrawConfiguredLeader();
 

@@ -3,13 +3,13 @@
 // opening takes back.
 #include <gtest/gtest.h>
 
+#include "catalogue/dwg_list_dlg.h"
+#include "catalogue/dwg_list_style_dlg.h"
+#include "catalogue/row_dialogs.h"
 #include "catalogue/row_file.h"
 #include "catalogue_support.h"
-#include "dialogs/dwg_list_dlg.h"
-#include "dialogs/dwg_list_style_dlg.h"
-#include "dialogs/row_dialogs.h"
-#include "query/catalogue_rows.h"
 #include "folio_support.h"
+#include "query/catalogue_rows.h"
 #include "ui/app.h"
 #include "ui/test_driver.h"
 

@@ -9,9 +9,9 @@
 #include <cstdio>
 
 #include "cad/entities.h"
+#include "catalogue/dwg_list_style_dlg.h"
 #include "catalogue/layouts.h"
 #include "catalogue_support.h"
-#include "dialogs/dwg_list_style_dlg.h"
 #include "shell/module.h"
 #include "testing/fixtures.h"
 #include "ui/app.h"

@@ -3,11 +3,11 @@
 #include <gtest/gtest.h>
 
 #include "cad/database.h"
+#include "catalogue/dwg_list_style_dlg.h"
 #include "catalogue/layouts.h"
+#include "catalogue/row_dialogs.h"
 #include "catalogue/row_file.h"
 #include "catalogue_support.h"
-#include "dialogs/dwg_list_style_dlg.h"
-#include "dialogs/row_dialogs.h"
 #include "folio_support.h"
 #include "query/sortable_list.h"
 #include "testing/fixtures.h"

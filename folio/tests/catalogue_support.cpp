@@ -13,7 +13,7 @@
 #include "cad/dxf.h"
 #include "cad/entities.h"
 #include "cad/view.h"
-#include "dialogs/dwg_list_style_dlg.h"
+#include "catalogue/dwg_list_style_dlg.h"
 #include "folio_support.h"
 #include "shell/module.h"
 #include "ui/app.h"

@@ -7,6 +7,7 @@
 #include "app.h"
 #include "cad/sds_resbuf.h"
 #include "drawing_walk.h"
+#include "reviewui/review_levels.h"
 #include "ui/controls.h"
 #include "ui/message_box.h"
 #include "vaultdb_binding.h"
@@ -85,7 +86,7 @@ bool CAuditStampDlg::OnInitDialog() {
     if (const std::optional<std::string> record = ReviewMark("VOVUZ_ERAVEDEDI")) m_recordId = std::atol(record->c_str());
     std::string first, name;
     Vaultdb().getUserInformation(uid, first, name, 0);
-    const char* kind = m_role == 9 ? "校对" : m_role == 10 ? "审定" : m_role == 11 ? "审核" : nullptr;
+    const char* kind = reviewui::ReviewLevelWord(m_role);
     if (kind) {
         SetDlgItemText(IDC_REVIEW_NAME, std::string(kind) + "_" + name);
         SetWindowText(std::string(kind) + "图入库，当前登陆用户：" + name);

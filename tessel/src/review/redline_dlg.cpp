@@ -9,6 +9,8 @@
 #include "dbops/review/annotation_rules.h"
 #include "drawing_walk.h"
 #include "review/audit_style_dlg.h"
+#include "reviewui/review_levels.h"
+#include "reviewui/review_lists.h"
 #include "ui/controls.h"
 #include "ui/message_box.h"
 #include "vaultdb_binding.h"
@@ -287,15 +289,7 @@ bool CRedlineDlg::DrawCrossLeader() {
 }
 
 bool CRedlineDlg::DrawLeader() {
-    switch (m_param.pictureType) {
-    case 0: return DrawArrowLeader();
-    case 1: return DrawRectLeader();
-    case 2: return DrawRectLeader2();
-    case 3: return DrawRoundLeader();
-    case 4: return DrawRoundCrossLeader();
-    case 5: return DrawCrossLeader();
-    default: return false;
-    }
+    return reviewui::DrawLeaderOfPicture(*this, m_param.pictureType);
 }
 
 void CRedlineDlg::SetModify(EntityName text, const ResBuf& data, const std::string& currentText) {
@@ -338,29 +332,14 @@ bool CRedlineDlg::OnInitDialog() {
     Dialog::OnInitDialog();
     const std::optional<std::string> role = ReviewMark("REQUIRED");
     const int code = role ? std::atoi(role->c_str()) : 0;
-    if (code == 9) SetWindowText("红线批注 —— 校对");
-    else if (code == 10) SetWindowText("红线批注 —— 审定");
-    else if (code == 11) SetWindowText("红线批注 —— 审核");
-    for (ui::ListCtrl* l : {m_types, m_remarks}) l->SetExtendedStyle(ui::LVS_EX_FULLROWSELECT | ui::LVS_EX_GRIDLINES);
-    m_types->InsertColumn(0, "序号", ui::LVCFMT_LEFT, 45);
-    m_types->InsertColumn(1, "类型名称", ui::LVCFMT_LEFT, 125);
-    m_remarks->InsertColumn(0, "序号", ui::LVCFMT_LEFT, 45);
-    m_remarks->InsertColumn(1, "批注内容", ui::LVCFMT_LEFT, 190);
+    if (const std::string caption = reviewui::RedlineCaption(code); !caption.empty()) SetWindowText(caption);
+    reviewui::AddRedlineColumns(*m_types, *m_remarks);
     std::vector<std::string> names;
     std::vector<unsigned> ids;
     if (!Vaultdb().GetAuditContentType(names, ids)) {
         ui::MessageBox(this, "获取红线批注类型失败！", "提示信息", ui::MB_OK);
-    } else {
-        for (size_t i = 0; i < names.size() && i < ids.size(); ++i) {
-            const int row = m_types->InsertItem(static_cast<int>(i), std::to_string(i + 1));
-            m_types->SetItemText(row, 1, names[i]);
-            m_types->SetItemData(row, static_cast<std::intptr_t>(ids[i]));
-        }
-        if (m_types->GetItemCount() > 0) {
-            m_types->SetItemSelected(0);
-            m_types->SetFocusItem(0);
-            listRemarks();
-        }
+    } else if (reviewui::ListRemarkTypes(*m_types, names, ids)) {
+        listRemarks();
     }
     SetDlgItemText(IDC_TEXT, m_modify ? m_currentText : std::string());
     EnsureStrakvelStyle();
@@ -376,10 +355,7 @@ void CRedlineDlg::listRemarks() {
         ui::MessageBox(this, "获取红线批注类型失败！", "提示信息", ui::MB_OK);
         return;
     }
-    for (size_t i = 0; i < texts.size(); ++i) {
-        const int r = m_remarks->InsertItem(static_cast<int>(i), std::to_string(i + 1));
-        m_remarks->SetItemText(r, 1, texts[i]);
-    }
+    reviewui::ListRemarks(*m_remarks, texts);
 }
 
 void CRedlineDlg::OnOK() {

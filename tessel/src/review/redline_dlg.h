@@ -6,12 +6,13 @@
 #include <vector>
 
 #include "review/annotations.h"
+#include "reviewui/leader_shapes.h"
 #include "ui/dialog.h"
 #include "ui/list_ctrl.h"
 
 namespace tessel {
 
-class CRedlineDlg : public ui::Dialog {
+class CRedlineDlg : public ui::Dialog, public reviewui::LeaderShapes {
 public:
     enum : int { IDC_TYPES = 1121, IDC_REMARKS = 1012, IDC_TEXT = 1122, IDC_SET_STYLE = 1108 };
     explicit CRedlineDlg(ui::Wnd* parent = nullptr);
@@ -19,12 +20,12 @@ public:
     void LoadAuditParam();
     // Each asks its points and the text point: false when the user cancelled,
     // with nothing of it left in the drawing.
-    bool DrawArrowLeader();
-    bool DrawRectLeader();
-    bool DrawRectLeader2();
-    bool DrawRoundLeader();
-    bool DrawRoundCrossLeader();
-    bool DrawCrossLeader();
+    bool DrawArrowLeader() override;
+    bool DrawRectLeader() override;
+    bool DrawRectLeader2() override;
+    bool DrawRoundLeader() override;
+    bool DrawRoundCrossLeader() override;
+    bool DrawCrossLeader() override;
     // The routine of the style's picture type; false for an unknown type.
     bool DrawLeader();
 

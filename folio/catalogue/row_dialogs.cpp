@@ -1,4 +1,4 @@
-#include "dialogs/row_dialogs.h"
+#include "catalogue/row_dialogs.h"
 
 #include <QGridLayout>
 #include <QGroupBox>

@@ -1,4 +1,4 @@
-#include "dialogs/add_dwg_list_tpl_dlg.h"
+#include "catalogue/add_dwg_list_tpl_dlg.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -11,10 +11,10 @@
 #include "cad/editor.h"
 #include "cad/entities.h"
 #include "cad/sysvars.h"
+#include "catalogue/dwg_list_tpl_info_dlg.h"
 #include "catalogue/template_format.h"
 #include "dbops/settings/registry.h"
 #include "dbops/text/trims.h"
-#include "dialogs/dwg_list_tpl_info_dlg.h"
 #include "query/query_pattern.h"
 #include "ui/controls.h"
 #include "ui/message_box.h"

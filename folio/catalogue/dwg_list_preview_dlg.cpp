@@ -1,4 +1,4 @@
-#include "dialogs/dwg_list_preview_dlg.h"
+#include "catalogue/dwg_list_preview_dlg.h"
 
 #include <QHBoxLayout>
 #include <QVBoxLayout>

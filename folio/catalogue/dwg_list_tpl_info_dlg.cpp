@@ -1,4 +1,4 @@
-#include "dialogs/dwg_list_tpl_info_dlg.h"
+#include "catalogue/dwg_list_tpl_info_dlg.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>

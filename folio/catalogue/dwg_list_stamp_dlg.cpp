@@ -1,4 +1,4 @@
-#include "dialogs/dwg_list_stamp_dlg.h"
+#include "catalogue/dwg_list_stamp_dlg.h"
 
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -8,9 +8,9 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "dialogs/add_dwg_list_tpl_dlg.h"
-#include "dialogs/dwg_list_preview_dlg.h"
-#include "dialogs/dwg_list_tpl_info_dlg.h"
+#include "catalogue/add_dwg_list_tpl_dlg.h"
+#include "catalogue/dwg_list_preview_dlg.h"
+#include "catalogue/dwg_list_tpl_info_dlg.h"
 #include "query/query_pattern.h"
 #include "query/rights.h"
 #include "query/templates.h"

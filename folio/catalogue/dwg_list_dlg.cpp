@@ -1,4 +1,4 @@
-#include "dialogs/dwg_list_dlg.h"
+#include "catalogue/dwg_list_dlg.h"
 
 #include <algorithm>
 #include <cctype>
@@ -9,11 +9,11 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
+#include "catalogue/dwg_list_stamp_dlg.h"
+#include "catalogue/dwg_list_style_dlg.h"
 #include "catalogue/layouts.h"
+#include "catalogue/row_dialogs.h"
 #include "catalogue/row_file.h"
-#include "dialogs/dwg_list_stamp_dlg.h"
-#include "dialogs/dwg_list_style_dlg.h"
-#include "dialogs/row_dialogs.h"
 #include "query/catalogue_rows.h"
 #include "query/people_lists.h"
 #include "shell/db_connection.h"

@@ -47,16 +47,17 @@ FrameCutIndex::FrameCutIndex(const cad::Database& db) : db_(db) {
     const cad::BlockTableRecord* model = db.modelSpace();
     if (!model) return;
     cad::WalkBudget walk;
+    entries_.reserve(model->entities.size());
     for (cad::Handle h : model->entities) {
         const auto* e = db.get<cad::Entity>(h);
         if (!e) continue;
         Entry entry;
         entry.handle = h;
-        if (const auto* ref = dynamic_cast<const cad::BlockReference*>(e)) {
+        if (const auto* ref = cad::kindCast<const cad::BlockReference>(e)) {
             const cad::BlockTableRecord* block = db.block(ref->name);
             entry.always = block && block->isXref();
         } else {
-            entry.always = dynamic_cast<const cad::RasterImage*>(e) != nullptr;
+            entry.always = cad::kindCast<const cad::RasterImage>(e) != nullptr;
         }
         if (!entry.always) {
             // A box taken from a block's box may be larger than what the

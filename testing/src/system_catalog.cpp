@@ -174,11 +174,14 @@ bool SystemCatalog::addDistributedServer(const std::string& name) {
             distributedLock_ = std::make_unique<FileLock>("/tmp/zunro-test-pg-distributed.lock");
         auto pg = TestPg();
         // A catalog left by an earlier test would hand this one its rows.
-        if (!DropPgCatalogSurely(*pg, "Zunro_distributed")) return false;
+        if (!DropPgCatalogSurely(*pg, "Zunro_distributed"))
+            throw std::runtime_error("an earlier Zunro_distributed could not be dropped");
         extraPgCatalogs_.push_back("Zunro_distributed");
         copyPgTemplate(*pg, true, "Zunro_distributed");
         return true;
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
+        // Seen once under load and never again: the log says why next time.
+        std::fprintf(stderr, "addDistributedServer(%s): %s\n", name.c_str(), e.what());
         return false;
     }
 }

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "dialogs/manage_dlg.h"
+#include "controls/manage_dlg.h"
 #include "helm/system_settings.h"
 #include "shell_fixture.h"
 #include "ui/grid_ctrl.h"

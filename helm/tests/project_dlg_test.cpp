@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "controls/picker_ids.h"
 #include "dialogs/project_dlg.h"
-#include "dialogs/picker_ids.h"
 #include "dialogs/project_stamp_dlg.h"
 #include "shell/helm_app.h"
 #include "shell/main_frame.h"

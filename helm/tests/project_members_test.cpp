@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "dialogs/picker_ids.h"
+#include "controls/picker_ids.h"
 #include "dialogs/project_dlg.h"
 #include "dialogs/project_member_grids.h"
 #include "shell/helm_app.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "dialogs/picker_ids.h"
+#include "controls/picker_ids.h"
 #include "dialogs/project_rights_dlg.h"
 #include "helm/project_functions.h"
 #include "shell/helm_app.h"

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "controls/picker_ids.h"
 #include "dialogs/group_property_dlg.h"
-#include "dialogs/picker_ids.h"
 #include "dialogs/role_manage_dlg.h"
 #include "dialogs/role_properties_dlg.h"
 #include "dialogs/role_rights_dlg.h"

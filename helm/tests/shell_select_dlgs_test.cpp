@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "dialogs/picker_ids.h"
+#include "controls/picker_ids.h"
 #include "dialogs/select_project_dlg.h"
 #include "dialogs/select_role_dlg.h"
 #include "dialogs/select_user_dlg.h"

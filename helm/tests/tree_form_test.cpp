@@ -5,7 +5,7 @@
 
 #include <algorithm>
 
-#include "dialogs/picker_ids.h"
+#include "controls/picker_ids.h"
 #include "helm/system_settings.h"
 #include "shell/helm_app.h"
 #include "tree_fixture.h"

@@ -5,11 +5,11 @@
 #include <string>
 #include <vector>
 
+#include "controls/sort_header_ctrl.h"
 #include "helm/category_lists.h"
 #include "ui/controls.h"
 #include "ui/dialog.h"
 #include "ui/list_ctrl.h"
-#include "views/sort_header_ctrl.h"
 
 namespace helmapp {
 

@@ -4,7 +4,7 @@
 // told apart by its kind.
 #include <vector>
 
-#include "dialogs/manage_dlg.h"
+#include "controls/manage_dlg.h"
 #include "helm/reference_data.h"
 
 namespace helmapp {

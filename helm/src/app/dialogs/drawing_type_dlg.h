@@ -3,7 +3,7 @@
 // together on "保存".
 #include <vector>
 
-#include "dialogs/manage_dlg.h"
+#include "controls/manage_dlg.h"
 #include "helm/reference_data.h"
 
 namespace helmapp {

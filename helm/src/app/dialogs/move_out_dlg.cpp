@@ -4,9 +4,9 @@
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
+#include "controls/picker_layout.h"
 #include "dbops/projects/status.h"
 #include "dbops/sql/conn.h"
-#include "dialogs/picker_layout.h"
 #include "helm/project_move.h"
 #include "helm/project_tree.h"
 #include "helm/system_settings.h"

@@ -4,9 +4,9 @@
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
+#include "controls/picker_layout.h"
 #include "dbops/rights/roles.h"
 #include "dbops/sql/conn.h"
-#include "dialogs/picker_layout.h"
 
 #include "helm/rights.h"
 #include "helm/system_settings.h"

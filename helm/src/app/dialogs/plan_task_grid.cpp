@@ -4,7 +4,7 @@
 #include <QScrollBar>
 #include <QTableView>
 
-#include "dialogs/date_picker_dlg.h"
+#include "controls/date_picker_dlg.h"
 #include "dialogs/project_plan_dlg.h"
 #include "dialogs/select_specialty_dlg.h"
 #include "dialogs/select_user_dlg.h"

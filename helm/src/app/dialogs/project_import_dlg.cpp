@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "dialogs/picker_layout.h"
+#include "controls/picker_layout.h"
 #include "helm/catalogs.h"
 #include "helm/project_move.h"
 #include "ui/controls.h"

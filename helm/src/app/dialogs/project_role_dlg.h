@@ -3,7 +3,7 @@
 // of roles follows every change.
 #include <vector>
 
-#include "dialogs/manage_dlg.h"
+#include "controls/manage_dlg.h"
 #include "helm/work_stages.h"
 
 namespace helmapp {

@@ -6,12 +6,12 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 
+#include "controls/picker_layout.h"
 #include "dbops/rights/roles.h"
 #include "dbops/sql/conn.h"
 #include "dbops/text/numbers.h"
 #include "dialogs/named_list_dlg.h"
-#include "dialogs/picker_layout.h"
-#include "helm/ini_store.h"
+#include "ini/ini_store.h"
 #include "ui/choosers.h"
 #include "ui/controls.h"
 #include "ui/message_box.h"

@@ -3,10 +3,10 @@
 #include <string>
 #include <vector>
 
-#include "dbops/sql/conn.h"
+#include "controls/picker_ids.h"
+#include "controls/picker_layout.h"
 #include "dbops/projects/records.h"
-#include "dialogs/picker_ids.h"
-#include "dialogs/picker_layout.h"
+#include "dbops/sql/conn.h"
 #include "helm/role_lists.h"
 #include "ui/list_ctrl.h"
 #include "ui/message_box.h"

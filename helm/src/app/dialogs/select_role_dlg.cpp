@@ -1,10 +1,10 @@
 #include "dialogs/select_role_dlg.h"
 
-#include "dbops/sql/conn.h"
+#include "controls/picker_ids.h"
+#include "controls/picker_layout.h"
 #include "dbops/org/lists.h"
 #include "dbops/rights/roles.h"
-#include "dialogs/picker_ids.h"
-#include "dialogs/picker_layout.h"
+#include "dbops/sql/conn.h"
 #include "ui/list_ctrl.h"
 #include "ui/message_box.h"
 

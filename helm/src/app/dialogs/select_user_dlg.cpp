@@ -3,11 +3,11 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 
+#include "controls/picker_ids.h"
+#include "controls/picker_layout.h"
 #include "dbops/sql/generic.h"
 #include "dbops/text/numbers.h"
 #include "dbops/text/trims.h"
-#include "dialogs/picker_ids.h"
-#include "dialogs/picker_layout.h"
 #include "dialogs/user_dlg.h"
 #include "dialogs/user_lists.h"
 #include "ui/app.h"

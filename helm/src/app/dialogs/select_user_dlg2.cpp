@@ -3,8 +3,8 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 
-#include "dialogs/picker_ids.h"
-#include "dialogs/picker_layout.h"
+#include "controls/picker_ids.h"
+#include "controls/picker_layout.h"
 #include "dialogs/user_dlg.h"
 #include "dialogs/user_lists.h"
 #include "ui/controls.h"

@@ -2,8 +2,8 @@
 // The specialities in an editable grid, stored as each edit ends.
 #include <vector>
 
+#include "controls/manage_dlg.h"
 #include "dbops/org/lists.h"
-#include "dialogs/manage_dlg.h"
 
 namespace helmapp {
 

@@ -7,12 +7,12 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 
+#include "controls/picker_layout.h"
 #include "dbops/org/lists.h"
 #include "dbops/sql/conn.h"
 #include "dbops/text/numbers.h"
 #include "dbops/text/trims.h"
 #include "dbops/users/users.h"
-#include "dialogs/picker_layout.h"
 #include "dialogs/user_lists.h"
 #include "dialogs/user_manage_dlg.h"
 #include "dialogs/user_roles_dlg.h"

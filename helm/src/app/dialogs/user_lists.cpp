@@ -1,8 +1,8 @@
 #include "dialogs/user_lists.h"
 
-#include "dbops/sql/conn.h"
+#include "controls/picker_ids.h"
 #include "dbops/org/lists.h"
-#include "dialogs/picker_ids.h"
+#include "dbops/sql/conn.h"
 #include "helm/role_lists.h"
 #include "ui/controls.h"
 #include "ui/dialog.h"

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "dialogs/manage_dlg.h"
+#include "controls/manage_dlg.h"
 #include "helm/user_admin.h"
 
 namespace helmapp {

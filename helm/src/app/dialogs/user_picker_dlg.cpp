@@ -1,7 +1,7 @@
 #include "dialogs/user_picker_dlg.h"
 
-#include "dialogs/picker_ids.h"
-#include "dialogs/picker_layout.h"
+#include "controls/picker_ids.h"
+#include "controls/picker_layout.h"
 #include "dialogs/user_lists.h"
 #include "ui/controls.h"
 

@@ -6,10 +6,10 @@
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
+#include "controls/picker_layout.h"
 #include "dbops/rights/roles.h"
 #include "dbops/sql/conn.h"
 #include "dbops/users/users.h"
-#include "dialogs/picker_layout.h"
 #include "dialogs/user_lists.h"
 #include "ui/app.h"
 #include "ui/controls.h"

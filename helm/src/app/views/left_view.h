@@ -4,11 +4,11 @@
 // tree hands on to the form view.
 #include <memory>
 
+#include "printing/project_report_view.h"
 #include "ui/frame.h"
 #include "ui/list_ctrl.h"
 #include "ui/tree_ctrl.h"
 #include "views/helm_pane.h"
-#include "views/prn_preview.h"
 
 class QWidget;
 class QObject;

@@ -1,4 +1,4 @@
-#include "dialogs/calendar_ctrl.h"
+#include "controls/calendar_ctrl.h"
 
 namespace helmapp {
 

@@ -1,10 +1,10 @@
-#include "dialogs/picker_layout.h"
+#include "controls/picker_layout.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
-#include "dialogs/picker_ids.h"
+#include "controls/picker_ids.h"
 #include "ui/controls.h"
 #include "ui/dialog.h"
 #include "ui/list_ctrl.h"

@@ -1,4 +1,4 @@
-#include "helm/ini_store.h"
+#include "ini/ini_store.h"
 
 #include <cstdarg>
 #include <cstdio>

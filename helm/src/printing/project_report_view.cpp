@@ -1,4 +1,4 @@
-#include "views/prn_preview.h"
+#include "printing/project_report_view.h"
 
 #include <memory>
 

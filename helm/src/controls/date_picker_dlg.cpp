@@ -1,4 +1,4 @@
-#include "dialogs/date_picker_dlg.h"
+#include "controls/date_picker_dlg.h"
 
 #include <QDialog>
 #include <QHBoxLayout>

@@ -1,4 +1,4 @@
-#include "dialogs/manage_dlg.h"
+#include "controls/manage_dlg.h"
 
 #include <cstdio>
 

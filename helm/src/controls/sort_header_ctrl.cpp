@@ -1,4 +1,4 @@
-#include "views/sort_header_ctrl.h"
+#include "controls/sort_header_ctrl.h"
 
 #include <QApplication>
 #include <QHeaderView>

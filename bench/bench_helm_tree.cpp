@@ -20,12 +20,12 @@
 #include <QCoreApplication>
 #include <QWidget>
 
+#include "admin/db_connection.h"
+#include "admin/system_settings.h"
 #include "adodb/adodb.h"
 #include "adodb/trace.h"
 #include "dataaccess/ado_wrapper.h"
-#include "helm/db_connection.h"
 #include "helm/rights.h"
-#include "helm/system_settings.h"
 #include "shell/helm_app.h"
 #include "testing/fixtures.h"
 #include "testing/system_catalog.h"

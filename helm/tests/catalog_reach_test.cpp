@@ -10,10 +10,10 @@
 #include <functional>
 #include <optional>
 
+#include "admin/catalog_reach.h"
 #include "adodb/adodb.h"
 #include "adodb/trace.h"
 #include "dataaccess/connection_settings.h"
-#include "helm/catalog_reach.h"
 #include "helm/rights.h"
 #include "shell/helm_app.h"
 #include "shell/main_frame.h"

@@ -2,7 +2,7 @@
 
 #include <sys/stat.h>
 
-#include "helm/lookups.h"
+#include "admin/lookups.h"
 #include "helm/rights.h"
 #include "helm_support.h"
 #include "testing/fixtures.h"

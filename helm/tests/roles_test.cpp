@@ -10,13 +10,13 @@
 #include <string>
 #include <vector>
 
+#include "admin/system_settings.h"
 #include "controls/picker_ids.h"
 #include "dialogs/group_property_dlg.h"
 #include "dialogs/role_manage_dlg.h"
 #include "dialogs/role_properties_dlg.h"
 #include "dialogs/role_rights_dlg.h"
 #include "helm/role_admin.h"
-#include "helm/system_settings.h"
 #include "shell/helm_app.h"
 #include "shell/main_frame.h"
 #include "shell/resource.h"

@@ -6,7 +6,7 @@
 
 #include <filesystem>
 
-#include "helm/lookups.h"
+#include "admin/lookups.h"
 #include "shell/helm_app.h"
 #include "shell/main_frame.h"
 #include "testing/fixtures.h"

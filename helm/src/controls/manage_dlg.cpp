@@ -7,9 +7,9 @@
 #include <QWidget>
 #include <QVBoxLayout>
 
+#include "admin/system_settings.h"
 #include "dbops/text/trims.h"
 #include "helm/rights.h"
-#include "helm/system_settings.h"
 #include "ui/grid_ctrl.h"
 #include "win/gbk.h"
 

@@ -1,6 +1,6 @@
 #include "helm/departments.h"
 
-#include "core/guarded_delete.h"
+#include "admin/guarded_delete.h"
 
 #include "dbops/org/departments.h"
 #include "dbops/sql/conn.h"

@@ -7,6 +7,7 @@
 #include <map>
 #include <memory>
 
+#include "admin/system_settings.h"
 #include "adodb/sync_batch.h"
 #include "dataaccess/blob_transfer.h"
 #include "dbops/drawings/rows.h"
@@ -17,7 +18,6 @@
 #include "dbops/sql/statements.h"
 #include "dbops/text/trims.h"
 #include "helm/project_tree.h"
-#include "helm/system_settings.h"
 #include "ui/message_box.h"
 #include "win/files.h"
 #include "win/paths.h"

@@ -2,13 +2,13 @@
 
 #include <unordered_map>
 
+#include "admin/db_connection.h"
 #include "dbops/drawings/rows.h"
 #include "dbops/drawings/stored_files.h"
 #include "dbops/sql/conn.h"
 #include "dbops/sql/server_clock.h"
 #include "dbops/sql/statements.h"
 #include "dbops/text/trims.h"
-#include "helm/db_connection.h"
 #include "win/gbk.h"
 
 namespace helm {

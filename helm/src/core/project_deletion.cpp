@@ -2,13 +2,13 @@
 
 #include <optional>
 
+#include "admin/db_connection.h"
+#include "admin/system_settings.h"
 #include "dbops/drawings/blob_loaders.h"
 #include "dbops/projects/deletion.h"
 #include "dbops/projects/tree.h"
 #include "dbops/sql/conn.h"
 #include "dbops/sql/statements.h"
-#include "helm/db_connection.h"
-#include "helm/system_settings.h"
 #include "ui/message_box.h"
 
 namespace helm {

@@ -5,6 +5,7 @@
 #include <functional>
 #include <vector>
 
+#include "admin/system_settings.h"
 #include "dbops/org/fees.h"
 #include "dbops/projects/cad_lists.h"
 #include "dbops/projects/creation.h"
@@ -15,7 +16,6 @@
 #include "dbops/sql/statements.h"
 #include "dbops/text/trims.h"
 #include "helm/project_fees.h"
-#include "helm/system_settings.h"
 
 namespace helm {
 

@@ -1,11 +1,11 @@
 #include "helm/project_members.h"
 
+#include "admin/db_connection.h"
+#include "admin/system_settings.h"
 #include "dbops/org/assignments.h"
 #include "dbops/sql/conn.h"
 #include "dbops/sql/statements.h"
-#include "helm/db_connection.h"
 #include "helm/rights.h"
-#include "helm/system_settings.h"
 
 namespace helm {
 namespace {

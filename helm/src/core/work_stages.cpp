@@ -1,6 +1,6 @@
 #include "helm/work_stages.h"
 
-#include "core/guarded_delete.h"
+#include "admin/guarded_delete.h"
 
 #include "dbops/sql/conn.h"
 #include "dbops/sql/id_allocation.h"

@@ -4,9 +4,9 @@
 #include <QVBoxLayout>
 #include <QWidget>
 
+#include "admin/system_settings.h"
 #include "helm/departments.h"
 #include "helm/rights.h"
-#include "helm/system_settings.h"
 
 namespace helmapp {
 

@@ -7,11 +7,11 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "helm/lookups.h"
+#include "admin/lookups.h"
+#include "admin/system_settings.h"
 #include "helm/project_fees.h"
 #include "helm/project_records.h"
 #include "helm/rights.h"
-#include "helm/system_settings.h"
 #include "ui/controls.h"
 #include "ui/list_ctrl.h"
 

@@ -9,15 +9,15 @@
 #include <QStyle>
 #include <QVBoxLayout>
 
+#include "admin/db_connection.h"
+#include "admin/system_settings.h"
 #include "controls/progress_wnd.h"
 #include "dbops/projects/records.h"
 #include "dbops/sql/conn.h"
 #include "dbops/sql/statements.h"
 #include "dbops/text/trims.h"
 #include "dialogs/export_report_dlg.h"
-#include "helm/db_connection.h"
 #include "helm/project_tree.h"
-#include "helm/system_settings.h"
 #include "shell/main_frame.h"
 #include "ui/choosers.h"
 #include "ui/controls.h"

@@ -3,8 +3,8 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 
-#include "helm/db_connection.h"
-#include "helm/system_settings.h"
+#include "admin/db_connection.h"
+#include "admin/system_settings.h"
 #include "shell/resource.h"
 #include "ui/app.h"
 #include "ui/controls.h"

@@ -8,8 +8,8 @@
 #include "dbops/rights/roles.h"
 #include "dbops/sql/conn.h"
 
+#include "admin/system_settings.h"
 #include "helm/rights.h"
-#include "helm/system_settings.h"
 #include "ui/controls.h"
 #include "ui/list_ctrl.h"
 

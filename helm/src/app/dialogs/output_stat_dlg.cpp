@@ -7,15 +7,15 @@
 #include <map>
 #include <optional>
 
+#include "admin/db_connection.h"
+#include "admin/system_settings.h"
 #include "dialogs/stat_report.h"
-#include "helm/db_connection.h"
 #include "helm/project_tree.h"
 #include "helm/statistics.h"
-#include "helm/system_settings.h"
 #include "shell/helm_app.h"
 #include "ui/message_box.h"
-#include "views/form_view.h"
 #include "ui/report_file.h"
+#include "views/form_view.h"
 #include "win/files.h"
 #include "win/paths.h"
 

@@ -4,11 +4,11 @@
 #include <QScrollBar>
 #include <QTableView>
 
+#include "admin/lookups.h"
 #include "controls/date_picker_dlg.h"
 #include "dialogs/project_plan_dlg.h"
 #include "dialogs/select_specialty_dlg.h"
 #include "dialogs/select_user_dlg.h"
-#include "helm/lookups.h"
 #include "ui/app.h"
 #include "ui/message_box.h"
 #include "win/gbk.h"

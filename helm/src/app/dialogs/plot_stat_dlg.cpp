@@ -7,8 +7,8 @@
 #include <cstdlib>
 #include <map>
 
+#include "admin/lookups.h"
 #include "dialogs/stat_report.h"
-#include "helm/lookups.h"
 #include "ui/message_box.h"
 
 namespace helmapp {

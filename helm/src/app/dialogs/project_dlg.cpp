@@ -1,5 +1,5 @@
 #include "dialogs/project_dlg.h"
-#include "helm/catalog_reach.h"
+#include "admin/catalog_reach.h"
 
 #include <QGridLayout>
 #include <QGroupBox>
@@ -11,17 +11,17 @@
 #include <cstdlib>
 #include <vector>
 
+#include "admin/lookups.h"
+#include "admin/storage_servers.h"
+#include "admin/system_settings.h"
+#include "dbops/projects/tree.h"
 #include "dbops/servers/storage_servers.h"
 #include "dbops/sql/conn.h"
-#include "dbops/projects/tree.h"
 #include "dialogs/project_stamp_dlg.h"
 #include "dialogs/select_project_dlg.h"
-#include "helm/lookups.h"
 #include "helm/project_fees.h"
 #include "helm/project_records.h"
 #include "helm/rights.h"
-#include "helm/storage_servers.h"
-#include "helm/system_settings.h"
 #include "shell/helm_app.h"
 #include "shell/resource.h"
 #include "ui/controls.h"

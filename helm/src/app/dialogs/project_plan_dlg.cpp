@@ -8,12 +8,12 @@
 #include <QWidget>
 #include <cstdio>
 
+#include "admin/system_settings.h"
 #include "controls/scroll_bar.h"
 #include "dialogs/plan_chart_area.h"
 #include "helm/rights.h"
-#include "helm/system_settings.h"
-#include "ui/controls.h"
 #include "ui/app.h"
+#include "ui/controls.h"
 #include "ui/message_box.h"
 #include "win/gbk.h"
 

@@ -7,9 +7,9 @@
 #include <QVBoxLayout>
 #include <vector>
 
+#include "admin/db_connection.h"
+#include "admin/lookups.h"
 #include "dialogs/user_dlg.h"
-#include "helm/db_connection.h"
-#include "helm/lookups.h"
 #include "shell/helm_app.h"
 #include "shell/main_frame.h"
 #include "ui/controls.h"

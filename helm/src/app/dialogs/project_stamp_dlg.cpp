@@ -5,9 +5,9 @@
 #include <QVBoxLayout>
 #include <QWidget>
 
+#include "admin/lookups.h"
 #include "dbops/templates/stamp_templates.h"
 #include "dialogs/stamp_template_dlg.h"
-#include "helm/lookups.h"
 #include "helm/project_stamp.h"
 #include "helm/work_stages.h"
 #include "ui/grid_ctrl.h"

@@ -1,5 +1,6 @@
 #include "dialogs/role_properties_dlg.h"
 
+#include "admin/system_settings.h"
 #include "dbops/rights/roles.h"
 #include "dbops/sql/conn.h"
 #include "dbops/text/trims.h"
@@ -9,7 +10,6 @@
 #include "dialogs/select_user_dlg2.h"
 #include "helm/rights.h"
 #include "helm/role_admin.h"
-#include "helm/system_settings.h"
 #include "ui/controls.h"
 #include "ui/list_ctrl.h"
 

@@ -11,11 +11,11 @@
 #include <QVBoxLayout>
 #include <QWidget>
 
+#include "admin/system_settings.h"
 #include "dbops/projects/tree.h"
 #include "dbops/text/trims.h"
 #include "helm/rights.h"
 #include "helm/stamp_templates.h"
-#include "helm/system_settings.h"
 #include "win/gbk.h"
 
 namespace helmapp {

@@ -8,14 +8,14 @@
 #include <optional>
 #include <set>
 
+#include "admin/db_connection.h"
+#include "admin/lookups.h"
+#include "admin/system_settings.h"
 #include "dbops/text/trims.h"
 #include "dialogs/stat_report.h"
-#include "helm/db_connection.h"
-#include "helm/lookups.h"
 #include "helm/project_records.h"
 #include "helm/project_tree.h"
 #include "helm/statistics.h"
-#include "helm/system_settings.h"
 #include "ui/message_box.h"
 #include "win/gbk.h"
 

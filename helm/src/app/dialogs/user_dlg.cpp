@@ -7,6 +7,8 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 
+#include "admin/lookups.h"
+#include "admin/system_settings.h"
 #include "controls/picker_layout.h"
 #include "dbops/org/lists.h"
 #include "dbops/sql/conn.h"
@@ -16,10 +18,8 @@
 #include "dialogs/user_lists.h"
 #include "dialogs/user_manage_dlg.h"
 #include "dialogs/user_roles_dlg.h"
-#include "helm/lookups.h"
 #include "helm/rights.h"
 #include "helm/role_lists.h"
-#include "helm/system_settings.h"
 #include "shell/helm_app.h"
 #include "shell/main_frame.h"
 #include "ui/controls.h"

@@ -5,10 +5,10 @@
 #include <QBoxLayout>
 #include <QHBoxLayout>
 
+#include "admin/system_settings.h"
 #include "dialogs/user_dlg.h"
 #include "helm/rights.h"
 #include "helm/role_lists.h"
-#include "helm/system_settings.h"
 #include "ui/controls.h"
 #include "ui/grid_ctrl.h"
 

@@ -5,14 +5,14 @@
 #include <QApplication>
 #include <QMainWindow>
 
+#include "admin/catalog_reach.h"
+#include "admin/db_connection.h"
+#include "admin/lookups.h"
+#include "admin/storage_servers.h"
+#include "admin/system_settings.h"
 #include "dialogs/about_dlg.h"
 #include "dialogs/login_dlg.h"
-#include "helm/catalog_reach.h"
-#include "helm/db_connection.h"
-#include "helm/lookups.h"
 #include "helm/rights.h"
-#include "helm/storage_servers.h"
-#include "helm/system_settings.h"
 #include "shell/main_frame.h"
 #include "shell/resource.h"
 #include "ui/app.h"

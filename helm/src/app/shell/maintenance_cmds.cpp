@@ -1,11 +1,11 @@
 // The frame's commands for the catalog's upkeep: the logs, the options, the
 // storage servers, backup and restore, moving projects out and importing them.
-#include "dialogs/backup_sheet.h"
-#include "dialogs/move_out_dlg.h"
-#include "dialogs/option_sheet.h"
-#include "dialogs/project_import_dlg.h"
-#include "dialogs/server_list_dlg.h"
-#include "dialogs/sys_log_dlg.h"
+#include "admin/backup_sheet.h"
+#include "admin/move_out_dlg.h"
+#include "admin/option_sheet.h"
+#include "admin/project_import_dlg.h"
+#include "admin/server_list_dlg.h"
+#include "admin/sys_log_dlg.h"
 #include "shell/main_frame.h"
 
 namespace helmapp {

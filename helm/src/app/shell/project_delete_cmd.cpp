@@ -3,10 +3,10 @@
 #include <string>
 #include <vector>
 
-#include "helm/db_connection.h"
+#include "admin/catalog_reach.h"
+#include "admin/db_connection.h"
+#include "admin/system_settings.h"
 #include "helm/project_deletion.h"
-#include "helm/catalog_reach.h"
-#include "helm/system_settings.h"
 #include "shell/helm_app.h"
 #include "ui/message_box.h"
 #include "views/form_view.h"

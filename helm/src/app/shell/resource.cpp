@@ -1,6 +1,6 @@
 #include "shell/resource.h"
 
-#include "helm/lookups.h"
+#include "admin/lookups.h"
 
 namespace helmapp {
 

@@ -7,23 +7,23 @@
 #include <QTreeWidget>
 #include <unordered_map>
 
-#include "dbops/sql/statements.h"
-#include "dbops/text/trims.h"
+#include "admin/db_connection.h"
+#include "admin/system_settings.h"
 #include "dbops/sql/generic.h"
+#include "dbops/sql/statements.h"
 #include "dbops/text/numbers.h"
-#include "helm/db_connection.h"
+#include "dbops/text/trims.h"
 #include "helm/project_records.h"
 #include "helm/project_tree.h"
 #include "helm/rights.h"
-#include "helm/system_settings.h"
 #include "shell/helm_app.h"
+#include "shell/main_frame.h"
 #include "shell/resource.h"
 #include "ui/app.h"
 #include "ui/message_box.h"
 #include "views/form_view.h"
 #include "views/project_list.h"
 #include "views/stats_view.h"
-#include "shell/main_frame.h"
 
 namespace helmapp {
 namespace {

@@ -2,10 +2,10 @@
 
 #include <algorithm>
 
+#include "admin/db_connection.h"
 #include "dbops/text/numbers.h"
 #include "dbops/text/trims.h"
 #include "dialogs/select_user_dlg.h"
-#include "helm/db_connection.h"
 #include "helm/role_lists.h"
 #include "win/gbk.h"
 

@@ -2,10 +2,10 @@
 
 #include <vector>
 
+#include "admin/db_connection.h"
 #include "dbops/sql/generic.h"
 #include "dbops/text/numbers.h"
 #include "dbops/text/trims.h"
-#include "helm/db_connection.h"
 
 namespace helmapp {
 

@@ -6,15 +6,15 @@
 #include <optional>
 #include <unordered_set>
 
+#include "admin/catalog_reach.h"
+#include "admin/db_connection.h"
+#include "admin/lookups.h"
+#include "admin/system_settings.h"
 #include "dbops/sql/generic.h"
 #include "dbops/text/numbers.h"
 #include "dbops/text/trims.h"
-#include "helm/db_connection.h"
-#include "helm/catalog_reach.h"
-#include "helm/lookups.h"
 #include "helm/project_tree.h"
 #include "helm/rights.h"
-#include "helm/system_settings.h"
 #include "views/form_view.h"
 #include "views/project_list.h"
 #include "win/datetime.h"

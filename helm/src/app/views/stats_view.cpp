@@ -10,10 +10,10 @@
 #include <sstream>
 #include <utility>
 
+#include "admin/lookups.h"
 #include "dbops/sql/statements.h"
 #include "dbops/text/trims.h"
 #include "helm/drawing_stats.h"
-#include "helm/lookups.h"
 #include "shell/helm_app.h"
 #include "views/stats_view.h"
 #include "win/files.h"

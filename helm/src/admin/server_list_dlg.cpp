@@ -1,14 +1,14 @@
-#include "dialogs/server_list_dlg.h"
+#include "admin/server_list_dlg.h"
 
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
-#include "dialogs/server_edit_dlg.h"
+#include "admin/server_edit_dlg.h"
+#include "admin/storage_servers.h"
+#include "admin/system_settings.h"
 #include "dbops/sql/conn.h"
 #include "dbops/sql/generic.h"
 #include "helm/rights.h"
-#include "helm/storage_servers.h"
-#include "helm/system_settings.h"
 #include "ui/controls.h"
 #include "ui/list_ctrl.h"
 

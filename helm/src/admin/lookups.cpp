@@ -1,4 +1,4 @@
-#include "helm/lookups.h"
+#include "admin/lookups.h"
 
 #include <sys/stat.h>
 

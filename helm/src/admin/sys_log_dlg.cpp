@@ -1,10 +1,10 @@
-#include "dialogs/sys_log_dlg.h"
+#include "admin/sys_log_dlg.h"
 
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
+#include "admin/system_settings.h"
 #include "helm/rights.h"
-#include "helm/system_settings.h"
 #include "ui/controls.h"
 #include "ui/list_ctrl.h"
 

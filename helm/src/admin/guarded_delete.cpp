@@ -1,4 +1,4 @@
-#include "core/guarded_delete.h"
+#include "admin/guarded_delete.h"
 
 #include <string>
 

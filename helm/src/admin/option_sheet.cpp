@@ -1,10 +1,10 @@
-#include "dialogs/option_sheet.h"
+#include "admin/option_sheet.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
 
+#include "admin/system_settings.h"
 #include "helm/rights.h"
-#include "helm/system_settings.h"
 #include "ui/controls.h"
 
 namespace helmapp {

@@ -1,9 +1,10 @@
-#include "helm/system_settings.h"
+#include "admin/system_settings.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
 
+#include "admin/db_connection.h"
 #include "dbops/logs/operation_log.h"
 #include "dbops/settings/registry.h"
 #include "dbops/settings/setupdesk.h"
@@ -12,7 +13,6 @@
 #include "dbops/text/numbers.h"
 #include "dbops/text/trims.h"
 #include "dbops/users/login.h"
-#include "helm/db_connection.h"
 #include "ui/message_box.h"
 
 namespace helm {

@@ -1,12 +1,12 @@
-#include "dialogs/backup_sheet.h"
+#include "admin/backup_sheet.h"
 
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
 #include <filesystem>
 
-#include "helm/content_list.h"
-#include "helm/system_settings.h"
+#include "admin/content_list.h"
+#include "admin/system_settings.h"
 #include "ui/choosers.h"
 #include "ui/controls.h"
 

@@ -1,4 +1,4 @@
-#include "helm/project_move.h"
+#include "admin/project_move.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <map>
 
-#include "helm/catalogs.h"
+#include "admin/catalogs.h"
 #include "win/files.h"
 
 namespace helm {

@@ -1,9 +1,9 @@
-#include "dialogs/server_edit_dlg.h"
+#include "admin/server_edit_dlg.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
 
-#include "helm/storage_servers.h"
+#include "admin/storage_servers.h"
 #include "ui/controls.h"
 #include "ui/message_box.h"
 

@@ -1,4 +1,4 @@
-#include "dialogs/project_import_dlg.h"
+#include "admin/project_import_dlg.h"
 
 #include <QHBoxLayout>
 #include <QVBoxLayout>
@@ -6,9 +6,9 @@
 #include <algorithm>
 #include <vector>
 
+#include "admin/catalogs.h"
+#include "admin/project_move.h"
 #include "controls/picker_layout.h"
-#include "helm/catalogs.h"
-#include "helm/project_move.h"
 #include "ui/controls.h"
 
 namespace helmapp {

@@ -1,4 +1,4 @@
-#include "helm/storage_servers.h"
+#include "admin/storage_servers.h"
 
 #include <algorithm>
 

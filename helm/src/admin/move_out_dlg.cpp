@@ -1,15 +1,15 @@
-#include "dialogs/move_out_dlg.h"
+#include "admin/move_out_dlg.h"
 
 #include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
+#include "admin/project_move.h"
+#include "admin/system_settings.h"
 #include "controls/picker_layout.h"
 #include "dbops/projects/status.h"
 #include "dbops/sql/conn.h"
-#include "helm/project_move.h"
 #include "helm/project_tree.h"
-#include "helm/system_settings.h"
 #include "shell/main_frame.h"
 #include "ui/controls.h"
 #include "ui/tree_ctrl.h"

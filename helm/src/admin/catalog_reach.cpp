@@ -1,4 +1,4 @@
-#include "helm/catalog_reach.h"
+#include "admin/catalog_reach.h"
 
 #include <QCoreApplication>
 #include <QMetaObject>

@@ -1,4 +1,4 @@
-#include "helm/content_list.h"
+#include "admin/content_list.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -11,8 +11,8 @@
 #include <set>
 #include <sstream>
 
+#include "admin/catalogs.h"
 #include "dataaccess/variant_text.h"
-#include "helm/catalogs.h"
 
 namespace helm {
 

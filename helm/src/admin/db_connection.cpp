@@ -1,4 +1,4 @@
-#include "helm/db_connection.h"
+#include "admin/db_connection.h"
 
 #include <QCoreApplication>
 #include <QMetaObject>

@@ -1,4 +1,4 @@
-#include "helm/catalogs.h"
+#include "admin/catalogs.h"
 
 #include <fcntl.h>
 #include <sqlite3.h>

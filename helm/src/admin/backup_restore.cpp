@@ -12,12 +12,12 @@
 #include <optional>
 #include <sstream>
 
+#include "admin/catalogs.h"
+#include "admin/content_list.h"
+#include "admin/db_connection.h"
+#include "admin/system_settings.h"
 #include "dataaccess/variant_text.h"
-#include "helm/catalogs.h"
-#include "helm/content_list.h"
-#include "helm/db_connection.h"
 #include "helm/rights.h"
-#include "helm/system_settings.h"
 #include "ui/controls.h"
 #include "ui/message_box.h"
 #include "win/files.h"

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "admin/content_list.h"
 #include "adodb/variant.h"
-#include "helm/content_list.h"
 #include "win/datetime.h"
 
 namespace helm {

@@ -26,12 +26,12 @@
 #include "adodb/trace.h"
 #include "dataaccess/ado_wrapper.h"
 #include "helm/rights.h"
+#include "shell/form_view.h"
 #include "shell/helm_app.h"
+#include "shell/left_view.h"
 #include "testing/fixtures.h"
 #include "testing/system_catalog.h"
 #include "ui/app.h"
-#include "views/form_view.h"
-#include "views/left_view.h"
 
 // Every statement the engines are handed passes through these, so the fill's
 // statements are counted where they leave the program.

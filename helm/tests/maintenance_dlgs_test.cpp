@@ -17,6 +17,7 @@
 #include "admin/sys_log_dlg.h"
 #include "admin/system_settings.h"
 #include "adodb/adodb.h"
+#include "shell/form_view.h"
 #include "shell/helm_app.h"
 #include "shell/main_frame.h"
 #include "shell/resource.h"
@@ -24,7 +25,6 @@
 #include "ui/controls.h"
 #include "ui/list_ctrl.h"
 #include "ui/tree_ctrl.h"
-#include "views/form_view.h"
 
 namespace ht {
 namespace {

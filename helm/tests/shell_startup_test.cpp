@@ -4,8 +4,8 @@
 
 #include "admin/system_settings.h"
 #include "dbops/settings/registry.h"
-#include "dialogs/login_dlg.h"
 #include "shell/helm_app.h"
+#include "shell/login_dlg.h"
 #include "shell/main_frame.h"
 #include "shell/resource.h"
 #include "shell_fixture.h"

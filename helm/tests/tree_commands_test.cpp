@@ -3,12 +3,12 @@
 #include <gtest/gtest.h>
 
 #include "admin/system_settings.h"
+#include "shell/form_view.h"
 #include "shell/helm_app.h"
 #include "shell/resource.h"
 #include "testing/fixtures.h"
 #include "tree_fixture.h"
 #include "ui/print.h"
-#include "views/form_view.h"
 
 #include <filesystem>
 

@@ -9,9 +9,9 @@
 #include "admin/lookups.h"
 #include "shell/helm_app.h"
 #include "shell/main_frame.h"
+#include "shell/stats_view.h"
 #include "testing/fixtures.h"
 #include "tree_fixture.h"
-#include "views/stats_view.h"
 
 namespace ht {
 namespace {

@@ -31,6 +31,7 @@
 #include "shell/helm_app.h"
 #include "shell/main_frame.h"
 #include "shell/resource.h"
+#include "shell/stats_view.h"
 #include "stamp_frame_dlg.h"
 #include "template_creation_dlg.h"
 #include "testing/fixtures.h"
@@ -42,7 +43,6 @@
 #include "ui/grid_ctrl.h"
 #include "ui/list_ctrl.h"
 #include "ui/tree_ctrl.h"
-#include "views/stats_view.h"
 
 namespace {
 

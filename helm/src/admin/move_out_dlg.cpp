@@ -10,10 +10,10 @@
 #include "dbops/projects/status.h"
 #include "dbops/sql/conn.h"
 #include "helm/project_tree.h"
+#include "shell/form_view.h"
 #include "shell/main_frame.h"
 #include "ui/controls.h"
 #include "ui/tree_ctrl.h"
-#include "views/form_view.h"
 
 namespace helmapp {
 

@@ -18,11 +18,11 @@
 #include "dbops/text/trims.h"
 #include "dialogs/export_report_dlg.h"
 #include "helm/project_tree.h"
+#include "shell/form_view.h"
 #include "shell/main_frame.h"
 #include "ui/choosers.h"
 #include "ui/controls.h"
 #include "ui/tree_ctrl.h"
-#include "views/form_view.h"
 
 namespace helmapp {
 

@@ -12,10 +12,10 @@
 #include "dialogs/stat_report.h"
 #include "helm/project_tree.h"
 #include "helm/statistics.h"
+#include "shell/form_view.h"
 #include "shell/helm_app.h"
 #include "ui/message_box.h"
 #include "ui/report_file.h"
-#include "views/form_view.h"
 #include "win/files.h"
 #include "win/paths.h"
 

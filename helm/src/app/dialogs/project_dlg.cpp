@@ -22,13 +22,13 @@
 #include "helm/project_fees.h"
 #include "helm/project_records.h"
 #include "helm/rights.h"
+#include "shell/form_view.h"
 #include "shell/helm_app.h"
+#include "shell/left_view.h"
 #include "shell/resource.h"
 #include "ui/controls.h"
 #include "ui/message_box.h"
 #include "ui/tree_ctrl.h"
-#include "views/form_view.h"
-#include "views/left_view.h"
 
 namespace helmapp {
 

@@ -5,10 +5,10 @@
 
 #include "dbops/text/trims.h"
 #include "shell/helm_app.h"
+#include "shell/helm_pane.h"
 #include "ui/controls.h"
 #include "ui/dialog.h"
 #include "ui/message_box.h"
-#include "views/helm_pane.h"
 
 namespace helmapp {
 

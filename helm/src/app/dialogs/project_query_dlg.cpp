@@ -10,12 +10,12 @@
 #include "admin/db_connection.h"
 #include "admin/lookups.h"
 #include "dialogs/user_dlg.h"
+#include "shell/form_view.h"
 #include "shell/helm_app.h"
+#include "shell/left_view.h"
 #include "shell/main_frame.h"
 #include "ui/controls.h"
 #include "ui/message_box.h"
-#include "views/form_view.h"
-#include "views/left_view.h"
 
 namespace helmapp {
 

@@ -1,5 +1,5 @@
 // The form's texts as the printed project report takes them.
-#include "views/form_view.h"
+#include "shell/form_view.h"
 
 #include "shell/helm_app.h"
 

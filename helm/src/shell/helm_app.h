@@ -4,10 +4,10 @@
 #include <memory>
 #include <string>
 
+#include "shell/form_view.h"
 #include "shell/helm_doc.h"
+#include "shell/left_view.h"
 #include "ui/single_instance.h"
-#include "views/form_view.h"
-#include "views/left_view.h"
 
 namespace helmapp {
 

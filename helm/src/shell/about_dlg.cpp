@@ -1,4 +1,4 @@
-#include "dialogs/about_dlg.h"
+#include "shell/about_dlg.h"
 
 #include <QApplication>
 #include <QHBoxLayout>

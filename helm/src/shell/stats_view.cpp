@@ -15,7 +15,7 @@
 #include "dbops/text/trims.h"
 #include "helm/drawing_stats.h"
 #include "shell/helm_app.h"
-#include "views/stats_view.h"
+#include "shell/stats_view.h"
 #include "win/files.h"
 #include "win/gbk.h"
 

@@ -7,11 +7,11 @@
 #include "admin/db_connection.h"
 #include "admin/system_settings.h"
 #include "helm/project_deletion.h"
+#include "shell/form_view.h"
 #include "shell/helm_app.h"
+#include "shell/left_view.h"
+#include "shell/project_list.h"
 #include "ui/message_box.h"
-#include "views/form_view.h"
-#include "views/left_view.h"
-#include "views/project_list.h"
 
 namespace helmapp {
 

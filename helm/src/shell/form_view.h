@@ -13,11 +13,11 @@
 #include "dbops/projects/tree.h"
 #include "dbops/rights/roles.h"
 #include "helm/project_members.h"
+#include "shell/helm_pane.h"
+#include "shell/project_list.h"
 #include "ui/controls.h"
 #include "ui/grid_ctrl.h"
-#include "views/helm_pane.h"
 #include "views/member_grids.h"
-#include "views/project_list.h"
 
 class QWidget;
 

@@ -29,11 +29,11 @@
 #include "helm/project_records.h"
 #include "helm/rights.h"
 #include "helm/role_lists.h"
+#include "shell/form_view.h"
 #include "shell/helm_app.h"
 #include "shell/main_frame.h"
 #include "shell/resource.h"
 #include "ui/message_box.h"
-#include "views/form_view.h"
 #include "win/gbk.h"
 
 namespace helmapp {

@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
+#include "shell/helm_pane.h"
 #include "ui/controls.h"
 #include "ui/grid_ctrl.h"
-#include "views/helm_pane.h"
 
 class QWidget;
 

@@ -5,10 +5,10 @@
 #include <memory>
 
 #include "printing/project_report_view.h"
+#include "shell/helm_pane.h"
 #include "ui/frame.h"
 #include "ui/list_ctrl.h"
 #include "ui/tree_ctrl.h"
-#include "views/helm_pane.h"
 
 class QWidget;
 class QObject;

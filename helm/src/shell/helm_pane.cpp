@@ -1,4 +1,4 @@
-#include "views/helm_pane.h"
+#include "shell/helm_pane.h"
 
 #include <QEvent>
 #include <QFrame>

@@ -1,4 +1,4 @@
-#include "dialogs/login_dlg.h"
+#include "shell/login_dlg.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>

@@ -1,4 +1,4 @@
-#include "views/project_list.h"
+#include "shell/project_list.h"
 
 #include <vector>
 

@@ -1,4 +1,4 @@
-#include "views/left_view.h"
+#include "shell/left_view.h"
 
 #include <QEvent>
 #include <QKeyEvent>
@@ -16,14 +16,14 @@
 #include "helm/project_records.h"
 #include "helm/project_tree.h"
 #include "helm/rights.h"
+#include "shell/form_view.h"
 #include "shell/helm_app.h"
 #include "shell/main_frame.h"
+#include "shell/project_list.h"
 #include "shell/resource.h"
+#include "shell/stats_view.h"
 #include "ui/app.h"
 #include "ui/message_box.h"
-#include "views/form_view.h"
-#include "views/project_list.h"
-#include "views/stats_view.h"
 
 namespace helmapp {
 namespace {

@@ -15,8 +15,8 @@
 #include "dbops/text/trims.h"
 #include "helm/project_tree.h"
 #include "helm/rights.h"
-#include "views/form_view.h"
-#include "views/project_list.h"
+#include "shell/form_view.h"
+#include "shell/project_list.h"
 #include "win/datetime.h"
 
 namespace helmapp {

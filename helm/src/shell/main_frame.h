@@ -10,12 +10,12 @@
 #include <string>
 #include <vector>
 
+#include "shell/form_view.h"
 #include "shell/helm_doc.h"
+#include "shell/left_view.h"
+#include "shell/project_list.h"
+#include "shell/stats_view.h"
 #include "ui/frame.h"
-#include "views/form_view.h"
-#include "views/left_view.h"
-#include "views/project_list.h"
-#include "views/stats_view.h"
 
 namespace helmapp {
 

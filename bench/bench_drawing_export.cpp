@@ -18,7 +18,7 @@
 #include "dbops/sql/conn.h"
 #include "dbops/sql/statements.h"
 #include "helm/drawing_export.h"
-#include "helm/rights.h"
+#include "people/rights.h"
 #include "testing/fixtures.h"
 #include "testing/system_catalog.h"
 #include "ui/app.h"

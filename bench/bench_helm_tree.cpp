@@ -25,7 +25,7 @@
 #include "adodb/adodb.h"
 #include "adodb/trace.h"
 #include "dataaccess/ado_wrapper.h"
-#include "helm/rights.h"
+#include "people/rights.h"
 #include "shell/form_view.h"
 #include "shell/helm_app.h"
 #include "shell/left_view.h"

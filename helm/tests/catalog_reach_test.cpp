@@ -14,7 +14,7 @@
 #include "adodb/adodb.h"
 #include "adodb/trace.h"
 #include "dataaccess/connection_settings.h"
-#include "helm/rights.h"
+#include "people/rights.h"
 #include "shell/helm_app.h"
 #include "shell/main_frame.h"
 #include "shell/resource.h"

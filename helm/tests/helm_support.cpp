@@ -18,7 +18,7 @@
 #include "admin/system_settings.h"
 #include "adodb/adodb.h"
 #include "dbops/sql/statements.h"
-#include "helm/rights.h"
+#include "people/rights.h"
 #include "ui/dialog.h"
 
 namespace ht {

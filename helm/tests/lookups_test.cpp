@@ -3,8 +3,8 @@
 #include <sys/stat.h>
 
 #include "admin/lookups.h"
-#include "helm/rights.h"
 #include "helm_support.h"
+#include "people/rights.h"
 #include "testing/fixtures.h"
 
 namespace {

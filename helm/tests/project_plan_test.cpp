@@ -14,7 +14,7 @@
 #include "controls/scroll_bar.h"
 #include "dbops/sql/statements.h"
 #include "dialogs/project_plan_dlg.h"
-#include "dialogs/select_specialty_dlg.h"
+#include "people/select_specialty_dlg.h"
 #include "shell/helm_app.h"
 #include "shell/main_frame.h"
 #include "shell/resource.h"

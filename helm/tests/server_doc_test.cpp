@@ -23,7 +23,7 @@
 #include "adodb/adodb.h"
 #include "dataaccess/profile.h"
 #include "dbops/settings/registry.h"
-#include "helm/rights.h"
+#include "people/rights.h"
 #include "shell/helm_app.h"
 #include "shell/main_frame.h"
 #include "shell/resource.h"

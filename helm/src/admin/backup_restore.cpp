@@ -17,7 +17,7 @@
 #include "admin/db_connection.h"
 #include "admin/system_settings.h"
 #include "dataaccess/variant_text.h"
-#include "helm/rights.h"
+#include "people/rights.h"
 #include "ui/controls.h"
 #include "ui/message_box.h"
 #include "win/files.h"

@@ -4,7 +4,7 @@
 #include <QHBoxLayout>
 
 #include "admin/system_settings.h"
-#include "helm/rights.h"
+#include "people/rights.h"
 #include "ui/controls.h"
 
 namespace helmapp {

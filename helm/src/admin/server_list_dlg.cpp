@@ -8,7 +8,7 @@
 #include "admin/system_settings.h"
 #include "dbops/sql/conn.h"
 #include "dbops/sql/generic.h"
-#include "helm/rights.h"
+#include "people/rights.h"
 #include "ui/controls.h"
 #include "ui/list_ctrl.h"
 

@@ -4,7 +4,7 @@
 #include <QVBoxLayout>
 
 #include "admin/system_settings.h"
-#include "helm/rights.h"
+#include "people/rights.h"
 #include "ui/controls.h"
 #include "ui/list_ctrl.h"
 

@@ -9,7 +9,7 @@
 
 #include "admin/system_settings.h"
 #include "dbops/text/trims.h"
-#include "helm/rights.h"
+#include "people/rights.h"
 #include "ui/grid_ctrl.h"
 #include "win/gbk.h"
 

@@ -5,7 +5,7 @@
 #include "dbops/org/assignments.h"
 #include "dbops/sql/conn.h"
 #include "dbops/sql/statements.h"
-#include "helm/rights.h"
+#include "people/rights.h"
 
 namespace helm {
 namespace {

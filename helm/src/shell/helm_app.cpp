@@ -10,7 +10,7 @@
 #include "admin/lookups.h"
 #include "admin/storage_servers.h"
 #include "admin/system_settings.h"
-#include "helm/rights.h"
+#include "people/rights.h"
 #include "shell/about_dlg.h"
 #include "shell/login_dlg.h"
 #include "shell/main_frame.h"

@@ -15,7 +15,7 @@
 #include "dbops/text/trims.h"
 #include "helm/project_records.h"
 #include "helm/project_tree.h"
-#include "helm/rights.h"
+#include "people/rights.h"
 #include "shell/form_view.h"
 #include "shell/helm_app.h"
 #include "shell/main_frame.h"

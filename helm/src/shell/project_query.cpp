@@ -14,7 +14,7 @@
 #include "dbops/text/numbers.h"
 #include "dbops/text/trims.h"
 #include "helm/project_tree.h"
-#include "helm/rights.h"
+#include "people/rights.h"
 #include "shell/form_view.h"
 #include "shell/project_list.h"
 #include "win/datetime.h"

@@ -11,7 +11,7 @@
 #include "admin/system_settings.h"
 #include "helm/project_fees.h"
 #include "helm/project_records.h"
-#include "helm/rights.h"
+#include "people/rights.h"
 #include "ui/controls.h"
 #include "ui/list_ctrl.h"
 

@@ -1,7 +1,7 @@
 #include "dialogs/dictionary_dlg.h"
 
 #include "dbops/text/trims.h"
-#include "helm/rights.h"
+#include "people/rights.h"
 #include "ui/grid_ctrl.h"
 
 namespace helmapp {

@@ -21,7 +21,7 @@
 #include "dialogs/select_project_dlg.h"
 #include "helm/project_fees.h"
 #include "helm/project_records.h"
-#include "helm/rights.h"
+#include "people/rights.h"
 #include "shell/form_view.h"
 #include "shell/helm_app.h"
 #include "shell/left_view.h"

@@ -11,7 +11,7 @@
 #include "admin/system_settings.h"
 #include "controls/scroll_bar.h"
 #include "dialogs/plan_chart_area.h"
-#include "helm/rights.h"
+#include "people/rights.h"
 #include "ui/app.h"
 #include "ui/controls.h"
 #include "ui/message_box.h"

@@ -9,7 +9,7 @@
 
 #include "admin/db_connection.h"
 #include "admin/lookups.h"
-#include "dialogs/user_dlg.h"
+#include "people/user_dlg.h"
 #include "shell/form_view.h"
 #include "shell/helm_app.h"
 #include "shell/left_view.h"

@@ -5,8 +5,8 @@
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
-#include "dialogs/select_user_dlg.h"
 #include "helm/project_functions.h"
+#include "people/select_user_dlg.h"
 #include "ui/controls.h"
 #include "ui/frame.h"
 #include "ui/list_ctrl.h"

@@ -1,7 +1,7 @@
 #include "dialogs/project_role_dlg.h"
 
 #include "dbops/text/trims.h"
-#include "helm/rights.h"
+#include "people/rights.h"
 #include "shell/helm_app.h"
 #include "shell/main_frame.h"
 #include "ui/grid_ctrl.h"

@@ -7,7 +7,7 @@
 #include "controls/picker_layout.h"
 #include "dbops/projects/records.h"
 #include "dbops/sql/conn.h"
-#include "helm/role_lists.h"
+#include "people/role_lists.h"
 #include "ui/list_ctrl.h"
 #include "ui/message_box.h"
 

@@ -9,8 +9,8 @@
 #include <QWidget>
 
 #include "helm/attr_values.h"
-#include "helm/role_lists.h"
 #include "helm/work_stages.h"
+#include "people/role_lists.h"
 #include "ui/grid_ctrl.h"
 
 namespace helmapp {

@@ -14,8 +14,8 @@
 #include "admin/system_settings.h"
 #include "dbops/projects/tree.h"
 #include "dbops/text/trims.h"
-#include "helm/rights.h"
 #include "helm/stamp_templates.h"
+#include "people/rights.h"
 #include "win/gbk.h"
 
 namespace helmapp {

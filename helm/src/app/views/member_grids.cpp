@@ -5,8 +5,8 @@
 #include "admin/db_connection.h"
 #include "dbops/text/numbers.h"
 #include "dbops/text/trims.h"
-#include "dialogs/select_user_dlg.h"
-#include "helm/role_lists.h"
+#include "people/role_lists.h"
+#include "people/select_user_dlg.h"
 #include "win/gbk.h"
 
 namespace helmapp {

@@ -1,10 +1,10 @@
-#include "dialogs/role_manage_dlg.h"
+#include "people/role_manage_dlg.h"
 
 #include "dbops/rights/roles.h"
 #include "dbops/sql/conn.h"
-#include "dialogs/group_property_dlg.h"
-#include "dialogs/role_properties_dlg.h"
-#include "helm/rights.h"
+#include "people/group_property_dlg.h"
+#include "people/rights.h"
+#include "people/role_properties_dlg.h"
 
 namespace helmapp {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "helm/user_admin.h"
+#include "people/user_admin.h"
 #include "ui/dialog.h"
 
 namespace ui {

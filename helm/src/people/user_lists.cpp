@@ -1,9 +1,9 @@
-#include "dialogs/user_lists.h"
+#include "people/user_lists.h"
 
 #include "controls/picker_ids.h"
 #include "dbops/org/lists.h"
 #include "dbops/sql/conn.h"
-#include "helm/role_lists.h"
+#include "people/role_lists.h"
 #include "ui/controls.h"
 #include "ui/dialog.h"
 

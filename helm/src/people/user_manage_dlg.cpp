@@ -1,4 +1,4 @@
-#include "dialogs/user_manage_dlg.h"
+#include "people/user_manage_dlg.h"
 
 #include <algorithm>
 
@@ -6,9 +6,9 @@
 #include <QHBoxLayout>
 
 #include "admin/system_settings.h"
-#include "dialogs/user_dlg.h"
-#include "helm/rights.h"
-#include "helm/role_lists.h"
+#include "people/rights.h"
+#include "people/role_lists.h"
+#include "people/user_dlg.h"
 #include "ui/controls.h"
 #include "ui/grid_ctrl.h"
 

@@ -1,12 +1,12 @@
-#include "dialogs/department_dlg.h"
+#include "people/department_dlg.h"
 
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 #include <QWidget>
 
 #include "admin/system_settings.h"
-#include "helm/departments.h"
-#include "helm/rights.h"
+#include "people/departments.h"
+#include "people/rights.h"
 
 namespace helmapp {
 

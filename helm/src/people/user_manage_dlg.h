@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "controls/manage_dlg.h"
-#include "helm/user_admin.h"
+#include "people/user_admin.h"
 
 namespace helmapp {
 

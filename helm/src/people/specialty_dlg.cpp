@@ -1,11 +1,11 @@
-#include "dialogs/specialty_dlg.h"
+#include "people/specialty_dlg.h"
 
 #include <QCursor>
 
 #include "dbops/text/trims.h"
-#include "helm/rights.h"
-#include "helm/role_lists.h"
-#include "helm/specialities.h"
+#include "people/rights.h"
+#include "people/role_lists.h"
+#include "people/specialities.h"
 #include "shell/helm_app.h"
 #include "shell/main_frame.h"
 #include "ui/frame.h"

@@ -1,4 +1,4 @@
-#include "helm/role_admin.h"
+#include "people/role_admin.h"
 
 #include <algorithm>
 
@@ -6,8 +6,8 @@
 #include "dbops/sql/conn.h"
 #include "dbops/sql/statements.h"
 #include "dbops/users/users.h"
-#include "helm/grants.h"
-#include "helm/user_admin.h"
+#include "people/grants.h"
+#include "people/user_admin.h"
 
 namespace helm {
 

@@ -1,4 +1,4 @@
-#include "helm/grants.h"
+#include "people/grants.h"
 
 #include "dbops/rights/roles.h"
 #include "dbops/rights/user_rights.h"

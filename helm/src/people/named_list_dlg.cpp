@@ -1,4 +1,4 @@
-#include "dialogs/named_list_dlg.h"
+#include "people/named_list_dlg.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -9,7 +9,7 @@
 #include "dbops/sql/conn.h"
 
 #include "admin/system_settings.h"
-#include "helm/rights.h"
+#include "people/rights.h"
 #include "ui/controls.h"
 #include "ui/list_ctrl.h"
 

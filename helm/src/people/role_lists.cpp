@@ -1,10 +1,10 @@
-#include "helm/role_lists.h"
+#include "people/role_lists.h"
 
 #include "dbops/org/lists.h"
 #include "dbops/rights/roles.h"
 #include "dbops/sql/conn.h"
 #include "dbops/sql/statements.h"
-#include "helm/rights.h"
+#include "people/rights.h"
 
 namespace helm {
 namespace {

@@ -1,4 +1,4 @@
-#include "helm/specialities.h"
+#include "people/specialities.h"
 
 #include "admin/guarded_delete.h"
 

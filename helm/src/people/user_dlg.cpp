@@ -1,4 +1,4 @@
-#include "dialogs/user_dlg.h"
+#include "people/user_dlg.h"
 
 #include <algorithm>
 #include <string>
@@ -15,11 +15,11 @@
 #include "dbops/text/numbers.h"
 #include "dbops/text/trims.h"
 #include "dbops/users/users.h"
-#include "dialogs/user_lists.h"
-#include "dialogs/user_manage_dlg.h"
-#include "dialogs/user_roles_dlg.h"
-#include "helm/rights.h"
-#include "helm/role_lists.h"
+#include "people/rights.h"
+#include "people/role_lists.h"
+#include "people/user_lists.h"
+#include "people/user_manage_dlg.h"
+#include "people/user_roles_dlg.h"
 #include "shell/helm_app.h"
 #include "shell/main_frame.h"
 #include "ui/controls.h"

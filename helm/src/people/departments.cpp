@@ -1,4 +1,4 @@
-#include "helm/departments.h"
+#include "people/departments.h"
 
 #include "admin/guarded_delete.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 // The role list "角色管理" and the role group list "角色组管理".
-#include "dialogs/named_list_dlg.h"
+#include "people/named_list_dlg.h"
 
 namespace helmapp {
 

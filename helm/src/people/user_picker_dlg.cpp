@@ -1,8 +1,8 @@
-#include "dialogs/user_picker_dlg.h"
+#include "people/user_picker_dlg.h"
 
 #include "controls/picker_ids.h"
 #include "controls/picker_layout.h"
-#include "dialogs/user_lists.h"
+#include "people/user_lists.h"
 #include "ui/controls.h"
 
 namespace helmapp {

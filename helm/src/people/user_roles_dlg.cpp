@@ -1,4 +1,4 @@
-#include "dialogs/user_roles_dlg.h"
+#include "people/user_roles_dlg.h"
 
 #include <algorithm>
 
@@ -10,7 +10,7 @@
 #include "dbops/rights/roles.h"
 #include "dbops/sql/conn.h"
 #include "dbops/users/users.h"
-#include "dialogs/user_lists.h"
+#include "people/user_lists.h"
 #include "ui/app.h"
 #include "ui/controls.h"
 #include "ui/message_box.h"

@@ -1,7 +1,7 @@
 #pragma once
 // The second user picker: any number of users among all users, filtered by
 // department and specialty.
-#include "dialogs/user_picker_dlg.h"
+#include "people/user_picker_dlg.h"
 
 namespace helmapp {
 

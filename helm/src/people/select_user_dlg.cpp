@@ -1,4 +1,4 @@
-#include "dialogs/select_user_dlg.h"
+#include "people/select_user_dlg.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -8,8 +8,8 @@
 #include "dbops/sql/generic.h"
 #include "dbops/text/numbers.h"
 #include "dbops/text/trims.h"
-#include "dialogs/user_dlg.h"
-#include "dialogs/user_lists.h"
+#include "people/user_dlg.h"
+#include "people/user_lists.h"
 #include "ui/app.h"
 #include "ui/controls.h"
 

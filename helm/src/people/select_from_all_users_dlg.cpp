@@ -1,12 +1,12 @@
-#include "dialogs/select_user_dlg2.h"
+#include "people/select_from_all_users_dlg.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
 
 #include "controls/picker_ids.h"
 #include "controls/picker_layout.h"
-#include "dialogs/user_dlg.h"
-#include "dialogs/user_lists.h"
+#include "people/user_dlg.h"
+#include "people/user_lists.h"
 #include "ui/controls.h"
 
 namespace helmapp {

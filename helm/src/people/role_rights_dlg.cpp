@@ -1,4 +1,4 @@
-#include "dialogs/role_rights_dlg.h"
+#include "people/role_rights_dlg.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -10,8 +10,8 @@
 #include "dbops/rights/roles.h"
 #include "dbops/sql/conn.h"
 #include "dbops/text/numbers.h"
-#include "dialogs/named_list_dlg.h"
 #include "ini/ini_store.h"
+#include "people/named_list_dlg.h"
 #include "ui/choosers.h"
 #include "ui/controls.h"
 #include "ui/message_box.h"

@@ -4,7 +4,7 @@
 // specialty.
 #include <string>
 
-#include "dialogs/user_picker_dlg.h"
+#include "people/user_picker_dlg.h"
 
 namespace helmapp {
 

@@ -1,4 +1,4 @@
-#include "helm/rights.h"
+#include "people/rights.h"
 
 #include "dbops/projects/status.h"
 #include "dbops/rights/project_rights.h"

@@ -1,11 +1,11 @@
-#include "dialogs/select_specialty_dlg.h"
+#include "people/select_specialty_dlg.h"
 
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 #include <QWidget>
 
 #include "dbops/text/trims.h"
-#include "helm/role_lists.h"
+#include "people/role_lists.h"
 #include "win/gbk.h"
 
 namespace helmapp {

@@ -1,4 +1,4 @@
-#include "helm/message_rows.h"
+#include "people/message_rows.h"
 
 #include "dbops/bookshelf/books.h"
 #include "dbops/bookshelf/categories.h"

@@ -1,4 +1,4 @@
-#include "dialogs/select_role_dlg.h"
+#include "people/select_role_dlg.h"
 
 #include "controls/picker_ids.h"
 #include "controls/picker_layout.h"

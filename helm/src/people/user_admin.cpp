@@ -1,4 +1,4 @@
-#include "helm/user_admin.h"
+#include "people/user_admin.h"
 
 #include <algorithm>
 #include <map>
@@ -10,7 +10,7 @@
 #include "dbops/sql/statements.h"
 #include "dbops/users/login.h"
 #include "dbops/users/users.h"
-#include "helm/grants.h"
+#include "people/grants.h"
 #include "win/gbk.h"
 
 namespace helm {

@@ -9,11 +9,11 @@
 
 #include <QTabBar>
 
-#include "dialogs/dictionary_dlg.h"
 #include "dialogs/output_stat_dlg.h"
 #include "dialogs/plot_stat_dlg.h"
 #include "dialogs/sys_stat_sheet.h"
 #include "helm/statistics.h"
+#include "reference/dictionary_dlg.h"
 #include "shell/helm_app.h"
 #include "shell/main_frame.h"
 #include "shell/resource.h"

@@ -1,4 +1,4 @@
-#include "helm/reference_data.h"
+#include "reference/reference_data.h"
 
 #include "dbops/drawings/rows.h"
 #include "dbops/sql/conn.h"

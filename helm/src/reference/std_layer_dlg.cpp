@@ -1,9 +1,9 @@
-#include "dialogs/std_layer_dlg.h"
+#include "reference/std_layer_dlg.h"
 
 #include <QPixmap>
 
-#include "dialogs/select_color_dlg.h"
-#include "helm/colors.h"
+#include "reference/colors.h"
+#include "reference/select_color_dlg.h"
 #include "shell/resource.h"
 
 namespace helmapp {

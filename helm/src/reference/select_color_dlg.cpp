@@ -1,4 +1,4 @@
-#include "dialogs/select_color_dlg.h"
+#include "reference/select_color_dlg.h"
 
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -8,7 +8,7 @@
 #include <QVBoxLayout>
 
 #include "dbops/text/trims.h"
-#include "helm/colors.h"
+#include "reference/colors.h"
 #include "ui/controls.h"
 
 namespace helmapp {

@@ -1,4 +1,4 @@
-#include "dialogs/drawing_type_dlg.h"
+#include "reference/drawing_type_dlg.h"
 
 #include "dbops/text/trims.h"
 #include "ui/grid_ctrl.h"

@@ -1,4 +1,4 @@
-#include "helm/colors.h"
+#include "reference/colors.h"
 
 #include <cstdlib>
 

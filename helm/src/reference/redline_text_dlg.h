@@ -1,7 +1,7 @@
 #pragma once
 // The redline annotation texts "红线批注管理": the stock phrases of the
 // reviewers, grouped in categories.
-#include "dialogs/category_list_dlg.h"
+#include "reference/category_list_dlg.h"
 
 namespace helmapp {
 

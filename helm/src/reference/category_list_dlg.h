@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "controls/sort_header_ctrl.h"
-#include "helm/category_lists.h"
+#include "reference/category_lists.h"
 #include "ui/controls.h"
 #include "ui/dialog.h"
 #include "ui/list_ctrl.h"

@@ -1,4 +1,4 @@
-#include "dialogs/dictionary_dlg.h"
+#include "reference/dictionary_dlg.h"
 
 #include "dbops/text/trims.h"
 #include "people/rights.h"

@@ -1,4 +1,4 @@
-#include "helm/category_lists.h"
+#include "reference/category_lists.h"
 
 #include "adodb/sql.h"
 #include "dbops/sql/conn.h"

@@ -1,7 +1,7 @@
 #pragma once
 // The standard layers "规范图层管理": layer categories and their layers with
 // the colour each layer is created in.
-#include "dialogs/category_list_dlg.h"
+#include "reference/category_list_dlg.h"
 
 namespace helmapp {
 

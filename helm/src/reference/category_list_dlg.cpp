@@ -1,4 +1,4 @@
-#include "dialogs/category_list_dlg.h"
+#include "reference/category_list_dlg.h"
 
 #include <cstdio>
 #include <functional>

@@ -1,4 +1,4 @@
-#include "dialogs/redline_text_dlg.h"
+#include "reference/redline_text_dlg.h"
 
 #include "shell/resource.h"
 

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "controls/manage_dlg.h"
-#include "helm/reference_data.h"
+#include "reference/reference_data.h"
 
 namespace helmapp {
 

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "controls/picker_ids.h"
-#include "dialogs/project_dlg.h"
-#include "dialogs/project_member_grids.h"
+#include "projects/project_dlg.h"
+#include "projects/project_member_grids.h"
 #include "shell/helm_app.h"
 #include "shell/main_frame.h"
 #include "shell/resource.h"

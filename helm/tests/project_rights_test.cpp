@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "controls/picker_ids.h"
-#include "dialogs/project_rights_dlg.h"
-#include "helm/project_functions.h"
+#include "projects/project_functions.h"
+#include "projects/project_rights_dlg.h"
 #include "shell/helm_app.h"
 #include "shell/main_frame.h"
 #include "shell/resource.h"

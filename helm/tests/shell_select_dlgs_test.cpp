@@ -12,11 +12,11 @@
 #include <vector>
 
 #include "controls/picker_ids.h"
-#include "dialogs/select_project_dlg.h"
 #include "people/select_from_all_users_dlg.h"
 #include "people/select_role_dlg.h"
 #include "people/select_user_dlg.h"
 #include "people/user_dlg.h"
+#include "projects/select_project_dlg.h"
 #include "shell_fixture.h"
 #include "ui/app.h"
 #include "ui/controls.h"

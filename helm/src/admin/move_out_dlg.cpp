@@ -9,7 +9,7 @@
 #include "controls/picker_layout.h"
 #include "dbops/projects/status.h"
 #include "dbops/sql/conn.h"
-#include "helm/project_tree.h"
+#include "projects/project_tree.h"
 #include "shell/form_view.h"
 #include "shell/main_frame.h"
 #include "ui/controls.h"

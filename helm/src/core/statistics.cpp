@@ -15,7 +15,7 @@
 #include "dbops/sql/server_clock.h"
 #include "dbops/sql/statements.h"
 #include "dbops/text/trims.h"
-#include "helm/project_tree.h"
+#include "projects/project_tree.h"
 
 namespace helm {
 

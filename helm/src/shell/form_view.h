@@ -12,12 +12,12 @@
 #include "dbops/org/lists.h"
 #include "dbops/projects/tree.h"
 #include "dbops/rights/roles.h"
-#include "helm/project_members.h"
+#include "projects/member_grids.h"
+#include "projects/project_members.h"
 #include "shell/helm_pane.h"
 #include "shell/project_list.h"
 #include "ui/controls.h"
 #include "ui/grid_ctrl.h"
-#include "views/member_grids.h"
 
 class QWidget;
 

@@ -6,7 +6,7 @@
 #include "admin/catalog_reach.h"
 #include "admin/db_connection.h"
 #include "admin/system_settings.h"
-#include "helm/project_deletion.h"
+#include "projects/project_deletion.h"
 #include "shell/form_view.h"
 #include "shell/helm_app.h"
 #include "shell/left_view.h"

@@ -13,9 +13,9 @@
 #include "admin/system_settings.h"
 #include "dbops/text/trims.h"
 #include "dialogs/stat_report.h"
-#include "helm/project_records.h"
-#include "helm/project_tree.h"
 #include "helm/statistics.h"
+#include "projects/project_records.h"
+#include "projects/project_tree.h"
 #include "ui/message_box.h"
 #include "win/gbk.h"
 

@@ -13,9 +13,9 @@
 #include "admin/lookups.h"
 #include "dbops/sql/statements.h"
 #include "dbops/text/trims.h"
-#include "helm/drawing_stats.h"
 #include "shell/helm_app.h"
 #include "shell/stats_view.h"
+#include "statistics/drawing_stats.h"
 #include "win/files.h"
 #include "win/gbk.h"
 

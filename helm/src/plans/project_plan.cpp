@@ -1,6 +1,6 @@
 // The plan's statements: phases, the project's head data, the summary row,
 // the task rows and the lookups of the task pickers and the template reader.
-#include "helm/project_plan.h"
+#include "plans/project_plan.h"
 
 #include "dbops/sql/conn.h"
 #include "dbops/sql/statements.h"

@@ -1,8 +1,8 @@
 // The plan dialog's Gantt chart: built from the stored tasks of the phase
 // when something changed, kept, and drawn from what was kept.
 #include "controls/scroll_bar.h"
-#include "dialogs/plan_chart_area.h"
-#include "dialogs/project_plan_dlg.h"
+#include "plans/plan_chart_area.h"
+#include "plans/project_plan_dlg.h"
 #include "ui/message_box.h"
 
 namespace helmapp {

@@ -1,6 +1,6 @@
 // The plan dialog's frame: its controls and their layout, the phase list,
 // the summary panel, rights, saving and deleting a phase plan, and closing.
-#include "dialogs/project_plan_dlg.h"
+#include "plans/project_plan_dlg.h"
 
 #include <QDialog>
 #include <QEvent>
@@ -10,8 +10,8 @@
 
 #include "admin/system_settings.h"
 #include "controls/scroll_bar.h"
-#include "dialogs/plan_chart_area.h"
 #include "people/rights.h"
+#include "plans/plan_chart_area.h"
 #include "ui/app.h"
 #include "ui/controls.h"
 #include "ui/message_box.h"

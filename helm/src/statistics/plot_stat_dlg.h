@@ -5,7 +5,7 @@
 #include <array>
 #include <string>
 
-#include "helm/statistics.h"
+#include "statistics/statistics.h"
 #include "ui/controls.h"
 #include "ui/dialog.h"
 #include "ui/grid_ctrl.h"

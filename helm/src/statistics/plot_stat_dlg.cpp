@@ -1,4 +1,4 @@
-#include "dialogs/plot_stat_dlg.h"
+#include "statistics/plot_stat_dlg.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -8,7 +8,7 @@
 #include <map>
 
 #include "admin/lookups.h"
-#include "dialogs/stat_report.h"
+#include "statistics/stat_report.h"
 #include "ui/message_box.h"
 
 namespace helmapp {

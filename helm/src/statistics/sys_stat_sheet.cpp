@@ -1,4 +1,4 @@
-#include "dialogs/sys_stat_sheet.h"
+#include "statistics/sys_stat_sheet.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -12,10 +12,10 @@
 #include "admin/lookups.h"
 #include "admin/system_settings.h"
 #include "dbops/text/trims.h"
-#include "dialogs/stat_report.h"
-#include "helm/statistics.h"
 #include "projects/project_records.h"
 #include "projects/project_tree.h"
+#include "statistics/stat_report.h"
+#include "statistics/statistics.h"
 #include "ui/message_box.h"
 #include "win/gbk.h"
 

@@ -14,7 +14,7 @@
 #include "chart/stat_graph.h"
 #include "controls/splitter_bar.h"
 #include "dbops/org/lists.h"
-#include "helm/project_plan.h"
+#include "plans/project_plan.h"
 #include "ui/dialog.h"
 #include "ui/grid_ctrl.h"
 

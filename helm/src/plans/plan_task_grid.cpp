@@ -6,9 +6,9 @@
 
 #include "admin/lookups.h"
 #include "controls/date_picker_dlg.h"
-#include "dialogs/project_plan_dlg.h"
 #include "people/select_specialty_dlg.h"
 #include "people/select_user_dlg.h"
+#include "plans/project_plan_dlg.h"
 #include "ui/app.h"
 #include "ui/message_box.h"
 #include "win/gbk.h"

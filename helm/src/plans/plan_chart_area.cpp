@@ -1,4 +1,4 @@
-#include "dialogs/plan_chart_area.h"
+#include "plans/plan_chart_area.h"
 
 #include <QPaintEvent>
 #include <QWidget>

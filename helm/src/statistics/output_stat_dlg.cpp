@@ -1,4 +1,4 @@
-#include "dialogs/output_stat_dlg.h"
+#include "statistics/output_stat_dlg.h"
 
 #include <QHBoxLayout>
 #include <QVBoxLayout>
@@ -9,11 +9,11 @@
 
 #include "admin/db_connection.h"
 #include "admin/system_settings.h"
-#include "dialogs/stat_report.h"
-#include "helm/statistics.h"
 #include "projects/project_tree.h"
 #include "shell/form_view.h"
 #include "shell/helm_app.h"
+#include "statistics/stat_report.h"
+#include "statistics/statistics.h"
 #include "ui/message_box.h"
 #include "ui/report_file.h"
 #include "win/files.h"

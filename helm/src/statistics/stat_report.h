@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "helm/statistics.h"
+#include "statistics/statistics.h"
 #include "ui/dialog.h"
 #include "ui/grid_ctrl.h"
 

@@ -4,8 +4,8 @@
 #include <cstdlib>
 
 #include "dbops/text/trims.h"
-#include "helm/project_plan.h"
 #include "ini/ini_store.h"
+#include "plans/project_plan.h"
 #include "win/gbk.h"
 
 namespace helm {

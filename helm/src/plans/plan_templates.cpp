@@ -4,9 +4,9 @@
 #include <QDir>
 #include <filesystem>
 
-#include "dialogs/project_plan_dlg.h"
-#include "ui/choosers.h"
+#include "plans/project_plan_dlg.h"
 #include "ui/app.h"
+#include "ui/choosers.h"
 #include "ui/message_box.h"
 
 namespace helmapp {

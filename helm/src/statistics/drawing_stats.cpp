@@ -1,4 +1,4 @@
-#include "helm/drawing_stats.h"
+#include "statistics/drawing_stats.h"
 
 #include <unordered_map>
 

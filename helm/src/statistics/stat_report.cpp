@@ -1,4 +1,4 @@
-#include "dialogs/stat_report.h"
+#include "statistics/stat_report.h"
 
 #include <algorithm>
 

@@ -12,13 +12,13 @@
 #include <string>
 #include <vector>
 
+#include "admin/db_connection.h"
+#include "admin/system_settings.h"
 #include "adodb/adodb.h"
 #include "dbops/sql/conn.h"
 #include "dbops/sql/statements.h"
-#include "helm/db_connection.h"
-#include "helm/drawing_export.h"
-#include "helm/rights.h"
-#include "helm/system_settings.h"
+#include "people/rights.h"
+#include "projects/drawing_export.h"
 #include "testing/fixtures.h"
 #include "testing/system_catalog.h"
 #include "ui/app.h"

@@ -20,18 +20,18 @@
 #include <QCoreApplication>
 #include <QWidget>
 
+#include "admin/db_connection.h"
+#include "admin/system_settings.h"
 #include "adodb/adodb.h"
 #include "adodb/trace.h"
 #include "dataaccess/ado_wrapper.h"
-#include "helm/db_connection.h"
-#include "helm/rights.h"
-#include "helm/system_settings.h"
+#include "people/rights.h"
+#include "shell/form_view.h"
 #include "shell/helm_app.h"
+#include "shell/left_view.h"
 #include "testing/fixtures.h"
 #include "testing/system_catalog.h"
 #include "ui/app.h"
-#include "views/form_view.h"
-#include "views/left_view.h"
 
 // Every statement the engines are handed passes through these, so the fill's
 // statements are counted where they leave the program.

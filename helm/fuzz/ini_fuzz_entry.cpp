@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-#include "helm/ini_store.h"
+#include "ini/ini_store.h"
 
 namespace helm {
 

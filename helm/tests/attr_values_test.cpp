@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "dialogs/stamp_attr_value_dlg.h"
-#include "helm/attr_values.h"
+#include "projects/attr_values.h"
+#include "projects/stamp_attr_value_dlg.h"
 #include "shell/resource.h"
 #include "shell_fixture.h"
 #include "ui/grid_ctrl.h"

@@ -15,9 +15,9 @@
 #include <string>
 #include <vector>
 
+#include "admin/catalogs.h"
+#include "admin/system_settings.h"
 #include "adodb/adodb.h"
-#include "helm/catalogs.h"
-#include "helm/system_settings.h"
 #include "helm_support.h"
 
 namespace fs = std::filesystem;

@@ -1,7 +1,7 @@
 // The shared month calendar: the selected day at one second past midnight.
 #include <gtest/gtest.h>
 
-#include "dialogs/calendar_ctrl.h"
+#include "controls/calendar_ctrl.h"
 #include "ui/dialog.h"
 #include "ui/test_driver.h"
 

@@ -10,11 +10,11 @@
 #include <functional>
 #include <optional>
 
+#include "admin/catalog_reach.h"
 #include "adodb/adodb.h"
 #include "adodb/trace.h"
 #include "dataaccess/connection_settings.h"
-#include "helm/catalog_reach.h"
-#include "helm/rights.h"
+#include "people/rights.h"
 #include "shell/helm_app.h"
 #include "shell/main_frame.h"
 #include "shell/resource.h"

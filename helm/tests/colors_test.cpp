@@ -4,10 +4,10 @@
 
 #include <string>
 
-#include "dialogs/select_color_dlg.h"
-#include "helm/colors.h"
-#include "ui/controls.h"
 #include "dbops/text/trims.h"
+#include "reference/colors.h"
+#include "reference/select_color_dlg.h"
+#include "ui/controls.h"
 #include "ui/test_driver.h"
 
 namespace ht {

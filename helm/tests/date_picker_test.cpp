@@ -4,7 +4,7 @@
 
 #include <functional>
 
-#include "dialogs/date_picker_dlg.h"
+#include "controls/date_picker_dlg.h"
 #include "ui/test_driver.h"
 #include "win/datetime.h"
 

@@ -3,8 +3,8 @@
 #include <filesystem>
 #include <fstream>
 
-#include "helm/db_connection.h"
-#include "helm/system_settings.h"
+#include "admin/db_connection.h"
+#include "admin/system_settings.h"
 #include "helm_support.h"
 #include "testing/fixtures.h"
 #include "ui/types.h"

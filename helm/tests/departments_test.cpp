@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "dialogs/department_dlg.h"
-#include "helm/departments.h"
+#include "people/department_dlg.h"
+#include "people/departments.h"
 #include "shell/resource.h"
 #include "shell_fixture.h"
 

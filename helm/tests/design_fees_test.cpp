@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "dialogs/design_fee_dlg.h"
-#include "helm/project_fees.h"
+#include "projects/design_fee_dlg.h"
+#include "projects/project_fees.h"
 #include "shell/helm_app.h"
 #include "shell/resource.h"
 #include "shell_fixture.h"

@@ -11,8 +11,8 @@
 #include <QPixmap>
 #include <QWidget>
 
-#include "dialogs/role_manage_dlg.h"
-#include "dialogs/user_manage_dlg.h"
+#include "people/role_manage_dlg.h"
+#include "people/user_manage_dlg.h"
 #include "shell/helm_app.h"
 #include "shell/main_frame.h"
 #include "shell/resource.h"

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "dialogs/dictionary_dlg.h"
-#include "dialogs/drawing_type_dlg.h"
-#include "helm/reference_data.h"
+#include "reference/dictionary_dlg.h"
+#include "reference/drawing_type_dlg.h"
+#include "reference/reference_data.h"
 #include "shell/helm_app.h"
 #include "shell/main_frame.h"
 #include "shell/resource.h"

@@ -8,8 +8,8 @@
 #include <QCoreApplication>
 #include <QKeyEvent>
 
-#include "dialogs/drawing_export_dlg.h"
 #include "export_fixture.h"
+#include "projects/drawing_export_dlg.h"
 #include "shell/helm_app.h"
 #include "shell/main_frame.h"
 #include "shell/resource.h"

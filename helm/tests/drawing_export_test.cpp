@@ -7,10 +7,10 @@
 #include <fstream>
 #include <set>
 
+#include "admin/system_settings.h"
 #include "export_fixture.h"
-#include "helm/drawing_export.h"
-#include "helm/system_settings.h"
 #include "helm_support.h"
+#include "projects/drawing_export.h"
 #include "testing/fixtures.h"
 
 namespace ht {

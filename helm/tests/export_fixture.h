@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "adodb/variant.h"
-#include "helm/drawing_export.h"
+#include "projects/drawing_export.h"
 
 namespace ht {
 

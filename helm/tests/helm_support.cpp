@@ -13,12 +13,12 @@
 #include <QPixmap>
 #include <QWidget>
 
+#include "admin/catalogs.h"
+#include "admin/db_connection.h"
+#include "admin/system_settings.h"
 #include "adodb/adodb.h"
 #include "dbops/sql/statements.h"
-#include "helm/catalogs.h"
-#include "helm/db_connection.h"
-#include "helm/rights.h"
-#include "helm/system_settings.h"
+#include "people/rights.h"
 #include "ui/dialog.h"
 
 namespace ht {

@@ -6,7 +6,7 @@
 #include <fstream>
 #include <string>
 
-#include "helm/ini_store.h"
+#include "ini/ini_store.h"
 #include "testing/fixtures.h"
 #include "win/gbk.h"
 

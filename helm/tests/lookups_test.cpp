@@ -2,9 +2,9 @@
 
 #include <sys/stat.h>
 
-#include "helm/lookups.h"
-#include "helm/rights.h"
+#include "admin/lookups.h"
 #include "helm_support.h"
+#include "people/rights.h"
 #include "testing/fixtures.h"
 
 namespace {

@@ -10,14 +10,14 @@
 #include <string>
 #include <vector>
 
+#include "admin/backup_sheet.h"
+#include "admin/catalogs.h"
+#include "admin/project_move.h"
+#include "admin/storage_servers.h"
+#include "admin/sys_log_dlg.h"
+#include "admin/system_settings.h"
 #include "adodb/adodb.h"
-#include "dialogs/backup_sheet.h"
-#include "dialogs/sys_log_dlg.h"
-#include "views/form_view.h"
-#include "helm/catalogs.h"
-#include "helm/project_move.h"
-#include "helm/storage_servers.h"
-#include "helm/system_settings.h"
+#include "shell/form_view.h"
 #include "shell/helm_app.h"
 #include "shell/main_frame.h"
 #include "shell/resource.h"

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "dialogs/manage_dlg.h"
-#include "helm/system_settings.h"
+#include "admin/system_settings.h"
+#include "controls/manage_dlg.h"
 #include "shell_fixture.h"
 #include "ui/grid_ctrl.h"
 

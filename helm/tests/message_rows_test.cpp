@@ -2,8 +2,8 @@
 // call's rows or none.
 #include <gtest/gtest.h>
 
-#include "helm/message_rows.h"
 #include "helm_support.h"
+#include "people/message_rows.h"
 
 namespace {
 

@@ -6,9 +6,9 @@
 #include <cstdlib>
 #include <string>
 
-#include "dialogs/date_picker_dlg.h"
-#include "dialogs/project_stamp_dlg.h"
-#include "dialogs/stamp_template_dlg.h"
+#include "controls/date_picker_dlg.h"
+#include "projects/project_stamp_dlg.h"
+#include "projects/stamp_template_dlg.h"
 #include "shell/helm_app.h"
 #include "shell/main_frame.h"
 #include "shell/resource.h"

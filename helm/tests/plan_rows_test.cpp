@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "helm/project_plan.h"
+#include "plans/project_plan.h"
 #include "testing/fixtures.h"
 #include "win/gbk.h"
 

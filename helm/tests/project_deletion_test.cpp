@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "admin/system_settings.h"
 #include "dbops/sql/conn.h"
-#include "helm/project_deletion.h"
-#include "helm/system_settings.h"
 #include "helm_support.h"
+#include "projects/project_deletion.h"
 #include "testing/project_seed.h"
 
 namespace ht {

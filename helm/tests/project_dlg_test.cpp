@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "dialogs/project_dlg.h"
-#include "dialogs/picker_ids.h"
-#include "dialogs/project_stamp_dlg.h"
+#include "controls/picker_ids.h"
+#include "projects/project_dlg.h"
+#include "projects/project_stamp_dlg.h"
 #include "shell/helm_app.h"
 #include "shell/main_frame.h"
 #include "shell/resource.h"

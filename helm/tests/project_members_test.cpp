@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "dialogs/picker_ids.h"
-#include "dialogs/project_dlg.h"
-#include "dialogs/project_member_grids.h"
+#include "controls/picker_ids.h"
+#include "projects/project_dlg.h"
+#include "projects/project_member_grids.h"
 #include "shell/helm_app.h"
 #include "shell/main_frame.h"
 #include "shell/resource.h"

@@ -15,9 +15,9 @@
 #include <string>
 #include <vector>
 
+#include "admin/catalogs.h"
+#include "admin/project_move.h"
 #include "adodb/adodb.h"
-#include "helm/catalogs.h"
-#include "helm/project_move.h"
 #include "helm_support.h"
 #include "testing/project_seed.h"
 

@@ -10,22 +10,22 @@
 #include <string>
 #include <vector>
 
+#include "controls/picker_ids.h"
 #include "controls/scroll_bar.h"
-#include "dialogs/picker_ids.h"
-#include "dialogs/project_plan_dlg.h"
-#include "dialogs/select_specialty_dlg.h"
+#include "dbops/sql/statements.h"
+#include "people/select_specialty_dlg.h"
+#include "plans/project_plan_dlg.h"
 #include "shell/helm_app.h"
 #include "shell/main_frame.h"
 #include "shell/resource.h"
 #include "shell_fixture.h"
-#include "ui/app.h"
 #include "testing/fixtures.h"
+#include "ui/app.h"
 #include "ui/choosers.h"
 #include "ui/controls.h"
 #include "ui/dc.h"
 #include "ui/grid_ctrl.h"
 #include "ui/list_ctrl.h"
-#include "dbops/sql/statements.h"
 #include "win/datetime.h"
 
 namespace ht {

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "dialogs/project_query_dlg.h"
+#include "projects/project_query_dlg.h"
 #include "shell/helm_app.h"
 #include "shell/main_frame.h"
 #include "shell/resource.h"

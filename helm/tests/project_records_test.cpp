@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "helm/project_records.h"
 #include "helm_support.h"
+#include "projects/project_records.h"
 #include "win/profile.h"
 
 namespace ht {

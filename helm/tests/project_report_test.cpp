@@ -11,10 +11,10 @@
 #include "helm_support.h"
 #include "printing/print_page.h"
 #include "printing/project_report.h"
+#include "printing/project_report_view.h"
 #include "testing/fixtures.h"
 #include "ui/print.h"
 #include "ui/test_driver.h"
-#include "views/prn_preview.h"
 
 namespace {
 

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "dialogs/picker_ids.h"
-#include "dialogs/project_rights_dlg.h"
-#include "helm/project_functions.h"
+#include "controls/picker_ids.h"
+#include "projects/project_functions.h"
+#include "projects/project_rights_dlg.h"
 #include "shell/helm_app.h"
 #include "shell/main_frame.h"
 #include "shell/resource.h"

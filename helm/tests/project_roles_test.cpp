@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "dialogs/project_role_dlg.h"
+#include "projects/project_role_dlg.h"
 #include "shell/helm_app.h"
 #include "shell/main_frame.h"
 #include "shell/resource.h"

@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "dialogs/project_stamp_dlg.h"
 #include "helm_support.h"
+#include "projects/project_stamp_dlg.h"
 #include "ui/grid_ctrl.h"
 #include "ui/tree_ctrl.h"
 

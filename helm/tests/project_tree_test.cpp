@@ -4,8 +4,8 @@
 #include <set>
 #include <tuple>
 
-#include "helm/project_tree.h"
 #include "helm_support.h"
+#include "projects/project_tree.h"
 
 namespace ht {
 namespace {

@@ -11,7 +11,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 
-#include "dialogs/redline_text_dlg.h"
+#include "reference/redline_text_dlg.h"
 #include "shell/resource.h"
 #include "shell_fixture.h"
 #include "ui/list_ctrl.h"

@@ -3,8 +3,8 @@
 #include <functional>
 
 #include "dataaccess/profile.h"
-#include "helm/rights.h"
 #include "helm_support.h"
+#include "people/rights.h"
 #include "win/profile.h"
 
 namespace {

@@ -1,8 +1,8 @@
 // Role, user and project-member lists on the rights connection.
 #include <gtest/gtest.h>
 
-#include "helm/role_lists.h"
 #include "helm_support.h"
+#include "people/role_lists.h"
 
 namespace ht {
 namespace {

@@ -10,13 +10,13 @@
 #include <string>
 #include <vector>
 
-#include "dialogs/group_property_dlg.h"
-#include "dialogs/picker_ids.h"
-#include "dialogs/role_manage_dlg.h"
-#include "dialogs/role_properties_dlg.h"
-#include "dialogs/role_rights_dlg.h"
-#include "helm/role_admin.h"
-#include "helm/system_settings.h"
+#include "admin/system_settings.h"
+#include "controls/picker_ids.h"
+#include "people/group_property_dlg.h"
+#include "people/role_admin.h"
+#include "people/role_manage_dlg.h"
+#include "people/role_properties_dlg.h"
+#include "people/role_rights_dlg.h"
 #include "shell/helm_app.h"
 #include "shell/main_frame.h"
 #include "shell/resource.h"

@@ -17,13 +17,13 @@
 #include <utility>
 #include <vector>
 
+#include "admin/catalog_reach.h"
+#include "admin/db_connection.h"
+#include "admin/system_settings.h"
 #include "adodb/adodb.h"
 #include "dataaccess/profile.h"
 #include "dbops/settings/registry.h"
-#include "helm/catalog_reach.h"
-#include "helm/db_connection.h"
-#include "helm/rights.h"
-#include "helm/system_settings.h"
+#include "people/rights.h"
 #include "shell/helm_app.h"
 #include "shell/main_frame.h"
 #include "shell/resource.h"

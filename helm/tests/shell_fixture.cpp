@@ -4,9 +4,9 @@
 #include <QMainWindow>
 #include <QPixmap>
 
+#include "admin/system_settings.h"
 #include "dbops/settings/registry.h"
 #include "dbops/users/login.h"
-#include "helm/system_settings.h"
 #include "shell/helm_app.h"
 #include "shell/main_frame.h"
 

@@ -5,7 +5,7 @@
 #include <QApplication>
 #include <QMainWindow>
 
-#include "helm/system_settings.h"
+#include "admin/system_settings.h"
 #include "shell/helm_app.h"
 #include "shell/main_frame.h"
 #include "shell/resource.h"

@@ -11,12 +11,12 @@
 #include <string>
 #include <vector>
 
-#include "dialogs/picker_ids.h"
-#include "dialogs/select_project_dlg.h"
-#include "dialogs/select_role_dlg.h"
-#include "dialogs/select_user_dlg.h"
-#include "dialogs/select_user_dlg2.h"
-#include "dialogs/user_dlg.h"
+#include "controls/picker_ids.h"
+#include "people/select_from_all_users_dlg.h"
+#include "people/select_role_dlg.h"
+#include "people/select_user_dlg.h"
+#include "people/user_dlg.h"
+#include "projects/select_project_dlg.h"
 #include "shell_fixture.h"
 #include "ui/app.h"
 #include "ui/controls.h"

@@ -2,10 +2,10 @@
 // verification, and the menus the start-up offers.
 #include <gtest/gtest.h>
 
+#include "admin/system_settings.h"
 #include "dbops/settings/registry.h"
-#include "dialogs/login_dlg.h"
-#include "helm/system_settings.h"
 #include "shell/helm_app.h"
+#include "shell/login_dlg.h"
 #include "shell/main_frame.h"
 #include "shell/resource.h"
 #include "shell_fixture.h"

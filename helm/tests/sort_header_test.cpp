@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "controls/sort_header_ctrl.h"
 #include "ui/dialog.h"
 #include "ui/list_ctrl.h"
-#include "views/sort_header_ctrl.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "dialogs/select_specialty_dlg.h"
-#include "dialogs/specialty_dlg.h"
+#include "people/select_specialty_dlg.h"
+#include "people/specialty_dlg.h"
 #include "shell/helm_app.h"
 #include "shell/main_frame.h"
 #include "shell/resource.h"

@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "dialogs/stamp_template_dlg.h"
-#include "testing/widget_fit.h"
+#include "projects/stamp_template_dlg.h"
 #include "shell/resource.h"
 #include "shell_fixture.h"
+#include "testing/widget_fit.h"
 #include "ui/controls.h"
 
 namespace ht {

@@ -9,15 +9,15 @@
 
 #include <QTabBar>
 
-#include "dialogs/dictionary_dlg.h"
-#include "dialogs/output_stat_dlg.h"
-#include "dialogs/plot_stat_dlg.h"
-#include "dialogs/sys_stat_sheet.h"
-#include "helm/statistics.h"
+#include "reference/dictionary_dlg.h"
 #include "shell/helm_app.h"
 #include "shell/main_frame.h"
 #include "shell/resource.h"
 #include "shell_fixture.h"
+#include "statistics/output_stat_dlg.h"
+#include "statistics/plot_stat_dlg.h"
+#include "statistics/statistics.h"
+#include "statistics/sys_stat_sheet.h"
 #include "tree_fixture.h"
 #include "ui/choosers.h"
 #include "ui/print.h"

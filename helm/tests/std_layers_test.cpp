@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "dialogs/select_color_dlg.h"
-#include "dialogs/std_layer_dlg.h"
-#include "helm/colors.h"
+#include "reference/colors.h"
+#include "reference/select_color_dlg.h"
+#include "reference/std_layer_dlg.h"
 #include "shell/resource.h"
 #include "shell_fixture.h"
 #include "ui/list_ctrl.h"

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cctype>
 
+#include "admin/storage_servers.h"
 #include "dataaccess/profile.h"
-#include "helm/storage_servers.h"
 #include "helm_support.h"
 #include "win/profile.h"
 

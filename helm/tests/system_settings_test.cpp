@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "helm/db_connection.h"
-#include "helm/system_settings.h"
+#include "admin/db_connection.h"
+#include "admin/system_settings.h"
 #include "helm_support.h"
 
 namespace {

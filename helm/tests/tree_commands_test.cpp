@@ -2,13 +2,13 @@
 // over sub-projects, the keys and the print preview.
 #include <gtest/gtest.h>
 
-#include "helm/system_settings.h"
+#include "admin/system_settings.h"
+#include "shell/form_view.h"
 #include "shell/helm_app.h"
 #include "shell/resource.h"
-#include "tree_fixture.h"
 #include "testing/fixtures.h"
+#include "tree_fixture.h"
 #include "ui/print.h"
-#include "views/form_view.h"
 
 #include <filesystem>
 

@@ -2,7 +2,7 @@
 // result messages, the tree, the current project and the logs afterwards.
 #include <gtest/gtest.h>
 
-#include "helm/system_settings.h"
+#include "admin/system_settings.h"
 #include "shell/helm_app.h"
 #include "shell/main_frame.h"
 #include "shell/resource.h"

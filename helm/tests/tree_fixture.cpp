@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "helm/system_settings.h"
+#include "admin/system_settings.h"
 #include "shell/helm_app.h"
 
 namespace ht {

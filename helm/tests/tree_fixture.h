@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "shell/form_view.h"
+#include "shell/left_view.h"
 #include "shell_fixture.h"
-#include "views/form_view.h"
-#include "views/left_view.h"
 
 namespace ht {
 

@@ -5,8 +5,8 @@
 
 #include <algorithm>
 
-#include "dialogs/picker_ids.h"
-#include "helm/system_settings.h"
+#include "admin/system_settings.h"
+#include "controls/picker_ids.h"
 #include "shell/helm_app.h"
 #include "tree_fixture.h"
 #include "ui/controls.h"

@@ -2,7 +2,7 @@
 // labels, the owner-only visibility, and the tree drawn from it.
 #include <gtest/gtest.h>
 
-#include "helm/system_settings.h"
+#include "admin/system_settings.h"
 #include "shell/helm_app.h"
 #include "tree_fixture.h"
 

@@ -6,12 +6,12 @@
 
 #include <filesystem>
 
-#include "helm/lookups.h"
+#include "admin/lookups.h"
 #include "shell/helm_app.h"
 #include "shell/main_frame.h"
+#include "shell/stats_view.h"
 #include "testing/fixtures.h"
 #include "tree_fixture.h"
-#include "views/stats_view.h"
 
 namespace ht {
 namespace {

@@ -9,12 +9,12 @@
 #include <string>
 #include <vector>
 
+#include "admin/system_settings.h"
 #include "dbops/users/login.h"
-#include "dialogs/user_dlg.h"
-#include "dialogs/user_manage_dlg.h"
-#include "dialogs/user_roles_dlg.h"
-#include "helm/system_settings.h"
-#include "helm/user_admin.h"
+#include "people/user_admin.h"
+#include "people/user_dlg.h"
+#include "people/user_manage_dlg.h"
+#include "people/user_roles_dlg.h"
 #include "shell/helm_app.h"
 #include "shell/main_frame.h"
 #include "shell/resource.h"

@@ -1,0 +1,97 @@
+#include "admin/project_import_dlg.h"
+
+#include <QHBoxLayout>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <vector>
+
+#include "admin/catalogs.h"
+#include "admin/project_move.h"
+#include "controls/picker_layout.h"
+#include "ui/controls.h"
+
+namespace helmapp {
+
+namespace {
+
+enum : int { IDC_PROGRESS = 1384, IDC_DATABASES = 1385 };
+
+std::string lower(std::string s) {
+    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    return s;
+}
+
+}  // namespace
+
+CProjectImportDlg::CProjectImportDlg(ui::Wnd* parent) : Dialog("CProjectImportDlg", "项目导入", parent) {}
+
+void CProjectImportDlg::CreateControls() {
+    auto* lay = new QVBoxLayout(widget());
+    lay->addWidget(Add<ui::Static>(0, "选择要导入的数据库").widget());
+    m_list = &Add<ui::ComboBox>(IDC_DATABASES);
+    lay->addWidget(m_list->widget());
+    lay->addWidget(Add<ui::Static>(0, "注：请选择Zunro导出的数据库").widget());
+    m_progress = &Add<ui::ProgressCtrl>(IDC_PROGRESS);
+    lay->addWidget(m_progress->widget());
+    lay->addLayout(pickers::okCancelRow(*this));
+}
+
+bool CProjectImportDlg::OnInitDialog() {
+    Dialog::OnInitDialog();
+    m_progress->ShowWindow(ui::SW_HIDE);
+    m_list->ResetContent();
+    helm::MainServer server;
+    std::vector<std::string> names;
+    if (!helm::ReadMainServer(server) || !helm::ListCatalogs(server, names)) {
+        MessageBox("Connecting to server fail or server doesn't exist!", "", ui::MB_OK);
+        return true;
+    }
+    for (const std::string& n : names) m_list->AddString(n);
+    if (m_list->GetCount() > 0) m_list->SetCurSel(0);
+    return true;
+}
+
+void CProjectImportDlg::DoDataExchange(ui::DataExchange& dx) { dx.CBString(IDC_DATABASES, m_strDatabase); }
+
+void CProjectImportDlg::OnOK() {
+    if (helm::ProjectMoveRunning() || !UpdateData(true)) return;
+    if (m_strDatabase.empty()) {
+        MessageBox("数据库不能为空!", "", ui::MB_OK);
+        GotoDlgCtrl(IDC_DATABASES);
+        return;
+    }
+    helm::MainServer server;
+    if (helm::ReadMainServer(server) && lower(m_strDatabase) == lower(server.catalog)) {
+        MessageBox("不能从本数据库导入!", "", ui::MB_OK);
+        GotoDlgCtrl(IDC_DATABASES);
+        return;
+    }
+    if (MessageBox("还原项目将覆盖系统中的同名项目,　是否继续?", "项目还原", ui::MB_YESNO | ui::MB_ICONQUESTION) !=
+        ui::IDYES)
+        return;
+    m_progress->ShowWindow(ui::SW_SHOW);
+    helm::ImportCheck check;
+    const int r = helm::ImportProjects(
+        [this](int done, int total) {
+            m_progress->SetRange(0, total);
+            m_progress->SetPos(done);
+        },
+        m_strDatabase, &check);
+    m_progress->SetPos(0);
+    if (check.check == helm::ContentCheck::kAltered) {
+        MessageBox("数据库" + m_strDatabase + "中的图档已损坏或被改动,没有导入任何项目!\n以下图档与移出时不同:" +
+                       helm::AlteredNames(check.altered),
+                   "", ui::MB_OK | ui::MB_ICONEXCLAMATION);
+    } else if (r != 1) {
+        MessageBox("项目还原失败!", "", ui::MB_OK);
+    } else if (check.check == helm::ContentCheck::kUnchecked) {
+        MessageBox("所选项目成功还原至当前数据库!\n该数据库移出时没有留下文件清单(由早先的版本移出),无法校验导入的图档是否完好。",
+                   "", ui::MB_OK);
+    } else {
+        MessageBox("所选项目成功还原至当前数据库!", "", ui::MB_OK);
+    }
+    m_progress->ShowWindow(ui::SW_HIDE);
+}
+
+}  // namespace helmapp

@@ -1,0 +1,414 @@
+#include "admin/project_move.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <filesystem>
+#include <map>
+
+#include "admin/catalogs.h"
+#include "win/files.h"
+
+namespace helm {
+
+namespace {
+
+bool g_running = false;
+
+// Blocks a second run while one is under way (the dialogs let window
+// messages through between tables).
+class RunGuard {
+public:
+    RunGuard() : ok_(!g_running) { g_running = true; }
+    ~RunGuard() {
+        if (ok_) g_running = false;
+    }
+    bool ok() const { return ok_; }
+
+private:
+    bool ok_;
+};
+
+// "?, ?, ?" for the ids, with the ids appended to params.
+std::string idMarks(const std::vector<int>& ids, adodb::Params& params) {
+    std::string marks;
+    for (int id : ids) {
+        marks += marks.empty() ? "?" : ", ?";
+        params.emplace_back(id);
+    }
+    return marks;
+}
+
+// Each %s of the pattern takes the id list (its marks and its values).
+RowPick pick(const std::string& pattern, const std::vector<int>& ids) {
+    RowPick p;
+    for (size_t i = 0; i < pattern.size(); ++i) {
+        if (pattern[i] == '%' && i + 1 < pattern.size() && pattern[i + 1] == 's') {
+            p.where += "(" + idMarks(ids, p.params) + ")";
+            ++i;
+        } else {
+            p.where += pattern[i];
+        }
+    }
+    return p;
+}
+
+const char* const kDrawings = "SELECT fid FROM drfiles WHERE pid IN %s";
+const char* const kSources = "SELECT srcfid FROM drfiles WHERE pid IN %s";
+const char* const kMessages = "SELECT id FROM intermsg WHERE pid IN %s";
+const char* const kTemplateFiles = "SELECT sfid FROM stemplates WHERE pid IN %s";
+
+std::string in(const char* column, const char* sub) { return std::string(column) + " IN (" + sub + ")"; }
+
+// The drawing contents a move-out empties in the working catalog.
+const std::vector<std::pair<std::string, std::string>> kContents = {
+    {"drtempfiles", "srcfblob"}, {"drsrcfiles", "srcfblob"},    {"drfilehistory", "fblob"},
+    {"drfilexref", "fblob"},     {"docfiles", "fblob"},          {"intermsg_files", "fblob"},
+};
+
+struct Tx {
+    adodb::ConnectionPtr c;
+    ~Tx() {
+        if (!c) return;
+        try {
+            if (c->InTransaction()) c->RollbackTrans();
+            if (c->State() == adodb::adStateOpen) c->Close();
+        } catch (const adodb::ComError&) {
+        }
+    }
+};
+
+void failIf(bool bad, const std::string& what) {
+    if (bad) throw adodb::ComError(adodb::hr::E_FAIL_, "helm::MoveOutProjects", what);
+}
+
+void setServerIpEmpty(adodb::Connection& c) {
+    if (c.Execute("UPDATE setupdesk SET zusys_value = ? WHERE zusys_name = ?", {"", "ServerIP"}) == 0)
+        c.Execute("INSERT INTO setupdesk (zusys_name, zusys_value) VALUES (?, ?)", {"ServerIP", ""});
+}
+
+std::vector<int> readIds(adodb::Connection& c, const std::string& sql, const adodb::Params& params = {}) {
+    auto rs = adodb::Recordset::Create();
+    rs->Open(sql, c.shared_from_this(), adodb::adOpenForwardOnly, adodb::adLockReadOnly, adodb::adCmdText,
+             params);
+    std::vector<int> ids;
+    for (; !rs->adoEOF(); rs->MoveNext()) {
+        const adodb::Variant v = rs->Fields(0L).Value();
+        if (!v.IsNull()) ids.push_back(v.AsI4());
+    }
+    rs->Close();
+    return ids;
+}
+
+// The rows of the source that an import may take: those of the projects
+// that were moved out into it, whose live row still says so (md_status 1 and
+// md_sn the source). Empty when there are none, or when the source gives
+// anything else that is live (a project, a drawing, a catalogue or a
+// message of another project) to one of its projects: such a file was not
+// made by a move-out of these projects, and nothing is taken from it.
+std::vector<int> importable(adodb::Connection& src, adodb::Connection& cur, const std::string& source) {
+    const std::vector<int> all = readIds(src, "SELECT id FROM projects");
+    if (all.empty()) return {};
+    RowPick live = pick("id IN %s", all);
+    const std::vector<int> present = readIds(cur, "SELECT id FROM projects WHERE " + live.where, live.params);
+    live.params.insert(live.params.begin(), {1, source});
+    std::vector<int> ids = readIds(cur, "SELECT id FROM projects WHERE md_status = ? AND md_sn = ? AND " + live.where,
+                                   live.params);
+    if (ids.size() != present.size()) return {};
+    if (ids.empty()) return ids;
+
+    // What the source gives to these projects is theirs in the live catalog
+    // too, or nobody's.
+    const std::pair<const char*, const char*> keys[] = {
+        {"drfiles", "fid"}, {"drfiles", "srcfid"}, {"doccatalogs", "cid"}, {"intermsg", "id"}};
+    const RowPick theirs = pick("pid IN %s", ids);
+    const RowPick others = pick("pid IS NULL OR pid NOT IN %s", ids);
+    for (const auto& [table, key] : keys) {
+        const std::string select = std::string("SELECT ") + key + " FROM " + table + " WHERE ";
+        std::vector<int> claimed = readIds(src, select + theirs.where, theirs.params);
+        std::vector<int> elsewhere = readIds(cur, select + "(" + others.where + ")", others.params);
+        std::sort(claimed.begin(), claimed.end());
+        std::sort(elsewhere.begin(), elsewhere.end());
+        std::vector<int> both;
+        std::set_intersection(claimed.begin(), claimed.end(), elsewhere.begin(), elsewhere.end(),
+                              std::back_inserter(both));
+        both.erase(std::remove(both.begin(), both.end(), 0), both.end());  // 0: none
+        if (!both.empty()) return {};
+    }
+    return ids;
+}
+
+// Copies that runs killed on their way left unfinished ("<catalog>_<time>_part"),
+// with the lists written beside them, when nobody has them open: a run of
+// another workstation that is still filling its copy keeps it.
+void removeUnfinished(const MainServer& server) {
+    const std::string prefix = server.catalog + "_";
+    auto ours = [&](const std::string& n, const std::string& suffix) {
+        if (n.size() <= prefix.size() + suffix.size() || n.rfind(prefix, 0) != 0 ||
+            n.compare(n.size() - suffix.size(), suffix.size(), suffix) != 0)
+            return false;
+        const std::string time = n.substr(prefix.size(), n.size() - prefix.size() - suffix.size());
+        return time.find_first_not_of("0123456789_") == std::string::npos;
+    };
+    std::vector<std::string> names;
+    if (!ListCatalogs(server, names, true)) return;
+    for (const std::string& n : names)
+        if (ours(n, "_part") && !CatalogInUse(server, n)) DropCatalog(server, n);
+    if (!server.sqlite()) return;
+    std::error_code ec;
+    for (const auto& e : std::filesystem::directory_iterator(server.folder(), ec)) {
+        const std::string stem = e.path().stem().string();
+        if (e.path().extension() == ".list" && ours(stem, "") && IsCatalogName(stem) &&
+            !std::filesystem::exists(server.folder() + "/" + stem + ".sqlite"))
+            ::unlink(e.path().c_str());
+    }
+}
+
+// The list that a move-out left with source, checked against what source
+// holds now; altered gets the names of what differs.
+ContentCheck checkContents(const MainServer& server, adodb::Connection& src, const std::string& source,
+                           const std::vector<std::string>& srcTables, std::vector<std::string>& altered) {
+    constexpr const char* kDamagedList = "移出时的文件清单(已损坏)";
+    std::optional<std::string> text;
+    if (server.sqlite()) {
+        const std::string file = ContentListFile(server, source);
+        struct stat st {};
+        if (::lstat(file.c_str(), &st) != 0 && errno == ENOENT) return ContentCheck::kUnchecked;
+        text = win::ReadRegularFile(file);
+    } else {
+        if (!std::binary_search(srcTables.begin(), srcTables.end(), kContentListTable))
+            return ContentCheck::kUnchecked;
+        auto rs = adodb::Recordset::Create();
+        rs->Open(std::string("SELECT body FROM ") + kContentListTable, src.shared_from_this());
+        if (!rs->adoEOF()) {
+            const adodb::Variant body = rs->Fields(0L).Value();
+            if (body.vt() == adodb::VT_ARRAY_UI1) text = std::string(body.AsBytes().begin(), body.AsBytes().end());
+        }
+        rs->Close();
+    }
+    const std::optional<ContentList> list = text ? ContentList::Parse(*text) : std::nullopt;
+    if (!list) {
+        altered = {kDamagedList};
+        return ContentCheck::kAltered;
+    }
+    ContentList now;
+    now.AddCatalog(src, kContentListTable);
+    altered = list->Altered(now);
+    return altered.empty() ? ContentCheck::kIntact : ContentCheck::kAltered;
+}
+
+}  // namespace
+
+std::string MovedOutCatalogName(const std::string& catalog, const win::DateTime& t) {
+    char buf[80];
+    std::snprintf(buf, sizeof buf, "_%d_%d_%d_%d_%d_%d", t.year, t.month, t.day, t.hour, t.minute, t.second);
+    return catalog + buf;
+}
+
+std::optional<RowPick> ProjectRows(const std::string& table, const std::vector<int>& ids, bool forImport) {
+    static const std::map<std::string, std::string> byPid = {
+        {"assign", "pid"},         {"drattributes", "pid"},        {"drtempfiles", "pid"},
+        {"intermsg", "pid"},       {"project_account", "pid"},     {"project_departments", "pid"},
+        {"project_rights", "pid"}, {"projects", "id"},             {"plan_summary", "id"},
+        {"plan_details", "id"},    {"project_levels", "ccode"},
+    };
+    if (auto it = byPid.find(table); it != byPid.end()) return pick(it->second + " IN %s", ids);
+    if (table == "drsrcfiles") return pick(in("id", kSources), ids);
+    if (table == "drfilehistory") return pick(in("fid", kDrawings), ids);
+    if (table == "drfilexref")
+        return pick("(flag = 0 AND " + in("fid", kDrawings) + ") OR (flag = 1 AND " + in("fid", kSources) + ")",
+                    ids);
+    if (table == "docfiles")
+        return forImport ? pick("cid IN (SELECT cid FROM doccatalogs WHERE pid IN %s)", ids)
+                         : pick("cid IN (SELECT cid FROM doccatalogs WHERE pid = 0 OR pid IN %s)", ids);
+    if (table == "intermsg_files") return pick(in("msgid", kMessages), ids);
+    if (forImport) return std::nullopt;
+    if (table == "drfiles") return pick("pid IN %s", ids);
+    if (table == "doccatalogs") return pick("pid IN %s OR pid = 0", ids);
+    if (table == "intermsg_dests") return pick(in("msgid", kMessages), ids);
+    const std::string templates = "pid IN %s OR (tag = 0 AND " + in("sfid", kTemplateFiles) + ")";
+    if (table == "stemplates") return pick(templates, ids);
+    if (table == "stattribute") return pick("sid IN (SELECT sid FROM stemplates WHERE " + templates + ")", ids);
+    if (table == "stfiles") return pick(in("id", kTemplateFiles), ids);
+    if (table == "stconfig") return pick(in("sfid", kTemplateFiles), ids);
+    if (table == "zunro_log") return pick("projname IN (SELECT name FROM projects WHERE id IN %s)", ids);
+    // The rights rows of the moved drawings, keyed by file id.
+    if (table == "lenddwgfiles" || table == "security") return pick(in("fid", kDrawings), ids);
+    return std::nullopt;
+}
+
+bool ProjectMoveRunning() { return g_running; }
+
+int MoveOutProjects(const MoveProgress& progress, std::string& newCatalog, const std::vector<int>& projectIds,
+                    bool backupOnly) {
+    RunGuard guard;
+    if (!guard.ok() || projectIds.empty()) return 0;
+    MainServer server;
+    if (!ReadMainServer(server)) return 0;
+    const std::string name = MovedOutCatalogName(server.catalog, win::DateTime::Now());
+    // Filled under a name of its own and renamed only when complete: a run
+    // that is killed leaves no catalog that looks like a moved-out copy.
+    const std::string part = name + "_part";
+    if (!IsCatalogName(part)) return 0;
+    removeUnfinished(server);
+
+    Tx cur;
+    try {
+        cur.c = OpenCatalog(server, server.catalog);
+        cur.c->SetCommandTimeout(0);
+    } catch (const adodb::ComError&) {
+        return 0;
+    }
+    // A catalog is made outside any transaction, by the one creation code.
+    if (!CreateEmptyCatalog(server, part).empty()) return 0;
+    bool named = false, committed = false;
+    try {
+        Tx dst;
+        dst.c = OpenCatalog(server, part);
+        dst.c->SetCommandTimeout(0);
+        // The working catalog's transaction takes the write lock first, so
+        // nothing changes the projects between the copy and the emptying.
+        cur.c->BeginTrans();
+        dst.c->BeginTrans();
+        const std::vector<std::string> tables = ListTables(*cur.c);
+        const int total = static_cast<int>(tables.size());
+        int done = 0;
+        // The contents as the working catalog holds them, for the import to
+        // check the copy against.
+        ContentList list;
+        for (const std::string& t : tables) {
+            failIf(!IsTableName(t), "bad table name");
+            const auto rows = ProjectRows(t, projectIds, false);
+            const RowPick all;
+            const RowPick& p = rows ? *rows : all;
+            const CopyCount copied = CopyRows(*cur.c, *dst.c, t, p.where, p.params);
+            const CopyCount source = CountRows(*cur.c, t, p.where, p.params);
+            const CopyCount target = CountRows(*dst.c, t);
+            failIf(copied.rows != source.rows || copied.blobs != source.blobs || target.rows != source.rows ||
+                       target.blobs != source.blobs,
+                   "the copy of " + t + " differs");
+            list.AddRows(*cur.c, t, p.where, p.params);
+            if (progress) progress(++done, total);
+        }
+        setServerIpEmpty(*dst.c);
+        const std::string listText = list.Text();
+        if (!server.sqlite()) {
+            // A server's catalog has no folder beside it: the list is a table of its own.
+            dst.c->Execute(std::string("CREATE TABLE ") + kContentListTable + " (body BLOB)");
+            dst.c->Execute(std::string("INSERT INTO ") + kContentListTable + " (body) VALUES (?)",
+                           {adodb::Variant::Blob(adodb::Bytes(listText.begin(), listText.end()))});
+        }
+
+        if (!backupOnly) {
+            for (const auto& [table, column] : kContents) {
+                if (!std::binary_search(tables.begin(), tables.end(), table)) continue;
+                // The import's rows: the document files of the projects' own catalogues.
+                const RowPick emptied = *ProjectRows(table, projectIds, true);
+                cur.c->Execute("UPDATE " + QuoteIdent(table) + " SET " + QuoteIdent(column) +
+                                   " = NULL WHERE " + emptied.where,
+                               emptied.params);
+            }
+        }
+        for (int id : projectIds) {
+            const long n = cur.c->Execute("UPDATE projects SET md_status = ?, md_sn = ? WHERE id = ?",
+                                          {backupOnly ? 2 : 1, name, id});
+            failIf(n != 1, "project " + std::to_string(id) + " is gone");
+        }
+        dst.c->CommitTrans();
+        dst.c->Close();
+        dst.c.reset();
+        // The list lies beside the copy before the copy takes its name.
+        failIf(server.sqlite() && !win::ReplaceFile(ContentListFile(server, name), listText),
+               "cannot write the list of " + name);
+        failIf(!RenameCatalog(server, part, name), "cannot name the copy " + name);
+        named = true;
+        cur.c->CommitTrans();
+        committed = true;
+    } catch (const adodb::ComError&) {
+    }
+    if (!committed) {
+        try {
+            if (cur.c->InTransaction()) cur.c->RollbackTrans();
+        } catch (const adodb::ComError&) {
+        }
+        DropCatalog(server, named ? name : part);
+        if (server.sqlite()) ::unlink(ContentListFile(server, name).c_str());
+        return 0;
+    }
+    newCatalog = name;
+    return 1;
+}
+
+int ImportProjects(const MoveProgress& progress, const std::string& source, ImportCheck* check) {
+    RunGuard guard;
+    if (check) *check = ImportCheck();
+    if (!guard.ok()) return 0;
+    MainServer server;
+    if (!ReadMainServer(server) || !IsCatalogName(source) || IsUnfinishedCatalog(source)) return 0;
+    std::vector<std::string> catalogs;
+    if (!ListCatalogs(server, catalogs)) return 0;
+    auto same = [](std::string a, std::string b) {
+        std::transform(a.begin(), a.end(), a.begin(), ::tolower);
+        std::transform(b.begin(), b.end(), b.begin(), ::tolower);
+        return a == b;
+    };
+    if (same(source, server.catalog)) return 0;
+    if (std::find(catalogs.begin(), catalogs.end(), source) == catalogs.end()) return 0;
+
+    Tx cur, src;
+    try {
+        src.c = OpenCatalog(server, source);
+        cur.c = OpenCatalog(server, server.catalog);
+        src.c->SetCommandTimeout(0);
+        cur.c->SetCommandTimeout(0);
+
+        // Only a catalog that a move-out made: no notification server, and
+        // named by a project of the working catalog.
+        auto rs = adodb::Recordset::Create();
+        rs->Open("SELECT zusys_value FROM setupdesk WHERE zusys_name = ?", src.c, adodb::adOpenForwardOnly,
+                 adodb::adLockReadOnly, adodb::adCmdText, {"ServerIP"});
+        const bool quiet = !rs->adoEOF() && (rs->Fields(0L).Value().IsNull() ||
+                                             rs->Fields(0L).Value().AsStr().find_first_not_of(' ') ==
+                                                 std::string::npos);
+        rs->Close();
+        if (!quiet) return 0;
+        const std::vector<std::string> tables = ListTables(*cur.c);
+        const std::vector<std::string> srcTables = ListTables(*src.c);
+        // The contents are checked against the move-out's list before
+        // anything is taken; the source is a frozen copy, read outside the
+        // working catalog's transaction.
+        ImportCheck found;
+        found.check = checkContents(server, *src.c, source, srcTables, found.altered);
+        if (check) *check = found;
+        if (found.check == ContentCheck::kAltered) return 0;
+        // The live rows that decide what is taken stay as read until the end.
+        cur.c->BeginTrans();
+        const std::vector<int> ids = importable(*src.c, *cur.c, source);
+        if (ids.empty()) return 0;
+        const int total = static_cast<int>(tables.size());
+        int done = 0;
+        for (const std::string& t : tables) {
+            failIf(!IsTableName(t), "bad table name");
+            if (const auto p = ProjectRows(t, ids, true);
+                p && std::binary_search(srcTables.begin(), srcTables.end(), t)) {
+                cur.c->Execute("DELETE FROM " + QuoteIdent(t) + " WHERE " + p->where, p->params);
+                const CopyCount copied = CopyRows(*src.c, *cur.c, t, p->where, p->params);
+                const CopyCount from = CountRows(*src.c, t, p->where, p->params);
+                const CopyCount now = CountRows(*cur.c, t, p->where, p->params);
+                failIf(copied.rows != from.rows || copied.blobs != from.blobs || now.rows != from.rows ||
+                           now.blobs != from.blobs,
+                       "the import of " + t + " differs");
+            }
+            if (progress) progress(++done, total);
+        }
+        cur.c->CommitTrans();
+        return 1;
+    } catch (const adodb::ComError&) {
+        return 0;
+    }
+}
+
+}  // namespace helm

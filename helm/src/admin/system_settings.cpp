@@ -1,0 +1,317 @@
+#include "admin/system_settings.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+
+#include "admin/db_connection.h"
+#include "dbops/logs/operation_log.h"
+#include "dbops/settings/registry.h"
+#include "dbops/settings/setupdesk.h"
+#include "dbops/settings/workstation.h"
+#include "dbops/sql/conn.h"
+#include "dbops/text/numbers.h"
+#include "dbops/text/trims.h"
+#include "dbops/users/login.h"
+#include "ui/message_box.h"
+
+namespace helm {
+
+namespace {
+
+const char* const kRegBase = "SOFTWARE\\Tolvar\\Zunro\\";
+
+// A settings read that fails shows the server's error, as the program's other
+// reads do.
+void ShowQueryError(const adodb::ComError& e) {
+    ui::AfxMessageBox(dataaccess::ComErrorMeaning(e), ui::MB_OK);
+}
+
+}  // namespace
+
+int ReadUID() { return dbops::ReadRegId(dbops::kUidKey); }
+
+std::string WithOneTrailingSlash(const std::string& folder) {
+    std::string f = folder;
+    while (!f.empty() && (f.back() == '/' || f.back() == '\\')) f.pop_back();
+    return f + "/";
+}
+
+bool IsExistedFile(const std::string& path) { return dbops::IsExistedFile(path); }
+
+CSystemSettings g_sysSettings;
+
+CSystemSettings::CSystemSettings() : m_nUserId(ReadUID()) {}
+CSystemSettings::~CSystemSettings() = default;
+
+// --- registry ----------------------------------------------------------------
+
+long CSystemSettings::WriteRegString(const std::string& name, const std::string& value) {
+    return dbops::WriteRegString(name, value);
+}
+
+long CSystemSettings::ReadRegString(const std::string& name, std::string& value) {
+    return dbops::ReadRegString(kRegBase + name, value);
+}
+
+int CSystemSettings::ReadRegInt(const std::string& name) {
+    std::string text;
+    if (ReadRegString(name, text) != dbops::kRegOk) return -1;
+    return dbops::AtoiLike(text);
+}
+
+long CSystemSettings::WriteRegInt(const std::string& name, int value) {
+    return WriteRegString(name, std::to_string(value));
+}
+
+// --- login -------------------------------------------------------------------
+
+int CSystemSettings::checkUserLoginPwd(const std::string& loginName, const std::string& password) {
+    if (!g_dbConnection.EnsureOpen()) return -1;
+    dbops::Conn c = g_dbConnection.Use();
+    return dbops::checkUserLoginPwd(c, loginName, password);
+}
+
+int CSystemSettings::WriteUID(int userId) { return WriteRegInt("UID", userId) == dbops::kRegOk ? 1 : 0; }
+
+bool CSystemSettings::VerifyUser() {
+    std::string name;
+    if (!g_dbConnection.GetUserFirstName(m_nUserId, name)) return false;
+    m_strUserName = dbops::TrimWhiteSpace(name);
+    return true;
+}
+
+// --- Setupdesk ---------------------------------------------------------------
+
+bool CSystemSettings::ReadSetupdeskValue(const std::string& name, std::string& value) {
+    value.clear();
+    if (!g_dbConnection.EnsureOpen()) return false;
+    dbops::Conn c = g_dbConnection.Use();
+    return dbops::ReadSetupdeskValue(c, name, value, ShowQueryError);
+}
+
+int CSystemSettings::ReadSetupdeskIntValue(const std::string& name) {
+    std::string value;
+    if (!ReadSetupdeskValue(name, value)) return -1;
+    return dbops::AtoiLike(value);
+}
+
+bool CSystemSettings::WriteSetupdesk(const std::string& name, const std::string& value) {
+    if (!g_dbConnection.EnsureOpen()) return false;
+    dbops::Conn c = g_dbConnection.Use();
+    return dbops::WriteSetupdesk(c, name, value);
+}
+
+bool CSystemSettings::WriteSetupdeskLong(const std::string& name, int value) {
+    return WriteSetupdesk(name, std::to_string(value));
+}
+
+void CSystemSettings::LoadConfig() {
+    using namespace settings;
+    m_nLogMaxSize = ReadSetupdeskIntValue(kLogMaxSize);
+    if (m_nLogMaxSize == -1) m_nLogMaxSize = 30;
+    m_nLogResponse = ReadSetupdeskIntValue(kLogResponse);
+    if (m_nLogResponse == -1) m_nLogResponse = 0;
+
+    m_bAutoBackup = ReadSetupdeskIntValue(kIsAutoBackup) == 1;
+    ReadSetupdeskValue(kAutoBackupDir, m_strAutoBackupDir);
+    ReadSetupdeskValue(kAutoBackupPeriod, m_strAutoBackupPeriod);
+    ReadSetupdeskValue(kAutoBackupDate, m_strAutoBackupDate);
+    ReadSetupdeskValue(kAutoBackupTime, m_strAutoBackupTime);
+    m_bAutoHotBackup = ReadSetupdeskIntValue(kIsAutoHotBackup) == 1;
+    ReadSetupdeskValue(kAutoHotBackupDir, m_strAutoHotBackupDir);
+    ReadSetupdeskValue(kServerDir, m_strServerDir);
+    m_strServerDir = WithOneTrailingSlash(m_strServerDir);
+
+    m_strAppDir.clear();
+    GetAppDir(m_strAppDir, 260);
+
+    m_nTaskNotifyFreq = ReadSetupdeskIntValue(kTaskNotifyFreq);
+    m_nCleanUpPeriod = ReadSetupdeskIntValue(kCleanUpPeriod);
+    if (m_nCleanUpPeriod == -1) m_nCleanUpPeriod = 30;
+
+    std::vector<std::string> rights;
+    GetAFieldValue("SELECT ActionId FROM userrights WHERE UserId = ?", rights, {m_nUserId});
+    m_arrActionRights.clear();
+    for (const std::string& r : rights)
+        m_arrActionRights.push_back(static_cast<unsigned>(dbops::AtoiLike(r)));
+}
+
+void CSystemSettings::SaveConfig() {
+    using namespace settings;
+    m_strAutoBackupDir = WithOneTrailingSlash(m_strAutoBackupDir);
+    m_strAutoHotBackupDir = WithOneTrailingSlash(m_strAutoHotBackupDir);
+    m_strServerDir = WithOneTrailingSlash(m_strServerDir);
+    WriteSetupdeskLong(kLogMaxSize, m_nLogMaxSize);
+    WriteSetupdeskLong(kLogResponse, m_nLogResponse);
+    WriteSetupdeskLong(kIsAutoBackup, m_bAutoBackup ? 1 : 0);
+    WriteSetupdeskLong(kIsAutoHotBackup, m_bAutoHotBackup ? 1 : 0);
+    WriteSetupdesk(kAutoBackupDir, m_strAutoBackupDir);
+    WriteSetupdesk(kAutoBackupPeriod, m_strAutoBackupPeriod);
+    WriteSetupdesk(kAutoBackupDate, m_strAutoBackupDate);
+    WriteSetupdesk(kAutoBackupTime, m_strAutoBackupTime);
+    WriteSetupdesk(kAutoHotBackupDir, m_strAutoHotBackupDir);
+    WriteSetupdesk(kServerDir, m_strServerDir);
+    WriteSetupdeskLong(kTaskNotifyFreq, m_nTaskNotifyFreq);
+    WriteSetupdeskLong(kCleanUpPeriod, m_nCleanUpPeriod);
+}
+
+// --- queries -----------------------------------------------------------------
+
+bool CSystemSettings::GetAFieldValue(const std::string& sql, std::vector<std::string>& values,
+                                     const adodb::Params& params) {
+    return g_dbConnection.GetAFieldValue(sql, values, params);
+}
+
+bool CSystemSettings::ExecuteSQL(const std::string& sql, const adodb::Params& params) {
+    return g_dbConnection.ExecuteSQL(sql, params);
+}
+
+bool CSystemSettings::GetAllFieldsValue(const std::string& sql, std::vector<std::string>& values,
+                                        const adodb::Params& params) {
+    return g_dbConnection.GetAllFieldsValue(sql, values, params);
+}
+
+int CSystemSettings::GetAFieldValueFirst(const std::string& sql, std::string& value,
+                                         const adodb::Params& params) {
+    value.clear();
+    std::vector<std::string> values;
+    if (!g_dbConnection.GetAFieldValue(sql, values, params) || values.empty()) return 0;
+    value = values.front();
+    return 1;
+}
+
+void CSystemSettings::GetPaperCosts(double costs[5]) {
+    std::vector<std::string> values;
+    g_dbConnection.GetAFieldValue("SELECT Costing FROM PaperCost ORDER BY ID", values);
+    // A table short of the five paper types leaves the missing costs at 0.
+    for (size_t i = 0; i < 5; ++i)
+        costs[i] = i < values.size() ? std::strtod(values[i].c_str(), nullptr) : 0.0;
+}
+
+bool CSystemSettings::StringToTime(win::DateTime& time, const std::string& text) {
+    if (text.empty()) return false;
+    int month = 0, day = 0, year = 0;
+    if (std::sscanf(text.c_str(), "%d %d %d", &month, &day, &year) != 3) return false;
+    // Out-of-range fields carry over (the 32nd of January is the 1st of
+    // February); a date the platform cannot place fails.
+    const std::time_t t = win::DateTime{year, month, day}.ToTimeT();
+    if (t == static_cast<std::time_t>(-1)) return false;
+    const win::DateTime d = win::DateTime::FromTimeT(t);
+    time = win::DateTime{d.year, d.month, d.day, 0, 0, 0, 0};
+    return true;
+}
+
+// --- log ---------------------------------------------------------------------
+
+bool CSystemSettings::WriteLog(const std::string& operatorName, const std::string& operation,
+                               const std::string& state, int kind, const std::string& projName) {
+    if (m_nLogResponse == 2) return true;
+    if (!g_dbConnection.EnsureOpen()) return false;
+    dbops::Conn c = g_dbConnection.Use();
+    int id = 0;
+    const bool written = dbops::WriteLogRowUnder(c, m_nLogResponse, m_nLogMaxSize, operatorName,
+                                                 operation, state, kind, projName, &id);
+    if (m_pWrittenLogIds && id > 0) m_pWrittenLogIds->push_back(id);
+    return written;
+}
+
+bool CSystemSettings::WriteSysLog(const std::string& operatorName, const std::string& operation,
+                                  const std::string& state) {
+    if (operatorName.empty() || operation.empty()) return false;
+    return WriteLog(operatorName, operation, state, kSysLog, "");
+}
+
+bool CSystemSettings::WriteProjLog(const std::string& projName, const std::string& operatorName,
+                                   const std::string& operation, const std::string& state) {
+    return WriteLog(operatorName, operation, state, kProjLog, projName);
+}
+
+bool CSystemSettings::WriteProjLogAsUser(const std::string& projName, const std::string& operation,
+                                         const std::string& state) {
+    return WriteProjLog(projName, m_strUserName, operation, state);
+}
+
+bool CSystemSettings::ReadLogRow(int kind, const std::string& projName, std::string& operatorName,
+                                 std::string& operation, std::string& time, std::string& state,
+                                 int& id) {
+    if (kind != kSysLog && kind != kProjLog && kind != kBorrowLog) return false;
+    if (!g_dbConnection.EnsureOpen()) return false;
+    dbops::Conn c = g_dbConnection.Use();
+    return dbops::ReadLogRow(c, kind, projName, operatorName, operation, time, state, &id);
+}
+
+bool CSystemSettings::ReadFirstSysLogRow(std::string& operatorName, std::string& operation,
+                                         std::string& time, std::string& state, int* id) {
+    int local = 0;
+    int& cursor = id ? *id : local;
+    cursor = 0;
+    return ReadLogRow(kSysLog, "", operatorName, operation, time, state, cursor);
+}
+
+bool CSystemSettings::ReadNextSysLogRow(std::string& operatorName, std::string& operation,
+                                        std::string& time, std::string& state, int* id) {
+    operatorName.clear();
+    operation.clear();
+    time.clear();
+    state.clear();
+    int local = 0;
+    return ReadLogRow(kSysLog, "", operatorName, operation, time, state, id ? *id : local);
+}
+
+bool CSystemSettings::ReadFirstProjLogRow(const std::string& projName, std::string& operatorName,
+                                          std::string& operation, std::string& time,
+                                          std::string& state, int* id) {
+    m_strLogFilter = projName;
+    int local = 0;
+    int& cursor = id ? *id : local;
+    cursor = 0;
+    return ReadLogRow(kProjLog, m_strLogFilter, operatorName, operation, time, state, cursor);
+}
+
+bool CSystemSettings::ReadNextProjLogRow(std::string& operatorName, std::string& operation,
+                                         std::string& time, std::string& state, int* id) {
+    int local = 0;
+    return ReadLogRow(kProjLog, m_strLogFilter, operatorName, operation, time, state,
+                      id ? *id : local);
+}
+
+bool CSystemSettings::ReadFirstBorrowLogRow(const std::string& name, std::string& operatorName,
+                                            std::string& operation, std::string& time,
+                                            std::string& state, int* id) {
+    m_strLogFilter = name;
+    int local = 0;
+    int& cursor = id ? *id : local;
+    cursor = 0;
+    return ReadLogRow(kBorrowLog, "", operatorName, operation, time, state, cursor);
+}
+
+bool CSystemSettings::ReadNextBorrowLogRow(std::string& operatorName, std::string& operation,
+                                           std::string& time, std::string& state, int* id) {
+    int local = 0;
+    return ReadLogRow(kBorrowLog, "", operatorName, operation, time, state, id ? *id : local);
+}
+
+bool CSystemSettings::DeleteLogRows(const int* ids, int count) {
+    if (count < 1) return true;
+    if (!g_dbConnection.EnsureOpen()) return false;
+    dbops::Conn c = g_dbConnection.Use();
+    return dbops::DeleteSelectedLog(c, ids, count);
+}
+
+void CSystemSettings::DeleteZunroLog(int kind, const std::string& projName) {
+    if (kind != kSysLog && kind != kProjLog && kind != kBorrowLog) return;
+    const std::string name = projName.empty() ? m_strLogFilter : projName;
+    if (kind == kProjLog && name.empty()) return;
+    if (!g_dbConnection.EnsureOpen()) return;
+    dbops::Conn c = g_dbConnection.Use();
+    dbops::DeleteZunroLog(c, kind, name);
+}
+
+void CSystemSettings::ClearLog() {
+    if (!g_dbConnection.EnsureOpen()) return;
+    dbops::Conn c = g_dbConnection.Use();
+    dbops::DeleteZunroLog(c, 3, "");
+}
+
+}  // namespace helm

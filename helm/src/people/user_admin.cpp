@@ -1,0 +1,226 @@
+#include "people/user_admin.h"
+
+#include <algorithm>
+#include <map>
+
+#include "adodb/sql.h"
+#include "dbops/rights/roles.h"
+#include "dbops/sql/conn.h"
+#include "dbops/sql/id_allocation.h"
+#include "dbops/sql/statements.h"
+#include "dbops/users/login.h"
+#include "dbops/users/users.h"
+#include "people/grants.h"
+#include "win/gbk.h"
+
+namespace helm {
+
+namespace {
+
+using dbops::Conn;
+using dbops::stmt::IntOf;
+using dbops::stmt::Text;
+
+// The system managers' role that a priority of 1 brings with it.
+constexpr int kManagersRole = 1;
+
+int anyRow(const std::string& sql, const adodb::Params& params) {
+    Conn c = Conn::PerCall();
+    if (!c.ok()) return -1;
+    return dbops::stmt::AnyRow(c, sql, params);
+}
+
+bool storeSpecialities(Conn& c, int userId, const std::vector<unsigned>& specialities) {
+    if (!dbops::stmt::Run(c, "DELETE FROM User_Specialities WHERE USERID = ?", {userId}))
+        return false;
+    for (unsigned spec : specialities)
+        if (!dbops::stmt::Run(c, "INSERT INTO User_Specialities (USERID, SPECIALTY) VALUES (?, ?)",
+                              {userId, static_cast<int>(spec)}))
+            return false;
+    return true;
+}
+
+// The role list first, then the system managers' role as the priority says,
+// so the priority wins over a list that the role dialog gave.
+bool storeRoles(Conn& c, const UserSave& save, int userId, int priority) {
+    if (save.rolesChosen && dbops::addMultiRole2User(c, save.roleIds, userId) != 0) return false;
+    if (priority == 1) {
+        const int held = dbops::isExistRoleUser(c, kManagersRole, userId);
+        if (held < 0) return false;
+        return held == 1 || dbops::stmt::Run(c, "INSERT INTO role_user (roleid, userid) VALUES (?, ?)",
+                                             {kManagersRole, userId});
+    }
+    return dbops::stmt::Run(c, "DELETE FROM role_user WHERE roleid = ? AND userid = ?",
+                            {kManagersRole, userId});
+}
+
+// The roles of the list that the user does not hold yet: those are granted.
+int newlyGranted(Conn& c, const UserSave& save, int userId, std::vector<int>& granted) {
+    granted.clear();
+    if (!save.rolesChosen) return 0;
+    std::vector<dbops::RoleInfo> held;
+    if (userId > 0 && dbops::getRoleOfUser(c, userId, held) < 0) return -1;
+    for (unsigned id : save.roleIds)
+        if (std::none_of(held.begin(), held.end(),
+                         [&](const dbops::RoleInfo& r) { return r.id == static_cast<int>(id); }))
+            granted.push_back(static_cast<int>(id));
+    return 0;
+}
+
+// Done, NotAllowed or Failed as the grant check answers.
+UserWrite mayGrant(Conn& c, int actorId, const UserSave& save, int userId) {
+    std::vector<int> granted;
+    if (newlyGranted(c, save, userId, granted) < 0) return UserWrite::Failed;
+    const int may = MayGrantRoles(c, actorId, granted);
+    if (may < 0) return UserWrite::Failed;
+    return may == 1 ? UserWrite::Done : UserWrite::NotAllowed;
+}
+
+}  // namespace
+
+int LoadUsers(int departmentId, bool current, bool former, std::vector<UserInfo>& users) {
+    users.clear();
+    if (!current && !former) return 0;
+    Conn c = Conn::PerCall();
+    if (!c.ok()) return -1;
+    std::string sql =
+        "SELECT UserId, FirstName, LastName, LoginName, Email, Phone1, Phone2, Address, "
+        "department, specialty FROM Users WHERE 1 = 1";
+    adodb::Params params;
+    if (current != former) {
+        sql += " AND specialty = ?";
+        params.push_back(current ? 0 : 1);
+    }
+    if (departmentId > 0) {
+        sql += " AND department = ?";
+        params.push_back(departmentId);
+    }
+    sql += " ORDER BY " + adodb::sql::GbkOrder(c.engine(), "FirstName") + ", UserId";
+    auto rows = dbops::stmt::Rows(c, sql, params, 10);
+    auto specs = dbops::stmt::Rows(c, "SELECT USERID, SPECIALTY FROM User_Specialities", {}, 2);
+    if (!rows || !specs) return -1;
+    std::map<int, std::vector<unsigned>> byUser;
+    for (const auto& r : *specs) byUser[IntOf(r[0])].push_back(static_cast<unsigned>(IntOf(r[1])));
+    for (const auto& r : *rows) {
+        UserInfo u;
+        u.userId = IntOf(r[0]);
+        u.firstName = Text(r[1]);
+        u.lastName = Text(r[2]);
+        u.loginName = Text(r[3]);
+        u.email = Text(r[4]);
+        u.phone1 = Text(r[5]);
+        u.phone2 = Text(r[6]);
+        u.address = Text(r[7]);
+        u.department = IntOf(r[8]);
+        u.hasLeft = IntOf(r[9]);
+        u.specialities = byUser[u.userId];
+        users.push_back(std::move(u));
+    }
+    return static_cast<int>(users.size());
+}
+
+int isUserInProject(int userId) {
+    return anyRow("SELECT UserID FROM Assign WHERE UserID = ?", {userId});
+}
+
+int isLoginNameUsed(const std::string& loginName) {
+    return anyRow("SELECT UserId FROM Users WHERE LoginName = ?", {loginName});
+}
+
+UserWrite SaveNewUser(int actorId, UserSave& save) {
+    UserInfo& u = save.user;
+    if (u.password.empty()) return UserWrite::EmptyPassword;
+    Conn c = Conn::PerCall();
+    if (!c.ok()) return UserWrite::Failed;
+    const int used = dbops::stmt::AnyRow(c, "SELECT UserId FROM Users WHERE LoginName = ?", {u.loginName});
+    if (used < 0) return UserWrite::Failed;
+    if (used == 1) return UserWrite::LoginUsed;
+    // Only "admin" may make a system manager, as only it sees the box enabled.
+    const int priority = save.sysManager ? 1 : 0;
+    if (priority == 1 && dbops::isAdminUser(c, actorId) != 1) return UserWrite::NotAllowed;
+    if (UserWrite may = mayGrant(c, actorId, save, 0); may != UserWrite::Done) return may;
+    const std::string hash = dbops::HashPassword(u.password);
+    if (hash.empty()) return UserWrite::Failed;
+
+    dbops::stmt::Transaction t(c);
+    if (!t.begun()) return UserWrite::Failed;
+    const int id = dbops::AllocateId(c, "users", "userid");
+    if (id < 1) return UserWrite::Failed;
+    if (!dbops::stmt::Run(c,
+                          "INSERT INTO Users (UserId, FirstName, LastName, Pswd, LoginName, Email, "
+                          "Phone1, Phone2, Address, department, specialty, Priority) "
+                          "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 0, ?)",
+                          {id, u.firstName, u.lastName, hash, u.loginName, u.email, u.phone1,
+                           u.phone2, u.address, u.department, priority}) ||
+        !storeSpecialities(c, id, u.specialities) || !storeRoles(c, save, id, priority) || !t.commit())
+        return UserWrite::Failed;
+    u.userId = id;
+    return UserWrite::Done;
+}
+
+UserWrite SaveUser(int actorId, const UserSave& save) {
+    const UserInfo& u = save.user;
+    Conn c = Conn::PerCall();
+    if (!c.ok()) return UserWrite::Failed;
+    auto stored = dbops::stmt::Rows(c, "SELECT LoginName, Priority FROM Users WHERE UserId = ?",
+                                    {u.userId}, 2);
+    if (!stored || stored->empty()) return UserWrite::Failed;
+    const std::string storedLogin = Text((*stored)[0][0]);
+    const int storedPriority = IntOf((*stored)[0][1]);
+    const bool actorIsAdmin = dbops::isAdminUser(c, actorId) == 1;
+    const bool editsAdmin = storedLogin == kAdminLogin;
+    // Only "admin" changes "admin", and "admin" keeps its login name.
+    if (editsAdmin && (!actorIsAdmin || u.loginName != kAdminLogin)) return UserWrite::NotAllowed;
+    const int priority = save.sysManager ? 1 : 0;
+    if (priority != (storedPriority == 1 ? 1 : 0) && !actorIsAdmin) return UserWrite::NotAllowed;
+    if (!win::textEqualsNoCase(u.loginName, storedLogin)) {
+        const int used = dbops::stmt::AnyRow(c, "SELECT UserId FROM Users WHERE LoginName = ?", {u.loginName});
+        if (used < 0) return UserWrite::Failed;
+        if (used == 1) return UserWrite::LoginUsed;
+    }
+    if (UserWrite may = mayGrant(c, actorId, save, u.userId); may != UserWrite::Done) return may;
+
+    std::string sql = "UPDATE Users SET FirstName = ?, LastName = ?, LoginName = ?, Email = ?, "
+                      "Phone1 = ?, Phone2 = ?, Address = ?, department = ?, specialty = ?, Priority = ?";
+    adodb::Params params{u.firstName, u.lastName, u.loginName, u.email, u.phone1, u.phone2,
+                         u.address,   u.department, u.hasLeft ? 1 : 0, priority};
+    // Empty fields keep the stored password.
+    if (!u.password.empty()) {
+        const std::string hash = dbops::HashPassword(u.password);
+        if (hash.empty()) return UserWrite::Failed;
+        sql += ", Pswd = ?";
+        params.push_back(hash);
+    }
+    sql += " WHERE UserId = ?";
+    params.push_back(u.userId);
+
+    dbops::stmt::Transaction t(c);
+    if (!t.begun() || !dbops::stmt::Run(c, sql, params) ||
+        !storeSpecialities(c, u.userId, u.specialities) || !storeRoles(c, save, u.userId, priority) ||
+        !t.commit())
+        return UserWrite::Failed;
+    return UserWrite::Done;
+}
+
+UserWrite DeleteUser(int actorId, int userId) {
+    Conn c = Conn::PerCall();
+    if (!c.ok()) return UserWrite::Failed;
+    const int admin = dbops::isAdminUser(c, userId);
+    const int member = dbops::stmt::AnyRow(c, "SELECT UserID FROM Assign WHERE UserID = ?", {userId});
+    if (admin < 0 || member < 0) return UserWrite::Failed;
+    if (admin == 1 || member == 1 || userId == actorId) return UserWrite::Reserved;
+    // A later user takes the next id, which may be this one's: nothing that
+    // names it may stay behind.
+    dbops::stmt::Transaction t(c);
+    if (!t.begun()) return UserWrite::Failed;
+    for (const char* sql : {"DELETE FROM Users WHERE UserId = ?",
+                            "DELETE FROM User_Specialities WHERE USERID = ?",
+                            "DELETE FROM role_user WHERE userid = ?",
+                            "DELETE FROM userrights WHERE UserId = ?",
+                            "DELETE FROM project_rights WHERE userid = ?",
+                            "DELETE FROM security WHERE userid = ?"})
+        if (!dbops::stmt::Run(c, sql, {userId})) return UserWrite::Failed;
+    return t.commit() ? UserWrite::Done : UserWrite::Failed;
+}
+
+}  // namespace helm

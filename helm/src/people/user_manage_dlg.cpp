@@ -1,0 +1,227 @@
+#include "people/user_manage_dlg.h"
+
+#include <algorithm>
+
+#include <QBoxLayout>
+#include <QHBoxLayout>
+
+#include "admin/system_settings.h"
+#include "people/rights.h"
+#include "people/role_lists.h"
+#include "people/user_dlg.h"
+#include "ui/controls.h"
+#include "ui/grid_ctrl.h"
+
+namespace helmapp {
+
+namespace {
+
+constexpr ui::COLORREF kMatch = ui::RGB(0, 0, 255);
+constexpr ui::COLORREF kPlain = ui::RGB(0, 0, 0);
+constexpr const char* kCaption = "用户管理";
+constexpr size_t kMaxHighlighted = 512;
+
+// Kept for the program's run, as the search left them.
+std::vector<int> g_highlighted;
+bool g_departmentsNotWidened = true;
+
+ManageLayout userLayout() {
+    ManageLayout l;
+    l.gridId = CUserManageDlg::IDC_GRID;
+    l.numberHeader = "";
+    l.numberWidth = 38;
+    l.columns = {{"姓名", 0}, {"登录名", 0}, {"专业", 0}, {"角色", 0}};
+    l.buttons = {{CUserManageDlg::IDC_ADD, "新增", helm::rights::kUserAdd},
+                 {CUserManageDlg::IDC_DELETE, "删除", helm::rights::kUserDelete},
+                 {CUserManageDlg::IDC_MODIFY, "修改", helm::rights::kUserModify}};
+    l.addId = CUserManageDlg::IDC_ADD;
+    l.modifyId = CUserManageDlg::IDC_MODIFY;
+    l.deleteId = CUserManageDlg::IDC_DELETE;
+    l.closeId = CUserManageDlg::IDC_CLOSE;
+    l.noSelection = "请先选择一个用户后再进行此操作!";
+    l.deleteFailed = "删除用户失败!";
+    return l;
+}
+
+void colourRow(ui::GridCtrl& g, int row, ui::COLORREF c) {
+    for (int col = 1; col <= 4 && col < g.GetColumnCount(); ++col) g.SetItemFgColour(row, col, c);
+}
+
+}  // namespace
+
+CUserManageDlg::CUserManageDlg(ui::Wnd* parent)
+    : CManageDlg("CUserManageDlg", kCaption, userLayout(), parent) {}
+
+CUserManageDlg::~CUserManageDlg() = default;
+
+const std::vector<int>& CUserManageDlg::HighlightedRows() { return g_highlighted; }
+
+void CUserManageDlg::CreateExtras(QBoxLayout* top) {
+    auto* row = new QHBoxLayout;
+    row->addWidget(Add<ui::ComboBox>(IDC_DEPARTMENT, ui::CBS_DROPDOWNLIST).widget(), 1);
+    row->addWidget(Add<ui::Button>(IDC_CURRENT, "在职员工", ui::BS_AUTOCHECKBOX).widget());
+    row->addWidget(Add<ui::Button>(IDC_FORMER, "离职员工", ui::BS_AUTOCHECKBOX).widget());
+    row->addWidget(Add<ui::Static>(0, "姓名：").widget());
+    row->addWidget(Add<ui::Edit>(IDC_FIND_NAME).widget(), 1);
+    top->addLayout(row);
+    // The invisible default button: Enter anywhere in the dialog searches.
+    SetDefID(IDC_FIND);
+    OnCommand(IDC_FIND, [this] { OnFind(); });
+    OnCommand(IDC_CURRENT, [this] { OnStaffFilter(); });
+    OnCommand(IDC_FORMER, [this] { OnStaffFilter(); });
+    OnNotify(IDC_DEPARTMENT, ui::CBN_SELCHANGE, [this](ui::NotifyInfo&) { OnDepartmentChange(); });
+    OnNotify(IDC_DEPARTMENT, ui::CBN_DROPDOWN, [this](ui::NotifyInfo&) {
+        CUserDlg::WidenDropDown(*Item<ui::ComboBox>(IDC_DEPARTMENT), g_departmentsNotWidened);
+    });
+    OnNotify(IDC_GRID, ui::NM_DBLCLK, [this](ui::NotifyInfo&) {
+        if (HasRight(helm::rights::kUserModify)) OnCmdMsg(IDC_MODIFY);
+    });
+}
+
+void CUserManageDlg::DoDataExchange(ui::DataExchange& dx) {
+    dx.Check(IDC_CURRENT, m_bCurrent);
+    dx.Check(IDC_FORMER, m_bFormer);
+    dx.Text(IDC_FIND_NAME, m_strFindName);
+}
+
+bool CUserManageDlg::OnInitDialog() {
+    // The department list must be there before the first load.
+    CUserDlg::FillDepartmentCombo(*Item<ui::ComboBox>(IDC_DEPARTMENT), 0, 0);
+    return CManageDlg::OnInitDialog();
+}
+
+int CUserManageDlg::SelectedDepartment() const {
+    auto& list = *Item<ui::ComboBox>(IDC_DEPARTMENT);
+    const int sel = list.GetCurSel();
+    return sel < 0 ? 0 : static_cast<int>(list.GetItemData(sel));
+}
+
+void CUserManageDlg::LoadRecords() {
+    helm::LoadUsers(SelectedDepartment(), m_bCurrent != 0, m_bFormer != 0, m_users);
+}
+
+std::string CUserManageDlg::SpecialityNames(const helm::UserInfo& user) const {
+    std::string text;
+    for (unsigned id : user.specialities) {
+        const std::string name = CUserDlg::SpecialityName(static_cast<int>(id));
+        if (!name.empty()) text += name + ",";
+    }
+    if (!text.empty()) text.pop_back();
+    return text;
+}
+
+void CUserManageDlg::FillCells(int row, int index) {
+    ui::GridCtrl& g = Grid();
+    const helm::UserInfo& u = m_users[size_t(index)];
+    g.SetItemText(row, 1, u.firstName);
+    g.SetItemText(row, 2, u.loginName);
+    g.SetItemText(row, 3, SpecialityNames(u));
+    std::vector<int> roles;
+    std::string names;
+    helm::getUserRoles(u.userId, roles);
+    for (int role : roles) {
+        std::string name;
+        if (helm::getRoleName(role, name) != 1) continue;
+        if (!names.empty()) names += ",";
+        names += name;
+    }
+    g.SetItemText(row, 4, names);
+}
+
+void CUserManageDlg::RemoveRecord(int index) { m_users.erase(m_users.begin() + index); }
+
+void CUserManageDlg::AddUserRow(const helm::UserInfo& user) {
+    m_users.push_back(user);
+    m_users.back().password.clear();
+    AppendRow();
+    helm::g_sysSettings.WriteSysLog(helm::g_sysSettings.m_strUserName, "添加用户<" + user.loginName + ">",
+                                    "成功");
+}
+
+void CUserManageDlg::OnAdd() {
+    CUserDlg dlg(this, nullptr, true);
+    dlg.DoModal();
+}
+
+void CUserManageDlg::OnModify(int index) {
+    if (!HasRight(helm::rights::kUserModify)) return;
+    CUserDlg dlg(this, &m_users[size_t(index)], false);
+    if (dlg.DoModal() != ui::IDOK) return;
+    m_users[size_t(index)] = dlg.m_user;
+    m_users[size_t(index)].password.clear();
+    const int row = RowOfIndex(index);
+    FillRow(row);
+    Grid().AutoSizeRow(row);
+    Grid().Refresh();
+}
+
+std::string CUserManageDlg::DeleteRefusal(int index, unsigned& icon) {
+    const helm::UserInfo& u = m_users[size_t(index)];
+    icon = ui::MB_ICONQUESTION;
+    if (u.loginName == helm::kAdminLogin) return "不能删除系统保留用户“admin”";
+    if (u.userId == helm::g_sysSettings.m_nUserId) return "您不能删除自己!";
+    return {};
+}
+
+std::string CUserManageDlg::DeleteQuestion(int index) {
+    return "您确定要删除用户\"" + m_users[size_t(index)].loginName + "\"吗?";
+}
+
+std::string CUserManageDlg::InUseMessage(int index) {
+    return helm::isUserInProject(m_users[size_t(index)].userId) != 0 ? "当前用户名还在使用,不能删除!"
+                                                                    : std::string();
+}
+
+bool CUserManageDlg::DeleteFromDatabase(int index) {
+    m_deletedLogin = m_users[size_t(index)].loginName;
+    return helm::DeleteUser(helm::g_sysSettings.m_nUserId, m_users[size_t(index)].userId) ==
+           helm::UserWrite::Done;
+}
+
+void CUserManageDlg::OnDeleted(int) {
+    helm::g_sysSettings.WriteSysLog(helm::g_sysSettings.m_strUserName, "删除用户<" + m_deletedLogin + ">",
+                                    "成功");
+}
+
+void CUserManageDlg::OnFind() {
+    UpdateData(true);
+    ui::GridCtrl& g = Grid();
+    if (!m_strFindName.empty() && g.GetRowCount() > 1) {
+        int above = 0;
+        bool found = false;
+        for (int r = 1; r < g.GetRowCount(); ++r) {
+            if (g.GetItemText(r, 1).find(m_strFindName) != std::string::npos) {
+                colourRow(g, r, kMatch);
+                // A row found again is not remembered twice; past the room
+                // left, a department change still clears every row.
+                if (g_highlighted.size() < kMaxHighlighted &&
+                    std::find(g_highlighted.begin(), g_highlighted.end(), r) == g_highlighted.end())
+                    g_highlighted.push_back(r);
+                found = true;
+            } else {
+                colourRow(g, r, kPlain);
+                if (!found) above += g.GetRowHeight(r);
+            }
+        }
+        g.SetScrollPos(found ? above : 0);
+        g.Refresh();
+    }
+    m_strFindName.clear();
+    SetDlgItemText(IDC_FIND_NAME, "");
+}
+
+void CUserManageDlg::OnDepartmentChange() {
+    ui::GridCtrl& g = Grid();
+    for (int r : g_highlighted)
+        if (r < g.GetRowCount()) colourRow(g, r, kPlain);
+    g_highlighted.clear();
+    for (int r = 1; r < g.GetRowCount(); ++r) colourRow(g, r, kPlain);
+    Reload();
+}
+
+void CUserManageDlg::OnStaffFilter() {
+    UpdateData(true);
+    Reload();
+}
+
+}  // namespace helmapp

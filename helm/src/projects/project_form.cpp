@@ -1,0 +1,266 @@
+#include "projects/project_form.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <functional>
+#include <vector>
+
+#include "admin/system_settings.h"
+#include "dbops/org/fees.h"
+#include "dbops/projects/cad_lists.h"
+#include "dbops/projects/creation.h"
+#include "dbops/projects/records.h"
+#include "dbops/projects/tree.h"
+#include "dbops/rights/project_rights.h"
+#include "dbops/sql/conn.h"
+#include "dbops/sql/statements.h"
+#include "dbops/text/trims.h"
+#include "projects/project_fees.h"
+
+namespace helm {
+
+using dbops::Conn;
+namespace stmt = dbops::stmt;
+
+namespace {
+
+constexpr const char* kAddLog = "创建项目";
+constexpr const char* kModifyLog = "修改项目";
+
+std::string trimBlanks(const std::string& s) {
+    const size_t b = s.find_first_not_of(' ');
+    if (b == std::string::npos) return {};
+    return s.substr(b, s.find_last_not_of(' ') - b + 1);
+}
+
+// The id of the named row of a list table: 1 found, 0 none (id 0), -1 failure.
+int idOfName(Conn& c, const char* sql, const std::string& name, int& id) {
+    adodb::Variant v;
+    const int got = stmt::FirstValue(c, sql, {name}, v);
+    id = got == 1 ? stmt::IntOf(v) : 0;
+    return got;
+}
+
+// A fee typed in ten thousand yuan as the money column stores it.
+adodb::Variant feeOf(const std::string& tenThousandYuan) {
+    return stmt::FenValue(dbops::AmountInFen(tenThousandYuan));
+}
+
+int modifyProject(Conn& c, const ProjectForm& f, const ProjectPlace& p, int organizer, int type,
+                  int base, int structure) {
+    // As for a new project: the embedded engine would keep a fee its column cannot hold.
+    for (const std::string* fee : {&f.received, &f.outstanding}) {
+        const long long fen = dbops::AmountInFen(*fee);
+        if (fen > dbops::kMaxMoneyFen || fen < -dbops::kMaxMoneyFen) return -1;
+    }
+    stmt::Transaction t(c);
+    if (!t.begun()) return -1;
+    std::string sql =
+        "UPDATE projects SET name = ?, prjnumber = ?, pstatus = ?, begintime = ?, builderunit = ?, "
+        "organizer = ?, type = ?, charge = ?, nocharge = ?, uplevels = ?, downlevels = ?, "
+        "upfloor = ?, downfloor = ?, uparea = ?, downarea = ?, marks = ?, basetype = ?, "
+        "structtype = ?";
+    const win::DateTime day{f.begin.year, f.begin.month, f.begin.day};
+    adodb::Params params{f.name, f.number, f.status, day, f.builderUnit, organizer, type,
+                         feeOf(f.received), feeOf(f.outstanding), f.upLevels, f.downLevels,
+                         static_cast<double>(f.upFloor), static_cast<double>(f.downFloor),
+                         static_cast<double>(f.upArea), static_cast<double>(f.downArea), f.marks,
+                         base, structure};
+    if (p.writeChildNumber) {
+        sql += ", prjchildnumber = ?";
+        params.push_back(f.childNumber);
+    }
+    sql += " WHERE id = ?";
+    params.push_back(p.projectId);
+    if (!stmt::Run(c, sql, params)) return -1;
+    if (!stmt::Run(c, "UPDATE project_levels SET name = ? WHERE ccode = ?", {f.name, p.projectId}))
+        return -1;
+    return t.commit() ? p.projectId : -1;
+}
+
+// The names the form shows for the project's leader, type, base type and
+// structure form (each empty when not found).
+void namesOf(Conn& c, int organizer, int type, int base, int structure, ProjectForm& f) {
+    f.leaderName.clear();
+    adodb::Variant v;
+    if (stmt::FirstValue(c, "SELECT firstname FROM users WHERE userid = ?", {organizer}, v) == 1)
+        f.leaderName = stmt::Text(v);
+    f.typeName.clear();
+    dbops::getProjectTypename(c, type, f.typeName);
+    f.baseTypeName.clear();
+    dbops::getBasetypeName(c, base, f.baseTypeName);
+    f.structName.clear();
+    dbops::getStructtypeName(c, structure, f.structName);
+}
+
+}  // namespace
+
+int SaveProjectForm(ProjectForm& f, const ProjectPlace& p, FormRefusal& refusal) {
+    refusal = {};
+    Conn c = Conn::PerCall();
+    if (!c.ok()) return -1;
+    int type = 0, organizer = 0, base = 0, structure = 0;
+    // Each check in the dialog's order: 1 passes, 0 refuses with its text,
+    // -1 stops without a message.
+    struct Check {
+        const char* text;
+        const char* caption;
+        std::function<int()> run;
+    };
+    const std::vector<Check> checks = {
+        {"项目编号不能为空!", "提示信息：", [&] {
+             f.number = trimBlanks(f.number);
+             f.childNumber = dbops::TrimWhiteSpace(f.childNumber);
+             return f.number.empty() ? 0 : 1;
+         }},
+        {"项目名称不能为空!", "提示信息：", [&] {
+             f.name = trimBlanks(f.name);
+             f.builderUnit = dbops::TrimWhiteSpace(f.builderUnit);
+             f.typeName = dbops::TrimWhiteSpace(f.typeName);
+             return f.name.empty() ? 0 : 1;
+         }},
+        {"", "", [&] {
+             return idOfName(c, "SELECT id FROM projecttype WHERE name = ?", f.typeName, type) < 0 ? -1
+                                                                                               : 1;
+         }},
+        {"工程负责人不能为空!", "提示信息：", [&] {
+             f.leaderName = dbops::TrimWhiteSpace(f.leaderName);
+             if (f.leaderName.empty()) return 0;
+             return idOfName(c, "SELECT userid FROM users WHERE firstname = ?", f.leaderName,
+                             organizer) == 1
+                        ? 1
+                        : 0;
+         }},
+        {"基础类型不能为空!", "提示信息：", [&] {
+             if (f.baseTypeName.empty()) return 0;
+             return idOfName(c, "SELECT id FROM basetype WHERE name = ?", f.baseTypeName, base) < 0 ? 0
+                                                                                                 : 1;
+         }},
+        {"", "", [&] {
+             idOfName(c, "SELECT id FROM structtype WHERE name = ?", f.structName, structure);
+             return 1;
+         }},
+        // A rename is compared with the project's siblings, the project itself
+        // left out; a new project with the children of its parent.
+        {"项目名称已存在,请更换!", "提示信息：", [&] {
+             if (p.modify) {
+                 const int parent = dbops::getParentProject(c, p.projectId);
+                 if (parent < 0) return 0;
+                 return dbops::hasPrjExist(c, parent, f.name, p.projectId) == 0 ? 1 : 0;
+             }
+             return dbops::hasPrjExist(c, p.child ? p.treeProject : 0, f.name) == 0 ? 1 : 0;
+         }},
+    };
+    for (const auto& check : checks) {
+        const int r = check.run();
+        if (r == 1) continue;
+        if (r == 0) refusal = {check.text, check.caption};
+        // Under a selected project the name message has the caption without its colon.
+        if (r == 0 && &check == &checks.back() && !p.modify && p.child) refusal.caption = "提示信息";
+        return -1;
+    }
+
+    if (p.modify) {
+        const int id = modifyProject(c, f, p, organizer, type, base, structure);
+        g_sysSettings.WriteProjLogAsUser(f.name, kModifyLog, id < 0 ? "失败" : "成功");
+        return id;
+    }
+    dbops::NewProject n;
+    n.isChild = p.child;
+    n.parentId = p.child ? p.treeProject : 0;
+    n.name = f.name;
+    n.prjNumber = f.number;
+    n.manager = p.creator;
+    n.year = f.begin.year;
+    n.month = f.begin.month;
+    n.day = f.begin.day;
+    n.builderUnit = f.builderUnit;
+    n.organizer = organizer;
+    n.type = type;
+    // Carried as whole fen: single precision keeps about seven digits, and a
+    // fee of 1234.57 (ten thousand yuan) came out a yuan short through it.
+    n.chargeFen = dbops::AmountInFen(f.received);
+    n.noChargeFen = dbops::AmountInFen(f.outstanding);
+    n.upLevels = f.upLevels;
+    n.downLevels = f.downLevels;
+    n.upFloor = f.upFloor;
+    n.downFloor = f.downFloor;
+    n.upArea = f.upArea;
+    n.downArea = f.downArea;
+    n.marks = f.marks;
+    n.baseType = base;
+    n.structType = structure;
+    n.storageServer = p.storageServer;
+    n.childNumber = f.childNumber;
+    n.writeChildNumber = p.writeChildNumber;
+    const int id = dbops::addNewPrj(c, n);
+    g_sysSettings.WriteProjLogAsUser(f.name, kAddLog, id < 0 ? "失败" : "成功");
+    return id < 0 ? -1 : id;
+}
+
+int LoadProjectForm(int projectId, bool withChildNumber, ProjectForm& f) {
+    Conn c = Conn::PerCall();
+    if (!c.ok()) return -1;
+    auto rows = stmt::Rows(c,
+                           "SELECT name, prjnumber, pstatus, begintime, builderunit, organizer, type, "
+                           "charge, nocharge, uplevels, downlevels, upfloor, downfloor, uparea, "
+                           "downarea, marks, basetype, structtype, prjchildnumber "
+                           "FROM projects WHERE id = ?",
+                           {projectId}, 19);
+    if (!rows || rows->empty()) return -1;
+    const auto& r = (*rows)[0];
+    f.name = stmt::Text(r[0]);
+    f.number = stmt::Text(r[1]);
+    f.status = stmt::IntOf(r[2]);
+    // The begin date is a date on both engines; its text form is never parsed.
+    if (r[3].vt() == adodb::VT_DATE) f.begin = r[3].AsDate();
+    else if (auto d = win::DateTime::Parse(stmt::Text(r[3]))) f.begin = *d;
+    f.builderUnit = stmt::Text(r[4]);
+    namesOf(c, stmt::IntOf(r[5]), stmt::IntOf(r[6]), stmt::IntOf(r[16]), stmt::IntOf(r[17]), f);
+    const long long charge = stmt::FenOf(r[7]), nocharge = stmt::FenOf(r[8]);
+    f.received = FeeText(charge / 1000000.0);
+    f.outstanding = FeeText(nocharge / 1000000.0);
+    f.upLevels = stmt::IntOf(r[9]);
+    f.downLevels = stmt::IntOf(r[10]);
+    f.upFloor = static_cast<float>(stmt::RealOf(r[11]));
+    f.downFloor = static_cast<float>(stmt::RealOf(r[12]));
+    f.upArea = static_cast<float>(stmt::RealOf(r[13]));
+    f.downArea = static_cast<float>(stmt::RealOf(r[14]));
+    f.marks = stmt::Text(r[15]);
+    if (withChildNumber) f.childNumber = stmt::Text(r[18]);
+    return 1;
+}
+
+int CopyProjectForm(int projectId, ProjectForm& f) {
+    Conn c = Conn::PerCall();
+    if (!c.ok()) return -1;
+    dbops::ProjectInfo p;
+    const int got = dbops::getProject(c, projectId, p);
+    if (got <= 0) return got;
+    f.number = p.PrjNumber;
+    f.childNumber = p.prjChildNumber;
+    f.name = p.name;
+    f.builderUnit = p.builderunit;
+    namesOf(c, p.organizer, p.type, p.basetype, p.structtype, f);
+    return 1;
+}
+
+void RollBackNewProject(int projectId, const std::vector<int>& logIds) {
+    Conn c = Conn::PerCall();
+    dbops::rollAddPrjData(c, projectId, logIds);
+}
+
+void SetDefaultProjectRights(int projectId) {
+    Conn c = Conn::PerCall();
+    dbops::setDefaultPrjRight(c, projectId);
+}
+
+bool TopProjectName(int treeProject, const std::string& name, std::string& root) {
+    Conn c = Conn::PerCall();
+    std::string top;
+    if (!c.ok() || dbops::ReadTopProjectName(c, treeProject, top) != 1) return false;
+    root += top.empty() ? name : top;
+    return true;
+}
+
+}  // namespace helm

@@ -1,0 +1,45 @@
+#include "projects/project_functions.h"
+
+#include "dbops/rights/project_rights.h"
+#include "dbops/sql/conn.h"
+#include "dbops/sql/statements.h"
+
+namespace helm {
+
+using dbops::Conn;
+namespace stmt = dbops::stmt;
+
+namespace {
+
+bool readPairs(const char* sql, const adodb::Params& args,
+               std::vector<dbops::IdNameItem>& out) {
+    out.clear();
+    Conn c = Conn::PerCall();
+    if (!c.ok()) return false;
+    auto rows = stmt::Rows(c, sql, args, 2);
+    if (!rows) return false;
+    for (const auto& r : *rows) out.push_back({stmt::IntOf(r[0]), stmt::Text(r[1])});
+    return true;
+}
+
+}  // namespace
+
+bool ReadProjectFunctions(std::vector<dbops::IdNameItem>& functions) {
+    return readPairs("SELECT id, name FROM project_functions", {}, functions);
+}
+
+bool ReadFunctionHolders(int projectId, int functionId, std::vector<dbops::IdNameItem>& users) {
+    return readPairs(
+        "SELECT DISTINCT u.userid, u.firstname FROM users u JOIN project_rights r ON r.userid = u.userid "
+        "WHERE r.pid = ? AND r.funid = ?",
+        {projectId, functionId}, users);
+}
+
+bool ReplaceFunctionHolders(int projectId, int functionId, const std::vector<dbops::IdNameItem>& users) {
+    Conn c = Conn::PerCall();
+    std::vector<int> ids;
+    for (const auto& u : users) ids.push_back(u.id);
+    return dbops::updateProjRights(c, projectId, ids, functionId);
+}
+
+}  // namespace helm

@@ -1,0 +1,174 @@
+#include "reference/reference_data.h"
+
+#include "dbops/drawings/rows.h"
+#include "dbops/sql/conn.h"
+#include "dbops/sql/id_allocation.h"
+#include "dbops/sql/statements.h"
+#include "dbops/text/trims.h"
+
+namespace helm {
+
+using dbops::Conn;
+namespace stmt = dbops::stmt;
+
+const DictionaryTable kProjectTypes{"projecttype", "id", "name", nullptr, -1,
+                                    "SELECT id FROM projects WHERE type = ?"};
+const DictionaryTable kBaseTypes{"basetype", "id", "name", nullptr, -1,
+                                 "SELECT id FROM projects WHERE basetype = ?"};
+const DictionaryTable kStructTypes{"structtype", "id", "name", nullptr, -1,
+                                   "SELECT id FROM projects WHERE structtype = ?"};
+const DictionaryTable kFileStates{"filestate", "filestateid", "fsname", "fsbz", 0,
+                                  "SELECT fid FROM drfiles WHERE filestateid = ?"};
+
+namespace {
+
+std::string col(const char* c) { return c; }
+
+// " AND flag = ?" with its value, for the tables shared by two dictionaries.
+std::string flagTerm(const DictionaryTable& t, adodb::Params& params) {
+    if (t.flag < 0) return {};
+    params.push_back(t.flag);
+    return " AND flag = ?";
+}
+
+}  // namespace
+
+bool LoadDictionary(const DictionaryTable& t, std::vector<DictionaryEntry>& entries) {
+    entries.clear();
+    Conn c = Conn::PerCall();
+    if (!c.ok()) return false;
+    adodb::Params params;
+    const std::string sql = "SELECT " + col(t.idColumn) + ", " + t.nameColumn + ", " +
+                            (t.aliasColumn ? t.aliasColumn : "''") + " FROM " + t.table + " WHERE 1 = 1" +
+                            flagTerm(t, params) + " ORDER BY " + t.idColumn;
+    const auto rows = stmt::Rows(c, sql, params, 3);
+    if (!rows) return false;
+    for (const auto& r : *rows) entries.push_back({stmt::IntOf(r[0]), stmt::Text(r[1]), stmt::Text(r[2])});
+    return true;
+}
+
+int FindDictionaryTexts(const DictionaryTable& t, const std::string& name, const std::string& alias,
+                        int exceptId) {
+    Conn c = Conn::PerCall();
+    if (!c.ok()) return -1;
+    // The entry's own row is no duplicate of itself, so changing one text of
+    // an entry is never refused for the text it keeps.
+    auto found = [&](const char* column, const std::string& text) {
+        adodb::Params params{text, exceptId};
+        const std::string sql = "SELECT " + col(t.idColumn) + " FROM " + t.table + " WHERE " + column +
+                                " = ? AND " + t.idColumn + " <> ?" + flagTerm(t, params);
+        return stmt::AnyRow(c, sql, params);
+    };
+    const int byName = found(t.nameColumn, name);
+    const int byAlias = t.aliasColumn ? found(t.aliasColumn, alias) : 0;
+    if (byName < 0 || byAlias < 0) return -1;
+    return byName | (byAlias << 1);
+}
+
+int InsertDictionaryEntry(const DictionaryTable& t, const std::string& name, const std::string& alias) {
+    Conn c = Conn::PerCall();
+    if (!c.ok()) return -1;
+    stmt::Transaction tr(c);
+    if (!tr.begun()) return -1;
+    const int id = dbops::AllocateId(c, t.table, t.idColumn);
+    if (id < 1) return -1;
+    adodb::Params params{id, name};
+    std::string columns = col(t.idColumn) + ", " + t.nameColumn, values = "?, ?";
+    if (t.aliasColumn) {
+        columns += std::string(", ") + t.aliasColumn;
+        values += ", ?";
+        params.push_back(alias);
+    }
+    if (t.flag >= 0) {
+        columns += ", flag";
+        values += ", ?";
+        params.push_back(t.flag);
+    }
+    if (!stmt::Run(c, "INSERT INTO " + col(t.table) + " (" + columns + ") VALUES (" + values + ")", params) ||
+        !tr.commit())
+        return -1;
+    return id;
+}
+
+bool UpdateDictionaryEntry(const DictionaryTable& t, int id, const std::string& name,
+                           const std::string& alias) {
+    Conn c = Conn::PerCall();
+    if (!c.ok()) return false;
+    adodb::Params params{name};
+    std::string set = col(t.nameColumn) + " = ?";
+    if (t.aliasColumn) {
+        set += std::string(", ") + t.aliasColumn + " = ?";
+        params.push_back(alias);
+    }
+    params.push_back(id);
+    return stmt::Run(c, "UPDATE " + col(t.table) + " SET " + set + " WHERE " + t.idColumn + " = ?" +
+                            flagTerm(t, params),
+                     params);
+}
+
+int IsDictionaryEntryUsed(const DictionaryTable& t, int id) {
+    Conn c = Conn::PerCall();
+    if (!c.ok()) return -1;
+    return stmt::AnyRow(c, t.usedBy, {id});
+}
+
+bool DeleteDictionaryEntry(const DictionaryTable& t, int id) {
+    Conn c = Conn::PerCall();
+    if (!c.ok()) return false;
+    adodb::Params params{id};
+    const std::string where = " WHERE " + col(t.idColumn) + " = ?" + flagTerm(t, params);
+    stmt::Transaction tr(c);
+    if (!tr.begun()) return false;
+    // A row another workstation removed first is no success of this delete.
+    if (stmt::AnyRow(c, "SELECT " + col(t.idColumn) + " FROM " + t.table + where, params) != 1) return false;
+    return stmt::Run(c, "DELETE FROM " + col(t.table) + where, params) && tr.commit();
+}
+
+int getFileStates(std::vector<Id2NameEntry>& types) {
+    types.clear();
+    Conn c = Conn::PerCall();
+    std::vector<dbops::FileStateEntry> rows;
+    if (!dbops::ReadFileStates(c, rows)) return 0;
+    for (const auto& r : rows) types.push_back({r.id, 0, dbops::TrimWhiteSpace(r.name)});
+    return 1;
+}
+
+int isPaperStyleUsed(int typeId) {
+    Conn c = Conn::PerCall();
+    if (!c.ok()) return 1;
+    return stmt::AnyRow(c, "SELECT fid FROM drfiles WHERE paperstyleid = ?", {typeId}) == 0 ? 0 : 1;
+}
+
+int editFileState(const std::vector<Id2NameEntry>& types) {
+    Conn c = Conn::PerCall();
+    if (!c.ok()) return 0;
+    stmt::Transaction tr(c);
+    if (!tr.begun()) return 0;
+    for (const Id2NameEntry& e : types) {
+        bool ok = true;
+        switch (e.mark) {
+        case 1:
+            ok = stmt::Run(c, "UPDATE filestate SET fsname = ?, fsbz = ? WHERE filestateid = ? AND flag = 1",
+                           {e.name, e.name, e.id});
+            break;
+        case 2:
+            // An entry added and deleted again was never stored: nothing to delete.
+            if (e.id >= 0)
+                ok = stmt::Run(c, "DELETE FROM filestate WHERE filestateid = ? AND flag = 1", {e.id});
+            break;
+        case 3: {
+            if (dbops::TrimWhiteSpace(e.name).empty()) break;
+            const int id = dbops::AllocateId(c, "filestate", "filestateid");
+            ok = id > 0 && stmt::Run(c,
+                                     "INSERT INTO filestate (filestateid, fsname, fsbz, flag) VALUES (?, ?, ?, 1)",
+                                     {id, e.name, e.name});
+            break;
+        }
+        default: break;
+        }
+        if (!ok) return 0;
+    }
+    return tr.commit() ? 1 : 0;
+}
+
+}  // namespace helm

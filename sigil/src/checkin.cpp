@@ -421,6 +421,7 @@ private:
     std::map<size_t, int> fidSeen_, versionSeen_;
     int srcSeen_ = -1;
     std::map<size_t, Cut> cuts_;
+    std::map<size_t, bool> numberAnswers_;  // by frame: let a repeated drawing number stand
     // The working drawing's boxes, walked once for every cut of the run.
     std::optional<FrameCutIndex> cutIndex_;
     std::set<size_t> stepped_;
@@ -550,8 +551,12 @@ bool CheckinRun::prepareFrame(size_t i, int& nextFid, const std::function<void()
         for (int k = 1; k <= all.attributeCount(); ++k) p.attributeList.push_back(k);
         // Asked now, with nothing held; the rows take the answer.
         auto numbers = dbops::Conn::PerCall();
+        // The user is asked once per run: an attempt that starts again takes
+        // the answer given before.
         const int number = CheckFrameDrawingNumber(numbers, p.store, p.attributeList, project, [&](const std::string& n) {
-            p.numberLetStand = AskRepeatedDrawingNumber(n);
+            auto answer = numberAnswers_.find(i);
+            if (answer == numberAnswers_.end()) answer = numberAnswers_.emplace(i, AskRepeatedDrawingNumber(n)).first;
+            p.numberLetStand = answer->second;
             return p.numberLetStand;
         });
         if (number < 0) return refuse(0, kRowsFailed);

@@ -331,6 +331,62 @@ TEST_P(CheckinTest, AFrameThatFailsAfterItsRowsGoesBackAloneAndTheOneBeforeStays
     EXPECT_EQ(count("ztmsg"), 0);
 }
 
+// The first frame's drawing number (its name here) is in the project
+// already and the first attempt has to start again: the user is asked once,
+// and the first answer stands for the attempt that stores it.
+TEST_P(CheckinTest, ARepeatedNumberIsAskedOnceWhenTheRunStartsAgain) {
+    sql("UPDATE attributes SET required = 0 WHERE id = 7");
+    sql("UPDATE attributes SET required = 7 WHERE id = 8");
+    const std::string question = "该项目中已经存在图号： 平面图, 继续否？";
+    struct Case {
+        const char* what;
+        std::vector<size_t> chosen;
+        std::string refusedWhen;  // a condition on the new attribute row
+        bool takeTheId;           // another workstation takes the id the first cut was made for
+    } cases[] = {
+        {"a later frame refused under the lock", {0, 2}, "new.a8 = '剖面图'", false},
+        {"an id another workstation took", {0}, "", true},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        for (const char* table : {"drfiles", "drfilehistory", "drattributes", "drsrcfiles"})
+            sql(std::string("DELETE FROM ") + table);
+        sql("INSERT INTO drfiles (fid, name, pid) VALUES (30, '平面图', 40);"
+            "INSERT INTO drattributes (fid, sid, pid, a8) VALUES (30, 1, 40, '平面图')");
+        for (auto& f : sigil::FrameList()) {
+            f.fid = 0;
+            f.mode = sigil::kModeNewDrawing;
+        }
+        choose(k.chosen);
+        if (!k.refusedWhen.empty()) catalog().refuse("refused_rows", "INSERT", "drattributes", k.refusedWhen);
+        int cuts = 0;
+        sigil::CheckinWatch() = [&](sigil::CheckinPoint at) {
+            if (at != sigil::CheckinPoint::FrameCut || ++cuts != 1 || !k.takeTheId) return;
+            sql("INSERT INTO drfiles (fid, name, pid) VALUES (" + std::to_string(sigil::FrameList()[0].fid) +
+                ", 'other', 40)");
+        };
+        // Yes to the first question, no to any later one: a second question
+        // would decline the frame.
+        int asked = 0;
+        driver.OnMessage([&](const ui::MessageRecord& m) {
+            if (m.text == question) ++asked;
+            driver.Answer(m.text != question ? ui::IDOK : asked == 1 ? ui::IDYES : ui::IDNO);
+        });
+        int srcId = 0;
+        EXPECT_EQ(sigil::CheckInFrames(nullptr, {}, srcId), 1);
+        sigil::CheckinWatch() = nullptr;
+        driver.OnMessage(nullptr);
+        if (!k.refusedWhen.empty()) catalog().dropTrigger("refused_rows", "drattributes");
+        EXPECT_GT(cuts, static_cast<int>(k.chosen.size()));  // the run did start again
+        EXPECT_EQ(asked, 1);
+        const int fid = static_cast<int>(sigil::FrameList()[0].fid);
+        EXPECT_GT(fid, 30);
+        EXPECT_EQ(ints("SELECT fid FROM drattributes WHERE a8 = '平面图' ORDER BY fid"), (std::vector<int>{30, fid}));
+        EXPECT_EQ(ints("SELECT COUNT(*) FROM drfilehistory WHERE fid = ? AND fblob IS NOT NULL", {fid}),
+                  std::vector<int>{1});
+    }
+}
+
 // The source drawing cannot be stored: the frames go back with it, and the
 // drawing's file and its frames name nothing.
 TEST_P(CheckinTest, ASourceDrawingThatCannotBeStoredLeavesNothing) {

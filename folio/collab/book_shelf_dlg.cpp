@@ -264,8 +264,11 @@ void CSelBookShelfDlg::OnOK() {
     // The copies are named for the id the first book will get; they are made
     // (and a reference without its folder named) before anything is written.
     std::vector<std::string> xrefs;
-    if (cad::Database* db = State().moduleTempDb.get())
-        CollectXrefPaths(*db, xrefs, m_strFilePath, GetTableNewId("ID", "Books"));
+    cad::Database* db = State().moduleTempDb.get();
+    if (!db || !CollectXrefPaths(*db, xrefs, m_strFilePath, GetTableNewId("ID", "Books"))) {
+        tell(kDbFailed);
+        return;
+    }
     dbops::Conn c = dbops::Conn::PerCall();
     const int had = c.ok() ? dbops::hadBookName(c, name, toPublic ? publicId : -1, personal ? personalId : -1) : 0;
     if (had == 1 || had == 2) {

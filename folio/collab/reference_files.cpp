@@ -128,7 +128,7 @@ void RepointXrefs(cad::Database& db, const std::vector<cad::ObjectId>& blocks,
     }
 }
 
-void CollectXrefPaths(cad::Database& db, std::vector<std::string>& names, const std::string& savePath,
+bool CollectXrefPaths(cad::Database& db, std::vector<std::string>& names, const std::string& savePath,
                       int ownerId) {
     std::vector<cad::ObjectId> blocks;
     std::vector<std::string> sources, copies;
@@ -143,10 +143,14 @@ void CollectXrefPaths(cad::Database& db, std::vector<std::string>& names, const 
     // The stored paths as they were, whatever source each copy came from.
     std::vector<std::string> stored;
     for (cad::ObjectId id : blocks) stored.push_back(static_cast<cad::BlockTableRecord*>(db.object(id))->xrefPath);
+    // A file left at the path by an earlier run must not pass for this copy.
+    std::error_code ec;
+    fs::remove(savePath, ec);
     RepointXrefs(db, blocks, copies, false);
-    SaveDrawingAs(db, savePath);
+    const bool saved = SaveDrawingAs(db, savePath) && readable(savePath);
     RepointXrefs(db, blocks, stored, true);
     names.insert(names.end(), copies.begin(), copies.end());
+    return saved;
 }
 
 std::vector<std::string> XrefCopyPaths(const std::vector<std::string>& names) {
@@ -163,12 +167,10 @@ bool SaveDrawingForExchange(std::string& copyPath, std::vector<std::string>& nam
     std::string own;
     const int never = GetDwgPathVars(own);
     copyPath = temp + std::to_string(randomNumber()) + "_inter." + dbops::kDrawingExt;
-    std::error_code ec;
-    std::filesystem::remove(copyPath, ec);
-    CollectXrefPaths(*ed->database(), names, copyPath, ownerId);
+    const bool copied = CollectXrefPaths(*ed->database(), names, copyPath, ownerId);
     if (own.empty() || never != 0) own = temp + "drawing" + std::to_string(randomNumber()) + "." + dbops::kDrawingExt;
     SaveDrawingAs(*ed->database(), own, true);
-    return readable(copyPath);
+    return copied;
 }
 
 bool SaveWorkingDrawingCopy(std::string& path) {

@@ -52,7 +52,9 @@ void RepointXrefs(cad::Database& db, const std::vector<cad::ObjectId>& blocks,
 // Every reference insertion of model space, then paper space, copied under
 // its own running number (names appended, in that order); the database
 // saved at savePath pointing at the copies, then pointed back at its sources.
-void CollectXrefPaths(cad::Database& db, std::vector<std::string>& names, const std::string& savePath,
+// false when the saved copy was not written (a file left at savePath before
+// is gone either way).
+bool CollectXrefPaths(cad::Database& db, std::vector<std::string>& names, const std::string& savePath,
                       int ownerId);
 // The copies' paths in the temporary folder, in the order of names: what the
 // writers of the owner's reference rows store.

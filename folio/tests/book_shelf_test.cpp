@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <csignal>
+#include <sys/resource.h>
 
 #include <QPixmap>
 #include <QWidget>
@@ -293,6 +295,69 @@ TEST_P(ZaddRoadTest, AFailureOnTheSecondShelfLeavesNoRowOfEither) {
     zadd("b", 4, 11);
     EXPECT_EQ(driver.MessageTexts(), std::vector<std::string>{"所选图形已成功加入到电子书架！"});
     EXPECT_EQ(count("books", "name = 'b.dxf'"), 2);
+}
+
+// The disk is full while the book's drawing is saved at path: nothing the
+// process writes can grow, from the save's start to its failure.
+class NoRoomToSave : public cad::EditorReactor {
+public:
+    NoRoomToSave(cad::Editor& ed, std::string path) : ed_(ed), path_(std::move(path)) {
+        ed_.addReactor(this);
+        ed_.onOutput = [this](std::string_view text) {
+            if (text.starts_with("Cannot save")) room();
+        };
+    }
+    ~NoRoomToSave() override {
+        room();
+        ed_.onOutput = nullptr;
+        ed_.removeReactor(this);
+    }
+    void beginSave(cad::Database*, const std::string& intendedName) override {
+        if (struck_ || std::filesystem::path(intendedName) != std::filesystem::path(path_)) return;
+        struck_ = full_ = true;
+        getrlimit(RLIMIT_FSIZE, &before_);
+        signal_ = std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit none{0, before_.rlim_max};
+        setrlimit(RLIMIT_FSIZE, &none);
+    }
+    bool struck() const { return struck_; }
+
+private:
+    void room() {
+        if (!full_) return;
+        full_ = false;
+        setrlimit(RLIMIT_FSIZE, &before_);
+        std::signal(SIGXFSZ, signal_);
+    }
+    cad::Editor& ed_;
+    std::string path_;
+    bool struck_ = false, full_ = false;
+    rlimit before_{};
+    void (*signal_)(int) = SIG_DFL;
+};
+
+// The book's drawing cannot be saved while an earlier book's drawing of the
+// same name lies where it goes: the earlier file is not stored for it.
+TEST_P(ZaddRoadTest, ABookWhoseDrawingCannotBeSavedIsNotStored) {
+    const std::string path = foliotest::TempFolder() + "节点图.dxf";
+    foliotest::WriteDrawing(path, 7);
+    {
+        NoRoomToSave full(host.editor(), path);
+        zadd("节点图", 4, 11);
+        EXPECT_TRUE(full.struck());
+    }
+    EXPECT_EQ(driver.MessageTexts(), std::vector<std::string>{"操作数据库失败！"});
+    for (const char* table : {"books", "userbooks", "ztcatsbooks", "drfilexref"}) EXPECT_EQ(count(table), 0) << table;
+    // With room again the same OK stores the picked objects: one line.
+    driver.ClearMessages();
+    zadd("节点图", 4, 11);
+    EXPECT_EQ(driver.MessageTexts(), std::vector<std::string>{"所选图形已成功加入到电子书架！"});
+    const auto ids = column("SELECT id FROM books ORDER BY id");
+    ASSERT_EQ(ids.size(), 2u);
+    const std::string stored = dir.file("stored.dxf");
+    dbops::Conn c = dbops::Conn::PerCall();
+    ASSERT_TRUE(folio::ReadBlobToFile(c.db(), "books", "id", "fblob", std::stoi(ids[0]), stored));
+    EXPECT_EQ(foliotest::LineCount(stored), 1);
 }
 
 ZT_INSTANTIATE_ENGINES(BookShelfTest);

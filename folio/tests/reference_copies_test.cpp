@@ -129,7 +129,7 @@ TEST_F(CollectXrefPathsTest, EachInsertionGetsItsCopyAndTheSavedCopyPointsAtThem
         const std::string saved = dir.path() + "/saved.dxf";
         fs::remove(saved);
         std::vector<std::string> names{"kept"};
-        folio::CollectXrefPaths(db(), names, saved, c.owner);
+        EXPECT_TRUE(folio::CollectXrefPaths(db(), names, saved, c.owner));
         std::vector<std::string> want{"kept"};
         want.insert(want.end(), c.names.begin(), c.names.end());
         EXPECT_EQ(names, want);

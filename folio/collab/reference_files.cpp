@@ -64,27 +64,6 @@ int GetDwgPathVars(std::string& path) {
     return titled && *titled == 0 ? 1 : 0;
 }
 
-std::string XrefSourceBaseName(const std::string& baseName) {
-    if (baseName.find(kMotherXrefPrefix) == std::string::npos &&
-        baseName.find(kChildXrefPrefix) == std::string::npos)
-        return baseName;
-    // "<prefix>_<source>_<owner>_<n>_<m>": the last three numbers go, then the prefix.
-    std::string cut = baseName;
-    for (int i = 0; i < 3; ++i) {
-        const auto u = cut.find_last_of('_');
-        if (u == std::string::npos) return baseName;
-        cut.resize(u);
-    }
-    const auto first = cut.find('_');
-    return first == std::string::npos ? cut : cut.substr(first + 1);
-}
-
-std::string XrefCopyName(const std::string& baseName, int ownerId, int third, int running, int form) {
-    return std::string(form == 1 ? kMotherXrefPrefix : kChildXrefPrefix) + "_" + baseName + "_" +
-           std::to_string(ownerId) + "_" + std::to_string(third) + "_" + std::to_string(running) + "." +
-           dbops::kDrawingExt;
-}
-
 void CopyXrefOfInsert(cad::Database& db, cad::ObjectId entity, std::vector<cad::ObjectId>& blocks,
                       std::vector<std::string>& sources, std::vector<std::string>& names, int ownerId, int third,
                       int& running, int form) {
@@ -99,7 +78,8 @@ void CopyXrefOfInsert(cad::Database& db, cad::ObjectId entity, std::vector<cad::
                           "无法写入数据库\n下次浏览该图时将无法显示外部参照！");
         return;
     }
-    std::string base = win::SafeFileName(stored.substr(slash + 1));
+    const std::string file = win::SafeFileName(stored.substr(slash + 1));
+    std::string base = file;
     if (const auto dot = base.find_last_of('.'); dot != std::string::npos) base.resize(dot);
     if (base.empty()) return;
     std::string source = stored;
@@ -109,8 +89,11 @@ void CopyXrefOfInsert(cad::Database& db, cad::ObjectId entity, std::vector<cad::
         source = folder.empty() ? std::string() : folder + base + "." + dbops::kDrawingExt;
         if (!readable(source)) return;
     }
-    base = XrefSourceBaseName(base);
-    const std::string name = XrefCopyName(base, ownerId, third, running, form);
+    // The catalog's one rule for copies' names: a drawing fetched with the
+    // stamp module's copies and stored from here (or the other way round)
+    // names them from the same source.
+    const std::string name = dbops::SystematicCopyName(file, false, form == 1, ownerId, third, running);
+    if (name.empty()) return;
     ++running;
     const std::string temp = tempFolder();
     if (const auto bytes = win::ReadRegularFile(source); bytes && !temp.empty()) win::ReplaceFile(temp + name, *bytes);

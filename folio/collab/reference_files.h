@@ -30,16 +30,10 @@ bool SaveDrawingAs(cad::Database& db, const std::string& path, bool takeName = f
 // read; 1 when the drawing was never saved (DWGTITLED 0), else 0.
 int GetDwgPathVars(std::string& path);
 
-// The base name a reference copy is named from: a base name that is itself
-// a copy's ("母图外部参照_plan_12_0_3") gives its source's ("plan").
-std::string XrefSourceBaseName(const std::string& baseName);
-// "<prefix>_<base>_<owner>_<third>_<running>" with the drawing extension;
-// form 1 the mother prefix, 0 the child one.
-std::string XrefCopyName(const std::string& baseName, int ownerId, int third, int running, int form);
-
 // One entity of a space: a block reference (of exactly that class) of an
 // external reference whose source file can be read is copied into the
-// temporary folder under its copy name (running then goes up by one), and
+// temporary folder under its copy name, dbops::SystematicCopyName's with
+// form 1 the mother prefix and 0 the child one (running then goes up by one), and
 // its block, source path and copy name are appended to the three lists. A
 // reference stored without a folder is named in a message and left out.
 void CopyXrefOfInsert(cad::Database& db, cad::ObjectId entity, std::vector<cad::ObjectId>& blocks,

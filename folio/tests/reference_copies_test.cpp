@@ -34,20 +34,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-TEST(XrefCopyNames, ACopyOfACopyIsNamedFromItsSource) {
-    struct Case {
-        const char* base;
-        const char* source;
-    } cases[] = {{"plan", "plan"},
-                 {"母图外部参照_plan_12_0_3", "plan"},
-                 {"子图外部参照_my_plan_7_0_11", "my_plan"},
-                 {"母图外部参照_x", "母图外部参照_x"},  // too few numbers: not a copy's name
-                 {"a_b_c", "a_b_c"}};
-    for (const Case& c : cases) EXPECT_EQ(folio::XrefSourceBaseName(c.base), c.source) << c.base;
-    EXPECT_EQ(folio::XrefCopyName("plan", 12, 0, 1, 1), "母图外部参照_plan_12_0_1.dxf");
-    EXPECT_EQ(folio::XrefCopyName("plan", 12, 0, 1, 0), "子图外部参照_plan_12_0_1.dxf");
-}
-
 // A drawing saved in work/ with the references each case attaches; the
 // sources lie in proj/ and, for one, only beside the drawing.
 class CollectXrefPathsTest : public ::testing::Test {
@@ -144,6 +130,42 @@ TEST_F(CollectXrefPathsTest, EachInsertionGetsItsCopyAndTheSavedCopyPointsAtThem
             EXPECT_EQ(stored(block), before[block]) << block;
         }
         EXPECT_EQ(host.editor().document()->path(), drawing);
+    }
+}
+
+// A copy is named by the rule the stamp module's check-in names its copies
+// by: an earlier copy (a name that starts with a prefix and ends in three
+// numbers) gives its source's base, any other name is kept whole.
+TEST_F(CollectXrefPathsTest, ACopyIsNamedFromItsSourceByTheCatalogsRule) {
+    struct Case {
+        const char* file;  // the reference's file in proj/, without ".dxf"
+        int form;
+        const char* name;
+    } cases[] = {
+        {"plan", 1, "母图外部参照_plan_12_0_0.dxf"},
+        {"plan", 0, "子图外部参照_plan_12_0_0.dxf"},
+        {"母图外部参照_plan_12_0_3", 1, "母图外部参照_plan_12_0_0.dxf"},
+        {"子图外部参照_my_plan_7_0_11", 1, "母图外部参照_my_plan_12_0_0.dxf"},
+        {"母图外部参照_x", 1, "母图外部参照_母图外部参照_x_12_0_0.dxf"},  // too few numbers: not a copy's
+        {"母图外部参照_1_2_3", 1, "母图外部参照_母图外部参照_1_2_3_12_0_0.dxf"},  // no base left
+        {"旧母图外部参照_a_1_2_3", 0, "子图外部参照_旧母图外部参照_a_1_2_3_12_0_0.dxf"},  // a prefix inside
+        {"a_b_c", 1, "母图外部参照_a_b_c_12_0_0.dxf"},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        const std::string path = dir.path() + "/proj/" + c.file + ".dxf";
+        foliotest::WriteDrawing(path, 1);
+        const std::string block = "B" + std::to_string(n++);
+        reference(block, path, "M");
+        std::vector<cad::ObjectId> blocks;
+        std::vector<std::string> sources, names;
+        int running = 0;
+        folio::CopyXrefOfInsert(db(), db().get<cad::Entity>(db().modelSpace()->entities.back())->id(), blocks, sources, names, 12, 0,
+                                running, c.form);
+        EXPECT_EQ(names, std::vector<std::string>{c.name});
+        EXPECT_EQ(sources, std::vector<std::string>{path});
+        EXPECT_EQ(running, 1);
     }
 }
 

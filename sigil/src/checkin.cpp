@@ -549,10 +549,9 @@ bool CheckinRun::prepareFrame(size_t i, int& nextFid, const std::function<void()
         StampTemplateEntry all;
         if (LoadAttributeNameList(all) != 0) return refuse(0, kAttributeListFailed);
         for (int k = 1; k <= all.attributeCount(); ++k) p.attributeList.push_back(k);
-        // Asked now, with nothing held; the rows take the answer.
+        // Asked now, with nothing held, and once a run: an attempt that starts
+        // again takes the answer given before. The rows take the answer.
         auto numbers = dbops::Conn::PerCall();
-        // The user is asked once per run: an attempt that starts again takes
-        // the answer given before.
         const int number = CheckFrameDrawingNumber(numbers, p.store, p.attributeList, project, [&](const std::string& n) {
             auto answer = numberAnswers_.find(i);
             if (answer == numberAnswers_.end()) answer = numberAnswers_.emplace(i, AskRepeatedDrawingNumber(n)).first;

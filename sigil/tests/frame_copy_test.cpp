@@ -332,6 +332,31 @@ TEST(ReviewReferenceBlocks, ALoadedReviewReferenceTakesItsDefinitionsAlong) {
     EXPECT_TRUE(db.modelSpace()->entities.empty());
 }
 
+// The drawing's own frame block, which it defines but does not insert, is not
+// the review drawing's: the design drawing's frame of that name was never
+// loaded, and the check-in's cleanup leaves the drawing's.
+TEST(ReviewReferenceBlocks, TheDrawingsOwnBlockOfTheSameNameStays) {
+    zt::TempDir dir("zunro-review-ref");
+    const std::string design = dir.file("_Strakvel_12_999.dxf");
+    const std::string frame = "_TOLVA_12_3_84100_59400";
+    {
+        cad::Database d;
+        d.addBlock(frame);
+        sigiltest::InsertFrame(d, d.modelSpace(), frame, {0, 0, 0});
+        cad::writeDxfFile(d, design);
+    }
+    cad::Database db;
+    auto own = std::make_unique<cad::Line>();
+    own->end = {420, 297, 0};
+    const cad::Handle line = db.appendEntity(db.addBlock(frame), std::move(own))->handle;
+    ASSERT_TRUE(cad::attachXref(db, "_Strakvel_12_999", design));
+    sigiltest::InsertFrame(db, db.modelSpace(), "_Strakvel_12_999", {0, 0, 0});
+    EXPECT_EQ(sigil::RemoveReviewReferenceBlocks(db), 1);
+    EXPECT_FALSE(db.block("_Strakvel_12_999"));
+    ASSERT_TRUE(db.block(frame));
+    EXPECT_EQ(db.block(frame)->entities, std::vector<cad::Handle>{line});
+}
+
 class FrameCopyBarCodeTest : public zt::DataLayerTest {
 protected:
     void SetUp() override {

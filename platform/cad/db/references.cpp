@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <set>
 
 #include "cad/dxf.h"
 #include "cad/entities/polylines.h"
@@ -113,8 +114,16 @@ bool loadXrefContent(Database& db, BlockTableRecord& block, const std::string& p
     }
     std::string temp;
     for (int n = 0; temp.empty() || db.block(temp); ++n) temp = "*XREF_LOAD" + std::to_string(n);
+    const SymbolTable& blocks = *db.table(TableKind::BlockRecord);
+    const std::set<Handle> before(blocks.records.begin(), blocks.records.end());
     BlockTableRecord* loaded = insertAsBlock(db, *src, temp);
     if (!loaded) return false;
+    // What an earlier load added and is still there stays this reference's.
+    std::erase_if(block.xrefAddedBlocks, [&](Handle h) { return !db.get<BlockTableRecord>(h); });
+    for (Handle h : blocks.records)
+        if (h != loaded->handle && !before.count(h) &&
+            std::find(block.xrefAddedBlocks.begin(), block.xrefAddedBlocks.end(), h) == block.xrefAddedBlocks.end())
+            block.xrefAddedBlocks.push_back(h);
     for (Handle h : block.entities) db.erase(h);
     block.entities.clear();
     const Handle blockHandle = block.handle;
@@ -171,6 +180,7 @@ bool bindXref(Database& db, BlockTableRecord& block, const std::string& folder) 
     block.flags &= ~(4 | 8 | 16 | 32);
     block.xrefPath.clear();
     block.xrefContentLoaded = false;
+    block.xrefAddedBlocks.clear();  // bound, its definitions are the drawing's
     return true;
 }
 
@@ -217,32 +227,24 @@ bool eraseBlockDefinition(Database& db, std::string_view name) {
 bool detachXref(Database& db, std::string_view name) {
     BlockTableRecord* block = db.block(name);
     if (!block || !block->isXref()) return false;
-    // The definitions the reference's content brought along (its file's
-    // blocks, at any depth) go with it once nothing else uses them.
-    std::vector<std::string> brought;
-    auto collect = [&](const BlockTableRecord& from) {
-        for (Handle h : from.entities) {
-            auto* r = db.get<BlockReference>(h);
-            if (!r || r->erased || sameName(r->name, name)) continue;
-            if (std::none_of(brought.begin(), brought.end(), [&](const std::string& b) { return sameName(b, r->name); }))
-                brought.push_back(r->name);
-        }
-    };
-    collect(*block);
-    for (size_t k = 0; k < brought.size(); ++k)
-        if (const BlockTableRecord* b = db.block(brought[k])) collect(*b);
+    // Only the definitions its loads added go with it, once nothing else uses
+    // them: one the drawing had before is the drawing's, even when the
+    // reference's content used it.
+    std::vector<Handle> added = block->xrefAddedBlocks;
     for (BlockReference* r : blockReferencesTo(db, name)) db.erase(r->handle);
     if (!eraseBlockDefinition(db, name)) return false;
     // Each erased definition may free others it used: again until none goes.
     for (bool erased = true; erased;) {
         erased = false;
-        for (auto it = brought.begin(); it != brought.end();)
-            if (eraseBlockDefinition(db, *it)) {
-                it = brought.erase(it);
-                erased = true;
+        for (auto it = added.begin(); it != added.end();) {
+            auto* b = db.get<BlockTableRecord>(*it);
+            if (!b || eraseBlockDefinition(db, std::string(b->name))) {
+                erased = erased || b != nullptr;
+                it = added.erase(it);
             } else {
                 ++it;
             }
+        }
     }
     return true;
 }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 
 #include "cad/dxf.h"
 #include "cad/editor.h"
@@ -382,6 +383,95 @@ TEST_F(ReferencesTest, ADetachedReferenceTakesTheDefinitionsItBrought) {
     EXPECT_FALSE(db.block("INNER"));
     EXPECT_TRUE(db.block("SHARED"));
     EXPECT_EQ(cad::blockReferencesTo(db, "SHARED").size(), 1u);
+}
+
+// A name the drawing already has is not loaded from the reference's file, so
+// the content uses the drawing's own definition: a detach leaves that one (a
+// library block nothing inserts) and takes only what the loads added, nested
+// ones too, however the content came to be loaded.
+TEST_F(ReferencesTest, ADetachLeavesTheDrawingsOwnDefinitionOfANameTheContentUses) {
+    auto lineIn = [](cad::Database& db, cad::BlockTableRecord* b, cad::Point3d end) {
+        auto l = std::make_unique<cad::Line>();
+        l->end = end;
+        db.appendEntity(b, std::move(l));
+    };
+    const std::string part = dir + "/doors.dxf";
+    {
+        cad::Database d;
+        lineIn(d, d.addBlock("DOOR"), {1, 1});
+        lineIn(d, d.addBlock("HINGE"), {2, 2});
+        insert(d, d.addBlock("FRAME"), "HINGE", {0, 0});
+        insert(d, d.modelSpace(), "DOOR", {0, 0});
+        insert(d, d.modelSpace(), "FRAME", {10, 0});
+        cad::writeDxfFile(d, part);
+    }
+    // The user's DOOR: a line to (9, 9), inserted nowhere.
+    auto userDoor = [&](cad::Database& db) { lineIn(db, db.addBlock("DOOR"), {9, 9}); };
+    auto attached = [&](cad::Database& db) {
+        userDoor(db);
+        ASSERT_TRUE(cad::attachXref(db, "DOORS", part));
+        insert(db, db.modelSpace(), "DOORS", {0, 0});
+    };
+    auto detach = [](cad::Editor& ed) { ASSERT_TRUE(cad::detachXref(*ed.database(), "DOORS")); };
+    struct Case {
+        const char* what;
+        std::function<void(cad::Editor&)> load, detach;
+        bool addedGo;  // FRAME and HINGE leave with the reference
+    } cases[] = {
+        {"attached", [&](cad::Editor& ed) { attached(*ed.database()); }, detach, true},
+        {"attached and reloaded",
+         [&](cad::Editor& ed) {
+             attached(*ed.database());
+             ASSERT_TRUE(cad::reloadXref(*ed.database(), *ed.database()->block("DOORS")));
+         },
+         detach, true},
+        {"loaded as the drawing opens, detached by the command",
+         [&](cad::Editor& ed) {
+             cad::Database db;
+             userDoor(db);
+             cad::BlockTableRecord* x = db.addBlock("DOORS");
+             x->flags |= 4;
+             x->xrefPath = part;
+             insert(db, db.modelSpace(), "DOORS", {0, 0});
+             cad::writeDxfFile(db, dir + "/host.dxf");
+             ASSERT_EQ(ed.openDocument(dir + "/host.dxf"), cad::RTNORM);
+             ASSERT_EQ(ed.database()->block("DOORS")->entities.size(), 2u);
+         },
+         [](cad::Editor& ed) { ASSERT_EQ(ed.command({"-XREF", "D", "DOORS"}), cad::RTNORM) << ed.history(); },
+         true},
+        // Saved with what its load added: reopened, those are the drawing's.
+        {"attached, saved and reopened",
+         [&](cad::Editor& ed) {
+             attached(*ed.database());
+             ASSERT_EQ(ed.saveAs(dir + "/saved.dxf"), cad::RTNORM);
+             ASSERT_EQ(ed.openDocument(dir + "/saved.dxf"), cad::RTNORM);
+         },
+         detach, false},
+    };
+    // A lambda, so that a failed case stops only itself.
+    auto run = [](const Case& c) {
+        cad::Editor ed;
+        ASSERT_EQ(ed.newDocument(), cad::RTNORM);
+        c.load(ed);
+        cad::Database& db = *ed.database();
+        ASSERT_TRUE(db.block("FRAME") && db.block("HINGE"));
+        c.detach(ed);
+        EXPECT_FALSE(db.block("DOORS"));
+        if (c.addedGo) {
+            EXPECT_FALSE(db.block("FRAME"));
+            EXPECT_FALSE(db.block("HINGE"));
+        }
+        cad::BlockTableRecord* door = db.block("DOOR");
+        ASSERT_TRUE(door);
+        ASSERT_EQ(door->entities.size(), 1u);
+        auto* line = db.get<cad::Line>(door->entities.front());
+        ASSERT_TRUE(line);
+        EXPECT_DOUBLE_EQ(line->end.x, 9);
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        run(c);
+    }
 }
 
 TEST_F(ReferencesTest, DrafthostRunsTheReferenceCommandsFromAScript) {

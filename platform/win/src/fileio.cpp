@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace win::detail {
 
@@ -66,15 +67,24 @@ bool replaceFileAtomically(const std::string& path, mode_t mode, const std::func
     std::string tmpl = folder + "." + name + ".tmpXXXXXX";
     int fd = ::mkstemp(tmpl.data());
     if (fd < 0) return false;
+    // Whatever way this leaves before the rename, a throwing producer or
+    // check included, the temp file is closed and removed.
+    struct Pending {
+        const std::string& path;
+        int& fd;
+        bool renamed = false;
+        ~Pending() {
+            if (fd >= 0) ::close(fd);
+            if (!renamed) ::unlink(path.c_str());
+        }
+    } pending{tmpl, fd};
     bool ok = ::fchmod(fd, mode) == 0;
     ok = ok && produce([&](std::string_view piece) { return writeAll(fd, piece); }) && ::fsync(fd) == 0;
-    ok = (::close(fd) == 0) && ok;
+    ok = (::close(std::exchange(fd, -1)) == 0) && ok;
     if (ok && beforeRename) ok = beforeRename();
     if (ok) ok = ::rename(tmpl.c_str(), path.c_str()) == 0;
-    if (!ok) {
-        ::unlink(tmpl.c_str());
-        return false;
-    }
+    if (!ok) return false;
+    pending.renamed = true;
     // The rename itself survives a crash only once the folder is flushed.
     int dir = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dir >= 0) {

@@ -127,6 +127,12 @@ public:
     // other readers pass over.
     bool xrefUnloaded = false;
     static constexpr const char* kXrefStateApp = "ZUNRO_XREF_STATE";
+    // The block definitions that loading this reference's content added to
+    // the drawing. A name the drawing already had is not copied in, so the
+    // content then uses the drawing's own definition: a detach may erase these
+    // and no others. Kept in memory only; after a reopen the definitions an
+    // earlier load added are the drawing's and stay.
+    std::vector<Handle> xrefAddedBlocks;
     std::string description;  // 4
     std::vector<Group> beginExtras, endExtras;  // groups of BLOCK and ENDBLK kept
     std::vector<Group> beginXdata;

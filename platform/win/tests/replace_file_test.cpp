@@ -1,0 +1,70 @@
+// A replace that does not happen, by a false or by an exception from the
+// content or the last check, leaves the old file, no temp file beside it and
+// no open descriptor.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <new>
+#include <stdexcept>
+#include <vector>
+
+#include "temp_dir.h"
+#include "win/files.h"
+
+namespace {
+
+using wintest::readFile;
+using wintest::TempDir;
+using wintest::writeFile;
+
+size_t openDescriptors() {
+    size_t n = 0;
+    for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator("/proc/self/fd")) ++n;
+    return n;
+}
+
+std::vector<std::string> namesIn(const std::string& folder) {
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(folder)) names.push_back(e.path().filename().string());
+    return names;
+}
+
+struct FailedReplace {
+    const char* what;
+    std::function<bool(const win::FilePieceWriter&)> produce;
+    std::function<bool()> beforeRename;
+    bool throws;
+};
+
+TEST(ReplaceFile, OneThatFailsLeavesTheOldFileAndNothingElse) {
+    auto half = [](const win::FilePieceWriter& put) { return put("half of the new"); };
+    const FailedReplace cases[] = {
+        {"content throws", [](const win::FilePieceWriter& put) -> bool {
+             put("half of the new");
+             throw std::overflow_error("no free handle");
+         }, {}, true},
+        {"content runs out of memory", [](const win::FilePieceWriter&) -> bool { throw std::bad_alloc(); }, {}, true},
+        {"check throws", half, []() -> bool { throw std::runtime_error("checked"); }, true},
+        {"content incomplete", [](const win::FilePieceWriter& put) {
+             put("half");
+             return false;
+         }, {}, false},
+        {"check refuses", half, [] { return false; }, false},
+    };
+    for (const FailedReplace& c : cases) {
+        TempDir dir;
+        const std::string path = dir / "drawing.dxf";
+        writeFile(path, "old\n");
+        const size_t before = openDescriptors();
+        if (c.throws)
+            EXPECT_ANY_THROW(win::ReplaceFileInPieces(path, 0644, c.produce, c.beforeRename)) << c.what;
+        else
+            EXPECT_FALSE(win::ReplaceFileInPieces(path, 0644, c.produce, c.beforeRename)) << c.what;
+        EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{"drawing.dxf"}) << c.what;
+        EXPECT_EQ(readFile(path), "old\n") << c.what;
+        EXPECT_EQ(openDescriptors(), before) << c.what;
+    }
+}
+
+}  // namespace

@@ -280,6 +280,39 @@ TEST_P(ProjectMove, AKilledMoveOutLeavesNoCatalogThatPassesForACopy) {
     EXPECT_EQ(std::count(all.begin(), all.end(), name), 1);
 }
 
+// Another workstation's move-out writes its list before it renames its copy
+// from "_part": a move-out starting meanwhile keeps that list (else the
+// import could not check the copy), and still removes one left alone.
+TEST_P(ProjectMove, AMoveOutKeepsTheListOfACopyStillBeingNamed) {
+    if (!server_.sqlite()) GTEST_SKIP() << "a server's copy holds its list itself";
+    struct Case {
+        const char* what;
+        const char* time;
+        const char* beside;  // the catalog the folder holds, as a suffix of name; nullptr: none
+        bool kept;
+    } cases[] = {
+        {"a copy still being named", "_2020_1_2_3_4_5", "_part", true},
+        {"a finished copy", "_2020_1_2_3_4_6", "", true},
+        {"no copy", "_2020_1_2_3_4_7", nullptr, false},
+    };
+    std::vector<adodb::ConnectionPtr> filling;  // the other run has its copy open
+    for (const Case& c : cases) {
+        const std::string name = server_.catalog + c.time;
+        made_.push_back(name);
+        zt::WriteFile(helm::ContentListFile(server_, name), "list");
+        if (!c.beside) continue;
+        const std::string catalog = name + c.beside;
+        if (catalog != name) made_.push_back(catalog);
+        ASSERT_TRUE(helm::CreateEmptyCatalog(server_, catalog).empty()) << c.what;
+        filling.push_back(helm::OpenCatalog(server_, catalog));
+    }
+    moveOut({5}, false);
+    for (const Case& c : cases)
+        EXPECT_EQ(std::filesystem::exists(helm::ContentListFile(server_, server_.catalog + c.time)), c.kept)
+            << c.what;
+    for (auto& f : filling) f->Close();
+}
+
 // Bytes changed inside the drawings' pages of a moved-out catalog (which the
 // engine's own checks do not see) are found against the move-out's list: the
 // import refuses, names the drawings and changes nothing; the intact copy

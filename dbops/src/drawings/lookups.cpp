@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "dbops/drawings/rows.h"
+#include "dbops/drawings/store.h"
 #include "dbops/sql/statements.h"
 #include "dbops/text/trims.h"
 #include "win/gbk.h"
@@ -56,9 +57,7 @@ int LockLastVersion(Conn& conn, int fid) {
     const auto row = Rows(conn, pg ? "SELECT fid FROM drfiles WHERE fid = ? FOR UPDATE" : "SELECT fid FROM drfiles WHERE fid = ?",
                           {fid}, 1);
     if (!row || row->empty()) return -1;
-    const auto rows = Rows(conn, "SELECT MAX(version) FROM drfilehistory WHERE fid = ?", {fid}, 1);
-    if (!rows) return -1;
-    return rows->empty() ? 0 : IntOf((*rows)[0][0]);
+    return getVersionFromFileHistory(conn, fid);
 }
 
 int ReadVersionStage(Conn& conn, int fid, int version) {

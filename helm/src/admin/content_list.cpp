@@ -1,7 +1,5 @@
 #include "admin/content_list.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QByteArrayView>
@@ -13,6 +11,7 @@
 
 #include "admin/catalogs.h"
 #include "dataaccess/variant_text.h"
+#include "win/files.h"
 
 namespace helm {
 
@@ -99,20 +98,16 @@ void ContentList::AddCatalog(adodb::Connection& c, const std::string& skip) {
 }
 
 bool ContentList::AddFile(const std::string& path, const std::string& relative, const std::string& name) {
-    // Read as any input: without blocking, a regular file only, never a link.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) return false;
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        return false;
-    }
+    // Read as any input (never waiting for a FIFO's peer), a regular file
+    // only, and never through a link.
+    const win::InputFile in(path, win::InputLinks::kRefuse);
+    if (!in.ok()) return false;
     QCryptographicHash hash(kDigest);
     std::vector<char> buf(1 << 20);
     long long length = 0;
     bool ok = true;
     for (;;) {
-        const ssize_t n = ::read(fd, buf.data(), buf.size());
+        const ssize_t n = ::read(in.fd(), buf.data(), buf.size());
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) {
             ok = n == 0;
@@ -121,7 +116,6 @@ bool ContentList::AddFile(const std::string& path, const std::string& relative, 
         hash.addData(QByteArrayView(buf.data(), n));
         length += n;
     }
-    ::close(fd);
     if (!ok) return false;
     entries_[std::string(kFile) + "\t" + oneLine(relative) + "\t"] = {length, hex(hash.result()), oneLine(name)};
     return true;

@@ -143,7 +143,9 @@ std::vector<int> importable(adodb::Connection& src, adodb::Connection& cur, cons
 
 // Copies that runs killed on their way left unfinished ("<catalog>_<time>_part"),
 // with the lists written beside them, when nobody has them open: a run of
-// another workstation that is still filling its copy keeps it.
+// another workstation that is still filling its copy keeps it. A list is
+// written before its copy is renamed from "_part", so a list is kept while
+// either file is there.
 void removeUnfinished(const MainServer& server) {
     const std::string prefix = server.catalog + "_";
     auto ours = [&](const std::string& n, const std::string& suffix) {
@@ -161,8 +163,9 @@ void removeUnfinished(const MainServer& server) {
     std::error_code ec;
     for (const auto& e : std::filesystem::directory_iterator(server.folder(), ec)) {
         const std::string stem = e.path().stem().string();
+        const std::string base = server.folder() + "/" + stem;
         if (e.path().extension() == ".list" && ours(stem, "") && IsCatalogName(stem) &&
-            !std::filesystem::exists(server.folder() + "/" + stem + ".sqlite"))
+            !std::filesystem::exists(base + ".sqlite") && !std::filesystem::exists(base + "_part.sqlite"))
             ::unlink(e.path().c_str());
     }
 }

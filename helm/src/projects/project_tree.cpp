@@ -44,17 +44,24 @@ int getccodeTreeIds(const std::string& selection, const adodb::Params& params,
     if (!c.ok()) return 0;
     std::vector<std::string> found;
     if (!dbops::GetAFieldValue(c, selection, found, params)) return 0;
-    // The level table read once for the whole list; unread, each id stands alone.
+    std::vector<int> projects;
+    projects.reserve(found.size());
+    for (const std::string& text : found) projects.push_back(dbops::AtoiLike(text));
+    // The level table read once for the whole list.
     auto parents = dbops::ReadAllParentCodes(c);
-    for (const std::string& text : found) {
-        const int id = dbops::AtoiLike(text);
+    AppendWithAncestors(parents, projects, ids);
+    if (parentsRead) *parentsRead = std::move(parents);
+    return 1;
+}
+
+void AppendWithAncestors(const std::optional<dbops::ParentCodes>& parents, const std::vector<int>& projects,
+                         std::vector<unsigned>& ids) {
+    for (const int id : projects) {
         if (parents)
             dbops::getPrjAncestors(*parents, id, ids);
         else
             ids.push_back(static_cast<unsigned>(id));
     }
-    if (parentsRead) *parentsRead = std::move(parents);
-    return 1;
 }
 
 std::optional<dbops::ParentCodes> ReadProjectParents() {

@@ -29,6 +29,12 @@ int getPrjAncestorIds(const std::vector<unsigned>& projects, std::vector<unsigne
 // level cannot be read.
 int getPrjAncestors(int code, std::vector<int>& codes);
 
+// Appends each project with all its ancestors and the trailing 0, as the
+// level table read once (ReadProjectParents) gives them; unread (nullopt),
+// each project alone.
+void AppendWithAncestors(const std::optional<dbops::ParentCodes>& parents, const std::vector<int>& projects,
+                         std::vector<unsigned>& ids);
+
 // Runs the selection (rows with a column id; values bound to its ? markers)
 // and appends, row by row, each id with all its ancestors and the trailing 0.
 // 1; 0 when the connection or the selection fails. parentsRead, when given,

@@ -228,18 +228,14 @@ bool CHelmView::QueryProjects() {
     std::vector<std::string> rows;
     const bool listed = g_dbConnection.GetFieldsValues(5, listSql, rows);
     if (listed && selection->status >= 0) {
-        // Each project of the status with all its ancestors; unread, the
-        // level table leaves each project alone.
+        // Each project of the status with all its ancestors.
+        std::vector<int> ofStatus;
+        for (size_t i = 0; i + 4 < rows.size(); i += 5)
+            if (!rows[i + 2].empty() && dbops::AtoiLike(rows[i + 2]) == selection->status)
+                ofStatus.push_back(dbops::AtoiLike(rows[i]));
         m_projectParents = helm::ReadProjectParents();
         std::vector<unsigned> ids;
-        for (size_t i = 0; i + 4 < rows.size(); i += 5) {
-            if (rows[i + 2].empty() || dbops::AtoiLike(rows[i + 2]) != selection->status) continue;
-            const int id = dbops::AtoiLike(rows[i]);
-            if (m_projectParents)
-                dbops::getPrjAncestors(*m_projectParents, id, ids);
-            else
-                ids.push_back(static_cast<unsigned>(id));
-        }
+        helm::AppendWithAncestors(m_projectParents, ofStatus, ids);
         for (unsigned id : ids)
             if (id != 0) wanted.insert(static_cast<int>(id));
     }

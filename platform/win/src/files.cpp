@@ -10,8 +10,9 @@
 
 namespace win {
 
-InputFile::InputFile(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+InputFile::InputFile(const std::string& path, InputLinks links) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY |
+                                            (links == InputLinks::kRefuse ? O_NOFOLLOW : 0));
     if (fd < 0) return;
     struct stat st {};
     // Cleared only once the file is known to be regular: its reads then
@@ -49,7 +50,7 @@ InputFile& InputFile::operator=(InputFile&& other) noexcept {
 
 int InputFile::release() { return std::exchange(fd_, -1); }
 
-bool IsInputFile(const std::string& path) { return InputFile(path).ok(); }
+bool IsInputFile(const std::string& path, InputLinks links) { return InputFile(path, links).ok(); }
 
 std::optional<std::string> ReadRegularFile(const std::string& path) { return detail::readWholeFile(path); }
 

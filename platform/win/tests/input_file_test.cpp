@@ -84,6 +84,20 @@ TEST(InputFile, RefusesAllButARegularFileWithoutWaiting) {
     EXPECT_FALSE(win::IsInputFile(dir / "sock"));
 }
 
+// A link to a regular file is followed unless the caller refuses links.
+TEST(InputFile, ALinkIsFollowedUnlessRefused) {
+    TempDir dir;
+    writeFile(dir / "a.txt", "abc");
+    ASSERT_EQ(::symlink((dir / "a.txt").c_str(), (dir / "link").c_str()), 0);
+    EXPECT_TRUE(win::InputFile(dir / "link").ok());
+    EXPECT_TRUE(win::InputFile(dir / "a.txt", win::InputLinks::kRefuse).ok());
+    errno = 0;
+    EXPECT_FALSE(win::InputFile(dir / "link", win::InputLinks::kRefuse).ok());
+    EXPECT_EQ(errno, ELOOP);
+    EXPECT_TRUE(win::IsInputFile(dir / "link"));
+    EXPECT_FALSE(win::IsInputFile(dir / "link", win::InputLinks::kRefuse));
+}
+
 TEST(InputFile, ARegularFileReadsAsUsual) {
     TempDir dir;
     writeFile(dir / "a.txt", "abcdef");

@@ -11,13 +11,16 @@
 
 namespace win {
 
+// Whether a symbolic link at the path is followed or refused (errno ELOOP).
+enum class InputLinks { kFollow, kRefuse };
+
 // A file opened to be read as input: opened without blocking, so a FIFO, a
 // device or a socket at the path never makes the open wait for a peer, and
 // kept only when it is a regular file; reads on it block again as usual.
 class InputFile {
 public:
     // errno after a refusal: what open() said, or EINVAL for no regular file.
-    explicit InputFile(const std::string& path);
+    explicit InputFile(const std::string& path, InputLinks links = InputLinks::kFollow);
     ~InputFile();
     InputFile(InputFile&& other) noexcept;
     InputFile& operator=(InputFile&& other) noexcept;
@@ -38,7 +41,7 @@ private:
 
 // Whether path names a regular file that can be opened for reading, asked the
 // same way InputFile opens it: a check before any row is written.
-bool IsInputFile(const std::string& path);
+bool IsInputFile(const std::string& path, InputLinks links = InputLinks::kFollow);
 
 // The file's bytes; nothing when it is missing, no regular file or unreadable.
 std::optional<std::string> ReadRegularFile(const std::string& path);

@@ -30,6 +30,7 @@ constexpr int kSmallDrawing = 20;
 constexpr int kLargeDrawing = 200;
 constexpr const char* kResultTag = "checkin_20_frames_ms=";
 constexpr const char* kLargeTag = "checkin_all_frames_ms=";
+constexpr const char* kTenTag = "checkin_10_frames_ms=";
 
 int drawingFrames() {
     const char* frames = std::getenv(kFramesVariable);
@@ -69,10 +70,12 @@ public:
         for (const Run& r : runs) {
             if (r.error_occurred || r.iterations == 0) continue;
             const double each = r.real_accumulated_time * 1000.0 / double(r.iterations);
+            if (r.run_name.args == "10") ten = each;
             if (r.run_name.args == "20") ms = each;
             if (r.run_name.args == std::to_string(drawingFrames())) all = each;
         }
     }
+    double ten = -1;
     double ms = -1;
     double all = -1;
 };
@@ -116,6 +119,15 @@ int main(int argc, char** argv) {
             std::printf("20 frames: %.1f ms a frame of the %d-frame drawing, %.1f ms of the %d-frame drawing; "
                         "ratio %.2f\n",
                         inLarge / 20, kLargeDrawing, a / 20, kSmallDrawing, inLarge / a);
+        // What one more frame adds, the run's own work (the source drawing,
+        // the saved drawing, the frame index) left out: 10 to 20 frames of
+        // the small drawing against 20 to all frames of the large one.
+        const double ten = ResultOf(made, kTenTag);
+        if (ten > 0 && a > ten && inLarge > 0 && all > inLarge)
+            std::printf("a frame's own cost: %.1f ms in the %d-frame drawing, %.1f ms in the %d-frame drawing; "
+                        "ratio %.2f\n",
+                        (all - inLarge) / (kLargeDrawing - 20), kLargeDrawing, (a - ten) / 10, kSmallDrawing,
+                        ((all - inLarge) / (kLargeDrawing - 20)) / ((a - ten) / 10));
         return 0;
     }
     benchmark::Initialize(&argc, argv);
@@ -127,5 +139,6 @@ int main(int argc, char** argv) {
     benchmark::Shutdown();
     if (keeper.ms > 0) std::printf("%s%.1f\n", kResultTag, keeper.ms);
     if (keeper.all > 0) std::printf("%s%.1f\n", kLargeTag, keeper.all);
+    if (keeper.ten > 0) std::printf("%s%.1f\n", kTenTag, keeper.ten);
     return 0;
 }

@@ -160,8 +160,7 @@ Handle Database::handleOf(ObjectId id) const {
 std::vector<DbObject*> Database::allObjects() const {
     std::vector<DbObject*> v;
     v.reserve(live_);
-    for (const auto& o : slots_)
-        if (o) v.push_back(o.get());
+    forEachObject([&v](DbObject* o) { v.push_back(o); });
     return v;
 }
 

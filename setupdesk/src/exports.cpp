@@ -34,6 +34,12 @@ auto guarded(auto failure, Fn fn) noexcept -> decltype(failure) {
 
 constexpr const char* kCaption = "Setupdesk";
 
+// The widest installation value and value name taken, in bytes: the
+// registry's own advice keeps values past 2048 bytes in files, and its value
+// names of the older format end at 255.
+constexpr size_t kMaxInstallValue = 2048;
+constexpr size_t kMaxInstallValueName = 255;
+
 // The names of the replaceable program files, as built here.
 constexpr std::array<const char*, 8> kReplaceable = {"FolioArx.so", "FolioArx2000.so", "Sigil.so", "Sigil2000.so",
                                                      "zBar",        "Folio",           "zTask",    "Zunroer"};
@@ -153,6 +159,12 @@ SETUPDESK_EXPORT int RemoveToUpdataFile(const char* installFolder) {
 SETUPDESK_EXPORT int WriteInstallMsgToReg(const char* valueName, const char* value) {
     return guarded(-1, [&] {
         namespace reg = win::reg;
+        // Installation values are short texts (versions, folders); what is
+        // longer belongs in a file, and every program that reads the registry
+        // would read it again and again.
+        if (std::strlen(valueName ? valueName : "") > kMaxInstallValueName ||
+            std::strlen(value ? value : "") > kMaxInstallValue)
+            return -1;
         const std::string key = "SOFTWARE\\Tolvar\\Zunro\\Information";
         if (!reg::CreateKey(reg::Hive::LocalMachine, key, reg::Store::Machine)) return -1;
         return reg::SetString(reg::Hive::LocalMachine, key, text(valueName), text(value), reg::Store::Machine) ? 0 : -1;

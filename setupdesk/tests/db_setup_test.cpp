@@ -99,6 +99,8 @@ TEST_P(SetupData, SetConfigRefusingEitherValueLeavesTheFileAsItWas) {
         {"a catalog with a line break", "db.example:5432", "Zunro21\nserver=elsewhere"},
         {"a server with a line break", "db.example\n[DATABASE]", "Zunro21"},
         {"a carriage return in the catalog", "db.example", "Zunro\r"},
+        // The modules read 255 bytes of it: a longer server would be cut to another.
+        {"a server longer than the modules read", std::string(256, 's'), "Zunro21"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -148,6 +150,15 @@ TEST_P(SetupData, UpdatePathtabKeepsOneCurrentRowPerPath) {
         EXPECT_EQ(x.UpdatePathtab(s.path), 1);
         EXPECT_EQ(query("SELECT pathid, cwdpath, zu_type FROM pathtab ORDER BY pathid"), s.rows);
     }
+    // A path its column cannot hold (more than 512 characters) changes
+    // nothing; one that fills it is kept whole.
+    std::string path = "/";
+    for (int i = 0; i < 511; ++i) path += "工";
+    const std::string before = query("SELECT pathid, cwdpath, zu_type FROM pathtab ORDER BY pathid");
+    EXPECT_EQ(x.UpdatePathtab((path + "x").c_str()), 0);
+    EXPECT_EQ(query("SELECT pathid, cwdpath, zu_type FROM pathtab ORDER BY pathid"), before);
+    EXPECT_EQ(x.UpdatePathtab(path.c_str()), 1);
+    EXPECT_EQ(query("SELECT count(*) FROM pathtab WHERE zu_type = 0 AND cwdpath = '" + path + "'"), "1\n");
 }
 
 TEST_P(SetupData, CreateAccessDsnReplacesADataSourceOfThatName) {

@@ -124,6 +124,17 @@ TEST_F(HostRoad, TheInstallerWritesNothingItCannotCompleteAndTheRemovalTakesTheM
     EXPECT_EQ(entries(), 0) << out;
     fs::remove(marker);
 
+    // The host's support folder cannot take the menu files (a file stands in
+    // its place): no release is registered, each says so, no marker stays.
+    zt::WriteFile(bin + "Support", "not a folder");
+    EXPECT_EQ(installer({}, out), 1) << out;
+    EXPECT_NE(out.find("AutoCAD R14 命令集加载失败！\n无法写入菜单文件: " + bin + "Support"), std::string::npos) << out;
+    EXPECT_NE(out.find("release 16: not registered"), std::string::npos) << out;
+    EXPECT_EQ(out.find(": registered"), std::string::npos) << out;
+    EXPECT_EQ(entries(), 0) << out;
+    EXPECT_FALSE(fs::exists(marker));
+    fs::remove(bin + "Support");
+
     // A module of one release is not there: that release gets nothing and the
     // message names the file; with no release served no marker stays either.
     fs::remove(bin + "Sigil2000.so");

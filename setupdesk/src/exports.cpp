@@ -59,8 +59,8 @@ bool eachBinEntry(const std::string& install, Fn fn) {
 
 SETUPDESK_EXPORT int ConfigAutoCAD(const char* installFolder, int releaseCode) {
     return guarded(0, [&] {
-        if (setupdesk::HostRunning()) {
-            ui::MessageBox(nullptr, "AutoCAD 正在运行,请先退出 AutoCAD 再加载!", kCaption,
+        if (const auto hosts = setupdesk::RunningHosts(); hosts.stops()) {
+            ui::MessageBox(nullptr, setupdesk::HostRefusal("AutoCAD 正在运行,请先退出 AutoCAD 再加载!", hosts), kCaption,
                            ui::MB_OK | ui::MB_ICONEXCLAMATION);
             return 0;
         }
@@ -70,8 +70,8 @@ SETUPDESK_EXPORT int ConfigAutoCAD(const char* installFolder, int releaseCode) {
 
 SETUPDESK_EXPORT int UnConfigAutoCAD(const char* installFolder) {
     return guarded(0, [&] {
-        if (setupdesk::HostRunning()) {
-            ui::MessageBox(nullptr, "AutoCAD 正在运行,请先退出 AutoCAD 再卸载!", kCaption,
+        if (const auto hosts = setupdesk::RunningHosts(); hosts.stops()) {
+            ui::MessageBox(nullptr, setupdesk::HostRefusal("AutoCAD 正在运行,请先退出 AutoCAD 再卸载!", hosts), kCaption,
                            ui::MB_OK | ui::MB_ICONEXCLAMATION);
             return 0;
         }

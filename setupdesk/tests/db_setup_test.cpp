@@ -132,6 +132,26 @@ TEST_P(SetupData, ExecuteDbSqlRunsOnTheDatabaseOfTheFolderNamed) {
     EXPECT_EQ(query("SELECT zusys_value FROM Setupdesk WHERE zusys_name = 'Probe'"), "1\n");
 }
 
+// A set-up script is one transaction: a statement that fails takes the ones
+// before it back, and the script answers that it failed.
+TEST_P(SetupData, ASetUpScriptWhoseLaterStatementFailsLeavesNothingApplied) {
+    const std::string before = query("SELECT zusys_name, zusys_value FROM Setupdesk ORDER BY zusys_name");
+    EXPECT_EQ(x.ExecuteDBSQL("insert into Setupdesk(zusys_name,zusys_value) values('ScriptA','1');\n"
+                             "insert into NoSuchTable(a) values(1);\n"
+                             "insert into Setupdesk(zusys_name,zusys_value) values('ScriptB','2');",
+                             install.c_str()),
+              0);
+    EXPECT_EQ(query("SELECT zusys_name, zusys_value FROM Setupdesk ORDER BY zusys_name"), before);
+    // The same script mended runs whole.
+    EXPECT_EQ(x.ExecuteDBSQL("insert into Setupdesk(zusys_name,zusys_value) values('ScriptA','1');\n"
+                             "update Setupdesk set zusys_value='3' where zusys_name='ScriptA';\n"
+                             "insert into Setupdesk(zusys_name,zusys_value) values('ScriptB','2');",
+                             install.c_str()),
+              1);
+    EXPECT_EQ(query("SELECT zusys_value FROM Setupdesk WHERE zusys_name IN ('ScriptA', 'ScriptB') ORDER BY zusys_name"),
+              "3\n2\n");
+}
+
 TEST_P(SetupData, UpdatePathtabKeepsOneCurrentRowPerPath) {
     EXPECT_EQ(x.UpdatePathtab("/home/a/work"), 0);  // no data source yet
     addTolvar();
@@ -229,7 +249,8 @@ TEST_P(SetupData, TheCompanyPageStoresTheNameAndTheDistributedChoiceOnce) {
             dlg.SetDlgItemText(2018, v.typed);
             if (enabled) dlg.CheckDlgButton(2019, v.check ? 1 : 0);
             dlg.PressButton(ui::IDOK);
-            if (!dlg.isEnded()) dlg.PressEscape();
+            if (!dlg.isEnded()) dlg.dialogWidget()->close();
+            EXPECT_TRUE(dlg.isEnded());
         });
         for (size_t i = 0; i < v.messages.size(); ++i) driver.Answer(ui::IDOK);
         x.ShowDBConfigDlg(install.c_str());
@@ -243,6 +264,32 @@ TEST_P(SetupData, TheCompanyPageStoresTheNameAndTheDistributedChoiceOnce) {
     }
     EXPECT_EQ(query("SELECT zusys_value FROM Setupdesk WHERE zusys_name = 'CompanyName'"), "Tolvar 设计院\n");
     EXPECT_EQ(query("SELECT zusys_value FROM Setupdesk WHERE zusys_name = 'dbLink'"), "1\n");
+}
+
+// Cancel and Escape stay disabled on the page, but its title bar's close box
+// leaves it, and nothing typed or ticked is written.
+TEST_P(SetupData, TheCloseBoxLeavesTheDatabasePageWritingNothing) {
+    sql("DELETE FROM Setupdesk WHERE zusys_name IN ('CompanyName', 'dbLink')");
+    sql("INSERT INTO Setupdesk (zusys_name, zusys_value) VALUES ('CompanyName', 'Old')");
+    bool stayedOnEscape = false, ended = false;
+    int result = 0;
+    driver.QueueDialog("CDBConfigDlg", [&](ui::Dialog& dlg) {
+        dlg.SetDlgItemText(2018, "New");
+        dlg.CheckDlgButton(2019, 1);
+        EXPECT_FALSE(dlg.PressButton(ui::IDCANCEL));
+        dlg.PressEscape();
+        stayedOnEscape = !dlg.isEnded();
+        dlg.dialogWidget()->close();
+        ended = dlg.isEnded();
+        result = dlg.result();
+    });
+    driver.Answers({ui::IDOK});
+    x.ShowDBConfigDlg(install.c_str());
+    EXPECT_TRUE(stayedOnEscape);
+    EXPECT_TRUE(ended);
+    EXPECT_EQ(result, ui::IDCANCEL);
+    EXPECT_EQ(driver.MessageTexts(), Strings{"从数据库获取分布式标志值失败"});
+    EXPECT_EQ(query("SELECT zusys_value FROM Setupdesk WHERE zusys_name IN ('CompanyName', 'dbLink')"), "Old\n");
 }
 
 TEST_P(SetupData, AFreshCatalogOffersDistributedStorageOnce) {

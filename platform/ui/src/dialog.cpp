@@ -67,7 +67,7 @@ protected:
     void closeEvent(QCloseEvent* e) override {
         if (!m_owner || m_owner->isEnded()) return QDialog::closeEvent(e);
         Guard g(m_inEvent);
-        m_owner->PressEscape();
+        m_owner->PressClose();
         if (m_owner && !m_owner->isEnded()) e->ignore();
     }
     void reject() override {
@@ -475,6 +475,10 @@ void Dialog::PressEscape() {
     // Escape is the Cancel button when there is one and it is usable.
     if (auto* b = Item<Button>(IDCANCEL); b && !b->IsWindowEnabled()) return;
     OnCmdMsg(IDCANCEL);
+}
+
+void Dialog::PressClose() {
+    if (!m_ended) OnClose();
 }
 
 bool Dialog::PressHelp() { return !m_ended && OnHelpInfo(); }

@@ -257,6 +257,14 @@ bool CFrameCheckinDlg::PrepareFrame(FrameWork& w) {
     return true;
 }
 
+EntityName CFrameCheckinDlg::frameInsert(size_t index) const {
+    // The insert the dialog found, while it stands; a write-block of another
+    // frame over it makes it anew, and then it is looked up by its block.
+    if (index < frameSet.size() && BlockNameOf(frameSet[index]) == currentBlockName) return frameSet[index];
+    const std::vector<EntityName> inserts = Inserts(currentBlockName);
+    return inserts.empty() ? EntityName{} : inserts.front();
+}
+
 bool CFrameCheckinDlg::CheckInFrame(FrameWork& w) {
     currentBlockName = w.blockName;
     titleBlockName = w.titleBlockName;
@@ -271,7 +279,7 @@ bool CFrameCheckinDlg::CheckInFrame(FrameWork& w) {
         const int written = overwrite ? w.version : w.version + 1;
         if (Vaultdb().upDateDrfileAndDrattAndDrhis(fileId, w.sourceId, written, overwrite ? 1 : 0, m_userId, entry) != 1)
             return false;
-        if (!WblockFrame(folder, fileId, written, overwrite)) return false;
+        if (!WblockFrame(folder, fileId, written, overwrite, w.index)) return false;
         hasStoredDrawings = true;
         return true;
     }
@@ -279,11 +287,11 @@ bool CFrameCheckinDlg::CheckInFrame(FrameWork& w) {
     const int fileId = Vaultdb().fileToDB(entry, FirstWorkStage(), m_userId, entry.text10.substr(0, 511).c_str(),
                                           sourceFileId, MainWnd());
     if (fileId == -1) return false;
-    const std::vector<EntityName> inserts = Inserts(currentBlockName);
-    const EntityName file = inserts.empty() ? EntityName{} : fileAttribute(inserts.front(), w.oldFile);
+    const EntityName insert = frameInsert(w.index);
+    const EntityName file = insert ? fileAttribute(insert, w.oldFile) : EntityName{};
     setText(file, std::to_string(fileId));
     w.fileWritten = true;
-    if (!WblockFrame(folder, fileId, 0, false)) return false;
+    if (!WblockFrame(folder, fileId, 0, false, w.index)) return false;
     frames[w.index].fileId = fileId;
     int templateId = 0, running = 0, third = 0, fourth = 0;
     SplitFrameBlockName(w.blockName, templateId, running, third, fourth);
@@ -327,8 +335,8 @@ bool CFrameCheckinDlg::WriteBarCodeText(const std::string& value, int textPositi
     return WriteTitleText(titleBlockName, textPosition, value, nullptr);
 }
 
-bool CFrameCheckinDlg::WblockFrame(const std::string& folder, int fileId, int version, bool overwrite) {
-    const std::vector<EntityName> inserts = Inserts(currentBlockName);
+bool CFrameCheckinDlg::WblockFrame(const std::string& folder, int fileId, int version, bool overwrite, size_t index) {
+    const EntityName insert = frameInsert(index);
     sds::PickSet set;
     const bool selected = sds::ssadd({}, {}, set) == RTNORM;
     sds::PickSet window;
@@ -338,7 +346,7 @@ bool CFrameCheckinDlg::WblockFrame(const std::string& folder, int fileId, int ve
         for (EntityName e : TakeSetMembers(window))
             if (!isReviewReference(e)) sds::ssadd(e, set, set);
     }
-    if (selected && !inserts.empty()) sds::ssadd(inserts.front(), set, set);
+    if (selected && insert) sds::ssadd(insert, set, set);
     const std::string path = CheckinFileName(folder, 'F', fileId, LocalTimeText("%Y-%m-%d %H-%M-%S"));
     long n = 0;
     if (selected) sds::sslength(set, n);

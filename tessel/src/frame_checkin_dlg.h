@@ -112,7 +112,10 @@ private:
     bool CheckInFrame(FrameWork& w);
     void GiveBack(const FrameWork& w);
     bool WriteBarCodeText(const std::string& value, int textPosition);
-    bool WblockFrame(const std::string& folder, int fileId, int version, bool overwrite);
+    // The frame of the dialog's index written out and stored.
+    bool WblockFrame(const std::string& folder, int fileId, int version, bool overwrite, size_t index);
+    // The insert of the frame being checked in (currentBlockName); null without one.
+    EntityName frameInsert(size_t index) const;
     void PackReferences(const std::string& folder);
     bool storeSourceDrawing(const std::string& folder);
     bool beginSource(const FrameEntry& entry);

@@ -164,22 +164,45 @@ std::vector<DbObject*> Database::allObjects() const {
     return v;
 }
 
-void Database::erase(Handle h) {
+void Database::erase(Handle h) { erase(std::span<const Handle>(&h, 1)); }
+
+void Database::erase(std::span<const Handle> handles) {
+    // Each owner's list is swept once for the whole batch, keeping its order:
+    // a write-block that takes a frame's entities out of a large drawing
+    // costs one pass over the space, not one per entity.
+    std::vector<std::pair<Handle, Handle>> byOwner;  // (owner, handle)
+    byOwner.reserve(handles.size());
+    for (Handle h : handles)
+        if (DbObject* o = object(h)) byOwner.emplace_back(o->owner, h);
+    std::sort(byOwner.begin(), byOwner.end());
+    byOwner.erase(std::unique(byOwner.begin(), byOwner.end()), byOwner.end());
+    for (size_t i = 0; i < byOwner.size();) {
+        size_t end = i;
+        while (end < byOwner.size() && byOwner[end].first == byOwner[i].first) ++end;
+        std::vector<Handle> gone;
+        gone.reserve(end - i);
+        for (size_t k = i; k < end; ++k) gone.push_back(byOwner[k].second);  // sorted
+        const auto isGone = [&gone](Handle x) { return std::binary_search(gone.begin(), gone.end(), x); };
+        auto drop = [&](std::vector<Handle>& v) { std::erase_if(v, isGone); };
+        if (DbObject* ow = object(byOwner[i].first)) {
+            if (auto* b = kindCast<BlockTableRecord>(ow)) drop(b->entities);
+            else if (auto* t = kindCast<SymbolTable>(ow)) drop(t->records);
+            else if (auto* r = kindCast<BlockReference>(ow)) drop(r->attributes);
+            else if (auto* p = kindCast<Polyline2d>(ow)) drop(p->vertices);
+            else if (auto* d = kindCast<Dictionary>(ow)) std::erase_if(d->entries, [&](auto& e) { return isGone(e.second); });
+        }
+        i = end;
+    }
+    // In the order given, as one erase after another would.
+    for (Handle h : handles) release(h);
+}
+
+void Database::release(Handle h) {
     DbObject* o = object(h);
     if (!o) return;
     std::vector<Handle> owned;
     o->ownedObjects(owned);
     if (o->extensionDictionary) owned.push_back(o->extensionDictionary);
-    auto drop = [h](std::vector<Handle>& v) { v.erase(std::remove(v.begin(), v.end(), h), v.end()); };
-    if (DbObject* ow = object(o->owner)) {
-        if (auto* b = kindCast<BlockTableRecord>(ow)) drop(b->entities);
-        else if (auto* t = kindCast<SymbolTable>(ow)) drop(t->records);
-        else if (auto* r = kindCast<BlockReference>(ow)) drop(r->attributes);
-        else if (auto* p = kindCast<Polyline2d>(ow)) drop(p->vertices);
-        else if (auto* d = kindCast<Dictionary>(ow)) {
-            std::erase_if(d->entries, [h](auto& e) { return e.second == h; });
-        }
-    }
     if (isKind<SymbolTableRecord>(*o)) {
         for (NameIndex& ix : names_) ix.indexed = ~size_t{0};  // rebuilt at the next look-up
     }

@@ -1,8 +1,11 @@
 #include "cad/operations.h"
 
+#include <algorithm>
+#include <cmath>
 #include <set>
 #include <unordered_map>
 
+#include "cad/block_walk.h"
 #include "cad/dxf.h"
 
 namespace cad {
@@ -360,8 +363,36 @@ std::optional<Extents3d> geometricExtents(const Database& db, ObjectId id, WalkB
     return geometricExtents(db, *e, budget);
 }
 
+namespace {
+
+// Whether p lies outside the window (inside it: 1) by more than rounding, in x and y.
+int sideOf(const Extents3d& window, const Point3d& p) {
+    const double slack = 1e-9 * (1 + std::max({std::fabs(p.x), std::fabs(p.y), std::fabs(window.min.x),
+                                               std::fabs(window.min.y), std::fabs(window.max.x), std::fabs(window.max.y)}));
+    if (p.x < window.min.x - slack || p.x > window.max.x + slack || p.y < window.min.y - slack ||
+        p.y > window.max.y + slack)
+        return -1;
+    if (p.x > window.min.x + slack && p.x < window.max.x - slack && p.y > window.min.y + slack &&
+        p.y < window.max.y - slack)
+        return 1;
+    return 0;
+}
+
+}  // namespace
+
 bool testWindow(const Database& db, const Entity& e, const Extents3d& window, bool crossing, WalkBudget& walk,
                 bool* open) {
+    // A point of a reference outside the window keeps it out of a window
+    // selection, one inside puts it in a crossing one: its block is not walked.
+    if (auto* ref = kindCast<const BlockReference>(&e); ref && window.valid()) {
+        if (std::optional<Point3d> w = referenceWitness(db, *ref, walk)) {
+            const int side = sideOf(window, *w);
+            if ((crossing && side == 1) || (!crossing && side == -1)) {
+                if (open) *open = false;
+                return crossing;
+            }
+        }
+    }
     walk.loose = false;
     std::optional<Extents3d> x = geometricExtents(db, e, &walk);
     // A box taken from the block's box can be larger than what the
@@ -428,7 +459,7 @@ int purgeBlocks(Database& db) {
             if (!used.count(upper(b->name))) unused.push_back(h);
         }
         if (unused.empty()) break;
-        for (Handle h : unused) db.erase(h);
+        db.erase(unused);
         purged += static_cast<int>(unused.size());
     }
     return purged;

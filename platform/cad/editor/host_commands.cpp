@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <unordered_set>
 #include <string_view>
 
 #include "cad/dxf.h"
@@ -64,15 +65,29 @@ void Editor::eraseForOops(const SelectionSet& ids) {
     Database* db = database();
     if (!db) return;
     oops_.clear();
+    // The entities of a space or block go in one batch (one sweep of their
+    // list); a part (an attribute, a vertex) changes its parent's copy, so
+    // what is batched goes first, as one erase after another would have it.
+    std::vector<Handle> gone;
+    std::unordered_set<Handle> batched;
     for (ObjectId id : ids) {
         auto* e = db->get<Entity>(id);
-        if (!e) continue;
+        if (!e || batched.count(e->handle)) continue;
+        const bool part = !db->get<BlockTableRecord>(e->owner);
+        if (part) {
+            db->erase(gone);
+            gone.clear();
+            batched.clear();
+            if (!(e = db->get<Entity>(id))) continue;
+        }
         auto c = detachedCopy(*db, *e);
         c->handle = e->handle;
         c->owner = e->owner;
         oops_.push_back(std::move(c));
-        db->erase(e->handle);
+        if (part) db->erase(e->handle);
+        else gone.push_back(e->handle), batched.insert(e->handle);
     }
+    db->erase(gone);
     markModified();
 }
 
@@ -479,7 +494,7 @@ void Editor::registerHostCommands() {
         }
         BlockTableRecord* block = db->block(name);
         if (block) {
-            for (Handle h : std::vector<Handle>(block->entities)) db->erase(h);
+            db->erase(std::vector<Handle>(block->entities));
             block->entities.clear();
         } else {
             block = db->addBlock(name);

@@ -1,11 +1,13 @@
 #include "fileio.h"
 
 #include "win/files.h"
+#include "win/paths.h"
 
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <fcntl.h>
+#include <filesystem>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
@@ -57,6 +59,18 @@ bool replaceFileAtomically(const std::string& path, std::string_view content, mo
         path, mode, [&](const PieceWriter& put) { return put(content); }, beforeRename);
 }
 
+// Whether the folder lies in the user's private temp folder: what is written
+// there is scratch (a cut, a fetched template, a file read into the catalog
+// and done with), never a user's or a store's only copy. It is replaced
+// atomically all the same, but not flushed: a crash loses nothing kept.
+static bool scratchFolder(const std::string& folder) {
+    if (folder.empty() || folder.front() != '/') return false;
+    const std::string temp = GetTempPath();
+    if (temp.empty()) return false;
+    const std::string normal = std::filesystem::path(folder).lexically_normal().string();
+    return normal.size() >= temp.size() && normal.compare(0, temp.size(), temp) == 0;
+}
+
 bool replaceFileAtomically(const std::string& path, mode_t mode, const std::function<bool(const PieceWriter&)>& produce,
                            const std::function<bool()>& beforeRename) {
     // rename() replaces a link itself: a link planted at path cannot aim our
@@ -78,13 +92,15 @@ bool replaceFileAtomically(const std::string& path, mode_t mode, const std::func
             if (!renamed) ::unlink(path.c_str());
         }
     } pending{tmpl, fd};
+    const bool durable = !scratchFolder(folder);
     bool ok = ::fchmod(fd, mode) == 0;
-    ok = ok && produce([&](std::string_view piece) { return writeAll(fd, piece); }) && ::fsync(fd) == 0;
+    ok = ok && produce([&](std::string_view piece) { return writeAll(fd, piece); }) && (!durable || ::fsync(fd) == 0);
     ok = (::close(std::exchange(fd, -1)) == 0) && ok;
     if (ok && beforeRename) ok = beforeRename();
     if (ok) ok = ::rename(tmpl.c_str(), path.c_str()) == 0;
     if (!ok) return false;
     pending.renamed = true;
+    if (!durable) return true;
     // The rename itself survives a crash only once the folder is flushed.
     int dir = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dir >= 0) {

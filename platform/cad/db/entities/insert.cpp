@@ -206,6 +206,45 @@ std::optional<Extents3d> wholeBlockBox(const Database& db, const BlockTableRecor
     return any;
 }
 
+namespace {
+
+// Nested references a witness is looked for through.
+constexpr int kWitnessDepth = 4;
+
+std::optional<Point3d> witnessIn(const Database& db, const BlockReference& ref, int depth) {
+    if (depth > kWitnessDepth || std::max(1, ref.rows) != 1 || std::max(1, ref.columns) != 1 || referenceClip(db, ref))
+        return std::nullopt;
+    BlockTableRecord* blk = db.block(ref.name);
+    if (!blk) return std::nullopt;
+    // The walk takes the block's first entity first, whole: the same one here.
+    for (Handle h : blk->entities) {
+        auto* child = db.get<Entity>(h);
+        if (!child || kindCast<AttributeDefinition>(child)) continue;
+        std::optional<Point3d> p;
+        if (auto* line = kindCast<Line>(child)) p = line->start;
+        else if (auto* point = kindCast<PointEntity>(child)) p = point->position;
+        else if (auto* pl = kindCast<Polyline2d>(child)) {
+            if (auto* v = pl->vertices.empty() ? nullptr : db.get<Vertex2d>(pl->vertices.front())) p = v->position;
+        } else if (auto* inner = kindCast<BlockReference>(child)) {
+            p = witnessIn(db, *inner, depth + 1);
+        }
+        if (!p) return std::nullopt;
+        return ref.transformFor(blk->basePoint).apply(*p);
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<Point3d> referenceWitness(const Database& db, const BlockReference& ref, WalkBudget& walk) {
+    BlockTableRecord* blk = db.block(ref.name);
+    if (!blk) return std::nullopt;
+    // Only a block a walk passes through whole, so that nothing of it is cut.
+    const BlockSummary& s = blockSummary(db, *blk, walk);
+    if (!s.clean || s.height >= WalkBudget::kMaxDepth || s.cost + 8 > walk.total()) return std::nullopt;
+    return witnessIn(db, ref, 0);
+}
+
 std::optional<Extents3d> extentsUnder(const Database& db, const Entity& e, const Matrix3d& m, WalkBudget& budget) {
     Extents3d out;
     if (auto* ref = kindCast<const BlockReference>(&e)) {

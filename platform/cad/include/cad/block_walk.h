@@ -10,6 +10,7 @@
 namespace cad {
 
 class Database;
+class BlockReference;
 
 struct BlockSummary {
     // No cycle below it and no chain of nested blocks longer than a walk follows.
@@ -34,6 +35,14 @@ bool passFits(const Database& db, const BlockTableRecord& block, WalkBudget& wal
 // map is transformed, which can be larger: the walk's `loose` is set then.
 std::optional<Extents3d> wholeBlockBox(const Database& db, const BlockTableRecord& block, const Matrix3d& m,
                                        WalkBudget& walk);
+
+// A point that lies in the extents a walk gives the reference (up to
+// rounding), found without walking its block: the first point of the
+// block's first entity, placed by the reference. None where no point is
+// sure to be there: an array, a clip, a block whose walk could be cut, a
+// first entity of another kind. A window test rejects (or a crossing test
+// takes) most references of a large drawing by it.
+std::optional<Point3d> referenceWitness(const Database& db, const BlockReference& ref, WalkBudget& walk);
 
 // The translation of m, to move a box of wholeBlockBox.
 inline Extents3d movedBy(Extents3d box, const Matrix3d& m) {

@@ -1,6 +1,7 @@
 #pragma once
 // The drawing database.
 #include <memory>
+#include <span>
 #include <unordered_map>
 #include <string>
 #include <string_view>
@@ -62,6 +63,9 @@ public:
     static constexpr Handle kMaxHandle = (Handle{1} << 63) - 1;
     // Removes the object, the objects it owns and its place in its owner.
     void erase(Handle h);
+    // The same for several objects at once, each owner's list swept once
+    // (its order kept): what many single erases would leave, in one pass.
+    void erase(std::span<const Handle> handles);
     size_t objectCount() const { return live_; }
 
     // Set when a walk through block references (extents, rendering,
@@ -147,6 +151,8 @@ private:
     // objects themselves: a stored object's handle is changed only here.
     static constexpr std::uint32_t kNoSlot = 0xFFFFFFFFu;
     std::uint32_t findSlot(Handle h) const;
+    // Drops the object and what it owns, its owner's list left as it is.
+    void release(Handle h);
     void indexSlot(std::uint32_t slot);
     void unindex(Handle h);
     void growIndex();

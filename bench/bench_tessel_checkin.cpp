@@ -175,16 +175,18 @@ public:
                 continue;
             }
             times[r.run_name.args].push_back(r.real_accumulated_time * 1000.0 / double(r.iterations));
+            cpu[r.run_name.args].push_back(r.cpu_accumulated_time * 1000.0 / double(r.iterations));
         }
     }
-    double median(int frames, int ticked) {
-        auto it = times.find(std::to_string(frames) + "/" + std::to_string(ticked));
-        if (it == times.end() || it->second.empty()) return -1;
+    double median(int frames, int ticked, bool cpuTime = false) {
+        const auto& of = cpuTime ? cpu : times;
+        auto it = of.find(std::to_string(frames) + "/" + std::to_string(ticked));
+        if (it == of.end() || it->second.empty()) return -1;
         std::vector<double> v = it->second;
         std::sort(v.begin(), v.end());
         return v[v.size() / 2];
     }
-    std::map<std::string, std::vector<double>> times;
+    std::map<std::string, std::vector<double>> times, cpu;  // wall and this process's CPU
     bool failed = false;
 };
 
@@ -207,6 +209,10 @@ int main(int argc, char** argv) {
                  all = keeper.median(kLarge, kLarge), small = keeper.median(kSmall, kSmall);
     std::printf("medians of %d: 1 of %d frames %.0f ms, %d of %d %.0f ms, %d of %d %.0f ms, %d of %d %.0f ms\n",
                 kRepetitions, kLarge, one, kSmall, kLarge, twenty, kLarge, kLarge, all, kSmall, kSmall, small);
+    // The CPU time beside it: on a loaded machine the wall time waits for others too.
+    std::printf("CPU, medians of %d: 1 of %d frames %.0f ms, %d of %d %.0f ms, %d of %d %.0f ms, %d of %d %.0f ms\n",
+                kRepetitions, kLarge, keeper.median(kLarge, 1, true), kSmall, kLarge, keeper.median(kLarge, kSmall, true),
+                kLarge, kLarge, keeper.median(kLarge, kLarge, true), kSmall, kSmall, keeper.median(kSmall, kSmall, true));
     bool met = !keeper.failed && one > 0 && twenty > 0 && all > 0 && small > 0;
     if (met) {
         const double ratio = (all / kLarge) / (small / kSmall);

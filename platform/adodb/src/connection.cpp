@@ -86,13 +86,13 @@ auto Connection::Run(F&& f, bool gated) {
 
 namespace {
 
-StatementObserver& statementObserver() {
-    static StatementObserver observer;
+StatementParamsObserver& statementObserver() {
+    static StatementParamsObserver observer;
     return observer;
 }
 
-void observe(const std::string& sql) {
-    if (const StatementObserver& o = statementObserver()) o(sql);
+void observe(const std::string& sql, const Params& params) {
+    if (const StatementParamsObserver& o = statementObserver()) o(sql, params);
 }
 
 // The parse of the last strings opened: the open-run-close pattern opens the
@@ -162,10 +162,15 @@ void Connection::ApplyTimeout(Driver& d) {
     }
 }
 
-void SetStatementObserver(StatementObserver observer) { statementObserver() = std::move(observer); }
+void SetStatementObserver(StatementObserver observer) {
+    if (!observer) statementObserver() = nullptr;
+    else statementObserver() = [o = std::move(observer)](std::string_view sql, const Params&) { o(sql); };
+}
+
+void SetStatementParamsObserver(StatementParamsObserver observer) { statementObserver() = std::move(observer); }
 
 ResultSet Connection::Query(const std::string& sql, const Params& params) {
-    observe(sql);
+    observe(sql, params);
     return Run([&](Driver& d) {
         ApplyTimeout(d);
         return d.exec(sql::Rewrite(sql, d.engine()), params);
@@ -179,7 +184,7 @@ long Connection::Execute(const std::string& sql, const Params& params, long /*op
         throw ComError(hr::InvalidArgument, kConnectionSource,
                        "A batch of several statements takes no parameters.");
     if (statements == 0) return 0;
-    observe(sql);
+    observe(sql, params);
     return Run([&](Driver& d) {
         ApplyTimeout(d);
         std::string text = sql::Rewrite(sql, d.engine());

@@ -10,7 +10,6 @@
 #include <cstring>
 #include <map>
 #include <new>
-#include <regex>
 #include <utility>
 #include <vector>
 
@@ -25,8 +24,15 @@ namespace dataaccess {
 using adodb::ComError;
 
 bool IsSqlIdentifier(const std::string& name) {
-    static const std::regex pattern("[A-Za-z_][A-Za-z0-9_]*");
-    return std::regex_match(name, pattern);
+    // A letter or '_', then letters, digits and '_': checked by hand, as every
+    // file of an export passes here several times.
+    if (name.empty()) return false;
+    for (size_t i = 0; i < name.size(); ++i) {
+        const char c = name[i];
+        const bool letter = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_';
+        if (!letter && !(i > 0 && c >= '0' && c <= '9')) return false;
+    }
+    return true;
 }
 
 std::string BlobSelect(const std::string& table, const BlobKeys& keys,

@@ -1,8 +1,8 @@
 // What filling the administration program's project tree costs: 10,000
 // projects in a tree of depth 4, and an institute's 200, against one select
-// of all their rows, with the statements the fill runs per project. Prints
-// the ratios at the end; on the server the fill of 200 aims at 10x its
-// select at most.
+// of all their rows, with the statements one fill hands each engine. Prints
+// the ratios of the medians of five repetitions at the end; every fill aims
+// at 10x its select at most, on both engines, and a missed aim fails the run.
 #include <benchmark/benchmark.h>
 #include <dlfcn.h>
 #include <libpq-fe.h>

@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "adodb/sql.h"
 #include "adodb/sync_batch.h"
 
 #include "module_state.h"
@@ -23,17 +24,7 @@ namespace dataaccess {
 
 using adodb::ComError;
 
-bool IsSqlIdentifier(const std::string& name) {
-    // A letter or '_', then letters, digits and '_': checked by hand, as every
-    // file of an export passes here several times.
-    if (name.empty()) return false;
-    for (size_t i = 0; i < name.size(); ++i) {
-        const char c = name[i];
-        const bool letter = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_';
-        if (!letter && !(i > 0 && c >= '0' && c <= '9')) return false;
-    }
-    return true;
-}
+bool IsSqlIdentifier(const std::string& name) { return adodb::sql::IsPlainName(name); }
 
 std::string BlobSelect(const std::string& table, const BlobKeys& keys,
                        const std::string& blobColumn) {

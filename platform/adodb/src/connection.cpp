@@ -227,21 +227,12 @@ void Connection::RollbackTrans() {
 
 namespace {
 
-bool plainIdentifier(const std::string& name) {
-    if (name.empty() || name.size() > 128) return false;
-    for (size_t i = 0; i < name.size(); ++i) {
-        const char c = name[i];
-        const bool letter = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_';
-        if (!letter && !(i > 0 && c >= '0' && c <= '9')) return false;
-    }
-    return true;
-}
 
 BlobRow blobRow(const std::string& table, const std::string& column, const BlobKeys& keys) {
     BlobRow row{table, column, {}, {}};
-    bool plain = !keys.empty() && plainIdentifier(table) && plainIdentifier(column);
+    bool plain = !keys.empty() && sql::IsPlainName(table) && sql::IsPlainName(column);
     for (const auto& [name, value] : keys) {
-        plain = plain && plainIdentifier(name);
+        plain = plain && sql::IsPlainName(name);
         row.keys.push_back(name);
         row.values.push_back(value);
     }
@@ -295,7 +286,7 @@ void Connection::RollbackToSavepoint(const std::string& name) {
 
 void Connection::SavepointStatement(const char* verb, const std::string& name, const std::string& tail) {
     RequireOpen();
-    if (!plainIdentifier(name))
+    if (!sql::IsPlainName(name))
         throw ComError(hr::InvalidArgument, kConnectionSource, "A savepoint name is no plain name.");
     if (lostInTransaction_ || !Session().inTransaction())
         throw ComError(hr::NoTransaction, detail::kProviderSource, "No transaction is active.");

@@ -103,13 +103,16 @@ void BM_ExportProject(benchmark::State& state, const Setup* s) {
     for (auto _ : state) {
         auto out = std::make_unique<zt::TempDir>("zunro-bench-export");
         written = ExportInto(out->path(), failure);
-        if (written < 0) state.SkipWithError(failure.c_str());
+        if (written < 0) {
+            state.SkipWithError(failure.c_str());
+            break;  // a skipped run takes no more timing calls
+        }
         // Removing the tree is no part of the export.
         state.PauseTiming();
         out.reset();
         state.ResumeTiming();
     }
-    if (written != kDrawings) state.SkipWithError("drawings missing");
+    if (written >= 0 && written != kDrawings) state.SkipWithError("drawings missing");
     state.counters["files"] = written;
 }
 
@@ -119,7 +122,10 @@ void BM_CopyTree(benchmark::State& state) {
         auto out = std::make_unique<zt::TempDir>("zunro-bench-copy");
         const std::string command = "cp -r '" + g_tree->path() + "' '" + out->path() + "/tree' && sync -f '" +
                                     out->path() + "/tree'";
-        if (std::system(command.c_str()) != 0) state.SkipWithError("cp -r failed");
+        if (std::system(command.c_str()) != 0) {
+            state.SkipWithError("cp -r failed");
+            break;
+        }
         state.PauseTiming();
         out.reset();
         state.ResumeTiming();

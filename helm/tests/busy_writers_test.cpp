@@ -87,15 +87,9 @@ protected:
     void SetUp() override {
         ShellTest::SetUp();
         if (IsSkipped()) return;
-        adodb::SetLockWaitMs(200);
-        adodb::DrainPool();
         addUser(kBoss, "boss", "pw", "管理员", {1}, 1);
     }
-    void TearDown() override {
-        adodb::SetLockWaitMs(10000);
-        adodb::DrainPool();
-        ShellTest::TearDown();
-    }
+    ShortLockWait shortWait_;
     // The test's own reads after the clicks come as an action of their own.
     Texts readBack(const char* sql) {
         adodb::BeginUserAction();

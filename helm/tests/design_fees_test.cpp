@@ -227,11 +227,7 @@ TEST_P(DesignFeeTest, ButtonsFollowThePaymentRightsOrTheProjectFunction) {
 // Another workstation holds the payments table: each click says so once and
 // stores nothing, and once it is done the same boxes store what was asked.
 TEST_P(DesignFeeTest, ALockHeldElsewhereIsToldOnceAndTheSameDialogSavesOnceItGoes) {
-    // Sessions opened from here on wait 200 ms for a lock, not 10 s.
-    struct ShortWait {
-        ShortWait() { adodb::SetLockWaitMs(200), adodb::DrainPool(); }
-        ~ShortWait() { adodb::SetLockWaitMs(10000), adodb::DrainPool(); }
-    } shortWait;
+    ShortLockWait shortWait;
     addUser(40, "cashier", "pw", "张三", {1, 78, 79, 80, 81});
     startAs(40);
     theApp.m_nCurProjectId = 1;

@@ -130,6 +130,16 @@ bool DamageInFile(const std::string& file, const std::vector<unsigned char>& con
     return true;
 }
 
+ShortLockWait::ShortLockWait(int ms) {
+    adodb::SetLockWaitMs(ms);
+    adodb::DrainPool();
+}
+
+ShortLockWait::~ShortLockWait() {
+    adodb::SetLockWaitMs(10000);
+    adodb::DrainPool();
+}
+
 OtherWorkstationLock::OtherWorkstationLock(zt::EngineKind engine, const std::vector<std::string>& tables,
                                            const std::string& mode) {
     std::string cs;

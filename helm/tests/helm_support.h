@@ -30,6 +30,16 @@ protected:
     std::unique_ptr<ui::TestDriver> driver_;
 };
 
+// Sessions opened while it lives wait that long for a lock held elsewhere,
+// not the program's 10 s; afterwards the 10 s are back.
+class ShortLockWait {
+public:
+    explicit ShortLockWait(int ms = 200);
+    ~ShortLockWait();
+    ShortLockWait(const ShortLockWait&) = delete;
+    ShortLockWait& operator=(const ShortLockWait&) = delete;
+};
+
 // Another workstation's session that holds the catalog's write lock (on the
 // server, the tables' lock in the given mode: EXCLUSIVE lets reads pass and
 // makes writers wait) until it is let go or goes.

@@ -502,8 +502,7 @@ TEST_P(UsersTest, TheManagersRoleChosenWithoutTheBoxIsNotStoredAndTheEditorSaysW
 // Another workstation holds the users table: 保存 says the busy text once
 // and stores nothing; once it is done, 保存 in the same editor stores.
 TEST_P(UsersTest, ASaveRefusedByALockHeldElsewhereSaysBusyAndTheSameEditorSavesLater) {
-    adodb::SetLockWaitMs(200);
-    adodb::DrainPool();
+    ShortLockWait shortWait;
     withUserList([&](CUserManageDlg& list) {
         driver_->QueueDialog("CUserDlg", [&](ui::Dialog& d) {
             typeInto(d, CUserDlg::IDC_PHONE2, "5550003");
@@ -522,8 +521,6 @@ TEST_P(UsersTest, ASaveRefusedByALockHeldElsewhereSaysBusyAndTheSameEditorSavesL
         list.Grid().UserClick(rowOfLogin(list, "wang"), 1);
         ASSERT_TRUE(list.PressButton(CUserManageDlg::IDC_MODIFY));
     });
-    adodb::SetLockWaitMs(10000);
-    adodb::DrainPool();
     adodb::BeginUserAction();
     EXPECT_EQ(row("SELECT phone2 FROM users WHERE userid = 12", 1), std::vector<std::string>{"5550003"});
 }

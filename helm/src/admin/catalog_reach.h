@@ -23,7 +23,8 @@ inline constexpr const char* kCatalogBusyRead =
 // or click, and each click in a modal dialog, so what one click met never
 // refuses the next) and tells a lost catalog once, after the event that
 // found it (never inside a transaction). An action that met a lock held
-// elsewhere and did not say so itself (WriteFailureText, ReadRefusedSince)
+// elsewhere and did not say so itself (WriteFailureText, TellWriteFailure,
+// ReadRefusedSince)
 // gets the busy text once when it ends. StopWatching ends all this.
 void WatchCatalogReach();
 void StopWatching();
@@ -32,7 +33,7 @@ void StopWatching();
 // a new login starts the watch anew and moves it too).
 uint64_t CommandsDone();
 
-// A mark before an operation, for the two below.
+// A mark before an operation, for WriteFailureText and ReadRefusedSince.
 uint64_t FailureMark();
 // The message for a write that failed: the busy text when a statement of it
 // waited out a lock held elsewhere since mark (the action then says no more),

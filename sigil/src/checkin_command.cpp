@@ -42,6 +42,10 @@ std::string drawingPath() {
     return path;
 }
 
+void reach(CheckinPoint point) {
+    if (const auto& watch = CheckinWatch()) watch(point);
+}
+
 void checkInFrames() {
     auto* ed = editor();
     LoadSheetguard();
@@ -56,7 +60,7 @@ void checkInFrames() {
         // The user cannot work in the drawing while its frames are stored.
         ui::MouseCapture capture(HostMainWindow());
         ui::WaitCursor wait;
-        count = CheckInFrames(nullptr, [&] { if (progress) progress->Step(); }, srcId);
+        count = CheckInFrames(nullptr, [&] { if (progress) progress->Step(); }, srcId, true);
     }
     if (count > 0) {
         const std::string name = ed->sysvars().getString("DWGNAME").value_or("");
@@ -70,12 +74,21 @@ void checkInFrames() {
 }
 
 void checkInWithoutFrames() {
-    auto* ed = editor();
     if (ShowBackupDialog(nullptr) != 0) return;
-    const int projectId = CheckinState().backupProjectId;
+    const bool stored = StoreDrawingWithoutFrames(CheckinState().backupProjectId);
+    ShowTextMessage(nullptr, stored ? "文件入库成功!\n\r以后可在工作台对应工程项目里找该文件!" : "文件入库失败!",
+                    kCaptionMaker);
+}
+
+}  // namespace
+
+bool StoreDrawingWithoutFrames(int projectId) {
+    auto* ed = editor();
+    if (!ed || !ed->database()) return false;
     const std::string path = drawingPath();
     std::string temp;
-    GetZTempPath(260, temp);
+    // Without its private folder the drawing has nowhere to be prepared.
+    if (GetZTempPath(260, temp) == 0) return false;
     char name[64];
     std::snprintf(name, sizeof name, "T%d_0.dxf", projectId);
     const std::string tempPath = temp + name;
@@ -89,17 +102,21 @@ void checkInWithoutFrames() {
     const int user = State().currentUserId;
     const int likely = PeekTempDwgId(user, projectId, path);
     const bool ready = likely > 0 && CollectXrefPaths(refNames, tempPath, likely);
-    const bool stored = WriteTempDwgToDB(user, projectId, tempPath, path, refNames, [&](int id) {
-        if (ready && id == likely) return true;
-        refNames.clear();
-        return CollectXrefPaths(refNames, tempPath, id);
-    });
-    CopyToLocalTempWork(State().currentUserId, projectId, tempPath, path);
-    ShowTextMessage(nullptr, stored ? "文件入库成功!\n\r以后可在工作台对应工程项目里找该文件!" : "文件入库失败!",
-                    kCaptionMaker);
+    const bool stored = WriteTempDwgToDB(
+        user, projectId, tempPath, path, refNames,
+        [&](int id) {
+            reach(CheckinPoint::TempRowWritten);
+            if (ready && id == likely) return true;
+            refNames.clear();
+            return CollectXrefPaths(refNames, tempPath, id);
+        },
+        [] {
+            reach(CheckinPoint::TempStored);
+            return true;
+        });
+    CopyToLocalTempWork(user, projectId, tempPath, path);
+    return stored;
 }
-
-}  // namespace
 
 CCheckinProgressBar::CCheckinProgressBar(QWidget* mainWindow, int count) {
     m_host.Attach(mainWindow, 0, nullptr);
@@ -144,6 +161,16 @@ bool CheckDrawingWritable() {
 void CheckInCommand() {
     auto* ed = editor();
     if (!ed || !ed->database()) return;
+    // Frames that could not be collected (their template's files unreadable)
+    // are no sign of a drawing without frames: the scan has told why, and
+    // nothing is stored.
+    if (State().frameScanFailed) return;
+    // Every file of a check-in is prepared in the private folder.
+    std::string temp;
+    if (GetZTempPath(260, temp) == 0) {
+        ui::MessageBox(nullptr, kTemplateFilesUnreadable, "提示", ui::MB_OK);
+        return;
+    }
     RemoveReviewReferenceBlocks();
     const int user = State().currentUserId;
     if (UserHasRight(user, kRightCheckIn) < 1) {
@@ -161,6 +188,13 @@ void CheckInCommand() {
     // user's system and the layer locks back however the command ends.
     ed->setUcs(cad::Ucs{});
     ed->sysvars().set("UCSFOLLOW", 0);
+    // The turn is taken before the dialogs: a designer never fills one for
+    // a check-in that cannot run now.
+    CheckinTurn turn;
+    if (!turn.held()) {
+        ShowTextMessage(nullptr, kCheckinTurnTaken, kCaptionMaker);
+        return;
+    }
     if (!FrameList().empty()) checkInFrames();
     else checkInWithoutFrames();
 }

@@ -609,6 +609,34 @@ TEST_P(CheckinCommandTest, InTheWindowTheBarStepsPerFrameWhileTheMouseIsHeld) {
     EXPECT_EQ(QWidget::mouseGrabber(), nullptr);
 }
 
+// Three frames of one template in a drawing opened afresh: FSTAMP fetches
+// the template's files once (the fetch steps its bar once per paper), not
+// once per frame.
+TEST_P(CheckinCommandTest, TheTemplatesFilesAreFetchedOnceWhateverItsFrames) {
+    for (double x : {1000.0, 100000.0, 200000.0})
+        ASSERT_EQ(stamp({x, 2000, 0}, [](ui::Dialog& d) { d.PressButton(ui::IDOK); }), cad::RTNORM);
+    ASSERT_EQ(frames().size(), 3u);
+    ASSERT_EQ(host.editor().save(), cad::RTNORM);
+    ASSERT_EQ(host.editor().closeDocument(), cad::RTNORM);
+    ASSERT_EQ(host.editor().openDocument(drawing), cad::RTNORM);
+    cad::DraftWindow win;
+    win.resize(1000, 760);
+    win.show();
+    QApplication::processEvents();
+    host.modules().setMainWindow(static_cast<QWidget*>(&win));
+    sigiltest::BarWatch watch(&win);
+    size_t listed = 0;
+    driver.QueueDialog("CCheckinDlg", [&](ui::Dialog& d) {
+        listed = static_cast<size_t>(d.Item<ui::ListCtrl>(sigil::IDC_CI_FRAMES)->GetItemCount());
+        d.PressButton(ui::IDCANCEL);
+    });
+    ASSERT_EQ(host.editor().runCommand("FSTAMP"), cad::RTNORM) << host.editor().history();
+    host.modules().setMainWindow(nullptr);
+    EXPECT_EQ(listed, 3u);
+    EXPECT_EQ(watch.range, (std::pair<int, int>{0, 5}));
+    EXPECT_EQ(watch.steps.size(), 5u);
+}
+
 TEST_P(CheckinCommandTest, ADrawingWithoutFramesIsStoredForTheChosenProject) {
     std::vector<std::string> offered;
     driver.QueueDialog("CBackupDlg", [&](ui::Dialog& d) {

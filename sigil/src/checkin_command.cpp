@@ -46,7 +46,9 @@ void reach(CheckinPoint point) {
     if (const auto& watch = CheckinWatch()) watch(point);
 }
 
-void checkInFrames() {
+// The turn goes once nothing more is prepared in the temporary folder: the
+// closing box holds nobody else's check-in.
+void checkInFrames(CheckinTurn& turn) {
     auto* ed = editor();
     LoadSheetguard();
     if (ShowCheckinDialog(nullptr) != 0) {
@@ -66,6 +68,7 @@ void checkInFrames() {
         const std::string name = ed->sysvars().getString("DWGNAME").value_or("");
         CopySrcToProjectWork(srcId, name);
     }
+    turn.release();
     // The count stored, and a line for every frame that was not.
     const CheckinReport& report = LastCheckinReport();
     if (count > 0 || !report.notStored.empty()) ShowTextMessage(nullptr, CheckinSummary(report), kCaptionMaker);
@@ -73,9 +76,10 @@ void checkInFrames() {
     FreeSheetguard();
 }
 
-void checkInWithoutFrames() {
+void checkInWithoutFrames(CheckinTurn& turn) {
     if (ShowBackupDialog(nullptr) != 0) return;
     const bool stored = StoreDrawingWithoutFrames(CheckinState().backupProjectId);
+    turn.release();
     ShowTextMessage(nullptr, stored ? "文件入库成功!\n\r以后可在工作台对应工程项目里找该文件!" : "文件入库失败!",
                     kCaptionMaker);
 }
@@ -195,8 +199,8 @@ void CheckInCommand() {
         ShowTextMessage(nullptr, kCheckinTurnTaken, kCaptionMaker);
         return;
     }
-    if (!FrameList().empty()) checkInFrames();
-    else checkInWithoutFrames();
+    if (!FrameList().empty()) checkInFrames(turn);
+    else checkInWithoutFrames(turn);
 }
 
 }  // namespace sigil

@@ -760,10 +760,6 @@ void CheckinRun::speak(bool summaryFollows) {
     }
 }
 
-}  // namespace
-
-namespace {
-
 // The process's hold on the turn: the lock file's descriptor, how many
 // holders share it, and the process that took it (a child forked meanwhile
 // holds a copy of the descriptor, not the turn).

@@ -194,15 +194,24 @@ TEST_P(ProjectMove, BackupOnlyChangesNothingButTheMarks) {
     EXPECT_EQ(DumpCatalog(server_, name).at("drfiles").size(), 2u);
 }
 
+// A failure in the short write (the emptying, or the marks after it) undoes
+// all of it: the contents stay, no catalog and no list are left.
 TEST_P(ProjectMove, AFailureAfterTheCopyLeavesTheProjectWholeAndNoCatalog) {
     const Dump before = DumpCatalog(server_, server_.catalog);
-    catalog().refuse("no_emptying", "UPDATE", "drfilehistory");
-    std::string name;
-    EXPECT_EQ(helm::MoveOutProjects({}, name, {5}, false), 0);
-    EXPECT_TRUE(name.empty());
-    catalog().dropTrigger("no_emptying", "drfilehistory");
-    EXPECT_EQ(DumpCatalog(server_, server_.catalog), before);
-    EXPECT_TRUE(movedCatalogs().empty());
+    for (const char* table : {"drfilehistory", "projects"}) {
+        catalog().refuse("no_write", "UPDATE", table);
+        std::string name;
+        EXPECT_EQ(helm::MoveOutProjects({}, name, {5}, false), 0) << table;
+        EXPECT_TRUE(name.empty()) << table;
+        catalog().dropTrigger("no_write", table);
+        EXPECT_EQ(DumpCatalog(server_, server_.catalog), before) << table;
+        EXPECT_TRUE(movedCatalogs().empty()) << table;
+        EXPECT_TRUE(unfinished().empty()) << table;
+        if (server_.sqlite()) {
+            for (const auto& e : std::filesystem::directory_iterator(server_.folder()))
+                EXPECT_NE(e.path().extension(), ".list") << table << ": " << e.path();
+        }
+    }
 }
 
 TEST_P(ProjectMove, AFailingImportChangesNothing) {

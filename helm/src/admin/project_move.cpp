@@ -155,7 +155,12 @@ public:
             // The level is the session's until reset: a transaction's own
             // statement is refused under the savepoint each statement gets.
             c_.Execute("SET default_transaction_isolation = 'repeatable read'");
-            c_.BeginTrans();
+            try {
+                c_.BeginTrans();
+            } catch (const adodb::ComError&) {
+                c_.Execute("RESET default_transaction_isolation");
+                throw;
+            }
         } else {
             c_.Execute("BEGIN");
         }

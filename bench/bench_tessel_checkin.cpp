@@ -1,10 +1,17 @@
-// FSTAMP in drafthost as IntelliCAD on an embedded catalog: a drawing of 1,
-// 5, 10 and 20 frames placed by STAMP, every frame checked in as a new
-// drawing with its rows, its frame file and the source drawing (aim: 20
-// frames under 2 s).
+// FSTAMP in drafthost as IntelliCAD on an embedded catalog, the module loaded
+// and its dialog answered by the test driver: 1, 20 and 200 frames of a
+// 200-frame drawing and 20 of a 20-frame drawing, the frames placed by STAMP,
+// each ticked frame checked in as a new drawing with its rows, its frame file
+// and the source drawing. Goals: all 200 frames within 3 s, and a frame of the
+// 200-frame run within 1.5x a frame of the 20-frame drawing's run (medians of
+// the repetitions). A missed goal is said in the last line and the exit
+// status is 1.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <filesystem>
+#include <map>
 #include <memory>
 
 #include "cad/database.h"
@@ -20,12 +27,16 @@
 #include "ui/app.h"
 #include "ui/controls.h"
 #include "ui/grid_ctrl.h"
+#include "ui/list_ctrl.h"
 #include "ui/test_driver.h"
 #include "win/registry.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+
+constexpr int kLarge = 200, kSmall = 20, kRepetitions = 3;
+constexpr double kAllFramesGoalMs = 3000, kFrameRatioGoal = 1.5;
 
 std::string hexLiteral(const std::string& content) {
     static const char* digits = "0123456789abcdef";
@@ -43,6 +54,7 @@ struct Setup {
     std::unique_ptr<ui::TestDriver> driver;
     std::unique_ptr<cad::Host> host;
     std::string module;
+    std::map<int, std::string> placed;  // frames of the drawing -> the drawing as STAMP left it
 
     Setup() {
         catalog.isolate();
@@ -79,7 +91,8 @@ struct Setup {
     }
 
     // count A1 frames side by side, each over 100 lines of its own, placed by STAMP.
-    std::string drawing(int count) {
+    const std::string& drawing(int count) {
+        if (auto it = placed.find(count); it != placed.end()) return it->second;
         newHost();
         cad::Database db;
         for (int f = 0; f < count; ++f)
@@ -92,22 +105,28 @@ struct Setup {
         const std::string base = dir.file("base" + std::to_string(count) + ".dxf");
         cad::writeDxfFile(db, base);
         ed().openDocument(base);
-        for (int f = 0; f < count; ++f) {
-            tt::QueueA1Frame(ed(), *driver, 100000.0 * f, "系统管理员", "D-" + std::to_string(f));
-        }
+        for (int f = 0; f < count; ++f) tt::QueueA1Frame(ed(), *driver, 100000.0 * f, "系统管理员", "D-" + std::to_string(f));
         host->modules().load(module);
-        const std::string placed = dir.file("placed" + std::to_string(count) + ".dxf");
-        ed().saveAs(placed);
-        return placed;
+        const std::string path = dir.file("placed" + std::to_string(count) + ".dxf");
+        ed().saveAs(path);
+        return placed[count] = path;
     }
 
-    // FSTAMP with every row ticked; the number of frames it reports.
-    std::string checkIn(const std::string& placed) {
+    // A fresh copy of the placed drawing opened in a new host: the check-in
+    // saves the drawing it stores, and each run starts from the placed one.
+    void openCopy(int frames) {
+        const std::string work = dir.file("work" + std::to_string(frames) + ".dxf");
+        fs::copy_file(drawing(frames), work, fs::copy_options::overwrite_existing);
         newHost();
-        ed().openDocument(placed);
+        ed().openDocument(work);
         driver->ClearMessages();
-        driver->QueueDialog("CFrameCheckinDlg", [](ui::Dialog& d) {
-            d.PressButton(tessel::IDC_CHECKIN_ALL);
+    }
+
+    // FSTAMP with the first ticked rows ticked; what it said last.
+    std::string checkIn(int ticked) {
+        driver->QueueDialog("CFrameCheckinDlg", [ticked](ui::Dialog& d) {
+            auto* list = d.Item<ui::ListCtrl>(tessel::IDC_CHECKIN_LIST);
+            for (int r = 0; r < ticked && r < list->GetItemCount(); ++r) list->SetCheck(r, true);
             d.PressButton(ui::IDOK);
         });
         ed().input().pushScript("FSTAMP\n");
@@ -116,29 +135,90 @@ struct Setup {
     }
 };
 
-void BM_FrameCheckin(benchmark::State& state) {
+Setup& TheSetup() {
     static Setup setup;
-    const int count = static_cast<int>(state.range(0));
-    const std::string placed = setup.drawing(count);
-    const std::string expected = "入库图框数：" + std::to_string(count);
+    return setup;
+}
+
+// range(0): frames of the drawing; range(1): frames ticked.
+void BM_FrameCheckin(benchmark::State& state) {
+    Setup& setup = TheSetup();
+    const int frames = static_cast<int>(state.range(0)), ticked = static_cast<int>(state.range(1));
+    setup.drawing(frames);
+    const std::string expected = "入库图框数：" + std::to_string(ticked);
     for (auto _ : state) {
         state.PauseTiming();
         setup.catalog.execRaw(
-            "DELETE FROM drfiles; DELETE FROM drfilehistory; DELETE FROM drattributes; DELETE FROM drsrcfiles;");
+            "DELETE FROM drfiles; DELETE FROM drfilehistory; DELETE FROM drattributes; DELETE FROM drsrcfiles; "
+            "DELETE FROM drfilexref;");
+        setup.openCopy(frames);
         state.ResumeTiming();
-        const std::string said = setup.checkIn(placed);
+        const std::string said = setup.checkIn(ticked);
         state.PauseTiming();
         if (said != expected) {
-            state.SkipWithError(("not every frame was stored: " + said).c_str());
+            state.SkipWithError(("not every ticked frame was stored: " + said).c_str());
             break;
         }
         state.ResumeTiming();
     }
-    state.counters["per_frame"] = benchmark::Counter(
-        static_cast<double>(count), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
-BENCHMARK(BM_FrameCheckin)->Arg(1)->Arg(5)->Arg(10)->Arg(20)->Unit(benchmark::kMillisecond);
+
+// The median time of each case's repetitions, in milliseconds.
+class MedianKeeper : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& r : runs) {
+            if (r.run_type != Run::RT_Iteration) continue;
+            if (r.error_occurred || r.iterations == 0) {
+                failed = true;
+                continue;
+            }
+            times[r.run_name.args].push_back(r.real_accumulated_time * 1000.0 / double(r.iterations));
+        }
+    }
+    double median(int frames, int ticked) {
+        auto it = times.find(std::to_string(frames) + "/" + std::to_string(ticked));
+        if (it == times.end() || it->second.empty()) return -1;
+        std::vector<double> v = it->second;
+        std::sort(v.begin(), v.end());
+        return v[v.size() / 2];
+    }
+    std::map<std::string, std::vector<double>> times;
+    bool failed = false;
+};
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RegisterBenchmark("BM_FrameCheckin", BM_FrameCheckin)
+        ->Args({kLarge, 1})
+        ->Args({kLarge, kSmall})
+        ->Args({kLarge, kLarge})
+        ->Args({kSmall, kSmall})
+        ->Iterations(1)
+        ->Repetitions(kRepetitions)
+        ->Unit(benchmark::kMillisecond);
+    MedianKeeper keeper;
+    benchmark::RunSpecifiedBenchmarks(&keeper);
+    const double one = keeper.median(kLarge, 1), twenty = keeper.median(kLarge, kSmall),
+                 all = keeper.median(kLarge, kLarge), small = keeper.median(kSmall, kSmall);
+    std::printf("medians of %d: 1 of %d frames %.0f ms, %d of %d %.0f ms, %d of %d %.0f ms, %d of %d %.0f ms\n",
+                kRepetitions, kLarge, one, kSmall, kLarge, twenty, kLarge, kLarge, all, kSmall, kSmall, small);
+    bool met = !keeper.failed && one > 0 && twenty > 0 && all > 0 && small > 0;
+    if (met) {
+        const double ratio = (all / kLarge) / (small / kSmall);
+        std::printf("a frame of the %d-frame run %.1f ms, of the %d-frame drawing's run %.1f ms: ratio %.2f (goal %.1f)\n",
+                    kLarge, all / kLarge, kSmall, small / kSmall, ratio, kFrameRatioGoal);
+        std::printf("all %d frames: %.0f ms (goal %.0f ms)\n", kLarge, all, kAllFramesGoalMs);
+        met = ratio <= kFrameRatioGoal && all <= kAllFramesGoalMs;
+    }
+    std::fflush(stdout);
+    benchmark::Shutdown();
+    std::printf(met ? "goals met\n" : "GOAL MISSED: FSTAMP of 200 frames within 3 s, a frame within 1.5x its cost at 20\n");
+    std::fflush(stdout);
+    // The host and the module's statics are left to the process's end.
+    std::_Exit(met ? 0 : 1);
+}

@@ -1075,9 +1075,25 @@ VAULTDB_DECLARE(int, upDateDrfileAndDrattAndDrhis,
 // both, or rolls both back when the file cannot be stored. Any other call of
 // writeFileToDb, the next frame's rows, and turning it off (0) roll back rows
 // still waiting. Off at load: each writer commits at once.
+// 2 holds a whole run: createDrSrcFile, the frames' rows and every
+// writeFileToDb go into one transaction, begun by the first of them; a frame's
+// rows wait under a savepoint for its file as above (a refused file takes
+// back that frame alone); nothing is committed until commitFrameRows, and
+// turning it off first rolls the whole run back. The caller asks the
+// drawing-number question beforehand (checkFrameDrawingNumber): nothing is
+// asked inside the run.
 VAULTDB_DECLARE(void, holdFrameRows, (int on))
+// Commits the held run: 1 when committed, 0 when there was nothing begun or
+// the commit failed (then nothing of the run stays).
+VAULTDB_DECLARE(int, commitFrameRows, ())
+// fileToDB's question on a drawing number the project already has, asked on
+// parent before the run: 1 go on (no such number, or the user said yes), 0
+// declined, -1 when it cannot be read.
+VAULTDB_DECLARE(int, checkFrameDrawingNumber, (vaultdb::FrameEntry entry, ui::Wnd* parent))
 // The source row of a check-in run that stored no frame goes again (with
-// the references packed for it); false when a drawing uses it.
+// the references packed for it): only a row this library made in this
+// process for the user logged in now, and none a drawing uses; false
+// otherwise (also for an id that has no row).
 VAULTDB_DECLARE(bool, dropUnusedDrSrcFile, (int id))
 
 VAULTDB_SECOND_NAME(getProjIDList, GetProjIDList)

@@ -4,9 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <sstream>
 
 #include "base_support.h"
+#include "dbops/bookshelf/categories.h"
+#include "dbops/logs/operation_log.h"
+#include "dbops/projects/creation.h"
 
 namespace {
 
@@ -55,6 +59,73 @@ TEST_P(DeclaredWidths, MatchTheCatalogMadeFromTheSchema) {
     EXPECT_GT(columns, 100);
 }
 
+TEST(ColumnWidths, TheTooWideTextNamesTheFieldAndItsWidth) {
+    EXPECT_EQ(dbops::TooWideText("名称", "ztcategory", "category", std::string(255, 'x')), "");
+    EXPECT_EQ(dbops::TooWideText("名称", "ztcategory", "category", std::string(256, 'x')),
+              "名称过长，不能超过255个字符!");
+}
+
+class WidthWriters : public bt::CatalogTest {
+protected:
+    dbops::NewProject project(const std::string& name, const std::string& number) {
+        dbops::NewProject p;
+        p.name = name;
+        p.prjNumber = number;
+        p.year = 2004;
+        p.month = 3;
+        p.day = 5;
+        return p;
+    }
+};
+
+// Each writer of a declared text column stores a text of exactly the width
+// (counted in characters, so in 设) and refuses one character more, writing
+// nothing; neither engine would refuse it by itself.
+TEST_P(WidthWriters, ATextPastItsColumnIsRefusedAndNothingWritten) {
+    exec("INSERT INTO ztcategory (cid, pid, category, type, uid) VALUES (1, 0, 'old', 1, 1)");
+    const struct {
+        const char* what;
+        const char* table;
+        const char* column;
+        std::function<bool(const std::string&)> write;
+    } writers[] = {
+        {"a new category", "ztcategory", "category",
+         [&](const std::string& t) { return dbops::AddCategory(conn(), t, 1, 0, 1, 1) > 0; }},
+        {"a renamed category", "ztcategory", "category",
+         [&](const std::string& t) { return dbops::RenameCategory(conn(), t, 1, 1, 1) == 1; }},
+        {"a project's name", "projects", "name",
+         [&](const std::string& t) { return dbops::addNewPrj(conn(), project(t, "N")) > 0; }},
+        {"a project's number", "projects", "prjnumber",
+         [&](const std::string& t) { return dbops::addNewPrj(conn(), project("P", t)) > 0; }},
+        {"a system log's operation", "zunro_log", "operate",
+         [&](const std::string& t) { return dbops::WriteSysLog(conn(), "admin", t, "成功"); }},
+        {"a system log's state", "zunro_log", "state",
+         [&](const std::string& t) { return dbops::WriteSysLog(conn(), "admin", "备份", t); }},
+        {"a project log's project", "zunro_log", "projname",
+         [&](const std::string& t) { return dbops::WriteLogRow(conn(), "admin", "修改项目", "成功", 1, t); }},
+        {"an archive log's operation", "zunro_log", "operate",
+         [&](const std::string& t) {
+             return dbops::WriteArchiveLogRow(conn(), "P", "2004-3-5", "admin", t, "成功");
+         }},
+    };
+    for (const auto& w : writers) {
+        SCOPED_TRACE(w.what);
+        const int width = dbops::DeclaredWidth(w.table, w.column);
+        ASSERT_GT(width, 0);
+        std::string fits;
+        for (int i = 0; i < width; ++i) fits += "设";
+        const std::string where = std::string(w.column) + " = ?";
+        const int before = count(w.table);
+        EXPECT_FALSE(w.write(fits + "x"));
+        EXPECT_EQ(count(w.table), before);
+        EXPECT_EQ(count(w.table, where, {fits + "x"}), 0);
+        EXPECT_TRUE(w.write(fits));
+        EXPECT_EQ(count(w.table, where, {fits}), 1);
+        exec(std::string("DELETE FROM ") + w.table + " WHERE " + where, {fits});
+    }
+}
+
 ZT_INSTANTIATE_ENGINES(DeclaredWidths);
+ZT_INSTANTIATE_ENGINES(WidthWriters);
 
 }  // namespace

@@ -102,6 +102,9 @@ void CSendMsgDlg::CreateControls() {
 bool CSendMsgDlg::OnInitDialog() {
     Dialog::OnInitDialog();
     Item<ui::Button>(IDC_DELETE)->EnableWindow(false);
+    Item<ui::Edit>(IDC_SUBJECT)->SetLimitText(100);
+    // No more than the message row holds: a longer text could only be refused.
+    Item<ui::Edit>(IDC_CONTENT)->SetLimitText(dbops::MessageTextWidth());
     if (!m_channel.Open()) return true;
     m_opened = true;
     m_userId = ReadUID();
@@ -233,6 +236,10 @@ void CSendMsgDlg::OnOK() {
         return;
     }
     if (subject.empty()) subject = LeftMbcs(content, 10);
+    if (const std::string why = dbops::MessageTooWideText(subject, content); !why.empty()) {
+        tell(why);
+        return;
+    }
     dbops::OutgoingMessage message;
     if (!prepareAttachment(message.attachmentPath, message.hasAttachment)) return;
     message.senderId = m_userId;

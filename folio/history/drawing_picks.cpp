@@ -8,17 +8,25 @@
 
 namespace folio {
 
-ModelessPick::ModelessPick(ui::Dialog& dlg, Away away) : m_dlg(dlg), m_away(away), m_editor(cad::Editor::current()) {
+ModelessPick::ModelessPick(ui::Dialog& dlg) : m_dlg(dlg), m_editor(cad::Editor::current()) {
+    // Hidden, not minimised: the window manager minimises a dialog together
+    // with the host window that owns it, and the drawing to pick in would go.
     if (QDialog* w = m_dlg.dialogWidget()) {
-        if (m_away == Away::Minimise) w->showMinimized();
-        else w->hide();
+        m_wasShown = w->isVisible();
+        w->hide();
     }
     if (m_editor) m_editor->sendEscape();
 }
 
 ModelessPick::~ModelessPick() {
     if (m_editor) m_editor->sendEscape();
-    if (QDialog* w = m_dlg.dialogWidget()) w->showNormal();
+    QDialog* w = m_dlg.dialogWidget();
+    if (w && m_wasShown) {
+        w->setWindowState(w->windowState() & ~Qt::WindowMinimized);
+        w->show();
+        w->raise();
+        w->activateWindow();
+    }
 }
 
 int PickTwoCorners(cad::Editor& ed, std::string_view first, std::string_view second, cad::Point3d& a,

@@ -1,7 +1,8 @@
 #pragma once
 // Picks in the drawing from a modeless dialog, outside any command: the
-// dialog steps out of the way (minimised or hidden) and Escape ends whatever
-// command was in progress, before the pick and after it.
+// dialog hides while the pick runs (the host window and its drawing stay)
+// and comes back after it, and Escape ends whatever command was in progress,
+// before the pick and after it.
 #include <string>
 #include <string_view>
 #include <vector>
@@ -13,8 +14,7 @@ namespace folio {
 
 class ModelessPick {
 public:
-    enum class Away { Minimise, Hide };
-    ModelessPick(ui::Dialog& dlg, Away away);
+    explicit ModelessPick(ui::Dialog& dlg);
     ~ModelessPick();
     ModelessPick(const ModelessPick&) = delete;
     ModelessPick& operator=(const ModelessPick&) = delete;
@@ -23,8 +23,8 @@ public:
 
 private:
     ui::Dialog& m_dlg;
-    Away m_away;
     cad::Editor* m_editor;
+    bool m_wasShown = false;
 };
 
 // The first point, then the opposite corner from it: RTNORM with both, else

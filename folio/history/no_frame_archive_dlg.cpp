@@ -174,7 +174,7 @@ void CNoFrameArchiveDlg::OnSelchangeTemplate() {
 void CNoFrameArchiveDlg::tell(const std::string& text) { ui::MessageBox(this, text, kCaption, ui::MB_OK | ui::MB_ICONINFORMATION); }
 
 void CNoFrameArchiveDlg::OnPickRange() {
-    ModelessPick pick(*this, ModelessPick::Away::Hide);
+    ModelessPick pick(*this);
     cad::Editor* ed = pick.editor();
     if (!ed) return;
     for (const auto& id : m_picked) ed->highlight(id, false);

@@ -211,7 +211,7 @@ void COldStampDefDlg::tell(const std::string& text) { ui::MessageBox(this, text,
 
 void COldStampDefDlg::OnPickFrame() {
     UpdateData(true);
-    ModelessPick pick(*this, ModelessPick::Away::Minimise);
+    ModelessPick pick(*this);
     cad::Editor* ed = pick.editor();
     if (!ed) return;
     const double oldWidth = m_framePicked ? m_frame.width() : 0;
@@ -246,7 +246,7 @@ void COldStampDefDlg::OnPickBox() {
     if (m_curCol != 2 && m_curCol != 4) return;
     if (m_curRow < 1 || m_curRow > static_cast<int>(m_entries.size())) return;
     const int row = m_curRow, col = m_curCol;
-    ModelessPick pick(*this, ModelessPick::Away::Minimise);
+    ModelessPick pick(*this);
     cad::Editor* ed = pick.editor();
     if (!ed) return;
     ed->setStatusText("请选择一个范围");

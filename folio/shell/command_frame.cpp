@@ -6,6 +6,7 @@
 
 #include "cad/editor.h"
 #include "dbops/logs/arx_error_log.h"
+#include "dbops/sql/command_reach.h"
 #include "query/query_pattern.h"
 #include "query/rights.h"
 #include "query/shared_queries.h"
@@ -49,9 +50,19 @@ void tellAndReport() {
     ShowErrorReport();
 }
 
+// Tells the user once that the catalog cannot be reached, when a statement of
+// the command found so; true then.
+bool toldCatalogLost(const dbops::CommandReach& reach) {
+    if (!reach.lost()) return false;
+    ui::MessageBox(nullptr, dbops::kCatalogUnreachableText, dbops::kCatalogUnreachableCaption,
+                   ui::MB_OK | ui::MB_ICONEXCLAMATION);
+    return true;
+}
+
 // The steps of the frame, then the body; a step that refuses ends the command.
 // The settings go before the command connection, as the frame ends.
-void runSteps(const CommandSpec& command, const std::function<void(FrameContext&)>& body) {
+void runSteps(const CommandSpec& command, const std::function<void(FrameContext&)>& body,
+              const dbops::CommandReach& reach) {
     const bool fileStamp = std::string(command.name) == "FILESTAMP";
     WriteArxErrorLogHeader(command.logTitle);
     SaveAndBackupDrawing(false);
@@ -64,11 +75,17 @@ void runSteps(const CommandSpec& command, const std::function<void(FrameContext&
             return;
         }
     }
+    // Without a command connection, a catalog already found unreachable by
+    // the log's server time is told at once: the settings and the login need
+    // it too, and would each ask the server again.
+    if (fileStamp && toldCatalogLost(reach)) return;
     CSystemSettings settings;
     ModuleConnection().Open();
     settings.LoadConfig();
     if (settings.userId == 0) {
-        ui::AfxMessageBox(kLoginFirstMessage, ui::MB_OK);
+        // A stored login the catalog could not check is no missing login; the
+        // module connection has told its failure already.
+        if (!reach.loginUncheckable()) ui::AfxMessageBox(kLoginFirstMessage, ui::MB_OK);
         return;
     }
     if (command.right > 0 && checkPermission(settings.userId, command.right, -1, -1, 0) < 1) {
@@ -137,8 +154,10 @@ void ShowErrorReport() {
 }
 
 void RunFolioCommand(const CommandSpec& command, const std::function<void(FrameContext&)>& body) {
+    // A server that cannot be reached is asked once in the command.
+    dbops::CommandReach reach;
     try {
-        runSteps(command, body);
+        runSteps(command, body, reach);
     } catch (...) {
         // The frame's objects are gone by now, as on a normal end.
         SaveAndBackupDrawing(true);

@@ -13,6 +13,7 @@
 #include "shell/command_frame.h"
 #include "shell/module.h"
 #include "testing/fixtures.h"
+#include "testing/loopback_listener.h"
 #include "ui/app.h"
 #include "ui/dialog.h"
 #include "ui/test_driver.h"
@@ -184,16 +185,47 @@ TEST_P(FolioFrameTest, WithTheDatabaseDownTheLogHasNoDateAndTheCommandEnds) {
     EXPECT_EQ(driver.Messages()[0].caption, "提示信息");
     EXPECT_EQ(driver.Messages()[0].icon(), ui::MB_ICONINFORMATION);
 
-    // FILESTAMP has no command connection: the module connection's failure
-    // is shown once, the host keeps running, and nobody can be logged in.
+    // FILESTAMP has no command connection: the catalog the log's date could
+    // not be read from is told once, as unreachable (the user is logged in),
+    // and the host keeps running.
     for (int round = 0; round < 2; ++round) {
         driver.ClearMessages();
         driver.Answers({ui::IDOK, ui::IDOK});
         ASSERT_EQ(ed.runCommand("FILESTAMP"), cad::RTNORM);
-        const auto texts = driver.MessageTexts();
-        ASSERT_EQ(texts.size(), 2u) << round;
-        EXPECT_EQ(texts[0].rfind("建立数据库连接失败！", 0), 0u) << texts[0];
-        EXPECT_EQ(texts[1], folio::kLoginFirstMessage);
+        EXPECT_EQ(driver.MessageTexts(), std::vector<std::string>{"无法连接到数据库,请检查数据库设置或网络连接!"}) << round;
+    }
+    EXPECT_TRUE(host.modules().unload("FolioArx2000.so"));
+}
+
+// With the server down each command asks it once, as often as one connection
+// of the test's own does, and says so once; the next command asks again.
+TEST_P(FolioFrameTest, WithTheServerDownEachCommandAsksTheServerOnce) {
+    foliotest::LogIn(901);
+    zt::CountingRefuser server;
+    zt::WriteDatabaseConfig(catalog().configDir(), server.server(), "", "dalvecer", "x");
+    dataaccess::test_hooks::ResetModuleState();
+    adodb::DrainPool();
+    EXPECT_FALSE(dbops::Conn::PerCall().ok());
+    const int oneConnect = server.accepted();
+    ASSERT_GT(oneConnect, 0);
+    cad::Host host({});
+    start(host, drawing);
+    auto& ed = host.editor();
+    struct Case {
+        const char* command;
+        const char* message;
+    };
+    for (const Case& c : {Case{"FILESTAMP", "无法连接到数据库,请检查数据库设置或网络连接!"},
+                          Case{"ZMSG", folio::kConnectFailedMessage}, Case{"ZLIST", folio::kConnectFailedMessage},
+                          Case{"FILESTAMP", "无法连接到数据库,请检查数据库设置或网络连接!"}}) {
+        SCOPED_TRACE(c.command);
+        const int before = server.accepted();
+        driver.ClearMessages();
+        driver.Answers({ui::IDOK, ui::IDOK});
+        ASSERT_EQ(ed.runCommand(c.command), cad::RTNORM);
+        EXPECT_EQ(driver.MessageTexts(), std::vector<std::string>{c.message});
+        EXPECT_EQ(server.accepted() - before, oneConnect);
+        EXPECT_NE(logText().find("日期: \n"), std::string::npos);
     }
     EXPECT_TRUE(host.modules().unload("FolioArx2000.so"));
 }

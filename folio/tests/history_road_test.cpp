@@ -14,10 +14,12 @@
 #include "cad/dxf.h"
 #include "cad/editor.h"
 #include "cad/entities/curves.h"
+#include "draft_window.h"
 #include "folio_support.h"
 #include "host.h"
 #include "testing/fixtures.h"
 #include "testing/system_catalog.h"
+#include "ui/app.h"
 #include "ui/controls.h"
 #include "ui/dialog.h"
 #include "ui/grid_ctrl.h"
@@ -33,21 +35,29 @@ using cad::Point3d;
 constexpr int kGrid = 1025, kFrame = 1088, kPickFrame = 1087, kPickBox = 1090, kAddAttr = 1014, kNewAttr = 1092,
               kDeleteAttr = 1089, kSize = 1000, kName = 1008, kMinMatch = 1106, kExploded = 1095;
 
-// Answers the prompts itself, noting whether the dialog was out of the way.
+// How a window stands: shown or hidden, and minimised.
+std::string windowState(const QWidget* w) {
+    if (!w) return "none";
+    return std::string(w->isVisible() ? "shown" : "hidden") + (w->isMinimized() ? " minimised" : "");
+}
+
+// Answers the prompts itself, noting at each how the dialog (and the host
+// window, when there is one) stood.
 class WatchingInput : public cad::InputSource {
 public:
     std::optional<cad::InputItem> next(const cad::PromptRequest& req) override {
         if (points.empty() || req.kind == cad::PromptKind::Command) return std::nullopt;
         prompts.push_back(req.prompt);
-        if (dialog && dialog->dialogWidget()) minimised.push_back(dialog->dialogWidget()->isMinimized());
+        if (dialog) states.push_back(windowState(dialog->dialogWidget()) + (host ? ", host " + windowState(host) : ""));
         auto p = points.front();
         points.erase(points.begin());
         return cad::InputItem::point_(p);
     }
     std::vector<Point3d> points;
     ui::Dialog* dialog = nullptr;
+    const QWidget* host = nullptr;
     Names prompts;
-    std::vector<bool> minimised;
+    Names states;
 };
 
 class HistoryRoadTest : public zt::DataLayerTest {
@@ -161,7 +171,7 @@ protected:
         EXPECT_EQ(d->Item<ui::ComboBox>(kSize)->GetCurSel(), 0);
         EXPECT_EQ(gridColumn(*d, 0), (Names{"项目编号", "图号", "日期"}));
 
-        // The frame, picked while the editor is minimised.
+        // The frame, picked while the editor is out of the way.
         WatchingInput user;
         user.dialog = d;
         user.points = {{1000, 6440, 0}, {9410, 500, 0}};
@@ -169,8 +179,8 @@ protected:
         EXPECT_TRUE(d->PressButton(kPickFrame));
         ed().setInputSource(nullptr);
         EXPECT_EQ(user.prompts, (Names{"请选择一个顶点:", "请选择另一个顶点:"}));
-        EXPECT_EQ(user.minimised, (std::vector<bool>{true, true}));
-        EXPECT_FALSE(d->dialogWidget()->isMinimized());
+        EXPECT_EQ(user.states, (Names{"hidden", "hidden"}));
+        EXPECT_EQ(windowState(d->dialogWidget()), "shown");
         EXPECT_EQ(d->GetDlgItemText(kFrame), "x1=1000.000000 y1=6440.000000 \nx2=9410.000000 y2=500.000000");
 
         // 图号's label box finds its text; a box around nothing leaves 日期.
@@ -324,6 +334,40 @@ TEST_P(HistoryRoadTest, TheEditorSavesATemplateInTemplateUnitsAndOpensItAgain) {
     EXPECT_DOUBLE_EQ(num(t[1]), 0);
     EXPECT_DOUBLE_EQ(num(t[2]), 20);
     EXPECT_DOUBLE_EQ(num(column("SELECT attri_name_x1 FROM oldstattributes WHERE aid = 7")[0]), -92);
+}
+
+// In drafthost's window: the editor belongs to the host window, and while a
+// pick runs only the editor steps aside; the host window, with the drawing
+// to pick in, stays shown and is never minimised. The editor comes back.
+TEST_P(HistoryRoadTest, APickHidesTheEditorAloneAndTheHostWindowStays) {
+    ui::EnsureApplication();
+    cad::DraftWindow win;
+    win.resize(1000, 760);
+    win.show();
+    QApplication::processEvents();
+    host->modules().setMainWindow(static_cast<QWidget*>(&win));
+    driver.QueueDialog("COldStampListDlg", [](ui::Dialog& d) { d.PressButton(1086); });
+    ASSERT_EQ(ed().runCommand("COSTAMP"), cad::RTNORM) << ed().history();
+    ui::Dialog* d = modeless("COldStampDefDlg");
+    ASSERT_NE(d, nullptr);
+    ASSERT_NE(d->dialogWidget(), nullptr);
+    EXPECT_EQ(d->dialogWidget()->parentWidget(), &win);
+    WatchingInput user;
+    user.dialog = d;
+    user.host = &win;
+    user.points = {{1000, 6440, 0}, {9410, 500, 0}, {8490, 690, 0}, {8600, 720, 0}};
+    ed().setInputSource(&user);
+    EXPECT_TRUE(d->PressButton(kPickFrame));
+    ASSERT_TRUE(d->Item<ui::GridCtrl>(kGrid)->UserClick(2, 2));
+    EXPECT_TRUE(d->PressButton(kPickBox));
+    ed().setInputSource(nullptr);
+    EXPECT_EQ(user.states, Names(4, "hidden, host shown"));
+    EXPECT_EQ(windowState(d->dialogWidget()), "shown");
+    EXPECT_EQ(windowState(&win), "shown");
+    EXPECT_EQ(d->Item<ui::GridCtrl>(kGrid)->GetItemText(2, 1), "图 号");
+    d->PressButton(ui::IDCANCEL);
+    EXPECT_EQ(modeless("COldStampDefDlg"), nullptr);
+    host->modules().setMainWindow(nullptr);
 }
 
 TEST_P(HistoryRoadTest, TheListDeletesEverySelectedTemplateAndKeepsOneThatFails) {

@@ -229,6 +229,52 @@ TEST_P(SelReceiverTest, ZmsgThroughTheLoadedModuleStoresTheReceiversPickedInTheC
     EXPECT_EQ(count("ztmsg_files"), 0);
 }
 
+// The same road with a text past what the message row stores (4000
+// characters as the column counts them, the dialog's own limit): refused with
+// the dialog open, then sent when it fits; a failed store keeps the dialog
+// with its text.
+TEST_P(SelReceiverTest, ZmsgHoldsTheTextToTheMessageRowAndKeepsItAfterAFailure) {
+    zt::TempDir dir{"folio-zmsg-wide"};
+    const std::string drawing = dir.file("plan.dxf");
+    foliotest::WriteDrawing(drawing, 1);
+    cad::Host host{cad::HostOptions{}};
+    ASSERT_EQ(host.modules().load(foliotest::PluginPath("FolioArx2000.so")), cad::RTNORM) << host.editor().history();
+    ASSERT_EQ(host.editor().openDocument(drawing), cad::RTNORM);
+    std::string full;
+    for (int i = 0; i < 4000; ++i) full += "设";
+    catalog().refuse("zt_no_receivers", "INSERT", "groupmsgtab");
+    driver.OnDialog("CSelReceiverDlg", [&](ui::Dialog& d) {
+        auto& users = *d.Item<ui::ListBox>(CSelReceiverDlg::IDC_USERS);
+        users.UserDoubleClick(users.FindStringExact(-1, "李工"));
+        d.PressButton(ui::IDOK);
+    });
+    std::vector<bool> open;
+    std::string kept;
+    driver.OnDialog("CSendMsgDlg", [&](ui::Dialog& d) {
+        EXPECT_EQ(d.Item<ui::Edit>(folio::CSendMsgDlg::IDC_CONTENT)->GetLimitText(), 4000);
+        ASSERT_TRUE(d.PressButton(folio::CSendMsgDlg::IDC_ADD));
+        d.SetDlgItemText(folio::CSendMsgDlg::IDC_CONTENT, full + "x");
+        ASSERT_TRUE(d.PressButton(ui::IDOK));
+        open.push_back(!d.isEnded());
+        d.SetDlgItemText(folio::CSendMsgDlg::IDC_CONTENT, full);
+        ASSERT_TRUE(d.PressButton(ui::IDOK));  // the receivers' rows are refused
+        open.push_back(!d.isEnded());
+        kept = d.GetDlgItemText(folio::CSendMsgDlg::IDC_CONTENT);
+        EXPECT_EQ(count("ztmsg"), 0) << "nothing kept of the failed store";
+        catalog().dropTrigger("zt_no_receivers", "groupmsgtab");
+        ASSERT_TRUE(d.PressButton(ui::IDOK));
+    });
+    driver.Answers({ui::IDOK, ui::IDOK, ui::IDOK});
+    ASSERT_EQ(host.editor().runCommand("ZMSG"), cad::RTNORM) << host.editor().history();
+    EXPECT_EQ(driver.MessageTexts(),
+              (std::vector<std::string>{"内容过长，不能超过4000个字符!", "写数据库失败！", "发送成功！"}));
+    EXPECT_EQ(open, (std::vector<bool>{true, true}));
+    EXPECT_EQ(kept, full);
+    // The subject is made of the text's first ten bytes.
+    EXPECT_EQ(row("SELECT subject, msg FROM ztmsg", 2), (std::vector<std::string>{"设设设设设", full}));
+    EXPECT_EQ(column("SELECT uid FROM groupmsgtab"), (std::vector<std::string>{"2"}));
+}
+
 ZT_INSTANTIATE_ENGINES(SelReceiverTest);
 
 }  // namespace

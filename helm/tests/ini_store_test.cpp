@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 
 #include "ini/ini_store.h"
@@ -117,6 +118,50 @@ TEST(IniStore, LooksUpByNameWithoutLatinCaseAndByPosition) {
     EXPECT_EQ(store.FindKeyIndex("N"), -1);
     store.Erase();
     EXPECT_EQ(store.KeyCount(), 0);
+}
+
+// Whatever is handed to the store, the file it writes reads back as the same
+// sections and entries: a line break would start sections or entries of its
+// own, and an entry name holding the file's marks would read as another line.
+TEST(IniStore, EveryLineItWritesStaysOneLine) {
+    struct Case {
+        const char* what;
+        std::function<bool(CIniStore&)> add;
+    };
+    const Case refused[] = {
+        {"a value with LF", [](CIniStore& s) { return s.SetValue("Work1", "Design_Task", "A\n[Work2]\nDesign_Task=B"); }},
+        {"a value with CR", [](CIniStore& s) { return s.SetValue("Work1", "Remarks", "A\rB"); }},
+        {"a value set by position", [](CIniStore& s) { return s.SetValueAt(0, 0, "A\nB"); }},
+        {"a formatted value", [](CIniStore& s) { return s.SetValueFormat("Work1", "x", "%s", "1\n2"); }},
+        {"a section name", [](CIniStore& s) { return s.SetValue("W\n[X]", "k", "v"); }},
+        {"a new section", [](CIniStore& s) { return s.AddKeyName("W\nk=v") >= 0; }},
+        {"an entry name with a line break", [](CIniStore& s) { return s.SetValue("Work1", "a\nb", "v"); }},
+        {"an entry name with =", [](CIniStore& s) { return s.SetValue("Work1", "a=b", "v"); }},
+        {"an entry name with ;", [](CIniStore& s) { return s.SetValue("Work1", "a;b", "v"); }},
+        {"an entry name opening a section", [](CIniStore& s) { return s.SetValue("Work1", "[b]", "v"); }},
+        {"an entry name of a non-ASCII first byte", [](CIniStore& s) { return s.SetValue("Work1", "任务", "v"); }},
+        {"a header comment", [](CIniStore& s) { return s.AddHeaderComment("c\n[X]"); }},
+        {"a section comment", [](CIniStore& s) { return s.AddKeyComment("Work1", "c\rk=v"); }},
+    };
+    for (const Case& c : refused) {
+        CIniStore store;
+        ASSERT_TRUE(store.SetValue("Work1", "Design_Task", "方案"));
+        const std::string before = store.Text();
+        EXPECT_FALSE(c.add(store)) << c.what;
+        EXPECT_EQ(store.Text(), before) << c.what;
+        CIniStore back;
+        ASSERT_TRUE(back.ReadText(store.Text())) << c.what;
+        EXPECT_EQ(back.KeyCount(), 1) << c.what;
+    }
+    // What a line holds besides a line break is taken and read back as it was.
+    CIniStore store;
+    EXPECT_TRUE(store.SetValue("a]b", "k x", "v=w;#[y]"));
+    EXPECT_TRUE(store.SetValue("a]b", "", "empty name"));
+    CIniStore back;
+    ASSERT_TRUE(back.ReadText(store.Text()));
+    EXPECT_EQ(back.KeyCount(), 1);
+    EXPECT_EQ(back.GetValue("a]b", "k x"), "v=w;#[y]");
+    EXPECT_EQ(back.GetValue("a]b", ""), "empty name");
 }
 
 TEST(IniStore, WriteReplacesTheFileWholeAndReportsFailure) {

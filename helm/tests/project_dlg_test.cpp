@@ -71,17 +71,22 @@ protected:
 TEST_P(ProjectDlgTest, EveryRefusedFieldShowsItsMessageAndWritesNothing) {
     startAs(1);
     select(100);
+    std::string hundred;  // the width of the number's column, in characters
+    for (int i = 0; i < 100; ++i) hundred += "号";
     const struct {
         const char* what;
         int control;
-        const char* value;  // "" clears a combo's selection
-        const char* message;
+        std::string value;  // "" clears a combo's selection
+        std::string message;
     } cases[] = {
         {"blank number", Dlg::IDC_NUMBER, "   ", "项目编号不能为空!"},
         {"blank name", Dlg::IDC_NAME, "  ", "项目名称不能为空!"},
         {"no leader", Dlg::IDC_LEADER, "", "工程负责人不能为空!"},
         {"no base type", Dlg::IDC_BASE, "", "基础类型不能为空!"},
         {"a sibling's name in capitals", Dlg::IDC_NAME, " C ", "项目名称已存在,请更换!"},
+        // The dialog takes 200 characters of a number; its column holds 100.
+        {"a number wider than its column", Dlg::IDC_NUMBER, hundred + "x", "项目编号过长，不能超过100个字符!"},
+        {"a name past the dialog's limit", Dlg::IDC_NAME, std::string(201, 'n'), "请输入不超过 200 个字符。"},
     };
     withDialog(ID_PROJECT_ADD, "CProjectDlg", [&](ui::Dialog& d) {
         for (const auto& c : cases) {

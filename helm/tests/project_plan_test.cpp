@@ -648,6 +648,40 @@ TEST_P(PlanDlgTest, TheMaximisedLayoutKeepsItsAnchors) {
 
 // ---- templates ----
 
+// Cells holding line breaks (a task stored by another program, a pasted
+// remark) go into the template one task per section: two rows read back as
+// two tasks, each text on one line.
+TEST_P(PlanDlgTest, ATemplateKeepsOneTaskPerRowWhateverItsCellsHold) {
+    zt::TempDir dir;
+    const std::string file = dir.file("plan.wst");
+    task(1, "方案\n[Work3]\nDesign_Task=混入", "2026-03-02", "2026-03-12");
+    task(1, "施工图", "", "2026-04-01");
+    exec("UPDATE plan_details SET remarks = '第一行\r\n\r\n第二行' WHERE design_task = '施工图'");
+    open(40, [&](Dlg& d) {
+        ASSERT_EQ(grid(d).GetRowCount(), 3);
+        driver_->QueueDialog("CFileDialog", [&](ui::Dialog& f) {
+            dynamic_cast<ui::PathChooser&>(f).Choose(file);
+            f.EndDialog(ui::IDOK);
+        });
+        ok();
+        ASSERT_TRUE(d.PressButton(Dlg::IDC_SAVE_TEMPLATE));
+        EXPECT_EQ(driver_->MessageTexts().back(), "模版导出操作成功！");
+    });
+    std::vector<helm::PlanTemplateTask> written;
+    ASSERT_TRUE(helm::ReadPlanTemplate(file, written));
+    ASSERT_EQ(written.size(), 2u);
+    std::vector<std::string> names{written[0].name, written[1].name};
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"方案 [Work3] Design_Task=混入", "施工图"}));
+    for (const auto& t : written) {
+        if (t.name == "施工图") {
+            EXPECT_EQ(t.remarks, "第一行 第二行");
+        }
+    }
+    const std::string text = zt::ReadFile(file);
+    EXPECT_EQ(std::count(text.begin(), text.end(), '['), 3) << text;  // two sections and the folded name
+}
+
 TEST_P(PlanDlgTest, TemplatesCarryTheTasksWithoutTheirDates) {
     zt::TempDir dir;
     const std::string file = dir.file("plan.wst");

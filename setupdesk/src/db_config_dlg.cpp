@@ -78,4 +78,6 @@ void CDBConfigDlg::OnOK() {
     EndDialog(ui::IDOK);
 }
 
+void CDBConfigDlg::OnClose() { EndDialog(ui::IDCANCEL); }
+
 }  // namespace setupdesk

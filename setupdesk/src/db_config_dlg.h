@@ -17,6 +17,8 @@ protected:
     void CreateControls() override;
     bool OnInitDialog() override;
     void OnOK() override;
+    // Cancel is disabled, but the title bar leaves the page, writing nothing.
+    void OnClose() override;
 
 private:
     std::string m_install;

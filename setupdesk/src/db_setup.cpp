@@ -3,7 +3,9 @@
 #include <filesystem>
 
 #include "dataaccess/connection_settings.h"
+#include "dataaccess/server_values.h"
 #include "dbops/settings/setupdesk.h"
+#include "dbops/sql/column_widths.h"
 #include "dbops/sql/statements.h"
 #include "dbops/text/trims.h"
 #include "odbc/installer.h"
@@ -60,7 +62,9 @@ int SetConfig(const std::string& installFolder, const std::string& server, const
     }
     // Both values in one replace, each checked first: a file with the new
     // server and the old catalog would send every module to the wrong database.
-    const bool ok = win::WritePrivateProfileStrings("DATABASE", {{"server", server}, {"dbname", dbname}}, ini);
+    // A server the modules would not take (cut on reading, say) is not written.
+    const bool ok = dataaccess::ServerValueProblem(server).empty() &&
+                    win::WritePrivateProfileStrings("DATABASE", {{"server", server}, {"dbname", dbname}}, ini);
     if (!ok) {
         ui::MessageBox(nullptr, "配置 config.ini 文件失败,请安装完成后再手动配置!", kCaption, ui::MB_OK);
         return 0;
@@ -104,6 +108,7 @@ bool OpenTolvar(dataaccess::CAdoDatabase& db) {
 }
 
 int UpdatePathtabImpl(const std::string& workingPath) {
+    if (!dbops::FitsColumns("pathtab", {{"cwdpath", workingPath}})) return 0;
     dataaccess::CAdoDatabase db;
     if (!OpenTolvar(db)) return 0;
     dbops::Conn c = dbops::Conn::Use(db);

@@ -34,6 +34,12 @@ auto guarded(auto failure, Fn fn) noexcept -> decltype(failure) {
 
 constexpr const char* kCaption = "Setupdesk";
 
+// The widest installation value and value name taken, in bytes: the
+// registry's own advice keeps values past 2048 bytes in files, and its value
+// names of the older format end at 255.
+constexpr size_t kMaxInstallValue = 2048;
+constexpr size_t kMaxInstallValueName = 255;
+
 // The names of the replaceable program files, as built here.
 constexpr std::array<const char*, 8> kReplaceable = {"FolioArx.so", "FolioArx2000.so", "Sigil.so", "Sigil2000.so",
                                                      "zBar",        "Folio",           "zTask",    "Zunroer"};
@@ -53,8 +59,8 @@ bool eachBinEntry(const std::string& install, Fn fn) {
 
 SETUPDESK_EXPORT int ConfigAutoCAD(const char* installFolder, int releaseCode) {
     return guarded(0, [&] {
-        if (setupdesk::HostRunning()) {
-            ui::MessageBox(nullptr, "AutoCAD 正在运行,请先退出 AutoCAD 再加载!", kCaption,
+        if (const auto hosts = setupdesk::RunningHosts(); hosts.stops()) {
+            ui::MessageBox(nullptr, setupdesk::HostRefusal("AutoCAD 正在运行,请先退出 AutoCAD 再加载!", hosts), kCaption,
                            ui::MB_OK | ui::MB_ICONEXCLAMATION);
             return 0;
         }
@@ -64,8 +70,8 @@ SETUPDESK_EXPORT int ConfigAutoCAD(const char* installFolder, int releaseCode) {
 
 SETUPDESK_EXPORT int UnConfigAutoCAD(const char* installFolder) {
     return guarded(0, [&] {
-        if (setupdesk::HostRunning()) {
-            ui::MessageBox(nullptr, "AutoCAD 正在运行,请先退出 AutoCAD 再卸载!", kCaption,
+        if (const auto hosts = setupdesk::RunningHosts(); hosts.stops()) {
+            ui::MessageBox(nullptr, setupdesk::HostRefusal("AutoCAD 正在运行,请先退出 AutoCAD 再卸载!", hosts), kCaption,
                            ui::MB_OK | ui::MB_ICONEXCLAMATION);
             return 0;
         }
@@ -153,6 +159,12 @@ SETUPDESK_EXPORT int RemoveToUpdataFile(const char* installFolder) {
 SETUPDESK_EXPORT int WriteInstallMsgToReg(const char* valueName, const char* value) {
     return guarded(-1, [&] {
         namespace reg = win::reg;
+        // Installation values are short texts (versions, folders); what is
+        // longer belongs in a file, and every program that reads the registry
+        // would read it again and again.
+        if (std::strlen(valueName ? valueName : "") > kMaxInstallValueName ||
+            std::strlen(value ? value : "") > kMaxInstallValue)
+            return -1;
         const std::string key = "SOFTWARE\\Tolvar\\Zunro\\Information";
         if (!reg::CreateKey(reg::Hive::LocalMachine, key, reg::Store::Machine)) return -1;
         return reg::SetString(reg::Hive::LocalMachine, key, text(valueName), text(value), reg::Store::Machine) ? 0 : -1;

@@ -28,14 +28,28 @@ std::vector<std::string> menuFiles(bool withCui) {
     return files;
 }
 
-// Each file replaced whole, so that a host reading it never sees half.
-void copyFiles(const std::vector<std::string>& files, const std::string& from, const std::string& to) {
+// Each file replaced whole, so that a host reading it never sees half. A
+// file that cannot be written fails the copy, and the files it had made so
+// far go again: no menu entry is written for files that are not there.
+// (A file missing from the installation is no failure of the target.)
+bool copyFiles(const std::vector<std::string>& files, const std::string& from, const std::string& to,
+               std::string* failedFolder) {
     std::error_code ec;
     std::filesystem::create_directories(to, ec);
+    std::vector<std::string> made;
     for (const auto& f : files) {
         auto content = win::ReadRegularFile(JoinPath(from, f));
-        if (content) win::ReplaceFile(JoinPath(to, f), *content);
+        if (!content) continue;
+        const std::string target = JoinPath(to, f);
+        const bool existed = std::filesystem::exists(std::filesystem::symlink_status(target, ec));
+        if (!win::ReplaceFile(target, *content)) {
+            for (const auto& m : made) std::remove(m.c_str());
+            if (failedFolder) *failedFolder = to;
+            return false;
+        }
+        if (!existed) made.push_back(target);
     }
+    return true;
 }
 
 void deleteFiles(const std::vector<std::string>& files, const std::string& folder) {
@@ -118,9 +132,10 @@ int FreeSlot(const std::string& key, const std::string& prefix) {
     }
 }
 
-int InstallMenus(const std::string& installFolder, const std::string& versionKey, const std::string& acadFolder) {
+int InstallMenus(const std::string& installFolder, const std::string& versionKey, const std::string& acadFolder,
+                 std::string* failedFolder) {
     const std::string support = JoinPath(acadFolder, "Support");
-    copyFiles(menuFiles(false), BinPath(installFolder), support);
+    if (!copyFiles(menuFiles(false), BinPath(installFolder), support, failedFolder)) return 0;
     std::string profile;
     if (!CurrentProfileName(versionKey, profile)) return 1;
     const std::string profileKey = versionKey + "\\Profiles\\" + profile;
@@ -175,12 +190,13 @@ bool RewriteAcadCui(const std::string& folder, bool add) {
     return win::ReplaceFile(path, out);
 }
 
-int InstallMenusCui(const std::string& installFolder, const std::string& versionKey, const std::string& acadFolder) {
+int InstallMenusCui(const std::string& installFolder, const std::string& versionKey, const std::string& acadFolder,
+                    std::string* failedFolder) {
     const std::string a = folderA(acadFolder);
     const std::string b = GetUserSupportFolder2006();
-    copyFiles(menuFiles(true), BinPath(installFolder), a);
+    if (!copyFiles(menuFiles(true), BinPath(installFolder), a, failedFolder)) return 0;
     if (!RewriteAcadCui(a, true)) return 0;
-    copyFiles(menuFiles(true), BinPath(installFolder), b);
+    if (!copyFiles(menuFiles(true), BinPath(installFolder), b, failedFolder)) return 0;
     if (!RewriteAcadCui(b, true)) return 0;
     addGroupAndPop(versionKey + "\\Menus", JoinPath(a, "Zunro"));
     return 1;

@@ -18,10 +18,14 @@ bool CurrentProfileName(const std::string& versionKey, std::string& name);
 // missing, empty after trimming or "0".
 int FreeSlot(const std::string& key, const std::string& prefix);
 
-int InstallMenus(const std::string& installFolder, const std::string& versionKey, const std::string& acadFolder);
+// 0 when a menu file cannot be written into a support folder (failedFolder
+// names it; the files this call made there are gone again).
+int InstallMenus(const std::string& installFolder, const std::string& versionKey, const std::string& acadFolder,
+                 std::string* failedFolder = nullptr);
 int RemoveMenus(const std::string& installFolder, const std::string& versionKey, const std::string& acadFolder);
-// 0 when an acad.CUI cannot be opened.
-int InstallMenusCui(const std::string& installFolder, const std::string& versionKey, const std::string& acadFolder);
+// 0 when an acad.CUI cannot be opened, or a menu file cannot be written.
+int InstallMenusCui(const std::string& installFolder, const std::string& versionKey, const std::string& acadFolder,
+                    std::string* failedFolder = nullptr);
 int RemoveMenusCui(const std::string& installFolder, const std::string& versionKey, const std::string& acadFolder);
 // 0 when the current profile cannot be read or the value cannot be written.
 int AddAcadPop16(const std::string& versionKey);

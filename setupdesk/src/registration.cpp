@@ -1,6 +1,8 @@
 // The catalogue and stamp modules registered for demand loading in a release.
 #include "registration.h"
 
+#include <sys/stat.h>
+
 #include "menus.h"
 #include "ui/message_box.h"
 #include "win/registry.h"
@@ -116,15 +118,31 @@ bool ConfigRelease(const std::string& installFolder, int code) {
     FoundRelease found;
     if (!FindAcadRelease(*r, found)) return false;
     const std::string loadFailed = std::string(r->name) + " 命令集加载失败！";
-    const bool menus = r->menus == MenuKind::Cui ? InstallMenusCui(installFolder, found.versionKey, found.acadFolder)
-                                                 : InstallMenus(installFolder, found.versionKey, found.acadFolder);
+    // Entries that name module files which are not there would make the host
+    // fail at every command: the release is not touched.
+    for (const char* module : {r->folioModule, r->sigilModule}) {
+        const std::string path = BinPath(installFolder, module);
+        struct stat st {};
+        if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
+            warn(loadFailed + "\n找不到模块文件: " + path);
+            return false;
+        }
+    }
+    std::string failedFolder;
+    const bool menus = r->menus == MenuKind::Cui
+                           ? InstallMenusCui(installFolder, found.versionKey, found.acadFolder, &failedFolder)
+                           : InstallMenus(installFolder, found.versionKey, found.acadFolder, &failedFolder);
     if (!menus) {
-        warn(loadFailed);
+        warn(failedFolder.empty() ? loadFailed : loadFailed + "\n无法写入菜单文件: " + failedFolder);
         return false;
     }
     if (r->scheme == Scheme::DemandLoad) {
         if (!RegisterModules2004(found.versionKey, installFolder)) {
-            warn(loadFailed);
+            // What was written of this release goes again.
+            UnregisterModules2004(found.versionKey);
+            if (r->menus == MenuKind::Cui) RemoveMenusCui(installFolder, found.versionKey, found.acadFolder);
+            else RemoveMenus(installFolder, found.versionKey, found.acadFolder);
+            warn(loadFailed + "\n无法写入注册表");
             return false;
         }
         return true;

@@ -2,6 +2,7 @@
 // The modules' registration in one release of the CAD host, and the test
 // whether the host runs.
 #include <string>
+#include <vector>
 
 #include "releases.h"
 
@@ -15,7 +16,22 @@ inline constexpr const char* kHostProgramUpper = "DRAFTHOST";
 // 1 running, 0 not, -1 the process list cannot be read. The process folder is
 // /proc, or ZUNRO_PROC_DIR when set (tests).
 int IsExeRunImpl(const std::string& name);
-bool HostRunning();
+
+// The hosts that stop an installation: those of this user whose program lies
+// in this library's folder (the installation's programs). A process list that
+// cannot be read stops it too.
+struct RunningHost {
+    int pid;
+    std::string path;
+};
+struct HostCheck {
+    bool listed = false;
+    std::vector<RunningHost> hosts;
+    bool stops() const { return !listed || !hosts.empty(); }
+};
+HostCheck RunningHosts();
+// The refusal's text followed by what stopped it, one host a line.
+std::string HostRefusal(const char* text, const HostCheck& check);
 
 bool ConfigRelease(const std::string& installFolder, int code);
 void UnconfigRelease(const std::string& installFolder, int code);

@@ -99,6 +99,8 @@ TEST_P(SetupData, SetConfigRefusingEitherValueLeavesTheFileAsItWas) {
         {"a catalog with a line break", "db.example:5432", "Zunro21\nserver=elsewhere"},
         {"a server with a line break", "db.example\n[DATABASE]", "Zunro21"},
         {"a carriage return in the catalog", "db.example", "Zunro\r"},
+        // The modules read 255 bytes of it: a longer server would be cut to another.
+        {"a server longer than the modules read", std::string(256, 's'), "Zunro21"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -130,6 +132,26 @@ TEST_P(SetupData, ExecuteDbSqlRunsOnTheDatabaseOfTheFolderNamed) {
     EXPECT_EQ(query("SELECT zusys_value FROM Setupdesk WHERE zusys_name = 'Probe'"), "1\n");
 }
 
+// A set-up script is one transaction: a statement that fails takes the ones
+// before it back, and the script answers that it failed.
+TEST_P(SetupData, ASetUpScriptWhoseLaterStatementFailsLeavesNothingApplied) {
+    const std::string before = query("SELECT zusys_name, zusys_value FROM Setupdesk ORDER BY zusys_name");
+    EXPECT_EQ(x.ExecuteDBSQL("insert into Setupdesk(zusys_name,zusys_value) values('ScriptA','1');\n"
+                             "insert into NoSuchTable(a) values(1);\n"
+                             "insert into Setupdesk(zusys_name,zusys_value) values('ScriptB','2');",
+                             install.c_str()),
+              0);
+    EXPECT_EQ(query("SELECT zusys_name, zusys_value FROM Setupdesk ORDER BY zusys_name"), before);
+    // The same script mended runs whole.
+    EXPECT_EQ(x.ExecuteDBSQL("insert into Setupdesk(zusys_name,zusys_value) values('ScriptA','1');\n"
+                             "update Setupdesk set zusys_value='3' where zusys_name='ScriptA';\n"
+                             "insert into Setupdesk(zusys_name,zusys_value) values('ScriptB','2');",
+                             install.c_str()),
+              1);
+    EXPECT_EQ(query("SELECT zusys_value FROM Setupdesk WHERE zusys_name IN ('ScriptA', 'ScriptB') ORDER BY zusys_name"),
+              "3\n2\n");
+}
+
 TEST_P(SetupData, UpdatePathtabKeepsOneCurrentRowPerPath) {
     EXPECT_EQ(x.UpdatePathtab("/home/a/work"), 0);  // no data source yet
     addTolvar();
@@ -148,6 +170,15 @@ TEST_P(SetupData, UpdatePathtabKeepsOneCurrentRowPerPath) {
         EXPECT_EQ(x.UpdatePathtab(s.path), 1);
         EXPECT_EQ(query("SELECT pathid, cwdpath, zu_type FROM pathtab ORDER BY pathid"), s.rows);
     }
+    // A path its column cannot hold (more than 512 characters) changes
+    // nothing; one that fills it is kept whole.
+    std::string path = "/";
+    for (int i = 0; i < 511; ++i) path += "工";
+    const std::string before = query("SELECT pathid, cwdpath, zu_type FROM pathtab ORDER BY pathid");
+    EXPECT_EQ(x.UpdatePathtab((path + "x").c_str()), 0);
+    EXPECT_EQ(query("SELECT pathid, cwdpath, zu_type FROM pathtab ORDER BY pathid"), before);
+    EXPECT_EQ(x.UpdatePathtab(path.c_str()), 1);
+    EXPECT_EQ(query("SELECT count(*) FROM pathtab WHERE zu_type = 0 AND cwdpath = '" + path + "'"), "1\n");
 }
 
 TEST_P(SetupData, CreateAccessDsnReplacesADataSourceOfThatName) {
@@ -218,7 +249,8 @@ TEST_P(SetupData, TheCompanyPageStoresTheNameAndTheDistributedChoiceOnce) {
             dlg.SetDlgItemText(2018, v.typed);
             if (enabled) dlg.CheckDlgButton(2019, v.check ? 1 : 0);
             dlg.PressButton(ui::IDOK);
-            if (!dlg.isEnded()) dlg.PressEscape();
+            if (!dlg.isEnded()) dlg.dialogWidget()->close();
+            EXPECT_TRUE(dlg.isEnded());
         });
         for (size_t i = 0; i < v.messages.size(); ++i) driver.Answer(ui::IDOK);
         x.ShowDBConfigDlg(install.c_str());
@@ -232,6 +264,32 @@ TEST_P(SetupData, TheCompanyPageStoresTheNameAndTheDistributedChoiceOnce) {
     }
     EXPECT_EQ(query("SELECT zusys_value FROM Setupdesk WHERE zusys_name = 'CompanyName'"), "Tolvar 设计院\n");
     EXPECT_EQ(query("SELECT zusys_value FROM Setupdesk WHERE zusys_name = 'dbLink'"), "1\n");
+}
+
+// Cancel and Escape stay disabled on the page, but its title bar's close box
+// leaves it, and nothing typed or ticked is written.
+TEST_P(SetupData, TheCloseBoxLeavesTheDatabasePageWritingNothing) {
+    sql("DELETE FROM Setupdesk WHERE zusys_name IN ('CompanyName', 'dbLink')");
+    sql("INSERT INTO Setupdesk (zusys_name, zusys_value) VALUES ('CompanyName', 'Old')");
+    bool stayedOnEscape = false, ended = false;
+    int result = 0;
+    driver.QueueDialog("CDBConfigDlg", [&](ui::Dialog& dlg) {
+        dlg.SetDlgItemText(2018, "New");
+        dlg.CheckDlgButton(2019, 1);
+        EXPECT_FALSE(dlg.PressButton(ui::IDCANCEL));
+        dlg.PressEscape();
+        stayedOnEscape = !dlg.isEnded();
+        dlg.dialogWidget()->close();
+        ended = dlg.isEnded();
+        result = dlg.result();
+    });
+    driver.Answers({ui::IDOK});
+    x.ShowDBConfigDlg(install.c_str());
+    EXPECT_TRUE(stayedOnEscape);
+    EXPECT_TRUE(ended);
+    EXPECT_EQ(result, ui::IDCANCEL);
+    EXPECT_EQ(driver.MessageTexts(), Strings{"从数据库获取分布式标志值失败"});
+    EXPECT_EQ(query("SELECT zusys_value FROM Setupdesk WHERE zusys_name IN ('CompanyName', 'dbLink')"), "Old\n");
 }
 
 TEST_P(SetupData, AFreshCatalogOffersDistributedStorageOnce) {

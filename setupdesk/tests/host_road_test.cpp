@@ -52,19 +52,27 @@ QMenu* menuTitled(cad::DraftWindow& w, const QString& title) {
     return nullptr;
 }
 
-// make run registers without a person at hand: with a host running, the
-// installer prints its refusal once instead of showing it, registers nothing
-// and says so by its status, and a later run registers.
+// make run registers without a person at hand: with a host of this
+// installation running, the installer prints its refusal once, naming that
+// host, instead of showing it, registers nothing and says so by its status;
+// another installation's host does not stop it, and a later run registers.
 TEST_F(HostRoad, AnUnattendedInstallWithTheHostRunningPrintsWhyAndRegistersNothing) {
     const std::string install = zt::BuildDir();
-    fs::create_directories(dir.file("proc/4242"));
-    std::ofstream(dir.file("proc/4242/comm")) << "drafthost\n";
+    auto hostProcess = [&](int pid, const std::string& program) {
+        const std::string folder = dir.file("proc/" + std::to_string(pid));
+        fs::create_directories(folder);
+        std::ofstream(folder + "/comm") << "drafthost\n";
+        fs::create_symlink(program, folder + "/exe");
+    };
+    hostProcess(4242, zt::BinDir() + "drafthost");
+    hostProcess(4343, dir.file("elsewhere/bin/drafthost"));
     std::string out;
     EXPECT_EQ(zt::RunProgram({zt::BinDir() + "setupdesk-install", "--unattended", "--install", install}, &out), 3)
         << out;
-    const std::string refusal = "AutoCAD 正在运行,请先退出 AutoCAD 再加载!";
+    const std::string refusal = "AutoCAD 正在运行,请先退出 AutoCAD 再加载!\n进程 4242: " + zt::BinDir() + "drafthost\n";
     ASSERT_NE(out.find(refusal), std::string::npos) << out;
     EXPECT_EQ(out.find(refusal), out.rfind(refusal)) << out;
+    EXPECT_EQ(out.find("4343"), std::string::npos) << out;
     EXPECT_EQ(out.find("registered\n"), std::string::npos) << out;
     EXPECT_FALSE(reg::KeyExists(reg::Hive::LocalMachine, cad::versionKey(cad::Release::R2000) + "\\Applications"));
 
@@ -72,6 +80,93 @@ TEST_F(HostRoad, AnUnattendedInstallWithTheHostRunningPrintsWhyAndRegistersNothi
     EXPECT_EQ(zt::RunProgram({zt::BinDir() + "setupdesk-install", "--unattended", "--install", install}, &out), 0)
         << out;
     EXPECT_NE(out.find("release 15: registered"), std::string::npos) << out;
+}
+
+// The installer as make run calls it, from an installation of the test's own
+// (the installer, the host and the library copied, the modules and menu files
+// of the build beside them), so that the host's support folder is its own
+// too: a folder it cannot complete gets no entries and no marker, and it says
+// what failed; the removal takes the marker, so the folder is no installation
+// any more.
+TEST_F(HostRoad, TheInstallerWritesNothingItCannotCompleteAndTheRemovalTakesTheMarker) {
+    const std::string install = dir.file("inst");
+    const std::string bin = install + "/bin/";
+    const std::string marker = bin + "Velmfiles.so";
+    fs::create_directories(bin);
+    for (const char* program : {"setupdesk-install", "drafthost", "Setupdesk.so"})
+        fs::copy_file(zt::BinDir() + program, bin + program);
+    const char* modules[] = {"FolioArx.so", "FolioArx2000.so", "FolioArx2004.so", "Sigil.so", "Sigil2000.so", "Sigil2004.so"};
+    for (const char* m : modules) fs::create_symlink(zt::BinDir() + m, bin + m);
+    for (const auto& e : fs::directory_iterator(zt::BinDir())) {
+        const std::string name = e.path().filename().string();
+        if (name.starts_with("Zunro.") || (name.starts_with("tol_") && name.ends_with(".bmp")))
+            fs::create_symlink(e.path(), bin + name);
+    }
+    auto entries = [] {
+        int n = 0;
+        for (cad::Release r : {cad::Release::R14, cad::Release::R2000, cad::Release::R2004})
+            n += int(reg::EnumSubKeys(reg::Hive::LocalMachine, cad::versionKey(r) + "\\Applications").size());
+        return n;
+    };
+    auto installer = [&](std::vector<std::string> more, std::string& out) {
+        std::vector<std::string> args = {bin + "setupdesk-install", "--unattended", "--install", install};
+        args.insert(args.end(), more.begin(), more.end());
+        return zt::RunProgram(args, &out);
+    };
+    sdtest::Exports x{sdtest::Library()};
+    std::string out;
+
+    // The marker cannot be written (a folder stands in its place, which stops
+    // root too): nothing is registered.
+    fs::create_directories(marker);
+    EXPECT_EQ(installer({}, out), 1) << out;
+    EXPECT_NE(out.find("the installation marker " + marker + " could not be written"), std::string::npos) << out;
+    EXPECT_EQ(entries(), 0) << out;
+    fs::remove(marker);
+
+    // The host's support folder cannot take the menu files (a file stands in
+    // its place): no release is registered, each says so, no marker stays.
+    zt::WriteFile(bin + "Support", "not a folder");
+    EXPECT_EQ(installer({}, out), 1) << out;
+    EXPECT_NE(out.find("AutoCAD R14 命令集加载失败！\n无法写入菜单文件: " + bin + "Support"), std::string::npos) << out;
+    EXPECT_NE(out.find("release 16: not registered"), std::string::npos) << out;
+    EXPECT_EQ(out.find(": registered"), std::string::npos) << out;
+    EXPECT_EQ(entries(), 0) << out;
+    EXPECT_FALSE(fs::exists(marker));
+    fs::remove(bin + "Support");
+
+    // A module of one release is not there: that release gets nothing and the
+    // message names the file; with no release served no marker stays either.
+    fs::remove(bin + "Sigil2000.so");
+    const std::string missing = "AutoCAD 2000 命令集加载失败！\n找不到模块文件: " + bin + "Sigil2000.so";
+    EXPECT_EQ(installer({"--release", "15"}, out), 1) << out;
+    EXPECT_NE(out.find(missing), std::string::npos) << out;
+    EXPECT_NE(out.find("release 15: not registered"), std::string::npos) << out;
+    EXPECT_EQ(entries(), 0) << out;
+    EXPECT_FALSE(fs::exists(marker));
+    EXPECT_EQ(x.hasInstall(install.c_str()), -1);
+    // The other releases are served, and say so.
+    EXPECT_EQ(installer({}, out), 1) << out;
+    EXPECT_NE(out.find(missing), std::string::npos) << out;
+    EXPECT_NE(out.find("release 14: registered"), std::string::npos) << out;
+    EXPECT_NE(out.find("release 16: registered"), std::string::npos) << out;
+    EXPECT_FALSE(reg::KeyExists(reg::Hive::LocalMachine, cad::versionKey(cad::Release::R2000) + "\\Applications\\SIGILARX"));
+    fs::create_symlink(zt::BinDir() + "Sigil2000.so", bin + "Sigil2000.so");
+
+    ASSERT_EQ(installer({}, out), 0) << out;
+    EXPECT_NE(out.find("release 15: registered"), std::string::npos) << out;
+    EXPECT_EQ(reg::QueryString(reg::Hive::LocalMachine,
+                               cad::versionKey(cad::Release::R2000) + "\\ZunroApps\\SIGILARX\\Loader", "MODULE"),
+              bin + "Sigil2000.so");
+    EXPECT_EQ(x.hasInstall(install.c_str()), 0);
+    EXPECT_TRUE(fs::exists(bin + "Support/Zunro.mns"));
+
+    ASSERT_EQ(installer({"--remove"}, out), 0) << out;
+    EXPECT_NE(out.find("removed from " + install + ": done"), std::string::npos) << out;
+    EXPECT_FALSE(fs::exists(marker));
+    EXPECT_EQ(x.hasInstall(install.c_str()), -1);
+    EXPECT_EQ(entries(), 0);
+    EXPECT_FALSE(fs::exists(bin + "Support/Zunro.mns"));
 }
 
 TEST_F(HostRoad, TheInstalledMenuRunsTheStampCommandOfEachRelease) {

@@ -126,6 +126,58 @@ TEST_F(Registration, AReleaseThatIsNotThereIsPassedOverSilently) {
     EXPECT_TRUE(messages().empty());
 }
 
+// A release the installation cannot serve whole gets nothing: no entries that
+// name module files which are not there, no menu entries without their files;
+// the refusal says what failed.
+TEST_F(Registration, AReleaseThatCannotBeServedWholeGetsNothingAndIsToldWhy) {
+    struct Case {
+        const char* what;
+        int code;
+        std::function<void(Registration&)> spoil;
+        std::string detail;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"the stamp module missing", 16, [](Registration& t) { fs::remove(t.installBin() + "Sigil2004.so"); },
+         "\n找不到模块文件: " + installBin() + "Sigil2004.so", "AutoCAD 2004 命令集加载失败！"},
+        {"the catalogue module a folder", 14,
+         [](Registration& t) {
+             fs::remove(t.installBin() + "FolioArx.so");
+             fs::create_directories(t.installBin() + "FolioArx.so");
+         },
+         "\n找不到模块文件: " + installBin() + "FolioArx.so", "AutoCAD R14 命令集加载失败！"},
+        // A file where the support folder should be stops even root.
+        {"the support folder cannot be written", 15,
+         [](Registration& t) { zt::WriteFile(t.acad + "/Support", "not a folder"); },
+         "\n无法写入菜单文件: " + acad + "/Support", "AutoCAD 2000 命令集加载失败！"},
+        {"the customisation folder cannot be written", 162,
+         [](Registration& t) {
+             fs::create_directories(t.acad + "/UserDataCache");
+             zt::WriteFile(t.acad + "/UserDataCache/Support", "not a folder");
+         },
+         "\n无法写入菜单文件: " + acad + "/UserDataCache/Support", "AutoCAD 2006 命令集加载失败！"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        presentRelease(c.code);
+        c.spoil(*this);
+        driver.ClearMessages();
+        EXPECT_EQ(x.ConfigAutoCAD(install.c_str(), c.code), 0);
+        EXPECT_EQ(messages(), Strings{c.message + c.detail});
+        EXPECT_EQ(reg::EnumSubKeys(Hive::LocalMachine, versionKey(c.code)), Strings{});
+        EXPECT_EQ(valuesOf(Hive::CurrentUser, menusKey(c.code)), Strings{});
+        EXPECT_FALSE(fs::is_regular_file(acad + "/Support/Zunro.mns"));
+        EXPECT_FALSE(fs::exists(acad + "/UserDataCache/Support/Zunro.cui"));
+        // Mended for the next case.
+        fs::remove_all(acad);
+        fs::create_directories(acad);
+        for (const char* m : {"FolioArx.so", "Sigil2004.so"}) {
+            fs::remove_all(installBin() + m);
+            zt::WriteFile(installBin() + m, "");
+        }
+    }
+}
+
 TEST_F(Registration, RemovalTakesTheSystemsKeysMenusAndFilesAndLeavesOthers) {
     for (int code : {15, 16}) presentRelease(code);
     const std::string other = versionKey(16) + "\\Applications\\OTHERAPP";
@@ -151,37 +203,68 @@ TEST_F(Registration, RemovalTakesTheSystemsKeysMenusAndFilesAndLeavesOthers) {
 }
 
 // A process folder of the test's own: each entry a process with the
-// kernel's short name.
-void addProcess(const std::string& proc, int pid, const std::string& name) {
-    fs::create_directories(proc + "/" + std::to_string(pid));
-    std::ofstream(proc + "/" + std::to_string(pid) + "/comm") << name << "\n";
+// kernel's short name, and where given the program it runs (its exe) and the
+// user it runs for.
+void addProcess(const std::string& proc, int pid, const std::string& name, const std::string& exe = {},
+                uid_t owner = ::getuid()) {
+    const std::string folder = proc + "/" + std::to_string(pid);
+    fs::create_directories(folder);
+    std::ofstream(folder + "/comm") << name.substr(0, 15) << "\n";
+    if (!exe.empty()) fs::create_symlink(exe, folder + "/exe");
+    ASSERT_EQ(::lchown(folder.c_str(), owner, static_cast<gid_t>(-1)), 0);
 }
 
-TEST_F(Registration, TheHostRunningStopsBothInstallAndRemoval) {
+// IsExeRun tells any process by its name; the installation is stopped only by
+// this user's hosts of this installation, and the refusal names each.
+TEST_F(Registration, OnlyThisUsersHostsOfThisInstallationStopInstallAndRemoval) {
+    const std::string ours = zt::BinDir() + "drafthost";
+    const std::string elsewhere = dir.file("other/bin/drafthost");
+    const uid_t someoneElse = ::getuid() == 0 ? 4321 : ::getuid() + 1;
     struct Case {
-        const char* running;
+        const char* what;
+        std::string name, exe;
+        bool otherUser;
         int lower, upper;  // IsExeRun("drafthost"), IsExeRun("DRAFTHOST")
+        bool stops;
     };
-    const Case cases[] = {{"drafthost", 1, 0}, {"DRAFTHOST", 0, 1}, {"my-drafthost-2", 1, 0}};
+    const Case cases[] = {
+        {"this installation's host", "drafthost", ours, false, 1, 0, true},
+        {"its upper-case name", "DRAFTHOST", zt::BinDir() + "DRAFTHOST", false, 0, 1, true},
+        {"the same host replaced while it runs", "drafthost", ours + " (deleted)", false, 1, 0, true},
+        {"another installation's host", "drafthost", elsewhere, false, 1, 0, false},
+        {"another user's host of this installation", "drafthost", ours, true, 1, 0, false},
+        {"a host whose program cannot be read", "drafthost", "", false, 1, 0, false},
+        {"a program that only has the name in it", "my-drafthost-2", "/usr/bin/my-drafthost-2", false, 1, 0, false},
+    };
     presentRelease(16);
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.running);
+        SCOPED_TRACE(c.what);
         fs::remove_all(proc);
-        addProcess(proc, 0, "drafthost");  // the idle process is never counted
-        addProcess(proc, 1, "init");
+        addProcess(proc, 0, "drafthost", ours);  // the idle process is never counted
+        addProcess(proc, 1, "init", "/sbin/init");
         EXPECT_EQ(x.IsExeRun("drafthost"), 0);
-        addProcess(proc, 4242, c.running);
+        addProcess(proc, 4242, c.name, c.exe, c.otherUser ? someoneElse : ::getuid());
         EXPECT_EQ(x.IsExeRun("drafthost"), c.lower);
         EXPECT_EQ(x.IsExeRun("DRAFTHOST"), c.upper);
         driver.ClearMessages();
-        EXPECT_EQ(x.ConfigAutoCAD(install.c_str(), 16), 0);
-        EXPECT_EQ(x.UnConfigAutoCAD(install.c_str()), 0);
-        EXPECT_EQ(messages(), (Strings{"AutoCAD 正在运行,请先退出 AutoCAD 再加载!",
-                                       "AutoCAD 正在运行,请先退出 AutoCAD 再卸载!"}));
-        EXPECT_FALSE(reg::KeyExists(Hive::LocalMachine, versionKey(16) + "\\Applications"));
+        EXPECT_EQ(x.ConfigAutoCAD(install.c_str(), 16), c.stops ? 0 : 1);
+        EXPECT_EQ(reg::KeyExists(Hive::LocalMachine, versionKey(16) + "\\Applications\\SIGILARX"), !c.stops);
+        EXPECT_EQ(x.UnConfigAutoCAD(install.c_str()), c.stops ? 0 : 1);
+        if (c.stops) {
+            const std::string found = "\n进程 4242: " + c.exe.substr(0, c.exe.find(" (deleted)"));
+            EXPECT_EQ(messages(), (Strings{"AutoCAD 正在运行,请先退出 AutoCAD 再加载!" + found,
+                                           "AutoCAD 正在运行,请先退出 AutoCAD 再卸载!" + found}));
+        } else {
+            EXPECT_EQ(messages(), Strings{});
+            EXPECT_FALSE(reg::KeyExists(Hive::LocalMachine, versionKey(16) + "\\Applications\\SIGILARX"));
+        }
     }
+    // A process list that cannot be read stops both, and says so.
     fs::remove_all(proc);
     EXPECT_EQ(x.IsExeRun("drafthost"), -1);
+    driver.ClearMessages();
+    EXPECT_EQ(x.ConfigAutoCAD(install.c_str(), 16), 0);
+    EXPECT_EQ(messages(), Strings{"AutoCAD 正在运行,请先退出 AutoCAD 再加载!\n(无法读取进程列表)"});
 }
 
 TEST_F(Registration, IsExeRunSeesARealProcessByItsFileName) {

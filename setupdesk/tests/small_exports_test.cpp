@@ -64,6 +64,13 @@ TEST_F(SmallExports, InstallationValuesGoIntoTheMachineFile) {
     EXPECT_EQ(reg::QueryString(reg::Hive::LocalMachine, key, "Version"), "2.2");
     EXPECT_EQ(reg::QueryString(reg::Hive::LocalMachine, key, "InstallPath"), install);
     EXPECT_NE(zt::ReadFile(reg::MachineFilePath()).find("InstallPath"), std::string::npos);
+    // Values past 2048 bytes and names past 255 are refused, and the value kept.
+    EXPECT_EQ(x.WriteInstallMsgToReg("Version", std::string(2049, 'v').c_str()), -1);
+    EXPECT_EQ(x.WriteInstallMsgToReg(std::string(256, 'n').c_str(), "1"), -1);
+    EXPECT_EQ(reg::QueryString(reg::Hive::LocalMachine, key, "Version"), "2.2");
+    EXPECT_FALSE(reg::QueryString(reg::Hive::LocalMachine, key, std::string(256, 'n')));
+    EXPECT_EQ(x.WriteInstallMsgToReg("Version", std::string(2048, 'v').c_str()), 0);
+    EXPECT_EQ(reg::QueryString(reg::Hive::LocalMachine, key, "Version"), std::string(2048, 'v'));
 }
 
 }  // namespace

@@ -66,7 +66,11 @@ void Machine::SetUp() {
     ::setenv("XDG_DATA_HOME", userData.c_str(), 1);
     ::setenv("ODBCSYSINI", dir.path().c_str(), 1);
     ::setenv("ODBCINI", dir.file("user-odbc.ini").c_str(), 1);
-    // The installation's menu files, as the build put them into bin/.
+    // The installation's module files (the registration names them; their
+    // content is the host's business) and its menu files, as the build put
+    // them into bin/.
+    for (const char* m : {"FolioArx.so", "FolioArx2000.so", "FolioArx2004.so", "Sigil.so", "Sigil2000.so", "Sigil2004.so"})
+        zt::WriteFile(installBin() + m, "");
     for (const char* f : {"Zunro.mns", "Zunro.mnl", "Zunro.cui"})
         fs::copy_file(zt::BinDir() + f, installBin() + f, fs::copy_options::overwrite_existing);
     for (const auto& e : fs::directory_iterator(zt::BinDir()))

@@ -13,11 +13,15 @@
 // such as make run can go on and try again later.
 #include <dlfcn.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <QApplication>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -30,6 +34,9 @@
 extern char** environ;
 
 namespace {
+
+// The start of the library's refusal while a host of this installation runs.
+constexpr const char* kHostRunning = "AutoCAD 正在运行,请先退出 AutoCAD";
 
 int usage() {
     std::fprintf(stderr, "usage: setupdesk-install [--install FOLDER] [--release CODE]... [--remove] [--unattended]\n");
@@ -73,44 +80,74 @@ int main(int argc, char** argv) {
     }
     if (codes.empty()) codes = {14, 15, 16};
     QApplication app(argc, argv);
+    // A running host refuses every release alike: the first refusal ends the
+    // run, and the status asks the caller to try again later.
     bool refused = false;
     if (unattended)
         ui::SetUnattended([&refused](const std::string& what) {
             std::fprintf(stderr, "setupdesk-install: %s\n", what.c_str());
-            refused = true;
+            if (what.find(kHostRunning) != std::string::npos) refused = true;
         });
+
+    // The marker by which the library knows the folder for an installation
+    // goes first: a folder that cannot take it gets no entries either.
+    const std::string marker = install + "/bin/Velmfiles.so";
+    bool madeMarker = false;
+    if (!remove) {
+        struct stat st {};
+        madeMarker = ::lstat(marker.c_str(), &st) != 0;
+        if (!win::ReplaceFile(marker, "Zunro installation marker\n")) {
+            std::fprintf(stderr,
+                         "setupdesk-install: the installation marker %s could not be written; nothing was registered\n",
+                         marker.c_str());
+            return 1;
+        }
+    }
+    // Whatever stops the installation from here on takes the marker back
+    // when this run made it and no release was registered.
+    int registered = 0;
+    auto takeBackMarker = [&] {
+        if (madeMarker && registered == 0) ::unlink(marker.c_str());
+    };
 
     if (!presentHostReleases(bin)) {
         std::fprintf(stderr, "setupdesk-install: drafthost could not be started from %s\n", bin.c_str());
+        takeBackMarker();
         return 1;
     }
     void* lib = ::dlopen((bin + "Setupdesk.so").c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!lib) {
         std::fprintf(stderr, "setupdesk-install: %s\n", ::dlerror());
+        takeBackMarker();
         return 1;
     }
     auto config = reinterpret_cast<ConfigAutoCAD_t>(::dlsym(lib, "ConfigAutoCAD"));
     auto unconfig = reinterpret_cast<UnConfigAutoCAD_t>(::dlsym(lib, "UnConfigAutoCAD"));
-    if (!config || !unconfig) return 1;
+    if (!config || !unconfig) {
+        takeBackMarker();
+        return 1;
+    }
     int failed = 0;
     if (remove) {
         failed = unconfig(install.c_str()) == 1 ? 0 : 1;
+        // Removed, the folder is no installation any more.
+        if (!failed && ::unlink(marker.c_str()) != 0 && errno != ENOENT) {
+            const int why = errno;
+            std::fprintf(stderr, "setupdesk-install: the installation marker %s could not be removed (%s)\n",
+                         marker.c_str(), std::strerror(why));
+            failed = 1;
+        }
         std::printf("removed from %s: %s\n", install.c_str(), failed ? "failed" : "done");
     } else {
         for (int code : codes) {
             const int r = config(install.c_str(), code);
-            // The same refusal would come for every release.
             if (refused) break;
             std::printf("release %d: %s\n", code, r == 1 ? "registered" : "not registered");
-            if (r != 1) failed = 1;
+            if (r == 1) ++registered;
+            else failed = 1;
         }
+        takeBackMarker();
     }
     ::dlclose(lib);
-    // The marker by which the library knows the folder for an installation.
-    if (!remove && !refused && !win::ReplaceFile(install + "/bin/Velmfiles.so", "Zunro installation marker\n")) {
-        std::fprintf(stderr, "setupdesk-install: the installation marker could not be written in %s/bin\n",
-                     install.c_str());
-        failed = 1;
-    }
     return refused ? 3 : failed;
 }

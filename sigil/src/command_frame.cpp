@@ -6,6 +6,7 @@
 
 #include "cad/editor.h"
 #include "dbops/logs/arx_error_log.h"
+#include "dbops/sql/command_reach.h"
 #include "drawing_ops.h"
 #include "frames.h"
 #include "local_work.h"
@@ -157,8 +158,20 @@ void ShowErrorReport() {
     ui::MessageBox(nullptr, kNoErrorReportMessage, "提示信息", ui::MB_OK | ui::MB_ICONINFORMATION);
 }
 
+void ShowLoginRefusal(ui::Wnd* owner) {
+    // A stored login the catalog could not check: the catalog is what is
+    // missing, and logging in again would not help.
+    if (const auto* reach = dbops::CommandReach::Current(); reach && reach->loginUncheckable())
+        ui::MessageBox(owner, dbops::kCatalogUnreachableText, dbops::kCatalogUnreachableCaption,
+                       ui::MB_OK | ui::MB_ICONEXCLAMATION);
+    else
+        ShowResMessage(owner, kMsgLoginFirst, kCaptionMaker);
+}
+
 void RunStampCommand(StampCommand command, const std::function<void()>& body) {
     const FrameSteps steps = stepsOf(command);
+    // A server that cannot be reached is asked once in the command.
+    dbops::CommandReach reach;
     try {
         WriteArxErrorLogHeader(CommandLogText(command));
         SaveAndBackupDrawing(false);
@@ -175,7 +188,7 @@ void RunStampCommand(StampCommand command, const std::function<void()>& body) {
         if (steps.login) {
             State().currentUserId = ReadUID();
             if (State().currentUserId < 1) {
-                ShowResMessage(nullptr, kMsgLoginFirst, kCaptionMaker);
+                ShowLoginRefusal(nullptr);
                 return;
             }
         }

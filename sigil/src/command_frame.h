@@ -6,6 +6,10 @@
 #include <functional>
 #include <string>
 
+namespace ui {
+class Wnd;
+}
+
 namespace sigil {
 
 enum class StampCommand { CreateTemplate, PlaceFrame, CheckIn, EditAttributes, CopyFrame };
@@ -33,6 +37,11 @@ void SaveAndBackupDrawing(bool showError, int reserved = 0);
 void SaveExceptionBackup();
 // The error report of the rights library, or the message that there is none.
 void ShowErrorReport();
+
+// Refuses a command without a logged-in user: the login is missing, or,
+// where a stored login could not be checked in this command, the catalog
+// cannot be reached.
+void ShowLoginRefusal(ui::Wnd* owner);
 
 // Runs the command's steps and then body inside the guarded frame.
 void RunStampCommand(StampCommand command, const std::function<void()>& body);

@@ -12,6 +12,7 @@
 #include "cad/database.h"
 #include "cad/dxf.h"
 #include "cad/editor.h"
+#include "command_frame.h"
 #include "drawing_ops.h"
 #include "helpers.h"
 #include "messages.h"
@@ -27,7 +28,6 @@ namespace sigil {
 
 namespace {
 
-constexpr int kMsgLoginFirst = 18;
 constexpr int kMsgNoRight = 39;
 constexpr int kMsgCreateFailed = 37;
 constexpr int kMsgCreated = 38;
@@ -517,7 +517,7 @@ bool defineTemplate(ui::Wnd* owner, TemplateDrawings& d, StampTemplateEntry& ent
 int CreateStampTemplate(ui::Wnd* owner) {
     const int user = ReadUID();
     if (user < 1) {
-        ShowResMessage(owner, kMsgLoginFirst, kCaptionMaker);
+        ShowLoginRefusal(owner);
         return 1;
     }
     if (UserHasRight(user, kRightCreateTemplates) < 1) {

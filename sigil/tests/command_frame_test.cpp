@@ -17,6 +17,7 @@
 #include "sigil_support.h"
 #include "template_list.h"
 #include "testing/fixtures.h"
+#include "testing/loopback_listener.h"
 #include "ui/test_driver.h"
 #include "win/registry.h"
 #include "workstation.h"
@@ -182,6 +183,38 @@ TEST_P(CommandFrameTest, FramesCopiedWithTheHostsCommandsAreRefusedAndStayHighli
     driver.Answer(ui::IDOK);
     ASSERT_EQ(ed.runCommand("CSTAMP"), cad::RTNORM);
     EXPECT_EQ(driver.MessageTexts(), (std::vector<std::string>{"您无创建图签的权限"}));
+}
+
+// With the server down, a logged-in user is told once per command that the
+// catalog cannot be reached (not to log in), and the command asks the server
+// once: as often as one connection of the test's own does.
+TEST_P(CommandFrameTest, WithTheServerDownEachCommandSaysSoOnceAndAsksOnce) {
+    sigiltest::LogIn(901);
+    zt::CountingRefuser server;
+    zt::WriteDatabaseConfig(catalog().configDir(), server.server(), "", "dalvecer", "x");
+    dataaccess::test_hooks::ResetModuleState();
+    adodb::DrainPool();
+    EXPECT_FALSE(dbops::Conn::PerCall().ok());
+    const int oneConnect = server.accepted();
+    ASSERT_GT(oneConnect, 0);
+
+    cad::Host host({});
+    startHost(host, drawing);
+    auto& ed = host.editor();
+    for (const char* cmd : {"FSTAMP", "STAMP", "CSTAMP", "FSTAMP"}) {
+        SCOPED_TRACE(cmd);
+        const int before = server.accepted();
+        driver.ClearMessages();
+        driver.Answer(ui::IDOK);
+        ASSERT_EQ(ed.runCommand(cmd), cad::RTNORM) << ed.history();
+        ASSERT_EQ(driver.Messages().size(), 1u) << driver.MessageTexts().back();
+        EXPECT_EQ(driver.Messages()[0].text, "无法连接到数据库,请检查数据库设置或网络连接!");
+        EXPECT_EQ(driver.Messages()[0].caption, "提示信息");
+        EXPECT_EQ(server.accepted() - before, oneConnect);
+        // The frame's own steps still ran.
+        EXPECT_TRUE(fs::exists(TempFolder() + "arxErrorLog.txt"));
+    }
+    EXPECT_TRUE(host.modules().unload("Sigil2000.so"));
 }
 
 ZT_INSTANTIATE_ENGINES(CommandFrameTest);

@@ -96,8 +96,10 @@ void CSelBookShelfDlg::CreateControls() {
 bool CSelBookShelfDlg::pickEntities() {
     if (MainWnd()) MainWnd()->EnableWindow(true);
     sds::PickSet all;
-    if (sds::ssget("", nullptr, nullptr, nullptr, all) != RTNORM) return false;
-    const std::vector<EntityName> members = TakeSetMembers(all);
+    const int picked = sds::ssget("", nullptr, nullptr, nullptr, all);
+    // A cancelled pick closes the dialog without a word; a pick of nothing is told.
+    if (picked == RTCAN) return false;
+    const std::vector<EntityName> members = picked == RTNORM ? TakeSetMembers(all) : std::vector<EntityName>{};
     bool dropped = false;
     for (EntityName e : members) {
         if (isReferenceInsert(e)) {

@@ -14,6 +14,7 @@
 #include "catalogue_drawing.h"
 #include "catalogue_templates.h"
 #include "catalogue_text.h"
+#include "dbops/text/numbers.h"
 #include "drawing_walk.h"
 #include "stamp_frame_dlg.h"
 #include "ui/controls.h"
@@ -84,21 +85,23 @@ void RenumberRows(std::vector<CatalogueRow>& rows) {
 
 std::string CatalogueStatusText(const std::vector<CatalogueRow>& rows) {
     if (rows.empty()) return "当前项目对应的专业没有图纸，若绘制将只生成目录表头";
-    int counts[5] = {0, 0, 0, 0, 0};
-    int extra = 0;
+    // Each cell counts at most kMaxSheetCount: the sums stay far inside 64 bits.
+    long long counts[5] = {0, 0, 0, 0, 0};
+    long long extra = 0;
     for (const CatalogueRow& r : rows)
         for (size_t k = 0; k < 5; ++k) {
             const std::string cell = Trimmed(r.cells[4 + k]);
             if (cell.empty()) continue;
-            const int n = std::atoi(cell.c_str());
+            const int n = SheetCount(cell);
             counts[k] += n;
             extra += n - 1;
         }
+    const long long all = static_cast<long long>(rows.size());
     std::string sizes;
     for (size_t k = 0; k < 5; ++k)
-        if (counts[k] != 0) sizes += (sizes.empty() ? "" : "， ") + fmt("%s: %d", kSizeNames[k], counts[k]);
-    if (sizes.empty()) return fmt("共 %d 张图纸", static_cast<int>(rows.size()));
-    return fmt("共 %d 张图纸\n（", static_cast<int>(rows.size()) + extra) + sizes + "）";
+        if (counts[k] != 0) sizes += (sizes.empty() ? "" : "， ") + fmt("%s: %lld", kSizeNames[k], counts[k]);
+    if (sizes.empty()) return fmt("共 %lld 张图纸", all);
+    return fmt("共 %lld 张图纸\n（", all + extra) + sizes + "）";
 }
 
 int ZlistCommand() {
@@ -162,6 +165,8 @@ void CEditCatalogueRowDlg::OnOK() {
         return tell(this, fmt("您输入的行数超出了移动范围（1 至 %d ），请重新输入！", m_rows + 1));
     const std::string c = Trimmed(GetDlgItemText(IDC_ROW_COUNT));
     if (IsNotAllDigits(c)) return tell(this, "请输入整数值!");
+    // The catalogue counts a cell up to kMaxSheetCount sheets.
+    if (dbops::AtoiLike(c) > kMaxSheetCount) return tell(this, fmt("张数不能超过%d!", kMaxSheetCount));
     number = std::to_string(value);
     category = Trimmed(GetDlgItemText(IDC_ROW_CATEGORY));
     drawingNumber = Trimmed(GetDlgItemText(IDC_ROW_DRAWING_NUMBER));
@@ -580,7 +585,7 @@ void CDrawCatalogueDlg::onAdd() {
     copy.cells[0] = "0";
     if (!selected.empty()) copy = rows[static_cast<size_t>(selected.front())];
     else if (!rows.empty()) copy = rows.back();
-    copy.cells[0] = std::to_string(std::atoi(copy.cells[0].c_str()) + 1);
+    copy.cells[0] = std::to_string(static_cast<long long>(dbops::AtoiLike(copy.cells[0])) + 1);
     CEditCatalogueRowDlg dlg(this, true, copy, static_cast<int>(rows.size()));
     if (dlg.DoModal() != ui::IDOK) return;
     const size_t to = std::min(rows.size(), static_cast<size_t>(std::stoi(dlg.number) - 1));

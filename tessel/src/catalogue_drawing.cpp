@@ -1,5 +1,6 @@
 #include "catalogue_drawing.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -119,15 +120,17 @@ int CataloguePages(int rows, int perPage) {
     return (rows + perPage - 1) / perPage;
 }
 
+int SheetCount(const std::string& cell) { return std::clamp(dbops::AtoiLike(cell), 0, kMaxSheetCount); }
+
 RowSheets SheetsOfRow(const std::string& rowLine) {
     const auto cells = split(rowLine, "$");
     RowSheets r;
     for (size_t k = 0; k < 5; ++k) {
         const std::string& cell = field(cells, 4 + k);
         if (!sizeSet(cell)) continue;
-        const int count = std::atoi(cell.c_str());
+        const int count = SheetCount(cell);
         r.sizeLabel = kSizes[k];
-        if (count > 0) r.sheets += count;
+        r.sheets += count;
         r.a1Equivalent += count * kA1Factors[k];
     }
     return r;
@@ -171,7 +174,7 @@ std::string CatalogueCellText(int code, const std::string& rowLine, bool multiLi
     auto wrap = [&](const std::string& value) { return multiLine ? prefix + value + "}" : value; };
     auto countOf = [&](size_t k) {
         const std::string& cell = field(cells, 4 + k);
-        return sizeSet(cell) ? fmt("%d", std::atoi(cell.c_str())) : std::string();
+        return sizeSet(cell) ? fmt("%d", SheetCount(cell)) : std::string();
     };
     switch (code) {
     case 7: return wrap(field(cells, 0));

@@ -26,6 +26,13 @@ bool WriteCatalogueRowFile(const std::string& path, const std::vector<std::strin
 // The pages for the rows at perPage rows a page: at least one.
 int CataloguePages(int rows, int perPage);
 
+// The most sheets one size cell holds: the row dialog takes four digits.
+inline constexpr int kMaxSheetCount = 9999;
+// The sheets a size cell counts: its leading number, one beyond the dialog's
+// range counted as the nearest end of it (0 .. kMaxSheetCount), so no sum
+// over the rows can overflow.
+int SheetCount(const std::string& cell);
+
 // The totals a row adds to its page.
 struct RowSheets {
     double sheets = 0;       // the counts of its size cells

@@ -11,6 +11,7 @@
 #include "messages_dlg.h"
 #include "cad/sds_resbuf.h"
 #include "dbops/settings/registry.h"
+#include "dbops/sql/command_reach.h"
 #include "drawing_walk.h"
 #include "frame_checkin_dlg.h"
 #include "modify_frame_attr_dlg.h"
@@ -41,7 +42,7 @@ bool loggedIn(const std::string& uid) {
     // A stored login that cannot be checked is no missing login: the catalog is
     // what is missing, and logging in again would not help.
     if (dbops::ReadRegId(dbops::kUidKey) > 0 && !Vaultdb().isDatabaseConnect()) {
-        ui::MessageBox(MainWnd(), "无法连接到数据库,请检查数据库设置或网络连接!", "提示信息",
+        ui::MessageBox(MainWnd(), dbops::kCatalogUnreachableText, dbops::kCatalogUnreachableCaption,
                        ui::MB_OK | ui::MB_ICONEXCLAMATION);
         return false;
     }

@@ -96,22 +96,23 @@ std::string CheckinFileName(const std::string& folder, char kind, int id, const 
 void CFrameCheckinDlg::RunCheckin() {
     sds::command(ResBuf{sds::Item(sds::RTSTR, "zoom"), sds::Item(sds::RTSTR, "e")});
     m_packedCopies.clear();
-    m_sourceMade = false;
-    // Each frame's rows wait for its file: a frame goes in whole or not at all.
-    HoldFrameRows(true);
-    struct Release {
-        ~Release() { HoldFrameRows(false); }
-    } release;
+    packedFile.clear();
+    m_failure.clear();
+    checkedInCount = 0;
     CTesselApp& app = TheApp();
-    bool ended = false;
+
+    // First every ticked frame's checks and questions: nothing is written yet.
+    std::vector<FrameWork> ready;
     for (int row : checkedRows) {
         const size_t index = static_cast<size_t>(row);
         if (index >= frameSet.size() || index >= frames.size()) continue;
         ResBuf insert;
         if (sds::entget(frameSet[index], insert) != RTNORM) continue;
-        currentBlockName = TextOf(insert, 2);
+        FrameWork w;
+        w.index = index;
+        w.blockName = TextOf(insert, 2);
         int templateId = 0, running = 0, third = 0, fourth = 0;
-        if (!SplitFrameBlockName(currentBlockName, templateId, running, third, fourth)) continue;
+        if (!SplitFrameBlockName(w.blockName, templateId, running, third, fourth)) continue;
         designerName.clear();
         if (running >= 0 && static_cast<size_t>(running) < app.frameList.size())
             for (const FrameAttribute& a : app.frameList[static_cast<size_t>(running)].attributes)
@@ -119,24 +120,60 @@ void CFrameCheckinDlg::RunCheckin() {
                     designerName = a.value;
                     break;
                 }
-        titleBlockName = TitleBlockOf(currentBlockName);
-        if (GetPidBySidText(templateId) == "-1") {
-            // The run ends here and the source drawing is not stored.
-            ended = true;
-            break;
-        }
+        w.titleBlockName = TitleBlockOf(w.blockName);
+        // A template without a project ends the run: the frames after it are not checked in.
+        if (GetPidBySidText(templateId) == "-1") break;
         const sds::Item* at = insert.find(10);
         ComputeFrameExtents(at ? at->point() : cad::Point3d{}, frames[index].baseCorner, frames[index].orientation,
-                            frameGeometry[index], frameCorner1, frameCorner2);
+                            frameGeometry[index], w.corner1, w.corner2);
         ui::WaitCursor wait;
-        CheckInFrame(index);
+        if (PrepareFrame(w)) ready.push_back(std::move(w));
     }
-    // The source drawing goes with the frames it holds, never alone.
-    if (sourceFileId != -1 && hasStoredDrawings && !ended) storeSourceDrawing(CheckinFolder());
-    if (m_sourceMade && !hasStoredDrawings) {
-        DropUnusedSourceRow(sourceFileId);
-        sourceFileId = -1;
+    if (ready.empty()) return;
+
+    // Then the run as one transaction: the source row first, each frame's rows
+    // and file, the source drawing; committed once, with the working drawing
+    // saved naming what was stored. A frame refused on the way goes back alone.
+    const std::string folder = CheckinFolder();
+    PackReferences(folder);
+    const int sourceBefore = sourceFileId;
+    HoldFrameRows(2);
+    struct Release {
+        ~Release() { HoldFrameRows(0); }
+    } release;
+    std::vector<FrameWork*> stored;
+    for (FrameWork& w : ready)
+        if (CheckInFrame(w)) stored.push_back(&w);
+        else GiveBack(w);
+    const auto takeBack = [&](const char* why) {
+        HoldFrameRows(0);
+        for (auto it = stored.rbegin(); it != stored.rend(); ++it) GiveBack(**it);
+        hasStoredDrawings = false;
+        checkedInCount = 0;
+        sourceFileId = sourceBefore;
+        m_failure = why ? why : "";
+    };
+    if (stored.empty()) {
+        // Nothing to go with: neither a source row nor packed references stay.
+        takeBack(nullptr);
+        return;
     }
+    if (!storeSourceDrawing(folder)) {
+        takeBack("源图入库失败，图框未入库！");
+        return;
+    }
+    bool committed = false, asked = false;
+    const int saved = sds::savedrawing([&] {
+        asked = true;
+        committed = CommitFrameRows() == 1;
+        return committed;
+    });
+    if (saved == RTREJ) {
+        // A drawing never saved under a name has no file to name the drawings.
+        asked = true;
+        committed = CommitFrameRows() == 1;
+    }
+    if (!committed) takeBack(asked ? "提交入库失败，图框未入库！" : "当前图无法保存，图框未入库！");
 }
 
 std::string CFrameCheckinDlg::CheckinFolder() {
@@ -146,130 +183,147 @@ std::string CFrameCheckinDlg::CheckinFolder() {
     return folder;
 }
 
-void CFrameCheckinDlg::storeSourceDrawing(const std::string& folder) {
-    if (folder.empty()) return;
+bool CFrameCheckinDlg::storeSourceDrawing(const std::string& folder) {
+    if (folder.empty() || sourceFileId == -1) return false;
     const std::string time = LocalTimeText("%Y-%m-%d %H-%M-%S");
     const std::string path = CheckinFileName(folder, 'S', sourceFileId, time);
     const std::string copy = CheckinFileName(folder, 'S', sourceFileId, time, "_bak");
+    std::error_code ec;
+    fs::remove(path, ec);
     sds::command(ResBuf{sds::Item(sds::RTSTR, "_EXPORT"), sds::Item(sds::RTSTR, path)});
     repointReferences(path);
-    std::error_code ec;
     fs::copy_file(path, copy, fs::copy_options::overwrite_existing, ec);
     const double kb = sizeInKB(path);
-    if (!ec && kb >= 0) Vaultdb().writeFileToDb(2, sourceFileId, copy, kb, m_userId, 0, 1);
+    const bool stored = !ec && kb >= 0 && Vaultdb().writeFileToDb(2, sourceFileId, copy, kb, m_userId, 0, 1) == 1;
     fs::remove(copy, ec);
+    return stored;
 }
 
-void CFrameCheckinDlg::CheckInFrame(size_t index) {
-    FrameEntry entry = frames[index];
+namespace {
+
+// What a run stores of an attribute: the value without the blanks around it.
+FrameEntry storedEntry(const FrameEntry& entry) {
+    FrameEntry out = entry;
+    for (FrameAttribute& a : out.attributes) a.value = Trimmed(a.value);
+    return out;
+}
+
+}  // namespace
+
+bool CFrameCheckinDlg::PrepareFrame(FrameWork& w) {
+    FrameEntry& entry = frames[w.index];
     const std::string project = entry.projectKey;
     const int status = Vaultdb().GetPrjStatus(IdOfText(project));
-    const std::string folder = CheckinFolder();
-    if (status < 0) {
-        question("连接数据库失败！");
-        return;
-    }
-    if (status == 10) {
-        question("不能归档已完成项目！");
-        return;
-    }
+    if (status < 0) return question("连接数据库失败！");
+    if (status == 10) return question("不能归档已完成项目！");
     m_userId = ReadUIDText();
     std::string login;
     userName.clear();
     Vaultdb().getUserInformation(m_userId, login, userName, 0);
-    if (Vaultdb().checkUIDinPrj(IdOfText(project), IdOfText(m_userId)) < 1) {
-        question("您不属于此项目！");
-        return;
+    if (Vaultdb().checkUIDinPrj(IdOfText(project), IdOfText(m_userId)) < 1) return question("您不属于此项目！");
+    if (designerName != userName) return question("您不是此图的设计人员！");
+    w.before = entry;
+    if (entry.fileId != -1 && mode != 0) {
+        w.update = true;
+        w.sourceId = Vaultdb().GetSrcFidByFid(entry.fileId);
+        w.version = Vaultdb().getVersionFromFileHistory(entry.fileId);
+        return w.sourceId != -1 && w.version >= 0;
     }
-    if (designerName != userName) {
-        question("您不是此图的设计人员！");
-        return;
-    }
+    // A new drawing: its bar code, then the question on its number.
     int templateId = 0, running = 0, third = 0, fourth = 0;
-    SplitFrameBlockName(currentBlockName, templateId, running, third, fourth);
+    SplitFrameBlockName(w.blockName, templateId, running, third, fourth);
     auto& list = TheApp().frameList;
     FrameEntry* appEntry =
         running >= 0 && static_cast<size_t>(running) < list.size() ? &list[static_cast<size_t>(running)] : nullptr;
-
-    if (entry.fileId != -1 && mode != 0) {
-        const int fileId = entry.fileId;
-        const int sourceId = Vaultdb().GetSrcFidByFid(fileId);
-        const int version = Vaultdb().getVersionFromFileHistory(fileId);
-        if (sourceId == -1) return;
-        if (!beginSource(folder, entry)) return;
-        const bool overwrite = mode == IDC_CHECKIN_OVERWRITE;
-        const int written = overwrite ? version : version + 1;
-        if (Vaultdb().upDateDrfileAndDrattAndDrhis(fileId, sourceId, written, overwrite ? 1 : 0, m_userId, entry) != 1)
-            return;
-        if (WblockFrame(folder, fileId, written, overwrite)) hasStoredDrawings = true;
-        return;
-    }
-
-    // A new drawing: its bar code first, then its rows, FILE and its file.
-    FrameAttribute* barCode = nullptr;
+    titleBlockName = w.titleBlockName;
     for (FrameAttribute& a : entry.attributes)
         if (a.kind == 90) {
-            barCode = &a;
+            std::string code = "0000000000000";
+            Vaultdb().GetBarCodeString(std::atoi(entry.paperCode.substr(0, 1).c_str()), 1, code);
+            // A title block without a text for the code stores it all the same.
+            const bool shown = HasTitleText(titleBlockName, a.textPosition);
+            if (shown && !WriteBarCodeText(code, a.textPosition)) return question("修改条形码失败！");
+            w.barCodeWritten = shown;
+            w.barCodePosition = a.textPosition;
+            w.oldBarCode = a.value;
+            a.value = code;
+            if (appEntry) *appEntry = entry;
             break;
         }
-    const FrameEntry before = frames[index];
-    std::string oldBarCode;
-    if (barCode) {
-        std::string code = "0000000000000";
-        Vaultdb().GetBarCodeString(std::atoi(entry.paperCode.substr(0, 1).c_str()), 1, code);
-        oldBarCode = barCode->value;
-        barCode->value = code;
-        // A title block without a text for the code stores it all the same.
-        if (HasTitleText(titleBlockName, barCode->textPosition) && !WriteBarCodeText(code, barCode->textPosition)) {
-            question("修改条形码失败！");
-            return;
-        }
-        frames[index] = entry;
-        if (appEntry) *appEntry = entry;
+    if (CheckFrameDrawingNumber(storedEntry(entry)) != 1) {
+        GiveBack(w);
+        return false;
     }
-    const auto undoBarCode = [&] {
-        if (!barCode) return;
-        if (HasTitleText(titleBlockName, barCode->textPosition)) WriteBarCodeText(oldBarCode, barCode->textPosition);
-        frames[index] = before;
-        if (appEntry) *appEntry = before;
-    };
-    if (!beginSource(folder, entry) || sourceFileId == -1) {
-        undoBarCode();
-        return;
-    }
-    const int fileId = Vaultdb().fileToDB(entry, FirstWorkStage(), m_userId, entry.text10.substr(0, 511).c_str(), sourceFileId,
-                                          MainWnd());
-    if (fileId == -1) {
-        undoBarCode();
-        return;
-    }
-    const std::vector<EntityName> inserts = Inserts(currentBlockName);
-    std::string oldFile;
-    const EntityName file = inserts.empty() ? EntityName{} : fileAttribute(inserts.front(), oldFile);
-    setText(file, std::to_string(fileId));
-    if (WblockFrame(folder, fileId, 0, false)) {
-        frames[index].fileId = fileId;
-        if (appEntry) appEntry->fileId = fileId;
-        hasStoredDrawings = true;
-        return;
-    }
-    // Not stored: the library has let the frame's rows go, the drawing follows
-    // (the write-block and its undo have made the frame's entities anew).
-    const std::vector<EntityName> again = Inserts(currentBlockName);
-    std::string written;
-    if (!again.empty()) setText(fileAttribute(again.front(), written), oldFile);
-    undoBarCode();
+    return true;
 }
 
-// The run's first frame that passed its own checks packs the references and
-// gives the source row: a run whose frames are all refused leaves none.
-bool CFrameCheckinDlg::beginSource(const std::string& folder, const FrameEntry& entry) {
+EntityName CFrameCheckinDlg::frameInsert(size_t index) const {
+    // The insert the dialog found, while it stands; a write-block of another
+    // frame over it makes it anew, and then it is looked up by its block.
+    if (index < frameSet.size() && BlockNameOf(frameSet[index]) == currentBlockName) return frameSet[index];
+    const std::vector<EntityName> inserts = Inserts(currentBlockName);
+    return inserts.empty() ? EntityName{} : inserts.front();
+}
+
+bool CFrameCheckinDlg::CheckInFrame(FrameWork& w) {
+    currentBlockName = w.blockName;
+    titleBlockName = w.titleBlockName;
+    frameCorner1 = w.corner1;
+    frameCorner2 = w.corner2;
+    const std::string folder = CheckinFolder();
+    const FrameEntry entry = storedEntry(frames[w.index]);
+    if (!beginSource(entry)) return false;
+    if (w.update) {
+        const int fileId = entry.fileId;
+        const bool overwrite = mode == IDC_CHECKIN_OVERWRITE;
+        const int written = overwrite ? w.version : w.version + 1;
+        if (Vaultdb().upDateDrfileAndDrattAndDrhis(fileId, w.sourceId, written, overwrite ? 1 : 0, m_userId, entry) != 1)
+            return false;
+        if (!WblockFrame(folder, fileId, written, overwrite, w.index)) return false;
+        hasStoredDrawings = true;
+        return true;
+    }
+    if (sourceFileId == -1) return false;
+    const int fileId = Vaultdb().fileToDB(entry, FirstWorkStage(), m_userId, entry.text10.substr(0, 511).c_str(),
+                                          sourceFileId, MainWnd());
+    if (fileId == -1) return false;
+    const EntityName insert = frameInsert(w.index);
+    const EntityName file = insert ? fileAttribute(insert, w.oldFile) : EntityName{};
+    setText(file, std::to_string(fileId));
+    w.fileWritten = true;
+    if (!WblockFrame(folder, fileId, 0, false, w.index)) return false;
+    frames[w.index].fileId = fileId;
+    int templateId = 0, running = 0, third = 0, fourth = 0;
+    SplitFrameBlockName(w.blockName, templateId, running, third, fourth);
+    auto& list = TheApp().frameList;
+    if (running >= 0 && static_cast<size_t>(running) < list.size()) list[static_cast<size_t>(running)].fileId = fileId;
+    hasStoredDrawings = true;
+    return true;
+}
+
+void CFrameCheckinDlg::GiveBack(const FrameWork& w) {
+    // The write-block and its undo make the frame's entities anew: found again by name.
+    if (w.fileWritten) {
+        const std::vector<EntityName> inserts = Inserts(w.blockName);
+        std::string now;
+        if (!inserts.empty()) setText(fileAttribute(inserts.front(), now), w.oldFile);
+    }
+    if (w.barCodeWritten) WriteTitleText(w.titleBlockName, w.barCodePosition, w.oldBarCode, nullptr);
+    frames[w.index] = w.before;
+    int templateId = 0, running = 0, third = 0, fourth = 0;
+    SplitFrameBlockName(w.blockName, templateId, running, third, fourth);
+    auto& list = TheApp().frameList;
+    if (running >= 0 && static_cast<size_t>(running) < list.size()) list[static_cast<size_t>(running)] = w.before;
+}
+
+// The run's first frame that passed its own checks gives the source row and
+// stores the packed references with it.
+bool CFrameCheckinDlg::beginSource(const FrameEntry& entry) {
     if (!firstFrameOfRun) return true;
-    PackReferences(folder);
     if (sourceFileId == -1 || mode == 0) {
-        sourceFileId = Vaultdb().createDrSrcFile(m_userId, entry.projectKey, entry.text1);
-        if (sourceFileId == -1) return false;
-        m_sourceMade = true;
+        const int made = Vaultdb().createDrSrcFile(m_userId, entry.projectKey, entry.text1);
+        if (made == -1) return false;
+        sourceFileId = made;
     }
     const double kb = packedFile.empty() ? 0 : std::max(0.0, sizeInKB(packedFile));
     Vaultdb().writeFileToDb(3, sourceFileId, packedFile, kb, m_userId, 0, 1);
@@ -281,8 +335,8 @@ bool CFrameCheckinDlg::WriteBarCodeText(const std::string& value, int textPositi
     return WriteTitleText(titleBlockName, textPosition, value, nullptr);
 }
 
-bool CFrameCheckinDlg::WblockFrame(const std::string& folder, int fileId, int version, bool overwrite) {
-    const std::vector<EntityName> inserts = Inserts(currentBlockName);
+bool CFrameCheckinDlg::WblockFrame(const std::string& folder, int fileId, int version, bool overwrite, size_t index) {
+    const EntityName insert = frameInsert(index);
     sds::PickSet set;
     const bool selected = sds::ssadd({}, {}, set) == RTNORM;
     sds::PickSet window;
@@ -292,16 +346,18 @@ bool CFrameCheckinDlg::WblockFrame(const std::string& folder, int fileId, int ve
         for (EntityName e : TakeSetMembers(window))
             if (!isReviewReference(e)) sds::ssadd(e, set, set);
     }
-    if (selected && !inserts.empty()) sds::ssadd(inserts.front(), set, set);
+    if (selected && insert) sds::ssadd(insert, set, set);
     const std::string path = CheckinFileName(folder, 'F', fileId, LocalTimeText("%Y-%m-%d %H-%M-%S"));
     long n = 0;
     if (selected) sds::sslength(set, n);
     std::error_code ec;
     fs::remove(path, ec);
     if (n > 0 && !folder.empty()) {
-        sds::command(ResBuf{sds::Item(sds::RTSTR, "-wblock"), sds::Item(sds::RTSTR, path), sds::Item(sds::RTSTR, " "),
+        // The host asks nothing after the selection, so no further reply is given
+        // (one more would be read as a selection keyword, "*Invalid selection*").
+        sds::command(ResBuf{sds::Item(sds::RTSTR, "-wblock"), sds::Item(sds::RTSTR, path), sds::Item(sds::RTSTR, ""),
                             sds::Item(sds::RT3DPOINT, frameCorner1), sds::Item(sds::RTPICKS, set),
-                            sds::Item(sds::RTSTR, "s"), sds::Item(sds::RTSTR, " ")});
+                            sds::Item(sds::RTSTR, "")});
         // The write-block takes the entities out of the drawing; they come back at once.
         sds::command(ResBuf{sds::Item(sds::RTSTR, "oops")});
         repointReferences(path);

@@ -308,6 +308,7 @@ void CFrameCheckinDlg::OnOK() {
         RunCheckin();
         sds::setvar("CMDECHO", sds::Item(sds::RTSHORT, 1));
     }
+    if (!m_failure.empty()) ui::MessageBox(MainWnd(), m_failure, "提示", ui::MB_OK | ui::MB_ICONQUESTION);
     if (hasStoredDrawings) {
         char done[64];
         std::snprintf(done, sizeof done, "入库图框数：%d", checkedInCount);

@@ -67,7 +67,6 @@ public:
     bool modeChosen = false;
     bool hasStoredDrawings = false;
     int sourceFileId = -1;
-    bool m_sourceMade = false;  // this run made the source row
     int checkedInCount = 0;
     bool firstFrameOfRun = false;
     std::string packedFile;
@@ -90,13 +89,36 @@ private:
     void releaseResources();
 
     // ---- the run (frame_checkin.cpp)
+    // One ticked frame through the run: where it lies, and what the run
+    // changed in the working drawing for it, given back when it is not stored.
+    struct FrameWork {
+        size_t index = 0;
+        std::string blockName, titleBlockName;
+        cad::Point3d corner1, corner2;
+        bool update = false;  // a stored drawing: new version or overwrite
+        int sourceId = -1, version = 0;
+        FrameEntry before;  // the frame's entry as the run found it
+        bool barCodeWritten = false;  // into the title block's text at barCodePosition
+        int barCodePosition = 0;
+        std::string oldBarCode;
+        bool fileWritten = false;
+        std::string oldFile;
+    };
     void RunCheckin();
-    void CheckInFrame(size_t index);
+    // The frame's checks, its bar code and its drawing-number question: all
+    // that speaks to the user, before anything is written. false: not checked in.
+    bool PrepareFrame(FrameWork& w);
+    // The frame's rows, its FILE id, its file; false: not stored (and given back).
+    bool CheckInFrame(FrameWork& w);
+    void GiveBack(const FrameWork& w);
     bool WriteBarCodeText(const std::string& value, int textPosition);
-    bool WblockFrame(const std::string& folder, int fileId, int version, bool overwrite);
+    // The frame of the dialog's index written out and stored.
+    bool WblockFrame(const std::string& folder, int fileId, int version, bool overwrite, size_t index);
+    // The insert of the frame being checked in (currentBlockName); null without one.
+    EntityName frameInsert(size_t index) const;
     void PackReferences(const std::string& folder);
-    void storeSourceDrawing(const std::string& folder);
-    bool beginSource(const std::string& folder, const FrameEntry& entry);
+    bool storeSourceDrawing(const std::string& folder);
+    bool beginSource(const FrameEntry& entry);
     // The module's temporary folder with its trailing '/'; "" without one.
     std::string CheckinFolder();
     // Points the references of a written drawing at their packed copies.
@@ -105,6 +127,8 @@ private:
     ui::ListCtrl m_list;
     bool m_listFilledHere = false;
     std::string m_userId;
+    // What a run that stored nothing tells the user once it is over; "" none.
+    std::string m_failure;
     // Reference block name -> the name of its copy in the temporary folder.
     std::map<std::string, std::string> m_packedCopies;
 };

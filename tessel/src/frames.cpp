@@ -1,7 +1,9 @@
 // The frame list of the working drawing, paper codes, and the frame copy.
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <set>
 
 #include "app.h"
 #include "cad/sds_resbuf.h"
@@ -59,6 +61,15 @@ std::string TitleBlockOf(const std::string& frameBlock) {
     return blockName("_TSEAS_", f.templateId, f.running, PaperDigit(f.third, f.fourth));
 }
 
+namespace {
+
+std::string upperName(std::string name) {
+    for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return name;
+}
+
+}  // namespace
+
 std::string PaperCodeForSize(int longSide, int shortSide) {
     const int n = dbops::PaperSizeNumber(longSide, shortSide);
     char code[8];
@@ -80,6 +91,13 @@ void CTesselApp::LoadDrawingFrames() {
     frameList.clear();
     hasFrames = 0;
     bool first = true;
+    std::set<std::string> inserted;
+    for (EntityName e : Inserts()) inserted.insert(upperName(BlockNameOf(e)));
+    insertedBlocks_ = &inserted;
+    struct Done {
+        const std::set<std::string>*& cache;
+        ~Done() { cache = nullptr; }
+    } done{insertedBlocks_};
     for (const std::string& name : BlockNames()) {
         FrameName f;
         if (!splitFrameName(name, f)) continue;
@@ -102,7 +120,7 @@ void CTesselApp::LoadDrawingFrames() {
 }
 
 void CTesselApp::ReadTitleBlockTexts(const std::string& frameBlock, const std::string& titleBlock) {
-    if (Inserts(frameBlock).empty()) return;
+    if (insertedBlocks_ ? insertedBlocks_->count(upperName(frameBlock)) == 0 : Inserts(frameBlock).empty()) return;
     std::vector<std::string> texts;
     for (EntityName e : BlockEntities(titleBlock)) {
         ResBuf l;

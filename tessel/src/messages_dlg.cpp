@@ -10,6 +10,7 @@
 
 #include "cad/sds_resbuf.h"
 #include "app.h"
+#include "dbops/messages/messages.h"
 #include "drawing_walk.h"
 #include "module_icons.h"
 #include "ui/choosers.h"
@@ -288,7 +289,8 @@ bool CMessageSendDlg::OnInitDialog() {
     Vaultdb().getUserInformation(uid, login, name, 0);
     SetDlgItemText(IDC_MSG_SENDER, name);
     Item<ui::Edit>(IDC_MSG_SUBJECT)->SetLimitText(100);
-    Item<ui::Edit>(IDC_MSG_CONTENT)->SetLimitText(7500);
+    // No more than the message row holds: a longer text could only be refused.
+    Item<ui::Edit>(IDC_MSG_CONTENT)->SetLimitText(dbops::MessageTextWidth());
     auto& types = *Item<ui::ComboBox>(IDC_MSG_TYPE);
     for (const MessageType& t : kMessageTypes) types.AddString(t.text);
     types.SetCurSel(0);
@@ -366,6 +368,7 @@ bool CMessageSendDlg::SendMessageWithAttachment() {
     content.erase(content.find_last_not_of(" \t\r\n") + 1);
     if (subject.empty() && content.empty()) return tell("主题和内容不能都为空");
     if (subject.empty()) subject = SubjectFromContent(content);
+    if (const std::string why = dbops::MessageTooWideText(subject, content); !why.empty()) return tell(why.c_str());
     vaultdb::MessageRecord m;
     if (!Trimmed(GetDlgItemText(IDC_MSG_ATTACHMENT)).empty()) {
         if (!prepareAttachment(m.attachmentPath)) return false;
@@ -379,7 +382,8 @@ bool CMessageSendDlg::SendMessageWithAttachment() {
     for (const ReceiverEntry& r : receivers) keys.push_back(static_cast<unsigned>(IdOfText(r.key)));
     const bool sent = Vaultdb().SendZmsg(m, keys) != 0;
     ui::MessageBox(this, sent ? "发送成功！" : "发送失败！", "提示", ui::MB_OK);
-    return true;
+    // A failed send keeps what the user wrote, to send again.
+    return sent;
 }
 
 void CMessageSendDlg::OnOK() {

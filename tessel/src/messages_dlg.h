@@ -84,6 +84,8 @@ public:
 
     // Appends the users not yet among the receivers.
     void AddReceivers(const std::vector<ReceiverEntry>& users);
+    // true when the message was stored; false after a refusal or a failed
+    // send, with the dialog's texts kept.
     bool SendMessageWithAttachment();
 
 protected:

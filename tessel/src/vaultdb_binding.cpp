@@ -3,6 +3,7 @@
 #include <dlfcn.h>
 #include <strings.h>
 
+#include "app.h"
 #include "ui/message_box.h"
 #include "win/paths.h"
 
@@ -57,14 +58,29 @@ std::string soName(std::string file) {
 
 VaultdbSlots& Vaultdb() { return g_slots; }
 
-void HoldFrameRows(bool on) {
-    if (!g_handle) return;
-    if (auto hold = reinterpret_cast<holdFrameRows_t>(::dlsym(g_handle, "holdFrameRows"))) hold(on ? 1 : 0);
+namespace {
+bool g_runHeld = false;
 }
 
-void DropUnusedSourceRow(int sourceId) {
+void HoldFrameRows(int mode) {
+    g_runHeld = false;
     if (!g_handle) return;
-    if (auto drop = reinterpret_cast<dropUnusedDrSrcFile_t>(::dlsym(g_handle, "dropUnusedDrSrcFile"))) drop(sourceId);
+    if (auto hold = reinterpret_cast<holdFrameRows_t>(::dlsym(g_handle, "holdFrameRows"))) {
+        hold(mode);
+        g_runHeld = mode != 0 && ::dlsym(g_handle, "commitFrameRows");
+    }
+}
+
+int CommitFrameRows() {
+    if (!g_handle || !g_runHeld) return 1;
+    auto commit = reinterpret_cast<commitFrameRows_t>(::dlsym(g_handle, "commitFrameRows"));
+    return commit ? commit() : 1;
+}
+
+int CheckFrameDrawingNumber(const vaultdb::FrameEntry& entry) {
+    if (!g_handle) return 1;
+    auto check = reinterpret_cast<checkFrameDrawingNumber_t>(::dlsym(g_handle, "checkFrameDrawingNumber"));
+    return check ? check(entry, MainWnd()) : 1;
 }
 
 int FirstWorkStage() {

@@ -32,15 +32,20 @@ bool BindVaultdb(const std::string& moduleFile);
 // Hands the library back and empties the slots; false when none was loaded.
 bool ReleaseVaultdb();
 
-// The library's hold of a frame's rows until its file is stored, when it
-// offers one (without it each row writer commits at once).
-void HoldFrameRows(bool on);
+// The library's hold of a check-in run (2: the whole run in one transaction,
+// 0: off, what is held rolled back), when it offers one (without it each row
+// writer commits at once).
+void HoldFrameRows(int mode);
+// Commits the held run: 1 committed (or nothing was held: every writer has
+// committed by itself), 0 when nothing of the run stays.
+int CommitFrameRows();
+// The library's question on a drawing number the project already has, asked
+// before the run: 1 go on, 0 declined, -1 not readable. 1 when the library
+// does not offer it (its fileToDB asks then).
+int CheckFrameDrawingNumber(const vaultdb::FrameEntry& entry);
 // The work stage a check-in stores: the first of the catalog's stages, as
 // the other host's check-in offers it; 0 when none can be read.
 int FirstWorkStage();
-// The source row of a run that stored no frame handed back, when the
-// library offers that.
-void DropUnusedSourceRow(int sourceId);
 
 // ---- calls with the module's own forms
 // The logged-in user's id as decimal text, "" when nobody is logged in.

@@ -146,14 +146,20 @@ TEST_P(Bookshelf, AUserWithoutPersonalShelfAndAPickOfReferencesOnly) {
     ed().input().push(cad::InputItem::selection({id(ids[1])}));
     ed().input().push(cad::InputItem::enter());
     ed().input().push(cad::InputItem::point_({0, 0, 0}));
-    // Then the reference alone: nothing to store, no dialog.
+    // Then the reference alone: nothing to store, no dialog; nothing picked
+    // at all is told the same way; a cancelled pick ends without a word.
     ed().input().pushScript("ZADD\n");
     ed().input().push(cad::InputItem::selection({id(ids[2])}));
     ed().input().push(cad::InputItem::enter());
+    ed().input().pushScript("ZADD\n");
+    ed().input().push(cad::InputItem::enter());
+    ed().input().pushScript("ZADD\n");
+    ed().input().push(cad::InputItem::cancel());
     ASSERT_EQ(run("", module), cad::RTNORM);
     EXPECT_FALSE(personalEnabled);
-    EXPECT_EQ(driver->MessageTexts(), (std::vector<std::string>{"请选择个人目录！", "请指定文件名！",
-                                                                "发送到电子书架成功！", "您所选择的实体无效！"}));
+    EXPECT_EQ(driver->MessageTexts(),
+              (std::vector<std::string>{"请选择个人目录！", "请指定文件名！", "发送到电子书架成功！",
+                                        "您所选择的实体无效！", "您所选择的实体无效！"}));
     EXPECT_EQ(driver->Dialogs().size(), 1u);
     const auto books = rows("SELECT id, name, usedcount FROM books");
     ASSERT_EQ(books.size(), 1u);

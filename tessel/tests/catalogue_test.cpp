@@ -87,6 +87,25 @@ TEST(CatalogueRows, PagesMovesAndTotals) {
     EXPECT_EQ(tessel::CatalogueStatusText({}), "当前项目对应的专业没有图纸，若绘制将只生成目录表头");
 }
 
+// A size cell counts what the row dialog takes (0 .. 9999 sheets): a number
+// past int, or a negative one, can neither overflow the sums nor lower them.
+TEST(CatalogueRows, SheetCountsStayInTheDialogsRange) {
+    const struct {
+        const char* cell;
+        int count;
+    } cells[] = {{"12", 12}, {" 7", 7}, {"9999", 9999}, {"10000", 9999}, {"99999999999999", 9999},
+                 {"-5", 0}, {"x", 0}, {"", 0}};
+    for (const auto& c : cells) EXPECT_EQ(tessel::SheetCount(c.cell), c.count) << c.cell;
+    std::vector<CatalogueRow> huge(2);
+    huge[0].cells[4] = huge[1].cells[4] = "2147483647";
+    huge[1].cells[5] = "-2147483648";
+    EXPECT_EQ(tessel::CatalogueStatusText(huge), "共 19997 张图纸\n（A0: 19998）");
+    const auto sheets = tessel::SheetsOfRow("1$建施$G-1$图1$99999999999$-3$ $ $ $ ");
+    EXPECT_DOUBLE_EQ(sheets.sheets, 9999);
+    EXPECT_DOUBLE_EQ(sheets.a1Equivalent, 19998);
+    EXPECT_EQ(tessel::CatalogueCellText(16, "1$建施$G-1$图1$99999999999$ $ $ $ $ ", false, "", ""), "9999");
+}
+
 TEST(CatalogueRows, CellAndFieldTexts) {
     const std::string line = "3$建施$G-3$图3$ $1$ $ $2$第 2 版";
     const std::string prefix = "{\\fP;";
@@ -273,6 +292,8 @@ TEST_P(CatalogueDrawing, OneRowEditedToTwoA2SheetsAndTheDialogsRefusals) {
         d.SetDlgItemText(tessel::IDC_ROW_NUMBER, "1");
         d.SetDlgItemText(tessel::IDC_ROW_COUNT, "x");
         d.PressButton(ui::IDOK);
+        d.SetDlgItemText(tessel::IDC_ROW_COUNT, "10000");
+        d.PressButton(ui::IDOK);
         d.SetDlgItemText(tessel::IDC_ROW_COUNT, "2");
         d.PressButton(tessel::IDC_ROW_A2);
         d.PressButton(ui::IDOK);
@@ -311,7 +332,7 @@ TEST_P(CatalogueDrawing, OneRowEditedToTwoA2SheetsAndTheDialogsRefusals) {
                                         "您输入的记录须大于 0 ！", "您所输入的最大记录只能为 3 ！",
                                         "是否确定要删除所选图纸记录!", "您输入的行数超出了移动范围（1 至 2 ），请重新输入！",
                                         "您输入的行数超出了移动范围（1 至 2 ），请重新输入！", "请输入整数值!",
-                                        "请输入整数值!"}));
+                                        "请输入整数值!", "张数不能超过9999!"}));
     // The drawn page: one row of two A2 sheets, 1 A1 equivalent.
     const std::string saved = dir.file("one.dxf");
     ASSERT_EQ(ed().saveAs(saved), cad::RTNORM);

@@ -4,6 +4,10 @@
 // frame files as an independent reader sees them, the archive and the
 // working drawing read back.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -13,8 +17,11 @@
 #include <fstream>
 #include <memory>
 
+#include "adodb/adodb.h"
+#include "adodb/trace.h"
 #include "cad/dxf.h"
 #include "cad/entities.h"
+#include "cad/reactors.h"
 #include "frame_checkin_dlg.h"
 #include "frame_drawing.h"
 #include "stamp_frame_dlg.h"
@@ -23,6 +30,7 @@
 #include "ui/controls.h"
 #include "ui/grid_ctrl.h"
 #include "ui/list_ctrl.h"
+#include "win/paths.h"
 
 namespace {
 
@@ -208,6 +216,27 @@ protected:
         return path;
     }
 
+    // The working drawing with two frames, saved as name: the drawing a check-in meets.
+    std::string placedDrawing(const std::string& name) {
+        newHost();
+        EXPECT_EQ(ed().openDocument(workingDrawing()), cad::RTNORM);
+        placeFrame(0, "系统管理员", "D-1");
+        placeFrame(100000, "系统管理员", "D-2");
+        const std::string placed = dir.file(name);
+        ed().input().pushScript("SAVEAS\n\n" + placed + "\n");
+        EXPECT_EQ(run("", module), cad::RTNORM);
+        return placed;
+    }
+    // Stored drawings without their version's content or their source's.
+    std::string halfStored() {
+        return query("SELECT count(*) FROM drfiles f LEFT JOIN drfilehistory h ON h.fid = f.fid "
+                     "LEFT JOIN drsrcfiles s ON s.id = f.srcfid WHERE h.fblob IS NULL OR s.srcfblob IS NULL");
+    }
+    void expectNothingStored() {
+        for (const char* table : {"drfiles", "drfilehistory", "drattributes", "drsrcfiles", "drfilexref"})
+            EXPECT_EQ(query(std::string("SELECT count(*) FROM ") + table), "0\n") << table;
+    }
+
     std::string module;
     bool sheetguardLoaded = false;
 };
@@ -251,6 +280,8 @@ TEST_P(FrameCheckin, StoredAndNewFramesAsANewVersion) {
     // A stored frame in the list: labelled for a new version from the start.
     EXPECT_EQ(labels, (std::vector<std::string>{"新图/新图", "新版本/旧图"}));
     EXPECT_EQ(driver->MessageTexts().back(), "入库图框数：2") << driver->MessageTexts().front();
+    // The host's write-block got the answers it asks for and no more.
+    EXPECT_EQ(ed().history().find("*Invalid selection*"), std::string::npos) << ed().history();
     const std::string after = dir.file("after.dxf");
     ASSERT_EQ(ed().saveAs(after), cad::RTNORM);
 
@@ -424,6 +455,160 @@ TEST_P(FrameCheckin, AFrameWithNothingInsideChecksIn) {
     // The frame alone: the line far outside stays out of its file.
     EXPECT_EQ(texts(readDrawing(storedFrame(id, 0))["entities"]),
               (std::vector<std::string>{"INSERT _TOLVA_4_0_84100_59400 0,0"}));
+}
+
+// The source drawing not stored, whether the catalog refuses its content or
+// the module's temporary folder is a file by then: nothing of the run stays,
+// the designer is told, and the drawing names no stored drawing.
+TEST_P(FrameCheckin, ASourceDrawingThatCannotBeStoredStoresNothing) {
+    const std::string temp = win::GetTolvarTempDir();
+    ASSERT_FALSE(temp.empty());
+    const std::string folder = temp.back() == '/' ? temp.substr(0, temp.size() - 1) : temp;
+    for (const bool folderReplaced : {false, true}) {
+        SCOPED_TRACE(folderReplaced ? "temporary folder replaced by a file" : "source content refused");
+        const std::string placed = placedDrawing(folderReplaced ? "folder.dxf" : "refused.dxf");
+        if (folderReplaced) {
+            // Once the second frame's content is in, the folder goes and a file takes its place.
+            adodb::SetStatementObserver([folder, seen = 0](std::string_view sqlText) mutable {
+                if (sqlText.find("UPDATE drfilehistory SET filesize") == std::string_view::npos || ++seen != 2) return;
+                fs::rename(folder, folder + ".away");
+                std::ofstream(folder) << "not a folder";
+            });
+        } else {
+            catalog().refuse("zt_refuse_source", "UPDATE", "drsrcfiles");
+        }
+        driver->ClearMessages();
+        checkIn({0, 1}, 0);
+        ASSERT_EQ(run("", module), cad::RTNORM);
+        adodb::SetStatementObserver(nullptr);
+        if (folderReplaced) {
+            std::error_code ec;
+            ASSERT_TRUE(fs::is_directory(folder + ".away")) << "the frames were not stored first";
+            fs::remove(folder, ec);
+            fs::rename(folder + ".away", folder);
+        } else {
+            catalog().dropTrigger("zt_refuse_source", "drsrcfiles");
+        }
+        const std::vector<std::string> messages = driver->MessageTexts();
+        EXPECT_NE(std::find(messages.begin(), messages.end(), "源图入库失败，图框未入库！"), messages.end());
+        for (const std::string& m : messages) EXPECT_EQ(m.rfind("入库图框数", 0), std::string::npos) << m;
+        expectNothingStored();
+        // Neither the working drawing nor its file names a drawing.
+        const std::string after = dir.file("source_after.dxf");
+        ASSERT_EQ(ed().saveAs(after), cad::RTNORM);
+        for (const std::string& path : {after, placed})
+            for (const auto& f : texts(readDrawing(path)["files"])) EXPECT_EQ(f, "0") << path;
+    }
+}
+
+// Stops the process when the working drawing's save (the run's commit) begins.
+struct KillAtSave : cad::EditorReactor {
+    std::string path;
+    void beginSave(cad::Database*, const std::string& intendedName) override {
+        if (intendedName == path) raise(SIGKILL);
+    }
+};
+
+// A check-in killed at each point it passes (the source row, the packed
+// references, after each frame's content, after the source's content, at
+// the save that commits) leaves no stored drawing without its version's and
+// its source's content; in fact nothing, and the drawing's file names
+// nothing. Checked in after that, the frames make one drawing each; checked
+// in again, new versions of the same drawings.
+TEST_P(FrameCheckin, ACheckInKilledAnywhereLeavesNothingAndARetryMakesOneDrawingEach) {
+    const std::string placed = placedDrawing("killed.dxf");
+    const struct {
+        const char* statement;  // null: the save that commits
+        int passing;
+    } kills[] = {
+        {"INSERT INTO drsrcfiles", 1},
+        {"INSERT INTO drfilexref", 1},
+        {"UPDATE drfilehistory SET filesize", 1},
+        {"UPDATE drfilehistory SET filesize", 2},
+        {"UPDATE drsrcfiles SET filesize", 1},
+        {nullptr, 1},
+    };
+    const bool pg = GetParam() == zt::EngineKind::Postgres;
+    for (const auto& k : kills) {
+        SCOPED_TRACE(std::string(k.statement ? k.statement : "the save") + " #" + std::to_string(k.passing));
+        adodb::DrainPool();
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            const rlimit noCore{0, 0};
+            setrlimit(RLIMIT_CORE, &noCore);
+            KillAtSave atSave;
+            atSave.path = placed;
+            if (k.statement)
+                adodb::SetStatementObserver([&k, passed = 0](std::string_view sqlText) mutable {
+                    if (sqlText.find(k.statement) != std::string_view::npos && ++passed == k.passing) raise(SIGKILL);
+                });
+            else
+                ed().addReactor(&atSave);
+            checkIn({0, 1}, 0);
+            run("", module);
+            _exit(3);  // never killed: the point was not passed
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFSIGNALED(status)) << status;
+        EXPECT_EQ(WTERMSIG(status), SIGKILL);
+        if (pg) {
+            // The killed session ends once its server finds the client gone.
+            constexpr int kPolls = 100000;
+            int poll = 0;
+            while (query("SELECT count(*) FROM pg_stat_activity WHERE datname = current_database() AND "
+                         "state LIKE 'idle in transaction%'") != "0\n" &&
+                   ++poll < kPolls) {
+            }
+            ASSERT_LT(poll, kPolls) << "the killed check-in's session stayed";
+        } else {
+            EXPECT_EQ(query("PRAGMA integrity_check"), "ok\n");
+        }
+        EXPECT_EQ(halfStored(), "0\n");
+        expectNothingStored();
+        for (const auto& f : texts(readDrawing(placed)["files"])) EXPECT_EQ(f, "0");
+    }
+
+    // The run once more, whole: one drawing per frame, named by the saved drawing.
+    driver->ClearMessages();
+    checkIn({0, 1}, 0);
+    ASSERT_EQ(run("", module), cad::RTNORM);
+    ASSERT_FALSE(driver->MessageTexts().empty());
+    EXPECT_EQ(driver->MessageTexts().back(), "入库图框数：2");
+    EXPECT_EQ(halfStored(), "0\n");
+    const std::string fids = query("SELECT fid FROM drfiles ORDER BY fid");
+    std::vector<std::string> named = texts(readDrawing(placed)["files"]);
+    std::sort(named.begin(), named.end());
+    std::string namedText;
+    for (const std::string& f : named) namedText += f + "\n";
+    EXPECT_EQ(namedText, fids);
+    EXPECT_EQ(query("SELECT count(*) FROM drsrcfiles"), "1\n");
+
+    // Reopened and checked in again: new versions of the same drawings.
+    newHost();
+    ASSERT_EQ(ed().openDocument(placed), cad::RTNORM);
+    checkIn({0, 1}, tessel::IDC_CHECKIN_VERSION);
+    ASSERT_EQ(run("", module), cad::RTNORM);
+    EXPECT_EQ(query("SELECT fid FROM drfiles ORDER BY fid"), fids);
+    EXPECT_EQ(query("SELECT count(*) FROM drfilehistory WHERE version = 1 AND fblob IS NOT NULL"), "2\n");
+    EXPECT_EQ(halfStored(), "0\n");
+}
+
+// A value the template fills with the stage's people ("name name ") is
+// stored without the blank after it, for a new drawing and a new version.
+TEST_P(FrameCheckin, ValuesAreStoredWithoutTheBlanksAroundThem) {
+    sql("INSERT INTO stattribute (sid, aid, handle, dvalue) VALUES (4, 9, '', '')");
+    sql("INSERT INTO assign (pid, userid, wid, specialty) VALUES (11, 1, 2, 1)");
+    newHost();
+    const std::vector<std::string> messages = stampAndCheckIn(workingDrawing(), "D-1");
+    ASSERT_FALSE(messages.empty());
+    EXPECT_EQ(messages.back(), "入库图框数：1");
+    EXPECT_EQ(query("SELECT a9 FROM drattributes"), "系统管理员\n");
+    checkIn({0}, tessel::IDC_CHECKIN_VERSION);
+    ASSERT_EQ(run("", module), cad::RTNORM);
+    EXPECT_EQ(query("SELECT count(*) FROM drfilehistory WHERE version = 1"), "1\n");
+    EXPECT_EQ(query("SELECT a9 FROM drattributes"), "系统管理员\n");
 }
 
 ZT_INSTANTIATE_ENGINES(FrameCheckin);

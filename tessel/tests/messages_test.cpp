@@ -165,6 +165,51 @@ TEST_P(Messages, RefusalsLeaveTheDialogOpenAndNothingStored) {
     EXPECT_EQ(scalar("SELECT count(*) FROM ztmsg_files WHERE msgid = " + msg[0][0]), "1");
 }
 
+// The content is held to what the message row stores (4000 characters,
+// counted as the column counts them), and a send the library fails keeps the
+// dialog with everything typed, to send again.
+TEST_P(Messages, ATextPastTheRowIsRefusedAndAFailedSendKeepsTheDialog) {
+    newHost();
+    std::string full;
+    for (int i = 0; i < 4000; ++i) full += "设";
+    catalog().refuse("zt_no_receivers", "INSERT", "groupmsgtab");
+    std::vector<std::string> kept;
+    bool endedEarly = true;
+    driver->QueueDialog("CMessageSendDlg", [&](ui::Dialog& d) {
+        EXPECT_EQ(d.Item<ui::Edit>(tessel::IDC_MSG_CONTENT)->GetLimitText(), 4000);
+        d.PressButton(tessel::IDC_MSG_ADD);
+        d.SetDlgItemText(tessel::IDC_MSG_SUBJECT, "长文");
+        d.SetDlgItemText(tessel::IDC_MSG_CONTENT, full + "x");
+        d.PressButton(ui::IDOK);
+        endedEarly = d.isEnded();
+        d.SetDlgItemText(tessel::IDC_MSG_CONTENT, full);
+        d.PressButton(ui::IDOK);  // the library refuses the receivers' rows
+        endedEarly = endedEarly || d.isEnded();
+        kept = {d.GetDlgItemText(tessel::IDC_MSG_SUBJECT), d.GetDlgItemText(tessel::IDC_MSG_CONTENT)};
+        EXPECT_EQ(d.Item<ui::ListCtrl>(tessel::IDC_MSG_RECEIVERS)->GetItemCount(), 1);
+        EXPECT_EQ(scalar("SELECT count(*) FROM ztmsg"), "0") << "nothing kept of the failed send";
+        catalog().dropTrigger("zt_no_receivers", "groupmsgtab");
+        d.PressButton(ui::IDOK);
+    });
+    driver->QueueDialog("CReceiverSelectDlg", [&](ui::Dialog& d) {
+        d.PressButton(tessel::IDC_RCV_EVERYONE);
+        auto& list = *d.Item<ui::ListBox>(tessel::IDC_RCV_AVAILABLE);
+        list.SetSel(list.FindStringExact(-1, "李四"));
+        d.PressButton(tessel::IDC_RCV_ONE);
+        d.PressButton(ui::IDOK);
+    });
+    ASSERT_EQ(run("ZMSG\n", module), cad::RTNORM);
+    EXPECT_FALSE(endedEarly);
+    EXPECT_EQ(driver->MessageTexts(),
+              (std::vector<std::string>{"内容过长，不能超过4000个字符!", "发送失败！", "发送成功！"}));
+    EXPECT_EQ(kept, (std::vector<std::string>{"长文", full}));
+    const auto msg = rows("SELECT msgid, subject, msg FROM ztmsg");
+    ASSERT_EQ(msg.size(), 1u);
+    EXPECT_EQ(msg[0][1], "长文");
+    EXPECT_EQ(msg[0][2], full);
+    EXPECT_EQ(rows("SELECT uid FROM groupmsgtab WHERE msgid = " + msg[0][0]), (tt::Rows{{"3"}}));
+}
+
 ZT_INSTANTIATE_ENGINES(Messages);
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "dbops/drawings/deletion.h"
+#include "dbops/users/login.h"
 #include "library.h"
 
 using vaultdb::Guard;
@@ -40,7 +41,14 @@ VAULTDB_EXPORT bool DeleteSomeSrcfile(int* fids, bool withSource) {
 
 VAULTDB_EXPORT bool dropUnusedDrSrcFile(int id) {
     return Guard(false, [&] {
+        // Only a row this library made for the user logged in now: a row of
+        // another workstation's run may be waiting for its first drawing.
+        auto& made = vaultdb::MadeSourceRows();
+        const auto it = made.find(id);
         auto c = dbops::Conn::PerCall();
-        return dbops::DeleteUnusedSourceRow(c, id);
+        if (it == made.end() || !c.ok() || it->second <= 0 || it->second != dbops::ReadUID(c)) return false;
+        if (!dbops::DeleteUnusedSourceRow(c, id)) return false;
+        made.erase(it);
+        return true;
     });
 }

@@ -60,13 +60,18 @@ vaultdb::CheckinFrameRecord checkinRecord(const vaultdb::FrameEntry& entry) {
     return r;
 }
 
-// A frame's rows waiting for its drawing file (holdFrameRows): the frame's
-// transaction, open on its own connection until the file comes.
+// A frame's rows waiting for its drawing file (holdFrameRows 1): the frame's
+// transaction, open on its own connection until the file comes. A whole run
+// held (holdFrameRows 2): one transaction for the run's rows and files, each
+// frame under a savepoint of its own until its file comes, committed once by
+// commitFrameRows.
 struct HeldFrame {
-    bool on = false;
+    int mode = 0;  // 0 off, 1 each frame with its file, 2 the whole run
     std::optional<dbops::Conn> conn;
-    std::optional<dbops::stmt::Transaction> tx;  // on conn; goes before it
+    std::optional<dbops::stmt::Transaction> tx;   // on conn; goes before it
+    std::optional<dbops::stmt::Savepoint> frame;  // run: the frame waiting for its file; goes before tx
     int fid = -1;
+    bool broken = false;  // run: its transaction could not begin or a frame's savepoint failed
 };
 HeldFrame& held() {
     static HeldFrame h;
@@ -76,17 +81,51 @@ HeldFrame& held() {
 // Rows still waiting go back (a committed transaction has nothing left to undo).
 void dropHeldRows() {
     HeldFrame& h = held();
+    h.frame.reset();
     h.tx.reset();
     h.conn.reset();
     h.fid = -1;
 }
 
-// The connection a frame's row writer runs on: its own, or, while rows are
+// Run: the frame's rows that wait for a file no longer coming go back alone.
+void dropWaitingFrame() {
+    HeldFrame& h = held();
+    if (h.frame) h.frame->rollback();
+    h.frame.reset();
+    h.fid = -1;
+}
+
+// Run: its connection with the transaction begun; null when it cannot begin.
+dbops::Conn* runConnection() {
+    HeldFrame& h = held();
+    if (h.tx) return &*h.conn;
+    if (h.broken) return nullptr;
+    h.conn.emplace(dbops::Conn::PerCall());
+    if (h.conn->ok()) {
+        h.tx.emplace(*h.conn);
+        if (h.tx->begun()) return &*h.conn;
+    }
+    dropHeldRows();
+    h.broken = true;
+    return nullptr;
+}
+
+// The connection a frame's row writer runs on: its own; while frames are
 // held, one with the frame's transaction begun (earlier rows still waiting
-// are rolled back first). Null when the transaction cannot begin.
+// are rolled back first); in a held run, the run's with a savepoint for the
+// frame. Null when the transaction or savepoint cannot begin.
 dbops::Conn* frameConnection(std::optional<dbops::Conn>& own) {
     HeldFrame& h = held();
-    if (!h.on) {
+    if (h.mode == 2) {
+        dropWaitingFrame();
+        dbops::Conn* c = runConnection();
+        if (!c) return nullptr;
+        h.frame.emplace(*c, "tessel_frame");
+        if (h.frame->begun()) return c;
+        h.frame.reset();
+        return nullptr;
+    }
+    if (h.mode == 0) {
         own.emplace(dbops::Conn::PerCall());
         return &*own;
     }
@@ -105,13 +144,33 @@ dbops::Conn* frameConnection(std::optional<dbops::Conn>& own) {
 // (fid > 0) or go back at once.
 int frameRowsWritten(int fid) {
     HeldFrame& h = held();
-    if (!h.on) return fid;
-    if (fid > 0 && h.tx) {
+    if (h.mode == 0) return fid;
+    if (fid > 0 && (h.mode == 2 ? h.frame.has_value() : h.tx.has_value())) {
         h.fid = fid;
         return fid;
     }
-    dropHeldRows();
+    if (h.mode == 2) dropWaitingFrame();
+    else dropHeldRows();
     return fid;
+}
+
+// The question on a drawing number the project already has, on the caller's window.
+dbops::DrawingNumberQuestion numberQuestion(ui::Wnd* parent) {
+    return [parent](const std::string& number) {
+        const std::string question = "该项目中已经存在图号： " + number + ", 继续否？";
+        return ui::MessageBox(parent, question, "提示", ui::MB_YESNO | ui::MB_ICONQUESTION) == ui::IDYES;
+    };
+}
+
+// That question asked before anything is written; 1 go on, 0 declined, -1 not readable.
+int askDrawingNumber(const vaultdb::FrameEntry& entry, ui::Wnd* parent) {
+    const int pid = DecimalId(entry.projectKey);
+    auto q = dbops::Conn::PerCall();
+    if (!q.ok() || pid < 0) return -1;
+    dbops::AttributeValues values;
+    for (const auto& a : entry.attributes) values.emplace_back(a.id, a.value);
+    if (!dbops::AttributeColumnsExist(q, values)) return -1;
+    return dbops::CheckDrawingNumber(q, pid, values, numberQuestion(parent));
 }
 
 }  // namespace
@@ -131,15 +190,23 @@ VAULTDB_EXPORT int getNewTableID(const char* column, const char* table) {
 }
 
 VAULTDB_EXPORT int createDrSrcFile(std::string userId, std::string projectId, std::string frameText) {
-    (void)userId;
     (void)frameText;
     return Guard(-1, [&] {
         const int pid = DecimalId(projectId);
-        auto c = dbops::Conn::PerCall();
-        if (!c.ok() || pid < 0) return -1;
+        std::optional<dbops::Conn> own;
+        dbops::Conn* c = nullptr;
+        if (held().mode == 2) {
+            dropWaitingFrame();
+            c = runConnection();
+        } else {
+            c = &own.emplace(dbops::Conn::PerCall());
+        }
+        if (!c || !c->ok() || pid < 0) return -1;
         std::string server;
-        if (dbops::GetProjectDbSn(c, pid, server) < 0) return -1;
-        return dbops::InsertSrcFileRow(c, server, dbops::BlobSizes{}, 1);
+        if (dbops::GetProjectDbSn(*c, pid, server) < 0) return -1;
+        const int id = dbops::InsertSrcFileRow(*c, server, dbops::BlobSizes{}, 1);
+        if (id > 0) vaultdb::MadeSourceRows()[id] = DecimalId(userId);
+        return id;
     });
 }
 
@@ -260,20 +327,12 @@ VAULTDB_EXPORT int fileToDB(vaultdb::FrameEntry entry, int wstage, std::string u
                             int srcfid, ui::Wnd* parent) {
     return Guard(-1, [&] {
         const int pid = DecimalId(entry.projectKey);
-        const auto ask = [parent](const std::string& number) {
-            const std::string question = "该项目中已经存在图号： " + number + ", 继续否？";
-            return ui::MessageBox(parent, question, "提示", ui::MB_YESNO | ui::MB_ICONQUESTION) == ui::IDYES;
-        };
-        if (held().on) {
+        const int mode = held().mode;
+        if (mode == 1) {
             // The question is asked before the frame's transaction begins:
             // nothing is locked while the user answers.
             dropHeldRows();
-            auto q = dbops::Conn::PerCall();
-            if (!q.ok() || pid < 0) return -1;
-            dbops::AttributeValues values;
-            for (const auto& a : entry.attributes) values.emplace_back(a.id, a.value);
-            if (!dbops::AttributeColumnsExist(q, values) || dbops::CheckDrawingNumber(q, pid, values, ask) != 1)
-                return -1;
+            if (askDrawingNumber(entry, parent) != 1) return -1;
         }
         std::optional<dbops::Conn> own;
         dbops::Conn* c = frameConnection(own);
@@ -281,10 +340,15 @@ VAULTDB_EXPORT int fileToDB(vaultdb::FrameEntry entry, int wstage, std::string u
         dbops::FrameDrawing d = frameDrawing(*c, checkinRecord(entry), wstage, pid, srcfid, cadVersion);
         d.userId = DecimalId(userId);
         d.firstVersionSize = entry.paperCode;
+        // Held, the caller has asked (checkFrameDrawingNumber) before the run.
         const auto answered = [](const std::string&) { return true; };
-        return frameRowsWritten(
-            dbops::CreateFrameDrawing(*c, d, true, held().on ? dbops::DrawingNumberQuestion(answered) : ask));
+        return frameRowsWritten(dbops::CreateFrameDrawing(
+            *c, d, true, mode != 0 ? dbops::DrawingNumberQuestion(answered) : numberQuestion(parent)));
     });
+}
+
+VAULTDB_EXPORT int checkFrameDrawingNumber(vaultdb::FrameEntry entry, ui::Wnd* parent) {
+    return Guard(-1, [&] { return askDrawingNumber(entry, parent); });
 }
 
 VAULTDB_EXPORT int createDrFileAndHistoryFile(int wstage, int pid, int srcfid, vaultdb::CheckinFrameRecord record,
@@ -328,18 +392,29 @@ VAULTDB_EXPORT int writeFileToDb(int kind, int id, std::string path, double size
     return Guard(0, [&] {
         HeldFrame& h = held();
         if (h.fid > 0 && h.fid == id && (kind == 1 || kind == 4)) {
-            // The frame's rows and its file: committed together or not at all.
+            // The frame's rows and its file: kept together or not at all.
             dbops::Conn& c = *h.conn;
-            const bool stored = !path.empty() && dbops::getVersionFromFileHistory(c, id) == version &&
-                                dbops::WriteCheckinFile(c, id, path, "drfilehistory", sizeKB) && h.tx->commit();
+            bool stored = !path.empty() && dbops::getVersionFromFileHistory(c, id) == version &&
+                          dbops::WriteCheckinFile(c, id, path, "drfilehistory", sizeKB);
+            if (h.mode == 2) {
+                stored = stored && h.frame->keep();
+                if (!stored) h.frame->rollback();
+                h.frame.reset();
+                h.fid = -1;
+                return stored ? 1 : 0;
+            }
+            stored = stored && h.tx->commit();
             dropHeldRows();
             return stored ? 1 : 0;
         }
-        dropHeldRows();
+        if (h.mode == 2) dropWaitingFrame();
+        else dropHeldRows();
         // A kind without a file (nothing packed) has nothing to store.
         if (path.empty() && sizeKB == 0) return 1;
-        auto c = dbops::Conn::PerCall();
-        if (!c.ok()) return 0;
+        std::optional<dbops::Conn> own;
+        dbops::Conn* conn = h.mode == 2 ? runConnection() : &own.emplace(dbops::Conn::PerCall());
+        if (!conn || !conn->ok()) return 0;
+        dbops::Conn& c = *conn;
         switch (kind) {
         case 1:
         case 4:
@@ -361,7 +436,18 @@ VAULTDB_EXPORT int writeFileToDb(int kind, int id, std::string path, double size
 VAULTDB_EXPORT void holdFrameRows(int on) {
     vaultdb::GuardVoid([&] {
         dropHeldRows();
-        held().on = on != 0;
+        held().mode = on == 1 || on == 2 ? on : 0;
+        held().broken = false;
+    });
+}
+
+VAULTDB_EXPORT int commitFrameRows() {
+    return Guard(0, [&] {
+        HeldFrame& h = held();
+        if (h.mode == 2) dropWaitingFrame();
+        const bool committed = h.tx && !h.broken && h.tx->commit();
+        dropHeldRows();
+        return committed ? 1 : 0;
     });
 }
 

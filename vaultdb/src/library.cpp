@@ -2,6 +2,12 @@
 
 namespace vaultdb {
 
+std::map<int, int>& MadeSourceRows() {
+    static std::map<int, int> made;
+    return made;
+}
+
+
 namespace {
 
 // Built in this order when the library is loaded, destroyed in the reverse

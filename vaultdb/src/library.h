@@ -1,6 +1,7 @@
 #pragma once
 // The library's load-time objects and the guard every export runs its body in.
 #include <exception>
+#include <map>
 #include <utility>
 
 #include "adodb/variant.h"
@@ -19,6 +20,10 @@ dataaccess::CAdoDatabase& TransactionDb();
 
 // The shared connection, opened when it is closed (ok() false when it cannot be).
 inline dbops::Conn Shared() { return dbops::Conn::Use(SharedDb()); }
+
+// The source rows createDrSrcFile made in this process, each with the user
+// who made it: the only rows dropUnusedDrSrcFile may take back.
+std::map<int, int>& MadeSourceRows();
 
 // A caller's bound values as the data layer takes them.
 adodb::Params ToParams(const SqlParams& params);

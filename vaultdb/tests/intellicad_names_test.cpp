@@ -293,6 +293,95 @@ TEST_P(IntelliCadNames, HeldFrameRowsGoInWithTheirFileOrNotAtAll) {
               std::vector<std::string>{"1"});
 }
 
+// A whole run held: nothing is seen before the commit, a frame whose file is
+// refused goes back alone, and turning the hold off before the commit takes
+// everything back, the source row and its packed references too.
+TEST_P(IntelliCadNames, AHeldRunGoesInWholeOnItsCommitOrNotAtAll) {
+    auto hold = VT_BIND(lib(), holdFrameRows);
+    auto commit = VT_BIND(lib(), commitFrameRows);
+    auto write = VT_BIND(lib(), writeFileToDb);
+    auto source = VT_BIND(lib(), createDrSrcFile);
+    const auto empty = snapshot();
+    for (const bool committed : {false, true}) {
+        SCOPED_TRACE(committed ? "committed" : "let go");
+        hold(2);
+        const int src = source("1", "1", "-1");
+        ASSERT_GT(src, 0);
+        EXPECT_EQ(write(3, src, refFile(), 1, "1", 0, 1), 1);
+        const int fid = fileToDB(frame("D-1"), 2, src, "2004", nullptr);
+        ASSERT_GT(fid, 0);
+        EXPECT_EQ(write(1, fid, frameFile(0), 1, "1", 0, 0), 1);
+        const int refused = fileToDB(frame("D-2"), 2, src, "2004", nullptr);
+        ASSERT_GT(refused, 0);
+        EXPECT_EQ(write(1, refused, files.file("missing.dxf"), 1, "1", 0, 0), 0);
+        EXPECT_EQ(write(2, src, sourceFile(), 3, "1", 0, 1), 1);
+        EXPECT_EQ(snapshot(), empty) << "nothing seen before the commit";
+        if (!committed) {
+            hold(0);
+            EXPECT_EQ(snapshot(), empty);
+            EXPECT_EQ(column("select count(*) from drsrcfiles"), std::vector<std::string>{"0"});
+            EXPECT_EQ(column("select count(*) from drfilexref"), std::vector<std::string>{"0"});
+            continue;
+        }
+        EXPECT_EQ(commit(), 1);
+        hold(0);
+        EXPECT_EQ(column("select fid from drfiles"), std::vector<std::string>{std::to_string(fid)});
+        EXPECT_EQ(storedVersion(fid, 0, false), frameContent(0));
+        EXPECT_EQ(storedSource(src, false), vt::kSourceContent);
+        EXPECT_EQ(column("select count(*) from drfilexref where fid = " + std::to_string(src)),
+                  std::vector<std::string>{"1"});
+    }
+    EXPECT_EQ(commit(), 0) << "nothing held";
+}
+
+// The number question of a run is asked before it: yes goes on, no stops.
+TEST_P(IntelliCadNames, TheDrawingNumberIsAskedBeforeTheRun) {
+    ASSERT_GT(fileToDB(frame("D-1"), 2, 0, "2004", nullptr), 0);
+    auto check = VT_BIND(lib(), checkFrameDrawingNumber);
+    const auto entryOf = [&](const std::string& number) {
+        vaultdb::FrameEntry entry;
+        entry.projectKey = "1";
+        entry.templateId = 3;
+        for (const auto& a : frame(number).attrs) entry.attributes.push_back({a.aid, a.handle, a.required, a.name, a.value});
+        return entry;
+    };
+    ui::TestDriver driver;
+    EXPECT_EQ(check(entryOf("D-2"), nullptr), 1);
+    EXPECT_TRUE(driver.Messages().empty());
+    driver.Answer(ui::IDNO);
+    EXPECT_EQ(check(entryOf("D-1"), nullptr), 0);
+    driver.Answer(ui::IDYES);
+    EXPECT_EQ(check(entryOf("D-1"), nullptr), 1);
+    ASSERT_EQ(driver.Messages().size(), 2u);
+    EXPECT_EQ(driver.Messages()[0].text, "该项目中已经存在图号： D-1, 继续否？");
+}
+
+// Only a source row this library made for the user logged in now, and one
+// no drawing uses, is taken back; an id without a row answers false.
+TEST_P(IntelliCadNames, OnlyTheCallersOwnUnusedSourceRowIsDropped) {
+    auto source = VT_BIND(lib(), createDrSrcFile);
+    auto drop = VT_BIND(lib(), dropUnusedDrSrcFile);
+    const int mine = source("1", "1", "-1");
+    const int used = source("1", "1", "-1");
+    ASSERT_GT(mine, 0);
+    ASSERT_GT(fileToDB(frame("D-1"), 2, used, "2004", nullptr), 0);
+    exec("insert into drsrcfiles (id) values (900)");  // another workstation's, waiting for its first drawing
+    const int other = source("1", "1", "-1");
+    ASSERT_GT(other, 0);
+    exec("insert into users (userid, firstname, loginname) values (2, 'li', 'li')");
+    ASSERT_EQ(VT_BIND(lib(), WriteUID)(2), 1);
+    EXPECT_FALSE(drop(other)) << "made for another user";
+    ASSERT_EQ(VT_BIND(lib(), WriteUID)(1), 1);
+    EXPECT_FALSE(drop(900)) << "not made here";
+    EXPECT_FALSE(drop(used)) << "a drawing uses it";
+    EXPECT_FALSE(drop(4711)) << "no such row";
+    EXPECT_TRUE(drop(mine));
+    EXPECT_FALSE(drop(mine)) << "gone already";
+    EXPECT_EQ(column("select id from drsrcfiles where id <> 900 order by id"),
+              (std::vector<std::string>{std::to_string(used), std::to_string(other)}));
+    EXPECT_EQ(column("select count(*) from drsrcfiles where id = 900"), std::vector<std::string>{"1"});
+}
+
 ZT_INSTANTIATE_ENGINES(IntelliCadNames);
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "dbops/sql/column_widths.h"
 #include "dbops/sql/id_allocation.h"
 #include "dbops/sql/statements.h"
 
@@ -29,6 +30,9 @@ int readCategory(Conn& conn, int cid, CategoryRow& row) {
     row = {IntOf((*rows)[0][0]), IntOf((*rows)[0][1]), IntOf((*rows)[0][2])};
     return 1;
 }
+
+// Neither engine refuses a name wider than its column by itself.
+bool fitsName(const std::string& name) { return FitsColumns("ztcategory", {{"category", name}}); }
 
 bool mayChange(const CategoryRow& row, int actor) { return !IsPersonalShelf(row.type) || row.uid == actor; }
 
@@ -81,6 +85,7 @@ int IsCatExist(Conn& conn, const std::string& name, int type, int pid, int uid) 
 
 int AddCategory(Conn& conn, const std::string& name, int type, int pid, int uid, int actor) {
     if (!conn.ok()) return -1;
+    if (!fitsName(name)) return -1;
     if (IsPersonalShelf(type) && uid != actor) return -1;
     if (pid > 0 && CategoryOpenTo(conn, pid, actor) != 1) return -1;
     stmt::Transaction tx(conn);
@@ -96,6 +101,7 @@ int AddCategory(Conn& conn, const std::string& name, int type, int pid, int uid,
 
 int RenameCategory(Conn& conn, const std::string& name, int cid, int uid, int actor) {
     if (!conn.ok()) return 0;
+    if (!fitsName(name)) return 0;
     CategoryRow row;
     const int found = readCategory(conn, cid, row);
     if (found < 0) return 0;

@@ -169,6 +169,8 @@ bool DeleteUnusedSourceRow(Conn& conn, int sourceId) {
     if (!conn.ok() || sourceId <= 0) return false;
     stmt::Transaction tx(conn);
     if (!tx.begun()) return false;
+    // A row that is not there is not taken back: nothing was done.
+    if (stmt::AnyRow(conn, "SELECT id FROM drsrcfiles WHERE id = ?", {sourceId}) != 1) return false;
     if (stmt::AnyRow(conn, "SELECT fid FROM drfiles WHERE srcfid = ?", {sourceId}) != 0) return false;
     return deleteSourceRows(conn, sourceId) && tx.commit();
 }

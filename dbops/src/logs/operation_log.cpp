@@ -5,6 +5,7 @@
 
 #include "adodb/sql.h"
 #include "dbops/settings/setupdesk.h"
+#include "dbops/sql/column_widths.h"
 #include "dbops/sql/generic.h"
 #include "dbops/sql/id_allocation.h"
 #include "dbops/sql/statements.h"
@@ -15,6 +16,20 @@
 
 namespace dbops {
 
+namespace {
+
+// A log row whose texts its columns cannot hold is not written: neither
+// engine refuses it by itself, and the log is read back whole.
+bool fitsLogRow(const std::string& operatorName, const std::string& operation, const std::string& state,
+                const std::string& projectName) {
+    return FitsColumns("zunro_log", {{"operator_name", operatorName},
+                                     {"operate", operation},
+                                     {"state", state},
+                                     {"projname", projectName}});
+}
+
+}  // namespace
+
 bool WriteLogRowUnder(Conn& c, int response, int ageLimitDays, const std::string& operatorName,
                       const std::string& operation, const std::string& state, int kind,
                       const std::string& projectName, int* newId) {
@@ -22,6 +37,7 @@ bool WriteLogRowUnder(Conn& c, int response, int ageLimitDays, const std::string
     if (response == 2) return true;
     if (response != 0 && response != 1) return false;
     if (kind != kLogSystem && kind != kLogProject) return false;
+    if (!fitsLogRow(operatorName, operation, state, kind == kLogProject ? projectName : std::string())) return false;
     if (!c.ok()) return false;
     if (response == 1) {
         // A failed purge does not stop the write.
@@ -175,6 +191,7 @@ bool WriteArchiveLogRow(Conn& c, const std::string& projectName, const std::stri
     // The time comes as text ("2004-3-5") and is stored as a date.
     const auto when = win::DateTime::Parse(time);
     if (!when) return false;
+    if (!fitsLogRow(operatorName, operation, state, projectName)) return false;
     if (!c.ok()) return false;
     stmt::Transaction t(c);
     if (!t.begun()) return false;

@@ -7,6 +7,7 @@
 
 #include "dbops/org/fees.h"
 #include "dbops/servers/storage_servers.h"
+#include "dbops/sql/column_widths.h"
 #include "dbops/sql/generic.h"
 #include "dbops/sql/id_allocation.h"
 #include "dbops/sql/statements.h"
@@ -28,8 +29,20 @@ double sixDecimals(float v) {
 
 }  // namespace
 
+bool ProjectTextsFit(const std::string& name, const std::string& prjNumber, const std::string& builderUnit,
+                     const std::string& marks, const std::string* childNumber) {
+    return FitsColumns("projects", {{"name", name},
+                                    {"prjnumber", prjNumber},
+                                    {"builderunit", builderUnit},
+                                    {"marks", marks},
+                                    {"prjchildnumber", childNumber ? *childNumber : std::string()}}) &&
+           FitsColumns("project_levels", {{"name", name}});
+}
+
 int addNewPrj(Conn& c, const NewProject& p) {
     if (!c.ok()) return -1;
+    if (!ProjectTextsFit(p.name, p.prjNumber, p.builderUnit, p.marks, p.writeChildNumber ? &p.childNumber : nullptr))
+        return -1;
     // The embedded engine would keep a fee its column cannot hold; refused on both.
     for (long long fen : {p.chargeFen, p.noChargeFen})
         if (fen > kMaxMoneyFen || fen < -kMaxMoneyFen) return -1;

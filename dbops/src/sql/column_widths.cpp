@@ -42,4 +42,9 @@ bool FitsColumns(std::string_view table, std::initializer_list<std::pair<std::st
     return true;
 }
 
+std::string TooWideText(std::string_view label, std::string_view table, std::string_view column, std::string_view text) {
+    if (FitsColumns(table, {{column, text}})) return {};
+    return std::string(label) + "过长，不能超过" + std::to_string(DeclaredWidth(table, column)) + "个字符!";
+}
+
 }  // namespace dbops

@@ -25,6 +25,17 @@ bool eraseAt(V& v, int pos) {
     return true;
 }
 
+bool hasLineBreak(std::string_view text) { return text.find_first_of("\r\n") != std::string_view::npos; }
+
+// An entry name that reads back as itself: the file's marks (; # [ =) would
+// make it a comment, a section or the end of the name, and a line must begin
+// with a printable ASCII character.
+bool writableEntryName(std::string_view name) {
+    if (hasLineBreak(name) || name.find_first_of(";#[=") != std::string_view::npos) return false;
+    const unsigned char first = name.empty() ? ' ' : static_cast<unsigned char>(name.front());
+    return first >= 0x20 && first <= 0x7E;
+}
+
 }  // namespace
 
 CIniStore::CIniStore(std::string path) : m_path(std::move(path)) {}
@@ -109,6 +120,7 @@ const IniKey* CIniStore::key(int pos) const { return inRange(pos, m_keys.size())
 IniKey* CIniStore::key(int pos) { return inRange(pos, m_keys.size()) ? &m_keys[size_t(pos)] : nullptr; }
 
 int CIniStore::AddKeyName(std::string_view name) {
+    if (hasLineBreak(name)) return -1;
     m_keys.emplace_back();
     m_keyNames.emplace_back(name);
     return int(m_keys.size()) - 1;
@@ -147,10 +159,13 @@ std::string CIniStore::EntryName(std::string_view name, int entry) const {
 }
 
 bool CIniStore::SetValue(std::string_view name, std::string_view entry, std::string_view value, bool create) {
+    // One line per entry: a line break would write entries or sections of its own.
+    if (hasLineBreak(value) || !writableEntryName(entry)) return false;
     int pos = FindKeyIndex(name);
     if (pos < 0) {
         if (!create) return false;
         pos = AddKeyName(name);
+        if (pos < 0) return false;
     }
     IniKey& k = m_keys[size_t(pos)];
     const int e = FindEntryIndex(pos, entry);
@@ -166,7 +181,7 @@ bool CIniStore::SetValue(std::string_view name, std::string_view entry, std::str
 
 bool CIniStore::SetValueAt(int pos, int entry, std::string_view value) {
     IniKey* k = key(pos);
-    if (!k || !inRange(entry, k->values.size())) return false;
+    if (!k || !inRange(entry, k->values.size()) || hasLineBreak(value)) return false;
     k->values[size_t(entry)] = std::string(value);
     return true;
 }
@@ -242,9 +257,15 @@ int CIniStore::KeyCommentCount(int pos) const {
 }
 int CIniStore::KeyCommentCount(std::string_view name) const { return KeyCommentCount(FindKeyIndex(name)); }
 
+bool CIniStore::AddHeaderComment(std::string_view text) {
+    if (hasLineBreak(text)) return false;
+    m_headerComments.emplace_back(text);
+    return true;
+}
+
 bool CIniStore::AddKeyComment(int pos, std::string_view text) {
     IniKey* k = key(pos);
-    if (!k) return false;
+    if (!k || hasLineBreak(text)) return false;
     k->comments.emplace_back(text);
     return true;
 }

@@ -39,7 +39,8 @@ public:
     void Erase();
 
     int KeyCount() const { return int(m_keys.size()); }
-    // Appends a section, even when one of that name exists; its position.
+    // Appends a section, even when one of that name exists; its position, -1
+    // for a name with a line break.
     int AddKeyName(std::string_view name);
     std::string KeyName(int key) const;
     // Positions of the first match; -1 when none.
@@ -51,7 +52,11 @@ public:
     std::string EntryName(std::string_view key, int entry) const;
 
     // Stores the value; a missing section or entry is appended when create
-    // is true, else nothing is stored and the result is false.
+    // is true, else nothing is stored and the result is false. Every line the
+    // file gets stays one line: a value, a name or a comment holding a line
+    // break is refused (false, nothing stored), and so is an entry name that
+    // would not read back as itself (holding ; # [ or =, or not beginning with
+    // a printable ASCII character).
     bool SetValue(std::string_view key, std::string_view entry, std::string_view value, bool create = true);
     bool SetValueAt(int key, int entry, std::string_view value);
     bool SetValueI(std::string_view key, std::string_view entry, int value);
@@ -69,7 +74,7 @@ public:
     bool DeleteEntry(std::string_view key, std::string_view entry);
     bool DeleteKey(std::string_view key);
 
-    void AddHeaderComment(std::string_view text) { m_headerComments.emplace_back(text); }
+    bool AddHeaderComment(std::string_view text);
     int HeaderCommentCount() const { return int(m_headerComments.size()); }
     std::string HeaderCommentText(int pos) const;
     bool DeleteHeaderComment(int pos);

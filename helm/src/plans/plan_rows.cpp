@@ -23,6 +23,21 @@ long long civilDays(int y, int m, int d) {
     return era * 146097 + doe - 719468;
 }
 
+// A template holds one task per section and one value per line: the line
+// breaks of a cell become one blank each run.
+std::string oneLine(const std::string& text) {
+    std::string out;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '\r' && text[i] != '\n') {
+            out += text[i];
+            continue;
+        }
+        out += ' ';
+        while (i + 1 < text.size() && (text[i + 1] == '\r' || text[i + 1] == '\n')) ++i;
+    }
+    return out;
+}
+
 int daysInMonth(int y, int m) {
     static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
     const bool leap = (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
@@ -124,11 +139,12 @@ bool CheckPlanRows(const std::vector<PlanRow>& rows, std::vector<PlanMessage>& s
 bool WritePlanTemplate(const std::string& path, const std::vector<PlanRow>& rows, std::vector<PlanMessage>& shown) {
     CIniStore ini;
     ini.SetPath(path);
+    bool stored = true;
     for (size_t i = 0; i < rows.size(); ++i) {
         const PlanRow& r = rows[i];
         const std::string section = format("Work%d", int(i + 1));
         ini.AddKeyName(section);
-        ini.SetValue(section, "Design_Task", r.name);
+        stored &= ini.SetValue(section, "Design_Task", oneLine(r.name));
         win::DateTime start, end;
         const PlanDate e = ReadPlanDate(r.end, end);
         if (e == PlanDate::BadYear) shown.push_back({kPlanYearMessage, PlanMessage::YearStop});
@@ -137,12 +153,13 @@ bool WritePlanTemplate(const std::string& path, const std::vector<PlanRow>& rows
             s = ReadPlanDate(r.start, start);
             if (s == PlanDate::BadYear) shown.push_back({kPlanYearMessage, PlanMessage::YearStop});
         }
-        ini.SetValueI(section, "Period", s == PlanDate::Ok && e == PlanDate::Ok ? PlanDaysBetween(start, end) : 0);
-        ini.SetValue(section, "TASK_LEADER", r.leader);
-        ini.SetValue(section, "Remarks", r.remarks);
-        ini.SetValue(section, "TASK_SPEC", r.spec);
+        stored &= ini.SetValueI(section, "Period",
+                                s == PlanDate::Ok && e == PlanDate::Ok ? PlanDaysBetween(start, end) : 0);
+        stored &= ini.SetValue(section, "TASK_LEADER", oneLine(r.leader));
+        stored &= ini.SetValue(section, "Remarks", oneLine(r.remarks));
+        stored &= ini.SetValue(section, "TASK_SPEC", oneLine(r.spec));
     }
-    return ini.WriteFile();
+    return stored && ini.WriteFile();
 }
 
 int MaxPlanPeriod() { return int(civilDays(2038, 12, 31) - civilDays(1970, 1, 1)); }

@@ -117,8 +117,9 @@ struct PlanTemplateTask {
 };
 // The rows as a template: one section "Work%d" per row with Design_Task,
 // Period (days from start to end; 0 without a start), TASK_LEADER, Remarks
-// and TASK_SPEC. Bad years read on the way go to shown. false when the file
-// cannot be written.
+// and TASK_SPEC, each cell on one line (a run of line breaks becomes a
+// blank). Bad years read on the way go to shown. false when the file cannot
+// be written.
 bool WritePlanTemplate(const std::string& path, const std::vector<PlanRow>& rows,
                        std::vector<PlanMessage>& shown);
 // The most days a template's Period may hold: from the first to the last

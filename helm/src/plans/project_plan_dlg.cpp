@@ -8,6 +8,7 @@
 #include <QWidget>
 #include <cstdio>
 
+#include "admin/catalog_reach.h"
 #include "admin/system_settings.h"
 #include "controls/scroll_bar.h"
 #include "people/rights.h"
@@ -407,10 +408,11 @@ void CProjectPlanDlg::SaveSummary() {
     if (helm::SavePlanSummary(m_projectId, m_currentPhase, s)) {
         m_summaryModified = false;
         std::snprintf(text, sizeof text, "\"%s\" 项目角色数据已保存!", m_phaseName.c_str());
+        ask(*this, text, ui::MB_ICONINFORMATION);
     } else {
         std::snprintf(text, sizeof text, "\"%s\" 项目角色数据保存失败!", m_phaseName.c_str());
+        helm::TellWriteFailure(this, text, kCaption, ui::MB_ICONEXCLAMATION);
     }
-    ask(*this, text, m_summaryModified ? ui::MB_ICONEXCLAMATION : ui::MB_ICONINFORMATION);
 }
 
 bool CProjectPlanDlg::SavePlan(bool reload) {
@@ -431,7 +433,7 @@ void CProjectPlanDlg::OnDeletePlan() {
     if (ask(*this, "确定要删除本工程计划数据?", ui::MB_YESNO | ui::MB_ICONQUESTION | ui::MB_DEFBUTTON2) != ui::IDYES)
         return;
     if (m_currentPhase >= 0 && !helm::DeletePhasePlan(m_projectId, m_currentPhase)) {
-        ask(*this, "删除工程计划数据失败!", ui::MB_ICONEXCLAMATION);
+        helm::TellWriteFailure(this, "删除工程计划数据失败!", kCaption, ui::MB_ICONEXCLAMATION);
         return;
     }
     m_currentPhase = -1;

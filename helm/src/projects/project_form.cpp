@@ -12,6 +12,7 @@
 #include "dbops/projects/records.h"
 #include "dbops/projects/tree.h"
 #include "dbops/rights/project_rights.h"
+#include "dbops/sql/column_widths.h"
 #include "dbops/sql/conn.h"
 #include "dbops/sql/statements.h"
 #include "dbops/text/trims.h"
@@ -48,6 +49,8 @@ adodb::Variant feeOf(const std::string& tenThousandYuan) {
 
 int modifyProject(Conn& c, const ProjectForm& f, const ProjectPlace& p, int organizer, int type,
                   int base, int structure) {
+    if (!dbops::ProjectTextsFit(f.name, f.number, f.builderUnit, f.marks, p.writeChildNumber ? &f.childNumber : nullptr))
+        return -1;
     // As for a new project: the embedded engine would keep a fee its column cannot hold.
     for (const std::string* fee : {&f.received, &f.outstanding}) {
         const long long fen = dbops::AmountInFen(*fee);
@@ -102,6 +105,7 @@ int SaveProjectForm(ProjectForm& f, const ProjectPlace& p, FormRefusal& refusal)
     int type = 0, organizer = 0, base = 0, structure = 0;
     // Each check in the dialog's order: 1 passes, 0 refuses with its text,
     // -1 stops without a message.
+    std::string wide;  // the refusal of a text wider than its column
     struct Check {
         const char* text;
         const char* caption;
@@ -118,6 +122,23 @@ int SaveProjectForm(ProjectForm& f, const ProjectPlace& p, FormRefusal& refusal)
              f.builderUnit = dbops::TrimWhiteSpace(f.builderUnit);
              f.typeName = dbops::TrimWhiteSpace(f.typeName);
              return f.name.empty() ? 0 : 1;
+         }},
+        // The typed texts against their columns, which neither engine checks.
+        {"", "提示信息：", [&] {
+             const struct {
+                 const char* label;
+                 const char* column;
+                 std::string text;
+             } typed[] = {{"项目名称", "name", f.name},
+                          {"项目编号", "prjnumber", f.number},
+                          {"建设单位", "builderunit", f.builderUnit},
+                          {"子项编号", "prjchildnumber", p.writeChildNumber ? f.childNumber : std::string()}};
+             for (const auto& t : typed)
+                 if (std::string why = dbops::TooWideText(t.label, "projects", t.column, t.text); !why.empty()) {
+                     wide = why;
+                     return 0;
+                 }
+             return 1;
          }},
         {"", "", [&] {
              return idOfName(c, "SELECT id FROM projecttype WHERE name = ?", f.typeName, type) < 0 ? -1
@@ -154,7 +175,7 @@ int SaveProjectForm(ProjectForm& f, const ProjectPlace& p, FormRefusal& refusal)
     for (const auto& check : checks) {
         const int r = check.run();
         if (r == 1) continue;
-        if (r == 0) refusal = {check.text, check.caption};
+        if (r == 0) refusal = {*check.text ? check.text : wide, check.caption};
         // Under a selected project the name message has the caption without its colon.
         if (r == 0 && &check == &checks.back() && !p.modify && p.child) refusal.caption = "提示信息";
         return -1;

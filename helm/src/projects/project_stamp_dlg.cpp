@@ -5,6 +5,7 @@
 #include <QVBoxLayout>
 #include <QWidget>
 
+#include "admin/catalog_reach.h"
 #include "admin/lookups.h"
 #include "dbops/templates/stamp_templates.h"
 #include "projects/project_stamp.h"
@@ -250,10 +251,10 @@ void CProjectStampDlg::OnOK() {
         EnableDlgItem(ui::IDCANCEL, false);
         return;
     case helm::ProjectStampResult::RemoveFailed:
-        MessageBox(kRemoveFailed, kInfoCaption, ui::MB_OK | ui::MB_ICONERROR);
+        helm::TellWriteFailure(this, kRemoveFailed, kInfoCaption, ui::MB_OK | ui::MB_ICONERROR);
         return;
     case helm::ProjectStampResult::CreateFailed:
-        MessageBox(kCreateFailed, kInfoCaption, ui::MB_OK | ui::MB_ICONERROR);
+        helm::TellWriteFailure(this, kCreateFailed, kInfoCaption, ui::MB_OK | ui::MB_ICONERROR);
         return;
     }
 }

@@ -239,24 +239,26 @@ public:
         return rs;
     }
 
+    // A batch is all or nothing, as the server engine runs one: its own
+    // transaction (the write lock at once), or a savepoint inside the
+    // caller's, so a failing statement takes the earlier ones back with it.
     long execBatch(const std::string& sql) override {
         Deadline guard(*this);
-        const char* p = sql.c_str();
-        long affected = 0;
-        while (p && *p) {
-            const char* tail = nullptr;
-            sqlite3_stmt* st = prepare(p, &tail);
-            p = tail;
-            if (!st) continue;
-            Statement hold{st};
-            auto before = sqlite3_total_changes64(db_);
-            int rc;
-            while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+        const bool own = sqlite3_get_autocommit(db_) != 0;
+        run(own ? "BEGIN IMMEDIATE" : "SAVEPOINT zunro_batch");
+        try {
+            const long affected = runBatch(sql);
+            if (own) commit();
+            else run("RELEASE zunro_batch");
+            return affected;
+        } catch (...) {
+            if (own) {
+                if (!sqlite3_get_autocommit(db_)) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+            } else {
+                sqlite3_exec(db_, "ROLLBACK TO zunro_batch; RELEASE zunro_batch", nullptr, nullptr, nullptr);
             }
-            if (rc != SQLITE_DONE) fail(rc);
-            affected = sqlite3_total_changes64(db_) != before ? static_cast<long>(sqlite3_changes64(db_)) : 0;
+            throw;
         }
-        return affected;
     }
 
     long storeBlob(const BlobRow& row, int fd, uint64_t size) override {
@@ -358,6 +360,26 @@ private:
         sqlite3_stmt* st;
         ~Statement() { sqlite3_finalize(st); }
     };
+
+    // The statements of a batch one after the other; the rows of the last.
+    long runBatch(const std::string& sql) {
+        const char* p = sql.c_str();
+        long affected = 0;
+        while (p && *p) {
+            const char* tail = nullptr;
+            sqlite3_stmt* st = prepare(p, &tail);
+            p = tail;
+            if (!st) continue;
+            Statement hold{st};
+            auto before = sqlite3_total_changes64(db_);
+            int rc;
+            while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+            }
+            if (rc != SQLITE_DONE) fail(rc);
+            affected = sqlite3_total_changes64(db_) != before ? static_cast<long>(sqlite3_changes64(db_)) : 0;
+        }
+        return affected;
+    }
 
     // The command timeout: a long statement is interrupted and fails as a timeout.
     struct Deadline {

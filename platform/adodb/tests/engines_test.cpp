@@ -308,6 +308,32 @@ TEST_P(Engines, ConnectionStatesTransactionsAndBatches) {
     EXPECT_EQ(Scalar(again, "SELECT count(*) FROM Sample WHERE id = 22"), Variant::I4(0));
 }
 
+// A batch whose later statement fails leaves none of its statements applied,
+// on its own and inside a caller's transaction, which goes on with its own
+// earlier work kept.
+TEST_P(Engines, ABatchIsAllOrNothing) {
+    auto c = Sample();
+    const std::string failing =
+        "INSERT INTO Sample (id, name) VALUES (40, 'first'); INSERT INTO Sample (id, name) VALUES (1, 'dup');"
+        "INSERT INTO Sample (id, name) VALUES (41, 'third')";
+    EXPECT_EQ(CodeOf([&] { c->Execute(failing); }), hr::IntegrityViolation);
+    EXPECT_FALSE(c->InTransaction());
+    EXPECT_EQ(Scalar(c, "SELECT count(*) FROM Sample WHERE id >= 40"), Variant::I4(0));
+    // Another session sees none of it either, and the catalog is not held.
+    auto other = Connect();
+    EXPECT_EQ(other->Execute("INSERT INTO Sample (id, name) VALUES (42, 'other')"), 1);
+
+    c->BeginTrans();
+    c->Execute("INSERT INTO Sample (id, name) VALUES (43, 'before')");
+    EXPECT_EQ(CodeOf([&] { c->Execute(failing); }), hr::IntegrityViolation);
+    EXPECT_TRUE(c->InTransaction());
+    EXPECT_EQ(c->Execute("INSERT INTO Sample (id, name) VALUES (44, 'after'); UPDATE Sample SET qty = 7 WHERE id = 44"), 1);
+    c->CommitTrans();
+    EXPECT_EQ(Scalar(other, "SELECT count(*) FROM Sample WHERE id IN (40, 41)"), Variant::I4(0));
+    EXPECT_EQ(Scalar(other, "SELECT count(*) FROM Sample WHERE id IN (42, 43, 44)"), Variant::I4(3));
+    EXPECT_EQ(Scalar(other, "SELECT qty FROM Sample WHERE id = 44"), Variant::I4(7));
+}
+
 // Work after a savepoint goes back alone, a failed statement after it
 // fails alone, the points nest, and a kept point keeps its work.
 TEST_P(Engines, SavepointsUndoTheirOwnWorkAndTheTransactionGoesOn) {

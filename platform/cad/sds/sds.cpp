@@ -55,6 +55,9 @@ struct Session {
     };
     std::unique_ptr<PendingBlock> block;
     std::unique_ptr<Entity> complex;  // an INSERT or POLYLINE waiting for its SEQEND
+    // The place of the entity entnext met last: a hint, checked before use.
+    Handle walkBlock = 0;
+    size_t walkIndex = 0;
 };
 
 Session& session() {
@@ -408,55 +411,6 @@ bool assign(DbObject& dst, const DbObject& src) {
            assignIf<RasterImage>(dst, src) || assignIf<XRecord>(dst, src);
 }
 
-// The entities of the blocks in order, each complex entity followed by its parts.
-std::vector<ObjectId> walkBlocks(const std::vector<BlockTableRecord*>& spaces, bool mainOnly) {
-    std::vector<ObjectId> out;
-    Database* d = db();
-    if (!d) return out;
-    auto push = [&](Handle h) {
-        if (auto* e = d->get<Entity>(h); e && !e->erased) out.push_back(e->id());
-    };
-    for (BlockTableRecord* b : spaces) {
-        if (!b) continue;
-        for (Handle h : b->entities) {
-            auto* e = d->get<Entity>(h);
-            if (!e || e->erased) continue;
-            out.push_back(e->id());
-            if (mainOnly) continue;
-            if (auto* ref = dynamic_cast<BlockReference*>(e); ref && !ref->attributes.empty()) {
-                for (Handle a : ref->attributes) push(a);
-                push(ref->seqend);
-            } else if (auto* pl = dynamic_cast<Polyline2d*>(e)) {
-                for (Handle v : pl->vertices) push(v);
-                push(pl->seqend);
-            }
-        }
-    }
-    return out;
-}
-
-// Every entity of the drawing in order: model space, then the paper spaces.
-std::vector<ObjectId> walk(bool mainOnly) {
-    Database* d = db();
-    if (!d) return {};
-    std::vector<BlockTableRecord*> spaces{d->modelSpace()};
-    if (SymbolTable* t = d->table(TableKind::BlockRecord))
-        for (Handle h : t->records)
-            if (auto* b = d->get<BlockTableRecord>(h); b && b->isLayout() && b != spaces[0]) spaces.push_back(b);
-    return walkBlocks(spaces, mainOnly);
-}
-
-// The block definition (not a space) that holds the entity or its parent.
-BlockTableRecord* definitionOf(ObjectId id) {
-    Database* d = db();
-    DbObject* o = d ? d->object(id) : nullptr;
-    for (int depth = 0; o && depth < 3; ++depth) {
-        if (auto* b = dynamic_cast<BlockTableRecord*>(o)) return b->isLayout() ? nullptr : b;
-        o = d->object(o->owner);
-    }
-    return nullptr;
-}
-
 // Whether an entity of the drawing, of a space or of a block, is on the layer.
 bool layerInUse(const std::string& layer) {
     Database* d = db();
@@ -608,32 +562,130 @@ int entmakex(const ResBuf& list, EntityName& out) {
     return r;
 }
 
+namespace {
+
+// The spaces of the walk in order: model space, then the paper spaces.
+std::vector<BlockTableRecord*> walkSpaces(Database& d) {
+    std::vector<BlockTableRecord*> spaces{d.modelSpace()};
+    if (SymbolTable* t = d.table(TableKind::BlockRecord))
+        for (Handle h : t->records)
+            if (auto* b = d.get<BlockTableRecord>(h); b && b->isLayout() && b != spaces[0]) spaces.push_back(b);
+    return spaces;
+}
+
+Entity* liveEntity(Database& d, Handle h) {
+    auto* e = d.get<Entity>(h);
+    return e && !e->erased ? e : nullptr;
+}
+
+// The parts the walk gives after an entity: a reference's attributes (when
+// it has any) and its SEQEND, a polyline's vertices and its SEQEND.
+std::vector<Handle> partsOf(const Entity& e) {
+    std::vector<Handle> parts;
+    if (auto* ref = dynamic_cast<const BlockReference*>(&e); ref && !ref->attributes.empty()) {
+        parts = ref->attributes;
+        parts.push_back(ref->seqend);
+    } else if (auto* pl = dynamic_cast<const Polyline2d*>(&e)) {
+        parts = pl->vertices;
+        parts.push_back(pl->seqend);
+    }
+    return parts;
+}
+
+// Where the entity stands among its block's entities. A walk asks for the
+// entity after the one it was given last, so that place is tried first: a
+// walk over the drawing costs one step per entity, not a search per call.
+size_t indexIn(const BlockTableRecord& b, Handle h) {
+    Session& s = session();
+    const auto& ents = b.entities;
+    size_t at = ents.size();
+    if (s.walkBlock == b.handle)
+        for (size_t k : {s.walkIndex, s.walkIndex + 1})
+            if (k < ents.size() && ents[k] == h) at = k;
+    if (at == ents.size()) at = static_cast<size_t>(std::find(ents.begin(), ents.end(), h) - ents.begin());
+    if (at < ents.size()) {
+        s.walkBlock = b.handle;
+        s.walkIndex = at;
+    }
+    return at;
+}
+
+// The first live entity of the block from index from on; in a space, the
+// walk goes on into the spaces after it, a block definition ends with itself.
+Entity* nextMain(Database& d, BlockTableRecord* b, size_t from) {
+    for (size_t k = from; k < b->entities.size(); ++k)
+        if (Entity* e = liveEntity(d, b->entities[k])) {
+            indexIn(*b, e->handle);
+            return e;
+        }
+    if (!b->isLayout()) return nullptr;
+    const std::vector<BlockTableRecord*> spaces = walkSpaces(d);
+    auto it = std::find(spaces.begin(), spaces.end(), b);
+    if (it == spaces.end()) return nullptr;
+    for (++it; it != spaces.end(); ++it)
+        if (*it)
+            for (Handle h : (*it)->entities)
+                if (Entity* e = liveEntity(d, h)) {
+                    indexIn(**it, e->handle);
+                    return e;
+                }
+    return nullptr;
+}
+
+}  // namespace
+
 int entnext(EntityName e, EntityName& out) {
-    std::vector<ObjectId> all = walk(false);
+    Database* d = db();
+    if (!d) return RTERROR;
+    Entity* next = nullptr;
     if (e.isNull()) {
-        if (all.empty()) return RTERROR;
-        out = all.front();
-        return RTNORM;
+        for (BlockTableRecord* b : walkSpaces(*d))
+            if (b && (next = nextMain(*d, b, 0))) break;
+    } else {
+        auto* cur = d->get<Entity>(resolve(e));
+        if (cur && cur->erased) cur = nullptr;
+        if (!cur) return RTERROR;
+        DbObject* owner = d->object(cur->owner);
+        if (auto* b = dynamic_cast<BlockTableRecord*>(owner)) {
+            // A main entity: its parts, then the entity after it.
+            for (Handle h : partsOf(*cur))
+                if ((next = liveEntity(*d, h))) break;
+            if (!next) {
+                const size_t at = indexIn(*b, cur->handle);
+                if (at == b->entities.size()) return RTERROR;
+                next = nextMain(*d, b, at + 1);
+            }
+        } else if (auto* parent = dynamic_cast<Entity*>(owner); parent && !parent->erased) {
+            // A part: the parts after it, then the entity after its parent.
+            auto* b = d->get<BlockTableRecord>(parent->owner);
+            const std::vector<Handle> parts = partsOf(*parent);
+            auto it = std::find(parts.begin(), parts.end(), cur->handle);
+            if (!b || it == parts.end()) return RTERROR;
+            while (!next && ++it != parts.end()) next = liveEntity(*d, *it);
+            if (!next) {
+                const size_t at = indexIn(*b, parent->handle);
+                if (at == b->entities.size()) return RTERROR;
+                next = nextMain(*d, b, at + 1);
+            }
+        }
     }
-    ObjectId cur = resolve(e);
-    auto it = std::find(all.begin(), all.end(), cur);
-    if (it == all.end()) {
-        // An entity of a block definition: the next one of that block.
-        BlockTableRecord* b = definitionOf(cur);
-        if (!b) return RTERROR;
-        all = walkBlocks({b}, false);
-        it = std::find(all.begin(), all.end(), cur);
-    }
-    if (it == all.end() || ++it == all.end()) return RTERROR;
-    out = *it;
+    if (!next) return RTERROR;
+    out = next->id();
     return RTNORM;
 }
 
 int entlast(EntityName& out) {
-    std::vector<ObjectId> all = walk(true);
-    if (all.empty()) return RTERROR;
-    out = all.back();
-    return RTNORM;
+    Database* d = db();
+    if (!d) return RTERROR;
+    const std::vector<BlockTableRecord*> spaces = walkSpaces(*d);
+    for (auto it = spaces.rbegin(); it != spaces.rend(); ++it)
+        if (*it)
+            for (auto h = (*it)->entities.rbegin(); h != (*it)->entities.rend(); ++h)
+                if (Entity* e = liveEntity(*d, *h)) {
+                    out = e->id();
+                    return RTNORM;
+                }
+    return RTERROR;
 }
 
 int entdel(EntityName e) {
@@ -1030,6 +1082,15 @@ std::string getinput() {
 }
 
 // ---- commands, output, variables
+
+int savedrawing(const std::function<bool()>& beforeReplace) {
+    Editor* ed = session().editor;
+    Document* doc = ed ? ed->document() : nullptr;
+    if (!doc) return RTERROR;
+    if (!doc->titled()) return RTREJ;
+    if (doc->readOnly()) return RTERROR;
+    return ed->saveAs(doc->path(), beforeReplace) == RTNORM ? RTNORM : RTERROR;
+}
 
 int command(const ResBuf& items) {
     Session& s = session();

@@ -21,6 +21,10 @@ namespace ui {
 using detail::q;
 using detail::s;
 
+namespace {
+int g_modalDepth = 0;  // the UI thread's modal dialogs now running
+}  // namespace
+
 namespace detail {
 
 QWidget* parentWidget(Wnd& parent) { return parent.widget(); }
@@ -67,7 +71,7 @@ protected:
     void closeEvent(QCloseEvent* e) override {
         if (!m_owner || m_owner->isEnded()) return QDialog::closeEvent(e);
         Guard g(m_inEvent);
-        m_owner->PressEscape();
+        m_owner->PressClose();
         if (m_owner && !m_owner->isEnded()) e->ignore();
     }
     void reject() override {
@@ -293,6 +297,8 @@ void Dialog::destroyWindowObject() {
     open.erase(std::remove(open.begin(), open.end(), this), open.end());
 }
 
+int Dialog::ModalDepth() { return g_modalDepth; }
+
 int Dialog::DoModal() {
     m_ended = false;
     m_result = IDCANCEL;
@@ -303,6 +309,10 @@ int Dialog::DoModal() {
     if (!m_caption.empty() && GetWindowText().empty()) Wnd::SetWindowText(m_caption);
     OnInitDialog();
     if (!m_ended) {
+        ++g_modalDepth;
+        struct Leave {
+            ~Leave() { --g_modalDepth; }
+        } leave;
         if (TestDriver* driver = TestDriver::Active()) {
             widget()->show();
             driver->RunDialog(*this);
@@ -373,11 +383,11 @@ void Dialog::OnCancel() { EndDialog(IDCANCEL); }
 bool Dialog::OnCmdMsg(int id) {
     if (CmdTarget::OnCmdMsg(id)) return true;
     if (id == IDOK) {
-        OnOK();
+        RunObserved(id, [this] { OnOK(); });
         return true;
     }
     if (id == IDCANCEL) {
-        OnCancel();
+        RunObserved(id, [this] { OnCancel(); });
         return true;
     }
     return false;
@@ -475,6 +485,10 @@ void Dialog::PressEscape() {
     // Escape is the Cancel button when there is one and it is usable.
     if (auto* b = Item<Button>(IDCANCEL); b && !b->IsWindowEnabled()) return;
     OnCmdMsg(IDCANCEL);
+}
+
+void Dialog::PressClose() {
+    if (!m_ended) OnClose();
 }
 
 bool Dialog::PressHelp() { return !m_ended && OnHelpInfo(); }

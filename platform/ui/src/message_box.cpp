@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 
 #include "qt_util.h"
@@ -49,6 +50,29 @@ QMessageBox::Icon iconOf(unsigned flags) {
     default: return QMessageBox::NoIcon;
     }
 }
+
+// A box is modal for its own program only. A window of the program that
+// holds the mouse or the keyboard (a command that keeps the user out of the
+// drawing while it stores) holds them for every program on the display, so
+// the box lets them go while it is open, as a modal box cancels a capture,
+// and the window takes them back once it is answered.
+class InputGrabsReleased {
+public:
+    InputGrabsReleased() : m_mouse(QWidget::mouseGrabber()), m_keyboard(QWidget::keyboardGrabber()) {
+        if (m_mouse) m_mouse->releaseMouse();
+        if (m_keyboard) m_keyboard->releaseKeyboard();
+    }
+    ~InputGrabsReleased() {
+        if (m_mouse && m_mouse->isVisible()) m_mouse->grabMouse();
+        if (m_keyboard && m_keyboard->isVisible()) m_keyboard->grabKeyboard();
+    }
+    InputGrabsReleased(const InputGrabsReleased&) = delete;
+    InputGrabsReleased& operator=(const InputGrabsReleased&) = delete;
+
+private:
+    QPointer<QWidget> m_mouse;
+    QPointer<QWidget> m_keyboard;
+};
 
 }  // namespace
 
@@ -99,7 +123,10 @@ int MessageBox(const Wnd* parent, std::string_view text, std::string_view captio
     // A message box shows the normal arrow even inside a wait.
     bool waiting = QApplication::overrideCursor() != nullptr;
     if (waiting) QApplication::setOverrideCursor(Qt::ArrowCursor);
-    box.exec();
+    {
+        InputGrabsReleased released;
+        box.exec();
+    }
     if (waiting) QApplication::restoreOverrideCursor();
     for (auto& [button, result] : buttons)
         if (box.clickedButton() == button) return result;

@@ -23,11 +23,15 @@ bool CmdTarget::OnCmdMsg(int id) {
     auto it = m_commands.find(id);
     if (it == m_commands.end()) return false;
     auto handler = it->second;  // the handler may replace its own entry
+    RunObserved(id, handler);
+    return true;
+}
+
+void CmdTarget::RunObserved(int id, const CommandHandler& handler) {
     const CommandObserver observer = commandObserver();
     if (observer) observer(id, false, false);
     handler();
     if (observer) observer(id, false, true);
-    return true;
 }
 
 bool CmdTarget::OnNotifyMsg(NotifyInfo& info) {

@@ -91,6 +91,37 @@ private:
     std::thread thread_;
 };
 
+// A server that is down but still counted: each connection is taken and
+// closed at once, so a client fails as against a server gone away, and the
+// test sees how often it was asked. server() is the "host:port" that reaches it.
+class CountingRefuser {
+public:
+    CountingRefuser() {
+        fd_ = BindLoopback(port_);
+        ::listen(fd_, 16);
+        thread_ = std::thread([this] {
+            for (int c; (c = ::accept(fd_, nullptr, nullptr)) >= 0; ::close(c)) accepted_.fetch_add(1);
+        });
+    }
+    ~CountingRefuser() {
+        ::shutdown(fd_, SHUT_RDWR);
+        thread_.join();
+        ::close(fd_);
+    }
+    CountingRefuser(const CountingRefuser&) = delete;
+    CountingRefuser& operator=(const CountingRefuser&) = delete;
+    std::string server() const { return "127.0.0.1:" + std::to_string(port_); }
+    // Connections taken so far. A client's connect has returned once it
+    // failed, so its connections are counted by then.
+    int accepted() const { return accepted_.load(); }
+
+private:
+    int fd_ = -1;
+    int port_ = 0;
+    std::atomic<int> accepted_{0};
+    std::thread thread_;
+};
+
 inline int ClosedLoopbackPort() {
     int port = 0;
     ::close(BindLoopback(port));

@@ -27,11 +27,12 @@ int CategoryOpenTo(Conn& conn, int cid, int actor);
 int GetCategory(Conn& conn, int uid, int type, std::vector<ShelfCategory>& list);
 // 1 when the owner has a category of that name, type and parent, else 0.
 int IsCatExist(Conn& conn, const std::string& name, int type, int pid, int uid);
-// The new cid; -1 when the name is taken, the parent is not open to actor, a
+// The new cid; -1 when the name is taken or wider than its column, the parent is not open to actor, a
 // personal category would belong to another user than actor, no connection
 // or the write fails.
 int AddCategory(Conn& conn, const std::string& name, int type, int pid, int uid, int actor);
-// 1 renamed (or no such category); 0 name taken, not the owner's, failed.
+// 1 renamed (or no such category); 0 name taken or wider than its column,
+// not the owner's, failed.
 int RenameCategory(Conn& conn, const std::string& name, int cid, int uid, int actor);
 // 1 moved; 0 when the new parent is missing, is the category or one of its
 // descendants, the category is another's personal one, or the write fails.

@@ -28,7 +28,7 @@ bool DeleteStoredDrawings(Conn& conn, const std::vector<int>& fids, bool withSou
 
 // A source row no drawing was cut from (a check-in run that stored no
 // frame), with the reference files recorded for it, in one transaction.
-// false when a drawing uses it or a statement fails.
+// false when there is no such row, a drawing uses it or a statement fails.
 bool DeleteUnusedSourceRow(Conn& conn, int sourceId);
 
 }  // namespace dbops

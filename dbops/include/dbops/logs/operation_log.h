@@ -19,6 +19,8 @@ constexpr const char* kLogResponseSetting = "Response After Reach MaxSize";
 // Writes a system (kind 0) or project (kind 1) row under the size policy:
 // response 0 writes, 1 first purges rows older than the age limit, 2 writes
 // nothing and reports success, any other writes nothing and reports failure.
+// A text wider than its column writes nothing and fails (also in the writers
+// below).
 bool WriteLogRow(Conn& c, const std::string& operatorName, const std::string& operation,
                  const std::string& state, int kind, const std::string& projectName);
 

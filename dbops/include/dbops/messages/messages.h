@@ -35,6 +35,12 @@ struct ExchangeFile {
 // sender or a receiver that is no user, and a subject or text (or remark)
 // longer than its column. A receiver named twice gets one row.
 
+// The most characters a message's text holds, as its column counts them.
+int MessageTextWidth();
+// What a sending dialog says of a subject or a text wider than its column
+// (the subject first); empty when both fit.
+std::string MessageTooWideText(const std::string& subject, const std::string& text);
+
 // The message of senderId with its attached file (ztMsg_files) and one
 // receiver row each: 1, or 0 with nothing kept.
 int SendZmsg(Conn& conn, const OutgoingMessage& message, int senderId, const std::vector<unsigned>& receivers);

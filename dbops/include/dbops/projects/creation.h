@@ -29,8 +29,14 @@ struct NewProject {
 
 // Stores the project and its project_levels row in one transaction: the new
 // id, or -1 (nothing written), also when a fee is beyond what the money
-// column holds (kMaxMoneyFen).
+// column holds (kMaxMoneyFen) or a text is wider than its column.
 int addNewPrj(Conn& c, const NewProject& p);
+
+// true when the project's texts fit their columns of projects and
+// project_levels (the child number only when it is written): what every
+// writer of a project row checks first.
+bool ProjectTextsFit(const std::string& name, const std::string& prjNumber, const std::string& builderUnit,
+                     const std::string& marks, const std::string* childNumber);
 
 // -1 when a child of the parent has the name (trimmed, ignoring case) or on
 // failure; 0 otherwise.

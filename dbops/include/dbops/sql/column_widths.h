@@ -3,6 +3,7 @@
 // schema/main.sql, read at build time), for writers that take texts from
 // their callers: neither engine refuses a longer text by itself.
 #include <initializer_list>
+#include <string>
 #include <string_view>
 #include <utility>
 
@@ -16,5 +17,8 @@ size_t CharacterCount(std::string_view text);
 // true when every (column, text) pair fits its column of table; a column the
 // schema does not declare as text never fits, so a misspelt name shows.
 bool FitsColumns(std::string_view table, std::initializer_list<std::pair<std::string_view, std::string_view>> values);
+// What a dialog says of a typed text wider than table.column: "<label>过长，
+// 不能超过<width>个字符!"; empty when it fits.
+std::string TooWideText(std::string_view label, std::string_view table, std::string_view column, std::string_view text);
 
 }  // namespace dbops

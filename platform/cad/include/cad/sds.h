@@ -5,6 +5,7 @@
 // the drawing of the current editor. Entity names are the database's object
 // ids; selection sets live until they are freed or the drawing changes.
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
 #include <string>
 #include <string_view>
@@ -200,6 +201,13 @@ double angle(const Point3d& from, const Point3d& to);
 // typed (an empty text or RTNONE is Enter), points, entity picks and
 // selection sets. RTNORM, RTCAN or RTERROR.
 int command(const ResBuf& items);
+// The drawing saved under its own name in two steps: written beside its
+// file, then beforeReplace decides whether the written file takes the old
+// one's place (so a caller can make the file and its own work one outcome).
+// RTNORM saved; RTERROR not saved (cannot be written, read-only, or
+// declined), the old file kept; RTREJ for a drawing never saved under a name
+// of its own (nothing is written and beforeReplace is not called).
+int savedrawing(const std::function<bool()>& beforeReplace);
 int printf(const char* format, ...) __attribute__((format(printf, 1, 2)));
 int getvar(std::string_view name, ResBuf& out);
 int setvar(std::string_view name, const Item& value);

@@ -65,6 +65,10 @@ public:
     void SetParentWnd(Wnd* parent) { m_parent = parent; }
 
     virtual int DoModal();
+    // How many modal dialogs are running now, one inside the other: a click
+    // in the innermost is a user's action of its own, not part of the
+    // command that opened it.
+    static int ModalDepth();
     // Modeless: created, initialised and shown; lives until DestroyWindow.
     bool Create(Wnd* parent = nullptr);
     // Safe from the dialog's own handlers, including one run by a key or the
@@ -113,8 +117,10 @@ public:
     bool PressButton(int id);
     // Enter in the dialog: the default button.
     bool PressEnter();
-    // Escape or the close box.
+    // Escape: the Cancel button, when there is one and it is usable.
     void PressEscape();
+    // The close box of the title bar: OnClose.
+    void PressClose();
     // F1 in the dialog: the topic set by SetHelpTopic opens; false when the
     // dialog has none or there is no page.
     bool PressHelp();
@@ -138,6 +144,10 @@ protected:
     virtual void DoDataExchange(DataExchange&) {}
     virtual void OnOK();
     virtual void OnCancel();
+    // The close box (WM_CLOSE); by default what Escape does, so that a dialog
+    // whose Cancel is disabled stays. A page that may be left by its title bar
+    // says so here.
+    virtual void OnClose() { PressEscape(); }
     // F1 (WM_HELPINFO); by default the topic set by SetHelpTopic.
     virtual bool OnHelpInfo();
     // Called when the dialog window goes away (WM_DESTROY).

@@ -116,7 +116,10 @@ void Static::Create(Wnd& parent, int id, std::string_view text, unsigned style) 
 }
 
 void Static::SetWindowText(std::string_view text) {
-    if (auto* l = qobject_cast<QLabel*>(widget())) l->setText(q(text));
+    if (auto* l = qobject_cast<QLabel*>(widget())) {
+        l->setText(q(text));
+        detail::widenToText(*l);
+    }
 }
 
 std::string Static::GetWindowText() const {
@@ -336,7 +339,7 @@ void ComboBox::Create(Wnd& parent, int id, unsigned style) {
     auto* cb = new ComboWidget(this, detail::parentWidget(parent));
     cb->setEditable(!(style & CBS_DROPDOWNLIST));
     cb->setInsertPolicy(QComboBox::NoInsert);
-    cb->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    cb->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     QObject::connect(cb, &QComboBox::activated, cb, [this](int) {
         Command(CBN_SELCHANGE);
         Command(CBN_SELENDOK);

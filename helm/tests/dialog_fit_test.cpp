@@ -1,0 +1,119 @@
+// Every dialog and message box the main window's commands open, checked
+// whole: no title, label, button, column or drop-down item cut by its
+// control, at the platform's default font.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QMessageBox>
+
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "shell/helm_app.h"
+#include "shell/main_frame.h"
+#include "shell/resource.h"
+#include "testing/widget_fit.h"
+#include "tree_fixture.h"
+#include "ui/dialog.h"
+#include "ui/message_box.h"
+
+namespace ht {
+namespace {
+
+using namespace helmapp;
+
+// Watches a walk: every dialog is checked as it opens and cancelled unless
+// the walk has its own handler; every message box is built as it would show
+// and checked.
+class FitWatch {
+public:
+    explicit FitWatch(ui::TestDriver& driver) : m_driver(driver) {
+        driver.OnEveryDialog([this](ui::Dialog& d) { check(d); });
+        driver.OnUnhandledDialog([](ui::Dialog& d) { d.PressEscape(); if (!d.isEnded()) d.EndDialog(ui::IDCANCEL); });
+        driver.OnMessage([this](const ui::MessageRecord& m) { checkBox(m); });
+    }
+    ~FitWatch() {
+        m_driver.OnEveryDialog(nullptr);
+        m_driver.OnUnhandledDialog(nullptr);
+        m_driver.OnMessage(nullptr);
+    }
+    void check(ui::Dialog& d) {
+        QWidget* w = d.widget();
+        QApplication::processEvents();
+        for (const auto& p : zt::FitProblems(*w)) m_problems.insert(d.className() + ": " + p);
+        m_seen.insert(d.className());
+    }
+    void checkBox(const ui::MessageRecord& m) {
+        std::unique_ptr<QMessageBox> box = ui::MakeMessageBox(m.text, m.caption, m.flags);
+        box->show();
+        QApplication::processEvents();
+        for (const auto& p : zt::FitProblems(*box)) m_problems.insert("message \"" + m.text + "\": " + p);
+        box->hide();
+        ++m_boxes;
+    }
+    const std::set<std::string>& problems() const { return m_problems; }
+    const std::set<std::string>& seen() const { return m_seen; }
+    int boxes() const { return m_boxes; }
+
+private:
+    ui::TestDriver& m_driver;
+    std::set<std::string> m_problems;
+    std::set<std::string> m_seen;
+    int m_boxes = 0;
+};
+
+class DialogFitTest : public TreeTest {
+protected:
+    // Projects and lookups with the lengths people give them.
+    void seed() {
+        addProject({5, "示范工程综合办公楼", 0, 0, "2024-001", 1});
+        addProject({7, "示范工程地下车库", 5, 0, "2024-001-01", 1});
+        addProject({20, "一层商业用房改造", 0, 0, "2024-017", 1});
+        exec("INSERT INTO structtype (id, name) VALUES (101, '框架剪力墙结构'), (102, '钢结构')");
+        exec("INSERT INTO basetype (id, name) VALUES (101, '钻孔灌注桩基础')");
+        exec("INSERT INTO projecttype (id, name) VALUES (101, '公共建筑（办公）')");
+        exec("INSERT INTO department (id, name, pid) VALUES (2, '建筑设计一所', 1), (3, '结构设计所', 1)");
+        exec("INSERT INTO roles (id, name, remark) VALUES (60, '设计', '负责本专业施工图设计及图纸入库'), "
+             "(61, '校对', '校对本专业全部图纸')");
+        addUser(10, "zhang", "pw", "张三丰", {1}, 0, {1});
+        exec("UPDATE users SET department = 2 WHERE userid = 10");
+        exec("INSERT INTO role_user (roleid, userid) VALUES (60, 10)");
+        exec("INSERT INTO assign (pid, userid, wid, specialty) VALUES (5, 10, 1, 1)");
+        setSetting("AuditCenter", "1");
+        setSetting("dbLink", "1");
+        setSetting("ShowPaperSype", "1");
+    }
+};
+
+// Every command of the menus, the first project selected.
+TEST_P(DialogFitTest, EveryMenuCommandsDialogShowsItsTextsWhole) {
+    seed();
+    startAs(1);
+    select(5);
+    FitWatch watch(*driver_);
+    const int commands[] = {
+        ID_DEPARTMENT, ID_USER_MANAGE, ID_ROLE_MANAGE, ID_ROLE_GROUP, ID_SPECIALTY, ID_PROJECT_ROLE,
+        ID_PROJECT_TYPE, ID_BASE_TYPE, ID_STRUCT_TYPE, ID_STAMP_TEMPLATE, ID_STAMP_ATTR_VALUE, ID_FILE_STATE,
+        ID_DRAWING_TYPE, ID_STD_LAYER, ID_REDLINE_TEXT, ID_DRAWING_EXPORT, ID_BORROW_LOG, ID_SYSTEM_LOG,
+        ID_SYSTEM_OPTION, ID_PROJECT_ADD, ID_PROJECT_MODIFY, ID_DESIGN_FEE, ID_PROJECT_RIGHTS,
+        ID_PROJECT_PLAN, ID_PROJECT_STATUS, ID_PROJECT_QUERY, ID_PRINT_PROJECT, ID_PROJECT_LOG,
+        ID_SYSTEM_STAT, ID_PROJECT_STAT, ID_OUTPUT_STAT, ID_PLOT_STAT, ID_PROJECT_IMPORT, ID_MOVE_OUT,
+        ID_SERVER_LIST, ID_DATA_BACKUP, ID_APP_ABOUT,
+    };
+    for (int command : commands) {
+        theApp.GetMainFrame()->UserCommand(command);
+        if (theApp.m_nCurProjectId != 5) select(5);
+    }
+    for (const auto& p : watch.problems()) ADD_FAILURE() << p;
+    std::string seen;
+    for (const auto& s : watch.seen()) seen += s + " ";
+    std::cout << "checked dialogs: " << seen << "\nchecked boxes: " << watch.boxes() << "\n";
+    EXPECT_GT(watch.seen().size(), 25u);
+}
+
+ZT_INSTANTIATE_ENGINES(DialogFitTest);
+
+}  // namespace
+}  // namespace ht

@@ -5,6 +5,9 @@
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QPixmap>
+
+#include <cstdlib>
 
 #include <memory>
 #include <set>
@@ -44,12 +47,17 @@ public:
         QApplication::processEvents();
         for (const auto& p : zt::FitProblems(*w)) m_problems.insert(d.className() + ": " + p);
         m_seen.insert(d.className());
+        // For a person to look at: ZUNRO_FIT_SHOTS names a folder.
+        if (const char* dir = std::getenv("ZUNRO_FIT_SHOTS"))
+            w->grab().save(QString::fromUtf8(dir) + "/" + QString::fromStdString(d.className()) + ".png");
     }
     void checkBox(const ui::MessageRecord& m) {
         std::unique_ptr<QMessageBox> box = ui::MakeMessageBox(m.text, m.caption, m.flags);
         box->show();
         QApplication::processEvents();
         for (const auto& p : zt::FitProblems(*box)) m_problems.insert("message \"" + m.text + "\": " + p);
+        if (const char* dir = std::getenv("ZUNRO_FIT_SHOTS"))
+            box->grab().save(QString::fromUtf8(dir) + "/box" + QString::number(m_boxes) + ".png");
         box->hide();
         ++m_boxes;
     }
@@ -106,6 +114,12 @@ TEST_P(DialogFitTest, EveryMenuCommandsDialogShowsItsTextsWhole) {
         theApp.GetMainFrame()->UserCommand(command);
         if (theApp.m_nCurProjectId != 5) select(5);
     }
+    // The main window's panes as they show the project.
+    showMainWindow();
+    select(20);
+    select(5);
+    QApplication::processEvents();
+    for (const auto& p : zt::FitProblems(*theApp.GetMainFrame()->mainWindow())) ADD_FAILURE() << p;
     for (const auto& p : watch.problems()) ADD_FAILURE() << p;
     std::string seen;
     for (const auto& s : watch.seen()) seen += s + " ";

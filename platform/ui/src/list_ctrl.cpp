@@ -78,12 +78,30 @@ QTreeWidgetItem* ListCtrl::row(int r) const {
     return (t && r >= 0 && r < t->topLevelItemCount()) ? t->topLevelItem(r) : nullptr;
 }
 
+namespace {
+// A list laid out by its window asks for the width of its columns, so that
+// the window opens showing every column whole.
+class ListWidget : public QTreeWidget {
+public:
+    using QTreeWidget::QTreeWidget;
+    QSize sizeHint() const override {
+        QSize hint = QTreeWidget::sizeHint();
+        const int columns = header()->length();
+        if (columns <= 0) return hint;
+        const int frame = 2 * frameWidth();
+        const int bar = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
+        hint.setWidth(std::max(hint.width(), columns + frame + bar));
+        return hint;
+    }
+};
+}  // namespace
+
 void ListCtrl::Create(Wnd& parent, int id, unsigned style) {
     m_style = style;
     m_ex = 0;
     m_sortCol = -1;
     m_sortAsc = true;
-    auto* t = new QTreeWidget(detail::parentWidget(parent));
+    auto* t = new ListWidget(detail::parentWidget(parent));
     t->setRootIsDecorated(false);
     t->setItemsExpandable(false);
     t->setUniformRowHeights(true);

@@ -69,7 +69,9 @@ inline std::string who(const QWidget& w) {
 inline void checkColumns(const QAbstractItemView& view, const QHeaderView* header, const std::string& where,
                          std::vector<std::string>& out) {
     const QAbstractItemModel* model = view.model();
-    if (!model || !header || !header->isVisibleTo(view.window())) return;
+    if (!model || !header) return;
+    // A grid draws its title row as cells, with the header hidden.
+    const bool titled = header->isVisibleTo(view.window());
     const QFontMetrics cellFm(view.font());
     const QFontMetrics headFm(header->font());
     const int margin = view.style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
@@ -84,7 +86,7 @@ inline void checkColumns(const QAbstractItemView& view, const QHeaderView* heade
                                                                                        header->hiddenSectionCount();
         const QString title = model->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString();
         const int titleNeed = lineWidth(headFm, title) + 2 * margin;
-        if (!title.isEmpty() && titleNeed > size && !last)
+        if (titled && !title.isEmpty() && titleNeed > size && !last)
             out.push_back(where + " column \"" + u8(title) + "\": header needs " + std::to_string(titleNeed) +
                           " px, column " + std::to_string(size) + " px");
         int indent = 0;
@@ -96,7 +98,10 @@ inline void checkColumns(const QAbstractItemView& view, const QHeaderView* heade
             if (text.isEmpty()) continue;
             const bool icon = !model->data(ix, Qt::DecorationRole).isNull();
             const int need = lineWidth(cellFm, text) + cellMargin + indent + (icon ? view.iconSize().width() + 4 : 0);
-            const int room = last ? std::max(size, header->width() - header->sectionPosition(c)) : size;
+            int room = last ? std::max(size, header->width() - header->sectionPosition(c)) : size;
+            // A list shows its rows whole without scrolling sideways.
+            if (qobject_cast<const QTreeView*>(&view))
+                room = std::min(room, view.viewport()->width() - header->sectionViewportPosition(c));
             if (need > room) {
                 out.push_back(where + " column \"" + u8(title) + "\" row " + std::to_string(r) + " \"" + u8(text) +
                               "\": needs " + std::to_string(need) + " px, column " + std::to_string(room) + " px");

@@ -4,73 +4,22 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QMessageBox>
-#include <QPixmap>
 
-#include <cstdlib>
-
-#include <memory>
-#include <set>
+#include <iostream>
 #include <string>
-#include <vector>
 
 #include "shell/helm_app.h"
 #include "shell/main_frame.h"
 #include "shell/resource.h"
+#include "testing/fit_watch.h"
 #include "testing/widget_fit.h"
 #include "tree_fixture.h"
 #include "ui/dialog.h"
-#include "ui/message_box.h"
 
 namespace ht {
 namespace {
 
 using namespace helmapp;
-
-// Watches a walk: every dialog is checked as it opens and cancelled unless
-// the walk has its own handler; every message box is built as it would show
-// and checked.
-class FitWatch {
-public:
-    explicit FitWatch(ui::TestDriver& driver) : m_driver(driver) {
-        driver.OnEveryDialog([this](ui::Dialog& d) { check(d); });
-        driver.OnUnhandledDialog([](ui::Dialog& d) { d.PressEscape(); if (!d.isEnded()) d.EndDialog(ui::IDCANCEL); });
-        driver.OnMessage([this](const ui::MessageRecord& m) { checkBox(m); });
-    }
-    ~FitWatch() {
-        m_driver.OnEveryDialog(nullptr);
-        m_driver.OnUnhandledDialog(nullptr);
-        m_driver.OnMessage(nullptr);
-    }
-    void check(ui::Dialog& d) {
-        QWidget* w = d.widget();
-        QApplication::processEvents();
-        for (const auto& p : zt::FitProblems(*w)) m_problems.insert(d.className() + ": " + p);
-        m_seen.insert(d.className());
-        // For a person to look at: ZUNRO_FIT_SHOTS names a folder.
-        if (const char* dir = std::getenv("ZUNRO_FIT_SHOTS"))
-            w->grab().save(QString::fromUtf8(dir) + "/" + QString::fromStdString(d.className()) + ".png");
-    }
-    void checkBox(const ui::MessageRecord& m) {
-        std::unique_ptr<QMessageBox> box = ui::MakeMessageBox(m.text, m.caption, m.flags);
-        box->show();
-        QApplication::processEvents();
-        for (const auto& p : zt::FitProblems(*box)) m_problems.insert("message \"" + m.text + "\": " + p);
-        if (const char* dir = std::getenv("ZUNRO_FIT_SHOTS"))
-            box->grab().save(QString::fromUtf8(dir) + "/box" + QString::number(m_boxes) + ".png");
-        box->hide();
-        ++m_boxes;
-    }
-    const std::set<std::string>& problems() const { return m_problems; }
-    const std::set<std::string>& seen() const { return m_seen; }
-    int boxes() const { return m_boxes; }
-
-private:
-    ui::TestDriver& m_driver;
-    std::set<std::string> m_problems;
-    std::set<std::string> m_seen;
-    int m_boxes = 0;
-};
 
 class DialogFitTest : public TreeTest {
 protected:
@@ -100,7 +49,7 @@ TEST_P(DialogFitTest, EveryMenuCommandsDialogShowsItsTextsWhole) {
     seed();
     startAs(1);
     select(5);
-    FitWatch watch(*driver_);
+    zt::FitWatch watch(*driver_);
     const int commands[] = {
         ID_DEPARTMENT, ID_USER_MANAGE, ID_ROLE_MANAGE, ID_ROLE_GROUP, ID_SPECIALTY, ID_PROJECT_ROLE,
         ID_PROJECT_TYPE, ID_BASE_TYPE, ID_STRUCT_TYPE, ID_STAMP_TEMPLATE, ID_STAMP_ATTR_VALUE, ID_FILE_STATE,
@@ -125,6 +74,15 @@ TEST_P(DialogFitTest, EveryMenuCommandsDialogShowsItsTextsWhole) {
     for (const auto& s : watch.seen()) seen += s + " ";
     std::cout << "checked dialogs: " << seen << "\nchecked boxes: " << watch.boxes() << "\n";
     EXPECT_GT(watch.seen().size(), 25u);
+}
+
+// The login window, before anything else shows.
+TEST_P(DialogFitTest, TheLoginWindowShowsItsTitleWhole) {
+    zt::FitWatch watch(*driver_);
+    driver_->OnDialog("CLoginDlg", [](ui::Dialog& d) { d.PressButton(ui::IDCANCEL); });
+    EXPECT_FALSE(start());
+    for (const auto& p : watch.problems()) ADD_FAILURE() << p;
+    EXPECT_EQ(watch.seen().count("CLoginDlg"), 1u);
 }
 
 ZT_INSTANTIATE_ENGINES(DialogFitTest);

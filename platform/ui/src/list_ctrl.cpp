@@ -506,6 +506,14 @@ void ListCtrl::FitColumns() {
     t->setMinimumWidth(width);
 }
 
+void ListCtrl::FitColumnToContents(int col) {
+    QTreeWidget* t = tree();
+    if (!t || col < 0 || col >= t->columnCount()) return;
+    const int before = t->columnWidth(col);
+    t->resizeColumnToContents(col);
+    if (t->columnWidth(col) < before) t->setColumnWidth(col, before);
+}
+
 void ListCtrl::ShowRows(int rows) {
     QTreeWidget* t = tree();
     if (!t) return;

@@ -5,6 +5,9 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSpacerItem>
+#include <QTimer>
+
+#include <algorithm>
 
 #include "qt_util.h"
 #include "ui/app.h"
@@ -118,9 +121,24 @@ int MessageBox(const Wnd* parent, std::string_view text, std::string_view captio
     if (ReportUnattended("message " + title + ": " + std::string(text))) return dismissal(flags);
 
     EnsureApplication();
+    // A click that repeats while its box is open (the event loop of the box
+    // still runs the owner's buttons) gets no second box over the first.
+    static std::vector<std::string> open;
+    const std::string key = title + '\n' + std::string(text);
+    if ((flags & MB_TYPEMASK) == MB_OK && std::find(open.begin(), open.end(), key) != open.end()) return IDOK;
+    open.push_back(key);
+    struct Closed {
+        std::vector<std::string>& open;
+        ~Closed() { open.pop_back(); }
+    } closed{open};
     QWidget* owner = parent && parent->widget() ? parent->widget()->window() : QApplication::activeWindow();
     std::unique_ptr<QMessageBox> made = MakeMessageBox(text, title, flags, owner);
     QMessageBox& box = *made;
+    // In front of its owner, with the keys (Esc, Enter) going to it.
+    QTimer::singleShot(0, &box, [&box] {
+        box.raise();
+        box.activateWindow();
+    });
     // A message box shows the normal arrow even inside a wait.
     bool waiting = QApplication::overrideCursor() != nullptr;
     if (waiting) QApplication::setOverrideCursor(Qt::ArrowCursor);

@@ -133,9 +133,8 @@ inline std::vector<std::string> FitProblems(const QWidget& window) {
         if (auto* label = qobject_cast<QLabel*>(w)) {
             if (label->wordWrap() || label->text().isEmpty() || !label->pixmap().isNull()) continue;
             if (Qt::mightBeRichText(label->text())) continue;
-            const QMargins m = label->contentsMargins();
-            const int need = lineWidth(label->fontMetrics(), shown(label->text())) + m.left() + m.right() +
-                             2 * label->margin() + 2 * label->frameWidth();
+            // What the label asks for is its text with its margins and frame.
+            const int need = label->sizeHint().width();
             if (need > label->width())
                 out.push_back(where + " \"" + u8(label->text()) + "\": needs " + std::to_string(need) +
                               " px, label " + std::to_string(label->width()) + " px");

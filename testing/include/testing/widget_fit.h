@@ -99,9 +99,12 @@ inline void checkColumns(const QAbstractItemView& view, const QHeaderView* heade
             const bool icon = !model->data(ix, Qt::DecorationRole).isNull();
             const int need = lineWidth(cellFm, text) + cellMargin + indent + (icon ? view.iconSize().width() + 4 : 0);
             int room = last ? std::max(size, header->width() - header->sectionPosition(c)) : size;
-            // A list shows its rows whole without scrolling sideways.
-            if (qobject_cast<const QTreeView*>(&view))
-                room = std::min(room, view.viewport()->width() - header->sectionViewportPosition(c));
+            // A list whose last column starts in sight shows it whole; a
+            // list of more columns than fit is read by scrolling.
+            const int at = header->sectionViewportPosition(c);
+            const bool ending = header->visualIndex(c) == header->count() - 1 - header->hiddenSectionCount();
+            if (qobject_cast<const QTreeView*>(&view) && ending && at >= 0 && at < view.viewport()->width())
+                room = std::min(room, view.viewport()->width() - at);
             if (need > room) {
                 out.push_back(where + " column \"" + u8(title) + "\" row " + std::to_string(r) + " \"" + u8(text) +
                               "\": needs " + std::to_string(need) + " px, column " + std::to_string(room) + " px");

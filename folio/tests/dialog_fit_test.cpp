@@ -2,7 +2,6 @@
 // show, reads whole at the platform's default font.
 #include <gtest/gtest.h>
 
-#include <iostream>
 #include <string>
 
 #include "cad/editor.h"
@@ -57,10 +56,7 @@ TEST_P(FolioDialogFit, EveryCommandsDialogShowsItsTextsWhole) {
         ed.runCommand(command);
         ed.input().clear();
     }
-    for (const auto& p : watch.problems()) ADD_FAILURE() << p;
-    std::string seen;
-    for (const auto& s : watch.seen()) seen += s + " ";
-    std::cout << "checked dialogs: " << seen << "\nchecked boxes: " << watch.boxes() << "\n";
+    watch.Report();
     EXPECT_GE(watch.seen().size(), 3u);
 }
 

@@ -5,7 +5,6 @@
 
 #include <QApplication>
 
-#include <iostream>
 #include <string>
 
 #include "shell/helm_app.h"
@@ -69,10 +68,7 @@ TEST_P(DialogFitTest, EveryMenuCommandsDialogShowsItsTextsWhole) {
     select(5);
     QApplication::processEvents();
     for (const auto& p : zt::FitProblems(*theApp.GetMainFrame()->mainWindow())) ADD_FAILURE() << p;
-    for (const auto& p : watch.problems()) ADD_FAILURE() << p;
-    std::string seen;
-    for (const auto& s : watch.seen()) seen += s + " ";
-    std::cout << "checked dialogs: " << seen << "\nchecked boxes: " << watch.boxes() << "\n";
+    watch.Report();
     EXPECT_GT(watch.seen().size(), 25u);
 }
 
@@ -81,7 +77,7 @@ TEST_P(DialogFitTest, TheLoginWindowShowsItsTitleWhole) {
     zt::FitWatch watch(*driver_);
     driver_->OnDialog("CLoginDlg", [](ui::Dialog& d) { d.PressButton(ui::IDCANCEL); });
     EXPECT_FALSE(start());
-    for (const auto& p : watch.problems()) ADD_FAILURE() << p;
+    watch.Report();
     EXPECT_EQ(watch.seen().count("CLoginDlg"), 1u);
 }
 

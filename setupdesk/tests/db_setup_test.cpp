@@ -359,7 +359,7 @@ TEST_P(AttributePage, BothPagesShowTheirTextsWhole) {
         dlg.PressEscape();
         if (!dlg.isEnded()) dlg.EndDialog(ui::IDCANCEL);
     });
-    for (const auto& p : watch.problems()) ADD_FAILURE() << p;
+    watch.Report();
     EXPECT_EQ(watch.seen(), (std::set<std::string>{"CAttributeDlg", "CDBConfigDlg"}));
 }
 

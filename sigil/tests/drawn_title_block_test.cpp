@@ -277,7 +277,7 @@ protected:
             std::unique_ptr<zt::FitWatch>& watch;
             ~Report() {
                 if (!watch) return;
-                for (const auto& p : watch->problems()) ADD_FAILURE() << p;
+                watch->Report();
                 EXPECT_TRUE(watch->seen().count("CCheckinDlg"));
                 EXPECT_GE(watch->boxes(), 1);
             }

@@ -597,7 +597,7 @@ TEST_P(CreateTemplateCommandTest, EveryDialogShowsItsTextsWhole) {
     driveDialogs("1000");
     driver.Answer(ui::IDOK);
     ASSERT_EQ(host.editor().runCommand("CSTAMP"), cad::RTNORM) << host.editor().history();
-    for (const auto& p : watch->problems()) ADD_FAILURE() << p;
+    watch->Report();
     EXPECT_EQ(watch->seen(), (std::set<std::string>{"CFileDialog", "CNewTemplateDlg", "CTemplateFilesDlg",
                                                      "CTemplateNoticeDlg", "CTemplateParamsDlg"}));
     EXPECT_GE(watch->boxes(), 1);

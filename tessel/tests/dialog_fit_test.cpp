@@ -2,7 +2,6 @@
 // show, reads whole at the platform's default font.
 #include <gtest/gtest.h>
 
-#include <iostream>
 #include <string>
 
 #include "tessel_support.h"
@@ -30,10 +29,7 @@ TEST_P(TesselDialogFit, EveryCommandsDialogShowsItsTextsWhole) {
     for (const char* command : {"ZMSG", "Zlist", "Cstamp", "Stamp", "Mstamp", "Fstamp", "mkLayers", "auStyle",
                                 "mkAudit", "shAudit", "comXref"})
         run(std::string(command) + "\n\n\n\n", module);
-    for (const auto& p : watch.problems()) ADD_FAILURE() << p;
-    std::string seen;
-    for (const auto& s : watch.seen()) seen += s + " ";
-    std::cout << "checked dialogs: " << seen << "\nchecked boxes: " << watch.boxes() << "\n";
+    watch.Report();
     EXPECT_GE(watch.seen().size(), 3u);
 }
 

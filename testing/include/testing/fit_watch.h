@@ -4,9 +4,12 @@
 // box is built as it would show and checked; zt::FitProblems names what
 // does not fit. ZUNRO_FIT_SHOTS names a folder for their pictures.
 #include <cstdlib>
+#include <iostream>
 #include <memory>
 #include <set>
 #include <string>
+
+#include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QMessageBox>
@@ -56,6 +59,14 @@ public:
         save(*box, "box " + std::to_string(m_boxes));
         box->hide();
         ++m_boxes;
+    }
+    // Each shortfall as a failure of the running test, and what was
+    // checked on standard output.
+    void Report() const {
+        for (const auto& p : m_problems) ADD_FAILURE() << p;
+        std::string seen;
+        for (const auto& s : m_seen) seen += s + " ";
+        std::cout << "checked dialogs: " << seen << "\nchecked boxes: " << m_boxes << "\n";
     }
     const std::set<std::string>& problems() const { return m_problems; }
     const std::set<std::string>& seen() const { return m_seen; }

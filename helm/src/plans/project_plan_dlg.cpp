@@ -283,6 +283,16 @@ bool CProjectPlanDlg::OnInitDialog() {
     recordLayout();
     m_sizeWatch = std::make_unique<SizeWatch>([this](int w, int h) { OnSize(w, h); });
     widget()->installEventFilter(m_sizeWatch.get());
+    // A chart made wider by the splitter shows more days: their bars are
+    // drawn at once, not after the next scroll step.
+    m_chartSizeWatch = std::make_unique<SizeWatch>([this](int w, int) {
+        if (m_anchors.empty() || w == m_chartWidth) return;
+        m_chartWidth = w;
+        ResetScroll();
+        DrawChart();
+    });
+    m_chartWidth = m_chartArea->GetClientRect().Width();
+    m_chartArea->widget()->installEventFilter(m_chartSizeWatch.get());
     for (auto [id, tip] : {std::pair<int, const char*>{IDC_PHASES, "双击选择项目角色"}, {IDC_SPLITTER, "左右拉伸调整大小"},
                            {IDC_GRID, "双击编辑工作任务数据"}, {IDC_CHART, "项目计划图表"},
                            {IDC_CHART_SCROLL, "图表滚动条"}, {ui::IDCANCEL, "退出"}, {IDC_SAVE_TASKS, "保存所有工作任务"},

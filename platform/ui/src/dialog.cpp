@@ -7,12 +7,14 @@
 #include <QKeyEvent>
 #include <QMainWindow>
 #include <QPushButton>
+#include <QShowEvent>
 
 #include <algorithm>
 
 #include "ctrl_util.h"
 #include "qt_util.h"
 #include "ui/app.h"
+#include "ui/fit.h"
 #include "ui/help.h"
 #include "ui/message_box.h"
 #include "ui/test_driver.h"
@@ -51,6 +53,15 @@ public:
     bool inEvent() const { return m_inEvent > 0; }
 
 protected:
+    // The title bar shows the whole title, however narrow the controls.
+    void showEvent(QShowEvent* e) override {
+        FitWidthToTitle(*this);
+        QDialog::showEvent(e);
+    }
+    void changeEvent(QEvent* e) override {
+        if (e->type() == QEvent::WindowTitleChange && isVisible()) FitWidthToTitle(*this);
+        QDialog::changeEvent(e);
+    }
     void keyPressEvent(QKeyEvent* e) override {
         if (!m_owner) return QDialog::keyPressEvent(e);
         Guard g(m_inEvent);

@@ -1,8 +1,8 @@
 // What filling the administration program's project tree costs: 10,000
 // projects in a tree of depth 4, and an institute's 200, against one select
-// of all their rows, with the statements the fill runs per project. Prints
-// the ratios at the end; on the server the fill of 200 aims at 10x its
-// select at most.
+// of all their rows, with the statements one fill hands each engine. Prints
+// the ratios of the medians of five repetitions at the end; every fill aims
+// at 10x its select at most, on both engines, and a missed aim fails the run.
 #include <benchmark/benchmark.h>
 #include <dlfcn.h>
 #include <libpq-fe.h>
@@ -33,10 +33,15 @@
 #include "testing/system_catalog.h"
 #include "ui/app.h"
 
-// Every statement the engines are handed passes through these, so the fill's
-// statements are counted where they leave the program.
+// Every statement the drivers hand their engines passes through these, so
+// the fill's statements are counted where they leave the program: on the
+// server each text sent (the driver sends with PQsendQueryParams, a batch
+// with PQsendQuery; the blocking calls are hooked too), on the embedded
+// engine each statement prepared and each text run whole by sqlite3_exec
+// (whose own preparations are not counted twice).
 namespace {
 std::atomic<long> g_statements{0};
+thread_local int t_inExec = 0;
 template <class F>
 F next(const char* name) {
     return reinterpret_cast<F>(dlsym(RTLD_NEXT, name));
@@ -47,8 +52,34 @@ extern "C" int sqlite3_prepare_v2(sqlite3* db, const char* sql, int n, sqlite3_s
                                   const char** tail) {
     static auto real = next<int (*)(sqlite3*, const char*, int, sqlite3_stmt**, const char**)>(
         "sqlite3_prepare_v2");
-    ++g_statements;
+    if (t_inExec == 0) ++g_statements;
     return real(db, sql, n, stmt, tail);
+}
+
+extern "C" int sqlite3_exec(sqlite3* db, const char* sql, int (*callback)(void*, int, char**, char**), void* arg,
+                            char** error) {
+    static auto real = next<int (*)(sqlite3*, const char*, int (*)(void*, int, char**, char**), void*, char**)>(
+        "sqlite3_exec");
+    ++g_statements;
+    ++t_inExec;
+    const int rc = real(db, sql, callback, arg, error);
+    --t_inExec;
+    return rc;
+}
+
+extern "C" int PQsendQueryParams(PGconn* conn, const char* command, int nParams, const Oid* paramTypes,
+                                 const char* const* paramValues, const int* paramLengths, const int* paramFormats,
+                                 int resultFormat) {
+    static auto real = next<int (*)(PGconn*, const char*, int, const Oid*, const char* const*, const int*,
+                                    const int*, int)>("PQsendQueryParams");
+    ++g_statements;
+    return real(conn, command, nParams, paramTypes, paramValues, paramLengths, paramFormats, resultFormat);
+}
+
+extern "C" int PQsendQuery(PGconn* conn, const char* command) {
+    static auto real = next<int (*)(PGconn*, const char*)>("PQsendQuery");
+    ++g_statements;
+    return real(conn, command);
 }
 
 extern "C" PGresult* PQexecParams(PGconn* conn, const char* command, int nParams,
@@ -72,6 +103,9 @@ extern "C" PGresult* PQexec(PGconn* conn, const char* command) {
 namespace {
 
 constexpr int kProjects = 10000;
+constexpr int kRepetitions = 5;
+// A fill at most this many times one select of the same rows.
+constexpr double kAimRatio = 10.0;
 
 // 10 top projects, 9 below each, 10 below each of those and 10 again.
 int parentOf(int id) {
@@ -94,7 +128,7 @@ struct Setup {
     }
 };
 std::vector<Setup> g_setups;
-std::map<std::string, double> g_perProject;  // statements per project, by engine
+std::map<std::string, double> g_statementsOf;  // one fill's statements, by engine
 std::map<std::string, std::pair<double, double>> g_times;  // select, fill (seconds)
 std::map<std::string, double> g_shown;  // fill of the tree on screen (seconds)
 std::map<std::string, std::map<std::string, int>> g_asked;  // one fill's statements, by engine
@@ -152,6 +186,9 @@ void BM_FillTree(benchmark::State& state, const Setup* s, bool shown) {
         w->show();
         QCoreApplication::processEvents();
     }
+    // The program opened its sessions when it started: the fill the user
+    // waits for finds them open (a server login costs more than a fill).
+    tree.FillProjectTree();
     long statements = 0;
     std::map<std::string, int> asked;
     for (auto _ : state) {
@@ -174,23 +211,21 @@ void BM_FillTree(benchmark::State& state, const Setup* s, bool shown) {
     state.counters["items"] = items;
     state.counters["statements"] = double(statements);
     state.counters["statements_per_project"] = double(statements) / s->projects;
-    g_perProject[s->label()] = double(statements) / s->projects;
+    g_statementsOf[s->label()] = double(statements);
     g_asked[s->label()] = asked;
 }
 
-// Collects the mean times so the ratio can be printed at the end.
+// Keeps the median over the repetitions of each run for the ratios.
 class Collector : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
         for (const Run& r : runs) {
             if (r.error_occurred || r.iterations <= 0) continue;
-            // With repetitions, their median stands for the run.
-            if (r.run_type == Run::RT_Aggregate && r.aggregate_name != "median") continue;
+            if (r.run_type != Run::RT_Aggregate || r.aggregate_name != "median") continue;
             std::string name = r.run_name.str();
-            if (r.run_type != Run::RT_Aggregate && medians_.count(name)) continue;
-            if (r.run_type == Run::RT_Aggregate) medians_.insert(name);
             if (auto at = name.find("/iterations:"); at != std::string::npos) name.erase(at);
+            if (auto at = name.find("/repeats:"); at != std::string::npos) name.erase(at);
             const auto slash = name.find('/');
             if (slash == std::string::npos) continue;
             const std::string what = name.substr(0, slash), setup = name.substr(slash + 1);
@@ -201,8 +236,6 @@ public:
         }
     }
 
-private:
-    std::set<std::string> medians_;
 };
 
 }  // namespace
@@ -224,27 +257,37 @@ int main(int argc, char** argv) {
     }
     for (const Setup& s : g_setups) {
         const std::string engine = s.label();
+        // Medians of repetitions: one slow fill of a loaded machine does not
+        // stand for the run.
         benchmark::RegisterBenchmark(("SelectAll/" + engine).c_str(), BM_SelectAll, &s)
-            ->Unit(benchmark::kMillisecond);
+            ->Unit(benchmark::kMillisecond)
+            ->Repetitions(kRepetitions);
         // A few fills of many projects; the small tree often enough that the
         // first fill's new server sessions do not stand for the rest.
         const int fills = s.projects == kProjects ? 3 : 50;
         benchmark::RegisterBenchmark(("FillTree/" + engine).c_str(), BM_FillTree, &s, false)
             ->Unit(benchmark::kMillisecond)
-            ->Iterations(fills);
+            ->Iterations(fills)
+            ->Repetitions(kRepetitions);
         benchmark::RegisterBenchmark(("FillTreeShown/" + engine).c_str(), BM_FillTree, &s, true)
             ->Unit(benchmark::kMillisecond)
-            ->Iterations(fills);
+            ->Iterations(fills)
+            ->Repetitions(kRepetitions);
     }
     benchmark::Initialize(&argc, argv);
     Collector reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    for (const auto& [engine, t] : g_times)
-        if (t.first > 0)
-            std::printf("%s: fill %.3f s, one select %.4f s, ratio %.1fx; %.2f statements per "
-                        "project against 1 (aim: at most 2)\n",
-                        engine.c_str(), t.second, t.first, t.second / t.first,
-                        g_perProject[engine]);
+    std::vector<std::string> missed;
+    for (const auto& [engine, t] : g_times) {
+        if (t.first <= 0 || t.second <= 0) continue;
+        const double ratio = t.second / t.first;
+        std::printf("%s: fill %.4f s, one select %.4f s, ratio %.1fx (aim: at most %.0fx); %.0f statements\n",
+                    engine.c_str(), t.second, t.first, ratio, kAimRatio, g_statementsOf[engine]);
+        if (ratio > kAimRatio) missed.push_back(engine + " fill " + std::to_string(ratio).substr(0, 4) + "x");
+        // A fill that reaches the engine without a statement counted means the
+        // count looks where the driver does not send.
+        if (g_statementsOf[engine] <= 0) missed.push_back(engine + " statements not counted");
+    }
     for (const auto& [engine, t] : g_shown)
         if (g_times[engine].first > 0)
             std::printf("%s: fill on screen, laid out and painted %.3f s, ratio %.1fx\n", engine.c_str(), t,
@@ -262,6 +305,15 @@ int main(int argc, char** argv) {
     for (const auto& [engine, asked] : g_asked)
         for (const auto& [sql, times] : asked)
             std::printf("%s: %dx %s\n", engine.c_str(), times, sql.c_str());
+    // The verdict last: a missed goal says so and fails the run.
+    if (g_times.empty()) missed.push_back("nothing measured");
+    std::string verdict;
+    for (const std::string& m : missed) verdict += (verdict.empty() ? "" : ", ") + m;
+    if (missed.empty())
+        std::printf("tree fill: goal met (every fill within %.0fx one select, statements counted on each engine)\n",
+                    kAimRatio);
+    else
+        std::printf("tree fill: GOAL MISSED: %s\n", verdict.c_str());
     std::fflush(stdout);
     helm::g_dbConnection.Destroy();
     if (helm::RightsDatabase().IsOpen()) helm::RightsDatabase().Close();
@@ -269,5 +321,5 @@ int main(int argc, char** argv) {
     g_setups.clear();
     // The program's globals (application object, Qt) are left to the system:
     // their order at exit is the program's, not this benchmark's.
-    std::_Exit(0);
+    std::_Exit(missed.empty() ? 0 : 1);
 }

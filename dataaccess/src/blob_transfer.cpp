@@ -10,10 +10,10 @@
 #include <cstring>
 #include <map>
 #include <new>
-#include <regex>
 #include <utility>
 #include <vector>
 
+#include "adodb/sql.h"
 #include "adodb/sync_batch.h"
 
 #include "module_state.h"
@@ -24,10 +24,7 @@ namespace dataaccess {
 
 using adodb::ComError;
 
-bool IsSqlIdentifier(const std::string& name) {
-    static const std::regex pattern("[A-Za-z_][A-Za-z0-9_]*");
-    return std::regex_match(name, pattern);
-}
+bool IsSqlIdentifier(const std::string& name) { return adodb::sql::IsPlainName(name); }
 
 std::string BlobSelect(const std::string& table, const BlobKeys& keys,
                        const std::string& blobColumn) {

@@ -157,11 +157,15 @@ void CDwgListStampDlg::onDelete() {
     m_list->DeleteItem(row);
     for (int r = 0; r < m_list->GetItemCount(); ++r) m_list->SetItemText(r, 0, std::to_string(r + 1));
     m_filling = false;
-    // The row now standing where the deleted one stood, else the new last.
+    // The row now standing where the deleted one stood, else the new last,
+    // becomes the current template; with none left no template is current.
     const int count = m_list->GetItemCount();
     if (count > 0) {
-        m_list->SetItemSelected(row < count ? row : count - 1);
-        m_list->SetFocusItem(row < count ? row : count - 1);
+        selectRow(row < count ? row : count - 1);
+    } else {
+        templateName.clear();
+        templateId = 0;
+        SetDlgItemText(IDC_NAME, "");
     }
     ui::MessageBox(this, "删除图纸目录模板成功", kTip, ui::MB_OK);
 }

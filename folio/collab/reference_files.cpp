@@ -39,12 +39,14 @@ int randomNumber() {
 }  // namespace
 
 bool SaveDrawingAs(cad::Database& db, const std::string& path, bool takeName) {
-    dbops::SetSaveAsFlag(1);
     auto* ed = cad::Editor::current();
     if (!ed) return false;
     // The working drawing keeps its name unless it is saved under it: a
     // copy elsewhere must not leave the document named for the copy.
     if (&db == ed->database()) {
+        // Only a save of the working drawing is marked as the module's own;
+        // a side database's leaves the SaveAs marker as it found it.
+        dbops::SetSaveAsFlag(1);
         const auto* doc = ed->document();
         std::error_code ec;
         const bool own = doc && fs::weakly_canonical(doc->path(), ec) == fs::weakly_canonical(path, ec);

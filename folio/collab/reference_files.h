@@ -19,12 +19,12 @@ namespace folio {
 inline constexpr const char* kMotherXrefPrefix = "母图外部参照";
 inline constexpr const char* kChildXrefPrefix = "子图外部参照";
 
-// Saves the database at path as the module's own save: the SaveAs marker is
-// written first, and the stamp module's save watcher spends it. The working
-// drawing's database is saved as the document: under its own name, under
-// path when takeName says so (the document takes that name), else as a copy
-// (the document keeps its name). Any other database is saved as itself.
-// true when it was written.
+// Saves the database at path as the module's own save. The working
+// drawing's database is saved as the document, the SaveAs marker written
+// first (the stamp module's save watcher spends it): under its own name,
+// under path when takeName says so (the document takes that name), else as
+// a copy (the document keeps its name). Any other database is saved as
+// itself and leaves the marker as it found it. true when it was written.
 bool SaveDrawingAs(cad::Database& db, const std::string& path, bool takeName = false);
 // path = DWGPREFIX + DWGNAME of the current drawing. -1 when either cannot be
 // read; 1 when the drawing was never saved (DWGTITLED 0), else 0.

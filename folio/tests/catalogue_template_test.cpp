@@ -724,6 +724,8 @@ TEST_P(TemplateManageTest, DeleteAsksThenRemovesTheTemplateWithItsItems) {
         d.PressButton(CDwgListStampDlg::IDC_DELETE);
         EXPECT_EQ(d.list().GetItemCount(), 1);
         EXPECT_EQ(d.list().GetSelectedItems(), std::vector<int>{0});
+        // The deleted template is no longer named as the current one.
+        EXPECT_EQ(d.GetDlgItemText(CDwgListStampDlg::IDC_NAME), d.list().GetItemText(0, 1));
         d.PressButton(ui::IDOK);
     });
     EXPECT_EQ(driver.MessageTexts(),
@@ -732,6 +734,19 @@ TEST_P(TemplateManageTest, DeleteAsksThenRemovesTheTemplateWithItsItems) {
     EXPECT_EQ(count("dwglistdrawdata", "stampid = 3"), 0);
     EXPECT_EQ(count("dwglistdrawdata", "stampid = 1"), 1);
     EXPECT_EQ(dlg->templateId, 1);
+}
+
+TEST_P(TemplateManageTest, DeletingTheLastTemplateLeavesNoneCurrent) {
+    run([this](CDwgListStampDlg& d) {
+        for (int left = 2; left > 0; --left) {
+            d.list().UserClick(0);
+            driver.Answers({ui::IDYES, ui::IDOK});
+            d.PressButton(CDwgListStampDlg::IDC_DELETE);
+        }
+        EXPECT_EQ(d.list().GetItemCount(), 0);
+        EXPECT_EQ(d.GetDlgItemText(CDwgListStampDlg::IDC_NAME), "");
+        d.PressButton(ui::IDCANCEL);
+    });
 }
 
 TEST_P(TemplateManageTest, EachPreviewShowsTheDrawingFetchedForIt) {

@@ -103,6 +103,7 @@ protected:
 };
 
 TEST_P(FileStampTest, ThreeTitleBlocksBecomeThreeDrawingsWithTheirRowsAndTheDrawingInTheBlob) {
+    win::reg::SetString(win::reg::Hive::LocalMachine, dbops::kSaveAsKey, "", "0");
     runFileStamp({nullptr, [](ui::PropertyPage& stamp) {
                       ui::GridCtrl& g = grid(stamp);
                       ASSERT_EQ(g.GetRowCount(), 4);
@@ -129,8 +130,9 @@ TEST_P(FileStampTest, ThreeTitleBlocksBecomeThreeDrawingsWithTheirRowsAndTheDraw
     EXPECT_EQ(driver.Menus()[0].items, std::vector<std::string>{"所有行取相同值"});
     EXPECT_EQ(column("SELECT a7 FROM drattributes ORDER BY fid"), (std::vector<std::string>{"S-01", "S-01", "S-01"}));
     EXPECT_EQ(lastMessage(), "您的文件中总共有3个图签，全部入库成功");
-    // The copy was saved as the module's own save.
-    EXPECT_EQ(win::reg::QueryString(win::reg::Hive::LocalMachine, dbops::kSaveAsKey, "").value_or(""), "1");
+    // The copy is a side file: the SaveAs marker, which tells the user's
+    // saves of the drawing from the module's, is left as it was found.
+    EXPECT_EQ(win::reg::QueryString(win::reg::Hive::LocalMachine, dbops::kSaveAsKey, "").value_or(""), "0");
     EXPECT_EQ(column("SELECT fid FROM drfiles ORDER BY fid"), (std::vector<std::string>{"1", "2", "3"}));
     EXPECT_EQ(column("SELECT pid FROM drfiles ORDER BY fid"), (std::vector<std::string>{"40", "41", "41"}));
     EXPECT_EQ(row("SELECT name, fileext, filetype, lastversion, cowner, spec, shelftype FROM drfiles WHERE fid = 1", 7),

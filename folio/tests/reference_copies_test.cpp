@@ -331,14 +331,15 @@ TEST_P(ReferenceRoadTest, ZinterStoresTheCopiesOnTheDrawingsRowAndItOpensElsewhe
     EXPECT_EQ(refs.at("REF2"), std::make_pair(temp + b, true));
 }
 
-// The module's own save spends the SaveAs marker through the stamp module's
-// watcher, so the user's next save is handled as the user's: copied into the
-// local work folder.
+// The module's saves leave the SaveAs marker as they found it (a save of the
+// working drawing marks it, and the stamp module's watcher spends it), so the
+// user's next save is handled as the user's: copied into the local work folder.
 TEST_P(ReferenceRoadTest, AfterTheModulesSaveTheUsersNextSaveIsTheUsers) {
     namespace reg = win::reg;
     reg::SetString(reg::Hive::LocalMachine, "SOFTWARE\\Tolvar\\Zunro\\localWorkPath", "702", dir.path());
     const std::string localCopy = dir.path() + "/Zunro Local Work Directory(李工)/临时工作目录/plan.dxf";
     start(true);
+    reg::SetString(reg::Hive::LocalMachine, dbops::kSaveAsKey, "", "0");
     zadd("节点图");
     ASSERT_EQ(driver.MessageTexts(), std::vector<std::string>{"所选图形已成功加入到电子书架！"});
     std::string marker;

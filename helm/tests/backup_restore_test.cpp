@@ -110,6 +110,9 @@ TEST_P(BackupRestore, DatabaseOnlyBackupWritesTheLogAndACatalogCopy) {
     const auto ls = lines(log);
     ASSERT_EQ(ls.size(), 2u);
     EXPECT_EQ(log.back(), '\n');
+    // The log and the list name every file of the system: the owner's alone.
+    for (const char* file : {"/Backup.dat", "/Backup.list"})
+        EXPECT_EQ(fs::status(backup_ + file).permissions(), fs::perms::owner_read | fs::perms::owner_write) << file;
     const auto f = fields(ls[1]);
     ASSERT_EQ(f.size(), 3u);
     EXPECT_EQ(f[1], "Database/" + server_.catalog + ".sqlite");
@@ -169,11 +172,28 @@ TEST_P(BackupRestore, ADamagedBackupIsRefusedNamingTheAlteredDrawings) {
     EXPECT_EQ(count("drfiles", "fid = 3"), 1);
     EXPECT_EQ(zt::ReadFile(store_ + "/Files/F3.dxf"), "drawing 3");
 
-    // A backup made before the list was kept restores as it did, unchecked.
+    // Without its list the backup cannot be checked: restored only when the
+    // question, asked before anything is copied, is answered yes.
     fs::remove(backup_ + "/Backup.list");
-    r = helm::g_sysSettings.Restore(backup_.c_str(), false, nullptr, {});
+    exec("DELETE FROM drfiles WHERE fid = 3");
+    fs::remove(store_ + "/Files/F3.dxf");
+    const Dump changed = DumpCatalog(server_, server_.catalog);
+    int asked = 0;
+    for (const auto& confirm : std::vector<std::function<bool()>>{{}, [&] { return ++asked, false; }}) {
+        r = helm::g_sysSettings.Restore(backup_.c_str(), false, nullptr, {}, confirm);
+        EXPECT_TRUE(r.declined);
+        EXPECT_EQ(r.copied, 0);
+        EXPECT_EQ(DumpCatalog(server_, server_.catalog), changed);
+        EXPECT_FALSE(fs::exists(store_ + "/Files/F3.dxf"));
+    }
+    EXPECT_EQ(asked, 1);
+    r = helm::g_sysSettings.Restore(backup_.c_str(), false, nullptr, {}, [&] { return ++asked, true; });
+    EXPECT_EQ(asked, 2);
+    EXPECT_FALSE(r.declined);
     EXPECT_TRUE(r.whole());
     EXPECT_TRUE(r.unchecked);
+    EXPECT_EQ(count("drfiles", "fid = 3"), 1);
+    EXPECT_EQ(zt::ReadFile(store_ + "/Files/F3.dxf"), "drawing 3");
     // A list that is no list is damage too.
     zt::WriteFile(backup_ + "/Backup.list", "zunro-contents 1\nfile\tx\t\tnot a length\n");
     r = helm::g_sysSettings.Restore(backup_.c_str(), false, nullptr, {});
@@ -245,7 +265,8 @@ TEST_P(BackupRestore, ACraftedLogChangesNothingOutsideItsRoots) {
     log += outside + "/planted\t7/Files/F1_1.dxf" + t;
     zt::WriteFile(backup_ + "/Backup.dat", log);
 
-    const helm::RestoreResult r = helm::g_sysSettings.Restore(backup_.c_str(), false, nullptr, {});
+    const helm::RestoreResult r =
+        helm::g_sysSettings.Restore(backup_.c_str(), false, nullptr, {}, [] { return true; });
     EXPECT_EQ(r.copied, 1);
     EXPECT_EQ(r.refused.size(), 7u);
     EXPECT_TRUE(fs::is_empty(outside));
@@ -360,7 +381,8 @@ TEST_P(BackupRestore, ABackedUpCatalogThatCannotServeIsRefusedAndTheLiveOneKept)
         EXPECT_EQ(listed.altered.empty() ? "" : listed.altered.back(), "Database/" + server_.catalog + ".sqlite")
             << c.what;
         fs::remove(folder + "/Backup.list");
-        const helm::RestoreResult r = helm::g_sysSettings.Restore(folder.c_str(), false, nullptr, {});
+        const helm::RestoreResult r =
+            helm::g_sysSettings.Restore(folder.c_str(), false, nullptr, {}, [] { return true; });
         EXPECT_TRUE(r.unchecked) << c.what;
         EXPECT_EQ(r.copied, 0) << c.what;
         EXPECT_EQ(r.catalogRefusal.rfind(c.reason, 0), 0u) << c.what << ": " << r.catalogRefusal;

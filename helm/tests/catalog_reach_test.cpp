@@ -8,12 +8,12 @@
 #include <QCoreApplication>
 #include <cstdlib>
 #include <functional>
+#include <memory>
 #include <optional>
 
 #include "admin/catalog_reach.h"
 #include "adodb/adodb.h"
 #include "adodb/trace.h"
-#include "dataaccess/connection_settings.h"
 #include "people/rights.h"
 #include "shell/helm_app.h"
 #include "shell/main_frame.h"
@@ -44,21 +44,12 @@ protected:
         TreeTest::TearDown();
     }
     helmapp::CMainFrame& frame() { return *helmapp::theApp.GetMainFrame(); }
-    // Another workstation's session that holds the catalog's write lock (on
-    // the server, the table's lock) until it is let go.
     void holdLock(const std::string& table, const char* mode) {
-        std::string cs;
-        ASSERT_EQ(dataaccess::BuildConnectString(cs), 1);
-        holder_ = adodb::Connection::Create();
-        holder_->Open(cs);
-        holder_->BeginTrans();
-        if (GetParam() == zt::EngineKind::Postgres)
-            holder_->Execute("LOCK TABLE " + table + " IN " + mode + " MODE");
+        holder_ = std::make_unique<OtherWorkstationLock>(GetParam(), std::vector<std::string>{table}, mode);
     }
     // The other workstation is done; what the test reads afterwards comes
     // after the user's action, which met the lock once and no more.
     void letGo() {
-        holder_->RollbackTrans();
         holder_.reset();
         adodb::BeginUserAction();
     }
@@ -72,7 +63,7 @@ protected:
         return out;
     }
 
-    adodb::ConnectionPtr holder_;
+    std::unique_ptr<OtherWorkstationLock> holder_;
 };
 
 TEST_P(CatalogReachTest, AnIdleProgramAsksNothingAndKeepsTheRightsUntilACommand) {

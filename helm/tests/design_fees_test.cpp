@@ -4,9 +4,12 @@
 
 #include <QAbstractScrollArea>
 
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "admin/catalog_reach.h"
+#include "adodb/adodb.h"
 #include "projects/design_fee_dlg.h"
 #include "projects/project_fees.h"
 #include "shell/helm_app.h"
@@ -219,6 +222,80 @@ TEST_P(DesignFeeTest, ButtonsFollowThePaymentRightsOrTheProjectFunction) {
         stop();
     }
     for (const auto& f : driver_->Faults()) ADD_FAILURE() << f;
+}
+
+// Another workstation holds the payments table: each click says so once and
+// stores nothing, and once it is done the same boxes store what was asked.
+TEST_P(DesignFeeTest, ALockHeldElsewhereIsToldOnceAndTheSameDialogSavesOnceItGoes) {
+    ShortLockWait shortWait;
+    addUser(40, "cashier", "pw", "张三", {1, 78, 79, 80, 81});
+    startAs(40);
+    theApp.m_nCurProjectId = 1;
+    const std::vector<std::string> busy{helm::kCatalogBusyWrite};
+    std::unique_ptr<OtherWorkstationLock> other;
+    withDialog(ID_DESIGN_FEE, "CDesignFeeDlg", [&](ui::Dialog& d) {
+        auto& list = *d.Item<ui::ListCtrl>(1275);
+        other = std::make_unique<OtherWorkstationLock>(GetParam(), std::vector<std::string>{"project_account"});
+
+        // 确定 in the payment box: told once, the box stays with what was typed.
+        driver_->QueueDialog("CPaymentDlg", [&](ui::Dialog& p) {
+            p.SetDlgItemText(1171, "1.5");
+            driver_->ClearMessages();
+            driver_->Answer(ui::IDOK);
+            ASSERT_TRUE(p.PressButton(ui::IDOK));
+            EXPECT_EQ(driver_->MessageTexts(), busy);
+            EXPECT_FALSE(p.isEnded());
+            EXPECT_EQ(p.GetDlgItemText(1171), "1.5");
+            // The other workstation is done: the same box stores it.
+            other->letGo();
+            driver_->ClearMessages();
+            ASSERT_TRUE(p.PressButton(ui::IDOK));
+            EXPECT_TRUE(p.isEnded());
+            EXPECT_TRUE(driver_->MessageTexts().empty());
+        });
+        driver_->Answer(ui::IDOK);
+        ASSERT_TRUE(d.PressButton(1194));
+        EXPECT_EQ(lastMessage(), "新增记录成功！");
+        ASSERT_EQ(list.GetItemCount(), 3);
+        EXPECT_EQ(list.GetItemText(2, 1), "1.5");
+        expectShown(d, "6", "4.5", "1.5");
+
+        // 删除 under the lock: told once, the row stays listed and stored.
+        other = std::make_unique<OtherWorkstationLock>(GetParam(), std::vector<std::string>{"project_account"});
+        list.UserClick(0);
+        driver_->ClearMessages();
+        driver_->Answers({ui::IDOK, ui::IDOK});
+        ASSERT_TRUE(d.PressButton(1274));
+        EXPECT_EQ(driver_->MessageTexts(),
+                  (std::vector<std::string>{"您确定要删除这条已收款项记录吗！", helm::kCatalogBusyWrite}));
+        EXPECT_EQ(list.GetItemCount(), 3);
+        other->letGo();
+
+        // The next 新增 reaches the catalog again: its box opens and stores.
+        driver_->QueueDialog("CPaymentDlg", [&](ui::Dialog& p) {
+            EXPECT_EQ(p.GetDlgItemText(1173), "张三");
+            p.SetDlgItemText(1171, "0.5");
+            ASSERT_TRUE(p.PressButton(ui::IDOK));
+            EXPECT_TRUE(p.isEnded());
+        });
+        driver_->ClearMessages();
+        driver_->Answer(ui::IDOK);
+        ASSERT_TRUE(d.PressButton(1194));
+        EXPECT_EQ(driver_->MessageTexts(), std::vector<std::string>{"新增记录成功！"});
+        // And the delete that was refused now goes through.
+        list.UserClick(0);
+        driver_->Answer(ui::IDOK);
+        ASSERT_TRUE(d.PressButton(1274));
+        EXPECT_EQ(list.GetItemCount(), 3);
+        expectShown(d, "6", "4", "2");
+    });
+    adodb::BeginUserAction();
+    std::vector<double> stored;
+    for (const std::string& m : column("SELECT money FROM project_account WHERE pid = 1 ORDER BY id"))
+        stored.push_back(std::stod(m));
+    EXPECT_EQ(stored, (std::vector<double>{20000, 15000, 5000}));
+    expectTotals(40000, 20000);
+    EXPECT_EQ(paymentDialogs(), 2);
 }
 
 ZT_INSTANTIATE_ENGINES(DesignFeeTest);

@@ -424,6 +424,33 @@ TEST_P(DrawingExportTest, AProjectOf1200DrawingsIsExportedWhole) {
     EXPECT_EQ(zt::ReadFile(file("大项目/项目图档/建筑/D1200.dxf")), "d1200");
 }
 
+// While an export runs no file it writes is there under its name: a crash
+// then leaves hidden files at most, never a drawing cut short under its name.
+// Once the export says it is done, all are there, whole.
+TEST_P(DrawingExportTest, ExportedFilesTakeTheirNamesOnlyWhenTheExportIsDone) {
+    seed();
+    struct Watching : RecordingProgress {
+        std::string root;
+        std::vector<std::string> namedWhileRunning;
+        void SetText(const std::string& text) override {
+            RecordingProgress::SetText(text);
+            for (const std::string& rel : TreeBelow(root)) {
+                const auto slash = rel.find_last_of('/', rel.size() - 2);
+                const std::string name = rel.substr(slash == std::string::npos ? 0 : slash + 1);
+                if (rel.back() != '/' && name.front() != '.') namedWhileRunning.push_back(rel);
+            }
+        }
+    } progress;
+    progress.root = root_;
+    helm::DrawingExport e(allFiles(), progress);
+    ASSERT_TRUE(run(e, {10, 11, 20})) << e.m_failure;
+    EXPECT_EQ(progress.namedWhileRunning, Texts{});
+    Texts expected = kWrittenTree;
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(TreeBelow(root_), expected);
+    EXPECT_EQ(zt::ReadFile(file("总院楼/项目图档/建筑/ref1.dxf")).empty(), false);
+}
+
 TEST_P(DrawingExportTest, OrganizersGetAFolderOfTheirOwn) {
     seed();
     RecordingProgress progress;

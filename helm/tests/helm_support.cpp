@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <random>
 #include <regex>
+#include <stdexcept>
 #include <filesystem>
 
 #include <QApplication>
@@ -17,6 +18,7 @@
 #include "admin/db_connection.h"
 #include "admin/system_settings.h"
 #include "adodb/adodb.h"
+#include "dataaccess/connection_settings.h"
 #include "dbops/sql/statements.h"
 #include "people/rights.h"
 #include "ui/dialog.h"
@@ -126,6 +128,45 @@ bool DamageInFile(const std::string& file, const std::vector<unsigned char>& con
     for (size_t i = 0; i < kRun; ++i) bytes[where + i] = static_cast<char>(bytes[where + i] ^ (1 + gen() % 255));
     zt::WriteFile(file, bytes);
     return true;
+}
+
+ShortLockWait::ShortLockWait(int ms) {
+    adodb::SetLockWaitMs(ms);
+    adodb::DrainPool();
+}
+
+ShortLockWait::~ShortLockWait() {
+    adodb::SetLockWaitMs(10000);
+    adodb::DrainPool();
+}
+
+OtherWorkstationLock::OtherWorkstationLock(zt::EngineKind engine, const std::vector<std::string>& tables,
+                                           const std::string& mode) {
+    std::string cs;
+    if (dataaccess::BuildConnectString(cs) != 1) throw std::runtime_error("no connection string");
+    holder_ = adodb::Connection::Create();
+    // A process of its own: what this one's actions meet is not its concern.
+    holder_->Open(cs + ";Workstation ID=other");
+    // On the embedded catalog BeginTrans takes its one write lock at once.
+    holder_->BeginTrans();
+    if (engine == zt::EngineKind::Postgres)
+        for (const std::string& t : tables) holder_->Execute("LOCK TABLE " + t + " IN " + mode + " MODE");
+}
+
+OtherWorkstationLock::~OtherWorkstationLock() { letGo(); }
+
+std::vector<std::string> OtherWorkstationLock::texts(const std::string& sql) {
+    std::vector<std::string> out;
+    auto rs = adodb::Recordset::Create();
+    rs->Open(sql, holder_);
+    for (; !rs->adoEOF(); rs->MoveNext()) out.push_back(rs->Fields(0L).Value().AsStr());
+    return out;
+}
+
+void OtherWorkstationLock::letGo() {
+    if (!holder_) return;
+    holder_->RollbackTrans();
+    holder_.reset();
 }
 
 }  // namespace ht

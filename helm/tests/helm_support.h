@@ -11,6 +11,10 @@
 #include "testing/data_layer_test.h"
 #include "ui/test_driver.h"
 
+namespace adodb {
+class Connection;
+}  // namespace adodb
+
 namespace helm {
 struct MainServer;
 }  // namespace helm
@@ -24,6 +28,35 @@ protected:
     void TearDown() override;
 
     std::unique_ptr<ui::TestDriver> driver_;
+};
+
+// Sessions opened while it lives wait that long for a lock held elsewhere,
+// not the program's 10 s; afterwards the 10 s are back.
+class ShortLockWait {
+public:
+    explicit ShortLockWait(int ms = 200);
+    ~ShortLockWait();
+    ShortLockWait(const ShortLockWait&) = delete;
+    ShortLockWait& operator=(const ShortLockWait&) = delete;
+};
+
+// Another workstation's session that holds the catalog's write lock (on the
+// server, the tables' lock in the given mode: EXCLUSIVE lets reads pass and
+// makes writers wait) until it is let go or goes.
+class OtherWorkstationLock {
+public:
+    OtherWorkstationLock(zt::EngineKind engine, const std::vector<std::string>& tables,
+                         const std::string& mode = "EXCLUSIVE");
+    ~OtherWorkstationLock();
+    OtherWorkstationLock(const OtherWorkstationLock&) = delete;
+    OtherWorkstationLock& operator=(const OtherWorkstationLock&) = delete;
+    void letGo();
+    // The texts of the first column as that workstation reads them while it
+    // holds the lock (it sees only what others have committed).
+    std::vector<std::string> texts(const std::string& sql);
+
+private:
+    std::shared_ptr<adodb::Connection> holder_;
 };
 
 // Where a picture for a person to look at goes: <name>_<engine>.png in the

@@ -51,27 +51,29 @@ protected:
         return moved;
     }
     // The import dialog run on the catalog; what it told.
-    std::string importThroughDialog(const std::string& catalog) {
+    std::string importThroughDialog(const std::string& catalog,
+                                    std::initializer_list<int> answers = {ui::IDYES, ui::IDOK}) {
         std::string told;
         withDialog(ID_PROJECT_IMPORT, "CProjectImportDlg", [&](ui::Dialog& d) {
             auto& list = *d.Item<ui::ComboBox>(1385);
             list.SetCurSel(list.FindStringExact(-1, catalog));
-            driver_->Answers({ui::IDYES, ui::IDOK});
+            driver_->Answers(answers);
             d.PressButton(ui::IDOK);
             told = lastMessage();
         });
         return told;
     }
     // The restore page of the backup sheet run on folder; what it told.
-    std::string restoreThroughPage(const std::string& folder) {
+    std::string restoreThroughPage(const std::string& folder, std::initializer_list<int> answers = {ui::IDOK}) {
         std::string told;
         driver_->QueueDialog("CPropSheetBackup", [&](ui::Dialog& d) {
             auto& sheet = static_cast<CPropSheetBackup&>(d);
             backupField_ = sheet.m_backup.GetDlgItemText(1054);
             ASSERT_TRUE(sheet.SetActivePage(1));
             sheet.m_restore.SetDlgItemText(1054, folder);
-            driver_->Answer(ui::IDOK);
+            driver_->Answers(answers);
             sheet.m_restore.PressButton(1074);
+            EXPECT_EQ(driver_->PendingAnswers(), 0u);
             told = lastMessage();
             restoreStatus_ = sheet.m_restore.GetDlgItemText(IDC_STATUS_TEXT);
             EXPECT_EQ(driver_->Messages().back().icon(), ui::MB_ICONEXCLAMATION);
@@ -373,14 +375,14 @@ TEST_P(MaintenanceTest, TheRestorePageTellsWhatItRefusedAndWhy) {
         c->Close();
         adodb::DrainPool();
     }
-    // A backup of an earlier build, without its list: the catalog's own checks refuse it.
+    // Without its list, once the restore is confirmed, the catalog's own checks refuse it.
     std::filesystem::remove(folder + "/Backup.list");
     const auto users = column("SELECT userid FROM users ORDER BY userid");
     helm::g_sysSettings.m_strAutoBackupDir = "/";  // as an empty setting is saved
-    EXPECT_EQ(restoreThroughPage(folder),
+    EXPECT_EQ(restoreThroughPage(folder, {ui::IDYES, ui::IDOK}),
               "还原未能全部完成!\n本次还原共恢复了0个文件!\n"
               "备份的数据库文件中没有系统管理员用户,还原后将无人能够登录,没有还原数据库!"
-              "\n该备份没有文件清单(由早先的版本备份),无法校验备份的文件是否完好。");
+              "\n该备份没有文件清单,还原的文件未经校验。");
     EXPECT_EQ(backupField_, "");
     // Not "done" beside the refusal.
     EXPECT_EQ(restoreStatus_, "还原未能全部完成!");
@@ -541,9 +543,10 @@ TEST_P(MaintenanceTest, DamagedCopiesAreRefusedThroughTheDialogsNamingTheDrawing
     EXPECT_EQ(count("zunro_log", "operate = '执行系统还原' AND state = '失败'"), 1);
 }
 
-// A catalog moved out by an earlier build has no list: the import takes it
-// as before and says that its drawings could not be checked.
-TEST_P(MaintenanceTest, AnImportWithoutAListSaysItsDrawingsCouldNotBeChecked) {
+// A moved-out catalog without its list cannot be checked: the import asks
+// first (No by default), takes nothing on No, and on Yes imports and says
+// its drawings were not checked.
+TEST_P(MaintenanceTest, AnImportWithoutAListAsksFirstAndTakesNothingOnNo) {
     helm::MainServer server;
     ASSERT_TRUE(helm::ReadMainServer(server));
     const std::string moved = movedOutProject("D1", adodb::Bytes{1, 2, 3});
@@ -556,11 +559,82 @@ TEST_P(MaintenanceTest, AnImportWithoutAListSaysItsDrawingsCouldNotBeChecked) {
         c->Close();
     }
     adodb::DrainPool();
-    EXPECT_EQ(importThroughDialog(moved), "所选项目成功还原至当前数据库!\n"
-                                          "该数据库移出时没有留下文件清单(由早先的版本移出),无法校验导入的图档是否完好。");
+    const size_t before = driver_->Messages().size();
+    importThroughDialog(moved, {ui::IDYES, ui::IDNO});
+    const auto& asked = driver_->Messages();
+    ASSERT_EQ(asked.size(), before + 2);  // the overwrite question and ours, nothing after
+    EXPECT_EQ(asked.back().text, "该数据库没有移出时的文件清单，无法校验其中的图档是否完整。仍要导入吗？");
+    EXPECT_EQ(asked.back().buttons(), ui::MB_YESNO);
+    EXPECT_TRUE(asked.back().flags & ui::MB_DEFBUTTON2);
+    EXPECT_EQ(row("SELECT md_status, md_sn FROM projects WHERE id = 5", 2), (std::vector<std::string>{"1", moved}));
+    EXPECT_EQ(count("drfilehistory", "fid = 500 AND fblob IS NULL"), 1);
+
+    EXPECT_EQ(importThroughDialog(moved, {ui::IDYES, ui::IDYES, ui::IDOK}),
+              "所选项目成功还原至当前数据库!\n该数据库没有文件清单,导入的图档未经校验。");
     EXPECT_EQ(row("SELECT md_status FROM projects WHERE id = 5", 1), (std::vector<std::string>{"NULL"}));
     EXPECT_EQ(count("drfilehistory", "fid = 500 AND fblob IS NOT NULL"), 1);
     EXPECT_TRUE(helm::DropCatalog(server, moved));
+}
+
+// A backup whose list was removed cannot be checked: the restore page asks
+// before anything live is replaced (No by default); No keeps the live
+// catalog and the stored drawings as they are, Yes restores them.
+TEST_P(MaintenanceTest, ARestoreWithoutTheListAsksFirstAndKeepsTheLiveCatalogOnNo) {
+    helm::SetSchemaDir(zt::BinDir() + "schema");
+    zt::TempDir dir;
+    const std::string store = dir.path() + "/store", folder = dir.path() + "/backup";
+    std::filesystem::create_directories(store + "/Files");
+    exec("INSERT INTO pathtab (pathid, cwdpath, zu_type) VALUES (3, ?, 0)", {store});
+    for (int fid = 1; fid <= 2; ++fid) {
+        exec("INSERT INTO drfiles (fid, name, pid, lastversion, fileext) VALUES (?, ?, 1, 1, 'dxf')",
+             {fid, "D" + std::to_string(fid)});
+        zt::WriteFile(store + "/Files/F" + std::to_string(fid) + "_1.dxf", "d" + std::to_string(fid));
+    }
+    startAs(1);
+    std::filesystem::create_directories(folder);
+    ASSERT_TRUE(helm::g_sysSettings.Backup(folder.c_str(), false, nullptr, {}).ok());
+    std::filesystem::remove(folder + "/Backup.list");
+    // The live system moved on since.
+    exec("UPDATE drfiles SET name = 'D1 since' WHERE fid = 1");
+    exec("DELETE FROM drfiles WHERE fid = 2");
+    std::filesystem::remove(store + "/Files/F2_1.dxf");
+    helm::MainServer server;
+    ASSERT_TRUE(helm::ReadMainServer(server));
+    const CatalogDump live = DumpCatalog(server, server.catalog);
+    const auto names = [&] { return column("SELECT name FROM drfiles ORDER BY fid"); };
+
+    const char* const question = "该备份没有文件清单，无法校验其中的图档是否完整。仍要还原吗？";
+    driver_->QueueDialog("CPropSheetBackup", [&](ui::Dialog& d) {
+        auto& sheet = static_cast<CPropSheetBackup&>(d);
+        ASSERT_TRUE(sheet.SetActivePage(1));
+        auto& page = sheet.m_restore;
+        page.SetDlgItemText(1054, folder);
+        const size_t before = driver_->Messages().size();
+        driver_->Answer(ui::IDNO);
+        page.PressButton(1074);
+        const auto& shown = driver_->Messages();
+        ASSERT_EQ(shown.size(), before + 1);  // the question, nothing after
+        EXPECT_EQ(shown.back().text, question);
+        EXPECT_EQ(shown.back().buttons(), ui::MB_YESNO);
+        EXPECT_TRUE(shown.back().flags & ui::MB_DEFBUTTON2);
+        EXPECT_EQ(page.GetDlgItemText(IDC_STATUS_TEXT), "尚未进行");
+        EXPECT_TRUE(page.GetDlgItem(1074)->IsWindowEnabled());
+        EXPECT_EQ(DumpCatalog(server, server.catalog), live);
+        EXPECT_EQ(names(), (std::vector<std::string>{"D1 since"}));
+        EXPECT_FALSE(std::filesystem::exists(store + "/Files/F2_1.dxf"));
+
+        driver_->Answers({ui::IDYES, ui::IDOK});
+        page.PressButton(1074);
+        EXPECT_EQ(shown.end()[-2].text, question);
+        // The catalog and the one drawing that was missing.
+        EXPECT_EQ(lastMessage(), "已成功还原,请重新运行本系统!\n本次还原共恢复了2个文件!\n"
+                                 "该备份没有文件清单,还原的文件未经校验。");
+        sheet.PressButton(ui::IDOK);
+    });
+    ASSERT_TRUE(theApp.GetMainFrame()->UserCommand(ID_DATA_BACKUP));
+    EXPECT_EQ(names(), (std::vector<std::string>{"D1", "D2"}));
+    EXPECT_EQ(zt::ReadFile(store + "/Files/F2_1.dxf"), "d2");
+    EXPECT_EQ(count("zunro_log", "operate = '执行系统还原' AND state = '成功'"), 1);
 }
 
 ZT_INSTANTIATE_ENGINES(MaintenanceTest);

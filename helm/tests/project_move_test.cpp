@@ -194,15 +194,24 @@ TEST_P(ProjectMove, BackupOnlyChangesNothingButTheMarks) {
     EXPECT_EQ(DumpCatalog(server_, name).at("drfiles").size(), 2u);
 }
 
+// A failure in the short write (the emptying, or the marks after it) undoes
+// all of it: the contents stay, no catalog and no list are left.
 TEST_P(ProjectMove, AFailureAfterTheCopyLeavesTheProjectWholeAndNoCatalog) {
     const Dump before = DumpCatalog(server_, server_.catalog);
-    catalog().refuse("no_emptying", "UPDATE", "drfilehistory");
-    std::string name;
-    EXPECT_EQ(helm::MoveOutProjects({}, name, {5}, false), 0);
-    EXPECT_TRUE(name.empty());
-    catalog().dropTrigger("no_emptying", "drfilehistory");
-    EXPECT_EQ(DumpCatalog(server_, server_.catalog), before);
-    EXPECT_TRUE(movedCatalogs().empty());
+    for (const char* table : {"drfilehistory", "projects"}) {
+        catalog().refuse("no_write", "UPDATE", table);
+        std::string name;
+        EXPECT_EQ(helm::MoveOutProjects({}, name, {5}, false), 0) << table;
+        EXPECT_TRUE(name.empty()) << table;
+        catalog().dropTrigger("no_write", table);
+        EXPECT_EQ(DumpCatalog(server_, server_.catalog), before) << table;
+        EXPECT_TRUE(movedCatalogs().empty()) << table;
+        EXPECT_TRUE(unfinished().empty()) << table;
+        if (server_.sqlite()) {
+            for (const auto& e : std::filesystem::directory_iterator(server_.folder()))
+                EXPECT_NE(e.path().extension(), ".list") << table << ": " << e.path();
+        }
+    }
 }
 
 TEST_P(ProjectMove, AFailingImportChangesNothing) {
@@ -371,10 +380,127 @@ TEST_P(ProjectMove, ACatalogMovedOutWithoutAListImportsUnchecked) {
         c->Execute(std::string("DROP TABLE ") + helm::kContentListTable);
         c->Close();
     }
+    // Not confirmed (or nobody to ask): nothing is taken.
+    const Dump movedOut = DumpCatalog(server_, server_.catalog);
     helm::ImportCheck check;
-    ASSERT_EQ(helm::ImportProjects({}, name, &check), 1);
+    int asked = 0;
+    EXPECT_EQ(helm::ImportProjects({}, name, &check, [&] { return ++asked, false; }), 0);
+    EXPECT_EQ(asked, 1);
+    EXPECT_TRUE(check.declined);
+    EXPECT_EQ(helm::ImportProjects({}, name, &check), 0);
+    EXPECT_TRUE(check.declined);
+    EXPECT_EQ(DumpCatalog(server_, server_.catalog), movedOut);
+    ASSERT_EQ(helm::ImportProjects({}, name, &check, [&] { return ++asked, true; }), 1);
     EXPECT_EQ(check.check, helm::ContentCheck::kUnchecked);
+    EXPECT_FALSE(check.declined);
     EXPECT_EQ(DumpCatalog(server_, server_.catalog), before);
+}
+
+// The copy reads the working catalog without its write lock: other
+// workstations write all the while (here at every table copied), and
+// nothing is lost, neither their rows nor any drawing of the project.
+TEST_P(ProjectMove, OthersWriteWhileTheCopyRunsAndNothingIsLost) {
+    drawings(20);
+    const Dump other = [&] {
+        Dump d = DumpCatalog(server_, server_.catalog);
+        return Dump{{"drfilehistory", d.at("drfilehistory")}};
+    }();
+    int written = 0, lockFree = 0, calls = 0;
+    std::string name;
+    ASSERT_EQ(helm::MoveOutProjects(
+                  [&](int, int) {
+                      ++calls;
+                      lockFree += catalog().writeLockFree({"zunro_log", "drfilehistory", "projects"});
+                      exec("INSERT INTO zunro_log (id, operator_name, operate, type, projname) VALUES (?, 'b', "
+                           "'written meanwhile', 1, 'p20')",
+                           {1000 + written});
+                      ++written;
+                  },
+                  name, {5}, false),
+              1);
+    made_.push_back(name);
+    EXPECT_EQ(lockFree, calls);
+    EXPECT_EQ(count("zunro_log", "operate = 'written meanwhile'"), written);
+    EXPECT_GT(written, 10);
+
+    // Every drawing's content is in the moved-out catalog, byte for byte...
+    auto c = helm::OpenCatalog(server_, name);
+    auto rs = adodb::Recordset::Create();
+    rs->Open("SELECT fid, fblob FROM drfilehistory WHERE fid > 5000 ORDER BY fid", c);
+    int seen = 0;
+    for (; !rs->adoEOF(); rs->MoveNext(), ++seen) {
+        const int i = rs->Fields(0L).Value().AsI4() - 5000;
+        const auto bytes = DrawingBytes(i, kDrawingSize);
+        EXPECT_EQ(rs->Fields(1L).Value().AsBytes(), adodb::Bytes(bytes.begin(), bytes.end())) << i;
+    }
+    rs->Close();
+    c->Close();
+    EXPECT_EQ(seen, 20);
+    // ...and the working catalog gave up exactly those, keeping the others'.
+    EXPECT_EQ(row("SELECT md_status, md_sn FROM projects WHERE id = 5", 2), (std::vector<std::string>{"1", name}));
+    EXPECT_EQ(count("drfilehistory", "fid > 5000 AND fblob IS NULL"), 20);
+    EXPECT_EQ(count("drfilehistory", "fid = 2000 AND fblob IS NOT NULL"), 1);
+    // The import brings every content back.
+    ASSERT_EQ(helm::ImportProjects({}, name), 1);
+    EXPECT_EQ(Dump({{"drfilehistory", DumpCatalog(server_, server_.catalog).at("drfilehistory")}}), other);
+}
+
+// A row of the moving project changed while the copy ran would be lost with
+// the emptying (or the import): such a run fails whole and keeps the change;
+// a change to another project goes through.
+TEST_P(ProjectMove, AChangeToTheMovingProjectDuringTheCopyFailsTheRunAndIsKept) {
+    drawings(2);
+    const auto same = DrawingBytes(77, kDrawingSize);  // another content of the same length
+    const adodb::Variant sameLength = adodb::Variant::Blob(adodb::Bytes(same.begin(), same.end()));
+    struct Case {
+        const char* what;
+        std::string sql;
+        adodb::Params params;
+        std::string kept;  // a condition on drfilehistory that holds once the change is kept
+        bool fails;
+    };
+    const std::vector<Case> cases = {
+        {"a version checked in", "INSERT INTO drfilehistory (fid, version, fblob) VALUES (5001, 2, ?)", {sameLength},
+         "fid = 5001 AND version = 2 AND fblob IS NOT NULL", true},
+        {"a content rewritten with its date",
+         "UPDATE drfilehistory SET fblob = ?, comment = 'again' WHERE fid = 5002", {sameLength},
+         "fid = 5002 AND comment = 'again' AND fblob IS NOT NULL", true},
+        {"a content rewritten longer", "UPDATE drfilehistory SET fblob = ? WHERE fid = 5001",
+         {adodb::Variant::Blob(adodb::Bytes(kDrawingSize + 1, 7))},
+         "fid = 5001 AND version = 1 AND length(fblob) = " + std::to_string(kDrawingSize + 1), true},
+        {"another project's drawing", "UPDATE drfilehistory SET comment = 'other' WHERE fid = 2000", {},
+         "fid = 2000 AND comment = 'other'", false},
+    };
+    for (const Case& c : cases) {
+        const Dump before = DumpCatalog(server_, server_.catalog);
+        std::string name;
+        bool changed = false;
+        const int r = helm::MoveOutProjects(
+            [&](int done, int total) {
+                if (done != total / 2) return;
+                exec(c.sql, c.params);
+                changed = true;
+            },
+            name, {5}, false);
+        ASSERT_TRUE(changed) << c.what;
+        EXPECT_EQ(count("drfilehistory", c.kept), 1) << c.what;
+        if (!c.fails) {
+            EXPECT_EQ(r, 1) << c.what;
+            made_.push_back(name);
+            EXPECT_EQ(row("SELECT md_status FROM projects WHERE id = 5", 1), (std::vector<std::string>{"1"}));
+            continue;
+        }
+        EXPECT_EQ(r, 0) << c.what;
+        EXPECT_TRUE(name.empty()) << c.what;
+        EXPECT_TRUE(movedCatalogs().empty()) << c.what;
+        EXPECT_TRUE(unfinished().empty()) << c.what;
+        Dump after = DumpCatalog(server_, server_.catalog);
+        EXPECT_EQ(row("SELECT md_status FROM projects WHERE id = 5", 1), (std::vector<std::string>{"NULL"}));
+        after.erase("drfilehistory");
+        Dump expected = before;
+        expected.erase("drfilehistory");
+        EXPECT_EQ(after, expected) << c.what;
+    }
 }
 
 // A moved-out file altered to name projects or rows that are live elsewhere

@@ -511,6 +511,25 @@ void widenChart(CProjectPlanDlg& d, int width) {
     d.Item<ui::ListBox>(Dlg::IDC_PHASES)->UserDoubleClick(d.Item<ui::ListBox>(Dlg::IDC_PHASES)->GetCurSel());
 }
 
+// The splitter gives the chart area more width: the days newly in sight
+// carry their bars at once, without a scroll step or a reload.
+TEST_P(PlanDlgTest, AChartWidenedByTheSplitterDrawsTheNewDaysAtOnce) {
+    task(1, "甲", "2026-03-10", "2026-03-20");
+    open(40, [&](Dlg& d) {
+        widenChart(d, 220);
+        ASSERT_NE(d.Chart(), nullptr);
+        EXPECT_EQ(d.Chart()->m_dateEnd, (win::DateTime{2026, 3, 17}));
+        ui::Wnd* area = d.GetDlgItem(Dlg::IDC_CHART);
+        ui::Rect r = area->GetWindowRect();
+        d.ScreenToClient(r);
+        area->MoveWindow({r.left, r.top, r.left + 500, r.bottom});
+        ASSERT_NE(d.Chart(), nullptr);
+        EXPECT_EQ(d.ScrollLimit(), 0);
+        EXPECT_EQ(d.Chart()->m_dateStart, (win::DateTime{2026, 3, 8}));
+        EXPECT_EQ(d.Chart()->m_dateEnd, (win::DateTime{2026, 3, 27}));
+    });
+}
+
 TEST_P(PlanDlgTest, ChartRangeFitsTheAreaAndScrollsByTheOffset) {
     task(1, "甲", "2026-03-10", "2026-03-20");
     task(1, "乙", "", "2026-03-12");

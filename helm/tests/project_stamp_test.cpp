@@ -157,6 +157,18 @@ TEST_P(ProjectStampTest, ASetSavedAgainTakesItsTemplatesGrabs) {
 
 // Another template clicked with the mouse: the table shows that template's
 // values at once, and the set is stored from it.
+// The dialog opens tall enough for the grid to show its last attribute row.
+TEST_P(ProjectStampTest, TheGridShowsEveryAttributeRowWhole) {
+    auto create = dialog(CProjectStampDlg::kCreate);
+    run(*create, [&](ui::Dialog& d) {
+        auto& g = *d.Item<ui::GridCtrl>(CProjectStampDlg::IDC_GRID);
+        ASSERT_GT(g.GetRowCount(), 10);
+        int rows = 0;
+        for (int r = 0; r < g.GetRowCount(); ++r) rows += g.GetRowHeight(r);
+        EXPECT_GE(g.widget()->height(), rows) << g.GetRowCount() << " rows";
+    });
+}
+
 TEST_P(ProjectStampTest, ClickingAnotherTemplateShowsItsValues) {
     auto create = dialog(CProjectStampDlg::kCreate);
     EXPECT_EQ(run(*create, [&](ui::Dialog& d) {

@@ -2,7 +2,12 @@
 // verification, and the menus the start-up offers.
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <map>
+
 #include "admin/system_settings.h"
+#include "adodb/trace.h"
+#include "dataaccess/variant_text.h"
 #include "dbops/settings/registry.h"
 #include "shell/helm_app.h"
 #include "shell/login_dlg.h"
@@ -230,6 +235,46 @@ TEST_P(StartupTest, SettingsAndRightsAreLoaded) {
     EXPECT_EQ(helm::g_sysSettings.m_nLogMaxSize, 45);
     EXPECT_EQ(helm::g_sysSettings.m_arrActionRights.size(), 2u);
     EXPECT_EQ(helm::g_sysSettings.m_strUserName, "冯工");
+}
+
+// A start reads each setting and the user's standing once: what the
+// start-up, the menus, the tree and the form view need of them is asked of
+// the catalog one time each, with the same values bound.
+TEST_P(StartupTest, AStartAsksEachSettingAndTheUsersPriorityOnce) {
+    addUser(28, "chen", "pw", "陈工", {1, 71, 75, 76});
+    exec("INSERT INTO projects (id, name, prjnumber, pstatus, organizer) VALUES (1, '办公楼', 'P-01', 0, 28)");
+    exec("INSERT INTO project_levels (ccode, pcode, name) VALUES (1, 0, '办公楼')");
+    setSetting("OnlyShowOwnerProject", "1");
+    setSetting("AuditCenter", "1");
+    for (int user : {28, 1}) {
+        SCOPED_TRACE(user == 1 ? "system manager" : "ordinary user");
+        storeUid(user);
+        std::map<std::string, int> asked;
+        adodb::SetStatementParamsObserver([&](std::string_view sql, const adodb::Params& params) {
+            std::string key(sql);
+            for (const adodb::Variant& v : params) key += " | " + dataaccess::VariantToText(v);
+            ++asked[key];
+        });
+        const bool started = start();
+        helmapp::theApp.GetMainFrame()->UpdateCommandUI();
+        adodb::SetStatementObserver(nullptr);
+        ASSERT_TRUE(started);
+        int settings = 0, standing = 0;
+        for (const auto& [statement, times] : asked) {
+            std::string lower = statement;
+            for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+            const bool setting = lower.find("setupdesk") != std::string::npos;
+            const bool priority = lower.find("priority") != std::string::npos;
+            settings += setting;
+            standing += priority;
+            if (setting || priority) {
+                EXPECT_EQ(times, 1) << statement;
+            }
+        }
+        EXPECT_GE(settings, 3);
+        EXPECT_GE(standing, 1);
+        stop();
+    }
 }
 
 ZT_INSTANTIATE_ENGINES(StartupTest);

@@ -3,6 +3,9 @@
 // user chooser and their save, and the single-project status change.
 #include <gtest/gtest.h>
 
+#include <QFontMetrics>
+#include <QString>
+
 #include <algorithm>
 
 #include "admin/system_settings.h"
@@ -144,6 +147,23 @@ TEST_P(FormTest, ShowsTheRecordAndTheMembersOfTheSelectedProject) {
     EXPECT_EQ(f.m_strOrganizer, "");
     EXPECT_EQ(f.m_gridMembers.GetRowCount(), 0);
     EXPECT_TRUE(f.CellUsers(kList, 1, 1).empty());
+}
+
+// A cell given names by the chooser widens its column to show them; an
+// empty column stays as narrow as its title made it.
+TEST_P(FormTest, AnAssignedCellShowsItsNamesWhole) {
+    startAs();
+    select(1);
+    CHelmView& f = form();
+    auto& g = f.m_gridMembers;
+    const int emptyWidth = g.GetColumnWidth(4);
+    chooseNext({10, 11, 12});
+    g.UserDoubleClick(1, 3);
+    const std::string names = cell(kMatrix, 1, 3);
+    ASSERT_EQ(names, "李四,张三,张三");
+    QFontMetrics fm(g.widget()->font());
+    EXPECT_GE(g.GetColumnWidth(3), fm.horizontalAdvance(QString::fromStdString(names)) + 4);
+    EXPECT_EQ(g.GetColumnWidth(4), emptyWidth);
 }
 
 TEST_P(FormTest, AChosenUserIsStoredWithItsIdAmongUsersOfOneName) {

@@ -126,6 +126,22 @@ TEST_P(QueryTest, TheTreeShowsTheHierarchyWithItsIconsAndIds) {
     EXPECT_TRUE(driver_->Messages().empty());
 }
 
+// The list reads each project's parent with it: a project that has two level
+// rows (which no writer makes, but a catalog may hold) still comes once, in
+// the list and in the tree.
+TEST_P(QueryTest, AProjectWithTwoLevelRowsIsListedOnce) {
+    exec("INSERT INTO project_levels (ccode, pcode, name) VALUES (3, 2, 'C')");
+    for (int kind : {3, 5}) {
+        query(kind, "");
+        tree().FillProjectTree();
+        int threes = 0;
+        for (const auto& e : form().m_arrProjects) threes += e.id == 3;
+        EXPECT_EQ(threes, 1) << "kind " << kind;
+        EXPECT_EQ(tree().GetTreeCtrl().GetParentItem(itemOf(3)), itemOf(2)) << "kind " << kind;
+        EXPECT_EQ(tree().GetTreeCtrl().GetCount(), kind == 5 ? 6u : 5u) << "kind " << kind;
+    }
+}
+
 TEST_P(QueryTest, ParentsWrittenAfterTheirChildrenStillHoldThem) {
     // A server returns an updated row after the untouched ones unless the
     // list is ordered; the children must keep their place under the parent.

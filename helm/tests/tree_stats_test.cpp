@@ -170,6 +170,19 @@ TEST_P(StatsTest, PaperSizesAreCountedInTheSystemsTextOrder) {
     EXPECT_EQ(stats().GroupTitle(), "该项目相关统计: 共4张图纸(A0=1, A1=1, 长A1=1, 加长A1=1)");
 }
 
+// A drawing checked in whole by its file keeps its stored name, which holds
+// its extension already, and has no paper size to list.
+TEST_P(StatsTest, AFileCheckedInWithoutAFrameKeepsItsNameAndNoEmptySize) {
+    exec("UPDATE drfiles SET name = 'old.DXF' WHERE fid = 4");
+    exec("UPDATE drfilehistory SET dwgsize = '' WHERE fid = 4");
+    startAs();
+    select(1);
+    EXPECT_EQ(stats().GroupTitle(), "该项目相关统计: 共4张图纸(A0=1, A1=2)");
+    EXPECT_EQ(row(4)[6], "old.DXF");
+    EXPECT_EQ(row(4)[4], "");
+    EXPECT_EQ(row(3)[6], "详图.dxf");
+}
+
 TEST_P(StatsTest, TheGridFileIsPrivateAndGoesAfterTheRefresh) {
     startAs();
     // The current folder is not written: the refresh works from one that

@@ -5,11 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "admin/catalog_reach.h"
 #include "admin/system_settings.h"
+#include "adodb/adodb.h"
 #include "dbops/users/login.h"
 #include "people/user_admin.h"
 #include "people/user_dlg.h"
@@ -438,6 +441,88 @@ TEST_P(UsersTest, RolesTakenWithTheArrowAreStoredBySave) {
         ASSERT_TRUE(list.PressButton(CUserManageDlg::IDC_MODIFY));
     });
     EXPECT_EQ(rolesOf(11), setOf({"50", "51", "52"}));
+}
+
+// The managers' role goes with the 系统管理员 box: chosen in the role list
+// without the box, it is not stored, and the editor says why; the rest of the
+// save stands. With the box (only "admin" can tick it) it is stored.
+TEST_P(UsersTest, TheManagersRoleChosenWithoutTheBoxIsNotStoredAndTheEditorSaysWhy) {
+    struct Case {
+        int actor;
+        bool tick;
+        bool told;
+        std::set<std::string> roles;
+        const char* priority;
+    } cases[] = {
+        {1, false, true, {"50", "51"}, "0"},
+        {kBoss, false, true, {"50", "51"}, "0"},
+        {1, true, false, {"1", "50", "51"}, "1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.actor);
+        exec("UPDATE users SET priority = 0, phone2 = '' WHERE userid = 11");
+        exec("DELETE FROM role_user WHERE userid = 11 AND roleid = 1");
+        stop();
+        startAs(c.actor);
+        withUserList([&](CUserManageDlg& list) {
+            driver_->QueueDialog("CUserDlg", [&](ui::Dialog& d) {
+                auto& box = *d.Item<ui::Button>(CUserDlg::IDC_SYS_MANAGER);
+                EXPECT_EQ(box.IsWindowEnabled(), c.actor == 1);
+                if (c.tick) {
+                    ASSERT_TRUE(box.Click());
+                }
+                driver_->QueueDialog("CUserRolesDlg", [&](ui::Dialog& r) {
+                    auto& others = *r.Item<ui::ListBox>(CUserRolesDlg::IDC_OTHER_ROLES);
+                    ASSERT_TRUE(others.UserSelect(others.FindStringExact(-1, "系统管理员")));
+                    ASSERT_TRUE(r.PressButton(CUserRolesDlg::IDC_TAKE));
+                    ASSERT_TRUE(r.PressButton(ui::IDOK));
+                });
+                ASSERT_TRUE(d.PressButton(CUserDlg::IDC_ROLES));
+                typeInto(d, CUserDlg::IDC_PHONE2, "5550002");
+                driver_->ClearMessages();
+                if (c.told) driver_->Answer(ui::IDOK);
+                ASSERT_TRUE(d.PressButton(ui::IDOK));
+                EXPECT_TRUE(d.isEnded());
+                if (c.told) {
+                    ASSERT_EQ(driver_->MessageTexts().size(), 1u);
+                    EXPECT_NE(driver_->MessageTexts()[0].find("所以没有保存此角色"), std::string::npos);
+                } else {
+                    EXPECT_TRUE(driver_->MessageTexts().empty());
+                }
+            });
+            list.Grid().UserClick(rowOfLogin(list, "li"), 1);
+            ASSERT_TRUE(list.PressButton(CUserManageDlg::IDC_MODIFY));
+        });
+        EXPECT_EQ(rolesOf(11), c.roles);
+        EXPECT_EQ(row("SELECT priority, phone2 FROM users WHERE userid = 11", 2),
+                  (std::vector<std::string>{c.priority, "5550002"}));
+    }
+}
+
+// Another workstation holds the users table: 保存 says the busy text once
+// and stores nothing; once it is done, 保存 in the same editor stores.
+TEST_P(UsersTest, ASaveRefusedByALockHeldElsewhereSaysBusyAndTheSameEditorSavesLater) {
+    ShortLockWait shortWait;
+    withUserList([&](CUserManageDlg& list) {
+        driver_->QueueDialog("CUserDlg", [&](ui::Dialog& d) {
+            typeInto(d, CUserDlg::IDC_PHONE2, "5550003");
+            auto other = std::make_unique<OtherWorkstationLock>(GetParam(), std::vector<std::string>{"users"});
+            driver_->ClearMessages();
+            driver_->Answer(ui::IDOK);
+            ASSERT_TRUE(d.PressButton(ui::IDOK));
+            EXPECT_EQ(driver_->MessageTexts(), std::vector<std::string>{helm::kCatalogBusyWrite});
+            EXPECT_FALSE(d.isEnded());
+            other->letGo();
+            driver_->ClearMessages();
+            ASSERT_TRUE(d.PressButton(ui::IDOK));
+            EXPECT_TRUE(d.isEnded());
+            EXPECT_TRUE(driver_->MessageTexts().empty());
+        });
+        list.Grid().UserClick(rowOfLogin(list, "wang"), 1);
+        ASSERT_TRUE(list.PressButton(CUserManageDlg::IDC_MODIFY));
+    });
+    adodb::BeginUserAction();
+    EXPECT_EQ(row("SELECT phone2 FROM users WHERE userid = 12", 1), std::vector<std::string>{"5550003"});
 }
 
 // A user of the first department read sees it in 所属部门, and a save that

@@ -4,12 +4,15 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <set>
+#include <string>
 
 #include "cad/database.h"
 #include "cad/dxf.h"
 #include "cad/entities/text.h"
 #include "odbc/installer.h"
 #include "support.h"
+#include "testing/fit_watch.h"
 #include "testing/engine_test.h"
 #include "ui/choosers.h"
 #include "ui/controls.h"
@@ -386,6 +389,26 @@ protected:
     }
     std::string templates;
 };
+
+// Both pages of the installer, opened as it opens them, show their texts
+// whole: the company page and the attribute page with its template rows.
+TEST_P(AttributePage, BothPagesShowTheirTextsWhole) {
+    zt::FitWatch watch(driver, false);
+    driver.QueueDialog("CDBConfigDlg", [&](ui::Dialog& dlg) {
+        dlg.SetDlgItemText(2018, "Tolvar 建筑设计研究院有限公司");
+        watch.check(dlg, "named");
+        dlg.PressEscape();
+        if (!dlg.isEnded()) dlg.EndDialog(ui::IDCANCEL);
+    });
+    for (int i = 0; i < 4; ++i) driver.Answer(ui::IDOK);
+    x.ShowDBConfigDlg(install.c_str());
+    page([](ui::Dialog& dlg, ui::GridCtrl&) {
+        dlg.PressEscape();
+        if (!dlg.isEnded()) dlg.EndDialog(ui::IDCANCEL);
+    });
+    watch.Report();
+    EXPECT_EQ(watch.seen(), (std::set<std::string>{"CAttributeDlg", "CDBConfigDlg"}));
+}
 
 TEST_P(AttributePage, SavingRewritesTheAttributesAndTheirColumns) {
     sql("UPDATE DrAttributes SET A1 = 'kept nowhere'");

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -307,29 +308,6 @@ struct Cut {
     std::vector<std::string> newNames, refPaths;
 };
 
-// Two check-ins on one machine share the temporary folder and the names of
-// the files they prepare there: the second waits for the first to be over,
-// before it holds anything of the catalog.
-class TempFolderTurn {
-public:
-    TempFolderTurn() {
-        std::string temp;
-        if (GetZTempPath(1024, temp) <= 0) return;
-        fd_ = ::open((temp + "checkin.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600);
-        if (fd_ >= 0 && ::flock(fd_, LOCK_EX) != 0) release();
-    }
-    ~TempFolderTurn() { release(); }
-    TempFolderTurn(const TempFolderTurn&) = delete;
-    TempFolderTurn& operator=(const TempFolderTurn&) = delete;
-    void release() {
-        if (fd_ >= 0) ::close(fd_);
-        fd_ = -1;
-    }
-
-private:
-    int fd_ = -1;
-};
-
 constexpr int kMaxAttempts = 8;
 constexpr int kMsgProjectMissing = 34;
 constexpr int kMsgNoConnection = 5;
@@ -377,8 +355,9 @@ public:
     // when the run is committed.
     bool store(cad::Editor& ed, const std::string& ownPath);
     // Shows what the run has to say, now that nothing of it is held, and
-    // fills the report.
-    void speak();
+    // fills the report; a stop that a summary of the report tells after the
+    // run is not shown here as well.
+    void speak(bool summaryFollows);
     int count() const { return committed_ ? static_cast<int>(prepared_.size()) : 0; }
 
 private:
@@ -749,14 +728,12 @@ void CheckinRun::undo() {
     if (ed && ed->database()) WriteMotherId(*ed->database(), motherBefore_);
 }
 
-void CheckinRun::speak() {
+void CheckinRun::speak(bool summaryFollows) {
     CheckinReport& report = lastReport();
     report = CheckinReport{};
     report.stored = count();
     if (lostRace_ && !committed_) failure_ = FrameStop{0, 0, kLostRace};
     for (const std::string& note : notes_) ShowTextMessage(owner_, note, kCaptionMaker);
-    if (failure_) failure_->show(owner_);
-    else if (end_) end_->show(owner_);
     std::set<size_t> stored;
     if (committed_)
         for (const PreparedFrame& p : prepared_) stored.insert(p.before.index);
@@ -772,13 +749,70 @@ void CheckinRun::speak() {
         else continue;
         report.notStored.push_back("第 " + std::to_string(i + 1) + " 个图框：" + reason);
     }
+    const bool summaryTells = summaryFollows && !report.notStored.empty();
+    if (!summaryTells) {
+        if (failure_) failure_->show(owner_);
+        else if (end_) end_->show(owner_);
+    }
     if (committed_ && !end_) {
         if (choices_.notify) SendStageNotice(conn_, notice_);
         if (choices_.reviewNotice) SendReviewNotice(projects_);
     }
 }
 
+// The process's hold on the turn: the lock file's descriptor, how many
+// holders share it, and the process that took it (a child forked meanwhile
+// holds a copy of the descriptor, not the turn).
+struct TurnHold {
+    int fd = -1;
+    int holders = 0;
+    pid_t taker = 0;
+};
+TurnHold& turnHold() {
+    static TurnHold hold;
+    return hold;
+}
+
 }  // namespace
+
+CheckinTurn::CheckinTurn() {
+    TurnHold& hold = turnHold();
+    held_ = true;
+    if (hold.holders > 0 && hold.taker == ::getpid()) {
+        ++hold.holders;
+        counted_ = true;
+        return;
+    }
+    if (hold.holders > 0) {
+        ::close(hold.fd);
+        hold = TurnHold{};
+    }
+    std::string temp;
+    // Without the folder there is nothing to share: the check-in fails on its own files.
+    if (GetZTempPath(1024, temp) <= 0) return;
+    const int fd = ::open((temp + "checkin.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600);
+    if (fd < 0) return;
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        held_ = errno != EWOULDBLOCK;
+        ::close(fd);
+        return;
+    }
+    hold = TurnHold{fd, 1, ::getpid()};
+    counted_ = true;
+}
+
+CheckinTurn::~CheckinTurn() { release(); }
+
+void CheckinTurn::release() {
+    held_ = false;
+    if (!counted_) return;
+    counted_ = false;
+    TurnHold& hold = turnHold();
+    if (hold.holders > 0 && --hold.holders == 0) {
+        ::close(hold.fd);
+        hold = TurnHold{};
+    }
+}
 
 const CheckinReport& LastCheckinReport() { return lastReport(); }
 
@@ -792,8 +826,13 @@ std::string CheckinSummary(const CheckinReport& report) {
     return text;
 }
 
-int CheckInFrames(const ui::Wnd* owner, const std::function<void()>& step, int& srcId) {
+int CheckInFrames(const ui::Wnd* owner, const std::function<void()>& step, int& srcId, bool summaryFollows) {
     lastReport() = CheckinReport{};
+    CheckinTurn turn;
+    if (!turn.held()) {
+        ShowTextMessage(owner, kCheckinTurnTaken, kCaptionMaker);
+        return 0;
+    }
     srcId = GetMotherSrcId();
     auto conn = dbops::Conn::PerCall();
     if (!conn.ok()) return 0;
@@ -804,7 +843,6 @@ int CheckInFrames(const ui::Wnd* owner, const std::function<void()>& step, int& 
     // release the user works in): a line about the file's format among the
     // check-in's messages tells the user nothing.
     const std::string cadVersion = CurrentBuild().release2004Extras ? GetAcadReleaseName() : GetDwgVersionName(*db);
-    TempFolderTurn turn;
     // Every way out of the run gives the user's view back; the drawing is
     // saved with it given back.
     struct ViewBack {
@@ -847,7 +885,7 @@ int CheckInFrames(const ui::Wnd* owner, const std::function<void()>& step, int& 
         reach(CheckinPoint::Committed);
     }
     turn.release();
-    run.speak();
+    run.speak(summaryFollows);
     return count;
 }
 

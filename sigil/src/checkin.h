@@ -68,13 +68,38 @@ bool CheckFrameDesigner(const FrameRecord& copy, int userId);
 void SwitchToModelView();
 void RestoreView();
 
+// A check-in's turn on this computer: check-ins share the temporary folder
+// and the names of the files they prepare there. Taken without waiting:
+// held() is false while a check-in of another process holds it (the caller
+// says so and stores nothing); within one process it is taken again by
+// whoever holds it already.
+class CheckinTurn {
+public:
+    CheckinTurn();
+    ~CheckinTurn();
+    CheckinTurn(const CheckinTurn&) = delete;
+    CheckinTurn& operator=(const CheckinTurn&) = delete;
+    bool held() const { return held_; }
+    void release();
+
+private:
+    bool held_ = false;
+    bool counted_ = false;
+};
+inline constexpr const char* kCheckinTurnTaken = "本机另一个入库操作正在进行，请稍后再试！";
+
 // Stores the chosen frames (flags bit 2) of the module's frame list with the
 // whole drawing as their source drawing, and saves the drawing, which then
 // names the stored drawings: the number stored; 0 when nothing was stored
 // (also when the database cannot be opened); -1 without a working drawing.
 // The frames, the source drawing and their rows are kept together or not at
 // all. step runs once per frame stored. srcId receives the source row.
-int CheckInFrames(const ui::Wnd* owner, const std::function<void()>& step, int& srcId);
+// While another check-in on this computer holds its turn, it says so and
+// stores nothing (0). A frame's refusal or the run's failure is shown in a
+// box of its own, unless summaryFollows: the caller then shows
+// CheckinSummary, whose lines tell it.
+int CheckInFrames(const ui::Wnd* owner, const std::function<void()>& step, int& srcId,
+                  bool summaryFollows = false);
 
 // The points a run passes (the frame points once per frame): begun; each
 // frame's file cut, the source file written and the drawing written beside
@@ -92,6 +117,10 @@ enum class CheckinPoint {
     DrawingStaged,
     Committed,
     Locked,  // the write lock taken, before the first frame's rows
+    // A drawing without frames: its row written, before its file goes in;
+    // everything written, before the commit.
+    TempRowWritten,
+    TempStored,
 };
 // What the last run did: the frames stored, and one line for every chosen
 // frame that was not, saying why ("第 n 个图框：..."), in frame order.

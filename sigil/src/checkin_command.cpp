@@ -42,7 +42,13 @@ std::string drawingPath() {
     return path;
 }
 
-void checkInFrames() {
+void reach(CheckinPoint point) {
+    if (const auto& watch = CheckinWatch()) watch(point);
+}
+
+// The turn goes once nothing more is prepared in the temporary folder: the
+// closing box holds nobody else's check-in.
+void checkInFrames(CheckinTurn& turn) {
     auto* ed = editor();
     LoadSheetguard();
     if (ShowCheckinDialog(nullptr) != 0) {
@@ -56,12 +62,13 @@ void checkInFrames() {
         // The user cannot work in the drawing while its frames are stored.
         ui::MouseCapture capture(HostMainWindow());
         ui::WaitCursor wait;
-        count = CheckInFrames(nullptr, [&] { if (progress) progress->Step(); }, srcId);
+        count = CheckInFrames(nullptr, [&] { if (progress) progress->Step(); }, srcId, true);
     }
     if (count > 0) {
         const std::string name = ed->sysvars().getString("DWGNAME").value_or("");
         CopySrcToProjectWork(srcId, name);
     }
+    turn.release();
     // The count stored, and a line for every frame that was not.
     const CheckinReport& report = LastCheckinReport();
     if (count > 0 || !report.notStored.empty()) ShowTextMessage(nullptr, CheckinSummary(report), kCaptionMaker);
@@ -69,13 +76,23 @@ void checkInFrames() {
     FreeSheetguard();
 }
 
-void checkInWithoutFrames() {
-    auto* ed = editor();
+void checkInWithoutFrames(CheckinTurn& turn) {
     if (ShowBackupDialog(nullptr) != 0) return;
-    const int projectId = CheckinState().backupProjectId;
+    const bool stored = StoreDrawingWithoutFrames(CheckinState().backupProjectId);
+    turn.release();
+    ShowTextMessage(nullptr, stored ? "文件入库成功!\n\r以后可在工作台对应工程项目里找该文件!" : "文件入库失败!",
+                    kCaptionMaker);
+}
+
+}  // namespace
+
+bool StoreDrawingWithoutFrames(int projectId) {
+    auto* ed = editor();
+    if (!ed || !ed->database()) return false;
     const std::string path = drawingPath();
     std::string temp;
-    GetZTempPath(260, temp);
+    // Without its private folder the drawing has nowhere to be prepared.
+    if (GetZTempPath(260, temp) == 0) return false;
     char name[64];
     std::snprintf(name, sizeof name, "T%d_0.dxf", projectId);
     const std::string tempPath = temp + name;
@@ -89,17 +106,21 @@ void checkInWithoutFrames() {
     const int user = State().currentUserId;
     const int likely = PeekTempDwgId(user, projectId, path);
     const bool ready = likely > 0 && CollectXrefPaths(refNames, tempPath, likely);
-    const bool stored = WriteTempDwgToDB(user, projectId, tempPath, path, refNames, [&](int id) {
-        if (ready && id == likely) return true;
-        refNames.clear();
-        return CollectXrefPaths(refNames, tempPath, id);
-    });
-    CopyToLocalTempWork(State().currentUserId, projectId, tempPath, path);
-    ShowTextMessage(nullptr, stored ? "文件入库成功!\n\r以后可在工作台对应工程项目里找该文件!" : "文件入库失败!",
-                    kCaptionMaker);
+    const bool stored = WriteTempDwgToDB(
+        user, projectId, tempPath, path, refNames,
+        [&](int id) {
+            reach(CheckinPoint::TempRowWritten);
+            if (ready && id == likely) return true;
+            refNames.clear();
+            return CollectXrefPaths(refNames, tempPath, id);
+        },
+        [] {
+            reach(CheckinPoint::TempStored);
+            return true;
+        });
+    CopyToLocalTempWork(user, projectId, tempPath, path);
+    return stored;
 }
-
-}  // namespace
 
 CCheckinProgressBar::CCheckinProgressBar(QWidget* mainWindow, int count) {
     m_host.Attach(mainWindow, 0, nullptr);
@@ -144,6 +165,16 @@ bool CheckDrawingWritable() {
 void CheckInCommand() {
     auto* ed = editor();
     if (!ed || !ed->database()) return;
+    // Frames that could not be collected (their template's files unreadable)
+    // are no sign of a drawing without frames: the scan has told why, and
+    // nothing is stored.
+    if (State().frameScanFailed) return;
+    // Every file of a check-in is prepared in the private folder.
+    std::string temp;
+    if (GetZTempPath(260, temp) == 0) {
+        ui::MessageBox(nullptr, kTemplateFilesUnreadable, "提示", ui::MB_OK);
+        return;
+    }
     RemoveReviewReferenceBlocks();
     const int user = State().currentUserId;
     if (UserHasRight(user, kRightCheckIn) < 1) {
@@ -161,8 +192,15 @@ void CheckInCommand() {
     // user's system and the layer locks back however the command ends.
     ed->setUcs(cad::Ucs{});
     ed->sysvars().set("UCSFOLLOW", 0);
-    if (!FrameList().empty()) checkInFrames();
-    else checkInWithoutFrames();
+    // The turn is taken before the dialogs: a designer never fills one for
+    // a check-in that cannot run now.
+    CheckinTurn turn;
+    if (!turn.held()) {
+        ShowTextMessage(nullptr, kCheckinTurnTaken, kCaptionMaker);
+        return;
+    }
+    if (!FrameList().empty()) checkInFrames(turn);
+    else checkInWithoutFrames(turn);
 }
 
 }  // namespace sigil

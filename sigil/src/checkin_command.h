@@ -32,6 +32,10 @@ std::unique_ptr<CCheckinProgressBar> CreateCheckinProgressBar(int count);
 void RemoveReviewReferenceBlocks();
 // True when the drawing may be checked in; otherwise it has said why.
 bool CheckDrawingWritable();
+// The working drawing, which has no frames, stored as a temporary file of
+// the project: the drawing saved in place, then its row, its file and its
+// references together, or nothing. True when stored.
+bool StoreDrawingWithoutFrames(int projectId);
 // The body the command frame runs for FSTAMP.
 void CheckInCommand();
 

@@ -386,7 +386,10 @@ void CCheckinDlg::fillFrames() {
     m_frames->InsertColumn(0, "入库方式", ui::LVCFMT_LEFT, 100);
     for (int k = 0; k < n; ++k) m_frames->InsertColumn(k + 1, m_allNames[static_cast<size_t>(k)], ui::LVCFMT_LEFT, width);
     const bool fileStates = !frames.empty() && frames.back().hasFileState;
+    // The columns whose width the user has not chosen: they grow to their texts.
+    std::vector<int> unsized;
     if (fileStates) {
+        for (int c = 0; c <= n + 2; ++c) unsized.push_back(c);
         m_frames->InsertColumn(n + 1, kFileStateRow, ui::LVCFMT_LEFT, width);
         m_frames->InsertColumn(n + 2, kEnglishNameRow, ui::LVCFMT_LEFT, width);
     } else {
@@ -395,8 +398,10 @@ void CCheckinDlg::fillFrames() {
         bool whole = true;
         for (int c = 0; c < columns; ++c) {
             const std::string key = "header" + std::to_string(c);
-            // The mode column shows its texts whole until the user sizes it.
-            m_frames->SetColumnWidth(c, GetProfileNumber(kHeaderWidthSection, key, c == 0 ? kModeColumnWidth : 50));
+            // A column shows its texts whole until the user sizes it.
+            const int saved = GetProfileNumber(kHeaderWidthSection, key, -1);
+            m_frames->SetColumnWidth(c, saved >= 0 ? saved : c == 0 ? kModeColumnWidth : 50);
+            if (saved < 0) unsized.push_back(c);
             const int place = GetProfileNumber(kHeaderOrderSection, key, c);
             if (place < 0 || place >= columns || order[static_cast<size_t>(place)] >= 0) whole = false;
             else order[static_cast<size_t>(place)] = c;
@@ -417,6 +422,7 @@ void CCheckinDlg::fillFrames() {
     }
     m_filling = false;
     for (size_t i = 0; i < frames.size(); ++i) showFrameRow(static_cast<int>(i), false);
+    for (int c : unsized) m_frames->FitColumnToContents(c);
 }
 
 // The attribute columns of a frame row: from the copy every column, from

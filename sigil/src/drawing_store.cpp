@@ -132,7 +132,8 @@ bool UpdateFileSizes(dbops::Conn& conn, int id, int version, bool history) {
 }
 
 bool WriteTempDwgToDB(int userId, int projectId, const std::string& filePath, const std::string& fileName,
-                      const std::vector<std::string>& refNames, const std::function<bool(int)>& prepare) {
+                      const std::vector<std::string>& refNames, const std::function<bool(int)>& prepare,
+                      const std::function<bool()>& beforeCommit) {
     auto c = dbops::Conn::PerCall();
     if (!c.ok()) return false;
     const std::string now = serverTime(c);
@@ -141,7 +142,7 @@ bool WriteTempDwgToDB(int userId, int projectId, const std::string& filePath, co
                ui::IDYES;
     };
     return dbops::WriteTempDwgToDB(c, userId, projectId, filePath, fileName, refNames, tempFolder(), now, ask,
-                                   StoreSizes(), prepare);
+                                   StoreSizes(), prepare, beforeCommit);
 }
 
 int PeekTempDwgId(int userId, int projectId, const std::string& fileName) {

@@ -71,9 +71,12 @@ bool UpdateFileSizes(dbops::Conn& conn, int id, int version, bool history);
 // A drawing without frames: the file at filePath (the working copy in the
 // temporary folder) stored under fileName, the drawing's full path; asks
 // before it replaces an earlier copy of that name, user and project.
-// prepare runs with the row's id before the file is read (see dbops).
+// prepare runs with the row's id before the file is read, beforeCommit once
+// all is written (see dbops): the row, the file and the references are
+// stored together or not at all.
 bool WriteTempDwgToDB(int userId, int projectId, const std::string& filePath, const std::string& fileName,
-                      const std::vector<std::string>& refNames, const std::function<bool(int)>& prepare = {});
+                      const std::vector<std::string>& refNames, const std::function<bool(int)>& prepare = {},
+                      const std::function<bool()>& beforeCommit = {});
 // The id WriteTempDwgToDB would store that drawing under now: its earlier
 // copy's, or a new one (PeekTableNewId); -1 on failure.
 int PeekTempDwgId(int userId, int projectId, const std::string& fileName);

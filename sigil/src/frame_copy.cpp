@@ -60,7 +60,8 @@ bool writeFrameCopyFile(cad::Database& db, const cad::BlockTableRecord& block, c
         object.release();
         side.appendEntity(std::unique_ptr<cad::Entity>(entity));
     }
-    SetSaveAsFlag(1);
+    // A side file is no save of the working drawing: the SaveAs marker,
+    // which only the working drawing's saves spend, is left as it is.
     try {
         cad::writeDxfFile(side, path);
     } catch (...) {

@@ -1,6 +1,10 @@
 #include "frame_cut.h"
 
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <optional>
 
@@ -102,6 +106,31 @@ bool WriteCutDrawing(cad::Database& db, const std::string& path) {
     return true;
 }
 
+bool WriteFrameDrawing(cad::Database& db, const std::string& path) {
+    std::error_code ec;
+    std::filesystem::remove(path, ec);
+    std::string text;
+    try {
+        text = cad::writeDxf(db);
+    } catch (const std::exception&) {
+        return false;
+    }
+    std::string temp = path + ".XXXXXX";
+    const int fd = ::mkstemp(temp.data());
+    if (fd < 0) return false;
+    bool ok = true;
+    for (size_t done = 0; ok && done < text.size();) {
+        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        ok = n > 0;
+        if (ok) done += static_cast<size_t>(n);
+    }
+    ok = ::close(fd) == 0 && ok;
+    ok = ok && ::rename(temp.c_str(), path.c_str()) == 0;
+    if (!ok) ::unlink(temp.c_str());
+    return ok;
+}
+
 int ProxyFlagsOf(const cad::Database& db, const cad::Entity& entity) {
     for (const auto& cls : db.classes) {
         bool named = false;
@@ -188,7 +217,7 @@ bool WblockFrameToFile(const FrameRecord& frame, long fid, int version, std::vec
     RepathReferences(*copy, files.ids, files.newNames, false);
     std::unique_ptr<cad::Database> written = cad::wblock(*copy, cutIds, {0, 0, 0});
     WriteMotherId(*written, motherId);
-    if (!WriteCutDrawing(*written, path)) {
+    if (!WriteFrameDrawing(*written, path)) {
         ShowResMessage(nullptr, kMsgInternalError, kCaptionError);
         return false;
     }

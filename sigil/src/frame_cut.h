@@ -70,6 +70,11 @@ bool CutPaperSpaceFrame(const std::string& path, const std::string& layoutName, 
 // Writes a drawing prepared by a cut to path, the file of an earlier run
 // removed first: false when it could not be written (no file is left then).
 bool WriteCutDrawing(cad::Database& db, const std::string& path);
+// The same for one frame's drawing, which the run stores in its version row
+// and a later run cuts again: written beside path and renamed over it, but
+// not flushed to the disk, which a check-in of many frames would wait for
+// once per frame.
+bool WriteFrameDrawing(cad::Database& db, const std::string& path);
 
 // Explodes the entity of db into db's model space: the pieces' ids are
 // appended to both lists; a piece of a custom class is exploded in turn, up

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 
 #include "cad/database.h"
 #include "cad/editor.h"
@@ -544,6 +545,9 @@ bool ScanFramesInDatabase(cad::Database& db) {
     const bool allLayers = ReadFstampOnLayer() == -1;
     long largest = -1;
     bool found = false;
+    // Per template: its files fetched and its scale read, once a scan
+    // whatever the number of its frames.
+    std::map<long, std::pair<long, long>> scales;
     for (int index = 0; index < 100; ++index) {
         cad::BlockTableRecord* space = index == 0   ? model
                                        : index == 1 ? paper
@@ -570,12 +574,17 @@ bool ScanFramesInDatabase(cad::Database& db) {
             FrameRecord record = PrepareFrameRecord(templateIndex, false);
             ReadFrameAttributes(*ref, record);
             if (!GrabFrameTexts(*ref, record, true)) continue;
-            long numerator = 1, denominator = 100;
-            if (!State().framesCollected && !ReadStampTemplateFiles(static_cast<int>(templateId))) {
-                ui::MessageBox(nullptr, "读取图签文件失败", "提示", ui::MB_OK);
-                return true;
+            auto scale = scales.find(templateId);
+            if (scale == scales.end()) {
+                if (!State().framesCollected && !ReadStampTemplateFiles(static_cast<int>(templateId))) {
+                    ui::MessageBox(nullptr, kTemplateFilesUnreadable, "提示", ui::MB_OK);
+                    return true;
+                }
+                long numerator = 1, denominator = 100;
+                readScanPlacement(record, numerator, denominator);
+                scale = scales.emplace(templateId, std::make_pair(numerator, denominator)).first;
             }
-            readScanPlacement(record, numerator, denominator);
+            const auto [numerator, denominator] = scale->second;
             const int code = GetFrameSizeCode(ref->id(), numerator, denominator);
             record.sizeCode = static_cast<uint8_t>(code < 0 ? 0 : code);
             record.layoutName = layoutNameOf(db, *space);
@@ -591,8 +600,11 @@ bool ScanFramesInDatabase(cad::Database& db) {
 void CollectSystemFrames() {
     std::string path;
     GetDwgPathVars(path);
-    if (auto* db = workingDb()) ScanFramesInDatabase(*db);
-    State().framesCollected = true;
+    auto* db = workingDb();
+    // A scan that failed has told why; its frames are not the drawing's and
+    // are collected again by the next command.
+    State().frameScanFailed = db && ScanFramesInDatabase(*db);
+    State().framesCollected = !State().frameScanFailed;
     State().drawingPathVars = path;
 }
 

@@ -113,10 +113,16 @@ bool GrabFrameTextsNoMetrics(const cad::BlockReference& ref, FrameRecord& record
 // per-attribute lists; with defaults the entry's values.
 FrameRecord PrepareFrameRecord(int templateIndex, bool withDefaults);
 
+// What the frame scan and FSTAMP say (caption "提示") when a template's
+// files cannot be fetched or the private temporary folder cannot be used.
+inline constexpr const char* kTemplateFilesUnreadable = "读取图签文件失败";
+
 // Refills the frame list from the database: true on an internal failure
-// (frames found before it stay in the list).
+// (frames found before it stay in the list). Each template's files are
+// fetched once a scan (while the frames are not collected yet).
 bool ScanFramesInDatabase(cad::Database& db);
-// Scans the working drawing and marks its frames collected.
+// Scans the working drawing and marks its frames collected; a scan that
+// fails marks them not collected and sets State().frameScanFailed.
 void CollectSystemFrames();
 
 // Records a frame just built: prunes the frame list, writes the frame's

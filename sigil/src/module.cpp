@@ -52,12 +52,9 @@ public:
     }
 
     void saveComplete(cad::Database* db, const std::string& actualName) override {
-        if (!isWorking(db)) {
-            // A module's save of a database of its own spends the marker too:
-            // left standing, it would take the user's next save for a module's.
-            if (ReadSaveAsFlag() == 1 && !IsAutoSaveFile(actualName)) SetSaveAsFlag(0);
-            return;
-        }
+        // The marker tells the working drawing's saves apart; a module's
+        // save of a database of its own neither sets nor spends it.
+        if (!isWorking(db)) return;
         g_state.currentDrawingPath = actualName;
         const bool autoSaved = IsAutoSaveFile(actualName);
         const bool ownSave = ReadSaveAsFlag() == 1;

@@ -19,6 +19,8 @@ struct ModuleState {
     bool saveTimeRemembered = false;
     std::string currentDrawingPath;
     bool framesCollected = false;
+    // The last frame collection could not finish (it told the user why).
+    bool frameScanFailed = false;
     // The drawing's folder and name as the last frame collection read them.
     std::string drawingPathVars;
     // Which templates the placement dialog lists (2: those of all projects).

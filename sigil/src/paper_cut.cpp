@@ -169,7 +169,7 @@ bool CutPaperSpaceFrame(const std::string& path, const std::string& layoutName, 
         }
     }
     RepathReferences(*copy, files.ids, files.newNames, false);
-    if (!WriteCutDrawing(*copy, path)) return false;
+    if (!WriteFrameDrawing(*copy, path)) return false;
     newNames.insert(newNames.end(), files.newNames.begin(), files.newNames.end());
     referencedPaths.insert(referencedPaths.end(), files.referencedPaths.begin(), files.referencedPaths.end());
     return true;

@@ -62,7 +62,7 @@ void WriteTemplateFiles(long templateId, TemplateFileKind kind, long sizeIndex, 
                         const ExtentsBox& box, const TemplateScale& scale) {
     const std::string drawingPath = TemplateFilePath(TemplateDrawingFileName(kind, templateId, sizeIndex));
     if (drawingPath.empty()) return;
-    SetSaveAsFlag(1);
+    // A side file: the SaveAs marker stays as it is (see WriteFrameCopyFile).
     try {
         cad::writeDxfFile(drawing, drawingPath);
     } catch (const std::exception&) {

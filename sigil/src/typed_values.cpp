@@ -96,6 +96,10 @@ int GetProfileNumber(const std::string& section, const std::string& entry, int d
 
 bool WriteProfileNumber(const std::string& section, const std::string& entry, int number) {
     const std::string key = profileKey(section);
+    // Each write reaches the disk: a value that stands already is left alone,
+    // so a dialog that keeps its layout writes nothing when it closes.
+    const auto stored = reg::QueryDWord(reg::Hive::CurrentUser, key, entry);
+    if (stored && *stored == static_cast<uint32_t>(number)) return true;
     return reg::CreateKey(reg::Hive::CurrentUser, key) &&
            reg::SetDWord(reg::Hive::CurrentUser, key, entry, static_cast<uint32_t>(number));
 }

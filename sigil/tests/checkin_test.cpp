@@ -3,6 +3,7 @@
 // attributes written back, and a failing frame ending the run. Two processes
 // checking in at once, and one killed in the middle of a frame's store.
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -816,6 +817,125 @@ TEST_P(CheckinTest, ACheckInKilledAnywhereLeavesEverythingOrNothing) {
               std::vector<int>{2});
     EXPECT_EQ(ints("SELECT COUNT(*) FROM drsrcfiles"), std::vector<int>{1});
     EXPECT_EQ(named().first, first);
+}
+
+// A drawing without frames killed while it is stored (before its file goes
+// in, in the middle of its file on SQLite, before the commit) leaves no row
+// without its drawing; stored again it makes one row.
+TEST_P(CheckinTest, ADrawingWithoutFramesKilledWhileStoredLeavesNoRowWithoutItsFile) {
+    using sigil::CheckinPoint;
+    sigil::ClearFrameList();
+    // Some megabytes, so that the file's pages are many.
+    auto bulk = std::make_unique<cad::Line>();
+    bulk->end = {100, 0, 0};
+    std::vector<cad::Group> groups;
+    for (int k = 0; k < 20000; ++k) groups.push_back(cad::Group::str(1000, std::string(240, 'z')));
+    db().registerApp("ZUNRO_BULK");
+    bulk->setXdata("ZUNRO_BULK", std::move(groups));
+    db().appendEntity(std::move(bulk));
+    ASSERT_EQ(ed().save(), cad::RTNORM);
+    const bool sqlite = GetParam() == zt::EngineKind::Sqlite;
+    const std::string wal = catalog().server().substr(catalog().server().find(':') + 1) + "/" + catalog().catalog() +
+                            ".sqlite-wal";
+    const std::string tempFile = sigiltest::TempFolder() + "T40_0.dxf";
+    sigil::State().currentUserId = 501;
+    struct Kill {
+        CheckinPoint point;
+        bool inFile;  // SQLite: from the point on, the file size limit stops the drawing's BLOB half-way
+    } kills[] = {{CheckinPoint::TempRowWritten, false}, {CheckinPoint::TempRowWritten, true},
+                 {CheckinPoint::TempStored, false}};
+    for (const Kill& k : kills) {
+        if (k.inFile && !sqlite) continue;
+        SCOPED_TRACE(static_cast<int>(k.point) * 10 + (k.inFile ? 1 : 0));
+        if (k.inFile) {
+            ASSERT_EQ(row("PRAGMA wal_checkpoint(TRUNCATE)", 3).size(), 3u);
+        }
+        adodb::DrainPool();
+        const pid_t child = fork();
+        if (child == 0) {
+            const rlimit noCore{0, 0};
+            setrlimit(RLIMIT_CORE, &noCore);
+            sigil::CheckinWatch() = [k, wal, tempFile](CheckinPoint at) {
+                if (at != k.point) return;
+                if (!k.inFile) raise(SIGKILL);
+                std::error_code ec;
+                const auto logged = std::filesystem::file_size(wal, ec);
+                const rlim_t limit = (ec ? 0 : logged) + std::filesystem::file_size(tempFile) / 2;
+                const rlimit files{limit, limit};
+                setrlimit(RLIMIT_FSIZE, &files);
+            };
+            _exit(sigil::StoreDrawingWithoutFrames(40) ? 0 : 1);
+        }
+        ASSERT_GT(child, 0);
+        const int status = waitFor(child);
+        ASSERT_TRUE(WIFSIGNALED(status)) << status;
+        EXPECT_EQ(WTERMSIG(status), k.inFile ? SIGXFSZ : SIGKILL);
+        if (sqlite) {
+            EXPECT_EQ(Text(row("PRAGMA integrity_check", 1).at(0)), "ok");
+        }
+        EXPECT_EQ(count("drtempfiles"), 0);
+        EXPECT_EQ(count("drfilexref"), 0);
+    }
+    // Stored again: one row, with the drawing.
+    ASSERT_TRUE(sigil::StoreDrawingWithoutFrames(40));
+    EXPECT_EQ(ints("SELECT COUNT(*) FROM drtempfiles WHERE uid = 501 AND pid = 40 AND srcfblob IS NOT NULL"),
+              std::vector<int>{1});
+    EXPECT_EQ(count("drtempfiles"), 1);
+}
+
+// Two check-ins on one computer (one temporary folder): while the first asks
+// whether a drawing number already in the project may stand, the second is
+// told at once that a check-in is under way here, and stores nothing.
+TEST_P(CheckinTest, ASecondCheckInOnThisComputerIsToldAtOnceWhileTheFirstAsks) {
+    sql("UPDATE attributes SET required = 0 WHERE id = 7");
+    sql("UPDATE attributes SET required = 7 WHERE id = 8");
+    sql("INSERT INTO drfiles (fid, name, pid) VALUES (30, '平面图', 40);"
+        "INSERT INTO drattributes (fid, sid, pid, a8) VALUES (30, 1, 40, '平面图')");
+    const std::string question = "该项目中已经存在图号： 平面图, 继续否？";
+    choose({0});
+    std::string second = "never asked";
+    driver.OnMessage([&](const ui::MessageRecord& m) {
+        if (m.text != question) return;
+        driver.Answer(ui::IDYES);
+        int told[2];
+        if (pipe(told) != 0) return;
+        adodb::DrainPool();
+        const pid_t child = fork();
+        if (child == 0) {
+            // Another session of the designer: a drawing of its own, the computer's folder.
+            if (ed().saveAs(dir.file("second.dxf")) != cad::RTNORM) _exit(4);
+            driver.OnMessage(nullptr);
+            driver.ClearMessages();
+            choose({2});
+            int srcId = 0;
+            const int stored = sigil::CheckInFrames(nullptr, {}, srcId);
+            std::string said = std::to_string(stored);
+            for (const std::string& t : driver.MessageTexts()) said += "|" + t;
+            if (write(told[1], said.data(), said.size()) < 0) _exit(3);
+            _exit(0);
+        }
+        close(told[1]);
+        // Bounded: a second check-in that waits for the turn fails the test instead of hanging it.
+        pollfd fd{told[0], POLLIN, 0};
+        if (::poll(&fd, 1, 60000) == 1) {
+            second.clear();
+            char buf[512];
+            for (ssize_t n; (n = read(told[0], buf, sizeof buf)) > 0;) second.append(buf, static_cast<size_t>(n));
+        } else {
+            second = "waited";
+            kill(child, SIGKILL);
+        }
+        close(told[0]);
+        waitFor(child);
+    });
+    int srcId = 0;
+    EXPECT_EQ(sigil::CheckInFrames(nullptr, {}, srcId), 1);
+    driver.OnMessage(nullptr);
+    EXPECT_EQ(second, std::string("0|") + sigil::kCheckinTurnTaken);
+    // Only the first one's drawing, beside the one it asked about.
+    EXPECT_EQ(ints("SELECT COUNT(*) FROM drattributes WHERE a8 = '剖面图'"), std::vector<int>{0});
+    EXPECT_EQ(count("drfiles"), 2);
+    EXPECT_EQ(count("drsrcfiles"), 1);
 }
 
 // The run sees one viewport of model space zoomed to the extents, and the

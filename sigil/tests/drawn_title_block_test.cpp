@@ -29,6 +29,7 @@
 #include "sigil_support.h"
 #include "template_creation_dlg.h"
 #include "template_list.h"
+#include "testing/fit_watch.h"
 #include "testing/fixtures.h"
 #include "testing/system_catalog.h"
 #include "ui/app.h"
@@ -269,6 +270,18 @@ protected:
     }
 
     void walk(Outline outline, SetHandles handles) {
+        // A walk that checks every dialog and box it meets, whole.
+        std::unique_ptr<zt::FitWatch> watch;
+        if (checkFit) watch = std::make_unique<zt::FitWatch>(driver, false);
+        struct Report {
+            std::unique_ptr<zt::FitWatch>& watch;
+            ~Report() {
+                if (!watch) return;
+                watch->Report();
+                EXPECT_TRUE(watch->seen().count("CCheckinDlg"));
+                EXPECT_GE(watch->boxes(), 1);
+            }
+        } report{watch};
         drawFiles(outline);
         ASSERT_EQ(host.modules().load(sigiltest::PluginPath("Sigil2000.so")), cad::RTNORM) << host.editor().history();
         auto& ed = host.editor();
@@ -371,6 +384,7 @@ protected:
         EXPECT_NEAR(copied->max.y - sheet->max.y, 0, 1e-6);
     }
 
+    bool checkFit = false;
     zt::TempDir dir{"sigil-drawn"};
     std::string drawing = dir.file("plan.dxf");
     ui::TestDriver driver;
@@ -382,6 +396,13 @@ TEST_P(DrawnTitleBlockTest, AClosedRectangleWithTheSetOfAnOlderAdministration) {
 }
 
 TEST_P(DrawnTitleBlockTest, FourLinesWithTheSetStoredToday) { walk(Outline::FourLines, SetHandles::NoneForTheRest); }
+
+// The same road with every dialog (the check-in list with its frame's
+// values) and every box ("1 图框入库") checked whole.
+TEST_P(DrawnTitleBlockTest, EveryDialogAndBoxOfTheRoadReadsWhole) {
+    checkFit = true;
+    walk(Outline::FourLines, SetHandles::NoneForTheRest);
+}
 
 ZT_INSTANTIATE_ENGINES(DrawnTitleBlockTest);
 

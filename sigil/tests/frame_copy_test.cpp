@@ -24,6 +24,8 @@
 #include "testing/fixtures.h"
 #include "ui/app.h"
 #include "ui/test_driver.h"
+#include "win/registry.h"
+#include "workstation.h"
 
 namespace {
 
@@ -93,8 +95,12 @@ protected:
 };
 
 TEST_F(FrameCopyTest, ACopyIsAFrameOfItsOwnWithTheValuesAndNoCheckIn) {
+    // The copy file is a side file: the SaveAs marker, which tells the
+    // user's saves of the drawing from the module's, stays as it was.
+    win::reg::SetString(win::reg::Hive::LocalMachine, sigil::kSaveAsKey, "", "0");
     const int copy = sigil::CopyFrame(0, 100000, 0);
     ASSERT_EQ(copy, 1);
+    EXPECT_EQ(sigil::ReadSaveAsFlag(), 0);
     EXPECT_TRUE(driver.Messages().empty());
     EXPECT_EQ(sigil::NextFrameSerial(), 10);
     EXPECT_TRUE(fs::exists(sigiltest::TempFolder() + "CopyBlock.dxf"));

@@ -6,6 +6,8 @@
 // the rows and the stored files, the modes, the refusals. On both engines.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QProgressBar>
 #include <QTreeWidget>
@@ -14,6 +16,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+
+#include <unistd.h>
 
 
 #include "cad/dxf.h"
@@ -605,6 +609,34 @@ TEST_P(CheckinCommandTest, InTheWindowTheBarStepsPerFrameWhileTheMouseIsHeld) {
     EXPECT_EQ(QWidget::mouseGrabber(), nullptr);
 }
 
+// Three frames of one template in a drawing opened afresh: FSTAMP fetches
+// the template's files once (the fetch steps its bar once per paper), not
+// once per frame.
+TEST_P(CheckinCommandTest, TheTemplatesFilesAreFetchedOnceWhateverItsFrames) {
+    for (double x : {1000.0, 100000.0, 200000.0})
+        ASSERT_EQ(stamp({x, 2000, 0}, [](ui::Dialog& d) { d.PressButton(ui::IDOK); }), cad::RTNORM);
+    ASSERT_EQ(frames().size(), 3u);
+    ASSERT_EQ(host.editor().save(), cad::RTNORM);
+    ASSERT_EQ(host.editor().closeDocument(), cad::RTNORM);
+    ASSERT_EQ(host.editor().openDocument(drawing), cad::RTNORM);
+    cad::DraftWindow win;
+    win.resize(1000, 760);
+    win.show();
+    QApplication::processEvents();
+    host.modules().setMainWindow(static_cast<QWidget*>(&win));
+    sigiltest::BarWatch watch(&win);
+    size_t listed = 0;
+    driver.QueueDialog("CCheckinDlg", [&](ui::Dialog& d) {
+        listed = static_cast<size_t>(d.Item<ui::ListCtrl>(sigil::IDC_CI_FRAMES)->GetItemCount());
+        d.PressButton(ui::IDCANCEL);
+    });
+    ASSERT_EQ(host.editor().runCommand("FSTAMP"), cad::RTNORM) << host.editor().history();
+    host.modules().setMainWindow(nullptr);
+    EXPECT_EQ(listed, 3u);
+    EXPECT_EQ(watch.range, (std::pair<int, int>{0, 5}));
+    EXPECT_EQ(watch.steps.size(), 5u);
+}
+
 TEST_P(CheckinCommandTest, ADrawingWithoutFramesIsStoredForTheChosenProject) {
     std::vector<std::string> offered;
     driver.QueueDialog("CBackupDlg", [&](ui::Dialog& d) {
@@ -753,6 +785,75 @@ TEST_P(CheckinCommandTest, ARefusedDrawingShowsOnlyItsMessage) {
     EXPECT_FALSE(sigil::CheckDrawingWritable());
     fs::permissions(drawing, fs::perms::owner_write, fs::perm_options::add);
     EXPECT_EQ(driver.MessageTexts(), std::vector<std::string>{"当前图为只读状态, 无法进行入库操作!"});
+}
+
+// The private temporary folder cannot be used (a file in its place, a folder
+// of another user's): FSTAMP of a reopened drawing, whose frames are collected
+// afresh, says it cannot read the template's files and ends; it stores
+// nothing and never takes the framed drawing for one without frames. With
+// the folder back, the frame checks in.
+TEST_P(CheckinCommandTest, WithoutItsPrivateFolderFstampStoresNothing) {
+    ASSERT_EQ(stamp({1000, 2000, 0}, [](ui::Dialog& d) { d.PressButton(ui::IDOK); }), cad::RTNORM);
+    ASSERT_EQ(frames().size(), 1u);
+    ASSERT_EQ(host.editor().save(), cad::RTNORM);
+    std::string folder = sigiltest::TempFolder();
+    folder.pop_back();
+    const std::string kept = folder + ".kept";
+    struct Case {
+        const char* what;
+        std::function<void()> spoil;
+    } cases[] = {
+        {"a file in its place", [&] { zt::WriteFile(folder, "not a folder"); }},
+        {"another user's folder",
+         [&] {
+             fs::create_directory(folder);
+             ASSERT_EQ(::chown(folder.c_str(), 65534, 65534), 0);
+         }},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        ASSERT_EQ(host.editor().closeDocument(), cad::RTNORM);
+        ASSERT_EQ(host.editor().openDocument(drawing), cad::RTNORM);
+        fs::rename(folder, kept);
+        k.spoil();
+        driver.ClearMessages();
+        const size_t dialogs = driver.Dialogs().size();
+        driver.Answers({ui::IDOK, ui::IDOK});
+        EXPECT_EQ(host.editor().runCommand("FSTAMP"), cad::RTNORM) << host.editor().history();
+        fs::remove_all(folder);
+        fs::rename(kept, folder);
+        EXPECT_EQ(driver.MessageTexts(), std::vector<std::string>{"读取图签文件失败"});
+        EXPECT_EQ(driver.Dialogs().size(), dialogs) << "no check-in or backup dialog";
+        for (const char* table : {"drtempfiles", "drfiles", "drfilehistory", "drsrcfiles"})
+            EXPECT_EQ(count(table), 0) << table;
+    }
+    EXPECT_EQ(checkInAll().back(), "1 图框入库");
+    EXPECT_EQ(count("drfiles"), 1);
+    EXPECT_EQ(count("drtempfiles"), 0);
+}
+
+// Of two frames the second is refused under the write lock: the run stores
+// the first and saves the drawing. The host's lines never say the drawing
+// was not saved, and the refusal is told once, in the summary.
+TEST_P(CheckinCommandTest, ARefusalUnderTheLockIsToldOnceAndTheSavedDrawingIsNotCalledUnsaved) {
+    for (cad::Point3d at : {cad::Point3d{1000, 2000, 0}, cad::Point3d{100000, 2000, 0}})
+        ASSERT_EQ(stamp(at, [](ui::Dialog& d) { d.PressButton(ui::IDOK); }), cad::RTNORM);
+    ASSERT_EQ(frames().size(), 2u);
+    catalog().refuse("second_frame", "INSERT", "drattributes", "new.fid > 1");
+    const std::vector<std::string> texts = checkInAll();
+    catalog().dropTrigger("second_frame", "drattributes");
+    ASSERT_FALSE(texts.empty());
+    EXPECT_EQ(texts.back(), "1 图框入库\n1 个图框未入库：\n第 2 个图框：写入图档记录失败，图框未入库");
+    EXPECT_EQ(std::count(texts.begin(), texts.end(), "写入图档记录失败，图框未入库"), 0);
+    EXPECT_EQ(host.editor().history().find("Not saved"), std::string::npos) << host.editor().history();
+    EXPECT_EQ(count("drfiles"), 1);
+    // The saved drawing names the stored frame.
+    const std::string fid = row("SELECT fid FROM drfiles", 1).at(0);
+    const std::string file = run(
+        "/usr/bin/python3 -c \"import ezdxf,sys; d=ezdxf.readfile(sys.argv[1]); "
+        "print(sorted(a.dxf.text for r in d.modelspace().query('INSERT') for a in r.attribs if a.dxf.tag=='File'))\" '" +
+        drawing + "' 2>&1");
+    EXPECT_EQ(file, "['0', '" + fid + "']\n");
 }
 
 // A plan of many references to a large block: the frame's file holds every
@@ -959,10 +1060,10 @@ TEST_P(CheckinCommandTest, AValueEditedOnlyForTheStoreIsWhatTheDesignerCheckRead
     EXPECT_TRUE(driver.Faults().empty()) << driver.Faults().front();
     EXPECT_EQ(seen, (std::vector<std::string>{"设计人", "李四", "王五"}));
     EXPECT_EQ(asked, "DALVEC");
-    // The refusal, then the summary with the frame's line.
+    // The refusal is told once, in the summary with the frame's line.
     const std::vector<std::string> texts = driver.MessageTexts();
     ASSERT_GE(texts.size(), 2u);
-    EXPECT_EQ(texts[texts.size() - 2], "您不是该图档的设计人，无法入库！");
+    EXPECT_EQ(std::count(texts.begin(), texts.end(), "您不是该图档的设计人，无法入库！"), 0);
     EXPECT_EQ(texts.back(), "0 图框入库\n1 个图框未入库：\n第 1 个图框：您不是该图档的设计人，无法入库！");
     EXPECT_EQ(count("drfiles"), 0);
     EXPECT_TRUE(drawingHasText("李四"));

@@ -1,5 +1,7 @@
 // Drawing files, versions, temporary drawings and their references stored and
 // read back, on the main catalog and on a distributed one, on both engines.
+#include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -157,6 +159,67 @@ TEST_P(DrawingStoreTest, TemporaryDrawingWithTwoReferencesAndTheOverwriteQuestio
     ASSERT_TRUE(sigil::WriteTempDwgToDB(8, 3, working, drawing, {}));
     EXPECT_EQ(intOf(c, "SELECT COUNT(*) FROM drtempfiles WHERE fname = ?", {drawing}), 2);
     EXPECT_EQ(driver.Messages().size(), 2u);
+}
+
+// A temporary drawing whose file or references cannot go in leaves no row,
+// and a copy stored before as it was: its file, its date and its references.
+TEST_P(DrawingStoreTest, ATemporaryDrawingThatCannotGoInLeavesNoRow) {
+    const std::string folder = TempFolder();
+    const std::string working = folder + "T3_0.dxf";
+    const std::string drawing = "/home/designer/work/plan.dxf";
+    WriteFile(folder + "ref1.dxf", "first");
+    auto c = dbops::Conn::PerCall();
+    const auto stored = [&] {
+        std::vector<std::string> out;
+        const auto rows = dbops::stmt::Rows(c,
+                                            "SELECT t.id, t.created_date, x.filepath FROM drtempfiles t "
+                                            "LEFT JOIN drfilexref x ON x.fid = t.id AND x.flag = 2 ORDER BY x.id",
+                                            {}, 3);
+        if (!rows) return std::vector<std::string>{"unreadable"};
+        for (const auto& r : *rows)
+            out.push_back(dbops::stmt::Text(r[0]) + "|" + dbops::stmt::Text(r[1]) + "|" + dbops::stmt::Text(r[2]));
+        const int refs = intOf(c, "SELECT COUNT(*) FROM drfilexref");
+        out.push_back(std::to_string(refs));
+        return out;
+    };
+    struct Case {
+        const char* what;
+        std::vector<std::string> refs;
+        std::function<void()> arrange, undo;
+    } cases[] = {
+        {"the drawing's file refused", {},
+         [&] { catalog().refuse("no_file", "UPDATE", "drtempfiles", "new.srcfblob IS NOT NULL"); },
+         [&] { catalog().dropTrigger("no_file", "drtempfiles"); }},
+        {"the drawing's file gone", {}, [&] { std::filesystem::remove(working); }, [] {}},
+        {"a reference refused", {"ref1.dxf"}, [&] { catalog().refuse("no_ref", "INSERT", "drfilexref"); },
+         [&] { catalog().dropTrigger("no_ref", "drfilexref"); }},
+        {"a reference file gone", {"ref1.dxf", "gone.dxf"}, [] {}, [] {}},
+    };
+    ui::TestDriver driver;
+    for (bool earlier : {false, true}) {
+        if (earlier) {
+            WriteFile(working, "plan v1");
+            ASSERT_TRUE(sigil::WriteTempDwgToDB(7, 3, working, drawing, {"ref1.dxf"}));
+        }
+        const std::vector<std::string> before = stored();
+        for (const Case& k : cases) {
+            SCOPED_TRACE(std::string(k.what) + (earlier ? " over a stored copy" : ""));
+            WriteFile(working, "plan v2");
+            k.arrange();
+            driver.Answer(ui::IDYES);
+            EXPECT_FALSE(sigil::WriteTempDwgToDB(7, 3, working, drawing, k.refs));
+            k.undo();
+            EXPECT_EQ(stored(), before);
+            if (earlier) {
+                const int id = intOf(c, "SELECT id FROM drtempfiles");
+                ASSERT_TRUE(dataaccess::ReadBlobToFile(c.db(), "drtempfiles", "id", "srcfblob", id, folder + "t.dxf"));
+                EXPECT_EQ(ReadFile(folder + "t.dxf"), "plan v1");
+            }
+        }
+        if (!earlier) {
+            EXPECT_EQ(before, std::vector<std::string>{"0"});
+        }
+    }
 }
 
 TEST_P(DrawingStoreTest, SourceReferencesAndFrameIndexRows) {

@@ -6,6 +6,7 @@
 #include <memory>
 #include <filesystem>
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,7 @@
 #include "template_creation.h"
 #include "template_creation_dlg.h"
 #include "template_list.h"
+#include "testing/fit_watch.h"
 #include "testing/widget_fit.h"
 #include "ui/app.h"
 #include "ui/choosers.h"
@@ -452,6 +454,7 @@ protected:
             EXPECT_EQ(d.GetDlgItemText(sigil::CTemplateFilesDlg::kStampEdits[3]), folder + "/STAMP_A3.DXF");
             for (int k = 0; k < 5; ++k)
                 d.SetDlgItemText(sigil::CTemplateFilesDlg::kSealEdits[k], folder + "/SEAL_A" + std::to_string(k) + ".DXF");
+            if (watch) watch->check(d, "filled in");
             d.PressButton(ui::IDOK);
         });
         driver.QueueDialog("CTemplateParamsDlg", [paramText](ui::Dialog& d) {
@@ -522,6 +525,8 @@ protected:
     std::string folder, working, known;
     int fresh = 0;
     ui::TestDriver driver;
+    // Set by a walk that checks each dialog whole.
+    std::unique_ptr<zt::FitWatch> watch;
 };
 
 TEST_P(CreateTemplateCommandTest, TenDrawingsBecomeAStoredTemplate) {
@@ -580,6 +585,23 @@ TEST_P(CreateTemplateCommandTest, RefusalsStoreNothing) {
         EXPECT_EQ(driver.MessageTexts(), c.messages) << c.what;
         EXPECT_EQ(count("stemplates"), 0) << c.what;
     }
+}
+
+// Every dialog of the command, the files dialog once its ten paths are in,
+// shows its texts whole.
+TEST_P(CreateTemplateCommandTest, EveryDialogShowsItsTextsWhole) {
+    sigiltest::LogIn(901);
+    cad::Host host({});
+    startHost(host);
+    watch = std::make_unique<zt::FitWatch>(driver, false);
+    driveDialogs("1000");
+    driver.Answer(ui::IDOK);
+    ASSERT_EQ(host.editor().runCommand("CSTAMP"), cad::RTNORM) << host.editor().history();
+    watch->Report();
+    EXPECT_EQ(watch->seen(), (std::set<std::string>{"CFileDialog", "CNewTemplateDlg", "CTemplateFilesDlg",
+                                                     "CTemplateNoticeDlg", "CTemplateParamsDlg"}));
+    EXPECT_GE(watch->boxes(), 1);
+    watch.reset();
 }
 
 // The template made here is placed by STAMP and edited by MSTAMP: the frame

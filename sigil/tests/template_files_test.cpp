@@ -1,6 +1,7 @@
 // The twenty template files: their names, the placement record as written and
 // read, and the round trip through STFiles on both engines, its fetch
 // stepping a bar in the host's window.
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 
@@ -88,18 +89,21 @@ TEST_F(PlacementRecordTest, FieldCountDecidesTheScale) {
 }
 
 TEST_F(PlacementRecordTest, WrittenFilesReadBack) {
-    win::reg::SetString(win::reg::Hive::LocalMachine, sigil::kSaveAsKey, "", "0");
     cad::Database drawing;
     auto text = std::make_unique<cad::Text>();
     text->text = "设计人";
     drawing.appendEntity(std::move(text));
     const sigil::ExtentsBox box{-10.25, 410.5, 3, 60.125};
-    sigil::WriteTemplateFiles(12, TemplateFileKind::TitleBlock, 3, drawing, box, {1, 50});
+    // A side file is no save of the working drawing: the SaveAs marker is
+    // left as it was found, or the user's next save would count as the module's.
+    for (const char* found : {"1", "0"}) {
+        win::reg::SetString(win::reg::Hive::LocalMachine, sigil::kSaveAsKey, "", found);
+        sigil::WriteTemplateFiles(12, TemplateFileKind::TitleBlock, 3, drawing, box, {1, 50});
+        EXPECT_EQ(sigil::ReadSaveAsFlag(), std::atoi(found));
+    }
 
     const std::string folder = TempFolder();
     EXPECT_EQ(ReadFile(folder + "S12_3.pt"), "-10.250000 410.500000 3.000000 60.125000 50 1\n");
-    // The save is marked as the module's own.
-    EXPECT_EQ(sigil::ReadSaveAsFlag(), 1);
     auto back = cad::readDxfFile(folder + "S12_3.stp");
     ASSERT_TRUE(back);
     ASSERT_EQ(back->modelSpace()->entities.size(), 1u);

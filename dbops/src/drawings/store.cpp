@@ -209,47 +209,44 @@ bool WriteTempDwgToDB(Conn& conn, int userId, int projectId, const std::string& 
                       const std::string& fileName, const std::vector<std::string>& refNames,
                       const std::string& refFolder, const std::string& timeText,
                       const OverwriteQuestion& overwrite, BlobSizes& sizes,
-                      const std::function<bool(int)>& prepare) {
+                      const std::function<bool(int)>& prepare, const std::function<bool()>& beforeCommit) {
     if (!conn.ok()) return false;
     const auto found = Rows(conn, "SELECT id FROM drtempfiles WHERE fname = ? AND uid = ? AND pid = ?",
                             {fileName, userId, projectId}, 1);
     if (!found) return false;
     int tempId = 0;
-    {
-        if (!found->empty()) {
-            if (!overwrite || !overwrite()) return false;
-            tempId = IntOf((*found)[0][0]);
-        }
-        stmt::Transaction tx(conn);
-        if (!tx.begun()) return false;
-        if (tempId > 0) {
-            if (!Run(conn, "UPDATE drtempfiles SET created_date = ? WHERE id = ?", {DateParam(timeText), tempId}))
-                return false;
-        } else {
-            tempId = AllocateId(conn, "drtempfiles", "id", true);
-            if (tempId < 0) return false;
-            if (!Run(conn,
-                     "INSERT INTO drtempfiles (id, uid, pid, fname, created_date) VALUES (?, ?, ?, ?, ?)",
-                     {tempId, userId, projectId, fileName, DateParam(timeText)}))
-                return false;
-        }
-        if (prepare && !prepare(tempId)) return false;
-        if (!tx.commit()) return false;
+    // Asked before anything is held.
+    if (!found->empty()) {
+        if (!overwrite || !overwrite()) return false;
+        tempId = IntOf((*found)[0][0]);
     }
+    // The row, its drawing and its references are one step: a drawing that
+    // does not go in leaves no row (and an earlier one as it was).
+    stmt::Transaction tx(conn);
+    if (!tx.begun()) return false;
+    if (tempId > 0) {
+        if (!Run(conn, "UPDATE drtempfiles SET created_date = ? WHERE id = ?", {DateParam(timeText), tempId}))
+            return false;
+    } else {
+        tempId = AllocateId(conn, "drtempfiles", "id", true);
+        if (tempId < 0) return false;
+        if (!Run(conn, "INSERT INTO drtempfiles (id, uid, pid, fname, created_date) VALUES (?, ?, ?, ?, ?)",
+                 {tempId, userId, projectId, fileName, DateParam(timeText)}))
+            return false;
+    }
+    if (prepare && !prepare(tempId)) return false;
     if (!SaveFileToBlob(conn.db(), "drtempfiles", "id", "srcfblob", tempId, filePath, sizes)) return false;
-
-    // The earlier references go when the new ones are shown, in the same step.
-    auto dropEarlier = [&] { return Run(conn, "DELETE FROM drfilexref WHERE fid = ? AND flag = 2", {tempId}); };
-    if (refNames.empty()) {
-        stmt::Transaction tx(conn);
-        return tx.begun() && dropEarlier() && tx.commit();
+    if (!Run(conn, "DELETE FROM drfilexref WHERE fid = ? AND flag = 2", {tempId})) return false;
+    if (!refNames.empty()) {
+        ReferenceRows rows;
+        rows.fid = tempId;
+        rows.flag = 2;
+        rows.span = static_cast<int>(refNames.size());
+        for (int i = 0; i < rows.span; ++i) rows.files.push_back({i, refNames[i], refFolder + refNames[i]});
+        if (!StoreReferenceFiles(conn, rows, sizes, nullptr)) return false;
     }
-    ReferenceRows rows;
-    rows.fid = tempId;
-    rows.flag = 2;
-    rows.span = static_cast<int>(refNames.size());
-    for (int i = 0; i < rows.span; ++i) rows.files.push_back({i, refNames[i], refFolder + refNames[i]});
-    return StoreReferenceFiles(conn, rows, sizes, dropEarlier);
+    if (beforeCommit && !beforeCommit()) return false;
+    return tx.commit();
 }
 
 }  // namespace dbops

@@ -232,14 +232,15 @@ BackupResult CSystemSettings::Backup(const char* folder, bool databaseOnly, ui::
     flushCopies(target);
     // Without the catalog the folder is no backup: no marker says it is one;
     // nor without the list that lets a restore check it.
-    if (!result.databaseCopied || !win::ReplaceFile(target + m_strBackupList, list.Text()) ||
-        !win::ReplaceFile(logPath, log))
+    // Private as the catalog's copy beside them: they name every file of the system.
+    if (!result.databaseCopied || !win::ReplaceFile(target + m_strBackupList, list.Text(), 0600) ||
+        !win::ReplaceFile(logPath, log, 0600))
         result.logWritten = false;
     return result;
 }
 
 RestoreResult CSystemSettings::Restore(const char* folder, bool keepExisting, ui::ProgressCtrl* progress,
-                                       const StatusText& status) {
+                                       const StatusText& status, const std::function<bool()>& confirmUnchecked) {
     RestoreResult result;
     if (!folder || !*folder) return result;
     const std::string source = WithOneTrailingSlash(folder);
@@ -256,6 +257,12 @@ RestoreResult CSystemSettings::Restore(const char* folder, bool keepExisting, ui
     const std::string dbLine = kDatabaseFolder + server.catalog + ".sqlite";
     std::optional<ContentList> list;
     if (!fs::exists(fs::symlink_status(source + m_strBackupList))) {
+        // Nothing tells whether the files are whole: the user decides, before
+        // anything live is replaced.
+        if (!confirmUnchecked || !confirmUnchecked()) {
+            result.declined = true;
+            return result;
+        }
         result.unchecked = true;
     } else {
         const auto text = win::ReadRegularFile(source + m_strBackupList);

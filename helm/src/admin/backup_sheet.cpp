@@ -153,13 +153,21 @@ void CPropDataRestore::OnStart() {
         return;
     }
     EnableDlgItem(IDC_RESTORE, false);
-    const helm::RestoreResult r = g_sysSettings.Restore(folder.c_str(), m_nMode == 0, Progress(),
-                                                        [this](const std::string& t) { SetStatus(t); });
+    const helm::RestoreResult r = g_sysSettings.Restore(
+        folder.c_str(), m_nMode == 0, Progress(), [this](const std::string& t) { SetStatus(t); },
+        [this] {
+            return MessageBox("该备份没有文件清单，无法校验其中的图档是否完整。仍要还原吗？", kCaption,
+                              ui::MB_YESNO | ui::MB_ICONEXCLAMATION | ui::MB_DEFBUTTON2) == ui::IDYES;
+        });
+    if (r.declined) {
+        // Nothing was touched; the page is as before the button.
+        EnableDlgItem(IDC_RESTORE, true);
+        return;
+    }
     const std::string count = "本次还原共恢复了" + std::to_string(r.copied) + "个文件!";
     // The percentage counts lines read; beside a refusal it would read as done.
     if (!r.whole()) SetStatus("还原未能全部完成!");
-    const std::string unchecked =
-        r.unchecked ? "\n该备份没有文件清单(由早先的版本备份),无法校验备份的文件是否完好。" : "";
+    const std::string unchecked = r.unchecked ? "\n该备份没有文件清单,还原的文件未经校验。" : "";
     // Success is told only when everything the backup holds came back;
     // otherwise what was not restored and why.
     if (!r.altered.empty()) {

@@ -2,8 +2,11 @@
 
 #include <QCoreApplication>
 #include <QMetaObject>
+#include <algorithm>
+#include <vector>
 
 #include "adodb/adodb.h"
+#include "ui/dialog.h"
 #include "ui/message_box.h"
 #include "ui/wnd.h"
 
@@ -12,26 +15,76 @@ namespace helm {
 namespace {
 int g_depth = 0;
 uint64_t g_done = 0;  // commands done
+// The handler depth at which the clicks of each running modal dialog begin,
+// innermost last.
+std::vector<int> g_modalBases;
+// The actions now running: the outermost command and, inside it, a click in
+// each modal dialog it opened. Each knows where it began and at which depth.
+struct Action {
+    uint64_t mark;
+    int depth;
+};
+std::vector<Action> g_actions;
+// The failure count when the user was last told that the catalog was busy.
+uint64_t g_toldBusy = 0;
+
+void beginHandler() {
+    const size_t modal = static_cast<size_t>(std::max(ui::Dialog::ModalDepth(), 0));
+    if (g_modalBases.size() > modal) g_modalBases.resize(modal);
+    while (g_modalBases.size() < modal) g_modalBases.push_back(g_depth);
+    const int base = g_modalBases.empty() ? 0 : g_modalBases.back();
+    // The first handler of a click (or a command) is the user's action: what
+    // an earlier click met does not refuse this one.
+    if (g_depth == base) {
+        adodb::BeginUserAction();
+        g_actions.push_back({adodb::FailureMark(), g_depth});
+    }
+    ++g_depth;
+}
+
+// The busy text, once for the action that began at mark.
+int tellBusyOnce(uint64_t mark, const ui::Wnd* owner, std::string_view caption, unsigned icon) {
+    if (g_toldBusy > mark) return 0;
+    g_toldBusy = adodb::FailureMark();
+    return ui::MessageBox(owner, kCatalogBusyWrite, caption, ui::MB_OK | icon);
+}
+
+// A writer that met a lock and said nothing: the user hears it at the end of
+// the action, so a swallowed failure never passes for success.
+void endHandler() {
+    if (g_depth > 0) --g_depth;
+    if (g_actions.empty() || g_actions.back().depth != g_depth) return;
+    const Action a = g_actions.back();
+    g_actions.pop_back();
+    if (adodb::BusySince(a.mark)) tellBusyOnce(a.mark, nullptr, "提示", ui::MB_ICONEXCLAMATION);
+}
+
+void resetActions() {
+    g_depth = 0;
+    g_modalBases.clear();
+    g_actions.clear();
+}
 }  // namespace
 
 uint64_t CommandsDone() { return g_done; }
 
 void WatchCatalogReach() {
     adodb::BeginUserAction();
-    g_depth = 0;
-    // The outermost handler is the user's action; a command among them may
-    // have changed what the user may do.
+    resetActions();
+    // A command among the user's actions may have changed what the user may do.
     ui::CmdTarget::SetCommandObserver([](int, bool notification, bool done) {
         static bool command = false;
         if (!done) {
-            if (g_depth++ == 0) {
-                adodb::BeginUserAction();
-                command = false;
-            }
+            if (g_depth == 0) command = false;
             command = command || !notification;
+            beginHandler();
             return;
         }
-        if (g_depth > 0 && --g_depth == 0 && command) ++g_done;
+        endHandler();
+        if (g_depth == 0 && command) {
+            command = false;
+            ++g_done;
+        }
     });
     adodb::SetCatalogLostHandler([] {
         QCoreApplication* app = QCoreApplication::instance();
@@ -46,14 +99,23 @@ void StopWatching() {
     adodb::EndUserActions();
     ui::CmdTarget::SetCommandObserver(nullptr);
     adodb::SetCatalogLostHandler(nullptr);
-    g_depth = 0;
+    resetActions();
     ++g_done;
 }
 
 uint64_t FailureMark() { return adodb::FailureMark(); }
 
 const char* WriteFailureText(uint64_t mark, const char* otherwise) {
-    return adodb::BusySince(mark) ? kCatalogBusyWrite : otherwise;
+    if (!adodb::BusySince(mark)) return otherwise;
+    g_toldBusy = adodb::FailureMark();
+    return kCatalogBusyWrite;
+}
+
+int TellWriteFailure(const ui::Wnd* owner, std::string_view text, std::string_view caption,
+                     unsigned flags) {
+    const uint64_t mark = g_actions.empty() ? adodb::FailureMark() : g_actions.back().mark;
+    if (!adodb::BusySince(mark)) return ui::MessageBox(owner, text, caption, flags);
+    return tellBusyOnce(mark, owner, caption, flags & ui::MB_ICONMASK);
 }
 
 bool ReadRefusedSince(uint64_t mark) {
@@ -63,6 +125,7 @@ bool ReadRefusedSince(uint64_t mark) {
     const uint64_t action = adodb::UserAction();
     if (toldIn != action) {
         toldIn = action;
+        g_toldBusy = adodb::FailureMark();
         ui::MessageBox(nullptr, kCatalogBusyRead, "提示", ui::MB_OK | ui::MB_ICONEXCLAMATION);
     }
     return true;

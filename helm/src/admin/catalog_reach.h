@@ -4,6 +4,11 @@
 // another workstation holds what a statement needed (said in place of a bare
 // failure, and a view keeps what it showed).
 #include <cstdint>
+#include <string_view>
+
+namespace ui {
+class Wnd;
+}
 
 namespace helm {
 
@@ -15,8 +20,12 @@ inline constexpr const char* kCatalogBusyRead =
     "数据库正被其他工作站占用，暂时无法读取，显示的内容没有更新。";
 
 // From here on the program marks its user's actions (each outermost command
-// or click) and tells a lost catalog once, after the event that found it
-// (never inside a transaction). StopWatching ends both.
+// or click, and each click in a modal dialog, so what one click met never
+// refuses the next) and tells a lost catalog once, after the event that
+// found it (never inside a transaction). An action that met a lock held
+// elsewhere and did not say so itself (WriteFailureText, TellWriteFailure,
+// ReadRefusedSince)
+// gets the busy text once when it ends. StopWatching ends all this.
 void WatchCatalogReach();
 void StopWatching();
 // Counts the user's finished commands: what the program keeps of the user's
@@ -24,11 +33,18 @@ void StopWatching();
 // a new login starts the watch anew and moves it too).
 uint64_t CommandsDone();
 
-// A mark before an operation, for the two below.
+// A mark before an operation, for WriteFailureText and ReadRefusedSince.
 uint64_t FailureMark();
 // The message for a write that failed: the busy text when a statement of it
-// waited out a lock held elsewhere since mark, otherwise the given text.
+// waited out a lock held elsewhere since mark (the action then says no more),
+// otherwise the given text.
 const char* WriteFailureText(uint64_t mark, const char* otherwise);
+// A dialog's own message for a write that failed, in place of its box: when a
+// statement of the user's current action waited out a lock held elsewhere,
+// the busy text instead, and nothing when the action has said that already.
+// The box's answer, 0 when none was shown.
+int TellWriteFailure(const ui::Wnd* owner, std::string_view text, std::string_view caption,
+                     unsigned flags);
 // After a read that failed: true when the catalog was busy or unreachable
 // since mark, so the view keeps what it shows. A busy catalog is told here,
 // once for each action; a lost one is told by the watch.

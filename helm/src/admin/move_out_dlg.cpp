@@ -4,6 +4,7 @@
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
+#include "admin/catalog_reach.h"
 #include "admin/project_move.h"
 #include "admin/system_settings.h"
 #include "controls/picker_layout.h"
@@ -123,7 +124,8 @@ void CMoveOutDlg::OnOK() {
         },
         name, ids, IsDlgButtonChecked(IDC_BACKUP_ONLY) == 1);
     m_progress->SetPos(0);
-    MessageBox(r == 1 ? "所选项目成功备份至新数据库: " + name + "!" : std::string("项目备份失败!"), "", ui::MB_OK);
+    if (r == 1) MessageBox("所选项目成功备份至新数据库: " + name + "!", "", ui::MB_OK);
+    else helm::TellWriteFailure(this, "项目备份失败!", "", ui::MB_OK);
     m_progress->ShowWindow(ui::SW_HIDE);
     EnableDlgItem(ui::IDOK, true);
     EnableDlgItem(ui::IDCANCEL, true);

@@ -77,17 +77,22 @@ void CProjectImportDlg::OnOK() {
             m_progress->SetRange(0, total);
             m_progress->SetPos(done);
         },
-        m_strDatabase, &check);
+        m_strDatabase, &check,
+        [this] {
+            return MessageBox("该数据库没有移出时的文件清单，无法校验其中的图档是否完整。仍要导入吗？", "项目还原",
+                              ui::MB_YESNO | ui::MB_ICONEXCLAMATION | ui::MB_DEFBUTTON2) == ui::IDYES;
+        });
     m_progress->SetPos(0);
-    if (check.check == helm::ContentCheck::kAltered) {
+    if (check.declined) {
+        // Nothing was imported; the dialog is as before.
+    } else if (check.check == helm::ContentCheck::kAltered) {
         MessageBox("数据库" + m_strDatabase + "中的图档已损坏或被改动,没有导入任何项目!\n以下图档与移出时不同:" +
                        helm::AlteredNames(check.altered),
                    "", ui::MB_OK | ui::MB_ICONEXCLAMATION);
     } else if (r != 1) {
         MessageBox("项目还原失败!", "", ui::MB_OK);
     } else if (check.check == helm::ContentCheck::kUnchecked) {
-        MessageBox("所选项目成功还原至当前数据库!\n该数据库移出时没有留下文件清单(由早先的版本移出),无法校验导入的图档是否完好。",
-                   "", ui::MB_OK);
+        MessageBox("所选项目成功还原至当前数据库!\n该数据库没有文件清单,导入的图档未经校验。", "", ui::MB_OK);
     } else {
         MessageBox("所选项目成功还原至当前数据库!", "", ui::MB_OK);
     }

@@ -9,7 +9,11 @@
 #include <filesystem>
 #include <map>
 
+#include <QByteArrayView>
+#include <QCryptographicHash>
+
 #include "admin/catalogs.h"
+#include "dataaccess/variant_text.h"
 #include "win/files.h"
 
 namespace helm {
@@ -140,6 +144,120 @@ std::vector<int> importable(adodb::Connection& src, adodb::Connection& cur, cons
     }
     return ids;
 }
+
+// One state of the working catalog read without keeping any writer
+// waiting: on the embedded engine a read transaction under WAL (deferred, so
+// it takes no lock), on a server a repeatable-read transaction.
+class Snapshot {
+public:
+    explicit Snapshot(adodb::Connection& c) : c_(c), server_(c.GetEngine() != adodb::Engine::Sqlite) {
+        if (server_) {
+            // The level is the session's until reset: a transaction's own
+            // statement is refused under the savepoint each statement gets.
+            c_.Execute("SET default_transaction_isolation = 'repeatable read'");
+            try {
+                c_.BeginTrans();
+            } catch (const adodb::ComError&) {
+                c_.Execute("RESET default_transaction_isolation");
+                throw;
+            }
+        } else {
+            c_.Execute("BEGIN");
+        }
+        open_ = true;
+        // The first read fixes what the transaction sees.
+        c_.Execute("SELECT COUNT(*) FROM projects");
+    }
+    ~Snapshot() {
+        try {
+            end();
+        } catch (const adodb::ComError&) {
+        }
+    }
+    void end() {
+        if (!open_) return;
+        open_ = false;
+        if (c_.InTransaction()) c_.RollbackTrans();
+        if (server_) c_.Execute("RESET default_transaction_isolation");
+    }
+
+private:
+    adodb::Connection& c_;
+    bool server_;
+    bool open_ = false;
+};
+
+// What the rows that p picks hold, all but the bytes of their contents
+// (their lengths stand in): read in a moment under the write lock, and
+// changed by any row added, removed or changed in a column or a content's
+// length.
+std::string rowsPrint(adodb::Connection& c, const std::string& table, const RowPick& p) {
+    std::vector<std::string> blobs, others;
+    SplitColumns(c, table, blobs, others);
+    std::string select;
+    for (const std::string& o : others) select += (select.empty() ? "" : ", ") + QuoteIdent(o);
+    for (const std::string& b : blobs) select += (select.empty() ? "" : ", ") + ("length(" + QuoteIdent(b) + ")");
+    auto rs = adodb::Recordset::Create();
+    rs->Open("SELECT " + select + " FROM " + QuoteIdent(table) + " WHERE " + p.where, c.shared_from_this(),
+             adodb::adOpenForwardOnly, adodb::adLockReadOnly, adodb::adCmdText, p.params);
+    std::vector<std::string> rows;
+    for (; !rs->adoEOF(); rs->MoveNext()) {
+        std::string row;
+        for (long i = 0; i < rs->FieldCount(); ++i) {
+            const adodb::Variant v = rs->Fields(i).Value();
+            row += (v.IsNull() ? std::string("\x1e") : dataaccess::VariantToText(v)) + "\x1f";
+        }
+        rows.push_back(std::move(row));
+    }
+    rs->Close();
+    std::sort(rows.begin(), rows.end());
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    for (const std::string& r : rows) hash.addData(QByteArrayView(r.data(), static_cast<qsizetype>(r.size())));
+    return std::to_string(rows.size()) + ":" + hash.result().toHex().toStdString();
+}
+
+// The rows of the moved projects that an import replaces, with the rows
+// that decide which those are: what must not change between the copy and
+// the write, or the copy would not hold what the working catalog then gives
+// up (a drawing version checked in meanwhile, a content rewritten).
+std::vector<std::pair<std::string, RowPick>> guardedRows(const std::vector<std::string>& tables,
+                                                         const std::vector<int>& ids) {
+    std::vector<std::pair<std::string, RowPick>> out;
+    for (const std::string& t : tables) {
+        if (auto p = ProjectRows(t, ids, true)) {
+            out.emplace_back(t, std::move(*p));
+        } else if (t == "drfiles" || t == "doccatalogs") {
+            out.emplace_back(t, pick("pid IN %s", ids));
+        }
+    }
+    return out;
+}
+
+// Frees the emptied contents' pages without overwriting them first (the
+// platform's library zeroes freed pages by default): the write lock is then
+// held for the rows, not for the bytes of a whole project. Embedded only.
+class QuickFree {
+public:
+    explicit QuickFree(adodb::Connection& c) : c_(c), on_(c.GetEngine() == adodb::Engine::Sqlite) {
+        if (!on_) return;
+        auto rs = adodb::Recordset::Create();
+        rs->Open("PRAGMA secure_delete", c_.shared_from_this());
+        was_ = rs->adoEOF() ? 1 : rs->Fields(0L).Value().AsI4();
+        rs->Close();
+        c_.Execute("PRAGMA secure_delete = FAST");
+    }
+    ~QuickFree() {
+        try {
+            if (on_) c_.Execute("PRAGMA secure_delete = " + std::to_string(was_));
+        } catch (const adodb::ComError&) {
+        }
+    }
+
+private:
+    adodb::Connection& c_;
+    bool on_;
+    int was_ = 1;
+};
 
 // Copies that runs killed on their way left unfinished ("<catalog>_<time>_part"),
 // with the lists written beside them, when nobody has them open: a run of
@@ -272,10 +390,18 @@ int MoveOutProjects(const MoveProgress& progress, std::string& newCatalog, const
         Tx dst;
         dst.c = OpenCatalog(server, part);
         dst.c->SetCommandTimeout(0);
-        // The working catalog's transaction takes the write lock first, so
-        // nothing changes the projects between the copy and the emptying.
-        cur.c->BeginTrans();
-        dst.c->BeginTrans();
+        if (server.sqlite()) {
+            // The copy is a file of its own, dropped unless whole: its rows
+            // go in as they come, and its pages reach the disk at each
+            // checkpoint, never as one flood that other writers' syncs wait
+            // behind. It is made durable when it is closed, before its rename.
+            dst.c->Execute("PRAGMA synchronous = NORMAL");
+        } else {
+            dst.c->BeginTrans();
+        }
+        // The copy reads one state of the working catalog and keeps nobody
+        // waiting; the write lock is taken afterwards, for the writes alone.
+        Snapshot snapshot(*cur.c);
         const std::vector<std::string> tables = ListTables(*cur.c);
         const int total = static_cast<int>(tables.size());
         int done = 0;
@@ -296,6 +422,11 @@ int MoveOutProjects(const MoveProgress& progress, std::string& newCatalog, const
             list.AddRows(*cur.c, t, p.where, p.params);
             if (progress) progress(++done, total);
         }
+        const auto guarded = guardedRows(tables, projectIds);
+        std::vector<std::string> copiedPrints;
+        for (const auto& [t, p] : guarded) copiedPrints.push_back(rowsPrint(*cur.c, t, p));
+        snapshot.end();
+
         setServerIpEmpty(*dst.c);
         const std::string listText = list.Text();
         if (!server.sqlite()) {
@@ -303,8 +434,23 @@ int MoveOutProjects(const MoveProgress& progress, std::string& newCatalog, const
             dst.c->Execute(std::string("CREATE TABLE ") + kContentListTable + " (body BLOB)");
             dst.c->Execute(std::string("INSERT INTO ") + kContentListTable + " (body) VALUES (?)",
                            {adodb::Variant::Blob(adodb::Bytes(listText.begin(), listText.end()))});
+            dst.c->CommitTrans();
         }
+        dst.c->Close();
+        dst.c.reset();
+        adodb::DrainPool();  // the copy's last session checkpoints it, outside the lock below
+        // The list lies beside the copy before the copy takes its name.
+        failIf(server.sqlite() && !win::ReplaceFile(ContentListFile(server, name), listText),
+               "cannot write the list of " + name);
 
+        // The short write: nothing of the moved projects may have changed
+        // since the copy read them; then their contents go and their state
+        // is set, and the copy takes its name, all or nothing.
+        QuickFree quick(*cur.c);
+        cur.c->BeginTrans();
+        for (size_t i = 0; i < guarded.size(); ++i)
+            failIf(rowsPrint(*cur.c, guarded[i].first, guarded[i].second) != copiedPrints[i],
+                   "the rows of " + guarded[i].first + " changed during the copy");
         if (!backupOnly) {
             for (const auto& [table, column] : kContents) {
                 if (!std::binary_search(tables.begin(), tables.end(), table)) continue;
@@ -320,12 +466,6 @@ int MoveOutProjects(const MoveProgress& progress, std::string& newCatalog, const
                                           {backupOnly ? 2 : 1, name, id});
             failIf(n != 1, "project " + std::to_string(id) + " is gone");
         }
-        dst.c->CommitTrans();
-        dst.c->Close();
-        dst.c.reset();
-        // The list lies beside the copy before the copy takes its name.
-        failIf(server.sqlite() && !win::ReplaceFile(ContentListFile(server, name), listText),
-               "cannot write the list of " + name);
         failIf(!RenameCatalog(server, part, name), "cannot name the copy " + name);
         named = true;
         cur.c->CommitTrans();
@@ -345,7 +485,8 @@ int MoveOutProjects(const MoveProgress& progress, std::string& newCatalog, const
     return 1;
 }
 
-int ImportProjects(const MoveProgress& progress, const std::string& source, ImportCheck* check) {
+int ImportProjects(const MoveProgress& progress, const std::string& source, ImportCheck* check,
+                   const std::function<bool()>& confirmUnchecked) {
     RunGuard guard;
     if (check) *check = ImportCheck();
     if (!guard.ok()) return 0;
@@ -387,10 +528,18 @@ int ImportProjects(const MoveProgress& progress, const std::string& source, Impo
         found.check = checkContents(server, *src.c, source, srcTables, found.altered);
         if (check) *check = found;
         if (found.check == ContentCheck::kAltered) return 0;
+        const std::vector<int> planned = importable(*src.c, *cur.c, source);
+        if (planned.empty()) return 0;
+        // Nothing tells whether its drawings are whole: the user decides,
+        // before anything is changed and with no lock held.
+        if (found.check == ContentCheck::kUnchecked && (!confirmUnchecked || !confirmUnchecked())) {
+            if (check) check->declined = true;
+            return 0;
+        }
         // The live rows that decide what is taken stay as read until the end.
         cur.c->BeginTrans();
         const std::vector<int> ids = importable(*src.c, *cur.c, source);
-        if (ids.empty()) return 0;
+        if (ids.empty() || ids != planned) return 0;
         const int total = static_cast<int>(tables.size());
         int done = 0;
         for (const std::string& t : tables) {

@@ -34,7 +34,9 @@ std::optional<RowPick> ProjectRows(const std::string& table, const std::vector<i
 
 // Copies the projects into a new catalog and marks them (md_status 2 backed
 // up, 1 moved out, md_sn the new catalog), a move-out also emptying their
-// drawing contents in the working catalog. The list of the copied contents
+// drawing contents in the working catalog. The copy reads the working
+// catalog without its write lock; the lock is taken for the marks and the
+// emptying alone, and a run whose projects' rows changed meanwhile fails. The list of the copied contents
 // goes with the new catalog (a file beside an embedded one, a table in a
 // server's). 1 with the new name; 0 when anything failed (the new catalog is
 // then gone and the working catalog as it was), also while another run is
@@ -45,17 +47,22 @@ int MoveOutProjects(const MoveProgress& progress, std::string& newCatalog,
 
 // What an import found of the source's contents: intact, altered (the
 // names of the drawings that differ from the move-out's list; nothing is
-// imported), or unchecked (a catalog moved out without a list).
+// imported), or unchecked (a catalog without its list: declined when the
+// import was not confirmed, and nothing imported).
 struct ImportCheck {
     ContentCheck check = ContentCheck::kUnchecked;
     std::vector<std::string> altered;
+    bool declined = false;
 };
 
 // Replaces the rows of the projects of an exported catalog in the working
 // catalog with the exported rows. 1 done; 0 when the source is refused (not a
 // catalog of the main server, the working one, not an export, its contents
-// differ from its list) or anything failed (nothing changed).
-int ImportProjects(const MoveProgress& progress, const std::string& source, ImportCheck* check = nullptr);
+// differ from its list, it has no list and confirmUnchecked, asked before
+// anything is changed, does not say yes; none: never) or anything failed
+// (nothing changed).
+int ImportProjects(const MoveProgress& progress, const std::string& source, ImportCheck* check = nullptr,
+                   const std::function<bool()>& confirmUnchecked = {});
 
 // The table of a server's moved-out catalog that holds its contents list.
 inline constexpr const char* kContentListTable = "zunro_contents";

@@ -3,6 +3,7 @@
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
+#include "admin/catalog_reach.h"
 #include "admin/server_edit_dlg.h"
 #include "admin/storage_servers.h"
 #include "admin/system_settings.h"
@@ -131,7 +132,7 @@ void CServerListDlg::OnDelete() {
     }
     if (MessageBox("您确定要删除这条记录吗！", kCaption, ui::MB_OKCANCEL) != ui::IDOK) return;
     if (helm::deletedbconfigTable(static_cast<int>(m_list->GetItemData(row))) != 1) {
-        MessageBox("删除记录失败！", kCaption, ui::MB_ICONINFORMATION);
+        helm::TellWriteFailure(this, "删除记录失败！", kCaption, ui::MB_ICONINFORMATION);
         return;
     }
     m_list->DeleteItem(row);

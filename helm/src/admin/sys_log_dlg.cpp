@@ -3,6 +3,7 @@
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
+#include "admin/catalog_reach.h"
 #include "admin/system_settings.h"
 #include "people/rights.h"
 #include "ui/controls.h"
@@ -95,7 +96,7 @@ void CSysLogDlg::OnDeleteSelected() {
     std::vector<int> ids;
     for (int r : rows) ids.push_back(static_cast<int>(m_list->GetItemData(r)));
     if (!g_sysSettings.DeleteLogRows(ids.data(), static_cast<int>(ids.size()))) {
-        MessageBox("删除失败!", kCaption, ui::MB_ICONINFORMATION);
+        helm::TellWriteFailure(this, "删除失败!", kCaption, ui::MB_ICONINFORMATION);
         return;
     }
     Fill();

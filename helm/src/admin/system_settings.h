@@ -35,7 +35,8 @@ struct BackupResult {
 // was or was not asked for), as the user is told it.
 // altered: what differs from the list the backup wrote beside its files
 // (the drawings, or the files by name); the restore then copied nothing.
-// unchecked: a backup made without such a list, restored unchecked.
+// unchecked: a backup without such a list, restored unchecked once the
+// restore was confirmed; declined: not confirmed, nothing was touched.
 struct RestoreResult {
     int copied = 0;
     std::vector<std::string> refused;
@@ -43,6 +44,7 @@ struct RestoreResult {
     std::string catalogRefusal;
     std::vector<std::string> altered;
     bool unchecked = false;
+    bool declined = false;
     // Everything the log names came back.
     bool whole() const {
         return copied > 0 && refused.empty() && failed.empty() && catalogRefusal.empty() && altered.empty();
@@ -152,8 +154,10 @@ public:
     // NULL: "Auto Backup Dir". The storage paths are the rows of pathtab.
     BackupResult Backup(const char* folder, bool databaseOnly, ui::ProgressCtrl* progress,
                         const StatusText& status);
+    // A backup without its list cannot be checked: it is restored only when
+    // confirmUnchecked, asked before anything is copied, says so (none: never).
     RestoreResult Restore(const char* folder, bool keepExisting, ui::ProgressCtrl* progress,
-                          const StatusText& status);
+                          const StatusText& status, const std::function<bool()>& confirmUnchecked = {});
     void LoadStoragePaths();
 
     int m_nUserId;

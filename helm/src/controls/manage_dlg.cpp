@@ -7,6 +7,7 @@
 #include <QWidget>
 #include <QVBoxLayout>
 
+#include "admin/catalog_reach.h"
 #include "admin/system_settings.h"
 #include "dbops/text/trims.h"
 #include "people/rights.h"
@@ -177,7 +178,7 @@ void CManageDlg::OnDeletePressed() {
     }
     if (!DeleteFromDatabase(index)) {
         // The grid stays as the database is.
-        Message(m_layout.deleteFailed, ui::MB_OK | ui::MB_ICONERROR);
+        helm::TellWriteFailure(this, m_layout.deleteFailed, GetWindowText(), ui::MB_OK | ui::MB_ICONERROR);
         return;
     }
     const int row = RowOfIndex(index);

@@ -4,6 +4,7 @@
 #include <QVBoxLayout>
 #include <QWidget>
 
+#include "admin/catalog_reach.h"
 #include "admin/system_settings.h"
 #include "people/departments.h"
 #include "people/rights.h"
@@ -152,7 +153,7 @@ void CDepartmentDlg::OnEndLabelEdit(ui::NotifyInfo& info) {
         t.SelectItem(item);
         t.EditLabel(item);
     } else {
-        Message(kSaveFailed, ui::MB_OK | ui::MB_ICONERROR);
+        helm::TellWriteFailure(this, kSaveFailed, kCaption, ui::MB_OK | ui::MB_ICONERROR);
     }
 }
 
@@ -177,7 +178,8 @@ void CDepartmentDlg::OnDeleteDepartment() {
         const int result = helm::DeleteDepartment(id);
         if (result != 0) {
             // The tree stays as the table is.
-            Message(result > 0 ? refusalOf(result) : kDeleteFailed, ui::MB_OK | ui::MB_ICONINFORMATION);
+            if (result > 0) Message(refusalOf(result), ui::MB_OK | ui::MB_ICONINFORMATION);
+            else helm::TellWriteFailure(this, kDeleteFailed, kCaption, ui::MB_OK | ui::MB_ICONINFORMATION);
             return;
         }
     }

@@ -1,5 +1,6 @@
 #include "people/group_property_dlg.h"
 
+#include "admin/catalog_reach.h"
 #include "dbops/rights/roles.h"
 #include "dbops/sql/conn.h"
 #include "dbops/text/trims.h"
@@ -101,7 +102,7 @@ void CGroupPropertyDlg::OnOK() {
         return;
     case helm::RoleWrite::NotAllowed:
     case helm::RoleWrite::Failed:
-        MessageBox(isNew ? "创建组失败" : "编辑组失败", kCaption, ui::MB_OK | ui::MB_ICONINFORMATION);
+        helm::TellWriteFailure(this, isNew ? "创建组失败" : "编辑组失败", kCaption, ui::MB_OK | ui::MB_ICONINFORMATION);
         return;
     }
     if (!isNew) {

@@ -45,8 +45,10 @@ int IsSysManager(int userId) {
     return dbops::IsSysManager(c, userId);
 }
 
-int checkUserRight(int userId, int right) {
-    if (IsSysManager(userId) != 0) return 1;
+int checkUserRight(int userId, int right) { return checkUserRightAs(userId, right, IsSysManager(userId)); }
+
+int checkUserRightAs(int userId, int right, int isManager) {
+    if (isManager != 0) return 1;
     dbops::Conn c = rightsConn();
     if (!c.ok()) return -1;
     return dbops::UserHasRight(c, userId, right);

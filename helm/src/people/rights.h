@@ -54,6 +54,10 @@ dataaccess::CAdoDatabase& RightsDatabase();
 
 // 1 holds the right, 0 not, -1 database unreachable or the query failed.
 int checkUserRight(int userId, int right);
+// checkUserRight for a user whose standing is known: a system manager
+// (isManager 1) holds every right; anyone else by the roles, without the
+// standing read again.
+int checkUserRightAs(int userId, int right, int isManager);
 // 1 for a system manager (priority 1), else 0 (also on failure).
 int IsSysManager(int userId);
 // 1 when the user organises the project, else 0. The user id comes first.

@@ -1,5 +1,6 @@
 #include "people/role_properties_dlg.h"
 
+#include "admin/catalog_reach.h"
 #include "admin/system_settings.h"
 #include "dbops/rights/roles.h"
 #include "dbops/sql/conn.h"
@@ -135,7 +136,7 @@ void CRolePropertiesDlg::OnOK() {
         MessageBox(helm::kNoRightMessage, kCaption, ui::MB_OK | ui::MB_ICONINFORMATION);
         return;
     case helm::RoleWrite::Failed:
-        MessageBox(isNew ? "创建角色失败" : "编辑角色失败", kCaption, ui::MB_OK | ui::MB_ICONINFORMATION);
+        helm::TellWriteFailure(this, isNew ? "创建角色失败" : "编辑角色失败", kCaption, ui::MB_OK | ui::MB_ICONINFORMATION);
         return;
     }
     if (!isNew) {

@@ -2,6 +2,7 @@
 
 #include <QCursor>
 
+#include "admin/catalog_reach.h"
 #include "dbops/text/trims.h"
 #include "people/rights.h"
 #include "people/role_lists.h"
@@ -121,7 +122,7 @@ bool CSpecialtyDlg::OnCellEdited(int row, int, const std::string& text) {
         return true;
     }
     if (id < 0) {
-        MessageBox(kSaveFailed, "提示", ui::MB_OK | ui::MB_ICONERROR);
+        helm::TellWriteFailure(this, kSaveFailed, "提示", ui::MB_OK | ui::MB_ICONERROR);
         return false;
     }
     item.id = id;

@@ -54,14 +54,21 @@ bool storeRoles(Conn& c, const UserSave& save, int userId, int priority) {
                             {kManagersRole, userId});
 }
 
+bool listsManagersRole(const UserSave& save) {
+    return std::find(save.roleIds.begin(), save.roleIds.end(), static_cast<unsigned>(kManagersRole)) !=
+           save.roleIds.end();
+}
+
 // The roles of the list that the user does not hold yet: those are granted.
+// The managers' role is not among them: the box gives it or nothing does.
 int newlyGranted(Conn& c, const UserSave& save, int userId, std::vector<int>& granted) {
     granted.clear();
     if (!save.rolesChosen) return 0;
     std::vector<dbops::RoleInfo> held;
     if (userId > 0 && dbops::getRoleOfUser(c, userId, held) < 0) return -1;
     for (unsigned id : save.roleIds)
-        if (std::none_of(held.begin(), held.end(),
+        if (static_cast<int>(id) != kManagersRole &&
+            std::none_of(held.begin(), held.end(),
                          [&](const dbops::RoleInfo& r) { return r.id == static_cast<int>(id); }))
             granted.push_back(static_cast<int>(id));
     return 0;
@@ -139,6 +146,7 @@ UserWrite SaveNewUser(int actorId, UserSave& save) {
     const int priority = save.sysManager ? 1 : 0;
     if (priority == 1 && dbops::isAdminUser(c, actorId) != 1) return UserWrite::NotAllowed;
     if (UserWrite may = mayGrant(c, actorId, save, 0); may != UserWrite::Done) return may;
+    save.managersRoleLeftOut = priority == 0 && save.rolesChosen && listsManagersRole(save);
     const std::string hash = dbops::HashPassword(u.password);
     if (hash.empty()) return UserWrite::Failed;
 
@@ -158,7 +166,7 @@ UserWrite SaveNewUser(int actorId, UserSave& save) {
     return UserWrite::Done;
 }
 
-UserWrite SaveUser(int actorId, const UserSave& save) {
+UserWrite SaveUser(int actorId, UserSave& save) {
     const UserInfo& u = save.user;
     Conn c = Conn::PerCall();
     if (!c.ok()) return UserWrite::Failed;
@@ -179,6 +187,15 @@ UserWrite SaveUser(int actorId, const UserSave& save) {
         if (used == 1) return UserWrite::LoginUsed;
     }
     if (UserWrite may = mayGrant(c, actorId, save, u.userId); may != UserWrite::Done) return may;
+    // Unticking the box takes the role away as asked; otherwise a listed or
+    // held managers' role that the box does not keep is worth a word.
+    save.managersRoleLeftOut = false;
+    if (priority == 0 && storedPriority != 1) {
+        const int held = save.rolesChosen ? (listsManagersRole(save) ? 1 : 0)
+                                          : dbops::isExistRoleUser(c, kManagersRole, u.userId);
+        if (held < 0) return UserWrite::Failed;
+        save.managersRoleLeftOut = held == 1;
+    }
 
     std::string sql = "UPDATE Users SET FirstName = ?, LastName = ?, LoginName = ?, Email = ?, "
                       "Phone1 = ?, Phone2 = ?, Address = ?, department = ?, specialty = ?, Priority = ?";

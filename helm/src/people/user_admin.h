@@ -54,6 +54,11 @@ struct UserSave {
     bool sysManager = false;
     bool rolesChosen = false;
     std::vector<unsigned> roleIds;
+    // Set by a save that is Done: the role list (or, not chosen, the roles
+    // held) named the system managers' role, which only the box gives, and
+    // the box was not ticked, so the user does not hold it. Unticking the box
+    // of a system manager does not set it: that is the role taken away.
+    bool managersRoleLeftOut = false;
 };
 
 // A new user, always current staff; on Done user.userId is its new id.
@@ -61,7 +66,7 @@ struct UserSave {
 // stored, in the same transaction.
 UserWrite SaveNewUser(int actorId, UserSave& save);
 // A changed user (save.user.userId); an empty password keeps the stored one.
-UserWrite SaveUser(int actorId, const UserSave& save);
+UserWrite SaveUser(int actorId, UserSave& save);
 // Deletes the user with its specialities, roles, action rights, project
 // rights and drawing rights. Refused (Reserved) for "admin", the actor itself
 // and a user who takes part in a project.

@@ -7,6 +7,7 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 
+#include "admin/catalog_reach.h"
 #include "admin/lookups.h"
 #include "admin/system_settings.h"
 #include "controls/picker_layout.h"
@@ -31,6 +32,10 @@ namespace helmapp {
 namespace {
 
 constexpr int kIndent = 4;  // blanks per level of the tree
+// Said after a save whose role list named the managers' role without the box.
+constexpr const char* kManagersRoleLeftOut =
+    "“系统管理员”角色只随“系统管理员”选项授予（只有admin可以勾选该选项）。该选项没有勾选，"
+    "所以没有保存此角色，其余内容已保存。";
 bool g_departmentsNotWidened = true;
 
 int adminFlag(int userId) {
@@ -384,9 +389,10 @@ bool CUserDlg::Save() {
         Message(helm::kNoRightMessage, ui::MB_ICONINFORMATION);
         return false;
     case helm::UserWrite::Failed:
-        Message("数据库操作发生意外.", ui::MB_ICONERROR);
+        helm::TellWriteFailure(this, "数据库操作发生意外.", m_strCaption, ui::MB_OK | ui::MB_ICONERROR);
         return false;
     }
+    if (save.managersRoleLeftOut) Message(kManagersRoleLeftOut, ui::MB_ICONINFORMATION);
     u.password.clear();
     m_roleIds.clear();
     m_bRolesChosen = false;

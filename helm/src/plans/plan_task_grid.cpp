@@ -5,6 +5,7 @@
 #include <QTableView>
 
 #include "admin/lookups.h"
+#include "admin/catalog_reach.h"
 #include "controls/date_picker_dlg.h"
 #include "people/select_specialty_dlg.h"
 #include "people/select_user_dlg.h"
@@ -110,7 +111,7 @@ bool CProjectPlanDlg::SaveTasks() {
     if (!CheckTasks()) return false;
     if (!helm::SavePlanTasks(m_projectId, m_currentPhase, gridRows())) {
         // The earlier tasks are still stored; the grid keeps what was typed.
-        MessageBox("工作任务保存失败! 原有的计划数据未被改动。", kCaption, ui::MB_ICONEXCLAMATION);
+        helm::TellWriteFailure(this, "工作任务保存失败! 原有的计划数据未被改动。", kCaption, ui::MB_ICONEXCLAMATION);
         return false;
     }
     m_tasksModified = false;

@@ -8,6 +8,7 @@
 #include <QWidget>
 #include <cstdio>
 
+#include "admin/catalog_reach.h"
 #include "admin/system_settings.h"
 #include "controls/scroll_bar.h"
 #include "people/rights.h"
@@ -282,6 +283,16 @@ bool CProjectPlanDlg::OnInitDialog() {
     recordLayout();
     m_sizeWatch = std::make_unique<SizeWatch>([this](int w, int h) { OnSize(w, h); });
     widget()->installEventFilter(m_sizeWatch.get());
+    // A chart made wider by the splitter shows more days: their bars are
+    // drawn at once, not after the next scroll step.
+    m_chartSizeWatch = std::make_unique<SizeWatch>([this](int w, int) {
+        if (m_anchors.empty() || w == m_chartWidth) return;
+        m_chartWidth = w;
+        ResetScroll();
+        DrawChart();
+    });
+    m_chartWidth = m_chartArea->GetClientRect().Width();
+    m_chartArea->widget()->installEventFilter(m_chartSizeWatch.get());
     for (auto [id, tip] : {std::pair<int, const char*>{IDC_PHASES, "双击选择项目角色"}, {IDC_SPLITTER, "左右拉伸调整大小"},
                            {IDC_GRID, "双击编辑工作任务数据"}, {IDC_CHART, "项目计划图表"},
                            {IDC_CHART_SCROLL, "图表滚动条"}, {ui::IDCANCEL, "退出"}, {IDC_SAVE_TASKS, "保存所有工作任务"},
@@ -407,10 +418,11 @@ void CProjectPlanDlg::SaveSummary() {
     if (helm::SavePlanSummary(m_projectId, m_currentPhase, s)) {
         m_summaryModified = false;
         std::snprintf(text, sizeof text, "\"%s\" 项目角色数据已保存!", m_phaseName.c_str());
+        ask(*this, text, ui::MB_ICONINFORMATION);
     } else {
         std::snprintf(text, sizeof text, "\"%s\" 项目角色数据保存失败!", m_phaseName.c_str());
+        helm::TellWriteFailure(this, text, kCaption, ui::MB_ICONEXCLAMATION);
     }
-    ask(*this, text, m_summaryModified ? ui::MB_ICONEXCLAMATION : ui::MB_ICONINFORMATION);
 }
 
 bool CProjectPlanDlg::SavePlan(bool reload) {
@@ -431,7 +443,7 @@ void CProjectPlanDlg::OnDeletePlan() {
     if (ask(*this, "确定要删除本工程计划数据?", ui::MB_YESNO | ui::MB_ICONQUESTION | ui::MB_DEFBUTTON2) != ui::IDYES)
         return;
     if (m_currentPhase >= 0 && !helm::DeletePhasePlan(m_projectId, m_currentPhase)) {
-        ask(*this, "删除工程计划数据失败!", ui::MB_ICONEXCLAMATION);
+        helm::TellWriteFailure(this, "删除工程计划数据失败!", kCaption, ui::MB_ICONEXCLAMATION);
         return;
     }
     m_currentPhase = -1;

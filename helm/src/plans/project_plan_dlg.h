@@ -162,6 +162,8 @@ private:
     CPlanChartArea* m_chartArea = nullptr;
     CSplitterBar m_splitter;
     std::unique_ptr<QObject> m_sizeWatch;
+    std::unique_ptr<QObject> m_chartSizeWatch;  // the splitter gives the chart a new width
+    int m_chartWidth = 0;
 };
 
 }  // namespace helmapp

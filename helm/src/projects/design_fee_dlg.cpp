@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "admin/catalog_reach.h"
 #include "admin/lookups.h"
 #include "admin/system_settings.h"
 #include "people/rights.h"
@@ -106,6 +107,8 @@ void CPaymentDlg::OnOK() {
         MessageBox("收款人不能为空！", kCaption, ui::MB_ICONINFORMATION);
         return;
     }
+    // Stays open for another try, without a word of its own: a lock held
+    // elsewhere is told when the click ends.
     if (helm::updateAccountTable(m_isAdd, m_paymentId, m_projectId, m_date, m_money,
                                  helm::g_sysSettings.m_nUserId, m_charge, m_nocharge) != 1)
         return;
@@ -209,7 +212,7 @@ void CDesignFeeDlg::FillRow(int row, const CPaymentDlg& dlg) {
 void CDesignFeeDlg::OnAdd() {
     std::string payee;
     if (helm::getUserName(helm::g_sysSettings.m_nUserId, payee) != 1) {
-        MessageBox("新增失败！", kCaption, ui::MB_ICONINFORMATION);
+        helm::TellWriteFailure(this, "新增失败！", kCaption, ui::MB_ICONINFORMATION);
         return;
     }
     CPaymentDlg dlg(this);
@@ -261,7 +264,7 @@ void CDesignFeeDlg::OnDelete() {
     if (MessageBox("您确定要删除这条已收款项记录吗！", kCaption, ui::MB_OKCANCEL) != ui::IDOK) return;
     if (helm::deleteAccountTable(m_projectId, static_cast<int>(m_list->GetItemData(row)), m_charge,
                                  m_nocharge) != 1)
-        return;
+        return;  // a lock held elsewhere is told when the click ends
     m_list->DeleteItem(row);
     for (int r = 0; r < m_list->GetItemCount(); ++r) m_list->SetItemText(r, 0, std::to_string(r + 1));
     ReadTotals(false);

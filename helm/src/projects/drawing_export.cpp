@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <map>
 #include <memory>
+#include <set>
 
 #include "admin/system_settings.h"
 #include "adodb/sync_batch.h"
@@ -138,6 +139,14 @@ struct DrawingExport::Run {
     std::map<int, std::string> projectServers;
     // The rows of the project being exported.
     std::vector<stmt::Row> drawings, library, catalogue, exchange;
+    // The project's drawings whose latest version links reference files:
+    // the others need no question of their own.
+    std::set<int> linking;
+    // The folders made (or found) so far.
+    std::set<std::string> folders;
+    // The detail lists written in this run: their files take their names
+    // only when the run's files do.
+    std::map<std::string, std::string> detailTexts;
 
     dbops::Conn& main() {
         if (!conn) conn = std::make_unique<dbops::Conn>(dbops::Conn::PerCall());
@@ -148,6 +157,36 @@ struct DrawingExport::Run {
             if (db->IsOpen()) db->Close();
     }
 };
+
+bool DrawingExport::folder(const std::string& path) {
+    if (m_run->folders.count(path)) return true;
+    if (!makeFolder(path)) return false;
+    m_run->folders.insert(path);
+    return true;
+}
+
+void DrawingExport::writeXrefs(int fid, int version, const std::string& target, bool fromSource) {
+    // On the run's connection; a failure leaves the links out, as ever.
+    const auto cut = target.find_last_of('/');
+    dbops::Conn& c = m_run->main();
+    if (cut == std::string::npos || !c.ok()) return;
+    dataaccess::WriteXrefLinks(c.db(), fid, version, fromSource, target.substr(0, cut), fromSource, nullptr, nullptr);
+}
+
+// Written as every exported file is: under its name once the run's files
+// have reached the disk.
+bool DrawingExport::saveListFile(const std::string& path, const std::string& text) {
+    try {
+        auto s = adodb::Stream::Create();
+        s->SetType(adodb::adTypeBinary);
+        s->Open();
+        s->Write(adodb::Variant::Blob(adodb::Bytes(text.begin(), text.end())));
+        s->SaveToFile(path, adodb::adSaveCreateOverWrite);
+        return true;
+    } catch (const adodb::ComError&) {
+        return false;
+    }
+}
 
 DrawingExport::DrawingExport(ExportFilter filter, ExportProgress& progress)
     : m_filter(std::move(filter)), m_progress(progress), m_run(std::make_unique<Run>()) {}
@@ -199,8 +238,10 @@ bool DrawingExport::fail(const std::string& message, const std::string& caption,
 
 bool DrawingExport::ExportProjects(const std::string& root, const std::vector<int>& projectIds) {
     // The files reach the disk together at the end, each file and then each
-    // folder, before the export says it is done.
-    adodb::SyncBatch batch(root);
+    // folder, before the export says it is done; until their contents are on
+    // the disk they wait under hidden names, so a crash meanwhile leaves no
+    // file under its name that is not whole.
+    adodb::SyncBatch batch(root, adodb::SyncBatch::Naming::AtSync);
     for (int id : projectIds)
         if (!exportProject(root, id)) return false;
     return synced(batch);
@@ -211,7 +252,7 @@ bool DrawingExport::synced(adodb::SyncBatch& batch) {
 }
 
 bool DrawingExport::ExportByOrganizer(const std::string& root, const std::vector<int>& userIds) {
-    adodb::SyncBatch batch(root);
+    adodb::SyncBatch batch(root, adodb::SyncBatch::Naming::AtSync);
     dbops::Conn& c = m_run->main();
     for (int user : userIds) {
         adodb::Variant name;
@@ -315,6 +356,18 @@ bool DrawingExport::selectFiles(int projectId) {
     bool ok = select(m_run->drawings,
                      "SELECT f.FID, f.LastVersion, f.FileExt, f.Name, f.spec, f.PID" + drawingFilter + " ORDER BY f.FID",
                      filtered({ext, projectId}), 6);
+    // Which of them link reference files at that version, asked once for all.
+    m_run->linking.clear();
+    if (ok && !m_run->drawings.empty()) {
+        const auto links = stmt::Rows(c,
+                                      "SELECT DISTINCT x.fid FROM DrXrefOptimize x JOIN DrFiles f ON f.fid = x.fid "
+                                      "AND x.Version = f.LastVersion JOIN DrAttributes a ON a.fid = f.fid "
+                                      "WHERE x.flag = 0 AND f.FileExt = ? AND a.pid = ?",
+                                      {ext, projectId}, 1);
+        ok = links.has_value();
+        if (links)
+            for (const stmt::Row& r : *links) m_run->linking.insert(num(r[0]));
+    }
     std::vector<win::DateTime> sent;
     const std::string sentDate = ExportDateCondition(m_filter, "i.sendtime", sent);
     adodb::Params exchangeParams = filtered({ext, projectId});
@@ -410,7 +463,7 @@ bool DrawingExport::exportDrawings() {
         std::string folder = m_folder + kDrawingFolder + "/";
         if (!known->second.empty()) {
             folder += ExportFolderPart(known->second) + "/";
-            makeFolder(folder.substr(0, folder.size() - 1));
+            this->folder(folder.substr(0, folder.size() - 1));
         }
         const std::string target = distinctTarget(folder, file);
         std::string server;
@@ -423,7 +476,7 @@ bool DrawingExport::exportDrawings() {
             continue;
         }
         m_written.insert(target);
-        dataaccess::getXrefFiles(fid, version, target, false);
+        if (m_run->linking.count(fid)) writeXrefs(fid, version, target, false);
         m_progress.StepIt();
         m_progress.SetText("正在导出图档:" + file);
         ++m_counters.savedDrawings;
@@ -461,10 +514,10 @@ bool DrawingExport::exportLibraryDocuments() {
         }
         m_written.insert(target);
         if (source > 0) {
-            dataaccess::getXrefFiles(source, 0, target, true);
+            writeXrefs(source, 0, target, true);
             AppendDetailLine(target + "\t0\t" + std::to_string(source) + "\n");
         } else {
-            dataaccess::getXrefFiles(fid, version, target, false);
+            writeXrefs(fid, version, target, false);
             AppendDetailLine(target + "\t" + std::to_string(fid) + "\t" + std::to_string(version) + "\n");
         }
         m_progress.StepIt();
@@ -486,7 +539,7 @@ bool DrawingExport::exportCatalogueDocuments() {
         std::string folder = m_folder + kDocumentFolder + "/";
         for (const std::string& n : names) {
             folder += ExportFolderPart(n) + "/";
-            makeFolder(folder.substr(0, folder.size() - 1));
+            this->folder(folder.substr(0, folder.size() - 1));
         }
         const std::string target = distinctTarget(folder, file);
         if (!readContent("", "DocFiles", "fid", "", "fblob", fid, 0, target)) {
@@ -510,8 +563,8 @@ bool DrawingExport::exportExchangedFiles() {
         const int id = num(r[0]), msg = num(r[1]), fileId = num(r[3]), flag = num(r[4]);
         const std::string file = ExportDocumentFileName(std::to_string(msg) + "_" + text(r[2]));
         const std::string target = distinctTarget(folder, file);
-        dataaccess::getXrefFiles(fileId, 0, target, false);
-        dataaccess::getXrefFiles(fileId, 0, target, true);
+        writeXrefs(fileId, 0, target, false);
+        writeXrefs(fileId, 0, target, true);
         m_progress.StepIt();
         m_progress.SetText("正在导出互提资料文档:" + file);
         bool ok = readContent("", "intermsg_files", "id", "", "fblob", id, 0, target);
@@ -537,7 +590,10 @@ void DrawingExport::AppendDetailLine(const std::string& line) {
     if (path != m_detailPath) {
         flushDetailList();
         m_detailPath = path;
-        m_detailText = win::ReadRegularFile(path).value_or("");
+        // A list of this run is not under its name yet: its text is kept here.
+        const auto written = m_run->detailTexts.find(path);
+        m_detailText = written != m_run->detailTexts.end() ? written->second
+                                                           : win::ReadRegularFile(path).value_or("");
     }
     if (m_detailText.empty()) m_detailText = kDetailHeader;
     m_detailText += line;
@@ -548,7 +604,8 @@ bool DrawingExport::flushDetailList() {
     if (!m_detailDirty) return true;
     m_detailDirty = false;
     const std::string folder = win::FolderOf(m_detailPath);
-    return makeFolder(folder.substr(0, folder.size() - 1)) && win::ReplaceFile(m_detailPath, m_detailText);
+    m_run->detailTexts[m_detailPath] = m_detailText;
+    return this->folder(folder.substr(0, folder.size() - 1)) && saveListFile(m_detailPath, m_detailText);
 }
 
 bool DrawingExport::WriteDrawingList(const std::string& folder, int projectId) {
@@ -571,7 +628,7 @@ bool DrawingExport::WriteDrawingList(const std::string& folder, int projectId) {
         first = false;
         run = source;
     }
-    return win::ReplaceFile(folder + kDrawingList, out);
+    return saveListFile(folder + kDrawingList, out);
 }
 
 std::string DrawingExport::ReportText() const {

@@ -115,6 +115,11 @@ private:
     // Lines are kept per project folder and written with the folder's files.
     void AppendDetailLine(const std::string& line);
     bool flushDetailList();
+    // A folder of the export tree, made once per run.
+    bool folder(const std::string& path);
+    // The reference files beside an exported file, read on the run's connection.
+    void writeXrefs(int fid, int version, const std::string& target, bool fromSource);
+    static bool saveListFile(const std::string& path, const std::string& text);
     // A target name not yet written in this run: the name, or "stem (n).ext".
     std::string distinctTarget(const std::string& folder, const std::string& name);
     // Tells the user and ends the export as failed.

@@ -91,15 +91,26 @@ std::vector<dbops::IdNameItem> CMemberGrids::CellUsers(int gridId, int row, int 
     return it == map.end() ? std::vector<dbops::IdNameItem>() : it->second;
 }
 
+namespace {
+// A column given longer names grows to show them; it never shrinks here.
+void widenToCells(ui::GridCtrl& g, int col) {
+    const int before = g.GetColumnWidth(col);
+    g.AutoSizeColumn(col);
+    if (g.GetColumnWidth(col) < before) g.SetColumnWidth(col, before);
+}
+}  // namespace
+
 void CMemberGrids::addCellUser(int gridId, int row, int col, const dbops::IdNameItem& user) {
     ui::GridCtrl& g = Grid(gridId);
     cellMap(gridId)[{row, col}].push_back(user);
     const std::string text = dbops::TrimWhiteSpace(g.GetItemText(row, col));
     g.SetItemText(row, col, text.empty() ? user.name : text + ", " + user.name);
+    widenToCells(g, col);
 }
 
 void CMemberGrids::SetCellUsers(int gridId, int row, int col, std::vector<dbops::IdNameItem> users) {
     Grid(gridId).SetItemText(row, col, joinNames(users, ","));
+    widenToCells(Grid(gridId), col);
     if (users.empty())
         cellMap(gridId).erase({row, col});
     else

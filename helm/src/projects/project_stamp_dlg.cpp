@@ -2,9 +2,13 @@
 
 #include <QHBoxLayout>
 #include <QLayout>
+#include <QScreen>
+#include <QStyle>
 #include <QVBoxLayout>
 #include <QWidget>
+#include <algorithm>
 
+#include "admin/catalog_reach.h"
 #include "admin/lookups.h"
 #include "dbops/templates/stamp_templates.h"
 #include "projects/project_stamp.h"
@@ -60,6 +64,21 @@ void CProjectStampDlg::CreateControls() {
     OnCommand(IDC_LOAD_ORIGINAL, [this] { OnLoadOriginal(); });
 }
 
+void CProjectStampDlg::showAllRows() {
+    // The dialog grows (within the screen) until the grid shows its last
+    // attribute row whole.
+    QWidget* grid = m_grid->widget();
+    QWidget* window = widget();
+    int rows = 0;
+    for (int r = 0; r < m_grid->GetRowCount(); ++r) rows += m_grid->GetRowHeight(r);
+    const int lack = rows + 2 * grid->style()->pixelMetric(QStyle::PM_DefaultFrameWidth) + 2 - grid->height();
+    if (lack <= 0) return;
+    int room = window->height() + lack;
+    if (QScreen* screen = window->screen()) room = std::min(room, screen->availableGeometry().height() - 60);
+    if (room > window->height()) window->resize(window->width(), room);
+    if (window->layout()) window->layout()->activate();
+}
+
 int CProjectStampDlg::SidOf(ui::HTREEITEM item) const {
     const auto it = m_sids.find(item);
     return it == m_sids.end() ? 0 : it->second;
@@ -86,6 +105,7 @@ bool CProjectStampDlg::OnInitDialog() {
     g.SetColumnWidth(1, 200);
     g.ExpandColumnsToFit();
     g.SetEditable(true);
+    showAllRows();
     if (m_nMode == kEdit) {
         EnableDlgItem(ui::IDCANCEL, true);
         m_tree->EnableWindow(false);
@@ -250,10 +270,10 @@ void CProjectStampDlg::OnOK() {
         EnableDlgItem(ui::IDCANCEL, false);
         return;
     case helm::ProjectStampResult::RemoveFailed:
-        MessageBox(kRemoveFailed, kInfoCaption, ui::MB_OK | ui::MB_ICONERROR);
+        helm::TellWriteFailure(this, kRemoveFailed, kInfoCaption, ui::MB_OK | ui::MB_ICONERROR);
         return;
     case helm::ProjectStampResult::CreateFailed:
-        MessageBox(kCreateFailed, kInfoCaption, ui::MB_OK | ui::MB_ICONERROR);
+        helm::TellWriteFailure(this, kCreateFailed, kInfoCaption, ui::MB_OK | ui::MB_ICONERROR);
         return;
     }
 }

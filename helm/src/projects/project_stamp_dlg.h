@@ -44,6 +44,7 @@ public:
     ui::TreeCtrl& Tree() const { return *m_tree; }
     ui::GridCtrl& Grid() const { return *m_grid; }
     // The library template a tree item stands for: its sid, 0 for none.
+    void showAllRows();
     int SidOf(ui::HTREEITEM item) const;
 
 protected:

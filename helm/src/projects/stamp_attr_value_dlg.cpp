@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 #include <QWidget>
 
+#include "admin/catalog_reach.h"
 #include "people/role_lists.h"
 #include "projects/attr_values.h"
 #include "projects/work_stages.h"
@@ -204,15 +205,15 @@ bool CStampAttrValueDlg::OnSave() {
     const int valid = ValidateDefault();
     if (valid != 1) {
         // A rule that cannot be checked lets nothing through either.
-        Message(valid < 0 ? kSaveFailed : kOneDefault, valid < 0 ? ui::MB_OK | ui::MB_ICONERROR
-                                                                 : ui::MB_OK | ui::MB_ICONINFORMATION);
+        if (valid < 0) helm::TellWriteFailure(this, kSaveFailed, m_strCaption, ui::MB_OK | ui::MB_ICONERROR);
+        else Message(kOneDefault, ui::MB_OK | ui::MB_ICONINFORMATION);
         g.SetFocus();
         return false;
     }
     std::vector<helm::AttrValue> values;
     for (int r = 1; r < g.GetRowCount(); ++r) values.push_back({g.GetItemText(r, 1), g.GetItemText(r, 2) == kTrue});
     if (!helm::SaveAttrValues(m_nSpecialty, m_nAttrId, values)) {
-        Message(kSaveFailed, ui::MB_OK | ui::MB_ICONERROR);
+        helm::TellWriteFailure(this, kSaveFailed, m_strCaption, ui::MB_OK | ui::MB_ICONERROR);
         return false;
     }
     Message(kSaved, ui::MB_OK | ui::MB_ICONINFORMATION);

@@ -11,6 +11,7 @@
 #include <QVBoxLayout>
 #include <QWidget>
 
+#include "admin/catalog_reach.h"
 #include "admin/system_settings.h"
 #include "dbops/projects/tree.h"
 #include "dbops/text/trims.h"
@@ -169,7 +170,8 @@ void CStampTemplateDlg::OnDeleteTemplate() {
         if (result == 1) inUse = withName(kSetInUse, joined);
     }
     if (result != 0) {
-        Message(inUse.empty() ? kDeleteFailed : inUse, ui::MB_OK | ui::MB_ICONINFORMATION);
+        if (inUse.empty()) helm::TellWriteFailure(this, kDeleteFailed, kCaption, ui::MB_OK | ui::MB_ICONINFORMATION);
+        else Message(inUse, ui::MB_OK | ui::MB_ICONINFORMATION);
         return;
     }
     m_items.erase(item);
@@ -324,7 +326,7 @@ void CStampConfigDlg::OnOK() {
         Message(kNameTaken);
         break;
     case helm::FrameSaveResult::Failed:
-        Message(kSaveFailed);
+        helm::TellWriteFailure(this, kSaveFailed, kCreateCaption, ui::MB_OK | ui::MB_ICONINFORMATION);
         return;
     }
     GotoDlgCtrl(IDC_NAME);

@@ -9,6 +9,7 @@
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
+#include "admin/catalog_reach.h"
 #include "shell/resource.h"
 #include "ui/frame.h"
 #include "win/gbk.h"
@@ -230,7 +231,7 @@ bool CCategoryListDlg::EndEdit(CCategoryList& l) {
     l.m_nEditItem = -1;
     l.m_bNewItem = false;
     // What the list shows is what the table holds, whether the write went through or not.
-    if (r != helm::CategoryWrite::Done) MessageBox(kSaveFailed, "错误", ui::MB_OK | ui::MB_ICONERROR);
+    if (r != helm::CategoryWrite::Done) helm::TellWriteFailure(this, kSaveFailed, "错误", ui::MB_OK | ui::MB_ICONERROR);
     FillList(category);
     if (category) {
         ui::ListCtrl& cats = *l.m_list;
@@ -289,7 +290,7 @@ void CCategoryListDlg::OnDelete(bool category) {
                              : helm::DeleteCategoryItems(*m_kind.tables, ids);
     if (!ok) {
         // The rows leave the list only once the table has let them go.
-        MessageBox("删除失败!", "错误", ui::MB_OK | ui::MB_ICONERROR);
+        helm::TellWriteFailure(this, "删除失败!", "错误", ui::MB_OK | ui::MB_ICONERROR);
         return;
     }
     m_filling = true;

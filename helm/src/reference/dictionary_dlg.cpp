@@ -1,5 +1,6 @@
 #include "reference/dictionary_dlg.h"
 
+#include "admin/catalog_reach.h"
 #include "dbops/text/trims.h"
 #include "people/rights.h"
 #include "ui/grid_ctrl.h"
@@ -139,12 +140,12 @@ bool CDictionaryDlg::OnCellEdited(int row, int, const std::string&) {
     if (e.id < 0) {
         const int id = helm::InsertDictionaryEntry(*m_kind.table, name, alias);
         if (id < 0) {
-            MessageBox(kSaveFailed, "提示", ui::MB_OK | ui::MB_ICONERROR);
+            helm::TellWriteFailure(this, kSaveFailed, "提示", ui::MB_OK | ui::MB_ICONERROR);
             return false;
         }
         e.id = id;
     } else if (!helm::UpdateDictionaryEntry(*m_kind.table, e.id, name, alias)) {
-        MessageBox(kSaveFailed, "提示", ui::MB_OK | ui::MB_ICONERROR);
+        helm::TellWriteFailure(this, kSaveFailed, "提示", ui::MB_OK | ui::MB_ICONERROR);
         return false;
     }
     e.name = name;

@@ -1,5 +1,6 @@
 #include "reference/drawing_type_dlg.h"
 
+#include "admin/catalog_reach.h"
 #include "dbops/text/trims.h"
 #include "ui/grid_ctrl.h"
 
@@ -106,7 +107,8 @@ bool CDrawingTypeDlg::OnCellEdited(int row, int, const std::string& text) {
 
 void CDrawingTypeDlg::OnOK() {
     // The dialog stays open; what was written is read back either way.
-    tell(*this, helm::editFileState(m_types) ? "保存成功！" : "保存失败！");
+    if (helm::editFileState(m_types)) tell(*this, "保存成功！");
+    else helm::TellWriteFailure(this, "保存失败！", "提示", ui::MB_OK | ui::MB_ICONQUESTION);
     Reload();
     EnableDlgItem(IDC_ADD, true);
 }

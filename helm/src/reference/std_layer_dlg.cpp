@@ -2,6 +2,7 @@
 
 #include <QPixmap>
 
+#include "admin/catalog_reach.h"
 #include "reference/colors.h"
 #include "reference/select_color_dlg.h"
 #include "shell/resource.h"
@@ -80,7 +81,7 @@ void CStdLayerDlg::OnLayerColor(int row) {
     const int number = helm::ColorTextToNumber(dlg.m_strColor);
     if (!helm::SetCategoryItemExtra(*kind().tables, int(l.GetItemData(row)), number)) {
         // The cell keeps the colour the table has.
-        MessageBox("保存失败！", "错误", ui::MB_OK | ui::MB_ICONERROR);
+        helm::TellWriteFailure(this, "保存失败！", "错误", ui::MB_OK | ui::MB_ICONERROR);
         return;
     }
     FillItemCells(row, {int(l.GetItemData(row)), l.GetItemText(row, 1), number});

@@ -83,7 +83,10 @@ bool CHelmApp::InitInstance() {
         // stamp module files check-ins under the one stored here.
         WriteUserSpecialty(g_sysSettings.m_nUserId);
     }
-    if (helm::checkUserRight(g_sysSettings.m_nUserId, helm::rights::kRunProgram) < 1) return false;
+    // The standing is read once for the start: the right to run the
+    // program, the menu's cut and the first state of the commands ask it.
+    int manager = helm::IsSysManager(g_sysSettings.m_nUserId);
+    if (helm::checkUserRightAs(g_sysSettings.m_nUserId, helm::rights::kRunProgram, manager) < 1) return false;
 
     while (!g_sysSettings.VerifyUser()) {
         if (ui::AfxMessageBox("对不起,系统验证失败!是否重新登录?", ui::MB_YESNO) != ui::IDYES)
@@ -91,15 +94,17 @@ bool CHelmApp::InitInstance() {
         const int id = runLogin();
         if (id < 0) return false;
         g_sysSettings.m_nUserId = id;
-        if (helm::checkUserRight(id, helm::rights::kRunProgram) < 1) return false;
+        manager = helm::IsSysManager(id);
+        if (helm::checkUserRightAs(id, helm::rights::kRunProgram, manager) < 1) return false;
     }
 
     m_strTitle = "Zunro管理工具(当前用户: " + g_sysSettings.m_strUserName + ")";
 
     if (!processShellCommand(templateId)) return false;
-    cutMenu();
+    cutMenu(manager);
 
     CMainFrame& frame = *m_pMainFrame;
+    frame.RememberStanding(manager);
     const ui::Rect& r = frame.restoredRect();
     frame.mainWindow()->setGeometry(r.left, r.top, r.Width(), r.Height());
     frame.SetTitle(m_strTitle);
@@ -124,9 +129,9 @@ bool CHelmApp::processShellCommand(int templateId) {
     return true;
 }
 
-void CHelmApp::cutMenu() {
+void CHelmApp::cutMenu(int isManager) {
     ui::Menu bar = m_pMainFrame->GetMenu();
-    if (helm::IsSysManager(g_sysSettings.m_nUserId) != 1) {
+    if (isManager != 1) {
         bar.DeleteMenu(3, ui::MF_BYPOSITION);
     } else if (helm::hasLinkDataBase() == 0) {
         bar.EnableMenuItem(ID_SERVER_LIST, ui::MF_GRAYED);

@@ -40,7 +40,8 @@ public:
 
 private:
     bool processShellCommand(int templateId);
-    void cutMenu();
+    // isManager: the user's IsSysManager as the start-up read it.
+    void cutMenu(int isManager);
     // The login dialog; its user id, or -1 when it was not confirmed.
     int runLogin();
 

@@ -6,6 +6,7 @@
 #include <QPixmap>
 #include <QTreeWidget>
 #include <unordered_map>
+#include <vector>
 
 #include "admin/db_connection.h"
 #include "admin/system_settings.h"
@@ -41,6 +42,16 @@ QIcon stateIcon(QColor fill) {
     p.setBrush(fill);
     p.drawRect(2, 2, 11, 11);
     return QIcon(pm);
+}
+
+// The four state pictures, drawn once for the program: every fill gets a new
+// image list of the same pictures. Never freed: pictures outlive the
+// application object at exit.
+const std::vector<QIcon>& stateIcons() {
+    static const auto* icons =
+        new std::vector<QIcon>{stateIcon(QColor(0, 160, 0)), stateIcon(QColor(128, 128, 128)),
+                               stateIcon(QColor(230, 180, 40)), stateIcon(QColor(200, 60, 60))};
+    return *icons;
 }
 
 // Routes the tree's Up, Down and Delete keys to the view.
@@ -125,10 +136,7 @@ void CLeftView::FillProjectTree() {
     if (!form->QueryProjects()) return;
 
     auto images = std::make_unique<ui::ImageList>();
-    images->Add(stateIcon(QColor(0, 160, 0)));
-    images->Add(stateIcon(QColor(128, 128, 128)));
-    images->Add(stateIcon(QColor(230, 180, 40)));
-    images->Add(stateIcon(QColor(200, 60, 60)));
+    for (const QIcon& icon : stateIcons()) images->Add(icon);
     // Emptied first: a new image list walks every item the tree still has.
     m_tree.DeleteAllItems();
     m_tree.SetImageList(images.get());

@@ -428,7 +428,18 @@ bool CMainFrame::isSystemManager() const {
 
 int CMainFrame::userRight(int right) const {
     const int user = g_sysSettings.m_nUserId;
-    return remembered({kUserRight, user, right, 0}, [user, right] { return helm::checkUserRight(user, right); });
+    // The standing is one remembered answer for all the rights.
+    const int manager = isSystemManager() ? 1 : 0;
+    return remembered({kUserRight, user, right, 0},
+                      [user, right, manager] { return helm::checkUserRightAs(user, right, manager); });
+}
+
+void CMainFrame::RememberStanding(int isManager) {
+    if (m_rightsAt != helm::CommandsDone()) {
+        m_rightsAt = helm::CommandsDone();
+        for (auto& [k, r] : m_rights) r.fresh = false;
+    }
+    m_rights[{kManager, g_sysSettings.m_nUserId, 0, 0}] = {isManager == 1 ? 1 : 0, true};
 }
 
 int CMainFrame::projectRight(int project, int right) const {

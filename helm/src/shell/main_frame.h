@@ -21,6 +21,9 @@ namespace helmapp {
 
 class CMainFrame : public ui::FrameWnd {
 public:
+    // The user's standing as the start-up read it (IsSysManager), kept as a
+    // read of the rules would keep it.
+    void RememberStanding(int isManager);
     explicit CMainFrame(int templateId);
     ~CMainFrame() override;
 

@@ -2,6 +2,7 @@
 // ancestors that keep the hierarchy whole, the labels and who may see what.
 #include <strings.h>
 
+#include <algorithm>
 #include <cmath>
 #include <optional>
 #include <unordered_set>
@@ -201,7 +202,11 @@ bool CHelmView::QueryProjects() {
     auto selection = selectionFor(m_nQueryKind, m_strQueryText, m_queryParams);
     if (!selection) return !helm::ReadRefusedSince(mark);
 
-    std::string listSql = "SELECT id, name, pstatus, prjnumber, md_status FROM projects";
+    // Each project with its parent in the level table (the first level row of
+    // a project counts, as everywhere): the tree needs no statement of its own.
+    std::string listSql =
+        "SELECT p.id, p.name, p.pstatus, p.prjnumber, p.md_status, l.pcode FROM projects p "
+        "LEFT JOIN project_levels l ON l.ccode = p.id";
     // The rows are read whole and the selection taken from them: an IN list
     // of thousands of ids costs the engine more to parse than the rows it
     // spares, and a long chain of "or" terms runs into the engines' limits.
@@ -224,16 +229,35 @@ bool CHelmView::QueryProjects() {
     // and the moving-out state come with the rows, and the settings and the
     // user's standing are read once: a list of thousands of projects is a
     // handful of statements.
-    listSql += " ORDER BY id";
+    listSql += " ORDER BY p.id";
+    constexpr size_t kColumns = 6;
     std::vector<std::string> rows;
-    const bool listed = g_dbConnection.GetFieldsValues(5, listSql, rows);
+    bool listed = g_dbConnection.GetFieldsValues(int(kColumns), listSql, rows);
+    // A project with several level rows comes once, with its first.
+    if (listed) {
+        size_t kept = 0;
+        for (size_t i = 0; i + kColumns <= rows.size(); i += kColumns) {
+            if (kept > 0 && rows[i] == rows[kept - kColumns]) continue;
+            if (kept != i)
+                std::move(rows.begin() + long(i), rows.begin() + long(i + kColumns), rows.begin() + long(kept));
+            kept += kColumns;
+        }
+        rows.resize(kept);
+    }
+    if (listed && !m_projectParents) {
+        dbops::ParentCodes parents;
+        parents.reserve(rows.size() / kColumns);
+        for (size_t i = 0; i + kColumns - 1 < rows.size(); i += kColumns)
+            if (!rows[i + 5].empty())
+                parents.emplace(dbops::AtoiLike(rows[i]), std::max(dbops::AtoiLike(rows[i + 5]), 0));
+        m_projectParents = std::move(parents);
+    }
     if (listed && selection->status >= 0) {
         // Each project of the status with all its ancestors.
         std::vector<int> ofStatus;
-        for (size_t i = 0; i + 4 < rows.size(); i += 5)
+        for (size_t i = 0; i + kColumns - 1 < rows.size(); i += kColumns)
             if (!rows[i + 2].empty() && dbops::AtoiLike(rows[i + 2]) == selection->status)
                 ofStatus.push_back(dbops::AtoiLike(rows[i]));
-        m_projectParents = helm::ReadProjectParents();
         std::vector<unsigned> ids;
         helm::AppendWithAncestors(m_projectParents, ofStatus, ids);
         for (unsigned id : ids)
@@ -250,7 +274,7 @@ bool CHelmView::QueryProjects() {
     m_arrProjects.clear();
     m_arrProjectStatus.clear();
     if (!read) return true;
-    for (size_t i = 0; i + 4 < rows.size(); i += 5) {
+    for (size_t i = 0; i + kColumns - 1 < rows.size(); i += kColumns) {
         const int id = dbops::AtoiLike(rows[i]);
         if (!selection->all && !wanted.count(id)) continue;
         if (!visibility.sees(id)) continue;

@@ -117,7 +117,12 @@ void CHelmView2::Refresh() {
     if (!m_gridStats.IsWindow()) return;
     const int project = m_pApp->m_nCurProjectId;
     const int row = project == -1 ? 0 : helm::hasStatProjectRow(project);
-    if (row < 0) return;
+    // The catalog cannot be read: the outage has its own message, and no
+    // refusal of an earlier project stays beside it.
+    if (row < 0) {
+        setTitle(kGroupTitle);
+        return;
+    }
     if (row == 0) {
         setTitle(kRefused);
         m_gridStats.DeleteAllItems();

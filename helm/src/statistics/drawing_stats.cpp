@@ -67,6 +67,18 @@ int hasStatProjectRow(int projectId) {
     return rows->empty() ? 0 : 1;
 }
 
+namespace {
+// A file name with its extension: a name stored with it already (a drawing
+// checked in whole by its file) does not get it twice.
+std::string withExtension(const std::string& name, const std::string& ext) {
+    const std::string dotted = "." + ext;
+    if (name.size() >= dotted.size() &&
+        win::textEqualsNoCase(name.substr(name.size() - dotted.size()), dotted))
+        return name;
+    return name + dotted;
+}
+}  // namespace
+
 bool getDrawingStats(int projectId, bool paperStyle, DrawingStats& stats) {
     stats = {};
     if (!g_dbConnection.EnsureOpen()) return false;
@@ -115,7 +127,7 @@ bool getDrawingStats(int projectId, bool paperStyle, DrawingStats& stats) {
         std::string line;
         for (const std::string& f : fields) line += f + "^";
         if (paperStyle) line += stmt::Text(d[2]) + "^" + stmt::Text(d[3]) + "^";
-        line += replaceAll(stmt::Text(d[4]), ",", "，") + "." + stmt::Text(d[5]) + "^";
+        line += replaceAll(withExtension(stmt::Text(d[4]), stmt::Text(d[5])), ",", "，") + "^";
         line += stmt::Text(d[6]) + "^" + dateText(d[7]) + "^" + dateText(d[8]) + "^" +
                 stmt::Text(d[9]) + "^";
         const std::string archived = dateText(d[10]);
@@ -132,6 +144,9 @@ std::string DrawingStatTitle(const DrawingStats& stats) {
     std::string title = "该项目相关统计: 共" + std::to_string(stats.lines.size()) + "张图纸(";
     bool first = true;
     for (const auto& [size, count] : stats.sizes) {
+        // A drawing stored without a frame has no paper size to name; it is
+        // counted in the total only.
+        if (size.empty()) continue;
         if (!first) title += ", ";
         first = false;
         title += size + "=" + std::to_string(count);

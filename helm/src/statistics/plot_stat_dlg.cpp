@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <map>
 
+#include "admin/catalog_reach.h"
 #include "admin/lookups.h"
 #include "statistics/stat_report.h"
 #include "ui/message_box.h"
@@ -332,7 +333,7 @@ int CPaperCostDlg::SavePrices(bool ask) {
         return 0;
     }
     if (saved < 0) {
-        MessageBox("更新价格数据出错，请重试", "错误", ui::MB_OK | ui::MB_ICONSTOP);
+        helm::TellWriteFailure(this, "更新价格数据出错，请重试", "错误", ui::MB_OK | ui::MB_ICONSTOP);
         return 0;
     }
     MessageBox("保存操作成功！", "", ui::MB_OK);

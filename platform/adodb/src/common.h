@@ -58,7 +58,8 @@ inline Bytes CopyBytes(const uint8_t* p, size_t n) {
 // Writes path as Stream::SaveToFile does (options as there): fill writes the
 // content into the descriptor of a hidden file beside the target, which is
 // flushed and renamed over it, so a reader never sees a half-written file and
-// a failure leaves the old one. fill returns false to give up without a
+// a failure leaves the old one. In a batch that names at Sync the hidden file
+// waits for the batch's Sync (see SyncBatch). fill returns false to give up without a
 // file (the call then gives false) or throws; an I/O error throws FileIO.
 bool SaveFileAtomically(const std::string& path, long options, const std::function<bool(int fd)>& fill);
 

@@ -86,13 +86,13 @@ auto Connection::Run(F&& f, bool gated) {
 
 namespace {
 
-StatementObserver& statementObserver() {
-    static StatementObserver observer;
+StatementParamsObserver& statementObserver() {
+    static StatementParamsObserver observer;
     return observer;
 }
 
-void observe(const std::string& sql) {
-    if (const StatementObserver& o = statementObserver()) o(sql);
+void observe(const std::string& sql, const Params& params) {
+    if (const StatementParamsObserver& o = statementObserver()) o(sql, params);
 }
 
 // The parse of the last strings opened: the open-run-close pattern opens the
@@ -162,10 +162,15 @@ void Connection::ApplyTimeout(Driver& d) {
     }
 }
 
-void SetStatementObserver(StatementObserver observer) { statementObserver() = std::move(observer); }
+void SetStatementObserver(StatementObserver observer) {
+    if (!observer) statementObserver() = nullptr;
+    else statementObserver() = [o = std::move(observer)](std::string_view sql, const Params&) { o(sql); };
+}
+
+void SetStatementParamsObserver(StatementParamsObserver observer) { statementObserver() = std::move(observer); }
 
 ResultSet Connection::Query(const std::string& sql, const Params& params) {
-    observe(sql);
+    observe(sql, params);
     return Run([&](Driver& d) {
         ApplyTimeout(d);
         return d.exec(sql::Rewrite(sql, d.engine()), params);
@@ -179,7 +184,7 @@ long Connection::Execute(const std::string& sql, const Params& params, long /*op
         throw ComError(hr::InvalidArgument, kConnectionSource,
                        "A batch of several statements takes no parameters.");
     if (statements == 0) return 0;
-    observe(sql);
+    observe(sql, params);
     return Run([&](Driver& d) {
         ApplyTimeout(d);
         std::string text = sql::Rewrite(sql, d.engine());
@@ -222,21 +227,12 @@ void Connection::RollbackTrans() {
 
 namespace {
 
-bool plainIdentifier(const std::string& name) {
-    if (name.empty() || name.size() > 128) return false;
-    for (size_t i = 0; i < name.size(); ++i) {
-        const char c = name[i];
-        const bool letter = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_';
-        if (!letter && !(i > 0 && c >= '0' && c <= '9')) return false;
-    }
-    return true;
-}
 
 BlobRow blobRow(const std::string& table, const std::string& column, const BlobKeys& keys) {
     BlobRow row{table, column, {}, {}};
-    bool plain = !keys.empty() && plainIdentifier(table) && plainIdentifier(column);
+    bool plain = !keys.empty() && sql::IsPlainName(table) && sql::IsPlainName(column);
     for (const auto& [name, value] : keys) {
-        plain = plain && plainIdentifier(name);
+        plain = plain && sql::IsPlainName(name);
         row.keys.push_back(name);
         row.values.push_back(value);
     }
@@ -290,7 +286,7 @@ void Connection::RollbackToSavepoint(const std::string& name) {
 
 void Connection::SavepointStatement(const char* verb, const std::string& name, const std::string& tail) {
     RequireOpen();
-    if (!plainIdentifier(name))
+    if (!sql::IsPlainName(name))
         throw ComError(hr::InvalidArgument, kConnectionSource, "A savepoint name is no plain name.");
     if (lostInTransaction_ || !Session().inTransaction())
         throw ComError(hr::NoTransaction, detail::kProviderSource, "No transaction is active.");

@@ -90,4 +90,14 @@ std::string AsText(Engine engine, std::string_view expr) {
     return "CAST(" + std::string(expr) + " AS text)";
 }
 
+bool IsPlainName(std::string_view name) {
+    if (name.empty() || name.size() > 128) return false;
+    for (size_t i = 0; i < name.size(); ++i) {
+        const char c = name[i];
+        const bool letter = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_';
+        if (!letter && !(i > 0 && c >= '0' && c <= '9')) return false;
+    }
+    return true;
+}
+
 }  // namespace adodb::sql

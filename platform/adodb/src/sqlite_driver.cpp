@@ -193,6 +193,7 @@ public:
         sqlite3_wal_hook(db_, &walCommitted, nullptr);
     }
     ~SqliteDriver() override {
+        sqlite3_finalize(fetchSt_);
         if (db_) sqlite3_close_v2(db_);
     }
 
@@ -284,10 +285,24 @@ public:
     }
 
     int fetchBlob(const BlobRow& row, int fd) override {
-        Statement hold{prepare(("SELECT rowid, typeof(" + row.column + ") FROM " + row.table + " WHERE " +
-                                whereOf(row) + " LIMIT 1")
-                                   .c_str(),
-                               nullptr)};
+        // The last fetch's statement is kept: an export fetches thousands of
+        // files one after another by the same keys. Reset after each use, it
+        // holds no lock.
+        const std::string sql =
+            "SELECT rowid, typeof(" + row.column + ") FROM " + row.table + " WHERE " + whereOf(row) + " LIMIT 1";
+        if (!fetchSt_ || sql != fetchSql_) {
+            sqlite3_finalize(fetchSt_);
+            fetchSt_ = nullptr;
+            fetchSt_ = prepare(sql.c_str(), nullptr);
+            fetchSql_ = sql;
+        }
+        struct Reset {
+            sqlite3_stmt* st;
+            ~Reset() {
+                sqlite3_reset(st);
+                sqlite3_clear_bindings(st);
+            }
+        } hold{fetchSt_};
         bind(hold.st, row.values);
         const int rc = sqlite3_step(hold.st);
         if (rc == SQLITE_DONE) return 0;
@@ -558,6 +573,8 @@ private:
 
     sqlite3* db_;
     std::string catalog_;
+    sqlite3_stmt* fetchSt_ = nullptr;
+    std::string fetchSql_;
     long commandTimeout_ = 30;
     Clock::time_point deadline_{};
     bool timed_ = false;  // a statement with a command timeout is running

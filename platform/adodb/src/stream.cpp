@@ -150,22 +150,31 @@ bool detail::SaveFileAtomically(const std::string& path, long options, const std
     SyncBatch* batch = SyncBatch::Current();
     bool ok = !exists || ::fchmod(fd, target.st_mode & 07777) == 0;
     ok = ok && (batch || ::fsync(fd) == 0);
+    // The file system the batch will have to sync, told by the descriptor.
+    struct stat written {};
+    ok = ok && (!batch || ::fstat(fd, &written) == 0);
     ok = ::close(fd) == 0 && ok;
+    if (ok && batch && batch->NamesAtSync()) {
+        // Named by the batch once its contents are on the disk.
+        batch->AddPending(tmp, path, options == adSaveCreateOverWrite, written.st_dev);
+        return true;
+    }
+    bool renamed = false;
     if (ok) {
         if (options == adSaveCreateOverWrite) {
-            ok = ::rename(tmp.c_str(), path.c_str()) == 0;
+            ok = renamed = ::rename(tmp.c_str(), path.c_str()) == 0;
         } else {
             // link() refuses an existing name, so a file made meanwhile is not replaced.
             ok = ::link(tmp.c_str(), path.c_str()) == 0;
         }
     }
     int err = errno;
-    ::unlink(tmp.c_str());
+    if (!renamed) ::unlink(tmp.c_str());
     if (!ok) {
         errno = err;
         fileError("Write to file failed.");
     }
-    if (batch) batch->Add(path);
+    if (batch) batch->Add(path, written.st_dev);
     return true;
 }
 

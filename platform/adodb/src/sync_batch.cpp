@@ -33,7 +33,8 @@ std::string withoutTrailingSlash(std::string s) {
 
 }  // namespace
 
-SyncBatch::SyncBatch(std::string root) : root_(withoutTrailingSlash(std::move(root))), outer_(t_current), serial_(++g_serial) {
+SyncBatch::SyncBatch(std::string root, Naming naming)
+    : root_(withoutTrailingSlash(std::move(root))), outer_(t_current), serial_(++g_serial), naming_(naming) {
     if (outer_) return;
     t_current = this;
     if (root_.empty()) return;
@@ -58,13 +59,27 @@ SyncBatch::~SyncBatch() {
 SyncBatch* SyncBatch::Current() { return t_current; }
 
 void SyncBatch::Add(const std::string& path) {
-    // A file on the root's file system, in whatever folder, lasts by its syncfs.
     struct stat st {};
-    if (rootFs_ >= 0 && ::stat(path.c_str(), &st) == 0 && st.st_dev == rootDevice_) {
+    Add(path, rootFs_ >= 0 && ::stat(path.c_str(), &st) == 0 ? st.st_dev : dev_t(-1));
+}
+
+void SyncBatch::Add(const std::string& path, dev_t device) {
+    // A file on the root's file system, in whatever folder, lasts by its syncfs.
+    if (rootFs_ >= 0 && device == rootDevice_) {
         rootWritten_ = true;
         return;
     }
     files_.push_back(path);
+    addFolders(path);
+}
+
+void SyncBatch::AddPending(const std::string& tmp, const std::string& path, bool replace, dev_t device) {
+    // Synced like any file of the batch, by its temporary name.
+    Add(tmp, device);
+    pending_.push_back({tmp, path, replace});
+}
+
+void SyncBatch::addFolders(const std::string& path) {
     // The file's folder and those up to the root: a folder the writer made
     // lasts only once its parent has reached the disk.
     std::string folder = folderOf(path);
@@ -96,9 +111,30 @@ bool SyncBatch::Sync() {
         }
     }
     for (const std::string& f : files_) ok = syncPath(f, 0) && ok;
-    for (const std::string& d : folders_) ok = syncPath(d, O_DIRECTORY) && ok;
     files_.clear();
+    // The contents are on the disk (or a sync failed): only now do the files
+    // take their names, and the names in their folders are made to last.
+    ok = publish() && ok;
+    for (const std::string& d : folders_) ok = syncPath(d, O_DIRECTORY) && ok;
     folders_.clear();
+    return ok;
+}
+
+bool SyncBatch::publish() {
+    bool ok = true;
+    for (const Pending& p : pending_) {
+        bool named;
+        if (p.replace) {
+            named = ::rename(p.tmp.c_str(), p.path.c_str()) == 0;
+        } else {
+            // link() refuses an existing name, so a file made meanwhile is not replaced.
+            named = ::link(p.tmp.c_str(), p.path.c_str()) == 0;
+        }
+        if (!named || !p.replace) ::unlink(p.tmp.c_str());
+        ok = named && ok;
+        if (named) addFolders(p.path);
+    }
+    pending_.clear();
     return ok;
 }
 

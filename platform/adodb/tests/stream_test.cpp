@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <csignal>
+#include <cstdio>
 #include <unistd.h>
 
 #include <filesystem>
@@ -199,6 +200,45 @@ TEST(Stream, FiftyMegabytesRoundTripInMemory) {
 // sync makes Sync say so, so that a caller never reports a write as lasting
 // that is not (files outside a root's file system are synced one by one;
 // those on it by one syncfs, which fails only on a write error of the disk).
+// A batch that names at Sync: until then a file waits whole under its hidden
+// name, so nothing under its name can be a file whose content is not on the
+// disk; an old file keeps its old content meanwhile.
+TEST(SyncBatch, NamingAtSyncShowsTheFilesOnlyOnceTheyAreOnTheDisk) {
+    zt::TempDir dir("adodb-batch-naming");
+    fs::create_directories(dir.file("a/b"));
+    auto s = OpenStream();
+    s->Write(Variant::Blob(Bytes{1, 2, 3}));
+    auto old = OpenStream();
+    old->Write(Variant::Blob(Bytes{9}));
+    old->SaveToFile(dir.file("a/old.dwg"), adSaveCreateOverWrite);
+    {
+        SyncBatch batch(dir.path(), SyncBatch::Naming::AtSync);
+        s->SaveToFile(dir.file("a/b/new.dwg"), adSaveCreateOverWrite);
+        s->SaveToFile(dir.file("a/old.dwg"), adSaveCreateOverWrite);
+        s->SaveToFile(dir.file("a/keep.dwg"), adSaveCreateNotExist);
+        EXPECT_FALSE(fs::exists(dir.file("a/b/new.dwg")));
+        EXPECT_FALSE(fs::exists(dir.file("a/keep.dwg")));
+        EXPECT_EQ(fs::file_size(dir.file("a/old.dwg")), 1u);
+        ASSERT_EQ(FilesIn(dir.file("a/b")).size(), 1u);  // the hidden file
+        EXPECT_EQ(FilesIn(dir.file("a/b")).front().front(), '.');
+        // Made meanwhile by someone else: a file saved only where none is
+        // does not replace it, and the batch says so.
+        std::FILE* other = std::fopen(dir.file("a/keep.dwg").c_str(), "w");
+        ASSERT_NE(other, nullptr);
+        std::fputc('x', other);
+        std::fclose(other);
+        EXPECT_FALSE(batch.Sync());
+        EXPECT_EQ(fs::file_size(dir.file("a/b/new.dwg")), 3u);
+        EXPECT_EQ(fs::file_size(dir.file("a/old.dwg")), 3u);
+        EXPECT_EQ(fs::file_size(dir.file("a/keep.dwg")), 1u);
+        s->SaveToFile(dir.file("a/later.dwg"), adSaveCreateNotExist);
+        EXPECT_TRUE(batch.Sync());  // what failed is no longer pending
+    }
+    // Nothing hidden is left behind.
+    EXPECT_EQ(FilesIn(dir.file("a")), (std::vector<std::string>{"b", "keep.dwg", "later.dwg", "old.dwg"}));
+    EXPECT_EQ(FilesIn(dir.file("a/b")), (std::vector<std::string>{"new.dwg"}));
+}
+
 TEST(SyncBatch, FilesOfNestedBatchesAreSyncedByTheOuterOne) {
     zt::TempDir dir("adodb-batch");
     fs::create_directories(dir.file("a/b"));

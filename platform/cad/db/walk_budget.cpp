@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <limits>
 #include <string>
+#include <utility>
 
 #include "cad/block_walk.h"
 #include "cad/database.h"
@@ -59,6 +60,10 @@ const BlockSummary& summarize(const Database& db, const BlockTableRecord& block,
 
 WalkBudget::WalkBudget(std::size_t units)
     : left_(units), total_(units), summaries_(std::make_unique<BlockSummaries>()) {}
+
+void WalkBudget::takeSummaries(WalkBudget& earlier) {
+    summaries_ = std::exchange(earlier.summaries_, std::make_unique<BlockSummaries>());
+}
 
 WalkBudget::~WalkBudget() = default;
 

@@ -1,6 +1,9 @@
 #include "host.h"
 
+#include <cerrno>
 #include <utility>
+
+#include "cad/dxf.h"
 
 #include "win/files.h"
 #include "win/paths.h"
@@ -71,9 +74,11 @@ std::string hostUsage() {
            "  --script FILE   runs the commands of FILE without a window, one command or\n"
            "                  answer a line (an empty line is Enter, a line starting with\n"
            "                  \";\" a comment); the exit status is 1 when a command failed.\n"
-           "                  A command that opens a dialog or a message box fails at\n"
-           "                  once: its name and the dialog's title (or the message)\n"
-           "                  go to standard error and the rest of the script is not run\n"
+           "                  A command that opens a dialog or a message box, or asks\n"
+           "                  what no line of the script is left to answer, fails at\n"
+           "                  once: its name and the dialog's title (the message, the\n"
+           "                  question) go to standard error and the rest of the script\n"
+           "                  is not run\n"
            "  --load MODULE   loads the module (full path) as well\n"
            "  --headless      no window: runs what the modules queue, then ends\n"
            "  --no-registered skips the modules registered for the release\n"
@@ -97,7 +102,7 @@ bool Host::start() {
     if (!options_.script.empty()) {
         const auto script = win::ReadRegularFile(options_.script);
         if (!script) {
-            editor_->print("Cannot read the script " + options_.script + ".\n");
+            editor_->print("Cannot read the script " + options_.script + ": " + inputRefusal(errno) + ".\n");
             return false;
         }
         editor_->input().pushScript(*script);

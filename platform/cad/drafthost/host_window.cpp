@@ -133,6 +133,8 @@ void HostWindow::refresh() {
         shown_ = ed_.database();
         win_.view()->setDatabase(shown_);
         if (win_.isVisible()) win_.view()->setViewTransform(keep);
+        // What a module drew over the last drawing goes with it.
+        ed_.clearScreenGraphics();
     } else {
         win_.regen();
     }

@@ -14,28 +14,43 @@ int main(int argc, char** argv) {
         return 2;
     }
     if (options.help) {
-        // The commands too, as the command line's HELP lists them without modules.
-        cad::Editor ed(options.release);
-        std::cout << cad::hostUsage() << "\n" << ed.commandListing();
+        // The commands too, as the command line's HELP lists them before any
+        // module loads: the host's own with the loader's (ARXLOAD, APPLOAD).
+        cad::HostOptions bare = options;
+        bare.registered = false;
+        cad::Host host(bare);
+        std::cout << cad::hostUsage() << "\n" << host.editor().commandListing();
         return 0;
     }
     cad::Host host(options);
     bool unanswered = false;
     if (options.headless) {
         host.editor().onOutput = [](std::string_view s) { std::cout << s << std::flush; };
-        // Without a window nobody can answer a dialog or a box: the command
-        // gets it dismissed, and the script stops there instead of waiting.
-        ui::SetUnattended([&host, &unanswered](const std::string& what) {
+        // Without a window nobody can answer a dialog, a box or a question the
+        // script left open: the command gets it dismissed, and the script
+        // stops there, saying what was asked, instead of waiting.
+        auto say = [&host, &unanswered](const std::string& what) {
             std::string command = host.editor().activeCommand();
             // The name the script typed, not the module's global one.
             if (const cad::Command* c = host.editor().commands().lookupGlobal(command); c && !c->localName.empty())
                 command = c->localName;
             std::cout << std::flush;
-            std::fprintf(stderr, "drafthost: %s: %s: no answer without a window; the rest of the script is not run\n",
-                         command.empty() ? "command line" : command.c_str(), what.c_str());
+            std::fprintf(stderr, "drafthost: %s: %s\n", command.empty() ? "command line" : command.c_str(),
+                         what.c_str());
             unanswered = true;
             host.editor().input().clear();
+        };
+        ui::SetUnattended([say](const std::string& what) {
+            say(what + ": no answer without a window; the rest of the script is not run");
         });
+        host.editor().onInputEnded = [say, &unanswered](const cad::PromptRequest& req) {
+            // Once: the prompts after it are the command ending.
+            if (unanswered) return;
+            std::string question = req.prompt;
+            for (char& c : question)
+                if (c == '\n') c = ' ';
+            say(question + " no line of the script is left to answer it");
+        };
     }
     int before = host.editor().failedCommands();
     if (!host.start()) return 2;

@@ -873,10 +873,16 @@ std::unique_ptr<Database> readDxf(std::string_view content) {
     return Reader(src).run();
 }
 
+std::string inputRefusal(int error) {
+    if (error == EINVAL) return "not a regular file";
+    return std::strerror(error);
+}
+
 std::unique_ptr<Database> readDxfFile(const std::string& path) {
-    // A FIFO or a device named as a drawing is refused, never waited on.
+    // A FIFO or a device named as a drawing is refused, never waited on. The
+    // message says why; whoever shows it names the file.
     const win::InputFile file(path);
-    if (!file.ok()) throw DxfError("cannot open " + path);
+    if (!file.ok()) throw DxfError(inputRefusal(errno));
     Source src(file.fd(), path);
     auto db = Reader(src).run();
     db->path = path;

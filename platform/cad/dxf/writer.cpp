@@ -288,12 +288,9 @@ bool writeDxfFile(Database& db, const std::string& path, const std::function<boo
     mode_t mask = ::umask(0);
     ::umask(mask);
     Writer writer(db);
-    if (!win::ReplaceFileInPieces(
-            path, 0666 & ~mask, [&](const win::FilePieceWriter& put) { return writer.run(put); },
-            [&] { return !beforeReplace || beforeReplace(); }))
-        return false;
-    db.path = path;
-    return true;
+    return win::ReplaceFileInPieces(
+        path, 0666 & ~mask, [&](const win::FilePieceWriter& put) { return writer.run(put); },
+        [&] { return !beforeReplace || beforeReplace(); });
 }
 
 }  // namespace cad

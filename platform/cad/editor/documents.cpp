@@ -102,9 +102,17 @@ int Editor::writeDocument(const std::string& pathIn, bool rename, bool autosave,
     const std::string before = db->path;
     try {
         if (beforeReplace) {
-            if (!writeDxfFile(*db, path, beforeReplace)) {
+            // A caller that declines the file's place says itself what it
+            // does next (it may save again); the host tells only a file it
+            // could not write.
+            bool declined = false;
+            const auto decide = [&] {
+                declined = !beforeReplace();
+                return !declined;
+            };
+            if (!writeDxfFile(*db, path, decide)) {
                 db->path = before;
-                print("Not saved: " + path + "\n");
+                if (!declined) print("Not saved: " + path + "\n");
                 return RTERROR;
             }
         } else {

@@ -123,6 +123,8 @@ int Editor::prompt(PromptRequest req, const std::function<int(const InputItem&)>
         if (cancelUpTo_ >= depth) {
             cancelUpTo_ = depth - 1;
             item = InputItem::cancel();
+        } else if (!item && !source_ && !input_.inFrame() && onInputEnded) {
+            onInputEnded(req);
         }
         PromptRecord rec;
         rec.request = req;
@@ -175,6 +177,8 @@ void Editor::sendEscape() {
     // The prompts waiting now belong to the command; with none waiting the
     // command's next prompt is the one to end.
     if (commandDepth() > 0) cancelUpTo_ = std::max(promptDepth_, 1);
+    // The view is drawn again, without what was drawn over it for the pick.
+    if (!vectors_.empty() || !inverted_.empty()) clearScreenGraphics();
     if (onEscape) onEscape();
 }
 

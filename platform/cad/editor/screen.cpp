@@ -28,7 +28,27 @@ Point3d Editor::pixelToWorld(int x, int y) const {
     return {view_.center.x + (x - screenW_ / 2.0) * unit, view_.center.y - (y - screenH_ / 2.0) * unit, 0};
 }
 
+// What was drawn over another drawing is gone from the screen: a vector
+// drawn to take it back would draw it anew instead.
+void Editor::forgetOtherDrawingsScreen() {
+    if (screenDocument_ == documents_) return;
+    vectors_.clear();
+    inverted_.clear();
+    screenDocument_ = documents_;
+}
+
+const std::vector<Editor::ScreenVector>& Editor::screenVectors() const {
+    static const std::vector<ScreenVector> none;
+    return screenDocument_ == documents_ ? vectors_ : none;
+}
+
+const std::vector<Editor::PixelRect>& Editor::invertedRects() const {
+    static const std::vector<PixelRect> none;
+    return screenDocument_ == documents_ ? inverted_ : none;
+}
+
 void Editor::grDraw(const Point3d& from, const Point3d& to, int color, bool highlight) {
+    forgetOtherDrawingsScreen();
     ScreenVector v{from, to, color, highlight};
     if (color == -1) {
         auto same = [&](const ScreenVector& o) {
@@ -45,6 +65,7 @@ void Editor::grDraw(const Point3d& from, const Point3d& to, int color, bool high
 }
 
 void Editor::invertRect(const PixelRect& r) {
+    forgetOtherDrawingsScreen();
     ++inversions_;
     if (auto it = std::find(inverted_.begin(), inverted_.end(), r); it != inverted_.end()) inverted_.erase(it);
     else inverted_.push_back(r);

@@ -17,24 +17,12 @@ bool isEqual(const Vector3d& a, const Vector3d& b, double tol) {
     return std::abs(a.x - b.x) <= tol && std::abs(a.y - b.y) <= tol && std::abs(a.z - b.z) <= tol;
 }
 
-Matrix3d::Matrix3d() {
-    for (int r = 0; r < 3; ++r)
-        for (int c = 0; c < 4; ++c) m[r][c] = r == c ? 1.0 : 0.0;
-}
-
-Matrix3d Matrix3d::translation(const Vector3d& v) {
-    Matrix3d t;
-    t.m[0][3] = v.x;
-    t.m[1][3] = v.y;
-    t.m[2][3] = v.z;
-    return t;
-}
-
 Matrix3d Matrix3d::scaling(double sx, double sy, double sz, const Point3d& base) {
     Matrix3d s;
     s.m[0][0] = sx;
     s.m[1][1] = sy;
     s.m[2][2] = sz;
+    if (base == Point3d{}) return s;  // the same to the bit, as for rotation
     return translation(base) * s * translation(-base);
 }
 
@@ -51,6 +39,10 @@ Matrix3d Matrix3d::rotation(double angle, const Vector3d& axis, const Point3d& b
     r.m[2][0] = t * a.x * a.z - s * a.y;
     r.m[2][1] = t * a.y * a.z + s * a.x;
     r.m[2][2] = t * a.z * a.z + c;
+    // In the plane about the origin the moves are identities: the product is
+    // r itself to the bit (its zeros are all positive), without two products
+    // for every block reference a walk meets.
+    if (base == Point3d{} && a == Vector3d{0, 0, 1}) return r;
     return translation(base) * r * translation(-base);
 }
 
@@ -59,41 +51,12 @@ Matrix3d Matrix3d::blockTransform(const Point3d& basePoint, const Point3d& inser
     return translation(insertion) * rotation(rot) * scaling(scale.x, scale.y, scale.z) * translation(-basePoint);
 }
 
-Matrix3d Matrix3d::operator*(const Matrix3d& o) const {
-    Matrix3d r;
-    for (int i = 0; i < 3; ++i) {
-        for (int j = 0; j < 4; ++j) {
-            double v = 0;
-            for (int k = 0; k < 3; ++k) v += m[i][k] * o.m[k][j];
-            if (j == 3) v += m[i][3];
-            r.m[i][j] = v;
-        }
-    }
-    return r;
-}
-
-Point3d Matrix3d::apply(const Point3d& p) const {
-    return {m[0][0] * p.x + m[0][1] * p.y + m[0][2] * p.z + m[0][3],
-            m[1][0] * p.x + m[1][1] * p.y + m[1][2] * p.z + m[1][3],
-            m[2][0] * p.x + m[2][1] * p.y + m[2][2] * p.z + m[2][3]};
-}
-
-Vector3d Matrix3d::applyVector(const Vector3d& v) const {
-    return {m[0][0] * v.x + m[0][1] * v.y + m[0][2] * v.z, m[1][0] * v.x + m[1][1] * v.y + m[1][2] * v.z,
-            m[2][0] * v.x + m[2][1] * v.y + m[2][2] * v.z};
-}
-
 double Matrix3d::scaleFactor() const { return applyVector({1, 0, 0}).length(); }
 
 bool Matrix3d::isUniformInPlane() const {
     Vector3d a = applyVector({1, 0, 0}), b = applyVector({0, 1, 0});
     double la = a.length(), lb = b.length();
     return std::abs(la - lb) <= 1e-9 * std::max(la, lb) && std::abs(a.dot(b)) <= 1e-9 * la * lb;
-}
-
-void Extents3d::add(const Point3d& p) {
-    min = {std::min(min.x, p.x), std::min(min.y, p.y), std::min(min.z, p.z)};
-    max = {std::max(max.x, p.x), std::max(max.y, p.y), std::max(max.z, p.z)};
 }
 
 void Extents3d::add(const Extents3d& e) {

@@ -302,6 +302,15 @@ TEST_F(DraftTest, DrafthostHelpPrintsItsUsageAndCommands) {
     EXPECT_NE(out.find("--script FILE"), std::string::npos);
     EXPECT_NE(out.find(" RECTANG"), std::string::npos);
     EXPECT_EQ(out.find("unknown argument"), std::string::npos);
+    // The commands are the list HELP shows in the window before a module
+    // loads, the loader's own among them.
+    cad::HostOptions bare;
+    bare.registered = false;
+    cad::Host host(bare);
+    const std::string listing = host.editor().commandListing();
+    ASSERT_GE(out.size(), listing.size());
+    EXPECT_EQ(out.substr(out.size() - listing.size()), listing) << out;
+    for (const char* name : {" APPLOAD", " ARXLOAD", " ARXUNLOAD"}) EXPECT_NE(listing.find(name), std::string::npos) << name;
 }
 
 // A FIFO handed to drafthost as the drawing or the script: refused at once
@@ -313,15 +322,53 @@ TEST_F(DraftTest, DrafthostRefusesAFifoToOpenOrRun) {
         const char* args;
         const char* says;
     } cases[] = {
-        {" --headless --open ", "Cannot open "},
-        {" --headless --script ", "Cannot read the script "},
+        {" --headless --open ", "Cannot open %s: not a regular file\n"},
+        {" --headless --script ", "Cannot read the script %s: not a regular file.\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.args);
         int status = -1;
         const std::string out = cadtest::commandOutput(zt::BinDir() + "drafthost" + c.args + "'" + fifo + "' 2>&1", &status);
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 2) << out;
-        EXPECT_NE(out.find(std::string(c.says) + fifo), std::string::npos) << out;
+        std::string says = c.says;
+        says.replace(says.find("%s"), 2, fifo);
+        EXPECT_NE(out.find(says), std::string::npos) << out;
+    }
+}
+
+// A script that ends on a question (QUIT's save question, SAVEAS's replace
+// question) ends the run with the question on standard error, and what the
+// question guarded is as it was; answered, the same script runs through.
+TEST_F(DraftTest, AScriptEndingOnAQuestionSaysItOnStandardError) {
+    struct Case {
+        const char* name;
+        const char* script;
+        int status;
+        const char* error;  // all of standard error
+        bool replaced;      // old.dxf now holds the line
+    } cases[] = {
+        {"QUIT's save question", "LINE\n0,0\n1,1\n\nQUIT\n", 1,
+         "drafthost: QUIT: Save changes to Drawing1.dxf? [Yes/No/Cancel] <Yes>: no line of the script is left to "
+         "answer it\n",
+         false},
+        {"SAVEAS's replace question", "LINE\n0,0\n1,1\n\nSAVEAS\n\nold.dxf\n", 1,
+         "drafthost: SAVEAS: A drawing with this name already exists. Do you want to replace it? [Yes/No] <N>: no "
+         "line of the script is left to answer it\n",
+         false},
+        {"both answered", "LINE\n0,0\n1,1\n\nSAVEAS\n\nold.dxf\nY\nQUIT\n", 0, "", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        cad::Database old;
+        cad::writeDxfFile(old, dir.file("old.dxf"));
+        cadtest::writeFile(dir.file("run.scr"), c.script);
+        const std::string cmd = "cd '" + dir.path() + "' && " + zt::BinDir() +
+                                "drafthost --no-registered --script run.scr >out.txt 2>err.txt";
+        const int status = std::system(cmd.c_str());
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == c.status) << cadtest::readFile(dir.file("out.txt"));
+        EXPECT_EQ(cadtest::readFile(dir.file("err.txt")), c.error);
+        EXPECT_EQ(cad::readDxfFile(dir.file("old.dxf"))->modelSpace()->entities.size(), c.replaced ? 1u : 0u);
+        EXPECT_FALSE(std::filesystem::exists(dir.file("Drawing1.dxf")));
     }
 }
 

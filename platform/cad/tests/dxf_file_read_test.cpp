@@ -3,6 +3,9 @@
 // ends, a byte-order mark, and a fault far into the file at the same line.
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
+
 #include "cad/database.h"
 #include "cad/dxf.h"
 #include "test_util.h"
@@ -85,12 +88,15 @@ INSTANTIATE_TEST_SUITE_P(LineEnds, DxfFileRead,
 
 TEST(DxfFileRead, WhatIsNoDrawingFileCannotBeOpened) {
     std::string dir = cadtest::tempDir();
-    for (const std::string& path : {dir + "/missing.dxf", dir}) {
+    // The reason alone: whoever shows it names the file.
+    const std::pair<std::string, std::string> cases[] = {{dir + "/missing.dxf", std::strerror(ENOENT)},
+                                                         {dir, "not a regular file"}};
+    for (const auto& [path, why] : cases) {
         try {
             readDxfFile(path);
             ADD_FAILURE() << path;
         } catch (const DxfError& e) {
-            EXPECT_EQ(std::string(e.what()), "cannot open " + path);
+            EXPECT_EQ(std::string(e.what()), why);
         }
     }
     std::filesystem::remove_all(dir);

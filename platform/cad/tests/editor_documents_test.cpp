@@ -58,8 +58,14 @@ TEST_F(DocumentsTest, ASaveInTwoStepsReplacesTheFileOnlyWhenAccepted) {
         size_t files = 0;
         for (const auto& e : std::filesystem::directory_iterator(dir)) files += e.is_regular_file();
         EXPECT_EQ(files, 1u) << "no file left beside it";
+        // A declined file is the caller's to tell: the host's line would say
+        // "Not saved" when the caller saves it next.
+        EXPECT_EQ(ed.history().find("Not saved"), std::string::npos) << ed.history();
     }
     EXPECT_EQ(cad::readDxfFile(dir + "/a.dxf")->headerVariable("$CLAYER")->groups[0].value, "A");
+    // A file that cannot be written is the host's to tell.
+    EXPECT_EQ(ed.saveAs(dir + "/missing/a.dxf", [] { return true; }), cad::RTERROR);
+    EXPECT_NE(ed.history().find("Not saved: " + dir + "/missing/a.dxf"), std::string::npos) << ed.history();
 }
 
 TEST_F(DocumentsTest, OpenSaveAsAndCopyTellTheReactors) {

@@ -244,6 +244,34 @@ TEST(EditorScreen, TheWindowIsToldOfEveryInversionAsOfEveryVector) {
     EXPECT_EQ(told, 3);
 }
 
+// What a pick drew over the drawing (a blinked box, an outline) goes when the
+// pick ends with its Escape, and never shows over another drawing: there the
+// same box inverted again is drawn, not taken back.
+TEST(EditorScreen, PickGraphicsGoWithThePickAndStayWithTheirDrawing) {
+    cad::Editor ed;
+    ASSERT_EQ(ed.newDocument(), cad::RTNORM);
+    int told = 0;
+    ed.onScreenChanged = [&] { ++told; };
+    for (int i = 0; i < 15; ++i) ed.invertRect({1, 2, 3, 4});
+    ed.grDraw({0, 0, 0}, {1, 1, 0}, -1, true);
+    ASSERT_EQ(ed.invertedRects().size(), 1u);
+    told = 0;
+    ed.sendEscape();
+    EXPECT_TRUE(ed.invertedRects().empty());
+    EXPECT_TRUE(ed.screenVectors().empty());
+    EXPECT_EQ(told, 1) << "the window draws the view again";
+
+    ed.invertRect({1, 2, 3, 4});
+    ed.grDraw({0, 0, 0}, {1, 1, 0}, -1, true);
+    ASSERT_EQ(ed.newDocument(), cad::RTNORM);
+    EXPECT_TRUE(ed.invertedRects().empty());
+    EXPECT_TRUE(ed.screenVectors().empty());
+    ed.invertRect({1, 2, 3, 4});
+    EXPECT_EQ(ed.invertedRects(), (std::vector<cad::Editor::PixelRect>{{1, 2, 3, 4}}));
+    ed.grDraw({0, 0, 0}, {1, 1, 0}, -1, true);
+    EXPECT_EQ(ed.screenVectors().size(), 1u);
+}
+
 // A viewport configuration is saved only under a name a user may give a
 // record: not empty, not a record the host keeps ("*Active"), no characters
 // that break name lists or wildcards.

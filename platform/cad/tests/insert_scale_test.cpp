@@ -153,9 +153,10 @@ TEST(DxfSave, ReplacesTheDrawingWholeAndAFailedSaveLeavesIt) {
     cadtest::writeFile(path, "old drawing");
     std::vector<Handle> refs;
     auto db = drawingOfReferences(refs);
+    db->path = dir + "/own.dxf";
     writeDxfFile(*db, path);
     EXPECT_EQ(cadtest::readFile(path), writeDxf(*db));
-    EXPECT_EQ(db->path, path);
+    EXPECT_EQ(db->path, dir + "/own.dxf") << "a write leaves the drawing's own path as it was";
     size_t files = 0;
     for (auto& e : std::filesystem::directory_iterator(dir)) files += e.path() != path;
     EXPECT_EQ(files, 0u) << "a temp file was left beside the drawing";

@@ -11,6 +11,7 @@
 #include "cad/operations.h"
 #include "cad/references.h"
 #include "cad/xrefs.h"
+#include "host.h"
 #include "test_util.h"
 
 namespace {
@@ -170,6 +171,85 @@ TEST_F(XrefCallsTest, TheFileKeepsTheReferencePathAndTheHostResolvesItAgain) {
     cad::Editor other;
     ASSERT_EQ(other.openDocument(out), cad::RTNORM);
     EXPECT_EQ(other.database()->block("part")->entities.size(), 4u);
+}
+
+// A drawing whose reference DETAIL is stored relative, as "detail.dxf" beside
+// it, saved to a copy in another folder and autosaved: the working drawing
+// keeps its name and path, so DETAIL is still found beside it.
+class RelativeXrefTest : public XrefCallsTest {
+protected:
+    void SetUp() override {
+        XrefCallsTest::SetUp();
+        writePart(dir + "/detail.dxf", 3);
+        cad::Database host;
+        cad::BlockTableRecord* block = cad::attachXref(host, "DETAIL", dir + "/detail.dxf");
+        ASSERT_TRUE(block);
+        block->xrefPath = "detail.dxf";
+        auto ref = std::make_unique<cad::BlockReference>();
+        ref->name = "DETAIL";
+        host.appendEntity(std::move(ref));
+        cad::writeDxfFile(host, dir + "/host.dxf");
+        std::filesystem::create_directories(dir + "/other");
+    }
+    // The stored drawing's DETAIL: its path and how many entities it has once
+    // the file is opened again.
+    std::pair<std::string, size_t> storedDetail(const std::string& path) {
+        auto stored = cad::readDxfFile(path);
+        cad::BlockTableRecord* block = stored->block("DETAIL");
+        if (!block) return {"", 0};
+        const std::string xrefPath = block->xrefPath;
+        cad::Editor reader;
+        if (reader.openDocument(path) != cad::RTNORM || !reader.database()->block("DETAIL")) return {xrefPath, 0};
+        return {xrefPath, reader.database()->block("DETAIL")->entities.size()};
+    }
+};
+
+TEST_F(RelativeXrefTest, ASaveToAnotherNameLeavesTheReferenceFoundBesideTheDrawing) {
+    // Through the real program, where the drawing opens and the copy goes
+    // to a folder of its own; the drawing is then saved under its own name.
+    cadtest::writeFile(dir + "/run.scr",
+                       "-XREF\nReload\nDETAIL\nSAVE\nother/copy.dxf\n-XREF\nReload\nDETAIL\nLINE\n0,0\n1,1\n\nQSAVE\n");
+    const std::string cmd = "cd '" + dir + "' && " + zt::BinDir() +
+                            "drafthost --no-registered --open host.dxf --script run.scr >log.txt 2>&1";
+    const int status = std::system(cmd.c_str());
+    const std::string log = cadtest::readFile(dir + "/log.txt");
+    EXPECT_EQ(status, 0) << log;
+    EXPECT_EQ(log.find("could be reloaded"), std::string::npos) << log;
+    EXPECT_EQ(storedDetail(dir + "/other/copy.dxf"), (std::pair<std::string, size_t>{"detail.dxf", 0}))
+        << "the copy refers as the drawing does";
+    // QSAVE wrote the drawing where it was opened, with the line and DETAIL
+    // whole beside it; the copy has no line.
+    EXPECT_EQ(storedDetail(dir + "/host.dxf"), (std::pair<std::string, size_t>{"detail.dxf", 3}));
+    EXPECT_EQ(cad::readDxfFile(dir + "/host.dxf")->modelSpace()->entities.size(), 2u);
+    EXPECT_EQ(cad::readDxfFile(dir + "/other/copy.dxf")->modelSpace()->entities.size(), 1u);
+}
+
+TEST_F(RelativeXrefTest, AnAutosaveLeavesTheReferenceFoundBesideTheDrawing) {
+    cad::HostOptions options;
+    options.registered = false;
+    options.open = dir + "/host.dxf";
+    ::setenv("ZUNRO_REGISTRY_DIR", dir.c_str(), 1);
+    cad::Host host(options);
+    ASSERT_TRUE(host.start());
+    cad::Editor& e = host.editor();
+    cad::ManualClock clock;
+    e.setClock(&clock);
+    ASSERT_EQ(e.sysvars().set("SAVEFILEPATH", dir + "/other"), cad::RTNORM);
+    ASSERT_EQ(e.sysvars().set("SAVETIME", 1), cad::RTNORM);
+    e.input().pushScript("LINE\n0,0\n1,1\n\n");
+    ASSERT_EQ(host.runQueued(), 0) << e.history();
+    clock.advance(std::chrono::minutes(2));
+    ASSERT_TRUE(e.pollTimers());
+    const std::string autosaved = cad::Editor::autosaveName(dir + "/other", "host.dxf");
+    ASSERT_EQ(*e.sysvars().getString("SAVEFILE"), autosaved);
+    EXPECT_EQ(e.database()->path, dir + "/host.dxf");
+    EXPECT_EQ(*e.sysvars().getString("DWGPREFIX"), dir + "/");
+    e.clearHistory();
+    e.input().pushScript("-XREF\nReload\nDETAIL\n");
+    EXPECT_EQ(host.runQueued(), 0) << e.history();
+    EXPECT_EQ(e.history().find("could be reloaded"), std::string::npos) << e.history();
+    EXPECT_EQ(e.database()->block("DETAIL")->entities.size(), 3u);
+    EXPECT_EQ(storedDetail(autosaved).first, "detail.dxf");
 }
 
 }  // namespace

@@ -217,8 +217,10 @@ struct Ctx {
 
 class Renderer {
 public:
-    Renderer(QPainter& p, const Database& db, const ViewTransform& v, const RenderOptions& o)
-        : p_(&p), db_(db), view_(v), opts_(o), cull_(QPointF(0, 0), QSizeF(v.size())) {
+    // walk: the walk's state, which may already know the blocks (from the
+    // extents the view was fitted to).
+    Renderer(QPainter& p, const Database& db, const ViewTransform& v, const RenderOptions& o, WalkBudget& walk)
+        : p_(&p), db_(db), view_(v), opts_(o), budget_(walk), cull_(QPointF(0, 0), QSizeF(v.size())) {
         bool white = o.background == Background::White;
         foreground_ = white ? QColor(0, 0, 0) : QColor(255, 255, 255);
         background_ = white ? QColor(255, 255, 255) : QColor(0, 0, 0);
@@ -668,6 +670,11 @@ private:
         const QPointF origin = view_.toDevice(m.apply({0, 0, 0}));
         p_->save();
         p_->setRenderHint(QPainter::SmoothPixmapTransform);
+        // The picture's border is transparent padding, so smoothing its edges
+        // changes no pixel; smoothed, a turned image's rows come in several
+        // spans each, and the raster engine hands them to its thread pool
+        // and waits: a hand-off for every reference.
+        p_->setRenderHint(QPainter::Antialiasing, false);
         p_->translate(origin);
         p_->rotate(-std::atan2(c, a) * 180 / kPi);
         p_->translate(-origin);
@@ -932,7 +939,7 @@ private:
     const ViewTransform& view_;
     const RenderOptions& opts_;
     QColor foreground_, background_;
-    WalkBudget budget_;
+    WalkBudget& budget_;
     QRectF cull_;  // what the painter shows, in its coordinates
     std::vector<Picture> pictures_;
     qint64 picturePixels_ = 0;
@@ -943,28 +950,35 @@ private:
 
 }  // namespace
 
-std::optional<Extents3d> drawingExtents(const Database& db, const BlockTableRecord* space) {
+namespace {
+
+// The extents of the space's shown entities, the walk keeping what it learns
+// of the blocks for a render that follows.
+std::optional<Extents3d> spaceExtents(const Database& db, const BlockTableRecord* space, WalkBudget& walk) {
     if (!space) space = db.modelSpace();
     if (!space) return std::nullopt;
     Extents3d out;
-    WalkBudget budget;
     for (Handle h : space->entities) {
         auto* e = db.get<Entity>(h);
         if (!e || e->erased || e->invisible) continue;
         if (auto* l = db.layer(e->layer); l && l->isFrozen()) continue;
         if (auto* vp = kindCast<const Viewport>(e); vp && vp->number == 1) continue;
-        if (auto x = geometricExtents(db, *e, &budget)) out.add(*x);
+        if (auto x = geometricExtents(db, *e, &walk)) out.add(*x);
     }
     if (!out.valid()) return std::nullopt;
     return out;
 }
 
-void renderDatabase(QPainter& painter, const Database& db, const ViewTransform& view, const RenderOptions& opts) {
+// known: a walk of the same drawing that learnt its blocks (or null).
+void renderWith(QPainter& painter, const Database& db, const ViewTransform& view, const RenderOptions& opts,
+                WalkBudget* known) {
     const BlockTableRecord* space = opts.space ? opts.space : db.modelSpace();
     if (!space) return;
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing, opts.antialias);
-    Renderer r(painter, db, view, opts);
+    WalkBudget walk;
+    if (known) walk.takeSummaries(*known);
+    Renderer r(painter, db, view, opts, walk);
     r.drawSpace(*space);
     if (!opts.overlay.empty()) {
         painter.setPen(QPen(opts.highlightColor, 1.0));
@@ -983,15 +997,28 @@ void renderDatabase(QPainter& painter, const Database& db, const ViewTransform& 
     }
 }
 
+}  // namespace
+
+std::optional<Extents3d> drawingExtents(const Database& db, const BlockTableRecord* space) {
+    WalkBudget walk;
+    return spaceExtents(db, space, walk);
+}
+
+void renderDatabase(QPainter& painter, const Database& db, const ViewTransform& view, const RenderOptions& opts) {
+    renderWith(painter, db, view, opts, nullptr);
+}
+
 QImage renderImage(const Database& db, QSize size, const std::optional<Extents3d>& window, const RenderOptions& opts) {
     QImage img(size.expandedTo({1, 1}), QImage::Format_ARGB32_Premultiplied);
     img.fill(opts.background == Background::White ? Qt::white : Qt::black);
     ViewTransform view;
+    // The extents' walk hands what it learnt of the blocks to the render.
+    WalkBudget walk;
     if (window && window->valid()) {
         view = ViewTransform::fit(*window, img.size(), 0);
     } else {
         const BlockTableRecord* space = opts.space ? opts.space : db.modelSpace();
-        std::optional<Extents3d> ext = space ? drawingExtents(db, space) : std::nullopt;
+        std::optional<Extents3d> ext = space ? spaceExtents(db, space, walk) : std::nullopt;
         Extents3d e;
         if (ext) {
             e = *ext;
@@ -1002,7 +1029,7 @@ QImage renderImage(const Database& db, QSize size, const std::optional<Extents3d
         view = ViewTransform::fit(e, img.size());
     }
     QPainter p(&img);
-    renderDatabase(p, db, view, opts);
+    renderWith(p, db, view, opts, &walk);
     p.end();
     return img;
 }

@@ -4,6 +4,8 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QHeaderView>
+#include <QTreeView>
 
 #include "qt_util.h"
 
@@ -126,8 +128,24 @@ void FileOpenDialog::OnOK() {
 
 int FileOpenDialog::RunModalLoop() { return runFileDialog(false); }
 
+namespace {
+// The file list's columns (size, type, date) take the width of what they
+// show; the name column keeps the rest.
+void fitFileColumns(QFileDialog& dlg) {
+    dlg.setOption(QFileDialog::DontUseNativeDialog);
+    for (QTreeView* view : dlg.findChildren<QTreeView*>()) {
+        QHeaderView* header = view->header();
+        header->setStretchLastSection(false);
+        for (int c = 1; c < header->count(); ++c) header->setSectionResizeMode(c, QHeaderView::ResizeToContents);
+        header->setSectionResizeMode(0, QHeaderView::Stretch);
+    }
+    dlg.resize(std::max(dlg.width(), 760), std::max(dlg.height(), 460));
+}
+}  // namespace
+
 int FileOpenDialog::runFileDialog(bool save) {
     QFileDialog dlg(ownerWindow(*this), q(GetWindowText()));
+    fitFileColumns(dlg);
     if (save) {
         dlg.setAcceptMode(QFileDialog::AcceptSave);
         dlg.setOption(QFileDialog::DontConfirmOverwrite);

@@ -116,7 +116,10 @@ void Static::Create(Wnd& parent, int id, std::string_view text, unsigned style) 
 }
 
 void Static::SetWindowText(std::string_view text) {
-    if (auto* l = qobject_cast<QLabel*>(widget())) l->setText(q(text));
+    if (auto* l = qobject_cast<QLabel*>(widget())) {
+        l->setText(q(text));
+        detail::widenToText(*l);
+    }
 }
 
 std::string Static::GetWindowText() const {
@@ -171,9 +174,23 @@ void Edit::Create(Wnd& parent, int id, std::string_view text, unsigned style) {
 
 bool Edit::multiLine() const { return qobject_cast<QPlainTextEdit*>(widget()) != nullptr; }
 
+namespace {
+// An edit laid out by its window that is given a text (a path filled in by a
+// browse button, a stored value) widens to show it whole, up to a limit.
+constexpr int kWidestFilledEdit = 640;
+void widenToFilledText(QLineEdit& le) {
+    if (le.property(detail::kPlaced).toBool() || le.echoMode() != QLineEdit::Normal) return;
+    const int need = le.fontMetrics().horizontalAdvance(le.text()) + 2 * le.style()->pixelMetric(QStyle::PM_DefaultFrameWidth) + 10;
+    if (need > le.minimumWidth() && need > le.width())
+        le.setMinimumWidth(std::min(need, std::max(kWidestFilledEdit, le.minimumWidth())));
+}
+}  // namespace
+
 void Edit::SetWindowText(std::string_view text) {
-    if (auto* le = qobject_cast<QLineEdit*>(widget())) le->setText(q(text));
-    else if (auto* pe = qobject_cast<QPlainTextEdit*>(widget())) pe->setPlainText(q(text));
+    if (auto* le = qobject_cast<QLineEdit*>(widget())) {
+        le->setText(q(text));
+        widenToFilledText(*le);
+    } else if (auto* pe = qobject_cast<QPlainTextEdit*>(widget())) pe->setPlainText(q(text));
 }
 
 std::string Edit::GetWindowText() const {
@@ -336,7 +353,7 @@ void ComboBox::Create(Wnd& parent, int id, unsigned style) {
     auto* cb = new ComboWidget(this, detail::parentWidget(parent));
     cb->setEditable(!(style & CBS_DROPDOWNLIST));
     cb->setInsertPolicy(QComboBox::NoInsert);
-    cb->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    cb->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     QObject::connect(cb, &QComboBox::activated, cb, [this](int) {
         Command(CBN_SELCHANGE);
         Command(CBN_SELENDOK);

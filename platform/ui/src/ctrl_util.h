@@ -10,5 +10,9 @@ namespace ui::detail {
 
 void attachControl(Wnd& control, QWidget* w, Wnd& parent, int id);
 QWidget* parentWidget(Wnd& parent);
+// Set on a control placed by its rectangle rather than by a layout.
+inline constexpr const char* kPlaced = "zunroPlaced";
+// A placed label or check box grows to show its whole text.
+void widenToText(QWidget& w);
 
 }  // namespace ui::detail

@@ -7,12 +7,14 @@
 #include <QKeyEvent>
 #include <QMainWindow>
 #include <QPushButton>
+#include <QShowEvent>
 
 #include <algorithm>
 
 #include "ctrl_util.h"
 #include "qt_util.h"
 #include "ui/app.h"
+#include "ui/fit.h"
 #include "ui/help.h"
 #include "ui/message_box.h"
 #include "ui/test_driver.h"
@@ -20,6 +22,10 @@
 namespace ui {
 using detail::q;
 using detail::s;
+
+namespace {
+int g_modalDepth = 0;  // the UI thread's modal dialogs now running
+}  // namespace
 
 namespace detail {
 
@@ -47,6 +53,15 @@ public:
     bool inEvent() const { return m_inEvent > 0; }
 
 protected:
+    // The title bar shows the whole title, however narrow the controls.
+    void showEvent(QShowEvent* e) override {
+        FitWidthToTitle(*this);
+        QDialog::showEvent(e);
+    }
+    void changeEvent(QEvent* e) override {
+        if (e->type() == QEvent::WindowTitleChange && isVisible()) FitWidthToTitle(*this);
+        QDialog::changeEvent(e);
+    }
     void keyPressEvent(QKeyEvent* e) override {
         if (!m_owner) return QDialog::keyPressEvent(e);
         Guard g(m_inEvent);
@@ -293,6 +308,8 @@ void Dialog::destroyWindowObject() {
     open.erase(std::remove(open.begin(), open.end(), this), open.end());
 }
 
+int Dialog::ModalDepth() { return g_modalDepth; }
+
 int Dialog::DoModal() {
     m_ended = false;
     m_result = IDCANCEL;
@@ -303,6 +320,10 @@ int Dialog::DoModal() {
     if (!m_caption.empty() && GetWindowText().empty()) Wnd::SetWindowText(m_caption);
     OnInitDialog();
     if (!m_ended) {
+        ++g_modalDepth;
+        struct Leave {
+            ~Leave() { --g_modalDepth; }
+        } leave;
         if (TestDriver* driver = TestDriver::Active()) {
             widget()->show();
             driver->RunDialog(*this);
@@ -373,11 +394,11 @@ void Dialog::OnCancel() { EndDialog(IDCANCEL); }
 bool Dialog::OnCmdMsg(int id) {
     if (CmdTarget::OnCmdMsg(id)) return true;
     if (id == IDOK) {
-        OnOK();
+        RunObserved(id, [this] { OnOK(); });
         return true;
     }
     if (id == IDCANCEL) {
-        OnCancel();
+        RunObserved(id, [this] { OnCancel(); });
         return true;
     }
     return false;

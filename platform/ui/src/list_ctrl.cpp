@@ -78,12 +78,30 @@ QTreeWidgetItem* ListCtrl::row(int r) const {
     return (t && r >= 0 && r < t->topLevelItemCount()) ? t->topLevelItem(r) : nullptr;
 }
 
+namespace {
+// A list laid out by its window asks for the width of its columns, so that
+// the window opens showing every column whole.
+class ListWidget : public QTreeWidget {
+public:
+    using QTreeWidget::QTreeWidget;
+    QSize sizeHint() const override {
+        QSize hint = QTreeWidget::sizeHint();
+        const int columns = header()->length();
+        if (columns <= 0) return hint;
+        const int frame = 2 * frameWidth();
+        const int bar = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
+        hint.setWidth(std::max(hint.width(), columns + frame + bar));
+        return hint;
+    }
+};
+}  // namespace
+
 void ListCtrl::Create(Wnd& parent, int id, unsigned style) {
     m_style = style;
     m_ex = 0;
     m_sortCol = -1;
     m_sortAsc = true;
-    auto* t = new QTreeWidget(detail::parentWidget(parent));
+    auto* t = new ListWidget(detail::parentWidget(parent));
     t->setRootIsDecorated(false);
     t->setItemsExpandable(false);
     t->setUniformRowHeights(true);
@@ -486,6 +504,14 @@ void ListCtrl::FitColumns() {
     int width = 2 * t->frameWidth() + t->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, t);
     for (int c = 0; c < t->columnCount(); ++c) width += t->columnWidth(c);
     t->setMinimumWidth(width);
+}
+
+void ListCtrl::FitColumnToContents(int col) {
+    QTreeWidget* t = tree();
+    if (!t || col < 0 || col >= t->columnCount()) return;
+    const int before = t->columnWidth(col);
+    t->resizeColumnToContents(col);
+    if (t->columnWidth(col) < before) t->setColumnWidth(col, before);
 }
 
 void ListCtrl::ShowRows(int rows) {

@@ -1,12 +1,18 @@
 #include "ui/message_box.h"
 
 #include <QApplication>
+#include <QGridLayout>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
+#include <QSpacerItem>
+#include <QTimer>
+
+#include <algorithm>
 
 #include "qt_util.h"
 #include "ui/app.h"
+#include "ui/fit.h"
 #include "ui/test_driver.h"
 #include "ui/wnd.h"
 
@@ -104,22 +110,59 @@ bool ReportUnattended(const std::string& what) {
     return true;
 }
 
+namespace {
+// Each button of a box carries the answer it gives.
+constexpr const char* kAnswer = "zunroAnswer";
+}  // namespace
+
+std::unique_ptr<QMessageBox> MakeMessageBox(std::string_view text, std::string_view caption, unsigned flags,
+                                            QWidget* owner) {
+    EnsureApplication();
+    auto box = std::make_unique<QMessageBox>(iconOf(flags), q(caption), q(text), QMessageBox::NoButton, owner);
+    auto specs = buttonsOf(flags);
+    std::vector<QPushButton*> buttons;
+    for (std::size_t i = 0; i < specs.size(); ++i) {
+        buttons.push_back(box->addButton(QString::fromUtf8(specs[i].text), specs[i].role));
+        buttons.back()->setProperty(kAnswer, specs[i].result);
+    }
+    std::size_t def = (flags & MB_DEFMASK) >> 8;
+    if (def < buttons.size()) box->setDefaultButton(buttons[def]);
+    // Escape answers Cancel where the box has one, and OK on a box with only OK.
+    for (std::size_t i = 0; i < buttons.size(); ++i)
+        if (specs[i].result == IDCANCEL || (buttons.size() == 1 && specs[i].result == IDOK))
+            box->setEscapeButton(buttons[i]);
+    // The box sizes itself from its text and buttons only, and ignores a
+    // minimum width: a spacer across its grid keeps the title whole.
+    if (auto* grid = qobject_cast<QGridLayout*>(box->layout()))
+        grid->addItem(new QSpacerItem(TitleBarWidth(q(caption)), 0, QSizePolicy::Minimum, QSizePolicy::Fixed),
+                      grid->rowCount(), 0, 1, grid->columnCount());
+    return box;
+}
+
 int MessageBox(const Wnd* parent, std::string_view text, std::string_view caption, unsigned flags) {
     std::string title = caption.empty() ? AppName() : std::string(caption);
     if (TestDriver* driver = TestDriver::Active()) return driver->RunMessageBox(text, title, flags);
     if (ReportUnattended("message " + title + ": " + std::string(text))) return dismissal(flags);
 
     EnsureApplication();
+    // A click that repeats while its box is open (the event loop of the box
+    // still runs the owner's buttons) gets no second box over the first.
+    static std::vector<std::string> open;
+    const std::string key = title + '\n' + std::string(text);
+    if ((flags & MB_TYPEMASK) == MB_OK && std::find(open.begin(), open.end(), key) != open.end()) return IDOK;
+    open.push_back(key);
+    struct Closed {
+        std::vector<std::string>& open;
+        ~Closed() { open.pop_back(); }
+    } closed{open};
     QWidget* owner = parent && parent->widget() ? parent->widget()->window() : QApplication::activeWindow();
-    QMessageBox box(iconOf(flags), q(title), q(text), QMessageBox::NoButton, owner);
-    auto specs = buttonsOf(flags);
-    std::vector<std::pair<QPushButton*, int>> buttons;
-    for (const auto& b : specs) buttons.emplace_back(box.addButton(QString::fromUtf8(b.text), b.role), b.result);
-    std::size_t def = (flags & MB_DEFMASK) >> 8;
-    if (def < buttons.size()) box.setDefaultButton(buttons[def].first);
-    // Escape answers Cancel where the box has one, and OK on a box with only OK.
-    for (auto& [button, result] : buttons)
-        if (result == IDCANCEL || (buttons.size() == 1 && result == IDOK)) box.setEscapeButton(button);
+    std::unique_ptr<QMessageBox> made = MakeMessageBox(text, title, flags, owner);
+    QMessageBox& box = *made;
+    // In front of its owner, with the keys (Esc, Enter) going to it.
+    QTimer::singleShot(0, &box, [&box] {
+        box.raise();
+        box.activateWindow();
+    });
     // A message box shows the normal arrow even inside a wait.
     bool waiting = QApplication::overrideCursor() != nullptr;
     if (waiting) QApplication::setOverrideCursor(Qt::ArrowCursor);
@@ -128,8 +171,8 @@ int MessageBox(const Wnd* parent, std::string_view text, std::string_view captio
         box.exec();
     }
     if (waiting) QApplication::restoreOverrideCursor();
-    for (auto& [button, result] : buttons)
-        if (box.clickedButton() == button) return result;
+    if (QAbstractButton* clicked = box.clickedButton(); clicked && clicked->property(kAnswer).isValid())
+        return clicked->property(kAnswer).toInt();
     return (flags & MB_TYPEMASK) == MB_OK ? IDOK : IDCANCEL;
 }
 

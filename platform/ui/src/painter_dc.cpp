@@ -5,8 +5,11 @@
 #include <map>
 #include <tuple>
 
+#include <QFontDatabase>
+#include <QFontInfo>
 #include <QImage>
 #include <QPainter>
+#include <QPainterPath>
 #include <QPrinter>
 #include <QWidget>
 
@@ -47,6 +50,8 @@ QRect outlineRect(const Rect& rc) { return QRect(rc.left, rc.top, rc.Width() - 1
 struct PainterDC::FontCache {
     using Key = std::tuple<std::string, int, int, bool, bool, bool>;
     std::map<Key, QFont> fonts;
+    // Whether a family has a style of its own at least demibold.
+    std::map<QString, bool> boldStyles;
 };
 
 PainterDC::PainterDC(Size targetSize, int dpi) : DC(targetSize, dpi), m_fonts(std::make_unique<FontCache>()) {
@@ -127,6 +132,20 @@ void PainterDC::devPie(const Rect& rc, double startDeg, double spanDeg, const St
     else painter().drawPie(outlineRect(rc), int(std::lround(startDeg * 16)), int(std::lround(spanDeg * 16)));
 }
 
+// Bold asked of a family with no bold style: the font engine thickens its glyphs.
+static bool madeUpBold(PainterDC::FontCache& cache, const QFont& font) {
+    if (font.weight() < QFont::DemiBold) return false;
+    const QString family = QFontInfo(font).family();
+    auto it = cache.boldStyles.find(family);
+    if (it == cache.boldStyles.end()) {
+        bool bold = false;
+        for (const QString& style : QFontDatabase::styles(family))
+            bold = bold || QFontDatabase::weight(family, style) >= QFont::DemiBold;
+        it = cache.boldStyles.emplace(family, bold).first;
+    }
+    return !it->second;
+}
+
 void PainterDC::devText(Point p, std::string_view text, const State& st) {
     QFont font = fontFor(*m_fonts, *this, st.font, m_device);
     QFontMetrics fm(font, m_device);
@@ -136,9 +155,21 @@ void PainterDC::devText(Point p, std::string_view text, const State& st) {
     pt.translate(p.x, p.y);
     if (st.font.escapement != 0) pt.rotate(-st.font.escapement / 10.0);
     if (st.bkMode == OPAQUE) pt.fillRect(QRect(0, 0, fm.horizontalAdvance(s), fm.height()), qcolor(st.bkColor));
-    pt.setFont(font);
-    pt.setPen(qcolor(st.textColor));
-    pt.drawText(0, fm.ascent(), s);
+    if (m_scaledOnScreen && madeUpBold(*m_fonts, font)) {
+        // The outline thickened by the font engine's measure (a 24th of the
+        // em in all), now in page units that scale with the page.
+        QPainterPath outline;
+        outline.addText(0, fm.ascent(), font, s);
+        QPen pen(qcolor(st.textColor), font.pixelSize() / 24.0);
+        pen.setJoinStyle(Qt::RoundJoin);
+        pt.setRenderHint(QPainter::Antialiasing);
+        pt.fillPath(outline, qcolor(st.textColor));
+        pt.strokePath(outline, pen);
+    } else {
+        pt.setFont(font);
+        pt.setPen(qcolor(st.textColor));
+        pt.drawText(0, fm.ascent(), s);
+    }
     pt.restore();
 }
 

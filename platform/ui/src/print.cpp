@@ -220,6 +220,7 @@ void PrintPreview::CreateControls() {
     m_info.preview = true;
     QObject::connect(m_impl->preview, &QPrintPreviewWidget::paintRequested, w, [this](QPrinter* p) {
         PrinterDC dc(*p);
+        dc.SetShownScaled(true);
         PrintInfo info = m_info;
         info.fromPage = info.minPage;
         info.toPage = info.maxPage;

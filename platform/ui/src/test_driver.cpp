@@ -90,10 +90,19 @@ int TestDriver::RunDialog(Dialog& dlg) {
         it->second.pop_front();
     } else if (auto st = m_standing.find(dlg.className()); st != m_standing.end()) {
         handler = st->second;
+    } else {
+        handler = m_unhandled;
     }
     std::size_t index = m_dialogs.size();
     m_dialogs.push_back({dlg.className(), dlg.GetWindowText(), IDCANCEL});
-    if (!handler) {
+    if (m_everyDialog) {
+        ++m_depth;
+        m_everyDialog(dlg);
+        --m_depth;
+    }
+    if (dlg.isEnded()) {
+        // The hook ended it: nothing is left for a handler.
+    } else if (!handler) {
         Fault("no handler for dialog " + dlg.className());
         dlg.EndDialog(IDCANCEL);
     } else {

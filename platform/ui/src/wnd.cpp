@@ -1,12 +1,43 @@
 #include "ui/wnd.h"
 
 #include <QFontMetrics>
+#include <QCheckBox>
+#include <QLabel>
 #include <QLayout>
+#include <QRadioButton>
 
+#include "ctrl_util.h"
 #include "qt_util.h"
 #include "ui/message_box.h"
 
 namespace ui {
+
+namespace detail {
+
+void widenToText(QWidget& w) {
+    // A control placed by its rectangle keeps the room a Windows font gave
+    // its text; the text here may be wider, and grows the control past its
+    // end rather than being cut.
+    if (w.isWindow() || !w.property(kPlaced).toBool()) return;
+    int need = 0;
+    Qt::Alignment align = Qt::AlignLeft;
+    if (auto* label = qobject_cast<QLabel*>(&w)) {
+        if (label->wordWrap() || label->text().isEmpty() || !label->pixmap().isNull()) return;
+        need = label->sizeHint().width();
+        align = label->alignment();
+    } else if (qobject_cast<QCheckBox*>(&w) || qobject_cast<QRadioButton*>(&w)) {
+        need = w.sizeHint().width();
+    }
+    if (need <= w.width()) return;
+    const int grow = need - w.width();
+    int left = w.x();
+    if (align & Qt::AlignRight) left -= grow;
+    else if (align & Qt::AlignHCenter) left -= grow / 2;
+    w.setGeometry(std::max(0, left), w.y(), need, w.height());
+}
+
+}  // namespace detail
+
 using detail::q;
 using detail::s;
 
@@ -23,11 +54,15 @@ bool CmdTarget::OnCmdMsg(int id) {
     auto it = m_commands.find(id);
     if (it == m_commands.end()) return false;
     auto handler = it->second;  // the handler may replace its own entry
+    RunObserved(id, handler);
+    return true;
+}
+
+void CmdTarget::RunObserved(int id, const CommandHandler& handler) {
     const CommandObserver observer = commandObserver();
     if (observer) observer(id, false, false);
     handler();
     if (observer) observer(id, false, true);
-    return true;
 }
 
 bool CmdTarget::OnNotifyMsg(NotifyInfo& info) {
@@ -130,6 +165,8 @@ void Wnd::MoveWindow(const Rect& r) {
     // Otherwise the next layout pass would put it back.
     if (QWidget* p = m_widget->parentWidget(); p && p->layout()) takeFromLayout(p->layout(), m_widget);
     m_widget->setGeometry(r.left, r.top, r.Width(), r.Height());
+    m_widget->setProperty(detail::kPlaced, true);
+    detail::widenToText(*m_widget);
 }
 
 void Wnd::ScreenToClient(Rect& r) const {

@@ -100,11 +100,16 @@ using OverwriteQuestion = std::function<bool()>;
 // finds it; its reference files are named relative to refFolder. prepare,
 // when given, runs with the row's id inside the transaction that writes the
 // row, before the file is read (it writes the file whose references that id
-// names); false from it leaves no row.
+// names); false from it leaves no row. The row, the drawing's file and its
+// reference rows and files are written in one transaction: false (the
+// question declined, a file or a statement refused, the catalog lost) leaves
+// no new row and an earlier one as it was. beforeCommit, when given, runs
+// once all is written, before the commit; false from it writes nothing.
 bool WriteTempDwgToDB(Conn& conn, int userId, int projectId, const std::string& filePath,
                       const std::string& fileName, const std::vector<std::string>& refNames,
                       const std::string& refFolder, const std::string& timeText,
                       const OverwriteQuestion& overwrite, BlobSizes& sizes,
-                      const std::function<bool(int)>& prepare = {});
+                      const std::function<bool(int)>& prepare = {},
+                      const std::function<bool()>& beforeCommit = {});
 
 }  // namespace dbops

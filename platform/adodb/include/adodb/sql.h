@@ -41,5 +41,8 @@ std::string CiEquals(Engine engine, std::string_view a, std::string_view b);
 std::string GbkOrder(Engine engine, std::string_view expr);
 // CAST(expr AS text).
 std::string AsText(Engine engine, std::string_view expr);
+// A name that goes into a statement as it stands: a letter or '_', then
+// letters, digits and '_', 128 characters at most.
+bool IsPlainName(std::string_view name);
 
 }  // namespace adodb::sql

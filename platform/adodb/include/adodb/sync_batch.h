@@ -3,6 +3,12 @@
 // together: while a batch is open on a thread, those calls on that thread
 // still replace their targets whole for readers but leave the flush to the
 // batch, which makes them last at Sync.
+//
+// A batch that names at Sync goes further: each file waits under its hidden
+// temporary name until Sync has put the contents of all on the disk, and only
+// then takes its name, so a crash at any moment leaves no file under its
+// name whose content has not reached the disk (an old file keeps its old
+// content). Meanwhile the files are not there under their names.
 #include <sys/types.h>
 
 #include <set>
@@ -17,7 +23,8 @@ public:
     // file and root are synced as well (made by the writer, their entries
     // must last too). A batch opened while another is open on the thread
     // joins it: its Sync does nothing and the outer one syncs all.
-    explicit SyncBatch(std::string root = "");
+    enum class Naming { AtWrite, AtSync };
+    explicit SyncBatch(std::string root = "", Naming naming = Naming::AtWrite);
     ~SyncBatch();  // syncs what is still pending
     SyncBatch(const SyncBatch&) = delete;
     SyncBatch& operator=(const SyncBatch&) = delete;
@@ -29,6 +36,13 @@ public:
     // The open batch of this thread that takes a file written there, or null.
     static SyncBatch* Current();
     void Add(const std::string& path);
+    // The same for a file known to lie on the file system device.
+    void Add(const std::string& path, dev_t device);
+    bool NamesAtSync() const { return naming_ == Naming::AtSync; }
+    // A file of a batch that names at Sync: written whole at tmp, to be
+    // renamed to path (replace: over whatever is there; else only where
+    // nothing is) once the contents are on the disk.
+    void AddPending(const std::string& tmp, const std::string& path, bool replace, dev_t device);
     // Tells this batch from any other of the process, also one made later at
     // the same address.
     unsigned long long Serial() const { return serial_; }
@@ -43,8 +57,16 @@ private:
     int rootFs_ = -1;
     dev_t rootDevice_ = 0;
     bool rootWritten_ = false;
+    Naming naming_;
     std::vector<std::string> files_;
     std::set<std::string> folders_;
+    struct Pending {
+        std::string tmp, path;
+        bool replace;
+    };
+    std::vector<Pending> pending_;
+    void addFolders(const std::string& path);
+    bool publish();
 };
 
 }  // namespace adodb

@@ -20,15 +20,21 @@ public:
 
 // Reads DXF text of versions AC1009 to AC1032; a malformed file raises DxfError.
 std::unique_ptr<Database> readDxf(std::string_view content);
+// A file that cannot be opened raises DxfError with the reason alone.
 std::unique_ptr<Database> readDxfFile(const std::string& path);
+// Why an input file was refused, from the errno of its open: "not a regular
+// file" for a FIFO, a device or a folder, else the system's words.
+std::string inputRefusal(int error);
 
 // Writes the database as AC1015 with code page ANSI_936.
 std::string writeDxf(Database& db);
+// A file write names nothing: the database keeps its path, so a copy or an
+// autosave elsewhere leaves relative references found beside the drawing.
+// A save that renames the document sets the path itself.
 void writeDxfFile(Database& db, const std::string& path);
 // The same in two steps: the new file is written beside the old one, then
 // beforeReplace decides whether it takes the old one's place. false, with the
-// old file and the database's path as they were, when the file cannot be
-// written or beforeReplace declines.
+// old file as it was, when the file cannot be written or beforeReplace declines.
 bool writeDxfFile(Database& db, const std::string& path, const std::function<bool()>& beforeReplace);
 
 // The text of a string group in the file: GBK, characters outside GBK as \U+XXXX.

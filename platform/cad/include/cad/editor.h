@@ -125,6 +125,10 @@ public:
     const std::vector<PromptRecord>& prompts() const { return prompts_; }
     // Invalid input: RTERROR at once (scripts, tests), or the prompt asked again.
     void setRepromptOnInvalid(bool on) { reprompt_ = on; }
+    // Told when a command's prompt finds the queued input used up and nothing
+    // else to ask (a script ended on it); the prompt then answers RTCAN.
+    // Not for the answers of a module's command call, which end with the call.
+    std::function<void(const PromptRequest&)> onInputEnded;
     // Escape sent to the command line, as a modeless dialog does before and
     // after it picks in the drawing: a command in progress ends, its prompt
     // waiting now (or its next one) answering RTCAN, while the prompts the
@@ -193,12 +197,14 @@ public:
     void worldToPixel(const Point3d& p, int& x, int& y) const;
     Point3d pixelToWorld(int x, int y) const;
     // A temporary vector; colour -1 draws by inverting, so the same vector
-    // drawn again disappears. A redraw clears them all.
+    // drawn again disappears. A redraw clears them all, and so does an Escape
+    // sent to the command line (a modeless pick is over); they belong to the
+    // drawing they were drawn over and never show over another.
     void grDraw(const Point3d& from, const Point3d& to, int color, bool highlight);
-    const std::vector<ScreenVector>& screenVectors() const { return vectors_; }
+    const std::vector<ScreenVector>& screenVectors() const;
     // Inverts the pixels of a filled rectangle; one inverted twice is gone.
     void invertRect(const PixelRect& r);
-    const std::vector<PixelRect>& invertedRects() const { return inverted_; }
+    const std::vector<PixelRect>& invertedRects() const;
     int inversionCount() const { return inversions_; }
     void clearScreenGraphics();
     // Told after the temporary vectors or the inverted rectangles changed
@@ -289,6 +295,7 @@ private:
     int dispatch(const Command& cmd, const std::string& typedName);
     int selectInteractive(const SelectionFilter* filter, SelectionSet& out);
     void echo(std::string_view text);
+    void forgetOtherDrawingsScreen();
     void notify(const std::function<void(EditorReactor&)>& fn);
     void defineSysVars();
     void registerHostCommands();
@@ -323,6 +330,7 @@ private:
     int screenW_ = 800, screenH_ = 600;
     std::vector<ScreenVector> vectors_;
     std::vector<PixelRect> inverted_;
+    std::uint64_t screenDocument_ = 0;  // the document the screen graphics were drawn over
     int inversions_ = 0;
     std::string status_;
     std::optional<Point3d> cursor_;

@@ -1,5 +1,6 @@
 #pragma once
 // Points, vectors, affine transforms and extents of the drawing database.
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <optional>
@@ -56,11 +57,49 @@ public:
     double m[3][4];
 };
 
+// Inline: every reference of a walk multiplies and applies a few.
+inline Matrix3d::Matrix3d() : m{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}} {}
+
+inline Matrix3d Matrix3d::translation(const Vector3d& v) {
+    Matrix3d t;
+    t.m[0][3] = v.x;
+    t.m[1][3] = v.y;
+    t.m[2][3] = v.z;
+    return t;
+}
+
+inline Matrix3d Matrix3d::operator*(const Matrix3d& o) const {
+    Matrix3d r;
+    for (int i = 0; i < 3; ++i) {
+        for (int j = 0; j < 4; ++j) {
+            double v = 0;
+            for (int k = 0; k < 3; ++k) v += m[i][k] * o.m[k][j];
+            if (j == 3) v += m[i][3];
+            r.m[i][j] = v;
+        }
+    }
+    return r;
+}
+
+inline Point3d Matrix3d::apply(const Point3d& p) const {
+    return {m[0][0] * p.x + m[0][1] * p.y + m[0][2] * p.z + m[0][3],
+            m[1][0] * p.x + m[1][1] * p.y + m[1][2] * p.z + m[1][3],
+            m[2][0] * p.x + m[2][1] * p.y + m[2][2] * p.z + m[2][3]};
+}
+
+inline Vector3d Matrix3d::applyVector(const Vector3d& v) const {
+    return {m[0][0] * v.x + m[0][1] * v.y + m[0][2] * v.z, m[1][0] * v.x + m[1][1] * v.y + m[1][2] * v.z,
+            m[2][0] * v.x + m[2][1] * v.y + m[2][2] * v.z};
+}
+
 struct Extents3d {
     Point3d min{1e300, 1e300, 1e300};
     Point3d max{-1e300, -1e300, -1e300};
     bool valid() const { return min.x <= max.x; }
-    void add(const Point3d& p);
+    void add(const Point3d& p) {
+        min = {std::min(min.x, p.x), std::min(min.y, p.y), std::min(min.z, p.z)};
+        max = {std::max(max.x, p.x), std::max(max.y, p.y), std::max(max.z, p.z)};
+    }
     void add(const Extents3d& e);
     bool contains(const Extents3d& e) const;
     bool intersects(const Extents3d& e) const;

@@ -105,6 +105,10 @@ public:
     std::size_t total() const { return total_; }
 
     BlockSummaries& summaries() { return *summaries_; }
+    // Takes over what an earlier walk of the same operation learnt of the
+    // blocks (the extents a render was fitted to); its budget and cuts stay
+    // its own.
+    void takeSummaries(WalkBudget& earlier);
 
 private:
     std::size_t left_, total_;

@@ -388,6 +388,11 @@ protected:
     std::unique_ptr<QPainter> m_painter;
     QPaintDevice* m_device = nullptr;
     std::unique_ptr<FontCache> m_fonts;
+    // The pages are shown scaled on screen (a preview): bold that the font
+    // engine makes up for a face without a bold style is drawn as outlines,
+    // which scale with the page; as glyphs it is thickened for the page's
+    // size and smears once scaled down.
+    bool m_scaledOnScreen = false;
 
     void devLine(Point from, Point to, const State& st) override;
     void devRectangle(const Rect& rc, const State& st, bool outline) override;
@@ -439,6 +444,8 @@ public:
     int PrintOrientation() const override { return m_orientation; }
     int Pages() const { return m_pages; }
     void SetCopies(int copies);
+    // The printer is a preview's, whose pages are shown scaled down.
+    void SetShownScaled(bool on) { m_scaledOnScreen = on; }
     int StartDoc(std::string_view docName) override;
     int StartPage() override;
     int EndPage() override;

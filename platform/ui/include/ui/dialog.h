@@ -65,6 +65,10 @@ public:
     void SetParentWnd(Wnd* parent) { m_parent = parent; }
 
     virtual int DoModal();
+    // How many modal dialogs are running now, one inside the other: a click
+    // in the innermost is a user's action of its own, not part of the
+    // command that opened it.
+    static int ModalDepth();
     // Modeless: created, initialised and shown; lives until DestroyWindow.
     bool Create(Wnd* parent = nullptr);
     // Safe from the dialog's own handlers, including one run by a key or the

@@ -105,6 +105,9 @@ public:
     // The least size of the list: every column whole beside a vertical
     // scroll bar, and the header with that many rows below it.
     void FitColumns();
+    // Widens the column to show its header and every row's text whole; it
+    // keeps at least the width it has.
+    void FitColumnToContents(int col);
     void ShowRows(int rows);
     int GetTopIndex() const;
 

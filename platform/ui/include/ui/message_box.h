@@ -3,16 +3,25 @@
 // is one of the IDxxx results. Under an active TestDriver the box is recorded
 // and answered from the driver's queue instead of being shown.
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 
 #include "ui/types.h"
+
+class QMessageBox;
+class QWidget;
 
 namespace ui {
 
 class Wnd;
 
 int MessageBox(const Wnd* parent, std::string_view text, std::string_view caption, unsigned flags = MB_OK);
+// The box MessageBox shows, not yet shown: its buttons carry their answers,
+// and it is at least as wide as its caption needs. Checks of the program's
+// boxes build them here too.
+std::unique_ptr<QMessageBox> MakeMessageBox(std::string_view text, std::string_view caption, unsigned flags,
+                                            QWidget* owner = nullptr);
 // The program's caption (AppName()).
 int AfxMessageBox(std::string_view text, unsigned flags = MB_OK);
 

@@ -72,6 +72,11 @@ public:
     void OnDialog(const std::string& className, DialogHandler handler);
     void QueueDialog(const std::string& className, DialogHandler handler);
     const std::vector<DialogRecord>& Dialogs() const { return m_dialogs; }
+    // Runs for every modal dialog, shown, before its own handler (a check of
+    // each window a walk opens).
+    void OnEveryDialog(DialogHandler hook) { m_everyDialog = std::move(hook); }
+    // Runs for a dialog no handler is registered for, instead of the fault.
+    void OnUnhandledDialog(DialogHandler handler) { m_unhandled = std::move(handler); }
 
     // Context menus: the command chosen from the next menu (0: dismissed).
     void ChooseMenuCommand(int id);
@@ -102,6 +107,8 @@ private:
     std::vector<HelpRecord> m_help;
     std::vector<std::string> m_faults;
     std::function<void(const MessageRecord&)> m_messageWatcher;
+    DialogHandler m_everyDialog;
+    DialogHandler m_unhandled;
     int m_depth = 0;
 };
 

@@ -43,6 +43,11 @@ public:
     // Runs the notification handler; false when there is none.
     virtual bool OnNotifyMsg(NotifyInfo& info);
 
+protected:
+    // Runs a command's built-in handler (a dialog's OK and Cancel) as the
+    // observer sees the registered ones.
+    static void RunObserved(int id, const CommandHandler& handler);
+
 private:
     std::map<int, CommandHandler> m_commands;
     std::map<std::pair<int, int>, NotifyHandler> m_notifies;

@@ -1,10 +1,6 @@
 #include "frame_cut.h"
 
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <optional>
 
@@ -20,6 +16,7 @@
 #include "messages.h"
 #include "reference_clip.h"
 #include "utilities.h"
+#include "win/files.h"
 #include "workstation.h"
 
 namespace sigil {
@@ -107,28 +104,8 @@ bool WriteCutDrawing(cad::Database& db, const std::string& path) {
 }
 
 bool WriteFrameDrawing(cad::Database& db, const std::string& path) {
-    std::error_code ec;
-    std::filesystem::remove(path, ec);
-    std::string text;
-    try {
-        text = cad::writeDxf(db);
-    } catch (const std::exception&) {
-        return false;
-    }
-    std::string temp = path + ".XXXXXX";
-    const int fd = ::mkstemp(temp.data());
-    if (fd < 0) return false;
-    bool ok = true;
-    for (size_t done = 0; ok && done < text.size();) {
-        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        ok = n > 0;
-        if (ok) done += static_cast<size_t>(n);
-    }
-    ok = ::close(fd) == 0 && ok;
-    ok = ok && ::rename(temp.c_str(), path.c_str()) == 0;
-    if (!ok) ::unlink(temp.c_str());
-    return ok;
+    win::ScratchWrites scratch;
+    return WriteCutDrawing(db, path);
 }
 
 int ProxyFlagsOf(const cad::Database& db, const cad::Entity& entity) {

@@ -17,6 +17,7 @@
 #include "modify_frame_attr_dlg.h"
 #include "ui/message_box.h"
 #include "vaultdb_binding.h"
+#include "win/files.h"
 #include "win/paths.h"
 #include "zip/zip_utility.h"
 
@@ -353,6 +354,9 @@ bool CFrameCheckinDlg::WblockFrame(const std::string& folder, int fileId, int ve
     std::error_code ec;
     fs::remove(path, ec);
     if (n > 0 && !folder.empty()) {
+        // The frame's file goes into its version row in this run and is cut
+        // again by the next: not worth a flush per frame.
+        win::ScratchWrites scratch;
         // The host asks nothing after the selection, so no further reply is given
         // (one more would be read as a selection keyword, "*Invalid selection*").
         sds::command(ResBuf{sds::Item(sds::RTSTR, "-wblock"), sds::Item(sds::RTSTR, path), sds::Item(sds::RTSTR, ""),

@@ -1,13 +1,11 @@
 #include "fileio.h"
 
 #include "win/files.h"
-#include "win/paths.h"
 
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <fcntl.h>
-#include <filesystem>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
@@ -59,17 +57,9 @@ bool replaceFileAtomically(const std::string& path, std::string_view content, mo
         path, mode, [&](const PieceWriter& put) { return put(content); }, beforeRename);
 }
 
-// Whether the folder lies in the user's private temp folder: what is written
-// there is scratch (a cut, a fetched template, a file read into the catalog
-// and done with), never a user's or a store's only copy. It is replaced
-// atomically all the same, but not flushed: a crash loses nothing kept.
-static bool scratchFolder(const std::string& folder) {
-    if (folder.empty() || folder.front() != '/') return false;
-    const std::string temp = GetTempPath();
-    if (temp.empty()) return false;
-    const std::string normal = std::filesystem::path(folder).lexically_normal().string();
-    return normal.size() >= temp.size() && normal.compare(0, temp.size(), temp) == 0;
-}
+namespace {
+thread_local int g_scratchDepth = 0;
+}  // namespace
 
 bool replaceFileAtomically(const std::string& path, mode_t mode, const std::function<bool(const PieceWriter&)>& produce,
                            const std::function<bool()>& beforeRename) {
@@ -92,7 +82,7 @@ bool replaceFileAtomically(const std::string& path, mode_t mode, const std::func
             if (!renamed) ::unlink(path.c_str());
         }
     } pending{tmpl, fd};
-    const bool durable = !scratchFolder(folder);
+    const bool durable = g_scratchDepth == 0;
     bool ok = ::fchmod(fd, mode) == 0;
     ok = ok && produce([&](std::string_view piece) { return writeAll(fd, piece); }) && (!durable || ::fsync(fd) == 0);
     ok = (::close(std::exchange(fd, -1)) == 0) && ok;
@@ -153,3 +143,10 @@ std::string_view trimBlanks(std::string_view s) {
 }
 
 }  // namespace win::detail
+
+namespace win {
+
+ScratchWrites::ScratchWrites() { ++detail::g_scratchDepth; }
+ScratchWrites::~ScratchWrites() { --detail::g_scratchDepth; }
+
+}  // namespace win

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <functional>
 #include <new>
+#include <optional>
 #include <stdexcept>
 #include <vector>
 
@@ -52,7 +53,11 @@ TEST(ReplaceFile, OneThatFailsLeavesTheOldFileAndNothingElse) {
          }, {}, false},
         {"check refuses", half, [] { return false; }, false},
     };
+    // A scratch write skips only the flush: everything else holds the same.
+    for (bool scratch : {false, true})
     for (const FailedReplace& c : cases) {
+        std::optional<win::ScratchWrites> unflushed;
+        if (scratch) unflushed.emplace();
         TempDir dir;
         const std::string path = dir / "drawing.dxf";
         writeFile(path, "old\n");
@@ -65,6 +70,20 @@ TEST(ReplaceFile, OneThatFailsLeavesTheOldFileAndNothingElse) {
         EXPECT_EQ(readFile(path), "old\n") << c.what;
         EXPECT_EQ(openDescriptors(), before) << c.what;
     }
+}
+
+TEST(ReplaceFile, AScratchWriteReplacesWholeAndTheNextWriteIsFlushedAgain) {
+    TempDir dir;
+    const std::string path = dir / "F1_0.dxf";
+    writeFile(path, "old\n");
+    {
+        win::ScratchWrites outer;
+        win::ScratchWrites inner;
+        EXPECT_TRUE(win::ReplaceFile(path, "cut of the frame\n"));
+    }
+    EXPECT_TRUE(win::ReplaceFile(path, "again\n"));
+    EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{"F1_0.dxf"});
+    EXPECT_EQ(readFile(path), "again\n");
 }
 
 }  // namespace

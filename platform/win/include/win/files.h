@@ -65,4 +65,16 @@ bool ReplaceFileInPieces(const std::string& path, mode_t mode,
                          const std::function<bool(const FilePieceWriter&)>& produce,
                          const std::function<bool()>& beforeRename);
 
+// While one lives on this thread, replacements are still written beside and
+// renamed, but not flushed to the disk: for scratch files that a run writes,
+// reads back into the catalog and forgets (a crash loses nothing kept), where
+// one flush per file is what a run of many files would wait for.
+class ScratchWrites {
+public:
+    ScratchWrites();
+    ~ScratchWrites();
+    ScratchWrites(const ScratchWrites&) = delete;
+    ScratchWrites& operator=(const ScratchWrites&) = delete;
+};
+
 }  // namespace win

@@ -349,7 +349,7 @@ std::string columnList(const std::vector<std::string>& columns) {
 }
 
 // The bytes an import's step writes before it lets other writers in.
-constexpr size_t kStepBytes = 8u << 20;
+constexpr size_t kStepBytes = 4u << 20;
 
 // The contents that an import filled into the rows the working catalog kept
 // of its projects, row by row (the values of each row's key).

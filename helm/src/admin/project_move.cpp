@@ -5,9 +5,11 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <map>
+#include <thread>
 
 #include <QByteArrayView>
 #include <QCryptographicHash>
@@ -350,6 +352,7 @@ std::string columnList(const std::vector<std::string>& columns) {
 
 // The bytes an import's step writes before it lets other writers in.
 constexpr size_t kStepBytes = 4u << 20;
+constexpr std::chrono::milliseconds kStepPause{25};
 
 // The contents that an import filled into the rows the working catalog kept
 // of its projects, row by row (the values of each row's key).
@@ -374,23 +377,30 @@ void refill(adodb::Connection& src, adodb::Connection& cur, const std::vector<in
              src.shared_from_this(), adodb::adOpenForwardOnly, adodb::adLockReadOnly, adodb::adCmdText, p.params);
     const long n = static_cast<long>(content.key.size());
     while (!rs->adoEOF()) {
+        // The step's rows are read before the lock is taken.
+        std::vector<adodb::Params> rows;
+        for (size_t bytes = 0; !rs->adoEOF() && bytes < kStepBytes; rs->MoveNext()) {
+            adodb::Params row;
+            row.push_back(rs->Fields(n).TakeValue());
+            if (row[0].IsNull()) continue;
+            bytes += row[0].AsBytes().size();
+            for (long i = 0; i < n; ++i) row.push_back(rs->Fields(i).Value());
+            rows.push_back(std::move(row));
+        }
         cur.BeginTrans();
         failIf(!stillMovedOut(cur, ids, source), "the projects are no longer moved out");
         std::vector<adodb::Params> keys;
-        for (size_t bytes = 0; !rs->adoEOF() && bytes < kStepBytes; rs->MoveNext()) {
-            adodb::Params params;
-            params.push_back(rs->Fields(n).TakeValue());
-            if (params[0].IsNull()) continue;
-            bytes += params[0].AsBytes().size();
-            adodb::Params key;
-            for (long i = 0; i < n; ++i) key.push_back(rs->Fields(i).Value());
-            params.insert(params.end(), key.begin(), key.end());
-            params.insert(params.end(), p.params.begin(), p.params.end());
-            if (cur.Execute(update, params) == 1) keys.push_back(std::move(key));
+        for (adodb::Params& row : rows) {
+            adodb::Params key(row.begin() + 1, row.end());
+            row.insert(row.end(), p.params.begin(), p.params.end());
+            if (cur.Execute(update, row) == 1) keys.push_back(std::move(key));
         }
         cur.CommitTrans();
         filled.keys.insert(filled.keys.end(), keys.begin(), keys.end());
         if (step) step();
+        // A writer that waits for the lock looks again every few ms: it
+        // gets its turn before the next step takes the lock again.
+        if (!rs->adoEOF()) std::this_thread::sleep_for(kStepPause);
     }
     rs->Close();
 }
@@ -484,6 +494,10 @@ bool replaceRefilled(adodb::Connection& src, adodb::Connection& cur, const Conte
         if (it != now.end() && it->second == row) continue;
         CopyRows(src, cur, content.table, where, keys.at(k));
     }
+    // Lengths and NULLs are read from the rows' headers, not their bytes:
+    // this check keeps the lock for the rows, not for a project's contents.
+    failIf(rowTexts(cur, content.table, content.key, others, blobs, p, nullptr) != from,
+           "the import of " + content.table + " differs");
     return true;
 }
 
@@ -734,11 +748,13 @@ int ImportProjects(const MoveProgress& progress, const std::string& source, Impo
                                                   [&](const ContentColumn* c) { return c->table == t; });
                 if (content == refilled.end() || !replaceRefilled(*src.c, *cur.c, **content, *p)) {
                     cur.c->Execute("DELETE FROM " + QuoteIdent(t) + " WHERE " + p->where, p->params);
-                    CopyRows(*src.c, *cur.c, t, p->where, p->params);
+                    const CopyCount copied = CopyRows(*src.c, *cur.c, t, p->where, p->params);
+                    const CopyCount from = CountRows(*src.c, t, p->where, p->params);
+                    const CopyCount now = CountRows(*cur.c, t, p->where, p->params);
+                    failIf(copied.rows != from.rows || copied.blobs != from.blobs || now.rows != from.rows ||
+                               now.blobs != from.blobs,
+                           "the import of " + t + " differs");
                 }
-                const CopyCount from = CountRows(*src.c, t, p->where, p->params);
-                const CopyCount now = CountRows(*cur.c, t, p->where, p->params);
-                failIf(now.rows != from.rows || now.blobs != from.blobs, "the import of " + t + " differs");
             }
             if (progress) progress(++done, total);
         }

@@ -1,7 +1,7 @@
 // A finished project of 800 drawings (800 MB) moved out of the embedded
-// catalog while another workstation writes a log row every 50 ms, as the
-// system writes them: how long the move-out takes, and how long the longest
-// of the other's writes waited. Aim: no write waits more than 1 s, none
+// catalog and imported back, while another workstation writes a log row
+// every 50 ms, as the system writes them: how long each takes, and how long
+// the longest of the other's writes waited. Aim: no write waits more than 1 s, none
 // fails. The last line says whether the aim was met; a miss exits non-zero.
 #include <benchmark/benchmark.h>
 #include <poll.h>
@@ -129,13 +129,37 @@ struct Writer {
 };
 
 std::unique_ptr<zt::SystemCatalog> g_catalog;
-WriterReport g_report;
-double g_moveMs = 0;
-bool g_done = false;
 
-void BM_MoveOut800MB(benchmark::State& state) {
+// One run of the move-out or the import beside the other workstation.
+struct Figure {
+    const char* what;
+    WriterReport report;
+    double ms = 0;
+    bool done = false;
+};
+Figure g_moveOut{"move-out", {}, 0, false}, g_import{"import", {}, 0, false};
+
+// The drawing contents a catalog holds, not NULL.
+long Contents(const helm::MainServer& server, const std::string& catalog) {
+    auto c = helm::OpenCatalog(server, catalog);
+    const long n = helm::CountRows(*c, "drfilehistory").blobs;
+    c->Close();
+    return n;
+}
+
+// Runs what beside the other workstation; false when that one could not run.
+template <class F>
+bool Beside(Figure& f, F&& what) {
+    Writer writer;
+    if (!writer.start()) return false;
+    const auto begun = Clock::now();
+    what();
+    f.ms = msBetween(begun, Clock::now());
+    return writer.finish(f.report);
+}
+
+void BM_MoveOutAndImport800MB(benchmark::State& state) {
     for (auto _ : state) {
-        state.PauseTiming();
         g_catalog = std::make_unique<zt::SystemCatalog>(zt::EngineKind::Sqlite);
         g_catalog->isolate();
         helm::MainServer server;
@@ -144,43 +168,43 @@ void BM_MoveOut800MB(benchmark::State& state) {
             state.SkipWithError("the catalog could not be filled");
             return;
         }
-        Writer writer;
-        if (!writer.start()) {
-            state.SkipWithError("the other workstation could not start");
-            return;
-        }
-        state.ResumeTiming();
-        const auto begun = Clock::now();
         std::string name;
-        const int moved = helm::MoveOutProjects({}, name, {1}, false);
-        g_moveMs = msBetween(begun, Clock::now());
-        state.PauseTiming();
-        if (!writer.finish(g_report)) {
+        int moved = 0, imported = 0;
+        if (!Beside(g_moveOut, [&] { moved = helm::MoveOutProjects({}, name, {1}, false); })) {
             state.SkipWithError("the other workstation gave no report");
             return;
         }
         // Nothing lost: every content in the copy, none left behind.
-        auto copy = helm::OpenCatalog(server, name.empty() ? server.catalog : name);
-        const long copied = helm::CountRows(*copy, "drfilehistory").blobs;
-        copy->Close();
-        auto live = helm::OpenCatalog(server, server.catalog);
-        const long left = helm::CountRows(*live, "drfilehistory").blobs;
-        live->Close();
-        if (moved != 1 || copied != kDrawings || left != 0) {
+        if (moved != 1 || Contents(server, name) != kDrawings || Contents(server, server.catalog) != 0) {
             state.SkipWithError("the move-out failed or lost contents");
             return;
         }
-        g_done = true;
-        state.counters["move_out_s"] = g_moveMs / 1000;
-        state.counters["writes"] = g_report.writes;
-        state.counters["writes_failed"] = g_report.failed;
-        state.counters["write_wait_worst_ms"] = g_report.worstMs;
+        g_moveOut.done = true;
+        if (!Beside(g_import, [&] { imported = helm::ImportProjects({}, name); })) {
+            state.SkipWithError("the other workstation gave no report");
+            return;
+        }
+        // Every content back, once.
+        auto live = helm::OpenCatalog(server, server.catalog);
+        const helm::CopyCount back = helm::CountRows(*live, "drfilehistory");
+        live->Close();
+        if (imported != 1 || back.rows != kDrawings || back.blobs != kDrawings) {
+            state.SkipWithError("the import failed or lost contents");
+            return;
+        }
+        g_import.done = true;
+        for (const Figure* f : {&g_moveOut, &g_import}) {
+            const std::string p = f->what == g_moveOut.what ? "move_out_" : "import_";
+            state.counters[p + "s"] = f->ms / 1000;
+            state.counters[p + "writes"] = f->report.writes;
+            state.counters[p + "writes_failed"] = f->report.failed;
+            state.counters[p + "write_wait_worst_ms"] = f->report.worstMs;
+        }
         adodb::DrainPool();
         helm::DropCatalog(server, name);
-        state.ResumeTiming();
     }
 }
-BENCHMARK(BM_MoveOut800MB)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+BENCHMARK(BM_MoveOutAndImport800MB)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
 }  // namespace
 
@@ -189,12 +213,22 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    const bool met = g_done && g_report.failed == 0 && g_report.worstMs <= kAimMs;
-    std::printf("move-out of %d MB beside a log write every %d ms: %s, %d writes, %d failed, the longest waited "
-                "%.0f ms (aim: none failed, none over %.0f ms): %s\n",
-                kDrawings * static_cast<int>(kDrawingBytes >> 20), kWriteEveryMs,
-                g_done ? ("done in " + std::to_string(static_cast<int>(g_moveMs / 1000)) + " s").c_str() : "not done",
-                g_report.writes, g_report.failed, g_report.worstMs, kAimMs, met ? "met" : "MISSED");
+    bool met = true;
+    std::string line;
+    for (const Figure* f : {&g_moveOut, &g_import}) {
+        met = met && f->done && f->report.failed == 0 && f->report.worstMs <= kAimMs;
+        char buf[200];
+        std::snprintf(buf, sizeof buf, "%s %s, %d writes, %d failed, the longest waited %.0f ms", line.empty() ? "" : ";",
+                      f->done ? (std::string(f->what) + " done in " + std::to_string(static_cast<int>(f->ms / 1000)) +
+                                 " s").c_str()
+                              : (std::string(f->what) + " not done").c_str(),
+                      f->report.writes, f->report.failed, f->report.worstMs);
+        line += buf;
+    }
+    std::printf("%d MB moved out and imported back beside a log write every %d ms:%s (aim: none failed, none over "
+                "%.0f ms): %s\n",
+                kDrawings * static_cast<int>(kDrawingBytes >> 20), kWriteEveryMs, line.c_str(), kAimMs,
+                met ? "met" : "MISSED");
     std::fflush(stdout);
     adodb::DrainPool();
     g_catalog.reset();

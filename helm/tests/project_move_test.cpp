@@ -214,16 +214,70 @@ TEST_P(ProjectMove, AFailureAfterTheCopyLeavesTheProjectWholeAndNoCatalog) {
     }
 }
 
+// A failure while the contents are filled back, or in the last write,
+// leaves the working catalog as it was; the next run imports whole.
 TEST_P(ProjectMove, AFailingImportChangesNothing) {
+    const Dump original = DumpCatalog(server_, server_.catalog);
     const std::string name = moveOut({5}, false);
     ASSERT_FALSE(name.empty());
     const Dump before = DumpCatalog(server_, server_.catalog);
-    // The contents come back last but one; their insert fails.
-    catalog().refuse("no_insert", "INSERT", "intermsg_files");
-    EXPECT_EQ(helm::ImportProjects({}, name), 0);
-    catalog().dropTrigger("no_insert", "intermsg_files");
-    EXPECT_EQ(DumpCatalog(server_, server_.catalog), before);
+    const struct {
+        const char* what;
+        const char* table;
+    } cases[] = {
+        {"UPDATE", "drfilexref"},  // the fourth content filled: three are then filled
+        {"INSERT", "projects"},    // the last write, every content filled
+    };
+    for (const auto& c : cases) {
+        catalog().refuse("no_write", c.what, c.table);
+        EXPECT_EQ(helm::ImportProjects({}, name), 0) << c.table;
+        catalog().dropTrigger("no_write", c.table);
+        EXPECT_EQ(DumpCatalog(server_, server_.catalog), before) << c.table;
+    }
     EXPECT_EQ(helm::ImportProjects({}, name), 1);
+    EXPECT_EQ(DumpCatalog(server_, server_.catalog), original);
+}
+
+// An import killed while it fills the contents back leaves the projects
+// moved out (their rows as the move-out left them, some contents filled);
+// the next run takes every drawing once, byte for byte.
+TEST_P(ProjectMove, AKilledImportIsDoneOnceByTheNextRun) {
+    drawings(20);
+    const Dump original = DumpCatalog(server_, server_.catalog);
+    const std::string name = moveOut({5}, false);
+    ASSERT_FALSE(name.empty());
+    const Dump before = DumpCatalog(server_, server_.catalog);
+    // Progress comes after each step of the contents (one a table here) and
+    // after each table: the first after drtempfiles' step, the fifth after
+    // drfilehistory's, the twelfth once every content is back.
+    for (const int killAt : {1, 5, 12}) {
+        int calls = 0;
+        const int status = RunInChild([&] {
+            helm::ImportProjects(
+                [&](int, int) {
+                    if (++calls == killAt) std::raise(SIGKILL);
+                },
+                name);
+            return 0;
+        });
+        ASSERT_TRUE(WIFSIGNALED(status)) << killAt;
+        const Dump left = DumpCatalog(server_, server_.catalog);
+        EXPECT_EQ(row("SELECT md_status, md_sn FROM projects WHERE id = 5", 2),
+                  (std::vector<std::string>{"1", name}))
+            << killAt;
+        const std::set<std::string> contents = {"drfilehistory", "drsrcfiles", "drtempfiles",
+                                                "drfilexref",    "docfiles",   "intermsg_files"};
+        for (const auto& [table, rows] : before) {
+            if (!contents.count(table)) {
+                EXPECT_EQ(left.at(table), rows) << killAt << " " << table;
+            }
+        }
+        EXPECT_EQ(count("drfilehistory"), static_cast<int>(before.at("drfilehistory").size())) << killAt;
+    }
+    EXPECT_EQ(count("drfilehistory", "fid > 5000 AND fblob IS NOT NULL"), 20);
+    ASSERT_EQ(helm::ImportProjects({}, name), 1);
+    EXPECT_EQ(DumpCatalog(server_, server_.catalog), original);
+    EXPECT_EQ(helm::ImportProjects({}, name), 0);  // done: the project is no longer moved out
 }
 
 TEST_P(ProjectMove, ImportTakesOnlyExportsOfThisCatalog) {
@@ -443,6 +497,36 @@ TEST_P(ProjectMove, OthersWriteWhileTheCopyRunsAndNothingIsLost) {
     // The import brings every content back.
     ASSERT_EQ(helm::ImportProjects({}, name), 1);
     EXPECT_EQ(Dump({{"drfilehistory", DumpCatalog(server_, server_.catalog).at("drfilehistory")}}), other);
+}
+
+// The import fills the contents back without the write lock between its
+// steps: other workstations write meanwhile, and nothing is lost.
+TEST_P(ProjectMove, OthersWriteWhileTheImportFillsAndNothingIsLost) {
+    drawings(20);
+    const Dump original = DumpCatalog(server_, server_.catalog);
+    const std::string name = moveOut({5}, false);
+    ASSERT_FALSE(name.empty());
+    // The six content tables come first, each after its steps; then the
+    // last write, which holds the lock.
+    constexpr int kContentTables = 6;
+    int written = 0, lockFree = 0, calls = 0;
+    ASSERT_EQ(helm::ImportProjects(
+                  [&](int done, int) {
+                      if (done > kContentTables) return;
+                      ++calls;
+                      lockFree += catalog().writeLockFree({"zunro_log", "drfilehistory", "projects"});
+                      exec("INSERT INTO zunro_log (id, operator_name, operate, type, projname) VALUES (?, 'b', "
+                           "'written meanwhile', 1, 'p20')",
+                           {2000 + written});
+                      ++written;
+                  },
+                  name),
+              1);
+    EXPECT_EQ(lockFree, calls);
+    EXPECT_GE(written, 2 * kContentTables);
+    EXPECT_EQ(count("zunro_log", "operate = 'written meanwhile'"), written);
+    exec("DELETE FROM zunro_log WHERE operate = 'written meanwhile'");
+    EXPECT_EQ(DumpCatalog(server_, server_.catalog), original);
 }
 
 // A row of the moving project changed while the copy ran would be lost with

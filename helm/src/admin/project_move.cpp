@@ -5,9 +5,11 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <map>
+#include <thread>
 
 #include <QByteArrayView>
 #include <QCryptographicHash>
@@ -67,10 +69,16 @@ const char* const kTemplateFiles = "SELECT sfid FROM stemplates WHERE pid IN %s"
 
 std::string in(const char* column, const char* sub) { return std::string(column) + " IN (" + sub + ")"; }
 
-// The drawing contents a move-out empties in the working catalog.
-const std::vector<std::pair<std::string, std::string>> kContents = {
-    {"drtempfiles", "srcfblob"}, {"drsrcfiles", "srcfblob"},    {"drfilehistory", "fblob"},
-    {"drfilexref", "fblob"},     {"docfiles", "fblob"},          {"intermsg_files", "fblob"},
+// The drawing contents a move-out empties in the working catalog (and an
+// import fills again), with the columns that name a row of each table.
+struct ContentColumn {
+    std::string table, column;
+    std::vector<std::string> key;
+};
+const std::vector<ContentColumn> kContents = {
+    {"drtempfiles", "srcfblob", {"id"}},     {"drsrcfiles", "srcfblob", {"id"}},
+    {"drfilehistory", "fblob", {"fid", "version"}}, {"drfilexref", "fblob", {"id"}},
+    {"docfiles", "fblob", {"fid"}},          {"intermsg_files", "fblob", {"id"}},
 };
 
 struct Tx {
@@ -321,6 +329,178 @@ ContentCheck checkContents(const MainServer& server, adodb::Connection& src, con
     return altered.empty() ? ContentCheck::kIntact : ContentCheck::kAltered;
 }
 
+// True while every project of ids is still marked moved out into source.
+bool stillMovedOut(adodb::Connection& c, const std::vector<int>& ids, const std::string& source) {
+    RowPick p = pick("id IN %s", ids);
+    p.params.insert(p.params.begin(), {1, source});
+    return readIds(c, "SELECT id FROM projects WHERE md_status = ? AND md_sn = ? AND " + p.where, p.params).size() ==
+           ids.size();
+}
+
+// "k1 = ? AND k2 = ?" for the key columns.
+std::string keyWhere(const std::vector<std::string>& key) {
+    std::string w;
+    for (const std::string& k : key) w += (w.empty() ? "" : " AND ") + QuoteIdent(k) + " = ?";
+    return w;
+}
+
+std::string columnList(const std::vector<std::string>& columns) {
+    std::string list;
+    for (const std::string& c : columns) list += (list.empty() ? "" : ", ") + QuoteIdent(c);
+    return list;
+}
+
+// The bytes an import's step writes before it lets other writers in.
+constexpr size_t kStepBytes = 4u << 20;
+constexpr std::chrono::milliseconds kStepPause{25};
+
+// The contents that an import filled into the rows the working catalog kept
+// of its projects, row by row (the values of each row's key).
+struct Filled {
+    const ContentColumn* content;
+    std::vector<adodb::Params> keys;
+};
+
+// Fills the content column of the rows that the projects kept in the working
+// catalog with the source's bytes, a few megabytes to each short transaction
+// of its own, while the projects stay marked moved out: what a killed run
+// filled is written again by the next one, never added twice. step is called
+// after each transaction.
+void refill(adodb::Connection& src, adodb::Connection& cur, const std::vector<int>& ids, const std::string& source,
+            const ContentColumn& content, Filled& filled, const std::function<void()>& step) {
+    const RowPick p = *ProjectRows(content.table, ids, true);
+    const std::string update = "UPDATE " + QuoteIdent(content.table) + " SET " + QuoteIdent(content.column) +
+                               " = ? WHERE " + keyWhere(content.key) + " AND (" + p.where + ")";
+    auto rs = adodb::Recordset::Create();
+    rs->Open("SELECT " + columnList(content.key) + ", " + QuoteIdent(content.column) + " FROM " +
+                 QuoteIdent(content.table) + " WHERE " + p.where,
+             src.shared_from_this(), adodb::adOpenForwardOnly, adodb::adLockReadOnly, adodb::adCmdText, p.params);
+    const long n = static_cast<long>(content.key.size());
+    while (!rs->adoEOF()) {
+        // The step's rows are read before the lock is taken.
+        std::vector<adodb::Params> rows;
+        for (size_t bytes = 0; !rs->adoEOF() && bytes < kStepBytes; rs->MoveNext()) {
+            adodb::Params row;
+            row.push_back(rs->Fields(n).TakeValue());
+            if (row[0].IsNull()) continue;
+            bytes += row[0].AsBytes().size();
+            for (long i = 0; i < n; ++i) row.push_back(rs->Fields(i).Value());
+            rows.push_back(std::move(row));
+        }
+        cur.BeginTrans();
+        failIf(!stillMovedOut(cur, ids, source), "the projects are no longer moved out");
+        std::vector<adodb::Params> keys;
+        for (adodb::Params& row : rows) {
+            adodb::Params key(row.begin() + 1, row.end());
+            row.insert(row.end(), p.params.begin(), p.params.end());
+            if (cur.Execute(update, row) == 1) keys.push_back(std::move(key));
+        }
+        cur.CommitTrans();
+        filled.keys.insert(filled.keys.end(), keys.begin(), keys.end());
+        if (step) step();
+        // A writer that waits for the lock looks again every few ms: it
+        // gets its turn before the next step takes the lock again.
+        if (!rs->adoEOF()) std::this_thread::sleep_for(kStepPause);
+    }
+    rs->Close();
+}
+
+// Takes back what a failed import filled, a table to each short
+// transaction, while its projects are still marked moved out (a run of
+// another workstation may have brought them back meanwhile). What cannot be
+// emptied now stays filled until the next import writes it again.
+void unfill(adodb::Connection& cur, const std::vector<int>& ids, const std::string& source,
+            const std::vector<Filled>& filled) {
+    QuickFree quick(cur);
+    for (const Filled& f : filled) {
+        if (f.keys.empty()) continue;
+        try {
+            cur.BeginTrans();
+            if (stillMovedOut(cur, ids, source)) {
+                const std::string empty = "UPDATE " + QuoteIdent(f.content->table) + " SET " +
+                                          QuoteIdent(f.content->column) + " = NULL WHERE " +
+                                          keyWhere(f.content->key);
+                for (const adodb::Params& key : f.keys) cur.Execute(empty, key);
+            }
+            cur.CommitTrans();
+        } catch (const adodb::ComError&) {
+            try {
+                if (cur.InTransaction()) cur.RollbackTrans();
+            } catch (const adodb::ComError&) {
+            }
+        }
+    }
+}
+
+// Each row that p picks, by the text of its key: the text of its other
+// columns and of its contents' lengths.
+std::map<std::string, std::string> rowTexts(adodb::Connection& c, const std::string& table,
+                                            const std::vector<std::string>& key,
+                                            const std::vector<std::string>& others,
+                                            const std::vector<std::string>& blobs, const RowPick& p,
+                                            std::map<std::string, adodb::Params>* keys) {
+    std::string select = columnList(key) + (others.empty() ? "" : ", " + columnList(others));
+    for (const std::string& b : blobs) select += ", length(" + QuoteIdent(b) + ")";
+    auto rs = adodb::Recordset::Create();
+    rs->Open("SELECT " + select + " FROM " + QuoteIdent(table) + " WHERE " + p.where, c.shared_from_this(),
+             adodb::adOpenForwardOnly, adodb::adLockReadOnly, adodb::adCmdText, p.params);
+    auto text = [](const adodb::Variant& v) { return (v.IsNull() ? std::string("\x1e") : dataaccess::VariantToText(v)) + "\x1f"; };
+    std::map<std::string, std::string> rows;
+    const long n = static_cast<long>(key.size());
+    for (; !rs->adoEOF(); rs->MoveNext()) {
+        std::string k, row;
+        adodb::Params values;
+        for (long i = 0; i < n; ++i) {
+            values.push_back(rs->Fields(i).Value());
+            k += text(values.back());
+        }
+        for (long i = n; i < rs->FieldCount(); ++i) row += text(rs->Fields(i).Value());
+        rows[k] = std::move(row);
+        if (keys) (*keys)[k] = std::move(values);
+    }
+    rs->Close();
+    return rows;
+}
+
+// Makes the rows of a content table that p picks in the working catalog
+// those of the source: a row that the refill made equal (every column, its
+// contents' lengths) is kept, its bytes not written again; any other goes
+// and comes anew from the source. False when the two tables' columns differ
+// (nothing is changed then).
+bool replaceRefilled(adodb::Connection& src, adodb::Connection& cur, const ContentColumn& content,
+                     const RowPick& p) {
+    std::vector<std::string> blobs, others, curBlobs, curOthers;
+    SplitColumns(src, content.table, blobs, others);
+    SplitColumns(cur, content.table, curBlobs, curOthers);
+    auto sorted = [](std::vector<std::string> v) {
+        std::sort(v.begin(), v.end());
+        return v;
+    };
+    if (sorted(blobs) != sorted(curBlobs) || sorted(others) != sorted(curOthers)) return false;
+    std::map<std::string, adodb::Params> keys, curKeys;
+    const auto from = rowTexts(src, content.table, content.key, others, blobs, p, &keys);
+    const auto now = rowTexts(cur, content.table, content.key, others, blobs, p, &curKeys);
+    const std::string where = keyWhere(content.key);
+    for (const auto& [k, row] : now) {
+        const auto it = from.find(k);
+        if (it != from.end() && it->second == row) continue;
+        adodb::Params params = curKeys.at(k);
+        params.insert(params.end(), p.params.begin(), p.params.end());
+        cur.Execute("DELETE FROM " + QuoteIdent(content.table) + " WHERE " + where + " AND (" + p.where + ")",
+                    params);
+    }
+    for (const auto& [k, row] : from) {
+        const auto it = now.find(k);
+        if (it != now.end() && it->second == row) continue;
+        CopyRows(src, cur, content.table, where, keys.at(k));
+    }
+    // Lengths and NULLs are read from the rows' headers, not their bytes:
+    // this check keeps the lock for the rows, not for a project's contents.
+    failIf(rowTexts(cur, content.table, content.key, others, blobs, p, nullptr) != from,
+           "the import of " + content.table + " differs");
+    return true;
+}
+
 }  // namespace
 
 std::string MovedOutCatalogName(const std::string& catalog, const win::DateTime& t) {
@@ -452,11 +632,11 @@ int MoveOutProjects(const MoveProgress& progress, std::string& newCatalog, const
             failIf(rowsPrint(*cur.c, guarded[i].first, guarded[i].second) != copiedPrints[i],
                    "the rows of " + guarded[i].first + " changed during the copy");
         if (!backupOnly) {
-            for (const auto& [table, column] : kContents) {
-                if (!std::binary_search(tables.begin(), tables.end(), table)) continue;
+            for (const ContentColumn& content : kContents) {
+                if (!std::binary_search(tables.begin(), tables.end(), content.table)) continue;
                 // The import's rows: the document files of the projects' own catalogues.
-                const RowPick emptied = *ProjectRows(table, projectIds, true);
-                cur.c->Execute("UPDATE " + QuoteIdent(table) + " SET " + QuoteIdent(column) +
+                const RowPick emptied = *ProjectRows(content.table, projectIds, true);
+                cur.c->Execute("UPDATE " + QuoteIdent(content.table) + " SET " + QuoteIdent(content.column) +
                                    " = NULL WHERE " + emptied.where,
                                emptied.params);
             }
@@ -503,6 +683,8 @@ int ImportProjects(const MoveProgress& progress, const std::string& source, Impo
     if (std::find(catalogs.begin(), catalogs.end(), source) == catalogs.end()) return 0;
 
     Tx cur, src;
+    std::vector<int> planned;
+    std::vector<Filled> filled;
     try {
         src.c = OpenCatalog(server, source);
         cur.c = OpenCatalog(server, server.catalog);
@@ -528,7 +710,7 @@ int ImportProjects(const MoveProgress& progress, const std::string& source, Impo
         found.check = checkContents(server, *src.c, source, srcTables, found.altered);
         if (check) *check = found;
         if (found.check == ContentCheck::kAltered) return 0;
-        const std::vector<int> planned = importable(*src.c, *cur.c, source);
+        planned = importable(*src.c, *cur.c, source);
         if (planned.empty()) return 0;
         // Nothing tells whether its drawings are whole: the user decides,
         // before anything is changed and with no lock held.
@@ -536,29 +718,54 @@ int ImportProjects(const MoveProgress& progress, const std::string& source, Impo
             if (check) check->declined = true;
             return 0;
         }
+        // The contents come back first, in short steps of their own, into
+        // the rows the projects kept, the projects still marked moved out;
+        // the write lock is then taken once, for the rows and the marks.
+        std::vector<const ContentColumn*> refilled;
+        for (const ContentColumn& content : kContents)
+            if (std::binary_search(tables.begin(), tables.end(), content.table) &&
+                std::binary_search(srcTables.begin(), srcTables.end(), content.table))
+                refilled.push_back(&content);
+        const int total = static_cast<int>(tables.size() + refilled.size());
+        int done = 0;
+        for (const ContentColumn* content : refilled) {
+            filled.push_back({content, {}});
+            refill(*src.c, *cur.c, planned, source, *content, filled.back(), [&] {
+                if (progress) progress(done, total);
+            });
+            if (progress) progress(++done, total);
+        }
+
         // The live rows that decide what is taken stay as read until the end.
         cur.c->BeginTrans();
         const std::vector<int> ids = importable(*src.c, *cur.c, source);
-        if (ids.empty() || ids != planned) return 0;
-        const int total = static_cast<int>(tables.size());
-        int done = 0;
+        failIf(ids.empty() || ids != planned, "the projects changed");
         for (const std::string& t : tables) {
             failIf(!IsTableName(t), "bad table name");
             if (const auto p = ProjectRows(t, ids, true);
                 p && std::binary_search(srcTables.begin(), srcTables.end(), t)) {
-                cur.c->Execute("DELETE FROM " + QuoteIdent(t) + " WHERE " + p->where, p->params);
-                const CopyCount copied = CopyRows(*src.c, *cur.c, t, p->where, p->params);
-                const CopyCount from = CountRows(*src.c, t, p->where, p->params);
-                const CopyCount now = CountRows(*cur.c, t, p->where, p->params);
-                failIf(copied.rows != from.rows || copied.blobs != from.blobs || now.rows != from.rows ||
-                           now.blobs != from.blobs,
-                       "the import of " + t + " differs");
+                const auto content = std::find_if(refilled.begin(), refilled.end(),
+                                                  [&](const ContentColumn* c) { return c->table == t; });
+                if (content == refilled.end() || !replaceRefilled(*src.c, *cur.c, **content, *p)) {
+                    cur.c->Execute("DELETE FROM " + QuoteIdent(t) + " WHERE " + p->where, p->params);
+                    const CopyCount copied = CopyRows(*src.c, *cur.c, t, p->where, p->params);
+                    const CopyCount from = CountRows(*src.c, t, p->where, p->params);
+                    const CopyCount now = CountRows(*cur.c, t, p->where, p->params);
+                    failIf(copied.rows != from.rows || copied.blobs != from.blobs || now.rows != from.rows ||
+                               now.blobs != from.blobs,
+                           "the import of " + t + " differs");
+                }
             }
             if (progress) progress(++done, total);
         }
         cur.c->CommitTrans();
         return 1;
     } catch (const adodb::ComError&) {
+        try {
+            if (cur.c && cur.c->InTransaction()) cur.c->RollbackTrans();
+            if (cur.c) unfill(*cur.c, planned, source, filled);
+        } catch (const adodb::ComError&) {
+        }
         return 0;
     }
 }

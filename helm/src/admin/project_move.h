@@ -60,7 +60,12 @@ struct ImportCheck {
 // catalog of the main server, the working one, not an export, its contents
 // differ from its list, it has no list and confirmUnchecked, asked before
 // anything is changed, does not say yes; none: never) or anything failed
-// (nothing changed).
+// (nothing changed as the user sees it). The drawing contents come back
+// first, a few megabytes to each short write, into the rows the projects
+// kept while they stay marked moved out; one short write then takes the
+// other rows and the marks. A run that fails takes back what it filled; one
+// that is killed leaves the projects moved out, and the next run fills
+// their contents again, once.
 int ImportProjects(const MoveProgress& progress, const std::string& source, ImportCheck* check = nullptr,
                    const std::function<bool()>& confirmUnchecked = {});
 

@@ -42,8 +42,9 @@ constexpr const char* kSavepoint = "zunro_sp";
 constexpr int kLockTimeoutMs = 10000;
 std::atomic<int> g_lockTimeoutMs{kLockTimeoutMs};  // what new sessions get
 // The client gives up this long after the server's own statement_timeout, so a
-// server that is merely slow still answers with its clean timeout error first.
-constexpr int kDeadlineGraceMs = 500;
+// server that is merely slow (a loaded machine) still answers with its clean
+// timeout error first and a transaction keeps its session.
+constexpr int kDeadlineGraceMs = 2000;
 constexpr const char* kNoAnswer =
     "Query timeout expired: the server did not answer and the connection was closed.";
 

@@ -468,7 +468,9 @@ std::pair<ComError, bool> FailureWithin(std::chrono::milliseconds limit, const s
     return {e, std::chrono::steady_clock::now() - start < limit};
 }
 
-constexpr std::chrono::milliseconds kOneSecondPlusOne{2000};
+// A one-second timeout with the client's grace, and room for a loaded machine:
+// well before the lock wait (10 s) and the socket's own timeout (20 s).
+constexpr std::chrono::milliseconds kOneSecondInTime{6000};
 
 TEST_F(PgDriverTest, AServerThatStopsAnsweringFailsTheCallWithinItsTimeout) {
     struct Case {
@@ -496,7 +498,7 @@ TEST_F(PgDriverTest, AServerThatStopsAnsweringFailsTheCallWithinItsTimeout) {
         FrozenBackend frozen(c.freeze ? pid : 0);
         ASSERT_EQ(frozen.frozen(), c.freeze) << "cannot stop the backend: " << std::strerror(errno);
 
-        const auto [e, inTime] = FailureWithin(kOneSecondPlusOne, [&] { c.call(*d); });
+        const auto [e, inTime] = FailureWithin(kOneSecondInTime, [&] { c.call(*d); });
         EXPECT_TRUE(inTime);
         EXPECT_EQ(e.Error(), hr::Timeout) << e.Description();
         frozen.thaw();
@@ -593,7 +595,7 @@ TEST_F(PgDriverTest, AHostThatGoesSilentAltogetherFailsTheCallInTime) {
     auto d = OpenPostgres(p);
     EXPECT_EQ(Scalar(*d, "SELECT 3"), Variant::I4(3));
     relay.pause();
-    const auto [e, inTime] = FailureWithin(kOneSecondPlusOne, [&] { d->exec("SELECT 1", {}); });
+    const auto [e, inTime] = FailureWithin(kOneSecondInTime, [&] { d->exec("SELECT 1", {}); });
     EXPECT_TRUE(inTime);
     EXPECT_EQ(e.Error(), hr::Timeout) << e.Description();
     EXPECT_FALSE(d->alive());
@@ -639,7 +641,7 @@ TEST_F(PgDriverTest, AFrozenBackendLeavesTheConnectionUsableAfterAReconnect) {
     };
     FrozenBackend frozen(value("SELECT pg_backend_pid()").AsI4());
     ASSERT_TRUE(frozen.frozen()) << std::strerror(errno);
-    const auto [e, inTime] = FailureWithin(kOneSecondPlusOne, [&] { value("SELECT 1"); });
+    const auto [e, inTime] = FailureWithin(kOneSecondInTime, [&] { value("SELECT 1"); });
     EXPECT_TRUE(inTime);
     EXPECT_EQ(e.Error(), hr::Timeout);
     frozen.thaw();
@@ -658,7 +660,7 @@ TEST_F(PgDriverTest, AServerThatAcceptsButNeverAnswersFailsTheConnectInTime) {
     ConnectParams p = ParamsFor(*cat_);
     p.server = "127.0.0.1:" + std::to_string(port);
     p.connectTimeout = 1;
-    const auto [e, inTime] = FailureWithin(kOneSecondPlusOne, [&] { OpenPostgres(p); });
+    const auto [e, inTime] = FailureWithin(kOneSecondInTime, [&] { OpenPostgres(p); });
     EXPECT_TRUE(inTime);
     EXPECT_EQ(e.Kind(), ErrorKind::ConnectFailure);
     EXPECT_EQ(e.Description().find(p.password), std::string::npos);

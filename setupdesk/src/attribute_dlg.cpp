@@ -192,11 +192,12 @@ bool CAttributeDlg::OnInitDialog() {
     m_grid.SetColumnCount(2);
     m_grid.SetFixedRowCount(1);
     m_grid.SetFixedColumnCount(1);
-    m_grid.SetColumnWidth(0, 5);
-    m_grid.SetColumnWidth(1, 220);
     m_grid.SetItemText(0, 1, "属性名称");
     m_grid.SetEditable(true);
-    m_grid.ExpandColumnsToFit();
+    // The columns fill the grid as it will be shown, not the size the grid
+    // had before the page was laid out.
+    if (QLayout* lay = widget()->layout()) lay->activate();
+    FitColumns();
     const auto names = ReadTemplateNames(m_file);
     if (!names) ui::MessageBox(nullptr, kBadTemplateFile, kInfo, ui::MB_OK | ui::MB_ICONEXCLAMATION);
     for (const auto& name : names.value_or(std::vector<std::string>{}))
@@ -215,7 +216,16 @@ void CAttributeDlg::FillRows(const std::vector<std::string>& names) {
         m_grid.SetItemText(static_cast<int>(i) + 1, 1, names[i]);
         m_grid.SetItemFormat(static_cast<int>(i) + 1, 1, ui::DT_LEFT);
     }
+    FitColumns();
     m_grid.Refresh();
+}
+
+// Fitted again whenever the rows change: a vertical scroll bar that comes or
+// goes with them leaves the columns neither short of the grid nor past it.
+void CAttributeDlg::FitColumns() {
+    m_grid.SetColumnWidth(0, 5);
+    m_grid.SetColumnWidth(1, 220);
+    m_grid.ExpandColumnsToFit();
 }
 
 void CAttributeDlg::FillFromTemplate() {
@@ -246,6 +256,7 @@ void CAttributeDlg::OnAdd() {
     const int row = m_grid.InsertRow("");
     if (row < 0) return;
     m_grid.SetItemFormat(row, 1, ui::DT_CENTER);
+    FitColumns();
     m_grid.SetFocusCell(row, 1);
 }
 
@@ -256,6 +267,7 @@ void CAttributeDlg::OnDelete() {
         return;
     }
     m_grid.DeleteRow(row);
+    FitColumns();
     m_grid.Refresh();
 }
 

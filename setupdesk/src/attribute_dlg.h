@@ -56,6 +56,7 @@ protected:
 private:
     void FillFromTemplate();
     void FillRows(const std::vector<std::string>& names);
+    void FitColumns();
     void OnBrowse();
     void OnAdd();
     void OnDelete();

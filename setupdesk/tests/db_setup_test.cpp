@@ -567,3 +567,55 @@ ZT_INSTANTIATE_ENGINES(SetupData);
 ZT_INSTANTIATE_ENGINES(AttributePage);
 
 }  // namespace
+
+namespace {
+
+// The attribute page's grid, as the installer shows it: its two columns fill
+// the grid's width, whether the rows fit it or need a scroll bar.
+using AttributeGrid = sdtest::Machine;
+
+TEST_F(AttributeGrid, TheColumnsFillTheGridAsItsRowsComeAndGo) {
+    fs::create_directories(install + "/database");
+    zt::WriteFile(install + "/database/templates.ini",
+                  "[template]\ntemplate_count=1\ntemplate1=建筑\n"
+                  "[建筑]\nfield_count=4\nfield1=工程名称\nfield2=项目号\nfield3=设计人\nfield4=图号\n");
+    struct Step {
+        const char* what;
+        std::function<void(ui::Dialog&, ui::GridCtrl&)> act;
+    };
+    const Step steps[] = {
+        {"as opened", [](ui::Dialog&, ui::GridCtrl&) {}},
+        {"rows added past the grid's height",
+         [](ui::Dialog& dlg, ui::GridCtrl&) {
+             for (int i = 0; i < 30; ++i) dlg.PressButton(2006);
+         }},
+        {"rows deleted again",
+         [](ui::Dialog& dlg, ui::GridCtrl& grid) {
+             while (grid.GetRowCount() > 5) {
+                 grid.SetFocusCell(grid.GetRowCount() - 1, 1);
+                 dlg.PressButton(2005);
+             }
+         }},
+        {"filled again from the template", [](ui::Dialog& dlg, ui::GridCtrl&) { dlg.PressButton(2009); }},
+    };
+    bool ran = false;
+    driver.QueueDialog("CAttributeDlg", [&](ui::Dialog& dlg) {
+        auto& grid = *dlg.Item<ui::GridCtrl>(2008);
+        for (const auto& s : steps) {
+            SCOPED_TRACE(s.what);
+            s.act(dlg, grid);
+            const int client = grid.GetClientRect().Width();
+            EXPECT_GT(client, 225);
+            EXPECT_EQ(grid.GetColumnWidth(0) + grid.GetColumnWidth(1), client);
+            EXPECT_GT(grid.GetColumnWidth(1), 220);
+            EXPECT_EQ(grid.GetItemText(0, 1), "属性名称");
+        }
+        ran = true;
+        dlg.PressEscape();
+        if (!dlg.isEnded()) dlg.EndDialog(ui::IDCANCEL);
+    });
+    x.ShowAttributeDlg(install.c_str(), "templates.ini");
+    EXPECT_TRUE(ran);
+}
+
+}  // namespace

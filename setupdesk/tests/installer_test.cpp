@@ -1,0 +1,280 @@
+// The installer's stand-in, setupdesk-install, run as a person runs it: its
+// steps call the library's exports, and the set-up pages are walked on a
+// display of their own, by keys, down to the rows they store.
+#include <unistd.h>
+
+#include <QImage>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "odbc/installer.h"
+#include "support.h"
+#include "testing/child_process.h"
+#include "testing/engine_test.h"
+#include "testing/system_catalog.h"
+#include "testing/virtual_display.h"
+#include "win/profile.h"
+#include "win/registry.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+namespace reg = win::reg;
+using Strings = std::vector<std::string>;
+
+constexpr const char* kInformation = "SOFTWARE\\Tolvar\\Zunro\\Information";
+// A start under a loaded machine can take long; a broken one must still end.
+constexpr int kWindowWait = 60000;
+
+std::string installer() { return zt::BinDir() + "setupdesk-install"; }
+
+bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+// The small exports as steps of the installer, without a database.
+class InstallerSteps : public sdtest::Machine {
+protected:
+    int run(Strings args, std::string& out) {
+        args.insert(args.begin(), {installer(), "--install", install});
+        return zt::RunProgram(args, &out, {"QT_QPA_PLATFORM=offscreen"});
+    }
+    // What the registration step leaves behind: the host's releases and the
+    // installation marker.
+    bool registrationRan() const {
+        return reg::KeyExists(reg::Hive::LocalMachine, "SOFTWARE\\Autodesk\\AutoCAD\\R14.0") ||
+               fs::exists(installBin() + "Velmfiles.so");
+    }
+};
+
+TEST_F(InstallerSteps, EachSmallExportIsAStepAndNoneOfThemRegisters) {
+    std::string out;
+    // No marker yet: no installation, and the status says so.
+    EXPECT_EQ(run({"--check"}, out), 1) << out;
+    EXPECT_TRUE(contains(out, "installation in " + install + ": not found")) << out;
+    EXPECT_FALSE(registrationRan());
+
+    // An update: the old program files go, every other file stays.
+    const Strings gone = {"FolioArx.so", "FolioArx2000.so", "Sigil.so", "Sigil2000.so", "zBar", "Folio", "zTask", "Zunroer"};
+    const Strings kept = {"FolioArx2004.so", "Sigil2004.so", "config.ini", "Zunro.mns"};
+    for (const auto& f : gone) zt::WriteFile(installBin() + f, "old");
+    for (const auto& f : kept) zt::WriteFile(installBin() + f, "keep");
+    zt::WriteFile(installBin() + "Velmfiles.so", "");
+    EXPECT_EQ(run({"--remove-old-files", "--check"}, out), 0) << out;
+    EXPECT_TRUE(contains(out, "installation in " + install + ": found\nold program files of " + install + "/bin: removed"))
+        << "the check comes before the removal\n" << out;
+    for (const auto& f : gone) EXPECT_FALSE(fs::exists(installBin() + f)) << f;
+    for (const auto& f : kept) EXPECT_TRUE(fs::exists(installBin() + f)) << f;
+    fs::remove(installBin() + "Velmfiles.so");
+
+    // Installation values, each written, the later one of a name kept.
+    EXPECT_EQ(run({"--info", "Version=2.1", "--info", "InstallPath=" + install, "--info", "Version=2.2"}, out), 0) << out;
+    EXPECT_EQ(reg::QueryString(reg::Hive::LocalMachine, kInformation, "Version"), "2.2");
+    EXPECT_EQ(reg::QueryString(reg::Hive::LocalMachine, kInformation, "InstallPath"), install);
+    // A value the library refuses is a failed step, and the earlier value stays.
+    EXPECT_EQ(run({"--info", "Version=" + std::string(2049, 'v')}, out), 1) << out;
+    EXPECT_TRUE(contains(out, "installation value Version: not written (-1)")) << out;
+    EXPECT_EQ(reg::QueryString(reg::Hive::LocalMachine, kInformation, "Version"), "2.2");
+
+    char name[256] = {};
+    ASSERT_EQ(::gethostname(name, sizeof name - 1), 0);
+    const int r = run({"--host-name"}, out);
+    if (std::strlen(name) < 16) {
+        EXPECT_EQ(r, 0) << out;
+        EXPECT_TRUE(contains(out, std::string("computer name: ") + name + "\n")) << out;
+    } else {
+        EXPECT_EQ(r, 1) << out;
+        EXPECT_TRUE(contains(out, "computer name: could not be read")) << out;
+    }
+    EXPECT_FALSE(registrationRan());
+}
+
+// A page nobody can answer is not shown: the run ends there, before the
+// next page and the later steps, and its status asks for a person.
+TEST_F(InstallerSteps, UnattendedThePagesAreNotShownAndNothingAfterThemRuns) {
+    std::string out;
+    EXPECT_EQ(run({"--unattended", "--pages", "--info", "Version=2.1"}, out), 3) << out;
+    EXPECT_TRUE(contains(out, "dialog Zunro2.1 安装向导")) << out;
+    EXPECT_FALSE(contains(out, "Zunro安装向导")) << out;
+    EXPECT_FALSE(reg::KeyExists(reg::Hive::LocalMachine, kInformation));
+}
+
+TEST_F(InstallerSteps, BadOptionsRunNoStep) {
+    struct Case {
+        const char* what;
+        Strings args;
+    };
+    const Case cases[] = {
+        {"an installation value without a name", {"--info", "=2.1", "--check"}},
+        {"an installation value without a text", {"--info", "Version", "--check"}},
+        {"a release that is no number", {"--release", "R15"}},
+        {"registration and removal at once", {"--remove", "--release", "15"}},
+        {"templates without the pages", {"--templates", "mine.ini", "--info", "Version=2.1"}},
+        {"the database without its name", {"--config", "db.example"}},
+        {"an unknown step", {"--info", "Version=2.1", "--bogus"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string out;
+        EXPECT_EQ(run(c.args, out), 2) << out;
+        EXPECT_TRUE(contains(out, "see --help")) << out;
+        EXPECT_FALSE(contains(out, "installation in")) << out;
+        EXPECT_FALSE(reg::KeyExists(reg::Hive::LocalMachine, kInformation));
+        EXPECT_FALSE(registrationRan());
+    }
+    // --help names every step.
+    std::string help;
+    EXPECT_EQ(run({"--help"}, help), 0);
+    for (const char* step : {"--host-name", "--check", "--remove-old-files", "--register", "--release", "--remove",
+                             "--config", "--sql", "--data-source", "--working-path", "--pages", "--templates", "--info"})
+        EXPECT_TRUE(contains(help, std::string("  ") + step + " ")) << step;
+}
+
+// The installer's road on a new catalog, in the real program on a display
+// of its own: the database written into the installation's config.ini, the
+// set-up script, the data source, the working path, then the database page
+// and the attribute page typed into, and the installation value.
+class InstallerPages : public zt::SystemCatalogTest {
+protected:
+    void SetUp() override {
+        zt::SystemCatalogTest::SetUp();
+        if (IsSkipped()) return;
+        catalog().isolate();
+        install = dir.file("inst");
+        fs::create_directories(install + "/bin");
+        fs::create_directories(install + "/database");
+        // The installation's settings name no database until the installer
+        // writes them; the login file comes with the installation.
+        zt::WriteFile(install + "/bin/config.ini", "[DATABASE]\nserver=sqlite:" + dir.file("nowhere") + "\ndbname=None\n");
+        fs::copy_file(catalog().configDir() + "/dblogin.ini", install + "/bin/dblogin.ini");
+        fs::permissions(install + "/bin/dblogin.ini", fs::perms::owner_read | fs::perms::owner_write);
+        // The example templates the build delivers with the installation.
+        fs::copy_file(zt::BuildDir() + "database/templates.ini", install + "/database/templates.ini");
+        ::setenv("ODBCSYSINI", dir.path().c_str(), 1);
+        ::setenv("ODBCINI", dir.file("user-odbc.ini").c_str(), 1);
+        zt::WriteFile(dir.file("odbcinst.ini"), "[SQLite3]\nDescription=SQLite3 ODBC Driver\nDriver=libsqlite3odbc.so\n");
+        zt::WriteFile(dir.file("odbc.ini"), "");
+        display = std::make_unique<zt::VirtualDisplay>(1280, 1024);
+        ASSERT_TRUE(display->available()) << display->why();
+    }
+    void TearDown() override {
+        program.Stop();
+        display.reset();
+        ::unsetenv("ODBCSYSINI");
+        ::unsetenv("ODBCINI");
+    }
+
+    std::string query(const std::string& sql) const { return catalog().clientQuery(sql); }
+
+    // The window with that title, given the keyboard; fails the test, with the
+    // program's output, when it does not come.
+    bool window(const std::string& title) {
+        unsigned long w = 0;
+        zt::PollUntil([&] { return (w = display->FindWindow(title)) != 0 || !program.Running(); }, kWindowWait);
+        if (!w || !display->Focus(w)) {
+            ADD_FAILURE() << "no window \"" << title << "\"; running: " << program.Running() << "\n" << zt::ReadFile(log);
+            return false;
+        }
+        return true;
+    }
+    void picture(const std::string& name) {
+        const char* art = std::getenv("ZUNRO_ARTIFACT_DIR");
+        zt::VirtualDisplay::Picture p;
+        if (!art || !display->Capture(p)) return;
+        fs::create_directories(art);
+        QImage image(reinterpret_cast<const uchar*>(p.pixels.data()), p.width, p.height, QImage::Format_RGB32);
+        image.save(QString::fromStdString(std::string(art) + "/" + name + "-" + zt::EngineName(GetParam()) + ".png"));
+    }
+
+    zt::TempDir dir{"zunro-installer"};
+    std::string install, log;
+    std::unique_ptr<zt::VirtualDisplay> display;
+    zt::ChildProcess program;
+};
+
+TEST_P(InstallerPages, TheSetUpPagesStoreWhatWasTypedIntoThem) {
+    Strings args = {installer(), "--install", install, "--config", catalog().server(), catalog().catalog()};
+    const std::string script = dir.file("setup.sql");
+    zt::WriteFile(script, "insert into Setupdesk(zusys_name,zusys_value) values('SetupScript','1');\n");
+    args.insert(args.end(), {"--sql", script});
+    // The data source the attribute page reaches the catalog through: the
+    // installer adds it on the catalog file, or on the server outside the
+    // library.
+    const std::string server = catalog().server();
+    if (server.starts_with("sqlite:")) {
+        args.insert(args.end(), {"--data-source", "TOLVAR", "Zunro", server.substr(7) + "/" + catalog().catalog() + ".sqlite"});
+    } else {
+        const auto colon = server.rfind(':');
+        ASSERT_TRUE(odbc::AddSystemDataSource("PostgreSQL", {"DSN=TOLVAR", "Servername=" + server.substr(0, colon),
+                                                             "Port=" + server.substr(colon + 1),
+                                                             "Database=" + catalog().catalog()}));
+    }
+    args.insert(args.end(), {"--working-path", "/srv/zunro/work", "--pages", "--info", "Version=2.1"});
+    sql("DELETE FROM Setupdesk WHERE zusys_name IN ('CompanyName', 'dbLink')");
+    sql("INSERT INTO DrAttributes (fid, sid, pid, A1) VALUES (900, 1, 1, 'gone with its column')");
+
+    log = dir.file("installer.log");
+    // The library reads the settings that --config writes into the
+    // installation, and the login beside them.
+    ASSERT_TRUE(program.Start(args, {display->displayEnv(), "QT_QPA_PLATFORM=xcb", "ZUNRO_CONFIG_DIR=" + install + "/bin"}, log));
+
+    // A new catalog holds no choice of distributed storage: the page says so
+    // before it opens, then offers the choice.
+    ASSERT_TRUE(window("提示"));
+    ASSERT_TRUE(display->Keys({"Return"}));
+    ASSERT_TRUE(window("Zunro2.1 安装向导"));
+    ASSERT_TRUE(display->Keys({"ctrl+a"}));
+    ASSERT_TRUE(display->Type("Tolvar Design Institute"));
+    ASSERT_TRUE(display->Keys({"Tab", "space"}));
+    picture("installer-database-page");
+    ASSERT_TRUE(display->Keys({"Return"}));
+
+    // The attribute page opens on the first example template; 下一步 and the
+    // confirmation save it.
+    ASSERT_TRUE(window("Zunro安装向导"));
+    picture("installer-attribute-page");
+    ASSERT_TRUE(display->Keys({"Return"}));
+    ASSERT_TRUE(window("提示信息"));
+    ASSERT_TRUE(display->Keys({"Return"}));
+    ASSERT_TRUE(program.Wait(kWindowWait)) << zt::ReadFile(log);
+    const std::string out = zt::ReadFile(log);
+    EXPECT_EQ(program.ExitCode(), 0) << out;
+
+    EXPECT_EQ(win::GetPrivateProfileString("DATABASE", "server", "", install + "/bin/config.ini"), catalog().server());
+    EXPECT_EQ(win::GetPrivateProfileString("DATABASE", "dbname", "", install + "/bin/config.ini"), catalog().catalog());
+    EXPECT_EQ(query("SELECT zusys_value FROM Setupdesk WHERE zusys_name = 'SetupScript'"), "1\n");
+    EXPECT_EQ(query("SELECT pathid, cwdpath, zu_type FROM pathtab WHERE zu_type = 0"), "1|/srv/zunro/work|0\n");
+    EXPECT_EQ(query("SELECT zusys_value FROM Setupdesk WHERE zusys_name = 'CompanyName'"), "Tolvar Design Institute\n");
+    EXPECT_EQ(query("SELECT zusys_value FROM Setupdesk WHERE zusys_name = 'dbLink'"), "1\n");
+
+    // The attributes of the template the page opened on, the first four in
+    // their roles, each with its column and nothing of the old ones.
+    const std::string templates = install + "/database/templates.ini";
+    const std::string first = win::GetPrivateProfileString("template", "template1", "", templates);
+    const int fields = win::GetPrivateProfileInt(first, "field_count", 0, templates);
+    ASSERT_GE(fields, 4);
+    std::string rows, columns;
+    for (int i = 1; i <= fields; ++i) {
+        rows += std::to_string(i) + "|" + win::GetPrivateProfileString(first, "field" + std::to_string(i), "", templates) +
+                "|" + std::to_string(i == 1 ? 2 : i == 2 ? 1 : i <= 4 ? i : 0) + "\n";
+        columns += "a" + std::to_string(i) + "\n";
+    }
+    EXPECT_EQ(query("SELECT id, name, required FROM Attributes ORDER BY id"), rows);
+    EXPECT_EQ(catalog().kind() == zt::EngineKind::Sqlite
+                  ? query("SELECT lower(name) FROM pragma_table_info('drattributes') WHERE name LIKE 'A%' ORDER BY cid")
+                  : query("SELECT column_name FROM information_schema.columns WHERE table_name = 'drattributes' "
+                          "AND column_name LIKE 'a%' ORDER BY ordinal_position"),
+              columns);
+    EXPECT_EQ(query("SELECT count(*) FROM DrAttributes WHERE fid = 900 AND A1 IS NULL"), "1\n");
+    // Saved from an example, the template file stays as it was delivered.
+    EXPECT_EQ(zt::ReadFile(templates), zt::ReadFile(zt::BuildDir() + "database/templates.ini"));
+    EXPECT_EQ(reg::QueryString(reg::Hive::LocalMachine, kInformation, "Version"), "2.1");
+    EXPECT_TRUE(contains(out, "set-up statements of " + script + ": executed")) << out;
+    EXPECT_TRUE(contains(out, "working path /srv/zunro/work: recorded")) << out;
+}
+
+ZT_INSTANTIATE_ENGINES(InstallerPages);
+
+}  // namespace

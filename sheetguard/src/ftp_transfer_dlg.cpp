@@ -291,7 +291,7 @@ void CFTPTransferDlg::TransferThread() {
         return ReportError(m_download ? 12 : 22, e);
     }
     // Only now has the server confirmed that it holds the whole file.
-    UpdateProgress(moved, true);
+    UpdateProgress(m_download ? moved : m_size, true);
     m_file.close();
     Post([this] { OnTransferDone(0); });
 }

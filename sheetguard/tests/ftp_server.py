@@ -75,14 +75,18 @@ if a.throttle:
         handler.dtp_handler = ThrottledTLS
 
 if a.stall:
+    from pyftpdlib.ioloop import RetryError
+
     class Stalled(handler.dtp_handler):
         # The data stay in the connection's buffers and no reply ever comes.
-        def enable_receiving(self, type, cmd):
-            super().enable_receiving(type, cmd)
-            self.modify_ioloop_events(0)
-
-        def readable(self):
-            return False if self.receive else super().readable()
+        # From the first data on (after the channel's TLS handshake), the
+        # channel is no longer watched at all, so not even the client's
+        # hang-up ends the transfer with a reply.
+        def recv(self, size):
+            if self.receive:
+                self.ioloop.unregister(self._fileno)
+                raise RetryError
+            return super().recv(size)
     handler.dtp_handler = Stalled
 
 

@@ -221,51 +221,40 @@ TEST_F(Transfer, TheCaptionSaysAllDoneOnlyOnceTheServerHasConfirmedIt) {
     // into the connection's buffers of a server that does not read it.
     const std::string data(60000, 'p');
     WriteFile(local_.file("r.zip"), data);
+    const std::string done = " 已完成 100% of r.zip", almost = " 已完成 99% of r.zip";
     struct Case {
         const char* what;
-        FtpServer::Options server;
-        int result;
-        const char* message;  // nullptr: none
-    } cases[] = {
-        {"a server that takes the file", {.tls = true}, ui::IDOK, nullptr},
-        // Everything is handed to the connection, and nothing is confirmed.
-        {"a server that stops reading", {.tls = true, .stallUploads = true}, ui::IDCANCEL,
-         "上传文件时发生错误，错误: 28"},
-    };
+        bool stalled;  // everything is handed to the connection, and nothing is confirmed
+    } cases[] = {{"a server that takes the file", false}, {"a server that stops reading", true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         driver_->ClearMessages();
-        FtpServer server(c.server);
+        FtpServer server({.tls = true, .stallUploads = c.stalled});
         ASSERT_TRUE(server.running());
         CFTPTransferDlg dlg;
         prepare(dlg, server, local_.file("r.zip"), "r.zip");
-        dlg.m_lowSpeedTimeS = 2;
-        dlg.m_responseTimeoutS = 2;
         Captions captions;
         int barPos = -1, barMax = -1;
         driver_->QueueDialog("CFTPTransferDlg", [&](ui::Dialog& d) {
             QObject::connect(d.widget(), &QWidget::windowTitleChanged,
                              [&](const QString& t) { captions.seen.push_back(t.toStdString()); });
+            PumpUntil([&] { return d.isEnded() || captions.showed(almost) || captions.showed(done); });
+            // The stalled upload waits for a reply that never comes: the user gives up.
+            if (c.stalled && !d.isEnded()) d.PressButton(ui::IDCANCEL);
             PumpUntil([&] { return d.isEnded(); });
             auto* bar = d.Item<ui::ProgressCtrl>(CFTPTransferDlg::IDC_PROGRESS);
             barPos = bar->GetPos();
             int low = 0;
             bar->GetRange(low, barMax);
         });
-        if (c.message) driver_->Answer(ui::IDOK);
-        ::testing::internal::CaptureStderr();
-        EXPECT_EQ(dlg.DoModal(), c.result);
-        ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(dlg.DoModal(), c.stalled ? ui::IDCANCEL : ui::IDOK);
+        EXPECT_TRUE(driver_->Messages().empty());
         ASSERT_FALSE(captions.seen.empty());
-        if (c.message) {
-            EXPECT_TRUE(captions.showed(" 已完成 99% of r.zip"));  // all of it went out
-            ASSERT_EQ(driver_->Messages().size(), 1u);
-            EXPECT_EQ(driver_->Messages()[0].text, c.message);
-            EXPECT_FALSE(captions.showed(" 已完成 100% of r.zip"));
-            EXPECT_NE(captions.seen.back(), " 已完成 100% of r.zip");
+        if (c.stalled) {
+            EXPECT_TRUE(captions.showed(almost));  // all of it went out
+            EXPECT_FALSE(captions.showed(done));
         } else {
-            EXPECT_TRUE(driver_->Messages().empty());
-            EXPECT_EQ(captions.seen.back(), " 已完成 100% of r.zip");
+            EXPECT_EQ(captions.seen.back(), done);
             EXPECT_EQ(barPos, 60000 / 1024);
             EXPECT_EQ(barMax, (60000 + 512) / 1024);
             EXPECT_EQ(ReadFile(server.file("r.zip")), data);

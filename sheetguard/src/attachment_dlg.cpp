@@ -111,7 +111,7 @@ void CAttachmentDlg::OnAdd() {
     if (length >= 0 && AttachmentTooLarge(length)) {
         MessageBox("附件大于6m，因为带宽和服务器资源的限制，无法接受超过6m的附件\r\n\r\n"
                    "请您将问题尽量详细描述下来，我们会尽快与您联系",
-                   "", ui::MB_OK);
+                   "", ui::MB_OK | ui::MB_EMPTYCAPTION);
         return;
     }
     m_report.m_attachments.push_back(path);
@@ -123,7 +123,7 @@ void CAttachmentDlg::OnRemove() {
     if (row < 0 || row >= static_cast<int>(m_rowPaths.size())) return;
     char text[1024];
     std::snprintf(text, sizeof text, "确认移除当前文件:%s?", m_list.GetItemText(row, 0).c_str());
-    if (MessageBox(text, "", ui::MB_YESNO | ui::MB_ICONQUESTION) != ui::IDYES) return;
+    if (MessageBox(text, "", ui::MB_YESNO | ui::MB_ICONQUESTION | ui::MB_EMPTYCAPTION) != ui::IDYES) return;
     // By path, not by index: a file that vanished has an entry but no row.
     auto& a = m_report.m_attachments;
     if (auto it = std::find(a.begin(), a.end(), m_rowPaths[row]); it != a.end()) a.erase(it);

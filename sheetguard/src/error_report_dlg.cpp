@@ -12,7 +12,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
-#include <fstream>
 
 #include "attachment_dlg.h"
 #include "dbops/settings/workstation.h"
@@ -139,14 +138,12 @@ void CErrorReportDlg::OnSend() {
         zip.SetFolder(cut == std::string::npos ? std::string() : path.substr(0, cut));
         zip.AddFile(win::BaseName(path), win::BaseName(path));
     }
-    bool wrote = haveTemp;
-    if (wrote) {
-        std::ofstream out(userLog, std::ios::binary | std::ios::trunc);
-        out << UserLogText(description, m_name.GetWindowText(), m_department.GetWindowText(),
-                           m_phone.GetWindowText(), m_email.GetWindowText());
-        out.flush();
-        wrote = bool(out);
-    }
+    errno = 0;
+    const bool wrote = haveTemp && win::ReplaceFile(userLog,
+                                                    UserLogBytes(description, m_name.GetWindowText(),
+                                                                 m_department.GetWindowText(),
+                                                                 m_phone.GetWindowText(), m_email.GetWindowText()),
+                                                    0600);
     zip.SetFolder(temp);
     zip.AddFile(kUserLogFile, kUserLogFile);
     if (!wrote || !zip.Write()) {

@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <map>
 
+#include "net/protocol_text.h"
 #include "ui/message_box.h"
 #include "win/files.h"
 
@@ -205,6 +206,7 @@ void CFTPTransferDlg::TransferThread() {
     s.caFile = m_caFile;
     s.connectTimeoutMs = m_connectTimeoutMs;
     s.lowSpeedTimeS = m_lowSpeedTimeS;
+    s.responseTimeoutS = m_responseTimeoutS;
     net::FtpSession ftp(s, &m_abort);
     ftp.OnStatus([this](net::FtpStatus st, const std::string& info) {
         const int id = st == net::FtpStatus::Resolving   ? 4
@@ -217,7 +219,7 @@ void CFTPTransferDlg::TransferThread() {
     if (m_abort) return stop();
     if (!ftp.Connect()) {
         if (ftp.error().aborted) return stop();
-        return ReportError(10, ftp.error().Text());
+        return ReportError(10, ftp.error());
     }
     if (m_abort) return stop();
     Post([this] { SetStatus(TransferText(8)); });
@@ -239,7 +241,7 @@ void CFTPTransferDlg::TransferThread() {
         const int found = ftp.FindFile(m_remoteFile, remoteSize);
         if (found < 0) {
             if (ftp.error().aborted) return stop();
-            return ReportError(10, ftp.error().Text());
+            return ReportError(10, ftp.error());
         }
         if (found == 1 && !AskOverwrite()) {
             Post([this] { OnTransferDone(1); });
@@ -252,7 +254,11 @@ void CFTPTransferDlg::TransferThread() {
     m_startMs = m_lastMs = nowMs();
     m_lastDone = 0;
     m_lastPercent = -1;
-    auto progress = [this](long long done) { UpdateProgress(done); };
+    long long moved = 0;
+    auto progress = [this, &moved](long long done) {
+        moved = done;
+        UpdateProgress(done, false);
+    };
     bool ok;
     int localError = 0;
     if (m_download) {
@@ -280,16 +286,24 @@ void CFTPTransferDlg::TransferThread() {
     if (!ok) {
         const net::FtpError& e = ftp.error();
         if (e.aborted || m_abort) return stop();
-        if (e.localRead) return ReportError(12, std::to_string(localError));
-        if (e.remoteFile) return ReportError(7, e.Text());
-        return ReportError(m_download ? 12 : 22, e.Text());
+        if (e.localRead) return ReportError(12, std::to_string(localError), e.Detail());
+        if (e.remoteFile) return ReportError(7, e);
+        return ReportError(m_download ? 12 : 22, e);
     }
+    // Only now has the server confirmed that it holds the whole file.
+    UpdateProgress(m_download ? moved : m_size, true);
     m_file.close();
     Post([this] { OnTransferDone(0); });
 }
 
-void CFTPTransferDlg::ReportError(int id, const std::string& text) {
+void CFTPTransferDlg::ReportError(int id, const net::FtpError& e) { ReportError(id, e.Text(), e.Detail()); }
+
+void CFTPTransferDlg::ReportError(int id, const std::string& text, const std::string& detail) {
     m_error = TransferText(id, text);
+    // The message carries the code; libcurl's own words go to the log.
+    std::fprintf(stderr, "zunro: FTP %s of %s at %s failed: %s\n", m_download ? "download" : "upload",
+                 net::PrintableProtocolText(m_remoteFile).c_str(), net::PrintableProtocolText(m_server).c_str(),
+                 detail.c_str());
     if (m_download) {
         m_file.close();
         std::remove(m_localFile.c_str());
@@ -297,10 +311,13 @@ void CFTPTransferDlg::ReportError(int id, const std::string& text) {
     Post([this] { OnTransferDone(1); });
 }
 
-void CFTPTransferDlg::UpdateProgress(long long done) {
+void CFTPTransferDlg::UpdateProgress(long long done, bool confirmed) {
     const long long now = nowMs();
     if (m_size > 0) {
-        const int percent = static_cast<int>(done * 100 / m_size);
+        // Bytes handed to the connection may still lie in its buffers when
+        // the server stops reading: 100% waits for the server's confirmation.
+        int percent = static_cast<int>(done * 100 / m_size);
+        if (!confirmed && percent > 99) percent = 99;
         if (percent != m_lastPercent) {
             m_lastPercent = percent;
             std::string caption = TransferText(13, std::to_string(percent), m_remoteFile);

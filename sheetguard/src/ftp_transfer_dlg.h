@@ -54,6 +54,7 @@ public:
     std::string m_caFile;
     long m_connectTimeoutMs = 15000;
     long m_lowSpeedTimeS = 30;
+    long m_responseTimeoutS = 30;  // for each reply, the last one after the data included
 
     // The rate of the last second, kept for whoever wants to show it.
     std::string rateText() const;
@@ -66,8 +67,11 @@ protected:
 
 private:
     void TransferThread();
-    void ReportError(int id, const std::string& text);
-    void UpdateProgress(long long done);
+    // The message's entry with its text; the detail goes to the log.
+    void ReportError(int id, const std::string& text, const std::string& detail);
+    void ReportError(int id, const net::FtpError& e);
+    // confirmed: the server has acknowledged the whole transfer.
+    void UpdateProgress(long long done, bool confirmed);
     void OnTransferDone(int failed);
     bool AskOverwrite();
     // Runs fn on the user-interface thread, later; nothing once the window is gone.

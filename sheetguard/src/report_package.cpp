@@ -75,10 +75,30 @@ std::string ReportZipName(const std::string& company, const std::tm& utc, int ra
     return safe + stamp + "-" + std::to_string(random) + ".zip";
 }
 
-std::string UserLogText(const std::string& description, const std::string& name, const std::string& department,
-                        const std::string& phone, const std::string& email) {
-    return description + "\n\n" + "\n\n*****************User Infor************************" + "\n 姓名: " + name +
-           "\n 部门: " + department + "\n 电话: " + phone + "\n Email: " + email;
+namespace {
+
+// A line break typed into the description is a lone LF here; the file's
+// lines all end in CR LF.
+std::string withCrLf(const std::string& text) {
+    std::string out;
+    out.reserve(text.size() + 16);
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\n' && (i == 0 || text[i - 1] != '\r')) out += '\r';
+        out += text[i];
+    }
+    return out;
+}
+
+}  // namespace
+
+std::string UserLogBytes(const std::string& description, const std::string& name, const std::string& department,
+                         const std::string& phone, const std::string& email) {
+    // The report server reads the file in the institute's code page, lines
+    // ending in CR LF, and takes the end of the file for the end of the email.
+    const std::string text = description + "\r\n\r\n" + "\r\n\r\n*****************User Infor************************" +
+                             "\r\n 姓名: " + name + "\r\n 部门: " + department + "\r\n 电话: " + phone +
+                             "\r\n Email: " + email;
+    return win::utf8ToGbk(withCrLf(text));
 }
 
 }  // namespace sheetguard

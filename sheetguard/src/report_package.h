@@ -29,8 +29,9 @@ void ParseReportServer(const std::string& value, std::string& host, int& port);
 // cannot stand in a file name or a protocol line become '_'.
 std::string ReportZipName(const std::string& company, const std::tm& utc, int random);
 
-// UserLog.txt: the trimmed description and the reporter's fields.
-std::string UserLogText(const std::string& description, const std::string& name, const std::string& department,
-                        const std::string& phone, const std::string& email);
+// The bytes of UserLog.txt: the trimmed description and the reporter's
+// fields, in GBK, with CR LF between the lines and nothing after the last.
+std::string UserLogBytes(const std::string& description, const std::string& name, const std::string& department,
+                         const std::string& phone, const std::string& email);
 
 }  // namespace sheetguard

@@ -34,12 +34,18 @@ void click(ui::Dialog& d, int id) {
     QCoreApplication::sendEvent(w, &release);
 }
 
-// "name<TAB>content" per entry of the archive, as Python's zipfile reads it.
+// "name<TAB>content" per entry of the archive, as Python's zipfile reads it,
+// the content as Python writes a string, so that a line end in it shows and
+// its end is plain; UserLog.txt is decoded as GBK, the others as UTF-8, and
+// a byte that does not belong fails the reading.
 std::string zipEntries(const std::string& zipPath) {
     const std::string cmd =
         "/usr/bin/python3 -c \"import sys, zipfile\n"
         "z = zipfile.ZipFile(sys.argv[1])\n"
-        "for i in z.infolist(): print(i.filename + '\\t' + z.read(i).decode())\" '" + zipPath + "'";
+        "assert z.testzip() is None\n"
+        "for i in z.infolist():\n"
+        "    text = z.read(i).decode('gbk' if i.filename == 'UserLog.txt' else 'utf-8')\n"
+        "    print(i.filename + '\\t' + repr(text))\" '" + zipPath + "'";
     std::string out;
     FILE* p = popen(cmd.c_str(), "r");
     char buf[512];
@@ -139,12 +145,15 @@ TEST_P(ErrorReport, SendsOneZipWithTheLogTheAttachmentsAndUserLogInThatOrder) {
     // "<company><y-m-d h-m-s>-<random>.zip", the company trimmed.
     EXPECT_EQ(files[0].rfind("测试院20", 0), 0u) << files[0];
     EXPECT_EQ(files[0].substr(files[0].size() - 4), ".zip");
+    // Both attachments keep their one name; UserLog.txt is GBK with CR LF
+    // line ends and nothing after the e-mail address.
     EXPECT_EQ(zipEntries(server.file(files[0])),
-              "arxErrorLog.txt\t2026-12-17 FSTAMP a.dxf\n\n"
-              "说明.txt\tfirst\n"
-              "说明 (2).txt\tsecond\n"
-              "UserLog.txt\t入库时出错\n第二行\n\n\n\n*****************User Infor************************\n"
-              " 姓名: 张工\n 部门: 设计院\n 电话: 6688\n Email: zhang@example.cn\n");
+              "arxErrorLog.txt\t'2026-12-17 FSTAMP a.dxf\\n'\n"
+              "说明.txt\t'first'\n"
+              "说明.txt\t'second'\n"
+              "UserLog.txt\t'入库时出错\\r\\n第二行\\r\\n\\r\\n\\r\\n\\r\\n"
+              "*****************User Infor************************\\r\\n"
+              " 姓名: 张工\\r\\n 部门: 设计院\\r\\n 电话: 6688\\r\\n Email: zhang@example.cn'\n");
     // The logs are gone once the zip holds them, the zip once it has arrived.
     EXPECT_FALSE(inTemp("arxErrorLog.txt"));
     EXPECT_FALSE(inTemp("UserLog.txt"));
@@ -218,6 +227,9 @@ TEST_P(ErrorReport, AttachmentsKeepTheSizeLimitAtItsEdgeAndShowTheirSizes) {
     EXPECT_EQ(texts[0], "附件大于6m，因为带宽和服务器资源的限制，无法接受超过6m的附件\r\n\r\n"
                         "请您将问题尽量详细描述下来，我们会尽快与您联系");
     EXPECT_EQ(texts[1], "确认移除当前文件:mb.bin?");
+    // Both boxes have an empty caption, not the program's name.
+    EXPECT_EQ(driver().Messages()[0].caption, "");
+    EXPECT_EQ(driver().Messages()[1].caption, "");
     EXPECT_TRUE(server.files().empty());  // 不发送 sends nothing
 }
 
@@ -277,7 +289,7 @@ TEST_P(ErrorReport, AServerThatCannotBeFoundEndsWithTheConnectMessageAndKeepsThe
     useServer(server, "zunro-no-such-host.invalid:2121");
     sendReport("问题");
     ASSERT_EQ(driver().Messages().size(), 1u);
-    EXPECT_EQ(driver().Messages()[0].text, "连接服务器时出现错误，错误: Could not resolve host: zunro-no-such-host.invalid (6)");
+    EXPECT_EQ(driver().Messages()[0].text, "连接服务器时出现错误，错误: 6");
     EXPECT_EQ(driver().Messages()[0].text.find(server.password()), std::string::npos);
     // The zip waits in the temp folder for another try.
     bool zipLeft = false;
@@ -302,9 +314,9 @@ TEST_P(ErrorReport, TheUploadSettingsFileDecidesAccountAndPlainFtpOnlyWhenPrivat
         std::string message;  // after the transfer; the thank-you when sent
     } cases[] = {
         {"plain FTP allowed", plain, "AllowPlainFtp=1\n", 0600, "已发送错误报告至澜舟公司,非常感谢您的协助"},
-        {"plain FTP not allowed", plain, "", 0600, "连接服务器时出现错误，错误: Requested SSL level failed (64)"},
+        {"plain FTP not allowed", plain, "", 0600, "连接服务器时出现错误，错误: 64"},
         // Readable by others: the whole file is ignored, certificate and password with it.
-        {"a file others may read", tls, "", 0644, "连接服务器时出现错误，错误: SSL certificate problem: self-signed certificate (60)"},
+        {"a file others may read", tls, "", 0644, "连接服务器时出现错误，错误: 60"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

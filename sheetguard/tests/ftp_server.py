@@ -2,7 +2,8 @@
 # A local FTP server for the upload tests: one account over a root folder, on
 # a free loopback port that it prints once it listens. With --cert it speaks
 # explicit TLS and requires it on both channels; --throttle slows what it
-# reads and sends, so a test can act in the middle of a transfer. It ends when its
+# reads and sends, so a test can act in the middle of a transfer; --stall
+# stops reading an upload, as a server that hangs does. It ends when its
 # standard input closes, so a test process that dies takes it along.
 import argparse
 import os
@@ -20,6 +21,8 @@ p.add_argument("--password-file", required=True)
 p.add_argument("--cert")
 p.add_argument("--key")
 p.add_argument("--throttle", type=int, default=0)
+p.add_argument("--stall", action="store_true",
+               help="take uploads' data connections but never read them")
 a = p.parse_args()
 
 with open(a.password_file) as f:
@@ -70,6 +73,22 @@ if a.throttle:
         ThrottledTLS.read_limit = a.throttle
         ThrottledTLS.write_limit = a.throttle
         handler.dtp_handler = ThrottledTLS
+
+if a.stall:
+    from pyftpdlib.ioloop import RetryError
+
+    class Stalled(handler.dtp_handler):
+        # The data stay in the connection's buffers and no reply ever comes.
+        # From the first data on (after the channel's TLS handshake), the
+        # channel is no longer watched at all, so not even the client's
+        # hang-up ends the transfer with a reply.
+        def recv(self, size):
+            if self.receive:
+                self.ioloop.unregister(self._fileno)
+                raise RetryError
+            return super().recv(size)
+    handler.dtp_handler = Stalled
+
 
 def watch_parent():
     sys.stdin.buffer.read()

@@ -151,13 +151,15 @@ TEST_F(Transfer, EachFailureShowsItsEntryAndEndsWithCancel) {
         const char* what;
         std::function<void(CFTPTransferDlg&)> setUp;
         std::string message;  // "" : no message, the transfer succeeds
+        // The log line's words: libcurl's, which the message leaves out.
+        std::string logged = {};
     } cases[] = {
         {"a name that does not resolve",
          [&](CFTPTransferDlg& d) { d.m_server = "zunro-no-such-host.invalid"; },
-         "连接服务器时出现错误，错误: Could not resolve host: zunro-no-such-host.invalid (6)"},
+         "连接服务器时出现错误，错误: 6", "Could not resolve host: zunro-no-such-host.invalid (6)"},
         {"a server without TLS",
          [&](CFTPTransferDlg& d) { d.m_port = static_cast<uint16_t>(plain.port()); d.m_password = plain.password(); },
-         "连接服务器时出现错误，错误: Requested SSL level failed (64)"},
+         "连接服务器时出现错误，错误: 64", "Requested SSL level failed (64)"},
         {"a server without TLS where plain FTP is allowed",
          [&](CFTPTransferDlg& d) {
              d.m_port = static_cast<uint16_t>(plain.port());
@@ -167,10 +169,10 @@ TEST_F(Transfer, EachFailureShowsItsEntryAndEndsWithCancel) {
          ""},
         {"a certificate nobody vouches for",
          [&](CFTPTransferDlg& d) { d.m_caFile.clear(); },
-         "连接服务器时出现错误，错误: SSL certificate problem: self-signed certificate (60)"},
+         "连接服务器时出现错误，错误: 60", "SSL certificate problem: self-signed certificate (60)"},
         {"a wrong password",
          [&](CFTPTransferDlg& d) { d.m_password = "not-" + tls.password(); },
-         "连接服务器时出现错误，错误: \n530 Authentication failed."},
+         "连接服务器时出现错误，错误: \n530 Authentication failed.", "server: 530 Authentication failed."},
         {"a local file that is not there",
          [&](CFTPTransferDlg& d) { d.m_localFile = local_.file("gone.zip"); },
          "打开待上传文件出错，错误：2"},
@@ -182,11 +184,19 @@ TEST_F(Transfer, EachFailureShowsItsEntryAndEndsWithCancel) {
         prepare(dlg, tls, local_.file("r.zip"), "r.zip");
         c.setUp(dlg);
         if (!c.message.empty()) driver_->Answer(ui::IDOK);
+        ::testing::internal::CaptureStderr();
         if (c.message.rfind("打开待上传文件", 0) == 0) {
             EXPECT_EQ(dlg.DoModal(), ui::IDCANCEL);  // refused before the dialog runs
         } else {
             EXPECT_EQ(run(dlg), c.message.empty() ? ui::IDOK : ui::IDCANCEL);
         }
+        const std::string log = ::testing::internal::GetCapturedStderr();
+        if (!c.logged.empty()) {
+            EXPECT_NE(log.find("zunro: FTP upload of r.zip at "), std::string::npos) << log;
+            EXPECT_NE(log.find(c.logged), std::string::npos) << log;
+        }
+        EXPECT_EQ(log.find(tls.password()), std::string::npos);
+        EXPECT_EQ(log.find(plain.password()), std::string::npos);
         if (c.message.empty()) {
             EXPECT_TRUE(driver_->Messages().empty());
         } else {
@@ -198,6 +208,58 @@ TEST_F(Transfer, EachFailureShowsItsEntryAndEndsWithCancel) {
     }
     EXPECT_EQ(plain.files(), std::vector<std::string>{"r.zip"});
     EXPECT_TRUE(tls.files().empty());
+}
+
+// Every caption the dialog shows while it runs, and what it shows last.
+struct Captions {
+    std::vector<std::string> seen;
+    bool showed(const std::string& text) const { return std::find(seen.begin(), seen.end(), text) != seen.end(); }
+};
+
+TEST_F(Transfer, TheCaptionSaysAllDoneOnlyOnceTheServerHasConfirmedIt) {
+    // More than one block and one percent step, and small enough to go whole
+    // into the connection's buffers of a server that does not read it.
+    const std::string data(60000, 'p');
+    WriteFile(local_.file("r.zip"), data);
+    const std::string done = " 已完成 100% of r.zip", almost = " 已完成 99% of r.zip";
+    struct Case {
+        const char* what;
+        bool stalled;  // everything is handed to the connection, and nothing is confirmed
+    } cases[] = {{"a server that takes the file", false}, {"a server that stops reading", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        driver_->ClearMessages();
+        FtpServer server({.tls = true, .stallUploads = c.stalled});
+        ASSERT_TRUE(server.running());
+        CFTPTransferDlg dlg;
+        prepare(dlg, server, local_.file("r.zip"), "r.zip");
+        Captions captions;
+        int barPos = -1, barMax = -1;
+        driver_->QueueDialog("CFTPTransferDlg", [&](ui::Dialog& d) {
+            QObject::connect(d.widget(), &QWidget::windowTitleChanged,
+                             [&](const QString& t) { captions.seen.push_back(t.toStdString()); });
+            PumpUntil([&] { return d.isEnded() || captions.showed(almost) || captions.showed(done); });
+            // The stalled upload waits for a reply that never comes: the user gives up.
+            if (c.stalled && !d.isEnded()) d.PressButton(ui::IDCANCEL);
+            PumpUntil([&] { return d.isEnded(); });
+            auto* bar = d.Item<ui::ProgressCtrl>(CFTPTransferDlg::IDC_PROGRESS);
+            barPos = bar->GetPos();
+            int low = 0;
+            bar->GetRange(low, barMax);
+        });
+        EXPECT_EQ(dlg.DoModal(), c.stalled ? ui::IDCANCEL : ui::IDOK);
+        EXPECT_TRUE(driver_->Messages().empty());
+        ASSERT_FALSE(captions.seen.empty());
+        if (c.stalled) {
+            EXPECT_TRUE(captions.showed(almost));  // all of it went out
+            EXPECT_FALSE(captions.showed(done));
+        } else {
+            EXPECT_EQ(captions.seen.back(), done);
+            EXPECT_EQ(barPos, 60000 / 1024);
+            EXPECT_EQ(barMax, (60000 + 512) / 1024);
+            EXPECT_EQ(ReadFile(server.file("r.zip")), data);
+        }
+    }
 }
 
 TEST_F(Transfer, ADownloadFetchesTheFileAndAMissingOneLeavesNothing) {

@@ -87,6 +87,7 @@ FtpServer::FtpServer(Options options) : dir_("sg-ftp"), root_("sg-ftp-root"), pa
         const TestCertificate& c = Certificate();
         args.insert(args.end(), {"--cert", c.cert, "--key", c.key});
     }
+    if (options.stallUploads) args.push_back("--stall");
     if (options.throttleBytesPerSecond > 0)
         args.insert(args.end(), {"--throttle", std::to_string(options.throttleBytesPerSecond)});
     int out[2], in[2];

@@ -30,6 +30,7 @@ public:
     struct Options {
         bool tls = true;
         int throttleBytesPerSecond = 0;
+        bool stallUploads = false;  // the data of an upload are never read
     };
     explicit FtpServer(Options options);
     FtpServer() : FtpServer(Options{}) {}

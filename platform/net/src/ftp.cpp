@@ -54,8 +54,14 @@ std::string shownText(std::string_view text, const std::string& password) {
 
 std::string FtpError::Text() const {
     if (!serverReply.empty()) return "\n" + serverReply;
-    if (libraryText.empty()) return std::to_string(code);
-    return libraryText + " (" + std::to_string(code) + ")";
+    return std::to_string(code);
+}
+
+std::string FtpError::Detail() const {
+    std::string out = libraryText.empty() ? std::string("error") : libraryText;
+    out += " (" + std::to_string(code) + ")";
+    if (!serverReply.empty()) out += ", server: " + serverReply;
+    return out;
 }
 
 struct FtpSession::Impl {
@@ -110,14 +116,18 @@ struct FtpSession::Impl {
             impl->localFailed = true;
             return CURL_READFUNC_ABORT;
         }
-        if (got > 0) {
-            impl->done += got;
-            if (impl->progress && *impl->progress) (*impl->progress)(impl->done);
-        }
         return static_cast<size_t>(got);
     }
-    static int onProgress(void* self, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
-        return static_cast<Impl*>(self)->aborted() ? 1 : 0;
+    // An upload's progress is what libcurl has given the socket, not what it
+    // has read from the file ahead of sending.
+    static int onProgress(void* self, curl_off_t, curl_off_t, curl_off_t, curl_off_t ulnow) {
+        auto* impl = static_cast<Impl*>(self);
+        if (impl->aborted()) return 1;
+        if (impl->read && ulnow > impl->done) {
+            impl->done = ulnow;
+            if (impl->progress && *impl->progress) (*impl->progress)(impl->done);
+        }
+        return 0;
     }
     static curl_socket_t onOpenSocket(void* self, curlsocktype purpose, curl_sockaddr* a) {
         auto* impl = static_cast<Impl*>(self);

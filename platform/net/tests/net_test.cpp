@@ -128,7 +128,8 @@ TEST(Ftp, FieldsThatWouldBreakTheProtocolAreRefusedBeforeAnyConnection) {
         long long size = 0;
         EXPECT_EQ(ftp.FindFile(c.remote, size), -1);
         EXPECT_EQ(events, 0) << c.host << " " << c.user;
-        EXPECT_EQ(ftp.error().Text(), "URL using bad/illegal format or missing URL (3)");
+        EXPECT_EQ(ftp.error().Text(), "3");
+        EXPECT_EQ(ftp.error().Detail(), "URL using bad/illegal format or missing URL (3)");
     }
 }
 
@@ -171,12 +172,15 @@ TEST(Ftp, AFailureIsToldInWordsWithoutControlCharactersOrThePassword) {
     net::FtpSession ftp(s, nullptr);
     EXPECT_FALSE(ftp.Connect());
     EXPECT_EQ(ftp.error().Text(), "\n530 no [2Jentry for ***");
+    EXPECT_EQ(ftp.error().Detail(), "Access denied: 530 (67), server: 530 no [2Jentry for ***");
 
-    // Refused before a connection, and a port where nobody listens: libcurl's words.
+    // Refused before a connection, and a port where nobody listens: the code
+    // for the message, libcurl's words for the log.
     s.host = "127.0.0.1\r\n";
     net::FtpSession bad(s, nullptr);
     EXPECT_FALSE(bad.Connect());
-    EXPECT_EQ(bad.error().Text(), "URL using bad/illegal format or missing URL (3)");
+    EXPECT_EQ(bad.error().Text(), "3");
+    EXPECT_EQ(bad.error().Detail(), "URL using bad/illegal format or missing URL (3)");
     SilentServer closed;
     s.host = "127.0.0.1";
     s.port = closed.port;
@@ -184,7 +188,8 @@ TEST(Ftp, AFailureIsToldInWordsWithoutControlCharactersOrThePassword) {
     closed.fd = -1;
     net::FtpSession none(s, nullptr);
     EXPECT_FALSE(none.Connect());
-    const std::string text = none.error().Text();
+    EXPECT_EQ(none.error().Text(), "7");
+    const std::string text = none.error().Detail();
     EXPECT_EQ(text.rfind("Failed to connect to 127.0.0.1 port " + std::to_string(s.port), 0), 0u) << text;
     EXPECT_TRUE(text.ends_with(" (7)")) << text;
 }

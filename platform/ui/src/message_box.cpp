@@ -119,6 +119,9 @@ std::unique_ptr<QMessageBox> MakeMessageBox(std::string_view text, std::string_v
                                             QWidget* owner) {
     EnsureApplication();
     auto box = std::make_unique<QMessageBox>(iconOf(flags), q(caption), q(text), QMessageBox::NoButton, owner);
+    // The platform puts the program's name into a title left empty; a blank
+    // one stays blank.
+    if (caption.empty()) box->setWindowTitle(QStringLiteral(" "));
     auto specs = buttonsOf(flags);
     std::vector<QPushButton*> buttons;
     for (std::size_t i = 0; i < specs.size(); ++i) {
@@ -140,7 +143,7 @@ std::unique_ptr<QMessageBox> MakeMessageBox(std::string_view text, std::string_v
 }
 
 int MessageBox(const Wnd* parent, std::string_view text, std::string_view caption, unsigned flags) {
-    std::string title = caption.empty() ? AppName() : std::string(caption);
+    std::string title = caption.empty() && !(flags & MB_EMPTYCAPTION) ? AppName() : std::string(caption);
     if (TestDriver* driver = TestDriver::Active()) return driver->RunMessageBox(text, title, flags);
     if (ReportUnattended("message " + title + ": " + std::string(text))) return dismissal(flags);
 

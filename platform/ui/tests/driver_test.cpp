@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QMessageBox>
 
 #include "sample_dialog.h"
 #include "ui/controls.h"
@@ -176,4 +177,16 @@ TEST_F(DriverTest, EmptyCaptionIsTheProgramsName) {
     ASSERT_EQ(driver.Messages().size(), 1u);
     EXPECT_EQ(driver.Messages()[0].caption, "Helmdesk");
     EXPECT_EQ(driver.Messages()[0].flags, ui::MB_OK);
+}
+
+TEST_F(DriverTest, AnEmptyCaptionAskedForStaysEmptyOnTheBoxToo) {
+    ui::SetAppName("Helmdesk");
+    driver.Answer(ui::IDOK);
+    ui::MessageBox(nullptr, "附件大于6m", "", ui::MB_OK | ui::MB_EMPTYCAPTION);
+    ASSERT_EQ(driver.Messages().size(), 1u);
+    EXPECT_EQ(driver.Messages()[0].caption, "");
+    // The window system would put the program's name into an empty title.
+    std::unique_ptr<QMessageBox> box = ui::MakeMessageBox("附件大于6m", "", ui::MB_OK | ui::MB_EMPTYCAPTION);
+    EXPECT_FALSE(box->windowTitle().isEmpty());
+    EXPECT_TRUE(box->windowTitle().trimmed().isEmpty());
 }

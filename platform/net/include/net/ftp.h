@@ -41,9 +41,11 @@ struct FtpError {
     bool localRead = false;   // the local side failed: a read of an upload, a write of a download
     bool remoteFile = false;  // the server would not open, find or store the remote file
     // The text an error message shows: a line feed and the server's reply when
-    // the server refused, else libcurl's words with the code in parentheses.
-    // Neither holds a control character or the account's password.
+    // the server refused, else the code in decimal.
     std::string Text() const;
+    // For the log: libcurl's words, the code and the server's reply. Neither
+    // text holds a control character or the account's password.
+    std::string Detail() const;
 };
 
 class FtpSession {
@@ -53,7 +55,8 @@ public:
     using ReadFn = std::function<long long(char* buf, std::size_t max)>;
     // Bytes from buf; false stops the download as a local write error.
     using WriteFn = std::function<bool(const char* buf, std::size_t n)>;
-    // Called after each block with the bytes moved so far.
+    // Called as bytes move with the amount so far: for an upload what has been
+    // handed to the connection, which the server has not yet confirmed.
     using ProgressFn = std::function<void(long long done)>;
 
     // abort may be null; when set, it is read by every callback of libcurl.

@@ -39,6 +39,9 @@ inline constexpr unsigned MB_DEFBUTTON1 = 0x000;
 inline constexpr unsigned MB_DEFBUTTON2 = 0x100;
 inline constexpr unsigned MB_DEFBUTTON3 = 0x200;
 inline constexpr unsigned MB_DEFMASK = 0xF00;
+// Ours: the caption stays empty, where an empty one otherwise gives the
+// program's name (as a box without a caption does).
+inline constexpr unsigned MB_EMPTYCAPTION = 0x10000000;
 
 // The first message number a window may give a meaning of its own.
 inline constexpr unsigned WM_USER = 0x400;

@@ -18,14 +18,14 @@ public:
     void SetZipPath(const std::string& path) { m_zipPath = path; }
 
     // Adds the file fileName of the current folder as nameInArchive. A name
-    // that is already in the archive gets " (2)", " (3)" ... before its
-    // extension, so that no entry hides another when the archive is unpacked.
-    // The name actually used is returned.
-    std::string AddFile(const std::string& fileName, const std::string& nameInArchive);
+    // that is already in the archive is kept as it is: the archive then holds
+    // two entries of that name, each with its own data, one after the other.
+    void AddFile(const std::string& fileName, const std::string& nameInArchive);
 
     // Writes the archive with every file added, in the order added. False
-    // when a file cannot be read or the archive cannot be written; error()
-    // then gives the system's error number, or libzip's when there is none.
+    // when nothing was added, a file cannot be read, the archive would need
+    // the 64-bit extensions (an entry or the whole of 4 GiB, 65535 entries)
+    // or cannot be written; error() then gives the system's error number.
     bool Write();
     int error() const { return m_error; }
 

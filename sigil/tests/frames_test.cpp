@@ -152,7 +152,8 @@ TEST_F(FramesTest, TheScanReadsEachFrameWithItsAttributesGrabbedValuesSizeAndLay
                         {{"Flag", "7"}, {"File", "33"}, {"Box", "1,2,3,4"}, {"Desc", "备注"}, {"vertical", "1"},
                          {"PaperStyAndEnglish", "施工,图,3,Plan"}, {"a501", "某工程"}, {"A999", "其他"}});
     auto* second = frame("_TOLVA_12_7_59400_42000", {59400, 42000}, {0, -100000},
-                         {{"Flag", "0"}, {"File", "0"}, {"A501", "二号"}, {"vertical", "yes"}},
+                         // Tags as the IntelliCAD module writes them.
+                         {{"Flag", "0"}, {"FILE", "44"}, {"A501", "二号"}, {"VERTICAL", "yes"}},
                          nullptr, 1, sigiltest::TemplateTwelveTexts("S-02", "王五", "赵六"));
     auto* third = frame("_TOLVA_12_3_42000_29700", {42000, 29700}, {0, 0}, {{"Flag", "4"}}, db->paperSpace(), 0.01);
     // Not frames of the list: a template it does not hold, a switched-off
@@ -201,6 +202,8 @@ TEST_F(FramesTest, TheScanReadsEachFrameWithItsAttributesGrabbedValuesSizeAndLay
 
     const FrameRecord& b = frames[1];
     EXPECT_EQ(b.blockRefId, second->id());
+    EXPECT_EQ(b.fid, 44u);
+    EXPECT_EQ(b.fileAttrId, db->attributes(*second)[1]->id());
     EXPECT_EQ(b.sizeCode, 20);
     EXPECT_EQ(b.vertical, 0);
     EXPECT_EQ(b.hasFileState, 0u);

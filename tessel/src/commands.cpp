@@ -9,6 +9,7 @@
 #include "bookshelf_dlg.h"
 #include "catalogue_dlg.h"
 #include "messages_dlg.h"
+#include "cad/database.h"
 #include "cad/sds_resbuf.h"
 #include "dbops/settings/registry.h"
 #include "dbops/sql/command_reach.h"
@@ -183,7 +184,7 @@ int mdAudit() {
     EntityName text = ents.front();
     for (auto it = ents.rbegin(); it != ents.rend(); ++it) {
         ResBuf l;
-        if (sds::entget(*it, l) == RTNORM && StartsWithNoCase(TextOf(l, 0), "MTEXT") && TextOf(l, 0).size() == 5) {
+        if (sds::entget(*it, l) == RTNORM && cad::sameName(TextOf(l, 0), "MTEXT")) {
             text = *it;
             break;
         }

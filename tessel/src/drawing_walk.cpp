@@ -1,9 +1,8 @@
 #include "drawing_walk.h"
 
-#include <strings.h>
-
 #include <ctime>
 
+#include "cad/database.h"
 #include "cad/sds.h"
 #include "cad/sds_resbuf.h"
 
@@ -12,12 +11,11 @@ namespace tessel {
 namespace sds = cad::sds;
 
 bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
-    return text.size() >= prefix.size() && strncasecmp(text.data(), prefix.data(), prefix.size()) == 0;
+    return text.size() >= prefix.size() && cad::sameName(text.substr(0, prefix.size()), prefix);
 }
 
 bool EndsWithNoCase(std::string_view text, std::string_view suffix) {
-    return text.size() >= suffix.size() &&
-           strncasecmp(text.data() + text.size() - suffix.size(), suffix.data(), suffix.size()) == 0;
+    return text.size() >= suffix.size() && cad::sameName(text.substr(text.size() - suffix.size()), suffix);
 }
 
 std::string TextOf(const ResBuf& list, int code) {

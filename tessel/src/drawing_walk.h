@@ -13,6 +13,9 @@ namespace tessel {
 using cad::sds::EntityName;
 using cad::sds::ResBuf;
 
+// Tags, block names and dictionary keys are the host's names: they compare
+// as it compares them (cad::sameName), without regard to case, so a frame
+// the stamp module wrote ("File") reads as one this module wrote ("FILE").
 bool StartsWithNoCase(std::string_view text, std::string_view prefix);
 bool EndsWithNoCase(std::string_view text, std::string_view suffix);
 // The text of the first item of the code; "" without one.

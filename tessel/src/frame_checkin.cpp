@@ -47,7 +47,7 @@ EntityName fileAttribute(EntityName insert, std::string& value) {
         EntityName next;
         ResBuf l;
         if (sds::entnext(e, next) != RTNORM || sds::entget(next, l) != RTNORM || TextOf(l, 0) != "ATTRIB") return {};
-        if (StartsWithNoCase(TextOf(l, 2), "FILE") && TextOf(l, 2).size() == 4) {
+        if (cad::sameName(TextOf(l, 2), "FILE")) {
             value = TextOf(l, 1);
             return next;
         }

@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "cad/database.h"
 #include "cad/sds_resbuf.h"
 #include "drawing_walk.h"
 #include "ui/controls.h"
@@ -34,7 +35,7 @@ constexpr const char* kOverwriteOld = "覆盖/旧图";
 // The value of the first attribute of the tag (without case) after the insert.
 bool attributeValue(EntityName insert, const char* tag, std::string& value) {
     for (const auto& [t, v] : AttributesOf(insert))
-        if (StartsWithNoCase(t, tag) && t.size() == std::string_view(tag).size()) {
+        if (cad::sameName(t, tag)) {
             value = v;
             return true;
         }

@@ -6,6 +6,7 @@
 #include <set>
 
 #include "app.h"
+#include "cad/database.h"
 #include "cad/sds_resbuf.h"
 #include "dbops/drawings/paper_sizes.h"
 #include "drawing_walk.h"
@@ -200,8 +201,8 @@ bool CTesselApp::CopyFrameBlocks(const std::string& oldFrame, const std::string&
     for (const auto& [tag, value] : AttributesOf(inserts.front())) {
         if (scaleSeen && verticalSeen) break;
         (scaleSeen ? vertical : scale) = value;
-        scaleSeen = scaleSeen || tag == "SCALE";
-        verticalSeen = verticalSeen || tag == "VERTICAL";
+        scaleSeen = scaleSeen || cad::sameName(tag, "SCALE");
+        verticalSeen = verticalSeen || cad::sameName(tag, "VERTICAL");
     }
     ResBuf frame;
     BlockRecord(oldFrame, frame);

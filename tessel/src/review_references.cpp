@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "app.h"
+#include "cad/database.h"
 #include "cad/editor.h"
 #include "cad/xrefs.h"
 #include "cad/sds_resbuf.h"
@@ -101,7 +102,7 @@ bool CTesselApp::FindReviewContext() {
         if (!StartsWithNoCase(name, "_TOLVA_")) continue;
         designDrawing = 1;
         for (const auto& [tag, value] : AttributesOf(e)) {
-            if (tag != "FILE") continue;
+            if (!cad::sameName(tag, "FILE")) continue;
             reviewId = std::atoi(value.c_str());
             reviewKind = 1;
             if (reviewId != 0) {

@@ -28,6 +28,15 @@ void addReviewDictionary(const std::string& id) {
     ASSERT_EQ(sds::dictadd(nod, "VOVUZ_ERAVEDEDI", xr), cad::RTNORM);
 }
 
+// The frames' tags as the stamp module writes them: "File" where this module
+// writes "FILE".
+void stampModuleSpelling(cad::Database& db) {
+    for (cad::Handle h : db.modelSpace()->entities)
+        if (auto* r = db.get<cad::BlockReference>(h))
+            for (cad::Attribute* a : db.attributes(*r))
+                if (a->tag == "FILE") a->tag = "File";
+}
+
 TEST(ReviewContext, FoundInItsOrder) {
     zt::TempDir dir("zunro-review");
     const std::string present = dir.file("there.dxf");
@@ -55,6 +64,11 @@ TEST(ReviewContext, FoundInItsOrder) {
              tt::AddFrame(db, 1, 900, "41");
          }, true, 41, 1, 1, 2},
         {"a frame not in the library", [](cad::Database& db) { tt::AddFrame(db, 0, 0, "0"); }, false, 0, 1, 1, 0},
+        {"frames the stamp module tagged", [](cad::Database& db) {
+             tt::AddFrame(db, 0, 0, "40");
+             tt::AddFrame(db, 1, 900, "41");
+             stampModuleSpelling(db);
+         }, true, 41, 1, 1, 2},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

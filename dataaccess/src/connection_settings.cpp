@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <initializer_list>
 #include <mutex>
+#include <vector>
 
 #include "dataaccess/profile.h"
 #include "dataaccess/server_values.h"
@@ -357,6 +358,32 @@ void GetDbServerName(std::string& server) {
 
 void GetDbCatalogName(std::string& catalog) {
     catalog = detail::WithState([](detail::ModuleState& st) { return st.catalog; });
+}
+
+namespace {
+// The strings this deliverable opens its main catalog with: the one
+// config.ini gives now and, for the deliverables that keep it, the first one.
+std::vector<std::string> mainStrings() {
+    std::vector<std::string> out;
+    if (std::string built; BuildConnectString(built) == 1) out.push_back(std::move(built));
+    std::string kept = detail::WithState([](detail::ModuleState& st) { return st.cachedMain; });
+    if (!kept.empty() && (out.empty() || out.front() != kept)) out.push_back(std::move(kept));
+    return out;
+}
+}  // namespace
+
+bool IsMainConnectString(const std::string& connectionString) {
+    if (connectionString.empty()) return false;
+    for (const std::string& s : mainStrings())
+        if (s == connectionString) return true;
+    return false;
+}
+
+bool MainCatalogLostSince(uint64_t mark) {
+    if (adodb::FailureMark() == mark) return false;  // nothing failed at all
+    for (const std::string& s : mainStrings())
+        if (adodb::LostSince(mark, s)) return true;
+    return false;
 }
 
 std::string ResolveDistributedServer(const std::string& name) {

@@ -8,6 +8,7 @@
 
 #include "dataaccess/connection_settings.h"
 #include "support.h"
+#include "testing/loopback_listener.h"
 
 namespace {
 
@@ -117,6 +118,35 @@ TEST_P(OpenTest, DroppedConnectionFailsTheNextStatementAndReopens) {
     CAdoDatabase again;
     ASSERT_TRUE(again.Open());
     EXPECT_TRUE(again.Execute("INSERT INTO t (id) VALUES (2)"));
+}
+
+// What counts as the module's catalog being lost: a storage server that is
+// down is the operation's business, the catalog gone away is the module's.
+TEST_P(OpenTest, OnlyTheModulesOwnCatalogCountsAsTheCatalogLost) {
+    const std::string down = "127.0.0.1:" + std::to_string(zt::ClosedLoopbackPort());
+    std::string main, storage;
+    ASSERT_EQ(dataaccess::BuildConnectString(main), 1);
+    ASSERT_EQ(dataaccess::BuildDistributedConnectString(storage, down), 1);
+    EXPECT_TRUE(dataaccess::IsMainConnectString(main));
+    EXPECT_FALSE(dataaccess::IsMainConnectString(storage));
+    EXPECT_FALSE(dataaccess::IsMainConnectString(""));
+
+    uint64_t mark = adodb::FailureMark();
+    CAdoDatabase dist;
+    EXPECT_FALSE(dist.OpenDistributedServer(down));
+    EXPECT_FALSE(dataaccess::MainCatalogLostSince(mark));
+    CAdoDatabase db;
+    ASSERT_TRUE(db.Open());
+    db.Close();
+    EXPECT_FALSE(dataaccess::MainCatalogLostSince(mark));
+
+    // The catalog's server is the one that is down now.
+    env_->writeConfig("[DATABASE]\nserver=" + down + "\ndbname=x\n");
+    mark = adodb::FailureMark();
+    CAdoDatabase gone;
+    EXPECT_FALSE(gone.Open());
+    EXPECT_TRUE(dataaccess::MainCatalogLostSince(mark));
+    EXPECT_FALSE(dataaccess::MainCatalogLostSince(adodb::FailureMark()));
 }
 
 // Worker threads open connections of their own at the same moment; each

@@ -22,6 +22,7 @@
 #include "shell/main_frame.h"
 #include "shell/resource.h"
 #include "shell_fixture.h"
+#include "testing/loopback_listener.h"
 #include "ui/controls.h"
 #include "ui/list_ctrl.h"
 #include "ui/tree_ctrl.h"
@@ -139,7 +140,9 @@ TEST_P(MaintenanceTest, ServerEditorChecksTheAddressAndTheServerBeforeAdding) {
         {"10.1.1.1,", "s", "请输入正确的IP地址！"},
         {"server.local", "s", "请输入正确的IP地址！"},
         {"10.1.1.7", "", "服务器名称不能为空！"},
-        {"10.9.9.9", "s", "您所输入的数据库服务器未装有Zunro分布式数据库，无法新增记录！"},
+        // A loopback port nobody listens on: the test reaches no other machine.
+        {"127.0.0.1," + std::to_string(zt::ClosedLoopbackPort()), "s",
+         "您所输入的数据库服务器未装有Zunro分布式数据库，无法新增记录！"},
     };
     withDialog(ID_SERVER_LIST, "CServerListDlg", [&](ui::Dialog& list) {
         auto& rows = *list.Item<ui::ListCtrl>(1271);

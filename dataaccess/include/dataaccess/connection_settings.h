@@ -3,6 +3,7 @@
 // dbname) in the folder of the deliverable's module, and the login settings
 // in dblogin.ini beside it. The module-wide values (the last connection
 // string, server and catalog) are this deliverable's own.
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -38,6 +39,15 @@ using DataSourceEntryFn = std::function<std::string(const std::string& dsn, cons
 // catalog file "<folder>/<catalog>.sqlite"; one with "Servername" (and
 // "Port") a server catalog. 1 built, 0 no data source name or no catalog.
 int BuildDataSourceConnectString(std::string& out, const std::string& connectText, const DataSourceEntryFn& entry);
+
+// Whether a connection string is this deliverable's main catalog: the one
+// config.ini names, or the one kept from the deliverable's first open. A
+// storage server, a moved-out catalog or another installation's is not.
+bool IsMainConnectString(const std::string& connectionString);
+// Whether a statement of this thread found the main catalog unreachable
+// since the mark (adodb::FailureMark); an unreachable storage server is the
+// business of the operation that reached it, and does not count.
+bool MainCatalogLostSince(uint64_t mark);
 
 // The login settings, for callers that log in by other means. Never log them.
 std::string GetDbLoginName();

@@ -1,6 +1,7 @@
 #include "dbops/sql/command_reach.h"
 
 #include "adodb/adodb.h"
+#include "dataaccess/connection_settings.h"
 #include "dbops/settings/registry.h"
 
 namespace dbops {
@@ -22,7 +23,7 @@ CommandReach::~CommandReach() {
 
 const CommandReach* CommandReach::Current() { return g_current; }
 
-bool CommandReach::lost() const { return adodb::LostSince(mark_); }
+bool CommandReach::lost() const { return dataaccess::MainCatalogLostSince(mark_); }
 
 bool CommandReach::loginUncheckable() const { return ReadRegId(kUidKey) > 0 && lost(); }
 

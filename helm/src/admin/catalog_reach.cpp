@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "adodb/adodb.h"
+#include "dataaccess/connection_settings.h"
 #include "ui/dialog.h"
 #include "ui/message_box.h"
 #include "ui/wnd.h"
@@ -86,11 +87,17 @@ void WatchCatalogReach() {
             ++g_done;
         }
     });
-    adodb::SetCatalogLostHandler([] {
+    // Only the program's own catalog: a storage server or another catalog
+    // that cannot be reached is told by the operation that reached it.
+    adodb::SetCatalogLostHandler([](const std::string& connectionString) {
         QCoreApplication* app = QCoreApplication::instance();
         if (!app) return;
         QMetaObject::invokeMethod(
-            app, [] { ui::MessageBox(nullptr, kCatalogUnreachable, "管理工具", ui::MB_OK | ui::MB_ICONINFORMATION); },
+            app,
+            [connectionString] {
+                if (!dataaccess::IsMainConnectString(connectionString)) return;
+                ui::MessageBox(nullptr, kCatalogUnreachable, "管理工具", ui::MB_OK | ui::MB_ICONINFORMATION);
+            },
             Qt::QueuedConnection);
     });
 }
@@ -119,7 +126,7 @@ int TellWriteFailure(const ui::Wnd* owner, std::string_view text, std::string_vi
 }
 
 bool ReadRefusedSince(uint64_t mark) {
-    if (adodb::LostSince(mark)) return true;
+    if (dataaccess::MainCatalogLostSince(mark)) return true;
     if (!adodb::BusySince(mark)) return false;
     static uint64_t toldIn = 0;
     const uint64_t action = adodb::UserAction();

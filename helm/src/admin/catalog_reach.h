@@ -22,7 +22,8 @@ inline constexpr const char* kCatalogBusyRead =
 // From here on the program marks its user's actions (each outermost command
 // or click, and each click in a modal dialog, so what one click met never
 // refuses the next) and tells a lost catalog once, after the event that
-// found it (never inside a transaction). An action that met a lock held
+// found it (never inside a transaction): its own catalog only, as a storage
+// server that is down is told by the operation that needed it. An action that met a lock held
 // elsewhere and did not say so itself (WriteFailureText, TellWriteFailure,
 // ReadRefusedSince)
 // gets the busy text once when it ends. StopWatching ends all this.

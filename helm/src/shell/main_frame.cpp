@@ -15,6 +15,7 @@
 #include "admin/lookups.h"
 #include "admin/system_settings.h"
 #include "adodb/adodb.h"
+#include "dataaccess/connection_settings.h"
 #include "people/department_dlg.h"
 #include "people/rights.h"
 #include "people/role_manage_dlg.h"
@@ -416,7 +417,7 @@ int CMainFrame::remembered(std::array<int, 4> key, const std::function<int()>& r
     if (it != m_rights.end() && it->second.fresh) return it->second.value;
     const uint64_t mark = adodb::FailureMark();
     const int value = read();
-    if (adodb::BusySince(mark) || adodb::LostSince(mark)) return it != m_rights.end() ? it->second.value : value;
+    if (adodb::BusySince(mark) || dataaccess::MainCatalogLostSince(mark)) return it != m_rights.end() ? it->second.value : value;
     m_rights[key] = {value, true};
     return value;
 }

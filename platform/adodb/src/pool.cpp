@@ -1,7 +1,9 @@
+#include <algorithm>
 #include <atomic>
 #include <map>
 #include <mutex>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 #include "common.h"
@@ -35,11 +37,41 @@ std::atomic<uint64_t> g_failures{0};
 std::atomic<uint64_t> g_lockWaits{0};  // statements that waited out a lock at the engine
 std::atomic<bool> g_anyTold{false};
 std::atomic<uint64_t> g_lostEpoch{0};  // moves with every session found lost
-thread_local uint64_t t_lastBusy = 0, t_lastLost = 0;
+thread_local uint64_t t_lastBusy = 0;
 
-void noteOnThread(FailureCause cause, uint64_t seq) {
+// The catalog of a pool key: the connection string, without the login that
+// an open may add to it.
+std::string_view catalogOf(const std::string& key) {
+    return std::string_view(key).substr(0, key.find('\x1f'));
+}
+
+// When this thread last found each catalog unreachable. A thread meets a few
+// catalogs (its own, a storage server or two); the oldest entry makes room.
+struct LostOn {
+    std::string catalog;
+    uint64_t seq;
+};
+constexpr size_t kLostKept = 16;
+thread_local std::vector<LostOn> t_lostOn;
+
+void noteLost(std::string_view catalog, uint64_t seq) {
+    for (LostOn& l : t_lostOn)
+        if (l.catalog == catalog) {
+            l.seq = seq;
+            return;
+        }
+    if (t_lostOn.size() < kLostKept) {
+        t_lostOn.push_back({std::string(catalog), seq});
+        return;
+    }
+    auto oldest = std::min_element(t_lostOn.begin(), t_lostOn.end(),
+                                   [](const LostOn& a, const LostOn& b) { return a.seq < b.seq; });
+    *oldest = {std::string(catalog), seq};
+}
+
+void noteOnThread(const std::string& key, FailureCause cause, uint64_t seq) {
     if (cause == FailureCause::Busy) t_lastBusy = seq;
-    if (cause == FailureCause::Lost) t_lastLost = seq;
+    if (cause == FailureCause::Lost) noteLost(catalogOf(key), seq);
 }
 
 // The pool is never destroyed: connections closed by objects that outlive
@@ -131,7 +163,11 @@ bool IsCatalogLost(const ComError& e) { return e.Cause() == FailureCause::Lost; 
 
 uint64_t FailureMark() { return g_failures.load(); }
 bool BusySince(uint64_t mark) { return t_lastBusy > mark; }
-bool LostSince(uint64_t mark) { return t_lastLost > mark; }
+bool LostSince(uint64_t mark, const std::string& connectionString) {
+    for (const LostOn& l : t_lostOn)
+        if (l.catalog == connectionString) return l.seq > mark;
+    return false;
+}
 
 void GateStatement(const std::string& key) {
     if (!g_marking.load()) return;
@@ -142,14 +178,14 @@ void GateStatement(const std::string& key) {
     if (it == p.gates.end() || it->second.action != action || !it->second.met) return;
     ComError e = *it->second.met;
     lock.unlock();
-    noteOnThread(e.Cause(), g_failures.fetch_add(1) + 1);
+    noteOnThread(key, e.Cause(), g_failures.fetch_add(1) + 1);
     throw e;
 }
 
 void NoteFailure(const std::string& key, const ComError& e) {
     const FailureCause cause = e.Cause();
     if (cause == FailureCause::None) return;
-    noteOnThread(cause, g_failures.fetch_add(1) + 1);
+    noteOnThread(key, cause, g_failures.fetch_add(1) + 1);
     if (cause == FailureCause::Busy) g_lockWaits.fetch_add(1);
     std::vector<std::unique_ptr<Driver>> dead;
     CatalogLostHandler tell;
@@ -171,7 +207,7 @@ void NoteFailure(const std::string& key, const ComError& e) {
         }
     }
     dead.clear();
-    if (tell) tell();
+    if (tell) tell(std::string(catalogOf(key)));
 }
 
 uint64_t LostEpoch() { return g_lostEpoch.load(std::memory_order_relaxed); }

@@ -60,7 +60,7 @@ TEST_P(Reach, AWriteBlockedByAnotherSessionIsBusyAndStoresNothing) {
     EXPECT_FALSE(IsCatalogLost(e));
     EXPECT_EQ(e.Error(), hr::Timeout);
     EXPECT_TRUE(BusySince(mark));
-    EXPECT_FALSE(LostSince(mark));
+    EXPECT_FALSE(LostSince(mark, catalog_->connectionString()));
     // Also inside the caller's own transaction (the embedded engine refuses its begin).
     const uint64_t again = FailureMark();
     EXPECT_TRUE(IsCatalogBusy(Failure([&] {
@@ -177,14 +177,17 @@ TEST(CatalogReach, AnUnreachableServerIsToldOnceAndTriedOnceAnAction) {
     const std::string cs = "Provider=SQLOLEDB.1;Data Source=127.0.0.1:" + std::to_string(server.port()) +
                            ";Initial Catalog=Zunro21;User ID=dalvecer;Password=secret";
     int told = 0;
-    SetCatalogLostHandler([&] { ++told; });
+    SetCatalogLostHandler([&](const std::string& lost) {
+        EXPECT_EQ(lost, cs);
+        ++told;
+    });
     BeginUserAction();
     auto open = [&] { Failure([&] { Connection::Create()->Open(cs); }); };
     const uint64_t mark = FailureMark();
     ComError e = Failure([&] { Connection::Create()->Open(cs); });
     EXPECT_TRUE(IsCatalogLost(e)) << e.Description();
     EXPECT_EQ(e.Description().find("secret"), std::string::npos);
-    EXPECT_TRUE(LostSince(mark));
+    EXPECT_TRUE(LostSince(mark, cs));
     // One open may knock more than once (with and without encryption).
     const int perOpen = server.attempts();
     EXPECT_GE(perOpen, 1);
@@ -205,6 +208,40 @@ TEST(CatalogReach, AnUnreachableServerIsToldOnceAndTriedOnceAnAction) {
     open();
     open();
     EXPECT_EQ(server.attempts(), 4 * perOpen);
+}
+
+// Two catalogs, one reachable and one not (a storage server that is down):
+// the handler hears which one was lost, an open given its login apart is
+// told by its connection string alone, and each catalog's loss is its own.
+TEST(CatalogReach, EachCatalogIsToldAndCountedAsItself) {
+    ClosingServer main, storage;
+    ASSERT_NE(main.port(), 0);
+    ASSERT_NE(storage.port(), 0);
+    auto cs = [](int port, const char* catalog) {
+        return "Provider=SQLOLEDB.1;Data Source=127.0.0.1:" + std::to_string(port) + ";Initial Catalog=" + catalog;
+    };
+    const std::string mainCs = cs(main.port(), "Zunro21"), storageCs = cs(storage.port(), "Zunro_distributed");
+    std::vector<std::string> told;
+    SetCatalogLostHandler([&](const std::string& lost) { told.push_back(lost); });
+    BeginUserAction();
+
+    const uint64_t beforeStorage = FailureMark();
+    ComError e = Failure([&] { Connection::Create()->Open(storageCs, "dalvecer", "secret"); });
+    EXPECT_TRUE(IsCatalogLost(e)) << e.Description();
+    EXPECT_EQ(told, std::vector<std::string>{storageCs});
+    EXPECT_TRUE(LostSince(beforeStorage, storageCs));
+    EXPECT_FALSE(LostSince(beforeStorage, mainCs));
+
+    const uint64_t beforeMain = FailureMark();
+    Failure([&] { Connection::Create()->Open(mainCs); });
+    EXPECT_EQ(told, (std::vector<std::string>{storageCs, mainCs}));
+    EXPECT_TRUE(LostSince(beforeMain, mainCs));
+    EXPECT_FALSE(LostSince(beforeMain, storageCs)) << "nothing new on the storage server since";
+    EXPECT_TRUE(LostSince(beforeStorage, storageCs));
+    EXPECT_FALSE(LostSince(FailureMark(), mainCs));
+
+    SetCatalogLostHandler(nullptr);
+    EndUserActions();
 }
 
 }  // namespace

@@ -23,7 +23,8 @@ public:
     // The command running now (the innermost one), null outside a command.
     static const CommandReach* Current();
 
-    // Whether a statement of this command found the catalog unreachable.
+    // Whether a statement of this command found the module's catalog
+    // unreachable (a storage server that is down is not the catalog).
     bool lost() const;
     // A stored login that could not be checked because the catalog was not
     // reached: the user is logged in as far as the workstation knows, so

@@ -259,11 +259,15 @@ void BeginUserAction();
 void EndUserActions();
 uint64_t UserAction();  // the current action's number, 0 before the first mark
 
-// Called when a catalog (a connection string) is found unreachable, once
-// for each outage: not again until a statement on it has succeeded. It runs
-// on the failing thread, perhaps inside a caller's transaction, so it must
-// not wait for anything (a program posts its message for later).
-using CatalogLostHandler = std::function<void()>;
+// Called when a catalog is found unreachable, once for each outage of that
+// catalog: not again until a statement on it has succeeded. It is given the
+// catalog's connection string (as opened, login included: to compare, never
+// to show or log), so a program tells the outage of its own catalog and
+// leaves the others (a storage server, another installation's catalog) to
+// the operation that reached them. It runs on the failing thread, perhaps
+// inside a caller's transaction, so it must not wait for anything (a program
+// posts its message for later).
+using CatalogLostHandler = std::function<void(const std::string& connectionString)>;
 void SetCatalogLostHandler(CatalogLostHandler handler);
 
 // What a failure says of the catalog: a lock held by another session was
@@ -271,9 +275,10 @@ void SetCatalogLostHandler(CatalogLostHandler handler);
 bool IsCatalogBusy(const ComError& e);
 bool IsCatalogLost(const ComError& e);
 // For callers that only learn that an operation failed: a mark taken before
-// it, and whether a statement of this thread has failed busy (or lost) since.
+// it, and whether a statement of this thread has failed busy since (on any
+// catalog), or found the catalog of that connection string unreachable.
 uint64_t FailureMark();
 bool BusySince(uint64_t mark);
-bool LostSince(uint64_t mark);
+bool LostSince(uint64_t mark, const std::string& connectionString);
 
 }  // namespace adodb

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <optional>
 #include <unordered_set>
+#include <utility>
 
 #include "cad/block_walk.h"
 #include "cad/operations.h"
@@ -35,23 +36,44 @@ std::optional<Extents3d> boxOf(const Database& db, const Entity& e, WalkBudget& 
     return x;
 }
 
+// The values at the first and the last hundredth (the least and the most of fewer than a hundred).
+std::pair<double, double> spread(std::vector<double>& v) {
+    const auto cut = static_cast<std::ptrdiff_t>(v.size() >= 100 ? v.size() / 100 : 0);
+    std::nth_element(v.begin(), v.begin() + cut, v.end());
+    const double lo = v[static_cast<size_t>(cut)];
+    std::nth_element(v.begin(), v.end() - 1 - cut, v.end());
+    return {lo, *(v.end() - 1 - cut)};
+}
+
 }  // namespace
 
 WindowIndex::WindowIndex(const Database& db, const BlockTableRecord& space)
     : serial_(db.serial()), space_(space.handle), slotsSeen_(db.slotCount()), erasedSeen_(db.erasedBeyondLayouts()) {
     WalkBudget walk;
-    Extents3d all;
+    std::vector<double> xs, ys;  // the boxes' centres
     for (Handle h : space.entities) {
         auto* e = db.get<Entity>(h);
         if (!e) continue;
         std::optional<Extents3d> box = boxOf(db, *e, walk);
         Entry entry{e->id(), box.value_or(Extents3d{}), nextOrder_++, true, !box};
-        if (box) all.add(box->min), all.add(box->max);
+        if (box) {
+            xs.push_back(box->min.x * 0.5 + box->max.x * 0.5);
+            ys.push_back(box->min.y * 0.5 + box->max.y * 0.5);
+        }
         byHandle_[h] = static_cast<std::uint32_t>(entries_.size());
         entries_.push_back(entry);
     }
     seen_.assign(entries_.size(), 0);
-    // Cells about as many as the entries and about square, over what the entries cover.
+    // Cells about as many as the entries and about square, over where most
+    // of them lie: a few far off share the edge cells rather than stretch
+    // the grid until the rest share one.
+    Extents3d all;
+    if (!xs.empty()) {
+        const auto [x0, x1] = spread(xs);
+        const auto [y0, y1] = spread(ys);
+        all.add({x0, y0, 0});
+        all.add({x1, y1, 0});
+    }
     const double n = std::max<double>(1, static_cast<double>(entries_.size()));
     if (all.valid()) {
         const double w = all.max.x - all.min.x, h = all.max.y - all.min.y;

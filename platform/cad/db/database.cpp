@@ -185,6 +185,8 @@ void Database::erase(std::span<const Handle> handles) {
         const auto isGone = [&gone](Handle x) { return std::binary_search(gone.begin(), gone.end(), x); };
         auto drop = [&](std::vector<Handle>& v) { std::erase_if(v, isGone); };
         if (DbObject* ow = object(byOwner[i].first)) {
+            auto* space = kindCast<BlockTableRecord>(ow);
+            if (!space || !space->isLayout()) ++erasedBeyondLayouts_;
             if (auto* b = kindCast<BlockTableRecord>(ow)) drop(b->entities);
             else if (auto* t = kindCast<SymbolTable>(ow)) drop(t->records);
             else if (auto* r = kindCast<BlockReference>(ow)) drop(r->attributes);

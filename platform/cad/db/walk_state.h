@@ -16,8 +16,15 @@ struct BlockSummaries {
     struct Entry {
         State state = Fresh;
         BlockSummary summary;
-        // Boxes of one pass under linear maps, the first under none.
-        std::vector<std::pair<Linear, std::optional<Extents3d>>> boxes;
+        // Boxes of one pass under linear maps, the first under none; a box
+        // is loose when a nested block's box in it was (see WalkBudget::loose),
+        // so that a later answer from it is loose too.
+        struct Box {
+            Linear linear;
+            std::optional<Extents3d> box;
+            bool loose = false;
+        };
+        std::vector<Box> boxes;
     };
     std::unordered_map<const BlockTableRecord*, Entry> entries;
 };

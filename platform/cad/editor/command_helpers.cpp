@@ -29,6 +29,12 @@ int required(int r) {
 
 bool isUndoCommand(std::string_view globalName) { return iequal(globalName, "U") || iequal(globalName, "UNDO"); }
 
+bool keepsWindowIndex(std::string_view globalName) {
+    for (std::string_view name : {"-WBLOCK", "WBLOCK", "W", "OOPS"})
+        if (iequal(globalName, name)) return true;
+    return false;
+}
+
 bool validRecordName(const std::string& name) {
     if (name.empty() || name.front() == '*') return false;
     for (unsigned char c : name)

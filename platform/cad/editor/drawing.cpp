@@ -5,6 +5,7 @@
 #include "cad/editor.h"
 #include "cad/operations.h"
 #include "editor_detail.h"
+#include "window_index.h"
 
 namespace cad {
 
@@ -60,6 +61,31 @@ Entity* Editor::lastEntity() const {
 void Editor::markModified() {
     ++changes_;
     if (doc_) doc_->markModified(clock_->now());
+}
+
+void Editor::markModified(const DbObject& changed) {
+    Database* db = database();
+    const bool followed = windowIndex_ && windowIndexChanges_ == changes_ && db && windowIndex_->changed(*db, changed);
+    markModified();
+    if (followed) windowIndexChanges_ = changes_;
+}
+
+void Editor::markStructureModified() {
+    const bool followed = windowIndex_ && windowIndexChanges_ == changes_;
+    markModified();
+    if (followed) windowIndexChanges_ = changes_;
+}
+
+detail::WindowIndex* Editor::windowIndex(const BlockTableRecord& space) {
+    Database* db = database();
+    // Between commands anyone may have changed the drawing without a word:
+    // a selection there looks at every entity.
+    if (!db || commandDepth() == 0) return nullptr;
+    if (!windowIndex_ || windowIndexChanges_ != changes_ || !windowIndex_->follow(*db, space)) {
+        windowIndex_ = std::make_unique<detail::WindowIndex>(*db, space);
+        windowIndexChanges_ = changes_;
+    }
+    return windowIndex_.get();
 }
 
 void Editor::setUcs(const Ucs& u) {

@@ -7,6 +7,7 @@
 
 #include "editor_detail.h"
 #include "text_util.h"
+#include "window_index.h"
 
 namespace cad {
 
@@ -226,6 +227,10 @@ int Editor::dispatch(const Command& cmd, const std::string& typedName) {
     std::unique_ptr<Database> before;
     if (commandDepth() == 0 && database() && !(flags & ACRX_CMD_TRANSPARENT) && !detail::isUndoCommand(name))
         before = database()->clone();
+    // What a command does to the drawing is not all told to the editor: the
+    // window index lasts within one command at most, and past a command run
+    // inside it only when that one erases or restores alone.
+    if (commandDepth() == 0) windowIndex_.reset();
     const std::uint64_t documentBefore = documents_, changesBefore = changes_;
     commandBegun(name);
     int status;
@@ -236,6 +241,7 @@ int Editor::dispatch(const Command& cmd, const std::string& typedName) {
         print("Error in " + name + ": " + ex.what() + "\n");
         status = RTERROR;
     }
+    if (!detail::keepsWindowIndex(name)) windowIndex_.reset();
     if (status == kCommandContinues) {
         // The command ends later (commandFinished).
         if (before) keepUndoStep(std::move(before), name, documentBefore, changesBefore, true);
@@ -244,7 +250,10 @@ int Editor::dispatch(const Command& cmd, const std::string& typedName) {
     // A command run from inside another (a save before the work) leaves the
     // outer command's pick-first set for it to take.
     if (!(flags & ACRX_CMD_USEPICKSET) && commandDepth() <= 1) implied_.clear();
-    if (status == RTNORM && database() && (fromModule || database()->handseed() != seedBefore)) markModified();
+    if (status == RTNORM && database() && (fromModule || database()->handseed() != seedBefore)) {
+        if (detail::keepsWindowIndex(name)) markStructureModified();
+        else markModified();
+    }
     if (before) keepUndoStep(std::move(before), name, documentBefore, changesBefore, false);
     commandFinished(name, status);
     return status;

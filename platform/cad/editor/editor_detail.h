@@ -50,6 +50,11 @@ int required(int promptResult);
 // U and UNDO are no steps of undo themselves.
 bool isUndoCommand(std::string_view globalName);
 
+// The host commands that change the drawing only by erasing entities and
+// bringing them back (a write-block, oops): the database tells the window
+// index of that itself, so it outlives them.
+bool keepsWindowIndex(std::string_view globalName);
+
 // A name a user may give a table record: not empty, not one of the records
 // the host keeps for itself ("*Active" and the like start with "*"), and none
 // of the characters that would break a name list or a wildcard match.

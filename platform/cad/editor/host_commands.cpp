@@ -88,7 +88,7 @@ void Editor::eraseForOops(const SelectionSet& ids) {
         else gone.push_back(e->handle), batched.insert(e->handle);
     }
     db->erase(gone);
-    markModified();
+    markStructureModified();
 }
 
 int Editor::oops() {
@@ -103,7 +103,7 @@ int Editor::oops() {
         ++n;
     }
     oops_.clear();
-    if (n) markModified();
+    if (n) markStructureModified();
     return n;
 }
 

@@ -1,11 +1,13 @@
 // Selections: filters, the selection modes and the interactive "Select objects:" loop.
 #include <algorithm>
 #include <cctype>
+#include <unordered_set>
 
 #include "cad/editor.h"
 #include "cad/operations.h"
 #include "editor_detail.h"
 #include "text_util.h"
+#include "window_index.h"
 
 namespace cad {
 
@@ -151,19 +153,28 @@ int Editor::ssget(std::string_view modeIn, const Point3d* p1, const Point3d* p2,
     if (!db) return RTERROR;
     std::string mode = upper(trim(modeIn));
     SelectionSet got;
+    std::unordered_set<ObjectId, ObjectIdHash> taken;
     auto keep = [&](ObjectId id) {
         auto* e = db->get<Entity>(id);
         if (!e || e->erased) return;
         if (filter && !matches(*e, *filter)) return;
-        if (std::find(got.begin(), got.end(), id) == got.end()) got.push_back(id);
+        if (taken.insert(id).second) got.push_back(id);
     };
     auto window = [&](const Point3d& a, const Point3d& b, bool crossing) {
         Point3d wa = ucs_.toWorld(a), wb = ucs_.toWorld(b);
         Extents3d box;
         box.add({std::min(wa.x, wb.x), std::min(wa.y, wb.y), -1e300});
         box.add({std::max(wa.x, wb.x), std::max(wa.y, wb.y), 1e300});
+        BlockTableRecord* space = currentSpace();
+        if (!space) return;
         WalkBudget walk;
-        for (ObjectId id : spaceEntities(*db, currentSpace())) {
+        // Within a command only the entities near the box are tested, each as every entity is outside one.
+        if (detail::WindowIndex* index = windowIndex(*space)) {
+            for (Entity* e : index->near(*db, box))
+                if (testWindow(*db, *e, box, crossing, walk)) keep(e->id());
+            return;
+        }
+        for (ObjectId id : spaceEntities(*db, space)) {
             auto* e = db->get<Entity>(id);
             if (e && testWindow(*db, *e, box, crossing, walk)) keep(id);
         }

@@ -549,7 +549,7 @@ int entmod(const ResBuf& list) {
         pl->seqend = old->seqend;
     }
     if (!assign(*o, *fresh)) return RTERROR;
-    if (Editor* ed = session().editor) ed->markModified();
+    if (Editor* ed = session().editor) ed->markModified(*o);
     return RTNORM;
 }
 

@@ -153,4 +153,160 @@ TEST_F(WindowSelection, FollowsTheDrawingAfterAMoveAnEraseOrABlockChange) {
     expectAsExtents("after the changes");
 }
 
+// Inside a command the selection looks through an index of where the
+// entities lie; what it takes is what it takes at the command prompt, where
+// every entity is tested, and what the extents say. A drawing of every kind the windows meet: small
+// entities spread over a wide field, references of each block (turned,
+// scaled, clipped, an array), one line across the whole field, entities far
+// beyond the rest and one without extents.
+TEST_F(WindowSelection, WithinACommandTheSameEntitiesAreTakenAsAtThePrompt) {
+    BlockTableRecord* ms = db->modelSpace();
+    for (int i = 0; i < 40; ++i)
+        for (int j = 0; j < 25; ++j) {
+            const double x = 37.0 * i, y = 41.0 * j;
+            switch ((i + j) % 4) {
+                case 0: addLine(*db, ms, {x, y, 0}, {x + 5 + j, y + 3, 0}); break;
+                case 1: {
+                    auto c = std::make_unique<Circle>();
+                    c->center = {x, y, 0};
+                    c->radius = 1 + i % 7;
+                    db->appendEntity(std::move(c));
+                    break;
+                }
+                case 2: {
+                    auto t = std::make_unique<Text>();
+                    t->position = {x, y, 0};
+                    t->text = "T" + std::to_string(i);
+                    db->appendEntity(std::move(t));
+                    break;
+                }
+                default: addRef(ed, (i % 3 == 0) ? "SQUARE" : (i % 3 == 1) ? "TAILED" : "NESTED", {x, y, 0}, 1 + j % 3, 0.3 * i);
+            }
+        }
+    addLine(*db, ms, {-100, 500, 0}, {2000, 520, 0});
+    addLine(*db, ms, {1e12, 1e12, 0}, {1e12 + 5, 1e12 + 5, 0});
+    addLine(*db, ms, {-1e12, 0, 0}, {-1e12 + 5, 5, 0});
+    db->appendEntity(std::make_unique<Text>());  // empty: no extents
+    BlockReference* clipped = addRef(ed, "TAILED", {400, 400, 0});
+    Extents3d rect;
+    rect.add({399, 399, 0});
+    rect.add({411, 411, 0});
+    ASSERT_TRUE(setReferenceClip(*db, *clipped, rect));
+    BlockReference* array = addRef(ed, "SQUARE", {600, 100, 0});
+    array->rows = 4;
+    array->columns = 3;
+    array->rowSpacing = 60;
+    array->columnSpacing = 45;
+
+    struct Window {
+        Point3d a, b;
+    };
+    std::vector<Window> windows = {
+        {{-1, -1, 0}, {11, 11, 0}},          {{0, 0, 0}, {37, 41, 0}},  // on the entities' own corners
+        {{-1e13, -1e13, 0}, {1e13, 1e13, 0}}, {{-200, -200, 0}, {2500, 1200, 0}},
+        {{1e12 - 1, 1e12 - 1, 0}, {1e12 + 6, 1e12 + 6, 0}}, {{395, 395, 0}, {415, 415, 0}},
+        {{590, 90, 0}, {800, 400, 0}},       {{3000, 3000, 0}, {3100, 3100, 0}},
+        {{0, 510, 0}, {1, 511, 0}},          {{500, 500, 0}, {500, 500, 0}},
+    };
+    std::uint64_t seed = 12345;
+    auto next = [&seed](double range) {
+        seed = seed * 6364136223846793005ull + 1442695040888963407ull;
+        return static_cast<double>(seed >> 11) / static_cast<double>(1ull << 53) * range - range * 0.1;
+    };
+    for (int k = 0; k < 60; ++k) {
+        const Point3d a{next(1600), next(1100), 0};
+        windows.push_back({a, {a.x + next(300), a.y + next(300), 0}});
+    }
+    std::vector<std::vector<ObjectId>> atPrompt;
+    for (const Window& w : windows)
+        for (const char* mode : {"W", "C"}) atPrompt.push_back(select(mode, w.a, w.b));
+
+    std::vector<std::vector<ObjectId>> inCommand;
+    ASSERT_TRUE(ed.commands().addCommand("T", "PROBE", "PROBE", ACRX_CMD_MODAL, [&] {
+        for (const Window& w : windows)
+            for (const char* mode : {"W", "C"}) inCommand.push_back(select(mode, w.a, w.b));
+    }));
+    ASSERT_EQ(ed.command({"PROBE"}), RTNORM);
+    ASSERT_EQ(inCommand.size(), atPrompt.size());
+    for (size_t i = 0; i < atPrompt.size(); ++i) {
+        const Window& w = windows[i / 2];
+        SCOPED_TRACE(std::string(i % 2 ? "C" : "W") + " (" + std::to_string(w.a.x) + "," + std::to_string(w.a.y) +
+                     ")-(" + std::to_string(w.b.x) + "," + std::to_string(w.b.y) + ")");
+        EXPECT_EQ(inCommand[i], atPrompt[i]);
+        // And both as the extents say: a box a walk kept for one reference
+        // answers later ones as it was made (loose or not).
+        EXPECT_EQ(atPrompt[i], byExtents(w.a, w.b, i % 2 == 1));
+    }
+}
+
+// Selections of one command see what changed between them: an entity
+// changed and named, one erased and brought back (a write-block and oops),
+// one added with or without a word, a block's contents changed or erased,
+// and whatever a command run inside it did.
+TEST_F(WindowSelection, WithinACommandEachSelectionSeesTheChangesBeforeIt) {
+    BlockTableRecord* ms = db->modelSpace();
+    for (int i = 0; i < 30; ++i) addLine(*db, ms, {20.0 * i, 0, 0}, {20.0 * i + 5, 5, 0});
+    Line* mover = addLine(*db, ms, {1000, 1000, 0}, {1001, 1001, 0});
+    addRef(ed, "SQUARE", {300, 0, 0});
+    const Point3d lo{-1, -1, 0}, hi{100, 20, 0}, far{290, -1, 0}, farHi{320, 20, 0};
+    // The linear rule: every entity of the space through the same window test.
+    auto truth = [&](const Point3d& a, const Point3d& b, bool crossing) {
+        Extents3d box;
+        box.add({std::min(a.x, b.x), std::min(a.y, b.y), -1e300});
+        box.add({std::max(a.x, b.x), std::max(a.y, b.y), 1e300});
+        return crossing ? entitiesCrossing(*db, *ms, box) : entitiesInside(*db, *ms, box);
+    };
+    ASSERT_TRUE(ed.commands().addCommand("T", "SHIFT", "SHIFT", ACRX_CMD_MODAL, [&] {
+        // Changed without a word to the editor: the command's end says enough.
+        mover->start = {50, 10, 0};
+        mover->end = {51, 11, 0};
+    }));
+    std::vector<std::string> failures;
+    auto check = [&](const std::string& step) {
+        for (const auto& [a, b] : {std::pair{lo, hi}, std::pair{far, farHi}})
+            for (bool crossing : {false, true})
+                if (select(crossing ? "C" : "W", a, b) != truth(a, b, crossing))
+                    failures.push_back(step + (crossing ? " C" : " W") + " at " + std::to_string(a.x));
+    };
+    ASSERT_TRUE(ed.commands().addCommand("T", "PROBE", "PROBE", ACRX_CMD_MODAL, [&] {
+        check("first");
+        // Changed in place and named, as a module's entmod does.
+        Line* l = db->get<Line>(ms->entities[3]);
+        l->start = {900, 900, 0};
+        l->end = {905, 905, 0};
+        ed.markModified(*l);
+        check("named change");
+        // Erased and brought back under new ids.
+        SelectionSet some(truth(lo, hi, false));
+        some.resize(2);
+        ed.eraseForOops(some);
+        check("erased");
+        ed.oops();
+        check("restored");
+        // Added with a word and without one.
+        addLine(*db, ms, {2, 2, 0}, {3, 3, 0});
+        check("appended");
+        auto c = std::make_unique<Circle>();
+        c->center = {10, 10, 0};
+        c->radius = 2;
+        ed.addEntity(std::move(c));
+        check("added");
+        // The block's contents move: the reference far off follows.
+        Line* first = db->get<Line>(db->block("SQUARE")->entities.front());
+        first->start = {-300, 5, 0};
+        ed.markModified();
+        check("block changed");
+        db->erase(db->block("SQUARE")->entities.front());
+        check("block entity erased");
+        ASSERT_EQ(ed.command({"SHIFT"}), RTNORM);
+        check("after a command inside");
+    }));
+    ASSERT_EQ(ed.command({"PROBE"}), RTNORM);
+    EXPECT_EQ(failures, std::vector<std::string>{});
+    // The changes did reach the selections (the steps were not all alike).
+    SelectionSet s;
+    ASSERT_EQ(ed.ssget("W", &lo, &hi, nullptr, s), RTNORM);
+    EXPECT_TRUE(std::find(s.begin(), s.end(), mover->id()) != s.end());
+}
+
 }  // namespace

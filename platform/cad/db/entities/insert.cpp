@@ -177,31 +177,37 @@ Extents3d passBox(const Database& db, const BlockTableRecord& block, const Matri
 std::optional<Extents3d> wholeBlockBox(const Database& db, const BlockTableRecord& block, const Matrix3d& m,
                                        WalkBudget& walk) {
     const BlockSummaries::Linear key = linearOf(m);
-    auto find = [&]() -> const std::optional<Extents3d>* {
-        for (const auto& [k, box] : walk.summaries().entries[&block].boxes) {
-            if (k == key) return &box;
-        }
-        return nullptr;
-    };
-    if (auto* known = find()) return *known;
-    auto keep = [&](const BlockSummaries::Linear& k, const Extents3d& box) {
+    // A loose box kept answers as loose, and never a walk that needs the contents.
+    for (const BlockSummaries::Entry::Box& kept : walk.summaries().entries[&block].boxes) {
+        if (kept.linear != key || (kept.loose && walk.exact)) continue;
+        if (kept.loose) walk.loose = true;
+        return kept.box;
+    }
+    // A pass kept with whether something in it was loose; what says so for
+    // the answer (counts) passes that on to the caller.
+    auto keep = [&](const BlockSummaries::Linear& k, const Matrix3d& linear, bool counts) {
+        const bool before = walk.loose;
+        walk.loose = false;
+        const Extents3d box = passBox(db, block, linear, walk);
+        const bool loose = walk.loose;
+        walk.loose = before || (counts && loose);
         std::optional<Extents3d> b;
         if (box.valid()) b = box;
-        walk.summaries().entries[&block].boxes.emplace_back(k, b);
+        walk.summaries().entries[&block].boxes.push_back({k, b, loose});
         return b;
     };
     // The box under no map comes first: it stands for the others past the few kept.
     if (walk.summaries().entries[&block].boxes.empty() && key != linearOf(Matrix3d()))
-        keep(linearOf(Matrix3d()), passBox(db, block, Matrix3d(), walk));
+        keep(linearOf(Matrix3d()), Matrix3d(), false);
     auto& boxes = walk.summaries().entries[&block].boxes;
-    if (boxes.size() < kBoxesPerBlock) return keep(key, passBox(db, block, withoutMove(m), walk));
+    if (boxes.size() < kBoxesPerBlock) return keep(key, withoutMove(m), true);
     if (walk.exact) {
         Extents3d box = passBox(db, block, withoutMove(m), walk);
         if (!box.valid()) return std::nullopt;
         return box;
     }
     walk.loose = true;
-    std::optional<Extents3d> any = boxes.front().second;
+    std::optional<Extents3d> any = boxes.front().box;
     if (any) any->transformBy(withoutMove(m));
     return any;
 }

@@ -68,6 +68,20 @@ public:
     void erase(std::span<const Handle> handles);
     size_t objectCount() const { return live_; }
 
+    // What a cache of the drawing's contents follows the drawing by. Objects
+    // take slots in the order they are added and a slot is never taken
+    // again, so the objects added since a cache was made are those of the
+    // slots from its slotCount() on (objectInSlot gives null for one erased
+    // since). An erase of an object that is not an entity of a layout (an
+    // entity of a block definition, a part of an entity, a record, a
+    // dictionary entry) adds one to erasedBeyondLayouts(): such an erase can
+    // change what the entities of a space stand for. serial() tells one
+    // database (an undo's restored drawing) from another at the same address.
+    size_t slotCount() const { return slots_.size(); }
+    DbObject* objectInSlot(size_t slot) const { return slot < slots_.size() ? slots_[slot].get() : nullptr; }
+    std::uint64_t erasedBeyondLayouts() const { return erasedBeyondLayouts_; }
+    std::uint64_t serial() const { return serial_; }
+
     // Set when a walk through block references (extents, rendering,
     // selection, explode) left something out (its work budget ran out or it
     // met a cycle), and by the reader for a file whose blocks insert
@@ -184,6 +198,7 @@ private:
     Handle handseed_ = 1;
     Handle tables_[kTableCount] = {};
     Handle nod_ = 0;
+    std::uint64_t erasedBeyondLayouts_ = 0;
     mutable bool walkCut_ = false;
 };
 

@@ -56,6 +56,10 @@ struct ViewState {
     double height = 297;
 };
 
+namespace detail {
+class WindowIndex;
+}
+
 class Editor {
 public:
     explicit Editor(Release release = Release::R2000);
@@ -159,7 +163,11 @@ public:
     // Stores a new entity in the current space on the current layer.
     Entity* addEntity(std::unique_ptr<Entity> e);
     Entity* lastEntity() const;
+    // The drawing changed: what the editor keeps of its contents (the index
+    // window selections look through) is made anew when next needed. A
+    // change of one object alone names it, so that the rest is kept.
     void markModified();
+    void markModified(const DbObject& changed);
     const Ucs& ucs() const { return ucs_; }
     void setUcs(const Ucs& u);
     ViewState& view() { return view_; }
@@ -347,6 +355,13 @@ private:
                       std::uint64_t changesBefore, bool always);
     std::vector<UndoStep> undo_;
     std::uint64_t changes_ = 0;   // markModified calls
+    // The current space's entities by where they lie, and the changes_ it
+    // has followed: any other change drops it (see markModified).
+    std::unique_ptr<detail::WindowIndex> windowIndex_;
+    std::uint64_t windowIndexChanges_ = 0;
+    detail::WindowIndex* windowIndex(const BlockTableRecord& space);
+    // A change the database tells the index of itself (objects erased or added).
+    void markStructureModified();
     std::uint64_t documents_ = 0; // documents attached
     std::vector<ViewState> viewHistory_;
     bool quit_ = false;

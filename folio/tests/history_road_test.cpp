@@ -466,7 +466,9 @@ TEST_P(HistoryRoadTest, TheArchiveStoresPickedRegionsAsDrawingsAndVersions) {
     EXPECT_EQ(ed().highlighted().size(), 7u) << "the pick stays highlighted";
     EXPECT_EQ(row("SELECT fid, name, pid, lastversion, wstage, shelftype, filetype FROM drfiles WHERE fid > 50", 7),
               (Names{"51", "F51", "7", "0", "1", "1", "0"}));
-    EXPECT_EQ(row("SELECT version, oid, currentuid FROM drfilehistory WHERE fid = 51", 3), (Names{"0", "1", "901"}));
+    // Public, as a drawing of the archive without rights rows is.
+    EXPECT_EQ(row("SELECT version, oid, currentuid, security FROM drfilehistory WHERE fid = 51", 4),
+              (Names{"0", "1", "901", "0"}));
     EXPECT_EQ(row("SELECT sid, pid, a2, a7, a18, a19 FROM drattributes WHERE fid = 51", 6),
               (Names{"0", "7", "P-007", "J-01", "", ""}));
     const std::string out = foliotest::EzdxfCheck(storedFile(51, 0));
@@ -489,6 +491,7 @@ TEST_P(HistoryRoadTest, TheArchiveStoresPickedRegionsAsDrawingsAndVersions) {
     EXPECT_EQ(driver.MessageTexts().back(), "图档成功入库!");
     EXPECT_EQ(column("SELECT version FROM drfilehistory WHERE fid = 51 ORDER BY version"), (Names{"0", "1"}));
     EXPECT_EQ(column("SELECT lastversion FROM drfiles WHERE fid = 51"), Names{"1"});
+    EXPECT_EQ(column("SELECT security FROM drfilehistory WHERE fid = 51 ORDER BY version"), (Names{"0", "0"}));
     EXPECT_TRUE(fs::exists(foliotest::TempFolder() + "F51_1.dxf"));
     EXPECT_NE(foliotest::EzdxfCheck(storedFile(51, 1)).find("\"errors\": []"), std::string::npos);
 

@@ -3,6 +3,10 @@
 // tree and the log.
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
 #include <QLineEdit>
 
 #include <string>
@@ -14,6 +18,7 @@
 #include "shell/helm_app.h"
 #include "shell/main_frame.h"
 #include "shell/resource.h"
+#include "testing/widget_fit.h"
 #include "tree_fixture.h"
 #include "ui/controls.h"
 #include "ui/grid_ctrl.h"
@@ -310,6 +315,59 @@ TEST_P(ProjectDlgTest, TheStorageServerFollowsTheSelectedProjectsServerById) {
     EXPECT_EQ(row("SELECT db_status, db_sn FROM projects WHERE name = 'A'", 2),
               (std::vector<std::string>{"1", "10.0.0.9"}));
     EXPECT_EQ(count("projects", "name = 'B' AND db_status = 0"), 1);
+}
+
+// A server's name as administrators give it shows whole: in the add
+// dialog's server list and in the form's record, where it keeps clear of the
+// field after it.
+TEST_P(ProjectDlgTest, TheStorageServerNamesShowWholeInTheDialogAndTheForm) {
+    exec("DELETE FROM setupdesk WHERE zusys_name = 'dbLink'");
+    exec("INSERT INTO setupdesk (zusys_name, zusys_value) VALUES ('dbLink', '1')");
+    exec("INSERT INTO dbconfig (id, serverip, servername, remark) VALUES "
+         "(5, '192.168.100.250', '设计院二号存储服务器', ''), (9, '10.0.0.9', 'nine', '')");
+    exec("UPDATE projects SET db_status = 1, db_sn = '192.168.100.250' WHERE id = 100");
+    startAs(1);
+    showMainWindow();
+    select(100);
+    QApplication::processEvents();
+    CHelmView& f = form();
+    EXPECT_EQ(f.FieldText(CHelmView::IDC_SERVER), "192.168.100.250(设计院二号存储服务器)");
+    EXPECT_EQ(f.FieldText(CHelmView::IDC_SYSTEM_FRAME), "图框B");
+    QLabel* server = nullptr;
+    for (QLabel* label : f.widget()->findChildren<QLabel*>())
+        if (label->text() == QString::fromUtf8(f.FieldText(CHelmView::IDC_SERVER).c_str())) server = label;
+    ASSERT_TRUE(server);
+    EXPECT_GE(server->width(), server->sizeHint().width());
+    // Every label of the record stays clear of the server's text.
+    for (QLabel* label : f.widget()->findChildren<QLabel*>()) {
+        if (label == server || !label->isVisible() || label->text().isEmpty()) continue;
+        EXPECT_FALSE(label->geometry().intersects(server->geometry()))
+            << label->text().toStdString() << " lies under the server's text";
+    }
+    for (QGroupBox* group : f.widget()->findChildren<QGroupBox*>())
+        if (group->title() == QString::fromUtf8("项目资料")) {
+            EXPECT_TRUE(group->geometry().contains(server->geometry())) << "the server's text leaves its group";
+        }
+
+    withDialog(ID_PROJECT_ADD, "CProjectDlg", [&](ui::Dialog& d) {
+        QApplication::processEvents();
+        auto* box = qobject_cast<QComboBox*>(d.GetDlgItem(Dlg::IDC_SERVER)->widget());
+        ASSERT_TRUE(box && box->isVisible());
+        ASSERT_EQ(box->count(), 3);
+        EXPECT_EQ(zt::ComboShortfall(*box), 0) << box->width() << " px";
+        auto* label = qobject_cast<QLabel*>(d.GetDlgItem(Dlg::IDC_SERVER_LABEL)->widget());
+        ASSERT_TRUE(label && label->isVisible());
+        EXPECT_GE(label->width(), label->sizeHint().width());
+        EXPECT_FALSE(label->geometry().intersects(box->geometry()));
+        // The server chosen is the one the new project keeps its drawings on.
+        fill(d, "A");
+        ASSERT_TRUE(d.Item<ui::ComboBox>(Dlg::IDC_SERVER)->UserSelect("192.168.100.250(设计院二号存储服务器)"));
+        titleBlock(true);
+        ASSERT_TRUE(d.PressButton(Dlg::IDC_SAVE));
+        EXPECT_TRUE(d.PressButton(Dlg::IDC_CLOSE));
+    });
+    EXPECT_EQ(row("SELECT db_status, db_sn FROM projects WHERE name = 'A'", 2),
+              (std::vector<std::string>{"1", "192.168.100.250"}));
 }
 
 // Fees go to addNewPrj as whole fen: through single precision 1234.57 and

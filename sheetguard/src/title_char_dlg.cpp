@@ -10,6 +10,7 @@
 #include <QPixmap>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 
@@ -99,8 +100,9 @@ QPixmap drawCharImage(int k) {
     p.setPen(Qt::black);
     if (k < 16) p.drawEllipse(QRectF(2, 2, kImageSize - 4, kImageSize - 4));
     if (k == 54) p.drawLine(4, kImageSize - 3, kImageSize - 4, kImageSize - 3);
-    p.setFont(ui::MakeFont("宋体", 8));
-    p.drawText(QRect(0, 0, kImageSize, kImageSize), Qt::AlignCenter, QString::fromUtf8(kChars[k].glyph));
+    const QString glyph = QString::fromUtf8(kChars[k].glyph);
+    p.setFont(ui::FontDrawing(ui::MakeFont("宋体", 8), glyph));
+    p.drawText(QRect(0, 0, kImageSize, kImageSize), Qt::AlignCenter, glyph);
     return pm;
 }
 
@@ -181,9 +183,25 @@ void CTitleCharDlg::CreateControls() {
 
     auto* bottom = new QHBoxLayout;
     bottom->addWidget(Add<ui::Static>(0, "功能提示：").widget());
-    bottom->addWidget(Add<ui::Static>(IDC_TIPS).widget(), 1);
+    QWidget* tipField = Add<ui::Static>(IDC_TIPS).widget();
+    bottom->addWidget(tipField);
+    bottom->addStretch(1);
     bottom->addWidget(Add<ui::Button>(ui::IDOK, "确定", ui::BS_DEFPUSHBUTTON).widget());
     lay->addLayout(bottom);
+    // The field is as wide as the longest tip from the start: a tip never
+    // widens the dialog, so the buttons stay under the mouse.
+    if (auto* label = qobject_cast<QLabel*>(tipField)) {
+        int widest = 0;
+        for (const CharDef& c : kChars) {
+            const QString tip = QString::fromUtf8(c.description);
+            label->setFont(ui::FontDrawing(w->font(), tip));
+            label->setText(tip);
+            widest = std::max(widest, label->sizeHint().width());
+        }
+        label->clear();
+        label->setFont(w->font());
+        label->setFixedWidth(widest);
+    }
 
     OnCommand(IDC_CLEAR, [this] { SetDlgItemText(IDC_TEXT, ""); });
 }
@@ -213,7 +231,11 @@ void CTitleCharDlg::OnCancel() {
 }
 
 void CTitleCharDlg::ShowTip(const std::string& text) {
-    if (IsWindow()) SetDlgItemText(IDC_TIPS, text);
+    if (!IsWindow()) return;
+    // In a family that can draw it: Ⅴ and Ⅹ would show blank in the dialog's.
+    if (ui::Wnd* field = GetDlgItem(IDC_TIPS))
+        field->SetFont(ui::FontDrawing(widget()->font(), QString::fromStdString(text)));
+    SetDlgItemText(IDC_TIPS, text);
 }
 
 void CTitleCharDlg::OnCharPressed(int index) {

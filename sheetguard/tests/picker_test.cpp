@@ -1,10 +1,15 @@
 // The special-character picker and the rectangle intersection.
 #include <array>
 
+#include <QAbstractButton>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QEvent>
+#include <QImage>
+#include <QLabel>
 
 #include "sg_support.h"
+#include "testing/widget_fit.h"
 #include "ui/controls.h"
 #include "ui/dialog.h"
 
@@ -106,6 +111,62 @@ TEST_P(Picker, ClearTypingAndTips) {
     text.clear();
     SG_BIND(lib(), GetCADString)(text, "标准图框");
     EXPECT_EQ(text, "");
+}
+
+// Pixels darker than the light face a text or a picture is drawn on.
+int Inked(const QImage& image) {
+    int dark = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QRgb p = image.pixel(x, y);
+            dark += qAlpha(p) > 128 && qGray(p) < 128;
+        }
+    return dark;
+}
+
+// Every button shows its character and every tip its text, Ⅴ and Ⅹ too; no
+// tip moves a button or resizes the dialog, this opening or the next.
+TEST_P(Picker, EveryCharacterAndTipIsDrawnAndNoTipMovesTheButtons) {
+    QSize firstSize;
+    for (int opening = 0; opening < 2; ++opening) {
+        driver().QueueDialog("CTitleCharDlg", [&](ui::Dialog& d) {
+            QWidget* w = d.widget();
+            QApplication::processEvents();
+            const QSize size = w->size();
+            if (opening == 0) firstSize = size;
+            EXPECT_EQ(size, firstSize) << "opening " << opening;
+            auto* tips = qobject_cast<QLabel*>(d.GetDlgItem(1039)->widget());
+            ASSERT_TRUE(tips);
+            std::vector<QPoint> places;
+            for (int k = 0; k < 57; ++k) places.push_back(d.GetDlgItem(2000 + k)->widget()->mapTo(w, QPoint()));
+            for (int k = 0; k < 57; ++k) {
+                auto* button = qobject_cast<QAbstractButton*>(d.GetDlgItem(2000 + k)->widget());
+                ASSERT_TRUE(button);
+                EXPECT_GT(Inked(button->icon().pixmap(button->iconSize()).toImage()), 0) << "button " << 2000 + k;
+                QEvent enter(QEvent::Enter);
+                QCoreApplication::sendEvent(button, &enter);
+                QApplication::processEvents();
+                EXPECT_FALSE(d.GetDlgItemText(1039).empty()) << k;
+                EXPECT_GT(Inked(tips->grab().toImage()), 0) << "tip of " << 2000 + k << ": " << d.GetDlgItemText(1039);
+                EXPECT_GE(tips->width(), tips->sizeHint().width()) << d.GetDlgItemText(1039);
+                EXPECT_EQ(w->size(), size) << "after the tip of " << 2000 + k;
+                for (int j = 0; j < 57; ++j) {
+                    if (d.GetDlgItem(2000 + j)->widget()->mapTo(w, QPoint()) != places[size_t(j)]) {
+                        ADD_FAILURE() << "the tip of " << 2000 + k << " moved button " << 2000 + j;
+                        break;
+                    }
+                }
+                if (k == 44 || k == 49) {
+                    EXPECT_EQ(d.GetDlgItemText(1039), k == 44 ? "Ⅴ" : "Ⅹ");
+                }
+            }
+            for (const auto& problem : zt::FitProblems(*w)) ADD_FAILURE() << problem;
+            EXPECT_TRUE(d.PressButton(ui::IDOK));
+        });
+        std::string text;
+        SG_BIND(lib(), GetCADString)(text, "标准图框");
+    }
+    EXPECT_EQ(driver().Dialogs().size(), 2u);
 }
 
 TEST_P(Picker, LongTextIsCutToTheCallersBuffer) {

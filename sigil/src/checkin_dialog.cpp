@@ -290,7 +290,7 @@ void CCheckinDlg::CreateControls() {
     });
     // The picker gets no template name: it offers the plain code forms.
     OnCommand(IDC_CI_SPECIAL, [this] {
-        if (AppendSpecialCharacter(valueControls(), std::string())) onValueEdited();
+        if (InsertSpecialCharacter(valueControls(), std::string(), CharacterPlace::AtEnd)) onValueEdited();
     });
     OnCommand(IDC_CI_PICK, [this] {
         takeTicks();

@@ -186,7 +186,7 @@ void CFrameEditDlg::layOutParts(int n) {
 // when the library is not there.
 bool CFrameEditDlg::symbolIntoValue() {
     if (!LoadSheetguard()) return false;
-    if (AppendSpecialCharacter(valueControls(), std::string())) onValueEdited();
+    if (InsertSpecialCharacter(valueControls(), std::string(), CharacterPlace::AtEnd)) onValueEdited();
     FreeSheetguard();
     return true;
 }

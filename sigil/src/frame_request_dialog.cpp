@@ -258,7 +258,8 @@ void CFrameRequestDlg::CreateControls() {
         });
     OnCommand(IDC_SPECIAL, [this] {
         auto* e = entry();
-        if (AppendSpecialCharacter(valueControls(), e ? e->label : std::string())) onValueEdited();
+        if (InsertSpecialCharacter(valueControls(), e ? e->label : std::string(), CharacterPlace::AtCaret))
+            onValueEdited();
     });
 }
 

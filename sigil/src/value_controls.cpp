@@ -58,22 +58,37 @@ std::string ComposeValueParts(const ValueControls& controls) {
     return value;
 }
 
+namespace {
+// The line the user types into: the edit itself, or a combo's edit part.
+QLineEdit* lineOf(const ValueControls& controls) {
+    if (auto* box = qobject_cast<QComboBox*>(controls.value->widget())) return box->lineEdit();
+    return qobject_cast<QLineEdit*>(controls.value->widget());
+}
+}  // namespace
+
 void FocusValueText(const ValueControls& controls) {
     controls.value->SetFocus();
-    QLineEdit* text = qobject_cast<QLineEdit*>(controls.value->widget());
-    if (auto* box = qobject_cast<QComboBox*>(controls.value->widget())) text = box->lineEdit();
-    if (text) text->selectAll();
+    if (QLineEdit* text = lineOf(controls)) text->selectAll();
 }
 
-bool AppendSpecialCharacter(const ValueControls& controls, const std::string& templateName) {
+bool InsertSpecialCharacter(const ValueControls& controls, const std::string& templateName, CharacterPlace place) {
+    // Where the caret stood before the picker took the focus.
+    QLineEdit* line = lineOf(controls);
+    const QString text = QString::fromStdString(controls.value->GetWindowText());
+    const qsizetype at = place == CharacterPlace::AtCaret && line ? std::min<qsizetype>(line->cursorPosition(), text.size())
+                                                                 : text.size();
     std::string picked;
     if (LoadSheetguard()) {
         CallGetCADString(picked, templateName);
         FreeSheetguard();
     }
     if (picked.empty()) return false;
-    // The text is appended wherever the caret stands.
-    controls.value->SetWindowText(controls.value->GetWindowText() + picked);
+    const QString piece = QString::fromStdString(picked);
+    controls.value->SetWindowText((text.left(at) + piece + text.mid(at)).toStdString());
+    if (line) {
+        controls.value->SetFocus();
+        line->setCursorPosition(static_cast<int>(at + piece.size()));
+    }
     return true;
 }
 

@@ -27,8 +27,13 @@ void ShowValueParts(const ValueControls& controls, const std::string& value, int
 std::string ComposeValueParts(const ValueControls& controls);
 // The focus into the first value control with its whole text selected.
 void FocusValueText(const ValueControls& controls);
-// The special character the picker of the rights library gives for the
-// template name, appended to the first control's text; false when none came.
-bool AppendSpecialCharacter(const ValueControls& controls, const std::string& templateName);
+// Where the picker's text goes in the first control: at its caret (before
+// the character the caret stands at, a selection kept as it is) or after its
+// last character.
+enum class CharacterPlace { AtCaret, AtEnd };
+// The special characters the picker of the rights library gives for the
+// template name, put into the first control's text with the caret after
+// them; false when none came.
+bool InsertSpecialCharacter(const ValueControls& controls, const std::string& templateName, CharacterPlace place);
 
 }  // namespace sigil

@@ -9,6 +9,8 @@
 #include <algorithm>
 
 #include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
 #include <QProgressBar>
 #include <QTreeWidget>
 #include <cmath>
@@ -270,6 +272,40 @@ TEST_P(StampCommandTest, AScriptedStampPlacesTheFrameAndTheNextOffersTheNextNumb
     for (int y = 0; y < viewShot.height(); y += 3)
         for (int x = 0; x < viewShot.width(); x += 3) drawn += viewShot.pixel(x, y) != background;
     EXPECT_GT(drawn, 100);
+}
+
+// The 字符 button of a STAMP: the picker of the rights library beside the
+// module puts its code where the caret stands in the drawing number, and the
+// frame carries the value so composed.
+TEST_P(StampCommandTest, TheCharacterButtonsCodeLandsAtTheCaretInThePlacedFrame) {
+    sql("INSERT INTO stconfig (id, sfid, dwgflag, sttexttype) VALUES (1, 40, 1, 1)");
+    const int rc = stamp({1000, 2000, 0}, [&](ui::Dialog& d) {
+        auto& list = *d.Item<ui::ListCtrl>(sigil::IDC_ATTRIBUTES);
+        list.UserClick(rowNamed(list, "图号"));
+        d.Item<ui::ComboBox>(sigil::IDC_VALUE)->UserType("A05");
+        qobject_cast<QComboBox*>(d.GetDlgItem(sigil::IDC_VALUE)->widget())->lineEdit()->setCursorPosition(1);
+        driver.QueueDialog("CTitleCharDlg", [](ui::Dialog& picker) {
+            EXPECT_TRUE(picker.PressButton(2000 + 32));  // ±
+            EXPECT_TRUE(picker.PressButton(ui::IDOK));
+        });
+        EXPECT_TRUE(d.PressButton(sigil::IDC_SPECIAL));
+        EXPECT_EQ(list.GetItemText(rowNamed(list, "图号"), 1), "A%%12805");
+        EXPECT_TRUE(d.PressButton(ui::IDOK));
+    });
+    ASSERT_EQ(rc, cad::RTNORM) << host.editor().history();
+    EXPECT_TRUE(driver.Faults().empty()) << driver.Faults().front();
+    EXPECT_EQ(driver.Dialogs().size(), 2u);
+    auto placed = frames();
+    ASSERT_EQ(placed.size(), 1u);
+    EXPECT_EQ(sigiltest::BlockTexts(*host.editor().database(), placed[0]->name),
+              (std::vector<std::string>{"图号:", "设计:", "A%%12805", "*0000000123*", "李四", "说明"}));
+    // As an independent reader finds it in the saved drawing.
+    ASSERT_EQ(host.editor().save(), cad::RTNORM);
+    const std::string texts = run(
+        "/usr/bin/python3 -c \"import ezdxf,sys; d=ezdxf.readfile(sys.argv[1]); "
+        "print([e.dxf.text for e in d.blocks.get(sys.argv[2]) if e.dxftype()=='TEXT'][2])\" '" +
+        drawing + "' '" + placed[0]->name + "' 2>&1");
+    EXPECT_EQ(texts, "A%%12805\n");
 }
 
 TEST_P(StampCommandTest, CancelRestoresTheUcsAndLeavesTheDrawingUnchanged) {

@@ -402,29 +402,57 @@ TEST_P(StampDialogTest, AnotherListModeReloadsTheTemplatesWithTheTypedValues) {
     EXPECT_EQ(sigil::TypedValueEntries(), std::vector<std::string>{"S-11"});
 }
 
-TEST_P(StampDialogTest, TheCharacterButtonAppendsThePickersTextToTheValue) {
+// The picker's text goes where the caret stands in the value, counted in
+// characters, a selection left as it is, and the caret follows it.
+TEST_P(StampDialogTest, TheCharacterButtonPutsThePickersTextAtTheCaret) {
     sql("INSERT INTO stemplates (sid, sname, tag, sfid) VALUES (1, '标准图框', 0, 5)");
     sql("INSERT INTO stconfig (id, sfid, dwgflag, sttexttype) VALUES (1, 5, 0, 1)");
     const sigil::ModuleState kept = sigil::State();
     // The module as it lies among what ships, the rights library beside it.
     sigil::State().modulePath = zt::BinDir() + "Sigil2000.so";
     sigil::State().fileNamePos = zt::BinDir().size();
+    const struct {
+        const char* what;
+        const char* typed;
+        int selectFrom, selectLength;  // the caret ends the selection
+        const char* value;
+        int caret;
+    } cases[] = {
+        {"caret before the first character", "05", 0, 0, "%%12805", 5},
+        {"caret between the two", "05", 1, 0, "0%%1285", 6},
+        {"caret after the last", "05", 2, 0, "05%%128", 7},
+        {"a selection made leftwards keeps its text", "05", 2, -2, "%%12805", 5},
+        {"a selection made rightwards keeps its text", "05", 0, 2, "05%%128", 7},
+        {"between two Chinese characters", "甲乙", 1, 0, "甲%%128乙", 6},
+    };
     host.editor().input().pushEnter();
     FrameRequest request;
     runDialog({[&](ui::Dialog& d) {
                   d.Item<ui::ListCtrl>(sigil::IDC_ATTRIBUTES)->SetItemSelected(rowNamed(d, "图号"), true);
-                  driver.QueueDialog("CTitleCharDlg", [](ui::Dialog& picker) {
-                      EXPECT_TRUE(picker.PressButton(2000 + 32));
-                      EXPECT_TRUE(picker.PressButton(ui::IDOK));
-                  });
+                  QLineEdit* line = qobject_cast<QComboBox*>(d.GetDlgItem(sigil::IDC_VALUE)->widget())->lineEdit();
+                  for (const auto& c : cases) {
+                      d.Item<ui::ComboBox>(sigil::IDC_VALUE)->UserType(c.typed);
+                      line->setSelection(c.selectFrom, c.selectLength);
+                      driver.QueueDialog("CTitleCharDlg", [](ui::Dialog& picker) {
+                          EXPECT_TRUE(picker.PressButton(2000 + 32));
+                          EXPECT_TRUE(picker.PressButton(ui::IDOK));
+                      });
+                      EXPECT_TRUE(d.PressButton(sigil::IDC_SPECIAL));
+                      EXPECT_EQ(d.GetDlgItemText(sigil::IDC_VALUE), c.value) << c.what;
+                      EXPECT_EQ(line->cursorPosition(), c.caret) << c.what;
+                      EXPECT_EQ(rowText(d, "图号"), c.value) << c.what;
+                  }
+                  // A cancelled picker leaves the value and its caret.
+                  line->setCursorPosition(1);
+                  driver.QueueDialog("CTitleCharDlg", [](ui::Dialog& picker) { picker.PressEscape(); });
                   EXPECT_TRUE(d.PressButton(sigil::IDC_SPECIAL));
-                  EXPECT_EQ(d.GetDlgItemText(sigil::IDC_VALUE), "05%%128");
-                  EXPECT_EQ(rowText(d, "图号"), "05%%128");
+                  EXPECT_EQ(d.GetDlgItemText(sigil::IDC_VALUE), "甲%%128乙");
+                  EXPECT_EQ(line->cursorPosition(), 1);
                   d.PressButton(ui::IDOK);
               }},
               request);
     sigil::State() = kept;
-    EXPECT_EQ(sigil::ModuleTemplateList()[0].attributeValues[0], "05%%128");
+    EXPECT_EQ(sigil::ModuleTemplateList()[0].attributeValues[0], "甲%%128乙");
     EXPECT_TRUE(driver.Faults().empty()) << driver.Faults().front();
 }
 

@@ -6,6 +6,8 @@
 // works on what the step before stored.
 #include <gtest/gtest.h>
 
+#include <QLabel>
+
 #include <filesystem>
 #include <fstream>
 
@@ -242,6 +244,12 @@ TEST_P(ReviewRoad, TheStyleDialogOffersTheDrawingsOwnStylesAndWritesFixedDecimal
     ASSERT_EQ(sds::entmake({sds::Item(0, "STYLE"), sds::Item(2, "ref|inner"), sds::Item(70, 0), sds::Item(3, "a.ttf")}),
               cad::RTNORM);
     driver->QueueDialog("CAuditStyleDlg", [](ui::Dialog& d) {
+        // The labels of the six values, as the user reads them.
+        std::vector<std::string> labels;
+        for (QLabel* label : d.widget()->findChildren<QLabel*>())
+            if (label->text().endsWith(QString::fromUtf8("："))) labels.push_back(label->text().toStdString());
+        EXPECT_EQ(labels, (std::vector<std::string>{"文字样式：", "文字位置：", "文字字高：", "文字矩线：", "红线线宽：",
+                                                    "箭头大小："}));
         auto* styles = d.Item<ui::ComboBox>(1125);
         std::vector<std::string> offered;
         for (int i = 0; i < styles->GetCount(); ++i) offered.push_back(styles->GetLBText(i));

@@ -392,13 +392,19 @@ TEST_P(Checkin, DrawingWithoutTitleBlock) {
     EXPECT_EQ(column("select count(*) from drattributes where fid = 90 and a7 = ' '"),
               std::vector<std::string>{"1"});
     EXPECT_EQ(column("select oid from drfilehistory where fid = 90"), std::vector<std::string>{"6"});
+    EXPECT_EQ(column("select security from drfilehistory where fid = 90"), std::vector<std::string>{"0"})
+        << "a drawing without rights rows is public";
     EXPECT_EQ(storedVersion(90, 0, false), "unframed");
 
-    // A later version updates the rows; without values there is nothing to update.
+    // A later version updates the rows; without values there is nothing to
+    // update. It carries the flag its drawing was given meanwhile.
+    exec("update drfilehistory set security = 1 where fid = 90");
     values = {"N10"};
     ASSERT_TRUE(write(90, 1, 1, 6, file.c_str(), false, values, ids));
     EXPECT_EQ(column("select lastversion from drfiles where fid = 90"), std::vector<std::string>{"1"});
     EXPECT_EQ(column("select a8 from drattributes where fid = 90"), std::vector<std::string>{"N10"});
+    EXPECT_EQ(column("select security from drfilehistory where fid = 90 and version = 1"),
+              std::vector<std::string>{"1"});
     const auto before = snapshot();
     std::vector<std::string> noValues;
     std::vector<unsigned> noIds;

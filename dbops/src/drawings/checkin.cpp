@@ -10,6 +10,7 @@
 
 #include "dataaccess/blob_transfer.h"
 #include "dbops/drawings/store.h"
+#include "dbops/rights/drawing_rights.h"
 #include "dbops/servers/storage_servers.h"
 #include "dbops/sql/generic.h"
 #include "dbops/sql/id_allocation.h"
@@ -267,9 +268,15 @@ bool WriteUnframedDrawing(Conn& conn, const UnframedDrawing& d) {
 
     stmt::Transaction tx(conn);
     if (!tx.begun()) return false;
+    // Every version of a drawing carries its drawing's flag: a new drawing of
+    // the archive has no rights rows and is public, a new version keeps what
+    // the versions before it say.
+    int security = 0;
+    if (!d.newDrawing && ReadDrawingSecurity(conn, d.fid, security) < 0) return false;
     if (!Run(conn,
-             "INSERT INTO drfilehistory (fid, version, actdate, currentuid, wid, oid) VALUES (?, ?, GETDATE(), ?, 0, ?)",
-             {d.fid, d.version, d.userId, d.oid}))
+             "INSERT INTO drfilehistory (fid, version, actdate, currentuid, wid, oid, security) "
+             "VALUES (?, ?, GETDATE(), ?, 0, ?, ?)",
+             {d.fid, d.version, d.userId, d.oid, security}))
         return false;
     if (!dataaccess::WriteFileToBlob2(conn.db(), "drfilehistory", "fid", "version", "fblob", d.fid, d.version,
                                       d.filePath))

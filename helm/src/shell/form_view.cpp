@@ -123,21 +123,18 @@ bool CHelmView::Create(QWidget* parent) {
     m_groupMembers->Create(*this, IDC_GROUP_MEMBERS, "任务安排", ui::BS_GROUPBOX);
     m_groupMembers->MoveWindow(sized(5, 142, 600, 200));
 
-    int i = 0;
     for (const RecordField& f : kRecordFields) {
-        const int x = 15 + (i % 3) * 200, y = 22 + (i / 3) * 22;
         auto label = std::make_unique<ui::Static>();
         label->Create(*this, f.labelId, f.label);
-        label->MoveWindow(sized(x, y, 80, 20));
         auto field = std::make_unique<ui::Static>();
         field->Create(*this, f.id);
-        field->MoveWindow(sized(x + 80, y, 115, 20));
         m_fields[f.id] = field.get();
         if (f.labelId != kStatic) m_fields[f.labelId] = label.get();
+        m_recordLabels.push_back(label.get());
         m_statics.push_back(std::move(label));
         m_statics.push_back(std::move(field));
-        ++i;
     }
+    placeRecordFields();
     m_fields[IDC_CHILD_LABEL]->ShowWindow(ui::SW_HIDE);
     m_fields[IDC_CHILD_NUMBER]->ShowWindow(ui::SW_HIDE);
 
@@ -238,6 +235,31 @@ void CHelmView::clearFields() {
 
 void CHelmView::showFields() {
     for (const RecordField& f : kRecordFields) m_fields[f.id]->SetWindowText(this->*f.text);
+    placeRecordFields();
+}
+
+// Three columns of label and field: a column is as wide as its widest label
+// and its widest text with a little room after it (at least 80 and 115
+// pixels), and the next starts after it, so a long value (a server's address
+// with its name) never runs under the label beside it.
+void CHelmView::placeRecordFields() {
+    constexpr int kColumns = 3;
+    int labelWidth[kColumns] = {80, 80, 80}, fieldWidth[kColumns] = {115, 115, 115};
+    const size_t n = std::size(kRecordFields);
+    for (size_t i = 0; i < n && i < m_recordLabels.size(); ++i) {
+        const size_t col = i % kColumns;
+        labelWidth[col] = std::max(labelWidth[col], m_recordLabels[i]->widget()->sizeHint().width());
+        fieldWidth[col] =
+            std::max(fieldWidth[col], m_fields[kRecordFields[i].id]->widget()->sizeHint().width() + 10);
+    }
+    int left[kColumns] = {15};
+    for (int c = 1; c < kColumns; ++c) left[c] = left[c - 1] + labelWidth[c - 1] + fieldWidth[c - 1] + 5;
+    for (size_t i = 0; i < n && i < m_recordLabels.size(); ++i) {
+        const size_t col = i % kColumns;
+        const int y = 22 + static_cast<int>(i / kColumns) * 22;
+        m_recordLabels[i]->MoveWindow(sized(left[col], y, labelWidth[col], 20));
+        m_fields[kRecordFields[i].id]->MoveWindow(sized(left[col] + labelWidth[col], y, fieldWidth[col], 20));
+    }
 }
 
 std::string CHelmView::FieldText(int id) const {

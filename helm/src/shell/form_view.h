@@ -149,12 +149,15 @@ private:
     void chooseUsers(int gridId, int row, int col, bool fromDoubleClick);
     void showFields();
     void clearFields();
+    void placeRecordFields();
     void enableEditing(bool saveAndCancel);
 
     CHelmApp* m_pApp;
     std::unique_ptr<ui::Button> m_groupRecord, m_groupMembers, m_btnLoad;
     std::vector<std::unique_ptr<ui::Static>> m_statics;
     std::map<int, ui::Static*> m_fields;
+    // The record's labels in the order of its fields.
+    std::vector<ui::Static*> m_recordLabels;
     CMemberGrids m_grids{m_gridMembers, IDC_GRID_MEMBERS, m_gridRoles, IDC_GRID_ROLES};
 };
 

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <mutex>
+#include <vector>
 
 #include <QApplication>
 #include <QDir>
@@ -9,6 +10,8 @@
 #include <QFont>
 #include <QFontDatabase>
 #include <QFontInfo>
+#include <QPainterPath>
+#include <QRawFont>
 #include <QSettings>
 #include <QStandardPaths>
 
@@ -166,6 +169,45 @@ QFont MakeFont(std::string_view face, double pointSize, int weight, bool italic)
     font.setPointSizeF(pointSize);
     font.setWeight(weight >= 700 ? QFont::Bold : weight >= 600 ? QFont::DemiBold : QFont::Normal);
     font.setItalic(italic);
+    return font;
+}
+
+namespace {
+// The characters of text that the font has as empty outlines; a character the
+// family lacks altogether is left to font fallback.
+std::vector<char32_t> blankIn(const QRawFont& raw, const QList<uint>& chars) {
+    std::vector<char32_t> blank;
+    for (uint c : chars) {
+        const QChar::Category kind = QChar::category(c);
+        if (QChar::isSpace(c) || kind == QChar::Other_Control || kind == QChar::Other_Format) continue;
+        const char32_t one = c;
+        const QList<quint32> glyphs = raw.glyphIndexesForString(QString::fromUcs4(&one, 1));
+        if (!glyphs.isEmpty() && glyphs[0] != 0 && raw.pathForGlyph(glyphs[0]).isEmpty()) blank.push_back(one);
+    }
+    return blank;
+}
+
+bool drawsAll(const QFont& font, const std::vector<char32_t>& chars) {
+    const QRawFont raw = QRawFont::fromFont(font);
+    if (!raw.isValid() || raw.familyName() != font.family()) return false;
+    for (char32_t c : chars) {
+        const QList<quint32> glyphs = raw.glyphIndexesForString(QString::fromUcs4(&c, 1));
+        if (glyphs.isEmpty() || glyphs[0] == 0 || raw.pathForGlyph(glyphs[0]).isEmpty()) return false;
+    }
+    return true;
+}
+}  // namespace
+
+QFont FontDrawing(const QFont& font, const QString& text) {
+    const QRawFont raw = QRawFont::fromFont(font);
+    if (!raw.isValid()) return font;
+    const std::vector<char32_t> blank = blankIn(raw, text.toUcs4());
+    if (blank.empty()) return font;
+    for (const QString& family : QFontDatabase::families()) {
+        QFont other = font;
+        other.setFamilies({family});
+        if (drawsAll(other, blank)) return other;
+    }
     return font;
 }
 

@@ -1,6 +1,10 @@
 // Combo, list box, edit and check-button behaviours the dialogs rely on.
 #include <gtest/gtest.h>
 
+#include <QFontInfo>
+#include <QImage>
+#include <QPainter>
+
 #include "ui/app.h"
 #include "ui/controls.h"
 #include "ui/dialog.h"
@@ -126,4 +130,41 @@ TEST(Fonts, FaceNamesResolveToInstalledFamilies) {
     EXPECT_EQ(ui::ResolveFontFace("Times New Roman"), "Liberation Serif");
     EXPECT_TRUE(ui::PinFonts());
     EXPECT_EQ(QFontInfo(ui::MakeFont("宋体", 9)).family().toStdString(), "WenQuanYi Micro Hei");
+}
+
+// A character the family has only as an empty outline is drawn by another
+// family; everything else keeps the font asked for.
+TEST(Fonts, ACharacterTheFamilyLeavesBlankIsDrawnByAnother) {
+    ui::EnsureApplication();
+    const QFont base = ui::MakeFont("宋体", 9);
+    ASSERT_EQ(QFontInfo(base).family().toStdString(), "WenQuanYi Micro Hei");
+    const auto inked = [](const QFont& font, const QString& text) {
+        QImage image(64, 32, QImage::Format_ARGB32);
+        image.fill(Qt::white);
+        QPainter p(&image);
+        p.setFont(font);
+        p.setPen(Qt::black);
+        p.drawText(image.rect(), Qt::AlignCenter, text);
+        p.end();
+        int dark = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) dark += qGray(image.pixel(x, y)) < 128;
+        return dark;
+    };
+    const struct {
+        const char* text;
+        bool keepsFamily;
+    } cases[] = {{"Ⅳ", true}, {"Ⅴ", false}, {"Ⅹ", false}, {"ⅤⅩ", false}, {"图框 Ⅴ", false},
+                 {"给前一个字符画圈开始", true}, {"±", true}, {"", true}};
+    for (const auto& c : cases) {
+        const QString text = QString::fromUtf8(c.text);
+        const QFont font = ui::FontDrawing(base, text);
+        EXPECT_EQ(font.family() == base.family(), c.keepsFamily) << c.text << ": " << font.family().toStdString();
+        EXPECT_EQ(font.pointSizeF(), base.pointSizeF()) << c.text;
+        for (const QChar ch : text) {
+            if (!ch.isSpace()) {
+                EXPECT_GT(inked(font, QString(ch)), 0) << c.text;
+            }
+        }
+    }
 }

@@ -5,6 +5,7 @@
 #include <string_view>
 
 class QFont;
+class QString;
 
 namespace ui {
 
@@ -32,6 +33,11 @@ void InstallFontSubstitutions();
 std::string ResolveFontFace(std::string_view face);
 // A font by face name and point size, substitution applied.
 QFont MakeFont(std::string_view face, double pointSize, int weight = 400, bool italic = false);
+// A font that draws every character of text: font itself, unless its family
+// has a character only as an empty outline (WenQuanYi Micro Hei has Ⅴ and Ⅹ
+// so, and font fallback never replaces a glyph that is there); then the
+// first installed family that draws them all, at the same size and weight.
+QFont FontDrawing(const QFont& font, const QString& text);
 // For tests that measure text: the application font becomes 宋体 9 pt, which
 // must resolve to WenQuanYi Micro Hei; false when that family is missing.
 bool PinFonts();

@@ -22,6 +22,7 @@
 #include "cad/entities.h"
 #include "host.h"
 #include "testing/fixtures.h"
+#include "testing/frame_drawings.h"
 #include "testing/system_catalog.h"
 #include "ui/app.h"
 #include "ui/controls.h"
@@ -42,45 +43,12 @@ constexpr int kTickAll = 1123;
 constexpr double kOneFrameGoalMs = 1000;
 constexpr double kAllFramesGoalMs = 3000;
 
-std::string hexLiteral(const std::string& content) {
-    static const char* digits = "0123456789abcdef";
-    std::string hex = "X'";
-    for (unsigned char c : content) {
-        hex += digits[c >> 4];
-        hex += digits[c & 15];
-    }
-    return hex + "'";
-}
-
-// Template 12's title block: texts 0 and 1 labels, 2 the drawing number, 3 the
-// bar code, 4 the designer, 5 a note; and its seal. As DXF text.
-std::string titleBlock(const std::string& folder) {
-    cad::Database s;
-    const char* texts[] = {"图号:", "设计:", "", "", "", "说明"};
-    double y = 500;
-    for (const char* t : texts) {
-        auto tx = std::make_unique<cad::Text>();
-        tx->text = t;
-        tx->position = {13000, y, 0};
-        tx->height = 350;
-        s.appendEntity(std::move(tx));
-        y += 700;
-    }
-    auto outline = std::make_unique<cad::LwPolyline>();
-    outline->points = {{0, 0}, {0, 5000}, {18000, 5000}, {18000, 0}};
-    outline->setClosed(true);
-    s.appendEntity(std::move(outline));
-    cad::writeDxfFile(s, folder + "/title.dxf");
-    return zt::ReadFile(folder + "/title.dxf");
-}
-
-std::string seal(const std::string& folder) {
-    cad::Database l;
-    auto line = std::make_unique<cad::Line>();
-    line->end = {2000, 3000, 0};
-    l.appendEntity(std::move(line));
-    cad::writeDxfFile(l, folder + "/seal.dxf");
-    return zt::ReadFile(folder + "/seal.dxf");
+// Template 12's title block and its seal, as DXF text.
+std::string drawn(void (*draw)(cad::Database&), const std::string& file) {
+    cad::Database db;
+    draw(db);
+    cad::writeDxfFile(db, file);
+    return zt::ReadFile(file);
 }
 
 struct Setup {
@@ -96,8 +64,10 @@ struct Setup {
         driver = std::make_unique<ui::TestDriver>();
         win::reg::SetString(win::reg::Hive::LocalMachine, "SOFTWARE\\Tolvar\\Zunro\\UID", "", "901");
         win::reg::SetString(win::reg::Hive::LocalMachine, "SOFTWARE\\Tolvar\\Zunro\\specialty", "", "3");
-        const std::string title = hexLiteral(titleBlock(dir.path())), sealed = hexLiteral(seal(dir.path()));
-        const std::string titleBox = hexLiteral("0 18000 0 5000 100 1\n"), sealBox = hexLiteral("0 2000 0 3000 100 1\n");
+        const auto blob = [](const std::string& content) { return zt::BlobLiteral(zt::EngineKind::Sqlite, content); };
+        const std::string title = blob(drawn(zt::DrawTitleBlock, dir.file("title.dxf")));
+        const std::string sealed = blob(drawn(zt::DrawSeal, dir.file("seal.dxf")));
+        const std::string titleBox = blob("0 18000 0 5000 100 1\n"), sealBox = blob("0 2000 0 3000 100 1\n");
         std::string files = "INSERT INTO stfiles (id";
         std::string values;
         for (int k = 0; k < 5; ++k) {
@@ -143,13 +113,7 @@ struct Setup {
     std::string placed(int frames) {
         newHost();
         cad::Database db;
-        for (int f = 0; f < frames; ++f)
-            for (int i = 0; i < 50; ++i) {
-                auto l = std::make_unique<cad::Line>();
-                l->start = {100000.0 * f + 5000 + 1000 * i, 5000, 0};
-                l->end = {100000.0 * f + 5000 + 1000 * i, 50000, 0};
-                db.appendEntity(std::move(l));
-            }
+        zt::DrawLinesUnderFrames(db, frames, 50, 1000);
         const std::string path = dir.file("plan" + std::to_string(frames) + ".dxf");
         cad::writeDxfFile(db, path);
         ed().openDocument(path);

@@ -23,6 +23,7 @@
 #include "host.h"
 #include "stamp_frame_dlg.h"
 #include "testing/fixtures.h"
+#include "testing/frame_drawings.h"
 #include "testing/system_catalog.h"
 #include "ui/app.h"
 #include "ui/controls.h"
@@ -38,16 +39,6 @@ namespace fs = std::filesystem;
 constexpr int kLarge = 200, kSmall = 20, kRepetitions = 3;
 constexpr double kAllFramesGoalMs = 3000, kFrameRatioGoal = 1.5;
 
-std::string hexLiteral(const std::string& content) {
-    static const char* digits = "0123456789abcdef";
-    std::string hex = "X'";
-    for (unsigned char c : content) {
-        hex += digits[c >> 4];
-        hex += digits[c & 15];
-    }
-    return hex + "'";
-}
-
 struct Setup {
     zt::SystemCatalog catalog{zt::EngineKind::Sqlite};
     zt::TempDir dir{"bench-tessel-checkin"};
@@ -62,7 +53,8 @@ struct Setup {
         driver = std::make_unique<ui::TestDriver>();
         win::reg::SetString(win::reg::Hive::LocalMachine, "SOFTWARE\\Tolvar\\Zunro\\UID", "", "1");
         win::reg::SetString(win::reg::Hive::LocalMachine, "SOFTWARE\\Tolvar\\Zunro\\specialty", "", "1");
-        const std::string title = hexLiteral(tt::TitleDrawing("S")), box = hexLiteral("-18000 0 0 5000 100 1");
+        const std::string title = zt::BlobLiteral(zt::EngineKind::Sqlite, tt::TitleDrawing("S"));
+        const std::string box = zt::BlobLiteral(zt::EngineKind::Sqlite, "-18000 0 0 5000 100 1");
         std::string sql =
             "INSERT INTO projects (id, name, prjnumber, prjchildnumber, pstatus) VALUES (11, 'A', 'N', 'C', 0);"
             "INSERT INTO project_levels (ccode, pcode, name, flag) VALUES (11, 0, 'A', 0);"
@@ -95,13 +87,7 @@ struct Setup {
         if (auto it = placed.find(count); it != placed.end()) return it->second;
         newHost();
         cad::Database db;
-        for (int f = 0; f < count; ++f)
-            for (int i = 0; i < 100; ++i) {
-                auto l = std::make_unique<cad::Line>();
-                l->start = {100000.0 * f + 5000 + 500 * i, 5000, 0};
-                l->end = {100000.0 * f + 5000 + 500 * i, 50000, 0};
-                db.appendEntity(std::move(l));
-            }
+        zt::DrawLinesUnderFrames(db, count, 100, 500);
         const std::string base = dir.file("base" + std::to_string(count) + ".dxf");
         cad::writeDxfFile(db, base);
         ed().openDocument(base);

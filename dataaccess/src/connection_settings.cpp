@@ -5,9 +5,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <filesystem>
 #include <initializer_list>
@@ -40,7 +42,7 @@ constexpr const char* kMainOleDb =
 constexpr const char* kMainSqlOleDb = "PROVIDER=SQLOLEDB;SERVER=%s;UID=%s;PWD=%s;DATABASE=%s";
 constexpr const char* kDistributedTest =
     "Provider=SQLOLEDB.1;Persist Security Info=False;User ID=%s;Password=%s;"
-    "Initial Catalog=Zunro_distributed;Data Source=%s";
+    "Initial Catalog=%s;Data Source=%s";
 constexpr const char* kDistributedRw = "PROVIDER=SQLOLEDB;SERVER=%s;UID=%s;PWD=%s;DATABASE=%s";
 
 // Fills the %s of a template in order, each value quoted as needed.
@@ -259,11 +261,21 @@ bool BuildDistributedCatalogString(std::string& out, const std::string& server) 
     const std::string source = ResolveDistributedServer(server);
     if (source.empty()) return false;
     const Login login = currentLogin();
-    out = fill(kDistributedTest, {login.name, login.password, source});
+    out = fill(kDistributedTest, {login.name, login.password, DistributedCatalog(), source});
     return true;
 }
 
 }  // namespace detail
+
+std::string DistributedCatalog() {
+    const char* env = std::getenv("ZUNRO_DISTRIBUTED_CATALOG");
+    if (!env || !*env) return kDistributedCatalog;
+    const std::string name = env;
+    const bool plain = name.size() <= 63 && std::all_of(name.begin(), name.end(), [](unsigned char c) {
+        return std::isalnum(c) || c == '_';
+    });
+    return plain ? name : kDistributedCatalog;
+}
 
 int GetConfigDir(std::string& folder) {
     const Profile& profile = CurrentProfile();
@@ -301,7 +313,7 @@ int BuildDistributedConnectString(std::string& out, const std::string& server) {
     const std::string source = ResolveDistributedServer(server);
     if (source.empty()) return 0;
     const Login login = currentLogin();
-    out = fill(kDistributedRw, {source, login.name, login.password, kDistributedCatalog});
+    out = fill(kDistributedRw, {source, login.name, login.password, DistributedCatalog()});
     return 1;
 }
 

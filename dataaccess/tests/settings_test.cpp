@@ -50,6 +50,45 @@ TEST(ConnectionSettings, TemplatesAreFilledInOrder) {
     }
 }
 
+// Processes that share their storage servers (the tests on one cluster)
+// may each name a catalog of their own there; only a plain name counts, any
+// other leaves the system's own.
+TEST(ConnectionSettings, TheStorageServersCatalogIsRenamedOnlyByAPlainName) {
+    dt::Isolated env;
+    Server server{"Zunro21"};
+    for (const char* c : {"Zunro_distributed", "zd_own_1"})
+        zt::CreateSqliteCatalog(server.dir.path() + "/servers/s1", c);
+    env.writeConfig("[DATABASE]\nserver=" + server.value() + "\n");
+    const std::string longest(63, 'a'), tooLong(64, 'a');
+    struct Case {
+        const char* value;  // nullptr: not set
+        std::string catalog;
+        bool there;  // the server holds it
+    } cases[] = {
+        {nullptr, "Zunro_distributed", true}, {"zd_own_1", "zd_own_1", true},
+        {"", "Zunro_distributed", true},      {longest.c_str(), longest, false},
+        {tooLong.c_str(), "Zunro_distributed", true}, {"zd;Data Source=x", "Zunro_distributed", true},
+        {"zd own", "Zunro_distributed", true}, {"../zd", "Zunro_distributed", true},
+        {"图档", "Zunro_distributed", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value ? c.value : "(not set)");
+        if (c.value) setenv("ZUNRO_DISTRIBUTED_CATALOG", c.value, 1);
+        else unsetenv("ZUNRO_DISTRIBUTED_CATALOG");
+        EXPECT_EQ(dataaccess::DistributedCatalog(), c.catalog);
+        std::string cs;
+        ASSERT_EQ(dataaccess::BuildDistributedConnectString(cs, "s1"), 1);
+        EXPECT_EQ(cs.substr(cs.rfind(';') + 1), "DATABASE=" + c.catalog);
+        if (!c.there) continue;
+        CAdoDatabase rw, checked;
+        ASSERT_TRUE(rw.OpenDistributedServer("s1"));
+        EXPECT_EQ(catalogOf(rw), c.catalog);
+        ASSERT_TRUE(checked.OpenDistributedCatalog("s1"));
+        EXPECT_EQ(catalogOf(checked), c.catalog);
+    }
+    unsetenv("ZUNRO_DISTRIBUTED_CATALOG");
+}
+
 TEST(ConnectionSettings, DefaultCatalogPerDeliverable) {
     dt::Isolated env;
     Server server{"Zunro21", "Zunro1.6"};

@@ -25,7 +25,7 @@ public:
     void dbLink(bool on);
     void listServer(int id, const std::string& serverip, const std::string& servername);
 
-    // A distributed storage server of this catalog with its "Zunro_distributed"
+    // A distributed storage server of this catalog with its distributed
     // catalog; the returned name is what db_sn and dbconfig hold for it.
     std::string addStorageServer(const std::string& name);
     // Rows in the distributed catalog of a server made by addStorageServer.

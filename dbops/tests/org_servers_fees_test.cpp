@@ -59,14 +59,18 @@ TEST_P(Servers, CheckDBExistWantsBothDistributedTables) {
         ASSERT_TRUE(db.Execute("DROP TABLE drsrcfiles"));
         db.Close();
     } else {
-        const auto at = bare.find("Zunro_distributed");
+        const std::string distributed = catalog_->distributedCatalog("store1");
+        const auto at = bare.find(distributed);
         ASSERT_NE(at, std::string::npos) << "catalog name in the connection string";
-        bare.replace(at, std::string("Zunro_distributed").size(), "postgres");
+        bare.replace(at, distributed.size(), "postgres");
     }
     EXPECT_EQ(dbops::checkDBExist(bare), 0);
     std::string missing;
     ASSERT_EQ(dataaccess::BuildDistributedConnectString(missing, sqlite ? "store9" : server), 1);
-    if (!sqlite) missing.replace(missing.find("Zunro_distributed"), 17, "zunro_no_such_db");
+    if (!sqlite) {
+        const std::string distributed = catalog_->distributedCatalog("store1");
+        missing.replace(missing.find(distributed), distributed.size(), "zunro_no_such_db");
+    }
     EXPECT_EQ(dbops::checkDBExist(missing), 0);
     EXPECT_EQ(dbops::checkDBExist("not a connection string"), 0);
 }

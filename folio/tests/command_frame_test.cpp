@@ -202,11 +202,7 @@ TEST_P(FolioFrameTest, WithTheDatabaseDownTheLogHasNoDateAndTheCommandEnds) {
 TEST_P(FolioFrameTest, WithTheServerDownEachCommandAsksTheServerOnce) {
     foliotest::LogIn(901);
     zt::CountingRefuser server;
-    zt::WriteDatabaseConfig(catalog().configDir(), server.server(), "", "dalvecer", "x");
-    dataaccess::test_hooks::ResetModuleState();
-    adodb::DrainPool();
-    EXPECT_FALSE(dbops::Conn::PerCall().ok());
-    const int oneConnect = server.accepted();
+    const int oneConnect = takeServerDown(server);
     ASSERT_GT(oneConnect, 0);
     cad::Host host({});
     start(host, drawing);

@@ -4,6 +4,7 @@
 // imported back through their dialogs.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QTabBar>
 
 #include <filesystem>
@@ -451,6 +452,9 @@ TEST_P(MaintenanceTest, AFinishedProjectMovesOutAndComesBackThroughTheDialogs) {
          {adodb::Variant::Blob(adodb::Bytes{1, 2, 3})});
     startAs(1);
     std::string moved;
+    // Work queued for the event loop (a timer's, a box another failure
+    // posted) waits until the run is over: none of it runs in its middle.
+    bool queuedRan = false;
     withDialog(ID_MOVE_OUT, "CMoveOutDlg", [&](ui::Dialog& d) {
         auto& tree = *d.Item<ui::CheckTreeCtrl>(1076);
         const ui::HTREEITEM root = tree.GetRootItem();
@@ -467,7 +471,11 @@ TEST_P(MaintenanceTest, AFinishedProjectMovesOutAndComesBackThroughTheDialogs) {
         tree.SetCheck(p5, true);
         d.CheckDlgButton(1131, 0);
         driver_->Answer(ui::IDOK);
+        QMetaObject::invokeMethod(qApp, [&] { queuedRan = true; }, Qt::QueuedConnection);
         d.PressButton(ui::IDOK);
+        EXPECT_FALSE(queuedRan) << "an event was let in during the move-out";
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(queuedRan);
         const std::string m = lastMessage();
         ASSERT_EQ(m.rfind("所选项目成功备份至新数据库: ", 0), 0u) << m;
         moved = m.substr(std::string("所选项目成功备份至新数据库: ").size());

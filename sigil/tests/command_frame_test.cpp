@@ -191,11 +191,7 @@ TEST_P(CommandFrameTest, FramesCopiedWithTheHostsCommandsAreRefusedAndStayHighli
 TEST_P(CommandFrameTest, WithTheServerDownEachCommandSaysSoOnceAndAsksOnce) {
     sigiltest::LogIn(901);
     zt::CountingRefuser server;
-    zt::WriteDatabaseConfig(catalog().configDir(), server.server(), "", "dalvecer", "x");
-    dataaccess::test_hooks::ResetModuleState();
-    adodb::DrainPool();
-    EXPECT_FALSE(dbops::Conn::PerCall().ok());
-    const int oneConnect = server.accepted();
+    const int oneConnect = takeServerDown(server);
     ASSERT_GT(oneConnect, 0);
 
     cad::Host host({});

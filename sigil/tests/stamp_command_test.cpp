@@ -42,6 +42,7 @@
 #include "sigil_support.h"
 #include "template_files.h"
 #include "testing/fixtures.h"
+#include "testing/frame_drawings.h"
 #include "testing/system_catalog.h"
 #include "ui/app.h"
 #include "ui/controls.h"
@@ -62,33 +63,19 @@ std::string run(const std::string& command) {
     return out;
 }
 
-// The title block of template 12: texts 0 and 1 are labels, 2 the drawing
-// number, 3 the bar code, 4 the designer, 5 a note.
+// Template 12's files for each of its five sizes: the title block (texts 0
+// and 1 are labels, 2 the drawing number, 3 the bar code, 4 the designer, 5 a
+// note) and its seal, each with its box.
 void writeTemplateSet() {
     const std::string folder = sigiltest::TempFolder();
     for (int k = 0; k < 5; ++k) {
         cad::Database s;
-        const char* texts[] = {"图号:", "设计:", "", "", "", "说明"};
-        double y = 500;
-        for (const char* t : texts) {
-            auto tx = std::make_unique<cad::Text>();
-            tx->text = t;
-            tx->position = {13000, y, 0};
-            tx->height = 350;
-            s.appendEntity(std::move(tx));
-            y += 700;
-        }
-        auto outline = std::make_unique<cad::LwPolyline>();
-        outline->points = {{0, 0}, {0, 5000}, {18000, 5000}, {18000, 0}};
-        outline->setClosed(true);
-        s.appendEntity(std::move(outline));
+        zt::DrawTitleBlock(s);
         const std::string n = std::to_string(k);
         cad::writeDxfFile(s, folder + "S12_" + n + ".stp");
         zt::WriteFile(folder + "S12_" + n + ".pt", "0 18000 0 5000 100 1\n");
         cad::Database l;
-        auto seal = std::make_unique<cad::Line>();
-        seal->end = {2000, 3000, 0};
-        l.appendEntity(std::move(seal));
+        zt::DrawSeal(l);
         cad::writeDxfFile(l, folder + "L12_" + n + ".stp");
         zt::WriteFile(folder + "L12_" + n + ".pt", "0 2000 0 3000 100 1\n");
     }

@@ -82,13 +82,7 @@ void TesselTest::speciality(const char* text) {
 }
 
 std::string TesselTest::blobLiteral(const std::string& content) const {
-    static const char* digits = "0123456789abcdef";
-    std::string hex;
-    for (unsigned char c : content) {
-        hex += digits[c >> 4];
-        hex += digits[c & 15];
-    }
-    return GetParam() == zt::EngineKind::Sqlite ? "X'" + hex + "'" : "decode('" + hex + "', 'hex')";
+    return zt::BlobLiteral(GetParam(), content);
 }
 
 }  // namespace tt

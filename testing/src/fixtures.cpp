@@ -143,6 +143,16 @@ void pgExec(const PgServer& pg, const std::string& db, const std::string& sql) {
 
 std::string UniqueName(const std::string& prefix) { return prefix + "_" + uniqueSuffixImpl(); }
 
+std::string BlobLiteral(EngineKind kind, const std::string& content) {
+    static const char* digits = "0123456789abcdef";
+    std::string hex;
+    for (unsigned char c : content) {
+        hex += digits[c >> 4];
+        hex += digits[c & 15];
+    }
+    return kind == EngineKind::Sqlite ? "X'" + hex + "'" : "decode('" + hex + "', 'hex')";
+}
+
 namespace {
 
 // Digits only after the prefix: mkdtemp's letters made names such as

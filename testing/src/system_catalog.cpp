@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -22,6 +23,11 @@ namespace fs = std::filesystem;
 namespace zt {
 
 namespace {
+
+// The catalog of a storage server as the system names it, and the variable
+// that names another (see dataaccess::DistributedCatalog).
+constexpr const char* kFixedDistributedCatalog = "Zunro_distributed";
+constexpr const char* kDistributedCatalogVariable = "ZUNRO_DISTRIBUTED_CATALOG";
 
 std::string initdbPath() { return BinDir() + "zunro-initdb"; }
 
@@ -76,7 +82,7 @@ const std::string& sqliteTemplate(bool distributed) {
     std::string& file = files[distributed];
     if (!file.empty()) return file;
     const std::string folder = templateFolder() + (distributed ? "/sqlite-distributed" : "/sqlite-main");
-    const std::string path = folder + "/" + (distributed ? "Zunro_distributed" : "zt_template") + ".sqlite";
+    const std::string path = folder + "/" + (distributed ? kFixedDistributedCatalog : "zt_template") + ".sqlite";
     FileLock lock(templateFolder() + "/sqlite.lock");
     if (!fs::exists(folder + "/ready")) {
         std::error_code ec;
@@ -141,13 +147,14 @@ SystemCatalog::~SystemCatalog() {
         auto pg = TestPg();
         if (pg) {
             DropPgCatalogSoon(*pg, catalog_);
-            for (auto& c : extraPgCatalogs_) DropPgCatalogSurely(*pg, c);
+            if (!distributedPg_.empty()) DropPgCatalogSoon(*pg, distributedPg_);
         }
     }
+    if (!distributedPg_.empty()) unsetenv(kDistributedCatalogVariable);
 }
 
 std::string SystemCatalog::distributedCatalog(const std::string&) const {
-    return "Zunro_distributed";
+    return kind_ == EngineKind::Postgres ? distributedPg_ : std::string(kFixedDistributedCatalog);
 }
 
 std::string SystemCatalog::downServerName() const {
@@ -165,19 +172,21 @@ std::string SystemCatalog::distributedServerName(const std::string& name, bool o
 bool SystemCatalog::addDistributedServer(const std::string& name) {
     try {
         if (kind_ == EngineKind::Sqlite) {
-            copySqliteTemplate(true, dir_.path() + "/db/servers/" + name, "Zunro_distributed");
+            copySqliteTemplate(true, dir_.path() + "/db/servers/" + name, kFixedDistributedCatalog);
             return true;
         }
-        // The catalog name is fixed and the cluster is shared by parallel
-        // tests, so its users take turns under a lock held until the end.
-        if (!distributedLock_)
-            distributedLock_ = std::make_unique<FileLock>("/tmp/zunro-test-pg-distributed.lock");
+        // Every storage server is the test cluster itself, which the test
+        // processes share: the catalog has a name of this one's, which the
+        // system's layers here and in the programs it starts are told.
         auto pg = TestPg();
-        // A catalog left by an earlier test would hand this one its rows.
-        if (!DropPgCatalogSurely(*pg, "Zunro_distributed"))
-            throw std::runtime_error("an earlier Zunro_distributed could not be dropped");
-        extraPgCatalogs_.push_back("Zunro_distributed");
-        copyPgTemplate(*pg, true, "Zunro_distributed");
+        if (distributedPg_.empty()) {
+            distributedPg_ = UniqueName("zd");
+            setenv(kDistributedCatalogVariable, distributedPg_.c_str(), 1);
+        } else if (!DropPgCatalogSurely(*pg, distributedPg_)) {
+            // Made anew for each server: an earlier one's rows stay out.
+            throw std::runtime_error("the distributed catalog could not be made anew");
+        }
+        copyPgTemplate(*pg, true, distributedPg_);
         return true;
     } catch (const std::exception& e) {
         // Seen once under load and never again: the log says why next time.
@@ -220,7 +229,7 @@ std::string SystemCatalog::clientQuery(const std::string& sql) const {
 
 void SystemCatalog::execRawOnServer(const std::string& name, const std::string& sql) const {
     if (kind_ == EngineKind::Postgres) Catalog::ExecOn(*TestPg(), distributedCatalog(name), sql);
-    else ExecSqliteFile(dir_.path() + "/db/servers/" + name + "/Zunro_distributed.sqlite", sql);
+    else ExecSqliteFile(dir_.path() + "/db/servers/" + name + "/" + kFixedDistributedCatalog + ".sqlite", sql);
 }
 
 void SystemCatalog::refuse(const std::string& trigger, const std::string& event, const std::string& table,

@@ -131,13 +131,7 @@ std::string CheckinTest::storedXref(int id) {
 }
 
 std::string CheckinTest::blobLiteral(const std::string& content) const {
-    static const char* digits = "0123456789abcdef";
-    std::string hex;
-    for (unsigned char c : content) {
-        hex += digits[c >> 4];
-        hex += digits[c & 15];
-    }
-    return catalog().kind() == zt::EngineKind::Sqlite ? "X'" + hex + "'" : "decode('" + hex + "', 'hex')";
+    return zt::BlobLiteral(catalog().kind(), content);
 }
 
 std::string CheckinTest::tempFolder() {

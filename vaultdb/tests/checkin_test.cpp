@@ -135,6 +135,48 @@ TEST_P(Checkin, DuplicateNumberIsAskedBeforeAnythingIsWritten) {
     EXPECT_NE(counts(), countsBefore);
 }
 
+// While the drawing-number question waits for the user nothing is locked:
+// another workstation takes the write lock of the drawing tables before the
+// answer comes, whether each frame's rows are written at once or wait for
+// its file (an earlier frame still waiting goes back first).
+TEST_P(Checkin, NothingIsLockedWhileTheNumberQuestionWaits) {
+    ASSERT_GT(fileToDB(frame("D-1"), 2, 0, "2004", nullptr), 0);
+    auto hold = VT_BIND(lib(), holdFrameRows);
+    auto write = VT_BIND(lib(), writeFileToDb);
+    const std::vector<std::string> tables{"drfiles", "drattributes", "drfilehistory", "drsrcfiles"};
+    struct Case {
+        const char* what;
+        int hold;
+        bool earlierWaiting;
+    } cases[] = {
+        {"rows written at once", 0, false},
+        {"rows waiting for the file", 1, false},
+        {"an earlier frame waiting for its file", 1, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        hold(c.hold);
+        if (c.earlierWaiting) {
+            ASSERT_GT(fileToDB(frame("D-8"), 2, 0, "2004", nullptr), 0);
+            ASSERT_FALSE(catalog().writeLockFree(tables)) << "the waiting frame holds its rows";
+        }
+        ui::TestDriver driver;
+        std::vector<bool> freeWhileAsked;
+        driver.OnMessage([&](const ui::MessageRecord&) { freeWhileAsked.push_back(catalog().writeLockFree(tables)); });
+        driver.Answer(ui::IDYES);
+        const int fid = fileToDB(frame("D-1"), 2, 0, "2004", nullptr);
+        ASSERT_GT(fid, 0);
+        EXPECT_EQ(freeWhileAsked, std::vector<bool>{true});
+        if (c.hold == 1) {
+            EXPECT_EQ(write(1, fid, frameFile(0), 1, "1", 0, 0), 1);
+        }
+        hold(0);
+        EXPECT_EQ(column("select a7 from drattributes where fid = " + std::to_string(fid)),
+                  std::vector<std::string>{"D-1"});
+    }
+    EXPECT_EQ(column("select count(*) from drattributes where a7 = 'D-8'"), std::vector<std::string>{"0"});
+}
+
 TEST_P(Checkin, CreatorAndAttributeColumnsAreChecked) {
     // Nobody logged in.
     VT_BIND(lib(), WriteUID)(-1);

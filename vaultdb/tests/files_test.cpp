@@ -18,15 +18,6 @@ using zt::EngineKind;
 constexpr const char* kUnreachable = "无法连接分布式服务器！请检查服务器是否启动！";
 constexpr const char* kCaption = "提示信息";
 
-std::string hex(const std::string& content) {
-    static const char* digits = "0123456789abcdef";
-    std::string out;
-    for (unsigned char c : content) {
-        out += digits[c >> 4];
-        out += digits[c & 15];
-    }
-    return out;
-}
 
 class Loaders : public vt::EngineTest {
 protected:
@@ -41,7 +32,7 @@ protected:
 
     bool sqlite() const { return catalog().kind() == EngineKind::Sqlite; }
     std::string blob(const std::string& content) const {
-        return sqlite() ? "X'" + hex(content) + "'" : "decode('" + hex(content) + "', 'hex')";
+        return zt::BlobLiteral(catalog().kind(), content);
     }
 
     // A storage server with its distributed catalog; the name db_sn and dbconfig hold.

@@ -12,6 +12,11 @@
 namespace dataaccess {
 
 inline constexpr const char* kDistributedCatalog = "Zunro_distributed";
+// The catalog the distributed connection strings name on a storage server:
+// kDistributedCatalog, or the plain name (letters, digits and '_', at most 63)
+// in ZUNRO_DISTRIBUTED_CATALOG, so that the processes sharing one server (the
+// tests on one cluster) can each keep their own.
+std::string DistributedCatalog();
 inline constexpr const char* kDefaultLoginName = "dalvecer";
 
 // The folder of config.ini with its trailing '/'; the result is its length, 0 on failure.

@@ -1,7 +1,7 @@
 #include "admin/move_out_dlg.h"
 
-#include <QCoreApplication>
 #include <QHBoxLayout>
+#include <QLayout>
 #include <QVBoxLayout>
 
 #include "admin/catalog_reach.h"
@@ -111,24 +111,24 @@ void CMoveOutDlg::OnOK() {
         MessageBox("请选择至少一个项目!", "", ui::MB_OK);
         return;
     }
-    // The buttons stay off while the run lets window messages through.
-    EnableDlgItem(ui::IDOK, false);
-    EnableDlgItem(ui::IDCANCEL, false);
+    // The bar repaints itself as it moves; no other window message is let
+    // in while the run goes (a timer's or a queued box's work would run in
+    // the middle of it), as in the import. So the dialog is laid out and
+    // painted with the bar now.
     m_progress->ShowWindow(ui::SW_SHOW);
+    if (QLayout* layout = widget()->layout()) layout->activate();
+    widget()->repaint();
     std::string name;
     const int r = helm::MoveOutProjects(
         [this](int done, int total) {
             m_progress->SetRange(0, total);
             m_progress->SetPos(done);
-            QCoreApplication::processEvents();
         },
         name, ids, IsDlgButtonChecked(IDC_BACKUP_ONLY) == 1);
     m_progress->SetPos(0);
     if (r == 1) MessageBox("所选项目成功备份至新数据库: " + name + "!", "", ui::MB_OK);
     else helm::TellWriteFailure(this, "项目备份失败!", "", ui::MB_OK);
     m_progress->ShowWindow(ui::SW_HIDE);
-    EnableDlgItem(ui::IDOK, true);
-    EnableDlgItem(ui::IDCANCEL, true);
 }
 
 void CMoveOutDlg::OnDestroy() {

@@ -328,17 +328,22 @@ TEST_F(SqliteTest, TwoProcessesAllocatingIdsInTransactionsBothSucceed) {
 // transfer that outlasts the quiet wait), and gives up once the holder stops
 // changing the catalog.
 TEST_F(SqliteTest, AWriterWaitsForAHolderThatKeepsWritingNotForAnIdleOne) {
-    constexpr int kQuietMs = 300;
+    // Far above the longest gap between two of the holder's writes that a
+    // loaded machine leaves, so only an idle holder is given up on.
+    constexpr int kQuietMs = 1000;
     SetSqliteQuietWaitMs(kQuietMs);
     cat.execRaw("CREATE TABLE parts (id INTEGER PRIMARY KEY, data BLOB)");
     const std::string cs = cat.connectionString();
-    const std::vector<unsigned char> chunk(256u << 10, 0x5a);
+    const std::vector<unsigned char> chunk(64u << 10, 0x5a);
     for (const bool holderWrites : {true, false}) {
         SCOPED_TRACE(holderWrites ? "holder writes" : "holder idle");
         auto holder = Connection::Create();
         holder->Open(cs);
-        // Its commit's flush of what it wrote is no writing the waiter can see.
+        // Its commit's flush of what it wrote is no writing the waiter can see;
+        // a small page cache spills each insert to the log as it is made,
+        // where the waiter sees it (a large one would keep several unseen).
         holder->Execute("PRAGMA synchronous = OFF");
+        holder->Execute("PRAGMA cache_size = 2");
         holder->BeginTrans();
         holder->Execute("INSERT INTO parts (data) VALUES (?)", {Variant::Blob(chunk)});
         std::atomic<bool> waiterDone{false};
@@ -356,8 +361,8 @@ TEST_F(SqliteTest, AWriterWaitsForAHolderThatKeepsWritingNotForAnIdleOne) {
             waiterDone = true;
         });
         if (holderWrites) {
-            // Three quiet waits' worth of writing, spilled to the journal as it goes.
-            const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(3 * kQuietMs);
+            // Two quiet waits' worth of writing, spilled to the log as it goes.
+            const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(2 * kQuietMs);
             while (std::chrono::steady_clock::now() < until && !waiterDone)
                 holder->Execute("INSERT INTO parts (data) VALUES (?)", {Variant::Blob(chunk)});
             EXPECT_FALSE(waiterDone);

@@ -61,6 +61,9 @@ protected:
     size_t entityCount() const { return ed.database()->modelSpace()->entities.size(); }
 
     zt::TempDir dir{"zunro-draft"};
+    // The drafthost it starts keeps its registry and temp folder here, never
+    // the user's that other tests and programs share; set before the editor.
+    bool isolated = (zt::IsolateProcess(dir.path()), true);
     cad::Editor ed;
 };
 

@@ -20,6 +20,9 @@ class ReferencesTest : public ::testing::Test {
 protected:
     void SetUp() override {
         dir = cadtest::tempDir();
+        // The drafthost it starts keeps its registry here, never the user's
+        // that other tests and programs share.
+        ::setenv("ZUNRO_REGISTRY_DIR", dir.c_str(), 1);
         ::setenv("ZUNRO_TEMP_DIR", dir.c_str(), 1);
         // The referenced drawing: a 100 x 50 rectangle of lines on layer PART.
         cad::Database part;

@@ -20,6 +20,9 @@ class XrefCallsTest : public ::testing::Test {
 protected:
     void SetUp() override {
         dir = cadtest::tempDir();
+        // The drafthost it starts keeps its registry here, never the user's
+        // that other tests and programs share.
+        ::setenv("ZUNRO_REGISTRY_DIR", dir.c_str(), 1);
         ::setenv("ZUNRO_TEMP_DIR", dir.c_str(), 1);
         writePart(dir + "/part.dxf", 4);
         ASSERT_EQ(ed.newDocument(), cad::RTNORM);

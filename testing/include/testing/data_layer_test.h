@@ -9,11 +9,13 @@
 
 #include "adodb/adodb.h"
 #include "dataaccess/ado_wrapper.h"
+#include "dataaccess/connection_settings.h"
 #include "dataaccess/profile.h"
 #include "dbops/sql/conn.h"
 #include "dbops/sql/generic.h"
 #include "dbops/sql/statements.h"
 #include "testing/engine_test.h"
+#include "testing/loopback_listener.h"
 
 namespace zt {
 
@@ -92,6 +94,19 @@ protected:
         EXPECT_TRUE(dbops::GetAFieldValue(c, "SELECT count(*) FROM " + table, v));
         dist.Close();
         return v.size() == 1 ? std::stoi(v[0]) : -1;
+    }
+
+    // The catalog's server gone down: config.ini names server instead, and
+    // the cached connection string and pooled sessions are forgotten. The
+    // connections that one connect of the test's own makes before it fails,
+    // for a test that counts how often a command asks; 0 when it did not fail.
+    int takeServerDown(const CountingRefuser& server) {
+        WriteDatabaseConfig(catalog().configDir(), server.server(), "", dataaccess::kDefaultLoginName, "x");
+        dataaccess::test_hooks::ResetModuleState();
+        adodb::DrainPool();
+        const int before = server.accepted();
+        if (dbops::Conn::PerCall().ok()) return 0;
+        return server.accepted() - before;
     }
 
     // The connection the helpers run on: one of their own per call, unless

@@ -131,6 +131,10 @@ bool PgDatabaseExists(const PgServer& pg, const std::string& name);
 // A name no other test process uses at the same time: prefix_pid_counter_random.
 std::string UniqueName(const std::string& prefix);
 
+// Binary content as a literal of the engine's SQL, for statements run
+// directly on it: X'...' on the embedded engine, decode('...', 'hex') on PostgreSQL.
+std::string BlobLiteral(EngineKind kind, const std::string& content);
+
 // Writes a whole file.
 void WriteFile(const std::string& path, const std::string& content);
 std::string ReadFile(const std::string& path);

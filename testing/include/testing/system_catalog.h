@@ -25,11 +25,12 @@ public:
     // The folder with config.ini and dblogin.ini: point ZUNRO_CONFIG_DIR here.
     const std::string& configDir() const { return configDir_; }
     const std::string& server() const { return at_.server; }
-    // Runs zunro-initdb for a distributed storage server of this catalog's
+    // Makes the catalog of a distributed storage server of this catalog's
     // server: for the embedded engine the folder <db>/servers/<name>/ with
-    // "Zunro_distributed"; on PostgreSQL the database "Zunro_distributed" of
-    // the test cluster (the server is the cluster's host:port), which tests
-    // take in turns: the call waits until no other test process holds it.
+    // "Zunro_distributed"; on PostgreSQL a database of the test cluster (the
+    // server is the cluster's host:port) named for this catalog alone, made
+    // anew at each call, which ZUNRO_DISTRIBUTED_CATALOG of this process
+    // names to the system (until the catalog goes).
     bool addDistributedServer(const std::string& name);
     // The server value (dbconfig, db_sn) that reaches that storage server:
     // the name on SQLite, the test cluster itself on PostgreSQL. The cluster
@@ -69,8 +70,7 @@ private:
     TempDir dir_;
     std::string catalog_, configDir_;
     ServerLogin at_;
-    std::vector<std::string> extraPgCatalogs_;
-    std::unique_ptr<FileLock> distributedLock_;
+    std::string distributedPg_;  // the storage servers' catalog on PostgreSQL, once made
 };
 
 // Runs a program with arguments (no shell); returns the exit status, output in

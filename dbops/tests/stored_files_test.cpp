@@ -242,6 +242,12 @@ TEST(StoredFileNames, Table) {
     EXPECT_EQ(dbops::ViewedDocumentFileName(5, 0, "pdf"), "D5.pdf");
     EXPECT_EQ(dbops::ViewedDocumentFileName(5, 4, "pdf"), "D5_4.pdf");
     EXPECT_EQ(dbops::SourceDrawingFileName(12), "S12.dxf");
+    // A drawing's row keeps the name without the extension its FileExt adds.
+    const std::pair<const char*, const char*> stored[] = {
+        {"old.dxf", "old"}, {"旧图.DXF", "旧图"}, {"a.b.dxf", "a.b"}, {"old", "old"},
+        {"old.dwg", "old.dwg"}, {".dxf", ".dxf"}, {"olddxf", "olddxf"},
+    };
+    for (const auto& [file, name] : stored) EXPECT_EQ(dbops::StoredDrawingName(file), name) << file;
 }
 
 TEST(StoredFileHelpers, SplitFileName) {

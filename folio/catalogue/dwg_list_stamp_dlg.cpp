@@ -22,6 +22,7 @@ namespace folio {
 
 namespace {
 constexpr const char* kTip = "提示";
+constexpr int kWidestRemark = 480;
 }  // namespace
 
 CDwgListStampDlg::CDwgListStampDlg(ui::Wnd* parent) : ui::Dialog("CDwgListStampDlg", "图纸目录模板管理", parent) {}
@@ -105,6 +106,11 @@ void CDwgListStampDlg::fillList() {
         if (rows[i].id == templateId) chosen = r;
     }
     m_filling = false;
+    // Names and remarks are shown whole: their columns grow to them (a
+    // remark up to a limit) and the list with its columns.
+    for (int c : {1, 4}) m_list->FitColumnToContents(c);
+    if (m_list->GetColumnWidth(4) > kWidestRemark) m_list->SetColumnWidth(4, kWidestRemark);
+    m_list->FitColumns();
     selectRow(rows.empty() ? -1 : chosen);
 }
 

@@ -16,6 +16,7 @@
 #include "collab/reference_files.h"
 #include "dbops/drawings/checkin.h"
 #include "dbops/drawings/rows.h"
+#include "dbops/drawings/stored_files.h"
 #include "dbops/people/coworkers.h"
 #include "dbops/projects/creation.h"
 #include "dbops/rights/drawing_rights.h"
@@ -420,7 +421,9 @@ void CFileStamp::CheckIn() {
         block.nextUser = lastIdOf(m_users, notifyText, -1);
         block.currentUser = settings.userId;
         block.timeText = nowText();
-        block.fileName = fileName;
+        // Kept bare, as every other check-in keeps it: the row's FileExt
+        // gives it its extension once.
+        block.fileName = dbops::StoredDrawingName(fileName);
         block.filePath = tempPath;
         block.values = values;
         if (dbops::CheckInTitleBlock(conn, block) < 0) {

@@ -5,6 +5,8 @@
 // back by ezdxf. On both engines.
 #include <gtest/gtest.h>
 
+#include <QApplication>
+
 #include <algorithm>
 #include <filesystem>
 #include <sstream>
@@ -23,6 +25,7 @@
 #include "host.h"
 #include "query/templates.h"
 #include "testing/fixtures.h"
+#include "testing/widget_fit.h"
 #include "ui/app.h"
 #include "ui/controls.h"
 #include "ui/test_driver.h"
@@ -734,6 +737,17 @@ TEST_P(TemplateManageTest, DeleteAsksThenRemovesTheTemplateWithItsItems) {
     EXPECT_EQ(count("dwglistdrawdata", "stampid = 3"), 0);
     EXPECT_EQ(count("dwglistdrawdata", "stampid = 1"), 1);
     EXPECT_EQ(dlg->templateId, 1);
+}
+
+TEST_P(TemplateManageTest, ALongNameAndRemarkShowWhole) {
+    sql("UPDATE dwgliststamp SET name = '建筑设计研究院标准图纸目录', remark = '设计院标准图纸目录，含会签栏及修改记录' "
+        "WHERE id = 3");
+    run([](CDwgListStampDlg& d) {
+        QApplication::processEvents();
+        const std::vector<std::string> problems = zt::FitProblems(*d.widget());
+        EXPECT_TRUE(problems.empty()) << problems.front();
+        d.PressButton(ui::IDCANCEL);
+    });
 }
 
 TEST_P(TemplateManageTest, DeletingTheLastTemplateLeavesNoneCurrent) {

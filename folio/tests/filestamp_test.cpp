@@ -136,7 +136,7 @@ TEST_P(FileStampTest, ThreeTitleBlocksBecomeThreeDrawingsWithTheirRowsAndTheDraw
     EXPECT_EQ(column("SELECT fid FROM drfiles ORDER BY fid"), (std::vector<std::string>{"1", "2", "3"}));
     EXPECT_EQ(column("SELECT pid FROM drfiles ORDER BY fid"), (std::vector<std::string>{"40", "41", "41"}));
     EXPECT_EQ(row("SELECT name, fileext, filetype, lastversion, cowner, spec, shelftype FROM drfiles WHERE fid = 1", 7),
-              (std::vector<std::string>{"plan.dxf", "dxf", "0", "0", "601", "1", "0"}));
+              (std::vector<std::string>{"plan", "dxf", "0", "0", "601", "1", "0"}));
     // "<自动>" notifies nobody in particular.
     EXPECT_EQ(column("SELECT nextuid FROM drfilehistory ORDER BY fid"), (std::vector<std::string>{"-1", "-1", "-1"}));
     EXPECT_EQ(column("SELECT currentuid FROM drfilehistory WHERE version = 0 ORDER BY fid"),

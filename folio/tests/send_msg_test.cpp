@@ -85,14 +85,18 @@ protected:
 
 TEST_P(SendMsgTest, TheMessageGoesToEachReceiverOnceAndEveryReceiverIsTold) {
     zt::LoopbackListener listener;
+    const void* dialogWindow = nullptr;
     run(listener.port(), [&](CSendMsgDlg& dlg) {
         EXPECT_EQ(dlg.GetDlgItemText(CSendMsgDlg::IDC_SENDER), "王工");
         EXPECT_EQ(dlg.Item<ui::ComboBox>(CSendMsgDlg::IDC_TYPE)->GetWindowText(), "留言");
         fill(dlg, "  ", "abc甲乙丙丁戊");
         EXPECT_EQ(dlg.ReceiverIds(), (std::vector<unsigned>{702, 703, 704}));
+        dialogWindow = dlg.widget()->window();
         dlg.PressButton(ui::IDOK);
     });
     EXPECT_EQ(driver.MessageTexts(), std::vector<std::string>{"发送成功！"});
+    // Told in front of the message dialog, not behind it over the drawing.
+    EXPECT_EQ(driver.Messages()[0].owner, dialogWindow);
     const auto ids = column("SELECT msgid FROM ztmsg");
     ASSERT_EQ(ids.size(), 1u);
     EXPECT_EQ(row("SELECT subject, zu_type FROM ztmsg", 2), (std::vector<std::string>{"abc甲乙丙", "2"}));

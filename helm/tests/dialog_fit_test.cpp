@@ -7,6 +7,8 @@
 
 #include <string>
 
+#include "printing/print_preview.h"
+#include "printing/print_select_dlg.h"
 #include "shell/helm_app.h"
 #include "shell/main_frame.h"
 #include "shell/resource.h"
@@ -79,6 +81,46 @@ TEST_P(DialogFitTest, TheLoginWindowShowsItsTitleWhole) {
     EXPECT_FALSE(start());
     watch.Report();
     EXPECT_EQ(watch.seen().count("CLoginDlg"), 1u);
+}
+
+// The paged report of a project with forty drawings of long names,
+// previewed over several pages, and its go-to box.
+TEST_P(DialogFitTest, ThePrintPreviewOfAProjectWithItsDrawingsShowsItsTextsWhole) {
+    seed();
+    for (int fid = 1; fid <= 40; ++fid) {
+        exec("INSERT INTO drfiles (fid, name, fileext, pid, spec, lastversion, create_by, create_date) "
+             "VALUES (?, ?, 'dxf', 5, 1, 0, 10, ?)",
+             {fid, "示范工程综合办公楼地下二层结构平面布置图_" + std::to_string(fid),
+              adodb::Variant::Date(*win::DateTime::Parse("2026-03-05 14:05:09"))});
+        exec("INSERT INTO drfilehistory (fid, version, actdate, currentuid, dwgsize) VALUES (?, 0, ?, 10, 'A1-3')",
+             {fid, adodb::Variant::Date(*win::DateTime::Parse("2026-06-07 08:09:10"))});
+        exec("INSERT INTO drattributes (fid, pid, a6, a7, a8) VALUES (?, 5, '结施', ?, '地下二层结构平面布置图')",
+             {fid, "JS-2026-001-" + std::to_string(fid)});
+    }
+    startAs(1);
+    select(5);
+    zt::FitWatch watch(*driver_, false);
+    int pages = 0;
+    driver_->QueueDialog("CPrintSelectDlg", [&](ui::Dialog& d) {
+        driver_->QueueDialog("CPrintPreviewDlg", [&](ui::Dialog& pd) {
+            auto& p = dynamic_cast<CPrintPreviewDlg&>(pd);
+            pages = p.PageCount();
+            driver_->QueueDialog("CGotoPageDlg", [](ui::Dialog& g) { g.PressButton(ui::IDCANCEL); });
+            p.PressToolButton(CPrintPreviewDlg::ID_PAGE_GOTO);
+            p.PressToolButton(CPrintPreviewDlg::ID_PAGE_LAST);
+            watch.check(pd, "last page");
+            p.PressToolButton(CPrintPreviewDlg::ID_PREVIEW_CLOSE);
+        });
+        d.PressButton(CPrintSelectDlg::IDC_PRINT);
+        d.PressButton(ui::IDCANCEL);
+    });
+    // No command opens the section dialog: it is run as its callers would.
+    CPrintSelectDlg select;
+    select.DoModal();
+    watch.Report();
+    EXPECT_GE(pages, 2);
+    for (const char* shown : {"CPrintSelectDlg", "CPrintPreviewDlg", "CGotoPageDlg"})
+        EXPECT_EQ(watch.seen().count(shown), 1u) << shown;
 }
 
 ZT_INSTANTIATE_ENGINES(DialogFitTest);

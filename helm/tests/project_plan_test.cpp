@@ -4,6 +4,10 @@
 // failures of the store.
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QMouseEvent>
+#include <QScrollBar>
+
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
@@ -585,6 +589,54 @@ TEST_P(PlanDlgTest, ChartRangeFitsTheAreaAndScrollsByTheOffset) {
         d.widget()->resize(d.widget()->width() + 40, d.widget()->height());
         EXPECT_EQ(d.ScrollOffset(), 0);
         EXPECT_EQ(bar.GetScrollPos(), 0);
+    });
+}
+
+TEST_P(PlanDlgTest, ClicksOnTheArrowWhileItsBoxIsOpenStackNoSecondBox) {
+    task(1, "甲", "2026-03-10", "2026-03-20");
+    open(40, [&](Dlg& d) {
+        widenChart(d, 500);
+        auto& bar = *d.Item<CScrollBarCtrl>(Dlg::IDC_CHART_SCROLL);
+        driver_->ClearMessages();
+        // The box's own event loop lets two more clicks reach the arrow.
+        int clicks = 0;
+        driver_->OnMessage([&](const ui::MessageRecord&) {
+            if (clicks++ > 0) return;
+            bar.UserScroll(SB_LINELEFT);
+            bar.UserScroll(SB_LINELEFT);
+        });
+        ok(1);
+        bar.UserScroll(SB_LINELEFT);
+        driver_->OnMessage(nullptr);
+        ASSERT_EQ(driver_->Messages().size(), 1u);
+        EXPECT_EQ(driver_->Messages()[0].text, "图表已到最左端!");
+        // In front of the plan dialog, which its OK and Esc close.
+        EXPECT_EQ(driver_->Messages()[0].owner, d.widget()->window());
+        EXPECT_EQ(driver_->Repeats().size(), 2u);
+        EXPECT_EQ(d.ScrollOffset(), 0);
+    });
+}
+
+// The arrow pressed with the mouse: the box takes the release, and the
+// arrow must not go on repeating behind it.
+TEST_P(PlanDlgTest, TheArrowsPressEndsWithItsBox) {
+    task(1, "甲", "2026-03-10", "2026-03-20");
+    open(40, [&](Dlg& d) {
+        // More days than fit: the bar has a range, at its start.
+        widenChart(d, 220);
+        ASSERT_GT(d.ScrollLimit(), 0);
+        CScrollBarCtrl& control = *d.Item<CScrollBarCtrl>(Dlg::IDC_CHART_SCROLL);
+        auto* bar = qobject_cast<QScrollBar*>(control.widget());
+        ASSERT_NE(bar, nullptr);
+        driver_->ClearMessages();
+        ok(1);
+        // The left arrow sits at the bar's start.
+        const QPointF arrow(3, bar->height() / 2.0);
+        QMouseEvent press(QEvent::MouseButtonPress, arrow, bar->mapToGlobal(arrow), Qt::LeftButton, Qt::LeftButton,
+                          Qt::NoModifier);
+        QApplication::sendEvent(bar, &press);
+        EXPECT_EQ(driver_->MessageTexts(), std::vector<std::string>{"图表已到最左端!"});
+        EXPECT_FALSE(control.IsRepeating());
     });
 }
 

@@ -161,6 +161,41 @@ TEST_P(StatsTest, PaperStyleColumnsAndAMissingDrawingKind) {
     EXPECT_EQ(row(1)[6], "");
 }
 
+// The refusal is for a project the catalog has no row of, with no project
+// selected among them; a catalog that cannot be read shows the plain title
+// beside its own message, never the refusal.
+TEST_P(StatsTest, TheRefusalIsForAMissingProjectNeverForACatalogThatCannotBeRead) {
+    startAs();
+    struct Case {
+        const char* what;
+        int project;
+        bool readable;
+        const char* title;
+        int rows;  // -1: the rows the grid showed before
+    } cases[] = {
+        {"no project selected", -1, true, "该项目相关统计,您不是该项目的创建人,无权查看该项目统计", 0},
+        {"a project of no row", 99, true, "该项目相关统计,您不是该项目的创建人,无权查看该项目统计", 0},
+        {"a project shown", 1, true, "该项目相关统计: 共4张图纸(A0=1, A1=3)", 5},
+        {"the catalog gone, the project kept", 1, false, "该项目相关统计", -1},
+        {"the catalog gone, no project selected", -1, false, "该项目相关统计", -1},
+    };
+    bool readable = true;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.readable != readable) {
+            exec(c.readable ? "ALTER TABLE projects_gone RENAME TO projects" : "ALTER TABLE projects RENAME TO projects_gone");
+            readable = c.readable;
+        }
+        const int before = stats().m_gridStats.GetRowCount();
+        theApp.m_nCurProjectId = c.project;
+        stats().Refresh();
+        EXPECT_EQ(stats().GroupTitle(), c.title);
+        EXPECT_EQ(stats().m_gridStats.GetRowCount(), c.rows < 0 ? before : c.rows);
+    }
+    exec("ALTER TABLE projects_gone RENAME TO projects");
+    EXPECT_TRUE(driver_->Faults().empty());
+}
+
 TEST_P(StatsTest, PaperSizesAreCountedInTheSystemsTextOrder) {
     // By reading (GBK), 长 comes before 加; by UTF-8 bytes it would not.
     exec("UPDATE drfilehistory SET dwgsize = '加长A1' WHERE fid = 1");

@@ -62,6 +62,7 @@ void FillCategoryTree(ui::TreeCtrl& tree, ui::HTREEITEM root, const std::vector<
         }
     }
     for (ui::HTREEITEM h = root; h; h = tree.GetNextItemInOrder(h)) tree.Expand(h, ui::TVE_EXPAND);
+    tree.FitWidthToItems();
 }
 
 CSelBookShelfDlg::CSelBookShelfDlg(ui::Wnd* parent) : Dialog("CSelBookShelfDlg", "选择书架目录", parent) {}

@@ -250,6 +250,8 @@ void CFrameCheckinDlg::FillFrameList() {
                 if (heads[k].id == a.id) m_list.SetItemText(row, static_cast<int>(k + 1), a.value);
         m_list.SetItemData(row, static_cast<std::intptr_t>(i));
     }
+    // The set widths are the least: a longer value widens its column.
+    for (size_t c = 0; c <= heads.size(); ++c) m_list.FitColumnToContents(static_cast<int>(c));
 }
 
 void CFrameCheckinDlg::RefreshFrameList() {

@@ -26,6 +26,7 @@
 #include "frame_drawing.h"
 #include "stamp_frame_dlg.h"
 #include "tessel_support.h"
+#include "testing/fit_watch.h"
 #include "testing/system_catalog.h"
 #include "ui/controls.h"
 #include "ui/grid_ctrl.h"
@@ -609,6 +610,28 @@ TEST_P(FrameCheckin, ValuesAreStoredWithoutTheBlanksAroundThem) {
     ASSERT_EQ(run("", module), cad::RTNORM);
     EXPECT_EQ(query("SELECT count(*) FROM drfilehistory WHERE version = 1"), "1\n");
     EXPECT_EQ(query("SELECT a9 FROM drattributes"), "系统管理员\n");
+}
+
+// Three frames with long values: the list shows every column's values
+// whole, the caption the user's name.
+TEST_P(FrameCheckin, TheCheckInListShowsLongValuesWhole) {
+    newHost();
+    ASSERT_EQ(ed().openDocument(workingDrawing()), cad::RTNORM);
+    const char* numbers[] = {"JS-2026-办公楼-地下二层-001", "JS-2026-办公楼-地下二层-002",
+                             "JS-2026-办公楼-屋顶机房层-003"};
+    for (int i = 0; i < 3; ++i) placeFrame(i * 100000.0, "系统管理员", numbers[i]);
+    ASSERT_EQ(run("", module), cad::RTNORM);
+    zt::FitWatch watch(*driver, false);
+    int rows = 0;
+    driver->QueueDialog("CFrameCheckinDlg", [&](ui::Dialog& d) {
+        rows = d.Item<ui::ListCtrl>(tessel::IDC_CHECKIN_LIST)->GetItemCount();
+        watch.check(d, "frames listed");
+        d.PressButton(ui::IDCANCEL);
+    });
+    ed().input().pushScript("FSTAMP\n");
+    ASSERT_EQ(run("", module), cad::RTNORM);
+    watch.Report();
+    EXPECT_EQ(rows, 3) << ed().history();
 }
 
 ZT_INSTANTIATE_ENGINES(FrameCheckin);

@@ -66,6 +66,7 @@ TEST_P(Messages, ANoticeWithTheOpenDrawingReachesEachReceiverOnce) {
                                 ed().sysvars().getString("DWGNAME").value_or("");
     ASSERT_FALSE(std::filesystem::exists(drawing)) << drawing;
     std::vector<std::string> offered, shown;
+    const void* dialogWindow = nullptr;
     driver->QueueDialog("CMessageSendDlg", [&](ui::Dialog& d) {
         EXPECT_EQ(d.GetDlgItemText(tessel::IDC_MSG_SENDER), "系统管理员");
         d.PressButton(tessel::IDC_MSG_ADD);
@@ -75,6 +76,7 @@ TEST_P(Messages, ANoticeWithTheOpenDrawingReachesEachReceiverOnce) {
         d.Item<ui::ComboBox>(tessel::IDC_MSG_TYPE)->UserSelect("通知公告");
         d.SetDlgItemText(tessel::IDC_MSG_CONTENT, "一二三四五六  ");
         d.SetDlgItemText(tessel::IDC_MSG_ATTACHMENT, drawing);
+        dialogWindow = d.widget()->window();
         d.PressButton(ui::IDOK);
     });
     driver->QueueDialog("CReceiverSelectDlg", [&](ui::Dialog& d) { chooseEveryone(d, &offered); });
@@ -84,6 +86,8 @@ TEST_P(Messages, ANoticeWithTheOpenDrawingReachesEachReceiverOnce) {
     ed().database()->appendEntity(std::move(line));
     ASSERT_EQ(run("ZMSG\n", module), cad::RTNORM);
     EXPECT_EQ(driver->MessageTexts(), std::vector<std::string>{"发送成功！"});
+    // Told in front of the message dialog, not behind it over the drawing.
+    EXPECT_EQ(driver->Messages()[0].owner, dialogWindow);
     // Everyone without a department or specialty: the sender is not offered.
     EXPECT_EQ(offered, (std::vector<std::string>{"张三", "李四"}));
     // ">>" moves them from the last to the first.

@@ -15,6 +15,14 @@
 
 namespace dbops {
 
+std::string StoredDrawingName(const std::string& fileName) {
+    const std::string dotted = std::string(".") + kDrawingExt;
+    if (fileName.size() > dotted.size() &&
+        win::textEqualsNoCase(std::string_view(fileName).substr(fileName.size() - dotted.size()), dotted))
+        return fileName.substr(0, fileName.size() - dotted.size());
+    return fileName;
+}
+
 namespace {
 
 constexpr const char* kChildImage = "子图外部引用图";

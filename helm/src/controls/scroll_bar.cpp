@@ -1,12 +1,23 @@
 #include "controls/scroll_bar.h"
 
 #include <QAbstractSlider>
+#include <QApplication>
+#include <QMouseEvent>
 #include <QScrollBar>
 
 namespace helmapp {
 
+namespace {
+// A bar that tells whether a press on it still repeats.
+class RepeatingBar : public QScrollBar {
+public:
+    using QScrollBar::QScrollBar;
+    bool repeating() const { return repeatAction() != QAbstractSlider::SliderNoAction; }
+};
+}  // namespace
+
 void CScrollBarCtrl::Create(ui::Dialog& parent, int id, bool horizontal) {
-    auto* bar = new QScrollBar(horizontal ? Qt::Horizontal : Qt::Vertical, parent.widget());
+    auto* bar = new RepeatingBar(horizontal ? Qt::Horizontal : Qt::Vertical, parent.widget());
     bar->setRange(0, 0);
     bar->setPageStep(1);
     Attach(bar, id, &parent, true);
@@ -27,7 +38,21 @@ void CScrollBarCtrl::Create(ui::Dialog& parent, int id, bool horizontal) {
         // The bar moves only where its owner puts it.
         bar->setSliderPosition(m_pos);
         if (request >= 0) UserScroll(request, thumb);
+        // A box the request opened took the button's release: the press
+        // ends here, or the arrow goes on repeating behind the box and
+        // opens it again as soon as it is closed.
+        if (bar->repeating() && !(QApplication::mouseButtons() & Qt::LeftButton)) {
+            const QPointF at = bar->rect().center();
+            QMouseEvent release(QEvent::MouseButtonRelease, at, bar->mapToGlobal(at), Qt::LeftButton, Qt::NoButton,
+                                Qt::NoModifier);
+            QApplication::sendEvent(bar, &release);
+        }
     });
+}
+
+bool CScrollBarCtrl::IsRepeating() const {
+    auto* bar = dynamic_cast<RepeatingBar*>(widget());
+    return bar && bar->repeating();
 }
 
 void CScrollBarCtrl::SetScrollRange(int minPos, int maxPos) {

@@ -26,6 +26,8 @@ public:
     void OnScroll(Handler handler) { m_handler = std::move(handler); }
     // What the user does with the arrows, the track or the thumb.
     void UserScroll(int request, int thumb = 0);
+    // Whether a press on an arrow or the track still repeats its request.
+    bool IsRepeating() const;
 
 private:
     Handler m_handler;

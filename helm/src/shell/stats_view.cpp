@@ -116,9 +116,11 @@ std::string CHelmView2::GroupTitle() const {
 void CHelmView2::Refresh() {
     if (!m_gridStats.IsWindow()) return;
     const int project = m_pApp->m_nCurProjectId;
-    const int row = project == -1 ? 0 : helm::hasStatProjectRow(project);
-    // The catalog cannot be read: the outage has its own message, and no
-    // refusal of an earlier project stays beside it.
+    // Read for no project too: a catalog that cannot be read is an outage,
+    // never the refusal, whether a project is selected or not.
+    const int row = helm::hasStatProjectRow(project);
+    // The outage has its own message, and no refusal of an earlier project
+    // stays beside it; the grid keeps the project it showed.
     if (row < 0) {
         setTitle(kGroupTitle);
         return;

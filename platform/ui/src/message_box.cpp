@@ -144,21 +144,30 @@ std::unique_ptr<QMessageBox> MakeMessageBox(std::string_view text, std::string_v
 
 int MessageBox(const Wnd* parent, std::string_view text, std::string_view caption, unsigned flags) {
     std::string title = caption.empty() && !(flags & MB_EMPTYCAPTION) ? AppName() : std::string(caption);
-    if (TestDriver* driver = TestDriver::Active()) return driver->RunMessageBox(text, title, flags);
-    if (ReportUnattended("message " + title + ": " + std::string(text))) return dismissal(flags);
+    TestDriver* driver = TestDriver::Active();
+    if (!driver && ReportUnattended("message " + title + ": " + std::string(text))) return dismissal(flags);
 
-    EnsureApplication();
+    // In front of the window of the code that asks: its dialog, not the
+    // main window behind it.
+    QWidget* owner = parent && parent->widget() ? parent->widget()->window()
+                     : qApp                     ? QApplication::activeWindow()
+                                                : nullptr;
     // A click that repeats while its box is open (the event loop of the box
     // still runs the owner's buttons) gets no second box over the first.
     static std::vector<std::string> open;
     const std::string key = title + '\n' + std::string(text);
-    if ((flags & MB_TYPEMASK) == MB_OK && std::find(open.begin(), open.end(), key) != open.end()) return IDOK;
+    if ((flags & MB_TYPEMASK) == MB_OK && std::find(open.begin(), open.end(), key) != open.end()) {
+        if (driver) driver->RecordRepeat(text, title, flags, owner);
+        return IDOK;
+    }
     open.push_back(key);
     struct Closed {
         std::vector<std::string>& open;
         ~Closed() { open.pop_back(); }
     } closed{open};
-    QWidget* owner = parent && parent->widget() ? parent->widget()->window() : QApplication::activeWindow();
+    if (driver) return driver->RunMessageBox(text, title, flags, owner);
+
+    EnsureApplication();
     std::unique_ptr<QMessageBox> made = MakeMessageBox(text, title, flags, owner);
     QMessageBox& box = *made;
     // In front of its owner, with the keys (Esc, Enter) going to it.

@@ -11,6 +11,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPrinter>
+#include <QRawFont>
 #include <QWidget>
 
 #include "ui/app.h"
@@ -72,7 +73,9 @@ QFont makeQFont(const FontSpec& spec, int devHeight, const QPaintDevice* device,
     font.setStrikeOut(spec.strikeOut);
     // Screen pixels follow GDI's unsmoothed text; a printed page is shown
     // scaled down in a preview, where unsmoothed bold strokes run together.
-    if (!smooth) font.setStyleStrategy(QFont::NoAntialias);
+    // Set whole, so that the program's own font (which may refuse merging)
+    // leaves a page's Chinese in a Latin face to the fallback faces.
+    font.setStyleStrategy(smooth ? QFont::PreferDefault : QFont::NoAntialias);
     int h = devHeight == 0 ? 16 : std::abs(devHeight);
     if (devHeight < 0) {
         font.setPixelSize(std::max(1, h));
@@ -132,8 +135,10 @@ void PainterDC::devPie(const Rect& rc, double startDeg, double spanDeg, const St
     else painter().drawPie(outlineRect(rc), int(std::lround(startDeg * 16)), int(std::lround(spanDeg * 16)));
 }
 
-// Bold asked of a family with no bold style: the font engine thickens its glyphs.
-static bool madeUpBold(PainterDC::FontCache& cache, const QFont& font) {
+// Bold asked of a family with no bold style, or of text with characters
+// the family lacks (Chinese in a Latin face): the font engine thickens the
+// glyphs of the family or of the face it falls back to.
+static bool madeUpBold(PainterDC::FontCache& cache, const QFont& font, const QString& text) {
     if (font.weight() < QFont::DemiBold) return false;
     const QString family = QFontInfo(font).family();
     auto it = cache.boldStyles.find(family);
@@ -143,7 +148,11 @@ static bool madeUpBold(PainterDC::FontCache& cache, const QFont& font) {
             bold = bold || QFontDatabase::weight(family, style) >= QFont::DemiBold;
         it = cache.boldStyles.emplace(family, bold).first;
     }
-    return !it->second;
+    if (!it->second) return true;
+    const QRawFont raw = QRawFont::fromFont(font);
+    for (char32_t c : text.toUcs4())
+        if (!raw.supportsCharacter(c)) return true;
+    return false;
 }
 
 void PainterDC::devText(Point p, std::string_view text, const State& st) {
@@ -155,7 +164,7 @@ void PainterDC::devText(Point p, std::string_view text, const State& st) {
     pt.translate(p.x, p.y);
     if (st.font.escapement != 0) pt.rotate(-st.font.escapement / 10.0);
     if (st.bkMode == OPAQUE) pt.fillRect(QRect(0, 0, fm.horizontalAdvance(s), fm.height()), qcolor(st.bkColor));
-    if (m_scaledOnScreen && madeUpBold(*m_fonts, font)) {
+    if (m_scaledOnScreen && madeUpBold(*m_fonts, font, s)) {
         // The outline thickened by the font engine's measure (a 24th of the
         // em in all), now in page units that scale with the page.
         QPainterPath outline;

@@ -64,8 +64,12 @@ void TestDriver::RecordHelp(std::string helpFile, std::string topic, std::string
 
 void TestDriver::Fault(std::string what) { m_faults.push_back(std::move(what)); }
 
-int TestDriver::RunMessageBox(std::string_view text, std::string_view caption, unsigned flags) {
-    MessageRecord rec{std::string(text), std::string(caption), flags, IDCANCEL};
+void TestDriver::RecordRepeat(std::string_view text, std::string_view caption, unsigned flags, const void* owner) {
+    m_repeats.push_back({std::string(text), std::string(caption), flags, IDOK, owner});
+}
+
+int TestDriver::RunMessageBox(std::string_view text, std::string_view caption, unsigned flags, const void* owner) {
+    MessageRecord rec{std::string(text), std::string(caption), flags, IDCANCEL, owner};
     if (m_messageWatcher) m_messageWatcher(rec);
     if (m_answers.empty()) {
         Fault("message box without a queued answer: \"" + rec.text + "\" (" + rec.caption + ")");

@@ -1,6 +1,9 @@
 #include "ui/tree_ctrl.h"
 
+#include <QStyle>
 #include <QTreeWidget>
+
+#include <algorithm>
 
 #include "ctrl_util.h"
 #include "label_edit.h"
@@ -372,6 +375,15 @@ bool TreeCtrl::Expand(HTREEITEM h, unsigned code) {
 }
 
 bool TreeCtrl::IsExpanded(HTREEITEM h) const { return item(h) && item(h)->isExpanded(); }
+
+void TreeCtrl::FitWidthToItems(int widest) {
+    QTreeWidget* t = tree();
+    if (!t) return;
+    // The tree's own measure, with each item's indentation.
+    const int need = static_cast<const QAbstractItemView*>(t)->sizeHintForColumn(0) + 2 * t->frameWidth() +
+                     t->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, t);
+    if (need > t->width() && need > t->minimumWidth()) t->setMinimumWidth(std::min(need, widest));
+}
 
 bool TreeCtrl::EnsureVisible(HTREEITEM h) {
     if (!item(h) || !tree()) return false;

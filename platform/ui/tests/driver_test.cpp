@@ -190,3 +190,40 @@ TEST_F(DriverTest, AnEmptyCaptionAskedForStaysEmptyOnTheBoxToo) {
     EXPECT_FALSE(box->windowTitle().isEmpty());
     EXPECT_TRUE(box->windowTitle().trimmed().isEmpty());
 }
+
+TEST_F(DriverTest, ABoxStandsBeforeItsDialogAndARepeatedClickOpensNoSecondBox) {
+    sample::CUserManageDlg dlg;
+    const void* dialogWindow = nullptr;
+    int nested = 0;
+    // Clicks that reach the dialog while its box is open, as the box's own
+    // event loop lets them.
+    driver.OnMessage([&](const ui::MessageRecord& m) {
+        if (m.text != "已到最左端!" || nested++ > 0) return;
+        EXPECT_EQ(ui::MessageBox(&dlg, "已到最左端!", "图表", ui::MB_ICONINFORMATION), ui::IDOK);
+        EXPECT_EQ(ui::MessageBox(&dlg, "已到最左端!", "图表", ui::MB_ICONINFORMATION), ui::IDOK);
+        // Another box, or a question, is still asked.
+        ui::MessageBox(&dlg, "已到最右端!", "图表", ui::MB_ICONINFORMATION);
+        ui::MessageBox(&dlg, "已到最左端!", "图表", ui::MB_YESNO);
+    });
+    driver.Answers({ui::IDOK, ui::IDYES, ui::IDOK, ui::IDOK});
+    driver.OnDialog("CUserManageDlg", [&](ui::Dialog& d) {
+        dialogWindow = d.widget()->window();
+        ui::MessageBox(&d, "已到最左端!", "图表", ui::MB_ICONINFORMATION);
+        // Once answered, the next click asks again.
+        ui::MessageBox(&d, "已到最左端!", "图表", ui::MB_ICONINFORMATION);
+        d.EndDialog(ui::IDOK);
+    });
+    dlg.DoModal();
+    ASSERT_EQ(driver.Repeats().size(), 2u);
+    for (const auto& r : driver.Repeats()) {
+        EXPECT_EQ(r.text, "已到最左端!");
+        EXPECT_EQ(r.owner, dialogWindow);
+    }
+    std::vector<std::string> shown;
+    for (const auto& m : driver.Messages()) {
+        shown.push_back(m.text + (m.buttons() == ui::MB_YESNO ? "?" : ""));
+        EXPECT_EQ(m.owner, dialogWindow) << m.text;
+    }
+    EXPECT_EQ(shown, (std::vector<std::string>{"已到最右端!", "已到最左端!?", "已到最左端!", "已到最左端!"}));
+    ASSERT_NE(dialogWindow, nullptr);
+}

@@ -13,6 +13,7 @@
 #include "ui/dialog.h"
 #include "ui/fit.h"
 #include "ui/message_box.h"
+#include "ui/tree_ctrl.h"
 #include "ui_fixture.h"
 
 namespace {
@@ -85,6 +86,56 @@ TEST_F(FitTest, ADialogFitsItsTitleItsDropDownAndItsPlacedLabel) {
     });
     d.DoModal();
     EXPECT_TRUE(ran);
+}
+
+}  // namespace
+
+namespace {
+
+class TreeDialog : public ui::Dialog {
+public:
+    explicit TreeDialog(bool fitted) : Dialog("TreeDialog", "目录"), m_fitted(fitted) {}
+    ui::TreeCtrl* tree = nullptr;
+
+protected:
+    void CreateControls() override {
+        auto* lay = new QVBoxLayout(widget());
+        tree = &Add<ui::TreeCtrl>(20, ui::TVS_HASBUTTONS | ui::TVS_LINESATROOT);
+        lay->addWidget(tree->widget());
+        widget()->resize(160, 200);
+    }
+    bool OnInitDialog() override {
+        // The long name two levels down, where only an expanded tree shows it.
+        ui::HTREEITEM root = tree->InsertItem("公共目录");
+        ui::HTREEITEM shelf = tree->InsertItem("标准图", root);
+        tree->InsertItem("楼梯、坡道及栏杆扶手节点详图", shelf);
+        for (ui::HTREEITEM h = root; h; h = tree->GetNextItemInOrder(h)) tree->Expand(h, ui::TVE_EXPAND);
+        if (m_fitted) tree->FitWidthToItems();
+        return Dialog::OnInitDialog();
+    }
+
+private:
+    bool m_fitted;
+};
+
+TEST_F(FitTest, ATreeWidensToItsExpandedItemsAndTheCheckSeesThemCut) {
+    for (bool fitted : {false, true}) {
+        SCOPED_TRACE(fitted);
+        TreeDialog d(fitted);
+        std::vector<std::string> problems;
+        driver.QueueDialog("TreeDialog", [&](ui::Dialog& shown) {
+            QApplication::processEvents();
+            problems = zt::FitProblems(*shown.widget());
+            shown.EndDialog(ui::IDCANCEL);
+        });
+        d.DoModal();
+        if (fitted) {
+            EXPECT_TRUE(problems.empty()) << problems.front();
+        } else {
+            ASSERT_EQ(problems.size(), 1u);
+            EXPECT_NE(problems[0].find("楼梯、坡道及栏杆扶手节点详图"), std::string::npos) << problems[0];
+        }
+    }
 }
 
 }  // namespace

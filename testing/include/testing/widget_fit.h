@@ -76,7 +76,17 @@ inline void checkColumns(const QAbstractItemView& view, const QHeaderView* heade
     const QFontMetrics headFm(header->font());
     const int margin = view.style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
     const int cellMargin = 2 * (view.style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, &view) + 1);
-    const int rows = std::min(model->rowCount(view.rootIndex()), 200);
+    // The rows shown: a tree's expanded items with their depth below the top.
+    auto* treeView = qobject_cast<const QTreeView*>(&view);
+    std::vector<std::pair<QModelIndex, int>> shownRows;
+    std::vector<std::pair<QModelIndex, int>> pending{{view.rootIndex(), -1}};
+    while (!pending.empty() && shownRows.size() < 200) {
+        const auto [parent, depth] = pending.back();
+        pending.pop_back();
+        if (depth >= 0) shownRows.emplace_back(parent, depth);
+        if (depth >= 0 && !(treeView && treeView->isExpanded(parent))) continue;
+        for (int r = model->rowCount(parent) - 1; r >= 0; --r) pending.emplace_back(model->index(r, 0, parent), depth + 1);
+    }
     for (int c = 0; c < model->columnCount(view.rootIndex()); ++c) {
         if (header->isSectionHidden(c)) continue;
         const int size = header->sectionSize(c);
@@ -89,11 +99,12 @@ inline void checkColumns(const QAbstractItemView& view, const QHeaderView* heade
         if (titled && !title.isEmpty() && titleNeed > size && !last)
             out.push_back(where + " column \"" + u8(title) + "\": header needs " + std::to_string(titleNeed) +
                           " px, column " + std::to_string(size) + " px");
-        int indent = 0;
-        if (auto* tree = qobject_cast<const QTreeView*>(&view); tree && c == 0 && tree->rootIsDecorated())
-            indent = tree->indentation();
-        for (int r = 0; r < rows; ++r) {
-            const QModelIndex ix = model->index(r, c, view.rootIndex());
+        for (const auto& [first, depth] : shownRows) {
+            // The first column of a tree starts one indentation further per level.
+            int indent = 0;
+            if (treeView && c == 0) indent = treeView->indentation() * (depth + (treeView->rootIsDecorated() ? 1 : 0));
+            const int r = first.row();
+            const QModelIndex ix = first.sibling(r, c);
             const QString text = model->data(ix, Qt::DisplayRole).toString();
             if (text.isEmpty()) continue;
             const bool icon = !model->data(ix, Qt::DecorationRole).isNull();

@@ -19,6 +19,10 @@ namespace dbops {
 // The extension that marks a stored drawing (the host's drawing format).
 inline constexpr const char* kDrawingExt = "dxf";
 
+// A drawing file's name as its DrFiles row keeps it: without the drawing
+// extension (any case), which FileExt holds; other names as they are.
+std::string StoredDrawingName(const std::string& fileName);
+
 // --- Names of fetched files (names only; "" when a stored name is unsafe) -----
 
 // A drawing version: F<fid>[_<version>][_<stamp>].dxf; a stamp <= 0 counts as none.

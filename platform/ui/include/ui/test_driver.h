@@ -22,6 +22,9 @@ struct MessageRecord {
     std::string caption;
     unsigned flags = 0;
     int answer = 0;
+    // The window the box stands in front of (its owner's top-level widget);
+    // null when the program had no window to give it.
+    const void* owner = nullptr;
     unsigned buttons() const { return flags & MB_TYPEMASK; }
     unsigned icon() const { return flags & MB_ICONMASK; }
 };
@@ -66,6 +69,9 @@ public:
     // Called with each box as it is shown, before it is answered: what the
     // program holds while it asks.
     void OnMessage(std::function<void(const MessageRecord&)> watcher) { m_messageWatcher = std::move(watcher); }
+    // Boxes asked for again while the same box was still open (a click
+    // repeated behind it): none of them was shown.
+    const std::vector<MessageRecord>& Repeats() const { return m_repeats; }
 
     // Dialogs: OnDialog stays registered; QueueDialog runs once, before the
     // standing handler of that class.
@@ -91,7 +97,8 @@ public:
     void Fault(std::string what);
 
     // Used by the UI layer.
-    int RunMessageBox(std::string_view text, std::string_view caption, unsigned flags);
+    int RunMessageBox(std::string_view text, std::string_view caption, unsigned flags, const void* owner = nullptr);
+    void RecordRepeat(std::string_view text, std::string_view caption, unsigned flags, const void* owner);
     int RunDialog(Dialog& dlg);
     int RunMenu(const std::vector<std::string>& items, const std::vector<int>& ids);
     void RecordHelp(std::string helpFile, std::string topic, std::string page);
@@ -99,6 +106,7 @@ public:
 private:
     std::deque<int> m_answers;
     std::vector<MessageRecord> m_messages;
+    std::vector<MessageRecord> m_repeats;
     std::map<std::string, DialogHandler> m_standing;
     std::map<std::string, std::deque<DialogHandler>> m_once;
     std::vector<DialogRecord> m_dialogs;

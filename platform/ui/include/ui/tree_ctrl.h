@@ -81,6 +81,10 @@ public:
     bool Expand(HTREEITEM h, unsigned code);
     bool IsExpanded(HTREEITEM h) const;
     bool EnsureVisible(HTREEITEM h);
+    // Widens the tree to show every expanded item's text whole beside a
+    // vertical scroll bar, up to widest pixels; it keeps at least the width
+    // it has.
+    void FitWidthToItems(int widest = 640);
     bool SortChildren(HTREEITEM h);
 
     // Label edit: EditLabel opens the editor; the end sends TVN_ENDLABELEDIT

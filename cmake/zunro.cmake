@@ -249,9 +249,15 @@ set(ZUNRO_STD_PCH
   <algorithm> <optional> <utility> <filesystem> <fstream> <sstream> <chrono> <atomic>
   <mutex> <cmath> <cstdio> <cstdlib> <cstring> <cstdint>)
 
+# Code inlined from a precompiled libstdc++ loses its system-header marking, so
+# GCC 12's known false bounds warnings on std::string surface as errors.
+set(ZUNRO_PCH_OPTIONS
+  $<$<AND:$<CXX_COMPILER_ID:GNU>,$<VERSION_LESS:$<CXX_COMPILER_VERSION>,13>>:-Wno-array-bounds;-Wno-stringop-overflow;-Wno-stringop-overread;-Wno-restrict>)
+
 # zunro_std_pch(target): those headers precompiled for a target without Qt.
 function(zunro_std_pch target)
   target_precompile_headers(${target} PRIVATE ${ZUNRO_STD_PCH})
+  target_compile_options(${target} PRIVATE ${ZUNRO_PCH_OPTIONS})
 endfunction()
 
 # zunro_qt_pch(target): the standard and Qt Widgets headers that nearly every
@@ -261,4 +267,5 @@ endfunction()
 function(zunro_qt_pch target)
   target_compile_definitions(${target} PRIVATE QT_NO_KEYWORDS)
   target_precompile_headers(${target} PRIVATE ${ZUNRO_STD_PCH} <QtWidgets/QtWidgets>)
+  target_compile_options(${target} PRIVATE ${ZUNRO_PCH_OPTIONS})
 endfunction()

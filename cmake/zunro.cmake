@@ -242,13 +242,30 @@ function(zunro_help_pages folder)
   endforeach()
 endfunction()
 
+# The standard headers most of the project's files parse; precompiled once per
+# target, they take a good part of a cold build's parsing away.
+set(ZUNRO_STD_PCH
+  <string> <string_view> <vector> <map> <set> <unordered_map> <memory> <functional>
+  <algorithm> <optional> <utility> <filesystem> <fstream> <sstream> <chrono> <atomic>
+  <mutex> <cmath> <cstdio> <cstdlib> <cstring> <cstdint>)
+
+# Code inlined from a precompiled libstdc++ loses its system-header marking, so
+# GCC 12's known false bounds warnings on std::string surface as errors.
+set(ZUNRO_PCH_OPTIONS
+  $<$<AND:$<CXX_COMPILER_ID:GNU>,$<VERSION_LESS:$<CXX_COMPILER_VERSION>,13>>:-Wno-array-bounds;-Wno-stringop-overflow;-Wno-stringop-overread;-Wno-restrict>)
+
+# zunro_std_pch(target): those headers precompiled for a target without Qt.
+function(zunro_std_pch target)
+  target_precompile_headers(${target} PRIVATE ${ZUNRO_STD_PCH})
+  target_compile_options(${target} PRIVATE ${ZUNRO_PCH_OPTIONS})
+endfunction()
+
 # zunro_qt_pch(target): the standard and Qt Widgets headers that nearly every
 # file of a Qt-using module parses, precompiled once for the target. Its
 # files then all see Qt, so Qt's keyword macros (slots, signals, emit) are
 # kept out of their names; the modules use none of them.
 function(zunro_qt_pch target)
   target_compile_definitions(${target} PRIVATE QT_NO_KEYWORDS)
-  target_precompile_headers(${target} PRIVATE
-    <string> <string_view> <vector> <map> <memory> <functional> <algorithm>
-    <QtWidgets/QtWidgets>)
+  target_precompile_headers(${target} PRIVATE ${ZUNRO_STD_PCH} <QtWidgets/QtWidgets>)
+  target_compile_options(${target} PRIVATE ${ZUNRO_PCH_OPTIONS})
 endfunction()

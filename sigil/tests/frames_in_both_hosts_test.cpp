@@ -22,6 +22,7 @@
 #include "frames.h"
 #include "host.h"
 #include "sigil_support.h"
+#include "testing/widget_fit.h"
 #include "title_block_road.h"
 #include "ui/color_list_ctrl.h"
 #include "ui/controls.h"
@@ -228,6 +229,8 @@ TEST_P(FramesInBothHosts, TesselRelatesReviewsAndRefreshesTheStampModulesFrame) 
         ASSERT_EQ(list->GetItemCount(), 1);
         EXPECT_EQ(list->GetItemText(0, 4), "王五");
         EXPECT_EQ(list->GetItemImage(0, 1), 2);
+        // The row reads whole, its time too.
+        for (const auto& problem : zt::FitProblems(*d.widget()->window())) ADD_FAILURE() << problem;
         list->UserClick(0, 1);
         EXPECT_EQ(list->GetItemImage(0, 1), 1);
         listed = true;

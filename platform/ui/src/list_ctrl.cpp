@@ -509,9 +509,12 @@ void ListCtrl::FitColumns() {
 void ListCtrl::FitColumnToContents(int col) {
     QTreeWidget* t = tree();
     if (!t || col < 0 || col >= t->columnCount()) return;
-    const int before = t->columnWidth(col);
-    t->resizeColumnToContents(col);
-    if (t->columnWidth(col) < before) t->setColumnWidth(col, before);
+    // Measured item by item: the view's own measure takes only the rows it
+    // has laid out, none while a dialog is still being filled.
+    int need = t->header()->isHidden() ? 0 : t->header()->sectionSizeHint(col);
+    for (int i = 0; i < t->topLevelItemCount(); ++i)
+        need = std::max(need, t->sizeHintForIndex(t->model()->index(i, col)).width());
+    if (need > t->columnWidth(col)) t->setColumnWidth(col, need);
 }
 
 void ListCtrl::ShowRows(int rows) {

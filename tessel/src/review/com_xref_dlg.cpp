@@ -119,6 +119,10 @@ bool CComXrefDlg::OnInitDialog() {
             m_list->SetItemImage(row, 1, Inserts(block).empty() ? kDetached : kAttached);
         }
     }
+    // The set widths are the least: a longer value (the time) widens its
+    // column, and the list grows to show every column.
+    for (int c = 0; c < 6; ++c) m_list->FitColumnToContents(c);
+    m_list->FitColumns();
     return true;
 }
 

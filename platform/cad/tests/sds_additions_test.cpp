@@ -18,14 +18,8 @@ using cad::RTNORM;
 
 namespace {
 
-class SdsAdditions : public ::testing::Test {
+class SdsAdditions : public cadtest::NewDrawingTest {
 protected:
-    void SetUp() override {
-        dir = cadtest::tempDir();
-        ::setenv("ZUNRO_TEMP_DIR", dir.c_str(), 1);
-        ::setenv("ZUNRO_REGISTRY_DIR", dir.c_str(), 1);
-        ASSERT_EQ(ed.newDocument(), RTNORM);
-    }
     sds::EntityName make(sds::ResBuf l) {
         sds::EntityName e;
         EXPECT_EQ(sds::entmakex(l, e), RTNORM);
@@ -39,8 +33,6 @@ protected:
         sds::ssfree(ss);
         return n;
     }
-    std::string dir;
-    cad::Editor ed;
 };
 
 TEST_F(SdsAdditions, GroupedFilters) {

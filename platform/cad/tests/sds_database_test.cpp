@@ -15,21 +15,13 @@ using cad::RTNORM;
 
 namespace {
 
-class SdsDb : public ::testing::Test {
+class SdsDb : public cadtest::NewDrawingTest {
 protected:
-    void SetUp() override {
-        dir = cadtest::tempDir();
-        ::setenv("ZUNRO_TEMP_DIR", dir.c_str(), 1);
-        ::setenv("ZUNRO_REGISTRY_DIR", dir.c_str(), 1);
-        ASSERT_EQ(ed.newDocument(), RTNORM);
-    }
     sds::EntityName last() {
         sds::EntityName e;
         EXPECT_EQ(sds::entlast(e), RTNORM);
         return e;
     }
-    std::string dir;
-    cad::Editor ed;
 };
 
 TEST_F(SdsDb, EntmakeEntgetEntmodRoundTrip) {

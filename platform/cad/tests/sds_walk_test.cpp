@@ -18,14 +18,8 @@ using cad::RTNORM;
 
 namespace {
 
-class SdsWalk : public ::testing::Test {
+class SdsWalk : public cadtest::NewDrawingTest {
 protected:
-    void SetUp() override {
-        dir = cadtest::tempDir();
-        ::setenv("ZUNRO_TEMP_DIR", dir.c_str(), 1);
-        ::setenv("ZUNRO_REGISTRY_DIR", dir.c_str(), 1);
-        ASSERT_EQ(ed.newDocument(), RTNORM);
-    }
     cad::Database& db() { return *ed.database(); }
 
     cad::Entity* line(cad::BlockTableRecord* b, const std::string& layer) {
@@ -80,8 +74,6 @@ protected:
         return out;
     }
 
-    std::string dir;
-    cad::Editor ed;
 };
 
 using Labels = std::vector<std::string>;

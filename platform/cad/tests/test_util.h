@@ -7,6 +7,9 @@
 #include <sstream>
 #include <string>
 
+#include <gtest/gtest.h>
+
+#include "cad/editor.h"
 #include "testing/fixtures.h"
 
 namespace cadtest {
@@ -48,5 +51,19 @@ inline std::string ezdxfCheck(const std::string& path) {
     return commandOutput(std::string("/usr/bin/python3 ") + zt::SourcePath("platform/cad/tests") + "/ezdxf_check.py '" +
                          path + "' 2>&1");
 }
+
+// An editor with one new drawing; its temporary files and registry lie in a
+// folder of the test's own.
+class NewDrawingTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir = tempDir();
+        ::setenv("ZUNRO_TEMP_DIR", dir.c_str(), 1);
+        ::setenv("ZUNRO_REGISTRY_DIR", dir.c_str(), 1);
+        ASSERT_EQ(ed.newDocument(), cad::RTNORM);
+    }
+    std::string dir;
+    cad::Editor ed;
+};
 
 }  // namespace cadtest

@@ -4,6 +4,10 @@
 #include <QMainWindow>
 #include <QPixmap>
 
+#include <sodium.h>
+
+#include <stdexcept>
+
 #include "admin/system_settings.h"
 #include "dbops/settings/registry.h"
 #include "dbops/users/login.h"
@@ -36,12 +40,21 @@ void ShellTest::stop() {
     helmapp::theApp.m_nCurProjectId = -1;
 }
 
+std::string SeedPasswordHash(const std::string& password) {
+    char out[crypto_pwhash_STRBYTES];
+    if (sodium_init() < 0 ||
+        crypto_pwhash_str_alg(out, password.data(), password.size(), crypto_pwhash_OPSLIMIT_MIN,
+                              crypto_pwhash_MEMLIMIT_MIN, crypto_pwhash_ALG_ARGON2ID13) != 0)
+        throw std::runtime_error("cannot hash a seeded password");
+    return out;
+}
+
 void ShellTest::addUser(int id, const std::string& login, const std::string& password,
                         const std::string& firstName, const std::vector<int>& rights, int priority,
                         const std::vector<int>& specialities) {
     exec("INSERT INTO users (userid, firstname, loginname, pswd, specialty, priority) "
          "VALUES (?, ?, ?, ?, 0, ?)",
-         {id, firstName, login, dbops::HashPassword(password), priority});
+         {id, firstName, login, SeedPasswordHash(password), priority});
     const int role = 1000 + id;
     exec("INSERT INTO roles (id, name) VALUES (?, ?)", {role, "role " + login});
     exec("INSERT INTO role_user (roleid, userid) VALUES (?, ?)", {role, id});

@@ -10,6 +10,11 @@
 
 namespace ht {
 
+// A seeded user's stored password: the program's own form (argon2id), made at
+// the library's least cost, so a set-up that seeds users does not pay a
+// quarter second and 64 MB for each of them. Checked as any stored password.
+std::string SeedPasswordHash(const std::string& password);
+
 class ShellTest : public HelmTest {
 protected:
     void SetUp() override;

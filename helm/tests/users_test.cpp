@@ -63,7 +63,7 @@ protected:
                            U{14, "zhao", "赵强", 2, 1}})
             exec("INSERT INTO users (userid, firstname, loginname, pswd, department, specialty, priority) "
                  "VALUES (?, ?, ?, ?, ?, ?, 0)",
-                 {u.id, u.name, u.login, dbops::HashPassword("old"), u.department, u.left});
+                 {u.id, u.name, u.login, SeedPasswordHash("old"), u.department, u.left});
         exec("UPDATE users SET department = 1 WHERE userid = ?", {kBoss});
         exec("INSERT INTO user_specialities (userid, specialty) VALUES (11, 1), (11, 99), (11, 2)");
         exec("INSERT INTO roles (id, name) VALUES (50, '设计'), (51, '项目')");

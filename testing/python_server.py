@@ -4,9 +4,10 @@ own, as `/usr/bin/python3 ARGS...` would run it.
 
     python_server.py SOCKET [--watch PID]
 
-Listens on SOCKET (its folder should be the caller's alone), forks into the
-background once it listens and prints the background process's id, so the
-caller knows it is ready when this program ends. With --watch it ends when
+Listens on SOCKET (its folder should be the caller's alone; what goes wrong
+is written to SOCKET.log beside it), forks into the background once it
+listens and prints the background process's id, so the caller knows it is
+ready when this program ends. With --watch it ends when
 that process does, so a run killed before its clean-up leaves nothing behind.
 
 A job is one connection. The client sends, with its standard output and
@@ -31,6 +32,7 @@ import sys
 import io
 import json
 import runpy
+import traceback
 import types
 import zipfile
 
@@ -209,16 +211,16 @@ class Server:
             except InterruptedError:
                 continue
             for fd, ev in events:
-                if fd == self.listener.fileno():
-                    self.accept()
-                elif fd == self.watch_fd:
-                    self.stopping = True
-                elif fd == self.wake_r:
-                    os.read(self.wake_r, 512)
-                elif fd in self.by_pidfd:
-                    self.job_ended(self.by_pidfd[fd])
-                elif fd in self.by_fd:
-                    self.readable(self.by_fd[fd])
+                try:
+                    self.event(fd)
+                except Exception:
+                    # One job's trouble (a fork refused, a broken request)
+                    # is its client's alone: the log says what it was.
+                    traceback.print_exc()
+                    sys.stderr.flush()
+                    conn = self.by_fd.get(fd) or self.by_pidfd.get(fd)
+                    if conn and conn.pid is None:
+                        self.drop(conn)
         for conn in list(self.by_fd.values()):
             if conn.pid is not None:
                 self.kill(conn)
@@ -229,6 +231,18 @@ class Server:
             os.unlink(self.path)
         except OSError:
             pass
+
+    def event(self, fd):
+        if fd == self.listener.fileno():
+            self.accept()
+        elif fd == self.watch_fd:
+            self.stopping = True
+        elif fd == self.wake_r:
+            os.read(self.wake_r, 512)
+        elif fd in self.by_pidfd:
+            self.job_ended(self.by_pidfd[fd])
+        elif fd in self.by_fd:
+            self.readable(self.by_fd[fd])
 
     def accept(self):
         while True:
@@ -247,8 +261,9 @@ class Server:
 
     def drop(self, conn):
         fd = conn.sock.fileno()
-        self.poller.unregister(fd)
-        del self.by_fd[fd]
+        if self.by_fd.get(fd) is conn:
+            self.poller.unregister(fd)
+            del self.by_fd[fd]
         conn.close()
 
     def kill(self, conn):
@@ -356,9 +371,12 @@ def main():
         return 0
     os.setsid()
     null = os.open(os.devnull, os.O_RDWR)
-    for fd in (0, 1, 2):
-        os.dup2(null, fd)
+    log = os.open(args[0] + ".log", os.O_WRONLY | os.O_CREAT | os.O_APPEND, 0o600)
+    os.dup2(null, 0)
+    os.dup2(null, 1)
+    os.dup2(log, 2)
     os.close(null)
+    os.close(log)
     server.start()
     server.serve()
     return 0

@@ -5,13 +5,16 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -272,6 +275,32 @@ TEST_F(PythonServerTest, KillsTheJobOfAClientThatWentAway) {
     waitpid(client, &status, 0);
     EXPECT_TRUE(Ends(job, 30000));
     EXPECT_EQ(parentOfAJob(), server_.pid());
+}
+
+TEST_F(PythonServerTest, DropsABrokenRequestAndAnswersTheNext) {
+    // A length, then fields: no descriptors come with the first, the second
+    // ends before its length, the third before the length itself.
+    auto withLength = [](const std::string& body, size_t claimed) {
+        std::string msg(4, '\0');
+        for (int i = 0; i < 4; ++i) msg[i] = static_cast<char>((claimed >> (8 * i)) & 0xFF);
+        return msg + body;
+    };
+    const std::string job = std::string("/\0") + "2\0-c\0print(1)";
+    for (const std::string& request :
+         {withLength(job, job.size()), withLength(job, job.size() + 100), std::string("\x01")}) {
+        const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+        ASSERT_GE(fd, 0);
+        sockaddr_un addr{};
+        addr.sun_family = AF_UNIX;
+        std::strcpy(addr.sun_path, server_.socket().c_str());
+        ASSERT_EQ(connect(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr), 0);
+        ASSERT_EQ(send(fd, request.data(), request.size(), MSG_NOSIGNAL), static_cast<ssize_t>(request.size()));
+        shutdown(fd, SHUT_WR);
+        char answer[4];
+        EXPECT_EQ(recv(fd, answer, sizeof answer, 0), 0);  // closed, no status
+        close(fd);
+        EXPECT_EQ(parentOfAJob(), server_.pid());
+    }
 }
 
 TEST_F(PythonServerTest, AnUnreachableServerLeavesTheJobToPython3) {

@@ -123,7 +123,9 @@ std::string readAll(int fd) {
 }  // namespace
 
 int RunPython(const std::vector<std::string>& args, std::string* out, const std::vector<std::string>& env) {
-    Fd sock(connectServer());
+    // The server runs the two forms the checks use; other options are python3's.
+    const bool served = !args.empty() && (args[0] == "-c" || args[0].rfind('-', 0) != 0);
+    Fd sock(served ? connectServer() : -1);
     if (sock.get() >= 0) {
         Fd output(::memfd_create("python-job", MFD_CLOEXEC));
         if (output.get() >= 0 && sendRequest(sock.get(), request(args, env), output.get())) {

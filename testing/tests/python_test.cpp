@@ -152,6 +152,7 @@ TEST_P(RunPythonTest, GivesTheOutputAndStatusOfPython3) {
         {"os._exit drops buffered output", {"-c", "import os; print('lost'); os._exit(5)"}, "", 5, kBuffered},
         {"os._exit after unbuffered output", {"-c", "import os; print('kept'); os._exit(5)"}, "kept\n", 5,
          kUnbuffered},
+        {"an option left to python3", {"-I", "-c", "import sys; print(sys.flags.isolated)"}, "1\n", 0},
         {"standard input is empty", {"-c", "import sys; print(repr(sys.stdin.read()))"}, "''\n", 0},
         {"a job that kills itself", {"-c", "import os, signal; os.kill(os.getpid(), signal.SIGKILL)"}, "", -1},
         {"ezdxf reads what it writes",

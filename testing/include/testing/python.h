@@ -15,7 +15,8 @@ inline constexpr const char* kTestPythonVariable = "ZUNRO_TEST_PYTHON";
 // this process's working folder, with this environment where the NAME=VALUE
 // entries of env replace or add values, and standard input empty. As
 // RunProgram: returns the exit status (-1 when a signal ended the job or it
-// could not be run), output and errors together in *out.
+// could not be run), output and errors together in *out. Other options than
+// -c are left to a fresh python3.
 int RunPython(const std::vector<std::string>& args, std::string* out = nullptr,
               const std::vector<std::string>& env = {});
 

@@ -16,6 +16,7 @@
 #include "folio_support.h"
 #include "host.h"
 #include "testing/fixtures.h"
+#include "testing/python.h"
 #include "testing/system_catalog.h"
 #include "ui/grid_ctrl.h"
 #include "ui/property_sheet.h"
@@ -158,12 +159,12 @@ TEST_P(FileStampTest, ThreeTitleBlocksBecomeThreeDrawingsWithTheirRowsAndTheDraw
     const std::string copy = dir.file("stored.dxf");
     std::ofstream(copy, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     std::string out;
-    zt::RunProgram({"/usr/bin/python3", "-c",
-                    "import ezdxf,sys\n"
-                    "d=ezdxf.readfile(sys.argv[1])\n"
-                    "print(len(d.audit().errors), len(d.modelspace().query('TEXT')))",
-                    copy},
-                   &out);
+    zt::RunPython({"-c",
+                   "import ezdxf,sys\n"
+                   "d=ezdxf.readfile(sys.argv[1])\n"
+                   "print(len(d.audit().errors), len(d.modelspace().query('TEXT')))",
+                   copy},
+                  &out);
     EXPECT_EQ(out, "0 18\n");
 }
 

@@ -11,6 +11,7 @@
 #include "dbops/settings/registry.h"
 #include "query/query_pattern.h"
 #include "testing/fixtures.h"
+#include "testing/python.h"
 #include "testing/system_catalog.h"
 #include "win/registry.h"
 
@@ -91,7 +92,7 @@ std::string FromHex(const std::string& hex) {
 
 std::string EzdxfCheck(const std::string& path) {
     std::string out;
-    zt::RunProgram({"/usr/bin/python3", zt::SourcePath("platform/cad/tests") + "/ezdxf_check.py", path}, &out);
+    zt::RunPython({zt::SourcePath("platform/cad/tests") + "/ezdxf_check.py", path}, &out);
     return out;
 }
 

@@ -29,6 +29,7 @@
 #include "review/redline_dlg.h"
 #include "review/review_marks.h"
 #include "testing/fixtures.h"
+#include "testing/python.h"
 #include "ui/color_list_ctrl.h"
 #include "ui/controls.h"
 #include "ui/list_ctrl.h"
@@ -45,7 +46,7 @@ constexpr double kHeight = 1250, kGap = 625, kLine = 50, kArrow = 1250;
 
 QJsonObject readBack(const std::string& path) {
     std::string out;
-    zt::RunProgram({"/usr/bin/python3", zt::SourcePath("folio/tests") + "/redline_check.py", path}, &out);
+    zt::RunPython({zt::SourcePath("folio/tests") + "/redline_check.py", path}, &out);
     return QJsonDocument::fromJson(QByteArray::fromStdString(out)).object();
 }
 

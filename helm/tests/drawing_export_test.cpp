@@ -12,6 +12,7 @@
 #include "helm_support.h"
 #include "projects/drawing_export.h"
 #include "testing/fixtures.h"
+#include "testing/python.h"
 
 namespace ht {
 namespace {
@@ -159,8 +160,8 @@ TEST_P(DrawingExportTest, OneRunWritesTheTreeTheFilesTheListsAndTheLog) {
         if (rel.size() < 4 || rel.compare(rel.size() - 4, 4, ".dxf") != 0 || rel.find("互提资料") != std::string::npos)
             continue;
         std::string out;
-        EXPECT_EQ(zt::RunProgram({"/usr/bin/python3", zt::SourcePath("platform/cad/tests") + "/ezdxf_check.py", file(rel)},
-                                 &out),
+        EXPECT_EQ(zt::RunPython({zt::SourcePath("platform/cad/tests") + "/ezdxf_check.py", file(rel)},
+                                &out),
                   0)
             << rel << ": " << out;
         EXPECT_NE(out.find("\"errors\": []"), std::string::npos) << rel << ": " << out;

@@ -15,6 +15,7 @@
 
 #include "net_support.h"
 #include "sg_support.h"
+#include "testing/python.h"
 #include "ui/controls.h"
 #include "ui/choosers.h"
 #include "ui/dialog.h"
@@ -39,19 +40,16 @@ void click(ui::Dialog& d, int id) {
 // its end is plain; UserLog.txt is decoded as GBK, the others as UTF-8, and
 // a byte that does not belong fails the reading.
 std::string zipEntries(const std::string& zipPath) {
-    const std::string cmd =
-        "/usr/bin/python3 -c \"import sys, zipfile\n"
-        "z = zipfile.ZipFile(sys.argv[1])\n"
-        "assert z.testzip() is None\n"
-        "for i in z.infolist():\n"
-        "    text = z.read(i).decode('gbk' if i.filename == 'UserLog.txt' else 'utf-8')\n"
-        "    print(i.filename + '\\t' + repr(text))\" '" + zipPath + "'";
     std::string out;
-    FILE* p = popen(cmd.c_str(), "r");
-    char buf[512];
-    while (p && !feof(p))
-        if (size_t n = fread(buf, 1, sizeof buf, p)) out.append(buf, n);
-    if (p) pclose(p);
+    zt::RunPython({"-c",
+                   "import sys, zipfile\n"
+                   "z = zipfile.ZipFile(sys.argv[1])\n"
+                   "assert z.testzip() is None\n"
+                   "for i in z.infolist():\n"
+                   "    text = z.read(i).decode('gbk' if i.filename == 'UserLog.txt' else 'utf-8')\n"
+                   "    print(i.filename + '\\t' + repr(text))",
+                   zipPath},
+                  &out);
     return out;
 }
 

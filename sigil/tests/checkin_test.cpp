@@ -42,6 +42,7 @@
 #include "sigil_support.h"
 #include "template_list.h"
 #include "testing/fixtures.h"
+#include "testing/python.h"
 #include "ui/app.h"
 #include "ui/test_driver.h"
 
@@ -279,14 +280,14 @@ TEST_P(CheckinTest, TheSecondFrameWithoutAProjectEndsTheRun) {
     const std::string path = dir.file("frame.dxf");
     std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     std::string out;
-    zt::RunProgram({"/usr/bin/python3", "-c",
-                    "import ezdxf,sys\n"
-                    "from ezdxf import bbox\n"
-                    "d=ezdxf.readfile(sys.argv[1])\n"
-                    "e=bbox.extents(d.modelspace())\n"
-                    "print(len(d.audit().errors), '%.3f %.3f %.3f %.3f' % (e.extmin.x, e.extmin.y, e.extmax.x, e.extmax.y))",
-                    path},
-                   &out);
+    zt::RunPython({"-c",
+                   "import ezdxf,sys\n"
+                   "from ezdxf import bbox\n"
+                   "d=ezdxf.readfile(sys.argv[1])\n"
+                   "e=bbox.extents(d.modelspace())\n"
+                   "print(len(d.audit().errors), '%.3f %.3f %.3f %.3f' % (e.extmin.x, e.extmin.y, e.extmax.x, e.extmax.y))",
+                   path},
+                  &out);
     sigil::ExtentsBox box;
     ASSERT_FALSE(sigil::FrameBoxForCut(box, frames[0].blockRefId));
     int errors = -1;

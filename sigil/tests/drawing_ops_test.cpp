@@ -13,6 +13,7 @@
 #include "host.h"
 #include "sigil_support.h"
 #include "testing/fixtures.h"
+#include "testing/python.h"
 #include "ui/test_driver.h"
 #include "workstation.h"
 
@@ -54,13 +55,8 @@ TEST_F(DrawingOpsTest, TheMotherIdIsOneRecordThatSurvivesTheFile) {
     // An independent reader finds the record where other programs look.
     const std::string script = "import ezdxf,sys; d=ezdxf.readfile(sys.argv[1]); "
                                "r=d.rootdict['DALVEC_DICT']['MOTHERID_REC']; print([tuple(t) for t in r.tags])";
-    const std::string cmd = "/usr/bin/python3 -c \"" + script + "\" '" + path + "' 2>&1";
     std::string out;
-    if (FILE* p = ::popen(cmd.c_str(), "r")) {
-        char buf[512];
-        for (size_t n; (n = std::fread(buf, 1, sizeof buf, p)) > 0;) out.append(buf, n);
-        ::pclose(p);
-    }
+    zt::RunPython({"-c", script, path}, &out);
     EXPECT_EQ(out, "[(90, 31)]\n");
 
     // A record without its value reads as none.

@@ -32,6 +32,7 @@
 #include "template_list.h"
 #include "testing/fit_watch.h"
 #include "testing/fixtures.h"
+#include "testing/python.h"
 #include "testing/system_catalog.h"
 #include "ui/app.h"
 #include "ui/controls.h"
@@ -55,9 +56,9 @@ protected:
         const std::string path = dir.file("stored.dxf");
         if (!writeStoredDrawing(path)) return "not one row";
         std::string out;
-        zt::RunProgram({"/usr/bin/python3", "-c",
-                        "import ezdxf,sys; d=ezdxf.readfile(sys.argv[1]); print(len(d.modelspace()))", path},
-                       &out);
+        zt::RunPython({"-c",
+                       "import ezdxf,sys; d=ezdxf.readfile(sys.argv[1]); print(len(d.modelspace()))", path},
+                      &out);
         return out;
     }
 

@@ -24,6 +24,7 @@
 #include "sigil_support.h"
 #include "source_drawing.h"
 #include "testing/fixtures.h"
+#include "testing/python.h"
 #include "testing/system_catalog.h"
 #include "ui/test_driver.h"
 #include "win/registry.h"
@@ -46,11 +47,11 @@ std::string slurp(const std::string& path) {
 // The number of errors ezdxf's audit finds, and the layouts it sees.
 std::string ezdxfErrors(const std::string& path) {
     std::string out;
-    zt::RunProgram({"/usr/bin/python3", "-c",
-                    "import ezdxf,sys; d=ezdxf.readfile(sys.argv[1]); a=d.audit(); "
-                    "print(len(a.errors), sorted(d.layouts.names()))",
-                    path},
-                   &out);
+    zt::RunPython({"-c",
+                   "import ezdxf,sys; d=ezdxf.readfile(sys.argv[1]); a=d.audit(); "
+                   "print(len(a.errors), sorted(d.layouts.names()))",
+                   path},
+                  &out);
     return out;
 }
 

@@ -43,6 +43,7 @@
 #include "template_files.h"
 #include "testing/fixtures.h"
 #include "testing/frame_drawings.h"
+#include "testing/python.h"
 #include "testing/system_catalog.h"
 #include "ui/app.h"
 #include "ui/controls.h"
@@ -53,13 +54,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string run(const std::string& command) {
+// What python3 with these arguments prints, errors included.
+std::string python(const std::vector<std::string>& args) {
     std::string out;
-    if (FILE* p = ::popen(command.c_str(), "r")) {
-        char buf[4096];
-        for (size_t n; (n = std::fread(buf, 1, sizeof buf, p)) > 0;) out.append(buf, n);
-        ::pclose(p);
-    }
+    zt::RunPython(args, &out);
     return out;
 }
 
@@ -230,14 +228,14 @@ TEST_P(StampCommandTest, AScriptedStampPlacesTheFrameAndTheNextOffersTheNextNumb
 
     // Saved and read by an independent reader without audit errors.
     ASSERT_EQ(host.editor().save(), cad::RTNORM);
-    const std::string check = run("/usr/bin/python3 " + zt::SourcePath("platform/cad/tests") + "/ezdxf_check.py '" +
-                                  drawing + "' 2>&1");
+    const std::string check = python({zt::SourcePath("platform/cad/tests") + "/ezdxf_check.py", drawing});
     EXPECT_NE(check.find("\"errors\": []"), std::string::npos) << check;
     EXPECT_NE(check.find("\"name\": \"_TOLVA_12_1_84100_59400\""), std::string::npos) << check;
-    const std::string texts = run(
-        "/usr/bin/python3 -c \"import ezdxf,sys; d=ezdxf.readfile(sys.argv[1]); "
-        "print([e.dxf.text for e in d.blocks.get('_TOLVA_12_1_84100_59400') if e.dxftype()=='TEXT'])\" '" +
-        drawing + "' 2>&1");
+    const std::string texts = python(
+        {"-c",
+         "import ezdxf,sys; d=ezdxf.readfile(sys.argv[1]); "
+         "print([e.dxf.text for e in d.blocks.get('_TOLVA_12_1_84100_59400') if e.dxftype()=='TEXT'])",
+         drawing});
     EXPECT_EQ(texts, "['图号:', '设计:', '05', '*0000000123*', '李四', '说明']\n");
 
     // The frame in drafthost's window, kept with the test artifacts.
@@ -288,10 +286,11 @@ TEST_P(StampCommandTest, TheCharacterButtonsCodeLandsAtTheCaretInThePlacedFrame)
               (std::vector<std::string>{"图号:", "设计:", "A%%12805", "*0000000123*", "李四", "说明"}));
     // As an independent reader finds it in the saved drawing.
     ASSERT_EQ(host.editor().save(), cad::RTNORM);
-    const std::string texts = run(
-        "/usr/bin/python3 -c \"import ezdxf,sys; d=ezdxf.readfile(sys.argv[1]); "
-        "print([e.dxf.text for e in d.blocks.get(sys.argv[2]) if e.dxftype()=='TEXT'][2])\" '" +
-        drawing + "' '" + placed[0]->name + "' 2>&1");
+    const std::string texts = python(
+        {"-c",
+         "import ezdxf,sys; d=ezdxf.readfile(sys.argv[1]); "
+         "print([e.dxf.text for e in d.blocks.get(sys.argv[2]) if e.dxftype()=='TEXT'][2])",
+         drawing, placed[0]->name});
     EXPECT_EQ(texts, "A%%12805\n");
 }
 
@@ -369,12 +368,9 @@ protected:
         const auto bytes = (*rows)[0][0].AsBytes();
         const std::string path = dir.path() + "/blob.dxf";
         zt::WriteFile(path, std::string(bytes.begin(), bytes.end()));
-        std::vector<std::string> command{"/usr/bin/python3", "-c", "import ezdxf,sys\nd=ezdxf.readfile(sys.argv[1])\n" + script,
-                                         path};
+        std::vector<std::string> command{"-c", "import ezdxf,sys\nd=ezdxf.readfile(sys.argv[1])\n" + script, path};
         command.insert(command.end(), args.begin(), args.end());
-        std::string out;
-        zt::RunProgram(command, &out);
-        return out;
+        return python(command);
     }
     // The BLOB of the first row, written to a file and read back by ezdxf:
     // its entity types, or the reader's complaint.
@@ -385,8 +381,10 @@ protected:
         const auto bytes = (*rows)[0][0].AsBytes();
         const std::string path = dir.path() + "/blob.dxf";
         zt::WriteFile(path, std::string(bytes.begin(), bytes.end()));
-        return run("/usr/bin/python3 -c \"import ezdxf,sys; d=ezdxf.readfile(sys.argv[1]); "
-                   "print(sorted(set(e.dxftype() for e in d.modelspace())))\" '" + path + "' 2>&1");
+        return python({"-c",
+                       "import ezdxf,sys; d=ezdxf.readfile(sys.argv[1]); "
+                       "print(sorted(set(e.dxftype() for e in d.modelspace())))",
+                       path});
     }
     // Whether an independent reader finds the text among the texts,
     // attributes and multi-line texts of every block and layout of the file.
@@ -402,7 +400,7 @@ protected:
             "    if t=='INSERT': found.update(a.dxf.text for a in e.attribs)\n"
             "print('yes' if sys.argv[2] in found else 'no')\n";
         std::string out;
-        zt::RunProgram({"/usr/bin/python3", "-c", script, path, text}, &out);
+        zt::RunPython({"-c", script, path, text}, &out);
         EXPECT_TRUE(out == "yes\n" || out == "no\n") << out;
         return out == "yes\n";
     }
@@ -464,10 +462,11 @@ TEST_P(CheckinCommandTest, AFrameOfStampIsCheckedInWithItsSourceDrawing) {
     EXPECT_NE(blobEntities("SELECT srcfblob FROM drsrcfiles").find("LINE"), std::string::npos);
     // The frame names its drawing in the saved file.
     const std::string fid = row("SELECT fid FROM drfiles", 1).at(0);
-    const std::string file = run(
-        "/usr/bin/python3 -c \"import ezdxf,sys; d=ezdxf.readfile(sys.argv[1]); "
-        "print([a.dxf.text for r in d.modelspace().query('INSERT') for a in r.attribs if a.dxf.tag=='File'])\" '" +
-        drawing + "' 2>&1");
+    const std::string file = python(
+        {"-c",
+         "import ezdxf,sys; d=ezdxf.readfile(sys.argv[1]); "
+         "print([a.dxf.text for r in d.modelspace().query('INSERT') for a in r.attribs if a.dxf.tag=='File'])",
+         drawing});
     EXPECT_EQ(file, "['" + fid + "']\n");
 
     // Checked in again: the stored drawing takes the mode chosen for all
@@ -872,10 +871,11 @@ TEST_P(CheckinCommandTest, ARefusalUnderTheLockIsToldOnceAndTheSavedDrawingIsNot
     EXPECT_EQ(count("drfiles"), 1);
     // The saved drawing names the stored frame.
     const std::string fid = row("SELECT fid FROM drfiles", 1).at(0);
-    const std::string file = run(
-        "/usr/bin/python3 -c \"import ezdxf,sys; d=ezdxf.readfile(sys.argv[1]); "
-        "print(sorted(a.dxf.text for r in d.modelspace().query('INSERT') for a in r.attribs if a.dxf.tag=='File'))\" '" +
-        drawing + "' 2>&1");
+    const std::string file = python(
+        {"-c",
+         "import ezdxf,sys; d=ezdxf.readfile(sys.argv[1]); "
+         "print(sorted(a.dxf.text for r in d.modelspace().query('INSERT') for a in r.attribs if a.dxf.tag=='File'))",
+         drawing});
     EXPECT_EQ(file, "['0', '" + fid + "']\n");
 }
 

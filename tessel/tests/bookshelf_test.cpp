@@ -10,6 +10,7 @@
 #include "cad/entities.h"
 #include "query_rows.h"
 #include "tessel_support.h"
+#include "testing/python.h"
 #include "ui/controls.h"
 #include "ui/tree_ctrl.h"
 
@@ -114,12 +115,12 @@ TEST_P(Bookshelf, OneBookInTwoCategoriesAndThePickStaysDrawn) {
     const std::string book = dir.file("book.dxf");
     { std::ofstream(book, std::ios::binary) << unhex(hex); }
     std::string out;
-    zt::RunProgram({"/usr/bin/python3", "-c",
-                    "import ezdxf,sys\nd=ezdxf.readfile(sys.argv[1])\n"
-                    "b=d.header['$INSBASE']; print('base', round(b[0]), round(b[1]))\n"
-                    "for e in d.modelspace(): print(e.dxftype(), round(e.dxf.end.x), round(e.dxf.end.y))",
-                    book},
-                   &out);
+    zt::RunPython({"-c",
+                   "import ezdxf,sys\nd=ezdxf.readfile(sys.argv[1])\n"
+                   "b=d.header['$INSBASE']; print('base', round(b[0]), round(b[1]))\n"
+                   "for e in d.modelspace(): print(e.dxftype(), round(e.dxf.end.x), round(e.dxf.end.y))",
+                   book},
+                  &out);
     EXPECT_EQ(out, "base 10 10\nLINE 110 60\n");
     // The picked entities are back in the working drawing.
     for (cad::Handle h : ids) EXPECT_NE(ed().database()->get<cad::Entity>(h), nullptr) << h;

@@ -20,6 +20,7 @@
 #include "catalogue_templates.h"
 #include "dbops/settings/workstation.h"
 #include "testing/fixtures.h"
+#include "testing/python.h"
 #include "ui/controls.h"
 #include "win/gbk.h"
 
@@ -156,7 +157,7 @@ QJsonObject dumpCatalogue(const std::string& path) {
         "  if t=='MTEXT': out['texts'].append([e.text,e.dxf.insert.x,e.dxf.insert.y,0,e.dxf.style])\n"
         "print(json.dumps(out))\n";
     std::string out;
-    zt::RunProgram({"/usr/bin/python3", "-c", script, path}, &out);
+    zt::RunPython({"-c", script, path}, &out);
     return QJsonDocument::fromJson(QByteArray::fromStdString(out)).object();
 }
 

@@ -27,6 +27,7 @@
 #include "stamp_frame_dlg.h"
 #include "tessel_support.h"
 #include "testing/fit_watch.h"
+#include "testing/python.h"
 #include "testing/system_catalog.h"
 #include "ui/controls.h"
 #include "ui/grid_ctrl.h"
@@ -120,7 +121,7 @@ QJsonObject readDrawing(const std::string& path) {
         "out['entities'].sort()\n"
         "print(json.dumps(out))\n";
     std::string out;
-    zt::RunProgram({"/usr/bin/python3", "-c", script, path}, &out);
+    zt::RunPython({"-c", script, path}, &out);
     return QJsonDocument::fromJson(QByteArray::fromStdString(out)).object();
 }
 
@@ -320,8 +321,8 @@ TEST_P(FrameCheckin, StoredAndNewFramesAsANewVersion) {
     const std::string zipPath = dir.file("packed.zip");
     std::ofstream(zipPath, std::ios::binary) << fromHex(zipHex.substr(0, zipHex.find('\n')));
     std::string names;
-    zt::RunProgram({"/usr/bin/python3", "-c", "import zipfile,sys; print(zipfile.ZipFile(sys.argv[1]).namelist()[0])", zipPath},
-                   &names);
+    zt::RunPython({"-c", "import zipfile,sys; print(zipfile.ZipFile(sys.argv[1]).namelist()[0])", zipPath},
+                  &names);
     EXPECT_EQ(names.substr(0, names.size() - 1), copied);
     EXPECT_NE(query("SELECT length(srcfblob) FROM drsrcfiles WHERE id = " + source.substr(0, source.size() - 1)), "\n");
 

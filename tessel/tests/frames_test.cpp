@@ -12,6 +12,7 @@
 #include "cad/entities.h"
 #include "frame_drawing.h"
 #include "tessel_support.h"
+#include "testing/python.h"
 
 namespace {
 
@@ -81,15 +82,10 @@ TEST_P(FrameCopy, CopyGetsTheNextRunningNumberAndBlocksOfItsOwn) {
         "out['insert']=[list(ins[0].dxf.insert)[:2], {a.dxf.tag:a.dxf.text for a in ins[0].attribs}] if ins else None\n"
         "out['errors']=len(d.audit().errors)\n"
         "print(json.dumps(out, sort_keys=True))\n";
-    const std::string cmd = "/usr/bin/python3 -c \"" + script + "\" '" + path + "' " + tt::FrameBlockName(4) + " " +
-                            tt::TitleBlockName(4) + " " + tt::SealBlockName(4) + " " + tt::TitleBlockName(3) + " 2>&1";
     std::string got;
-    if (std::FILE* p = ::popen(cmd.c_str(), "r")) {
-        char buf[4096];
-        size_t n;
-        while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) got.append(buf, n);
-        ::pclose(p);
-    }
+    zt::RunPython({"-c", script, path, tt::FrameBlockName(4), tt::TitleBlockName(4), tt::SealBlockName(4),
+                   tt::TitleBlockName(3)},
+                  &got);
     // The new frame nests the new title block and the new seal.
     EXPECT_NE(got.find("\"" + tt::FrameBlockName(4) + "\": [[\"LINE\", \"\"], [\"INSERT\", \"" + tt::TitleBlockName(4) +
                        "\"], [\"INSERT\", \"" + tt::SealBlockName(4) + "\"]"),

@@ -9,6 +9,7 @@
 #include "cad/entities.h"
 #include "cad/tables.h"
 #include "tessel_support.h"
+#include "testing/python.h"
 #include "ui/dialog.h"
 #include "ui/list_ctrl.h"
 
@@ -16,12 +17,12 @@ namespace {
 
 QJsonObject layerColours(const std::string& path) {
     std::string out;
-    zt::RunProgram({"/usr/bin/python3", "-c",
-                    "import ezdxf, json, sys\n"
-                    "doc = ezdxf.readfile(sys.argv[1])\n"
-                    "print(json.dumps({l.dxf.name: l.dxf.color for l in doc.layers}))\n",
-                    path},
-                   &out);
+    zt::RunPython({"-c",
+                   "import ezdxf, json, sys\n"
+                   "doc = ezdxf.readfile(sys.argv[1])\n"
+                   "print(json.dumps({l.dxf.name: l.dxf.color for l in doc.layers}))\n",
+                   path},
+                  &out);
     return QJsonDocument::fromJson(QByteArray::fromStdString(out)).object();
 }
 

@@ -9,6 +9,7 @@
 #include "messages_dlg.h"
 #include "query_rows.h"
 #include "tessel_support.h"
+#include "testing/python.h"
 #include "ui/controls.h"
 #include "ui/list_ctrl.h"
 #include "win/gbk.h"
@@ -113,9 +114,9 @@ TEST_P(Messages, ANoticeWithTheOpenDrawingReachesEachReceiverOnce) {
     const std::string stored = temp + files[0][0];
     ASSERT_TRUE(std::filesystem::is_regular_file(stored));
     std::string out;
-    zt::RunProgram({"/usr/bin/python3", "-c",
-                    "import ezdxf,sys; d=ezdxf.readfile(sys.argv[1]); print(len(d.modelspace().query('LINE')))", stored},
-                   &out);
+    zt::RunPython({"-c",
+                   "import ezdxf,sys; d=ezdxf.readfile(sys.argv[1]); print(len(d.modelspace().query('LINE')))", stored},
+                  &out);
     EXPECT_EQ(out, "1\n");
 }
 

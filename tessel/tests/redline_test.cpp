@@ -21,6 +21,7 @@
 #include "cad/sds.h"
 #include "frame_drawing.h"
 #include "tessel_support.h"
+#include "testing/python.h"
 #include "ui/controls.h"
 #include "ui/dialog.h"
 #include "ui/list_ctrl.h"
@@ -33,7 +34,7 @@ constexpr double kHeadWidth = 1250 * 0.32806324110671936;
 
 QJsonObject dumpAnnotations(const std::string& path) {
     std::string out;
-    zt::RunProgram({"/usr/bin/python3", zt::SourcePath("tessel/tests") + "/annotation_dump.py", path}, &out);
+    zt::RunPython({zt::SourcePath("tessel/tests") + "/annotation_dump.py", path}, &out);
     return QJsonDocument::fromJson(QByteArray::fromStdString(out)).object();
 }
 

@@ -19,6 +19,7 @@
 #include "frame_drawing.h"
 #include "stamp_frame_dlg.h"
 #include "tessel_support.h"
+#include "testing/python.h"
 #include "testing/system_catalog.h"
 #include "ui/controls.h"
 #include "ui/tree_ctrl.h"
@@ -26,10 +27,10 @@
 namespace {
 
 QJsonObject dumpFrames(const std::string& path, const std::vector<std::string>& blocks) {
-    std::vector<std::string> argv{"/usr/bin/python3", zt::SourcePath("tessel/tests") + "/frame_dump.py", path};
-    argv.insert(argv.end(), blocks.begin(), blocks.end());
+    std::vector<std::string> args{zt::SourcePath("tessel/tests") + "/frame_dump.py", path};
+    args.insert(args.end(), blocks.begin(), blocks.end());
     std::string out;
-    zt::RunProgram(argv, &out);
+    zt::RunPython(args, &out);
     return QJsonDocument::fromJson(QByteArray::fromStdString(out)).object();
 }
 

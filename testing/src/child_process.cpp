@@ -16,10 +16,7 @@ extern char** environ;
 
 namespace zt {
 
-namespace {
-
-// This process's environment with the entries of extra put over it.
-std::vector<std::string> mergedEnvironment(const std::vector<std::string>& extra) {
+std::vector<std::string> MergedEnvironment(const std::vector<std::string>& extra) {
     std::vector<std::string> out;
     auto nameOf = [](const std::string& e) { return e.substr(0, e.find('=')); };
     for (char** e = environ; *e; ++e) {
@@ -31,6 +28,8 @@ std::vector<std::string> mergedEnvironment(const std::vector<std::string>& extra
     out.insert(out.end(), extra.begin(), extra.end());
     return out;
 }
+
+namespace {
 
 std::vector<char*> pointers(std::vector<std::string>& v) {
     std::vector<char*> p;
@@ -47,7 +46,7 @@ bool ChildProcess::Start(const std::vector<std::string>& argv, const std::vector
                          const std::string& logFile, int keepFd) {
     if (pid_ > 0 || argv.empty()) return false;
     std::vector<std::string> args = argv;
-    std::vector<std::string> envs = mergedEnvironment(env);
+    std::vector<std::string> envs = MergedEnvironment(env);
     std::vector<char*> cargs = pointers(args), cenv = pointers(envs);
     posix_spawn_file_actions_t fa;
     posix_spawn_file_actions_init(&fa);

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <sstream>
 
+#include "testing/python.h"
 #include "testing/system_catalog.h"
 #include "testing/fixtures.h"
 
@@ -36,7 +37,7 @@ std::vector<const DxfEntity*> DxfDump::ofType(const std::string& type) const {
 DxfDump DumpDxf(const std::string& path) {
     DxfDump dump;
     std::string out;
-    const int rc = RunProgram({"/usr/bin/python3", SourcePath("testing/ezdxf_dump.py"), path}, &out);
+    const int rc = RunPython({SourcePath("testing/ezdxf_dump.py"), path}, &out);
     std::stringstream in(out);
     std::string line;
     if (rc != 0 || !std::getline(in, line) || line.rfind("audit=", 0) != 0) {

@@ -35,6 +35,7 @@
 #include "stamp_frame_dlg.h"
 #include "template_creation_dlg.h"
 #include "testing/fixtures.h"
+#include "testing/python.h"
 #include "testing/system_catalog.h"
 #include "tree_fixture.h"
 #include "ui/app.h"
@@ -57,10 +58,10 @@ std::string scriptPath(const std::string& name) { return zt::SourcePath("tests/r
 
 // What an independent reader finds in a DXF file, one line per answer.
 std::string ezdxf(const std::string& script, const std::vector<std::string>& args) {
-    std::vector<std::string> argv{"/usr/bin/python3", "-c", "import ezdxf,sys\n" + script};
+    std::vector<std::string> argv{"-c", "import ezdxf,sys\n" + script};
     argv.insert(argv.end(), args.begin(), args.end());
     std::string out;
-    zt::RunProgram(argv, &out);
+    zt::RunPython(argv, &out);
     return out;
 }
 

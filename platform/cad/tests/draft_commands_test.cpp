@@ -15,15 +15,17 @@
 #include "host.h"
 #include "test_util.h"
 #include "testing/fixtures.h"
+#include "testing/python.h"
 
 namespace {
 
 // The model spaces of the files as ezdxf reads them: for each file
 // "errors=N", then one line an entity.
 std::vector<std::vector<std::string>> ezdxfEntities(const std::vector<std::string>& paths) {
-    std::string cmd = "/usr/bin/python3 " + zt::SourcePath("platform/cad/tests") + "/ezdxf_entities.py";
-    for (const auto& p : paths) cmd += " '" + p + "'";
-    const std::string out = cadtest::commandOutput(cmd + " 2>&1");
+    std::vector<std::string> args{zt::SourcePath("platform/cad/tests") + "/ezdxf_entities.py"};
+    args.insert(args.end(), paths.begin(), paths.end());
+    std::string out;
+    zt::RunPython(args, &out);
     std::vector<std::vector<std::string>> files;
     for (size_t pos = 0, nl; (nl = out.find('\n', pos)) != std::string::npos; pos = nl + 1) {
         std::string line = out.substr(pos, nl - pos);

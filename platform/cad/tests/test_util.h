@@ -11,6 +11,7 @@
 
 #include "cad/editor.h"
 #include "testing/fixtures.h"
+#include "testing/python.h"
 
 namespace cadtest {
 
@@ -48,8 +49,9 @@ inline std::string commandOutput(const std::string& cmd, int* status = nullptr) 
 
 // Output of the ezdxf check script on a file (JSON).
 inline std::string ezdxfCheck(const std::string& path) {
-    return commandOutput(std::string("/usr/bin/python3 ") + zt::SourcePath("platform/cad/tests") + "/ezdxf_check.py '" +
-                         path + "' 2>&1");
+    std::string out;
+    zt::RunPython({zt::SourcePath("platform/cad/tests") + "/ezdxf_check.py", path}, &out);
+    return out;
 }
 
 // An editor with one new drawing; its temporary files and registry lie in a

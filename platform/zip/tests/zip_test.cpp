@@ -10,6 +10,7 @@
 #include <string>
 
 #include "testing/fixtures.h"
+#include "testing/python.h"
 #include "zip/zip_utility.h"
 
 namespace {
@@ -20,17 +21,15 @@ void writeFile(const std::string& path, const std::string& content) {
 
 // "name<TAB>content" per entry, in archive order, as an independent reader sees them.
 std::string readBack(const std::string& zipPath) {
-    const std::string cmd =
-        "/usr/bin/python3 -c \"import sys, zipfile\n"
-        "z = zipfile.ZipFile(sys.argv[1])\n"
-        "assert z.testzip() is None\n"
-        "for i in z.infolist(): print(i.filename + '\\t' + z.read(i).decode())\" '" + zipPath + "'";
     std::string out;
-    FILE* p = popen(cmd.c_str(), "r");
-    if (!p) return "popen failed";
-    char buf[512];
-    while (size_t n = fread(buf, 1, sizeof buf, p)) out.append(buf, n);
-    if (pclose(p) != 0) out += "[reader failed]";
+    if (zt::RunPython({"-c",
+                       "import sys, zipfile\n"
+                       "z = zipfile.ZipFile(sys.argv[1])\n"
+                       "assert z.testzip() is None\n"
+                       "for i in z.infolist(): print(i.filename + '\\t' + z.read(i).decode())",
+                       zipPath},
+                      &out) != 0)
+        out += "[reader failed]";
     return out;
 }
 

@@ -42,6 +42,10 @@ private:
     int exitCode_ = -1;
 };
 
+// This process's environment (NAME=VALUE) with the entries of extra
+// replacing or adding values.
+std::vector<std::string> MergedEnvironment(const std::vector<std::string>& extra);
+
 // Asks cond again every intervalMs until it holds or timeoutMs has passed;
 // true when it held. For conditions of another process (a window shown, a
 // row written) that give no signal to wait on.

@@ -26,7 +26,7 @@ struct DxfDump {
     std::vector<const DxfEntity*> ofType(const std::string& type) const;
 };
 
-// Runs ezdxf (Debian's /usr/bin/python3) over the file.
+// Runs ezdxf (Debian's /usr/bin/python3, through RunPython) over the file.
 DxfDump DumpDxf(const std::string& path);
 
 struct Box {

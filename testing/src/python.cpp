@@ -1,0 +1,145 @@
+#include "testing/python.h"
+
+#include <sys/mman.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <optional>
+
+#include "testing/child_process.h"
+#include "testing/system_catalog.h"
+
+namespace zt {
+
+namespace {
+
+constexpr const char* kPython = "/usr/bin/python3";
+
+class Fd {
+public:
+    explicit Fd(int fd = -1) : fd_(fd) {}
+    ~Fd() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+    int get() const { return fd_; }
+
+private:
+    int fd_;
+};
+
+// A connection to the server named by the variable; -1 when there is none.
+int connectServer() {
+    const char* path = std::getenv(kTestPythonVariable);
+    sockaddr_un addr{};
+    if (!path || !*path || std::strlen(path) >= sizeof addr.sun_path) return -1;
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return -1;
+    addr.sun_family = AF_UNIX;
+    std::strcpy(addr.sun_path, path);
+    if (::connect(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// The request: its length, then working folder, argument count, arguments
+// and environment, each ended by a NUL but the last.
+std::string request(const std::vector<std::string>& args, const std::vector<std::string>& env) {
+    std::string cwd(4096, '\0');
+    while (!::getcwd(cwd.data(), cwd.size()) && errno == ERANGE) cwd.resize(cwd.size() * 2);
+    cwd.resize(std::strlen(cwd.c_str()));
+    std::vector<std::string> fields{cwd, std::to_string(args.size())};
+    fields.insert(fields.end(), args.begin(), args.end());
+    for (auto& e : MergedEnvironment(env)) fields.push_back(std::move(e));
+    std::string body;
+    for (size_t i = 0; i < fields.size(); ++i) body += (i ? std::string(1, '\0') : std::string()) + fields[i];
+    const auto n = static_cast<std::uint32_t>(body.size());
+    std::string msg(4, '\0');
+    for (int i = 0; i < 4; ++i) msg[i] = static_cast<char>((n >> (8 * i)) & 0xFF);
+    return msg + body;
+}
+
+// Sends the request with the job's output descriptor as its standard output
+// and error; false when the server took none of it.
+bool sendRequest(int sock, const std::string& msg, int outFd) {
+    int fds[2] = {outFd, outFd};
+    alignas(cmsghdr) char control[CMSG_SPACE(sizeof fds)] = {};
+    iovec iov{const_cast<char*>(msg.data()), msg.size()};
+    msghdr mh{};
+    mh.msg_iov = &iov;
+    mh.msg_iovlen = 1;
+    mh.msg_control = control;
+    mh.msg_controllen = sizeof control;
+    cmsghdr* c = CMSG_FIRSTHDR(&mh);
+    c->cmsg_level = SOL_SOCKET;
+    c->cmsg_type = SCM_RIGHTS;
+    c->cmsg_len = CMSG_LEN(sizeof fds);
+    std::memcpy(CMSG_DATA(c), fds, sizeof fds);
+    ssize_t sent;
+    do sent = ::sendmsg(sock, &mh, MSG_NOSIGNAL);
+    while (sent < 0 && errno == EINTR);
+    if (sent <= 0) return false;
+    for (size_t at = static_cast<size_t>(sent); at < msg.size();) {
+        const ssize_t n = ::send(sock, msg.data() + at, msg.size() - at, MSG_NOSIGNAL);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        at += static_cast<size_t>(n);
+    }
+    return true;
+}
+
+// The job's status as the server answers it; none when it closed first.
+std::optional<int> readStatus(int sock) {
+    unsigned char b[4];
+    for (size_t got = 0; got < sizeof b;) {
+        const ssize_t n = ::recv(sock, b + got, sizeof b - got, 0);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return std::nullopt;
+        got += static_cast<size_t>(n);
+    }
+    return static_cast<std::int32_t>(b[0] | b[1] << 8 | b[2] << 16 | static_cast<std::uint32_t>(b[3]) << 24);
+}
+
+std::string readAll(int fd) {
+    std::string text;
+    char buf[65536];
+    for (off_t at = 0;;) {
+        const ssize_t n = ::pread(fd, buf, sizeof buf, at);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return text;
+        text.append(buf, static_cast<size_t>(n));
+        at += n;
+    }
+}
+
+}  // namespace
+
+int RunPython(const std::vector<std::string>& args, std::string* out, const std::vector<std::string>& env) {
+    // The server runs the two forms the checks use; other options are python3's.
+    const bool served = !args.empty() && (args[0] == "-c" || args[0].rfind('-', 0) != 0);
+    Fd sock(served ? connectServer() : -1);
+    if (sock.get() >= 0) {
+        Fd output(::memfd_create("python-job", MFD_CLOEXEC));
+        if (output.get() >= 0 && sendRequest(sock.get(), request(args, env), output.get())) {
+            const auto status = readStatus(sock.get());
+            if (out) *out = readAll(output.get());
+            if (status) return *status;
+            // The job may have run in part: it is not run again.
+            if (out) *out += "\n[the Python server ended without the job's status]\n";
+            return -1;
+        }
+    }
+    std::vector<std::string> argv{kPython};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return RunProgram(argv, out, env);
+}
+
+}  // namespace zt

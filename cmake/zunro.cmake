@@ -254,18 +254,61 @@ set(ZUNRO_STD_PCH
 set(ZUNRO_PCH_OPTIONS
   $<$<AND:$<CXX_COMPILER_ID:GNU>,$<VERSION_LESS:$<CXX_COMPILER_VERSION>,13>>:-Wno-array-bounds;-Wno-stringop-overflow;-Wno-stringop-overread;-Wno-restrict>)
 
+# The precompiled headers of the libraries, compiled once for all of them
+# rather than once per target. GCC takes a header only where it was compiled
+# with the same code model, and the declarations it holds keep the visibility
+# they were parsed with: so one owner per header set and visibility, each an
+# object library of one empty file with the libraries' settings (-fPIC).
+file(WRITE ${CMAKE_BINARY_DIR}/zunro_pch.cpp "// the shared precompiled headers of the libraries\n")
+foreach(set IN ITEMS std qt)
+  foreach(vis IN ITEMS default hidden)
+    set(owner zunro_pch_${set}_${vis})
+    add_library(${owner} OBJECT ${CMAKE_BINARY_DIR}/zunro_pch.cpp)
+    set_target_properties(${owner} PROPERTIES POSITION_INDEPENDENT_CODE ON)
+    if(vis STREQUAL "hidden")
+      set_target_properties(${owner} PROPERTIES CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
+    endif()
+    target_compile_options(${owner} PRIVATE ${ZUNRO_PCH_OPTIONS})
+    target_link_libraries(${owner} PRIVATE zunro_warnings)
+    if(set STREQUAL "qt")
+      target_link_libraries(${owner} PRIVATE Qt6::Widgets)
+      target_compile_definitions(${owner} PRIVATE QT_NO_KEYWORDS)
+      target_precompile_headers(${owner} PRIVATE ${ZUNRO_STD_PCH} <QtWidgets/QtWidgets>)
+    else()
+      target_precompile_headers(${owner} PRIVATE ${ZUNRO_STD_PCH})
+    endif()
+  endforeach()
+endforeach()
+
+# _zunro_pch_reuse(target set): the target takes the shared header of its
+# visibility; decided once the target's folder is read, after its properties
+# are set.
+function(_zunro_pch_reuse target set)
+  get_target_property(vis ${target} CXX_VISIBILITY_PRESET)
+  if(vis STREQUAL "hidden")
+    get_target_property(inlines ${target} VISIBILITY_INLINES_HIDDEN)
+    if(NOT inlines)
+      message(FATAL_ERROR "${target}: hidden visibility without hidden inlines has no shared precompiled header")
+    endif()
+  else()
+    set(vis default)
+  endif()
+  target_precompile_headers(${target} REUSE_FROM zunro_pch_${set}_${vis})
+endfunction()
+
 # zunro_std_pch(target): those headers precompiled for a target without Qt.
 function(zunro_std_pch target)
-  target_precompile_headers(${target} PRIVATE ${ZUNRO_STD_PCH})
   target_compile_options(${target} PRIVATE ${ZUNRO_PCH_OPTIONS})
+  # A deferred call reads its variables when it runs: the name goes in now.
+  cmake_language(EVAL CODE "cmake_language(DEFER CALL _zunro_pch_reuse [[${target}]] std)")
 endfunction()
 
 # zunro_qt_pch(target): the standard and Qt Widgets headers that nearly every
-# file of a Qt-using module parses, precompiled once for the target. Its
-# files then all see Qt, so Qt's keyword macros (slots, signals, emit) are
-# kept out of their names; the modules use none of them.
+# file of a Qt-using module parses. Its files then all see Qt, so Qt's
+# keyword macros (slots, signals, emit) are kept out of their names; the
+# modules use none of them.
 function(zunro_qt_pch target)
   target_compile_definitions(${target} PRIVATE QT_NO_KEYWORDS)
-  target_precompile_headers(${target} PRIVATE ${ZUNRO_STD_PCH} <QtWidgets/QtWidgets>)
   target_compile_options(${target} PRIVATE ${ZUNRO_PCH_OPTIONS})
+  cmake_language(EVAL CODE "cmake_language(DEFER CALL _zunro_pch_reuse [[${target}]] qt)")
 endfunction()

@@ -95,7 +95,7 @@ std::vector<Case> cases() {
 
 class GetterTest : public dt::EngineTest {};
 
-bool read(CAdoRecordset& rs, Getter g, Value& v) {
+bool readWith(CAdoRecordset& rs, Getter g, Value& v) {
     switch (g) {
     case Getter::IntName: {
         int x = static_cast<int>(std::get<long>(v));
@@ -145,7 +145,7 @@ TEST_P(GetterTest, EdgeCaseTable) {
                             {c.row}));
         ASSERT_FALSE(rs.m_pRecordset->adoEOF());
         Value v = c.before;
-        EXPECT_EQ(read(rs, c.getter, v), c.result);
+        EXPECT_EQ(readWith(rs, c.getter, v), c.result);
         if (auto* d = std::get_if<double>(&c.after))
             EXPECT_DOUBLE_EQ(std::get<double>(v), *d);
         else

@@ -16,7 +16,7 @@
 namespace folio {
 
 namespace {
-void tell(ui::Wnd* w, const char* text) { ui::MessageBox(w, text, "提示", ui::MB_OK | ui::MB_ICONINFORMATION); }
+void tellTemplateInfo(ui::Wnd* w, const char* text) { ui::MessageBox(w, text, "提示", ui::MB_OK | ui::MB_ICONINFORMATION); }
 }  // namespace
 
 CDwgListTplInfoDlg::CDwgListTplInfoDlg(ui::Wnd* parent) : ui::Dialog("CDwgListTplInfoDlg", "图纸目录模板信息", parent) {}
@@ -78,16 +78,16 @@ void CDwgListTplInfoDlg::OnOK() {
     if (!UpdateData(true)) return;
     templateName = dbops::TrimWhiteSpace(templateName);
     if (templateName.empty()) {
-        tell(this, "模板名称不能为空");
+        tellTemplateInfo(this, "模板名称不能为空");
         return;
     }
     if (win::gbkLength(templateName) > 50) {
-        tell(this, "模板名称不能超过50个字");
+        tellTemplateInfo(this, "模板名称不能超过50个字");
         return;
     }
     templateRemark = dbops::TrimWhiteSpace(templateRemark);
     if (win::gbkLength(templateRemark) > 100) {
-        tell(this, "备注不能超过100个字");
+        tellTemplateInfo(this, "备注不能超过100个字");
         return;
     }
     EndDialog(ui::IDOK);

@@ -22,7 +22,7 @@ namespace folio {
 
 namespace {
 
-constexpr unsigned kCentred = ui::DT_CENTER | ui::DT_VCENTER | ui::DT_SINGLELINE;
+constexpr unsigned kKeywordCentred = ui::DT_CENTER | ui::DT_VCENTER | ui::DT_SINGLELINE;
 
 // The module connection as the data layer takes it; not ok when it cannot be opened.
 dbops::Conn moduleConn() {
@@ -86,8 +86,8 @@ bool CSetKeyword::OnInitDialog() {
     m_grid->ExpandColumnsToFit(true);
     m_grid->SetItemText(0, 0, "属性名");
     m_grid->SetItemText(0, 1, "图签上的关键字");
-    m_grid->SetItemFormat(0, 0, kCentred);
-    m_grid->SetItemFormat(0, 1, kCentred);
+    m_grid->SetItemFormat(0, 0, kKeywordCentred);
+    m_grid->SetItemFormat(0, 1, kKeywordCentred);
     m_grid->SetFixedRowSelection(false);
     m_grid->SetFixedColumnSelection(false);
     FillAttributeRows();
@@ -108,8 +108,8 @@ void CSetKeyword::FillAttributeRows() {
         const int r = static_cast<int>(i) + 1;
         m_grid->SetItemText(r, 0, defs[i].name);
         m_grid->SetItemText(r, 1, defs[i].name);
-        m_grid->SetItemFormat(r, 0, kCentred);
-        m_grid->SetItemFormat(r, 1, kCentred);
+        m_grid->SetItemFormat(r, 0, kKeywordCentred);
+        m_grid->SetItemFormat(r, 1, kKeywordCentred);
         m_rowIds.push_back(defs[i].id);
     }
 }
@@ -142,8 +142,8 @@ void CSetKeyword::OnAddAttribute() {
     m_grid->SetRowCount(r + 1);
     m_grid->SetItemText(r, 0, m_strNewAttr);
     m_grid->SetItemText(r, 1, m_strNewAttr);
-    m_grid->SetItemFormat(r, 0, kCentred);
-    m_grid->SetItemFormat(r, 1, kCentred);
+    m_grid->SetItemFormat(r, 0, kKeywordCentred);
+    m_grid->SetItemFormat(r, 1, kKeywordCentred);
     m_grid->SetFocusCell(r, 0);
     m_grid->Refresh();
 }

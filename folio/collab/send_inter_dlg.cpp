@@ -32,7 +32,7 @@ namespace {
 namespace stmt = dbops::stmt;
 
 constexpr const char* kProjectsFailed = "打开工程数据库失败，请联系澜舟软件公司以取得相关技术支持!";
-constexpr const char* kDbFailed = "数据库操作失败，请联系澜舟软件公司以取得相关技术支持!";
+constexpr const char* kInterDbFailed = "数据库操作失败，请联系澜舟软件公司以取得相关技术支持!";
 constexpr const char* kBlobFailed = "写入二进制流文件失败，请联系澜舟软件公司以取得相关技术支持!";
 
 // Widened once while the module is loaded.
@@ -330,7 +330,7 @@ void CSendInterDlg::OnOK() {
     message.text = ExchangeMessageBody(senderName, names, remark);
     if (dbops::InsertMessageToDB(conn, items, XrefCopyPaths(references), message, ids, remark, m_nCurPrjId, m_bReceipt != 0,
                                  m_nUserId) != 1) {
-        tell(kDbFailed);
+        tell(kInterDbFailed);
         return;
     }
     if (m_channel.SendNotices(sender, ids) == -1) {

@@ -43,7 +43,7 @@ std::string& rememberedPath() {
     return path;
 }
 
-ui::ComboBox& combo(const ui::Dialog& d, int id) { return *d.Item<ui::ComboBox>(id); }
+ui::ComboBox& docCombo(const ui::Dialog& d, int id) { return *d.Item<ui::ComboBox>(id); }
 ui::ListCtrl& fileList(const ui::Dialog& d) { return *d.Item<ui::ListCtrl>(CDocManageDlg::IDC_FILES); }
 
 std::string indent(int levels) { return std::string(static_cast<size_t>(levels) * 4, ' '); }
@@ -96,7 +96,7 @@ std::string folderOf(const std::string& path) {
     return folder;
 }
 
-std::string fileNameOf(const std::string& path) {
+std::string docFileNameOf(const std::string& path) {
     const size_t cut = path.find_last_of("\\/");
     return cut == std::string::npos ? path : path.substr(cut + 1);
 }
@@ -182,7 +182,7 @@ bool CDocManageDlg::fillProjects() {
         tell("获取多级项目失败!");
         return false;
     }
-    ui::ComboBox& projects = combo(*this, IDC_PROJECT);
+    ui::ComboBox& projects = docCombo(*this, IDC_PROJECT);
     projects.ResetContent();
     if (checkPermission(user, kAllProjectsRight, -1, -1, 0) > 0)
         projects.SetItemData(projects.AddString("所有项目"), 0);
@@ -204,14 +204,14 @@ bool CDocManageDlg::fillProjects() {
 }
 
 void CDocManageDlg::OnProjectChanged() {
-    ui::ComboBox& projects = combo(*this, IDC_PROJECT);
+    ui::ComboBox& projects = docCombo(*this, IDC_PROJECT);
     const int sel = projects.GetCurSel();
     if (sel < 0) return;
     const int id = static_cast<int>(projects.GetItemData(sel));
     // An ancestor shown only for the tree takes no documents.
     if (id > 0 && std::find(m_projectIds.begin(), m_projectIds.end(), static_cast<unsigned>(id)) == m_projectIds.end()) {
         tell("您无权对此项目进行入库操作!");
-        combo(*this, IDC_FOLDER).ResetContent();
+        docCombo(*this, IDC_FOLDER).ResetContent();
         return;
     }
     FillFolders(id);
@@ -222,7 +222,7 @@ void CDocManageDlg::FillFolders(int projectId) {
     std::vector<unsigned> ids;
     std::vector<std::string> names;
     if (dbops::GetDocCatalogList(c, projectId, ids, names) != 1) return;
-    ui::ComboBox& folders = combo(*this, IDC_FOLDER);
+    ui::ComboBox& folders = docCombo(*this, IDC_FOLDER);
     folders.ResetContent();
     if (projectId != 0) folders.SetItemData(folders.AddString("项目根目录"), 0);
     auto parentOf = [&](int id) { return dbops::getParentCatalogID(c, id); };
@@ -237,7 +237,7 @@ void CDocManageDlg::FillFolders(int projectId) {
 }
 
 void CDocManageDlg::widen(int comboId, bool& flag) {
-    ui::ComboBox& box = combo(*this, comboId);
+    ui::ComboBox& box = docCombo(*this, comboId);
     int longest = 0;
     for (int i = 0; i < box.GetCount(); ++i) longest = std::max(longest, box.GetLBTextLen(i));
     const int width = static_cast<int>(longest * 6.5);
@@ -270,7 +270,7 @@ void CDocManageDlg::OnAddFiles() {
         const std::time_t t = st.st_mtime;
         if (localtime_r(&t, &local)) std::strftime(when, sizeof when, "%Y/%m/%d %H:%M:%S", &local);
         m_filePaths.push_back(path);
-        const int row = list.InsertItem(list.GetItemCount(), fileNameOf(path));
+        const int row = list.InsertItem(list.GetItemCount(), docFileNameOf(path));
         list.SetItemText(row, 1, folderOf(path));
         list.SetItemText(row, 2, DocumentSizeText(static_cast<unsigned long long>(st.st_size)));
         list.SetItemText(row, 3, when);
@@ -318,8 +318,8 @@ void CDocManageDlg::OnRemoveAll() {
 }
 
 void CDocManageDlg::OnArchive() {
-    ui::ComboBox& projects = combo(*this, IDC_PROJECT);
-    ui::ComboBox& folders = combo(*this, IDC_FOLDER);
+    ui::ComboBox& projects = docCombo(*this, IDC_PROJECT);
+    ui::ComboBox& folders = docCombo(*this, IDC_FOLDER);
     const int projectSel = projects.GetCurSel();
     const int projectId = projectSel < 0 ? 0 : static_cast<int>(projects.GetItemData(projectSel));
     dbops::Conn c = dbops::Conn::PerCall();

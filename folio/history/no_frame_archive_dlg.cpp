@@ -29,9 +29,9 @@ namespace folio {
 
 namespace {
 
-constexpr const char* kCaption = "提示";
+constexpr const char* kArchiveCaption = "提示";
 
-ui::ComboBox& combo(ui::Dialog& d, int id) { return *d.Item<ui::ComboBox>(id); }
+ui::ComboBox& archiveCombo(ui::Dialog& d, int id) { return *d.Item<ui::ComboBox>(id); }
 
 int chosenId(ui::ComboBox& box) {
     const int sel = box.GetCurSel();
@@ -88,8 +88,8 @@ void CNoFrameArchiveDlg::CreateControls() {
 
 bool CNoFrameArchiveDlg::OnInitDialog() {
     Dialog::OnInitDialog();
-    fillList(combo(*this, IDC_TEMPLATE), "请选择模板", "SELECT ID, NAME FROM OLDSTAMP ORDER BY ID");
-    fillList(combo(*this, IDC_PROJECT), "请选择工程", "SELECT ID, NAME FROM PROJECTS ORDER BY ID");
+    fillList(archiveCombo(*this, IDC_TEMPLATE), "请选择模板", "SELECT ID, NAME FROM OLDSTAMP ORDER BY ID");
+    fillList(archiveCombo(*this, IDC_PROJECT), "请选择工程", "SELECT ID, NAME FROM PROJECTS ORDER BY ID");
     FillAttributeGrid();
     return true;
 }
@@ -161,17 +161,17 @@ void CNoFrameArchiveDlg::fillProjectKeys() {
 }
 
 void CNoFrameArchiveDlg::OnSelchangeProject() {
-    m_projectId = chosenId(combo(*this, IDC_PROJECT));
+    m_projectId = chosenId(archiveCombo(*this, IDC_PROJECT));
     if (m_projectId > 0) fillProjectKeys();
 }
 
 void CNoFrameArchiveDlg::OnSelchangeTemplate() {
-    m_templateId = chosenId(combo(*this, IDC_TEMPLATE));
+    m_templateId = chosenId(archiveCombo(*this, IDC_TEMPLATE));
     if (m_templateId > 0) FillAttributeGrid();
     if (m_projectId > 0) fillProjectKeys();
 }
 
-void CNoFrameArchiveDlg::tell(const std::string& text) { ui::MessageBox(this, text, kCaption, ui::MB_OK | ui::MB_ICONINFORMATION); }
+void CNoFrameArchiveDlg::tell(const std::string& text) { ui::MessageBox(this, text, kArchiveCaption, ui::MB_OK | ui::MB_ICONINFORMATION); }
 
 void CNoFrameArchiveDlg::OnPickRange() {
     ModelessPick pick(*this);
@@ -264,8 +264,8 @@ bool CNoFrameArchiveDlg::ArchiveDrawing() {
 }
 
 void CNoFrameArchiveDlg::OnOK() {
-    m_projectId = chosenId(combo(*this, IDC_PROJECT));
-    m_templateId = chosenId(combo(*this, IDC_TEMPLATE));
+    m_projectId = chosenId(archiveCombo(*this, IDC_PROJECT));
+    m_templateId = chosenId(archiveCombo(*this, IDC_TEMPLATE));
     if (m_projectId <= 0) return tell("请选择工程!");
     if (m_templateId <= 0) return tell("请选择模板!");
     if (m_coords.empty() || m_picked.empty()) return tell("请选择图形范围!");
@@ -286,9 +286,9 @@ void CNoFrameArchiveDlg::OnOK() {
     if (m_stampKeys.empty()) {
         char text[256];
         std::snprintf(text, sizeof text, "#%d模板没有设置图签主键, 图纸归档不准确，您想继续入库吗？", m_templateId);
-        if (ui::MessageBox(this, text, kCaption, ui::MB_YESNO | ui::MB_ICONINFORMATION) != ui::IDYES) return;
+        if (ui::MessageBox(this, text, kArchiveCaption, ui::MB_YESNO | ui::MB_ICONINFORMATION) != ui::IDYES) return;
     }
-    if (anyEmpty && ui::MessageBox(this, "属性值数据没填完整,\n您想保存吗?", kCaption,
+    if (anyEmpty && ui::MessageBox(this, "属性值数据没填完整,\n您想保存吗?", kArchiveCaption,
                                    ui::MB_YESNO | ui::MB_ICONINFORMATION) != ui::IDYES)
         return;
     bool stored;

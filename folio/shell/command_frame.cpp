@@ -19,10 +19,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-cad::Editor* editor() { return cad::Editor::current(); }
-
 std::string drawingPath() {
-    auto* ed = editor();
+    auto* ed = cad::Editor::current();
     if (!ed) return {};
     return ed->sysvars().getString("DWGPREFIX").value_or("") + ed->sysvars().getString("DWGNAME").value_or("");
 }
@@ -121,7 +119,7 @@ std::string BackupDrawingCopy(const std::string& path, bool freeName) {
 
 void SaveAndBackupDrawing(bool errorFlag) {
     try {
-        auto* ed = editor();
+        auto* ed = cad::Editor::current();
         if (ed && ed->database()) {
             std::string path = drawingPath();
             const bool untitled = ed->sysvars().getInt("DWGTITLED").value_or(1) == 0;

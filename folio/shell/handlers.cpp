@@ -24,8 +24,6 @@ namespace folio {
 
 namespace {
 
-cad::Editor* editor() { return cad::Editor::current(); }
-
 void runFramed(const char* name, const std::function<void(FrameContext&)>& body = {}) {
     if (const CommandSpec* spec = FindCommand(name)) RunFolioCommand(*spec, body);
 }
@@ -40,7 +38,7 @@ std::function<void()>& BookShelfDialog() {
 }
 
 void AddSelectionToShelf() {
-    auto* ed = editor();
+    auto* ed = cad::Editor::current();
     if (!ed || !ed->database()) return;
     clearTempDb();
     cad::SelectionSet selection;

@@ -18,8 +18,6 @@ namespace {
 
 ModuleState g_state;
 
-cad::Editor* editor() { return cad::Editor::current(); }
-
 class CDwgNameReactor : public cad::EditorReactor {
 public:
     void dwgFileOpened(cad::Database* db, const std::string& fileName) override { OnDrawingNamed(db, fileName); }
@@ -77,7 +75,7 @@ const CommandSpec* FindCommand(const std::string& name) {
 }
 
 void OnDrawingNamed(const cad::Database* db, const std::string& fileName) {
-    auto* ed = editor();
+    auto* ed = cad::Editor::current();
     if (!ed || !db || db != ed->database()) return;
     g_state.currentDrawingName = fileName;
 }
@@ -85,7 +83,7 @@ void OnDrawingNamed(const cad::Database* db, const std::string& fileName) {
 void InitApplication() {
     // COM has no counterpart here.
     g_state.modulePath = win::ModulePathOf(reinterpret_cast<const void*>(&InitApplication));
-    auto* ed = editor();
+    auto* ed = cad::Editor::current();
     if (!ed) return;
     for (const auto& c : kCommands) {
         if (std::string(c.name) == "FILESTAMP") continue;
@@ -101,7 +99,7 @@ void InitApplication() {
 
 void UnloadApplication() {
     CloseHistoryWindows();  // their code goes with the module
-    auto* ed = editor();
+    auto* ed = cad::Editor::current();
     if (ed) ed->commands().removeGroup(kCommandGroup);
     if (g_reactor) {
         if (ed) ed->removeReactor(g_reactor.get());

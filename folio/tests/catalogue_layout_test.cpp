@@ -23,7 +23,7 @@ using foliotest::DrawCatalogue;
 using foliotest::HeaderLines;
 using foliotest::RowLine;
 
-constexpr auto catalogue = &foliotest::Catalogue;
+using foliotest::Catalogue;
 
 // The lower-left corner of each outer border (a closed polyline of width 0
 // through four points starting at the page origin), top page first.
@@ -45,7 +45,7 @@ TEST(CatalogueLayouts, PagesHoldTheirRowsPerPageAndStand310Apart) {
         int layout, rows, pages;
     } cases[] = {{0, 0, 1}, {0, 28, 1}, {0, 29, 2}, {0, 56, 2}, {0, 57, 3}, {1, 23, 1}, {1, 24, 2}};
     for (const auto& c : cases) {
-        auto drawn = DrawCatalogue(c.layout, catalogue(c.layout, c.rows), {100, 50, 0});
+        auto drawn = DrawCatalogue(c.layout, Catalogue(c.layout, c.rows), {100, 50, 0});
         ASSERT_EQ(drawn.result, 1);
         const auto origins = pageOrigins(*drawn.db);
         ASSERT_EQ(static_cast<int>(origins.size()), c.pages) << c.layout << " " << c.rows;
@@ -54,7 +54,7 @@ TEST(CatalogueLayouts, PagesHoldTheirRowsPerPageAndStand310Apart) {
             EXPECT_DOUBLE_EQ(origins[static_cast<size_t>(k - 1)].y, 50 + 310.0 * (c.pages - k)) << k;
         }
     }
-    auto three = DrawCatalogue(0, catalogue(0, 57), {100, 50, 0});
+    auto three = DrawCatalogue(0, Catalogue(0, 57), {100, 50, 0});
     std::vector<double> ys;
     for (const auto& p : pageOrigins(*three.db)) ys.push_back(p.y);
     EXPECT_EQ(ys, (std::vector<double>{670, 360, 50}));
@@ -77,7 +77,7 @@ TEST(CatalogueLayouts, ARowRuleRunsAfterEachPagesRowsAndWhatItDrawsIsAmongTheCre
     foliotest::FixedData data;
     folio::CDwgListMaker maker(&db);
     maker.SetData(&data);
-    maker.lines = catalogue(0, 10);
+    maker.lines = Catalogue(0, 10);
     maker.rowCount = 10;
     ASSERT_EQ(maker.DrawPages(table, {0, 0, 0}), 1);
     EXPECT_EQ(g_rulePages, (std::vector<std::tuple<int, int, int, int>>{{1, 3, 0, 4}, {2, 3, 4, 8}, {3, 3, 8, 10}}));
@@ -121,7 +121,7 @@ protected:
 };
 
 TEST_F(CatalogueDxf, FiveRowsOfLayout0EndTheColumnLinesAtY200) {
-    const auto d = dump(0, catalogue(0, 5));
+    const auto d = dump(0, Catalogue(0, 5));
     std::set<double> columnBottoms, fullWidthRows;
     for (const auto* l : d.ofType("LINE")) {
         const double x0 = l->coord("start", 0), y0 = l->coord("start", 1), x1 = l->coord("end", 0), y1 = l->coord("end", 1);
@@ -148,7 +148,7 @@ TEST_F(CatalogueDxf, NoRowsInLayout0DrawNothingBelowTheHeadingsWhileLayout1Keeps
 }
 
 TEST_F(CatalogueDxf, PageTwoOfThreeNamesItsPlace) {
-    const auto d = dump(0, catalogue(0, 57));
+    const auto d = dump(0, Catalogue(0, 57));
     int found = 0;
     for (const auto* t : d.ofType("TEXT")) found += t->get("text") == "第 2 页(共 3 页)";
     EXPECT_EQ(found, 1);
@@ -217,7 +217,7 @@ TEST_F(CatalogueDxf, EachLayoutPutsItsCellsInPlace) {
     };
     const int rowsFor[2] = {28, 23};
     for (int layoutNo : {0, 1}) {
-        const auto d = dump(layoutNo, catalogue(layoutNo, rowsFor[layoutNo]));
+        const auto d = dump(layoutNo, Catalogue(layoutNo, rowsFor[layoutNo]));
         for (const auto& s : spots) {
             if (s.layout == layoutNo) {
                 EXPECT_EQ(zt::CellText(d, s.box), s.text) << layoutNo << " " << s.text;
@@ -229,7 +229,7 @@ TEST_F(CatalogueDxf, EachLayoutPutsItsCellsInPlace) {
 TEST_F(CatalogueDxf, AFailingTopProjectCallEndsTheFrameAfterItsLabel) {
     foliotest::FixedData data;
     data.failTopProject = true;
-    auto drawn = DrawCatalogue(0, catalogue(0, 3), {}, &data);
+    auto drawn = DrawCatalogue(0, Catalogue(0, 3), {}, &data);
     EXPECT_EQ(drawn.result, 0);
     EXPECT_EQ(foliotest::TextsOf(*drawn.db),
               (std::vector<std::string>{"华东设计院", "2024年3月", "{\\f华文彩云|b0|i0|c134|p2;图纸目录}", "工程名称"}));
@@ -239,7 +239,7 @@ TEST_F(CatalogueDxf, AFailingTopProjectCallEndsTheFrameAfterItsLabel) {
 TEST_F(CatalogueDxf, WithoutTheServerDateTheDateTextsStayEmpty) {
     foliotest::FixedData data;
     data.hasDate = false;
-    const auto d = dump(1, catalogue(1, 1), &data);
+    const auto d = dump(1, Catalogue(1, 1), &data);
     EXPECT_EQ(result, 1);
     EXPECT_EQ(zt::CellText(d, {165, 249, 190, 258}), "");
     EXPECT_EQ(zt::CellText(d, {148, 249, 165, 258}), "完成日期");
@@ -255,7 +255,7 @@ TEST(CataloguePictures, TwoPageCataloguesOfLayouts0And1) {
     ui::EnsureApplication();
     const int rows[2] = {40, 30};
     for (int layoutNo : {0, 1}) {
-        auto drawn = foliotest::DrawCatalogue(layoutNo, catalogue(layoutNo, rows[layoutNo]));
+        auto drawn = foliotest::DrawCatalogue(layoutNo, Catalogue(layoutNo, rows[layoutNo]));
         cad::RenderOptions opts;
         opts.background = cad::Background::White;
         // Pages at y 310 (page 1) and 0 (page 2), 210 x 297 each.

@@ -21,7 +21,7 @@ namespace {
 using foliotest::FixedData;
 using foliotest::HeaderLines;
 
-constexpr auto catalogue = &foliotest::Catalogue;
+using foliotest::Catalogue;
 
 // Row 1 of a catalogue with the sheet fields given.
 std::vector<std::string> oneRow(int layoutNo, const std::string& sheets) {
@@ -131,7 +131,7 @@ TEST_F(LastLayouts, EachLayoutPutsItsCellsInPlaceOnTwoPages) {
     };
     const int rowsPerPage[18] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 26, 28, 27, 23, 34, 32};
     for (int layoutNo = 12; layoutNo <= 17; ++layoutNo) {
-        const auto d = dump(layoutNo, catalogue(layoutNo, rowsPerPage[layoutNo] + 1));
+        const auto d = dump(layoutNo, Catalogue(layoutNo, rowsPerPage[layoutNo] + 1));
         EXPECT_EQ(result, 1) << layoutNo;
         // Layout 12's origin lies 8 left of the base point.
         const double dx = layoutNo == 12 ? -8 : 0;
@@ -145,7 +145,7 @@ TEST_F(LastLayouts, EachLayoutPutsItsCellsInPlaceOnTwoPages) {
 
 TEST_F(LastLayouts, Layout12StandsOnTheBasePointAndRulesEveryPageWhole) {
     const cad::Point3d base{100, 50, 0};
-    const auto d = dump(12, catalogue(12, 3), nullptr, base);
+    const auto d = dump(12, Catalogue(12, 3), nullptr, base);
     ASSERT_EQ(result, 1);
     bool corner = false, border = false;
     int rowLines = 0, columnLines = 0, ticks = 0;
@@ -167,7 +167,7 @@ TEST_F(LastLayouts, Layout12StandsOnTheBasePointAndRulesEveryPageWhole) {
     EXPECT_EQ(columnLines, 8);
     EXPECT_EQ(ticks, 3);
 
-    const auto two = dump(12, catalogue(12, 27));
+    const auto two = dump(12, Catalogue(12, 27));
     bool pageText = false;
     for (const auto* t : two.ofType("TEXT"))
         if (t->get("text") == "第 1 页 共 2 页") {
@@ -180,7 +180,7 @@ TEST_F(LastLayouts, Layout12StandsOnTheBasePointAndRulesEveryPageWhole) {
 
     FixedData failing;
     failing.failBuilderUnit = true;
-    dump(12, catalogue(12, 3), &failing);
+    dump(12, Catalogue(12, 3), &failing);
     EXPECT_EQ(result, 0);
     ASSERT_FALSE(texts.empty());
     EXPECT_EQ(texts.back(), "建设单位");
@@ -243,13 +243,13 @@ TEST_F(LastLayouts, Layout13PagesRenumberAndTheFrameRulesAllBands) {
         std::string lastFirst;  // the first name on the last page
     } cases[] = {{28, 1, "图纸1"}, {29, 2, "图纸29"}, {57, 3, "图纸57"}};
     for (const auto& c : cases) {
-        const auto d = dump(13, catalogue(13, c.rows));
+        const auto d = dump(13, Catalogue(13, c.rows));
         EXPECT_EQ(std::count(texts.begin(), texts.end(), "图  纸  目  录"), c.pages) << c.rows;
         EXPECT_EQ(zt::CellText(d, {53.5, 216.5, 121.5, 223.5}), c.lastFirst) << c.rows;
         for (int k = 1; k <= c.pages; ++k)
             EXPECT_EQ(zt::CellText(d, onPage({13.5, 27.5, 23, 34.5}, k, c.pages)), "28") << c.rows << " page " << k;
     }
-    const auto few = dump(13, catalogue(13, 3));
+    const auto few = dump(13, Catalogue(13, 3));
     int bands = 0;
     for (const auto* l : few.ofType("LINE"))
         bands += l->coord("start", 0) == 13.5 && l->coord("end", 0) == 198.5 && l->coord("start", 1) == l->coord("end", 1);
@@ -257,7 +257,7 @@ TEST_F(LastLayouts, Layout13PagesRenumberAndTheFrameRulesAllBands) {
 
     FixedData failing;
     failing.failTopProject = true;
-    dump(13, catalogue(13, 30), &failing);
+    dump(13, Catalogue(13, 30), &failing);
     EXPECT_EQ(result, 0);
     ASSERT_FALSE(texts.empty());
     EXPECT_EQ(texts.back(), "工程名称");
@@ -307,7 +307,7 @@ void expectWrapped(const zt::DxfDump& d, const std::string& value, const zt::Box
 }
 
 TEST_F(LastLayouts, WideHeaderValuesWrapAndPagesCountFromTheWholeCatalogue) {
-    auto lines = catalogue(14, 55);
+    auto lines = Catalogue(14, 55);
     lines[1] = "滨江城市建筑设计研究院有限责任公司第一分院";
     const auto d = dump(14, lines);
     expectWrapped(d, lines[1], onPage({17, 262, 62, 289}, 1, 3), 40, 45);
@@ -316,7 +316,7 @@ TEST_F(LastLayouts, WideHeaderValuesWrapAndPagesCountFromTheWholeCatalogue) {
 
     FixedData wide;
     wide.builder = "滨江城市投资建设发展集团有限公司与滨江新区开发管理委员会";
-    const auto client = dump(16, catalogue(16, 3), &wide);
+    const auto client = dump(16, Catalogue(16, 3), &wide);
     expectWrapped(client, wide.builder, {100, 266.5, 204, 276}, -1, 55);
 
     // Layout 15 never shows a row's type or number; its split cells count the catalogue.
@@ -330,7 +330,7 @@ TEST_F(LastLayouts, WideHeaderValuesWrapAndPagesCountFromTheWholeCatalogue) {
     EXPECT_EQ(zt::CellText(split, onPage({172.5, 250, 195, 260}, 2, 2)), "2 2");
 
     // Layout 17's last band is 8 high: its 32nd row stands at y 26.
-    const auto d17 = dump(17, catalogue(17, 32));
+    const auto d17 = dump(17, Catalogue(17, 32));
     bool at26 = false;
     for (const auto* t : d17.ofType("TEXT"))
         if (t->get("text") == "图纸32") {
@@ -365,7 +365,7 @@ TEST_F(LastLayouts, AnEmptyProjectIdAsksForProject0AndLeavesTheCellEmpty) {
                  {15, {37.5, 260, 105, 270}}, {16, {100, 266.5, 155, 276}}, {17, {107, 268, 167, 276}}};
     for (const auto& c : cases) {
         RecordingData data;
-        auto lines = catalogue(c.layout, 2);
+        auto lines = Catalogue(c.layout, 2);
         lines[6] = "";
         const auto d = dump(c.layout, lines, &data);
         EXPECT_EQ(result, 1) << c.layout;
@@ -382,14 +382,14 @@ TEST_F(LastLayouts, TheLogosComeFromBesideThePlugInsAndAMissingOneIsLeftOut) {
         const char* block;
     } cases[] = {{12, "stamp13_logo"}, {13, "stamp14_logo"}, {16, "stamp17_logo"}, {17, "stamp18_logo"}};
     for (const auto& c : cases) {
-        const auto d = dump(c.layout, catalogue(c.layout, 2));
+        const auto d = dump(c.layout, Catalogue(c.layout, 2));
         const auto inserts = d.ofType("INSERT");
         ASSERT_EQ(inserts.size(), 1u) << c.layout;
         EXPECT_EQ(inserts[0]->get("name"), c.block);
     }
     folio::State().modulePath = dir.file("nowhere/FolioArx2000.so");
     for (const auto& c : cases) {
-        const auto d = dump(c.layout, catalogue(c.layout, 2));
+        const auto d = dump(c.layout, Catalogue(c.layout, 2));
         EXPECT_EQ(result, 1) << c.layout;
         EXPECT_TRUE(d.ofType("INSERT").empty()) << c.layout;
         EXPECT_NE(std::find(texts.begin(), texts.end(), "图纸2"), texts.end()) << c.layout;

@@ -23,7 +23,7 @@ using foliotest::FixedData;
 using foliotest::HeaderLines;
 using foliotest::RowLine;
 
-constexpr auto catalogue = &foliotest::Catalogue;
+using foliotest::Catalogue;
 
 // Row k with its own drawing type T<k> and the sheet fields given.
 std::string typedRow(int k, const std::string& sheets) {
@@ -119,7 +119,7 @@ TEST_F(LayoutDxf, EachLayoutPutsItsCellsInPlaceOnTwoPages) {
     };
     const int rowsPerPage[12] = {28, 23, 40, 23, 24, 27, 20, 17, 21, 29, 29, 29};
     for (int layoutNo = 2; layoutNo <= 11; ++layoutNo) {
-        const auto d = dump(layoutNo, catalogue(layoutNo, rowsPerPage[layoutNo] + 1));
+        const auto d = dump(layoutNo, Catalogue(layoutNo, rowsPerPage[layoutNo] + 1));
         EXPECT_EQ(result, 1) << layoutNo;
         for (const auto& s : spots) {
             // Layouts 10 and 11 show what layout 9 shows.
@@ -150,7 +150,7 @@ TEST_F(LayoutDxf, Layout2FillsItsLeftLinesThenItsRightHalves) {
         {41, 2, 1, false, 2, ""},       {41, 2, 0, true, 2, ""},        {0, 1, 0, false, 1, ""},
     };
     for (const auto& c : cases) {
-        const auto d = dump(2, catalogue(2, c.rows));
+        const auto d = dump(2, Catalogue(2, c.rows));
         EXPECT_EQ(zt::CellText(d, onPage(nameAt(c.line, c.right), c.page, c.pages)), c.name)
             << c.rows << " rows, line " << c.line << (c.right ? " right" : " left");
     }
@@ -166,7 +166,7 @@ TEST_F(LayoutDxf, Layout2FillsItsLeftLinesThenItsRightHalves) {
     EXPECT_EQ(zt::CellText(empty, {47, 262, 180, 275}), "图  纸  目  录");
     EXPECT_EQ(zt::CellText(empty, {25, 32, 168.5, 235}), "");
     // Page 2 shows its number alone, centred in the gap of the page text.
-    const auto two = dump(2, catalogue(2, 41));
+    const auto two = dump(2, Catalogue(2, 41));
     EXPECT_EQ(zt::CellText(two, {178, 280, 195, 287}), "2 第            页");
     EXPECT_EQ(zt::CellText(two, onPage({178, 280, 195, 287}, 1, 2)), "1 第            页");
     EXPECT_EQ(zt::CellText(two, {185, 280, 188, 287}), "2 第            页");
@@ -174,7 +174,7 @@ TEST_F(LayoutDxf, Layout2FillsItsLeftLinesThenItsRightHalves) {
 
 TEST_F(LayoutDxf, Layout4TicksEveryRowAndKeeps24RowsAPage) {
     for (auto [rows, pages] : {std::pair{24, 1}, {25, 2}}) {
-        auto drawn = foliotest::DrawCatalogue(4, catalogue(4, rows));
+        auto drawn = foliotest::DrawCatalogue(4, Catalogue(4, rows));
         int ticks = 0, borders = 0;
         for (cad::Handle h : drawn.db->modelSpace()->entities)
             if (auto* pl = drawn.db->get<cad::Polyline2d>(h)) {
@@ -236,7 +236,7 @@ TEST(LayoutRules, TheFirstRowValueIsTakenAgainForEachRun) {
     } runs[] = {{30, "01"}, {0, ""}, {1, "01"}};
     for (int layoutNo : {3, 9}) {
         for (const auto& r : runs) {
-            maker.lines = catalogue(layoutNo, r.rows);
+            maker.lines = Catalogue(layoutNo, r.rows);
             maker.rowCount = r.rows;
             ASSERT_EQ(maker.DrawPages(layoutNo, {0, 0, 0}), 1);
             EXPECT_EQ(maker.firstRowText, r.kept) << layoutNo << " " << r.rows;
@@ -245,7 +245,7 @@ TEST(LayoutRules, TheFirstRowValueIsTakenAgainForEachRun) {
 }
 
 TEST_F(LayoutDxf, Layout5PutsRow28AtTheTopOfPage2AndStopsOnAFailingBuilderUnit) {
-    const auto d = dump(5, catalogue(5, 28));
+    const auto d = dump(5, Catalogue(5, 28));
     EXPECT_EQ(zt::CellText(d, {25, 239, 41, 248}), "28");
     bool at244 = false;
     for (const auto* t : d.ofType("TEXT"))
@@ -254,14 +254,14 @@ TEST_F(LayoutDxf, Layout5PutsRow28AtTheTopOfPage2AndStopsOnAFailingBuilderUnit) 
 
     FixedData failing;
     failing.failBuilderUnit = true;
-    dump(5, catalogue(5, 3), &failing);
+    dump(5, Catalogue(5, 3), &failing);
     EXPECT_EQ(result, 0);
     ASSERT_FALSE(texts.empty());
     EXPECT_EQ(texts.back(), "图纸目录");
 
     FixedData empty;
     empty.builder = "";
-    const auto goesOn = dump(5, catalogue(5, 3), &empty);
+    const auto goesOn = dump(5, Catalogue(5, 3), &empty);
     EXPECT_EQ(result, 1);
     EXPECT_EQ(zt::CellText(goesOn, {72, 280, 154, 292}), "");
     EXPECT_EQ(zt::CellText(goesOn, {25, 221, 41, 230}), "3");
@@ -294,7 +294,7 @@ TEST_F(LayoutDxf, Layout6TicksEachMarkedSizeButA4AndShowsOnlyThePageCount) {
         EXPECT_EQ(ticksAround(d, 176, 198), c.ticks3) << c.sheets;
         EXPECT_EQ(static_cast<int>(d.ofType("POLYLINE").size()) - 4, c.ticks0 + c.ticks1 + c.ticks2 + c.ticks3);
     }
-    dump(6, catalogue(6, 21));
+    dump(6, Catalogue(6, 21));
     for (const auto& t : texts) EXPECT_EQ(t.find("第 "), std::string::npos) << t;
 }
 
@@ -319,7 +319,7 @@ TEST_F(LayoutDxf, Layout7A1EquivalentsAndPageTotals) {
         EXPECT_EQ(zt::CellText(d, {153, 104, 165, 112}), c.total) << c.sheets;
     }
     // Only the page number shows.
-    dump(7, catalogue(7, 18));
+    dump(7, Catalogue(7, 18));
     for (const auto& t : texts) EXPECT_EQ(t.find("共"), std::string::npos) << t;
 }
 
@@ -331,7 +331,7 @@ TEST_F(LayoutDxf, Layout7And8StopAfterTheirLabelWhenTheClientCannotBeRead) {
     for (const auto& c : cases) {
         FixedData failing;
         failing.failBuilderUnit = true;
-        auto drawn = foliotest::DrawCatalogue(c.layout, catalogue(c.layout, 30), {}, &failing);
+        auto drawn = foliotest::DrawCatalogue(c.layout, Catalogue(c.layout, 30), {}, &failing);
         EXPECT_EQ(drawn.result, 0);
         const auto all = foliotest::TextsOf(*drawn.db);
         ASSERT_FALSE(all.empty());
@@ -382,7 +382,7 @@ TEST_F(LayoutDxf, Layouts9To11DifferOnlyInLogosAndTheFixedLine) {
     auto key = [](const zt::DxfEntity* e) { return e->type + " " + e->get("text") + e->get("start") + e->get("end") + e->get("points") + e->get("insert"); };
     std::vector<std::vector<std::string>> common(3), inserts(3), lines(3);
     for (int v = 0; v < 3; ++v) {
-        const auto d = dump(9 + v, catalogue(9 + v, 3));
+        const auto d = dump(9 + v, Catalogue(9 + v, 3));
         EXPECT_EQ(result, 1);
         for (const auto& e : d.entities) {
             const bool fixedLine = e.type == "TEXT" && std::abs(e.coord("insert", 1) - 257) < 3 && e.coord("insert", 0) < 83;

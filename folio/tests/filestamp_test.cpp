@@ -27,7 +27,7 @@
 namespace {
 
 constexpr int kUser = 601;
-constexpr int kGrid = 1025;
+constexpr int kStampGrid = 1025;
 constexpr int kNotify = 1028;
 // Grid columns of the seeded attributes: 项目名称 (1), 图号 (7), 图名 (8).
 constexpr int kProjectCol = 1, kNumberCol = 7, kNameCol = 8;
@@ -94,7 +94,7 @@ protected:
         EXPECT_TRUE(driver.Faults().empty()) << driver.Faults().front();
     }
     static ui::TestDriver& driverOf() { return *ui::TestDriver::Active(); }
-    static ui::GridCtrl& grid(ui::PropertyPage& page) { return *page.Item<ui::GridCtrl>(kGrid); }
+    static ui::GridCtrl& grid(ui::PropertyPage& page) { return *page.Item<ui::GridCtrl>(kStampGrid); }
     std::string lastMessage() const { return driver.Messages().empty() ? "" : driver.Messages().back().text; }
 
     zt::TempDir dir{"folio-filestamp"};

@@ -17,8 +17,6 @@ namespace folio {
 
 namespace {
 
-cad::Editor* editor() { return cad::Editor::current(); }
-
 // A whole decimal number (sign allowed) at p, p moved past it.
 bool readLong(const char*& p, long* out) {
     const char* start = p;
@@ -62,7 +60,7 @@ bool CXrefMaker::GetLayerNames(std::vector<std::string>& names) const {
 }
 
 int CXrefMaker::GetDrawingPath(std::string& buffer) const {
-    cad::Editor* ed = editor();
+    cad::Editor* ed = cad::Editor::current();
     if (!ed) return -1;
     const auto prefix = ed->sysvars().getString("DWGPREFIX");
     const auto name = ed->sysvars().getString("DWGNAME");
@@ -78,7 +76,7 @@ bool CXrefMaker::MakeXrefDrawing(const std::vector<std::string>& basisNumbers, s
     std::string drawingPath;
     const int titled = GetDrawingPath(drawingPath);
     // The working drawing is saved first, as the copy is made of what was saved.
-    cad::Editor* ed = editor();
+    cad::Editor* ed = cad::Editor::current();
     if (titled == 0 && ed && ed->database() == m_sourceDb && ed->save() != cad::RTNORM) return false;
     std::string temp;
     if (GetZTempPath(4096, temp) == 0) return false;

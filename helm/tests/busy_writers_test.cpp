@@ -24,7 +24,7 @@ namespace ht {
 namespace {
 
 using Texts = std::vector<std::string>;
-constexpr int kBoss = 30;
+constexpr int kBusyBoss = 30;
 
 struct Writer {
     const char* what;
@@ -87,7 +87,7 @@ protected:
     void SetUp() override {
         ShellTest::SetUp();
         if (IsSkipped()) return;
-        addUser(kBoss, "boss", "pw", "管理员", {1}, 1);
+        addUser(kBusyBoss, "boss", "pw", "管理员", {1}, 1);
     }
     ShortLockWait shortWait_;
     // The test's own reads after the clicks come as an action of their own.
@@ -101,7 +101,7 @@ TEST_P(BusyWritersTest, EachWriterSaysBusyOnceStoresNothingAndTheSameDialogSaves
     for (const Writer& w : writers()) {
         SCOPED_TRACE(w.what);
         for (const char* sql : w.setup) exec(sql);
-        startAs(kBoss);
+        startAs(kBusyBoss);
         withDialog(w.command, w.cls, [&](ui::Dialog& d) {
             ASSERT_EQ(readBack(w.stored), w.before);
             auto other = std::make_unique<OtherWorkstationLock>(GetParam(), w.tables);

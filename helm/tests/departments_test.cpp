@@ -16,7 +16,7 @@ namespace {
 
 using helmapp::CDepartmentDlg;
 
-constexpr int kBoss = 10;   // every right of the dialog
+constexpr int kDepartmentsBoss = 10;   // every right of the dialog
 constexpr int kClerk = 20;  // may open it only
 
 class DepartmentsTest : public ShellTest {
@@ -28,7 +28,7 @@ protected:
         // Children come before their parents; 孤儿 names a parent that is not there.
         exec("INSERT INTO department (id, name, pid) VALUES (5, '结构室', 9), (3, '孤儿', 42), "
              "(8, '建筑室', 9), (9, '一所', -1), (7, '二所', 0)");
-        addUser(kBoss, "boss", "pw", "管理员", {1, 7, 8, 9, 10});
+        addUser(kDepartmentsBoss, "boss", "pw", "管理员", {1, 7, 8, 9, 10});
         addUser(kClerk, "clerk", "pw", "职员", {1, 7});
         exec("UPDATE users SET department = 8 WHERE userid = ?", {kClerk});
     }
@@ -57,7 +57,7 @@ TEST_P(DepartmentsTest, ChildBeforeParentTableGivesTheWholeTreeWithoutOrphans) {
     // Parents first; the orphan is left out.
     EXPECT_EQ(order, (std::vector<int>{7, 9, 5, 8}));
 
-    startAs(kBoss);
+    startAs(kDepartmentsBoss);
     withDialog(helmapp::ID_DEPARTMENT, "CDepartmentDlg", [&](ui::Dialog& d) {
         auto& t = *d.Item<ui::TreeCtrl>(CDepartmentDlg::IDC_TREE);
         ui::HTREEITEM root = t.GetRootItem();
@@ -71,7 +71,7 @@ TEST_P(DepartmentsTest, ChildBeforeParentTableGivesTheWholeTreeWithoutOrphans) {
 }
 
 TEST_P(DepartmentsTest, AddAndRenameInPlace) {
-    startAs(kBoss);
+    startAs(kDepartmentsBoss);
     withDialog(helmapp::ID_DEPARTMENT, "CDepartmentDlg", [&](ui::Dialog& d) {
         auto& t = *d.Item<ui::TreeCtrl>(CDepartmentDlg::IDC_TREE);
         // Under the root: stored at the top with pid -1 and the next id.
@@ -137,7 +137,7 @@ TEST_P(DepartmentsTest, DeleteIsRefusedWhileChildrenUsersOrProjectsReferToIt) {
         {"结构室", "", ui::IDCANCEL},
         {"结构室", "", ui::IDOK},
     };
-    startAs(kBoss);
+    startAs(kDepartmentsBoss);
     withDialog(helmapp::ID_DEPARTMENT, "CDepartmentDlg", [&](ui::Dialog& d) {
         auto& t = *d.Item<ui::TreeCtrl>(CDepartmentDlg::IDC_TREE);
         for (const DeleteCase& k : cases) {

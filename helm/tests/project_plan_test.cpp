@@ -36,7 +36,7 @@ namespace ht {
 namespace {
 
 using namespace helmapp;
-using Dlg = CProjectPlanDlg;
+using PlanDlg = CProjectPlanDlg;
 using Rows = std::vector<std::vector<std::string>>;
 
 std::string today() {
@@ -55,18 +55,18 @@ protected:
         exec("INSERT INTO projects (id, name, prjnumber, organizer, pstatus) VALUES (1, '办公楼', 'P-01', 40, 0)");
     }
 
-    void open(int user, const std::function<void(Dlg&)>& body) {
+    void open(int user, const std::function<void(PlanDlg&)>& body) {
         startAs(user);
         theApp.m_nCurProjectId = 1;
         withDialog(ID_PROJECT_PLAN, "CProjectPlanDlg", [&](ui::Dialog& d) {
-            auto* plan = dynamic_cast<Dlg*>(&d);
+            auto* plan = dynamic_cast<PlanDlg*>(&d);
             ASSERT_NE(plan, nullptr);
             body(*plan);
         });
     }
-    static ui::GridCtrl& grid(Dlg& d) { return *d.Item<ui::GridCtrl>(Dlg::IDC_GRID); }
-    static ui::ListBox& phases(Dlg& d) { return *d.Item<ui::ListBox>(Dlg::IDC_PHASES); }
-    static std::vector<std::string> names(Dlg& d) {
+    static ui::GridCtrl& grid(PlanDlg& d) { return *d.Item<ui::GridCtrl>(PlanDlg::IDC_GRID); }
+    static ui::ListBox& phases(PlanDlg& d) { return *d.Item<ui::ListBox>(PlanDlg::IDC_PHASES); }
+    static std::vector<std::string> names(PlanDlg& d) {
         std::vector<std::string> out;
         for (int r = 1; r < grid(d).GetRowCount(); ++r) out.push_back(grid(d).GetItemText(r, 1));
         return out;
@@ -127,18 +127,18 @@ protected:
 };
 
 TEST_P(PlanDlgTest, OpensOnTheFirstPhaseWithoutAPlan) {
-    open(40, [&](Dlg& d) {
+    open(40, [&](PlanDlg& d) {
         EXPECT_EQ(d.CurrentPhase(), 1);
         EXPECT_EQ(d.CurrentPhaseName(), "方案设计");
         EXPECT_EQ(phases(d).GetCount(), 3);
         EXPECT_EQ(phases(d).GetCurSel(), 0);
-        EXPECT_EQ(d.GetDlgItemText(Dlg::IDC_NOTIFY), "2");
-        EXPECT_EQ(d.GetDlgItemText(Dlg::IDC_NUMBER), "P-01");
-        EXPECT_EQ(d.GetDlgItemText(Dlg::IDC_NAME), "办公楼");
-        EXPECT_EQ(d.GetDlgItemText(Dlg::IDC_LEADER), "李工");
+        EXPECT_EQ(d.GetDlgItemText(PlanDlg::IDC_NOTIFY), "2");
+        EXPECT_EQ(d.GetDlgItemText(PlanDlg::IDC_NUMBER), "P-01");
+        EXPECT_EQ(d.GetDlgItemText(PlanDlg::IDC_NAME), "办公楼");
+        EXPECT_EQ(d.GetDlgItemText(PlanDlg::IDC_LEADER), "李工");
         EXPECT_EQ(grid(d).GetRowCount(), 1);
         EXPECT_EQ(d.Chart(), nullptr);
-        for (int id : {Dlg::IDC_INSERT, Dlg::IDC_TOP, Dlg::IDC_BOTTOM, Dlg::IDC_SAVE_TASKS})
+        for (int id : {PlanDlg::IDC_INSERT, PlanDlg::IDC_TOP, PlanDlg::IDC_BOTTOM, PlanDlg::IDC_SAVE_TASKS})
             EXPECT_FALSE(d.GetDlgItem(id)->IsWindowVisible()) << id;
         EXPECT_FALSE(d.SummaryModified());
         EXPECT_FALSE(d.TasksModified());
@@ -150,13 +150,13 @@ TEST_P(PlanDlgTest, OpensOnTheLowestPlannedPhaseWithItsSummary) {
     task(2, "初设", "2026-01-05", "2026-02-01");
     exec("INSERT INTO plan_summary (id, dpid, technique, quality_goal, examinator, remarks, notify_date) "
          "VALUES (1, 2, '|超常规', '优良', '张总', '按期', 5)");
-    open(40, [&](Dlg& d) {
+    open(40, [&](PlanDlg& d) {
         EXPECT_EQ(d.CurrentPhase(), 2);
         EXPECT_EQ(phases(d).GetCurSel(), 1);
-        EXPECT_EQ(d.GetDlgItemText(Dlg::IDC_NOTIFY), "5");
-        EXPECT_EQ(d.GetDlgItemText(Dlg::IDC_QUALITY), "优良");
-        EXPECT_EQ(d.GetDlgItemText(Dlg::IDC_EXAMINATOR), "张总");
-        EXPECT_EQ(d.GetDlgItemText(Dlg::IDC_REMARKS), "按期");
+        EXPECT_EQ(d.GetDlgItemText(PlanDlg::IDC_NOTIFY), "5");
+        EXPECT_EQ(d.GetDlgItemText(PlanDlg::IDC_QUALITY), "优良");
+        EXPECT_EQ(d.GetDlgItemText(PlanDlg::IDC_EXAMINATOR), "张总");
+        EXPECT_EQ(d.GetDlgItemText(PlanDlg::IDC_REMARKS), "按期");
         // Only the box whose label follows a separator is ticked.
         EXPECT_EQ(d.IsDlgButtonChecked(1346), 0);
         EXPECT_EQ(d.IsDlgButtonChecked(1347), 1);
@@ -180,9 +180,9 @@ TEST_P(PlanDlgTest, EnteredTasksAndSummaryAreStoredAsEntered) {
     exec("INSERT INTO assign (pid, userid, wid, specialty, remark) VALUES (1, 42, 1, 2, '')");
     exec("UPDATE wstage SET attrid = 900 WHERE id = 1");
     exec("INSERT INTO attributes (id, name, required) VALUES (900, '专业负责人', 13)");
-    open(40, [&](Dlg& d) {
+    open(40, [&](PlanDlg& d) {
         auto& g = grid(d);
-        ASSERT_TRUE(d.PressButton(Dlg::IDC_ADD));
+        ASSERT_TRUE(d.PressButton(PlanDlg::IDC_ADD));
         ASSERT_EQ(g.GetRowCount(), 2);
         EXPECT_EQ(g.GetItemText(1, 0), "1");
         EXPECT_EQ(g.GetItemText(1, 3), today());
@@ -207,20 +207,20 @@ TEST_P(PlanDlgTest, EnteredTasksAndSummaryAreStoredAsEntered) {
         EXPECT_EQ(g.GetItemText(1, 5), "赵工");
         ASSERT_TRUE(g.UserEdit(1, 6, "先行"));
         // A second task without a start date.
-        ASSERT_TRUE(d.PressButton(Dlg::IDC_ADD));
+        ASSERT_TRUE(d.PressButton(PlanDlg::IDC_ADD));
         ASSERT_TRUE(g.UserEdit(2, 1, "报批"));
         g.SetItemText(2, 3, "2026-4-1");
 
-        d.Item<ui::Edit>(Dlg::IDC_QUALITY)->UserType("优良");
-        d.Item<ui::Edit>(Dlg::IDC_EXAMINATOR)->UserType("张总");
-        d.Item<ui::Edit>(Dlg::IDC_REMARKS)->UserType("按期");
+        d.Item<ui::Edit>(PlanDlg::IDC_QUALITY)->UserType("优良");
+        d.Item<ui::Edit>(PlanDlg::IDC_EXAMINATOR)->UserType("张总");
+        d.Item<ui::Edit>(PlanDlg::IDC_REMARKS)->UserType("按期");
         d.Item<ui::Button>(1346)->Click();
         d.Item<ui::Button>(1348)->Click();
-        d.SetDlgItemText(Dlg::IDC_NOTIFY, "7");
+        d.SetDlgItemText(PlanDlg::IDC_NOTIFY, "7");
         EXPECT_TRUE(d.SummaryModified());
         driver_->ClearMessages();
         ok();
-        ASSERT_TRUE(d.PressButton(Dlg::IDC_SAVE_PLAN));
+        ASSERT_TRUE(d.PressButton(PlanDlg::IDC_SAVE_PLAN));
         EXPECT_EQ(driver_->MessageTexts(), (std::vector<std::string>{"\"方案设计\" 项目角色数据已保存!"}));
         EXPECT_FALSE(d.SummaryModified());
         EXPECT_FALSE(d.TasksModified());
@@ -242,7 +242,7 @@ TEST_P(PlanDlgTest, EnteredTasksAndSummaryAreStoredAsEntered) {
 
 TEST_P(PlanDlgTest, PhaseChangeWithChangesAsksAndKeepsTheOldPhaseWhenTheSaveFails) {
     task(1, "方案", "2026-03-01", "2026-03-10");
-    open(40, [&](Dlg& d) {
+    open(40, [&](PlanDlg& d) {
         auto& g = grid(d);
         // No: the change is dropped and the new phase loads.
         ASSERT_TRUE(g.UserEdit(1, 1, "方案改"));
@@ -271,20 +271,20 @@ TEST_P(PlanDlgTest, PhaseChangeWithChangesAsksAndKeepsTheOldPhaseWhenTheSaveFail
 TEST_P(PlanDlgTest, DeletedPhasePlanStoresNothingUntilAPhaseIsChosen) {
     task(1, "方案", "2026-03-01", "2026-03-10");
     exec("INSERT INTO plan_summary (id, dpid, technique, notify_date) VALUES (1, 1, '', 3)");
-    open(40, [&](Dlg& d) {
+    open(40, [&](PlanDlg& d) {
         driver_->Answer(ui::IDYES);
-        ASSERT_TRUE(d.PressButton(Dlg::IDC_DELETE_PLAN));
+        ASSERT_TRUE(d.PressButton(PlanDlg::IDC_DELETE_PLAN));
         EXPECT_EQ(driver_->Messages().back().text, "确定要删除本工程计划数据?");
         EXPECT_EQ(driver_->Messages().back().flags & ui::MB_DEFBUTTON2, ui::MB_DEFBUTTON2);
         EXPECT_EQ(d.CurrentPhase(), -1);
         EXPECT_EQ(phases(d).GetCurSel(), -1);
         EXPECT_EQ(count("plan_details"), 0);
         EXPECT_EQ(count("plan_summary"), 0);
-        ASSERT_TRUE(d.PressButton(Dlg::IDC_ADD));
+        ASSERT_TRUE(d.PressButton(PlanDlg::IDC_ADD));
         grid(d).SetItemText(1, 1, "孤行");
         driver_->ClearMessages();
         ok();
-        ASSERT_TRUE(d.PressButton(Dlg::IDC_SAVE_PLAN));
+        ASSERT_TRUE(d.PressButton(PlanDlg::IDC_SAVE_PLAN));
         EXPECT_EQ(driver_->MessageTexts(), (std::vector<std::string>{"请选择一个设计阶段!"}));
     });
     EXPECT_EQ(count("plan_details"), 0);
@@ -293,12 +293,12 @@ TEST_P(PlanDlgTest, DeletedPhasePlanStoresNothingUntilAPhaseIsChosen) {
 
 TEST_P(PlanDlgTest, WithoutThePlanRightNothingCanBeStored) {
     task(1, "方案", "2026-03-01", "2026-03-10");
-    open(41, [&](Dlg& d) {
-        for (int id : std::vector<int>{Dlg::IDC_SAVE_PLAN, Dlg::IDC_DELETE_PLAN, Dlg::IDC_ADD, Dlg::IDC_DELETE_TASK, Dlg::IDC_UP,
-                       Dlg::IDC_DOWN, Dlg::IDC_REMARKS, Dlg::IDC_EXAMINATOR, Dlg::IDC_QUALITY, Dlg::IDC_NOTIFY, 1346,
+    open(41, [&](PlanDlg& d) {
+        for (int id : std::vector<int>{PlanDlg::IDC_SAVE_PLAN, PlanDlg::IDC_DELETE_PLAN, PlanDlg::IDC_ADD, PlanDlg::IDC_DELETE_TASK, PlanDlg::IDC_UP,
+                       PlanDlg::IDC_DOWN, PlanDlg::IDC_REMARKS, PlanDlg::IDC_EXAMINATOR, PlanDlg::IDC_QUALITY, PlanDlg::IDC_NOTIFY, 1346,
                        1347, 1348, 1349})
             EXPECT_FALSE(d.GetDlgItem(id)->IsWindowEnabled()) << id;
-        for (int id : {Dlg::IDC_SAVE_TEMPLATE, Dlg::IDC_LOAD_TEMPLATE})
+        for (int id : {PlanDlg::IDC_SAVE_TEMPLATE, PlanDlg::IDC_LOAD_TEMPLATE})
             EXPECT_TRUE(d.GetDlgItem(id)->IsWindowEnabled()) << id;
         EXPECT_FALSE(grid(d).IsEditable());
         EXPECT_FALSE(grid(d).UserEdit(1, 1, "改"));
@@ -311,17 +311,17 @@ TEST_P(PlanDlgTest, WithoutThePlanRightNothingCanBeStored) {
 
 TEST_P(PlanDlgTest, AddTwiceLeavesOneEmptyRowAndDeleteAsks) {
     task(1, "方案", "2026-03-01", "2026-03-10");
-    open(40, [&](Dlg& d) {
-        ASSERT_TRUE(d.PressButton(Dlg::IDC_ADD));
-        ASSERT_TRUE(d.PressButton(Dlg::IDC_ADD));
+    open(40, [&](PlanDlg& d) {
+        ASSERT_TRUE(d.PressButton(PlanDlg::IDC_ADD));
+        ASSERT_TRUE(d.PressButton(PlanDlg::IDC_ADD));
         EXPECT_EQ(names(d), (std::vector<std::string>{"方案", ""}));
         driver_->ClearMessages();
         ok();
-        ASSERT_TRUE(d.PressButton(Dlg::IDC_DELETE_TASK));
+        ASSERT_TRUE(d.PressButton(PlanDlg::IDC_DELETE_TASK));
         EXPECT_EQ(driver_->MessageTexts(), (std::vector<std::string>{"您没有选中任何行!"}));
         ASSERT_TRUE(grid(d).UserClick(1, 0));
         driver_->Answer(ui::IDYES);
-        ASSERT_TRUE(d.PressButton(Dlg::IDC_DELETE_TASK));
+        ASSERT_TRUE(d.PressButton(PlanDlg::IDC_DELETE_TASK));
         EXPECT_EQ(driver_->MessageTexts().back(), "您确定要删除第1栏的数据?");
         EXPECT_EQ(names(d), (std::vector<std::string>{""}));
         EXPECT_TRUE(d.TasksModified());
@@ -333,11 +333,11 @@ TEST_P(PlanDlgTest, AddTwiceLeavesOneEmptyRowAndDeleteAsks) {
 TEST_P(PlanDlgTest, AMoveStoresThePlanAtOnce) {
     task(1, "甲", "2026-03-01", "2026-03-10");
     task(1, "乙", "2026-03-05", "2026-03-20");
-    open(40, [&](Dlg& d) {
+    open(40, [&](PlanDlg& d) {
         auto& g = grid(d);
         driver_->ClearMessages();
         ok();
-        ASSERT_TRUE(d.PressButton(Dlg::IDC_UP));
+        ASSERT_TRUE(d.PressButton(PlanDlg::IDC_UP));
         EXPECT_EQ(driver_->MessageTexts(), (std::vector<std::string>{"你还没有选中一行!"}));
         EXPECT_EQ(driver_->Messages().back().caption, ui::AppName());
         const auto before = names(d);
@@ -345,7 +345,7 @@ TEST_P(PlanDlgTest, AMoveStoresThePlanAtOnce) {
         ASSERT_TRUE(g.UserEdit(2, 6, "改过"));
         ASSERT_TRUE(g.UserClick(2, 0));
         ok();  // the summary's stored
-        ASSERT_TRUE(d.PressButton(Dlg::IDC_UP));
+        ASSERT_TRUE(d.PressButton(PlanDlg::IDC_UP));
         EXPECT_EQ(names(d), (std::vector<std::string>{before[1], before[0]}));
         EXPECT_EQ(g.GetItemText(1, 0), "1");
         EXPECT_EQ(g.GetItemText(2, 0), "2");
@@ -356,7 +356,7 @@ TEST_P(PlanDlgTest, AMoveStoresThePlanAtOnce) {
         EXPECT_EQ(count("plan_summary", "id = 1 AND dpid = 1"), 1);
         // Moving down from the last row does nothing.
         ASSERT_TRUE(g.UserClick(2, 0));
-        ASSERT_TRUE(d.PressButton(Dlg::IDC_DOWN));
+        ASSERT_TRUE(d.PressButton(PlanDlg::IDC_DOWN));
         EXPECT_EQ(names(d), (std::vector<std::string>{before[1], before[0]}));
     });
 }
@@ -367,18 +367,18 @@ TEST_P(PlanDlgTest, FailedStoresKeepTheEarlierPlanAndSaySo) {
     task(1, "甲", "2026-03-01", "2026-03-10");
     task(1, "乙", "2026-03-05", "2026-03-20");
     catalog().refuse("zt_no_boom", "INSERT", "plan_details", "new.design_task = '乙'");
-    open(40, [&](Dlg& d) {
+    open(40, [&](PlanDlg& d) {
         auto& g = grid(d);
         ASSERT_TRUE(g.UserEdit(1, 6, "改过"));
         driver_->ClearMessages();
         ok(2);
-        ASSERT_TRUE(d.PressButton(Dlg::IDC_SAVE_PLAN));
+        ASSERT_TRUE(d.PressButton(PlanDlg::IDC_SAVE_PLAN));
         EXPECT_TRUE(shown("工作任务保存失败! 原有的计划数据未被改动。"));
         EXPECT_TRUE(d.TasksModified());
         ASSERT_TRUE(g.UserClick(2, 0));
         driver_->ClearMessages();
         ok(2);
-        ASSERT_TRUE(d.PressButton(Dlg::IDC_UP));
+        ASSERT_TRUE(d.PressButton(PlanDlg::IDC_UP));
         EXPECT_TRUE(shown("工作任务保存失败! 原有的计划数据未被改动。"));
         EXPECT_TRUE(d.TasksModified());
         d.EndDialog(ui::IDCANCEL);
@@ -389,11 +389,11 @@ TEST_P(PlanDlgTest, FailedStoresKeepTheEarlierPlanAndSaySo) {
     catalog().dropTrigger("zt_no_boom", "plan_details");
     exec("DELETE FROM plan_summary");
     catalog().refuse("zt_no_summary", "INSERT", "plan_summary");
-    open(40, [&](Dlg& d) {
-        d.Item<ui::Edit>(Dlg::IDC_QUALITY)->UserType("优良");
+    open(40, [&](PlanDlg& d) {
+        d.Item<ui::Edit>(PlanDlg::IDC_QUALITY)->UserType("优良");
         driver_->ClearMessages();
         ok();
-        ASSERT_TRUE(d.PressButton(Dlg::IDC_SAVE_PLAN));
+        ASSERT_TRUE(d.PressButton(PlanDlg::IDC_SAVE_PLAN));
         EXPECT_TRUE(shown("\"方案设计\" 项目角色数据保存失败!"));
         EXPECT_FALSE(shown("\"方案设计\" 项目角色数据已保存!"));
         EXPECT_TRUE(d.SummaryModified());
@@ -413,8 +413,8 @@ TEST_P(PlanDlgTest, ClosingWithChangesAsks) {
     for (const Case& c : cases) {
         exec("DELETE FROM plan_details");
         driver_->ClearMessages();
-        open(40, [&](Dlg& d) {
-            ASSERT_TRUE(d.PressButton(Dlg::IDC_ADD));
+        open(40, [&](PlanDlg& d) {
+            ASSERT_TRUE(d.PressButton(PlanDlg::IDC_ADD));
             ASSERT_TRUE(grid(d).UserEdit(1, 1, "方案"));
             driver_->Answer(c.answer);
             if (c.answer == ui::IDYES) ok();
@@ -438,7 +438,7 @@ TEST_P(PlanDlgTest, PickedLeadersKeepTheirIds) {
     addUser(43, "struct2", "pw", "赵工", {1});
     task(1, "方案", "", "2026-03-10");
     exec("UPDATE plan_details SET task_leader = '李工,无此人'");
-    open(40, [&](Dlg& d) {
+    open(40, [&](PlanDlg& d) {
         auto& g = grid(d);
         std::vector<int> preset;
         auto choose = [&](std::vector<int> users) {
@@ -492,9 +492,9 @@ TEST_P(PlanDlgTest, AFailedPhaseDeleteKeepsTheWholePlan) {
     task(1, "方案", "2026-03-01", "2026-03-10");
     exec("INSERT INTO plan_summary (id, dpid, technique, notify_date) VALUES (1, 1, '', 3)");
     catalog().refuse("zt_keep_tasks", "DELETE", "plan_details");
-    open(40, [&](Dlg& d) {
+    open(40, [&](PlanDlg& d) {
         driver_->Answers({ui::IDYES, ui::IDOK});
-        ASSERT_TRUE(d.PressButton(Dlg::IDC_DELETE_PLAN));
+        ASSERT_TRUE(d.PressButton(PlanDlg::IDC_DELETE_PLAN));
         EXPECT_EQ(driver_->MessageTexts().back(), "删除工程计划数据失败!");
         EXPECT_EQ(d.CurrentPhase(), 1);
         EXPECT_EQ(names(d), (std::vector<std::string>{"方案"}));
@@ -508,22 +508,22 @@ TEST_P(PlanDlgTest, AFailedPhaseDeleteKeepsTheWholePlan) {
 // The chart area given a width, and the phase loaded again so that the
 // chart is built for it.
 void widenChart(CProjectPlanDlg& d, int width) {
-    ui::Wnd* area = d.GetDlgItem(Dlg::IDC_CHART);
+    ui::Wnd* area = d.GetDlgItem(PlanDlg::IDC_CHART);
     ui::Rect r = area->GetWindowRect();
     d.ScreenToClient(r);
     area->MoveWindow({r.left, r.top, r.left + width, r.bottom});
-    d.Item<ui::ListBox>(Dlg::IDC_PHASES)->UserDoubleClick(d.Item<ui::ListBox>(Dlg::IDC_PHASES)->GetCurSel());
+    d.Item<ui::ListBox>(PlanDlg::IDC_PHASES)->UserDoubleClick(d.Item<ui::ListBox>(PlanDlg::IDC_PHASES)->GetCurSel());
 }
 
 // The splitter gives the chart area more width: the days newly in sight
 // carry their bars at once, without a scroll step or a reload.
 TEST_P(PlanDlgTest, AChartWidenedByTheSplitterDrawsTheNewDaysAtOnce) {
     task(1, "甲", "2026-03-10", "2026-03-20");
-    open(40, [&](Dlg& d) {
+    open(40, [&](PlanDlg& d) {
         widenChart(d, 220);
         ASSERT_NE(d.Chart(), nullptr);
         EXPECT_EQ(d.Chart()->m_dateEnd, (win::DateTime{2026, 3, 17}));
-        ui::Wnd* area = d.GetDlgItem(Dlg::IDC_CHART);
+        ui::Wnd* area = d.GetDlgItem(PlanDlg::IDC_CHART);
         ui::Rect r = area->GetWindowRect();
         d.ScreenToClient(r);
         area->MoveWindow({r.left, r.top, r.left + 500, r.bottom});
@@ -537,14 +537,14 @@ TEST_P(PlanDlgTest, AChartWidenedByTheSplitterDrawsTheNewDaysAtOnce) {
 TEST_P(PlanDlgTest, ChartRangeFitsTheAreaAndScrollsByTheOffset) {
     task(1, "甲", "2026-03-10", "2026-03-20");
     task(1, "乙", "", "2026-03-12");
-    open(40, [&](Dlg& d) {
+    open(40, [&](PlanDlg& d) {
         // All days fit: earliest start - 2 to latest end + 7, and both ends told.
         widenChart(d, 500);
         ASSERT_NE(d.Chart(), nullptr);
         EXPECT_EQ(d.ScrollLimit(), 0);
         EXPECT_EQ(d.Chart()->m_dateStart, (win::DateTime{2026, 3, 8}));
         EXPECT_EQ(d.Chart()->m_dateEnd, (win::DateTime{2026, 3, 27}));
-        auto& bar = *d.Item<CScrollBarCtrl>(Dlg::IDC_CHART_SCROLL);
+        auto& bar = *d.Item<CScrollBarCtrl>(PlanDlg::IDC_CHART_SCROLL);
         driver_->ClearMessages();
         ok(4);
         bar.UserScroll(SB_LINELEFT);
@@ -594,9 +594,9 @@ TEST_P(PlanDlgTest, ChartRangeFitsTheAreaAndScrollsByTheOffset) {
 
 TEST_P(PlanDlgTest, ClicksOnTheArrowWhileItsBoxIsOpenStackNoSecondBox) {
     task(1, "甲", "2026-03-10", "2026-03-20");
-    open(40, [&](Dlg& d) {
+    open(40, [&](PlanDlg& d) {
         widenChart(d, 500);
-        auto& bar = *d.Item<CScrollBarCtrl>(Dlg::IDC_CHART_SCROLL);
+        auto& bar = *d.Item<CScrollBarCtrl>(PlanDlg::IDC_CHART_SCROLL);
         driver_->ClearMessages();
         // The box's own event loop lets two more clicks reach the arrow.
         int clicks = 0;
@@ -621,11 +621,11 @@ TEST_P(PlanDlgTest, ClicksOnTheArrowWhileItsBoxIsOpenStackNoSecondBox) {
 // arrow must not go on repeating behind it.
 TEST_P(PlanDlgTest, TheArrowsPressEndsWithItsBox) {
     task(1, "甲", "2026-03-10", "2026-03-20");
-    open(40, [&](Dlg& d) {
+    open(40, [&](PlanDlg& d) {
         // More days than fit: the bar has a range, at its start.
         widenChart(d, 220);
         ASSERT_GT(d.ScrollLimit(), 0);
-        CScrollBarCtrl& control = *d.Item<CScrollBarCtrl>(Dlg::IDC_CHART_SCROLL);
+        CScrollBarCtrl& control = *d.Item<CScrollBarCtrl>(PlanDlg::IDC_CHART_SCROLL);
         auto* bar = qobject_cast<QScrollBar*>(control.widget());
         ASSERT_NE(bar, nullptr);
         driver_->ClearMessages();
@@ -643,7 +643,7 @@ TEST_P(PlanDlgTest, TheArrowsPressEndsWithItsBox) {
 TEST_P(PlanDlgTest, TheChartStartsAtTheGridsFirstVisibleTask) {
     for (int i = 0; i < 14; ++i)
         task(1, "任务" + std::to_string(10 + i), "2026-03-0" + std::to_string(1 + i % 9), "2026-03-20");
-    open(40, [&](Dlg& d) {
+    open(40, [&](PlanDlg& d) {
         ASSERT_NE(d.Chart(), nullptr);
         EXPECT_EQ(d.Chart()->GetSeriesCount(), 14);
         grid(d).SetScrollPos(100);
@@ -660,7 +660,7 @@ TEST_P(PlanDlgTest, TheChartStartsAtTheGridsFirstVisibleTask) {
 
 TEST_P(PlanDlgTest, APhaseWithoutTasksLeavesTheChartWhite) {
     task(2, "初设", "2026-01-05", "2026-02-01");
-    open(40, [&](Dlg& d) {
+    open(40, [&](PlanDlg& d) {
         ASSERT_NE(d.Chart(), nullptr);
         ASSERT_TRUE(phases(d).UserSelect(0));
         EXPECT_EQ(d.Chart(), nullptr);
@@ -677,7 +677,7 @@ TEST_P(PlanDlgTest, ABadYearIsToldOnceAndItsTaskIsNotCharted) {
     task(1, "远", "2026-03-10", "2040-01-01");
     std::vector<std::string> whileOpen;
     ok();
-    open(40, [&](Dlg& d) {
+    open(40, [&](PlanDlg& d) {
         ASSERT_NE(d.Chart(), nullptr);
         ASSERT_EQ(d.Chart()->GetSeriesCount(), 1);
         EXPECT_EQ(d.Chart()->m_seriesList[0]->GetLabel(), "方案设计-甲");
@@ -691,15 +691,15 @@ TEST_P(PlanDlgTest, ABadYearIsToldOnceAndItsTaskIsNotCharted) {
 }
 
 TEST_P(PlanDlgTest, TheMaximisedLayoutKeepsItsAnchors) {
-    open(40, [&](Dlg& d) {
+    open(40, [&](PlanDlg& d) {
         auto place = [&d](int id) {
             ui::Rect r = d.GetDlgItem(id)->GetWindowRect();
             d.ScreenToClient(r);
             return r;
         };
-        const std::vector<int> ids{Dlg::IDC_SUMMARY_BOX, Dlg::IDC_REMARKS, Dlg::IDC_PHASES, Dlg::IDC_TASK_BOX,
-                                   Dlg::IDC_GRID,        Dlg::IDC_SPLITTER, Dlg::IDC_CHART, Dlg::IDC_CHART_SCROLL,
-                                   Dlg::IDC_ADD,         Dlg::IDC_SAVE_PLAN};
+        const std::vector<int> ids{PlanDlg::IDC_SUMMARY_BOX, PlanDlg::IDC_REMARKS, PlanDlg::IDC_PHASES, PlanDlg::IDC_TASK_BOX,
+                                   PlanDlg::IDC_GRID,        PlanDlg::IDC_SPLITTER, PlanDlg::IDC_CHART, PlanDlg::IDC_CHART_SCROLL,
+                                   PlanDlg::IDC_ADD,         PlanDlg::IDC_SAVE_PLAN};
         std::vector<ui::Rect> before;
         for (int id : ids) before.push_back(place(id));
         const int dx = 300, dy = 200;
@@ -728,14 +728,14 @@ TEST_P(PlanDlgTest, ATemplateKeepsOneTaskPerRowWhateverItsCellsHold) {
     task(1, "方案\n[Work3]\nDesign_Task=混入", "2026-03-02", "2026-03-12");
     task(1, "施工图", "", "2026-04-01");
     exec("UPDATE plan_details SET remarks = '第一行\r\n\r\n第二行' WHERE design_task = '施工图'");
-    open(40, [&](Dlg& d) {
+    open(40, [&](PlanDlg& d) {
         ASSERT_EQ(grid(d).GetRowCount(), 3);
         driver_->QueueDialog("CFileDialog", [&](ui::Dialog& f) {
             dynamic_cast<ui::PathChooser&>(f).Choose(file);
             f.EndDialog(ui::IDOK);
         });
         ok();
-        ASSERT_TRUE(d.PressButton(Dlg::IDC_SAVE_TEMPLATE));
+        ASSERT_TRUE(d.PressButton(PlanDlg::IDC_SAVE_TEMPLATE));
         EXPECT_EQ(driver_->MessageTexts().back(), "模版导出操作成功！");
     });
     std::vector<helm::PlanTemplateTask> written;
@@ -758,7 +758,7 @@ TEST_P(PlanDlgTest, TemplatesCarryTheTasksWithoutTheirDates) {
     const std::string file = dir.file("plan.wst");
     task(1, "方案", "2026-03-02", "2026-03-12");
     exec("UPDATE plan_details SET task_spec = '结构,无此专业', task_leader = '李工,无此人,赵工'");
-    open(40, [&](Dlg& d) {
+    open(40, [&](PlanDlg& d) {
         driver_->QueueDialog("CFileDialog", [&](ui::Dialog& f) {
             auto& chooser = dynamic_cast<ui::FileSaveDialog&>(f);
             EXPECT_FALSE(chooser.initialDir.empty());
@@ -766,7 +766,7 @@ TEST_P(PlanDlgTest, TemplatesCarryTheTasksWithoutTheirDates) {
             f.EndDialog(ui::IDOK);
         });
         ok();
-        ASSERT_TRUE(d.PressButton(Dlg::IDC_SAVE_TEMPLATE));
+        ASSERT_TRUE(d.PressButton(PlanDlg::IDC_SAVE_TEMPLATE));
         EXPECT_EQ(driver_->MessageTexts().back(), "模版导出操作成功！");
     });
     std::vector<helm::PlanTemplateTask> written;
@@ -775,14 +775,14 @@ TEST_P(PlanDlgTest, TemplatesCarryTheTasksWithoutTheirDates) {
     EXPECT_EQ(written[0].period, 10);
 
     // Loading into another phase: unknown names dropped, ends counted from today.
-    open(40, [&](Dlg& d) {
+    open(40, [&](PlanDlg& d) {
         ASSERT_TRUE(phases(d).UserSelect(1));
         driver_->QueueDialog("CFileDialog", [&](ui::Dialog& f) {
             dynamic_cast<ui::PathChooser&>(f).Choose(file);
             f.EndDialog(ui::IDOK);
         });
         driver_->Answers({ui::IDYES, ui::IDOK});
-        ASSERT_TRUE(d.PressButton(Dlg::IDC_LOAD_TEMPLATE));
+        ASSERT_TRUE(d.PressButton(PlanDlg::IDC_LOAD_TEMPLATE));
         auto& g = grid(d);
         ASSERT_EQ(g.GetRowCount(), 2);
         EXPECT_EQ(g.GetItemText(1, 1), "方案");
@@ -795,18 +795,18 @@ TEST_P(PlanDlgTest, TemplatesCarryTheTasksWithoutTheirDates) {
         EXPECT_FALSE(d.TasksModified());
         EXPECT_EQ(count("plan_details", "dpid = 2"), 0);  // stored only by a save
         ok();
-        ASSERT_TRUE(d.PressButton(Dlg::IDC_SAVE_PLAN));
+        ASSERT_TRUE(d.PressButton(PlanDlg::IDC_SAVE_PLAN));
     });
     EXPECT_EQ(stored(2).size(), 1u);
 
     // A missing file is told; a viewer may load but nothing is marked.
-    open(41, [&](Dlg& d) {
+    open(41, [&](PlanDlg& d) {
         driver_->QueueDialog("CFileDialog", [&](ui::Dialog& f) {
             dynamic_cast<ui::PathChooser&>(f).Choose(dir.file("none.wst"));
             f.EndDialog(ui::IDOK);
         });
         ok();
-        ASSERT_TRUE(d.PressButton(Dlg::IDC_LOAD_TEMPLATE));
+        ASSERT_TRUE(d.PressButton(PlanDlg::IDC_LOAD_TEMPLATE));
         EXPECT_EQ(driver_->Messages().back().text, "模版文件不存在!!!");
         EXPECT_EQ(driver_->Messages().back().caption, "错误");
         driver_->QueueDialog("CFileDialog", [&](ui::Dialog& f) {
@@ -814,7 +814,7 @@ TEST_P(PlanDlgTest, TemplatesCarryTheTasksWithoutTheirDates) {
             f.EndDialog(ui::IDOK);
         });
         driver_->Answers({ui::IDYES, ui::IDOK});
-        ASSERT_TRUE(d.PressButton(Dlg::IDC_LOAD_TEMPLATE));
+        ASSERT_TRUE(d.PressButton(PlanDlg::IDC_LOAD_TEMPLATE));
         EXPECT_EQ(grid(d).GetItemText(1, 1), "方案");
         EXPECT_FALSE(d.TasksModified());
         EXPECT_FALSE(d.SummaryModified());
@@ -827,7 +827,7 @@ TEST_P(PlanDlgTest, TemplatesCarryTheTasksWithoutTheirDates) {
             f.EndDialog(ui::IDOK);
         });
         ok();
-        ASSERT_TRUE(d.PressButton(Dlg::IDC_LOAD_TEMPLATE));
+        ASSERT_TRUE(d.PressButton(PlanDlg::IDC_LOAD_TEMPLATE));
         EXPECT_EQ(driver_->Messages().back().text, "无法载入模版文件!请重试");
         ASSERT_EQ(grid(d).GetRowCount(), 2);
         EXPECT_EQ(grid(d).GetItemText(1, 1), "方案");
@@ -852,7 +852,7 @@ TEST_P(PlanDlgTest, PictureOfATenTaskPlan) {
     exec("INSERT INTO plan_summary (id, dpid, technique, quality_goal, examinator, remarks, notify_date) "
          "VALUES (1, 1, '|常规|外出考察', '优良工程', '张总', '按节点出图', 3)");
     bool saved = false;
-    open(40, [&](Dlg& d) {
+    open(40, [&](PlanDlg& d) {
         ASSERT_NE(d.Chart(), nullptr);
         EXPECT_EQ(d.Chart()->GetSeriesCount(), 10);
         saved = SaveDialogPicture(d, "plan_dialog", GetParam(), d.widget()->width(), d.widget()->height());

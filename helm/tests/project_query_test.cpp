@@ -23,7 +23,7 @@ namespace ht {
 namespace {
 
 using namespace helmapp;
-using Dlg = CProjectQueryDlg;
+using QueryDlg = CProjectQueryDlg;
 
 // The day n days before today, as the fixture's begin text.
 std::string daysAgo(int n) {
@@ -94,7 +94,7 @@ protected:
         emit edit->editingFinished();
     }
     static void firstDate(ui::Dialog& d, const char* text) {
-        d.Item<ui::DateTimeCtrl>(Dlg::IDC_FIRST_DATE)->UserSetTime(*win::DateTime::Parse(text));
+        d.Item<ui::DateTimeCtrl>(QueryDlg::IDC_FIRST_DATE)->UserSetTime(*win::DateTime::Parse(text));
     }
 };
 
@@ -102,9 +102,9 @@ TEST_P(ProjectQueryTest, TheMenuCommandsQueryNarrowsTheTreeAndRemembersTheStatus
     startAs(1);
     withDialog(ID_PROJECT_QUERY, "CProjectQueryDlg", [&](ui::Dialog& d) {
         // The largest sizes are preset from the stored projects.
-        EXPECT_EQ(d.GetDlgItemText(Dlg::IDC_MAX_LEVELS), "32");
-        EXPECT_EQ(d.GetDlgItemText(Dlg::IDC_MIN_LEVELS), "0");
-        EXPECT_EQ(d.IsDlgButtonChecked(Dlg::IDC_ONGOING), 1);
+        EXPECT_EQ(d.GetDlgItemText(QueryDlg::IDC_MAX_LEVELS), "32");
+        EXPECT_EQ(d.GetDlgItemText(QueryDlg::IDC_MIN_LEVELS), "0");
+        EXPECT_EQ(d.IsDlgButtonChecked(QueryDlg::IDC_ONGOING), 1);
         EXPECT_TRUE(SaveDialogPicture(d, "project_query_dialog", GetParam(), 560, 400));
 
         // Unchanged: the ongoing projects begun within the year, with their
@@ -123,14 +123,14 @@ TEST_P(ProjectQueryTest, TheMenuCommandsQueryNarrowsTheTreeAndRemembersTheStatus
         EXPECT_EQ(treeIds(), (std::set<int>{1, 2, 5, 6}));
 
         // The moved-out group: only the finished project that was moved out.
-        d.CheckRadioButton(Dlg::IDC_ONGOING, Dlg::IDC_MOVED_OUT, Dlg::IDC_MOVED_OUT);
+        d.CheckRadioButton(QueryDlg::IDC_ONGOING, QueryDlg::IDC_MOVED_OUT, QueryDlg::IDC_MOVED_OUT);
         ASSERT_TRUE(d.PressButton(ui::IDOK));
         EXPECT_EQ(treeIds(), (std::set<int>{3}));
         EXPECT_EQ(theApp.m_nCurProjectId, 3);
         EXPECT_EQ(theApp.GetMainFrame()->GetMessageText(), "已导出的项目");
 
         // Nothing found: no project is current.
-        selectData(d, Dlg::IDC_DEPARTMENT, 901);
+        selectData(d, QueryDlg::IDC_DEPARTMENT, 901);
         ASSERT_TRUE(d.PressButton(ui::IDOK));
         EXPECT_TRUE(listed().empty());
         EXPECT_EQ(theApp.m_nCurProjectId, -1);
@@ -140,8 +140,8 @@ TEST_P(ProjectQueryTest, TheMenuCommandsQueryNarrowsTheTreeAndRemembersTheStatus
     tree().FillProjectTree();
     EXPECT_TRUE(listed().empty());
     withDialog(ID_PROJECT_QUERY, "CProjectQueryDlg", [&](ui::Dialog& d) {
-        EXPECT_EQ(d.IsDlgButtonChecked(Dlg::IDC_MOVED_OUT), 1);
-        EXPECT_EQ(d.IsDlgButtonChecked(Dlg::IDC_ONGOING), 0);
+        EXPECT_EQ(d.IsDlgButtonChecked(QueryDlg::IDC_MOVED_OUT), 1);
+        EXPECT_EQ(d.IsDlgButtonChecked(QueryDlg::IDC_ONGOING), 0);
     });
 }
 
@@ -156,30 +156,30 @@ TEST_P(ProjectQueryTest, EachCriterionSelectsItsProjectsWithTheirAncestors) {
         std::set<int> found;
     } cases[] = {
         {"no criterion", 0, "", {1, 2, 3, 4, 5, 6}},
-        {"the creator's department, not the leader's", Dlg::IDC_DEPARTMENT, "901", {1, 2}},
-        {"the first department listed, sizes never typed", Dlg::IDC_DEPARTMENT, "1", {6}},
-        {"a department creating two", Dlg::IDC_DEPARTMENT, "902", {3, 4}},
-        {"project type", Dlg::IDC_TYPE, "商业", {3, 4, 6}},
-        {"participant", Dlg::IDC_PARTICIPANT, "丙", {4}},
-        {"base type", Dlg::IDC_BASE, "桩基", {1, 2}},
-        {"project leader", Dlg::IDC_LEADER, "乙", {1, 2, 4}},
-        {"creator", Dlg::IDC_CREATOR, "乙", {3, 4}},
-        {"builder unit with a quote", Dlg::IDC_BUILDER, "x' OR '1'='1", {3}},
-        {"structure form", Dlg::IDC_STRUCT, "框架", {1, 2}},
+        {"the creator's department, not the leader's", QueryDlg::IDC_DEPARTMENT, "901", {1, 2}},
+        {"the first department listed, sizes never typed", QueryDlg::IDC_DEPARTMENT, "1", {6}},
+        {"a department creating two", QueryDlg::IDC_DEPARTMENT, "902", {3, 4}},
+        {"project type", QueryDlg::IDC_TYPE, "商业", {3, 4, 6}},
+        {"participant", QueryDlg::IDC_PARTICIPANT, "丙", {4}},
+        {"base type", QueryDlg::IDC_BASE, "桩基", {1, 2}},
+        {"project leader", QueryDlg::IDC_LEADER, "乙", {1, 2, 4}},
+        {"creator", QueryDlg::IDC_CREATOR, "乙", {3, 4}},
+        {"builder unit with a quote", QueryDlg::IDC_BUILDER, "x' OR '1'='1", {3}},
+        {"structure form", QueryDlg::IDC_STRUCT, "框架", {1, 2}},
     };
-    const int lists[] = {Dlg::IDC_DEPARTMENT, Dlg::IDC_TYPE,    Dlg::IDC_PARTICIPANT, Dlg::IDC_BASE,
-                         Dlg::IDC_LEADER,     Dlg::IDC_CREATOR, Dlg::IDC_BUILDER,     Dlg::IDC_STRUCT};
+    const int lists[] = {QueryDlg::IDC_DEPARTMENT, QueryDlg::IDC_TYPE,    QueryDlg::IDC_PARTICIPANT, QueryDlg::IDC_BASE,
+                         QueryDlg::IDC_LEADER,     QueryDlg::IDC_CREATOR, QueryDlg::IDC_BUILDER,     QueryDlg::IDC_STRUCT};
     withDialog(ID_PROJECT_QUERY, "CProjectQueryDlg", [&](ui::Dialog& d) {
-        d.CheckRadioButton(Dlg::IDC_ONGOING, Dlg::IDC_MOVED_OUT, Dlg::IDC_ALL);
+        d.CheckRadioButton(QueryDlg::IDC_ONGOING, QueryDlg::IDC_MOVED_OUT, QueryDlg::IDC_ALL);
         firstDate(d, "1999-01-01");
         auto reset = [&] {
             // All departments again gives every person back to the lists.
-            ASSERT_TRUE(d.Item<ui::ComboBox>(Dlg::IDC_DEPARTMENT)->UserSelect(0));
+            ASSERT_TRUE(d.Item<ui::ComboBox>(QueryDlg::IDC_DEPARTMENT)->UserSelect(0));
             for (int id : lists) d.Item<ui::ComboBox>(id)->SetCurSel(0);
         };
         for (const auto& c : cases) {
             reset();
-            if (c.list == Dlg::IDC_DEPARTMENT) selectData(d, c.list, std::stoi(c.choice));
+            if (c.list == QueryDlg::IDC_DEPARTMENT) selectData(d, c.list, std::stoi(c.choice));
             else if (c.list) {
                 ASSERT_TRUE(d.Item<ui::ComboBox>(c.list)->UserSelect(c.choice)) << c.what;
             }
@@ -188,13 +188,13 @@ TEST_P(ProjectQueryTest, EachCriterionSelectsItsProjectsWithTheirAncestors) {
         }
         // Ranges: the storeys of S only; then the floor areas of Q only.
         reset();
-        leave(d, Dlg::IDC_MIN_LEVELS, "3");
-        leave(d, Dlg::IDC_MAX_LEVELS, "3");
+        leave(d, QueryDlg::IDC_MIN_LEVELS, "3");
+        leave(d, QueryDlg::IDC_MAX_LEVELS, "3");
         ASSERT_TRUE(d.PressButton(ui::IDOK));
         EXPECT_EQ(treeIds(), (std::set<int>{4}));
-        leave(d, Dlg::IDC_MIN_LEVELS, "0");
-        leave(d, Dlg::IDC_MAX_LEVELS, "100");
-        leave(d, Dlg::IDC_MIN_AREA, "1000.3");
+        leave(d, QueryDlg::IDC_MIN_LEVELS, "0");
+        leave(d, QueryDlg::IDC_MAX_LEVELS, "100");
+        leave(d, QueryDlg::IDC_MIN_AREA, "1000.3");
         ASSERT_TRUE(d.PressButton(ui::IDOK));
         EXPECT_EQ(treeIds(), (std::set<int>{1, 2}));
     });
@@ -214,15 +214,15 @@ TEST_P(ProjectQueryTest, ADepartmentRefillsThePeopleLists) {
             EXPECT_EQ(box.GetCurSel(), 0);
             return out;
         };
-        EXPECT_EQ(d.Item<ui::ComboBox>(Dlg::IDC_DEPARTMENT)->GetItemData(0), -1);
-        EXPECT_EQ(texts(Dlg::IDC_LEADER), (std::set<std::string>{"甲", "乙"}));
-        ASSERT_TRUE(d.Item<ui::ComboBox>(Dlg::IDC_PARTICIPANT)->UserSelect("丙"));
-        selectData(d, Dlg::IDC_DEPARTMENT, 902);
-        EXPECT_EQ(texts(Dlg::IDC_PARTICIPANT), (std::set<std::string>{"乙", "丙"}));
-        EXPECT_EQ(texts(Dlg::IDC_LEADER), (std::set<std::string>{"乙"}));
-        EXPECT_EQ(texts(Dlg::IDC_CREATOR), (std::set<std::string>{"乙"}));
-        ASSERT_TRUE(d.Item<ui::ComboBox>(Dlg::IDC_DEPARTMENT)->UserSelect(0));
-        EXPECT_EQ(d.Item<ui::ComboBox>(Dlg::IDC_PARTICIPANT)->GetCount(), everyone + 1);
+        EXPECT_EQ(d.Item<ui::ComboBox>(QueryDlg::IDC_DEPARTMENT)->GetItemData(0), -1);
+        EXPECT_EQ(texts(QueryDlg::IDC_LEADER), (std::set<std::string>{"甲", "乙"}));
+        ASSERT_TRUE(d.Item<ui::ComboBox>(QueryDlg::IDC_PARTICIPANT)->UserSelect("丙"));
+        selectData(d, QueryDlg::IDC_DEPARTMENT, 902);
+        EXPECT_EQ(texts(QueryDlg::IDC_PARTICIPANT), (std::set<std::string>{"乙", "丙"}));
+        EXPECT_EQ(texts(QueryDlg::IDC_LEADER), (std::set<std::string>{"乙"}));
+        EXPECT_EQ(texts(QueryDlg::IDC_CREATOR), (std::set<std::string>{"乙"}));
+        ASSERT_TRUE(d.Item<ui::ComboBox>(QueryDlg::IDC_DEPARTMENT)->UserSelect(0));
+        EXPECT_EQ(d.Item<ui::ComboBox>(QueryDlg::IDC_PARTICIPANT)->GetCount(), everyone + 1);
     });
 }
 
@@ -236,14 +236,14 @@ TEST_P(ProjectQueryTest, LeavingARangeEditRefusesNegativeValues) {
         const char* message;  // "" none
         const char* kept;
     } steps[] = {
-        {Dlg::IDC_MAX_LEVELS, "2000000000", "", "1073741824"},
-        {Dlg::IDC_MAX_LEVELS, "-1", "最大层数不能小于0!", "1073741824"},
-        {Dlg::IDC_MIN_LEVELS, "-3", "最小层数不能小于0!", "0"},
-        {Dlg::IDC_MIN_HEIGHT, "2.5", "", "2.5"},
-        {Dlg::IDC_MIN_HEIGHT, "-0.5", "最小楼高不能小于0!", "2.5"},
-        {Dlg::IDC_MAX_HEIGHT, "-1", "最大楼高不能小于0!", "99.5"},
-        {Dlg::IDC_MIN_AREA, "-1", "最小面积不能小于0!", "0"},
-        {Dlg::IDC_MAX_AREA, "-1", "最大面积不能小于0!", "1000.3"},
+        {QueryDlg::IDC_MAX_LEVELS, "2000000000", "", "1073741824"},
+        {QueryDlg::IDC_MAX_LEVELS, "-1", "最大层数不能小于0!", "1073741824"},
+        {QueryDlg::IDC_MIN_LEVELS, "-3", "最小层数不能小于0!", "0"},
+        {QueryDlg::IDC_MIN_HEIGHT, "2.5", "", "2.5"},
+        {QueryDlg::IDC_MIN_HEIGHT, "-0.5", "最小楼高不能小于0!", "2.5"},
+        {QueryDlg::IDC_MAX_HEIGHT, "-1", "最大楼高不能小于0!", "99.5"},
+        {QueryDlg::IDC_MIN_AREA, "-1", "最小面积不能小于0!", "0"},
+        {QueryDlg::IDC_MAX_AREA, "-1", "最大面积不能小于0!", "1000.3"},
     };
     withDialog(ID_PROJECT_QUERY, "CProjectQueryDlg", [&](ui::Dialog& d) {
         for (const auto& s : steps) {

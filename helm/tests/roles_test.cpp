@@ -36,7 +36,7 @@ using helmapp::CRoleManageDlg;
 using helmapp::CRolePropertiesDlg;
 using helmapp::CRoleRightsDlg;
 
-constexpr int kBoss = 10;  // holds the role rights and the rights 3, 4
+constexpr int kRolesBoss = 10;  // holds the role rights and the rights 3, 4
 constexpr int kAdder = 20;  // holds right 48 alone (and the program's right 1)
 
 std::string readBytes(const std::string& path) {
@@ -59,7 +59,7 @@ protected:
               {43, "角色组", 0, ""}, {44, "新增组", 43, ""}, {45, "删除组", 43, ""}, {46, "组属性", 43, ""},
               {90, "孤儿", 77, ""}})
             exec("INSERT INTO rights (id, name, pid, remark) VALUES (?, ?, ?, ?)", {id, name, pid, remark});
-        addUser(kBoss, "boss", "pw", "管理员", {1, 3, 4, 43, 44, 45, 46, 47, 48, 49, 50});
+        addUser(kRolesBoss, "boss", "pw", "管理员", {1, 3, 4, 43, 44, 45, 46, 47, 48, 49, 50});
         addUser(kAdder, "adder", "pw", "新手", {1, 47, 48});
         addUser(30, "zhang", "pw", "张三", {});
         addUser(31, "li", "pw", "李四", {});
@@ -111,7 +111,7 @@ protected:
 };
 
 TEST_P(RolesTest, RightsTreeLeavesOutRight85AndOrphansAndKeepsAncestorsTicked) {
-    startAs(kBoss);
+    startAs(kRolesBoss);
     CRoleRightsDlg dlg;
     driver_->QueueDialog("CRoleRightsDlg", [&](ui::Dialog& d) {
         auto& tree = *d.Item<ui::CheckTreeCtrl>(CRoleRightsDlg::IDC_TREE);
@@ -160,7 +160,7 @@ TEST_P(RolesTest, RightsTreeLeavesOutRight85AndOrphansAndKeepsAncestorsTicked) {
 }
 
 TEST_P(RolesTest, TemplatesRoundTripByteForByteAndTheFirstSectionCounts) {
-    startAs(kBoss);
+    startAs(kRolesBoss);
     zt::TempDir dir;
     const std::string first = dir.file("a.rrt"), second = dir.file("b.rrt");
     CRoleRightsDlg dlg;
@@ -218,7 +218,7 @@ TEST_P(RolesTest, TemplatesRoundTripByteForByteAndTheFirstSectionCounts) {
 }
 
 TEST_P(RolesTest, ARoleWithUsersAndRightsAndTheNextRoleTakesTheSameRights) {
-    startAs(kBoss);
+    startAs(kRolesBoss);
     withDialog(helmapp::ID_ROLE_MANAGE, "CRoleManageDlg", [&](ui::Dialog& list) {
         driver_->QueueDialog("CRolePropertiesDlg", [&](ui::Dialog& d) {
             EXPECT_EQ(d.GetWindowText(), "角色属性 - 新增");
@@ -276,7 +276,7 @@ TEST_P(RolesTest, ARoleWithUsersAndRightsAndTheNextRoleTakesTheSameRights) {
 TEST_P(RolesTest, TheSystemRoleKeepsItsRightsAndAdminAndCannotBeDeleted) {
     const std::set<int> sysRights = rightsOf(1);
     exec("INSERT INTO role_user (roleid, userid) VALUES (1, 30)");
-    startAs(kBoss);
+    startAs(kRolesBoss);
     withDialog(helmapp::ID_ROLE_MANAGE, "CRoleManageDlg", [&](ui::Dialog& list) {
         auto& roles = *list.Item<ui::ListCtrl>(CRoleManageDlg::IDC_LIST);
         const int row = rowOf(roles, "系统管理员");
@@ -323,7 +323,7 @@ TEST_P(RolesTest, DeletingARoleTakesItsMembersRightsAndGroupPlaces) {
     exec("INSERT INTO role_right (roleid, rightid) VALUES (60, 3)");
     exec("INSERT INTO groups (id, name) VALUES (5, '组')");
     exec("INSERT INTO group_role (groupid, roleid) VALUES (5, 60), (5, 1)");
-    startAs(kBoss);
+    startAs(kRolesBoss);
     withDialog(helmapp::ID_ROLE_MANAGE, "CRoleManageDlg", [&](ui::Dialog& list) {
         auto& roles = *list.Item<ui::ListCtrl>(CRoleManageDlg::IDC_LIST);
         roles.UserClick(rowOf(roles, "临时"));
@@ -345,7 +345,7 @@ TEST_P(RolesTest, FailedSavesAndDeletesLeaveRolesAndGroupsAsTheyWere) {
     exec("INSERT INTO group_role (groupid, roleid) VALUES (5, 60)");
     catalog_->refuse("keep_members", "DELETE", "role_user", "old.roleid = 60");
     catalog_->refuse("keep_links", "DELETE", "group_role", "old.groupid = 5");
-    startAs(kBoss);
+    startAs(kRolesBoss);
     withDialog(helmapp::ID_ROLE_MANAGE, "CRoleManageDlg", [&](ui::Dialog& list) {
         auto& roles = *list.Item<ui::ListCtrl>(CRoleManageDlg::IDC_LIST);
         roles.UserClick(rowOf(roles, "设计"));
@@ -393,7 +393,7 @@ TEST_P(RolesTest, AUserWithRight48AloneCannotCreateARoleWithRightsItLacks) {
     EXPECT_EQ(roleId("越权"), -1);
     // Without right 50 an existing role opens but cannot be changed.
     CRolePropertiesDlg existing;
-    ASSERT_TRUE(existing.SetRoleId(1000 + kBoss));
+    ASSERT_TRUE(existing.SetRoleId(1000 + kRolesBoss));
     driver_->QueueDialog("CRolePropertiesDlg", [](ui::Dialog& d) {
         EXPECT_FALSE(d.GetDlgItem(ui::IDOK)->IsWindowEnabled());
         EXPECT_FALSE(d.GetDlgItem(CRolePropertiesDlg::IDC_RIGHTS)->IsWindowEnabled());
@@ -405,14 +405,14 @@ TEST_P(RolesTest, AUserWithRight48AloneCannotCreateARoleWithRightsItLacks) {
     helm::RoleSave own{-1, "自有", "", {30}, {48}};
     EXPECT_EQ(helm::SaveRole(kAdder, own), helm::RoleWrite::Done);
     EXPECT_EQ(rightsOf(own.roleId), std::set<int>{48});
-    helm::RoleSave addMember{1000 + kBoss, "role boss", "", {kBoss, 30}, {1, 3, 4, 43, 44, 45, 46, 47, 48, 49, 50}};
+    helm::RoleSave addMember{1000 + kRolesBoss, "role boss", "", {kRolesBoss, 30}, {1, 3, 4, 43, 44, 45, 46, 47, 48, 49, 50}};
     EXPECT_EQ(helm::SaveRole(kAdder, addMember), helm::RoleWrite::NotAllowed);
-    EXPECT_EQ(usersOf(1000 + kBoss), std::set<int>{kBoss});
+    EXPECT_EQ(usersOf(1000 + kRolesBoss), std::set<int>{kRolesBoss});
 }
 
 TEST_P(RolesTest, TwoGroupsInOneRunAndAnExistingGroupsRolesReplaced) {
     exec("INSERT INTO roles (id, name) VALUES (60, '设计'), (61, '校对'), (62, '审核')");
-    startAs(kBoss);
+    startAs(kRolesBoss);
     withDialog(helmapp::ID_ROLE_GROUP, "CRoleGroupDlg", [&](ui::Dialog& list) {
         driver_->QueueDialog("CGroupPropertyDlg", [&](ui::Dialog& d) {
             EXPECT_EQ(d.GetWindowText(), "组属性 - 新增");

@@ -22,7 +22,7 @@ namespace {
 using helmapp::CSelectSpecialtyDlg;
 using helmapp::CSpecialtyDlg;
 
-constexpr int kBoss = 10;
+constexpr int kSpecialitiesBoss = 10;
 constexpr int kLeft = 30;  // has left the institute: the staff flag is 1
 
 class SpecialitiesTest : public ShellTest {
@@ -31,7 +31,7 @@ protected:
         ShellTest::SetUp();
         if (IsSkipped()) return;
         exec("INSERT INTO specialities (id, name) VALUES (6, 'Arch')");
-        addUser(kBoss, "boss", "pw", "管理员", {1, 11, 12, 13}, 0, {4});
+        addUser(kSpecialitiesBoss, "boss", "pw", "管理员", {1, 11, 12, 13}, 0, {4});
         addUser(kLeft, "gone", "pw", "离职", {1});
         exec("UPDATE users SET specialty = 1 WHERE userid = ?", {kLeft});
         exec("INSERT INTO assign (pid, userid, wid, specialty) VALUES (1, 10, 1, 2)");
@@ -46,7 +46,7 @@ protected:
 };
 
 TEST_P(SpecialitiesTest, NamesAreStoredTrimmedAndACaseFoldedDuplicateIsMarked) {
-    startAs(kBoss);
+    startAs(kSpecialitiesBoss);
     withDialog(helmapp::ID_SPECIALTY, "CSpecialtyDlg", [&](ui::Dialog& d) {
         auto& g = *d.Item<ui::GridCtrl>(CSpecialtyDlg::IDC_GRID);
         EXPECT_EQ(g.GetRowCount(), 7);
@@ -82,7 +82,7 @@ TEST_P(SpecialitiesTest, InUseMeansUsersAssignmentsValueListsOrDrawingsNotTheSta
         bool byMenu;
     } cases[] = {{"电气", true, false}, {"结构", true, true}, {"给排水", true, false}, {"建筑", false, true},
                  {"暖通", true, false}, {"Arch", false, false}};
-    startAs(kBoss);
+    startAs(kSpecialitiesBoss);
     withDialog(helmapp::ID_SPECIALTY, "CSpecialtyDlg", [&](ui::Dialog& d) {
         auto& g = *d.Item<ui::GridCtrl>(CSpecialtyDlg::IDC_GRID);
         for (const Case& k : cases) {

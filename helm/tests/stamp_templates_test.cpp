@@ -19,7 +19,7 @@ namespace {
 using helmapp::CStampConfigDlg;
 using helmapp::CStampTemplateDlg;
 
-constexpr int kBoss = 10;   // 31, 33, 34
+constexpr int kStampBoss = 10;   // 31, 33, 34
 constexpr int kViewer = 20; // 31 only
 
 class StampTemplatesTest : public ShellTest {
@@ -40,7 +40,7 @@ protected:
         for (int sid : {1, 2, 3, 4, 10, 11, 12, 20, 30})
             exec("INSERT INTO stattribute (sid, aid, handle, dvalue) VALUES (?, 1, 7, 'v')", {sid});
         exec("INSERT INTO drattributes (fid, sid, pid) VALUES (1, 2, 0), (2, 20, 200)");
-        addUser(kBoss, "boss", "pw", "管理员", {1, 31, 33, 34});
+        addUser(kStampBoss, "boss", "pw", "管理员", {1, 31, 33, 34});
         addUser(kViewer, "viewer", "pw", "看客", {1, 31});
     }
 
@@ -69,7 +69,7 @@ protected:
 };
 
 TEST_P(StampTemplatesTest, TheTreeAndTheDeletionsOfTemplatesAndSets) {
-    startAs(kBoss);
+    startAs(kStampBoss);
     withDialog(helmapp::ID_STAMP_TEMPLATE, "CStampTemplateDlg", [&](ui::Dialog& d) {
         auto& t = *d.Item<ui::TreeCtrl>(CStampTemplateDlg::IDC_TREE);
         ui::HTREEITEM root = t.GetRootItem();
@@ -114,7 +114,7 @@ TEST_P(StampTemplatesTest, TheTreeAndTheDeletionsOfTemplatesAndSets) {
 }
 
 TEST_P(StampTemplatesTest, ParametersArePlacedAndStoredPerPaperAndValidatedFirst) {
-    startAs(kBoss);
+    startAs(kStampBoss);
     withDialog(helmapp::ID_STAMP_TEMPLATE, "CStampTemplateDlg", [&](ui::Dialog& d) {
         auto& t = *d.Item<ui::TreeCtrl>(CStampTemplateDlg::IDC_TREE);
         ui::HTREEITEM item = find(t, "图框C", 0);
@@ -204,7 +204,7 @@ TEST_P(StampTemplatesTest, ParametersArePlacedAndStoredPerPaperAndValidatedFirst
 }
 
 TEST_P(StampTemplatesTest, RenamingTakesTheItemsOwnTemplateAndKeepsNamesUnique) {
-    startAs(kBoss);
+    startAs(kStampBoss);
     withDialog(helmapp::ID_STAMP_TEMPLATE, "CStampTemplateDlg", [&](ui::Dialog& d) {
         auto& t = *d.Item<ui::TreeCtrl>(CStampTemplateDlg::IDC_TREE);
         // The set named like a library template renames itself only.

@@ -30,7 +30,7 @@ namespace {
 namespace fs = std::filesystem;
 using namespace helmapp;
 
-constexpr int kBoss = 10;     // sees every project
+constexpr int kStatisticsBoss = 10;     // sees every project
 constexpr int kManager = 20;  // manages project 3 only
 constexpr int kNobody = 30;
 
@@ -45,7 +45,7 @@ protected:
     void SetUp() override {
         ShellTest::SetUp();
         if (IsSkipped()) return;
-        addUser(kBoss, "boss", "pw", "总工", {1, 51, 52, 53, 91, 92, 93}, 1);
+        addUser(kStatisticsBoss, "boss", "pw", "总工", {1, 51, 52, 53, 91, 92, 93}, 1);
         addUser(kManager, "wang", "pw", "王工", {1});
         addUser(kNobody, "idle", "pw", "闲人", {1});
         exec("DELETE FROM specialities");
@@ -59,10 +59,10 @@ protected:
             int manager, status;
             const char* begin;
             const char* marks;
-        } projects[] = {{1, "总院", "Z-1", kBoss, 0, "2026-01-10 00:00:00", "1010101"},
-                        {2, "分院", "F-2", kBoss, 0, "2026-01-10 09:30:00", "11"},
+        } projects[] = {{1, "总院", "Z-1", kStatisticsBoss, 0, "2026-01-10 00:00:00", "1010101"},
+                        {2, "分院", "F-2", kStatisticsBoss, 0, "2026-01-10 09:30:00", "11"},
                         {3, "一期,北", "Y-3", kManager, 0, "2026-01-09 08:00:00", "0000000"},
-                        {4, "塔楼", "T-4", kBoss, 1, "2026-02-01 00:00:00", ""},
+                        {4, "塔楼", "T-4", kStatisticsBoss, 1, "2026-02-01 00:00:00", ""},
                         {5, "塔楼副楼", "T-5", 99, 0, "2026-02-02 00:00:00", "1"}};
         for (const P& p : projects)
             exec("INSERT INTO projects (id, name, prjnumber, manager, organizer, pstatus, begintime, marks, uplevels, "
@@ -119,7 +119,7 @@ protected:
 };
 
 TEST_P(StatisticsTest, SystemSheetCountsProjectsAndItsReportsRoundTrip) {
-    startAs(kBoss);
+    startAs(kStatisticsBoss);
     withDialog(helmapp::ID_SYSTEM_STAT, "CPropSysStat", [&](ui::Dialog& d) {
         EXPECT_EQ(sheet(d).GetPageCount(), 1);
         EXPECT_EQ(d.GetWindowText(), "系统统计");
@@ -255,7 +255,7 @@ TEST_P(StatisticsTest, OutputRegisterKeepsHandEntriesBetweenUses) {
     for (int id = 6; id <= 8; ++id)
         exec("INSERT INTO projects (id, name, prjnumber, manager, pstatus) VALUES (?, ?, ?, 10, 0)",
              {id, "项目" + std::to_string(id), "N-" + std::to_string(id)});
-    startAs(kBoss);
+    startAs(kStatisticsBoss);
     const std::string reportDat = COutputRegisterDlg::RegisterPath();
     fs::remove(reportDat);
     withDialog(helmapp::ID_OUTPUT_STAT, "COutputStatDlg", [&](ui::Dialog& d) {
@@ -368,13 +368,13 @@ TEST_P(StatisticsTest, PlotStatisticsSumPriceAndListTheRecords) {
         int fid, sheets;
         const char* size;
         int uid, daysAgo;
-    } records[] = {{100, 3, "A1 594x841", kManager, 1}, {100, 2, "A1", kManager, 2}, {102, 1, "A0", kBoss, 3},
+    } records[] = {{100, 3, "A1 594x841", kManager, 1}, {100, 2, "A1", kManager, 2}, {102, 1, "A0", kStatisticsBoss, 3},
                    {101, 9, "A1", kManager, 1},  // no drawing
                    {100, 4, "A3", kManager, 120}};
     for (const R& r : records)
         exec("INSERT INTO batchprnstat (fid, uid, papercount, papersize, printername, printtime) VALUES (?, ?, ?, ?, 'p', ?)",
              {r.fid, r.uid, r.sheets, r.size, daysAgo(r.daysAgo)});
-    startAs(kBoss);
+    startAs(kStatisticsBoss);
     withDialog(helmapp::ID_PLOT_STAT, "CPlotStatDlg", [&](ui::Dialog& d) {
         auto& dlg = dynamic_cast<CPlotStatDlg&>(d);
         const helm::PlotQuery period = dlg.Query();
@@ -446,7 +446,7 @@ TEST_P(StatisticsTest, PlotStatisticsSumPriceAndListTheRecords) {
 }
 
 TEST_P(StatisticsTest, PaperCostsAskSaveOnceAndRefuseBadPrices) {
-    startAs(kBoss);
+    startAs(kStatisticsBoss);
     auto prices = [&] { return column("SELECT costing FROM papercost ORDER BY id"); };
     const auto seeded = prices();
     struct Case {
@@ -537,7 +537,7 @@ TEST_P(StatisticsTest, FileStatesDeleteTheRowRightClicked) {
     exec("DELETE FROM filestate WHERE filestateid > 5");
     exec("INSERT INTO filestate (filestateid, fsname, fsbz, flag) VALUES (6, '草图', '草', 0), (7, '废图', '废', 0), "
          "(8, '旧图', '旧', 0)");
-    startAs(kBoss);
+    startAs(kStatisticsBoss);
     withDialog(helmapp::ID_FILE_STATE, "CFileStateDlg", [&](ui::Dialog& d) {
         auto& g = *d.Item<ui::GridCtrl>(CDictionaryDlg::IDC_GRID);
         int row = -1;

@@ -33,7 +33,7 @@ using helmapp::CUserManageDlg;
 using helmapp::CUserRolesDlg;
 using helm::UserWrite;
 
-constexpr int kBoss = 10;  // the administrator who works in these tests
+constexpr int kUsersBoss = 10;  // the administrator who works in these tests
 
 std::vector<std::string> columnOf(const ui::GridCtrl& g, int col) {
     std::vector<std::string> out;
@@ -52,7 +52,7 @@ protected:
         ShellTest::SetUp();
         if (IsSkipped()) return;
         exec("INSERT INTO department (id, name, pid) VALUES (2, '建筑所', 1), (3, '结构所', 1)");
-        addUser(kBoss, "boss", "pw", "管理员", {1, 3, 4, 5, 6, 47});
+        addUser(kUsersBoss, "boss", "pw", "管理员", {1, 3, 4, 5, 6, 47});
         struct U {
             int id;
             const char* login;
@@ -64,12 +64,12 @@ protected:
             exec("INSERT INTO users (userid, firstname, loginname, pswd, department, specialty, priority) "
                  "VALUES (?, ?, ?, ?, ?, ?, 0)",
                  {u.id, u.name, u.login, SeedPasswordHash("old"), u.department, u.left});
-        exec("UPDATE users SET department = 1 WHERE userid = ?", {kBoss});
+        exec("UPDATE users SET department = 1 WHERE userid = ?", {kUsersBoss});
         exec("INSERT INTO user_specialities (userid, specialty) VALUES (11, 1), (11, 99), (11, 2)");
         exec("INSERT INTO roles (id, name) VALUES (50, '设计'), (51, '项目')");
         exec("INSERT INTO role_right (roleid, rightid) VALUES (50, 3), (50, 4), (51, 71)");
         exec("INSERT INTO role_user (roleid, userid) VALUES (50, 11), (51, 11)");
-        storeUid(kBoss);
+        storeUid(kUsersBoss);
         ASSERT_TRUE(start());
     }
 
@@ -281,12 +281,12 @@ TEST_P(UsersTest, DeleteTakesEveryRowThatNamesTheUserAndRenumbersTheGrid) {
     // The highest id gone, a new user takes it and inherits nothing.
     exec("INSERT INTO role_user (roleid, userid) VALUES (50, 14)");
     exec("INSERT INTO security (fid, userid, flag) VALUES (71, 14, 1)");
-    ASSERT_EQ(helm::DeleteUser(kBoss, 14), UserWrite::Done);
+    ASSERT_EQ(helm::DeleteUser(kUsersBoss, 14), UserWrite::Done);
     helm::UserSave fresh;
     fresh.user.loginName = "new";
     fresh.user.firstName = "新人";
     fresh.user.password = "pw";
-    ASSERT_EQ(helm::SaveNewUser(kBoss, fresh), UserWrite::Done);
+    ASSERT_EQ(helm::SaveNewUser(kUsersBoss, fresh), UserWrite::Done);
     EXPECT_EQ(fresh.user.userId, 14);
     EXPECT_TRUE(rolesOf(14).empty());
     EXPECT_EQ(count("security", "userid = 14"), 0);
@@ -455,7 +455,7 @@ TEST_P(UsersTest, TheManagersRoleChosenWithoutTheBoxIsNotStoredAndTheEditorSaysW
         const char* priority;
     } cases[] = {
         {1, false, true, {"50", "51"}, "0"},
-        {kBoss, false, true, {"50", "51"}, "0"},
+        {kUsersBoss, false, true, {"50", "51"}, "0"},
         {1, true, false, {"1", "50", "51"}, "1"},
     };
     for (const Case& c : cases) {
@@ -528,10 +528,10 @@ TEST_P(UsersTest, ASaveRefusedByALockHeldElsewhereSaysBusyAndTheSameEditorSavesL
 // A user of the first department read sees it in 所属部门, and a save that
 // does not touch the list keeps it.
 TEST_P(UsersTest, TheEditorShowsTheUsersDepartmentEvenTheFirst) {
-    for (int who : {kBoss, 12}) {
+    for (int who : {kUsersBoss, 12}) {
         SCOPED_TRACE(who);
-        const std::string login = who == kBoss ? "boss" : "wang";
-        const std::string shown = who == kBoss ? "设计院" : "    结构所";
+        const std::string login = who == kUsersBoss ? "boss" : "wang";
+        const std::string shown = who == kUsersBoss ? "设计院" : "    结构所";
         withUserList([&](CUserManageDlg& list) {
             driver_->QueueDialog("CUserDlg", [&](ui::Dialog& d) {
                 auto& box = *d.Item<ui::ComboBox>(CUserDlg::IDC_DEPARTMENT);
@@ -544,7 +544,7 @@ TEST_P(UsersTest, TheEditorShowsTheUsersDepartmentEvenTheFirst) {
             ASSERT_TRUE(list.Grid().UserDoubleClick(rowOfLogin(list, login), 1));
         });
         EXPECT_EQ(row("SELECT department, phone1 FROM users WHERE loginname = ?", 2, {login}),
-                  (std::vector<std::string>{who == kBoss ? "1" : "3", "5551234"}));
+                  (std::vector<std::string>{who == kUsersBoss ? "1" : "3", "5551234"}));
     }
 }
 
@@ -681,13 +681,13 @@ TEST_P(UsersTest, TheSaversRefuseWhatTheControlsRefuse) {
     newWithRole.rolesChosen = true;
     newWithRole.roleIds = {51};
 
-    EXPECT_EQ(helm::SaveUser(kBoss, admin), UserWrite::NotAllowed);
-    EXPECT_EQ(helm::SaveUser(kBoss, promote), UserWrite::NotAllowed);
-    EXPECT_EQ(helm::SaveUser(kBoss, grant), UserWrite::NotAllowed);
-    EXPECT_EQ(helm::SaveNewUser(kBoss, newManager), UserWrite::NotAllowed);
-    EXPECT_EQ(helm::SaveNewUser(kBoss, newWithRole), UserWrite::NotAllowed);
-    EXPECT_EQ(helm::DeleteUser(kBoss, 1), UserWrite::Reserved);
-    EXPECT_EQ(helm::DeleteUser(kBoss, kBoss), UserWrite::Reserved);
+    EXPECT_EQ(helm::SaveUser(kUsersBoss, admin), UserWrite::NotAllowed);
+    EXPECT_EQ(helm::SaveUser(kUsersBoss, promote), UserWrite::NotAllowed);
+    EXPECT_EQ(helm::SaveUser(kUsersBoss, grant), UserWrite::NotAllowed);
+    EXPECT_EQ(helm::SaveNewUser(kUsersBoss, newManager), UserWrite::NotAllowed);
+    EXPECT_EQ(helm::SaveNewUser(kUsersBoss, newWithRole), UserWrite::NotAllowed);
+    EXPECT_EQ(helm::DeleteUser(kUsersBoss, 1), UserWrite::Reserved);
+    EXPECT_EQ(helm::DeleteUser(kUsersBoss, kUsersBoss), UserWrite::Reserved);
     EXPECT_FALSE(dbops::PasswordMatches(row("SELECT pswd FROM users WHERE userid = 1", 1).at(0), "taken-over"));
     EXPECT_EQ(row("SELECT priority FROM users WHERE userid = 12", 1), std::vector<std::string>{"0"});
     EXPECT_TRUE(rolesOf(12).empty());
@@ -695,7 +695,7 @@ TEST_P(UsersTest, TheSaversRefuseWhatTheControlsRefuse) {
 
     // Role 50 holds only rights the administrator has: granted.
     grant.roleIds = {50};
-    EXPECT_EQ(helm::SaveUser(kBoss, grant), UserWrite::Done);
+    EXPECT_EQ(helm::SaveUser(kUsersBoss, grant), UserWrite::Done);
     EXPECT_EQ(rolesOf(12), setOf({"50"}));
 
     // "admin" itself may do all of it; the managers' role follows the

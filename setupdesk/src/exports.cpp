@@ -32,7 +32,7 @@ auto guarded(auto failure, Fn fn) noexcept -> decltype(failure) {
     }
 }
 
-constexpr const char* kCaption = "Setupdesk";
+constexpr const char* kExportsCaption = "Setupdesk";
 
 // The widest installation value and value name taken, in bytes: the
 // registry's own advice keeps values past 2048 bytes in files, and its value
@@ -60,7 +60,7 @@ bool eachBinEntry(const std::string& install, Fn fn) {
 SETUPDESK_EXPORT int ConfigAutoCAD(const char* installFolder, int releaseCode) {
     return guarded(0, [&] {
         if (const auto hosts = setupdesk::RunningHosts(); hosts.stops()) {
-            ui::MessageBox(nullptr, setupdesk::HostRefusal("AutoCAD 正在运行,请先退出 AutoCAD 再加载!", hosts), kCaption,
+            ui::MessageBox(nullptr, setupdesk::HostRefusal("AutoCAD 正在运行,请先退出 AutoCAD 再加载!", hosts), kExportsCaption,
                            ui::MB_OK | ui::MB_ICONEXCLAMATION);
             return 0;
         }
@@ -71,7 +71,7 @@ SETUPDESK_EXPORT int ConfigAutoCAD(const char* installFolder, int releaseCode) {
 SETUPDESK_EXPORT int UnConfigAutoCAD(const char* installFolder) {
     return guarded(0, [&] {
         if (const auto hosts = setupdesk::RunningHosts(); hosts.stops()) {
-            ui::MessageBox(nullptr, setupdesk::HostRefusal("AutoCAD 正在运行,请先退出 AutoCAD 再卸载!", hosts), kCaption,
+            ui::MessageBox(nullptr, setupdesk::HostRefusal("AutoCAD 正在运行,请先退出 AutoCAD 再卸载!", hosts), kExportsCaption,
                            ui::MB_OK | ui::MB_ICONEXCLAMATION);
             return 0;
         }

@@ -15,7 +15,7 @@ using reg::Store;
 
 namespace {
 
-constexpr const char* kCaption = "Setupdesk";
+constexpr const char* kRegistrationCaption = "Setupdesk";
 
 const char* const kFolioCommands[] = {"ZADD",   "ZMSG",    "ZINTER",   "ZLIST",  "ZARC",   "zarchive",
                                       "FILESTAMP", "ZDOC", "mkLayers", "mkAudit", "AUSTYLE", "SHAUDIT",
@@ -35,7 +35,7 @@ const ModuleEntry kModules[] = {
     {"SIGILARX", "SigilArx Command Module", "SIGILARX_2004", kSigilCommands, std::size(kSigilCommands)},
 };
 
-void warn(const std::string& text) { ui::MessageBox(nullptr, text, kCaption, ui::MB_OK | ui::MB_ICONEXCLAMATION); }
+void warn(const std::string& text) { ui::MessageBox(nullptr, text, kRegistrationCaption, ui::MB_OK | ui::MB_ICONEXCLAMATION); }
 
 bool setString(const std::string& key, const std::string& name, const std::string& value) {
     return reg::SetString(Hive::LocalMachine, key, name, value, Store::Machine);

@@ -23,7 +23,7 @@ constexpr ui::COLORREF kUserListGrey = ui::RGB(212, 208, 200);
 
 int numberOf(const ui::ListCtrl& list, int row) { return std::atoi(list.GetItemText(row, 0).c_str()); }
 
-QGroupBox* groupAround(QWidget* parent, const char* title, QWidget* inner) {
+QGroupBox* securityGroupAround(QWidget* parent, const char* title, QWidget* inner) {
     auto* box = new QGroupBox(QString::fromUtf8(title), parent);
     auto* lay = new QVBoxLayout(box);
     lay->addWidget(inner);
@@ -52,7 +52,7 @@ void CDrawingSecurityDlg::CreateControls() {
     m_readWriteList.Create(*this, IDC_READWRITE_LIST);
 
     auto* lay = new QGridLayout(w);
-    lay->addWidget(groupAround(w, "公开", m_publicList.widget()), 0, 0, 2, 1);
+    lay->addWidget(securityGroupAround(w, "公开", m_publicList.widget()), 0, 0, 2, 1);
     auto* moves = new QVBoxLayout;
     moves->addStretch(1);
     moves->addWidget(Add<ui::Button>(IDC_MOVE_RIGHT, "->", ui::WS_DISABLED).widget());
@@ -61,7 +61,7 @@ void CDrawingSecurityDlg::CreateControls() {
     moves->addWidget(Add<ui::Button>(IDC_MOVE_ALL_LEFT, "<<=", ui::WS_DISABLED).widget());
     moves->addStretch(1);
     lay->addLayout(moves, 0, 1, 2, 1);
-    lay->addWidget(groupAround(w, "保密", m_secretList.widget()), 0, 2, 2, 1);
+    lay->addWidget(securityGroupAround(w, "保密", m_secretList.widget()), 0, 2, 2, 1);
 
     auto* users = new QGridLayout;
     users->addWidget(new QLabel(QString::fromUtf8("只读用户"), w), 0, 0);

@@ -24,7 +24,7 @@ FileRightsRecord secretRecord(int fid, std::vector<uint32_t> users, std::vector<
 }
 
 // What is stored for a drawing, user by user: flag and limit text.
-std::map<uint32_t, std::pair<uint32_t, std::string>> stored(Library& lib, int fid, int* security = nullptr) {
+std::map<uint32_t, std::pair<uint32_t, std::string>> storedRights(Library& lib, int fid, int* security = nullptr) {
     auto get = SG_BIND(lib, getExistFidRight);
     FileRightsRecord r;
     r.fid = fid;
@@ -106,7 +106,7 @@ TEST_P(RightsStore, WriteRightAnswersByFlagLimitAndSecurity) {
 
     // Asking twice gives the same answer, and the expired row is still there.
     EXPECT_EQ(right(kSecretFid, kExpired), 0);
-    const auto rows = stored(lib(), kSecretFid);
+    const auto rows = storedRights(lib(), kSecretFid);
     ASSERT_EQ(rows.count(kExpired), 1u);
     EXPECT_EQ(rows.at(kExpired).second, "2001-01-01 00:00:00");
 
@@ -128,7 +128,7 @@ TEST_P(RightsStore, WriteOneKeepsTimeLimitsAndReadsThemBack) {
                                       {"2030-1-2 3:4:5", "", "2031-12-30 23:59:01"});
     ASSERT_EQ(write(&r), 1);
     int security = -2;
-    auto rows = stored(lib(), kOtherFid, &security);
+    auto rows = storedRights(lib(), kOtherFid, &security);
     EXPECT_EQ(security, 1);
     ASSERT_EQ(rows.size(), 3u);
     EXPECT_EQ(rows[kOwner], std::make_pair(1u, std::string("2030-01-02 03:04:05")));
@@ -140,19 +140,19 @@ TEST_P(RightsStore, WriteOneKeepsTimeLimitsAndReadsThemBack) {
     again.fid = kOtherFid;
     ASSERT_EQ(get(&again), 1);
     ASSERT_EQ(write(&again), 1);
-    EXPECT_EQ(stored(lib(), kOtherFid), rows);
+    EXPECT_EQ(storedRights(lib(), kOtherFid), rows);
 
     // Limits not one per user: every row goes without one.
     FileRightsRecord shortLimits = secretRecord(kOtherFid, {kOwner, kReader}, {1, 0}, {"2030-1-2 3:4:5"});
     ASSERT_EQ(write(&shortLimits), 1);
-    rows = stored(lib(), kOtherFid);
+    rows = storedRights(lib(), kOtherFid);
     EXPECT_EQ(rows[kOwner].second, "");
     EXPECT_EQ(rows[kReader].second, "");
 
     // A limit that is no date refuses the write and leaves the rows alone.
     FileRightsRecord bad = secretRecord(kOtherFid, {kWriter}, {1}, {"morgen"});
     EXPECT_EQ(write(&bad), 0);
-    EXPECT_EQ(stored(lib(), kOtherFid).size(), 2u);
+    EXPECT_EQ(storedRights(lib(), kOtherFid).size(), 2u);
 
     // Written public: no rows, every version public.
     FileRightsRecord open;
@@ -161,7 +161,7 @@ TEST_P(RightsStore, WriteOneKeepsTimeLimitsAndReadsThemBack) {
     open.userIds = {kOwner};
     open.flags = {1};
     ASSERT_EQ(write(&open), 1);
-    EXPECT_TRUE(stored(lib(), kOtherFid, &security).empty());
+    EXPECT_TRUE(storedRights(lib(), kOtherFid, &security).empty());
     EXPECT_EQ(security, 0);
     EXPECT_EQ(SG_BIND(lib(), getWriteDwgRight)(kOtherFid, kOutsider), 1);
 }
@@ -207,14 +207,14 @@ TEST_P(RightsStore, WriteMultiStopsAtTheFirstFailingRecord) {
     EXPECT_EQ(multi(&records), 0);
 
     int security = -2;
-    auto first = stored(lib(), kPublicFid, &security);
+    auto first = storedRights(lib(), kPublicFid, &security);
     EXPECT_EQ(security, 1);
     ASSERT_EQ(first.size(), 2u);
     EXPECT_EQ(first[kOwner].second, "");  // written without time limits
-    EXPECT_EQ(stored(lib(), kOtherFid).size(), 1u);
-    EXPECT_TRUE(stored(lib(), kNoVersionFid).empty());
+    EXPECT_EQ(storedRights(lib(), kOtherFid).size(), 1u);
+    EXPECT_TRUE(storedRights(lib(), kNoVersionFid).empty());
     // The fourth record was not written: drawing 100 keeps its three users.
-    EXPECT_EQ(stored(lib(), kSecretFid).size(), 3u);
+    EXPECT_EQ(storedRights(lib(), kSecretFid).size(), 3u);
     EXPECT_EQ(SG_BIND(lib(), getWriteDwgRight)(kSecretFid, kOutsider), 0);
 }
 

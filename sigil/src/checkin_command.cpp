@@ -28,8 +28,6 @@ namespace sigil {
 
 namespace {
 
-cad::Editor* editor() { return cad::Editor::current(); }
-
 constexpr int kRightCheckIn = 112;
 constexpr int kMsgNoCheckInRight = 40;
 constexpr int kMsgUnknownUser = 25;
@@ -42,14 +40,14 @@ std::string drawingPath() {
     return path;
 }
 
-void reach(CheckinPoint point) {
+void reachPoint(CheckinPoint point) {
     if (const auto& watch = CheckinWatch()) watch(point);
 }
 
 // The turn goes once nothing more is prepared in the temporary folder: the
 // closing box holds nobody else's check-in.
 void checkInFrames(CheckinTurn& turn) {
-    auto* ed = editor();
+    auto* ed = cad::Editor::current();
     LoadSheetguard();
     if (ShowCheckinDialog(nullptr) != 0) {
         FreeSheetguard();
@@ -87,7 +85,7 @@ void checkInWithoutFrames(CheckinTurn& turn) {
 }  // namespace
 
 bool StoreDrawingWithoutFrames(int projectId) {
-    auto* ed = editor();
+    auto* ed = cad::Editor::current();
     if (!ed || !ed->database()) return false;
     const std::string path = drawingPath();
     std::string temp;
@@ -109,13 +107,13 @@ bool StoreDrawingWithoutFrames(int projectId) {
     const bool stored = WriteTempDwgToDB(
         user, projectId, tempPath, path, refNames,
         [&](int id) {
-            reach(CheckinPoint::TempRowWritten);
+            reachPoint(CheckinPoint::TempRowWritten);
             if (ready && id == likely) return true;
             refNames.clear();
             return CollectXrefPaths(refNames, tempPath, id);
         },
         [] {
-            reach(CheckinPoint::TempStored);
+            reachPoint(CheckinPoint::TempStored);
             return true;
         });
     CopyToLocalTempWork(user, projectId, tempPath, path);
@@ -137,12 +135,12 @@ std::unique_ptr<CCheckinProgressBar> CreateCheckinProgressBar(int count) {
 }
 
 void RemoveReviewReferenceBlocks() {
-    auto* ed = editor();
+    auto* ed = cad::Editor::current();
     if (ed && ed->database()) RemoveReviewReferenceBlocks(*ed->database());
 }
 
 bool CheckDrawingWritable() {
-    auto* ed = editor();
+    auto* ed = cad::Editor::current();
     const std::string path = drawingPath();
     std::error_code ec;
     if (!path.empty() && std::filesystem::is_regular_file(path, ec)) {
@@ -163,7 +161,7 @@ bool CheckDrawingWritable() {
 }
 
 void CheckInCommand() {
-    auto* ed = editor();
+    auto* ed = cad::Editor::current();
     if (!ed || !ed->database()) return;
     // Frames that could not be collected (their template's files unreadable)
     // are no sign of a drawing without frames: the scan has told why, and

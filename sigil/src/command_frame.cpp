@@ -22,8 +22,6 @@ namespace sigil {
 
 namespace {
 
-cad::Editor* editor() { return cad::Editor::current(); }
-
 constexpr int kMsgLoginFirst = 18;
 
 // What the user had before the body ran comes back however the body ends:
@@ -31,14 +29,14 @@ constexpr int kMsgLoginFirst = 18;
 class CommandStateGuard {
 public:
     explicit CommandStateGuard(bool unlockLayers) : unlockLayers_(unlockLayers) {
-        auto* ed = editor();
+        auto* ed = cad::Editor::current();
         if (!ed) return;
         ucs_ = ed->ucs();
         ucsFollow_ = ed->sysvars().getInt("UCSFOLLOW").value_or(0);
         if (unlockLayers_) SaveLayerStates(layers_);
     }
     ~CommandStateGuard() {
-        auto* ed = editor();
+        auto* ed = cad::Editor::current();
         if (!ed) return;
         if (unlockLayers_) RestoreLayerStates(layers_);
         ed->setUcs(ucs_);
@@ -74,7 +72,7 @@ FrameSteps stepsOf(StampCommand c) {
     return {};
 }
 
-std::string drawingPath() {
+std::string frameDrawingPath() {
     std::string path;
     GetDwgPathVars(path);
     return path;
@@ -98,14 +96,14 @@ std::string ArxErrorLogPath() { return dbops::ArxErrorLogPath(); }
 void WriteArxErrorLogHeader(const std::string& commandText) {
     std::string date;
     GetServerTimeStr(date);
-    dbops::WriteArxErrorLog(date, commandText, drawingPath());
+    dbops::WriteArxErrorLog(date, commandText, frameDrawingPath());
 }
 
 void SaveAndBackupDrawing(bool showError, int /*reserved*/) {
     try {
-        auto* ed = editor();
+        auto* ed = cad::Editor::current();
         if (ed && ed->database()) {
-            const std::string path = drawingPath();
+            const std::string path = frameDrawingPath();
             if (ed->sysvars().getInt("DWGTITLED").value_or(1) == 0) ed->saveAs(path);
             else ed->command({"qsave"});
             BackupDrawingCopy(path, State().backupCopyPath);
@@ -122,13 +120,13 @@ void SaveAndBackupDrawing(bool showError, int /*reserved*/) {
 
 void SaveExceptionBackup() {
     try {
-        auto* ed = editor();
+        auto* ed = cad::Editor::current();
         std::string temp;
         if (ed && ed->database() && GetZTempPath(260, temp) != 0) {
             const std::string folder = temp + "autoSave/";
             std::error_code ec;
             std::filesystem::create_directories(folder, ec);
-            const std::string stem = std::filesystem::path(drawingPath()).stem().string();
+            const std::string stem = std::filesystem::path(frameDrawingPath()).stem().string();
             // The copy of the command's start keeps its name; the drawing the
             // user opened keeps its state and its name.
             const std::string keptPath = State().currentDrawingPath;

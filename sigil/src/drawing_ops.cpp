@@ -14,9 +14,8 @@ namespace sigil {
 
 namespace {
 
-cad::Editor* editor() { return cad::Editor::current(); }
 cad::Database* workingDb() {
-    auto* ed = editor();
+    auto* ed = cad::Editor::current();
     return ed ? ed->database() : nullptr;
 }
 
@@ -54,7 +53,7 @@ void WriteMotherId(cad::Database& db, int id) {
 }
 
 int GetDwgPathVars(std::string& path) {
-    auto* ed = editor();
+    auto* ed = cad::Editor::current();
     if (!ed) return -1;
     auto prefix = ed->sysvars().getString("DWGPREFIX");
     auto name = ed->sysvars().getString("DWGNAME");
@@ -99,7 +98,7 @@ bool GetModelSpaceExtents(const cad::Database& db, ExtentsBox& box) {
 }
 
 void FindForeignFrames(std::vector<cad::ObjectId>& list) {
-    auto* ed = editor();
+    auto* ed = cad::Editor::current();
     auto* db = workingDb();
     auto* model = db ? db->modelSpace() : nullptr;
     auto* paper = db ? db->paperSpace() : nullptr;
@@ -146,13 +145,13 @@ bool GetFrameExtentsById(ExtentsBox& box, cad::ObjectId blockRefId) {
 }
 
 void GetActiveLayoutName(std::string& name) {
-    auto* ed = editor();
+    auto* ed = cad::Editor::current();
     auto tab = ed ? ed->sysvars().getString("CTAB") : std::nullopt;
     name = tab ? tab->substr(0, 259) : std::string("Model");
 }
 
 void SetCurrentTab(const std::string& name) {
-    auto* ed = editor();
+    auto* ed = cad::Editor::current();
     if (!ed) return;
     const int echo = ed->sysvars().getInt("CMDECHO").value_or(1);
     ed->sysvars().set("CMDECHO", 0);
@@ -161,7 +160,7 @@ void SetCurrentTab(const std::string& name) {
 }
 
 bool SaveWorkingDrawingAs(const std::string& path) {
-    auto* ed = editor();
+    auto* ed = cad::Editor::current();
     if (!ed || !ed->database()) return false;
     SetSaveAsFlag(1);
     return ed->saveAs(path) == cad::RTNORM;

@@ -21,8 +21,6 @@ namespace sigil {
 
 namespace {
 
-cad::Editor* editor() { return cad::Editor::current(); }
-
 struct SideDrawing {
     std::unique_ptr<cad::Database> db;
     ExtentsBox box;
@@ -206,7 +204,7 @@ void centringMarks(RulerPieces& r, const StampRect& o, const StampRect& i, const
 
 void CurrentSpaceName(const cad::Database& db, std::string& name) {
     name = "*Model_Space";
-    auto* ed = editor();
+    auto* ed = cad::Editor::current();
     if (!ed || ed->database() != &db) return;
     if (ed->sysvars().getInt("TILEMODE").value_or(1) == 0 && ed->sysvars().getInt("CVPORT").value_or(2) == 1)
         name = "*Paper_Space";
@@ -288,7 +286,7 @@ void DrawStampRuler(cad::Database& db, const StampRect& outer, const StampRect& 
 }
 
 cad::ObjectId BuildFrameBlock(const std::vector<StampTemplateEntry>& list, const FrameRequest& req) {
-    auto* ed = editor();
+    auto* ed = cad::Editor::current();
     cad::Database* working = ed ? ed->database() : nullptr;
     if (!working || req.templateIndex < 0 || req.templateIndex >= static_cast<int>(list.size())) {
         ShowResMessage(nullptr, kMsgFrameUndefined, kCaptionInternal);

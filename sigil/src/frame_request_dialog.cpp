@@ -54,7 +54,7 @@ void checkOne(ui::Dialog& dlg, const int (&ids)[N], int index) {
 
 const int kOrientationIds[2] = {IDC_UPRIGHT, IDC_LYING};
 
-QGroupBox* group(const char* title, QLayout* inner) {
+QGroupBox* requestGroup(const char* title, QLayout* inner) {
     auto* box = new QGroupBox(QString::fromUtf8(title));
     box->setLayout(inner);
     return box;
@@ -125,7 +125,7 @@ void CFrameRequestDlg::CreateControls() {
     m_projects = &Add<ui::ComboBox>(IDC_PROJECT, ui::CBS_DROPDOWNLIST);
     projects->addWidget(m_projects->widget());
     projects->addWidget(Add<ui::Static>(IDC_DESCRIPTION, "图框描述").widget());
-    lay->addWidget(group("分类", projects), 0, 0, 1, 2);
+    lay->addWidget(requestGroup("分类", projects), 0, 0, 1, 2);
 
     auto* sizes = new QGridLayout;
     for (int g = 0; g < 6; ++g)
@@ -136,7 +136,7 @@ void CFrameRequestDlg::CreateControls() {
     sizes->addWidget(Add<ui::Edit>(IDC_HEIGHT).widget(), 3, 1, 1, 2);
     sizes->addWidget(new QLabel(QString::fromUtf8("宽度")), 4, 0);
     sizes->addWidget(Add<ui::Edit>(IDC_WIDTH).widget(), 4, 1, 1, 2);
-    lay->addWidget(group("尺寸", sizes), 1, 0);
+    lay->addWidget(requestGroup("尺寸", sizes), 1, 0);
 
     auto* format = new QGridLayout;
     format->addWidget(Add<ui::Button>(IDC_UPRIGHT, "竖立", ui::BS_AUTORADIOBUTTON | ui::WS_GROUP).widget(), 0, 0);
@@ -152,8 +152,8 @@ void CFrameRequestDlg::CreateControls() {
     for (int c = 0; c < 4; ++c)
         corners->addWidget(Add<ui::Button>(kCornerIds[c], kCornerNames[c], ui::BS_AUTORADIOBUTTON | (c == 0 ? unsigned(ui::WS_GROUP) : 0u)).widget(), c % 2, c / 2);
     auto* right = new QVBoxLayout;
-    right->addWidget(group("格式/比例", format));
-    right->addWidget(group("基点位置", corners));
+    right->addWidget(requestGroup("格式/比例", format));
+    right->addWidget(requestGroup("基点位置", corners));
     auto* point = new QGridLayout;
     point->addWidget(new QLabel("X :"), 0, 0);
     point->addWidget(Add<ui::Edit>(IDC_X).widget(), 0, 1);
@@ -161,7 +161,7 @@ void CFrameRequestDlg::CreateControls() {
     point->addWidget(Add<ui::Edit>(IDC_Y).widget(), 1, 1);
     point->addWidget(Add<ui::Button>(IDC_PICK_POINT, "选择输入点").widget(), 2, 0);
     point->addWidget(Add<ui::Button>(IDC_DRAG, "在视图上选").widget(), 2, 1);
-    right->addWidget(group("输入点", point));
+    right->addWidget(requestGroup("输入点", point));
     lay->addLayout(right, 1, 1);
 
     auto* attrs = new QGridLayout;
@@ -180,7 +180,7 @@ void CFrameRequestDlg::CreateControls() {
     attrs->addWidget(Add<ui::Button>(IDC_SPECIAL, "字符").widget(), 1, 3);
     auto& charmap = Add<ui::Button>(IDC_CHARMAP, "符号...");
     charmap.ShowWindow(ui::SW_HIDE);
-    lay->addWidget(group("图框属性", attrs), 2, 0, 1, 2);
+    lay->addWidget(requestGroup("图框属性", attrs), 2, 0, 1, 2);
     lay->setRowStretch(2, 1);
 
     auto* buttons = new QHBoxLayout;

@@ -30,7 +30,7 @@ namespace {
 std::vector<FrameRecord> g_frames;
 long g_nextSerial = 1;
 
-cad::Database* workingDb() {
+cad::Database* framesDb() {
     auto* ed = cad::Editor::current();
     return ed ? ed->database() : nullptr;
 }
@@ -393,7 +393,7 @@ std::vector<PaperSizeRow> PaperSizeRows(int series) {
 }
 
 int GetFrameSizeCode(cad::ObjectId blockRefId, long numerator, long denominator) {
-    auto* db = workingDb();
+    auto* db = framesDb();
     auto* ref = db ? db->get<cad::BlockReference>(blockRefId) : nullptr;
     if (!ref) return -1;
     if (numerator < 1 || denominator < 1) {
@@ -420,7 +420,7 @@ bool FrameBoxFromBlock(ExtentsBox& box, const cad::BlockReference& ref) {
 }
 
 bool FrameBoxForCut(ExtentsBox& box, cad::ObjectId blockRefId) {
-    auto* db = workingDb();
+    auto* db = framesDb();
     auto* ref = db ? db->get<cad::BlockReference>(blockRefId) : nullptr;
     if (!ref) return true;
     auto* block = db->block(ref->name);
@@ -431,7 +431,7 @@ bool FrameBoxForCut(ExtentsBox& box, cad::ObjectId blockRefId) {
 }
 
 bool WriteFrameBox(const ExtentsBox& box, cad::ObjectId blockRefId) {
-    auto* db = workingDb();
+    auto* db = framesDb();
     auto* ref = db ? db->get<cad::BlockReference>(blockRefId) : nullptr;
     if (!ref) return false;
     auto* a = attributeByTag(*ref, "Box");
@@ -600,7 +600,7 @@ bool ScanFramesInDatabase(cad::Database& db) {
 void CollectSystemFrames() {
     std::string path;
     GetDwgPathVars(path);
-    auto* db = workingDb();
+    auto* db = framesDb();
     // A scan that failed has told why; its frames are not the drawing's and
     // are collected again by the next command.
     State().frameScanFailed = db && ScanFramesInDatabase(*db);
@@ -639,7 +639,7 @@ void WriteFrameAttributesNoPaperStyle(cad::BlockReference& ref, FrameRecord& rec
 
 bool SetEntityText(cad::ObjectId id, const std::string* text, double* height, double* lineSpacing, double* width) {
     const std::string value = text ? *text : std::string();
-    auto* db = workingDb();
+    auto* db = framesDb();
     cad::DbObject* obj = db ? db->object(id) : nullptr;
     if (!obj) {
         ShowResMessage(nullptr, kMsgInternalError, kCaptionError);
@@ -732,7 +732,7 @@ bool TextNeedsSpecialFont(const std::string& text) {
 }
 
 cad::Handle EnsureSpecialTextStyle() {
-    auto* db = workingDb();
+    auto* db = framesDb();
     auto* table = db ? db->table(cad::TableKind::Style) : nullptr;
     if (!table) {
         ShowResMessage(nullptr, kMsgInternalError, kCaptionError);

@@ -29,8 +29,6 @@ namespace sigil {
 
 namespace {
 
-cad::Editor* editor() { return cad::Editor::current(); }
-
 constexpr int kHistoryListId = 20000;
 constexpr int kMsgDragFrame = 11;
 constexpr int kMsgPickText = 12;
@@ -43,7 +41,7 @@ double g_outline[4] = {0, 0, 0, 0};
 bool g_flash = true;
 
 void drawOutline(const double (&r)[4]) {
-    auto* ed = editor();
+    auto* ed = cad::Editor::current();
     if (!ed) return;
     const cad::Point3d a{r[0], r[1]}, b{r[2], r[1]}, c{r[0], r[3]}, d{r[2], r[3]};
     ed->grDraw(a, b, -1, true);
@@ -53,7 +51,7 @@ void drawOutline(const double (&r)[4]) {
 }
 
 cad::Editor::PixelRect clamped(cad::Editor::PixelRect r) {
-    auto* ed = editor();
+    auto* ed = cad::Editor::current();
     const int w = ed->screenWidth() - 1, h = ed->screenHeight() - 1;
     r.left = std::clamp(r.left, 0, w);
     r.right = std::clamp(r.right, 0, w);
@@ -202,7 +200,7 @@ void CloseHistoryList() {
 }
 
 void RememberPreviewViewport() {
-    auto* ed = editor();
+    auto* ed = cad::Editor::current();
     if (!ed) return;
     if (auto n = ed->sysvars().getInt("CVPORT")) g_viewport = static_cast<short>(*n);
 }
@@ -212,7 +210,7 @@ void SetPreviewFlash(bool on) { g_flash = on; }
 bool FrameOutlineShown() { return g_shown; }
 
 void ShowFrameOutlinePreview(double x1, double y1, double x2, double y2) {
-    auto* ed = editor();
+    auto* ed = cad::Editor::current();
     if (!ed) return;
     const double wanted[4] = {x1, y1, x2, y2};
     if (g_shown && std::equal(std::begin(wanted), std::end(wanted), std::begin(g_outline))) return;
@@ -241,7 +239,7 @@ void EraseFrameOutlinePreview() {
 void ForgetFrameOutlinePreview() { g_shown = false; }
 
 void CursorWorldPoint(double& x, double& y) {
-    auto* ed = editor();
+    auto* ed = cad::Editor::current();
     if (!ed) return;
     int px = -1, py = -1;
     if (auto c = ed->cursor()) ed->worldToPixel(*c, px, py);
@@ -255,7 +253,7 @@ void CursorWorldPoint(double& x, double& y) {
 }
 
 void DragFrameOutline(double& x, double& y, double width, double height, int corner) {
-    auto* ed = editor();
+    auto* ed = cad::Editor::current();
     if (!ed) return;
     ed->setStatusText(LoadResString(kMsgDragFrame));
     if (QCoreApplication::instance()) QCoreApplication::processEvents();
@@ -310,7 +308,7 @@ void DragFrameOutline(double& x, double& y, double width, double height, int cor
 
 void PickInsertionPoint(double& x, double& y) {
     x = y = 0;
-    auto* ed = editor();
+    auto* ed = cad::Editor::current();
     if (!ed) return;
     ed->initGet(0);
     cad::Point3d p;
@@ -322,7 +320,7 @@ void PickInsertionPoint(double& x, double& y) {
 
 void PickTextValue(std::optional<std::string>& value) {
     value.reset();
-    auto* ed = editor();
+    auto* ed = cad::Editor::current();
     if (!ed || !ed->database()) return;
     ed->setStatusText(LoadResString(kMsgPickText));
     cad::SelectionSet picked;
@@ -341,7 +339,7 @@ void PickTextValue(std::optional<std::string>& value) {
 }
 
 int PickFrame() {
-    auto* ed = editor();
+    auto* ed = cad::Editor::current();
     if (!ed || !ed->database()) return -1;
     ed->setStatusText(LoadResString(kMsgPickFrame));
     cad::SelectionSet picked;

@@ -36,8 +36,6 @@ namespace reg = win::reg;
 
 ModuleState g_state;
 
-cad::Editor* editor() { return cad::Editor::current(); }
-
 // Follows the working drawing: its path, its frames, and the copies made of
 // the user's saves.
 class myEditorReactor : public cad::EditorReactor {
@@ -84,7 +82,7 @@ public:
 
 private:
     static bool isWorking(cad::Database* db) {
-        auto* ed = editor();
+        auto* ed = cad::Editor::current();
         return ed && db && db == ed->database();
     }
 };
@@ -125,7 +123,7 @@ const CommandEntry kCommands[] = {
 };
 
 cad::SymbolTable* layerTable() {
-    auto* ed = editor();
+    auto* ed = cad::Editor::current();
     auto* db = ed ? ed->database() : nullptr;
     if (!db) return nullptr;
     return db->table(cad::TableKind::Layer);
@@ -158,7 +156,7 @@ void InitStampModule(void* /*appId*/) {
     const size_t slash = g_state.modulePath.find_last_of("\\/");
     g_state.fileNamePos = slash == std::string::npos ? 0 : slash + 1;
 
-    auto* ed = editor();
+    auto* ed = cad::Editor::current();
     if (!ed) return;
     for (const auto& c : kCommands)
         ed->commands().addCommand(kCommandGroup, c.global, c.local, c.flags, c.handler, -1);
@@ -169,7 +167,7 @@ void InitStampModule(void* /*appId*/) {
 }
 
 void UnloadStampModule() {
-    auto* ed = editor();
+    auto* ed = cad::Editor::current();
     if (g_reactor) {
         if (ed) ed->removeReactor(g_reactor.get());
         g_reactor.reset();
@@ -195,7 +193,7 @@ void ApplyAutoSaveSetting() {
     int minutes = 5;
     if (auto t = reg::QueryString(reg::Hive::LocalMachine, kAutoSaveKey, "ZunroSaveTime"))
         minutes = dbops::AtoiLike(t->substr(0, 255));
-    auto* ed = editor();
+    auto* ed = cad::Editor::current();
     if (!ed) return;
     if (auto current = ed->sysvars().getInt("SAVETIME")) {
         g_state.previousSaveTime = static_cast<short>(*current);
@@ -221,7 +219,7 @@ void LaunchBesideModule(const char* program) {
 }
 
 void SaveLayerStates(LayerStates& states) {
-    auto* ed = editor();
+    auto* ed = cad::Editor::current();
     if (!ed || !ed->database()) return;
     auto* table = reportedLayerTable();
     if (!table) return;
@@ -240,7 +238,7 @@ void SaveLayerStates(LayerStates& states) {
 // By name, so that a layer deleted or added during the command leaves the
 // others restored.
 void RestoreLayerStates(const LayerStates& states) {
-    auto* ed = editor();
+    auto* ed = cad::Editor::current();
     if (!ed || !ed->database()) return;
     auto* table = reportedLayerTable();
     if (!table) return;

@@ -47,7 +47,7 @@ std::string tempFolder() {
     return temp;
 }
 
-bool isFrameName(const std::string& name) { return ParseFrameBlockName(name, nullptr, nullptr, nullptr, nullptr); }
+bool isFrameBlockName(const std::string& name) { return ParseFrameBlockName(name, nullptr, nullptr, nullptr, nullptr); }
 
 void clipSpace(cad::Database& db, cad::BlockTableRecord* space, const ExtentsBox& box,
                std::vector<cad::ObjectId>& clippedImages, std::vector<cad::ObjectId>& clippedXrefs, int cutOption,
@@ -60,7 +60,7 @@ void clipSpace(cad::Database& db, cad::BlockTableRecord* space, const ExtentsBox
         if (auto* ref = dynamic_cast<cad::BlockReference*>(e);
             ref && e->className() == "AcDbBlockReference" && (cutOption || bindOption)) {
             cad::BlockTableRecord* block = db.block(ref->name);
-            if (!block || isFrameName(block->name) || !block->isXref()) continue;
+            if (!block || isFrameBlockName(block->name) || !block->isXref()) continue;
             if (cutOption) cad::setReferenceClip(db, *ref, toExtents(box));
             if (bindOption && std::find(toBind.begin(), toBind.end(), block) == toBind.end()) toBind.push_back(block);
             clippedXrefs.push_back(ref->id());

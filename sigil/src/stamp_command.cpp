@@ -23,8 +23,6 @@ namespace sigil {
 
 namespace {
 
-cad::Editor* editor() { return cad::Editor::current(); }
-
 FrameDialogState g_dialog;
 
 constexpr const char* kBarCodeAttribute = "条形码";
@@ -120,7 +118,7 @@ void BarCodeValue(int templateIndex, const std::string& attributeName, std::stri
     std::string code;
     bool taken = TakeNextBarCode(code);
     for (int attempt = 0; !taken && retry && attempt < 3; ++attempt) {
-        if (auto* ed = editor()) ed->clock().pause(std::chrono::milliseconds(50));
+        if (auto* ed = cad::Editor::current()) ed->clock().pause(std::chrono::milliseconds(50));
         taken = TakeNextBarCode(code);
     }
     if (!taken) {
@@ -247,7 +245,7 @@ int RunFrameRequestDialog(ui::Wnd* mainWindow, std::vector<StampTemplateEntry>& 
 }
 
 void PlaceFrameCommand() {
-    auto* ed = editor();
+    auto* ed = cad::Editor::current();
     if (!ed || !ed->database()) return;
     auto& list = ModuleTemplateList();
     if (list.empty()) {

@@ -29,7 +29,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr const char* kCaption = "提示";
+constexpr const char* kTemplatesCaption = "提示";
 constexpr double kA4Width = 21000, kA4Height = 29700;
 // The file number under which the preview fetches a template drawing; the
 // page blocks of a catalogue count from 0.
@@ -157,11 +157,11 @@ void CCatalogueTemplateInfoDlg::OnOK() {
     const std::string n = Trimmed(GetDlgItemText(IDC_TPL_NAME));
     const std::string r = Trimmed(GetDlgItemText(IDC_TPL_REMARK));
     if (n.empty()) {
-        ui::MessageBox(this, "模板名称不能为空", kCaption, ui::MB_OK);
+        ui::MessageBox(this, "模板名称不能为空", kTemplatesCaption, ui::MB_OK);
         return;
     }
     if (win::gbkLength(n) > 50 || win::gbkLength(r) > 100) {
-        ui::MessageBox(this, "模板名称不能超过50个字", kCaption, ui::MB_OK);
+        ui::MessageBox(this, "模板名称不能超过50个字", kTemplatesCaption, ui::MB_OK);
         return;
     }
     bool ok = false;
@@ -170,7 +170,7 @@ void CCatalogueTemplateInfoDlg::OnOK() {
     char* end = nullptr;
     const double height = std::strtod(heightText.c_str(), &end);
     if (!ok || heightText.empty() || *end) {
-        ui::MessageBox(this, "请输入一个数字。", kCaption, ui::MB_OK);
+        ui::MessageBox(this, "请输入一个数字。", kTemplatesCaption, ui::MB_OK);
         return;
     }
     name = n;
@@ -308,12 +308,12 @@ void CAddCatalogueTemplateDlg::takeAttribute(int listId) {
     auto& entities = list(*this, IDC_TPL_ENTITIES);
     const int attr = selectedRow(from);
     if (attr < 0) {
-        ui::MessageBox(this, "请选择一项属性值进行对应", kCaption, ui::MB_OK);
+        ui::MessageBox(this, "请选择一项属性值进行对应", kTemplatesCaption, ui::MB_OK);
         return;
     }
     const int row = selectedRow(entities);
     if (row < 0) {
-        ui::MessageBox(this, "请选择一项对应值进行对应", kCaption, ui::MB_OK);
+        ui::MessageBox(this, "请选择一项对应值进行对应", kTemplatesCaption, ui::MB_OK);
         return;
     }
     entities.SetItemText(row, 1, from.GetItemText(attr, 0));
@@ -325,7 +325,7 @@ void CAddCatalogueTemplateDlg::clearAttribute() {
     auto& entities = list(*this, IDC_TPL_ENTITIES);
     const int row = selectedRow(entities);
     if (row < 0) {
-        ui::MessageBox(this, "请选择一项对应值进行对应", kCaption, ui::MB_OK);
+        ui::MessageBox(this, "请选择一项对应值进行对应", kTemplatesCaption, ui::MB_OK);
         return;
     }
     entities.SetItemText(row, 1, "");
@@ -336,7 +336,7 @@ bool CAddCatalogueTemplateDlg::SaveCatalogueTemplate() {
     auto& entities = list(*this, IDC_TPL_ENTITIES);
     for (int i = 0; i < entities.GetItemCount(); ++i)
         if (entities.GetItemText(i, 1).empty()) {
-            ui::MessageBox(this, "图元对象对应的属性值不能为空", kCaption, ui::MB_OK);
+            ui::MessageBox(this, "图元对象对应的属性值不能为空", kTemplatesCaption, ui::MB_OK);
             return false;
         }
     // Entity row i is the i-th text, whatever number of references precede the texts.
@@ -347,7 +347,7 @@ bool CAddCatalogueTemplateDlg::SaveCatalogueTemplate() {
     if (info.DoModal() != ui::IDOK) return false;
     int id = 0;
     if (!Vaultdb().writeDrawParamToDB(&id, items, info.name, 1, info.recordNum, info.recordHeight, info.remark)) {
-        ui::MessageBox(this, "生成图纸目录模板失败！", kCaption, ui::MB_OK);
+        ui::MessageBox(this, "生成图纸目录模板失败！", kTemplatesCaption, ui::MB_OK);
         return false;
     }
     std::string temp;
@@ -367,7 +367,7 @@ bool CAddCatalogueTemplateDlg::SaveCatalogueTemplate() {
     }
     if (fs::is_regular_file(path, ec) && Vaultdb().writeDWGToDB(id, path)) {
         setEcho("ON");
-        ui::MessageBox(this, "生成图纸目录模板成功！", kCaption, ui::MB_OK);
+        ui::MessageBox(this, "生成图纸目录模板成功！", kTemplatesCaption, ui::MB_OK);
         return true;
     }
     // No template may stay without its drawing.
@@ -438,7 +438,7 @@ void CCatalogueTemplateManagerDlg::FillTemplateList() {
     m_recordNums.clear();
     m_heights.clear();
     if (!Vaultdb().getAllStampList(m_names, m_remarks, m_ids, m_recordNums, m_heights)) {
-        ui::MessageBox(this, "读取模板失败", kCaption, ui::MB_OK);
+        ui::MessageBox(this, "读取模板失败", kTemplatesCaption, ui::MB_OK);
         return;
     }
     int current = -1;
@@ -500,9 +500,9 @@ void CCatalogueTemplateManagerDlg::onDelete() {
     auto& l = list(*this, IDC_TPL_LIST);
     const int row = selectedRow(l);
     if (row < 0) return;
-    if (ui::MessageBox(this, "是否删除图纸目录模板？", kCaption, ui::MB_YESNO) != ui::IDYES) return;
+    if (ui::MessageBox(this, "是否删除图纸目录模板？", kTemplatesCaption, ui::MB_YESNO) != ui::IDYES) return;
     if (!Vaultdb().deleteDrawParamFromDB(static_cast<int>(l.GetItemData(row)))) {
-        ui::MessageBox(this, "删除图纸目录模板失败", kCaption, ui::MB_OK);
+        ui::MessageBox(this, "删除图纸目录模板失败", kTemplatesCaption, ui::MB_OK);
         return;
     }
     l.DeleteItem(row);
@@ -512,7 +512,7 @@ void CCatalogueTemplateManagerDlg::onDelete() {
     m_heights.erase(m_heights.begin() + static_cast<long>(at));
     for (int i = 0; i < l.GetItemCount(); ++i) l.SetItemText(i, 0, std::to_string(i + 1));
     selectRow(row < l.GetItemCount() ? row : 0);
-    ui::MessageBox(this, "删除图纸目录模板成功", kCaption, ui::MB_OK);
+    ui::MessageBox(this, "删除图纸目录模板成功", kTemplatesCaption, ui::MB_OK);
 }
 
 void CCatalogueTemplateManagerDlg::onModify() {
@@ -555,7 +555,7 @@ void CCatalogueTemplateManagerDlg::onPreview() {
         }
     }
     if (!drawing) {
-        ui::MessageBox(this, "读取模板信息失败!", kCaption, ui::MB_OK | ui::MB_ICONINFORMATION);
+        ui::MessageBox(this, "读取模板信息失败!", kTemplatesCaption, ui::MB_OK | ui::MB_ICONINFORMATION);
         return;
     }
     CCatalogueTemplatePreviewDlg dlg(this, std::move(drawing));

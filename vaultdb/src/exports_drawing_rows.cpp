@@ -23,7 +23,7 @@ using vaultdb::Shared;
 
 namespace {
 
-std::string text(const char* s) { return s ? s : ""; }
+std::string rowText(const char* s) { return s ? s : ""; }
 
 dbops::FrameAttributes frameAttributes(const vaultdb::CheckinFrameRecord& record) {
     dbops::FrameAttributes attrs;
@@ -40,7 +40,7 @@ dbops::FrameDrawing frameDrawing(dbops::Conn& conn, const vaultdb::CheckinFrameR
     d.templateId = record.sid;
     d.userId = dbops::ReadUID(conn);
     d.speciality = dbops::ReadSpecialtyId();
-    d.cadVersion = text(cadVersion);
+    d.cadVersion = rowText(cadVersion);
     d.timeText = dbops::GetTimeStampText();
     d.attrs = frameAttributes(record);
     return d;
@@ -178,7 +178,7 @@ int askDrawingNumber(const vaultdb::FrameEntry& entry, ui::Wnd* parent) {
 VAULTDB_EXPORT int getNewTableID(const char* column, const char* table) {
     return Guard(-1, [&] {
         auto c = dbops::Conn::PerCall();
-        std::string col = text(column), tab = text(table);
+        std::string col = rowText(column), tab = rowText(table);
         // The IntelliCAD module asks for a new markup's id under the name of
         // its drawing dictionary; the markups are kept in auditxref.
         if (col == "auditxref_id" && tab == "zunro_auditxref") {
@@ -232,7 +232,7 @@ VAULTDB_EXPORT int AddNewDrFileHistory(long fid, long version, long nextUid, lon
         auto c = dbops::Conn::PerCall();
         return dbops::ReplaceHistoryRow(c, static_cast<int>(fid), static_cast<int>(version),
                                         static_cast<int>(nextUid), static_cast<int>(currentUid),
-                                        static_cast<int>(wid), sizeNumber, text(remark), dbops::GetTimeStampText());
+                                        static_cast<int>(wid), sizeNumber, rowText(remark), dbops::GetTimeStampText());
     });
 }
 
@@ -454,7 +454,7 @@ VAULTDB_EXPORT int commitFrameRows() {
 VAULTDB_EXPORT bool writeFileToDbtab(int id, const char* filePath, const char* table, double fileSize) {
     return Guard(false, [&] {
         auto c = dbops::Conn::PerCall();
-        return dbops::WriteCheckinFile(c, id, text(filePath), text(table), fileSize);
+        return dbops::WriteCheckinFile(c, id, rowText(filePath), rowText(table), fileSize);
     });
 }
 
@@ -471,7 +471,7 @@ VAULTDB_EXPORT bool writeNoFormDwgToDB(long fid, long version, long pid, long oi
         d.oid = static_cast<int>(oid);
         d.userId = dbops::ReadUID(c);
         d.speciality = dbops::ReadSpecialtyId();
-        d.filePath = text(filePath);
+        d.filePath = rowText(filePath);
         d.newDrawing = newDrawing;
         d.values = values;
         d.attrIds = attrIds;

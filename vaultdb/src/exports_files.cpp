@@ -7,11 +7,11 @@
 
 namespace {
 
-std::string text(const char* s) { return s ? s : ""; }
+std::string fileText(const char* s) { return s ? s : ""; }
 
 // The server address counts only for a distributed read.
 std::string serverOf(bool distributed, const char* server) {
-    return distributed ? text(server) : std::string();
+    return distributed ? fileText(server) : std::string();
 }
 
 void tellServerUnreachable() {
@@ -25,8 +25,8 @@ VAULTDB_EXPORT long LoadFileSizeFromDatabase1(const char* table, const char* key
                                               const char* blobColumn, int key, bool distributed,
                                               const char* server) {
     return vaultdb::Guard(-1L, [&] {
-        return dbops::LoadFileSizeFromDatabase1(vaultdb::SharedDb(), text(table), text(keyColumn),
-                                                text(blobColumn), key, distributed,
+        return dbops::LoadFileSizeFromDatabase1(vaultdb::SharedDb(), fileText(table), fileText(keyColumn),
+                                                fileText(blobColumn), key, distributed,
                                                 serverOf(distributed, server),
                                                 tellServerUnreachable);
     });
@@ -38,8 +38,8 @@ VAULTDB_EXPORT long LoadFileSizeFromDatabase2(const char* table, const char* key
                                               const char* server) {
     return vaultdb::Guard(-1L, [&] {
         return dbops::LoadFileSizeFromDatabase2(
-            vaultdb::SharedDb(), text(table), text(keyColumn1), text(keyColumn2),
-            text(blobColumn), key1, key2, distributed, serverOf(distributed, server),
+            vaultdb::SharedDb(), fileText(table), fileText(keyColumn1), fileText(keyColumn2),
+            fileText(blobColumn), key1, key2, distributed, serverOf(distributed, server),
             tellServerUnreachable);
     });
 }
@@ -48,8 +48,8 @@ VAULTDB_EXPORT bool LoadFileFromDatabase1(const char* table, const char* keyColu
                                           const char* blobColumn, int key, const char* path,
                                           bool distributed, const char* server) {
     return vaultdb::Guard(false, [&] {
-        return dbops::LoadFileFromDatabase1(vaultdb::SharedDb(), text(table), text(keyColumn),
-                                            text(blobColumn), key, text(path), distributed,
+        return dbops::LoadFileFromDatabase1(vaultdb::SharedDb(), fileText(table), fileText(keyColumn),
+                                            fileText(blobColumn), key, fileText(path), distributed,
                                             serverOf(distributed, server), tellServerUnreachable);
     });
 }
@@ -60,8 +60,8 @@ VAULTDB_EXPORT bool LoadFileFromDatabase2(const char* table, const char* keyColu
                                           const char* server) {
     return vaultdb::Guard(false, [&] {
         return dbops::LoadFileFromDatabase2(
-            vaultdb::SharedDb(), text(table), text(keyColumn1), text(keyColumn2),
-            text(blobColumn), key1, key2, text(path), distributed, serverOf(distributed, server),
+            vaultdb::SharedDb(), fileText(table), fileText(keyColumn1), fileText(keyColumn2),
+            fileText(blobColumn), key1, key2, fileText(path), distributed, serverOf(distributed, server),
             tellServerUnreachable);
     });
 }

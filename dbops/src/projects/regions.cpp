@@ -6,7 +6,7 @@
 namespace dbops {
 
 namespace {
-std::string trimmed(const adodb::Variant& v) { return TrimBlanksAndTabs(stmt::Text(v)); }
+std::string trimmedRegion(const adodb::Variant& v) { return TrimBlanksAndTabs(stmt::Text(v)); }
 }  // namespace
 
 bool ReadProjectRegions(Conn& c, int projectId, std::vector<ProjectRegion>& out) {
@@ -17,7 +17,7 @@ bool ReadProjectRegions(Conn& c, int projectId, std::vector<ProjectRegion>& out)
                                  {projectId}, 6);
     if (!rows) return false;
     for (const auto& r : *rows)
-        out.push_back({stmt::IntOf(r[0]), stmt::IntOf(r[5]), trimmed(r[1]), trimmed(r[2]), stmt::RealOf(r[3]),
+        out.push_back({stmt::IntOf(r[0]), stmt::IntOf(r[5]), trimmedRegion(r[1]), trimmedRegion(r[2]), stmt::RealOf(r[3]),
                        stmt::RealOf(r[4])});
     return true;
 }
@@ -35,7 +35,7 @@ bool ReadProjectSpecialities(Conn& c, int projectId, int userId, bool allUsers, 
     const auto rows = stmt::Rows(c, sql, params, 2);
     if (!rows) return false;
     for (const auto& r : *rows) {
-        names.push_back(trimmed(r[1]));
+        names.push_back(trimmedRegion(r[1]));
         ids.push_back(static_cast<unsigned>(stmt::IntOf(r[0])));
     }
     return true;

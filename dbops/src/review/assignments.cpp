@@ -22,7 +22,7 @@ bool appendTexts(Conn& conn, const std::string& sql, const adodb::Params& params
     return true;
 }
 
-std::string trimmed(const adodb::Variant& v) { return TrimBlanksAndTabs(Text(v)); }
+std::string trimmedName(const adodb::Variant& v) { return TrimBlanksAndTabs(Text(v)); }
 
 }  // namespace
 
@@ -51,7 +51,7 @@ bool GetRequiredAndName(Conn& conn, std::vector<std::string>& names, std::vector
                            {}, 2);
     if (!rows) return false;
     for (const auto& r : *rows) {
-        names.push_back(trimmed(r[0]));
+        names.push_back(trimmedName(r[0]));
         codes.push_back(static_cast<unsigned>(IntOf(r[1])));
     }
     return true;
@@ -107,7 +107,7 @@ void WalkProjectAncestors(Conn& conn, int userId, ReviewProjectNode node, const 
             Rows(conn, "SELECT ccode, pcode, name FROM project_levels WHERE ccode = ?", {node.parentCode}, 3);
         if (!parent || parent->empty()) return;
         const auto& p = (*parent)[0];
-        ReviewProjectNode up{trimmed(p[2]), IntOf(p[0]), IntOf(p[1]), 0};
+        ReviewProjectNode up{trimmedName(p[2]), IntOf(p[0]), IntOf(p[1]), 0};
         if (std::find(seen.begin(), seen.end(), up.id) != seen.end()) return;
         adodb::Variant status;
         const int statusOf = up.parentCode != 0 ? up.parentCode : up.id;
@@ -132,7 +132,7 @@ bool GetMyChildProjects(Conn& conn, int userId, const AddProjectNode& add) {
                            {userId}, 4);
     if (!rows) return false;
     for (const auto& r : *rows)
-        WalkProjectAncestors(conn, userId, {trimmed(r[1]), IntOf(r[0]), IntOf(r[3]), IntOf(r[2])}, add);
+        WalkProjectAncestors(conn, userId, {trimmedName(r[1]), IntOf(r[0]), IntOf(r[3]), IntOf(r[2])}, add);
     return true;
 }
 

@@ -14,7 +14,7 @@ std::string orderBy(Conn& c, const char* column, bool ascending, bool unsorted) 
     return std::string(" ORDER BY ") + adodb::sql::GbkOrder(c.engine(), column) + (ascending ? " ASC" : " DESC");
 }
 
-std::string trimmed(const adodb::Variant& v) { return TrimWhiteSpace(stmt::StoredText(v, 259)); }
+std::string trimmedLayer(const adodb::Variant& v) { return TrimWhiteSpace(stmt::StoredText(v, 259)); }
 
 // One value per key, in order, each the first row's or the fallback: the
 // shape of both per-name lookups.
@@ -39,8 +39,8 @@ bool GetLayerTypeList(Conn& c, std::vector<std::string>& names, std::vector<unsi
                            {}, 3);
     if (!rows) return false;
     for (const auto& r : *rows) {
-        names.push_back(trimmed(r[1]));
-        remarks.push_back(trimmed(r[2]));
+        names.push_back(trimmedLayer(r[1]));
+        remarks.push_back(trimmedLayer(r[2]));
         ids.push_back(static_cast<unsigned>(stmt::IntOf(r[0])));
     }
     names.emplace_back(kUnknownLayerType);
@@ -53,7 +53,7 @@ bool GetLayerTypeOfLayer(Conn& c, const std::vector<std::string>& layerNames, st
     return perName<std::string>(c,
                                 "SELECT t.name FROM xr_layermanager m, xr_layertype t "
                                 "WHERE m.layername = ? AND m.layertype = t.id ORDER BY t.id ASC",
-                                layerNames, typeNames, kUnknownLayerType, trimmed);
+                                layerNames, typeNames, kUnknownLayerType, trimmedLayer);
 }
 
 bool GetLayerTypeId(Conn& c, const std::vector<std::string>& typeNames, std::vector<unsigned>& ids) {

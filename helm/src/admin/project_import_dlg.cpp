@@ -15,9 +15,9 @@ namespace helmapp {
 
 namespace {
 
-enum : int { IDC_PROGRESS = 1384, IDC_DATABASES = 1385 };
+enum : int { IDC_IMPORT_PROGRESS = 1384, IDC_DATABASES = 1385 };
 
-std::string lower(std::string s) {
+std::string lowerImportName(std::string s) {
     std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return char(std::tolower(c)); });
     return s;
 }
@@ -32,7 +32,7 @@ void CProjectImportDlg::CreateControls() {
     m_list = &Add<ui::ComboBox>(IDC_DATABASES);
     lay->addWidget(m_list->widget());
     lay->addWidget(Add<ui::Static>(0, "注：请选择Zunro导出的数据库").widget());
-    m_progress = &Add<ui::ProgressCtrl>(IDC_PROGRESS);
+    m_progress = &Add<ui::ProgressCtrl>(IDC_IMPORT_PROGRESS);
     lay->addWidget(m_progress->widget());
     lay->addLayout(pickers::okCancelRow(*this));
 }
@@ -62,7 +62,7 @@ void CProjectImportDlg::OnOK() {
         return;
     }
     helm::MainServer server;
-    if (helm::ReadMainServer(server) && lower(m_strDatabase) == lower(server.catalog)) {
+    if (helm::ReadMainServer(server) && lowerImportName(m_strDatabase) == lowerImportName(server.catalog)) {
         MessageBox("不能从本数据库导入!", "", ui::MB_OK);
         GotoDlgCtrl(IDC_DATABASES);
         return;

@@ -12,7 +12,7 @@ namespace helmapp {
 namespace {
 
 enum : int { IDC_ADDRESS = 1171, IDC_NAME = 1172, IDC_REMARK = 1173 };
-constexpr const char* kCaption = "提示信息";
+constexpr const char* kServerEditCaption = "提示信息";
 
 bool sameWithoutCase(std::string a, std::string b) {
     for (auto* s : {&a, &b})
@@ -57,28 +57,28 @@ void CServerEditDlg::DoDataExchange(ui::DataExchange& dx) {
 void CServerEditDlg::OnOK() {
     if (!UpdateData(true)) return;
     if (m_strAddress.empty()) {
-        MessageBox("IP地址不能为空！", kCaption, ui::MB_ICONINFORMATION);
+        MessageBox("IP地址不能为空！", kServerEditCaption, ui::MB_ICONINFORMATION);
         return;
     }
     const size_t comma = m_strAddress.find(',');
     const std::string host = m_strAddress.substr(0, comma);
     if (!helm::IsValidIp(host) ||
         (comma != std::string::npos && !helm::IsValidPort(m_strAddress.substr(comma + 1)))) {
-        MessageBox("请输入正确的IP地址！", kCaption, ui::MB_ICONINFORMATION);
+        MessageBox("请输入正确的IP地址！", kServerEditCaption, ui::MB_ICONINFORMATION);
         return;
     }
     if (m_strName.empty()) {
-        MessageBox("服务器名称不能为空！", kCaption, ui::MB_ICONINFORMATION);
+        MessageBox("服务器名称不能为空！", kServerEditCaption, ui::MB_ICONINFORMATION);
         return;
     }
     if (m_bNew) {
         if (helm::checkDBExist(m_strAddress) == 0) {
-            MessageBox("您所输入的数据库服务器未装有Zunro分布式数据库，无法新增记录！", kCaption,
+            MessageBox("您所输入的数据库服务器未装有Zunro分布式数据库，无法新增记录！", kServerEditCaption,
                        ui::MB_ICONINFORMATION);
             return;
         }
         if (helm::checkRecordExist(m_strAddress) == 1) {
-            MessageBox("您所输入的数据库服务器IP地址已存在，无法新增记录！", kCaption, ui::MB_ICONINFORMATION);
+            MessageBox("您所输入的数据库服务器IP地址已存在，无法新增记录！", kServerEditCaption, ui::MB_ICONINFORMATION);
             return;
         }
     } else if (!sameWithoutCase(m_strAddress, m_strStoredAddress) && helm::hasUseInPrj(m_strStoredAddress) == 0) {
@@ -86,7 +86,7 @@ void CServerEditDlg::OnOK() {
                        "    1：被更新后的服务器没有原服务器中所存在的数据，将出现数据丢失。\n"
                        "    2：新服务器中不存分布式数据库或根本就没有数据库服务器。\n\n"
                        "确定进行服务器地址更新吗？",
-                       kCaption, ui::MB_OKCANCEL | ui::MB_ICONINFORMATION) != ui::IDOK) {
+                       kServerEditCaption, ui::MB_OKCANCEL | ui::MB_ICONINFORMATION) != ui::IDOK) {
             EndDialog(ui::IDCANCEL);
             return;
         }

@@ -18,7 +18,7 @@ namespace helmapp {
 namespace {
 
 enum : int { IDC_LIST = 1271, IDC_ADD = 1194, IDC_UPDATE = 1211, IDC_DELETE = 1274 };
-constexpr const char* kCaption = "提示信息";
+constexpr const char* kServerListCaption = "提示信息";
 
 // The fields of a "%d^%s^%s^%s" row.
 std::vector<std::string> carets(const std::string& row) {
@@ -100,7 +100,7 @@ void CServerListDlg::OnEdit(bool isNew) {
         if (dlg.m_nId < 1) return;
     } else {
         if (selected < 0) {
-            MessageBox("请选择一条记录!", kCaption, ui::MB_ICONINFORMATION);
+            MessageBox("请选择一条记录!", kServerListCaption, ui::MB_ICONINFORMATION);
             return;
         }
         dlg.m_nId = static_cast<int>(m_list->GetItemData(selected));
@@ -117,22 +117,22 @@ void CServerListDlg::OnEdit(bool isNew) {
     m_list->SetItemText(row, 1, dlg.m_strAddress);
     m_list->SetItemText(row, 2, dlg.m_strName);
     m_list->SetItemText(row, 3, dlg.m_strRemark);
-    MessageBox(isNew ? "新增记录成功！" : "修改记录成功！", kCaption, ui::MB_ICONINFORMATION);
+    MessageBox(isNew ? "新增记录成功！" : "修改记录成功！", kServerListCaption, ui::MB_ICONINFORMATION);
 }
 
 void CServerListDlg::OnDelete() {
     const int row = m_list->GetNextSelectedItem();
     if (row < 0) {
-        MessageBox("请选择一条记录!", kCaption, ui::MB_ICONINFORMATION);
+        MessageBox("请选择一条记录!", kServerListCaption, ui::MB_ICONINFORMATION);
         return;
     }
     if (helm::hasUseInPrj(m_list->GetItemText(row, 1)) == 0) {
-        MessageBox("该数据库服务器已存有历史数据，无法删除！", kCaption, ui::MB_ICONINFORMATION);
+        MessageBox("该数据库服务器已存有历史数据，无法删除！", kServerListCaption, ui::MB_ICONINFORMATION);
         return;
     }
-    if (MessageBox("您确定要删除这条记录吗！", kCaption, ui::MB_OKCANCEL) != ui::IDOK) return;
+    if (MessageBox("您确定要删除这条记录吗！", kServerListCaption, ui::MB_OKCANCEL) != ui::IDOK) return;
     if (helm::deletedbconfigTable(static_cast<int>(m_list->GetItemData(row))) != 1) {
-        helm::TellWriteFailure(this, "删除记录失败！", kCaption, ui::MB_ICONINFORMATION);
+        helm::TellWriteFailure(this, "删除记录失败！", kServerListCaption, ui::MB_ICONINFORMATION);
         return;
     }
     m_list->DeleteItem(row);

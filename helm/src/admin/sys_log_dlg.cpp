@@ -14,7 +14,7 @@ namespace helmapp {
 namespace {
 
 enum : int { IDC_LOG_LIST = 1039, IDC_DELETE_ALL = 1040, IDC_DELETE_SELECTED = 1041 };
-constexpr const char* kCaption = "系统日志";
+constexpr const char* kSysLogCaption = "系统日志";
 
 }  // namespace
 
@@ -96,7 +96,7 @@ void CSysLogDlg::OnDeleteSelected() {
     std::vector<int> ids;
     for (int r : rows) ids.push_back(static_cast<int>(m_list->GetItemData(r)));
     if (!g_sysSettings.DeleteLogRows(ids.data(), static_cast<int>(ids.size()))) {
-        helm::TellWriteFailure(this, "删除失败!", kCaption, ui::MB_ICONINFORMATION);
+        helm::TellWriteFailure(this, "删除失败!", kSysLogCaption, ui::MB_ICONINFORMATION);
         return;
     }
     Fill();
@@ -104,7 +104,7 @@ void CSysLogDlg::OnDeleteSelected() {
 
 void CSysLogDlg::OnDeleteAll() {
     if (m_list->GetItemCount() == 0) return;
-    if (MessageBox("您确实要删除全部日志吗?", kCaption, ui::MB_YESNO | ui::MB_ICONQUESTION) != ui::IDYES) return;
+    if (MessageBox("您确实要删除全部日志吗?", kSysLogCaption, ui::MB_YESNO | ui::MB_ICONQUESTION) != ui::IDYES) return;
     g_sysSettings.DeleteZunroLog(LogKind(), m_strProjName);
     Fill();
 }

@@ -15,7 +15,7 @@
 namespace helmapp {
 
 namespace {
-constexpr const char* kCaption = "角色组";
+constexpr const char* kGroupCaption = "角色组";
 }
 
 CGroupPropertyDlg::CGroupPropertyDlg(ui::Wnd* parent) : Dialog("CGroupPropertyDlg", "新增组", parent) {}
@@ -85,7 +85,7 @@ void CGroupPropertyDlg::OnOK() {
     m_strName = dbops::TrimWhiteSpace(m_strName);
     m_strDesc = dbops::TrimWhiteSpace(m_strDesc);
     if (m_strName.empty()) {
-        MessageBox("组名不能为空", kCaption, ui::MB_OK | ui::MB_ICONINFORMATION);
+        MessageBox("组名不能为空", kGroupCaption, ui::MB_OK | ui::MB_ICONINFORMATION);
         return;
     }
     helm::GroupSave save;
@@ -98,11 +98,11 @@ void CGroupPropertyDlg::OnOK() {
     case helm::RoleWrite::Done:
         break;
     case helm::RoleWrite::NameUsed:
-        MessageBox("组名已存在", kCaption, ui::MB_OK | ui::MB_ICONINFORMATION);
+        MessageBox("组名已存在", kGroupCaption, ui::MB_OK | ui::MB_ICONINFORMATION);
         return;
     case helm::RoleWrite::NotAllowed:
     case helm::RoleWrite::Failed:
-        helm::TellWriteFailure(this, isNew ? "创建组失败" : "编辑组失败", kCaption, ui::MB_OK | ui::MB_ICONINFORMATION);
+        helm::TellWriteFailure(this, isNew ? "创建组失败" : "编辑组失败", kGroupCaption, ui::MB_OK | ui::MB_ICONINFORMATION);
         return;
     }
     if (!isNew) {

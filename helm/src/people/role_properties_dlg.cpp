@@ -17,7 +17,7 @@
 namespace helmapp {
 
 namespace {
-constexpr const char* kCaption = "角色";
+constexpr const char* kRoleCaption = "角色";
 }  // namespace
 
 CRolePropertiesDlg::CRolePropertiesDlg(ui::Wnd* parent) : Dialog("CRolePropertiesDlg", "角色属性", parent) {}
@@ -95,7 +95,7 @@ void CRolePropertiesDlg::OnRemoveUsers() {
     for (auto it = rows.rbegin(); it != rows.rend(); ++it) {
         const int user = static_cast<int>(m_users->GetItemData(*it));
         if (sys && c.ok() && dbops::isAdminUser(c, user) == 1) {
-            MessageBox("该角色保留admin", kCaption, ui::MB_OK | ui::MB_ICONINFORMATION);
+            MessageBox("该角色保留admin", kRoleCaption, ui::MB_OK | ui::MB_ICONINFORMATION);
             continue;
         }
         m_users->DeleteItem(*it);
@@ -116,7 +116,7 @@ void CRolePropertiesDlg::OnOK() {
     m_strName = dbops::TrimWhiteSpace(m_strName);
     m_strDesc = dbops::TrimWhiteSpace(m_strDesc);
     if (m_strName.empty()) {
-        MessageBox("角色名不能为空", kCaption, ui::MB_OK | ui::MB_ICONINFORMATION);
+        MessageBox("角色名不能为空", kRoleCaption, ui::MB_OK | ui::MB_ICONINFORMATION);
         return;
     }
     helm::RoleSave save;
@@ -130,13 +130,13 @@ void CRolePropertiesDlg::OnOK() {
     case helm::RoleWrite::Done:
         break;
     case helm::RoleWrite::NameUsed:
-        MessageBox("角色名已存在", kCaption, ui::MB_OK | ui::MB_ICONINFORMATION);
+        MessageBox("角色名已存在", kRoleCaption, ui::MB_OK | ui::MB_ICONINFORMATION);
         return;
     case helm::RoleWrite::NotAllowed:
-        MessageBox(helm::kNoRightMessage, kCaption, ui::MB_OK | ui::MB_ICONINFORMATION);
+        MessageBox(helm::kNoRightMessage, kRoleCaption, ui::MB_OK | ui::MB_ICONINFORMATION);
         return;
     case helm::RoleWrite::Failed:
-        helm::TellWriteFailure(this, isNew ? "创建角色失败" : "编辑角色失败", kCaption, ui::MB_OK | ui::MB_ICONINFORMATION);
+        helm::TellWriteFailure(this, isNew ? "创建角色失败" : "编辑角色失败", kRoleCaption, ui::MB_OK | ui::MB_ICONINFORMATION);
         return;
     }
     if (!isNew) {

@@ -25,7 +25,7 @@ constexpr const char* kChecked = "Checked";
 // Cleared when OK starts, set while collecting for every unticked item.
 bool g_rightUnchecked = false;
 
-bool contains(const std::vector<int>& v, int x) { return std::find(v.begin(), v.end(), x) != v.end(); }
+bool containsRight(const std::vector<int>& v, int x) { return std::find(v.begin(), v.end(), x) != v.end(); }
 
 }  // namespace
 
@@ -117,7 +117,7 @@ void CRoleRightsDlg::InsertChildren(int parentRight, ui::HTREEITEM parent) {
 
 void CRoleRightsDlg::CheckOnly(const std::vector<int>& ids) {
     for (ui::HTREEITEM h = m_tree->GetRootItem(); h; h = m_tree->GetNextItemInOrder(h))
-        m_tree->SetCheck(h, contains(ids, static_cast<int>(m_tree->GetItemData(h))));
+        m_tree->SetCheck(h, containsRight(ids, static_cast<int>(m_tree->GetItemData(h))));
 }
 
 void CRoleRightsDlg::ShowRoleRights(int roleId) {

@@ -18,12 +18,12 @@ namespace {
 
 constexpr ui::COLORREF kMatch = ui::RGB(0, 0, 255);
 constexpr ui::COLORREF kPlain = ui::RGB(0, 0, 0);
-constexpr const char* kCaption = "用户管理";
+constexpr const char* kUserManageCaption = "用户管理";
 constexpr size_t kMaxHighlighted = 512;
 
 // Kept for the program's run, as the search left them.
 std::vector<int> g_highlighted;
-bool g_departmentsNotWidened = true;
+bool g_manageDepartmentsNotWidened = true;
 
 ManageLayout userLayout() {
     ManageLayout l;
@@ -50,7 +50,7 @@ void colourRow(ui::GridCtrl& g, int row, ui::COLORREF c) {
 }  // namespace
 
 CUserManageDlg::CUserManageDlg(ui::Wnd* parent)
-    : CManageDlg("CUserManageDlg", kCaption, userLayout(), parent) {}
+    : CManageDlg("CUserManageDlg", kUserManageCaption, userLayout(), parent) {}
 
 CUserManageDlg::~CUserManageDlg() = default;
 
@@ -71,7 +71,7 @@ void CUserManageDlg::CreateExtras(QBoxLayout* top) {
     OnCommand(IDC_FORMER, [this] { OnStaffFilter(); });
     OnNotify(IDC_DEPARTMENT, ui::CBN_SELCHANGE, [this](ui::NotifyInfo&) { OnDepartmentChange(); });
     OnNotify(IDC_DEPARTMENT, ui::CBN_DROPDOWN, [this](ui::NotifyInfo&) {
-        CUserDlg::WidenDropDown(*Item<ui::ComboBox>(IDC_DEPARTMENT), g_departmentsNotWidened);
+        CUserDlg::WidenDropDown(*Item<ui::ComboBox>(IDC_DEPARTMENT), g_manageDepartmentsNotWidened);
     });
     OnNotify(IDC_GRID, ui::NM_DBLCLK, [this](ui::NotifyInfo&) {
         if (HasRight(helm::rights::kUserModify)) OnCmdMsg(IDC_MODIFY);

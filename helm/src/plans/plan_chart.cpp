@@ -8,7 +8,7 @@
 namespace helmapp {
 
 namespace {
-constexpr const char* kCaption = "项目计划管理";
+constexpr const char* kPlanChartCaption = "项目计划管理";
 constexpr int kSecondsPerDay = 86400;
 }  // namespace
 
@@ -85,7 +85,7 @@ void CProjectPlanDlg::DrawChart() {
     if (!BuildChart(badYear)) ClearChartArea();
     else if (m_chartArea) m_chartArea->Invalidate();
     // Told once the chart is in place, never from inside a paint.
-    if (badYear) MessageBox(helm::kPlanYearMessage, kCaption, ui::MB_ICONSTOP);
+    if (badYear) MessageBox(helm::kPlanYearMessage, kPlanChartCaption, ui::MB_ICONSTOP);
 }
 
 void CProjectPlanDlg::PaintChart(ui::DC& dc) const {
@@ -104,7 +104,7 @@ void CProjectPlanDlg::OnHScroll(int request, int thumb) {
     case SB_LINELEFT:
     case SB_PAGELEFT:
         if (m_scrollOffset == 0) {
-            MessageBox("图表已到最左端!", kCaption, ui::MB_ICONINFORMATION);
+            MessageBox("图表已到最左端!", kPlanChartCaption, ui::MB_ICONINFORMATION);
             return;
         }
         pos -= request == SB_LINELEFT ? 1 : 5;
@@ -112,7 +112,7 @@ void CProjectPlanDlg::OnHScroll(int request, int thumb) {
     case SB_LINERIGHT:
     case SB_PAGERIGHT:
         if (m_scrollOffset == m_scrollLimit) {
-            MessageBox("图表已到最右端!", kCaption, ui::MB_ICONINFORMATION);
+            MessageBox("图表已到最右端!", kPlanChartCaption, ui::MB_ICONINFORMATION);
             return;
         }
         pos += request == SB_LINERIGHT ? 1 : 5;

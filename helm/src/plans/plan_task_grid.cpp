@@ -18,7 +18,7 @@ namespace helmapp {
 
 namespace {
 
-constexpr const char* kCaption = "项目计划管理";
+constexpr const char* kPlanGridCaption = "项目计划管理";
 constexpr unsigned kDataFormat = ui::DT_LEFT | ui::DT_VCENTER | ui::DT_WORDBREAK | ui::DT_END_ELLIPSIS;
 constexpr unsigned kNumberFormat = ui::DT_CENTER | ui::DT_VCENTER | ui::DT_SINGLELINE;
 enum : int { kNumber = 0, kName = 1, kStart = 2, kEnd = 3, kSpec = 4, kLeader = 5, kRemarks = 6 };
@@ -111,7 +111,7 @@ bool CProjectPlanDlg::SaveTasks() {
     if (!CheckTasks()) return false;
     if (!helm::SavePlanTasks(m_projectId, m_currentPhase, gridRows())) {
         // The earlier tasks are still stored; the grid keeps what was typed.
-        helm::TellWriteFailure(this, "工作任务保存失败! 原有的计划数据未被改动。", kCaption, ui::MB_ICONEXCLAMATION);
+        helm::TellWriteFailure(this, "工作任务保存失败! 原有的计划数据未被改动。", kPlanGridCaption, ui::MB_ICONEXCLAMATION);
         return false;
     }
     m_tasksModified = false;
@@ -153,7 +153,7 @@ void CProjectPlanDlg::OnBeginEdit(ui::NotifyInfo& info) {
     if (!hasPlanRight()) return;
     UpdateData(true);
     if (m_currentPhase < 0) {
-        MessageBox("请选择一个设计阶段!", kCaption, ui::MB_ICONEXCLAMATION);
+        MessageBox("请选择一个设计阶段!", kPlanGridCaption, ui::MB_ICONEXCLAMATION);
         GotoDlgCtrl(IDC_PHASES);
         info.result = -1;  // nothing typed without a phase to store it in
         return;
@@ -181,7 +181,7 @@ void CProjectPlanDlg::PickDate(int row, int col) {
                helm::ReadPlanDate(m_grid->GetItemText(row, kEnd), day) == helm::PlanDate::Ok;
     } else {
         const helm::PlanDate r = helm::ReadPlanDate(m_grid->GetItemText(row, kEnd), day);
-        if (r == helm::PlanDate::BadYear) MessageBox(helm::kPlanYearMessage, kCaption, ui::MB_ICONSTOP);
+        if (r == helm::PlanDate::BadYear) MessageBox(helm::kPlanYearMessage, kPlanGridCaption, ui::MB_ICONSTOP);
         have = r == helm::PlanDate::Ok;
     }
     // Without a date in either cell the calendar starts on today.
@@ -284,12 +284,12 @@ void CProjectPlanDlg::OnAddTask() {
 void CProjectPlanDlg::OnDeleteTask() {
     const int row = m_current.row;
     if (row < 1 || row >= m_grid->GetRowCount()) {
-        MessageBox("您没有选中任何行!", kCaption, ui::MB_ICONINFORMATION);
+        MessageBox("您没有选中任何行!", kPlanGridCaption, ui::MB_ICONINFORMATION);
         return;
     }
     char text[96];
     std::snprintf(text, sizeof text, "您确定要删除第%d栏的数据?", row);
-    if (MessageBox(text, kCaption, ui::MB_YESNO | ui::MB_ICONQUESTION | ui::MB_DEFBUTTON2) != ui::IDYES) return;
+    if (MessageBox(text, kPlanGridCaption, ui::MB_YESNO | ui::MB_ICONQUESTION | ui::MB_DEFBUTTON2) != ui::IDYES) return;
     m_tasksModified = true;
     m_grid->DeleteRow(row);
     m_current = {};

@@ -22,7 +22,7 @@ namespace helmapp {
 
 namespace {
 
-constexpr const char* kCaption = "项目计划管理";
+constexpr const char* kPlanCaption = "项目计划管理";
 constexpr const char* kModified = "工程数据已修改! 是否进行保存?";
 constexpr const char* kMeans[4] = {"常规", "超常规", "编制统一技术措施", "外出考察"};
 
@@ -88,7 +88,7 @@ struct Label {
 constexpr Label kLabels[] = {{"工程编号：", 120, 18, 172, 28}, {"工程名称：", 120, 34, 172, 44}};
 
 // Every dialog message box of the plan carries its caption.
-int ask(const ui::Wnd& w, const std::string& text, unsigned flags) { return w.MessageBox(text, kCaption, flags); }
+int ask(const ui::Wnd& w, const std::string& text, unsigned flags) { return w.MessageBox(text, kPlanCaption, flags); }
 
 }  // namespace
 
@@ -111,7 +111,7 @@ private:
 };
 }  // namespace
 
-CProjectPlanDlg::CProjectPlanDlg(ui::Wnd* parent) : Dialog("CProjectPlanDlg", kCaption, parent) {}
+CProjectPlanDlg::CProjectPlanDlg(ui::Wnd* parent) : Dialog("CProjectPlanDlg", kPlanCaption, parent) {}
 
 CProjectPlanDlg::~CProjectPlanDlg() {
     if (QWidget* w = widget(); w && m_sizeWatch) w->removeEventFilter(m_sizeWatch.get());
@@ -421,7 +421,7 @@ void CProjectPlanDlg::SaveSummary() {
         ask(*this, text, ui::MB_ICONINFORMATION);
     } else {
         std::snprintf(text, sizeof text, "\"%s\" 项目角色数据保存失败!", m_phaseName.c_str());
-        helm::TellWriteFailure(this, text, kCaption, ui::MB_ICONEXCLAMATION);
+        helm::TellWriteFailure(this, text, kPlanCaption, ui::MB_ICONEXCLAMATION);
     }
 }
 
@@ -443,7 +443,7 @@ void CProjectPlanDlg::OnDeletePlan() {
     if (ask(*this, "确定要删除本工程计划数据?", ui::MB_YESNO | ui::MB_ICONQUESTION | ui::MB_DEFBUTTON2) != ui::IDYES)
         return;
     if (m_currentPhase >= 0 && !helm::DeletePhasePlan(m_projectId, m_currentPhase)) {
-        helm::TellWriteFailure(this, "删除工程计划数据失败!", kCaption, ui::MB_ICONEXCLAMATION);
+        helm::TellWriteFailure(this, "删除工程计划数据失败!", kPlanCaption, ui::MB_ICONEXCLAMATION);
         return;
     }
     m_currentPhase = -1;

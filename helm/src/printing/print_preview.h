@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "controls/scroll_bar.h"
 #include "ui/dc.h"
 #include "ui/dialog.h"
 
@@ -53,13 +54,13 @@ inline constexpr int kPreviewNextRows = 29;
 // Pages needed for that many rows: 0 rows none, 1 to 29 one page.
 int PreviewPageCount(int rows);
 
-// Scroll-bar requests of the canvas.
+// Scroll-bar requests of the canvas (the thumb's, SB_THUMBTRACK, is the
+// scroll bar's own).
 enum : int {
     SB_LINEUP = 0,
     SB_LINEDOWN = 1,
     SB_PAGEUP = 2,
     SB_PAGEDOWN = 3,
-    SB_THUMBTRACK = 5,
     SB_TOP = 6,
     SB_BOTTOM = 7,
 };

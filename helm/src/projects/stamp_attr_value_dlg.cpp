@@ -20,11 +20,11 @@ namespace {
 
 constexpr const char* kOneDefault = "只能有一个默认值!";
 constexpr const char* kSystemDefault = "系统已经有一个默认值!";
-constexpr const char* kSaved = "属性值已经保存到数据库!";
-constexpr const char* kSaveFailed = "属性值保存失败!";
+constexpr const char* kValueSaved = "属性值已经保存到数据库!";
+constexpr const char* kValueSaveFailed = "属性值保存失败!";
 constexpr const char* kUnsaved = "您有数据未保存, 要保存吗!";
 constexpr const char* kNoRow = "您没有选中任何行!";
-constexpr unsigned kCentred = ui::DT_CENTER | ui::DT_VCENTER | ui::DT_SINGLELINE;
+constexpr unsigned kValueCentred = ui::DT_CENTER | ui::DT_VCENTER | ui::DT_SINGLELINE;
 
 ui::ListBox& attrList(const ui::Dialog& d) { return *d.Item<ui::ListBox>(CStampAttrValueDlg::IDC_ATTRIBUTES); }
 ui::ComboBox& specialtyList(const ui::Dialog& d) { return *d.Item<ui::ComboBox>(CStampAttrValueDlg::IDC_SPECIALTY); }
@@ -115,7 +115,7 @@ bool CStampAttrValueDlg::OnInitDialog() {
     const int widths[] = {40, 180, 80};
     for (int c = 0; c < 3; ++c) {
         g.SetItemText(0, c, headers[c]);
-        g.SetItemFormat(0, c, kCentred);
+        g.SetItemFormat(0, c, kValueCentred);
         g.SetColumnWidth(c, widths[c]);
     }
     g.SetRowHeight(0, 20);
@@ -128,7 +128,7 @@ bool CStampAttrValueDlg::OnInitDialog() {
 void CStampAttrValueDlg::SetupRow(int row) {
     ui::GridCtrl& g = *m_grid;
     g.SetItemText(row, 0, std::to_string(row));
-    for (int c = 0; c < 3; ++c) g.SetItemFormat(row, c, kCentred);
+    for (int c = 0; c < 3; ++c) g.SetItemFormat(row, c, kValueCentred);
     g.SetCellOptions(row, 2, {kTrue, kFalse}, true);
     if (g.GetItemText(row, 2).empty()) g.SetItemText(row, 2, kFalse);
 }
@@ -205,7 +205,7 @@ bool CStampAttrValueDlg::OnSave() {
     const int valid = ValidateDefault();
     if (valid != 1) {
         // A rule that cannot be checked lets nothing through either.
-        if (valid < 0) helm::TellWriteFailure(this, kSaveFailed, m_strCaption, ui::MB_OK | ui::MB_ICONERROR);
+        if (valid < 0) helm::TellWriteFailure(this, kValueSaveFailed, m_strCaption, ui::MB_OK | ui::MB_ICONERROR);
         else Message(kOneDefault, ui::MB_OK | ui::MB_ICONINFORMATION);
         g.SetFocus();
         return false;
@@ -213,10 +213,10 @@ bool CStampAttrValueDlg::OnSave() {
     std::vector<helm::AttrValue> values;
     for (int r = 1; r < g.GetRowCount(); ++r) values.push_back({g.GetItemText(r, 1), g.GetItemText(r, 2) == kTrue});
     if (!helm::SaveAttrValues(m_nSpecialty, m_nAttrId, values)) {
-        helm::TellWriteFailure(this, kSaveFailed, m_strCaption, ui::MB_OK | ui::MB_ICONERROR);
+        helm::TellWriteFailure(this, kValueSaveFailed, m_strCaption, ui::MB_OK | ui::MB_ICONERROR);
         return false;
     }
-    Message(kSaved, ui::MB_OK | ui::MB_ICONINFORMATION);
+    Message(kValueSaved, ui::MB_OK | ui::MB_ICONINFORMATION);
     m_bModified = false;
     return true;
 }

@@ -39,9 +39,9 @@ constexpr const char* kReadFailed = "读取数据库失败";
 constexpr const char* kDeleteFailed = "删除失败!";
 constexpr const char* kCreateCaption = "图签创建";
 constexpr const char* kNameTooLong = "名称过长，请重新输入!";
-constexpr const char* kNameTaken = "系统图签名称已存在，请重新命名!";
+constexpr const char* kTemplateNameTaken = "系统图签名称已存在，请重新命名!";
 constexpr const char* kNumberTooLong = "输入数字过长!";
-constexpr const char* kSaveFailed = "保存失败!";
+constexpr const char* kTemplateSaveFailed = "保存失败!";
 constexpr const char* kPositions[] = {"默认位置", "原来位置", "另一边位置"};
 
 bool holds(int right) { return helm::checkUserRight(helm::g_sysSettings.m_nUserId, right) >= 1; }
@@ -212,7 +212,7 @@ void CStampTemplateDlg::OnEndLabelEditTree(ui::NotifyInfo& info) {
     if (info.cancelled || name.empty() || !t || !holds(rights::kStampTemplateModify)) return;
     const int result = helm::RenameTemplate(t->sid, name);
     if (result == -2) {
-        MessageBox(kNameTaken, kCreateCaption, ui::MB_OK | ui::MB_ICONINFORMATION);
+        MessageBox(kTemplateNameTaken, kCreateCaption, ui::MB_OK | ui::MB_ICONINFORMATION);
         return;
     }
     if (result != 0) return;
@@ -323,10 +323,10 @@ void CStampConfigDlg::OnOK() {
         Message(kNameTooLong);
         break;
     case helm::FrameSaveResult::NameTaken:
-        Message(kNameTaken);
+        Message(kTemplateNameTaken);
         break;
     case helm::FrameSaveResult::Failed:
-        helm::TellWriteFailure(this, kSaveFailed, kCreateCaption, ui::MB_OK | ui::MB_ICONINFORMATION);
+        helm::TellWriteFailure(this, kTemplateSaveFailed, kCreateCaption, ui::MB_OK | ui::MB_ICONINFORMATION);
         return;
     }
     GotoDlgCtrl(IDC_NAME);

@@ -11,7 +11,7 @@ namespace rights = helm::rights;
 
 namespace {
 
-constexpr const char* kSaveFailed = "保存失败！";
+constexpr const char* kDictionarySaveFailed = "保存失败！";
 
 const DictionaryKind kProjectTypeKind{
     "CProjectTypeDlg", "工程类型管理", &helm::kProjectTypes, 25, {{"工程类型", 220}}, "新增", 0,
@@ -126,7 +126,7 @@ bool CDictionaryDlg::OnCellEdited(int row, int, const std::string&) {
     if (e.id >= 0 && !HasRight(m_kind.modifyRight)) return false;
     const int found = helm::FindDictionaryTexts(*m_kind.table, name, alias, e.id);
     if (found < 0) {
-        MessageBox(kSaveFailed, "提示", ui::MB_OK | ui::MB_ICONERROR);
+        MessageBox(kDictionarySaveFailed, "提示", ui::MB_OK | ui::MB_ICONERROR);
         return false;
     }
     if (found != 0) {
@@ -140,12 +140,12 @@ bool CDictionaryDlg::OnCellEdited(int row, int, const std::string&) {
     if (e.id < 0) {
         const int id = helm::InsertDictionaryEntry(*m_kind.table, name, alias);
         if (id < 0) {
-            helm::TellWriteFailure(this, kSaveFailed, "提示", ui::MB_OK | ui::MB_ICONERROR);
+            helm::TellWriteFailure(this, kDictionarySaveFailed, "提示", ui::MB_OK | ui::MB_ICONERROR);
             return false;
         }
         e.id = id;
     } else if (!helm::UpdateDictionaryEntry(*m_kind.table, e.id, name, alias)) {
-        helm::TellWriteFailure(this, kSaveFailed, "提示", ui::MB_OK | ui::MB_ICONERROR);
+        helm::TellWriteFailure(this, kDictionarySaveFailed, "提示", ui::MB_OK | ui::MB_ICONERROR);
         return false;
     }
     e.name = name;

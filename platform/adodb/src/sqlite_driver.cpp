@@ -70,7 +70,7 @@ struct DeclType {
     int scale = 0;
 };
 
-bool contains(const std::string& upper, const char* word) { return upper.find(word) != std::string::npos; }
+bool containsWord(const std::string& upper, const char* word) { return upper.find(word) != std::string::npos; }
 
 DeclType declType(const char* decl) {
     DeclType t;
@@ -82,18 +82,18 @@ DeclType declType(const char* decl) {
     if (u == "SMALLINT") t.vt = VT_I2;
     else if (u == "TINYINT") t.vt = VT_UI1;
     else if (u == "BIT" || u == "BOOLEAN" || u == "BOOL") t.vt = VT_BOOL;
-    else if (contains(u, "INT")) t.vt = VT_I4;
-    else if (contains(u, "CHAR") || contains(u, "TEXT") || contains(u, "CLOB")) t.vt = VT_BSTR;
-    else if (contains(u, "BLOB") || u == "IMAGE" || contains(u, "BINARY") || u == "BYTEA")
+    else if (containsWord(u, "INT")) t.vt = VT_I4;
+    else if (containsWord(u, "CHAR") || containsWord(u, "TEXT") || containsWord(u, "CLOB")) t.vt = VT_BSTR;
+    else if (containsWord(u, "BLOB") || u == "IMAGE" || containsWord(u, "BINARY") || u == "BYTEA")
         t.vt = VT_ARRAY_UI1;
-    else if (contains(u, "FLOAT") || contains(u, "REAL") || contains(u, "DOUBLE")) t.vt = VT_R8;
-    else if (contains(u, "DATE") || contains(u, "TIME")) t.vt = VT_DATE;
-    else if (contains(u, "NUMERIC") || contains(u, "DECIMAL") || contains(u, "MONEY")) {
+    else if (containsWord(u, "FLOAT") || containsWord(u, "REAL") || containsWord(u, "DOUBLE")) t.vt = VT_R8;
+    else if (containsWord(u, "DATE") || containsWord(u, "TIME")) t.vt = VT_DATE;
+    else if (containsWord(u, "NUMERIC") || containsWord(u, "DECIMAL") || containsWord(u, "MONEY")) {
         t.vt = VT_DECIMAL;
         if (const char* open = std::strchr(decl, '(')) {
             if (const char* comma = std::strchr(open, ',')) t.scale = std::atoi(comma + 1);
         }
-        if (contains(u, "MONEY")) t.scale = 4;
+        if (containsWord(u, "MONEY")) t.scale = 4;
     }
     return t;
 }

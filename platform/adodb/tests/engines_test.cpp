@@ -10,19 +10,10 @@
 #include "fixture.h"
 
 using namespace adodb;
+using adodb_test::CodeOf;
 using adodb_test::EngineTest;
 
 namespace {
-
-template <class F>
-HRESULT CodeOf(F&& f) {
-    try {
-        f();
-    } catch (const ComError& e) {
-        return e.Error();
-    }
-    return 0;
-}
 
 class Engines : public EngineTest {
 protected:

@@ -33,4 +33,15 @@ adodb::Bytes Pattern(size_t n, unsigned seed = 1);
 // Runs f and returns the ComError it throws; fails the test when it throws none.
 adodb::ComError Failure(const std::function<void()>& f);
 
+// The error code f throws, 0 when it throws none.
+template <class F>
+adodb::HRESULT CodeOf(F&& f) {
+    try {
+        f();
+    } catch (const adodb::ComError& e) {
+        return e.Error();
+    }
+    return 0;
+}
+
 }  // namespace adodb_test

@@ -15,6 +15,7 @@
 #include "testing/fixtures.h"
 
 using namespace adodb;
+using adodb_test::CodeOf;
 namespace fs = std::filesystem;
 
 namespace {
@@ -31,16 +32,6 @@ std::vector<std::string> FilesIn(const std::string& dir) {
     for (auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
     std::sort(names.begin(), names.end());
     return names;
-}
-
-template <class F>
-HRESULT CodeOf(F&& f) {
-    try {
-        f();
-    } catch (const ComError& e) {
-        return e.Error();
-    }
-    return 0;
 }
 
 }  // namespace

@@ -23,7 +23,7 @@ std::string corpusFile(const std::string& name) {
     return cadtest::readFile(zt::SourcePath("platform/cad/fuzz/corpus") + "/" + name);
 }
 
-void ensureApp() {
+void ensureHostileApp() {
     if (QApplication::instance()) return;
     if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
     static int argc = 1;
@@ -48,7 +48,7 @@ struct BlockCase {
 class BlockGraphs : public ::testing::TestWithParam<BlockCase> {};
 
 TEST_P(BlockGraphs, OpenAndEveryWalkStaysWithinOneBudget) {
-    ensureApp();
+    ensureHostileApp();
     std::unique_ptr<Database> db = readDxf(corpusFile(GetParam().file));
     EXPECT_EQ(db->walkCut(), GetParam().cyclic);
     BlockReference* ref = onlyReference(*db);

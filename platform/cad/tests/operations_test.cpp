@@ -83,7 +83,7 @@ std::vector<std::string> recordNames(const Database& db, TableKind k) {
     return names;
 }
 
-bool has(const std::vector<std::string>& v, const std::string& s) {
+bool hasName(const std::vector<std::string>& v, const std::string& s) {
     return std::find(v.begin(), v.end(), s) != v.end();
 }
 
@@ -100,12 +100,12 @@ TEST(BlockWrite, WindowSelectionKeepsCoordinatesAndBringsItsDependencies) {
     std::unique_ptr<Database> out = wblock(*s.db, picked, {5, 5, 0});
     EXPECT_EQ(out->insertionBase(), (Point3d{5, 5, 0}));
     auto layers = recordNames(*out, TableKind::Layer);
-    EXPECT_TRUE(has(layers, "WALL") && has(layers, "NOTE") && has(layers, "0"));
-    EXPECT_FALSE(has(layers, "UNUSED"));
-    EXPECT_TRUE(has(recordNames(*out, TableKind::LineType), "DASH2"));
-    EXPECT_TRUE(has(recordNames(*out, TableKind::Style), "HZ"));
-    EXPECT_FALSE(has(recordNames(*out, TableKind::Style), "OTHER"));
-    EXPECT_TRUE(has(recordNames(*out, TableKind::AppId), "Zunro"));
+    EXPECT_TRUE(hasName(layers, "WALL") && hasName(layers, "NOTE") && hasName(layers, "0"));
+    EXPECT_FALSE(hasName(layers, "UNUSED"));
+    EXPECT_TRUE(hasName(recordNames(*out, TableKind::LineType), "DASH2"));
+    EXPECT_TRUE(hasName(recordNames(*out, TableKind::Style), "HZ"));
+    EXPECT_FALSE(hasName(recordNames(*out, TableKind::Style), "OTHER"));
+    EXPECT_TRUE(hasName(recordNames(*out, TableKind::AppId), "Zunro"));
     EXPECT_NE(out->block("OUTER"), nullptr);
     EXPECT_NE(out->block("INNER"), nullptr) << "nested blocks come along";
     EXPECT_EQ(out->block("ORPHAN"), nullptr);

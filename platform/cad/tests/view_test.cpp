@@ -17,7 +17,7 @@ using namespace cad;
 
 namespace {
 
-void ensureApp() {
+void ensureViewApp() {
     if (QApplication::instance()) return;
     if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
     static int argc = 1;
@@ -97,7 +97,7 @@ std::unique_ptr<Line> line(Point3d a, Point3d b, int color = 256) {
     return l;
 }
 
-std::unique_ptr<Text> text(const std::string& s, Point3d at, double h, int color = 256) {
+std::unique_ptr<Text> textAt(const std::string& s, Point3d at, double h, int color = 256) {
     auto t = std::make_unique<Text>();
     t->text = s;
     t->position = at;
@@ -118,7 +118,7 @@ const QRgb kRed = qRgb(255, 0, 0), kYellow = qRgb(255, 255, 0), kGreen = qRgb(0,
 
 class ViewTest : public ::testing::Test {
 protected:
-    void SetUp() override { ensureApp(); }
+    void SetUp() override { ensureViewApp(); }
 };
 
 TEST_F(ViewTest, LineHatchTextAndBackgroundWhereTheDrawingPutsThem) {
@@ -128,8 +128,8 @@ TEST_F(ViewTest, LineHatchTextAndBackgroundWhereTheDrawingPutsThem) {
     h->color = 3;
     h->loops = {rectLoop(20, 10, 60, 50), rectLoop(35, 25, 45, 35)};  // a square with a hole
     add(db, std::move(h));
-    add(db, text("HH", {100, 20}, 20, 2));
-    add(db, text("中文", {140, 20}, 20, 2));
+    add(db, textAt("HH", {100, 20}, 20, 2));
+    add(db, textAt("中文", {140, 20}, 20, 2));
     QImage img = render(db, kSize, kWindow);
 
     EXPECT_TRUE(near(img, px(100, 80), kRed));

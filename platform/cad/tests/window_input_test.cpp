@@ -22,7 +22,7 @@ namespace {
 using cad::Point3d;
 
 // Offscreen unless the run gives a display.
-void ensureApp() {
+void ensureWindowApp() {
     if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
     ui::EnsureApplication();
 }
@@ -30,7 +30,7 @@ void ensureApp() {
 class WindowInputTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ensureApp();
+        ensureWindowApp();
         ASSERT_EQ(ed.newDocument(), cad::RTNORM);
         auto l = std::make_unique<cad::Line>();
         l->start = {20, 100, 0};
@@ -59,7 +59,7 @@ protected:
     // Runs fn once the prompt that follows is waiting.
     static void whenWaiting(std::function<void()> fn) { QTimer::singleShot(0, std::move(fn)); }
 
-    bool app_ = (ensureApp(), true);  // before the widgets
+    bool app_ = (ensureWindowApp(), true);  // before the widgets
     cad::Editor ed;
     cad::DraftWindow win;
     cad::JigOverlay jig{win.view()};

@@ -145,11 +145,11 @@ public:
     }
 
     void changed(int r, int c) {
-        if (r < hr() && c >= hc()) emit headerDataChanged(Qt::Horizontal, c - hc(), c - hc());
-        else if (c < hc() && r >= hr()) emit headerDataChanged(Qt::Vertical, r - hr(), r - hr());
+        if (r < hr() && c >= hc()) Q_EMIT headerDataChanged(Qt::Horizontal, c - hc(), c - hc());
+        else if (c < hc() && r >= hr()) Q_EMIT headerDataChanged(Qt::Vertical, r - hr(), r - hr());
         else if (r >= hr() && c >= hc()) {
             QModelIndex i = index(r - hr(), c - hc());
-            emit dataChanged(i, i);
+            Q_EMIT dataChanged(i, i);
         }
     }
     void changedRow(int r) {

@@ -18,9 +18,9 @@
 #include "ui_fixture.h"
 
 namespace {
-class Host : public ui::Dialog {
+class ListTreeHost : public ui::Dialog {
 public:
-    Host() : Dialog("Host") {}
+    ListTreeHost() : Dialog("Host") {}
     ui::ListCtrl list;
     ui::ListCtrl labels;
     ui::ListBox texts;
@@ -79,7 +79,7 @@ protected:
 using ListTreeTest = UiTest;
 
 template <class F>
-void drive(ui::TestDriver& driver, Host& h, F body) {
+void drive(ui::TestDriver& driver, ListTreeHost& h, F body) {
     driver.OnDialog("Host", [&](ui::Dialog& d) {
         body();
         d.EndDialog(ui::IDOK);
@@ -89,7 +89,7 @@ void drive(ui::TestDriver& driver, Host& h, F body) {
 }  // namespace
 
 TEST_F(ListTreeTest, ListRowsKeepDataChecksImagesAndColoursThroughASort) {
-    Host h;
+    ListTreeHost h;
     drive(driver, h, [&] {
         auto& l = h.list;
         l.SetExtendedStyle(ui::LVS_EX_CHECKBOXES | ui::LVS_EX_GRIDLINES | ui::LVS_EX_FULLROWSELECT |
@@ -130,7 +130,7 @@ TEST_F(ListTreeTest, ListRowsKeepDataChecksImagesAndColoursThroughASort) {
 }
 
 TEST_F(ListTreeTest, ClickingTheCurrentRowAgainKeepsItSelected) {
-    Host h;
+    ListTreeHost h;
     drive(driver, h, [&] {
         auto& l = h.list;
         l.InsertColumn(0, "姓名", ui::LVCFMT_LEFT, 100);
@@ -147,7 +147,7 @@ TEST_F(ListTreeTest, ClickingTheCurrentRowAgainKeepsItSelected) {
 // The editor is the list's own: F2 on the current row opens it, Return
 // confirms, Escape cancels; the owner may refuse the start or the text.
 TEST_F(ListTreeTest, ListLabelEditsGoThroughTheListsEditor) {
-    Host h;
+    ListTreeHost h;
     drive(driver, h, [&] {
         auto& l = h.labels;
         l.InsertColumn(0, "属性名", ui::LVCFMT_LEFT, 120);
@@ -187,7 +187,7 @@ TEST_F(ListTreeTest, ListLabelEditsGoThroughTheListsEditor) {
 // the start, may refuse it, answers each move with the cursor and learns
 // where the release was.
 TEST_F(ListTreeTest, DraggedRowsAndItemsReportWhereTheyAreDropped) {
-    Host h;
+    ListTreeHost h;
     drive(driver, h, [&] {
         auto& l = h.labels;
         l.InsertColumn(0, "属性名", ui::LVCFMT_LEFT, 120);
@@ -242,7 +242,7 @@ TEST_F(ListTreeTest, ADragThatLosesTheMouseEndsWithoutADrop) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Host h;
+        ListTreeHost h;
         drive(driver, h, [&] {
             auto& l = h.labels;
             l.InsertColumn(0, "属性名", ui::LVCFMT_LEFT, 120);
@@ -277,7 +277,7 @@ TEST_F(ListTreeTest, ADragThatLosesTheMouseEndsWithoutADrop) {
 
 // A list without editable labels opens no editor.
 TEST_F(ListTreeTest, AListWithoutEditableLabelsOpensNoEditor) {
-    Host h;
+    ListTreeHost h;
     drive(driver, h, [&] {
         h.list.InsertColumn(0, "姓名", ui::LVCFMT_LEFT, 100);
         h.list.InsertItem(0, "张三");
@@ -288,7 +288,7 @@ TEST_F(ListTreeTest, AListWithoutEditableLabelsOpensNoEditor) {
 }
 
 TEST_F(ListTreeTest, CheckingAnItemChecksItsWholeSubtree) {
-    Host h;
+    ListTreeHost h;
     drive(driver, h, [&] {
         auto& t = h.checks;
         ui::HTREEITEM root = t.InsertItem("部门根目录");
@@ -310,7 +310,7 @@ TEST_F(ListTreeTest, CheckingAnItemChecksItsWholeSubtree) {
 }
 
 TEST_F(ListTreeTest, CheckTreeSelectsTheTickedItemAndFindsCheckedSiblings) {
-    Host h;
+    ListTreeHost h;
     drive(driver, h, [&] {
         auto& t = h.checks;
         ui::HTREEITEM a = t.InsertItem("a");
@@ -348,7 +348,7 @@ TEST_F(ListTreeTest, CheckTreeSelectsTheTickedItemAndFindsCheckedSiblings) {
 }
 
 TEST_F(ListTreeTest, TreeNavigationDataAndLabelEdit) {
-    Host h;
+    ListTreeHost h;
     drive(driver, h, [&] {
         auto& t = h.tree;
         ui::HTREEITEM root = t.InsertItem("部门根目录");
@@ -383,7 +383,7 @@ TEST_F(ListTreeTest, TreeNavigationDataAndLabelEdit) {
 }
 
 TEST_F(ListTreeTest, TheColumnOrderIsReadAndSetByDisplayPlace) {
-    Host h;
+    ListTreeHost h;
     drive(driver, h, [&] {
         auto& l = h.list;
         for (int c = 0; c < 3; ++c) l.InsertColumn(c, std::to_string(c));
@@ -404,7 +404,7 @@ TEST_F(ListTreeTest, TheColumnOrderIsReadAndSetByDisplayPlace) {
 // Items made in a batch are the items InsertItem makes, in the batch's order,
 // with their data, images, colour and boxes, and open where the batch asked.
 TEST_F(ListTreeTest, ABatchOfItemsJoinsTheTreeAsInsertedItemsWould) {
-    Host h;
+    ListTreeHost h;
     drive(driver, h, [&] {
         for (ui::TreeCtrl* t : {static_cast<ui::TreeCtrl*>(&h.tree), static_cast<ui::TreeCtrl*>(&h.checks)}) {
             SCOPED_TRACE(t == &h.tree ? "tree" : "check tree");

@@ -66,9 +66,9 @@ TEST(ReportFile, ReaderTakesOlderFilesCrlfAndGbk) {
     EXPECT_EQ(ui::ParseReport(wide, ',')[0].size(), size_t(ui::kReportMaxColumns));
 }
 
-class GridHost : public ui::Dialog {
+class ReportGridHost : public ui::Dialog {
 public:
-    GridHost() : Dialog("ReportHost", "report") {}
+    ReportGridHost() : Dialog("ReportHost", "report") {}
     ui::GridCtrl grid;
 
 protected:
@@ -94,7 +94,7 @@ protected:
     }
     template <class F>
     void run(F body) {
-        GridHost host;
+        ReportGridHost host;
         driver.QueueDialog("ReportHost", [&](ui::Dialog&) {
             body(host.grid);
             host.EndDialog(ui::IDOK);

@@ -44,18 +44,18 @@ struct StoreFile {
     mode_t folderMode;
 };
 
-std::string envOrEmpty(const char* name) {
+std::string storeEnvOrEmpty(const char* name) {
     const char* v = std::getenv(name);
     return v ? std::string(v) : std::string();
 }
 
-std::string withSlash(std::string s) {
+std::string storeWithSlash(std::string s) {
     if (!s.empty() && s.back() != '/') s += '/';
     return s;
 }
 
 std::string homeFolder() {
-    std::string home = envOrEmpty("HOME");
+    std::string home = storeEnvOrEmpty("HOME");
     if (!home.empty()) return home;
     passwd pw{};
     passwd* result = nullptr;
@@ -69,7 +69,7 @@ std::string homeFolder() {
 StoreFile machineFile() {
     std::string dir = StoreDir();
     // A test's own folder stays private; the installed one is readable by all.
-    bool moved = !envOrEmpty("ZUNRO_REGISTRY_DIR").empty();
+    bool moved = !storeEnvOrEmpty("ZUNRO_REGISTRY_DIR").empty();
     return {dir, dir + kMachineFile, 0644, static_cast<mode_t>(moved ? 0700 : 0755)};
 }
 
@@ -340,21 +340,21 @@ void addUnique(std::vector<std::string>& names, const std::string& name) {
 }  // namespace
 
 std::string StoreDir() {
-    std::string moved = envOrEmpty("ZUNRO_REGISTRY_DIR");
-    return moved.empty() ? std::string("/var/lib/zunro/registry/") : withSlash(moved);
+    std::string moved = storeEnvOrEmpty("ZUNRO_REGISTRY_DIR");
+    return moved.empty() ? std::string("/var/lib/zunro/registry/") : storeWithSlash(moved);
 }
 
 std::string UserStoreDir() {
-    std::string moved = envOrEmpty("ZUNRO_REGISTRY_DIR");
-    if (!moved.empty()) return withSlash(moved);
-    std::string config = envOrEmpty("XDG_CONFIG_HOME");
+    std::string moved = storeEnvOrEmpty("ZUNRO_REGISTRY_DIR");
+    if (!moved.empty()) return storeWithSlash(moved);
+    std::string config = storeEnvOrEmpty("XDG_CONFIG_HOME");
     // XDG base-directory rules ignore a relative XDG_CONFIG_HOME.
     if (config.empty() || config.front() != '/') {
         std::string home = homeFolder();
         if (home.empty()) return {};
-        config = withSlash(home) + ".config";
+        config = storeWithSlash(home) + ".config";
     }
-    return withSlash(config) + "zunro/";
+    return storeWithSlash(config) + "zunro/";
 }
 
 std::string MachineFilePath() { return machineFile().path; }

@@ -17,7 +17,7 @@ using wintest::TempDir;
 
 const std::string kZunro = "SOFTWARE\\Tolvar\\Zunro";
 
-mode_t modeOf(const std::string& path) {
+mode_t storeModeOf(const std::string& path) {
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0) return 0;
     return st.st_mode & 07777;
@@ -174,9 +174,9 @@ TEST_F(Registry, FilesArePrivateAndReplacedWithoutLeftovers) {
     ASSERT_TRUE(SetString(Hive::LocalMachine, kZunro + "\\UID", "", "17"));
     ASSERT_TRUE(SetString(Hive::LocalMachine, kZunro + "\\Config", "", "1", Store::Machine));
     for (int i = 0; i < 5; ++i) ASSERT_TRUE(SetDWord(Hive::CurrentUser, kZunro, "n", i));
-    EXPECT_EQ(modeOf(store), 0700u);
-    EXPECT_EQ(modeOf(OverlayFilePath()), 0600u);
-    EXPECT_EQ(modeOf(MachineFilePath()), 0644u);
+    EXPECT_EQ(storeModeOf(store), 0700u);
+    EXPECT_EQ(storeModeOf(OverlayFilePath()), 0600u);
+    EXPECT_EQ(storeModeOf(MachineFilePath()), 0644u);
     EXPECT_EQ(filesIn(store), (std::vector<std::string>{"machine.reg", "machine.reg.lock", "user.reg",
                                                         "user.reg.lock"}));
 }

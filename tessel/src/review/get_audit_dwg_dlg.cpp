@@ -23,7 +23,7 @@ namespace {
 constexpr int kRootIcon = 4;
 // A project the user is not assigned to (a parent shown for the tree's sake).
 constexpr int kNotAssignedIcon = 3;
-constexpr int kDesignVersion = 999;
+constexpr int kAuditDesignVersion = 999;
 
 }  // namespace
 
@@ -123,11 +123,11 @@ void CGetAuditDwg::OnOK() {
     // fetch leaves the drawing as it was.
     std::string folder;
     Vaultdb().GetZTempPath(260, folder);
-    const std::string name = "_Strakvel_" + std::to_string(fid) + "_" + std::to_string(kDesignVersion);
+    const std::string name = "_Strakvel_" + std::to_string(fid) + "_" + std::to_string(kAuditDesignVersion);
     const std::string local = folder + name + ".dxf";
     char fetched[1024] = {};
     std::error_code ec;
-    bool ok = !folder.empty() && Vaultdb().ReadXrefFromDb(fid, kDesignVersion, fetched) && fetched[0];
+    bool ok = !folder.empty() && Vaultdb().ReadXrefFromDb(fid, kAuditDesignVersion, fetched) && fetched[0];
     if (ok && fs::path(fetched) != fs::path(local)) {
         fs::copy_file(fetched, local, fs::copy_options::overwrite_existing, ec);
         ok = !ec;

@@ -927,7 +927,9 @@ TEST_P(CheckinTest, ASecondCheckInOnThisComputerIsToldAtOnceWhileTheFirstAsks) {
             kill(child, SIGKILL);
         }
         close(told[0]);
-        waitFor(child);
+        const int status = waitFor(child);
+        // A second session that ended without a word says how it ended.
+        if (second.empty()) second = "ended with status " + std::to_string(status);
     });
     int srcId = 0;
     EXPECT_EQ(sigil::CheckInFrames(nullptr, {}, srcId), 1);

@@ -14,13 +14,13 @@ int IsSysManager(int userId) {
 
 int checkPermission(int userId, int rightId, int fileId, int folderId, unsigned char isDocument) {
     auto conn = dbops::Conn::PerCall();
-    return dbops::checkPermission(conn, userId, rightId, fileId, folderId, isDocument != 0);
+    return dbops::catalogue::checkPermission(conn, userId, rightId, fileId, folderId, isDocument != 0);
 }
 
 int checkProjPermission(int projectId, int userId, int functionId, int fileId, int folderId,
                         unsigned char isDocument) {
     auto conn = dbops::Conn::PerCall();
-    return dbops::checkProjPermission(conn, projectId, userId, functionId, fileId, folderId, isDocument != 0);
+    return dbops::catalogue::checkProjPermission(conn, projectId, userId, functionId, fileId, folderId, isDocument != 0);
 }
 
 int isdbLinkServer(int fileId, std::string& server) {

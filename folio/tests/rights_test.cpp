@@ -24,6 +24,7 @@ protected:
         sql("INSERT INTO projects (id, name, pstatus, organizer) VALUES (60, 'p', 0, 1004)");
         sql("INSERT INTO assign (pid, userid) VALUES (60, 1003)");
         sql("INSERT INTO project_rights (pid, userid, funid) VALUES (60, 1002, 180)");
+        sql("INSERT INTO project_rights (pid, userid, funid) VALUES (60, 1002, 85)");
     }
 };
 
@@ -58,6 +59,7 @@ TEST_P(RightsTest, CheckProjPermissionCodes) {
         {60, 1001, 180, 1, 5, 1, 1},   // system manager
         {60, 1004, 180, 1, 5, 1, 1},   // organizer
         {60, 1002, 180, -1, -1, 0, 1}, // holds the function
+        {60, 1002, 85, -1, -1, 0, 1},  // function 85 too: only Helmdesk's export refuses it
         {60, 1003, 180, -1, -1, 0, -1},  // member, no document asked
         {60, 1003, 180, 72, -1, 1, 3},   // member, no file tested
         {60, 1003, 180, 72, 5, 1, 2},    // member and creator

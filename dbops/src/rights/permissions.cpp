@@ -4,7 +4,7 @@
 #include "dbops/sql/statements.h"
 #include "dbops/users/users.h"
 
-namespace dbops {
+namespace dbops::catalogue {
 
 namespace {
 
@@ -64,4 +64,4 @@ int checkProjPermission(Conn& c, int projectId, int userId, int functionId, int 
     return ownership(c, userId, fileId, folderId, projectId);
 }
 
-}  // namespace dbops
+}  // namespace dbops::catalogue

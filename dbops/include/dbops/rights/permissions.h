@@ -2,10 +2,12 @@
 // Whether a user may run a function or overwrite a document: the right held
 // through a role (or as a system manager), then whether the user created the
 // document or archived drawing; and the project-function form of the same
-// question.
+// question, as the catalogue module asks them. Helmdesk's exports of the
+// same names (doc_catalogs.h) also refuse function 85; each keeps its own
+// namespace, so a program that links both gets each where it asks for it.
 #include "dbops/sql/conn.h"
 
-namespace dbops {
+namespace dbops::catalogue {
 
 // 1 the user is a system manager (nothing else tested), or holds the right
 // and no document is asked about (isDocument false); with a document: 2 the
@@ -22,4 +24,4 @@ int checkPermission(Conn& c, int userId, int rightId, int fileId, int folderId, 
 int checkProjPermission(Conn& c, int projectId, int userId, int functionId, int fileId, int folderId,
                         bool isDocument);
 
-}  // namespace dbops
+}  // namespace dbops::catalogue

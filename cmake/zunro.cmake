@@ -81,6 +81,44 @@ function(zunro_sources out)
   set(${out} ${files} PARENT_SCOPE)
 endfunction()
 
+# _zunro_test_batches(target): a test program's unity batches, written here
+# rather than by CMake: CMake includes each file by its absolute path, so
+# every assertion's __FILE__ would name the clone's folder and a clone in
+# another folder (CI) would find nothing of its tests in the compiler cache.
+# These include their files by a path relative to the batch, in the order and
+# the batch size CMake's own batches have.
+function(_zunro_test_batches target)
+  get_target_property(sources ${target} ZUNRO_TEST_SOURCES)
+  set(dir ${CMAKE_CURRENT_BINARY_DIR}/${target}.batches)
+  set(members "")
+  foreach(src IN LISTS sources)
+    get_source_file_property(skip ${src} SKIP_UNITY_BUILD_INCLUSION)
+    if(NOT skip)
+      list(APPEND members ${src})
+    endif()
+  endforeach()
+  list(LENGTH members total)
+  set(start 0)
+  set(index 0)
+  while(start LESS total)
+    list(SUBLIST members ${start} ${ZUNRO_UNITY_BATCH} chunk)
+    set(text "// the batch's files, included from their folders\n")
+    foreach(src IN LISTS chunk)
+      file(RELATIVE_PATH rel ${dir} ${src})
+      string(APPEND text "#include \"${rel}\"\n")
+    endforeach()
+    file(WRITE ${dir}/batch_${index}.cpp.in "${text}")
+    # Copied only when it changed, so a new configure compiles nothing again.
+    configure_file(${dir}/batch_${index}.cpp.in ${dir}/batch_${index}.cpp COPYONLY)
+    target_sources(${target} PRIVATE ${dir}/batch_${index}.cpp)
+    math(EXPR start "${start} + ${ZUNRO_UNITY_BATCH}")
+    math(EXPR index "${index} + 1")
+  endwhile()
+  if(members)
+    set_source_files_properties(${members} PROPERTIES HEADER_FILE_ONLY ON)
+  endif()
+endfunction()
+
 # zunro_test(target LABELS l1 l2 [SOURCES a.cpp] [LIBS x y] [ENV A=1 B=2]
 #            [PROPERTIES ...] [PCH <more.h>])
 # One GoogleTest program per module: every .cpp of the module's tests/ folder
@@ -92,6 +130,11 @@ function(zunro_test target)
   file(GLOB test_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp)
   list(SORT test_sources)
   add_executable(${target} ${test_sources} ${ZT_SOURCES})
+  if(ZUNRO_UNITY_BUILD)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD OFF ZUNRO_TEST_SOURCES "${test_sources}")
+    # After the folder is read, so that a file it leaves out of the batches is known.
+    cmake_language(EVAL CODE "cmake_language(DEFER CALL _zunro_test_batches [[${target}]])")
+  endif()
   target_include_directories(${target} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/tests)
   target_link_libraries(${target} PRIVATE ${ZT_LIBS} zunro_testing GTest::gtest GTest::gtest_main zunro_warnings)
   zunro_test_output(${target})

@@ -12,6 +12,7 @@
 #include <optional>
 
 #include "testing/child_process.h"
+#include "testing/fixtures.h"
 #include "testing/system_catalog.h"
 
 namespace zt {
@@ -108,18 +109,6 @@ std::optional<int> readStatus(int sock) {
     return static_cast<std::int32_t>(b[0] | b[1] << 8 | b[2] << 16 | static_cast<std::uint32_t>(b[3]) << 24);
 }
 
-std::string readAll(int fd) {
-    std::string text;
-    char buf[65536];
-    for (off_t at = 0;;) {
-        const ssize_t n = ::pread(fd, buf, sizeof buf, at);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return text;
-        text.append(buf, static_cast<size_t>(n));
-        at += n;
-    }
-}
-
 }  // namespace
 
 int RunPython(const std::vector<std::string>& args, std::string* out, const std::vector<std::string>& env) {
@@ -130,7 +119,7 @@ int RunPython(const std::vector<std::string>& args, std::string* out, const std:
         Fd output(::memfd_create("python-job", MFD_CLOEXEC));
         if (output.get() >= 0 && sendRequest(sock.get(), request(args, env), output.get())) {
             const auto status = readStatus(sock.get());
-            if (out) *out = readAll(output.get());
+            if (out) *out = ReadFile("/proc/self/fd/" + std::to_string(output.get()));
             if (status) return *status;
             // The job may have run in part: it is not run again.
             if (out) *out += "\n[the Python server ended without the job's status]\n";

@@ -81,19 +81,22 @@ function(zunro_sources out)
   set(${out} ${files} PARENT_SCOPE)
 endfunction()
 
-# _zunro_test_batches(target): a test program's unity batches, written here
-# rather than by CMake: CMake includes each file by its absolute path, so
-# every assertion's __FILE__ would name the clone's folder and a clone in
-# another folder (CI) would find nothing of its tests in the compiler cache.
+# _zunro_batches(target): a target's unity batches, written here rather than
+# by CMake: CMake includes each file by its absolute path, so a batch's text
+# and every assertion's __FILE__ would name the clone's folder, and a clone in
+# another folder (CI) would look each batch up in the compiler cache by
+# running the preprocessor (libraries) or find nothing (test programs).
 # These include their files by a path relative to the batch, in the order and
-# the batch size CMake's own batches have.
-function(_zunro_test_batches target)
-  get_target_property(sources ${target} ZUNRO_TEST_SOURCES)
-  set(dir ${CMAKE_CURRENT_BINARY_DIR}/${target}.batches)
+# the batch size CMake's own batches have. The files are ZUNRO_BATCH_SOURCES,
+# but those named after the target, which compile on their own.
+function(_zunro_batches target)
+  get_target_property(sources ${target} ZUNRO_BATCH_SOURCES)
+  get_target_property(binary_dir ${target} BINARY_DIR)
+  set(dir ${binary_dir}/${target}.batches)
   set(members "")
   foreach(src IN LISTS sources)
-    get_source_file_property(skip ${src} SKIP_UNITY_BUILD_INCLUSION)
-    if(NOT skip)
+    get_source_file_property(skip ${src} TARGET_DIRECTORY ${target} SKIP_UNITY_BUILD_INCLUSION)
+    if(NOT skip AND NOT src IN_LIST ARGN)
       list(APPEND members ${src})
     endif()
   endforeach()
@@ -115,8 +118,66 @@ function(_zunro_test_batches target)
     math(EXPR index "${index} + 1")
   endwhile()
   if(members)
-    set_source_files_properties(${members} PROPERTIES HEADER_FILE_ONLY ON)
+    set_source_files_properties(${members} TARGET_DIRECTORY ${target} PROPERTIES HEADER_FILE_ONLY ON)
   endif()
+endfunction()
+
+function(_zunro_targets_below out dir)
+  get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+  get_property(folders DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
+  foreach(folder IN LISTS folders)
+    _zunro_targets_below(more ${folder})
+    list(APPEND targets ${more})
+  endforeach()
+  set(${out} ${targets} PARENT_SCOPE)
+endfunction()
+
+# _zunro_cpp_sources(out target): the target's C++ files, by absolute path.
+function(_zunro_cpp_sources out target)
+  get_target_property(sources ${target} SOURCES)
+  get_target_property(source_dir ${target} SOURCE_DIR)
+  set(files "")
+  foreach(src IN LISTS sources)
+    if(src MATCHES "\\.cpp$" AND NOT src MATCHES "^\\$<")
+      if(NOT IS_ABSOLUTE ${src})
+        set(src ${source_dir}/${src})
+      endif()
+      list(APPEND files ${src})
+    endif()
+  endforeach()
+  set(${out} ${files} PARENT_SCOPE)
+endfunction()
+
+# zunro_batch_targets(): once every folder is read, each target that CMake
+# would batch gets the batches of _zunro_batches instead. A file that another
+# target compiles on its own stays out of the batches, since the batched files
+# are marked as headers in their folder, for every target there.
+function(zunro_batch_targets)
+  _zunro_targets_below(targets ${CMAKE_SOURCE_DIR})
+  set(batched "")
+  set(alone "")
+  foreach(target IN LISTS targets)
+    get_target_property(type ${target} TYPE)
+    if(type STREQUAL "INTERFACE_LIBRARY" OR type STREQUAL "UTILITY")
+      continue()
+    endif()
+    _zunro_cpp_sources(files ${target})
+    get_target_property(unity ${target} UNITY_BUILD)
+    if(unity)
+      list(APPEND batched ${target})
+    else()
+      get_target_property(in_batches ${target} ZUNRO_BATCH_SOURCES)
+      if(in_batches)
+        list(REMOVE_ITEM files ${in_batches})
+      endif()
+      list(APPEND alone ${files})
+    endif()
+  endforeach()
+  foreach(target IN LISTS batched)
+    _zunro_cpp_sources(files ${target})
+    set_target_properties(${target} PROPERTIES UNITY_BUILD OFF ZUNRO_BATCH_SOURCES "${files}")
+    _zunro_batches(${target} ${alone})
+  endforeach()
 endfunction()
 
 # zunro_test(target LABELS l1 l2 [SOURCES a.cpp] [LIBS x y] [ENV A=1 B=2]
@@ -131,9 +192,9 @@ function(zunro_test target)
   list(SORT test_sources)
   add_executable(${target} ${test_sources} ${ZT_SOURCES})
   if(ZUNRO_UNITY_BUILD)
-    set_target_properties(${target} PROPERTIES UNITY_BUILD OFF ZUNRO_TEST_SOURCES "${test_sources}")
+    set_target_properties(${target} PROPERTIES UNITY_BUILD OFF ZUNRO_BATCH_SOURCES "${test_sources}")
     # After the folder is read, so that a file it leaves out of the batches is known.
-    cmake_language(EVAL CODE "cmake_language(DEFER CALL _zunro_test_batches [[${target}]])")
+    cmake_language(EVAL CODE "cmake_language(DEFER CALL _zunro_batches [[${target}]])")
   endif()
   target_include_directories(${target} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/tests)
   target_link_libraries(${target} PRIVATE ${ZT_LIBS} zunro_testing GTest::gtest GTest::gtest_main zunro_warnings)

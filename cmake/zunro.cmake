@@ -196,8 +196,11 @@ function(zunro_test target)
     cmake_language(EVAL CODE "cmake_language(DEFER CALL _zunro_batches [[${target}]])")
   endif()
   target_include_directories(${target} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/tests)
-  target_link_libraries(${target} PRIVATE ${ZT_LIBS} zunro_testing GTest::gtest GTest::gtest_main zunro_warnings)
+  target_link_libraries(${target} PRIVATE ${ZT_LIBS} zunro_testing zunro_test_main zunro_warnings)
   zunro_test_output(${target})
+  # Each case runs in the program's warm copy where the run started one.
+  set_target_properties(${target} PROPERTIES CROSSCOMPILING_EMULATOR ${ZUNRO_TEST_DIR}/warm-run)
+  add_dependencies(${target} zunro_warm_run)
   target_compile_options(${target} PRIVATE ${ZUNRO_TEST_CODE_OPTIONS})
   _zunro_sees_qt(sees_qt ${ZT_LIBS})
   if(ZT_PCH)
@@ -215,9 +218,14 @@ function(zunro_test target)
   # the environment are set by an include file that runs after the
   # discovered tests are declared. Qt tests run offscreen.
   set(env QT_QPA_PLATFORM=offscreen ${ZT_ENV})
+  # Before its cases, in their environment and folder: the program's warm
+  # copy, where the run asks for one (testing/include/testing/warm_program.h).
+  add_test(NAME warm:${target} COMMAND $<TARGET_FILE:${target}> --zunro-warm)
+  set_tests_properties(warm:${target} PROPERTIES FIXTURES_SETUP warm_${target}
+    LABELS "${ZT_LABELS}" ENVIRONMENT "${env}" TIMEOUT 60)
   set(labels_file ${CMAKE_CURRENT_BINARY_DIR}/${target}_labels.cmake)
   file(WRITE ${labels_file}
-    "if(${target}_TESTS)\n  set_tests_properties(\${${target}_TESTS} PROPERTIES LABELS \"${ZT_LABELS}\" ENVIRONMENT \"${env}\")\nendif()\n")
+    "if(${target}_TESTS)\n  set_tests_properties(\${${target}_TESTS} PROPERTIES LABELS \"${ZT_LABELS}\" ENVIRONMENT \"${env}\" FIXTURES_REQUIRED warm_${target})\nendif()\n")
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${labels_file})
 endfunction()
 

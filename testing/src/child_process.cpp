@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <thread>
@@ -101,6 +102,15 @@ void ChildProcess::Stop() {
     if (Wait(5000)) return;
     kill(pid_, SIGKILL);
     Wait();
+}
+
+bool EndsWithin(pid_t pid, int timeoutMs) {
+    const int fd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
+    if (fd < 0) return errno == ESRCH;
+    pollfd p{fd, POLLIN, 0};
+    const bool ended = poll(&p, 1, timeoutMs) == 1;
+    close(fd);
+    return ended;
 }
 
 bool PollUntil(const std::function<bool()>& cond, int timeoutMs, int intervalMs) {

@@ -13,6 +13,7 @@
 
 #include "testing/child_process.h"
 #include "testing/fixtures.h"
+#include "testing/socket_io.h"
 #include "testing/system_catalog.h"
 
 namespace zt {
@@ -71,41 +72,14 @@ std::string request(const std::vector<std::string>& args, const std::vector<std:
 // Sends the request with the job's output descriptor as its standard output
 // and error; false when the server took none of it.
 bool sendRequest(int sock, const std::string& msg, int outFd) {
-    int fds[2] = {outFd, outFd};
-    alignas(cmsghdr) char control[CMSG_SPACE(sizeof fds)] = {};
-    iovec iov{const_cast<char*>(msg.data()), msg.size()};
-    msghdr mh{};
-    mh.msg_iov = &iov;
-    mh.msg_iovlen = 1;
-    mh.msg_control = control;
-    mh.msg_controllen = sizeof control;
-    cmsghdr* c = CMSG_FIRSTHDR(&mh);
-    c->cmsg_level = SOL_SOCKET;
-    c->cmsg_type = SCM_RIGHTS;
-    c->cmsg_len = CMSG_LEN(sizeof fds);
-    std::memcpy(CMSG_DATA(c), fds, sizeof fds);
-    ssize_t sent;
-    do sent = ::sendmsg(sock, &mh, MSG_NOSIGNAL);
-    while (sent < 0 && errno == EINTR);
-    if (sent <= 0) return false;
-    for (size_t at = static_cast<size_t>(sent); at < msg.size();) {
-        const ssize_t n = ::send(sock, msg.data() + at, msg.size() - at, MSG_NOSIGNAL);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        at += static_cast<size_t>(n);
-    }
-    return true;
+    const int fds[2] = {outFd, outFd};
+    return SendWithFds(sock, msg.data(), msg.size(), fds, 2);
 }
 
 // The job's status as the server answers it; none when it closed first.
 std::optional<int> readStatus(int sock) {
     unsigned char b[4];
-    for (size_t got = 0; got < sizeof b;) {
-        const ssize_t n = ::recv(sock, b + got, sizeof b - got, 0);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return std::nullopt;
-        got += static_cast<size_t>(n);
-    }
+    if (!ReadAll(sock, b, sizeof b)) return std::nullopt;
     return static_cast<std::int32_t>(b[0] | b[1] << 8 | b[2] << 16 | static_cast<std::uint32_t>(b[3]) << 24);
 }
 

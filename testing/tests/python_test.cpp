@@ -23,21 +23,12 @@
 
 #include <gtest/gtest.h>
 
+#include "testing/child_process.h"
 #include "testing/fixtures.h"
 #include "testing/python.h"
 #include "testing/system_catalog.h"
 
 namespace {
-
-// Whether the process ends within timeoutMs (it need not be our child).
-bool Ends(pid_t pid, int timeoutMs) {
-    const int fd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
-    if (fd < 0) return errno == ESRCH;
-    pollfd p{fd, POLLIN, 0};
-    const bool ended = poll(&p, 1, timeoutMs) == 1;
-    close(fd);
-    return ended;
-}
 
 // Sets the server variable for the test and puts the old value back.
 class PythonVariable {
@@ -72,7 +63,7 @@ public:
     ~PythonServer() {
         if (pid_ <= 0) return;
         kill(pid_, SIGTERM);
-        EXPECT_TRUE(Ends(pid_, 30000));
+        EXPECT_TRUE(zt::EndsWithin(pid_, 30000));
     }
     std::string socket() const { return dir_.file("python.sock"); }
     pid_t pid() const { return pid_; }
@@ -270,11 +261,11 @@ TEST_F(PythonServerTest, KillsTheJobOfAClientThatWentAway) {
     }
     const pid_t job = std::atoi(zt::ReadFile(said).c_str());
     ASSERT_GT(job, 0);
-    EXPECT_FALSE(Ends(job, 0));
+    EXPECT_FALSE(zt::EndsWithin(job, 0));
     kill(client, SIGKILL);
     int status = 0;
     waitpid(client, &status, 0);
-    EXPECT_TRUE(Ends(job, 30000));
+    EXPECT_TRUE(zt::EndsWithin(job, 30000));
     EXPECT_EQ(parentOfAJob(), server_.pid());
 }
 
@@ -326,7 +317,7 @@ TEST_F(PythonServerTest, EndsWithTheProcessItWatches) {
         << out;
     const pid_t watching = std::atoi(out.c_str());
     ASSERT_GT(watching, 0) << out;
-    EXPECT_TRUE(Ends(watching, 30000));
+    EXPECT_TRUE(zt::EndsWithin(watching, 30000));
     EXPECT_FALSE(std::filesystem::exists(sock));
 }
 

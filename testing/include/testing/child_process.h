@@ -46,6 +46,10 @@ private:
 // replacing or adding values.
 std::vector<std::string> MergedEnvironment(const std::vector<std::string>& extra);
 
+// Whether process pid (not necessarily a child) ends within timeoutMs; true
+// when it is gone already.
+bool EndsWithin(pid_t pid, int timeoutMs);
+
 // Asks cond again every intervalMs until it holds or timeoutMs has passed;
 // true when it held. For conditions of another process (a window shown, a
 // row written) that give no signal to wait on.

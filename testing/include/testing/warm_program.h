@@ -1,0 +1,84 @@
+#pragma once
+// A test program kept loaded for a whole run. Each test case is its own
+// process so that no case sees another's state, and most of what such a
+// process costs is the dynamic loader binding Qt and the database clients.
+// A warm program is loaded once; each case then runs in a child forked from
+// it before anything ran, with the stdin, stdout and stderr of the warm-run
+// that asked for it, and warm-run ends as the case ended.
+//
+// A fresh start loads the program in the surroundings of its case, and what
+// the program builds while loading may keep them (an application object
+// reads the display): warm-run uses a warm program only where that is the
+// same file, loaded in the same folder, umask and environment, and starts
+// the program afresh otherwise.
+//
+//   <test program> --zunro-warm
+// run by CTest before the program's cases (with their environment and
+// folder) binds $ZUNRO_TEST_WARM/<program's name> and returns once it
+// listens; the warm program stays in the background until CTest has ended.
+// Without ZUNRO_TEST_WARM it does nothing.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace zt {
+
+// Called first in main. An exit code in the processes that serve; nothing
+// where main goes on to run the tests: when argv asks for no warm program,
+// and in a case's child, with argc and argv replaced by its warm-run's.
+std::optional<int> ServeWarm(int& argc, char**& argv);
+
+// What a warm program tells each warm-run first: the file it was loaded from
+// and the surroundings it was loaded in.
+struct WarmIdentity {
+    std::uint64_t device = 0, inode = 0, size = 0, mtimeSec = 0, mtimeNsec = 0;
+    static WarmIdentity Of(const struct stat& st) {
+        return {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino),
+                static_cast<std::uint64_t>(st.st_size), static_cast<std::uint64_t>(st.st_mtim.tv_sec),
+                static_cast<std::uint64_t>(st.st_mtim.tv_nsec)};
+    }
+    bool operator==(const WarmIdentity&) const = default;
+};
+
+// This process's folder, umask (octal) and environment (sorted), as
+// NUL-ended strings: equal texts are equal surroundings.
+inline std::string WarmSurroundings() {
+    std::string text;
+    char folder[4096];
+    text.append(getcwd(folder, sizeof folder) ? folder : "").push_back('\0');
+    const mode_t mask = umask(0);
+    umask(mask);
+    char octal[8];
+    std::snprintf(octal, sizeof octal, "%o", static_cast<unsigned>(mask));
+    text.append(octal).push_back('\0');
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e) env.emplace_back(*e);
+    std::sort(env.begin(), env.end());
+    for (const auto& e : env) text.append(e).push_back('\0');
+    return text;
+}
+
+// The warm program sends the identity, then a uint32 length and its
+// surroundings. warm-run then sends its fds 0, 1 and 2 with a uint32 length,
+// and its arguments (the program first) as NUL-ended strings. The warm
+// program answers with the case's wait status (an int32) once it has ended.
+constexpr unsigned kWarmMaxMessage = 4u << 20;
+
+// The texts of NUL-ended strings.
+inline std::vector<std::string> SplitNulEnded(const std::string& text) {
+    std::vector<std::string> parts;
+    for (size_t at = 0; at < text.size();) {
+        const size_t end = std::min(text.find('\0', at), text.size());
+        parts.push_back(text.substr(at, end - at));
+        at = end + 1;
+    }
+    return parts;
+}
+
+}  // namespace zt

@@ -1,0 +1,213 @@
+// A case run through warm-run: in a warm program of the same file and
+// surroundings it has warm-run's input and output and ends warm-run as it
+// ended; without one, or with one of another file, environment or umask,
+// warm-run starts the program afresh; a warm-run killed on a time-out takes
+// its case and the case's children with it.
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "testing/child_process.h"
+#include "testing/fixtures.h"
+
+namespace {
+
+std::string slurp(const std::string& path) {
+    std::ifstream in(path);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// The cases below run only when a test here asks for them.
+const char* probeOut() { return std::getenv("ZUNRO_WARM_PROBE_OUT"); }
+
+TEST(DISABLED_WarmProbe, TellsWhatItSees) {
+    std::string line;
+    std::getline(std::cin, line);
+    const pid_t child = fork();
+    if (child == 0) _exit(3);
+    int status = 0;
+    const bool reaped = waitpid(child, &status, 0) == child && WIFEXITED(status);
+    std::ofstream out(probeOut());
+    out << "stdin=" << line << "\nvalue=" << (std::getenv("ZUNRO_WARM_PROBE_VALUE") ? std::getenv("ZUNRO_WARM_PROBE_VALUE") : "")
+        << "\nchild=" << (reaped ? WEXITSTATUS(status) : -1) << "\npid=" << getpid() << "\n";
+    std::cout << "said on stdout\n";
+}
+
+TEST(DISABLED_WarmProbe, Fails) { FAIL() << "as asked"; }
+
+TEST(DISABLED_WarmProbe, EndsBySignal) { raise(SIGUSR1); }
+
+TEST(DISABLED_WarmProbe, WaitsForEver) {
+    const pid_t child = fork();
+    if (child == 0) {
+        for (;;) pause();
+    }
+    {
+        std::ofstream out(std::string(probeOut()) + ".part");
+        out << getpid() << " " << child << "\n";
+    }
+    std::filesystem::rename(std::string(probeOut()) + ".part", probeOut());
+    for (;;) pause();
+}
+
+class WarmProgram : public ::testing::Test {
+protected:
+    void SetUp() override {
+        self_ = std::filesystem::read_symlink("/proc/self/exe").string();
+        warmRun_ = std::filesystem::path(self_).parent_path() / "warm-run";
+        ASSERT_TRUE(std::filesystem::exists(warmRun_));
+        env_ = {"ZUNRO_TEST_WARM=" + dir_.path(), "ZUNRO_WARM_PROBE_OUT=" + dir_.file("probe.txt"),
+                "ZUNRO_WARM_PROBE_VALUE=from the warm-run"};
+    }
+
+    // Starts a warm copy of program (this one, maybe by another name) in
+    // this process's folder and umask and the probes' environment; it lives
+    // as long as this process.
+    void startWarm(const std::string& program) {
+        zt::ChildProcess server;
+        ASSERT_TRUE(server.Start({program, "--zunro-warm"}, env_));
+        ASSERT_TRUE(server.Wait(30000));
+        ASSERT_EQ(server.ExitCode(), 0);
+    }
+
+    // warm-run in this process's folder and umask, the probes' environment
+    // and extra; returns its pid.
+    pid_t spawn(const std::vector<std::string>& args, const std::string& stdinFile,
+                const std::vector<std::string>& extra = {}) {
+        std::vector<std::string> argv = {warmRun_.string()};
+        argv.insert(argv.end(), args.begin(), args.end());
+        std::vector<std::string> withExtra = env_;
+        withExtra.insert(withExtra.end(), extra.begin(), extra.end());
+        std::vector<std::string> env = zt::MergedEnvironment(withExtra);
+        std::vector<char*> cargs, cenv;
+        for (auto& a : argv) cargs.push_back(a.data());
+        for (auto& e : env) cenv.push_back(e.data());
+        cargs.push_back(nullptr);
+        cenv.push_back(nullptr);
+        posix_spawn_file_actions_t fa;
+        posix_spawn_file_actions_init(&fa);
+        posix_spawn_file_actions_addopen(&fa, 0, stdinFile.c_str(), O_RDONLY, 0);
+        posix_spawn_file_actions_addopen(&fa, 1, dir_.file("out.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        posix_spawn_file_actions_adddup2(&fa, 1, 2);
+        pid_t pid = -1;
+        const int rc = posix_spawn(&pid, cargs[0], &fa, nullptr, cargs.data(), cenv.data());
+        posix_spawn_file_actions_destroy(&fa);
+        EXPECT_EQ(rc, 0);
+        return pid;
+    }
+
+    std::vector<std::string> probe(const std::string& name) {
+        return {self_, "--gtest_also_run_disabled_tests", "--gtest_filter=DISABLED_WarmProbe." + name};
+    }
+
+    // Runs a probe through warm-run; its wait status, and in *runner the pid.
+    int runProbe(const std::string& name, pid_t* runner = nullptr, const std::vector<std::string>& extra = {}) {
+        std::filesystem::remove(dir_.file("probe.txt"));
+        std::ofstream(dir_.file("in.txt")) << "typed in\n";
+        const pid_t p = spawn(probe(name), dir_.file("in.txt"), extra);
+        if (runner) *runner = p;
+        int status = -1;
+        waitpid(p, &status, 0);
+        return status;
+    }
+
+    // Whether the last probe ran in warm-run's own process, as a fresh start does.
+    bool ranAfresh(pid_t runner) { return slurp(dir_.file("probe.txt")).find("pid=" + std::to_string(runner) + "\n") != std::string::npos; }
+
+    std::string self_;
+    std::filesystem::path warmRun_;
+    zt::TempDir dir_{"zunro-warm"};
+    std::vector<std::string> env_;
+};
+
+TEST_F(WarmProgram, ACaseReadsItsWarmRunsInputWritesItsOutputAndReapsItsOwnChildren) {
+    startWarm(self_);
+    pid_t runner = -1;
+    const int status = runProbe("TellsWhatItSees", &runner);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << slurp(dir_.file("out.txt"));
+    const std::string seen = slurp(dir_.file("probe.txt"));
+    EXPECT_NE(seen.find("stdin=typed in\n"), std::string::npos) << seen;
+    EXPECT_NE(seen.find("value=from the warm-run\n"), std::string::npos) << seen;
+    EXPECT_NE(seen.find("child=3\n"), std::string::npos) << seen;
+    EXPECT_FALSE(ranAfresh(runner)) << seen;
+    EXPECT_NE(slurp(dir_.file("out.txt")).find("said on stdout"), std::string::npos);
+}
+
+TEST_F(WarmProgram, WarmRunEndsAsItsCaseEnded) {
+    startWarm(self_);
+    const int failed = runProbe("Fails");
+    ASSERT_TRUE(WIFEXITED(failed));
+    EXPECT_EQ(WEXITSTATUS(failed), 1);
+    EXPECT_NE(slurp(dir_.file("out.txt")).find("as asked"), std::string::npos);
+    const int signalled = runProbe("EndsBySignal");
+    ASSERT_TRUE(WIFSIGNALED(signalled));
+    EXPECT_EQ(WTERMSIG(signalled), SIGUSR1);
+}
+
+TEST_F(WarmProgram, WithoutAWarmProgramOfThisFileAndTheseSurroundingsTheProgramStartsAfresh) {
+    pid_t runner = -1;
+    int status = runProbe("TellsWhatItSees", &runner);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << slurp(dir_.file("out.txt"));
+    EXPECT_TRUE(ranAfresh(runner)) << "no warm program answers";
+
+    startWarm(self_);
+    // A program's objects made while it loads may keep what they saw then.
+    status = runProbe("TellsWhatItSees", &runner, {"DISPLAY=:77"});
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << slurp(dir_.file("out.txt"));
+    EXPECT_TRUE(ranAfresh(runner)) << "another environment";
+    const mode_t before = umask(077);
+    status = runProbe("TellsWhatItSees", &runner);
+    umask(before);
+    EXPECT_TRUE(ranAfresh(runner)) << "another umask";
+
+    // One answers under echo's name, but it is not echo's file.
+    std::filesystem::create_directory(dir_.file("bin"));
+    std::filesystem::create_symlink(self_, dir_.file("bin/echo"));
+    startWarm(dir_.file("bin/echo"));
+    ASSERT_TRUE(std::filesystem::exists(dir_.file("echo")));
+    const pid_t echo = spawn({"/bin/echo", "--gtest_filter=-*"}, "/dev/null");
+    waitpid(echo, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(slurp(dir_.file("out.txt")), "--gtest_filter=-*\n");
+}
+
+TEST_F(WarmProgram, AWarmRunKilledOnATimeOutTakesItsCaseAndTheCasesChildren) {
+    startWarm(self_);
+    std::ofstream(dir_.file("in.txt")) << "\n";
+    const pid_t runner = spawn(probe("WaitsForEver"), dir_.file("in.txt"));
+    ASSERT_TRUE(zt::PollUntil([&] { return std::filesystem::exists(dir_.file("probe.txt")); }, 30000));
+    pid_t theCase = -1, itsChild = -1;
+    std::istringstream(slurp(dir_.file("probe.txt"))) >> theCase >> itsChild;
+    ASSERT_GT(theCase, 0);
+    ASSERT_GT(itsChild, 0);
+    ASSERT_NE(theCase, runner);
+    kill(runner, SIGKILL);
+    waitpid(runner, nullptr, 0);
+    EXPECT_TRUE(zt::EndsWithin(theCase, 30000));
+    EXPECT_TRUE(zt::EndsWithin(itsChild, 30000));
+}
+
+}  // namespace

@@ -117,8 +117,9 @@ void mind(int conn, const WarmIdentity& id, const std::string& surroundings, int
     const int childFd = pidFdOf(child);
     for (;;) {
         pollfd p[2] = {{childFd, POLLIN, 0}, {conn, POLLIN, 0}};
-        if (poll(p, 2, -1) < 0 && errno != EINTR) break;
-        if (p[0].revents) {
+        // Without a pidfd the case's end is all there is to wait for.
+        if (childFd >= 0 && poll(p, 2, -1) < 0 && errno != EINTR) break;
+        if (childFd < 0 || p[0].revents) {
             int status = 0;
             while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
             }

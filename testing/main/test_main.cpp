@@ -4,7 +4,7 @@
 #include "testing/warm_program.h"
 
 int main(int argc, char** argv) {
-    if (const auto served = zt::ServeWarm(argc, argv)) return *served;
+    zt::ServeWarm(argc, argv);
     testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

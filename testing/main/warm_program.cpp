@@ -117,15 +117,17 @@ void mind(int conn, const WarmIdentity& id, const std::string& surroundings, int
     const int childFd = pidFdOf(child);
     for (;;) {
         pollfd p[2] = {{childFd, POLLIN, 0}, {conn, POLLIN, 0}};
-        // Without a pidfd the case's end is all there is to wait for.
-        if (childFd >= 0 && poll(p, 2, -1) < 0 && errno != EINTR) break;
+        // Without a pidfd the case is asked after each tenth of a second.
+        if (poll(p, 2, childFd >= 0 ? -1 : 100) < 0 && errno != EINTR) break;
         if (childFd < 0 || p[0].revents) {
             int status = 0;
-            while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+            const pid_t ended = waitpid(child, &status, childFd >= 0 ? 0 : WNOHANG);
+            if (ended == child) {
+                const std::int32_t answer = status;
+                SendAll(conn, &answer, sizeof answer);
+                _exit(0);
             }
-            const std::int32_t answer = status;
-            SendAll(conn, &answer, sizeof answer);
-            _exit(0);
+            if (ended < 0 && errno != EINTR) _exit(0);  // no status to tell: warm-run says so
         }
         if (p[1].revents) break;  // warm-run sends nothing more: it has gone
     }
@@ -135,43 +137,61 @@ void mind(int conn, const WarmIdentity& id, const std::string& surroundings, int
     _exit(0);
 }
 
+// Neither the entry nor the warm program runs the program's exit-time code:
+// what it removes or releases is still the cases'.
+[[noreturn]] void endQuietly() {
+    std::fflush(nullptr);
+    _exit(0);
+}
+
+// The cases then start afresh: slower, but the run goes on.
+[[noreturn]] void failWarm(const char* program, const std::string& path, const char* what) {
+    std::fprintf(stderr, "%s: no warm program at %s: %s\n", program, path.c_str(), what);
+    endQuietly();
+}
+
 }  // namespace
 
-std::optional<int> ServeWarm(int& argc, char**& argv) {
-    if (argc != 2 || std::strcmp(argv[1], "--zunro-warm") != 0) return std::nullopt;
+void ServeWarm(int& argc, char**& argv) {
+    if (argc != 2 || std::strcmp(argv[1], "--zunro-warm") != 0) return;
     const char* dir = std::getenv("ZUNRO_TEST_WARM");
-    if (!dir || !*dir) return 0;
+    if (!dir || !*dir) endQuietly();
     const char* name = std::strrchr(argv[0], '/');
     const std::string path = std::string(dir) + "/" + (name ? name + 1 : argv[0]);
-    const auto fail = [&](const char* what) {
-        std::fprintf(stderr, "%s: no warm program at %s: %s\n", argv[0], path.c_str(), what);
-        return 1;
-    };
-    if (!singleThreaded()) return fail("it has started threads while loading");
+    const auto fail = [&](const char* what) { failWarm(argv[0], path, what); };
+    if (!singleThreaded()) fail("it has started threads while loading");
+    // Whoever reaches the socket runs cases and reads the environment.
+    struct stat folder {};
+    if (lstat(dir, &folder) != 0 || !S_ISDIR(folder.st_mode) || folder.st_uid != geteuid() ||
+        (folder.st_mode & 077) != 0)
+        fail("the folder is not this user's alone");
     keepLoadedSignals();
     struct stat self {};
-    if (stat("/proc/self/exe", &self) != 0) return fail(std::strerror(errno));
+    if (stat("/proc/self/exe", &self) != 0) fail(std::strerror(errno));
     const WarmIdentity id = WarmIdentity::Of(self);
     const std::string surroundings = WarmSurroundings();
-    if (surroundings.size() > kWarmMaxMessage) return fail("its environment is too large");
+    if (surroundings.size() > kWarmMaxMessage) fail("its environment is too large");
     // CTest, which runs this before the cases: the warm program ends with it.
-    const int watched = pidFdOf(getppid());
-    if (watched < 0) return fail(std::strerror(errno));
+    const pid_t ctest = getppid();
+    const int watched = ctest > 1 ? pidFdOf(ctest) : -1;
+    if (watched < 0) fail("the process it is to end with is not there");
     sockaddr_un addr{};
     addr.sun_family = AF_UNIX;
-    if (path.size() >= sizeof addr.sun_path) return fail("the socket's name is too long");
+    if (path.size() >= sizeof addr.sun_path) fail("the socket's name is too long");
     std::memcpy(addr.sun_path, path.c_str(), path.size());
     const int listener = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     unlink(path.c_str());
     if (listener < 0 || bind(listener, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
         listen(listener, 128) != 0)
-        return fail(std::strerror(errno));
+        fail(std::strerror(errno));
+    // CTest waits for the end of the entry's output: nothing keeps it open.
+    const int null = open("/dev/null", O_RDWR);
+    if (null < 0) fail(std::strerror(errno));
     const pid_t server = fork();
-    if (server < 0) return fail(std::strerror(errno));
-    if (server > 0) return 0;  // it listens already
+    if (server < 0) fail(std::strerror(errno));
+    if (server > 0) endQuietly();  // it listens already
     // It stays in CTest's session: the scheduler shares the processors out
     // between sessions first, and the cases are to compete as fresh ones do.
-    const int null = open("/dev/null", O_RDWR);
     for (int i = 0; i < 3; ++i) dup2(null, i);
     if (null > 2) close(null);
     signal(SIGCHLD, SIG_IGN);  // the minders are reaped by the kernel
@@ -188,14 +208,14 @@ std::optional<int> ServeWarm(int& argc, char**& argv) {
         if (fork() == 0) {
             close(listener);
             close(watched);
-            sigaction(SIGCHLD, &loadedActions[SIGCHLD], nullptr);
+            signal(SIGCHLD, SIG_DFL);  // the case is reaped here, whatever it was loaded with
             mind(conn, id, surroundings, argc, argv);
-            return std::nullopt;
+            return;
         }
         close(conn);
     }
     unlink(path.c_str());
-    return 0;
+    endQuietly();
 }
 
 }  // namespace zt

@@ -92,7 +92,8 @@ int main(int argc, char** argv) {
         return 2;
     }
     const char* dir = std::getenv("ZUNRO_TEST_WARM");
-    if (dir && *dir) runWarm(dir, argv + 1);
+    // A warm case has its own process group: a terminal would stop it.
+    if (dir && *dir && !isatty(0)) runWarm(dir, argv + 1);
     execv(argv[1], argv + 1);
     std::fprintf(stderr, "warm-run: cannot start %s: %s\n", argv[1], std::strerror(errno));
     return 127;

@@ -12,6 +12,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -52,7 +53,35 @@ TEST(DISABLED_WarmProbe, TellsWhatItSees) {
     std::cout << "said on stdout\n";
 }
 
+TEST(DISABLED_WarmProbe, TellsWhatItInherits) {
+    std::vector<int> fds;
+    for (const auto& e : std::filesystem::directory_iterator("/proc/self/fd")) fds.push_back(std::stoi(e.path().filename()));
+    std::sort(fds.begin(), fds.end());
+    fds.pop_back();  // the listing's own
+    sigset_t mask;
+    sigprocmask(SIG_SETMASK, nullptr, &mask);
+    std::ofstream out(probeOut());
+    out << "fds";
+    for (int fd : fds) out << " " << fd;
+    out << "\nblocked";
+    for (int s = 1; s < NSIG; ++s)
+        if (sigismember(&mask, s) == 1) out << " " << s;
+    out << "\nhandled";
+    for (int s = 1; s < NSIG; ++s) {
+        struct sigaction a {};
+        if (sigaction(s, nullptr, &a) == 0 && a.sa_handler != SIG_DFL) out << " " << s;
+    }
+    out << "\n";
+}
+
 TEST(DISABLED_WarmProbe, Fails) { FAIL() << "as asked"; }
+
+// The program's exit-time code, marked where a test asks.
+struct ExitMark {
+    ~ExitMark() {
+        if (const char* file = std::getenv("ZUNRO_WARM_PROBE_EXIT")) std::ofstream(file) << getpid();
+    }
+} exitMark;
 
 TEST(DISABLED_WarmProbe, EndsBySignal) { raise(SIGUSR1); }
 
@@ -84,7 +113,9 @@ protected:
     // as long as this process.
     void startWarm(const std::string& program) {
         zt::ChildProcess server;
-        ASSERT_TRUE(server.Start({program, "--zunro-warm"}, env_));
+        std::vector<std::string> argv = ignoringChildren_;
+        argv.insert(argv.end(), {program, "--zunro-warm"});
+        ASSERT_TRUE(server.Start(argv, env_));
         ASSERT_TRUE(server.Wait(30000));
         ASSERT_EQ(server.ExitCode(), 0);
     }
@@ -93,7 +124,8 @@ protected:
     // and extra; returns its pid.
     pid_t spawn(const std::vector<std::string>& args, const std::string& stdinFile,
                 const std::vector<std::string>& extra = {}) {
-        std::vector<std::string> argv = {warmRun_.string()};
+        std::vector<std::string> argv = ignoringChildren_;
+        argv.push_back(warmRun_.string());
         argv.insert(argv.end(), args.begin(), args.end());
         std::vector<std::string> withExtra = env_;
         withExtra.insert(withExtra.end(), extra.begin(), extra.end());
@@ -133,6 +165,8 @@ protected:
     // Whether the last probe ran in warm-run's own process, as a fresh start does.
     bool ranAfresh(pid_t runner) { return slurp(dir_.file("probe.txt")).find("pid=" + std::to_string(runner) + "\n") != std::string::npos; }
 
+    // Put before a program, it runs with SIGCHLD ignored.
+    std::vector<std::string> ignoringChildren_;
     std::string self_;
     std::filesystem::path warmRun_;
     zt::TempDir dir_{"zunro-warm"};
@@ -208,6 +242,58 @@ TEST_F(WarmProgram, AWarmRunKilledOnATimeOutTakesItsCaseAndTheCasesChildren) {
     waitpid(runner, nullptr, 0);
     EXPECT_TRUE(zt::EndsWithin(theCase, 30000));
     EXPECT_TRUE(zt::EndsWithin(itsChild, 30000));
+}
+
+TEST_F(WarmProgram, ACaseInheritsWhatAFreshStartHasAndTheProgramsExitTimeCodeRunsOnlyInIt) {
+    env_.push_back("ZUNRO_WARM_PROBE_EXIT=" + dir_.file("exit.txt"));
+    pid_t runner = -1;
+    ASSERT_EQ(runProbe("TellsWhatItInherits", &runner), 0);
+    const std::string fresh = slurp(dir_.file("probe.txt"));
+    std::filesystem::remove(dir_.file("exit.txt"));
+
+    startWarm(self_);
+    EXPECT_FALSE(std::filesystem::exists(dir_.file("exit.txt"))) << "the warm program ran it while it loaded";
+    ASSERT_EQ(runProbe("TellsWhatItInherits", &runner), 0);
+    const std::string warm = slurp(dir_.file("probe.txt"));
+    EXPECT_EQ(warm, fresh);
+    // The case ran warm, in a process of its own, and ended as a fresh start does.
+    EXPECT_NE(slurp(dir_.file("exit.txt")), "");
+    EXPECT_NE(slurp(dir_.file("exit.txt")), std::to_string(runner));
+}
+
+TEST_F(WarmProgram, AProgramLoadedWithChildSignalsIgnoredStillTellsHowItsCaseEnded) {
+    ignoringChildren_ = {"/usr/bin/python3", "-c",
+                         "import os, signal, sys; signal.signal(signal.SIGCHLD, signal.SIG_IGN); "
+                         "os.execv(sys.argv[1], sys.argv[1:])"};
+    startWarm(self_);
+    pid_t runner = -1;
+    const int failed = runProbe("Fails", &runner);
+    ASSERT_TRUE(WIFEXITED(failed));
+    EXPECT_EQ(WEXITSTATUS(failed), 1) << slurp(dir_.file("out.txt"));
+    const int passed = runProbe("TellsWhatItSees", &runner);
+    ASSERT_TRUE(WIFEXITED(passed));
+    EXPECT_EQ(WEXITSTATUS(passed), 0);
+    EXPECT_FALSE(ranAfresh(runner)) << "the same surroundings: warm";
+}
+
+TEST_F(WarmProgram, AWarmProgramThatCannotStartLetsTheCasesStartAfresh) {
+    const struct {
+        const char* what;
+        std::string folder;
+    } cases[] = {
+        {"a folder that is not there", dir_.file("missing")},
+        {"a folder others may enter", dir_.file("open")},
+    };
+    std::filesystem::create_directory(dir_.file("open"));
+    std::filesystem::permissions(dir_.file("open"), std::filesystem::perms::all);
+    for (const auto& c : cases) {
+        env_[0] = "ZUNRO_TEST_WARM=" + c.folder;
+        startWarm(self_);  // its entry passes, or every case would be left out
+        EXPECT_FALSE(std::filesystem::exists(c.folder + "/testing_tests")) << c.what;
+        pid_t runner = -1;
+        EXPECT_EQ(runProbe("TellsWhatItSees", &runner), 0) << c.what;
+        EXPECT_TRUE(ranAfresh(runner)) << c.what;
+    }
 }
 
 }  // namespace

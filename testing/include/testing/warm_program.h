@@ -17,22 +17,23 @@
 // folder) binds $ZUNRO_TEST_WARM/<program's name> and returns once it
 // listens; the warm program stays in the background until CTest has ended.
 // Without ZUNRO_TEST_WARM it does nothing.
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
-#include <optional>
 #include <string>
 #include <vector>
 
 namespace zt {
 
-// Called first in main. An exit code in the processes that serve; nothing
-// where main goes on to run the tests: when argv asks for no warm program,
-// and in a case's child, with argc and argv replaced by its warm-run's.
-std::optional<int> ServeWarm(int& argc, char**& argv);
+// Called first in main. It returns only where main goes on to run the
+// tests: when argv asks for no warm program, and in a case's child, with argc
+// and argv replaced by its warm-run's.
+void ServeWarm(int& argc, char**& argv);
 
 // What a warm program tells each warm-run first: the file it was loaded from
 // and the surroundings it was loaded in.
@@ -46,8 +47,9 @@ struct WarmIdentity {
     bool operator==(const WarmIdentity&) const = default;
 };
 
-// This process's folder, umask (octal) and environment (sorted), as
-// NUL-ended strings: equal texts are equal surroundings.
+// This process's folder, umask (octal), blocked and ignored signals, limits
+// and environment (sorted), as NUL-ended strings: equal texts are equal
+// surroundings.
 inline std::string WarmSurroundings() {
     std::string text;
     char folder[4096];
@@ -57,6 +59,23 @@ inline std::string WarmSurroundings() {
     char octal[8];
     std::snprintf(octal, sizeof octal, "%o", static_cast<unsigned>(mask));
     text.append(octal).push_back('\0');
+    sigset_t blockedSet;
+    sigprocmask(SIG_SETMASK, nullptr, &blockedSet);
+    std::string blocked = "blocked", ignored = "ignored";
+    for (int s = 1; s < NSIG; ++s) {
+        if (sigismember(&blockedSet, s) == 1) blocked += " " + std::to_string(s);
+        struct sigaction action {};
+        if (sigaction(s, nullptr, &action) == 0 && action.sa_handler == SIG_IGN) ignored += " " + std::to_string(s);
+    }
+    text.append(blocked).push_back('\0');
+    text.append(ignored).push_back('\0');
+    for (int r = 0; r < RLIM_NLIMITS; ++r) {
+        rlimit limit {};
+        if (getrlimit(static_cast<__rlimit_resource_t>(r), &limit) == 0)
+            text.append("limit " + std::to_string(r) + " " + std::to_string(limit.rlim_cur) + " " +
+                        std::to_string(limit.rlim_max))
+                .push_back('\0');
+    }
     std::vector<std::string> env;
     for (char** e = environ; *e; ++e) env.emplace_back(*e);
     std::sort(env.begin(), env.end());

@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -31,6 +32,17 @@ bool singleThreaded() {
     for (std::string line; std::getline(in, line);)
         if (line.rfind("Threads:", 0) == 0) return std::atoi(line.c_str() + 8) == 1;
     return false;
+}
+
+// The texts of NUL-ended strings.
+std::vector<std::string> splitNulEnded(const std::string& text) {
+    std::vector<std::string> parts;
+    for (size_t at = 0; at < text.size();) {
+        const size_t end = std::min(text.find('\0', at), text.size());
+        parts.push_back(text.substr(at, end - at));
+        at = end + 1;
+    }
+    return parts;
 }
 
 struct Request {
@@ -62,7 +74,7 @@ bool receive(int conn, Request& r) {
     if (length == 0 || length > kWarmMaxMessage) return false;
     std::string body(length, '\0');
     if (!ReadAll(conn, body.data(), length) || body.back() != '\0') return false;
-    r.args = SplitNulEnded(body);
+    r.args = splitNulEnded(body);
     return true;
 }
 
@@ -156,8 +168,7 @@ void ServeWarm(int& argc, char**& argv) {
     if (argc != 2 || std::strcmp(argv[1], "--zunro-warm") != 0) return;
     const char* dir = std::getenv("ZUNRO_TEST_WARM");
     if (!dir || !*dir) endQuietly();
-    const char* name = std::strrchr(argv[0], '/');
-    const std::string path = std::string(dir) + "/" + (name ? name + 1 : argv[0]);
+    const std::string path = WarmSocket(dir, argv[0]);
     const auto fail = [&](const char* what) { failWarm(argv[0], path, what); };
     if (!singleThreaded()) fail("it has started threads while loading");
     // Whoever reaches the socket runs cases and reads the environment.
@@ -175,10 +186,8 @@ void ServeWarm(int& argc, char**& argv) {
     const pid_t ctest = getppid();
     const int watched = ctest > 1 ? pidFdOf(ctest) : -1;
     if (watched < 0) fail("the process it is to end with is not there");
-    sockaddr_un addr{};
-    addr.sun_family = AF_UNIX;
-    if (path.size() >= sizeof addr.sun_path) fail("the socket's name is too long");
-    std::memcpy(addr.sun_path, path.c_str(), path.size());
+    sockaddr_un addr;
+    if (!UnixAddress(path, addr)) fail("the socket's name is too long");
     const int listener = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     unlink(path.c_str());
     if (listener < 0 || bind(listener, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||

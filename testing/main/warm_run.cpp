@@ -5,7 +5,6 @@
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -19,17 +18,6 @@
 #include "testing/warm_program.h"
 
 namespace {
-
-int connectTo(const std::string& path) {
-    sockaddr_un addr{};
-    addr.sun_family = AF_UNIX;
-    if (path.size() >= sizeof addr.sun_path) return -1;
-    std::memcpy(addr.sun_path, path.c_str(), path.size());
-    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd >= 0 && connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0) return fd;
-    if (fd >= 0) close(fd);
-    return -1;
-}
 
 [[noreturn]] void endAs(int status) {
     if (WIFSIGNALED(status)) {
@@ -53,7 +41,7 @@ bool runWarm(const char* dir, char** args) {
     const std::string program = args[0];
     struct stat st {};
     if (stat(program.c_str(), &st) != 0) return false;
-    const int fd = connectTo(std::string(dir) + "/" + program.substr(program.rfind('/') + 1));
+    const int fd = zt::ConnectUnix(zt::WarmSocket(dir, program));
     if (fd < 0) return false;
     const auto notThere = [fd] {
         close(fd);

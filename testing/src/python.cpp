@@ -2,7 +2,6 @@
 
 #include <sys/mman.h>
 #include <sys/socket.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -39,17 +38,7 @@ private:
 // A connection to the server named by the variable; -1 when there is none.
 int connectServer() {
     const char* path = std::getenv(kTestPythonVariable);
-    sockaddr_un addr{};
-    if (!path || !*path || std::strlen(path) >= sizeof addr.sun_path) return -1;
-    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0) return -1;
-    addr.sun_family = AF_UNIX;
-    std::strcpy(addr.sun_path, path);
-    if (::connect(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) != 0) {
-        ::close(fd);
-        return -1;
-    }
-    return fd;
+    return path ? ConnectUnix(path) : -1;
 }
 
 // The request: its length, then working folder, argument count, arguments

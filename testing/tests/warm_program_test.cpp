@@ -30,13 +30,6 @@
 
 namespace {
 
-std::string slurp(const std::string& path) {
-    std::ifstream in(path);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
 // The cases below run only when a test here asks for them.
 const char* probeOut() { return std::getenv("ZUNRO_WARM_PROBE_OUT"); }
 
@@ -163,7 +156,7 @@ protected:
     }
 
     // Whether the last probe ran in warm-run's own process, as a fresh start does.
-    bool ranAfresh(pid_t runner) { return slurp(dir_.file("probe.txt")).find("pid=" + std::to_string(runner) + "\n") != std::string::npos; }
+    bool ranAfresh(pid_t runner) { return zt::ReadFile(dir_.file("probe.txt")).find("pid=" + std::to_string(runner) + "\n") != std::string::npos; }
 
     // Put before a program, it runs with SIGCHLD ignored.
     std::vector<std::string> ignoringChildren_;
@@ -178,13 +171,13 @@ TEST_F(WarmProgram, ACaseReadsItsWarmRunsInputWritesItsOutputAndReapsItsOwnChild
     pid_t runner = -1;
     const int status = runProbe("TellsWhatItSees", &runner);
     ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0) << slurp(dir_.file("out.txt"));
-    const std::string seen = slurp(dir_.file("probe.txt"));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << zt::ReadFile(dir_.file("out.txt"));
+    const std::string seen = zt::ReadFile(dir_.file("probe.txt"));
     EXPECT_NE(seen.find("stdin=typed in\n"), std::string::npos) << seen;
     EXPECT_NE(seen.find("value=from the warm-run\n"), std::string::npos) << seen;
     EXPECT_NE(seen.find("child=3\n"), std::string::npos) << seen;
     EXPECT_FALSE(ranAfresh(runner)) << seen;
-    EXPECT_NE(slurp(dir_.file("out.txt")).find("said on stdout"), std::string::npos);
+    EXPECT_NE(zt::ReadFile(dir_.file("out.txt")).find("said on stdout"), std::string::npos);
 }
 
 TEST_F(WarmProgram, WarmRunEndsAsItsCaseEnded) {
@@ -192,7 +185,7 @@ TEST_F(WarmProgram, WarmRunEndsAsItsCaseEnded) {
     const int failed = runProbe("Fails");
     ASSERT_TRUE(WIFEXITED(failed));
     EXPECT_EQ(WEXITSTATUS(failed), 1);
-    EXPECT_NE(slurp(dir_.file("out.txt")).find("as asked"), std::string::npos);
+    EXPECT_NE(zt::ReadFile(dir_.file("out.txt")).find("as asked"), std::string::npos);
     const int signalled = runProbe("EndsBySignal");
     ASSERT_TRUE(WIFSIGNALED(signalled));
     EXPECT_EQ(WTERMSIG(signalled), SIGUSR1);
@@ -202,14 +195,14 @@ TEST_F(WarmProgram, WithoutAWarmProgramOfThisFileAndTheseSurroundingsTheProgramS
     pid_t runner = -1;
     int status = runProbe("TellsWhatItSees", &runner);
     ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0) << slurp(dir_.file("out.txt"));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << zt::ReadFile(dir_.file("out.txt"));
     EXPECT_TRUE(ranAfresh(runner)) << "no warm program answers";
 
     startWarm(self_);
     // A program's objects made while it loads may keep what they saw then.
     status = runProbe("TellsWhatItSees", &runner, {"DISPLAY=:77"});
     ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0) << slurp(dir_.file("out.txt"));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << zt::ReadFile(dir_.file("out.txt"));
     EXPECT_TRUE(ranAfresh(runner)) << "another environment";
     const mode_t before = umask(077);
     status = runProbe("TellsWhatItSees", &runner);
@@ -225,7 +218,7 @@ TEST_F(WarmProgram, WithoutAWarmProgramOfThisFileAndTheseSurroundingsTheProgramS
     waitpid(echo, &status, 0);
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
-    EXPECT_EQ(slurp(dir_.file("out.txt")), "--gtest_filter=-*\n");
+    EXPECT_EQ(zt::ReadFile(dir_.file("out.txt")), "--gtest_filter=-*\n");
 }
 
 TEST_F(WarmProgram, AWarmRunKilledOnATimeOutTakesItsCaseAndTheCasesChildren) {
@@ -234,7 +227,7 @@ TEST_F(WarmProgram, AWarmRunKilledOnATimeOutTakesItsCaseAndTheCasesChildren) {
     const pid_t runner = spawn(probe("WaitsForEver"), dir_.file("in.txt"));
     ASSERT_TRUE(zt::PollUntil([&] { return std::filesystem::exists(dir_.file("probe.txt")); }, 30000));
     pid_t theCase = -1, itsChild = -1;
-    std::istringstream(slurp(dir_.file("probe.txt"))) >> theCase >> itsChild;
+    std::istringstream(zt::ReadFile(dir_.file("probe.txt"))) >> theCase >> itsChild;
     ASSERT_GT(theCase, 0);
     ASSERT_GT(itsChild, 0);
     ASSERT_NE(theCase, runner);
@@ -248,17 +241,17 @@ TEST_F(WarmProgram, ACaseInheritsWhatAFreshStartHasAndTheProgramsExitTimeCodeRun
     env_.push_back("ZUNRO_WARM_PROBE_EXIT=" + dir_.file("exit.txt"));
     pid_t runner = -1;
     ASSERT_EQ(runProbe("TellsWhatItInherits", &runner), 0);
-    const std::string fresh = slurp(dir_.file("probe.txt"));
+    const std::string fresh = zt::ReadFile(dir_.file("probe.txt"));
     std::filesystem::remove(dir_.file("exit.txt"));
 
     startWarm(self_);
     EXPECT_FALSE(std::filesystem::exists(dir_.file("exit.txt"))) << "the warm program ran it while it loaded";
     ASSERT_EQ(runProbe("TellsWhatItInherits", &runner), 0);
-    const std::string warm = slurp(dir_.file("probe.txt"));
+    const std::string warm = zt::ReadFile(dir_.file("probe.txt"));
     EXPECT_EQ(warm, fresh);
     // The case ran warm, in a process of its own, and ended as a fresh start does.
-    EXPECT_NE(slurp(dir_.file("exit.txt")), "");
-    EXPECT_NE(slurp(dir_.file("exit.txt")), std::to_string(runner));
+    EXPECT_NE(zt::ReadFile(dir_.file("exit.txt")), "");
+    EXPECT_NE(zt::ReadFile(dir_.file("exit.txt")), std::to_string(runner));
 }
 
 TEST_F(WarmProgram, AProgramLoadedWithChildSignalsIgnoredStillTellsHowItsCaseEnded) {
@@ -269,7 +262,7 @@ TEST_F(WarmProgram, AProgramLoadedWithChildSignalsIgnoredStillTellsHowItsCaseEnd
     pid_t runner = -1;
     const int failed = runProbe("Fails", &runner);
     ASSERT_TRUE(WIFEXITED(failed));
-    EXPECT_EQ(WEXITSTATUS(failed), 1) << slurp(dir_.file("out.txt"));
+    EXPECT_EQ(WEXITSTATUS(failed), 1) << zt::ReadFile(dir_.file("out.txt"));
     const int passed = runProbe("TellsWhatItSees", &runner);
     ASSERT_TRUE(WIFEXITED(passed));
     EXPECT_EQ(WEXITSTATUS(passed), 0);

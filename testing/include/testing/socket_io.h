@@ -2,13 +2,34 @@
 // Whole messages over a socket between the tests' helpers and their warm
 // servers, with descriptors passed alongside.
 #include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstddef>
 #include <cstring>
+#include <string>
 
 namespace zt {
+
+// The address of the socket file at path; false when path is too long for one.
+inline bool UnixAddress(const std::string& path, sockaddr_un& addr) {
+    addr = {};
+    addr.sun_family = AF_UNIX;
+    if (path.empty() || path.size() >= sizeof addr.sun_path) return false;
+    std::memcpy(addr.sun_path, path.c_str(), path.size());
+    return true;
+}
+
+// A connection to the socket file at path; -1 when none answers there.
+inline int ConnectUnix(const std::string& path) {
+    sockaddr_un addr;
+    if (!UnixAddress(path, addr)) return -1;
+    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd >= 0 && connect(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) == 0) return fd;
+    if (fd >= 0) close(fd);
+    return -1;
+}
 
 // All n bytes read from fd; false when it ended or failed first.
 inline bool ReadAll(int fd, void* buf, size_t n) {

@@ -47,6 +47,11 @@ struct WarmIdentity {
     bool operator==(const WarmIdentity&) const = default;
 };
 
+// The socket of program's warm copy in the run's folder dir.
+inline std::string WarmSocket(const std::string& dir, const std::string& program) {
+    return dir + "/" + program.substr(program.rfind('/') + 1);
+}
+
 // This process's folder, umask (octal), blocked and ignored signals, limits
 // and environment (sorted), as NUL-ended strings: equal texts are equal
 // surroundings.
@@ -88,16 +93,5 @@ inline std::string WarmSurroundings() {
 // and its arguments (the program first) as NUL-ended strings. The warm
 // program answers with the case's wait status (an int32) once it has ended.
 constexpr unsigned kWarmMaxMessage = 4u << 20;
-
-// The texts of NUL-ended strings.
-inline std::vector<std::string> SplitNulEnded(const std::string& text) {
-    std::vector<std::string> parts;
-    for (size_t at = 0; at < text.size();) {
-        const size_t end = std::min(text.find('\0', at), text.size());
-        parts.push_back(text.substr(at, end - at));
-        at = end + 1;
-    }
-    return parts;
-}
 
 }  // namespace zt

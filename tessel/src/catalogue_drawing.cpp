@@ -193,7 +193,8 @@ std::string CatalogueCellText(int code, const std::string& rowLine, bool multiLi
     }
     case 21: return wrap(field(cells, 9));
     case 35: return wrap(field(cells, 1) + " " + field(cells, 2));
-    case 36: return multiLine ? templateText : std::string();
+    // The template's own text (a heading), single-line or not, as the other host draws it.
+    case 36: return templateText;
     case 37: {
         for (size_t k = 5; k-- > 0;)
             if (!countOf(k).empty()) return wrap(countOf(k));
@@ -291,9 +292,9 @@ bool DrawCatalogue(const cad::Point3d& base, const std::string& textStyle, const
             const TextItem t = multi ? parseMulti(item.objData) : parseSingle(item.objData);
             if (!perRow) {
                 const std::string text =
-                    multi && item.objValueId == 36 ? t.text
-                                                   : (multi ? std::string(kMTextPrefix) + fieldText(item.objValueId) + "}"
-                                                            : fieldText(item.objValueId));
+                    item.objValueId == 36 ? t.text
+                                          : (multi ? std::string(kMTextPrefix) + fieldText(item.objValueId) + "}"
+                                                   : fieldText(item.objValueId));
                 if (multi) makeMText(t, text, origin, scale, 0, textStyle);
                 else makeText(t, text, origin, scale, 0, 0.75, textStyle);
                 continue;

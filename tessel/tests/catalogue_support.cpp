@@ -35,7 +35,8 @@ void CatalogueTest::SetUp() {
     module = installModule(Beside::Vaultdb);
 }
 
-void CatalogueTest::drawTemplate(double s, const cad::Point3d& o, const std::string& extraText) {
+void CatalogueTest::drawTemplate(double s, const cad::Point3d& o, const std::string& extraText,
+                                 const std::string& heading) {
     if (!host_) newHost();
     std::string script = "RECTANG\n0,0\n210,297\n-BLOCK\nFRAME\n0,0\nALL\n\n";
     script += "INSERT\nFRAME\n" + pt(o.x, o.y) + "\n" + num(s) + "\n" + num(s) + "\n0\n";
@@ -47,15 +48,20 @@ void CatalogueTest::drawTemplate(double s, const cad::Point3d& o, const std::str
         script += "TEXT\n" + pt(o.x + t.x * s, o.y + t.y * s) + "\n" + num(3 * s) + "\n0\n" + t.text + "\n\n";
     if (!extraText.empty())
         script += "TEXT\n" + pt(o.x + 170 * s, o.y + 270 * s) + "\n" + num(3 * s) + "\n0\n" + extraText + "\n\n";
+    if (!heading.empty())
+        script += "TEXT\n" + pt(o.x + 80 * s, o.y + 285 * s) + "\n" + num(5 * s) + "\n0\n" + heading + "\n\n";
     script += "MTEXT\n" + pt(o.x + 150 * s, o.y + 20 * s) + "\n" + pt(o.x + 190 * s, o.y + 10 * s) + "\n页码\n\n";
     ed().input().pushScript(script);
 }
 
 void CatalogueTest::mapTemplateTexts(ui::Dialog& d) {
-    auto named = [](const std::string& t) {
+    // The attribute a drawn text stands for: its own name, the heading's
+    // fixed text, else the page count.
+    auto attributeOf = [](const std::string& t) -> std::string {
+        if (t == kHeading) return "固定文字";
         for (const char* n : {"序号", "图纸名称", "图号", "页码", "折合A1", "合计张数"})
-            if (t == n) return true;
-        return t.starts_with("图框属性：");
+            if (t == n) return t;
+        return t.starts_with("图框属性：") ? t : "页数";
     };
     auto& entities = list(d, tessel::IDC_TPL_ENTITIES);
     for (int row = 0; row < entities.GetItemCount(); ++row) {
@@ -64,7 +70,7 @@ void CatalogueTest::mapTemplateTexts(ui::Dialog& d) {
         for (int listId : {tessel::IDC_TPL_FRAME_ATTRS, tessel::IDC_TPL_RECORD_ATTRS}) {
             auto& attrs = list(d, listId);
             for (int a = 0; a < attrs.GetItemCount() && !done; ++a)
-                if (attrs.GetItemText(a, 0) == text || (!named(text) && attrs.GetItemText(a, 0) == "页数")) {
+                if (attrs.GetItemText(a, 0) == attributeOf(text)) {
                     for (int i = 0; i < entities.GetItemCount(); ++i) entities.SetItemSelected(i, i == row);
                     for (int i = 0; i < attrs.GetItemCount(); ++i) attrs.SetItemSelected(i, i == a);
                     d.PressButton(listId == tessel::IDC_TPL_FRAME_ATTRS ? tessel::IDC_TPL_TAKE_FRAME
@@ -85,8 +91,8 @@ void CatalogueTest::openManagerAndClose() {
     EXPECT_EQ(run("", module), cad::RTNORM);
 }
 
-int CatalogueTest::buildTemplate(int perPage, const std::string& extraText) {
-    drawTemplate(1, {0, 0, 0}, extraText);
+int CatalogueTest::buildTemplate(int perPage, const std::string& extraText, const std::string& heading) {
+    drawTemplate(1, {0, 0, 0}, extraText, heading);
     driver->QueueDialog("CCatalogueTemplateManagerDlg", [](ui::Dialog& d) {
         d.PressButton(tessel::IDC_TPL_ADD);
         d.PressButton(ui::IDOK);

@@ -118,7 +118,7 @@ TEST(CatalogueRows, CellAndFieldTexts) {
         {7, false, "3"},      {8, false, "建施"},        {10, true, "{\\fP;图3}"},  {11, false, "G-3"},
         {13, false, "A4"},    {15, false, "1.25"},       {16, false, ""},            {17, true, "{\\fP;1}"},
         {20, false, "2"},     {21, false, "第 2 版"},    {35, false, "建施 G-3"},   {36, true, "模板字"},
-        {36, false, ""},      {37, false, "2"},          {38, true, ""},             {39, true, "{\\fP;√}"},
+        {36, false, "模板字"}, {37, false, "2"},          {38, true, ""},             {39, true, "{\\fP;√}"},
         {43, false, "3"},     {99, false, ""},
     };
     for (const auto& c : cells)
@@ -342,6 +342,27 @@ TEST_P(CatalogueDrawing, OneRowEditedToTwoA2SheetsAndTheDialogsRefusals) {
         if (v.toArray()[1].toDouble() >= 30000) pageTexts.push_back(v.toArray()[0].toString().toStdString());
     std::sort(pageTexts.begin(), pageTexts.end());
     EXPECT_EQ(pageTexts, (std::vector<std::string>{"1", "1", "2", "G-001", "{\\f宋体|b0|i0|c134|p54;1}", "图1"}));
+}
+
+// A heading drawn as one TEXT and taken as the template's fixed text (固定文字)
+// stands as it was drawn at the top of each page, as the other host draws it.
+TEST_P(CatalogueDrawing, ASingleLineFixedTextHeadingIsDrawnOnEveryPage) {
+    sql("INSERT INTO dwgliststampatt (id, name, dwgrcd) VALUES (36, '固定文字', 0)");
+    ASSERT_GT(buildTemplate(20, {}, tt::kHeading), 0);
+    EXPECT_EQ(scalar("SELECT count(*) FROM dwglistdrawdata WHERE objvalueid = 36 AND objtype = 'AcDbText'"), "1");
+    seedProject(21);
+    zlist({30000, 0, 0}, [](ui::Dialog& d) { d.PressButton(ui::IDOK); });
+    const std::string saved = dir.file("headed.dxf");
+    ASSERT_EQ(ed().saveAs(saved), cad::RTNORM);
+    std::vector<std::pair<double, double>> headings;
+    for (const auto& v : dumpCatalogue(saved)["texts"].toArray()) {
+        const QJsonArray t = v.toArray();
+        if (t[0].toString().toStdString() == tt::kHeading && t[1].toDouble() >= 30000)
+            headings.emplace_back(t[1].toDouble(), t[2].toDouble());
+    }
+    std::sort(headings.begin(), headings.end());
+    // Pages at 31000 and 0 above the base point; the heading 28500 up each.
+    EXPECT_EQ(headings, (std::vector<std::pair<double, double>>{{38000, 28500}, {38000, 31000 + 28500}}));
 }
 
 TEST_P(CatalogueDrawing, ATitleBlockAttributeComesFromEachRowsOwnDrawing) {

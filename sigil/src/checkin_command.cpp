@@ -1,5 +1,7 @@
 #include "checkin_command.h"
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -30,6 +32,8 @@ namespace {
 
 constexpr int kRightCheckIn = 112;
 constexpr int kMsgNoCheckInRight = 40;
+// The private folder a check-in prepares its files in cannot be had or written.
+constexpr const char* kNoCheckinFolder = "无法取得临时文件夹,不能入库!";
 constexpr int kMsgUnknownUser = 25;
 constexpr int kMsgReadOnlyFile = 43;
 constexpr int kMsgOpenedReadOnly = 44;
@@ -169,8 +173,8 @@ void CheckInCommand() {
     if (State().frameScanFailed) return;
     // Every file of a check-in is prepared in the private folder.
     std::string temp;
-    if (GetZTempPath(260, temp) == 0) {
-        ui::MessageBox(nullptr, kTemplateFilesUnreadable, "提示", ui::MB_OK);
+    if (GetZTempPath(260, temp) == 0 || ::access(temp.c_str(), W_OK | X_OK) != 0) {
+        ui::MessageBox(nullptr, kNoCheckinFolder, "提示", ui::MB_OK);
         return;
     }
     RemoveReviewReferenceBlocks();

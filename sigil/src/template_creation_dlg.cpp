@@ -440,6 +440,16 @@ void CNewTemplateDlg::OnOK() {
     }
     m_scale = scale;
     const std::string project = m_projectCombo.GetWindowText();
+    // Only an attribute with a text of the frame is kept: a project-name
+    // attribute without one would be dropped, and the choice with it.
+    if (CurrentBuild().release2004Extras && !project.empty() && project != " ")
+        for (int i = 0; i < m_entry.attributeCount(); ++i)
+            if (m_entry.attributeNames[static_cast<size_t>(i)] == project &&
+                m_entry.handleTexts[static_cast<size_t>(i)].empty()) {
+                ShowTextMessage(this, "对应项目名称的属性“" + project + "”没有抓取图框中的文字，请为它抓取文字或另选属性。",
+                                kCaptionMaker);
+                return;
+            }
     if (!project.empty() && project != " ") m_projectName = win::gbkTruncate(project, 100);
     for (int i = m_entry.attributeCount() - 1; i >= 0; --i)
         if (m_entry.handleTexts[static_cast<size_t>(i)].empty()) RemoveTemplateAttr(m_entry, i);

@@ -813,7 +813,8 @@ TEST_P(CheckinCommandTest, ARefusedDrawingShowsOnlyItsMessage) {
 // of another user's): FSTAMP of a reopened drawing, whose frames are collected
 // afresh, says it cannot read the template's files and ends; it stores
 // nothing and never takes the framed drawing for one without frames. With
-// the folder back, the frame checks in.
+// the folder back, the frame checks in; spoiled again with the drawing kept
+// open, FSTAMP says the folder cannot be had and stores nothing more.
 TEST_P(CheckinCommandTest, WithoutItsPrivateFolderFstampStoresNothing) {
     ASSERT_EQ(stamp({1000, 2000, 0}, [](ui::Dialog& d) { d.PressButton(ui::IDOK); }), cad::RTNORM);
     ASSERT_EQ(frames().size(), 1u);
@@ -852,6 +853,39 @@ TEST_P(CheckinCommandTest, WithoutItsPrivateFolderFstampStoresNothing) {
     EXPECT_EQ(checkInAll().back(), "1 图框入库");
     EXPECT_EQ(count("drfiles"), 1);
     EXPECT_EQ(count("drtempfiles"), 0);
+    // The drawing kept open, its frames collected already: the check-in
+    // itself finds the folder unusable (a file, or a folder it cannot
+    // write), says so and stores nothing more.
+    const int histories = count("drfilehistory"), sources = count("drsrcfiles");
+    const struct {
+        const char* what;
+        std::function<void()> spoil;
+    } kept_open[] = {
+        {"a file in its place", [&] { zt::WriteFile(folder, "not a folder"); }},
+        {"a folder it cannot write",
+         [&] {
+             fs::create_directory(folder);
+             fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec);
+         }},
+    };
+    for (const auto& k : kept_open) {
+        SCOPED_TRACE(std::string("kept open: ") + k.what);
+        if (::geteuid() == 0 && std::string(k.what) != "a file in its place") continue;  // root writes anywhere
+        fs::rename(folder, kept);
+        k.spoil();
+        driver.ClearMessages();
+        driver.Answers({ui::IDOK, ui::IDOK});
+        EXPECT_EQ(host.editor().runCommand("FSTAMP"), cad::RTNORM) << host.editor().history();
+        std::error_code ec;
+        fs::permissions(folder, fs::perms::owner_all, ec);
+        fs::remove_all(folder);
+        fs::rename(kept, folder);
+        EXPECT_EQ(driver.MessageTexts(), std::vector<std::string>{"无法取得临时文件夹,不能入库!"});
+        EXPECT_EQ(count("drfiles"), 1);
+        EXPECT_EQ(count("drtempfiles"), 0);
+        EXPECT_EQ(count("drfilehistory"), histories);
+        EXPECT_EQ(count("drsrcfiles"), sources);
+    }
 }
 
 // Of two frames the second is refused under the write lock: the run stores

@@ -468,7 +468,7 @@ protected:
             d.PressButton(ui::IDOK);
             if (!d.isEnded()) d.PressButton(ui::IDCANCEL);
         });
-        driver.QueueDialog("CNewTemplateDlg", [name](ui::Dialog& d) {
+        driver.QueueDialog("CNewTemplateDlg", [this, name](ui::Dialog& d) {
             auto& dlg = static_cast<sigil::CNewTemplateDlg&>(d);
             auto* list = d.Item<ui::ListCtrl>(sigil::CNewTemplateDlg::IDC_ATTRIBUTES);
             auto* values = d.Item<ui::ListBox>(sigil::CNewTemplateDlg::IDC_VALUE_LIST);
@@ -514,6 +514,14 @@ protected:
             EXPECT_EQ(project->GetLBText(0), " ");
             EXPECT_EQ(project->GetLBText(project->GetCurSel()), " ");
             EXPECT_EQ(project->GetLBText(rows + 1), shenText);
+            if (bareChoiceFirst) {
+                // The attribute without a text as the project's name first.
+                project->UserSelect(shenText);
+                d.SetDlgItemText(sigil::CNewTemplateDlg::IDC_NAME, "院标准图框");
+                d.PressButton(ui::IDOK);
+                bareChoiceKeptOpen = !d.isEnded();
+                bareName = shenText;
+            }
             project->UserSelect("会签人");
             d.PressHelp();
             d.SetDlgItemText(sigil::CNewTemplateDlg::IDC_NAME, "院标准图框");
@@ -524,6 +532,9 @@ protected:
     std::unique_ptr<zt::TempDir> dir = std::make_unique<zt::TempDir>("sigil-cstamp");
     std::string folder, working, known;
     int fresh = 0;
+    // The project-name choice first names the attribute without a text.
+    bool bareChoiceFirst = false, bareChoiceKeptOpen = false;
+    std::string bareName;
     ui::TestDriver driver;
     // Set by a walk that checks each dialog whole.
     std::unique_ptr<zt::FitWatch> watch;
@@ -585,6 +596,27 @@ TEST_P(CreateTemplateCommandTest, RefusalsStoreNothing) {
         EXPECT_EQ(driver.MessageTexts(), c.messages) << c.what;
         EXPECT_EQ(count("stemplates"), 0) << c.what;
     }
+}
+
+// The 2004 build keeps the project-name choice: a choice that names an
+// attribute bound to no text of the frame (which would not be stored) is
+// told and the dialog stays open; with 会签人 chosen the template is made.
+TEST_P(CreateTemplateCommandTest, The2004BuildTellsOfAProjectNameAttributeWithoutAText) {
+    sigiltest::LogIn(901);
+    cad::HostOptions options;
+    options.release = cad::Release::R2004;
+    cad::Host host(options);
+    ASSERT_EQ(host.modules().load(sigiltest::PluginPath("Sigil2004.so")), cad::RTNORM) << host.editor().history();
+    ASSERT_EQ(host.editor().openDocument(working), cad::RTNORM);
+    bareChoiceFirst = true;
+    driveDialogs("1000");
+    driver.Answers({ui::IDOK, ui::IDOK});
+    ASSERT_EQ(host.editor().runCommand("CSTAMP"), cad::RTNORM) << host.editor().history();
+    EXPECT_TRUE(bareChoiceKeptOpen);
+    EXPECT_EQ(driver.MessageTexts(),
+              (std::vector<std::string>{"对应项目名称的属性“" + bareName + "”没有抓取图框中的文字，请为它抓取文字或另选属性。",
+                                        "创建图签模板成功"}));
+    EXPECT_EQ(count("stemplates"), 1);
 }
 
 // Every dialog of the command, the files dialog once its ten paths are in,

@@ -1095,6 +1095,9 @@ VAULTDB_DECLARE(int, checkFrameDrawingNumber, (vaultdb::FrameEntry entry, ui::Wn
 // process for the user logged in now, and none a drawing uses; false
 // otherwise (also for an id that has no row).
 VAULTDB_DECLARE(bool, dropUnusedDrSrcFile, (int id))
+// Whether one of the user's roles holds the right: 1 held, 0 not held, -1
+// when it cannot be read (the check the stamp module makes of its users).
+VAULTDB_DECLARE(int, userHasRight, (int userId, int rightId))
 
 VAULTDB_SECOND_NAME(getProjIDList, GetProjIDList)
 VAULTDB_SECOND_NAME(getAttributes, GetAttributes)

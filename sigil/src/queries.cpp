@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "dbops/projects/cad_lists.h"
 #include "dbops/rights/user_rights.h"
 #include "dbops/settings/setupdesk.h"
 #include "dbops/sql/conn.h"
@@ -75,10 +76,9 @@ int ReadProjectStatus(int projectId) {
 }
 
 int IsUserInProject(int projectId, int userId) {
-    adodb::Variant v;
-    if (ReadFirstValue("SELECT COUNT(*) FROM assign WHERE pid = ? AND userid = ?", {projectId, userId}, v) != 1)
-        return -1;
-    return IntOf(v);
+    // The membership every host's check-in asks, one statement for all.
+    auto c = conn();
+    return c.ok() ? dbops::CountUserAssignments(c, projectId, userId) : -1;
 }
 
 int GetStageUsers(int projectId, int stageId, std::vector<UserEntry>& users) {

@@ -1,7 +1,9 @@
 // The run of dialog 136: every ticked frame checked in, its contents written
 // out by the host's write-block and stored with its rows as one step, the
 // referenced drawings packed, and the whole drawing stored as the source.
+#include <dlfcn.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -39,6 +41,19 @@ bool question(const char* text) {
     ui::MessageBox(MainWnd(), text, "提示", ui::MB_OK | ui::MB_ICONQUESTION);
     return false;
 }
+
+// Why a run stored a frame (or anything) not: the first reason is told once the run is over.
+constexpr const char* kNoTempFolder = "无法取得临时文件夹,不能入库!";
+constexpr const char* kSourceRowUnreadable = "读取源图记录失败，图框未入库！";
+constexpr const char* kSourceRowFailed = "写入源图记录失败，图框未入库！";
+constexpr const char* kReferencesFailed = "写入参照文件记录失败，图框未入库！";
+constexpr const char* kRowsFailed = "写入图档记录失败，图框未入库！";
+constexpr const char* kNumberUnreadable = "读取图号失败，图框未入库！";
+constexpr const char* kCutFailed = "切割图框失败，图框未入库！";
+constexpr const char* kFrameFileFailed = "图框文件入库失败，图框未入库！";
+
+// What the check-in stores as the CAD release of a new drawing.
+constexpr const char* kReleaseName = "IntelliCAD";
 
 // The FILE attribute following the insert; null name when it has none.
 EntityName fileAttribute(EntityName insert, std::string& value) {
@@ -99,8 +114,16 @@ void CFrameCheckinDlg::RunCheckin() {
     m_packedCopies.clear();
     packedFile.clear();
     m_failure.clear();
+    m_runRefused = false;
     checkedInCount = 0;
     CTesselApp& app = TheApp();
+    // Every file of the run is made in the private folder: without it nothing
+    // is asked or written.
+    const std::string folder = CheckinFolder();
+    if (folder.empty()) {
+        m_failure = kNoTempFolder;
+        return;
+    }
 
     // First every ticked frame's checks and questions: nothing is written yet.
     std::vector<FrameWork> ready;
@@ -135,7 +158,6 @@ void CFrameCheckinDlg::RunCheckin() {
     // Then the run as one transaction: the source row first, each frame's rows
     // and file, the source drawing; committed once, with the working drawing
     // saved naming what was stored. A frame refused on the way goes back alone.
-    const std::string folder = CheckinFolder();
     PackReferences(folder);
     const int sourceBefore = sourceFileId;
     HoldFrameRows(2);
@@ -143,19 +165,25 @@ void CFrameCheckinDlg::RunCheckin() {
         ~Release() { HoldFrameRows(0); }
     } release;
     std::vector<FrameWork*> stored;
-    for (FrameWork& w : ready)
+    size_t tried = 0;
+    for (; tried < ready.size() && !m_runRefused; ++tried) {
+        FrameWork& w = ready[tried];
         if (CheckInFrame(w)) stored.push_back(&w);
         else GiveBack(w);
+    }
+    // A run refused as a whole: the frames not tried yet were prepared all the same.
+    for (size_t i = tried; i < ready.size(); ++i) GiveBack(ready[i]);
     const auto takeBack = [&](const char* why) {
         HoldFrameRows(0);
         for (auto it = stored.rbegin(); it != stored.rend(); ++it) GiveBack(**it);
         hasStoredDrawings = false;
         checkedInCount = 0;
         sourceFileId = sourceBefore;
-        m_failure = why ? why : "";
+        if (why) m_failure = why;
     };
-    if (stored.empty()) {
-        // Nothing to go with: neither a source row nor packed references stay.
+    if (stored.empty() || m_runRefused) {
+        // Nothing to go with: neither a source row nor packed references
+        // stay; the first frame's reason says why.
         takeBack(nullptr);
         return;
     }
@@ -179,8 +207,10 @@ void CFrameCheckinDlg::RunCheckin() {
 
 std::string CFrameCheckinDlg::CheckinFolder() {
     std::string folder;
-    Vaultdb().GetZTempPath(260, folder);
+    if (Vaultdb().GetZTempPath(260, folder) == 0) return {};
     if (!folder.empty() && folder.back() != '/') folder += '/';
+    // A folder the run cannot write into is none.
+    if (folder.empty() || ::access(folder.c_str(), W_OK | X_OK) != 0) return {};
     return folder;
 }
 
@@ -222,13 +252,22 @@ bool CFrameCheckinDlg::PrepareFrame(FrameWork& w) {
     userName.clear();
     Vaultdb().getUserInformation(m_userId, login, userName, 0);
     if (Vaultdb().checkUIDinPrj(IdOfText(project), IdOfText(m_userId)) < 1) return question("您不属于此项目！");
+    const bool update = entry.fileId != -1 && mode != 0;
+    // A new version or an overwrite writes into a stored drawing: the
+    // drawing's own rights decide, as they do in the other host.
+    if (update && WriteRight(entry.fileId) <= 0) {
+        char text[128];
+        std::snprintf(text, sizeof text, "图档安全：您无权写入库列表中的第 %d 个图档", static_cast<int>(w.index) + 1);
+        return question(text);
+    }
     if (designerName != userName) return question("您不是此图的设计人员！");
     w.before = entry;
-    if (entry.fileId != -1 && mode != 0) {
+    if (update) {
         w.update = true;
         w.sourceId = Vaultdb().GetSrcFidByFid(entry.fileId);
         w.version = Vaultdb().getVersionFromFileHistory(entry.fileId);
-        return w.sourceId != -1 && w.version >= 0;
+        if (w.sourceId == -1 || w.version < 0) return question(kSourceRowUnreadable);
+        return true;
     }
     // A new drawing: its bar code, then the question on its number.
     int templateId = 0, running = 0, third = 0, fourth = 0;
@@ -251,11 +290,25 @@ bool CFrameCheckinDlg::PrepareFrame(FrameWork& w) {
             if (appEntry) *appEntry = entry;
             break;
         }
-    if (CheckFrameDrawingNumber(storedEntry(entry)) != 1) {
+    // Declined, the user knows why; unreadable, he is told.
+    if (const int number = CheckFrameDrawingNumber(storedEntry(entry)); number != 1) {
         GiveBack(w);
+        if (number < 0) question(kNumberUnreadable);
         return false;
     }
     return true;
+}
+
+int CFrameCheckinDlg::WriteRight(int fileId) const {
+    // The rights library's answer; without it no stored drawing is writable.
+    using WriteRightFn = int (*)(int, int);
+    auto fn = sheetguardModule ? reinterpret_cast<WriteRightFn>(::dlsym(sheetguardModule, "getWriteDwgRight")) : nullptr;
+    return fn ? fn(fileId, IdOfText(m_userId)) : -1;
+}
+
+bool CFrameCheckinDlg::Refuse(const char* why) {
+    if (m_failure.empty()) m_failure = why;
+    return false;
 }
 
 EntityName CFrameCheckinDlg::frameInsert(size_t index) const {
@@ -272,6 +325,7 @@ bool CFrameCheckinDlg::CheckInFrame(FrameWork& w) {
     frameCorner1 = w.corner1;
     frameCorner2 = w.corner2;
     const std::string folder = CheckinFolder();
+    if (folder.empty()) return Refuse(kNoTempFolder);
     const FrameEntry entry = storedEntry(frames[w.index]);
     if (!beginSource(entry)) return false;
     if (w.update) {
@@ -279,15 +333,14 @@ bool CFrameCheckinDlg::CheckInFrame(FrameWork& w) {
         const bool overwrite = mode == IDC_CHECKIN_OVERWRITE;
         const int written = overwrite ? w.version : w.version + 1;
         if (Vaultdb().upDateDrfileAndDrattAndDrhis(fileId, w.sourceId, written, overwrite ? 1 : 0, m_userId, entry) != 1)
-            return false;
+            return Refuse(kRowsFailed);
         if (!WblockFrame(folder, fileId, written, overwrite, w.index)) return false;
         hasStoredDrawings = true;
         return true;
     }
-    if (sourceFileId == -1) return false;
-    const int fileId = Vaultdb().fileToDB(entry, FirstWorkStage(), m_userId, entry.text10.substr(0, 511).c_str(),
-                                          sourceFileId, MainWnd());
-    if (fileId == -1) return false;
+    if (sourceFileId == -1) return Refuse(kSourceRowFailed);
+    const int fileId = Vaultdb().fileToDB(entry, FirstWorkStage(), m_userId, kReleaseName, sourceFileId, MainWnd());
+    if (fileId == -1) return Refuse(kRowsFailed);
     const EntityName insert = frameInsert(w.index);
     const EntityName file = insert ? fileAttribute(insert, w.oldFile) : EntityName{};
     setText(file, std::to_string(fileId));
@@ -323,11 +376,17 @@ bool CFrameCheckinDlg::beginSource(const FrameEntry& entry) {
     if (!firstFrameOfRun) return true;
     if (sourceFileId == -1 || mode == 0) {
         const int made = Vaultdb().createDrSrcFile(m_userId, entry.projectKey, entry.text1);
-        if (made == -1) return false;
+        if (made == -1) return Refuse(kSourceRowFailed);
         sourceFileId = made;
     }
     const double kb = packedFile.empty() ? 0 : std::max(0.0, sizeInKB(packedFile));
-    Vaultdb().writeFileToDb(3, sourceFileId, packedFile, kb, m_userId, 0, 1);
+    // The references go with the run or the run goes: a source drawing stored
+    // without them could not be opened as it was drawn.
+    if (Vaultdb().writeFileToDb(3, sourceFileId, packedFile, kb, m_userId, 0, 1) != 1) {
+        m_failure = kReferencesFailed;
+        m_runRefused = true;
+        return false;
+    }
     firstFrameOfRun = false;
     return true;
 }
@@ -368,10 +427,11 @@ bool CFrameCheckinDlg::WblockFrame(const std::string& folder, int fileId, int ve
     }
     const double kb = sizeInKB(path);
     // Called whatever was written: a frame whose file is missing lets its rows go.
-    const bool stored = Vaultdb().writeFileToDb(overwrite ? 4 : 1, fileId, kb >= 0 ? path : std::string(),
-                                                std::max(0.0, kb), m_userId, version, 0) == 1 &&
-                        kb >= 0;
+    const bool written = Vaultdb().writeFileToDb(overwrite ? 4 : 1, fileId, kb >= 0 ? path : std::string(),
+                                                 std::max(0.0, kb), m_userId, version, 0) == 1;
+    const bool stored = written && kb >= 0;
     if (stored) ++checkedInCount;
+    else Refuse(kb < 0 ? kCutFailed : kFrameFileFailed);
     if (selected) sds::ssfree(set);
     return stored;
 }

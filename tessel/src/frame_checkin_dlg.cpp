@@ -31,6 +31,7 @@ constexpr const char* kNewNew = "新图/新图";
 constexpr const char* kNewOld = "新图/旧图";
 constexpr const char* kVersionOld = "新版本/旧图";
 constexpr const char* kOverwriteOld = "覆盖/旧图";
+constexpr int kRightCheckIn = 112;  // 图档入库
 
 // The value of the first attribute of the tag (without case) after the insert.
 bool attributeValue(EntityName insert, const char* tag, std::string& value) {
@@ -188,6 +189,12 @@ bool CFrameCheckinDlg::OnInitDialog() {
     if (!LoadFrames()) return true;
     if (frames.empty()) {
         ui::MessageBox(MainWnd(), "当前没有设计图可以入库！", "提示", ui::MB_OK | ui::MB_ICONQUESTION);
+        EndDialog(ui::IDCANCEL);
+        return true;
+    }
+    // The right to check drawings in, asked as the other host asks it.
+    if (UserHoldsRight(IdOfText(ReadUIDText()), kRightCheckIn) < 1) {
+        ui::MessageBox(MainWnd(), "您无入库的权限", "提示", ui::MB_OK | ui::MB_ICONQUESTION);
         EndDialog(ui::IDCANCEL);
         return true;
     }

@@ -119,6 +119,11 @@ private:
     void PackReferences(const std::string& folder);
     bool storeSourceDrawing(const std::string& folder);
     bool beginSource(const FrameEntry& entry);
+    // The logged-in user's write right on a stored drawing, as the rights
+    // library answers it: 1 writable, 0 read only, -1 unknown (no library).
+    int WriteRight(int fileId) const;
+    // Keeps the run's first reason for a frame not stored; false.
+    bool Refuse(const char* why);
     // The module's temporary folder with its trailing '/'; "" without one.
     std::string CheckinFolder();
     // Points the references of a written drawing at their packed copies.
@@ -129,6 +134,8 @@ private:
     std::string m_userId;
     // What a run that stored nothing tells the user once it is over; "" none.
     std::string m_failure;
+    // Set when the run as a whole cannot go on (its references not stored).
+    bool m_runRefused = false;
     // Reference block name -> the name of its copy in the temporary folder.
     std::map<std::string, std::string> m_packedCopies;
 };

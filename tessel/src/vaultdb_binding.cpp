@@ -94,6 +94,12 @@ int FirstWorkStage() {
     return first;
 }
 
+int UserHoldsRight(int userId, int rightId) {
+    if (!g_handle || userId <= 0) return -1;
+    auto check = reinterpret_cast<userHasRight_t>(::dlsym(g_handle, "userHasRight"));
+    return check ? check(userId, rightId) : -1;
+}
+
 std::string LoadedModulePath(const std::string& moduleFile) {
     // The module's own file first: another copy of the same name may be loaded too.
     const std::string own = win::ModulePathOf(reinterpret_cast<const void*>(&LoadedModulePath));

@@ -46,6 +46,9 @@ int CheckFrameDrawingNumber(const vaultdb::FrameEntry& entry);
 // The work stage a check-in stores: the first of the catalog's stages, as
 // the other host's check-in offers it; 0 when none can be read.
 int FirstWorkStage();
+// Whether one of the user's roles holds the right, as the library checks it
+// for every host: 1 held, 0 not, -1 unreadable or not offered by the library.
+int UserHoldsRight(int userId, int rightId);
 
 // ---- calls with the module's own forms
 // The logged-in user's id as decimal text, "" when nobody is logged in.

@@ -13,6 +13,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <filesystem>
+#include <functional>
 #include <algorithm>
 #include <fstream>
 #include <memory>
@@ -141,6 +142,7 @@ protected:
         sql("INSERT INTO assign (pid, userid, wid, specialty) VALUES (11, 1, 1, 1)");
         sql("INSERT INTO users (userid, firstname, loginname, specialty, priority) VALUES (2, 'li', 'li', 0, 1)");
         sql("INSERT INTO assign (pid, userid, wid, specialty) VALUES (11, 2, 1, 1)");
+        sql("INSERT INTO role_user (roleid, userid) VALUES (1, 2)");
         sql("INSERT INTO stemplates (sid, sname, pid, tag, sfid) VALUES (4, 'T', 11, 1, 8)");
         for (const char* a : {"5, 0", "7, 1", "15, 2"})
             sql(std::string("INSERT INTO stattribute (sid, aid, handle, dvalue) VALUES (4, ") + a + ", '')");
@@ -360,7 +362,7 @@ TEST_P(FrameCheckin, RefusedFramesLeaveTheLibraryAndTheDrawingAsTheyWere) {
     const RefusalCase cases[] = {
         {"copied frame", "系统管理员", "1", true, false, "图中高亮的为属性相同的图框，系统不能识别，\n请勿使用复制命令来复制图框！"},
         {"designer differs only by case", "Li", "2", false, false, "您不是此图的设计人员！"},
-        {"frame file refused", "系统管理员", "1", false, true, nullptr},
+        {"frame file refused", "系统管理员", "1", false, true, "图框文件入库失败，图框未入库！"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -501,6 +503,136 @@ TEST_P(FrameCheckin, ASourceDrawingThatCannotBeStoredStoresNothing) {
         for (const std::string& path : {after, placed})
             for (const auto& f : texts(readDrawing(path)["files"])) EXPECT_EQ(f, "0") << path;
     }
+}
+
+// A run that stores nothing says why, with the first reason of its own:
+// the temporary folder unusable before the run, every frame's file refused,
+// the packed references refused (on the server engine that statement would
+// spoil the run's transaction for every frame after it). Nothing of the run
+// stays, the drawing names no stored drawing, and the next run, in the same
+// session, checks both frames in.
+TEST_P(FrameCheckin, ARunThatStoresNothingSaysWhy) {
+    const std::string temp = win::GetTolvarTempDir();
+    ASSERT_FALSE(temp.empty());
+    const std::string folder = temp.substr(0, temp.size() - 1);
+    const struct {
+        const char* name;
+        const char* message;
+        std::function<void()> spoil, mend;
+    } cases[] = {
+        {"a file in place of the temporary folder", "无法取得临时文件夹,不能入库!",
+         [&] {
+             fs::rename(folder, folder + ".away");
+             std::ofstream(folder) << "not a folder";
+         },
+         [&] {
+             fs::remove(folder);
+             fs::rename(folder + ".away", folder);
+         }},
+        {"every frame's file refused", "图框文件入库失败，图框未入库！",
+         [&] { catalog().refuse("zt_refuse_frames", "UPDATE", "drfilehistory"); },
+         [&] { catalog().dropTrigger("zt_refuse_frames", "drfilehistory"); }},
+        {"the packed references refused", "写入参照文件记录失败，图框未入库！",
+         [&] { catalog().refuse("zt_refuse_refs", "INSERT", "drfilexref"); },
+         [&] { catalog().dropTrigger("zt_refuse_refs", "drfilexref"); }},
+    };
+    const std::string placed = placedDrawing("nothing.dxf");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.spoil();
+        driver->ClearMessages();
+        checkIn({0, 1}, 0);
+        const int result = run("", module);
+        c.mend();
+        ASSERT_EQ(result, cad::RTNORM);
+        const std::vector<std::string> messages = driver->MessageTexts();
+        EXPECT_EQ(std::count(messages.begin(), messages.end(), c.message), 1) << ::testing::PrintToString(messages);
+        for (const std::string& m : messages) EXPECT_EQ(m.rfind("入库图框数", 0), std::string::npos) << m;
+        expectNothingStored();
+        const std::string after = dir.file("nothing_after.dxf");
+        ASSERT_EQ(ed().saveAs(after), cad::RTNORM);
+        for (const std::string& path : {after, placed})
+            for (const auto& f : texts(readDrawing(path)["files"])) EXPECT_EQ(f, "0") << path;
+        ASSERT_EQ(ed().openDocument(placed), cad::RTNORM);
+    }
+    driver->ClearMessages();
+    checkIn({0, 1}, 0);
+    ASSERT_EQ(run("", module), cad::RTNORM);
+    ASSERT_FALSE(driver->MessageTexts().empty());
+    EXPECT_EQ(driver->MessageTexts().back(), "入库图框数：2");
+    EXPECT_EQ(query("SELECT count(*) FROM drfiles"), "2\n");
+    EXPECT_EQ(query("SELECT count(*) FROM drfilexref"), "1\n");
+    // The release that checked the drawings in.
+    EXPECT_EQ(query("SELECT DISTINCT cadversion FROM drfiles"), "IntelliCAD\n");
+}
+
+// Fstamp asks what the other host's check-in asks before anything is
+// written: the right to check drawings in, membership of the project, and
+// for a new version or an overwrite the drawing's own write right. Each
+// refusal is told and leaves the stored drawing as it was; with the write
+// right given, the same user stores a new version and overwrites it.
+TEST_P(FrameCheckin, FstampRefusesWhomTheOtherHostRefuses) {
+    sql("INSERT INTO users (userid, firstname, loginname, specialty, priority) VALUES (3, 'wang', 'wang', 0, 1), "
+        "(4, 'zhao', 'zhao', 0, 1)");
+    sql("INSERT INTO assign (pid, userid, wid, specialty) VALUES (11, 3, 1, 1)");  // a member without the right
+    sql("INSERT INTO role_user (roleid, userid) VALUES (1, 4)");                  // the right, not a member
+    login("2");
+    newHost();
+    ASSERT_EQ(ed().openDocument(workingDrawing()), cad::RTNORM);
+    placeFrame(0, "li", "D-1");
+    ASSERT_EQ(run("", module), cad::RTNORM);
+    checkIn({0}, 0);
+    ASSERT_EQ(run("", module), cad::RTNORM);
+    ASSERT_FALSE(driver->MessageTexts().empty());
+    ASSERT_EQ(driver->MessageTexts().back(), "入库图框数：1");
+    const std::string fid = query("SELECT fid FROM drfiles").substr(0, query("SELECT fid FROM drfiles").size() - 1);
+    ASSERT_FALSE(fid.empty());
+    // A secret drawing that li may only read.
+    sql("UPDATE drfilehistory SET security = 1 WHERE fid = " + fid);
+    sql("INSERT INTO security (fid, userid, flag) VALUES (" + fid + ", 2, 0)");
+    const auto content = [&] {
+        return query("SELECT version, " + hexOf("fblob") + " FROM drfilehistory WHERE fid = " + fid +
+                     " ORDER BY version") +
+               query("SELECT lastversion FROM drfiles WHERE fid = " + fid) +
+               query("SELECT a7, a15 FROM drattributes WHERE fid = " + fid) + query("SELECT count(*) FROM drsrcfiles");
+    };
+    const std::string before = content();
+    const struct {
+        const char* user;
+        int modeButton;
+        const char* message;
+    } refusals[] = {
+        {"3", tessel::IDC_CHECKIN_VERSION, "您无入库的权限"},
+        {"4", tessel::IDC_CHECKIN_VERSION, "您不属于此项目！"},
+        {"4", tessel::IDC_CHECKIN_OVERWRITE, "您不属于此项目！"},
+        {"2", tessel::IDC_CHECKIN_VERSION, "图档安全：您无权写入库列表中的第 1 个图档"},
+        {"2", tessel::IDC_CHECKIN_OVERWRITE, "图档安全：您无权写入库列表中的第 1 个图档"},
+    };
+    for (const auto& r : refusals) {
+        SCOPED_TRACE(std::string("user ") + r.user + (r.modeButton == tessel::IDC_CHECKIN_VERSION ? " 新版本" : " 覆盖"));
+        login(r.user);
+        driver->ClearMessages();
+        // Without the right the dialog never opens to take a mode.
+        if (std::string(r.user) == "3") ed().input().pushScript("FSTAMP\n");
+        else checkIn({0}, r.modeButton);
+        ASSERT_EQ(run("", module), cad::RTNORM);
+        const std::vector<std::string> messages = driver->MessageTexts();
+        EXPECT_EQ(std::count(messages.begin(), messages.end(), r.message), 1) << ::testing::PrintToString(messages);
+        for (const std::string& m : messages) EXPECT_EQ(m.rfind("入库图框数", 0), std::string::npos) << m;
+        EXPECT_EQ(content(), before);
+    }
+    // Given the write right, li checks in as before: a new version, then overwritten.
+    sql("UPDATE security SET flag = 1 WHERE fid = " + fid);
+    login("2");
+    for (int button : {tessel::IDC_CHECKIN_VERSION, tessel::IDC_CHECKIN_OVERWRITE}) {
+        driver->ClearMessages();
+        checkIn({0}, button);
+        ASSERT_EQ(run("", module), cad::RTNORM);
+        ASSERT_FALSE(driver->MessageTexts().empty());
+        EXPECT_EQ(driver->MessageTexts().back(), "入库图框数：1") << ::testing::PrintToString(driver->MessageTexts());
+        EXPECT_EQ(query("SELECT version FROM drfilehistory WHERE fid = " + fid + " ORDER BY version"), "0\n1\n");
+    }
+    EXPECT_EQ(query("SELECT count(*) FROM drfilehistory WHERE fid = " + fid + " AND fblob IS NOT NULL"), "2\n");
 }
 
 // Stops the process when the working drawing's save (the run's commit) begins.

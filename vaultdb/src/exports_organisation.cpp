@@ -6,6 +6,7 @@
 #include "dbops/rights/project_rights.h"
 #include "dbops/rights/roles.h"
 #include "dbops/rights/tree.h"
+#include "dbops/rights/user_rights.h"
 #include "dbops/servers/storage_servers.h"
 #include "dbops/templates/stamp_templates.h"
 #include "dbops/users/users.h"
@@ -111,6 +112,13 @@ VAULTDB_EXPORT int getParentRights(int right, int& parent) {
     return Guard(-1, [&] {
         auto c = Shared();
         return dbops::getParentRights(c, right, parent);
+    });
+}
+
+VAULTDB_EXPORT int userHasRight(int userId, int rightId) {
+    return Guard(-1, [&] {
+        auto c = dbops::Conn::PerCall();
+        return c.ok() ? dbops::UserHasRight(c, userId, rightId) : -1;
     });
 }
 

@@ -4,15 +4,25 @@
 // each ticked frame checked in as a new drawing with its rows, its frame file
 // and the source drawing. Goals: all 200 frames within 3 s, and a frame of the
 // 200-frame run within 1.5x a frame of the 20-frame drawing's run (medians of
-// the repetitions). A missed goal is said in the last line and the exit
-// status is 1.
+// the repetitions). And 50 frames of a drawing of some 30 MB (the bulk
+// outside the frames, so the source and the working drawing carry it) while
+// another process writes the catalog every 50 ms: its longest write waits at
+// most 0.3 s for the check-in's write lock (median of the repetitions). A missed goal is said in the
+// last line and the exit status is 1.
 #include <benchmark/benchmark.h>
+#include <signal.h>
+#include <sqlite3.h>
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <vector>
 
 #include "cad/database.h"
 #include "cad/dxf.h"
@@ -38,6 +48,9 @@ namespace fs = std::filesystem;
 
 constexpr int kLarge = 200, kSmall = 20, kRepetitions = 3;
 constexpr double kAllFramesGoalMs = 3000, kFrameRatioGoal = 1.5;
+constexpr int kBulkFrames = 50, kBulkChunks = 125000;  // 240 bytes each: some 30 MB
+constexpr int kWriterPeriodMs = 50;
+constexpr double kWriterWaitGoalMs = 300;
 
 struct Setup {
     zt::SystemCatalog catalog{zt::EngineKind::Sqlite};
@@ -98,14 +111,34 @@ struct Setup {
         return placed[count] = path;
     }
 
+    // kBulkFrames frames placed as above, and some 30 MB beside them: one
+    // line outside the frames with the bulk in its extended data.
+    const std::string& bulkDrawing() {
+        static std::string path;
+        if (!path.empty()) return path;
+        openCopy(kBulkFrames);
+        zt::AddBulkLine(*ed().database(), kBulkChunks);
+        path = dir.file("bulk.dxf");
+        ed().saveAs(path);
+        return path;
+    }
+
     // A fresh copy of the placed drawing opened in a new host: the check-in
     // saves the drawing it stores, and each run starts from the placed one.
-    void openCopy(int frames) {
-        const std::string work = dir.file("work" + std::to_string(frames) + ".dxf");
-        fs::copy_file(drawing(frames), work, fs::copy_options::overwrite_existing);
+    void openCopy(int frames, bool bulk = false) {
+        const std::string work = dir.file("work" + std::to_string(frames) + (bulk ? "b" : "") + ".dxf");
+        fs::copy_file(bulk ? bulkDrawing() : drawing(frames), work, fs::copy_options::overwrite_existing);
         newHost();
         ed().openDocument(work);
         driver->ClearMessages();
+    }
+
+    // An empty library and a fresh copy of the drawing: where each run starts.
+    void freshRun(int frames, bool bulk = false) {
+        catalog.execRaw(
+            "DELETE FROM drfiles; DELETE FROM drfilehistory; DELETE FROM drattributes; DELETE FROM drsrcfiles; "
+            "DELETE FROM drfilexref;");
+        openCopy(frames, bulk);
     }
 
     // FSTAMP with the first ticked rows ticked; what it said last.
@@ -126,6 +159,95 @@ Setup& TheSetup() {
     return setup;
 }
 
+using Clock = std::chrono::steady_clock;
+
+// Another workstation, its own process and connection: from 's' on it writes
+// one row every kWriterPeriodMs until 'q', then answers its longest write.
+struct Writer {
+    int to[2] = {-1, -1}, from[2] = {-1, -1};
+    pid_t pid = -1;
+
+    explicit Writer(const std::string& file) {
+        if (pipe(to) != 0 || pipe(from) != 0) return;
+        pid = fork();
+        if (pid != 0) {
+            close(to[0]);
+            close(from[1]);
+            return;
+        }
+        close(to[1]);
+        close(from[0]);
+        sqlite3* db = nullptr;
+        double worst = -1;
+        if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK) {
+            sqlite3_busy_timeout(db, 60000);
+            // Its wait for the lock is measured, not the fold of the log into
+            // the file that a commit may do after it (the committer's own work).
+            sqlite3_exec(db, "PRAGMA wal_autocheckpoint=0", nullptr, nullptr, nullptr);
+            sqlite3_exec(db, "CREATE TABLE IF NOT EXISTS bench_writes (at INTEGER)", nullptr, nullptr, nullptr);
+            char c = 0;
+            if (read(to[0], &c, 1) == 1 && c == 's') {
+                worst = 0;
+                fcntl(to[0], F_SETFL, O_NONBLOCK);
+                for (;;) {
+                    const auto start = Clock::now();
+                    if (sqlite3_exec(db, "INSERT INTO bench_writes (at) VALUES (1)", nullptr, nullptr, nullptr) !=
+                        SQLITE_OK) {
+                        worst = -1;
+                        break;
+                    }
+                    worst = std::max(worst, std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+                    if (read(to[0], &c, 1) == 1) break;
+                    usleep(kWriterPeriodMs * 1000);
+                }
+            }
+            sqlite3_close(db);
+        }
+        if (write(from[1], &worst, sizeof worst) != sizeof worst) _exit(1);
+        _exit(0);
+    }
+    void start() { (void)!write(to[1], "s", 1); }
+    // The longest write; -1 when one failed.
+    double stop() {
+        double worst = -1;
+        if (write(to[1], "q", 1) != 1 || read(from[0], &worst, sizeof worst) != sizeof worst) worst = -1;
+        close(to[1]);
+        close(from[0]);
+        waitpid(pid, nullptr, 0);
+        return worst;
+    }
+};
+
+// Each repetition's longest write of the other writer; a failed one counts -1.
+std::vector<double> g_writerWaits;
+
+// All kBulkFrames frames of the bulky drawing checked in while the writer writes.
+void BM_CheckinUnderWrites(benchmark::State& state) {
+    Setup& setup = TheSetup();
+    setup.bulkDrawing();
+    const std::string file = setup.catalog.server().substr(std::string("sqlite:").size()) + "/" +
+                             setup.catalog.catalog() + ".sqlite";
+    const std::string expected = "入库图框数：" + std::to_string(kBulkFrames);
+    for (auto _ : state) {
+        state.PauseTiming();
+        setup.freshRun(kBulkFrames, true);
+        Writer writer(file);
+        writer.start();
+        state.ResumeTiming();
+        const std::string said = setup.checkIn(kBulkFrames);
+        state.PauseTiming();
+        const double worst = writer.stop();
+        state.counters["writer_worst_wait_ms"] = worst;
+        if (said != expected || worst < 0) {
+            state.SkipWithError(("the check-in or the other writer failed: " + said).c_str());
+            g_writerWaits.push_back(-1);
+            break;
+        }
+        g_writerWaits.push_back(worst);
+        state.ResumeTiming();
+    }
+}
+
 // range(0): frames of the drawing; range(1): frames ticked.
 void BM_FrameCheckin(benchmark::State& state) {
     Setup& setup = TheSetup();
@@ -134,10 +256,7 @@ void BM_FrameCheckin(benchmark::State& state) {
     const std::string expected = "入库图框数：" + std::to_string(ticked);
     for (auto _ : state) {
         state.PauseTiming();
-        setup.catalog.execRaw(
-            "DELETE FROM drfiles; DELETE FROM drfilehistory; DELETE FROM drattributes; DELETE FROM drsrcfiles; "
-            "DELETE FROM drfilexref;");
-        setup.openCopy(frames);
+        setup.freshRun(frames);
         state.ResumeTiming();
         const std::string said = setup.checkIn(ticked);
         state.PauseTiming();
@@ -189,6 +308,10 @@ int main(int argc, char** argv) {
         ->Iterations(1)
         ->Repetitions(kRepetitions)
         ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("BM_CheckinUnderWrites", BM_CheckinUnderWrites)
+        ->Iterations(1)
+        ->Repetitions(kRepetitions)
+        ->Unit(benchmark::kMillisecond);
     MedianKeeper keeper;
     benchmark::RunSpecifiedBenchmarks(&keeper);
     const double one = keeper.median(kLarge, 1), twenty = keeper.median(kLarge, kSmall),
@@ -207,9 +330,19 @@ int main(int argc, char** argv) {
         std::printf("all %d frames: %.0f ms (goal %.0f ms)\n", kLarge, all, kAllFramesGoalMs);
         met = ratio <= kFrameRatioGoal && all <= kAllFramesGoalMs;
     }
+    // As the other goals, the median of the repetitions: each one's longest write.
+    std::vector<double> waits = g_writerWaits;
+    std::sort(waits.begin(), waits.end());
+    const double wait = waits.empty() || waits.front() < 0 ? -1 : waits[waits.size() / 2];
+    std::printf("another process writing every %d ms during %d frames of a drawing of some 30 MB: its longest "
+                "write, median of %zu, %.0f ms (goal %.0f ms; longest of all %.0f ms)\n",
+                kWriterPeriodMs, kBulkFrames, waits.size(), wait, kWriterWaitGoalMs, waits.empty() ? -1 : waits.back());
+    met = met && wait >= 0 && wait <= kWriterWaitGoalMs;
     std::fflush(stdout);
     benchmark::Shutdown();
-    std::printf(met ? "goals met\n" : "GOAL MISSED: FSTAMP of 200 frames within 3 s, a frame within 1.5x its cost at 20\n");
+    std::printf(met ? "goals met\n"
+                    : "GOAL MISSED: FSTAMP of 200 frames within 3 s, a frame within 1.5x its cost at 20, another "
+                      "writer waiting at most 0.3 s\n");
     std::fflush(stdout);
     // The host and the module's statics are left to the process's end.
     std::_Exit(met ? 0 : 1);

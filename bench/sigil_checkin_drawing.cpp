@@ -10,6 +10,7 @@
 #include "frames.h"
 #include "module.h"
 #include "sheetguard_binding.h"
+#include "testing/frame_drawings.h"
 #include "template_list.h"
 #include "win/registry.h"
 
@@ -71,18 +72,7 @@ CheckinDrawing::CheckinDrawing(int frames, const std::function<void(zt::SystemCa
     }
 }
 
-void CheckinDrawing::addBulk(int chunks) {
-    cad::Database& db = *host.editor().database();
-    auto bulk = std::make_unique<cad::Line>();
-    bulk->start = {-10000, 5000, 0};
-    bulk->end = {-9900, 5000, 0};
-    std::vector<cad::Group> groups;
-    const std::string chunk(240, 'z');
-    for (int k = 0; k < chunks; ++k) groups.push_back(cad::Group::str(1000, chunk));
-    db.registerApp("ZUNRO_BULK");
-    bulk->setXdata("ZUNRO_BULK", std::move(groups));
-    db.appendEntity(std::move(bulk));
-}
+void CheckinDrawing::addBulk(int chunks) { zt::AddBulkLine(*host.editor().database(), chunks); }
 
 void CheckinDrawing::saveAndReopen() {
     cad::Editor& ed = host.editor();

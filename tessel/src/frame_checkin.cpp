@@ -1,6 +1,7 @@
 // The run of dialog 136: every ticked frame checked in, its contents written
-// out by the host's write-block and stored with its rows as one step, the
-// referenced drawings packed, and the whole drawing stored as the source.
+// out by the host's write-block, the referenced drawings packed and the whole
+// drawing exported as the source, all before the catalog is written; then the
+// rows and those files stored as one transaction.
 #include <dlfcn.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -8,6 +9,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <map>
 #include <set>
 #include <system_error>
 
@@ -51,6 +53,12 @@ constexpr const char* kRowsFailed = "写入图档记录失败，图框未入库�
 constexpr const char* kNumberUnreadable = "读取图号失败，图框未入库！";
 constexpr const char* kCutFailed = "切割图框失败，图框未入库！";
 constexpr const char* kFrameFileFailed = "图框文件入库失败，图框未入库！";
+constexpr const char* kNoNewId = "取新图档编号失败，图框未入库！";
+constexpr const char* kSourceFailed = "源图入库失败，图框未入库！";
+constexpr const char* kCatalogBusy = "图库正忙（其他工作站正在写入），图框未入库，请稍后再试！";
+// Preparations of one run at most: each further one follows an id another
+// workstation took or a frame the catalog refused.
+constexpr int kMaxAttempts = 8;
 
 // What the check-in stores as the CAD release of a new drawing.
 constexpr const char* kReleaseName = "IntelliCAD";
@@ -76,6 +84,13 @@ void setText(EntityName e, const std::string& value) {
     l.set(sds::Item(1, value));
     sds::entmod(l);
     sds::entupd(e);
+}
+
+// What a run stores of an attribute: the value without the blanks around it.
+FrameEntry storedEntry(const FrameEntry& entry) {
+    FrameEntry out = entry;
+    for (FrameAttribute& a : out.attributes) a.value = Trimmed(a.value);
+    return out;
 }
 
 // The review references of the drawing: a check-in leaves them out of what it writes.
@@ -114,7 +129,6 @@ void CFrameCheckinDlg::RunCheckin() {
     m_packedCopies.clear();
     packedFile.clear();
     m_failure.clear();
-    m_runRefused = false;
     checkedInCount = 0;
     CTesselApp& app = TheApp();
     // Every file of the run is made in the private folder: without it nothing
@@ -155,54 +169,168 @@ void CFrameCheckinDlg::RunCheckin() {
     }
     if (ready.empty()) return;
 
-    // Then the run as one transaction: the source row first, each frame's rows
-    // and file, the source drawing; committed once, with the working drawing
-    // saved naming what was stored. A frame refused on the way goes back alone.
+    // Then every file, before the catalog is written: each frame's, cut with
+    // the id its rows will take in its FILE attribute, the source drawing and
+    // the working drawing naming them. Under the write lock only the rows and
+    // the files into them go, one transaction committed as the working
+    // drawing takes its file's place. An id another workstation took
+    // meanwhile, or a frame refused under the lock, makes the run prepare
+    // again (without that frame); nothing of a run that fails stays.
     PackReferences(folder);
     const int sourceBefore = sourceFileId;
+    std::map<size_t, int> idSeen;  // a frame's index -> the id the catalog gave it
+    bool committed = false;
+    for (int attempt = 0; attempt < kMaxAttempts && !ready.empty(); ++attempt) {
+        sourceFileId = sourceBefore;
+        firstFrameOfRun = true;
+        checkedInCount = 0;
+        if (!AssignFileIds(ready, idSeen)) {
+            m_failure = kNoNewId;
+            break;
+        }
+        bool cut = true;
+        for (size_t k = 0; k < ready.size() && cut; ++k)
+            if (!CutFrame(folder, ready[k])) {
+                // Refuse kept the reason; the others are cut again without it.
+                ClearFileIds(ready);
+                GiveBack(ready[k]);
+                ready.erase(ready.begin() + static_cast<std::ptrdiff_t>(k));
+                cut = false;
+            }
+        if (!cut) continue;
+        SourceFile source;
+        if (!ExportSource(folder, source)) {
+            ClearFileIds(ready);
+            m_failure = kSourceFailed;
+            break;
+        }
+        RunOutcome out;
+        bool asked = false;
+        const int saved = sds::savedrawing([&] {
+            asked = true;
+            out = StoreRun(ready, source);
+            return out.kind == RunOutcome::Committed;
+        });
+        if (saved == RTREJ) {
+            // A drawing never saved under a name has no file to name the drawings.
+            asked = true;
+            out = StoreRun(ready, source);
+        }
+        std::error_code ec;
+        fs::remove(source.copy, ec);
+        if (out.kind == RunOutcome::Committed) {
+            committed = true;
+            break;
+        }
+        ClearFileIds(ready);
+        if (!asked) {
+            m_failure = "当前图无法保存，图框未入库！";
+            break;
+        }
+        if (out.kind == RunOutcome::IdTaken) {
+            idSeen[ready[out.frame].index] = out.id;
+            continue;
+        }
+        if (out.kind == RunOutcome::FrameRefused) {
+            GiveBack(ready[out.frame]);
+            ready.erase(ready.begin() + static_cast<std::ptrdiff_t>(out.frame));
+            continue;
+        }
+        break;  // the run refused as a whole, its reason kept
+    }
+    if (!committed) {
+        for (auto it = ready.rbegin(); it != ready.rend(); ++it) GiveBack(*it);
+        hasStoredDrawings = false;
+        checkedInCount = 0;
+        sourceFileId = sourceBefore;
+        if (m_failure.empty() && !ready.empty()) m_failure = kCatalogBusy;
+        return;
+    }
+    for (const FrameWork& w : ready) {
+        if (w.update) continue;
+        frames[w.index].fileId = w.fileId;
+        int templateId = 0, running = 0, third = 0, fourth = 0;
+        SplitFrameBlockName(w.blockName, templateId, running, third, fourth);
+        if (running >= 0 && static_cast<size_t>(running) < app.frameList.size())
+            app.frameList[static_cast<size_t>(running)].fileId = w.fileId;
+    }
+    hasStoredDrawings = true;
+}
+
+bool CFrameCheckinDlg::AssignFileIds(std::vector<FrameWork>& ready, const std::map<size_t, int>& idSeen) {
+    int next = -1;
+    for (FrameWork& w : ready) {
+        if (w.update) continue;
+        // What the catalog would give now; nothing is taken until the run writes.
+        if (next < 0) next = Vaultdb().getNewTableID("FID", "DrFiles");
+        if (next < 0) return false;
+        if (auto seen = idSeen.find(w.index); seen != idSeen.end()) next = std::max(next, seen->second);
+        w.fileId = next++;
+        currentBlockName = w.blockName;
+        const EntityName insert = frameInsert(w.index);
+        const EntityName file = insert ? fileAttribute(insert, w.oldFile) : EntityName{};
+        setText(file, std::to_string(w.fileId));
+        w.fileWritten = true;
+    }
+    return true;
+}
+
+void CFrameCheckinDlg::ClearFileIds(std::vector<FrameWork>& ready) {
+    for (FrameWork& w : ready) {
+        if (!w.fileWritten) continue;
+        // The write-block and its undo make the frame's entities anew: found again by name.
+        const std::vector<EntityName> inserts = Inserts(w.blockName);
+        std::string now;
+        if (!inserts.empty()) setText(fileAttribute(inserts.front(), now), w.oldFile);
+        w.fileWritten = false;
+    }
+}
+
+CFrameCheckinDlg::RunOutcome CFrameCheckinDlg::StoreRun(std::vector<FrameWork>& ready, const SourceFile& source) {
     HoldFrameRows(2);
     struct Release {
         ~Release() { HoldFrameRows(0); }
     } release;
-    std::vector<FrameWork*> stored;
-    size_t tried = 0;
-    for (; tried < ready.size() && !m_runRefused; ++tried) {
-        FrameWork& w = ready[tried];
-        if (CheckInFrame(w)) stored.push_back(&w);
-        else GiveBack(w);
+    checkedInCount = 0;
+    for (size_t k = 0; k < ready.size(); ++k) {
+        FrameWork& w = ready[k];
+        const FrameEntry entry = storedEntry(frames[w.index]);
+        if (!beginSource(entry)) return {RunOutcome::Refused};
+        const bool overwrite = w.update && mode == IDC_CHECKIN_OVERWRITE;
+        const int version = !w.update ? 0 : overwrite ? w.version : w.version + 1;
+        if (w.update) {
+            if (Vaultdb().upDateDrfileAndDrattAndDrhis(entry.fileId, w.sourceId, version, overwrite ? 1 : 0, m_userId,
+                                                       entry) != 1) {
+                Refuse(kRowsFailed);
+                return {RunOutcome::FrameRefused, k};
+            }
+        } else {
+            const int fileId =
+                Vaultdb().fileToDB(entry, FirstWorkStage(), m_userId, kReleaseName, sourceFileId, MainWnd());
+            if (fileId == -1) {
+                Refuse(kRowsFailed);
+                return {RunOutcome::FrameRefused, k};
+            }
+            // The frame's file and the drawings name the id it was cut with.
+            if (fileId != w.fileId) return {RunOutcome::IdTaken, k, fileId};
+        }
+        const int fileId = w.update ? entry.fileId : w.fileId;
+        if (Vaultdb().writeFileToDb(overwrite ? 4 : 1, fileId, w.path, w.kb, m_userId, version, 0) != 1) {
+            Refuse(kFrameFileFailed);
+            return {RunOutcome::FrameRefused, k};
+        }
+        ++checkedInCount;
     }
-    // A run refused as a whole: the frames not tried yet were prepared all the same.
-    for (size_t i = tried; i < ready.size(); ++i) GiveBack(ready[i]);
-    const auto takeBack = [&](const char* why) {
-        HoldFrameRows(0);
-        for (auto it = stored.rbegin(); it != stored.rend(); ++it) GiveBack(**it);
-        hasStoredDrawings = false;
-        checkedInCount = 0;
-        sourceFileId = sourceBefore;
-        if (why) m_failure = why;
-    };
-    if (stored.empty() || m_runRefused) {
-        // Nothing to go with: neither a source row nor packed references
-        // stay; the first frame's reason says why.
-        takeBack(nullptr);
-        return;
+    if (sourceFileId == -1 ||
+        Vaultdb().writeFileToDb(2, sourceFileId, source.copy, source.kb, m_userId, 0, 1) != 1) {
+        m_failure = kSourceFailed;
+        return {RunOutcome::Refused};
     }
-    if (!storeSourceDrawing(folder)) {
-        takeBack("源图入库失败，图框未入库！");
-        return;
+    if (CommitFrameRows() != 1) {
+        m_failure = "提交入库失败，图框未入库！";
+        return {RunOutcome::Refused};
     }
-    bool committed = false, asked = false;
-    const int saved = sds::savedrawing([&] {
-        asked = true;
-        committed = CommitFrameRows() == 1;
-        return committed;
-    });
-    if (saved == RTREJ) {
-        // A drawing never saved under a name has no file to name the drawings.
-        asked = true;
-        committed = CommitFrameRows() == 1;
-    }
-    if (!committed) takeBack(asked ? "提交入库失败，图框未入库！" : "当前图无法保存，图框未入库！");
+    return {RunOutcome::Committed};
 }
 
 std::string CFrameCheckinDlg::CheckinFolder() {
@@ -214,32 +342,21 @@ std::string CFrameCheckinDlg::CheckinFolder() {
     return folder;
 }
 
-bool CFrameCheckinDlg::storeSourceDrawing(const std::string& folder) {
-    if (folder.empty() || sourceFileId == -1) return false;
+bool CFrameCheckinDlg::ExportSource(const std::string& folder, SourceFile& source) {
+    if (folder.empty()) return false;
     const std::string time = LocalTimeText("%Y-%m-%d %H-%M-%S");
-    const std::string path = CheckinFileName(folder, 'S', sourceFileId, time);
-    const std::string copy = CheckinFileName(folder, 'S', sourceFileId, time, "_bak");
+    // A new source drawing has no id before the run writes its row.
+    const int id = std::max(sourceFileId, 0);
+    const std::string path = CheckinFileName(folder, 'S', id, time);
+    source.copy = CheckinFileName(folder, 'S', id, time, "_bak");
     std::error_code ec;
     fs::remove(path, ec);
     sds::command(ResBuf{sds::Item(sds::RTSTR, "_EXPORT"), sds::Item(sds::RTSTR, path)});
     repointReferences(path);
-    fs::copy_file(path, copy, fs::copy_options::overwrite_existing, ec);
-    const double kb = sizeInKB(path);
-    const bool stored = !ec && kb >= 0 && Vaultdb().writeFileToDb(2, sourceFileId, copy, kb, m_userId, 0, 1) == 1;
-    fs::remove(copy, ec);
-    return stored;
+    fs::copy_file(path, source.copy, fs::copy_options::overwrite_existing, ec);
+    source.kb = sizeInKB(path);
+    return !ec && source.kb >= 0;
 }
-
-namespace {
-
-// What a run stores of an attribute: the value without the blanks around it.
-FrameEntry storedEntry(const FrameEntry& entry) {
-    FrameEntry out = entry;
-    for (FrameAttribute& a : out.attributes) a.value = Trimmed(a.value);
-    return out;
-}
-
-}  // namespace
 
 bool CFrameCheckinDlg::PrepareFrame(FrameWork& w) {
     FrameEntry& entry = frames[w.index];
@@ -319,39 +436,15 @@ EntityName CFrameCheckinDlg::frameInsert(size_t index) const {
     return inserts.empty() ? EntityName{} : inserts.front();
 }
 
-bool CFrameCheckinDlg::CheckInFrame(FrameWork& w) {
+bool CFrameCheckinDlg::CutFrame(const std::string& folder, FrameWork& w) {
     currentBlockName = w.blockName;
     titleBlockName = w.titleBlockName;
     frameCorner1 = w.corner1;
     frameCorner2 = w.corner2;
-    const std::string folder = CheckinFolder();
-    if (folder.empty()) return Refuse(kNoTempFolder);
-    const FrameEntry entry = storedEntry(frames[w.index]);
-    if (!beginSource(entry)) return false;
-    if (w.update) {
-        const int fileId = entry.fileId;
-        const bool overwrite = mode == IDC_CHECKIN_OVERWRITE;
-        const int written = overwrite ? w.version : w.version + 1;
-        if (Vaultdb().upDateDrfileAndDrattAndDrhis(fileId, w.sourceId, written, overwrite ? 1 : 0, m_userId, entry) != 1)
-            return Refuse(kRowsFailed);
-        if (!WblockFrame(folder, fileId, written, overwrite, w.index)) return false;
-        hasStoredDrawings = true;
-        return true;
-    }
-    if (sourceFileId == -1) return Refuse(kSourceRowFailed);
-    const int fileId = Vaultdb().fileToDB(entry, FirstWorkStage(), m_userId, kReleaseName, sourceFileId, MainWnd());
-    if (fileId == -1) return Refuse(kRowsFailed);
-    const EntityName insert = frameInsert(w.index);
-    const EntityName file = insert ? fileAttribute(insert, w.oldFile) : EntityName{};
-    setText(file, std::to_string(fileId));
-    w.fileWritten = true;
-    if (!WblockFrame(folder, fileId, 0, false, w.index)) return false;
-    frames[w.index].fileId = fileId;
-    int templateId = 0, running = 0, third = 0, fourth = 0;
-    SplitFrameBlockName(w.blockName, templateId, running, third, fourth);
-    auto& list = TheApp().frameList;
-    if (running >= 0 && static_cast<size_t>(running) < list.size()) list[static_cast<size_t>(running)].fileId = fileId;
-    hasStoredDrawings = true;
+    const int fileId = w.update ? frames[w.index].fileId : w.fileId;
+    w.path = WblockFrame(folder, fileId, w.index);
+    w.kb = w.path.empty() ? -1 : sizeInKB(w.path);
+    if (w.kb < 0) return Refuse(kCutFailed);
     return true;
 }
 
@@ -384,7 +477,6 @@ bool CFrameCheckinDlg::beginSource(const FrameEntry& entry) {
     // without them could not be opened as it was drawn.
     if (Vaultdb().writeFileToDb(3, sourceFileId, packedFile, kb, m_userId, 0, 1) != 1) {
         m_failure = kReferencesFailed;
-        m_runRefused = true;
         return false;
     }
     firstFrameOfRun = false;
@@ -395,7 +487,7 @@ bool CFrameCheckinDlg::WriteBarCodeText(const std::string& value, int textPositi
     return WriteTitleText(titleBlockName, textPosition, value, nullptr);
 }
 
-bool CFrameCheckinDlg::WblockFrame(const std::string& folder, int fileId, int version, bool overwrite, size_t index) {
+std::string CFrameCheckinDlg::WblockFrame(const std::string& folder, int fileId, size_t index) {
     const EntityName insert = frameInsert(index);
     sds::PickSet set;
     const bool selected = sds::ssadd({}, {}, set) == RTNORM;
@@ -425,15 +517,8 @@ bool CFrameCheckinDlg::WblockFrame(const std::string& folder, int fileId, int ve
         sds::command(ResBuf{sds::Item(sds::RTSTR, "oops")});
         repointReferences(path);
     }
-    const double kb = sizeInKB(path);
-    // Called whatever was written: a frame whose file is missing lets its rows go.
-    const bool written = Vaultdb().writeFileToDb(overwrite ? 4 : 1, fileId, kb >= 0 ? path : std::string(),
-                                                 std::max(0.0, kb), m_userId, version, 0) == 1;
-    const bool stored = written && kb >= 0;
-    if (stored) ++checkedInCount;
-    else Refuse(kb < 0 ? kCutFailed : kFrameFileFailed);
     if (selected) sds::ssfree(set);
-    return stored;
+    return sizeInKB(path) >= 0 ? path : std::string();
 }
 
 void CFrameCheckinDlg::PackReferences(const std::string& folder) {

@@ -1,9 +1,9 @@
 #pragma once
 // Dialog 136: the system frames of the working drawing checked into the work
 // library. Every ticked frame becomes one drawing (new, a new version or an
-// overwrite of the drawing it is); its contents are written out and stored
-// with its rows in one step, the whole drawing is stored as their source
-// drawing and the drawings it references are packed beside it. The working
+// overwrite of the drawing it is); its contents are written out and, with the
+// whole drawing as their source drawing and the drawings it references packed
+// beside it, stored with their rows in one transaction. The working
 // drawing keeps everything but the FILE ids (and bar codes) of the frames
 // checked in.
 #include <array>
@@ -101,23 +101,43 @@ private:
         bool barCodeWritten = false;  // into the title block's text at barCodePosition
         int barCodePosition = 0;
         std::string oldBarCode;
-        bool fileWritten = false;
+        bool fileWritten = false;  // fileId in the FILE attribute, oldFile before
         std::string oldFile;
+        int fileId = -1;   // a new drawing: the id its rows are to take
+        std::string path;  // the frame's file, cut before the catalog is written
+        double kb = -1;
+    };
+    // The source drawing as the run stores it, exported before the catalog is written.
+    struct SourceFile {
+        std::string copy;
+        double kb = -1;
+    };
+    // How the catalog's part of a run ended.
+    struct RunOutcome {
+        enum Kind { Committed, IdTaken, FrameRefused, Refused } kind = Refused;
+        size_t frame = 0;  // IdTaken, FrameRefused: the frame of the run
+        int id = -1;       // IdTaken: the id the catalog gave it
     };
     void RunCheckin();
     // The frame's checks, its bar code and its drawing-number question: all
     // that speaks to the user, before anything is written. false: not checked in.
     bool PrepareFrame(FrameWork& w);
-    // The frame's rows, its FILE id, its file; false: not stored (and given back).
-    bool CheckInFrame(FrameWork& w);
+    // The ids the new drawings' rows will take, written into their FILE
+    // attributes; false when none can be read.
+    bool AssignFileIds(std::vector<FrameWork>& ready, const std::map<size_t, int>& idSeen);
+    void ClearFileIds(std::vector<FrameWork>& ready);
+    // The frame's file cut into w.path; false (its reason kept) when none was written.
+    bool CutFrame(const std::string& folder, FrameWork& w);
+    // The rows and the prepared files of the run in one transaction, committed.
+    RunOutcome StoreRun(std::vector<FrameWork>& ready, const SourceFile& source);
     void GiveBack(const FrameWork& w);
     bool WriteBarCodeText(const std::string& value, int textPosition);
-    // The frame of the dialog's index written out and stored.
-    bool WblockFrame(const std::string& folder, int fileId, int version, bool overwrite, size_t index);
+    // The frame of the dialog's index written out; its path, "" when nothing was written.
+    std::string WblockFrame(const std::string& folder, int fileId, size_t index);
     // The insert of the frame being checked in (currentBlockName); null without one.
     EntityName frameInsert(size_t index) const;
     void PackReferences(const std::string& folder);
-    bool storeSourceDrawing(const std::string& folder);
+    bool ExportSource(const std::string& folder, SourceFile& source);
     bool beginSource(const FrameEntry& entry);
     // The logged-in user's write right on a stored drawing, as the rights
     // library answers it: 1 writable, 0 read only, -1 unknown (no library).
@@ -134,8 +154,6 @@ private:
     std::string m_userId;
     // What a run that stored nothing tells the user once it is over; "" none.
     std::string m_failure;
-    // Set when the run as a whole cannot go on (its references not stored).
-    bool m_runRefused = false;
     // Reference block name -> the name of its copy in the temporary folder.
     std::map<std::string, std::string> m_packedCopies;
 };

@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <fstream>
 #include <memory>
+#include <utility>
 
 #include "adodb/adodb.h"
 #include "adodb/trace.h"
@@ -642,6 +643,49 @@ struct KillAtSave : cad::EditorReactor {
         if (intendedName == path) raise(SIGKILL);
     }
 };
+
+// At the working drawing's write, the run's last preparation, another
+// workstation writes the catalog at once (the run has written nothing yet)
+// and takes the drawing id the run cut its first frame with: the run
+// prepares again, and the ids of the stored drawings are those their frame
+// files and the saved drawing name; the other row stays.
+struct AtSave : cad::EditorReactor {
+    std::function<void()> what;
+    void beginSave(cad::Database*, const std::string&) override {
+        if (auto w = std::exchange(what, nullptr)) w();
+    }
+};
+
+TEST_P(FrameCheckin, AnIdTakenWhileTheRunPreparesIsCutAgain) {
+    const std::string placed = placedDrawing("taken.dxf");
+    AtSave atSave;
+    bool wrote = false;
+    atSave.what = [&] {
+        sql("INSERT INTO drfiles (fid, pid, filetype, name) VALUES (1, 11, 0, 'other')");
+        wrote = true;
+    };
+    ed().addReactor(&atSave);
+    driver->ClearMessages();
+    checkIn({0, 1}, 0);
+    ASSERT_EQ(run("", module), cad::RTNORM);
+    ed().removeReactor(&atSave);
+    EXPECT_TRUE(wrote);
+    ASSERT_FALSE(driver->MessageTexts().empty());
+    EXPECT_EQ(driver->MessageTexts().back(), "入库图框数：2");
+    EXPECT_EQ(query("SELECT name FROM drfiles WHERE fid = 1"), "other\n");
+    const std::string fids = query("SELECT fid FROM drfiles WHERE fid <> 1 ORDER BY fid");
+    std::vector<std::string> named = texts(readDrawing(placed)["files"]);
+    std::sort(named.begin(), named.end());
+    std::string namedText, inFiles;
+    for (const std::string& f : named) {
+        namedText += f + "\n";
+        const std::vector<std::string> own = texts(readDrawing(storedFrame(std::stoi(f), 0))["files"]);
+        inFiles += (own.empty() ? std::string("none") : own.front()) + "\n";
+    }
+    EXPECT_EQ(namedText, fids);
+    EXPECT_EQ(inFiles, fids);
+    EXPECT_EQ(query("SELECT count(*) FROM drfilehistory WHERE fblob IS NOT NULL"), "2\n");
+}
 
 // A check-in killed at each point it passes (the source row, the packed
 // references, after each frame's content, after the source's content, at

@@ -1,9 +1,11 @@
 #pragma once
 // The drawings the frame commands' tests and benchmarks start from: a
-// title-block template's drawing and its seal, and the lines of a drawing
-// that frames are placed over. Header only, for programs that link the CAD
+// title-block template's drawing and its seal, the lines of a drawing that
+// frames are placed over, and the bulk of a large one. Header only, for programs that link the CAD
 // database (zunro_testing itself does not).
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "cad/database.h"
 #include "cad/entities.h"
@@ -49,6 +51,20 @@ inline void DrawLinesUnderFrames(cad::Database& db, int frames, int lines, doubl
             l->end = {x, 50000, 0};
             db.appendEntity(std::move(l));
         }
+}
+
+// One short line outside the frames carrying chunks x 240 bytes of extended
+// data: the bulk of a large drawing that no frame's file holds.
+inline void AddBulkLine(cad::Database& db, int chunks) {
+    auto bulk = std::make_unique<cad::Line>();
+    bulk->start = {-10000, 5000, 0};
+    bulk->end = {-9900, 5000, 0};
+    std::vector<cad::Group> groups;
+    const std::string chunk(240, 'z');
+    for (int k = 0; k < chunks; ++k) groups.push_back(cad::Group::str(1000, chunk));
+    db.registerApp("ZUNRO_BULK");
+    bulk->setXdata("ZUNRO_BULK", std::move(groups));
+    db.appendEntity(std::move(bulk));
 }
 
 }  // namespace zt

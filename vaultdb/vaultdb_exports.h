@@ -788,8 +788,9 @@ struct BookFileItem {
 
 }  // namespace vaultdb
 
-// Messages. Every sender writes all of its rows or none. Caller buffers of
-// getMessageContent and CreateztMsg hold at least 512 bytes.
+// Messages. Every sender writes all of its rows or none, in the name of the
+// logged-in user; Creategroupmsgtab adds receivers to his own messages only.
+// Caller buffers of getMessageContent and CreateztMsg hold at least 512 bytes.
 VAULTDB_DECLARE(int, SendZmsg, (vaultdb::MessageRecord message, std::vector<unsigned>& receivers))
 VAULTDB_DECLARE(int, InsertMessageToDB,
                 (std::vector<vaultdb::MessageFileItem>& files, std::vector<std::string>& xrefPaths,
@@ -843,7 +844,8 @@ VAULTDB_DECLARE(bool, GetMyChildProjects, (int userId, vaultdb::CProjectNodeArra
 VAULTDB_DECLARE(int, DesNewFileIsAssign, (int projectId))
 VAULTDB_DECLARE(int, JudgeForDesProfCheck, (int id, int idIsFid))
 
-// Reference links and refresh notices, for the logged-in user.
+// Reference links and refresh notices, for the logged-in user (DeleteRelationXref
+// drops his own links only).
 VAULTDB_DECLARE(int, UpdateRelationXrefUser, (long fileId, int fileFlag, int mode))
 VAULTDB_DECLARE(int, DeleteRelationXref, (long fid, int userId))
 VAULTDB_DECLARE(int, GetStrakvelRefshData, (long key, int mode, std::vector<vaultdb::RefreshItem>& list))
@@ -852,8 +854,8 @@ VAULTDB_DECLARE(int, SengAuidtDesMsg, (long fid, int projectId))
 
 // Bookshelf categories. A category of a personal shelf (types 0, 3, 5) is
 // open only to its owner, the logged-in user: only he adds to it, reads from
-// it, moves, renames or deletes it, and a personal category is made only for
-// him.
+// it, lists, moves, renames or deletes it, and a personal category is made
+// only for him. An id that names no category is refused like a closed one.
 VAULTDB_DECLARE(int, GetCategory, (long uid, int type, std::vector<vaultdb::CategoryItem>& categoryList))
 VAULTDB_DECLARE(int, IsCatExist, (std::string name, int type, int pid, int uid))
 VAULTDB_DECLARE(int, AddCategory, (std::string name, int type, int pid, long uid))
@@ -863,10 +865,12 @@ VAULTDB_DECLARE(int, DelCategory, (long cid))
 VAULTDB_DECLARE(int, GetTypeMaxID, (int type))
 
 // Books. A book is put into, taken out of, changed in, copied or moved into
-// a category only when the category is open to the logged-in user, and read
-// only when his shelf holds it or one of its categories is open to him. A
-// stored drawing's shelf name ends in ".dxf". The listings answer -1 when
-// their query fails.
+// a category only when the category exists and is open to the logged-in
+// user, taken out of or copied from a category only where it stands, and
+// read only when his shelf holds it or one of its categories is open to him;
+// a user id beside a book (a shelf) must be his own. A stored drawing's shelf
+// name ends in ".dxf". The listings answer -1 when their query fails or the
+// category is refused.
 VAULTDB_DECLARE(long, AddFile2Dir, (long cid, std::string& localPath, int bookType))
 VAULTDB_DECLARE(bool, InserTotBooksShelf,
                 (long cidA, long cidB, std::string name, std::string filePath, std::vector<std::string>& xrefPaths))

@@ -30,6 +30,9 @@ protected:
         // The sender and the receivers of the message writers.
         for (int id : {701, 702, 703})
             sql("INSERT INTO users (userid, firstname) VALUES (" + std::to_string(id) + ", 'u')");
+        // The two shelves the books go onto, a public one and the sender's own.
+        sql("INSERT INTO ztcategory (cid, pid, category, type, uid) VALUES (11, 0, 'pub', 2, 701)");
+        sql("INSERT INTO ztcategory (cid, pid, category, type, uid) VALUES (12, 0, 'own', 3, 701)");
         dataaccess::test_hooks::UseProfile(&dataaccess::profiles::FolioArx2000);
     }
     void TearDown() override {

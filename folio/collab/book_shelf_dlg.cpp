@@ -144,7 +144,7 @@ void CSelBookShelfDlg::FillShelfTree(int userId, int type, std::vector<ShelfCate
         tree.InsertItem(type == kPublicShelf ? kPublicRoot : kPersonalRoot, kRootImage, kRootImage);
     std::vector<dbops::ShelfCategory> rows;
     dbops::Conn c = dbops::Conn::PerCall();
-    if (dbops::GetCategory(c, type == kPublicShelf ? -1 : userId, type, rows) < 0) {
+    if (dbops::GetCategory(c, type == kPublicShelf ? -1 : userId, type, rows, userId) < 0) {
         tell("操作数据库失败", "错误");
         return;
     }
@@ -270,7 +270,8 @@ void CSelBookShelfDlg::OnOK() {
         return;
     }
     dbops::Conn c = dbops::Conn::PerCall();
-    const int had = c.ok() ? dbops::hadBookName(c, name, toPublic ? publicId : -1, personal ? personalId : -1) : 0;
+    const int had =
+        c.ok() ? dbops::hadBookName(c, name, toPublic ? publicId : -1, personal ? personalId : -1, user) : 0;
     if (had == 1 || had == 2) {
         tell(had == 1 ? "公共目录上同类书架中已存在此图档名称，请重新命名！"
                       : "您的个人目录上的同类书架中已存在此图档名称，请重新命名！");

@@ -339,6 +339,12 @@ TEST_F(ServerDoc, TheInstitutesRoadAsWritten) {
         ASSERT_EQ(road.run({"backup", "restore"}, "", &out), 0) << out;
         const std::string sql = "SELECT pswd FROM users WHERE loginname = 'admin'";
         EXPECT_EQ(query(road.catalog + "_restored", sql), query(road.catalog, sql));
+        // Both stay closed to the other roles of the server.
+        for (const std::string& catalog : {road.catalog, road.catalog + "_restored"})
+            EXPECT_EQ(query("postgres", "SELECT CASE WHEN has_database_privilege('public', '" + catalog +
+                                            "', 'CONNECT') THEN '1' ELSE '0' END"),
+                      std::vector<std::string>{"0"})
+                << catalog;
     }
 }
 

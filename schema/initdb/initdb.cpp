@@ -5,11 +5,13 @@
 #include <sodium.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cctype>
+#include <cstdlib>
 #include <filesystem>
 #include <iostream>
 #include <stdexcept>
@@ -78,6 +80,64 @@ std::string readPrivateFile(const std::string& path) {
     }
     if (!line.empty() && line.back() == '\r') line.pop_back();
     return line;
+}
+
+// One line typed on the terminal without echo; the terminal is given back
+// as it was.
+std::string askTerminal(int fd, const std::string& prompt) {
+    // Silent before the prompt shows, so nothing typed after it is echoed.
+    termios old {};
+    const bool quiet = ::tcgetattr(fd, &old) == 0;
+    if (quiet) {
+        termios silent = old;
+        silent.c_lflag &= ~static_cast<tcflag_t>(ECHO);
+        ::tcsetattr(fd, TCSAFLUSH, &silent);
+    }
+    if (::write(fd, prompt.data(), prompt.size()) < 0) {
+        if (quiet) ::tcsetattr(fd, TCSANOW, &old);
+        throw Failure{kUsage, "cannot ask on the terminal"};
+    }
+    std::string line;
+    char c = 0;
+    bool ended = false;
+    for (ssize_t n; (n = ::read(fd, &c, 1)) != 0;) {
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) break;
+        if (c == '\n') {
+            ended = true;
+            break;
+        }
+        line += c;
+    }
+    if (quiet) ::tcsetattr(fd, TCSANOW, &old);
+    if (::write(fd, "\n", 1) < 0) ended = false;
+    if (!ended) {
+        sodium_memzero(line.data(), line.size());
+        throw Failure{kUsage, "no password was typed"};
+    }
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    return line;
+}
+
+// The administrator's password from the controlling terminal, typed twice.
+std::string promptAdminPassword() {
+    const int fd = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) throw Failure{kUsage, "--admin-password-prompt needs a terminal"};
+    try {
+        std::string first = askTerminal(fd, "Password for the system's administrator admin: ");
+        std::string again = askTerminal(fd, "The same again: ");
+        const bool same = first == again;
+        sodium_memzero(again.data(), again.size());
+        ::close(fd);
+        if (!same) {
+            sodium_memzero(first.data(), first.size());
+            throw Failure{kUsage, "the two passwords differ"};
+        }
+        return first;
+    } catch (...) {
+        ::close(fd);
+        throw;
+    }
 }
 
 std::string readFile(const std::string& path) {
@@ -440,6 +500,11 @@ void createPostgres(const Target& t, const std::vector<Script>& scripts, const s
     }
 
     try {
+        // The catalog is its own role's: other roles of the cluster may not
+        // open sessions in it, nor make temporary tables there.
+        const std::string db = quotedIdent(t.catalog);
+        admin->Execute("REVOKE CONNECT, TEMPORARY ON DATABASE " + db + " FROM PUBLIC");
+        admin->Execute("GRANT CONNECT, TEMPORARY ON DATABASE " + db + " TO CURRENT_USER");
         {
             // The types the portable schema maps to; the next session must see
             // citext from its start, so this one is not reused.
@@ -514,7 +579,7 @@ std::vector<std::string> SplitStatements(const std::string& text) {
 std::string UsageText() {
     return "usage: zunro-initdb (--config <config.ini> | --server <server> --catalog <name>)\n"
            "                    [--distributed [--server-name <name>]]\n"
-           "                    [--admin-password <pw> | --admin-password-file <file>]\n"
+           "                    [--admin-password-file <file> | --admin-password-prompt]\n"
            "                    [--login <name>] [--password-file <file>] [--schema-dir <folder>]\n"
            "                    [--group <name>]\n"
            "       zunro-initdb (--config <config.ini> | --server <server> --catalog <name>)\n"
@@ -527,7 +592,10 @@ std::string UsageText() {
            "--schema-dir reads main.sql, distributed.sql and seed/*.sql from another folder.\n"
            "An embedded catalog's files are the user's only (0600); --group shares them\n"
            "with that group (0660, folders made 0770).\n"
-           "Without an administrator password one is generated and printed once.\n"
+           "The administrator's first password comes from a file only you may read, from the\n"
+           "environment variable " + std::string(kAdminPasswordVariable) + " or from the terminal\n"
+           "(--admin-password-prompt), never from the command line; without one it is\n"
+           "generated and printed once.\n"
            "An existing catalog is left as it is. Exit codes: 0 created, 1 usage, 2 server not\n"
            "reachable, 3 catalog exists, 4 creation failed (nothing left behind).\n"
            "--convert gives an existing embedded catalog the page size new ones get (" +
@@ -554,8 +622,14 @@ bool ParseOptions(const std::vector<std::string>& args, Options& out, bool& help
         else if (a == "--server") { if (!value(out.server)) return false; }
         else if (a == "--catalog") { if (!value(out.catalog)) return false; }
         else if (a == "--server-name") { if (!value(out.serverName)) return false; }
-        else if (a == "--admin-password") { if (!value(out.adminPassword)) return false; }
+        else if (a == "--admin-password") {
+            error = "--admin-password is not taken: every user of this machine could read the password (ps); "
+                    "use --admin-password-file, " + std::string(kAdminPasswordVariable) +
+                    " or --admin-password-prompt";
+            return false;
+        }
         else if (a == "--admin-password-file") { if (!value(out.adminPasswordFile)) return false; }
+        else if (a == "--admin-password-prompt") out.adminPasswordPrompt = true;
         else if (a == "--login") { if (!value(out.login)) return false; }
         else if (a == "--password-file") { if (!value(out.passwordFile)) return false; }
         else if (a == "--schema-dir") { if (!value(out.schemaDir)) return false; }
@@ -571,13 +645,13 @@ bool ParseOptions(const std::vector<std::string>& args, Options& out, bool& help
         error = "give --config or --server";
         return false;
     }
-    if (out.convert && (!out.adminPassword.empty() || !out.adminPasswordFile.empty() || !out.group.empty() ||
+    if (out.convert && (out.adminPasswordPrompt || !out.adminPasswordFile.empty() || !out.group.empty() ||
                         !out.schemaDir.empty())) {
         error = "--convert changes a catalog that exists: it takes no password, group or schema";
         return false;
     }
-    if (!out.adminPassword.empty() && !out.adminPasswordFile.empty()) {
-        error = "give one of --admin-password and --admin-password-file";
+    if (out.adminPasswordPrompt && !out.adminPasswordFile.empty()) {
+        error = "give one of --admin-password-file and --admin-password-prompt";
         return false;
     }
     return true;
@@ -647,9 +721,15 @@ int Run(const Options& o) {
         std::string password, hash;
         bool generated = false;
         if (!o.distributed && !o.schemaOnly) {
-            password = o.adminPassword;
+            const char* fromEnvironment = std::getenv(kAdminPasswordVariable);
+            const bool inEnvironment = fromEnvironment && *fromEnvironment;
+            if (inEnvironment && (o.adminPasswordPrompt || !o.adminPasswordFile.empty()))
+                throw Failure{kUsage, std::string("give one of --admin-password-file, --admin-password-prompt and ") +
+                                          kAdminPasswordVariable};
             if (!o.adminPasswordFile.empty()) password = readPrivateFile(o.adminPasswordFile);
-            if (password.empty() && o.adminPassword.empty() && o.adminPasswordFile.empty()) {
+            else if (o.adminPasswordPrompt) password = promptAdminPassword();
+            else if (inEnvironment) password = fromEnvironment;
+            else {
                 password = generatePassword();
                 generated = true;
             }

@@ -6,6 +6,9 @@
 
 namespace initdb {
 
+// The environment variable that may carry the administrator's first password.
+inline constexpr const char* kAdminPasswordVariable = "ZUNRO_ADMIN_PASSWORD";
+
 // Exit codes.
 enum Exit : int {
     kCreated = 0,
@@ -22,8 +25,11 @@ struct Options {
     std::string catalog;          // --catalog
     bool distributed = false;     // --distributed
     std::string serverName;       // --server-name: a distributed server of the main server
-    std::string adminPassword;    // --admin-password
+    // The administrator's first password never rides on the command line,
+    // where every local user reads it (ps): a private file, the environment
+    // (kAdminPasswordVariable) or the terminal.
     std::string adminPasswordFile;  // --admin-password-file
+    bool adminPasswordPrompt = false;  // --admin-password-prompt
     std::string login;            // --login
     std::string passwordFile;     // --password-file: the database login's password
     std::string schemaDir;        // --schema-dir: main.sql, distributed.sql and seed/

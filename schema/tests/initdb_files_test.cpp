@@ -39,8 +39,7 @@ std::string primaryGroupName() {
 const InitdbCase kCases[] = {
     {"CatalogFileIsTheUsersOnly",
      [](const zt::TempDir& dir) {
-         auto r = st::RunInitdb({"--server", "sqlite:" + dir.file("db"), "--catalog", "c",
-                                 "--admin-password", "pw-123456"});
+         auto r = st::RunInitdb({"--server", "sqlite:" + dir.file("db"), "--catalog", "c"}, "pw-123456");
          ASSERT_EQ(r.rc, 0) << r.output;
          EXPECT_EQ(statOf(dir.file("db/c.sqlite")).st_mode & 07777, 0600u);
          EXPECT_EQ(statOf(dir.file("db")).st_mode & 07777, 0700u);
@@ -49,8 +48,8 @@ const InitdbCase kCases[] = {
      [](const zt::TempDir& dir) {
          const std::string name = primaryGroupName();
          ASSERT_FALSE(name.empty());
-         auto r = st::RunInitdb({"--server", "sqlite:" + dir.file("db"), "--catalog", "c",
-                                 "--admin-password", "pw-123456", "--group", name});
+         auto r = st::RunInitdb({"--server", "sqlite:" + dir.file("db"), "--catalog", "c", "--group", name},
+                                "pw-123456");
          ASSERT_EQ(r.rc, 0) << r.output;
          struct stat st = statOf(dir.file("db/c.sqlite"));
          EXPECT_EQ(st.st_mode & 07777, 0660u);
@@ -59,8 +58,8 @@ const InitdbCase kCases[] = {
      }},
     {"UnknownGroupIsRefused",
      [](const zt::TempDir& dir) {
-         auto r = st::RunInitdb({"--server", "sqlite:" + dir.file("db"), "--catalog", "c",
-                                 "--admin-password", "pw-123456", "--group", "no-such-group-zq"});
+         auto r = st::RunInitdb(
+             {"--server", "sqlite:" + dir.file("db"), "--catalog", "c", "--group", "no-such-group-zq"}, "pw-123456");
          EXPECT_EQ(r.rc, 1) << r.output;
          EXPECT_NE(r.output.find("no group no-such-group-zq"), std::string::npos) << r.output;
          EXPECT_FALSE(fs::exists(dir.file("db")));
@@ -70,8 +69,8 @@ const InitdbCase kCases[] = {
          const std::string pwFile = dir.file("pw");
          zt::WriteFile(pwFile, "it's \"quoted\"; Data Source=x\n");
          ::chmod(pwFile.c_str(), 0600);
-         auto r = st::RunInitdb({"--server", "sqlite:" + dir.file("db"), "--catalog", "c",
-                                 "--admin-password", "pw-123456", "--password-file", pwFile});
+         auto r = st::RunInitdb(
+             {"--server", "sqlite:" + dir.file("db"), "--catalog", "c", "--password-file", pwFile}, "pw-123456");
          ASSERT_EQ(r.rc, 0) << r.output;
          EXPECT_TRUE(fs::exists(dir.file("db/c.sqlite")));
          // The password names no other place.
@@ -81,8 +80,7 @@ const InitdbCase kCases[] = {
      [](const zt::TempDir& dir) {
          st::ToolResult a, b;
          auto run = [&](st::ToolResult& r, const char* pw) {
-             r = st::RunInitdb({"--server", "sqlite:" + dir.file("db"), "--catalog", "c",
-                                "--admin-password", pw});
+             r = st::RunInitdb({"--server", "sqlite:" + dir.file("db"), "--catalog", "c"}, pw);
          };
          std::thread ta(run, std::ref(a), "first-Pass1");
          std::thread tb(run, std::ref(b), "second-Pass2");
@@ -92,7 +90,7 @@ const InitdbCase kCases[] = {
          EXPECT_TRUE((a.rc == 0 && b.rc == 3) || (a.rc == 3 && b.rc == 0))
              << a.output << "\n" << b.output;
          zt::WriteFile(dir.file("config.ini"), "[DATABASE]\nserver=sqlite:db\ndbname=c\n");
-         auto again = st::RunInitdb({"--config", dir.file("config.ini"), "--admin-password", "x"});
+         auto again = st::RunInitdb({"--config", dir.file("config.ini")}, "x");
          EXPECT_EQ(again.rc, 3) << again.output;
          EXPECT_GT(statOf(dir.file("db/c.sqlite")).st_size, 0);
      }},
@@ -107,8 +105,7 @@ const InitdbCase kCases[] = {
              {"sqlite:", "names no folder"},
          };
          for (const auto& c : refused) {
-             auto r = st::RunInitdb(
-                 {"--server", c.server, "--catalog", "c", "--admin-password", "pw-123456"});
+             auto r = st::RunInitdb({"--server", c.server, "--catalog", "c"}, "pw-123456");
              EXPECT_EQ(r.rc, 1) << r.output;
              EXPECT_NE(r.output.find(c.message), std::string::npos) << r.output;
          }

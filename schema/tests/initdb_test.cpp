@@ -13,6 +13,7 @@
 #include "adodb/sql.h"
 #include "initdb.h"
 #include "support.h"
+#include "testing/python.h"
 
 namespace fs = std::filesystem;
 using st::AsText;
@@ -113,14 +114,14 @@ TEST_P(InitdbTest, CreatesMainCatalogWithSeedAndHashedAdministrator) {
 }
 
 TEST_P(InitdbTest, ExistingCatalogIsLeftAsItIs) {
-    ASSERT_EQ(place_->initdb({"--admin-password", "first-Pass"}).rc, 0);
+    ASSERT_EQ(place_->initdb({}, "first-Pass").rc, 0);
     auto c = place_->open(place_->catalog());
     c->Execute("INSERT INTO zunro_log (id, operator_name, operate, state, type) VALUES (?, ?, ?, ?, ?)",
                {7, "marker", "kept", "ok", 0});
     c->Close();
     adodb::DrainPool();
 
-    auto again = place_->initdb({"--admin-password", "second-Pass"});
+    auto again = place_->initdb({}, "second-Pass");
     EXPECT_EQ(again.rc, 3);
     EXPECT_NE(again.output.find("exists already; nothing was changed"), std::string::npos) << again.output;
 
@@ -155,9 +156,152 @@ TEST_P(InitdbTest, CreatesDistributedCatalogWithItsOwnSchema) {
 
 // The embedded catalogs are made with the chosen page size, which cannot be
 // changed once a table exists.
+// The administrator's first password comes from the environment or from a
+// file only the user may read; both at once are refused.
+TEST_P(InitdbTest, TheAdministratorsPasswordComesFromTheEnvironmentOrAFile) {
+    zt::TempDir dir("zunro-initdb-pw");
+    const std::string pwFile = dir.file("admin.pw");
+    zt::WriteFile(pwFile, "file-Pass-1\n");
+    ::chmod(pwFile.c_str(), 0600);
+    struct Case {
+        const char* what;
+        std::vector<std::string> args;
+        std::string environment;
+        int rc;
+        const char* password;  // the administrator's afterwards, "" when no catalog was made
+    } cases[] = {
+        {"environment", {}, "env-Pass-1", 0, "env-Pass-1"},
+        {"file", {"--admin-password-file", pwFile}, "", 0, "file-Pass-1"},
+        {"both", {"--admin-password-file", pwFile}, "env-Pass-1", 1, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        st::Place place(GetParam());
+        const auto r = place.initdb(c.args, c.environment);
+        EXPECT_EQ(r.rc, c.rc) << r.output;
+        EXPECT_EQ(r.output.find("Administrator password:"), std::string::npos) << r.output;
+        EXPECT_EQ(place.exists(place.catalog()), *c.password != 0);
+        if (*c.password == 0) continue;
+        auto conn = place.open(place.catalog());
+        EXPECT_TRUE(PasswordMatches(conn, c.password));
+        conn->Close();
+    }
+}
+
+// --admin-password-prompt asks on the terminal, twice and without echo; two
+// passwords that differ make no catalog.
+TEST(InitdbPrompt, AsksTheTerminalTwiceWithoutEcho) {
+    ASSERT_GE(sodium_init(), 0);
+    // A terminal of its own for zunro-initdb, typed into once each prompt shows.
+    static const char* kTyper = R"(
+import os, pty, select, sys
+answers, argv = sys.argv[1].split(","), sys.argv[2:]
+pid, fd = pty.fork()
+if pid == 0:
+    os.execv(argv[0], argv)
+seen = b""
+def more():
+    global seen
+    if not select.select([fd], [], [], 60)[0]:
+        return False
+    try:
+        data = os.read(fd, 4096)
+    except OSError:
+        data = b""
+    seen += data
+    return bool(data)
+for prompt, answer in zip([b"admin: ", b"again: "], answers):
+    while prompt not in seen:
+        if not more():
+            break
+    os.write(fd, answer.encode() + b"\n")
+while more():
+    pass
+status = os.waitpid(pid, 0)[1]
+sys.stdout.write(seen.decode(errors="replace"))
+print("exit", os.waitstatus_to_exitcode(status))
+)";
+    struct Case {
+        const char* what;
+        const char* typed;
+        const char* exit;
+        bool made;
+    } cases[] = {
+        {"the same twice", "tty-Pass-1,tty-Pass-1", "exit 0", true},
+        {"two that differ", "tty-Pass-1,tty-Pass-2", "exit 1", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        st::Place place(zt::EngineKind::Sqlite);
+        std::string out;
+        zt::RunPython({"-c", kTyper, c.typed, zt::BinDir() + "zunro-initdb", "--config", place.configIni(),
+                       "--admin-password-prompt"},
+                      &out);
+        EXPECT_NE(out.find(c.exit), std::string::npos) << out;
+        EXPECT_NE(out.find("Password for the system's administrator admin: "), std::string::npos) << out;
+        EXPECT_EQ(out.find("tty-Pass"), std::string::npos) << out;
+        EXPECT_EQ(place.exists(place.catalog()), c.made);
+        if (!c.made) {
+            EXPECT_NE(out.find("the two passwords differ"), std::string::npos) << out;
+            continue;
+        }
+        auto conn = place.open(place.catalog());
+        EXPECT_TRUE(PasswordMatches(conn, "tty-Pass-1"));
+        conn->Close();
+    }
+}
+
+// On a server the catalog is its own role's: another role of the cluster
+// (with the same password) cannot open a session in it, nor make temporary
+// tables, while it still reaches the server's own database.
+TEST_P(InitdbTest, OnAServerOnlyTheCatalogsOwnRoleConnects) {
+    if (place_->kind() != zt::EngineKind::Postgres) GTEST_SKIP() << "server catalogs only";
+    ASSERT_EQ(place_->initdb({}, "rights-Pw-1").rc, 0);
+    ASSERT_EQ(place_->initdbDistributed().rc, 0);
+    const auto pg = zt::TestPg();
+    ASSERT_TRUE(pg);
+    const std::string other = "zunro_test_other";
+    auto as = [&](const std::string& login, const std::string& catalog) {
+        auto c = adodb::Connection::Create();
+        c->Open(zt::ConnectionString(pg->serverValue(), login, pg->password, catalog));
+        return c;
+    };
+    try {
+        as(other, "postgres")->Close();
+    } catch (const adodb::ComError& e) {
+        FAIL() << "the cluster needs the role " << other << " (scripts/pg-cluster makes it): " << e.Description();
+    }
+    for (const auto& catalog : {place_->catalog(), place_->distributedCatalog()}) {
+        SCOPED_TRACE(catalog);
+        try {
+            as(other, catalog)->Close();
+            ADD_FAILURE() << other << " opened the catalog";
+        } catch (const adodb::ComError& e) {
+            EXPECT_NE(e.Description().find("Cannot open database"), std::string::npos) << e.Description();
+        }
+        auto admin = place_->open("postgres");
+        auto holds = [&](const std::string& role, const char* right) {
+            return AsText(Scalar(admin,
+                                 "SELECT CASE WHEN has_database_privilege(CAST(? AS name), CAST(? AS text), "
+                                 "CAST(? AS text)) THEN 1 ELSE 0 END",
+                                 {role, catalog, right}));
+        };
+        for (const char* right : {"CONNECT", "TEMPORARY"}) {
+            EXPECT_EQ(holds(other, right), "0") << right;
+            EXPECT_EQ(holds(pg->user, right), "1") << right;
+        }
+        admin->Close();
+        // The catalog's own role works there as before, temporary tables included.
+        auto own = place_->open(catalog);
+        own->Execute("CREATE TEMPORARY TABLE zt_scratch (x integer)");
+        own->Close();
+    }
+    adodb::DrainPool();
+}
+
 TEST_P(InitdbTest, EmbeddedCatalogsHaveTheDrawingPageSize) {
     if (place_->kind() != zt::EngineKind::Sqlite) GTEST_SKIP() << "embedded engine only";
-    ASSERT_EQ(place_->initdb({"--admin-password", "page-Size-1"}).rc, 0);
+    ASSERT_EQ(place_->initdb({}, "page-Size-1").rc, 0);
     ASSERT_EQ(place_->initdbDistributed().rc, 0);
     for (const auto& catalog : {place_->catalog(), place_->distributedCatalog()}) {
         auto c = place_->open(catalog);
@@ -195,7 +339,7 @@ std::map<std::string, std::string> Contents(const adodb::ConnectionPtr& c) {
 // afterwards and a second run has nothing to do.
 TEST_P(InitdbTest, AnEmbeddedCatalogConvertsToTheDrawingPageSizeKeepingEveryRow) {
     if (place_->kind() != zt::EngineKind::Sqlite) GTEST_SKIP() << "embedded engine only";
-    ASSERT_EQ(place_->initdb({"--admin-password", "convert-Pw-1"}).rc, 0);
+    ASSERT_EQ(place_->initdb({}, "convert-Pw-1").rc, 0);
     const std::string file = place_->sqliteFolder() + "/" + place_->catalog() + ".sqlite";
     adodb::Bytes drawing(300 * 1024);
     for (size_t i = 0; i < drawing.size(); ++i) drawing[i] = static_cast<uint8_t>((i * 7919) >> 3);
@@ -263,7 +407,7 @@ TEST_P(InitdbTest, ACatalogInUseIsNotConverted) {
     EXPECT_NE(missing.output.find("there is no catalog"), std::string::npos) << missing.output;
     EXPECT_FALSE(place_->exists(place_->catalog()));
 
-    ASSERT_EQ(place_->initdb({"--admin-password", "convert-Pw-2"}).rc, 0);
+    ASSERT_EQ(place_->initdb({}, "convert-Pw-2").rc, 0);
     const std::string file = place_->sqliteFolder() + "/" + place_->catalog() + ".sqlite";
     GiveOldPages(file);
     auto held = place_->open(place_->catalog());
@@ -290,7 +434,7 @@ TEST_P(InitdbTest, SeedFailingHalfWayLeavesNoCatalog) {
                   "INSERT INTO setupdesk (zusys_name, zusys_value) VALUES ('late', '1');\n"
                   "INSERT INTO no_such_table (x) VALUES (1);\n");
 
-    auto r = place_->initdb({"--schema-dir", schema.path(), "--admin-password", "pw-123456"});
+    auto r = place_->initdb({"--schema-dir", schema.path()}, "pw-123456");
     EXPECT_EQ(r.rc, 4);
     EXPECT_NE(r.output.find("99_broken.sql, statement 2"), std::string::npos) << r.output;
     EXPECT_FALSE(place_->exists(place_->catalog()));
@@ -300,7 +444,7 @@ TEST_P(InitdbTest, SeedFailingHalfWayLeavesNoCatalog) {
     }
     // Once mended, the same place takes the catalog.
     fs::remove(schema.path() + "/seed/99_broken.sql");
-    EXPECT_EQ(place_->initdb({"--schema-dir", schema.path(), "--admin-password", "pw-123456"}).rc, 0);
+    EXPECT_EQ(place_->initdb({"--schema-dir", schema.path()}, "pw-123456").rc, 0);
 }
 
 // A server that will not have the login says why, as far as it tells, and
@@ -329,7 +473,7 @@ TEST_P(InitdbTest, ALoginTheServerRefusesSaysWhy) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         zt::WriteLoginFile(folder, c.login, c.password, c.mode);
-        const auto r = place_->initdb({"--admin-password", "pw-123456"});
+        const auto r = place_->initdb({}, "pw-123456");
         EXPECT_EQ(r.rc, 2) << r.output;
         for (const std::string& s : c.said) EXPECT_NE(r.output.find(s), std::string::npos) << r.output;
         EXPECT_EQ(r.output.find("Login failed"), std::string::npos) << r.output;
@@ -366,11 +510,16 @@ TEST(InitdbFailures, RefusesBadInputWithClearMessages) {
         {{"--server", "sqlite:" + dir.path(), "--distributed", "--server-name", ".."}, 1,
          "bad server name"},
         // A server that does not answer, and an embedded folder that cannot be made.
-        {{"--server", "127.0.0.1:1", "--catalog", "c", "--admin-password", "x"}, 2, "cannot reach server"},
-        {{"--server", "sqlite:" + dir.path(), "--catalog", "c", "--convert", "--admin-password", "x"}, 1,
+        {{"--server", "127.0.0.1:1", "--catalog", "c"}, 2, "cannot reach server"},
+        {{"--server", "sqlite:" + dir.path(), "--catalog", "c", "--convert", "--admin-password-prompt"}, 1,
          "--convert changes a catalog that exists"},
-        {{"--server", "sqlite:" + dir.file("plainfile") + "/sub", "--catalog", "c", "--admin-password",
-          "x"}, 2, "cannot make the folder"},
+        {{"--server", "sqlite:" + dir.file("plainfile") + "/sub", "--catalog", "c"}, 2, "cannot make the folder"},
+        // No password on the command line, where ps shows it to every user.
+        {{"--server", "sqlite:" + dir.path(), "--catalog", "c", "--admin-password", "x"}, 1,
+         "--admin-password is not taken"},
+        {{"--server", "sqlite:" + dir.path(), "--catalog", "c", "--admin-password-file", wide,
+          "--admin-password-prompt"},
+         1, "give one of --admin-password-file and --admin-password-prompt"},
     };
     for (const auto& c : cases) {
         auto r = st::RunInitdb(c.args);
@@ -401,10 +550,10 @@ TEST(DemoCatalog, HoldsABaseTypeAndTheAdministratorsSpecialty) {
         st::ToolResult r;
         if (demo)
             r.rc = zt::RunProgram({"/bin/bash", zt::SourcePath("scripts/demo-catalog"), zt::BinDir(),
-                                   place.configIni(), file, "--admin-password", "pw-123456"},
-                                  &r.output);
+                                   place.configIni(), file},
+                                  &r.output, {std::string(initdb::kAdminPasswordVariable) + "=pw-123456"});
         else
-            r = place.initdb({"--admin-password", "pw-123456"});
+            r = place.initdb({}, "pw-123456");
         ASSERT_EQ(r.rc, 0) << r.output;
         auto c = place.open(place.catalog());
         EXPECT_EQ(AsText(Scalar(c, "SELECT COUNT(*) FROM basetype")), demo ? "1" : "0");

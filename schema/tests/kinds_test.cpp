@@ -17,7 +17,7 @@ protected:
     void SetUp() override {
         st::EngineTest::SetUp();
         if (IsSkipped()) return;
-        auto r = place_->initdb({"--admin-password", "kinds-pw"});
+        auto r = place_->initdb({}, "kinds-pw");
         ASSERT_EQ(r.rc, 0) << r.output;
         c_ = place_->open(place_->catalog());
     }

@@ -215,7 +215,7 @@ const std::vector<Probe>& Probes() {
 class ProbeTest : public st::EngineTest {};
 
 TEST_P(ProbeTest, EveryTableTakesTheRowsTheSystemWrites) {
-    auto r = place_->initdb({"--admin-password", "probe-pw"});
+    auto r = place_->initdb({}, "probe-pw");
     ASSERT_EQ(r.rc, 0) << r.output;
     auto c = place_->open(place_->catalog());
 

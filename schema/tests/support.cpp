@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include "dataaccess/profile.h"
+#include "initdb.h"
 #include "testing/system_catalog.h"
 #include "win/paths.h"
 #include "testing/fixtures.h"
@@ -25,11 +26,13 @@ namespace st {
 
 std::string InstalledSchemaDir() { return zt::BinDir() + "schema"; }
 
-ToolResult RunInitdb(const std::vector<std::string>& args) {
+ToolResult RunInitdb(const std::vector<std::string>& args, const std::string& adminPassword) {
     std::vector<std::string> argv{zt::BinDir() + "zunro-initdb"};
     argv.insert(argv.end(), args.begin(), args.end());
+    std::vector<std::string> env;
+    if (!adminPassword.empty()) env.push_back(std::string(initdb::kAdminPasswordVariable) + "=" + adminPassword);
     ToolResult r;
-    r.rc = zt::RunProgram(argv, &r.output);
+    r.rc = zt::RunProgram(argv, &r.output, env);
     return r;
 }
 
@@ -52,10 +55,10 @@ Place::~Place() {
     }
 }
 
-ToolResult Place::initdb(const std::vector<std::string>& extra) const {
+ToolResult Place::initdb(const std::vector<std::string>& extra, const std::string& adminPassword) const {
     std::vector<std::string> args{"--config", configIni()};
     args.insert(args.end(), extra.begin(), extra.end());
-    return RunInitdb(args);
+    return RunInitdb(args, adminPassword);
 }
 
 ToolResult Place::initdbDistributed(const std::vector<std::string>& extra) const {

@@ -17,8 +17,9 @@ struct ToolResult {
     std::string output;  // stdout and stderr together
 };
 
-// Runs bin/zunro-initdb with the arguments (no shell).
-ToolResult RunInitdb(const std::vector<std::string>& args);
+// Runs bin/zunro-initdb with the arguments (no shell); an administrator's
+// password goes to it in the environment.
+ToolResult RunInitdb(const std::vector<std::string>& args, const std::string& adminPassword = "");
 
 // The folder of the installed SQL files (bin/schema).
 std::string InstalledSchemaDir();
@@ -42,7 +43,7 @@ public:
     std::string sqliteFolder() const { return dir_.path() + "/db"; }
 
     // zunro-initdb --config <config.ini> plus the arguments.
-    ToolResult initdb(const std::vector<std::string>& extra = {}) const;
+    ToolResult initdb(const std::vector<std::string>& extra = {}, const std::string& adminPassword = "") const;
     // The same for the distributed catalog of this place.
     ToolResult initdbDistributed(const std::vector<std::string>& extra = {}) const;
 

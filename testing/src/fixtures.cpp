@@ -239,9 +239,14 @@ void CreatePgCatalog(const PgServer& pg, const std::string& name) {
 
 void CreatePgCatalogFrom(const PgServer& pg, const std::string& name, const std::string& tpl,
                          const std::function<void(const std::string&)>& make) {
+    // A copy does not take its template's rights: they are given as
+    // zunro-initdb gives them, so the tests meet catalogs closed to other roles.
     const std::string create = "CREATE DATABASE \"" + name + "\" TEMPLATE \"" + tpl + "\"";
+    const std::string rights = "REVOKE CONNECT, TEMPORARY ON DATABASE \"" + name + "\" FROM PUBLIC; "
+                               "GRANT CONNECT, TEMPORARY ON DATABASE \"" + name + "\" TO CURRENT_USER";
     try {
         pgExec(pg, "postgres", create);
+        pgExec(pg, "postgres", rights);
         return;
     } catch (const std::runtime_error&) {
         // The template may be missing, or another process may have just
@@ -258,6 +263,7 @@ void CreatePgCatalogFrom(const PgServer& pg, const std::string& name, const std:
         }
     }
     pgExec(pg, "postgres", create);
+    pgExec(pg, "postgres", rights);
 }
 
 FileLock::FileLock(const std::string& path) : fd_(open(path.c_str(), O_CREAT | O_RDWR | O_CLOEXEC, 0600)) {

@@ -16,6 +16,7 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "initdb.h"
 #include "testing/child_process.h"
 
 namespace fs = std::filesystem;
@@ -70,10 +71,12 @@ std::string templateFolder() {
     return folder;
 }
 
+// The administrator's password goes in the environment, never in argv.
 void runInitdb(std::vector<std::string> args) {
     args.insert(args.begin(), initdbPath());
     std::string out;
-    if (RunProgram(args, &out) != 0) throw std::runtime_error("zunro-initdb failed: " + out);
+    if (RunProgram(args, &out, {std::string(initdb::kAdminPasswordVariable) + "=" + kTestAdminPassword}) != 0)
+        throw std::runtime_error("zunro-initdb failed: " + out);
 }
 
 // The embedded template catalog file, made once per build by zunro-initdb.
@@ -87,7 +90,7 @@ const std::string& sqliteTemplate(bool distributed) {
     if (!fs::exists(folder + "/ready")) {
         std::error_code ec;
         fs::remove_all(folder, ec);
-        std::vector<std::string> args{"--server", "sqlite:" + folder, "--admin-password", kTestAdminPassword};
+        std::vector<std::string> args{"--server", "sqlite:" + folder};
         if (distributed) args.push_back("--distributed");
         else args.insert(args.end(), {"--catalog", "zt_template"});
         runInitdb(args);
@@ -107,7 +110,7 @@ void copyPgTemplate(const PgServer& pg, bool distributed, const std::string& cat
         WriteFile(pwFile, pg.password);
         chmod(pwFile.c_str(), 0600);
         std::vector<std::string> args{"--server", pg.serverValue(), "--catalog", partial, "--login", pg.user,
-                                      "--password-file", pwFile, "--admin-password", kTestAdminPassword};
+                                      "--password-file", pwFile};
         if (distributed) args.push_back("--distributed");
         runInitdb(args);
     });

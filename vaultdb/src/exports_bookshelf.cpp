@@ -1,5 +1,7 @@
 // The bookshelf: categories and books, on the shared connection, acting for
-// the logged-in user. The *4Folio exports serve the outside bookshelf program.
+// the logged-in user: every id a caller names must be there and open to him,
+// and a user id beside it must be his own. The *4Folio exports serve the
+// outside bookshelf program.
 #include <cstdio>
 
 #include "dbops/bookshelf/books.h"
@@ -21,7 +23,7 @@ int listing(long cid, int kind, int done, std::vector<vaultdb::BookFileItem>& fi
         auto c = Shared();
         if (!c.ok()) return 0;
         std::vector<dbops::ShelfBookRow> rows;
-        if (!dbops::ListShelfBooks(c, static_cast<int>(cid), kind, rows)) return -1;
+        if (!dbops::ListShelfBooks(c, static_cast<int>(cid), kind, rows, dbops::ReadUID(c))) return -1;
         for (const auto& r : rows) {
             vaultdb::BookFileItem item;
             item.bookId = r.bookId;
@@ -44,8 +46,9 @@ int listing(long cid, int kind, int done, std::vector<vaultdb::BookFileItem>& fi
 VAULTDB_EXPORT int GetCategory(long uid, int type, std::vector<vaultdb::CategoryItem>& categoryList) {
     return Guard(-1, [&] {
         auto c = Shared();
+        if (!c.ok()) return -1;
         std::vector<dbops::ShelfCategory> rows;
-        const int r = dbops::GetCategory(c, static_cast<int>(uid), type, rows);
+        const int r = dbops::GetCategory(c, static_cast<int>(uid), type, rows, dbops::ReadUID(c));
         for (const auto& row : rows) categoryList.push_back({row.cid, row.category, row.pid});
         return r;
     });
@@ -54,6 +57,7 @@ VAULTDB_EXPORT int GetCategory(long uid, int type, std::vector<vaultdb::Category
 VAULTDB_EXPORT int IsCatExist(std::string name, int type, int pid, int uid) {
     return Guard(0, [&] {
         auto c = Shared();
+        if (!c.ok() || !dbops::ShelfOwnerOpenTo(type, uid, dbops::ReadUID(c))) return 0;
         return dbops::IsCatExist(c, name, type, pid, uid);
     });
 }
@@ -93,7 +97,8 @@ VAULTDB_EXPORT int DelCategory(long cid) {
 VAULTDB_EXPORT int GetTypeMaxID(int type) {
     return Guard(0, [&] {
         auto c = Shared();
-        return dbops::GetTypeMaxID(c, type);
+        if (!c.ok()) return 0;
+        return dbops::GetTypeMaxID(c, type, dbops::ReadUID(c));
     });
 }
 
@@ -134,14 +139,16 @@ VAULTDB_EXPORT int addFile2Books(long cid, long uid, const char* localPath, cons
 VAULTDB_EXPORT int hadBookName(std::string name, long cidA, long cidB) {
     return Guard(0, [&] {
         auto c = Shared();
-        return dbops::hadBookName(c, name, static_cast<int>(cidA), static_cast<int>(cidB));
+        if (!c.ok()) return 0;
+        return dbops::hadBookName(c, name, static_cast<int>(cidA), static_cast<int>(cidB), dbops::ReadUID(c));
     });
 }
 
 VAULTDB_EXPORT int existBookName(const char* name, long cid) {
     return Guard(-1, [&] {
         auto c = Shared();
-        return dbops::existBookName(c, text(name), static_cast<int>(cid));
+        if (!c.ok()) return -1;
+        return dbops::existBookName(c, text(name), static_cast<int>(cid), dbops::ReadUID(c));
     });
 }
 
@@ -191,7 +198,8 @@ VAULTDB_EXPORT int GetUserInfo4Folio(long uid, std::string& firstName, int& prio
                                      std::vector<unsigned>& actionIds) {
     return Guard(0, [&] {
         auto c = Shared();
-        return dbops::GetUserInfo4Folio(c, static_cast<int>(uid), firstName, priority, actionIds);
+        if (!c.ok()) return 0;
+        return dbops::GetUserInfo4Folio(c, static_cast<int>(uid), firstName, priority, actionIds, dbops::ReadUID(c));
     });
 }
 

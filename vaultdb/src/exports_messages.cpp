@@ -76,7 +76,8 @@ VAULTDB_EXPORT int CreateztMsg(const char* subject, const char* text, int* msgid
 VAULTDB_EXPORT int Creategroupmsgtab(int msgid, int uid) {
     return Guard(-1, [&] {
         auto c = Shared();
-        return dbops::Creategroupmsgtab(c, msgid, uid);
+        if (!c.ok()) return -1;
+        return dbops::Creategroupmsgtab(c, msgid, uid, dbops::ReadUID(c));
     });
 }
 

@@ -179,6 +179,9 @@ VAULTDB_EXPORT int UpdateRelationXrefUser(long fileId, int fileFlag, int mode) {
 VAULTDB_EXPORT int DeleteRelationXref(long fid, int userId) {
     return Guard(0, [&] {
         auto c = Shared();
+        if (!c.ok()) return 0;
+        // A user's links are his own to drop.
+        if (userId != dbops::ReadUID(c)) return 0;
         return dbops::DeleteRelationXref(c, static_cast<int>(fid), userId);
     });
 }

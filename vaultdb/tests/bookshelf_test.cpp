@@ -192,7 +192,7 @@ TEST_P(Bookshelf, EveryCallIntoAnothersPersonalCategoryIsRefused) {
         {"copy of Ann's book to the public", [&](int me) { return copy(31, 1, 30, 1, me); }, 0, 1, true},
         {"Ann's private book fetched", [&](int) { return fetch(1); }, 0, 1, true},
         {"drawing shelved into Ann's", [&](int) { return shelve(30); }, 0, 1, true},
-        {"local file into Ann's", [&](int) { return addFile(30); }, 0, 4, true},
+        {"local file into Ann's", [&](int) { return addFile(30); }, -1, 4, true},
         {"Ann's category renamed", [&](int me) { return VT_BIND(lib(), RenameCategory)("R", 30, me); }, 0, 1, true},
         {"Ann's category moved", [&](int me) { return VT_BIND(lib(), MoveCategory)(30, 31, me); }, 0, 1, true},
         {"Ann's empty category deleted", [&](int) { return VT_BIND(lib(), DelCategory)(32); }, 0, 1, true},
@@ -239,6 +239,204 @@ TEST_P(Bookshelf, EveryCallIntoAnothersPersonalCategoryIsRefused) {
     EXPECT_EQ(zt::ReadFile(fetched), "ANN");
 }
 
+// Bob (11) names ids that are not there, that are Ann's (10), and his own:
+// the first two change, copy and read nothing of hers and answer each
+// export's failure value; his own work as before.
+TEST_P(Bookshelf, MissingForeignAndOwnIdsAsBob) {
+    const bool lite = catalog().kind() == zt::EngineKind::Sqlite;
+    const std::string blob = lite ? "X'414E4E'" : "decode('414E4E', 'hex')";
+    auto seed = [&] {
+        sql("BEGIN; DELETE FROM ztcategory; DELETE FROM books; DELETE FROM ztcatsbooks; DELETE FROM userbooks; "
+            "DELETE FROM ztmsg; DELETE FROM groupmsgtab; "
+            "INSERT INTO ztcategory (cid, pid, category, type, uid) VALUES (30, 0, '新建分类7', 3, 10); "
+            "INSERT INTO ztcategory (cid, pid, category, type, uid) VALUES (31, 0, 'Public', 2, 10); "
+            "INSERT INTO ztcategory (cid, pid, category, type, uid) VALUES (33, 0, '新建分类2', 3, 11); "
+            "INSERT INTO ztcategory (cid, pid, category, type, uid) VALUES (34, 0, 'Sub', 3, 11); "
+            // Ann's private book 1, her public book 2, her book 4 on her shelf alone, Bob's book 3.
+            "INSERT INTO books (id, name, type, usedcount) VALUES (1, 'anns.dxf', 0, 1); "
+            "INSERT INTO books (id, name, type, usedcount) VALUES (2, 'pub.dxf', 0, 1); "
+            "INSERT INTO books (id, name, type, usedcount) VALUES (3, 'bobs.dxf', 0, 1); "
+            "INSERT INTO books (id, name, type, usedcount) VALUES (4, 'loose.dxf', 0, 1); "
+            "INSERT INTO ztcatsbooks (cid, bid) VALUES (30, 1); INSERT INTO ztcatsbooks (cid, bid) VALUES (31, 2); "
+            "INSERT INTO ztcatsbooks (cid, bid) VALUES (33, 3); INSERT INTO userbooks (uid, bid) VALUES (10, 1); "
+            "INSERT INTO userbooks (uid, bid) VALUES (10, 2); INSERT INTO userbooks (uid, bid) VALUES (10, 4); "
+            "INSERT INTO userbooks (uid, bid) VALUES (11, 3); "
+            "INSERT INTO ztmsg (msgid, subject, suid, msg, delflag, zu_type) VALUES (5, 's', 10, 'm', 0, 6); "
+            "UPDATE books SET fblob = " + blob + "; COMMIT;");
+    };
+    // Every row of Ann's: her categories, books, placements, shelf, messages.
+    auto annsRows = [&] {
+        const char* queries[] = {
+            "SELECT cid || ':' || pid || ':' || category || ':' || type FROM ztcategory WHERE uid = 10 ORDER BY cid",
+            "SELECT id || ':' || name || ':' || usedcount || ':' || COALESCE(remark, '') FROM books "
+            "WHERE id IN (1, 4) ORDER BY id",
+            "SELECT cid || ':' || bid FROM ztcatsbooks WHERE bid IN (1, 4) OR cid = 30 ORDER BY cid, bid",
+            "SELECT bid FROM userbooks WHERE uid = 10 ORDER BY bid",
+            "SELECT msgid || ':' || uid FROM groupmsgtab ORDER BY msgid, uid"};
+        std::vector<std::string> all;
+        for (const char* q : queries)
+            for (const auto& v : column(q)) all.push_back(v);
+        return all;
+    };
+    auto everything = [&] {
+        std::vector<std::string> all = annsRows();
+        for (const char* q : {"SELECT COUNT(*) FROM books", "SELECT COUNT(*) FROM ztcatsbooks",
+                              "SELECT COUNT(*) FROM userbooks", "SELECT COUNT(*) FROM ztcategory",
+                              "SELECT SUM(usedcount) FROM books", "SELECT COUNT(*) FROM groupmsgtab"})
+            for (const auto& v : column(q)) all.push_back(v);
+        return all;
+    };
+    const std::string local = file("copy.dxf", 1500);
+    const std::string fetched = dir_.file("fetched.dxf");
+    auto fetch = [&](long bookId) {
+        std::remove(fetched.c_str());
+        const bool ok = VT_BIND(lib(), GetFile2Local)(bookId, fetched.c_str());
+        return ok && std::ifstream(fetched).good() ? 1 : 0;
+    };
+    auto out = [&](long cid, long bookId, long uid) {
+        return VT_BIND(lib(), DelFileInCategory)(cid, bookId, uid, "", "");
+    };
+    auto copy = VT_BIND(lib(), CopyFile4Folio);
+    auto listed = [&](long cid) {
+        std::vector<vaultdb::BookFileItem> books;
+        const int r = VT_BIND(lib(), GetDwgFiles4Folio)(cid, books);
+        return r == 1 ? static_cast<int>(books.size()) : r;
+    };
+    auto categories = [&](long uid, int type) {
+        std::vector<vaultdb::CategoryItem> list;
+        const int r = VT_BIND(lib(), GetCategory)(uid, type, list);
+        return r < 0 ? r : static_cast<int>(list.size());
+    };
+    auto info = [&](long uid) {
+        std::string name;
+        int priority = 0;
+        std::vector<unsigned> rights;
+        return VT_BIND(lib(), GetUserInfo4Folio)(uid, name, priority, rights);
+    };
+    auto addFile = [&](long cid) {
+        std::string path = local;
+        return static_cast<int>(VT_BIND(lib(), AddFile2Dir)(cid, path, 0));
+    };
+    auto shelve = [&](long cidA, long cidB) {
+        std::vector<std::string> none;
+        return VT_BIND(lib(), InserTotBooksShelf)(cidA, cidB, "new.dxf", local, none) ? 1 : 0;
+    };
+    auto toShelf = [&](long cid, long uid, const char* name) {
+        return VT_BIND(lib(), addFile2Books)(cid, uid, local.c_str(), name);
+    };
+    struct Case {
+        const char* what;
+        std::function<int()> call;
+        int result;
+    };
+    const Case refused[] = {
+        // Ids that name nothing.
+        {"book out of a missing category", [&] { return out(99, 1, 11); }, 0},
+        {"book out of his category that does not hold it", [&] { return out(33, 1, 11); }, 0},
+        {"missing book out of his category", [&] { return out(33, 77, 11); }, 0},
+        {"copy between two missing categories", [&] { return copy(98, 1, 99, 0, 11); }, 0},
+        {"copy from a missing category into his", [&] { return copy(33, 1, 99, 0, 11); }, 0},
+        {"copy from his category that does not hold it", [&] { return copy(33, 1, 33, 1, 11); }, 0},
+        {"move from a missing category", [&] { return copy(33, 1, 99, 2, 11); }, 0},
+        {"move of his book into a missing category", [&] { return copy(99, 3, 33, 3, 11); }, 0},
+        {"missing book fetched", [&] { return fetch(77); }, 0},
+        {"missing book renamed", [&] { return VT_BIND(lib(), updateFileAttribute)(77, "n.dxf", "r"); }, -1},
+        {"missing category renamed", [&] { return VT_BIND(lib(), RenameCategory)("R", 99, 11); }, 0},
+        {"missing category moved", [&] { return VT_BIND(lib(), MoveCategory)(99, 33, 11); }, 0},
+        {"his category under a missing one", [&] { return VT_BIND(lib(), MoveCategory)(33, 99, 11); }, 0},
+        {"missing category deleted", [&] { return VT_BIND(lib(), DelCategory)(99); }, 0},
+        {"category under a missing one", [&] { return VT_BIND(lib(), AddCategory)("S", 3, 99, 11); }, -1},
+        {"stored drawing into a missing category", [&] { return toShelf(99, 11, "x.dxf"); }, -1},
+        {"local file into a missing category", [&] { return addFile(99); }, -1},
+        {"drawing shelved into a missing category", [&] { return shelve(-1, 99); }, 0},
+        {"name looked for in a missing category", [&] { return VT_BIND(lib(), hadBookName)("x.dxf", 99, -1); }, 0},
+        {"name tested in a missing category", [&] { return VT_BIND(lib(), existBookName)("x.dxf", 99); }, -1},
+        {"missing category listed", [&] { return listed(99); }, -1},
+        {"receiver of a missing message", [&] { return VT_BIND(lib(), Creategroupmsgtab)(77, 11); }, -1},
+        // Ids of Ann's.
+        {"Ann's private book out of her category", [&] { return out(30, 1, 11); }, 0},
+        {"Ann's public book off her shelf", [&] { return out(31, 2, 10); }, 0},
+        {"Ann's private book copied into his", [&] { return copy(33, 1, 30, 0, 11); }, 0},
+        {"Ann's private book moved into his", [&] { return copy(33, 1, 30, 2, 11); }, 0},
+        {"public book copied onto Ann's shelf", [&] { return copy(33, 2, 31, 0, 10); }, 0},
+        {"Ann's private book fetched", [&] { return fetch(1); }, 0},
+        {"Ann's book of her shelf alone fetched", [&] { return fetch(4); }, 0},
+        {"Ann's book of her shelf alone renamed",
+         [&] { return VT_BIND(lib(), updateFileAttribute)(4, "n.dxf", "r"); }, -1},
+        {"stored drawing onto Ann's shelf", [&] { return toShelf(31, 10, "x.dxf"); }, -1},
+        {"Ann's category listed", [&] { return listed(30); }, -1},
+        {"name looked for in Ann's category", [&] { return VT_BIND(lib(), hadBookName)("anns.dxf", -1, 30); }, 0},
+        {"name tested in Ann's category", [&] { return VT_BIND(lib(), existBookName)("anns.dxf", 30); }, -1},
+        {"Ann's personal tree", [&] { return categories(10, 3); }, -1},
+        {"Ann's personal category looked for",
+         [&] { return VT_BIND(lib(), IsCatExist)("新建分类7", 3, 0, 10); }, 0},
+        {"Ann's rights", [&] { return info(10); }, 0},
+        {"receiver of Ann's message", [&] { return VT_BIND(lib(), Creategroupmsgtab)(5, 11); }, -1},
+        {"his category moved with Ann as its owner", [&] { return VT_BIND(lib(), MoveCategory)(34, 33, 10); }, 0},
+    };
+    ui::TestDriver driver;
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.what);
+        seed();
+        login(11);
+        const auto before = everything();
+        EXPECT_EQ(c.call(), c.result);
+        EXPECT_EQ(everything(), before);
+        EXPECT_FALSE(std::ifstream(fetched).good());
+    }
+
+    // His own ids, and what is open to everybody, as before; Ann's rows stay.
+    struct Own {
+        const char* what;
+        std::function<int()> call;
+        int result;
+        const char* check;  // a query, and the rows it answers afterwards
+        std::vector<std::string> rows;
+    } own[] = {
+        {"his book out of his category", [&] { return out(33, 3, 11); }, 1, "SELECT COUNT(*) FROM books WHERE id = 3",
+         {"0"}},
+        {"public book copied into his", [&] { return copy(33, 2, 31, 0, 11); }, 1,
+         "SELECT uid FROM userbooks WHERE bid = 2 ORDER BY uid", {"10", "11"}},
+        {"his book moved to the public", [&] { return copy(31, 3, 33, 2, 11); }, 1,
+         "SELECT cid FROM ztcatsbooks WHERE bid = 3", {"31"}},
+        {"his book fetched", [&] { return fetch(3); }, 1, "SELECT COUNT(*) FROM books", {"4"}},
+        {"public book fetched", [&] { return fetch(2); }, 1, "SELECT COUNT(*) FROM books", {"4"}},
+        {"his book renamed", [&] { return VT_BIND(lib(), updateFileAttribute)(3, "b2.dxf", "r"); }, 0,
+         "SELECT name FROM books WHERE id = 3", {"b2.dxf"}},
+        {"his category listed", [&] { return listed(33); }, 1, "SELECT COUNT(*) FROM books", {"4"}},
+        {"his personal tree", [&] { return categories(11, 3); }, 2, "SELECT COUNT(*) FROM ztcategory", {"4"}},
+        {"every owner's personal tree is his", [&] { return categories(-1, 3); }, 2, "SELECT COUNT(*) FROM ztcategory",
+         {"4"}},
+        {"his default names", [&] { return VT_BIND(lib(), GetTypeMaxID)(3); }, 2, "SELECT COUNT(*) FROM ztcategory",
+         {"4"}},
+        {"his rights", [&] { return info(11); }, 1, "SELECT COUNT(*) FROM ztcategory", {"4"}},
+        {"his category renamed", [&] { return VT_BIND(lib(), RenameCategory)("Mine", 33, 11); }, 1,
+         "SELECT category FROM ztcategory WHERE cid = 33", {"Mine"}},
+        {"name looked for in his category", [&] { return VT_BIND(lib(), hadBookName)("bobs.dxf", 31, 33); }, 2,
+         "SELECT COUNT(*) FROM books", {"4"}},
+        {"local file into the public category", [&] { return addFile(31); }, 5,
+         "SELECT uid FROM userbooks WHERE bid = 5", {"11"}},
+        // A book of the name of Ann's private one is his own new book.
+        {"stored drawing named as Ann's private book", [&] { return toShelf(33, 11, "anns.dxf"); }, 1,
+         "SELECT id FROM books WHERE name = 'anns.dxf' ORDER BY id", {"1", "5"}},
+        // One of the public book's name is the same book, on his shelf too.
+        {"stored drawing named as the public book", [&] { return toShelf(33, 11, "pub.dxf"); }, 1,
+         "SELECT uid FROM userbooks WHERE bid = 2 ORDER BY uid", {"10", "11"}},
+    };
+    for (const auto& c : own) {
+        SCOPED_TRACE(c.what);
+        seed();
+        login(11);
+        const auto anns = annsRows();
+        EXPECT_EQ(c.call(), c.result);
+        EXPECT_EQ(column(c.check), c.rows);
+        EXPECT_EQ(annsRows(), anns);
+    }
+    // Bob cannot read Ann's private book through the book of its name he made.
+    EXPECT_EQ(fetch(1), 0);
+    EXPECT_TRUE(driver.Messages().empty());
+}
+
 TEST_P(Bookshelf, UseCountsOfTakingBooksOut) {
     category(40, 0, "X", 2, 10);
     category(41, 0, "Y", 2, 10);
@@ -252,8 +450,10 @@ TEST_P(Bookshelf, UseCountsOfTakingBooksOut) {
     EXPECT_EQ(out(40, 2, 10, "", ""), 1);
     EXPECT_EQ(column("SELECT id FROM books"), std::vector<std::string>{"1"});
     EXPECT_EQ(column("SELECT flag FROM drfilexref"), std::vector<std::string>{"3"});
-    EXPECT_EQ(out(40, 77, 10, "", ""), 1);
+    EXPECT_EQ(out(40, 77, 10, "", ""), 0);  // no such book in the category
     EXPECT_EQ(VT_BIND(lib(), DelCategory)(41), 1);
+    EXPECT_EQ(VT_BIND(lib(), CopyFile4Folio)(41, 1, 40, 2, 10), 0);  // into the category that is gone
+    category(41, 0, "Y", 2, 10);
 
     EXPECT_EQ(VT_BIND(lib(), CopyFile4Folio)(41, 1, 40, 2, 10), 1);  // a move
     EXPECT_EQ(column("SELECT cid FROM ztcatsbooks WHERE bid = 1"), std::vector<std::string>{"41"});
@@ -392,6 +592,8 @@ TEST_P(Bookshelf, StoredDrawingsOnTheShelf) {
     EXPECT_EQ(column("SELECT COUNT(*) FROM ztcatsbooks"), std::vector<std::string>{"2"});
     // Upper case ends in .dxf too (no file id); the server's comparison finds
     // the book, whose count stays (no book of file id 0), and Bob shelves it.
+    EXPECT_EQ(put(61, 11, local.c_str(), "PLAN.DXF"), -1);  // Ann puts nothing on Bob's shelf
+    login(11);
     ASSERT_EQ(put(61, 11, local.c_str(), "PLAN.DXF"), 1);
     EXPECT_EQ(column("SELECT COUNT(*) FROM books"), std::vector<std::string>{"1"});
     EXPECT_EQ(column("SELECT usedcount FROM books"), std::vector<std::string>{"2"});
@@ -404,6 +606,7 @@ TEST_P(Bookshelf, StoredDrawingsOnTheShelf) {
     EXPECT_EQ(snapshot(), before);
 
     EXPECT_EQ(VT_BIND(lib(), existBookName)("plan.dxf", 61), 1);
+    category(62, 0, "U", 2, 10);
     EXPECT_EQ(VT_BIND(lib(), existBookName)("plan.dxf", 62), 0);
     sql("UPDATE books SET name = ' plan.dxf ' WHERE name = 'plan.dxf'");
     EXPECT_EQ(VT_BIND(lib(), hadBookName)("plan.dxf", -1, 60), 2);

@@ -313,8 +313,14 @@ TEST_P(Messages, StageTaskNoticeRefusesAnUnknownSender) {
     EXPECT_GT(id, 0);
     EXPECT_EQ(column("SELECT zu_type FROM ztmsg"), std::vector<std::string>{"6"});
     EXPECT_EQ(VT_BIND(lib(), Creategroupmsgtab)(id, 12), 0);
-    // A receiver that is no user gets no row.
+    // A receiver that is no user gets no row, and nobody adds receivers to a
+    // message that is not there or not his own.
     for (int nobody : {0, 999999}) EXPECT_EQ(VT_BIND(lib(), Creategroupmsgtab)(id, nobody), -1);
+    EXPECT_EQ(VT_BIND(lib(), Creategroupmsgtab)(id + 1, 12), -1);
+    const int sender = VT_BIND(lib(), ReadUID)();
+    VT_BIND(lib(), WriteUID)(12);
+    EXPECT_EQ(VT_BIND(lib(), Creategroupmsgtab)(id, 12), -1);
+    VT_BIND(lib(), WriteUID)(sender);
     EXPECT_EQ(column("SELECT uid FROM groupmsgtab"), std::vector<std::string>{"12"});
     for (int sender : {0, -1}) {
         SCOPED_TRACE(sender);

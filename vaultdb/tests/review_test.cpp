@@ -228,8 +228,14 @@ TEST_P(Review, LinkModesAndNotices) {
     ASSERT_EQ(items.size(), 1u);
     EXPECT_EQ(items[0].id, 50);
     EXPECT_EQ(items[0].required, 999);
+    // Another user's links are his: only he drops them.
+    const auto links = column("SELECT userid FROM relationxrefuser ORDER BY userid, fileid");
+    EXPECT_EQ(VT_BIND(lib(), DeleteRelationXref)(50, 10), 0);
+    EXPECT_EQ(column("SELECT userid FROM relationxrefuser ORDER BY userid, fileid"), links);
+    login(10);
     EXPECT_EQ(VT_BIND(lib(), DeleteRelationXref)(50, 10), 1);
     EXPECT_EQ(column("SELECT COUNT(*) FROM relationxrefuser WHERE userid = 10"), std::vector<std::string>{"0"});
+    login(12);
 
     // The drawing's notice goes to the others linked, not to the sender.
     EXPECT_EQ(VT_BIND(lib(), SendRelationXrefMsg)(3, 0), 1);

@@ -40,20 +40,6 @@ bool storeBook(Conn& conn, int bookId, const std::string& path) {
     return SaveFileToBlob(conn.db(), "books", "id", "fblob", bookId, path, sizes);
 }
 
-// Whether actor may read the book: his shelf holds it or one of its
-// categories is open to him. -1 on failure.
-int mayReadBook(Conn& conn, int bookId, int actor) {
-    const int held = stmt::AnyRow(conn, "SELECT bid FROM userbooks WHERE bid = ? AND uid = ?", {bookId, actor});
-    if (held != 0) return held;
-    const auto cats = Rows(conn, "SELECT cid FROM ztcatsbooks WHERE bid = ?", {bookId}, 1);
-    if (!cats) return -1;
-    for (const auto& r : *cats) {
-        const int open = CategoryOpenTo(conn, IntOf(r[0]), actor);
-        if (open != 0) return open;
-    }
-    return 0;
-}
-
 // The book out of the category and off uid's shelf, counted down (or gone
 // with its reference files at 1), inside the open transaction.
 bool takeOut(Conn& conn, int cid, int bookId, int uid) {
@@ -98,7 +84,59 @@ bool placeBook(Conn& conn, int id, int uid, const std::vector<int>& cids, const 
     return StoreOwnerReferenceFiles(conn, id, 4, xrefPaths);
 }
 
+// What actor finds of a book: whether it is there and on his shelf, and how
+// many of the categories holding it are open and closed to him.
+struct BookReach {
+    bool exists = false, held = false;
+    int open = 0, closed = 0;
+};
+
+// false when a query failed.
+bool reachOf(Conn& conn, int bookId, int actor, BookReach& reach) {
+    const int exists = stmt::AnyRow(conn, "SELECT id FROM books WHERE id = ?", {bookId});
+    const int held = stmt::AnyRow(conn, "SELECT bid FROM userbooks WHERE bid = ? AND uid = ?", {bookId, actor});
+    const auto cats = Rows(conn, "SELECT cid FROM ztcatsbooks WHERE bid = ?", {bookId}, 1);
+    if (exists < 0 || held < 0 || !cats) return false;
+    reach = {exists == 1, held == 1, 0, 0};
+    for (const auto& r : *cats) {
+        const int open = CategoryOpenTo(conn, IntOf(r[0]), actor);
+        if (open < 0) return false;
+        ++(open == 1 ? reach.open : reach.closed);
+    }
+    return true;
+}
+
+// The first book id of the query's rows that actor may read; 0 none, -1 failed.
+int firstReadable(Conn& conn, const char* sql, const adodb::Params& params, int actor) {
+    const auto rows = Rows(conn, sql, params, 1);
+    if (!rows) return -1;
+    for (const auto& r : *rows) {
+        const int readable = BookReadableBy(conn, IntOf(r[0]), actor);
+        if (readable != 0) return readable < 0 ? -1 : IntOf(r[0]);
+    }
+    return 0;
+}
+
 }  // namespace
+
+int PlacementOpenTo(Conn& conn, int cid, int bookId, int actor) {
+    const int open = CategoryOpenTo(conn, cid, actor);
+    if (open != 1) return open;
+    return stmt::AnyRow(conn, "SELECT bid FROM ztcatsbooks WHERE cid = ? AND bid = ?", {cid, bookId});
+}
+
+int BookReadableBy(Conn& conn, int bookId, int actor) {
+    BookReach r;
+    if (!reachOf(conn, bookId, actor, r)) return -1;
+    return r.exists && (r.held || r.open > 0) ? 1 : 0;
+}
+
+int BookChangeableBy(Conn& conn, int bookId, int actor) {
+    BookReach r;
+    if (!reachOf(conn, bookId, actor, r)) return -1;
+    // A book in no category is its shelves' only.
+    return r.exists && r.closed == 0 && (r.open > 0 || r.held) ? 1 : 0;
+}
 
 bool splitShelfDrawingName(const std::string& bookName, std::string& name, int& fileId) {
     const std::string ending = std::string(".") + kDrawingExt;
@@ -128,9 +166,7 @@ long AddFile2Dir(Conn& conn, int cid, const std::string& localPath, int bookType
     long kb = 0;
     std::string created, modified;
     if (!fileFacts(localPath, kb, created, modified)) return -1;
-    const int open = CategoryOpenTo(conn, cid, uid);
-    if (open < 0) return -1;
-    if (open == 0) return 0;
+    if (CategoryOpenTo(conn, cid, uid) != 1) return -1;
 
     const auto same = Rows(conn,
                            "SELECT b.name, b.id FROM books b, ztcatsbooks c WHERE b.id = c.bid AND c.cid = ? "
@@ -214,8 +250,8 @@ std::vector<int> AddBookToShelves(Conn& conn, int uid, const std::string& name, 
 int addFile2Books(Conn& conn, int cid, int uid, const std::string& localPath, const std::string& bookName,
                   int actor) {
     if (!conn.ok()) return -1;
-    const int open = CategoryOpenTo(conn, cid, actor);
-    if (open != 1) return -1;
+    // The shelf row goes onto uid's shelf: that is the actor's own only.
+    if (uid != actor || CategoryOpenTo(conn, cid, actor) != 1) return -1;
     std::string name;
     int fileId = 0;
     const bool carriesFid = splitShelfDrawingName(bookName, name, fileId);
@@ -238,11 +274,13 @@ int addFile2Books(Conn& conn, int cid, int uid, const std::string& localPath, co
     if (!tx.begun()) return -1;
     const int newId = AllocateId(conn, "books", "id");
     if (newId < 0) return -1;
-    const auto existing = Rows(conn, "SELECT id FROM books WHERE name = ? ORDER BY id", {name}, 1);
-    if (!existing) return -1;
+    // A book of the same name is shared only when the actor may read it; a
+    // private one of another user's stays his, and this becomes a new book.
+    const int reused = firstReadable(conn, "SELECT id FROM books WHERE name = ? ORDER BY id", {name}, actor);
+    if (reused < 0) return -1;
     int bookId = newId;
     bool addShelfRow = true;
-    if (existing->empty()) {
+    if (reused == 0) {
         const bool ok =
             carriesFid
                 ? Run(conn,
@@ -255,12 +293,13 @@ int addFile2Books(Conn& conn, int cid, int uid, const std::string& localPath, co
                       {name, newId, kb, DateParam(ymd(created)), DateParam(ymd(modified))});
         if (!ok) return -1;
     } else {
-        bookId = IntOf((*existing)[0][0]);
+        bookId = reused;
+        const int counted = firstReadable(conn, "SELECT id FROM books WHERE fileid = ? ORDER BY id", {fileId}, actor);
+        if (counted < 0) return -1;
         adodb::Variant count;
-        const int found = stmt::FirstValue(conn, "SELECT usedcount FROM books WHERE fileid = ? ORDER BY id",
-                                           {fileId}, count);
-        if (found < 0) return -1;
-        if (found == 1 && !Run(conn, "UPDATE books SET usedcount = ? WHERE id = ?", {IntOf(count) + 1, bookId}))
+        if (counted > 0 &&
+            (stmt::FirstValue(conn, "SELECT usedcount FROM books WHERE id = ?", {counted}, count) != 1 ||
+             !Run(conn, "UPDATE books SET usedcount = ? WHERE id = ?", {IntOf(count) + 1, bookId})))
             return -1;
         const int held = stmt::AnyRow(conn, "SELECT bid FROM userbooks WHERE uid = ? AND bid = ?", {uid, bookId});
         if (held < 0) return -1;
@@ -272,9 +311,11 @@ int addFile2Books(Conn& conn, int cid, int uid, const std::string& localPath, co
     return tx.commit() ? 1 : -1;
 }
 
-int hadBookName(Conn& conn, const std::string& name, int cidA, int cidB) {
+int hadBookName(Conn& conn, const std::string& name, int cidA, int cidB, int actor) {
     if (!conn.ok()) return 0;
     const std::pair<int, int> shelves[] = {{cidA, 1}, {cidB, 2}};
+    for (const auto& [cid, answer] : shelves)
+        if (cid != -1 && CategoryOpenTo(conn, cid, actor) != 1) return 0;
     for (const auto& [cid, answer] : shelves) {
         if (cid == -1) continue;
         const auto rows = Rows(conn, "SELECT b.name FROM books b, ztcatsbooks c WHERE b.id = c.bid AND c.cid = ?",
@@ -286,8 +327,9 @@ int hadBookName(Conn& conn, const std::string& name, int cidA, int cidB) {
     return 3;
 }
 
-int existBookName(Conn& conn, const std::string& name, int cid) {
+int existBookName(Conn& conn, const std::string& name, int cid, int actor) {
     if (!conn.ok()) return -1;
+    if (CategoryOpenTo(conn, cid, actor) != 1) return -1;
     const int found = stmt::AnyRow(
         conn, "SELECT id FROM books WHERE name = ? AND id IN (SELECT bid FROM ztcatsbooks WHERE cid = ?)", {name, cid});
     return found < 0 ? -1 : found;
@@ -295,37 +337,40 @@ int existBookName(Conn& conn, const std::string& name, int cid) {
 
 bool GetFile2Local(Conn& conn, int bookId, const std::string& localPath, int actor) {
     if (!conn.ok()) return false;
-    if (mayReadBook(conn, bookId, actor) != 1) return false;
+    if (BookReadableBy(conn, bookId, actor) != 1) return false;
     return LoadBlobToFile(conn.db(), "books", "id", "fblob", bookId, localPath);
 }
 
 int updateFileAttribute(Conn& conn, int bookId, const std::string& name, const std::string& remark, int actor) {
     if (!conn.ok()) return -1;
-    const auto cats = Rows(conn, "SELECT cid FROM ztcatsbooks WHERE bid = ?", {bookId}, 1);
-    if (!cats) return -1;
-    for (const auto& r : *cats)
-        if (CategoryOpenTo(conn, IntOf(r[0]), actor) != 1) return -1;
+    if (BookChangeableBy(conn, bookId, actor) != 1) return -1;
     return Run(conn, "UPDATE books SET name = ?, remark = ? WHERE id = ?", {name, remark, bookId}) ? 0 : -1;
 }
 
 int DelFileInCategory(Conn& conn, int cid, int bookId, int uid, int actor) {
     if (!conn.ok()) return 0;
-    if (CategoryOpenTo(conn, cid, actor) != 1) return 0;
+    // Only the actor's own shelf row, and only a placement that is there:
+    // the use count then counts what was really taken out.
+    if (uid != actor) return 0;
     stmt::Transaction tx(conn);
     if (!tx.begun()) return 0;
+    if (PlacementOpenTo(conn, cid, bookId, actor) != 1) return 0;
     return takeOut(conn, cid, bookId, uid) && tx.commit() ? 1 : 0;
 }
 
 int CopyFile4Folio(Conn& conn, int targetCid, int bookId, int sourceCid, int mode, int uid, int actor) {
     if (!conn.ok()) return 0;
-    // The placement it leaves and the one it makes are both the actor's to touch.
-    if (CategoryOpenTo(conn, sourceCid, actor) != 1 || CategoryOpenTo(conn, targetCid, actor) != 1) return 0;
-    if (mode == 2 || mode == 3)
-        return Run(conn, "UPDATE ztcatsbooks SET cid = ? WHERE cid = ? AND bid = ?", {targetCid, sourceCid, bookId})
-                   ? 1
-                   : 0;
+    // The placement it leaves or copies must be there, and both categories
+    // open to the actor; a copy goes onto his own shelf only.
+    if (mode != 2 && mode != 3 && uid != actor) return 0;
     stmt::Transaction tx(conn);
     if (!tx.begun()) return 0;
+    if (PlacementOpenTo(conn, sourceCid, bookId, actor) != 1 || CategoryOpenTo(conn, targetCid, actor) != 1) return 0;
+    if (mode == 2 || mode == 3)
+        return Run(conn, "UPDATE ztcatsbooks SET cid = ? WHERE cid = ? AND bid = ?", {targetCid, sourceCid, bookId}) &&
+                       tx.commit()
+                   ? 1
+                   : 0;
     const int held = stmt::AnyRow(conn, "SELECT bid FROM userbooks WHERE uid = ? AND bid = ?", {uid, bookId});
     if (held < 0) return 0;
     if (held == 0) {
@@ -350,8 +395,9 @@ int CopyFile4Folio(Conn& conn, int targetCid, int bookId, int sourceCid, int mod
     return tx.commit() ? 1 : 0;
 }
 
-bool ListShelfBooks(Conn& conn, int cid, int kind, std::vector<ShelfBookRow>& books) {
+bool ListShelfBooks(Conn& conn, int cid, int kind, std::vector<ShelfBookRow>& books, int actor) {
     if (!conn.ok()) return false;
+    if (CategoryOpenTo(conn, cid, actor) != 1) return false;
     const auto rows = Rows(conn,
                            "SELECT b.name, c.bid, b.remark, b.fimport_time, b.filesize, b.create_time, b.modify_time "
                            "FROM books b, ztcatsbooks c WHERE b.id = c.bid AND c.cid = ? AND b.type = ? "
@@ -372,8 +418,10 @@ bool ListShelfBooks(Conn& conn, int cid, int kind, std::vector<ShelfBookRow>& bo
     return true;
 }
 
-int GetUserInfo4Folio(Conn& conn, int uid, std::string& firstName, int& priority, std::vector<unsigned>& actionIds) {
+int GetUserInfo4Folio(Conn& conn, int uid, std::string& firstName, int& priority, std::vector<unsigned>& actionIds,
+                      int actor) {
     if (!conn.ok()) return 0;
+    if (uid != actor) return 0;
     const auto user = Rows(conn, "SELECT firstname, priority FROM users WHERE userid = ?", {uid}, 2);
     if (!user || user->empty()) return 0;
     const auto rights = Rows(conn, "SELECT actionid FROM userrights WHERE userid = ?", {uid}, 1);

@@ -56,15 +56,22 @@ int isWithin(Conn& conn, int candidate, int cid) {
 
 bool IsPersonalShelf(int type) { return type == 0 || type == 3 || type == 5; }
 
+bool ShelfOwnerOpenTo(int type, int uid, int actor) { return !IsPersonalShelf(type) || uid == actor; }
+
 int CategoryOpenTo(Conn& conn, int cid, int actor) {
     CategoryRow row;
     const int found = readCategory(conn, cid, row);
     if (found < 0) return -1;
-    return found == 0 || mayChange(row, actor) ? 1 : 0;
+    return found == 1 && mayChange(row, actor) ? 1 : 0;
 }
 
-int GetCategory(Conn& conn, int uid, int type, std::vector<ShelfCategory>& list) {
+int GetCategory(Conn& conn, int uid, int type, std::vector<ShelfCategory>& list, int actor) {
     if (!conn.ok()) return -1;
+    // Every owner of a personal shelf type is the actor alone.
+    if (IsPersonalShelf(type)) {
+        if (uid != -1 && uid != actor) return -1;
+        uid = actor;
+    }
     const auto rows =
         uid == -1 ? Rows(conn, "SELECT cid, pid, category FROM ztcategory WHERE type = ? ORDER BY pid, cid", {type}, 3)
                   : Rows(conn,
@@ -86,8 +93,8 @@ int IsCatExist(Conn& conn, const std::string& name, int type, int pid, int uid) 
 int AddCategory(Conn& conn, const std::string& name, int type, int pid, int uid, int actor) {
     if (!conn.ok()) return -1;
     if (!fitsName(name)) return -1;
-    if (IsPersonalShelf(type) && uid != actor) return -1;
-    if (pid > 0 && CategoryOpenTo(conn, pid, actor) != 1) return -1;
+    if (!ShelfOwnerOpenTo(type, uid, actor)) return -1;
+    if (pid < 0 || (pid > 0 && CategoryOpenTo(conn, pid, actor) != 1)) return -1;
     stmt::Transaction tx(conn);
     if (!tx.begun()) return -1;
     const int cid = AllocateId(conn, "ztcategory", "cid");
@@ -103,10 +110,7 @@ int RenameCategory(Conn& conn, const std::string& name, int cid, int uid, int ac
     if (!conn.ok()) return 0;
     if (!fitsName(name)) return 0;
     CategoryRow row;
-    const int found = readCategory(conn, cid, row);
-    if (found < 0) return 0;
-    if (found == 0) return 1;
-    if (!mayChange(row, actor)) return 0;
+    if (readCategory(conn, cid, row) != 1 || !mayChange(row, actor)) return 0;
     if (IsCatExist(conn, name, row.type, row.pid, uid) == 1) return 0;
     return Run(conn, "UPDATE ztcategory SET category = ? WHERE cid = ?", {name, cid}) ? 1 : 0;
 }
@@ -114,11 +118,10 @@ int RenameCategory(Conn& conn, const std::string& name, int cid, int uid, int ac
 int MoveCategory(Conn& conn, int cid, int newPid, int uid, int actor) {
     if (!conn.ok()) return 0;
     CategoryRow parent, moved;
-    if (readCategory(conn, newPid, parent) != 1) return 0;
-    const int found = readCategory(conn, cid, moved);
-    if (found < 0) return 0;
-    if (found == 1 && !mayChange(moved, actor)) return 0;
-    if (!mayChange(parent, actor)) return 0;
+    if (readCategory(conn, newPid, parent) != 1 || readCategory(conn, cid, moved) != 1) return 0;
+    if (!mayChange(moved, actor) || !mayChange(parent, actor)) return 0;
+    // The moved category takes uid as its owner: on a personal shelf that is the actor.
+    if (!ShelfOwnerOpenTo(parent.type, uid, actor)) return 0;
     // Under itself or its own descendant the category would leave its shelf.
     if (isWithin(conn, newPid, cid) != 0) return 0;
     return Run(conn, "UPDATE ztcategory SET pid = ?, type = ?, uid = ? WHERE cid = ?",
@@ -130,19 +133,21 @@ int MoveCategory(Conn& conn, int cid, int newPid, int uid, int actor) {
 int DelCategory(Conn& conn, int cid, int actor) {
     if (!conn.ok()) return 0;
     CategoryRow row;
-    const int found = readCategory(conn, cid, row);
-    if (found < 0) return 0;
-    if (found == 1 && !mayChange(row, actor)) return 0;
+    if (readCategory(conn, cid, row) != 1 || !mayChange(row, actor)) return 0;
     if (stmt::AnyRow(conn, "SELECT bid FROM ztcatsbooks WHERE cid = ?", {cid}) != 0) return 0;
     if (stmt::AnyRow(conn, "SELECT cid FROM ztcategory WHERE pid = ?", {cid}) != 0) return 0;
     return Run(conn, "DELETE FROM ztcategory WHERE cid = ?", {cid}) ? 1 : 0;
 }
 
-int GetTypeMaxID(Conn& conn, int type) {
+int GetTypeMaxID(Conn& conn, int type, int actor) {
     if (!conn.ok()) return 0;
     const std::string prefix = kDefaultName;
+    // Another user's personal names are his: the actor numbers his own.
     const auto rows =
-        Rows(conn, "SELECT category FROM ztcategory WHERE type = ? AND category LIKE ?", {type, prefix + "%"}, 1);
+        IsPersonalShelf(type)
+            ? Rows(conn, "SELECT category FROM ztcategory WHERE type = ? AND uid = ? AND category LIKE ?",
+                   {type, actor, prefix + "%"}, 1)
+            : Rows(conn, "SELECT category FROM ztcategory WHERE type = ? AND category LIKE ?", {type, prefix + "%"}, 1);
     if (!rows) return 0;
     int best = 0;
     for (const auto& r : *rows) {

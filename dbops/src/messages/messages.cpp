@@ -201,9 +201,11 @@ int CreateztMsg(Conn& conn, const std::string& subject, const std::string& text,
     return InsertNoticeMessage(conn, notice, false, {}, msgId) == 0 ? 0 : -1;
 }
 
-int Creategroupmsgtab(Conn& conn, int msgId, int uid) {
+int Creategroupmsgtab(Conn& conn, int msgId, int uid, int sender) {
     if (!conn.ok()) return -1;
     if (!isUser(conn, uid)) return -1;
+    // Receivers are added to one's own message only.
+    if (stmt::AnyRow(conn, "SELECT msgid FROM ztmsg WHERE msgid = ? AND suid = ?", {msgId, sender}) != 1) return -1;
     return Run(conn, "INSERT INTO groupmsgtab (msgid, uid, treated, delflag) VALUES (?, ?, 0, 0)", {msgId, uid})
                ? 0
                : -1;
@@ -275,7 +277,7 @@ int sendMsgToUser(Conn& conn, int receiver, int sender, int& msgId, bool isNew, 
         }
         msgId = id;
     }
-    if (Creategroupmsgtab(conn, msgId, receiver) != 0) return -1;
+    if (Creategroupmsgtab(conn, msgId, receiver, sender) != 0) return -1;
     return tx.commit() ? 0 : -1;
 }
 

@@ -80,8 +80,9 @@ int WriteMessage(Conn& conn, OutgoingMessage& message, int senderId, const std::
 // the id cannot be taken, the sender is no user id (<= 0), a text is longer
 // than its column or the insert fails.
 int CreateztMsg(Conn& conn, const std::string& subject, const std::string& text, int senderId, int& msgId);
-// One receiver row of a notice: 0, or -1 (also when uid is no user).
-int Creategroupmsgtab(Conn& conn, int msgId, int uid);
+// One receiver row of sender's message: 0, or -1 (also when uid is no user,
+// or the message is missing or another's).
+int Creategroupmsgtab(Conn& conn, int msgId, int uid, int sender);
 
 // Appends the notice line of drawing fid (its values of the roles 14, 1, 6, 8
 // and 7 joined by "_", at most 511 bytes) to text and puts the name of work

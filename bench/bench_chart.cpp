@@ -1,8 +1,8 @@
 // A plan's Gantt chart of 200 tasks painted into an image the size of the
 // plan dialog's chart area, as the dialog paints it on every repaint and
 // scroll step: the frame, the date header of every day that fits and the bars
-// of the rows that fit (the rest are skipped by the row rule). The aim is
-// below 10 ms a paint.
+// of the rows that fit (the rest are skipped by the row rule). The goal is
+// below 10 ms a paint (the median of five repetitions); a miss exits 1.
 #include <benchmark/benchmark.h>
 
 #include <QGuiApplication>
@@ -10,6 +10,8 @@
 #include <string>
 
 #include "chart/stat_graph.h"
+#include "goals.h"
+#include "median_reporter.h"
 #include "ui/app.h"
 #include "ui/dc.h"
 
@@ -46,13 +48,14 @@ void BM_GanttPaint(benchmark::State& state) {
         benchmark::ClobberMemory();
     }
 }
-BENCHMARK(BM_GanttPaint)->Arg(200)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GanttPaint)->Arg(200)->Unit(benchmark::kMillisecond)->Repetitions(zb::kMinRounds);
 
 }  // namespace
 
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
-    ::benchmark::Initialize(&argc, argv);
-    ::benchmark::RunSpecifiedBenchmarks();
-    return 0;
+    return zb::RunAndJudge(argc, argv, "bench_chart", [](const zb::MedianReporter& r, zb::Goals& goals) {
+        const double paint = r.median("BM_GanttPaint/200");
+        goals.AtMost("a paint of the 200-task chart", paint < 0 ? -1 : paint * 1000, 10, " ms");
+    });
 }

@@ -1,14 +1,17 @@
 // The check-in core on an embedded catalog: a drawing of 1, 5, 10 and 20
 // frames, each stored as a new drawing with its rows, its cut file in the
 // version row and its rights. The time per frame should stay the same as the
-// frames grow (aim: 20 frames under 2 s). Run without arguments, it runs
+// frames grow (goal: 20 frames under 2 s). Run without arguments, it runs
 // itself three times: on a catalog as zunro-initdb makes it, on one with the
 // 4 KB pages of catalogs made before (comparing the 20-frame check-ins), and
 // on a drawing of 200 frames, where a frame should cost what it costs in the
-// 20-frame drawing (aim: within 1.5x; all 200 frames in at most 2 s).
+// 20-frame drawing (goal: within 1.5x; all 200 frames in at most 2 s). The
+// small and the large drawing run in turns, five rounds, and the figures are
+// their medians; a missed goal makes the exit status 1.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -16,6 +19,7 @@
 #include <vector>
 
 #include "checkin.h"
+#include "goals.h"
 #include "sigil_checkin_drawing.h"
 #include "testing/fixtures.h"
 #include "testing/system_catalog.h"
@@ -95,26 +99,45 @@ int main(int argc, char** argv) {
         const ssize_t n = ::readlink("/proc/self/exe", self.data(), self.size() - 1);
         if (n <= 0) return 1;
         self.resize(size_t(n));
-        std::string made, old, large;
-        zt::RunProgram({self}, &made, {"ZUNRO_BENCH_CHILD=1"});
+        // The small and the large drawing in turns, so that load on the
+        // machine falls on both; the figures are their medians.
+        std::vector<double> twenty, ten, inLargeRuns, allRuns;
+        std::string made, large;
+        for (int round = 0; round < zb::kMinRounds; ++round) {
+            zt::RunProgram({self}, &made, {"ZUNRO_BENCH_CHILD=1"});
+            zt::RunProgram({self}, &large,
+                           {"ZUNRO_BENCH_CHILD=1", std::string(kFramesVariable) + "=" + std::to_string(kLargeDrawing)});
+            twenty.push_back(ResultOf(made, kResultTag));
+            ten.push_back(ResultOf(made, kTenTag));
+            inLargeRuns.push_back(ResultOf(large, kResultTag));
+            allRuns.push_back(ResultOf(large, kLargeTag));
+        }
+        std::string old;
         zt::RunProgram({self}, &old, {"ZUNRO_BENCH_CHILD=1", std::string(kPageSizeVariable) + "=4096"});
-        zt::RunProgram({self}, &large,
-                       {"ZUNRO_BENCH_CHILD=1", std::string(kFramesVariable) + "=" + std::to_string(kLargeDrawing)});
-        std::printf("Catalog as zunro-initdb makes it:\n%s\nCatalog with 4 KB pages:\n%s\n%d-frame drawing:\n%s\n",
+        std::printf("Catalog as zunro-initdb makes it (last round):\n%s\nCatalog with 4 KB pages:\n%s\n"
+                    "%d-frame drawing (last round):\n%s\n",
                     made.c_str(), old.c_str(), kLargeDrawing, large.c_str());
-        const double a = ResultOf(made, kResultTag), b = ResultOf(old, kResultTag);
+        zb::Goals goals("bench_checkin_frames");
+        auto measured = [](const std::vector<double>& v) {
+            return std::all_of(v.begin(), v.end(), [](double x) { return x > 0; }) ? zb::Median(v) : -1.0;
+        };
+        const double a = measured(twenty), b = ResultOf(old, kResultTag);
         if (a > 0 && b > 0)
             std::printf("20 frames: %.0f ms with the new pages, %.0f ms with 4 KB pages; new / 4 KB = %.2f\n", a, b,
                         a / b);
+        goals.AtMost("20 frames of the 20-frame drawing", a / 1000, 2.0, " s");
         // A frame's cost should follow what it holds, not the drawing around it.
         // Checking in every frame of each drawing, and 20 frames of each
-        // (these carry the whole drawing's source and save on fewer frames).
-        const double inLarge = ResultOf(large, kResultTag), all = ResultOf(large, kLargeTag);
-        if (a > 0 && all > 0)
-            std::printf("every frame: %.1f ms a frame of the %d-frame drawing, %.1f ms of the %d-frame drawing; "
-                        "ratio %.2f; all %d frames in %.0f ms\n",
-                        all / kLargeDrawing, kLargeDrawing, a / kSmallDrawing, kSmallDrawing,
-                        (all / kLargeDrawing) / (a / kSmallDrawing), kLargeDrawing, all);
+        // (these carry the whole drawing's source and save on fewer frames:
+        // told, not a goal).
+        const double inLarge = measured(inLargeRuns), all = measured(allRuns);
+        if (a > 0 && all > 0) {
+            std::printf("every frame: %.1f ms a frame of the %d-frame drawing, %.1f ms of the %d-frame drawing\n",
+                        all / kLargeDrawing, kLargeDrawing, a / kSmallDrawing, kSmallDrawing);
+            goals.AtMost("a frame of the 200-frame drawing / of the 20-frame drawing",
+                         (all / kLargeDrawing) / (a / kSmallDrawing), 1.5);
+        }
+        goals.AtMost("all 200 frames", all / 1000, 2.0, " s");
         if (a > 0 && inLarge > 0)
             std::printf("20 frames: %.1f ms a frame of the %d-frame drawing, %.1f ms of the %d-frame drawing; "
                         "ratio %.2f\n",
@@ -122,18 +145,21 @@ int main(int argc, char** argv) {
         // What one more frame adds, the run's own work (the source drawing,
         // the saved drawing, the frame index) left out: 10 to 20 frames of
         // the small drawing against 20 to all frames of the large one.
-        const double ten = ResultOf(made, kTenTag);
-        if (ten > 0 && a > ten && inLarge > 0 && all > inLarge)
-            std::printf("a frame's own cost: %.1f ms in the %d-frame drawing, %.1f ms in the %d-frame drawing; "
-                        "ratio %.2f\n",
-                        (all - inLarge) / (kLargeDrawing - 20), kLargeDrawing, (a - ten) / 10, kSmallDrawing,
-                        ((all - inLarge) / (kLargeDrawing - 20)) / ((a - ten) / 10));
-        return 0;
+        const double tenMs = measured(ten);
+        if (tenMs > 0 && a > tenMs && inLarge > 0 && all > inLarge) {
+            std::printf("a frame's own cost: %.1f ms in the %d-frame drawing, %.1f ms in the %d-frame drawing\n",
+                        (all - inLarge) / (kLargeDrawing - 20), kLargeDrawing, (a - tenMs) / 10, kSmallDrawing);
+            goals.AtMost("a frame's own cost in the 200-frame drawing / in the 20-frame drawing",
+                         ((all - inLarge) / (kLargeDrawing - 20)) / ((a - tenMs) / 10), 1.5);
+        } else {
+            goals.Holds("a frame's own cost measured", false);
+        }
+        return goals.ExitCode();
     }
     benchmark::Initialize(&argc, argv);
     auto* bench = benchmark::RegisterBenchmark("BM_CheckInFrames", BM_CheckInFrames)->Unit(benchmark::kMillisecond);
     if (drawingFrames() == kSmallDrawing) bench->Arg(1)->Arg(5)->Arg(10)->Arg(20);
-    else bench->Arg(20)->Arg(drawingFrames())->Iterations(1);
+    else bench->Arg(20)->Arg(drawingFrames())->Iterations(1);  // the parent takes medians of the rounds
     Keeper keeper;
     benchmark::RunSpecifiedBenchmarks(&keeper);
     benchmark::Shutdown();

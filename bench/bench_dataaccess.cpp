@@ -3,6 +3,8 @@
 // of 1, 5 and 50 MB costs against a plain file copy, on each available engine;
 // the embedded one with pages of 4 to 64 KB. Prints the ratios at the end; run
 // with --benchmark_repetitions=5 on a quiet machine, the ratios take medians.
+// Goal: a BLOB round trip through the layer on a server within 1.2x of libpq
+// alone, the two timed in turns; a missed goal makes the exit status 1.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <libpq-fe.h>
@@ -24,6 +26,7 @@
 
 #include "dataaccess/ado_wrapper.h"
 #include "dataaccess/blob_transfer.h"
+#include "goals.h"
 #include "testing/fixtures.h"
 
 namespace {
@@ -346,6 +349,20 @@ std::unique_ptr<RawPg> g_raw;
 
 enum class RawKind { Bytea, LargeObject };
 
+// One store and fetch of the BLOB through the layer, the file alternating.
+bool LayerRoundTrip(CAdoDatabase& db, const BlobFiles& files, bool& other) {
+    other = !other;
+    const std::string out = g_root->file("blob-out.bin");
+    return dataaccess::WriteFileToBlob(db, "bench", "id", "fblob", 1, other ? files.other : files.one) &&
+           dataaccess::ReadBlobToFile(db, "bench", "id", "fblob", 1, out);
+}
+
+bool RawByteaRoundTrip(const BlobFiles& files, bool& other) {
+    other = !other;
+    const std::string out = g_root->file("raw-out.bin");
+    return g_raw->storeBytea(other ? files.other : files.one) && g_raw->fetchBytea(out);
+}
+
 void RawRoundTrip(benchmark::State& state, RawKind kind, size_t size) {
     const BlobFiles& files = BlobsOf(size);
     const std::string out = g_root->file("raw-out.bin");
@@ -474,12 +491,10 @@ int main(int argc, char** argv) {
         std::printf("%-32s   client peak memory / BLOB    = %.2f\n", ("blob_store_fetch_50MB/" + e).c_str(),
                     RoundTripMemory(s));
     }
-    // The layer against libpq alone on the same server (aim: at most 1.2),
-    // and large objects against bytea.
+    // Large objects against bytea.
     if (g_raw)
         for (size_t size : kBlobSizes) {
             const std::string name = "blob_store_fetch_" + SizeName(size) + "/";
-            ratio(name + "pg", name + "pg_raw_bytea");
             ratio(name + "pg_raw_large_object", name + "pg_raw_bytea");
         }
     // Each larger page against 4 KB, path by path: above 1 is slower.
@@ -489,8 +504,25 @@ int main(int argc, char** argv) {
         for (size_t size : kBlobSizes) paths.push_back("blob_store_fetch_" + SizeName(size));
         for (const auto& path : paths) ratio(path + "/" + s.label(), path + "/sqlite_4k");
     }
+    // The goal: the layer against libpq alone on the same server, in turns.
+    zb::Goals goals("bench_dataaccess");
+    for (const auto& s : g_setups) {
+        if (s.kind != zt::EngineKind::Postgres || !g_raw) continue;
+        UseEngine(s);
+        CAdoDatabase db;
+        if (!goals.Holds("the server catalog opened", db.Open())) break;
+        for (size_t size : kBlobSizes) {
+            const BlobFiles& files = BlobsOf(size);
+            bool layerOther = false, rawOther = false;
+            const zb::Paired p = zb::Alternate(
+                zb::kMinRounds, [&] { return LayerRoundTrip(db, files, layerOther); },
+                [&] { return RawByteaRoundTrip(files, rawOther); });
+            const std::string what = "BLOB round trip of " + SizeName(size) + " through the layer / libpq alone";
+            if (goals.Holds(what + ": every round trip succeeded", p.ok)) goals.AtMost(what, p.ratio(), 1.2);
+        }
+    }
     benchmark::Shutdown();
     g_raw.reset();
     g_setups.clear();
-    return 0;
+    return goals.ExitCode();
 }

@@ -1,13 +1,10 @@
 // What the drawing export costs: one project of 1,000 drawings (each with its
 // latest version of two) exported into a fresh folder, on each engine, beside
-// `cp -r` of the same tree followed by one sync. Prints the medians' ratios at
-// the end; aim on the embedded engine: within 1.5x of the copy.
-#include <benchmark/benchmark.h>
-
+// `cp -r` of the same tree followed by one sync, the two in turns. Prints the
+// medians' ratio; goal on the embedded engine: within 1.5x of the copy.
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -17,6 +14,7 @@
 #include "adodb/adodb.h"
 #include "dbops/sql/conn.h"
 #include "dbops/sql/statements.h"
+#include "goals.h"
 #include "people/rights.h"
 #include "projects/drawing_export.h"
 #include "testing/fixtures.h"
@@ -26,7 +24,7 @@
 namespace {
 
 constexpr int kDrawings = 1000;
-constexpr int kRepetitions = 5;
+constexpr int kRounds = 5;
 // The export at most this many times cp -r and one sync of the same tree.
 constexpr double kAimRatio = 1.5;
 
@@ -96,66 +94,32 @@ int ExportInto(const std::string& root, std::string& failure) {
     return e.m_counters.written();
 }
 
-void BM_ExportProject(benchmark::State& state, const Setup* s) {
-    Use(*s);
-    int written = 0;
+// What the last timed call wrote, removed untimed before the next.
+std::unique_ptr<zt::TempDir> g_out;
+void RemoveOutput() { g_out.reset(); }
+
+// The project exported into a fresh folder.
+bool ExportOnce(const Setup& s) {
+    Use(s);
+    g_out = std::make_unique<zt::TempDir>("zunro-bench-export");
     std::string failure;
-    for (auto _ : state) {
-        auto out = std::make_unique<zt::TempDir>("zunro-bench-export");
-        written = ExportInto(out->path(), failure);
-        if (written < 0) {
-            state.SkipWithError(failure.c_str());
-            break;  // a skipped run takes no more timing calls
-        }
-        // Removing the tree is no part of the export.
-        state.PauseTiming();
-        out.reset();
-        state.ResumeTiming();
-    }
-    if (written >= 0 && written != kDrawings) state.SkipWithError("drawings missing");
-    state.counters["files"] = written;
+    const int written = ExportInto(g_out->path(), failure);
+    if (written != kDrawings) std::printf("export on %s: %s\n", zt::EngineName(s.kind),
+                                          written < 0 ? failure.c_str() : "drawings missing");
+    return written == kDrawings;
 }
 
 // The same bytes copied by cp -r into a fresh folder, then one sync of its file system.
-void BM_CopyTree(benchmark::State& state) {
-    for (auto _ : state) {
-        auto out = std::make_unique<zt::TempDir>("zunro-bench-copy");
-        const std::string command = "cp -r '" + g_tree->path() + "' '" + out->path() + "/tree' && sync -f '" +
-                                    out->path() + "/tree'";
-        if (std::system(command.c_str()) != 0) {
-            state.SkipWithError("cp -r failed");
-            break;
-        }
-        state.PauseTiming();
-        out.reset();
-        state.ResumeTiming();
-    }
+bool CopyOnce() {
+    g_out = std::make_unique<zt::TempDir>("zunro-bench-copy");
+    const std::string command =
+        "cp -r '" + g_tree->path() + "' '" + g_out->path() + "/tree' && sync -f '" + g_out->path() + "/tree'";
+    return std::system(command.c_str()) == 0;
 }
-
-// Keeps the median over the repetitions of each run for the ratios: the
-// floor is the copy's median, a warm one, not its first.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const auto& r : runs)
-            if (!r.error_occurred && r.iterations > 0 && r.run_type == Run::RT_Aggregate &&
-                r.aggregate_name == "median")
-                times[baseName(r.run_name.str())] = r.real_accumulated_time / double(r.iterations);
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> times;
-
-private:
-    static std::string baseName(std::string name) {
-        for (const char* tail : {"/iterations:", "/repeats:"})
-            if (const auto at = name.find(tail); at != std::string::npos) name.erase(at);
-        return name;
-    }
-};
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int main() {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     ui::EnsureApplication();
     for (zt::EngineKind kind : zt::AllEngines()) {
@@ -163,56 +127,33 @@ int main(int argc, char** argv) {
         if (!s.catalog->available() || !Fill(s)) continue;
         g_setups.push_back(std::move(s));
     }
+    zb::Goals goals("drawing export");
     if (!g_setups.empty()) {
         // The tree to copy: one export of the first engine's catalog.
         Use(g_setups.front());
         g_tree = std::make_unique<zt::TempDir>("zunro-bench-tree");
         std::string failure;
         if (ExportInto(g_tree->path(), failure) != kDrawings) g_setups.clear();
-        benchmark::RegisterBenchmark("CopyTree", BM_CopyTree)
-            ->Unit(benchmark::kMillisecond)
-            ->Iterations(1)
-            ->Repetitions(kRepetitions);
     }
-    for (const Setup& s : g_setups)
-        benchmark::RegisterBenchmark(("ExportProject/" + std::string(zt::EngineName(s.kind))).c_str(),
-                                     BM_ExportProject, &s)
-            ->Unit(benchmark::kMillisecond)
-            ->Iterations(1)
-            ->Repetitions(kRepetitions);
-    benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    std::string missed;
-    const auto copy = reporter.times.find("CopyTree");
-    if (copy == reporter.times.end() || copy->second <= 0) missed = "the copy was not measured";
     bool embedded = false;
     for (const Setup& s : g_setups) {
-        if (missed.size()) break;
-        const std::string name = "ExportProject/" + std::string(zt::EngineName(s.kind));
-        const auto it = reporter.times.find(name);
-        if (it == reporter.times.end()) {
-            missed = name + " was not measured";
-            break;
-        }
-        const double ratio = it->second / copy->second;
-        std::printf("export %.3f s / (cp -r + sync) %.3f s on %s: %.2fx%s\n", it->second, copy->second,
-                    zt::EngineName(s.kind), ratio,
-                    s.kind == zt::EngineKind::Sqlite ? " (aim: at most 1.5x)" : "");
+        // Export and copy in turns, so that whatever else the machine does
+        // falls on both.
+        const zb::Paired p = zb::Alternate(kRounds, [&] { return ExportOnce(s); }, CopyOnce, RemoveOutput);
+        RemoveOutput();
+        if (!goals.Holds(std::string("every export and copy on ") + zt::EngineName(s.kind) + " succeeded", p.ok))
+            continue;
+        std::printf("export %.3f s / (cp -r + sync) %.3f s on %s: %.2fx (medians of %d in turns)\n", p.a, p.b,
+                    zt::EngineName(s.kind), p.ratio(), kRounds);
         if (s.kind != zt::EngineKind::Sqlite) continue;
         embedded = true;
-        if (ratio > kAimRatio) missed = "export on the embedded engine " + std::to_string(ratio).substr(0, 4) + "x";
+        goals.AtMost("export / (cp -r + sync) on the embedded engine", p.ratio(), kAimRatio);
     }
-    if (missed.empty() && !embedded) missed = "no embedded engine";
-    if (missed.empty())
-        std::printf("drawing export: goal met (within %.1fx cp -r + sync on the embedded engine)\n", kAimRatio);
-    else
-        std::printf("drawing export: GOAL MISSED: %s\n", missed.c_str());
+    goals.Holds("the embedded engine measured", embedded);
     helm::g_dbConnection.Destroy();
     if (helm::RightsDatabase().IsOpen()) helm::RightsDatabase().Close();
-    std::fflush(stdout);
-    benchmark::Shutdown();
+    const int status = goals.ExitCode();
     g_tree.reset();
     g_setups.clear();
-    std::_Exit(missed.empty() ? 0 : 1);
+    std::_Exit(status);
 }

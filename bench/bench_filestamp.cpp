@@ -1,7 +1,8 @@
 // FILESTAMP's check-in on an embedded catalog: a drawing of 1, 5, 10 and 20
 // title blocks found as text, each stored as a new drawing with its rows and
 // the drawing in its version row. The time per block should stay the same as
-// the blocks grow (aim: 20 blocks under 2 s).
+// the blocks grow (goal: 20 blocks under 2 s, the median of five
+// repetitions; a miss exits 1).
 #include <benchmark/benchmark.h>
 
 #include "cad/database.h"
@@ -10,6 +11,8 @@
 #include "cad/entities/curves.h"
 #include "cad/entities/text.h"
 #include "checkin/file_stamp.h"
+#include "goals.h"
+#include "median_reporter.h"
 #include "dbops/settings/registry.h"
 #include "folio_support.h"
 #include "host.h"
@@ -93,8 +96,12 @@ void BM_FileStamp(benchmark::State& state) {
         benchmark::Counter(static_cast<double>(count), benchmark::Counter::kIsIterationInvariantRate |
                                                            benchmark::Counter::kInvert);
 }
-BENCHMARK(BM_FileStamp)->Arg(1)->Arg(5)->Arg(10)->Arg(20)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FileStamp)->Arg(1)->Arg(5)->Arg(10)->Arg(20)->Unit(benchmark::kMillisecond)->Repetitions(zb::kMinRounds);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    return zb::RunAndJudge(argc, argv, "bench_filestamp", [](const zb::MedianReporter& r, zb::Goals& goals) {
+        goals.AtMost("FILESTAMP of 20 title blocks", r.median("BM_FileStamp/20"), 2, " s");
+    });
+}

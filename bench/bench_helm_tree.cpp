@@ -129,6 +129,7 @@ struct Setup {
 };
 std::vector<Setup> g_setups;
 std::map<std::string, double> g_statementsOf;  // one fill's statements, by engine
+std::map<std::string, int> g_projectsOf;          // the projects of that fill
 std::map<std::string, std::pair<double, double>> g_times;  // select, fill (seconds)
 std::map<std::string, double> g_shown;  // fill of the tree on screen (seconds)
 std::map<std::string, std::map<std::string, int>> g_asked;  // one fill's statements, by engine
@@ -212,6 +213,7 @@ void BM_FillTree(benchmark::State& state, const Setup* s, bool shown) {
     state.counters["statements"] = double(statements);
     state.counters["statements_per_project"] = double(statements) / s->projects;
     g_statementsOf[s->label()] = double(statements);
+    g_projectsOf[s->label()] = s->projects;
     g_asked[s->label()] = asked;
 }
 
@@ -281,8 +283,11 @@ int main(int argc, char** argv) {
     for (const auto& [engine, t] : g_times) {
         if (t.first <= 0 || t.second <= 0) continue;
         const double ratio = t.second / t.first;
-        std::printf("%s: fill %.4f s, one select %.4f s, ratio %.1fx (aim: at most %.0fx); %.0f statements\n",
-                    engine.c_str(), t.second, t.first, ratio, kAimRatio, g_statementsOf[engine]);
+        const int projects = g_projectsOf[engine];
+        std::printf("%s: fill %.4f s, one select %.4f s, ratio %.1fx (aim: at most %.0fx); %.0f statements, "
+                    "%.3f per project\n",
+                    engine.c_str(), t.second, t.first, ratio, kAimRatio, g_statementsOf[engine],
+                    projects > 0 ? g_statementsOf[engine] / projects : -1.0);
         if (ratio > kAimRatio) missed.push_back(engine + " fill " + std::to_string(ratio).substr(0, 4) + "x");
         // A fill that reaches the engine without a statement counted means the
         // count looks where the driver does not send.

@@ -1,6 +1,7 @@
 // ZLIST in drafthost as IntelliCAD on an embedded catalog: a project of 400
 // drawings listed in the catalogue dialog and drawn as 20 pages of a
-// 20-row template, the whole command timed (aim: under 1 s).
+// 20-row template, the whole command timed (goal: under 1 s, the median of
+// five runs; a miss exits 1).
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -18,6 +19,8 @@
 #include "ui/dialog.h"
 #include "ui/test_driver.h"
 #include "win/registry.h"
+#include "goals.h"
+#include "median_reporter.h"
 
 namespace {
 
@@ -111,8 +114,12 @@ void BM_Zlist400Rows(benchmark::State& state) {
         state.ResumeTiming();
     }
 }
-BENCHMARK(BM_Zlist400Rows)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_Zlist400Rows)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(zb::kMinRounds);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    return zb::RunAndJudge(argc, argv, "bench_tessel_catalogue", [](const zb::MedianReporter& r, zb::Goals& goals) {
+        goals.AtMost("ZLIST of 400 drawings", r.median("BM_Zlist400Rows"), 1, " s");
+    });
+}

@@ -298,6 +298,13 @@ endfunction()
 # Written afresh by every configure: the targets add their lines below.
 file(WRITE ${CMAKE_BINARY_DIR}/fuzz-targets.txt "")
 option(ZUNRO_FUZZ_SANITIZE "Build the fuzz targets and what they link with ASan and UBSan" OFF)
+# The shared precompiled headers are compiled once for many targets, without
+# the sanitizer flags a fuzz build gives only the targets it instruments; the
+# compiler refuses a header compiled with other flags, so such a build goes
+# without them.
+if(ZUNRO_FUZZ_SANITIZE)
+  set(CMAKE_DISABLE_PRECOMPILE_HEADERS ON)
+endif()
 set(ZUNRO_FUZZ_SANITIZERS -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
 
 function(zunro_fuzz_sanitize_links target)

@@ -1,5 +1,6 @@
 #include "dataaccess/server_values.h"
 
+#include <algorithm>
 #include <cctype>
 #include <filesystem>
 
@@ -40,6 +41,13 @@ std::string ServerValueProblem(const std::string& server) {
     if (hasControl(server)) return "holds a control character";
     if (server.rfind("sqlite:", 0) == 0 && server.size() == 7) return "names no folder";
     return {};
+}
+
+bool ValidCatalogName(const std::string& name) {
+    if (name.empty() || name.size() > 63 || name[0] == '.' || name[0] == '-') return false;
+    return std::all_of(name.begin(), name.end(), [](unsigned char c) {
+        return std::isalnum(c) || c == '_' || c == '-' || c == '.';
+    });
 }
 
 std::string MainDataSource(const std::string& server, const std::string& configDir) {

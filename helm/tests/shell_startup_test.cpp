@@ -246,8 +246,11 @@ TEST_P(StartupTest, AStartAsksEachSettingAndTheUsersPriorityOnce) {
     exec("INSERT INTO project_levels (ccode, pcode, name) VALUES (1, 0, '办公楼')");
     setSetting("OnlyShowOwnerProject", "1");
     setSetting("AuditCenter", "1");
-    for (int user : {28, 1}) {
-        SCOPED_TRACE(user == 1 ? "system manager" : "ordinary user");
+    // A designer: rights through a role, a member of the project.
+    addUser(29, "zhou", "pw", "周工", {1, 112, 3, 71}, 0, {1});
+    exec("INSERT INTO assign (pid, userid, wid, specialty, remark) VALUES (1, 29, 1, 1, '')");
+    for (int user : {28, 1, 29}) {
+        SCOPED_TRACE(user == 1 ? "system manager" : user == 28 ? "the project's organizer" : "a designer");
         storeUid(user);
         std::map<std::string, int> asked;
         adodb::SetStatementParamsObserver([&](std::string_view sql, const adodb::Params& params) {
@@ -256,23 +259,43 @@ TEST_P(StartupTest, AStartAsksEachSettingAndTheUsersPriorityOnce) {
             ++asked[key];
         });
         const bool started = start();
-        helmapp::theApp.GetMainFrame()->UpdateCommandUI();
+        if (started) helmapp::theApp.GetMainFrame()->UpdateCommandUI();
         adodb::SetStatementObserver(nullptr);
         ASSERT_TRUE(started);
-        int settings = 0, standing = 0;
+        int settings = 0, standing = 0, rightCounts = 0, rightSets = 0;
         for (const auto& [statement, times] : asked) {
             std::string lower = statement;
             for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
             const bool setting = lower.find("setupdesk") != std::string::npos;
             const bool priority = lower.find("priority") != std::string::npos;
+            const bool roleRight = lower.find("role_right") != std::string::npos;
             settings += setting;
             standing += priority;
-            if (setting || priority) {
+            rightCounts += roleRight && lower.find("count(") != std::string::npos;
+            rightSets += roleRight && lower.find("distinct rightid") != std::string::npos;
+            if (setting || priority || roleRight) {
                 EXPECT_EQ(times, 1) << statement;
             }
+            // The settings of the program's own configuration come in the
+            // one statement that asks for all of them.
+            if (setting && lower.find("zusys_name = ?") != std::string::npos) {
+                for (const char* name : {helm::settings::kLogMaxSize, helm::settings::kAutoBackupDir,
+                                         helm::settings::kServerDir, helm::settings::kCleanUpPeriod}) {
+                    EXPECT_EQ(statement.find(std::string(" | ") + name), std::string::npos) << statement;
+                }
+            }
         }
-        EXPECT_GE(settings, 3);
         EXPECT_GE(standing, 1);
+        EXPECT_GE(settings, 3);
+        // The start's own check of the program's right, and one read of all
+        // the rights the menus ask about (none for a system manager, who
+        // holds every right), not a count for each.
+        EXPECT_EQ(rightCounts, user == 1 ? 0 : 1);
+        EXPECT_EQ(rightSets, user == 1 ? 0 : 1);
+        // What the rules made of them.
+        auto* frame = helmapp::theApp.GetMainFrame();
+        EXPECT_EQ(frame->IsCommandEnabled(ID_USER_MANAGE), user == 1 || user == 29) << "right 3";
+        EXPECT_EQ(frame->IsCommandEnabled(ID_SYSTEM_LOG), user == 1) << "a right nobody else holds";
         stop();
     }
 }

@@ -657,13 +657,7 @@ bool ParseOptions(const std::vector<std::string>& args, Options& out, bool& help
     return true;
 }
 
-// Catalog names become file names and quoted database names: keep them plain.
-bool ValidCatalogName(const std::string& name) {
-    if (name.empty() || name.size() > 63 || name[0] == '.' || name[0] == '-') return false;
-    return std::all_of(name.begin(), name.end(), [](unsigned char c) {
-        return std::isalnum(c) || c == '_' || c == '-' || c == '.';
-    });
-}
+bool ValidCatalogName(const std::string& name) { return dataaccess::ValidCatalogName(name); }
 
 int Create(const Options& o, std::string& error) {
     error.clear();

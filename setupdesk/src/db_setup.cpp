@@ -1,5 +1,6 @@
 #include "db_setup.h"
 
+#include <algorithm>
 #include <filesystem>
 
 #include "dataaccess/connection_settings.h"
@@ -62,8 +63,11 @@ int SetConfig(const std::string& installFolder, const std::string& server, const
     }
     // Both values in one replace, each checked first: a file with the new
     // server and the old catalog would send every module to the wrong database.
-    // A server the modules would not take (cut on reading, say) is not written.
+    // A server the modules would not take (cut on reading, say) is not
+    // written, nor a catalog name that could leave its folder or its quotes
+    // (empty stays: the modules read it as their default catalog).
     const bool ok = dataaccess::ServerValueProblem(server).empty() &&
+                    (dbname.empty() || dataaccess::ValidCatalogName(dbname)) &&
                     win::WritePrivateProfileStrings("DATABASE", {{"server", server}, {"dbname", dbname}}, ini);
     if (!ok) {
         ui::MessageBox(nullptr, "配置 config.ini 文件失败,请安装完成后再手动配置!", kCaption, ui::MB_OK);
@@ -107,8 +111,15 @@ bool OpenTolvar(dataaccess::CAdoDatabase& db) {
     return db.Open(cs);
 }
 
+// A working path is a folder every workstation names alike: absolute, and
+// without a character that would break a line of a file it is written to.
+bool plainAbsolutePath(const std::string& path) {
+    if (path.empty() || path[0] != '/') return false;
+    return std::none_of(path.begin(), path.end(), [](unsigned char c) { return c < 0x20 || c == 0x7f; });
+}
+
 int UpdatePathtabImpl(const std::string& workingPath) {
-    if (!dbops::FitsColumns("pathtab", {{"cwdpath", workingPath}})) return 0;
+    if (!plainAbsolutePath(workingPath) || !dbops::FitsColumns("pathtab", {{"cwdpath", workingPath}})) return 0;
     dataaccess::CAdoDatabase db;
     if (!OpenTolvar(db)) return 0;
     dbops::Conn c = dbops::Conn::Use(db);

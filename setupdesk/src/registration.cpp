@@ -41,28 +41,48 @@ bool setString(const std::string& key, const std::string& name, const std::strin
     return reg::SetString(Hive::LocalMachine, key, name, value, Store::Machine);
 }
 
-void writeCommands(const std::string& key, const ModuleEntry& m) {
-    reg::CreateKey(Hive::LocalMachine, key, Store::Machine);
-    for (size_t i = 0; i < m.commandCount; ++i) setString(key, m.commands[i], m.commands[i]);
+bool writeCommands(const std::string& key, const ModuleEntry& m) {
+    bool ok = reg::CreateKey(Hive::LocalMachine, key, Store::Machine);
+    for (size_t i = 0; i < m.commandCount; ++i) ok = setString(key, m.commands[i], m.commands[i]) && ok;
+    return ok;
 }
 
 // An Applications key without subkeys is made anew; one with subkeys is
 // opened again and its values overwritten.
-std::string freshApplicationKey(const std::string& versionKey, const ModuleEntry& m) {
+// ok is cleared when a write fails.
+std::string freshApplicationKey(const std::string& versionKey, const ModuleEntry& m, bool& ok) {
     std::string app = versionKey + "\\Applications\\" + m.word;
     reg::DeleteEmptyKey(Hive::LocalMachine, app, Store::Machine);
-    reg::CreateKey(Hive::LocalMachine, app, Store::Machine);
-    reg::SetDWord(Hive::LocalMachine, app, "LOADCTRLS", 4, Store::Machine);
+    ok = reg::CreateKey(Hive::LocalMachine, app, Store::Machine) && ok;
+    ok = reg::SetDWord(Hive::LocalMachine, app, "LOADCTRLS", 4, Store::Machine) && ok;
     return app;
 }
 
-void writeApplicationFolderScheme(const std::string& versionKey, const ModuleEntry& m, const std::string& module) {
-    std::string app = freshApplicationKey(versionKey, m);
+bool writeApplicationFolderScheme(const std::string& versionKey, const ModuleEntry& m, const std::string& module) {
+    bool ok = true;
+    std::string app = freshApplicationKey(versionKey, m, ok);
     std::string own = versionKey + "\\ZunroApps\\" + m.word;
-    setString(app, "REGPATH", "\\\\HKEY_LOCAL_MACHINE\\" + own);
-    writeCommands(own + "\\Commands", m);
-    setString(own + "\\Loader", "MODULE", module);
-    setString(own + "\\Name", m.word, m.word);
+    ok = setString(app, "REGPATH", "\\\\HKEY_LOCAL_MACHINE\\" + own) && ok;
+    ok = writeCommands(own + "\\Commands", m) && ok;
+    ok = setString(own + "\\Loader", "MODULE", module) && ok;
+    ok = setString(own + "\\Name", m.word, m.word) && ok;
+    return ok;
+}
+
+// The keys of the application-folder scheme, emptied ones removed; false
+// when one of them stays.
+bool unregisterApplicationFolder(const std::string& vk) {
+    bool ok = true;
+    for (const char* word : {"FOLIOARX", "SIGILARX"}) {
+        const std::string own = vk + "\\ZunroApps\\" + word;
+        for (const std::string& key : {vk + "\\Applications\\" + word, own + "\\Commands", own + "\\Loader",
+                                       own + "\\Name", own}) {
+            reg::DeleteEmptyKey(Hive::LocalMachine, key, Store::Machine);
+            if (reg::KeyExists(Hive::LocalMachine, key)) ok = false;
+        }
+    }
+    reg::DeleteEmptyKey(Hive::LocalMachine, vk + "\\ZunroApps", Store::Machine);
+    return ok;
 }
 
 const char* uninstallMenuMessage(int code) {
@@ -88,12 +108,12 @@ const char* uninstallKeysMessage(int code) {
 bool RegisterModules2004(const std::string& versionKey, const std::string& installFolder) {
     bool ok = true;
     for (const ModuleEntry& m : kModules) {
-        std::string app = freshApplicationKey(versionKey, m);
+        std::string app = freshApplicationKey(versionKey, m, ok);
         const bool folio = &m == &kModules[0];
         ok = ok && reg::KeyExists(Hive::LocalMachine, app);
         ok = setString(app, "DESCRIPTION", m.description) && ok;
         ok = setString(app, "LOADER", BinPath(installFolder, folio ? "FolioArx2004.so" : "Sigil2004.so")) && ok;
-        writeCommands(app + "\\Commands", m);
+        ok = writeCommands(app + "\\Commands", m) && ok;
         ok = setString(app + "\\Groups", m.group, m.group) && ok;
     }
     return ok;
@@ -136,20 +156,28 @@ bool ConfigRelease(const std::string& installFolder, int code) {
         warn(failedFolder.empty() ? loadFailed : loadFailed + "\n无法写入菜单文件: " + failedFolder);
         return false;
     }
-    if (r->scheme == Scheme::DemandLoad) {
-        if (!RegisterModules2004(found.versionKey, installFolder)) {
-            // What was written of this release goes again.
-            UnregisterModules2004(found.versionKey);
-            if (r->menus == MenuKind::Cui) RemoveMenusCui(installFolder, found.versionKey, found.acadFolder);
-            else RemoveMenus(installFolder, found.versionKey, found.acadFolder);
-            warn(loadFailed + "\n无法写入注册表");
-            return false;
-        }
-        return true;
+    const bool demandLoad = r->scheme == Scheme::DemandLoad;
+    bool registered = false;
+    if (demandLoad) {
+        registered = RegisterModules2004(found.versionKey, installFolder);
+    } else {
+        // Both modules are written even when the first fails, so the take-back
+        // below meets every key that either left.
+        registered = writeApplicationFolderScheme(found.versionKey, kModules[0], BinPath(installFolder, r->folioModule));
+        registered = writeApplicationFolderScheme(found.versionKey, kModules[1], BinPath(installFolder, r->sigilModule)) &&
+                     registered;
     }
-    writeApplicationFolderScheme(found.versionKey, kModules[0], BinPath(installFolder, r->folioModule));
-    writeApplicationFolderScheme(found.versionKey, kModules[1], BinPath(installFolder, r->sigilModule));
-    return AddAcadPop16(found.versionKey);
+    if (!registered) {
+        // What was written of this release goes again: menus whose commands
+        // are not registered would fail at every click.
+        if (demandLoad) UnregisterModules2004(found.versionKey);
+        else unregisterApplicationFolder(found.versionKey);
+        if (r->menus == MenuKind::Cui) RemoveMenusCui(installFolder, found.versionKey, found.acadFolder);
+        else RemoveMenus(installFolder, found.versionKey, found.acadFolder);
+        warn(loadFailed + "\n无法写入注册表");
+        return false;
+    }
+    return demandLoad ? true : AddAcadPop16(found.versionKey);
 }
 
 void UnconfigRelease(const std::string& installFolder, int code) {
@@ -164,13 +192,7 @@ void UnconfigRelease(const std::string& installFolder, int code) {
         return;
     }
     if (r->scheme == Scheme::ApplicationFolder) {
-        const std::string& vk = found.versionKey;
-        for (const char* word : {"FOLIOARX", "SIGILARX"}) {
-            const std::string own = vk + "\\ZunroApps\\" + word;
-            for (const std::string& key : {vk + "\\Applications\\" + word, own + "\\Commands", own + "\\Loader",
-                                           own + "\\Name", own, vk + "\\ZunroApps"})
-                reg::DeleteEmptyKey(Hive::LocalMachine, key, Store::Machine);
-        }
+        unregisterApplicationFolder(found.versionKey);
         return;
     }
     if (!UnregisterModules2004(found.versionKey)) warn(uninstallKeysMessage(code));

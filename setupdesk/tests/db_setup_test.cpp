@@ -104,6 +104,10 @@ TEST_P(SetupData, SetConfigRefusingEitherValueLeavesTheFileAsItWas) {
         {"a carriage return in the catalog", "db.example", "Zunro\r"},
         // The modules read 255 bytes of it: a longer server would be cut to another.
         {"a server longer than the modules read", std::string(256, 's'), "Zunro21"},
+        // The catalog's name becomes a file name and a quoted database name.
+        {"a catalog of 128 KB", "db.example", std::string(128 * 1024, 'z')},
+        {"a catalog outside its folder", "sqlite:/srv/db", "../../../etc/x"},
+        {"a catalog with a quote", "db.example", "Zunro\"21"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -182,6 +186,14 @@ TEST_P(SetupData, UpdatePathtabKeepsOneCurrentRowPerPath) {
     EXPECT_EQ(query("SELECT pathid, cwdpath, zu_type FROM pathtab ORDER BY pathid"), before);
     EXPECT_EQ(x.UpdatePathtab(path.c_str()), 1);
     EXPECT_EQ(query("SELECT count(*) FROM pathtab WHERE zu_type = 0 AND cwdpath = '" + path + "'"), "1\n");
+    // Every workstation reads the path as it stands: no relative one, none
+    // that breaks a line.
+    const std::string kept = query("SELECT pathid, cwdpath, zu_type FROM pathtab ORDER BY pathid");
+    for (const char* bad : {"work/zunro", "", "/srv/zunro\nwork", "/srv/zunro\r", "/srv/\tzunro"}) {
+        SCOPED_TRACE(bad);
+        EXPECT_EQ(x.UpdatePathtab(bad), 0);
+        EXPECT_EQ(query("SELECT pathid, cwdpath, zu_type FROM pathtab ORDER BY pathid"), kept);
+    }
 }
 
 TEST_P(SetupData, CreateAccessDsnReplacesADataSourceOfThatName) {
@@ -212,6 +224,10 @@ TEST_P(SetupData, CreateAccessDsnRefusesTextsThatWouldWriteLinesOfTheirOwn) {
         {"a section in the name", "TOLVAR]\n[Evil", "Zunro", good},
         {"brackets in the name", "[TOLVAR]", "Zunro", good},
         {"an equals sign in the name", "TOL=VAR", "Zunro", good},
+        // The installer's attribute list holds 1,024 bytes, and unixODBC
+        // would break a longer line into a key of its own.
+        {"a description of 5,000 characters", "TOLVAR", std::string(5000, 'd'), good},
+        {"a line longer than unixODBC keeps", "T", std::string(990, 'd'), "/x"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

@@ -167,6 +167,24 @@ TEST_F(HostRoad, TheInstallerWritesNothingItCannotCompleteAndTheRemovalTakesTheM
     EXPECT_EQ(x.hasInstall(install.c_str()), -1);
     EXPECT_EQ(entries(), 0);
     EXPECT_FALSE(fs::exists(bin + "Support/Zunro.mns"));
+
+    // The machine store cannot be written (a folder where its lock file goes
+    // stops root too): each release says so and leaves both stores, the
+    // menu files and the marker as they were, whichever scheme it registers by.
+    fs::remove(reg::MachineFilePath() + ".lock");
+    fs::create_directories(reg::MachineFilePath() + ".lock");
+    const std::string machine = zt::ReadFile(reg::MachineFilePath()), user = zt::ReadFile(reg::OverlayFilePath());
+    for (const auto& [code, name] : {std::pair{"14", "AutoCAD R14"}, {"15", "AutoCAD 2000"}, {"16", "AutoCAD 2004"}}) {
+        SCOPED_TRACE(code);
+        EXPECT_EQ(installer({"--release", code}, out), 1) << out;
+        EXPECT_NE(out.find(std::string(name) + " 命令集加载失败！\n无法写入注册表"), std::string::npos) << out;
+        EXPECT_NE(out.find(std::string("release ") + code + ": not registered"), std::string::npos) << out;
+        EXPECT_EQ(zt::ReadFile(reg::MachineFilePath()), machine);
+        EXPECT_EQ(zt::ReadFile(reg::OverlayFilePath()), user);
+        EXPECT_FALSE(fs::exists(bin + "Support/Zunro.mns"));
+        EXPECT_FALSE(fs::exists(marker));
+    }
+    fs::remove(reg::MachineFilePath() + ".lock");
 }
 
 TEST_F(HostRoad, TheInstalledMenuRunsTheStampCommandOfEachRelease) {

@@ -14,6 +14,7 @@
 #include <map>
 
 #include "net/protocol_text.h"
+#include "upload_account.h"
 #include "ui/message_box.h"
 #include "win/files.h"
 
@@ -180,6 +181,12 @@ bool CFTPTransferDlg::OnInitDialog() {
     return true;
 }
 
+// The reason and the way out when a server will not speak TLS.
+static std::string NoTlsText() {
+    return std::string("服务器拒绝或不支持 TLS 加密连接。若要以明文 FTP 发送，请在 ") + kUploadSettingsFile +
+           " 的 [UPLOAD] 节中设置 AllowPlainFtp=1。";
+}
+
 void CFTPTransferDlg::Post(std::function<void()> fn) {
     QMetaObject::invokeMethod(
         m_relay.get(), [this, fn = std::move(fn)] { if (IsWindow()) fn(); }, Qt::QueuedConnection);
@@ -219,6 +226,11 @@ void CFTPTransferDlg::TransferThread() {
     if (m_abort) return stop();
     if (!ftp.Connect()) {
         if (ftp.error().aborted) return stop();
+        // A server that refuses TLS fails before any login: say so, and which
+        // setting lets the report go in the clear, or the code alone leaves
+        // the user guessing.
+        if (ftp.error().tlsRefused)
+            return ReportError(10, ftp.error().Text() + "\n" + NoTlsText(), ftp.error().Detail());
         return ReportError(10, ftp.error());
     }
     if (m_abort) return stop();

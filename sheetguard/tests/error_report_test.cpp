@@ -312,7 +312,10 @@ TEST_P(ErrorReport, TheUploadSettingsFileDecidesAccountAndPlainFtpOnlyWhenPrivat
         std::string message;  // after the transfer; the thank-you when sent
     } cases[] = {
         {"plain FTP allowed", plain, "AllowPlainFtp=1\n", 0600, "已发送错误报告至澜舟公司,非常感谢您的协助"},
-        {"plain FTP not allowed", plain, "", 0600, "连接服务器时出现错误，错误: 64"},
+        // The refusal names the reason and the setting that allows plain FTP.
+        {"plain FTP not allowed", plain, "", 0600,
+         "连接服务器时出现错误，错误: 64\n服务器拒绝或不支持 TLS 加密连接。若要以明文 FTP 发送，请在 bugreport.ini 的 "
+         "[UPLOAD] 节中设置 AllowPlainFtp=1。"},
         // Readable by others: the whole file is ignored, certificate and password with it.
         {"a file others may read", tls, "", 0644, "连接服务器时出现错误，错误: 60"},
     };

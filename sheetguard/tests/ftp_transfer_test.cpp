@@ -159,7 +159,9 @@ TEST_F(Transfer, EachFailureShowsItsEntryAndEndsWithCancel) {
          "连接服务器时出现错误，错误: 6", "Could not resolve host: zunro-no-such-host.invalid (6)"},
         {"a server without TLS",
          [&](CFTPTransferDlg& d) { d.m_port = static_cast<uint16_t>(plain.port()); d.m_password = plain.password(); },
-         "连接服务器时出现错误，错误: 64", "Requested SSL level failed (64)"},
+         "连接服务器时出现错误，错误: 64\n服务器拒绝或不支持 TLS 加密连接。若要以明文 FTP 发送，请在 bugreport.ini 的 "
+         "[UPLOAD] 节中设置 AllowPlainFtp=1。",
+         "Requested SSL level failed (64)"},
         {"a server without TLS where plain FTP is allowed",
          [&](CFTPTransferDlg& d) {
              d.m_port = static_cast<uint16_t>(plain.port());

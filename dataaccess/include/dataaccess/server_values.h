@@ -19,6 +19,10 @@ std::string QuoteConnectValue(const std::string& value);
 // names no folder.
 std::string ServerValueProblem(const std::string& server);
 
+// Whether a catalog name is one zunro-initdb makes: a file name and a quoted
+// database name alike, so it never leaves its folder or its quotes.
+bool ValidCatalogName(const std::string& name);
+
 // The Data Source for a server value: an embedded folder given relative to
 // configDir (ending in '/') is made absolute.
 std::string MainDataSource(const std::string& server, const std::string& configDir);

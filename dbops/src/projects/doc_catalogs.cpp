@@ -129,7 +129,7 @@ int checkPermissionChecked(Conn& c, int userId, int rightId, int fileId, int fol
 }
 
 int checkProjPermissionChecked(Conn& c, int projectId, int userId, int functionId, int fileId, int folderId,
-                               bool isDocument) {
+                               bool isDocument, bool refuseFunction85) {
     if (!c.ok()) return kCheckFailed;
     const int manager = stmt::AnyRow(c,
                                      "SELECT userid FROM users WHERE userid = ? AND priority = 1 "
@@ -137,7 +137,7 @@ int checkProjPermissionChecked(Conn& c, int projectId, int userId, int functionI
                                      {userId, projectId, userId});
     if (manager < 0) return kCheckFailed;
     if (manager == 1) return 1;
-    if (functionId == 85) return -1;
+    if (refuseFunction85 && functionId == 85) return -1;
     const int right = stmt::AnyRow(c, "SELECT funid FROM project_rights WHERE pid = ? AND userid = ? AND funid = ?",
                                    {projectId, userId, functionId});
     if (right < 0) return kCheckFailed;

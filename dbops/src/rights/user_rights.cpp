@@ -18,4 +18,15 @@ int UserHasRight(Conn& c, int userId, int rightId) {
     return n < 0 ? -1 : (n > 0 ? 1 : 0);
 }
 
+int UserRightIds(Conn& c, int userId, std::set<int>& rights) {
+    auto rows = stmt::Rows(c,
+                           "SELECT DISTINCT rightid FROM role_right WHERE roleid IN "
+                           "(SELECT roleid FROM role_user WHERE userid = ?)",
+                           {userId}, 1);
+    if (!rows) return -1;
+    rights.clear();
+    for (const auto& row : *rows) rights.insert(stmt::IntOf(row[0]));
+    return 1;
+}
+
 }  // namespace dbops

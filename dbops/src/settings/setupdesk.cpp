@@ -41,6 +41,37 @@ bool ReadSetupdeskValue(Conn& conn, const std::string& name, std::string& value,
     return readSetting(conn, name, value, onError) == 1;
 }
 
+bool ReadSetupdeskValues(Conn& conn, const std::vector<std::string>& names,
+                         std::map<std::string, std::string>& values, const QueryErrorNotice& onError) {
+    values.clear();
+    if (!conn.ok()) return false;
+    if (names.empty()) return true;
+    std::string marks;
+    adodb::Params params;
+    for (const std::string& n : names) {
+        marks += marks.empty() ? "?" : ", ?";
+        params.push_back(adodb::Variant::Str(n));
+    }
+    try {
+        auto rs = adodb::Recordset::Create();
+        rs->SetCursorLocation(adodb::adUseClient);
+        rs->Open("SELECT zusys_name, zusys_value FROM setupdesk WHERE zusys_name IN (" + marks + ")",
+                 conn.connection(), adodb::adOpenForwardOnly, adodb::adLockReadOnly, adodb::adCmdText, params);
+        for (; !rs->adoEOF(); rs->MoveNext()) {
+            const std::string stored = stmt::Text(rs->Fields(0L).Value());
+            // Names compare without case, as the column does; the first row
+            // of a name is the one a single read would give.
+            for (const std::string& n : names)
+                if (win::textEqualsNoCase(n, stored)) values.try_emplace(n, stmt::Text(rs->Fields(1L).Value()));
+        }
+        return true;
+    } catch (const adodb::ComError& e) {
+        values.clear();
+        if (onError) onError(e);
+        return false;
+    }
+}
+
 int ReadSetupdeskIntValue(Conn& conn, const std::string& name) {
     std::string value;
     if (!ReadSetupdeskValue(conn, name, value)) return -1;

@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <map>
+#include <vector>
 
 #include "admin/db_connection.h"
 #include "dbops/logs/operation_log.h"
@@ -108,26 +110,43 @@ bool CSystemSettings::WriteSetupdeskLong(const std::string& name, int value) {
 
 void CSystemSettings::LoadConfig() {
     using namespace settings;
-    m_nLogMaxSize = ReadSetupdeskIntValue(kLogMaxSize);
+    // One statement for all of them: a start asks the catalog once.
+    const std::vector<std::string> names = {kLogMaxSize,     kLogResponse,      kIsAutoBackup,  kAutoBackupDir,
+                                            kAutoBackupPeriod, kAutoBackupDate, kAutoBackupTime, kIsAutoHotBackup,
+                                            kAutoHotBackupDir, kServerDir,      kTaskNotifyFreq, kCleanUpPeriod};
+    std::map<std::string, std::string> values;
+    if (g_dbConnection.EnsureOpen()) {
+        dbops::Conn c = g_dbConnection.Use();
+        dbops::ReadSetupdeskValues(c, names, values, ShowQueryError);
+    }
+    // As a single read gives them: "" and -1 for a setting without a row.
+    auto text = [&](const char* name) {
+        const auto at = values.find(name);
+        return at == values.end() ? std::string() : at->second;
+    };
+    auto number = [&](const char* name) {
+        const auto at = values.find(name);
+        return at == values.end() ? -1 : dbops::AtoiLike(at->second);
+    };
+    m_nLogMaxSize = number(kLogMaxSize);
     if (m_nLogMaxSize == -1) m_nLogMaxSize = 30;
-    m_nLogResponse = ReadSetupdeskIntValue(kLogResponse);
+    m_nLogResponse = number(kLogResponse);
     if (m_nLogResponse == -1) m_nLogResponse = 0;
 
-    m_bAutoBackup = ReadSetupdeskIntValue(kIsAutoBackup) == 1;
-    ReadSetupdeskValue(kAutoBackupDir, m_strAutoBackupDir);
-    ReadSetupdeskValue(kAutoBackupPeriod, m_strAutoBackupPeriod);
-    ReadSetupdeskValue(kAutoBackupDate, m_strAutoBackupDate);
-    ReadSetupdeskValue(kAutoBackupTime, m_strAutoBackupTime);
-    m_bAutoHotBackup = ReadSetupdeskIntValue(kIsAutoHotBackup) == 1;
-    ReadSetupdeskValue(kAutoHotBackupDir, m_strAutoHotBackupDir);
-    ReadSetupdeskValue(kServerDir, m_strServerDir);
-    m_strServerDir = WithOneTrailingSlash(m_strServerDir);
+    m_bAutoBackup = number(kIsAutoBackup) == 1;
+    m_strAutoBackupDir = text(kAutoBackupDir);
+    m_strAutoBackupPeriod = text(kAutoBackupPeriod);
+    m_strAutoBackupDate = text(kAutoBackupDate);
+    m_strAutoBackupTime = text(kAutoBackupTime);
+    m_bAutoHotBackup = number(kIsAutoHotBackup) == 1;
+    m_strAutoHotBackupDir = text(kAutoHotBackupDir);
+    m_strServerDir = WithOneTrailingSlash(text(kServerDir));
 
     m_strAppDir.clear();
     GetAppDir(m_strAppDir, 260);
 
-    m_nTaskNotifyFreq = ReadSetupdeskIntValue(kTaskNotifyFreq);
-    m_nCleanUpPeriod = ReadSetupdeskIntValue(kCleanUpPeriod);
+    m_nTaskNotifyFreq = number(kTaskNotifyFreq);
+    m_nCleanUpPeriod = number(kCleanUpPeriod);
     if (m_nCleanUpPeriod == -1) m_nCleanUpPeriod = 30;
 
     std::vector<std::string> rights;

@@ -54,6 +54,12 @@ int checkUserRightAs(int userId, int right, int isManager) {
     return dbops::UserHasRight(c, userId, right);
 }
 
+int UserRightIds(int userId, std::set<int>& rights) {
+    dbops::Conn c = rightsConn();
+    if (!c.ok()) return -1;
+    return dbops::UserRightIds(c, userId, rights);
+}
+
 int IsPrjManager(int userId, int projectId) {
     dbops::Conn c = rightsConn();
     if (!c.ok()) return 0;

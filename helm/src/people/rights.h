@@ -2,6 +2,8 @@
 // The rights checks of the administration program. All but checkPrjFunRight2
 // and isHaveSchedualeItem share one long-lived connection, opened at the first
 // check and kept until the program ends.
+#include <set>
+
 #include "dataaccess/ado_wrapper.h"
 
 namespace helm {
@@ -58,6 +60,9 @@ int checkUserRight(int userId, int right);
 // (isManager 1) holds every right; anyone else by the roles, without the
 // standing read again.
 int checkUserRightAs(int userId, int right, int isManager);
+// Every right the user's roles hold, in one read: 1 read, -1 database
+// unreachable or the query failed (rights untouched).
+int UserRightIds(int userId, std::set<int>& rights);
 // 1 for a system manager (priority 1), else 0 (also on failure).
 int IsSysManager(int userId);
 // 1 when the user organises the project, else 0. The user id comes first.

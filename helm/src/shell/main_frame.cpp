@@ -405,7 +405,7 @@ void CMainFrame::OnProjectPlan() {
 
 namespace {
 // What a remembered value answers, besides the user.
-enum Asked { kManager, kUserRight, kProjectRight, kCreator };
+enum Asked { kManager, kUserRights, kProjectRight, kCreator };
 }  // namespace
 
 int CMainFrame::remembered(std::array<int, 4> key, const std::function<int()>& read) const {
@@ -429,10 +429,17 @@ bool CMainFrame::isSystemManager() const {
 
 int CMainFrame::userRight(int right) const {
     const int user = g_sysSettings.m_nUserId;
-    // The standing is one remembered answer for all the rights.
-    const int manager = isSystemManager() ? 1 : 0;
-    return remembered({kUserRight, user, right, 0},
-                      [user, right, manager] { return helm::checkUserRightAs(user, right, manager); });
+    // A system manager holds every right; anyone else's rights are one
+    // remembered read for all the rules.
+    if (isSystemManager()) return 1;
+    const int read = remembered({kUserRights, user, 0, 0}, [this, user] {
+        std::set<int> ids;
+        const int r = helm::UserRightIds(user, ids);
+        if (r == 1) m_rightIds[user] = std::move(ids);
+        return r;
+    });
+    if (read < 0) return -1;
+    return m_rightIds[user].count(right) ? 1 : 0;
 }
 
 void CMainFrame::RememberStanding(int isManager) {

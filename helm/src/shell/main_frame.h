@@ -7,6 +7,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -117,6 +118,8 @@ private:
         bool fresh;
     };
     mutable std::map<std::array<int, 4>, Remembered> m_rights;
+    // Each user's rights, read in one statement for all the rules.
+    mutable std::map<int, std::set<int>> m_rightIds;
     mutable uint64_t m_rightsAt = 0;
 
     int m_nTemplateId;

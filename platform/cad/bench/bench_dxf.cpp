@@ -1,11 +1,12 @@
-// Reading and writing a drawing of about 20 MB, one run each, as ratios
-// against their anchors: the read against dxflib storing the same entities in
+// Reading and writing a drawing of about 20 MB, as ratios against their
+// anchors, each pair timed in turns and compared by medians: the read against dxflib storing the same entities in
 // vectors (when the library is there), the peak memory of the read against
 // the file's size, the write against ezdxf writing the same drawing (when
 // python3 with ezdxf is there), the write's processor time against the read's;
 // then a drawing of about 100 MB, its write's processor time against its
 // read's and the peak memory of the write against the file; last the read of
-// 5,000 block definitions against a drawing of about 10 MB. `bench_dxf --make-file PATH` only writes the
+// 5,000 block definitions against a drawing of about 10 MB. A missed goal
+// makes the exit status 1. `bench_dxf --make-file PATH` only writes the
 // drawing; `bench_dxf --read-peak PATH` reads it and prints the memory it took.
 #include <malloc.h>
 #include <sys/wait.h>
@@ -23,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "goals.h"
 #include "cad/database.h"
 #include "cad/dxf.h"
 #include "cad/entities.h"
@@ -40,13 +42,6 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 double secondsOf(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
-
-// Processor seconds of this process: on a shared machine steadier than the clock.
-double cpuSeconds() {
-    timespec t{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
-}
 
 #ifdef ZUNRO_HAVE_DXFLIB
 // dxflib's side: the same entities kept in vectors, as a reader that builds
@@ -74,17 +69,13 @@ struct DxflibDrawing : DL_CreationAdapter {
     void addVertex(const DL_VertexData& d) override { vertices.push_back(d); }
 };
 
-double dxflibRead(const std::string& path, size_t& entities) {
-    auto start = Clock::now();
-    double cpu = cpuSeconds();
+bool dxflibRead(const std::string& path, size_t& entities) {
     DxflibDrawing drawing;
     DL_Dxf dxf;
-    if (!dxf.in(path, &drawing)) return -1;
-    double s = secondsOf(start);
-    std::printf("        dxflib cpu %.3f s\n", cpuSeconds() - cpu);
+    if (!dxf.in(path, &drawing)) return false;
     entities = drawing.lines.size() + drawing.arcs.size() + drawing.circles.size() + drawing.texts.size() +
                drawing.inserts.size() + drawing.polylines.size();
-    return s;
+    return true;
 }
 #endif
 
@@ -107,9 +98,7 @@ int readPeak(const char* path) {
 // the write.
 int writeFigures(const char* path, const char* out) {
     long before = zt::ProcessStatusKb("VmRSS");
-    double cpu = cpuSeconds();
     auto db = cad::readDxfFile(path);
-    const double readCpu = cpuSeconds() - cpu;
     malloc_trim(0);
     struct mallinfo2 mi = mallinfo2();
     if (std::FILE* f = std::fopen("/proc/self/clear_refs", "w")) {
@@ -117,17 +106,23 @@ int writeFigures(const char* path, const char* out) {
         std::fclose(f);
     }
     const long start = zt::ProcessStatusKb("VmRSS");
-    cpu = cpuSeconds();
     cad::writeDxfFile(*db, out);
-    const double writeCpu = cpuSeconds() - cpu;
     long peak = zt::ProcessStatusKb("VmHWM");
-    std::printf("%ld %zu %.3f %.3f %ld\n", (peak - before) * 1024, mi.uordblks + mi.hblkhd, readCpu, writeCpu,
+    // The processor times of read and write in turns, the first write's
+    // peak taken above.
+    const zb::Paired p = zb::Alternate(
+        zb::kMinRounds, [&] { return cad::readDxfFile(path) != nullptr; }, [&] {
+            cad::writeDxfFile(*db, out);
+            return true;
+        },
+        {}, zb::Measure::Cpu);
+    std::printf("%ld %zu %.3f %.3f %ld\n", (peak - before) * 1024, mi.uordblks + mi.hblkhd, p.a, p.b,
                 (peak - start) * 1024);
-    return 0;
+    return p.ok ? 0 : 1;
 }
 
 // The figures of writeFigures for a drawing of about 100 MB.
-void largeWrite(const std::filesystem::path& dir) {
+void largeWrite(const std::filesystem::path& dir, zb::Goals& goals) {
     const std::string in = (dir / "large.dxf").string(), out = (dir / "large-out.dxf").string();
     cad::writeDxfFile(*cad_bench::makeDrawing(93000), in);
     const double mb = static_cast<double>(std::filesystem::file_size(in));
@@ -137,14 +132,15 @@ void largeWrite(const std::filesystem::path& dir) {
     long peak = 0, held = 0, added = 0;
     double readCpu = 0, writeCpu = 0;
     if (rc == 0 && std::sscanf(said.c_str(), "%ld %ld %lf %lf %ld", &peak, &held, &readCpu, &writeCpu, &added) == 5) {
-        std::printf("large:  %.1f MB read in cpu %.3f s, written in cpu %.3f s: %.2fx the read (goal <= 1x)\n",
-                    mb / 1e6, readCpu, writeCpu, writeCpu / readCpu);
-        std::printf("        peak while writing %.1f MB over the start, %.2fx the file (goal <= 2.5x);"
-                    " the database holds %.2fx, the write added %.1f MB\n",
-                    static_cast<double>(peak) / 1e6, static_cast<double>(peak) / mb, static_cast<double>(held) / mb,
-                    static_cast<double>(added) / 1e6);
+        std::printf("large:  %.1f MB read in cpu %.3f s, written in cpu %.3f s (medians in turns)\n", mb / 1e6,
+                    readCpu, writeCpu);
+        goals.AtMost("write / read cpu of the large drawing", writeCpu / readCpu, 1.0);
+        std::printf("        peak while writing %.1f MB over the start; the database holds %.2fx, the write added "
+                    "%.1f MB\n",
+                    static_cast<double>(peak) / 1e6, static_cast<double>(held) / mb, static_cast<double>(added) / 1e6);
+        goals.AtMost("peak while writing the large drawing / file", static_cast<double>(peak) / mb, 2.5);
     } else {
-        std::printf("large:  the write figures were not had\n");
+        goals.Holds("the large drawing's write figures were had", false);
     }
     std::remove(in.c_str());
     std::remove(out.c_str());
@@ -189,24 +185,27 @@ bool ezdxfTimes(const std::string& path, double& read, double& write) {
 // Reading many block definitions against reading a drawing of about 10 MB
 // with few: the same bytes a second either way, as no look-up by name may
 // grow with the number of blocks.
-void blockLibraryRead(const std::filesystem::path& dir) {
-    auto rate = [&](std::unique_ptr<cad::Database> made, const char* name, double& mb) {
+void blockLibraryRead(const std::filesystem::path& dir, zb::Goals& goals) {
+    auto made = [&](std::unique_ptr<cad::Database> db, const char* name, double& mb) {
         const std::string file = (dir / name).string();
-        cad::writeDxfFile(*made, file);
-        made.reset();
+        cad::writeDxfFile(*db, file);
         mb = static_cast<double>(std::filesystem::file_size(file)) / 1e6;
-        double cpu = cpuSeconds();
-        auto db = cad::readDxfFile(file);
-        double s = cpuSeconds() - cpu;
-        std::remove(file.c_str());
-        return mb / s;
+        return file;
     };
     double plainMb = 0, libraryMb = 0;
-    const double plain = rate(cad_bench::makeDrawing(9300), "plain.dxf", plainMb);
-    const double library = rate(cad_bench::makeBlockLibrary(5000), "library.dxf", libraryMb);
-    std::printf("blocks: 5000 block definitions, %.1f MB, read at %.1f MB/s (cpu)\n", libraryMb, library);
-    std::printf("        a drawing of %.1f MB with 4 blocks at %.1f MB/s: %.2fx slower (goal <= 1.5x)\n", plainMb,
-                plain, plain / library);
+    const std::string plain = made(cad_bench::makeDrawing(9300), "plain.dxf", plainMb);
+    const std::string library = made(cad_bench::makeBlockLibrary(5000), "library.dxf", libraryMb);
+    const zb::Paired p = zb::Alternate(
+        zb::kMinRounds, [&] { return cad::readDxfFile(plain) != nullptr; },
+        [&] { return cad::readDxfFile(library) != nullptr; }, {}, zb::Measure::Cpu);
+    std::remove(plain.c_str());
+    std::remove(library.c_str());
+    if (!goals.Holds("both block drawings were read", p.ok)) return;
+    const double plainRate = plainMb / p.a, libraryRate = libraryMb / p.b;
+    std::printf("blocks: 5000 block definitions, %.1f MB, read at %.1f MB/s (cpu, medians in turns)\n", libraryMb,
+                libraryRate);
+    std::printf("        a drawing of %.1f MB with 4 blocks at %.1f MB/s\n", plainMb, plainRate);
+    goals.AtMost("the block library's read slower than the plain drawing's", plainRate / libraryRate, 1.5);
 }
 
 }  // namespace
@@ -233,18 +232,20 @@ int main(int argc, char** argv) {
     size_t size = fs::file_size(path);
     std::printf("drawing: %.1f MB (R2000)\n", static_cast<double>(size) / 1e6);
 
+    zb::Goals goals("bench_dxf");
     auto start = Clock::now();
-    double cpu = cpuSeconds();
     auto db = cad::readDxfFile(path);
     double ours = secondsOf(start);
-    const double readCpu = cpuSeconds() - cpu;
-    std::printf("read:   %.3f s (cpu %.3f s), %zu objects\n", ours, readCpu, db->objectCount());
+    std::printf("read:   %.3f s, %zu objects\n", ours, db->objectCount());
 #ifdef ZUNRO_HAVE_DXFLIB
     size_t entities = 0;
-    double theirs = dxflibRead(path, entities);
-    if (theirs > 0) {
-        std::printf("        dxflib %.3f s, %zu entities\n", theirs, entities);
-        std::printf("        ratio to dxflib: %.2fx (goal <= 0.8x)\n", ours / theirs);
+    const zb::Paired vsDxflib = zb::Alternate(
+        zb::kMinRounds, [&] { return cad::readDxfFile(path) != nullptr; }, [&] { return dxflibRead(path, entities); },
+        {}, zb::Measure::Cpu);
+    if (goals.Holds("both readers read the drawing", vsDxflib.ok)) {
+        std::printf("        cpu %.3f s, dxflib %.3f s, %zu entities (medians in turns)\n", vsDxflib.a, vsDxflib.b,
+                    entities);
+        goals.AtMost("read / dxflib's", vsDxflib.ratio(), 0.8);
     }
 #else
     std::printf("        dxflib not installed: no comparison\n");
@@ -253,25 +254,33 @@ int main(int argc, char** argv) {
     long peak = 0, held = 0;
     if (childPeak(path, peak, held)) {
         double mb = static_cast<double>(size);
-        std::printf("memory: peak %.1f MB over the start, %.2fx the file (goal <= 3x)\n",
-                    static_cast<double>(peak) / 1e6, static_cast<double>(peak) / mb);
+        std::printf("memory: peak %.1f MB over the start\n", static_cast<double>(peak) / 1e6);
+        goals.AtMost("peak while reading / file", static_cast<double>(peak) / mb, 3.0);
         std::printf("        the database read holds %.1f MB, %.2fx the file\n", static_cast<double>(held) / 1e6,
                     static_cast<double>(held) / mb);
+    } else {
+        goals.Holds("the read's peak was had", false);
     }
 
     start = Clock::now();
-    cpu = cpuSeconds();
     cad::writeDxfFile(*db, copy);
     double write = secondsOf(start);
-    const double writeCpu = cpuSeconds() - cpu;
-    std::printf("write:  %.3f s (cpu %.3f s) to the file, cpu %.2fx the read's (goal <= 1x)\n", write, writeCpu,
-                writeCpu / readCpu);
+    const zb::Paired readWrite = zb::Alternate(
+        zb::kMinRounds, [&] { return cad::readDxfFile(path) != nullptr; }, [&] {
+            cad::writeDxfFile(*db, copy);
+            return true;
+        },
+        {}, zb::Measure::Cpu);
+    if (goals.Holds("the drawing was read and written", readWrite.ok)) {
+        std::printf("write:  %.3f s to the file; cpu read %.3f s, write %.3f s (medians in turns)\n", write,
+                    readWrite.a, readWrite.b);
+        goals.AtMost("write / read cpu", readWrite.b / readWrite.a, 1.0);
+    }
 
     start = Clock::now();
-    cpu = cpuSeconds();
     std::string text = cad::writeDxf(*db);
     double writeText = secondsOf(start);
-    std::printf("        %.3f s (cpu %.3f s) to text in memory\n", writeText, cpuSeconds() - cpu);
+    std::printf("        %.3f s to text in memory\n", writeText);
     double ezRead = 0, ezWrite = 0;
     // --no-ezdxf: the host's own figures only, for repeated runs.
     bool ezdxf = !(argc == 2 && std::strcmp(argv[1], "--no-ezdxf") == 0);
@@ -282,8 +291,8 @@ int main(int argc, char** argv) {
         std::printf("ezdxf:  not available: no comparison\n");
     }
     db.reset();
-    largeWrite(dir);
-    blockLibraryRead(dir);
+    largeWrite(dir, goals);
+    blockLibraryRead(dir, goals);
     fs::remove_all(dir);
-    return 0;
+    return goals.ExitCode();
 }

@@ -228,6 +228,7 @@ bool FtpSession::perform(const std::string& remoteName) {
     if (isServerRefusal(rc)) m_error.serverReply = shownText(im.lastReply, s.password);
     m_error.remoteFile = rc == CURLE_REMOTE_ACCESS_DENIED || rc == CURLE_FTP_COULDNT_RETR_FILE ||
                          rc == CURLE_UPLOAD_FAILED || rc == CURLE_REMOTE_FILE_NOT_FOUND;
+    m_error.tlsRefused = rc == CURLE_USE_SSL_FAILED;
     return false;
 }
 

@@ -64,7 +64,17 @@ bool writableName(std::string_view s) {
 }  // namespace
 
 bool WritableAttributes(const std::vector<std::string>& attributes) {
+    // The installer's attribute list, every entry and the list ended by a
+    // zero byte, holds at most this much.
+    constexpr size_t kMaxList = 1024;
+    // unixODBC reads odbc.ini in lines of 1,000 bytes and writes the rest of a
+    // longer one back as a line of its own: "key = value" and its line end
+    // must fit.
+    constexpr size_t kMaxLine = 999;
+    size_t list = 1;
     for (const auto& a : attributes) {
+        list += a.size() + 1;
+        if (list > kMaxList || a.size() + 3 > kMaxLine) return false;
         const auto eq = a.find('=');
         if (eq == std::string::npos) return false;
         const std::string_view key(a.data(), eq), value(a.data() + eq + 1, a.size() - eq - 1);

@@ -51,10 +51,11 @@ int checkPermission(Conn& c, int userId, int rightId, int fileId, int folderId, 
 int checkProjPermission(Conn& c, int projectId, int userId, int functionId, int fileId, int folderId,
                         bool isDocument);
 // The same answers, but kCheckFailed where no database or a failed query
-// gave -1.
+// gave -1. refuseFunction85 false asks the catalogue module's question, in
+// which function 85 is held like any other.
 int checkPermissionChecked(Conn& c, int userId, int rightId, int fileId, int folderId, bool isDocument);
 int checkProjPermissionChecked(Conn& c, int projectId, int userId, int functionId, int fileId, int folderId,
-                               bool isDocument);
+                               bool isDocument, bool refuseFunction85 = true);
 // 0 when the user may not act on the document as its owner (answer 3 of the
 // checks) or a check could not be made; else 1.
 int OwnerDocFile(Conn& c, int userId, int folderId, int fileId, int projectId);

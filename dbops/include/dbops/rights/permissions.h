@@ -3,8 +3,9 @@
 // through a role (or as a system manager), then whether the user created the
 // document or archived drawing; and the project-function form of the same
 // question, as the catalogue module asks them. Helmdesk's exports of the
-// same names (doc_catalogs.h) also refuse function 85; each keeps its own
-// namespace, so a program that links both gets each where it asks for it.
+// same names (doc_catalogs.h) ask them through the same checks but also
+// refuse function 85; each keeps its own namespace, so a program that links
+// both gets each where it asks for it.
 #include "dbops/sql/conn.h"
 
 namespace dbops::catalogue {

@@ -1,5 +1,7 @@
 #pragma once
 // Whether one of the user's roles (role_user) holds a right (role_right).
+#include <set>
+
 #include "dbops/sql/conn.h"
 
 namespace dbops {
@@ -9,5 +11,8 @@ namespace dbops {
 int CountUserRightRows(Conn& c, int userId, int rightId);
 // The count as an answer: 1 held, 0 not held, -1 when it cannot be read.
 int UserHasRight(Conn& c, int userId, int rightId);
+// Every right the user's roles hold, in one statement: 1 read (rights set),
+// -1 when it cannot be read (rights untouched).
+int UserRightIds(Conn& c, int userId, std::set<int>& rights);
 
 }  // namespace dbops

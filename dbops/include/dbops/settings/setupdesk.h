@@ -2,7 +2,9 @@
 // The system's settings: one Setupdesk row per name (zusys_name, zusys_value),
 // read and written, and the settings that several deliverables ask about.
 #include <functional>
+#include <map>
 #include <string>
+#include <vector>
 
 #include "adodb/error.h"
 #include "dbops/sql/conn.h"
@@ -17,6 +19,12 @@ using QueryErrorNotice = std::function<void(const adodb::ComError&)>;
 // (value untouched; onError told of a failed query).
 bool ReadSetupdeskValue(Conn& conn, const std::string& name, std::string& value,
                         const QueryErrorNotice& onError = {});
+// The values of several settings in one statement, as ReadSetupdeskValue
+// gives each, by the names asked (a name without a row is missing): true
+// when read, false without a connection or when the query fails (onError
+// told).
+bool ReadSetupdeskValues(Conn& conn, const std::vector<std::string>& names,
+                         std::map<std::string, std::string>& values, const QueryErrorNotice& onError = {});
 // The value read as atoi reads it; -1 when it cannot be read.
 int ReadSetupdeskIntValue(Conn& conn, const std::string& name);
 

@@ -40,6 +40,7 @@ struct FtpError {
     bool aborted = false;     // the abort flag stopped the step
     bool localRead = false;   // the local side failed: a read of an upload, a write of a download
     bool remoteFile = false;  // the server would not open, find or store the remote file
+    bool tlsRefused = false;  // TLS was required and the server refused it or has none
     // The text an error message shows: a line feed and the server's reply when
     // the server refused, else the code in decimal.
     std::string Text() const;

@@ -23,7 +23,8 @@ std::optional<std::vector<std::string>> SystemDataSources();
 // true when the entries can go into odbc.ini as they stand: "Key=Value"
 // with a key, no CR or LF anywhere, and no '[', ']' or '=' in a name (the
 // keys and the DSN's value, which heads its section), so that no value can
-// add lines, keys or sections of its own.
+// add lines, keys or sections of its own; and the whole list within the
+// installer's 1,024 bytes, each entry within a line that unixODBC keeps whole.
 bool WritableAttributes(const std::vector<std::string>& attributes);
 // Adds or removes a system data source on the driver through the installer,
 // without a window. attributes are "Key=Value" entries ("DSN=name" among

@@ -4,10 +4,13 @@
 // import refuses.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <csignal>
+#include <cstdio>
 #include <filesystem>
+#include <functional>
 
 #include <algorithm>
 #include <map>
@@ -20,6 +23,8 @@
 #include "adodb/adodb.h"
 #include "helm_support.h"
 #include "testing/project_seed.h"
+#include "testing/runtime_library.h"
+#include "vaultdb_exports.h"
 
 namespace ht {
 namespace {
@@ -252,16 +257,7 @@ TEST_P(ProjectMove, AKilledImportIsFinishedByTheNextStart) {
     // after each table: the first after drtempfiles' step, the fifth after
     // drfilehistory's, the twelfth once every content is back.
     for (const int killAt : {1, 5, 12}) {
-        int calls = 0;
-        const int status = RunInChild([&] {
-            helm::ImportProjects(
-                [&](int, int) {
-                    if (++calls == killAt) std::raise(SIGKILL);
-                },
-                name);
-            return 0;
-        });
-        ASSERT_TRUE(WIFSIGNALED(status)) << killAt;
+        ASSERT_TRUE(WIFSIGNALED(KilledImport(name, killAt))) << killAt;
         const Dump left = DumpCatalog(server_, server_.catalog);
         EXPECT_EQ(row("SELECT md_status, md_sn FROM projects WHERE id = 5", 2),
                   (std::vector<std::string>{"1", name}))
@@ -291,15 +287,7 @@ TEST_P(ProjectMove, AKilledImportThatCanNoLongerFinishIsTakenBack) {
     const std::string name = moveOut({5}, false);
     ASSERT_FALSE(name.empty());
     const Dump before = DumpCatalog(server_, server_.catalog);
-    int calls = 0;
-    ASSERT_TRUE(WIFSIGNALED(RunInChild([&] {
-        helm::ImportProjects(
-            [&](int, int) {
-                if (++calls == 5) std::raise(SIGKILL);
-            },
-            name);
-        return 0;
-    })));
+    ASSERT_TRUE(WIFSIGNALED(KilledImport(name, 5)));
     EXPECT_EQ(count("drfilehistory", "fid > 5000 AND fblob IS NOT NULL"), 4);
     exec("INSERT INTO intermsg (id, pid, remark) VALUES (77, 5, 'meanwhile')");
     EXPECT_EQ(helm::SettleUnfinishedRuns(),
@@ -376,18 +364,8 @@ TEST_P(ProjectMove, AKilledMoveOutIsRemovedOrFinishedByTheNextStart) {
             EXPECT_NE(e.path().extension(), ".list") << e.path();
     }
 
-    // Killed after its commit: the second report of the end comes then.
-    int ends = 0;
-    const int status = RunInChild([&] {
-        std::string name;
-        helm::MoveOutProjects(
-            [&](int done, int n) {
-                if (done == n && ++ends == 2) std::raise(SIGKILL);
-            },
-            name, {5}, false);
-        return 0;
-    });
-    ASSERT_TRUE(WIFSIGNALED(status));
+    // Killed after its commit, before its copy took its name.
+    ASSERT_TRUE(WIFSIGNALED(KilledMoveOutAfterCommit({5})));
     const std::vector<std::string> mark = row("SELECT md_status, md_sn FROM projects WHERE id = 5", 2);
     ASSERT_EQ(mark.at(0), "1");
     const std::string name = mark.at(1);
@@ -515,6 +493,126 @@ TEST_P(ProjectMove, WritesToTheProjectsDuringTheImportAreKeptWhole) {
         // What the import filled is gone again: the catalog is as the move-out left it.
         EXPECT_EQ(DumpCatalog(server_, server_.catalog), moved);
     }
+}
+
+// The same through Vaultdb.so's own writers, each in a process of its own,
+// while the import fills the contents back: an exchange message about the
+// project and a version checked in. Both stay whole (the message with its
+// file, the drawing naming its new version), the import takes nothing and
+// says so, and the project stays moved out with what the others wrote.
+TEST_P(ProjectMove, VaultdbWritersDuringTheImportKeepTheirRowsWhole) {
+    drawings(3);
+    exec("INSERT INTO drattributes (fid, pid) VALUES (5001, 5)");
+    const std::string name = moveOut({5}, false);
+    ASSERT_FALSE(name.empty());
+    zt::TempDir dir;
+    const std::string drawing = dir.path() + "/D1.dxf";
+    {
+        const auto bytes = DrawingBytes(93, kDrawingSize);
+        std::FILE* f = std::fopen(drawing.c_str(), "wb");
+        ASSERT_TRUE(f);
+        ASSERT_EQ(std::fwrite(bytes.data(), 1, bytes.size(), f), bytes.size());
+        std::fclose(f);
+    }
+    // Each writer as another workstation runs it: Vaultdb.so loaded afresh.
+    auto writer = [&](const std::function<bool(zt::RuntimeLibrary&)>& write) {
+        return RunInChild([&] {
+            zt::RuntimeLibrary lib(zt::BinDir() + "Vaultdb.so");
+            if (!lib.loaded() || lib.bind<WriteUID_t>("WriteUID")(1) != 1) return 2;
+            return write(lib) ? 0 : 1;
+        });
+    };
+    int calls = 0, sent = -1, checkedIn = -1;
+    helm::ImportCheck check;
+    const int r = helm::ImportProjects(
+        [&](int, int) {
+            if (++calls != 3) return;
+            sent = writer([&](zt::RuntimeLibrary& lib) {
+                std::vector<vaultdb::MessageFileItem> files{{"D1.dxf", drawing, "dxf", 1}};
+                std::vector<std::string> xrefs;
+                std::vector<unsigned> receivers{1};
+                vaultdb::MessageRecord m;
+                m.senderId = 1;
+                m.subject = "exchange";
+                m.kind = 2;
+                m.text = "about p5";
+                return lib.bind<InsertMessageToDB_t>("InsertMessageToDB")(files, xrefs, m, receivers, "", 5, 1) == 1;
+            });
+            checkedIn = writer([&](zt::RuntimeLibrary& lib) {
+                std::vector<std::string> values{"v2"};
+                std::vector<unsigned> ids{10};
+                return lib.bind<writeNoFormDwgToDB_t>("writeNoFormDwgToDB")(5001, 2, 5, 0, drawing.c_str(), false,
+                                                                            values, ids);
+            });
+        },
+        name, &check);
+    ASSERT_EQ(sent, 0);
+    ASSERT_EQ(checkedIn, 0);
+    EXPECT_EQ(r, 0);
+    EXPECT_TRUE(check.changed);
+    EXPECT_EQ(row("SELECT md_status, md_sn FROM projects WHERE id = 5", 2), (std::vector<std::string>{"1", name}));
+    // The message whole: its row, its file with its bytes, its notice.
+    EXPECT_EQ(count("intermsg m", "m.pid = 5 AND EXISTS (SELECT 1 FROM intermsg_files f WHERE f.msgid = m.id AND "
+                                  "f.fblob IS NOT NULL) AND EXISTS (SELECT 1 FROM ztmsg z WHERE z.msgid = m.ztmsg)"),
+              1);
+    EXPECT_EQ(count("intermsg_files f", "NOT EXISTS (SELECT 1 FROM intermsg m WHERE m.id = f.msgid)"), 0);
+    // The version whole, and named by its drawing; no drawing names a version that is gone.
+    EXPECT_EQ(row("SELECT f.lastversion, length(h.fblob) FROM drfiles f JOIN drfilehistory h ON h.fid = f.fid AND "
+                  "h.version = f.lastversion WHERE f.fid = 5001",
+                  2),
+              (std::vector<std::string>{"2", std::to_string(kDrawingSize)}));
+    EXPECT_EQ(count("drfiles f", "f.lastversion IS NOT NULL AND NOT EXISTS (SELECT 1 FROM drfilehistory h WHERE "
+                                 "h.fid = f.fid AND h.version = f.lastversion)"),
+              0);
+    // What the import filled is taken back: the other versions are moved out again.
+    EXPECT_EQ(count("drfilehistory", "fid > 5000 AND fid <> 5001 AND fblob IS NOT NULL"), 0);
+    EXPECT_EQ(count("setupdesk", "zusys_name = ?", {"zunro_import " + name}), 0);
+}
+
+// The moved-out list says where every drawing is: only its owner reads it.
+// An embedded catalog set to keep its free pages for that gives the pages of
+// the emptied contents back after the move-out.
+TEST_P(ProjectMove, TheListIsTheOwnersAndTheFreedPagesGoBack) {
+    if (!server_.sqlite()) GTEST_SKIP() << "a server's copy holds its list itself, and the server reuses its space";
+    // Contents of many pages each, as drawings are.
+    for (int i = 1; i <= 8; ++i) {
+        const auto bytes = DrawingBytes(i, 1 << 20);
+        exec("INSERT INTO drfiles (fid, name, pid, srcfid) VALUES (?, ?, 5, 0)", {5000 + i, "D" + std::to_string(i)});
+        exec("INSERT INTO drfilehistory (fid, version, fblob) VALUES (?, 1, ?)",
+             {5000 + i, adodb::Variant::Blob(adodb::Bytes(bytes.begin(), bytes.end()))});
+    }
+    sql("PRAGMA auto_vacuum = INCREMENTAL; VACUUM;");
+    const std::string file = server_.folder() + "/" + server_.catalog + ".sqlite";
+    auto pages = [&] {
+        adodb::DrainPool();
+        auto c = helm::OpenCatalog(server_, server_.catalog);
+        c->Execute("PRAGMA wal_checkpoint(TRUNCATE)");
+        auto rs = adodb::Recordset::Create();
+        rs->Open("PRAGMA page_count", c);
+        const int n = rs->Fields(0L).Value().AsI4();
+        rs->Close();
+        rs->Open("PRAGMA freelist_count", c);
+        const int free = rs->Fields(0L).Value().AsI4();
+        rs->Close();
+        rs->Open("PRAGMA page_size", c);
+        const long size = rs->Fields(0L).Value().AsI4();
+        rs->Close();
+        c->Close();
+        return std::make_pair(n * size, free);
+    };
+    const auto [before, freeBefore] = pages();
+    EXPECT_EQ(column("PRAGMA auto_vacuum"), std::vector<std::string>{"2"});
+    const std::string name = moveOut({5}, false);
+    ASSERT_FALSE(name.empty());
+    struct stat st {};
+    ASSERT_EQ(::stat(helm::ContentListFile(server_, name).c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    const auto [after, freeAfter] = pages();
+    // 8 drawings of 1 MB: the file some 8 MB smaller, no page kept free.
+    EXPECT_LT(after, before - 7 * (1 << 20)) << before << " " << after;
+    EXPECT_EQ(freeAfter, 0) << freeBefore;
+    ASSERT_EQ(helm::ImportProjects({}, name), 1);
+    EXPECT_EQ(count("drfilehistory", "fid > 5000 AND fblob IS NOT NULL"), 8);
 }
 
 // Another workstation's move-out writes its list before it renames its copy

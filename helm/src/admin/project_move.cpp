@@ -988,6 +988,7 @@ int MoveOutProjects(const MoveProgress& progress, std::string& newCatalog, const
     bool committed = false;
     int total = 0;
     std::optional<ContentWatch> watch;
+    Tx hold;
     try {
         Tx dst;
         dst.c = OpenCatalog(server, part);
@@ -1046,6 +1047,11 @@ int MoveOutProjects(const MoveProgress& progress, std::string& newCatalog, const
         dst.c->Close();
         dst.c.reset();
         adodb::DrainPool();  // the copy's last session checkpoints it, outside the lock below
+        // A session stays on the copy until it takes its name: another
+        // workstation's start sees it in use and leaves it alone until the
+        // working catalog names it.
+        hold.c = OpenCatalog(server, part);
+        hold.c->Execute("SELECT COUNT(*) FROM projects");
         // The list lies beside the copy before the working catalog names it;
         // it says where the drawings are, so only its owner reads it.
         failIf(server.sqlite() && !win::ReplaceFile(ContentListFile(server, name), listText, 0600),
@@ -1087,6 +1093,13 @@ int MoveOutProjects(const MoveProgress& progress, std::string& newCatalog, const
         if (watch) watch->end();
     } catch (const adodb::ComError&) {
         // A watch left behind is dropped by the next run.
+    }
+    if (hold.c) {
+        try {
+            hold.c->Close();
+        } catch (const adodb::ComError&) {
+        }
+        hold.c.reset();
     }
     if (!committed) {
         DropCatalog(server, part);

@@ -295,6 +295,14 @@ TEST_P(ProjectMove, AKilledImportThatCanNoLongerFinishIsTakenBack) {
     EXPECT_EQ(count("intermsg", "id = 77 AND pid = 5"), 1);
     exec("DELETE FROM intermsg WHERE id = 77");
     EXPECT_EQ(DumpCatalog(server_, server_.catalog), before);
+
+    // Its source gone, a killed import can be neither: it is named at every start until it can.
+    ASSERT_TRUE(WIFSIGNALED(KilledImport(name, 5)));
+    ASSERT_TRUE(helm::DropCatalog(server_, name));
+    const std::vector<std::string> again = {"上次未完成的项目导入(数据库" + name + ")没能完成,也没能撤回,下次打开时再试。"};
+    EXPECT_EQ(helm::SettleUnfinishedRuns(), again);
+    EXPECT_EQ(helm::SettleUnfinishedRuns(), again);
+    EXPECT_EQ(count("setupdesk", "zusys_name = ?", {"zunro_import " + name}), 1);
 }
 
 TEST_P(ProjectMove, ImportTakesOnlyExportsOfThisCatalog) {

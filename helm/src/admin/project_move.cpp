@@ -626,10 +626,11 @@ void refill(adodb::Connection& src, adodb::Connection& cur, const std::vector<in
 // its projects are still marked moved out (a run of another workstation may
 // have brought them back meanwhile). Only a cell that still holds the
 // source's bytes is emptied: what another user wrote stays. What cannot be
-// emptied now stays filled until the next import writes it again.
-void unfill(adodb::Connection& src, adodb::Connection& cur, const std::vector<int>& ids, const std::string& source,
+// emptied now stays filled until the next import writes it again. False
+// when a step failed.
+bool unfill(adodb::Connection& src, adodb::Connection& cur, const std::vector<int>& ids, const std::string& source,
             const ContentColumn& content, const std::set<std::string>* keys) {
-    if (keys && keys->empty()) return;
+    if (keys && keys->empty()) return true;
     QuickFree quick(cur);
     const std::string col = QuoteIdent(content.column);
     const std::string empty = "UPDATE " + QuoteIdent(content.table) + " SET " + col + " = NULL WHERE " +
@@ -646,11 +647,13 @@ void unfill(adodb::Connection& src, adodb::Connection& cur, const std::vector<in
                 }
             },
             {});
+        return true;
     } catch (const adodb::ComError&) {
         try {
             if (cur.InTransaction()) cur.RollbackTrans();
         } catch (const adodb::ComError&) {
         }
+        return false;
     }
 }
 
@@ -1146,6 +1149,7 @@ std::vector<std::string> SettleUnfinishedRuns() {
         try {
             auto cur = OpenCatalog(server, server.catalog);
             cur->SetCommandTimeout(0);
+            bool back = false;
             if (IsCatalogName(source) && !IsUnfinishedCatalog(source)) {
                 try {
                     auto src = OpenCatalog(server, source);
@@ -1153,18 +1157,24 @@ std::vector<std::string> SettleUnfinishedRuns() {
                     const std::vector<std::string> tables = ListTables(*cur), srcTables = ListTables(*src);
                     const std::vector<int> ids =
                         readIds(*cur, "SELECT id FROM projects WHERE md_status = ? AND md_sn = ?", {1, source});
+                    back = true;
                     for (const ContentColumn& content : kContents)
                         if (!ids.empty() && std::binary_search(tables.begin(), tables.end(), content.table) &&
                             std::binary_search(srcTables.begin(), srcTables.end(), content.table))
-                            unfill(*src, *cur, ids, source, content, nullptr);
+                            back = unfill(*src, *cur, ids, source, content, nullptr) && back;
                     src->Close();
                 } catch (const adodb::ComError&) {
-                    // A source that cannot be read leaves nothing to compare with: what was filled stays.
+                    back = false;
                 }
             }
-            dropImportNote(*cur, source);
+            if (back) {
+                dropImportNote(*cur, source);
+                settled.push_back("上次未完成的项目导入(数据库" + source + ")已撤回。");
+            } else {
+                // The note stays: the next start tries again.
+                settled.push_back("上次未完成的项目导入(数据库" + source + ")没能完成,也没能撤回,下次打开时再试。");
+            }
             cur->Close();
-            settled.push_back("上次未完成的项目导入(数据库" + source + ")已撤回。");
         } catch (const adodb::ComError&) {
         }
     }

@@ -1,7 +1,8 @@
 // A finished project of 800 drawings (800 MB) moved out of the embedded
 // catalog and imported back, while another workstation writes a log row
-// every 50 ms, as the system writes them: how long each takes, and how long
-// the longest of the other's writes waited. Aim: no write waits more than 1 s, none
+// and rewrites a drawing content of another project every 50 ms, as the
+// system writes them (the move's checks see every content written meanwhile):
+// how long each takes, and how long the longest of the other's writes waited. Aim: no write waits more than 1 s, none
 // fails. The last line says whether the aim was met; a miss exits non-zero.
 #include <benchmark/benchmark.h>
 #include <poll.h>
@@ -22,6 +23,7 @@
 #include "adodb/adodb.h"
 #include "dbops/logs/operation_log.h"
 #include "dbops/sql/conn.h"
+#include "dbops/sql/statements.h"
 #include "testing/fixtures.h"
 #include "testing/system_catalog.h"
 
@@ -44,7 +46,10 @@ bool Fill(const std::string& file) {
     if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) return false;
     bool ok = sqlite3_exec(db,
                            "BEGIN; INSERT INTO projects (id, name, pstatus) VALUES (1, 'bench', 1);"
-                           "INSERT INTO project_levels (ccode, pcode, name) VALUES (1, 0, 'bench');",
+                           "INSERT INTO project_levels (ccode, pcode, name) VALUES (1, 0, 'bench');"
+                           "INSERT INTO projects (id, name, pstatus) VALUES (2, 'other', 0);"
+                           "INSERT INTO drfiles (fid, name, pid, srcfid, lastversion) VALUES (9001, 'O1', 2, 0, 1);"
+                           "INSERT INTO drfilehistory (fid, version, fblob) VALUES (9001, 1, zeroblob(65536));",
                            nullptr, nullptr, nullptr) == SQLITE_OK;
     sqlite3_stmt* file_ = nullptr;
     sqlite3_stmt* version = nullptr;
@@ -103,12 +108,16 @@ struct Writer {
         close(stop[1]);
         close(report[0]);
         WriterReport r;
+        adodb::Bytes content(65536, 0);
         for (;;) {
             pollfd p{stop[0], POLLIN, 0};
             if (poll(&p, 1, kWriteEveryMs) != 0) break;
             const auto begun = Clock::now();
             auto conn = dbops::Conn::PerCall();
-            const bool ok = conn.ok() && dbops::WriteSysLog(conn, "other", "bench", "ok");
+            content[static_cast<size_t>(r.writes) % content.size()] ^= 1;
+            const bool ok = conn.ok() && dbops::WriteSysLog(conn, "other", "bench", "ok") &&
+                            dbops::stmt::Run(conn, "UPDATE drfilehistory SET fblob = ? WHERE fid = 9001",
+                                             {adodb::Variant::Blob(content)});
             r.worstMs = std::max(r.worstMs, msBetween(begun, Clock::now()));
             ++r.writes;
             if (!ok) ++r.failed;
@@ -174,8 +183,8 @@ void BM_MoveOutAndImport800MB(benchmark::State& state) {
             state.SkipWithError("the other workstation gave no report");
             return;
         }
-        // Nothing lost: every content in the copy, none left behind.
-        if (moved != 1 || Contents(server, name) != kDrawings || Contents(server, server.catalog) != 0) {
+        // Nothing lost: every content in the copy, none left behind but the other project's.
+        if (moved != 1 || Contents(server, name) != kDrawings || Contents(server, server.catalog) != 1) {
             state.SkipWithError("the move-out failed or lost contents");
             return;
         }
@@ -188,7 +197,7 @@ void BM_MoveOutAndImport800MB(benchmark::State& state) {
         auto live = helm::OpenCatalog(server, server.catalog);
         const helm::CopyCount back = helm::CountRows(*live, "drfilehistory");
         live->Close();
-        if (imported != 1 || back.rows != kDrawings || back.blobs != kDrawings) {
+        if (imported != 1 || back.rows != kDrawings + 1 || back.blobs != kDrawings + 1) {
             state.SkipWithError("the import failed or lost contents");
             return;
         }
@@ -225,7 +234,7 @@ int main(int argc, char** argv) {
                       f->report.writes, f->report.failed, f->report.worstMs);
         line += buf;
     }
-    std::printf("%d MB moved out and imported back beside a log write every %d ms:%s (aim: none failed, none over "
+    std::printf("%d MB moved out and imported back beside a log write and a content rewrite every %d ms:%s (aim: none failed, none over "
                 "%.0f ms): %s\n",
                 kDrawings * static_cast<int>(kDrawingBytes >> 20), kWriteEveryMs, line.c_str(), kAimMs,
                 met ? "met" : "MISSED");

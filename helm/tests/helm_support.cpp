@@ -3,6 +3,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <random>
@@ -16,6 +17,7 @@
 
 #include "admin/catalogs.h"
 #include "admin/db_connection.h"
+#include "admin/project_move.h"
 #include "admin/system_settings.h"
 #include "adodb/adodb.h"
 #include "dataaccess/connection_settings.h"
@@ -85,6 +87,31 @@ int RunInChild(const std::function<int()>& body) {
     int status = -1;
     if (child < 0 || waitpid(child, &status, 0) != child) return -1;
     return status;
+}
+
+int KilledImport(const std::string& source, int atReport) {
+    int reports = 0;
+    return RunInChild([&] {
+        helm::ImportProjects(
+            [&](int, int) {
+                if (++reports == atReport) std::raise(SIGKILL);
+            },
+            source);
+        return 0;
+    });
+}
+
+int KilledMoveOutAfterCommit(const std::vector<int>& ids) {
+    int ends = 0;
+    return RunInChild([&] {
+        std::string name;
+        helm::MoveOutProjects(
+            [&](int done, int total) {
+                if (done == total && ++ends == 2) std::raise(SIGKILL);
+            },
+            name, ids, false);
+        return 0;
+    });
 }
 
 std::string CommandOutput(const std::string& cmd) {

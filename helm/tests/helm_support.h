@@ -75,6 +75,13 @@ CatalogDump DumpCatalog(const helm::MainServer& server, const std::string& catal
 // and returns its wait status: body's result as the exit code, or the
 // signal that ended it.
 int RunInChild(const std::function<int()>& body);
+// An import of source run in a child process and killed at its atReport-th
+// progress report; its wait status.
+int KilledImport(const std::string& source, int atReport);
+// A move-out of ids run in a child process and killed once its short write
+// committed, before its copy takes its name (the second report of its end);
+// its wait status.
+int KilledMoveOutAfterCommit(const std::vector<int>& ids);
 
 // Drawing contents that fill many pages of a catalog: n bytes of a fixed
 // pseudo-random sequence of the seed.

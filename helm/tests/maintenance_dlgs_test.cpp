@@ -7,6 +7,8 @@
 #include <QApplication>
 #include <QTabBar>
 
+#include <sys/wait.h>
+
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -505,6 +507,66 @@ TEST_P(MaintenanceTest, AFinishedProjectMovesOutAndComesBackThroughTheDialogs) {
     EXPECT_EQ(row("SELECT md_status, md_sn FROM projects WHERE id = 5", 2),
               (std::vector<std::string>{"NULL", "NULL"}));
     EXPECT_EQ(count("drfilehistory", "fblob IS NOT NULL"), 1);
+    helm::MainServer server;
+    ASSERT_TRUE(helm::ReadMainServer(server));
+    EXPECT_TRUE(helm::DropCatalog(server, moved));
+}
+
+// A version checked in to a moved-out project: the import through the
+// dialog says the projects were written to and takes nothing; the version
+// stays, named by its drawing.
+TEST_P(MaintenanceTest, AnImportOfAProjectWrittenToSinceSaysSoAndKeepsTheWrite) {
+    const auto drawing = DrawingBytes(4, 4000);
+    const std::string moved = movedOutProject("D4", adodb::Bytes(drawing.begin(), drawing.end()));
+    ASSERT_FALSE(moved.empty());
+    exec("INSERT INTO drfilehistory (fid, version, fblob) VALUES (500, 2, ?)",
+         {adodb::Variant::Blob(adodb::Bytes(drawing.begin(), drawing.end()))});
+    exec("UPDATE drfiles SET lastversion = 2 WHERE fid = 500");
+    EXPECT_EQ(importThroughDialog(moved), helm::kImportChangedText);
+    EXPECT_EQ(row("SELECT md_status FROM projects WHERE id = 5", 1), (std::vector<std::string>{"1"}));
+    EXPECT_EQ(row("SELECT f.lastversion, h.version FROM drfiles f JOIN drfilehistory h ON h.fid = f.fid AND "
+                  "h.version = f.lastversion AND h.fblob IS NOT NULL WHERE f.fid = 500",
+                  2),
+              (std::vector<std::string>{"2", "2"}));
+    EXPECT_EQ(count("drfilehistory", "fid = 500 AND version = 1 AND fblob IS NULL"), 1);
+    helm::MainServer server;
+    ASSERT_TRUE(helm::ReadMainServer(server));
+    EXPECT_TRUE(helm::DropCatalog(server, moved));
+}
+
+// Runs killed on their way are named when the dialogs open next and
+// settled: a move-out killed after its commit is finished (its copy named),
+// an import killed while it filled the contents is finished.
+TEST_P(MaintenanceTest, KilledRunsAreNamedAndFinishedWhenTheDialogsOpen) {
+    const auto drawing = DrawingBytes(6, 4000);
+    helm::SetSchemaDir(zt::BinDir() + "schema");
+    exec("INSERT INTO projects (id, name, pstatus) VALUES (5, 'p5', 1)");
+    exec("INSERT INTO project_levels (ccode, pcode, name) VALUES (5, 0, 'p5')");
+    exec("INSERT INTO drfiles (fid, name, pid, srcfid) VALUES (500, 'D6', 5, 0)");
+    exec("INSERT INTO drfilehistory (fid, version, fblob) VALUES (500, 1, ?)",
+         {adodb::Variant::Blob(adodb::Bytes(drawing.begin(), drawing.end()))});
+    startAs(1);
+    ASSERT_TRUE(WIFSIGNALED(KilledMoveOutAfterCommit({5})));
+    const std::string moved = row("SELECT md_sn FROM projects WHERE id = 5", 1).at(0);
+    driver_->ClearMessages();
+    driver_->Answers({ui::IDOK});
+    withDialog(ID_MOVE_OUT, "CMoveOutDlg", [&](ui::Dialog& d) { d.PressButton(ui::IDCANCEL); });
+    EXPECT_EQ(driver_->MessageTexts(), std::vector<std::string>{"上次未完成的项目移出(数据库" + moved + ")已完成。"});
+
+    ASSERT_TRUE(WIFSIGNALED(KilledImport(moved, 5)));
+    EXPECT_EQ(row("SELECT md_status FROM projects WHERE id = 5", 1), (std::vector<std::string>{"1"}));
+    driver_->ClearMessages();
+    driver_->Answers({ui::IDOK});
+    withDialog(ID_PROJECT_IMPORT, "CProjectImportDlg", [&](ui::Dialog& d) {
+        auto& list = *d.Item<ui::ComboBox>(1385);
+        EXPECT_GE(list.FindStringExact(-1, moved), 0);
+        d.PressButton(ui::IDCANCEL);
+    });
+    EXPECT_EQ(driver_->MessageTexts(), std::vector<std::string>{"上次未完成的项目导入(数据库" + moved + ")已完成。"});
+    EXPECT_EQ(row("SELECT md_status FROM projects WHERE id = 5", 1), (std::vector<std::string>{"NULL"}));
+    EXPECT_EQ(count("drfilehistory", "fid = 500 AND fblob = ?",
+                    {adodb::Variant::Blob(adodb::Bytes(drawing.begin(), drawing.end()))}),
+              1);
     helm::MainServer server;
     ASSERT_TRUE(helm::ReadMainServer(server));
     EXPECT_TRUE(helm::DropCatalog(server, moved));

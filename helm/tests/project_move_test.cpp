@@ -4,10 +4,13 @@
 // import refuses.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <csignal>
+#include <cstdio>
 #include <filesystem>
+#include <functional>
 
 #include <algorithm>
 #include <map>
@@ -20,6 +23,8 @@
 #include "adodb/adodb.h"
 #include "helm_support.h"
 #include "testing/project_seed.h"
+#include "testing/runtime_library.h"
+#include "vaultdb_exports.h"
 
 namespace ht {
 namespace {
@@ -239,9 +244,10 @@ TEST_P(ProjectMove, AFailingImportChangesNothing) {
 }
 
 // An import killed while it fills the contents back leaves the projects
-// moved out (their rows as the move-out left them, some contents filled);
-// the next run takes every drawing once, byte for byte.
-TEST_P(ProjectMove, AKilledImportIsDoneOnceByTheNextRun) {
+// moved out (their rows as the move-out left them, some contents filled)
+// and its note; the next start of the dialogs finishes it, every drawing
+// once, byte for byte.
+TEST_P(ProjectMove, AKilledImportIsFinishedByTheNextStart) {
     drawings(20);
     const Dump original = DumpCatalog(server_, server_.catalog);
     const std::string name = moveOut({5}, false);
@@ -251,22 +257,14 @@ TEST_P(ProjectMove, AKilledImportIsDoneOnceByTheNextRun) {
     // after each table: the first after drtempfiles' step, the fifth after
     // drfilehistory's, the twelfth once every content is back.
     for (const int killAt : {1, 5, 12}) {
-        int calls = 0;
-        const int status = RunInChild([&] {
-            helm::ImportProjects(
-                [&](int, int) {
-                    if (++calls == killAt) std::raise(SIGKILL);
-                },
-                name);
-            return 0;
-        });
-        ASSERT_TRUE(WIFSIGNALED(status)) << killAt;
+        ASSERT_TRUE(WIFSIGNALED(KilledImport(name, killAt))) << killAt;
         const Dump left = DumpCatalog(server_, server_.catalog);
         EXPECT_EQ(row("SELECT md_status, md_sn FROM projects WHERE id = 5", 2),
                   (std::vector<std::string>{"1", name}))
             << killAt;
-        const std::set<std::string> contents = {"drfilehistory", "drsrcfiles", "drtempfiles",
-                                                "drfilexref",    "docfiles",   "intermsg_files"};
+        EXPECT_EQ(count("setupdesk", "zusys_name = ?", {"zunro_import " + name}), 1) << killAt;
+        const std::set<std::string> contents = {"drfilehistory", "drsrcfiles",     "drtempfiles", "drfilexref",
+                                                "docfiles",      "intermsg_files", "setupdesk"};
         for (const auto& [table, rows] : before) {
             if (!contents.count(table)) {
                 EXPECT_EQ(left.at(table), rows) << killAt << " " << table;
@@ -275,9 +273,36 @@ TEST_P(ProjectMove, AKilledImportIsDoneOnceByTheNextRun) {
         EXPECT_EQ(count("drfilehistory"), static_cast<int>(before.at("drfilehistory").size())) << killAt;
     }
     EXPECT_EQ(count("drfilehistory", "fid > 5000 AND fblob IS NOT NULL"), 20);
-    ASSERT_EQ(helm::ImportProjects({}, name), 1);
+    EXPECT_EQ(helm::SettleUnfinishedRuns(),
+              std::vector<std::string>{"上次未完成的项目导入(数据库" + name + ")已完成。"});
     EXPECT_EQ(DumpCatalog(server_, server_.catalog), original);
+    EXPECT_TRUE(helm::SettleUnfinishedRuns().empty());
     EXPECT_EQ(helm::ImportProjects({}, name), 0);  // done: the project is no longer moved out
+}
+
+// A killed import whose projects were written to before the next start
+// cannot be finished: what it filled is taken back, what was written stays.
+TEST_P(ProjectMove, AKilledImportThatCanNoLongerFinishIsTakenBack) {
+    drawings(4);
+    const std::string name = moveOut({5}, false);
+    ASSERT_FALSE(name.empty());
+    const Dump before = DumpCatalog(server_, server_.catalog);
+    ASSERT_TRUE(WIFSIGNALED(KilledImport(name, 5)));
+    EXPECT_EQ(count("drfilehistory", "fid > 5000 AND fblob IS NOT NULL"), 4);
+    exec("INSERT INTO intermsg (id, pid, remark) VALUES (77, 5, 'meanwhile')");
+    EXPECT_EQ(helm::SettleUnfinishedRuns(),
+              std::vector<std::string>{"上次未完成的项目导入(数据库" + name + ")已撤回。"});
+    EXPECT_EQ(count("intermsg", "id = 77 AND pid = 5"), 1);
+    exec("DELETE FROM intermsg WHERE id = 77");
+    EXPECT_EQ(DumpCatalog(server_, server_.catalog), before);
+
+    // Its source gone, a killed import can be neither: it is named at every start until it can.
+    ASSERT_TRUE(WIFSIGNALED(KilledImport(name, 5)));
+    ASSERT_TRUE(helm::DropCatalog(server_, name));
+    const std::vector<std::string> again = {"上次未完成的项目导入(数据库" + name + ")没能完成,也没能撤回,下次打开时再试。"};
+    EXPECT_EQ(helm::SettleUnfinishedRuns(), again);
+    EXPECT_EQ(helm::SettleUnfinishedRuns(), again);
+    EXPECT_EQ(count("setupdesk", "zusys_name = ?", {"zunro_import " + name}), 1);
 }
 
 TEST_P(ProjectMove, ImportTakesOnlyExportsOfThisCatalog) {
@@ -306,9 +331,12 @@ TEST_P(ProjectMove, ImportTakesOnlyExportsOfThisCatalog) {
     EXPECT_EQ(helm::ImportProjects({}, name), 0);
 }
 
-// A move-out killed while it copies leaves the working catalog as it was
-// and no catalog that passes for a moved-out copy.
-TEST_P(ProjectMove, AKilledMoveOutLeavesNoCatalogThatPassesForACopy) {
+// A move-out killed while it copies (or before its short write commits)
+// leaves the working catalog as it was and no catalog that passes for a
+// moved-out copy; the next start removes what it left. One killed after
+// its commit, before its copy took its name, is finished by the next start:
+// the import then brings back the catalog as it was, byte for byte.
+TEST_P(ProjectMove, AKilledMoveOutIsRemovedOrFinishedByTheNextStart) {
     const Dump before = DumpCatalog(server_, server_.catalog);
     auto c = helm::OpenCatalog(server_, server_.catalog);
     const int total = static_cast<int>(helm::ListTables(*c).size());
@@ -325,7 +353,7 @@ TEST_P(ProjectMove, AKilledMoveOutLeavesNoCatalogThatPassesForACopy) {
         });
         ASSERT_TRUE(WIFSIGNALED(status)) << killAt;
         EXPECT_EQ(WTERMSIG(status), SIGKILL);
-        EXPECT_EQ(DumpCatalog(server_, server_.catalog), before) << killAt;
+        EXPECT_EQ(row("SELECT md_status FROM projects WHERE id = 5", 1), (std::vector<std::string>{"NULL"})) << killAt;
         // What it left is unfinished: never listed for an import, nor taken by one.
         EXPECT_TRUE(movedCatalogs().empty()) << killAt;
         for (const std::string& n : unfinished()) {
@@ -334,13 +362,265 @@ TEST_P(ProjectMove, AKilledMoveOutLeavesNoCatalogThatPassesForACopy) {
         }
     }
     EXPECT_FALSE(unfinished().empty());
-    // The next run removes what the killed ones left and is whole.
-    const std::string name = moveOut({5}, false);
-    EXPECT_EQ(movedCatalogs(), (std::vector<std::string>{name}));
+    const auto settled = helm::SettleUnfinishedRuns();
+    EXPECT_FALSE(settled.empty());
+    for (const std::string& t : settled) EXPECT_NE(t.find(")已撤回。"), std::string::npos) << t;
     EXPECT_TRUE(unfinished().empty());
-    std::vector<std::string> all;
-    ASSERT_TRUE(helm::ListCatalogs(server_, all, true));
-    EXPECT_EQ(std::count(all.begin(), all.end(), name), 1);
+    EXPECT_EQ(DumpCatalog(server_, server_.catalog), before);
+    if (server_.sqlite()) {
+        for (const auto& e : std::filesystem::directory_iterator(server_.folder()))
+            EXPECT_NE(e.path().extension(), ".list") << e.path();
+    }
+
+    // Killed after its commit, before its copy took its name.
+    ASSERT_TRUE(WIFSIGNALED(KilledMoveOutAfterCommit({5})));
+    const std::vector<std::string> mark = row("SELECT md_status, md_sn FROM projects WHERE id = 5", 2);
+    ASSERT_EQ(mark.at(0), "1");
+    const std::string name = mark.at(1);
+    made_.push_back(name);
+    EXPECT_EQ(unfinished(), std::vector<std::string>{name + "_part"});
+    EXPECT_EQ(helm::SettleUnfinishedRuns(),
+              std::vector<std::string>{"上次未完成的项目移出(数据库" + name + ")已完成。"});
+    EXPECT_EQ(movedCatalogs(), std::vector<std::string>{name});
+    EXPECT_TRUE(unfinished().empty());
+    helm::ImportCheck check;
+    ASSERT_EQ(helm::ImportProjects({}, name, &check), 1);
+    EXPECT_EQ(check.check, helm::ContentCheck::kIntact);
+    EXPECT_EQ(DumpCatalog(server_, server_.catalog), before);
+}
+
+// The core refuses a project that is moved out already, or that another
+// run marks while this one copies, whatever its caller saw; the copy that
+// holds it stays the one its row names.
+TEST_P(ProjectMove, AProjectMovedOutAlreadyIsRefusedByTheMoveOutItself) {
+    const std::string first = moveOut({5}, false);
+    ASSERT_FALSE(first.empty());
+    const Dump moved = DumpCatalog(server_, server_.catalog);
+    std::string name;
+    EXPECT_EQ(helm::MoveOutProjects({}, name, {5, 20}, false), 0);
+    EXPECT_EQ(helm::MoveOutProjects({}, name, {5}, true), 0);
+    EXPECT_TRUE(name.empty());
+    EXPECT_EQ(DumpCatalog(server_, server_.catalog), moved);
+    EXPECT_EQ(movedCatalogs(), std::vector<std::string>{first});
+    // Marked by another run while this one copies: refused under the lock.
+    ASSERT_EQ(helm::ImportProjects({}, first), 1);
+    bool marked = false;
+    EXPECT_EQ(helm::MoveOutProjects(
+                  [&](int done, int total) {
+                      if (done != total / 2 || marked) return;
+                      exec("UPDATE projects SET md_status = 1, md_sn = ? WHERE id = 5", {first});
+                      marked = true;
+                  },
+                  name, {5}, false),
+              0);
+    ASSERT_TRUE(marked);
+    EXPECT_EQ(row("SELECT md_sn FROM projects WHERE id = 5", 1), std::vector<std::string>{first});
+    EXPECT_EQ(count("drfilehistory", "fid = 500 AND fblob IS NOT NULL"), 1);
+    EXPECT_EQ(movedCatalogs(), std::vector<std::string>{first});
+    EXPECT_TRUE(unfinished().empty());
+}
+
+// Others write to the projects while the import fills their contents back
+// (or before it starts): a message of the exchange, a version checked in, a
+// content rewritten. The import then replaces nothing, takes back what it
+// filled and says why; every row the others wrote stays, with its files,
+// and no drawing names a version that is gone. A content rewritten to the
+// same length after its refill is the writer's and stays as written.
+TEST_P(ProjectMove, WritesToTheProjectsDuringTheImportAreKeptWhole) {
+    drawings(3);
+    const std::string name = moveOut({5}, false);
+    ASSERT_FALSE(name.empty());
+    const Dump moved = DumpCatalog(server_, server_.catalog);
+    const auto other = DrawingBytes(91, kDrawingSize);
+    const adodb::Variant otherBytes = adodb::Variant::Blob(adodb::Bytes(other.begin(), other.end()));
+    const std::vector<std::string> noVersion = {"DELETE FROM drfilehistory WHERE fid = 5001 AND version = 2",
+                                                "UPDATE drfiles SET lastversion = NULL WHERE fid = 5001"};
+    const std::vector<std::pair<std::string, adodb::Params>> version = {
+        {"INSERT INTO drfilehistory (fid, version, fblob) VALUES (5001, 2, ?)", {otherBytes}},
+        {"UPDATE drfiles SET lastversion = 2 WHERE fid = 5001", {}}};
+    struct Case {
+        const char* what;
+        int at;  // the progress call the write comes in; 0: before the import
+        std::vector<std::pair<std::string, adodb::Params>> writes;
+        std::string kept;  // a query whose count is 1 once the write is kept
+        std::vector<std::string> undo;
+        bool imports;
+    };
+    const std::vector<Case> cases = {
+        {"an exchange message about the project", 3,
+         {{"INSERT INTO ztmsg (msgid, suid, subject) VALUES (900, 1, 'x')", {}},
+          {"INSERT INTO intermsg (id, pid, srcuid, ztmsg) VALUES (900, 5, 1, 900)", {}},
+          {"INSERT INTO intermsg_files (id, msgid, filename, fblob) VALUES (900, 900, 'a.dxf', ?)", {otherBytes}}},
+         "SELECT COUNT(*) FROM intermsg m JOIN intermsg_files f ON f.msgid = m.id JOIN ztmsg z ON z.msgid = m.ztmsg "
+         "WHERE m.id = 900 AND f.fblob IS NOT NULL",
+         {"DELETE FROM ztmsg WHERE msgid = 900", "DELETE FROM intermsg WHERE id = 900",
+          "DELETE FROM intermsg_files WHERE id = 900"},
+         false},
+        {"a version checked in", 5, version,
+         "SELECT COUNT(*) FROM drfiles f JOIN drfilehistory h ON h.fid = f.fid AND h.version = f.lastversion "
+         "WHERE f.fid = 5001 AND h.fblob IS NOT NULL",
+         noVersion, false},
+        {"a version checked in before the import", 0, version,
+         "SELECT COUNT(*) FROM drfilehistory WHERE fid = 5001 AND version = 2 AND fblob IS NOT NULL", noVersion, false},
+        {"a refilled content rewritten longer", 5,
+         {{"UPDATE drfilehistory SET fblob = ? WHERE fid = 5002",
+           {adodb::Variant::Blob(adodb::Bytes(kDrawingSize + 3, 7))}}},
+         "SELECT COUNT(*) FROM drfilehistory WHERE fid = 5002 AND length(fblob) = " + std::to_string(kDrawingSize + 3),
+         {"UPDATE drfilehistory SET fblob = NULL WHERE fid = 5002"}, false},
+        {"a refilled content rewritten to the same length", 5,
+         {{"UPDATE drfilehistory SET fblob = ? WHERE fid = 5002", {otherBytes}}},
+         "SELECT COUNT(*) FROM drfilehistory WHERE fid = 5002", {}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.at == 0)
+            for (const auto& [q, params] : c.writes) exec(q, params);
+        int calls = 0;
+        helm::ImportCheck check;
+        const int r = helm::ImportProjects(
+            [&](int, int) {
+                if (++calls != c.at) return;
+                for (const auto& [q, params] : c.writes) exec(q, params);
+            },
+            name, &check);
+        EXPECT_EQ(column(c.kept), std::vector<std::string>{"1"});
+        EXPECT_EQ(count("drfiles f", "f.pid = 5 AND f.lastversion IS NOT NULL AND NOT EXISTS (SELECT 1 FROM "
+                                     "drfilehistory h WHERE h.fid = f.fid AND h.version = f.lastversion)"),
+                  0);
+        if (c.imports) {
+            ASSERT_EQ(r, 1);
+            EXPECT_EQ(count("drfilehistory", "fid = 5002 AND fblob = ?", {otherBytes}), 1);
+            EXPECT_EQ(count("drfilehistory", "fid > 5000 AND fblob IS NOT NULL"), 3);
+            continue;
+        }
+        EXPECT_EQ(r, 0);
+        EXPECT_TRUE(check.changed);
+        EXPECT_EQ(row("SELECT md_status, md_sn FROM projects WHERE id = 5", 2), (std::vector<std::string>{"1", name}));
+        EXPECT_EQ(count("setupdesk", "zusys_name = ?", {"zunro_import " + name}), 0);
+        for (const std::string& q : c.undo) exec(q);
+        // What the import filled is gone again: the catalog is as the move-out left it.
+        EXPECT_EQ(DumpCatalog(server_, server_.catalog), moved);
+    }
+}
+
+// The same through Vaultdb.so's own writers, each in a process of its own,
+// while the import fills the contents back: an exchange message about the
+// project and a version checked in. Both stay whole (the message with its
+// file, the drawing naming its new version), the import takes nothing and
+// says so, and the project stays moved out with what the others wrote.
+TEST_P(ProjectMove, VaultdbWritersDuringTheImportKeepTheirRowsWhole) {
+    drawings(3);
+    exec("INSERT INTO drattributes (fid, pid) VALUES (5001, 5)");
+    const std::string name = moveOut({5}, false);
+    ASSERT_FALSE(name.empty());
+    zt::TempDir dir;
+    const std::string drawing = dir.path() + "/D1.dxf";
+    {
+        const auto bytes = DrawingBytes(93, kDrawingSize);
+        std::FILE* f = std::fopen(drawing.c_str(), "wb");
+        ASSERT_TRUE(f);
+        ASSERT_EQ(std::fwrite(bytes.data(), 1, bytes.size(), f), bytes.size());
+        std::fclose(f);
+    }
+    // Each writer as another workstation runs it: Vaultdb.so loaded afresh.
+    auto writer = [&](const std::function<bool(zt::RuntimeLibrary&)>& write) {
+        return RunInChild([&] {
+            zt::RuntimeLibrary lib(zt::BinDir() + "Vaultdb.so");
+            if (!lib.loaded() || lib.bind<WriteUID_t>("WriteUID")(1) != 1) return 2;
+            return write(lib) ? 0 : 1;
+        });
+    };
+    int calls = 0, sent = -1, checkedIn = -1;
+    helm::ImportCheck check;
+    const int r = helm::ImportProjects(
+        [&](int, int) {
+            if (++calls != 3) return;
+            sent = writer([&](zt::RuntimeLibrary& lib) {
+                std::vector<vaultdb::MessageFileItem> files{{"D1.dxf", drawing, "dxf", 1}};
+                std::vector<std::string> xrefs;
+                std::vector<unsigned> receivers{1};
+                vaultdb::MessageRecord m;
+                m.senderId = 1;
+                m.subject = "exchange";
+                m.kind = 2;
+                m.text = "about p5";
+                return lib.bind<InsertMessageToDB_t>("InsertMessageToDB")(files, xrefs, m, receivers, "", 5, 1) == 1;
+            });
+            checkedIn = writer([&](zt::RuntimeLibrary& lib) {
+                std::vector<std::string> values{"v2"};
+                std::vector<unsigned> ids{10};
+                return lib.bind<writeNoFormDwgToDB_t>("writeNoFormDwgToDB")(5001, 2, 5, 0, drawing.c_str(), false,
+                                                                            values, ids);
+            });
+        },
+        name, &check);
+    ASSERT_EQ(sent, 0);
+    ASSERT_EQ(checkedIn, 0);
+    EXPECT_EQ(r, 0);
+    EXPECT_TRUE(check.changed);
+    EXPECT_EQ(row("SELECT md_status, md_sn FROM projects WHERE id = 5", 2), (std::vector<std::string>{"1", name}));
+    // The message whole: its row, its file with its bytes, its notice.
+    EXPECT_EQ(count("intermsg m", "m.pid = 5 AND EXISTS (SELECT 1 FROM intermsg_files f WHERE f.msgid = m.id AND "
+                                  "f.fblob IS NOT NULL) AND EXISTS (SELECT 1 FROM ztmsg z WHERE z.msgid = m.ztmsg)"),
+              1);
+    EXPECT_EQ(count("intermsg_files f", "NOT EXISTS (SELECT 1 FROM intermsg m WHERE m.id = f.msgid)"), 0);
+    // The version whole, and named by its drawing; no drawing names a version that is gone.
+    EXPECT_EQ(row("SELECT f.lastversion, length(h.fblob) FROM drfiles f JOIN drfilehistory h ON h.fid = f.fid AND "
+                  "h.version = f.lastversion WHERE f.fid = 5001",
+                  2),
+              (std::vector<std::string>{"2", std::to_string(kDrawingSize)}));
+    EXPECT_EQ(count("drfiles f", "f.lastversion IS NOT NULL AND NOT EXISTS (SELECT 1 FROM drfilehistory h WHERE "
+                                 "h.fid = f.fid AND h.version = f.lastversion)"),
+              0);
+    // What the import filled is taken back: the other versions are moved out again.
+    EXPECT_EQ(count("drfilehistory", "fid > 5000 AND fid <> 5001 AND fblob IS NOT NULL"), 0);
+    EXPECT_EQ(count("setupdesk", "zusys_name = ?", {"zunro_import " + name}), 0);
+}
+
+// The moved-out list says where every drawing is: only its owner reads it.
+// An embedded catalog set to keep its free pages for that gives the pages of
+// the emptied contents back after the move-out.
+TEST_P(ProjectMove, TheListIsTheOwnersAndTheFreedPagesGoBack) {
+    if (!server_.sqlite()) GTEST_SKIP() << "a server's copy holds its list itself, and the server reuses its space";
+    // Contents of many pages each, as drawings are.
+    for (int i = 1; i <= 8; ++i) {
+        const auto bytes = DrawingBytes(i, 1 << 20);
+        exec("INSERT INTO drfiles (fid, name, pid, srcfid) VALUES (?, ?, 5, 0)", {5000 + i, "D" + std::to_string(i)});
+        exec("INSERT INTO drfilehistory (fid, version, fblob) VALUES (?, 1, ?)",
+             {5000 + i, adodb::Variant::Blob(adodb::Bytes(bytes.begin(), bytes.end()))});
+    }
+    sql("PRAGMA auto_vacuum = INCREMENTAL; VACUUM;");
+    const std::string file = server_.folder() + "/" + server_.catalog + ".sqlite";
+    auto pages = [&] {
+        adodb::DrainPool();
+        auto c = helm::OpenCatalog(server_, server_.catalog);
+        c->Execute("PRAGMA wal_checkpoint(TRUNCATE)");
+        auto rs = adodb::Recordset::Create();
+        rs->Open("PRAGMA page_count", c);
+        const int n = rs->Fields(0L).Value().AsI4();
+        rs->Close();
+        rs->Open("PRAGMA freelist_count", c);
+        const int free = rs->Fields(0L).Value().AsI4();
+        rs->Close();
+        rs->Open("PRAGMA page_size", c);
+        const long size = rs->Fields(0L).Value().AsI4();
+        rs->Close();
+        c->Close();
+        return std::make_pair(n * size, free);
+    };
+    const auto [before, freeBefore] = pages();
+    EXPECT_EQ(column("PRAGMA auto_vacuum"), std::vector<std::string>{"2"});
+    const std::string name = moveOut({5}, false);
+    ASSERT_FALSE(name.empty());
+    struct stat st {};
+    ASSERT_EQ(::stat(helm::ContentListFile(server_, name).c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    const auto [after, freeAfter] = pages();
+    // 8 drawings of 1 MB: the file some 8 MB smaller, no page kept free.
+    EXPECT_LT(after, before - 7 * (1 << 20)) << before << " " << after;
+    EXPECT_EQ(freeAfter, 0) << freeBefore;
+    ASSERT_EQ(helm::ImportProjects({}, name), 1);
+    EXPECT_EQ(count("drfilehistory", "fid > 5000 AND fblob IS NOT NULL"), 8);
 }
 
 // Another workstation's move-out writes its list before it renames its copy
@@ -549,6 +829,8 @@ TEST_P(ProjectMove, AChangeToTheMovingProjectDuringTheCopyFailsTheRunAndIsKept) 
         {"a content rewritten with its date",
          "UPDATE drfilehistory SET fblob = ?, comment = 'again' WHERE fid = 5002", {sameLength},
          "fid = 5002 AND comment = 'again' AND fblob IS NOT NULL", true},
+        {"a content rewritten alone, to the same length", "UPDATE drfilehistory SET fblob = ? WHERE fid = 5002",
+         {sameLength}, "fid = 5002 AND fblob IS NOT NULL", true},
         {"a content rewritten longer", "UPDATE drfilehistory SET fblob = ? WHERE fid = 5001",
          {adodb::Variant::Blob(adodb::Bytes(kDrawingSize + 1, 7))},
          "fid = 5001 AND version = 1 AND length(fblob) = " + std::to_string(kDrawingSize + 1), true},
@@ -568,6 +850,10 @@ TEST_P(ProjectMove, AChangeToTheMovingProjectDuringTheCopyFailsTheRunAndIsKept) 
             name, {5}, false);
         ASSERT_TRUE(changed) << c.what;
         EXPECT_EQ(count("drfilehistory", c.kept), 1) << c.what;
+        // The written content is kept byte for byte.
+        if (!c.params.empty()) {
+            EXPECT_EQ(count("drfilehistory", c.kept + " AND fblob = ?", c.params), 1) << c.what;
+        }
         if (!c.fails) {
             EXPECT_EQ(r, 1) << c.what;
             made_.push_back(name);

@@ -44,6 +44,8 @@ bool CMoveOutDlg::OnInitDialog() {
     Dialog::OnInitDialog();
     m_progress->ShowWindow(ui::SW_HIDE);
     CheckDlgButton(IDC_BACKUP_ONLY, 1);
+    // A run killed or failed on its way is finished or taken back first.
+    for (const std::string& text : helm::SettleUnfinishedRuns()) MessageBox(text, "", ui::MB_OK);
     FillTree();
     return true;
 }

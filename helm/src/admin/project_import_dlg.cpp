@@ -41,6 +41,8 @@ bool CProjectImportDlg::OnInitDialog() {
     Dialog::OnInitDialog();
     m_progress->ShowWindow(ui::SW_HIDE);
     m_list->ResetContent();
+    // A run killed or failed on its way is finished or taken back first.
+    for (const std::string& text : helm::SettleUnfinishedRuns()) MessageBox(text, "", ui::MB_OK);
     helm::MainServer server;
     std::vector<std::string> names;
     if (!helm::ReadMainServer(server) || !helm::ListCatalogs(server, names)) {
@@ -89,6 +91,8 @@ void CProjectImportDlg::OnOK() {
         MessageBox("数据库" + m_strDatabase + "中的图档已损坏或被改动,没有导入任何项目!\n以下图档与移出时不同:" +
                        helm::AlteredNames(check.altered),
                    "", ui::MB_OK | ui::MB_ICONEXCLAMATION);
+    } else if (check.changed) {
+        MessageBox(helm::kImportChangedText, "", ui::MB_OK | ui::MB_ICONEXCLAMATION);
     } else if (r != 1) {
         MessageBox("项目还原失败!", "", ui::MB_OK);
     } else if (check.check == helm::ContentCheck::kUnchecked) {

@@ -9,6 +9,10 @@
 #include "ui/wnd.h"
 #include "vaultdb_exports.h"
 
+namespace framekit {
+struct FrameReading;
+}
+
 namespace tessel {
 
 using FrameEntry = vaultdb::FrameEntry;
@@ -88,8 +92,16 @@ void SetMainWindow(void* hostWindow);
 // "_TOLVA_<template>_<running>_<third>_<fourth>" split from the right; false
 // for a name of another kind.
 bool SplitFrameBlockName(const std::string& name, int& templateId, int& running, int& third, int& fourth);
-// The title-block block of a frame block; "" for a name of another kind.
+// The block holding a frame block's title-block texts: its nested title
+// block, or the frame block itself for a frame of the stamp module; "" for a
+// name of another kind.
 std::string TitleBlockOf(const std::string& frameBlock);
+// The frame the insert is, read as either module placed it; false when it is
+// no frame insert.
+bool ReadFrameOf(cad::sds::EntityName insert, framekit::FrameReading& out);
+// Every attribute that a title-block text shows (the bar code aside) has its
+// value in the frame.
+bool FrameValuesWhole(const FrameEntry& entry);
 
 // Paper codes (frames.cpp).
 std::string PaperCodeForSize(int longSide, int shortSide);

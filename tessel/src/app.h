@@ -1,6 +1,7 @@
 #pragma once
 // The module's application object and its module-wide state: the host's
 // main window, the frame list and review context of the working drawing.
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -79,8 +80,9 @@ public:
 private:
     std::string drawingKey_;
     // While the frame list is filled: the names (upper case) of the blocks
-    // the drawing inserts, found in one walk instead of a search per frame.
-    const std::set<std::string>* insertedBlocks_ = nullptr;
+    // the drawing inserts with the first insert of each, found in one walk
+    // instead of a search per frame.
+    const std::map<std::string, cad::sds::EntityName>* insertedBlocks_ = nullptr;
 };
 
 CTesselApp& TheApp();

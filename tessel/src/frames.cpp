@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
-#include <set>
+#include <map>
 
 #include "app.h"
 #include "cad/database.h"
@@ -110,11 +110,11 @@ void CTesselApp::LoadDrawingFrames() {
     templateEntry.attributes.clear();
     frameList.clear();
     hasFrames = 0;
-    std::set<std::string> inserted;
-    for (EntityName e : Inserts()) inserted.insert(upperName(BlockNameOf(e)));
+    std::map<std::string, EntityName> inserted;
+    for (EntityName e : Inserts()) inserted.emplace(upperName(BlockNameOf(e)), e);
     insertedBlocks_ = &inserted;
     struct Done {
-        const std::set<std::string>*& cache;
+        const std::map<std::string, EntityName>*& cache;
         ~Done() { cache = nullptr; }
     } done{insertedBlocks_};
     for (const std::string& name : BlockNames()) {
@@ -147,10 +147,18 @@ void CTesselApp::LoadDrawingFrames() {
 void CTesselApp::ReadTitleBlockTexts(const std::string& frameBlock, const std::string& titleBlock) {
     (void)titleBlock;  // the frame itself says where its texts stand
     for (FrameAttribute& a : templateEntry.attributes) a.carried = false;
-    if (insertedBlocks_ && insertedBlocks_->count(upperName(frameBlock)) == 0) return;
-    const std::vector<EntityName> inserts = Inserts(frameBlock);
+    EntityName insert;
+    if (insertedBlocks_) {
+        const auto it = insertedBlocks_->find(upperName(frameBlock));
+        if (it == insertedBlocks_->end()) return;
+        insert = it->second;
+    } else {
+        const std::vector<EntityName> inserts = Inserts(frameBlock);
+        if (inserts.empty()) return;
+        insert = inserts.front();
+    }
     framekit::FrameReading frame;
-    if (inserts.empty() || !ReadFrameOf(inserts.front(), frame)) return;
+    if (!ReadFrameOf(insert, frame)) return;
     // Each value from where the frame's maker put it: an "A<id>" attribute of
     // the stamp module's frames, else the title-block text.
     for (FrameAttribute& a : templateEntry.attributes)

@@ -467,18 +467,21 @@ TEST_P(FramesInBothHosts, TheStampModuleEditsAndChecksInTesselsFrame) {
         if (ext && ext->max.x <= 84100 + 1e-6 && ext->max.y <= 59400 + 1e-6 && ext->min.x >= -1e-6 && ext->min.y >= -1e-6)
             sheet.push_back(std::string(e->className()));
     }
-    driver.ClearMessages();
-    driver.QueueDialog("CCheckinDlg", [](ui::Dialog& d) {
-        d.PressButton(sigil::IDC_CI_ALL);
-        d.PressButton(ui::IDOK);
-    });
     // The project's name, which no text of Tessel's title block shows, is
     // the one chosen in the dialog: the designer goes on.
-    driver.QueueDialog("CCheckinDiffDlg", [](ui::Dialog& d) { d.PressButton(ui::IDOK); });
-    driver.Answers({ui::IDOK, ui::IDOK});
-    EXPECT_EQ(ed.runCommand("FSTAMP"), cad::RTNORM) << ed.history();
-    EXPECT_TRUE(driver.Faults().empty()) << driver.Faults().front();
-    const std::vector<std::string> said = driver.MessageTexts();
+    driver.OnDialog("CCheckinDiffDlg", [](ui::Dialog& d) { d.PressButton(ui::IDOK); });
+    const auto fstamp = [&] {
+        driver.ClearMessages();
+        driver.QueueDialog("CCheckinDlg", [](ui::Dialog& d) {
+            d.PressButton(sigil::IDC_CI_ALL);
+            d.PressButton(ui::IDOK);
+        });
+        driver.Answers({ui::IDOK, ui::IDOK});
+        EXPECT_EQ(ed.runCommand("FSTAMP"), cad::RTNORM) << ed.history();
+        EXPECT_TRUE(driver.Faults().empty()) << driver.Faults().front();
+        return driver.MessageTexts();
+    };
+    const std::vector<std::string> said = fstamp();
     ASSERT_FALSE(said.empty());
     EXPECT_EQ(said.back(), "1 图框入库");
     const std::string name = row("SELECT id FROM attributes WHERE name = '图名'", 1).at(0);
@@ -495,6 +498,17 @@ TEST_P(FramesInBothHosts, TheStampModuleEditsAndChecksInTesselsFrame) {
         for (const cad::Attribute* a : db.attributes(*r))
             if (a->tag == "Desc") after = a->text;
     EXPECT_EQ(after, "1,3") << "the stamp module keeps the frame's Desc as it stands";
+
+    // A new version: what the frame does not carry (the client, which no
+    // text of the title block shows, stored since) keeps its stored value.
+    const std::string client = row("SELECT id FROM attributes WHERE name = '建设单位'", 1).at(0);
+    exec("UPDATE drattributes SET a" + client + " = ? WHERE fid = ?", {std::string("滨江置业"), std::stoi(fid[0])});
+    const auto rows = attributeRows();
+    const std::vector<std::string> second = fstamp();
+    ASSERT_FALSE(second.empty());
+    EXPECT_EQ(second.back(), "1 图框入库");
+    EXPECT_EQ(count("drfilehistory", "fid = ?", {std::stoi(fid[0])}), 2);
+    EXPECT_EQ(attributeRows(), rows);
     ASSERT_TRUE(again.modules().unload("Sigil2000.so"));
 }
 

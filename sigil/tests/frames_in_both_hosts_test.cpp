@@ -5,7 +5,11 @@
 // the stored drawing in, the designer relates it to the stored drawing
 // (COMXREF), the reviewer checks it in again and the designer's refresh
 // (UPDATEDWG) fetches it; the reviewer's own check-in dialog finds its record
-// of the design drawing through the frame (AUSTAMP). On both engines.
+// of the design drawing through the frame (AUSTAMP). Each host checks the
+// other's frames in: Tessel the stamp module's two sheets as new versions and
+// overwrites, whole and with their own values; the stamp module Tessel's
+// frame, after MSTAMP showed its values. A frame that cannot be read whole is
+// refused by name. On both engines.
 #include <gtest/gtest.h>
 
 #include <filesystem>

@@ -403,6 +403,7 @@ struct FrameAttribute {
     int kind = -1;          // Attributes.Required
     std::string name;
     std::string value;
+    bool carried = true;  // the frame in the drawing carries the value (not the template's)
 };
 
 struct FrameEntry {

@@ -48,6 +48,8 @@ StoreFrame storeFrameOf(const FrameRecord& frame, const StampTemplateEntry& entr
     s.attributeIds = entry.attributeIds;
     s.values = frame.values;
     s.values.resize(entry.attributeIds.size());
+    for (size_t k = 0; k < entry.attributeIds.size(); ++k)
+        s.carried.push_back(k < frame.textIds.size() && !frame.textIds[k].empty());
     if (frame.hasFileState) {
         s.hasFileState = true;
         s.fileState.name = frame.fileStateName;

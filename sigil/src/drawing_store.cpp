@@ -262,8 +262,10 @@ int UpdateDrAttributes(dbops::Conn& conn, const StoreFrame& frame, int nextStage
     // check-in's transaction, and the row must go back with the frame.
     if (UpdateDrFileVersion(conn, frame, nextStage, fid, version, sourceId) != 0) return -1;
     dbops::AttributeValues values;
+    // A value the frame does not carry leaves the stored one.
     for (size_t k = 0; k < frame.attributeIds.size(); ++k)
-        values.emplace_back(frame.attributeIds[k], k < frame.values.size() ? frame.values[k] : std::string());
+        if (k >= frame.carried.size() || frame.carried[k])
+            values.emplace_back(frame.attributeIds[k], k < frame.values.size() ? frame.values[k] : std::string());
     return dbops::UpdateDrAttributesRow(conn, fid, frame.templateId, projectId, values);
 }
 

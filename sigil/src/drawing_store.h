@@ -26,6 +26,9 @@ struct StoreFrame {
     int templateId = 0;
     std::vector<int> attributeIds;
     std::vector<std::string> values;
+    // Per attribute: the frame in the drawing carries its value (a text or
+    // an attribute of its own); none given means every one.
+    std::vector<bool> carried;
     bool hasFileState = false;
     FileStateEntry fileState;
 };

@@ -13,6 +13,7 @@
 #include "cad/entities/text.h"
 #include "drawing_ops.h"
 #include "drawing_store.h"
+#include "framekit/frame_reading.h"
 #include "messages.h"
 #include "module.h"
 #include "template_files.h"
@@ -156,7 +157,9 @@ bool grab(const cad::BlockReference& ref, FrameRecord& record, bool withValues, 
     if (record.templateIndex < 0 || record.templateIndex >= static_cast<int>(list.size())) return false;
     const StampTemplateEntry& entry = list[record.templateIndex];
     auto* db = ref.database();
-    auto* block = db ? db->block(ref.name) : nullptr;
+    // The texts stand where the frame's maker put them: in the frame block,
+    // or in the title block a frame of the IntelliCAD module nests.
+    auto* block = db ? db->block(framekit::TitleBlockName(*db, ref.name)) : nullptr;
     if (!block) return false;
     const int n = MaxGrabLabel(entry);
     std::vector<GrabbedText> texts;
@@ -218,14 +221,7 @@ struct BorderCorners {
 };
 
 std::vector<cad::Point3d> fourVertices(const cad::Database& db, const cad::DbObject& e) {
-    std::vector<cad::Point3d> pts;
-    if (auto* lw = dynamic_cast<const cad::LwPolyline*>(&e)) {
-        for (const auto& v : lw->points) pts.push_back({v.x, v.y, 0});
-    } else if (auto* pl = dynamic_cast<const cad::Polyline2d*>(&e)) {
-        for (auto* v : db.vertices(*pl)) pts.push_back(v->position);
-    }
-    if (pts.size() != 4) pts.clear();
-    return pts;
+    return framekit::FourVertices(db, e);
 }
 
 double quadArea(const std::vector<cad::Point3d>& p) {
@@ -304,6 +300,16 @@ bool boxFromCorners(ExtentsBox& box, const cad::BlockReference& ref, const cad::
     else if (ax0 && ay0) box = {p.x, p.x + xs, p.y - ys, p.y};
     else if (axNeg && ay0) box = {p.x, p.x + xs, p.y, p.y + ys};
     else if (axNeg && ayNeg) box = {p.x - xs, p.x, p.y, p.y + ys};
+    return false;
+}
+
+// A frame of the IntelliCAD module (its title block nested) is placed on a
+// base point of its own and turned either way: its box is its outer border
+// under the reference's whole transform. true on failure.
+bool borderOfNestingFrame(ExtentsBox& box, const cad::Database& db, const cad::BlockReference& ref) {
+    framekit::FrameReading frame;
+    if (!framekit::ReadFrame(db, ref, frame) || !frame.hasBorder) return true;
+    box = {frame.border.min.x, frame.border.max.x, frame.border.min.y, frame.border.max.y};
     return false;
 }
 
@@ -414,6 +420,7 @@ bool FrameBoxFromBlock(ExtentsBox& box, const cad::BlockReference& ref) {
     auto* db = ref.database();
     auto* block = db ? db->block(ref.name) : nullptr;
     if (!block || !ParseFrameBlockName(block->name, nullptr, nullptr, nullptr, nullptr)) return true;
+    if (framekit::TitleBlockName(*db, block->name) != block->name) return borderOfNestingFrame(box, *db, ref);
     const BorderCorners c = borderCorners(*db, *block);
     if (!c.found) return true;
     return boxFromCorners(box, ref, c.a, c.b);
@@ -425,6 +432,7 @@ bool FrameBoxForCut(ExtentsBox& box, cad::ObjectId blockRefId) {
     if (!ref) return true;
     auto* block = db->block(ref->name);
     if (!block || !ParseFrameBlockName(block->name, nullptr, nullptr, nullptr, nullptr)) return true;
+    if (framekit::TitleBlockName(*db, block->name) != block->name) return borderOfNestingFrame(box, *db, *ref);
     const BorderCorners c = outerBorderCorners(*db, *block);
     if (!c.found) return true;
     return boxFromCorners(box, *ref, c.a, c.b);
@@ -573,7 +581,12 @@ bool ScanFramesInDatabase(cad::Database& db) {
             if (templateIndex < 0) continue;
             FrameRecord record = PrepareFrameRecord(templateIndex, false);
             ReadFrameAttributes(*ref, record);
-            if (!GrabFrameTexts(*ref, record, true)) continue;
+            if (!GrabFrameTexts(*ref, record, true)) {
+                // Its values cannot be read whole: no command works on it unknowing.
+                ui::MessageBox(nullptr, framekit::RefusalText(ref->name, framekit::FrameProblem::Values), "提示",
+                               ui::MB_OK);
+                return true;
+            }
             auto scale = scales.find(templateId);
             if (scale == scales.end()) {
                 if (!State().framesCollected && !ReadStampTemplateFiles(static_cast<int>(templateId))) {

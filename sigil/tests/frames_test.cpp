@@ -147,6 +147,15 @@ protected:
     ui::TestDriver driver;
 };
 
+TEST_F(FramesTest, AFrameWithTooFewTextsForItsGrabListsIsRefusedByName) {
+    frame("_TOLVA_12_1_84100_59400", {84100, 59400}, {0, 0}, {});
+    frame("_TOLVA_12_40_84100_59400", {84100, 59400}, {0, 0}, {}, nullptr, 1, {{"图号:"}, {"S-9"}, {"张"}});
+    driver.Answer(ui::IDOK);
+    EXPECT_TRUE(sigil::ScanFramesInDatabase(*db)) << "no command works on a frame it cannot read whole";
+    EXPECT_EQ(driver.MessageTexts(),
+              std::vector<std::string>{"图框_TOLVA_12_40_84100_59400的属性值无法完整读取，该图框未入库！"});
+}
+
 TEST_F(FramesTest, TheScanReadsEachFrameWithItsAttributesGrabbedValuesSizeAndLayout) {
     auto* first = frame("_TOLVA_12_1_84100_59400", {84100, 59400}, {1000, 2000},
                         {{"Flag", "7"}, {"File", "33"}, {"Box", "1,2,3,4"}, {"Desc", "备注"}, {"vertical", "1"},
@@ -157,11 +166,10 @@ TEST_F(FramesTest, TheScanReadsEachFrameWithItsAttributesGrabbedValuesSizeAndLay
                          nullptr, 1, sigiltest::TemplateTwelveTexts("S-02", "王五", "赵六"));
     auto* third = frame("_TOLVA_12_3_42000_29700", {42000, 29700}, {0, 0}, {{"Flag", "4"}}, db->paperSpace(), 0.01);
     // Not frames of the list: a template it does not hold, a switched-off
-    // layer, too few texts for the grab lists, a name in lower case, a block.
+    // layer, a name in lower case, a block.
     frame("_TOLVA_99_20_84100_59400", {84100, 59400}, {0, 0}, {});
     db->addLayer("hidden")->color = -7;
     frame("_TOLVA_12_30_84100_59400", {84100, 59400}, {0, 0}, {})->layer = "hidden";
-    frame("_TOLVA_12_40_84100_59400", {84100, 59400}, {0, 0}, {}, nullptr, 1, {{"图号:"}, {"S-9"}, {"张"}});
     frame("_tolva_12_50_84100_59400", {84100, 59400}, {0, 0}, {});
     frame("TITLE", {100, 100}, {0, 0}, {});
 

@@ -191,19 +191,20 @@ void TitleBlockRoad::storeProjectSet(SetHandles handles) {
     }
 }
 
-std::map<std::string, std::string> TitleBlockRoad::placeFrame() {
+std::map<std::string, std::string> TitleBlockRoad::placeFrame(cad::Point3d corner, const std::string& number) {
     std::map<std::string, std::string> offered;
     driver.QueueDialog("CFrameRequestDlg", [&](ui::Dialog& d) {
         auto& list = *d.Item<ui::ListCtrl>(sigil::IDC_ATTRIBUTES);
         for (int r = 0; r < list.GetItemCount(); ++r) offered[list.GetItemText(r, 0)] = list.GetItemText(r, 1);
-        for (const auto& [attribute, value] : {std::pair{"图名", kRoadName}, std::pair{"图号", kRoadDrawingNo}}) {
+        for (const auto& [attribute, value] :
+             {std::pair<std::string, std::string>{"图名", kRoadName}, std::pair<std::string, std::string>{"图号", number}}) {
             list.UserClick(RowNamed(list, attribute));
             d.Item<ui::ComboBox>(sigil::IDC_VALUE)->UserType(value);
         }
         d.PressButton(ui::IDOK);
     });
     auto& ed = host.editor();
-    ed.input().pushPoint({84100, 0, 0});
+    ed.input().pushPoint(corner);
     EXPECT_EQ(ed.runCommand("STAMP"), cad::RTNORM) << ed.history();
     EXPECT_TRUE(driver.Faults().empty()) << driver.Faults().front();
     EXPECT_TRUE(driver.Messages().empty()) << driver.MessageTexts().front();

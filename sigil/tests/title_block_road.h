@@ -55,9 +55,10 @@ protected:
     // The project's set as the administration program stores it.
     void storeProjectSet(SetHandles handles);
     // STAMP: an A1 sheet at 1 : 100 with its lower right corner at
-    // (84100, 0), the drawing's name and number typed; what the dialog offered
-    // for each attribute.
-    std::map<std::string, std::string> placeFrame();
+    // (84100, 0) unless told, the drawing's name and number (the road's
+    // unless told) typed; what the dialog offered for each attribute.
+    std::map<std::string, std::string> placeFrame(cad::Point3d corner = {84100, 0, 0},
+                                                  const std::string& number = kRoadDrawingNo);
     // FSTAMP with every frame chosen; the messages it showed.
     std::vector<std::string> checkInFrames();
 

@@ -1,6 +1,7 @@
 #pragma once
 // The module's application object and its module-wide state: the host's
 // main window, the frame list and review context of the working drawing.
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -8,6 +9,10 @@
 #include "cad/sds.h"
 #include "ui/wnd.h"
 #include "vaultdb_exports.h"
+
+namespace framekit {
+struct FrameReading;
+}
 
 namespace tessel {
 
@@ -75,8 +80,9 @@ public:
 private:
     std::string drawingKey_;
     // While the frame list is filled: the names (upper case) of the blocks
-    // the drawing inserts, found in one walk instead of a search per frame.
-    const std::set<std::string>* insertedBlocks_ = nullptr;
+    // the drawing inserts with the first insert of each, found in one walk
+    // instead of a search per frame.
+    const std::map<std::string, cad::sds::EntityName>* insertedBlocks_ = nullptr;
 };
 
 CTesselApp& TheApp();
@@ -88,8 +94,16 @@ void SetMainWindow(void* hostWindow);
 // "_TOLVA_<template>_<running>_<third>_<fourth>" split from the right; false
 // for a name of another kind.
 bool SplitFrameBlockName(const std::string& name, int& templateId, int& running, int& third, int& fourth);
-// The title-block block of a frame block; "" for a name of another kind.
+// The block holding a frame block's title-block texts: its nested title
+// block, or the frame block itself for a frame of the stamp module; "" for a
+// name of another kind.
 std::string TitleBlockOf(const std::string& frameBlock);
+// The frame the insert is, read as either module placed it; false when it is
+// no frame insert.
+bool ReadFrameOf(cad::sds::EntityName insert, framekit::FrameReading& out);
+// Every attribute that a title-block text shows (the bar code aside) has its
+// value in the frame.
+bool FrameValuesWhole(const FrameEntry& entry);
 
 // Paper codes (frames.cpp).
 std::string PaperCodeForSize(int longSide, int shortSide);

@@ -18,6 +18,7 @@
 #include "cad/sds_resbuf.h"
 #include "drawing_walk.h"
 #include "frame_checkin_dlg.h"
+#include "framekit/frame_reading.h"
 #include "modify_frame_attr_dlg.h"
 #include "ui/message_box.h"
 #include "vaultdb_binding.h"
@@ -93,6 +94,16 @@ FrameEntry storedEntry(const FrameEntry& entry) {
     return out;
 }
 
+// What an update of a stored drawing writes: only the values the frame
+// carries, never the template's in place of those stored before; an empty
+// bar code leaves the stored one.
+FrameEntry updateEntry(const FrameEntry& entry) {
+    FrameEntry out = entry;
+    std::erase_if(out.attributes,
+                  [](const FrameAttribute& a) { return !a.carried || (a.kind == 90 && a.value.empty()); });
+    return out;
+}
+
 // The review references of the drawing: a check-in leaves them out of what it writes.
 bool isReviewReference(EntityName e) { return StartsWithNoCase(BlockNameOf(e), "_Strakvel_"); }
 
@@ -161,9 +172,24 @@ void CFrameCheckinDlg::RunCheckin() {
         w.titleBlockName = TitleBlockOf(w.blockName);
         // A template without a project ends the run: the frames after it are not checked in.
         if (GetPidBySidText(templateId) == "-1") break;
-        const sds::Item* at = insert.find(10);
-        ComputeFrameExtents(at ? at->point() : cad::Point3d{}, frames[index].baseCorner, frames[index].orientation,
-                            frameGeometry[index], w.corner1, w.corner2);
+        // A frame not read whole is refused by name: nothing of it is stored.
+        framekit::FrameReading reading;
+        ReadFrameOf(frameSet[index], reading);
+        if (reading.problem == framekit::FrameProblem::None && !FrameValuesWhole(frames[index]))
+            reading.problem = framekit::FrameProblem::Values;
+        if (reading.problem != framekit::FrameProblem::None) {
+            question(framekit::RefusalText(w.blockName, reading.problem).c_str());
+            continue;
+        }
+        if (reading.descLayout) {
+            const sds::Item* at = insert.find(10);
+            ComputeFrameExtents(at ? at->point() : cad::Point3d{}, frames[index].baseCorner,
+                                frames[index].orientation, frameGeometry[index], w.corner1, w.corner2);
+        } else {
+            // A frame that does not say how it lies is cut by its border.
+            w.corner1 = reading.border.min;
+            w.corner2 = reading.border.max;
+        }
         ui::WaitCursor wait;
         if (PrepareFrame(w)) ready.push_back(std::move(w));
     }
@@ -300,7 +326,7 @@ CFrameCheckinDlg::RunOutcome CFrameCheckinDlg::StoreRun(std::vector<FrameWork>& 
         const int version = !w.update ? 0 : overwrite ? w.version : w.version + 1;
         if (w.update) {
             if (Vaultdb().upDateDrfileAndDrattAndDrhis(entry.fileId, w.sourceId, version, overwrite ? 1 : 0, m_userId,
-                                                       entry) != 1) {
+                                                       updateEntry(entry)) != 1) {
                 Refuse(kRowsFailed);
                 return {RunOutcome::FrameRefused, k};
             }

@@ -16,6 +16,7 @@
 #include "cad/database.h"
 #include "cad/sds_resbuf.h"
 #include "drawing_walk.h"
+#include "framekit/frame_reading.h"
 #include "ui/controls.h"
 #include "ui/message_box.h"
 #include "vaultdb_binding.h"
@@ -160,13 +161,13 @@ bool CFrameCheckinDlg::LoadFrames() {
         FrameEntry& entry = app.frameList[static_cast<size_t>(running)];
         entry.fileId = fileId;
         entry.paperCode = std::to_string(Vaultdb().getDwgSizeID(fourth * 0.01, third * 0.01));
-        std::string desc;
-        int orientation = 0, corner = 1;
-        // A list read from the drawing knows nothing of how the frame lies.
-        if (m_listFilledHere && attributeValue(e, "Desc", desc) &&
-            std::sscanf(desc.c_str(), "%d,%d", &orientation, &corner) == 2) {
-            entry.orientation = orientation;
-            entry.baseCorner = corner;
+        // How the frame lies, from what says it: "Desc" where it holds
+        // "orientation,corner", else the frame's border (the stamp module
+        // writes its remark there).
+        framekit::FrameReading reading;
+        if (ReadFrameOf(e, reading) && (reading.descLayout || reading.hasBorder)) {
+            entry.orientation = reading.layout.orientation;
+            entry.baseCorner = reading.layout.corner;
         }
         for (size_t k = 0; k < frameKeys.size(); ++k)
             if (frameKeys[k] == running) duplicateRows.emplace_back(frameKeyRows[k], index);

@@ -1,15 +1,18 @@
 // The frame list of the working drawing, paper codes, and the frame copy.
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
-#include <set>
+#include <map>
 
 #include "app.h"
 #include "cad/database.h"
 #include "cad/sds_resbuf.h"
 #include "dbops/drawings/paper_sizes.h"
+#include "cad/editor.h"
 #include "drawing_walk.h"
+#include "framekit/frame_reading.h"
 #include "modify_frame_attr_dlg.h"
 #include "ui/message_box.h"
 #include "vaultdb_binding.h"
@@ -26,18 +29,15 @@ struct FrameName {
 
 // "_TOLVA_<template>_<running>_<third>_<fourth>", split from the right.
 bool splitFrameName(const std::string& name, FrameName& out) {
-    if (!StartsWithNoCase(name, "_TOLVA_")) return false;
-    std::string rest = name.substr(7);
-    int parts[4] = {0, 0, 0, 0};
-    for (int k = 3; k >= 1; --k) {
-        const size_t at = rest.rfind('_');
-        if (at == std::string::npos) return false;
-        parts[k] = std::atoi(rest.c_str() + at + 1);
-        rest.resize(at);
-    }
-    parts[0] = std::atoi(rest.c_str());
-    out = {parts[0], parts[1], parts[2], parts[3]};
+    long t = 0, n = 0, third = 0, fourth = 0;
+    if (!framekit::SplitFrameName(name, t, n, third, fourth)) return false;
+    out = {static_cast<int>(t), static_cast<int>(n), static_cast<int>(third), static_cast<int>(fourth)};
     return true;
+}
+
+cad::Database* drawingDb() {
+    auto* ed = cad::Editor::current();
+    return ed ? ed->database() : nullptr;
 }
 
 std::string blockName(const char* prefix, int templateId, int running, const std::string& digit) {
@@ -59,7 +59,26 @@ bool SplitFrameBlockName(const std::string& name, int& templateId, int& running,
 std::string TitleBlockOf(const std::string& frameBlock) {
     FrameName f;
     if (!splitFrameName(frameBlock, f)) return {};
+    // Where the frame's maker put the texts: the stamp module's frames hold
+    // them in the frame block itself.
+    if (cad::Database* db = drawingDb()) {
+        std::string title = framekit::TitleBlockName(*db, frameBlock);
+        if (!title.empty()) return title;
+    }
     return blockName("_TSEAS_", f.templateId, f.running, PaperDigit(f.third, f.fourth));
+}
+
+bool ReadFrameOf(EntityName insert, framekit::FrameReading& out) {
+    cad::Database* db = drawingDb();
+    auto* ref = db ? db->get<cad::BlockReference>(insert) : nullptr;
+    return ref && !ref->erased && framekit::ReadFrame(*db, *ref, out);
+}
+
+bool FrameValuesWhole(const FrameEntry& entry) {
+    // The bar code is the check-in's to write: a title block may show it nowhere.
+    for (const FrameAttribute& a : entry.attributes)
+        if (a.textPosition >= 0 && !a.carried && a.kind != 90) return false;
+    return true;
 }
 
 namespace {
@@ -91,20 +110,17 @@ void CTesselApp::LoadDrawingFrames() {
     templateEntry.attributes.clear();
     frameList.clear();
     hasFrames = 0;
-    bool first = true;
-    std::set<std::string> inserted;
-    for (EntityName e : Inserts()) inserted.insert(upperName(BlockNameOf(e)));
+    std::map<std::string, EntityName> inserted;
+    for (EntityName e : Inserts()) inserted.emplace(upperName(BlockNameOf(e)), e);
     insertedBlocks_ = &inserted;
     struct Done {
-        const std::set<std::string>*& cache;
+        const std::map<std::string, EntityName>*& cache;
         ~Done() { cache = nullptr; }
     } done{insertedBlocks_};
     for (const std::string& name : BlockNames()) {
         FrameName f;
         if (!splitFrameName(name, f)) continue;
         hasFrames = 1;
-        if (first && f.running > 0) frameList.assign(static_cast<size_t>(f.running), templateEntry);
-        first = false;
         const std::string project = GetPidBySidText(f.templateId);
         if (project == "-1") return;
         const std::string title = blockName("_TSEAS_", f.templateId, f.running, PaperDigit(f.third, f.fourth));
@@ -115,23 +131,41 @@ void CTesselApp::LoadDrawingFrames() {
         }
         templateEntry.paperCode = PaperCodeForSize(f.third / 100, f.fourth / 100);
         ReadTitleBlockTexts(name, title);
-        frameList.push_back(templateEntry);
+        // The entry of a running number stands at that index, whatever the
+        // order of the block table; the numbers missing keep a placeholder.
+        const size_t at = static_cast<size_t>(std::max(0, f.running));
+        if (frameList.size() <= at) {
+            FrameEntry placeholder = templateEntry;
+            placeholder.attributes.clear();
+            frameList.resize(at + 1, placeholder);
+        }
+        frameList[at] = templateEntry;
         templateEntry.attributes.clear();
     }
 }
 
 void CTesselApp::ReadTitleBlockTexts(const std::string& frameBlock, const std::string& titleBlock) {
-    if (insertedBlocks_ ? insertedBlocks_->count(upperName(frameBlock)) == 0 : Inserts(frameBlock).empty()) return;
-    std::vector<std::string> texts;
-    for (EntityName e : BlockEntities(titleBlock)) {
-        ResBuf l;
-        if (sds::entget(e, l) != RTNORM) continue;
-        const std::string type = TextOf(l, 0);
-        if (type == "TEXT" || type == "MTEXT") texts.push_back(TextOf(l, 1));
+    (void)titleBlock;  // the frame itself says where its texts stand
+    for (FrameAttribute& a : templateEntry.attributes) a.carried = false;
+    EntityName insert;
+    if (insertedBlocks_) {
+        const auto it = insertedBlocks_->find(upperName(frameBlock));
+        if (it == insertedBlocks_->end()) return;
+        insert = it->second;
+    } else {
+        const std::vector<EntityName> inserts = Inserts(frameBlock);
+        if (inserts.empty()) return;
+        insert = inserts.front();
     }
+    framekit::FrameReading frame;
+    if (!ReadFrameOf(insert, frame)) return;
+    // Each value from where the frame's maker put it: an "A<id>" attribute of
+    // the stamp module's frames, else the title-block text.
     for (FrameAttribute& a : templateEntry.attributes)
-        if (a.textPosition >= 0 && static_cast<size_t>(a.textPosition) < texts.size())
-            a.value = texts[static_cast<size_t>(a.textPosition)];
+        if (const auto value = framekit::CarriedValue(frame, a.id, a.textPosition)) {
+            a.value = *value;
+            a.carried = true;
+        }
 }
 
 namespace {

@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "cad/sds_resbuf.h"
+#include "framekit/frame_reading.h"
 #include "stamp_frame_dlg.h"
 #include "ui/controls.h"
 #include "ui/message_box.h"
@@ -58,6 +59,20 @@ bool WriteTitleText(const std::string& block, int index, const std::string& valu
 }
 
 namespace {
+
+// The frame's "A<id>" attribute of the stamp module's frames takes the value;
+// false when the frame has none of that id.
+bool writeValueAttribute(EntityName insert, int attributeId, const std::string& value) {
+    framekit::FrameReading frame;
+    if (!ReadFrameOf(insert, frame)) return false;
+    const auto it = frame.valueAttributes.find(attributeId);
+    ResBuf l;
+    if (it == frame.valueAttributes.end() || sds::entget(it->second.first, l) != RTNORM) return false;
+    l.set(sds::Item(1, value));
+    if (sds::entmod(l) != RTNORM) return false;
+    sds::entupd(it->second.first);
+    return true;
+}
 
 bool frameOf(EntityName e, CModifyFrameAttrDlg::FoundFrame& out) {
     const std::string name = BlockNameOf(e);
@@ -212,7 +227,10 @@ void CModifyFrameAttrDlg::fillRows(const std::vector<FrameAttribute>& attributes
     for (const FrameAttribute& a : attributes) {
         const size_t index = static_cast<size_t>(a.textPosition);
         const int r = m_list.InsertItem(row++, a.name);
-        m_list.SetItemText(r, 1, a.textPosition >= 0 && index < m_items.size() ? m_items[index].text : std::string());
+        // A value no text shows stands in the frame's own attribute, where it has one.
+        m_list.SetItemText(r, 1, a.textPosition >= 0 && index < m_items.size() ? m_items[index].text
+                                 : a.carried                                   ? a.value
+                                                                               : std::string());
         m_list.SetItemData(r, static_cast<std::intptr_t>(a.kind) * 65536 + (a.textPosition & 0xFFFF));
     }
 }
@@ -360,6 +378,10 @@ void CModifyFrameAttrDlg::OnOK() {
             }
         }
         if (index < m_items.size()) WriteTitleText(current.titleBlock, h, value, &m_items[index]);
+        else if (attributeId < 0 && entry && row < static_cast<int>(entry->attributes.size())) {
+            FrameAttribute& a = entry->attributes[static_cast<size_t>(row)];
+            if (a.carried && writeValueAttribute(current.insert, a.id, value)) a.value = value;
+        }
     }
     bool otherEntities = false;
     for (EntityName e : BlockEntities(current.titleBlock)) {

@@ -443,6 +443,39 @@ TEST_P(FrameCheckin, ATitleBlockWithoutABarCodeTextChecksInWithTheDesignersStage
     }
 }
 
+TEST_P(FrameCheckin, ANewVersionReadFromTheDrawingKeepsTheStoredValuesNoTextShows) {
+    // An attribute of the template that no text of the title block shows.
+    sql("INSERT INTO stattribute (sid, aid, handle, dvalue) VALUES (4, 8, '', '模板值')");
+    newHost();
+    const std::vector<std::string> first = stampAndCheckIn(workingDrawing(), "D-1");
+    ASSERT_FALSE(first.empty());
+    ASSERT_EQ(first.back(), "入库图框数：1");
+    const std::string saved = dir.file("saved.dxf");
+    ASSERT_EQ(ed().saveAs(saved), cad::RTNORM);
+    const std::string fid = query("SELECT fid FROM drfiles");
+    ASSERT_FALSE(fid.empty());
+    const std::string id = fid.substr(0, fid.size() - 1);
+    EXPECT_EQ(query("SELECT a8 FROM drattributes WHERE fid = " + id), "模板值\n");
+    // Changed in the library since.
+    sql("UPDATE drattributes SET a8 = '已改' WHERE fid = " + id);
+    const std::string code = query("SELECT a15 FROM drattributes WHERE fid = " + id);
+
+    // Another workstation opens a copy of the drawing: the frame list is read from it.
+    const std::string copy = dir.file("copy.dxf");
+    fs::copy_file(saved, copy);
+    newHost();
+    ASSERT_EQ(ed().openDocument(copy), cad::RTNORM);
+    driver->ClearMessages();
+    checkIn({0}, tessel::IDC_CHECKIN_VERSION);
+    ASSERT_EQ(run("", module), cad::RTNORM);
+    ASSERT_FALSE(driver->MessageTexts().empty());
+    EXPECT_EQ(driver->MessageTexts().back(), "入库图框数：1");
+    EXPECT_EQ(query("SELECT version FROM drfilehistory WHERE fid = " + id + " ORDER BY version"), "0\n1\n");
+    EXPECT_EQ(query("SELECT a8 FROM drattributes WHERE fid = " + id), "已改\n") << "not the template's";
+    EXPECT_EQ(query("SELECT a7 FROM drattributes WHERE fid = " + id), "D-1\n") << "the drawing's own";
+    EXPECT_EQ(query("SELECT a15 FROM drattributes WHERE fid = " + id), code) << "the bar code kept";
+}
+
 TEST_P(FrameCheckin, AFrameWithNothingInsideChecksIn) {
     newHost();
     const std::string empty = dir.file("empty.dxf");

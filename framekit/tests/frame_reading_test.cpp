@@ -1,0 +1,129 @@
+// A frame read alike whichever module placed it: the stamp module's texts in
+// the frame block with "A<id>" values and a remark in "Desc", the IntelliCAD
+// module's nested title block with "orientation,corner" in "Desc".
+#include "framekit/frame_reading.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+
+#include "cad/database.h"
+#include "cad/entities.h"
+#include "cad/tables.h"
+
+namespace {
+
+TEST(FrameReading, DescIsALayoutOnlyInItsOwnForm) {
+    const struct {
+        const char* desc;
+        bool layout;
+        int orientation, corner;
+    } cases[] = {
+        {"0,1", true, 0, 1},   {"1,4", true, 1, 4},  {" 1, 3", true, 1, 3}, {"", false, 0, 0},
+        {"1,5", false, 0, 0},  {"2,1", false, 0, 0}, {"1,2,3", false, 0, 0}, {"见说明,2", false, 0, 0},
+        {"1,2 楼", false, 0, 0}, {"1,", false, 0, 0},
+    };
+    for (const auto& c : cases) {
+        const auto l = framekit::LayoutOfDesc(c.desc);
+        EXPECT_EQ(l.has_value(), c.layout) << c.desc;
+        if (l && c.layout) {
+            EXPECT_EQ(l->orientation, c.orientation) << c.desc;
+            EXPECT_EQ(l->corner, c.corner) << c.desc;
+        }
+    }
+}
+
+void addText(cad::BlockTableRecord& b, cad::Database& db, const std::string& text) {
+    auto t = std::make_unique<cad::Text>();
+    t->text = text;
+    db.appendEntity(&b, std::move(t));
+}
+
+void addBox(cad::BlockTableRecord& b, cad::Database& db, double x0, double y0, double x1, double y1) {
+    auto pl = std::make_unique<cad::LwPolyline>();
+    pl->points = {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}};
+    pl->setClosed(true);
+    db.appendEntity(&b, std::move(pl));
+}
+
+cad::BlockReference& insert(cad::Database& db, const std::string& name, cad::Point3d at, double rotation,
+                            cad::BlockTableRecord* into = nullptr) {
+    auto r = std::make_unique<cad::BlockReference>();
+    r->name = name;
+    r->position = at;
+    r->rotation = rotation;
+    return *static_cast<cad::BlockReference*>(db.appendEntity(into ? into : db.modelSpace(), std::move(r)));
+}
+
+void attribute(cad::Database& db, cad::BlockReference& ref, const std::string& tag, const std::string& text) {
+    auto a = std::make_unique<cad::Attribute>();
+    a->tag = tag;
+    a->text = text;
+    db.appendAttribute(&ref, std::move(a));
+}
+
+TEST(FrameReading, EachModulesFrameByWhereItsMakerPutIt) {
+    cad::Database db;
+    // The stamp module's lying A1 frame: the texts in the frame block, the
+    // lower right corner at the insertion point, a remark in "Desc".
+    auto* sigil = db.addBlock("_TOLVA_5_1_84100_59400");
+    ASSERT_TRUE(sigil);
+    addBox(*sigil, db, -84100, 0, 0, 59400);
+    addText(*sigil, db, "一层平面图");
+    addText(*sigil, db, "JS-01");
+    cad::BlockReference& s = insert(db, sigil->name, {84100, 0, 0}, 0);
+    attribute(db, s, "Desc", "3,1");
+    attribute(db, s, "A6", "建施");
+    attribute(db, s, "Abc", "no id");
+
+    framekit::FrameReading f;
+    ASSERT_TRUE(framekit::ReadFrame(db, s, f));
+    EXPECT_EQ(f.problem, framekit::FrameProblem::None);
+    EXPECT_EQ(f.titleBlock, sigil->name);
+    EXPECT_EQ(f.textValues, (std::vector<std::string>{"一层平面图", "JS-01"}));
+    EXPECT_EQ(framekit::CarriedValue(f, 6, -1).value_or("none"), "建施");
+    EXPECT_EQ(framekit::CarriedValue(f, 3, 1).value_or("none"), "JS-01");
+    EXPECT_FALSE(framekit::CarriedValue(f, 4, 7));
+    EXPECT_FALSE(f.descLayout);
+    EXPECT_EQ(framekit::FrameRemark(f), "3,1") << "a remark the layout form does not take";
+    EXPECT_EQ(f.layout.orientation, 1);
+    EXPECT_EQ(f.layout.corner, 1);
+    EXPECT_DOUBLE_EQ(f.border.min.x, 0);
+    EXPECT_DOUBLE_EQ(f.border.max.x, 84100);
+    EXPECT_DOUBLE_EQ(f.border.max.y, 59400);
+
+    // The IntelliCAD module's upright frame: turned a quarter, its title
+    // block nested, "Desc" saying how it lies.
+    auto* title = db.addBlock("_TSEAS_5_2_1");
+    addText(*title, db, "图名");
+    auto* tessel = db.addBlock("_TOLVA_5_2_84100_59400");
+    addBox(*tessel, db, 0, 0, 84100, 59400);
+    addBox(*tessel, db, 2500, 1000, 83100, 58400);
+    insert(db, title->name, {0, 0, 0}, 0, tessel);
+    cad::BlockReference& t = insert(db, tessel->name, {200000, 0, 0}, -M_PI / 2);
+    attribute(db, t, "Desc", "0,4");
+    ASSERT_TRUE(framekit::ReadFrame(db, t, f));
+    EXPECT_EQ(f.titleBlock, "_TSEAS_5_2_1");
+    EXPECT_EQ(f.textValues, std::vector<std::string>{"图名"});
+    EXPECT_TRUE(f.descLayout);
+    EXPECT_EQ(framekit::FrameRemark(f), "");
+    EXPECT_EQ(f.layout.orientation, 0);
+    EXPECT_EQ(f.layout.corner, 4);
+    EXPECT_NEAR(f.border.max.x - f.border.min.x, 59400, 1e-6) << "the turned border stands upright";
+
+    // No border and no layout: the window cannot be read; no size either.
+    auto* bare = db.addBlock("_TOLVA_5_3_0_59400");
+    addText(*bare, db, "x");
+    ASSERT_TRUE(framekit::ReadFrame(db, insert(db, bare->name, {}, 0), f));
+    EXPECT_EQ(f.problem, framekit::FrameProblem::Size);
+    auto* noBorder = db.addBlock("_TOLVA_5_4_84100_59400");
+    addText(*noBorder, db, "x");
+    ASSERT_TRUE(framekit::ReadFrame(db, insert(db, noBorder->name, {}, 0), f));
+    EXPECT_EQ(f.problem, framekit::FrameProblem::Window);
+    EXPECT_EQ(framekit::RefusalText(f.blockName, f.problem), "图框_TOLVA_5_4_84100_59400的图框范围无法完整读取，该图框未入库！");
+
+    EXPECT_FALSE(framekit::ReadFrame(db, insert(db, title->name, {}, 0), f)) << "no frame";
+}
+
+}  // namespace

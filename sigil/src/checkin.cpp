@@ -406,6 +406,8 @@ private:
     std::set<size_t> stepped_;
     std::vector<PreparedFrame> prepared_;
     std::vector<std::string> xrefNames_, xrefPaths_;
+    // The stored copy of each reference path, as this run's rows name it.
+    dbops::ReferenceCopies xrefCopies_;
     std::vector<int> projects_;
     StageNotice notice_;
     std::vector<LinkedRow> linked_;
@@ -629,10 +631,14 @@ bool CheckinRun::writeFrame(PreparedFrame& p, bool first) {
             return fail(kRowsFailed);
     }
     reach(CheckinPoint::FrameRows);
-    if (first && !WriteDrawingXrefs(conn_, srcId_, xrefNames_, xrefPaths_)) return fail(kReferencesFailed);
-    const bool stored =
-        p.dbsn == 0 ? WriteFrameDwgToHistory(conn_, p.fid, p.version, p.newNames, p.refPaths, srcId_)
-                    : WriteFrameDwgToLinkedHistory(conn_, p.server, p.fid, p.version, p.newNames, p.refPaths, srcId_);
+    if (first) {
+        xrefCopies_.clear();
+        if (!WriteDrawingXrefs(conn_, srcId_, xrefNames_, xrefPaths_, &xrefCopies_)) return fail(kReferencesFailed);
+    }
+    const bool stored = p.dbsn == 0 ? WriteFrameDwgToHistory(conn_, p.fid, p.version, p.newNames, p.refPaths, srcId_,
+                                                             &xrefCopies_)
+                                    : WriteFrameDwgToLinkedHistory(conn_, p.server, p.fid, p.version, p.newNames,
+                                                                   p.refPaths, srcId_, &xrefCopies_);
     if (!stored) return fail(kFrameFileFailed);
     // A new version row on a storage server stays there whatever this run does.
     if (p.dbsn != 0 && frame.mode != kModeOverwrite) linked_.push_back({p.server, p.fid, p.version});

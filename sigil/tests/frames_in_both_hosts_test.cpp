@@ -3,9 +3,11 @@
 // by Tessel. The stamp module tags the frame's file id "File", Tessel its own
 // frames "FILE"; each reads the other's frame. A reviewer checks a markup of
 // the stored drawing in, the designer relates it to the stored drawing
-// (COMXREF), the reviewer checks it in again and the designer's refresh
-// (UPDATEDWG) fetches it; the reviewer's own check-in dialog finds its record
-// of the design drawing through the frame (AUSTAMP). On both engines.
+// (COMXREF, in Tessel and in FolioArx) and finds it on what it marks, the
+// reviewer checks it in again and the designer's refresh (UPDATEDWG) fetches
+// it, though its id is the drawing's; the reviewer's own check-in dialog
+// finds its record of the design drawing through the frame (AUSTAMP). On
+// both engines.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -22,6 +24,7 @@
 #include "frames.h"
 #include "host.h"
 #include "sigil_support.h"
+#include "testing/python.h"
 #include "testing/widget_fit.h"
 #include "title_block_road.h"
 #include "ui/color_list_ctrl.h"
@@ -174,9 +177,29 @@ protected:
         });
         driver.QueueDialog("CAuditStampDlg", [](ui::Dialog& d) { d.PressButton(ui::IDOK); });
         driver.Answer(ui::IDOK);
-        tessel("MKAUDIT\n20000,20000\n23000,24000\n26000,24000\nAUSTAMP\n");
+        // The arrow points at the plan's circle (centre 25000,25000, radius 5000).
+        tessel("MKAUDIT\n30000,25000\n33000,29000\n36000,29000\nAUSTAMP\n");
         EXPECT_EQ(driver.MessageTexts(), std::vector<std::string>{"入库成功！"});
         return ted().document()->path();
+    }
+
+    // Where the markup's arrow point lands in the designer's drawing saved at
+    // path, and how far that is from the plan's circle, as ezdxf reads both:
+    // "x y distance".
+    std::string arrowOnDesign(const std::string& path, const std::string& block) {
+        const std::string script =
+            "import ezdxf,sys,math\n"
+            "d=ezdxf.readfile(sys.argv[1])\n"
+            "ins=[e for e in d.modelspace().query('INSERT') if e.dxf.name==sys.argv[2]][0]\n"
+            "b=d.blocks.get(sys.argv[2])\n"
+            "m=ezdxf.readfile(b.block.dxf.xref_path)\n"
+            "p=[e for e in m.modelspace().query('LWPOLYLINE')][0].get_points('xy')[0]\n"
+            "x=ins.dxf.insert.x+p[0]; y=ins.dxf.insert.y+p[1]\n"
+            "c=[e for e in d.modelspace().query('CIRCLE')][0]\n"
+            "print('%.0f %.0f %.0f' % (x, y, abs(math.hypot(x-c.dxf.center.x, y-c.dxf.center.y)-c.dxf.radius)))\n";
+        std::string out;
+        zt::RunPython({"-c", script, path, block}, &out);
+        return out;
     }
 
     std::string storedPath = dir.file("stored.dxf");
@@ -195,12 +218,19 @@ TEST_P(FramesInBothHosts, TesselRelatesReviewsAndRefreshesTheStampModulesFrame) 
     cad::BlockReference* frame = frameOf("File", file);
     ASSERT_TRUE(frame) << "the stored drawing holds the frame";
     EXPECT_EQ(file, fid);
-    const cad::Point3d frameAt = frame->position;
+    EXPECT_EQ(frame->position.x, 84100);
+    EXPECT_EQ(frame->position.y, 0);
 
+    // The markup's id comes out as the drawing's: another drawing's markup
+    // holds the id before it.
+    exec("INSERT INTO auditxref (id, fid, userid, required, filename) VALUES (?, 40, 7, 9, '旧图_校对')",
+         {std::stoi(fid) - 1});
     const std::string reviewPath = reviewAndCheckIn(fid);
-    ASSERT_EQ(count("auditxref"), 1);
-    const std::string markup = row("SELECT id FROM auditxref", 1).at(0);
-    EXPECT_EQ(row("SELECT fid, userid, required FROM auditxref", 3), (std::vector<std::string>{fid, "902", "9"}));
+    ASSERT_EQ(count("auditxref", "fid = ?", {std::stoi(fid)}), 1);
+    const std::string markup = row("SELECT id FROM auditxref WHERE fid = ?", 1, {std::stoi(fid)}).at(0);
+    EXPECT_EQ(markup, fid);
+    EXPECT_EQ(row("SELECT fid, userid, required FROM auditxref WHERE id = ?", 3, {std::stoi(markup)}),
+              (std::vector<std::string>{fid, "902", "9"}));
     const std::string markupBlock = "_Strakvel_" + markup + "_9";
 
     // The reviewer's check-in dialog on a review copy that carries the frame:
@@ -221,7 +251,8 @@ TEST_P(FramesInBothHosts, TesselRelatesReviewsAndRefreshesTheStampModulesFrame) 
     EXPECT_FALSE(mark("VOVUZ_ERAVEDEDI")) << "nothing is checked in";
 
     // COMXREF on the stored drawing: the markup of its frame is listed and
-    // attached at the frame.
+    // attached where it marks: the stored drawing keeps the frame where the
+    // check-in found it.
     as(kRoadDesigner, storedPath);
     bool listed = false;
     driver.QueueDialog("CComXrefDlg", [&](ui::Dialog& d) {
@@ -240,10 +271,9 @@ TEST_P(FramesInBothHosts, TesselRelatesReviewsAndRefreshesTheStampModulesFrame) 
     EXPECT_TRUE(driver.MessageTexts().empty()) << driver.MessageTexts().front();
     ASSERT_TRUE(listed);
     ASSERT_EQ(insertsOf(markupBlock).size(), 1u);
-    EXPECT_EQ(insertsOf(markupBlock)[0]->position.x, frameAt.x);
-    EXPECT_EQ(insertsOf(markupBlock)[0]->position.y, frameAt.y);
     EXPECT_EQ(flagOf(markup, kRoadDesigner), "0");
     ASSERT_EQ(ted().save(), cad::RTNORM);
+    EXPECT_EQ(arrowOnDesign(storedPath, markupBlock), "30000 25000 0\n");
 
     // The reviewer checks the markup in again: the designer's copy is due.
     as(kReviewer, reviewPath);
@@ -251,7 +281,7 @@ TEST_P(FramesInBothHosts, TesselRelatesReviewsAndRefreshesTheStampModulesFrame) 
     driver.Answer(ui::IDOK);
     tessel("AUSTAMP\n");
     EXPECT_EQ(driver.MessageTexts(), std::vector<std::string>{"入库成功！"});
-    EXPECT_EQ(count("auditxref"), 1);
+    EXPECT_EQ(count("auditxref", "fid = ?", {std::stoi(fid)}), 1);
     EXPECT_EQ(flagOf(markup, kRoadDesigner), "1");
 
     // UPDATEDWG on the stored drawing fetches it where it stood.
@@ -263,9 +293,35 @@ TEST_P(FramesInBothHosts, TesselRelatesReviewsAndRefreshesTheStampModulesFrame) 
     std::ifstream in(fetched->xrefPath, std::ios::binary);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), markupFile(markup)) << fetched->xrefPath;
     ASSERT_EQ(insertsOf(markupBlock).size(), 1u);
-    EXPECT_EQ(insertsOf(markupBlock)[0]->position.x, frameAt.x);
+    EXPECT_EQ(insertsOf(markupBlock)[0]->position.x, 0);
     EXPECT_TRUE(insertsOf("_Strakvel_" + fid + "_999").empty()) << "the drawing is the design drawing itself";
     EXPECT_EQ(flagOf(markup, kRoadDesigner), "0");
+
+    // FolioArx's COMXREF on the stored drawing, in drafthost as AutoCAD (a
+    // host of its own, the one the module then works in), puts the markup on
+    // what it marks too.
+    cad::Host autocad{cad::HostOptions{}};
+    const std::string folioCopy = dir.file("folio.dxf");
+    ASSERT_TRUE(writeStoredDrawing(folioCopy));
+    LogIn(kRoadDesigner);
+    ASSERT_EQ(autocad.modules().load(PluginPath("FolioArx2000.so")), cad::RTNORM) << autocad.editor().history();
+    ASSERT_EQ(autocad.editor().openDocument(folioCopy), cad::RTNORM);
+    bool folioListed = false;
+    driver.QueueDialog("CComXrefDlg", [&](ui::Dialog& d) {
+        auto* list = d.Item<ui::CColorListCtrl>(1145);
+        ASSERT_EQ(list->GetItemCount(), 1);
+        list->UserClick(0, 1);
+        EXPECT_EQ(list->GetItemImage(0, 1), 1);
+        folioListed = true;
+        d.PressButton(ui::IDCANCEL);
+    });
+    driver.ClearMessages();
+    ASSERT_EQ(autocad.editor().runCommand("COMXREF"), cad::RTNORM) << autocad.editor().history();
+    EXPECT_TRUE(driver.MessageTexts().empty()) << driver.MessageTexts().front();
+    ASSERT_TRUE(folioListed);
+    ASSERT_EQ(autocad.editor().save(), cad::RTNORM);
+    EXPECT_EQ(arrowOnDesign(folioCopy, markupBlock), "30000 25000 0\n");
+    ASSERT_TRUE(autocad.modules().unload("FolioArx2000.so"));
 }
 
 ZT_INSTANTIATE_ENGINES(FramesInBothHosts);

@@ -324,6 +324,62 @@ TEST_P(FramesInBothHosts, TesselRelatesReviewsAndRefreshesTheStampModulesFrame) 
     ASSERT_TRUE(autocad.modules().unload("FolioArx2000.so"));
 }
 
+// The reviewer's copy is linked to the design drawing it shows: the
+// designer's next version in the stamp module flags the link and tells the
+// reviewer, and the reviewer's UPDATEDWG brings that version in.
+TEST_P(FramesInBothHosts, ANewDesignVersionReachesTheReviewersCopy) {
+    frameAndCheckIn();
+    if (HasFatalFailure()) return;
+    const std::string fid = row("SELECT fid FROM drfiles WHERE pid = 10", 1).at(0);
+    const std::string reviewPath = reviewAndCheckIn(fid);
+    const std::string design = "_Strakvel_" + fid + "_999";
+    const auto designFlag = [&] {
+        return column("SELECT updateflag FROM relationxrefuser WHERE fileid = ? AND fileflag = 1 AND userid = ?",
+                      {std::stoi(fid), kReviewer});
+    };
+    EXPECT_EQ(designFlag(), std::vector<std::string>{"0"});
+    ASSERT_EQ(ted().save(), cad::RTNORM);
+
+    // The designer draws on in the frame and checks the drawing in again.
+    host.editor().makeCurrent();
+    LogIn(kRoadDesigner);
+    SetSpecialty("3");
+    ASSERT_EQ(host.modules().load(PluginPath("Sigil2000.so")), cad::RTNORM) << host.editor().history();
+    auto line = std::make_unique<cad::Line>();
+    line->start = {30000, 30000, 0};
+    line->end = {36000, 33000, 0};
+    host.editor().database()->appendEntity(std::move(line));
+    const std::vector<std::string> said = checkInFrames();
+    ASSERT_FALSE(said.empty());
+    EXPECT_EQ(said.back(), "1 图框入库");
+    ASSERT_EQ(column("SELECT version FROM drfilehistory ORDER BY version"), (std::vector<std::string>{"0", "1"}));
+    EXPECT_EQ(designFlag(), std::vector<std::string>{"1"});
+    EXPECT_EQ(column("SELECT m.subject FROM ztmsg m JOIN groupmsgtab g ON g.msgid = m.msgid WHERE g.uid = ?",
+                     {kReviewer}),
+              std::vector<std::string>{"设计图档更新"});
+
+    // The reviewer's refresh fetches the new version into the copy.
+    ted().makeCurrent();
+    as(kReviewer, reviewPath);
+    tessel("UPDATEDWG\n");
+    EXPECT_TRUE(driver.MessageTexts().empty()) << driver.MessageTexts().front();
+    cad::BlockTableRecord* shown = ted().database()->block(design);
+    ASSERT_NE(shown, nullptr);
+    std::string newest;
+    {
+        auto c = dbops::Conn::PerCall();
+        const auto rows =
+            dbops::stmt::Rows(c, "SELECT fblob FROM drfilehistory WHERE fid = ? AND version = 1", {std::stoi(fid)}, 1);
+        ASSERT_TRUE(rows && rows->size() == 1);
+        const auto bytes = (*rows)[0][0].AsBytes();
+        newest.assign(bytes.begin(), bytes.end());
+    }
+    std::ifstream in(shown->xrefPath, std::ios::binary);
+    EXPECT_TRUE(std::string(std::istreambuf_iterator<char>(in), {}) == newest) << shown->xrefPath;
+    EXPECT_EQ(insertsOf(design).size(), 1u);
+    EXPECT_EQ(designFlag(), std::vector<std::string>{"0"});
+}
+
 ZT_INSTANTIATE_ENGINES(FramesInBothHosts);
 
 }  // namespace

@@ -98,7 +98,19 @@ int InsertMarkup(Conn& conn, const std::string& fileName, const std::string& loc
     if (!tx.begun()) return 0;
     if (isNew && markupId <= 0 && (markupId = AllocateId(conn, "auditxref", "id")) < 0) return 0;
     if (writeFile && !writeFile(markupId)) return 0;
+    // The stored copy shows the design drawing: its reviewer stays linked to
+    // it, a version not yet brought in still due, so that the drawing's next
+    // version reaches the copy.
+    const int due = stmt::AnyRow(conn,
+                                 "SELECT id FROM relationxrefuser WHERE fileid = ? AND fileflag = 1 AND "
+                                 "updateflag = 1 AND userid = ?",
+                                 {fid, uid});
+    if (due < 0) return 0;
     if (DeleteRelationXref(conn, fid, uid) != 1) return 0;
+    if (UpdateRelationXrefUser(conn, fid, 1, 1, uid) != 1) return 0;
+    if (due == 1 && !Run(conn, "UPDATE relationxrefuser SET updateflag = 1 WHERE fileid = ? AND fileflag = 1 AND userid = ?",
+                         {fid, uid}))
+        return 0;
     BlobSizes sizes;
     if (!isNew) {
         // Nobody else linked is no failure of the store; a notice that

@@ -168,6 +168,8 @@ protected:
             if (list->GetItemCount() > 0) {
                 EXPECT_EQ(std::to_string(list->GetItemData(0)), fid);
             }
+            // The drawing's row reads whole, its designer and date too.
+            for (const auto& problem : zt::FitProblems(*d.widget()->window())) ADD_FAILURE() << problem;
             d.PressButton(ui::IDOK);
         });
         tessel("MKAUDIT\n");
@@ -175,7 +177,11 @@ protected:
             d.Item<ui::Edit>(1122)->SetWindowText("标高有误");
             d.PressButton(ui::IDOK);
         });
-        driver.QueueDialog("CAuditStampDlg", [](ui::Dialog& d) { d.PressButton(ui::IDOK); });
+        driver.QueueDialog("CAuditStampDlg", [](ui::Dialog& d) {
+            // The annotation's row reads whole, its time too.
+            for (const auto& problem : zt::FitProblems(*d.widget()->window())) ADD_FAILURE() << problem;
+            d.PressButton(ui::IDOK);
+        });
         driver.Answer(ui::IDOK);
         // The arrow points at the plan's circle (centre 25000,25000, radius 5000).
         tessel("MKAUDIT\n30000,25000\n33000,29000\n36000,29000\nAUSTAMP\n");

@@ -6,8 +6,9 @@
 // (COMXREF, in Tessel and in FolioArx) and finds it on what it marks, the
 // reviewer checks it in again and the designer's refresh (UPDATEDWG) fetches
 // it, though its id is the drawing's; the reviewer's own check-in dialog
-// finds its record of the design drawing through the frame (AUSTAMP). On
-// both engines.
+// finds its record of the design drawing through the frame (AUSTAMP). A new
+// design version reaches a reviewer's copy, and FolioArx's review drawing
+// is stored with its marks. On both engines.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -30,6 +31,8 @@
 #include "ui/color_list_ctrl.h"
 #include "ui/controls.h"
 #include "ui/dialog.h"
+#include "ui/list_ctrl.h"
+#include "ui/tree_ctrl.h"
 
 namespace {
 
@@ -384,6 +387,58 @@ TEST_P(FramesInBothHosts, ANewDesignVersionReachesTheReviewersCopy) {
     EXPECT_TRUE(std::string(std::istreambuf_iterator<char>(in), {}) == newest) << shown->xrefPath;
     EXPECT_EQ(insertsOf(design).size(), 1u);
     EXPECT_EQ(designFlag(), std::vector<std::string>{"0"});
+}
+
+// FolioArx's reviewer in drafthost as AutoCAD: the stored drawing picked for
+// proof-checking, one annotation drawn, auStamp: the stored review drawing
+// carries its record and its reviewer.
+TEST_P(FramesInBothHosts, FolioArxsReviewDrawingIsStoredWithItsMarks) {
+    frameAndCheckIn();
+    if (HasFatalFailure()) return;
+    const std::string fid = row("SELECT fid FROM drfiles WHERE pid = 10", 1).at(0);
+    LogIn(kReviewer);
+    SetSpecialty("3");
+    ASSERT_EQ(host.modules().load(PluginPath("FolioArx2000.so")), cad::RTNORM) << host.editor().history();
+    auto& ed = host.editor();
+    ASSERT_EQ(ed.newDocument(), cad::RTNORM);
+    ASSERT_EQ(ed.saveAs(dir.file("folio-review.dxf")), cad::RTNORM);
+    driver.QueueDialog("CGetAuditDwg", [&](ui::Dialog& d) {
+        auto* tree = d.Item<ui::TreeCtrl>(1110);
+        tree->UserClick(tree->GetChildItem(tree->GetRootItem()));
+        auto* list = d.Item<ui::ListCtrl>(1059);
+        ASSERT_EQ(list->GetItemCount(), 1);
+        EXPECT_EQ(std::to_string(list->GetItemData(0)), fid);
+        list->UserClick(0);
+        d.PressButton(ui::IDOK);
+    });
+    ASSERT_EQ(ed.runCommand("mkAudit"), cad::RTNORM) << ed.history();
+    for (cad::Point3d p : {cad::Point3d{30000, 25000, 0}, cad::Point3d{33000, 29000, 0}, cad::Point3d{36000, 29000, 0}})
+        ed.input().pushPoint(p);
+    driver.QueueDialog("CRedlineDlg", [](ui::Dialog& d) {
+        d.SetDlgItemText(1147, "标高有误");
+        d.PressButton(ui::IDOK);
+    });
+    ASSERT_EQ(ed.runCommand("mkAudit"), cad::RTNORM) << ed.history();
+    driver.QueueDialog("CAuditStampDlg", [](ui::Dialog& d) { d.PressButton(ui::IDOK); });
+    driver.ClearMessages();
+    driver.Answer(ui::IDOK);
+    ASSERT_EQ(ed.runCommand("auStamp"), cad::RTNORM) << ed.history();
+    EXPECT_EQ(driver.MessageTexts(), std::vector<std::string>{"入库成功！"});
+    ASSERT_EQ(count("auditxref", "fid = ?", {std::stoi(fid)}), 1);
+    const std::string markup = row("SELECT id FROM auditxref WHERE fid = ?", 1, {std::stoi(fid)}).at(0);
+    const std::string stored = dir.file("folio-stored.dxf");
+    zt::WriteFile(stored, markupFile(markup));
+    std::string marks;
+    zt::RunPython({"-c",
+                   "import ezdxf,sys\n"
+                   "d=ezdxf.readfile(sys.argv[1])\n"
+                   "for k in ('VOVUZ_ERAVEDEDI','UIDREQUIRE','REQUIRED'):\n"
+                   "  x=d.rootdict.get(k)\n"
+                   "  print(k, [v for c,v in x.tags if c==2] if x else None)\n",
+                   stored},
+                  &marks);
+    EXPECT_EQ(marks, "VOVUZ_ERAVEDEDI ['" + markup + "']\nUIDREQUIRE ['902']\nREQUIRED ['9']\n");
+    ASSERT_TRUE(host.modules().unload("FolioArx2000.so"));
 }
 
 ZT_INSTANTIATE_ENGINES(FramesInBothHosts);

@@ -6,6 +6,7 @@
 #include <set>
 #include <strings.h>
 
+#include <QFontMetrics>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -195,6 +196,7 @@ void COldStampDefDlg::loadTemplate() {
         m_grid->SetItemText(row, 5, a.projKey ? "TRUE" : "FALSE");
         m_grid->SetItemText(row, 6, a.stampKey ? "TRUE" : "FALSE");
         m_grid->SetRowHeight(row, 30);
+        for (int col : {2, 4}) fitBoxCell(row, col);
         it->label = BoxFromTemplate(m_frame, m_scale, a.nameBox);
         it->value = BoxFromTemplate(m_frame, m_scale, a.valueBox);
         it->projKey = a.projKey;
@@ -205,6 +207,16 @@ void COldStampDefDlg::loadTemplate() {
         m_grid->DeleteRow(i + 1);
         m_entries.erase(m_entries.begin() + i);
     }
+}
+
+void COldStampDefDlg::fitBoxCell(int row, int col) {
+    const QFontMetrics fm(m_grid->widget()->font());
+    const QStringList lines = QString::fromStdString(m_grid->GetItemText(row, col)).split('\n');
+    int widest = 0;
+    for (const QString& line : lines) widest = std::max(widest, fm.horizontalAdvance(line));
+    if (widest + 12 > m_grid->GetColumnWidth(col)) m_grid->SetColumnWidth(col, widest + 12);
+    const int high = static_cast<int>(lines.size()) * fm.lineSpacing() + 6;
+    if (high > m_grid->GetRowHeight(row)) m_grid->SetRowHeight(row, high);
 }
 
 void COldStampDefDlg::tell(const std::string& text) { ui::MessageBox(this, text, kCaption, ui::MB_OK | ui::MB_ICONINFORMATION); }
@@ -238,6 +250,7 @@ void COldStampDefDlg::OnPickFrame() {
         };
         if (e.label.picked()) m_grid->SetItemText(row, 2, cell(e.label));
         if (e.value.picked()) m_grid->SetItemText(row, 4, cell(e.value));
+        for (int col : {2, 4}) fitBoxCell(row, col);
     }
     m_grid->Refresh();
 }
@@ -259,6 +272,7 @@ void COldStampDefDlg::OnPickBox() {
         m_grid->SetRowHeight(row, 30);
         m_grid->SetItemText(row, col, BoxCellText(a.x, a.y, b.x, b.y, " \n"));
         m_grid->SetItemFormat(row, col, ui::DT_CENTER | ui::DT_VCENTER);
+        fitBoxCell(row, col);
         if (!text.empty()) m_grid->SetItemText(row, col == 2 ? 1 : 3, text);
         m_grid->Refresh();
     }

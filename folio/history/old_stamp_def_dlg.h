@@ -42,6 +42,9 @@ public:
 
     void OnPickFrame();
     void OnPickBox();
+    // A box cell shows both its lines whole: its column and its row grow to
+    // them, never below the sizes they were given.
+    void fitBoxCell(int row, int col);
     void OnAddAttribute();
     void OnDeleteAttribute();
     void OnGridClick(int row, int col);

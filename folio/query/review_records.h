@@ -4,6 +4,7 @@
 // a drawing's review history, and the links of users to the references they
 // show with their refresh flags. Each call opens a connection of its own; the
 // current user is the logged-in one unless an argument names it.
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -42,8 +43,10 @@ int GetAuditFidByDrfid(long& recordId, long fid, int level);
 int GetFilenameAndTime(long fid, std::vector<std::string>& out);
 // Stores the review copy; all of it or nothing. 1 stored, 0 failed. A new
 // record with no id of its own (<= 0) gets one from the allocator;
-// storedId, when given, gets the record's id.
-int InsertFlieToDataBase(AuditFileRecord rec, std::vector<RecordPair>& notes, long* storedId = nullptr);
+// storedId, when given, gets the record's id; writeFile, when given, writes
+// the record's local file once its id is known (see dbops::InsertMarkup).
+int InsertFlieToDataBase(AuditFileRecord rec, std::vector<RecordPair>& notes, long* storedId = nullptr,
+                         const std::function<bool(long id)>& writeFile = {});
 int GetTongBuInfo(long id, int mode, std::vector<AuditInfoItem>& out);
 
 int UpdateRelationXrefUser(long fileId, int fileFlag, int mode);

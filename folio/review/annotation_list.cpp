@@ -25,6 +25,10 @@ const std::vector<AnnotationRow>& AnnotationList::Fill(cad::Editor& ed) {
         m_list->SetItemText(row, kTimeColumn, m_rows[i].stamp);
         m_list->SetItemData(row, static_cast<std::intptr_t>(i));
     }
+    // The set widths are the least: a longer text (the time) widens its
+    // column, and the list grows to show every column.
+    for (int c = 0; c < 4; ++c) m_list->FitColumnToContents(c);
+    m_list->FitColumns();
     return m_rows;
 }
 

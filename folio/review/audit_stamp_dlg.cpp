@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <ctime>
 #include <filesystem>
+#include <optional>
 
 #include "cad/entities/insert.h"
 #include "query/people_lists.h"
@@ -138,24 +139,38 @@ void CAuditStampDlg::OnOK() {
     std::strftime(stamp, sizeof stamp, "%Y-%m-%d %H-%M-%S", &tm);
     const std::string saved = folder + "auditfile_" + std::to_string(m_fileId) + "_" + stamp + ".dxf";
     const std::string copy = folder + "auditfilecpy_" + std::to_string(m_fileId) + "_" + stamp + ".dxf";
-    // A copy of the drawing is written: the open document keeps its own name.
-    std::error_code ec;
-    if (ed->saveCopy(saved) == cad::RTNORM) std::filesystem::copy_file(saved, copy, std::filesystem::copy_options::overwrite_existing, ec);
     rec.localPath = copy;
     std::vector<RecordPair> notes;
     for (const AnnotationRow& row : m_rows.rows()) notes.push_back({row.plainText, row.stamp, 0});
-    long stored = -1;
-    const bool ok = InsertFlieToDataBase(rec, notes, &stored) == 1;
-    if (ok) {
-        // The marks go in only once the record is there, so a failed store
-        // leaves the copy as it was.
-        m_recordId = stored;
+    // The first check-in marks the copy with its record and its reviewer
+    // before it is written, so the stored drawing carries them; a copy of
+    // the drawing is written, the open document keeps its own name.
+    bool markedNow = false;
+    const std::optional<long> reviewerBefore = ReadReviewMark(db, kReviewerKey);
+    const auto writeCopy = [&](long id) {
         if (!marked) {
-            WriteReviewMark(db, kReviewRecordKey, stored);
+            WriteReviewMark(db, kReviewRecordKey, id);
             WriteReviewMark(db, kReviewerKey, ReadUID());
-            ed->markModified();
+            markedNow = true;
         }
+        std::error_code ec;
+        return ed->saveCopy(saved) == cad::RTNORM &&
+               std::filesystem::copy_file(saved, copy, std::filesystem::copy_options::overwrite_existing, ec);
+    };
+    long stored = -1;
+    const bool ok = InsertFlieToDataBase(rec, notes, &stored, writeCopy) == 1;
+    if (ok) {
+        m_recordId = stored;
+        if (markedNow) ed->markModified();
+    } else if (markedNow) {
+        // A failed store leaves the copy as it was.
+        RemoveReviewMark(db, kReviewRecordKey);
+        if (reviewerBefore)
+            WriteReviewMark(db, kReviewerKey, *reviewerBefore);
+        else
+            RemoveReviewMark(db, kReviewerKey);
     }
+    std::error_code ec;
     ui::AfxMessageBox(ok ? "入库成功！" : "入库失败");
     std::filesystem::remove(copy, ec);
     EndDialog(ui::IDOK);

@@ -3,7 +3,9 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
+#include "cad/dxf.h"
 #include "cad/references.h"
+#include "query/review_fetch.h"
 #include "query/review_records.h"
 #include "review/review_icons.h"
 #include "review/review_marks.h"
@@ -15,6 +17,17 @@ namespace folio {
 namespace {
 constexpr int kOnImage = 1, kOffImage = 2;
 constexpr int kSwitchColumn = 1;
+
+// Where a markup of the frame's drawing goes. It is drawn over the stored
+// design drawing, which keeps the frame where its check-in cut it (in place,
+// or moved by a base point): it takes the move from that frame onto this one.
+cad::Point3d overStoredFrame(long fid, const cad::BlockReference& frame) {
+    std::string path;
+    if (FetchAuditDwgToLocal(fid, kDesignLevel, path) != 1) return {};
+    const std::unique_ptr<cad::Database> stored = cad::readDxfFile(path);
+    const auto move = stored ? cad::moveOntoReference(*stored, frame.name, frame.position) : std::nullopt;
+    return move ? cad::Point3d{move->x, move->y, move->z} : cad::Point3d{};
+}
 }  // namespace
 
 CComXrefDlg::CComXrefDlg(ui::Wnd* parent) : Dialog("CComXrefDlg", "设校审图档管理", parent) {}
@@ -162,6 +175,12 @@ void CComXrefDlg::OnListClick(ui::NotifyInfo& info) {
     }
     auto ref = std::make_unique<cad::BlockReference>();
     ref->name = name;
+    // A review copy shows the design drawing at the origin, as its markups do.
+    const size_t element = static_cast<size_t>(row) < m_rowElement.size() ? m_rowElement[static_cast<size_t>(row)]
+                                                                          : m_frames.size();
+    if (m_isDesignDrawing && element < m_frames.size())
+        if (auto* frame = db.get<cad::BlockReference>(m_frames[element]))
+            ref->position = overStoredFrame(m_elements[element].fileId, *frame);
     if (db.appendEntity(db.modelSpace(), std::move(ref))) {
         ed->markModified();
         ed->command({"zoom", "e"});

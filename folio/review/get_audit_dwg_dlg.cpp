@@ -117,6 +117,9 @@ void CGetAuditDwg::OnOK() {
         else ed->command({"zoom", "e"});
     }
     WriteReviewMark(*ed->database(), kReviewLevelKey, level);
+    // The reviewer is linked to the design drawing, so that its next version
+    // flags the link, tells the reviewer and is brought in by updateDwg.
+    if (attached) UpdateRelationXrefUser(fid, 1, 1);
     if (!notice) ed->command({"zoom", "e"});
     EndDialog(ui::IDOK);
 }

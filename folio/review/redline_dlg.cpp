@@ -285,13 +285,15 @@ void CRedlineDlg::CreateControls() {
     auto* lay = new QGridLayout(widget());
     m_types = &Add<ui::ListCtrl>(IDC_TYPES, ui::LVS_SINGLESEL | ui::LVS_SHOWSELALWAYS);
     m_stock = &Add<ui::ListCtrl>(IDC_STOCK, ui::LVS_SINGLESEL | ui::LVS_SHOWSELALWAYS);
-    lay->addWidget(m_types->widget(), 0, 0);
-    lay->addWidget(m_stock->widget(), 0, 1, 1, 2);
-    lay->addWidget(new QLabel(QString::fromUtf8("批注内容：")), 1, 0);
-    lay->addWidget(Add<ui::Edit>(IDC_TEXT, "", ui::ES_MULTILINE).widget(), 2, 0, 1, 3);
-    lay->addWidget(Add<ui::Button>(IDC_STYLE_BUTTON, "设置样式").widget(), 3, 0);
-    lay->addWidget(Add<ui::Button>(ui::IDOK, "确定").widget(), 3, 1);
-    lay->addWidget(Add<ui::Button>(ui::IDCANCEL, "关闭").widget(), 3, 2);
+    lay->addWidget(new QLabel(QString::fromUtf8("批注术语类型")), 0, 0);
+    lay->addWidget(new QLabel(QString::fromUtf8("规范批注术语")), 0, 1, 1, 2);
+    lay->addWidget(m_types->widget(), 1, 0);
+    lay->addWidget(m_stock->widget(), 1, 1, 1, 2);
+    lay->addWidget(new QLabel(QString::fromUtf8("批注内容：")), 2, 0);
+    lay->addWidget(Add<ui::Edit>(IDC_TEXT, "", ui::ES_MULTILINE).widget(), 3, 0, 1, 3);
+    lay->addWidget(Add<ui::Button>(IDC_STYLE_BUTTON, "设置样式").widget(), 4, 0);
+    lay->addWidget(Add<ui::Button>(ui::IDOK, "确定").widget(), 4, 1);
+    lay->addWidget(Add<ui::Button>(ui::IDCANCEL, "关闭").widget(), 4, 2);
     widget()->resize(520, 380);
     OnNotify(IDC_TYPES, ui::LVN_ITEMCHANGED, [this](ui::NotifyInfo&) { loadStock(); });
     OnNotify(IDC_STOCK, ui::NM_DBLCLK, [this](ui::NotifyInfo&) {

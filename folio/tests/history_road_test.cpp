@@ -5,6 +5,7 @@
 // checks the stored rows, and the archived drawing is read back by ezdxf.
 #include <QApplication>
 #include <QDialog>
+#include <QFontMetrics>
 #include <QKeyEvent>
 
 #include <filesystem>
@@ -19,6 +20,7 @@
 #include "host.h"
 #include "testing/fixtures.h"
 #include "testing/system_catalog.h"
+#include "testing/widget_fit.h"
 #include "ui/app.h"
 #include "ui/controls.h"
 #include "ui/dialog.h"
@@ -306,6 +308,9 @@ TEST_P(HistoryRoadTest, TheEditorSavesATemplateInTemplateUnitsAndOpensItAgain) {
     // cells keep their template units.
     pick(*d, kPickFrame, {0, 0, 0}, {16820, 11880, 0});
     EXPECT_EQ(g->GetItemText(2, 2), "x1=-92.0 y1=19.0\n x2=-81.0 y2=22.0");
+    // The coordinate cells read whole, both lines.
+    for (const auto& problem : zt::FitProblems(*d->widget()->window())) ADD_FAILURE() << problem;
+    EXPECT_GE(g->GetRowHeight(2), 2 * QFontMetrics(g->widget()->font()).lineSpacing());
 
     // A row removed makes the save write the rows anew; the third row
     // refused leaves the stored template as it was and the editor open.

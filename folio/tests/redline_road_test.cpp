@@ -6,6 +6,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLabel>
 #include <QPixmap>
 #include <QWidget>
 #include <cmath>
@@ -90,6 +91,11 @@ protected:
     // The text typed into dialog 200 and OK pressed.
     void answerText(const std::string& text) {
         driver.OnDialog("CRedlineDlg", [text](ui::Dialog& d) {
+            // Both lists carry their captions, as in the other host.
+            QStringList captions;
+            for (const QLabel* label : d.widget()->findChildren<QLabel*>()) captions << label->text();
+            EXPECT_TRUE(captions.contains(QString::fromUtf8("批注术语类型"))) << captions.join('|').toStdString();
+            EXPECT_TRUE(captions.contains(QString::fromUtf8("规范批注术语"))) << captions.join('|').toStdString();
             d.SetDlgItemText(folio::CRedlineDlg::IDC_TEXT, text);
             d.PressButton(ui::IDOK);
         });

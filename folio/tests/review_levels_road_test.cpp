@@ -16,6 +16,7 @@
 #include "review/annotations.h"
 #include "review/review_marks.h"
 #include "testing/fixtures.h"
+#include "testing/python.h"
 #include "ui/color_list_ctrl.h"
 #include "ui/controls.h"
 #include "ui/dialog.h"
@@ -115,6 +116,18 @@ TEST_P(ReviewLevelsRoadTest, EachLevelKeepsItsOwnRecordAndTheDesignerSeesBoth) {
         EXPECT_EQ(foliotest::LineCount(out), lines) << level;  // each record its own drawing
         auto stored = cad::readDxfFile(out);
         EXPECT_EQ(folio::ReadReviewMark(*stored, folio::kReviewLevelKey), level);
+        // The stored drawing carries its record and its reviewer, as an
+        // independent reader finds them in the named-object dictionary.
+        std::string marks;
+        zt::RunPython({"-c",
+                       "import ezdxf,sys\n"
+                       "d=ezdxf.readfile(sys.argv[1])\n"
+                       "for k in ('VOVUZ_ERAVEDEDI','UIDREQUIRE'):\n"
+                       "  x=d.rootdict.get(k)\n"
+                       "  print(k, [v for c,v in x.tags if c==2] if x else None)\n",
+                       out},
+                      &marks);
+        EXPECT_EQ(marks, "VOVUZ_ERAVEDEDI ['" + id + "']\nUIDREQUIRE ['905']\n") << level;
     }
 
     // The designer's COMXREF on the design drawing lists both records.

@@ -401,10 +401,13 @@ TEST_P(ReviewRoadTest, UpdateDwgFetchesFirstAndReloadsWhatOthersStoredAgain) {
     cad::Database* db = ed.database();
     const std::string design = "_Strakvel_12_999";
     ASSERT_EQ(db->block(design)->entities.size(), 3u);
-    // 901 shows the design drawing and, switched off, another reviewer's copy.
+    // 901 shows the design drawing, linked to it by the pick, and, switched
+    // off, another reviewer's copy.
+    const std::string link = "fileid = 12 AND fileflag = 1 AND userid = 901";
+    EXPECT_EQ(row("SELECT updateflag FROM relationxrefuser WHERE " + link, 1), std::vector<std::string>{"0"});
+    exec("UPDATE relationxrefuser SET updateflag = 1 WHERE " + link);
     storeReviewCopy(70000, 12, 903, 9, 2);
-    exec("INSERT INTO relationxrefuser (id, fileid, fileflag, updateflag, userid) VALUES (1, 12, 1, 1, 901)");
-    exec("INSERT INTO relationxrefuser (id, fileid, fileflag, updateflag, userid) VALUES (2, 70000, 0, 1, 901)");
+    exec("INSERT INTO relationxrefuser (id, fileid, fileflag, updateflag, userid) VALUES (90, 70000, 0, 1, 901)");
 
     // Not yet checked in (mode 2): the design drawing always, and the flagged copy.
     storeVersion(12, 1, 5);
@@ -414,7 +417,7 @@ TEST_P(ReviewRoadTest, UpdateDwgFetchesFirstAndReloadsWhatOthersStoredAgain) {
     EXPECT_EQ(refsTo(ed, design), 1u);
     ASSERT_TRUE(db->block("_Strakvel_70000_9"));
     EXPECT_EQ(refsTo(ed, "_Strakvel_70000_9"), 0u);  // loaded, not shown
-    EXPECT_EQ(row("SELECT updateflag FROM relationxrefuser WHERE id = 1", 1), std::vector<std::string>{"0"});
+    EXPECT_EQ(row("SELECT updateflag FROM relationxrefuser WHERE " + link, 1), std::vector<std::string>{"0"});
 
     // Checked in (mode 0): only what is flagged comes again.
     exec("INSERT INTO auditxref (id, fid, userid, required, filename) VALUES (70001, 12, 901, 9, 'mine.dxf')");
@@ -423,18 +426,18 @@ TEST_P(ReviewRoadTest, UpdateDwgFetchesFirstAndReloadsWhatOthersStoredAgain) {
     storeVersion(12, 1, 6);
     ASSERT_EQ(ed.runCommand("updateDwg"), cad::RTNORM);
     EXPECT_EQ(ed.database()->block(design)->entities.size(), 5u);
-    exec("UPDATE relationxrefuser SET updateflag = 1 WHERE id = 1");
+    exec("UPDATE relationxrefuser SET updateflag = 1 WHERE " + link);
     ASSERT_EQ(ed.runCommand("updateDwg"), cad::RTNORM);
     EXPECT_EQ(ed.database()->block(design)->entities.size(), 6u);
 
     // A fetch that fails leaves the reference drawn and names it.
     exec("DELETE FROM drfilehistory WHERE fid = 12");
-    exec("UPDATE relationxrefuser SET updateflag = 1 WHERE id = 1");
+    exec("UPDATE relationxrefuser SET updateflag = 1 WHERE " + link);
     ASSERT_EQ(ed.runCommand("updateDwg"), cad::RTNORM);
     EXPECT_EQ(ed.database()->block(design)->entities.size(), 6u);
     EXPECT_EQ(refsTo(ed, design), 1u);
     EXPECT_NE(ed.history().find("参照 _Strakvel_12_999 更新失败"), std::string::npos) << ed.history();
-    EXPECT_EQ(row("SELECT updateflag FROM relationxrefuser WHERE id = 1", 1), std::vector<std::string>{"1"});
+    EXPECT_EQ(row("SELECT updateflag FROM relationxrefuser WHERE " + link, 1), std::vector<std::string>{"1"});
 }
 
 ZT_INSTANTIATE_ENGINES(ReviewRoadTest);

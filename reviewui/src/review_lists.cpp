@@ -36,6 +36,10 @@ void ShowAuditDrawings(ui::ListCtrl& list, const AuditDrawingRows& rows) {
         list.SetItemText(row, 5, at(rows.dates));
         list.SetItemData(row, rows.fids[i]);
     }
+    // The set widths are the least: a longer value (a designer's names, the
+    // date) widens its column, and the list grows to show every column.
+    for (int c = 0; c < 6; ++c) list.FitColumnToContents(c);
+    list.FitColumns();
     if (list.GetItemCount() > 0) selectFirst(list);
 }
 

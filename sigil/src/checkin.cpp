@@ -21,6 +21,7 @@
 #include "cad/tables.h"
 #include "dbops/drawings/lookups.h"
 #include "dbops/drawings/store.h"
+#include "dbops/review/links.h"
 #include "dbops/sql/conn.h"
 #include "dbops/sql/statements.h"
 #include "drawing_ops.h"
@@ -408,6 +409,8 @@ private:
     std::set<size_t> stepped_;
     std::vector<PreparedFrame> prepared_;
     std::vector<std::string> xrefNames_, xrefPaths_;
+    // The stored copy of each reference path, as this run's rows name it.
+    dbops::ReferenceCopies xrefCopies_;
     std::vector<int> projects_;
     StageNotice notice_;
     std::vector<LinkedRow> linked_;
@@ -631,11 +634,20 @@ bool CheckinRun::writeFrame(PreparedFrame& p, bool first) {
             return fail(kRowsFailed);
     }
     reach(CheckinPoint::FrameRows);
-    if (first && !WriteDrawingXrefs(conn_, srcId_, xrefNames_, xrefPaths_)) return fail(kReferencesFailed);
-    const bool stored =
-        p.dbsn == 0 ? WriteFrameDwgToHistory(conn_, p.fid, p.version, p.newNames, p.refPaths, srcId_)
-                    : WriteFrameDwgToLinkedHistory(conn_, p.server, p.fid, p.version, p.newNames, p.refPaths, srcId_);
+    if (first) {
+        xrefCopies_.clear();
+        if (!WriteDrawingXrefs(conn_, srcId_, xrefNames_, xrefPaths_, &xrefCopies_)) return fail(kReferencesFailed);
+    }
+    const bool stored = p.dbsn == 0 ? WriteFrameDwgToHistory(conn_, p.fid, p.version, p.newNames, p.refPaths, srcId_,
+                                                             &xrefCopies_)
+                                    : WriteFrameDwgToLinkedHistory(conn_, p.server, p.fid, p.version, p.newNames,
+                                                                   p.refPaths, srcId_, &xrefCopies_);
     if (!stored) return fail(kFrameFileFailed);
+    // A stored drawing changed: whoever has it as a reference (a reviewer's
+    // copy) is flagged and told, and brings it in at the next refresh.
+    if (p.update && (dbops::UpdateRelationXrefUser(conn_, p.fid, 1, 4, user_) != 1 ||
+                     dbops::SendRelationXrefMsg(conn_, p.fid, 1, user_) < 0))
+        return fail(kRowsFailed);
     // A new version row on a storage server stays there whatever this run does.
     if (p.dbsn != 0 && frame.mode != kModeOverwrite) linked_.push_back({p.server, p.fid, p.version});
     notice_.projectId = p.project;

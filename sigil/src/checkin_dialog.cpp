@@ -334,7 +334,9 @@ bool CCheckinDlg::OnInitDialog() {
     fillChoiceCombos();
     Item<ui::ComboBox>(IDC_CI_STAGE)->SetCurSel(m_stages.empty() ? -1 : 0);
     Item<ui::ComboBox>(IDC_CI_RECIPIENT)->SetCurSel(0);
-    SetDlgItemText(IDC_CI_PROJECT, "none");
+    // No project is chosen at first: a frame without a project name is given
+    // only one the user picks, never a placeholder.
+    SetDlgItemText(IDC_CI_PROJECT, "");
 
     const int rows = m_frames->GetItemCount();
     mem.frameRow = rows == 0 ? -1 : std::clamp(mem.frameRow, 0, rows - 1);
@@ -675,17 +677,19 @@ void CCheckinDlg::OnOK() {
     }
     c.nextUserId = recipient == 0 || recipient > static_cast<int>(m_users.size()) ? -1 : m_users[recipient - 1].id;
     c.nextUserName = GetDlgItemText(IDC_CI_RECIPIENT);
-    const std::string project = GetDlgItemText(IDC_CI_PROJECT);
-    if (project.empty() || project == " ") return;
     // A copy without a project name takes the chosen one; without a
-    // project-name attribute nothing can be checked in.
+    // project-name attribute nothing can be checked in. No project chosen
+    // (the combo starts empty) leaves the copies' names as they are.
+    const std::string project = GetDlgItemText(IDC_CI_PROJECT);
     const int projectAttr = RequiredAttributeId(1);
     if (projectAttr < 1) return;
-    for (auto& copy : FrameCopies()) {
-        if (static_cast<int>(copy.values.size()) < projectAttr) copy.values.resize(static_cast<size_t>(projectAttr));
-        std::string& value = copy.values[static_cast<size_t>(projectAttr - 1)];
-        if (value.empty() || value == " ") value = project;
-    }
+    if (!project.empty() && project != " ")
+        for (auto& copy : FrameCopies()) {
+            if (static_cast<int>(copy.values.size()) < projectAttr)
+                copy.values.resize(static_cast<size_t>(projectAttr));
+            std::string& value = copy.values[static_cast<size_t>(projectAttr - 1)];
+            if (value.empty() || value == " ") value = project;
+        }
     if (copiesDiffer()) {
         CCheckinDiffDlg ask(this);
         if (ask.DoModal() != ui::IDOK) return;

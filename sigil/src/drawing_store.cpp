@@ -89,9 +89,10 @@ bool LoadBlobToFile(dataaccess::CAdoDatabase& db, const std::string& table, cons
 }
 
 bool WriteFrameDwgToHistory(dbops::Conn& conn, int fid, int version, const std::vector<std::string>& refNames,
-                            const std::vector<std::string>& refPaths, int sourceId) {
+                            const std::vector<std::string>& refPaths, int sourceId,
+                            const dbops::ReferenceCopies* copies) {
     return dbops::WriteFrameDwgToHistory(conn, tempFolder(), fid, version, refNames, refPaths, sourceId,
-                                         StoreSizes());
+                                         StoreSizes(), copies);
 }
 
 bool WriteFrameDwgToLinkedHistory(const std::string& server, int fid, int version,
@@ -103,9 +104,9 @@ bool WriteFrameDwgToLinkedHistory(const std::string& server, int fid, int versio
 
 bool WriteFrameDwgToLinkedHistory(dbops::Conn& main, const std::string& server, int fid, int version,
                                   const std::vector<std::string>& refNames, const std::vector<std::string>& refPaths,
-                                  int sourceId) {
+                                  int sourceId, const dbops::ReferenceCopies* copies) {
     return dbops::WriteFrameDwgToLinkedHistory(main, server, tempFolder(), fid, version, refNames, refPaths, sourceId,
-                                               StoreSizes());
+                                               StoreSizes(), copies);
 }
 
 bool UpdateSrcDwgBlob(int sourceId) {
@@ -162,8 +163,8 @@ bool WriteDrawingXrefs(int sourceId, const std::vector<std::string>& fileNames,
 }
 
 bool WriteDrawingXrefs(dbops::Conn& conn, int sourceId, const std::vector<std::string>& fileNames,
-                       const std::vector<std::string>& refPaths) {
-    return dbops::WriteDrawingXrefs(conn, tempFolder(), sourceId, fileNames, refPaths, StoreSizes());
+                       const std::vector<std::string>& refPaths, dbops::ReferenceCopies* copies) {
+    return dbops::WriteDrawingXrefs(conn, tempFolder(), sourceId, fileNames, refPaths, StoreSizes(), copies);
 }
 
 // --- rows of a check-in ----------------------------------------------------

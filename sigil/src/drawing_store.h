@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "dataaccess/ado_wrapper.h"
+#include "dbops/drawings/references.h"
 #include "dbops/drawings/rows.h"
 #include "dbops/drawings/store.h"
 #include "dbops/sql/conn.h"
@@ -53,8 +54,11 @@ bool SaveFileToBlob2(dataaccess::CAdoDatabase& db, const std::string& table, con
 bool LoadBlobToFile(dataaccess::CAdoDatabase& db, const std::string& table, const std::string& keyColumn,
                     const std::string& blobColumn, int key, const std::string& path);
 
+// copies (from WriteDrawingXrefs of the same check-in) names the stored copy
+// each reference path points at.
 bool WriteFrameDwgToHistory(dbops::Conn& conn, int fid, int version, const std::vector<std::string>& refNames,
-                            const std::vector<std::string>& refPaths, int sourceId);
+                            const std::vector<std::string>& refPaths, int sourceId,
+                            const dbops::ReferenceCopies* copies = nullptr);
 bool WriteFrameDwgToLinkedHistory(const std::string& server, int fid, int version,
                                   const std::vector<std::string>& refNames, const std::vector<std::string>& refPaths,
                                   int sourceId);
@@ -63,7 +67,7 @@ bool WriteFrameDwgToLinkedHistory(const std::string& server, int fid, int versio
 // frame, and no second connection waits on the locks the check-in holds.
 bool WriteFrameDwgToLinkedHistory(dbops::Conn& main, const std::string& server, int fid, int version,
                                   const std::vector<std::string>& refNames, const std::vector<std::string>& refPaths,
-                                  int sourceId);
+                                  int sourceId, const dbops::ReferenceCopies* copies = nullptr);
 bool UpdateSrcDwgBlob(int sourceId);
 // The same on conn, inside the transaction it holds.
 bool UpdateSrcDwgBlob(dbops::Conn& conn, int sourceId);
@@ -87,9 +91,10 @@ bool WriteDrawingXrefs(int sourceId, const std::vector<std::string>& fileNames,
                        const std::vector<std::string>& refPaths);
 // The same on conn; inside the frame transaction that created the source row
 // the references go back with it, so a source id given out again never
-// inherits the rows of a check-in that failed.
+// inherits the rows of a check-in that failed. copies gets the stored copy of
+// each path.
 bool WriteDrawingXrefs(dbops::Conn& conn, int sourceId, const std::vector<std::string>& fileNames,
-                       const std::vector<std::string>& refPaths);
+                       const std::vector<std::string>& refPaths, dbops::ReferenceCopies* copies = nullptr);
 
 // --- rows of a check-in ----------------------------------------------------
 

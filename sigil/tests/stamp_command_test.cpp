@@ -437,6 +437,7 @@ TEST_P(CheckinCommandTest, AFrameOfStampIsCheckedInWithItsSourceDrawing) {
         auto& list = *d.Item<ui::ListCtrl>(sigil::IDC_CI_FRAMES);
         modeText = list.GetItemText(0, 0);
         title = d.GetWindowText();
+        EXPECT_EQ(d.GetDlgItemText(sigil::IDC_CI_PROJECT), "") << "no project chosen yet";
         d.PressButton(sigil::IDC_CI_ALL);
         d.PressButton(ui::IDOK);
     });

@@ -211,9 +211,16 @@ TEST_P(ReviewRoad, AReviewDrawingIsMadeAnnotatedCheckedInSwitchedAndRelated) {
 }
 
 // A design drawing of frames: each frame's review files, attached where
-// their frame stands.
+// their frame stands. They were drawn over the frame's stored drawing, which
+// its check-in cut with the frame moved: they take the move from there onto
+// the frame.
 TEST_P(ReviewRoad, TheReviewFilesOfAFrameAreAttachedAtTheFrame) {
     sql("INSERT INTO drfiles (fid, name, pid, spec, create_by, lastversion) VALUES (60, 'plan_60', 7, 1, 2, 0)");
+    {
+        cad::Database stored;
+        tt::AddFrame(stored, 1, 5000, "60");
+        sql("INSERT INTO drfilehistory (fid, version, fblob) VALUES (60, 0, " + blobLiteral(cad::writeDxf(stored)) + ")");
+    }
     sql("INSERT INTO auditxref (id, fid, userid, required, filename, fblob) VALUES (70001, 60, 2, 11, 'r60.dxf', " +
         blobLiteral(designDrawing()) + ")");
     newHost();
@@ -235,7 +242,7 @@ TEST_P(ReviewRoad, TheReviewFilesOfAFrameAreAttachedAtTheFrame) {
     bool atFrame = false;
     for (cad::Handle h : ed().database()->modelSpace()->entities)
         if (auto* r = dynamic_cast<cad::BlockReference*>(ed().database()->object(h)); r && r->name == "_Strakvel_70001_11")
-            atFrame = r->position.x == 90000 && r->position.y == 0;
+            atFrame = r->position.x == 85000 && r->position.y == 0;
     EXPECT_TRUE(atFrame);
 }
 

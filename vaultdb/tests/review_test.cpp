@@ -256,6 +256,17 @@ TEST_P(Review, LinkModesAndNotices) {
     EXPECT_EQ(VT_BIND(lib(), DesNewFileIsAssign)(7), 1);
     login(11);
     EXPECT_EQ(VT_BIND(lib(), DesNewFileIsAssign)(7), 0);
+
+    // A changed markup is refreshed whatever its number, also when it is its
+    // drawing's (two numberings); a drawing's refresh leaves none out.
+    sql("INSERT INTO auditxref (id, fid, userid, required, filename) VALUES (50, 50, 10, 10, 'b.dxf')");
+    sql("INSERT INTO relationxrefuser (id, fileid, fileflag, updateflag, userid) VALUES (90, 50, 0, 1, 11)");
+    sql("UPDATE relationxrefuser SET updateflag = 1 WHERE fileid = 3 AND fileflag = 0");
+    items.clear();
+    EXPECT_EQ(VT_BIND(lib(), GetStrakvelRefshData)(50, 1, items), 1);
+    std::vector<std::pair<int, int>> listed;
+    for (const auto& item : items) listed.emplace_back(item.id, item.required);
+    EXPECT_EQ(listed, (std::vector<std::pair<int, int>>{{3, 9}, {50, 10}}));
 }
 
 TEST_P(Review, RemarkKindsAndTheCheckInTexts) {

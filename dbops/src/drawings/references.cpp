@@ -1,10 +1,13 @@
 #include "dbops/drawings/references.h"
 
+#include <algorithm>
 #include <functional>
+#include <optional>
 
 #include "dbops/messages/messages.h"
 #include "dbops/sql/statements.h"
 #include "dbops/sql/id_allocation.h"
+#include "win/files.h"
 
 namespace dbops {
 
@@ -26,6 +29,29 @@ bool transferReferenceFile(Conn& conn, int id, const ReferenceRows::File& f, Blo
         return false;
     if (f.size >= 0) return true;
     return Run(conn, "UPDATE drfilexref SET filesize = ? WHERE id = ?", {static_cast<int>(sizes.pairKey), id});
+}
+
+// The source drawing's stored copy of that path holding exactly the file's
+// bytes, newest first: 0 when there is none, -1 when the rows cannot be read.
+int sameStoredCopy(Conn& conn, int sourceId, const std::string& refPath, const std::string& file) {
+    const auto candidates = Rows(conn, "SELECT id FROM drfilexref WHERE fid = ? AND filepath = ? AND flag = 1 "
+                                       "ORDER BY id DESC",
+                                 {sourceId, refPath}, 1);
+    if (!candidates) return -1;
+    if (candidates->empty()) return 0;
+    const std::optional<std::string> bytes = win::ReadRegularFile(file);
+    if (!bytes) return 0;  // the store itself reports the file
+    for (const auto& c : *candidates) {
+        const int id = IntOf(c[0]);
+        const auto blob = Rows(conn, "SELECT fblob FROM drfilexref WHERE id = ?", {id}, 1);
+        if (!blob) return -1;
+        if (blob->empty() || (*blob)[0][0].IsNull()) continue;
+        const adodb::Bytes& stored = (*blob)[0][0].AsBytes();
+        if (stored.size() == bytes->size() && std::equal(stored.begin(), stored.end(), bytes->begin(),
+                                                         [](uint8_t a, char b) { return a == static_cast<uint8_t>(b); }))
+            return id;
+    }
+    return 0;
 }
 
 }  // namespace
@@ -79,12 +105,15 @@ bool StoreReferenceFiles(Conn& conn, const ReferenceRows& rows, BlobSizes& sizes
 
 bool WriteDrawingXrefs(Conn& conn, const std::string& folder, int sourceId,
                        const std::vector<std::string>& fileNames,
-                       const std::vector<std::string>& refPaths, BlobSizes& sizes) {
+                       const std::vector<std::string>& refPaths, BlobSizes& sizes,
+                       ReferenceCopies* copies) {
     if (!conn.ok() || fileNames.size() != refPaths.size()) return false;
     if (fileNames.empty()) return true;
     const int n = static_cast<int>(fileNames.size());
-    // Where each name's path first occurs: only that one stores a file.
-    std::vector<int> first(fileNames.size());
+    // Where each name's path first occurs: only that one stores a file, and
+    // only when the source drawing holds no copy of those bytes yet (that
+    // copy's id, else 0).
+    std::vector<int> first(fileNames.size()), stored(fileNames.size(), 0);
     ReferenceRows rows;
     rows.fid = sourceId;
     rows.flag = 1;
@@ -93,8 +122,12 @@ bool WriteDrawingXrefs(Conn& conn, const std::string& folder, int sourceId,
         int f = 0;
         while (f < i && refPaths[f] != refPaths[i]) ++f;
         first[i] = f;
-        if (f == i) rows.files.push_back({i, refPaths[i], folder + fileNames[i]});
+        if (f != i) continue;
+        stored[i] = sameStoredCopy(conn, sourceId, refPaths[i], folder + fileNames[i]);
+        if (stored[i] < 0) return false;
+        if (stored[i] == 0) rows.files.push_back({i, refPaths[i], folder + fileNames[i]});
     }
+    const auto copyOf = [&](int base, int i) { return stored[first[i]] > 0 ? stored[first[i]] : base + first[i]; };
     int optBase = -1;
     rows.allocateAlso = [&](Conn& c) {
         optBase = AllocateId(c, "drxrefoptimize", "id", true, n);
@@ -104,8 +137,10 @@ bool WriteDrawingXrefs(Conn& conn, const std::string& folder, int sourceId,
         for (int i = 0; i < n; ++i)
             if (!Run(c,
                      "INSERT INTO drxrefoptimize (id, fid, version, xrefid, name, flag) VALUES (?, ?, 0, ?, ?, ?)",
-                     {optBase + i, sourceId, base + first[i], fileNames[i], flag}))
+                     {optBase + i, sourceId, copyOf(base, i), fileNames[i], flag}))
                 return false;
+        if (copies)
+            for (int i = 0; i < n; ++i) (*copies)[refPaths[i]] = copyOf(base, i);
         return true;
     };
     rows.alsoShow = [&](Conn& c, int from, int to) {
@@ -120,7 +155,8 @@ bool WriteDrawingXrefs(Conn& conn, const std::string& folder, int sourceId,
 }
 
 bool WriteFrameXrefRows(Conn& conn, int fid, int version, const std::vector<std::string>& names,
-                        const std::vector<std::string>& refPaths, int sourceId) {
+                        const std::vector<std::string>& refPaths, int sourceId,
+                        const ReferenceCopies* copies) {
     if (!conn.ok() || names.size() != refPaths.size()) return false;
     if (names.empty()) return true;
     stmt::Transaction tx(conn);
@@ -128,10 +164,17 @@ bool WriteFrameXrefRows(Conn& conn, int fid, int version, const std::vector<std:
     const int base = AllocateId(conn, "drxrefoptimize", "id", true, static_cast<int>(names.size()));
     if (base < 0) return false;
     for (size_t i = 0; i < names.size(); ++i) {
-        const auto stored = Rows(conn, "SELECT id FROM drfilexref WHERE fid = ? AND filepath = ? AND flag = 1",
-                                 {sourceId, refPaths[i]}, 1);
-        if (!stored) return false;
-        const int xrefId = stored->empty() ? 0 : IntOf((*stored)[0][0]);
+        int xrefId = 0;
+        if (copies) {
+            const auto it = copies->find(refPaths[i]);
+            if (it != copies->end()) xrefId = it->second;
+        } else {
+            const auto stored = Rows(conn, "SELECT id FROM drfilexref WHERE fid = ? AND filepath = ? AND flag = 1 "
+                                           "ORDER BY id DESC",
+                                     {sourceId, refPaths[i]}, 1);
+            if (!stored) return false;
+            xrefId = stored->empty() ? 0 : IntOf((*stored)[0][0]);
+        }
         if (!Run(conn,
                  "INSERT INTO drxrefoptimize (id, fid, version, xrefid, name, flag) VALUES (?, ?, ?, ?, ?, 0)",
                  {base + static_cast<int>(i), fid, version, xrefId, names[i]}))

@@ -130,20 +130,20 @@ int InsertSrcFileRow(Conn& conn, const std::string& server, const BlobSizes& siz
 bool WriteFrameDwgToHistory(Conn& conn, const std::string& folder, int fid, int version,
                             const std::vector<std::string>& refNames,
                             const std::vector<std::string>& refPaths, int sourceId,
-                            BlobSizes& sizes) {
+                            BlobSizes& sizes, const std::map<std::string, int>* copies) {
     if (!conn.ok()) return false;
     if (!SaveFileToBlob2(conn.db(), "drfilehistory", "fid", "version", "fblob", fid, version,
                          folder + FrameDrawingFileName(fid, version), sizes))
         return false;
     if (!UpdateFileSizes(conn, fid, version, true, sizes)) return false;
-    return WriteFrameXrefRows(conn, fid, version, refNames, refPaths, sourceId);
+    return WriteFrameXrefRows(conn, fid, version, refNames, refPaths, sourceId, copies);
 }
 
 bool WriteFrameDwgToLinkedHistory(Conn& main, const std::string& server,
                                   const std::string& folder, int fid, int version,
                                   const std::vector<std::string>& refNames,
                                   const std::vector<std::string>& refPaths, int sourceId,
-                                  BlobSizes& sizes) {
+                                  BlobSizes& sizes, const std::map<std::string, int>* copies) {
     if (!main.ok()) return false;
     dataaccess::CAdoDatabase distDb;
     if (!OpenStorageServer(main, distDb, server)) return false;
@@ -156,7 +156,7 @@ bool WriteFrameDwgToLinkedHistory(Conn& main, const std::string& server,
     if (!SaveFileToBlob2(distDb, "drfilehistory", "fid", "version", "fblob", fid, version,
                          folder + FrameDrawingFileName(fid, version), sizes))
         return false;
-    return WriteFrameXrefRows(main, fid, version, refNames, refPaths, sourceId);
+    return WriteFrameXrefRows(main, fid, version, refNames, refPaths, sourceId, copies);
 }
 
 bool RemoveLinkedHistoryRow(Conn& main, const std::string& server, int fid, int version) {

@@ -91,7 +91,9 @@ int GetStrakvelRefshData(Conn& conn, int key, int mode, int uid, std::vector<Ref
         if (flagged == 1) list.push_back({fid, kDesignDrawingCode});
         return append(kFlaggedMarkups, {fid, key}) ? 1 : 0;
     }
-    if (mode == 1) return append(kFlaggedMarkups, {key, key}) ? 1 : 0;
+    // Every flagged markup of the drawing: markup ids and drawing ids are
+    // two numberings, and no markup has the id 0.
+    if (mode == 1) return append(kFlaggedMarkups, {key, 0}) ? 1 : 0;
     list.push_back({key, kDesignDrawingCode});
     return append("SELECT x.id, x.required FROM auditxref x WHERE x.fid = ? AND EXISTS "
                   "(SELECT 1 FROM relationxrefuser l WHERE l.fileflag = 0 AND l.updateflag = 1 AND "

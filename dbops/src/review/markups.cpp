@@ -84,7 +84,8 @@ bool appendDrawingRow(Conn& conn, int fid, std::vector<MarkupListRow>& list) {
 }  // namespace
 
 int InsertMarkup(Conn& conn, const std::string& fileName, const std::string& localFile, int required, int fid,
-                 int markupId, bool isNew, const std::vector<MarkupRemark>& remarks, int uid, int* storedId) {
+                 int markupId, bool isNew, const std::vector<MarkupRemark>& remarks, int uid, int* storedId,
+                 const std::function<bool(int id)>& writeFile) {
     if (!conn.ok()) return 0;
     if (!isNew) {
         // Only the markup's own reviewer, or a system manager, may put a new
@@ -96,7 +97,20 @@ int InsertMarkup(Conn& conn, const std::string& fileName, const std::string& loc
     stmt::Transaction tx(conn);
     if (!tx.begun()) return 0;
     if (isNew && markupId <= 0 && (markupId = AllocateId(conn, "auditxref", "id")) < 0) return 0;
+    if (writeFile && !writeFile(markupId)) return 0;
+    // The stored copy shows the design drawing: its reviewer stays linked to
+    // it, a version not yet brought in still due, so that the drawing's next
+    // version reaches the copy.
+    const int due = stmt::AnyRow(conn,
+                                 "SELECT id FROM relationxrefuser WHERE fileid = ? AND fileflag = 1 AND "
+                                 "updateflag = 1 AND userid = ?",
+                                 {fid, uid});
+    if (due < 0) return 0;
     if (DeleteRelationXref(conn, fid, uid) != 1) return 0;
+    if (UpdateRelationXrefUser(conn, fid, 1, 1, uid) != 1) return 0;
+    if (due == 1 && !Run(conn, "UPDATE relationxrefuser SET updateflag = 1 WHERE fileid = ? AND fileflag = 1 AND userid = ?",
+                         {fid, uid}))
+        return 0;
     BlobSizes sizes;
     if (!isNew) {
         // Nobody else linked is no failure of the store; a notice that

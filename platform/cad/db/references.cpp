@@ -217,6 +217,15 @@ std::vector<BlockReference*> blockReferencesTo(const Database& db, std::string_v
     return refs;
 }
 
+std::optional<Vector3d> moveOntoReference(const Database& db, std::string_view block, const Point3d& at) {
+    const BlockTableRecord* model = db.modelSpace();
+    if (!model) return std::nullopt;
+    for (Handle h : model->entities)
+        if (auto* r = db.get<BlockReference>(h); r && !r->erased && sameName(r->name, block))
+            return Vector3d{at.x - r->position.x, at.y - r->position.y, at.z - r->position.z};
+    return std::nullopt;
+}
+
 bool eraseBlockDefinition(Database& db, std::string_view name) {
     BlockTableRecord* block = db.block(name);
     if (!block || block->isLayout() || !blockReferencesTo(db, name).empty()) return false;

@@ -49,6 +49,8 @@ Editor::~Editor() {
 
 Editor* Editor::current() { return g_current; }
 
+void Editor::makeCurrent() { g_current = this; }
+
 void Editor::print(std::string_view text) {
     history_.append(text);
     if (onOutput) onOutput(text);

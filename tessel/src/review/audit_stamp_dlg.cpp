@@ -36,6 +36,10 @@ void addNoteRows(CColorListCtrl& list, const std::vector<AnnotationRow>& rows) {
         list.SetItemText(row, 3, rows[i].stamp);
         list.SetItemData(row, row);
     }
+    // The set widths are the least: a longer text (the time) widens its
+    // column, and the list grows to show every column.
+    for (int c = 0; c < 4; ++c) list.FitColumnToContents(c);
+    list.FitColumns();
 }
 
 void addNoteColumns(CColorListCtrl& list, const int widths[4], int firstFormat, int otherFormat) {

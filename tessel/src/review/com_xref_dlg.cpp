@@ -4,6 +4,8 @@
 #include <QLabel>
 #include <filesystem>
 
+#include "cad/dxf.h"
+#include "cad/references.h"
 #include "cad/sds_resbuf.h"
 #include "drawing_walk.h"
 #include "ui/controls.h"
@@ -39,6 +41,19 @@ bool splitKey(const std::string& key, long itemId, long& id, int& version) {
     id = std::atol(key.c_str() + before + 1);
     version = std::atoi(tail.c_str());
     return true;
+}
+
+// Where a markup of the frame's drawing goes. It is drawn over the stored
+// design drawing, which keeps the frame where its check-in cut it (in place,
+// or moved by a base point): it takes the move from that frame onto this one.
+cad::Point3d overStoredFrame(long fid, const std::string& frameBlock, const ReferenceItem& frame) {
+    char path[1024] = {};
+    if (!Vaultdb().ReadXrefFromDb(fid, kDesignVersion, path) || !path[0]) return {};
+    const std::unique_ptr<cad::Database> stored = cad::readDxfFile(path);
+    std::error_code ec;
+    std::filesystem::remove(path, ec);
+    const auto move = stored ? cad::moveOntoReference(*stored, frameBlock, {frame.x, frame.y, frame.z}) : std::nullopt;
+    return move ? cad::Point3d{move->x, move->y, move->z} : cad::Point3d{};
 }
 
 }  // namespace
@@ -133,8 +148,9 @@ void CComXrefDlg::click(int row, int column) {
     const RowFile& rf = m_rows[index];
     CTesselApp& app = TheApp();
     sds::redraw({}, 4);
+    std::vector<EntityName> frames;
     if (app.designDrawing == 1) {
-        const std::vector<EntityName> frames = TakeSetMembers(app.frameInsertSet);
+        frames = TakeSetMembers(app.frameInsertSet);
         app.frameInsertSet = {};
         for (EntityName e : frames) sds::ssadd(e, app.frameInsertSet, app.frameInsertSet);
         if (rf.item < frames.size()) sds::redraw(frames[rf.item], 3);
@@ -150,8 +166,11 @@ void CComXrefDlg::click(int row, int column) {
     const std::string block = blockOf(rf.id, rf.version);
     if (image == kAttached) {
         ui::WaitCursor wait;
-        const ReferenceItem& at = m_items[rf.item];
-        sds::entmake(ResBuf{sds::Item(0, "INSERT"), sds::Item(2, block), sds::Item(10, cad::Point3d{at.x, at.y, at.z}),
+        // A review copy shows the design drawing at the origin, as its markups do.
+        const cad::Point3d at = rf.item < frames.size()
+                                    ? overStoredFrame(m_items[rf.item].id, BlockNameOf(frames[rf.item]), m_items[rf.item])
+                                    : cad::Point3d{};
+        sds::entmake(ResBuf{sds::Item(0, "INSERT"), sds::Item(2, block), sds::Item(10, at),
                             sds::Item(41, 1.0), sds::Item(42, 1.0), sds::Item(43, 1.0), sds::Item(50, 0.0)});
     } else {
         const std::vector<EntityName> inserts = Inserts(block);

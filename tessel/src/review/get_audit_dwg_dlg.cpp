@@ -138,9 +138,14 @@ void CGetAuditDwg::OnOK() {
         return;
     }
     for (const char* key : {"VOVUZ_ERAVEDEDI", "REQUIRED", "UIDREQUIRE"}) RemoveReviewMark(key);
-    if (AttachReviewReference(local, name))
+    if (AttachReviewReference(local, name)) {
         sds::entmake(ResBuf{sds::Item(0, "INSERT"), sds::Item(2, name), sds::Item(10, cad::Point3d{}),
                             sds::Item(41, 1.0), sds::Item(42, 1.0), sds::Item(43, 1.0), sds::Item(50, 0.0)});
+        // The reviewer is linked to the design drawing, so that its next
+        // version flags the link, tells the reviewer and is brought in by
+        // UPDATEDWG.
+        Vaultdb().UpdateRelationXrefUser(fid, 1, 1);
+    }
     WriteReviewMark("REQUIRED", std::to_string(code));
     sds::command(ResBuf{sds::Item(sds::RTSTR, "zoom"), sds::Item(sds::RTSTR, "e")});
     EndDialog(ui::IDOK);

@@ -4,6 +4,7 @@
 // the source drawing and for every stored frame version (DrXrefOptimize,
 // flags 1 and 0).
 #include <functional>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -13,12 +14,19 @@
 
 namespace dbops {
 
+// The stored copy (drfilexref id) that each reference path of one check-in
+// of a source drawing went in as.
+using ReferenceCopies = std::map<std::string, int>;
+
 // The source drawing's references: file names relative to folder and the
-// paths the drawing records; a path repeated stores no second file. All or
-// nothing, written as StoreReferenceFiles writes.
+// paths the drawing records; a path repeated stores no second file, and
+// neither does a file whose bytes the source drawing has stored under that
+// path before (its copy is named instead). All or nothing, written as
+// StoreReferenceFiles writes. copies, when given, gets the copy of each path.
 bool WriteDrawingXrefs(Conn& conn, const std::string& folder, int sourceId,
                        const std::vector<std::string>& fileNames,
-                       const std::vector<std::string>& refPaths, BlobSizes& sizes);
+                       const std::vector<std::string>& refPaths, BlobSizes& sizes,
+                       ReferenceCopies* copies = nullptr);
 // The stored reference files of one drawing, their ids taken together: the
 // drfilexref rows (flag 1 for a source drawing's, 2 for a temporary
 // drawing's; offset from the first id, stored path, file), and the rows
@@ -61,9 +69,11 @@ bool StoreReferenceFiles(Conn& conn, const ReferenceRows& rows, BlobSizes& sizes
 // anything failed; the caller's rollback then leaves none of them.
 bool StoreOwnerReferenceFiles(Conn& conn, int ownerId, int flag, const std::vector<std::string>& paths);
 // The index rows of a stored frame version: each name inside the frame
-// drawing points to the source drawing's stored file of that path (0 when
-// there is none).
+// drawing points to the copy its check-in stored for that path (copies, from
+// WriteDrawingXrefs), 0 when the check-in stored none. Without copies, to the
+// newest copy the source drawing holds of that path.
 bool WriteFrameXrefRows(Conn& conn, int fid, int version, const std::vector<std::string>& names,
-                        const std::vector<std::string>& refPaths, int sourceId);
+                        const std::vector<std::string>& refPaths, int sourceId,
+                        const ReferenceCopies* copies = nullptr);
 
 }  // namespace dbops

@@ -8,6 +8,7 @@
 // folder), under the names below. Operations that write several rows run in
 // one transaction on the connection they are given (joining the caller's).
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -66,18 +67,19 @@ int InsertFileHistory(Conn& conn, int fid, int version, int nextUser, int curren
 int InsertSrcFileRow(Conn& conn, const std::string& server, const BlobSizes& sizes, int xrefFlag = -1);
 
 // The frame drawing of (fid, version) from folder into the main catalog, its
-// size into that version's row and the version's reference index rows.
+// size into that version's row and the version's reference index rows
+// (pointing at the copies of its check-in, WriteFrameXrefRows).
 bool WriteFrameDwgToHistory(Conn& conn, const std::string& folder, int fid, int version,
                             const std::vector<std::string>& refNames,
                             const std::vector<std::string>& refPaths, int sourceId,
-                            BlobSizes& sizes);
+                            BlobSizes& sizes, const std::map<std::string, int>* copies = nullptr);
 // The same into the distributed catalog of a listed server; the reference
 // rows go to the main catalog on main.
 bool WriteFrameDwgToLinkedHistory(Conn& main, const std::string& server,
                                   const std::string& folder, int fid, int version,
                                   const std::vector<std::string>& refNames,
                                   const std::vector<std::string>& refPaths, int sourceId,
-                                  BlobSizes& sizes);
+                                  BlobSizes& sizes, const std::map<std::string, int>* copies = nullptr);
 // Takes back a version row that WriteFrameDwgToLinkedHistory made on a
 // storage server when the frame's transaction on main did not commit. false
 // when the server cannot be reached or the row stays.

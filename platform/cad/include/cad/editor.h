@@ -67,8 +67,10 @@ public:
     Editor(const Editor&) = delete;
     Editor& operator=(const Editor&) = delete;
 
-    // The editor that modules talk to; the latest one made.
+    // The editor that modules talk to; the latest one made, or the one made
+    // current since (a program that runs two hosts turns to one of them).
     static Editor* current();
+    void makeCurrent();
 
     Release release() const { return release_; }
     CommandStack& commands() { return commands_; }

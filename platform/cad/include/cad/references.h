@@ -64,6 +64,10 @@ bool reloadXref(Database& db, BlockTableRecord& block, const std::string& path =
 bool unloadXref(Database& db, BlockTableRecord& block);
 // The block references of that block name, in every block, in drawing order.
 std::vector<BlockReference*> blockReferencesTo(const Database& db, std::string_view name);
+// The move that brings the first model-space reference of that block in db
+// onto at (what is drawn over db lands on the same block where it stands at
+// at); nullopt when db's model space holds none.
+std::optional<Vector3d> moveOntoReference(const Database& db, std::string_view block, const Point3d& at);
 // Erases the block definition of that name; refused (false) while any block
 // reference to it remains, for a layout block, and for an unknown name.
 bool eraseBlockDefinition(Database& db, std::string_view name);

@@ -1,0 +1,446 @@
+// One catalog, two hosts: a drawing framed and checked in by the stamp module
+// in drafthost as AutoCAD is reviewed and related in drafthost as IntelliCAD
+// by Tessel. The stamp module tags the frame's file id "File", Tessel its own
+// frames "FILE"; each reads the other's frame. A reviewer checks a markup of
+// the stored drawing in, the designer relates it to the stored drawing
+// (COMXREF, in Tessel and in FolioArx) and finds it on what it marks, the
+// reviewer checks it in again and the designer's refresh (UPDATEDWG) fetches
+// it, though its id is the drawing's; the reviewer's own check-in dialog
+// finds its record of the design drawing through the frame (AUSTAMP). A new
+// design version reaches a reviewer's copy, and FolioArx's review drawing
+// is stored with its marks. On both engines.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <optional>
+
+#include "cad/document.h"
+#include "cad/dxf.h"
+#include "cad/editor.h"
+#include "dbops/sql/conn.h"
+#include "dbops/sql/statements.h"
+#include "frames.h"
+#include "host.h"
+#include "sigil_support.h"
+#include "testing/python.h"
+#include "testing/widget_fit.h"
+#include "title_block_road.h"
+#include "ui/color_list_ctrl.h"
+#include "ui/controls.h"
+#include "ui/dialog.h"
+#include "ui/list_ctrl.h"
+#include "ui/tree_ctrl.h"
+
+namespace {
+
+using namespace sigiltest;
+
+constexpr int kReviewer = 902;
+
+class ReviewsInBothHosts : public TitleBlockRoad {
+protected:
+    void SetUp() override {
+        TitleBlockRoad::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        // The reviewer proof-checks (work stage 2) speciality 3 of the project.
+        sql("INSERT INTO users (userid, firstname, loginname, priority) VALUES (902, '王五', 'ww', 0)");
+        sql("INSERT INTO assign (pid, userid, wid, specialty) VALUES (10, 902, 2, 3)");
+        // Drawings of another project came first: the stored drawing's id is
+        // not the markup's.
+        sql("INSERT INTO drfiles (fid, name, pid, spec) VALUES (40, '旧图', 99, 3)");
+    }
+    void TearDown() override {
+        intellicad.reset();
+        TitleBlockRoad::TearDown();
+    }
+
+    // The designer's road in the stamp module: the frame placed and checked
+    // in; the stored frame drawing written to storedPath.
+    void frameAndCheckIn() {
+        drawFiles(Outline::FourLines);
+        ASSERT_EQ(host.modules().load(PluginPath("Sigil2000.so")), cad::RTNORM) << host.editor().history();
+        ASSERT_EQ(host.editor().openDocument(drawing), cad::RTNORM);
+        createTemplate();
+        storeProjectSet(SetHandles::NoneForTheRest);
+        placeFrame();
+        const std::vector<std::string> said = checkInFrames();
+        ASSERT_FALSE(said.empty());
+        ASSERT_EQ(said.back(), "1 图框入库");
+        ASSERT_TRUE(writeStoredDrawing(storedPath));
+        ASSERT_TRUE(host.modules().unload("Sigil2000.so"));
+        driver.ClearMessages();
+    }
+
+    // drafthost as IntelliCAD, headless, with nothing loaded yet.
+    cad::Editor& ted() {
+        if (!intellicad) {
+            cad::HostOptions opt;
+            opt.release = cad::Release::IntelliCAD;
+            opt.registered = false;
+            opt.headless = true;
+            intellicad = std::make_unique<cad::Host>(opt);
+        }
+        return intellicad->editor();
+    }
+    // The user at the workstation and the drawing open before a command.
+    void as(int user, const std::string& path) {
+        LogIn(user);
+        SetSpecialty("3");
+        ASSERT_EQ(ted().openDocument(path), cad::RTNORM) << path;
+        driver.ClearMessages();
+    }
+    // Loads Tessel, which runs the script until the input is used up. The
+    // module and its Vaultdb.so are copies of this test's own: a library
+    // loaded before in the process keeps the catalog it opened.
+    void tessel(const std::string& script) {
+        const std::string folder = dir.file("intellicad");
+        if (!std::filesystem::exists(folder)) {
+            std::filesystem::create_directories(folder);
+            for (const char* file : {"Tessel.so", "Vaultdb.so", "Sheetguard.so"})
+                std::filesystem::copy_file(zt::BinDir() + file, folder + "/" + file);
+        }
+        ted().input().pushScript(script);
+        ASSERT_EQ(intellicad->modules().load(folder + "/Tessel.so"), cad::RTNORM) << ted().history();
+        EXPECT_EQ(ted().failedCommands(), 0) << ted().history();
+        EXPECT_TRUE(driver.Faults().empty()) << driver.Faults().front();
+    }
+
+    // A review mark of the open drawing: an xrecord of the named-object
+    // dictionary with its value in group 2.
+    std::optional<std::string> mark(const char* key) {
+        cad::Database& db = *ted().database();
+        auto* rec = db.get<cad::XRecord>(db.namedObjects()->find(key));
+        if (!rec) return std::nullopt;
+        for (const cad::Group& g : rec->data)
+            if (g.code == 2) return g.value;
+        return std::string();
+    }
+    void setMark(const char* key, const std::string& value) {
+        auto rec = std::make_unique<cad::XRecord>();
+        rec->data = {cad::Group::str(2, value)};
+        ted().database()->addToDictionary(ted().database()->namedObjects(), key, std::move(rec));
+    }
+
+    // The frame reference of the open drawing and the text of its attribute
+    // tagged exactly tag; nullptr without a frame.
+    cad::BlockReference* frameOf(const std::string& tag, std::string& value) {
+        cad::Database& db = *ted().database();
+        for (cad::Handle h : db.modelSpace()->entities)
+            if (auto* r = db.get<cad::BlockReference>(h); r && sigil::ParseFrameBlockName(r->name, nullptr, nullptr, nullptr, nullptr)) {
+                for (const cad::Attribute* a : db.attributes(*r))
+                    if (a->tag == tag) value = a->text;
+                return r;
+            }
+        return nullptr;
+    }
+    std::vector<cad::BlockReference*> insertsOf(const std::string& block) {
+        cad::Database& db = *ted().database();
+        std::vector<cad::BlockReference*> out;
+        for (cad::Handle h : db.modelSpace()->entities)
+            if (auto* r = db.get<cad::BlockReference>(h); r && !r->erased && r->name == block) out.push_back(r);
+        return out;
+    }
+    std::string flagOf(const std::string& markup, int user) {
+        const auto v = column("SELECT updateflag FROM relationxrefuser WHERE fileid = ? AND fileflag = 0 AND userid = ?",
+                              {std::stoi(markup), user});
+        return v.size() == 1 ? v[0] : "rows: " + std::to_string(v.size());
+    }
+
+    // The markup's file as the catalog holds it.
+    std::string markupFile(const std::string& markup) {
+        auto c = dbops::Conn::PerCall();
+        const auto rows = dbops::stmt::Rows(c, "SELECT fblob FROM auditxref WHERE id = ?", {std::stoi(markup)}, 1);
+        if (!rows || rows->size() != 1) return "not one row";
+        const auto bytes = (*rows)[0][0].AsBytes();
+        return std::string(bytes.begin(), bytes.end());
+    }
+
+    // The reviewer's markup checked in: a new drawing made the review drawing
+    // of the stored one, one annotation, AUSTAMP; the review drawing's path.
+    std::string reviewAndCheckIn(const std::string& fid) {
+        LogIn(kReviewer);
+        SetSpecialty("3");
+        ted().newDocument();
+        EXPECT_EQ(ted().saveAs(dir.file("review.dxf")), cad::RTNORM);
+        driver.QueueDialog("CGetAuditDwg", [fid](ui::Dialog& d) {
+            auto* list = d.Item<ui::ListCtrl>(1124);
+            EXPECT_EQ(list->GetItemCount(), 1);
+            if (list->GetItemCount() > 0) {
+                EXPECT_EQ(std::to_string(list->GetItemData(0)), fid);
+            }
+            // The drawing's row reads whole, its designer and date too.
+            for (const auto& problem : zt::FitProblems(*d.widget()->window())) ADD_FAILURE() << problem;
+            d.PressButton(ui::IDOK);
+        });
+        tessel("MKAUDIT\n");
+        driver.QueueDialog("CRedlineDlg", [](ui::Dialog& d) {
+            d.Item<ui::Edit>(1122)->SetWindowText("标高有误");
+            d.PressButton(ui::IDOK);
+        });
+        driver.QueueDialog("CAuditStampDlg", [](ui::Dialog& d) {
+            // The annotation's row reads whole, its time too.
+            for (const auto& problem : zt::FitProblems(*d.widget()->window())) ADD_FAILURE() << problem;
+            d.PressButton(ui::IDOK);
+        });
+        driver.Answer(ui::IDOK);
+        // The arrow points at the plan's circle (centre 25000,25000, radius 5000).
+        tessel("MKAUDIT\n30000,25000\n33000,29000\n36000,29000\nAUSTAMP\n");
+        EXPECT_EQ(driver.MessageTexts(), std::vector<std::string>{"入库成功！"});
+        return ted().document()->path();
+    }
+
+    // Where the markup's arrow point lands in the designer's drawing saved at
+    // path, and how far that is from the plan's circle, as ezdxf reads both:
+    // "x y distance".
+    std::string arrowOnDesign(const std::string& path, const std::string& block) {
+        const std::string script =
+            "import ezdxf,sys,math\n"
+            "d=ezdxf.readfile(sys.argv[1])\n"
+            "ins=[e for e in d.modelspace().query('INSERT') if e.dxf.name==sys.argv[2]][0]\n"
+            "b=d.blocks.get(sys.argv[2])\n"
+            "m=ezdxf.readfile(b.block.dxf.xref_path)\n"
+            "p=[e for e in m.modelspace().query('LWPOLYLINE')][0].get_points('xy')[0]\n"
+            "x=ins.dxf.insert.x+p[0]; y=ins.dxf.insert.y+p[1]\n"
+            "c=[e for e in d.modelspace().query('CIRCLE')][0]\n"
+            "print('%.0f %.0f %.0f' % (x, y, abs(math.hypot(x-c.dxf.center.x, y-c.dxf.center.y)-c.dxf.radius)))\n";
+        std::string out;
+        zt::RunPython({"-c", script, path, block}, &out);
+        return out;
+    }
+
+    std::string storedPath = dir.file("stored.dxf");
+    std::unique_ptr<cad::Host> intellicad;
+};
+
+TEST_P(ReviewsInBothHosts, TesselRelatesReviewsAndRefreshesTheStampModulesFrame) {
+    frameAndCheckIn();
+    if (HasFatalFailure()) return;
+    const std::string fid = row("SELECT fid FROM drfiles WHERE pid = 10", 1).at(0);
+    const std::string designName = row("SELECT name FROM drfiles WHERE pid = 10", 1).at(0);
+
+    // The stored drawing's frame names its drawing under the stamp module's tag.
+    ted().openDocument(storedPath);
+    std::string file;
+    cad::BlockReference* frame = frameOf("File", file);
+    ASSERT_TRUE(frame) << "the stored drawing holds the frame";
+    EXPECT_EQ(file, fid);
+    EXPECT_EQ(frame->position.x, 84100);
+    EXPECT_EQ(frame->position.y, 0);
+
+    // The markup's id comes out as the drawing's: another drawing's markup
+    // holds the id before it.
+    exec("INSERT INTO auditxref (id, fid, userid, required, filename) VALUES (?, 40, 7, 9, '旧图_校对')",
+         {std::stoi(fid) - 1});
+    const std::string reviewPath = reviewAndCheckIn(fid);
+    ASSERT_EQ(count("auditxref", "fid = ?", {std::stoi(fid)}), 1);
+    const std::string markup = row("SELECT id FROM auditxref WHERE fid = ?", 1, {std::stoi(fid)}).at(0);
+    EXPECT_EQ(markup, fid);
+    EXPECT_EQ(row("SELECT fid, userid, required FROM auditxref WHERE id = ?", 3, {std::stoi(markup)}),
+              (std::vector<std::string>{fid, "902", "9"}));
+    const std::string markupBlock = "_Strakvel_" + markup + "_9";
+
+    // The reviewer's check-in dialog on a review copy that carries the frame:
+    // the record of the design drawing is found through the frame.
+    std::filesystem::copy_file(storedPath, dir.file("copy.dxf"));
+    as(kReviewer, dir.file("copy.dxf"));
+    setMark("REQUIRED", "9");
+    bool opened = false;
+    driver.QueueDialog("CAuditStampDlg", [&](ui::Dialog& d) {
+        EXPECT_EQ(d.GetWindowText(), "校对图入库，当前登陆用户：王五");
+        EXPECT_EQ(d.GetDlgItemText(1129), designName);
+        opened = true;
+        d.PressButton(ui::IDCANCEL);
+    });
+    tessel("AUSTAMP\n");
+    EXPECT_TRUE(driver.MessageTexts().empty()) << driver.MessageTexts().front();
+    EXPECT_TRUE(opened);
+    EXPECT_FALSE(mark("VOVUZ_ERAVEDEDI")) << "nothing is checked in";
+
+    // COMXREF on the stored drawing: the markup of its frame is listed and
+    // attached where it marks: the stored drawing keeps the frame where the
+    // check-in found it.
+    as(kRoadDesigner, storedPath);
+    bool listed = false;
+    driver.QueueDialog("CComXrefDlg", [&](ui::Dialog& d) {
+        auto* list = d.Item<ui::CColorListCtrl>(1091);
+        ASSERT_EQ(list->GetItemCount(), 1);
+        EXPECT_EQ(list->GetItemText(0, 4), "王五");
+        EXPECT_EQ(list->GetItemImage(0, 1), 2);
+        // The row reads whole, its time too.
+        for (const auto& problem : zt::FitProblems(*d.widget()->window())) ADD_FAILURE() << problem;
+        list->UserClick(0, 1);
+        EXPECT_EQ(list->GetItemImage(0, 1), 1);
+        listed = true;
+        d.PressButton(ui::IDCANCEL);
+    });
+    tessel("COMXREF\n");
+    EXPECT_TRUE(driver.MessageTexts().empty()) << driver.MessageTexts().front();
+    ASSERT_TRUE(listed);
+    ASSERT_EQ(insertsOf(markupBlock).size(), 1u);
+    EXPECT_EQ(flagOf(markup, kRoadDesigner), "0");
+    ASSERT_EQ(ted().save(), cad::RTNORM);
+    EXPECT_EQ(arrowOnDesign(storedPath, markupBlock), "30000 25000 0\n");
+
+    // The reviewer checks the markup in again: the designer's copy is due.
+    as(kReviewer, reviewPath);
+    driver.QueueDialog("CAuditStampDlg", [](ui::Dialog& d) { d.PressButton(ui::IDOK); });
+    driver.Answer(ui::IDOK);
+    tessel("AUSTAMP\n");
+    EXPECT_EQ(driver.MessageTexts(), std::vector<std::string>{"入库成功！"});
+    EXPECT_EQ(count("auditxref", "fid = ?", {std::stoi(fid)}), 1);
+    EXPECT_EQ(flagOf(markup, kRoadDesigner), "1");
+
+    // UPDATEDWG on the stored drawing fetches it where it stood.
+    as(kRoadDesigner, storedPath);
+    tessel("UPDATEDWG\n");
+    EXPECT_TRUE(driver.MessageTexts().empty()) << driver.MessageTexts().front();
+    cad::BlockTableRecord* fetched = ted().database()->block(markupBlock);
+    ASSERT_NE(fetched, nullptr);
+    std::ifstream in(fetched->xrefPath, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), markupFile(markup)) << fetched->xrefPath;
+    ASSERT_EQ(insertsOf(markupBlock).size(), 1u);
+    EXPECT_EQ(insertsOf(markupBlock)[0]->position.x, 0);
+    EXPECT_TRUE(insertsOf("_Strakvel_" + fid + "_999").empty()) << "the drawing is the design drawing itself";
+    EXPECT_EQ(flagOf(markup, kRoadDesigner), "0");
+
+    // FolioArx's COMXREF on the stored drawing, in drafthost as AutoCAD (a
+    // host of its own, the one the module then works in), puts the markup on
+    // what it marks too.
+    cad::Host autocad{cad::HostOptions{}};
+    const std::string folioCopy = dir.file("folio.dxf");
+    ASSERT_TRUE(writeStoredDrawing(folioCopy));
+    LogIn(kRoadDesigner);
+    ASSERT_EQ(autocad.modules().load(PluginPath("FolioArx2000.so")), cad::RTNORM) << autocad.editor().history();
+    ASSERT_EQ(autocad.editor().openDocument(folioCopy), cad::RTNORM);
+    bool folioListed = false;
+    driver.QueueDialog("CComXrefDlg", [&](ui::Dialog& d) {
+        auto* list = d.Item<ui::CColorListCtrl>(1145);
+        ASSERT_EQ(list->GetItemCount(), 1);
+        list->UserClick(0, 1);
+        EXPECT_EQ(list->GetItemImage(0, 1), 1);
+        folioListed = true;
+        d.PressButton(ui::IDCANCEL);
+    });
+    driver.ClearMessages();
+    ASSERT_EQ(autocad.editor().runCommand("COMXREF"), cad::RTNORM) << autocad.editor().history();
+    EXPECT_TRUE(driver.MessageTexts().empty()) << driver.MessageTexts().front();
+    ASSERT_TRUE(folioListed);
+    ASSERT_EQ(autocad.editor().save(), cad::RTNORM);
+    EXPECT_EQ(arrowOnDesign(folioCopy, markupBlock), "30000 25000 0\n");
+    ASSERT_TRUE(autocad.modules().unload("FolioArx2000.so"));
+}
+
+// The reviewer's copy is linked to the design drawing it shows: the
+// designer's next version in the stamp module flags the link and tells the
+// reviewer, and the reviewer's UPDATEDWG brings that version in.
+TEST_P(ReviewsInBothHosts, ANewDesignVersionReachesTheReviewersCopy) {
+    frameAndCheckIn();
+    if (HasFatalFailure()) return;
+    const std::string fid = row("SELECT fid FROM drfiles WHERE pid = 10", 1).at(0);
+    const std::string reviewPath = reviewAndCheckIn(fid);
+    const std::string design = "_Strakvel_" + fid + "_999";
+    const auto designFlag = [&] {
+        return column("SELECT updateflag FROM relationxrefuser WHERE fileid = ? AND fileflag = 1 AND userid = ?",
+                      {std::stoi(fid), kReviewer});
+    };
+    EXPECT_EQ(designFlag(), std::vector<std::string>{"0"});
+    ASSERT_EQ(ted().save(), cad::RTNORM);
+
+    // The designer draws on in the frame and checks the drawing in again.
+    host.editor().makeCurrent();
+    LogIn(kRoadDesigner);
+    SetSpecialty("3");
+    ASSERT_EQ(host.modules().load(PluginPath("Sigil2000.so")), cad::RTNORM) << host.editor().history();
+    auto line = std::make_unique<cad::Line>();
+    line->start = {30000, 30000, 0};
+    line->end = {36000, 33000, 0};
+    host.editor().database()->appendEntity(std::move(line));
+    const std::vector<std::string> said = checkInFrames();
+    ASSERT_FALSE(said.empty());
+    EXPECT_EQ(said.back(), "1 图框入库");
+    ASSERT_EQ(column("SELECT version FROM drfilehistory ORDER BY version"), (std::vector<std::string>{"0", "1"}));
+    EXPECT_EQ(designFlag(), std::vector<std::string>{"1"});
+    EXPECT_EQ(column("SELECT m.subject FROM ztmsg m JOIN groupmsgtab g ON g.msgid = m.msgid WHERE g.uid = ?",
+                     {kReviewer}),
+              std::vector<std::string>{"设计图档更新"});
+
+    // The reviewer's refresh fetches the new version into the copy.
+    ted().makeCurrent();
+    as(kReviewer, reviewPath);
+    tessel("UPDATEDWG\n");
+    EXPECT_TRUE(driver.MessageTexts().empty()) << driver.MessageTexts().front();
+    cad::BlockTableRecord* shown = ted().database()->block(design);
+    ASSERT_NE(shown, nullptr);
+    std::string newest;
+    {
+        auto c = dbops::Conn::PerCall();
+        const auto rows =
+            dbops::stmt::Rows(c, "SELECT fblob FROM drfilehistory WHERE fid = ? AND version = 1", {std::stoi(fid)}, 1);
+        ASSERT_TRUE(rows && rows->size() == 1);
+        const auto bytes = (*rows)[0][0].AsBytes();
+        newest.assign(bytes.begin(), bytes.end());
+    }
+    std::ifstream in(shown->xrefPath, std::ios::binary);
+    EXPECT_TRUE(std::string(std::istreambuf_iterator<char>(in), {}) == newest) << shown->xrefPath;
+    EXPECT_EQ(insertsOf(design).size(), 1u);
+    EXPECT_EQ(designFlag(), std::vector<std::string>{"0"});
+}
+
+// FolioArx's reviewer in drafthost as AutoCAD: the stored drawing picked for
+// proof-checking, one annotation drawn, auStamp: the stored review drawing
+// carries its record and its reviewer.
+TEST_P(ReviewsInBothHosts, FolioArxsReviewDrawingIsStoredWithItsMarks) {
+    frameAndCheckIn();
+    if (HasFatalFailure()) return;
+    const std::string fid = row("SELECT fid FROM drfiles WHERE pid = 10", 1).at(0);
+    LogIn(kReviewer);
+    SetSpecialty("3");
+    ASSERT_EQ(host.modules().load(PluginPath("FolioArx2000.so")), cad::RTNORM) << host.editor().history();
+    auto& ed = host.editor();
+    ASSERT_EQ(ed.newDocument(), cad::RTNORM);
+    ASSERT_EQ(ed.saveAs(dir.file("folio-review.dxf")), cad::RTNORM);
+    driver.QueueDialog("CGetAuditDwg", [&](ui::Dialog& d) {
+        auto* tree = d.Item<ui::TreeCtrl>(1110);
+        tree->UserClick(tree->GetChildItem(tree->GetRootItem()));
+        auto* list = d.Item<ui::ListCtrl>(1059);
+        ASSERT_EQ(list->GetItemCount(), 1);
+        EXPECT_EQ(std::to_string(list->GetItemData(0)), fid);
+        list->UserClick(0);
+        d.PressButton(ui::IDOK);
+    });
+    ASSERT_EQ(ed.runCommand("mkAudit"), cad::RTNORM) << ed.history();
+    for (cad::Point3d p : {cad::Point3d{30000, 25000, 0}, cad::Point3d{33000, 29000, 0}, cad::Point3d{36000, 29000, 0}})
+        ed.input().pushPoint(p);
+    driver.QueueDialog("CRedlineDlg", [](ui::Dialog& d) {
+        d.SetDlgItemText(1147, "标高有误");
+        d.PressButton(ui::IDOK);
+    });
+    ASSERT_EQ(ed.runCommand("mkAudit"), cad::RTNORM) << ed.history();
+    driver.QueueDialog("CAuditStampDlg", [](ui::Dialog& d) { d.PressButton(ui::IDOK); });
+    driver.ClearMessages();
+    driver.Answer(ui::IDOK);
+    ASSERT_EQ(ed.runCommand("auStamp"), cad::RTNORM) << ed.history();
+    EXPECT_EQ(driver.MessageTexts(), std::vector<std::string>{"入库成功！"});
+    ASSERT_EQ(count("auditxref", "fid = ?", {std::stoi(fid)}), 1);
+    const std::string markup = row("SELECT id FROM auditxref WHERE fid = ?", 1, {std::stoi(fid)}).at(0);
+    const std::string stored = dir.file("folio-stored.dxf");
+    zt::WriteFile(stored, markupFile(markup));
+    std::string marks;
+    zt::RunPython({"-c",
+                   "import ezdxf,sys\n"
+                   "d=ezdxf.readfile(sys.argv[1])\n"
+                   "for k in ('VOVUZ_ERAVEDEDI','UIDREQUIRE','REQUIRED'):\n"
+                   "  x=d.rootdict.get(k)\n"
+                   "  print(k, [v for c,v in x.tags if c==2] if x else None)\n",
+                   stored},
+                  &marks);
+    EXPECT_EQ(marks, "VOVUZ_ERAVEDEDI ['" + markup + "']\nUIDREQUIRE ['902']\nREQUIRED ['9']\n");
+    ASSERT_TRUE(host.modules().unload("FolioArx2000.so"));
+}
+
+ZT_INSTANTIATE_ENGINES(ReviewsInBothHosts);
+
+}  // namespace

@@ -405,8 +405,8 @@ TEST_F(DraftTest, DrafthostRefusesAFifoToOpenOrRun) {
     }
 }
 
-// A script that ends on a question (QUIT's save question, SAVEAS's replace
-// question) ends the run with the question on standard error, and what the
+// A script that ends on a question (the save question of QUIT or NEW, SAVEAS's
+// replace question) ends the run with the question on standard error, and what the
 // question guarded is as it was; answered, the same script runs through.
 TEST_F(DraftTest, AScriptEndingOnAQuestionSaysItOnStandardError) {
     struct Case {
@@ -423,6 +423,10 @@ TEST_F(DraftTest, AScriptEndingOnAQuestionSaysItOnStandardError) {
         {"SAVEAS's replace question", "LINE\n0,0\n1,1\n\nSAVEAS\n\nold.dxf\n", 1,
          "drafthost: SAVEAS: A drawing with this name already exists. Do you want to replace it? [Yes/No] <N>: no "
          "line of the script is left to answer it\n",
+         false},
+        {"NEW's save question", "LINE\n0,0\n1,1\n\nNEW\n", 1,
+         "drafthost: NEW: Save changes to Drawing1.dxf? [Yes/No/Cancel] <Yes>: no line of the script is left to "
+         "answer it\n",
          false},
         {"both answered", "LINE\n0,0\n1,1\n\nSAVEAS\n\nold.dxf\nY\nQUIT\n", 0, "", true},
     };

@@ -332,8 +332,22 @@ int Dialog::DoModal() {
             // The handler acts from inside the dialog's own loop, where a
             // user's clicks arrive: what a pick that hides the dialog does to
             // the loop, it does under the driver too.
-            QTimer::singleShot(0, widget(), [this, driver] { driver->RunDialog(*this); });
+            auto* turn = new QTimer(widget());
+            turn->setSingleShot(true);
+            bool ran = false;
+            QObject::connect(turn, &QTimer::timeout, [this, driver, &ran] {
+                ran = true;
+                driver->RunDialog(*this);
+            });
+            turn->start(0);
             RunDialogLoop();
+            // A program that has already quit runs no loop: the handler acts
+            // all the same.
+            if (!ran) {
+                delete turn;
+                driver->RunDialog(*this);
+            }
+            if (!m_ended) EndDialog(IDCANCEL);
         } else {
             RunModalLoop();
         }
@@ -344,7 +358,12 @@ int Dialog::DoModal() {
     return result;
 }
 
-int Dialog::RunModalLoop() { return RunDialogLoop(); }
+int Dialog::RunModalLoop() {
+    RunDialogLoop();
+    // Only EndDialog quits it; anything else is the program ending.
+    if (!m_ended) EndDialog(IDCANCEL);
+    return m_result;
+}
 
 int Dialog::RunDialogLoop() {
     QDialog* d = dialogWidget();
@@ -356,8 +375,6 @@ int Dialog::RunDialogLoop() {
     m_loop = &loop;
     if (!m_ended) loop.exec(QEventLoop::DialogExec);
     m_loop = nullptr;
-    // Only EndDialog quits it; anything else is the program ending.
-    if (!m_ended) EndDialog(IDCANCEL);
     return m_result;
 }
 

@@ -2,15 +2,26 @@
 // cuts a reference out of the open drawing and stores it with its layers and
 // bases, GETXREF lists what was stored. Each step checks the rows, the stored
 // file as the engine's own client gives it, and the mark in the drawing.
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QTimer>
+#include <deque>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 #include "cad/editor.h"
 #include "cad/entities/insert.h"
 #include "cad/references.h"
 #include "folio_support.h"
+#include "cad/view.h"
+#include "draft_window.h"
 #include "host.h"
+#include "host_window.h"
 #include "testing/fixtures.h"
+#include "ui/app.h"
 #include "ui/controls.h"
 #include "ui/dialog.h"
 #include "ui/grid_ctrl.h"
@@ -175,6 +186,76 @@ TEST_P(XrefRoadTest, MkxrefStoresTheCleanedCopyWithItsLayersAndMarksTheDrawing) 
     EXPECT_EQ(second, id + 1);
     EXPECT_EQ(folio::ReadXrefAttributes(*ed.database()), (std::vector<long>{second, 0, 7, 21, 1}));
     EXPECT_EQ(count("xr_xreflayermanager", "xrefid = ?", {second}), 3);
+}
+
+// In drafthost's window: 拾取点 hands the pick to the host, the click in the
+// drawing comes back as the dialog's point, and the reference is stored there.
+TEST_P(XrefRoadTest, InTheWindowThePickedPointComesBackAndIsStored) {
+    auto host = start();
+    auto& ed = host->editor();
+    ui::EnsureApplication();
+    cad::HostWindow hw(*host);
+    hw.window().resize(900, 700);
+    std::deque<std::function<void()>> steps;
+    std::function<void()> next = [&] {
+        if (!hw.input().waiting() || QApplication::activeModalWidget()) {
+            QTimer::singleShot(0, next);
+            return;
+        }
+        if (steps.empty()) {
+            hw.input().close();
+            return;
+        }
+        auto fn = std::move(steps.front());
+        steps.pop_front();
+        fn();
+        QTimer::singleShot(0, next);
+    };
+    steps.push_back([&] {
+        QLineEdit* to = hw.window().commandLine();
+        for (QChar c : QString("MKXREF")) {
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
+            QApplication::sendEvent(to, &press);
+        }
+        QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+        QApplication::sendEvent(to, &enter);
+    });
+    cad::Point3d picked;
+    std::string shownX, shownY;
+    bool hidden = false;
+    driver.QueueDialog("CMakeXrefDlg", [&](ui::Dialog& d) {
+        steps.push_back([&] {
+            hidden = !d.dialogWidget()->isVisible();
+            cad::DrawingView* v = hw.window().view();
+            const QPointF at(v->width() * 0.3, v->height() * 0.6);
+            picked = v->viewTransform().toWorld(at);
+            QMouseEvent press(QEvent::MouseButtonPress, at, v->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                              Qt::NoModifier);
+            QApplication::sendEvent(v, &press);
+            QMouseEvent release(QEvent::MouseButtonRelease, at, v->mapToGlobal(at), Qt::LeftButton, Qt::NoButton,
+                                Qt::NoModifier);
+            QApplication::sendEvent(v, &release);
+        });
+        d.PressButton(1112);  // 拾取点
+        shownX = d.GetDlgItemText(1118);
+        shownY = d.GetDlgItemText(1003);
+        d.PressButton(ui::IDOK);
+    });
+    driver.Answer(ui::IDOK);
+    QTimer::singleShot(0, next);
+    hw.run();
+    EXPECT_TRUE(hidden) << "the dialog steps aside for the pick";
+    char x[64], y[64];
+    std::snprintf(x, sizeof x, "%.3f", picked.x);
+    std::snprintf(y, sizeof y, "%.3f", picked.y);
+    EXPECT_EQ(shownX, x);
+    EXPECT_EQ(shownY, y);
+    EXPECT_EQ(driver.MessageTexts(), Names{"生成参照图成功！"}) << ed.history();
+    const Names point = row("SELECT insertpntx, insertpnty FROM xr_cadxref", 2);
+    ASSERT_EQ(point.size(), 2u);
+    EXPECT_NEAR(std::stod(point[0]), std::stod(x), 1e-9);
+    EXPECT_NEAR(std::stod(point[1]), std::stod(y), 1e-9);
+    EXPECT_TRUE(steps.empty());
 }
 
 TEST_P(XrefRoadTest, ACopyThatCannotBeWrittenStoresNothing) {

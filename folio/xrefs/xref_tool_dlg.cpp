@@ -97,6 +97,9 @@ void CXrefToolDlg::LoadRegionTree() {
 void CXrefToolDlg::OnProjectSelChanged(ui::NotifyInfo& info) {
     int image = 0, selected = 0;
     m_projectTree->GetItemImage(info.hItem, image, selected);
+    // A tree of the root alone (a user in no project) has nothing to choose:
+    // the root taking the focus as the dialog opens is no wrong choice.
+    if (image == kRootImage && m_projects.GetCount() == 0) return;
     if (image == kNotAssignedImage || image == kRootImage) {
         ui::MessageBox(this, "请选择您参与的项目", "提示信息", ui::MB_OK | ui::MB_ICONINFORMATION);
         ui::HTREEITEM current = nullptr;

@@ -229,6 +229,10 @@ TEST_F(PrintPreview, TheCanvasShowsAB5PageAtScreenResolutionAndScrolls) {
 }
 
 TEST_F(PrintPreview, PrintingWithoutAPrinterDCShowsTheMessage) {
+    // The preview may repaint behind the print dialog; nothing is printed.
+    auto printed = [] {
+        return std::any_of(g_calls.begin(), g_calls.end(), [](const Call& c) { return c.printing || c.onPrinter; });
+    };
     preview(59, [&](P& p) {
         // The dialog left with OK and no printer chosen.
         driver_->QueueDialog("CPrintDialog", [](ui::Dialog& d) { d.EndDialog(ui::IDOK); });
@@ -239,11 +243,11 @@ TEST_F(PrintPreview, PrintingWithoutAPrinterDCShowsTheMessage) {
         EXPECT_EQ(driver_->Messages()[0].text, "打印机初始化失败!");
         EXPECT_EQ(driver_->Messages()[0].caption, "错误");
         EXPECT_EQ(driver_->Messages()[0].icon(), ui::MB_ICONERROR);
-        EXPECT_TRUE(g_calls.empty());
+        EXPECT_FALSE(printed());
         // Cancelled: nothing either.
         driver_->QueueDialog("CPrintDialog", [](ui::Dialog& d) { d.EndDialog(ui::IDCANCEL); });
         EXPECT_TRUE(p.PressToolButton(P::ID_PREVIEW_PRINT));
-        EXPECT_TRUE(g_calls.empty());
+        EXPECT_FALSE(printed());
         EXPECT_EQ(driver_->Messages().size(), 1u);
     });
 }

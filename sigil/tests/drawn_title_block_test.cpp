@@ -80,6 +80,7 @@ protected:
         auto& ed = host.editor();
         ASSERT_EQ(ed.openDocument(drawing), cad::RTNORM);
         createTemplate();
+        EXPECT_FALSE(ed.document()->modified()) << "CSTAMP leaves the drawing as its file holds it";
         storeProjectSet(handles);
 
         // STAMP: an A1 sheet at 1 : 100 with its lower right corner at
@@ -109,6 +110,7 @@ protected:
         ASSERT_TRUE(frame);
         EXPECT_EQ(FrameState(*ed.database(), *frame), before);
         EXPECT_EQ(count("drfiles"), 0);
+        EXPECT_FALSE(ed.document()->modified()) << "saved by FSTAMP, changed by nothing since";
         driver.ClearMessages();
 
         // FSTAMP checks the frame in.
@@ -118,6 +120,17 @@ protected:
         ASSERT_FALSE(said.empty());
         EXPECT_EQ(said.back(), "1 图框入库");
         EXPECT_EQ(storedEntityCount(), std::to_string(inside) + "\n");
+        // The drawing FSTAMP left saved goes without a question; opened
+        // again, it is the one checked in.
+        int asked = 0;
+        ed.askSaveChanges = [&asked](const std::string&) {
+            ++asked;
+            return cad::Editor::SaveAnswer::Cancel;
+        };
+        ed.input().pushScript("OPEN\n" + drawing + "\n");
+        EXPECT_EQ(ed.runQueued(), cad::RTNORM) << ed.history();
+        ed.askSaveChanges = nullptr;
+        EXPECT_EQ(asked, 0);
         EXPECT_EQ(row("SELECT a1, a2, a6, a7, a8, a5 FROM drattributes", 6),
                   (std::vector<std::string>{kProject, kNumber, kKind, kDrawingNo, kName, "李四"}));
         const std::string fid = row("SELECT fid FROM drfiles", 1).at(0);

@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <QDialog>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -24,6 +25,7 @@
 #include "cad/dxf.h"
 #include "cad/entities.h"
 #include "cad/reactors.h"
+#include "frame_attr_edit_dlg.h"
 #include "frame_checkin_dlg.h"
 #include "frame_drawing.h"
 #include "stamp_frame_dlg.h"
@@ -245,6 +247,52 @@ protected:
     std::string module;
     bool sheetguardLoaded = false;
 };
+
+// The attribute dialog of a row (double-click) takes a value with ">>": both
+// it and the check-in dialog step aside for the pick, come back, and the
+// value picked is what the check-in stores.
+TEST_P(FrameCheckin, TakeTextInTheRowsDialogComesBackAndIsStored) {
+    newHost();
+    ASSERT_EQ(ed().openDocument(workingDrawing()), cad::RTNORM);
+    placeFrame(0, "系统管理员", "D-1");
+    auto text = std::make_unique<cad::Text>();
+    text->position = {200000, 0, 0};
+    text->text = "D-77";
+    const cad::ObjectId picked = ed().database()->appendEntity(std::move(text))->id();
+    std::string taken;
+    bool callerBack = false, callerAside = false;
+    driver->QueueDialog("CFrameCheckinDlg", [&](ui::Dialog& d) {
+        auto* list = d.Item<ui::ListCtrl>(tessel::IDC_CHECKIN_LIST);
+        driver->QueueDialog("CFrameAttrEditDlg", [&](ui::Dialog& e) {
+            auto* grid = e.Item<ui::GridCtrl>(tessel::IDC_ATTR_EDIT_GRID);
+            int row = 1;
+            while (row < grid->GetRowCount() && grid->GetItemText(row, 1) != "D-1") ++row;
+            ASSERT_LT(row, grid->GetRowCount());
+            grid->UserClick(row, 1);
+            // Asked of the host while both dialogs are out of the way.
+            ed().input().push(cad::InputItem::selection({picked}));
+            ed().input().push(cad::InputItem::enter());
+            const size_t before = ed().prompts().size();
+            e.PressButton(tessel::IDC_ATTR_EDIT_TAKE_TEXT);
+            callerAside = ed().prompts().size() > before;
+            callerBack = d.dialogWidget()->isVisible() && e.dialogWidget()->isVisible();
+            taken = grid->GetItemText(row, 1);
+            e.PressButton(ui::IDOK);
+        });
+        list->UserDoubleClick(0);
+        list->SetCheck(0, true);
+        d.PressButton(ui::IDOK);
+    });
+    driver->Answers({ui::IDOK, ui::IDOK});  // the summary, the count
+    ed().input().pushScript("FSTAMP\n");
+    ASSERT_EQ(run("", module), cad::RTNORM);
+    EXPECT_TRUE(driver->Faults().empty()) << driver->Faults().front();
+    EXPECT_TRUE(callerAside) << "the pick was asked of the host";
+    EXPECT_TRUE(callerBack) << "both dialogs came back";
+    EXPECT_EQ(taken, "D-77");
+    EXPECT_EQ(driver->MessageTexts().back(), "入库图框数：1");
+    EXPECT_EQ(query("SELECT a7 FROM drattributes"), "D-77\n");
+}
 
 TEST_P(FrameCheckin, StoredAndNewFramesAsANewVersion) {
     newHost();

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QComboBox>
+#include <QDialog>
 
 #include <memory>
 
@@ -139,6 +140,43 @@ TEST_P(FrameEditing, TextsGoToTheCurrentFrameAndTickedOnesFurther) {
         for (int k = 0; k < 3; ++k)
             EXPECT_EQ(titleTexts(db, tt::TitleBlockName(k, k < 2 ? 3 : 9)), c.texts[static_cast<size_t>(k)]) << k;
     }
+}
+
+// ">>" hands the pick to the host: the dialog steps aside, the texts picked
+// come back in the value box, and 确定 writes them into the frame.
+TEST_P(FrameEditing, TakeTextComesBackWithTheTextsPickedAndStoresThem) {
+    newHost();
+    cad::Database& db = *ed().database();
+    tt::AddFrame(db, 0, 0, "0", 3);
+    const cad::ObjectId frame = ed().lastEntity()->id();
+    auto text = std::make_unique<cad::Text>();
+    text->text = "钱工";
+    const cad::ObjectId name = db.appendEntity(std::move(text))->id();
+    auto mtext = std::make_unique<cad::MText>();
+    mtext->contents = "\\A1;孙工";  // formatting up to its last ";" is dropped
+    const cad::ObjectId second = db.appendEntity(std::move(mtext))->id();
+    std::string taken;
+    bool asked = false;
+    driver->OnDialog("CModifyFrameAttrDlg", [&](ui::Dialog& d) {
+        d.Item<ui::ListCtrl>(tessel::IDC_MODIFY_LIST)->UserClick(0);
+        // The pick, as the host asks for it while the dialog is out of the way.
+        ed().input().push(cad::InputItem::selection({name, second}));
+        ed().input().push(cad::InputItem::enter());
+        const int before = ed().prompts().size();
+        d.PressButton(tessel::IDC_MODIFY_TAKE_TEXT);
+        asked = static_cast<int>(ed().prompts().size()) > before;
+        EXPECT_TRUE(d.dialogWidget()->isVisible()) << "back after the pick";
+        taken = d.GetDlgItemText(tessel::IDC_MODIFY_TEXT);
+        d.PressButton(ui::IDOK);
+    });
+    ed().input().pushScript("MSTAMP\n");
+    ed().input().push(cad::InputItem::selection({frame}));
+    ed().input().push(cad::InputItem::enter());
+    ASSERT_EQ(run("", module), cad::RTNORM);
+    EXPECT_TRUE(driver->Faults().empty()) << driver->Faults().front();
+    EXPECT_TRUE(asked) << "the pick was asked of the host";
+    EXPECT_EQ(taken, "钱工,孙工");
+    EXPECT_EQ(titleTexts(db, tt::TitleBlockName(0, 3)), (std::vector<std::string>{"钱工,孙工", "T1", "T2"}));
 }
 
 ZT_INSTANTIATE_ENGINES(FrameEditing);

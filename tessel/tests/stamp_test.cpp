@@ -4,10 +4,16 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <deque>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <memory>
 
@@ -16,12 +22,14 @@
 #include "cad/view.h"
 #include "dbops/settings/workstation.h"
 #include "draft_window.h"
+#include "host_window.h"
 #include "frame_drawing.h"
 #include "stamp_frame_dlg.h"
 #include "tessel_support.h"
 #include "testing/python.h"
 #include "testing/system_catalog.h"
 #include "ui/controls.h"
+#include "ui/grid_ctrl.h"
 #include "ui/tree_ctrl.h"
 
 namespace {
@@ -337,6 +345,117 @@ TEST_P(FramePlacement, ProjectTreeAndTheOpeningValues) {
     // Cancelled: nothing placed, the remembered choices unchanged.
     EXPECT_TRUE(ed().database()->block("_TOLVA_4_0_84100_59400") == nullptr);
     EXPECT_EQ(settingsText(), "0\r\n3\n2\n0\n1\n1\n1\n50\n1\n0\n");
+}
+
+// In drafthost's window, the designer's own road: the frame follows the
+// mouse before the dialog shows, the pick button right of Y takes it to a
+// second click, ">>" takes the designer's name from a text clicked in the
+// drawing; each time the dialog comes back with the value, and the frame
+// stands where it was last picked with the name taken.
+TEST_P(FramePlacement, InTheWindowEachPickComesBackWithItsValue) {
+    cad::HostOptions opt;
+    opt.release = cad::Release::IntelliCAD;
+    opt.registered = false;
+    opt.load = {module};
+    host_ = std::make_unique<cad::Host>(opt);
+    ASSERT_TRUE(host_->start());
+    auto name = std::make_unique<cad::Text>();
+    name->position = {20000, 20000, 0};
+    name->height = 2000;
+    name->text = "赵工";
+    ed().database()->appendEntity(std::move(name));
+    cad::HostWindow hw(*host_);
+    hw.window().resize(900, 700);
+    std::deque<std::function<void()>> steps;
+    std::function<void()> next = [&] {
+        if (!hw.input().waiting() || QApplication::activeModalWidget()) {
+            QTimer::singleShot(0, next);
+            return;
+        }
+        if (steps.empty()) {
+            hw.input().close();
+            return;
+        }
+        auto fn = std::move(steps.front());
+        steps.pop_front();
+        fn();
+        QTimer::singleShot(0, next);
+    };
+    auto type = [&](const std::string& line) {
+        QLineEdit* to = hw.window().commandLine();
+        for (QChar c : QString::fromStdString(line)) {
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
+            QApplication::sendEvent(to, &press);
+        }
+        QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+        QApplication::sendEvent(to, &enter);
+    };
+    auto click = [&](const cad::Point3d& at) {
+        cad::DrawingView* v = hw.window().view();
+        const QPointF d = v->viewTransform().toDevice(at);
+        QMouseEvent press(QEvent::MouseButtonPress, d, v->mapToGlobal(d), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(v, &press);
+        QMouseEvent release(QEvent::MouseButtonRelease, d, v->mapToGlobal(d), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(v, &release);
+    };
+    // Points the view shows: a fifth and two fifths across its middle.
+    auto shown = [&](double fx) {
+        cad::DrawingView* v = hw.window().view();
+        return v->viewTransform().toWorld(QPointF(v->width() * fx, v->height() / 2.0));
+    };
+    cad::Point3d first, second;
+    std::string openedAt, pickedAt, designer;
+    bool hiddenWhilePicking = false;
+    steps.push_back([&] { type("STAMP"); });
+    steps.push_back([&] {
+        first = shown(0.2);
+        click(first);
+    });
+    driver->QueueDialog("CStampFrameDlg", [&](ui::Dialog& d) {
+        openedAt = d.GetDlgItemText(tessel::IDC_STAMP_X) + "," + d.GetDlgItemText(tessel::IDC_STAMP_Y);
+        steps.push_back([&] {
+            hiddenWhilePicking = !d.dialogWidget()->isVisible();
+            second = shown(0.4);
+            click(second);
+        });
+        d.PressButton(tessel::IDC_STAMP_PICK);
+        pickedAt = d.GetDlgItemText(tessel::IDC_STAMP_X) + "," + d.GetDlgItemText(tessel::IDC_STAMP_Y);
+        auto* grid = d.Item<ui::GridCtrl>(tessel::IDC_STAMP_GRID);
+        int row = 1;
+        while (row < grid->GetRowCount() && grid->GetItemText(row, 0) != "设计人") ++row;
+        ASSERT_LT(row, grid->GetRowCount());
+        grid->UserClick(row, 1);
+        steps.push_back([&] { click({20000 + 1000, 20000 + 1000, 0}); });
+        steps.push_back([&] { type(""); });
+        d.PressButton(tessel::IDC_STAMP_TAKE_TEXT);
+        designer = grid->GetItemText(row, 1);
+        d.PressButton(ui::IDOK);
+    });
+    QTimer::singleShot(0, next);
+    hw.run();
+    EXPECT_TRUE(driver->Faults().empty()) << driver->Faults().front();
+    EXPECT_TRUE(steps.empty());
+    auto fmt3 = [](const cad::Point3d& p) {
+        char buf[96];
+        std::snprintf(buf, sizeof buf, "%.3f,%.3f", p.x, p.y);
+        return std::string(buf);
+    };
+    EXPECT_EQ(openedAt, fmt3(first));
+    EXPECT_TRUE(hiddenWhilePicking);
+    EXPECT_EQ(pickedAt, fmt3(second));
+    EXPECT_EQ(designer, "赵工");
+    // What was placed: the frame at the second point, the name in its title block.
+    cad::Database& db = *ed().database();
+    cad::BlockReference* frame = nullptr;
+    for (cad::Handle h : db.modelSpace()->entities)
+        if (auto* r = db.get<cad::BlockReference>(h); r && r->name.rfind("_TOLVA_", 0) == 0) frame = r;
+    ASSERT_TRUE(frame) << ed().history();
+    EXPECT_EQ(fmt3(frame->position), fmt3(second));
+    std::vector<std::string> texts;
+    if (cad::BlockTableRecord* title = db.block("_TSEAS_4_0_1"))
+        for (cad::Handle h : title->entities)
+            if (auto* t = db.get<cad::Text>(h)) texts.push_back(t->text);
+    EXPECT_NE(std::find(texts.begin(), texts.end(), "赵工"), texts.end());
 }
 
 ZT_INSTANTIATE_ENGINES(FramePlacement);

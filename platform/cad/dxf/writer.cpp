@@ -274,6 +274,14 @@ private:
     bool ok_ = true;
 };
 
+// FNV-1a over the text, piece by piece.
+struct Digest {
+    std::uint64_t value = 14695981039346656037ull;
+    void add(std::string_view piece) {
+        for (unsigned char c : piece) value = (value ^ c) * 1099511628211ull;
+    }
+};
+
 }  // namespace
 
 std::string writeDxf(Database& db) { return Writer(db).run(); }
@@ -283,14 +291,39 @@ void writeDxfFile(Database& db, const std::string& path) {
 }
 
 bool writeDxfFile(Database& db, const std::string& path, const std::function<bool()>& beforeReplace) {
+    std::uint64_t digest = 0;
+    return writeDxfFile(db, path, beforeReplace, digest);
+}
+
+bool writeDxfFile(Database& db, const std::string& path, const std::function<bool()>& beforeReplace,
+                  std::uint64_t& digest) {
     // Written beside the target, flushed, renamed over it and the folder
     // flushed: neither a failed save nor a crash leaves less than the old file.
     mode_t mask = ::umask(0);
     ::umask(mask);
     Writer writer(db);
+    Digest d;
     return win::ReplaceFileInPieces(
-        path, 0666 & ~mask, [&](const win::FilePieceWriter& put) { return writer.run(put); },
+        path, 0666 & ~mask,
+        [&](const win::FilePieceWriter& put) {
+            d = Digest();
+            const bool ok = writer.run([&](std::string_view piece) {
+                d.add(piece);
+                return put(piece);
+            });
+            digest = d.value;
+            return ok;
+        },
         [&] { return !beforeReplace || beforeReplace(); });
+}
+
+std::uint64_t dxfDigest(Database& db) {
+    Digest d;
+    Writer(db).run([&](std::string_view piece) {
+        d.add(piece);
+        return true;
+    });
+    return d.value;
 }
 
 }  // namespace cad

@@ -100,6 +100,7 @@ int Editor::writeDocument(const std::string& pathIn, bool rename, bool autosave,
     Database* db = &doc_->database();
     notify([&](EditorReactor& r) { r.beginSave(db, path); });
     const std::string before = db->path;
+    std::uint64_t digest = 0;
     try {
         if (beforeReplace) {
             // A caller that declines the file's place says itself what it
@@ -110,13 +111,13 @@ int Editor::writeDocument(const std::string& pathIn, bool rename, bool autosave,
                 declined = !beforeReplace();
                 return !declined;
             };
-            if (!writeDxfFile(*db, path, decide)) {
+            if (!writeDxfFile(*db, path, decide, digest)) {
                 db->path = before;
                 if (!declined) print("Not saved: " + path + "\n");
                 return RTERROR;
             }
-        } else {
-            writeDxfFile(*db, path);
+        } else if (!writeDxfFile(*db, path, {}, digest)) {
+            throw DxfError("cannot write " + path);
         }
     } catch (const std::exception& ex) {
         print("Cannot save " + path + ": " + ex.what() + "\n");
@@ -134,6 +135,7 @@ int Editor::writeDocument(const std::string& pathIn, bool rename, bool autosave,
     } else if (rename) {
         doc_->modified_ = false;
         doc_->unsavedSince_.reset();
+        doc_->fileDigest_ = digest;
     }
     notify([&](EditorReactor& r) { r.saveComplete(db, path); });
     return RTNORM;

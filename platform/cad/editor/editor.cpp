@@ -5,6 +5,7 @@
 #include <cstdarg>
 #include <cstdio>
 
+#include "cad/dxf.h"
 #include "editor_detail.h"
 #include "text_util.h"
 #include "window_index.h"
@@ -209,6 +210,13 @@ void Editor::highlight(ObjectId id, bool on) {
     if (changed && onHighlightChanged) onHighlightChanged();
 }
 
+bool Editor::leftAsSaved(std::uint64_t documentBefore) {
+    // Unchanged since its last save (or since the command began unchanged),
+    // the drawing is still what its file holds only if it writes the same.
+    if (!doc_ || documents_ != documentBefore || doc_->modified() || !doc_->fileDigest_) return false;
+    return *doc_->fileDigest_ == dxfDigest(doc_->database());
+}
+
 int Editor::dispatch(const Command& cmd, const std::string& typedName) {
     (void)typedName;
     // Only plain fields are kept: a module's command may be gone (and its
@@ -234,6 +242,10 @@ int Editor::dispatch(const Command& cmd, const std::string& typedName) {
     // inside it only when that one erases or restores alone.
     if (commandDepth() == 0) windowIndex_.reset();
     const std::uint64_t documentBefore = documents_, changesBefore = changes_;
+    // A module changes the drawing mostly without telling the editor: what
+    // it leaves is measured against the file, whose digest an unchanged
+    // drawing gets now if no save gave it one.
+    if (fromModule && doc_ && !doc_->modified() && !doc_->fileDigest_) doc_->fileDigest_ = dxfDigest(doc_->database());
     commandBegun(name);
     int status;
     try {
@@ -252,7 +264,8 @@ int Editor::dispatch(const Command& cmd, const std::string& typedName) {
     // A command run from inside another (a save before the work) leaves the
     // outer command's pick-first set for it to take.
     if (!(flags & ACRX_CMD_USEPICKSET) && commandDepth() <= 1) implied_.clear();
-    if (status == RTNORM && database() && (fromModule || database()->handseed() != seedBefore)) {
+    if (status == RTNORM && database() && (fromModule || database()->handseed() != seedBefore) &&
+        !(fromModule && leftAsSaved(documentBefore))) {
         if (detail::keepsWindowIndex(name)) markStructureModified();
         else markModified();
     }

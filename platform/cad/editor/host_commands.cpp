@@ -323,6 +323,7 @@ void Editor::registerHostCommands() {
         return RTNORM;
     });
     add("NEW", [this]() {
+        if (int r = askToSaveChanges(); r != RTNORM) return r;
         std::string t;
         int r = getString("Enter template file name or [. (for none)] <none>:", true, t);
         if (r != RTNORM) return r;
@@ -330,6 +331,7 @@ void Editor::registerHostCommands() {
         return newDocument(t == "." ? std::string() : t);
     });
     add("OPEN", [this]() {
+        if (int r = askToSaveChanges(); r != RTNORM) return r;
         std::string p;
         int r = getString("Enter name of drawing to open:", true, p);
         if (r != RTNORM) return r;
@@ -338,6 +340,7 @@ void Editor::registerHostCommands() {
         return openDocument(p, false);
     });
     add("CLOSE", [this]() {
+        if (int r = askToSaveChanges(); r != RTNORM) return r;
         closeDocument();
         return newDocument();
     });

@@ -1,5 +1,5 @@
-// The end of a session and help: QUIT and EXIT (asking first whether to save
-// a changed drawing) and HELP, the listing of the host's commands and of
+// The end of a session and help: the question whether to save a changed
+// drawing before it goes, QUIT and EXIT, and HELP, the listing of the host's commands and of
 // those the loaded modules added.
 #include <algorithm>
 #include <filesystem>
@@ -52,6 +52,34 @@ std::string Editor::commandListing() const {
     return out;
 }
 
+int Editor::askToSaveChanges() {
+    Document* doc = document();
+    if (!doc || !doc->modified()) return RTNORM;
+    const std::string name = std::filesystem::path(doc->path()).filename().string();
+    SaveAnswer answer;
+    if (askSaveChanges) {
+        answer = askSaveChanges(name);
+    } else {
+        initGet(0, "Yes No Cancel");
+        std::string kw;
+        int r = getKeyword("Save changes to " + name + "? [Yes/No/Cancel] <Yes>:", kw);
+        if (r == RTNONE) kw = "Yes";
+        else if (r != RTNORM) return r;
+        answer = kw == "Yes" ? SaveAnswer::Save : kw == "No" ? SaveAnswer::Discard : SaveAnswer::Cancel;
+    }
+    if (answer == SaveAnswer::Cancel) return RTCAN;
+    if (answer == SaveAnswer::Save) {
+        // An untitled drawing asks for its name; a save that did not happen
+        // keeps the drawing open.
+        int r = runCommand("QSAVE");
+        if (r != RTNORM || doc != document() || doc->modified()) {
+            print("The drawing was not saved; it stays open.\n");
+            return r == RTNORM ? RTERROR : r;
+        }
+    }
+    return RTNORM;
+}
+
 void Editor::requestQuit() {
     quit_ = true;
     if (onQuit) onQuit();
@@ -61,33 +89,7 @@ namespace detail {
 
 void registerSessionCommands(Editor& ed) {
     addDraftCommand(ed, "QUIT", [&ed]() {
-        Document* doc = ed.document();
-        if (doc && doc->modified()) {
-            const std::string name = std::filesystem::path(doc->path()).filename().string();
-            Editor::SaveAnswer answer;
-            if (ed.askSaveChanges) {
-                answer = ed.askSaveChanges(name);
-            } else {
-                ed.initGet(0, "Yes No Cancel");
-                std::string kw;
-                int r = ed.getKeyword("Save changes to " + name + "? [Yes/No/Cancel] <Yes>:", kw);
-                if (r == RTNONE) kw = "Yes";
-                else if (r != RTNORM) return r;
-                answer = kw == "Yes" ? Editor::SaveAnswer::Save
-                         : kw == "No" ? Editor::SaveAnswer::Discard
-                                      : Editor::SaveAnswer::Cancel;
-            }
-            if (answer == Editor::SaveAnswer::Cancel) return RTCAN;
-            if (answer == Editor::SaveAnswer::Save) {
-                // An untitled drawing asks for its name; a save that did not
-                // happen keeps the session.
-                int r = ed.runCommand("QSAVE");
-                if (r != RTNORM || doc != ed.document() || doc->modified()) {
-                    ed.print("The drawing was not saved; the session goes on.\n");
-                    return r == RTNORM ? RTERROR : r;
-                }
-            }
-        }
+        if (int r = ed.askToSaveChanges(); r != RTNORM) return r;
         ed.requestQuit();
         return RTNORM;
     });

@@ -271,6 +271,70 @@ TEST_F(DraftTest, QuitAsksToSaveAChangedDrawing) {
     EXPECT_EQ(cad::readDxfFile(named)->modelSpace()->entities.size(), 1u);
 }
 
+// NEW, OPEN and CLOSE put another drawing in the place of a changed one only
+// after the same question: Yes saves it first, No gives it up, Cancel keeps
+// it open with its change; an unchanged drawing goes without a question.
+TEST_F(DraftTest, NewOpenAndCloseAskToSaveAChangedDrawing) {
+    struct Case {
+        const char* command;  // with the answers it asks for after the question
+        const char* answer;
+        int status;
+        bool replaced, saved;
+    };
+    const std::string other = dir.file("other.dxf");
+    {
+        cad::Database db;
+        auto line = std::make_unique<cad::Line>();
+        line->end = {5, 5, 0};
+        db.appendEntity(std::move(line));
+        cad::writeDxfFile(db, other);
+    }
+    const std::string open = "OPEN\n" + other + "\n";
+    const Case cases[] = {
+        {"NEW\n\n", "Yes", cad::RTNORM, true, true},   {"NEW\n\n", "No", cad::RTNORM, true, false},
+        {"NEW\n\n", "Cancel", cad::RTCAN, false, false}, {open.c_str(), "Y", cad::RTNORM, true, true},
+        {open.c_str(), "N", cad::RTNORM, true, false},   {open.c_str(), "C", cad::RTCAN, false, false},
+        {"CLOSE\n", "", cad::RTNORM, true, true},        {"CLOSE\n", "No", cad::RTNORM, true, false},
+        {"CLOSE\n", "Cancel", cad::RTCAN, false, false},
+    };
+    for (const Case& c : cases) {
+        const std::string command = c.command;
+        SCOPED_TRACE(command.substr(0, command.find('\n')) + " " + c.answer);
+        const std::string path = dir.file("q.dxf");
+        std::filesystem::remove(path);
+        cad::Editor e;
+        ASSERT_EQ(e.saveAs(path), cad::RTNORM);
+        e.input().pushScript("CIRCLE\n0,0\n10\n");
+        ASSERT_EQ(e.runQueued(), cad::RTNORM);
+        const std::string question = command.substr(0, command.find('\n') + 1);
+        // Kept open, the drawing hears nothing of the command's own prompts.
+        e.input().pushScript(question + c.answer + "\n" + (c.replaced ? command.substr(question.size()) : ""));
+        EXPECT_EQ(e.runQueued(), c.status) << e.history();
+        EXPECT_NE(e.history().find("Save changes to q.dxf? [Yes/No/Cancel] <Yes>:"), std::string::npos) << e.history();
+        ASSERT_TRUE(e.document());
+        EXPECT_EQ(e.document()->path() != path, c.replaced);
+        if (!c.replaced) {
+            EXPECT_TRUE(e.document()->modified());
+            EXPECT_EQ(e.database()->modelSpace()->entities.size(), 1u) << "the change is kept";
+        }
+        EXPECT_EQ(cad::readDxfFile(path)->modelSpace()->entities.size(), c.saved ? 1u : 0u);
+        if (command.rfind("OPEN", 0) == 0 && c.replaced) {
+            EXPECT_EQ(e.document()->path(), other);
+        }
+    }
+
+    // Unchanged (just saved), each goes at once.
+    for (const std::string& command : std::vector<std::string>{"NEW\n\n", open, "CLOSE\n"}) {
+        SCOPED_TRACE(command);
+        cad::Editor e;
+        ASSERT_EQ(e.saveAs(dir.file("clean.dxf")), cad::RTNORM);
+        e.input().pushScript("LINE\n0,0\n1,1\n\nQSAVE\n" + command);
+        EXPECT_EQ(e.runQueued(), cad::RTNORM) << e.history();
+        EXPECT_EQ(e.history().find("Save changes"), std::string::npos) << e.history();
+        EXPECT_NE(e.document()->path(), dir.file("clean.dxf"));
+    }
+}
+
 // The host ends its session at QUIT: nothing after it runs.
 TEST_F(DraftTest, TheHostStopsAtQuit) {
     cad::HostOptions opt;
@@ -341,8 +405,8 @@ TEST_F(DraftTest, DrafthostRefusesAFifoToOpenOrRun) {
     }
 }
 
-// A script that ends on a question (QUIT's save question, SAVEAS's replace
-// question) ends the run with the question on standard error, and what the
+// A script that ends on a question (the save question of QUIT or NEW, SAVEAS's
+// replace question) ends the run with the question on standard error, and what the
 // question guarded is as it was; answered, the same script runs through.
 TEST_F(DraftTest, AScriptEndingOnAQuestionSaysItOnStandardError) {
     struct Case {
@@ -359,6 +423,10 @@ TEST_F(DraftTest, AScriptEndingOnAQuestionSaysItOnStandardError) {
         {"SAVEAS's replace question", "LINE\n0,0\n1,1\n\nSAVEAS\n\nold.dxf\n", 1,
          "drafthost: SAVEAS: A drawing with this name already exists. Do you want to replace it? [Yes/No] <N>: no "
          "line of the script is left to answer it\n",
+         false},
+        {"NEW's save question", "LINE\n0,0\n1,1\n\nNEW\n", 1,
+         "drafthost: NEW: Save changes to Drawing1.dxf? [Yes/No/Cancel] <Yes>: no line of the script is left to "
+         "answer it\n",
          false},
         {"both answered", "LINE\n0,0\n1,1\n\nSAVEAS\n\nold.dxf\nY\nQUIT\n", 0, "", true},
     };

@@ -287,6 +287,61 @@ TEST_F(HostWindowTest, TheCloseButtonAsksToSaveAChangedDrawingAndEndsTheSession)
     }
 }
 
+// NEW, OPEN and CLOSE in the window ask as QUIT does before the changed
+// drawing goes: 是 saves it, 否 gives it up, 取消 keeps it in the window.
+TEST_F(HostWindowTest, NewOpenAndCloseAskBeforeAChangedDrawingGoes) {
+    const std::string other = dir.file("other.dxf");
+    {
+        cad::Database db;
+        cad::writeDxfFile(db, other);
+    }
+    struct Case {
+        std::vector<std::string> lines;  // typed after the question
+        int answer;
+        bool replaced, saved;
+    };
+    const Case cases[] = {
+        {{"NEW", ""}, ui::IDYES, true, true},      {{"NEW", ""}, ui::IDNO, true, false},
+        {{"NEW"}, ui::IDCANCEL, false, false},     {{"OPEN", other}, ui::IDYES, true, true},
+        {{"OPEN", other}, ui::IDNO, true, false},  {{"OPEN"}, ui::IDCANCEL, false, false},
+        {{"CLOSE"}, ui::IDYES, true, true},        {{"CLOSE"}, ui::IDNO, true, false},
+        {{"CLOSE"}, ui::IDCANCEL, false, false},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.lines[0] + " " + std::to_string(c.answer));
+        // A session a case: the window's run ends with its input.
+        if (!hw) {
+            cad::HostOptions opt;
+            opt.registered = false;
+            host = std::make_unique<cad::Host>(opt);
+            hw = std::make_unique<cad::HostWindow>(*host);
+        }
+        const std::string path = dir.file("changed" + std::to_string(++n) + ".dxf");
+        ASSERT_EQ(ed().saveAs(path), cad::RTNORM);
+        driver.ClearMessages();
+        for (const char* line : {"CIRCLE", "0,0", "5"}) step([this, line] { keys(line); });
+        step([&] {
+            driver.Answer(c.answer);
+            keys(c.lines[0]);
+        });
+        for (size_t i = 1; i < c.lines.size(); ++i) step([this, line = c.lines[i]] { keys(line); });
+        EXPECT_EQ(run(), 0);
+        ASSERT_EQ(driver.Messages().size(), 1u) << history();
+        EXPECT_EQ(driver.Messages()[0].text, "Save changes to " + std::filesystem::path(path).filename().string() + "?");
+        EXPECT_EQ(driver.Messages()[0].buttons(), unsigned(ui::MB_YESNOCANCEL));
+        EXPECT_EQ(ed().document()->path() != path, c.replaced) << history();
+        if (!c.replaced) {
+            EXPECT_EQ(ed().database()->modelSpace()->entities.size(), 1u);
+        }
+        EXPECT_EQ(cad::readDxfFile(path)->modelSpace()->entities.size(), c.saved ? 1u : 0u);
+        EXPECT_TRUE(steps.empty());
+        steps.clear();
+        hw.reset();
+        host.reset();
+    }
+}
+
 TEST_F(HostWindowTest, F1AndHelpShowTheCommandsOfTheHostAndTheModules) {
     ASSERT_EQ(host->modules().load(zt::BuildDir() + "test-modules/cadtest_setting_a.so"), cad::RTNORM);
     std::string page;

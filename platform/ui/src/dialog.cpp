@@ -3,11 +3,13 @@
 #include <QButtonGroup>
 #include <QCloseEvent>
 #include <QDialog>
+#include <QEventLoop>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMainWindow>
 #include <QPushButton>
 #include <QShowEvent>
+#include <QTimer>
 
 #include <algorithm>
 
@@ -317,6 +319,8 @@ int Dialog::DoModal() {
     if (ReportUnattended("dialog " + (m_caption.empty() ? m_className : m_caption))) return IDCANCEL;
     m_modal = true;
     if (!CreateWindowObject(m_parent)) return -1;
+    // Modal from its first show, even one of OnInitDialog's own.
+    if (QDialog* d = dialogWidget()) d->setWindowModality(Qt::ApplicationModal);
     if (!m_caption.empty() && GetWindowText().empty()) Wnd::SetWindowText(m_caption);
     OnInitDialog();
     if (!m_ended) {
@@ -325,8 +329,25 @@ int Dialog::DoModal() {
             ~Leave() { --g_modalDepth; }
         } leave;
         if (TestDriver* driver = TestDriver::Active()) {
-            widget()->show();
-            driver->RunDialog(*this);
+            // The handler acts from inside the dialog's own loop, where a
+            // user's clicks arrive: what a pick that hides the dialog does to
+            // the loop, it does under the driver too.
+            auto* turn = new QTimer(widget());
+            turn->setSingleShot(true);
+            bool ran = false;
+            QObject::connect(turn, &QTimer::timeout, [this, driver, &ran] {
+                ran = true;
+                driver->RunDialog(*this);
+            });
+            turn->start(0);
+            RunDialogLoop();
+            // A program that has already quit runs no loop: the handler acts
+            // all the same.
+            if (!ran) {
+                delete turn;
+                driver->RunDialog(*this);
+            }
+            if (!m_ended) EndDialog(IDCANCEL);
         } else {
             RunModalLoop();
         }
@@ -338,10 +359,22 @@ int Dialog::DoModal() {
 }
 
 int Dialog::RunModalLoop() {
+    RunDialogLoop();
+    // Only EndDialog quits it; anything else is the program ending.
+    if (!m_ended) EndDialog(IDCANCEL);
+    return m_result;
+}
+
+int Dialog::RunDialogLoop() {
     QDialog* d = dialogWidget();
     if (!d) return m_result;
-    d->exec();
-    if (!m_ended) EndDialog(IDCANCEL);
+    // Not QDialog::exec, which ends when the dialog hides: a dialog that
+    // steps aside for a pick in the drawing goes on when it shows again.
+    d->show();
+    QEventLoop loop;
+    m_loop = &loop;
+    if (!m_ended) loop.exec(QEventLoop::DialogExec);
+    m_loop = nullptr;
     return m_result;
 }
 
@@ -374,9 +407,10 @@ Dialog* Dialog::FindModeless(std::string_view className) {
 void Dialog::EndDialog(int result) {
     m_result = result;
     m_ended = true;
+    if (m_loop) m_loop->quit();
     QDialog* d = dialogWidget();
     if (!d) return;
-    if (m_modal && !TestDriver::Active() && d->isVisible()) d->done(result);
+    if (m_modal && d->isVisible()) d->done(result);
     else d->hide();
 }
 

@@ -108,7 +108,15 @@ void Wnd::ShowWindow(int cmd) {
     case SW_SHOWMINIMIZED: m_widget->showMinimized(); break;
     case SW_SHOWMAXIMIZED: m_widget->showMaximized(); break;
     case SW_RESTORE: m_widget->showNormal(); break;
-    default: m_widget->show(); break;
+    default:
+        m_widget->show();
+        // A window shown again comes in front of the one it stepped aside for
+        // (a dialog back from a pick in the drawing), as SW_SHOW activates it.
+        if (m_widget->isWindow()) {
+            m_widget->raise();
+            m_widget->activateWindow();
+        }
+        break;
     }
 }
 

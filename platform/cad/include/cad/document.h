@@ -1,6 +1,7 @@
 #pragma once
 // Documents: one drawing with its file, and the clock of the autosave timer.
 #include <chrono>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -61,6 +62,9 @@ private:
     bool readOnly_ = false;
     bool modified_ = false;
     std::optional<Clock::time_point> unsavedSince_;  // the autosave timer
+    // The digest of the drawing as its file holds it (dxfDigest), when known:
+    // what a module's command is measured against.
+    std::optional<std::uint64_t> fileDigest_;
     int writeLocks_ = 0;
     int locksTaken_ = 0;
 };

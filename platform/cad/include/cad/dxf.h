@@ -1,5 +1,6 @@
 #pragma once
 // DXF reading and writing.
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <span>
@@ -36,6 +37,12 @@ void writeDxfFile(Database& db, const std::string& path);
 // beforeReplace decides whether it takes the old one's place. false, with the
 // old file as it was, when the file cannot be written or beforeReplace declines.
 bool writeDxfFile(Database& db, const std::string& path, const std::function<bool()>& beforeReplace);
+// The same, and the digest of the text written (see dxfDigest).
+bool writeDxfFile(Database& db, const std::string& path, const std::function<bool()>& beforeReplace,
+                  std::uint64_t& digest);
+// A digest of the text writeDxf makes of the database, without keeping the
+// text: two states with one digest are one file.
+std::uint64_t dxfDigest(Database& db);
 
 // The text of a string group in the file: GBK, characters outside GBK as \U+XXXX.
 std::string encodeDxfString(std::string_view utf8);

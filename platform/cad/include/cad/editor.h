@@ -271,6 +271,10 @@ public:
     // Asks whether to save the changed drawing before quitting; unset, the
     // command line asks.
     std::function<SaveAnswer(const std::string& drawingName)> askSaveChanges;
+    // Before the drawing goes (QUIT, NEW, OPEN, CLOSE): a changed one is
+    // saved or given up as the user answers. RTNORM when it may go, RTCAN
+    // when the user keeps it, another status when its save failed.
+    int askToSaveChanges();
     void requestQuit();
     bool quitRequested() const { return quit_; }
     std::function<void()> onQuit;
@@ -303,6 +307,8 @@ private:
     int promptPoint(const PromptRequest& req, Point3d& out);
     int keywordOf(std::string_view text, std::string& out) const;
     int dispatch(const Command& cmd, const std::string& typedName);
+    // A module's command that ended with the drawing as its file holds it.
+    bool leftAsSaved(std::uint64_t documentBefore);
     int selectInteractive(const SelectionFilter* filter, SelectionSet& out);
     void echo(std::string_view text);
     void forgetOtherDrawingsScreen();

@@ -15,6 +15,7 @@
 
 class QDialog;
 class QButtonGroup;
+class QEventLoop;
 
 namespace ui {
 
@@ -157,6 +158,10 @@ protected:
     virtual void PostNcDestroy() {}
     // The blocking part of DoModal when no driver runs it.
     virtual int RunModalLoop();
+    // The platform's modal loop: it runs until EndDialog, however often the
+    // dialog hides and shows again meanwhile (a pick in the drawing), and
+    // the windows behind it take input only while it is hidden.
+    int RunDialogLoop();
     // Creates the window and the controls; used by DoModal and Create.
     virtual bool CreateWindowObject(Wnd* parent);
     void destroyWindowObject();
@@ -174,6 +179,7 @@ private:
     int m_result = IDCANCEL;
     bool m_ended = false;
     bool m_modal = false;
+    QEventLoop* m_loop = nullptr;
 };
 
 }  // namespace ui

@@ -95,10 +95,13 @@ void CStampTemplateDlg::CreateControls() {
 }
 
 bool CStampTemplateDlg::OnInitDialog() {
+    // Reads that meet the catalog gone end the dialog before it shows.
+    const uint64_t openMark = helm::FailureMark();
     Dialog::OnInitDialog();
     if (!holds(rights::kStampTemplateDelete)) EnableDlgItem(IDC_DELETE, false);
     if (!holds(rights::kStampTemplateModify)) EnableDlgItem(IDC_MODIFY, false);
     FillTree();
+    if (helm::EndedByLostCatalog(*this, openMark)) return false;
     return true;
 }
 

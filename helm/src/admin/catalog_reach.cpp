@@ -146,9 +146,14 @@ bool ReadRefusedSince(uint64_t mark) {
     return true;
 }
 
-bool EndedByLostCatalog(ui::Dialog& dialog, uint64_t mark) {
+bool ToldCatalogLost(uint64_t mark) {
     if (!dataaccess::MainCatalogLostSince(mark)) return false;
     tellLostOnce(adodb::UserAction());
+    return true;
+}
+
+bool EndedByLostCatalog(ui::Dialog& dialog, uint64_t mark) {
+    if (!ToldCatalogLost(mark)) return false;
     dialog.EndDialog(ui::IDCANCEL);
     return true;
 }

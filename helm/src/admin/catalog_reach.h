@@ -61,5 +61,9 @@ bool ReadRefusedSince(uint64_t mark);
 // on it), also when an earlier command told the same outage, and the dialog
 // is ended before it shows, rather than open as an empty catalog.
 bool EndedByLostCatalog(ui::Dialog& dialog, uint64_t mark);
+// The same for a command that stops short of its dialog (a rights check that
+// could not be read): true, and the outage told once for the action, when
+// the main catalog was found unreachable since mark.
+bool ToldCatalogLost(uint64_t mark);
 
 }  // namespace helm

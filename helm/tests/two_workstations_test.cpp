@@ -16,6 +16,7 @@
 #include "people/user_dlg.h"
 #include "people/user_manage_dlg.h"
 #include "projects/project_dlg.h"
+#include "projects/project_stamp_dlg.h"
 #include "shell/helm_app.h"
 #include "shell/left_view.h"
 #include "shell/main_frame.h"
@@ -213,6 +214,35 @@ TEST_P(TwoWorkstationsTest, TheSecondSaveOfAUserIsRefusedAndTheFirstStays) {
     EXPECT_TRUE(edited);
     EXPECT_EQ(row("SELECT firstname, phone1 FROM users WHERE userid = 40", 2),
               (std::vector<std::string>{"王工", "2222"}));
+}
+
+// The title block stores the sub-item number typed there: that is the
+// dialog's own change, and its next save goes through.
+TEST_P(TwoWorkstationsTest, TheTitleBlocksSubItemNumberIsNoOtherWorkstationsChange) {
+    exec("UPDATE setupdesk SET zusys_value = '1' WHERE zusys_name = 'ProjChildNumber'");
+    const auto code7 = column("SELECT id FROM attributes WHERE required = 7 ORDER BY id");
+    ASSERT_FALSE(code7.empty());
+    startAs(1);
+    select(100);
+    withDialog(helmapp::ID_PROJECT_MODIFY, "CProjectDlg", [&](ui::Dialog& d) {
+        d.Item<ui::Edit>(CProjectDlg::IDC_BUILDER)->UserType("丙方公司");
+        driver_->QueueDialog("CProjectStampDlg", [&](ui::Dialog& s) {
+            auto& g = *s.Item<ui::GridCtrl>(helmapp::CProjectStampDlg::IDC_GRID);
+            for (int r = 1; r < g.GetRowCount(); ++r)
+                if (std::to_string(g.GetItemData(r, 0)) == code7[0]) g.SetItemText(r, 1, "子-9");
+            driver_->Answer(ui::IDOK);
+            s.PressButton(ui::IDOK);
+        });
+        driver_->ClearMessages();
+        ASSERT_TRUE(d.PressButton(CProjectDlg::IDC_SAVE));
+        EXPECT_EQ(row("SELECT prjchildnumber FROM projects WHERE id = 100", 1), std::vector<std::string>{"子-9"});
+        d.Item<ui::Edit>(CProjectDlg::IDC_UP_FLOOR)->UserType("31");
+        driver_->Answer(ui::IDOK);
+        ASSERT_TRUE(d.PressButton(CProjectDlg::IDC_SAVE));
+        EXPECT_EQ(driver_->MessageTexts().back(), "操作成功！");
+        d.PressButton(CProjectDlg::IDC_CLOSE);
+    });
+    EXPECT_EQ(row("SELECT upfloor FROM projects WHERE id = 100", 1), std::vector<std::string>{"31.000000"});
 }
 
 ZT_INSTANTIATE_ENGINES(TwoWorkstationsTest);

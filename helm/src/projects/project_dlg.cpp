@@ -336,7 +336,9 @@ int CProjectDlg::RunTitleBlock(int projectId, const std::string& root, bool edit
     CProjectStampDlg stamp(root, projectId, m_form.number, m_form.name, m_form.builderUnit,
                            m_form.leaderName, m_loadedName, m_form.childNumber, this);
     stamp.m_nMode = edit ? CProjectStampDlg::kEdit : CProjectStampDlg::kCreate;
-    return stamp.DoModal();
+    const int answer = stamp.DoModal();
+    if (m_bModify && m_childShown && answer == ui::IDOK) helm::AdoptStoredChildNumber(projectId, m_form);
+    return answer;
 }
 
 void CProjectDlg::OnSave() {

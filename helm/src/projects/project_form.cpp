@@ -270,6 +270,14 @@ int LoadProjectForm(int projectId, bool withChildNumber, ProjectForm& f) {
     return 1;
 }
 
+void AdoptStoredChildNumber(int projectId, ProjectForm& f) {
+    if (!f.loaded.loaded || f.loaded.rows.size() != 1) return;
+    Conn c = Conn::PerCall();
+    adodb::Variant v;
+    if (c.ok() && stmt::FirstValue(c, "SELECT prjchildnumber FROM projects WHERE id = ?", {projectId}, v) == 1)
+        f.loaded.rows[0].back() = stmt::Text(v);
+}
+
 int CopyProjectForm(int projectId, ProjectForm& f) {
     Conn c = Conn::PerCall();
     if (!c.ok()) return -1;

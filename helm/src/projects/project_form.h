@@ -49,6 +49,10 @@ int SaveProjectForm(ProjectForm& form, const ProjectPlace& place, FormRefusal& r
 // and structure form); 1, -1 on failure.
 int LoadProjectForm(int projectId, bool withChildNumber, ProjectForm& form);
 
+// The title-block dialog stores the project's sub-item number too: the form
+// takes what it stored as loaded, so its own next save is not refused.
+void AdoptStoredChildNumber(int projectId, ProjectForm& form);
+
 // Copies another project's number, child number, name, builder unit and the
 // names of its leader, type, base type and structure form into the form
 // (fees, sizes and flags stay): getProject's result (1 copied).

@@ -13,6 +13,7 @@
 #include "people/role_properties_dlg.h"
 #include "people/specialty_dlg.h"
 #include "projects/project_role_dlg.h"
+#include "projects/stamp_template_dlg.h"
 #include "projects/stamp_attr_value_dlg.h"
 #include "reference/dictionary_dlg.h"
 #include "shell/helm_app.h"
@@ -58,6 +59,7 @@ protected:
         exec("INSERT INTO wstage (id, name, isspecsmapping) VALUES (90, '校审', 1)");
         exec("INSERT INTO roles (id, name, remark) VALUES (60, '设计', '旧')");
         exec("INSERT INTO specialty_details (id, specialty, aid, name, flag) VALUES (1, 0, 5, '张三', 1)");
+        exec("INSERT INTO stemplates (sid, sname, description, tag, sfid, pid) VALUES (2, '图框B', ' ', 0, 12, 0)");
     }
 };
 
@@ -149,6 +151,18 @@ TEST_P(RecordChangedTest, ASaveOverAnotherWorkstationsChangeIsRefused) {
              driver_->Answer(ui::IDNO);
          },
          "SELECT name FROM specialty_details WHERE id = 1", "李四"},
+        {"图签模板管理 rename", ID_STAMP_TEMPLATE, "CStampTemplateDlg",
+         "UPDATE stemplates SET sname = '图框乙' WHERE sid = 2",
+         [](ui::Dialog& d, const std::function<void()>& other) {
+             auto& t = *d.Item<ui::TreeCtrl>(CStampTemplateDlg::IDC_TREE);
+             ui::HTREEITEM item = nullptr;
+             for (ui::HTREEITEM h = t.GetRootItem(); h && !item; h = t.GetNextItemInOrder(h))
+                 if (t.GetItemText(h) == "图框B") item = h;
+             ASSERT_NE(item, nullptr);
+             other();
+             t.UserEditLabel(item, "图框丙");
+         },
+         "SELECT sname FROM stemplates WHERE sid = 2", "图框乙"},
         {"设计费用管理 修改", ID_DESIGN_FEE, "CDesignFeeDlg",
          "UPDATE project_account SET money = 20000 WHERE id = 1 AND pid = 1",
          [this](ui::Dialog& d, const std::function<void()>& other) {

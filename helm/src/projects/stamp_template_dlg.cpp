@@ -213,7 +213,11 @@ void CStampTemplateDlg::OnEndLabelEditTree(ui::NotifyInfo& info) {
     const dbops::StampTemplateItem* t = TemplateOf(item);
     const std::string name = dbops::TrimWhiteSpace(info.text);
     if (info.cancelled || name.empty() || !t || !holds(rights::kStampTemplateModify)) return;
-    const int result = helm::RenameTemplate(t->sid, name);
+    const int result = helm::RenameTemplate(t->sid, name, t->sname);
+    if (result == -3) {
+        MessageBox(helm::kRecordChanged, kCreateCaption, ui::MB_OK | ui::MB_ICONEXCLAMATION);
+        return;
+    }
     if (result == -2) {
         MessageBox(kTemplateNameTaken, kCreateCaption, ui::MB_OK | ui::MB_ICONINFORMATION);
         return;

@@ -53,6 +53,13 @@ TEST_P(AttrValuesTest, OneDefaultPerListAndNeverOnBothSides) {
         EXPECT_EQ(shown(g), std::vector<std::string>{"一期:False"});
         choose(d, 0, 4);
         EXPECT_EQ(shown(g), (std::vector<std::string>{"张三:True", "李四:False"}));
+        // The default is chosen from its two values, never typed.
+        for (int r = 1; r < g.GetRowCount(); ++r) {
+            EXPECT_EQ(g.GetCellType(r, 2), ui::GridCellType::Combo);
+            EXPECT_EQ(g.GetCellOptions(r, 2), (std::vector<std::string>{"True", "False"}));
+        }
+        EXPECT_FALSE(g.UserEdit(1, 2, "是"));
+        EXPECT_EQ(g.GetItemText(1, 2), "True");
 
         // Two defaults in one list.
         EXPECT_TRUE(g.UserEdit(2, 2, "True"));

@@ -14,12 +14,14 @@
 #include "admin/catalog_reach.h"
 #include "adodb/adodb.h"
 #include "adodb/trace.h"
+#include "people/department_dlg.h"
 #include "people/rights.h"
 #include "shell/helm_app.h"
 #include "shell/main_frame.h"
 #include "shell/resource.h"
 #include "testing/system_catalog.h"
 #include "tree_fixture.h"
+#include "ui/tree_ctrl.h"
 
 namespace ht {
 namespace {
@@ -250,6 +252,59 @@ TEST_P(ServerRestartTest, AStoppedServerIsToldOnceAndTheNextCommandReachesItAgai
     processEvents();
     EXPECT_EQ(driver_->MessageTexts(), Texts{});
     EXPECT_EQ(driver_->Faults(), Texts{});
+}
+
+// With the server stopped, every management dialog says so at each command,
+// the second command of the outage too, and opens nothing that would pass for
+// an empty catalog; back, the next command opens it with its rows.
+TEST_P(ServerRestartTest, AManagementDialogOnAStoppedServerSaysSoAndDoesNotOpen) {
+    exec("INSERT INTO department (id, name, pid) VALUES (5, '一所', -1)");
+    // The menu with the standard layers and the redline texts.
+    exec("UPDATE setupdesk SET zusys_value = '1' WHERE zusys_name = 'AuditCenter'");
+    startAs(1);
+    helmapp::CMainFrame& f = frame();
+    f.UpdateCommandUI();
+    const struct {
+        int command;
+        const char* dialog;
+    } dialogs[] = {{helmapp::ID_DEPARTMENT, "CDepartmentDlg"},      {helmapp::ID_USER_MANAGE, "CUserManageDlg"},
+                   {helmapp::ID_SPECIALTY, "CSpecialtyDlg"},        {helmapp::ID_PROJECT_TYPE, "CProjectTypeDlg"},
+                   {helmapp::ID_BASE_TYPE, "CBaseTypeDlg"},         {helmapp::ID_STRUCT_TYPE, "CStructTypeDlg"},
+                   {helmapp::ID_FILE_STATE, "CFileStateDlg"},
+                   {helmapp::ID_PROJECT_ROLE, "CProjectRoleDlg"},   {helmapp::ID_ROLE_MANAGE, "CRoleManageDlg"},
+                   {helmapp::ID_ROLE_GROUP, "CRoleGroupDlg"},       {helmapp::ID_STAMP_TEMPLATE, "CStampTemplateDlg"},
+                   {helmapp::ID_STAMP_ATTR_VALUE, "CStampAttrValueDlg"}, {helmapp::ID_STD_LAYER, "CStdLayerDlg"},
+                   {helmapp::ID_REDLINE_TEXT, "CRedlineTextDlg"}};
+    std::vector<std::string> opened;
+    driver_->OnUnhandledDialog([&](ui::Dialog& dlg) {
+        opened.push_back(dlg.className());
+        dlg.EndDialog(ui::IDCANCEL);
+    });
+    ASSERT_TRUE(server("pause"));
+    for (const auto& d : dialogs) {
+        for (int time = 1; time <= 2; ++time) {
+            SCOPED_TRACE(std::string(d.dialog) + " #" + std::to_string(time));
+            driver_->ClearMessages();
+            driver_->Answer(ui::IDOK);
+            EXPECT_TRUE(f.UserCommand(d.command));
+            processEvents();
+            EXPECT_EQ(driver_->MessageTexts(), Texts{helm::kCatalogUnreachable});
+        }
+    }
+    EXPECT_EQ(opened, std::vector<std::string>{});
+    ASSERT_TRUE(server("resume"));
+    driver_->ClearMessages();
+    bool shown = false;
+    driver_->QueueDialog("CDepartmentDlg", [&](ui::Dialog& dlg) {
+        auto& t = *dlg.Item<ui::TreeCtrl>(helmapp::CDepartmentDlg::IDC_TREE);
+        for (ui::HTREEITEM h = t.GetRootItem(); h; h = t.GetNextItemInOrder(h)) shown = shown || t.GetItemText(h) == "一所";
+        dlg.EndDialog(ui::IDCANCEL);
+    });
+    EXPECT_TRUE(f.UserCommand(helmapp::ID_DEPARTMENT));
+    processEvents();
+    EXPECT_TRUE(shown);
+    EXPECT_EQ(driver_->MessageTexts(), Texts{});
+    EXPECT_EQ(opened, std::vector<std::string>{});
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, ServerRestartTest, ::testing::Values(zt::EngineKind::Postgres),

@@ -3,6 +3,8 @@
 // anything still refers to the department.
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+
 #include <string>
 #include <vector>
 
@@ -119,6 +121,34 @@ TEST_P(DepartmentsTest, AddAndRenameInPlace) {
         ASSERT_TRUE(d.PressButton(CDepartmentDlg::IDC_RENAME));
         t.UserEditLabel(architecture, "结构室");
         EXPECT_EQ(column("SELECT name FROM department WHERE id = 8"), std::vector<std::string>{"结构室"});
+    });
+}
+
+// A refused name leaves the editor open on the item, so the user's next Enter
+// ends the edit and not the dialog, and the corrected name is stored.
+TEST_P(DepartmentsTest, ARefusedNameKeepsTheEditorOpenOnTheItem) {
+    startAs(kDepartmentsBoss);
+    withDialog(helmapp::ID_DEPARTMENT, "CDepartmentDlg", [&](ui::Dialog& d) {
+        auto& t = *d.Item<ui::TreeCtrl>(CDepartmentDlg::IDC_TREE);
+        t.SelectItem(find(t, "一所"));
+        ASSERT_TRUE(d.PressButton(CDepartmentDlg::IDC_ADD));
+        ui::HTREEITEM added = t.GetSelectedItem();
+        ASSERT_TRUE(t.IsEditing());
+        for (const char* refused : {"结构室", ""}) {
+            SCOPED_TRACE(refused);
+            driver_->Answer(ui::IDOK);
+            t.UserEditLabel(added, refused);
+            // The next turn of the event loop, before the user types again.
+            QCoreApplication::processEvents();
+            EXPECT_TRUE(t.IsEditing());
+            EXPECT_EQ(t.GetSelectedItem(), added);
+        }
+        EXPECT_EQ(driver_->MessageTexts(),
+                  (std::vector<std::string>{"已有相同部门名字, 请重新输入!", "部门名称不能为空，请重新输入!"}));
+        t.UserEditLabel(added, "电气室");
+        EXPECT_FALSE(t.IsEditing());
+        EXPECT_EQ(parentOf("电气室"), "9");
+        EXPECT_EQ(t.GetItemText(added), "电气室");
     });
 }
 

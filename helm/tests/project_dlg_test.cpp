@@ -204,6 +204,23 @@ TEST_P(ProjectDlgTest, AModifiedProjectKeepsItsNameFreeOfItselfAndRenamesItsLeve
     EXPECT_EQ(count("zunro_log", "projname = 'd' AND operate = '修改项目' AND state = '成功'"), 1);
 }
 
+// A height or area is shown with the digits its single-precision field
+// holds: 9.9, not the 9.89999961853027 of its double.
+TEST_P(ProjectDlgTest, AModifiedProjectShowsItsSizesAsTyped) {
+    exec("UPDATE projects SET prjnumber = 'P-1', organizer = 40, basetype = 3, upfloor = 9.9, downfloor = 0.1, "
+         "uparea = 1234.5, downarea = 0 WHERE id = 101");
+    startAs(1);
+    select(101);
+    withDialog(ID_PROJECT_MODIFY, "CProjectDlg", [&](ui::Dialog& d) {
+        EXPECT_EQ(d.GetDlgItemText(Dlg::IDC_UP_FLOOR), "9.9");
+        EXPECT_EQ(d.GetDlgItemText(Dlg::IDC_DOWN_FLOOR), "0.1");
+        EXPECT_EQ(d.GetDlgItemText(Dlg::IDC_FLOOR), "10");
+        EXPECT_EQ(d.GetDlgItemText(Dlg::IDC_UP_AREA), "1234.5");
+        EXPECT_EQ(d.GetDlgItemText(Dlg::IDC_AREA), "1234.5");
+        d.PressButton(Dlg::IDC_CLOSE);
+    });
+}
+
 // A fee beyond what the money column holds is refused on a change as on a
 // new project: the stored row stays as it was.
 TEST_P(ProjectDlgTest, AModifiedFeeBeyondTheMoneyColumnChangesNothing) {

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "admin/catalog_reach.h"
 #include "controls/picker_ids.h"
 #include "controls/scroll_bar.h"
 #include "dbops/sql/statements.h"
@@ -238,6 +239,35 @@ TEST_P(PlanDlgTest, EnteredTasksAndSummaryAreStoredAsEntered) {
     EXPECT_EQ(stored(1), (Rows{{"报批", "", "2026-4-1", "0", "", "", ""},
                                {"方案", "2026-3-2", "2026-3-12", "10", "结构", "赵工", "先行"}}));
     EXPECT_EQ(count("plan_details", "start_date IS NULL"), 1);
+}
+
+// Another workstation changes the phase's summary and a task while the plan
+// is open: the save of each is refused with the text, and what that
+// workstation stored stays.
+TEST_P(PlanDlgTest, ASaveOverAnotherWorkstationsChangeOfThePlanIsRefused) {
+    task(2, "初设", "2026-01-05", "2026-02-01");
+    exec("INSERT INTO plan_summary (id, dpid, technique, quality_goal, examinator, remarks, notify_date) "
+         "VALUES (1, 2, '|超常规', '优良', '张总', '按期', 5)");
+    open(40, [&](PlanDlg& d) {
+        ASSERT_EQ(d.CurrentPhase(), 2);
+        exec("UPDATE plan_summary SET remarks = '提前' WHERE id = 1 AND dpid = 2");
+        exec("UPDATE plan_details SET remarks = '另一工作站' WHERE id = 1 AND dpid = 2");
+        d.Item<ui::Edit>(PlanDlg::IDC_REMARKS)->UserType("推迟");
+        ASSERT_TRUE(grid(d).UserEdit(1, 6, "本站"));
+        driver_->ClearMessages();
+        ok(2);
+        ASSERT_TRUE(d.PressButton(PlanDlg::IDC_SAVE_PLAN));
+        EXPECT_EQ(driver_->MessageTexts(), (std::vector<std::string>{helm::kRecordChanged, helm::kRecordChanged}));
+        // What was typed stays.
+        EXPECT_EQ(d.GetDlgItemText(PlanDlg::IDC_REMARKS), "推迟");
+        EXPECT_EQ(grid(d).GetItemText(1, 6), "本站");
+        EXPECT_TRUE(d.SummaryModified());
+        // Closing asks about the unsaved change: not saved.
+        driver_->Answer(ui::IDNO);
+    });
+    EXPECT_EQ(row("SELECT remarks FROM plan_summary WHERE id = 1 AND dpid = 2", 1), std::vector<std::string>{"提前"});
+    EXPECT_EQ(row("SELECT remarks FROM plan_details WHERE id = 1 AND dpid = 2", 1),
+              std::vector<std::string>{"另一工作站"});
 }
 
 TEST_P(PlanDlgTest, PhaseChangeWithChangesAsksAndKeepsTheOldPhaseWhenTheSaveFails) {

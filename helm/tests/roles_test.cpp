@@ -311,7 +311,7 @@ TEST_P(RolesTest, TheSystemRoleKeepsItsRightsAndAdminAndCannotBeDeleted) {
     EXPECT_EQ(rightsOf(1), sysRights);
     EXPECT_EQ(usersOf(1), std::set<int>{1});
     // Called directly: admin is kept, the rights stay.
-    helm::RoleSave save{1, "系统管理员", "", {30}, {3}};
+    helm::RoleSave save{1, "系统管理员", "", {30}, {3}, {}};
     EXPECT_EQ(helm::SaveRole(1, save), helm::RoleWrite::Done);
     EXPECT_EQ(usersOf(1), (std::set<int>{1, 30}));
     EXPECT_EQ(rightsOf(1), sysRights);
@@ -366,7 +366,7 @@ TEST_P(RolesTest, FailedSavesAndDeletesLeaveRolesAndGroupsAsTheyWere) {
     EXPECT_EQ(row("SELECT remark FROM roles WHERE id = 60", 1), std::vector<std::string>{"旧"});
     EXPECT_EQ(usersOf(60), std::set<int>{30});
     EXPECT_EQ(rightsOf(60), std::set<int>{3});
-    helm::GroupSave group{5, "组", "新", {}};
+    helm::GroupSave group{5, "组", "新", {}, {}};
     EXPECT_EQ(helm::SaveGroup(group), helm::RoleWrite::Failed);
     EXPECT_EQ(row("SELECT remark FROM groups WHERE id = 5", 1), std::vector<std::string>{"旧"});
     EXPECT_EQ(ids("SELECT roleid FROM group_role WHERE groupid = 5"), std::set<int>{60});
@@ -402,10 +402,10 @@ TEST_P(RolesTest, AUserWithRight48AloneCannotCreateARoleWithRightsItLacks) {
     existing.DoModal();
     EXPECT_FALSE(CRolePropertiesDlg().SetRoleId(999));
     // Rights it holds it may give; members only to a role whose rights it holds.
-    helm::RoleSave own{-1, "自有", "", {30}, {48}};
+    helm::RoleSave own{-1, "自有", "", {30}, {48}, {}};
     EXPECT_EQ(helm::SaveRole(kAdder, own), helm::RoleWrite::Done);
     EXPECT_EQ(rightsOf(own.roleId), std::set<int>{48});
-    helm::RoleSave addMember{1000 + kRolesBoss, "role boss", "", {kRolesBoss, 30}, {1, 3, 4, 43, 44, 45, 46, 47, 48, 49, 50}};
+    helm::RoleSave addMember{1000 + kRolesBoss, "role boss", "", {kRolesBoss, 30}, {1, 3, 4, 43, 44, 45, 46, 47, 48, 49, 50}, {}};
     EXPECT_EQ(helm::SaveRole(kAdder, addMember), helm::RoleWrite::NotAllowed);
     EXPECT_EQ(usersOf(1000 + kRolesBoss), std::set<int>{kRolesBoss});
 }

@@ -28,6 +28,14 @@ struct Action {
 std::vector<Action> g_actions;
 // The failure count when the user was last told that the catalog was busy.
 uint64_t g_toldBusy = 0;
+// The user's action in which the outage was last told.
+uint64_t g_toldLostIn = 0;
+
+void tellLostOnce(uint64_t action) {
+    if (action != 0 && g_toldLostIn == action) return;
+    g_toldLostIn = action;
+    ui::MessageBox(nullptr, kCatalogUnreachable, "管理工具", ui::MB_OK | ui::MB_ICONINFORMATION);
+}
 
 void beginHandler() {
     const size_t modal = static_cast<size_t>(std::max(ui::Dialog::ModalDepth(), 0));
@@ -94,9 +102,9 @@ void WatchCatalogReach() {
         if (!app) return;
         QMetaObject::invokeMethod(
             app,
-            [connectionString] {
+            [connectionString, action = adodb::UserAction()] {
                 if (!dataaccess::IsMainConnectString(connectionString)) return;
-                ui::MessageBox(nullptr, kCatalogUnreachable, "管理工具", ui::MB_OK | ui::MB_ICONINFORMATION);
+                tellLostOnce(action);
             },
             Qt::QueuedConnection);
     });
@@ -135,6 +143,18 @@ bool ReadRefusedSince(uint64_t mark) {
         g_toldBusy = adodb::FailureMark();
         ui::MessageBox(nullptr, kCatalogBusyRead, "提示", ui::MB_OK | ui::MB_ICONEXCLAMATION);
     }
+    return true;
+}
+
+bool ToldCatalogLost(uint64_t mark) {
+    if (!dataaccess::MainCatalogLostSince(mark)) return false;
+    tellLostOnce(adodb::UserAction());
+    return true;
+}
+
+bool EndedByLostCatalog(ui::Dialog& dialog, uint64_t mark) {
+    if (!ToldCatalogLost(mark)) return false;
+    dialog.EndDialog(ui::IDCANCEL);
     return true;
 }
 

@@ -7,6 +7,7 @@
 #include <string_view>
 
 namespace ui {
+class Dialog;
 class Wnd;
 }
 
@@ -16,6 +17,9 @@ inline constexpr const char* kCatalogUnreachable =
     "无法连接数据库服务器，暂时不能读写项目数据。服务器恢复后，执行下一个命令时将重新连接。";
 inline constexpr const char* kCatalogBusyWrite =
     "数据库正被其他工作站占用，本次操作没有保存任何内容，请稍后再试。";
+// A whole record written back over what another workstation stored since the
+// dialog loaded it: refused, and the dialog keeps what was typed.
+inline constexpr const char* kRecordChanged = "该记录已被其他工作站修改，请重新打开后再保存。";
 inline constexpr const char* kCatalogBusyRead =
     "数据库正被其他工作站占用，暂时无法读取，显示的内容没有更新。";
 
@@ -50,5 +54,16 @@ int TellWriteFailure(const ui::Wnd* owner, std::string_view text, std::string_vi
 // since mark, so the view keeps what it shows. A busy catalog is told here,
 // once for each action; a lost one is told by the watch.
 bool ReadRefusedSince(uint64_t mark);
+
+// For a dialog that opens on what it reads (a management dialog's lists):
+// true when its reads since mark found the main catalog unreachable. The
+// outage is told then, once for the user's action (with the watch's own word
+// on it), also when an earlier command told the same outage, and the dialog
+// is ended before it shows, rather than open as an empty catalog.
+bool EndedByLostCatalog(ui::Dialog& dialog, uint64_t mark);
+// The same for a command that stops short of its dialog (a rights check that
+// could not be read): true, and the outage told once for the action, when
+// the main catalog was found unreachable since mark.
+bool ToldCatalogLost(uint64_t mark);
 
 }  // namespace helm

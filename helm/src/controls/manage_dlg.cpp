@@ -54,6 +54,8 @@ void CManageDlg::CreateControls() {
 }
 
 bool CManageDlg::OnInitDialog() {
+    // Reads that meet the catalog gone end the dialog before it shows.
+    const uint64_t openMark = helm::FailureMark();
     Dialog::OnInitDialog();
     for (const ManageButton& b : m_layout.buttons)
         if (b.right != 0 && !HasRight(b.right)) EnableDlgItem(b.id, false);
@@ -80,6 +82,7 @@ bool CManageDlg::OnInitDialog() {
     for (size_t c = 0; c < m_layout.columns.size(); ++c)
         g.SetColumnWidth(int(c) + 1, m_layout.columns[c].width ? m_layout.columns[c].width : std::max(rest, 40));
     Reload();
+    if (helm::EndedByLostCatalog(*this, openMark)) return false;
     return true;
 }
 

@@ -1,6 +1,7 @@
 #include "people/department_dlg.h"
 
 #include <QHBoxLayout>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QWidget>
 
@@ -61,11 +62,14 @@ void CDepartmentDlg::CreateControls() {
 }
 
 bool CDepartmentDlg::OnInitDialog() {
+    // Reads that meet the catalog gone end the dialog before it shows.
+    const uint64_t openMark = helm::FailureMark();
     Dialog::OnInitDialog();
     if (!holds(rights::kDepartmentAdd)) EnableDlgItem(IDC_ADD, false);
     if (!holds(rights::kDepartmentDelete)) EnableDlgItem(IDC_DELETE, false);
     if (!holds(rights::kDepartmentModify)) EnableDlgItem(IDC_RENAME, false);
     LoadDepartmentTree();
+    if (helm::EndedByLostCatalog(*this, openMark)) return false;
     return true;
 }
 
@@ -133,7 +137,7 @@ void CDepartmentDlg::OnEndLabelEdit(ui::NotifyInfo& info) {
     const std::string text = info.text;
     if (text.empty()) {
         Message(kEmptyName, ui::MB_OK | ui::MB_ICONEXCLAMATION);
-        t.EditLabel(item);
+        EditAgain(item);
         return;
     }
     ui::HTREEITEM parentItem = t.GetParentItem(item);
@@ -144,17 +148,38 @@ void CDepartmentDlg::OnEndLabelEdit(ui::NotifyInfo& info) {
         return;
     }
     const int id = int(t.GetItemData(item));
-    const int result = helm::StoreDepartment(id, parentId, text);
+    // The item still shows the name it was loaded with.
+    const int result = helm::StoreDepartment(id, parentId, text, t.GetItemText(item));
     if (result >= 1) {
         t.SetItemText(item, text);
         t.SetItemData(item, result);
     } else if (result == -2) {
         Message(kSameName, ui::MB_OK | ui::MB_ICONEXCLAMATION);
         t.SelectItem(item);
-        t.EditLabel(item);
+        EditAgain(item);
+    } else if (result == -3) {
+        Message(helm::kRecordChanged, ui::MB_OK | ui::MB_ICONEXCLAMATION);
     } else {
         helm::TellWriteFailure(this, kSaveFailed, kCaption, ui::MB_OK | ui::MB_ICONERROR);
     }
+}
+
+void CDepartmentDlg::EditAgain(ui::HTREEITEM item) {
+    // A timer of its own fires on a later turn of the event loop, once the view
+    // has closed the refused editor (a queued call could come before that).
+    auto* timer = new QTimer(m_tree->widget());
+    timer->setSingleShot(true);
+    QObject::connect(timer, &QTimer::timeout, timer, [this, item, timer] {
+        timer->deleteLater();
+        // Only an item still in the tree: the dialog may have moved on.
+        for (ui::HTREEITEM h = m_tree->GetRootItem(); h; h = m_tree->GetNextItemInOrder(h))
+            if (h == item) {
+                m_tree->SelectItem(item);
+                m_tree->EditLabel(item);
+                return;
+            }
+    });
+    timer->start(0);
 }
 
 void CDepartmentDlg::OnDeleteDepartment() {

@@ -36,6 +36,9 @@ private:
     void OnRenameDepartment();
     void OnDeleteDepartment();
     void OnEndLabelEdit(ui::NotifyInfo& info);
+    // Opens the name editor on the item again once the refused edit has
+    // closed (an editor cannot open while its predecessor is still closing).
+    void EditAgain(ui::HTREEITEM item);
     int Message(const std::string& text, unsigned flags);
 
     ui::TreeCtrl* m_tree = nullptr;

@@ -4,6 +4,7 @@
 
 #include "dbops/org/departments.h"
 #include "dbops/sql/conn.h"
+#include "dbops/sql/row_guard.h"
 #include "dbops/sql/statements.h"
 
 namespace helm {
@@ -58,9 +59,17 @@ int DepartmentUsage(int id) {
     return UsageOf([id](Conn& c) { return usageOn(c, id); });
 }
 
-int StoreDepartment(int id, int parentId, const std::string& name) {
+int StoreDepartment(int id, int parentId, const std::string& name, const std::string& shownName) {
     Conn c = Conn::PerCall();
-    return dbops::updateDepName(c, id, parentId, name);
+    if (id == 0) return dbops::updateDepName(c, id, parentId, name);
+    const auto shown = dbops::RowAsShown("SELECT name FROM department WHERE id = ?", {id}, {shownName});
+    int stored = -1;
+    const dbops::RowCheck held = dbops::WriteIfUnchanged(c, {shown}, [&](Conn& in) {
+        stored = dbops::updateDepName(in, id, parentId, name);
+        return stored >= 1;
+    });
+    if (held == dbops::RowCheck::Changed) return -3;
+    return held == dbops::RowCheck::Unchanged ? stored : -1;
 }
 
 int DeleteDepartment(int id) {

@@ -29,8 +29,9 @@ int DepartmentUsage(int id);
 
 // Adds (id 0, under parentId; -1 or 0 at the top) or renames a department,
 // as dbops::updateDepName answers: the id, -2 for a sibling of that name, -1
-// on failure.
-int StoreDepartment(int id, int parentId, const std::string& name);
+// on failure. A rename must find the department still named shownName (what
+// the tree shows): -3, nothing written, when another workstation renamed it.
+int StoreDepartment(int id, int parentId, const std::string& name, const std::string& shownName);
 
 // Deletes the department unless something refers to it, in one transaction:
 // 0 deleted, the DepartmentUse bits when refused, -1 on failure or when the

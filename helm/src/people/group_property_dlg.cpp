@@ -46,6 +46,7 @@ bool CGroupPropertyDlg::OnInitDialog() {
     m_roles->InsertColumn(0, "角色名称", ui::LVCFMT_LEFT, 100);
     SetWindowText("组属性 - 新增");
     if (m_groupId > 0) {
+        m_loaded = helm::GroupAsLoaded(m_groupId);
         EnableDlgItem(IDC_NAME, false);
         dbops::Conn c = dbops::Conn::PerCall();
         if (c.ok() && dbops::getGroup(c, m_groupId, m_strName, m_strDesc) == 1)
@@ -92,6 +93,7 @@ void CGroupPropertyDlg::OnOK() {
     save.groupId = m_groupId;
     save.name = m_strName;
     save.remark = m_strDesc;
+    save.loaded = m_loaded;
     for (int i = 0; i < m_roles->GetItemCount(); ++i) save.roleIds.push_back(static_cast<int>(m_roles->GetItemData(i)));
     const bool isNew = m_groupId < 1;
     switch (helm::SaveGroup(save)) {
@@ -103,6 +105,9 @@ void CGroupPropertyDlg::OnOK() {
     case helm::RoleWrite::NotAllowed:
     case helm::RoleWrite::Failed:
         helm::TellWriteFailure(this, isNew ? "创建组失败" : "编辑组失败", kGroupCaption, ui::MB_OK | ui::MB_ICONINFORMATION);
+        return;
+    case helm::RoleWrite::Changed:
+        MessageBox(helm::kRecordChanged, kGroupCaption, ui::MB_OK | ui::MB_ICONEXCLAMATION);
         return;
     }
     if (!isNew) {

@@ -2,6 +2,7 @@
 // One role group, new or existing: its name, description and roles. The
 // roles listed are a working copy that goes to the database with "确定"; a
 // new group's dialog stays open for the next one.
+#include "dbops/sql/row_guard.h"
 #include <string>
 
 #include "ui/dialog.h"
@@ -44,6 +45,7 @@ private:
     std::string m_strName;
     std::string m_strDesc;
     int m_groupId = -1;
+    dbops::LoadedRecord m_loaded;  // the stored group as this dialog loaded it
 };
 
 }  // namespace helmapp

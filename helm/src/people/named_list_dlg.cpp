@@ -1,4 +1,5 @@
 #include "people/named_list_dlg.h"
+#include "admin/catalog_reach.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -76,6 +77,8 @@ void CNamedListDlg::CreateControls() {
 }
 
 bool CNamedListDlg::OnInitDialog() {
+    // Reads that meet the catalog gone end the dialog before it shows.
+    const uint64_t openMark = helm::FailureMark();
     Dialog::OnInitDialog();
     for (auto [id, right] : {std::pair{m_layout.newId, m_layout.newRight}, {m_layout.deleteId, m_layout.deleteRight},
                              {m_layout.propertiesId, m_layout.propertiesRight}})
@@ -84,6 +87,7 @@ bool CNamedListDlg::OnInitDialog() {
     m_list->InsertColumn(0, "名称", ui::LVCFMT_LEFT, 100);
     m_list->InsertColumn(1, "描述", ui::LVCFMT_LEFT, 250);
     FillList();
+    if (helm::EndedByLostCatalog(*this, openMark)) return false;
     return true;
 }
 

@@ -4,6 +4,7 @@
 
 #include "dbops/rights/roles.h"
 #include "dbops/sql/conn.h"
+#include "dbops/sql/row_guard.h"
 #include "dbops/sql/statements.h"
 #include "dbops/users/users.h"
 #include "people/grants.h"
@@ -42,7 +43,29 @@ int adminUserId(Conn& c) {
     return r == 1 ? dbops::stmt::IntOf(v) : r;
 }
 
+RoleWrite stillAsLoaded(Conn& c, const dbops::LoadedRecord& loaded) {
+    switch (dbops::CheckRowsUnchanged(c, loaded)) {
+    case dbops::RowCheck::Unchanged: return RoleWrite::Done;
+    case dbops::RowCheck::Changed: return RoleWrite::Changed;
+    case dbops::RowCheck::Failed: break;
+    }
+    return RoleWrite::Failed;
+}
+
 }  // namespace
+
+dbops::LoadedRecord RoleAsLoaded(int roleId) {
+    Conn c = Conn::PerCall();
+    return dbops::RecordAsLoaded(c, {dbops::RowsRead("SELECT name, remark FROM roles WHERE id = ?", {roleId}, 2),
+                     dbops::RowsRead("SELECT userid FROM role_user WHERE roleid = ? ORDER BY userid", {roleId}, 1),
+                     dbops::RowsRead("SELECT rightid FROM role_right WHERE roleid = ? ORDER BY rightid", {roleId}, 1)});
+}
+
+dbops::LoadedRecord GroupAsLoaded(int groupId) {
+    Conn c = Conn::PerCall();
+    return dbops::RecordAsLoaded(c, {dbops::RowsRead("SELECT name, remark FROM groups WHERE id = ?", {groupId}, 2),
+                     dbops::RowsRead("SELECT roleid FROM group_role WHERE groupid = ? ORDER BY roleid", {groupId}, 1)});
+}
 
 RoleWrite SaveRole(int actorId, RoleSave& save) {
     Conn c = Conn::PerCall();
@@ -73,6 +96,7 @@ RoleWrite SaveRole(int actorId, RoleSave& save) {
 
     dbops::stmt::Transaction t(c);
     if (!t.begun()) return RoleWrite::Failed;
+    if (const RoleWrite held = stillAsLoaded(c, save.loaded); held != RoleWrite::Done) return held;
     const int id = isNew ? dbops::addRole(c, save.name, save.remark) : save.roleId;
     if (id < 1 || (!isNew && dbops::updateRole(c, id, save.name, save.remark) != 0) ||
         dbops::delRoleUsers(c, id) != 0)
@@ -95,6 +119,7 @@ RoleWrite SaveGroup(GroupSave& save) {
 
     dbops::stmt::Transaction t(c);
     if (!t.begun()) return RoleWrite::Failed;
+    if (const RoleWrite held = stillAsLoaded(c, save.loaded); held != RoleWrite::Done) return held;
     const int id = isNew ? dbops::addGroup(c, save.name, save.remark) : save.groupId;
     if (id < 1 || (!isNew && dbops::updateGroup(c, id, save.name, save.remark) != 0) ||
         dbops::delGroupRoles(c, id) != 0)

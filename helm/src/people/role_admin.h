@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "dbops/sql/row_guard.h"
+
 namespace helm {
 
 enum class RoleWrite {
@@ -12,6 +14,7 @@ enum class RoleWrite {
     NameUsed,    // a new role or group whose name exists (or could not be checked)
     NotAllowed,  // the acting user would grant rights it does not hold
     Failed,      // the database refused; nothing was written
+    Changed,     // another workstation changed the role or group since it was loaded
 };
 
 struct RoleSave {
@@ -20,6 +23,8 @@ struct RoleSave {
     std::string remark;
     std::vector<int> userIds;   // the members, replacing the stored ones
     std::vector<int> rightIds;  // the rights, replacing the stored ones
+    // The role as its dialog loaded it (RoleAsLoaded): a change must still find it.
+    dbops::LoadedRecord loaded;
 };
 
 // A user who is no system manager may give a role only rights it holds, and
@@ -33,8 +38,16 @@ struct GroupSave {
     std::string name;
     std::string remark;
     std::vector<int> roleIds;  // replacing the stored ones; roles that no longer exist are left out
+    dbops::LoadedRecord loaded;  // GroupAsLoaded
 };
 
 RoleWrite SaveGroup(GroupSave& save);
+
+// What a dialog loads of a stored role (name, remark, members, rights) or
+// group (name, remark, roles), read before the dialog reads them, so that a
+// change in between refuses a save rather than pass unseen. Empty (nothing
+// to compare) when it cannot be read.
+dbops::LoadedRecord RoleAsLoaded(int roleId);
+dbops::LoadedRecord GroupAsLoaded(int groupId);
 
 }  // namespace helm

@@ -49,6 +49,7 @@ bool CRolePropertiesDlg::OnInitDialog() {
     SetWindowText("角色属性 - 新增");
     if (helm::checkUserRight(me, helm::rights::kRoleAdd) < 1) EnableDlgItem(ui::IDOK, false);
     if (m_roleId > 0) {
+        m_loaded = helm::RoleAsLoaded(m_roleId);
         dbops::Conn c = dbops::Conn::PerCall();
         if (c.ok() && dbops::getRole(c, m_roleId, m_strName, m_strDesc) > 0)
             SetWindowText("角色属性 - " + m_strName);
@@ -124,6 +125,7 @@ void CRolePropertiesDlg::OnOK() {
     save.name = m_strName;
     save.remark = m_strDesc;
     save.rightIds = m_rightIds;
+    save.loaded = m_loaded;
     for (int i = 0; i < m_users->GetItemCount(); ++i) save.userIds.push_back(static_cast<int>(m_users->GetItemData(i)));
     const bool isNew = m_roleId < 1;
     switch (helm::SaveRole(helm::g_sysSettings.m_nUserId, save)) {
@@ -137,6 +139,9 @@ void CRolePropertiesDlg::OnOK() {
         return;
     case helm::RoleWrite::Failed:
         helm::TellWriteFailure(this, isNew ? "创建角色失败" : "编辑角色失败", kRoleCaption, ui::MB_OK | ui::MB_ICONINFORMATION);
+        return;
+    case helm::RoleWrite::Changed:
+        MessageBox(helm::kRecordChanged, kRoleCaption, ui::MB_OK | ui::MB_ICONEXCLAMATION);
         return;
     }
     if (!isNew) {

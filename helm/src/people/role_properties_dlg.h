@@ -1,6 +1,7 @@
 #pragma once
 // One role, new or existing: its name, description, members and (through the
 // rights dialog) rights. A new role's dialog stays open for the next one.
+#include "dbops/sql/row_guard.h"
 #include <string>
 #include <vector>
 
@@ -35,6 +36,8 @@ public:
     bool m_bRightsUntouched = true;
     int m_roleId = -1;
     std::vector<int> m_rightIds;
+    // The stored role as this dialog loaded it.
+    dbops::LoadedRecord m_loaded;
 
 protected:
     void CreateControls() override;

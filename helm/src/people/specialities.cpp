@@ -3,6 +3,7 @@
 #include "admin/guarded_delete.h"
 
 #include "dbops/sql/conn.h"
+#include "dbops/sql/row_guard.h"
 #include "dbops/sql/id_allocation.h"
 #include "dbops/sql/statements.h"
 #include "dbops/text/trims.h"
@@ -27,12 +28,17 @@ int usedOn(Conn& c, int id) {
 
 }  // namespace
 
-int StoreSpeciality(int id, const std::string& typed) {
+int StoreSpeciality(int id, const std::string& typed, const std::string& shownName) {
     const std::string name = dbops::TrimWhiteSpace(typed);
     Conn c = Conn::PerCall();
     if (!c.ok()) return -1;
     stmt::Transaction t(c);
     if (!t.begun()) return -1;
+    if (id >= 0) {
+        const auto shown = dbops::RowAsShown("SELECT name FROM specialities WHERE id = ?", {id}, {shownName});
+        if (const dbops::RowCheck held = dbops::CheckRowsUnchanged(c, shown); held != dbops::RowCheck::Unchanged)
+            return held == dbops::RowCheck::Changed ? -3 : -1;
+    }
     const int taken = stmt::AnyRow(c, "SELECT id FROM specialities WHERE name = ? AND id <> ?", {name, id});
     if (taken < 0) return -1;
     if (taken) return -2;

@@ -112,7 +112,12 @@ bool CSpecialtyDlg::OnCellEdited(int row, int, const std::string& text) {
     dbops::IdNameItem& item = m_items[size_t(index)];
     ui::GridCtrl& g = Grid();
     const std::string name = dbops::TrimWhiteSpace(text);
-    const int id = helm::StoreSpeciality(item.id, name);
+    const int id = helm::StoreSpeciality(item.id, name, item.name);
+    if (id == -3) {
+        // The typed name stays in the cell; the row keeps the name it was loaded with.
+        MessageBox(helm::kRecordChanged, "提示", ui::MB_OK | ui::MB_ICONEXCLAMATION);
+        return true;
+    }
     if (id == -2) {
         MessageBox(kTaken, "提示", ui::MB_OK | ui::MB_ICONQUESTION);
         g.SetItemText(row, 1, text + kMarkUsed);

@@ -24,6 +24,23 @@ using dbops::stmt::Text;
 // The system managers' role that a priority of 1 brings with it.
 constexpr int kManagersRole = 1;
 
+// What the list shows of a user, and what a change must still find.
+constexpr const char* kUserRead =
+    "SELECT FirstName, LastName, LoginName, Email, Phone1, Phone2, Address, department, specialty "
+    "FROM Users WHERE UserId = ?";
+constexpr const char* kSpecialitiesRead = "SELECT SPECIALTY FROM User_Specialities WHERE USERID = ? ORDER BY SPECIALTY";
+
+void snapshotOf(UserInfo& u, const dbops::stmt::Row& r) {
+    std::vector<std::string> shown;
+    for (size_t i = 1; i < 10; ++i) shown.push_back(Text(r[i]));
+    u.loaded = dbops::RowAsShown(kUserRead, {u.userId}, std::move(shown));
+    std::vector<unsigned> sorted = u.specialities;
+    std::sort(sorted.begin(), sorted.end());
+    u.loadedSpecialities = dbops::RowsRead(kSpecialitiesRead, {u.userId}, 1);
+    for (unsigned spec : sorted) u.loadedSpecialities.rows.push_back({std::to_string(spec)});
+    u.loadedSpecialities.loaded = true;
+}
+
 int anyRow(const std::string& sql, const adodb::Params& params) {
     Conn c = Conn::PerCall();
     if (!c.ok()) return -1;
@@ -121,6 +138,7 @@ int LoadUsers(int departmentId, bool current, bool former, std::vector<UserInfo>
         u.department = IntOf(r[8]);
         u.hasLeft = IntOf(r[9]);
         u.specialities = byUser[u.userId];
+        snapshotOf(u, r);
         users.push_back(std::move(u));
     }
     return static_cast<int>(users.size());
@@ -167,7 +185,7 @@ UserWrite SaveNewUser(int actorId, UserSave& save) {
 }
 
 UserWrite SaveUser(int actorId, UserSave& save) {
-    const UserInfo& u = save.user;
+    UserInfo& u = save.user;
     Conn c = Conn::PerCall();
     if (!c.ok()) return UserWrite::Failed;
     auto stored = dbops::stmt::Rows(c, "SELECT LoginName, Priority FROM Users WHERE UserId = ?",
@@ -212,10 +230,16 @@ UserWrite SaveUser(int actorId, UserSave& save) {
     params.push_back(u.userId);
 
     dbops::stmt::Transaction t(c);
-    if (!t.begun() || !dbops::stmt::Run(c, sql, params) ||
-        !storeSpecialities(c, u.userId, u.specialities) || !storeRoles(c, save, u.userId, priority) ||
-        !t.commit())
+    if (!t.begun()) return UserWrite::Failed;
+    if (const dbops::RowCheck held = dbops::CheckRowsUnchanged(c, dbops::LoadedRecord{u.loaded, u.loadedSpecialities}); held != dbops::RowCheck::Unchanged)
+        return held == dbops::RowCheck::Changed ? UserWrite::Changed : UserWrite::Failed;
+    if (!dbops::stmt::Run(c, sql, params) || !storeSpecialities(c, u.userId, u.specialities) ||
+        !storeRoles(c, save, u.userId, priority))
         return UserWrite::Failed;
+    // The next save of the same editor starts from what this one stored.
+    auto now = dbops::stmt::Rows(c, "SELECT UserId, " + std::string(kUserRead).substr(7), {u.userId}, 10);
+    if (!now || now->empty() || !t.commit()) return UserWrite::Failed;
+    if (u.loaded.loaded) snapshotOf(u, (*now)[0]);
     return UserWrite::Done;
 }
 

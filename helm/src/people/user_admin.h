@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "dbops/sql/row_guard.h"
+
 namespace helm {
 
 // The login name of the reserved super administrator.
@@ -25,6 +27,9 @@ struct UserInfo {
     std::string phone2;
     std::string address;
     int hasLeft = 0;
+    // The user's row and specialities as the list loaded them, which a
+    // change must still find (never loaded for a new user).
+    dbops::LoadedRows loaded, loadedSpecialities;
 };
 
 // The users of the department (departmentId <= 0: all) by first name; the
@@ -44,6 +49,7 @@ enum class UserWrite {
     Reserved,       // "admin", oneself, or a user in a project (delete)
     NotAllowed,     // the acting user may not make this change
     Failed,         // the database refused; nothing was written
+    Changed,        // another workstation changed the user since it was loaded
 };
 
 // What the editor saves: the fields, the "系统管理员" box, and the user's
@@ -66,6 +72,8 @@ struct UserSave {
 // stored, in the same transaction.
 UserWrite SaveNewUser(int actorId, UserSave& save);
 // A changed user (save.user.userId); an empty password keeps the stored one.
+// Changed when the user's row or specialities are no longer what
+// save.user.loaded holds; on Done those hold what was stored.
 UserWrite SaveUser(int actorId, UserSave& save);
 // Deletes the user with its specialities, roles, action rights, project
 // rights and drawing rights. Refused (Reserved) for "admin", the actor itself

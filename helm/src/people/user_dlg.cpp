@@ -366,6 +366,8 @@ bool CUserDlg::Save() {
     u.phone2 = m_strPhone2;
     u.address = m_strAddress;
     u.hasLeft = m_bHasLeft ? 1 : 0;
+    u.loaded = m_user.loaded;
+    u.loadedSpecialities = m_user.loadedSpecialities;
     save.sysManager = m_bSysManager && (!m_bNew || GetDlgItem(IDC_SYS_MANAGER)->IsWindowEnabled());
     save.rolesChosen = m_bRolesChosen;
     save.roleIds = m_roleIds;
@@ -390,6 +392,9 @@ bool CUserDlg::Save() {
         return false;
     case helm::UserWrite::Failed:
         helm::TellWriteFailure(this, "数据库操作发生意外.", m_strCaption, ui::MB_OK | ui::MB_ICONERROR);
+        return false;
+    case helm::UserWrite::Changed:
+        Message(helm::kRecordChanged, ui::MB_ICONEXCLAMATION);
         return false;
     }
     if (save.managersRoleLeftOut) Message(kManagersRoleLeftOut, ui::MB_ICONINFORMATION);

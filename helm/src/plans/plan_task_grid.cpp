@@ -67,6 +67,7 @@ void CProjectPlanDlg::putRow(int row, const helm::PlanRow& r) {
 void CProjectPlanDlg::LoadGrid() {
     if (m_projectId < 0 || m_currentPhase < 0) return;
     std::vector<helm::PlanRow> rows;
+    m_tasksLoaded = helm::PlanTasksAsLoaded(m_projectId, m_currentPhase);
     if (!helm::ReadPlanTasks(m_projectId, m_currentPhase, rows)) return;
     m_grid->SetRowCount(int(rows.size()) + 1);
     for (size_t i = 0; i < rows.size(); ++i) putRow(int(i + 1), rows[i]);
@@ -109,7 +110,12 @@ bool CProjectPlanDlg::SaveTasks() {
     dropEmptyRows();
     if (m_currentPhase < 0 || m_projectId < 0) return false;
     if (!CheckTasks()) return false;
-    if (!helm::SavePlanTasks(m_projectId, m_currentPhase, gridRows())) {
+    const helm::PlanWrite stored = helm::SavePlanTasks(m_projectId, m_currentPhase, gridRows(), m_tasksLoaded);
+    if (stored == helm::PlanWrite::Changed) {
+        MessageBox(helm::kRecordChanged, kPlanGridCaption, ui::MB_OK | ui::MB_ICONEXCLAMATION);
+        return false;
+    }
+    if (stored != helm::PlanWrite::Done) {
         // The earlier tasks are still stored; the grid keeps what was typed.
         helm::TellWriteFailure(this, "工作任务保存失败! 原有的计划数据未被改动。", kPlanGridCaption, ui::MB_ICONEXCLAMATION);
         return false;

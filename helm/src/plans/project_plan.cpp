@@ -2,7 +2,10 @@
 // the task rows and the lookups of the task pickers and the template reader.
 #include "plans/project_plan.h"
 
+#include <functional>
+
 #include "dbops/sql/conn.h"
+#include "dbops/sql/row_guard.h"
 #include "dbops/sql/statements.h"
 
 namespace helm {
@@ -96,20 +99,50 @@ int ReadPlanSummary(int projectId, int phaseId, PlanSummary& summary) {
     return 1;
 }
 
-bool SavePlanSummary(int projectId, int phaseId, const PlanSummary& s) {
+namespace {
+
+PlanWrite planWrite(dbops::LoadedRecord& loaded, const std::function<bool(Conn&)>& write) {
     Conn c = Conn::PerCall();
-    if (!c.ok()) return false;
-    const int exists = stmt::AnyRow(c, "SELECT id FROM plan_summary WHERE id = ? AND dpid = ?", {projectId, phaseId});
-    if (exists < 0) return false;
-    if (exists == 1)
+    switch (dbops::WriteAndAdvance(c, loaded, write)) {
+    case dbops::RowCheck::Unchanged: return PlanWrite::Done;
+    case dbops::RowCheck::Changed: return PlanWrite::Changed;
+    case dbops::RowCheck::Failed: break;
+    }
+    return PlanWrite::Failed;
+}
+
+}  // namespace
+
+dbops::LoadedRecord PlanSummaryAsLoaded(int projectId, int phaseId) {
+    Conn c = Conn::PerCall();
+    return dbops::RecordAsLoaded(c, {dbops::RowsRead("SELECT quality_goal, technique, examinator, remarks, notify_date "
+                                                     "FROM plan_summary WHERE id = ? AND dpid = ?",
+                                                     {projectId, phaseId}, 5)});
+}
+
+dbops::LoadedRecord PlanTasksAsLoaded(int projectId, int phaseId) {
+    Conn c = Conn::PerCall();
+    return dbops::RecordAsLoaded(c, {dbops::RowsRead("SELECT design_task, start_date, end_date, task_spec, task_leader, "
+                                                     "remarks FROM plan_details WHERE id = ? AND dpid = ? ORDER BY "
+                                                     "design_task, start_date, end_date, task_spec, task_leader, remarks",
+                                                     {projectId, phaseId}, 6)});
+}
+
+PlanWrite SavePlanSummary(int projectId, int phaseId, const PlanSummary& s, dbops::LoadedRecord& loaded) {
+    return planWrite(loaded, [&](Conn& c) {
+        const int exists =
+            stmt::AnyRow(c, "SELECT id FROM plan_summary WHERE id = ? AND dpid = ?", {projectId, phaseId});
+        if (exists < 0) return false;
+        if (exists == 1)
+            return stmt::Run(c,
+                             "UPDATE plan_summary SET technique = ?, quality_goal = ?, examinator = ?, remarks = ?, "
+                             "notify_date = ? WHERE id = ? AND dpid = ?",
+                             {s.technique, s.qualityGoal, s.examinator, s.remarks, s.notifyDays, projectId, phaseId});
         return stmt::Run(c,
-                         "UPDATE plan_summary SET technique = ?, quality_goal = ?, examinator = ?, remarks = ?, "
-                         "notify_date = ? WHERE id = ? AND dpid = ?",
-                         {s.technique, s.qualityGoal, s.examinator, s.remarks, s.notifyDays, projectId, phaseId});
-    return stmt::Run(c,
-                     "INSERT INTO plan_summary (id, dpid, technique, quality_goal, examinator, remarks, notify_date) "
-                     "VALUES (?, ?, ?, ?, ?, ?, ?)",
-                     {projectId, phaseId, s.technique, s.qualityGoal, s.examinator, s.remarks, s.notifyDays});
+                         "INSERT INTO plan_summary (id, dpid, technique, quality_goal, examinator, remarks, notify_date) "
+                         "VALUES (?, ?, ?, ?, ?, ?, ?)",
+                         {projectId, phaseId, s.technique, s.qualityGoal, s.examinator, s.remarks, s.notifyDays});
+    });
 }
 
 bool DeletePhasePlan(int projectId, int phaseId) {
@@ -137,32 +170,30 @@ bool ReadPlanTasks(int projectId, int phaseId, std::vector<PlanRow>& out) {
     return true;
 }
 
-bool SavePlanTasks(int projectId, int phaseId, const std::vector<PlanRow>& rows) {
-    Conn c = Conn::PerCall();
-    if (!c.ok()) return false;
-    stmt::Transaction t(c);
-    if (!t.begun()) return false;
-    if (!stmt::Run(c, "DELETE FROM plan_details WHERE id = ? AND dpid = ?", {projectId, phaseId})) return false;
-    for (const PlanRow& r : rows) {
-        const adodb::Variant start = dateParam(r.start);
-        const adodb::Variant end = dateParam(r.end);
-        const int period = start.IsNull() || end.IsNull() ? 0 : PlanDaysBetween(start.AsDate(), end.AsDate());
-        const int exists = stmt::AnyRow(c, "SELECT id FROM plan_details WHERE id = ? AND dpid = ? AND design_task = ?",
-                                        {projectId, phaseId, r.name});
-        if (exists < 0) return false;
-        const bool ok =
-            exists == 1
-                ? stmt::Run(c,
-                            "UPDATE plan_details SET design_task = ?, start_date = ?, end_date = ?, period = ?, "
-                            "task_spec = ?, task_leader = ?, remarks = ? WHERE id = ? AND dpid = ? AND design_task = ?",
-                            {r.name, start, end, period, r.spec, r.leader, r.remarks, projectId, phaseId, r.name})
-                : stmt::Run(c,
-                            "INSERT INTO plan_details (id, dpid, design_task, start_date, end_date, period, "
-                            "task_spec, task_leader, remarks) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)",
-                            {projectId, phaseId, r.name, start, end, period, r.spec, r.leader, r.remarks});
-        if (!ok) return false;
-    }
-    return t.commit();
+PlanWrite SavePlanTasks(int projectId, int phaseId, const std::vector<PlanRow>& rows, dbops::LoadedRecord& loaded) {
+    return planWrite(loaded, [&](Conn& c) {
+        if (!stmt::Run(c, "DELETE FROM plan_details WHERE id = ? AND dpid = ?", {projectId, phaseId})) return false;
+        for (const PlanRow& r : rows) {
+            const adodb::Variant start = dateParam(r.start);
+            const adodb::Variant end = dateParam(r.end);
+            const int period = start.IsNull() || end.IsNull() ? 0 : PlanDaysBetween(start.AsDate(), end.AsDate());
+            const int exists = stmt::AnyRow(c, "SELECT id FROM plan_details WHERE id = ? AND dpid = ? AND design_task = ?",
+                                            {projectId, phaseId, r.name});
+            if (exists < 0) return false;
+            const bool ok =
+                exists == 1
+                    ? stmt::Run(c,
+                                "UPDATE plan_details SET design_task = ?, start_date = ?, end_date = ?, period = ?, "
+                                "task_spec = ?, task_leader = ?, remarks = ? WHERE id = ? AND dpid = ? AND design_task = ?",
+                                {r.name, start, end, period, r.spec, r.leader, r.remarks, projectId, phaseId, r.name})
+                    : stmt::Run(c,
+                                "INSERT INTO plan_details (id, dpid, design_task, start_date, end_date, period, "
+                                "task_spec, task_leader, remarks) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)",
+                                {projectId, phaseId, r.name, start, end, period, r.spec, r.leader, r.remarks});
+            if (!ok) return false;
+        }
+        return true;
+    });
 }
 
 bool ReadPlanChartRecords(int projectId, int phaseId, std::vector<PlanChartRecord>& out) {

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "dbops/sql/row_guard.h"
 #include "win/datetime.h"
 
 namespace helm {
@@ -80,8 +81,17 @@ bool ReadPlanProject(int projectId, std::string& number, std::string& name, std:
 
 // 1 with summary filled, 0 without a row, -1 when the query fails.
 int ReadPlanSummary(int projectId, int phaseId, PlanSummary& summary);
-// Updates the row of (project, phase) or inserts one: true when written.
-bool SavePlanSummary(int projectId, int phaseId, const PlanSummary& summary);
+// What a write of the plan dialog answers.
+enum class PlanWrite { Done, Failed, Changed /* another workstation changed it since it was loaded */ };
+// The phase's summary and its tasks as the plan dialog shows them, read
+// before the dialog reads them; a write must still find them so. Empty
+// (nothing to compare) when they cannot be read.
+dbops::LoadedRecord PlanSummaryAsLoaded(int projectId, int phaseId);
+dbops::LoadedRecord PlanTasksAsLoaded(int projectId, int phaseId);
+
+// Updates the row of (project, phase) or inserts one, when the row is still
+// as loaded (which then holds what was stored).
+PlanWrite SavePlanSummary(int projectId, int phaseId, const PlanSummary& summary, dbops::LoadedRecord& loaded);
 // The summary and the tasks of the phase, in one transaction.
 bool DeletePhasePlan(int projectId, int phaseId);
 
@@ -89,7 +99,8 @@ bool DeletePhasePlan(int projectId, int phaseId);
 bool ReadPlanTasks(int projectId, int phaseId, std::vector<PlanRow>& rows);
 // Replaces the phase's tasks by rows, in one transaction: the earlier tasks
 // stay when any write fails. The rows have passed CheckPlanRows.
-bool SavePlanTasks(int projectId, int phaseId, const std::vector<PlanRow>& rows);
+// The tasks must still be as loaded (which then holds what was stored).
+PlanWrite SavePlanTasks(int projectId, int phaseId, const std::vector<PlanRow>& rows, dbops::LoadedRecord& loaded);
 
 // What the chart draws of one stored task: the start (the end without one)
 // and the end as PlanDateText writes them.

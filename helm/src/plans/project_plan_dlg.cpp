@@ -342,6 +342,7 @@ void CProjectPlanDlg::LoadSelectedPhase() {
 void CProjectPlanDlg::LoadSummary() {
     if (m_projectId < 0 || m_currentPhase < 0) return;
     helm::PlanSummary s;
+    m_summaryLoaded = helm::PlanSummaryAsLoaded(m_projectId, m_currentPhase);
     if (helm::ReadPlanSummary(m_projectId, m_currentPhase, s) != 1) s = helm::PlanSummary{};
     m_qualityGoal = s.qualityGoal;
     m_examinator = s.examinator;
@@ -415,10 +416,13 @@ void CProjectPlanDlg::SaveSummary() {
     s.remarks = m_remarks;
     s.notifyDays = m_notifyDays;
     char text[300];
-    if (helm::SavePlanSummary(m_projectId, m_currentPhase, s)) {
+    const helm::PlanWrite stored = helm::SavePlanSummary(m_projectId, m_currentPhase, s, m_summaryLoaded);
+    if (stored == helm::PlanWrite::Done) {
         m_summaryModified = false;
         std::snprintf(text, sizeof text, "\"%s\" 项目角色数据已保存!", m_phaseName.c_str());
         ask(*this, text, ui::MB_ICONINFORMATION);
+    } else if (stored == helm::PlanWrite::Changed) {
+        ask(*this, helm::kRecordChanged, ui::MB_ICONEXCLAMATION);
     } else {
         std::snprintf(text, sizeof text, "\"%s\" 项目角色数据保存失败!", m_phaseName.c_str());
         helm::TellWriteFailure(this, text, kPlanCaption, ui::MB_ICONEXCLAMATION);

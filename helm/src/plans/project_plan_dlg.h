@@ -7,6 +7,7 @@
 // The chart is built when a phase loads, when the tasks are saved, when the
 // dialog is resized and when the chart scrolls, and kept: a paint draws the
 // kept chart and reads nothing from the database.
+#include "dbops/sql/row_guard.h"
 #include <memory>
 #include <string>
 #include <vector>
@@ -131,6 +132,8 @@ private:
     int m_notifyDays = 2;
     bool m_summaryModified = false;
     bool m_tasksModified = false;
+    // The phase's summary and tasks as the panel and the grid were loaded with.
+    dbops::LoadedRecord m_summaryLoaded, m_tasksLoaded;
     int m_previousIndex = -1;
     bool m_initDone = false;
     int m_loading = 0;  // fields set by the dialog itself mark nothing modified

@@ -2,6 +2,7 @@
 
 #include "dbops/sql/conn.h"
 #include "dbops/sql/id_allocation.h"
+#include "dbops/sql/row_guard.h"
 #include "dbops/sql/statements.h"
 
 namespace helm {
@@ -32,23 +33,31 @@ int OtherSideHasDefault(int specialty, int aid) {
                         {aid});
 }
 
-bool SaveAttrValues(int specialty, int aid, const std::vector<AttrValue>& values) {
+dbops::LoadedRecord AttrValuesAsLoaded(int specialty, int aid) {
     Conn c = Conn::PerCall();
-    if (!c.ok()) return false;
-    stmt::Transaction t(c);
-    if (!t.begun()) return false;
-    if (!stmt::Run(c, "DELETE FROM specialty_details WHERE specialty = ? AND aid = ?", {specialty, aid}))
-        return false;
-    if (!values.empty()) {
-        const int first = dbops::AllocateId(c, "specialty_details", "id", false, int(values.size()));
+    return dbops::RecordAsLoaded(c, {dbops::RowsRead(
+        "SELECT name, flag FROM specialty_details WHERE specialty = ? AND aid = ? ORDER BY id", {specialty, aid}, 2)});
+}
+
+int SaveAttrValues(int specialty, int aid, const std::vector<AttrValue>& values, dbops::LoadedRecord* loaded) {
+    Conn c = Conn::PerCall();
+    if (!c.ok()) return 0;
+    dbops::LoadedRecord none;
+    const dbops::RowCheck held = dbops::WriteAndAdvance(c, loaded ? *loaded : none, [&](Conn& in) {
+        if (!stmt::Run(in, "DELETE FROM specialty_details WHERE specialty = ? AND aid = ?", {specialty, aid}))
+            return false;
+        if (values.empty()) return true;
+        const int first = dbops::AllocateId(in, "specialty_details", "id", false, int(values.size()));
         if (first < 1) return false;
         for (size_t i = 0; i < values.size(); ++i)
-            if (!stmt::Run(c,
+            if (!stmt::Run(in,
                            "INSERT INTO specialty_details (id, specialty, aid, name, flag) VALUES (?, ?, ?, ?, ?)",
                            {first + int(i), specialty, aid, values[i].name, values[i].isDefault ? 1 : 0}))
                 return false;
-    }
-    return t.commit();
+        return true;
+    });
+    if (held == dbops::RowCheck::Changed) return kAttrValuesChanged;
+    return held == dbops::RowCheck::Unchanged ? 1 : 0;
 }
 
 }  // namespace helm

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "dbops/sql/row_guard.h"
+
 namespace helm {
 
 struct AttrValue {
@@ -19,8 +21,15 @@ bool ReadAttrValues(int specialty, int aid, std::vector<AttrValue>& values);
 // attribute (for speciality 0: any real speciality; for a real one: the list
 // of every speciality), 0 not, -1 on failure.
 int OtherSideHasDefault(int specialty, int aid);
-// Replaces the list by values in one transaction: true when every row was
-// written; on false the old list stays.
-bool SaveAttrValues(int specialty, int aid, const std::vector<AttrValue>& values);
+// The list as the dialog shows it, read before the dialog reads it; empty
+// (nothing to compare) when it cannot be read.
+dbops::LoadedRecord AttrValuesAsLoaded(int specialty, int aid);
+inline constexpr int kAttrValuesChanged = -2;
+// Replaces the list by values in one transaction: 1 when every row was
+// written, 0 on a failure (the old list stays). With loaded, the stored list
+// must still be as loaded (else kAttrValuesChanged, nothing written), and a
+// list stored is what loaded holds then.
+int SaveAttrValues(int specialty, int aid, const std::vector<AttrValue>& values,
+                   dbops::LoadedRecord* loaded = nullptr);
 
 }  // namespace helm

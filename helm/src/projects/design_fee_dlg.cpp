@@ -109,9 +109,10 @@ void CPaymentDlg::OnOK() {
     }
     // Stays open for another try, without a word of its own: a lock held
     // elsewhere is told when the click ends.
-    if (helm::updateAccountTable(m_isAdd, m_paymentId, m_projectId, m_date, m_money,
-                                 helm::g_sysSettings.m_nUserId, m_charge, m_nocharge) != 1)
-        return;
+    const int stored = helm::updateAccountTable(m_isAdd, m_paymentId, m_projectId, m_date, m_money,
+                                                helm::g_sysSettings.m_nUserId, m_charge, m_nocharge, m_loaded);
+    if (stored == helm::kPaymentsChanged) MessageBox(helm::kRecordChanged, kCaption, ui::MB_ICONEXCLAMATION);
+    if (stored != 1) return;
     EndDialog(ui::IDOK);
 }
 
@@ -153,7 +154,11 @@ void CDesignFeeDlg::CreateControls() {
 }
 
 bool CDesignFeeDlg::OnInitDialog() {
+    // Reads that meet the catalog gone end the dialog before it shows.
+    const uint64_t openMark = helm::FailureMark();
     Dialog::OnInitDialog();
+    // Before the list is read: a change in between refuses a write rather than pass unseen.
+    m_loaded = helm::PaymentsAsLoaded(m_projectId);
     for (int id : {IDC_NAME, IDC_NUMBER, IDC_BUILDER, IDC_TOTAL, IDC_RECEIVED, IDC_OUTSTANDING})
         EnableDlgItem(id, false);
     const int user = helm::g_sysSettings.m_nUserId;
@@ -163,7 +168,7 @@ bool CDesignFeeDlg::OnInitDialog() {
                                  {IDC_MODIFY, helm::rights::kDesignFeeModify}})
             if (helm::checkUserRight(user, right) < 1) EnableDlgItem(id, false);
     }
-    if (!ReadTotals(true)) return true;
+    if (!ReadTotals(true)) return !helm::EndedByLostCatalog(*this, openMark);
     m_list->SetExtendedStyle(ui::LVS_EX_FULLROWSELECT | ui::LVS_EX_GRIDLINES);
     m_list->InsertColumn(0, "序号", ui::LVCFMT_CENTER, 60);
     m_list->InsertColumn(1, "收款金额（万元）", ui::LVCFMT_LEFT, 180);
@@ -171,7 +176,7 @@ bool CDesignFeeDlg::OnInitDialog() {
     m_list->InsertColumn(3, "收款日期", ui::LVCFMT_CENTER, 120);
     m_list->FitColumns();
     std::vector<std::string> rows;
-    if (helm::getAccounts(m_projectId, rows) != 1) return true;
+    if (helm::getAccounts(m_projectId, rows) != 1) return !helm::EndedByLostCatalog(*this, openMark);
     for (const std::string& r : rows) {
         std::vector<std::string> f(1);
         for (char c : r) {
@@ -186,6 +191,7 @@ bool CDesignFeeDlg::OnInitDialog() {
         m_list->SetItemText(at, 2, f[2]);
         m_list->SetItemText(at, 3, f[3]);
     }
+    if (helm::EndedByLostCatalog(*this, openMark)) return false;
     return true;
 }
 
@@ -217,6 +223,7 @@ void CDesignFeeDlg::OnAdd() {
     }
     CPaymentDlg dlg(this);
     dlg.m_isAdd = true;
+    dlg.m_loaded = &m_loaded;
     dlg.m_paymentId = -1;
     dlg.m_payee = payee;
     dlg.m_projectId = m_projectId;
@@ -239,6 +246,7 @@ void CDesignFeeDlg::OnModify() {
     }
     CPaymentDlg dlg(this);
     dlg.m_isAdd = false;
+    dlg.m_loaded = &m_loaded;
     dlg.m_money = m_list->GetItemText(selected, 1);
     dlg.m_payee = m_list->GetItemText(selected, 2);
     dlg.m_date = parseDay(m_list->GetItemText(selected, 3));
@@ -262,9 +270,10 @@ void CDesignFeeDlg::OnDelete() {
         return;
     }
     if (MessageBox("您确定要删除这条已收款项记录吗！", kCaption, ui::MB_OKCANCEL) != ui::IDOK) return;
-    if (helm::deleteAccountTable(m_projectId, static_cast<int>(m_list->GetItemData(row)), m_charge,
-                                 m_nocharge) != 1)
-        return;  // a lock held elsewhere is told when the click ends
+    const int deleted =
+        helm::deleteAccountTable(m_projectId, static_cast<int>(m_list->GetItemData(row)), m_charge, m_nocharge, &m_loaded);
+    if (deleted == helm::kPaymentsChanged) MessageBox(helm::kRecordChanged, kCaption, ui::MB_ICONEXCLAMATION);
+    if (deleted != 1) return;  // a lock held elsewhere is told when the click ends
     m_list->DeleteItem(row);
     for (int r = 0; r < m_list->GetItemCount(); ++r) m_list->SetItemText(r, 0, std::to_string(r + 1));
     ReadTotals(false);

@@ -3,6 +3,7 @@
 // delete of a payment (CPaymentDlg takes one payment's amount and date).
 #include <string>
 
+#include "dbops/sql/row_guard.h"
 #include "ui/dialog.h"
 #include "win/datetime.h"
 
@@ -25,6 +26,8 @@ public:
     std::string m_payee;
     win::DateTime m_date;
     double m_oldMoney = 0;
+    // The fee dialog's record of the project's payments, checked and advanced by the write.
+    dbops::LoadedRecord* m_loaded = nullptr;
 
 protected:
     void CreateControls() override;
@@ -53,6 +56,8 @@ private:
     void FillRow(int row, const CPaymentDlg& dlg);
 
     ui::ListCtrl* m_list = nullptr;
+    // The project's payments and totals as the list shows them.
+    dbops::LoadedRecord m_loaded;
 };
 
 }  // namespace helmapp

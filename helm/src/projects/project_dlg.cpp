@@ -7,6 +7,7 @@
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <cfloat>
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
@@ -33,6 +34,14 @@
 namespace helmapp {
 
 namespace {
+
+// A single-precision value as the edit shows it: the digits a float holds
+// (9.9, not the 9.89999961853027 of its double).
+double asShown(float v) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.*g", FLT_DIG, static_cast<double>(v));
+    return std::strtod(text, nullptr);
+}
 
 // The edits whose negative entry is refused, with the total they add up to.
 struct SizeField {
@@ -167,13 +176,14 @@ void CProjectDlg::DoDataExchange(ui::DataExchange& dx) {
     dx.Text(IDC_DOWN_LEVELS, f.downLevels);
     int levels = f.upLevels + f.downLevels;
     dx.Text(IDC_LEVELS, levels);
-    m_upFloor = f.upFloor, m_downFloor = f.downFloor, m_upArea = f.upArea, m_downArea = f.downArea;
+    m_upFloor = asShown(f.upFloor), m_downFloor = asShown(f.downFloor);
+    m_upArea = asShown(f.upArea), m_downArea = asShown(f.downArea);
     dx.Text(IDC_UP_FLOOR, m_upFloor);
     dx.Text(IDC_DOWN_FLOOR, m_downFloor);
     dx.Text(IDC_UP_AREA, m_upArea);
     dx.Text(IDC_DOWN_AREA, m_downArea);
-    double floor = static_cast<float>(m_upFloor) + static_cast<float>(m_downFloor);
-    double area = static_cast<float>(m_upArea) + static_cast<float>(m_downArea);
+    double floor = asShown(static_cast<float>(m_upFloor) + static_cast<float>(m_downFloor));
+    double area = asShown(static_cast<float>(m_upArea) + static_cast<float>(m_downArea));
     dx.Text(IDC_FLOOR, floor);
     dx.Text(IDC_AREA, area);
     f.upFloor = static_cast<float>(m_upFloor), f.downFloor = static_cast<float>(m_downFloor);
@@ -326,7 +336,9 @@ int CProjectDlg::RunTitleBlock(int projectId, const std::string& root, bool edit
     CProjectStampDlg stamp(root, projectId, m_form.number, m_form.name, m_form.builderUnit,
                            m_form.leaderName, m_loadedName, m_form.childNumber, this);
     stamp.m_nMode = edit ? CProjectStampDlg::kEdit : CProjectStampDlg::kCreate;
-    return stamp.DoModal();
+    const int answer = stamp.DoModal();
+    if (m_bModify && m_childShown && answer == ui::IDOK) helm::AdoptStoredChildNumber(projectId, m_form);
+    return answer;
 }
 
 void CProjectDlg::OnSave() {

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 
 #include "dbops/org/fees.h"
 #include "dbops/sql/conn.h"
@@ -40,18 +41,41 @@ PaymentCheck CheckPayment(const std::string& amount, double oldYuan, double noch
     return PaymentCheck::Ok;
 }
 
-int updateAccountTable(bool isNew, int& paymentId, int projectId, const win::DateTime& date,
-                       const std::string& amount, int userId, double charge, double nocharge) {
+namespace {
+
+// The write under the check of what the dialog loaded; with nothing loaded, as it stands.
+int checkedWrite(dbops::LoadedRecord* loaded, const std::function<int(Conn&)>& write) {
     Conn c = Conn::PerCall();
     if (!c.ok()) return 0;
-    return dbops::updateAccountTable(c, isNew, paymentId, projectId, date, amount, userId, charge,
-                                     nocharge);
+    if (!loaded) return write(c);
+    switch (dbops::WriteAndAdvance(c, *loaded, [&](Conn& in) { return write(in) == 1; })) {
+    case dbops::RowCheck::Unchanged: return 1;
+    case dbops::RowCheck::Changed: return kPaymentsChanged;
+    case dbops::RowCheck::Failed: break;
+    }
+    return 0;
 }
 
-int deleteAccountTable(int projectId, int paymentId, double charge, double nocharge) {
+}  // namespace
+
+int updateAccountTable(bool isNew, int& paymentId, int projectId, const win::DateTime& date,
+                       const std::string& amount, int userId, double charge, double nocharge,
+                       dbops::LoadedRecord* loaded) {
+    return checkedWrite(loaded, [&](Conn& c) {
+        return dbops::updateAccountTable(c, isNew, paymentId, projectId, date, amount, userId, charge, nocharge);
+    });
+}
+
+int deleteAccountTable(int projectId, int paymentId, double charge, double nocharge, dbops::LoadedRecord* loaded) {
+    return checkedWrite(loaded,
+                        [&](Conn& c) { return dbops::deleteAccountTable(c, projectId, paymentId, charge, nocharge); });
+}
+
+dbops::LoadedRecord PaymentsAsLoaded(int projectId) {
     Conn c = Conn::PerCall();
-    if (!c.ok()) return 0;
-    return dbops::deleteAccountTable(c, projectId, paymentId, charge, nocharge);
+    return dbops::RecordAsLoaded(c, {
+        dbops::RowsRead("SELECT id, dtime, money FROM project_account WHERE pid = ? ORDER BY id", {projectId}, 3),
+        dbops::RowsRead("SELECT charge, nocharge FROM projects WHERE id = ?", {projectId}, 2)});
 }
 
 }  // namespace helm

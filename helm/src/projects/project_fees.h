@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "dbops/sql/row_guard.h"
 #include "win/datetime.h"
 
 namespace helm {
@@ -21,8 +22,18 @@ PaymentCheck CheckPayment(const std::string& amount, double oldYuan, double noch
 
 // The project's totals and payments are read by getPrjAtt and getAccounts
 // (helm/project_records.h).
+// With loaded (the project's payments and totals as the fee dialog loaded
+// them, PaymentsAsLoaded), a write first finds them unchanged, else writes
+// nothing and gives kPaymentsChanged; a write that is stored leaves in loaded
+// what it stored.
 int updateAccountTable(bool isNew, int& paymentId, int projectId, const win::DateTime& date,
-                       const std::string& amount, int userId, double charge, double nocharge);
-int deleteAccountTable(int projectId, int paymentId, double charge, double nocharge);
+                       const std::string& amount, int userId, double charge, double nocharge,
+                       dbops::LoadedRecord* loaded = nullptr);
+int deleteAccountTable(int projectId, int paymentId, double charge, double nocharge,
+                       dbops::LoadedRecord* loaded = nullptr);
+inline constexpr int kPaymentsChanged = -2;
+// The project's payments and fee totals, as a record the fee dialog shows
+// (read before the dialog reads them); empty when they cannot be read.
+dbops::LoadedRecord PaymentsAsLoaded(int projectId);
 
 }  // namespace helm

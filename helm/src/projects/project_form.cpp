@@ -5,6 +5,7 @@
 #include <functional>
 #include <vector>
 
+#include "admin/catalog_reach.h"
 #include "admin/system_settings.h"
 #include "dbops/org/fees.h"
 #include "dbops/projects/cad_lists.h"
@@ -47,7 +48,17 @@ adodb::Variant feeOf(const std::string& tenThousandYuan) {
     return stmt::FenValue(dbops::AmountInFen(tenThousandYuan));
 }
 
-int modifyProject(Conn& c, const ProjectForm& f, const ProjectPlace& p, int organizer, int type,
+// The project's row as the form loads it, and as a change must still find it.
+constexpr const char* kProjectRead =
+    "SELECT name, prjnumber, pstatus, begintime, builderunit, organizer, type, "
+    "charge, nocharge, uplevels, downlevels, upfloor, downfloor, uparea, "
+    "downarea, marks, basetype, structtype, prjchildnumber "
+    "FROM projects WHERE id = ?";
+constexpr int kProjectColumns = 19;
+// modifyProject: another workstation changed the row since the form loaded it.
+constexpr int kChangedElsewhere = -2;
+
+int modifyProject(Conn& c, ProjectForm& f, const ProjectPlace& p, int organizer, int type,
                   int base, int structure) {
     if (!dbops::ProjectTextsFit(f.name, f.number, f.builderUnit, f.marks, p.writeChildNumber ? &f.childNumber : nullptr))
         return -1;
@@ -58,6 +69,8 @@ int modifyProject(Conn& c, const ProjectForm& f, const ProjectPlace& p, int orga
     }
     stmt::Transaction t(c);
     if (!t.begun()) return -1;
+    if (const dbops::RowCheck held = dbops::CheckRowsUnchanged(c, f.loaded); held != dbops::RowCheck::Unchanged)
+        return held == dbops::RowCheck::Changed ? kChangedElsewhere : -1;
     std::string sql =
         "UPDATE projects SET name = ?, prjnumber = ?, pstatus = ?, begintime = ?, builderunit = ?, "
         "organizer = ?, type = ?, charge = ?, nocharge = ?, uplevels = ?, downlevels = ?, "
@@ -78,7 +91,12 @@ int modifyProject(Conn& c, const ProjectForm& f, const ProjectPlace& p, int orga
     if (!stmt::Run(c, sql, params)) return -1;
     if (!stmt::Run(c, "UPDATE project_levels SET name = ? WHERE ccode = ?", {f.name, p.projectId}))
         return -1;
-    return t.commit() ? p.projectId : -1;
+    // The next save of the same dialog starts from what this one stored.
+    dbops::LoadedRows stored = dbops::RowsRead(kProjectRead, {p.projectId}, kProjectColumns);
+    if (f.loaded.loaded && dbops::LoadRows(c, stored) != 1) return -1;
+    if (!t.commit()) return -1;
+    if (f.loaded.loaded) f.loaded = std::move(stored);
+    return p.projectId;
 }
 
 // The names the form shows for the project's leader, type, base type and
@@ -183,8 +201,9 @@ int SaveProjectForm(ProjectForm& f, const ProjectPlace& p, FormRefusal& refusal)
 
     if (p.modify) {
         const int id = modifyProject(c, f, p, organizer, type, base, structure);
+        if (id == kChangedElsewhere) refusal = {kRecordChanged, "修改项目"};
         g_sysSettings.WriteProjLogAsUser(f.name, kModifyLog, id < 0 ? "失败" : "成功");
-        return id;
+        return id < 0 ? -1 : id;
     }
     dbops::NewProject n;
     n.isChild = p.child;
@@ -220,16 +239,15 @@ int SaveProjectForm(ProjectForm& f, const ProjectPlace& p, FormRefusal& refusal)
 }
 
 int LoadProjectForm(int projectId, bool withChildNumber, ProjectForm& f) {
+    f.loaded = {};
     Conn c = Conn::PerCall();
     if (!c.ok()) return -1;
-    auto rows = stmt::Rows(c,
-                           "SELECT name, prjnumber, pstatus, begintime, builderunit, organizer, type, "
-                           "charge, nocharge, uplevels, downlevels, upfloor, downfloor, uparea, "
-                           "downarea, marks, basetype, structtype, prjchildnumber "
-                           "FROM projects WHERE id = ?",
-                           {projectId}, 19);
+    auto rows = stmt::Rows(c, kProjectRead, {projectId}, kProjectColumns);
     if (!rows || rows->empty()) return -1;
     const auto& r = (*rows)[0];
+    std::vector<std::string> shown;
+    for (const auto& v : r) shown.push_back(stmt::Text(v));
+    f.loaded = dbops::RowAsShown(kProjectRead, {projectId}, std::move(shown));
     f.name = stmt::Text(r[0]);
     f.number = stmt::Text(r[1]);
     f.status = stmt::IntOf(r[2]);
@@ -250,6 +268,14 @@ int LoadProjectForm(int projectId, bool withChildNumber, ProjectForm& f) {
     f.marks = stmt::Text(r[15]);
     if (withChildNumber) f.childNumber = stmt::Text(r[18]);
     return 1;
+}
+
+void AdoptStoredChildNumber(int projectId, ProjectForm& f) {
+    if (!f.loaded.loaded || f.loaded.rows.size() != 1) return;
+    Conn c = Conn::PerCall();
+    adodb::Variant v;
+    if (c.ok() && stmt::FirstValue(c, "SELECT prjchildnumber FROM projects WHERE id = ?", {projectId}, v) == 1)
+        f.loaded.rows[0].back() = stmt::Text(v);
 }
 
 int CopyProjectForm(int projectId, ProjectForm& f) {

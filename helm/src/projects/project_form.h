@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "dbops/sql/row_guard.h"
 #include "win/datetime.h"
 
 namespace helm {
@@ -18,6 +19,8 @@ struct ProjectForm {
     float upFloor = 0, downFloor = 0, upArea = 0, downArea = 0;
     win::DateTime begin;
     int status = 0;
+    // The project's row as it was loaded, which a change must still find.
+    dbops::LoadedRows loaded;
 };
 
 // Where the project goes and how it is stored.
@@ -37,12 +40,18 @@ struct FormRefusal {
 };
 
 // Checks the form (its texts trimmed in place) and adds or changes the
-// project: its id, or -1 with the refusal.
+// project: its id, or -1 with the refusal. A change is refused (with
+// kRecordChanged) when another workstation has changed the project since the
+// form loaded it; a change that is stored becomes what the form loaded.
 int SaveProjectForm(ProjectForm& form, const ProjectPlace& place, FormRefusal& refusal);
 
 // Reads the project into the form (the names of its type, leader, base type
 // and structure form); 1, -1 on failure.
 int LoadProjectForm(int projectId, bool withChildNumber, ProjectForm& form);
+
+// The title-block dialog stores the project's sub-item number too: the form
+// takes what it stored as loaded, so its own next save is not refused.
+void AdoptStoredChildNumber(int projectId, ProjectForm& form);
 
 // Copies another project's number, child number, name, builder unit and the
 // names of its leader, type, base type and structure form into the form

@@ -1,5 +1,7 @@
 #include "projects/project_role_dlg.h"
 
+#include "admin/catalog_reach.h"
+
 #include "dbops/text/trims.h"
 #include "people/rights.h"
 #include "shell/helm_app.h"
@@ -86,7 +88,7 @@ void CProjectRoleDlg::RemoveRecord(int index) { m_roles.erase(m_roles.begin() + 
 
 void CProjectRoleDlg::OnAdd() {
     m_bAdded = true;
-    m_roles.push_back({-1, "", 0, 1});
+    m_roles.push_back({-1, "", 0, 1, {}});
     const int row = AppendRow();
     Grid().SetRowHeight(row, 18);
     Grid().SetFocus();
@@ -134,7 +136,12 @@ bool CProjectRoleDlg::OnCellEdited(int row, int column, const std::string& text)
         return true;
     }
     const bool isNew = r.id < 0;
-    const int id = helm::StoreWorkStage(variant, r.id, name, attr, specs);
+    const int id = helm::StoreWorkStage(variant, r.id, name, attr, specs, &r.shown);
+    if (id == -3) {
+        // The typed texts stay in their cells; the row keeps what it was loaded with.
+        MessageBox(helm::kRecordChanged, "项目角色管理", ui::MB_OK | ui::MB_ICONEXCLAMATION);
+        return true;
+    }
     if (id == -2) {
         MessageBox(kNameTaken, "提示", ui::MB_OK | ui::MB_ICONQUESTION);
         if (isNew) {

@@ -4,6 +4,7 @@
 
 #include "dbops/sql/conn.h"
 #include "dbops/sql/id_allocation.h"
+#include "dbops/sql/row_guard.h"
 #include "dbops/sql/statements.h"
 
 namespace helm {
@@ -49,12 +50,23 @@ int ReadNewestSystemTemplateSid() {
     return found < 0 ? -1 : found ? stmt::IntOf(v) : 0;
 }
 
+dbops::LoadedRecord ProjectStampAsLoaded(int projectId) {
+    Conn c = Conn::PerCall();
+    return dbops::RecordAsLoaded(c, {
+        dbops::RowsRead("SELECT sid, sfid, sname FROM stemplates WHERE pid = ? AND tag = 1 ORDER BY sid", {projectId}, 3),
+        dbops::RowsRead("SELECT sid, aid, dvalue FROM stattribute WHERE sid IN "
+                        "(SELECT sid FROM stemplates WHERE pid = ? AND tag = 1) ORDER BY sid, aid",
+                        {projectId}, 3)});
+}
+
 ProjectStampResult SaveProjectStamp(const ProjectStampSave& s) {
     using R = ProjectStampResult;
     Conn c = Conn::PerCall();
     if (!c.ok()) return s.editMode ? R::RemoveFailed : R::CreateFailed;
     stmt::Transaction t(c);
     if (!t.begun()) return s.editMode ? R::RemoveFailed : R::CreateFailed;
+    if (const dbops::RowCheck held = dbops::CheckRowsUnchanged(c, s.loaded); held != dbops::RowCheck::Unchanged)
+        return held == dbops::RowCheck::Changed ? R::Changed : R::RemoveFailed;
     // The handles of the attributes' texts: the chosen template's, or in edit
     // mode those of the system template the project's set was made from (the
     // set's own where that template is gone: a set of an older installation

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "dbops/sql/row_guard.h"
+
 namespace helm {
 
 // The attribute ids of the Required codes a project fills (1 name, 2 number,
@@ -37,6 +39,8 @@ struct ProjectStampSave {
     std::vector<ProjectStampValue> values;
     bool writeChildNumber = false;  // the setting ProjChildNumber is 1
     std::string childNumber;
+    // Edit: the project's set as the dialog loaded it (ProjectStampAsLoaded).
+    dbops::LoadedRecord loaded;
 };
 
 enum class ProjectStampResult {
@@ -44,7 +48,11 @@ enum class ProjectStampResult {
     SetMissing,     // edit mode without a set: nothing written
     RemoveFailed,   // "修改项目图签失败!": nothing written
     CreateFailed,   // "创建项目图签失败!": nothing written
+    Changed,        // another workstation changed the set since it was loaded: nothing written
 };
+// The project's set and its values as the dialog shows them, read before the
+// dialog reads them; empty (nothing to compare) when they cannot be read.
+dbops::LoadedRecord ProjectStampAsLoaded(int projectId);
 // Writes the project's set in one transaction: the old set of the project goes
 // with its values, the set row and a value row per attribute (with the handle
 // the template or the old set had for it) come in, and with writeChildNumber

@@ -173,6 +173,8 @@ bool CProjectStampDlg::FillRows(bool fromProject) {
         return 0;
     };
     const bool childNumbers = helm::hasPrjChildNumber() == 1;
+    // What a save must find again: the set as it stands before its values are read.
+    if (m_nMode == kEdit) m_loaded = helm::ProjectStampAsLoaded(m_nProjectId);
     ui::GridCtrl& g = *m_grid;
     g.SetRowCount(1);
     m_nChildNumberRow = -1;
@@ -250,6 +252,7 @@ void CProjectStampDlg::OnOK() {
     save.sid = m_nSid;
     save.sfid = m_nSfid;
     save.projectName = m_strProjectName;
+    if (save.editMode) save.loaded = m_loaded;
     ui::GridCtrl& g = *m_grid;
     for (int r = 1; r < g.GetRowCount(); ++r) save.values.push_back({int(g.GetItemData(r, 0)), g.GetItemText(r, 1)});
     save.writeChildNumber = helm::hasPrjChildNumber() == 1;
@@ -274,6 +277,9 @@ void CProjectStampDlg::OnOK() {
         return;
     case helm::ProjectStampResult::CreateFailed:
         helm::TellWriteFailure(this, kCreateFailed, kInfoCaption, ui::MB_OK | ui::MB_ICONERROR);
+        return;
+    case helm::ProjectStampResult::Changed:
+        MessageBox(helm::kRecordChanged, kInfoCaption, ui::MB_OK | ui::MB_ICONEXCLAMATION);
         return;
     }
 }

@@ -8,6 +8,7 @@
 // mode, the user declined to make a missing set again); 0: the dialog ended
 // while opening (no library template, or the attributes cannot be read); any
 // other result in creation mode means the new project is to be undone.
+#include "dbops/sql/row_guard.h"
 #include <map>
 #include <string>
 
@@ -33,6 +34,7 @@ public:
 
     int m_nMode = kCreate;
     int m_nChildNumberRow = -1;
+    dbops::LoadedRecord m_loaded;  // edit: the project's set as the rows were filled from it
     std::string m_strChildNumber, m_strTopName;
     int m_nSid = 0;
     int m_nProjectId = 0;

@@ -87,9 +87,14 @@ void CStampAttrValueDlg::CreateControls() {
 }
 
 bool CStampAttrValueDlg::OnInitDialog() {
+    // Reads that meet the catalog gone end the dialog before it shows.
+    const uint64_t openMark = helm::FailureMark();
     Dialog::OnInitDialog();
     std::vector<dbops::IdNameItem> attributes, specialities;
-    if (!helm::ReadAttributeNames(attributes)) return false;
+    if (!helm::ReadAttributeNames(attributes)) {
+        helm::EndedByLostCatalog(*this, openMark);
+        return false;
+    }
     ui::ListBox& al = attrList(*this);
     for (const auto& a : attributes) al.SetItemData(al.AddString(a.name), a.id);
     if (al.GetCount() > 0) {
@@ -97,7 +102,10 @@ bool CStampAttrValueDlg::OnInitDialog() {
         // The list shown is the one of the entry shown as chosen.
         m_nAttrId = int(al.GetItemData(0));
     }
-    if (helm::getSpecialities(specialities) < 0) return false;
+    if (helm::getSpecialities(specialities) < 0) {
+        helm::EndedByLostCatalog(*this, openMark);
+        return false;
+    }
     ui::ComboBox& sl = specialtyList(*this);
     sl.InsertString(0, "所有专业");
     sl.SetItemData(0, 0);
@@ -122,6 +130,7 @@ bool CStampAttrValueDlg::OnInitDialog() {
     g.SetEditable(true);
     g.SetFixedColumnSelection(false);
     LoadValues();
+    if (helm::EndedByLostCatalog(*this, openMark)) return false;
     return true;
 }
 
@@ -129,6 +138,8 @@ void CStampAttrValueDlg::SetupRow(int row) {
     ui::GridCtrl& g = *m_grid;
     g.SetItemText(row, 0, std::to_string(row));
     for (int c = 0; c < 3; ++c) g.SetItemFormat(row, c, kValueCentred);
+    // A list of the two flags, not a text to type: the options alone leave a text cell.
+    g.SetCellType(row, 2, ui::GridCellType::Combo);
     g.SetCellOptions(row, 2, {kTrue, kFalse}, true);
     if (g.GetItemText(row, 2).empty()) g.SetItemText(row, 2, kFalse);
 }
@@ -137,6 +148,7 @@ void CStampAttrValueDlg::LoadValues() {
     ui::GridCtrl& g = *m_grid;
     g.SetRowCount(1);
     std::vector<helm::AttrValue> values;
+    m_loaded = helm::AttrValuesAsLoaded(m_nSpecialty, m_nAttrId);
     if (helm::ReadAttrValues(m_nSpecialty, m_nAttrId, values)) {
         for (const auto& v : values) {
             const int row = g.GetRowCount();
@@ -212,7 +224,12 @@ bool CStampAttrValueDlg::OnSave() {
     }
     std::vector<helm::AttrValue> values;
     for (int r = 1; r < g.GetRowCount(); ++r) values.push_back({g.GetItemText(r, 1), g.GetItemText(r, 2) == kTrue});
-    if (!helm::SaveAttrValues(m_nSpecialty, m_nAttrId, values)) {
+    const int stored = helm::SaveAttrValues(m_nSpecialty, m_nAttrId, values, &m_loaded);
+    if (stored == helm::kAttrValuesChanged) {
+        Message(helm::kRecordChanged, ui::MB_OK | ui::MB_ICONEXCLAMATION);
+        return false;
+    }
+    if (stored != 1) {
         helm::TellWriteFailure(this, kValueSaveFailed, m_strCaption, ui::MB_OK | ui::MB_ICONERROR);
         return false;
     }

@@ -1,6 +1,7 @@
 #pragma once
 // The value lists of the title-block attributes per speciality, edited in a
 // grid and stored list by list on "保存".
+#include "dbops/sql/row_guard.h"
 #include <string>
 #include <vector>
 
@@ -32,6 +33,8 @@ public:
     int m_nSpecialty = 0;
     int m_nRow = -1, m_nCol = -1;
     bool m_bModified = false;
+    // The list shown, as it was loaded.
+    dbops::LoadedRecord m_loaded;
 
     // Fills the grid with the list of m_nSpecialty and m_nAttrId.
     void LoadValues();

@@ -95,10 +95,13 @@ void CStampTemplateDlg::CreateControls() {
 }
 
 bool CStampTemplateDlg::OnInitDialog() {
+    // Reads that meet the catalog gone end the dialog before it shows.
+    const uint64_t openMark = helm::FailureMark();
     Dialog::OnInitDialog();
     if (!holds(rights::kStampTemplateDelete)) EnableDlgItem(IDC_DELETE, false);
     if (!holds(rights::kStampTemplateModify)) EnableDlgItem(IDC_MODIFY, false);
     FillTree();
+    if (helm::EndedByLostCatalog(*this, openMark)) return false;
     return true;
 }
 
@@ -210,7 +213,11 @@ void CStampTemplateDlg::OnEndLabelEditTree(ui::NotifyInfo& info) {
     const dbops::StampTemplateItem* t = TemplateOf(item);
     const std::string name = dbops::TrimWhiteSpace(info.text);
     if (info.cancelled || name.empty() || !t || !holds(rights::kStampTemplateModify)) return;
-    const int result = helm::RenameTemplate(t->sid, name);
+    const int result = helm::RenameTemplate(t->sid, name, t->sname);
+    if (result == -3) {
+        MessageBox(helm::kRecordChanged, kCreateCaption, ui::MB_OK | ui::MB_ICONEXCLAMATION);
+        return;
+    }
     if (result == -2) {
         MessageBox(kTemplateNameTaken, kCreateCaption, ui::MB_OK | ui::MB_ICONINFORMATION);
         return;

@@ -4,6 +4,7 @@
 
 #include "dbops/projects/tree.h"
 #include "dbops/sql/conn.h"
+#include "dbops/sql/row_guard.h"
 #include "dbops/sql/id_allocation.h"
 #include "dbops/sql/statements.h"
 #include "dbops/text/trims.h"
@@ -99,13 +100,16 @@ int DeleteProjectTemplateSets(int projectId, std::vector<std::string>& inUse) {
     return t.commit() ? 0 : -1;
 }
 
-int RenameTemplate(int sid, const std::string& typed) {
+int RenameTemplate(int sid, const std::string& typed, const std::string& shownName) {
     const std::string name = dbops::TrimWhiteSpace(typed);
     if (name.empty()) return -1;
     Conn c = Conn::PerCall();
     if (!c.ok()) return -1;
     stmt::Transaction t(c);
     if (!t.begun()) return -1;
+    const auto shown = dbops::RowAsShown("SELECT sname FROM stemplates WHERE sid = ?", {sid}, {shownName});
+    if (const dbops::RowCheck held = dbops::CheckRowsUnchanged(c, shown); held != dbops::RowCheck::Unchanged)
+        return held == dbops::RowCheck::Changed ? -3 : -1;
     adodb::Variant tag;
     if (stmt::FirstValue(c, "SELECT tag FROM stemplates WHERE sid = ?", {sid}, tag) != 1) return -1;
     const int taken = stmt::AnyRow(c, "SELECT sid FROM stemplates WHERE sname = ? AND tag = ? AND sid <> ?",

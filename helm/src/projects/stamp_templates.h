@@ -24,7 +24,9 @@ int DeleteProjectTemplateSets(int projectId, std::vector<std::string>& inUse);
 
 // Renames template sid: 0; -2 when another template of the same tag has the
 // name (trimmed, as the database compares); -1 on failure or an empty name.
-int RenameTemplate(int sid, const std::string& name);
+// The template must still be named shownName (as the tree shows it): -3,
+// nothing written, when another workstation renamed it since.
+int RenameTemplate(int sid, const std::string& name, const std::string& shownName);
 
 // The frame parameters of one paper size: left, right, top, bottom, inner and
 // outer line width, and the position of the title block (0, 1, 2).

@@ -4,6 +4,7 @@
 
 #include "dbops/sql/conn.h"
 #include "dbops/sql/id_allocation.h"
+#include "dbops/sql/row_guard.h"
 #include "dbops/sql/statements.h"
 #include "dbops/text/trims.h"
 
@@ -20,7 +21,8 @@ bool ReadWorkStages(std::vector<WorkStageRow>& rows) {
     if (!read) return false;
     for (const auto& r : *read)
         rows.push_back({stmt::IntOf(r[0]), stmt::Text(r[1]), stmt::IntOf(r[2]),
-                        r[3].IsNull() || r[3].IsEmpty() ? 1 : stmt::IntOf(r[3])});
+                        r[3].IsNull() || r[3].IsEmpty() ? 1 : stmt::IntOf(r[3]),
+                        {stmt::Text(r[1]), stmt::Text(r[2]), stmt::Text(r[3])}});
     return true;
 }
 
@@ -34,12 +36,22 @@ bool ReadAttributeNames(std::vector<dbops::IdNameItem>& items) {
     return true;
 }
 
+namespace {
+constexpr const char* kStageRead = "SELECT name, attrid, isspecsmapping FROM wstage WHERE id = ?";
+}  // namespace
+
 int StoreWorkStage(RoleVariant variant, int id, const std::string& typed, const std::string& attrName,
-                   int specsMapping) {
+                   int specsMapping, std::vector<std::string>* shown) {
     Conn c = Conn::PerCall();
     if (!c.ok()) return -1;
     stmt::Transaction t(c);
     if (!t.begun()) return -1;
+    dbops::LoadedRecord loaded;
+    if (id >= 0 && shown && !shown->empty()) {
+        loaded.push_back(dbops::RowAsShown(kStageRead, {id}, *shown));
+        if (const dbops::RowCheck held = dbops::CheckRowsUnchanged(c, loaded); held != dbops::RowCheck::Unchanged)
+            return held == dbops::RowCheck::Changed ? -3 : -1;
+    }
     const std::string name = variant == RoleVariant::B ? dbops::TrimWhiteSpace(typed) : typed;
     int attrId = 0;
     if (variant != RoleVariant::A && !attrName.empty()) {
@@ -68,7 +80,11 @@ int StoreWorkStage(RoleVariant variant, int id, const std::string& typed, const 
                  : stmt::Run(c, "UPDATE wstage SET name = ?, isspecsmapping = ? WHERE id = ?",
                              {name, specsMapping, id});
     }
-    return ok && t.commit() ? id : -1;
+    // The next change of the row starts from what this one stored.
+    dbops::LoadedRows stored = dbops::RowsRead(kStageRead, {id}, 3);
+    if (!ok || (shown && dbops::LoadRows(c, stored) != 1) || !t.commit()) return -1;
+    if (shown && !stored.rows.empty()) *shown = stored.rows.front();
+    return id;
 }
 
 namespace {

@@ -14,6 +14,9 @@ struct WorkStageRow {
     std::string name;
     int attrId = 0;
     int specsMapping = 1;  // 1: held per speciality; a null reads as 1
+    // The stored row's name, attrid and isspecsmapping as read (as stmt::Text
+    // gives them), which a change must still find; empty for a new role.
+    std::vector<std::string> shown;
 };
 
 // Every role in id order; false when they cannot be read.
@@ -28,9 +31,11 @@ enum class RoleVariant { A, B, C };
 // Stores the role: id < 0 inserts it under a new id, otherwise updates that
 // row. The new or stored id; -2 (nothing written) when variant B finds
 // another role of the name; -1 on failure, also when the attribute named is
-// not there.
+// not there. A change must find the row as shown holds it: -3, nothing
+// written, when another workstation changed it since; a change stored leaves
+// in shown what it stored.
 int StoreWorkStage(RoleVariant variant, int id, const std::string& name, const std::string& attrName,
-                   int specsMapping);
+                   int specsMapping, std::vector<std::string>* shown = nullptr);
 // 1 while a project assignment or a stored drawing's stage names the role, 0
 // not, -1 on failure.
 int IsWorkStageUsed(int id);

@@ -118,6 +118,8 @@ void CCategoryListDlg::CreateControls() {
 }
 
 bool CCategoryListDlg::OnInitDialog() {
+    // Reads that meet the catalog gone end the dialog before it shows.
+    const uint64_t openMark = helm::FailureMark();
     Dialog::OnInitDialog();
     for (bool category : {true, false}) {
         ui::ListCtrl& l = *list(category).m_list;
@@ -141,6 +143,7 @@ bool CCategoryListDlg::OnInitDialog() {
     OnCategoryChanged();
     m_categoryList.m_list->SetFocus();
     if (m_categoryList.m_list->GetItemCount() > 0) m_categoryList.m_list->SetItemSelected(0);
+    if (helm::EndedByLostCatalog(*this, openMark)) return false;
     return true;
 }
 
@@ -154,6 +157,8 @@ void CCategoryListDlg::FillList(bool category) {
     ui::ListCtrl& l = *c.m_list;
     m_filling = true;
     l.DeleteAllItems();
+    c.m_loadedNames.clear();
+    for (const auto& e : entries) c.m_loadedNames[e.id] = e.name;
     for (size_t i = 0; i < entries.size(); ++i) {
         const int row = l.InsertItem(int(i), rowNumber(category, int(i)));
         l.SetItemText(row, 1, entries[i].name);
@@ -223,9 +228,13 @@ bool CCategoryListDlg::EndEdit(CCategoryList& l) {
         r = category ? helm::AddCategory(t, text, &id) : helm::AddCategoryItem(t, *m_kind.current, text, &id);
     else if (text != l.m_strOldText) {
         const int own = int(l.m_list->GetItemData(row));
-        r = category ? helm::RenameCategory(t, own, text) : helm::RenameCategoryItem(t, own, *m_kind.current, text);
+        const std::string& loaded = l.m_loadedNames[own];
+        r = category ? helm::RenameCategory(t, own, text, loaded)
+                     : helm::RenameCategoryItem(t, own, *m_kind.current, text, loaded);
     }
     if (r == helm::CategoryWrite::Duplicate) return refuse(category ? m_kind.duplicateCategory : m_kind.duplicateItem);
+    // The editor keeps what was typed; the list shows the name it was loaded with.
+    if (r == helm::CategoryWrite::Changed) return refuse(helm::kRecordChanged);
     l.m_nLastStoredId = l.m_bNewItem ? id : int(l.m_list->GetItemData(row));
     if (r == helm::CategoryWrite::Done && l.m_bNewItem && category) *m_kind.current = id;
     l.m_nEditItem = -1;

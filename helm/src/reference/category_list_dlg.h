@@ -2,6 +2,7 @@
 // Categories and their named entries in two lists side by side, each name
 // edited in place and written when the edit is committed: the redline texts
 // and the standard layers are this dialog with their tables and texts.
+#include <map>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,9 @@ public:
     bool m_bNewItem = false;
     int m_nEditItem = -1;
     std::string m_strOldText;
+    // Each stored row's name as the list was filled with it, which a rename
+    // must still find (the shown text may be a refused entry by then).
+    std::map<int, std::string> m_loadedNames;
     int m_nLastStoredId = 0;  // the record of the edit committed last
     // The order the list shows: by name in the direction, or by id until the
     // name column's header is first used.

@@ -2,6 +2,7 @@
 
 #include "adodb/sql.h"
 #include "dbops/sql/conn.h"
+#include "dbops/sql/row_guard.h"
 #include "dbops/sql/id_allocation.h"
 #include "dbops/sql/statements.h"
 
@@ -98,11 +99,16 @@ CategoryWrite add(const CategoryTables& t, int category, const std::string& name
     return CategoryWrite::Done;
 }
 
-CategoryWrite rename(const CategoryTables& t, int id, int category, const std::string& name) {
+CategoryWrite rename(const CategoryTables& t, int id, int category, const std::string& name, const std::string& shownName) {
     Conn c = Conn::PerCall();
     if (!c.ok()) return CategoryWrite::Failed;
     stmt::Transaction tr(c);
     if (!tr.begun()) return CategoryWrite::Failed;
+    const auto shown = dbops::RowAsShown(category < 0 ? "SELECT " + s(t.categoryName) + " FROM " + t.categoryTable + " WHERE id = ?"
+                                                      : "SELECT " + s(t.itemName) + " FROM " + t.itemTable + " WHERE id = ?",
+                                         {id}, {shownName});
+    if (const dbops::RowCheck held = dbops::CheckRowsUnchanged(c, shown); held != dbops::RowCheck::Unchanged)
+        return held == dbops::RowCheck::Changed ? CategoryWrite::Changed : CategoryWrite::Failed;
     if (t.checkRename) {
         const int taken = nameTaken(c, t, category, name, id);
         if (taken != 0) return taken < 0 ? CategoryWrite::Failed : CategoryWrite::Duplicate;
@@ -144,12 +150,13 @@ CategoryWrite AddCategoryItem(const CategoryTables& t, int category, const std::
     return category < 0 ? CategoryWrite::NoCategory : add(t, category, name, id);
 }
 
-CategoryWrite RenameCategory(const CategoryTables& t, int id, const std::string& name) {
-    return rename(t, id, -1, name);
+CategoryWrite RenameCategory(const CategoryTables& t, int id, const std::string& name, const std::string& shownName) {
+    return rename(t, id, -1, name, shownName);
 }
 
-CategoryWrite RenameCategoryItem(const CategoryTables& t, int id, int category, const std::string& name) {
-    return rename(t, id, category < 0 ? 0 : category, name);
+CategoryWrite RenameCategoryItem(const CategoryTables& t, int id, int category, const std::string& name,
+                                 const std::string& shownName) {
+    return rename(t, id, category < 0 ? 0 : category, name, shownName);
 }
 
 bool SetCategoryItemExtra(const CategoryTables& t, int id, int value) {

@@ -29,7 +29,8 @@ struct CategoryEntry {
     int extra = 0;  // the extra column of an item
 };
 
-enum class CategoryWrite { Done, Duplicate, NoCategory, Failed };
+// Changed: another workstation renamed it since the list showed it; nothing written.
+enum class CategoryWrite { Done, Duplicate, NoCategory, Failed, Changed };
 
 // The categories ordered by name (ascending or descending) or, with byName
 // false, by id.
@@ -46,10 +47,11 @@ CategoryWrite AddCategory(const CategoryTables& t, const std::string& name, int*
 // A new entry of a stored category; Duplicate when the category has the
 // name, NoCategory when no category has the id.
 CategoryWrite AddCategoryItem(const CategoryTables& t, int category, const std::string& name, int* id = nullptr);
-// Renames; with checkRename, Duplicate when another category (another entry
-// of the same category) has the name.
-CategoryWrite RenameCategory(const CategoryTables& t, int id, const std::string& name);
-CategoryWrite RenameCategoryItem(const CategoryTables& t, int id, int category, const std::string& name);
+// Renames what the list shows as shownName; with checkRename, Duplicate when
+// another category (another entry of the same category) has the name.
+CategoryWrite RenameCategory(const CategoryTables& t, int id, const std::string& name, const std::string& shownName);
+CategoryWrite RenameCategoryItem(const CategoryTables& t, int id, int category, const std::string& name,
+                                 const std::string& shownName);
 bool SetCategoryItemExtra(const CategoryTables& t, int id, int value);
 // The categories with all their entries.
 bool DeleteCategories(const CategoryTables& t, const std::vector<int>& ids);

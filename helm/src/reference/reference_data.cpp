@@ -3,6 +3,7 @@
 #include "dbops/drawings/rows.h"
 #include "dbops/sql/conn.h"
 #include "dbops/sql/id_allocation.h"
+#include "dbops/sql/row_guard.h"
 #include "dbops/sql/statements.h"
 #include "dbops/text/trims.h"
 
@@ -90,20 +91,28 @@ int InsertDictionaryEntry(const DictionaryTable& t, const std::string& name, con
     return id;
 }
 
-bool UpdateDictionaryEntry(const DictionaryTable& t, int id, const std::string& name,
-                           const std::string& alias) {
+int UpdateDictionaryEntry(const DictionaryTable& t, const DictionaryEntry& shown, const std::string& name,
+                          const std::string& alias) {
     Conn c = Conn::PerCall();
-    if (!c.ok()) return false;
+    if (!c.ok()) return -1;
     adodb::Params params{name};
     std::string set = col(t.nameColumn) + " = ?";
     if (t.aliasColumn) {
         set += std::string(", ") + t.aliasColumn + " = ?";
         params.push_back(alias);
     }
-    params.push_back(id);
-    return stmt::Run(c, "UPDATE " + col(t.table) + " SET " + set + " WHERE " + t.idColumn + " = ?" +
-                            flagTerm(t, params),
-                     params);
+    params.push_back(shown.id);
+    const std::string where = " WHERE " + col(t.idColumn) + " = ?" + flagTerm(t, params);
+    // The texts as the list read them (LoadDictionary).
+    adodb::Params key{shown.id};
+    flagTerm(t, key);
+    const auto loaded = dbops::RowAsShown("SELECT " + col(t.nameColumn) + ", " + (t.aliasColumn ? t.aliasColumn : "''") +
+                                              " FROM " + t.table + " WHERE " + t.idColumn + " = ?" +
+                                              (t.flag < 0 ? "" : " AND flag = ?"),
+                                          key, {shown.name, t.aliasColumn ? shown.alias : std::string()});
+    const dbops::RowCheck held = dbops::WriteIfUnchanged(
+        c, {loaded}, [&](Conn& in) { return stmt::Run(in, "UPDATE " + col(t.table) + " SET " + set + where, params); });
+    return held == dbops::RowCheck::Unchanged ? 1 : held == dbops::RowCheck::Changed ? 0 : -1;
 }
 
 int IsDictionaryEntryUsed(const DictionaryTable& t, int id) {

@@ -34,8 +34,11 @@ int FindDictionaryTexts(const DictionaryTable& t, const std::string& name, const
 // Stores a new entry under a new id (above every id of the table): the id, or
 // -1 when nothing was stored.
 int InsertDictionaryEntry(const DictionaryTable& t, const std::string& name, const std::string& alias);
-bool UpdateDictionaryEntry(const DictionaryTable& t, int id, const std::string& name,
-                           const std::string& alias);
+// Changes the stored entry shown (its id, and its texts as the dialog shows
+// them): 1 stored, 0 nothing written as another workstation changed the
+// entry since, -1 on failure.
+int UpdateDictionaryEntry(const DictionaryTable& t, const DictionaryEntry& shown, const std::string& name,
+                          const std::string& alias);
 // 1 while the entry is in use, 0 when it is not, -1 when that cannot be read.
 int IsDictionaryEntryUsed(const DictionaryTable& t, int id);
 // false when the delete failed or found no row.

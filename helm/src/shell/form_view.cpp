@@ -585,13 +585,23 @@ void CHelmView::OnProjectRights() {
 }
 
 void CHelmView::OnUserManage() {
-    if (helm::checkUserRight(helm::g_sysSettings.m_nUserId, helm::rights::kUserManage) < 1) return;
+    const uint64_t mark = helm::FailureMark();
+    if (helm::checkUserRight(helm::g_sysSettings.m_nUserId, helm::rights::kUserManage) < 1) {
+        // A right that could not be read for want of the server is no refusal.
+        helm::ToldCatalogLost(mark);
+        return;
+    }
     CUserManageDlg dlg;
     dlg.DoModal();
 }
 
 void CHelmView::OnProjectRoleManage() {
-    if (helm::checkUserRight(helm::g_sysSettings.m_nUserId, helm::rights::kProjectRoleManage) < 1) return;
+    const uint64_t mark = helm::FailureMark();
+    if (helm::checkUserRight(helm::g_sysSettings.m_nUserId, helm::rights::kProjectRoleManage) < 1) {
+        // A right that could not be read for want of the server is no refusal.
+        helm::ToldCatalogLost(mark);
+        return;
+    }
     CProjectRoleDlg dlg(this);
     dlg.DoModal();
 }

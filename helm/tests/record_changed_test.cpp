@@ -1,0 +1,204 @@
+// The management dialogs that write back a record they loaded: another
+// workstation changes it while the dialog is open, the dialog's save is
+// refused with the text, and the other workstation's value is what stays.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "admin/catalog_reach.h"
+#include "people/department_dlg.h"
+#include "people/role_manage_dlg.h"
+#include "people/role_properties_dlg.h"
+#include "people/specialty_dlg.h"
+#include "projects/project_role_dlg.h"
+#include "projects/stamp_template_dlg.h"
+#include "projects/stamp_attr_value_dlg.h"
+#include "reference/dictionary_dlg.h"
+#include "shell/helm_app.h"
+#include "shell/resource.h"
+#include "tree_fixture.h"
+#include "ui/controls.h"
+#include "ui/grid_ctrl.h"
+#include "ui/list_ctrl.h"
+#include "ui/tree_ctrl.h"
+
+namespace ht {
+namespace {
+
+using namespace helmapp;
+
+constexpr int kBoss = 10;  // every right the dialogs ask for
+
+int gridRowOf(ui::GridCtrl& g, const std::string& text) {
+    for (int r = 1; r < g.GetRowCount(); ++r)
+        if (g.GetItemText(r, 1) == text) return r;
+    return -1;
+}
+
+int listRowOf(ui::ListCtrl& l, int column, const std::string& text) {
+    for (int r = 0; r < l.GetItemCount(); ++r)
+        if (l.GetItemText(r, column) == text) return r;
+    return -1;
+}
+
+class RecordChangedTest : public TreeTest {
+protected:
+    void SetUp() override {
+        TreeTest::SetUp();
+        if (IsSkipped()) return;
+        addUser(kBoss, "boss", "pw", "管理员", {}, 1);
+        addProject({1, "办公楼", 0, 0, "P-01"});
+        exec("UPDATE projects SET charge = 10000, nocharge = 50000 WHERE id = 1");
+        exec("INSERT INTO project_account (id, pid, dtime, money, userid) VALUES (1, 1, ?, 10000, ?)",
+             {win::DateTime{2004, 3, 5}, kBoss});
+        exec("INSERT INTO department (id, name, pid) VALUES (5, '一所', -1)");
+        exec("INSERT INTO projecttype (id, name) VALUES (4, '住宅')");
+        exec("INSERT INTO specialities (id, name) VALUES (77, '测绘')");
+        exec("INSERT INTO wstage (id, name, isspecsmapping) VALUES (90, '校审', 1)");
+        exec("INSERT INTO roles (id, name, remark) VALUES (60, '设计', '旧')");
+        exec("INSERT INTO specialty_details (id, specialty, aid, name, flag) VALUES (1, 0, 5, '张三', 1)");
+        exec("INSERT INTO stemplates (sid, sname, description, tag, sfid, pid) VALUES (2, '图框B', ' ', 0, 12, 0)");
+    }
+};
+
+TEST_P(RecordChangedTest, ASaveOverAnotherWorkstationsChangeIsRefused) {
+    startAs(kBoss);
+    theApp.m_nCurProjectId = 1;
+    struct Case {
+        const char* what;
+        int command;
+        const char* dialog;
+        const char* other;  // the other workstation's change, committed while the dialog is open
+        // Loads what the user changes, lets the other workstation change it,
+        // and saves; the boxes it meets are answered OK.
+        std::function<void(ui::Dialog&, const std::function<void()>& other)> save;
+        const char* stored;  // read back: the other workstation's value
+        const char* expected;
+    } cases[] = {
+        {"部门管理 rename", ID_DEPARTMENT, "CDepartmentDlg", "UPDATE department SET name = '甲所' WHERE id = 5",
+         [](ui::Dialog& d, const std::function<void()>& other) {
+             auto& t = *d.Item<ui::TreeCtrl>(CDepartmentDlg::IDC_TREE);
+             ui::HTREEITEM item = t.FindItemByData(5);
+             ASSERT_NE(item, nullptr);
+             t.SelectItem(item);
+             ASSERT_TRUE(d.PressButton(CDepartmentDlg::IDC_RENAME));
+             other();
+             t.UserEditLabel(item, "乙所");
+         },
+         "SELECT name FROM department WHERE id = 5", "甲所"},
+        {"工程类型管理", ID_PROJECT_TYPE, "CProjectTypeDlg", "UPDATE projecttype SET name = '商业' WHERE id = 4",
+         [](ui::Dialog& d, const std::function<void()>& other) {
+             auto& g = *d.Item<ui::GridCtrl>(CDictionaryDlg::IDC_GRID);
+             const int row = gridRowOf(g, "住宅");
+             ASSERT_GT(row, 0);
+             other();
+             EXPECT_TRUE(g.UserEdit(row, 1, "工业"));
+             // What was typed stays in the cell.
+             EXPECT_EQ(g.GetItemText(row, 1), "工业");
+         },
+         "SELECT name FROM projecttype WHERE id = 4", "商业"},
+        {"专业管理", ID_SPECIALTY, "CSpecialtyDlg", "UPDATE specialities SET name = '测量' WHERE id = 77",
+         [](ui::Dialog& d, const std::function<void()>& other) {
+             auto& g = *d.Item<ui::GridCtrl>(CSpecialtyDlg::IDC_GRID);
+             const int row = gridRowOf(g, "测绘");
+             ASSERT_GT(row, 0);
+             other();
+             EXPECT_TRUE(g.UserEdit(row, 1, "勘测"));
+             d.PressButton(CSpecialtyDlg::IDC_CLOSE);
+         },
+         "SELECT name FROM specialities WHERE id = 77", "测量"},
+        {"项目角色管理", ID_PROJECT_ROLE, "CProjectRoleDlg", "UPDATE wstage SET name = '审定人' WHERE id = 90",
+         [](ui::Dialog& d, const std::function<void()>& other) {
+             auto& g = *d.Item<ui::GridCtrl>(CProjectRoleDlg::IDC_GRID);
+             const int row = gridRowOf(g, "校审");
+             ASSERT_GT(row, 0);
+             other();
+             EXPECT_TRUE(g.UserEdit(row, 1, "审核"));
+             d.PressButton(CProjectRoleDlg::IDC_CLOSE);
+         },
+         "SELECT name FROM wstage WHERE id = 90", "审定人"},
+        {"角色属性", ID_ROLE_MANAGE, "CRoleManageDlg", "UPDATE roles SET remark = '新' WHERE id = 60",
+         [this](ui::Dialog& list, const std::function<void()>& other) {
+             auto& roles = *list.Item<ui::ListCtrl>(CRoleManageDlg::IDC_LIST);
+             driver_->QueueDialog("CRolePropertiesDlg", [&](ui::Dialog& d) {
+                 EXPECT_EQ(d.GetDlgItemText(CRolePropertiesDlg::IDC_DESC), "旧");
+                 other();
+                 d.Item<ui::Edit>(CRolePropertiesDlg::IDC_DESC)->UserType("改");
+                 ASSERT_TRUE(d.PressButton(ui::IDOK));
+                 // The properties stay open with what was typed.
+                 EXPECT_FALSE(d.isEnded());
+                 EXPECT_EQ(d.GetDlgItemText(CRolePropertiesDlg::IDC_DESC), "改");
+                 d.PressButton(ui::IDCANCEL);
+             });
+             ASSERT_TRUE(roles.UserDoubleClick(listRowOf(roles, 0, "设计")));
+         },
+         "SELECT remark FROM roles WHERE id = 60", "新"},
+        {"图签属性值设置", ID_STAMP_ATTR_VALUE, "CStampAttrValueDlg",
+         "UPDATE specialty_details SET name = '李四' WHERE id = 1",
+         [this](ui::Dialog& d, const std::function<void()>& other) {
+             auto& g = *d.Item<ui::GridCtrl>(CStampAttrValueDlg::IDC_GRID);
+             // Every speciality's list of attribute 5 (the attributes are listed by id).
+             d.Item<ui::ComboBox>(CStampAttrValueDlg::IDC_SPECIALTY)->UserSelect(0);
+             d.Item<ui::ListBox>(CStampAttrValueDlg::IDC_ATTRIBUTES)->UserSelect(4);
+             ASSERT_EQ(g.GetItemText(1, 1), "张三");
+             other();
+             EXPECT_TRUE(g.UserEdit(1, 1, "王五"));
+             ASSERT_TRUE(d.PressButton(CStampAttrValueDlg::IDC_SAVE));
+             EXPECT_EQ(g.GetItemText(1, 1), "王五");
+             // Closing, the unsaved list is not saved.
+             driver_->Answer(ui::IDNO);
+         },
+         "SELECT name FROM specialty_details WHERE id = 1", "李四"},
+        {"图签模板管理 rename", ID_STAMP_TEMPLATE, "CStampTemplateDlg",
+         "UPDATE stemplates SET sname = '图框乙' WHERE sid = 2",
+         [](ui::Dialog& d, const std::function<void()>& other) {
+             auto& t = *d.Item<ui::TreeCtrl>(CStampTemplateDlg::IDC_TREE);
+             ui::HTREEITEM item = nullptr;
+             for (ui::HTREEITEM h = t.GetRootItem(); h && !item; h = t.GetNextItemInOrder(h))
+                 if (t.GetItemText(h) == "图框B") item = h;
+             ASSERT_NE(item, nullptr);
+             other();
+             t.UserEditLabel(item, "图框丙");
+         },
+         "SELECT sname FROM stemplates WHERE sid = 2", "图框乙"},
+        {"设计费用管理 修改", ID_DESIGN_FEE, "CDesignFeeDlg",
+         "UPDATE project_account SET money = 20000 WHERE id = 1 AND pid = 1",
+         [this](ui::Dialog& d, const std::function<void()>& other) {
+             auto& list = *d.Item<ui::ListCtrl>(1275);
+             ASSERT_EQ(list.GetItemCount(), 1);
+             list.UserClick(0);
+             driver_->QueueDialog("CPaymentDlg", [&](ui::Dialog& p) {
+                 other();
+                 p.SetDlgItemText(1171, "0.5");
+                 ASSERT_TRUE(p.PressButton(ui::IDOK));
+                 EXPECT_FALSE(p.isEnded());
+                 EXPECT_EQ(p.GetDlgItemText(1171), "0.5");
+                 p.PressButton(ui::IDCANCEL);
+             });
+             ASSERT_TRUE(d.PressButton(1211));
+         },
+         "SELECT money FROM project_account WHERE id = 1 AND pid = 1", ""},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        driver_->ClearMessages();
+        driver_->Answer(ui::IDOK);
+        withDialog(k.command, k.dialog, [&](ui::Dialog& d) { k.save(d, [&] { exec(k.other); }); });
+        const auto texts = driver_->MessageTexts();
+        EXPECT_EQ(std::count(texts.begin(), texts.end(), std::string(helm::kRecordChanged)), 1)
+            << (texts.empty() ? "" : texts.front());
+        const auto stored = row(k.stored, 1);
+        ASSERT_EQ(stored.size(), 1u);
+        if (*k.expected) EXPECT_EQ(stored[0], k.expected);
+        else EXPECT_EQ(std::stod(stored[0]), 20000);
+    }
+    // The payment's totals stayed as they were: nothing of the refused change moved them.
+    EXPECT_EQ(std::stod(row("SELECT charge FROM projects WHERE id = 1", 1).at(0)), 10000);
+}
+
+ZT_INSTANTIATE_ENGINES(RecordChangedTest);
+
+}  // namespace
+}  // namespace ht

@@ -1,0 +1,251 @@
+// Two workstations on one catalog, each a process of its own running the
+// program through the dialog driver: the one that saves a project or a user
+// second, from what it loaded before the other saved, is refused with the
+// text, keeps what was typed and writes nothing, so what the first stored
+// stays.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "admin/catalog_reach.h"
+#include "admin/db_connection.h"
+#include "dbops/users/login.h"
+#include "people/user_dlg.h"
+#include "people/user_manage_dlg.h"
+#include "projects/project_dlg.h"
+#include "projects/project_stamp_dlg.h"
+#include "shell/helm_app.h"
+#include "shell/left_view.h"
+#include "shell/main_frame.h"
+#include "shell/resource.h"
+#include "testing/child_process.h"
+#include "testing/fixtures.h"
+#include "tree_fixture.h"
+#include "ui/controls.h"
+#include "ui/grid_ctrl.h"
+#include "ui/test_driver.h"
+#include "ui/tree_ctrl.h"
+
+namespace ht {
+namespace {
+
+using helmapp::CProjectDlg;
+using helmapp::CUserDlg;
+using helmapp::CUserManageDlg;
+
+// What the other workstation is to do: "project <id> <builder unit>" or
+// "user <login> <first phone>".
+constexpr const char* kRoadVariable = "ZUNRO_TEST_OTHER_WORKSTATION";
+
+int rowOfLogin(const ui::GridCtrl& g, const std::string& login) {
+    for (int r = 1; r < g.GetRowCount(); ++r)
+        if (g.GetItemText(r, 2) == login) return r;
+    return -1;
+}
+
+// The other workstation: a process the tests below start, on the test's
+// catalog (config.ini) with a registry and temp folder of its own, logged in
+// as the system manager. It opens the dialog, types the new value and saves.
+TEST(DISABLED_OtherWorkstation, SavesWhatItIsTold) {
+    const char* road = std::getenv(kRoadVariable);
+    ASSERT_TRUE(road && *road);
+    std::istringstream in(road);
+    std::string what, key, text;
+    in >> what >> key >> text;
+    ui::TestDriver driver;
+    ASSERT_TRUE(helm::g_dbConnection.Create());
+    ASSERT_EQ(dbops::WriteUID(1), 1);
+    ASSERT_TRUE(helmapp::theApp.InitInstance());
+    auto& frame = *helmapp::theApp.GetMainFrame();
+    bool saved = false;
+    if (what == "project") {
+        auto& tree = helmapp::theApp.m_pLeftView->GetTreeCtrl();
+        ASSERT_TRUE(tree.UserClick(tree.FindItemByData(std::stoi(key))));
+        driver.QueueDialog("CProjectDlg", [&](ui::Dialog& d) {
+            d.Item<ui::Edit>(CProjectDlg::IDC_BUILDER)->UserType(text);
+            // The changed builder unit brings the title block, which is saved too.
+            driver.QueueDialog("CProjectStampDlg", [&](ui::Dialog& s) {
+                driver.Answer(ui::IDOK);
+                saved = s.PressButton(ui::IDOK) && s.isEnded();
+            });
+            d.PressButton(CProjectDlg::IDC_SAVE);
+            d.PressButton(CProjectDlg::IDC_CLOSE);
+        });
+        ASSERT_TRUE(frame.UserCommand(helmapp::ID_PROJECT_MODIFY));
+    } else {
+        driver.QueueDialog("CUserManageDlg", [&](ui::Dialog& d) {
+            auto& list = dynamic_cast<CUserManageDlg&>(d);
+            driver.QueueDialog("CUserDlg", [&](ui::Dialog& u) {
+                u.Item<ui::Edit>(CUserDlg::IDC_PHONE1)->UserType(text);
+                saved = u.PressButton(ui::IDOK) && u.isEnded();
+            });
+            ASSERT_TRUE(list.Grid().UserDoubleClick(rowOfLogin(list.Grid(), key), 1));
+            list.PressButton(CUserManageDlg::IDC_CLOSE);
+        });
+        ASSERT_TRUE(frame.UserCommand(helmapp::ID_USER_MANAGE));
+    }
+    EXPECT_TRUE(saved);
+    for (const auto& f : driver.Faults()) ADD_FAILURE() << f;
+    EXPECT_TRUE(driver.MessageTexts().size() <= 1) << driver.MessageTexts().back();
+    helmapp::theApp.ExitInstance();
+    helm::g_dbConnection.Destroy();
+}
+
+class TwoWorkstationsTest : public TreeTest {
+protected:
+    void SetUp() override {
+        TreeTest::SetUp();
+        if (IsSkipped()) return;
+        addProject({100, "总图"});
+        exec("UPDATE projects SET prjnumber = 'P-1', organizer = 40, basetype = 3, builderunit = '甲方公司', "
+             "upfloor = 30 WHERE id = 100");
+        exec("INSERT INTO basetype (id, name) VALUES (3, '桩基')");
+        addUser(40, "wang", "pw", "王工", {});
+        exec("UPDATE users SET specialty = 0, phone1 = '1111' WHERE userid = 40");
+        // The project's title block, whose builder-unit value follows the project.
+        const auto builder = column("SELECT id FROM attributes WHERE required = 4 ORDER BY id");
+        ASSERT_FALSE(builder.empty());
+        builderAid_ = std::stoi(builder[0]);
+        exec("INSERT INTO stemplates (sid, sname, description, tag, sfid, pid) VALUES "
+             "(2, '图框B', ' ', 0, 12, 0), (10, '总图', ' ', 1, 12, 100)");
+        exec("INSERT INTO stattribute (sid, aid, handle, dvalue) VALUES (2, ?, 204, ''), (10, ?, 204, '甲方公司')",
+             {builderAid_, builderAid_});
+    }
+
+    // The other workstation's road, run to its end in a process of its own.
+    void otherWorkstation(const std::string& road) {
+        zt::TempDir own("zunro-ws");
+        const std::string log = own.file("workstation.log");
+        zt::ChildProcess ws;
+        ASSERT_TRUE(ws.Start({"/proc/self/exe", "--gtest_filter=DISABLED_OtherWorkstation.SavesWhatItIsTold",
+                              "--gtest_also_run_disabled_tests"},
+                             {std::string(kRoadVariable) + "=" + road, "ZUNRO_REGISTRY_DIR=" + own.file("registry"),
+                              "ZUNRO_TEMP_DIR=" + own.file("temp")},
+                             log));
+        ASSERT_TRUE(ws.Wait(120000));
+        EXPECT_EQ(ws.ExitCode(), 0) << zt::ReadFile(log);
+    }
+
+    int builderAid_ = 0;  // the title-block attribute of the builder unit
+};
+
+TEST_P(TwoWorkstationsTest, TheSecondSaveOfAProjectIsRefusedAndTheFirstStays) {
+    startAs(1);
+    select(100);
+    withDialog(helmapp::ID_PROJECT_MODIFY, "CProjectDlg", [&](ui::Dialog& d) {
+        EXPECT_EQ(d.GetDlgItemText(CProjectDlg::IDC_BUILDER), "甲方公司");
+        otherWorkstation("project 100 乙方公司");
+        EXPECT_EQ(row("SELECT builderunit FROM projects WHERE id = 100", 1), std::vector<std::string>{"乙方公司"});
+        // This one changes only the height, from the row it loaded.
+        d.Item<ui::Edit>(CProjectDlg::IDC_UP_FLOOR)->UserType("45");
+        bool stamped = false;
+        driver_->QueueDialog("CProjectStampDlg", [&](ui::Dialog& s) {
+            stamped = true;
+            s.EndDialog(ui::IDCANCEL);
+        });
+        driver_->ClearMessages();
+        driver_->Answer(ui::IDOK);
+        ASSERT_TRUE(d.PressButton(CProjectDlg::IDC_SAVE));
+        EXPECT_EQ(driver_->MessageTexts(), std::vector<std::string>{helm::kRecordChanged});
+        EXPECT_FALSE(stamped);
+        // What was typed stays.
+        EXPECT_EQ(d.GetDlgItemText(CProjectDlg::IDC_UP_FLOOR), "45");
+        EXPECT_EQ(d.GetDlgItemText(CProjectDlg::IDC_BUILDER), "甲方公司");
+        // A second try is refused too: the dialog still holds the old row.
+        driver_->Answer(ui::IDOK);
+        d.PressButton(CProjectDlg::IDC_SAVE);
+        EXPECT_EQ(driver_->MessageTexts().size(), 2u);
+        d.PressButton(CProjectDlg::IDC_CLOSE);
+    });
+    EXPECT_EQ(row("SELECT builderunit, upfloor FROM projects WHERE id = 100", 2),
+              (std::vector<std::string>{"乙方公司", "30.000000"}));
+    EXPECT_EQ(row("SELECT dvalue FROM stattribute WHERE aid = ? AND sid IN "
+                  "(SELECT sid FROM stemplates WHERE pid = 100 AND tag = 1)",
+                  1, {builderAid_}),
+              std::vector<std::string>{"乙方公司"});
+    EXPECT_EQ(count("zunro_log", "projname = '总图' AND operate = '修改项目' AND state = '失败'"), 2);
+
+    // Opened again, the dialog shows the other workstation's row and saves.
+    withDialog(helmapp::ID_PROJECT_MODIFY, "CProjectDlg", [&](ui::Dialog& d) {
+        EXPECT_EQ(d.GetDlgItemText(CProjectDlg::IDC_BUILDER), "乙方公司");
+        d.Item<ui::Edit>(CProjectDlg::IDC_UP_FLOOR)->UserType("45");
+        driver_->ClearMessages();
+        driver_->Answer(ui::IDOK);
+        ASSERT_TRUE(d.PressButton(CProjectDlg::IDC_SAVE));
+        EXPECT_EQ(driver_->MessageTexts(), std::vector<std::string>{"操作成功！"});
+        // The dialog stays open: its next save starts from what it stored.
+        d.Item<ui::Edit>(CProjectDlg::IDC_DOWN_FLOOR)->UserType("3");
+        driver_->Answer(ui::IDOK);
+        ASSERT_TRUE(d.PressButton(CProjectDlg::IDC_SAVE));
+        EXPECT_EQ(driver_->MessageTexts().back(), "操作成功！");
+        d.PressButton(CProjectDlg::IDC_CLOSE);
+    });
+    EXPECT_EQ(row("SELECT builderunit, upfloor, downfloor FROM projects WHERE id = 100", 3),
+              (std::vector<std::string>{"乙方公司", "45.000000", "3.000000"}));
+}
+
+TEST_P(TwoWorkstationsTest, TheSecondSaveOfAUserIsRefusedAndTheFirstStays) {
+    startAs(1);
+    bool edited = false;
+    driver_->QueueDialog("CUserManageDlg", [&](ui::Dialog& d) {
+        auto& list = dynamic_cast<CUserManageDlg&>(d);
+        driver_->QueueDialog("CUserDlg", [&](ui::Dialog& u) {
+            edited = true;
+            EXPECT_EQ(u.GetDlgItemText(CUserDlg::IDC_PHONE1), "1111");
+            otherWorkstation("user wang 2222");
+            EXPECT_EQ(row("SELECT phone1 FROM users WHERE userid = 40", 1), std::vector<std::string>{"2222"});
+            u.Item<ui::Edit>(CUserDlg::IDC_NAME)->UserType("王工程");
+            driver_->ClearMessages();
+            driver_->Answer(ui::IDOK);
+            ASSERT_TRUE(u.PressButton(ui::IDOK));
+            EXPECT_EQ(driver_->MessageTexts(), std::vector<std::string>{helm::kRecordChanged});
+            // The editor stays open with what was typed.
+            EXPECT_FALSE(u.isEnded());
+            EXPECT_EQ(u.GetDlgItemText(CUserDlg::IDC_NAME), "王工程");
+            u.PressButton(ui::IDCANCEL);
+        });
+        ASSERT_TRUE(list.Grid().UserDoubleClick(rowOfLogin(list.Grid(), "wang"), 1));
+        list.PressButton(CUserManageDlg::IDC_CLOSE);
+    });
+    ASSERT_TRUE(helmapp::theApp.GetMainFrame()->UserCommand(helmapp::ID_USER_MANAGE));
+    EXPECT_TRUE(edited);
+    EXPECT_EQ(row("SELECT firstname, phone1 FROM users WHERE userid = 40", 2),
+              (std::vector<std::string>{"王工", "2222"}));
+}
+
+// The title block stores the sub-item number typed there: that is the
+// dialog's own change, and its next save goes through.
+TEST_P(TwoWorkstationsTest, TheTitleBlocksSubItemNumberIsNoOtherWorkstationsChange) {
+    exec("UPDATE setupdesk SET zusys_value = '1' WHERE zusys_name = 'ProjChildNumber'");
+    const auto code7 = column("SELECT id FROM attributes WHERE required = 7 ORDER BY id");
+    ASSERT_FALSE(code7.empty());
+    startAs(1);
+    select(100);
+    withDialog(helmapp::ID_PROJECT_MODIFY, "CProjectDlg", [&](ui::Dialog& d) {
+        d.Item<ui::Edit>(CProjectDlg::IDC_BUILDER)->UserType("丙方公司");
+        driver_->QueueDialog("CProjectStampDlg", [&](ui::Dialog& s) {
+            auto& g = *s.Item<ui::GridCtrl>(helmapp::CProjectStampDlg::IDC_GRID);
+            for (int r = 1; r < g.GetRowCount(); ++r)
+                if (std::to_string(g.GetItemData(r, 0)) == code7[0]) g.SetItemText(r, 1, "子-9");
+            driver_->Answer(ui::IDOK);
+            s.PressButton(ui::IDOK);
+        });
+        driver_->ClearMessages();
+        ASSERT_TRUE(d.PressButton(CProjectDlg::IDC_SAVE));
+        EXPECT_EQ(row("SELECT prjchildnumber FROM projects WHERE id = 100", 1), std::vector<std::string>{"子-9"});
+        d.Item<ui::Edit>(CProjectDlg::IDC_UP_FLOOR)->UserType("31");
+        driver_->Answer(ui::IDOK);
+        ASSERT_TRUE(d.PressButton(CProjectDlg::IDC_SAVE));
+        EXPECT_EQ(driver_->MessageTexts().back(), "操作成功！");
+        d.PressButton(CProjectDlg::IDC_CLOSE);
+    });
+    EXPECT_EQ(row("SELECT upfloor FROM projects WHERE id = 100", 1), std::vector<std::string>{"31.000000"});
+}
+
+ZT_INSTANTIATE_ENGINES(TwoWorkstationsTest);
+
+}  // namespace
+}  // namespace ht

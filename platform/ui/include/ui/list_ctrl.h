@@ -138,7 +138,8 @@ public:
     LvHitTest HitTest(Point p) const;  // p in the control's client coordinates
     Rect GetSubItemRect(int row, int col) const;
 
-    // What a user does.
+    // What a user does, as the events the mouse sends (a row that is not
+    // shown is scrolled to first; row -1: below the last row).
     bool UserClick(int row, int col = 0);
     bool UserDoubleClick(int row, int col = 0);
     bool UserRightClick(int row, int col = 0);
@@ -157,6 +158,7 @@ public:
 private:
     QTreeWidgetItem* row(int r) const;
     void notifyClick(int code, int row, int col, Point p);
+    bool clickRow(int row, int col, int how);
     bool onBeginEdit(QTreeWidgetItem* it);
     void onEndEdit(QTreeWidgetItem* it, const std::string& text, bool cancelled);
     unsigned stateOf(int row) const;

@@ -157,12 +157,7 @@ void ListCtrl::Create(Wnd& parent, int id, unsigned style) {
         notifyClick(NM_RCLICK, it ? t->indexOfTopLevelItem(it) : -1, t->header()->logicalIndexAt(p.x()),
                     {c.x(), c.y()});
     });
-    QObject::connect(t->header(), &QHeaderView::sectionClicked, t, [this](int col) {
-        NotifyInfo info;
-        info.code = LVN_COLUMNCLICK;
-        info.subItem = col;
-        Notify(info);
-    });
+    QObject::connect(t->header(), &QHeaderView::sectionClicked, t, [this](int col) { NotifyColumnClick(col); });
     m_drag = new detail::DragTracker(
         t,
         [t](QPoint vp) {
@@ -751,14 +746,22 @@ bool ListCtrl::UserEditLabel(int r, std::string_view text, bool cancel) {
     return d && d->editingItem() == row(r) && d->typeAndFinish(std::string(text), cancel);
 }
 
-bool ListCtrl::UserClickHeader(int col) {
-    QTreeWidget* t = tree();
-    if (!t || !t->isEnabled() || col < 0 || col >= t->columnCount() || (m_style & LVS_NOSORTHEADER)) return false;
+void ListCtrl::NotifyColumnClick(int col) {
     NotifyInfo info;
     info.code = LVN_COLUMNCLICK;
     info.subItem = col;
     Notify(info);
-    return true;
+}
+
+bool ListCtrl::UserClickHeader(int col) {
+    QTreeWidget* t = tree();
+    if (!t || !t->isEnabled() || col < 0 || col >= t->columnCount() ||
+        (m_style & (LVS_NOSORTHEADER | LVS_NOCOLUMNHEADER)))
+        return false;
+    detail::layOut(t);
+    QHeaderView* h = t->header();
+    const int x = h->sectionViewportPosition(col) + h->sectionSize(col) / 2;
+    return detail::clickAt(h->viewport(), QPoint(x, h->viewport()->height() / 2), detail::Press::Left);
 }
 
 }  // namespace ui

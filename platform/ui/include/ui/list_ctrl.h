@@ -145,6 +145,9 @@ public:
     bool UserRightClick(int row, int col = 0);
     bool UserCheck(int row, bool checked);
     bool UserClickHeader(int col);
+    // What a click on a column's title tells the owner (LVN_COLUMNCLICK); a
+    // header put in the list's place sends it too.
+    void NotifyColumnClick(int col);
     // Opens the row's editor, types the text and confirms it (cancel: Escape).
     bool UserEditLabel(int row, std::string_view text, bool cancel = false);
     // Drags the row with the mouse to a point of a window's client area;

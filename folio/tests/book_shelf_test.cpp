@@ -94,7 +94,7 @@ protected:
     static void select(ui::TreeCtrl& tree, int cid) {
         ui::HTREEITEM h = folio::FindTreeItemByData(tree, tree.GetRootItem(), cid);
         ASSERT_NE(h, nullptr) << cid;
-        tree.SelectItem(h);
+        tree.UserClick(h);
     }
     int books() { return count("books"); }
     zt::TempDir dir{"folio-shelf"};
@@ -174,9 +174,9 @@ TEST_P(BookShelfTest, OkRefusesWhatNamesNoBookOrNoCategory) {
         run([&](CSelBookShelfDlg& dlg) {
             dlg.SetDlgItemText(CSelBookShelfDlg::IDC_NAME, c.name);
             if (c.personal > 0) select(*dlg.m_treePersonal, c.personal);
-            else dlg.m_treePersonal->SelectItem(dlg.m_treePersonal->GetRootItem());
+            else dlg.m_treePersonal->UserClick(dlg.m_treePersonal->GetRootItem());
             if (c.publicCid > 0) select(*dlg.m_treePublic, c.publicCid);
-            else dlg.m_treePublic->SelectItem(dlg.m_treePublic->GetRootItem());
+            else dlg.m_treePublic->UserClick(dlg.m_treePublic->GetRootItem());
             dlg.PressButton(ui::IDOK);
             EXPECT_EQ(driver.MessageTexts(), std::vector<std::string>{c.message}) << c.name;
             EXPECT_FALSE(dlg.isEnded());

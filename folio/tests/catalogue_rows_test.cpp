@@ -108,6 +108,8 @@ TEST_F(SortableListDialog, HeaderClicksSortAndReverseWithTheRowsValues) {
     folio::CSortableListCtrl* list = nullptr;
     driver.OnDialog("ListHost", [&](ui::Dialog& d) {
         list = &d.Add<folio::CSortableListCtrl>(7);
+        // Made after the window opened: shown, so that its titles can be clicked.
+        list->ShowWindow(ui::SW_SHOW);
         list->InsertColumn(0, "序号");
         list->InsertColumn(1, "图号");
         d.OnNotify(7, ui::LVN_COLUMNCLICK, [&](ui::NotifyInfo& n) { list->OnColumnClick(n.subItem); });

@@ -235,7 +235,7 @@ protected:
         driver.QueueDialog("CSelBookShelfDlg", [=](ui::Dialog& d) {
             d.SetDlgItemText(folio::CSelBookShelfDlg::IDC_NAME, name);
             auto* tree = d.Item<ui::TreeCtrl>(folio::CSelBookShelfDlg::IDC_PERSONAL_TREE);
-            tree->SelectItem(folio::FindTreeItemByData(*tree, tree->GetRootItem(), 4));
+            tree->UserClick(folio::FindTreeItemByData(*tree, tree->GetRootItem(), 4));
             d.PressButton(ui::IDOK);
             if (!d.isEnded()) d.PressButton(ui::IDCANCEL);
         });

@@ -61,7 +61,7 @@ TEST_P(OrgDialogPictureTest, ReferenceDataDialogs) {
         treeShot = SaveDialogPicture(d, "stamp_template_dialog", GetParam(), 360, 420);
         auto& t = *d.Item<ui::TreeCtrl>(helmapp::CStampTemplateDlg::IDC_TREE);
         for (ui::HTREEITEM h = t.GetRootItem(); h; h = t.GetNextItemInOrder(h))
-            if (t.GetItemText(h) == "A系列图框") t.SelectItem(h);
+            if (t.GetItemText(h) == "A系列图框") t.UserClick(h);
         driver_->QueueDialog("CStampConfigDlg", [&](ui::Dialog& c) {
             configShot = SaveDialogPicture(c, "stamp_config_dialog", GetParam(), 560, 300);
             c.EndDialog(ui::IDCANCEL);

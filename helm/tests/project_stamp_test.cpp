@@ -268,12 +268,12 @@ TEST_P(ProjectStampTest, AMissingSetIsMadeAgainOnRequestAndATemplateMustBeChosen
         d.PressButton(ui::IDOK);
         EXPECT_FALSE(d.isEnded());
         EXPECT_TRUE(t.IsWindowEnabled());
-        t.SelectItem(t.GetRootItem());
+        t.UserClick(t.GetRootItem());
         driver_->Answers({ui::IDOK, ui::IDOK});
         d.PressButton(ui::IDOK);
         EXPECT_FALSE(d.isEnded());
         for (ui::HTREEITEM h = t.GetRootItem(); h; h = t.GetNextItemInOrder(h))
-            if (t.GetItemText(h) == "图框A") t.SelectItem(h);
+            if (t.GetItemText(h) == "图框A") t.UserClick(h);
         driver_->Answer(ui::IDOK);
         d.PressButton(ui::IDOK);
     }), ui::IDOK);

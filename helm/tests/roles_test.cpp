@@ -137,7 +137,7 @@ TEST_P(RolesTest, RightsTreeLeavesOutRight85AndOrphansAndKeepsAncestorsTicked) {
         EXPECT_EQ(checked(tree), (std::set<int>{1, 3}));
         EXPECT_EQ(d.GetDlgItemText(CRoleRightsDlg::IDC_DESC), "r4");
         // The space bar toggles the selected item with its subtree.
-        tree.SelectItem(itemOf(tree, 47));
+        ASSERT_TRUE(tree.UserClick(itemOf(tree, 47)));
         ASSERT_TRUE(tree.UserPressSpace());
         EXPECT_EQ(checked(tree), (std::set<int>{1, 3, 47, 48, 49, 50}));
         EXPECT_EQ(tree.GetFirstCheckedItem(), itemOf(tree, 1));

@@ -61,7 +61,7 @@ protected:
         driver_->ClearMessages();
         driver_->Answer(answer);
         if (refused) driver_->Answer(ui::IDOK);
-        d.Item<ui::TreeCtrl>(CStampTemplateDlg::IDC_TREE)->SelectItem(item);
+        d.Item<ui::TreeCtrl>(CStampTemplateDlg::IDC_TREE)->UserClick(item);
         EXPECT_TRUE(d.PressButton(CStampTemplateDlg::IDC_DELETE));
         EXPECT_EQ(driver_->PendingAnswers(), 0u);
         return driver_->MessageTexts();
@@ -140,7 +140,7 @@ TEST_P(StampTemplatesTest, ParametersArePlacedAndStoredPerPaperAndValidatedFirst
             c.SetDlgItemText(CStampConfigDlg::IDC_NAME, "改了");
             c.PressButton(ui::IDCANCEL);
         });
-        t.SelectItem(item);
+        t.UserClick(item);
         ASSERT_TRUE(d.PressButton(CStampTemplateDlg::IDC_MODIFY));
         EXPECT_EQ(t.GetItemText(item), "图框C");
 
@@ -189,7 +189,7 @@ TEST_P(StampTemplatesTest, ParametersArePlacedAndStoredPerPaperAndValidatedFirst
         exec("DELETE FROM stemplates WHERE sid = 2");
         driver_->ClearMessages();
         driver_->Answer(ui::IDOK);
-        t.SelectItem(find(t, "图框B", 0));
+        t.UserClick(find(t, "图框B", 0));
         ASSERT_TRUE(d.PressButton(CStampTemplateDlg::IDC_MODIFY));
         EXPECT_EQ(driver_->MessageTexts(), std::vector<std::string>{"无此图签模板!"});
         EXPECT_EQ(count("stconfig", "sfid = 12"), 0);
@@ -197,7 +197,7 @@ TEST_P(StampTemplatesTest, ParametersArePlacedAndStoredPerPaperAndValidatedFirst
         // A project's set has no parameters of its own.
         driver_->ClearMessages();
         driver_->Answer(ui::IDOK);
-        t.SelectItem(find(t, "厂区", 100));
+        t.UserClick(find(t, "厂区", 100));
         ASSERT_TRUE(d.PressButton(CStampTemplateDlg::IDC_MODIFY));
         EXPECT_EQ(driver_->MessageTexts(), std::vector<std::string>{"只能修改系统图签模板!"});
     });

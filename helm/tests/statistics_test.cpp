@@ -346,6 +346,24 @@ TEST_P(StatisticsTest, OutputRegisterKeepsHandEntriesBetweenUses) {
             printTo(file("register.pdf"));
             r.PressButton(COutputRegisterDlg::IDC_PRINT);
             expectPrinted(file("register.pdf"), "出 图 登 记");
+            // The register is wider than the page: its text shrinks with the
+            // columns, and every cell's text stands whole on the paper.
+            std::string paper = PdfText(file("register.pdf"));
+            std::erase(paper, ' ');
+            int cells = 0;
+            for (int row = 0; row < g.GetRowCount(); ++row)
+                for (int col = 0; col < g.GetColumnCount(); ++col) {
+                    const auto m = g.GetMergedRange(row, col);
+                    std::string text = g.GetItemText(row, col);
+                    std::erase(text, ' ');
+                    // The headings of the narrow columns stand a character a line,
+                    // on the screen as on paper.
+                    if (row != m.minRow || col != m.minCol || text.empty() || row < g.GetFixedRowCount())
+                        continue;
+                    ++cells;
+                    EXPECT_NE(paper.find(text), std::string::npos) << row << "," << col << " " << text;
+                }
+            EXPECT_GT(cells, 40);
             SaveDialogPicture(r, "stat_output_register", GetParam(), 1100, 560);
             r.PressEscape();
         });

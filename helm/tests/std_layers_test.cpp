@@ -124,6 +124,15 @@ TEST_P(StdLayersTest, LayersTheirColoursAndCategories) {
             EXPECT_EQ(layerName(5), r.message ? "图层名称2" : r.text);
         }
 
+        // A click below the rows ends the open edit, as the Enter key does.
+        choose(layers, {rowOf(layers, layerName(5))});
+        d.PressButton(CStdLayerDlg::IDC_MODIFY_LAYER);
+        ASSERT_TRUE(d.EditPending(false));
+        d.Editor(false).SetWindowText("图层名称3");
+        ASSERT_TRUE(layers.UserClick(-1));
+        EXPECT_FALSE(d.EditPending(false));
+        EXPECT_EQ(layerName(5), "图层名称3");
+
         // Another category may hold a name this one has.
         choose(cats, {rowOf(cats, "结构")});
         EXPECT_EQ(layers.GetItemCount(), 1);

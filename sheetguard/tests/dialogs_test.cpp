@@ -199,7 +199,9 @@ TEST_P(SecurityDialog, SecrecySettingsComposeUsersGuardDefaultsAndSetLimits) {
             // A whole branch: 张工 is a read-write user already (one warning),
             // 李工 is listed already.
             EXPECT_FALSE(s.GetDlgItem(3)->IsWindowEnabled());
-            tree->SelectItem(rights);
+            ASSERT_TRUE(tree->UserClick(rights));
+            EXPECT_TRUE(s.GetDlgItem(3)->IsWindowEnabled());
+            EXPECT_TRUE(s.GetDlgItem(5)->IsWindowEnabled());
             driver().Answer(ui::IDOK);
             ASSERT_TRUE(s.PressButton(3));
             EXPECT_EQ(column(ro, 2), (Strings{"李工"}));
@@ -208,7 +210,8 @@ TEST_P(SecurityDialog, SecrecySettingsComposeUsersGuardDefaultsAndSetLimits) {
             driver().ClearMessages();
 
             for (int user : {kOutsider, kManager}) {
-                tree->SelectItem(tree->FindItemByData(user, organisation));
+                ASSERT_TRUE(tree->UserClick(tree->FindItemByData(user, organisation)));
+                EXPECT_TRUE(s.GetDlgItem(5)->IsWindowEnabled());
                 ASSERT_TRUE(s.PressButton(5));
             }
             EXPECT_EQ(column(rw, 0), (Strings{"1", "2", "3", "4"}));

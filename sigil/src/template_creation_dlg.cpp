@@ -353,9 +353,20 @@ void CNewTemplateDlg::dropRow(int row, ui::Point p) {
 }
 
 void CNewTemplateDlg::returnToValueList(const std::string& labelText) {
-    for (const GrabPair& pair : m_pairs)
-        if (pair.label == labelText)
-            m_values.SetItemData(m_values.AddString(pair.text), std::atoi(pair.label.c_str()));
+    // Back to the place it had among the texts still in the list, which
+    // keep the order the list was filled in.
+    auto rank = [this](std::intptr_t group) {
+        for (size_t i = 0; i < m_pairs.size(); ++i)
+            if (std::atoi(m_pairs[i].label.c_str()) == group) return i;
+        return m_pairs.size();
+    };
+    for (size_t mine = 0; mine < m_pairs.size(); ++mine) {
+        const GrabPair& pair = m_pairs[mine];
+        if (pair.label != labelText) continue;
+        int place = 0;
+        while (place < m_values.GetCount() && rank(m_values.GetItemData(place)) < mine) ++place;
+        m_values.SetItemData(m_values.InsertString(place, pair.text), std::atoi(pair.label.c_str()));
+    }
 }
 
 void CNewTemplateDlg::removeLastValue(int row) {

@@ -10,6 +10,10 @@
 #include <string>
 #include <vector>
 
+#include <QApplication>
+#include <QKeyEvent>
+#include <QWidget>
+
 #include "cad/database.h"
 #include "cad/dxf.h"
 #include "cad/editor.h"
@@ -474,6 +478,8 @@ protected:
             auto* values = d.Item<ui::ListBox>(sigil::CNewTemplateDlg::IDC_VALUE_LIST);
             auto* names = d.Item<ui::ListBox>(sigil::CNewTemplateDlg::IDC_NAME_LIST);
             ASSERT_EQ(values->GetCount(), 4);
+            std::vector<std::string> filled;
+            for (int i = 0; i < values->GetCount(); ++i) filled.push_back(values->GetText(i));
             // Row 0 (the first attribute of the table) takes 设计.
             values->SetCurSel(values->FindStringExact(-1, "设计"));
             d.PressButton(sigil::CNewTemplateDlg::IDC_ADD_VALUE);
@@ -497,6 +503,30 @@ protected:
             d.PressButton(sigil::CNewTemplateDlg::IDC_ADD_VALUE);
             EXPECT_EQ(list->GetItemText(added, 1), "[图名],[比例]");
             EXPECT_EQ(values->GetCount(), 1);
+            // "==>" gives 比例 back to its place among the texts left.
+            list->UserClick(added);
+            d.PressButton(sigil::CNewTemplateDlg::IDC_REMOVE_VALUE);
+            EXPECT_EQ(list->GetItemText(added, 1), "图名");
+            std::vector<std::string> back, expected;
+            for (int i = 0; i < values->GetCount(); ++i) back.push_back(values->GetText(i));
+            for (const std::string& t : filled)
+                if (t == "比例" || std::find(back.begin(), back.end(), t) != back.end()) expected.push_back(t);
+            EXPECT_EQ(back, expected);
+            // A click in a list takes the keyboard: the arrow key moves that list only.
+            ASSERT_TRUE(names->UserSelect(0));
+            ASSERT_TRUE(values->UserSelect(0));
+            QWidget* focus = d.widget()->focusWidget();
+            EXPECT_EQ(focus, values->widget());
+            if (focus) {
+                QKeyEvent down(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier);
+                QApplication::sendEvent(focus, &down);
+            }
+            EXPECT_EQ(values->GetCurSel(), 1);
+            EXPECT_EQ(names->GetCurSel(), 0);
+            list->UserClick(added);
+            values->SetCurSel(values->FindStringExact(-1, "比例"));
+            d.PressButton(sigil::CNewTemplateDlg::IDC_ADD_VALUE);
+            EXPECT_EQ(list->GetItemText(added, 1), "[图名],[比例]");
             // A double click in the name list adds the name as an attribute;
             // without a text it is not stored.
             const int rows = list->GetItemCount();

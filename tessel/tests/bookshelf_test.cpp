@@ -85,8 +85,8 @@ TEST_P(Bookshelf, OneBookInTwoCategoriesAndThePickStaysDrawn) {
         EXPECT_EQ(d.IsDlgButtonChecked(tessel::IDC_SHELF_PUBLIC), 1);
         EXPECT_EQ(d.IsDlgButtonChecked(tessel::IDC_SHELF_PERSONAL), 1);
         d.PressButton(ui::IDOK);  // the roots are selected: refused
-        pub.SelectItem(findItem(pub, "详图"));
-        own.SelectItem(findItem(own, "我的"));
+        pub.UserClick(findItem(pub, "详图"));
+        own.UserClick(findItem(own, "我的"));
         d.PressButton(ui::IDOK);
     });
     ed().input().pushScript("ZADD\n");
@@ -137,7 +137,7 @@ TEST_P(Bookshelf, AUserWithoutPersonalShelfAndAPickOfReferencesOnly) {
         d.PressButton(ui::IDOK);
         d.PressButton(tessel::IDC_SHELF_PUBLIC);
         auto& pub = *d.Item<ui::TreeCtrl>(tessel::IDC_SHELF_PUBLIC_TREE);
-        pub.SelectItem(findItem(pub, "标准图"));
+        pub.UserClick(findItem(pub, "标准图"));
         d.SetDlgItemText(tessel::IDC_SHELF_NAME, "  ");
         d.PressButton(ui::IDOK);
         d.SetDlgItemText(tessel::IDC_SHELF_NAME, " 墙身 ");

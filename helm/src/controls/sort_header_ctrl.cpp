@@ -85,13 +85,16 @@ void CSortHeaderCtrl::SubclassList(ui::ListCtrl& list) {
     for (int c = 0; c < list.GetColumnCount(); ++c) widths.push_back(list.GetColumnWidth(c));
     QHeaderView* before = tree->header();
     auto* header = new SortHeaderView(*this, tree);
-    header->setSectionsClickable(before->sectionsClickable());
+    const bool clickable = before->sectionsClickable();
     header->setStretchLastSection(before->stretchLastSection());
     header->setSortIndicatorShown(before->isSortIndicatorShown());
     tree->setHeader(header);
+    // The view makes a new header as clickable as its own sorting, which the
+    // list leaves off: the titles take clicks as the list's own header did.
+    header->setSectionsClickable(clickable);
     m_header = header;
     // Clicks on the titles still reach the list's owner as column clicks.
-    QObject::connect(header, &QHeaderView::sectionClicked, tree, [&list](int col) { list.UserClickHeader(col); });
+    QObject::connect(header, &QHeaderView::sectionClicked, tree, [&list](int col) { list.NotifyColumnClick(col); });
     for (int c = 0; c < static_cast<int>(widths.size()); ++c) list.SetColumnWidth(c, widths[size_t(c)]);
 }
 

@@ -26,6 +26,7 @@
 #include "drag_track.h"
 #include "qt_util.h"
 #include "sort_order.h"
+#include "user_mouse.h"
 #include "ui/dialog.h"
 #include "win/gbk.h"
 
@@ -742,25 +743,22 @@ void ListBox::SetHorizontalExtent(int pixels) {
     if (auto* l = listOf(widget())) l->setMinimumWidth(std::min(pixels, l->minimumWidth()));
 }
 
-bool ListBox::UserSelect(int index) {
-    auto* l = listOf(widget());
+namespace {
+// A click on the item, as the mouse sends it; in a list of extended
+// selection with the control key held, so that it adds to the selection.
+bool clickListItem(QListWidget* l, int index, detail::Press how) {
     if (!l || !l->isEnabled() || index < 0 || index >= l->count()) return false;
-    {
-        QSignalBlocker block(l);
-        if (l->selectionMode() == QAbstractItemView::SingleSelection)
-            l->setCurrentRow(index, QItemSelectionModel::ClearAndSelect);
-        else
-            l->setCurrentRow(index, QItemSelectionModel::Toggle);
-    }
-    Command(LBN_SELCHANGE);
-    return true;
+    const QRect r = detail::shownRect(l, l->model()->index(index, 0));
+    if (r.isEmpty()) return false;
+    const Qt::KeyboardModifiers keys =
+        l->selectionMode() == QAbstractItemView::ExtendedSelection ? Qt::ControlModifier : Qt::NoModifier;
+    return detail::clickAt(l->viewport(), QPoint(std::min(r.left() + 8, r.right()), r.center().y()), how, keys);
 }
+}  // namespace
 
-bool ListBox::UserDoubleClick(int index) {
-    if (!UserSelect(index)) return false;
-    Command(LBN_DBLCLK);
-    return true;
-}
+bool ListBox::UserSelect(int index) { return clickListItem(listOf(widget()), index, detail::Press::Left); }
+
+bool ListBox::UserDoubleClick(int index) { return clickListItem(listOf(widget()), index, detail::Press::Double); }
 
 void ListBox::MakeDragList() {
     auto* l = listOf(widget());

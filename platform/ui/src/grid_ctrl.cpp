@@ -5,6 +5,7 @@
 #include <QComboBox>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QScrollBar>
 #include <QStyleOptionHeader>
 #include <QStylePainter>
@@ -16,6 +17,7 @@
 #include "ui/report_file.h"
 #include "win/files.h"
 #include "qt_util.h"
+#include "user_mouse.h"
 
 namespace ui {
 using detail::colour;
@@ -276,6 +278,34 @@ private:
     std::function<QString()> m_text;
 };
 
+// A title whose header takes no selection (fixed-cell selection off) still
+// tells of a click on it, as the grid does for any cell.
+class TitleClicks : public QObject {
+public:
+    TitleClicks(QHeaderView* header, std::function<void(int)> clicked)
+        : QObject(header), m_header(header), m_clicked(std::move(clicked)) {
+        header->viewport()->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (m_header->sectionsClickable()) return false;
+        if (event->type() != QEvent::MouseButtonPress && event->type() != QEvent::MouseButtonRelease) return false;
+        auto* me = static_cast<QMouseEvent*>(event);
+        if (me->button() != Qt::LeftButton) return false;
+        const QPoint p = me->position().toPoint();
+        const int section = m_header->logicalIndexAt(m_header->orientation() == Qt::Horizontal ? p.x() : p.y());
+        if (event->type() == QEvent::MouseButtonPress) m_pressed = section;
+        else if (section >= 0 && section == m_pressed) m_clicked(section);
+        return false;
+    }
+
+private:
+    QHeaderView* m_header;
+    std::function<void(int)> m_clicked;
+    int m_pressed = -1;
+};
+
 }  // namespace
 
 QTableView* GridCtrl::view() const { return qobject_cast<QTableView*>(widget()); }
@@ -319,6 +349,8 @@ void GridCtrl::Create(Wnd& parent, int id) {
                      [this](int section) { onClicked(0, section + m_model->hc()); });
     QObject::connect(v->verticalHeader(), &QHeaderView::sectionClicked, v,
                      [this](int section) { onClicked(section + m_model->hr(), 0); });
+    new TitleClicks(v->horizontalHeader(), [this](int section) { onClicked(0, section + m_model->hc()); });
+    new TitleClicks(v->verticalHeader(), [this](int section) { onClicked(section + m_model->hr(), 0); });
     QObject::connect(v->horizontalHeader(), &QHeaderView::sectionResized, v, [this](int section, int, int size) {
         if (!m_inEdit && section + m_model->hc() < m_model->cols()) m_model->widths[section + m_model->hc()] = size;
     });
@@ -973,30 +1005,31 @@ void GridCtrl::endEdit(int row, int col, const std::string& text) {
     }
 }
 
-bool GridCtrl::UserClick(int row, int col) {
-    if (!m_model->valid(row, col) || !IsWindowEnabled()) return false;
-    if (!m_model->fixed(row, col)) selectForFocus(row, col);
-    onClicked(row, col);
-    return true;
-}
-
-bool GridCtrl::UserDoubleClick(int row, int col) {
-    if (!UserClick(row, col)) return false;
-    onDoubleClicked(row, col);
-    return true;
-}
-
-bool GridCtrl::UserRightClick(int row, int col) {
-    if (!m_model->valid(row, col) || !IsWindowEnabled()) return false;
+bool GridCtrl::clickCell(int row, int col, int how) {
     QTableView* v = view();
-    Point p;
-    if (QModelIndex i = indexOf(row, col); i.isValid() && v) {
-        QRect r = v->visualRect(i);
-        p = {r.center().x(), r.center().y()};
+    if (!v || !m_model->valid(row, col) || !IsWindowEnabled()) return false;
+    const auto press = static_cast<detail::Press>(how);
+    detail::layOut(v);
+    if (QModelIndex i = indexOf(row, col); i.isValid()) {
+        const QRect r = detail::shownRect(v, i);
+        return !r.isEmpty() && detail::clickAt(v->viewport(), r.center(), press);
     }
-    onRightClicked(row, col, p);
-    return true;
+    // A title: the section of the column's or the row's header; the corner
+    // takes no click.
+    const bool columnTitle = row < m_model->hr();
+    if (columnTitle && col < m_model->hc()) return false;
+    QHeaderView* h = columnTitle ? v->horizontalHeader() : v->verticalHeader();
+    const int section = columnTitle ? col - m_model->hc() : row - m_model->hr();
+    const int at = h->sectionViewportPosition(section) + h->sectionSize(section) / 2;
+    const QPoint p = columnTitle ? QPoint(at, h->viewport()->height() / 2) : QPoint(h->viewport()->width() / 2, at);
+    return detail::clickAt(h->viewport(), p, press);
 }
+
+bool GridCtrl::UserClick(int row, int col) { return clickCell(row, col, int(detail::Press::Left)); }
+
+bool GridCtrl::UserDoubleClick(int row, int col) { return clickCell(row, col, int(detail::Press::Double)); }
+
+bool GridCtrl::UserRightClick(int row, int col) { return clickCell(row, col, int(detail::Press::Right)); }
 
 bool GridCtrl::UserEdit(int row, int col, std::string_view text) {
     if (!cellEditable(row, col) || !IsWindowEnabled()) return false;

@@ -1,9 +1,10 @@
-// A grid on paper: its columns scaled to the page width, the fixed rows at
-// the top of every page, merged cells drawn whole, with the title line and
-// the page foot.
+// A grid on paper: its columns scaled to the page width with their text,
+// the fixed rows at the top of every page, merged cells drawn whole, with
+// the title line and the page foot.
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
+#include <string>
 
 #include "ui/app.h"
 #include "ui/grid_ctrl.h"
@@ -39,17 +40,22 @@ private:
     int pt(int points) const { return points * m_dpi / 72; }
     void layout(int width, int height, int dpi);
     void drawCells(DC& dc, const std::vector<int>& rows, int top);
+    int cellFontHeight(DC& dc);
+    int rowHeight(int r) const { return std::max(1, int(m_grid.GetRowHeight(r) * m_scale)); }
+    int columnWidth(int c) const { return int(m_grid.GetColumnWidth(c) * m_scale); }
 
     const GridCtrl& m_grid;
     int m_width = 0, m_height = 0, m_dpi = 300, m_margin = 0;
     int m_tableTop = 0, m_tableBottom = 0;
     double m_scale = 1.0;
+    int m_fontHeight = 0;  // the cells' text, found at the first page
     std::vector<std::vector<int>> m_pages;  // the body rows of each page
 };
 
 void GridPrintView::layout(int width, int height, int dpi) {
     m_width = width;
     m_height = height;
+    m_fontHeight = 0;
     m_dpi = dpi > 0 ? dpi : 300;
     m_margin = m_dpi / 2;
     m_tableTop = m_margin + pt(12) * 2;
@@ -60,7 +66,7 @@ void GridPrintView::layout(int width, int height, int dpi) {
     // Screen pixels are 1/96 inch; a grid wider than the page is made narrower.
     m_scale = double(m_dpi) / 96.0;
     if (total * m_scale > available && total > 0) m_scale = double(available) / total;
-    auto h = [&](int r) { return std::max(1, int(m_grid.GetRowHeight(r) * m_scale)); };
+    auto h = [&](int r) { return rowHeight(r); };
     int fixedHeight = 0;
     const int fixedRows = std::min(m_grid.GetFixedRowCount(), m_grid.GetRowCount());
     for (int r = 0; r < fixedRows; ++r) fixedHeight += h(r);
@@ -79,14 +85,54 @@ void GridPrintView::layout(int width, int height, int dpi) {
     if (!page.empty() || m_pages.empty()) m_pages.push_back(std::move(page));
 }
 
+// The text of the cells shrinks as the cells do: the screen's nine points
+// scaled with the columns, and smaller again until every cell's text fits
+// its cell whole.
+int GridPrintView::cellFontHeight(DC& dc) {
+    if (m_fontHeight > 0) return m_fontHeight;
+    int height = std::clamp(int(pt(9) * m_scale * 96.0 / m_dpi), 1, pt(9));
+    for (int tries = 0; tries < 8; ++tries) {
+        Font font;
+        font.CreateFont(-height, 0, 0, 0, FW_NORMAL, false, false, false, 0, 0, 0, 0, 0, "宋体");
+        Font* old = dc.SelectObject(&font);
+        const int padX = 2 * std::max(1, height * 2 / 9), padY = 2 * (height / 9);
+        double fit = 1.0;
+        for (int r = 0; r < m_grid.GetRowCount(); ++r)
+            for (int c = 0; c < m_grid.GetColumnCount(); ++c) {
+                const GridCellRange g = m_grid.GetMergedRange(r, c);
+                if (r != g.minRow || c != g.minCol) continue;
+                const std::string text = m_grid.GetItemText(r, c);
+                if (text.empty()) continue;
+                int w = -padX, h = -padY;
+                for (int k = g.minCol; k <= std::min(g.maxCol, m_grid.GetColumnCount() - 1); ++k) w += columnWidth(k);
+                for (int k = g.minRow; k <= std::min(g.maxRow, m_grid.GetRowCount() - 1); ++k) h += rowHeight(k);
+                const bool wraps = m_grid.GetItemFormat(r, c) & DT_WORDBREAK;
+                int lines = 0;
+                for (size_t from = 0; from <= text.size(); ++lines) {
+                    size_t to = std::min(text.find('\n', from), text.size());
+                    const Size e = dc.GetTextExtent(std::string_view(text).substr(from, to - from));
+                    if (!wraps && e.cx > w) fit = std::min(fit, double(std::max(w, 1)) / e.cx);
+                    if (e.cy * (lines + 1) > h) fit = std::min(fit, double(std::max(h, 1)) / (e.cy * (lines + 1)));
+                    from = to + 1;
+                }
+            }
+        dc.SelectObject(old);
+        if (fit >= 1.0 || height <= 1) break;
+        height = std::max(1, std::min(height - 1, int(height * fit)));
+    }
+    m_fontHeight = height;
+    return height;
+}
+
 void GridPrintView::drawCells(DC& dc, const std::vector<int>& rows, int top) {
     std::vector<int> ys{top};
-    for (int r : rows) ys.push_back(ys.back() + std::max(1, int(m_grid.GetRowHeight(r) * m_scale)));
+    for (int r : rows) ys.push_back(ys.back() + rowHeight(r));
     std::vector<int> xs{m_margin};
-    for (int c = 0; c < m_grid.GetColumnCount(); ++c)
-        xs.push_back(xs.back() + int(m_grid.GetColumnWidth(c) * m_scale));
+    for (int c = 0; c < m_grid.GetColumnCount(); ++c) xs.push_back(xs.back() + columnWidth(c));
+    const int height = cellFontHeight(dc);
+    const int padX = std::max(1, height * 2 / 9), padY = height / 9;
     Font font;
-    font.CreateFont(-pt(9), 0, 0, 0, FW_NORMAL, false, false, false, 0, 0, 0, 0, 0, "宋体");
+    font.CreateFont(-height, 0, 0, 0, FW_NORMAL, false, false, false, 0, 0, 0, 0, 0, "宋体");
     Font* oldFont = dc.SelectObject(&font);
     Pen pen(PS_SOLID, std::max(1, m_dpi / 150), 0);
     Pen* oldPen = dc.SelectObject(&pen);
@@ -111,7 +157,7 @@ void GridPrintView::drawCells(DC& dc, const std::vector<int>& rows, int top) {
             dc.Rectangle(rc.left, rc.top, rc.right + 1, rc.bottom + 1);
             const COLORREF fg = m_grid.GetItemFgColour(g.minRow, g.minCol);
             dc.SetTextColor(fg == CLR_DEFAULT ? 0 : fg);
-            Rect text{rc.left + pt(2), rc.top + pt(1), rc.right - pt(2), rc.bottom - pt(1)};
+            Rect text{rc.left + padX, rc.top + padY, rc.right - padX, rc.bottom - padY};
             unsigned format = m_grid.GetItemFormat(g.minRow, g.minCol) | DT_NOPREFIX;
             dc.DrawText(m_grid.GetItemText(g.minRow, g.minCol), text, format);
         }

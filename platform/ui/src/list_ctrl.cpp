@@ -1,10 +1,12 @@
 #include "ui/list_ctrl.h"
 
 #include <algorithm>
+#include <functional>
 #include <numeric>
 
 #include <QBitmap>
 #include <QHeaderView>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QStyle>
 #include <QStyledItemDelegate>
@@ -14,6 +16,7 @@
 #include "drag_track.h"
 #include "label_edit.h"
 #include "qt_util.h"
+#include "user_mouse.h"
 
 namespace ui {
 using detail::colour;
@@ -84,6 +87,9 @@ namespace {
 class ListWidget : public QTreeWidget {
 public:
     using QTreeWidget::QTreeWidget;
+    // A click below the rows is a click on no item; the view itself tells
+    // only clicks on an item.
+    std::function<void()> clickedOnNoItem;
     QSize sizeHint() const override {
         QSize hint = QTreeWidget::sizeHint();
         const int columns = header()->length();
@@ -93,6 +99,22 @@ public:
         hint.setWidth(std::max(hint.width(), columns + frame + bar));
         return hint;
     }
+
+protected:
+    void mousePressEvent(QMouseEvent* e) override {
+        m_pressedOnNothing = e->button() == Qt::LeftButton && !indexAt(e->position().toPoint()).isValid();
+        QTreeWidget::mousePressEvent(e);
+    }
+    void mouseReleaseEvent(QMouseEvent* e) override {
+        const bool nothing = m_pressedOnNothing && e->button() == Qt::LeftButton &&
+                             !indexAt(e->position().toPoint()).isValid();
+        m_pressedOnNothing = false;
+        QTreeWidget::mouseReleaseEvent(e);
+        if (nothing && clickedOnNoItem) clickedOnNoItem();
+    }
+
+private:
+    bool m_pressedOnNothing = false;
 };
 }  // namespace
 
@@ -124,20 +146,18 @@ void ListCtrl::Create(Wnd& parent, int id, unsigned style) {
     QObject::connect(t, &QTreeWidget::itemClicked, t, [this, t](QTreeWidgetItem* it, int col) {
         notifyClick(NM_CLICK, t->indexOfTopLevelItem(it), col, {});
     });
+    t->clickedOnNoItem = [this] { notifyClick(NM_CLICK, -1, -1, {}); };
     QObject::connect(t, &QTreeWidget::itemDoubleClicked, t, [this, t](QTreeWidgetItem* it, int col) {
         notifyClick(NM_DBLCLK, t->indexOfTopLevelItem(it), col, {});
     });
     QObject::connect(t, &QTreeWidget::customContextMenuRequested, t, [this, t](const QPoint& p) {
         QTreeWidgetItem* it = t->itemAt(p);
+        // The view tells the point on its viewport; the owner hit-tests in the control's.
+        const QPoint c = t->viewport()->mapTo(t, p);
         notifyClick(NM_RCLICK, it ? t->indexOfTopLevelItem(it) : -1, t->header()->logicalIndexAt(p.x()),
-                    {p.x(), p.y()});
+                    {c.x(), c.y()});
     });
-    QObject::connect(t->header(), &QHeaderView::sectionClicked, t, [this](int col) {
-        NotifyInfo info;
-        info.code = LVN_COLUMNCLICK;
-        info.subItem = col;
-        Notify(info);
-    });
+    QObject::connect(t->header(), &QHeaderView::sectionClicked, t, [this](int col) { NotifyColumnClick(col); });
     m_drag = new detail::DragTracker(
         t,
         [t](QPoint vp) {
@@ -683,45 +703,40 @@ void ListCtrl::notifyClick(int code, int r, int col, Point p) {
     Notify(info);
 }
 
-bool ListCtrl::UserClick(int r, int col) {
+bool ListCtrl::clickRow(int r, int col, int how) {
     QTreeWidget* t = tree();
     if (!t || !t->isEnabled()) return false;
-    if (QTreeWidgetItem* it = row(r)) {
-        // Select the row explicitly: setCurrentItem with ClearAndSelect on the
-        // row that is already current would drop its selection.
-        const QModelIndex index = t->indexFromItem(it, std::max(0, col));
-        t->selectionModel()->select(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-        t->selectionModel()->setCurrentIndex(index, QItemSelectionModel::NoUpdate);
-    } else {
-        t->clearSelection();
+    QTreeWidgetItem* it = row(r);
+    if (!it) {
+        // Below the last row, where the list shows no item.
+        QTreeWidgetItem* last = t->topLevelItemCount() ? t->topLevelItem(t->topLevelItemCount() - 1) : nullptr;
+        const int top = last ? t->visualItemRect(last).bottom() + 1 : 0;
+        if (top >= t->viewport()->height() - 1) return false;
+        return detail::clickAt(t->viewport(), QPoint(4, (top + t->viewport()->height()) / 2),
+                               static_cast<detail::Press>(how));
     }
-    notifyClick(NM_CLICK, row(r) ? r : -1, col, {});
-    return true;
+    const QRect r0 = detail::shownRect(t, t->indexFromItem(it, std::max(0, col)));
+    if (r0.isEmpty()) return false;
+    // Clear of the check box the first column may draw.
+    const QRect box = col <= 0 ? detail::checkBoxRect(t, t->indexFromItem(it, 0)) : QRect();
+    const int x = box.isEmpty() ? r0.center().x() : std::max(r0.center().x(), std::min(box.right() + 6, r0.right()));
+    return detail::clickAt(t->viewport(), QPoint(x, r0.center().y()), static_cast<detail::Press>(how));
 }
 
-bool ListCtrl::UserDoubleClick(int r, int col) {
-    if (!UserClick(r, col)) return false;
-    notifyClick(NM_DBLCLK, row(r) ? r : -1, col, {});
-    return true;
-}
+bool ListCtrl::UserClick(int r, int col) { return clickRow(r, col, int(detail::Press::Left)); }
 
-bool ListCtrl::UserRightClick(int r, int col) {
-    QTreeWidget* t = tree();
-    if (!t || !t->isEnabled()) return false;
-    if (QTreeWidgetItem* it = row(r); it && !it->isSelected())
-        t->setCurrentItem(it, 0, QItemSelectionModel::ClearAndSelect);
-    Rect rc = GetSubItemRect(r, std::max(0, col));
-    notifyClick(NM_RCLICK, row(r) ? r : -1, col, {rc.left + 2, rc.top + 2});
-    return true;
-}
+bool ListCtrl::UserDoubleClick(int r, int col) { return clickRow(r, col, int(detail::Press::Double)); }
+
+bool ListCtrl::UserRightClick(int r, int col) { return clickRow(r, col, int(detail::Press::Right)); }
 
 bool ListCtrl::UserCheck(int r, bool checked) {
     QTreeWidget* t = tree();
     QTreeWidgetItem* it = row(r);
     if (!t || !it || !t->isEnabled() || !(m_ex & LVS_EX_CHECKBOXES)) return false;
-    it->setCheckState(0, checked ? Qt::Checked : Qt::Unchecked);
-    notifyClick(NM_CLICK, r, 0, {});
-    return true;
+    if (GetCheck(r) == checked) return true;
+    const QRect box = detail::checkBoxRect(t, t->indexFromItem(it, 0));
+    if (box.isEmpty() || !detail::clickAt(t->viewport(), box.center(), detail::Press::Left)) return false;
+    return GetCheck(r) == checked;
 }
 
 bool ListCtrl::UserEditLabel(int r, std::string_view text, bool cancel) {
@@ -731,14 +746,22 @@ bool ListCtrl::UserEditLabel(int r, std::string_view text, bool cancel) {
     return d && d->editingItem() == row(r) && d->typeAndFinish(std::string(text), cancel);
 }
 
-bool ListCtrl::UserClickHeader(int col) {
-    QTreeWidget* t = tree();
-    if (!t || !t->isEnabled() || col < 0 || col >= t->columnCount() || (m_style & LVS_NOSORTHEADER)) return false;
+void ListCtrl::NotifyColumnClick(int col) {
     NotifyInfo info;
     info.code = LVN_COLUMNCLICK;
     info.subItem = col;
     Notify(info);
-    return true;
+}
+
+bool ListCtrl::UserClickHeader(int col) {
+    QTreeWidget* t = tree();
+    if (!t || !t->isEnabled() || col < 0 || col >= t->columnCount() ||
+        (m_style & (LVS_NOSORTHEADER | LVS_NOCOLUMNHEADER)))
+        return false;
+    detail::layOut(t);
+    QHeaderView* h = t->header();
+    const int x = h->sectionViewportPosition(col) + h->sectionSize(col) / 2;
+    return detail::clickAt(h->viewport(), QPoint(x, h->viewport()->height() / 2), detail::Press::Left);
 }
 
 }  // namespace ui

@@ -9,6 +9,7 @@
 #include "label_edit.h"
 #include "qt_util.h"
 #include "sort_order.h"
+#include "user_mouse.h"
 
 namespace ui {
 using detail::colour;
@@ -44,6 +45,7 @@ void TreeCtrl::Create(Wnd& parent, int id, unsigned style) {
         [this](QTreeWidgetItem* it, const std::string& text, bool cancelled) { onEndEdit(it, text, cancelled); }));
     QObject::connect(t, &QTreeWidget::currentItemChanged, t,
                      [this](QTreeWidgetItem* now, QTreeWidgetItem* before) { onCurrentChanged(now, before); });
+    QObject::connect(t, &QTreeWidget::itemSelectionChanged, t, [this] { onSelectionChanged(); });
     QObject::connect(t, &QTreeWidget::itemChanged, t, [this](QTreeWidgetItem* it, int col) { onItemChanged(it, col); });
     QObject::connect(t, &QTreeWidget::itemClicked, t, [this](QTreeWidgetItem* it) { notifyItem(NM_CLICK, handle(it)); });
     QObject::connect(t, &QTreeWidget::itemDoubleClicked, t,
@@ -54,7 +56,9 @@ void TreeCtrl::Create(Wnd& parent, int id, unsigned style) {
         NotifyInfo info;
         info.code = NM_RCLICK;
         info.hItem = handle(t->itemAt(p));
-        info.point = {p.x(), p.y()};
+        // The view tells the point on its viewport; the owner hit-tests in the control's.
+        const QPoint c = t->viewport()->mapTo(t, p);
+        info.point = {c.x(), c.y()};
         Notify(info);
     });
     detail::attachControl(*this, t, parent, id);
@@ -163,6 +167,7 @@ bool TreeCtrl::DeleteItem(HTREEITEM h) {
     QTreeWidgetItem* it = item(h);
     if (!it || !tree()) return false;
     if (auto* d = delegateOf(tree()); d && d->editingItem() == it) EndEditLabelNow(true);
+    m_pendingSel = false;
     delete it;
     return true;
 }
@@ -171,6 +176,7 @@ bool TreeCtrl::DeleteAllItems() {
     QTreeWidget* t = tree();
     if (!t) return false;
     m_quiet = true;
+    m_pendingSel = false;
     t->clear();
     m_quiet = false;
     return true;
@@ -471,6 +477,27 @@ void TreeCtrl::notifyItem(int code, HTREEITEM h) {
 
 void TreeCtrl::onCurrentChanged(QTreeWidgetItem* now, QTreeWidgetItem* before) {
     if (m_quiet) return;
+    // A mouse press makes the item current before it selects it: the notice
+    // waits for the selection, so that the owner finds the item selected.
+    if (now && !now->isSelected()) {
+        m_pendingSel = true;
+        m_pendingOld = before;
+        return;
+    }
+    m_pendingSel = false;
+    notifySelChanged(now, before);
+}
+
+void TreeCtrl::onSelectionChanged() {
+    QTreeWidget* t = tree();
+    if (m_quiet || !m_pendingSel || !t) return;
+    QTreeWidgetItem* now = t->currentItem();
+    if (!now || !now->isSelected()) return;
+    m_pendingSel = false;
+    notifySelChanged(now, m_pendingOld);
+}
+
+void TreeCtrl::notifySelChanged(QTreeWidgetItem* now, QTreeWidgetItem* before) {
     NotifyInfo info;
     info.code = TVN_SELCHANGED;
     info.hItem = handle(now);
@@ -488,32 +515,31 @@ void TreeCtrl::onItemChanged(QTreeWidgetItem* it, int col) {
     notifyItem(TVN_CHECKCHANGED, handle(it));
 }
 
-bool TreeCtrl::UserClick(HTREEITEM h) {
-    if (!item(h) || !IsWindowEnabled()) return false;
-    SelectItem(h);
-    notifyItem(NM_CLICK, h);
-    return true;
+QRect TreeCtrl::shownItemRect(HTREEITEM h) {
+    QTreeWidget* t = tree();
+    QTreeWidgetItem* it = item(h);
+    if (!t || !it || !IsWindowEnabled()) return {};
+    // A user opens the branches above an item and scrolls to it before a click.
+    for (QTreeWidgetItem* p = it->parent(); p; p = p->parent())
+        if (!p->isExpanded()) p->setExpanded(true);
+    return detail::shownRect(t, t->indexFromItem(it));
 }
 
-bool TreeCtrl::UserDoubleClick(HTREEITEM h) {
-    if (!UserClick(h)) return false;
-    notifyItem(NM_DBLCLK, h);
-    return true;
+bool TreeCtrl::clickItem(HTREEITEM h, int how) {
+    QTreeWidget* t = tree();
+    const QRect r = shownItemRect(h);
+    if (r.isEmpty()) return false;
+    // On the label, clear of the check box.
+    const QRect box = detail::checkBoxRect(t, t->indexFromItem(item(h)));
+    const int x = std::min(box.isEmpty() ? r.left() + 8 : box.right() + 6, r.right());
+    return detail::clickAt(t->viewport(), QPoint(x, r.center().y()), static_cast<detail::Press>(how));
 }
 
-bool TreeCtrl::UserRightClick(HTREEITEM h) {
-    if (!item(h) || !IsWindowEnabled()) return false;
-    NotifyInfo info;
-    info.code = NM_RCLICK;
-    info.hItem = h;
-    if (QTreeWidget* t = tree()) {
-        QRect r = t->visualItemRect(item(h));
-        QPoint c = t->viewport()->mapTo(t, r.center());
-        info.point = {c.x(), c.y()};
-    }
-    Notify(info);
-    return true;
-}
+bool TreeCtrl::UserClick(HTREEITEM h) { return clickItem(h, int(detail::Press::Left)); }
+
+bool TreeCtrl::UserDoubleClick(HTREEITEM h) { return clickItem(h, int(detail::Press::Double)); }
+
+bool TreeCtrl::UserRightClick(HTREEITEM h) { return clickItem(h, int(detail::Press::Right)); }
 
 bool TreeCtrl::UserEditLabel(HTREEITEM h, std::string_view text, bool cancel) {
     QTreeWidget* t = tree();
@@ -529,10 +555,15 @@ bool TreeCtrl::UserEditLabel(HTREEITEM h, std::string_view text, bool cancel) {
 }
 
 bool TreeCtrl::UserCheck(HTREEITEM h, bool checked) {
+    QTreeWidget* t = tree();
     QTreeWidgetItem* it = item(h);
-    if (!it || !IsWindowEnabled() || !(it->flags() & Qt::ItemIsUserCheckable)) return false;
-    it->setCheckState(0, checked ? Qt::Checked : Qt::Unchecked);
-    return true;
+    if (!t || !it || !(it->flags() & Qt::ItemIsUserCheckable)) return false;
+    const QRect r = shownItemRect(h);
+    if (r.isEmpty()) return false;
+    if (GetCheck(h) == checked) return true;
+    const QRect box = detail::checkBoxRect(t, t->indexFromItem(it));
+    if (box.isEmpty() || !detail::clickAt(t->viewport(), box.center(), detail::Press::Left)) return false;
+    return GetCheck(h) == checked;
 }
 
 // ---------------------------------------------------------------- CheckTreeCtrl
@@ -567,21 +598,19 @@ HTREEITEM CheckTreeCtrl::GetPrevCheckedItem(HTREEITEM h) const {
     return nullptr;
 }
 
-bool CheckTreeCtrl::UserCheck(HTREEITEM h, bool checked) {
-    if (!item(h) || !IsWindowEnabled()) return false;
-    SelectItem(h);
-    return TreeCtrl::UserCheck(h, checked);
-}
-
 bool CheckTreeCtrl::UserPressSpace() {
+    QTreeWidget* t = tree();
     HTREEITEM h = GetSelectedItem();
-    return h && UserCheck(h, !GetCheck(h));
+    return t && h && detail::pressSpace(t);
 }
 
 void CheckTreeCtrl::onItemChanged(QTreeWidgetItem* it, int col) {
     if (m_quiet || col != 0) return;
     bool now = it->checkState(0) == Qt::Checked;
-    if (it->data(0, Qt::UserRole + 3).toBool() == now) return;
+    if (it->data(0, kCheckRole).toBool() == now) return;
+    // The box ticked by the mouse or the space bar selects its item first, so
+    // that the owner's selection rule (ticking the ancestors) sees it.
+    SelectItem(handle(it));
     SetCheckSubtree(handle(it), now);
     notifyItem(TVN_CHECKCHANGED, handle(it));
 }

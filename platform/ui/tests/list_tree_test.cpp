@@ -347,6 +347,53 @@ TEST_F(ListTreeTest, CheckTreeSelectsTheTickedItemAndFindsCheckedSiblings) {
     });
 }
 
+// The mouse's road: the owner hears of a new selection once the click has
+// selected the item, a tick selects its item first (an owner that ticks the
+// ancestors of the selection then keeps them ticked), and a click below a
+// list's rows is a click on no item.
+TEST_F(ListTreeTest, MouseClicksSelectBeforeTheOwnerHearsAndReachTheEmptyPartOfAList) {
+    ListTreeHost h;
+    drive(driver, h, [&] {
+        std::vector<std::string> seen;
+        auto selected = [&](ui::TreeCtrl& t) {
+            return [&](ui::NotifyInfo& n) {
+                ui::HTREEITEM s = t.GetSelectedItem();
+                seen.push_back(s ? t.GetItemText(s) : "none");
+                for (ui::HTREEITEM p = t.GetParentItem(n.hItem); p && &t == &h.checks; p = t.GetParentItem(p))
+                    t.SetCheck(p, true);
+            };
+        };
+        h.OnNotify(1386, ui::TVN_SELCHANGED, selected(h.tree));
+        h.OnNotify(1040, ui::TVN_SELCHANGED, selected(h.checks));
+        ui::HTREEITEM a = h.tree.InsertItem("a");
+        ui::HTREEITEM a1 = h.tree.InsertItem("a1", a);
+        EXPECT_TRUE(h.tree.UserClick(a1));  // a's branch opened first, as a user would
+        EXPECT_TRUE(h.tree.UserClick(a));
+        EXPECT_EQ(seen, (std::vector<std::string>{"a1", "a"}));
+
+        seen.clear();
+        auto& t = h.checks;
+        ui::HTREEITEM top = t.InsertItem("用户管理");
+        ui::HTREEITEM mid = t.InsertItem("部门", top);
+        ui::HTREEITEM leaf = t.InsertItem("新增部门", mid);
+        ui::HTREEITEM other = t.InsertItem("档案");
+        EXPECT_TRUE(t.UserCheck(leaf, true));
+        EXPECT_EQ(t.GetSelectedItem(), leaf);
+        EXPECT_TRUE(t.GetCheck(mid));
+        EXPECT_TRUE(t.GetCheck(top));
+        EXPECT_FALSE(t.GetCheck(other));
+        EXPECT_EQ(seen, std::vector<std::string>{"新增部门"});
+
+        std::vector<int> clicks;
+        h.OnNotify(1039, ui::NM_CLICK, [&](ui::NotifyInfo& n) { clicks.push_back(n.item); });
+        h.list.InsertColumn(0, "名称", ui::LVCFMT_LEFT, 100);
+        h.list.InsertItem(0, "一");
+        EXPECT_TRUE(h.list.UserClick(0));
+        EXPECT_TRUE(h.list.UserClick(-1));
+        EXPECT_EQ(clicks, (std::vector<int>{0, -1}));
+    });
+}
+
 TEST_F(ListTreeTest, TreeNavigationDataAndLabelEdit) {
     ListTreeHost h;
     drive(driver, h, [&] {

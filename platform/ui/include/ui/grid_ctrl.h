@@ -157,7 +157,9 @@ public:
     const std::string& GetTitle() const { return m_title; }
     int Print(Wnd* parent = nullptr);
 
-    // What a user does, through the same paths as mouse and keyboard.
+    // What a user does, through the same paths as mouse and keyboard: a
+    // click is the mouse's events on the cell (scrolled to first) or on its
+    // title in the header.
     bool UserClick(int row, int col);
     bool UserDoubleClick(int row, int col);
     bool UserRightClick(int row, int col);
@@ -182,6 +184,7 @@ private:
     void applySelectionMode();
     void applyGeometry();
     void selectForFocus(int row, int col);
+    bool clickCell(int row, int col, int how);
     void applySpans();
     void clipMergesAndHeads();
     std::string m_title;

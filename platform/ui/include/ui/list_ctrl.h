@@ -138,12 +138,16 @@ public:
     LvHitTest HitTest(Point p) const;  // p in the control's client coordinates
     Rect GetSubItemRect(int row, int col) const;
 
-    // What a user does.
+    // What a user does, as the events the mouse sends (a row that is not
+    // shown is scrolled to first; row -1: below the last row).
     bool UserClick(int row, int col = 0);
     bool UserDoubleClick(int row, int col = 0);
     bool UserRightClick(int row, int col = 0);
     bool UserCheck(int row, bool checked);
     bool UserClickHeader(int col);
+    // What a click on a column's title tells the owner (LVN_COLUMNCLICK); a
+    // header put in the list's place sends it too.
+    void NotifyColumnClick(int col);
     // Opens the row's editor, types the text and confirms it (cancel: Escape).
     bool UserEditLabel(int row, std::string_view text, bool cancel = false);
     // Drags the row with the mouse to a point of a window's client area;
@@ -157,6 +161,7 @@ public:
 private:
     QTreeWidgetItem* row(int r) const;
     void notifyClick(int code, int row, int col, Point p);
+    bool clickRow(int row, int col, int how);
     bool onBeginEdit(QTreeWidgetItem* it);
     void onEndEdit(QTreeWidgetItem* it, const std::string& text, bool cancelled);
     unsigned stateOf(int row) const;

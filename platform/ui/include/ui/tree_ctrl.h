@@ -11,6 +11,7 @@
 
 class QTreeWidget;
 class QTreeWidgetItem;
+class QRect;
 
 namespace ui {
 
@@ -104,12 +105,16 @@ public:
     bool UserRightClick(HTREEITEM h);
     // Edits the label as if typed and confirmed (cancel: Escape pressed).
     bool UserEditLabel(HTREEITEM h, std::string_view text, bool cancel = false);
-    virtual bool UserCheck(HTREEITEM h, bool checked);
+    // The driver's mouse: the events a click on the item's label (or its
+    // check box) sends, after its branches are opened and it is scrolled
+    // into sight; false when the control or the item cannot be clicked.
+    bool UserCheck(HTREEITEM h, bool checked);
 
     QTreeWidget* tree() const;
     static QTreeWidgetItem* item(HTREEITEM h);
     static HTREEITEM handle(QTreeWidgetItem* it);
     void onCurrentChanged(QTreeWidgetItem* now, QTreeWidgetItem* before);
+    void onSelectionChanged();
     bool onBeginEdit(QTreeWidgetItem* it);
     void onEndEdit(QTreeWidgetItem* it, const std::string& text, bool cancelled);
     virtual void onItemChanged(QTreeWidgetItem* it, int col);
@@ -119,7 +124,12 @@ protected:
     // A new item as InsertItem makes it, in no tree yet.
     QTreeWidgetItem* newItem(std::string_view text, int image, int selectedImage, std::intptr_t data = 0) const;
     void notifyItem(int code, HTREEITEM h);
+    void notifySelChanged(QTreeWidgetItem* now, QTreeWidgetItem* before);
+    QRect shownItemRect(HTREEITEM h);
+    bool clickItem(HTREEITEM h, int how);
     ImageList* m_images = nullptr;
+    bool m_pendingSel = false;
+    QTreeWidgetItem* m_pendingOld = nullptr;
     unsigned m_style = 0;
     bool m_quiet = false;
     COLORREF m_textColor = CLR_DEFAULT;
@@ -167,7 +177,6 @@ public:
     // The nearest checked sibling after or before h; nullptr when none.
     HTREEITEM GetNextCheckedItem(HTREEITEM h) const;
     HTREEITEM GetPrevCheckedItem(HTREEITEM h) const;
-    bool UserCheck(HTREEITEM h, bool checked) override;
     // The space bar: toggles the selected item; false when none is selected.
     bool UserPressSpace();
     void onItemChanged(QTreeWidgetItem* it, int col) override;

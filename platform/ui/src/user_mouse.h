@@ -1,0 +1,31 @@
+#pragma once
+// What the test driver's clicks send: the very events a mouse sends to an
+// item view, so a driven click takes the road a user's click takes (the
+// view's own selection, its check boxes, the focus it is given).
+#include <QModelIndex>
+#include <QPoint>
+#include <QRect>
+
+class QAbstractItemView;
+class QWidget;
+
+namespace ui::detail {
+
+enum class Press { Left, Double, Right };
+
+// A click of the button at a point of the widget (a view's viewport, a
+// header), which gives the focus where a mouse's press would; false when the
+// widget takes no mouse (disabled or gone).
+bool clickAt(QWidget* w, QPoint pos, Press how, Qt::KeyboardModifiers keys = Qt::NoModifier);
+// Places the view's header and viewport as the view will when it is idle.
+void layOut(QAbstractItemView* view);
+// The item's rectangle in the view's viewport, scrolled into sight first;
+// empty when the item is not shown.
+QRect shownRect(QAbstractItemView* view, const QModelIndex& index);
+// The check box the view draws on the item, in viewport coordinates; empty
+// when the item has none.
+QRect checkBoxRect(QAbstractItemView* view, const QModelIndex& index);
+// The space bar pressed and released on the widget.
+bool pressSpace(QWidget* w);
+
+}  // namespace ui::detail

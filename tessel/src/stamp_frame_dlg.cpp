@@ -382,6 +382,9 @@ void SetUpAttributeGrid(ui::GridCtrl& grid) {
     grid.SetItemText(0, 1, "属性值");
     grid.SetColumnWidth(0, 100);
     grid.SetColumnWidth(1, 200);
+    // Both columns stay in sight (and a scroll bar beside them) however
+    // small the screen makes the dialog: a squeezed grid hides the values.
+    if (QWidget* w = grid.widget()) w->setMinimumWidth(100 + 200 + 24);
     for (int c = 0; c < 2; ++c) grid.SetItemFormat(0, c, ui::DT_CENTER | ui::DT_VCENTER | ui::DT_SINGLELINE);
 }
 

@@ -236,6 +236,10 @@ bool CFrameCheckinDlg::OnInitDialog() {
     Vaultdb().getUserInformation(m_userId, login, name, 0);
     SetWindowText("为文件选图框，当前登陆用户: " + name);
     if (hasStoredDrawings) relabel(kVersionOld);
+    // The way in force is shown chosen: a new version where the drawing
+    // holds stored frames, else new drawings. The buttons' commands (and
+    // with them the user's own choice) are not run by this.
+    CheckRadioButton(IDC_CHECKIN_NEW, IDC_CHECKIN_OVERWRITE, hasStoredDrawings ? IDC_CHECKIN_VERSION : IDC_CHECKIN_NEW);
     return true;
 }
 

@@ -2,6 +2,7 @@
 
 #include <QPainter>
 #include <QPixmap>
+#include <QPolygonF>
 
 namespace tessel {
 
@@ -13,6 +14,12 @@ QIcon ModuleIcon(int id, int size) {
     p.setPen(QColor(0x30, 0x30, 0x30));
     const double u = size / 14.0;
     switch (id) {
+    case 134:  // an arrow pointing into a cross hair
+        p.drawLine(QPointF(7 * u, 1 * u), QPointF(7 * u, 13 * u));
+        p.drawLine(QPointF(1 * u, 7 * u), QPointF(13 * u, 7 * u));
+        p.setBrush(QColor(0x30, 0x30, 0x30));
+        p.drawPolygon(QPolygonF({QPointF(7 * u, 7 * u), QPointF(12 * u, 9 * u), QPointF(9 * u, 12 * u)}));
+        break;
     case 205:  // closed folder
     case 206:  // open folder
         p.setBrush(id == 205 ? QColor(0xE8, 0xB8, 0x38) : QColor(0xFF, 0xDC, 0x78));

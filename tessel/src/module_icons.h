@@ -1,6 +1,7 @@
 #pragma once
-// The module's small pictures by their resource number: 205 to 208 the
-// bookshelf trees (closed and open folder, shelf, book), 212 a receiver.
+// The module's small pictures by their resource number: 134 a pick in the
+// drawing (the frame placement's pick buttons), 205 to 208 the bookshelf
+// trees (closed and open folder, shelf, book), 212 a receiver.
 #include <QIcon>
 
 namespace tessel {

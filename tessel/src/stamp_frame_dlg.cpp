@@ -1,5 +1,6 @@
 #include "stamp_frame_dlg.h"
 
+#include <QAbstractButton>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -13,6 +14,7 @@
 
 #include "cad/sds_resbuf.h"
 #include "drawing_walk.h"
+#include "module_icons.h"
 #include "ui/controls.h"
 #include "ui/message_box.h"
 #include "vaultdb_binding.h"
@@ -487,6 +489,9 @@ void CStampFrameDlg::CreateControls() {
     right->addLayout(buttons);
     lay->addLayout(right, 0, 2, 6, 1);
 
+    // Both picks in the drawing show the module's pick picture.
+    for (int id : {IDC_STAMP_PICK, IDC_STAMP_TAKE_TEXT})
+        if (auto* b = qobject_cast<QAbstractButton*>(Item<ui::Button>(id)->widget())) b->setIcon(ModuleIcon(134));
     OnCommand(IDC_STAMP_PICK, [this] { pickInsertionPoint(false); });
     OnCommand(IDC_STAMP_TAKE_TEXT, [this] { onTakeText(); });
     auto previewNow = [this] {

@@ -179,6 +179,7 @@ protected:
     void checkIn(std::vector<int> rows, int modeButton, std::vector<std::string>* labels = nullptr) {
         driver->QueueDialog("CFrameCheckinDlg", [=, this](ui::Dialog& d) {
             sheetguardLoaded = sheetguardMapped();
+            openedWay = d.GetCheckedRadioButton(tessel::IDC_CHECKIN_NEW, tessel::IDC_CHECKIN_OVERWRITE);
             auto* list = d.Item<ui::ListCtrl>(tessel::IDC_CHECKIN_LIST);
             if (labels)
                 for (int r = 0; r < list->GetItemCount(); ++r) labels->push_back(list->GetItemText(r, 0));
@@ -246,6 +247,7 @@ protected:
 
     std::string module;
     bool sheetguardLoaded = false;
+    int openedWay = 0;  // the way chosen when the check-in dialog opened
 };
 
 // The attribute dialog of a row (double-click) takes a value with ">>": both
@@ -303,6 +305,9 @@ TEST_P(FrameCheckin, StoredAndNewFramesAsANewVersion) {
     std::vector<std::string> refused;
     driver->QueueDialog("CFrameCheckinDlg", [&](ui::Dialog& d) {
         sheetguardLoaded = sheetguardMapped();
+        // No stored frame: the way in force, new drawings, is shown chosen.
+        EXPECT_EQ(d.GetCheckedRadioButton(tessel::IDC_CHECKIN_NEW, tessel::IDC_CHECKIN_OVERWRITE),
+                  tessel::IDC_CHECKIN_NEW);
         d.PressButton(ui::IDOK);
         refused = driver->MessageTexts();
         EXPECT_FALSE(d.isEnded());
@@ -330,8 +335,10 @@ TEST_P(FrameCheckin, StoredAndNewFramesAsANewVersion) {
     std::vector<std::string> labels;
     checkIn({0, 1}, tessel::IDC_CHECKIN_VERSION, &labels);
     ASSERT_EQ(run("", module), cad::RTNORM);
-    // A stored frame in the list: labelled for a new version from the start.
+    // A stored frame in the list: labelled, and chosen, for a new version
+    // from the start.
     EXPECT_EQ(labels, (std::vector<std::string>{"新图/新图", "新版本/旧图"}));
+    EXPECT_EQ(openedWay, tessel::IDC_CHECKIN_VERSION);
     EXPECT_EQ(driver->MessageTexts().back(), "入库图框数：2") << driver->MessageTexts().front();
     // The host's write-block got the answers it asks for and no more.
     EXPECT_EQ(ed().history().find("*Invalid selection*"), std::string::npos) << ed().history();

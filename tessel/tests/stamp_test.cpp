@@ -3,6 +3,7 @@
 // an independent reader and the remembered choices read back.
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -418,6 +419,11 @@ TEST_P(FramePlacement, InTheWindowEachPickComesBackWithItsValue) {
             second = shown(0.4);
             click(second);
         });
+        // The pick buttons show what they do.
+        for (int id : {tessel::IDC_STAMP_PICK, tessel::IDC_STAMP_TAKE_TEXT}) {
+            auto* button = qobject_cast<QAbstractButton*>(d.Item<ui::Button>(id)->widget());
+            EXPECT_TRUE(button && !button->icon().isNull()) << id;
+        }
         d.PressButton(tessel::IDC_STAMP_PICK);
         pickedAt = d.GetDlgItemText(tessel::IDC_STAMP_X) + "," + d.GetDlgItemText(tessel::IDC_STAMP_Y);
         auto* grid = d.Item<ui::GridCtrl>(tessel::IDC_STAMP_GRID);

@@ -264,6 +264,9 @@ protected:
         QStyleOptionHeader opt;
         opt.initFrom(m_corner);
         opt.state = QStyle::State_Enabled | QStyle::State_Raised | QStyle::State_Horizontal;
+        // The button takes no clicks (it is disabled), but its title is one
+        // of the grid's: drawn in the colours of the enabled headers.
+        opt.palette.setCurrentColorGroup(m_corner->isActiveWindow() ? QPalette::Active : QPalette::Inactive);
         opt.rect = m_corner->rect();
         opt.position = QStyleOptionHeader::OnlyOneSection;
         opt.textAlignment = Qt::AlignCenter;

@@ -98,6 +98,20 @@ TEST_F(GridTest, TheCornerCellShowsItsText) {
         ASSERT_FALSE(blank.isNull());
         EXPECT_GE(corner->width(), 40);
         EXPECT_NE(blank, named) << "the corner's text is not drawn";
+        // In the colour of the other titles, not greyed as a disabled
+        // button's: the darkest pixel of each text is as dark.
+        h.grid.SetItemText(0, 1, "属性值");
+        auto darkest = [](const QImage& image, const QRect& r) {
+            int least = 255;
+            for (int y = r.top(); y <= r.bottom(); ++y)
+                for (int x = r.left(); x <= r.right(); ++x) least = std::min(least, qGray(image.pixel(x, y)));
+            return least;
+        };
+        const QImage title = view->horizontalHeader()->grab().toImage();
+        const int section = view->horizontalHeader()->sectionSize(0);
+        const QImage corner2 = corner->grab().toImage();
+        EXPECT_LE(darkest(corner2, corner2.rect().adjusted(2, 2, -2, -2)),
+                  darkest(title, QRect(2, 2, section - 4, title.height() - 4)) + 16);
     });
 }
 

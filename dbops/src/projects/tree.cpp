@@ -269,14 +269,23 @@ int getProjNames(Conn& c, int projectId, std::string& path) {
 
 int getMultiLevelPrjIDs(Conn& c, const std::vector<unsigned>& projects,
                         std::vector<unsigned>& out) {
+    if (std::none_of(projects.begin(), projects.end(), [](unsigned p) { return static_cast<int>(p) > 0; })) return 1;
+    // The level table read once for the whole list, not a statement per step.
+    const auto parents = ReadAllParentCodes(c);
+    if (!parents) return 0;
+    getMultiLevelPrjIDs(*parents, projects, out);
+    return 1;
+}
+
+void getMultiLevelPrjIDs(const ParentCodes& parents, const std::vector<unsigned>& projects,
+                         std::vector<unsigned>& out) {
     for (unsigned entry : projects) {
         const int p = static_cast<int>(entry);
         if (p <= 0) continue;
         std::unordered_set<int> seen{p};
         int code = p;
         for (;;) {
-            code = getParentProject(c, code);
-            if (code == -1) return 0;
+            code = ParentOf(parents, code);
             // A parent met again in this climb: the tree loops, so the climb
             // ends as if at the top.
             if (code == 0 || seen.count(code)) {
@@ -287,7 +296,11 @@ int getMultiLevelPrjIDs(Conn& c, const std::vector<unsigned>& projects,
             if (!contains(out, static_cast<unsigned>(code))) out.push_back(static_cast<unsigned>(code));
         }
     }
-    return 1;
+}
+
+int ParentOf(const ParentCodes& parents, int projectId) {
+    const auto it = parents.find(projectId);
+    return it == parents.end() ? 0 : it->second;
 }
 
 bool GetProjectsWithAncestors(Conn& c, const std::vector<unsigned>& projects,

@@ -65,6 +65,11 @@ int getProjNames(Conn& c, int projectId, std::string& path);
 // out, nearest first, then the project itself. 1; 0 when a parent lookup fails.
 int getMultiLevelPrjIDs(Conn& c, const std::vector<unsigned>& projects,
                         std::vector<unsigned>& out);
+// The same over the level table read once (it cannot fail).
+void getMultiLevelPrjIDs(const ParentCodes& parents, const std::vector<unsigned>& projects,
+                         std::vector<unsigned>& out);
+// getParentProject over such a map: 0 for a project without a level row.
+int ParentOf(const ParentCodes& parents, int projectId);
 // getMultiLevelPrjIDs, then the whole of out (what it held before included)
 // in ascending order: the project lists of the catalogue, documents and
 // exchange dialogs. false when a parent lookup fails; out then keeps what was

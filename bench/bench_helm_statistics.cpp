@@ -17,6 +17,8 @@
 #include "adodb/adodb.h"
 #include "people/rights.h"
 #include "statistics/statistics.h"
+#include "helm_catalog.h"
+#include "medians.h"
 #include "testing/fixtures.h"
 #include "testing/system_catalog.h"
 #include "ui/app.h"
@@ -58,14 +60,7 @@ bool Fill(const Setup& s) {
     return true;
 }
 
-void Use(const Setup& s) {
-    helm::g_dbConnection.Destroy();
-    if (helm::RightsDatabase().IsOpen()) helm::RightsDatabase().Close();
-    adodb::DrainPool();
-    s.catalog->isolate();
-    helm::g_dbConnection.Create();
-    helm::g_sysSettings.m_nUserId = 1;
-}
+void Use(const Setup& s) { helmbench::UseHelmCatalog(*s.catalog); }
 
 void BM_SystemStatistics(benchmark::State& state, const Setup* s) {
     Use(*s);
@@ -85,12 +80,9 @@ public:
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
         for (const Run& r : runs) {
-            if (r.error_occurred || r.iterations <= 0) continue;
-            if (r.run_type != Run::RT_Aggregate || r.aggregate_name != "median") continue;
-            std::string name = r.run_name.str();
-            if (auto at = name.find("/iterations:"); at != std::string::npos) name.erase(at);
-            if (auto at = name.find("/repeats:"); at != std::string::npos) name.erase(at);
-            g_medians[name.substr(name.find('/') + 1)] = r.real_accumulated_time / double(r.iterations);
+            const std::string name = benchmedians::MedianName(r);
+            if (const auto slash = name.find('/'); slash != std::string::npos)
+                g_medians[name.substr(slash + 1)] = benchmedians::Seconds(r);
         }
     }
 };
@@ -131,8 +123,7 @@ int main(int argc, char** argv) {
     else
         std::printf("system statistics: GOAL MISSED: %s\n", missed.c_str());
     std::fflush(stdout);
-    helm::g_dbConnection.Destroy();
-    if (helm::RightsDatabase().IsOpen()) helm::RightsDatabase().Close();
+    helmbench::CloseHelmConnections();
     benchmark::Shutdown();
     g_setups.clear();
     // The program's globals are left to the system, as in the program.

@@ -29,6 +29,8 @@
 #include "shell/form_view.h"
 #include "shell/helm_app.h"
 #include "shell/left_view.h"
+#include "helm_catalog.h"
+#include "medians.h"
 #include "testing/fixtures.h"
 #include "testing/system_catalog.h"
 #include "ui/app.h"
@@ -152,14 +154,7 @@ bool Fill(const zt::SystemCatalog& c, int count) {
     return true;
 }
 
-void Use(const Setup& s) {
-    helm::g_dbConnection.Destroy();
-    if (helm::RightsDatabase().IsOpen()) helm::RightsDatabase().Close();
-    adodb::DrainPool();
-    s.catalog->isolate();
-    helm::g_dbConnection.Create();
-    helm::g_sysSettings.m_nUserId = 1;
-}
+void Use(const Setup& s) { helmbench::UseHelmCatalog(*s.catalog); }
 
 void BM_SelectAll(benchmark::State& state, const Setup* s) {
     Use(*s);
@@ -223,15 +218,11 @@ public:
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
         for (const Run& r : runs) {
-            if (r.error_occurred || r.iterations <= 0) continue;
-            if (r.run_type != Run::RT_Aggregate || r.aggregate_name != "median") continue;
-            std::string name = r.run_name.str();
-            if (auto at = name.find("/iterations:"); at != std::string::npos) name.erase(at);
-            if (auto at = name.find("/repeats:"); at != std::string::npos) name.erase(at);
+            const std::string name = benchmedians::MedianName(r);
             const auto slash = name.find('/');
             if (slash == std::string::npos) continue;
             const std::string what = name.substr(0, slash), setup = name.substr(slash + 1);
-            const double seconds = r.real_accumulated_time / double(r.iterations);
+            const double seconds = benchmedians::Seconds(r);
             if (what == "SelectAll") g_times[setup].first = seconds;
             else if (what == "FillTree") g_times[setup].second = seconds;
             else if (what == "FillTreeShown") g_shown[setup] = seconds;
@@ -320,8 +311,7 @@ int main(int argc, char** argv) {
     else
         std::printf("tree fill: GOAL MISSED: %s\n", verdict.c_str());
     std::fflush(stdout);
-    helm::g_dbConnection.Destroy();
-    if (helm::RightsDatabase().IsOpen()) helm::RightsDatabase().Close();
+    helmbench::CloseHelmConnections();
     benchmark::Shutdown();
     g_setups.clear();
     // The program's globals (application object, Qt) are left to the system:

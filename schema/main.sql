@@ -133,8 +133,8 @@ CREATE TABLE project_levels (
   flag INTEGER
 );
 -- The tree walks look a project up by its own code and by its parent's.
-CREATE INDEX project_levels_ccode ON project_levels (ccode);
-CREATE INDEX project_levels_pcode ON project_levels (pcode);
+CREATE INDEX IF NOT EXISTS project_levels_ccode ON project_levels (ccode);
+CREATE INDEX IF NOT EXISTS project_levels_pcode ON project_levels (pcode);
 
 CREATE TABLE projecttype (
   id INT NOT NULL PRIMARY KEY,
@@ -720,3 +720,49 @@ CREATE TABLE dbconfig (
   servername VARCHAR(100),
   remark VARCHAR(255)
 );
+
+-- 10. Lookups by a foreign key ------------------------------------------------
+
+-- Every table a program reads by the row it belongs to: without these a
+-- project's drawings, a drawing's versions and a user's messages are found by
+-- reading the whole table, whose cost then grows with the catalog. Written
+-- IF NOT EXISTS: zunro-initdb --convert gives them to existing catalogs by
+-- running these same statements.
+CREATE INDEX IF NOT EXISTS assign_pid ON assign (pid);
+CREATE INDEX IF NOT EXISTS assign_userid ON assign (userid);
+CREATE INDEX IF NOT EXISTS project_departments_pid ON project_departments (pid);
+CREATE INDEX IF NOT EXISTS doccatalogs_pid ON doccatalogs (pid);
+CREATE INDEX IF NOT EXISTS docfiles_cid ON docfiles (cid);
+CREATE INDEX IF NOT EXISTS drfiles_pid ON drfiles (pid);
+CREATE INDEX IF NOT EXISTS drfiles_srcfid ON drfiles (srcfid);
+CREATE INDEX IF NOT EXISTS drattributes_pid ON drattributes (pid);
+CREATE INDEX IF NOT EXISTS drfilexref_fid ON drfilexref (fid);
+CREATE INDEX IF NOT EXISTS drxrefoptimize_fid ON drxrefoptimize (fid);
+CREATE INDEX IF NOT EXISTS drtempfiles_uid ON drtempfiles (uid);
+CREATE INDEX IF NOT EXISTS security_fid ON security (fid);
+CREATE INDEX IF NOT EXISTS security_userid ON security (userid);
+CREATE INDEX IF NOT EXISTS batchprnstat_fid ON batchprnstat (fid);
+CREATE INDEX IF NOT EXISTS doc4dwg_dwg_fid ON doc4dwg (dwg_fid);
+CREATE INDEX IF NOT EXISTS lenddwgfiles_msgid ON lenddwgfiles (msgid);
+CREATE INDEX IF NOT EXISTS stemplates_pid ON stemplates (pid);
+CREATE INDEX IF NOT EXISTS stemplates_sfid ON stemplates (sfid);
+CREATE INDEX IF NOT EXISTS stconfig_sfid ON stconfig (sfid);
+CREATE INDEX IF NOT EXISTS dwglistdrawdata_stampid ON dwglistdrawdata (stampid);
+CREATE INDEX IF NOT EXISTS oldstattributes_oid ON oldstattributes (oid);
+CREATE INDEX IF NOT EXISTS groupmsgtab_msgid ON groupmsgtab (msgid);
+CREATE INDEX IF NOT EXISTS groupmsgtab_uid ON groupmsgtab (uid);
+CREATE INDEX IF NOT EXISTS intermsg_dests_msgid ON intermsg_dests (msgid);
+CREATE INDEX IF NOT EXISTS intermsg_files_msgid ON intermsg_files (msgid);
+CREATE INDEX IF NOT EXISTS ztmsg_files_msgid ON ztmsg_files (msgid);
+CREATE INDEX IF NOT EXISTS auditxref_fid ON auditxref (fid);
+CREATE INDEX IF NOT EXISTS auditrecord_auditxrefid ON auditrecord (auditxrefid);
+CREATE INDEX IF NOT EXISTS ztcatsbooks_cid ON ztcatsbooks (cid);
+CREATE INDEX IF NOT EXISTS userbooks_uid ON userbooks (uid);
+CREATE INDEX IF NOT EXISTS xr_region_pid ON xr_region (pid);
+CREATE INDEX IF NOT EXISTS xr_xrefdelgistid_xrefid ON xr_xrefdelgistid (xrefid);
+CREATE INDEX IF NOT EXISTS xr_xreflayermanager_xrefid ON xr_xreflayermanager (xrefid);
+CREATE INDEX IF NOT EXISTS role_user_userid ON role_user (userid);
+CREATE INDEX IF NOT EXISTS role_right_roleid ON role_right (roleid);
+CREATE INDEX IF NOT EXISTS group_role_groupid ON group_role (groupid);
+CREATE INDEX IF NOT EXISTS userrights_userid ON userrights (userid);
+CREATE INDEX IF NOT EXISTS project_rights_userid ON project_rights (userid);

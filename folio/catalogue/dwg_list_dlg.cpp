@@ -198,14 +198,18 @@ bool CDwgListDlg::fillProjects() {
         ui::MessageBox(this, "获取多级项目失败!", kInfo, ui::MB_OK | ui::MB_ICONINFORMATION);
         return false;
     }
+    // The names and the parents are read once for the whole list.
+    const auto names = GetPrjNames(expanded);
+    const auto parents = names.empty() ? std::optional<dbops::ParentCodes>{} : ReadProjectParents();
+    if (!names.empty() && !parents) {
+        ui::MessageBox(this, "读取数据库失败", "错误", ui::MB_OK | ui::MB_ICONERROR);
+        return false;
+    }
     for (unsigned id : expanded) {
-        std::string name;
-        if (!GetPrjName(static_cast<int>(id), name)) continue;
-        const int parent = getParentProject(static_cast<int>(id));
-        if (parent < 0) {
-            ui::MessageBox(this, "读取数据库失败", "错误", ui::MB_OK | ui::MB_ICONERROR);
-            return false;
-        }
+        const auto named = names.find(static_cast<int>(id));
+        if (named == names.end()) continue;
+        const std::string& name = named->second;
+        const int parent = dbops::ParentOf(*parents, static_cast<int>(id));
         if (parent == 0) {
             m_projects->SetItemData(m_projects->InsertString(-1, name), id);
             continue;
@@ -249,17 +253,33 @@ bool CDwgListDlg::fillSpecialties() {
 }
 
 void CDwgListDlg::loadRows() {
+    const RowsKey key{selectedProjectId(), selectedSpecialityId(), layoutNo == 7 || layoutNo == 8};
+    // A choice that leaves project, speciality and edition column as they
+    // were lists the rows read for them again, without reading them again.
+    if (rowsRead && *rowsRead == key) {
+        showRows();
+        return;
+    }
     ui::WaitCursor wait;
-    m_list->DeleteAllItems();
+    rowsRead.reset();
     drawingRows.clear();
     rowFileIds.clear();
-    if (!getDwgList(selectedProjectId(), selectedSpecialityId(), drawingRows, projectNumber,
-                    layoutNo == 7 || layoutNo == 8, rowFileIds)) {
+    if (!getDwgList(key.project, key.speciality, drawingRows, projectNumber, key.withEdition, rowFileIds)) {
         drawingRows.clear();
         rowFileIds.clear();
+        m_list->DeleteAllItems();
         updateTotals();
         return;
     }
+    rowsRead = key;
+    readFileIds = rowFileIds;
+    showRows();
+}
+
+void CDwgListDlg::showRows() {
+    // The rows' files as read: OK's row file rewrites rowFileIds from the list.
+    rowFileIds = readFileIds;
+    m_list->DeleteAllItems();
     for (size_t i = 0; i < drawingRows.size(); ++i) {
         const auto fields = split(drawingRows[i], '&');
         auto field = [&](size_t k) { return k < fields.size() ? fields[k] : std::string(); };

@@ -2,6 +2,7 @@
 // Dialog 124 "绘制图纸目录": the designer chooses project, speciality,
 // layout and scale, orders and edits the catalogue rows, and on 绘制 writes
 // the row file the catalogue maker draws from.
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -49,6 +50,14 @@ protected:
     void OnOK() override;
 
 private:
+    // What the rows read last were read for.
+    struct RowsKey {
+        int project = 0, speciality = 0;
+        bool withEdition = false;
+        bool operator==(const RowsKey&) const = default;
+    };
+    std::optional<RowsKey> rowsRead;
+    std::vector<unsigned> readFileIds;
     struct ListRow {
         std::vector<std::string> cells;
         unsigned fid = 0;
@@ -61,7 +70,10 @@ private:
     int selectedSpecialityId() const;
     bool fillProjects();
     bool fillSpecialties();
+    // Reads the rows of the chosen project and speciality (unless they are
+    // the ones read last) and lists them.
     void loadRows();
+    void showRows();
     void updateTotals();
     void enableTemplateButtons();
     void onProjectChanged();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <set>
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -126,12 +127,15 @@ bool CSendInterDlg::OnInitDialog() {
         tell("当前用户没有参与任何工程!");
         return true;
     }
+    // The open ones among them in one read, in the order of the assignments.
+    std::string list;
+    for (const auto& r : *assigned) list += (list.empty() ? "" : ",") + std::to_string(stmt::IntOf(r[0]));
+    std::set<int> live;
+    if (const auto rows = stmt::Rows(conn, "SELECT id FROM projects WHERE pstatus = 0 AND id IN (" + list + ")", {}, 1))
+        for (const auto& r : *rows) live.insert(stmt::IntOf(r[0]));
     std::vector<unsigned> open;
-    for (const auto& r : *assigned) {
-        const int pid = stmt::IntOf(r[0]);
-        const auto live = stmt::Rows(conn, "SELECT name FROM projects WHERE id = ? AND pstatus = 0", {pid}, 1);
-        if (live && !live->empty()) open.push_back(static_cast<unsigned>(pid));
-    }
+    for (const auto& r : *assigned)
+        if (live.count(stmt::IntOf(r[0]))) open.push_back(static_cast<unsigned>(stmt::IntOf(r[0])));
     std::vector<unsigned> all;
     if (!GetProjectsWithAncestors(open, all)) {
         tell("获取多级项目失败!");
@@ -139,14 +143,18 @@ bool CSendInterDlg::OnInitDialog() {
     }
     // Every project below its parent, whatever their ids' order.
     std::vector<TreeRow> rows;
+    // The names and the parents read once for the whole list.
+    const auto names = GetPrjNames(all);
+    const auto parents = names.empty() ? std::optional<dbops::ParentCodes>{} : ReadProjectParents();
     for (unsigned id : all) {
-        std::string name;
-        if (!GetPrjName(static_cast<int>(id), name) || name.empty()) continue;
-        const int parent = getParentProject(static_cast<int>(id));
-        if (parent < 0) {
+        const auto named = names.find(static_cast<int>(id));
+        if (named == names.end() || named->second.empty()) continue;
+        if (!parents) {
             tell("读取数据库失败", "错误", ui::MB_ICONSTOP);
             return true;
         }
+        const std::string& name = named->second;
+        const int parent = dbops::ParentOf(*parents, static_cast<int>(id));
         rows.push_back({static_cast<int>(id), name, parent});
         m_nCurPrjId = static_cast<int>(id);
     }

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
+#include <map>
 #include <set>
 
 #include <QGridLayout>
@@ -186,12 +187,18 @@ bool CDocManageDlg::fillProjects() {
     projects.ResetContent();
     if (checkPermission(user, kAllProjectsRight, -1, -1, 0) > 0)
         projects.SetItemData(projects.AddString("所有项目"), 0);
-    auto parentOf = [&](int id) { return dbops::getParentProject(c, id); };
-    for (unsigned id : extended) {
-        std::string name;
+    // The names and the parents read once for the whole list.
+    const auto parents = dbops::ReadAllParentCodes(c);
+    auto parentOf = [&](int id) { return parents ? dbops::ParentOf(*parents, id) : -1; };
+    std::map<int, std::string> projectNames;
+    {
         // The name lookup closes the connection it is given.
         dbops::Conn forName = dbops::Conn::PerCall();
-        dbops::GetPrjName(forName, static_cast<int>(id), name);
+        dbops::ReadProjectNames(forName, extended, projectNames);
+    }
+    for (unsigned id : extended) {
+        const auto named = projectNames.find(static_cast<int>(id));
+        const std::string name = named == projectNames.end() ? std::string() : named->second;
         if (name.empty()) continue;
         if (!addTreeItem(projects, static_cast<int>(id), name, parentOf)) {
             tell(kReadFailed, "错误", ui::MB_ICONERROR);

@@ -57,6 +57,19 @@ bool GetPrjName(int projectId, std::string& name) {
     return dbops::GetPrjName(c, projectId, name) == 1;
 }
 
+std::map<int, std::string> GetPrjNames(const std::vector<unsigned>& projectIds) {
+    auto c = dbops::Conn::PerCall();
+    std::map<int, std::string> names;
+    if (dbops::ReadProjectNames(c, projectIds, names) != 1) names.clear();
+    return names;
+}
+
+std::optional<dbops::ParentCodes> ReadProjectParents() {
+    auto c = dbops::Conn::PerCall();
+    if (!c.ok()) return std::nullopt;
+    return dbops::ReadAllParentCodes(c);
+}
+
 int getParentProject(int projectId) {
     auto c = dbops::Conn::PerCall();
     return c.ok() ? dbops::getParentProject(c, projectId) : -1;

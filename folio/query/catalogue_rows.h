@@ -2,8 +2,12 @@
 // What the drawing catalogue reads from the database: its rows and signers,
 // the header values of a project, the project list of its dialog and the
 // first catalogue template. Each call opens a connection of its own.
+#include <map>
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "dbops/projects/tree.h"
 
 namespace folio {
 
@@ -31,8 +35,14 @@ int GetRefCompanyName(std::string& names, int projectId);
 bool hasShowPrj(int userId, int projectId);
 // true and the name when the project exists.
 bool GetPrjName(int projectId, std::string& name);
+// GetPrjName of each project of the list, read at once: names by id, none
+// for a project without a row or when the read fails.
+std::map<int, std::string> GetPrjNames(const std::vector<unsigned>& projectIds);
 // The parent project, 0 at the top, -1 when the lookup fails.
 int getParentProject(int projectId);
+// Every project's parent from one read (dbops::ParentOf answers as
+// getParentProject does); nullopt when the read fails.
+std::optional<dbops::ParentCodes> ReadProjectParents();
 // The projects with all their ancestors, each once, ascending.
 bool GetProjectsWithAncestors(const std::vector<unsigned>& projects, std::vector<unsigned>& result);
 // The first catalogue template's id; 0 without one or on failure.

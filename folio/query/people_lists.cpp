@@ -1,5 +1,7 @@
 #include "query/people_lists.h"
 
+#include <map>
+
 #include "adodb/sql.h"
 #include "dbops/org/lists.h"
 #include "dbops/sql/conn.h"
@@ -119,15 +121,22 @@ int getUserPrj(int userId, std::vector<NameIdItem>& current, std::vector<NameIdI
     auto conn = dbops::Conn::PerCall();
     auto pids = stmt::Rows(conn, "select distinct pid from assign where userid = ? and pid is not null", {userId}, 1);
     if (!pids) return 0;
+    if (pids->empty()) return 1;
+    // The projects' names and states in one read, the list in the order of the assignments.
+    std::string list;
+    for (const auto& p : *pids) list += (list.empty() ? "" : ",") + std::to_string(stmt::IntOf(p[0]));
+    auto projects = stmt::Rows(conn, "select id, name, pstatus from projects where id in (" + list + ")", {}, 3);
+    if (!projects) return 0;
+    std::map<int, const stmt::Row*> byId;
+    for (const auto& r : *projects) byId.emplace(stmt::IntOf(r[0]), &r);
     for (const auto& p : *pids) {
         const int pid = stmt::IntOf(p[0]);
-        auto project = stmt::Rows(conn, "select name, pstatus from projects where id = ?", {pid}, 2);
-        if (!project) return 0;
         NameIdItem item{"", static_cast<unsigned>(pid)};
         int status = -1;
-        if (!project->empty()) {
-            item.name = stmt::Text((*project)[0][0]);
-            status = (*project)[0][1].IsNull() ? -1 : stmt::IntOf((*project)[0][1]);
+        if (const auto found = byId.find(pid); found != byId.end()) {
+            const stmt::Row& project = *found->second;
+            item.name = stmt::Text(project[1]);
+            status = project[2].IsNull() ? -1 : stmt::IntOf(project[2]);
         }
         (status == 0 ? current : other).push_back(item);
     }

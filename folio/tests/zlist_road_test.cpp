@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "adodb/adodb.h"
 #include "cad/dxf.h"
 #include "cad/editor.h"
 #include "cad/entities.h"
@@ -229,6 +230,91 @@ TEST_P(ZlistRoadTest, Layouts12To17WriteTheServersDate) {
         const auto texts = foliotest::TextsOf(*ed.database());
         EXPECT_EQ(std::count(texts.begin(), texts.end(), folio::layout::Format(c.format, ymd)), 1) << c.layout;
     }
+}
+
+// ZLIST of project 11 costs the same statements whether the user works in 3
+// projects of the catalog or in 30, each with drawings of its own; and a
+// choice that keeps the rows (layout 7 to 8, both with the edition column)
+// reads nothing, the rows listed as they were.
+TEST_P(ZlistRoadTest, TheListCostsTheSameWhateverTheProjectsAndAChoiceThatKeepsItsRowsReadsNothing) {
+    const auto addProjects = [&](int from, int to) {
+        std::string rows;
+        for (int p = from; p < to; ++p) {
+            const std::string id = std::to_string(p);
+            rows += "INSERT INTO projects (id, name, prjnumber, pstatus, organizer) VALUES (" + id + ", '项目" + id +
+                    "', 'N" + id + "', 0, 902);";
+            rows += "INSERT INTO project_levels (ccode, pcode, name) VALUES (" + id + ", " +
+                    (p % 2 ? std::string("0") : std::to_string(p - 1)) + ", '项目" + id + "');";
+            rows += "INSERT INTO assign (pid, userid, wid, specialty) VALUES (" + id + ", 901, 1, 1);";
+            for (int d = 0; d < 3; ++d) {
+                const std::string fid = std::to_string(p * 10 + d);
+                rows += "INSERT INTO drattributes (fid, pid, a1, a2, a5, a6, a7, a8) VALUES (" + fid + ", " + id +
+                        ", '项目" + id + "', 'N', '王工', '建施', '0" + std::to_string(d) + "', '图');";
+                rows += "INSERT INTO drfiles (fid, pid, filetype, filestateid) VALUES (" + fid + ", " + id + ", 0, 1);";
+                rows += "INSERT INTO drfilehistory (fid, version, dwgsize) VALUES (" + fid + ", 0, 'A1');";
+            }
+        }
+        sql(rows);
+    };
+    auto& ed = host.editor();
+    struct Round {
+        uint64_t whole = 0, keptRows = 0;
+        int project = 0;
+        std::vector<std::string> listed, relisted;
+    };
+    const auto zlist = [&] {
+        Round round;
+        for (cad::Handle h : std::vector<cad::Handle>(ed.database()->modelSpace()->entities)) ed.database()->erase(h);
+        driver.QueueDialog("CDwgListDlg", [&](ui::Dialog& d) {
+            auto& list = static_cast<CDwgListDlg&>(d).rows();
+            const auto cells = [&] {
+                std::vector<std::string> out;
+                for (int r = 0; r < list.GetItemCount(); ++r)
+                    for (int c = 0; c < 10; ++c) out.push_back(list.GetItemText(r, c));
+                return out;
+            };
+            auto& projects = *d.Item<ui::ComboBox>(CDwgListDlg::IDC_PROJECT);
+            round.project = projects.GetCurSel() < 0 ? -1 : static_cast<int>(projects.GetItemData(projects.GetCurSel()));
+            // 0 to 7 keeps the rows read without the edition, 7 to 8 reads
+            // them with it, 8 to 7 keeps those.
+            for (int layout : {7, 8, 7}) {
+                driver.QueueDialog("CDwgListStyleDlg", [=](ui::Dialog& s) {
+                    s.PressButton(folio::CDwgListStyleDlg::kLayoutIds[layout]);
+                    s.PressButton(ui::IDOK);
+                });
+                const uint64_t before = adodb::StatementsSent();
+                d.PressButton(CDwgListDlg::IDC_LAYOUT);
+                round.keptRows = adodb::StatementsSent() - before;
+                (layout == 8 ? round.listed : round.relisted) = cells();
+            }
+            d.PressButton(ui::IDOK);
+        });
+        driver.Answer(ui::IDNO);
+        ed.input().pushEnter();
+        const uint64_t before = adodb::StatementsSent();
+        EXPECT_EQ(ed.runCommand("ZLIST"), cad::RTNORM) << ed.history();
+        round.whole = adodb::StatementsSent() - before;
+        EXPECT_TRUE(driver.Faults().empty()) << driver.Faults().front();
+        return round;
+    };
+    addProjects(12, 13);
+    zlist();  // the first run loads what the module keeps
+    const Round atThree = zlist();
+    addProjects(13, 40);
+    const Round atThirty = zlist();
+    EXPECT_EQ(atThree.project, 11);
+    EXPECT_EQ(atThirty.project, 11);
+    EXPECT_EQ(atThirty.whole, atThree.whole);
+    EXPECT_EQ(atThree.keptRows, 0u);
+    EXPECT_EQ(atThirty.keptRows, 0u);
+    // Project 11's three live drawings, the edition column changing its form only.
+    ASSERT_EQ(atThree.listed.size(), 30u);
+    ASSERT_EQ(atThree.relisted.size(), 30u);
+    EXPECT_EQ(atThree.listed[3], "总平面图");
+    for (size_t i = 0; i < 30; ++i)
+        EXPECT_EQ(atThree.relisted[i], i % 10 == 9 ? "第 " + atThree.listed[i] + " 版" : atThree.listed[i]) << i;
+    EXPECT_EQ(atThirty.listed, atThree.listed);
+    EXPECT_EQ(atThirty.relisted, atThree.relisted);
 }
 
 ZT_INSTANTIATE_ENGINES(ZlistRoadTest);

@@ -9,6 +9,7 @@
 
 #include <QTabBar>
 
+#include "adodb/adodb.h"
 #include "reference/dictionary_dlg.h"
 #include "shell/helm_app.h"
 #include "shell/main_frame.h"
@@ -249,6 +250,48 @@ TEST_P(StatisticsTest, ProjectPagesListTheTreeCheckRightsAndKeepColumns) {
     EXPECT_EQ(s.DoModal(), ui::IDCANCEL);
     EXPECT_EQ(driver_->MessageTexts(),
               std::vector<std::string>{"对不起,您目前还未创建任何项目!系统无法帮您进行项目统计!"});
+}
+
+// The project statistics list the managed projects in the tree at the same
+// cost whether the manager has 2 projects or 27: their names and parents are
+// read once, not once each.
+TEST_P(StatisticsTest, ProjectPagesCostTheSameWhateverTheProjects) {
+    const auto addProjects = [&](int from, int to) {
+        for (int p = from; p < to; ++p) {
+            exec("INSERT INTO projects (id, name, prjnumber, manager, organizer, pstatus) VALUES (?, ?, ?, ?, ?, 0)",
+                 {p, "项目" + std::to_string(p), "N-" + std::to_string(p), kManager, kManager});
+            exec("INSERT INTO project_levels (ccode, pcode, name, flag) VALUES (?, ?, ?, 0)",
+                 {p, p % 2 ? 0 : 3, "项目" + std::to_string(p)});
+        }
+    };
+    startAs(kManager);
+    const auto open = [&](std::vector<std::string>& entries) {
+        entries.clear();
+        const uint64_t before = adodb::StatementsSent();
+        withDialog(helmapp::ID_PROJECT_STAT, "CPropSysStat", [&](ui::Dialog& d) {
+            auto* combo = sheet(d).m_projPage2.Item<ui::ComboBox>(IDC_STAT_PROJECT);
+            for (int i = 0; i < combo->GetCount(); ++i) entries.push_back(combo->GetLBText(i));
+            EXPECT_EQ(sheet(d).m_projPage2.ChosenProject(), 3);
+            d.PressButton(ui::IDOK);
+        });
+        return adodb::StatementsSent() - before;
+    };
+    std::vector<std::string> few, many;
+    addProjects(6, 7);
+    open(few);
+    const uint64_t atFew = open(few);
+    EXPECT_EQ(few, (std::vector<std::string>{"总院", "    分院", "        一期,北", "            项目6"}));
+    addProjects(7, 32);
+    const uint64_t atMany = open(many);
+    EXPECT_EQ(atMany, atFew);
+    // 6 and the even ones below 一期, the odd ones at the top.
+    ASSERT_EQ(many.size(), 29u);
+    const auto starting = [&](const std::string& lead) {
+        return std::count_if(many.begin(), many.end(), [&](const std::string& e) { return e.rfind(lead, 0) == 0; });
+    };
+    EXPECT_EQ(starting("            项目"), 13);
+    EXPECT_EQ(starting("项目"), 13);
+    EXPECT_EQ(std::count(many.begin(), many.end(), "        一期,北"), 1);
 }
 
 TEST_P(StatisticsTest, OutputRegisterKeepsHandEntriesBetweenUses) {

@@ -543,6 +543,25 @@ void createPostgres(const Target& t, const std::vector<Script>& scripts, const s
 
 }  // namespace
 
+std::vector<std::string> IndexStatements(const std::vector<std::string>& statements) {
+    static const std::string kCreate = "CREATE INDEX ";
+    static const std::string kIfNotExists = "IF NOT EXISTS ";
+    auto startsAnyCase = [](const std::string& s, size_t at, const std::string& p) {
+        if (s.size() < at + p.size()) return false;
+        for (size_t i = 0; i < p.size(); ++i)
+            if (std::toupper(static_cast<unsigned char>(s[at + i])) != p[i]) return false;
+        return true;
+    };
+    std::vector<std::string> out;
+    for (const auto& s : statements) {
+        if (!startsAnyCase(s, 0, kCreate)) continue;
+        size_t rest = kCreate.size();
+        if (startsAnyCase(s, rest, kIfNotExists)) rest += kIfNotExists.size();
+        out.push_back(kCreate + kIfNotExists + trim(s.substr(rest)));
+    }
+    return out;
+}
+
 std::vector<std::string> SplitStatements(const std::string& text) {
     std::vector<std::string> out;
     std::string cur;
@@ -601,7 +620,8 @@ std::string UsageText() {
            "--convert gives an existing embedded catalog the page size new ones get (" +
            std::to_string(kSqlitePageSize) + " bytes):\n"
            "it is copied, checked (integrity, rows of every table) and put in place of the old\n"
-           "file at once; 5 when a program has the catalog open (close them first).\n";
+           "file at once; 5 when a program has the catalog open (close them first). On either\n"
+           "engine it then adds the indexes of main.sql that the catalog lacks.\n";
 }
 
 bool ParseOptions(const std::vector<std::string>& args, Options& out, bool& help, std::string& error) {
@@ -683,23 +703,74 @@ int Create(const Options& o, std::string& error) {
 
 namespace {
 
+// The name an index statement gives its index.
+std::string indexName(const std::string& statement) {
+    static const std::string kLead = "CREATE INDEX IF NOT EXISTS ";
+    const auto end = statement.find_first_of(" \t\r\n(", kLead.size());
+    return statement.substr(kLead.size(), end == std::string::npos ? std::string::npos : end - kLead.size());
+}
+
+// Gives a catalog the indexes of main.sql it lacks, in one transaction; the
+// number of those that were added. Building an index reads the rows and
+// changes none of them.
+int addIndexes(const Target& t, const std::vector<std::string>& statements) {
+    auto c = adodb::Connection::Create();
+    try {
+        c->Open(t.connectionString(t.catalog));
+    } catch (const adodb::ComError& e) {
+        throw Failure{kUnreachable, connectProblem(t, t.catalog, e)};
+    }
+    const std::string known = t.sqlite ? "SELECT name FROM sqlite_schema WHERE type = 'index' AND name = ?"
+                                       : "SELECT indexname FROM pg_indexes WHERE indexname = ?";
+    int added = 0;
+    try {
+        c->BeginTrans();
+        for (const auto& statement : statements) {
+            auto rs = adodb::Recordset::Create();
+            rs->Open(known, c, adodb::adOpenForwardOnly, adodb::adLockReadOnly, adodb::adCmdText,
+                     {indexName(statement)});
+            const bool there = !rs->adoEOF();
+            rs->Close();
+            if (there) continue;
+            c->Execute(statement);
+            ++added;
+        }
+        c->CommitTrans();
+    } catch (const adodb::ComError& e) {
+        try {
+            if (c->InTransaction()) c->RollbackTrans();
+        } catch (const adodb::ComError&) {
+        }
+        c->Close();
+        adodb::DrainPool();
+        throw Failure{kFailed, "cannot add the indexes to " + t.describe() + ": " + e.Description()};
+    }
+    c->Close();
+    adodb::DrainPool();
+    return added;
+}
+
 int runConvert(const Options& o) {
     const Target t = resolveTarget(o);
-    if (!t.sqlite)
-        throw Failure{kUsage, "--convert is for a catalog of the embedded server; a PostgreSQL server keeps "
-                              "its own pages"};
-    ConvertResult r;
-    std::string error;
-    const int rc = ConvertSqlitePageSize(t.file(), kSqlitePageSize, r, error);
-    if (rc != kCreated) throw Failure{rc, error + "; nothing was changed"};
-    if (!r.converted) {
-        std::cout << "Catalog " << t.describe() << " has pages of " << r.oldPageSize
-                  << " bytes already; nothing was changed.\n";
-        return kCreated;
+    // Read before anything is changed, so a missing file costs nothing.
+    const auto indexes = IndexStatements(SplitStatements(readFile(schemaDirOf(o) + "/main.sql")));
+    if (t.sqlite) {
+        ConvertResult r;
+        std::string error;
+        const int rc = ConvertSqlitePageSize(t.file(), kSqlitePageSize, r, error);
+        if (rc != kCreated) throw Failure{rc, error + "; nothing was changed"};
+        if (!r.converted)
+            std::cout << "Catalog " << t.describe() << " has pages of " << r.oldPageSize << " bytes already.\n";
+        else
+            std::cout << "Converted catalog " << t.describe() << ": pages of " << r.oldPageSize << " bytes now "
+                      << r.newPageSize << "; " << r.tables << " tables with " << r.rows
+                      << " rows kept, integrity check passed.\n";
     }
-    std::cout << "Converted catalog " << t.describe() << ": pages of " << r.oldPageSize << " bytes now "
-              << r.newPageSize << "; " << r.tables << " tables with " << r.rows
-              << " rows kept, integrity check passed.\n";
+    const int added = addIndexes(t, indexes);
+    if (added == 0)
+        std::cout << "Catalog " << t.describe() << " has every index already; nothing was changed.\n";
+    else
+        std::cout << "Catalog " << t.describe() << ": " << added << " indexes added.\n";
     return kCreated;
 }
 

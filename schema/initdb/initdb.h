@@ -34,7 +34,8 @@ struct Options {
     std::string passwordFile;     // --password-file: the database login's password
     std::string schemaDir;        // --schema-dir: main.sql, distributed.sql and seed/
     std::string group;            // --group: embedded catalog files 0660 for this group, not 0600
-    bool convert = false;         // --convert: an existing embedded catalog to kSqlitePageSize
+    bool convert = false;         // --convert: an existing catalog to kSqlitePageSize (embedded) and
+                                  // the indexes of main.sql (both engines)
     // For programs that create catalogs through Create: the login's password
     // itself, and a catalog with the main schema only (no seed, no
     // administrator), to be filled by copying.
@@ -81,6 +82,11 @@ struct ConvertResult {
 // any failure the catalog is as it was. Returns kCreated (also when nothing
 // was to be done) or the exit code, error saying why.
 int ConvertSqlitePageSize(const std::string& file, int pageSize, ConvertResult& result, std::string& error);
+
+// The index statements among a schema's statements, each made CREATE INDEX
+// IF NOT EXISTS, so that running them on a catalog that has some of the
+// indexes adds the others.
+std::vector<std::string> IndexStatements(const std::vector<std::string>& statements);
 
 // Whether a catalog name is one zunro-initdb makes (a file name and a quoted
 // database name alike).

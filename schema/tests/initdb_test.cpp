@@ -395,13 +395,7 @@ TEST_P(InitdbTest, AnEmbeddedCatalogConvertsToTheDrawingPageSizeKeepingEveryRow)
 // A catalog that a program holds open is not converted: the program's writes
 // after the refusal are in the catalog, which keeps its pages.
 TEST_P(InitdbTest, ACatalogInUseIsNotConverted) {
-    if (place_->kind() != zt::EngineKind::Sqlite) {
-        auto r = place_->initdb({"--convert"});
-        EXPECT_EQ(r.rc, 1) << r.output;
-        EXPECT_NE(r.output.find("--convert is for a catalog of the embedded server"), std::string::npos)
-            << r.output;
-        return;
-    }
+    if (place_->kind() != zt::EngineKind::Sqlite) GTEST_SKIP() << "embedded engine only";
     auto missing = place_->initdb({"--convert"});
     EXPECT_EQ(missing.rc, 2) << missing.output;
     EXPECT_NE(missing.output.find("there is no catalog"), std::string::npos) << missing.output;
@@ -425,6 +419,93 @@ TEST_P(InitdbTest, ACatalogInUseIsNotConverted) {
         EXPECT_EQ(e.path().filename().string().find(".convert"), std::string::npos) << "left behind: " << e.path();
     // Once the program is gone, the conversion goes through.
     EXPECT_EQ(place_->initdb({"--convert"}).rc, 0);
+}
+
+// How the engine means to run a query, all its words in one text; on
+// PostgreSQL with table scans priced out, so that an index that serves the
+// query shows even in a small table.
+std::string Plan(const adodb::ConnectionPtr& c, zt::EngineKind kind, const std::string& sql) {
+    const bool sqlite = kind == zt::EngineKind::Sqlite;
+    if (!sqlite) c->Execute("SET enable_seqscan = off");
+    auto rs = adodb::Recordset::Create();
+    rs->Open((sqlite ? "EXPLAIN QUERY PLAN " : "EXPLAIN ") + sql, c);
+    std::string plan;
+    for (; !rs->adoEOF(); rs->MoveNext())
+        for (long i = 0; i < rs->FieldCount(); ++i) plan += AsText(rs->Fields(i).Value()) + " ";
+    rs->Close();
+    if (!sqlite) c->Execute("SET enable_seqscan = on");
+    return plan;
+}
+
+// A catalog made before the lookups by project, drawing and message had
+// their indexes gets them from --convert on either engine, every row kept;
+// the engine then finds a project's drawings through them, and a second run
+// has nothing to add.
+TEST_P(InitdbTest, AnExistingCatalogGetsTheLookupIndexesKeepingEveryRow) {
+    ASSERT_EQ(place_->initdb({"--admin-password", "index-Pw-1"}).rc, 0);
+    const auto indexes =
+        initdb::IndexStatements(initdb::SplitStatements(zt::ReadFile(st::InstalledSchemaDir() + "/main.sql")));
+    ASSERT_GE(indexes.size(), 30u);
+    for (const char* lookup : {" drfiles (pid)", " drattributes (pid)", " stemplates (pid)", " assign (pid)",
+                               " groupmsgtab (msgid)", " drfilexref (fid)"})
+        EXPECT_TRUE(std::any_of(indexes.begin(), indexes.end(),
+                                [&](const std::string& s) { return s.find(lookup) != std::string::npos; }))
+            << lookup;
+    const auto nameOf = [](const std::string& statement) {
+        const std::string lead = "CREATE INDEX IF NOT EXISTS ";
+        EXPECT_EQ(statement.rfind(lead, 0), 0u) << statement;
+        return statement.substr(lead.size(), statement.find(' ', lead.size()) - lead.size());
+    };
+    const std::string drawingsOfProject = "SELECT count(*) FROM drfiles WHERE pid = 3";
+    std::map<std::string, std::string> before;
+    {
+        auto c = place_->open(place_->catalog());
+        for (int p = 1; p <= 4; ++p) {
+            c->Execute("INSERT INTO projects (id, name, pstatus) VALUES (?, ?, 0)", {p, "项目" + std::to_string(p)});
+            for (int d = 0; d < 5; ++d) {
+                const int fid = p * 10 + d;
+                c->Execute("INSERT INTO drfiles (fid, name, pid) VALUES (?, ?, ?)", {fid, "图" + std::to_string(fid), p});
+                c->Execute("INSERT INTO drattributes (fid, sid, pid) VALUES (?, 1, ?)", {fid, p});
+                c->Execute("INSERT INTO drfilehistory (fid, version, fblob) VALUES (?, 1, ?)",
+                           {fid, adodb::Variant::Blob({1, 2, static_cast<uint8_t>(fid)})});
+            }
+        }
+        // As the catalog was before: none of the indexes.
+        for (const auto& s : indexes) c->Execute("DROP INDEX " + nameOf(s));
+        EXPECT_EQ(Plan(c, place_->kind(), drawingsOfProject).find("drfiles_pid"), std::string::npos);
+        before = Contents(c);
+        c->Close();
+        adodb::DrainPool();
+    }
+
+    auto r = place_->initdb({"--convert"});
+    ASSERT_EQ(r.rc, 0) << r.output;
+    EXPECT_NE(r.output.find(std::to_string(indexes.size()) + " indexes added"), std::string::npos) << r.output;
+
+    auto c = place_->open(place_->catalog());
+    EXPECT_EQ(Contents(c), before);
+    const std::string listed = place_->kind() == zt::EngineKind::Sqlite
+                                   ? "SELECT name FROM sqlite_schema WHERE type = 'index' AND name = ?"
+                                   : "SELECT indexname FROM pg_indexes WHERE indexname = ?";
+    for (const auto& s : indexes) EXPECT_EQ(AsText(Scalar(c, listed, {nameOf(s)})), nameOf(s));
+    EXPECT_NE(Plan(c, place_->kind(), drawingsOfProject).find("drfiles_pid"), std::string::npos);
+    EXPECT_NE(Plan(c, place_->kind(), "SELECT fid FROM drattributes WHERE pid = 3").find("drattributes_pid"),
+              std::string::npos);
+    EXPECT_TRUE(PasswordMatches(c, "index-Pw-1"));
+    c->Close();
+    adodb::DrainPool();
+
+    auto again = place_->initdb({"--convert"});
+    EXPECT_EQ(again.rc, 0) << again.output;
+    EXPECT_NE(again.output.find("every index already; nothing was changed"), std::string::npos) << again.output;
+}
+
+// A new catalog has every index already.
+TEST_P(InitdbTest, NewCatalogsHaveTheLookupIndexes) {
+    ASSERT_EQ(place_->initdb({"--admin-password", "index-Pw-2"}).rc, 0);
+    auto r = place_->initdb({"--convert"});
+    ASSERT_EQ(r.rc, 0) << r.output;
+    EXPECT_NE(r.output.find("every index already"), std::string::npos) << r.output;
 }
 
 TEST_P(InitdbTest, SeedFailingHalfWayLeavesNoCatalog) {

@@ -14,10 +14,17 @@ using dbops::stmt::IntOf;
 using dbops::stmt::Rows;
 using dbops::stmt::Text;
 
+int CollectProjectSet(dbops::Conn& c, const dbops::ProjectLevels& levels, int projectSet, int userId,
+                      std::vector<int>& out) {
+    if (projectSet == 0) return dbops::CollectUserOpenProjects(c, levels, out, userId);
+    if (projectSet == 1) return dbops::CollectUserProjects(c, levels, out, userId);
+    return dbops::CollectAllProjects(levels, out);
+}
+
 int CollectProjectSet(dbops::Conn& c, int projectSet, int userId, std::vector<int>& out) {
-    if (projectSet == 0) return dbops::CollectUserOpenProjects(c, out, userId);
-    if (projectSet == 1) return dbops::CollectUserProjects(c, out, userId);
-    return dbops::CollectAllProjects(c, out);
+    const auto levels = dbops::ProjectLevels::Read(c);
+    if (!levels) return static_cast<int>(out.size());
+    return CollectProjectSet(c, *levels, projectSet, userId, out);
 }
 
 void ApplyShowPrjNumber(int templateId, std::string& label) {

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "dbops/projects/tree.h"
 #include "dbops/sql/conn.h"
 
 namespace sigil {
@@ -12,6 +13,9 @@ namespace sigil {
 // with their ancestors, any other value every project of the tree. Appended
 // to out; the size of out.
 int CollectProjectSet(dbops::Conn& c, int projectSet, int userId, std::vector<int>& out);
+// The same over the level table read once.
+int CollectProjectSet(dbops::Conn& c, const dbops::ProjectLevels& levels, int projectSet, int userId,
+                      std::vector<int>& out);
 
 // ShowPrjNumber "01": "label  [number]"; "10": "[number]  label".
 void ApplyShowPrjNumber(int templateId, std::string& label);

@@ -1,9 +1,13 @@
 #include "template_queries.h"
 
+#include <map>
+
 #include "dbops/drawings/rows.h"
 #include "dbops/projects/tree.h"
+#include "dbops/settings/setupdesk.h"
 #include "dbops/sql/conn.h"
 #include "dbops/sql/statements.h"
+#include "dbops/templates/frame_values.h"
 #include "dbops/templates/stamp_templates.h"
 #include "drawing_store.h"
 #include "project_structure.h"
@@ -27,6 +31,8 @@ constexpr size_t kLabelLimit = 511;
 constexpr size_t kNameLimit = 257;
 constexpr size_t kTemplateValueLimit = 257;
 constexpr size_t kDefaultLimit = 101;
+// The project's number and child number as a label takes them.
+constexpr size_t kProjectTextLimit = 259;
 
 std::string idList(const std::vector<int>& ids) {
     std::string text;
@@ -65,8 +71,12 @@ std::vector<StampTemplateEntry> LoadTemplateList(int& count, int projectSet, int
     count = 0;
     auto c = conn();
     if (!c.ok()) return {};
+    // The tree, the templates and the projects' numbers are read once for
+    // the whole list: its cost follows the templates, not the catalog.
+    const auto levels = dbops::ProjectLevels::Read(c);
+    if (!levels) return {};
     std::vector<int> projects;
-    if (CollectProjectSet(c, projectSet, userId, projects) <= 0 || projects.empty()) return {};
+    if (CollectProjectSet(c, *levels, projectSet, userId, projects) <= 0 || projects.empty()) return {};
     auto counted = Rows(c, "SELECT COUNT(*) FROM stemplates WHERE tag > 0 AND pid IN (" + idList(projects) + ")", {}, 1);
     if (!counted || counted->empty()) return {};
     const int templates = IntOf((*counted)[0][0]);
@@ -85,15 +95,36 @@ std::vector<StampTemplateEntry> LoadTemplateList(int& count, int projectSet, int
         int states = 0;
         fileStates = GetFileStates(states);
     }
+    std::map<int, std::vector<dbops::TemplateAttributeRow>> rowsOf;
+    if (!dbops::ReadTemplateRowsOfProjects(c, projects, rowsOf)) return {};
+    std::string numberMode;
+    const bool numbered = dbops::ReadSetupdeskValue(c, "ShowPrjNumber", numberMode);
+    const bool hideTopNames = dbops::ReadSetupdeskIntValue(c, "NoShowOnePrjName") == 1;
+    struct Numbers {
+        std::string number, child;
+    };
+    std::map<int, Numbers> numbersOf;
+    std::vector<int> withTemplates;
+    for (const auto& [project, rows] : rowsOf) withTemplates.push_back(project);
+    if (withTemplates.empty()) return {};
+    if (auto numbers = Rows(c, "SELECT id, prjnumber, prjchildnumber FROM projects WHERE id IN (" +
+                                   idList(withTemplates) + ")", {}, 3)) {
+        for (const auto& r : *numbers) numbersOf.emplace(IntOf(r[0]), Numbers{Text(r[1]), Text(r[2])});
+    }
 
     int filled = 0;
     for (int projectId : projects) {
         if (filled >= templates) break;
-        std::vector<dbops::TemplateAttributeRow> rows;
-        if (!dbops::ReadProjectTemplateRows(c, projectId, rows)) break;
+        const auto found = rowsOf.find(projectId);
+        if (found == rowsOf.end()) continue;
+        const auto& rows = found->second;
+        const auto numbers = numbersOf.find(projectId);
+        const Numbers* project = numbers == numbersOf.end() ? nullptr : &numbers->second;
         int depth = 0;
-        dbops::GetProjectDepth(c, projectId, &depth);
+        dbops::GetProjectDepth(*levels, projectId, &depth);
         const std::string indent(static_cast<size_t>(depth > 0 ? depth : 0) * 4, ' ');
+        const auto parents = levels->parents(projectId);
+        const bool nameHidden = hideTopNames && !parents.empty() && parents.front() == 0;
 
         StampTemplateEntry& entry = list[static_cast<size_t>(filled)];
         bool produced = false;
@@ -101,15 +132,14 @@ std::vector<StampTemplateEntry> LoadTemplateList(int& count, int projectSet, int
         for (const auto& row : rows) {
             std::string value = win::gbkTruncate(row.templateValue, kTemplateValueLimit);
             if (row.attributeId == numberAttr && childNumbers) {
-                std::string child;
-                ReadTemplateProjectChildNumber(row.templateId, child);
+                const std::string child = project ? win::gbkTruncate(project->child, kProjectTextLimit) : std::string();
                 value = win::gbkTruncate(child + symbol, kTemplateValueLimit);
             }
             if (!produced || row.templateId != previous) {
                 // A second template of the project takes over the entry's
                 // header; its attributes join those of the first.
                 std::string label = win::gbkTruncate(indent + row.templateName, kLabelLimit);
-                ApplyShowPrjNumber(row.templateId, label);
+                if (numbered && project) dbops::ShowPrjNumber(numberMode, project->number, label, kProjectTextLimit);
                 entry.templateId = row.templateId;
                 entry.label = label;
                 entry.description = win::gbkTruncate(row.description, kDescriptionLimit);
@@ -120,7 +150,7 @@ std::vector<StampTemplateEntry> LoadTemplateList(int& count, int projectSet, int
             AddTemplateAttr(entry, win::gbkTruncate(row.attributeName, kNameLimit), row.attributeId,
                             win::gbkTruncate(row.attributeDefault, kDefaultLimit), value, row.handleText,
                             std::to_string(row.required));
-            if (row.required == 1 && IsProjectNameHidden(row.templateId)) entry.attributeValues.back().clear();
+            if (row.required == 1 && nameHidden) entry.attributeValues.back().clear();
         }
         if (!produced) continue;
         if (showFileStates) {

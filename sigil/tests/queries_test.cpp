@@ -61,6 +61,42 @@ TEST_P(ProjectTreeTest, ProjectSetsComeOutInTheirCollectingOrder) {
     EXPECT_EQ(set(0, 99), std::vector<int>{});
 }
 
+// The walks over the level table read once give what the walks over the
+// catalog give, step by step, also on a damaged tree: a loop, a project
+// under two parents, a parent code of -1 or NULL.
+TEST_P(ProjectTreeTest, WalksOverOneReadGiveWhatTheCatalogsWalksGive) {
+    sql("INSERT INTO project_levels (ccode, pcode) VALUES (40, 41)");
+    sql("INSERT INTO project_levels (ccode, pcode) VALUES (41, 40)");
+    sql("INSERT INTO project_levels (ccode, pcode) VALUES (42, 40)");
+    sql("INSERT INTO project_levels (ccode, pcode) VALUES (42, 41)");
+    sql("INSERT INTO project_levels (ccode, pcode) VALUES (13, 20)");
+    sql("INSERT INTO project_levels (ccode, pcode) VALUES (50, -1)");
+    sql("INSERT INTO project_levels (ccode, pcode) VALUES (51, NULL)");
+    sql("INSERT INTO project_levels (ccode, pcode) VALUES (52, 51)");
+    for (int pid : {42, 52, 50}) {
+        sql("INSERT INTO projects (id, name, pstatus) VALUES (" + std::to_string(pid) + ", 'n', 0)");
+        sql("INSERT INTO assign (pid, userid, wid) VALUES (" + std::to_string(pid) + ", 7, 1)");
+    }
+    auto c = dbops::Conn::PerCall();
+    const auto levels = dbops::ProjectLevels::Read(c);
+    ASSERT_TRUE(levels);
+    for (int which : {0, 1, 2}) {
+        std::vector<int> stepwise, once;
+        if (which == 0) dbops::CollectUserOpenProjects(c, stepwise, 7);
+        else if (which == 1) dbops::CollectUserProjects(c, stepwise, 7);
+        else dbops::CollectAllProjects(c, stepwise);
+        const int n = sigil::CollectProjectSet(c, *levels, which, 7, once);
+        EXPECT_EQ(n, static_cast<int>(once.size()));
+        EXPECT_EQ(once, stepwise) << "set " << which;
+    }
+    for (int id : {10, 11, 12, 13, 20, 21, 30, 40, 41, 42, 50, 51, 52, 99}) {
+        int stepwise = 0, once = 0;
+        EXPECT_EQ(dbops::GetProjectDepth(*levels, id, &once), dbops::GetProjectDepth(c, id, &stepwise)) << id;
+        EXPECT_EQ(once, stepwise) << id;
+        EXPECT_EQ(levels->parents(id), dbops::ReadParentCodes(c, id).value()) << id;
+    }
+}
+
 TEST_P(ProjectTreeTest, WalksStopAtAProjectAlreadyVisited) {
     // 40 and 41 are each other's parent, and 42 hangs below both.
     sql("INSERT INTO project_levels (ccode, pcode) VALUES (40, 41)");

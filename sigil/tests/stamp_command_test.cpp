@@ -22,6 +22,8 @@
 #include <unistd.h>
 
 
+#include "adodb/adodb.h"
+#include "adodb/trace.h"
 #include "cad/dxf.h"
 #include "cad/editor.h"
 #include "cad/entities.h"
@@ -630,6 +632,65 @@ TEST_P(CheckinCommandTest, InTheWindowTheBarStepsPerFrameWhileTheMouseIsHeld) {
     EXPECT_FALSE(heldAtCount);
     EXPECT_EQ(win.findChild<QProgressBar*>(), nullptr);
     EXPECT_EQ(QWidget::mouseGrabber(), nullptr);
+}
+
+// STAMP of one frame and FSTAMP of it in a fresh drawing cost the same
+// statements whether the catalog holds 3 projects or 30, each with its own
+// template and the user on it: the list of templates is read in a few
+// statements, not a few per project.
+TEST_P(CheckinCommandTest, StampAndFstampOfOneFrameCostTheSameWhateverTheProjects) {
+    const auto addProjects = [&](int from, int to) {
+        std::string rows;
+        for (int p = from; p < to; ++p) {
+            const std::string id = std::to_string(p), sid = std::to_string(p + 1000);
+            rows += "INSERT INTO projects (id, name, prjnumber, prjchildnumber, pstatus) VALUES (" + id + ", '项目" +
+                    id + "', 'P-" + id + "', '', 0);";
+            // Every third project is a sub-project of the one before.
+            rows += "INSERT INTO project_levels (ccode, pcode) VALUES (" + id + ", " +
+                    (p % 3 ? std::to_string(p - 1) : "0") + ");";
+            rows += "INSERT INTO stemplates (sid, sname, description, tag, sfid, pid) VALUES (" + sid + ", '图框" +
+                    id + "', '', 1, 40, " + id + ");";
+            rows += "INSERT INTO stattribute (sid, aid, handle, dvalue) VALUES (" + sid + ", 7, 2, '01');";
+            rows += "INSERT INTO stattribute (sid, aid, handle, dvalue) VALUES (" + sid + ", 5, 4, '');";
+            rows += "INSERT INTO assign (pid, userid, wid, specialty) VALUES (" + id + ", 901, 1, 3);";
+        }
+        sql(rows);
+    };
+    int round = 0;
+    // One frame stamped into a blank drawing and checked in: the statements of each.
+    const auto costs = [&](std::vector<std::string>& seen) {
+        const std::string fresh = dir.path() + "/round" + std::to_string(++round) + ".dxf";
+        fs::copy_file(drawing, fresh);
+        EXPECT_EQ(host.editor().closeDocument(), cad::RTNORM);
+        EXPECT_EQ(host.editor().openDocument(fresh), cad::RTNORM);
+        seen.clear();
+        adodb::SetStatementObserver([&](std::string_view text) { seen.emplace_back(text); });
+        const uint64_t before = adodb::StatementsSent();
+        EXPECT_EQ(stamp({1000, 2000, 0}, [](ui::Dialog& d) { d.PressButton(ui::IDOK); }), cad::RTNORM);
+        const uint64_t stamped = adodb::StatementsSent();
+        const auto texts = checkInAll();
+        const uint64_t checkedIn = adodb::StatementsSent();
+        adodb::SetStatementObserver(nullptr);
+        EXPECT_FALSE(texts.empty() || texts.back() != "1 图框入库") << (texts.empty() ? "" : texts.back());
+        // The next round's frame takes the same drawing number.
+        sql("DELETE FROM drfiles; DELETE FROM drfilehistory; DELETE FROM drsrcfiles; DELETE FROM drattributes");
+        return std::pair{stamped - before, checkedIn - stamped};
+    };
+    std::vector<std::string> warm, small, large;
+    addProjects(11, 13);
+    costs(warm);  // the first round fetches what the module keeps
+    const auto atThree = costs(small);
+    addProjects(13, 40);
+    const auto atThirty = costs(large);
+    EXPECT_EQ(count("projects"), 30);
+    EXPECT_EQ(atThirty.first, atThree.first) << "STAMP";
+    EXPECT_EQ(atThirty.second, atThree.second) << "FSTAMP";
+    if (small.size() != large.size()) {
+        std::string both;
+        for (size_t i = 0; i < std::max(small.size(), large.size()); ++i)
+            both += (i < small.size() ? small[i] : "-") + "\n    " + (i < large.size() ? large[i] : "-") + "\n";
+        ADD_FAILURE() << "the statements at 3 and at 30 projects:\n" << both;
+    }
 }
 
 // Three frames of one template in a drawing opened afresh: FSTAMP fetches

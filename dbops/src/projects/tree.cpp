@@ -51,47 +51,61 @@ int childCcode(Conn& c, int code, std::vector<int>& codes, std::unordered_set<in
 }
 
 // Rows come in id order so that every engine gives the same walk; each walk
-// visits a project once.
-int appendChildren(Conn& c, int projectId, std::vector<int>& out, std::set<int>& visited) {
-    auto children = ids(c, "SELECT ccode FROM project_levels WHERE pcode = ? ORDER BY ccode", {projectId});
+// visits a project once. childrenOf gives a project's children (nullopt when
+// the read fails), from the catalog or from the rows of one read alike.
+template <class ChildrenOf>
+int appendChildren(ChildrenOf&& childrenOf, int projectId, std::vector<int>& out, std::set<int>& visited) {
+    auto children = childrenOf(projectId);
     if (!children) return -1;
     for (int child : *children) {
         if (!visited.insert(child).second) continue;
         out.push_back(child);
-        appendChildren(c, child, out, visited);
+        appendChildren(childrenOf, child, out, visited);
     }
     return static_cast<int>(children->size());
 }
 
-int insertAncestors(Conn& c, std::vector<int>& out, int projectId, std::set<int>& visited) {
-    const int parent = getParentProject(c, projectId);
+// The first parent of parentsOf's answer: 0 for none, -1 when the read fails.
+template <class ParentsOf>
+int firstParent(ParentsOf&& parentsOf, int projectId) {
+    const auto parents = parentsOf(projectId);
+    if (!parents) return -1;
+    return parents->empty() ? 0 : parents->front();
+}
+
+template <class ParentsOf>
+int insertAncestors(ParentsOf&& parentsOf, std::vector<int>& out, int projectId, std::set<int>& visited) {
+    const int parent = firstParent(parentsOf, projectId);
     if (parent < 0) return -1;
     if (parent == 0) return 0;
     if (out.empty())
         out.push_back(parent);
     else if (!contains(out, parent))
         out.insert(out.begin(), parent);
-    if (visited.insert(parent).second) insertAncestors(c, out, parent, visited);
+    if (visited.insert(parent).second) insertAncestors(parentsOf, out, parent, visited);
     return 1;
 }
 
 // A project under two parents counts the levels above each.
-int depthOf(Conn& c, int projectId, int* depth, std::set<int>& visited) {
-    auto parents = ReadParentCodes(c, projectId);
+template <class ParentsOf>
+int depthOf(ParentsOf&& parentsOf, int projectId, int* depth, std::set<int>& visited) {
+    auto parents = parentsOf(projectId);
     if (!parents) return -1;
     for (int parent : *parents) {
         if (parent == 0) continue;
         ++*depth;
-        if (visited.insert(parent).second) depthOf(c, parent, depth, visited);
+        if (visited.insert(parent).second) depthOf(parentsOf, parent, depth, visited);
     }
     return *depth;
 }
 
-int collectUser(Conn& c, std::vector<int>& out, const std::vector<int>& work) {
+template <class ParentsOf>
+int collectUser(ParentsOf&& parentsOf, std::vector<int>& out, const std::vector<int>& work) {
     for (int p : work) {
-        InsertProjectAncestors(c, out, p);
+        std::set<int> visited{p};
+        insertAncestors(parentsOf, out, p, visited);
         if (contains(out, p)) continue;
-        const int parent = getParentProject(c, p);
+        const int parent = firstParent(parentsOf, p);
         auto at = parent > 0 ? std::find(out.begin(), out.end(), parent) : out.end();
         if (at != out.end())
             out.insert(at + 1, p);
@@ -99,6 +113,36 @@ int collectUser(Conn& c, std::vector<int>& out, const std::vector<int>& work) {
             out.push_back(p);
     }
     return static_cast<int>(out.size());
+}
+
+template <class ChildrenOf>
+int collectAll(ChildrenOf&& childrenOf, std::vector<int>& out) {
+    // The top is the rows of pcode 0; a failed read leaves no top.
+    const auto top = childrenOf(0);
+    std::set<int> visited(out.begin(), out.end());
+    for (int p : top ? *top : std::vector<int>{}) {
+        if (!visited.insert(p).second) continue;
+        out.push_back(p);
+        appendChildren(childrenOf, p, out, visited);
+    }
+    return static_cast<int>(out.size());
+}
+
+// The catalog as a walk reads it, one statement per step.
+auto catalogParents(Conn& c) {
+    return [&c](int projectId) { return ReadParentCodes(c, projectId); };
+}
+auto catalogChildren(Conn& c) {
+    return [&c](int projectId) {
+        return ids(c, "SELECT ccode FROM project_levels WHERE pcode = ? ORDER BY ccode", {projectId});
+    };
+}
+// The same from the rows of one read, which cannot fail.
+auto levelParents(const ProjectLevels& levels) {
+    return [&levels](int projectId) { return std::optional<std::vector<int>>(levels.parents(projectId)); };
+}
+auto levelChildren(const ProjectLevels& levels) {
+    return [&levels](int projectId) { return std::optional<std::vector<int>>(levels.children(projectId)); };
 }
 
 int readInto(std::vector<int>& out, std::optional<std::vector<int>> found) {
@@ -119,10 +163,30 @@ std::optional<std::vector<int>> ReadParentCodes(Conn& c, int projectId) {
     return parents;
 }
 
-int getParentProject(Conn& c, int projectId) {
-    const auto parents = ReadParentCodes(c, projectId);
-    if (!parents) return -1;
-    return parents->empty() ? 0 : parents->front();
+int getParentProject(Conn& c, int projectId) { return firstParent(catalogParents(c), projectId); }
+
+std::optional<ProjectLevels> ProjectLevels::Read(Conn& c) {
+    auto rows = stmt::Rows(c, "SELECT ccode, pcode FROM project_levels", {}, 2);
+    if (!rows) return std::nullopt;
+    ProjectLevels levels;
+    for (const auto& r : *rows) {
+        const int code = IntOf(r[0]);
+        levels.parents_[code].push_back(std::max(IntOf(r[1]), 0));
+        // A NULL parent matches no parent code.
+        if (!r[1].IsNull()) levels.children_[IntOf(r[1])].push_back(code);
+    }
+    for (auto& [parent, children] : levels.children_) std::sort(children.begin(), children.end());
+    return levels;
+}
+
+std::vector<int> ProjectLevels::parents(int projectId) const {
+    const auto it = parents_.find(projectId);
+    return it == parents_.end() ? std::vector<int>{} : it->second;
+}
+
+std::vector<int> ProjectLevels::children(int projectId) const {
+    const auto it = children_.find(projectId);
+    return it == children_.end() ? std::vector<int>{} : it->second;
 }
 
 // --- climbs --------------------------------------------------------------
@@ -205,14 +269,23 @@ int getProjNames(Conn& c, int projectId, std::string& path) {
 
 int getMultiLevelPrjIDs(Conn& c, const std::vector<unsigned>& projects,
                         std::vector<unsigned>& out) {
+    if (std::none_of(projects.begin(), projects.end(), [](unsigned p) { return static_cast<int>(p) > 0; })) return 1;
+    // The level table read once for the whole list, not a statement per step.
+    const auto parents = ReadAllParentCodes(c);
+    if (!parents) return 0;
+    getMultiLevelPrjIDs(*parents, projects, out);
+    return 1;
+}
+
+void getMultiLevelPrjIDs(const ParentCodes& parents, const std::vector<unsigned>& projects,
+                         std::vector<unsigned>& out) {
     for (unsigned entry : projects) {
         const int p = static_cast<int>(entry);
         if (p <= 0) continue;
         std::unordered_set<int> seen{p};
         int code = p;
         for (;;) {
-            code = getParentProject(c, code);
-            if (code == -1) return 0;
+            code = ParentOf(parents, code);
             // A parent met again in this climb: the tree loops, so the climb
             // ends as if at the top.
             if (code == 0 || seen.count(code)) {
@@ -223,7 +296,11 @@ int getMultiLevelPrjIDs(Conn& c, const std::vector<unsigned>& projects,
             if (!contains(out, static_cast<unsigned>(code))) out.push_back(static_cast<unsigned>(code));
         }
     }
-    return 1;
+}
+
+int ParentOf(const ParentCodes& parents, int projectId) {
+    const auto it = parents.find(projectId);
+    return it == parents.end() ? 0 : it->second;
 }
 
 bool GetProjectsWithAncestors(Conn& c, const std::vector<unsigned>& projects,
@@ -254,12 +331,17 @@ int getccodeTree(Conn& c, const std::string& query, std::string& clause, bool on
 
 int InsertProjectAncestors(Conn& c, std::vector<int>& out, int projectId) {
     std::set<int> visited{projectId};
-    return insertAncestors(c, out, projectId, visited);
+    return insertAncestors(catalogParents(c), out, projectId, visited);
 }
 
 int GetProjectDepth(Conn& c, int projectId, int* depth) {
     std::set<int> visited{projectId};
-    return depthOf(c, projectId, depth, visited);
+    return depthOf(catalogParents(c), projectId, depth, visited);
+}
+
+int GetProjectDepth(const ProjectLevels& levels, int projectId, int* depth) {
+    std::set<int> visited{projectId};
+    return depthOf(levelParents(levels), projectId, depth, visited);
 }
 
 // --- descents ------------------------------------------------------------
@@ -287,21 +369,15 @@ int ReadTopLevelProjects(Conn& c, std::vector<int>& out) {
 int AppendChildProjects(Conn& c, int projectId, std::vector<int>& out) {
     std::set<int> visited(out.begin(), out.end());
     visited.insert(projectId);
-    return appendChildren(c, projectId, out, visited);
+    return appendChildren(catalogChildren(c), projectId, out, visited);
 }
 
 // --- project sets --------------------------------------------------------
 
-int CollectAllProjects(Conn& c, std::vector<int>& out) {
-    std::vector<int> top;
-    ReadTopLevelProjects(c, top);
-    std::set<int> visited(out.begin(), out.end());
-    for (int p : top) {
-        if (!visited.insert(p).second) continue;
-        out.push_back(p);
-        appendChildren(c, p, out, visited);
-    }
-    return static_cast<int>(out.size());
+int CollectAllProjects(Conn& c, std::vector<int>& out) { return collectAll(catalogChildren(c), out); }
+
+int CollectAllProjects(const ProjectLevels& levels, std::vector<int>& out) {
+    return collectAll(levelChildren(levels), out);
 }
 
 int ReadUserProjectsByStatus(Conn& c, std::vector<int>& out, int userId, int status) {
@@ -321,13 +397,25 @@ int ReadUserProjects(Conn& c, std::vector<int>& out, int userId) {
 int CollectUserOpenProjects(Conn& c, std::vector<int>& out, int userId) {
     std::vector<int> work;
     ReadUserProjectsByStatus(c, work, userId, 0);
-    return collectUser(c, out, work);
+    return collectUser(catalogParents(c), out, work);
 }
 
 int CollectUserProjects(Conn& c, std::vector<int>& out, int userId) {
     std::vector<int> work;
     ReadUserProjects(c, work, userId);
-    return collectUser(c, out, work);
+    return collectUser(catalogParents(c), out, work);
+}
+
+int CollectUserOpenProjects(Conn& c, const ProjectLevels& levels, std::vector<int>& out, int userId) {
+    std::vector<int> work;
+    ReadUserProjectsByStatus(c, work, userId, 0);
+    return collectUser(levelParents(levels), out, work);
+}
+
+int CollectUserProjects(Conn& c, const ProjectLevels& levels, std::vector<int>& out, int userId) {
+    std::vector<int> work;
+    ReadUserProjects(c, work, userId);
+    return collectUser(levelParents(levels), out, work);
 }
 
 // --- document catalogues -------------------------------------------------

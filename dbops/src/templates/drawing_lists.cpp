@@ -306,33 +306,41 @@ int getDwgList(Conn& c, int projectId, int specialityId, std::vector<std::string
         if (!designers) return 0;
     }
 
+    const bool allColumns =
+        !prjName.empty() && !prjNumber.empty() && !category.empty() && !number.empty() && !dwgName.empty();
     for (const auto& d : *designers) {
         std::string first;
         const int r = firstNameOf(c, stmt::IntOf(d[0]), first);
         if (r < 0) return 0;
         if (r == 0) continue;
         if (designer.empty()) return 0;
-        // By fid, so that drawings of one number keep one order on every engine.
-        auto drawings = Rows(c, "SELECT fid FROM drattributes WHERE pid = ? AND " + designer + " = ? ORDER BY fid",
-                             {projectId, first}, 1);
-        if (!drawings) return 0;
-        for (const auto& dr : *drawings) {
-            const int fid = stmt::IntOf(dr[0]);
-            if (prjName.empty() || prjNumber.empty() || category.empty() || number.empty() || dwgName.empty())
-                return 0;
-            const std::string ed = edition.empty() ? std::string("NULL") : "a." + edition;
-            auto found = Rows(c,
-                              "SELECT p.name, a." + prjNumber + ", a." + prjName + ", a." + category + ", a." +
-                                  dwgName + ", a." + number + ", h.dwgsize, " + ed +
-                                  " FROM projects p, drattributes a, drfilehistory h, drfiles f "
-                                  "WHERE p.id = ? AND a.fid = ? AND h.fid = a.fid AND f.fid = a.fid "
-                                  "AND (f.filestateid <> 4 OR f.filestateid IS NULL) ORDER BY h.version",
-                              {projectId, fid}, 8);
-            if (!found) return 0;
-            if (found->empty()) continue;
+        if (!allColumns) {
+            // A drawing of the designer's cannot be listed without its columns.
+            auto drawings =
+                Rows(c, "SELECT fid FROM drattributes WHERE pid = ? AND " + designer + " = ?", {projectId, first}, 1);
+            if (!drawings) return 0;
+            if (!drawings->empty()) return 0;
+            continue;
+        }
+        // Every drawing of the designer's with its versions in one statement,
+        // by fid so that drawings of one number keep one order on every
+        // engine; a drawing's first version row is its line.
+        const std::string ed = edition.empty() ? std::string("NULL") : "a." + edition;
+        auto found = Rows(c,
+                          "SELECT p.name, a." + prjNumber + ", a." + prjName + ", a." + category + ", a." + dwgName +
+                              ", a." + number + ", h.dwgsize, " + ed +
+                              ", a.fid FROM projects p, drattributes a, drfilehistory h, drfiles f "
+                              "WHERE p.id = ? AND a.pid = ? AND a." + designer +
+                              " = ? AND h.fid = a.fid AND f.fid = a.fid "
+                              "AND (f.filestateid <> 4 OR f.filestateid IS NULL) ORDER BY a.fid, h.version",
+                          {projectId, projectId, first}, 9);
+        if (!found) return 0;
+        for (size_t at = 0; at < found->size(); ++at) {
+            const auto& r0 = (*found)[at];
+            const int fid = stmt::IntOf(r0[8]);
+            if (at > 0 && stmt::IntOf((*found)[at - 1][8]) == fid) continue;
             // Each drawing once, however many designer rows lead to it.
             if (std::find(fids.begin(), fids.end(), static_cast<unsigned>(fid)) != fids.end()) continue;
-            const auto& r0 = (*found)[0];
             std::string line = rawText(r0[0], std::string::npos) + "&" + rtrimmed(r0[1]) + "&" + rtrimmed(r0[2]) +
                                "@" + rtrimmed(r0[3]) + "@" + rtrimmed(r0[4]) + "@" + rtrimmed(r0[5]) + "&" +
                                rawText(r0[6], std::string::npos);
@@ -412,6 +420,20 @@ int GetPrjName(Conn& c, int projectId, std::string& name) {
     if (rows->empty()) return 0;
     name = rawText((*rows)[0][0], 511);
     // The next call opens the shared connection afresh.
+    c.db().Close();
+    return 1;
+}
+
+int ReadProjectNames(Conn& c, const std::vector<unsigned>& projectIds, std::map<int, std::string>& names) {
+    if (!c.ok()) return -1;
+    names.clear();
+    if (projectIds.empty()) return 1;
+    std::string list;
+    for (unsigned id : projectIds) list += (list.empty() ? "" : ",") + std::to_string(static_cast<int>(id));
+    auto rows = Rows(c, "SELECT id, name FROM projects WHERE id IN (" + list + ")", {}, 2);
+    if (!rows) return -1;
+    for (const auto& r : *rows) names.emplace(stmt::IntOf(r[0]), rawText(r[1], 511));
+    // The next call opens the shared connection afresh, as after one name.
     c.db().Close();
     return 1;
 }

@@ -24,7 +24,10 @@ void ApplyShowPrjNumber(Conn& c, int templateId, std::string& label, size_t limi
     auto rows = Rows(c, "SELECT prjnumber FROM projects WHERE id IN (SELECT pid FROM stemplates WHERE sid = ?)",
                      {templateId}, 1);
     if (!rows || rows->empty()) return;
-    const std::string number = Text((*rows)[0][0]);
+    ShowPrjNumber(mode, Text((*rows)[0][0]), label, limit);
+}
+
+void ShowPrjNumber(const std::string& mode, const std::string& number, std::string& label, size_t limit) {
     if (mode == "01")
         label = win::gbkTruncate(label + "  [" + number + "]", limit);
     else if (mode == "10")

@@ -62,15 +62,20 @@ int GetPrjSfid(Conn& c, int projectId) {
     return stmt::IntOf((*copy)[0][0]);
 }
 
-bool ReadProjectTemplateRows(Conn& c, int projectId, std::vector<TemplateAttributeRow>& rows) {
+namespace {
+
+// The template rows of the projects the condition on stemplates s names
+// ("s.pid = ?" or "s.pid IN (...)"), grouped by project: three statements
+// whatever the number of projects.
+bool readTemplateRows(Conn& c, const std::string& projects, const adodb::Params& params,
+                      std::map<int, std::vector<TemplateAttributeRow>>& byProject) {
     auto found = stmt::Rows(c,
-                            "SELECT stemplates.sid, stemplates.sname, stemplates.description, stattribute.aid, "
-                            "attributes.name, attributes.dvalue, stattribute.dvalue, stattribute.handle, "
-                            "stemplates.tag, attributes.required "
-                            "FROM stemplates, stattribute, attributes "
-                            "WHERE stemplates.sid = stattribute.sid AND stattribute.aid = attributes.id "
-                            "AND stemplates.pid = ? ORDER BY stemplates.sid, stattribute.aid",
-                            {projectId}, 10);
+                            "SELECT s.sid, s.sname, s.description, a.aid, t.name, t.dvalue, a.dvalue, a.handle, "
+                            "s.tag, t.required, s.pid "
+                            "FROM stemplates s, stattribute a, attributes t "
+                            "WHERE s.sid = a.sid AND a.aid = t.id AND " +
+                                projects + " ORDER BY s.pid, s.sid, a.aid",
+                            params, 11);
     if (!found) return false;
     // A project's set (tag 1) takes its grab lists from the system template
     // it was made from (tag 0, the same sfid): the set stores a handle for
@@ -78,20 +83,19 @@ bool ReadProjectTemplateRows(Conn& c, int projectId, std::vector<TemplateAttribu
     // as text 0. An attribute the template does not grab is grabbed by none.
     auto grabs = stmt::Rows(c,
                             "SELECT s.sid, a.aid, a.handle FROM stemplates s, stemplates t, stattribute a "
-                            "WHERE s.pid = ? AND s.tag = 1 AND t.sfid = s.sfid AND t.tag = 0 AND a.sid = t.sid "
+                            "WHERE " + projects + " AND s.tag = 1 AND t.sfid = s.sfid AND t.tag = 0 AND a.sid = t.sid "
                             "ORDER BY s.sid, t.sid",
-                            {projectId}, 3);
+                            params, 3);
     auto withSystem = stmt::Rows(c,
                                  "SELECT DISTINCT s.sid FROM stemplates s, stemplates t "
-                                 "WHERE s.pid = ? AND s.tag = 1 AND t.sfid = s.sfid AND t.tag = 0",
-                                 {projectId}, 1);
+                                 "WHERE " + projects + " AND s.tag = 1 AND t.sfid = s.sfid AND t.tag = 0",
+                                 params, 1);
     if (!grabs || !withSystem) return false;
     std::set<int> fromSystem;
     for (const auto& r : *withSystem) fromSystem.insert(stmt::IntOf(r[0]));
     std::map<std::pair<int, int>, std::string> systemGrabs;
     for (const auto& r : *grabs) systemGrabs.emplace(std::pair{stmt::IntOf(r[0]), stmt::IntOf(r[1])}, stmt::Text(r[2]));
-    std::vector<TemplateAttributeRow> out;
-    out.reserve(found->size());
+    byProject.clear();
     for (const auto& r : *found) {
         TemplateAttributeRow row;
         row.templateId = stmt::IntOf(r[0]);
@@ -109,10 +113,29 @@ bool ReadProjectTemplateRows(Conn& c, int projectId, std::vector<TemplateAttribu
             row.handleText = grab == systemGrabs.end() ? std::string() : grab->second;
         }
         row.handle = row.handleText.empty() ? -1 : std::atoi(row.handleText.c_str());
-        out.push_back(std::move(row));
+        byProject[stmt::IntOf(r[10])].push_back(std::move(row));
     }
-    rows = std::move(out);
     return true;
+}
+
+}  // namespace
+
+bool ReadProjectTemplateRows(Conn& c, int projectId, std::vector<TemplateAttributeRow>& rows) {
+    std::map<int, std::vector<TemplateAttributeRow>> byProject;
+    if (!readTemplateRows(c, "s.pid = ?", {projectId}, byProject)) return false;
+    rows = std::move(byProject[projectId]);
+    return true;
+}
+
+bool ReadTemplateRowsOfProjects(Conn& c, const std::vector<int>& projects,
+                                std::map<int, std::vector<TemplateAttributeRow>>& byProject) {
+    if (projects.empty()) {
+        byProject.clear();
+        return true;
+    }
+    std::string list;
+    for (int p : projects) list += (list.empty() ? "" : ",") + std::to_string(p);
+    return readTemplateRows(c, "s.pid IN (" + list + ")", {}, byProject);
 }
 
 void ReadDrawingNumberAttrAndSymbol(Conn& c, int specialty, int& attributeId, std::string& symbol) {

@@ -72,8 +72,10 @@ void CMoveOutDlg::FillTree() {
     m_tree->SetCheck(root, true);
     m_tree->SetItemData(root, -1);
     dbops::Conn c = dbops::Conn::PerCall();
+    // Every project's parent from one read, not one statement per project.
+    const auto parents = c.ok() ? dbops::ReadAllParentCodes(c) : std::nullopt;
     for (const IdNameEntry& p : m_pView->m_arrProjects) {
-        const int parent = c.ok() ? helm::getParentProject(c, p.id) : -1;
+        const int parent = parents ? dbops::ParentOf(*parents, p.id) : -1;
         if (parent == -1) {
             MessageBox("读取数据库失败", "错误", ui::MB_OK);
             continue;

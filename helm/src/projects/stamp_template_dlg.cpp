@@ -123,13 +123,15 @@ void CStampTemplateDlg::FillTree() {
     std::vector<dbops::StampTemplateItem> list;
     ui::HTREEITEM root = StartTemplateTree(tree, m_images, kRootText, list);
     dbops::Conn c = dbops::Conn::PerCall();
+    // Every project's parent from one read, not one statement per template.
+    const auto parentCodes = c.ok() ? dbops::ReadAllParentCodes(c) : std::nullopt;
     for (const auto& t : list) {
         if (t.pid == 0) {
             AddItem(t, root, t.tag == 0 ? 2 : 0);
             tree.Expand(root, ui::TVE_EXPAND);
             continue;
         }
-        const int parent = c.ok() ? dbops::getParentProject(c, t.pid) : -1;
+        const int parent = parentCodes ? dbops::ParentOf(*parentCodes, t.pid) : -1;
         if (parent < 0) {
             MessageBox(kReadFailed, "错误", ui::MB_OK | ui::MB_ICONERROR);
             return;

@@ -11,6 +11,7 @@
 #include "admin/db_connection.h"
 #include "admin/lookups.h"
 #include "admin/system_settings.h"
+#include "dbops/text/numbers.h"
 #include "dbops/text/trims.h"
 #include "projects/project_records.h"
 #include "projects/project_tree.h"
@@ -160,17 +161,25 @@ bool CProjStatPage::FillProjectCombo() {
     // Every parent from one read of the level table; a project without a
     // level row stands at the top.
     const std::optional<dbops::ParentCodes> parents = set.empty() ? dbops::ParentCodes{} : helm::ReadProjectParents();
-    for (unsigned id : set) {
-        std::vector<std::string> name;
-        if (!helm::GetAFieldValue("SELECT name FROM projects WHERE id = ?", name, {int(id)}) || name.empty())
-            continue;
-        if (!parents) {
+    // The names of the whole set in one read; a project without a row is left out.
+    std::map<int, std::string> found;
+    if (!set.empty()) {
+        std::string list;
+        for (unsigned id : set) list += (list.empty() ? "" : ",") + std::to_string(int(id));
+        std::vector<std::string> values;
+        if (!helm::g_dbConnection.GetFieldsValues(2, "SELECT id, name FROM projects WHERE id IN (" + list + ")",
+                                                  values) ||
+            !parents) {
             MessageBox("读取数据库失败", "错误", ui::MB_OK | ui::MB_ICONERROR);
             return combo->GetCount() > 0;
         }
-        const auto it = parents->find(int(id));
-        names[int(id)] = name.front();
-        items.push_back({int(id), it == parents->end() ? 0 : it->second});
+        for (size_t i = 0; i + 1 < values.size(); i += 2) found.emplace(dbops::AtoiLike(values[i]), values[i + 1]);
+    }
+    for (unsigned id : set) {
+        const auto name = found.find(int(id));
+        if (name == found.end()) continue;
+        names[int(id)] = name->second;
+        items.push_back({int(id), dbops::ParentOf(*parents, int(id))});
     }
     // Each project once below its parent, whatever order the set lists them in.
     for (const helm::TreeEntry& e : helm::ArrangeTree(items, true, true)) {

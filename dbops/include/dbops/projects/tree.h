@@ -26,6 +26,22 @@ int getParentProject(Conn& c, int projectId);
 // The stamp module's name for the same answer.
 inline int GetParentProjectId(Conn& c, int projectId) { return getParentProject(c, projectId); }
 
+// The level table from one read, for walks over every project (the template
+// lists of the CAD modules): a walk over it gives what the same walk over
+// the catalog gives from the same rows, without a statement for each step.
+class ProjectLevels {
+public:
+    // nullopt when the read fails.
+    static std::optional<ProjectLevels> Read(Conn& c);
+    // As ReadParentCodes gives them (row order, each at least 0).
+    std::vector<int> parents(int projectId) const;
+    // The rows naming the project as their parent, in ccode order.
+    std::vector<int> children(int projectId) const;
+
+private:
+    std::unordered_map<int, std::vector<int>> parents_, children_;
+};
+
 // --- climbs --------------------------------------------------------------
 
 // Appends the code and its ancestors up to the first code without a
@@ -49,6 +65,11 @@ int getProjNames(Conn& c, int projectId, std::string& path);
 // out, nearest first, then the project itself. 1; 0 when a parent lookup fails.
 int getMultiLevelPrjIDs(Conn& c, const std::vector<unsigned>& projects,
                         std::vector<unsigned>& out);
+// The same over the level table read once (it cannot fail).
+void getMultiLevelPrjIDs(const ParentCodes& parents, const std::vector<unsigned>& projects,
+                         std::vector<unsigned>& out);
+// getParentProject over such a map: 0 for a project without a level row.
+int ParentOf(const ParentCodes& parents, int projectId);
 // getMultiLevelPrjIDs, then the whole of out (what it held before included)
 // in ascending order: the project lists of the catalogue, documents and
 // exchange dialogs. false when a parent lookup fails; out then keeps what was
@@ -68,6 +89,7 @@ int InsertProjectAncestors(Conn& c, std::vector<int>& out, int projectId);
 // The number of levels above the project, added to depth (start at 0);
 // -1 when a statement failed.
 int GetProjectDepth(Conn& c, int projectId, int* depth);
+int GetProjectDepth(const ProjectLevels& levels, int projectId, int* depth);
 
 // --- descents ------------------------------------------------------------
 
@@ -95,10 +117,14 @@ int AppendChildProjects(Conn& c, int projectId, std::vector<int>& out);
 // Every project of the tree in pre-order: a top-level project, then its whole
 // subtree, then the next one. The size of out.
 int CollectAllProjects(Conn& c, std::vector<int>& out);
+int CollectAllProjects(const ProjectLevels& levels, std::vector<int>& out);
 // The user's open (pstatus 0) projects, or all of them, with their ancestors;
 // every project stands after its parent. The size of out.
 int CollectUserOpenProjects(Conn& c, std::vector<int>& out, int userId);
 int CollectUserProjects(Conn& c, std::vector<int>& out, int userId);
+// The same, the climbs over levels: one statement for the user's projects.
+int CollectUserOpenProjects(Conn& c, const ProjectLevels& levels, std::vector<int>& out, int userId);
+int CollectUserProjects(Conn& c, const ProjectLevels& levels, std::vector<int>& out, int userId);
 // The projects with that status (or any status) an Assign row gives the
 // user: the number of rows, -1 when the statement failed. out is cleared first.
 int ReadUserProjectsByStatus(Conn& c, std::vector<int>& out, int userId, int status);

@@ -8,6 +8,7 @@
 // List readers append to what they are given and leave what they appended
 // when a statement fails. Texts are cut on a character boundary to the widths
 // the catalogue modules have always read them into.
+#include <map>
 #include <string>
 #include <vector>
 
@@ -101,6 +102,9 @@ int GetNeedName(Conn& c, int projectId, int specialityId, std::string& stage1, s
 int getUserPrj(Conn& c, int userId, std::vector<NameId>& openProjects, std::vector<NameId>& otherProjects);
 // 1 found (name set), 0 no such project, -1 on failure.
 int GetPrjName(Conn& c, int projectId, std::string& name);
+// GetPrjName of every project of the list in one statement: names by id (a
+// project without a row has none). 1; -1 on failure.
+int ReadProjectNames(Conn& c, const std::vector<unsigned>& projectIds, std::map<int, std::string>& names);
 // The project's specialities (an unknown one with the empty name), appended. 1 / 0.
 int GetSpecialName(Conn& c, int projectId, std::vector<NameId>& specialities);
 // 1 when the user is assigned to the project, else 0.

@@ -14,6 +14,8 @@ namespace dbops {
 // "name  [number]", "10" "[number]  name" (cut to limit GBK bytes); no setting,
 // another one or no project number leave label as it is.
 void ApplyShowPrjNumber(Conn& c, int templateId, std::string& label, size_t limit);
+// The same rule with the setting's value and the project's number at hand.
+void ShowPrjNumber(const std::string& mode, const std::string& number, std::string& label, size_t limit);
 // prjChildNumber of the template's project, cut to limit GBK bytes (empty
 // without a project row); text untouched when the query fails.
 void ReadTemplateChildNumber(Conn& c, int templateId, std::string& text, size_t limit);

@@ -2,6 +2,7 @@
 // Title-block templates (STemplates): library templates (tag 0) and the
 // projects' copies of them (tag 1), which keep the sfid of the template they
 // were made from; their attributes, placement (stConfig) and files (STFiles).
+#include <map>
 #include <string>
 #include <vector>
 
@@ -52,6 +53,11 @@ struct TemplateAttributeRow {
 // made from a system template grabs what that template grabs. false when a
 // query fails (rows untouched).
 bool ReadProjectTemplateRows(Conn& c, int projectId, std::vector<TemplateAttributeRow>& rows);
+// The same rows of every one of the projects at once, by project (a project
+// without rows has no entry): for lists over many projects. false when a
+// query fails (byProject untouched).
+bool ReadTemplateRowsOfProjects(Conn& c, const std::vector<int>& projects,
+                                std::map<int, std::vector<TemplateAttributeRow>>& byProject);
 
 // The id of the first attribute with Required 7 (the drawing number) and
 // the symbol of the speciality; each left as it is without a row.

@@ -1,0 +1,131 @@
+// The administration program's system statistics as the user waits for them:
+// the count of every project's drawings, on a generated catalog of an
+// institute over a hundred years (2,000 projects, 200,000 drawings with their
+// attribute rows), on each engine. The median of five repetitions; the goal
+// is 0.5 s, and a missed goal says so in the last line and fails the run.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "admin/db_connection.h"
+#include "admin/system_settings.h"
+#include "adodb/adodb.h"
+#include "people/rights.h"
+#include "statistics/statistics.h"
+#include "helm_catalog.h"
+#include "medians.h"
+#include "testing/fixtures.h"
+#include "testing/system_catalog.h"
+#include "ui/app.h"
+
+namespace {
+
+constexpr int kProjects = 2000;
+constexpr int kDrawings = 200000;
+constexpr int kRepetitions = 5;
+constexpr double kGoalSeconds = 0.5;
+
+struct Setup {
+    zt::EngineKind kind;
+    std::unique_ptr<zt::SystemCatalog> catalog;
+};
+std::vector<Setup> g_setups;
+std::map<std::string, double> g_medians;  // seconds, by engine
+
+// The numbers 1..n as rows of the column i, in each engine's words.
+std::string numbers(zt::EngineKind kind, int n) {
+    const std::string count = std::to_string(n);
+    return kind == zt::EngineKind::Sqlite
+               ? "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " + count + ") "
+               : "WITH n(i) AS (SELECT generate_series(1, " + count + ")) ";
+}
+
+bool Fill(const Setup& s) {
+    const zt::SystemCatalog& c = *s.catalog;
+    const std::string projects = std::to_string(kProjects);
+    c.execRaw(numbers(s.kind, kProjects) +
+              "INSERT INTO projects (id, name, prjnumber, pstatus, manager, begintime) "
+              "SELECT i, 'project ' || i, 'N' || i, 0, 1, CURRENT_TIMESTAMP FROM n");
+    c.execRaw(numbers(s.kind, kProjects) + "INSERT INTO project_levels (ccode, pcode, name) SELECT i, 0, 'p' FROM n");
+    c.execRaw(numbers(s.kind, kDrawings) +
+              "INSERT INTO drfiles (fid, name, fileext, pid, lastversion) SELECT i, 'drawing ' || i, 'dxf', "
+              "i % " + projects + " + 1, 1 FROM n");
+    c.execRaw(numbers(s.kind, kDrawings) + "INSERT INTO drattributes (fid, sid, pid) SELECT i, 1, i % " + projects +
+              " + 1 FROM n");
+    return true;
+}
+
+void Use(const Setup& s) { helmbench::UseHelmCatalog(*s.catalog); }
+
+void BM_SystemStatistics(benchmark::State& state, const Setup* s) {
+    Use(*s);
+    helm::StatRows rows;
+    for (auto _ : state) {
+        if (!helm::GetProjectCountRows(false, win::DateTime::Now(), win::DateTime::Now(), rows))
+            state.SkipWithError("the statistics failed");
+        benchmark::DoNotOptimize(rows);
+    }
+    long drawings = 0;
+    for (const auto& r : rows) drawings += std::atol(r.back().c_str());
+    if (rows.size() != size_t(kProjects) || drawings != kDrawings) state.SkipWithError("rows missing");
+}
+
+class Collector : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& r : runs) {
+            const std::string name = benchmedians::MedianName(r);
+            if (const auto slash = name.find('/'); slash != std::string::npos)
+                g_medians[name.substr(slash + 1)] = benchmedians::Seconds(r);
+        }
+    }
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    ui::EnsureApplication();
+    for (zt::EngineKind kind : zt::AllEngines()) {
+        Setup s{kind, std::make_unique<zt::SystemCatalog>(kind)};
+        if (s.catalog->available() && Fill(s)) g_setups.push_back(std::move(s));
+    }
+    for (const Setup& s : g_setups)
+        benchmark::RegisterBenchmark(("SystemStatistics/" + std::string(zt::EngineName(s.kind))).c_str(),
+                                     BM_SystemStatistics, &s)
+            ->Unit(benchmark::kMillisecond)
+            ->Iterations(1)
+            ->Repetitions(kRepetitions);
+    benchmark::Initialize(&argc, argv);
+    Collector reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    std::string missed;
+    for (const Setup& s : g_setups) {
+        const std::string engine = zt::EngineName(s.kind);
+        const auto found = g_medians.find(engine);
+        if (found == g_medians.end()) {
+            missed += (missed.empty() ? "" : ", ") + engine + " not measured";
+            continue;
+        }
+        std::printf("%s: system statistics of %d projects and %d drawings %.3f s (goal: %.1f s)\n", engine.c_str(),
+                    kProjects, kDrawings, found->second, kGoalSeconds);
+        if (found->second > kGoalSeconds) missed += (missed.empty() ? "" : ", ") + engine;
+    }
+    if (g_setups.empty()) missed = "nothing measured";
+    if (missed.empty())
+        std::printf("system statistics: goal met (within %.1f s on each engine)\n", kGoalSeconds);
+    else
+        std::printf("system statistics: GOAL MISSED: %s\n", missed.c_str());
+    std::fflush(stdout);
+    helmbench::CloseHelmConnections();
+    benchmark::Shutdown();
+    g_setups.clear();
+    // The program's globals are left to the system, as in the program.
+    std::_Exit(missed.empty() ? 0 : 1);
+}

@@ -442,7 +442,7 @@ std::string Plan(const adodb::ConnectionPtr& c, zt::EngineKind kind, const std::
 // the engine then finds a project's drawings through them, and a second run
 // has nothing to add.
 TEST_P(InitdbTest, AnExistingCatalogGetsTheLookupIndexesKeepingEveryRow) {
-    ASSERT_EQ(place_->initdb({"--admin-password", "index-Pw-1"}).rc, 0);
+    ASSERT_EQ(place_->initdb({}, "index-Pw-1").rc, 0);
     const auto indexes =
         initdb::IndexStatements(initdb::SplitStatements(zt::ReadFile(st::InstalledSchemaDir() + "/main.sql")));
     ASSERT_GE(indexes.size(), 30u);
@@ -502,7 +502,7 @@ TEST_P(InitdbTest, AnExistingCatalogGetsTheLookupIndexesKeepingEveryRow) {
 
 // A new catalog has every index already.
 TEST_P(InitdbTest, NewCatalogsHaveTheLookupIndexes) {
-    ASSERT_EQ(place_->initdb({"--admin-password", "index-Pw-2"}).rc, 0);
+    ASSERT_EQ(place_->initdb({}, "index-Pw-2").rc, 0);
     auto r = place_->initdb({"--convert"});
     ASSERT_EQ(r.rc, 0) << r.output;
     EXPECT_NE(r.output.find("every index already"), std::string::npos) << r.output;

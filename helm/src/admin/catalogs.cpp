@@ -265,6 +265,8 @@ CopyCount CopyRows(adodb::Connection& src, adodb::Connection& dst, const std::st
     const std::string insert = "INSERT INTO " + QuoteIdent(table) + " (" + names + ") VALUES (" + marks + ")";
 
     CopyCount n;
+    // Only dst takes statements while the rows of src come.
+    const WalkTimeout walk(src);
     auto rs = adodb::Recordset::Create();
     rs->Open("SELECT * FROM " + QuoteIdent(table) + whereClause(where), src.shared_from_this(),
              adodb::adOpenForwardOnly, adodb::adLockReadOnly, adodb::adCmdText, params);

@@ -65,6 +65,8 @@ void ContentList::AddRows(adodb::Connection& c, const std::string& table, const 
     for (const std::string& b : blobs) select += ", t." + QuoteIdent(b);
     select += " FROM " + QuoteIdent(table) + " t" + (where.empty() ? "" : " WHERE " + where);
 
+    // The rows come as they are walked, one drawing's content at a time.
+    const WalkTimeout walk(c);
     auto rs = adodb::Recordset::Create();
     rs->Open(select, c.shared_from_this(), adodb::adOpenForwardOnly, adodb::adLockReadOnly, adodb::adCmdText,
              params);

@@ -467,6 +467,27 @@ TEST_P(BackupRestore, ABackupHoldsOneDrawingAtATimeWhateverTheCatalogsSize) {
     EXPECT_EQ(count("drfilehistory", "fid = 137 AND fblob = ?", {adodb::Variant::Blob(adodb::Bytes(bytes.begin(), bytes.end()))}), 1);
 }
 
+// The catalog's rows travel in batches: three times the drawings cost a
+// backup and a restore of the catalog hardly a statement more.
+TEST_P(BackupRestore, TheStatementsOfABackupAndRestoreDoNotGrowWithTheRows) {
+    auto statements = [&] {
+        adodb::DrainPool();
+        const uint64_t before = adodb::StatementsSent();
+        EXPECT_TRUE(helm::g_sysSettings.Backup(backup_.c_str(), true, nullptr, {}).ok());
+        EXPECT_TRUE(helm::g_sysSettings.Restore(backup_.c_str(), false, nullptr, {}).whole());
+        return adodb::StatementsSent() - before;
+    };
+    library(kDrawings);
+    const uint64_t few = statements();
+    std::string rows;
+    for (int fid = kDrawings + 1; fid <= 3 * kDrawings; ++fid)
+        rows += (rows.empty() ? "" : ", ") + ("(" + std::to_string(fid) + ", 1, 0, 'dxf')");
+    exec("INSERT INTO drfiles (fid, pid, lastversion, fileext) VALUES " + rows);
+    const uint64_t many = statements();
+    EXPECT_EQ(count("drfiles"), 3 * kDrawings);
+    EXPECT_LT(many, few + 20) << few << " statements for " << kDrawings << " drawings";
+}
+
 ZT_INSTANTIATE_ENGINES(BackupRestore);
 
 }  // namespace

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "admin/catalogs.h"
+#include "drawing_catalog.h"
 #include "admin/project_move.h"
 #include "adodb/adodb.h"
 #include "dbops/logs/operation_log.h"
@@ -39,45 +40,18 @@ double msBetween(Clock::time_point a, Clock::time_point b) {
     return std::chrono::duration<double, std::milli>(b - a).count();
 }
 
-// Project 1, finished, with its drawings, each of distinct content; written
-// straight into the catalog file (the fill is no part of the measure).
+// Project 1, finished, with its drawings (the shared fill), and project 2
+// with one drawing whose content the other workstation rewrites.
 bool Fill(const std::string& file) {
+    if (!benchdata::FillDrawings(file, kDrawings, kDrawingBytes)) return false;
     sqlite3* db = nullptr;
     if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) return false;
-    bool ok = sqlite3_exec(db,
-                           "BEGIN; INSERT INTO projects (id, name, pstatus) VALUES (1, 'bench', 1);"
-                           "INSERT INTO project_levels (ccode, pcode, name) VALUES (1, 0, 'bench');"
-                           "INSERT INTO projects (id, name, pstatus) VALUES (2, 'other', 0);"
-                           "INSERT INTO drfiles (fid, name, pid, srcfid, lastversion) VALUES (9001, 'O1', 2, 0, 1);"
-                           "INSERT INTO drfilehistory (fid, version, fblob) VALUES (9001, 1, zeroblob(65536));",
-                           nullptr, nullptr, nullptr) == SQLITE_OK;
-    sqlite3_stmt* file_ = nullptr;
-    sqlite3_stmt* version = nullptr;
-    ok = ok &&
-         sqlite3_prepare_v2(db, "INSERT INTO drfiles (fid, name, pid, srcfid, lastversion) VALUES (?, ?, 1, 0, 1)", -1,
-                            &file_, nullptr) == SQLITE_OK &&
-         sqlite3_prepare_v2(db, "INSERT INTO drfilehistory (fid, version, filesize, fblob) VALUES (?, 1, ?, ?)", -1,
-                            &version, nullptr) == SQLITE_OK;
-    std::vector<unsigned char> bytes(kDrawingBytes);
-    uint64_t x = 88172645463325252ull;
-    for (int fid = 1; ok && fid <= kDrawings; ++fid) {
-        for (auto& b : bytes) {
-            x ^= x << 13, x ^= x >> 7, x ^= x << 17;
-            b = static_cast<unsigned char>(x);
-        }
-        const std::string name = "D" + std::to_string(fid);
-        sqlite3_bind_int(file_, 1, fid);
-        sqlite3_bind_text(file_, 2, name.c_str(), -1, SQLITE_TRANSIENT);
-        sqlite3_bind_int(version, 1, fid);
-        sqlite3_bind_int(version, 2, static_cast<int>(bytes.size()));
-        sqlite3_bind_blob(version, 3, bytes.data(), static_cast<int>(bytes.size()), SQLITE_TRANSIENT);
-        ok = sqlite3_step(file_) == SQLITE_DONE && sqlite3_step(version) == SQLITE_DONE;
-        sqlite3_reset(file_);
-        sqlite3_reset(version);
-    }
-    sqlite3_finalize(file_);
-    sqlite3_finalize(version);
-    ok = ok && sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK;
+    const bool ok = sqlite3_exec(db,
+                                 "BEGIN; INSERT INTO projects (id, name, pstatus) VALUES (2, 'other', 0);"
+                                 "INSERT INTO drfiles (fid, name, pid, srcfid, lastversion) VALUES (9001, 'O1', 2, 0, 1);"
+                                 "INSERT INTO drfilehistory (fid, version, fblob) VALUES (9001, 1, zeroblob(65536));"
+                                 "COMMIT;",
+                                 nullptr, nullptr, nullptr) == SQLITE_OK;
     sqlite3_close(db);
     return ok;
 }
@@ -218,10 +192,7 @@ BENCHMARK(BM_MoveOutAndImport800MB)->Iterations(1)->Unit(benchmark::kSecond)->Us
 }  // namespace
 
 int main(int argc, char** argv) {
-    helm::SetSchemaDir(zt::BinDir() + "schema");
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    benchdata::RunHelmBenchmarks(&argc, argv);
     bool met = true;
     std::string line;
     for (const Figure* f : {&g_moveOut, &g_import}) {

@@ -426,6 +426,68 @@ TEST_P(BackupRestore, ADatabaseOnlyBackupIntoAFullFolderLeavesNoMarker) {
     EXPECT_TRUE(helm::IsExistedFile(backup_ + "/Backup.dat"));
 }
 
+// A catalog whose drawing contents are many times what the backup may hold
+// is backed up, listed, checked and restored one drawing at a time: the
+// process's peak memory grows by a few drawings' worth, not by the catalog's
+// contents, and the drawings deleted since come back whole.
+TEST_P(BackupRestore, ABackupHoldsOneDrawingAtATimeWhateverTheCatalogsSize) {
+    constexpr int kCount = 40;
+    constexpr size_t kSize = 3u << 20;  // 120 MB of contents in all
+    for (int i = 1; i <= kCount; ++i) {
+        const auto bytes = DrawingBytes(i, kSize);
+        exec("INSERT INTO drfiles (fid, name, pid, lastversion, fileext) VALUES (?, ?, 1, 1, 'dwg')",
+             {100 + i, "D" + std::to_string(i)});
+        exec("INSERT INTO drfilehistory (fid, version, fblob) VALUES (?, 1, ?)",
+             {100 + i, adodb::Variant::Blob(adodb::Bytes(bytes.begin(), bytes.end()))});
+    }
+    adodb::DrainPool();
+    const int status = RunInChild([&] {
+        const long before = zt::ProcessStatusKb("VmHWM");
+        if (!helm::g_sysSettings.Backup(backup_.c_str(), true, nullptr, {}).ok()) return 2;
+        const long backedUp = zt::ProcessStatusKb("VmHWM") - before;
+        {
+            auto c = helm::OpenCatalog(server_, server_.catalog);
+            c->Execute("DELETE FROM drfilehistory WHERE fid > 120");
+            c->Close();
+            adodb::DrainPool();
+        }
+        // The restore checks every content against the list, then copies the catalog back.
+        const helm::RestoreResult r = helm::g_sysSettings.Restore(backup_.c_str(), false, nullptr, {});
+        const long restored = zt::ProcessStatusKb("VmHWM") - before;
+        std::fprintf(stderr, "peak memory grew by %ld kB in the backup, %ld kB with the restore\n", backedUp,
+                     restored);
+        if (!r.whole()) return 4;
+        // Well under the 120 MB a whole table would take.
+        return before < 0 || restored > 40 * 1024 ? 3 : 0;
+    });
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    ASSERT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(count("drfilehistory"), kCount);
+    const auto bytes = DrawingBytes(37, kSize);
+    EXPECT_EQ(count("drfilehistory", "fid = 137 AND fblob = ?", {adodb::Variant::Blob(adodb::Bytes(bytes.begin(), bytes.end()))}), 1);
+}
+
+// The catalog's rows travel in batches: three times the drawings cost a
+// backup and a restore of the catalog hardly a statement more.
+TEST_P(BackupRestore, TheStatementsOfABackupAndRestoreDoNotGrowWithTheRows) {
+    auto statements = [&] {
+        adodb::DrainPool();
+        const uint64_t before = adodb::StatementsSent();
+        EXPECT_TRUE(helm::g_sysSettings.Backup(backup_.c_str(), true, nullptr, {}).ok());
+        EXPECT_TRUE(helm::g_sysSettings.Restore(backup_.c_str(), false, nullptr, {}).whole());
+        return adodb::StatementsSent() - before;
+    };
+    library(kDrawings);
+    const uint64_t few = statements();
+    std::string rows;
+    for (int fid = kDrawings + 1; fid <= 3 * kDrawings; ++fid)
+        rows += (rows.empty() ? "" : ", ") + ("(" + std::to_string(fid) + ", 1, 0, 'dxf')");
+    exec("INSERT INTO drfiles (fid, pid, lastversion, fileext) VALUES " + rows);
+    const uint64_t many = statements();
+    EXPECT_EQ(count("drfiles"), 3 * kDrawings);
+    EXPECT_LT(many, few + 20) << few << " statements for " << kDrawings << " drawings";
+}
+
 ZT_INSTANTIATE_ENGINES(BackupRestore);
 
 }  // namespace

@@ -262,24 +262,48 @@ CopyCount CopyRows(adodb::Connection& src, adodb::Connection& dst, const std::st
         names += (i ? ", " : "") + QuoteIdent(from[i].name);
         marks += i ? ", ?" : "?";
     }
-    const std::string insert = "INSERT INTO " + QuoteIdent(table) + " (" + names + ") VALUES (" + marks + ")";
+    const std::string insert = "INSERT INTO " + QuoteIdent(table) + " (" + names + ") VALUES ";
+    const std::string one = "(" + marks + ")";
+
+    // The rows go in batches of one statement each: a row at a time costs a
+    // round trip (and a savepoint) per row on a server. A batch holds a few
+    // megabytes of values at most, and no more markers than either engine takes.
+    constexpr size_t kBatchRows = 200, kBatchBytes = size_t(4) << 20, kMaxMarkers = 30000;
+    const size_t batchRows = std::max<size_t>(1, std::min(kBatchRows, kMaxMarkers / std::max<size_t>(1, from.size())));
+    adodb::Params batch;
+    size_t inBatch = 0, batchBytes = 0;
+    auto flush = [&] {
+        if (inBatch == 0) return;
+        std::string sql = insert;
+        for (size_t r = 0; r < inBatch; ++r) sql += (r ? ", " : "") + one;
+        dst.Execute(sql, batch);
+        batch.clear();
+        inBatch = batchBytes = 0;
+    };
 
     CopyCount n;
+    // Only dst takes statements while the rows of src come.
+    const WalkTimeout walk(src);
     auto rs = adodb::Recordset::Create();
     rs->Open("SELECT * FROM " + QuoteIdent(table) + whereClause(where), src.shared_from_this(),
              adodb::adOpenForwardOnly, adodb::adLockReadOnly, adodb::adCmdText, params);
     for (; !rs->adoEOF(); rs->MoveNext()) {
-        adodb::Params row;
-        row.reserve(from.size());
         for (long i = 0; i < static_cast<long>(from.size()); ++i) {
             adodb::Variant v = rs->Fields(i).TakeValue();
-            if (v.vt() == adodb::VT_ARRAY_UI1) ++n.blobs;
-            row.push_back(std::move(v));
+            if (v.vt() == adodb::VT_ARRAY_UI1) {
+                ++n.blobs;
+                batchBytes += v.AsBytes().size();
+            } else if (v.vt() == adodb::VT_BSTR) {
+                batchBytes += v.AsStr().size();
+            }
+            batch.push_back(std::move(v));
         }
-        dst.Execute(insert, row);
+        ++inBatch;
         ++n.rows;
+        if (inBatch >= batchRows || batchBytes >= kBatchBytes) flush();
     }
     rs->Close();
+    flush();
     return n;
 }
 

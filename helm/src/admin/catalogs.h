@@ -61,6 +61,21 @@ std::string CreateEmptyCatalog(const MainServer& server, const std::string& cata
 // database); false when it is still there afterwards.
 bool DropCatalog(const MainServer& server, const std::string& catalog);
 
+// A walk over a table's rows reads them as it goes, so its statement lasts
+// as long as the walk: while this lives, c's statements have the long
+// timeout instead of the usual one.
+class WalkTimeout {
+public:
+    explicit WalkTimeout(adodb::Connection& c) : c_(c), kept_(c.CommandTimeout()) { c.SetCommandTimeout(0); }
+    ~WalkTimeout() { c_.SetCommandTimeout(kept_); }
+    WalkTimeout(const WalkTimeout&) = delete;
+    WalkTimeout& operator=(const WalkTimeout&) = delete;
+
+private:
+    adodb::Connection& c_;
+    long kept_;
+};
+
 // What a row copy moved: rows and BLOB cells that are not NULL.
 struct CopyCount {
     long rows = 0;

@@ -2,10 +2,10 @@
 
 #include <unistd.h>
 
-#include <QByteArrayView>
-#include <QCryptographicHash>
+#include <openssl/evp.h>
 
 #include <cerrno>
+#include <new>
 #include <set>
 #include <sstream>
 
@@ -19,7 +19,6 @@ namespace {
 
 constexpr const char* kHeader = "zunro-contents 1";
 constexpr const char* kFile = "file";
-constexpr QCryptographicHash::Algorithm kDigest = QCryptographicHash::Sha256;
 
 // Names go on one line of the list.
 std::string oneLine(std::string s) {
@@ -28,7 +27,34 @@ std::string oneLine(std::string s) {
     return s;
 }
 
-std::string hex(const QByteArray& digest) { return digest.toHex().toStdString(); }
+// The SHA-256 of bytes given piece by piece, as lower-case hex.
+class Digest {
+public:
+    Digest() : ctx_(EVP_MD_CTX_new()) {
+        if (!ctx_ || EVP_DigestInit_ex(ctx_, EVP_sha256(), nullptr) != 1) throw std::bad_alloc();
+    }
+    ~Digest() { EVP_MD_CTX_free(ctx_); }
+    Digest(const Digest&) = delete;
+    Digest& operator=(const Digest&) = delete;
+    void add(const void* p, size_t n) {
+        if (n && EVP_DigestUpdate(ctx_, p, n) != 1) throw std::bad_alloc();
+    }
+    std::string hex() {
+        unsigned char md[EVP_MAX_MD_SIZE];
+        unsigned int n = 0;
+        if (EVP_DigestFinal_ex(ctx_, md, &n) != 1) throw std::bad_alloc();
+        static constexpr char kHex[] = "0123456789abcdef";
+        std::string out;
+        for (unsigned int i = 0; i < n; ++i) {
+            out += kHex[md[i] >> 4];
+            out += kHex[md[i] & 15];
+        }
+        return out;
+    }
+
+private:
+    EVP_MD_CTX* ctx_;
+};
 
 // How the rows of a table are told apart in the list and named to the user:
 // the drawing tables by their keys, any other table by all its columns but
@@ -65,6 +91,8 @@ void ContentList::AddRows(adodb::Connection& c, const std::string& table, const 
     for (const std::string& b : blobs) select += ", t." + QuoteIdent(b);
     select += " FROM " + QuoteIdent(table) + " t" + (where.empty() ? "" : " WHERE " + where);
 
+    // The rows come as they are walked, one drawing's content at a time.
+    const WalkTimeout walk(c);
     auto rs = adodb::Recordset::Create();
     rs->Open(select, c.shared_from_this(), adodb::adOpenForwardOnly, adodb::adLockReadOnly, adodb::adCmdText,
              params);
@@ -82,9 +110,9 @@ void ContentList::AddRows(adodb::Connection& c, const std::string& table, const 
             const adodb::Bytes& bytes = v.AsBytes();
             Entry e;
             e.length = static_cast<long long>(bytes.size());
-            e.digest = hex(QCryptographicHash::hash(
-                QByteArrayView(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size())),
-                kDigest));
+            Digest d;
+            d.add(bytes.data(), bytes.size());
+            e.digest = d.hex();
             e.name = name;
             entries_[table + "\t" + oneLine(key) + "\t" + blobs[b]] = std::move(e);
         }
@@ -102,7 +130,7 @@ bool ContentList::AddFile(const std::string& path, const std::string& relative, 
     // only, and never through a link.
     const win::InputFile in(path, win::InputLinks::kRefuse);
     if (!in.ok()) return false;
-    QCryptographicHash hash(kDigest);
+    Digest hash;
     std::vector<char> buf(1 << 20);
     long long length = 0;
     bool ok = true;
@@ -113,11 +141,11 @@ bool ContentList::AddFile(const std::string& path, const std::string& relative, 
             ok = n == 0;
             break;
         }
-        hash.addData(QByteArrayView(buf.data(), n));
+        hash.add(buf.data(), static_cast<size_t>(n));
         length += n;
     }
     if (!ok) return false;
-    entries_[std::string(kFile) + "\t" + oneLine(relative) + "\t"] = {length, hex(hash.result()), oneLine(name)};
+    entries_[std::string(kFile) + "\t" + oneLine(relative) + "\t"] = {length, hash.hex(), oneLine(name)};
     return true;
 }
 

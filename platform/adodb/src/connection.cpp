@@ -33,8 +33,17 @@ void Connection::RequireOpen() const {
     if (!opened_) detail::throwObjectClosed(kConnectionSource);
 }
 
+void Connection::EndWalk() {
+    if (detail::Walk* w = walk_) {
+        walk_ = nullptr;
+        w->finishWalk();
+    }
+}
+
 Driver& Connection::Session() {
     RequireOpen();
+    // The session serves one statement at a time.
+    EndWalk();
     if (driver_ && lostEpoch_ != LostEpoch()) {
         // A server was lost meanwhile: a kept session that died with it is
         // replaced quietly instead of failing once more after the server is back.
@@ -144,6 +153,8 @@ void Connection::Open(const std::string& connectionString, const std::string& us
 
 void Connection::Close() {
     RequireOpen();
+    // A recordset still walking keeps its rows after the connection closes.
+    EndWalk();
     opened_ = false;
     lostInTransaction_ = false;
     auto d = std::move(driver_);
@@ -175,6 +186,29 @@ ResultSet Connection::Query(const std::string& sql, const Params& params) {
         ApplyTimeout(d);
         return d.exec(sql::Rewrite(sql, d.engine()), params);
     });
+}
+
+std::unique_ptr<RowStream> Connection::QueryStream(const std::string& sql, const Params& params) {
+    observe(sql, params);
+    return Run([&](Driver& d) {
+        ApplyTimeout(d);
+        return d.stream(sql::Rewrite(sql, d.engine()), params);
+    });
+}
+
+bool Connection::FetchRow(std::unique_ptr<RowStream>& s, std::vector<Variant>& row) {
+    try {
+        return s->next(row);
+    } catch (const ComError& e) {
+        // Dropped while its session is still there.
+        s.reset();
+        if (driver_ && driver_->lost()) {
+            lostInTransaction_ = driver_->inTransaction();
+            driver_.reset();
+        }
+        NoteFailure(poolKey_, e);
+        throw;
+    }
 }
 
 long Connection::Execute(const std::string& sql, const Params& params, long /*options*/) {

@@ -1,7 +1,7 @@
 #pragma once
 // One engine session. The public objects (Connection, Recordset) own a Driver
 // taken from the process-wide pool; the drivers know nothing of cursors: a
-// query gives all its rows at once.
+// query gives all its rows at once, or one row at a time through a RowStream.
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -37,6 +37,44 @@ struct ResultSet {
     long affected = 0;
 };
 
+// The rows of one query as the caller reads them. While it is open the
+// session takes no other statement: the owner finishes or drops it first.
+// Dropping it early discards the rows not read.
+class RowStream {
+public:
+    virtual ~RowStream() = default;
+    std::vector<ColumnInfo> columns;
+    // The next row into row; false after the last (the stream is then done).
+    virtual bool next(std::vector<Variant>& row) = 0;
+};
+
+// The rows of a result read already: what a driver gives where it cannot stream.
+class BufferedRows final : public RowStream {
+public:
+    explicit BufferedRows(ResultSet rs) : rows_(std::move(rs.rows)) { columns = std::move(rs.columns); }
+    bool next(std::vector<Variant>& row) override {
+        if (at_ >= rows_.size()) return false;
+        row = std::move(rows_[at_++]);
+        return true;
+    }
+
+private:
+    std::vector<std::vector<Variant>> rows_;
+    size_t at_ = 0;
+};
+
+namespace detail {
+// A recordset reading its rows as it is walked: before the connection runs
+// anything else, the rest of its rows are read into it.
+class Walk {
+public:
+    virtual void finishWalk() = 0;
+
+protected:
+    ~Walk() = default;
+};
+}  // namespace detail
+
 // The rows of a BLOB transfer; every name a plain identifier.
 struct BlobRow {
     std::string table, column;
@@ -54,6 +92,10 @@ public:
     // Columns whose type the engine cannot tell arrive by storage class; the
     // caller applies type hints afterwards.
     virtual ResultSet exec(const std::string& sql, const Params& params) = 0;
+    // The same statement with its rows read as the stream is walked.
+    virtual std::unique_ptr<RowStream> stream(const std::string& sql, const Params& params) {
+        return std::make_unique<BufferedRows>(exec(sql, params));
+    }
     // Several statements without parameters (a batch), already rewritten.
     virtual long execBatch(const std::string& sql) = 0;
 

@@ -383,9 +383,32 @@ public:
         ResultGuard g(res);
         check(res);
         ResultSet rs = convert(res);
-        if (std::strncmp(PQcmdStatus(res), "ALTER", 5) == 0) columnTypes_.clear();
+        if (std::strncmp(PQcmdStatus(res), "ALTER", 5) == 0) forgetColumnTypes();
         sp.release();
         return rs;
+    }
+
+    // Outside a transaction the rows come in single-row mode, read as the
+    // caller walks them; inside one each statement runs under its savepoint,
+    // which the walk would have to hold open: the rows are read whole there.
+    std::unique_ptr<RowStream> stream(const std::string& sql, const Params& params) override {
+        if (inTx_) return Driver::stream(sql, params);
+        requireLink();
+        // The session takes no other statement while the rows come: the bit
+        // columns are known before.
+        if (zbitOid_ != 0 && !preloaded_) preloadColumnTypes();
+        const Bound b = bindParams(params);
+        const Deadline deadline = statementDeadline();
+        if (!PQsendQueryParams(conn_, sql.c_str(), b.count(), b.types.data(), b.values.data(), b.lengths.data(),
+                               b.formats.data(), 0)) {
+            if (outOfMemory(nullptr)) throw std::bad_alloc();
+            throw linkError();
+        }
+        PQsetSingleRowMode(conn_);
+        auto rows = std::make_unique<Rows>(*this);
+        flushSent(deadline);
+        rows->start(nextResult(deadline));
+        return rows;
     }
 
     long execBatch(const std::string& sql) override {
@@ -394,7 +417,7 @@ public:
         PGresult* res = run(sql);
         ResultGuard g(res);
         check(res);
-        columnTypes_.clear();  // the batch may have altered tables
+        forgetColumnTypes();  // the batch may have altered tables
         long n = affected(res);
         sp.release();
         return n;
@@ -840,6 +863,130 @@ private:
         }
     }
 
+    // What was just sent, written out under the deadline.
+    void flushSent(const Deadline& deadline) {
+        const int fd = PQsocket(conn_);
+        for (;;) {
+            const int pending = PQflush(conn_);
+            if (pending < 0) throw linkError();
+            if (pending == 0) return;
+            if (!waitFor(fd, POLLOUT | POLLIN, deadline)) {
+                expire();
+                throw linkError();
+            }
+            if (!PQconsumeInput(conn_)) throw linkError();
+        }
+    }
+
+    // The next result of the statement in flight, nullptr after the last.
+    PGresult* nextResult(const Deadline& deadline) {
+        if (!conn_) throw linkError();
+        const int fd = PQsocket(conn_);
+        while (PQisBusy(conn_)) {
+            if (!waitFor(fd, POLLIN, deadline)) {
+                expire();
+                throw linkError();
+            }
+            if (!PQconsumeInput(conn_)) throw linkError();
+        }
+        return PQgetResult(conn_);
+    }
+
+    // The rows of a statement sent in single-row mode.
+    class Rows final : public RowStream {
+    public:
+        explicit Rows(PgDriver& d) : d_(d) {}
+        ~Rows() override {
+            if (done_) return;
+            // Dropped early: the rest is read and thrown away, so the session is idle again.
+            try {
+                PQclear(pending_);
+                while (PGresult* r = d_.nextResult(d_.statementDeadline())) PQclear(r);
+            } catch (...) {
+            }
+        }
+
+        // The first result: the columns, and whether their bit types are known.
+        void start(PGresult* first) {
+            pending_ = first;
+            if (!first) return;
+            const auto st = PQresultStatus(first);
+            if (st != PGRES_SINGLE_TUPLE && st != PGRES_TUPLES_OK) return;
+            const int ncols = PQnfields(first);
+            bool unknown = false;
+            for (int c = 0; c < ncols; ++c) unknown = unknown || d_.unknownColumnType(first, c);
+            if (unknown) {
+                // A column added since the session read the types: read whole,
+                // then look its type up.
+                std::vector<PGresult*> all{first};
+                pending_ = nullptr;
+                struct Clear {
+                    std::vector<PGresult*>& all;
+                    ~Clear() {
+                        for (PGresult* r : all) PQclear(r);
+                    }
+                } clear{all};
+                while (PGresult* r = d_.nextResult(d_.statementDeadline())) all.push_back(r);
+                done_ = true;
+                for (PGresult* r : all) d_.check(r);
+                d_.lookUpColumnTypes(first, ncols);
+                describe(first);
+                for (PGresult* r : all)
+                    for (int i = 0; i < PQntuples(r); ++i) buffered_.push_back(d_.rowOf(r, i, oids_, bits_));
+                return;
+            }
+            describe(first);
+        }
+
+        bool next(std::vector<Variant>& row) override {
+            if (at_ < buffered_.size()) {
+                row = std::move(buffered_[at_++]);
+                return true;
+            }
+            if (done_) return false;
+            PGresult* r = pending_ ? pending_ : d_.nextResult(d_.statementDeadline());
+            pending_ = nullptr;
+            ResultGuard g(r);
+            if (r && PQresultStatus(r) == PGRES_SINGLE_TUPLE) {
+                row = d_.rowOf(r, 0, oids_, bits_);
+                return true;
+            }
+            // The last result (no rows, or the statement's failure): the
+            // session is idle once everything after it has been read.
+            done_ = true;
+            while (PGresult* tail = d_.nextResult(d_.statementDeadline())) PQclear(tail);
+            if (!r) throw d_.linkError();
+            d_.check(r);
+            if (std::strncmp(PQcmdStatus(r), "ALTER", 5) == 0) d_.forgetColumnTypes();
+            return false;
+        }
+
+    private:
+        void describe(PGresult* res) {
+            const int ncols = PQnfields(res);
+            columns.resize(static_cast<size_t>(ncols));
+            oids_.resize(static_cast<size_t>(ncols));
+            bits_.assign(static_cast<size_t>(ncols), false);
+            for (int c = 0; c < ncols; ++c) {
+                oids_[c] = PQftype(res, c);
+                columns[c].name = PQfname(res, c);
+                columns[c].vt = d_.typeOf(oids_[c]);
+                if (oids_[c] == kInt2 && d_.isBitColumn(res, c)) {
+                    bits_[c] = true;
+                    columns[c].vt = VT_BOOL;
+                }
+            }
+        }
+
+        PgDriver& d_;
+        PGresult* pending_ = nullptr;  // a result received, not yet taken
+        bool done_ = false;
+        std::vector<Oid> oids_;
+        std::vector<bool> bits_;
+        std::vector<std::vector<Variant>> buffered_;
+        size_t at_ = 0;
+    };
+
     PGresult* expire() {
         // PQcancel reaches the postmaster on a connection of its own, so a frozen
         // backend does not hold it; but its connect blocks as long as the host
@@ -901,6 +1048,7 @@ private:
     // The declared types of the table columns behind int2 result columns, to
     // tell the bit domain from a plain smallint.
     void lookUpColumnTypes(PGresult* res, int ncols) {
+        if (!preloaded_) preloadColumnTypes();
         std::string rels = "{", nums = "{";
         bool any = false;
         for (int c = 0; c < ncols; ++c) {
@@ -927,6 +1075,11 @@ private:
                 "JOIN unnest($1::oid[], $2::int2[]) AS k(rel, num) ON a.attrelid = k.rel AND a.attnum = k.num",
                 2, nullptr, values, nullptr, nullptr, 0),
             statementDeadline());
+        keepColumnTypes(r);
+    }
+
+    // The rows (table, column number, type) of a look-up into columnTypes_.
+    void keepColumnTypes(PGresult* r) {
         ResultGuard g(r);
         check(r);
         for (int i = 0; i < PQntuples(r); ++i) {
@@ -935,6 +1088,45 @@ private:
             Oid type = static_cast<Oid>(std::strtoul(PQgetvalue(r, i, 2), nullptr, 10));
             columnTypes_[{rel, num}] = type;
         }
+    }
+
+    // Every smallint column of the catalog's tables with its declared type,
+    // read once per session (and again after it altered a table).
+    void preloadColumnTypes() {
+        const std::string zbit = std::to_string(zbitOid_);
+        PGresult* r = run(
+            "SELECT a.attrelid, a.attnum, a.atttypid FROM pg_attribute a JOIN pg_class c ON c.oid = a.attrelid "
+            "JOIN pg_namespace n ON n.oid = c.relnamespace WHERE a.attnum > 0 AND NOT a.attisdropped "
+            "AND a.atttypid IN (21, " + zbit + ") AND n.nspname NOT IN ('pg_catalog', 'information_schema')");
+        keepColumnTypes(r);
+        preloaded_ = true;
+    }
+
+    void forgetColumnTypes() {
+        columnTypes_.clear();
+        preloaded_ = false;
+    }
+
+    // A smallint result column of a table column whose declared type is not known yet.
+    bool unknownColumnType(PGresult* res, int c) const {
+        if (zbitOid_ == 0 || PQftype(res, c) != kInt2) return false;
+        const Oid table = PQftable(res, c);
+        const int col = PQftablecol(res, c);
+        return table != InvalidOid && col > 0 && !columnTypes_.count({table, col});
+    }
+
+    std::vector<Variant> rowOf(PGresult* res, int r, const std::vector<Oid>& oids, const std::vector<bool>& bits) const {
+        const int ncols = PQnfields(res);
+        std::vector<Variant> row;
+        row.reserve(static_cast<size_t>(ncols));
+        for (int c = 0; c < ncols; ++c) {
+            if (PQgetisnull(res, r, c)) {
+                row.push_back(Variant::Null());
+                continue;
+            }
+            row.push_back(value(oids[c], bits[c], PQgetvalue(res, r, c), static_cast<size_t>(PQgetlength(res, r, c))));
+        }
+        return row;
     }
 
     bool isBitColumn(PGresult* res, int c) const {
@@ -963,19 +1155,8 @@ private:
                 rs.columns[c].vt = VT_BOOL;
             }
         }
-        rs.rows.resize(nrows);
-        for (int r = 0; r < nrows; ++r) {
-            auto& row = rs.rows[r];
-            row.reserve(ncols);
-            for (int c = 0; c < ncols; ++c) {
-                if (PQgetisnull(res, r, c)) {
-                    row.push_back(Variant::Null());
-                    continue;
-                }
-                row.push_back(value(oids[c], bits[c], PQgetvalue(res, r, c),
-                                    static_cast<size_t>(PQgetlength(res, r, c))));
-            }
-        }
+        rs.rows.reserve(static_cast<size_t>(nrows));
+        for (int r = 0; r < nrows; ++r) rs.rows.push_back(rowOf(res, r, oids, bits));
         return rs;
     }
 
@@ -1027,6 +1208,7 @@ private:
     bool timeoutSetInTx_ = false;
     mutable bool expired_ = false;  // the last wait passed its deadline
     std::map<std::pair<Oid, int>, Oid> columnTypes_;
+    bool preloaded_ = false;  // columnTypes_ holds every smallint column known to the session
 };
 
 }  // namespace

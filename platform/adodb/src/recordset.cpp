@@ -1,3 +1,5 @@
+#include <optional>
+
 #include "adodb/sql.h"
 #include "common.h"
 #include "dialect.h"
@@ -7,19 +9,82 @@ namespace adodb {
 
 using detail::kRecordsetSource;
 
-struct Recordset::Impl {
+// The rows of a server-side forward-only read-only cursor are read as the
+// caller walks them: rows holds the current one (and the rest, once another
+// statement on the connection made it read them all), the rows before it are
+// gone. Every other cursor holds the whole result.
+struct Recordset::Impl final : detail::Walk {
     ConnectionPtr connection;
     std::string sql;  // as the caller wrote it, for Update
     Params params;
     long cursorType = adOpenForwardOnly;
     long lockType = adLockReadOnly;
     std::vector<ColumnInfo> columns;
+    std::vector<VarType> hints;
     std::vector<std::vector<Variant>> rows;
     std::vector<bool> changed;
-    long pos = 0;  // -1 before the first row, rows.size() after the last
+    long pos = 0;   // -1 before the first row, rows.size() after the last
+    long base = 0;  // the place of rows[0] in the result
+    long seen = 0;  // rows read so far
+    std::unique_ptr<RowStream> stream;  // while rows are still to come
+    std::optional<ComError> failed;     // met while reading the rest for another statement
+
+    ~Impl() { endStream(); }
 
     bool eof() const { return pos >= static_cast<long>(rows.size()); }
-    bool bof() const { return pos < 0 || rows.empty(); }
+    bool bof() const { return pos < 0 || seen == 0; }
+
+    void applyHints(std::vector<Variant>& row) const {
+        for (size_t c = 0; c < row.size() && c < hints.size(); ++c)
+            if (hints[c] != VT_EMPTY) row[c] = ApplyHint(row[c], hints[c]);
+    }
+
+    void endStream() {
+        stream.reset();
+        if (connection && connection->walk_ == this) connection->walk_ = nullptr;
+    }
+
+    // One more row at the end of rows; false when the result has no more.
+    bool fetch() {
+        std::vector<Variant> row;
+        bool got = false;
+        try {
+            got = connection->FetchRow(stream, row);
+        } catch (...) {
+            endStream();
+            throw;
+        }
+        if (!got) {
+            endStream();
+            return false;
+        }
+        applyHints(row);
+        rows.push_back(std::move(row));
+        ++seen;
+        return true;
+    }
+
+    // Runs the statement and reads its first row.
+    void startStream() {
+        stream = connection->QueryStream(sql, params);
+        columns = stream->columns;
+        for (size_t c = 0; c < columns.size() && c < hints.size(); ++c)
+            if (hints[c] != VT_EMPTY) columns[c].vt = hints[c];
+        rows.clear();
+        pos = base = seen = 0;
+        failed.reset();
+        connection->walk_ = this;
+        fetch();
+    }
+
+    void finishWalk() override {
+        try {
+            while (stream && fetch()) {
+            }
+        } catch (const ComError& e) {
+            failed = e;
+        }
+    }
 };
 
 namespace {
@@ -64,21 +129,24 @@ void Recordset::Open(const std::string& sql, const ConnectionPtr& connection, lo
                        "The connection cannot be used to perform this operation. It is either "
                        "closed or invalid in this context.");
     auto impl = std::make_unique<Impl>();
-    ResultSet rs = connection->Query(sql, params);
-    std::vector<VarType> hints = SelectListHints(sql);
-    for (size_t c = 0; c < rs.columns.size() && c < hints.size(); ++c) {
-        if (hints[c] == VT_EMPTY) continue;
-        rs.columns[c].vt = hints[c];
-        for (auto& row : rs.rows)
-            if (c < row.size()) row[c] = ApplyHint(row[c], hints[c]);
-    }
     impl->connection = connection;
     impl->sql = sql;
     impl->params = params;
     impl->cursorType = cursorType == adOpenUnspecified ? adOpenForwardOnly : cursorType;
     impl->lockType = lockType == adLockUnspecified ? adLockReadOnly : lockType;
-    impl->columns = std::move(rs.columns);
-    impl->rows = std::move(rs.rows);
+    impl->hints = SelectListHints(sql);
+    if (cursorLocation_ != adUseClient && impl->cursorType == adOpenForwardOnly &&
+        impl->lockType == adLockReadOnly) {
+        impl->startStream();  // a failure leaves the recordset closed
+    } else {
+        ResultSet rs = connection->Query(sql, params);
+        for (size_t c = 0; c < rs.columns.size() && c < impl->hints.size(); ++c)
+            if (impl->hints[c] != VT_EMPTY) rs.columns[c].vt = impl->hints[c];
+        for (auto& row : rs.rows) impl->applyHints(row);
+        impl->columns = std::move(rs.columns);
+        impl->rows = std::move(rs.rows);
+        impl->seen = static_cast<long>(impl->rows.size());
+    }
     impl->changed.assign(impl->columns.size(), false);
     impl->pos = 0;
     impl_ = std::move(impl);
@@ -103,14 +171,33 @@ bool Recordset::adoBOF() const {
 
 void Recordset::MoveFirst() {
     RequireOpen();
-    if (impl_->rows.empty()) noCurrentRecord();
-    impl_->pos = 0;
+    Impl& m = *impl_;
+    if (m.seen == 0) noCurrentRecord();
+    if (m.base > 0) {
+        // The first rows are gone: read from the start again, as a server
+        // cursor that cannot scroll does.
+        m.endStream();
+        m.startStream();
+    }
+    m.pos = 0;
 }
 
 void Recordset::MoveNext() {
     RequireOpen();
-    if (impl_->eof()) noCurrentRecord();
-    ++impl_->pos;
+    Impl& m = *impl_;
+    if (m.eof()) noCurrentRecord();
+    ++m.pos;
+    if (m.pos < static_cast<long>(m.rows.size())) return;
+    if (m.failed) {
+        const ComError e = *m.failed;
+        m.failed.reset();
+        throw e;
+    }
+    if (!m.stream || !m.fetch()) return;
+    // Only the current row is kept.
+    m.rows.erase(m.rows.begin(), m.rows.begin() + m.pos);
+    m.base += m.pos;
+    m.pos = 0;
 }
 
 void Recordset::MovePrevious() {
@@ -125,8 +212,11 @@ void Recordset::MovePrevious() {
 
 void Recordset::MoveLast() {
     RequireOpen();
-    if (impl_->rows.empty()) noCurrentRecord();
-    impl_->pos = static_cast<long>(impl_->rows.size()) - 1;
+    Impl& m = *impl_;
+    while (m.stream && m.fetch()) {
+    }
+    if (m.rows.empty()) noCurrentRecord();
+    m.pos = static_cast<long>(m.rows.size()) - 1;
 }
 
 long Recordset::RecordCount() const {

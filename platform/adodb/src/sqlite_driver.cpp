@@ -203,40 +203,28 @@ public:
     ResultSet exec(const std::string& sql, const Params& params) override {
         ResultSet rs;
         Deadline guard(*this);
-        const char* tail = nullptr;
-        sqlite3_stmt* st = prepare(sql.c_str(), &tail);
-        if (!st) return rs;
-        Statement hold{st};
-        for (const char* p = tail; p && *p; ++p) {
-            if (*p == ' ' || *p == '\t' || *p == '\r' || *p == '\n' || *p == ';') continue;
-            throw ComError(hr::SqlError, kProviderSource,
-                           "A statement with parameters must be a single statement.");
-        }
-        bind(st, params);
-        auto before = sqlite3_total_changes64(db_);
-        // The columns are read after the first step: a statement prepared
-        // before another connection changed the table's columns is prepared
-        // again by that step, and only then names the columns it gives.
-        int rc = sqlite3_step(st);
-        const int ncol = sqlite3_column_count(st);
-        std::vector<DeclType> types(static_cast<size_t>(ncol));
-        for (int c = 0; c < ncol; ++c) {
-            const char* name = sqlite3_column_name(st, c);
-            types[static_cast<size_t>(c)] = declType(sqlite3_column_decltype(st, c));
-            // Lower case, as PostgreSQL folds the unquoted names the schema uses.
-            rs.columns.push_back({detail::lowerAscii(name ? name : ""), types[static_cast<size_t>(c)].vt});
-        }
-        for (bool first = true;; first = false) {
-            if (!first) rc = sqlite3_step(st);
+        Started q = start(sql, params, rs.columns);
+        if (!q.hold.st) return rs;
+        for (int rc = q.rc;; rc = sqlite3_step(q.hold.st)) {
             if (rc == SQLITE_DONE) break;
             if (rc != SQLITE_ROW) fail(rc);
-            std::vector<Variant> row;
-            row.reserve(static_cast<size_t>(ncol));
-            for (int c = 0; c < ncol; ++c) row.push_back(readValue(st, c, types[static_cast<size_t>(c)]));
-            rs.rows.push_back(std::move(row));
+            rs.rows.push_back(readRow(q.hold.st, q.types));
         }
-        if (sqlite3_total_changes64(db_) != before) rs.affected = static_cast<long>(sqlite3_changes64(db_));
+        if (sqlite3_total_changes64(db_) != q.before) rs.affected = static_cast<long>(sqlite3_changes64(db_));
         return rs;
+    }
+
+    // The statement steps as the caller walks: each step under the command
+    // timeout, and its read transaction held until the stream is done.
+    std::unique_ptr<RowStream> stream(const std::string& sql, const Params& params) override {
+        auto rows = std::make_unique<Rows>(*this);
+        Deadline guard(*this);
+        Started q = start(sql, params, rows->columns);
+        rows->st = q.hold.st;
+        q.hold.st = nullptr;
+        rows->types = std::move(q.types);
+        rows->rc = q.rc;
+        return rows;
     }
 
     // A batch is all or nothing, as the server engine runs one: its own
@@ -359,6 +347,86 @@ private:
     struct Statement {
         sqlite3_stmt* st;
         ~Statement() { sqlite3_finalize(st); }
+    };
+
+    // A single statement prepared, bound and stepped once; its columns in columns.
+    struct Started {
+        Statement hold{nullptr};
+        int rc = SQLITE_DONE;
+        std::vector<DeclType> types;
+        sqlite3_int64 before = 0;
+    };
+
+    Started start(const std::string& sql, const Params& params, std::vector<ColumnInfo>& columns) {
+        Started q;
+        const char* tail = nullptr;
+        q.hold.st = prepare(sql.c_str(), &tail);
+        sqlite3_stmt* st = q.hold.st;
+        if (!st) return q;
+        for (const char* p = tail; p && *p; ++p) {
+            if (*p == ' ' || *p == '\t' || *p == '\r' || *p == '\n' || *p == ';') continue;
+            throw ComError(hr::SqlError, kProviderSource,
+                           "A statement with parameters must be a single statement.");
+        }
+        bind(st, params);
+        q.before = sqlite3_total_changes64(db_);
+        // The columns are read after the first step: a statement prepared
+        // before another connection changed the table's columns is prepared
+        // again by that step, and only then names the columns it gives.
+        q.rc = sqlite3_step(st);
+        const int ncol = sqlite3_column_count(st);
+        q.types.resize(static_cast<size_t>(ncol));
+        for (int c = 0; c < ncol; ++c) {
+            const char* name = sqlite3_column_name(st, c);
+            q.types[static_cast<size_t>(c)] = declType(sqlite3_column_decltype(st, c));
+            // Lower case, as PostgreSQL folds the unquoted names the schema uses.
+            columns.push_back({detail::lowerAscii(name ? name : ""), q.types[static_cast<size_t>(c)].vt});
+        }
+        return q;
+    }
+
+    static std::vector<Variant> readRow(sqlite3_stmt* st, const std::vector<DeclType>& types) {
+        std::vector<Variant> row;
+        row.reserve(types.size());
+        for (size_t c = 0; c < types.size(); ++c) row.push_back(readValue(st, static_cast<int>(c), types[c]));
+        return row;
+    }
+
+    class Rows final : public RowStream {
+    public:
+        explicit Rows(SqliteDriver& d) : d_(d) {}
+        ~Rows() override { sqlite3_finalize(st); }
+        bool next(std::vector<Variant>& row) override {
+            if (!st) return false;
+            if (rc < 0) {
+                Deadline guard(d_);
+                rc = sqlite3_step(st);
+            }
+            const int got = rc;
+            rc = -1;
+            if (got == SQLITE_ROW) {
+                row = readRow(st, types);
+                return true;
+            }
+            struct Finish {
+                sqlite3_stmt*& st;
+                ~Finish() {
+                    // Done or failed (a step after a failure would run the
+                    // statement again): the read transaction ends with it.
+                    sqlite3_finalize(st);
+                    st = nullptr;
+                }
+            } finish{st};
+            if (got != SQLITE_DONE) d_.fail(got);
+            return false;
+        }
+
+        sqlite3_stmt* st = nullptr;
+        std::vector<DeclType> types;
+        int rc = -1;  // the result of a step not yet taken, or -1
+
+    private:
+        SqliteDriver& d_;
     };
 
     // The statements of a batch one after the other; the rows of the last.

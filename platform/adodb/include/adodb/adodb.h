@@ -30,7 +30,11 @@ enum : long { adSaveCreateNotExist = 1, adSaveCreateOverWrite = 2 };
 enum : long { adReadAll = -1 };
 
 class Driver;  // one engine session (internal)
+class RowStream;  // rows read as they are walked (internal)
 struct ConnectParams;
+namespace detail {
+class Walk;  // a recordset whose rows are still coming (internal)
+}
 
 // Under ADO a CommandTimeout of 0 waits without limit; callers set it for
 // their longest statements (a move-out, an import). Here 0 (or less) gives
@@ -120,6 +124,14 @@ private:
     long StatementSeconds() const;  // the command timeout the driver is given
     // A portable statement rewritten for the engine and run; the rows as the driver gives them.
     ResultSet Query(const std::string& sql, const Params& params);
+    // The same with the rows read as walked (FetchRow). Until the walk ends
+    // (EndWalk, or the stream is done) the connection's next statement first
+    // reads the rest of it into the walking recordset.
+    std::unique_ptr<RowStream> QueryStream(const std::string& sql, const Params& params);
+    // The next row of s; false at its end. On a failure s is dropped.
+    bool FetchRow(std::unique_ptr<RowStream>& s, std::vector<Variant>& row);
+    void EndWalk();
+    detail::Walk* walk_ = nullptr;
     std::unique_ptr<Driver> driver_;
     std::unique_ptr<ConnectParams> params_;  // what the open named, for a new session
     std::string poolKey_;

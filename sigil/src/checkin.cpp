@@ -551,7 +551,7 @@ bool CheckinRun::prepareFrame(size_t i, int& nextFid, const std::function<void()
 
     const std::string flagText = std::to_string(frame.flags);
     SetEntityText(frame.flagAttrId, &flagText, nullptr, nullptr, nullptr);
-    SetEntityText(frame.descAttrId, &frame.desc, nullptr, nullptr, nullptr);
+    SetEntityText(frame.descAttrId, &DescText(frame), nullptr, nullptr, nullptr);
     setFrameFileId(frame, static_cast<uint32_t>(p.fid));
 
     if (prepared_.empty()) CollectDrawingXrefs(srcId_, xrefNames_, xrefPaths_);

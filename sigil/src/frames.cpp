@@ -490,7 +490,10 @@ void ReadFrameAttributes(const cad::BlockReference& ref, FrameRecord& record) {
                 record.box = {v[0], v[1], v[2], v[3]};
         } else if (iequal(tag, "Desc")) {
             record.descAttrId = a->id();
-            if (!a->text.empty()) record.desc = a->text;
+            // The IntelliCAD module writes how its frame lies there: no
+            // remark of the designer's, and kept for that module.
+            if (framekit::LayoutOfDesc(a->text)) record.layoutDesc = a->text;
+            else if (!a->text.empty()) record.desc = a->text;
         } else if (iequal(tag, "vertical")) {
             char* end = nullptr;
             const double v = std::strtod(a->text.c_str(), &end);
@@ -686,12 +689,16 @@ bool SetEntityTextById(const std::string& idText, const std::string* text, doubl
     return SetEntityText(ObjectIdFromText(idText), text, height, lineSpacing, width);
 }
 
+const std::string& DescText(const FrameRecord& record) {
+    return record.desc.empty() && !record.layoutDesc.empty() ? record.layoutDesc : record.desc;
+}
+
 void WriteFrameAttributeValues(const FrameRecord& record) {
     char buf[32];
     std::snprintf(buf, sizeof buf, "%u", record.flags);
     const std::string flags = buf;
     if (record.flagAttrId) SetEntityText(record.flagAttrId, &flags, nullptr, nullptr, nullptr);
-    if (record.descAttrId) SetEntityText(record.descAttrId, &record.desc, nullptr, nullptr, nullptr);
+    if (record.descAttrId) SetEntityText(record.descAttrId, &DescText(record), nullptr, nullptr, nullptr);
     auto& list = ModuleTemplateList();
     if (record.templateIndex < 0 || record.templateIndex >= static_cast<int>(list.size())) return;
     const auto& entry = list[record.templateIndex];

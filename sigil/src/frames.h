@@ -52,7 +52,8 @@ struct FrameRecord {
     int32_t stampDists[4] = {0, 0, 0, 0};
     int32_t projectId = 0, nextStageId = 0;
     cad::ObjectId descAttrId;
-    std::string desc;
+    std::string desc;        // the frame's remark
+    std::string layoutDesc;  // "Desc" as the IntelliCAD module's "orientation,corner"
     int32_t mode = 0;
     std::string layoutName;
     std::string fileStateName;
@@ -143,6 +144,9 @@ bool SetEntityText(cad::ObjectId id, const std::string* text, double* height, do
                    double* width);
 bool SetEntityTextById(const std::string& idText, const std::string* text, double* height,
                        double* lineSpacing, double* width);
+// What the frame's "Desc" holds: its remark, else the IntelliCAD module's
+// layout it came with.
+const std::string& DescText(const FrameRecord& record);
 // Flags, remark and every "A<id>" value of the record into the drawing.
 void WriteFrameAttributeValues(const FrameRecord& record);
 // Every grabbed value back into its texts.

@@ -474,9 +474,11 @@ TEST_P(FramesInBothHosts, TheStampModuleEditsAndChecksInTesselsFrame) {
     // The project's name, which no text of Tessel's title block shows, is
     // the one chosen in the dialog: the designer goes on.
     driver.OnDialog("CCheckinDiffDlg", [](ui::Dialog& d) { d.PressButton(ui::IDOK); });
+    std::string remark = "none";
     const auto fstamp = [&] {
         driver.ClearMessages();
-        driver.QueueDialog("CCheckinDlg", [](ui::Dialog& d) {
+        driver.QueueDialog("CCheckinDlg", [&remark](ui::Dialog& d) {
+            remark = d.GetDlgItemText(sigil::IDC_CI_REMARK);
             d.PressButton(sigil::IDC_CI_ALL);
             d.PressButton(ui::IDOK);
         });
@@ -502,6 +504,10 @@ TEST_P(FramesInBothHosts, TheStampModuleEditsAndChecksInTesselsFrame) {
         for (const cad::Attribute* a : db.attributes(*r))
             if (a->tag == "Desc") after = a->text;
     EXPECT_EQ(after, "1,3") << "the stamp module keeps the frame's Desc as it stands";
+    // How Tessel's frame lies is no remark: neither shown nor stored as one.
+    EXPECT_EQ(remark, "");
+    EXPECT_EQ(column("SELECT remark FROM drfilehistory WHERE fid = ?", {std::stoi(fid[0])}),
+              std::vector<std::string>{""});
 
     // A new version: what the frame does not carry (the client, which no
     // text of the title block shows, stored since) keeps its stored value.

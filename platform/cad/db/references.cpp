@@ -104,8 +104,45 @@ std::string findXrefFile(const std::string& stored, const std::string& folder) {
     return fs::is_regular_file(candidate, ec) ? candidate.string() : std::string();
 }
 
-// Loads the file's model space into the block, whose entities it replaces.
+bool loadXrefContent(Database& db, BlockTableRecord& block, const std::string& path,
+                     std::vector<std::string>& loading);
+
+std::string sameFileKey(const std::string& path) {
+    std::error_code ec;
+    const fs::path key = fs::weakly_canonical(path, ec);
+    return ec ? path : key.string();
+}
+
+// The references the file itself holds came in as empty definitions: each is
+// loaded from its own file, found as on opening beside the file that holds
+// it. A file already being loaded further up is left empty, so that two
+// drawings referencing each other end. What a nested load adds goes with the
+// outer reference too, so that a detach takes it.
+void loadNestedXrefs(Database& db, BlockTableRecord& block, const std::vector<Handle>& added,
+                     const std::string& path, std::vector<std::string>& loading) {
+    const std::string folder = fs::path(path).parent_path().string();
+    for (Handle h : added) {
+        auto* nested = db.get<BlockTableRecord>(h);
+        if (!nested || !nested->isXref() || !nested->entities.empty() || nested->xrefUnloaded) continue;
+        const std::string file = findXrefFile(nested->xrefPath, folder);
+        if (file.empty() || std::find(loading.begin(), loading.end(), sameFileKey(file)) != loading.end()) continue;
+        if (!loadXrefContent(db, *nested, file, loading)) continue;
+        for (Handle inner : nested->xrefAddedBlocks)
+            if (std::find(block.xrefAddedBlocks.begin(), block.xrefAddedBlocks.end(), inner) ==
+                block.xrefAddedBlocks.end())
+                block.xrefAddedBlocks.push_back(inner);
+    }
+}
+
+// Loads the file's model space into the block, whose entities it replaces,
+// with the references it holds.
 bool loadXrefContent(Database& db, BlockTableRecord& block, const std::string& path) {
+    std::vector<std::string> loading;
+    return loadXrefContent(db, block, path, loading);
+}
+
+bool loadXrefContent(Database& db, BlockTableRecord& block, const std::string& path,
+                     std::vector<std::string>& loading) {
     std::unique_ptr<Database> src;
     try {
         src = readDxfFile(path);
@@ -120,9 +157,11 @@ bool loadXrefContent(Database& db, BlockTableRecord& block, const std::string& p
     if (!loaded) return false;
     // What an earlier load added and is still there stays this reference's.
     std::erase_if(block.xrefAddedBlocks, [&](Handle h) { return !db.get<BlockTableRecord>(h); });
+    std::vector<Handle> added;
     for (Handle h : blocks.records)
-        if (h != loaded->handle && !before.count(h) &&
-            std::find(block.xrefAddedBlocks.begin(), block.xrefAddedBlocks.end(), h) == block.xrefAddedBlocks.end())
+        if (h != loaded->handle && !before.count(h)) added.push_back(h);
+    for (Handle h : added)
+        if (std::find(block.xrefAddedBlocks.begin(), block.xrefAddedBlocks.end(), h) == block.xrefAddedBlocks.end())
             block.xrefAddedBlocks.push_back(h);
     for (Handle h : block.entities) db.erase(h);
     block.entities.clear();
@@ -135,6 +174,9 @@ bool loadXrefContent(Database& db, BlockTableRecord& block, const std::string& p
     block.xrefContentLoaded = true;
     block.xrefUnloaded = false;
     db.erase(loaded->handle);
+    loading.push_back(sameFileKey(path));
+    loadNestedXrefs(db, block, added, path, loading);
+    loading.pop_back();
     return true;
 }
 

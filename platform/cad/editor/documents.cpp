@@ -34,6 +34,7 @@ void Editor::attach(std::unique_ptr<Document> doc, const std::string& openedName
         Database* db = &doc_->database();
         notify([&](EditorReactor& r) { r.dwgFileOpened(db, openedName); });
     }
+    doc_->seedAtStart_ = doc_->database().handseed();
 }
 
 int Editor::closeDocument() {

@@ -264,7 +264,10 @@ int Editor::dispatch(const Command& cmd, const std::string& typedName) {
     // A command run from inside another (a save before the work) leaves the
     // outer command's pick-first set for it to take.
     if (!(flags & ACRX_CMD_USEPICKSET) && commandDepth() <= 1) implied_.clear();
-    if (status == RTNORM && database() && (fromModule || database()->handseed() != seedBefore) &&
+    // A command that opened or made another drawing (OPEN, NEW) has changed
+    // that one only by what it added after.
+    const Handle seedFrom = documents_ != documentBefore && doc_ ? doc_->seedAtStart_ : seedBefore;
+    if (status == RTNORM && database() && (fromModule || database()->handseed() != seedFrom) &&
         !(fromModule && leftAsSaved(documentBefore))) {
         if (detail::keepsWindowIndex(name)) markStructureModified();
         else markModified();

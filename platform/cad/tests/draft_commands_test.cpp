@@ -323,7 +323,8 @@ TEST_F(DraftTest, NewOpenAndCloseAskToSaveAChangedDrawing) {
         }
     }
 
-    // Unchanged (just saved), each goes at once.
+    // Unchanged (just saved), each goes at once; the drawing it brings in is
+    // unchanged too, until something is drawn in it.
     for (const std::string& command : std::vector<std::string>{"NEW\n\n", open, "CLOSE\n"}) {
         SCOPED_TRACE(command);
         cad::Editor e;
@@ -332,6 +333,10 @@ TEST_F(DraftTest, NewOpenAndCloseAskToSaveAChangedDrawing) {
         EXPECT_EQ(e.runQueued(), cad::RTNORM) << e.history();
         EXPECT_EQ(e.history().find("Save changes"), std::string::npos) << e.history();
         EXPECT_NE(e.document()->path(), dir.file("clean.dxf"));
+        EXPECT_FALSE(e.document()->modified());
+        e.input().pushScript("LINE\n0,0\n1,1\n\n");
+        EXPECT_EQ(e.runQueued(), cad::RTNORM) << e.history();
+        EXPECT_TRUE(e.document()->modified());
     }
 }
 

@@ -477,6 +477,47 @@ TEST_F(ReferencesTest, ADetachLeavesTheDrawingsOwnDefinitionOfANameTheContentUse
     }
 }
 
+// A drawing attached or reloaded with references of its own shows them at
+// once, not only after the drawing is opened again: part.dxf, referenced by
+// site.dxf from another folder, is in the content; loop.dxf's reference back
+// to site.dxf, the file being loaded, stays empty and the load ends; a detach
+// takes the nested definitions too.
+TEST_F(ReferencesTest, AnAttachedDrawingBringsTheReferencesItHolds) {
+    std::filesystem::create_directories(dir + "/site");
+    const std::string site = dir + "/site/site.dxf", loop = dir + "/site/loop.dxf", empty = dir + "/empty.dxf";
+    for (const std::string& file : {empty, loop}) {
+        cad::Database blank;
+        cad::writeDxfFile(blank, file);
+    }
+    auto referencing = [&](const std::string& file, const std::vector<std::pair<std::string, std::string>>& refs) {
+        cad::Database d;
+        for (const auto& [name, path] : refs) {
+            ASSERT_TRUE(cad::attachXref(d, name, path));
+            insert(d, d.modelSpace(), name, {0, 0});
+        }
+        cad::writeDxfFile(d, file);
+    };
+    ASSERT_NO_FATAL_FAILURE(referencing(site, {{"PART", dir + "/part.dxf"}, {"LOOP", loop}}));
+    ASSERT_NO_FATAL_FAILURE(referencing(loop, {{"AGAIN", site}}));
+    for (bool reload : {false, true}) {
+        SCOPED_TRACE(reload ? "reloaded" : "attached");
+        cad::Database db;
+        ASSERT_TRUE(cad::attachXref(db, "SITE", reload ? empty : site));
+        if (reload) {
+            ASSERT_FALSE(db.block("PART"));
+            ASSERT_TRUE(cad::reloadXref(db, *db.block("SITE"), site));
+        }
+        insert(db, db.modelSpace(), "SITE", {0, 0});
+        for (auto [name, count] : {std::pair{"PART", 4u}, {"LOOP", 1u}, {"AGAIN", 0u}}) {
+            cad::BlockTableRecord* b = db.block(name);
+            ASSERT_TRUE(b && b->isXref()) << name;
+            EXPECT_EQ(b->entities.size(), count) << name;
+        }
+        ASSERT_TRUE(cad::detachXref(db, "SITE"));
+        for (const char* name : {"PART", "LOOP", "AGAIN"}) EXPECT_FALSE(db.block(name)) << name;
+    }
+}
+
 TEST_F(ReferencesTest, DrafthostRunsTheReferenceCommandsFromAScript) {
     const std::string out = dir + "/out.dxf", script = dir + "/run.scr";
     cadtest::writeFile(script, "-xref\n\n" + dir + "/part.dxf\n10,20\nxclip\nL\n\nN\nR\n0,0\n60,100\n-layout\nN\nSheet2\n"

@@ -65,6 +65,9 @@ private:
     // The digest of the drawing as its file holds it (dxfDigest), when known:
     // what a module's command is measured against.
     std::optional<std::uint64_t> fileDigest_;
+    // The handle seed as the drawing was opened or made: a command that
+    // brought this drawing in measures its own additions from there.
+    Handle seedAtStart_ = 0;
     int writeLocks_ = 0;
     int locksTaken_ = 0;
 };

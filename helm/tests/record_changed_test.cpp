@@ -12,6 +12,7 @@
 #include "people/role_manage_dlg.h"
 #include "people/role_properties_dlg.h"
 #include "people/specialty_dlg.h"
+#include "projects/project_dlg.h"
 #include "projects/project_role_dlg.h"
 #include "projects/stamp_template_dlg.h"
 #include "projects/stamp_attr_value_dlg.h"
@@ -60,11 +61,16 @@ protected:
         exec("INSERT INTO roles (id, name, remark) VALUES (60, '设计', '旧')");
         exec("INSERT INTO specialty_details (id, specialty, aid, name, flag) VALUES (1, 0, 5, '张三', 1)");
         exec("INSERT INTO stemplates (sid, sname, description, tag, sfid, pid) VALUES (2, '图框B', ' ', 0, 12, 0)");
+        // The project saves as it stands; its one member has a remark.
+        exec("INSERT INTO basetype (id, name) VALUES (3, '桩基')");
+        exec("UPDATE projects SET organizer = ?, type = 4, basetype = 3, upfloor = 30 WHERE id = 1", {kBoss});
+        exec("INSERT INTO assign (pid, userid, wid, specialty, remark) VALUES (1, ?, 90, 77, '旧')", {kBoss});
     }
 };
 
 TEST_P(RecordChangedTest, ASaveOverAnotherWorkstationsChangeIsRefused) {
     startAs(kBoss);
+    select(1);
     theApp.m_nCurProjectId = 1;
     struct Case {
         const char* what;
@@ -77,6 +83,17 @@ TEST_P(RecordChangedTest, ASaveOverAnotherWorkstationsChangeIsRefused) {
         const char* stored;  // read back: the other workstation's value
         const char* expected;
     } cases[] = {
+        {"修改项目 任务安排", ID_PROJECT_MODIFY, "CProjectDlg", "UPDATE assign SET remark = '新' WHERE pid = 1",
+         [this](ui::Dialog& d, const std::function<void()>& other) {
+             other();
+             d.Item<ui::Edit>(CProjectDlg::IDC_UP_FLOOR)->UserType("45");
+             ASSERT_TRUE(d.PressButton(CProjectDlg::IDC_SAVE));
+             // Neither the project's row nor its members are written; what was typed stays.
+             EXPECT_EQ(row("SELECT upfloor FROM projects WHERE id = 1", 1), std::vector<std::string>{"30.000000"});
+             EXPECT_EQ(d.GetDlgItemText(CProjectDlg::IDC_UP_FLOOR), "45");
+             d.PressButton(CProjectDlg::IDC_CLOSE);
+         },
+         "SELECT remark FROM assign WHERE pid = 1", "新"},
         {"部门管理 rename", ID_DEPARTMENT, "CDepartmentDlg", "UPDATE department SET name = '甲所' WHERE id = 5",
          [](ui::Dialog& d, const std::function<void()>& other) {
              auto& t = *d.Item<ui::TreeCtrl>(CDepartmentDlg::IDC_TREE);

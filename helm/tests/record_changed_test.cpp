@@ -12,6 +12,8 @@
 #include "people/role_manage_dlg.h"
 #include "people/role_properties_dlg.h"
 #include "people/specialty_dlg.h"
+#include "people/user_dlg.h"
+#include "people/user_manage_dlg.h"
 #include "projects/project_dlg.h"
 #include "projects/project_role_dlg.h"
 #include "projects/stamp_template_dlg.h"
@@ -65,6 +67,7 @@ protected:
         exec("INSERT INTO basetype (id, name) VALUES (3, '桩基')");
         exec("UPDATE projects SET organizer = ?, type = 4, basetype = 3, upfloor = 30 WHERE id = 1", {kBoss});
         exec("INSERT INTO assign (pid, userid, wid, specialty, remark) VALUES (1, ?, 90, 77, '旧')", {kBoss});
+        addUser(41, "li", "pw", "李工", {});
     }
 };
 
@@ -105,6 +108,29 @@ TEST_P(RecordChangedTest, ASaveOverAnotherWorkstationsChangeIsRefused) {
              t.UserEditLabel(item, "乙所");
          },
          "SELECT name FROM department WHERE id = 5", "甲所"},
+        {"编辑用户 角色", ID_USER_MANAGE, "CUserManageDlg", "INSERT INTO role_user (roleid, userid) VALUES (60, 41)",
+         [this](ui::Dialog& d, const std::function<void()>& other) {
+             auto& list = dynamic_cast<CUserManageDlg&>(d);
+             driver_->QueueDialog("CUserDlg", [&](ui::Dialog& u) {
+                 // The role list confirmed as read, then the other workstation gives a role.
+                 driver_->QueueDialog("CUserRolesDlg", [&](ui::Dialog& r) { ASSERT_TRUE(r.PressButton(ui::IDOK)); });
+                 ASSERT_TRUE(u.PressButton(CUserDlg::IDC_ROLES));
+                 other();
+                 u.Item<ui::Edit>(CUserDlg::IDC_PHONE1)->UserType("3333");
+                 ASSERT_TRUE(u.PressButton(ui::IDOK));
+                 EXPECT_FALSE(u.isEnded());
+                 EXPECT_EQ(u.GetDlgItemText(CUserDlg::IDC_PHONE1), "3333");
+                 // Closing, the unsaved change is not saved.
+                 driver_->Answer(ui::IDNO);
+                 u.PressButton(ui::IDCANCEL);
+             });
+             int login = -1;
+             for (int r = 1; r < list.Grid().GetRowCount(); ++r)
+                 if (list.Grid().GetItemText(r, 2) == "li") login = r;
+             ASSERT_TRUE(list.Grid().UserDoubleClick(login, 1));
+             list.PressButton(CUserManageDlg::IDC_CLOSE);
+         },
+         "SELECT roleid FROM role_user WHERE userid = 41 AND roleid = 60", "60"},
         {"工程类型管理", ID_PROJECT_TYPE, "CProjectTypeDlg", "UPDATE projecttype SET name = '商业' WHERE id = 4",
          [](ui::Dialog& d, const std::function<void()>& other) {
              auto& g = *d.Item<ui::GridCtrl>(CDictionaryDlg::IDC_GRID);

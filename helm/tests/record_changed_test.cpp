@@ -15,6 +15,7 @@
 #include "people/user_dlg.h"
 #include "people/user_manage_dlg.h"
 #include "projects/project_dlg.h"
+#include "reference/drawing_type_dlg.h"
 #include "projects/project_role_dlg.h"
 #include "projects/stamp_template_dlg.h"
 #include "projects/stamp_attr_value_dlg.h"
@@ -68,6 +69,8 @@ protected:
         exec("UPDATE projects SET organizer = ?, type = 4, basetype = 3, upfloor = 30 WHERE id = 1", {kBoss});
         exec("INSERT INTO assign (pid, userid, wid, specialty, remark) VALUES (1, ?, 90, 77, '旧')", {kBoss});
         addUser(41, "li", "pw", "李工", {});
+        setSetting("ShowPaperSype", "1");
+        exec("INSERT INTO filestate (filestateid, fsname, fsbz, flag) VALUES (50, '施工图', '施工图', 1)");
     }
 };
 
@@ -131,6 +134,18 @@ TEST_P(RecordChangedTest, ASaveOverAnotherWorkstationsChangeIsRefused) {
              list.PressButton(CUserManageDlg::IDC_CLOSE);
          },
          "SELECT roleid FROM role_user WHERE userid = 41 AND roleid = 60", "60"},
+        {"图纸类型管理", ID_DRAWING_TYPE, "CDrawingTypeDlg",
+         "UPDATE filestate SET fsname = '竣工图', fsbz = '竣工图' WHERE filestateid = 50",
+         [](ui::Dialog& d, const std::function<void()>& other) {
+             auto& g = *d.Item<ui::GridCtrl>(CDrawingTypeDlg::IDC_GRID);
+             const int row = gridRowOf(g, "施工图");
+             ASSERT_GT(row, 0);
+             EXPECT_TRUE(g.UserEdit(row, 1, "方案图"));
+             other();
+             ASSERT_TRUE(d.PressButton(CDrawingTypeDlg::IDC_SAVE));
+             EXPECT_EQ(g.GetItemText(row, 1), "方案图");
+         },
+         "SELECT fsname FROM filestate WHERE filestateid = 50", "竣工图"},
         {"工程类型管理", ID_PROJECT_TYPE, "CProjectTypeDlg", "UPDATE projecttype SET name = '商业' WHERE id = 4",
          [](ui::Dialog& d, const std::function<void()>& other) {
              auto& g = *d.Item<ui::GridCtrl>(CDictionaryDlg::IDC_GRID);

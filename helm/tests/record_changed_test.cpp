@@ -70,6 +70,8 @@ protected:
         exec("INSERT INTO assign (pid, userid, wid, specialty, remark) VALUES (1, ?, 90, 77, '旧')", {kBoss});
         addUser(41, "li", "pw", "李工", {});
         setSetting("ShowPaperSype", "1");
+        exec("INSERT INTO stconfig (id, sfid, dwgflag, stleft, stright, sttop, stbottom, stinside, stoutside, "
+             "stposition) VALUES (1, 12, 0, 5, 5, 5, 5, 1, 2, 0)");
         exec("INSERT INTO filestate (filestateid, fsname, fsbz, flag) VALUES (50, '施工图', '施工图', 1)");
     }
 };
@@ -209,6 +211,32 @@ TEST_P(RecordChangedTest, ASaveOverAnotherWorkstationsChangeIsRefused) {
              driver_->Answer(ui::IDNO);
          },
          "SELECT name FROM specialty_details WHERE id = 1", "李四"},
+        {"图签参数设置", ID_STAMP_TEMPLATE, "CStampTemplateDlg",
+         "UPDATE stconfig SET stleft = 9 WHERE sfid = 12 AND dwgflag = 0",
+         [this](ui::Dialog& d, const std::function<void()>& other) {
+             auto& t = *d.Item<ui::TreeCtrl>(CStampTemplateDlg::IDC_TREE);
+             ui::HTREEITEM item = nullptr;
+             for (ui::HTREEITEM h = t.GetRootItem(); h && !item; h = t.GetNextItemInOrder(h))
+                 if (t.GetItemText(h) == "图框B") item = h;
+             ASSERT_NE(item, nullptr);
+             const int right = CStampConfigDlg::kControls[0][1];
+             bool shown = false;
+             driver_->QueueDialog("CStampConfigDlg", [&](ui::Dialog& c) {
+                 shown = true;
+                 EXPECT_EQ(c.GetDlgItemText(CStampConfigDlg::kControls[0][0]), "5");
+                 other();
+                 c.Item<ui::Edit>(right)->UserType("7");
+                 ASSERT_TRUE(c.PressButton(ui::IDOK));
+                 // The parameters stay open with what was typed.
+                 EXPECT_FALSE(c.isEnded());
+                 EXPECT_EQ(c.GetDlgItemText(right), "7");
+                 c.PressButton(ui::IDCANCEL);
+             });
+             t.UserClick(item);
+             ASSERT_TRUE(d.PressButton(CStampTemplateDlg::IDC_MODIFY));
+             EXPECT_TRUE(shown);
+         },
+         "SELECT stleft FROM stconfig WHERE sfid = 12 AND dwgflag = 0", "9"},
         {"图签模板管理 rename", ID_STAMP_TEMPLATE, "CStampTemplateDlg",
          "UPDATE stemplates SET sname = '图框乙' WHERE sid = 2",
          [](ui::Dialog& d, const std::function<void()>& other) {

@@ -20,6 +20,7 @@
 #include "projects/stamp_template_dlg.h"
 #include "projects/stamp_attr_value_dlg.h"
 #include "reference/dictionary_dlg.h"
+#include "shell/form_view.h"
 #include "shell/helm_app.h"
 #include "shell/resource.h"
 #include "tree_fixture.h"
@@ -282,6 +283,28 @@ TEST_P(RecordChangedTest, ASaveOverAnotherWorkstationsChangeIsRefused) {
     }
     // The payment's totals stayed as they were: nothing of the refused change moved them.
     EXPECT_EQ(std::stod(row("SELECT charge FROM projects WHERE id = 1", 1).at(0)), 10000);
+}
+
+// The project form's 任务安排 rewrites the project's assign rows as its
+// dialog does, and is refused the same way.
+TEST_P(RecordChangedTest, TheProjectFormsMemberSaveOverAnotherWorkstationsChangeIsRefused) {
+    startAs(kBoss);
+    select(1);
+    auto& f = form();
+    auto& g = f.m_gridMembers;
+    int row = -1, col = -1;
+    for (int r = 1; r < g.GetRowCount(); ++r)
+        for (int c = 1; c < g.GetColumnCount(); ++c)
+            if (g.GetItemText(r, c) == "旧") row = r, col = c;
+    ASSERT_GT(row, 0);
+    ASSERT_TRUE(g.UserEdit(row, col, "改"));
+    exec("UPDATE assign SET remark = '新' WHERE pid = 1");
+    driver_->ClearMessages();
+    driver_->Answer(ui::IDOK);
+    ASSERT_TRUE(f.m_btnSave.Click());
+    EXPECT_EQ(driver_->MessageTexts(), std::vector<std::string>{helm::kRecordChanged});
+    EXPECT_EQ(column("SELECT remark FROM assign WHERE pid = 1"), std::vector<std::string>{"新"});
+    EXPECT_EQ(g.GetItemText(row, col), "改");
 }
 
 ZT_INSTANTIATE_ENGINES(RecordChangedTest);

@@ -12,10 +12,15 @@
 #include "people/role_manage_dlg.h"
 #include "people/role_properties_dlg.h"
 #include "people/specialty_dlg.h"
+#include "people/user_dlg.h"
+#include "people/user_manage_dlg.h"
+#include "projects/project_dlg.h"
+#include "reference/drawing_type_dlg.h"
 #include "projects/project_role_dlg.h"
 #include "projects/stamp_template_dlg.h"
 #include "projects/stamp_attr_value_dlg.h"
 #include "reference/dictionary_dlg.h"
+#include "shell/form_view.h"
 #include "shell/helm_app.h"
 #include "shell/resource.h"
 #include "tree_fixture.h"
@@ -60,11 +65,21 @@ protected:
         exec("INSERT INTO roles (id, name, remark) VALUES (60, '设计', '旧')");
         exec("INSERT INTO specialty_details (id, specialty, aid, name, flag) VALUES (1, 0, 5, '张三', 1)");
         exec("INSERT INTO stemplates (sid, sname, description, tag, sfid, pid) VALUES (2, '图框B', ' ', 0, 12, 0)");
+        // The project saves as it stands; its one member has a remark.
+        exec("INSERT INTO basetype (id, name) VALUES (3, '桩基')");
+        exec("UPDATE projects SET organizer = ?, type = 4, basetype = 3, upfloor = 30 WHERE id = 1", {kBoss});
+        exec("INSERT INTO assign (pid, userid, wid, specialty, remark) VALUES (1, ?, 90, 77, '旧')", {kBoss});
+        addUser(41, "li", "pw", "李工", {});
+        setSetting("ShowPaperSype", "1");
+        exec("INSERT INTO stconfig (id, sfid, dwgflag, stleft, stright, sttop, stbottom, stinside, stoutside, "
+             "stposition) VALUES (1, 12, 0, 5, 5, 5, 5, 1, 2, 0)");
+        exec("INSERT INTO filestate (filestateid, fsname, fsbz, flag) VALUES (50, '施工图', '施工图', 1)");
     }
 };
 
 TEST_P(RecordChangedTest, ASaveOverAnotherWorkstationsChangeIsRefused) {
     startAs(kBoss);
+    select(1);
     theApp.m_nCurProjectId = 1;
     struct Case {
         const char* what;
@@ -77,6 +92,17 @@ TEST_P(RecordChangedTest, ASaveOverAnotherWorkstationsChangeIsRefused) {
         const char* stored;  // read back: the other workstation's value
         const char* expected;
     } cases[] = {
+        {"修改项目 任务安排", ID_PROJECT_MODIFY, "CProjectDlg", "UPDATE assign SET remark = '新' WHERE pid = 1",
+         [this](ui::Dialog& d, const std::function<void()>& other) {
+             other();
+             d.Item<ui::Edit>(CProjectDlg::IDC_UP_FLOOR)->UserType("45");
+             ASSERT_TRUE(d.PressButton(CProjectDlg::IDC_SAVE));
+             // Neither the project's row nor its members are written; what was typed stays.
+             EXPECT_EQ(row("SELECT upfloor FROM projects WHERE id = 1", 1), std::vector<std::string>{"30.000000"});
+             EXPECT_EQ(d.GetDlgItemText(CProjectDlg::IDC_UP_FLOOR), "45");
+             d.PressButton(CProjectDlg::IDC_CLOSE);
+         },
+         "SELECT remark FROM assign WHERE pid = 1", "新"},
         {"部门管理 rename", ID_DEPARTMENT, "CDepartmentDlg", "UPDATE department SET name = '甲所' WHERE id = 5",
          [](ui::Dialog& d, const std::function<void()>& other) {
              auto& t = *d.Item<ui::TreeCtrl>(CDepartmentDlg::IDC_TREE);
@@ -88,6 +114,41 @@ TEST_P(RecordChangedTest, ASaveOverAnotherWorkstationsChangeIsRefused) {
              t.UserEditLabel(item, "乙所");
          },
          "SELECT name FROM department WHERE id = 5", "甲所"},
+        {"编辑用户 角色", ID_USER_MANAGE, "CUserManageDlg", "INSERT INTO role_user (roleid, userid) VALUES (60, 41)",
+         [this](ui::Dialog& d, const std::function<void()>& other) {
+             auto& list = dynamic_cast<CUserManageDlg&>(d);
+             driver_->QueueDialog("CUserDlg", [&](ui::Dialog& u) {
+                 // The role list confirmed as read, then the other workstation gives a role.
+                 driver_->QueueDialog("CUserRolesDlg", [&](ui::Dialog& r) { ASSERT_TRUE(r.PressButton(ui::IDOK)); });
+                 ASSERT_TRUE(u.PressButton(CUserDlg::IDC_ROLES));
+                 other();
+                 u.Item<ui::Edit>(CUserDlg::IDC_PHONE1)->UserType("3333");
+                 ASSERT_TRUE(u.PressButton(ui::IDOK));
+                 EXPECT_FALSE(u.isEnded());
+                 EXPECT_EQ(u.GetDlgItemText(CUserDlg::IDC_PHONE1), "3333");
+                 // Closing, the unsaved change is not saved.
+                 driver_->Answer(ui::IDNO);
+                 u.PressButton(ui::IDCANCEL);
+             });
+             int login = -1;
+             for (int r = 1; r < list.Grid().GetRowCount(); ++r)
+                 if (list.Grid().GetItemText(r, 2) == "li") login = r;
+             ASSERT_TRUE(list.Grid().UserDoubleClick(login, 1));
+             list.PressButton(CUserManageDlg::IDC_CLOSE);
+         },
+         "SELECT roleid FROM role_user WHERE userid = 41 AND roleid = 60", "60"},
+        {"图纸类型管理", ID_DRAWING_TYPE, "CDrawingTypeDlg",
+         "UPDATE filestate SET fsname = '竣工图', fsbz = '竣工图' WHERE filestateid = 50",
+         [](ui::Dialog& d, const std::function<void()>& other) {
+             auto& g = *d.Item<ui::GridCtrl>(CDrawingTypeDlg::IDC_GRID);
+             const int row = gridRowOf(g, "施工图");
+             ASSERT_GT(row, 0);
+             EXPECT_TRUE(g.UserEdit(row, 1, "方案图"));
+             other();
+             ASSERT_TRUE(d.PressButton(CDrawingTypeDlg::IDC_SAVE));
+             EXPECT_EQ(g.GetItemText(row, 1), "方案图");
+         },
+         "SELECT fsname FROM filestate WHERE filestateid = 50", "竣工图"},
         {"工程类型管理", ID_PROJECT_TYPE, "CProjectTypeDlg", "UPDATE projecttype SET name = '商业' WHERE id = 4",
          [](ui::Dialog& d, const std::function<void()>& other) {
              auto& g = *d.Item<ui::GridCtrl>(CDictionaryDlg::IDC_GRID);
@@ -151,6 +212,32 @@ TEST_P(RecordChangedTest, ASaveOverAnotherWorkstationsChangeIsRefused) {
              driver_->Answer(ui::IDNO);
          },
          "SELECT name FROM specialty_details WHERE id = 1", "李四"},
+        {"图签参数设置", ID_STAMP_TEMPLATE, "CStampTemplateDlg",
+         "UPDATE stconfig SET stleft = 9 WHERE sfid = 12 AND dwgflag = 0",
+         [this](ui::Dialog& d, const std::function<void()>& other) {
+             auto& t = *d.Item<ui::TreeCtrl>(CStampTemplateDlg::IDC_TREE);
+             ui::HTREEITEM item = nullptr;
+             for (ui::HTREEITEM h = t.GetRootItem(); h && !item; h = t.GetNextItemInOrder(h))
+                 if (t.GetItemText(h) == "图框B") item = h;
+             ASSERT_NE(item, nullptr);
+             const int right = CStampConfigDlg::kControls[0][1];
+             bool shown = false;
+             driver_->QueueDialog("CStampConfigDlg", [&](ui::Dialog& c) {
+                 shown = true;
+                 EXPECT_EQ(c.GetDlgItemText(CStampConfigDlg::kControls[0][0]), "5");
+                 other();
+                 c.Item<ui::Edit>(right)->UserType("7");
+                 ASSERT_TRUE(c.PressButton(ui::IDOK));
+                 // The parameters stay open with what was typed.
+                 EXPECT_FALSE(c.isEnded());
+                 EXPECT_EQ(c.GetDlgItemText(right), "7");
+                 c.PressButton(ui::IDCANCEL);
+             });
+             t.UserClick(item);
+             ASSERT_TRUE(d.PressButton(CStampTemplateDlg::IDC_MODIFY));
+             EXPECT_TRUE(shown);
+         },
+         "SELECT stleft FROM stconfig WHERE sfid = 12 AND dwgflag = 0", "9"},
         {"图签模板管理 rename", ID_STAMP_TEMPLATE, "CStampTemplateDlg",
          "UPDATE stemplates SET sname = '图框乙' WHERE sid = 2",
          [](ui::Dialog& d, const std::function<void()>& other) {
@@ -196,6 +283,28 @@ TEST_P(RecordChangedTest, ASaveOverAnotherWorkstationsChangeIsRefused) {
     }
     // The payment's totals stayed as they were: nothing of the refused change moved them.
     EXPECT_EQ(std::stod(row("SELECT charge FROM projects WHERE id = 1", 1).at(0)), 10000);
+}
+
+// The project form's 任务安排 rewrites the project's assign rows as its
+// dialog does, and is refused the same way.
+TEST_P(RecordChangedTest, TheProjectFormsMemberSaveOverAnotherWorkstationsChangeIsRefused) {
+    startAs(kBoss);
+    select(1);
+    auto& f = form();
+    auto& g = f.m_gridMembers;
+    int row = -1, col = -1;
+    for (int r = 1; r < g.GetRowCount(); ++r)
+        for (int c = 1; c < g.GetColumnCount(); ++c)
+            if (g.GetItemText(r, c) == "旧") row = r, col = c;
+    ASSERT_GT(row, 0);
+    ASSERT_TRUE(g.UserEdit(row, col, "改"));
+    exec("UPDATE assign SET remark = '新' WHERE pid = 1");
+    driver_->ClearMessages();
+    driver_->Answer(ui::IDOK);
+    ASSERT_TRUE(f.m_btnSave.Click());
+    EXPECT_EQ(driver_->MessageTexts(), std::vector<std::string>{helm::kRecordChanged});
+    EXPECT_EQ(column("SELECT remark FROM assign WHERE pid = 1"), std::vector<std::string>{"新"});
+    EXPECT_EQ(g.GetItemText(row, col), "改");
 }
 
 ZT_INSTANTIATE_ENGINES(RecordChangedTest);

@@ -29,6 +29,7 @@ constexpr const char* kUserRead =
     "SELECT FirstName, LastName, LoginName, Email, Phone1, Phone2, Address, department, specialty "
     "FROM Users WHERE UserId = ?";
 constexpr const char* kSpecialitiesRead = "SELECT SPECIALTY FROM User_Specialities WHERE USERID = ? ORDER BY SPECIALTY";
+constexpr const char* kRolesRead = "SELECT roleid FROM role_user WHERE userid = ? ORDER BY roleid";
 
 void snapshotOf(UserInfo& u, const dbops::stmt::Row& r) {
     std::vector<std::string> shown;
@@ -144,6 +145,13 @@ int LoadUsers(int departmentId, bool current, bool former, std::vector<UserInfo>
     return static_cast<int>(users.size());
 }
 
+dbops::LoadedRows UserRolesAsLoaded(int userId) {
+    dbops::LoadedRows roles = dbops::RowsRead(kRolesRead, {userId}, 1);
+    Conn c = Conn::PerCall();
+    if (c.ok()) dbops::LoadRows(c, roles);
+    return roles;
+}
+
 int isUserInProject(int userId) {
     return anyRow("SELECT UserID FROM Assign WHERE UserID = ?", {userId});
 }
@@ -231,15 +239,20 @@ UserWrite SaveUser(int actorId, UserSave& save) {
 
     dbops::stmt::Transaction t(c);
     if (!t.begun()) return UserWrite::Failed;
-    if (const dbops::RowCheck held = dbops::CheckRowsUnchanged(c, dbops::LoadedRecord{u.loaded, u.loadedSpecialities}); held != dbops::RowCheck::Unchanged)
+    if (const dbops::RowCheck held =
+            dbops::CheckRowsUnchanged(c, dbops::LoadedRecord{u.loaded, u.loadedSpecialities, u.loadedRoles});
+        held != dbops::RowCheck::Unchanged)
         return held == dbops::RowCheck::Changed ? UserWrite::Changed : UserWrite::Failed;
     if (!dbops::stmt::Run(c, sql, params) || !storeSpecialities(c, u.userId, u.specialities) ||
         !storeRoles(c, save, u.userId, priority))
         return UserWrite::Failed;
     // The next save of the same editor starts from what this one stored.
     auto now = dbops::stmt::Rows(c, "SELECT UserId, " + std::string(kUserRead).substr(7), {u.userId}, 10);
-    if (!now || now->empty() || !t.commit()) return UserWrite::Failed;
+    dbops::LoadedRows roles = dbops::RowsRead(kRolesRead, {u.userId}, 1);
+    if (!now || now->empty() || (u.loadedRoles.loaded && dbops::LoadRows(c, roles) != 1) || !t.commit())
+        return UserWrite::Failed;
     if (u.loaded.loaded) snapshotOf(u, (*now)[0]);
+    if (u.loadedRoles.loaded) u.loadedRoles = std::move(roles);
     return UserWrite::Done;
 }
 

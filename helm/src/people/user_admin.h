@@ -30,7 +30,14 @@ struct UserInfo {
     // The user's row and specialities as the list loaded them, which a
     // change must still find (never loaded for a new user).
     dbops::LoadedRows loaded, loadedSpecialities;
+    // The user's roles as the editor read them (UserRolesAsLoaded); the
+    // managers' role among them follows the system-manager box.
+    dbops::LoadedRows loadedRoles;
 };
+
+// The user's role rows as a snapshot a change must still find; not loaded
+// when they cannot be read.
+dbops::LoadedRows UserRolesAsLoaded(int userId);
 
 // The users of the department (departmentId <= 0: all) by first name; the
 // staff flags choose current staff, leavers, both or nobody. -1 on failure
@@ -72,8 +79,8 @@ struct UserSave {
 // stored, in the same transaction.
 UserWrite SaveNewUser(int actorId, UserSave& save);
 // A changed user (save.user.userId); an empty password keeps the stored one.
-// Changed when the user's row or specialities are no longer what
-// save.user.loaded holds; on Done those hold what was stored.
+// Changed when the user's row, specialities or roles are no longer what
+// save.user.loaded and its siblings hold; on Done those hold what was stored.
 UserWrite SaveUser(int actorId, UserSave& save);
 // Deletes the user with its specialities, roles, action rights, project
 // rights and drawing rights. Refused (Reserved) for "admin", the actor itself

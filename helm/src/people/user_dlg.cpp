@@ -254,6 +254,9 @@ bool CUserDlg::OnInitDialog() {
                     break;
                 }
         }
+        // Read before the roles, so that a change between the two reads is
+        // taken for another workstation's rather than missed.
+        m_user.loadedRoles = helm::UserRolesAsLoaded(m_userId);
         std::vector<int> roles;
         if (helm::getUserRoles(m_userId, roles) > 0)
             for (int r : roles) m_roleIds.push_back(static_cast<unsigned>(r));
@@ -309,6 +312,9 @@ void CUserDlg::OnGiveBackSpecialty() {
 void CUserDlg::OnRoles() {
     if (m_bRolesNotLoaded) {
         std::vector<int> roles;
+        // The role dialog starts from the roles as they are now: they are what
+        // the save must find.
+        if (m_userId > 0) m_user.loadedRoles = helm::UserRolesAsLoaded(m_userId);
         if (m_userId > 0 && helm::getUserRoles(m_userId, roles) > 0) {
             m_roleIds.clear();
             for (int r : roles) m_roleIds.push_back(static_cast<unsigned>(r));
@@ -368,6 +374,7 @@ bool CUserDlg::Save() {
     u.hasLeft = m_bHasLeft ? 1 : 0;
     u.loaded = m_user.loaded;
     u.loadedSpecialities = m_user.loadedSpecialities;
+    u.loadedRoles = m_user.loadedRoles;
     save.sysManager = m_bSysManager && (!m_bNew || GetDlgItem(IDC_SYS_MANAGER)->IsWindowEnabled());
     save.rolesChosen = m_bRolesChosen;
     save.roleIds = m_roleIds;

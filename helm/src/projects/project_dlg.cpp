@@ -366,6 +366,12 @@ void CProjectDlg::OnSave() {
         auto& box = *Item<ui::ComboBox>(IDC_SERVER);
         place.storageServer = box.GetCurSel() < 0 ? -1 : static_cast<int>(box.GetItemData(box.GetCurSel()));
     }
+    // A member list another workstation changed refuses the whole save before
+    // the project's row is written.
+    if (m_bModify && m_members.MembersUnchanged() == dbops::RowCheck::Changed) {
+        ui::MessageBox(this, helm::kRecordChanged, "修改项目", ui::MB_OK | ui::MB_ICONINFORMATION);
+        return;
+    }
     // The log rows of this save, so that undoing an add removes them and no other.
     helm::LogRowCapture logRows;
     helm::FormRefusal refusal;
@@ -380,11 +386,15 @@ void CProjectDlg::OnSave() {
     // A refused member write is told and the save goes no further: a new
     // project goes again, and the form keeps what was typed for another try.
     const uint64_t mark = helm::FailureMark();
-    const bool membersWritten = m_members.WriteMembers(id, m_form.name, m_bModify);
+    const dbops::RowCheck members = m_members.WriteMembers(id, m_form.name, m_bModify);
+    const bool membersWritten = members == dbops::RowCheck::Unchanged;
     if (!membersWritten) {
         if (!m_bModify) helm::RollBackNewProject(id, logRows.Ids());
-        ui::MessageBox(this, helm::WriteFailureText(mark, "数据库操作失败!"), "提示",
-                       ui::MB_OK | ui::MB_ICONEXCLAMATION);
+        if (members == dbops::RowCheck::Changed)
+            ui::MessageBox(this, helm::kRecordChanged, "修改项目", ui::MB_OK | ui::MB_ICONINFORMATION);
+        else
+            ui::MessageBox(this, helm::WriteFailureText(mark, "数据库操作失败!"), "提示",
+                           ui::MB_OK | ui::MB_ICONEXCLAMATION);
         if (!m_bModify) return;
     }
 

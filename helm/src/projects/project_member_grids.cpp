@@ -116,7 +116,8 @@ void CProjectMemberGrids::LayoutMemberGrids() {
 }
 
 void CProjectMemberGrids::LoadMembers(int projectId, int dialogProject) {
-    helm::getProjectMembers(projectId, m_arrMembers);
+    if (projectId == dialogProject) helm::getProjectMembers(projectId, m_arrMembers, &m_loaded);
+    else helm::getProjectMembers(projectId, m_arrMembers);
     for (helm::AssignItem& m : m_arrMembers) m.pid = dialogProject == -1 ? projectId : dialogProject;
     FillMemberGrids(false);
 }
@@ -125,18 +126,21 @@ void CProjectMemberGrids::CollectMembers(int dialogProject) {
     m_arrMembers = m_grids.Collect(dialogProject, theApp.m_nCurProjectId);
 }
 
-bool CProjectMemberGrids::WriteMembers(int projectId, const std::string& projectName, bool modify) {
-    if (projectName.empty()) return true;
+dbops::RowCheck CProjectMemberGrids::WriteMembers(int projectId, const std::string& projectName, bool modify) {
+    if (projectName.empty()) return dbops::RowCheck::Unchanged;
     ui::WaitCursor wait;
     helm::MemberWrite how;
     how.replace = modify;
     how.logReplace = false;
     how.grantDrawingRights = false;
-    return helm::writeProjectMembers(projectId, projectName, m_arrMembers, how);
+    // A new project has no rows of its own to keep.
+    dbops::LoadedRecord none;
+    return helm::writeProjectMembers(projectId, projectName, m_arrMembers, modify ? m_loaded : none, how);
 }
 
 void CProjectMemberGrids::ClearMembers() {
     m_arrMembers.clear();
+    m_loaded.clear();
     m_nSelRow = m_nSelCol = m_nLastRow = m_nLastCol = -1;
     FillMemberGrids(false);
 }

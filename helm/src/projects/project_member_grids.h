@@ -39,11 +39,16 @@ public:
     void LayoutMemberGrids();
     // The records become the project's assign rows and the grids show them;
     // dialogProject is the dialog's m_projectId (-1: the project itself).
+    // The dialog's own project's rows are what a save must find unchanged;
+    // members taken from another project leave that as it was.
     void LoadMembers(int projectId, int dialogProject);
     // The records rebuilt from the grids, then written for the project.
     void CollectMembers(int dialogProject);
-    // False when the members could not be written; the stored ones stay.
-    bool WriteMembers(int projectId, const std::string& projectName, bool modify);
+    // Unchanged when written; else the stored ones stay, Changed when another
+    // workstation changed them since they were loaded.
+    dbops::RowCheck WriteMembers(int projectId, const std::string& projectName, bool modify);
+    // Before a modified project's own row is written: its members still as loaded.
+    dbops::RowCheck MembersUnchanged() const { return helm::projectMembersUnchanged(m_loaded); }
     // After a confirmed or undone add: both grids built again without members,
     // ready for the next project.
     void ClearMembers();
@@ -78,6 +83,7 @@ private:
 
     ui::Dialog& m_dlg;
     CMemberGrids m_grids;
+    dbops::LoadedRecord m_loaded;
 };
 
 }  // namespace helmapp

@@ -275,6 +275,7 @@ void CStampConfigDlg::DoDataExchange(ui::DataExchange& dx) { dx.Text(IDC_NAME, m
 
 bool CStampConfigDlg::OnInitDialog() {
     Dialog::OnInitDialog();
+    m_loaded = helm::FrameParamsAsLoaded(m_nSid, m_nSfid);
     std::array<std::optional<helm::FrameParams>, 5> sizes;
     helm::ReadFrameParams(m_nSfid, sizes);
     for (size_t r = 0; r < 5; ++r) {
@@ -323,7 +324,7 @@ void CStampConfigDlg::OnOK() {
             }
             sizes[r][c] = int(value);
         }
-    switch (helm::SaveFrameParams(m_nSid, m_nSfid, m_strName, sizes)) {
+    switch (helm::SaveFrameParams(m_nSid, m_nSfid, m_strName, sizes, m_loaded)) {
     case helm::FrameSaveResult::Saved:
         m_strName = dbops::TrimWhiteSpace(m_strName);
         EndDialog(ui::IDOK);
@@ -336,6 +337,10 @@ void CStampConfigDlg::OnOK() {
         break;
     case helm::FrameSaveResult::Failed:
         helm::TellWriteFailure(this, kTemplateSaveFailed, kCreateCaption, ui::MB_OK | ui::MB_ICONINFORMATION);
+        return;
+    case helm::FrameSaveResult::Changed:
+        // The fields keep what was typed.
+        MessageBox(helm::kRecordChanged, kCreateCaption, ui::MB_OK | ui::MB_ICONEXCLAMATION);
         return;
     }
     GotoDlgCtrl(IDC_NAME);

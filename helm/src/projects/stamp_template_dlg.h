@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "dbops/sql/row_guard.h"
 #include "dbops/templates/stamp_templates.h"
 #include "ui/dialog.h"
 #include "ui/list_ctrl.h"
@@ -63,6 +64,9 @@ public:
     std::string m_strName;
 
 protected:
+    // The parameters and the name as the fields were filled from them.
+    dbops::LoadedRecord m_loaded;
+
     void CreateControls() override;
     bool OnInitDialog() override;
     void DoDataExchange(ui::DataExchange& dx) override;

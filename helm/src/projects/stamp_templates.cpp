@@ -148,13 +148,25 @@ bool ReadSystemTemplateName(int sid, std::string& name) {
     return true;
 }
 
-FrameSaveResult SaveFrameParams(int sid, int sfid, const std::string& typed, const std::array<FrameParams, 5>& sizes) {
+dbops::LoadedRecord FrameParamsAsLoaded(int sid, int sfid) {
+    Conn c = Conn::PerCall();
+    return dbops::RecordAsLoaded(
+        c, {dbops::RowsRead("SELECT id, dwgflag, stleft, stright, sttop, stbottom, stinside, stoutside, stposition "
+                            "FROM stconfig WHERE sfid = ? ORDER BY id",
+                            {sfid}, 9),
+            dbops::RowsRead("SELECT sname FROM stemplates WHERE sid = ? AND tag = 0", {sid}, 1)});
+}
+
+FrameSaveResult SaveFrameParams(int sid, int sfid, const std::string& typed, const std::array<FrameParams, 5>& sizes,
+                                const dbops::LoadedRecord& loaded) {
     if (win::gbkLength(typed) > kMaxNameBytes) return FrameSaveResult::NameTooLong;
     const std::string name = dbops::TrimWhiteSpace(typed);
     Conn c = Conn::PerCall();
     if (!c.ok()) return FrameSaveResult::Failed;
     stmt::Transaction t(c);
     if (!t.begun()) return FrameSaveResult::Failed;
+    if (const dbops::RowCheck held = dbops::CheckRowsUnchanged(c, loaded); held != dbops::RowCheck::Unchanged)
+        return held == dbops::RowCheck::Changed ? FrameSaveResult::Changed : FrameSaveResult::Failed;
     const int taken = stmt::AnyRow(c, "SELECT sid FROM stemplates WHERE sname = ? AND tag = 0 AND sid <> ?", {name, sid});
     if (taken < 0) return FrameSaveResult::Failed;
     if (taken) return FrameSaveResult::NameTaken;

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "dbops/sql/row_guard.h"
+
 namespace helm {
 
 // Deletes the library template sid: its attributes and row, and its files and
@@ -37,12 +39,18 @@ bool ReadFrameParams(int sfid, std::array<std::optional<FrameParams>, 5>& sizes)
 // The name of library template sid; false when there is none.
 bool ReadSystemTemplateName(int sid, std::string& name);
 
-// Why a parameter save was refused, before anything was written.
-enum class FrameSaveResult { Saved, NameTooLong, NameTaken, Failed };
+// The parameters of sfid and the name of library template sid as a record
+// the parameter dialog shows (read before the dialog reads them); empty when
+// they cannot be read.
+dbops::LoadedRecord FrameParamsAsLoaded(int sid, int sfid);
+
+// Why a parameter save was refused, before anything was written; Changed:
+// another workstation changed the parameters or the name since loaded.
+enum class FrameSaveResult { Saved, NameTooLong, NameTaken, Failed, Changed };
 // Writes the name of library template sid and the parameters of its set sfid
 // for the five paper sizes (a row per dwgFlag, added where missing), all in
-// one transaction.
+// one transaction, when loaded (FrameParamsAsLoaded's) still holds.
 FrameSaveResult SaveFrameParams(int sid, int sfid, const std::string& name,
-                                const std::array<FrameParams, 5>& sizes);
+                                const std::array<FrameParams, 5>& sizes, const dbops::LoadedRecord& loaded = {});
 
 }  // namespace helm

@@ -43,7 +43,7 @@ bool CDrawingTypeDlg::OnInitDialog() {
 }
 
 void CDrawingTypeDlg::LoadRecords() {
-    helm::getFileStates(m_types);
+    helm::getFileStates(m_types, &m_loaded);
     m_shown.clear();
     for (size_t i = 0; i < m_types.size(); ++i) m_shown.push_back(int(i));
 }
@@ -106,8 +106,14 @@ bool CDrawingTypeDlg::OnCellEdited(int row, int, const std::string& text) {
 }
 
 void CDrawingTypeDlg::OnOK() {
+    const int stored = helm::editFileState(m_types, &m_loaded);
+    // Another workstation's change: nothing written, the grid keeps what was typed.
+    if (stored == helm::kFileStatesChanged) {
+        MessageBox(helm::kRecordChanged, "提示", ui::MB_OK | ui::MB_ICONEXCLAMATION);
+        return;
+    }
     // The dialog stays open; what was written is read back either way.
-    if (helm::editFileState(m_types)) tell(*this, "保存成功！");
+    if (stored == 1) tell(*this, "保存成功！");
     else helm::TellWriteFailure(this, "保存失败！", "提示", ui::MB_OK | ui::MB_ICONQUESTION);
     Reload();
     EnableDlgItem(IDC_ADD, true);

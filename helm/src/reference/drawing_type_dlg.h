@@ -35,6 +35,8 @@ private:
     std::vector<helm::Id2NameEntry> m_types;
     // The records the grid shows, by their place in m_types.
     std::vector<int> m_shown;
+    // The table's drawing types as they were read with the records.
+    dbops::LoadedRows m_loaded;
 };
 
 }  // namespace helmapp

@@ -1,5 +1,7 @@
 #include "reference/reference_data.h"
 
+#include <algorithm>
+
 #include "dbops/drawings/rows.h"
 #include "dbops/sql/conn.h"
 #include "dbops/sql/id_allocation.h"
@@ -133,9 +135,20 @@ bool DeleteDictionaryEntry(const DictionaryTable& t, int id) {
     return stmt::Run(c, "DELETE FROM " + col(t.table) + where, params) && tr.commit();
 }
 
-int getFileStates(std::vector<Id2NameEntry>& types) {
+namespace {
+constexpr const char* kDrawingTypesRead =
+    "SELECT filestateid, fsname, fsbz FROM filestate WHERE flag = 1 ORDER BY filestateid";
+}  // namespace
+
+int getFileStates(std::vector<Id2NameEntry>& types, dbops::LoadedRows* loaded) {
     types.clear();
     Conn c = Conn::PerCall();
+    // Read first: a change between the two reads is then taken for another
+    // workstation's rather than missed.
+    if (loaded) {
+        *loaded = dbops::RowsRead(kDrawingTypesRead, {}, 3);
+        if (c.ok()) dbops::LoadRows(c, *loaded);
+    }
     std::vector<dbops::FileStateEntry> rows;
     if (!dbops::ReadFileStates(c, rows)) return 0;
     for (const auto& r : rows) types.push_back({r.id, 0, dbops::TrimWhiteSpace(r.name)});
@@ -148,36 +161,47 @@ int isPaperStyleUsed(int typeId) {
     return stmt::AnyRow(c, "SELECT fid FROM drfiles WHERE paperstyleid = ?", {typeId}) == 0 ? 0 : 1;
 }
 
-int editFileState(const std::vector<Id2NameEntry>& types) {
+int editFileState(const std::vector<Id2NameEntry>& types, const dbops::LoadedRows* loaded) {
+    // The rows this save changes or deletes, each as it was read.
+    dbops::LoadedRecord touched;
+    if (loaded && loaded->loaded)
+        for (const Id2NameEntry& e : types) {
+            if ((e.mark != 1 && e.mark != 2) || e.id < 0) continue;
+            const auto as = std::find_if(loaded->rows.begin(), loaded->rows.end(),
+                                         [&](const std::vector<std::string>& r) { return r[0] == std::to_string(e.id); });
+            // Come after the read: what it held when the dialog showed it is not known.
+            if (as == loaded->rows.end()) return kFileStatesChanged;
+            touched.push_back(dbops::RowAsShown("SELECT fsname, fsbz FROM filestate WHERE filestateid = ? AND flag = 1",
+                                                {e.id}, {(*as)[1], (*as)[2]}));
+        }
     Conn c = Conn::PerCall();
     if (!c.ok()) return 0;
-    stmt::Transaction tr(c);
-    if (!tr.begun()) return 0;
-    for (const Id2NameEntry& e : types) {
-        bool ok = true;
-        switch (e.mark) {
-        case 1:
-            ok = stmt::Run(c, "UPDATE filestate SET fsname = ?, fsbz = ? WHERE filestateid = ? AND flag = 1",
-                           {e.name, e.name, e.id});
-            break;
-        case 2:
-            // An entry added and deleted again was never stored: nothing to delete.
-            if (e.id >= 0)
-                ok = stmt::Run(c, "DELETE FROM filestate WHERE filestateid = ? AND flag = 1", {e.id});
-            break;
-        case 3: {
-            if (dbops::TrimWhiteSpace(e.name).empty()) break;
-            const int id = dbops::AllocateId(c, "filestate", "filestateid");
-            ok = id > 0 && stmt::Run(c,
-                                     "INSERT INTO filestate (filestateid, fsname, fsbz, flag) VALUES (?, ?, ?, 1)",
-                                     {id, e.name, e.name});
-            break;
+    const dbops::RowCheck held = dbops::WriteIfUnchanged(c, touched, [&](Conn& in) {
+        for (const Id2NameEntry& e : types) {
+            bool ok = true;
+            switch (e.mark) {
+            case 1:
+                ok = stmt::Run(in, "UPDATE filestate SET fsname = ?, fsbz = ? WHERE filestateid = ? AND flag = 1",
+                               {e.name, e.name, e.id});
+                break;
+            case 2:
+                // An entry added and deleted again was never stored: nothing to delete.
+                if (e.id >= 0) ok = stmt::Run(in, "DELETE FROM filestate WHERE filestateid = ? AND flag = 1", {e.id});
+                break;
+            case 3: {
+                if (dbops::TrimWhiteSpace(e.name).empty()) break;
+                const int id = dbops::AllocateId(in, "filestate", "filestateid");
+                ok = id > 0 && stmt::Run(in, "INSERT INTO filestate (filestateid, fsname, fsbz, flag) VALUES (?, ?, ?, 1)",
+                                         {id, e.name, e.name});
+                break;
+            }
+            default: break;
+            }
+            if (!ok) return false;
         }
-        default: break;
-        }
-        if (!ok) return 0;
-    }
-    return tr.commit() ? 1 : 0;
+        return true;
+    });
+    return held == dbops::RowCheck::Unchanged ? 1 : held == dbops::RowCheck::Changed ? kFileStatesChanged : 0;
 }
 
 }  // namespace helm

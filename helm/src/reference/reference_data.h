@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "dbops/sql/row_guard.h"
+
 namespace helm {
 
 // Where a dictionary lives. The names are the program's own constants.
@@ -53,13 +55,17 @@ struct Id2NameEntry {
 
 // The drawing types, names trimmed, in id order: 1, or 0 (array empty) when
 // the database cannot be reached or read.
-int getFileStates(std::vector<Id2NameEntry>& types);
+// With loaded, the rows as they were read (before the types), for the save.
+int getFileStates(std::vector<Id2NameEntry>& types, dbops::LoadedRows* loaded = nullptr);
 // 1 while a drawing carries the drawing type. A check that cannot be made
 // also answers 1, so a deletion is never let through on a guess.
 int isPaperStyleUsed(int typeId);
 // Writes the marked entries in array order in one transaction: 1 when every
 // statement succeeded, 0 (nothing written) otherwise. New entries without a
-// name are skipped.
-int editFileState(const std::vector<Id2NameEntry>& types);
+// name are skipped. With loaded (getFileStates'), a changed or deleted entry
+// whose row another workstation changed or removed since writes nothing and
+// gives kFileStatesChanged.
+int editFileState(const std::vector<Id2NameEntry>& types, const dbops::LoadedRows* loaded = nullptr);
+inline constexpr int kFileStatesChanged = -2;
 
 }  // namespace helm

@@ -225,7 +225,7 @@ void CHelmView::LoadUserLists() {
     for (const dbops::IdNameItem& s : specialties) m_strSpecialties.push_back(s.name);
 }
 
-void CHelmView::LoadMembers() { helm::getProjectMembers(m_pApp->m_nCurProjectId, m_arrMembers); }
+void CHelmView::LoadMembers() { helm::getProjectMembers(m_pApp->m_nCurProjectId, m_arrMembers, &m_membersLoaded); }
 
 // ---------------------------------------------------------------- record
 
@@ -275,7 +275,8 @@ bool CHelmView::ShowProject() {
     const bool mayEdit = project != -1 && helm::checkPrjFunRight2(project, helm::g_sysSettings.m_nUserId,
                                                                   helm::rights::kProjectModify) == 1;
     std::vector<helm::AssignItem> members;
-    helm::getProjectMembers(project, members);
+    dbops::LoadedRecord membersLoaded;
+    helm::getProjectMembers(project, members, &membersLoaded);
     const bool child = helm::hasPrjChildNumber() == 1;
     std::vector<std::string> v;
     const bool read = g_dbConnection.GetAllFieldsValue(
@@ -296,6 +297,7 @@ bool CHelmView::ShowProject() {
         }
     }
     m_arrMembers = std::move(members);
+    m_membersLoaded = std::move(membersLoaded);
     m_nEditRow = m_nEditCol = -1;
     CHelmView2* stats = m_pApp->GetMainFrame() ? m_pApp->GetMainFrame()->GetView2() : nullptr;
     if (!read || v.size() != (child ? 20u : 19u)) {
@@ -490,7 +492,14 @@ void CHelmView::OnBtnSave() {
     ui::WaitCursor wait;
     CollectMembers();
     const uint64_t mark = helm::FailureMark();
-    if (!helm::writeProjectMembers(m_pApp->m_nCurProjectId, m_strProjectName, m_arrMembers)) {
+    const dbops::RowCheck stored =
+        helm::writeProjectMembers(m_pApp->m_nCurProjectId, m_strProjectName, m_arrMembers, m_membersLoaded);
+    // Refused, the grids keep what was typed for another try.
+    if (stored == dbops::RowCheck::Changed) {
+        ui::MessageBox(this, helm::kRecordChanged, "提示", ui::MB_OK | ui::MB_ICONEXCLAMATION);
+        return;
+    }
+    if (stored != dbops::RowCheck::Unchanged) {
         ui::MessageBox(this, helm::WriteFailureText(mark, "数据库操作失败!"), "提示",
                        ui::MB_OK | ui::MB_ICONEXCLAMATION);
         return;

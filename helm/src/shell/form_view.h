@@ -124,6 +124,8 @@ public:
         m_strBuilderUnit, m_strOrganizer, m_strProjectType, m_strBaseType, m_strStructType,
         m_strServer, m_strSystemFrame, m_strChildNumber;
     std::vector<helm::AssignItem> m_arrMembers;
+    // The project's assign rows as the grids were filled from them.
+    dbops::LoadedRecord m_membersLoaded;
 
     int m_nQueryKind = 8;
     // Kind 6: two dates joined by "/"; kind 7: the FROM and WHERE part over

@@ -34,6 +34,7 @@
 #include "testing/dxf_dump.h"
 #include "testing/widget_fit.h"
 #include "template_list.h"
+#include "both_hosts_road.h"
 #include "title_block_road.h"
 #include "ui/color_list_ctrl.h"
 #include "ui/controls.h"
@@ -44,153 +45,8 @@ namespace {
 
 using namespace sigiltest;
 
-constexpr int kReviewer = 902;
-
-class FramesInBothHosts : public TitleBlockRoad {
+class FramesInBothHosts : public BothHostsRoad {
 protected:
-    void SetUp() override {
-        TitleBlockRoad::SetUp();
-        if (IsSkipped() || HasFatalFailure()) return;
-        // The reviewer proof-checks (work stage 2) speciality 3 of the project.
-        sql("INSERT INTO users (userid, firstname, loginname, priority) VALUES (902, '王五', 'ww', 0)");
-        sql("INSERT INTO assign (pid, userid, wid, specialty) VALUES (10, 902, 2, 3)");
-        // Drawings of another project came first: the stored drawing's id is
-        // not the markup's.
-        sql("INSERT INTO drfiles (fid, name, pid, spec) VALUES (40, '旧图', 99, 3)");
-    }
-    void TearDown() override {
-        intellicad.reset();
-        TitleBlockRoad::TearDown();
-    }
-
-    // The designer's road in the stamp module: the frame placed and checked
-    // in; the stored frame drawing written to storedPath.
-    void frameAndCheckIn() {
-        drawFiles(Outline::FourLines);
-        ASSERT_EQ(host.modules().load(PluginPath("Sigil2000.so")), cad::RTNORM) << host.editor().history();
-        ASSERT_EQ(host.editor().openDocument(drawing), cad::RTNORM);
-        createTemplate();
-        storeProjectSet(SetHandles::NoneForTheRest);
-        placeFrame();
-        const std::vector<std::string> said = checkInFrames();
-        ASSERT_FALSE(said.empty());
-        ASSERT_EQ(said.back(), "1 图框入库");
-        ASSERT_TRUE(writeStoredDrawing(storedPath));
-        ASSERT_TRUE(host.modules().unload("Sigil2000.so"));
-        driver.ClearMessages();
-    }
-
-    // drafthost as IntelliCAD, headless, with nothing loaded yet.
-    cad::Editor& ted() {
-        if (!intellicad) {
-            cad::HostOptions opt;
-            opt.release = cad::Release::IntelliCAD;
-            opt.registered = false;
-            opt.headless = true;
-            intellicad = std::make_unique<cad::Host>(opt);
-        }
-        return intellicad->editor();
-    }
-    // The user at the workstation and the drawing open before a command.
-    void as(int user, const std::string& path) {
-        LogIn(user);
-        SetSpecialty("3");
-        ASSERT_EQ(ted().openDocument(path), cad::RTNORM) << path;
-        driver.ClearMessages();
-    }
-    // Loads Tessel, which runs the script until the input is used up. The
-    // module and the libraries it loads beside it are copies of this test's
-    // own: a library loaded before in the process keeps the catalog it opened.
-    void tessel(const std::string& script) {
-        const std::string folder = dir.file("intellicad");
-        if (!std::filesystem::exists(folder)) {
-            std::filesystem::create_directories(folder);
-            for (const char* file : {"Tessel.so", "Vaultdb.so", "Sheetguard.so"})
-                std::filesystem::copy_file(zt::BinDir() + file, folder + "/" + file);
-        }
-        ted().input().pushScript(script);
-        ASSERT_EQ(intellicad->modules().load(folder + "/Tessel.so"), cad::RTNORM) << ted().history();
-        EXPECT_EQ(ted().failedCommands(), 0) << ted().history();
-        EXPECT_TRUE(driver.Faults().empty()) << driver.Faults().front();
-    }
-
-    // A review mark of the open drawing: an xrecord of the named-object
-    // dictionary with its value in group 2.
-    std::optional<std::string> mark(const char* key) {
-        cad::Database& db = *ted().database();
-        auto* rec = db.get<cad::XRecord>(db.namedObjects()->find(key));
-        if (!rec) return std::nullopt;
-        for (const cad::Group& g : rec->data)
-            if (g.code == 2) return g.value;
-        return std::string();
-    }
-    void setMark(const char* key, const std::string& value) {
-        auto rec = std::make_unique<cad::XRecord>();
-        rec->data = {cad::Group::str(2, value)};
-        ted().database()->addToDictionary(ted().database()->namedObjects(), key, std::move(rec));
-    }
-
-    // The frame reference of the open drawing and the text of its attribute
-    // tagged exactly tag; nullptr without a frame.
-    cad::BlockReference* frameOf(const std::string& tag, std::string& value) {
-        cad::Database& db = *ted().database();
-        for (cad::Handle h : db.modelSpace()->entities)
-            if (auto* r = db.get<cad::BlockReference>(h); r && sigil::ParseFrameBlockName(r->name, nullptr, nullptr, nullptr, nullptr)) {
-                for (const cad::Attribute* a : db.attributes(*r))
-                    if (a->tag == tag) value = a->text;
-                return r;
-            }
-        return nullptr;
-    }
-    std::vector<cad::BlockReference*> insertsOf(const std::string& block) {
-        cad::Database& db = *ted().database();
-        std::vector<cad::BlockReference*> out;
-        for (cad::Handle h : db.modelSpace()->entities)
-            if (auto* r = db.get<cad::BlockReference>(h); r && !r->erased && r->name == block) out.push_back(r);
-        return out;
-    }
-    std::string flagOf(const std::string& markup, int user) {
-        const auto v = column("SELECT updateflag FROM relationxrefuser WHERE fileid = ? AND fileflag = 0 AND userid = ?",
-                              {std::stoi(markup), user});
-        return v.size() == 1 ? v[0] : "rows: " + std::to_string(v.size());
-    }
-
-    // The markup's file as the catalog holds it.
-    std::string markupFile(const std::string& markup) {
-        auto c = dbops::Conn::PerCall();
-        const auto rows = dbops::stmt::Rows(c, "SELECT fblob FROM auditxref WHERE id = ?", {std::stoi(markup)}, 1);
-        if (!rows || rows->size() != 1) return "not one row";
-        const auto bytes = (*rows)[0][0].AsBytes();
-        return std::string(bytes.begin(), bytes.end());
-    }
-
-    // The reviewer's markup checked in: a new drawing made the review drawing
-    // of the stored one, one annotation, AUSTAMP; the review drawing's path.
-    std::string reviewAndCheckIn(const std::string& fid) {
-        LogIn(kReviewer);
-        SetSpecialty("3");
-        ted().newDocument();
-        EXPECT_EQ(ted().saveAs(dir.file("review.dxf")), cad::RTNORM);
-        driver.QueueDialog("CGetAuditDwg", [fid](ui::Dialog& d) {
-            auto* list = d.Item<ui::ListCtrl>(1124);
-            EXPECT_EQ(list->GetItemCount(), 1);
-            if (list->GetItemCount() > 0) {
-                EXPECT_EQ(std::to_string(list->GetItemData(0)), fid);
-            }
-            d.PressButton(ui::IDOK);
-        });
-        tessel("MKAUDIT\n");
-        driver.QueueDialog("CRedlineDlg", [](ui::Dialog& d) {
-            d.Item<ui::Edit>(1122)->SetWindowText("标高有误");
-            d.PressButton(ui::IDOK);
-        });
-        driver.QueueDialog("CAuditStampDlg", [](ui::Dialog& d) { d.PressButton(ui::IDOK); });
-        driver.Answer(ui::IDOK);
-        tessel("MKAUDIT\n20000,20000\n23000,24000\n26000,24000\nAUSTAMP\n");
-        EXPECT_EQ(driver.MessageTexts(), std::vector<std::string>{"入库成功！"});
-        return ted().document()->path();
-    }
-
     // The road's drawing with a second sheet drawn above the first: an arc,
     // lines, a polyline, a circle and a text at y 70000 to 129400.
     void drawSecondSheet() {
@@ -310,9 +166,6 @@ protected:
         tessel("FSTAMP\n");
         return driver.MessageTexts();
     }
-
-    std::string storedPath = dir.file("stored.dxf");
-    std::unique_ptr<cad::Host> intellicad;
 };
 
 TEST_P(FramesInBothHosts, TesselChecksTheStampModulesSheetsInWholeWithTheirOwnValues) {

@@ -6,13 +6,15 @@
 // address space beyond what it held at its start, less than half the
 // catalog, and must finish within it. Aims: within 3 times the engine's copy,
 // under 256 MB whatever the catalog's size. The last line says whether the
-// aims were met; a miss exits non-zero.
+// aims were met; a miss exits non-zero. The times are the medians of five,
+// the backup and the copy in turns.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -196,12 +198,33 @@ void BM_DatabaseBackup600MB(benchmark::State& state) {
             return;
         }
         const std::string folder = work + "/backup";
-        std::filesystem::create_directories(folder);
         const std::string copy = work + "/engine_copy";
-        f.engineSeconds = pg ? PgDumpSeconds(server.catalog, copy) : EngineCopySeconds(file, copy);
+        // The backup and the engine's copy in turns, each into a place
+        // emptied before; the highest peak of the backups stands.
+        Measure worst;
+        worst.limited = true;
+        worst.peakGrowthKb = 0;
+        const zb::Paired p = zb::Alternate(
+            zb::kMinRounds,
+            [&] {
+                const Measure m = BackupInChild(folder);
+                worst.limited = worst.limited && m.limited;
+                worst.peakGrowthKb =
+                    m.peakGrowthKb < 0 || worst.peakGrowthKb < 0 ? -1 : std::max(worst.peakGrowthKb, m.peakGrowthKb);
+                return m.ok;
+            },
+            [&] { return (pg ? PgDumpSeconds(server.catalog, copy) : EngineCopySeconds(file, copy)) > 0; },
+            [&] {
+                std::filesystem::remove(copy);
+                std::filesystem::remove_all(folder);
+                std::filesystem::create_directories(folder);
+            });
         std::filesystem::remove(copy);
-        f.backup = BackupInChild(folder);
         std::filesystem::remove_all(pg ? work : folder);
+        worst.ok = p.ok;
+        worst.seconds = p.a;
+        f.backup = worst;
+        f.engineSeconds = p.ok ? p.b : -1;
         if (!f.backup.ok || f.engineSeconds <= 0) {
             state.SkipWithError("the backup or the engine's copy failed");
             return;
@@ -229,7 +252,8 @@ int main(int argc, char** argv) {
                         " MB of drawings done within that",
                     done);
         if (!done) continue;
-        std::printf("%s: backup %.2f s, the engine's copy %.2f s\n", f.engine, f.backup.seconds, f.engineSeconds);
+        std::printf("%s: backup %.2f s, the engine's copy %.2f s (medians of %d in turns)\n", f.engine,
+                    f.backup.seconds, f.engineSeconds, zb::kMinRounds);
         goals.AtMost(engine + ": backup against the engine's copy", f.backup.seconds / f.engineSeconds, kAimTimes);
         goals.AtMost(engine + ": peak memory growth", static_cast<double>(f.backup.peakGrowthKb) / 1024,
                      static_cast<double>(kAimPeakKb) / 1024, " MB");

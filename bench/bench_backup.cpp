@@ -1,15 +1,20 @@
-// The database backup of a catalog of 400 drawings (400 MB), its list of
+// The database backup of a catalog of 600 drawings (600 MB), its list of
 // contents included, against the engine's own copy of the same catalog (the
 // online backup of the embedded file; pg_dump on PostgreSQL, when
 // ZUNRO_TEST_PG names a cluster): how long each takes and how far the backup
-// raises the process's peak memory. Aims: within 3 times the engine's copy,
+// raises the process's peak memory. The backup's process is given 256 MB of
+// address space beyond what it held at its start, less than half the
+// catalog, and must finish within it. Aims: within 3 times the engine's copy,
 // under 256 MB whatever the catalog's size. The last line says whether the
-// aims were met; a miss exits non-zero.
+// aims were met; a miss exits non-zero. The times are the medians of five,
+// the backup and the copy in turns.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -23,16 +28,22 @@
 #include "admin/system_settings.h"
 #include "adodb/adodb.h"
 #include "drawing_catalog.h"
+#include "goals.h"
 #include "testing/fixtures.h"
 #include "testing/system_catalog.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
-constexpr int kDrawings = 400;
+constexpr int kDrawings = 600;
 constexpr size_t kDrawingBytes = 1 << 20;
 constexpr double kAimTimes = 3;
 constexpr long kAimPeakKb = 256 * 1024;
+// The memory the backup is given: address space beyond what its process
+// held when it began.
+constexpr long kGivenKb = 256 * 1024;
+static_assert(static_cast<long>(kDrawings) * (kDrawingBytes >> 10) > 2 * kGivenKb,
+              "the catalog is twice the memory given to the backup");
 
 double secondsSince(Clock::time_point t) { return std::chrono::duration<double>(Clock::now() - t).count(); }
 
@@ -40,6 +51,7 @@ double secondsSince(Clock::time_point t) { return std::chrono::duration<double>(
 struct Measure {
     double seconds = 0;
     long peakGrowthKb = -1;
+    bool limited = false;  // the limit on its address space was set
     bool ok = false;
 };
 
@@ -117,7 +129,8 @@ bool FillServerCatalog(const helm::MainServer& server) {
     }
 }
 
-// The backup in a process of its own, so its peak memory is its own.
+// The backup in a process of its own, so its peak memory is its own, with
+// kGivenKb of address space to grow by.
 Measure BackupInChild(const std::string& folder) {
     Measure m;
     int out[2];
@@ -128,7 +141,12 @@ Measure BackupInChild(const std::string& folder) {
     if (pid == 0) {
         close(out[0]);
         Measure r;
-        const long before = zt::ProcessStatusKb("VmHWM");
+        const long before = zt::ProcessStatusKb("VmHWM"), held = zt::ProcessStatusKb("VmSize");
+        if (held > 0) {
+            const rlim_t limit = static_cast<rlim_t>(held + kGivenKb) * 1024;
+            const rlimit given{limit, limit};
+            r.limited = setrlimit(RLIMIT_AS, &given) == 0;
+        }
         const auto begun = Clock::now();
         r.ok = helm::g_sysSettings.Backup(folder.c_str(), true, nullptr, {}).ok();
         r.seconds = secondsSince(begun);
@@ -156,7 +174,7 @@ struct Figures {
 };
 Figures g_figures[2] = {{"embedded", {}, -1, false}, {"PostgreSQL", {}, -1, false}};
 
-void BM_DatabaseBackup400MB(benchmark::State& state) {
+void BM_DatabaseBackup600MB(benchmark::State& state) {
     const bool pg = state.range(0) == 1;
     Figures& f = g_figures[pg ? 1 : 0];
     for (auto _ : state) {
@@ -180,12 +198,33 @@ void BM_DatabaseBackup400MB(benchmark::State& state) {
             return;
         }
         const std::string folder = work + "/backup";
-        std::filesystem::create_directories(folder);
         const std::string copy = work + "/engine_copy";
-        f.engineSeconds = pg ? PgDumpSeconds(server.catalog, copy) : EngineCopySeconds(file, copy);
+        // The backup and the engine's copy in turns, each into a place
+        // emptied before; the highest peak of the backups stands.
+        Measure worst;
+        worst.limited = true;
+        worst.peakGrowthKb = 0;
+        const zb::Paired p = zb::Alternate(
+            zb::kMinRounds,
+            [&] {
+                const Measure m = BackupInChild(folder);
+                worst.limited = worst.limited && m.limited;
+                worst.peakGrowthKb =
+                    m.peakGrowthKb < 0 || worst.peakGrowthKb < 0 ? -1 : std::max(worst.peakGrowthKb, m.peakGrowthKb);
+                return m.ok;
+            },
+            [&] { return (pg ? PgDumpSeconds(server.catalog, copy) : EngineCopySeconds(file, copy)) > 0; },
+            [&] {
+                std::filesystem::remove(copy);
+                std::filesystem::remove_all(folder);
+                std::filesystem::create_directories(folder);
+            });
         std::filesystem::remove(copy);
-        f.backup = BackupInChild(folder);
         std::filesystem::remove_all(pg ? work : folder);
+        worst.ok = p.ok;
+        worst.seconds = p.a;
+        f.backup = worst;
+        f.engineSeconds = p.ok ? p.b : -1;
         if (!f.backup.ok || f.engineSeconds <= 0) {
             state.SkipWithError("the backup or the engine's copy failed");
             return;
@@ -195,30 +234,32 @@ void BM_DatabaseBackup400MB(benchmark::State& state) {
         state.counters["peak_growth_mb"] = static_cast<double>(f.backup.peakGrowthKb) / 1024;
     }
 }
-BENCHMARK(BM_DatabaseBackup400MB)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+BENCHMARK(BM_DatabaseBackup600MB)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
 }  // namespace
 
 int main(int argc, char** argv) {
     benchdata::RunHelmBenchmarks(&argc, argv);
-    bool met = true;
+    zb::Goals goals("database backup");
     for (const Figures& f : g_figures) {
         if (!f.ran) continue;  // PostgreSQL without a cluster
+        const std::string engine = f.engine;
         const bool done = f.backup.ok && f.engineSeconds > 0 && f.backup.peakGrowthKb >= 0;
-        const bool ok = done && f.backup.seconds <= kAimTimes * f.engineSeconds && f.backup.peakGrowthKb < kAimPeakKb;
-        met = met && ok;
-        std::printf("%s database backup of %d MB of drawings: %s (aim: within %.0fx the engine's copy, peak under %ld "
-                    "MB): %s\n",
-                    f.engine, kDrawings * static_cast<int>(kDrawingBytes >> 20),
-                    done ? (std::to_string(f.backup.seconds) + " s against " + std::to_string(f.engineSeconds) +
-                            " s for the engine's copy, peak memory up by " +
-                            std::to_string(f.backup.peakGrowthKb / 1024) + " MB")
-                               .c_str()
-                         : "not done",
-                    kAimTimes, kAimPeakKb / 1024, ok ? "met" : "MISSED");
+        goals.Holds(engine + ": the backup's address space limited to " + std::to_string(kGivenKb / 1024) +
+                        " MB beyond its start",
+                    f.backup.limited);
+        goals.Holds(engine + ": the backup of " + std::to_string(kDrawings * static_cast<int>(kDrawingBytes >> 20)) +
+                        " MB of drawings done within that",
+                    done);
+        if (!done) continue;
+        std::printf("%s: backup %.2f s, the engine's copy %.2f s (medians of %d in turns)\n", f.engine,
+                    f.backup.seconds, f.engineSeconds, zb::kMinRounds);
+        goals.AtMost(engine + ": backup against the engine's copy", f.backup.seconds / f.engineSeconds, kAimTimes);
+        goals.AtMost(engine + ": peak memory growth", static_cast<double>(f.backup.peakGrowthKb) / 1024,
+                     static_cast<double>(kAimPeakKb) / 1024, " MB");
     }
     std::fflush(stdout);
     adodb::DrainPool();
     g_catalog.reset();
-    return met ? 0 : 1;
+    return goals.ExitCode();
 }

@@ -16,7 +16,7 @@
 #include "dbops/sql/statements.h"
 #include "goals.h"
 #include "people/rights.h"
-#include "projects/drawing_export.h"
+#include "project_export.h"
 #include "testing/fixtures.h"
 #include "testing/system_catalog.h"
 #include "ui/app.h"
@@ -27,14 +27,6 @@ constexpr int kDrawings = 1000;
 constexpr int kRounds = 5;
 // The export at most this many times cp -r and one sync of the same tree.
 constexpr double kAimRatio = 1.5;
-
-class QuietProgress : public helm::ExportProgress {
-public:
-    void SetText(const std::string&) override {}
-    void StepIt() override {}
-    void PumpMessages() override {}
-    void Hide() override {}
-};
 
 struct Setup {
     zt::EngineKind kind;
@@ -79,20 +71,7 @@ bool Fill(const Setup& s) {
 }
 
 // The project exported into root: the files written, -1 when it failed.
-int ExportInto(const std::string& root, std::string& failure) {
-    QuietProgress progress;
-    helm::ExportFilter filter;
-    filter.specialties = {1, 2, 3, 4, 5};
-    filter.allSpecialties = true;
-    helm::DrawingExport e(filter, progress);
-    e.CountProjectFiles({1});
-    e.StartRun();
-    if (!e.ExportProjects(root + "/", {1})) {
-        failure = e.m_failure;
-        return -1;
-    }
-    return e.m_counters.written();
-}
+int ExportInto(const std::string& root, std::string& failure) { return benchdata::ExportProjectInto(root, 1, failure); }
 
 // What the last timed call wrote, removed untimed before the next.
 std::unique_ptr<zt::TempDir> g_out;

@@ -18,6 +18,7 @@
 #include "people/rights.h"
 #include "statistics/statistics.h"
 #include "helm_catalog.h"
+#include "institute_catalog.h"
 #include "medians.h"
 #include "testing/fixtures.h"
 #include "testing/system_catalog.h"
@@ -37,26 +38,8 @@ struct Setup {
 std::vector<Setup> g_setups;
 std::map<std::string, double> g_medians;  // seconds, by engine
 
-// The numbers 1..n as rows of the column i, in each engine's words.
-std::string numbers(zt::EngineKind kind, int n) {
-    const std::string count = std::to_string(n);
-    return kind == zt::EngineKind::Sqlite
-               ? "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " + count + ") "
-               : "WITH n(i) AS (SELECT generate_series(1, " + count + ")) ";
-}
-
 bool Fill(const Setup& s) {
-    const zt::SystemCatalog& c = *s.catalog;
-    const std::string projects = std::to_string(kProjects);
-    c.execRaw(numbers(s.kind, kProjects) +
-              "INSERT INTO projects (id, name, prjnumber, pstatus, manager, begintime) "
-              "SELECT i, 'project ' || i, 'N' || i, 0, 1, CURRENT_TIMESTAMP FROM n");
-    c.execRaw(numbers(s.kind, kProjects) + "INSERT INTO project_levels (ccode, pcode, name) SELECT i, 0, 'p' FROM n");
-    c.execRaw(numbers(s.kind, kDrawings) +
-              "INSERT INTO drfiles (fid, name, fileext, pid, lastversion) SELECT i, 'drawing ' || i, 'dxf', "
-              "i % " + projects + " + 1, 1 FROM n");
-    c.execRaw(numbers(s.kind, kDrawings) + "INSERT INTO drattributes (fid, sid, pid) SELECT i, 1, i % " + projects +
-              " + 1 FROM n");
+    benchdata::FillInstitute(*s.catalog, kProjects, kDrawings);
     return true;
 }
 

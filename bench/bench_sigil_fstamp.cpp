@@ -3,11 +3,13 @@
 // before by STAMP, the drawing opened afresh, and the check-in dialog
 // answered by the test driver with the first n frames ticked. 1, 20 and 200
 // frames of a 200-frame drawing and 20 of a 20-frame one, each the median of
-// its repetitions. Goals: 1 frame of the 200-frame drawing within 1 s, all
-// 200 within 3 s; a missed goal says so in the last line and exits non-zero.
+// its repetitions. Then 1 frame of a 20-frame drawing on an institute's
+// catalog of a hundred years (2,000 projects, 200,000 drawings) on each
+// engine. Goals: 1 frame of the 200-frame drawing within 1 s, all 200 within
+// 3 s, 1 frame on the institute's catalog within 1 s on either engine; a
+// missed goal says so in the last line and exits non-zero.
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -21,6 +23,8 @@
 #include "cad/editor.h"
 #include "cad/entities.h"
 #include "host.h"
+#include "institute_catalog.h"
+#include "median_reporter.h"
 #include "testing/fixtures.h"
 #include "testing/frame_drawings.h"
 #include "testing/system_catalog.h"
@@ -42,6 +46,11 @@ constexpr int kTickAll = 1123;
 
 constexpr double kOneFrameGoalMs = 1000;
 constexpr double kAllFramesGoalMs = 3000;
+constexpr int kInstituteProjects = 2000;
+constexpr int kInstituteDrawings = 200000;
+// Far from the bench's own project 10 and from the check-in's new drawings.
+constexpr int kInstituteFirstProject = 1001;
+constexpr int kInstituteFirstDrawing = 1000001;
 
 // Template 12's title block and its seal, as DXF text.
 std::string drawn(void (*draw)(cad::Database&), const std::string& file) {
@@ -51,20 +60,27 @@ std::string drawn(void (*draw)(cad::Database&), const std::string& file) {
     return zt::ReadFile(file);
 }
 
+ui::TestDriver& driver() {
+    ui::EnsureApplication();
+    static ui::TestDriver d;
+    return d;
+}
+
 struct Setup {
-    zt::SystemCatalog catalog{zt::EngineKind::Sqlite};
+    zt::SystemCatalog catalog;
     zt::TempDir dir{"bench-sigil-fstamp"};
-    std::unique_ptr<ui::TestDriver> driver;
     std::unique_ptr<cad::Host> host;
     std::map<int, std::string> drawings;  // by its number of frames: the placed drawing
+    bool institute;
 
-    Setup() {
+    // The bench's project alone, or beside an institute's catalog.
+    Setup(zt::EngineKind kind, const std::vector<int>& frameCounts, bool withInstitute)
+        : catalog(kind), institute(withInstitute) {
+        if (!catalog.available()) return;
         catalog.isolate();
-        ui::EnsureApplication();
-        driver = std::make_unique<ui::TestDriver>();
         win::reg::SetString(win::reg::Hive::LocalMachine, "SOFTWARE\\Tolvar\\Zunro\\UID", "", "901");
         win::reg::SetString(win::reg::Hive::LocalMachine, "SOFTWARE\\Tolvar\\Zunro\\specialty", "", "3");
-        const auto blob = [](const std::string& content) { return zt::BlobLiteral(zt::EngineKind::Sqlite, content); };
+        const auto blob = [kind](const std::string& content) { return zt::BlobLiteral(kind, content); };
         const std::string title = blob(drawn(zt::DrawTitleBlock, dir.file("title.dxf")));
         const std::string sealed = blob(drawn(zt::DrawSeal, dir.file("seal.dxf")));
         const std::string titleBox = blob("0 18000 0 5000 100 1\n"), sealBox = blob("0 2000 0 3000 100 1\n");
@@ -95,8 +111,14 @@ struct Setup {
             "INSERT INTO assign (pid, userid, wid, specialty) SELECT 10, 901, id, 3 FROM wstage WHERE attrid IN "
             "(SELECT id FROM attributes WHERE required = 5);" +
             files);
-        for (int frames : {20, 200}) drawings[frames] = placed(frames);
+        if (institute)
+            benchdata::FillInstitute(catalog, kInstituteProjects, kInstituteDrawings, kInstituteFirstProject,
+                                     kInstituteFirstDrawing);
+        for (int frames : frameCounts) drawings[frames] = placed(frames);
     }
+
+    // The catalog this setup's statements go to.
+    void use() const { catalog.isolate(); }
 
     cad::Editor& ed() { return host->editor(); }
 
@@ -118,7 +140,7 @@ struct Setup {
         cad::writeDxfFile(db, path);
         ed().openDocument(path);
         for (int f = 0; f < frames; ++f) {
-            driver->QueueDialog("CFrameRequestDlg", [](ui::Dialog& d) { d.PressButton(ui::IDOK); });
+            driver().QueueDialog("CFrameRequestDlg", [](ui::Dialog& d) { d.PressButton(ui::IDOK); });
             ed().input().pushPoint({100000.0 * f + 1000, 2000, 0});
             ed().runCommand("STAMP");
         }
@@ -127,12 +149,12 @@ struct Setup {
     }
 
     // The drawing as placed, opened afresh in a new session of the host,
-    // with nothing of it in the catalog yet.
+    // with nothing of it in the catalog yet; the institute's drawings stay.
     void reopen(int frames) {
         catalog.execRaw(
-            "DELETE FROM drfiles; DELETE FROM drfilehistory; DELETE FROM drattributes; DELETE FROM drsrcfiles;"
-            "DELETE FROM drfilexref; DELETE FROM drxrefoptimize; DELETE FROM security; DELETE FROM ztmsg;"
-            "DELETE FROM groupmsgtab;");
+            "DELETE FROM drfiles WHERE pid = 10; DELETE FROM drfilehistory; DELETE FROM drattributes WHERE pid = 10;"
+            "DELETE FROM drsrcfiles; DELETE FROM drfilexref; DELETE FROM drxrefoptimize; DELETE FROM security;"
+            "DELETE FROM ztmsg; DELETE FROM groupmsgtab;");
         const std::string work = dir.file("work.dxf");
         fs::copy_file(drawings.at(frames), work, fs::copy_options::overwrite_existing);
         newHost();
@@ -142,38 +164,66 @@ struct Setup {
     // FSTAMP with the first ticked frames chosen and every box answered OK:
     // the count the closing message gives.
     std::string checkIn(int ticked) {
-        driver->ClearMessages();
-        driver->QueueDialog("CCheckinDlg", [ticked](ui::Dialog& d) {
+        driver().ClearMessages();
+        driver().QueueDialog("CCheckinDlg", [ticked](ui::Dialog& d) {
             auto& list = *d.Item<ui::ListCtrl>(kFrameList);
             d.PressButton(kTickAll);
             for (int r = ticked; r < list.GetItemCount(); ++r) list.UserCheck(r, false);
             d.PressButton(ui::IDOK);
         });
-        driver->Answers({ui::IDOK, ui::IDOK, ui::IDOK});
+        driver().Answers({ui::IDOK, ui::IDOK, ui::IDOK});
         ed().runCommand("FSTAMP");
-        return driver->MessageTexts().empty() ? std::string() : driver->MessageTexts().back();
+        const auto said = driver().MessageTexts();
+        return said.empty() ? std::string() : said.back();
     }
 };
 
 Setup& setup() {
-    static Setup s;
+    static Setup s(zt::EngineKind::Sqlite, {20, 200}, false);
+    s.use();
     return s;
 }
 
-// Arguments: frames ticked, frames of the drawing.
-void BM_Fstamp(benchmark::State& state) {
-    const int ticked = static_cast<int>(state.range(0)), frames = static_cast<int>(state.range(1));
+// The institute's catalogs by engine, made at their first use; gone before
+// the module's own globals are.
+std::map<zt::EngineKind, std::unique_ptr<Setup>> g_institutes;
+
+Setup& instituteSetup(zt::EngineKind kind) {
+    auto& s = g_institutes[kind];
+    if (!s) s = std::make_unique<Setup>(kind, std::vector<int>{20}, true);
+    s->use();
+    return *s;
+}
+
+// That many of the drawing's frames checked in, each repetition afresh.
+void TimeCheckIns(benchmark::State& state, Setup& s, int ticked, int frames) {
     const std::string expected = std::to_string(ticked) + " 图框入库";
     for (auto _ : state) {
         state.PauseTiming();
-        setup().reopen(frames);
+        s.reopen(frames);
         state.ResumeTiming();
-        const std::string said = setup().checkIn(ticked);
+        const std::string said = s.checkIn(ticked);
         if (said != expected) {
             state.SkipWithError(("not every ticked frame was stored: " + said).c_str());
             break;
         }
     }
+}
+
+// Arguments: frames ticked, frames of the drawing.
+void BM_Fstamp(benchmark::State& state) {
+    TimeCheckIns(state, setup(), static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+}
+
+// Argument: the engine (0 embedded, 1 PostgreSQL).
+void BM_FstampInstitute(benchmark::State& state) {
+    const zt::EngineKind kind = state.range(0) == 1 ? zt::EngineKind::Postgres : zt::EngineKind::Sqlite;
+    Setup& s = instituteSetup(kind);
+    if (!s.catalog.available()) {
+        state.SkipWithError("no catalog on this engine");
+        return;
+    }
+    TimeCheckIns(state, s, 1, 20);
 }
 BENCHMARK(BM_Fstamp)
     ->Args({1, 200})
@@ -183,53 +233,37 @@ BENCHMARK(BM_Fstamp)
     ->Iterations(1)
     ->Repetitions(5)
     ->Unit(benchmark::kMillisecond);
-
-// Keeps every repetition's time by its arguments.
-class Keeper : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& r : runs) {
-            if (r.error_occurred) failed = true;
-            if (r.error_occurred || r.iterations == 0 || r.run_type != Run::RT_Iteration) continue;
-            times[r.run_name.args].push_back(r.real_accumulated_time * 1000.0 / double(r.iterations));
-        }
-    }
-    double median(const std::string& args) const {
-        auto it = times.find(args);
-        if (it == times.end() || it->second.empty()) return -1;
-        std::vector<double> v = it->second;
-        std::sort(v.begin(), v.end());
-        return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
-    }
-    std::map<std::string, std::vector<double>> times;
-    bool failed = false;
-};
+BENCHMARK(BM_FstampInstitute)
+    ->Arg(0)
+    ->Arg(1)
+    ->Iterations(1)
+    ->Repetitions(5)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
 int main(int argc, char** argv) {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    benchmark::Initialize(&argc, argv);
-    Keeper keeper;
-    benchmark::RunSpecifiedBenchmarks(&keeper);
-    benchmark::Shutdown();
-    const double one = keeper.median("1/200"), twenty = keeper.median("20/200"), all = keeper.median("200/200"),
-                 small = keeper.median("20/20");
-    std::printf("medians: 1 of 200 frames %.0f ms, 20 of 200 %.0f ms, 200 of 200 %.0f ms, 20 of 20 %.0f ms\n", one,
-                twenty, all, small);
-    if (one > 0 && twenty > 0 && all > 0)
-        std::printf("a ticked frame's cost in the 200-frame drawing: %.1f ms (1 to 20), %.1f ms (20 to 200); "
-                    "20 frames cost %.2fx in the 200-frame drawing what they cost in the 20-frame one\n",
-                    (twenty - one) / 19, (all - twenty) / 180, small > 0 ? twenty / small : -1.0);
-    std::string missed;
-    if (keeper.failed || one < 0 || all < 0) missed = "a check-in did not store its frames";
-    else if (one > kOneFrameGoalMs) missed = "1 frame of the 200-frame drawing over 1 s";
-    else if (all > kAllFramesGoalMs) missed = "200 frames over 3 s";
-    if (!missed.empty()) {
-        std::printf("GOAL MISSED: %s\n", missed.c_str());
-        return 1;
-    }
-    std::printf("goals met: 1 of 200 frames %.0f ms (goal 1000), 200 frames %.0f ms (goal 3000)\n", one, all);
-    return 0;
+    const int status = zb::RunAndJudge(argc, argv, "FSTAMP", [](const zb::MedianReporter& r, zb::Goals& goals) {
+        const auto ms = [&r](const std::string& name) {
+            const double s = r.median(name);
+            return s < 0 ? -1 : s * 1000;
+        };
+        const double one = ms("BM_Fstamp/1/200"), twenty = ms("BM_Fstamp/20/200"), all = ms("BM_Fstamp/200/200"),
+                     small = ms("BM_Fstamp/20/20");
+        std::printf("medians: 1 of 200 frames %.0f ms, 20 of 200 %.0f ms, 200 of 200 %.0f ms, 20 of 20 %.0f ms\n",
+                    one, twenty, all, small);
+        if (one > 0 && twenty > 0 && all > 0)
+            std::printf("a ticked frame's cost in the 200-frame drawing: %.1f ms (1 to 20), %.1f ms (20 to 200); "
+                        "20 frames cost %.2fx in the 200-frame drawing what they cost in the 20-frame one\n",
+                        (twenty - one) / 19, (all - twenty) / 180, small > 0 ? twenty / small : -1.0);
+        goals.AtMost("1 frame of the 200-frame drawing", one, kOneFrameGoalMs, " ms");
+        goals.AtMost("200 frames of the 200-frame drawing", all, kAllFramesGoalMs, " ms");
+        for (zt::EngineKind kind : zt::AvailableEngines())
+            goals.AtMost(std::string("1 frame on the catalog of 2,000 projects, ") + zt::EngineName(kind),
+                         ms(kind == zt::EngineKind::Postgres ? "BM_FstampInstitute/1" : "BM_FstampInstitute/0"),
+                         kOneFrameGoalMs, " ms");
+    });
+    g_institutes.clear();
+    return status;
 }

@@ -496,8 +496,11 @@ TEST_P(CheckinTest, TwoProcessesCheckingInAtOnceKeepTheirDrawingsApart) {
          }))
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
 
-    // Four drawings, each with its one version row and attribute row.
-    EXPECT_EQ(ints("SELECT fid FROM drfiles ORDER BY fid"), (std::vector<int>{1, 2, 3, 4}));
+    // Four drawings of ids of their own, each with its one version row and
+    // attribute row. Which ids: a run that finds its peeked id taken under
+    // the lock cuts again with the one the lock gave, so a gap may open.
+    EXPECT_EQ(ints("SELECT COUNT(DISTINCT fid) FROM drfiles"), std::vector<int>{4});
+    EXPECT_EQ(count("drfiles"), 4);
     EXPECT_EQ(ints("SELECT COUNT(*) FROM drfiles f JOIN drfilehistory h ON h.fid = f.fid AND h.version = 0 "
                    "JOIN drattributes a ON a.fid = f.fid"),
               std::vector<int>{4});

@@ -11,6 +11,7 @@
 // content). Meanwhile the files are not there under their names.
 #include <sys/types.h>
 
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
@@ -43,6 +44,13 @@ public:
     // renamed to path (replace: over whatever is there; else only where
     // nothing is) once the contents are on the disk.
     void AddPending(const std::string& tmp, const std::string& path, bool replace, dev_t device);
+    // The same for a file without a name, open at fd, which the batch takes
+    // over. So many held open that the process might run out of descriptors
+    // make the batch sync and name those it has at once.
+    void AddPending(int fd, const std::string& path, bool replace, dev_t device);
+    // Run once the outermost batch has ended, after its last Sync: for what a
+    // writer keeps for the batch's lifetime (open folders, their locks).
+    void AtEnd(std::function<void()> done);
     // Tells this batch from any other of the process, also one made later at
     // the same address.
     unsigned long long Serial() const { return serial_; }
@@ -63,10 +71,19 @@ private:
     struct Pending {
         std::string tmp, path;
         bool replace;
+        int fd = -1;  // a nameless file, linked to path; else tmp is renamed
     };
     std::vector<Pending> pending_;
+    size_t openPending_ = 0;
+    size_t openLimit_ = 0;
+    // Files not on the root's file system held open: each synced by its descriptor.
+    std::vector<int> openFiles_;
+    // A Sync made for want of descriptors that failed, told by the next one.
+    bool failedEarlier_ = false;
+    std::vector<std::function<void()>> atEnd_;
     void addFolders(const std::string& path);
     bool publish();
+    static bool name(const Pending& p);
 };
 
 }  // namespace adodb

@@ -41,10 +41,10 @@ int makeTempFile(std::string& tmp) {
 // name costs one link then, where a hidden file costs a create now and a
 // rename then. -1 where the file system refuses such files, or where the
 // descriptor could not be linked for want of /proc.
-int makeNamelessFile(const std::string& dir) {
+int makeNamelessFile(int folder) {
     static const bool linkable = ::access("/proc/self/fd", X_OK) == 0;
-    if (!linkable) return -1;
-    return ::open(dir.c_str(), O_WRONLY | O_TMPFILE | O_CLOEXEC, 0666);
+    if (!linkable || folder < 0) return -1;
+    return ::openat(folder, ".", O_WRONLY | O_TMPFILE | O_CLOEXEC, 0666);
 }
 
 }  // namespace
@@ -141,16 +141,20 @@ bool detail::SaveFileAtomically(const std::string& path, long options, const std
         base = path.substr(slash + 1);
     }
     if (base.empty()) fileError("Write to file failed.");
-    struct stat target {};
-    bool exists = ::stat(path.c_str(), &target) == 0;
-    if (exists && options == adSaveCreateNotExist) fileError("Write to file failed.");
-    if (exists && !S_ISREG(target.st_mode)) fileError("Write to file failed.");
-
     // An open batch of this thread syncs the file with the others at its end.
     SyncBatch* batch = SyncBatch::Current();
     const bool atSync = batch && batch->NamesAtSync();
+    // One that names at Sync keeps the folders it writes in open: the
+    // names in them are looked up there.
+    const int folder = atSync ? batch->FolderFd(dir) : -1;
+    struct stat target {};
+    bool exists = folder >= 0 ? ::fstatat(folder, base.c_str(), &target, 0) == 0
+                              : ::stat(path.c_str(), &target) == 0;
+    if (exists && options == adSaveCreateNotExist) fileError("Write to file failed.");
+    if (exists && !S_ISREG(target.st_mode)) fileError("Write to file failed.");
+
     std::string tmp;
-    int fd = atSync ? makeNamelessFile(dir) : -1;
+    int fd = makeNamelessFile(folder);
     const bool nameless = fd >= 0;
     if (!nameless) {
         tmp = dir + "/." + base + ".XXXXXX";

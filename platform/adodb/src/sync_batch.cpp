@@ -67,6 +67,8 @@ SyncBatch::~SyncBatch() {
     if (outer_) return;
     Sync();
     if (rootFs_ >= 0) ::close(rootFs_);
+    for (const auto& [dir, fd] : folderFds_)
+        if (fd >= 0) ::close(fd);
     t_current = nullptr;
     for (auto& done : atEnd_) done();
 }
@@ -99,7 +101,7 @@ void SyncBatch::Add(const std::string& path, dev_t device) {
 void SyncBatch::AddPending(const std::string& tmp, const std::string& path, bool replace, dev_t device) {
     // Synced like any file of the batch, by its temporary name.
     Add(tmp, device);
-    pending_.push_back({tmp, path, replace});
+    pending_.push_back({tmp, path, replace, -1, -1, {}});
 }
 
 void SyncBatch::AddPending(int fd, const std::string& path, bool replace, dev_t device) {
@@ -108,8 +110,16 @@ void SyncBatch::AddPending(int fd, const std::string& path, bool replace, dev_t 
     } else {
         openFiles_.push_back(fd);
     }
-    pending_.push_back({{}, path, replace, fd});
+    const size_t slash = path.find_last_of('/');
+    const std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    pending_.push_back({{}, path, replace, fd, FolderFd(dir), path.substr(slash == std::string::npos ? 0 : slash + 1)});
     if (++openPending_ >= openLimit_) failedEarlier_ = !Sync() || failedEarlier_;
+}
+
+int SyncBatch::FolderFd(const std::string& dir) {
+    auto [at, fresh] = folderFds_.try_emplace(dir, -1);
+    if (fresh) at->second = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    return at->second;
 }
 
 void SyncBatch::addFolders(const std::string& path) {
@@ -170,7 +180,10 @@ bool SyncBatch::name(const Pending& p) {
         return named;
     }
     const std::string self = "/proc/self/fd/" + std::to_string(p.fd);
-    bool named = ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, p.path.c_str(), AT_SYMLINK_FOLLOW) == 0;
+    // In the folder opened once for the batch where it could be.
+    const int at = p.folder >= 0 ? p.folder : AT_FDCWD;
+    const std::string& name = p.folder >= 0 ? p.base : p.path;
+    bool named = ::linkat(AT_FDCWD, self.c_str(), at, name.c_str(), AT_SYMLINK_FOLLOW) == 0;
     if (!named && errno == EEXIST && p.replace) {
         // A link never replaces: the file takes a hidden name first and is
         // renamed over the old one from there.

@@ -12,6 +12,7 @@
 #include <sys/types.h>
 
 #include <functional>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -48,6 +49,10 @@ public:
     // over. So many held open that the process might run out of descriptors
     // make the batch sync and name those it has at once.
     void AddPending(int fd, const std::string& path, bool replace, dev_t device);
+    // The folder dir opened once for the batch (closed when it ends), for
+    // names looked up in it without walking the whole path each time; -1
+    // when it cannot be opened.
+    int FolderFd(const std::string& dir);
     // Run once the outermost batch has ended, after its last Sync: for what a
     // writer keeps for the batch's lifetime (open folders, their locks).
     void AtEnd(std::function<void()> done);
@@ -72,7 +77,10 @@ private:
         std::string tmp, path;
         bool replace;
         int fd = -1;  // a nameless file, linked to path; else tmp is renamed
+        int folder = -1;  // the open folder of path, or -1
+        std::string base;
     };
+    std::map<std::string, int> folderFds_;
     std::vector<Pending> pending_;
     size_t openPending_ = 0;
     size_t openLimit_ = 0;

@@ -103,19 +103,42 @@ private:
 
 thread_local Leftovers t_leftovers;
 
+struct Held {
+    int fd = -1;
+    bool alone = false;
+};
+// The folders the thread's batch holds, closed when it ends.
+struct HeldFolders {
+    unsigned long long batch = 0;
+    std::map<std::string, Held> held;
+};
+thread_local HeldFolders t_folders;
+
 // Fetches into a folder hold it shared for their whole write; a fetch that
 // gets it alone knows that the hidden files of its target's name are left by
 // fetches that were killed, and removes those that are this user's.
+//
+// While a sync batch is open on the thread, a folder is opened and locked
+// once for all its fetches and held until the batch ends (a batch that names
+// at Sync writes the files that long): a fetch that had it alone at first
+// still knows which hidden files were left then, from the names read once
+// per folder, so its later fetches remove the stale ones of their names too.
 class FetchFolder {
 public:
     explicit FetchFolder(const std::string& path) {
         const auto slash = path.find_last_of('/');
         const std::string dir = slash == std::string::npos ? "." : path.substr(0, slash + 1);
         const std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
+        if (adodb::SyncBatch* batch = adodb::SyncBatch::Current()) {
+            Held& held = heldFor(*batch, dir);
+            fd_ = held.fd;
+            if (fd_ >= 0 && held.alone && !base.empty()) removeStale(base);
+            fd_ = -1;  // the batch's to close
+            return;
+        }
         fd_ = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         if (fd_ < 0 || base.empty()) return;
-        if (::flock(fd_, LOCK_EX | LOCK_NB) == 0) removeStale(base);
-        ::flock(fd_, LOCK_SH);
+        if (lock(fd_)) removeStale(base);
     }
     ~FetchFolder() {
         if (fd_ >= 0) ::close(fd_);
@@ -124,6 +147,33 @@ public:
     FetchFolder& operator=(const FetchFolder&) = delete;
 
 private:
+    // Whether the folder was had alone; it is held shared after.
+    static bool lock(int fd) {
+        const bool alone = ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+        ::flock(fd, LOCK_SH);
+        return alone;
+    }
+    static Held& heldFor(adodb::SyncBatch& batch, const std::string& dir) {
+        HeldFolders& f = t_folders;
+        if (f.batch != batch.Serial()) {
+            release();
+            f.batch = batch.Serial();
+            batch.AtEnd(release);
+        }
+        auto [at, fresh] = f.held.try_emplace(dir);
+        if (fresh) {
+            at->second.fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            if (at->second.fd >= 0) at->second.alone = lock(at->second.fd);
+        }
+        return at->second;
+    }
+    static void release() {
+        for (auto& [dir, h] : t_folders.held)
+            if (h.fd >= 0) ::close(h.fd);
+        t_folders.held.clear();
+        t_folders.batch = 0;
+    }
+
     void removeStale(const std::string& base) {
         std::vector<std::string> listed;
         std::vector<std::string>* names = t_leftovers.cached(fd_);

@@ -35,6 +35,18 @@ TEST_P(BlobTest, LargeFileRoundTrip) {
     EXPECT_EQ(fs::file_size(file("out2.bin")), content.size());
 }
 
+// A content comes whole with its row up to a size and in pieces beyond it:
+// empty, at the edge and just past it, each reads back byte for byte.
+TEST_P(BlobTest, ContentsAroundTheReadSizeRoundTrip) {
+    for (const size_t size : {size_t(0), size_t(1), (size_t(1) << 20) - 1, size_t(1) << 20, (size_t(1) << 20) + 1}) {
+        const std::string content = dt::RandomBytes(size, 7);
+        zt::WriteFile(file("in.bin"), content);
+        ASSERT_TRUE(dataaccess::WriteFileToBlob(db_, "files", "id", "fblob", 2, file("in.bin"))) << size;
+        ASSERT_TRUE(dataaccess::ReadBlobToFile(db_, "files", "id", "fblob", 2, file("out.bin"))) << size;
+        EXPECT_TRUE(zt::ReadFile(file("out.bin")) == content) << size;
+    }
+}
+
 TEST_P(BlobTest, EdgeCases) {
     // A NULL BLOB gives an empty file, and an existing file is replaced.
     zt::WriteFile(file("null.bin"), "old");

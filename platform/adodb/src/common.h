@@ -63,6 +63,11 @@ inline Bytes CopyBytes(const uint8_t* p, size_t n) {
 // file (the call then gives false) or throws; an I/O error throws FileIO.
 bool SaveFileAtomically(const std::string& path, long options, const std::function<bool(int fd)>& fill);
 
+// Gives tmp, which ends in "XXXXXX", random letters and digits there until
+// make (an open or link that refuses an existing name) succeeds or fails for
+// another reason than EEXIST; make's result (-1 on failure, errno set).
+int TryHiddenNames(std::string& tmp, const std::function<int(const std::string&)>& make);
+
 // Writes all n bytes; false on an error other than EINTR.
 bool WriteAll(int fd, const uint8_t* p, size_t n);
 

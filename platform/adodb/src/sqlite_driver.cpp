@@ -276,8 +276,14 @@ public:
         // The last fetch's statement is kept: an export fetches thousands of
         // files one after another by the same keys. Reset after each use, it
         // holds no lock.
-        const std::string sql =
-            "SELECT rowid, typeof(" + row.column + ") FROM " + row.table + " WHERE " + whereOf(row) + " LIMIT 1";
+        // A value of up to a chunk comes with the row: opening a blob handle
+        // compiles a statement of its own, which would cost more than the
+        // read of a drawing. A longer one is read through the handle in
+        // chunks, never whole in memory.
+        const std::string sql = "SELECT rowid, typeof(" + row.column + "), CASE WHEN typeof(" + row.column +
+                                ") = 'blob' AND length(" + row.column + ") <= " + std::to_string(kBlobChunk) +
+                                " THEN " + row.column + " END FROM " + row.table + " WHERE " + whereOf(row) +
+                                " LIMIT 1";
         if (!fetchSt_ || sql != fetchSql_) {
             sqlite3_finalize(fetchSt_);
             fetchSt_ = nullptr;
@@ -300,6 +306,13 @@ public:
         if (type == "null") return 1;
         if (type != "blob")
             throw ComError(hr::InvalidArgument, kProviderSource, "The value is no binary value.");
+        if (sqlite3_column_type(hold.st, 2) == SQLITE_BLOB) {
+            const void* bytes = sqlite3_column_blob(hold.st, 2);
+            const int n = sqlite3_column_bytes(hold.st, 2);
+            if (n > 0 && !detail::WriteAll(fd, static_cast<const uint8_t*>(bytes), static_cast<size_t>(n)))
+                throw ComError(hr::FileIO, detail::kStreamSource, "Write to file failed.");
+            return 1;
+        }
         const BlobHandle handle = openBlob(row, id, false);
         sqlite3_blob* blob = handle.blob;
         const int total = sqlite3_blob_bytes(blob);

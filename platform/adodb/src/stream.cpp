@@ -32,19 +32,35 @@ namespace {
 // a new file gets here (the umask and any default ACL of the folder applied
 // by the kernel, as for any file the user makes), so that it needs no chmod.
 int makeTempFile(std::string& tmp) {
+    return detail::TryHiddenNames(tmp, [](const std::string& name) {
+        return ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    });
+}
+
+// A file without a name in folder dir, for a batch that names at Sync: its
+// name costs one link then, where a hidden file costs a create now and a
+// rename then. -1 where the file system refuses such files, or where the
+// descriptor could not be linked for want of /proc.
+int makeNamelessFile(int folder) {
+    static const bool linkable = ::access("/proc/self/fd", X_OK) == 0;
+    if (!linkable || folder < 0) return -1;
+    return ::openat(folder, ".", O_WRONLY | O_TMPFILE | O_CLOEXEC, 0666);
+}
+
+}  // namespace
+
+int detail::TryHiddenNames(std::string& tmp, const std::function<int(const std::string&)>& make) {
     static constexpr char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
     thread_local std::mt19937_64 random{std::random_device{}()};
     const size_t at = tmp.size() - 6;
     for (int attempt = 0; attempt < 100; ++attempt) {
         uint64_t bits = random();
         for (size_t i = 0; i < 6; ++i, bits >>= 6) tmp[at + i] = kLetters[bits % (sizeof kLetters - 1)];
-        const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd >= 0 || errno != EEXIST) return fd;
+        const int r = make(tmp);
+        if (r >= 0 || errno != EEXIST) return r;
     }
     return -1;
 }
-
-}  // namespace
 
 bool detail::WriteAll(int fd, const uint8_t* p, size_t n) {
     while (n > 0) {
@@ -125,36 +141,57 @@ bool detail::SaveFileAtomically(const std::string& path, long options, const std
         base = path.substr(slash + 1);
     }
     if (base.empty()) fileError("Write to file failed.");
+    // An open batch of this thread syncs the file with the others at its end.
+    SyncBatch* batch = SyncBatch::Current();
+    const bool atSync = batch && batch->NamesAtSync();
+    // One that names at Sync keeps the folders it writes in open: the
+    // names in them are looked up there.
+    const int folder = atSync ? batch->FolderFd(dir) : -1;
     struct stat target {};
-    bool exists = ::stat(path.c_str(), &target) == 0;
+    bool exists = folder >= 0 ? ::fstatat(folder, base.c_str(), &target, 0) == 0
+                              : ::stat(path.c_str(), &target) == 0;
     if (exists && options == adSaveCreateNotExist) fileError("Write to file failed.");
     if (exists && !S_ISREG(target.st_mode)) fileError("Write to file failed.");
 
-    std::string tmp = dir + "/." + base + ".XXXXXX";
-    int fd = makeTempFile(tmp);
+    std::string tmp;
+    int fd = makeNamelessFile(folder);
+    const bool nameless = fd >= 0;
+    if (!nameless) {
+        tmp = dir + "/." + base + ".XXXXXX";
+        fd = makeTempFile(tmp);
+    }
     if (fd < 0) fileError("Write to file failed.");
+    auto discard = [&] {
+        ::close(fd);
+        if (!nameless) ::unlink(tmp.c_str());
+    };
     bool filled = false;
     try {
         filled = fill(fd);
     } catch (...) {
-        ::close(fd);
-        ::unlink(tmp.c_str());
+        discard();
         throw;
     }
     if (!filled) {
-        ::close(fd);
-        ::unlink(tmp.c_str());
+        discard();
         return false;
     }
-    // An open batch of this thread syncs the file with the others at its end.
-    SyncBatch* batch = SyncBatch::Current();
     bool ok = !exists || ::fchmod(fd, target.st_mode & 07777) == 0;
     ok = ok && (batch || ::fsync(fd) == 0);
     // The file system the batch will have to sync, told by the descriptor.
     struct stat written {};
     ok = ok && (!batch || ::fstat(fd, &written) == 0);
+    if (nameless) {
+        if (!ok) {
+            ::close(fd);
+            fileError("Write to file failed.");
+        }
+        // Kept open: the batch links the descriptor to its name at Sync.
+        batch->AddPending(fd, path, options == adSaveCreateOverWrite, written.st_dev);
+        return true;
+    }
     ok = ::close(fd) == 0 && ok;
-    if (ok && batch && batch->NamesAtSync()) {
+    if (ok && atSync) {
         // Named by the batch once its contents are on the disk.
         batch->AddPending(tmp, path, options == adSaveCreateOverWrite, written.st_dev);
         return true;

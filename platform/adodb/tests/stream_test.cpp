@@ -210,8 +210,9 @@ TEST(SyncBatch, NamingAtSyncShowsTheFilesOnlyOnceTheyAreOnTheDisk) {
         EXPECT_FALSE(fs::exists(dir.file("a/b/new.dwg")));
         EXPECT_FALSE(fs::exists(dir.file("a/keep.dwg")));
         EXPECT_EQ(fs::file_size(dir.file("a/old.dwg")), 1u);
-        ASSERT_EQ(FilesIn(dir.file("a/b")).size(), 1u);  // the hidden file
-        EXPECT_EQ(FilesIn(dir.file("a/b")).front().front(), '.');
+        // Waiting without a name, or under a hidden one where the file
+        // system has no files without names.
+        for (const std::string& name : FilesIn(dir.file("a/b"))) EXPECT_EQ(name.front(), '.') << name;
         // Made meanwhile by someone else: a file saved only where none is
         // does not replace it, and the batch says so.
         std::FILE* other = std::fopen(dir.file("a/keep.dwg").c_str(), "w");
@@ -228,6 +229,37 @@ TEST(SyncBatch, NamingAtSyncShowsTheFilesOnlyOnceTheyAreOnTheDisk) {
     // Nothing hidden is left behind.
     EXPECT_EQ(FilesIn(dir.file("a")), (std::vector<std::string>{"b", "keep.dwg", "later.dwg", "old.dwg"}));
     EXPECT_EQ(FilesIn(dir.file("a/b")), (std::vector<std::string>{"new.dwg"}));
+}
+
+// Files waiting for their names may hold descriptors: a batch of more files
+// than the process may open still writes and names every one, each with its
+// own content, and leaves nothing hidden.
+TEST(SyncBatch, NamingAtSyncWritesMoreFilesThanTheProcessMayOpen) {
+    zt::TempDir dir("adodb-batch-many");
+    rlimit was {};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &was), 0);
+    rlimit low = was;
+    low.rlim_cur = 64;
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &low), 0);
+    constexpr int kFiles = 200;
+    bool synced = false;
+    {
+        SyncBatch batch(dir.path(), SyncBatch::Naming::AtSync);
+        for (int i = 0; i < kFiles; ++i) {
+            auto s = OpenStream();
+            s->Write(Variant::Blob(Bytes(static_cast<size_t>(i + 1), static_cast<uint8_t>(i))));
+            s->SaveToFile(dir.file("f" + std::to_string(i) + ".dwg"), adSaveCreateOverWrite);
+        }
+        synced = batch.Sync();
+    }
+    ::setrlimit(RLIMIT_NOFILE, &was);
+    EXPECT_TRUE(synced);
+    const std::vector<std::string> names = FilesIn(dir.path());
+    ASSERT_EQ(names.size(), size_t(kFiles));
+    for (int i = 0; i < kFiles; ++i) {
+        const std::string f = dir.file("f" + std::to_string(i) + ".dwg");
+        EXPECT_EQ(fs::file_size(f), size_t(i + 1)) << f;
+    }
 }
 
 TEST(SyncBatch, FilesOfNestedBatchesAreSyncedByTheOuterOne) {

@@ -11,6 +11,8 @@
 // content). Meanwhile the files are not there under their names.
 #include <sys/types.h>
 
+#include <functional>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -43,6 +45,17 @@ public:
     // renamed to path (replace: over whatever is there; else only where
     // nothing is) once the contents are on the disk.
     void AddPending(const std::string& tmp, const std::string& path, bool replace, dev_t device);
+    // The same for a file without a name, open at fd, which the batch takes
+    // over. So many held open that the process might run out of descriptors
+    // make the batch sync and name those it has at once.
+    void AddPending(int fd, const std::string& path, bool replace, dev_t device);
+    // The folder dir opened once for the batch (closed when it ends), for
+    // names looked up in it without walking the whole path each time; -1
+    // when it cannot be opened.
+    int FolderFd(const std::string& dir);
+    // Run once the outermost batch has ended, after its last Sync: for what a
+    // writer keeps for the batch's lifetime (open folders, their locks).
+    void AtEnd(std::function<void()> done);
     // Tells this batch from any other of the process, also one made later at
     // the same address.
     unsigned long long Serial() const { return serial_; }
@@ -63,10 +76,22 @@ private:
     struct Pending {
         std::string tmp, path;
         bool replace;
+        int fd = -1;  // a nameless file, linked to path; else tmp is renamed
+        int folder = -1;  // the open folder of path, or -1
+        std::string base;
     };
+    std::map<std::string, int> folderFds_;
     std::vector<Pending> pending_;
+    size_t openPending_ = 0;
+    size_t openLimit_ = 0;
+    // Files not on the root's file system held open: each synced by its descriptor.
+    std::vector<int> openFiles_;
+    // A Sync made for want of descriptors that failed, told by the next one.
+    bool failedEarlier_ = false;
+    std::vector<std::function<void()>> atEnd_;
     void addFolders(const std::string& path);
     bool publish();
+    static bool name(const Pending& p);
 };
 
 }  // namespace adodb

@@ -21,6 +21,7 @@
 #include "host.h"
 #include "host_window.h"
 #include "testing/fixtures.h"
+#include "testing/window_walk.h"
 #include "ui/app.h"
 #include "ui/controls.h"
 #include "ui/dialog.h"
@@ -196,45 +197,17 @@ TEST_P(XrefRoadTest, InTheWindowThePickedPointComesBackAndIsStored) {
     ui::EnsureApplication();
     cad::HostWindow hw(*host);
     hw.window().resize(900, 700);
-    std::deque<std::function<void()>> steps;
-    std::function<void()> next = [&] {
-        if (!hw.input().waiting() || QApplication::activeModalWidget()) {
-            QTimer::singleShot(0, next);
-            return;
-        }
-        if (steps.empty()) {
-            hw.input().close();
-            return;
-        }
-        auto fn = std::move(steps.front());
-        steps.pop_front();
-        fn();
-        QTimer::singleShot(0, next);
-    };
-    steps.push_back([&] {
-        QLineEdit* to = hw.window().commandLine();
-        for (QChar c : QString("MKXREF")) {
-            QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
-            QApplication::sendEvent(to, &press);
-        }
-        QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
-        QApplication::sendEvent(to, &enter);
-    });
+    zt::WindowWalk walk(hw);
+    walk.then([&] { walk.type("MKXREF"); });
     cad::Point3d picked;
     std::string shownX, shownY;
     bool hidden = false;
     driver.QueueDialog("CMakeXrefDlg", [&](ui::Dialog& d) {
-        steps.push_back([&] {
+        walk.then([&] {
             hidden = !d.dialogWidget()->isVisible();
             cad::DrawingView* v = hw.window().view();
-            const QPointF at(v->width() * 0.3, v->height() * 0.6);
-            picked = v->viewTransform().toWorld(at);
-            QMouseEvent press(QEvent::MouseButtonPress, at, v->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
-                              Qt::NoModifier);
-            QApplication::sendEvent(v, &press);
-            QMouseEvent release(QEvent::MouseButtonRelease, at, v->mapToGlobal(at), Qt::LeftButton, Qt::NoButton,
-                                Qt::NoModifier);
-            QApplication::sendEvent(v, &release);
+            picked = v->viewTransform().toWorld(QPointF(v->width() * 0.3, v->height() * 0.6));
+            walk.click(picked);
         });
         d.PressButton(1112);  // 拾取点
         shownX = d.GetDlgItemText(1118);
@@ -242,8 +215,7 @@ TEST_P(XrefRoadTest, InTheWindowThePickedPointComesBackAndIsStored) {
         d.PressButton(ui::IDOK);
     });
     driver.Answer(ui::IDOK);
-    QTimer::singleShot(0, next);
-    hw.run();
+    walk.run();
     EXPECT_TRUE(hidden) << "the dialog steps aside for the pick";
     char x[64], y[64];
     std::snprintf(x, sizeof x, "%.3f", picked.x);
@@ -255,7 +227,7 @@ TEST_P(XrefRoadTest, InTheWindowThePickedPointComesBackAndIsStored) {
     ASSERT_EQ(point.size(), 2u);
     EXPECT_NEAR(std::stod(point[0]), std::stod(x), 1e-9);
     EXPECT_NEAR(std::stod(point[1]), std::stod(y), 1e-9);
-    EXPECT_TRUE(steps.empty());
+    EXPECT_TRUE(walk.done());
 }
 
 TEST_P(XrefRoadTest, ACopyThatCannotBeWrittenStoresNothing) {

@@ -29,6 +29,7 @@
 #include "tessel_support.h"
 #include "testing/python.h"
 #include "testing/system_catalog.h"
+#include "testing/window_walk.h"
 #include "ui/controls.h"
 #include "ui/grid_ctrl.h"
 #include "ui/tree_ctrl.h"
@@ -367,38 +368,7 @@ TEST_P(FramePlacement, InTheWindowEachPickComesBackWithItsValue) {
     ed().database()->appendEntity(std::move(name));
     cad::HostWindow hw(*host_);
     hw.window().resize(900, 700);
-    std::deque<std::function<void()>> steps;
-    std::function<void()> next = [&] {
-        if (!hw.input().waiting() || QApplication::activeModalWidget()) {
-            QTimer::singleShot(0, next);
-            return;
-        }
-        if (steps.empty()) {
-            hw.input().close();
-            return;
-        }
-        auto fn = std::move(steps.front());
-        steps.pop_front();
-        fn();
-        QTimer::singleShot(0, next);
-    };
-    auto type = [&](const std::string& line) {
-        QLineEdit* to = hw.window().commandLine();
-        for (QChar c : QString::fromStdString(line)) {
-            QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
-            QApplication::sendEvent(to, &press);
-        }
-        QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
-        QApplication::sendEvent(to, &enter);
-    };
-    auto click = [&](const cad::Point3d& at) {
-        cad::DrawingView* v = hw.window().view();
-        const QPointF d = v->viewTransform().toDevice(at);
-        QMouseEvent press(QEvent::MouseButtonPress, d, v->mapToGlobal(d), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(v, &press);
-        QMouseEvent release(QEvent::MouseButtonRelease, d, v->mapToGlobal(d), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
-        QApplication::sendEvent(v, &release);
-    };
+    zt::WindowWalk walk(hw);
     // Points the view shows: a fifth and two fifths across its middle.
     auto shown = [&](double fx) {
         cad::DrawingView* v = hw.window().view();
@@ -407,17 +377,17 @@ TEST_P(FramePlacement, InTheWindowEachPickComesBackWithItsValue) {
     cad::Point3d first, second;
     std::string openedAt, pickedAt, designer;
     bool hiddenWhilePicking = false;
-    steps.push_back([&] { type("STAMP"); });
-    steps.push_back([&] {
+    walk.then([&] { walk.type("STAMP"); });
+    walk.then([&] {
         first = shown(0.2);
-        click(first);
+        walk.click(first);
     });
     driver->QueueDialog("CStampFrameDlg", [&](ui::Dialog& d) {
         openedAt = d.GetDlgItemText(tessel::IDC_STAMP_X) + "," + d.GetDlgItemText(tessel::IDC_STAMP_Y);
-        steps.push_back([&] {
+        walk.then([&] {
             hiddenWhilePicking = !d.dialogWidget()->isVisible();
             second = shown(0.4);
-            click(second);
+            walk.click(second);
         });
         // The pick buttons show what they do.
         for (int id : {tessel::IDC_STAMP_PICK, tessel::IDC_STAMP_TAKE_TEXT}) {
@@ -431,16 +401,15 @@ TEST_P(FramePlacement, InTheWindowEachPickComesBackWithItsValue) {
         while (row < grid->GetRowCount() && grid->GetItemText(row, 0) != "设计人") ++row;
         ASSERT_LT(row, grid->GetRowCount());
         grid->UserClick(row, 1);
-        steps.push_back([&] { click({20000 + 1000, 20000 + 1000, 0}); });
-        steps.push_back([&] { type(""); });
+        walk.then([&] { walk.click({20000 + 1000, 20000 + 1000, 0}); });
+        walk.then([&] { walk.type(""); });
         d.PressButton(tessel::IDC_STAMP_TAKE_TEXT);
         designer = grid->GetItemText(row, 1);
         d.PressButton(ui::IDOK);
     });
-    QTimer::singleShot(0, next);
-    hw.run();
+    walk.run();
     EXPECT_TRUE(driver->Faults().empty()) << driver->Faults().front();
-    EXPECT_TRUE(steps.empty());
+    EXPECT_TRUE(walk.done());
     auto fmt3 = [](const cad::Point3d& p) {
         char buf[96];
         std::snprintf(buf, sizeof buf, "%.3f,%.3f", p.x, p.y);

@@ -14,38 +14,13 @@
 #include "cad/sds_link.h"
 #include "host_window.h"
 #include "tessel_support.h"
+#include "testing/window_walk.h"
 
 namespace {
 
 class TesselWindow : public tt::TesselTest {
 protected:
-    // The steps run one per prompt the window waits at; none left closes the input.
-    void next() {
-        if (!hw->input().waiting() || QApplication::activeModalWidget()) {
-            QTimer::singleShot(0, [this] { next(); });
-            return;
-        }
-        if (steps.empty()) {
-            hw->input().close();
-            return;
-        }
-        auto fn = std::move(steps.front());
-        steps.pop_front();
-        fn();
-        QTimer::singleShot(0, [this] { next(); });
-    }
-    void type(const std::string& line) {
-        QLineEdit* to = hw->window().commandLine();
-        for (QChar c : QString::fromStdString(line)) {
-            QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
-            QApplication::sendEvent(to, &press);
-        }
-        QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
-        QApplication::sendEvent(to, &enter);
-    }
-
     std::unique_ptr<cad::HostWindow> hw;
-    std::deque<std::function<void()>> steps;
 };
 
 TEST_P(TesselWindow, StaysLoadedAndRunsItsCommands) {
@@ -58,18 +33,18 @@ TEST_P(TesselWindow, StaysLoadedAndRunsItsCommands) {
     ASSERT_TRUE(host_->start());
     EXPECT_EQ(host_->modules().find("Tessel.so"), nullptr) << "it waits for the window";
     hw = std::make_unique<cad::HostWindow>(*host_);
+    zt::WindowWalk walk(*hw);
     bool loadedAtFirstPrompt = false, loadedAtLast = false;
     void* windowOfTheModules = nullptr;
-    steps.push_back([&] {
+    walk.then([&] {
         loadedAtFirstPrompt = host_->modules().find("Tessel.so") != nullptr;
         windowOfTheModules = sds_getmainhwnd();
-        type("ZINTER");
+        walk.type("ZINTER");
     });
-    steps.push_back([&] { type("ZDOC"); });
-    steps.push_back([&] { type("MSTAMP"); });
-    steps.push_back([&] { loadedAtLast = host_->modules().find("Tessel.so") != nullptr; });
-    QTimer::singleShot(0, [this] { next(); });
-    hw->run();
+    walk.then([&] { walk.type("ZDOC"); });
+    walk.then([&] { walk.type("MSTAMP"); });
+    walk.then([&] { loadedAtLast = host_->modules().find("Tessel.so") != nullptr; });
+    walk.run();
     EXPECT_TRUE(loadedAtFirstPrompt);
     EXPECT_EQ(windowOfTheModules, static_cast<QWidget*>(&hw->window()));
     EXPECT_TRUE(loadedAtLast);

@@ -22,6 +22,7 @@
 #include "medians.h"
 #include "testing/fixtures.h"
 #include "testing/system_catalog.h"
+#include "goals.h"
 #include "ui/app.h"
 
 namespace {
@@ -88,27 +89,20 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     Collector reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    std::string missed;
+    zb::Goals goals("system statistics");
     for (const Setup& s : g_setups) {
         const std::string engine = zt::EngineName(s.kind);
         const auto found = g_medians.find(engine);
-        if (found == g_medians.end()) {
-            missed += (missed.empty() ? "" : ", ") + engine + " not measured";
-            continue;
-        }
-        std::printf("%s: system statistics of %d projects and %d drawings %.3f s (goal: %.1f s)\n", engine.c_str(),
-                    kProjects, kDrawings, found->second, kGoalSeconds);
-        if (found->second > kGoalSeconds) missed += (missed.empty() ? "" : ", ") + engine;
+        goals.AtMost(engine + ": system statistics of " + std::to_string(kProjects) + " projects and " +
+                         std::to_string(kDrawings) + " drawings",
+                     found == g_medians.end() ? -1 : found->second, kGoalSeconds, " s");
     }
-    if (g_setups.empty()) missed = "nothing measured";
-    if (missed.empty())
-        std::printf("system statistics: goal met (within %.1f s on each engine)\n", kGoalSeconds);
-    else
-        std::printf("system statistics: GOAL MISSED: %s\n", missed.c_str());
+    goals.Holds("something measured", !g_setups.empty());
+    const int status = goals.ExitCode();
     std::fflush(stdout);
     helmbench::CloseHelmConnections();
     benchmark::Shutdown();
     g_setups.clear();
     // The program's globals are left to the system, as in the program.
-    std::_Exit(missed.empty() ? 0 : 1);
+    std::_Exit(status);
 }

@@ -27,6 +27,7 @@
 #include "dataaccess/ado_wrapper.h"
 #include "people/rights.h"
 #include "shell/form_view.h"
+#include "goals.h"
 #include "shell/helm_app.h"
 #include "shell/left_view.h"
 #include "helm_catalog.h"
@@ -270,7 +271,7 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     Collector reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    std::vector<std::string> missed;
+    zb::Goals goals("tree fill");
     for (const auto& [engine, t] : g_times) {
         if (t.first <= 0 || t.second <= 0) continue;
         const double ratio = t.second / t.first;
@@ -279,10 +280,10 @@ int main(int argc, char** argv) {
                     "%.3f per project\n",
                     engine.c_str(), t.second, t.first, ratio, kAimRatio, g_statementsOf[engine],
                     projects > 0 ? g_statementsOf[engine] / projects : -1.0);
-        if (ratio > kAimRatio) missed.push_back(engine + " fill " + std::to_string(ratio).substr(0, 4) + "x");
+        goals.AtMost(engine + " fill / one select", ratio, kAimRatio);
         // A fill that reaches the engine without a statement counted means the
         // count looks where the driver does not send.
-        if (g_statementsOf[engine] <= 0) missed.push_back(engine + " statements not counted");
+        goals.Holds(engine + " statements counted", g_statementsOf[engine] > 0);
     }
     for (const auto& [engine, t] : g_shown)
         if (g_times[engine].first > 0)
@@ -302,19 +303,13 @@ int main(int argc, char** argv) {
         for (const auto& [sql, times] : asked)
             std::printf("%s: %dx %s\n", engine.c_str(), times, sql.c_str());
     // The verdict last: a missed goal says so and fails the run.
-    if (g_times.empty()) missed.push_back("nothing measured");
-    std::string verdict;
-    for (const std::string& m : missed) verdict += (verdict.empty() ? "" : ", ") + m;
-    if (missed.empty())
-        std::printf("tree fill: goal met (every fill within %.0fx one select, statements counted on each engine)\n",
-                    kAimRatio);
-    else
-        std::printf("tree fill: GOAL MISSED: %s\n", verdict.c_str());
+    goals.Holds("something measured", !g_times.empty());
+    const int status = goals.ExitCode();
     std::fflush(stdout);
     helmbench::CloseHelmConnections();
     benchmark::Shutdown();
     g_setups.clear();
     // The program's globals (application object, Qt) are left to the system:
     // their order at exit is the program's, not this benchmark's.
-    std::_Exit(missed.empty() ? 0 : 1);
+    std::_Exit(status);
 }

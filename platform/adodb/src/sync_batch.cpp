@@ -101,18 +101,20 @@ void SyncBatch::Add(const std::string& path, dev_t device) {
 void SyncBatch::AddPending(const std::string& tmp, const std::string& path, bool replace, dev_t device) {
     // Synced like any file of the batch, by its temporary name.
     Add(tmp, device);
-    pending_.push_back({tmp, path, replace, -1, -1, {}});
+    pending_.push_back({tmp, path, replace, -1, -1, {}, rootFs_ >= 0 && device == rootDevice_});
 }
 
 void SyncBatch::AddPending(int fd, const std::string& path, bool replace, dev_t device) {
-    if (rootFs_ >= 0 && device == rootDevice_) {
+    const bool onRoot = rootFs_ >= 0 && device == rootDevice_;
+    if (onRoot) {
         rootWritten_ = true;
     } else {
         openFiles_.push_back(fd);
     }
     const size_t slash = path.find_last_of('/');
     const std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
-    pending_.push_back({{}, path, replace, fd, FolderFd(dir), path.substr(slash == std::string::npos ? 0 : slash + 1)});
+    pending_.push_back(
+        {{}, path, replace, fd, FolderFd(dir), path.substr(slash == std::string::npos ? 0 : slash + 1), onRoot});
     if (++openPending_ >= openLimit_) failedEarlier_ = !Sync() || failedEarlier_;
 }
 
@@ -160,6 +162,12 @@ bool SyncBatch::Sync() {
     // The contents are on the disk (or a sync failed): only now do the files
     // take their names, and the names in their folders are made to last.
     ok = publish() && ok;
+    if (rootWritten_) {
+        // The names made on the root's file system, in one more journal
+        // commit rather than one flush of the disk per folder.
+        ok = ::syncfs(rootFs_) == 0 && ok;
+        rootWritten_ = false;
+    }
     for (const std::string& d : folders_) ok = syncPath(d, O_DIRECTORY) && ok;
     folders_.clear();
     ok = !failedEarlier_ && ok;
@@ -207,7 +215,9 @@ bool SyncBatch::publish() {
     for (const Pending& p : pending_) {
         const bool named = name(p);
         ok = named && ok;
-        if (named) addFolders(p.path);
+        if (!named) continue;
+        if (p.onRoot) rootWritten_ = true;
+        else addFolders(p.path);
     }
     pending_.clear();
     openPending_ = 0;

@@ -79,6 +79,7 @@ private:
         int fd = -1;  // a nameless file, linked to path; else tmp is renamed
         int folder = -1;  // the open folder of path, or -1
         std::string base;
+        bool onRoot = false;  // on the root's file system: its name lasts by a syncfs
     };
     std::map<std::string, int> folderFds_;
     std::vector<Pending> pending_;

@@ -434,7 +434,10 @@ public:
             if (got <= 0) throw ComError(hr::FileIO, detail::kStreamSource, "File could not be opened.");
             at += static_cast<size_t>(got);
         }
-        Params params{Variant::Blob(std::move(data))};
+        // Moved into the list: a braced list would copy the whole value.
+        Params params;
+        params.reserve(1 + row.values.size());
+        params.push_back(Variant::Blob(std::move(data)));
         params.insert(params.end(), row.values.begin(), row.values.end());
         return exec("UPDATE " + row.table + " SET " + row.column + " = $1 WHERE " + whereOf(row, 2), params)
             .affected;

@@ -506,21 +506,27 @@ int main(int argc, char** argv) {
     }
     // The goal: the layer against libpq alone on the same server, in turns.
     zb::Goals goals("bench_dataaccess");
+    bool server = false;
     for (const auto& s : g_setups) {
         if (s.kind != zt::EngineKind::Postgres || !g_raw) continue;
+        server = true;
         UseEngine(s);
         CAdoDatabase db;
         if (!goals.Holds("the server catalog opened", db.Open())) break;
         for (size_t size : kBlobSizes) {
             const BlobFiles& files = BlobsOf(size);
             bool layerOther = false, rawOther = false;
+            // A small round trip is mostly its flushes, which vary: more
+            // rounds of those, as many as a large one's time allows.
+            const int rounds = size >= 50 * kMB ? zb::kMinRounds : 15;
             const zb::Paired p = zb::Alternate(
-                zb::kMinRounds, [&] { return LayerRoundTrip(db, files, layerOther); },
+                rounds, [&] { return LayerRoundTrip(db, files, layerOther); },
                 [&] { return RawByteaRoundTrip(files, rawOther); });
             const std::string what = "BLOB round trip of " + SizeName(size) + " through the layer / libpq alone";
             if (goals.Holds(what + ": every round trip succeeded", p.ok)) goals.AtMost(what, p.ratio(), 1.2);
         }
     }
+    goals.Holds("the server measured", server);
     benchmark::Shutdown();
     g_raw.reset();
     g_setups.clear();

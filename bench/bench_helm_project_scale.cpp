@@ -114,10 +114,9 @@ int main() {
         for (const auto& road : roads) {
             // Large and small in turns; before each call the program moves
             // to the catalog of the side that comes next.
-            int turn = 0;
-            const zb::Paired p = zb::Alternate(kRounds, road.call, road.call, [&] {
+            const zb::Paired p = zb::AlternateWith(kRounds, road.call, road.call, [&](bool largeNext) {
                 g_out.reset();
-                Use(turn++ % 2 == 0 ? large : small);
+                Use(largeNext ? large : small);
             });
             g_out.reset();
             const std::string engine = zt::EngineName(kind);

@@ -1,8 +1,8 @@
 // What filling the administration program's project tree costs: 10,000
 // projects in a tree of depth 4, and an institute's 200, against one select
-// of all their rows, with the statements one fill hands each engine. Prints
-// the ratios of the medians of five repetitions at the end; every fill aims
-// at 10x its select at most, on both engines, and a missed aim fails the run.
+// of all their rows, with the statements one fill hands each engine. The
+// goal: every fill at most 10x its select, the two timed in turns (medians
+// of five), on both engines; a missed goal fails the run.
 #include <benchmark/benchmark.h>
 #include <dlfcn.h>
 #include <libpq-fe.h>
@@ -167,16 +167,29 @@ void BM_SelectAll(benchmark::State& state, const Setup* s) {
     if (rows.size() != 3u * s->projects) state.SkipWithError("rows missing");
 }
 
+// The program's form and project tree, made and known to the program as
+// while it runs.
+struct ProgramViews {
+    helmapp::CHelmView form{nullptr};
+    helmapp::CLeftView tree{nullptr};
+    ProgramViews() {
+        form.Create(nullptr);
+        tree.Create(nullptr);
+        helmapp::theApp.m_pHelmView = &form;
+        helmapp::theApp.m_pLeftView = &tree;
+    }
+    ~ProgramViews() {
+        helmapp::theApp.m_pHelmView = nullptr;
+        helmapp::theApp.m_pLeftView = nullptr;
+    }
+};
+
 // shown: the tree is on screen, and the fill lasts until it is laid out
 // and painted, as the user waits for it.
 void BM_FillTree(benchmark::State& state, const Setup* s, bool shown) {
     Use(*s);
-    helmapp::CHelmView form(nullptr);
-    helmapp::CLeftView tree(nullptr);
-    form.Create(nullptr);
-    tree.Create(nullptr);
-    helmapp::theApp.m_pHelmView = &form;
-    helmapp::theApp.m_pLeftView = &tree;
+    ProgramViews views;
+    helmapp::CLeftView& tree = views.tree;
     QWidget* w = tree.GetTreeCtrl().widget();
     if (shown) {
         w->resize(320, 720);
@@ -201,8 +214,6 @@ void BM_FillTree(benchmark::State& state, const Setup* s, bool shown) {
         statements = g_statements - before;
     }
     if (shown) w->hide();
-    helmapp::theApp.m_pHelmView = nullptr;
-    helmapp::theApp.m_pLeftView = nullptr;
     const unsigned items = tree.GetTreeCtrl().GetCount();
     if (items != s->projects + 1u) state.SkipWithError("tree incomplete");
     state.counters["items"] = items;
@@ -211,6 +222,30 @@ void BM_FillTree(benchmark::State& state, const Setup* s, bool shown) {
     g_statementsOf[s->label()] = double(statements);
     g_projectsOf[s->label()] = s->projects;
     g_asked[s->label()] = asked;
+}
+
+// The fill against one select of the same rows, in turns in this process:
+// medians of kRepetitions timings each. A small tree's timing holds many
+// calls, so that a timing is not of a few hundred microseconds.
+zb::Paired PairedFill(const Setup& s) {
+    Use(s);
+    ProgramViews views;
+    helmapp::CLeftView& tree = views.tree;
+    tree.FillProjectTree();  // the sessions open, as the user finds them
+    const int calls = s.projects == kProjects ? 1 : 50;
+    std::vector<std::string> rows;
+    const zb::Paired p = zb::Alternate(
+        kRepetitions,
+        [&] {
+            for (int i = 0; i < calls; ++i) tree.FillProjectTree();
+            return tree.GetTreeCtrl().GetCount() == s.projects + 1u;
+        },
+        [&] {
+            for (int i = 0; i < calls; ++i)
+                helm::g_dbConnection.GetFieldsValues(3, "SELECT id, name, pstatus FROM projects", rows);
+            return rows.size() == 3u * s.projects;
+        });
+    return p;
 }
 
 // Keeps the median over the repetitions of each run for the ratios.
@@ -272,15 +307,17 @@ int main(int argc, char** argv) {
     Collector reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     zb::Goals goals("tree fill");
-    for (const auto& [engine, t] : g_times) {
-        if (t.first <= 0 || t.second <= 0) continue;
-        const double ratio = t.second / t.first;
+    for (const Setup& s : g_setups) {
+        const std::string engine = s.label();
+        if (!g_times.count(engine)) continue;
+        const zb::Paired p = PairedFill(s);
+        if (!goals.Holds(engine + ": every fill and select was whole", p.ok)) continue;
         const int projects = g_projectsOf[engine];
-        std::printf("%s: fill %.4f s, one select %.4f s, ratio %.1fx (aim: at most %.0fx); %.0f statements, "
+        std::printf("%s: fill %.4f s, one select %.4f s (medians of %d in turns); %.0f statements, "
                     "%.3f per project\n",
-                    engine.c_str(), t.second, t.first, ratio, kAimRatio, g_statementsOf[engine],
+                    engine.c_str(), p.a, p.b, kRepetitions, g_statementsOf[engine],
                     projects > 0 ? g_statementsOf[engine] / projects : -1.0);
-        goals.AtMost(engine + " fill / one select", ratio, kAimRatio);
+        goals.AtMost(engine + " fill / one select", p.ratio(), kAimRatio);
         // A fill that reaches the engine without a statement counted means the
         // count looks where the driver does not send.
         goals.Holds(engine + " statements counted", g_statementsOf[engine] > 0);

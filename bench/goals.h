@@ -48,22 +48,32 @@ struct Paired {
     double ratio() const { return a > 0 && b > 0 ? a / b : -1; }
 };
 
-// a and b called in turns (a first, then b, rounds times, at least
-// kMinRounds), each call timed; between two calls prepare runs untimed.
-inline Paired Alternate(int rounds, const std::function<bool()>& a, const std::function<bool()>& b,
-                        const std::function<void()>& prepare = {}, Measure m = Measure::Wall) {
+// a and b called in turns, rounds times each (at least kMinRounds), each
+// call timed; before each call prepare(whether a comes next) runs untimed.
+// The side that goes first changes every round: what one call leaves to the
+// next (dirty pages, a server's flush) falls on both alike.
+inline Paired AlternateWith(int rounds, const std::function<bool()>& a, const std::function<bool()>& b,
+                            const std::function<void(bool)>& prepare, Measure m = Measure::Wall) {
     rounds = std::max(rounds, kMinRounds);
     std::vector<double> ta, tb;
     Paired p;
     for (int i = 0; i < rounds && p.ok; ++i) {
-        if (prepare) prepare();
-        ta.push_back(SecondsOf(a, p.ok, m));
-        if (prepare) prepare();
-        tb.push_back(SecondsOf(b, p.ok, m));
+        for (int call = 0; call < 2 && p.ok; ++call) {
+            const bool isA = (call == 0) == (i % 2 == 0);
+            if (prepare) prepare(isA);
+            (isA ? ta : tb).push_back(SecondsOf(isA ? a : b, p.ok, m));
+        }
     }
     p.a = Median(ta);
     p.b = Median(tb);
     return p;
+}
+
+// The same with a prepare that is alike for both sides.
+inline Paired Alternate(int rounds, const std::function<bool()>& a, const std::function<bool()>& b,
+                        const std::function<void()>& prepare = {}, Measure m = Measure::Wall) {
+    return AlternateWith(
+        rounds, a, b, [&](bool) { if (prepare) prepare(); }, m);
 }
 
 // The goals of one run.

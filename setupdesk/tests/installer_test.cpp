@@ -168,6 +168,21 @@ protected:
 
     std::string query(const std::string& sql) const { return catalog().clientQuery(sql); }
 
+    // The data source TOLVAR on the catalog: the installer's step adds it on
+    // the catalog file; one on the server is added outside the library.
+    bool addDataSource(Strings& args) const {
+        const std::string server = catalog().server();
+        if (server.starts_with("sqlite:")) {
+            args.insert(args.end(),
+                        {"--data-source", "TOLVAR", "Zunro", server.substr(7) + "/" + catalog().catalog() + ".sqlite"});
+            return true;
+        }
+        const auto colon = server.rfind(':');
+        return odbc::AddSystemDataSource("PostgreSQL", {"DSN=TOLVAR", "Servername=" + server.substr(0, colon),
+                                                        "Port=" + server.substr(colon + 1),
+                                                        "Database=" + catalog().catalog()});
+    }
+
     // The window with that title, given the keyboard; fails the test, with the
     // program's output, when it does not come.
     bool window(const std::string& title) {
@@ -199,18 +214,8 @@ TEST_P(InstallerPages, TheSetUpPagesStoreWhatWasTypedIntoThem) {
     const std::string script = dir.file("setup.sql");
     zt::WriteFile(script, "insert into Setupdesk(zusys_name,zusys_value) values('SetupScript','1');\n");
     args.insert(args.end(), {"--sql", script});
-    // The data source the attribute page reaches the catalog through: the
-    // installer adds it on the catalog file, or on the server outside the
-    // library.
-    const std::string server = catalog().server();
-    if (server.starts_with("sqlite:")) {
-        args.insert(args.end(), {"--data-source", "TOLVAR", "Zunro", server.substr(7) + "/" + catalog().catalog() + ".sqlite"});
-    } else {
-        const auto colon = server.rfind(':');
-        ASSERT_TRUE(odbc::AddSystemDataSource("PostgreSQL", {"DSN=TOLVAR", "Servername=" + server.substr(0, colon),
-                                                             "Port=" + server.substr(colon + 1),
-                                                             "Database=" + catalog().catalog()}));
-    }
+    // The data source the attribute page reaches the catalog through.
+    ASSERT_TRUE(addDataSource(args));
     args.insert(args.end(), {"--working-path", "/srv/zunro/work", "--pages", "--info", "Version=2.1"});
     sql("DELETE FROM Setupdesk WHERE zusys_name IN ('CompanyName', 'dbLink')");
     sql("INSERT INTO DrAttributes (fid, sid, pid, A1) VALUES (900, 1, 1, 'gone with its column')");
@@ -273,6 +278,57 @@ TEST_P(InstallerPages, TheSetUpPagesStoreWhatWasTypedIntoThem) {
     EXPECT_EQ(reg::QueryString(reg::Hive::LocalMachine, kInformation, "Version"), "2.1");
     EXPECT_TRUE(contains(out, "set-up statements of " + script + ": executed")) << out;
     EXPECT_TRUE(contains(out, "working path /srv/zunro/work: recorded")) << out;
+}
+
+// Values that would not read back whole, each given to the real program
+// after a set-up that worked: each step refused, with its word, and the
+// data sources, the installation's settings, the registry stores and the
+// working paths as they were, byte for byte.
+TEST_P(InstallerPages, ValuesThatWouldNotReadBackWholeAreRefusedAndNothingIsWritten) {
+    const std::string server = catalog().server();
+    Strings set = {installer(), "--unattended", "--install", install, "--config", server, catalog().catalog(),
+                   "--working-path", "/srv/zunro/work", "--info", "Version=2.1"};
+    ASSERT_TRUE(addDataSource(set));
+    const Strings env = {"QT_QPA_PLATFORM=offscreen", "ZUNRO_CONFIG_DIR=" + install + "/bin"};
+    std::string out;
+    ASSERT_EQ(zt::RunProgram(set, &out, env), 0) << out;
+
+    const Strings files = {dir.file("odbc.ini"), install + "/bin/config.ini", reg::MachineFilePath(),
+                           reg::OverlayFilePath()};
+    Strings before;
+    for (const auto& f : files) before.push_back(zt::ReadFile(f));
+    const std::string pathtab = "SELECT pathid, cwdpath, zu_type FROM pathtab ORDER BY pathid";
+    const std::string paths = query(pathtab);
+    ASSERT_NE(paths.find("/srv/zunro/work"), std::string::npos);
+
+    struct Case {
+        const char* what;
+        Strings step;
+        std::string said;
+    };
+    const Case cases[] = {
+        {"a data source described in 5,000 characters",
+         {"--data-source", "TOLVAR", std::string(5000, 'd'), dir.file("other.sqlite")}, "data source TOLVAR: not added"},
+        {"a data source line longer than unixODBC keeps",
+         {"--data-source", "T", std::string(990, 'd'), "/x"}, "data source T: not added"},
+        // As long as one argument of a command line can be.
+        {"a catalog name of 120 KB", {"--config", server, std::string(120 * 1024, 'z')}, "/bin: not written"},
+        {"a catalog name outside its folder", {"--config", server, "../../../etc/x"}, "/bin: not written"},
+        {"a working path that breaks a line", {"--working-path", "/srv/zunro\nwork"}, ": not recorded"},
+        {"a relative working path", {"--working-path", "work/zunro"}, "working path work/zunro: not recorded"},
+        {"an installation value of 2,049 characters", {"--info", "Version=" + std::string(2049, 'v')},
+         "installation value Version: not written"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Strings args = {installer(), "--unattended", "--install", install};
+        args.insert(args.end(), c.step.begin(), c.step.end());
+        EXPECT_EQ(zt::RunProgram(args, &out, env), 1) << out;
+        EXPECT_TRUE(contains(out, c.said)) << out;
+        for (size_t i = 0; i < files.size(); ++i) EXPECT_EQ(zt::ReadFile(files[i]), before[i]) << files[i];
+        EXPECT_EQ(query(pathtab), paths);
+    }
+    EXPECT_EQ(reg::QueryString(reg::Hive::LocalMachine, kInformation, "Version"), "2.1");
 }
 
 ZT_INSTANTIATE_ENGINES(InstallerPages);

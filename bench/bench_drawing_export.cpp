@@ -9,13 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "admin/db_connection.h"
-#include "admin/system_settings.h"
 #include "adodb/adodb.h"
 #include "dbops/sql/conn.h"
 #include "dbops/sql/statements.h"
 #include "goals.h"
-#include "people/rights.h"
+#include "helm_catalog.h"
 #include "project_export.h"
 #include "testing/fixtures.h"
 #include "testing/system_catalog.h"
@@ -36,14 +34,7 @@ std::vector<Setup> g_setups;
 // A tree as an export writes it, for the copy to copy.
 std::unique_ptr<zt::TempDir> g_tree;
 
-void Use(const Setup& s) {
-    helm::g_dbConnection.Destroy();
-    adodb::DrainPool();
-    s.catalog->isolate();
-    helm::g_dbConnection.Create();
-    helm::g_sysSettings.m_nUserId = 1;
-    helm::g_sysSettings.m_strUserName = "bench";
-}
+void Use(const Setup& s) { helmbench::UseHelmCatalog(*s.catalog); }
 
 bool Fill(const Setup& s) {
     Use(s);
@@ -129,10 +120,8 @@ int main() {
         goals.AtMost("export / (cp -r + sync) on the embedded engine", p.ratio(), kAimRatio);
     }
     goals.Holds("the embedded engine measured", embedded);
-    helm::g_dbConnection.Destroy();
-    if (helm::RightsDatabase().IsOpen()) helm::RightsDatabase().Close();
-    const int status = goals.ExitCode();
-    g_tree.reset();
-    g_setups.clear();
-    std::_Exit(status);
+    helmbench::Exit(goals.ExitCode(), [] {
+        g_tree.reset();
+        g_setups.clear();
+    });
 }

@@ -66,10 +66,7 @@ struct Setup {
 };
 
 // The program's connections moved to the catalog, untimed.
-void Use(const Setup& s) {
-    helmbench::UseHelmCatalog(*s.catalog);
-    helm::g_sysSettings.m_strUserName = "bench";
-}
+void Use(const Setup& s) { helmbench::UseHelmCatalog(*s.catalog); }
 
 // What the last export wrote, removed untimed before the next call.
 std::unique_ptr<zt::TempDir> g_out;
@@ -128,8 +125,5 @@ int main() {
         }
     }
     helmapp::theApp.m_pHelmView = nullptr;
-    helmbench::CloseHelmConnections();
-    const int status = goals.ExitCode();
-    // The program's globals are left to the system, as in the program.
-    std::_Exit(status);
+    helmbench::Exit(goals.ExitCode());
 }

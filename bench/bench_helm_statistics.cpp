@@ -98,11 +98,8 @@ int main(int argc, char** argv) {
                      found == g_medians.end() ? -1 : found->second, kGoalSeconds, " s");
     }
     goals.Holds("something measured", !g_setups.empty());
-    const int status = goals.ExitCode();
-    std::fflush(stdout);
-    helmbench::CloseHelmConnections();
-    benchmark::Shutdown();
-    g_setups.clear();
-    // The program's globals are left to the system, as in the program.
-    std::_Exit(status);
+    helmbench::Exit(goals.ExitCode(), [] {
+        benchmark::Shutdown();
+        g_setups.clear();
+    });
 }

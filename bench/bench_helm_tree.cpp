@@ -341,12 +341,8 @@ int main(int argc, char** argv) {
             std::printf("%s: %dx %s\n", engine.c_str(), times, sql.c_str());
     // The verdict last: a missed goal says so and fails the run.
     goals.Holds("something measured", !g_times.empty());
-    const int status = goals.ExitCode();
-    std::fflush(stdout);
-    helmbench::CloseHelmConnections();
-    benchmark::Shutdown();
-    g_setups.clear();
-    // The program's globals (application object, Qt) are left to the system:
-    // their order at exit is the program's, not this benchmark's.
-    std::_Exit(status);
+    helmbench::Exit(goals.ExitCode(), [] {
+        benchmark::Shutdown();
+        g_setups.clear();
+    });
 }

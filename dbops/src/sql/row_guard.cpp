@@ -12,13 +12,9 @@ namespace {
 bool readTexts(Conn& c, const std::string& sql, const LoadedRows& r,
                std::vector<std::vector<std::string>>& out) {
     out.clear();
-    const auto rows = stmt::Rows(c, sql, r.params, r.columns);
+    auto rows = stmt::TextRows(c, sql, r.params, r.columns);
     if (!rows) return false;
-    for (const auto& row : *rows) {
-        std::vector<std::string> texts;
-        for (const auto& v : row) texts.push_back(stmt::Text(v));
-        out.push_back(std::move(texts));
-    }
+    out = std::move(*rows);
     return true;
 }
 

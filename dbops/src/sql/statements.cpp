@@ -127,6 +127,21 @@ std::optional<std::vector<Row>> Rows(Conn& c, const std::string& sql,
     }
 }
 
+std::optional<std::vector<std::vector<std::string>>> TextRows(Conn& c, const std::string& sql,
+                                                              const adodb::Params& params, int columns) {
+    const auto rows = Rows(c, sql, params, columns);
+    if (!rows) return std::nullopt;
+    std::vector<std::vector<std::string>> out;
+    out.reserve(rows->size());
+    for (const Row& row : *rows) {
+        std::vector<std::string> texts;
+        texts.reserve(row.size());
+        for (const auto& v : row) texts.push_back(Text(v));
+        out.push_back(std::move(texts));
+    }
+    return out;
+}
+
 int AnyRow(Conn& c, const std::string& sql, const adodb::Params& params) {
     const auto rows = Rows(c, sql, params, 1);
     if (!rows) return -1;

@@ -186,14 +186,10 @@ std::string HistoryBoxText(const HistoryBox& b) {
 
 bool ListHistoryTemplates(Conn& c, std::vector<std::vector<std::string>>& out) {
     if (!c.ok()) return false;
-    const auto rows =
-        stmt::Rows(c, "SELECT id, name, stamp_size, create_date, remarks FROM oldstamp ORDER BY id", {}, 5);
+    auto rows =
+        stmt::TextRows(c, "SELECT id, name, stamp_size, create_date, remarks FROM oldstamp ORDER BY id", {}, 5);
     if (!rows) return false;
-    for (const auto& r : *rows) {
-        std::vector<std::string> texts;
-        for (const auto& v : r) texts.push_back(stmt::Text(v));
-        out.push_back(std::move(texts));
-    }
+    out.insert(out.end(), std::make_move_iterator(rows->begin()), std::make_move_iterator(rows->end()));
     return true;
 }
 

@@ -65,6 +65,9 @@ using Row = std::vector<adodb::Variant>;
 // gives fewer columns.
 std::optional<std::vector<Row>> Rows(Conn& c, const std::string& sql,
                                      const adodb::Params& params, int columns);
+// The same rows with each value as Text gives it.
+std::optional<std::vector<std::vector<std::string>>> TextRows(Conn& c, const std::string& sql,
+                                                              const adodb::Params& params, int columns);
 // 1 when the query gives a row, 0 when it gives none, -1 when it fails.
 int AnyRow(Conn& c, const std::string& sql, const adodb::Params& params);
 // The first row's first value: 1 with value set, 0 without a row (value

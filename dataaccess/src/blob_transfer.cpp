@@ -60,15 +60,28 @@ bool mayBeFetchTemp(const char* entry) {
     return true;
 }
 
-// The names in a folder that may be left by killed fetches, read once per
-// folder while the thread's sync batch lasts: a batch that fetches hundreds
-// of files into one folder would read the whole folder for each of them.
-// Its own fetches leave nothing behind; a fetch elsewhere killed meanwhile
-// leaves its file to a later run.
-class Leftovers {
+// Whether the folder open at fd was had alone; it is held shared after.
+bool lockFolder(int fd) {
+    const bool alone = ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+    ::flock(fd, LOCK_SH);
+    return alone;
+}
+
+// The folders the thread's sync batch holds, each opened by the batch once
+// (and closed, its lock going with it, when the batch ends) and locked once:
+// whether it was had alone then, and the names in it that may be left by
+// killed fetches, read once. A batch that fetches hundreds of files into one
+// folder would read the whole folder for each of them. Its own fetches leave
+// nothing behind; a fetch elsewhere killed meanwhile leaves its file to a
+// later run.
+class BatchFolders {
 public:
-    // The cached names of the folder open at fd, or null without a batch.
-    std::vector<std::string>* cached(int fd) {
+    struct Folder {
+        bool alone = false;
+        std::vector<std::string> leftovers;
+    };
+    // The folder fd of the thread's batch, or null without one.
+    Folder* of(int fd) {
         const adodb::SyncBatch* batch = adodb::SyncBatch::Current();
         struct stat st {};
         if (!batch || ::fstat(fd, &st) != 0) return nullptr;
@@ -77,9 +90,12 @@ public:
             batch_ = batch->Serial();
         }
         auto [at, fresh] = folders_.try_emplace({st.st_dev, st.st_ino});
-        if (fresh && !list(fd, at->second)) {
-            folders_.erase(at);
-            return nullptr;
+        if (fresh) {
+            at->second.alone = lockFolder(fd);
+            if (at->second.alone && !list(fd, at->second.leftovers)) {
+                folders_.erase(at);
+                return nullptr;
+            }
         }
         return &at->second;
     }
@@ -98,47 +114,35 @@ public:
 
 private:
     unsigned long long batch_ = 0;
-    std::map<std::pair<dev_t, ino_t>, std::vector<std::string>> folders_;
+    std::map<std::pair<dev_t, ino_t>, Folder> folders_;
 };
 
-thread_local Leftovers t_leftovers;
-
-struct Held {
-    int fd = -1;
-    bool alone = false;
-};
-// The folders the thread's batch holds, closed when it ends.
-struct HeldFolders {
-    unsigned long long batch = 0;
-    std::map<std::string, Held> held;
-};
-thread_local HeldFolders t_folders;
+thread_local BatchFolders t_folders;
 
 // Fetches into a folder hold it shared for their whole write; a fetch that
 // gets it alone knows that the hidden files of its target's name are left by
 // fetches that were killed, and removes those that are this user's.
 //
-// While a sync batch is open on the thread, a folder is opened and locked
-// once for all its fetches and held until the batch ends (a batch that names
-// at Sync writes the files that long): a fetch that had it alone at first
-// still knows which hidden files were left then, from the names read once
-// per folder, so its later fetches remove the stale ones of their names too.
+// While a sync batch is open on the thread, the folder is the batch's, held
+// until the batch ends (a batch that names at Sync writes the files that
+// long): a fetch that had it alone at first still knows which hidden files
+// were left then, so its later fetches remove the stale ones of their names too.
 class FetchFolder {
 public:
     explicit FetchFolder(const std::string& path) {
         const auto slash = path.find_last_of('/');
-        const std::string dir = slash == std::string::npos ? "." : path.substr(0, slash + 1);
         const std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
         if (adodb::SyncBatch* batch = adodb::SyncBatch::Current()) {
-            Held& held = heldFor(*batch, dir);
-            fd_ = held.fd;
-            if (fd_ >= 0 && held.alone && !base.empty()) removeStale(base);
-            fd_ = -1;  // the batch's to close
+            const int fd = batch->FolderFd(slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash));
+            BatchFolders::Folder* folder = fd >= 0 ? t_folders.of(fd) : nullptr;
+            if (folder && folder->alone && !base.empty()) removeStale(fd, base, folder->leftovers);
             return;
         }
+        const std::string dir = slash == std::string::npos ? "." : path.substr(0, slash + 1);
         fd_ = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (fd_ < 0 || base.empty()) return;
-        if (lock(fd_)) removeStale(base);
+        if (fd_ < 0 || base.empty() || !lockFolder(fd_)) return;
+        std::vector<std::string> listed;
+        if (BatchFolders::list(fd_, listed)) removeStale(fd_, base, listed);
     }
     ~FetchFolder() {
         if (fd_ >= 0) ::close(fd_);
@@ -147,46 +151,13 @@ public:
     FetchFolder& operator=(const FetchFolder&) = delete;
 
 private:
-    // Whether the folder was had alone; it is held shared after.
-    static bool lock(int fd) {
-        const bool alone = ::flock(fd, LOCK_EX | LOCK_NB) == 0;
-        ::flock(fd, LOCK_SH);
-        return alone;
-    }
-    static Held& heldFor(adodb::SyncBatch& batch, const std::string& dir) {
-        HeldFolders& f = t_folders;
-        if (f.batch != batch.Serial()) {
-            release();
-            f.batch = batch.Serial();
-            batch.AtEnd(release);
-        }
-        auto [at, fresh] = f.held.try_emplace(dir);
-        if (fresh) {
-            at->second.fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-            if (at->second.fd >= 0) at->second.alone = lock(at->second.fd);
-        }
-        return at->second;
-    }
-    static void release() {
-        for (auto& [dir, h] : t_folders.held)
-            if (h.fd >= 0) ::close(h.fd);
-        t_folders.held.clear();
-        t_folders.batch = 0;
-    }
-
-    void removeStale(const std::string& base) {
-        std::vector<std::string> listed;
-        std::vector<std::string>* names = t_leftovers.cached(fd_);
-        if (!names) {
-            if (!Leftovers::list(fd_, listed)) return;
-            names = &listed;
-        }
-        std::erase_if(*names, [&](const std::string& name) {
+    static void removeStale(int fd, const std::string& base, std::vector<std::string>& names) {
+        std::erase_if(names, [&](const std::string& name) {
             if (!isFetchTemp(name, base)) return false;
             struct stat st {};
-            if (::fstatat(fd_, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode) &&
+            if (::fstatat(fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode) &&
                 st.st_uid == ::geteuid())
-                ::unlinkat(fd_, name.c_str(), 0);
+                ::unlinkat(fd, name.c_str(), 0);
             return true;
         });
     }

@@ -70,15 +70,6 @@ SyncBatch::~SyncBatch() {
     for (const auto& [dir, fd] : folderFds_)
         if (fd >= 0) ::close(fd);
     t_current = nullptr;
-    for (auto& done : atEnd_) done();
-}
-
-void SyncBatch::AtEnd(std::function<void()> done) {
-    if (outer_) {
-        outer_->AtEnd(std::move(done));
-        return;
-    }
-    atEnd_.push_back(std::move(done));
 }
 
 SyncBatch* SyncBatch::Current() { return t_current; }

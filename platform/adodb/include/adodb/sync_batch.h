@@ -11,7 +11,6 @@
 // content). Meanwhile the files are not there under their names.
 #include <sys/types.h>
 
-#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -53,9 +52,6 @@ public:
     // names looked up in it without walking the whole path each time; -1
     // when it cannot be opened.
     int FolderFd(const std::string& dir);
-    // Run once the outermost batch has ended, after its last Sync: for what a
-    // writer keeps for the batch's lifetime (open folders, their locks).
-    void AtEnd(std::function<void()> done);
     // Tells this batch from any other of the process, also one made later at
     // the same address.
     unsigned long long Serial() const { return serial_; }
@@ -89,7 +85,6 @@ private:
     std::vector<int> openFiles_;
     // A Sync made for want of descriptors that failed, told by the next one.
     bool failedEarlier_ = false;
-    std::vector<std::function<void()>> atEnd_;
     void addFolders(const std::string& path);
     bool publish();
     static bool name(const Pending& p);

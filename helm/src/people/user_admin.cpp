@@ -237,22 +237,23 @@ UserWrite SaveUser(int actorId, UserSave& save) {
     sql += " WHERE UserId = ?";
     params.push_back(u.userId);
 
-    dbops::stmt::Transaction t(c);
-    if (!t.begun()) return UserWrite::Failed;
-    if (const dbops::RowCheck held =
-            dbops::CheckRowsUnchanged(c, dbops::LoadedRecord{u.loaded, u.loadedSpecialities, u.loadedRoles});
-        held != dbops::RowCheck::Unchanged)
+    // Only what was loaded is checked, and left holding what this save stored.
+    dbops::LoadedRecord record;
+    std::vector<dbops::LoadedRows*> kept;
+    for (dbops::LoadedRows* r : {&u.loaded, &u.loadedSpecialities, &u.loadedRoles})
+        if (r->loaded) {
+            record.push_back(*r);
+            kept.push_back(r);
+        }
+    const dbops::RowCheck held = dbops::WriteAndAdvance(c, record, [&](Conn& in) {
+        // Without a loaded row nothing else finds the user gone since the read above.
+        return dbops::stmt::Run(in, sql, params) && storeSpecialities(in, u.userId, u.specialities) &&
+               storeRoles(in, save, u.userId, priority) &&
+               (u.loaded.loaded || dbops::stmt::AnyRow(in, kUserRead, {u.userId}) == 1);
+    });
+    if (held != dbops::RowCheck::Unchanged)
         return held == dbops::RowCheck::Changed ? UserWrite::Changed : UserWrite::Failed;
-    if (!dbops::stmt::Run(c, sql, params) || !storeSpecialities(c, u.userId, u.specialities) ||
-        !storeRoles(c, save, u.userId, priority))
-        return UserWrite::Failed;
-    // The next save of the same editor starts from what this one stored.
-    auto now = dbops::stmt::Rows(c, "SELECT UserId, " + std::string(kUserRead).substr(7), {u.userId}, 10);
-    dbops::LoadedRows roles = dbops::RowsRead(kRolesRead, {u.userId}, 1);
-    if (!now || now->empty() || (u.loadedRoles.loaded && dbops::LoadRows(c, roles) != 1) || !t.commit())
-        return UserWrite::Failed;
-    if (u.loaded.loaded) snapshotOf(u, (*now)[0]);
-    if (u.loadedRoles.loaded) u.loadedRoles = std::move(roles);
+    for (size_t i = 0; i < kept.size(); ++i) *kept[i] = std::move(record[i]);
     return UserWrite::Done;
 }
 

@@ -67,10 +67,6 @@ int modifyProject(Conn& c, ProjectForm& f, const ProjectPlace& p, int organizer,
         const long long fen = dbops::AmountInFen(*fee);
         if (fen > dbops::kMaxMoneyFen || fen < -dbops::kMaxMoneyFen) return -1;
     }
-    stmt::Transaction t(c);
-    if (!t.begun()) return -1;
-    if (const dbops::RowCheck held = dbops::CheckRowsUnchanged(c, f.loaded); held != dbops::RowCheck::Unchanged)
-        return held == dbops::RowCheck::Changed ? kChangedElsewhere : -1;
     std::string sql =
         "UPDATE projects SET name = ?, prjnumber = ?, pstatus = ?, begintime = ?, builderunit = ?, "
         "organizer = ?, type = ?, charge = ?, nocharge = ?, uplevels = ?, downlevels = ?, "
@@ -88,14 +84,15 @@ int modifyProject(Conn& c, ProjectForm& f, const ProjectPlace& p, int organizer,
     }
     sql += " WHERE id = ?";
     params.push_back(p.projectId);
-    if (!stmt::Run(c, sql, params)) return -1;
-    if (!stmt::Run(c, "UPDATE project_levels SET name = ? WHERE ccode = ?", {f.name, p.projectId}))
-        return -1;
     // The next save of the same dialog starts from what this one stored.
-    dbops::LoadedRows stored = dbops::RowsRead(kProjectRead, {p.projectId}, kProjectColumns);
-    if (f.loaded.loaded && dbops::LoadRows(c, stored) != 1) return -1;
-    if (!t.commit()) return -1;
-    if (f.loaded.loaded) f.loaded = std::move(stored);
+    dbops::LoadedRecord record;
+    if (f.loaded.loaded) record.push_back(f.loaded);
+    const dbops::RowCheck held = dbops::WriteAndAdvance(c, record, [&](Conn& in) {
+        return stmt::Run(in, sql, params) &&
+               stmt::Run(in, "UPDATE project_levels SET name = ? WHERE ccode = ?", {f.name, p.projectId});
+    });
+    if (held != dbops::RowCheck::Unchanged) return held == dbops::RowCheck::Changed ? kChangedElsewhere : -1;
+    if (!record.empty()) f.loaded = std::move(record.front());
     return p.projectId;
 }
 

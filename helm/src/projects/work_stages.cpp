@@ -44,46 +44,47 @@ int StoreWorkStage(RoleVariant variant, int id, const std::string& typed, const 
                    int specsMapping, std::vector<std::string>* shown) {
     Conn c = Conn::PerCall();
     if (!c.ok()) return -1;
+    // A new row's id is taken first, in the same transaction, so that its read
+    // can leave in shown what was stored.
     stmt::Transaction t(c);
     if (!t.begun()) return -1;
-    dbops::LoadedRecord loaded;
-    if (id >= 0 && shown && !shown->empty()) {
-        loaded.push_back(dbops::RowAsShown(kStageRead, {id}, *shown));
-        if (const dbops::RowCheck held = dbops::CheckRowsUnchanged(c, loaded); held != dbops::RowCheck::Unchanged)
-            return held == dbops::RowCheck::Changed ? -3 : -1;
-    }
-    const std::string name = variant == RoleVariant::B ? dbops::TrimWhiteSpace(typed) : typed;
-    int attrId = 0;
-    if (variant != RoleVariant::A && !attrName.empty()) {
-        adodb::Variant v;
-        if (stmt::FirstValue(c, "SELECT id FROM attributes WHERE name = ?", {attrName}, v) != 1) return -1;
-        attrId = stmt::IntOf(v);
-    }
-    if (variant == RoleVariant::B) {
-        const int taken = stmt::AnyRow(c, "SELECT id FROM wstage WHERE name = ? AND id <> ?", {name, id});
-        if (taken < 0) return -1;
-        if (taken) return -2;
-    }
-    bool ok;
-    if (id < 0) {
-        id = dbops::AllocateId(c, "wstage", "id");
-        if (id < 1) return -1;
-        ok = variant == RoleVariant::A
-                 ? stmt::Run(c, "INSERT INTO wstage (name, id, isspecsmapping) VALUES (?, ?, ?)",
-                             {name, id, specsMapping})
-                 : stmt::Run(c, "INSERT INTO wstage (name, id, attrid, isspecsmapping) VALUES (?, ?, ?, ?)",
-                             {name, id, attrId, specsMapping});
-    } else {
-        ok = variant == RoleVariant::C
-                 ? stmt::Run(c, "UPDATE wstage SET name = ?, attrid = ?, isspecsmapping = ? WHERE id = ?",
-                             {name, attrId, specsMapping, id})
-                 : stmt::Run(c, "UPDATE wstage SET name = ?, isspecsmapping = ? WHERE id = ?",
-                             {name, specsMapping, id});
-    }
-    // The next change of the row starts from what this one stored.
-    dbops::LoadedRows stored = dbops::RowsRead(kStageRead, {id}, 3);
-    if (!ok || (shown && dbops::LoadRows(c, stored) != 1) || !t.commit()) return -1;
-    if (shown && !stored.rows.empty()) *shown = stored.rows.front();
+    const bool adding = id < 0;
+    if (adding && (id = dbops::AllocateId(c, "wstage", "id")) < 1) return -1;
+    // Only a row as shown is checked; shown then holds what was stored.
+    dbops::LoadedRecord record;
+    if (shown)
+        record.push_back(adding || shown->empty() ? dbops::RowsRead(kStageRead, {id}, 3)
+                                                  : dbops::RowAsShown(kStageRead, {id}, *shown));
+    int refused = -1;
+    const dbops::RowCheck held = dbops::WriteAndAdvance(c, record, [&](Conn& in) {
+        const std::string name = variant == RoleVariant::B ? dbops::TrimWhiteSpace(typed) : typed;
+        int attrId = 0;
+        if (variant != RoleVariant::A && !attrName.empty()) {
+            adodb::Variant v;
+            if (stmt::FirstValue(in, "SELECT id FROM attributes WHERE name = ?", {attrName}, v) != 1) return false;
+            attrId = stmt::IntOf(v);
+        }
+        if (variant == RoleVariant::B) {
+            const int taken = stmt::AnyRow(in, "SELECT id FROM wstage WHERE name = ? AND id <> ?", {name, id});
+            if (taken == 1) refused = -2;
+            if (taken != 0) return false;
+        }
+        if (adding)
+            return variant == RoleVariant::A
+                       ? stmt::Run(in, "INSERT INTO wstage (name, id, isspecsmapping) VALUES (?, ?, ?)",
+                                   {name, id, specsMapping})
+                       : stmt::Run(in, "INSERT INTO wstage (name, id, attrid, isspecsmapping) VALUES (?, ?, ?, ?)",
+                                   {name, id, attrId, specsMapping});
+        return variant == RoleVariant::C
+                   ? stmt::Run(in, "UPDATE wstage SET name = ?, attrid = ?, isspecsmapping = ? WHERE id = ?",
+                               {name, attrId, specsMapping, id})
+                   : stmt::Run(in, "UPDATE wstage SET name = ?, isspecsmapping = ? WHERE id = ?",
+                               {name, specsMapping, id});
+    });
+    if (held == dbops::RowCheck::Changed) return -3;
+    if (held == dbops::RowCheck::Failed) return refused;
+    if (!t.commit()) return -1;
+    if (shown && !record.front().rows.empty()) *shown = record.front().rows.front();
     return id;
 }
 

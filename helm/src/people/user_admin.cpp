@@ -11,6 +11,7 @@
 #include "dbops/users/login.h"
 #include "dbops/users/users.h"
 #include "people/grants.h"
+#include "people/role_lists.h"
 #include "win/gbk.h"
 
 namespace helm {
@@ -145,10 +146,13 @@ int LoadUsers(int departmentId, bool current, bool former, std::vector<UserInfo>
     return static_cast<int>(users.size());
 }
 
-dbops::LoadedRows UserRolesAsLoaded(int userId) {
+dbops::LoadedRows UserRolesAsLoaded(int userId, std::vector<int>& roleIds) {
     dbops::LoadedRows roles = dbops::RowsRead(kRolesRead, {userId}, 1);
-    Conn c = Conn::PerCall();
-    if (c.ok()) dbops::LoadRows(c, roles);
+    if (getUserRoles(userId, roleIds) < 0) return roles;
+    std::vector<int> sorted = roleIds;
+    std::sort(sorted.begin(), sorted.end());
+    for (int id : sorted) roles.rows.push_back({std::to_string(id)});
+    roles.loaded = true;
     return roles;
 }
 

@@ -35,9 +35,9 @@ struct UserInfo {
     dbops::LoadedRows loadedRoles;
 };
 
-// The user's role rows as a snapshot a change must still find; not loaded
-// when they cannot be read.
-dbops::LoadedRows UserRolesAsLoaded(int userId);
+// The user's roles as getUserRoles gives them, and the same rows as a
+// snapshot a change must still find; not loaded when they cannot be read.
+dbops::LoadedRows UserRolesAsLoaded(int userId, std::vector<int>& roleIds);
 
 // The users of the department (departmentId <= 0: all) by first name; the
 // staff flags choose current staff, leavers, both or nobody. -1 on failure

@@ -254,12 +254,9 @@ bool CUserDlg::OnInitDialog() {
                     break;
                 }
         }
-        // Read before the roles, so that a change between the two reads is
-        // taken for another workstation's rather than missed.
-        m_user.loadedRoles = helm::UserRolesAsLoaded(m_userId);
         std::vector<int> roles;
-        if (helm::getUserRoles(m_userId, roles) > 0)
-            for (int r : roles) m_roleIds.push_back(static_cast<unsigned>(r));
+        m_user.loadedRoles = helm::UserRolesAsLoaded(m_userId, roles);
+        for (int r : roles) m_roleIds.push_back(static_cast<unsigned>(r));
         m_bSysManager = helm::IsSysManager(m_userId) == 1;
         if (adminFlag(m_userId) == 1) {
             for (int id : {IDC_LOGIN, IDC_SYS_MANAGER, IDC_HAS_LEFT, IDC_NAME}) EnableDlgItem(id, false);
@@ -314,8 +311,8 @@ void CUserDlg::OnRoles() {
         std::vector<int> roles;
         // The role dialog starts from the roles as they are now: they are what
         // the save must find.
-        if (m_userId > 0) m_user.loadedRoles = helm::UserRolesAsLoaded(m_userId);
-        if (m_userId > 0 && helm::getUserRoles(m_userId, roles) > 0) {
+        if (m_userId > 0) m_user.loadedRoles = helm::UserRolesAsLoaded(m_userId, roles);
+        if (!roles.empty()) {
             m_roleIds.clear();
             for (int r : roles) m_roleIds.push_back(static_cast<unsigned>(r));
         }

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "dbops/drawings/rows.h"
 #include "dbops/sql/conn.h"
 #include "dbops/sql/id_allocation.h"
 #include "dbops/sql/row_guard.h"
@@ -142,16 +141,17 @@ constexpr const char* kDrawingTypesRead =
 
 int getFileStates(std::vector<Id2NameEntry>& types, dbops::LoadedRows* loaded) {
     types.clear();
+    if (loaded) *loaded = dbops::RowsRead(kDrawingTypesRead, {}, 3);
     Conn c = Conn::PerCall();
-    // Read first: a change between the two reads is then taken for another
-    // workstation's rather than missed.
-    if (loaded) {
-        *loaded = dbops::RowsRead(kDrawingTypesRead, {}, 3);
-        if (c.ok()) dbops::LoadRows(c, *loaded);
+    if (!c.ok()) return 0;
+    // The list and the save's snapshot come from one read, so they agree.
+    const auto rows = stmt::Rows(c, kDrawingTypesRead, {}, 3);
+    if (!rows) return 0;
+    for (const auto& r : *rows) {
+        types.push_back({stmt::IntOf(r[0]), 0, dbops::TrimWhiteSpace(stmt::Text(r[1]))});
+        if (loaded) loaded->rows.push_back({stmt::Text(r[0]), stmt::Text(r[1]), stmt::Text(r[2])});
     }
-    std::vector<dbops::FileStateEntry> rows;
-    if (!dbops::ReadFileStates(c, rows)) return 0;
-    for (const auto& r : rows) types.push_back({r.id, 0, dbops::TrimWhiteSpace(r.name)});
+    if (loaded) loaded->loaded = true;
     return 1;
 }
 

@@ -55,7 +55,7 @@ struct Id2NameEntry {
 
 // The drawing types, names trimmed, in id order: 1, or 0 (array empty) when
 // the database cannot be reached or read.
-// With loaded, the rows as they were read (before the types), for the save.
+// With loaded, the rows of the same read, for the save.
 int getFileStates(std::vector<Id2NameEntry>& types, dbops::LoadedRows* loaded = nullptr);
 // 1 while a drawing carries the drawing type. A check that cannot be made
 // also answers 1, so a deletion is never let through on a guess.

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <set>
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -118,24 +117,19 @@ bool CSendInterDlg::OnInitDialog() {
     listOf(*this, IDC_RECEIVERS).ResetContent();
     dbops::Conn conn = dbops::Conn::PerCall();
     if (!conn.ok()) return true;
-    const auto assigned = stmt::Rows(conn, "SELECT DISTINCT pid FROM assign WHERE userid = ? ORDER BY pid", {m_nUserId}, 1);
-    if (!assigned) {
+    const int assigned = stmt::AnyRow(conn, "SELECT pid FROM assign WHERE userid = ?", {m_nUserId});
+    if (assigned < 0) {
         tell(kProjectsFailed);
         return true;
     }
-    if (assigned->empty()) {
+    if (assigned == 0) {
         tell("当前用户没有参与任何工程!");
         return true;
     }
-    // The open ones among them in one read, in the order of the assignments.
-    std::string list;
-    for (const auto& r : *assigned) list += (list.empty() ? "" : ",") + std::to_string(stmt::IntOf(r[0]));
-    std::set<int> live;
-    if (const auto rows = stmt::Rows(conn, "SELECT id FROM projects WHERE pstatus = 0 AND id IN (" + list + ")", {}, 1))
-        for (const auto& r : *rows) live.insert(stmt::IntOf(r[0]));
-    std::vector<unsigned> open;
-    for (const auto& r : *assigned)
-        if (live.count(stmt::IntOf(r[0]))) open.push_back(static_cast<unsigned>(stmt::IntOf(r[0])));
+    // The open ones among them, in id order; none when they cannot be read.
+    std::vector<int> openIds;
+    dbops::ReadUserProjectsByStatus(conn, openIds, m_nUserId, 0);
+    const std::vector<unsigned> open(openIds.begin(), openIds.end());
     std::vector<unsigned> all;
     if (!GetProjectsWithAncestors(open, all)) {
         tell("获取多级项目失败!");
@@ -146,13 +140,14 @@ bool CSendInterDlg::OnInitDialog() {
     // The names and the parents read once for the whole list.
     const auto names = GetPrjNames(all);
     const auto parents = names.empty() ? std::optional<dbops::ParentCodes>{} : ReadProjectParents();
+    // Only a project with a name is listed, and only one listed needs its parent.
+    if (!parents && std::any_of(names.begin(), names.end(), [](const auto& n) { return !n.second.empty(); })) {
+        tell("读取数据库失败", "错误", ui::MB_ICONSTOP);
+        return true;
+    }
     for (unsigned id : all) {
         const auto named = names.find(static_cast<int>(id));
         if (named == names.end() || named->second.empty()) continue;
-        if (!parents) {
-            tell("读取数据库失败", "错误", ui::MB_ICONSTOP);
-            return true;
-        }
         const std::string& name = named->second;
         const int parent = dbops::ParentOf(*parents, static_cast<int>(id));
         rows.push_back({static_cast<int>(id), name, parent});

@@ -123,9 +123,9 @@ int getUserPrj(int userId, std::vector<NameIdItem>& current, std::vector<NameIdI
     if (!pids) return 0;
     if (pids->empty()) return 1;
     // The projects' names and states in one read, the list in the order of the assignments.
-    std::string list;
-    for (const auto& p : *pids) list += (list.empty() ? "" : ",") + std::to_string(stmt::IntOf(p[0]));
-    auto projects = stmt::Rows(conn, "select id, name, pstatus from projects where id in (" + list + ")", {}, 3);
+    std::vector<int> ids;
+    for (const auto& p : *pids) ids.push_back(stmt::IntOf(p[0]));
+    auto projects = stmt::Rows(conn, "select id, name, pstatus from projects where id in (" + stmt::IdList(ids) + ")", {}, 3);
     if (!projects) return 0;
     std::map<int, const stmt::Row*> byId;
     for (const auto& r : *projects) byId.emplace(stmt::IntOf(r[0]), &r);

@@ -19,6 +19,7 @@ namespace sigil {
 
 namespace {
 
+using dbops::stmt::IdList;
 using dbops::stmt::IntOf;
 using dbops::stmt::Rows;
 using dbops::stmt::Text;
@@ -33,15 +34,6 @@ constexpr size_t kTemplateValueLimit = 257;
 constexpr size_t kDefaultLimit = 101;
 // The project's number and child number as a label takes them.
 constexpr size_t kProjectTextLimit = 259;
-
-std::string idList(const std::vector<int>& ids) {
-    std::string text;
-    for (size_t i = 0; i < ids.size(); ++i) {
-        if (i) text += ',';
-        text += std::to_string(ids[i]);
-    }
-    return text;
-}
 
 // Replaces values by the texts of the rows once the statement ran.
 void fillValueList(const std::string& sql, std::vector<std::string>& values, bool keepEmpty) {
@@ -77,7 +69,7 @@ std::vector<StampTemplateEntry> LoadTemplateList(int& count, int projectSet, int
     if (!levels) return {};
     std::vector<int> projects;
     if (CollectProjectSet(c, *levels, projectSet, userId, projects) <= 0 || projects.empty()) return {};
-    auto counted = Rows(c, "SELECT COUNT(*) FROM stemplates WHERE tag > 0 AND pid IN (" + idList(projects) + ")", {}, 1);
+    auto counted = Rows(c, "SELECT COUNT(*) FROM stemplates WHERE tag > 0 AND pid IN (" + IdList(projects) + ")", {}, 1);
     if (!counted || counted->empty()) return {};
     const int templates = IntOf((*counted)[0][0]);
     if (templates <= 0) return {};
@@ -108,7 +100,7 @@ std::vector<StampTemplateEntry> LoadTemplateList(int& count, int projectSet, int
     for (const auto& [project, rows] : rowsOf) withTemplates.push_back(project);
     if (withTemplates.empty()) return {};
     if (auto numbers = Rows(c, "SELECT id, prjnumber, prjchildnumber FROM projects WHERE id IN (" +
-                                   idList(withTemplates) + ")", {}, 3)) {
+                                   IdList(withTemplates) + ")", {}, 3)) {
         for (const auto& r : *numbers) numbersOf.emplace(IntOf(r[0]), Numbers{Text(r[1]), Text(r[2])});
     }
 

@@ -156,6 +156,14 @@ int FirstValue(Conn& c, const std::string& sql, const adodb::Params& params, Var
     return 1;
 }
 
+std::string IdList(const std::vector<int>& ids) {
+    std::string list;
+    for (int id : ids) list += (list.empty() ? "" : ",") + std::to_string(id);
+    return list;
+}
+
+std::string IdList(const std::vector<unsigned>& ids) { return IdList(std::vector<int>(ids.begin(), ids.end())); }
+
 std::string Text(const Variant& v) { return TrimWhiteSpace(dataaccess::VariantToText(v), TrimEnds::Trailing); }
 
 int IntOf(const Variant& v) {

@@ -428,9 +428,7 @@ int ReadProjectNames(Conn& c, const std::vector<unsigned>& projectIds, std::map<
     if (!c.ok()) return -1;
     names.clear();
     if (projectIds.empty()) return 1;
-    std::string list;
-    for (unsigned id : projectIds) list += (list.empty() ? "" : ",") + std::to_string(static_cast<int>(id));
-    auto rows = Rows(c, "SELECT id, name FROM projects WHERE id IN (" + list + ")", {}, 2);
+    auto rows = Rows(c, "SELECT id, name FROM projects WHERE id IN (" + stmt::IdList(projectIds) + ")", {}, 2);
     if (!rows) return -1;
     for (const auto& r : *rows) names.emplace(stmt::IntOf(r[0]), rawText(r[1], 511));
     // The next call opens the shared connection afresh, as after one name.

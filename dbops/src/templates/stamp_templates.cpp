@@ -133,9 +133,7 @@ bool ReadTemplateRowsOfProjects(Conn& c, const std::vector<int>& projects,
         byProject.clear();
         return true;
     }
-    std::string list;
-    for (int p : projects) list += (list.empty() ? "" : ",") + std::to_string(p);
-    return readTemplateRows(c, "s.pid IN (" + list + ")", {}, byProject);
+    return readTemplateRows(c, "s.pid IN (" + stmt::IdList(projects) + ")", {}, byProject);
 }
 
 void ReadDrawingNumberAttrAndSymbol(Conn& c, int specialty, int& attributeId, std::string& symbol) {

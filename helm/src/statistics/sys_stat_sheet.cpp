@@ -11,6 +11,7 @@
 #include "admin/db_connection.h"
 #include "admin/lookups.h"
 #include "admin/system_settings.h"
+#include "dbops/sql/statements.h"
 #include "dbops/text/numbers.h"
 #include "dbops/text/trims.h"
 #include "projects/project_records.h"
@@ -164,11 +165,9 @@ bool CProjStatPage::FillProjectCombo() {
     // The names of the whole set in one read; a project without a row is left out.
     std::map<int, std::string> found;
     if (!set.empty()) {
-        std::string list;
-        for (unsigned id : set) list += (list.empty() ? "" : ",") + std::to_string(int(id));
         std::vector<std::string> values;
-        if (!helm::g_dbConnection.GetFieldsValues(2, "SELECT id, name FROM projects WHERE id IN (" + list + ")",
-                                                  values) ||
+        if (!helm::g_dbConnection.GetFieldsValues(
+                2, "SELECT id, name FROM projects WHERE id IN (" + dbops::stmt::IdList(set) + ")", values) ||
             !parents) {
             MessageBox("读取数据库失败", "错误", ui::MB_OK | ui::MB_ICONERROR);
             return combo->GetCount() > 0;

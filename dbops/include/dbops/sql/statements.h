@@ -74,6 +74,11 @@ int AnyRow(Conn& c, const std::string& sql, const adodb::Params& params);
 // untouched), -1 when the query fails.
 int FirstValue(Conn& c, const std::string& sql, const adodb::Params& params,
                adodb::Variant& value);
+// Ids as the list inside "IN (...)", in their order ("4,1,7"): numbers are
+// safe in the statement's text, and a long list binds no value per id.
+std::string IdList(const std::vector<int>& ids);
+// Each id as the int the column holds.
+std::string IdList(const std::vector<unsigned>& ids);
 // A field value as the generic readers give it: the system's text of the
 // value, trailing white space removed.
 std::string Text(const adodb::Variant& v);

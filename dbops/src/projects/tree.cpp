@@ -165,8 +165,17 @@ std::optional<std::vector<int>> ReadParentCodes(Conn& c, int projectId) {
 
 int getParentProject(Conn& c, int projectId) { return firstParent(catalogParents(c), projectId); }
 
+namespace {
+
+// Every row of the level table, for the walks that read it once.
+std::optional<std::vector<stmt::Row>> levelRows(Conn& c) {
+    return stmt::Rows(c, "SELECT ccode, pcode FROM project_levels", {}, 2);
+}
+
+}  // namespace
+
 std::optional<ProjectLevels> ProjectLevels::Read(Conn& c) {
-    auto rows = stmt::Rows(c, "SELECT ccode, pcode FROM project_levels", {}, 2);
+    auto rows = levelRows(c);
     if (!rows) return std::nullopt;
     ProjectLevels levels;
     for (const auto& r : *rows) {
@@ -227,7 +236,7 @@ int getPrjAncestors(Conn& c, int code, std::vector<unsigned>& codes) {
 }
 
 std::optional<ParentCodes> ReadAllParentCodes(Conn& c) {
-    auto rows = stmt::Rows(c, "SELECT ccode, pcode FROM project_levels", {}, 2);
+    auto rows = levelRows(c);
     if (!rows) return std::nullopt;
     ParentCodes parents;
     parents.reserve(rows->size());

@@ -316,10 +316,9 @@ int getDwgList(Conn& c, int projectId, int specialityId, std::vector<std::string
         if (designer.empty()) return 0;
         if (!allColumns) {
             // A drawing of the designer's cannot be listed without its columns.
-            auto drawings =
-                Rows(c, "SELECT fid FROM drattributes WHERE pid = ? AND " + designer + " = ?", {projectId, first}, 1);
-            if (!drawings) return 0;
-            if (!drawings->empty()) return 0;
+            if (stmt::AnyRow(c, "SELECT fid FROM drattributes WHERE pid = ? AND " + designer + " = ?",
+                             {projectId, first}) != 0)
+                return 0;
             continue;
         }
         // Every drawing of the designer's with its versions in one statement,

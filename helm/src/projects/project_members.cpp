@@ -71,7 +71,7 @@ bool getProjectMembers(int projectId, std::vector<AssignItem>& members, dbops::L
 dbops::RowCheck projectMembersUnchanged(const dbops::LoadedRecord& loaded) {
     if (!g_dbConnection.EnsureOpen()) return dbops::RowCheck::Failed;
     dbops::Conn c = g_dbConnection.Use();
-    return dbops::WriteIfUnchanged(c, loaded, [](dbops::Conn&) { return true; });
+    return dbops::CheckRowsUnchanged(c, loaded);
 }
 
 dbops::RowCheck writeProjectMembers(int projectId, const std::string& projectName,

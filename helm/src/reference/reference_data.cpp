@@ -106,10 +106,9 @@ int UpdateDictionaryEntry(const DictionaryTable& t, const DictionaryEntry& shown
     const std::string where = " WHERE " + col(t.idColumn) + " = ?" + flagTerm(t, params);
     // The texts as the list read them (LoadDictionary).
     adodb::Params key{shown.id};
-    flagTerm(t, key);
+    const std::string keyFlag = flagTerm(t, key);
     const auto loaded = dbops::RowAsShown("SELECT " + col(t.nameColumn) + ", " + (t.aliasColumn ? t.aliasColumn : "''") +
-                                              " FROM " + t.table + " WHERE " + t.idColumn + " = ?" +
-                                              (t.flag < 0 ? "" : " AND flag = ?"),
+                                              " FROM " + t.table + " WHERE " + t.idColumn + " = ?" + keyFlag,
                                           key, {shown.name, t.aliasColumn ? shown.alias : std::string()});
     const dbops::RowCheck held = dbops::WriteIfUnchanged(
         c, {loaded}, [&](Conn& in) { return stmt::Run(in, "UPDATE " + col(t.table) + " SET " + set + where, params); });

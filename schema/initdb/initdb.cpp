@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
+#include <set>
 #include <stdexcept>
 
 #include "adodb/adodb.h"
@@ -322,12 +323,12 @@ void setAdminPassword(adodb::Connection& c, const std::string& hash) {
     if (changed != 1) throw Failure{kFailed, "the seed holds no single user \"admin\""};
 }
 
-// Schema, seed and password in one transaction on an open catalog.
-void fillCatalog(adodb::Connection& c, const std::vector<Script>& scripts, const std::string* hash) {
+// Runs work in one transaction on c, rolled back when it fails.
+template <class Work>
+void inTransaction(adodb::Connection& c, Work work) {
     c.BeginTrans();
     try {
-        runScripts(c, scripts);
-        if (hash) setAdminPassword(c, *hash);
+        work();
         c.CommitTrans();
     } catch (...) {
         try {
@@ -336,6 +337,14 @@ void fillCatalog(adodb::Connection& c, const std::vector<Script>& scripts, const
         }
         throw;
     }
+}
+
+// Schema, seed and password in one transaction on an open catalog.
+void fillCatalog(adodb::Connection& c, const std::vector<Script>& scripts, const std::string* hash) {
+    inTransaction(c, [&] {
+        runScripts(c, scripts);
+        if (hash) setAdminPassword(c, *hash);
+    });
 }
 
 // fillCatalog on a connection that is closed afterwards, also when it fails.
@@ -720,27 +729,23 @@ int addIndexes(const Target& t, const std::vector<std::string>& statements) {
     } catch (const adodb::ComError& e) {
         throw Failure{kUnreachable, connectProblem(t, t.catalog, e)};
     }
-    const std::string known = t.sqlite ? "SELECT name FROM sqlite_schema WHERE type = 'index' AND name = ?"
-                                       : "SELECT indexname FROM pg_indexes WHERE indexname = ?";
+    const std::string known =
+        t.sqlite ? "SELECT name FROM sqlite_schema WHERE type = 'index'" : "SELECT indexname FROM pg_indexes";
     int added = 0;
     try {
-        c->BeginTrans();
-        for (const auto& statement : statements) {
+        inTransaction(*c, [&] {
+            std::set<std::string> there;
             auto rs = adodb::Recordset::Create();
-            rs->Open(known, c, adodb::adOpenForwardOnly, adodb::adLockReadOnly, adodb::adCmdText,
-                     {indexName(statement)});
-            const bool there = !rs->adoEOF();
+            rs->Open(known, c);
+            for (; !rs->adoEOF(); rs->MoveNext()) there.insert(rs->Fields(0L).Value().AsStr());
             rs->Close();
-            if (there) continue;
-            c->Execute(statement);
-            ++added;
-        }
-        c->CommitTrans();
+            for (const auto& statement : statements) {
+                if (there.count(indexName(statement))) continue;
+                c->Execute(statement);
+                ++added;
+            }
+        });
     } catch (const adodb::ComError& e) {
-        try {
-            if (c->InTransaction()) c->RollbackTrans();
-        } catch (const adodb::ComError&) {
-        }
         c->Close();
         adodb::DrainPool();
         throw Failure{kFailed, "cannot add the indexes to " + t.describe() + ": " + e.Description()};

@@ -83,14 +83,17 @@ auto Connection::Run(F&& f, bool gated) {
             return result;
         }
     } catch (const ComError& e) {
-        if (d.lost()) {
-            // Never pooled again; the next statement takes a new session.
-            lostInTransaction_ = inTransaction;
-            driver_.reset();
-        }
-        NoteFailure(poolKey_, e);
+        StatementFailed(e, &d, inTransaction);
         throw;
     }
+}
+
+void Connection::StatementFailed(const ComError& e, const Driver* d, bool inTransaction) {
+    if (d && d->lost()) {
+        lostInTransaction_ = inTransaction;
+        driver_.reset();
+    }
+    NoteFailure(poolKey_, e);
 }
 
 namespace {
@@ -202,11 +205,7 @@ bool Connection::FetchRow(std::unique_ptr<RowStream>& s, std::vector<Variant>& r
     } catch (const ComError& e) {
         // Dropped while its session is still there.
         s.reset();
-        if (driver_ && driver_->lost()) {
-            lostInTransaction_ = driver_->inTransaction();
-            driver_.reset();
-        }
-        NoteFailure(poolKey_, e);
+        StatementFailed(e, driver_.get(), driver_ && driver_->inTransaction());
         throw;
     }
 }

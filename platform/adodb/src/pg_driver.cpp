@@ -406,7 +406,7 @@ public:
         }
         PQsetSingleRowMode(conn_);
         auto rows = std::make_unique<Rows>(*this);
-        flushSent(deadline);
+        if (!flushed(deadline)) throw linkError();
         rows->start(nextResult(deadline));
         return rows;
     }
@@ -835,25 +835,12 @@ private:
             if (outOfMemory(nullptr)) throw std::bad_alloc();
             return nullptr;
         }
-        const int fd = PQsocket(conn_);
-        for (;;) {
-            const int pending = PQflush(conn_);
-            if (pending < 0) return nullptr;
-            if (pending == 0) break;
-            if (!waitFor(fd, POLLOUT | POLLIN, deadline)) return expire();
-            if (!PQconsumeInput(conn_)) return nullptr;
-        }
+        if (!flushed(deadline)) return nullptr;
         PGresult* last = nullptr;
         for (;;) {
-            while (PQisBusy(conn_)) {
-                if (!waitFor(fd, POLLIN, deadline)) {
-                    PQclear(last);
-                    return expire();
-                }
-                if (!PQconsumeInput(conn_)) {
-                    PQclear(last);
-                    return nullptr;
-                }
+            if (!resultReady(deadline)) {
+                PQclear(last);
+                return nullptr;
             }
             PGresult* r = PQgetResult(conn_);
             if (!r) return last;
@@ -866,33 +853,45 @@ private:
         }
     }
 
-    // What was just sent, written out under the deadline.
-    void flushSent(const Deadline& deadline) {
+    // What was just sent, written out under the deadline; false when the
+    // session is lost or the deadline passed.
+    bool flushed(const Deadline& deadline) {
         const int fd = PQsocket(conn_);
         for (;;) {
             const int pending = PQflush(conn_);
-            if (pending < 0) throw linkError();
-            if (pending == 0) return;
+            if (pending < 0) return false;
+            if (pending == 0) return true;
             if (!waitFor(fd, POLLOUT | POLLIN, deadline)) {
                 expire();
-                throw linkError();
+                return false;
             }
-            if (!PQconsumeInput(conn_)) throw linkError();
+            if (!PQconsumeInput(conn_)) return false;
         }
     }
 
-    // The next result of the statement in flight, nullptr after the last.
-    PGresult* nextResult(const Deadline& deadline) {
-        if (!conn_) throw linkError();
+    // Whether the next result can be taken without blocking; false when the
+    // session is lost or the deadline passed.
+    bool resultReady(const Deadline& deadline) {
         const int fd = PQsocket(conn_);
         while (PQisBusy(conn_)) {
             if (!waitFor(fd, POLLIN, deadline)) {
                 expire();
-                throw linkError();
+                return false;
             }
-            if (!PQconsumeInput(conn_)) throw linkError();
+            if (!PQconsumeInput(conn_)) return false;
         }
+        return true;
+    }
+
+    // The next result of the statement in flight, nullptr after the last.
+    PGresult* nextResult(const Deadline& deadline) {
+        if (!conn_ || !resultReady(deadline)) throw linkError();
         return PQgetResult(conn_);
+    }
+
+    // The results left of the statement in flight, read and thrown away: the session is idle again.
+    void drainResults() {
+        while (PGresult* r = nextResult(statementDeadline())) PQclear(r);
     }
 
     // The rows of a statement sent in single-row mode.
@@ -904,7 +903,7 @@ private:
             // Dropped early: the rest is read and thrown away, so the session is idle again.
             try {
                 PQclear(pending_);
-                while (PGresult* r = d_.nextResult(d_.statementDeadline())) PQclear(r);
+                d_.drainResults();
             } catch (...) {
             }
         }
@@ -915,10 +914,7 @@ private:
             if (!first) return;
             const auto st = PQresultStatus(first);
             if (st != PGRES_SINGLE_TUPLE && st != PGRES_TUPLES_OK) return;
-            const int ncols = PQnfields(first);
-            bool unknown = false;
-            for (int c = 0; c < ncols; ++c) unknown = unknown || d_.unknownColumnType(first, c);
-            if (unknown) {
+            if (d_.anyUnknownColumnType(first)) {
                 // A column added since the session read the types: read whole,
                 // then look its type up.
                 std::vector<PGresult*> all{first};
@@ -932,13 +928,13 @@ private:
                 while (PGresult* r = d_.nextResult(d_.statementDeadline())) all.push_back(r);
                 done_ = true;
                 for (PGresult* r : all) d_.check(r);
-                d_.lookUpColumnTypes(first, ncols);
-                describe(first);
+                d_.lookUpColumnTypes(first);
+                d_.describe(first, columns, oids_, bits_);
                 for (PGresult* r : all)
                     for (int i = 0; i < PQntuples(r); ++i) buffered_.push_back(d_.rowOf(r, i, oids_, bits_));
                 return;
             }
-            describe(first);
+            d_.describe(first, columns, oids_, bits_);
         }
 
         bool next(std::vector<Variant>& row) override {
@@ -957,7 +953,7 @@ private:
             // The last result (no rows, or the statement's failure): the
             // session is idle once everything after it has been read.
             done_ = true;
-            while (PGresult* tail = d_.nextResult(d_.statementDeadline())) PQclear(tail);
+            d_.drainResults();
             if (!r) throw d_.linkError();
             d_.check(r);
             if (std::strncmp(PQcmdStatus(r), "ALTER", 5) == 0) d_.forgetColumnTypes();
@@ -965,22 +961,6 @@ private:
         }
 
     private:
-        void describe(PGresult* res) {
-            const int ncols = PQnfields(res);
-            columns.resize(static_cast<size_t>(ncols));
-            oids_.resize(static_cast<size_t>(ncols));
-            bits_.assign(static_cast<size_t>(ncols), false);
-            for (int c = 0; c < ncols; ++c) {
-                oids_[c] = PQftype(res, c);
-                columns[c].name = PQfname(res, c);
-                columns[c].vt = d_.typeOf(oids_[c]);
-                if (oids_[c] == kInt2 && d_.isBitColumn(res, c)) {
-                    bits_[c] = true;
-                    columns[c].vt = VT_BOOL;
-                }
-            }
-        }
-
         PgDriver& d_;
         PGresult* pending_ = nullptr;  // a result received, not yet taken
         bool done_ = false;
@@ -1050,21 +1030,19 @@ private:
 
     // The declared types of the table columns behind int2 result columns, to
     // tell the bit domain from a plain smallint.
-    void lookUpColumnTypes(PGresult* res, int ncols) {
+    void lookUpColumnTypes(PGresult* res) {
+        if (!anyUnknownColumnType(res)) return;
         if (!preloaded_) preloadColumnTypes();
         std::string rels = "{", nums = "{";
         bool any = false;
-        for (int c = 0; c < ncols; ++c) {
-            if (PQftype(res, c) != kInt2) continue;
-            Oid table = PQftable(res, c);
-            int col = PQftablecol(res, c);
-            if (table == InvalidOid || col <= 0 || columnTypes_.count({table, col})) continue;
+        for (int c = 0; c < PQnfields(res); ++c) {
+            if (!unknownColumnType(res, c)) continue;
             if (any) {
                 rels += ',';
                 nums += ',';
             }
-            rels += std::to_string(table);
-            nums += std::to_string(col);
+            rels += std::to_string(PQftable(res, c));
+            nums += std::to_string(PQftablecol(res, c));
             any = true;
         }
         if (!any) return;
@@ -1118,6 +1096,12 @@ private:
         return table != InvalidOid && col > 0 && !columnTypes_.count({table, col});
     }
 
+    bool anyUnknownColumnType(PGresult* res) const {
+        for (int c = 0; c < PQnfields(res); ++c)
+            if (unknownColumnType(res, c)) return true;
+        return false;
+    }
+
     std::vector<Variant> rowOf(PGresult* res, int r, const std::vector<Oid>& oids, const std::vector<bool>& bits) const {
         const int ncols = PQnfields(res);
         std::vector<Variant> row;
@@ -1138,26 +1122,33 @@ private:
         return it != columnTypes_.end() && it->second == zbitOid_;
     }
 
+    // The columns of a result with their types, the smallint columns of the bit domain read as booleans.
+    void describe(PGresult* res, std::vector<ColumnInfo>& columns, std::vector<Oid>& oids,
+                  std::vector<bool>& bits) const {
+        const int ncols = PQnfields(res);
+        columns.resize(static_cast<size_t>(ncols));
+        oids.resize(static_cast<size_t>(ncols));
+        bits.assign(static_cast<size_t>(ncols), false);
+        for (int c = 0; c < ncols; ++c) {
+            oids[c] = PQftype(res, c);
+            columns[c].name = PQfname(res, c);
+            columns[c].vt = typeOf(oids[c]);
+            if (oids[c] == kInt2 && isBitColumn(res, c)) {
+                bits[c] = true;
+                columns[c].vt = VT_BOOL;
+            }
+        }
+    }
+
     ResultSet convert(PGresult* res) {
         ResultSet rs;
         rs.affected = affected(res);
         if (PQresultStatus(res) != PGRES_TUPLES_OK) return rs;
-        const int ncols = PQnfields(res);
         const int nrows = PQntuples(res);
-        if (zbitOid_ != 0) lookUpColumnTypes(res, ncols);
-
-        std::vector<Oid> oids(ncols);
-        std::vector<bool> bits(ncols, false);
-        rs.columns.resize(ncols);
-        for (int c = 0; c < ncols; ++c) {
-            oids[c] = PQftype(res, c);
-            rs.columns[c].name = PQfname(res, c);
-            rs.columns[c].vt = typeOf(oids[c]);
-            if (oids[c] == kInt2 && isBitColumn(res, c)) {
-                bits[c] = true;
-                rs.columns[c].vt = VT_BOOL;
-            }
-        }
+        lookUpColumnTypes(res);
+        std::vector<Oid> oids;
+        std::vector<bool> bits;
+        describe(res, rs.columns, oids, bits);
         rs.rows.reserve(static_cast<size_t>(nrows));
         for (int r = 0; r < nrows; ++r) rs.rows.push_back(rowOf(res, r, oids, bits));
         return rs;

@@ -81,7 +81,7 @@ void SyncBatch::Add(const std::string& path) {
 
 void SyncBatch::Add(const std::string& path, dev_t device) {
     // A file on the root's file system, in whatever folder, lasts by its syncfs.
-    if (rootFs_ >= 0 && device == rootDevice_) {
+    if (onRootFs(device)) {
         rootWritten_ = true;
         return;
     }
@@ -92,20 +92,20 @@ void SyncBatch::Add(const std::string& path, dev_t device) {
 void SyncBatch::AddPending(const std::string& tmp, const std::string& path, bool replace, dev_t device) {
     // Synced like any file of the batch, by its temporary name.
     Add(tmp, device);
-    pending_.push_back({tmp, path, replace, -1, -1, {}, rootFs_ >= 0 && device == rootDevice_});
+    pending_.push_back({tmp, path, replace, -1, -1, {}, onRootFs(device)});
 }
 
 void SyncBatch::AddPending(int fd, const std::string& path, bool replace, dev_t device) {
-    const bool onRoot = rootFs_ >= 0 && device == rootDevice_;
+    const bool onRoot = onRootFs(device);
     if (onRoot) {
         rootWritten_ = true;
     } else {
         openFiles_.push_back(fd);
     }
     const size_t slash = path.find_last_of('/');
-    const std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
     pending_.push_back(
-        {{}, path, replace, fd, FolderFd(dir), path.substr(slash == std::string::npos ? 0 : slash + 1), onRoot});
+        {{}, path, replace, fd, FolderFd(folderOf(path)), path.substr(slash == std::string::npos ? 0 : slash + 1),
+         onRoot});
     if (++openPending_ >= openLimit_) failedEarlier_ = !Sync() || failedEarlier_;
 }
 

@@ -1021,11 +1021,8 @@ bool GridCtrl::clickCell(int row, int col, int how) {
     // takes no click.
     const bool columnTitle = row < m_model->hr();
     if (columnTitle && col < m_model->hc()) return false;
-    QHeaderView* h = columnTitle ? v->horizontalHeader() : v->verticalHeader();
-    const int section = columnTitle ? col - m_model->hc() : row - m_model->hr();
-    const int at = h->sectionViewportPosition(section) + h->sectionSize(section) / 2;
-    const QPoint p = columnTitle ? QPoint(at, h->viewport()->height() / 2) : QPoint(h->viewport()->width() / 2, at);
-    return detail::clickAt(h->viewport(), p, press);
+    return columnTitle ? detail::clickSection(v->horizontalHeader(), col - m_model->hc(), press)
+                       : detail::clickSection(v->verticalHeader(), row - m_model->hr(), press);
 }
 
 bool GridCtrl::UserClick(int row, int col) { return clickCell(row, col, int(detail::Press::Left)); }

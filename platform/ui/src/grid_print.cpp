@@ -14,6 +14,13 @@ namespace ui {
 
 namespace {
 
+// The space between a cell's border and its text, either side, for text of the height.
+Size cellPadding(int height) { return Size{std::max(1, height * 2 / 9), height / 9}; }
+
+void createCellFont(Font& font, int height) {
+    font.CreateFont(-height, 0, 0, 0, FW_NORMAL, false, false, false, 0, 0, 0, 0, 0, "宋体");
+}
+
 class GridPrintView : public PrintView {
 public:
     explicit GridPrintView(const GridCtrl& grid) : m_grid(grid) {}
@@ -66,21 +73,20 @@ void GridPrintView::layout(int width, int height, int dpi) {
     // Screen pixels are 1/96 inch; a grid wider than the page is made narrower.
     m_scale = double(m_dpi) / 96.0;
     if (total * m_scale > available && total > 0) m_scale = double(available) / total;
-    auto h = [&](int r) { return rowHeight(r); };
     int fixedHeight = 0;
     const int fixedRows = std::min(m_grid.GetFixedRowCount(), m_grid.GetRowCount());
-    for (int r = 0; r < fixedRows; ++r) fixedHeight += h(r);
+    for (int r = 0; r < fixedRows; ++r) fixedHeight += rowHeight(r);
     m_pages.clear();
     std::vector<int> page;
     int y = m_tableTop + fixedHeight;
     for (int r = fixedRows; r < m_grid.GetRowCount(); ++r) {
-        if (!page.empty() && y + h(r) > m_tableBottom) {
+        if (!page.empty() && y + rowHeight(r) > m_tableBottom) {
             m_pages.push_back(std::move(page));
             page.clear();
             y = m_tableTop + fixedHeight;
         }
         page.push_back(r);
-        y += h(r);
+        y += rowHeight(r);
     }
     if (!page.empty() || m_pages.empty()) m_pages.push_back(std::move(page));
 }
@@ -93,9 +99,10 @@ int GridPrintView::cellFontHeight(DC& dc) {
     int height = std::clamp(int(pt(9) * m_scale * 96.0 / m_dpi), 1, pt(9));
     for (int tries = 0; tries < 8; ++tries) {
         Font font;
-        font.CreateFont(-height, 0, 0, 0, FW_NORMAL, false, false, false, 0, 0, 0, 0, 0, "宋体");
+        createCellFont(font, height);
         Font* old = dc.SelectObject(&font);
-        const int padX = 2 * std::max(1, height * 2 / 9), padY = 2 * (height / 9);
+        const Size pad = cellPadding(height);
+        const int padX = 2 * pad.cx, padY = 2 * pad.cy;
         double fit = 1.0;
         for (int r = 0; r < m_grid.GetRowCount(); ++r)
             for (int c = 0; c < m_grid.GetColumnCount(); ++c) {
@@ -130,9 +137,10 @@ void GridPrintView::drawCells(DC& dc, const std::vector<int>& rows, int top) {
     std::vector<int> xs{m_margin};
     for (int c = 0; c < m_grid.GetColumnCount(); ++c) xs.push_back(xs.back() + columnWidth(c));
     const int height = cellFontHeight(dc);
-    const int padX = std::max(1, height * 2 / 9), padY = height / 9;
+    const Size pad = cellPadding(height);
+    const int padX = pad.cx, padY = pad.cy;
     Font font;
-    font.CreateFont(-height, 0, 0, 0, FW_NORMAL, false, false, false, 0, 0, 0, 0, 0, "宋体");
+    createCellFont(font, height);
     Font* oldFont = dc.SelectObject(&font);
     Pen pen(PS_SOLID, std::max(1, m_dpi / 150), 0);
     Pen* oldPen = dc.SelectObject(&pen);

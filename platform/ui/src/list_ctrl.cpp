@@ -733,10 +733,7 @@ bool ListCtrl::UserCheck(int r, bool checked) {
     QTreeWidget* t = tree();
     QTreeWidgetItem* it = row(r);
     if (!t || !it || !t->isEnabled() || !(m_ex & LVS_EX_CHECKBOXES)) return false;
-    if (GetCheck(r) == checked) return true;
-    const QRect box = detail::checkBoxRect(t, t->indexFromItem(it, 0));
-    if (box.isEmpty() || !detail::clickAt(t->viewport(), box.center(), detail::Press::Left)) return false;
-    return GetCheck(r) == checked;
+    return detail::clickCheckBox(t, t->indexFromItem(it, 0), checked, [&] { return GetCheck(r); });
 }
 
 bool ListCtrl::UserEditLabel(int r, std::string_view text, bool cancel) {
@@ -759,9 +756,7 @@ bool ListCtrl::UserClickHeader(int col) {
         (m_style & (LVS_NOSORTHEADER | LVS_NOCOLUMNHEADER)))
         return false;
     detail::layOut(t);
-    QHeaderView* h = t->header();
-    const int x = h->sectionViewportPosition(col) + h->sectionSize(col) / 2;
-    return detail::clickAt(h->viewport(), QPoint(x, h->viewport()->height() / 2), detail::Press::Left);
+    return detail::clickSection(t->header(), col, detail::Press::Left);
 }
 
 }  // namespace ui

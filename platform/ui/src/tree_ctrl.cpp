@@ -560,10 +560,7 @@ bool TreeCtrl::UserCheck(HTREEITEM h, bool checked) {
     if (!t || !it || !(it->flags() & Qt::ItemIsUserCheckable)) return false;
     const QRect r = shownItemRect(h);
     if (r.isEmpty()) return false;
-    if (GetCheck(h) == checked) return true;
-    const QRect box = detail::checkBoxRect(t, t->indexFromItem(it));
-    if (box.isEmpty() || !detail::clickAt(t->viewport(), box.center(), detail::Press::Left)) return false;
-    return GetCheck(h) == checked;
+    return detail::clickCheckBox(t, t->indexFromItem(it), checked, [&] { return GetCheck(h); });
 }
 
 // ---------------------------------------------------------------- CheckTreeCtrl

@@ -3,6 +3,7 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPointer>
@@ -87,6 +88,22 @@ QRect checkBoxRect(QAbstractItemView* view, const QModelIndex& index) {
     DelegateAccess::init(delegate, &opt, index);
     if (!(opt.features & QStyleOptionViewItem::HasCheckIndicator)) return {};
     return view->style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &opt, view);
+}
+
+bool clickCheckBox(QAbstractItemView* view, const QModelIndex& index, bool wanted,
+                   const std::function<bool()>& checked) {
+    if (checked() == wanted) return true;
+    const QRect box = checkBoxRect(view, index);
+    if (box.isEmpty() || !clickAt(view->viewport(), box.center(), Press::Left)) return false;
+    return checked() == wanted;
+}
+
+bool clickSection(QHeaderView* header, int section, Press how) {
+    const int at = header->sectionViewportPosition(section) + header->sectionSize(section) / 2;
+    QWidget* port = header->viewport();
+    const QPoint p =
+        header->orientation() == Qt::Horizontal ? QPoint(at, port->height() / 2) : QPoint(port->width() / 2, at);
+    return clickAt(port, p, how);
 }
 
 bool pressSpace(QWidget* w) {

@@ -2,11 +2,14 @@
 // What the test driver's clicks send: the very events a mouse sends to an
 // item view, so a driven click takes the road a user's click takes (the
 // view's own selection, its check boxes, the focus it is given).
+#include <functional>
+
 #include <QModelIndex>
 #include <QPoint>
 #include <QRect>
 
 class QAbstractItemView;
+class QHeaderView;
 class QWidget;
 
 namespace ui::detail {
@@ -25,6 +28,13 @@ QRect shownRect(QAbstractItemView* view, const QModelIndex& index);
 // The check box the view draws on the item, in viewport coordinates; empty
 // when the item has none.
 QRect checkBoxRect(QAbstractItemView* view, const QModelIndex& index);
+// Brings the item's check box to the wanted state by a click on it, unless
+// checked (the control's own reading of it) says it is there already; whether
+// it is there afterwards.
+bool clickCheckBox(QAbstractItemView* view, const QModelIndex& index, bool wanted,
+                   const std::function<bool()>& checked);
+// A click in the middle of a section of the header.
+bool clickSection(QHeaderView* header, int section, Press how);
 // The space bar pressed and released on the widget.
 bool pressSpace(QWidget* w);
 

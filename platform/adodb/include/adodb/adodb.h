@@ -119,6 +119,10 @@ private:
     // A gated call fails at once with what the current action met already.
     template <class F>
     auto Run(F&& f, bool gated = true);
+    // What a failed statement on d leaves: the failure noted, and a lost
+    // session dropped (never pooled again; the next statement takes a new
+    // one), with whether it was in a transaction.
+    void StatementFailed(const ComError& e, const Driver* d, bool inTransaction);
     void ApplyTimeout(Driver& d);
     void SavepointStatement(const char* verb, const std::string& name, const std::string& tail);
     long StatementSeconds() const;  // the command timeout the driver is given

@@ -86,6 +86,8 @@ private:
     // A Sync made for want of descriptors that failed, told by the next one.
     bool failedEarlier_ = false;
     void addFolders(const std::string& path);
+    // A file on the device lasts by the root's syncfs.
+    bool onRootFs(dev_t device) const { return rootFs_ >= 0 && device == rootDevice_; }
     bool publish();
     static bool name(const Pending& p);
 };

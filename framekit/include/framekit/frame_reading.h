@@ -38,11 +38,7 @@ enum class FrameProblem { None, Values, Size, Window };
 struct FrameReading {
     std::string blockName;
     long templateId = 0, running = 0, third = 0, fourth = 0;
-    // The vertices of a polyline (lightweight or 2-D) that has exactly four;
-// none for any other entity.
-std::vector<cad::Point3d> FourVertices(const cad::Database& db, const cad::DbObject& e);
-
-// The block whose texts the frame's grabbed attributes count: the nested
+    // The block whose texts the frame's grabbed attributes count: the nested
     // title block where the frame nests one, else the frame block itself.
     std::string titleBlock;
     std::vector<cad::ObjectId> texts;  // its TEXT and MTEXT entities, in block order

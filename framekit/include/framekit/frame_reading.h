@@ -16,6 +16,7 @@
 
 namespace cad {
 class BlockReference;
+class BlockTableRecord;
 class Database;
 }  // namespace cad
 
@@ -60,6 +61,16 @@ bool SplitFrameName(const std::string& name, long& templateId, long& running, lo
 // The vertices of a polyline (lightweight or 2-D) that has exactly four;
 // none for any other entity.
 std::vector<cad::Point3d> FourVertices(const cad::Database& db, const cad::DbObject& e);
+
+// A frame block's outer border: the four vertices (block coordinates) of its
+// four-vertex polyline of the largest area, the first of equal ones; none
+// when the block holds no such polyline with an area.
+std::vector<cad::Point3d> OuterBorderVertices(const cad::Database& db, const cad::BlockTableRecord& block);
+
+// That border under the reference's transform, in drawing coordinates; false
+// when the block has none or it has no width or no height there.
+bool OuterBorder(const cad::Database& db, const cad::BlockReference& ref, const cad::BlockTableRecord& block,
+                 cad::Extents3d& out);
 
 // The block whose texts a frame's grabbed attributes count: the title block
 // the frame block nests ("_TSEAS_..."), else the frame block itself; "" when

@@ -63,9 +63,7 @@ int InsertFlieToDataBase(AuditFileRecord rec, std::vector<RecordPair>& notes, lo
     return perCall(0, [&](dbops::Conn& c) {
         int id = rec.recordId;
         const int r = dbops::InsertMarkup(c, rec.fileName, rec.localPath, rec.level, rec.fid, rec.recordId,
-                                          rec.isNew != 0, remarks, uid, &id,
-                                          writeFile ? std::function<bool(int)>([&](int at) { return writeFile(at); })
-                                                    : std::function<bool(int)>());
+                                          rec.isNew != 0, remarks, uid, &id, writeFile);
         if (r == 1 && storedId) *storedId = id;
         return r;
     });

@@ -2,8 +2,8 @@
 
 #include <QLabel>
 #include <QVBoxLayout>
+#include <filesystem>
 
-#include "cad/dxf.h"
 #include "cad/references.h"
 #include "query/review_fetch.h"
 #include "query/review_records.h"
@@ -21,12 +21,16 @@ constexpr int kSwitchColumn = 1;
 // Where a markup of the frame's drawing goes. It is drawn over the stored
 // design drawing, which keeps the frame where its check-in cut it (in place,
 // or moved by a base point): it takes the move from that frame onto this one.
+// Only the frame's position is read: the drawing without its reference files,
+// gone again once read.
 cad::Point3d overStoredFrame(long fid, const cad::BlockReference& frame) {
+    const int version = GetFileMaxVersion(fid);
     std::string path;
-    if (FetchAuditDwgToLocal(fid, kDesignLevel, path) != 1) return {};
-    const std::unique_ptr<cad::Database> stored = cad::readDxfFile(path);
-    const auto move = stored ? cad::moveOntoReference(*stored, frame.name, frame.position) : std::nullopt;
-    return move ? cad::Point3d{move->x, move->y, move->z} : cad::Point3d{};
+    if (version < 0 || !ComposeFile(fid, version, path, false)) return {};
+    const cad::Point3d at = cad::insertionOntoReference(path, frame.name, frame.position);
+    std::error_code ec;
+    std::filesystem::remove(path, ec);
+    return at;
 }
 }  // namespace
 

@@ -3,14 +3,8 @@
 // bases, GETXREF lists what was stored. Each step checks the rows, the stored
 // file as the engine's own client gives it, and the mark in the drawing.
 #include <QApplication>
-#include <QKeyEvent>
-#include <QLineEdit>
-#include <QMouseEvent>
-#include <QTimer>
-#include <deque>
 #include <filesystem>
 #include <fstream>
-#include <functional>
 
 #include "cad/editor.h"
 #include "cad/entities/insert.h"

@@ -34,25 +34,6 @@ double area(const std::vector<cad::Point3d>& p) {
     return std::fabs(s) / 2;
 }
 
-// The outer border: the four-vertex polyline of the largest area in the frame
-// block, under the reference's transform.
-bool outerBorder(const cad::Database& db, const cad::BlockReference& ref, const cad::BlockTableRecord& block,
-                 cad::Extents3d& out) {
-    std::vector<cad::Point3d> best;
-    for (cad::Handle h : block.entities) {
-        auto* e = db.object(h);
-        if (!e || e->erased) continue;
-        std::vector<cad::Point3d> pts = FourVertices(db, *e);
-        if (!pts.empty() && area(pts) > 0 && (best.empty() || area(pts) > area(best))) best = std::move(pts);
-    }
-    if (best.empty()) return false;
-    const cad::Matrix3d m = ref.transformFor(block.basePoint);
-    cad::Extents3d box;
-    for (const cad::Point3d& p : best) box.add(m.apply(p));
-    out = box;
-    return box.valid() && box.max.x > box.min.x && box.max.y > box.min.y;
-}
-
 // How a frame lies by its border: wider than high is lying; the corner is the
 // border's corner nearest the insertion point.
 FrameLayout layoutOfBorder(const cad::Extents3d& b, const cad::Point3d& at) {
@@ -75,6 +56,28 @@ std::vector<cad::Point3d> FourVertices(const cad::Database& db, const cad::DbObj
     }
     if (pts.size() != 4) pts.clear();
     return pts;
+}
+
+std::vector<cad::Point3d> OuterBorderVertices(const cad::Database& db, const cad::BlockTableRecord& block) {
+    std::vector<cad::Point3d> best;
+    for (cad::Handle h : block.entities) {
+        auto* e = db.object(h);
+        if (!e || e->erased) continue;
+        std::vector<cad::Point3d> pts = FourVertices(db, *e);
+        if (!pts.empty() && area(pts) > 0 && (best.empty() || area(pts) > area(best))) best = std::move(pts);
+    }
+    return best;
+}
+
+bool OuterBorder(const cad::Database& db, const cad::BlockReference& ref, const cad::BlockTableRecord& block,
+                 cad::Extents3d& out) {
+    const std::vector<cad::Point3d> border = OuterBorderVertices(db, block);
+    if (border.empty()) return false;
+    const cad::Matrix3d m = ref.transformFor(block.basePoint);
+    cad::Extents3d box;
+    for (const cad::Point3d& p : border) box.add(m.apply(p));
+    out = box;
+    return box.valid() && box.max.x > box.min.x && box.max.y > box.min.y;
 }
 
 std::optional<FrameLayout> LayoutOfDesc(const std::string& desc) {
@@ -147,7 +150,7 @@ bool ReadFrame(const cad::Database& db, const cad::BlockReference& ref, FrameRea
         }
     }
     out.descLayout = LayoutOfDesc(out.desc);
-    out.hasBorder = outerBorder(db, ref, *frame, out.border);
+    out.hasBorder = OuterBorder(db, ref, *frame, out.border);
     if (out.descLayout) out.layout = *out.descLayout;
     else if (out.hasBorder) out.layout = layoutOfBorder(out.border, ref.position);
     if (out.third <= 0 || out.fourth <= 0) out.problem = FrameProblem::Size;

@@ -220,20 +220,6 @@ struct BorderCorners {
     bool found = false;
 };
 
-std::vector<cad::Point3d> fourVertices(const cad::Database& db, const cad::DbObject& e) {
-    return framekit::FourVertices(db, e);
-}
-
-double quadArea(const std::vector<cad::Point3d>& p) {
-    double s = 0;
-    for (size_t i = 0; i < p.size(); ++i) {
-        const auto& u = p[i];
-        const auto& v = p[(i + 1) % p.size()];
-        s += u.x * v.y - v.x * u.y;
-    }
-    return std::fabs(s) / 2;
-}
-
 // The lower-left and upper-right corners widened by the points.
 void takeCorners(BorderCorners& c, const std::vector<cad::Point3d>& pts) {
     for (const auto& p : pts) {
@@ -252,7 +238,7 @@ BorderCorners borderCorners(const cad::Database& db, const cad::BlockTableRecord
     for (cad::Handle h : block.entities) {
         auto* e = db.object(h);
         if (!e || e->erased) continue;
-        auto pts = fourVertices(db, *e);
+        auto pts = framekit::FourVertices(db, *e);
         if (pts.empty()) continue;
         for (auto& p : pts) p = p - block.basePoint;
         takeCorners(c, pts);
@@ -266,19 +252,9 @@ BorderCorners borderCorners(const cad::Database& db, const cad::BlockTableRecord
 // lists it before the borders (as the builder leaves it) or after them.
 BorderCorners outerBorderCorners(const cad::Database& db, const cad::BlockTableRecord& block) {
     BorderCorners c;
-    double largest = -1;
-    for (cad::Handle h : block.entities) {
-        auto* e = db.object(h);
-        if (!e || e->erased) continue;
-        auto pts = fourVertices(db, *e);
-        if (pts.empty()) continue;
-        const double area = quadArea(pts);
-        if (area <= largest) continue;
-        largest = area;
-        for (auto& p : pts) p = p - block.basePoint;
-        c = BorderCorners{};
-        takeCorners(c, pts);
-    }
+    std::vector<cad::Point3d> pts = framekit::OuterBorderVertices(db, block);
+    for (auto& p : pts) p = p - block.basePoint;
+    takeCorners(c, pts);
     return c;
 }
 
@@ -306,10 +282,11 @@ bool boxFromCorners(ExtentsBox& box, const cad::BlockReference& ref, const cad::
 // A frame of the IntelliCAD module (its title block nested) is placed on a
 // base point of its own and turned either way: its box is its outer border
 // under the reference's whole transform. true on failure.
-bool borderOfNestingFrame(ExtentsBox& box, const cad::Database& db, const cad::BlockReference& ref) {
-    framekit::FrameReading frame;
-    if (!framekit::ReadFrame(db, ref, frame) || !frame.hasBorder) return true;
-    box = {frame.border.min.x, frame.border.max.x, frame.border.min.y, frame.border.max.y};
+bool borderOfNestingFrame(ExtentsBox& box, const cad::Database& db, const cad::BlockReference& ref,
+                          const cad::BlockTableRecord& block) {
+    cad::Extents3d border;
+    if (!framekit::OuterBorder(db, ref, block, border)) return true;
+    box = {border.min.x, border.max.x, border.min.y, border.max.y};
     return false;
 }
 
@@ -420,7 +397,7 @@ bool FrameBoxFromBlock(ExtentsBox& box, const cad::BlockReference& ref) {
     auto* db = ref.database();
     auto* block = db ? db->block(ref.name) : nullptr;
     if (!block || !ParseFrameBlockName(block->name, nullptr, nullptr, nullptr, nullptr)) return true;
-    if (framekit::TitleBlockName(*db, block->name) != block->name) return borderOfNestingFrame(box, *db, ref);
+    if (framekit::TitleBlockName(*db, block->name) != block->name) return borderOfNestingFrame(box, *db, ref, *block);
     const BorderCorners c = borderCorners(*db, *block);
     if (!c.found) return true;
     return boxFromCorners(box, ref, c.a, c.b);
@@ -432,7 +409,7 @@ bool FrameBoxForCut(ExtentsBox& box, cad::ObjectId blockRefId) {
     if (!ref) return true;
     auto* block = db->block(ref->name);
     if (!block || !ParseFrameBlockName(block->name, nullptr, nullptr, nullptr, nullptr)) return true;
-    if (framekit::TitleBlockName(*db, block->name) != block->name) return borderOfNestingFrame(box, *db, *ref);
+    if (framekit::TitleBlockName(*db, block->name) != block->name) return borderOfNestingFrame(box, *db, *ref, *block);
     const BorderCorners c = outerBorderCorners(*db, *block);
     if (!c.found) return true;
     return boxFromCorners(box, *ref, c.a, c.b);

@@ -106,13 +106,10 @@ protected:
 
     // The types of the stored version's entities, sorted; "none" without the row.
     std::vector<std::string> storedTypes(int fid, int version) {
-        auto c = dbops::Conn::PerCall();
-        const auto rows = dbops::stmt::Rows(c, "SELECT fblob FROM drfilehistory WHERE fid = ? AND version = ?",
-                                            {fid, version}, 1);
-        if (!rows || rows->size() != 1) return {"none"};
-        const auto bytes = (*rows)[0][0].AsBytes();
+        const auto blob = OneBlob("SELECT fblob FROM drfilehistory WHERE fid = ? AND version = ?", {fid, version});
+        if (!blob) return {"none"};
         const std::string path = dir.file("v" + std::to_string(fid) + "_" + std::to_string(version) + ".dxf");
-        zt::WriteFile(path, std::string(bytes.begin(), bytes.end()));
+        zt::WriteFile(path, *blob);
         const zt::DxfDump dump = zt::DumpDxf(path);
         EXPECT_EQ(dump.auditErrors, 0) << dump.error;
         std::vector<std::string> types;

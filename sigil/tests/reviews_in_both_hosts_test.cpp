@@ -49,11 +49,7 @@ protected:
 
     // The markup's file as the catalog holds it.
     std::string markupFile(const std::string& markup) {
-        auto c = dbops::Conn::PerCall();
-        const auto rows = dbops::stmt::Rows(c, "SELECT fblob FROM auditxref WHERE id = ?", {std::stoi(markup)}, 1);
-        if (!rows || rows->size() != 1) return "not one row";
-        const auto bytes = (*rows)[0][0].AsBytes();
-        return std::string(bytes.begin(), bytes.end());
+        return OneBlob("SELECT fblob FROM auditxref WHERE id = ?", {std::stoi(markup)}).value_or("not one row");
     }
 
     // The reviewer's markup checked in: a new drawing made the review drawing
@@ -269,17 +265,10 @@ TEST_P(ReviewsInBothHosts, ANewDesignVersionReachesTheReviewersCopy) {
     EXPECT_TRUE(driver.MessageTexts().empty()) << driver.MessageTexts().front();
     cad::BlockTableRecord* shown = ted().database()->block(design);
     ASSERT_NE(shown, nullptr);
-    std::string newest;
-    {
-        auto c = dbops::Conn::PerCall();
-        const auto rows =
-            dbops::stmt::Rows(c, "SELECT fblob FROM drfilehistory WHERE fid = ? AND version = 1", {std::stoi(fid)}, 1);
-        ASSERT_TRUE(rows && rows->size() == 1);
-        const auto bytes = (*rows)[0][0].AsBytes();
-        newest.assign(bytes.begin(), bytes.end());
-    }
+    const auto newest = OneBlob("SELECT fblob FROM drfilehistory WHERE fid = ? AND version = 1", {std::stoi(fid)});
+    ASSERT_TRUE(newest);
     std::ifstream in(shown->xrefPath, std::ios::binary);
-    EXPECT_TRUE(std::string(std::istreambuf_iterator<char>(in), {}) == newest) << shown->xrefPath;
+    EXPECT_TRUE(std::string(std::istreambuf_iterator<char>(in), {}) == *newest) << shown->xrefPath;
     EXPECT_EQ(insertsOf(design).size(), 1u);
     EXPECT_EQ(designFlag(), std::vector<std::string>{"0"});
 }

@@ -249,12 +249,18 @@ int TitleBlockRoad::entitiesInside(const cad::Extents3d& box) {
     return n;
 }
 
-bool TitleBlockRoad::writeStoredDrawing(const std::string& path) {
+std::optional<std::string> OneBlob(const std::string& query, const adodb::Params& params) {
     auto c = dbops::Conn::PerCall();
-    const auto rows = dbops::stmt::Rows(c, "SELECT fblob FROM drfilehistory", {}, 1);
-    if (!rows || rows->size() != 1) return false;
+    const auto rows = dbops::stmt::Rows(c, query, params, 1);
+    if (!rows || rows->size() != 1) return std::nullopt;
     const auto bytes = (*rows)[0][0].AsBytes();
-    zt::WriteFile(path, std::string(bytes.begin(), bytes.end()));
+    return std::string(bytes.begin(), bytes.end());
+}
+
+bool TitleBlockRoad::writeStoredDrawing(const std::string& path) {
+    const auto blob = OneBlob("SELECT fblob FROM drfilehistory");
+    if (!blob) return false;
+    zt::WriteFile(path, *blob);
     return true;
 }
 

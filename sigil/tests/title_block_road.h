@@ -6,9 +6,11 @@
 // what the step before really produced.
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "adodb/variant.h"
 #include "cad/database.h"
 #include "cad/entities.h"
 #include "host.h"
@@ -40,6 +42,9 @@ void AddRoadRectangle(cad::Database& db, Outline outline, double x0, double y0, 
 int RowNamed(ui::ListCtrl& list, const std::string& name);
 // Every attribute of a reference and every text of its block.
 std::vector<std::string> FrameState(const cad::Database& db, const cad::BlockReference& ref);
+// The binary column the query selects, as its bytes; none unless it gives
+// exactly one row.
+std::optional<std::string> OneBlob(const std::string& query, const adodb::Params& params = {});
 
 class TitleBlockRoad : public zt::DataLayerTest {
 protected:

@@ -1,7 +1,6 @@
 #pragma once
 // The module's application object and its module-wide state: the host's
 // main window, the frame list and review context of the working drawing.
-#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -61,7 +60,9 @@ public:
 
     // ---- frame list (frames.cpp)
     void LoadDrawingFrames();
-    void ReadTitleBlockTexts(const std::string& frameBlock, const std::string& titleBlock);
+    // The values the frame that insert is carries into templateEntry; the
+    // insert is null for a frame the drawing does not insert.
+    void ReadTitleBlockTexts(cad::sds::EntityName insert);
     void CopyFrame();
     bool CopyFrameBlocks(const std::string& oldFrame, const std::string& newFrame, const std::string& oldTitle,
                          const std::string& newTitle, const std::string& oldSeal, const std::string& newSeal,
@@ -79,10 +80,6 @@ public:
 
 private:
     std::string drawingKey_;
-    // While the frame list is filled: the names (upper case) of the blocks
-    // the drawing inserts with the first insert of each, found in one walk
-    // instead of a search per frame.
-    const std::map<std::string, cad::sds::EntityName>* insertedBlocks_ = nullptr;
 };
 
 CTesselApp& TheApp();

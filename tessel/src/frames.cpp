@@ -111,26 +111,22 @@ void CTesselApp::LoadDrawingFrames() {
     frameList.clear();
     hasFrames = 0;
     std::map<std::string, EntityName> inserted;
+    // The first insert of each block, found in one walk instead of a search per frame.
     for (EntityName e : Inserts()) inserted.emplace(upperName(BlockNameOf(e)), e);
-    insertedBlocks_ = &inserted;
-    struct Done {
-        const std::map<std::string, EntityName>*& cache;
-        ~Done() { cache = nullptr; }
-    } done{insertedBlocks_};
     for (const std::string& name : BlockNames()) {
         FrameName f;
         if (!splitFrameName(name, f)) continue;
         hasFrames = 1;
         const std::string project = GetPidBySidText(f.templateId);
         if (project == "-1") return;
-        const std::string title = blockName("_TSEAS_", f.templateId, f.running, PaperDigit(f.third, f.fourth));
         vaultdb::StampAttrItem work{-1, -1, -1, "", ""};
         if (!GetTemplateAttributes(project, templateEntry, work)) {
             ui::MessageBox(MainWnd(), "抽取数据错误，请确保数据库的连通！", "提示信息", ui::MB_OK);
             return;
         }
         templateEntry.paperCode = PaperCodeForSize(f.third / 100, f.fourth / 100);
-        ReadTitleBlockTexts(name, title);
+        const auto insert = inserted.find(upperName(name));
+        ReadTitleBlockTexts(insert == inserted.end() ? EntityName{} : insert->second);
         // The entry of a running number stands at that index, whatever the
         // order of the block table; the numbers missing keep a placeholder.
         const size_t at = static_cast<size_t>(std::max(0, f.running));
@@ -144,21 +140,10 @@ void CTesselApp::LoadDrawingFrames() {
     }
 }
 
-void CTesselApp::ReadTitleBlockTexts(const std::string& frameBlock, const std::string& titleBlock) {
-    (void)titleBlock;  // the frame itself says where its texts stand
+void CTesselApp::ReadTitleBlockTexts(EntityName insert) {
     for (FrameAttribute& a : templateEntry.attributes) a.carried = false;
-    EntityName insert;
-    if (insertedBlocks_) {
-        const auto it = insertedBlocks_->find(upperName(frameBlock));
-        if (it == insertedBlocks_->end()) return;
-        insert = it->second;
-    } else {
-        const std::vector<EntityName> inserts = Inserts(frameBlock);
-        if (inserts.empty()) return;
-        insert = inserts.front();
-    }
     framekit::FrameReading frame;
-    if (!ReadFrameOf(insert, frame)) return;
+    if (!insert || !ReadFrameOf(insert, frame)) return;
     // Each value from where the frame's maker put it: an "A<id>" attribute of
     // the stamp module's frames, else the title-block text.
     for (FrameAttribute& a : templateEntry.attributes)

@@ -62,9 +62,7 @@ namespace {
 
 // The frame's "A<id>" attribute of the stamp module's frames takes the value;
 // false when the frame has none of that id.
-bool writeValueAttribute(EntityName insert, int attributeId, const std::string& value) {
-    framekit::FrameReading frame;
-    if (!ReadFrameOf(insert, frame)) return false;
+bool writeValueAttribute(const framekit::FrameReading& frame, int attributeId, const std::string& value) {
     const auto it = frame.valueAttributes.find(attributeId);
     ResBuf l;
     if (it == frame.valueAttributes.end() || sds::entget(it->second.first, l) != RTNORM) return false;
@@ -354,6 +352,9 @@ void CModifyFrameAttrDlg::OnOK() {
                 if (frameOf(e, f)) everyFrame.push_back(f);
             }
     }
+    // The rows write title texts only: the frame's attributes stay as read here.
+    framekit::FrameReading frame;
+    if (!ReadFrameOf(current.insert, frame)) frame.valueAttributes.clear();
     for (int row = 0; row < m_list.GetItemCount(); ++row) {
         const std::intptr_t data = m_list.GetItemData(row);
         const int h = static_cast<int>(data & 0xFFFF);
@@ -380,7 +381,7 @@ void CModifyFrameAttrDlg::OnOK() {
         if (index < m_items.size()) WriteTitleText(current.titleBlock, h, value, &m_items[index]);
         else if (attributeId < 0 && entry && row < static_cast<int>(entry->attributes.size())) {
             FrameAttribute& a = entry->attributes[static_cast<size_t>(row)];
-            if (a.carried && writeValueAttribute(current.insert, a.id, value)) a.value = value;
+            if (a.carried && writeValueAttribute(frame, a.id, value)) a.value = value;
         }
     }
     bool otherEntities = false;

@@ -5,16 +5,10 @@
 
 #include <QAbstractButton>
 #include <QApplication>
-#include <QKeyEvent>
-#include <QLineEdit>
-#include <QMouseEvent>
-#include <QTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <deque>
 #include <filesystem>
-#include <functional>
 #include <fstream>
 #include <memory>
 

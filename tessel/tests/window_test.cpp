@@ -4,11 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QKeyEvent>
-#include <QLineEdit>
-#include <QTimer>
-#include <deque>
-#include <functional>
 
 #include "cad/modules.h"
 #include "cad/sds_link.h"

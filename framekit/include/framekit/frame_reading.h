@@ -16,6 +16,7 @@
 
 namespace cad {
 class BlockReference;
+class BlockTableRecord;
 class Database;
 }  // namespace cad
 
@@ -38,11 +39,7 @@ enum class FrameProblem { None, Values, Size, Window };
 struct FrameReading {
     std::string blockName;
     long templateId = 0, running = 0, third = 0, fourth = 0;
-    // The vertices of a polyline (lightweight or 2-D) that has exactly four;
-// none for any other entity.
-std::vector<cad::Point3d> FourVertices(const cad::Database& db, const cad::DbObject& e);
-
-// The block whose texts the frame's grabbed attributes count: the nested
+    // The block whose texts the frame's grabbed attributes count: the nested
     // title block where the frame nests one, else the frame block itself.
     std::string titleBlock;
     std::vector<cad::ObjectId> texts;  // its TEXT and MTEXT entities, in block order
@@ -64,6 +61,16 @@ bool SplitFrameName(const std::string& name, long& templateId, long& running, lo
 // The vertices of a polyline (lightweight or 2-D) that has exactly four;
 // none for any other entity.
 std::vector<cad::Point3d> FourVertices(const cad::Database& db, const cad::DbObject& e);
+
+// A frame block's outer border: the four vertices (block coordinates) of its
+// four-vertex polyline of the largest area, the first of equal ones; none
+// when the block holds no such polyline with an area.
+std::vector<cad::Point3d> OuterBorderVertices(const cad::Database& db, const cad::BlockTableRecord& block);
+
+// That border under the reference's transform, in drawing coordinates; false
+// when the block has none or it has no width or no height there.
+bool OuterBorder(const cad::Database& db, const cad::BlockReference& ref, const cad::BlockTableRecord& block,
+                 cad::Extents3d& out);
 
 // The block whose texts a frame's grabbed attributes count: the title block
 // the frame block nests ("_TSEAS_..."), else the frame block itself; "" when

@@ -268,6 +268,12 @@ std::optional<Vector3d> moveOntoReference(const Database& db, std::string_view b
     return std::nullopt;
 }
 
+Point3d insertionOntoReference(const std::string& path, std::string_view block, const Point3d& at) {
+    const std::unique_ptr<Database> db = readDxfFile(path);
+    const auto move = db ? moveOntoReference(*db, block, at) : std::nullopt;
+    return move ? Point3d{move->x, move->y, move->z} : Point3d{};
+}
+
 bool eraseBlockDefinition(Database& db, std::string_view name) {
     BlockTableRecord* block = db.block(name);
     if (!block || block->isLayout() || !blockReferencesTo(db, name).empty()) return false;

@@ -4,7 +4,6 @@
 #include <QLabel>
 #include <filesystem>
 
-#include "cad/dxf.h"
 #include "cad/references.h"
 #include "cad/sds_resbuf.h"
 #include "drawing_walk.h"
@@ -49,11 +48,10 @@ bool splitKey(const std::string& key, long itemId, long& id, int& version) {
 cad::Point3d overStoredFrame(long fid, const std::string& frameBlock, const ReferenceItem& frame) {
     char path[1024] = {};
     if (!Vaultdb().ReadXrefFromDb(fid, kDesignVersion, path) || !path[0]) return {};
-    const std::unique_ptr<cad::Database> stored = cad::readDxfFile(path);
+    const cad::Point3d at = cad::insertionOntoReference(path, frameBlock, {frame.x, frame.y, frame.z});
     std::error_code ec;
     std::filesystem::remove(path, ec);
-    const auto move = stored ? cad::moveOntoReference(*stored, frameBlock, {frame.x, frame.y, frame.z}) : std::nullopt;
-    return move ? cad::Point3d{move->x, move->y, move->z} : cad::Point3d{};
+    return at;
 }
 
 }  // namespace

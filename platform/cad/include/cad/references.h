@@ -68,6 +68,9 @@ std::vector<BlockReference*> blockReferencesTo(const Database& db, std::string_v
 // onto at (what is drawn over db lands on the same block where it stands at
 // at); nullopt when db's model space holds none.
 std::optional<Vector3d> moveOntoReference(const Database& db, std::string_view block, const Point3d& at);
+// Where the drawing of the DXF file at path goes in by that move; the origin
+// when the file cannot be read or its model space holds no such reference.
+Point3d insertionOntoReference(const std::string& path, std::string_view block, const Point3d& at);
 // Erases the block definition of that name; refused (false) while any block
 // reference to it remains, for a layout block, and for an unknown name.
 bool eraseBlockDefinition(Database& db, std::string_view name);

@@ -2,7 +2,6 @@
 
 #include <QLabel>
 #include <QVBoxLayout>
-#include <filesystem>
 
 #include "cad/references.h"
 #include "query/review_fetch.h"
@@ -21,16 +20,14 @@ constexpr int kSwitchColumn = 1;
 // Where a markup of the frame's drawing goes. It is drawn over the stored
 // design drawing, which keeps the frame where its check-in cut it (in place,
 // or moved by a base point): it takes the move from that frame onto this one.
-// Only the frame's position is read: the drawing without its reference files,
-// gone again once read.
+// Only the frame's position is read: the drawing without its reference files.
+// The file is the version's copy in the temp folder, which a drawing opened
+// from there may be: it stays.
 cad::Point3d overStoredFrame(long fid, const cad::BlockReference& frame) {
     const int version = GetFileMaxVersion(fid);
     std::string path;
     if (version < 0 || !ComposeFile(fid, version, path, false)) return {};
-    const cad::Point3d at = cad::insertionOntoReference(path, frame.name, frame.position);
-    std::error_code ec;
-    std::filesystem::remove(path, ec);
-    return at;
+    return cad::insertionOntoReference(path, frame.name, frame.position);
 }
 }  // namespace
 

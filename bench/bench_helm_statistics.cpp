@@ -7,7 +7,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -19,7 +18,7 @@
 #include "statistics/statistics.h"
 #include "helm_catalog.h"
 #include "institute_catalog.h"
-#include "medians.h"
+#include "median_reporter.h"
 #include "testing/fixtures.h"
 #include "testing/system_catalog.h"
 #include "goals.h"
@@ -37,7 +36,6 @@ struct Setup {
     std::unique_ptr<zt::SystemCatalog> catalog;
 };
 std::vector<Setup> g_setups;
-std::map<std::string, double> g_medians;  // seconds, by engine
 
 bool Fill(const Setup& s) {
     benchdata::FillInstitute(*s.catalog, kProjects, kDrawings);
@@ -59,18 +57,6 @@ void BM_SystemStatistics(benchmark::State& state, const Setup* s) {
     if (rows.size() != size_t(kProjects) || drawings != kDrawings) state.SkipWithError("rows missing");
 }
 
-class Collector : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& r : runs) {
-            const std::string name = benchmedians::MedianName(r);
-            if (const auto slash = name.find('/'); slash != std::string::npos)
-                g_medians[name.substr(slash + 1)] = benchmedians::Seconds(r);
-        }
-    }
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -87,15 +73,14 @@ int main(int argc, char** argv) {
             ->Iterations(1)
             ->Repetitions(kRepetitions);
     benchmark::Initialize(&argc, argv);
-    Collector reporter;
+    zb::MedianReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     zb::Goals goals("system statistics");
     for (const Setup& s : g_setups) {
         const std::string engine = zt::EngineName(s.kind);
-        const auto found = g_medians.find(engine);
         goals.AtMost(engine + ": system statistics of " + std::to_string(kProjects) + " projects and " +
                          std::to_string(kDrawings) + " drawings",
-                     found == g_medians.end() ? -1 : found->second, kGoalSeconds, " s");
+                     reporter.median("SystemStatistics/" + engine), kGoalSeconds, " s");
     }
     goals.Holds("something measured", !g_setups.empty());
     helmbench::Exit(goals.ExitCode(), [] {

@@ -8,6 +8,7 @@
 #include <libpq-fe.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -31,7 +32,7 @@
 #include "shell/helm_app.h"
 #include "shell/left_view.h"
 #include "helm_catalog.h"
-#include "medians.h"
+#include "median_reporter.h"
 #include "testing/fixtures.h"
 #include "testing/system_catalog.h"
 #include "ui/app.h"
@@ -248,25 +249,6 @@ zb::Paired PairedFill(const Setup& s) {
     return p;
 }
 
-// Keeps the median over the repetitions of each run for the ratios.
-class Collector : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& r : runs) {
-            const std::string name = benchmedians::MedianName(r);
-            const auto slash = name.find('/');
-            if (slash == std::string::npos) continue;
-            const std::string what = name.substr(0, slash), setup = name.substr(slash + 1);
-            const double seconds = benchmedians::Seconds(r);
-            if (what == "SelectAll") g_times[setup].first = seconds;
-            else if (what == "FillTree") g_times[setup].second = seconds;
-            else if (what == "FillTreeShown") g_shown[setup] = seconds;
-        }
-    }
-
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -304,8 +286,15 @@ int main(int argc, char** argv) {
             ->Repetitions(kRepetitions);
     }
     benchmark::Initialize(&argc, argv);
-    Collector reporter;
+    zb::MedianReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
+    for (const Setup& s : g_setups) {
+        const std::string engine = s.label();
+        const double select = reporter.median("SelectAll/" + engine), fill = reporter.median("FillTree/" + engine),
+                     shown = reporter.median("FillTreeShown/" + engine);
+        if (select > 0 || fill > 0) g_times[engine] = {std::max(select, 0.0), std::max(fill, 0.0)};
+        if (shown > 0) g_shown[engine] = shown;
+    }
     zb::Goals goals("tree fill");
     for (const Setup& s : g_setups) {
         const std::string engine = s.label();

@@ -13,10 +13,8 @@
 #include <set>
 #include <thread>
 
-#include <QByteArrayView>
-#include <QCryptographicHash>
-
 #include "admin/catalogs.h"
+#include "admin/digest.h"
 #include "dataaccess/variant_text.h"
 #include "win/files.h"
 
@@ -245,9 +243,9 @@ std::string rowsPrint(adodb::Connection& c, const std::string& table, const RowP
     }
     rs->Close();
     std::sort(rows.begin(), rows.end());
-    QCryptographicHash hash(QCryptographicHash::Sha256);
-    for (const std::string& r : rows) hash.addData(QByteArrayView(r.data(), static_cast<qsizetype>(r.size())));
-    return std::to_string(rows.size()) + ":" + hash.result().toHex().toStdString();
+    Digest hash;
+    for (const std::string& r : rows) hash.add(r.data(), r.size());
+    return std::to_string(rows.size()) + ":" + hash.hex();
 }
 
 // The rows of the moved projects that an import replaces, with the rows

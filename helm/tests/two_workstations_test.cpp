@@ -208,12 +208,28 @@ TEST_P(TwoWorkstationsTest, TheSecondSaveOfAUserIsRefusedAndTheFirstStays) {
             u.PressButton(ui::IDCANCEL);
         });
         ASSERT_TRUE(list.Grid().UserDoubleClick(rowOfLogin(list.Grid(), "wang"), 1));
+        EXPECT_EQ(row("SELECT firstname, phone1 FROM users WHERE userid = 40", 2),
+                  (std::vector<std::string>{"王工", "2222"}));
+        // Opened again from the same list, the editor shows the other
+        // workstation's row and saves.
+        bool reopened = false;
+        driver_->QueueDialog("CUserDlg", [&](ui::Dialog& u) {
+            reopened = true;
+            EXPECT_EQ(u.GetDlgItemText(CUserDlg::IDC_PHONE1), "2222");
+            u.Item<ui::Edit>(CUserDlg::IDC_NAME)->UserType("王工程");
+            driver_->ClearMessages();
+            ASSERT_TRUE(u.PressButton(ui::IDOK));
+            for (const std::string& m : driver_->MessageTexts()) EXPECT_NE(m, helm::kRecordChanged);
+            EXPECT_TRUE(u.isEnded());
+        });
+        ASSERT_TRUE(list.Grid().UserDoubleClick(rowOfLogin(list.Grid(), "wang"), 1));
+        EXPECT_TRUE(reopened);
         list.PressButton(CUserManageDlg::IDC_CLOSE);
     });
     ASSERT_TRUE(helmapp::theApp.GetMainFrame()->UserCommand(helmapp::ID_USER_MANAGE));
     EXPECT_TRUE(edited);
     EXPECT_EQ(row("SELECT firstname, phone1 FROM users WHERE userid = 40", 2),
-              (std::vector<std::string>{"王工", "2222"}));
+              (std::vector<std::string>{"王工程", "2222"}));
 }
 
 // The title block stores the sub-item number typed there: that is the

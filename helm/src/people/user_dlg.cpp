@@ -398,6 +398,7 @@ bool CUserDlg::Save() {
         helm::TellWriteFailure(this, "数据库操作发生意外.", m_strCaption, ui::MB_OK | ui::MB_ICONERROR);
         return false;
     case helm::UserWrite::Changed:
+        m_bRefusedAsChanged = true;
         Message(helm::kRecordChanged, ui::MB_ICONEXCLAMATION);
         return false;
     }

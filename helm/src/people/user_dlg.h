@@ -61,6 +61,9 @@ public:
 
     // After IDOK: the user as stored.
     helm::UserInfo m_user;
+    // A save was refused because another workstation had changed the user:
+    // what the editor was given is out of date.
+    bool m_bRefusedAsChanged = false;
     std::vector<unsigned> m_roleIds;
     bool m_bRolesChosen = false;  // the role dialog was confirmed since the last save
 

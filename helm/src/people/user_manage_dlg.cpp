@@ -146,7 +146,15 @@ void CUserManageDlg::OnAdd() {
 void CUserManageDlg::OnModify(int index) {
     if (!HasRight(helm::rights::kUserModify)) return;
     CUserDlg dlg(this, &m_users[size_t(index)], false);
-    if (dlg.DoModal() != ui::IDOK) return;
+    const bool saved = dlg.DoModal() == ui::IDOK;
+    // The editor opens on the list's rows: after another workstation's change
+    // the list reads them again, or the editor would open on the old row and
+    // be refused at every save until the list was closed.
+    if (dlg.m_bRefusedAsChanged) {
+        Reload();
+        return;
+    }
+    if (!saved) return;
     m_users[size_t(index)] = dlg.m_user;
     m_users[size_t(index)].password.clear();
     const int row = RowOfIndex(index);

@@ -45,6 +45,11 @@ if a.cert:
     ctx.use_certificate_chain_file(a.cert)
     ctx.use_privatekey_file(a.key)
     ctx.set_options(SSL.OP_NO_SSLv2 | SSL.OP_NO_SSLv3 | SSL.OP_NO_COMPRESSION)
+    # TLS 1.3 sends its session tickets after the handshake; curl never reads
+    # them on an upload's data channel, so its close sends a reset, which can
+    # drop the file's last data still queued here while pyftpdlib answers 226
+    # all the same. TLS 1.2 has no such late records.
+    ctx.set_max_proto_version(SSL.TLS1_2_VERSION)
     ctx.set_session_id(b"zunro-ftp-test")
     handler.ssl_context = ctx
 

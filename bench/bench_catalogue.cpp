@@ -1,10 +1,12 @@
 // A 1,000-row catalogue in layout 0 drawn by the catalogue maker into a new
 // drawing on the embedded engine (each page asks the top project's name and
-// the server's date) and saved. Aim: under 2 s for draw and save.
+// the server's date) and saved. Aim: under 2 s for draw and save (the median
+// of five), judged in the last line.
 #include <benchmark/benchmark.h>
 
 #include "cad/dxf.h"
 #include "catalogue/maker.h"
+#include "median_reporter.h"
 #include "testing/fixtures.h"
 #include "testing/system_catalog.h"
 
@@ -40,8 +42,12 @@ void BM_DrawAndSaveLayout0(benchmark::State& state) {
         state.counters["entities"] = static_cast<double>(maker.createdIds.size());
     }
 }
-BENCHMARK(BM_DrawAndSaveLayout0)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_DrawAndSaveLayout0)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(zb::kMinRounds);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    return zb::RunAndJudge(argc, argv, "bench_catalogue", [](const zb::MedianReporter& r, zb::Goals& goals) {
+        goals.AtMost("a 1,000-row catalogue drawn and saved", r.median("BM_DrawAndSaveLayout0"), 2, " s");
+    });
+}

@@ -1,8 +1,10 @@
 // Eight workstations checking in a 50 MB drawing at the same moment, on each
 // available engine, against one check-in alone: with short transactions of
 // their own, and inside the caller's transaction. Every check-in must succeed;
-// the server engine should take about the time of one transfer, the embedded
-// one (one writer at a time) about the time of eight.
+// the server engine should take about the time of one transfer (goal: at most
+// 3x one), the embedded one (one writer at a time) about the time of eight
+// (goal: at most 12x one). Medians of five rounds, the two sides in turns;
+// the last line judges them.
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -18,6 +20,7 @@
 #include "dbops/drawings/references.h"
 #include "dbops/drawings/store.h"
 #include "dbops/sql/conn.h"
+#include "goals.h"
 #include "testing/system_catalog.h"
 
 namespace {
@@ -68,31 +71,48 @@ double AtOnce(const std::string& folder, int n, bool callersTransaction, int& fa
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
-void Run(zt::EngineKind kind) {
+bool Run(zt::EngineKind kind, zb::Goals& goals) {
     zt::SystemCatalog catalog(kind);
-    if (!catalog.available()) return;
+    if (!catalog.available()) return false;
     catalog.isolate();
     const std::string folder = catalog.configDir() + "/";
     for (int k = 0; k < kWorkstations; ++k)
         std::ofstream(folder + "d" + std::to_string(k) + ".dxf", std::ios::binary)
             << std::string(kDrawing, static_cast<char>('a' + k));
+    const bool server = kind != zt::EngineKind::Sqlite;
     for (bool callers : {false, true}) {
-        int failed = 0;
-        const double one = AtOnce(folder, 1, callers, failed);
-        const int failedAlone = failed;
-        const double eight = AtOnce(folder, kWorkstations, callers, failed);
-        std::printf("%-6s %-22s one %6.2f s  eight at once %6.2f s (%.1fx one)  failed %d of 1, %d of %d\n",
-                    zt::EngineName(kind), callers ? "caller's transaction" : "short transactions", one, eight,
-                    eight / one, failedAlone, failed, kWorkstations);
+        int failed = 0, failedAlone = 0, failedEight = 0;
+        const zb::Paired p = zb::Alternate(
+            zb::kMinRounds,
+            [&] {
+                AtOnce(folder, 1, callers, failed);
+                failedAlone += failed;
+                return failed == 0;
+            },
+            [&] {
+                AtOnce(folder, kWorkstations, callers, failed);
+                failedEight += failed;
+                return failed == 0;
+            });
+        const std::string what = std::string(zt::EngineName(kind)) + ", " +
+                                 (callers ? "caller's transaction" : "short transactions");
+        std::printf("%-40s one %6.2f s  eight at once %6.2f s (medians)  failed %d alone, %d at once\n", what.c_str(),
+                    p.a, p.b, failedAlone, failedEight);
+        goals.Holds(what + ": every check-in stored", p.ok);
+        goals.AtMost(what + ": eight at once against one", p.ok ? p.b / p.a : -1, server ? 3 : 12);
     }
     for (int k = 0; k < kWorkstations; ++k) std::remove((folder + "d" + std::to_string(k) + ".dxf").c_str());
+    return true;
 }
 
 }  // namespace
 
 int main() {
     const char* only = std::getenv("ZUNRO_BENCH_ENGINE");
+    zb::Goals goals("bench_checkin");
+    bool measured = false;
     for (auto kind : zt::AllEngines())
-        if (!only || std::string(only) == zt::EngineName(kind)) Run(kind);
-    return 0;
+        if (!only || std::string(only) == zt::EngineName(kind)) measured = Run(kind, goals) || measured;
+    goals.Holds("something measured", measured);
+    return goals.ExitCode();
 }

@@ -3,25 +3,31 @@
 // it): how long the run holds the catalog's write lock against the whole run,
 // and how long another workstation's log write, begun the moment the lock is
 // taken, waits for it. Aims: the hold at most a quarter of the run, the log
-// write done within 1 s.
+// write done within 1 s; judged over five check-ins in the last line.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <string>
+#include <vector>
 
 #include "adodb/adodb.h"
 #include "adodb/commit_watch.h"
 #include "checkin.h"
 #include "dbops/logs/operation_log.h"
 #include "dbops/sql/conn.h"
+#include "goals.h"
 #include "sigil_checkin_drawing.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 constexpr int kFrames = 2;
+
+// Every check-in's share of the run under the lock and the log write's wait.
+std::vector<double> g_holdShares, g_waitsMs;
+bool g_failed = false;
 
 // The first time a commit gave the write lock back since the run took it.
 bool g_watching = false;
@@ -104,10 +110,12 @@ void BM_CheckInLargeDrawing(benchmark::State& state) {
         double waited = -1;
         if (!told || read(setup.fromWriter[0], &waited, sizeof waited) != sizeof waited || waited < 0) {
             state.SkipWithError("the other workstation's log write failed");
+            g_failed = true;
             break;
         }
         if (stored != kFrames) {
             state.SkipWithError("a frame was not stored");
+            g_failed = true;
             break;
         }
         run += msBetween(begun, end);
@@ -117,6 +125,9 @@ void BM_CheckInLargeDrawing(benchmark::State& state) {
         source += msBetween(framesDone, sourceDone);
         wait += waited;
         worstWait = std::max(worstWait, waited);
+        const double ran = msBetween(begun, end);
+        g_holdShares.push_back(ran > 0 ? msBetween(locked, lockEnd) / ran : -1);
+        g_waitsMs.push_back(waited);
     }
     const double n = static_cast<double>(state.iterations());
     state.counters["run_ms"] = run / n;
@@ -131,8 +142,18 @@ void BM_CheckInLargeDrawing(benchmark::State& state) {
     state.counters["log_wait_worst_ms"] = worstWait;
     adodb::SetCommitReleaseWatch(nullptr);
 }
-BENCHMARK(BM_CheckInLargeDrawing)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CheckInLargeDrawing)->Iterations(zb::kMinRounds)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    zb::Goals goals("bench_checkin_lock");
+    goals.Holds("every check-in stored and every log write done", !g_failed && !g_waitsMs.empty());
+    goals.AtMost("the write lock's share of a check-in (median)", zb::Median(g_holdShares), 0.25);
+    goals.AtMost("the longest wait of another workstation's log write",
+                 g_waitsMs.empty() ? -1 : *std::max_element(g_waitsMs.begin(), g_waitsMs.end()), 1000, " ms");
+    return goals.ExitCode();
+}

@@ -1,6 +1,8 @@
 // Cutting the frames of a drawing of 20 frames, each with its lines, an
 // external reference and an image crossing its border: the first 1, 5, 10
-// and 20 frames. The time per frame should stay the same as more are cut.
+// and 20 frames. The time per frame should stay the same as more are cut:
+// the aim, judged in the last line, is a frame of twenty cut in at most 1.5x
+// the time of a frame alone (medians of five).
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
@@ -14,6 +16,7 @@
 #include "frame_cut.h"
 #include "frames.h"
 #include "host.h"
+#include "median_reporter.h"
 #include "module.h"
 #include "sheetguard_binding.h"
 #include "testing/fixtures.h"
@@ -99,8 +102,14 @@ void BM_CutFrames(benchmark::State& state) {
         benchmark::Counter(static_cast<double>(count), benchmark::Counter::kIsIterationInvariantRate |
                                                            benchmark::Counter::kInvert);
 }
-BENCHMARK(BM_CutFrames)->Arg(1)->Arg(5)->Arg(10)->Arg(20)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CutFrames)->Arg(1)->Arg(5)->Arg(10)->Arg(20)->Unit(benchmark::kMillisecond)->Repetitions(zb::kMinRounds);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    return zb::RunAndJudge(argc, argv, "bench_frame_cut", [](const zb::MedianReporter& r, zb::Goals& goals) {
+        const double one = r.median("BM_CutFrames/1"), twenty = r.median("BM_CutFrames/20");
+        goals.AtMost("a frame's cut among 20 against a frame alone", one > 0 && twenty > 0 ? twenty / 20 / one : -1,
+                     1.5);
+    });
+}

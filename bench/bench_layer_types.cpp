@@ -1,6 +1,7 @@
 // The categories of a drawing's 500 layers, one lookup per layer on one
 // connection, on the embedded engine (400 of them standard layers of 20
-// categories, 100 unknown). Aim: under 200 ms per drawing.
+// categories, 100 unknown). Aim: under 200 ms per drawing (the median of
+// five), judged in the last line.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -8,6 +9,7 @@
 
 #include "dbops/sql/conn.h"
 #include "dbops/templates/standard_layers.h"
+#include "median_reporter.h"
 #include "testing/fixtures.h"
 #include "testing/system_catalog.h"
 
@@ -45,8 +47,12 @@ void BM_GetLayerTypeOfLayer(benchmark::State& state) {
     }
     state.counters["layers"] = static_cast<double>(found);
 }
-BENCHMARK(BM_GetLayerTypeOfLayer)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GetLayerTypeOfLayer)->Unit(benchmark::kMillisecond)->Repetitions(zb::kMinRounds);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    return zb::RunAndJudge(argc, argv, "bench_layer_types", [](const zb::MedianReporter& r, zb::Goals& goals) {
+        goals.AtMost("the categories of 500 layers", r.median("BM_GetLayerTypeOfLayer") * 1000, 200, " ms");
+    });
+}

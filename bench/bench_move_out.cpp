@@ -25,6 +25,7 @@
 #include "dbops/logs/operation_log.h"
 #include "dbops/sql/conn.h"
 #include "dbops/sql/statements.h"
+#include "goals.h"
 #include "testing/fixtures.h"
 #include "testing/system_catalog.h"
 
@@ -193,24 +194,17 @@ BENCHMARK(BM_MoveOutAndImport800MB)->Iterations(1)->Unit(benchmark::kSecond)->Us
 
 int main(int argc, char** argv) {
     benchdata::RunHelmBenchmarks(&argc, argv);
-    bool met = true;
-    std::string line;
+    zb::Goals goals("bench_move_out");
     for (const Figure* f : {&g_moveOut, &g_import}) {
-        met = met && f->done && f->report.failed == 0 && f->report.worstMs <= kAimMs;
-        char buf[200];
-        std::snprintf(buf, sizeof buf, "%s %s, %d writes, %d failed, the longest waited %.0f ms", line.empty() ? "" : ";",
-                      f->done ? (std::string(f->what) + " done in " + std::to_string(static_cast<int>(f->ms / 1000)) +
-                                 " s").c_str()
-                              : (std::string(f->what) + " not done").c_str(),
-                      f->report.writes, f->report.failed, f->report.worstMs);
-        line += buf;
+        const std::string what = f->what;
+        std::printf("bench_move_out: %s %s, %d writes beside it, one every %d ms\n", what.c_str(),
+                    f->done ? ("done in " + std::to_string(static_cast<int>(f->ms / 1000)) + " s").c_str() : "not done",
+                    f->report.writes, kWriteEveryMs);
+        goals.Holds(what + " done with every content", f->done);
+        goals.AtMost(what + ": the other workstation's writes that failed", f->done ? f->report.failed : -1, 0, "");
+        goals.AtMost(what + ": the other workstation's longest wait", f->done ? f->report.worstMs : -1, kAimMs, " ms");
     }
-    std::printf("%d MB moved out and imported back beside a log write and a content rewrite every %d ms:%s (aim: none failed, none over "
-                "%.0f ms): %s\n",
-                kDrawings * static_cast<int>(kDrawingBytes >> 20), kWriteEveryMs, line.c_str(), kAimMs,
-                met ? "met" : "MISSED");
-    std::fflush(stdout);
     adodb::DrainPool();
     g_catalog.reset();
-    return met ? 0 : 1;
+    return goals.ExitCode();
 }

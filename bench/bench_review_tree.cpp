@@ -1,10 +1,12 @@
 // The pick-drawing dialog's project tree for a user in 300 projects three
 // levels deep (10 top projects, 10 below each, 3 below those) on the
-// embedded engine. Aim: under 100 ms per tree.
+// embedded engine. Aim: under 100 ms per tree (the median of five), judged in
+// the last line.
 #include <benchmark/benchmark.h>
 
 #include <string>
 
+#include "median_reporter.h"
 #include "query/project_trees.h"
 #include "testing/fixtures.h"
 #include "testing/system_catalog.h"
@@ -52,8 +54,13 @@ void BM_GetUserProjectTree(benchmark::State& state) {
     }
     state.counters["nodes"] = nodes;
 }
-BENCHMARK(BM_GetUserProjectTree)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GetUserProjectTree)->Unit(benchmark::kMillisecond)->Repetitions(zb::kMinRounds);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    return zb::RunAndJudge(argc, argv, "bench_review_tree", [](const zb::MedianReporter& r, zb::Goals& goals) {
+        goals.AtMost("the project tree of a user in 300 projects", r.median("BM_GetUserProjectTree") * 1000, 100,
+                     " ms");
+    });
+}

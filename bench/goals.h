@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <vector>
@@ -76,6 +77,16 @@ inline Paired Alternate(int rounds, const std::function<bool()>& a, const std::f
         rounds, a, b, [&](bool) { if (prepare) prepare(); }, m);
 }
 
+// ZUNRO_BENCH_GOAL_SCALE multiplies every limit: 0 makes each goal
+// impossible, so that a run shows its goals are judged and named.
+inline double GoalScale() {
+    const char* s = std::getenv("ZUNRO_BENCH_GOAL_SCALE");
+    if (!s || !*s) return 1;
+    char* end = nullptr;
+    const double f = std::strtod(s, &end);
+    return end && *end == 0 && f >= 0 ? f : 1;
+}
+
 // The goals of one run.
 class Goals {
 public:
@@ -84,6 +95,7 @@ public:
     // value (in unit) at most limit; a value below 0 was not measured and
     // misses.
     bool AtMost(const std::string& what, double value, double limit, const char* unit = "x") {
+        limit *= GoalScale();
         const bool met = value >= 0 && value <= limit;
         if (value < 0) std::printf("%s: %s not measured: GOAL MISSED\n", m_bench.c_str(), what.c_str());
         else

@@ -67,7 +67,10 @@ TEST_P(DocCatalogues, CreateRenameAndDelete) {
     EXPECT_EQ(names[0], "所有项目");
 
     // The catalogue and its documents go; its sub-catalogues and theirs stay.
+    // An id that names nothing deletes nothing and says so.
+    for (long missing : {999L, 0L, -1L, 4294967297L}) EXPECT_FALSE(VT_BIND(lib(), delDocCls)(missing)) << missing;
     ASSERT_TRUE(VT_BIND(lib(), delDocCls)(1));
+    EXPECT_FALSE(VT_BIND(lib(), delDocCls)(1)) << "a second delete finds nothing";
     EXPECT_TRUE(column("SELECT fid FROM docfiles WHERE cid = 1").empty());
     EXPECT_EQ(column("SELECT fid FROM docfiles WHERE cid = 2"), std::vector<std::string>{"32"});
     EXPECT_EQ(column("SELECT count(*) FROM doccatalogs WHERE pcid = 1"), std::vector<std::string>{"3"});

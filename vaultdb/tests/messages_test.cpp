@@ -197,6 +197,9 @@ TEST_P(Messages, TextsLongerThanTheirColumnsAreRefused) {
         {"a text of 4000 hanzi fits", "s", repeat("文", 4000), true},
         {"a text of 4001", "s", repeat("t", 4001), false},
         {"a text of 10 MB", "s", std::string(10 << 20, 't'), false},
+        // Bytes no program can read back are refused by either engine alike.
+        {"a subject not UTF-8", "\xb2\xe2\xca\xd4", "t", false},
+        {"a text ending in a cut hanzi", "s", std::string("文字").substr(0, 4), false},
     };
     const char* names[] = {"SendZmsg", "InsertMessageToDB", "WriteMessage"};
     for (int which = 0; which < 3; ++which) {

@@ -1,5 +1,7 @@
 #include "dbops/projects/doc_catalogs.h"
 
+#include <climits>
+
 #include "dbops/rights/user_rights.h"
 #include "dbops/sql/id_allocation.h"
 #include "dbops/sql/statements.h"
@@ -105,10 +107,13 @@ int updateItemName(Conn& c, int catalogueId, const std::string& name) {
 }
 
 bool delDocCls(Conn& c, long catalogueId) {
-    if (!c.ok()) return false;
+    // An id that names nothing (or no id the column can hold) deletes nothing:
+    // that is no success the caller should report.
+    if (!c.ok() || catalogueId <= 0 || catalogueId > INT_MAX) return false;
     const int cid = static_cast<int>(catalogueId);
     stmt::Transaction tx(c);
-    return tx.begun() && Run(c, "DELETE FROM doccatalogs WHERE cid = ?", {cid}) &&
+    return tx.begun() && stmt::AnyRow(c, "SELECT cid FROM doccatalogs WHERE cid = ?", {cid}) == 1 &&
+           Run(c, "DELETE FROM doccatalogs WHERE cid = ?", {cid}) &&
            Run(c, "DELETE FROM docfiles WHERE cid = ?", {cid}) && tx.commit();
 }
 

@@ -33,6 +33,7 @@ int addDocCls(Conn& c, int projectId, int parentId, const std::string& name, int
 // 1 renamed, -2 a sibling has the name (nothing changed), -1.
 int updateItemName(Conn& c, int catalogueId, const std::string& name);
 // The catalogue row and its documents, all or nothing; sub-catalogues stay.
+// false when the id names no catalogue.
 bool delDocCls(Conn& c, long catalogueId);
 
 // The checks' answers as their callers read them (see the functions below);

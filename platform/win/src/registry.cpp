@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "fileio.h"
+#include "win/paths.h"
 
 // The store file, UTF-8, one record a line, fields separated by TAB:
 //   zunro-registry 1
@@ -66,10 +67,35 @@ std::string homeFolder() {
     return {};
 }
 
+// The store of a build tree: a folder "registry" beside the running program,
+// made by the user who runs it (make run makes it), so that what one tree
+// registers reaches neither the machine nor another tree. "" when there is none.
+std::string programStoreDir() {
+    const std::string folder = FolderOf(ExecutablePath());
+    if (folder.empty()) return {};
+    const std::string dir = folder + "registry";
+    struct stat st {};
+    if (::lstat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid()) return {};
+    return dir + "/";
+}
+
+// The folder that stands in for the machine's store and the user's overlay
+// alike: ZUNRO_REGISTRY_DIR, else the build tree's own; "" for neither.
+constexpr const char* kMachineDir = "/var/lib/zunro/registry/";
+
+std::string movedStoreDir() {
+    const std::string env = storeEnvOrEmpty("ZUNRO_REGISTRY_DIR");
+    if (env.empty()) return programStoreDir();
+    // Naming the machine's own store is how an installation from a build
+    // tree writes it: no move, so it stays readable by every user.
+    const std::string moved = storeWithSlash(env);
+    return moved == kMachineDir ? std::string() : moved;
+}
+
 StoreFile machineFile() {
     std::string dir = StoreDir();
-    // A test's own folder stays private; the installed one is readable by all.
-    bool moved = !storeEnvOrEmpty("ZUNRO_REGISTRY_DIR").empty();
+    // A test's or a build tree's own folder stays private; the installed one is readable by all.
+    bool moved = !movedStoreDir().empty();
     return {dir, dir + kMachineFile, 0644, static_cast<mode_t>(moved ? 0700 : 0755)};
 }
 
@@ -340,13 +366,13 @@ void addUnique(std::vector<std::string>& names, const std::string& name) {
 }  // namespace
 
 std::string StoreDir() {
-    std::string moved = storeEnvOrEmpty("ZUNRO_REGISTRY_DIR");
-    return moved.empty() ? std::string("/var/lib/zunro/registry/") : storeWithSlash(moved);
+    std::string moved = movedStoreDir();
+    return moved.empty() ? std::string(kMachineDir) : moved;
 }
 
 std::string UserStoreDir() {
-    std::string moved = storeEnvOrEmpty("ZUNRO_REGISTRY_DIR");
-    if (!moved.empty()) return storeWithSlash(moved);
+    std::string moved = movedStoreDir();
+    if (!moved.empty()) return moved;
     std::string config = storeEnvOrEmpty("XDG_CONFIG_HOME");
     // XDG base-directory rules ignore a relative XDG_CONFIG_HOME.
     if (config.empty() || config.front() != '/') {

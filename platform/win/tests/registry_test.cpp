@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -247,6 +248,52 @@ TEST(RegistryPlaces, DefaultFolders) {
     ::setenv("ZUNRO_REGISTRY_DIR", "/tmp/reg-test", 1);
     EXPECT_EQ(StoreDir(), "/tmp/reg-test/");
     EXPECT_EQ(UserStoreDir(), "/tmp/reg-test/");
+}
+
+// Run by the test below in copies of this program: where the copy keeps its store.
+TEST(DISABLED_RegistryProbe, PrintsTheStore) {
+    std::printf("store=%s\nuser=%s\n", StoreDir().c_str(), UserStoreDir().c_str());
+}
+
+// Two build trees on one machine, each with its own store beside its
+// programs: each program keeps to its own, and one without a store of its
+// tree (or with a link in its place) keeps to the machine's.
+TEST(RegistryPlaces, AProgramKeepsToTheStoreOfItsOwnTree) {
+    TempDir root;
+    const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+    for (const char* tree : {"a", "b", "c", "d"}) {
+        std::filesystem::create_directories(root / tree);
+        std::filesystem::copy_file(self, root / (std::string(tree) + "/probe"));
+    }
+    std::filesystem::create_directories(root / "a/registry");
+    std::filesystem::create_directories(root / "b/registry");
+    std::filesystem::create_symlink(root / "a/registry", root / "d/registry");
+    auto storeOf = [&](const std::string& tree, const std::string& set = {}) {
+        const std::string cmd = "env -u ZUNRO_REGISTRY_DIR -u ZUNRO_TEST_WARM -u XDG_CONFIG_HOME " + set +
+                                "HOME=" + root.path() + " '" + root / tree +
+                                "/probe' --gtest_also_run_disabled_tests --gtest_filter=DISABLED_RegistryProbe.* 2>&1";
+        std::string out;
+        if (FILE* f = ::popen(cmd.c_str(), "r")) {
+            char buf[512];
+            while (std::fgets(buf, sizeof buf, f)) out += buf;
+            ::pclose(f);
+        }
+        return out;
+    };
+    for (const char* tree : {"a", "b"}) {
+        const std::string own = root / (std::string(tree) + "/registry/");
+        const std::string out = storeOf(tree);
+        EXPECT_NE(out.find("store=" + own + "\n"), std::string::npos) << out;
+        EXPECT_NE(out.find("user=" + own + "\n"), std::string::npos) << out;
+    }
+    // Naming the machine's store is no move: the installation of a tree writes it.
+    EXPECT_NE(storeOf("a", "ZUNRO_REGISTRY_DIR=/var/lib/zunro/registry ").find("store=/var/lib/zunro/registry/\n"),
+              std::string::npos);
+    for (const char* tree : {"c", "d"}) {
+        const std::string out = storeOf(tree);
+        EXPECT_NE(out.find("store=/var/lib/zunro/registry/\n"), std::string::npos) << tree << ": " << out;
+        EXPECT_NE(out.find("user=" + root.path() + "/.config/zunro/\n"), std::string::npos) << tree << ": " << out;
+    }
 }
 
 }  // namespace

@@ -56,8 +56,10 @@ bool DeleteEmptyKey(Hive hive, const std::string& key, Store store = Store::Over
 std::vector<std::string> EnumSubKeys(Hive hive, const std::string& key);
 std::vector<std::string> EnumValueNames(Hive hive, const std::string& key);
 
-// The folder holding the machine file (and the overlay when ZUNRO_REGISTRY_DIR
-// is set). Ends with '/'.
+// The folder holding the machine file, and the overlay too when it is moved:
+// ZUNRO_REGISTRY_DIR when set, else the folder "registry" beside the running
+// program when the user owns one (a build tree's own store), else the machine's
+// /var/lib/zunro/registry/. Ends with '/'.
 std::string StoreDir();
 // The folder holding the user's overlay; "" when the user has no home. Ends with '/'.
 std::string UserStoreDir();

@@ -15,6 +15,7 @@
 #include "db_setup.h"
 #include "dbops/drawings/attributes.h"
 #include "dbops/drawings/rows.h"
+#include "dbops/sql/column_widths.h"
 #include "dbops/sql/statements.h"
 #include "dbops/text/trims.h"
 #include "releases.h"
@@ -100,6 +101,8 @@ int SaveAttributes(const std::vector<std::string>& names) {
     if (!OpenTolvar(db)) return -1;
     dbops::Conn c = dbops::Conn::Use(db);
     if (!c.ok()) return -1;
+    for (const auto& name : names)
+        if (!dbops::FitsColumns("attributes", {{"name", name}})) return 0;
     using namespace dbops::stmt;
     Transaction t(c);
     if (!t.begun()) return 0;
@@ -278,6 +281,11 @@ void CAttributeDlg::OnOK() {
         if (name.empty()) {
             ui::MessageBox(nullptr, "属性名称不能为空（属性名称前后空格为无效字符）！", kInfo,
                            ui::MB_OK | ui::MB_ICONINFORMATION);
+            return;
+        }
+        // The catalog keeps a name only to its column's width.
+        if (const std::string wide = dbops::TooWideText("属性名称", "attributes", "name", name); !wide.empty()) {
+            ui::MessageBox(nullptr, wide, kInfo, ui::MB_OK | ui::MB_ICONINFORMATION);
             return;
         }
         for (const auto& other : names)

@@ -11,7 +11,7 @@
 namespace setupdesk {
 
 namespace {
-void inform(const char* text, const char* caption) {
+void inform(const std::string& text, const char* caption) {
     ui::MessageBox(nullptr, text, caption, ui::MB_OK | ui::MB_ICONINFORMATION);
 }
 
@@ -71,7 +71,7 @@ void CDBConfigDlg::OnOK() {
         inform("单位全称不能为空！", "提示信息");
         return;
     }
-    if (WriteCompanyName(name, m_install) != 1) inform("记录单位全称失败！", "提示信息");
+    if (WriteCompanyName(name, m_install) != 1) inform("记录单位全称失败！\n" + LastRefusal(), "提示信息");
     auto* link = Item<ui::Button>(IDC_DBLINK);
     if (link && link->IsWindowEnabled() && WriteDbLink(IsDlgButtonChecked(IDC_DBLINK), m_install) != 1)
         inform("分布式配置失败！", "提示信息");

@@ -1,6 +1,7 @@
 #include "db_setup.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 
 #include "dataaccess/connection_settings.h"
@@ -21,6 +22,29 @@ namespace {
 
 constexpr const char* kCaption = "Setupdesk";
 
+thread_local std::string g_refusal;
+
+// A refusal's cause, kept for the page that shows it and said on the
+// installer's standard error beside the step's report; always 0.
+int refuse(const std::string& what, const std::string& cause) {
+    g_refusal = what + ": " + cause;
+    std::fprintf(stderr, "setupdesk: %s\n", g_refusal.c_str());
+    return 0;
+}
+
+// A value as a refusal names it: a long one by its start and its length.
+std::string shown(const std::string& value) {
+    if (win::gbkLength(value) <= 60) return "\"" + value + "\"";
+    return "\"" + win::gbkTruncate(value, 40) + "…\" (" + std::to_string(dbops::CharacterCount(value)) + " characters)";
+}
+
+// A path every workstation names alike: absolute, and without a character
+// that would break a line of a file it is written to.
+bool plainAbsolutePath(const std::string& path) {
+    if (path.empty() || path[0] != '/') return false;
+    return std::none_of(path.begin(), path.end(), [](unsigned char c) { return c < 0x20 || c == 0x7f; });
+}
+
 bool openInstall(dataaccess::CAdoDatabase& db, const std::string& installFolder) {
     return db.Open(dataaccess::InstallFolder{installFolder});
 }
@@ -28,16 +52,21 @@ bool openInstall(dataaccess::CAdoDatabase& db, const std::string& installFolder)
 // The settings row replaced in one transaction: the old row goes only when
 // the new one is written.
 int replaceSetting(const std::string& installFolder, const std::string& name, const std::string& value) {
-    if (!dbops::SettingFitsColumns(name, value)) return 0;
+    const std::string what = "setting " + name;
+    if (!dbops::SettingFitsColumns(name, value))
+        return refuse(what, "the value " + shown(value) + " is longer than the " +
+                                std::to_string(dbops::DeclaredWidth("setupdesk", "zusys_value")) +
+                                " characters the catalog keeps");
     dataaccess::CAdoDatabase db;
-    if (!openInstall(db, installFolder)) return 0;
+    if (!openInstall(db, installFolder)) return refuse(what, "the catalog of config.ini could not be opened");
     dbops::Conn c = dbops::Conn::Use(db);
-    if (!c.ok()) return 0;
+    if (!c.ok()) return refuse(what, "the catalog of config.ini could not be opened");
     dbops::stmt::Transaction t(c);
-    if (!t.begun()) return 0;
-    if (!dbops::stmt::Run(c, "Delete from Setupdesk where zusys_name=?", {name})) return 0;
-    if (!dbops::stmt::Run(c, "insert into Setupdesk(zusys_name,zusys_value) values(?,?)", {name, value})) return 0;
-    return t.commit() ? 1 : 0;
+    if (!t.begun() || !dbops::stmt::Run(c, "Delete from Setupdesk where zusys_name=?", {name}) ||
+        !dbops::stmt::Run(c, "insert into Setupdesk(zusys_name,zusys_value) values(?,?)", {name, value}) ||
+        !t.commit())
+        return refuse(what, "the catalog refused the write");
+    return 1;
 }
 
 // 1 with value set, 0 no row, -1 no connection or the query failed.
@@ -66,10 +95,14 @@ int SetConfig(const std::string& installFolder, const std::string& server, const
     // A server the modules would not take (cut on reading, say) is not
     // written, nor a catalog name that could leave its folder or its quotes
     // (empty stays: the modules read it as their default catalog).
-    const bool ok = dataaccess::ServerValueProblem(server).empty() &&
-                    (dbname.empty() || dataaccess::ValidCatalogName(dbname)) &&
-                    win::WritePrivateProfileStrings("DATABASE", {{"server", server}, {"dbname", dbname}}, ini);
-    if (!ok) {
+    std::string cause = dataaccess::ServerValueProblem(server);
+    if (cause.empty() && !dbname.empty() && !dataaccess::ValidCatalogName(dbname))
+        cause = "the catalog name " + shown(dbname) +
+                " is none zunro-initdb makes (letters, digits, '_', and '-' or '.' not first, at most 63 characters)";
+    if (cause.empty() && !win::WritePrivateProfileStrings("DATABASE", {{"server", server}, {"dbname", dbname}}, ini))
+        cause = ini + " could not be written";
+    if (!cause.empty()) {
+        refuse("config.ini", cause);
         ui::MessageBox(nullptr, "配置 config.ini 文件失败,请安装完成后再手动配置!", kCaption, ui::MB_OK);
         return 0;
     }
@@ -86,24 +119,31 @@ int ExecuteDbSql(const std::string& sql, const std::string& installFolder) {
 // The SQLite ODBC driver stands in for the desktop database driver: its
 // database entry takes the file the installer names.
 int CreateAccessDsn(const std::string& dsn, const std::string& description, const std::string& databaseFile) {
+    const std::string what = "data source " + dsn;
+    // The driver would take a relative file from whichever folder a program
+    // runs in: every program would reach a database of its own.
+    if (!plainAbsolutePath(databaseFile))
+        return refuse(what, "the database file " + shown(databaseFile) + " is not an absolute path");
     const std::vector<std::string> attributes = {"DSN=" + dsn, "Description=" + description, "Database=" + databaseFile};
     // Refused before the old data source of that name goes: a value that
     // could write lines of its own leaves odbc.ini as it was.
-    if (!odbc::WritableAttributes(attributes)) return 0;
+    if (const std::string problem = odbc::AttributesProblem(attributes); !problem.empty()) return refuse(what, problem);
     auto drivers = odbc::InstalledDrivers();
-    if (!drivers) return 0;
+    if (!drivers) return refuse(what, "the ODBC drivers could not be listed");
     std::string driver;
     for (const auto& d : *drivers)
         if (d.description.find("SQLite3") != std::string::npos) {
             driver = d.description;
             break;
         }
-    if (driver.empty()) return 0;
+    if (driver.empty()) return refuse(what, "no SQLite3 ODBC driver is installed (Debian's libsqliteodbc)");
     if (auto names = odbc::SystemDataSources())
         for (const auto& n : *names)
             if (win::textEqualsNoCase(n, dsn)) odbc::RemoveSystemDataSource(driver, n);
-    return odbc::AddSystemDataSource(driver, attributes) ? 1 : 0;
+    return odbc::AddSystemDataSource(driver, attributes) ? 1 : refuse(what, "odbc.ini could not be written");
 }
+
+const std::string& LastRefusal() { return g_refusal; }
 
 bool OpenTolvar(dataaccess::CAdoDatabase& db) {
     std::string cs;
@@ -111,34 +151,35 @@ bool OpenTolvar(dataaccess::CAdoDatabase& db) {
     return db.Open(cs);
 }
 
-// A working path is a folder every workstation names alike: absolute, and
-// without a character that would break a line of a file it is written to.
-bool plainAbsolutePath(const std::string& path) {
-    if (path.empty() || path[0] != '/') return false;
-    return std::none_of(path.begin(), path.end(), [](unsigned char c) { return c < 0x20 || c == 0x7f; });
-}
-
 int UpdatePathtabImpl(const std::string& workingPath) {
-    if (!plainAbsolutePath(workingPath) || !dbops::FitsColumns("pathtab", {{"cwdpath", workingPath}})) return 0;
+    const std::string what = "working path";
+    if (!plainAbsolutePath(workingPath))
+        return refuse(what, shown(workingPath) + " is not an absolute path without control characters");
+    if (!dbops::FitsColumns("pathtab", {{"cwdpath", workingPath}}))
+        return refuse(what, shown(workingPath) + " is longer than the " +
+                                std::to_string(dbops::DeclaredWidth("pathtab", "cwdpath")) + " characters the catalog keeps");
     dataaccess::CAdoDatabase db;
-    if (!OpenTolvar(db)) return 0;
+    if (!OpenTolvar(db)) return refuse(what, "the data source TOLVAR could not be opened");
     dbops::Conn c = dbops::Conn::Use(db);
-    if (!c.ok()) return 0;
+    if (!c.ok()) return refuse(what, "the data source TOLVAR could not be opened");
     using namespace dbops::stmt;
     Transaction t(c);
-    if (!t.begun()) return 0;
-    if (!Run(c, "Update pathtab set zu_type=1 where zu_type=0")) return 0;
+    const std::string refused = "the catalog refused the write";
+    if (!t.begun()) return refuse(what, refused);
+    if (!Run(c, "Update pathtab set zu_type=1 where zu_type=0")) return refuse(what, refused);
     adodb::Variant count;
-    if (FirstValue(c, "SELECT count(*) as cn FROM pathtab WHERE cwdpath=?", {workingPath}, count) != 1) return 0;
+    if (FirstValue(c, "SELECT count(*) as cn FROM pathtab WHERE cwdpath=?", {workingPath}, count) != 1)
+        return refuse(what, refused);
     if (IntOf(count) != 0) {
-        if (!Run(c, "Update pathtab set zu_type=0 where cwdpath=?", {workingPath})) return 0;
+        if (!Run(c, "Update pathtab set zu_type=0 where cwdpath=?", {workingPath})) return refuse(what, refused);
     } else {
         adodb::Variant max;
-        if (FirstValue(c, "SELECT MAX(pathid) as pid FROM pathtab", {}, max) < 0) return 0;
+        if (FirstValue(c, "SELECT MAX(pathid) as pid FROM pathtab", {}, max) < 0) return refuse(what, refused);
         const int id = IntOf(max) + 1;
-        if (!Run(c, "insert into pathtab(pathid,cwdpath,zu_type) values(?,?,0)", {id, workingPath})) return 0;
+        if (!Run(c, "insert into pathtab(pathid,cwdpath,zu_type) values(?,?,0)", {id, workingPath}))
+            return refuse(what, refused);
     }
-    return t.commit() ? 1 : 0;
+    return t.commit() ? 1 : refuse(what, refused);
 }
 
 int ReadDbLink(const std::string& installFolder, int& flag) {

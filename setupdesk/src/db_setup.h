@@ -13,6 +13,10 @@ inline constexpr const char* kTolvarConnect = "DSN=TOLVAR;";
 int SetConfig(const std::string& installFolder, const std::string& server, const std::string& dbname);
 int ExecuteDbSql(const std::string& sql, const std::string& installFolder);
 int CreateAccessDsn(const std::string& dsn, const std::string& description, const std::string& databaseFile);
+// What the last refusal of this thread said: the step and its cause (the
+// value, the limit, the path or the store), as the installer's standard error
+// said it.
+const std::string& LastRefusal();
 // Opens db on the catalog the data source TOLVAR names; false when it cannot.
 bool OpenTolvar(dataaccess::CAdoDatabase& db);
 int UpdatePathtabImpl(const std::string& workingPath);

@@ -228,6 +228,9 @@ TEST_P(SetupData, CreateAccessDsnRefusesTextsThatWouldWriteLinesOfTheirOwn) {
         // would break a longer line into a key of its own.
         {"a description of 5,000 characters", "TOLVAR", std::string(5000, 'd'), good},
         {"a line longer than unixODBC keeps", "T", std::string(990, 'd'), "/x"},
+        // A relative file is taken from whichever folder a program runs in.
+        {"a relative database file", "TOLVAR", "Zunro", "../../etc/passwd"},
+        {"a database file in the working folder", "TOLVAR", "Zunro", "a.sqlite"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -348,7 +351,8 @@ TEST_P(SetupData, AFailedNameWriteKeepsTheOldNameAndIsReported) {
     driver.Answers({ui::IDOK, ui::IDOK, ui::IDOK});
     x.ShowDBConfigDlg(install.c_str());
     const Strings texts = driver.MessageTexts();
-    EXPECT_NE(std::find(texts.begin(), texts.end(), "记录单位全称失败！"), texts.end());
+    EXPECT_NE(std::find(texts.begin(), texts.end(), "记录单位全称失败！\nsetting CompanyName: the catalog refused the write"),
+              texts.end());
     EXPECT_EQ(query("SELECT zusys_value FROM Setupdesk WHERE zusys_name = 'CompanyName'"), "Old\n");
     catalog().dropTrigger("no_new_names", "Setupdesk");
 }
@@ -364,8 +368,13 @@ TEST_P(SetupData, ANameWiderThanItsColumnIsRefusedAndTheOldOneKept) {
     });
     driver.Answers({ui::IDOK, ui::IDOK, ui::IDOK});
     x.ShowDBConfigDlg(install.c_str());
+    // The box names the value by its start and the limit.
     const Strings texts = driver.MessageTexts();
-    EXPECT_NE(std::find(texts.begin(), texts.end(), "记录单位全称失败！"), texts.end());
+    const auto said = std::find_if(texts.begin(), texts.end(), [](const std::string& t) {
+        return t.starts_with("记录单位全称失败！\nsetting CompanyName: the value \"院院") &&
+               t.find("(1001 characters) is longer than the") != std::string::npos;
+    });
+    EXPECT_NE(said, texts.end()) << (texts.empty() ? "" : texts.back());
     EXPECT_EQ(query("SELECT zusys_value FROM Setupdesk WHERE zusys_name = 'CompanyName'"), "Old\n");
 }
 
@@ -465,12 +474,14 @@ TEST_P(AttributePage, RefusesEmptyAndDuplicateNamesAndKeyRows) {
     struct Case {
         const char* what;
         int row;
-        const char* text;
+        std::string text;
         Strings messages;
     };
     const Case cases[] = {
         {"blanks only", 4, "   ", {"属性名称不能为空（属性名称前后空格为无效字符）！"}},
         {"case only differs", 4, "PROJECT", {"属性名称不能重复！"}},
+        // The catalog keeps a name of 100 characters.
+        {"8,000 characters", 4, std::string(8000, 'n'), {"属性名称过长，不能超过100个字符!"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -478,7 +489,7 @@ TEST_P(AttributePage, RefusesEmptyAndDuplicateNamesAndKeyRows) {
         driver.Answers({ui::IDOK, ui::IDOK});
         page([&](ui::Dialog& dlg, ui::GridCtrl& grid) {
             grid.SetItemText(3, 1, "project");
-            grid.SetItemText(c.row, 1, c.text);
+            grid.SetItemText(c.row, 1, c.text.c_str());
             dlg.PressButton(ui::IDOK);
             EXPECT_FALSE(dlg.isEnded());
             // A key row cannot go.

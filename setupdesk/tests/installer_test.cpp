@@ -304,20 +304,28 @@ TEST_P(InstallerPages, ValuesThatWouldNotReadBackWholeAreRefusedAndNothingIsWrit
     struct Case {
         const char* what;
         Strings step;
-        std::string said;
+        std::string said, why;
     };
     const Case cases[] = {
         {"a data source described in 5,000 characters",
-         {"--data-source", "TOLVAR", std::string(5000, 'd'), dir.file("other.sqlite")}, "data source TOLVAR: not added"},
+         {"--data-source", "TOLVAR", std::string(5000, 'd'), dir.file("other.sqlite")}, "data source TOLVAR: not added",
+         "the entries up to Description take 5025 bytes, more than the 1024 the data source's list holds"},
         {"a data source line longer than unixODBC keeps",
-         {"--data-source", "T", std::string(990, 'd'), "/x"}, "data source T: not added"},
+         {"--data-source", "T", std::string(990, 'd'), "/x"}, "data source T: not added",
+         "Description takes 1005 bytes of its line, more than the 999 odbc.ini keeps"},
+        {"a data source on a relative file", {"--data-source", "TOLVAR", "d", "../../etc/passwd"},
+         "data source TOLVAR: not added", "the database file \"../../etc/passwd\" is not an absolute path"},
         // As long as one argument of a command line can be.
-        {"a catalog name of 120 KB", {"--config", server, std::string(120 * 1024, 'z')}, "/bin: not written"},
-        {"a catalog name outside its folder", {"--config", server, "../../../etc/x"}, "/bin: not written"},
-        {"a working path that breaks a line", {"--working-path", "/srv/zunro\nwork"}, ": not recorded"},
-        {"a relative working path", {"--working-path", "work/zunro"}, "working path work/zunro: not recorded"},
+        {"a catalog name of 120 KB", {"--config", server, std::string(120 * 1024, 'z')}, "/bin: not written",
+         "(122880 characters) is none zunro-initdb makes"},
+        {"a catalog name outside its folder", {"--config", server, "../../../etc/x"}, "/bin: not written",
+         "the catalog name \"../../../etc/x\" is none zunro-initdb makes"},
+        {"a working path that breaks a line", {"--working-path", "/srv/zunro\nwork"}, ": not recorded",
+         "is not an absolute path without control characters"},
+        {"a relative working path", {"--working-path", "work/zunro"}, "working path work/zunro: not recorded",
+         "working path: \"work/zunro\" is not an absolute path without control characters"},
         {"an installation value of 2,049 characters", {"--info", "Version=" + std::string(2049, 'v')},
-         "installation value Version: not written"},
+         "installation value Version: not written", ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -325,6 +333,7 @@ TEST_P(InstallerPages, ValuesThatWouldNotReadBackWholeAreRefusedAndNothingIsWrit
         args.insert(args.end(), c.step.begin(), c.step.end());
         EXPECT_EQ(zt::RunProgram(args, &out, env), 1) << out;
         EXPECT_TRUE(contains(out, c.said)) << out;
+        EXPECT_TRUE(contains(out, c.why)) << out;
         for (size_t i = 0; i < files.size(); ++i) EXPECT_EQ(zt::ReadFile(files[i]), before[i]) << files[i];
         EXPECT_EQ(query(pathtab), paths);
     }

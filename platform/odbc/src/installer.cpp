@@ -63,7 +63,7 @@ bool writableName(std::string_view s) {
 
 }  // namespace
 
-bool WritableAttributes(const std::vector<std::string>& attributes) {
+std::string AttributesProblem(const std::vector<std::string>& attributes) {
     // The installer's attribute list, every entry and the list ended by a
     // zero byte, holds at most this much.
     constexpr size_t kMaxList = 1024;
@@ -74,15 +74,24 @@ bool WritableAttributes(const std::vector<std::string>& attributes) {
     size_t list = 1;
     for (const auto& a : attributes) {
         list += a.size() + 1;
-        if (list > kMaxList || a.size() + 3 > kMaxLine) return false;
         const auto eq = a.find('=');
-        if (eq == std::string::npos) return false;
-        const std::string_view key(a.data(), eq), value(a.data() + eq + 1, a.size() - eq - 1);
-        if (!writableName(key) || hasLineBreak(value)) return false;
-        if (key == "DSN" && !writableName(value)) return false;
+        const std::string key = a.substr(0, std::min(eq, a.size()));
+        if (list > kMaxList)
+            return "the entries up to " + key + " take " + std::to_string(list) + " bytes, more than the " +
+                   std::to_string(kMaxList) + " the data source's list holds";
+        if (a.size() + 3 > kMaxLine)
+            return key + " takes " + std::to_string(a.size() + 3) + " bytes of its line, more than the " +
+                   std::to_string(kMaxLine) + " odbc.ini keeps";
+        if (eq == std::string::npos) return "the entry " + key + " has no '='";
+        const std::string_view value(a.data() + eq + 1, a.size() - eq - 1);
+        if (!writableName(key)) return "the key " + key + " is empty or holds a line break, '[', ']' or '='";
+        if (hasLineBreak(value)) return "the value of " + key + " holds a line break";
+        if (key == "DSN" && !writableName(value)) return "the name is empty or holds a line break, '[', ']' or '='";
     }
-    return true;
+    return {};
 }
+
+bool WritableAttributes(const std::vector<std::string>& attributes) { return AttributesProblem(attributes).empty(); }
 
 std::optional<std::vector<Driver>> InstalledDrivers() {
     Environment env;

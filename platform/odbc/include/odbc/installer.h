@@ -26,6 +26,8 @@ std::optional<std::vector<std::string>> SystemDataSources();
 // add lines, keys or sections of its own; and the whole list within the
 // installer's 1,024 bytes, each entry within a line that unixODBC keeps whole.
 bool WritableAttributes(const std::vector<std::string>& attributes);
+// Why WritableAttributes refuses them, in words; empty when it takes them.
+std::string AttributesProblem(const std::vector<std::string>& attributes);
 // Adds or removes a system data source on the driver through the installer,
 // without a window. attributes are "Key=Value" entries ("DSN=name" among
 // them). true when the installer reports success; attributes that are not

@@ -22,11 +22,22 @@ bool ReadUserTemplateProjects(Conn& c, int userId, std::vector<IdNameItem>& list
         "ORDER BY p.id",
         {userId}, 2);
     if (!rows) return false;
-    for (const auto& r : *rows) {
-        std::vector<TemplateAttributeRow> templates;
-        if (!ReadProjectTemplateRows(c, IntOf(r[0]), templates)) return false;
-        if (!templates.empty()) list.push_back({IntOf(r[0]), Text(r[1])});
-    }
+    if (rows->empty()) return true;
+    // Which of them have a template with attributes, in one read (the join
+    // the template reader takes): a user in thousands of projects must not
+    // cost a statement each.
+    std::vector<int> ids;
+    for (const auto& r : *rows) ids.push_back(IntOf(r[0]));
+    const auto withTemplates =
+        stmt::Rows(c,
+                   "SELECT DISTINCT s.pid FROM stemplates s, stattribute a, attributes t "
+                   "WHERE s.sid = a.sid AND a.aid = t.id AND s.pid IN (" + stmt::IdList(ids) + ")",
+                   {}, 1);
+    if (!withTemplates) return false;
+    std::set<int> found;
+    for (const auto& r : *withTemplates) found.insert(IntOf(r[0]));
+    for (const auto& r : *rows)
+        if (found.count(IntOf(r[0]))) list.push_back({IntOf(r[0]), Text(r[1])});
     return true;
 }
 

@@ -212,6 +212,58 @@ Bytes decodeBytea(const char* text, size_t len) {
     return out;
 }
 
+// Values in the server's binary forms (network byte order).
+int64_t bigEndian(const char* s, size_t len) {
+    uint64_t v = 0;
+    for (size_t i = 0; i < len; ++i) v = v << 8 | static_cast<unsigned char>(s[i]);
+    // Sign-extend what is shorter than eight bytes.
+    if (len > 0 && len < 8 && (static_cast<unsigned char>(s[0]) & 0x80)) v |= ~uint64_t(0) << (8 * len);
+    return static_cast<int64_t>(v);
+}
+
+// numeric in binary: digit count, weight, sign and scale, then base-10000
+// digits; as the text the server itself would write.
+std::optional<std::string> binaryNumeric(const char* s, size_t len) {
+    if (len < 8) return std::nullopt;
+    const int ndigits = static_cast<int>(bigEndian(s, 2)), weight = static_cast<int>(bigEndian(s + 2, 2));
+    const unsigned sign = static_cast<unsigned>(bigEndian(s + 4, 2)) & 0xFFFF;
+    const int dscale = static_cast<int>(bigEndian(s + 6, 2));
+    if (ndigits < 0 || dscale < 0 || len != 8 + 2 * static_cast<size_t>(ndigits)) return std::nullopt;
+    if (sign == 0xC000) return std::string("NaN");
+    auto digit = [&](int i) { return i >= 0 && i < ndigits ? static_cast<int>(bigEndian(s + 8 + 2 * i, 2)) : 0; };
+    std::string out = sign == 0x4000 ? "-" : "";
+    if (weight < 0) {
+        out += '0';
+    } else {
+        for (int d = 0; d <= weight; ++d) {
+            const std::string part = std::to_string(digit(d));
+            out += d == 0 ? part : std::string(4 - part.size(), '0') + part;
+        }
+    }
+    if (dscale > 0) {
+        std::string fraction;
+        for (int d = weight + 1; static_cast<int>(fraction.size()) < dscale; ++d) {
+            const std::string part = std::to_string(digit(d));
+            fraction += std::string(4 - part.size(), '0') + part;
+        }
+        out += '.' + fraction.substr(0, static_cast<size_t>(dscale));
+    }
+    return out;
+}
+
+// A count of days since 2000-01-01 to the civil date.
+void civilFromDays(int64_t days, int& y, int& m, int& d) {
+    int64_t z = days + 10957 + 719468;  // 1970-01-01 is day 10957 before 2000-01-01
+    const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+    const int64_t doe = z - era * 146097;
+    const int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    const int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+    const int64_t mp = (5 * doy + 2) / 153;
+    d = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
+    m = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
+    y = static_cast<int>(yoe + era * 400 + (m <= 2 ? 1 : 0));
+}
+
 bool readInt(std::string_view s, int& pos, int digits, int& value) {
     value = 0;
     for (int i = 0; i < digits; ++i, ++pos) {
@@ -399,8 +451,10 @@ public:
         if (zbitOid_ != 0 && !preloaded_) preloadColumnTypes();
         const Bound b = bindParams(params);
         const Deadline deadline = statementDeadline();
-        if (!PQsendQueryParams(conn_, sql.c_str(), b.count(), b.types.data(), b.values.data(), b.lengths.data(),
-                               b.formats.data(), 0)) {
+        // Described first: a walk over drawings takes them in binary, where
+        // their hex text would be twice their bytes and its decoding a second copy.
+        const int format = binaryResults(sql, b, deadline) ? 1 : 0;
+        if (!PQsendQueryPrepared(conn_, "", b.count(), b.values.data(), b.lengths.data(), b.formats.data(), format)) {
             if (outOfMemory(nullptr)) throw std::bad_alloc();
             throw linkError();
         }
@@ -409,6 +463,27 @@ public:
         if (!flushed(deadline)) throw linkError();
         rows->start(nextResult(deadline));
         return rows;
+    }
+
+    // Prepares sql as the session's unnamed statement (planned afresh each
+    // time) and tells whether its rows should come in binary: a BLOB among
+    // its columns and every column of a type read back in binary.
+    bool binaryResults(const std::string& sql, const Bound& b, const Deadline& deadline) {
+        {
+            PGresult* prepared = await(PQsendPrepare(conn_, "", sql.c_str(), b.count(), b.types.data()), deadline);
+            ResultGuard g(prepared);
+            check(prepared);
+        }
+        PGresult* described = await(PQsendDescribePrepared(conn_, ""), deadline);
+        ResultGuard g(described);
+        check(described);
+        bool blob = false;
+        for (int c = 0; c < PQnfields(described); ++c) {
+            const Oid t = PQftype(described, c);
+            if (!binaryReadable(t)) return false;
+            blob = blob || t == kBytea;
+        }
+        return blob;
     }
 
     long execBatch(const std::string& sql) override {
@@ -1111,7 +1186,9 @@ private:
                 row.push_back(Variant::Null());
                 continue;
             }
-            row.push_back(value(oids[c], bits[c], PQgetvalue(res, r, c), static_cast<size_t>(PQgetlength(res, r, c))));
+            const char* s = PQgetvalue(res, r, c);
+            const size_t len = static_cast<size_t>(PQgetlength(res, r, c));
+            row.push_back(PQfformat(res, c) == 1 ? binaryValue(oids[c], bits[c], s, len) : value(oids[c], bits[c], s, len));
         }
         return row;
     }
@@ -1152,6 +1229,82 @@ private:
         rs.rows.reserve(static_cast<size_t>(nrows));
         for (int r = 0; r < nrows; ++r) rs.rows.push_back(rowOf(res, r, oids, bits));
         return rs;
+    }
+
+    // Whether a column of this type reads back in the binary form: the types
+    // of the schema but the zoned timestamp, whose text is in the session's zone.
+    bool binaryReadable(Oid oid) const {
+        if (oid == citextOid_ && oid != 0) return true;
+        switch (oid) {
+            case kBool: case kBytea: case kName: case kInt8: case kInt2: case kInt4: case kText: case kOid:
+            case kFloat4: case kFloat8: case kBpchar: case kVarchar: case kDate: case kTimestamp: case kNumeric:
+                return true;
+            default:
+                return false;
+        }
+    }
+
+    static Variant binaryValue(Oid oid, bool bit, const char* s, size_t len) {
+        auto wrongLength = [] { return ComError(hr::E_FAIL_, kSource, "A binary value of the server has a wrong length."); };
+        switch (oid) {
+            case kInt2:
+                if (len != 2) throw wrongLength();
+                return bit ? Variant::Bool(bigEndian(s, 2) != 0) : Variant::I2(static_cast<int16_t>(bigEndian(s, 2)));
+            case kInt4:
+            case kInt8:
+            case kOid: {
+                if (len != (oid == kInt8 ? 8u : 4u)) throw wrongLength();
+                const int64_t v = oid == kOid ? static_cast<int64_t>(static_cast<uint32_t>(bigEndian(s, 4))) : bigEndian(s, len);
+                if (v < INT32_MIN || v > INT32_MAX) throw overflowError();
+                return Variant::I4(static_cast<int32_t>(v));
+            }
+            case kFloat4: {
+                if (len != 4) throw wrongLength();
+                const uint32_t bits = static_cast<uint32_t>(bigEndian(s, 4));
+                float f;
+                std::memcpy(&f, &bits, sizeof f);
+                return Variant::R8(f);
+            }
+            case kFloat8: {
+                if (len != 8) throw wrongLength();
+                const uint64_t bits = static_cast<uint64_t>(bigEndian(s, 8));
+                double f;
+                std::memcpy(&f, &bits, sizeof f);
+                return Variant::R8(f);
+            }
+            case kNumeric:
+                if (auto text = binaryNumeric(s, len)) return Variant::Dec(Decimal{*text});
+                throw wrongLength();
+            case kDate:
+            case kTimestamp: {
+                if (len != (oid == kDate ? 4u : 8u)) throw wrongLength();
+                const int64_t v = bigEndian(s, len);
+                // infinity and -infinity have no date: their text, as the text form gives.
+                if (oid == kDate ? (v == INT32_MAX || v == INT32_MIN) : (v == INT64_MAX || v == INT64_MIN))
+                    return Variant::Str(v > 0 ? "infinity" : "-infinity");
+                const int64_t perDay = int64_t(86400) * 1000000;
+                const int64_t days = oid == kDate ? v : (v >= 0 ? v / perDay : -((-v + perDay - 1) / perDay));
+                const int64_t micros = oid == kDate ? 0 : v - days * perDay;
+                win::DateTime t;
+                civilFromDays(days, t.year, t.month, t.day);
+                t.hour = static_cast<int>(micros / 3600000000);
+                t.minute = static_cast<int>(micros / 60000000 % 60);
+                t.second = static_cast<int>(micros / 1000000 % 60);
+                t.millisecond = static_cast<int>(micros / 1000 % 1000);
+                if (t.IsValid()) return Variant::Date(t);
+                return Variant::Str(t.ToCanonical());
+            }
+            case kBool:
+                if (len != 1) throw wrongLength();
+                return Variant::Bool(s[0] != 0);
+            case kBytea: {
+                Bytes out = detail::NewBytes(len);
+                if (len) std::memcpy(out.data(), s, len);
+                return Variant::Blob(std::move(out));
+            }
+            default:  // the text types send their text as it is
+                return Variant::Str(std::string(s, len));
+        }
     }
 
     static Variant value(Oid oid, bool bit, const char* s, size_t len) {

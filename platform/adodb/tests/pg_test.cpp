@@ -221,6 +221,55 @@ TEST_F(PgDriverTest, ColumnTypesMapToVariantTypes) {
     }
 }
 
+// A walk whose rows carry a BLOB takes them in the server's binary form:
+// every value reads as the text form gives it.
+TEST_F(PgDriverTest, AWalkWithABlobReadsEveryTypeAsTheTextFormDoes) {
+    db_->execBatch(
+        "CREATE TABLE typed (id integer PRIMARY KEY, s smallint, b zbit, i integer, big bigint,"
+        " n numeric(10,2), f float8, t timestamp(3), blob bytea, c citext, v varchar(20));"
+        "SET TimeZone = 'UTC'");
+    db_->exec("INSERT INTO typed (id, s, b, i, big, n, f, t, blob, c, v)"
+              " VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, $10, $11)",
+              {1, Variant::I2(-7), Variant::Bool(true), 2147483647, Variant::UI1(200), Variant::Dec({"-12.50"}), 0.1,
+               win::DateTime{1999, 12, 31, 23, 59, 59, 999}, Variant::Blob({0, 1, 0xff, 0}), "图纸 A", "Text"});
+    db_->exec("INSERT INTO typed (id, b, blob) VALUES ($1, $2, $3)", {2, Variant::Bool(false), Variant::Blob({})});
+    db_->exec("INSERT INTO typed (id) VALUES ($1)", {3});
+    auto walked = [&](const std::string& sql) {
+        std::vector<std::vector<Variant>> rows;
+        auto stream = db_->stream(sql, {});
+        std::vector<Variant> row;
+        while (stream->next(row)) rows.push_back(row);
+        return rows;
+    };
+    const std::string all = "SELECT s, b, i, big, n, f, t, blob, c, v FROM typed ORDER BY id";
+    const ResultSet text = db_->exec(all, {});
+    EXPECT_EQ(walked(all), text.rows);
+    auto stream = db_->stream(all, {});
+    ASSERT_EQ(stream->columns.size(), text.columns.size());
+    for (size_t c = 0; c < text.columns.size(); ++c) EXPECT_EQ(stream->columns[c].vt, text.columns[c].vt) << c;
+    std::vector<Variant> row;
+    while (stream->next(row)) {
+    }
+
+    // Expressions beside a BLOB, each as the text form reads it.
+    for (const char* expr :
+         {"count(*) FROM typed", "sum(i) FROM typed WHERE id = 2", "max(b) FROM typed", "1.5::float4", "true",
+          "'-Infinity'::float8", "'2004-03-05'::date", "'1901-02-03'::date", "'1960-07-08 09:10:11.012'::timestamp",
+          "'2004-03-05 01:02:03.4567'::timestamp", "'infinity'::timestamp", "'x'::name", "'a'::text",
+          "-2147483648::bigint", "0::numeric", "0.00::numeric(5,2)", "-0.5::numeric", "123456789.000123::numeric",
+          "10000::numeric", "0.0000001::numeric", "'NaN'::numeric", "12345678901234.12345678::numeric(22,8)",
+          "99990000::numeric", "'0x7fffffff'::text"}) {
+        SCOPED_TRACE(expr);
+        const std::string sql = std::string("SELECT ") + expr;
+        const std::string withBlob = "SELECT x.*, '\\x00ff'::bytea FROM (" + sql + ") x";
+        const ResultSet t = db_->exec(withBlob, {});
+        EXPECT_EQ(walked(withBlob), t.rows);
+    }
+    // A zoned time keeps to the text form (its text is in the session's zone).
+    const std::string zoned = "SELECT '2004-03-05 01:02:03+08'::timestamptz, ''::bytea";
+    EXPECT_EQ(walked(zoned), db_->exec(zoned, {}).rows);
+}
+
 TEST_F(PgDriverTest, ParametersKeepTheirValues) {
     db_->execBatch(
         "CREATE TABLE p (id integer PRIMARY KEY, f float8, n numeric(12,3), t timestamp(3),"

@@ -7,7 +7,10 @@
 // catalog, and must finish within it. Aims: within 3 times the engine's copy,
 // under 256 MB whatever the catalog's size. The last line says whether the
 // aims were met; a miss exits non-zero. The times are the medians of five,
-// the backup and the copy in turns.
+// the backup and the copy in turns. Then, on PostgreSQL, a catalog of one
+// drawing of 100 MB: the backup against pg_dump and the restore against
+// pg_restore, each in turns; aims: within 2 times the server's tools, and
+// each run's peak memory within 2.5 times the drawing.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 #include <sys/resource.h>
@@ -19,6 +22,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -42,6 +46,9 @@ constexpr long kAimPeakKb = 256 * 1024;
 // The memory the backup is given: address space beyond what its process
 // held when it began.
 constexpr long kGivenKb = 256 * 1024;
+constexpr size_t kLargeBytes = size_t(100) << 20;
+constexpr double kLargeAimTimes = 2, kLargeAimMemory = 2.5;
+constexpr long kLargeGivenKb = static_cast<long>(kLargeAimMemory * (kLargeBytes >> 10));
 static_assert(static_cast<long>(kDrawings) * (kDrawingBytes >> 10) > 2 * kGivenKb,
               "the catalog is twice the memory given to the backup");
 
@@ -72,9 +79,9 @@ double EngineCopySeconds(const std::string& from, const std::string& to) {
     return ok ? secondsSince(begun) : -1;
 }
 
-// pg_dump of the catalog into a file, uncompressed, the login taken from the
-// test cluster's settings.
-double PgDumpSeconds(const std::string& catalog, const std::string& to) {
+// One of the server's tools (pg_dump, pg_restore, createdb, dropdb) with the
+// test cluster's login; its seconds, -1 when it failed.
+double PgToolSeconds(const char* tool, const std::vector<std::string>& args) {
     const char* cluster = std::getenv("ZUNRO_TEST_PG");
     if (!cluster) return -1;
     std::vector<std::pair<std::string, std::string>> env;
@@ -89,13 +96,16 @@ double PgDumpSeconds(const std::string& catalog, const std::string& to) {
                                                                     : "USER"),
                              kv.substr(eq + 1));
     }
+    const std::string path = std::string("/usr/bin/") + tool;
+    std::vector<char*> argv{const_cast<char*>(tool)};
+    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
     const auto begun = Clock::now();
     const pid_t pid = fork();
     if (pid < 0) return -1;
     if (pid == 0) {
         for (const auto& [k, v] : env) setenv(k.c_str(), v.c_str(), 1);
-        execl("/usr/bin/pg_dump", "pg_dump", "-Fc", "-Z0", "-f", to.c_str(), catalog.c_str(),
-              static_cast<char*>(nullptr));
+        execv(path.c_str(), argv.data());
         _exit(127);
     }
     int status = 0;
@@ -103,15 +113,20 @@ double PgDumpSeconds(const std::string& catalog, const std::string& to) {
     return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? secondsSince(begun) : -1;
 }
 
+// pg_dump of the catalog into a file, uncompressed.
+double PgDumpSeconds(const std::string& catalog, const std::string& to) {
+    return PgToolSeconds("pg_dump", {"-Fc", "-Z0", "-f", to, catalog});
+}
+
 // The drawings of project 1 written through the system's own connection.
-bool FillServerCatalog(const helm::MainServer& server) {
+bool FillServerCatalog(const helm::MainServer& server, int drawings = kDrawings, size_t drawingBytes = kDrawingBytes) {
     try {
         auto c = helm::OpenCatalog(server, server.catalog);
         c->BeginTrans();
         c->Execute("INSERT INTO projects (id, name, pstatus) VALUES (1, 'bench', 1)");
-        adodb::Bytes bytes(kDrawingBytes);
+        adodb::Bytes bytes(drawingBytes);
         uint64_t x = 88172645463325252ull;
-        for (int fid = 1; fid <= kDrawings; ++fid) {
+        for (int fid = 1; fid <= drawings; ++fid) {
             for (auto& b : bytes) {
                 x ^= x << 13, x ^= x >> 7, x ^= x << 17;
                 b = static_cast<uint8_t>(x);
@@ -119,7 +134,7 @@ bool FillServerCatalog(const helm::MainServer& server) {
             c->Execute("INSERT INTO drfiles (fid, name, pid, srcfid, lastversion) VALUES (?, ?, 1, 0, 1)",
                        {fid, "D" + std::to_string(fid)});
             c->Execute("INSERT INTO drfilehistory (fid, version, filesize, fblob) VALUES (?, 1, ?, ?)",
-                       {fid, static_cast<int>(kDrawingBytes), adodb::Variant::Blob(bytes)});
+                       {fid, static_cast<int>(drawingBytes), adodb::Variant::Blob(bytes)});
         }
         c->CommitTrans();
         c->Close();
@@ -129,9 +144,9 @@ bool FillServerCatalog(const helm::MainServer& server) {
     }
 }
 
-// The backup in a process of its own, so its peak memory is its own, with
-// kGivenKb of address space to grow by.
-Measure BackupInChild(const std::string& folder) {
+// run in a process of its own, so its peak memory is its own, with givenKb
+// of address space to grow by.
+Measure InChild(long givenKb, const std::function<bool()>& run) {
     Measure m;
     int out[2];
     if (pipe(out) != 0) return m;
@@ -143,12 +158,12 @@ Measure BackupInChild(const std::string& folder) {
         Measure r;
         const long before = zt::ProcessStatusKb("VmHWM"), held = zt::ProcessStatusKb("VmSize");
         if (held > 0) {
-            const rlim_t limit = static_cast<rlim_t>(held + kGivenKb) * 1024;
+            const rlim_t limit = static_cast<rlim_t>(held + givenKb) * 1024;
             const rlimit given{limit, limit};
             r.limited = setrlimit(RLIMIT_AS, &given) == 0;
         }
         const auto begun = Clock::now();
-        r.ok = helm::g_sysSettings.Backup(folder.c_str(), true, nullptr, {}).ok();
+        r.ok = run();
         r.seconds = secondsSince(begun);
         const long after = zt::ProcessStatusKb("VmHWM");
         r.peakGrowthKb = before < 0 || after < 0 ? -1 : after - before;
@@ -161,6 +176,17 @@ Measure BackupInChild(const std::string& folder) {
     int status = 0;
     waitpid(pid, &status, 0);
     return m;
+}
+
+Measure BackupInChild(const std::string& folder, long givenKb = kGivenKb) {
+    return InChild(givenKb, [&] { return helm::g_sysSettings.Backup(folder.c_str(), true, nullptr, {}).ok(); });
+}
+
+Measure RestoreInChild(const std::string& folder) {
+    return InChild(kLargeGivenKb, [&] {
+        const helm::RestoreResult r = helm::g_sysSettings.Restore(folder.c_str(), false, nullptr, {});
+        return r.catalogRefusal.empty() && r.failed.empty() && r.refused.empty();
+    });
 }
 
 std::unique_ptr<zt::SystemCatalog> g_catalog;
@@ -236,6 +262,84 @@ void BM_DatabaseBackup600MB(benchmark::State& state) {
 }
 BENCHMARK(BM_DatabaseBackup600MB)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
+// The server catalog of one large drawing: backup and restore beside the
+// server's own tools.
+struct LargeFigures {
+    bool ran = false, ok = false;
+    double backup = -1, dump = -1, restore = -1, pgRestore = -1;
+    long backupPeakKb = -1, restorePeakKb = -1;
+    bool limited = true;
+} g_large;
+
+void BM_LargeDrawingOnTheServer(benchmark::State& state) {
+    for (auto _ : state) {
+        g_catalog = std::make_unique<zt::SystemCatalog>(zt::EngineKind::Postgres);
+        if (!g_catalog->available()) {
+            state.SkipWithError("no server");
+            return;
+        }
+        g_large.ran = true;
+        g_catalog->isolate();
+        helm::MainServer server;
+        if (!helm::ReadMainServer(server) || !FillServerCatalog(server, 1, kLargeBytes)) {
+            state.SkipWithError("the catalog could not be filled");
+            return;
+        }
+        const std::string work = zt::BuildDir() + "bench_backup_large";
+        std::filesystem::create_directories(work);
+        const std::string folder = work + "/backup", dump = work + "/catalog.dump";
+        const std::string other = server.catalog + "_tools";
+        auto peak = [](long& worst, const Measure& m) { worst = m.peakGrowthKb < 0 ? -1 : std::max(worst, m.peakGrowthKb); };
+        g_large.backupPeakKb = g_large.restorePeakKb = 0;
+        const zb::Paired backup = zb::Alternate(
+            zb::kMinRounds,
+            [&] {
+                const Measure m = BackupInChild(folder, kLargeGivenKb);
+                g_large.limited = g_large.limited && m.limited;
+                peak(g_large.backupPeakKb, m);
+                return m.ok;
+            },
+            [&] { return PgDumpSeconds(server.catalog, dump) > 0; },
+            [&] {
+                std::filesystem::remove(dump);
+                std::filesystem::remove_all(folder);
+                std::filesystem::create_directories(folder);
+            });
+        // The last backup and the last dump are what the restores bring back.
+        const bool kept = backup.ok && BackupInChild(folder, kLargeGivenKb).ok && PgDumpSeconds(server.catalog, dump) > 0;
+        const zb::Paired restore = zb::AlternateWith(
+            zb::kMinRounds,
+            [&] {
+                const Measure m = RestoreInChild(folder);
+                g_large.limited = g_large.limited && m.limited;
+                peak(g_large.restorePeakKb, m);
+                return m.ok;
+            },
+            [&] { return PgToolSeconds("pg_restore", {"-d", other, dump}) > 0; },
+            [&](bool ours) {
+                if (ours) return;
+                PgToolSeconds("dropdb", {"--if-exists", other});
+                PgToolSeconds("createdb", {"-T", "template0", "-E", "UTF8", other});
+            });
+        PgToolSeconds("dropdb", {"--if-exists", other});
+        std::filesystem::remove_all(work);
+        g_large.ok = kept && restore.ok;
+        g_large.backup = backup.a;
+        g_large.dump = backup.b;
+        g_large.restore = restore.a;
+        g_large.pgRestore = restore.b;
+        if (!g_large.ok) {
+            state.SkipWithError("a backup, restore, pg_dump or pg_restore failed");
+            return;
+        }
+        state.counters["backup_s"] = g_large.backup;
+        state.counters["pg_dump_s"] = g_large.dump;
+        state.counters["restore_s"] = g_large.restore;
+        state.counters["pg_restore_s"] = g_large.pgRestore;
+    }
+}
+BENCHMARK(BM_LargeDrawingOnTheServer)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -257,6 +361,24 @@ int main(int argc, char** argv) {
         goals.AtMost(engine + ": backup against the engine's copy", f.backup.seconds / f.engineSeconds, kAimTimes);
         goals.AtMost(engine + ": peak memory growth", static_cast<double>(f.backup.peakGrowthKb) / 1024,
                      static_cast<double>(kAimPeakKb) / 1024, " MB");
+    }
+    if (g_large.ran) {
+        const double drawingKb = static_cast<double>(kLargeBytes >> 10);
+        goals.Holds("PostgreSQL, one drawing of 100 MB: backup, restore and the server's tools done", g_large.ok);
+        goals.Holds("PostgreSQL, one drawing of 100 MB: the runs' address space limited", g_large.limited);
+        if (g_large.ok) {
+            std::printf("PostgreSQL, one drawing of 100 MB: backup %.2f s, pg_dump %.2f s, restore %.2f s, pg_restore "
+                        "%.2f s (medians of %d in turns)\n",
+                        g_large.backup, g_large.dump, g_large.restore, g_large.pgRestore, zb::kMinRounds);
+            goals.AtMost("PostgreSQL, one drawing of 100 MB: backup against pg_dump", g_large.backup / g_large.dump,
+                         kLargeAimTimes);
+            goals.AtMost("PostgreSQL, one drawing of 100 MB: restore against pg_restore",
+                         g_large.restore / g_large.pgRestore, kLargeAimTimes);
+            goals.AtMost("PostgreSQL, one drawing of 100 MB: the backup's peak memory against the drawing",
+                         g_large.backupPeakKb < 0 ? -1 : g_large.backupPeakKb / drawingKb, kLargeAimMemory);
+            goals.AtMost("PostgreSQL, one drawing of 100 MB: the restore's peak memory against the drawing",
+                         g_large.restorePeakKb < 0 ? -1 : g_large.restorePeakKb / drawingKb, kLargeAimMemory);
+        }
     }
     std::fflush(stdout);
     adodb::DrainPool();

@@ -93,14 +93,15 @@ std::optional<FrameLayout> LayoutOfDesc(const std::string& desc) {
 bool SplitFrameName(const std::string& name, long& templateId, long& running, long& third, long& fourth) {
     if (!startsNoCase(name, "_TOLVA_")) return false;
     std::string rest = name.substr(7);
+    // Every part a whole number: a name with another part is no system frame
+    // (read as numbers it would name template 0).
     long parts[4] = {0, 0, 0, 0};
     for (int k = 3; k >= 1; --k) {
         const size_t at = rest.rfind('_');
-        if (at == std::string::npos) return false;
-        parts[k] = std::atol(rest.c_str() + at + 1);
+        if (at == std::string::npos || !wholeNumber(rest.substr(at + 1), parts[k])) return false;
         rest.resize(at);
     }
-    parts[0] = std::atol(rest.c_str());
+    if (!wholeNumber(rest, parts[0])) return false;
     templateId = parts[0];
     running = parts[1];
     third = parts[2];

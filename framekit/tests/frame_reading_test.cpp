@@ -34,6 +34,30 @@ TEST(FrameReading, DescIsALayoutOnlyInItsOwnForm) {
     }
 }
 
+TEST(FrameReading, AFrameNameIsFourWholeNumbers) {
+    const struct {
+        const char* name;
+        bool frame;
+        long parts[4];
+    } cases[] = {
+        {"_TOLVA_5_1_84100_59400", true, {5, 1, 84100, 59400}},
+        {"_tolva_12_3_42000_29700", true, {12, 3, 42000, 29700}},
+        {"_TOLVA_A_1_84100_59400", false, {}},
+        {"_TOLVA_5_x_84100_59400", false, {}},
+        {"_TOLVA_5_1_84100_", false, {}},
+        {"_TOLVA__1_84100_59400", false, {}},
+        {"_TOLVA_5_1_841mm_59400", false, {}},
+        {"_TOLVA_5_1_84100", false, {}},
+        {"TOLVA_5_1_84100_59400", false, {}},
+    };
+    for (const auto& c : cases) {
+        long p[4] = {-1, -1, -1, -1};
+        EXPECT_EQ(framekit::SplitFrameName(c.name, p[0], p[1], p[2], p[3]), c.frame) << c.name;
+        if (!c.frame) continue;
+        for (int k = 0; k < 4; ++k) EXPECT_EQ(p[k], c.parts[k]) << c.name << " part " << k;
+    }
+}
+
 void addText(cad::BlockTableRecord& b, cad::Database& db, const std::string& text) {
     auto t = std::make_unique<cad::Text>();
     t->text = text;

@@ -1,5 +1,5 @@
 #pragma once
-// A system frame as either CAD module reads it, whichever placed it. The
+// A system frame as it is read whichever CAD module placed it. The
 // stamp module puts the title block's texts into the frame block itself and
 // the values of the other attributes into "A<id>" attributes of the
 // reference, and writes "Desc" as the frame's remark; the IntelliCAD module

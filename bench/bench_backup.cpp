@@ -48,7 +48,10 @@ constexpr long kAimPeakKb = 256 * 1024;
 constexpr long kGivenKb = 256 * 1024;
 constexpr size_t kLargeBytes = size_t(100) << 20;
 constexpr double kLargeAimTimes = 2, kLargeAimMemory = 2.5;
-constexpr long kLargeGivenKb = static_cast<long>(kLargeAimMemory * (kLargeBytes >> 10));
+// Address space is more than resident memory (the allocator's arenas, the
+// libraries): the limit only keeps a run that would grow without end from
+// taking the machine; the aim is judged on the resident peak.
+constexpr long kLargeGivenKb = static_cast<long>(6 * (kLargeBytes >> 10));
 static_assert(static_cast<long>(kDrawings) * (kDrawingBytes >> 10) > 2 * kGivenKb,
               "the catalog is twice the memory given to the backup");
 
@@ -329,6 +332,8 @@ void BM_LargeDrawingOnTheServer(benchmark::State& state) {
         g_large.restore = restore.a;
         g_large.pgRestore = restore.b;
         if (!g_large.ok) {
+            std::printf("backup %s, kept %s, restore %s\n", backup.ok ? "ok" : "failed", kept ? "ok" : "failed",
+                        restore.ok ? "ok" : "failed");
             state.SkipWithError("a backup, restore, pg_dump or pg_restore failed");
             return;
         }

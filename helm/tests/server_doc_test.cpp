@@ -24,6 +24,10 @@
 #include "dataaccess/profile.h"
 #include "dbops/settings/registry.h"
 #include "people/rights.h"
+#include "people/user_dlg.h"
+#include "people/user_manage_dlg.h"
+#include "projects/project_dlg.h"
+#include "reference/dictionary_dlg.h"
 #include "shell/helm_app.h"
 #include "shell/main_frame.h"
 #include "shell/resource.h"
@@ -243,6 +247,77 @@ TEST_F(ServerDoc, TheInstitutesRoadAsWritten) {
         EXPECT_EQ(query(road.catalog, "SELECT serverip FROM dbconfig"), std::vector<std::string>{address});
         stopHelmdesk();
         zt::DropPgCatalog(road.pg, "Zunro_distributed");
+    }
+
+    {
+        SCOPED_TRACE("the README's 添加项目 on the new catalog, after the base type and the specialty");
+        ASSERT_TRUE(startHelmdesk("admin", kAdminPassword));
+        auto& frame = *helmapp::theApp.GetMainFrame();
+        // The project form as the README fills it; whether its checks let it
+        // go on to the project's title block.
+        auto addProject = [&](std::vector<std::string>& said) {
+            bool titleBlock = false;
+            driver_->QueueDialog("CProjectDlg", [&](ui::Dialog& d) {
+                driver_->QueueDialog("CProjectStampDlg", [&](ui::Dialog& stamp) {
+                    titleBlock = true;  // the template is the one CSTAMP makes in the README's step 2
+                    stamp.EndDialog(ui::IDCANCEL);
+                });
+                d.SetDlgItemText(helmapp::CProjectDlg::IDC_NUMBER, "SF-1");
+                d.SetDlgItemText(helmapp::CProjectDlg::IDC_NAME, "示范项目");
+                d.Item<ui::ComboBox>(helmapp::CProjectDlg::IDC_LEADER)->UserSelect("系统管理员");
+                d.Item<ui::ComboBox>(helmapp::CProjectDlg::IDC_BASE)->UserSelect("独立基础");
+                driver_->Answers({ui::IDOK, ui::IDOK});
+                d.PressButton(helmapp::CProjectDlg::IDC_SAVE);
+                d.PressButton(helmapp::CProjectDlg::IDC_CLOSE);
+            });
+            driver_->ClearMessages();
+            EXPECT_TRUE(frame.UserCommand(helmapp::ID_PROJECT_ADD));
+            said = driver_->MessageTexts();
+            return titleBlock;
+        };
+        std::vector<std::string> said;
+        EXPECT_FALSE(addProject(said)) << "a new catalog has a base type";
+        EXPECT_EQ(said, std::vector<std::string>{"基础类型不能为空!"});
+
+        // 系统管理 → 基础类型管理: 新增 and the name.
+        driver_->QueueDialog("CBaseTypeDlg", [&](ui::Dialog& d) {
+            d.PressButton(helmapp::CDictionaryDlg::IDC_ADD);
+            auto& grid = *d.Item<ui::GridCtrl>(helmapp::CDictionaryDlg::IDC_GRID);
+            EXPECT_TRUE(grid.UserEdit(grid.GetRowCount() - 1, 1, "独立基础"));
+            d.EndDialog(ui::IDCANCEL);
+        });
+        ASSERT_TRUE(frame.UserCommand(helmapp::ID_BASE_TYPE));
+        // 系统管理 → 用户管理: admin, 修改, 建筑 into 所属专业, 保存.
+        driver_->QueueDialog("CUserManageDlg", [&](ui::Dialog& list) {
+            auto& grid = *list.Item<ui::GridCtrl>(helmapp::CUserManageDlg::IDC_GRID);
+            for (int r = 1; r < grid.GetRowCount(); ++r)
+                if (grid.GetItemText(r, 2) == "admin") grid.UserClick(r, 1);
+            driver_->QueueDialog("CUserDlg", [&](ui::Dialog& u) {
+                auto& all = *u.Item<ui::ListBox>(helmapp::CUserDlg::IDC_ALL_SPECIALTIES);
+                all.UserSelect(all.FindStringExact(-1, "建筑"));
+                u.PressButton(helmapp::CUserDlg::IDC_TAKE);
+                driver_->Answers({ui::IDOK, ui::IDOK});
+                u.PressButton(ui::IDOK);
+                if (!u.isEnded()) u.EndDialog(ui::IDCANCEL);
+            });
+            list.PressButton(helmapp::CUserManageDlg::IDC_MODIFY);
+            list.EndDialog(ui::IDCANCEL);
+        });
+        ASSERT_TRUE(frame.UserCommand(helmapp::ID_USER_MANAGE));
+        for (const auto& f : driver_->Faults()) ADD_FAILURE() << f;
+        EXPECT_EQ(query(road.catalog, "SELECT name FROM basetype"), std::vector<std::string>{"独立基础"});
+        EXPECT_EQ(query(road.catalog, "SELECT CAST(specialty AS text) FROM user_specialities WHERE userid = 1"),
+                  std::vector<std::string>{"1"});
+        stopHelmdesk();
+
+        // Started again, the specialty is there for the CAD modules, and the
+        // project form goes on to its title block.
+        ASSERT_TRUE(startHelmdesk("admin", kAdminPassword));
+        EXPECT_EQ(dbops::ReadSpecialtyId(), 1);
+        // Its checks passed, the form asks for what the README's step 2 makes.
+        EXPECT_FALSE(addProject(said));
+        EXPECT_EQ(said, std::vector<std::string>{"请先用CStamp建立一个图签，才能建立项目图签!"});
+        stopHelmdesk();
     }
 
     {

@@ -347,7 +347,19 @@ ObjectId Editor::entityAt(const Point3d& w) const {
         if (!e || e->erased) continue;
         auto ext = geometricExtents(*db, *e, &budget);
         if (!ext) continue;
-        if (w.x < ext->min.x - tol || w.x > ext->max.x + tol || w.y < ext->min.y - tol || w.y > ext->max.y + tol)
+        // Extents run along a polyline's middle: its band reaches half its width past them.
+        double reach = tol;
+        if (auto* lw = kindCast<LwPolyline>(e)) {
+            double wide = lw->constantWidth;
+            for (const auto& v : lw->points) wide = std::max({wide, v.startWidth, v.endWidth});
+            reach += wide / 2;
+        } else if (auto* pl = kindCast<Polyline2d>(e)) {
+            double wide = std::max(pl->defaultStartWidth, pl->defaultEndWidth);
+            for (Vertex2d* v : db->vertices(*pl)) wide = std::max({wide, v->startWidth, v->endWidth});
+            reach += wide / 2;
+        }
+        if (w.x < ext->min.x - reach || w.x > ext->max.x + reach || w.y < ext->min.y - reach ||
+            w.y > ext->max.y + reach)
             continue;
         std::optional<double> d = pickDistance(*db, *e, w, tol, budget);
         if (!d || (best && *d >= nearest)) continue;

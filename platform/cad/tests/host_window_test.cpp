@@ -112,6 +112,11 @@ protected:
         QMouseEvent release(QEvent::MouseButtonRelease, d, v->mapToGlobal(d), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
         QApplication::sendEvent(v, &release);
     }
+    // A click as the user makes it, the view taking the keyboard.
+    void clickInView(const Point3d& at) {
+        win().view()->setFocus(Qt::MouseFocusReason);
+        click(at);
+    }
     std::string history() const { return hw->window().textWindow()->toPlainText().toStdString(); }
     static size_t count(const std::string& text, const std::string& what) {
         size_t n = 0;
@@ -236,10 +241,7 @@ TEST_F(HostWindowTest, AClickErasesTheTextInsideAFrameAndUndoKeepsEveryId) {
 
     bool textGone = false, frameKept = false, frameGone = false;
     step([this] { keys("ERASE"); });
-    step([this] {
-        win().view()->setFocus(Qt::MouseFocusReason);
-        click({37, 42, 0});
-    });
+    step([this] { clickInView({37, 42, 0}); });
     step([this] { keys(""); });
     step([&] {
         textGone = !db.object(text);
@@ -247,10 +249,7 @@ TEST_F(HostWindowTest, AClickErasesTheTextInsideAFrameAndUndoKeepsEveryId) {
         keys("U");
     });
     step([this] { keys("ERASE"); });
-    step([this] {
-        win().view()->setFocus(Qt::MouseFocusReason);
-        click({100.3, 40, 0});
-    });
+    step([this] { clickInView({100.3, 40, 0}); });
     step([this] { keys(""); });
     step([&] {
         frameGone = !db.object(frame);

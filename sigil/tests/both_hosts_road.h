@@ -44,12 +44,8 @@ protected:
     // The designer's road in the stamp module: the frame placed and checked
     // in; the stored frame drawing written to storedPath.
     void frameAndCheckIn() {
-        drawFiles(Outline::FourLines);
-        ASSERT_EQ(host.modules().load(PluginPath("Sigil2000.so")), cad::RTNORM) << host.editor().history();
-        ASSERT_EQ(host.editor().openDocument(drawing), cad::RTNORM);
-        createTemplate();
-        storeProjectSet(SetHandles::NoneForTheRest);
-        placeFrame();
+        frameTheDrawing();
+        if (HasFatalFailure()) return;
         const std::vector<std::string> said = checkInFrames();
         ASSERT_FALSE(said.empty());
         ASSERT_EQ(said.back(), "1 图框入库");

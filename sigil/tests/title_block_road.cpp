@@ -211,6 +211,15 @@ std::map<std::string, std::string> TitleBlockRoad::placeFrame(cad::Point3d corne
     return offered;
 }
 
+void TitleBlockRoad::frameTheDrawing() {
+    drawFiles(Outline::FourLines);
+    ASSERT_EQ(host.modules().load(PluginPath("Sigil2000.so")), cad::RTNORM) << host.editor().history();
+    ASSERT_EQ(host.editor().openDocument(drawing), cad::RTNORM);
+    createTemplate();
+    storeProjectSet(SetHandles::NoneForTheRest);
+    placeFrame();
+}
+
 std::vector<std::string> TitleBlockRoad::checkInFrames() {
     driver.ClearMessages();
     driver.QueueDialog("CCheckinDlg", [](ui::Dialog& d) {

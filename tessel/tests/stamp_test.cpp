@@ -14,11 +14,13 @@
 
 #include "cad/dxf.h"
 #include "cad/entities.h"
+#include "cad/operations.h"
 #include "cad/view.h"
 #include "dbops/settings/workstation.h"
 #include "draft_window.h"
 #include "host_window.h"
 #include "frame_drawing.h"
+#include "modify_frame_attr_dlg.h"
 #include "stamp_frame_dlg.h"
 #include "tessel_support.h"
 #include "testing/python.h"
@@ -26,6 +28,7 @@
 #include "testing/window_walk.h"
 #include "ui/controls.h"
 #include "ui/grid_ctrl.h"
+#include "ui/list_ctrl.h"
 #include "ui/tree_ctrl.h"
 
 namespace {
@@ -72,6 +75,22 @@ protected:
         dbops::GetZTempPath(500, folder);
         std::ifstream in(folder + "/zStampTemp.txt");
         return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    }
+
+    // drafthost as IntelliCAD with the module, a drawing with the designer's
+    // name 赵工 as a text 4000 by 2000 at the point.
+    void startWithName(const cad::Point3d& at) {
+        cad::HostOptions opt;
+        opt.release = cad::Release::IntelliCAD;
+        opt.registered = false;
+        opt.load = {module};
+        host_ = std::make_unique<cad::Host>(opt);
+        ASSERT_TRUE(host_->start());
+        auto name = std::make_unique<cad::Text>();
+        name->position = at;
+        name->height = 2000;
+        name->text = "赵工";
+        ed().database()->appendEntity(std::move(name));
     }
 
     const char* position = "0";
@@ -349,17 +368,8 @@ TEST_P(FramePlacement, ProjectTreeAndTheOpeningValues) {
 // drawing; each time the dialog comes back with the value, and the frame
 // stands where it was last picked with the name taken.
 TEST_P(FramePlacement, InTheWindowEachPickComesBackWithItsValue) {
-    cad::HostOptions opt;
-    opt.release = cad::Release::IntelliCAD;
-    opt.registered = false;
-    opt.load = {module};
-    host_ = std::make_unique<cad::Host>(opt);
-    ASSERT_TRUE(host_->start());
-    auto name = std::make_unique<cad::Text>();
-    name->position = {20000, 20000, 0};
-    name->height = 2000;
-    name->text = "赵工";
-    ed().database()->appendEntity(std::move(name));
+    startWithName({20000, 20000, 0});
+    if (HasFatalFailure()) return;
     cad::HostWindow hw(*host_);
     hw.window().resize(900, 700);
     zt::WindowWalk walk(hw);
@@ -425,6 +435,61 @@ TEST_P(FramePlacement, InTheWindowEachPickComesBackWithItsValue) {
         for (cad::Handle h : title->entities)
             if (auto* t = db.get<cad::Text>(h)) texts.push_back(t->text);
     EXPECT_NE(std::find(texts.begin(), texts.end(), "赵工"), texts.end());
+}
+
+// In the window, on a drawing framed by STAMP over a text: Mstamp takes the
+// frame by a click on its border, and its ">>" the value of the text clicked
+// inside the frame; 确定 writes it into the title block.
+TEST_P(FramePlacement, InTheWindowMstampTakesTheTextClickedInsideTheFrame) {
+    startWithName({-60000, 20000, 0});
+    if (HasFatalFailure()) return;
+    cad::HostWindow hw(*host_);
+    hw.window().resize(900, 700);
+    zt::WindowWalk walk(hw);
+    for (const char* line : {"ZOOM", "W", "-100000,-20000", "20000,80000", "STAMP"})
+        walk.then([&walk, line] { walk.type(line); });
+    walk.then([&] { walk.click({0, 0, 0}); });
+    driver->QueueDialog("CStampFrameDlg", [](ui::Dialog& d) { d.PressButton(ui::IDOK); });
+    // The frame placed: its right border, and the text under it.
+    cad::ObjectId frameId;
+    cad::Point3d border;
+    bool textInside = false;
+    walk.then([&] {
+        cad::Database& db = *ed().database();
+        for (cad::Handle h : db.modelSpace()->entities)
+            if (auto* r = db.get<cad::BlockReference>(h); r && r->name.rfind("_TOLVA_", 0) == 0) frameId = r->id();
+        if (const auto ext = frameId ? cad::geometricExtents(db, frameId) : std::nullopt) {
+            border = {ext->max.x, (ext->min.y + ext->max.y) / 2, 0};
+            textInside = ext->min.x < -60000 && ext->max.x > -56000 && ext->min.y < 20000 && ext->max.y > 22000;
+        }
+        walk.type("MSTAMP");
+    });
+    walk.then([&] { walk.click(border); });
+    walk.then([&] { walk.type(""); });
+    std::string taken;
+    driver->QueueDialog("CModifyFrameAttrDlg", [&](ui::Dialog& d) {
+        auto* list = d.Item<ui::ListCtrl>(tessel::IDC_MODIFY_LIST);
+        int row = 0;
+        while (row < list->GetItemCount() && list->GetItemText(row, 0) != "设计人") ++row;
+        ASSERT_LT(row, list->GetItemCount());
+        list->UserClick(row);
+        walk.then([&] { walk.click({-58000, 21000, 0}); });  // the middle of 赵工
+        walk.then([&] { walk.type(""); });
+        d.PressButton(tessel::IDC_MODIFY_TAKE_TEXT);
+        taken = d.GetDlgItemText(tessel::IDC_MODIFY_TEXT);
+        d.PressButton(ui::IDOK);
+    });
+    walk.run();
+    EXPECT_TRUE(driver->Faults().empty()) << driver->Faults().front();
+    EXPECT_TRUE(walk.done()) << ed().history();
+    EXPECT_TRUE(textInside) << "the frame lies over the text";
+    EXPECT_TRUE(driver->Messages().empty()) << driver->MessageTexts().front();
+    EXPECT_EQ(taken, "赵工") << ed().history();
+    std::vector<std::string> texts;
+    if (cad::BlockTableRecord* title = ed().database()->block("_TSEAS_4_0_1"))
+        for (cad::Handle h : title->entities)
+            if (auto* t = ed().database()->get<cad::Text>(h)) texts.push_back(t->text);
+    EXPECT_NE(std::find(texts.begin(), texts.end(), "赵工"), texts.end()) << ::testing::PrintToString(texts);
 }
 
 ZT_INSTANTIATE_ENGINES(FramePlacement);

@@ -52,11 +52,58 @@ std::unique_ptr<Database> Database::clone() const {
     c->path = path;
     std::copy(std::begin(tables_), std::end(tables_), std::begin(c->tables_));
     c->nod_ = nod_;
-    c->slots_.reserve(live_);
-    for (const auto& o : slots_)
-        if (o) c->add(o->clone(), o->owner, o->handle);
+    // Each copy takes its object's slot, so that a copy put back (an undo)
+    // keeps the ids the objects had.
+    c->slots_.reserve(slots_.size());
+    for (const auto& o : slots_) {
+        if (!o) {
+            c->slots_.emplace_back();
+            continue;
+        }
+        c->add(o->clone(), o->owner, o->handle);
+    }
     c->handseed_ = handseed_;
     return c;
+}
+
+void Database::restore(Database& snapshot) {
+    // Slots are never taken again, so each of the snapshot's objects goes
+    // back to the slot (and the id) it had; what came since is dropped.
+    const size_t slots = std::max(slots_.size(), snapshot.slots_.size());
+    slots_.resize(slots);
+    live_ = 0;
+    for (size_t s = 0; s < slots; ++s) {
+        std::unique_ptr<DbObject> back = s < snapshot.slots_.size() ? std::move(snapshot.slots_[s]) : nullptr;
+        if (back) {
+            back->bound_.db = this;
+            back->bound_.id = ObjectId{serial_ << 32 | (s + 1ull)};
+            ++live_;
+        }
+        slots_[s] = std::move(back);
+    }
+    snapshot.slots_.clear();
+    snapshot.index_.clear();
+    snapshot.live_ = 0;
+    index_.clear();
+    growIndex();
+    while (live_ * 10 > index_.size() * 7) growIndex();
+    const size_t mask = index_.size() - 1;
+    for (size_t s = 0; s < slots_.size(); ++s) {
+        if (!slots_[s]) continue;
+        size_t i = homeOf(slots_[s]->handle, mask);
+        while (index_[i] != kNoSlot) i = (i + 1) & mask;
+        index_[i] = static_cast<std::uint32_t>(s);
+    }
+    header = std::move(snapshot.header);
+    classes = std::move(snapshot.classes);
+    readVersion = snapshot.readVersion;
+    std::copy(std::begin(snapshot.tables_), std::end(snapshot.tables_), std::begin(tables_));
+    nod_ = snapshot.nod_;
+    // A handle given since stays spent: a module may still hold it.
+    handseed_ = std::max(handseed_, snapshot.handseed_);
+    for (NameIndex& ix : names_) ix.indexed = ~size_t{0};
+    // Every cache of the contents starts again.
+    ++erasedBeyondLayouts_;
 }
 
 Handle Database::newHandle() {

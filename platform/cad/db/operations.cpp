@@ -7,6 +7,7 @@
 
 #include "cad/block_walk.h"
 #include "cad/dxf.h"
+#include "cad/references.h"
 
 namespace cad {
 namespace {
@@ -437,6 +438,302 @@ std::vector<ObjectId> entitiesInside(const Database& db, const BlockTableRecord&
 std::vector<ObjectId> entitiesCrossing(const Database& db, const BlockTableRecord& block, const Extents3d& window,
                                        std::vector<ObjectId>* open) {
     return entitiesBy(db, block, window, true, open);
+}
+
+namespace {
+
+void arcInto(std::vector<Point3d>& out, const Point3d& c, double r, double a0, double sweep, const Matrix3d& m,
+             const PickProbe& probe, bool first = true) {
+    // Chords short enough under the largest scale the transform gives.
+    const double scale = std::max({m.applyVector({1, 0, 0}).length(), m.applyVector({0, 1, 0}).length(), 1e-12});
+    const int n = probe.arcSegments(r * scale, sweep);
+    for (int k = first ? 0 : 1; k <= n; ++k) {
+        const double a = a0 + sweep * k / n;
+        out.push_back(m.apply({c.x + r * std::cos(a), c.y + r * std::sin(a), c.z}));
+    }
+}
+
+// Points (under m) of a polyline segment from a to b with a bulge, b included.
+void bulgeInto(std::vector<Point3d>& out, const Point3d& a, const Point3d& b, double bulge, const Matrix3d& m,
+               const PickProbe& probe) {
+    const Vector3d chord = b - a;
+    const double d = std::hypot(chord.x, chord.y);
+    if (std::abs(bulge) < 1e-9 || d < 1e-12) {
+        out.push_back(m.apply(b));
+        return;
+    }
+    const Vector3d n{-chord.y / d, chord.x / d, 0};
+    const double h = d / 2 * (1 - bulge * bulge) / (2 * bulge);
+    const Point3d c = (a + b) * 0.5 + n * h;
+    const double r = std::hypot(a.x - c.x, a.y - c.y);
+    arcInto(out, {c.x, c.y, a.z}, r, std::atan2(a.y - c.y, a.x - c.x), 4 * std::atan(bulge), m, probe, false);
+    out.back() = m.apply(b);
+}
+
+struct PickVertex {
+    Point3d p;
+    double width = 0, bulge = 0;
+};
+
+// A polyline as drawn: a thin curve, or a band where a segment has width.
+void probePolyline(PickProbe& probe, const std::vector<PickVertex>& vs, bool closed, const Matrix3d& m) {
+    if (vs.empty()) return;
+    const double scale = m.scaleFactor();
+    const size_t segs = closed && vs.size() > 2 ? vs.size() : vs.size() - 1;
+    if (segs == 0) probe.point(m.apply(vs[0].p));
+    for (size_t i = 0; i < segs; ++i) {
+        const PickVertex& a = vs[i];
+        const PickVertex& b = vs[(i + 1) % vs.size()];
+        std::vector<Point3d> pts{m.apply(a.p)};
+        bulgeInto(pts, a.p, b.p, a.bulge, m, probe);
+        probe.chain(pts, false, a.width / 2 * scale);
+    }
+}
+
+void textBox(PickProbe& probe, const std::array<Point3d, 4>& box, const Matrix3d& m) {
+    probe.area({{m.apply(box[0]), m.apply(box[1]), m.apply(box[2]), m.apply(box[3])}});
+}
+
+const Group* rawGroup(const RawObject& o, int code) {
+    for (const Group& g : o.groups)
+        if (g.code == code) return &g;
+    return nullptr;
+}
+
+double rawReal(const RawObject& o, int code, double def = 0) {
+    const Group* g = rawGroup(o, code);
+    return g ? std::atof(g->value.c_str()) : def;
+}
+
+void probeEntity(const Database& db, const Entity& e, const Matrix3d& m, PickProbe& probe, WalkBudget& walk);
+
+void probeBlock(const Database& db, const BlockTableRecord& blk, const Matrix3d& m, PickProbe& probe,
+                WalkBudget& walk) {
+    for (Handle h : blk.entities) {
+        if (probe.onIt() || !walk.take()) return;
+        auto* child = db.get<Entity>(h);
+        // Definitions show in their block only, not through a reference.
+        if (!child || child->erased || kindCast<AttributeDefinition>(child)) continue;
+        probeEntity(db, *child, m, probe, walk);
+    }
+}
+
+void probeReference(const Database& db, const BlockReference& ref, const Matrix3d& m, PickProbe& probe,
+                    WalkBudget& walk) {
+    BlockTableRecord* blk = db.block(ref.name);
+    // A clip boundary hides what of the block lies outside it.
+    const std::optional<Extents3d> clip = blk ? referenceClipBox(db, ref, m) : std::nullopt;
+    const Point3d& at = probe.at();
+    const bool shown = !clip || (at.x >= clip->min.x && at.x <= clip->max.x && at.y >= clip->min.y && at.y <= clip->max.y);
+    if (BlockStep step{walk, blk}; step && shown) {
+        const Matrix3d ocs = m * ocsToWorld(ref.normal), base = ref.transformFor(blk->basePoint);
+        const double tol = probe.tolerance();
+        for (int r = 0; r < std::max(1, ref.rows) && walk.take(); ++r) {
+            for (int c = 0; c < std::max(1, ref.columns) && walk.take(); ++c) {
+                const Vector3d off =
+                    Matrix3d::rotation(ref.rotation).applyVector({c * ref.columnSpacing, r * ref.rowSpacing, 0});
+                const Matrix3d cell = ocs * Matrix3d::translation(off) * base;
+                // A cell whose box keeps clear of the point is passed by.
+                if (ref.rows > 1 || ref.columns > 1) {
+                    if (passFits(db, *blk, walk)) {
+                        auto box = wholeBlockBox(db, *blk, cell, walk);
+                        if (!box) continue;
+                        const Extents3d x = movedBy(*box, cell);
+                        if (at.x < x.min.x - tol || at.x > x.max.x + tol || at.y < x.min.y - tol || at.y > x.max.y + tol)
+                            continue;
+                    }
+                }
+                probeBlock(db, *blk, cell, probe, walk);
+                if (probe.onIt()) return;
+            }
+        }
+    }
+    for (Handle h : ref.attributes) {
+        auto* a = db.get<Attribute>(h);
+        if (!a || a->erased || (a->attFlags & 1)) continue;
+        probeEntity(db, *a, m, probe, walk);
+    }
+}
+
+void probeRaw(const Database& db, const RawObject& o, const Matrix3d& m, PickProbe& probe, WalkBudget& walk) {
+    const std::string_view type = o.dxfName();
+    auto pt = [&](int code) { return m.apply({rawReal(o, code), rawReal(o, code + 10), rawReal(o, code + 20)}); };
+    if (type == "SOLID" || type == "TRACE") {
+        probe.area({{pt(10), pt(11), pt(13), pt(12)}});
+    } else if (type == "3DFACE") {
+        probe.chain({pt(10), pt(11), pt(12), pt(13)}, true);
+    } else if (type == "ELLIPSE") {
+        const Point3d centre{rawReal(o, 10), rawReal(o, 20), rawReal(o, 30)};
+        const Vector3d major{rawReal(o, 11), rawReal(o, 21), rawReal(o, 31)};
+        const Vector3d n{rawReal(o, 210, 0), rawReal(o, 220, 0), rawReal(o, 230, 1)};
+        const Vector3d minor = n.normal().cross(major) * rawReal(o, 40, 1);
+        const double t0 = rawReal(o, 41, 0);
+        double sweep = rawReal(o, 42, 2 * kPi) - t0;
+        if (sweep <= 0) sweep += 2 * kPi;
+        const int k = probe.arcSegments(major.length() * std::max(m.scaleFactor(), 1e-12), sweep);
+        std::vector<Point3d> pts;
+        for (int i = 0; i <= k; ++i) {
+            const double t = t0 + sweep * i / k;
+            pts.push_back(m.apply(centre + major * std::cos(t) + minor * std::sin(t)));
+        }
+        probe.chain(pts, false);
+    } else if (type == "DIMENSION") {
+        // A dimension is seen as its anonymous block.
+        const Group* name = rawGroup(o, 2);
+        BlockTableRecord* blk = name ? db.block(name->value) : nullptr;
+        if (BlockStep step{walk, blk}) probeBlock(db, *blk, m, probe, walk);
+    }
+}
+
+void probeHatch(const Hatch& h, const Matrix3d& outer, PickProbe& probe) {
+    const Matrix3d m = outer * ocsToWorld(h.normal) * Matrix3d::translation({0, 0, h.elevation.z});
+    std::vector<std::vector<Point3d>> loops;
+    for (const Hatch::Loop& loop : h.loops) {
+        std::vector<Point3d> pts;
+        if (loop.flags & 2) {
+            if (loop.points.empty()) continue;
+            const size_t n = loop.points.size();
+            pts.push_back(m.apply({loop.points[0].x, loop.points[0].y, 0}));
+            for (size_t i = 0; i < n; ++i) {
+                const auto& a = loop.points[i];
+                const auto& b = loop.points[(i + 1) % n];
+                bulgeInto(pts, {a.x, a.y, 0}, {b.x, b.y, 0}, loop.hasBulge ? a.bulge : 0, m, probe);
+            }
+        } else {
+            for (const Hatch::Edge& e : loop.edges) {
+                if (e.type == 1) {
+                    pts.push_back(m.apply(e.p1));
+                    pts.push_back(m.apply(e.p2));
+                } else if (e.type == 2 || e.type == 3) {
+                    const double deg = kPi / 180;
+                    double a0 = e.startAngle * deg, a1 = e.endAngle * deg;
+                    if (!e.ccw) a0 = -a0, a1 = -a1;
+                    double sweep = a1 - a0;
+                    if (e.ccw && sweep <= 0) sweep += 2 * kPi;
+                    if (!e.ccw && sweep >= 0) sweep -= 2 * kPi;
+                    if (e.type == 2) {
+                        arcInto(pts, e.p1, e.radius, a0, sweep, m, probe);
+                    } else {
+                        const Vector3d major = e.p2;
+                        const Vector3d minor{-major.y * e.radius, major.x * e.radius, 0};
+                        const int n = probe.arcSegments(major.length() * std::max(m.scaleFactor(), 1e-12), sweep);
+                        for (int k = 0; k <= n; ++k) {
+                            const double t = a0 + sweep * k / n;
+                            pts.push_back(m.apply(e.p1 + major * std::cos(t) + minor * std::sin(t)));
+                        }
+                    }
+                } else if (e.type == 4) {
+                    for (const Point3d& p : e.splinePoints()) pts.push_back(m.apply(p));
+                }
+            }
+        }
+        if (pts.size() >= 2) loops.push_back(std::move(pts));
+    }
+    // Only a solid fill covers its inside; a pattern is picked by its boundary.
+    if (h.solid == 1 || h.pattern == "SOLID") probe.area(loops);
+    else
+        for (const auto& loop : loops) probe.chain(loop, true);
+}
+
+void probeEntity(const Database& db, const Entity& e, const Matrix3d& m, PickProbe& probe, WalkBudget& walk) {
+    if (e.invisible) return;
+    if (auto* raw = kindCast<const RawObject>(static_cast<const DbObject*>(&e))) {
+        probeRaw(db, *raw, m, probe, walk);
+    } else if (auto* ref = kindCast<const BlockReference>(&e)) {
+        probeReference(db, *ref, m, probe, walk);
+    } else if (auto* line = kindCast<const Line>(&e)) {
+        probe.chain({m.apply(line->start), m.apply(line->end)}, false);
+    } else if (auto* arc = kindCast<const Arc>(&e)) {
+        double sweep = arc->endAngle - arc->startAngle;
+        while (sweep <= 0) sweep += 2 * kPi;
+        while (sweep > 2 * kPi) sweep -= 2 * kPi;
+        std::vector<Point3d> pts;
+        arcInto(pts, arc->center, arc->radius, arc->startAngle, sweep, m * ocsToWorld(arc->normal), probe);
+        probe.chain(pts, false);
+    } else if (auto* circle = kindCast<const Circle>(&e)) {
+        std::vector<Point3d> pts;
+        arcInto(pts, circle->center, circle->radius, 0, 2 * kPi, m * ocsToWorld(circle->normal), probe);
+        probe.chain(pts, false);
+    } else if (auto* lw = kindCast<const LwPolyline>(&e)) {
+        bool perVertex = false;
+        for (const auto& v : lw->points) perVertex = perVertex || v.startWidth > 0 || v.endWidth > 0;
+        std::vector<PickVertex> vs;
+        for (const auto& v : lw->points)
+            vs.push_back({{v.x, v.y, lw->elevation}, perVertex ? std::max(v.startWidth, v.endWidth) : lw->constantWidth,
+                          v.bulge});
+        probePolyline(probe, vs, lw->closed(), m * ocsToWorld(lw->normal));
+    } else if (auto* pl = kindCast<const Polyline2d>(&e)) {
+        if (pl->flags & (16 | 64)) return;  // meshes are not drawn
+        const bool is3d = (pl->flags & 8) != 0;
+        std::vector<PickVertex> vs;
+        for (Handle h : pl->vertices) {
+            auto* v = db.get<Vertex2d>(h);
+            if (!v || v->erased || (v->flags & 16)) continue;  // spline frame points
+            double w = std::max(v->startWidth, v->endWidth);
+            if (w == 0) w = std::max(pl->defaultStartWidth, pl->defaultEndWidth);
+            Point3d p = v->position;
+            if (!is3d) p.z = pl->elevation.z;
+            vs.push_back({p, is3d ? 0 : w, is3d ? 0 : v->bulge});
+        }
+        probePolyline(probe, vs, pl->closed(), is3d ? m : m * ocsToWorld(pl->normal));
+    } else if (auto* def = kindCast<const AttributeDefinition>(&e)) {
+        if (def->attFlags & 1) return;
+        Text shown = *def;
+        shown.text = def->tag;
+        textBox(probe, shown.box(), m * ocsToWorld(def->normal));
+    } else if (auto* att = kindCast<const Attribute>(&e)) {
+        if (!(att->attFlags & 1)) textBox(probe, att->box(), m * ocsToWorld(att->normal));
+    } else if (auto* text = kindCast<const Text>(&e)) {
+        textBox(probe, text->box(), m * ocsToWorld(text->normal));
+    } else if (auto* mt = kindCast<const MText>(&e)) {
+        const double a = mt->directionAngle();
+        const Vector3d dir{std::cos(a), std::sin(a), 0}, up{-std::sin(a), std::cos(a), 0};
+        for (const MText::Line& l : mt->layoutLines())
+            textBox(probe, {l.position, l.position + dir * l.width, l.position + dir * l.width + up * mt->height,
+                            l.position + up * mt->height},
+                    m);
+    } else if (auto* hatch = kindCast<const Hatch>(&e)) {
+        probeHatch(*hatch, m, probe);
+    } else if (auto* point = kindCast<const PointEntity>(&e)) {
+        probe.point(m.apply(point->position));
+    } else if (auto* sp = kindCast<const Spline>(&e)) {
+        // As drawn: through its control points (its fit points without them).
+        const std::vector<Point3d>& pts = sp->controlPoints.empty() ? sp->fitPoints : sp->controlPoints;
+        std::vector<Point3d> world;
+        for (const Point3d& p : pts) world.push_back(m.apply(p));
+        probe.chain(world, (sp->flags & 1) != 0);
+    } else if (auto* img = kindCast<const RasterImage>(&e)) {
+        // An image shows as its frame.
+        if (img->clipping && !img->clipVertices.empty()) {
+            if (auto x = img->extents())
+                probe.chain({m.apply(x->min), m.apply({x->max.x, x->min.y, x->min.z}), m.apply(x->max),
+                             m.apply({x->min.x, x->max.y, x->min.z})},
+                            true);
+            return;
+        }
+        const Vector3d uw = img->u * img->imageSize.x, vh = img->v * img->imageSize.y;
+        probe.chain({m.apply(img->position), m.apply(img->position + uw), m.apply(img->position + uw + vh),
+                     m.apply(img->position + vh)},
+                    true);
+    } else if (auto* vp = kindCast<const Viewport>(&e)) {
+        if (vp->number == 1) return;  // the paper sheet itself
+        const double w = vp->width / 2, h = vp->height / 2;
+        const Point3d& o = vp->center;
+        probe.chain({m.apply({o.x - w, o.y - h, o.z}), m.apply({o.x + w, o.y - h, o.z}), m.apply({o.x + w, o.y + h, o.z}),
+                     m.apply({o.x - w, o.y + h, o.z})},
+                    true);
+    }
+}
+
+}  // namespace
+
+std::optional<double> pickDistance(const Database& db, const Entity& e, const Point3d& at, double tolerance,
+                                   WalkBudget& walk) {
+    PickProbe probe(at, tolerance);
+    walk.beginEntity();
+    probeEntity(db, e, Matrix3d(), probe, walk);
+    if (walk.cut()) db.noteWalkCut();
+    return probe.distance();
 }
 
 int purgeBlocks(Database& db) {

@@ -127,8 +127,8 @@ int HostWindow::run() {
 
 void HostWindow::refresh() {
     if (ed_.database() != shown_) {
-        // Another drawing in the document (undo puts one back): the view
-        // keeps its place; a drawing opened brings its own view.
+        // Another drawing in the window: the view keeps its place; a drawing
+        // opened brings its own view.
         const ViewTransform keep = win_.view()->viewTransform();
         shown_ = ed_.database();
         win_.view()->setDatabase(shown_);

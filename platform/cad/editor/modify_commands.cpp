@@ -29,20 +29,22 @@ int Editor::undo(int steps) {
     while (done < steps && !undo_.empty()) {
         UndoStep step = std::move(undo_.back());
         undo_.pop_back();
-        step.before->path = doc_->path();
-        doc_->db_ = std::move(step.before);
+        // Back into the drawing's own database: every object keeps its id,
+        // which the modules hold on to.
+        doc_->database().restore(*step.before);
         print(step.command + "\n");
         ++done;
     }
     if (!done) return 0;
-    // Ids name objects of the drawing that is gone: what the editor keeps
-    // by id follows the handles into the restored drawing.
+    // What the editor keeps by id is kept where its object came back.
     Database& db = doc_->database();
     previous_.clear();
     for (Handle h : previous)
         if (auto* e = db.get<Entity>(h); e && !e->erased) previous_.push_back(e->id());
     implied_.clear();
     oops_.clear();
+    // What a module drew over the drawing goes with the step taken back.
+    clearScreenGraphics();
     if (!highlighted_.empty()) {
         highlighted_.clear();
         if (onHighlightChanged) onHighlightChanged();

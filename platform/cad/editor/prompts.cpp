@@ -331,6 +331,45 @@ int Editor::getAngle(std::string_view promptText, const Point3d* base, double& o
     return r;
 }
 
+ObjectId Editor::entityAt(const Point3d& w) const {
+    // The entity whose own geometry comes nearest the point within the pick
+    // box, the topmost of equals: a text inside a frame is the text, not the
+    // frame whose box holds it. Extents pass by most entities first.
+    Database* db = database();
+    if (!db) return {};
+    const double tol = std::max(view_.height / 100.0, 1e-6);
+    auto ids = spaceEntities(*db, currentSpace());
+    WalkBudget budget;
+    ObjectId best;
+    double nearest = 0;
+    for (auto it = ids.rbegin(); it != ids.rend(); ++it) {
+        auto* e = db->get<Entity>(*it);
+        if (!e || e->erased) continue;
+        auto ext = geometricExtents(*db, *e, &budget);
+        if (!ext) continue;
+        // Extents run along a polyline's middle: its band reaches half its width past them.
+        double reach = tol;
+        if (auto* lw = kindCast<LwPolyline>(e)) {
+            double wide = lw->constantWidth;
+            for (const auto& v : lw->points) wide = std::max({wide, v.startWidth, v.endWidth});
+            reach += wide / 2;
+        } else if (auto* pl = kindCast<Polyline2d>(e)) {
+            double wide = std::max(pl->defaultStartWidth, pl->defaultEndWidth);
+            for (Vertex2d* v : db->vertices(*pl)) wide = std::max({wide, v->startWidth, v->endWidth});
+            reach += wide / 2;
+        }
+        if (w.x < ext->min.x - reach || w.x > ext->max.x + reach || w.y < ext->min.y - reach ||
+            w.y > ext->max.y + reach)
+            continue;
+        std::optional<double> d = pickDistance(*db, *e, w, tol, budget);
+        if (!d || (best && *d >= nearest)) continue;
+        best = *it;
+        nearest = *d;
+        if (nearest <= 0) break;
+    }
+    return best;
+}
+
 int Editor::entSel(std::string_view promptText, ObjectId& out, Point3d& pickPoint) {
     PromptRequest req{PromptKind::Entity, std::string(promptText), {}, {}};
     ObjectId got;
@@ -345,21 +384,8 @@ int Editor::entSel(std::string_view promptText, ObjectId& out, Point3d& pickPoin
         if (i.kind == InputItem::Point) p = i.point;
         else if (!(i.kind == InputItem::Text && parsePoint(i.text, lastPoint_, p))) return RTERROR;
         at = p;
-        // The topmost entity whose extents, grown by the pick box, hold the point.
-        Database* db = database();
-        double tol = std::max(view_.height / 100.0, 1e-6);
-        Point3d w = ucs_.toWorld(p);
-        auto ids = spaceEntities(*db, currentSpace());
-        WalkBudget budget;
-        for (auto it = ids.rbegin(); it != ids.rend(); ++it) {
-            auto ext = geometricExtents(*db, *it, &budget);
-            if (!ext) continue;
-            if (w.x >= ext->min.x - tol && w.x <= ext->max.x + tol && w.y >= ext->min.y - tol && w.y <= ext->max.y + tol) {
-                got = *it;
-                return RTNORM;
-            }
-        }
-        return RTERROR;
+        got = entityAt(ucs_.toWorld(p));
+        return got ? RTNORM : RTERROR;
     }, "");
     if (r == RTNORM) {
         out = got;

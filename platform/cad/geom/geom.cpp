@@ -1,6 +1,8 @@
 #include "cad/geom.h"
 
 #include <algorithm>
+#include <cmath>
+#include <vector>
 
 namespace cad {
 
@@ -80,6 +82,73 @@ void Extents3d::transformBy(const Matrix3d& t) {
         r.add(t.apply({(i & 1) ? max.x : min.x, (i & 2) ? max.y : min.y, (i & 4) ? max.z : min.z}));
     }
     *this = r;
+}
+
+bool isDefaultNormal(const Vector3d& n) { return std::abs(n.x) < 1e-12 && std::abs(n.y) < 1e-12 && n.z > 0; }
+
+Matrix3d ocsToWorld(const Vector3d& normal) {
+    Matrix3d m;
+    if (isDefaultNormal(normal) || normal.length() == 0) return m;
+    Vector3d n = normal.normal();
+    Vector3d ax = (std::abs(n.x) < 1.0 / 64 && std::abs(n.y) < 1.0 / 64) ? Vector3d(0, 1, 0).cross(n)
+                                                                         : Vector3d(0, 0, 1).cross(n);
+    ax = ax.normal();
+    Vector3d ay = n.cross(ax).normal();
+    const Vector3d cols[3] = {ax, ay, n};
+    for (int j = 0; j < 3; ++j) {
+        m.m[0][j] = cols[j].x;
+        m.m[1][j] = cols[j].y;
+        m.m[2][j] = cols[j].z;
+    }
+    return m;
+}
+
+double distanceToSegment(const Point3d& p, const Point3d& a, const Point3d& b) {
+    const double dx = b.x - a.x, dy = b.y - a.y;
+    const double len2 = dx * dx + dy * dy;
+    double t = len2 > 0 ? ((p.x - a.x) * dx + (p.y - a.y) * dy) / len2 : 0;
+    t = std::clamp(t, 0.0, 1.0);
+    return std::hypot(p.x - (a.x + t * dx), p.y - (a.y + t * dy));
+}
+
+void PickProbe::point(const Point3d& p) { take(std::hypot(p.x - at_.x, p.y - at_.y)); }
+
+void PickProbe::chain(const std::vector<Point3d>& pts, bool closed, double halfWidth) {
+    if (pts.empty()) return;
+    if (pts.size() == 1) {
+        take(std::max(0.0, std::hypot(pts[0].x - at_.x, pts[0].y - at_.y) - halfWidth));
+        return;
+    }
+    const size_t n = closed ? pts.size() : pts.size() - 1;
+    for (size_t i = 0; i < n; ++i)
+        take(std::max(0.0, distanceToSegment(at_, pts[i], pts[(i + 1) % pts.size()]) - halfWidth));
+}
+
+void PickProbe::area(const std::vector<std::vector<Point3d>>& loops) {
+    bool inside = false;
+    for (const auto& loop : loops) {
+        chain(loop, true);
+        for (size_t i = 0, j = loop.size() - 1; i < loop.size(); j = i++) {
+            const Point3d& a = loop[i];
+            const Point3d& b = loop[j];
+            if ((a.y > at_.y) != (b.y > at_.y) && at_.x < (b.x - a.x) * (at_.y - a.y) / (b.y - a.y) + a.x)
+                inside = !inside;
+        }
+    }
+    if (inside) take(0);
+}
+
+int PickProbe::arcSegments(double radius, double sweep) const {
+    const double r = std::abs(radius);
+    const double chordError = std::max(tol_ / 4, 1e-12);
+    double step = r > chordError ? 2 * std::acos(1 - chordError / r) : kPi / 2;
+    const int n = static_cast<int>(std::ceil(std::abs(sweep) / std::max(step, 1e-6)));
+    return std::clamp(n, 4, 4096);
+}
+
+std::optional<double> PickProbe::distance() const {
+    if (best_ > tol_) return std::nullopt;
+    return best_;
 }
 
 }  // namespace cad

@@ -155,6 +155,104 @@ TEST_F(SelectionTest, InteractiveSelectionFromTheQueue) {
     EXPECT_EQ(ed.ssget("", nullptr, nullptr, &lines, s), cad::RTERROR) << "the filter applies to picks too";
 }
 
+// A click takes what is drawn under it, as the view draws it: a text in a
+// frame is the text, the frame is taken on its border or a piece of its
+// block (nested, turned and scaled), a circle on its curve, a solid fill
+// and a wide polyline inside, a pattern fill only on its boundary.
+TEST(EditorPicks, AClickTakesWhatIsDrawnUnderItNotWhatItsBoxHolds) {
+    cad::Editor ed;
+    cad::Database& db = *ed.database();
+    ed.view().height = 100;  // a pick box of 1
+    auto square = [](double x0, double y0, double x1, double y1) {
+        auto pl = std::make_unique<cad::LwPolyline>();
+        for (auto [x, y] : {std::pair{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}}) {
+            cad::LwPolyline::Vertex v;
+            v.x = x;
+            v.y = y;
+            pl->points.push_back(v);
+        }
+        pl->setClosed(true);
+        return pl;
+    };
+    cad::BlockTableRecord* seat = db.addBlock("SEAT");
+    auto leg = std::make_unique<cad::Line>();
+    leg->end = {5, 0, 0};
+    db.appendEntity(seat, std::move(leg));
+    cad::BlockTableRecord* frameBlock = db.addBlock("FRAME");
+    db.appendEntity(frameBlock, square(0, 0, 100, 80));
+    auto inner = std::make_unique<cad::BlockReference>();
+    inner->name = "SEAT";
+    inner->position = {80, 10, 0};
+    inner->scale = {2, 2, 2};
+    inner->rotation = cad::kPi / 2;  // its line runs from (80,10) to (80,20) of the frame
+    db.appendEntity(frameBlock, std::move(inner));
+    auto t = std::make_unique<cad::Text>();
+    t->position = {230, 40, 0};
+    t->height = 5;
+    t->text = "办公室";  // 15 wide by the metrics rule
+    const cad::ObjectId text = ed.addEntity(std::move(t))->id();
+    // The frame goes in last, over the drawing, as a frame is placed.
+    auto r = std::make_unique<cad::BlockReference>();
+    r->name = "FRAME";
+    r->position = {200, 0, 0};
+    const cad::ObjectId frame = ed.addEntity(std::move(r))->id();
+    auto c = std::make_unique<cad::Circle>();
+    c->center = {150, 40, 0};
+    c->radius = 10;
+    const cad::ObjectId circle = ed.addEntity(std::move(c))->id();
+    auto hatch = [&](double x0, bool solid) {
+        auto h = std::make_unique<cad::Hatch>();
+        h->solid = solid ? 1 : 0;
+        h->pattern = solid ? "SOLID" : "ANSI31";
+        cad::Hatch::Loop loop;
+        for (auto [x, y] : {std::pair{x0, 0.0}, {x0 + 20, 0.0}, {x0 + 20, 20.0}, {x0, 20.0}}) {
+            cad::LwPolyline::Vertex v;
+            v.x = x;
+            v.y = y;
+            loop.points.push_back(v);
+        }
+        h->loops.push_back(loop);
+        return ed.addEntity(std::move(h))->id();
+    };
+    const cad::ObjectId solid = hatch(400, true), pattern = hatch(450, false);
+    auto wide = std::make_unique<cad::LwPolyline>();
+    wide->points.resize(2);
+    wide->points[0].x = 500;
+    wide->points[1].x = 600;
+    wide->constantWidth = 10;
+    const cad::ObjectId band = ed.addEntity(std::move(wide))->id();
+
+    struct Case {
+        const char* what;
+        cad::Point3d at;
+        cad::ObjectId expected;
+    };
+    const Case cases[] = {
+        {"the text inside the frame", {237, 42, 0}, text},
+        {"inside the frame, off its lines", {250, 60, 0}, {}},
+        {"near the frame's border", {200.5, 40, 0}, frame},
+        {"on the nested, turned line of its block", {280.3, 15, 0}, frame},
+        {"beside the nested line, past its end", {280, 22, 0}, {}},
+        {"the circle's centre", {150, 40, 0}, {}},
+        {"the circle's curve", {160.4, 40, 0}, circle},
+        {"inside the solid fill", {410, 10, 0}, solid},
+        {"inside the pattern fill", {460, 10, 0}, {}},
+        {"on the pattern fill's boundary", {450.2, 10, 0}, pattern},
+        {"inside the wide polyline", {550, 4, 0}, band},
+        {"beside the wide polyline", {550, 7, 0}, {}},
+    };
+    for (const Case& k : cases) EXPECT_EQ(ed.entityAt(k.at), k.expected) << k.what;
+
+    // The same through a selection's click; a window keeps its own rule.
+    cad::SelectionSet s;
+    ed.input().pushScript("237,42\n\n");
+    ASSERT_EQ(ed.ssget("", nullptr, nullptr, nullptr, s), cad::RTNORM);
+    EXPECT_EQ(s, (cad::SelectionSet{text}));
+    const cad::Point3d a{190, -5, 0}, b{310, 90, 0};
+    ASSERT_EQ(ed.ssget("W", &a, &b, nullptr, s), cad::RTNORM);
+    EXPECT_EQ(s, (cad::SelectionSet{text, frame}));
+}
+
 TEST(EditorPrompts, WildcardsAndUcs) {
     EXPECT_TRUE(cad::wildcardMatch("图框*", "图框A3"));
     EXPECT_TRUE(cad::wildcardMatch("?框", "图框"));

@@ -112,6 +112,11 @@ protected:
         QMouseEvent release(QEvent::MouseButtonRelease, d, v->mapToGlobal(d), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
         QApplication::sendEvent(v, &release);
     }
+    // A click as the user makes it, the view taking the keyboard.
+    void clickInView(const Point3d& at) {
+        win().view()->setFocus(Qt::MouseFocusReason);
+        click(at);
+    }
     std::string history() const { return hw->window().textWindow()->toPlainText().toStdString(); }
     static size_t count(const std::string& text, const std::string& what) {
         size_t n = 0;
@@ -205,6 +210,71 @@ TEST_F(HostWindowTest, TheKeyboardComesBackToTheCommandLineAfterACommandADialogA
     EXPECT_NEAR(line->start.x, 20, 0.5);
     EXPECT_NEAR(line->start.y, 30, 0.5);
     EXPECT_NEAR(line->end.x - line->start.x, 10, 1e-9);
+}
+
+// A click on a text inside a frame erases the text, not the frame; U brings
+// back what ERASE took under the very ids it had, so what a module keeps by
+// id finds it again, after a save too.
+TEST_F(HostWindowTest, AClickErasesTheTextInsideAFrameAndUndoKeepsEveryId) {
+    cad::Database& db = *ed().database();
+    cad::BlockTableRecord* block = db.addBlock("FRAME");
+    auto border = std::make_unique<cad::LwPolyline>();
+    for (auto [x, y] : {std::pair{0.0, 0.0}, {100.0, 0.0}, {100.0, 80.0}, {0.0, 80.0}}) {
+        cad::LwPolyline::Vertex v;
+        v.x = x;
+        v.y = y;
+        border->points.push_back(v);
+    }
+    border->setClosed(true);
+    db.appendEntity(block, std::move(border));
+    auto t = std::make_unique<cad::Text>();
+    t->position = {30, 40, 0};
+    t->height = 5;
+    t->text = "办公室";
+    const cad::ObjectId text = ed().addEntity(std::move(t))->id();
+    // The frame goes in last, over the drawing, as a frame is placed.
+    auto r = std::make_unique<cad::BlockReference>();
+    r->name = "FRAME";
+    const cad::ObjectId frame = ed().addEntity(std::move(r))->id();
+    const std::string path = dir.file("framed.dxf");
+    ASSERT_EQ(ed().saveAs(path), cad::RTNORM);
+
+    bool textGone = false, frameKept = false, frameGone = false;
+    step([this] { keys("ERASE"); });
+    step([this] { clickInView({37, 42, 0}); });
+    step([this] { keys(""); });
+    step([&] {
+        textGone = !db.object(text);
+        frameKept = db.object(frame) != nullptr;
+        keys("U");
+    });
+    step([this] { keys("ERASE"); });
+    step([this] { clickInView({100.3, 40, 0}); });
+    step([this] { keys(""); });
+    step([&] {
+        frameGone = !db.object(frame);
+        keys("U");
+    });
+    step([this] { keys("QSAVE"); });
+    step([this] { keys("QUIT"); });
+    win().view()->zoomWindow([] {
+        cad::Extents3d e;
+        e.add({-10, -10, 0});
+        e.add({110, 90, 0});
+        return e;
+    }());
+    EXPECT_EQ(run(), 0);
+    EXPECT_TRUE(steps.empty()) << history();
+    EXPECT_TRUE(textGone) << history();
+    EXPECT_TRUE(frameKept) << history();
+    EXPECT_TRUE(frameGone) << history();
+    EXPECT_EQ(ed().database(), &db) << "the drawing's own database";
+    auto* back = db.get<cad::BlockReference>(frame);
+    ASSERT_NE(back, nullptr) << "the frame under its id";
+    EXPECT_EQ(back->name, "FRAME");
+    ASSERT_NE(db.get<cad::Text>(text), nullptr) << "the text under its id";
+    EXPECT_EQ(db.get<cad::Text>(text)->text, "办公室");
+    EXPECT_EQ(cad::readDxfFile(path)->modelSpace()->entities.size(), 2u) << "both saved";
 }
 
 TEST_F(HostWindowTest, ZoomWindowShowsTheWindowAndSaveAsNamesTheTitle) {

@@ -92,26 +92,6 @@ void ViewTransform::panBy(const QPointF& d) {
 
 namespace {
 
-bool isDefaultNormal(const Vector3d& n) { return std::abs(n.x) < 1e-12 && std::abs(n.y) < 1e-12 && n.z > 0; }
-
-// Object coordinates to world by the arbitrary-axis rule of DXF.
-Matrix3d ocsToWorld(const Vector3d& normal) {
-    Matrix3d m;
-    if (isDefaultNormal(normal) || normal.length() == 0) return m;
-    Vector3d n = normal.normal();
-    Vector3d ax = (std::abs(n.x) < 1.0 / 64 && std::abs(n.y) < 1.0 / 64) ? Vector3d(0, 1, 0).cross(n)
-                                                                         : Vector3d(0, 0, 1).cross(n);
-    ax = ax.normal();
-    Vector3d ay = n.cross(ax).normal();
-    const Vector3d cols[3] = {ax, ay, n};
-    for (int j = 0; j < 3; ++j) {
-        m.m[0][j] = cols[j].x;
-        m.m[1][j] = cols[j].y;
-        m.m[2][j] = cols[j].z;
-    }
-    return m;
-}
-
 const std::string* rawValue(const RawObject& o, int code) {
     for (const Group& g : o.groups) {
         if (g.code == code) return &g.value;

@@ -39,6 +39,9 @@ public:
 
     // Deep copy with the same handles (ids are new).
     std::unique_ptr<Database> clone() const;
+    // Puts back what a clone of this database held (the snapshot is used
+    // up): each object under the id it had, the objects made since gone.
+    void restore(Database& snapshot);
 
     // ---- objects
     // Stores obj under the handle (a new one when 0) with the owner; the

@@ -123,6 +123,8 @@ public:
     int getDist(std::string_view prompt, const Point3d* base, double& out);
     int getAngle(std::string_view prompt, const Point3d* base, double& out);  // radians
     int entSel(std::string_view prompt, ObjectId& out, Point3d& pickPoint);
+    // What a click at the world point picks in the current space (null: nothing).
+    ObjectId entityAt(const Point3d& world) const;
     // The point that "@dx,dy" answers start from (LASTPOINT); each point
     // answered sets it, a command that takes a point back sets it again.
     void setLastPoint(const Point3d& p);

@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <optional>
+#include <vector>
 
 namespace cad {
 
@@ -105,5 +106,42 @@ struct Extents3d {
     bool intersects(const Extents3d& e) const;
     void transformBy(const Matrix3d& m);  // box of the transformed corners
 };
+
+// Whether a normal is the world's z axis, where object coordinates are world ones.
+bool isDefaultNormal(const Vector3d& n);
+// Object coordinates to world by the arbitrary-axis rule of DXF.
+Matrix3d ocsToWorld(const Vector3d& normal);
+
+// What a point pick sees of geometry given to it in world coordinates: how
+// near, in the XY plane, its curves come to the pick point, and whether the
+// point lies inside an area that is filled (distance 0). Only what comes
+// within the tolerance counts.
+class PickProbe {
+public:
+    PickProbe(const Point3d& at, double tolerance) : at_(at), tol_(tolerance) {}
+    void point(const Point3d& p);
+    // A polyline through the points; a band of that half width around it is
+    // filled (a wide polyline).
+    void chain(const std::vector<Point3d>& pts, bool closed, double halfWidth = 0);
+    // A filled area (even-odd over its loops): inside it the distance is 0.
+    void area(const std::vector<std::vector<Point3d>>& loops);
+    // Chords for an arc of that radius and sweep (in world units) that stay
+    // within a quarter of the tolerance of it.
+    int arcSegments(double radius, double sweep) const;
+    // The nearest distance seen, none when nothing came within the tolerance.
+    std::optional<double> distance() const;
+    bool onIt() const { return best_ <= 0; }
+    const Point3d& at() const { return at_; }
+    double tolerance() const { return tol_; }
+
+private:
+    void take(double d) { best_ = std::min(best_, d); }
+    Point3d at_;
+    double tol_;
+    double best_ = 1e300;
+};
+
+// Distance in the XY plane from p to the segment ab.
+double distanceToSegment(const Point3d& p, const Point3d& a, const Point3d& b);
 
 }  // namespace cad

@@ -57,6 +57,14 @@ std::vector<ObjectId> entitiesInside(const Database& db, const BlockTableRecord&
 std::vector<ObjectId> entitiesCrossing(const Database& db, const BlockTableRecord& block, const Extents3d& window,
                                        std::vector<ObjectId>* open = nullptr);
 
+// How near, in the XY plane, the entity's own geometry comes to a picked
+// point, as the view draws it: its curves, a text's box, what a block
+// reference shows of its block (clip and attributes heeded), the inside of
+// a solid fill or a wide polyline; none when nothing of it is within the
+// tolerance. The walk keeps to the budget; a cut walk is noted on the database.
+std::optional<double> pickDistance(const Database& db, const Entity& e, const Point3d& at, double tolerance,
+                                   WalkBudget& walk);
+
 // Erases block definitions no reference uses (repeated until none is left);
 // returns how many.
 int purgeBlocks(Database& db);

@@ -335,9 +335,12 @@ TEST_P(ReviewRoad, AFailedCheckInLeavesTheDrawingAsItWasAndTheRetryStoresOnce) {
         "d=ezdxf.readfile(sys.argv[1])\n"
         "r=d.rootdict\n"
         "print(*[[v for c,v in r[k].tags if c==2][0] for k in ('VOVUZ_ERAVEDEDI','UIDREQUIRE')])\n";
-    std::string marks;
-    EXPECT_EQ(zt::RunPython({"-c", script, stored}, &marks), 0) << marks;
-    EXPECT_EQ(marks, id.substr(0, id.size() - 1) + " 1\n");
+    // So does the review drawing saved in the temporary folder.
+    for (const std::string& path : {stored, ed().document()->path()}) {
+        std::string marks;
+        EXPECT_EQ(zt::RunPython({"-c", script, path}, &marks), 0) << marks;
+        EXPECT_EQ(marks, id.substr(0, id.size() - 1) + " 1\n") << path;
+    }
 }
 
 // A design drawing of frames: each frame's review files, attached where

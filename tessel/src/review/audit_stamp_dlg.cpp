@@ -176,11 +176,12 @@ void CAuditStampDlg::OnOK() {
     const std::string saved = folder + "auditfile_" + std::to_string(m_designFid) + "_" + time + ".dxf";
     const std::string copy = folder + reviewui::kReviewCopyPrefix + std::to_string(m_designFid) + "_" + time + ".dxf";
     if (!folder.empty()) reviewui::RemoveLeftReviewCopies(folder);
-    ResBuf echo;
-    sds::getvar("CMDECHO", echo);
-    sds::setvar("CMDECHO", sds::Item(sds::RTSHORT, 0));
-    sds::command(ResBuf{sds::Item(sds::RTSTR, "saveas"), sds::Item(sds::RTSTR, " "), sds::Item(sds::RTSTR, saved)});
-    sds::setvar("CMDECHO", sds::Item(sds::RTSHORT, 1));
+    const auto quietly = [](const ResBuf& command) {
+        sds::setvar("CMDECHO", sds::Item(sds::RTSHORT, 0));
+        sds::command(command);
+        sds::setvar("CMDECHO", sds::Item(sds::RTSHORT, 1));
+    };
+    quietly(ResBuf{sds::Item(sds::RTSTR, "saveas"), sds::Item(sds::RTSTR, " "), sds::Item(sds::RTSTR, saved)});
     // The first check-in's marks go into the stored copy alone; the open
     // drawing takes them once the copy is stored, so a failed check-in
     // leaves them as they were. Without the temporary folder, or with an id
@@ -196,6 +197,8 @@ void CAuditStampDlg::OnOK() {
         m_found = false;
         WriteReviewMark("VOVUZ_ERAVEDEDI", std::to_string(recordId));
         WriteReviewMark("UIDREQUIRE", uid);
+        // The saved review drawing carries them as the stored copy does.
+        quietly(ResBuf{sds::Item(sds::RTSTR, "qsave")});
     }
     ui::MessageBox(this, stored ? "入库成功！" : "入库失败", "", ui::MB_OK);
     EndDialog(ui::IDOK);

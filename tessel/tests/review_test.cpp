@@ -21,6 +21,7 @@
 #include "cad/sds.h"
 #include "frame_drawing.h"
 #include "tessel_support.h"
+#include "testing/dxf_dump.h"
 #include "testing/python.h"
 #include "testing/system_catalog.h"
 #include "ui/color_list_ctrl.h"
@@ -218,21 +219,12 @@ TEST_P(ReviewRoad, AReviewDrawingIsMadeAnnotatedCheckedInSwitchedAndRelated) {
 }
 
 // The dictionaries and xrecords of the drawing, as ezdxf reads the file
-// written of it: one line each, handle, owner, entries or data.
+// written of it.
 std::string dictionariesOf(cad::Database& db, const std::string& path) {
     cad::writeDxfFile(db, path);
-    const std::string script =
-        "import ezdxf,sys\n"
-        "d=ezdxf.readfile(sys.argv[1])\n"
-        "for e in d.objects:\n"
-        "  t=e.dxftype()\n"
-        "  if t=='DICTIONARY':\n"
-        "    print(t,e.dxf.handle,e.dxf.owner,sorted((k,v if isinstance(v,str) else v.dxf.handle) for k,v in e.items()))\n"
-        "  elif t=='XRECORD':\n"
-        "    print(t,e.dxf.handle,e.dxf.owner,[(c,str(v)) for c,v in e.tags])\n";
-    std::string out;
-    EXPECT_EQ(zt::RunPython({"-c", script, path}, &out), 0) << out;
-    return out;
+    const std::string dump = zt::DumpDictionaries(path);
+    EXPECT_FALSE(dump.empty()) << path;
+    return dump;
 }
 
 // The check-in copies left in the temporary folder.

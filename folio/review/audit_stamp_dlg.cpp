@@ -11,6 +11,7 @@
 #include "query/people_lists.h"
 #include "query/query_pattern.h"
 #include "review/review_marks.h"
+#include "reviewui/review_copy.h"
 #include "reviewui/review_levels.h"
 #include "shell/login_values.h"
 #include "ui/message_box.h"
@@ -142,37 +143,28 @@ void CAuditStampDlg::OnOK() {
     rec.localPath = copy;
     std::vector<RecordPair> notes;
     for (const AnnotationRow& row : m_rows.rows()) notes.push_back({row.plainText, row.stamp, 0});
-    // The first check-in marks the copy with its record and its reviewer
-    // before it is written, so the stored drawing carries them; a copy of
-    // the drawing is written, the open document keeps its own name.
-    bool markedNow = false;
-    const std::optional<long> reviewerBefore = ReadReviewMark(db, kReviewerKey);
+    // The first check-in's marks go into the stored copy alone; the open
+    // drawing takes them once the copy is stored, so a failed store leaves it
+    // as it was. The drawing is written as a copy: the document keeps its name.
+    reviewui::RemoveLeftReviewCopies(folder);
+    reviewui::HeldReviewCopy held;
     const auto writeCopy = [&](long id) {
-        if (!marked) {
-            WriteReviewMark(db, kReviewRecordKey, id);
-            WriteReviewMark(db, kReviewerKey, ReadUID());
-            markedNow = true;
-        }
-        std::error_code ec;
+        std::optional<reviewui::ReviewOwnerMarks> marks;
+        if (!marked) marks = reviewui::ReviewOwnerMarks{id, ReadUID()};
         return ed->saveCopy(saved) == cad::RTNORM &&
-               std::filesystem::copy_file(saved, copy, std::filesystem::copy_options::overwrite_existing, ec);
+               held.Make(copy, [&] { return reviewui::WriteReviewCopy(saved, copy, marks); });
     };
     long stored = -1;
     const bool ok = InsertFlieToDataBase(rec, notes, &stored, writeCopy) == 1;
     if (ok) {
         m_recordId = stored;
-        if (markedNow) ed->markModified();
-    } else if (markedNow) {
-        // A failed store leaves the copy as it was.
-        RemoveReviewMark(db, kReviewRecordKey);
-        if (reviewerBefore)
-            WriteReviewMark(db, kReviewerKey, *reviewerBefore);
-        else
-            RemoveReviewMark(db, kReviewerKey);
+        if (!marked) {
+            WriteReviewMark(db, kReviewRecordKey, stored);
+            WriteReviewMark(db, kReviewerKey, ReadUID());
+            ed->markModified();
+        }
     }
-    std::error_code ec;
     ui::AfxMessageBox(ok ? "入库成功！" : "入库失败");
-    std::filesystem::remove(copy, ec);
     EndDialog(ui::IDOK);
 }
 

@@ -45,31 +45,6 @@ void RegisterReviewApp(cad::Database& db) {
     if (!db.findRecord(cad::TableKind::AppId, kReviewApp)) db.registerApp(kReviewApp);
 }
 
-std::optional<long> ReadReviewMark(const cad::Database& db, const char* key) {
-    const cad::Dictionary* nod = db.namedObjects();
-    const auto* rec = nod ? db.get<cad::XRecord>(nod->find(key)) : nullptr;
-    if (!rec) return std::nullopt;
-    for (const cad::Group& g : rec->data)
-        if (g.code == 2) return decimal(g.value);
-    return std::nullopt;
-}
-
-void WriteReviewMark(cad::Database& db, const char* key, long value) {
-    auto rec = std::make_unique<cad::XRecord>();
-    rec->data.push_back(cad::Group::str(2, std::to_string(value)));
-    RemoveReviewMark(db, key);
-    db.addToDictionary(db.namedObjects(), key, std::move(rec));
-}
-
-bool RemoveReviewMark(cad::Database& db, const char* key) {
-    cad::Dictionary* nod = db.namedObjects();
-    const cad::Handle h = nod ? nod->find(key) : 0;
-    if (!h) return false;
-    nod->remove(key);
-    db.erase(h);
-    return true;
-}
-
 void RemoveReviewMarks(cad::Database& db) {
     for (const char* key : {kReviewRecordKey, kReviewLevelKey, kReviewerKey}) RemoveReviewMark(db, key);
 }

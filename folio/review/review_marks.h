@@ -9,27 +9,25 @@
 #include <string_view>
 
 #include "cad/database.h"
+#include "reviewui/review_copy.h"
 
 namespace folio {
 
 inline constexpr const char* kReviewApp = "Zunro";
-// Xrecords directly in the named-object dictionary, each one group-2 number.
-inline constexpr const char* kReviewLevelKey = "REQUIRED";       // review level 9, 10, 11
-inline constexpr const char* kReviewerKey = "UIDREQUIRE";        // the reviewer's user id
-inline constexpr const char* kReviewRecordKey = "VOVUZ_ERAVEDEDI";  // the review record id
+// The three marks of the named-object dictionary are the review's of both
+// modules.
+using reviewui::kReviewLevelKey;
+using reviewui::kReviewerKey;
+using reviewui::kReviewRecordKey;
+using reviewui::ReadReviewMark;
+using reviewui::RemoveReviewMark;
+using reviewui::WriteReviewMark;
 // The second number of a design reference.
 inline constexpr int kDesignLevel = 999;
 
 // Registers the annotations' application when the drawing lacks it.
 void RegisterReviewApp(cad::Database& db);
 
-// The mark's group-2 value as a decimal number; nullopt when the key is
-// absent or its entry holds no group-2 item.
-std::optional<long> ReadReviewMark(const cad::Database& db, const char* key);
-// Writes the mark (replacing one of that key) as "%ld".
-void WriteReviewMark(cad::Database& db, const char* key, long value);
-// Removes the mark when present; true when there was one.
-bool RemoveReviewMark(cad::Database& db, const char* key);
 // Removes all three (a review starts over).
 void RemoveReviewMarks(cad::Database& db);
 

@@ -20,6 +20,7 @@
 #include "review/redline_dlg.h"
 #include "review/review_marks.h"
 #include "review/sh_audit_dlg.h"
+#include "testing/dxf_dump.h"
 #include "testing/fixtures.h"
 #include "ui/color_list_ctrl.h"
 #include "ui/controls.h"
@@ -230,17 +231,26 @@ TEST_P(AnnotationManageTest, AuStampRefusesWhatItMust) {
     }
 }
 
+// The copy's owner mark, written before, stays as it was: the drawing's
+// dictionaries read the same as before.
 TEST_P(AnnotationManageTest, AFailedStoreLeavesNeitherMarksNorARow) {
     auto host = start();
     auto& ed = host->editor();
     addAnnotation(*ed.database(), "2026-01-01 10:00:00", "first");
+    folio::WriteReviewMark(*ed.database(), folio::kReviewerKey, 901);
+    const std::string before = dir.file("before.dxf"), after = dir.file("after.dxf");
+    cad::writeDxfFile(*ed.database(), before);
     sql("DROP TABLE auditrecord");
     driver.Answer(ui::IDOK);
     driver.OnDialog("CAuditStampDlg", [](ui::Dialog& d) { d.PressButton(ui::IDOK); });
     ASSERT_EQ(ed.runCommand("auStamp"), cad::RTNORM);
     EXPECT_EQ(driver.MessageTexts(), std::vector<std::string>{"入库失败"});
     EXPECT_FALSE(folio::ReadReviewMark(*ed.database(), folio::kReviewRecordKey));
-    EXPECT_FALSE(folio::ReadReviewMark(*ed.database(), folio::kReviewerKey));
+    EXPECT_EQ(folio::ReadReviewMark(*ed.database(), folio::kReviewerKey), 901);
+    cad::writeDxfFile(*ed.database(), after);
+    const std::string dump = zt::DumpDictionaries(before);
+    EXPECT_NE(dump.find("UIDREQUIRE"), std::string::npos) << dump;
+    EXPECT_EQ(zt::DumpDictionaries(after), dump);
     EXPECT_EQ(column("SELECT id FROM auditxref"), std::vector<std::string>{});
     EXPECT_EQ(ed.document()->path(), drawing);
 }

@@ -15,10 +15,18 @@
 #include "cad/document.h"
 #include "cad/dxf.h"
 #include "cad/editor.h"
+#include "frames.h"
 #include "host.h"
 #include "sigil_support.h"
+#include "template_list.h"
+#include "testing/python.h"
+#include "testing/widget_fit.h"
 #include "title_block_road.h"
+#include "ui/color_list_ctrl.h"
+#include "ui/controls.h"
 #include "ui/dialog.h"
+#include "ui/grid_ctrl.h"
+#include "ui/list_ctrl.h"
 
 namespace sigiltest {
 
@@ -116,6 +124,17 @@ protected:
             }
         return nullptr;
     }
+    // The stored drawing open in IntelliCAD: its frame, tagged tag, names
+    // the drawing fid and stands where the check-in found it, at 84100,0.
+    void expectStoredFrame(const std::string& tag, const std::string& fid) {
+        ted().openDocument(storedPath);
+        std::string file;
+        cad::BlockReference* frame = frameOf(tag, file);
+        ASSERT_TRUE(frame) << "the stored drawing holds the frame";
+        EXPECT_EQ(file, fid);
+        EXPECT_EQ(frame->position.x, 84100);
+        EXPECT_EQ(frame->position.y, 0);
+    }
     std::vector<cad::BlockReference*> insertsOf(const std::string& block) {
         cad::Database& db = *ted().database();
         std::vector<cad::BlockReference*> out;
@@ -123,6 +142,137 @@ protected:
             if (auto* r = db.get<cad::BlockReference>(h); r && !r->erased && r->name == block) out.push_back(r);
         return out;
     }
+    // The reviewer's markup checked in: a new drawing made the review drawing
+    // of the stored one, one annotation, AUSTAMP; the review drawing's path.
+    std::string reviewAndCheckIn(const std::string& fid) {
+        LogIn(kReviewer);
+        SetSpecialty("3");
+        ted().newDocument();
+        EXPECT_EQ(ted().saveAs(dir.file("review.dxf")), cad::RTNORM);
+        driver.QueueDialog("CGetAuditDwg", [fid](ui::Dialog& d) {
+            auto* list = d.Item<ui::ListCtrl>(1124);
+            EXPECT_EQ(list->GetItemCount(), 1);
+            if (list->GetItemCount() > 0) {
+                EXPECT_EQ(std::to_string(list->GetItemData(0)), fid);
+            }
+            // The drawing's row reads whole, its designer and date too.
+            for (const auto& problem : zt::FitProblems(*d.widget()->window())) ADD_FAILURE() << problem;
+            d.PressButton(ui::IDOK);
+        });
+        tessel("MKAUDIT\n");
+        // The reviewer sees the design drawing attached by its base point.
+        cad::Point3d base;
+        if (const cad::BlockTableRecord* design = ted().database()->block("_Strakvel_" + fid + "_999"))
+            base = design->basePoint;
+        const auto seen = [&base](double x, double y) {
+            return std::to_string(static_cast<long>(x - base.x)) + "," + std::to_string(static_cast<long>(y - base.y)) + "\n";
+        };
+        driver.QueueDialog("CRedlineDlg", [](ui::Dialog& d) {
+            d.Item<ui::Edit>(1122)->SetWindowText("标高有误");
+            d.PressButton(ui::IDOK);
+        });
+        driver.QueueDialog("CAuditStampDlg", [](ui::Dialog& d) {
+            // The annotation's row reads whole, its time too.
+            for (const auto& problem : zt::FitProblems(*d.widget()->window())) ADD_FAILURE() << problem;
+            d.PressButton(ui::IDOK);
+        });
+        driver.Answer(ui::IDOK);
+        // The arrow points at the plan's circle (centre 25000,25000, radius 5000)
+        // as the reviewer sees it.
+        tessel("MKAUDIT\n" + seen(30000, 25000) + seen(33000, 29000) + seen(36000, 29000) + "AUSTAMP\n");
+        EXPECT_EQ(driver.MessageTexts(), std::vector<std::string>{"入库成功！"});
+        return ted().document()->path();
+    }
+
+    // Where the markup's arrow point lands in the designer's drawing saved at
+    // path, and how far that is from the plan's circle, as ezdxf reads both:
+    // "x y distance".
+    std::string arrowOnDesign(const std::string& path, const std::string& block) {
+        const std::string script =
+            "import ezdxf,sys,math\n"
+            "d=ezdxf.readfile(sys.argv[1])\n"
+            "ins=[e for e in d.modelspace().query('INSERT') if e.dxf.name==sys.argv[2]][0]\n"
+            "b=d.blocks.get(sys.argv[2])\n"
+            "m=ezdxf.readfile(b.block.dxf.xref_path)\n"
+            "p=[e for e in m.modelspace().query('LWPOLYLINE')][0].get_points('xy')[0]\n"
+            "b0=m.header.get('$INSBASE',(0,0,0))\n"
+            "x=ins.dxf.insert.x+p[0]-b0[0]; y=ins.dxf.insert.y+p[1]-b0[1]\n"
+            "c=[e for e in d.modelspace().query('CIRCLE')][0]\n"
+            "print('%.0f %.0f %.0f' % (x, y, abs(math.hypot(x-c.dxf.center.x, y-c.dxf.center.y)-c.dxf.radius)))\n";
+        std::string out;
+        zt::RunPython({"-c", script, path, block}, &out);
+        return out;
+    }
+    // Tessel's STAMP on the open drawing: a lying A1 sheet at 1 : 100 with
+    // the road's values, the chosen corner (0 右下角, 2 左下角) at at.
+    void tesselStamp(int corner, const cad::Point3d& at) {
+        driver.QueueDialog("CStampFrameDlg", [corner](ui::Dialog& d) {
+            d.PressButton(1033);  // A1
+            d.PressButton(1029);  // lying
+            d.Item<ui::ComboBox>(1042)->SetCurSel(corner);
+            d.Item<ui::ComboBox>(1040)->SetWindowText("1");
+            d.Item<ui::ComboBox>(1017)->SetWindowText("100");
+            auto* grid = d.Item<ui::GridCtrl>(1043);
+            for (int r = 1; r < grid->GetRowCount(); ++r) {
+                const std::string name = grid->GetItemText(r, 0);
+                if (name == "图名") grid->UserEdit(r, 1, kRoadName);
+                if (name == "图号") grid->UserEdit(r, 1, kRoadDrawingNo);
+                if (name == "设计人") grid->UserEdit(r, 1, "李四");
+            }
+            d.PressButton(ui::IDOK);
+        });
+        ted().input().pushScript("STAMP\n");
+        ted().input().push(cad::InputItem::point_(at));
+        tessel("");
+    }
+
+    // Tessel's COMXREF on the open design drawing: the reviewer's markup is
+    // listed off and switched on, which attaches it.
+    void tesselRelatesMarkup() {
+        bool listed = false;
+        driver.QueueDialog("CComXrefDlg", [&](ui::Dialog& d) {
+            auto* list = d.Item<ui::CColorListCtrl>(1091);
+            ASSERT_EQ(list->GetItemCount(), 1);
+            EXPECT_EQ(list->GetItemText(0, 4), "王五");
+            EXPECT_EQ(list->GetItemImage(0, 1), 2);
+            // The row reads whole, its time too.
+            for (const auto& problem : zt::FitProblems(*d.widget()->window())) ADD_FAILURE() << problem;
+            list->UserClick(0, 1);
+            EXPECT_EQ(list->GetItemImage(0, 1), 1);
+            listed = true;
+            d.PressButton(ui::IDCANCEL);
+        });
+        tessel("COMXREF\n");
+        EXPECT_TRUE(driver.MessageTexts().empty()) << driver.MessageTexts().front();
+        EXPECT_TRUE(listed);
+    }
+
+    // FolioArx's COMXREF on the stored drawing written to path, in drafthost
+    // as AutoCAD (a host of its own, the one the module then works in): the
+    // markup switched on; the drawing saved.
+    void folioRelatesMarkup(const std::string& path) {
+        cad::Host autocad{cad::HostOptions{}};
+        ASSERT_TRUE(writeStoredDrawing(path));
+        LogIn(kRoadDesigner);
+        ASSERT_EQ(autocad.modules().load(PluginPath("FolioArx2000.so")), cad::RTNORM) << autocad.editor().history();
+        ASSERT_EQ(autocad.editor().openDocument(path), cad::RTNORM);
+        bool folioListed = false;
+        driver.QueueDialog("CComXrefDlg", [&](ui::Dialog& d) {
+            auto* list = d.Item<ui::CColorListCtrl>(1145);
+            ASSERT_EQ(list->GetItemCount(), 1);
+            list->UserClick(0, 1);
+            EXPECT_EQ(list->GetItemImage(0, 1), 1);
+            folioListed = true;
+            d.PressButton(ui::IDCANCEL);
+        });
+        driver.ClearMessages();
+        ASSERT_EQ(autocad.editor().runCommand("COMXREF"), cad::RTNORM) << autocad.editor().history();
+        EXPECT_TRUE(driver.MessageTexts().empty()) << driver.MessageTexts().front();
+        EXPECT_TRUE(folioListed);
+        ASSERT_EQ(autocad.editor().save(), cad::RTNORM);
+        ASSERT_TRUE(autocad.modules().unload("FolioArx2000.so"));
+    }
+
     std::string storedPath = dir.file("stored.dxf");
     std::unique_ptr<cad::Host> intellicad;
 };

@@ -249,35 +249,12 @@ TEST_P(FramesInBothHosts, FramesWithoutTheirBordersAreRefusedByNameAndChangeNoRo
 
 TEST_P(FramesInBothHosts, TheStampModuleEditsAndChecksInTesselsFrame) {
     // The template as the stamp module's CSTAMP makes it, the project's set.
-    drawFiles(Outline::FourLines);
-    ASSERT_EQ(host.modules().load(PluginPath("Sigil2000.so")), cad::RTNORM) << host.editor().history();
-    ASSERT_EQ(host.editor().openDocument(drawing), cad::RTNORM);
-    createTemplate();
-    storeProjectSet(SetHandles::NoneForTheRest);
+    projectTemplate();
     if (HasFatalFailure()) return;
-    // The designer's next session: the module lists the templates afresh.
-    sigil::ModuleTemplateList().clear();
 
     // Tessel's STAMP: a lying A1 sheet at 1 : 100, its lower left corner at the origin.
     as(kRoadDesigner, drawing);
-    driver.QueueDialog("CStampFrameDlg", [](ui::Dialog& d) {
-        d.PressButton(1033);  // A1
-        d.PressButton(1029);  // lying
-        d.Item<ui::ComboBox>(1042)->SetCurSel(2);
-        d.Item<ui::ComboBox>(1040)->SetWindowText("1");
-        d.Item<ui::ComboBox>(1017)->SetWindowText("100");
-        auto* grid = d.Item<ui::GridCtrl>(1043);
-        for (int r = 1; r < grid->GetRowCount(); ++r) {
-            const std::string name = grid->GetItemText(r, 0);
-            if (name == "图名") grid->UserEdit(r, 1, kRoadName);
-            if (name == "图号") grid->UserEdit(r, 1, kRoadDrawingNo);
-            if (name == "设计人") grid->UserEdit(r, 1, "李四");
-        }
-        d.PressButton(ui::IDOK);
-    });
-    ted().input().pushScript("STAMP\n");
-    ted().input().push(cad::InputItem::point_({0, 0, 0}));
-    tessel("");
+    tesselStamp(2, {0, 0, 0});
     std::string desc;
     ASSERT_TRUE(frameOf("Desc", desc)) << ted().history();
     EXPECT_EQ(desc, "1,3") << "Tessel's frame says how it lies";

@@ -51,59 +51,6 @@ protected:
     std::string markupFile(const std::string& markup) {
         return OneBlob("SELECT fblob FROM auditxref WHERE id = ?", {std::stoi(markup)}).value_or("not one row");
     }
-
-    // The reviewer's markup checked in: a new drawing made the review drawing
-    // of the stored one, one annotation, AUSTAMP; the review drawing's path.
-    std::string reviewAndCheckIn(const std::string& fid) {
-        LogIn(kReviewer);
-        SetSpecialty("3");
-        ted().newDocument();
-        EXPECT_EQ(ted().saveAs(dir.file("review.dxf")), cad::RTNORM);
-        driver.QueueDialog("CGetAuditDwg", [fid](ui::Dialog& d) {
-            auto* list = d.Item<ui::ListCtrl>(1124);
-            EXPECT_EQ(list->GetItemCount(), 1);
-            if (list->GetItemCount() > 0) {
-                EXPECT_EQ(std::to_string(list->GetItemData(0)), fid);
-            }
-            // The drawing's row reads whole, its designer and date too.
-            for (const auto& problem : zt::FitProblems(*d.widget()->window())) ADD_FAILURE() << problem;
-            d.PressButton(ui::IDOK);
-        });
-        tessel("MKAUDIT\n");
-        driver.QueueDialog("CRedlineDlg", [](ui::Dialog& d) {
-            d.Item<ui::Edit>(1122)->SetWindowText("标高有误");
-            d.PressButton(ui::IDOK);
-        });
-        driver.QueueDialog("CAuditStampDlg", [](ui::Dialog& d) {
-            // The annotation's row reads whole, its time too.
-            for (const auto& problem : zt::FitProblems(*d.widget()->window())) ADD_FAILURE() << problem;
-            d.PressButton(ui::IDOK);
-        });
-        driver.Answer(ui::IDOK);
-        // The arrow points at the plan's circle (centre 25000,25000, radius 5000).
-        tessel("MKAUDIT\n30000,25000\n33000,29000\n36000,29000\nAUSTAMP\n");
-        EXPECT_EQ(driver.MessageTexts(), std::vector<std::string>{"入库成功！"});
-        return ted().document()->path();
-    }
-
-    // Where the markup's arrow point lands in the designer's drawing saved at
-    // path, and how far that is from the plan's circle, as ezdxf reads both:
-    // "x y distance".
-    std::string arrowOnDesign(const std::string& path, const std::string& block) {
-        const std::string script =
-            "import ezdxf,sys,math\n"
-            "d=ezdxf.readfile(sys.argv[1])\n"
-            "ins=[e for e in d.modelspace().query('INSERT') if e.dxf.name==sys.argv[2]][0]\n"
-            "b=d.blocks.get(sys.argv[2])\n"
-            "m=ezdxf.readfile(b.block.dxf.xref_path)\n"
-            "p=[e for e in m.modelspace().query('LWPOLYLINE')][0].get_points('xy')[0]\n"
-            "x=ins.dxf.insert.x+p[0]; y=ins.dxf.insert.y+p[1]\n"
-            "c=[e for e in d.modelspace().query('CIRCLE')][0]\n"
-            "print('%.0f %.0f %.0f' % (x, y, abs(math.hypot(x-c.dxf.center.x, y-c.dxf.center.y)-c.dxf.radius)))\n";
-        std::string out;
-        zt::RunPython({"-c", script, path, block}, &out);
-        return out;
-    }
 };
 
 TEST_P(ReviewsInBothHosts, TesselRelatesReviewsAndRefreshesTheStampModulesFrame) {
@@ -113,13 +60,8 @@ TEST_P(ReviewsInBothHosts, TesselRelatesReviewsAndRefreshesTheStampModulesFrame)
     const std::string designName = row("SELECT name FROM drfiles WHERE pid = 10", 1).at(0);
 
     // The stored drawing's frame names its drawing under the stamp module's tag.
-    ted().openDocument(storedPath);
-    std::string file;
-    cad::BlockReference* frame = frameOf("File", file);
-    ASSERT_TRUE(frame) << "the stored drawing holds the frame";
-    EXPECT_EQ(file, fid);
-    EXPECT_EQ(frame->position.x, 84100);
-    EXPECT_EQ(frame->position.y, 0);
+    expectStoredFrame("File", fid);
+    if (HasFatalFailure()) return;
 
     // The markup's id comes out as the drawing's: another drawing's markup
     // holds the id before it.
@@ -154,22 +96,7 @@ TEST_P(ReviewsInBothHosts, TesselRelatesReviewsAndRefreshesTheStampModulesFrame)
     // attached where it marks: the stored drawing keeps the frame where the
     // check-in found it.
     as(kRoadDesigner, storedPath);
-    bool listed = false;
-    driver.QueueDialog("CComXrefDlg", [&](ui::Dialog& d) {
-        auto* list = d.Item<ui::CColorListCtrl>(1091);
-        ASSERT_EQ(list->GetItemCount(), 1);
-        EXPECT_EQ(list->GetItemText(0, 4), "王五");
-        EXPECT_EQ(list->GetItemImage(0, 1), 2);
-        // The row reads whole, its time too.
-        for (const auto& problem : zt::FitProblems(*d.widget()->window())) ADD_FAILURE() << problem;
-        list->UserClick(0, 1);
-        EXPECT_EQ(list->GetItemImage(0, 1), 1);
-        listed = true;
-        d.PressButton(ui::IDCANCEL);
-    });
-    tessel("COMXREF\n");
-    EXPECT_TRUE(driver.MessageTexts().empty()) << driver.MessageTexts().front();
-    ASSERT_TRUE(listed);
+    tesselRelatesMarkup();
     ASSERT_EQ(insertsOf(markupBlock).size(), 1u);
     EXPECT_EQ(flagOf(markup, kRoadDesigner), "0");
     ASSERT_EQ(ted().save(), cad::RTNORM);
@@ -200,28 +127,10 @@ TEST_P(ReviewsInBothHosts, TesselRelatesReviewsAndRefreshesTheStampModulesFrame)
     // FolioArx's COMXREF on the stored drawing, in drafthost as AutoCAD (a
     // host of its own, the one the module then works in), puts the markup on
     // what it marks too.
-    cad::Host autocad{cad::HostOptions{}};
     const std::string folioCopy = dir.file("folio.dxf");
-    ASSERT_TRUE(writeStoredDrawing(folioCopy));
-    LogIn(kRoadDesigner);
-    ASSERT_EQ(autocad.modules().load(PluginPath("FolioArx2000.so")), cad::RTNORM) << autocad.editor().history();
-    ASSERT_EQ(autocad.editor().openDocument(folioCopy), cad::RTNORM);
-    bool folioListed = false;
-    driver.QueueDialog("CComXrefDlg", [&](ui::Dialog& d) {
-        auto* list = d.Item<ui::CColorListCtrl>(1145);
-        ASSERT_EQ(list->GetItemCount(), 1);
-        list->UserClick(0, 1);
-        EXPECT_EQ(list->GetItemImage(0, 1), 1);
-        folioListed = true;
-        d.PressButton(ui::IDCANCEL);
-    });
-    driver.ClearMessages();
-    ASSERT_EQ(autocad.editor().runCommand("COMXREF"), cad::RTNORM) << autocad.editor().history();
-    EXPECT_TRUE(driver.MessageTexts().empty()) << driver.MessageTexts().front();
-    ASSERT_TRUE(folioListed);
-    ASSERT_EQ(autocad.editor().save(), cad::RTNORM);
+    folioRelatesMarkup(folioCopy);
+    if (HasFatalFailure()) return;
     EXPECT_EQ(arrowOnDesign(folioCopy, markupBlock), "30000 25000 0\n");
-    ASSERT_TRUE(autocad.modules().unload("FolioArx2000.so"));
 }
 
 // The reviewer's copy is linked to the design drawing it shows: the

@@ -211,12 +211,18 @@ std::map<std::string, std::string> TitleBlockRoad::placeFrame(cad::Point3d corne
     return offered;
 }
 
-void TitleBlockRoad::frameTheDrawing() {
+void TitleBlockRoad::projectTemplate() {
     drawFiles(Outline::FourLines);
     ASSERT_EQ(host.modules().load(PluginPath("Sigil2000.so")), cad::RTNORM) << host.editor().history();
     ASSERT_EQ(host.editor().openDocument(drawing), cad::RTNORM);
     createTemplate();
     storeProjectSet(SetHandles::NoneForTheRest);
+    sigil::ModuleTemplateList().clear();
+}
+
+void TitleBlockRoad::frameTheDrawing() {
+    projectTemplate();
+    if (::testing::Test::HasFatalFailure()) return;
     placeFrame();
 }
 

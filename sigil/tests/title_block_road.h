@@ -64,9 +64,12 @@ protected:
     // unless told) typed; what the dialog offered for each attribute.
     std::map<std::string, std::string> placeFrame(cad::Point3d corner = {84100, 0, 0},
                                                   const std::string& number = kRoadDrawingNo);
-    // The designer's road up to the frame: the files drawn with four lines,
-    // the stamp module loaded, the drawing opened, the template and the
-    // project's set, STAMP's frame.
+    // The road's drawing open in the stamp module, which is loaded (the files
+    // drawn with four lines), and the project's template as its CSTAMP makes
+    // it, the project's set stored; the module's next session lists the
+    // templates afresh.
+    void projectTemplate();
+    // The designer's road up to the frame: projectTemplate, then STAMP's frame.
     void frameTheDrawing();
     // FSTAMP with every frame chosen; the messages it showed.
     std::vector<std::string> checkInFrames();

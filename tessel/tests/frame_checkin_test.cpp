@@ -797,28 +797,23 @@ TEST_P(FrameCheckin, ACheckInKilledAnywhereLeavesNothingAndARetryMakesOneDrawing
     const bool pg = GetParam() == zt::EngineKind::Postgres;
     for (const auto& k : kills) {
         SCOPED_TRACE(std::string(k.statement ? k.statement : "the save") + " #" + std::to_string(k.passing));
-        adodb::DrainPool();
-        const pid_t child = fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            const rlimit noCore{0, 0};
-            setrlimit(RLIMIT_CORE, &noCore);
-            KillAtSave atSave;
-            atSave.path = placed;
-            if (k.statement)
-                adodb::SetStatementObserver([&k, passed = 0](std::string_view sqlText) mutable {
-                    if (sqlText.find(k.statement) != std::string_view::npos && ++passed == k.passing) raise(SIGKILL);
-                });
-            else
-                ed().addReactor(&atSave);
-            checkIn({0, 1}, 0);
-            run("", module);
-            _exit(3);  // never killed: the point was not passed
-        }
-        int status = 0;
-        ASSERT_EQ(waitpid(child, &status, 0), child);
-        ASSERT_TRUE(WIFSIGNALED(status)) << status;
-        EXPECT_EQ(WTERMSIG(status), SIGKILL);
+        KillAtSave atSave;
+        atSave.path = placed;
+        killedAt(
+            [&] {
+                if (k.statement)
+                    adodb::SetStatementObserver([&k, passed = 0](std::string_view sqlText) mutable {
+                        if (sqlText.find(k.statement) != std::string_view::npos && ++passed == k.passing)
+                            raise(SIGKILL);
+                    });
+                else
+                    ed().addReactor(&atSave);
+            },
+            [&] {
+                checkIn({0, 1}, 0);
+                run("", module);
+            });
+        if (HasFatalFailure()) return;
         if (pg) {
             // The killed session ends once its server finds the client gone.
             constexpr int kPolls = 100000;

@@ -5,22 +5,30 @@
 // file (dialog 162) and AUSTYLE writes the style (dialog 165); each step
 // works on what the step before stored.
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <QLabel>
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
+#include "adodb/adodb.h"
+#include "adodb/trace.h"
 #include "cad/document.h"
 #include "cad/dxf.h"
 #include "cad/entities.h"
 #include "cad/sds.h"
 #include "frame_drawing.h"
 #include "tessel_support.h"
+#include "testing/dxf_dump.h"
+#include "testing/python.h"
+#include "testing/system_catalog.h"
 #include "ui/color_list_ctrl.h"
 #include "ui/controls.h"
 #include "ui/dialog.h"
 #include "ui/tree_ctrl.h"
+#include "win/paths.h"
 #include "win/profile.h"
 
 namespace {
@@ -208,6 +216,123 @@ TEST_P(ReviewRoad, AReviewDrawingIsMadeAnnotatedCheckedInSwitchedAndRelated) {
     EXPECT_TRUE(inserted);
     EXPECT_EQ(catalog().clientQuery("SELECT count(*) FROM relationxrefuser WHERE fileid = 70000 AND userid = 1"), "1\n");
     EXPECT_NE(ed().database()->block("_Strakvel_50_999"), nullptr);
+}
+
+// The dictionaries and xrecords of the drawing, as ezdxf reads the file
+// written of it.
+std::string dictionariesOf(cad::Database& db, const std::string& path) {
+    cad::writeDxfFile(db, path);
+    const std::string dump = zt::DumpDictionaries(path);
+    EXPECT_FALSE(dump.empty()) << path;
+    return dump;
+}
+
+// The check-in copies left in the temporary folder.
+int leftCopies() {
+    int n = 0;
+    std::error_code ec;
+    for (const auto& e : std::filesystem::directory_iterator(win::GetTolvarTempDir(), ec))
+        n += e.path().filename().string().rfind("auditfilecpy_", 0) == 0;
+    return n;
+}
+
+// A first check-in that cannot store (the catalog refusing the review
+// record, the temporary folder unusable) stores nothing and leaves the
+// review drawing's dictionaries as they were, as an independent reader sees
+// them: no record named that was never stored, so the retry is let in and
+// stores once. A check-in killed while it stores leaves its copy behind
+// only until the next one.
+TEST_P(ReviewRoad, AFailedCheckInLeavesTheDrawingAsItWasAndTheRetryStoresOnce) {
+    newHost();
+    // The reviewer's own copy, drawn on before: its owner mark stays as it is.
+    setMark("UIDREQUIRE", "1");
+    pickDesignDrawing();
+    ASSERT_EQ(run("MKAUDIT\n", module), cad::RTNORM) << ed().history();
+    setMark("UIDREQUIRE", "1");
+    annotation("0,0\n3000,4000\n6000,4000\n", "第一条");
+    ASSERT_EQ(run("", module), cad::RTNORM) << ed().history();
+    const std::string before = dictionariesOf(*ed().database(), dir.file("before.dxf"));
+    ASSERT_NE(before.find("UIDREQUIRE"), std::string::npos) << before;
+    const std::string temp = win::GetTolvarTempDir();
+    const std::string folder = temp.substr(0, temp.size() - 1);
+    const struct {
+        const char* name;
+        std::function<void()> spoil, mend;
+    } cases[] = {
+        {"the catalog refusing the record", [&] { catalog().refuse("zt_refuse_markup", "INSERT", "auditxref"); },
+         [&] { catalog().dropTrigger("zt_refuse_markup", "auditxref"); }},
+        {"a file in place of the temporary folder",
+         [&] {
+             std::filesystem::rename(folder, folder + ".away");
+             std::ofstream(folder) << "not a folder";
+         },
+         [&] {
+             std::filesystem::remove(folder);
+             std::filesystem::rename(folder + ".away", folder);
+         }},
+    };
+    const auto checkIn = [&] {
+        driver->ClearMessages();
+        driver->QueueDialog("CAuditStampDlg", [](ui::Dialog& d) { d.PressButton(ui::IDOK); });
+        return run("AUSTAMP\n", module);
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.spoil();
+        const int result = checkIn();
+        c.mend();
+        ASSERT_EQ(result, cad::RTNORM) << ed().history();
+        // (Without the folder the module's start misses the design drawing's file too.)
+        ASSERT_FALSE(driver->MessageTexts().empty());
+        EXPECT_EQ(driver->MessageTexts().back(), "入库失败");
+        EXPECT_EQ(catalog().clientQuery("SELECT count(*) FROM auditxref"), "0\n");
+        EXPECT_EQ(catalog().clientQuery("SELECT count(*) FROM auditrecord"), "0\n");
+        EXPECT_EQ(dictionariesOf(*ed().database(), dir.file("after.dxf")), before);
+        EXPECT_FALSE(mark("VOVUZ_ERAVEDEDI"));
+    }
+
+    // Killed while it stores: nothing is stored, its copy stays behind.
+    killedAt(
+        [] {
+            adodb::SetStatementObserver([](std::string_view sqlText) {
+                if (sqlText.find("INSERT INTO auditxref") != std::string_view::npos) raise(SIGKILL);
+            });
+        },
+        [&] { checkIn(); });
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(catalog().clientQuery("SELECT count(*) FROM auditxref"), "0\n");
+    EXPECT_EQ(leftCopies(), 1);
+
+    // The retry stores once, and the open drawing names what it stored.
+    ASSERT_EQ(checkIn(), cad::RTNORM) << ed().history();
+    EXPECT_EQ(driver->MessageTexts(), std::vector<std::string>{"入库成功！"});
+    EXPECT_EQ(catalog().clientQuery("SELECT count(*) FROM auditxref"), "1\n");
+    EXPECT_EQ(catalog().clientQuery("SELECT count(*) FROM auditrecord"), "1\n");
+    const std::string id = catalog().clientQuery("SELECT id FROM auditxref WHERE fid = 50 AND userid = 1 AND required = 9");
+    ASSERT_FALSE(id.empty());
+    EXPECT_EQ(mark("VOVUZ_ERAVEDEDI").value_or("none") + "\n", id);
+    EXPECT_EQ(mark("UIDREQUIRE"), "1");
+    EXPECT_EQ(leftCopies(), 0) << "the killed check-in's copy is gone, and this one's";
+    // The stored copy carries its record and its reviewer.
+    std::string hex = catalog().clientQuery(GetParam() == zt::EngineKind::Sqlite
+                                                ? "SELECT hex(fblob) FROM auditxref"
+                                                : "SELECT encode(fblob, 'hex') FROM auditxref");
+    std::string content;
+    for (size_t i = 0; i + 1 < hex.size() && hex[i] != '\n'; i += 2)
+        content += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
+    const std::string stored = dir.file("stored.dxf");
+    std::ofstream(stored, std::ios::binary) << content;
+    const std::string script =
+        "import ezdxf,sys\n"
+        "d=ezdxf.readfile(sys.argv[1])\n"
+        "r=d.rootdict\n"
+        "print(*[[v for c,v in r[k].tags if c==2][0] for k in ('VOVUZ_ERAVEDEDI','UIDREQUIRE')])\n";
+    // So does the review drawing saved in the temporary folder.
+    for (const std::string& path : {stored, ed().document()->path()}) {
+        std::string marks;
+        EXPECT_EQ(zt::RunPython({"-c", script, path}, &marks), 0) << marks;
+        EXPECT_EQ(marks, id.substr(0, id.size() - 1) + " 1\n") << path;
+    }
 }
 
 // A design drawing of frames: each frame's review files, attached where

@@ -1,6 +1,13 @@
 #include "tessel_support.h"
 
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <filesystem>
+
+#include "adodb/adodb.h"
 
 #include "ui/app.h"
 #include "win/registry.h"
@@ -83,6 +90,23 @@ void TesselTest::speciality(const char* text) {
 
 std::string TesselTest::blobLiteral(const std::string& content) const {
     return zt::BlobLiteral(GetParam(), content);
+}
+
+void TesselTest::killedAt(const std::function<void()>& arm, const std::function<void()>& work) {
+    adodb::DrainPool();
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const rlimit noCore{0, 0};
+        setrlimit(RLIMIT_CORE, &noCore);
+        arm();
+        work();
+        _exit(3);  // never killed: the point was not passed
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status)) << status;
+    EXPECT_EQ(WTERMSIG(status), SIGKILL);
 }
 
 }  // namespace tt

@@ -3,6 +3,7 @@
 // folder of its own (with the real Vaultdb.so, a stand-in, or nothing beside
 // it), a system catalog on the engine, the logged-in user and speciality in
 // the registry store, and the test driver answering the message boxes.
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -36,6 +37,9 @@ protected:
     // The logged-in user ("" none) and the workstation's speciality (nullptr: no value).
     void login(const std::string& uid);
     void speciality(const char* text);
+    // Runs work in a child process, which arm() readies to kill itself at
+    // the point it watches; fails unless the child was killed there.
+    void killedAt(const std::function<void()>& arm, const std::function<void()>& work);
     // content as a binary literal of the engine's SQL.
     std::string blobLiteral(const std::string& content) const;
 

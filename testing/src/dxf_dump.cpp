@@ -34,6 +34,20 @@ std::vector<const DxfEntity*> DxfDump::ofType(const std::string& type) const {
     return out;
 }
 
+std::string DumpDictionaries(const std::string& path) {
+    const std::string script =
+        "import ezdxf,sys\n"
+        "d=ezdxf.readfile(sys.argv[1])\n"
+        "for e in d.objects:\n"
+        "  t=e.dxftype()\n"
+        "  if t=='DICTIONARY':\n"
+        "    print(t,e.dxf.handle,e.dxf.owner,sorted((k,v if isinstance(v,str) else v.dxf.handle) for k,v in e.items()))\n"
+        "  elif t=='XRECORD':\n"
+        "    print(t,e.dxf.handle,e.dxf.owner,[(c,str(v)) for c,v in e.tags])\n";
+    std::string out;
+    return RunPython({"-c", script, path}, &out) == 0 ? out : std::string();
+}
+
 DxfDump DumpDxf(const std::string& path) {
     DxfDump dump;
     std::string out;

@@ -262,9 +262,13 @@ std::vector<BlockReference*> blockReferencesTo(const Database& db, std::string_v
 std::optional<Vector3d> moveOntoReference(const Database& db, std::string_view block, const Point3d& at) {
     const BlockTableRecord* model = db.modelSpace();
     if (!model) return std::nullopt;
+    // What is drawn over db sees it attached at its base point ($INSBASE), as
+    // every attach and insert of a drawing places it: the move keeps that.
+    const Point3d base = db.insertionBase();
     for (Handle h : model->entities)
         if (auto* r = db.get<BlockReference>(h); r && !r->erased && sameName(r->name, block))
-            return Vector3d{at.x - r->position.x, at.y - r->position.y, at.z - r->position.z};
+            return Vector3d{at.x - r->position.x + base.x, at.y - r->position.y + base.y,
+                            at.z - r->position.z + base.z};
     return std::nullopt;
 }
 

@@ -2,11 +2,11 @@
 
 #include <QGridLayout>
 #include <QLabel>
-#include <filesystem>
 
 #include "app.h"
 #include "cad/sds_resbuf.h"
 #include "drawing_walk.h"
+#include "reviewui/review_copy.h"
 #include "reviewui/review_levels.h"
 #include "ui/controls.h"
 #include "ui/message_box.h"
@@ -160,31 +160,47 @@ void CAuditStampDlg::click(int row, int column) {
 
 void CAuditStampDlg::OnOK() {
     const std::string reviewName = GetDlgItemText(IDC_REVIEW_NAME);
+    const std::string uid = ReadUIDText();
+    // A copy checked in before names its record; a first check-in files under
+    // its reviewer's record of the drawing, or under a new one.
+    const bool marked = ReviewMark("VOVUZ_ERAVEDEDI").has_value();
+    long recordId = m_recordId;
     int isNew = 0;
-    if (m_recordId == -1 || m_found) {
-        if (!m_found) {
-            m_recordId = Vaultdb().getNewTableID("auditxref_id", "zunro_auditxref");
-            isNew = 1;
-        }
-        WriteReviewMark("VOVUZ_ERAVEDEDI", std::to_string(m_recordId));
-        WriteReviewMark("UIDREQUIRE", ReadUIDText());
+    if (!marked && !m_found) {
+        recordId = Vaultdb().getNewTableID("auditxref_id", "zunro_auditxref");
+        isNew = 1;
     }
     std::string folder;
     Vaultdb().GetZTempPath(260, folder);
     const std::string time = LocalTimeText("%Y-%m-%d %H-%M-%S");
     const std::string saved = folder + "auditfile_" + std::to_string(m_designFid) + "_" + time + ".dxf";
-    const std::string copy = folder + "auditfilecpy_" + std::to_string(m_designFid) + "_" + time + ".dxf";
-    ResBuf echo;
-    sds::getvar("CMDECHO", echo);
-    sds::setvar("CMDECHO", sds::Item(sds::RTSHORT, 0));
-    sds::command(ResBuf{sds::Item(sds::RTSTR, "saveas"), sds::Item(sds::RTSTR, " "), sds::Item(sds::RTSTR, saved)});
-    sds::setvar("CMDECHO", sds::Item(sds::RTSHORT, 1));
-    std::error_code ec;
-    std::filesystem::copy_file(saved, copy, std::filesystem::copy_options::overwrite_existing, ec);
-    const bool stored = !ec && Vaultdb().InsertFlieToDataBase(reviewName, copy, m_role, m_designFid, m_recordId, isNew,
-                                                               &AuditNoteArray);
+    const std::string copy = folder + reviewui::kReviewCopyPrefix + std::to_string(m_designFid) + "_" + time + ".dxf";
+    if (!folder.empty()) reviewui::RemoveLeftReviewCopies(folder);
+    const auto quietly = [](const ResBuf& command) {
+        sds::setvar("CMDECHO", sds::Item(sds::RTSHORT, 0));
+        sds::command(command);
+        sds::setvar("CMDECHO", sds::Item(sds::RTSHORT, 1));
+    };
+    quietly(ResBuf{sds::Item(sds::RTSTR, "saveas"), sds::Item(sds::RTSTR, " "), sds::Item(sds::RTSTR, saved)});
+    // The first check-in's marks go into the stored copy alone; the open
+    // drawing takes them once the copy is stored, so a failed check-in
+    // leaves them as they were. Without the temporary folder, or with an id
+    // the catalog could not give (-1), nothing is filed.
+    std::optional<reviewui::ReviewOwnerMarks> marks;
+    if (!marked) marks = reviewui::ReviewOwnerMarks{recordId, std::atol(uid.c_str())};
+    reviewui::HeldReviewCopy held;
+    const bool stored =
+        !folder.empty() && recordId > 0 && held.Make(copy, [&] { return reviewui::WriteReviewCopy(saved, copy, marks); }) &&
+        Vaultdb().InsertFlieToDataBase(reviewName, copy, m_role, m_designFid, recordId, isNew, &AuditNoteArray);
+    if (stored && !marked) {
+        m_recordId = recordId;
+        m_found = false;
+        WriteReviewMark("VOVUZ_ERAVEDEDI", std::to_string(recordId));
+        WriteReviewMark("UIDREQUIRE", uid);
+        // The saved review drawing carries them as the stored copy does.
+        quietly(ResBuf{sds::Item(sds::RTSTR, "qsave")});
+    }
     ui::MessageBox(this, stored ? "入库成功！" : "入库失败", "", ui::MB_OK);
-    std::filesystem::remove(copy, ec);
     EndDialog(ui::IDOK);
 }
 

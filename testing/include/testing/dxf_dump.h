@@ -29,6 +29,11 @@ struct DxfDump {
 // Runs ezdxf (Debian's /usr/bin/python3, through RunPython) over the file.
 DxfDump DumpDxf(const std::string& path);
 
+// The drawing's dictionaries and xrecords as ezdxf reads the file: one line
+// each with its handle, owner, entries (key and handle, sorted) or data; ""
+// when the reader fails. Two states of a drawing's marks compare as text.
+std::string DumpDictionaries(const std::string& path);
+
 struct Box {
     double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
 };

@@ -66,7 +66,9 @@ bool unloadXref(Database& db, BlockTableRecord& block);
 std::vector<BlockReference*> blockReferencesTo(const Database& db, std::string_view name);
 // The move that brings the first model-space reference of that block in db
 // onto at (what is drawn over db lands on the same block where it stands at
-// at); nullopt when db's model space holds none.
+// at); what is drawn over db was drawn over it attached by its base point
+// ($INSBASE), so the base is part of the move. nullopt when db's model space
+// holds none.
 std::optional<Vector3d> moveOntoReference(const Database& db, std::string_view block, const Point3d& at);
 // Where the drawing of the DXF file at path goes in by that move; the origin
 // when the file cannot be read or its model space holds no such reference.

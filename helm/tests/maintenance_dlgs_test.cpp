@@ -512,23 +512,26 @@ TEST_P(MaintenanceTest, AFinishedProjectMovesOutAndComesBackThroughTheDialogs) {
     EXPECT_TRUE(helm::DropCatalog(server, moved));
 }
 
-// A version checked in to a moved-out project: the import through the
-// dialog says the projects were written to and takes nothing; the version
-// stays, named by its drawing.
-TEST_P(MaintenanceTest, AnImportOfAProjectWrittenToSinceSaysSoAndKeepsTheWrite) {
+// A version checked in to a moved-out project by SQL, as an older program
+// does: the import through the dialog brings the moved-out content back,
+// keeps the version, named by its drawing, and says what it kept.
+TEST_P(MaintenanceTest, AnImportOfAProjectWrittenToSinceKeepsTheWriteAndSaysSo) {
     const auto drawing = DrawingBytes(4, 4000);
+    const adodb::Variant bytes = adodb::Variant::Blob(adodb::Bytes(drawing.begin(), drawing.end()));
     const std::string moved = movedOutProject("D4", adodb::Bytes(drawing.begin(), drawing.end()));
     ASSERT_FALSE(moved.empty());
+    const auto other = DrawingBytes(5, 4100);
     exec("INSERT INTO drfilehistory (fid, version, fblob) VALUES (500, 2, ?)",
-         {adodb::Variant::Blob(adodb::Bytes(drawing.begin(), drawing.end()))});
+         {adodb::Variant::Blob(adodb::Bytes(other.begin(), other.end()))});
     exec("UPDATE drfiles SET lastversion = 2 WHERE fid = 500");
-    EXPECT_EQ(importThroughDialog(moved), helm::kImportChangedText);
-    EXPECT_EQ(row("SELECT md_status FROM projects WHERE id = 5", 1), (std::vector<std::string>{"1"}));
-    EXPECT_EQ(row("SELECT f.lastversion, h.version FROM drfiles f JOIN drfilehistory h ON h.fid = f.fid AND "
-                  "h.version = f.lastversion AND h.fblob IS NOT NULL WHERE f.fid = 500",
+    EXPECT_EQ(importThroughDialog(moved), "所选项目成功还原至当前数据库!"
+                                          "\n这些项目移出后新写入或改动的记录已原样保留(drfilehistory 1行、drfiles 1行)。");
+    EXPECT_EQ(row("SELECT md_status FROM projects WHERE id = 5", 1), (std::vector<std::string>{"NULL"}));
+    EXPECT_EQ(row("SELECT f.lastversion, length(h.fblob) FROM drfiles f JOIN drfilehistory h ON h.fid = f.fid AND "
+                  "h.version = f.lastversion WHERE f.fid = 500",
                   2),
-              (std::vector<std::string>{"2", "2"}));
-    EXPECT_EQ(count("drfilehistory", "fid = 500 AND version = 1 AND fblob IS NULL"), 1);
+              (std::vector<std::string>{"2", "4100"}));
+    EXPECT_EQ(count("drfilehistory", "fid = 500 AND version = 1 AND fblob = ?", {bytes}), 1);
     helm::MainServer server;
     ASSERT_TRUE(helm::ReadMainServer(server));
     EXPECT_TRUE(helm::DropCatalog(server, moved));

@@ -9,6 +9,7 @@
 
 #include <sys/wait.h>
 
+#include <chrono>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -572,6 +573,115 @@ TEST_P(MaintenanceTest, KilledRunsAreNamedAndFinishedWhenTheDialogsOpen) {
               1);
     helm::MainServer server;
     ASSERT_TRUE(helm::ReadMainServer(server));
+    EXPECT_TRUE(helm::DropCatalog(server, moved));
+}
+
+// An import killed on another machine (its note names that machine). While
+// its note was renewed lately the dialog asks, naming the machine and the
+// run's start: No leaves it, and an import of that source says where it
+// runs; Yes finishes it. A note gone stale is settled without asking, and
+// the import after it succeeds.
+TEST_P(MaintenanceTest, AnImportKilledOnAnotherMachineIsNamedAndSettledOnConfirmation) {
+    const auto drawing = DrawingBytes(7, 4000);
+    const adodb::Variant bytes = adodb::Variant::Blob(adodb::Bytes(drawing.begin(), drawing.end()));
+    helm::MainServer server;
+    ASSERT_TRUE(helm::ReadMainServer(server));
+    std::string moved = movedOutProject("D7", adodb::Bytes(drawing.begin(), drawing.end()));
+    ASSERT_FALSE(moved.empty());
+    const long long now = std::chrono::duration_cast<std::chrono::seconds>(
+                              std::chrono::system_clock::now().time_since_epoch())
+                              .count();
+    auto killedElsewhere = [&](long long renewedAgo) {
+        ASSERT_TRUE(WIFSIGNALED(KilledImport(moved, 5)));
+        exec("UPDATE setupdesk SET zusys_value = ? WHERE zusys_name = ?",
+             {"drafting-pc-7\t4242\t" + std::to_string(now - renewedAgo - 60) + "\t" +
+                  std::to_string(now - renewedAgo),
+              "zunro_import " + moved});
+    };
+    const std::string run = "计算机drafting-pc-7上于";
+
+    killedElsewhere(30);
+    driver_->ClearMessages();
+    driver_->Answers({ui::IDNO, ui::IDYES, ui::IDOK});
+    withDialog(ID_PROJECT_IMPORT, "CProjectImportDlg", [&](ui::Dialog& d) {
+        ASSERT_EQ(driver_->MessageTexts().size(), 1u);
+        const std::string question = driver_->MessageTexts()[0];
+        EXPECT_EQ(question.rfind(run, 0), 0u) << question;
+        EXPECT_NE(question.find("开始的项目导入(数据库" + moved + ")还没有结束"), std::string::npos) << question;
+        auto& list = *d.Item<ui::ComboBox>(1385);
+        list.SetCurSel(list.FindStringExact(-1, moved));
+        d.PressButton(ui::IDOK);
+        EXPECT_EQ(lastMessage().rfind("项目还原失败!\n数据库" + moved + "的项目导入正在计算机drafting-pc-7上进行(", 0), 0u)
+            << lastMessage();
+        d.PressButton(ui::IDCANCEL);
+    });
+    EXPECT_EQ(row("SELECT md_status FROM projects WHERE id = 5", 1), (std::vector<std::string>{"1"}));
+
+    driver_->ClearMessages();
+    driver_->Answers({ui::IDYES, ui::IDOK});
+    withDialog(ID_PROJECT_IMPORT, "CProjectImportDlg", [&](ui::Dialog& d) { d.PressButton(ui::IDCANCEL); });
+    ASSERT_EQ(driver_->MessageTexts().size(), 2u);
+    const std::string done = driver_->MessageTexts()[1];
+    EXPECT_EQ(done.rfind(run, 0), 0u) << done;
+    EXPECT_NE(done.find("开始的项目导入(数据库" + moved + ")已完成。"), std::string::npos) << done;
+    EXPECT_EQ(row("SELECT md_status FROM projects WHERE id = 5", 1), (std::vector<std::string>{"NULL"}));
+    EXPECT_EQ(count("drfilehistory", "fid = 500 AND fblob = ?", {bytes}), 1);
+
+    // Moved out again, killed elsewhere an hour ago: settled at once.
+    ASSERT_TRUE(helm::DropCatalog(server, moved));
+    moved.clear();
+    ASSERT_EQ(helm::MoveOutProjects({}, moved, {5}, false), 1);
+    killedElsewhere(3600);
+    driver_->ClearMessages();
+    driver_->Answers({ui::IDOK});
+    withDialog(ID_PROJECT_IMPORT, "CProjectImportDlg", [&](ui::Dialog& d) { d.PressButton(ui::IDCANCEL); });
+    ASSERT_EQ(driver_->MessageTexts().size(), 1u);
+    EXPECT_NE(driver_->MessageTexts()[0].find("开始的项目导入(数据库" + moved + ")已完成。"), std::string::npos)
+        << driver_->MessageTexts()[0];
+    EXPECT_EQ(count("setupdesk", "zusys_name = ?", {"zunro_import " + moved}), 0);
+    EXPECT_EQ(count("drfilehistory", "fid = 500 AND fblob = ?", {bytes}), 1);
+    EXPECT_TRUE(helm::DropCatalog(server, moved));
+}
+
+// A move-out killed after its commit, settled when the dialog opens next:
+// the pages of the emptied contents are given back as after a finished run.
+TEST_P(MaintenanceTest, AMoveOutKilledAfterItsCommitGivesThePagesBackWhenSettled) {
+    helm::MainServer server;
+    ASSERT_TRUE(helm::ReadMainServer(server));
+    if (!server.sqlite()) GTEST_SKIP() << "a server reuses its space itself";
+    helm::SetSchemaDir(zt::BinDir() + "schema");
+    exec("INSERT INTO projects (id, name, pstatus) VALUES (5, 'p5', 1)");
+    exec("INSERT INTO project_levels (ccode, pcode, name) VALUES (5, 0, 'p5')");
+    for (int i = 1; i <= 8; ++i) {
+        const auto bytes = DrawingBytes(i, 1 << 20);
+        exec("INSERT INTO drfiles (fid, name, pid, srcfid) VALUES (?, ?, 5, 0)", {500 + i, "D" + std::to_string(i)});
+        exec("INSERT INTO drfilehistory (fid, version, fblob) VALUES (?, 1, ?)",
+             {500 + i, adodb::Variant::Blob(adodb::Bytes(bytes.begin(), bytes.end()))});
+    }
+    sql("PRAGMA auto_vacuum = INCREMENTAL; VACUUM;");
+    auto freeBytes = [&] {
+        adodb::DrainPool();
+        auto c = helm::OpenCatalog(server, server.catalog);
+        c->Execute("PRAGMA wal_checkpoint(TRUNCATE)");
+        auto rs = adodb::Recordset::Create();
+        rs->Open("PRAGMA freelist_count", c);
+        const long n = rs->Fields(0L).Value().AsI4();
+        rs->Close();
+        rs->Open("PRAGMA page_size", c);
+        const long size = rs->Fields(0L).Value().AsI4();
+        rs->Close();
+        c->Close();
+        return n * size;
+    };
+    startAs(1);
+    ASSERT_TRUE(WIFSIGNALED(KilledMoveOutAfterCommit({5})));
+    const std::string moved = row("SELECT md_sn FROM projects WHERE id = 5", 1).at(0);
+    EXPECT_GT(freeBytes(), 7L << 20);  // the 8 MB of contents emptied
+    driver_->ClearMessages();
+    driver_->Answers({ui::IDOK});
+    withDialog(ID_MOVE_OUT, "CMoveOutDlg", [&](ui::Dialog& d) { d.PressButton(ui::IDCANCEL); });
+    EXPECT_EQ(driver_->MessageTexts(), std::vector<std::string>{"上次未完成的项目移出(数据库" + moved + ")已完成。"});
+    EXPECT_EQ(freeBytes(), 0L);
     EXPECT_TRUE(helm::DropCatalog(server, moved));
 }
 

@@ -21,6 +21,7 @@
 #include "admin/catalogs.h"
 #include "admin/project_move.h"
 #include "adodb/adodb.h"
+#include "dataaccess/connection_settings.h"
 #include "helm_support.h"
 #include "testing/project_seed.h"
 #include "testing/runtime_library.h"
@@ -858,6 +859,40 @@ TEST_P(ProjectMove, OthersWriteWhileTheImportFillsAndNothingIsLost) {
     EXPECT_EQ(count("zunro_log", "operate = 'written meanwhile'"), written);
     exec("DELETE FROM zunro_log WHERE operate = 'written meanwhile'");
     EXPECT_EQ(DumpCatalog(server_, server_.catalog), original);
+}
+
+// On a server, a row that another session adds to the moving project while
+// the move-out checks and writes (its transaction still open then) is not
+// left out of the check: the last write holds the projects' tables against
+// writers, as the embedded engine's one write lock does, so it waits for the
+// other and, failing that, gives up whole; the row stays with its content.
+TEST_P(ProjectMove, ARowAddedWhileTheMoveOutWritesIsNotLeftOut) {
+    if (server_.sqlite()) GTEST_SKIP() << "the embedded engine's write lock holds every table";
+    std::string cs;
+    ASSERT_EQ(dataaccess::BuildConnectString(cs), 1);
+    auto other = adodb::Connection::Create();
+    other->Open(cs + ";Workstation ID=other");
+    const adodb::Variant blob = adodb::Variant::Blob(adodb::Bytes{9, 9, 9});
+    ShortLockWait wait(300);
+    std::string name, reason;
+    bool added = false;
+    const int r = helm::MoveOutProjects(
+        [&](int done, int total) {
+            if (done != total || added) return;
+            other->BeginTrans();
+            other->Execute("INSERT INTO drfilehistory (fid, version, fblob) VALUES (500, 9, ?)", {blob});
+            added = true;
+        },
+        name, {5}, false, &reason);
+    ASSERT_TRUE(added);
+    other->CommitTrans();
+    other->Close();
+    if (!name.empty()) made_.push_back(name);
+    EXPECT_EQ(r, 0);
+    EXPECT_FALSE(reason.empty());
+    EXPECT_EQ(row("SELECT md_status FROM projects WHERE id = 5", 1), (std::vector<std::string>{"NULL"}));
+    EXPECT_EQ(count("drfilehistory", "fid = 500 AND fblob IS NOT NULL"), 2);
+    EXPECT_TRUE(movedCatalogs().empty());
 }
 
 // A row of the moving project changed while the copy ran would be lost with

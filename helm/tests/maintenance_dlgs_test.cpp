@@ -9,6 +9,8 @@
 
 #include <sys/wait.h>
 
+#include <csignal>
+
 #include <chrono>
 #include <filesystem>
 #include <string>
@@ -30,6 +32,7 @@
 #include "ui/controls.h"
 #include "ui/list_ctrl.h"
 #include "ui/tree_ctrl.h"
+#include "win/paths.h"
 
 namespace ht {
 namespace {
@@ -395,6 +398,47 @@ TEST_P(MaintenanceTest, TheRestorePageTellsWhatItRefusedAndWhy) {
     EXPECT_EQ(restoreStatus_, "还原未能全部完成!");
     EXPECT_EQ(column("SELECT userid FROM users ORDER BY userid"), users);
     EXPECT_EQ(count("zunro_log", "operate = '执行系统还原' AND state = '失败'"), 1);
+}
+
+// A backup killed while it fills its copy of the catalog leaves the copy
+// under its own name in whatever folder it went to; the next opening of the
+// backup sheet removes it. One that another process is still filling stays.
+TEST_P(MaintenanceTest, AKilledBackupsCopyIsRemovedWhenTheSheetOpensNext) {
+    zt::TempDir dir;
+    const std::string folder = dir.path() + "/elsewhere/Database";
+    std::filesystem::create_directories(folder);
+    helm::MainServer server;
+    ASSERT_TRUE(helm::ReadMainServer(server));
+    const std::string part = server.catalog + "_part";
+    const std::string file = folder + "/" + part + ".sqlite";
+    startAs(1);
+    auto killedBackup = [&](bool otherStillRuns) {
+        const int status = RunInChild([&] {
+            // The state the copy is in while it is filled.
+            helm::NoteBackupCopy(folder, part);
+            zt::WriteFile(file, std::string(1 << 16, 'x'));
+            if (otherStillRuns) {
+                // Noted as the run of a process that is still there (init's).
+                zt::WriteFile(win::GetTempPath() + "backup_part.note", "1\n" + folder + "\n" + part + "\n");
+                return 0;
+            }
+            std::raise(SIGKILL);
+            return 0;
+        });
+        EXPECT_TRUE(std::filesystem::exists(file));
+        return status;
+    };
+    auto openSheet = [&] {
+        driver_->QueueDialog("CPropSheetBackup", [&](ui::Dialog& d) { d.PressButton(ui::IDOK); });
+        ASSERT_TRUE(theApp.GetMainFrame()->UserCommand(ID_DATA_BACKUP));
+    };
+    killedBackup(true);
+    openSheet();
+    EXPECT_TRUE(std::filesystem::exists(file));
+    EXPECT_TRUE(WIFSIGNALED(killedBackup(false)));
+    openSheet();
+    EXPECT_FALSE(std::filesystem::exists(file));
+    EXPECT_FALSE(std::filesystem::exists(win::GetTempPath() + "backup_part.note"));
 }
 
 TEST_P(MaintenanceTest, ABackupWithAFailedCopyIsReportedAsAFailure) {

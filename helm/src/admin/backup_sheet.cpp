@@ -5,6 +5,7 @@
 
 #include <filesystem>
 
+#include "admin/catalogs.h"
 #include "admin/content_list.h"
 #include "admin/system_settings.h"
 #include "ui/choosers.h"
@@ -201,6 +202,8 @@ bool CPropSheetBackup::OnInitDialog() {
     if (ui::Wnd* apply = GetDlgItem(ui::ID_APPLY_NOW)) apply->ShowWindow(ui::SW_HIDE);
     if (ui::Wnd* cancel = GetDlgItem(ui::IDCANCEL)) cancel->ShowWindow(ui::SW_HIDE);
     if (ui::Wnd* ok = GetDlgItem(ui::IDOK)) ok->SetWindowText("关闭");
+    // What a backup killed on its way left in its folder goes now.
+    helm::RemoveKilledBackupCopy();
     return true;
 }
 

@@ -473,6 +473,23 @@ TEST_P(MaintenanceTest, ABackupWithAFailedCopyIsReportedAsAFailure) {
     });
     theApp.GetMainFrame()->OnDataBackup();
     EXPECT_EQ(count("zunro_log", "operate = '执行系统备份' AND state = '失败'"), 1);
+
+    // A catalog that could not be copied: the page says why.
+    const std::string blocked = dir.path() + "/blocked";
+    std::filesystem::create_directories(blocked);
+    zt::WriteFile(blocked + "/Database", "a file where the folder goes");
+    driver_->QueueDialog("CPropSheetBackup", [&](ui::Dialog& d) {
+        auto& page = static_cast<CPropSheetBackup&>(d).m_backup;
+        page.SetDlgItemText(1054, blocked);
+        page.CheckRadioButton(1072, 1073, 1072);
+        driver_->Answer(ui::IDOK);
+        page.PressButton(1070);
+        EXPECT_NE(lastMessage().find("\n数据库没有备份:cannot make the folder " + blocked + "/Database/"),
+                  std::string::npos)
+            << lastMessage();
+        d.PressButton(ui::IDOK);
+    });
+    theApp.GetMainFrame()->OnDataBackup();
 }
 
 TEST_P(MaintenanceTest, WithoutAFinishedProjectTheMoveOutListsNothing) {

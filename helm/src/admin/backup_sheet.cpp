@@ -118,6 +118,7 @@ void CPropDataBackup::OnStart() {
     } else {
         std::string text = r.logWritten ? "" : "本次备份失败,备份目录中没有写入备份标志!\n";
         if (!r.failed.empty()) text += "以下文件备份失败:" + listed(r.failed);
+        if (!r.databaseError.empty()) text += "\n数据库没有备份:" + r.databaseError;
         MessageBox(text, kCaption, ui::MB_ICONEXCLAMATION);
     }
     g_sysSettings.WriteSysLog(g_sysSettings.m_strUserName, "执行系统备份", r.ok() ? "成功" : "失败");

@@ -1060,7 +1060,6 @@ int importProjects(const MoveProgress& progress, const std::string& source, Impo
             found.reason = "导入期间有人清空了这些项目的图档内容,没有导入;请再导入一次。";
             failIf(true, "contents were emptied during the import");
         }
-        writtenSince(*src.c, *cur.c, tables, srcTables, ids, found);
         // The marks of before the move-out, as the source holds them.
         const RowPick p = pick("id IN %s", ids);
         auto marks = adodb::Recordset::Create();
@@ -1079,6 +1078,11 @@ int importProjects(const MoveProgress& progress, const std::string& source, Impo
         if (progress) progress(total, total);
         dropImportNote(*cur.c, source);
         lock.commit();
+        // What the user is told was kept, read once the lock is let go.
+        try {
+            writtenSince(*src.c, *cur.c, tables, srcTables, ids, found);
+        } catch (const adodb::ComError&) {
+        }
         return 1;
     } catch (const adodb::ComError& e) {
         if (found.reason.empty()) found.reason = "读写数据库时出错:" + e.Description();

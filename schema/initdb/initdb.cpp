@@ -630,7 +630,8 @@ std::string UsageText() {
            std::to_string(kSqlitePageSize) + " bytes):\n"
            "it is copied, checked (integrity, rows of every table) and put in place of the old\n"
            "file at once; 5 when a program has the catalog open (close them first). On either\n"
-           "engine it then adds the indexes of main.sql that the catalog lacks.\n";
+           "engine it then adds the indexes of main.sql that the catalog lacks (on a PostgreSQL\n"
+           "server concurrently, programs connected go on writing; it says how many are).\n";
 }
 
 bool ParseOptions(const std::vector<std::string>& args, Options& out, bool& help, std::string& error) {

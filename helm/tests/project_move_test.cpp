@@ -206,9 +206,10 @@ TEST_P(ProjectMove, AFailureAfterTheCopyLeavesTheProjectWholeAndNoCatalog) {
     const Dump before = DumpCatalog(server_, server_.catalog);
     for (const char* table : {"drfilehistory", "projects"}) {
         catalog().refuse("no_write", "UPDATE", table);
-        std::string name;
-        EXPECT_EQ(helm::MoveOutProjects({}, name, {5}, false), 0) << table;
+        std::string name, reason;
+        EXPECT_EQ(helm::MoveOutProjects({}, name, {5}, false, &reason), 0) << table;
         EXPECT_TRUE(name.empty()) << table;
+        EXPECT_EQ(reason.rfind("读写数据库时出错:", 0), 0u) << reason;
         catalog().dropTrigger("no_write", table);
         EXPECT_EQ(DumpCatalog(server_, server_.catalog), before) << table;
         EXPECT_TRUE(movedCatalogs().empty()) << table;
@@ -423,8 +424,9 @@ TEST_P(ProjectMove, AProjectMovedOutAlreadyIsRefusedByTheMoveOutItself) {
     const std::string first = moveOut({5}, false);
     ASSERT_FALSE(first.empty());
     const Dump moved = DumpCatalog(server_, server_.catalog);
-    std::string name;
-    EXPECT_EQ(helm::MoveOutProjects({}, name, {5, 20}, false), 0);
+    std::string name, reason;
+    EXPECT_EQ(helm::MoveOutProjects({}, name, {5, 20}, false, &reason), 0);
+    EXPECT_EQ(reason, "所选项目中有已经移出的项目。");
     EXPECT_EQ(helm::MoveOutProjects({}, name, {5}, true), 0);
     EXPECT_TRUE(name.empty());
     EXPECT_EQ(DumpCatalog(server_, server_.catalog), moved);
@@ -438,9 +440,10 @@ TEST_P(ProjectMove, AProjectMovedOutAlreadyIsRefusedByTheMoveOutItself) {
                       exec("UPDATE projects SET md_status = 1, md_sn = ? WHERE id = 5", {first});
                       marked = true;
                   },
-                  name, {5}, false),
+                  name, {5}, false, &reason),
               0);
     ASSERT_TRUE(marked);
+    EXPECT_EQ(reason, "复制期间所选项目中有项目已被移出(也许在另一台计算机上)。");
     EXPECT_EQ(row("SELECT md_sn FROM projects WHERE id = 5", 1), std::vector<std::string>{first});
     EXPECT_EQ(count("drfilehistory", "fid = 500 AND fblob IS NOT NULL"), 1);
     EXPECT_EQ(movedCatalogs(), std::vector<std::string>{first});

@@ -9,6 +9,9 @@
 
 #include <sys/wait.h>
 
+#include <csignal>
+
+#include <chrono>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -29,6 +32,7 @@
 #include "ui/controls.h"
 #include "ui/list_ctrl.h"
 #include "ui/tree_ctrl.h"
+#include "win/paths.h"
 
 namespace ht {
 namespace {
@@ -396,6 +400,47 @@ TEST_P(MaintenanceTest, TheRestorePageTellsWhatItRefusedAndWhy) {
     EXPECT_EQ(count("zunro_log", "operate = '执行系统还原' AND state = '失败'"), 1);
 }
 
+// A backup killed while it fills its copy of the catalog leaves the copy
+// under its own name in whatever folder it went to; the next opening of the
+// backup sheet removes it. One that another process is still filling stays.
+TEST_P(MaintenanceTest, AKilledBackupsCopyIsRemovedWhenTheSheetOpensNext) {
+    zt::TempDir dir;
+    const std::string folder = dir.path() + "/elsewhere/Database";
+    std::filesystem::create_directories(folder);
+    helm::MainServer server;
+    ASSERT_TRUE(helm::ReadMainServer(server));
+    const std::string part = server.catalog + "_part";
+    const std::string file = folder + "/" + part + ".sqlite";
+    startAs(1);
+    auto killedBackup = [&](bool otherStillRuns) {
+        const int status = RunInChild([&] {
+            // The state the copy is in while it is filled.
+            helm::NoteBackupCopy(folder, part);
+            zt::WriteFile(file, std::string(1 << 16, 'x'));
+            if (otherStillRuns) {
+                // Noted as the run of a process that is still there (init's).
+                zt::WriteFile(win::GetTempPath() + "backup_part.note", "1\n" + folder + "\n" + part + "\n");
+                return 0;
+            }
+            std::raise(SIGKILL);
+            return 0;
+        });
+        EXPECT_TRUE(std::filesystem::exists(file));
+        return status;
+    };
+    auto openSheet = [&] {
+        driver_->QueueDialog("CPropSheetBackup", [&](ui::Dialog& d) { d.PressButton(ui::IDOK); });
+        ASSERT_TRUE(theApp.GetMainFrame()->UserCommand(ID_DATA_BACKUP));
+    };
+    killedBackup(true);
+    openSheet();
+    EXPECT_TRUE(std::filesystem::exists(file));
+    EXPECT_TRUE(WIFSIGNALED(killedBackup(false)));
+    openSheet();
+    EXPECT_FALSE(std::filesystem::exists(file));
+    EXPECT_FALSE(std::filesystem::exists(win::GetTempPath() + "backup_part.note"));
+}
+
 TEST_P(MaintenanceTest, ABackupWithAFailedCopyIsReportedAsAFailure) {
     helm::SetSchemaDir(zt::BinDir() + "schema");
     zt::TempDir dir;
@@ -428,6 +473,23 @@ TEST_P(MaintenanceTest, ABackupWithAFailedCopyIsReportedAsAFailure) {
     });
     theApp.GetMainFrame()->OnDataBackup();
     EXPECT_EQ(count("zunro_log", "operate = '执行系统备份' AND state = '失败'"), 1);
+
+    // A catalog that could not be copied: the page says why.
+    const std::string blocked = dir.path() + "/blocked";
+    std::filesystem::create_directories(blocked);
+    zt::WriteFile(blocked + "/Database", "a file where the folder goes");
+    driver_->QueueDialog("CPropSheetBackup", [&](ui::Dialog& d) {
+        auto& page = static_cast<CPropSheetBackup&>(d).m_backup;
+        page.SetDlgItemText(1054, blocked);
+        page.CheckRadioButton(1072, 1073, 1072);
+        driver_->Answer(ui::IDOK);
+        page.PressButton(1070);
+        EXPECT_NE(lastMessage().find("\n数据库没有备份:cannot make the folder " + blocked + "/Database/"),
+                  std::string::npos)
+            << lastMessage();
+        d.PressButton(ui::IDOK);
+    });
+    theApp.GetMainFrame()->OnDataBackup();
 }
 
 TEST_P(MaintenanceTest, WithoutAFinishedProjectTheMoveOutListsNothing) {
@@ -512,23 +574,26 @@ TEST_P(MaintenanceTest, AFinishedProjectMovesOutAndComesBackThroughTheDialogs) {
     EXPECT_TRUE(helm::DropCatalog(server, moved));
 }
 
-// A version checked in to a moved-out project: the import through the
-// dialog says the projects were written to and takes nothing; the version
-// stays, named by its drawing.
-TEST_P(MaintenanceTest, AnImportOfAProjectWrittenToSinceSaysSoAndKeepsTheWrite) {
+// A version checked in to a moved-out project by SQL, as an older program
+// does: the import through the dialog brings the moved-out content back,
+// keeps the version, named by its drawing, and says what it kept.
+TEST_P(MaintenanceTest, AnImportOfAProjectWrittenToSinceKeepsTheWriteAndSaysSo) {
     const auto drawing = DrawingBytes(4, 4000);
+    const adodb::Variant bytes = adodb::Variant::Blob(adodb::Bytes(drawing.begin(), drawing.end()));
     const std::string moved = movedOutProject("D4", adodb::Bytes(drawing.begin(), drawing.end()));
     ASSERT_FALSE(moved.empty());
+    const auto other = DrawingBytes(5, 4100);
     exec("INSERT INTO drfilehistory (fid, version, fblob) VALUES (500, 2, ?)",
-         {adodb::Variant::Blob(adodb::Bytes(drawing.begin(), drawing.end()))});
+         {adodb::Variant::Blob(adodb::Bytes(other.begin(), other.end()))});
     exec("UPDATE drfiles SET lastversion = 2 WHERE fid = 500");
-    EXPECT_EQ(importThroughDialog(moved), helm::kImportChangedText);
-    EXPECT_EQ(row("SELECT md_status FROM projects WHERE id = 5", 1), (std::vector<std::string>{"1"}));
-    EXPECT_EQ(row("SELECT f.lastversion, h.version FROM drfiles f JOIN drfilehistory h ON h.fid = f.fid AND "
-                  "h.version = f.lastversion AND h.fblob IS NOT NULL WHERE f.fid = 500",
+    EXPECT_EQ(importThroughDialog(moved), "所选项目成功还原至当前数据库!"
+                                          "\n这些项目移出后新写入或改动的记录已原样保留(drfilehistory 1行、drfiles 1行)。");
+    EXPECT_EQ(row("SELECT md_status FROM projects WHERE id = 5", 1), (std::vector<std::string>{"NULL"}));
+    EXPECT_EQ(row("SELECT f.lastversion, length(h.fblob) FROM drfiles f JOIN drfilehistory h ON h.fid = f.fid AND "
+                  "h.version = f.lastversion WHERE f.fid = 500",
                   2),
-              (std::vector<std::string>{"2", "2"}));
-    EXPECT_EQ(count("drfilehistory", "fid = 500 AND version = 1 AND fblob IS NULL"), 1);
+              (std::vector<std::string>{"2", "4100"}));
+    EXPECT_EQ(count("drfilehistory", "fid = 500 AND version = 1 AND fblob = ?", {bytes}), 1);
     helm::MainServer server;
     ASSERT_TRUE(helm::ReadMainServer(server));
     EXPECT_TRUE(helm::DropCatalog(server, moved));
@@ -569,6 +634,115 @@ TEST_P(MaintenanceTest, KilledRunsAreNamedAndFinishedWhenTheDialogsOpen) {
               1);
     helm::MainServer server;
     ASSERT_TRUE(helm::ReadMainServer(server));
+    EXPECT_TRUE(helm::DropCatalog(server, moved));
+}
+
+// An import killed on another machine (its note names that machine). While
+// its note was renewed lately the dialog asks, naming the machine and the
+// run's start: No leaves it, and an import of that source says where it
+// runs; Yes finishes it. A note gone stale is settled without asking, and
+// the import after it succeeds.
+TEST_P(MaintenanceTest, AnImportKilledOnAnotherMachineIsNamedAndSettledOnConfirmation) {
+    const auto drawing = DrawingBytes(7, 4000);
+    const adodb::Variant bytes = adodb::Variant::Blob(adodb::Bytes(drawing.begin(), drawing.end()));
+    helm::MainServer server;
+    ASSERT_TRUE(helm::ReadMainServer(server));
+    std::string moved = movedOutProject("D7", adodb::Bytes(drawing.begin(), drawing.end()));
+    ASSERT_FALSE(moved.empty());
+    const long long now = std::chrono::duration_cast<std::chrono::seconds>(
+                              std::chrono::system_clock::now().time_since_epoch())
+                              .count();
+    auto killedElsewhere = [&](long long renewedAgo) {
+        ASSERT_TRUE(WIFSIGNALED(KilledImport(moved, 5)));
+        exec("UPDATE setupdesk SET zusys_value = ? WHERE zusys_name = ?",
+             {"drafting-pc-7\t4242\t" + std::to_string(now - renewedAgo - 60) + "\t" +
+                  std::to_string(now - renewedAgo),
+              "zunro_import " + moved});
+    };
+    const std::string run = "计算机drafting-pc-7上于";
+
+    killedElsewhere(30);
+    driver_->ClearMessages();
+    driver_->Answers({ui::IDNO, ui::IDYES, ui::IDOK});
+    withDialog(ID_PROJECT_IMPORT, "CProjectImportDlg", [&](ui::Dialog& d) {
+        ASSERT_EQ(driver_->MessageTexts().size(), 1u);
+        const std::string question = driver_->MessageTexts()[0];
+        EXPECT_EQ(question.rfind(run, 0), 0u) << question;
+        EXPECT_NE(question.find("开始的项目导入(数据库" + moved + ")还没有结束"), std::string::npos) << question;
+        auto& list = *d.Item<ui::ComboBox>(1385);
+        list.SetCurSel(list.FindStringExact(-1, moved));
+        d.PressButton(ui::IDOK);
+        EXPECT_EQ(lastMessage().rfind("项目还原失败!\n数据库" + moved + "的项目导入正在计算机drafting-pc-7上进行(", 0), 0u)
+            << lastMessage();
+        d.PressButton(ui::IDCANCEL);
+    });
+    EXPECT_EQ(row("SELECT md_status FROM projects WHERE id = 5", 1), (std::vector<std::string>{"1"}));
+
+    driver_->ClearMessages();
+    driver_->Answers({ui::IDYES, ui::IDOK});
+    withDialog(ID_PROJECT_IMPORT, "CProjectImportDlg", [&](ui::Dialog& d) { d.PressButton(ui::IDCANCEL); });
+    ASSERT_EQ(driver_->MessageTexts().size(), 2u);
+    const std::string done = driver_->MessageTexts()[1];
+    EXPECT_EQ(done.rfind(run, 0), 0u) << done;
+    EXPECT_NE(done.find("开始的项目导入(数据库" + moved + ")已完成。"), std::string::npos) << done;
+    EXPECT_EQ(row("SELECT md_status FROM projects WHERE id = 5", 1), (std::vector<std::string>{"NULL"}));
+    EXPECT_EQ(count("drfilehistory", "fid = 500 AND fblob = ?", {bytes}), 1);
+
+    // Moved out again, killed elsewhere an hour ago: settled at once.
+    ASSERT_TRUE(helm::DropCatalog(server, moved));
+    moved.clear();
+    ASSERT_EQ(helm::MoveOutProjects({}, moved, {5}, false), 1);
+    killedElsewhere(3600);
+    driver_->ClearMessages();
+    driver_->Answers({ui::IDOK});
+    withDialog(ID_PROJECT_IMPORT, "CProjectImportDlg", [&](ui::Dialog& d) { d.PressButton(ui::IDCANCEL); });
+    ASSERT_EQ(driver_->MessageTexts().size(), 1u);
+    EXPECT_NE(driver_->MessageTexts()[0].find("开始的项目导入(数据库" + moved + ")已完成。"), std::string::npos)
+        << driver_->MessageTexts()[0];
+    EXPECT_EQ(count("setupdesk", "zusys_name = ?", {"zunro_import " + moved}), 0);
+    EXPECT_EQ(count("drfilehistory", "fid = 500 AND fblob = ?", {bytes}), 1);
+    EXPECT_TRUE(helm::DropCatalog(server, moved));
+}
+
+// A move-out killed after its commit, settled when the dialog opens next:
+// the pages of the emptied contents are given back as after a finished run.
+TEST_P(MaintenanceTest, AMoveOutKilledAfterItsCommitGivesThePagesBackWhenSettled) {
+    helm::MainServer server;
+    ASSERT_TRUE(helm::ReadMainServer(server));
+    if (!server.sqlite()) GTEST_SKIP() << "a server reuses its space itself";
+    helm::SetSchemaDir(zt::BinDir() + "schema");
+    exec("INSERT INTO projects (id, name, pstatus) VALUES (5, 'p5', 1)");
+    exec("INSERT INTO project_levels (ccode, pcode, name) VALUES (5, 0, 'p5')");
+    for (int i = 1; i <= 8; ++i) {
+        const auto bytes = DrawingBytes(i, 1 << 20);
+        exec("INSERT INTO drfiles (fid, name, pid, srcfid) VALUES (?, ?, 5, 0)", {500 + i, "D" + std::to_string(i)});
+        exec("INSERT INTO drfilehistory (fid, version, fblob) VALUES (?, 1, ?)",
+             {500 + i, adodb::Variant::Blob(adodb::Bytes(bytes.begin(), bytes.end()))});
+    }
+    sql("PRAGMA auto_vacuum = INCREMENTAL; VACUUM;");
+    auto freeBytes = [&] {
+        adodb::DrainPool();
+        auto c = helm::OpenCatalog(server, server.catalog);
+        c->Execute("PRAGMA wal_checkpoint(TRUNCATE)");
+        auto rs = adodb::Recordset::Create();
+        rs->Open("PRAGMA freelist_count", c);
+        const long n = rs->Fields(0L).Value().AsI4();
+        rs->Close();
+        rs->Open("PRAGMA page_size", c);
+        const long size = rs->Fields(0L).Value().AsI4();
+        rs->Close();
+        c->Close();
+        return n * size;
+    };
+    startAs(1);
+    ASSERT_TRUE(WIFSIGNALED(KilledMoveOutAfterCommit({5})));
+    const std::string moved = row("SELECT md_sn FROM projects WHERE id = 5", 1).at(0);
+    EXPECT_GT(freeBytes(), 7L << 20);  // the 8 MB of contents emptied
+    driver_->ClearMessages();
+    driver_->Answers({ui::IDOK});
+    withDialog(ID_MOVE_OUT, "CMoveOutDlg", [&](ui::Dialog& d) { d.PressButton(ui::IDCANCEL); });
+    EXPECT_EQ(driver_->MessageTexts(), std::vector<std::string>{"上次未完成的项目移出(数据库" + moved + ")已完成。"});
+    EXPECT_EQ(freeBytes(), 0L);
     EXPECT_TRUE(helm::DropCatalog(server, moved));
 }
 

@@ -21,6 +21,7 @@
 #include "admin/catalogs.h"
 #include "admin/project_move.h"
 #include "adodb/adodb.h"
+#include "dataaccess/connection_settings.h"
 #include "helm_support.h"
 #include "testing/project_seed.h"
 #include "testing/runtime_library.h"
@@ -205,9 +206,10 @@ TEST_P(ProjectMove, AFailureAfterTheCopyLeavesTheProjectWholeAndNoCatalog) {
     const Dump before = DumpCatalog(server_, server_.catalog);
     for (const char* table : {"drfilehistory", "projects"}) {
         catalog().refuse("no_write", "UPDATE", table);
-        std::string name;
-        EXPECT_EQ(helm::MoveOutProjects({}, name, {5}, false), 0) << table;
+        std::string name, reason;
+        EXPECT_EQ(helm::MoveOutProjects({}, name, {5}, false, &reason), 0) << table;
         EXPECT_TRUE(name.empty()) << table;
+        EXPECT_EQ(reason.rfind("读写数据库时出错:", 0), 0u) << reason;
         catalog().dropTrigger("no_write", table);
         EXPECT_EQ(DumpCatalog(server_, server_.catalog), before) << table;
         EXPECT_TRUE(movedCatalogs().empty()) << table;
@@ -231,11 +233,13 @@ TEST_P(ProjectMove, AFailingImportChangesNothing) {
         const char* table;
     } cases[] = {
         {"UPDATE", "drfilexref"},  // the fourth content filled: three are then filled
-        {"INSERT", "projects"},    // the last write, every content filled
+        {"UPDATE", "projects"},    // the last write's marks, every content filled
     };
     for (const auto& c : cases) {
         catalog().refuse("no_write", c.what, c.table);
-        EXPECT_EQ(helm::ImportProjects({}, name), 0) << c.table;
+        helm::ImportCheck check;
+        EXPECT_EQ(helm::ImportProjects({}, name, &check), 0) << c.table;
+        EXPECT_EQ(check.reason.rfind("读写数据库时出错:", 0), 0u) << check.reason;
         catalog().dropTrigger("no_write", c.table);
         EXPECT_EQ(DumpCatalog(server_, server_.catalog), before) << c.table;
     }
@@ -280,26 +284,50 @@ TEST_P(ProjectMove, AKilledImportIsFinishedByTheNextStart) {
     EXPECT_EQ(helm::ImportProjects({}, name), 0);  // done: the project is no longer moved out
 }
 
-// A killed import whose projects were written to before the next start
-// cannot be finished: what it filled is taken back, what was written stays.
+// A killed import whose projects were written to before the next start is
+// finished, what was written kept; one whose refilled content was rewritten
+// since cannot be: what it filled is taken back, the rewrite stays, and the
+// user is told why.
 TEST_P(ProjectMove, AKilledImportThatCanNoLongerFinishIsTakenBack) {
     drawings(4);
+    const Dump original = DumpCatalog(server_, server_.catalog);
     const std::string name = moveOut({5}, false);
     ASSERT_FALSE(name.empty());
     const Dump before = DumpCatalog(server_, server_.catalog);
     ASSERT_TRUE(WIFSIGNALED(KilledImport(name, 5)));
     EXPECT_EQ(count("drfilehistory", "fid > 5000 AND fblob IS NOT NULL"), 4);
-    exec("INSERT INTO intermsg (id, pid, remark) VALUES (77, 5, 'meanwhile')");
-    EXPECT_EQ(helm::SettleUnfinishedRuns(),
-              std::vector<std::string>{"上次未完成的项目导入(数据库" + name + ")已撤回。"});
-    EXPECT_EQ(count("intermsg", "id = 77 AND pid = 5"), 1);
-    exec("DELETE FROM intermsg WHERE id = 77");
+    const adodb::Variant longer = adodb::Variant::Blob(adodb::Bytes(kDrawingSize + 3, 7));
+    exec("UPDATE drfilehistory SET fblob = ? WHERE fid = 5002", {longer});
+    const std::vector<std::string> back = helm::SettleUnfinishedRuns();
+    ASSERT_EQ(back.size(), 1u);
+    EXPECT_EQ(back[0].rfind("上次未完成的项目导入(数据库" + name + ")没能完成,已撤回:工作数据库中以下图档内容", 0), 0u)
+        << back[0];
+    EXPECT_NE(back[0].find("drfilehistory(fid=5002, version=1)"), std::string::npos) << back[0];
+    EXPECT_EQ(count("drfilehistory", "fid = 5002 AND fblob = ?", {longer}), 1);
+    exec("UPDATE drfilehistory SET fblob = NULL WHERE fid = 5002");
     EXPECT_EQ(DumpCatalog(server_, server_.catalog), before);
 
-    // Its source gone, a killed import can be neither: it is named at every start until it can.
+    // Killed again, a message written before the next start: finished, the message kept.
+    ASSERT_TRUE(WIFSIGNALED(KilledImport(name, 5)));
+    exec("INSERT INTO intermsg (id, pid, remark) VALUES (77, 5, 'meanwhile')");
+    EXPECT_EQ(helm::SettleUnfinishedRuns(),
+              std::vector<std::string>{"上次未完成的项目导入(数据库" + name +
+                                       ")已完成。\n这些项目移出后新写入或改动的记录已原样保留(intermsg 1行)。"});
+    EXPECT_EQ(count("intermsg", "id = 77 AND pid = 5"), 1);
+    exec("DELETE FROM intermsg WHERE id = 77");
+    EXPECT_EQ(DumpCatalog(server_, server_.catalog), original);
+}
+
+// Its source gone, a killed import can be neither finished nor taken back: it
+// is named, with the reason, at every start until it can.
+TEST_P(ProjectMove, AKilledImportWhoseSourceIsGoneIsNamedAtEveryStart) {
+    drawings(4);
+    const std::string name = moveOut({5}, false);
+    ASSERT_FALSE(name.empty());
     ASSERT_TRUE(WIFSIGNALED(KilledImport(name, 5)));
     ASSERT_TRUE(helm::DropCatalog(server_, name));
-    const std::vector<std::string> again = {"上次未完成的项目导入(数据库" + name + ")没能完成,也没能撤回,下次打开时再试。"};
+    const std::vector<std::string> again = {"上次未完成的项目导入(数据库" + name +
+                                            ")没能完成,也没能撤回,下次打开时再试:服务器上没有数据库" + name + "。"};
     EXPECT_EQ(helm::SettleUnfinishedRuns(), again);
     EXPECT_EQ(helm::SettleUnfinishedRuns(), again);
     EXPECT_EQ(count("setupdesk", "zusys_name = ?", {"zunro_import " + name}), 1);
@@ -396,8 +424,9 @@ TEST_P(ProjectMove, AProjectMovedOutAlreadyIsRefusedByTheMoveOutItself) {
     const std::string first = moveOut({5}, false);
     ASSERT_FALSE(first.empty());
     const Dump moved = DumpCatalog(server_, server_.catalog);
-    std::string name;
-    EXPECT_EQ(helm::MoveOutProjects({}, name, {5, 20}, false), 0);
+    std::string name, reason;
+    EXPECT_EQ(helm::MoveOutProjects({}, name, {5, 20}, false, &reason), 0);
+    EXPECT_EQ(reason, "所选项目中有已经移出的项目。");
     EXPECT_EQ(helm::MoveOutProjects({}, name, {5}, true), 0);
     EXPECT_TRUE(name.empty());
     EXPECT_EQ(DumpCatalog(server_, server_.catalog), moved);
@@ -411,9 +440,10 @@ TEST_P(ProjectMove, AProjectMovedOutAlreadyIsRefusedByTheMoveOutItself) {
                       exec("UPDATE projects SET md_status = 1, md_sn = ? WHERE id = 5", {first});
                       marked = true;
                   },
-                  name, {5}, false),
+                  name, {5}, false, &reason),
               0);
     ASSERT_TRUE(marked);
+    EXPECT_EQ(reason, "复制期间所选项目中有项目已被移出(也许在另一台计算机上)。");
     EXPECT_EQ(row("SELECT md_sn FROM projects WHERE id = 5", 1), std::vector<std::string>{first});
     EXPECT_EQ(count("drfilehistory", "fid = 500 AND fblob IS NOT NULL"), 1);
     EXPECT_EQ(movedCatalogs(), std::vector<std::string>{first});
@@ -421,93 +451,118 @@ TEST_P(ProjectMove, AProjectMovedOutAlreadyIsRefusedByTheMoveOutItself) {
 }
 
 // Others write to the projects while the import fills their contents back
-// (or before it starts): a message of the exchange, a version checked in, a
-// content rewritten. The import then replaces nothing, takes back what it
-// filled and says why; every row the others wrote stays, with its files,
-// and no drawing names a version that is gone. A content rewritten to the
-// same length after its refill is the writer's and stays as written.
+// (or before it starts, as an older program or SQL does): a message of the
+// exchange, a version checked in, a content rewritten after its refill. The
+// import keeps every row as written and brings every moved-out content back
+// into its row: no drawing names a version that is gone, no file loses its
+// message, and it says which rows it kept.
 TEST_P(ProjectMove, WritesToTheProjectsDuringTheImportAreKeptWhole) {
     drawings(3);
+    const Dump original = DumpCatalog(server_, server_.catalog);
     const std::string name = moveOut({5}, false);
     ASSERT_FALSE(name.empty());
-    const Dump moved = DumpCatalog(server_, server_.catalog);
     const auto other = DrawingBytes(91, kDrawingSize);
     const adodb::Variant otherBytes = adodb::Variant::Blob(adodb::Bytes(other.begin(), other.end()));
-    const std::vector<std::string> noVersion = {"DELETE FROM drfilehistory WHERE fid = 5001 AND version = 2",
-                                                "UPDATE drfiles SET lastversion = NULL WHERE fid = 5001"};
-    const std::vector<std::pair<std::string, adodb::Params>> version = {
-        {"INSERT INTO drfilehistory (fid, version, fblob) VALUES (5001, 2, ?)", {otherBytes}},
-        {"UPDATE drfiles SET lastversion = 2 WHERE fid = 5001", {}}};
-    struct Case {
-        const char* what;
-        int at;  // the progress call the write comes in; 0: before the import
-        std::vector<std::pair<std::string, adodb::Params>> writes;
-        std::string kept;  // a query whose count is 1 once the write is kept
-        std::vector<std::string> undo;
-        bool imports;
-    };
-    const std::vector<Case> cases = {
-        {"an exchange message about the project", 3,
+    // Before the import: a version of drawing 5003 checked in by SQL.
+    exec("INSERT INTO drfilehistory (fid, version, fblob) VALUES (5003, 2, ?)", {otherBytes});
+    exec("UPDATE drfiles SET lastversion = 2 WHERE fid = 5003");
+    const std::map<int, std::vector<std::pair<std::string, adodb::Params>>> during = {
+        {3,
          {{"INSERT INTO ztmsg (msgid, suid, subject) VALUES (900, 1, 'x')", {}},
           {"INSERT INTO intermsg (id, pid, srcuid, ztmsg) VALUES (900, 5, 1, 900)", {}},
-          {"INSERT INTO intermsg_files (id, msgid, filename, fblob) VALUES (900, 900, 'a.dxf', ?)", {otherBytes}}},
-         "SELECT COUNT(*) FROM intermsg m JOIN intermsg_files f ON f.msgid = m.id JOIN ztmsg z ON z.msgid = m.ztmsg "
-         "WHERE m.id = 900 AND f.fblob IS NOT NULL",
-         {"DELETE FROM ztmsg WHERE msgid = 900", "DELETE FROM intermsg WHERE id = 900",
-          "DELETE FROM intermsg_files WHERE id = 900"},
-         false},
-        {"a version checked in", 5, version,
-         "SELECT COUNT(*) FROM drfiles f JOIN drfilehistory h ON h.fid = f.fid AND h.version = f.lastversion "
-         "WHERE f.fid = 5001 AND h.fblob IS NOT NULL",
-         noVersion, false},
-        {"a version checked in before the import", 0, version,
-         "SELECT COUNT(*) FROM drfilehistory WHERE fid = 5001 AND version = 2 AND fblob IS NOT NULL", noVersion, false},
-        {"a refilled content rewritten longer", 5,
-         {{"UPDATE drfilehistory SET fblob = ? WHERE fid = 5002",
-           {adodb::Variant::Blob(adodb::Bytes(kDrawingSize + 3, 7))}}},
-         "SELECT COUNT(*) FROM drfilehistory WHERE fid = 5002 AND length(fblob) = " + std::to_string(kDrawingSize + 3),
-         {"UPDATE drfilehistory SET fblob = NULL WHERE fid = 5002"}, false},
-        {"a refilled content rewritten to the same length", 5,
-         {{"UPDATE drfilehistory SET fblob = ? WHERE fid = 5002", {otherBytes}}},
-         "SELECT COUNT(*) FROM drfilehistory WHERE fid = 5002", {}, true},
+          {"INSERT INTO intermsg_files (id, msgid, filename, fblob) VALUES (900, 900, 'a.dxf', ?)", {otherBytes}}}},
+        {5,
+         {{"INSERT INTO drfilehistory (fid, version, fblob) VALUES (5001, 2, ?)", {otherBytes}},
+          {"UPDATE drfiles SET lastversion = 2 WHERE fid = 5001", {}},
+          {"UPDATE drfilehistory SET fblob = ? WHERE fid = 5002", {otherBytes}}}},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        if (c.at == 0)
-            for (const auto& [q, params] : c.writes) exec(q, params);
+    int calls = 0;
+    helm::ImportCheck check;
+    ASSERT_EQ(helm::ImportProjects(
+                  [&](int, int) {
+                      if (auto it = during.find(++calls); it != during.end())
+                          for (const auto& [q, params] : it->second) exec(q, params);
+                  },
+                  name, &check),
+              1)
+        << check.reason;
+    EXPECT_EQ(row("SELECT md_status, md_sn FROM projects WHERE id = 5", 2), (std::vector<std::string>{"NULL", "NULL"}));
+    // The message whole, with its file and its notice.
+    EXPECT_EQ(count("intermsg m", "m.id = 900 AND EXISTS (SELECT 1 FROM intermsg_files f WHERE f.msgid = m.id AND "
+                                  "f.fblob IS NOT NULL) AND EXISTS (SELECT 1 FROM ztmsg z WHERE z.msgid = m.ztmsg)"),
+              1);
+    // Every version, old and new, with its content; each drawing names one that is there.
+    EXPECT_EQ(count("drfilehistory", "fid > 5000 AND fblob IS NOT NULL"), 5);
+    EXPECT_EQ(count("drfiles f", "f.pid = 5 AND f.lastversion IS NOT NULL AND NOT EXISTS (SELECT 1 FROM "
+                                 "drfilehistory h WHERE h.fid = f.fid AND h.version = f.lastversion)"),
+              0);
+    const auto moved = DrawingBytes(1, kDrawingSize);
+    EXPECT_EQ(count("drfilehistory", "fid = 5001 AND version = 1 AND fblob = ?",
+                    {adodb::Variant::Blob(adodb::Bytes(moved.begin(), moved.end()))}),
+              1);
+    // The content rewritten to the same length after its refill is the writer's.
+    EXPECT_EQ(count("drfilehistory", "fid = 5002 AND fblob = ?", {otherBytes}), 1);
+    EXPECT_EQ(check.kept, (std::vector<std::string>{"drfilehistory 2", "drfiles 2", "intermsg 1", "intermsg_files 1"}));
+    EXPECT_TRUE(check.removed.empty());
+    EXPECT_NE(helm::ImportKeptText(check).find("drfilehistory 2"), std::string::npos);
+    EXPECT_EQ(count("setupdesk", "zusys_name = ?", {"zunro_import " + name}), 0);
+
+    // Without what was written since, the catalog is as before the move-out.
+    for (const char* q : {"DELETE FROM ztmsg WHERE msgid = 900", "DELETE FROM intermsg WHERE id = 900",
+                          "DELETE FROM intermsg_files WHERE id = 900", "DELETE FROM drfilehistory WHERE version = 2",
+                          "UPDATE drfiles SET lastversion = NULL WHERE fid IN (5001, 5003)"})
+        exec(q);
+    exec("UPDATE drfilehistory SET fblob = ? WHERE fid = 5002",
+         {adodb::Variant::Blob([] {
+             const auto b = DrawingBytes(2, kDrawingSize);
+             return adodb::Bytes(b.begin(), b.end());
+         }())});
+    EXPECT_EQ(DumpCatalog(server_, server_.catalog), original);
+}
+
+// A content the working catalog's row holds, written since the move-out over
+// the moved-out one, is the user's to settle: the import names the row, says
+// how, takes nothing and changes nothing; once the row is emptied the import
+// brings the moved-out content back into it.
+TEST_P(ProjectMove, AContentRewrittenSinceTheMoveOutIsNamedAndSettledByTheUser) {
+    drawings(3);
+    const Dump original = DumpCatalog(server_, server_.catalog);
+    const std::string name = moveOut({5}, false);
+    ASSERT_FALSE(name.empty());
+    const adodb::Variant longer = adodb::Variant::Blob(adodb::Bytes(kDrawingSize + 3, 7));
+    for (const int at : {0, 5}) {  // before the import, and after its refill of the row
+        SCOPED_TRACE(at);
+        if (at == 0) exec("UPDATE drfilehistory SET fblob = ? WHERE fid = 5002", {longer});
+        const Dump moved = DumpCatalog(server_, server_.catalog);
         int calls = 0;
         helm::ImportCheck check;
-        const int r = helm::ImportProjects(
-            [&](int, int) {
-                if (++calls != c.at) return;
-                for (const auto& [q, params] : c.writes) exec(q, params);
-            },
-            name, &check);
-        EXPECT_EQ(column(c.kept), std::vector<std::string>{"1"});
-        EXPECT_EQ(count("drfiles f", "f.pid = 5 AND f.lastversion IS NOT NULL AND NOT EXISTS (SELECT 1 FROM "
-                                     "drfilehistory h WHERE h.fid = f.fid AND h.version = f.lastversion)"),
+        EXPECT_EQ(helm::ImportProjects(
+                      [&](int, int) {
+                          if (++calls == at) exec("UPDATE drfilehistory SET fblob = ? WHERE fid = 5002", {longer});
+                      },
+                      name, &check),
                   0);
-        if (c.imports) {
-            ASSERT_EQ(r, 1);
-            EXPECT_EQ(count("drfilehistory", "fid = 5002 AND fblob = ?", {otherBytes}), 1);
-            EXPECT_EQ(count("drfilehistory", "fid > 5000 AND fblob IS NOT NULL"), 3);
-            continue;
-        }
-        EXPECT_EQ(r, 0);
-        EXPECT_TRUE(check.changed);
-        EXPECT_EQ(row("SELECT md_status, md_sn FROM projects WHERE id = 5", 2), (std::vector<std::string>{"1", name}));
+        EXPECT_EQ(check.conflicts, std::vector<std::string>{"drfilehistory(fid=5002, version=1)"});
+        EXPECT_NE(check.reason.find("drfilehistory(fid=5002, version=1)"), std::string::npos) << check.reason;
+        EXPECT_NE(check.reason.find("置空"), std::string::npos) << check.reason;
         EXPECT_EQ(count("setupdesk", "zusys_name = ?", {"zunro_import " + name}), 0);
-        for (const std::string& q : c.undo) exec(q);
-        // What the import filled is gone again: the catalog is as the move-out left it.
-        EXPECT_EQ(DumpCatalog(server_, server_.catalog), moved);
+        if (at == 0) {
+            EXPECT_EQ(DumpCatalog(server_, server_.catalog), moved);
+        } else {
+            EXPECT_EQ(count("drfilehistory", "fid > 5000 AND fblob IS NOT NULL"), 1);
+            EXPECT_EQ(count("drfilehistory", "fid = 5002 AND fblob = ?", {longer}), 1);
+        }
+        exec("UPDATE drfilehistory SET fblob = NULL WHERE fid = 5002");
     }
+    ASSERT_EQ(helm::ImportProjects({}, name), 1);
+    EXPECT_EQ(DumpCatalog(server_, server_.catalog), original);
 }
 
 // The same through Vaultdb.so's own writers, each in a process of its own,
 // while the import fills the contents back: an exchange message about the
 // project and a version checked in. Both stay whole (the message with its
-// file, the drawing naming its new version), the import takes nothing and
-// says so, and the project stays moved out with what the others wrote.
+// file, the drawing naming its new version) and the import brings the other
+// contents back.
 TEST_P(ProjectMove, VaultdbWritersDuringTheImportKeepTheirRowsWhole) {
     drawings(3);
     exec("INSERT INTO drattributes (fid, pid) VALUES (5001, 5)");
@@ -556,9 +611,9 @@ TEST_P(ProjectMove, VaultdbWritersDuringTheImportKeepTheirRowsWhole) {
         name, &check);
     ASSERT_EQ(sent, 0);
     ASSERT_EQ(checkedIn, 0);
-    EXPECT_EQ(r, 0);
-    EXPECT_TRUE(check.changed);
-    EXPECT_EQ(row("SELECT md_status, md_sn FROM projects WHERE id = 5", 2), (std::vector<std::string>{"1", name}));
+    EXPECT_EQ(r, 1) << check.reason;
+    EXPECT_FALSE(check.kept.empty());
+    EXPECT_EQ(row("SELECT md_status, md_sn FROM projects WHERE id = 5", 2), (std::vector<std::string>{"NULL", "NULL"}));
     // The message whole: its row, its file with its bytes, its notice.
     EXPECT_EQ(count("intermsg m", "m.pid = 5 AND EXISTS (SELECT 1 FROM intermsg_files f WHERE f.msgid = m.id AND "
                                   "f.fblob IS NOT NULL) AND EXISTS (SELECT 1 FROM ztmsg z WHERE z.msgid = m.ztmsg)"),
@@ -572,8 +627,8 @@ TEST_P(ProjectMove, VaultdbWritersDuringTheImportKeepTheirRowsWhole) {
     EXPECT_EQ(count("drfiles f", "f.lastversion IS NOT NULL AND NOT EXISTS (SELECT 1 FROM drfilehistory h WHERE "
                                  "h.fid = f.fid AND h.version = f.lastversion)"),
               0);
-    // What the import filled is taken back: the other versions are moved out again.
-    EXPECT_EQ(count("drfilehistory", "fid > 5000 AND fid <> 5001 AND fblob IS NOT NULL"), 0);
+    // The other drawings' contents are back.
+    EXPECT_EQ(count("drfilehistory", "fid > 5000 AND fid <> 5001 AND fblob IS NOT NULL"), 2);
     EXPECT_EQ(count("setupdesk", "zusys_name = ?", {"zunro_import " + name}), 0);
 }
 
@@ -807,6 +862,40 @@ TEST_P(ProjectMove, OthersWriteWhileTheImportFillsAndNothingIsLost) {
     EXPECT_EQ(count("zunro_log", "operate = 'written meanwhile'"), written);
     exec("DELETE FROM zunro_log WHERE operate = 'written meanwhile'");
     EXPECT_EQ(DumpCatalog(server_, server_.catalog), original);
+}
+
+// On a server, a row that another session adds to the moving project while
+// the move-out checks and writes (its transaction still open then) is not
+// left out of the check: the last write holds the projects' tables against
+// writers, as the embedded engine's one write lock does, so it waits for the
+// other and, failing that, gives up whole; the row stays with its content.
+TEST_P(ProjectMove, ARowAddedWhileTheMoveOutWritesIsNotLeftOut) {
+    if (server_.sqlite()) GTEST_SKIP() << "the embedded engine's write lock holds every table";
+    std::string cs;
+    ASSERT_EQ(dataaccess::BuildConnectString(cs), 1);
+    auto other = adodb::Connection::Create();
+    other->Open(cs + ";Workstation ID=other");
+    const adodb::Variant blob = adodb::Variant::Blob(adodb::Bytes{9, 9, 9});
+    ShortLockWait wait(300);
+    std::string name, reason;
+    bool added = false;
+    const int r = helm::MoveOutProjects(
+        [&](int done, int total) {
+            if (done != total || added) return;
+            other->BeginTrans();
+            other->Execute("INSERT INTO drfilehistory (fid, version, fblob) VALUES (500, 9, ?)", {blob});
+            added = true;
+        },
+        name, {5}, false, &reason);
+    ASSERT_TRUE(added);
+    other->CommitTrans();
+    other->Close();
+    if (!name.empty()) made_.push_back(name);
+    EXPECT_EQ(r, 0);
+    EXPECT_FALSE(reason.empty());
+    EXPECT_EQ(row("SELECT md_status FROM projects WHERE id = 5", 1), (std::vector<std::string>{"NULL"}));
+    EXPECT_EQ(count("drfilehistory", "fid = 500 AND fblob IS NOT NULL"), 2);
+    EXPECT_TRUE(movedCatalogs().empty());
 }
 
 // A row of the moving project changed while the copy ran would be lost with

@@ -630,7 +630,8 @@ std::string UsageText() {
            std::to_string(kSqlitePageSize) + " bytes):\n"
            "it is copied, checked (integrity, rows of every table) and put in place of the old\n"
            "file at once; 5 when a program has the catalog open (close them first). On either\n"
-           "engine it then adds the indexes of main.sql that the catalog lacks.\n";
+           "engine it then adds the indexes of main.sql that the catalog lacks (on a PostgreSQL\n"
+           "server concurrently, programs connected go on writing; it says how many are).\n";
 }
 
 bool ParseOptions(const std::vector<std::string>& args, Options& out, bool& help, std::string& error) {
@@ -719,9 +720,14 @@ std::string indexName(const std::string& statement) {
     return statement.substr(kLead.size(), end == std::string::npos ? std::string::npos : end - kLead.size());
 }
 
-// Gives a catalog the indexes of main.sql it lacks, in one transaction; the
-// number of those that were added. Building an index reads the rows and
-// changes none of them.
+// Gives a catalog the indexes of main.sql it lacks; the number of those that
+// were added. Building an index reads the rows and changes none of them. An
+// embedded catalog gets them in one transaction (refused while a program has
+// it open). On a server each is built concurrently, outside any
+// transaction, so the programs connected meanwhile go on writing; an index
+// that such a build left unfinished (it failed or was killed) is dropped and
+// built again. Other sessions connected to it are told of first: each build
+// waits for the transactions open at its start.
 int addIndexes(const Target& t, const std::vector<std::string>& statements) {
     auto c = adodb::Connection::Create();
     try {
@@ -729,22 +735,52 @@ int addIndexes(const Target& t, const std::vector<std::string>& statements) {
     } catch (const adodb::ComError& e) {
         throw Failure{kUnreachable, connectProblem(t, t.catalog, e)};
     }
-    const std::string known =
-        t.sqlite ? "SELECT name FROM sqlite_schema WHERE type = 'index'" : "SELECT indexname FROM pg_indexes";
+    auto names = [&](const std::string& sql) {
+        std::set<std::string> out;
+        auto rs = adodb::Recordset::Create();
+        rs->Open(sql, c);
+        for (; !rs->adoEOF(); rs->MoveNext()) out.insert(rs->Fields(0L).Value().AsStr());
+        rs->Close();
+        return out;
+    };
     int added = 0;
     try {
-        inTransaction(*c, [&] {
-            std::set<std::string> there;
+        if (t.sqlite) {
+            inTransaction(*c, [&] {
+                const std::set<std::string> there = names("SELECT name FROM sqlite_schema WHERE type = 'index'");
+                for (const auto& statement : statements) {
+                    if (there.count(indexName(statement))) continue;
+                    c->Execute(statement);
+                    ++added;
+                }
+            });
+        } else {
             auto rs = adodb::Recordset::Create();
-            rs->Open(known, c);
-            for (; !rs->adoEOF(); rs->MoveNext()) there.insert(rs->Fields(0L).Value().AsStr());
+            rs->Open("SELECT count(*) FROM pg_stat_activity WHERE datname = current_database() AND "
+                     "pid <> pg_backend_pid() AND backend_type = 'client backend'",
+                     c);
+            const long others = rs->Fields(0L).Value().AsI4();
             rs->Close();
+            if (others > 0)
+                std::cout << "Warning: " << others << (others == 1 ? " other session is" : " other sessions are")
+                          << " connected to " << t.describe()
+                          << "; the missing indexes are built concurrently, each waiting for the transactions "
+                             "open when it starts, while their programs go on writing.\n"
+                          << std::flush;
+            const std::string valid =
+                "SELECT c.relname FROM pg_index i JOIN pg_class c ON c.oid = i.indexrelid WHERE i.indisvalid";
+            const std::string invalid =
+                "SELECT c.relname FROM pg_index i JOIN pg_class c ON c.oid = i.indexrelid WHERE NOT i.indisvalid";
+            const std::set<std::string> there = names(valid), unfinished = names(invalid);
+            static const std::string kLead = "CREATE INDEX ";
             for (const auto& statement : statements) {
-                if (there.count(indexName(statement))) continue;
-                c->Execute(statement);
+                const std::string name = indexName(statement);
+                if (there.count(name)) continue;
+                if (unfinished.count(name)) c->Execute("DROP INDEX CONCURRENTLY IF EXISTS \"" + name + "\"");
+                c->Execute(kLead + "CONCURRENTLY " + statement.substr(kLead.size()));
                 ++added;
             }
-        });
+        }
     } catch (const adodb::ComError& e) {
         c->Close();
         adodb::DrainPool();

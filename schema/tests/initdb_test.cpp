@@ -500,6 +500,28 @@ TEST_P(InitdbTest, AnExistingCatalogGetsTheLookupIndexesKeepingEveryRow) {
     EXPECT_NE(again.output.find("every index already; nothing was changed"), std::string::npos) << again.output;
 }
 
+// On a server that programs are connected to, --convert says so first and
+// builds the missing indexes concurrently (no writer waits for the whole
+// run); each index is whole and valid afterwards.
+TEST_P(InitdbTest, ConvertOnAServerWithProgramsConnectedWarnsAndBuildsConcurrently) {
+    if (place_->kind() == zt::EngineKind::Sqlite) GTEST_SKIP() << "an embedded catalog in use is refused";
+    ASSERT_EQ(place_->initdb({}, "index-Pw-3").rc, 0);
+    const auto indexes =
+        initdb::IndexStatements(initdb::SplitStatements(zt::ReadFile(st::InstalledSchemaDir() + "/main.sql")));
+    auto program = place_->open(place_->catalog());
+    program->Execute("DROP INDEX IF EXISTS drfiles_pid");
+    auto r = place_->initdb({"--convert"});
+    ASSERT_EQ(r.rc, 0) << r.output;
+    EXPECT_NE(r.output.find("Warning: 1 other session is connected"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("1 indexes added"), std::string::npos) << r.output;
+    EXPECT_EQ(AsText(Scalar(program,
+                            "SELECT count(*) FROM pg_index i JOIN pg_class c ON c.oid = i.indexrelid "
+                            "WHERE c.relname = 'drfiles_pid' AND i.indisvalid")),
+              "1");
+    program->Close();
+    adodb::DrainPool();
+}
+
 // A new catalog has every index already.
 TEST_P(InitdbTest, NewCatalogsHaveTheLookupIndexes) {
     ASSERT_EQ(place_->initdb({}, "index-Pw-2").rc, 0);

@@ -177,9 +177,15 @@ BackupResult CSystemSettings::Backup(const char* folder, bool databaseOnly, ui::
     // Every file of the backup and every drawing content of its catalog, as
     // written, for the restore to check them against.
     ContentList list;
-    if (makeFolder(target + kDatabaseFolder) && SaveCatalogToFile(server, target + kDatabaseFolder).empty() &&
-        addCatalogFile(list, server, target + kDatabaseFolder, server.catalog) &&
-        list.AddFile(target + kDatabaseFolder + dbName, kDatabaseFolder + dbName, kDatabaseFolder + dbName)) {
+    if (!makeFolder(target + kDatabaseFolder))
+        result.databaseError = "cannot make the folder " + target + kDatabaseFolder;
+    else
+        result.databaseError = SaveCatalogToFile(server, target + kDatabaseFolder);
+    if (result.databaseError.empty() && !(addCatalogFile(list, server, target + kDatabaseFolder, server.catalog) &&
+                                          list.AddFile(target + kDatabaseFolder + dbName, kDatabaseFolder + dbName,
+                                                       kDatabaseFolder + dbName)))
+        result.databaseError = "cannot list the contents of the copy";
+    if (result.databaseError.empty()) {
         result.databaseCopied = true;
         ++result.copied;
         line(place, kDatabaseFolder + dbName);

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 
+#include "admin/catalogs.h"
 #include "admin/content_list.h"
 #include "admin/system_settings.h"
 #include "ui/choosers.h"
@@ -117,6 +118,7 @@ void CPropDataBackup::OnStart() {
     } else {
         std::string text = r.logWritten ? "" : "本次备份失败,备份目录中没有写入备份标志!\n";
         if (!r.failed.empty()) text += "以下文件备份失败:" + listed(r.failed);
+        if (!r.databaseError.empty()) text += "\n数据库没有备份:" + r.databaseError;
         MessageBox(text, kCaption, ui::MB_ICONEXCLAMATION);
     }
     g_sysSettings.WriteSysLog(g_sysSettings.m_strUserName, "执行系统备份", r.ok() ? "成功" : "失败");
@@ -201,6 +203,8 @@ bool CPropSheetBackup::OnInitDialog() {
     if (ui::Wnd* apply = GetDlgItem(ui::ID_APPLY_NOW)) apply->ShowWindow(ui::SW_HIDE);
     if (ui::Wnd* cancel = GetDlgItem(ui::IDCANCEL)) cancel->ShowWindow(ui::SW_HIDE);
     if (ui::Wnd* ok = GetDlgItem(ui::IDOK)) ok->SetWindowText("关闭");
+    // What a backup killed on its way left in its folder goes now.
+    helm::RemoveKilledBackupCopy();
     return true;
 }
 

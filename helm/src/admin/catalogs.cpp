@@ -1,14 +1,17 @@
 #include "admin/catalogs.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cctype>
 #include <chrono>
 #include <filesystem>
+#include <optional>
 #include <set>
 #include <thread>
 
@@ -515,11 +518,68 @@ bool CatalogInUse(const MainServer& server, const std::string& catalog) {
     }
 }
 
+namespace {
+
+std::string backupNoteFile() {
+    const std::string temp = win::GetTempPath();
+    return temp.empty() ? std::string() : temp + "backup_part.note";
+}
+
+}  // namespace
+
+void NoteBackupCopy(const std::string& folder, const std::string& part) {
+    const std::string note = backupNoteFile();
+    if (note.empty()) return;
+    if (folder.empty()) {
+        ::unlink(note.c_str());
+        return;
+    }
+    // Line-based: a folder with a line break in its name is not noted.
+    if (folder.find_first_of("\r\n") != std::string::npos || !IsCatalogName(part)) return;
+    win::ReplaceFile(note, std::to_string(::getpid()) + "\n" + folder + "\n" + part + "\n", 0600);
+}
+
+std::string RemoveKilledBackupCopy() {
+    const std::string note = backupNoteFile();
+    if (note.empty()) return {};
+    const std::optional<std::string> text = win::ReadRegularFile(note);
+    if (!text) return {};
+    std::vector<std::string> lines;
+    for (size_t at = 0; at < text->size();) {
+        const size_t end = text->find('\n', at);
+        if (end == std::string::npos) break;
+        lines.push_back(text->substr(at, end - at));
+        at = end + 1;
+    }
+    if (lines.size() != 3 || lines[0].empty() || lines[0].size() > 9 ||
+        lines[0].find_first_not_of("0123456789") != std::string::npos) {
+        ::unlink(note.c_str());
+        return {};
+    }
+    const pid_t pid = static_cast<pid_t>(std::stol(lines[0]));
+    // A backup of another process of this user still under way keeps its copy.
+    if (pid != ::getpid() && (::kill(pid, 0) == 0 || errno == EPERM)) return {};
+    const std::string& folder = lines[1];
+    const std::string& part = lines[2];
+    std::string removed;
+    struct stat st {};
+    const std::string file = folder + "/" + part + ".sqlite";
+    // Only the copy itself: a name of the run's own, a regular file.
+    if (IsCatalogName(part) && IsUnfinishedCatalog(part) && ::lstat(file.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+        MainServer local;
+        local.source = "sqlite:" + folder;
+        if (DropCatalog(local, part)) removed = file;
+    }
+    ::unlink(note.c_str());
+    return removed;
+}
+
 std::string SaveCatalogToFile(const MainServer& server, const std::string& folder) {
     // The copy is filled under a name of its own and renamed when complete.
     const std::string part = server.catalog + "_part";
     const MainServer local = embeddedAt(server, folder);
     DropCatalog(local, part);
+    NoteBackupCopy(folder, part);
     std::string error;
     if (server.sqlite()) {
         error = CopySqliteCatalog(server.folder() + "/" + server.catalog + ".sqlite",
@@ -533,6 +593,7 @@ std::string SaveCatalogToFile(const MainServer& server, const std::string& folde
     if (error.empty() && ::rename(partFile.c_str(), (folder + "/" + server.catalog + ".sqlite").c_str()) != 0)
         error = "cannot rename " + partFile;
     if (!error.empty()) DropCatalog(local, part);
+    NoteBackupCopy({}, part);
     return error;
 }
 

@@ -113,8 +113,18 @@ bool RenameCatalog(const MainServer& server, const std::string& from, const std:
 std::string BackupCatalogProblem(const std::string& file);
 
 // A catalog of the main server copied into the embedded catalog file
-// folder/<catalog>.sqlite (made anew); "" or why it failed.
+// folder/<catalog>.sqlite (made anew); "" or why it failed. The copy is
+// filled as folder/<catalog>_part.sqlite, noted in this user's private temp
+// folder while it is (NoteBackupCopy) so that a run killed meanwhile leaves
+// nothing for good.
 std::string SaveCatalogToFile(const MainServer& server, const std::string& folder);
+
+// Notes (or forgets, with an empty folder) the copy folder/<part>.sqlite as
+// being filled by this process.
+void NoteBackupCopy(const std::string& folder, const std::string& part);
+// Removes the copy that a backup killed on its way left (its process gone),
+// with its note; the path removed, or "".
+std::string RemoveKilledBackupCopy();
 
 // The live catalog replaced by the copy in such a file. The file is checked
 // first (BackupCatalogProblem) and refused without touching the live

@@ -45,7 +45,11 @@ bool CMoveOutDlg::OnInitDialog() {
     m_progress->ShowWindow(ui::SW_HIDE);
     CheckDlgButton(IDC_BACKUP_ONLY, 1);
     // A run killed or failed on its way is finished or taken back first.
-    for (const std::string& text : helm::SettleUnfinishedRuns()) MessageBox(text, "", ui::MB_OK);
+    for (const std::string& text : helm::SettleUnfinishedRuns([this](const std::string& question) {
+             return MessageBox(question, "已完成项目的移出", ui::MB_YESNO | ui::MB_ICONQUESTION | ui::MB_DEFBUTTON2) ==
+                    ui::IDYES;
+         }))
+        MessageBox(text, "", ui::MB_OK);
     FillTree();
     return true;
 }
@@ -122,16 +126,16 @@ void CMoveOutDlg::OnOK() {
     m_progress->ShowWindow(ui::SW_SHOW);
     if (QLayout* layout = widget()->layout()) layout->activate();
     widget()->repaint();
-    std::string name;
+    std::string name, reason;
     const int r = helm::MoveOutProjects(
         [this](int done, int total) {
             m_progress->SetRange(0, total);
             m_progress->SetPos(done);
         },
-        name, ids, IsDlgButtonChecked(IDC_BACKUP_ONLY) == 1);
+        name, ids, IsDlgButtonChecked(IDC_BACKUP_ONLY) == 1, &reason);
     m_progress->SetPos(0);
     if (r == 1) MessageBox("所选项目成功备份至新数据库: " + name + "!", "", ui::MB_OK);
-    else helm::TellWriteFailure(this, "项目备份失败!", "", ui::MB_OK);
+    else helm::TellWriteFailure(this, "项目备份失败!\n" + reason, "", ui::MB_OK);
     m_progress->ShowWindow(ui::SW_HIDE);
 }
 

@@ -42,7 +42,10 @@ bool CProjectImportDlg::OnInitDialog() {
     m_progress->ShowWindow(ui::SW_HIDE);
     m_list->ResetContent();
     // A run killed or failed on its way is finished or taken back first.
-    for (const std::string& text : helm::SettleUnfinishedRuns()) MessageBox(text, "", ui::MB_OK);
+    for (const std::string& text : helm::SettleUnfinishedRuns([this](const std::string& question) {
+             return MessageBox(question, "项目导入", ui::MB_YESNO | ui::MB_ICONQUESTION | ui::MB_DEFBUTTON2) == ui::IDYES;
+         }))
+        MessageBox(text, "", ui::MB_OK);
     helm::MainServer server;
     std::vector<std::string> names;
     if (!helm::ReadMainServer(server) || !helm::ListCatalogs(server, names)) {
@@ -91,14 +94,13 @@ void CProjectImportDlg::OnOK() {
         MessageBox("数据库" + m_strDatabase + "中的图档已损坏或被改动,没有导入任何项目!\n以下图档与移出时不同:" +
                        helm::AlteredNames(check.altered),
                    "", ui::MB_OK | ui::MB_ICONEXCLAMATION);
-    } else if (check.changed) {
-        MessageBox(helm::kImportChangedText, "", ui::MB_OK | ui::MB_ICONEXCLAMATION);
     } else if (r != 1) {
-        MessageBox("项目还原失败!", "", ui::MB_OK);
+        MessageBox("项目还原失败!\n" + check.reason, "", ui::MB_OK | ui::MB_ICONEXCLAMATION);
     } else if (check.check == helm::ContentCheck::kUnchecked) {
-        MessageBox("所选项目成功还原至当前数据库!\n该数据库没有文件清单,导入的图档未经校验。", "", ui::MB_OK);
+        MessageBox("所选项目成功还原至当前数据库!\n该数据库没有文件清单,导入的图档未经校验。" + helm::ImportKeptText(check), "",
+                   ui::MB_OK);
     } else {
-        MessageBox("所选项目成功还原至当前数据库!", "", ui::MB_OK);
+        MessageBox("所选项目成功还原至当前数据库!" + helm::ImportKeptText(check), "", ui::MB_OK);
     }
     m_progress->ShowWindow(ui::SW_HIDE);
 }

@@ -158,10 +158,13 @@ std::vector<int> importable(adodb::Connection& src, adodb::Connection& cur, cons
 // it takes no lock), or, for a short write, under the write lock. On a
 // server the transaction is repeatable-read either way: a write then sees
 // nothing that others commit after its first read, and a row that another
-// changes meanwhile fails it rather than being overwritten.
+// changes meanwhile fails it rather than being overwritten. A short write on
+// a server also holds the tables it checks against every other writer (as
+// the embedded engine's one write lock does), taken before its first read:
+// no row is added between its check and its write.
 class Snapshot {
 public:
-    explicit Snapshot(adodb::Connection& c, bool write = false)
+    explicit Snapshot(adodb::Connection& c, bool write = false, const std::vector<std::string>& held = {})
         : c_(c), server_(c.GetEngine() != adodb::Engine::Sqlite) {
         if (server_) {
             // The level is the session's until reset: a transaction's own
@@ -179,6 +182,15 @@ public:
             c_.Execute("BEGIN");
         }
         open_ = true;
+        if (server_ && write && !held.empty()) {
+            std::string list;
+            for (const std::string& t : held) {
+                failIf(!IsTableName(t), "bad table name");
+                list += (list.empty() ? "" : ", ") + QuoteIdent(t);
+            }
+            // Readers go on; writers of these tables wait for the commit.
+            c_.Execute("LOCK TABLE " + list + " IN EXCLUSIVE MODE");
+        }
         // The first read fixes what the transaction sees.
         c_.Execute("SELECT COUNT(*) FROM projects");
     }
@@ -216,8 +228,8 @@ enum class PrintOf {
 // changed in a column (skip left out) or a content's length. A server's row
 // version also changes with a content rewritten byte for byte; on the
 // embedded engine a ContentWatch sees those.
-std::string rowsPrint(adodb::Connection& c, const std::string& table, const RowPick& p, PrintOf of,
-                      const std::vector<std::string>& skip = {}) {
+std::vector<std::string> rowLines(adodb::Connection& c, const std::string& table, const RowPick& p, PrintOf of,
+                                  const std::vector<std::string>& skip) {
     std::vector<std::string> blobs, others;
     SplitColumns(c, table, blobs, others);
     std::string select;
@@ -243,6 +255,11 @@ std::string rowsPrint(adodb::Connection& c, const std::string& table, const RowP
     }
     rs->Close();
     std::sort(rows.begin(), rows.end());
+    return rows;
+}
+
+std::string rowsPrint(adodb::Connection& c, const std::string& table, const RowPick& p, PrintOf of) {
+    const std::vector<std::string> rows = rowLines(c, table, p, of, {});
     Digest hash;
     for (const std::string& r : rows) hash.add(r.data(), r.size());
     return std::to_string(rows.size()) + ":" + hash.hex();
@@ -383,13 +400,16 @@ std::vector<std::string> namedCopies(adodb::Connection& cur) {
     return names;
 }
 
+void GiveBackPages(adodb::Connection& c);
+
 // What runs killed or failed on their way left, when nobody has it open (a
 // run of another workstation that is still filling its copy keeps it): a
 // copy still named "<catalog>_<time>_part" that the working catalog names
 // (the run committed and was killed before the rename) takes its name; any
 // other is removed, with its list and its watch. A list is written before
-// its run commits, so a list is kept while either file is there. What was
-// settled goes to settled, as the user is told it.
+// its run commits, so a list is kept while either file is there. The pages
+// that a committed run emptied are given back as a finished run gives them.
+// What was settled goes to settled, as the user is told it.
 void removeUnfinished(const MainServer& server, std::vector<std::string>* settled = nullptr) {
     const std::string prefix = server.catalog + "_";
     auto ours = [&](const std::string& n, const std::string& suffix) {
@@ -415,10 +435,12 @@ void removeUnfinished(const MainServer& server, std::vector<std::string>* settle
     auto say = [&](const std::string& text) {
         if (settled) settled->push_back(text);
     };
+    bool emptied = false;
     for (const std::string& n : names) {
         if (!ours(n, "_part") || CatalogInUse(server, n)) continue;
         const std::string whole = n.substr(0, n.size() - 5);
         if (std::find(named.begin(), named.end(), whole) != named.end()) {
+            emptied = true;
             if (RenameCatalog(server, n, whole))
                 say("上次未完成的项目移出(数据库" + whole + ")已完成。");
         } else if (DropCatalog(server, n)) {
@@ -426,6 +448,15 @@ void removeUnfinished(const MainServer& server, std::vector<std::string>* settle
         }
     }
     if (!server.sqlite()) return;
+    if (emptied) {
+        try {
+            auto cur = OpenCatalog(server, server.catalog);
+            cur->SetCommandTimeout(0);
+            GiveBackPages(*cur);
+            cur->Close();
+        } catch (const adodb::ComError&) {
+        }
+    }
     // A watch whose run's copy is gone (or was named) belongs to no run.
     for (const std::string& w : watches) {
         const std::string part = server.catalog + "_" + w.substr(std::string(kWatchPrefix).size()) + "_part";
@@ -510,6 +541,147 @@ std::string columnList(const std::vector<std::string>& columns) {
     return list;
 }
 
+// An import under way is noted in the working catalog's settings, so that a
+// run that was killed is seen by the next start of the dialogs, and a run
+// of another workstation on the same source is not disturbed. The note names
+// the machine, the process, the run's start and its last step (renewed at
+// each step of the contents, in that step's transaction).
+constexpr const char* kImportNote = "zunro_import ";
+// A run of another machine whose note was not renewed for this long is gone:
+// its steps come every few seconds while it works.
+constexpr long long kStaleNoteSeconds = 15 * 60;
+
+long long g_runStarted = 0;
+
+long long nowSeconds() {
+    return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+
+std::string hostName() {
+    char host[256] = {};
+    ::gethostname(host, sizeof host - 1);
+    return host;
+}
+
+std::string thisRun() {
+    return hostName() + "\t" + std::to_string(::getpid()) + "\t" + std::to_string(g_runStarted) + "\t" +
+           std::to_string(nowSeconds());
+}
+
+// What a note says of its run: the machine and process, its start and last
+// step (0: not said, as an older program's notes), and whether it may still
+// be working: one of this machine whose process is gone is not (nor one of
+// this process, which runs one at a time), nor one of another machine whose
+// note went stale.
+struct ImportNote {
+    std::string source, value, host;
+    long long started = 0, renewed = 0;
+    bool mine = false, alive = false;
+};
+
+ImportNote readNote(const std::string& source, const std::string& value) {
+    ImportNote n;
+    n.source = source;
+    n.value = value;
+    std::vector<std::string> f;
+    for (size_t at = 0;;) {
+        const size_t tab = value.find('\t', at);
+        f.push_back(value.substr(at, tab == std::string::npos ? std::string::npos : tab - at));
+        if (tab == std::string::npos) break;
+        at = tab + 1;
+    }
+    if (f.size() < 2) return n;
+    n.host = f[0];
+    auto number = [](const std::string& t) -> long long {
+        if (t.empty() || t.size() > 18 || t.find_first_not_of("0123456789") != std::string::npos) return -1;
+        return std::stoll(t);
+    };
+    if (f.size() >= 4) {
+        n.started = std::max(0LL, number(f[2]));
+        n.renewed = std::max(0LL, number(f[3]));
+    }
+    n.mine = n.host == hostName();
+    if (!n.mine) {
+        // Without a time it cannot be told: alive until the user says otherwise.
+        n.alive = n.renewed == 0 || nowSeconds() - n.renewed < kStaleNoteSeconds;
+        return n;
+    }
+    const long long pid = number(f[1]);
+    if (pid <= 0 || pid > 999999999) return n;
+    const pid_t p = static_cast<pid_t>(pid);
+    n.alive = p != ::getpid() && (::kill(p, 0) == 0 || errno == EPERM);
+    return n;
+}
+
+std::string timeText(long long t) {
+    if (t <= 0) return "时间不详";
+    const time_t tt = static_cast<time_t>(t);
+    std::tm tm{};
+    ::localtime_r(&tt, &tm);
+    char buf[40];
+    std::strftime(buf, sizeof buf, "%Y-%m-%d %H:%M:%S", &tm);
+    return buf;
+}
+
+// "计算机<host>上于<time>开始的" for a run of another machine, else "上次未完成的".
+std::string whoseRun(const ImportNote& n) {
+    return n.mine ? "上次未完成的" : "计算机" + n.host + "上于" + timeText(n.started) + "开始的";
+}
+
+// The imports noted in the working catalog.
+std::vector<ImportNote> importNotes(adodb::Connection& cur, const std::string& source = {}) {
+    auto rs = adodb::Recordset::Create();
+    const std::string prefix = kImportNote;
+    rs->Open("SELECT zusys_name, zusys_value FROM setupdesk WHERE substr(zusys_name, 1, ?) = ?", cur.shared_from_this(),
+             adodb::adOpenForwardOnly, adodb::adLockReadOnly, adodb::adCmdText,
+             {static_cast<int>(prefix.size()), prefix});
+    std::vector<ImportNote> out;
+    for (; !rs->adoEOF(); rs->MoveNext()) {
+        const adodb::Variant v = rs->Fields(1L).Value();
+        const std::string name = rs->Fields(0L).Value().AsStr().substr(prefix.size());
+        if (source.empty() || name == source) out.push_back(readNote(name, v.IsNull() ? "" : v.AsStr()));
+    }
+    rs->Close();
+    return out;
+}
+
+// Notes this run's import of source; false while a live run has it (held
+// then names it).
+bool noteImport(adodb::Connection& cur, const std::string& source, ImportNote* held) {
+    g_runStarted = nowSeconds();
+    cur.BeginTrans();
+    const std::vector<ImportNote> notes = importNotes(cur, source);
+    if (!notes.empty() && notes[0].alive) {
+        if (held) *held = notes[0];
+        cur.RollbackTrans();
+        return false;
+    }
+    if (!notes.empty())
+        cur.Execute("UPDATE setupdesk SET zusys_value = ? WHERE zusys_name = ?", {thisRun(), kImportNote + source});
+    else
+        cur.Execute("INSERT INTO setupdesk (zusys_name, zusys_value) VALUES (?, ?)", {kImportNote + source, thisRun()});
+    cur.CommitTrans();
+    return true;
+}
+
+// Makes the run a note names this one's, unless it changed since it was read
+// (the run renewed it, or another took it over): false then.
+bool takeOverNote(adodb::Connection& cur, const ImportNote& note) {
+    g_runStarted = nowSeconds();
+    return cur.Execute("UPDATE setupdesk SET zusys_value = ? WHERE zusys_name = ? AND zusys_value = ?",
+                       {thisRun(), kImportNote + note.source, note.value}) == 1;
+}
+
+// Renews this run's note of source, when it has one, in the caller's transaction.
+void renewNote(adodb::Connection& cur, const std::string& source) {
+    cur.Execute("UPDATE setupdesk SET zusys_value = ? WHERE zusys_name = ?", {thisRun(), kImportNote + source});
+}
+
+void dropImportNote(adodb::Connection& cur, const std::string& source) {
+    cur.Execute("DELETE FROM setupdesk WHERE zusys_name = ?", {kImportNote + source});
+}
+
 // The bytes an import's step writes before it lets other writers in.
 constexpr size_t kStepBytes = 4u << 20;
 constexpr std::chrono::milliseconds kStepPause{25};
@@ -547,6 +719,9 @@ void GiveBackPages(adodb::Connection& c) {
 struct Filled {
     const ContentColumn* content;
     std::set<std::string> keys;
+    // The rows whose content was written since the move-out over the
+    // moved-out one: not filled, and the import does not end while any is.
+    std::set<std::string> conflicts;
 };
 
 std::string keyText(const adodb::Params& key) {
@@ -581,6 +756,7 @@ void eachStep(adodb::Connection& src, adodb::Connection& cur, const std::vector<
         }
         cur.BeginTrans();
         failIf(!stillMovedOut(cur, ids, source), "the projects are no longer moved out");
+        renewNote(cur, source);
         write(rows);
         cur.CommitTrans();
         if (step) step();
@@ -603,18 +779,28 @@ void refill(adodb::Connection& src, adodb::Connection& cur, const std::vector<in
     const std::string update = "UPDATE " + QuoteIdent(content.table) + " SET " + col + " = ? WHERE " +
                                keyWhere(content.key) + " AND (" + p.where + ") AND (" + col + " IS NULL OR " + col +
                                " = ?)";
+    const std::string written = "SELECT COUNT(*) FROM " + QuoteIdent(content.table) + " WHERE " +
+                                keyWhere(content.key) + " AND (" + p.where + ") AND " + col + " IS NOT NULL";
     eachStep(
         src, cur, ids, source, content,
         [&](std::vector<adodb::Params>& rows) {
-            std::vector<std::string> keys;
+            std::vector<std::string> keys, conflicts;
             for (adodb::Params& row : rows) {
                 const adodb::Params key(row.begin() + 1, row.end());
                 adodb::Params params = row;
                 params.insert(params.end(), p.params.begin(), p.params.end());
                 params.push_back(row[0]);
-                if (cur.Execute(update, params) == 1) keys.push_back(keyText(key));
+                if (cur.Execute(update, params) == 1) {
+                    keys.push_back(keyText(key));
+                    continue;
+                }
+                // Not filled: the row is gone, or holds a content of its own.
+                adodb::Params probe = key;
+                probe.insert(probe.end(), p.params.begin(), p.params.end());
+                if (readIds(cur, written, probe).at(0) > 0) conflicts.push_back(keyText(key));
             }
             filled.keys.insert(keys.begin(), keys.end());
+            filled.conflicts.insert(conflicts.begin(), conflicts.end());
         },
         step);
 }
@@ -679,133 +865,111 @@ std::map<std::string, std::string> rowTexts(adodb::Connection& c, const std::str
     return rows;
 }
 
-// Whether the rows of a content table that p picks in the working catalog
-// are those of the source, every column and content as the refill left
-// them: a row that another user added, changed or gave a content of another
-// length meanwhile is not overwritten, the import fails. A content that the
-// refill wrote holds the source's bytes (it was written only where empty or
-// equal), and a content rewritten since then to the same length stays as its
-// writer left it. False too when the two tables' columns differ.
-bool refilledAsSource(adodb::Connection& src, adodb::Connection& cur, const ContentColumn& content,
-                      const RowPick& p) {
-    std::vector<std::string> blobs, others, curBlobs, curOthers;
-    SplitColumns(src, content.table, blobs, others);
-    SplitColumns(cur, content.table, curBlobs, curOthers);
-    auto sorted = [](std::vector<std::string> v) {
-        std::sort(v.begin(), v.end());
-        return v;
-    };
-    if (sorted(blobs) != sorted(curBlobs) || sorted(others) != sorted(curOthers)) return false;
-    // Lengths and NULLs are read from the rows' headers, not their bytes:
-    // this check keeps the lock for the rows, not for a project's contents.
-    return rowTexts(cur, content.table, content.key, others, blobs, p) ==
-           rowTexts(src, content.table, content.key, others, blobs, p);
-}
-
-// Whether the working catalog still holds the projects' rows as the
-// move-out left them in the source: nothing added, removed or changed since
-// by anyone (a message, a version, an assignment), but the marks the
-// move-out set and the contents it emptied. An import replaces those rows
-// only then; otherwise it would delete what others wrote.
-bool sameAsMovedOut(adodb::Connection& src, adodb::Connection& cur, const std::vector<std::string>& tables,
-                    const std::vector<std::string>& srcTables, const std::vector<int>& ids) {
-    for (const auto& [t, p] : guardedRows(tables, ids)) {
-        if (!std::binary_search(srcTables.begin(), srcTables.end(), t)) continue;
-        std::vector<std::string> blobs, others, srcBlobs, srcOthers;
-        SplitColumns(cur, t, blobs, others);
-        SplitColumns(src, t, srcBlobs, srcOthers);
-        // An attribute column added since holds nothing of these rows yet.
-        std::vector<std::string> skip;
-        for (const std::string& o : others)
-            if (std::find(srcOthers.begin(), srcOthers.end(), o) == srcOthers.end()) skip.push_back(o);
-        for (const std::string& o : srcOthers)
-            if (std::find(others.begin(), others.end(), o) == others.end()) return false;
-        if (t == "projects") skip.insert(skip.end(), {"md_status", "md_sn"});
-        if (rowsPrint(cur, t, p, PrintOf::kNoContents, skip) != rowsPrint(src, t, p, PrintOf::kNoContents, skip))
-            return false;
+// "table(k1=v1, k2=v2)" for a content's row, from its key's text.
+std::string rowName(const ContentColumn& content, const std::string& key) {
+    std::string out = content.table + "(";
+    size_t at = 0;
+    for (size_t i = 0; i < content.key.size(); ++i) {
+        const size_t end = key.find('\x1f', at);
+        std::string v = key.substr(at, end == std::string::npos ? std::string::npos : end - at);
+        if (v == "\x1e") v = "NULL";
+        out += (i ? ", " : "") + content.key[i] + "=" + v;
+        at = end == std::string::npos ? key.size() : end + 1;
     }
-    return true;
+    return out + ")";
 }
 
-// An import under way is noted in the working catalog's settings, so that a
-// run that was killed is seen by the next start of the dialogs, and a run
-// of another workstation on the same source is not disturbed.
-constexpr const char* kImportNote = "zunro_import ";
-
-std::string thisRun() {
-    char host[256] = {};
-    ::gethostname(host, sizeof host - 1);
-    return std::string(host) + "\t" + std::to_string(::getpid());
-}
-
-// Whether the run a note names may still be working: one of this machine
-// whose process is gone is not; another machine's cannot be told.
-bool runAlive(const std::string& note) {
-    const size_t tab = note.find('\t');
-    if (tab == std::string::npos) return false;
-    const std::string mine = thisRun();
-    if (note.substr(0, tab) != mine.substr(0, mine.find('\t'))) return true;
-    const std::string pid = note.substr(tab + 1);
-    if (pid.empty() || pid.size() > 9 || pid.find_first_not_of("0123456789") != std::string::npos) return false;
-    const pid_t p = static_cast<pid_t>(std::stol(pid));
-    return p == ::getpid() || ::kill(p, 0) == 0 || errno == EPERM;
-}
-
-// The imports whose notes name runs that are gone: their sources.
-std::vector<std::string> abandonedImports(adodb::Connection& cur) {
-    auto rs = adodb::Recordset::Create();
-    const std::string prefix = kImportNote;
-    rs->Open("SELECT zusys_name, zusys_value FROM setupdesk WHERE substr(zusys_name, 1, ?) = ?", cur.shared_from_this(),
-             adodb::adOpenForwardOnly, adodb::adLockReadOnly, adodb::adCmdText,
-             {static_cast<int>(prefix.size()), prefix});
+// The rows of a content table that p picks whose content in the working
+// catalog is not the source's: written since the move-out over the moved-out
+// one (found by the refill, or of another length now), by name. A row gone
+// since has nothing to bring back. A content that the refill wrote holds the
+// source's bytes (it was written only where empty or equal), and one
+// rewritten since then to the same length stays as its writer left it.
+// Lengths and NULLs are read from the rows' headers, not their bytes: this
+// check keeps the lock for the rows, not for a project's contents. unfilled
+// gets the rows still empty where the source has a content (emptied again
+// while the import ran).
+std::vector<std::string> contentConflicts(adodb::Connection& src, adodb::Connection& cur, const Filled& filled,
+                                          const RowPick& p, bool& unfilled) {
+    const ContentColumn& content = *filled.content;
+    const std::vector<std::string> blob = {content.column};
+    const auto there = rowTexts(src, content.table, content.key, {}, blob, p);
+    const auto here = rowTexts(cur, content.table, content.key, {}, blob, p);
+    const std::string none = "\x1e\x1f";
     std::vector<std::string> out;
-    for (; !rs->adoEOF(); rs->MoveNext()) {
-        const adodb::Variant v = rs->Fields(1L).Value();
-        if (!runAlive(v.IsNull() ? "" : v.AsStr())) out.push_back(rs->Fields(0L).Value().AsStr().substr(prefix.size()));
+    for (const auto& [key, length] : there) {
+        const auto now = here.find(key);
+        if (length == none || now == here.end()) continue;
+        if (now->second == none) unfilled = true;
+        else if (now->second != length || filled.conflicts.count(key)) out.push_back(rowName(content, key));
     }
-    rs->Close();
     return out;
 }
 
-// Notes this run's import of source; false while a live run has it.
-bool noteImport(adodb::Connection& cur, const std::string& source) {
-    cur.BeginTrans();
-    auto rs = adodb::Recordset::Create();
-    rs->Open("SELECT zusys_value FROM setupdesk WHERE zusys_name = ?", cur.shared_from_this(), adodb::adOpenForwardOnly,
-             adodb::adLockReadOnly, adodb::adCmdText, {kImportNote + source});
-    const bool held = !rs->adoEOF() && runAlive(rs->Fields(0L).Value().IsNull() ? "" : rs->Fields(0L).Value().AsStr());
-    const bool there = !rs->adoEOF();
-    rs->Close();
-    if (held) {
-        cur.RollbackTrans();
-        return false;
+// The rows of the projects that the working catalog holds otherwise than the
+// source (added or changed since the move-out: kept) and how many fewer it
+// holds than the source (removed since), as "<table> <n>" for each table.
+// The marks the move-out set and the contents it emptied are no change, nor
+// is a column only one of the two has.
+void writtenSince(adodb::Connection& src, adodb::Connection& cur, const std::vector<std::string>& tables,
+                  const std::vector<std::string>& srcTables, const std::vector<int>& ids, ImportCheck& check) {
+    for (const auto& [t, p] : guardedRows(tables, ids)) {
+        if (!std::binary_search(srcTables.begin(), srcTables.end(), t)) continue;
+        std::vector<std::string> blobs, others, srcBlobs, srcOthers, skipHere, skipThere;
+        SplitColumns(cur, t, blobs, others);
+        SplitColumns(src, t, srcBlobs, srcOthers);
+        for (const std::string& o : others)
+            if (std::find(srcOthers.begin(), srcOthers.end(), o) == srcOthers.end()) skipHere.push_back(o);
+        for (const std::string& o : srcOthers)
+            if (std::find(others.begin(), others.end(), o) == others.end()) skipThere.push_back(o);
+        if (t == "projects")
+            for (auto* skip : {&skipHere, &skipThere}) skip->insert(skip->end(), {"md_status", "md_sn"});
+        const std::vector<std::string> here = rowLines(cur, t, p, PrintOf::kNoContents, skipHere);
+        const std::vector<std::string> there = rowLines(src, t, p, PrintOf::kNoContents, skipThere);
+        std::vector<std::string> added;
+        std::set_difference(here.begin(), here.end(), there.begin(), there.end(), std::back_inserter(added));
+        if (!added.empty()) check.kept.push_back(t + " " + std::to_string(added.size()));
+        // A row changed since is one of the source's gone and one added: what
+        // the table holds fewer than the source was removed.
+        if (there.size() > here.size()) check.removed.push_back(t + " " + std::to_string(there.size() - here.size()));
     }
-    if (there)
-        cur.Execute("UPDATE setupdesk SET zusys_value = ? WHERE zusys_name = ?", {thisRun(), kImportNote + source});
-    else
-        cur.Execute("INSERT INTO setupdesk (zusys_name, zusys_value) VALUES (?, ?)", {kImportNote + source, thisRun()});
-    cur.CommitTrans();
-    return true;
 }
 
-void dropImportNote(adodb::Connection& cur, const std::string& source) {
-    cur.Execute("DELETE FROM setupdesk WHERE zusys_name = ?", {kImportNote + source});
+std::string joined(const std::vector<std::string>& parts, const char* sep) {
+    std::string out;
+    for (const std::string& p : parts) out += (out.empty() ? "" : sep) + p;
+    return out;
 }
 
-// The import itself, for a caller that holds the run's guard.
-int importProjects(const MoveProgress& progress, const std::string& source, ImportCheck* check,
+std::string conflictText(const std::vector<std::string>& rows) {
+    return "工作数据库中以下图档内容在移出后被改写,与移出时的内容不同,没有导入任何项目:\n" + joined(rows, "\n") +
+           "\n请先决定保留哪一份:要保留现在的内容,先把它另存(例如检入为新版本);然后把这些行的内容置空(NULL),"
+           "再导入,移出时的内容就会回到这些行中。";
+}
+
+// The import itself, for a caller that holds the run's guard. Every refusal
+// and failure says why in found.reason.
+int importProjects(const MoveProgress& progress, const std::string& source, ImportCheck& found,
                    const std::function<bool()>& confirmUnchecked) {
+    found = ImportCheck();
+    auto refuse = [&](const std::string& why) {
+        found.reason = why;
+        return 0;
+    };
     MainServer server;
-    if (!ReadMainServer(server) || !IsCatalogName(source) || IsUnfinishedCatalog(source)) return 0;
+    if (!ReadMainServer(server)) return refuse("读不到数据库的连接设置。");
+    if (!IsCatalogName(source)) return refuse("数据库名称" + source + "无效。");
+    if (IsUnfinishedCatalog(source)) return refuse("数据库" + source + "是一次未完成的移出留下的,不能导入。");
     std::vector<std::string> catalogs;
-    if (!ListCatalogs(server, catalogs)) return 0;
+    if (!ListCatalogs(server, catalogs)) return refuse("无法列出服务器上的数据库。");
     auto same = [](std::string a, std::string b) {
         std::transform(a.begin(), a.end(), a.begin(), ::tolower);
         std::transform(b.begin(), b.end(), b.begin(), ::tolower);
         return a == b;
     };
-    if (same(source, server.catalog)) return 0;
-    if (std::find(catalogs.begin(), catalogs.end(), source) == catalogs.end()) return 0;
+    if (same(source, server.catalog)) return refuse("不能从本数据库导入。");
+    if (std::find(catalogs.begin(), catalogs.end(), source) == catalogs.end())
+        return refuse("服务器上没有数据库" + source + "。");
 
     Tx cur, src;
     std::vector<int> planned;
@@ -826,35 +990,34 @@ int importProjects(const MoveProgress& progress, const std::string& source, Impo
                                              rs->Fields(0L).Value().AsStr().find_first_not_of(' ') ==
                                                  std::string::npos);
         rs->Close();
-        if (!quiet) return 0;
+        if (!quiet) return refuse("数据库" + source + "不是项目移出时建立的数据库(它的通知服务器已设置)。");
         const std::vector<std::string> tables = ListTables(*cur.c);
         const std::vector<std::string> srcTables = ListTables(*src.c);
         // The contents are checked against the move-out's list before
         // anything is taken; the source is a frozen copy, read outside the
         // working catalog's transaction.
-        ImportCheck found;
         found.check = checkContents(server, *src.c, source, srcTables, found.altered);
-        if (check) *check = found;
-        if (found.check == ContentCheck::kAltered) return 0;
+        if (found.check == ContentCheck::kAltered)
+            return refuse("数据库" + source + "中的图档已损坏或被改动。");
         planned = importable(*src.c, *cur.c, source);
-        if (planned.empty()) return 0;
-        // Rows written to the projects since they were moved out would be
-        // deleted by the import: it does not start.
-        if (!sameAsMovedOut(*src.c, *cur.c, tables, srcTables, planned)) {
-            if (check) check->changed = true;
-            return 0;
-        }
+        if (planned.empty())
+            return refuse("本数据库中没有移出至" + source + "的项目,或" + source +
+                          "中的记录属于本数据库中的其他项目。");
         // Nothing tells whether its drawings are whole: the user decides,
         // before anything is changed and with no lock held.
         if (found.check == ContentCheck::kUnchecked && (!confirmUnchecked || !confirmUnchecked())) {
-            if (check) check->declined = true;
-            return 0;
+            found.declined = true;
+            return refuse("没有确认导入未经校验的图档。");
         }
-        if (!noteImport(*cur.c, source)) return 0;
+        ImportNote held;
+        if (!noteImport(*cur.c, source, &held))
+            return refuse("数据库" + source + "的项目导入正在" + (held.mine ? "本机" : "计算机" + held.host + "上") +
+                          "进行(" + timeText(held.started) + "开始);如果它已不在运行,重新打开本对话框即可处理。");
         noted = true;
         // The contents come back first, in short steps of their own, into
         // the rows the projects kept, the projects still marked moved out;
-        // the write lock is then taken once, for the rows and the marks.
+        // the write lock is then taken once, to check the contents' rows and
+        // set the marks.
         std::vector<const ContentColumn*> refilled;
         for (const ContentColumn& content : kContents)
             if (std::binary_search(tables.begin(), tables.end(), content.table) &&
@@ -863,50 +1026,66 @@ int importProjects(const MoveProgress& progress, const std::string& source, Impo
         const int total = static_cast<int>(tables.size() + refilled.size());
         int done = 0;
         for (const ContentColumn* content : refilled) {
-            filled.push_back({content, {}});
+            filled.push_back({content, {}, {}});
             refill(*src.c, *cur.c, planned, source, *content, filled.back(), [&] {
                 if (progress) progress(done, total);
             });
             if (progress) progress(++done, total);
         }
 
-        // The live rows that decide what is taken stay as read until the
-        // end, and nobody wrote to the projects meanwhile: the rows taken
-        // from the source replace rows equal to them, never another's.
-        Snapshot lock(*cur.c, true);
+        // The rows of the working catalog stay as they are, whoever wrote
+        // them since the move-out: only the contents come back and the marks
+        // go. The contents' rows are checked under the lock (every other
+        // writer of the projects' tables waits), so none is left holding a
+        // moved-out content's place empty or another's content unnamed.
+        const auto guarded = guardedRows(tables, planned);
+        std::vector<std::string> lockedTables;
+        for (const auto& g : guarded) lockedTables.push_back(g.first);
+        Snapshot lock(*cur.c, true, lockedTables);
         const std::vector<int> ids = importable(*src.c, *cur.c, source);
-        failIf(ids.empty() || ids != planned, "the projects changed");
-        if (!sameAsMovedOut(*src.c, *cur.c, tables, srcTables, ids)) {
-            if (check) check->changed = true;
-            failIf(true, "the projects were written to during the import");
+        if (ids.empty() || ids != planned) {
+            found.reason = "导入期间这些项目的移出标记被改动(也许另一台计算机已导入了它们),没有导入。";
+            failIf(true, "the projects changed");
         }
-        for (const std::string& t : tables) {
-            failIf(!IsTableName(t), "bad table name");
-            if (const auto p = ProjectRows(t, ids, true);
-                p && std::binary_search(srcTables.begin(), srcTables.end(), t)) {
-                const auto content = std::find_if(refilled.begin(), refilled.end(),
-                                                  [&](const ContentColumn* c) { return c->table == t; });
-                if (content != refilled.end()) {
-                    if (!refilledAsSource(*src.c, *cur.c, **content, *p)) {
-                        if (check) check->changed = true;
-                        failIf(true, "the contents of " + t + " were written to during the import");
-                    }
-                } else {
-                    cur.c->Execute("DELETE FROM " + QuoteIdent(t) + " WHERE " + p->where, p->params);
-                    const CopyCount copied = CopyRows(*src.c, *cur.c, t, p->where, p->params);
-                    const CopyCount from = CountRows(*src.c, t, p->where, p->params);
-                    const CopyCount now = CountRows(*cur.c, t, p->where, p->params);
-                    failIf(copied.rows != from.rows || copied.blobs != from.blobs || now.rows != from.rows ||
-                               now.blobs != from.blobs,
-                           "the import of " + t + " differs");
-                }
-            }
-            if (progress) progress(++done, total);
+        bool unfilled = false;
+        for (const Filled& f : filled)
+            for (std::string& row : contentConflicts(*src.c, *cur.c, f, *ProjectRows(f.content->table, ids, true),
+                                                     unfilled))
+                found.conflicts.push_back(std::move(row));
+        if (!found.conflicts.empty()) {
+            found.reason = conflictText(found.conflicts);
+            failIf(true, "contents were written since the move-out");
         }
+        if (unfilled) {
+            found.reason = "导入期间有人清空了这些项目的图档内容,没有导入;请再导入一次。";
+            failIf(true, "contents were emptied during the import");
+        }
+        // The marks of before the move-out, as the source holds them.
+        const RowPick p = pick("id IN %s", ids);
+        auto marks = adodb::Recordset::Create();
+        marks->Open("SELECT id, md_status, md_sn FROM projects WHERE " + p.where, src.c, adodb::adOpenForwardOnly,
+                    adodb::adLockReadOnly, adodb::adCmdText, p.params);
+        int marked = 0;
+        for (; !marks->adoEOF(); marks->MoveNext()) {
+            const long n = cur.c->Execute("UPDATE projects SET md_status = ?, md_sn = ? WHERE id = ?",
+                                          {marks->Fields(1L).Value(), marks->Fields(2L).Value(),
+                                           marks->Fields(0L).Value()});
+            failIf(n != 1, "a project is gone");
+            ++marked;
+        }
+        marks->Close();
+        failIf(marked != static_cast<int>(ids.size()), "a project is missing in the source");
+        if (progress) progress(total, total);
         dropImportNote(*cur.c, source);
         lock.commit();
+        // What the user is told was kept, read once the lock is let go.
+        try {
+            writtenSince(*src.c, *cur.c, tables, srcTables, ids, found);
+        } catch (const adodb::ComError&) {
+        }
         return 1;
-    } catch (const adodb::ComError&) {
+    } catch (const adodb::ComError& e) {
+        if (found.reason.empty()) found.reason = "读写数据库时出错:" + e.Description();
         try {
             if (cur.c && cur.c->InTransaction()) cur.c->RollbackTrans();
             if (cur.c && src.c) {
@@ -962,17 +1141,23 @@ std::optional<RowPick> ProjectRows(const std::string& table, const std::vector<i
 bool ProjectMoveRunning() { return g_running; }
 
 int MoveOutProjects(const MoveProgress& progress, std::string& newCatalog, const std::vector<int>& projectIds,
-                    bool backupOnly) {
+                    bool backupOnly, std::string* reason) {
+    std::string why;
+    auto refuse = [&](const std::string& text) {
+        if (reason) *reason = text;
+        return 0;
+    };
     RunGuard guard;
-    if (!guard.ok() || projectIds.empty()) return 0;
+    if (!guard.ok()) return refuse("另一次项目移出或导入正在进行。");
+    if (projectIds.empty()) return refuse("没有选择项目。");
     MainServer server;
-    if (!ReadMainServer(server)) return 0;
+    if (!ReadMainServer(server)) return refuse("读不到数据库的连接设置。");
     const std::string name = MovedOutCatalogName(server.catalog, win::DateTime::Now());
     // Filled under a name of its own and renamed only once the working
     // catalog names it: a run that is killed before leaves no catalog that
     // looks like a moved-out copy, one killed after is named by the next.
     const std::string part = name + "_part";
-    if (!IsCatalogName(part)) return 0;
+    if (!IsCatalogName(part)) return refuse("数据库名称" + part + "无效。");
     removeUnfinished(server);
 
     Tx cur;
@@ -980,12 +1165,13 @@ int MoveOutProjects(const MoveProgress& progress, std::string& newCatalog, const
         cur.c = OpenCatalog(server, server.catalog);
         cur.c->SetCommandTimeout(0);
         // Refused before anything is copied, and again under the lock.
-        if (!movedOutAmong(*cur.c, projectIds).empty()) return 0;
-    } catch (const adodb::ComError&) {
-        return 0;
+        if (!movedOutAmong(*cur.c, projectIds).empty()) return refuse("所选项目中有已经移出的项目。");
+    } catch (const adodb::ComError& e) {
+        return refuse("读写数据库时出错:" + e.Description());
     }
     // A catalog is made outside any transaction, by the one creation code.
-    if (!CreateEmptyCatalog(server, part).empty()) return 0;
+    if (const std::string error = CreateEmptyCatalog(server, part); !error.empty())
+        return refuse("无法建立数据库" + part + ":" + error);
     bool committed = false;
     int total = 0;
     std::optional<ContentWatch> watch;
@@ -1025,9 +1211,11 @@ int MoveOutProjects(const MoveProgress& progress, std::string& newCatalog, const
             const CopyCount copied = CopyRows(*cur.c, *dst.c, t, p.where, p.params);
             const CopyCount source = CountRows(*cur.c, t, p.where, p.params);
             const CopyCount target = CountRows(*dst.c, t);
-            failIf(copied.rows != source.rows || copied.blobs != source.blobs || target.rows != source.rows ||
-                       target.blobs != source.blobs,
-                   "the copy of " + t + " differs");
+            if (copied.rows != source.rows || copied.blobs != source.blobs || target.rows != source.rows ||
+                target.blobs != source.blobs) {
+                why = "表" + t + "复制到新数据库后,行数或图档数与原表不同,没有移出任何项目。";
+                failIf(true, "the copy of " + t + " differs");
+            }
             list.AddRows(*cur.c, t, p.where, p.params);
             if (progress) progress(++done, total);
         }
@@ -1055,20 +1243,29 @@ int MoveOutProjects(const MoveProgress& progress, std::string& newCatalog, const
         hold.c->Execute("SELECT COUNT(*) FROM projects");
         // The list lies beside the copy before the working catalog names it;
         // it says where the drawings are, so only its owner reads it.
-        failIf(server.sqlite() && !win::ReplaceFile(ContentListFile(server, name), listText, 0600),
-               "cannot write the list of " + name);
+        if (server.sqlite() && !win::ReplaceFile(ContentListFile(server, name), listText, 0600)) {
+            why = "无法写入移出的文件清单" + ContentListFile(server, name) + "。";
+            failIf(true, "cannot write the list of " + name);
+        }
 
         // The short write: nothing of the moved projects may have changed
         // since the copy read them, not a content's bytes either, nor may
         // another run have taken them meanwhile; then their contents go and
         // their state is set, all or nothing.
         QuickFree quick(*cur.c);
-        Snapshot lock(*cur.c, true);
-        failIf(!movedOutAmong(*cur.c, projectIds).empty(), "a project is moved out already");
+        std::vector<std::string> lockedTables;
+        for (const auto& g : guarded) lockedTables.push_back(g.first);
+        Snapshot lock(*cur.c, true, lockedTables);
+        if (!movedOutAmong(*cur.c, projectIds).empty()) {
+            why = "复制期间所选项目中有项目已被移出(也许在另一台计算机上)。";
+            failIf(true, "a project is moved out already");
+        }
         for (size_t i = 0; i < guarded.size(); ++i) {
             const auto& [t, p] = guarded[i];
-            failIf(rowsPrint(*cur.c, t, p, PrintOf::kLengths) != copiedPrints[i] || watch->touched(t, p),
-                   "the rows of " + t + " changed during the copy");
+            if (rowsPrint(*cur.c, t, p, PrintOf::kLengths) != copiedPrints[i] || watch->touched(t, p)) {
+                why = "复制期间有人改动了所选项目的记录(表" + t + "),没有移出任何项目;请稍后再试。";
+                failIf(true, "the rows of " + t + " changed during the copy");
+            }
         }
         if (!backupOnly) {
             for (const ContentColumn& content : kContents) {
@@ -1087,7 +1284,8 @@ int MoveOutProjects(const MoveProgress& progress, std::string& newCatalog, const
         }
         lock.commit();
         committed = true;
-    } catch (const adodb::ComError&) {
+    } catch (const adodb::ComError& e) {
+        if (why.empty()) why = "读写数据库时出错:" + e.Description();
     }
     try {
         if (cur.c->InTransaction()) cur.c->RollbackTrans();
@@ -1105,7 +1303,7 @@ int MoveOutProjects(const MoveProgress& progress, std::string& newCatalog, const
     if (!committed) {
         DropCatalog(server, part);
         if (server.sqlite()) ::unlink(ContentListFile(server, name).c_str());
-        return 0;
+        return refuse(why);
     }
     if (progress) progress(total, total);
     // The working catalog names the copy: it takes that name now, or, when
@@ -1119,29 +1317,69 @@ int MoveOutProjects(const MoveProgress& progress, std::string& newCatalog, const
 int ImportProjects(const MoveProgress& progress, const std::string& source, ImportCheck* check,
                    const std::function<bool()>& confirmUnchecked) {
     RunGuard guard;
-    if (check) *check = ImportCheck();
-    if (!guard.ok()) return 0;
-    return importProjects(progress, source, check, confirmUnchecked);
+    ImportCheck found;
+    if (!guard.ok()) found.reason = "另一次项目移出或导入正在进行。";
+    const int r = guard.ok() ? importProjects(progress, source, found, confirmUnchecked) : 0;
+    if (check) *check = std::move(found);
+    return r;
 }
 
-std::vector<std::string> SettleUnfinishedRuns() {
+std::string ImportKeptText(const ImportCheck& check) {
+    auto rows = [](const std::vector<std::string>& tables) {
+        std::string out;
+        for (const std::string& t : tables) out += (out.empty() ? "" : "、") + t + "行";
+        return out;
+    };
+    std::string out;
+    if (!check.kept.empty()) out += "\n这些项目移出后新写入或改动的记录已原样保留(" + rows(check.kept) + ")。";
+    if (!check.removed.empty()) out += "\n这些项目移出后删除的记录没有恢复(" + rows(check.removed) + ")。";
+    return out;
+}
+
+std::vector<std::string> SettleUnfinishedRuns(const std::function<bool(const std::string&)>& confirm) {
     RunGuard guard;
     std::vector<std::string> settled;
     MainServer server;
     if (!guard.ok() || !ReadMainServer(server)) return settled;
     removeUnfinished(server, &settled);
-    std::vector<std::string> sources;
+    std::vector<ImportNote> notes;
     try {
         auto cur = OpenCatalog(server, server.catalog);
-        sources = abandonedImports(*cur);
+        notes = importNotes(*cur);
         cur->Close();
     } catch (const adodb::ComError&) {
         return settled;
     }
-    for (const std::string& source : sources) {
+    for (const ImportNote& note : notes) {
+        const std::string& source = note.source;
+        if (note.alive) {
+            // Another machine's run that may still be working: the user, who
+            // can look at that machine, says whether it is gone.
+            if (note.mine || !confirm) continue;
+            const std::string question =
+                "计算机" + note.host + "上于" + timeText(note.started) + "开始的项目导入(数据库" + source +
+                ")还没有结束" + (note.renewed > 0 ? ",最后一次进展在" + timeText(note.renewed) : std::string()) +
+                "。\n如果那台计算机上的导入已经不在运行(程序被关闭或被终止、计算机已重启),现在可以把它完成或撤回。"
+                "\n是否现在处理?";
+            if (!confirm(question)) continue;
+            try {
+                auto cur = OpenCatalog(server, server.catalog);
+                const bool taken = takeOverNote(*cur, note);
+                cur->Close();
+                if (!taken) {
+                    settled.push_back("计算机" + note.host + "上的项目导入(数据库" + source +
+                                      ")刚刚又有进展,它仍在运行,没有处理。");
+                    continue;
+                }
+            } catch (const adodb::ComError&) {
+                continue;
+            }
+        }
+        const std::string run = whoseRun(note) + "项目导入(数据库" + source + ")";
         // Finished when it still can be; else what it filled is taken back.
-        if (importProjects({}, source, nullptr, {}) == 1) {
-            settled.push_back("上次未完成的项目导入(数据库" + source + ")已完成。");
+        ImportCheck found;
+        if (importProjects({}, source, found, {}) == 1) {
+            settled.push_back(run + "已完成。" + ImportKeptText(found));
             continue;
         }
         try {
@@ -1167,10 +1405,10 @@ std::vector<std::string> SettleUnfinishedRuns() {
             }
             if (back) {
                 dropImportNote(*cur, source);
-                settled.push_back("上次未完成的项目导入(数据库" + source + ")已撤回。");
+                settled.push_back(run + "没能完成,已撤回:" + found.reason);
             } else {
                 // The note stays: the next start tries again.
-                settled.push_back("上次未完成的项目导入(数据库" + source + ")没能完成,也没能撤回,下次打开时再试。");
+                settled.push_back(run + "没能完成,也没能撤回,下次打开时再试:" + found.reason);
             }
             cur->Close();
         } catch (const adodb::ComError&) {

@@ -47,8 +47,9 @@ std::optional<RowPick> ProjectRows(const std::string& table, const std::vector<i
 // SettleUnfinishedRuns) is settled first. An embedded catalog whose free
 // pages are kept for it (auto_vacuum incremental) gives the emptied pages
 // back afterwards, in short steps.
+// reason, when given, gets why a run that returns 0 did not move out, in words.
 int MoveOutProjects(const MoveProgress& progress, std::string& newCatalog,
-                    const std::vector<int>& projectIds, bool backupOnly);
+                    const std::vector<int>& projectIds, bool backupOnly, std::string* reason = nullptr);
 
 // What an import found of the source's contents: intact, altered (the
 // names of the drawings that differ from the move-out's list; nothing is
@@ -58,29 +59,38 @@ struct ImportCheck {
     ContentCheck check = ContentCheck::kUnchecked;
     std::vector<std::string> altered;
     bool declined = false;
-    // The projects were written to (a message, a version, a content) since
-    // they were moved out, or while the import ran: nothing was imported and
-    // what was written stays.
-    bool changed = false;
+    // Contents that the working catalog's rows hold, written since the move-out
+    // over what was moved out (each named by its table and key): which of the
+    // two stays is the user's to say, so nothing was imported.
+    std::vector<std::string> conflicts;
+    // The rows of the projects written since they were moved out (added or
+    // changed, "<table> <n>"), kept as written, and those removed since, left removed.
+    std::vector<std::string> kept, removed;
+    // Why an import that returned 0 did not run, in words.
+    std::string reason;
 };
 
-// What the import dialog says when check->changed.
-inline constexpr const char* kImportChangedText =
-    "所选项目移出后又有人写入了消息、图档版本或内容,为不丢失这些内容,没有导入任何项目!";
+// What the import dialog adds to its success message when rows written since
+// the move-out were kept (empty when none were).
+std::string ImportKeptText(const ImportCheck& check);
 
-// Replaces the rows of the projects of an exported catalog in the working
-// catalog with the exported rows. 1 done; 0 when the source is refused (not a
-// catalog of the main server, the working one, not an export, its contents
-// differ from its list, it has no list and confirmUnchecked, asked before
-// anything is changed, does not say yes; none: never), when the projects'
-// rows in the working catalog are no longer those the move-out left
-// (check->changed: the import would delete what others wrote since, or
-// while it ran), or anything failed (nothing changed as the user sees it).
+// Brings back the drawing contents of the projects of an exported catalog
+// into the rows the working catalog kept of them and gives the projects their
+// marks of before the move-out. Every row of the working catalog stays as it
+// is: one written to the projects since the move-out (by anyone, by any
+// program) is kept, one removed since stays removed (check->kept, removed),
+// so no drawing names a version that is gone and no file loses its message.
+// 1 done; 0 when the source is refused (not a catalog of the main server, the
+// working one, not an export, its contents differ from its list, it has no
+// list and confirmUnchecked, asked before anything is changed, does not say
+// yes; none: never), when a content the working catalog holds was written
+// since over the moved-out one (check->conflicts), or anything failed
+// (nothing changed as the user sees it); check->reason then says why.
 // The drawing contents come back first, a few megabytes to each short
 // write, into the rows the projects kept while they stay marked moved out,
 // never over a content another user wrote; one short write then checks the
-// rows and takes the other rows and the marks. A run that fails takes back
-// what it filled (the cells that still hold the source's bytes); one that is
+// contents' rows and takes the marks. A run that fails takes back what it
+// filled (the cells that still hold the source's bytes); one that is
 // killed is noted in the working catalog, and SettleUnfinishedRuns finishes
 // it or takes it back.
 int ImportProjects(const MoveProgress& progress, const std::string& source, ImportCheck* check = nullptr,
@@ -91,12 +101,16 @@ inline constexpr const char* kContentListTable = "zunro_contents";
 
 // What runs that were killed or failed on their way left, settled: a
 // move-out that committed but did not name its copy is finished (the copy
-// takes its name); the copy and list of one that never committed are
+// takes its name, and an embedded catalog gives the emptied pages back as
+// after a finished run); the copy and list of one that never committed are
 // removed; an import that was killed is finished, or when it can no longer
-// be (its projects were written to since, its source is refused), what it
-// filled is taken back. Runs another workstation may still be working on
-// are left alone. One text for the user per run settled, naming it.
-std::vector<std::string> SettleUnfinishedRuns();
+// be (a content was written since over a moved-out one, its source is
+// refused), what it filled is taken back, with the reason. An import noted
+// by another workstation that still looks alive (its note was renewed
+// lately) is named with its machine and start and settled only when
+// confirm, asked that question, says yes; one whose note went stale is
+// settled as a killed one. One text for the user per run settled, naming it.
+std::vector<std::string> SettleUnfinishedRuns(const std::function<bool(const std::string&)>& confirm = {});
 
 // True while a move-out or import runs.
 bool ProjectMoveRunning();

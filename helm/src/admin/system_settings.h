@@ -25,6 +25,8 @@ struct BackupResult {
     bool logWritten = false;
     bool databaseCopied = false;
     std::vector<std::string> failed;
+    // Why the catalog was not copied, when it was not.
+    std::string databaseError;
     int copied = 0;
     bool ok() const { return logWritten && databaseCopied && failed.empty(); }
 };

@@ -15,6 +15,7 @@
 #include "people/user_dlg.h"
 #include "people/user_manage_dlg.h"
 #include "projects/project_dlg.h"
+#include "projects/project_form.h"
 #include "reference/drawing_type_dlg.h"
 #include "projects/project_role_dlg.h"
 #include "projects/stamp_template_dlg.h"
@@ -97,7 +98,9 @@ TEST_P(RecordChangedTest, ASaveOverAnotherWorkstationsChangeIsRefused) {
              other();
              d.Item<ui::Edit>(CProjectDlg::IDC_UP_FLOOR)->UserType("45");
              ASSERT_TRUE(d.PressButton(CProjectDlg::IDC_SAVE));
-             // Neither the project's row nor its members are written; what was typed stays.
+             // Neither the project's row nor its members are written, as the text says; what was typed stays.
+             EXPECT_EQ(driver_->MessageTexts(),
+                       std::vector<std::string>{std::string(helm::kRecordChanged) + helm::kProjectNotStored});
              EXPECT_EQ(row("SELECT upfloor FROM projects WHERE id = 1", 1), std::vector<std::string>{"30.000000"});
              EXPECT_EQ(d.GetDlgItemText(CProjectDlg::IDC_UP_FLOOR), "45");
              d.PressButton(CProjectDlg::IDC_CLOSE);
@@ -274,7 +277,9 @@ TEST_P(RecordChangedTest, ASaveOverAnotherWorkstationsChangeIsRefused) {
         driver_->Answer(ui::IDOK);
         withDialog(k.command, k.dialog, [&](ui::Dialog& d) { k.save(d, [&] { exec(k.other); }); });
         const auto texts = driver_->MessageTexts();
-        EXPECT_EQ(std::count(texts.begin(), texts.end(), std::string(helm::kRecordChanged)), 1)
+        EXPECT_EQ(std::count_if(texts.begin(), texts.end(),
+                                [](const std::string& t) { return t.rfind(helm::kRecordChanged, 0) == 0; }),
+                  1)
             << (texts.empty() ? "" : texts.front());
         const auto stored = row(k.stored, 1);
         ASSERT_EQ(stored.size(), 1u);

@@ -16,6 +16,7 @@
 #include "people/user_dlg.h"
 #include "people/user_manage_dlg.h"
 #include "projects/project_dlg.h"
+#include "projects/project_form.h"
 #include "projects/project_stamp_dlg.h"
 #include "shell/helm_app.h"
 #include "shell/left_view.h"
@@ -149,7 +150,8 @@ TEST_P(TwoWorkstationsTest, TheSecondSaveOfAProjectIsRefusedAndTheFirstStays) {
         driver_->ClearMessages();
         driver_->Answer(ui::IDOK);
         ASSERT_TRUE(d.PressButton(CProjectDlg::IDC_SAVE));
-        EXPECT_EQ(driver_->MessageTexts(), std::vector<std::string>{helm::kRecordChanged});
+        EXPECT_EQ(driver_->MessageTexts(),
+                  std::vector<std::string>{std::string(helm::kRecordChanged) + helm::kProjectNotStored});
         EXPECT_FALSE(stamped);
         // What was typed stays.
         EXPECT_EQ(d.GetDlgItemText(CProjectDlg::IDC_UP_FLOOR), "45");

@@ -170,6 +170,9 @@ TEST_P(RecordChangedTest, ASaveOverAnotherWorkstationsChangeIsRefused) {
              ASSERT_GT(row, 0);
              other();
              EXPECT_TRUE(g.UserEdit(row, 1, "勘测"));
+             // The grid shows what is stored, not the refused name.
+             EXPECT_EQ(gridRowOf(g, "勘测"), -1);
+             EXPECT_GT(gridRowOf(g, "测量"), 0);
              d.PressButton(CSpecialtyDlg::IDC_CLOSE);
          },
          "SELECT name FROM specialities WHERE id = 77", "测量"},
@@ -197,6 +200,8 @@ TEST_P(RecordChangedTest, ASaveOverAnotherWorkstationsChangeIsRefused) {
                  d.PressButton(ui::IDCANCEL);
              });
              ASSERT_TRUE(roles.UserDoubleClick(listRowOf(roles, 0, "设计")));
+             // The list is read again: the other workstation's description shows.
+             EXPECT_EQ(roles.GetItemText(listRowOf(roles, 0, "设计"), 1), "新");
          },
          "SELECT remark FROM roles WHERE id = 60", "新"},
         {"图签属性值设置", ID_STAMP_ATTR_VALUE, "CStampAttrValueDlg",

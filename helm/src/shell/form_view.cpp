@@ -504,8 +504,15 @@ void CHelmView::OnBtnSave() {
                        ui::MB_OK | ui::MB_ICONEXCLAMATION);
         return;
     }
-    LoadMembers();
-    FillMemberGrids();
+    // The whole record as stored, another workstation's changes of its
+    // fields included; 添加 stays as it was.
+    const bool adding = m_btnAdd.IsWindowEnabled();
+    if (ShowProject()) {
+        m_btnAdd.EnableWindow(adding);
+    } else {
+        LoadMembers();
+        FillMemberGrids();
+    }
     ui::MessageBox(this, "保存成功！", "", ui::MB_OK | ui::MB_ICONINFORMATION);
     enableEditing(false);
 }

@@ -383,6 +383,10 @@ void CProjectDlg::OnSave() {
     if (id < 0) {
         if (!refusal.text.empty())
             ui::MessageBox(this, refusal.text, refusal.caption, ui::MB_OK | ui::MB_ICONINFORMATION);
+        // The dialog keeps what was typed; the main form shows what is stored.
+        CHelmView* form = theApp.m_pHelmView;
+        if (refusal.changedElsewhere && form && theApp.m_nCurProjectId == m_projectId && !form->IsSaveButtonActive())
+            form->ShowProject();
         return;
     }
     if (!m_bModify) {

@@ -58,15 +58,17 @@ constexpr const char* kProjectRead =
 constexpr int kProjectColumns = 19;
 // modifyProject: another workstation changed the row since the form loaded it.
 constexpr int kChangedElsewhere = -2;
+// modifyProject: a text or fee its column cannot hold, refused before any write.
+constexpr int kValueRefused = -3;
 
 int modifyProject(Conn& c, ProjectForm& f, const ProjectPlace& p, int organizer, int type,
                   int base, int structure) {
     if (!dbops::ProjectTextsFit(f.name, f.number, f.builderUnit, f.marks, p.writeChildNumber ? &f.childNumber : nullptr))
-        return -1;
+        return kValueRefused;
     // As for a new project: the embedded engine would keep a fee its column cannot hold.
     for (const std::string* fee : {&f.received, &f.outstanding}) {
         const long long fen = dbops::AmountInFen(*fee);
-        if (fen > dbops::kMaxMoneyFen || fen < -dbops::kMaxMoneyFen) return -1;
+        if (fen > dbops::kMaxMoneyFen || fen < -dbops::kMaxMoneyFen) return kValueRefused;
     }
     std::string sql =
         "UPDATE projects SET name = ?, prjnumber = ?, pstatus = ?, begintime = ?, builderunit = ?, "
@@ -214,8 +216,8 @@ int SaveProjectForm(ProjectForm& f, const ProjectPlace& p, FormRefusal& refusal)
             id = modifyProject(shared, f, p, organizer, type, base, structure);
         }
         if (id == kChangedElsewhere)
-            refusal = {p.members ? std::string(kRecordChanged) + kProjectNotStored : kRecordChanged, "修改项目"};
-        else if (id < 0 && p.members)
+            refusal = {p.members ? std::string(kRecordChanged) + kProjectNotStored : kRecordChanged, "修改项目", true};
+        else if (id < 0 && id != kValueRefused && p.members)
             refusal = {WriteFailureText(mark, (std::string("数据库操作失败!") + kProjectNotStored).c_str()), "提示"};
         g_sysSettings.WriteProjLogAsUser(f.name, kModifyLog, id < 0 ? "失败" : "成功");
         return id < 0 ? -1 : id;

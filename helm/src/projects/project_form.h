@@ -44,6 +44,7 @@ inline constexpr const char* kProjectNotStored = "项目信息和任务安排都
 // What the dialog shows when a save is refused; an empty text shows nothing.
 struct FormRefusal {
     std::string text, caption;
+    bool changedElsewhere = false;  // refused over another workstation's change
 };
 
 // Checks the form (its texts trimmed in place) and adds or changes the

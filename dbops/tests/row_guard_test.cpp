@@ -118,6 +118,34 @@ TEST_P(RowGuard, AnotherWorkstationWaitsForTheCheckedRow) {
     EXPECT_EQ(row("SELECT name, pid FROM department WHERE id = 1", 2), (std::vector<std::string>{"一所", "5"}));
 }
 
+// A list that is empty, or that a save only adds to, has no row to hold: the
+// other workstation's save of the same list still waits for this one (here,
+// out of its short wait) instead of committing beside it.
+TEST_P(RowGuard, AnotherSaveOfAnEmptyListWaitsForThisOne) {
+    exec("DELETE FROM role_user WHERE roleid = 7");
+    adodb::SetLockWaitMs(200);
+    adodb::DrainPool();
+    const auto read = [this] {
+        return dbops::RecordAsLoaded(conn(), {dbops::RowsRead("SELECT userid FROM role_user WHERE roleid = ? ORDER BY userid", {7}, 1)});
+    };
+    const dbops::LoadedRecord mine = read(), theirs = read();
+    ASSERT_EQ(mine.size(), 1u);
+    RowCheck other = RowCheck::Unchanged;
+    const RowCheck held = dbops::WriteIfUnchanged(conn(), mine, [&](dbops::Conn& c) {
+        dbops::Conn second = dbops::Conn::PerCall();
+        EXPECT_TRUE(second.ok());
+        other = dbops::WriteIfUnchanged(second, theirs, [](dbops::Conn& in) {
+            return dbops::stmt::Run(in, "INSERT INTO role_user (roleid, userid) VALUES (7, 2)");
+        });
+        return dbops::stmt::Run(c, "INSERT INTO role_user (roleid, userid) VALUES (7, 1)");
+    });
+    adodb::SetLockWaitMs(10000);
+    adodb::DrainPool();
+    EXPECT_EQ(held, RowCheck::Unchanged);
+    EXPECT_EQ(other, RowCheck::Failed);
+    EXPECT_EQ(row("SELECT userid FROM role_user WHERE roleid = 7", 1), std::vector<std::string>{"1"});
+}
+
 ZT_INSTANTIATE_ENGINES(RowGuard);
 
 }  // namespace

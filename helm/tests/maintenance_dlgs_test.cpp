@@ -13,10 +13,12 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "admin/backup_sheet.h"
+#include "admin/catalog_reach.h"
 #include "admin/catalogs.h"
 #include "admin/project_move.h"
 #include "admin/storage_servers.h"
@@ -44,6 +46,31 @@ protected:
     std::string lastMessage() const {
         const auto texts = driver_->MessageTexts();
         return texts.empty() ? std::string() : texts.back();
+    }
+    // A distributed server the editor may add, in the list's own form of a
+    // port; the program then runs with the server list switched on.
+    std::string addableServer() {
+        EXPECT_TRUE(catalog_->addDistributedServer("10.1.1.7"));
+        std::string address = catalog_->distributedServerName("10.1.1.7");
+        for (auto& ch : address)
+            if (ch == ':') ch = ',';
+        setSetting("dbLink", "1");
+        startAs(1);
+        return address;
+    }
+    // 新增 of the server named 存储一, confirmed in the editor; before its
+    // 确定, meanwhile runs.
+    void addServer(ui::Dialog& list, const std::string& address, const std::function<void()>& meanwhile = {}) {
+        driver_->QueueDialog("CServerEditDlg", [&](ui::Dialog& d) {
+            if (meanwhile) meanwhile();
+            d.SetDlgItemText(1171, address);
+            d.SetDlgItemText(1172, "存储一");
+            d.PressButton(ui::IDOK);
+            EXPECT_TRUE(d.isEnded());
+        });
+        driver_->Answer(ui::IDOK);
+        ASSERT_TRUE(list.PressButton(1194));
+        EXPECT_EQ(lastMessage(), "新增记录成功！");
     }
     // Finished project 5 with drawing 500 (named name) moved out by the
     // engine, after a system manager's login; the moved-out catalog's name.
@@ -129,12 +156,7 @@ TEST(ServerAddress, IpAndPortRules) {
 }
 
 TEST_P(MaintenanceTest, ServerEditorChecksTheAddressAndTheServerBeforeAdding) {
-    ASSERT_TRUE(catalog_->addDistributedServer("10.1.1.7"));
-    std::string address = catalog_->distributedServerName("10.1.1.7");
-    for (auto& ch : address)
-        if (ch == ':') ch = ',';  // the list's own form of a port
-    setSetting("dbLink", "1");
-    startAs(1);
+    const std::string address = addableServer();
     struct Case {
         std::string address, name, message;
     };
@@ -164,14 +186,10 @@ TEST_P(MaintenanceTest, ServerEditorChecksTheAddressAndTheServerBeforeAdding) {
                 EXPECT_FALSE(d.isEnded()) << c.address;
                 EXPECT_EQ(lastMessage(), c.message) << c.address;
             }
-            d.SetDlgItemText(1171, address);
-            d.SetDlgItemText(1172, "存储一");
-            d.PressButton(ui::IDOK);
-            EXPECT_TRUE(d.isEnded());
+            d.PressButton(ui::IDCANCEL);
         });
-        driver_->Answer(ui::IDOK);
-        ASSERT_TRUE(list.PressButton(1194));
-        EXPECT_EQ(lastMessage(), "新增记录成功！");
+        list.PressButton(1194);
+        addServer(list, address);
         ASSERT_EQ(rows.GetItemCount(), 1);
         EXPECT_EQ(rows.GetItemText(0, 0), "1");
         EXPECT_EQ(rows.GetItemText(0, 1), address);
@@ -197,6 +215,52 @@ TEST_P(MaintenanceTest, ServerEditorChecksTheAddressAndTheServerBeforeAdding) {
         exec("DELETE FROM projects WHERE id = 70");
         driver_->Answer(ui::IDOK);
         list.PressButton(1274);
+        EXPECT_EQ(rows.GetItemCount(), 0);
+    });
+    EXPECT_EQ(count("dbconfig"), 0);
+}
+
+// Another workstation adds a server while this one's editor is open: this
+// one's server is stored under an id of its own. A server deleted meanwhile,
+// or an insert that fails, is told, never a silent 确定.
+TEST_P(MaintenanceTest, ServerEditorStoresAfterAnotherWorkstationsAddAndTellsWhyNot) {
+    const std::string address = addableServer();
+    withDialog(ID_SERVER_LIST, "CServerListDlg", [&](ui::Dialog& list) {
+        auto& rows = *list.Item<ui::ListCtrl>(1271);
+        addServer(list, address, [&] {
+            exec("INSERT INTO dbconfig (id, serverip, servername, remark) VALUES (1, '10.9.9.9', '他站', '')");
+        });
+        EXPECT_EQ(column("SELECT servername FROM dbconfig WHERE id = 2"), std::vector<std::string>{"存储一"});
+        ASSERT_EQ(rows.GetItemCount(), 1);
+        EXPECT_EQ(rows.GetItemData(0), 2u);
+
+        // An insert that fails says so and leaves the editor open.
+        exec("DELETE FROM dbconfig WHERE id = 2");
+        catalog().refuse("no_server", "INSERT", "dbconfig");
+        driver_->QueueDialog("CServerEditDlg", [&](ui::Dialog& d) {
+            d.SetDlgItemText(1171, address);
+            d.SetDlgItemText(1172, "存储一");
+            driver_->Answer(ui::IDOK);
+            d.PressButton(ui::IDOK);
+            EXPECT_FALSE(d.isEnded());
+            EXPECT_EQ(lastMessage(), "新增记录失败！");
+            d.PressButton(ui::IDCANCEL);
+        });
+        list.PressButton(1194);
+        catalog().dropTrigger("no_server", "dbconfig");
+
+        // The row the editor updates is deleted meanwhile: told, and the list shows what is stored.
+        rows.UserClick(0);
+        driver_->QueueDialog("CServerEditDlg", [&](ui::Dialog& d) {
+            exec("DELETE FROM dbconfig");
+            d.SetDlgItemText(1172, "改名");
+            driver_->Answer(ui::IDOK);
+            d.PressButton(ui::IDOK);
+            EXPECT_FALSE(d.isEnded());
+            EXPECT_EQ(lastMessage(), helm::kRecordChanged);
+            d.PressButton(ui::IDCANCEL);
+        });
+        list.PressButton(1211);
         EXPECT_EQ(rows.GetItemCount(), 0);
     });
     EXPECT_EQ(count("dbconfig"), 0);

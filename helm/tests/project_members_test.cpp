@@ -6,10 +6,17 @@
 #include <QCoreApplication>
 #include <QKeyEvent>
 
+#include <barrier>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
+#include "admin/system_settings.h"
 #include "controls/picker_ids.h"
+#include "dbops/sql/conn.h"
+#include "projects/project_form.h"
+#include "projects/project_members.h"
 #include "projects/project_dlg.h"
 #include "projects/project_member_grids.h"
 #include "shell/helm_app.h"
@@ -180,20 +187,70 @@ TEST_P(ProjectMembersTest, AModifiedProjectShowsItsMembersAndWritesThemAgain) {
 
 // A refused member insert is told, and the save is not called a success: the
 // earlier members stay, without log rows of the refused write.
+// The project's row and its members are one write: a member that cannot be
+// written leaves the typed change of the row unstored too, and the text says so.
 TEST_P(ProjectMembersTest, ARefusedMemberWriteIsToldAndKeepsTheEarlierMembers) {
     startAs(1);
     select(101);
     const Texts before = assignRows(101);
+    const Texts floorBefore = column("SELECT upfloor FROM projects WHERE id = 101");
     catalog().refuse("no_assign", "INSERT", "assign");
     withDialog(ID_PROJECT_MODIFY, "CProjectDlg", [&](ui::Dialog& d) {
+        d.Item<ui::Edit>(Dlg::IDC_UP_FLOOR)->UserType("45");
         driver_->ClearMessages();
         driver_->Answer(ui::IDOK);
         ASSERT_TRUE(d.PressButton(Dlg::IDC_SAVE));
-        EXPECT_EQ(driver_->MessageTexts(), Texts{"数据库操作失败!"});
+        EXPECT_EQ(driver_->MessageTexts(), Texts{std::string("数据库操作失败!") + helm::kProjectNotStored});
+        EXPECT_EQ(d.GetDlgItemText(Dlg::IDC_UP_FLOOR), "45");
         EXPECT_TRUE(d.PressButton(Dlg::IDC_CLOSE));
     });
     EXPECT_EQ(assignRows(101), before);
+    EXPECT_EQ(column("SELECT upfloor FROM projects WHERE id = 101"), floorBefore);
     EXPECT_EQ(count("zunro_log", "type = 1 AND operate LIKE '添加人员:<%'"), 0);
+}
+
+// Two workstations save one project's member list, empty as both loaded it,
+// at the same moment, each on a connection of its own: one save is stored,
+// the other finds the list changed, and the rows are the stored save's alone.
+TEST_P(ProjectMembersTest, TwoSavesOfAnEmptyMemberListNeverBothStore) {
+    // The threads write no log rows through the shared connection.
+    struct NoLog {
+        int was = std::exchange(helm::g_sysSettings.m_nLogResponse, 2);
+        ~NoLog() { helm::g_sysSettings.m_nLogResponse = was; }
+    } noLog;
+    const std::vector<helm::AssignItem> members[2] = {{{100, 10, 1, 1, "张三", ""}},
+                                                      {{100, 12, 2, 1, "李四", ""}}};
+    const Texts stored[2] = {{"10 1 1 "}, {"12 2 1 "}};
+    helm::MemberWrite how;
+    how.logReplace = false;
+    how.grantDrawingRights = false;
+    for (int round = 0; round < 200; ++round) {
+        SCOPED_TRACE(round);
+        exec("DELETE FROM assign WHERE pid = 100");
+        std::vector<dbops::Conn> conns;
+        std::vector<dbops::LoadedRecord> loaded;
+        for (int k = 0; k < 2; ++k) {
+            conns.push_back(dbops::Conn::PerCall());
+            ASSERT_TRUE(conns.back().ok());
+            loaded.push_back(dbops::RecordAsLoaded(conns.back(), {helm::projectMembersRead(100)}));
+            ASSERT_EQ(loaded.back().size(), 1u);
+        }
+        std::barrier start(2);
+        dbops::RowCheck results[2] = {dbops::RowCheck::Failed, dbops::RowCheck::Failed};
+        std::vector<std::thread> saves;
+        for (int k = 0; k < 2; ++k)
+            saves.emplace_back([&, k] {
+                start.arrive_and_wait();
+                results[k] = dbops::WriteIfUnchanged(conns[size_t(k)], loaded[size_t(k)], [&](dbops::Conn& in) {
+                    return helm::writeMembersIn(in, 100, "总图", members[k], how);
+                });
+            });
+        for (auto& t : saves) t.join();
+        const int first = results[0] == dbops::RowCheck::Unchanged ? 0 : 1;
+        ASSERT_EQ(results[first], dbops::RowCheck::Unchanged);
+        ASSERT_EQ(results[1 - first], dbops::RowCheck::Changed);
+        ASSERT_EQ(assignRows(100), stored[first]);
+    }
 }
 
 // Add: the chosen members are written under the new id when the title block

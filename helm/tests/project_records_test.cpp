@@ -90,15 +90,20 @@ TEST_P(ProjectRecords, PaymentRows) {
 }
 
 TEST_P(ProjectRecords, StatusOfASetOfProjectsChangesTogether) {
-    EXPECT_EQ(changePrjStates({}, 1), 1);
+    using dbops::RowCheck;
+    EXPECT_EQ(changePrjStates(1, 0, {}, 1), RowCheck::Unchanged);
     EXPECT_EQ(count("projects", "pstatus = 1"), 0);
 
-    ASSERT_EQ(changePrjStates({1, 3}, 1), 1);
+    ASSERT_EQ(changePrjStates(1, 0, {1, 3}, 1), RowCheck::Unchanged);
+    EXPECT_EQ(column("SELECT id FROM projects WHERE pstatus = 1 ORDER BY id"), (Texts{"1", "3"}));
+
+    // Confirmed over a status another workstation has changed since: nothing changes.
+    EXPECT_EQ(changePrjStates(1, 0, {1, 2}, 0), RowCheck::Changed);
     EXPECT_EQ(column("SELECT id FROM projects WHERE pstatus = 1 ORDER BY id"), (Texts{"1", "3"}));
 
     // The update of project 3 fails: project 2 before it keeps its status too.
     catalog_->refuse("keep", "UPDATE", "projects", "old.id = 3");
-    EXPECT_EQ(changePrjStates({2, 3, 1}, 0), 0);
+    EXPECT_EQ(changePrjStates(1, 1, {2, 3, 1}, 0), RowCheck::Failed);
     EXPECT_EQ(column("SELECT id FROM projects WHERE pstatus = 1 ORDER BY id"), (Texts{"1", "3"}));
 }
 
@@ -131,7 +136,7 @@ TEST_P(ProjectRecords, AnUnreachableDatabaseGivesTheFailureResults) {
     EXPECT_EQ(Texts({client, name, number}), Texts({"x", "y", "z"}));
     EXPECT_EQ(getAccounts(1, rows), 0);
     EXPECT_EQ(rows, Texts{"kept"});
-    EXPECT_EQ(changePrjStates({1}, 1), 0);
+    EXPECT_EQ(changePrjStates(1, 0, {1}, 1), dbops::RowCheck::Failed);
     // Reported like an unchanged project.
     EXPECT_EQ(isSamePrjRecord(1, "P-02", "办公楼", "建设单位", "李四"), 0);
 }

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "admin/catalog_reach.h"
 #include "controls/picker_ids.h"
 #include "projects/project_functions.h"
 #include "projects/project_rights_dlg.h"
@@ -108,6 +109,42 @@ TEST_P(ProjectRightsTest, HoldersAreShownCopiedRemovedAndChosen) {
         functions.UserClick(rowOf(functions, 73));
         popup(functions, 73, CProjectRightsDlg::ID_MENU_LIKE_CURRENT);
         EXPECT_EQ(count("project_rights"), 1);  // project 2's row
+    });
+}
+
+// Another workstation revokes a right while this one chooses the holders
+// over the list as read: the choice is refused, the revoke stays, and the
+// list shows the stored holders.
+TEST_P(ProjectRightsTest, AChoiceOverAnotherWorkstationsRevokeIsRefused) {
+    startAs(1);
+    theApp.m_nCurProjectId = 1;
+    withDialog(ID_PROJECT_RIGHTS, "CProjectRightsDlg", [&](ui::Dialog& d) {
+        auto& functions = *d.Item<ui::ListCtrl>(1368);
+        auto& users = *d.Item<ui::ListCtrl>(1369);
+        functions.UserClick(rowOf(functions, 72));
+        // The user confirms 甲 and 乙 as preset; meanwhile 乙's right is revoked.
+        driver_->QueueDialog("CSelectUserDlg", [&](ui::Dialog& p) {
+            exec("DELETE FROM project_rights WHERE pid = 1 AND funid = 72 AND userid = 41");
+            p.PressButton(ui::IDOK);
+        });
+        driver_->ClearMessages();
+        driver_->Answer(ui::IDOK);
+        functions.UserDoubleClick(rowOf(functions, 72));
+        EXPECT_EQ(driver_->MessageTexts(), std::vector<std::string>{helm::kRecordChanged});
+        EXPECT_EQ(holders(1, 72), Ids{40});
+        EXPECT_EQ(shown(users), Ids{40});
+
+        // Chosen again over what is stored, the choice is kept.
+        driver_->QueueDialog("CSelectUserDlg", [&](ui::Dialog& p) {
+            EXPECT_EQ(p.Item<ui::ListBox>(seldlg::IDC_CHOSEN)->GetCount(), 1);
+            p.PressButton(ui::IDOK);
+        });
+        driver_->ClearMessages();
+        exec("INSERT INTO project_rights (pid, userid, funid) VALUES (1, 42, 78)");  // another function's
+        functions.UserDoubleClick(rowOf(functions, 72));
+        EXPECT_TRUE(driver_->MessageTexts().empty());
+        EXPECT_EQ(holders(1, 72), Ids{40});
+        EXPECT_EQ(shown(users), Ids{40});
     });
 }
 

@@ -15,6 +15,7 @@
 #include "people/user_dlg.h"
 #include "people/user_manage_dlg.h"
 #include "projects/project_dlg.h"
+#include "projects/project_form.h"
 #include "reference/drawing_type_dlg.h"
 #include "projects/project_role_dlg.h"
 #include "projects/stamp_template_dlg.h"
@@ -97,7 +98,9 @@ TEST_P(RecordChangedTest, ASaveOverAnotherWorkstationsChangeIsRefused) {
              other();
              d.Item<ui::Edit>(CProjectDlg::IDC_UP_FLOOR)->UserType("45");
              ASSERT_TRUE(d.PressButton(CProjectDlg::IDC_SAVE));
-             // Neither the project's row nor its members are written; what was typed stays.
+             // Neither the project's row nor its members are written, as the text says; what was typed stays.
+             EXPECT_EQ(driver_->MessageTexts(),
+                       std::vector<std::string>{std::string(helm::kRecordChanged) + helm::kProjectNotStored});
              EXPECT_EQ(row("SELECT upfloor FROM projects WHERE id = 1", 1), std::vector<std::string>{"30.000000"});
              EXPECT_EQ(d.GetDlgItemText(CProjectDlg::IDC_UP_FLOOR), "45");
              d.PressButton(CProjectDlg::IDC_CLOSE);
@@ -167,6 +170,9 @@ TEST_P(RecordChangedTest, ASaveOverAnotherWorkstationsChangeIsRefused) {
              ASSERT_GT(row, 0);
              other();
              EXPECT_TRUE(g.UserEdit(row, 1, "勘测"));
+             // The grid shows what is stored, not the refused name.
+             EXPECT_EQ(gridRowOf(g, "勘测"), -1);
+             EXPECT_GT(gridRowOf(g, "测量"), 0);
              d.PressButton(CSpecialtyDlg::IDC_CLOSE);
          },
          "SELECT name FROM specialities WHERE id = 77", "测量"},
@@ -194,6 +200,8 @@ TEST_P(RecordChangedTest, ASaveOverAnotherWorkstationsChangeIsRefused) {
                  d.PressButton(ui::IDCANCEL);
              });
              ASSERT_TRUE(roles.UserDoubleClick(listRowOf(roles, 0, "设计")));
+             // The list is read again: the other workstation's description shows.
+             EXPECT_EQ(roles.GetItemText(listRowOf(roles, 0, "设计"), 1), "新");
          },
          "SELECT remark FROM roles WHERE id = 60", "新"},
         {"图签属性值设置", ID_STAMP_ATTR_VALUE, "CStampAttrValueDlg",
@@ -274,7 +282,9 @@ TEST_P(RecordChangedTest, ASaveOverAnotherWorkstationsChangeIsRefused) {
         driver_->Answer(ui::IDOK);
         withDialog(k.command, k.dialog, [&](ui::Dialog& d) { k.save(d, [&] { exec(k.other); }); });
         const auto texts = driver_->MessageTexts();
-        EXPECT_EQ(std::count(texts.begin(), texts.end(), std::string(helm::kRecordChanged)), 1)
+        EXPECT_EQ(std::count_if(texts.begin(), texts.end(),
+                                [](const std::string& t) { return t.rfind(helm::kRecordChanged, 0) == 0; }),
+                  1)
             << (texts.empty() ? "" : texts.front());
         const auto stored = row(k.stored, 1);
         ASSERT_EQ(stored.size(), 1u);

@@ -2,6 +2,7 @@
 // over sub-projects, the keys and the print preview.
 #include <gtest/gtest.h>
 
+#include "admin/catalog_reach.h"
 #include "admin/system_settings.h"
 #include "shell/form_view.h"
 #include "shell/helm_app.h"
@@ -157,6 +158,39 @@ TEST_P(CommandTest, StatusChangeAppliedToSubProjectsWritesNoLog) {
     tree().OnProjectStatus();
     EXPECT_EQ(driver_->MessageTexts().front(), "是否将本项目改为正在进行项目？");
     EXPECT_EQ(count("projects", "pstatus = 0"), 4);
+}
+
+// Another workstation completes the project while this one's question is
+// open: the change confirmed as "to finished" is refused, alone or with the
+// sub-projects, and never reopens the project.
+TEST_P(CommandTest, AStatusChangeOverAnotherWorkstationsChangeIsRefused) {
+    startAs();
+    form().m_nQueryKind = 5;  // finished projects stay in the tree
+    const int logs = count("zunro_log");
+    driver_->OnMessage([this](const ui::MessageRecord& m) {
+        if (m.text == "是否将本项目改为已完成项目？") exec("UPDATE projects SET pstatus = 1 WHERE id = 1");
+    });
+    struct Case {
+        const char* what;
+        int subProjects;  // the answer to the sub-projects' question
+    } cases[] = {{"the project alone", ui::IDNO}, {"with its sub-projects", ui::IDYES}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        exec("UPDATE projects SET pstatus = 0");
+        tree().FillProjectTree();
+        select(1);
+        ASSERT_EQ(theApp.m_nCurProjectId, 1);
+        driver_->ClearMessages();
+        driver_->Answers({ui::IDYES, k.subProjects, ui::IDOK});
+        tree().OnProjectStatus();
+        EXPECT_EQ(driver_->MessageTexts(), (std::vector<std::string>{"是否将本项目改为已完成项目？", "是否将更改应用于子项？",
+                                                                     helm::kRecordChanged}));
+        EXPECT_EQ(column("SELECT pstatus FROM projects WHERE id IN (1, 2, 3) ORDER BY id"),
+                  (std::vector<std::string>{"1", "0", "0"}));
+        EXPECT_EQ(count("zunro_log"), logs);
+        EXPECT_EQ(theApp.m_nCurProjectId, -1);
+    }
+    driver_->OnMessage(nullptr);
 }
 
 TEST_P(CommandTest, UpAndDownFollowTheItemsIdAndDeleteNeedsItsRight) {

@@ -11,6 +11,8 @@
 #include "admin/system_settings.h"
 #include "controls/picker_ids.h"
 #include "shell/helm_app.h"
+#include "shell/main_frame.h"
+#include "shell/resource.h"
 #include "tree_fixture.h"
 #include "ui/controls.h"
 #include "ui/dialog.h"
@@ -272,6 +274,28 @@ TEST_P(FormTest, DeleteCancelAndAFailedSaveKeepTheStoredMembers) {
     EXPECT_EQ(count("assign", "pid = 1"), int(stored.size()));
     EXPECT_EQ(count("assign", "pid = 1 AND userid = 11"), 1);
     EXPECT_EQ(count("zunro_log"), logs);
+}
+
+// Another workstation changes the project's 建设单位: the form shows it after
+// 刷新项目 and after its own save, not only after the next click.
+TEST_P(FormTest, TheFormShowsAnotherWorkstationsRecordAfterARefreshAndItsSave) {
+    startAs();
+    select(1);
+    auto& f = form();
+    const std::string before = f.m_strBuilderUnit;
+    exec("UPDATE projects SET builderunit = '他站单位' WHERE id = 1");
+    ASSERT_TRUE(theApp.GetMainFrame()->UserCommand(helmapp::ID_PROJECT_REFRESH));
+    EXPECT_EQ(f.m_strBuilderUnit, "他站单位");
+    EXPECT_EQ(f.FieldText(CHelmView::IDC_BUILDER_UNIT), "他站单位");
+
+    exec("UPDATE projects SET builderunit = '又一单位' WHERE id = 1");
+    ASSERT_TRUE(f.m_gridMembers.UserEdit(1, 6, "急"));
+    driver_->ClearMessages();
+    driver_->Answer(ui::IDOK);
+    ASSERT_TRUE(f.m_btnSave.Click());
+    EXPECT_EQ(driver_->MessageTexts(), Texts{"保存成功！"});
+    EXPECT_EQ(f.FieldText(CHelmView::IDC_BUILDER_UNIT), "又一单位");
+    EXPECT_NE(before, "又一单位");
 }
 
 TEST_P(FormTest, AMemberWhoseUserWentMeanwhileIsDroppedWithoutAMessage) {

@@ -16,7 +16,9 @@
 #include "people/user_dlg.h"
 #include "people/user_manage_dlg.h"
 #include "projects/project_dlg.h"
+#include "projects/project_form.h"
 #include "projects/project_stamp_dlg.h"
+#include "shell/form_view.h"
 #include "shell/helm_app.h"
 #include "shell/left_view.h"
 #include "shell/main_frame.h"
@@ -149,11 +151,13 @@ TEST_P(TwoWorkstationsTest, TheSecondSaveOfAProjectIsRefusedAndTheFirstStays) {
         driver_->ClearMessages();
         driver_->Answer(ui::IDOK);
         ASSERT_TRUE(d.PressButton(CProjectDlg::IDC_SAVE));
-        EXPECT_EQ(driver_->MessageTexts(), std::vector<std::string>{helm::kRecordChanged});
+        EXPECT_EQ(driver_->MessageTexts(),
+                  std::vector<std::string>{std::string(helm::kRecordChanged) + helm::kProjectNotStored});
         EXPECT_FALSE(stamped);
-        // What was typed stays.
+        // What was typed stays; the main form shows what is stored.
         EXPECT_EQ(d.GetDlgItemText(CProjectDlg::IDC_UP_FLOOR), "45");
         EXPECT_EQ(d.GetDlgItemText(CProjectDlg::IDC_BUILDER), "甲方公司");
+        EXPECT_EQ(form().FieldText(helmapp::CHelmView::IDC_BUILDER_UNIT), "乙方公司");
         // A second try is refused too: the dialog still holds the old row.
         driver_->Answer(ui::IDOK);
         d.PressButton(CProjectDlg::IDC_SAVE);

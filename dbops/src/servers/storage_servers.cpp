@@ -5,6 +5,7 @@
 #include "dataaccess/connection_settings.h"
 #include "dataaccess/variant_text.h"
 #include "dbops/settings/setupdesk.h"
+#include "dbops/sql/id_allocation.h"
 #include "dbops/sql/statements.h"
 #include "dbops/text/numbers.h"
 #include "dbops/text/trims.h"
@@ -62,25 +63,30 @@ int ReadServerAddress(Conn& c, int id, std::string& address) {
 }
 
 int updatedbconfigTable(Conn& c, bool isNew, int id, const std::string& address,
-                        const std::string& name, const std::string& remark) {
+                        const std::string& name, const std::string& remark, int* storedId) {
     if (!c.ok()) return 0;
     stmt::Transaction t(c);
     if (!t.begun()) return 0;
     if (isNew) {
-        if (!stmt::Run(c,
+        if (id < 1) id = AllocateId(c, "dbconfig", "id");
+        if (id < 1 ||
+            !stmt::Run(c,
                        "INSERT INTO dbconfig (id, serverip, servername, remark) VALUES (?, ?, ?, ?)",
-                       {id, address, name, remark}))
+                       {id, address, name, remark}) ||
+            !t.commit())
             return 0;
-        return t.commit() ? 1 : 0;
+        if (storedId) *storedId = id;
+        return 1;
     }
     std::string oldAddress;
     if (ReadServerAddress(c, id, oldAddress) != 1) return 0;
     if (!stmt::Run(c, "UPDATE dbconfig SET serverip = ?, servername = ?, remark = ? WHERE id = ?",
                    {address, name, remark, id}))
         return 0;
-    if (!stmt::Run(c, "UPDATE projects SET db_sn = ? WHERE db_sn = ?", {address, oldAddress}))
+    if (!stmt::Run(c, "UPDATE projects SET db_sn = ? WHERE db_sn = ?", {address, oldAddress}) || !t.commit())
         return 0;
-    return t.commit() ? 1 : 0;
+    if (storedId) *storedId = id;
+    return 1;
 }
 
 int hasUseInPrj(Conn& c, const std::string& address) {

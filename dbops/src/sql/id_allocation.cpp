@@ -14,6 +14,8 @@ namespace {
 // one-number form, which PostgreSQL keeps apart from the two-number one:
 // the table's key in the high half, the id in the low.
 constexpr int32_t kLockClass = 0x5a52;
+// The lists rewritten whole under the row guard: a class of their own.
+constexpr int32_t kListClass = 0x5a47;
 
 int32_t lockKey(const std::string& table) {
     uint32_t h = 2166136261u;
@@ -22,6 +24,13 @@ int32_t lockKey(const std::string& table) {
         h = (h ^ ch) * 16777619u;
     }
     return static_cast<int32_t>(h);
+}
+
+// Waits for the lock of key in its class, held until the transaction ends.
+bool holdLock(Conn& conn, int32_t lockClass, int32_t key) {
+    return stmt::Rows(conn, "SELECT 1 FROM (SELECT pg_advisory_xact_lock(CAST(? AS INTEGER), CAST(? AS INTEGER))) AS l",
+                      {lockClass, key}, 1)
+        .has_value();
 }
 
 bool none(const adodb::Variant& v) { return v.IsNull() || v.IsEmpty(); }
@@ -68,9 +77,13 @@ int firstFreeFrom(Conn& conn, const std::string& table, const std::string& colum
 bool LockForAllocation(Conn& conn, const std::string& table) {
     if (!conn.ok() || !IsPlainIdentifier(table) || !conn.inTransaction()) return false;
     if (conn.engine() != adodb::Engine::Postgres) return true;
-    return stmt::Rows(conn, "SELECT 1 FROM (SELECT pg_advisory_xact_lock(CAST(? AS INTEGER), CAST(? AS INTEGER))) AS l",
-                      {kLockClass, lockKey(table)}, 1)
-        .has_value();
+    return holdLock(conn, kLockClass, lockKey(table));
+}
+
+bool LockListForWriters(Conn& conn, const std::string& name) {
+    if (!conn.ok() || !conn.inTransaction()) return false;
+    if (conn.engine() != adodb::Engine::Postgres) return true;
+    return holdLock(conn, kListClass, lockKey(name));
 }
 
 int AllocateId(Conn& conn, const std::string& table, const std::string& column, bool skipXrefIds, int count,

@@ -1,7 +1,9 @@
 #include "dbops/sql/row_guard.h"
 
+#include <algorithm>
 #include <utility>
 
+#include "dbops/sql/id_allocation.h"
 #include "dbops/sql/statements.h"
 
 namespace dbops {
@@ -16,6 +18,37 @@ bool readTexts(Conn& c, const std::string& sql, const LoadedRows& r,
     if (!rows) return false;
     out = std::move(*rows);
     return true;
+}
+
+// What identifies the list a snapshot holds: its read and the read's values.
+std::string listName(const LoadedRows& r) {
+    std::string name = r.sql;
+    for (const adodb::Variant& v : r.params) name += '\x1f' + stmt::Text(v);
+    return name;
+}
+
+// FOR UPDATE holds only rows that exist: two writers of a list that is empty,
+// or that one of them only adds to, would both find it as loaded. Each list
+// is locked by its name first, in one order for every writer, so the second
+// writer reads the list only once the first has committed.
+bool lockLists(Conn& c, const std::vector<const LoadedRows*>& lists) {
+    if (c.engine() != adodb::Engine::Postgres || !c.inTransaction()) return true;
+    std::vector<std::string> names;
+    for (const LoadedRows* r : lists)
+        if (r->loaded) names.push_back(listName(*r));
+    std::sort(names.begin(), names.end());
+    names.erase(std::unique(names.begin(), names.end()), names.end());
+    for (const std::string& name : names)
+        if (!LockListForWriters(c, name)) return false;
+    return true;
+}
+
+RowCheck checkLocked(Conn& c, const LoadedRows& r) {
+    if (!r.loaded) return RowCheck::Unchanged;
+    const bool pg = c.engine() == adodb::Engine::Postgres;
+    std::vector<std::vector<std::string>> now;
+    if (!readTexts(c, pg ? r.sql + " FOR UPDATE" : r.sql, r, now)) return RowCheck::Failed;
+    return now == r.rows ? RowCheck::Unchanged : RowCheck::Changed;
 }
 
 }  // namespace
@@ -56,16 +89,17 @@ LoadedRows RowAsShown(std::string sql, adodb::Params params, std::vector<std::st
 
 RowCheck CheckRowsUnchanged(Conn& c, const LoadedRows& r) {
     if (!r.loaded) return RowCheck::Unchanged;
-    if (!c.ok()) return RowCheck::Failed;
-    const bool pg = c.engine() == adodb::Engine::Postgres;
-    std::vector<std::vector<std::string>> now;
-    if (!readTexts(c, pg ? r.sql + " FOR UPDATE" : r.sql, r, now)) return RowCheck::Failed;
-    return now == r.rows ? RowCheck::Unchanged : RowCheck::Changed;
+    if (!c.ok() || !lockLists(c, {&r})) return RowCheck::Failed;
+    return checkLocked(c, r);
 }
 
 RowCheck CheckRowsUnchanged(Conn& c, const LoadedRecord& record) {
+    std::vector<const LoadedRows*> lists;
     for (const LoadedRows& r : record)
-        if (const RowCheck held = CheckRowsUnchanged(c, r); held != RowCheck::Unchanged) return held;
+        if (r.loaded) lists.push_back(&r);
+    if (!lists.empty() && (!c.ok() || !lockLists(c, lists))) return RowCheck::Failed;
+    for (const LoadedRows& r : record)
+        if (const RowCheck held = checkLocked(c, r); held != RowCheck::Unchanged) return held;
     return RowCheck::Unchanged;
 }
 

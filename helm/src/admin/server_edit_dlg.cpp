@@ -3,6 +3,7 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 
+#include "admin/catalog_reach.h"
 #include "admin/storage_servers.h"
 #include "ui/controls.h"
 #include "ui/message_box.h"
@@ -91,8 +92,29 @@ void CServerEditDlg::OnOK() {
             return;
         }
     }
-    if (helm::updatedbconfigTable(m_bNew, m_nId, m_strAddress, m_strName, m_strRemark) != 1) return;
+    int stored = 0;
+    if (helm::updatedbconfigTable(m_bNew, m_nId, m_strAddress, m_strName, m_strRemark, &stored) != 1) {
+        tellStoreFailure();
+        return;
+    }
+    m_nId = stored;
     EndDialog(ui::IDOK);
+}
+
+// Why nothing was stored: another workstation's row of the same address, or
+// the row deleted meanwhile, else the failure; the dialog stays open.
+void CServerEditDlg::tellStoreFailure() {
+    if (m_bNew && helm::checkRecordExist(m_strAddress) == 1) {
+        MessageBox("您所输入的数据库服务器IP地址已存在，无法新增记录！", kServerEditCaption, ui::MB_ICONINFORMATION);
+        return;
+    }
+    if (!m_bNew && helm::hasServerRow(m_nId) == 0) {
+        m_bRefused = true;
+        MessageBox(helm::kRecordChanged, kServerEditCaption, ui::MB_ICONINFORMATION);
+        return;
+    }
+    helm::TellWriteFailure(this, m_bNew ? "新增记录失败！" : "修改记录失败！", kServerEditCaption,
+                           ui::MB_ICONINFORMATION);
 }
 
 }  // namespace helmapp

@@ -16,6 +16,8 @@ public:
     std::string m_strAddress;
     std::string m_strName;
     std::string m_strRemark;
+    // A store was refused because another workstation deleted the row.
+    bool m_bRefused = false;
 
 protected:
     void CreateControls() override;
@@ -24,6 +26,8 @@ protected:
     void OnOK() override;
 
 private:
+    void tellStoreFailure();
+
     std::string m_strStoredAddress;  // of an existing row, as it was when the dialog opened
 };
 

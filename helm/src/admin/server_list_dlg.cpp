@@ -7,8 +7,6 @@
 #include "admin/server_edit_dlg.h"
 #include "admin/storage_servers.h"
 #include "admin/system_settings.h"
-#include "dbops/sql/conn.h"
-#include "dbops/sql/generic.h"
 #include "people/rights.h"
 #include "ui/controls.h"
 #include "ui/list_ctrl.h"
@@ -95,9 +93,7 @@ void CServerListDlg::OnEdit(bool isNew) {
     dlg.m_bNew = isNew;
     const int selected = m_list->GetNextSelectedItem();
     if (isNew) {
-        dbops::Conn c = dbops::Conn::PerCall();
-        dlg.m_nId = c.ok() ? dbops::GetTableNewId(c, "id", "dbconfig") : -1;
-        if (dlg.m_nId < 1) return;
+        dlg.m_nId = 0;  // taken by the insert, not now: another workstation may add first
     } else {
         if (selected < 0) {
             MessageBox("请选择一条记录!", kServerListCaption, ui::MB_ICONINFORMATION);
@@ -108,7 +104,11 @@ void CServerListDlg::OnEdit(bool isNew) {
         dlg.m_strName = m_list->GetItemText(selected, 2);
         dlg.m_strRemark = m_list->GetItemText(selected, 3);
     }
-    if (dlg.DoModal() != ui::IDOK) return;
+    if (dlg.DoModal() != ui::IDOK) {
+        // The row the editor was refused for is shown as stored.
+        if (dlg.m_bRefused) FillList();
+        return;
+    }
     int row = selected;
     if (isNew) {
         row = m_list->InsertItem(m_list->GetItemCount(), std::to_string(m_list->GetItemCount() + 1));

@@ -21,9 +21,15 @@ int getDbconfig(std::vector<std::string>& rows, bool longForm) {
 }
 
 int updatedbconfigTable(bool isNew, int id, std::string address, std::string name,
-                        std::string remark) {
+                        std::string remark, int* storedId) {
     Conn c = Conn::PerCall();
-    return dbops::updatedbconfigTable(c, isNew, id, address, name, remark);
+    return dbops::updatedbconfigTable(c, isNew, id, address, name, remark, storedId);
+}
+
+int hasServerRow(int id) {
+    Conn c = Conn::PerCall();
+    std::string address;
+    return c.ok() ? dbops::ReadServerAddress(c, id, address) : -1;
 }
 
 int deletedbconfigTable(int id) {

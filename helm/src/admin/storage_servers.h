@@ -10,8 +10,12 @@ namespace helm {
 int hasLinkDataBase();
 // Appends "%d^%s^%s^%s" (long form) or "%d^%s(%s)" per server, by id. 1, 0 on failure.
 int getDbconfig(std::vector<std::string>& rows, bool longForm);
+// A new row with an id below 1 takes its id in the insert's transaction
+// (into storedId).
 int updatedbconfigTable(bool isNew, int id, std::string address, std::string name,
-                        std::string remark);
+                        std::string remark, int* storedId = nullptr);
+// The dbconfig row of id: 1 there, 0 gone, -1 on failure.
+int hasServerRow(int id);
 // 1 when the row is gone (also when there was none), 0 on failure.
 int deletedbconfigTable(int id);
 int hasUseInPrj(const std::string& address);

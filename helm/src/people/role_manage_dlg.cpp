@@ -43,7 +43,9 @@ void CRoleManageDlg::OnNew() {
 
 bool CRoleManageDlg::OnProperties(int id) {
     CRolePropertiesDlg dlg(this);
-    return dlg.SetRoleId(id) && dlg.DoModal() == ui::IDOK;
+    if (!dlg.SetRoleId(id)) return false;
+    // A save refused over another workstation's change: the list too is read again.
+    return dlg.DoModal() == ui::IDOK || dlg.m_bRefused;
 }
 
 std::string CRoleManageDlg::DeleteRefusal(int id) {

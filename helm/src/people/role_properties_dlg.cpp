@@ -141,6 +141,7 @@ void CRolePropertiesDlg::OnOK() {
         helm::TellWriteFailure(this, isNew ? "创建角色失败" : "编辑角色失败", kRoleCaption, ui::MB_OK | ui::MB_ICONINFORMATION);
         return;
     case helm::RoleWrite::Changed:
+        m_bRefused = true;
         MessageBox(helm::kRecordChanged, kRoleCaption, ui::MB_OK | ui::MB_ICONEXCLAMATION);
         return;
     }

@@ -38,6 +38,8 @@ public:
     std::vector<int> m_rightIds;
     // The stored role as this dialog loaded it.
     dbops::LoadedRecord m_loaded;
+    // A save was refused over another workstation's change of the role.
+    bool m_bRefused = false;
 
 protected:
     void CreateControls() override;

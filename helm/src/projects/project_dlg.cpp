@@ -366,11 +366,14 @@ void CProjectDlg::OnSave() {
         auto& box = *Item<ui::ComboBox>(IDC_SERVER);
         place.storageServer = box.GetCurSel() < 0 ? -1 : static_cast<int>(box.GetItemData(box.GetCurSel()));
     }
-    // A member list another workstation changed refuses the whole save before
-    // the project's row is written.
-    if (m_bModify && m_members.MembersUnchanged() == dbops::RowCheck::Changed) {
-        ui::MessageBox(this, helm::kRecordChanged, "修改项目", ui::MB_OK | ui::MB_ICONINFORMATION);
-        return;
+    // A modified project's row and its members are written in one
+    // transaction: a member list another workstation changed, or a member
+    // that cannot be written, leaves both as they were.
+    helm::ProjectMembersSave modified;
+    if (m_bModify) {
+        m_members.CollectMembers(m_projectId);
+        modified = m_members.ModifiedMembers();
+        place.members = &modified;
     }
     // The log rows of this save, so that undoing an add removes them and no other.
     helm::LogRowCapture logRows;
@@ -380,22 +383,23 @@ void CProjectDlg::OnSave() {
     if (id < 0) {
         if (!refusal.text.empty())
             ui::MessageBox(this, refusal.text, refusal.caption, ui::MB_OK | ui::MB_ICONINFORMATION);
+        // The dialog keeps what was typed; the main form shows what is stored.
+        CHelmView* form = theApp.m_pHelmView;
+        if (refusal.changedElsewhere && form && theApp.m_nCurProjectId == m_projectId && !form->IsSaveButtonActive())
+            form->ShowProject();
         return;
     }
-    m_members.CollectMembers(m_projectId);
-    // A refused member write is told and the save goes no further: a new
-    // project goes again, and the form keeps what was typed for another try.
-    const uint64_t mark = helm::FailureMark();
-    const dbops::RowCheck members = m_members.WriteMembers(id, m_form.name, m_bModify);
-    const bool membersWritten = members == dbops::RowCheck::Unchanged;
-    if (!membersWritten) {
-        if (!m_bModify) helm::RollBackNewProject(id, logRows.Ids());
-        if (members == dbops::RowCheck::Changed)
-            ui::MessageBox(this, helm::kRecordChanged, "修改项目", ui::MB_OK | ui::MB_ICONINFORMATION);
-        else
+    if (!m_bModify) {
+        m_members.CollectMembers(m_projectId);
+        // A refused member write is told and the new project goes again; the
+        // form keeps what was typed for another try.
+        const uint64_t mark = helm::FailureMark();
+        if (m_members.WriteMembers(id, m_form.name, false) != dbops::RowCheck::Unchanged) {
+            helm::RollBackNewProject(id, logRows.Ids());
             ui::MessageBox(this, helm::WriteFailureText(mark, "数据库操作失败!"), "提示",
                            ui::MB_OK | ui::MB_ICONEXCLAMATION);
-        if (!m_bModify) return;
+            return;
+        }
     }
 
     ui::HTREEITEM item = nullptr;
@@ -409,8 +413,6 @@ void CProjectDlg::OnSave() {
         if (theApp.m_pLeftView) theApp.m_pLeftView->FillProjectTree();
         if (theApp.m_pHelmView) theApp.m_pHelmView->ShowProject();
     }
-    // The changed row shows in the tree; the members as they were stay stored.
-    if (!membersWritten) return;
     if (m_bModify && changed == 0) {
         ui::MessageBox(this, "操作成功！", "修改项目", ui::MB_OK | ui::MB_ICONINFORMATION);
         return;

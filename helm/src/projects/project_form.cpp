@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "admin/catalog_reach.h"
+#include "admin/db_connection.h"
 #include "admin/system_settings.h"
 #include "dbops/org/fees.h"
 #include "dbops/projects/cad_lists.h"
@@ -57,15 +58,17 @@ constexpr const char* kProjectRead =
 constexpr int kProjectColumns = 19;
 // modifyProject: another workstation changed the row since the form loaded it.
 constexpr int kChangedElsewhere = -2;
+// modifyProject: a text or fee its column cannot hold, refused before any write.
+constexpr int kValueRefused = -3;
 
 int modifyProject(Conn& c, ProjectForm& f, const ProjectPlace& p, int organizer, int type,
                   int base, int structure) {
     if (!dbops::ProjectTextsFit(f.name, f.number, f.builderUnit, f.marks, p.writeChildNumber ? &f.childNumber : nullptr))
-        return -1;
+        return kValueRefused;
     // As for a new project: the embedded engine would keep a fee its column cannot hold.
     for (const std::string* fee : {&f.received, &f.outstanding}) {
         const long long fen = dbops::AmountInFen(*fee);
-        if (fen > dbops::kMaxMoneyFen || fen < -dbops::kMaxMoneyFen) return -1;
+        if (fen > dbops::kMaxMoneyFen || fen < -dbops::kMaxMoneyFen) return kValueRefused;
     }
     std::string sql =
         "UPDATE projects SET name = ?, prjnumber = ?, pstatus = ?, begintime = ?, builderunit = ?, "
@@ -87,12 +90,17 @@ int modifyProject(Conn& c, ProjectForm& f, const ProjectPlace& p, int organizer,
     // The next save of the same dialog starts from what this one stored.
     dbops::LoadedRecord record;
     if (f.loaded.loaded) record.push_back(f.loaded);
+    const ProjectMembersSave* m = p.members;
+    if (m) record.insert(record.end(), m->loaded->begin(), m->loaded->end());
     const dbops::RowCheck held = dbops::WriteAndAdvance(c, record, [&](Conn& in) {
         return stmt::Run(in, sql, params) &&
-               stmt::Run(in, "UPDATE project_levels SET name = ? WHERE ccode = ?", {f.name, p.projectId});
+               stmt::Run(in, "UPDATE project_levels SET name = ? WHERE ccode = ?", {f.name, p.projectId}) &&
+               (!m || writeMembersIn(in, p.projectId, f.name, *m->members, m->how));
     });
     if (held != dbops::RowCheck::Unchanged) return held == dbops::RowCheck::Changed ? kChangedElsewhere : -1;
-    if (!record.empty()) f.loaded = std::move(record.front());
+    auto next = record.begin();
+    if (f.loaded.loaded) f.loaded = std::move(*next++);
+    if (m) m->loaded->assign(std::make_move_iterator(next), std::make_move_iterator(record.end()));
     return p.projectId;
 }
 
@@ -197,8 +205,20 @@ int SaveProjectForm(ProjectForm& f, const ProjectPlace& p, FormRefusal& refusal)
     }
 
     if (p.modify) {
-        const int id = modifyProject(c, f, p, organizer, type, base, structure);
-        if (id == kChangedElsewhere) refusal = {kRecordChanged, "修改项目"};
+        int id = -1;
+        const uint64_t mark = FailureMark();
+        if (!p.members) {
+            id = modifyProject(c, f, p, organizer, type, base, structure);
+        } else if (g_dbConnection.EnsureOpen()) {
+            // The members' log rows are written on the shared connection:
+            // the whole change runs there, in one transaction.
+            Conn shared = g_dbConnection.Use();
+            id = modifyProject(shared, f, p, organizer, type, base, structure);
+        }
+        if (id == kChangedElsewhere)
+            refusal = {p.members ? std::string(kRecordChanged) + kProjectNotStored : kRecordChanged, "修改项目", true};
+        else if (id < 0 && id != kValueRefused && p.members)
+            refusal = {WriteFailureText(mark, (std::string("数据库操作失败!") + kProjectNotStored).c_str()), "提示"};
         g_sysSettings.WriteProjLogAsUser(f.name, kModifyLog, id < 0 ? "失败" : "成功");
         return id < 0 ? -1 : id;
     }

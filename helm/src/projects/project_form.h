@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "dbops/sql/row_guard.h"
+#include "projects/project_members.h"
 #include "win/datetime.h"
 
 namespace helm {
@@ -32,17 +33,25 @@ struct ProjectPlace {
     int storageServer = -1;
     bool writeChildNumber = false;
     int creator = 0;
+    // modify: the members written with the project's row, all or nothing.
+    const ProjectMembersSave* members = nullptr;
 };
+
+// A change of the project and its members refused: the texts say that
+// neither was stored.
+inline constexpr const char* kProjectNotStored = "项目信息和任务安排都没有保存。";
 
 // What the dialog shows when a save is refused; an empty text shows nothing.
 struct FormRefusal {
     std::string text, caption;
+    bool changedElsewhere = false;  // refused over another workstation's change
 };
 
 // Checks the form (its texts trimmed in place) and adds or changes the
 // project: its id, or -1 with the refusal. A change is refused (with
-// kRecordChanged) when another workstation has changed the project since the
-// form loaded it; a change that is stored becomes what the form loaded.
+// kRecordChanged) when another workstation has changed the project, or the
+// members the change writes, since the form loaded them; a change that is
+// stored becomes what the form (and the members' record) loaded.
 int SaveProjectForm(ProjectForm& form, const ProjectPlace& place, FormRefusal& refusal);
 
 // Reads the project into the form (the names of its type, leader, base type

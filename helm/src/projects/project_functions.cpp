@@ -36,10 +36,23 @@ bool ReadFunctionHolders(int projectId, int functionId, std::vector<dbops::IdNam
 }
 
 bool ReplaceFunctionHolders(int projectId, int functionId, const std::vector<dbops::IdNameItem>& users) {
+    return ReplaceLoadedHolders(projectId, functionId, users, {}) == dbops::RowCheck::Unchanged;
+}
+
+dbops::LoadedRecord FunctionHoldersAsLoaded(int projectId, int functionId) {
+    Conn c = Conn::PerCall();
+    return dbops::RecordAsLoaded(
+        c, {dbops::RowsRead("SELECT userid FROM project_rights WHERE pid = ? AND funid = ? ORDER BY userid",
+                            {projectId, functionId}, 1)});
+}
+
+dbops::RowCheck ReplaceLoadedHolders(int projectId, int functionId, const std::vector<dbops::IdNameItem>& users,
+                                     const dbops::LoadedRecord& loaded) {
     Conn c = Conn::PerCall();
     std::vector<int> ids;
     for (const auto& u : users) ids.push_back(u.id);
-    return dbops::updateProjRights(c, projectId, ids, functionId);
+    return dbops::WriteIfUnchanged(
+        c, loaded, [&](Conn& in) { return dbops::updateProjRights(in, projectId, ids, functionId); });
 }
 
 }  // namespace helm

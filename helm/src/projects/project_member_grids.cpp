@@ -126,13 +126,28 @@ void CProjectMemberGrids::CollectMembers(int dialogProject) {
     m_arrMembers = m_grids.Collect(dialogProject, theApp.m_nCurProjectId);
 }
 
-dbops::RowCheck CProjectMemberGrids::WriteMembers(int projectId, const std::string& projectName, bool modify) {
-    if (projectName.empty()) return dbops::RowCheck::Unchanged;
-    ui::WaitCursor wait;
+namespace {
+
+// The project dialog replaces a modified project's members and adds a new
+// one's, logging only the members added.
+helm::MemberWrite dialogWrite(bool modify) {
     helm::MemberWrite how;
     how.replace = modify;
     how.logReplace = false;
     how.grantDrawingRights = false;
+    return how;
+}
+
+}  // namespace
+
+helm::ProjectMembersSave CProjectMemberGrids::ModifiedMembers() {
+    return {&m_arrMembers, &m_loaded, dialogWrite(true)};
+}
+
+dbops::RowCheck CProjectMemberGrids::WriteMembers(int projectId, const std::string& projectName, bool modify) {
+    if (projectName.empty()) return dbops::RowCheck::Unchanged;
+    ui::WaitCursor wait;
+    const helm::MemberWrite how = dialogWrite(modify);
     // A new project has no rows of its own to keep.
     dbops::LoadedRecord none;
     return helm::writeProjectMembers(projectId, projectName, m_arrMembers, modify ? m_loaded : none, how);

@@ -47,8 +47,9 @@ public:
     // Unchanged when written; else the stored ones stay, Changed when another
     // workstation changed them since they were loaded.
     dbops::RowCheck WriteMembers(int projectId, const std::string& projectName, bool modify);
-    // Before a modified project's own row is written: its members still as loaded.
-    dbops::RowCheck MembersUnchanged() const { return helm::projectMembersUnchanged(m_loaded); }
+    // A modified project's collected members, written with its row over the
+    // rows as loaded (which a stored save advances).
+    helm::ProjectMembersSave ModifiedMembers();
     // After a confirmed or undone add: both grids built again without members,
     // ready for the next project.
     void ClearMembers();

@@ -39,14 +39,13 @@ void GrantMemberDrawingRights(dbops::Conn& c, int projectId, int userId,
         stmt::Run(c, "INSERT INTO security (fid, userid, flag) VALUES (?, ?, ?)", {fid, userId, flag});
 }
 
-// The columns of the project's assign rows that a save rewrites.
-dbops::LoadedRows assignRead(int projectId) {
+}  // namespace
+
+dbops::LoadedRows projectMembersRead(int projectId) {
     return dbops::RowsRead("SELECT userid, wid, specialty, remark FROM assign WHERE pid = ? "
                            "ORDER BY userid, wid, specialty, remark",
                            {projectId}, 4);
 }
-
-}  // namespace
 
 bool getProjectMembers(int projectId, std::vector<AssignItem>& members, dbops::LoadedRecord* loaded) {
     members.clear();
@@ -55,7 +54,7 @@ bool getProjectMembers(int projectId, std::vector<AssignItem>& members, dbops::L
     dbops::Conn c = g_dbConnection.Use();
     // Read first: a change between the two reads is then taken for another
     // workstation's rather than missed.
-    if (loaded) *loaded = dbops::RecordAsLoaded(c, {assignRead(projectId)});
+    if (loaded) *loaded = dbops::RecordAsLoaded(c, {projectMembersRead(projectId)});
     auto rows = stmt::Rows(c,
                            "SELECT a.userid, a.wid, a.specialty, a.remark, u.firstname "
                            "FROM assign a JOIN users u ON u.userid = a.userid WHERE a.pid = ? "
@@ -68,10 +67,20 @@ bool getProjectMembers(int projectId, std::vector<AssignItem>& members, dbops::L
     return true;
 }
 
-dbops::RowCheck projectMembersUnchanged(const dbops::LoadedRecord& loaded) {
-    if (!g_dbConnection.EnsureOpen()) return dbops::RowCheck::Failed;
-    dbops::Conn c = g_dbConnection.Use();
-    return dbops::CheckRowsUnchanged(c, loaded);
+bool writeMembersIn(dbops::Conn& in, int projectId, const std::string& projectName,
+                    const std::vector<AssignItem>& members, const MemberWrite& how) {
+    if (how.replace) {
+        if (!dbops::DeleteProjectAssign(in, projectId)) return false;
+        if (how.logReplace) g_sysSettings.WriteProjLogAsUser(projectName, "从项目中删除所有人员", "成功");
+    }
+    // The members' own inserts do not change which drawings have a version.
+    const std::vector<int> drawings = how.grantDrawingRights ? versionedDrawings(in, projectId) : std::vector<int>{};
+    for (const AssignItem& m : members) {
+        if (!dbops::InsertAssign(in, projectId, {projectId, m.userid, m.wid, m.specialty, m.remark})) return false;
+        g_sysSettings.WriteProjLogAsUser(projectName, "添加人员:<" + m.firstName + ">到项目中", "成功");
+        GrantMemberDrawingRights(in, projectId, m.userid, drawings);
+    }
+    return true;
 }
 
 dbops::RowCheck writeProjectMembers(int projectId, const std::string& projectName,
@@ -81,22 +90,8 @@ dbops::RowCheck writeProjectMembers(int projectId, const std::string& projectNam
     dbops::Conn c = g_dbConnection.Use();
     // The log rows and the drawing rights join this transaction, so a failed
     // save leaves neither a half member list nor log entries of it.
-    return dbops::WriteAndAdvance(c, loaded, [&](dbops::Conn& in) {
-        if (how.replace) {
-            if (!dbops::DeleteProjectAssign(in, projectId)) return false;
-            if (how.logReplace) g_sysSettings.WriteProjLogAsUser(projectName, "从项目中删除所有人员", "成功");
-        }
-        // The members' own inserts do not change which drawings have a version.
-        const std::vector<int> drawings =
-            how.grantDrawingRights ? versionedDrawings(in, projectId) : std::vector<int>{};
-        for (const AssignItem& m : members) {
-            if (!dbops::InsertAssign(in, projectId, {projectId, m.userid, m.wid, m.specialty, m.remark}))
-                return false;
-            g_sysSettings.WriteProjLogAsUser(projectName, "添加人员:<" + m.firstName + ">到项目中", "成功");
-            GrantMemberDrawingRights(in, projectId, m.userid, drawings);
-        }
-        return true;
-    });
+    return dbops::WriteAndAdvance(
+        c, loaded, [&](dbops::Conn& in) { return writeMembersIn(in, projectId, projectName, members, how); });
 }
 
 }  // namespace helm

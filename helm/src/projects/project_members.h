@@ -38,15 +38,30 @@ struct MemberWrite {
     bool grantDrawingRights = true;
 };
 
-// The members written for the project, each logged as added, in one
-// transaction: Unchanged when stored; otherwise the previous members stay in
-// place, Changed when loaded (getProjectMembers') no longer holds what is
-// stored. A write that is stored leaves in loaded what it stored.
+// The read of the project's assign rows that a save must find unchanged.
+dbops::LoadedRows projectMembersRead(int projectId);
+
+// The members written for the project, each logged as added, on the
+// connection of the caller's open transaction (the log rows go to
+// g_dbConnection, so that is the connection to write on): false on a
+// failure, which the caller's rollback undoes with the rest.
+bool writeMembersIn(dbops::Conn& in, int projectId, const std::string& projectName,
+                    const std::vector<AssignItem>& members, const MemberWrite& how);
+
+// writeMembersIn in a transaction of its own on g_dbConnection: Unchanged
+// when stored; otherwise the previous members stay in place, Changed when
+// loaded (getProjectMembers') no longer holds what is stored. A write that is
+// stored leaves in loaded what it stored.
 dbops::RowCheck writeProjectMembers(int projectId, const std::string& projectName,
                                     const std::vector<AssignItem>& members, dbops::LoadedRecord& loaded,
                                     const MemberWrite& how = {});
-// The project's assign rows still as loaded, checked before the project's own
-// row is written, so a refused member list leaves that row too as it was.
-dbops::RowCheck projectMembersUnchanged(const dbops::LoadedRecord& loaded);
+
+// A modified project's members as the project dialog saves them with the
+// project's row, in its transaction.
+struct ProjectMembersSave {
+    const std::vector<AssignItem>* members = nullptr;
+    dbops::LoadedRecord* loaded = nullptr;  // as the dialog loaded them; advanced when stored
+    MemberWrite how;
+};
 
 }  // namespace helm

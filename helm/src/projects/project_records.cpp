@@ -33,10 +33,14 @@ int getAccounts(int projectId, std::vector<std::string>& rows) {
     return dbops::getAccounts(c, projectId, rows, rules);
 }
 
-int changePrjStates(const std::vector<int>& projectIds, int status) {
+dbops::RowCheck changePrjStates(int projectId, int from, const std::vector<int>& projectIds, int status) {
     Conn c = Conn::PerCall();
     const std::vector<unsigned> ids(projectIds.begin(), projectIds.end());
-    return dbops::changePrjStates(c, ids, status);
+    // A status read as NULL was shown as 0.
+    const auto shown = dbops::RowAsShown("SELECT ISNULL(pstatus, 0) FROM projects WHERE id = ?", {projectId},
+                                         {std::to_string(from)});
+    return dbops::WriteIfUnchanged(c, {shown},
+                                   [&](Conn& in) { return dbops::changePrjStates(in, ids, status) == 1; });
 }
 
 int isSamePrjRecord(int projectId, std::string number, std::string name, std::string client,

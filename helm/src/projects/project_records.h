@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "dbops/sql/row_guard.h"
+
 namespace helm {
 
 // 1 when the user is the project's manager or organizer; 0 when not, or on failure.
@@ -21,9 +23,12 @@ int getPrjAtt(int projectId, std::string& client, std::string& name, std::string
 // empty name. 1; 0 on failure (rows appended before a failed name lookup stay).
 int getAccounts(int projectId, std::vector<std::string>& rows);
 
-// Sets the status of every project, in one transaction. 1 (also for none); 0
-// when the connection or any update fails, with nothing changed.
-int changePrjStates(const std::vector<int>& projectIds, int status);
+// Sets the status of every project, in one transaction, when the project the
+// user confirmed the change for still has the status from, as read before the
+// question: Unchanged when stored; Changed, nothing stored, when another
+// workstation changed that status meanwhile; Failed, nothing stored, when the
+// connection or an update fails.
+dbops::RowCheck changePrjStates(int projectId, int from, const std::vector<int>& projectIds, int status);
 
 // 1 when the stored project does not carry all four values (the organizer by
 // first name); 0 when it does, or on failure.

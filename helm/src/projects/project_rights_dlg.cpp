@@ -5,6 +5,7 @@
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
+#include "admin/catalog_reach.h"
 #include "people/select_user_dlg.h"
 #include "projects/project_functions.h"
 #include "ui/controls.h"
@@ -98,7 +99,10 @@ void CProjectRightsDlg::ShowHolders(const std::vector<dbops::IdNameItem>& users)
 
 void CProjectRightsDlg::OnFunctionClick() {
     const int f = SelectedFunction();
-    if (f == -1) return;
+    if (f != -1) ShowStoredHolders(f);
+}
+
+void CProjectRightsDlg::ShowStoredHolders(int f) {
     m_listUsers->DeleteAllItems();
     std::vector<dbops::IdNameItem> users;
     if (!helm::ReadFunctionHolders(m_projectId, f, users)) return;
@@ -111,6 +115,9 @@ void CProjectRightsDlg::OnFunctionClick() {
 
 void CProjectRightsDlg::ChooseHolders(int readFunction, int writeFunction, bool withMessages) {
     m_working.clear();
+    // Read first: a change between the two reads is then taken for another
+    // workstation's rather than missed.
+    const dbops::LoadedRecord loaded = helm::FunctionHoldersAsLoaded(m_projectId, writeFunction);
     if (!helm::ReadFunctionHolders(m_projectId, readFunction, m_working)) {
         if (withMessages) MessageBox("数据库取值失败", "项目权限", ui::MB_OK);
         return;
@@ -122,7 +129,13 @@ void CProjectRightsDlg::ChooseHolders(int readFunction, int writeFunction, bool 
     if (dlg.DoModal() != ui::IDOK) return;
     dlg.GetSelectedUsers(m_working);
     ShowHolders(m_working);
-    helm::ReplaceFunctionHolders(m_projectId, writeFunction, m_working);
+    // The choice was made over the holders as read: a right another
+    // workstation granted or revoked meanwhile refuses it, and the list shows
+    // what is stored.
+    if (helm::ReplaceLoadedHolders(m_projectId, writeFunction, m_working, loaded) == dbops::RowCheck::Changed) {
+        MessageBox(helm::kRecordChanged, "项目权限", ui::MB_OK | ui::MB_ICONINFORMATION);
+        ShowStoredHolders(writeFunction);
+    }
 }
 
 void CProjectRightsDlg::OnLikeCurrent() {

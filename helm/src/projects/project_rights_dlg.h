@@ -30,6 +30,8 @@ private:
     int SelectedFunction() const;
     void ShowHolders(const std::vector<dbops::IdNameItem>& users);
     void OnFunctionClick();
+    // List 1369 filled with the function's stored holders, as a click shows them.
+    void ShowStoredHolders(int functionId);
     // Lets the user choose the holders of the function; withMessages for the
     // double click, which tells why it cannot start.
     void ChooseHolders(int readFunction, int writeFunction, bool withMessages);

@@ -504,8 +504,15 @@ void CHelmView::OnBtnSave() {
                        ui::MB_OK | ui::MB_ICONEXCLAMATION);
         return;
     }
-    LoadMembers();
-    FillMemberGrids();
+    // The whole record as stored, another workstation's changes of its
+    // fields included; 添加 stays as it was.
+    const bool adding = m_btnAdd.IsWindowEnabled();
+    if (ShowProject()) {
+        m_btnAdd.EnableWindow(adding);
+    } else {
+        LoadMembers();
+        FillMemberGrids();
+    }
     ui::MessageBox(this, "保存成功！", "", ui::MB_OK | ui::MB_ICONINFORMATION);
     enableEditing(false);
 }
@@ -524,19 +531,30 @@ void CHelmView::OnBtnPrint() {
 
 // ---------------------------------------------------------------- commands
 
-void CHelmView::OnProjectStatus() {
+void CHelmView::OnProjectStatus(std::optional<int> from) {
     const int project = m_pApp->m_nCurProjectId;
     int stored = 0;
-    if (!ReadProjectPStatus(project, stored)) {
+    if (from) {
+        stored = *from;
+    } else if (!ReadProjectPStatus(project, stored)) {
         ui::MessageBox(this, kNoProjectStatus, "项目管理", ui::MB_OK | ui::MB_ICONINFORMATION);
         return;
     }
     const int status = stored == 0 ? 1 : 0;
-    if (helm::changePrjStates({project}, status) == 1) {
+    // Never a toggle of what another workstation stored since: that status
+    // refuses the change.
+    switch (helm::changePrjStates(project, stored, {project}, status)) {
+    case dbops::RowCheck::Unchanged:
         m_strStatus = status == 1 ? "完成" : "进行";
         helm::g_sysSettings.WriteProjLogAsUser(m_strProjectName,
                                                "修改项目为" + m_strStatus + "状态", "成功");
         m_fields[IDC_STATUS]->SetWindowText(m_strStatus);
+        break;
+    case dbops::RowCheck::Changed:
+        ui::MessageBox(this, helm::kRecordChanged, "项目管理", ui::MB_OK | ui::MB_ICONINFORMATION);
+        break;
+    case dbops::RowCheck::Failed:
+        break;
     }
     if (m_pApp->m_pLeftView) m_pApp->m_pLeftView->FillProjectTree();
     m_pApp->m_nCurProjectId = -1;

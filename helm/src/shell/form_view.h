@@ -95,7 +95,10 @@ public:
 
     // The commands of the project menu.
     void OnProjectAdd();
-    void OnProjectStatus();
+    // The status the user confirmed the change over (from), or, without one,
+    // the stored status read now, becomes the other one, unless another
+    // workstation changed it meanwhile.
+    void OnProjectStatus(std::optional<int> from = std::nullopt);
     void OnUserManage();
     void OnProjectRoleManage();
     void OnProjectModify();

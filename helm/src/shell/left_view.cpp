@@ -15,6 +15,7 @@
 #include "dbops/text/numbers.h"
 #include "dbops/text/trims.h"
 #include "people/rights.h"
+#include "admin/catalog_reach.h"
 #include "projects/project_records.h"
 #include "projects/project_tree.h"
 #include "shell/form_view.h"
@@ -384,16 +385,17 @@ void CLeftView::OnProjectStatus() {
                                          : nullptr;
     if (question && ui::MessageBox(this, question, kProjectCaption, ui::MB_YESNO) != ui::IDYES)
         return;
+    // The change the user confirmed is from the status the question was
+    // chosen by; another workstation's change since then refuses it.
     if (family.size() <= 1 || ui::MessageBox(this, "是否将更改应用于子项？", kProjectCaption,
                                              ui::MB_YESNO) != ui::IDYES) {
-        if (m_pApp->m_pHelmView) m_pApp->m_pHelmView->OnProjectStatus();
+        if (m_pApp->m_pHelmView) m_pApp->m_pHelmView->OnProjectStatus(status);
         return;
     }
-    if (!ReadProjectPStatus(project, status)) {
-        ui::MessageBox(this, kNoProjectStatus, kProjectCaption, ui::MB_OK | ui::MB_ICONINFORMATION);
-        return;
-    }
-    if (!helm::changePrjStates(family, status == 0 ? 1 : 0)) return;
+    const dbops::RowCheck held = helm::changePrjStates(project, status, family, status == 0 ? 1 : 0);
+    if (held == dbops::RowCheck::Failed) return;
+    if (held == dbops::RowCheck::Changed)
+        ui::MessageBox(this, helm::kRecordChanged, kProjectCaption, ui::MB_OK | ui::MB_ICONINFORMATION);
     FillProjectTree();
     m_pApp->m_nCurProjectId = -1;
 }

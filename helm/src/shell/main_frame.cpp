@@ -376,6 +376,10 @@ void CMainFrame::OnProjectDelete() {
 }
 void CMainFrame::OnProjectRefresh() {
     if (theApp.m_pLeftView) theApp.m_pLeftView->FillProjectTree();
+    // The form too shows its project as stored, unless it holds member
+    // changes not yet saved.
+    CHelmView* form = theApp.m_pHelmView;
+    if (form && theApp.m_nCurProjectId != -1 && !form->IsSaveButtonActive()) form->ShowProject();
 }
 void CMainFrame::OnPrintProjectInfo() {
     if (theApp.m_pLeftView) theApp.m_pLeftView->OnPrintProjectInfo();

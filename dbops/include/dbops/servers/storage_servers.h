@@ -26,9 +26,12 @@ int getDbconfig(Conn& c, std::vector<std::string>& rows, bool longForm);
 int ReadServerAddress(Conn& c, int id, std::string& address);
 
 // Adds a server row, or changes row id and moves every project that named its
-// old address to the new one; all or nothing. 1 stored, 0 failed.
+// old address to the new one; all or nothing. 1 stored, 0 failed. A new row
+// with an id below 1 takes its id in the insert's transaction, so another
+// workstation's row added meanwhile is no collision; storedId then gets the
+// id of the row stored.
 int updatedbconfigTable(Conn& c, bool isNew, int id, const std::string& address,
-                        const std::string& name, const std::string& remark);
+                        const std::string& name, const std::string& remark, int* storedId = nullptr);
 
 // 1 when no project names the address in db_sn; 0 when one does or on failure.
 int hasUseInPrj(Conn& c, const std::string& address);

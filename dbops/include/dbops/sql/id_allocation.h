@@ -16,6 +16,12 @@ namespace dbops {
 // without an open transaction or when the lock cannot be had.
 bool LockForAllocation(Conn& conn, const std::string& table);
 
+// The same lock for a list of rows that writers rewrite whole, named by what
+// identifies the list (its read and the read's values): a second writer of the
+// list waits until the first one's transaction ends, also while the list has
+// no row a row lock could hold. Names that hash alike only wait for each other.
+bool LockListForWriters(Conn& conn, const std::string& name);
+
 // The first of count new ids of table's column inside the transaction open on
 // conn: one more than the largest (1 when empty), moved past ids another
 // open transaction has taken and not yet committed. With skipXrefIds the

@@ -43,7 +43,10 @@ enum class RowCheck { Unchanged, Changed, Failed };
 // Inside the transaction that is to write them: the rows read again, and held
 // until the transaction ends (FOR UPDATE on PostgreSQL; the embedded engine's
 // transaction holds the write lock from its start), against the snapshot. A
-// row gone or come counts as a change. A snapshot never loaded has nothing to
+// row gone or come counts as a change. On PostgreSQL the list itself (the read
+// and its values) is locked first, so another writer's check of the same list,
+// empty or about to gain rows, waits for this transaction and then sees what
+// it stored. A snapshot never loaded has nothing to
 // compare: Unchanged.
 RowCheck CheckRowsUnchanged(Conn& c, const LoadedRows& rows);
 // Every read of the record as above: the first that is not Unchanged.

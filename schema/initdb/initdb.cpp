@@ -50,8 +50,6 @@ std::string trim(const std::string& s) {
 
 bool startsWith(const std::string& s, const std::string& p) { return s.rfind(p, 0) == 0; }
 
-bool validCatalogName(const std::string& name) { return ValidCatalogName(name); }
-
 // A distributed server of an embedded main server is one folder below it.
 bool validServerName(const std::string& name) {
     if (name.empty() || name == "." || name == "..") return false;
@@ -223,7 +221,7 @@ Target resolveTarget(const Options& o) {
         throw Failure{kUsage, "--server-name belongs with --distributed"};
     }
     if (catalog.empty()) throw Failure{kUsage, "no catalog: give --catalog"};
-    if (!validCatalogName(catalog)) throw Failure{kUsage, "bad catalog name " + catalog};
+    if (!dataaccess::ValidCatalogName(catalog)) throw Failure{kUsage, "bad catalog name " + catalog};
     t.catalog = catalog;
 
     if (startsWith(server, "sqlite:")) {
@@ -686,8 +684,6 @@ bool ParseOptions(const std::vector<std::string>& args, Options& out, bool& help
     }
     return true;
 }
-
-bool ValidCatalogName(const std::string& name) { return dataaccess::ValidCatalogName(name); }
 
 int Create(const Options& o, std::string& error) {
     error.clear();

@@ -88,8 +88,4 @@ int ConvertSqlitePageSize(const std::string& file, int pageSize, ConvertResult& 
 // indexes adds the others.
 std::vector<std::string> IndexStatements(const std::vector<std::string>& statements);
 
-// Whether a catalog name is one zunro-initdb makes (a file name and a quoted
-// database name alike).
-bool ValidCatalogName(const std::string& name);
-
 }  // namespace initdb

@@ -105,8 +105,6 @@ bool ReadMainServer(MainServer& out) {
 
 void SetSchemaDir(const std::string& folder) { g_schemaDir = folder; }
 
-bool IsCatalogName(const std::string& name) { return initdb::ValidCatalogName(name); }
-
 bool IsTableName(const std::string& name) {
     return dbops::IsPlainIdentifier(name) && name.size() <= 63;
 }
@@ -114,7 +112,7 @@ bool IsTableName(const std::string& name) {
 std::string QuoteIdent(const std::string& name) { return "[" + lower(name) + "]"; }
 
 adodb::ConnectionPtr OpenCatalog(const MainServer& server, const std::string& catalog) {
-    if (!IsCatalogName(catalog))
+    if (!dataaccess::ValidCatalogName(catalog))
         throw adodb::ComError(adodb::hr::InvalidArgument, "helm::catalogs", "bad catalog name");
     auto c = adodb::Connection::Create();
     c->Open(server.connectionString(catalog));
@@ -139,7 +137,7 @@ bool listCatalogs(const MainServer& server, std::vector<std::string>& names) {
         for (const auto& e : fs::directory_iterator(server.folder(), ec)) {
             if (!e.is_regular_file() || e.path().extension() != ".sqlite") continue;
             const std::string stem = e.path().stem().string();
-            if (IsCatalogName(stem)) names.push_back(stem);
+            if (dataaccess::ValidCatalogName(stem)) names.push_back(stem);
         }
         if (ec) return false;
         std::sort(names.begin(), names.end());
@@ -154,7 +152,7 @@ bool listCatalogs(const MainServer& server, std::vector<std::string>& names) {
                  c);
         for (; !rs->adoEOF(); rs->MoveNext()) {
             const std::string n = rs->Fields(0L).Value().AsStr();
-            if (IsCatalogName(n) && n != "postgres") names.push_back(n);
+            if (dataaccess::ValidCatalogName(n) && n != "postgres") names.push_back(n);
         }
         rs->Close();
         c->Close();
@@ -194,7 +192,7 @@ std::vector<std::string> ListTables(adodb::Connection& c) {
 }
 
 std::string CreateEmptyCatalog(const MainServer& server, const std::string& catalog) {
-    if (!IsCatalogName(catalog)) return "bad catalog name";
+    if (!dataaccess::ValidCatalogName(catalog)) return "bad catalog name";
     initdb::Options o;
     o.server = server.source;
     o.catalog = catalog;
@@ -208,7 +206,7 @@ std::string CreateEmptyCatalog(const MainServer& server, const std::string& cata
 }
 
 bool DropCatalog(const MainServer& server, const std::string& catalog) {
-    if (!IsCatalogName(catalog)) return false;
+    if (!dataaccess::ValidCatalogName(catalog)) return false;
     adodb::DrainPool();
     if (server.sqlite()) {
         const std::string file = server.folder() + "/" + catalog + ".sqlite";
@@ -493,7 +491,7 @@ std::string swapIn(const MainServer& server, const std::string& fresh, const std
 }  // namespace
 
 bool CatalogInUse(const MainServer& server, const std::string& catalog) {
-    if (!IsCatalogName(catalog)) return false;
+    if (!dataaccess::ValidCatalogName(catalog)) return false;
     adodb::DrainPool();
     if (server.sqlite()) {
         // In WAL mode the exclusive lock is refused while any other
@@ -535,7 +533,7 @@ void NoteBackupCopy(const std::string& folder, const std::string& part) {
         return;
     }
     // Line-based: a folder with a line break in its name is not noted.
-    if (folder.find_first_of("\r\n") != std::string::npos || !IsCatalogName(part)) return;
+    if (folder.find_first_of("\r\n") != std::string::npos || !dataaccess::ValidCatalogName(part)) return;
     win::ReplaceFile(note, std::to_string(::getpid()) + "\n" + folder + "\n" + part + "\n", 0600);
 }
 
@@ -565,7 +563,7 @@ std::string RemoveKilledBackupCopy() {
     struct stat st {};
     const std::string file = folder + "/" + part + ".sqlite";
     // Only the copy itself: a name of the run's own, a regular file.
-    if (IsCatalogName(part) && IsUnfinishedCatalog(part) && ::lstat(file.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+    if (dataaccess::ValidCatalogName(part) && IsUnfinishedCatalog(part) && ::lstat(file.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
         MainServer local;
         local.source = "sqlite:" + folder;
         if (DropCatalog(local, part)) removed = file;
@@ -598,7 +596,7 @@ std::string SaveCatalogToFile(const MainServer& server, const std::string& folde
 }
 
 bool RenameCatalog(const MainServer& server, const std::string& from, const std::string& to) {
-    if (!IsCatalogName(from) || !IsCatalogName(to)) return false;
+    if (!dataaccess::ValidCatalogName(from) || !dataaccess::ValidCatalogName(to)) return false;
     adodb::DrainPool();
     if (server.sqlite()) {
         const std::string a = server.folder() + "/" + from + ".sqlite";
@@ -685,11 +683,11 @@ CatalogRestore RestoreCatalogFromFile(const MainServer& server, const std::strin
 
     const fs::path p(file);
     const std::string stem = p.stem().string();
-    if (p.extension() != ".sqlite" || !IsCatalogName(stem)) return done("bad backup file name");
+    if (p.extension() != ".sqlite" || !dataaccess::ValidCatalogName(stem)) return done("bad backup file name");
     const MainServer local = embeddedAt(server, p.parent_path().string());
     const std::string fresh = server.catalog + "_restored";
     const std::string old = server.catalog + "_replaced";
-    if (!IsCatalogName(fresh) || !IsCatalogName(old)) return done("the catalog name is too long");
+    if (!dataaccess::ValidCatalogName(fresh) || !dataaccess::ValidCatalogName(old)) return done("the catalog name is too long");
     DropCatalog(server, fresh);
     if (std::string why = CreateEmptyCatalog(server, fresh); !why.empty()) return done(why);
     std::string error = copyCatalog(local, stem, server, fresh);

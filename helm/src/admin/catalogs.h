@@ -29,8 +29,6 @@ bool ReadMainServer(MainServer& out);
 // Where zunro-initdb's schema files lie: the program's own folder unless set.
 void SetSchemaDir(const std::string& folder);
 
-// A catalog name as zunro-initdb makes them.
-bool IsCatalogName(const std::string& name);
 // A table name as the schema and the attribute columns spell them.
 bool IsTableName(const std::string& name);
 // An identifier in double quotes, for a name already checked.

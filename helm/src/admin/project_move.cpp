@@ -15,6 +15,7 @@
 
 #include "admin/catalogs.h"
 #include "admin/digest.h"
+#include "dataaccess/server_values.h"
 #include "dataaccess/variant_text.h"
 #include "win/files.h"
 
@@ -460,7 +461,7 @@ void removeUnfinished(const MainServer& server, std::vector<std::string>* settle
     // A watch whose run's copy is gone (or was named) belongs to no run.
     for (const std::string& w : watches) {
         const std::string part = server.catalog + "_" + w.substr(std::string(kWatchPrefix).size()) + "_part";
-        if (IsCatalogName(part) && std::filesystem::exists(server.folder() + "/" + part + ".sqlite") &&
+        if (dataaccess::ValidCatalogName(part) && std::filesystem::exists(server.folder() + "/" + part + ".sqlite") &&
             CatalogInUse(server, part))
             continue;
         try {
@@ -474,7 +475,7 @@ void removeUnfinished(const MainServer& server, std::vector<std::string>* settle
     for (const auto& e : std::filesystem::directory_iterator(server.folder(), ec)) {
         const std::string stem = e.path().stem().string();
         const std::string base = server.folder() + "/" + stem;
-        if (e.path().extension() == ".list" && ours(stem, "") && IsCatalogName(stem) &&
+        if (e.path().extension() == ".list" && ours(stem, "") && dataaccess::ValidCatalogName(stem) &&
             !std::filesystem::exists(base + ".sqlite") && !std::filesystem::exists(base + "_part.sqlite"))
             ::unlink(e.path().c_str());
     }
@@ -958,7 +959,7 @@ int importProjects(const MoveProgress& progress, const std::string& source, Impo
     };
     MainServer server;
     if (!ReadMainServer(server)) return refuse("读不到数据库的连接设置。");
-    if (!IsCatalogName(source)) return refuse("数据库名称" + source + "无效。");
+    if (!dataaccess::ValidCatalogName(source)) return refuse("数据库名称" + source + "无效。");
     if (IsUnfinishedCatalog(source)) return refuse("数据库" + source + "是一次未完成的移出留下的,不能导入。");
     std::vector<std::string> catalogs;
     if (!ListCatalogs(server, catalogs)) return refuse("无法列出服务器上的数据库。");
@@ -1157,7 +1158,7 @@ int MoveOutProjects(const MoveProgress& progress, std::string& newCatalog, const
     // catalog names it: a run that is killed before leaves no catalog that
     // looks like a moved-out copy, one killed after is named by the next.
     const std::string part = name + "_part";
-    if (!IsCatalogName(part)) return refuse("数据库名称" + part + "无效。");
+    if (!dataaccess::ValidCatalogName(part)) return refuse("数据库名称" + part + "无效。");
     removeUnfinished(server);
 
     Tx cur;
@@ -1386,7 +1387,7 @@ std::vector<std::string> SettleUnfinishedRuns(const std::function<bool(const std
             auto cur = OpenCatalog(server, server.catalog);
             cur->SetCommandTimeout(0);
             bool back = false;
-            if (IsCatalogName(source) && !IsUnfinishedCatalog(source)) {
+            if (dataaccess::ValidCatalogName(source) && !IsUnfinishedCatalog(source)) {
                 try {
                     auto src = OpenCatalog(server, source);
                     src->SetCommandTimeout(0);

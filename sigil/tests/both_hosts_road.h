@@ -18,7 +18,10 @@
 #include "host.h"
 #include "sigil_support.h"
 #include "title_block_road.h"
+#include "ui/controls.h"
 #include "ui/dialog.h"
+#include "ui/grid_ctrl.h"
+#include "ui/list_ctrl.h"
 
 namespace sigiltest {
 
@@ -41,14 +44,21 @@ protected:
         TitleBlockRoad::TearDown();
     }
 
-    // The designer's road in the stamp module: the frame placed and checked
-    // in; the stored frame drawing written to storedPath.
-    void frameAndCheckIn() {
+    // The template as the stamp module's CSTAMP makes it and the project's
+    // set, the stamp module loaded on the drawing.
+    void stampTemplate() {
         drawFiles(Outline::FourLines);
         ASSERT_EQ(host.modules().load(PluginPath("Sigil2000.so")), cad::RTNORM) << host.editor().history();
         ASSERT_EQ(host.editor().openDocument(drawing), cad::RTNORM);
         createTemplate();
         storeProjectSet(SetHandles::NoneForTheRest);
+    }
+
+    // The designer's road in the stamp module: the frame placed and checked
+    // in; the stored frame drawing written to storedPath.
+    void frameAndCheckIn() {
+        stampTemplate();
+        if (HasFatalFailure()) return;
         placeFrame();
         const std::vector<std::string> said = checkInFrames();
         ASSERT_FALSE(said.empty());
@@ -90,6 +100,49 @@ protected:
         ASSERT_EQ(intellicad->modules().load(folder + "/Tessel.so"), cad::RTNORM) << ted().history();
         EXPECT_EQ(ted().failedCommands(), 0) << ted().history();
         EXPECT_TRUE(driver.Faults().empty()) << driver.Faults().front();
+    }
+
+    // Tessel's STAMP: a lying sheet of the size button (1032 A0 to 1036 A4)
+    // at 1 : scale, its lower left corner at the point, the road's name, the
+    // number and the designer typed; the drawing saved.
+    void tesselFrame(int sizeButton, cad::Point3d at, int scale, const std::string& number) {
+        ted().makeCurrent();
+        as(kRoadDesigner, drawing);
+        driver.QueueDialog("CStampFrameDlg", [=](ui::Dialog& d) {
+            d.PressButton(sizeButton);
+            d.PressButton(1029);  // lying
+            d.Item<ui::ComboBox>(1042)->SetCurSel(2);
+            d.Item<ui::ComboBox>(1040)->SetWindowText("1");
+            d.Item<ui::ComboBox>(1017)->SetWindowText(std::to_string(scale));
+            auto* grid = d.Item<ui::GridCtrl>(1043);
+            for (int r = 1; r < grid->GetRowCount(); ++r) {
+                const std::string name = grid->GetItemText(r, 0);
+                if (name == "图名") grid->UserEdit(r, 1, kRoadName);
+                if (name == "图号") grid->UserEdit(r, 1, number);
+                if (name == "设计人") grid->UserEdit(r, 1, "李四");
+            }
+            d.PressButton(ui::IDOK);
+        });
+        ted().input().pushScript("STAMP\n");
+        ted().input().push(cad::InputItem::point_(at));
+        tessel("");
+        ASSERT_EQ(ted().save(), cad::RTNORM);
+    }
+
+    // Fstamp in the IntelliCAD host on the drawing, every row ticked and the
+    // mode pressed; the messages shown.
+    std::vector<std::string> tesselCheckIn(int modeButton) {
+        ted().makeCurrent();
+        as(kRoadDesigner, drawing);
+        driver.QueueDialog("CFrameCheckinDlg", [modeButton](ui::Dialog& d) {
+            d.PressButton(modeButton);
+            auto* list = d.Item<ui::ListCtrl>(1053);
+            for (int r = 0; r < list->GetItemCount(); ++r) list->SetCheck(r, true);
+            d.PressButton(ui::IDOK);
+        });
+        driver.Answers({ui::IDOK, ui::IDOK, ui::IDOK});
+        tessel("FSTAMP\n");
+        return driver.MessageTexts();
     }
 
     // A review mark of the open drawing: an xrecord of the named-object

@@ -149,20 +149,6 @@ protected:
         std::sort(types.begin(), types.end());
         return types;
     }
-
-    // Fstamp in the IntelliCAD host with every row ticked and the mode pressed.
-    std::vector<std::string> tesselCheckIn(int modeButton) {
-        as(kRoadDesigner, drawing);
-        driver.QueueDialog("CFrameCheckinDlg", [modeButton](ui::Dialog& d) {
-            d.PressButton(modeButton);
-            auto* list = d.Item<ui::ListCtrl>(1053);
-            for (int r = 0; r < list->GetItemCount(); ++r) list->SetCheck(r, true);
-            d.PressButton(ui::IDOK);
-        });
-        driver.Answers({ui::IDOK, ui::IDOK, ui::IDOK});
-        tessel("FSTAMP\n");
-        return driver.MessageTexts();
-    }
 };
 
 TEST_P(FramesInBothHosts, TesselChecksTheStampModulesSheetsInWholeWithTheirOwnValues) {
@@ -249,39 +235,17 @@ TEST_P(FramesInBothHosts, FramesWithoutTheirBordersAreRefusedByNameAndChangeNoRo
 
 TEST_P(FramesInBothHosts, TheStampModuleEditsAndChecksInTesselsFrame) {
     // The template as the stamp module's CSTAMP makes it, the project's set.
-    drawFiles(Outline::FourLines);
-    ASSERT_EQ(host.modules().load(PluginPath("Sigil2000.so")), cad::RTNORM) << host.editor().history();
-    ASSERT_EQ(host.editor().openDocument(drawing), cad::RTNORM);
-    createTemplate();
-    storeProjectSet(SetHandles::NoneForTheRest);
+    stampTemplate();
     if (HasFatalFailure()) return;
     // The designer's next session: the module lists the templates afresh.
     sigil::ModuleTemplateList().clear();
 
     // Tessel's STAMP: a lying A1 sheet at 1 : 100, its lower left corner at the origin.
-    as(kRoadDesigner, drawing);
-    driver.QueueDialog("CStampFrameDlg", [](ui::Dialog& d) {
-        d.PressButton(1033);  // A1
-        d.PressButton(1029);  // lying
-        d.Item<ui::ComboBox>(1042)->SetCurSel(2);
-        d.Item<ui::ComboBox>(1040)->SetWindowText("1");
-        d.Item<ui::ComboBox>(1017)->SetWindowText("100");
-        auto* grid = d.Item<ui::GridCtrl>(1043);
-        for (int r = 1; r < grid->GetRowCount(); ++r) {
-            const std::string name = grid->GetItemText(r, 0);
-            if (name == "图名") grid->UserEdit(r, 1, kRoadName);
-            if (name == "图号") grid->UserEdit(r, 1, kRoadDrawingNo);
-            if (name == "设计人") grid->UserEdit(r, 1, "李四");
-        }
-        d.PressButton(ui::IDOK);
-    });
-    ted().input().pushScript("STAMP\n");
-    ted().input().push(cad::InputItem::point_({0, 0, 0}));
-    tessel("");
+    tesselFrame(1033, {0, 0, 0}, 100, kRoadDrawingNo);
+    if (HasFatalFailure()) return;
     std::string desc;
     ASSERT_TRUE(frameOf("Desc", desc)) << ted().history();
     EXPECT_EQ(desc, "1,3") << "Tessel's frame says how it lies";
-    ASSERT_EQ(ted().save(), cad::RTNORM);
 
     // The stamp module in drafthost again (a host of its own, the only one
     // now): MSTAMP finds the frame and shows its values.

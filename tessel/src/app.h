@@ -107,6 +107,11 @@ std::string PaperCodeForSize(int longSide, int shortSide);
 int NearestPaperCode(int shortSide, int longSide);
 // The paper class digit of a frame of these block-name numbers (sides × 100).
 std::string PaperDigit(int third, int fourth);
+// The two-digit number of the sheet the frame block is drawn for, nearest
+// standard sheet of its border at its own scale, whichever module placed it
+// (the stamp module's at its template's placement scale); "" when the block
+// has no border.
+std::string FramePaperCode(const std::string& frameBlock, int templateId, int running);
 
 // Attaches the file as the external reference block name; true when attached.
 bool AttachReviewReference(const std::string& path, const std::string& blockName);

@@ -160,7 +160,10 @@ bool CFrameCheckinDlg::LoadFrames() {
         }
         FrameEntry& entry = app.frameList[static_cast<size_t>(running)];
         entry.fileId = fileId;
-        entry.paperCode = std::to_string(Vaultdb().getDwgSizeID(fourth * 0.01, third * 0.01));
+        // The sheet of the frame at its own scale: the block name's sides
+        // are the sheet's only for a frame at 1 : 100.
+        entry.paperCode = FramePaperCode(name, templateId, running);
+        if (entry.paperCode.empty()) entry.paperCode = std::to_string(Vaultdb().getDwgSizeID(fourth * 0.01, third * 0.01));
         // How the frame lies, from what says it: "Desc" where it holds
         // "orientation,corner", else the frame's border (the stamp module
         // writes its remark there).

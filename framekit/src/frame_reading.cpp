@@ -1,5 +1,6 @@
 #include "framekit/frame_reading.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -78,6 +79,30 @@ bool OuterBorder(const cad::Database& db, const cad::BlockReference& ref, const 
     for (const cad::Point3d& p : border) box.add(m.apply(p));
     out = box;
     return box.valid() && box.max.x > box.min.x && box.max.y > box.min.y;
+}
+
+double FrameUnitsPerMillimetre(const cad::Database& db, const std::string& frameBlock, long numerator,
+                               long denominator) {
+    if (TitleBlockName(db, frameBlock) != frameBlock) return 100;
+    if (numerator < 1 || denominator < 1) return 100;
+    return static_cast<double>(denominator) / static_cast<double>(numerator);
+}
+
+bool FrameSheetSides(const cad::Database& db, const std::string& frameBlock, long numerator, long denominator,
+                     int& shortSide, int& longSide) {
+    const cad::BlockTableRecord* block = db.block(frameBlock);
+    if (!block) return false;
+    const std::vector<cad::Point3d> border = OuterBorderVertices(db, *block);
+    if (border.empty()) return false;
+    cad::Extents3d box;
+    for (const cad::Point3d& p : border) box.add(p);
+    const double unit = FrameUnitsPerMillimetre(db, frameBlock, numerator, denominator);
+    // Whole millimetres, a rounding error of the border's arithmetic aside.
+    const auto mm = [unit](double side) { return static_cast<int>(side / unit + 1e-6); };
+    const int w = mm(box.max.x - box.min.x), h = mm(box.max.y - box.min.y);
+    shortSide = std::min(w, h);
+    longSide = std::max(w, h);
+    return shortSide > 0;
 }
 
 std::optional<FrameLayout> LayoutOfDesc(const std::string& desc) {

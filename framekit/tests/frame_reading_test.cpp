@@ -2,6 +2,7 @@
 // the frame block with "A<id>" values and a remark in "Desc", the IntelliCAD
 // module's nested title block with "orientation,corner" in "Desc".
 #include "framekit/frame_reading.h"
+#include "framekit/source_record.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +10,9 @@
 #include <memory>
 
 #include "cad/database.h"
+#include "cad/dxf.h"
 #include "cad/entities.h"
+#include "cad/objects.h"
 #include "cad/tables.h"
 
 namespace {
@@ -148,6 +151,68 @@ TEST(FrameReading, EachModulesFrameByWhereItsMakerPutIt) {
     EXPECT_EQ(framekit::RefusalText(f.blockName, f.problem), "图框_TOLVA_5_4_84100_59400的图框范围无法完整读取，该图框未入库！");
 
     EXPECT_FALSE(framekit::ReadFrame(db, insert(db, title->name, {}, 0), f)) << "no frame";
+}
+
+// The sheet of a frame from its block at the block's own scale: the stamp
+// module's block drawn at its template's placement scale, the IntelliCAD
+// module's (nesting its title block) at 1 : 100 whatever the template says.
+TEST(FrameReading, TheSheetOfAFrameIsItsBorderAtItsBlocksScale) {
+    cad::Database db;
+    auto* title = db.addBlock("_TSEAS_5_2_3");
+    const struct {
+        const char* name;
+        double width, height;  // the outer border in block units
+        bool nests;
+        long numerator, denominator;
+        int shortSide, longSide;
+    } cases[] = {
+        {"_TOLVA_5_1_59400_42000", 59400, 42000, false, 1, 100, 420, 594},
+        {"_TOLVA_5_2_29700_21000", 59400, 42000, false, 1, 100, 420, 594},  // at 1 : 50, the name the drawn sides
+        {"_TOLVA_5_3_594_420", 594, 420, false, 1, 1, 420, 594},
+        {"_TOLVA_5_4_1189_841", 118.9, 84.1, false, 10, 1, 841, 1189},
+        {"_TOLVA_5_5_0_0", 5940, 4200, false, 0, 0, 42, 59},  // no scale: 1 : 100
+        {"_TOLVA_5_6_42000_29700", 42000, 29700, true, 1, 1, 297, 420},
+        {"_TOLVA_5_7_42000_29700", 29700, 42000, true, 1, 50, 297, 420},
+    };
+    for (const auto& c : cases) {
+        auto* b = db.addBlock(c.name);
+        ASSERT_TRUE(b) << c.name;
+        addBox(*b, db, 0, 0, c.width, c.height);
+        addBox(*b, db, 10, 10, c.width / 2, c.height / 2);  // a title block drawn as a box decides nothing
+        if (c.nests) insert(db, title->name, {0, 0, 0}, 0, b);
+        int s = 0, l = 0;
+        EXPECT_TRUE(framekit::FrameSheetSides(db, c.name, c.numerator, c.denominator, s, l)) << c.name;
+        EXPECT_EQ(s, c.shortSide) << c.name;
+        EXPECT_EQ(l, c.longSide) << c.name;
+    }
+    auto* none = db.addBlock("_TOLVA_5_8_59400_42000");
+    addText(*none, db, "x");
+    int s = 0, l = 0;
+    EXPECT_FALSE(framekit::FrameSheetSides(db, none->name, 1, 100, s, l)) << "no border";
+    EXPECT_FALSE(framekit::FrameSheetSides(db, "_TOLVA_5_9_1_1", 1, 100, s, l)) << "no block";
+}
+
+// The record naming the source drawing: written once whatever the number of
+// writes, read back from the file, taken out with its dictionary.
+TEST(SourceRecord, OneRecordWithTheLastIdAndNoneOnceRemoved) {
+    cad::Database db;
+    EXPECT_EQ(framekit::ReadMotherId(db), -1);
+    framekit::WriteMotherId(db, 12);
+    framekit::WriteMotherId(db, 14);
+    EXPECT_EQ(framekit::ReadMotherId(db), 14);
+    auto* dict = db.get<cad::Dictionary>(db.namedObjects()->find(framekit::kDalvecDict));
+    ASSERT_TRUE(dict);
+    EXPECT_EQ(dict->entries.size(), 1u);
+    const std::string path = ::testing::TempDir() + "framekit_source_record.dxf";
+    cad::writeDxfFile(db, path);
+    ASSERT_TRUE(framekit::WriteMotherIdToFile(path, 21));
+    EXPECT_EQ(framekit::ReadMotherId(*cad::readDxfFile(path)), 21);
+    EXPECT_FALSE(framekit::WriteMotherIdToFile(path + ".missing", 21));
+    framekit::RemoveMotherId(db);
+    EXPECT_EQ(framekit::ReadMotherId(db), -1);
+    EXPECT_EQ(db.namedObjects()->find(framekit::kDalvecDict), 0u) << "the dictionary went with its one record";
+    cad::writeDxfFile(db, path);
+    EXPECT_EQ(framekit::ReadMotherId(*cad::readDxfFile(path)), -1);
 }
 
 }  // namespace

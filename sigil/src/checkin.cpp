@@ -502,7 +502,15 @@ bool CheckinRun::prepareFrame(size_t i, int& nextFid, const std::function<void()
 
     p.store = storeFrameOf(frame, entry);
     bool srcReady = !prepared_.empty();
-    p.update = storedId > 0 && srcId_ > 0 && (frame.mode == kModeOverwrite || frame.mode == kModeNewVersion);
+    const bool updating = storedId > 0 && (frame.mode == kModeOverwrite || frame.mode == kModeNewVersion);
+    // A drawing that names no source drawing (one stored before its checker
+    // wrote the record) goes on with the source row of the frame's own
+    // stored drawing: a version of it, never a second drawing.
+    if (updating && srcId_ <= 0 && !srcReady) {
+        const int stored = GetDrFileSrcFid(storedId);
+        if (stored > 0 && IsIdInDrSrcFiles(stored) > 0) srcId_ = stored;
+    }
+    p.update = updating && srcId_ > 0;
     if (p.update) {
         if (!srcReady) {
             std::string srcServer;
@@ -645,9 +653,7 @@ bool CheckinRun::writeFrame(PreparedFrame& p, bool first) {
     if (!stored) return fail(kFrameFileFailed);
     // A stored drawing changed: whoever has it as a reference (a reviewer's
     // copy) is flagged and told, and brings it in at the next refresh.
-    if (p.update && (dbops::UpdateRelationXrefUser(conn_, p.fid, 1, 4, user_) != 1 ||
-                     dbops::SendRelationXrefMsg(conn_, p.fid, 1, user_) < 0))
-        return fail(kRowsFailed);
+    if (p.update && dbops::NoteDrawingChanged(conn_, p.fid, user_) != 1) return fail(kRowsFailed);
     // A new version row on a storage server stays there whatever this run does.
     if (p.dbsn != 0 && frame.mode != kModeOverwrite) linked_.push_back({p.server, p.fid, p.version});
     notice_.projectId = p.project;

@@ -7,6 +7,7 @@
 #include "cad/entities/insert.h"
 #include "cad/operations.h"
 #include "frames.h"
+#include "framekit/source_record.h"
 #include "messages.h"
 #include "workstation.h"
 
@@ -31,26 +32,14 @@ void forEachReference(const cad::Database& db, const cad::BlockTableRecord& spac
 
 }  // namespace
 
-int ReadMotherId(const cad::Database& db) {
-    auto* nod = db.namedObjects();
-    auto* dict = nod ? db.get<cad::Dictionary>(nod->find(kDalvecDict)) : nullptr;
-    auto* rec = dict ? db.get<cad::XRecord>(dict->find(kMotherIdRecord)) : nullptr;
-    if (!rec || rec->data.empty()) return -1;
-    return static_cast<int>(rec->data.front().asInt());
-}
+int ReadMotherId(const cad::Database& db) { return framekit::ReadMotherId(db); }
 
 int ReadMotherId() {
     auto* db = workingDb();
     return db ? ReadMotherId(*db) : -1;
 }
 
-void WriteMotherId(cad::Database& db, int id) {
-    auto* dict = db.subDictionary(db.namedObjects(), kDalvecDict, true);
-    if (!dict) return;
-    auto rec = std::make_unique<cad::XRecord>();
-    rec->data = {cad::Group::integer(90, id)};
-    db.addToDictionary(dict, kMotherIdRecord, std::move(rec));
-}
+void WriteMotherId(cad::Database& db, int id) { framekit::WriteMotherId(db, id); }
 
 int GetDwgPathVars(std::string& path) {
     auto* ed = cad::Editor::current();

@@ -15,9 +15,6 @@ class Entity;
 
 namespace sigil {
 
-inline constexpr const char* kDalvecDict = "DALVEC_DICT";
-inline constexpr const char* kMotherIdRecord = "MOTHERID_REC";
-
 // The source-drawing id of the working drawing; -1 when the dictionary, the
 // record or its value is missing.
 int ReadMotherId();

@@ -1,5 +1,7 @@
 #include "frames.h"
 
+#include "dbops/drawings/paper_sizes.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -11,6 +13,7 @@
 #include "cad/entities/insert.h"
 #include "cad/entities/polylines.h"
 #include "cad/entities/text.h"
+#include "dbops/drawings/paper_sizes.h"
 #include "drawing_ops.h"
 #include "drawing_store.h"
 #include "framekit/frame_reading.h"
@@ -346,19 +349,7 @@ cad::ObjectId ObjectIdFromText(const std::string& text) {
     return cad::ObjectId{v};
 }
 
-int PaperSizeCode(int s, int l) {
-    int series = 4;
-    if (std::abs(s - 841) < std::abs(s - 594)) series = 0;
-    else if (std::abs(s - 594) < std::abs(s - 420)) series = 1;
-    else if (std::abs(s - 420) < std::abs(s - 297)) series = 2;
-    else if (std::abs(s - 297) < std::abs(s - 210)) series = 3;
-    const auto& rows = seriesRows(series);
-    for (size_t i = 0; i < rows.size(); ++i) {
-        const PaperRow& next = rows[(i + 1) % rows.size()];
-        if (std::abs(rows[i].longSide - l) <= std::abs(next.longSide - l)) return rows[i].code;
-    }
-    return rows.back().code;
-}
+int PaperSizeCode(int s, int l) { return dbops::NearestPaperSizeNumber(s, l); }
 
 std::string PaperSizeName(int code) {
     if (code < 0 || code / 10 > 4) return {};
@@ -379,18 +370,11 @@ int GetFrameSizeCode(cad::ObjectId blockRefId, long numerator, long denominator)
     auto* db = framesDb();
     auto* ref = db ? db->get<cad::BlockReference>(blockRefId) : nullptr;
     if (!ref) return -1;
-    if (numerator < 1 || denominator < 1) {
-        numerator = 1;
-        denominator = 100;
-    }
-    const double k = static_cast<double>(denominator) / static_cast<double>(numerator);
-    const double xf = std::fabs(ref->scale.x) * k, yf = std::fabs(ref->scale.y) * k;
-    if (xf == 0 || yf == 0) return -1;
-    ExtentsBox box;
-    if (GetFrameExtentsById(box, blockRefId)) return -1;
-    const int width = static_cast<int>((box.maxX - box.minX) / xf);
-    const int height = static_cast<int>((box.maxY - box.minY) / yf);
-    return PaperSizeCode(std::min(width, height), std::max(width, height));
+    // The sheet from the frame block itself: the same for a frame of either
+    // module at any scale of its reference.
+    int shortSide = 0, longSide = 0;
+    if (!framekit::FrameSheetSides(*db, ref->name, numerator, denominator, shortSide, longSide)) return -1;
+    return PaperSizeCode(shortSide, longSide);
 }
 
 bool FrameBoxFromBlock(ExtentsBox& box, const cad::BlockReference& ref) {

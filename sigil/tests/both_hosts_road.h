@@ -96,6 +96,33 @@ protected:
         EXPECT_TRUE(driver.Faults().empty()) << driver.Faults().front();
     }
 
+    // Tessel's STAMP on the road's drawing as its designer: a lying sheet of
+    // the size button (1032 A0 to 1036 A4) at 1 : scale, its lower left
+    // corner at the point, the road's name, the number and the designer
+    // typed; the drawing saved.
+    void tesselFrame(int sizeButton, cad::Point3d at, int scale, const std::string& number) {
+        ted().makeCurrent();
+        as(kRoadDesigner, drawing);
+        tesselStamp(2, at, sizeButton, scale, number);
+        ASSERT_EQ(ted().save(), cad::RTNORM);
+    }
+
+    // Fstamp in the IntelliCAD host on the drawing, every row ticked and the
+    // mode pressed; the messages shown.
+    std::vector<std::string> tesselCheckIn(int modeButton) {
+        ted().makeCurrent();
+        as(kRoadDesigner, drawing);
+        driver.QueueDialog("CFrameCheckinDlg", [modeButton](ui::Dialog& d) {
+            d.PressButton(modeButton);
+            auto* list = d.Item<ui::ListCtrl>(1053);
+            for (int r = 0; r < list->GetItemCount(); ++r) list->SetCheck(r, true);
+            d.PressButton(ui::IDOK);
+        });
+        driver.Answers({ui::IDOK, ui::IDOK, ui::IDOK});
+        tessel("FSTAMP\n");
+        return driver.MessageTexts();
+    }
+
     // A review mark of the open drawing: an xrecord of the named-object
     // dictionary with its value in group 2.
     std::optional<std::string> mark(const char* key) {
@@ -203,20 +230,22 @@ protected:
         zt::RunPython({"-c", script, path, block}, &out);
         return out;
     }
-    // Tessel's STAMP on the open drawing: a lying A1 sheet at 1 : 100 with
-    // the road's values, the chosen corner (0 右下角, 2 左下角) at at.
-    void tesselStamp(int corner, const cad::Point3d& at) {
-        driver.QueueDialog("CStampFrameDlg", [corner](ui::Dialog& d) {
-            d.PressButton(1033);  // A1
+    // Tessel's STAMP on the open drawing: a lying sheet of the size button
+    // (A1 unless told) at 1 : scale with the road's values, the chosen corner
+    // (0 右下角, 2 左下角) at at.
+    void tesselStamp(int corner, const cad::Point3d& at, int sizeButton = 1033, int scale = 100,
+                     const std::string& number = kRoadDrawingNo) {
+        driver.QueueDialog("CStampFrameDlg", [=](ui::Dialog& d) {
+            d.PressButton(sizeButton);
             d.PressButton(1029);  // lying
             d.Item<ui::ComboBox>(1042)->SetCurSel(corner);
             d.Item<ui::ComboBox>(1040)->SetWindowText("1");
-            d.Item<ui::ComboBox>(1017)->SetWindowText("100");
+            d.Item<ui::ComboBox>(1017)->SetWindowText(std::to_string(scale));
             auto* grid = d.Item<ui::GridCtrl>(1043);
             for (int r = 1; r < grid->GetRowCount(); ++r) {
                 const std::string name = grid->GetItemText(r, 0);
                 if (name == "图名") grid->UserEdit(r, 1, kRoadName);
-                if (name == "图号") grid->UserEdit(r, 1, kRoadDrawingNo);
+                if (name == "图号") grid->UserEdit(r, 1, number);
                 if (name == "设计人") grid->UserEdit(r, 1, "李四");
             }
             d.PressButton(ui::IDOK);

@@ -149,20 +149,6 @@ protected:
         std::sort(types.begin(), types.end());
         return types;
     }
-
-    // Fstamp in the IntelliCAD host with every row ticked and the mode pressed.
-    std::vector<std::string> tesselCheckIn(int modeButton) {
-        as(kRoadDesigner, drawing);
-        driver.QueueDialog("CFrameCheckinDlg", [modeButton](ui::Dialog& d) {
-            d.PressButton(modeButton);
-            auto* list = d.Item<ui::ListCtrl>(1053);
-            for (int r = 0; r < list->GetItemCount(); ++r) list->SetCheck(r, true);
-            d.PressButton(ui::IDOK);
-        });
-        driver.Answers({ui::IDOK, ui::IDOK, ui::IDOK});
-        tessel("FSTAMP\n");
-        return driver.MessageTexts();
-    }
 };
 
 TEST_P(FramesInBothHosts, TesselChecksTheStampModulesSheetsInWholeWithTheirOwnValues) {
@@ -258,7 +244,6 @@ TEST_P(FramesInBothHosts, TheStampModuleEditsAndChecksInTesselsFrame) {
     std::string desc;
     ASSERT_TRUE(frameOf("Desc", desc)) << ted().history();
     EXPECT_EQ(desc, "1,3") << "Tessel's frame says how it lies";
-    ASSERT_EQ(ted().save(), cad::RTNORM);
 
     // The stamp module in drafthost again (a host of its own, the only one
     // now): MSTAMP finds the frame and shows its values.

@@ -51,6 +51,25 @@ protected:
     std::string markupFile(const std::string& markup) {
         return OneBlob("SELECT fblob FROM auditxref WHERE id = ?", {std::stoi(markup)}).value_or("not one row");
     }
+
+    // The reviewer's UPDATEDWG on the review copy brings version 1 of the
+    // design drawing, once, and clears the reviewer's flag.
+    void refreshBringsVersionOne(const std::string& reviewPath, const std::string& fid) {
+        as(kReviewer, reviewPath);
+        tessel("UPDATEDWG\n");
+        EXPECT_TRUE(driver.MessageTexts().empty()) << driver.MessageTexts().front();
+        const std::string design = "_Strakvel_" + fid + "_999";
+        cad::BlockTableRecord* shown = ted().database()->block(design);
+        ASSERT_NE(shown, nullptr);
+        const auto newest = OneBlob("SELECT fblob FROM drfilehistory WHERE fid = ? AND version = 1", {std::stoi(fid)});
+        ASSERT_TRUE(newest);
+        std::ifstream in(shown->xrefPath, std::ios::binary);
+        EXPECT_TRUE(std::string(std::istreambuf_iterator<char>(in), {}) == *newest) << shown->xrefPath;
+        EXPECT_EQ(insertsOf(design).size(), 1u);
+        EXPECT_EQ(column("SELECT updateflag FROM relationxrefuser WHERE fileid = ? AND fileflag = 1 AND userid = ?",
+                         {std::stoi(fid), kReviewer}),
+                  std::vector<std::string>{"0"});
+    }
 };
 
 TEST_P(ReviewsInBothHosts, TesselRelatesReviewsAndRefreshesTheStampModulesFrame) {
@@ -169,17 +188,36 @@ TEST_P(ReviewsInBothHosts, ANewDesignVersionReachesTheReviewersCopy) {
 
     // The reviewer's refresh fetches the new version into the copy.
     ted().makeCurrent();
-    as(kReviewer, reviewPath);
-    tessel("UPDATEDWG\n");
-    EXPECT_TRUE(driver.MessageTexts().empty()) << driver.MessageTexts().front();
-    cad::BlockTableRecord* shown = ted().database()->block(design);
-    ASSERT_NE(shown, nullptr);
-    const auto newest = OneBlob("SELECT fblob FROM drfilehistory WHERE fid = ? AND version = 1", {std::stoi(fid)});
-    ASSERT_TRUE(newest);
-    std::ifstream in(shown->xrefPath, std::ios::binary);
-    EXPECT_TRUE(std::string(std::istreambuf_iterator<char>(in), {}) == *newest) << shown->xrefPath;
-    EXPECT_EQ(insertsOf(design).size(), 1u);
+    refreshBringsVersionOne(reviewPath, fid);
+}
+
+// The same road with the designer's new version from Tessel: the
+// reviewer's link is flagged and told, the drawing's change date set, and
+// the reviewer's refresh brings the version.
+TEST_P(ReviewsInBothHosts, ATesselVersionReachesTheReviewersCopy) {
+    frameAndCheckIn();
+    if (HasFatalFailure()) return;
+    const std::string fid = row("SELECT fid FROM drfiles WHERE pid = 10", 1).at(0);
+    const std::string reviewPath = reviewAndCheckIn(fid);
+    ASSERT_EQ(ted().save(), cad::RTNORM);
+    const auto designFlag = [&] {
+        return column("SELECT updateflag FROM relationxrefuser WHERE fileid = ? AND fileflag = 1 AND userid = ?",
+                      {std::stoi(fid), kReviewer});
+    };
     EXPECT_EQ(designFlag(), std::vector<std::string>{"0"});
+    EXPECT_EQ(count("drfiles", "fid = ? AND modified_date IS NOT NULL", {std::stoi(fid)}), 0);
+
+    const std::vector<std::string> said = tesselCheckIn(1048);  // 作为已有图的新版本
+    ASSERT_FALSE(said.empty());
+    EXPECT_EQ(said.back(), "入库图框数：1");
+    ASSERT_EQ(column("SELECT version FROM drfilehistory ORDER BY version"), (std::vector<std::string>{"0", "1"}));
+    EXPECT_EQ(designFlag(), std::vector<std::string>{"1"});
+    EXPECT_EQ(column("SELECT m.subject FROM ztmsg m JOIN groupmsgtab g ON g.msgid = m.msgid WHERE g.uid = ?",
+                     {kReviewer}),
+              std::vector<std::string>{"设计图档更新"});
+    EXPECT_EQ(count("drfiles", "fid = ? AND modified_date IS NOT NULL", {std::stoi(fid)}), 1);
+
+    refreshBringsVersionOne(reviewPath, fid);
 }
 
 // FolioArx's reviewer in drafthost as AutoCAD: the stored drawing picked for

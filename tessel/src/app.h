@@ -1,8 +1,10 @@
 #pragma once
 // The module's application object and its module-wide state: the host's
 // main window, the frame list and review context of the working drawing.
+#include <map>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "cad/sds.h"
@@ -107,6 +109,14 @@ std::string PaperCodeForSize(int longSide, int shortSide);
 int NearestPaperCode(int shortSide, int longSide);
 // The paper class digit of a frame of these block-name numbers (sides × 100).
 std::string PaperDigit(int third, int fourth);
+// The two-digit number of the sheet the frame block is drawn for, nearest
+// standard sheet of its border at its own scale, whichever module placed it
+// (the stamp module's at its template's placement scale); "" when the block
+// has no border. The placement scales read are kept in scales, when given,
+// by template id for the frames that follow.
+using TemplateScales = std::map<int, std::pair<long, long>>;
+std::string FramePaperCode(const std::string& frameBlock, int templateId, int running,
+                           TemplateScales* scales = nullptr);
 
 // Attaches the file as the external reference block name; true when attached.
 bool AttachReviewReference(const std::string& path, const std::string& blockName);

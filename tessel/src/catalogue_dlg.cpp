@@ -10,6 +10,7 @@
 #include <functional>
 
 #include "app.h"
+#include "cad/database.h"
 #include "cad/sds_resbuf.h"
 #include "catalogue_drawing.h"
 #include "catalogue_templates.h"
@@ -33,6 +34,8 @@ using catalogue_text::split;
 namespace {
 
 constexpr const char* kCatalogueCaption = "图纸目录";
+// The text style a catalogue is drawn in unless the user chooses another.
+constexpr const char* kCatalogueStyle = "zList";
 constexpr const char* kInfoCaption = "提示信息";
 constexpr const char* kSizeNames[] = {"A0", "A1", "A2", "A3", "A4"};
 constexpr int kSizeRadios[] = {IDC_ROW_A0, IDC_ROW_A1, IDC_ROW_A2, IDC_ROW_A3, IDC_ROW_A4};
@@ -344,13 +347,18 @@ void CDrawCatalogueDlg::fillTextStyles() {
         std::transform(upper.begin(), upper.end(), upper.begin(), [](unsigned char ch) { return std::toupper(ch); });
         if (upper == "ZLIST") chosen = at;
     }
-    if (chosen < 0) {
-        sds::entmake(ResBuf{sds::Item(0, "STYLE"), sds::Item(2, "zList"), sds::Item(70, 0), sds::Item(40, 0.0),
-                            sds::Item(41, 0.75), sds::Item(50, 0.0), sds::Item(71, 0), sds::Item(42, 2.5),
-                            sds::Item(3, "SimSun.ttf")});
-        chosen = box.AddString("zList");
-    }
+    // The catalogue's own style is offered; it is made when a catalogue is
+    // drawn with it, so a dialog closed without drawing leaves the drawing as it was.
+    if (chosen < 0) chosen = box.AddString(kCatalogueStyle);
     box.SetCurSel(chosen);
+}
+
+void CDrawCatalogueDlg::makeCatalogueStyle(const std::string& chosen) {
+    ResBuf found;
+    if (!cad::sameName(chosen, kCatalogueStyle) || sds::tblsearch("STYLE", chosen, false, found) == RTNORM) return;
+    sds::entmake(ResBuf{sds::Item(0, "STYLE"), sds::Item(2, kCatalogueStyle), sds::Item(70, 0), sds::Item(40, 0.0),
+                        sds::Item(41, 0.75), sds::Item(50, 0.0), sds::Item(71, 0), sds::Item(42, 2.5),
+                        sds::Item(3, "SimSun.ttf")});
 }
 
 bool CDrawCatalogueDlg::FillProjectList() {
@@ -656,7 +664,9 @@ void CDrawCatalogueDlg::OnOK() {
         return tell(this, "写入图纸目录数据失败！", kCatalogueCaption, ui::MB_OK | ui::MB_ICONSTOP);
     std::vector<unsigned> fids;
     for (const CatalogueRow& r : rows) fids.push_back(static_cast<unsigned>(r.fileId));
-    drawn = DrawCatalogue(base, Item<ui::ComboBox>(IDC_CAT_STYLE)->GetWindowText(), fids);
+    const std::string style = Item<ui::ComboBox>(IDC_CAT_STYLE)->GetWindowText();
+    makeCatalogueStyle(style);
+    drawn = DrawCatalogue(base, style, fids);
     EndDialog(ui::IDOK);
 }
 

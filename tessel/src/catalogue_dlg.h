@@ -146,6 +146,8 @@ private:
     void onTemplates();
     void enableRowButtons();
     void fillTextStyles();
+    // Makes the catalogue's own style when it is the one chosen and the drawing lacks it.
+    void makeCatalogueStyle(const std::string& chosen);
     const ProjectEntry* chosenProject() const;
     int chosenSpecialtyKey() const;
     std::vector<std::string> rowFileLines();

@@ -15,10 +15,12 @@
 
 #include "cad/database.h"
 #include "cad/dxf.h"
+#include "cad/editor.h"
 #include "cad/sds_resbuf.h"
 #include "drawing_walk.h"
 #include "frame_checkin_dlg.h"
 #include "framekit/frame_reading.h"
+#include "framekit/source_record.h"
 #include "modify_frame_attr_dlg.h"
 #include "ui/message_box.h"
 #include "vaultdb_binding.h"
@@ -206,6 +208,10 @@ void CFrameCheckinDlg::RunCheckin() {
     const int sourceBefore = sourceFileId;
     std::map<size_t, int> idSeen;  // a frame's index -> the id the catalog gave it
     bool committed = false;
+    int sourceSeen = -1;  // the source id the catalog gave a run that expected another
+    cad::Editor* ed = cad::Editor::current();
+    cad::Database* working = ed ? ed->database() : nullptr;
+    const int motherBefore = working ? framekit::ReadMotherId(*working) : -1;
     for (int attempt = 0; attempt < kMaxAttempts && !ready.empty(); ++attempt) {
         sourceFileId = sourceBefore;
         firstFrameOfRun = true;
@@ -214,6 +220,20 @@ void CFrameCheckinDlg::RunCheckin() {
             m_failure = kNoNewId;
             break;
         }
+        // The source row the run's files name: the stored one, or the one
+        // its first frame makes (checked when it is made).
+        m_runSourceId = sourceFileId;
+        if (sourceFileId == -1 || mode == 0) {
+            m_runSourceId = std::max(Vaultdb().getNewTableID("id", "DrSrcFiles"), sourceSeen);
+            if (m_runSourceId < 0) {
+                ClearFileIds(ready);
+                m_failure = kSourceRowFailed;
+                break;
+            }
+        }
+        // The drawing saved with the run names its source drawing, as the
+        // frames' files and the source file do.
+        if (working) framekit::WriteMotherId(*working, m_runSourceId);
         bool cut = true;
         for (size_t k = 0; k < ready.size() && cut; ++k)
             if (!CutFrame(folder, ready[k])) {
@@ -257,6 +277,10 @@ void CFrameCheckinDlg::RunCheckin() {
             idSeen[ready[out.frame].index] = out.id;
             continue;
         }
+        if (out.kind == RunOutcome::SourceTaken) {
+            sourceSeen = out.id;
+            continue;
+        }
         if (out.kind == RunOutcome::FrameRefused) {
             GiveBack(ready[out.frame]);
             ready.erase(ready.begin() + static_cast<std::ptrdiff_t>(out.frame));
@@ -265,6 +289,10 @@ void CFrameCheckinDlg::RunCheckin() {
         break;  // the run refused as a whole, its reason kept
     }
     if (!committed) {
+        if (working) {
+            if (motherBefore > 0) framekit::WriteMotherId(*working, motherBefore);
+            else framekit::RemoveMotherId(*working);
+        }
         for (auto it = ready.rbegin(); it != ready.rend(); ++it) GiveBack(*it);
         hasStoredDrawings = false;
         checkedInCount = 0;
@@ -321,7 +349,10 @@ CFrameCheckinDlg::RunOutcome CFrameCheckinDlg::StoreRun(std::vector<FrameWork>& 
     for (size_t k = 0; k < ready.size(); ++k) {
         FrameWork& w = ready[k];
         const FrameEntry entry = storedEntry(frames[w.index]);
-        if (!beginSource(entry)) return {RunOutcome::Refused};
+        if (!beginSource(entry)) {
+            if (sourceFileId > 0 && sourceFileId != m_runSourceId) return {RunOutcome::SourceTaken, k, sourceFileId};
+            return {RunOutcome::Refused};
+        }
         const bool overwrite = w.update && mode == IDC_CHECKIN_OVERWRITE;
         const int version = !w.update ? 0 : overwrite ? w.version : w.version + 1;
         if (w.update) {
@@ -371,14 +402,13 @@ std::string CFrameCheckinDlg::CheckinFolder() {
 bool CFrameCheckinDlg::ExportSource(const std::string& folder, SourceFile& source) {
     if (folder.empty()) return false;
     const std::string time = LocalTimeText("%Y-%m-%d %H-%M-%S");
-    // A new source drawing has no id before the run writes its row.
-    const int id = std::max(sourceFileId, 0);
+    const int id = std::max(m_runSourceId, 0);
     const std::string path = CheckinFileName(folder, 'S', id, time);
     source.copy = CheckinFileName(folder, 'S', id, time, "_bak");
     std::error_code ec;
     fs::remove(path, ec);
     sds::command(ResBuf{sds::Item(sds::RTSTR, "_EXPORT"), sds::Item(sds::RTSTR, path)});
-    repointReferences(path);
+    finishWritten(path);
     fs::copy_file(path, source.copy, fs::copy_options::overwrite_existing, ec);
     source.kb = sizeInKB(path);
     return !ec && source.kb >= 0;
@@ -497,6 +527,8 @@ bool CFrameCheckinDlg::beginSource(const FrameEntry& entry) {
         const int made = Vaultdb().createDrSrcFile(m_userId, entry.projectKey, entry.text1);
         if (made == -1) return Refuse(kSourceRowFailed);
         sourceFileId = made;
+        // The files were written naming another id: they are written again.
+        if (made != m_runSourceId) return false;
     }
     const double kb = packedFile.empty() ? 0 : std::max(0.0, sizeInKB(packedFile));
     // The references go with the run or the run goes: a source drawing stored
@@ -541,7 +573,7 @@ std::string CFrameCheckinDlg::WblockFrame(const std::string& folder, int fileId,
                             sds::Item(sds::RTSTR, "")});
         // The write-block takes the entities out of the drawing; they come back at once.
         sds::command(ResBuf{sds::Item(sds::RTSTR, "oops")});
-        repointReferences(path);
+        finishWritten(path);
     }
     if (selected) sds::ssfree(set);
     return sizeInKB(path) >= 0 ? path : std::string();
@@ -583,17 +615,13 @@ void CFrameCheckinDlg::PackReferences(const std::string& folder) {
     if (copied > 0 && zip.Write()) packedFile = folder + stamp + ".zip";
 }
 
-void CFrameCheckinDlg::repointReferences(const std::string& path) const {
-    if (m_packedCopies.empty()) return;
+void CFrameCheckinDlg::finishWritten(const std::string& path) const {
     try {
         auto db = cad::readDxfFile(path);
-        bool changed = false;
         for (const auto& [block, copy] : m_packedCopies)
-            if (cad::BlockTableRecord* b = db->block(block); b && b->isXref()) {
-                b->xrefPath = copy;
-                changed = true;
-            }
-        if (changed) cad::writeDxfFile(*db, path, [] { return true; });
+            if (cad::BlockTableRecord* b = db->block(block); b && b->isXref()) b->xrefPath = copy;
+        framekit::WriteMotherId(*db, m_runSourceId);
+        cad::writeDxfFile(*db, path, [] { return true; });
     } catch (const std::exception&) {
         // A file that cannot be read again is stored as written.
     }

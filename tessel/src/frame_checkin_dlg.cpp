@@ -141,6 +141,7 @@ bool CFrameCheckinDlg::LoadFrames() {
     const ResBuf filter{sds::Item(-4, "<OR"), sds::Item(0, "INSERT"), sds::Item(0, "BLOCK"), sds::Item(-4, "OR>")};
     sds::PickSet all;
     if (sds::ssget("X", nullptr, nullptr, &filter, all) != RTNORM) return true;
+    TemplateScales scales;
     for (EntityName e : TakeSetMembers(all)) {
         const std::string name = BlockNameOf(e);
         int templateId = 0, running = 0, third = 0, fourth = 0;
@@ -160,7 +161,10 @@ bool CFrameCheckinDlg::LoadFrames() {
         }
         FrameEntry& entry = app.frameList[static_cast<size_t>(running)];
         entry.fileId = fileId;
-        entry.paperCode = std::to_string(Vaultdb().getDwgSizeID(fourth * 0.01, third * 0.01));
+        // The sheet of the frame at its own scale: the block name's sides
+        // are the sheet's only for a frame at 1 : 100.
+        entry.paperCode = FramePaperCode(name, templateId, running, &scales);
+        if (entry.paperCode.empty()) entry.paperCode = std::to_string(Vaultdb().getDwgSizeID(fourth * 0.01, third * 0.01));
         // How the frame lies, from what says it: "Desc" where it holds
         // "orientation,corner", else the frame's border (the stamp module
         // writes its remark there).

@@ -114,9 +114,9 @@ private:
     };
     // How the catalog's part of a run ended.
     struct RunOutcome {
-        enum Kind { Committed, IdTaken, FrameRefused, Refused } kind = Refused;
+        enum Kind { Committed, IdTaken, SourceTaken, FrameRefused, Refused } kind = Refused;
         size_t frame = 0;  // IdTaken, FrameRefused: the frame of the run
-        int id = -1;       // IdTaken: the id the catalog gave it
+        int id = -1;       // IdTaken, SourceTaken: the id the catalog gave
     };
     void RunCheckin();
     // The frame's checks, its bar code and its drawing-number question: all
@@ -146,8 +146,11 @@ private:
     bool Refuse(const char* why);
     // The module's temporary folder with its trailing '/'; "" without one.
     std::string CheckinFolder();
-    // Points the references of a written drawing at their packed copies.
-    void repointReferences(const std::string& path) const;
+    // A drawing the run wrote: its references pointed at their packed
+    // copies, and the run's source drawing named in it.
+    void finishWritten(const std::string& path) const;
+    // The source row the run's files name.
+    int m_runSourceId = -1;
 
     ui::ListCtrl m_list;
     bool m_listFilledHere = false;

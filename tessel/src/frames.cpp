@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <functional>
 #include <map>
+#include <tuple>
 
 #include "app.h"
 #include "cad/database.h"
@@ -104,6 +105,39 @@ std::string PaperDigit(int third, int fourth) {
     const std::string code = PaperCodeForSize(l, s);
     if (code != "58") return code.substr(0, 1);
     return std::to_string(NearestPaperCode(s, l) / 10);
+}
+
+std::string FramePaperCode(const std::string& frameBlock, int templateId, int running, TemplateScales* scales) {
+    cad::Database* db = drawingDb();
+    if (!db) return {};
+    long numerator = 1, denominator = 100;
+    if (framekit::TitleBlockName(*db, frameBlock) == frameBlock) {
+        // The stamp module's frame: drawn at its template's placement scale,
+        // which the template's title-block record of the first sheet holds.
+        const auto known = scales ? scales->find(templateId) : TemplateScales::iterator{};
+        if (scales && known != scales->end()) {
+            std::tie(numerator, denominator) = known->second;
+        } else {
+            std::string folder;
+            int scale[2] = {1, 100};
+            double box[4] = {0, 0, 0, 0};
+            if (Vaultdb().readFileFromSTFiles && Vaultdb().readDwgBox && Vaultdb().GetZTempPath(500, folder) != 0 &&
+                Vaultdb().readFileFromSTFiles(templateId, 0, running)) {
+                if (!folder.empty() && folder.back() != '/') folder += '/';
+                const std::string record = folder + blockName("_TSEAS_", templateId, running, "0") + ".pt";
+                if (!Vaultdb().readDwgBox(record.c_str(), box, scale)) {
+                    numerator = scale[0];
+                    denominator = scale[1];
+                }
+            }
+            if (scales) (*scales)[templateId] = {numerator, denominator};
+        }
+    }
+    int shortSide = 0, longSide = 0;
+    if (!framekit::FrameSheetSides(*db, frameBlock, numerator, denominator, shortSide, longSide)) return {};
+    char code[8];
+    std::snprintf(code, sizeof code, "%02d", NearestPaperCode(shortSide, longSide));
+    return code;
 }
 
 void CTesselApp::LoadDrawingFrames() {

@@ -278,6 +278,9 @@ void CModifyFrameAttrDlg::onRowClicked(int row) {
         SetDlgItemText(IDC_MODIFY_WIDTH, buf);
         std::snprintf(buf, sizeof buf, "%f", item.spacing);
         Item<ui::ComboBox>(IDC_MODIFY_SPACING)->SetWindowText(std::string(buf).substr(0, 3));
+    } else {
+        // No text of the title block shows the attribute: nothing to edit.
+        SetDlgItemText(IDC_MODIFY_TEXT, "");
     }
     SetDlgItemText(IDC_MODIFY_REMARK, "");
     m_clickedRow = clicked;

@@ -481,6 +481,30 @@ TEST_P(CatalogueDrawing, AFailedRowFileWriteKeepsTheDialogOpenAndACancelledBaseE
     EXPECT_TRUE(driver->MessageTexts().empty());
 }
 
+// ZLIST closed without drawing on a drawing just saved leaves it as its file
+// holds it: OPEN asks nothing.
+TEST_P(CatalogueDrawing, AClosedCatalogueLeavesTheDrawingUnchanged) {
+    ASSERT_GT(buildTemplate(20), 0);
+    seedProject(2);
+    // A drawing of its own, without the catalogue's text style.
+    const std::string path = dir.file("untouched.dxf");
+    newHost();
+    ASSERT_EQ(ed().newDocument(), cad::RTNORM);
+    ASSERT_EQ(ed().saveAs(path), cad::RTNORM);
+    ASSERT_EQ(ed().openDocument(path), cad::RTNORM);
+    ASSERT_FALSE(ed().document()->modified());
+    zlist({30000, 0, 0}, [](ui::Dialog& d) { d.PressButton(ui::IDCANCEL); });
+    EXPECT_FALSE(ed().document()->modified()) << "the drawing counts as changed";
+    int asked = 0;
+    ed().askSaveChanges = [&](const std::string&) {
+        ++asked;
+        return cad::Editor::SaveAnswer::Discard;
+    };
+    ed().input().pushScript("OPEN\n" + path + "\n");
+    ASSERT_EQ(run("", module), cad::RTNORM) << ed().history();
+    EXPECT_EQ(asked, 0);
+}
+
 ZT_INSTANTIATE_ENGINES(CatalogueDrawing);
 
 }  // namespace

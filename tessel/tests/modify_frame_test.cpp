@@ -65,6 +65,14 @@ protected:
         sql("INSERT INTO stattribute (sid, aid, handle, dvalue) VALUES (3, 5, 0, ''), (3, 7, 2, ''), (9, 5, 1, '')");
         module = installModule(tt::Beside::Vaultdb);
     }
+    // MSTAMP on the one frame picked, its dialog's handler queued before.
+    void mstamp(cad::ObjectId frame) {
+        ed().input().pushScript("MSTAMP\n");
+        ed().input().push(cad::InputItem::selection({frame}));
+        ed().input().push(cad::InputItem::enter());
+        ASSERT_EQ(run("", module), cad::RTNORM);
+        EXPECT_TRUE(driver->Faults().empty()) << driver->Faults().front();
+    }
     std::string module;
 };
 
@@ -169,14 +177,36 @@ TEST_P(FrameEditing, TakeTextComesBackWithTheTextsPickedAndStoresThem) {
         taken = d.GetDlgItemText(tessel::IDC_MODIFY_TEXT);
         d.PressButton(ui::IDOK);
     });
-    ed().input().pushScript("MSTAMP\n");
-    ed().input().push(cad::InputItem::selection({frame}));
-    ed().input().push(cad::InputItem::enter());
-    ASSERT_EQ(run("", module), cad::RTNORM);
-    EXPECT_TRUE(driver->Faults().empty()) << driver->Faults().front();
+    mstamp(frame);
     EXPECT_TRUE(asked) << "the pick was asked of the host";
     EXPECT_EQ(taken, "钱工,孙工");
     EXPECT_EQ(titleTexts(db, tt::TitleBlockName(0, 3)), (std::vector<std::string>{"钱工,孙工", "T1", "T2"}));
+}
+
+// A row whose attribute has no text in the title block (校对人 of template
+// 4 stands on text 5 of three) shows an empty value box, not the box of the
+// row clicked before it; the designer's text stays as it was.
+TEST_P(FrameEditing, ARowWithoutATitleBlockTextShowsAnEmptyBox) {
+    sql("INSERT INTO projects (id, name, prjnumber, prjchildnumber, pstatus) VALUES (23, 'P23', 'N', 'C', 0)");
+    sql("INSERT INTO stemplates (sid, sname, pid, tag) VALUES (4, 'T4', 23, 1)");
+    sql("INSERT INTO stattribute (sid, aid, handle, dvalue) VALUES (4, 5, 0, ''), (4, 9, 5, '')");
+    newHost();
+    cad::Database& db = *ed().database();
+    tt::AddFrame(db, 0, 0, "0", 4);
+    const cad::ObjectId frame = ed().lastEntity()->id();
+    std::vector<std::string> boxes;
+    driver->OnDialog("CModifyFrameAttrDlg", [&](ui::Dialog& d) {
+        auto* list = d.Item<ui::ListCtrl>(tessel::IDC_MODIFY_LIST);
+        ASSERT_EQ(list->GetItemCount(), 2);
+        for (int row : {0, 1, 0}) {
+            list->UserClick(row);
+            boxes.push_back(d.GetDlgItemText(tessel::IDC_MODIFY_TEXT));
+        }
+        d.PressButton(ui::IDOK);
+    });
+    mstamp(frame);
+    EXPECT_EQ(boxes, (std::vector<std::string>{"T0", "", "T0"}));
+    EXPECT_EQ(titleTexts(db, tt::TitleBlockName(0, 4)), (std::vector<std::string>{"T0", "T1", "T2"}));
 }
 
 ZT_INSTANTIATE_ENGINES(FrameEditing);

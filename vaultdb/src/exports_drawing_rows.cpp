@@ -7,6 +7,7 @@
 #include "dbops/drawings/reference_index.h"
 #include "dbops/drawings/rows.h"
 #include "dbops/drawings/store.h"
+#include "dbops/review/links.h"
 #include "dbops/settings/registry.h"
 #include "dbops/sql/server_clock.h"
 #include "dbops/sql/statements.h"
@@ -381,7 +382,9 @@ VAULTDB_EXPORT int upDateDrfileAndDrattAndDrhis(int fid, int srcfid, int version
         const std::string now = dbops::GetTimeStampText();
         const int r = mode == 0 ? dbops::ReplaceHistoryRow(c, fid, version, uid, uid, stage, entry.paperCode, "", now)
                                 : dbops::UpdateHistoryRow(c, fid, version, uid, uid, stage, now);
-        return frameRowsWritten(r == 0 ? fid : -1) > 0 ? 1 : -1;
+        // Whoever has the drawing as a reference is flagged and told, as by the stamp module.
+        const bool noted = r == 0 && dbops::NoteDrawingChanged(c, fid, uid) == 1;
+        return frameRowsWritten(noted ? fid : -1) > 0 ? 1 : -1;
     });
 }
 

@@ -132,6 +132,13 @@ int SendRelationXrefMsg(Conn& conn, int fileId, int fileFlag, int sender) {
     return tx.commit() ? 1 : -1;
 }
 
+int NoteDrawingChanged(Conn& conn, int fid, int uid) {
+    if (!conn.ok()) return 0;
+    if (!Run(conn, "UPDATE drfiles SET modified_date = GETDATE() WHERE fid = ?", {fid})) return 0;
+    if (UpdateRelationXrefUser(conn, fid, 1, 4, uid) != 1) return 0;
+    return SendRelationXrefMsg(conn, fid, 1, uid) < 0 ? 0 : 1;
+}
+
 int SengAuidtDesMsg(Conn& conn, int fid, int projectId, int sender, int speciality) {
     if (!conn.ok()) return 0;
     std::string firstName, loginName;

@@ -89,6 +89,20 @@ std::string FrameRemark(const FrameReading& frame);
 // neither.
 std::optional<std::string> CarriedValue(const FrameReading& frame, long attributeId, int textPosition);
 
+// Block units per sheet millimetre of a frame block. The IntelliCAD module
+// draws every frame (the ones that nest their title block) at 1 : 100 and
+// scales the reference to the drawing; the stamp module draws it at its
+// template's placement scale numerator : denominator (1 : 100 for a scale
+// that would divide by nothing).
+double FrameUnitsPerMillimetre(const cad::Database& db, const std::string& frameBlock, long numerator,
+                               long denominator);
+
+// The sheet a frame is drawn for, in whole millimetres: its outer border in
+// the block's own units over FrameUnitsPerMillimetre, whatever the scale of
+// the reference. False when the block has no border.
+bool FrameSheetSides(const cad::Database& db, const std::string& frameBlock, long numerator, long denominator,
+                     int& shortSide, int& longSide);
+
 // What a check-in says of a frame it refuses because it cannot read it whole.
 std::string RefusalText(const std::string& blockName, FrameProblem problem);
 

@@ -30,6 +30,12 @@ int GetStrakvelRefshData(Conn& conn, int key, int mode, int uid, std::vector<Ref
 // linked to the file: 1 sent, 0 nothing to send (no such file, nobody
 // else linked), -1 a failed statement (nothing kept).
 int SendRelationXrefMsg(Conn& conn, int fileId, int fileFlag, int sender);
+// A stored drawing changed (a new version or an overwrite, from either CAD
+// module), on the caller's transaction: its change date set, every other
+// user's link to it flagged and those users told ("设计图档更新"), so a
+// reviewer's refresh brings it. 1 done; 0 no connection or a failed
+// statement.
+int NoteDrawingChanged(Conn& conn, int fid, int uid);
 // The review notice of a new drawing to the reviewers of the project in the
 // speciality. Always 0.
 int SengAuidtDesMsg(Conn& conn, int fid, int projectId, int sender, int speciality);

@@ -1,0 +1,214 @@
+// One catalog, two hosts, one drawing of two sheets passed between them:
+// Tessel frames and checks it in, the stamp module stores a new version,
+// Tessel another, the stamp module overwrites the last. Each sheet stays one
+// drawing with versions 0 to 2, whichever sheet comes first and whether or
+// not the drawing names its source drawing (one stored before Tessel wrote
+// the record goes on by its frames' stored ids). A sheet's paper is its own
+// at any scale, whichever host stores it. On both engines.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "cad/document.h"
+#include "cad/dxf.h"
+#include "cad/editor.h"
+#include "both_hosts_road.h"
+#include "checkin_dialog.h"
+#include "frame_request_dialog.h"
+#include "framekit/source_record.h"
+#include "host.h"
+#include "sigil_support.h"
+#include "template_list.h"
+#include "title_block_road.h"
+#include "ui/controls.h"
+#include "ui/dialog.h"
+#include "ui/list_ctrl.h"
+
+namespace {
+
+using namespace sigiltest;
+
+constexpr int kTesselA1 = 1033, kTesselA3 = 1035;
+constexpr int kTesselNew = 1047, kTesselVersion = 1048;
+
+class DrawingHistoryInBothHosts : public BothHostsRoad {
+protected:
+    // The template and the project's set, the stamp module staying loaded
+    // on the drawing, which is saved.
+    void prepareTemplate() {
+        projectTemplate();
+        if (HasFatalFailure()) return;
+        ASSERT_EQ(host.editor().save(), cad::RTNORM);
+        // The designer's next session: the module lists the templates afresh.
+        sigil::ModuleTemplateList().clear();
+    }
+
+    // The stamp module's FSTAMP on the drawing as it now lies on disk, every
+    // frame chosen, the mode pressed (none: as the dialog offers it).
+    std::vector<std::string> sigilCheckIn(int modeButton) {
+        host.editor().makeCurrent();
+        LogIn(kRoadDesigner);
+        SetSpecialty("3");
+        EXPECT_EQ(host.editor().openDocument(drawing), cad::RTNORM);
+        driver.ClearMessages();
+        // The project's name, which no text of Tessel's title block shows,
+        // is the one chosen in the dialog.
+        driver.OnDialog("CCheckinDiffDlg", [](ui::Dialog& d) { d.PressButton(ui::IDOK); });
+        driver.QueueDialog("CCheckinDlg", [modeButton](ui::Dialog& d) {
+            d.PressButton(sigil::IDC_CI_ALL);
+            if (modeButton) d.PressButton(modeButton);
+            d.PressButton(ui::IDOK);
+        });
+        driver.Answers({ui::IDOK, ui::IDOK});
+        EXPECT_EQ(host.editor().runCommand("FSTAMP"), cad::RTNORM) << host.editor().history();
+        EXPECT_TRUE(driver.Faults().empty()) << driver.Faults().front();
+        return driver.MessageTexts();
+    }
+
+    static bool says(const std::vector<std::string>& messages, const std::string& part) {
+        return std::any_of(messages.begin(), messages.end(),
+                           [&](const std::string& m) { return m.find(part) != std::string::npos; });
+    }
+
+    std::vector<std::string> versionsOf(const std::string& fid) {
+        return column("SELECT version FROM drfilehistory WHERE fid = ? ORDER BY version", {std::stoi(fid)});
+    }
+
+    // The source drawing a stored file names, -1 without the record.
+    static int motherOf(const std::optional<std::string>& file) {
+        if (!file) return -2;
+        try {
+            return framekit::ReadMotherId(*cad::readDxf(*file));
+        } catch (const std::exception&) {
+            return -3;
+        }
+    }
+
+    // Takes the record out of the saved drawing, as Tessel saved it before it wrote one.
+    void forgetSource() {
+        auto db = cad::readDxfFile(drawing);
+        ASSERT_GT(framekit::ReadMotherId(*db), 0);
+        framekit::RemoveMotherId(*db);
+        cad::writeDxfFile(*db, drawing);
+        ASSERT_EQ(framekit::ReadMotherId(*cad::readDxfFile(drawing)), -1);
+    }
+
+    // The whole walk: two lying A1 sheets, the upper one placed first when told.
+    void walk(bool upperFirst, bool withoutSourceRecord) {
+        prepareTemplate();
+        if (HasFatalFailure()) return;
+        const cad::Point3d lower{0, 0, 0}, upper{0, 70000, 0};
+        tesselFrame(kTesselA1, upperFirst ? upper : lower, 100, upperFirst ? "JS-02" : "JS-01");
+        tesselFrame(kTesselA1, upperFirst ? lower : upper, 100, upperFirst ? "JS-01" : "JS-02");
+        if (HasFatalFailure()) return;
+
+        EXPECT_TRUE(says(tesselCheckIn(kTesselNew), "入库图框数：2"));
+        const auto fids = column("SELECT fid FROM drfiles WHERE pid = 10 ORDER BY fid");
+        ASSERT_EQ(fids.size(), 2u);
+        const auto sources = column("SELECT id FROM drsrcfiles");
+        ASSERT_EQ(sources.size(), 1u);
+        const int source = std::stoi(sources[0]);
+        // What Tessel stored and saved names the source drawing.
+        EXPECT_EQ(framekit::ReadMotherId(*cad::readDxfFile(drawing)), source);
+        for (const std::string& fid : fids)
+            EXPECT_EQ(motherOf(OneBlob("SELECT fblob FROM drfilehistory WHERE fid = ? AND version = 0",
+                                       {std::stoi(fid)})),
+                      source)
+                << fid;
+        EXPECT_EQ(motherOf(OneBlob("SELECT srcfblob FROM drsrcfiles WHERE id = ?", {source})), source);
+        if (withoutSourceRecord) forgetSource();
+        if (HasFatalFailure()) return;
+
+        // The stamp module's new version: what its summary says is what it stores.
+        const std::vector<std::string> said = sigilCheckIn(sigil::IDC_CI_VERSION);
+        EXPECT_TRUE(says(said, "2、新版本图：2")) << (said.empty() ? "" : said.front());
+        EXPECT_FALSE(says(said, "该项目中已经存在图号"));
+        ASSERT_FALSE(said.empty());
+        EXPECT_EQ(said.back(), "2 图框入库");
+        for (const std::string& fid : fids) EXPECT_EQ(versionsOf(fid), (std::vector<std::string>{"0", "1"})) << fid;
+
+        EXPECT_TRUE(says(tesselCheckIn(kTesselVersion), "入库图框数：2"));
+        for (const std::string& fid : fids)
+            EXPECT_EQ(versionsOf(fid), (std::vector<std::string>{"0", "1", "2"})) << fid;
+
+        const std::vector<std::string> last = sigilCheckIn(sigil::IDC_CI_OVERWRITE);
+        ASSERT_FALSE(last.empty());
+        EXPECT_EQ(last.back(), "2 图框入库");
+
+        EXPECT_EQ(column("SELECT fid FROM drfiles WHERE pid = 10 ORDER BY fid"), fids) << "no second drawing";
+        for (const std::string& fid : fids)
+            EXPECT_EQ(versionsOf(fid), (std::vector<std::string>{"0", "1", "2"})) << fid;
+        const std::string number = row("SELECT id FROM attributes WHERE required = 7", 1).at(0);
+        EXPECT_EQ(column("SELECT a" + number + " FROM drattributes WHERE fid IN (SELECT fid FROM drfiles WHERE pid = 10) "
+                         "ORDER BY a" + number),
+                  (std::vector<std::string>{"JS-01", "JS-02"}));
+        EXPECT_EQ(count("drsrcfiles"), 1) << "one source drawing for the one drawing";
+        EXPECT_EQ(column("SELECT DISTINCT srcfid FROM drfiles WHERE pid = 10"), std::vector<std::string>{sources[0]});
+    }
+};
+
+TEST_P(DrawingHistoryInBothHosts, EachSheetKeepsOneHistoryThroughBothHosts) { walk(false, false); }
+
+TEST_P(DrawingHistoryInBothHosts, EachSheetKeepsOneHistoryWhicheverSheetComesFirst) { walk(true, false); }
+
+TEST_P(DrawingHistoryInBothHosts, ADrawingThatNamesNoSourceGoesOnByItsFramesStoredIds) { walk(false, true); }
+
+// A stamp module's A2 sheet standing at 1 : 50 and a Tessel A3 sheet at
+// 1 : 50: Tessel checks both in as new drawings, the stamp module stores new
+// versions; each version row holds the sheet's own paper, and Tessel's bar
+// code the sheet's class.
+TEST_P(DrawingHistoryInBothHosts, ASheetsPaperIsItsOwnAtAnyScaleFromEitherHost) {
+    prepareTemplate();
+    if (HasFatalFailure()) return;
+    host.editor().makeCurrent();
+    LogIn(kRoadDesigner);
+    SetSpecialty("3");
+    driver.QueueDialog("CFrameRequestDlg", [](ui::Dialog& d) {
+        d.PressButton(sigil::IDC_SIZE_A0 + 2);
+        d.PressButton(sigil::IDC_UPRIGHT);
+        d.Item<ui::ComboBox>(sigil::IDC_SCALE_RIGHT)->UserType("50");
+        auto& list = *d.Item<ui::ListCtrl>(sigil::IDC_ATTRIBUTES);
+        for (const auto& [attribute, value] : {std::pair<std::string, std::string>{"图名", kRoadName},
+                                               std::pair<std::string, std::string>{"图号", "JS-21"}}) {
+            list.UserClick(RowNamed(list, attribute));
+            d.Item<ui::ComboBox>(sigil::IDC_VALUE)->UserType(value);
+        }
+        d.PressButton(ui::IDOK);
+    });
+    host.editor().input().pushPoint({0, 0, 0});
+    ASSERT_EQ(host.editor().runCommand("STAMP"), cad::RTNORM) << host.editor().history();
+    ASSERT_EQ(host.editor().save(), cad::RTNORM);
+    std::string sigilFrame;
+    for (cad::Handle h : host.editor().database()->modelSpace()->entities)
+        if (auto* r = host.editor().database()->get<cad::BlockReference>(h); r && r->name.rfind("_TOLVA_", 0) == 0)
+            sigilFrame = r->name;
+    EXPECT_EQ(sigilFrame.substr(sigilFrame.size() - 12), "_29700_21000") << "the sheet's sides at 1 : 50";
+    tesselFrame(kTesselA3, {100000, 0, 0}, 50, "JS-31");
+    if (HasFatalFailure()) return;
+
+    EXPECT_TRUE(says(tesselCheckIn(kTesselNew), "入库图框数：2"));
+    const std::string number = row("SELECT id FROM attributes WHERE required = 7", 1).at(0);
+    const std::string code = row("SELECT id FROM attributes WHERE required = 90", 1).at(0);
+    const auto sizes = [&](int version) {
+        return column("SELECT a.a" + number + " || ' ' || h.dwgsize FROM drfilehistory h JOIN drattributes a ON "
+                      "a.fid = h.fid WHERE h.version = ? ORDER BY a.a" + number,
+                      {version});
+    };
+    EXPECT_EQ(sizes(0), (std::vector<std::string>{"JS-21 A2-0", "JS-31 A3-0"}));
+    // The bar code names the sheet's class: "020" for A0 to A2, "010" for A3 and A4.
+    const auto barCodes = column("SELECT substr(a" + code + ", 1, 3) FROM drattributes ORDER BY a" + number);
+    EXPECT_EQ(barCodes, (std::vector<std::string>{"020", "010"}));
+
+    const std::vector<std::string> said = sigilCheckIn(sigil::IDC_CI_VERSION);
+    ASSERT_FALSE(said.empty());
+    EXPECT_EQ(said.back(), "2 图框入库");
+    EXPECT_EQ(sizes(1), (std::vector<std::string>{"JS-21 A2-0", "JS-31 A3-0"}));
+}
+
+ZT_INSTANTIATE_ENGINES(DrawingHistoryInBothHosts);
+
+}  // namespace

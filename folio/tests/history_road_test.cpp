@@ -7,6 +7,7 @@
 #include <QDialog>
 #include <QFontMetrics>
 #include <QKeyEvent>
+#include <QWindow>
 
 #include <filesystem>
 #include <fstream>
@@ -343,7 +344,8 @@ TEST_P(HistoryRoadTest, TheEditorSavesATemplateInTemplateUnitsAndOpensItAgain) {
 
 // In drafthost's window: the editor belongs to the host window, and while a
 // pick runs only the editor steps aside; the host window, with the drawing
-// to pick in, stays shown and is never minimised. The editor comes back.
+// to pick in, stays shown and is never minimised. The editor comes back
+// where the user had put it.
 TEST_P(HistoryRoadTest, APickHidesTheEditorAloneAndTheHostWindowStays) {
     ui::EnsureApplication();
     cad::DraftWindow win;
@@ -362,9 +364,18 @@ TEST_P(HistoryRoadTest, APickHidesTheEditorAloneAndTheHostWindowStays) {
     user.host = &win;
     user.points = {{1000, 6440, 0}, {9410, 500, 0}, {8490, 690, 0}, {8600, 720, 0}};
     ed().setInputSource(&user);
+    // The user had moved it aside, as the window manager moves a window.
+    QWidget* w = d->dialogWidget();
+    w->windowHandle()->setPosition(w->geometry().topLeft() + QPoint(41, 29));
+    QApplication::processEvents();
+    const QRect stood = w->geometry();
     EXPECT_TRUE(d->PressButton(kPickFrame));
+    QApplication::processEvents();
+    EXPECT_EQ(w->geometry(), stood) << "back where it stood";
     ASSERT_TRUE(d->Item<ui::GridCtrl>(kGrid)->UserClick(2, 2));
     EXPECT_TRUE(d->PressButton(kPickBox));
+    QApplication::processEvents();
+    EXPECT_EQ(w->geometry(), stood);
     ed().setInputSource(nullptr);
     EXPECT_EQ(user.states, Names(4, "hidden, host shown"));
     EXPECT_EQ(windowState(d->dialogWidget()), "shown");

@@ -6,7 +6,9 @@
 #include <QApplication>
 #include <QDialog>
 #include <QFontMetrics>
+#include <QHeaderView>
 #include <QKeyEvent>
+#include <QTreeView>
 #include <QWindow>
 
 #include <filesystem>
@@ -387,6 +389,15 @@ TEST_P(HistoryRoadTest, APickHidesTheEditorAloneAndTheHostWindowStays) {
 }
 
 TEST_P(HistoryRoadTest, TheListDeletesEverySelectedTemplateAndKeepsOneThatFails) {
+    // A desktop of a larger font than the platform's default.
+    const QFont font = QApplication::font();
+    QFont larger = font;
+    larger.setPointSize(14);
+    QApplication::setFont(larger);
+    struct Restore {
+        QFont font;
+        ~Restore() { QApplication::setFont(font); }
+    } restore{font};
     for (int i = 1; i <= 3; ++i)
         exec("INSERT INTO oldstamp (id, name, stamp_size, create_date) VALUES (?, ?, 3, '2026-01-01')",
              {i, "T" + std::to_string(i)});
@@ -396,6 +407,12 @@ TEST_P(HistoryRoadTest, TheListDeletesEverySelectedTemplateAndKeepsOneThatFails)
         auto* list = d.Item<ui::ListCtrl>(1089);
         ASSERT_EQ(list->GetItemCount(), 3);
         EXPECT_EQ(list->GetItemText(2, 2), "A3");
+        // Each heading reads whole, at the user's larger font too.
+        auto* view = qobject_cast<QTreeView*>(list->widget());
+        ASSERT_TRUE(view);
+        for (int c = 0; c < 5; ++c) {
+            EXPECT_GE(view->header()->sectionSize(c), view->header()->sectionSizeHint(c)) << c;
+        }
         d.PressButton(1087);  // nothing selected
         for (int r = 0; r < 3; ++r) list->SetItemSelected(r);
         d.PressButton(1088);

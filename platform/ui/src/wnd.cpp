@@ -181,6 +181,8 @@ bool takeFromLayout(QLayout* lay, QWidget* w) {
 void Wnd::MoveWindow(const Rect& r) {
     if (!m_widget) return;
     if (m_widget->isWindow()) {
+        // Placed by the program: it shows where it is put now.
+        m_widget->setProperty(detail::kShownAt, QVariant());
         m_widget->move(r.left, r.top);
         m_widget->resize(r.Width(), r.Height());
         return;

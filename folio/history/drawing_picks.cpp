@@ -13,7 +13,7 @@ ModelessPick::ModelessPick(ui::Dialog& dlg) : m_dlg(dlg), m_editor(cad::Editor::
     // with the host window that owns it, and the drawing to pick in would go.
     if (QDialog* w = m_dlg.dialogWidget()) {
         m_wasShown = w->isVisible();
-        w->hide();
+        m_dlg.ShowWindow(ui::SW_HIDE);
     }
     if (m_editor) m_editor->sendEscape();
 }
@@ -23,9 +23,7 @@ ModelessPick::~ModelessPick() {
     QDialog* w = m_dlg.dialogWidget();
     if (w && m_wasShown) {
         w->setWindowState(w->windowState() & ~Qt::WindowMinimized);
-        w->show();
-        w->raise();
-        w->activateWindow();
+        m_dlg.ShowWindow(ui::SW_SHOW);
     }
 }
 

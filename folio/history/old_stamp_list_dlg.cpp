@@ -61,6 +61,8 @@ bool COldStampListDlg::OnInitDialog() {
         list->SetItemText(at, 3, r[3]);
         list->SetItemText(at, 4, r[4]);
     }
+    // The widths are the least: at a larger font each heading still reads whole.
+    for (int c = 0; c < 5; ++c) list->FitColumnToContents(c);
     return true;
 }
 

@@ -51,7 +51,7 @@ TEST_P(FolioDialogFit, EveryCommandsDialogShowsItsTextsWhole) {
     // Each command once, its dialogs cancelled and its prompts ended by an
     // empty line.
     for (const char* command : {"ZMSG", "ZINTER", "ZLIST", "ZDOC", "mkLayers", "mkAudit", "AUSTYLE", "SHAUDIT",
-                                "COMXREF", "FOSTAMP", "FILESTAMP"}) {
+                                "COMXREF", "COSTAMP", "FOSTAMP", "FILESTAMP"}) {
         for (int i = 0; i < 4; ++i) ed.input().pushEnter();
         ed.runCommand(command);
         ed.input().clear();

@@ -6,7 +6,10 @@
 #include <QApplication>
 #include <QDialog>
 #include <QFontMetrics>
+#include <QHeaderView>
 #include <QKeyEvent>
+#include <QTreeView>
+#include <QWindow>
 
 #include <filesystem>
 #include <fstream>
@@ -343,7 +346,8 @@ TEST_P(HistoryRoadTest, TheEditorSavesATemplateInTemplateUnitsAndOpensItAgain) {
 
 // In drafthost's window: the editor belongs to the host window, and while a
 // pick runs only the editor steps aside; the host window, with the drawing
-// to pick in, stays shown and is never minimised. The editor comes back.
+// to pick in, stays shown and is never minimised. The editor comes back
+// where the user had put it.
 TEST_P(HistoryRoadTest, APickHidesTheEditorAloneAndTheHostWindowStays) {
     ui::EnsureApplication();
     cad::DraftWindow win;
@@ -362,9 +366,18 @@ TEST_P(HistoryRoadTest, APickHidesTheEditorAloneAndTheHostWindowStays) {
     user.host = &win;
     user.points = {{1000, 6440, 0}, {9410, 500, 0}, {8490, 690, 0}, {8600, 720, 0}};
     ed().setInputSource(&user);
+    // The user had moved it aside, as the window manager moves a window.
+    QWidget* w = d->dialogWidget();
+    w->windowHandle()->setPosition(w->geometry().topLeft() + QPoint(41, 29));
+    QApplication::processEvents();
+    const QRect stood = w->geometry();
     EXPECT_TRUE(d->PressButton(kPickFrame));
+    QApplication::processEvents();
+    EXPECT_EQ(w->geometry(), stood) << "back where it stood";
     ASSERT_TRUE(d->Item<ui::GridCtrl>(kGrid)->UserClick(2, 2));
     EXPECT_TRUE(d->PressButton(kPickBox));
+    QApplication::processEvents();
+    EXPECT_EQ(w->geometry(), stood);
     ed().setInputSource(nullptr);
     EXPECT_EQ(user.states, Names(4, "hidden, host shown"));
     EXPECT_EQ(windowState(d->dialogWidget()), "shown");
@@ -376,6 +389,15 @@ TEST_P(HistoryRoadTest, APickHidesTheEditorAloneAndTheHostWindowStays) {
 }
 
 TEST_P(HistoryRoadTest, TheListDeletesEverySelectedTemplateAndKeepsOneThatFails) {
+    // A desktop of a larger font than the platform's default.
+    const QFont font = QApplication::font();
+    QFont larger = font;
+    larger.setPointSize(14);
+    QApplication::setFont(larger);
+    struct Restore {
+        QFont font;
+        ~Restore() { QApplication::setFont(font); }
+    } restore{font};
     for (int i = 1; i <= 3; ++i)
         exec("INSERT INTO oldstamp (id, name, stamp_size, create_date) VALUES (?, ?, 3, '2026-01-01')",
              {i, "T" + std::to_string(i)});
@@ -385,6 +407,12 @@ TEST_P(HistoryRoadTest, TheListDeletesEverySelectedTemplateAndKeepsOneThatFails)
         auto* list = d.Item<ui::ListCtrl>(1089);
         ASSERT_EQ(list->GetItemCount(), 3);
         EXPECT_EQ(list->GetItemText(2, 2), "A3");
+        // Each heading reads whole, at the user's larger font too.
+        auto* view = qobject_cast<QTreeView*>(list->widget());
+        ASSERT_TRUE(view);
+        for (int c = 0; c < 5; ++c) {
+            EXPECT_GE(view->header()->sectionSize(c), view->header()->sectionSizeHint(c)) << c;
+        }
         d.PressButton(1087);  // nothing selected
         for (int r = 0; r < 3; ++r) list->SetItemSelected(r);
         d.PressButton(1088);

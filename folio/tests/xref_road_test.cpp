@@ -3,6 +3,7 @@
 // bases, GETXREF lists what was stored. Each step checks the rows, the stored
 // file as the engine's own client gives it, and the mark in the drawing.
 #include <QApplication>
+#include <QWindow>
 #include <filesystem>
 #include <fstream>
 
@@ -184,7 +185,8 @@ TEST_P(XrefRoadTest, MkxrefStoresTheCleanedCopyWithItsLayersAndMarksTheDrawing) 
 }
 
 // In drafthost's window: 拾取点 hands the pick to the host, the click in the
-// drawing comes back as the dialog's point, and the reference is stored there.
+// drawing comes back as the dialog's point (the dialog where it stood), and
+// the reference is stored there.
 TEST_P(XrefRoadTest, InTheWindowThePickedPointComesBackAndIsStored) {
     auto host = start();
     auto& ed = host->editor();
@@ -196,6 +198,7 @@ TEST_P(XrefRoadTest, InTheWindowThePickedPointComesBackAndIsStored) {
     cad::Point3d picked;
     std::string shownX, shownY;
     bool hidden = false;
+    QRect stood, back;
     driver.QueueDialog("CMakeXrefDlg", [&](ui::Dialog& d) {
         walk.then([&] {
             hidden = !d.dialogWidget()->isVisible();
@@ -203,7 +206,14 @@ TEST_P(XrefRoadTest, InTheWindowThePickedPointComesBackAndIsStored) {
             picked = v->viewTransform().toWorld(QPointF(v->width() * 0.3, v->height() * 0.6));
             walk.click(picked);
         });
+        // The user had moved it aside, as the window manager moves a window.
+        QWidget* w = d.dialogWidget();
+        w->windowHandle()->setPosition(w->geometry().topLeft() + QPoint(47, 19));
+        QApplication::processEvents();
+        stood = w->geometry();
         d.PressButton(1112);  // 拾取点
+        QApplication::processEvents();
+        back = w->geometry();
         shownX = d.GetDlgItemText(1118);
         shownY = d.GetDlgItemText(1003);
         d.PressButton(ui::IDOK);
@@ -211,6 +221,7 @@ TEST_P(XrefRoadTest, InTheWindowThePickedPointComesBackAndIsStored) {
     driver.Answer(ui::IDOK);
     walk.run();
     EXPECT_TRUE(hidden) << "the dialog steps aside for the pick";
+    EXPECT_EQ(back, stood) << "and comes back where the user had it";
     char x[64], y[64];
     std::snprintf(x, sizeof x, "%.3f", picked.x);
     std::snprintf(y, sizeof y, "%.3f", picked.y);

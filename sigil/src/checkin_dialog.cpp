@@ -31,6 +31,7 @@
 #include "ui/frame.h"
 #include "ui/list_ctrl.h"
 #include "ui/message_box.h"
+#include "ui/pick_place.h"
 #include "value_controls.h"
 #include "win/gbk.h"
 
@@ -296,6 +297,8 @@ void CCheckinDlg::CreateControls() {
         takeTicks();
         memory().pickUpdates = m_update;
         BeginTypedValues(nullptr, nullptr);
+        // Opened anew after the pick, where the user had it.
+        ui::ReopenWhereItStands(*this);
         EndDialog(kEndPick);
     });
     OnCommand(IDC_CI_EDIT, [this] {

@@ -149,7 +149,10 @@ void CFrameEditDlg::fillList(bool withTasks) {
     const int rows = m_list.GetItemCount();
     if (rows == 0) return;
     if (m_state.current < 0 || m_state.current >= rows) m_state.current = rows - 1;
+    // The row shown is also the one the keys move from.
     m_list.SetItemSelected(m_state.current);
+    m_list.SetFocusItem(m_state.current);
+    m_list.EnsureVisible(m_state.current);
     showAttribute(m_state.current);
 }
 

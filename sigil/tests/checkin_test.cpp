@@ -16,7 +16,10 @@
 #include <memory>
 #include <set>
 
+#include <QApplication>
+#include <QMessageBox>
 #include <QProgressBar>
+#include <QScreen>
 #include <QWidget>
 
 #include "adodb/adodb.h"
@@ -43,7 +46,9 @@
 #include "template_list.h"
 #include "testing/fixtures.h"
 #include "testing/python.h"
+#include "testing/user_click.h"
 #include "ui/app.h"
+#include "ui/message_box.h"
 #include "ui/test_driver.h"
 
 namespace {
@@ -583,6 +588,37 @@ TEST_P(CheckinTest, EveryFrameNotStoredHasItsLine) {
         // The frame that ended the run told it, once.
         EXPECT_EQ(driver.Messages().size(), 1u);
     }
+}
+
+// A long run ended by its first frame: two hundred frames, a line for each
+// in the summary, and the box that shows it stays on the screen with its
+// text scrolling and its 确定 in reach of a click.
+TEST_P(CheckinTest, TheSummaryOfALongRunFitsTheScreenAndClosesByItsButton) {
+    const sigil::FrameRecord copy = sigil::FrameList()[2];
+    while (sigil::FrameList().size() < 200) sigil::AppendFrameRecord(copy);
+    std::vector<size_t> all(200);
+    for (size_t i = 0; i < all.size(); ++i) all[i] = i;
+    choose(all);
+    catalog().refuse("refused_rows", "INSERT", "drattributes", "new.fid > 0");
+    driver.Answer(ui::IDOK);
+    int srcId = 0;
+    EXPECT_EQ(sigil::CheckInFrames(nullptr, {}, srcId), 0);
+    catalog().dropTrigger("refused_rows", "drattributes");
+    const std::string summary = sigil::CheckinSummary(sigil::LastCheckinReport());
+    ASSERT_EQ(std::count(summary.begin(), summary.end(), '\n'), 201) << summary.substr(0, 200);
+    EXPECT_EQ(count("drfiles"), 0);
+
+    std::unique_ptr<QMessageBox> box = ui::MakeMessageBox(summary, "Dalvec", ui::MB_OK);
+    box->show();
+    QApplication::processEvents();
+    const QRect screen = box->screen()->availableGeometry();
+    EXPECT_TRUE(screen.contains(box->frameGeometry())) << box->height() << " px on a screen of " << screen.height();
+    QPushButton* ok = zt::ButtonNamed(*box, "确定");
+    ASSERT_TRUE(ok);
+    EXPECT_TRUE(screen.contains(QRect(ok->mapToGlobal(QPoint(0, 0)), ok->size())));
+    zt::UserClick(*ok);
+    EXPECT_EQ(box->clickedButton(), ok);
+    EXPECT_FALSE(box->isVisible());
 }
 
 // Four workstations check in new versions of one stored drawing at once:

@@ -3,6 +3,7 @@
 // by attribute id, whatever template they were placed from.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QLineEdit>
 
 #include <QWidget>
@@ -82,6 +83,13 @@ TEST_F(FrameEditTest, EditedValuesReachTheFrameAndCheckedOnesTheOthersByAttribut
     driver.QueueDialog("CFrameEditDlg", [](ui::Dialog& d) {
         auto* list = d.Item<ui::ListCtrl>(sigil::CFrameEditDlg::IDC_LIST);
         ASSERT_EQ(list->GetItemCount(), 3);
+        // It opens on the last row: that row has the keyboard's focus and
+        // its name stands beside the value.
+        list->widget()->setFocus(Qt::TabFocusReason);
+        QApplication::processEvents();
+        EXPECT_EQ(list->GetFocusItem(), 2);
+        EXPECT_EQ(list->GetNextSelectedItem(), 2);
+        EXPECT_EQ(d.GetDlgItemText(sigil::CFrameEditDlg::IDC_NAME), list->GetItemText(list->GetFocusItem(), 0));
         // The composite value shows without its brackets.
         EXPECT_EQ(list->GetItemText(2, 1), "张三 李四");
         choose(d, 1);

@@ -13,6 +13,7 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QTreeWidget>
+#include <QWindow>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -1197,15 +1198,24 @@ TEST_P(CheckinCommandTest, APickedTextBecomesTheSelectedAttributesValue) {
     auto* picked = ed.database()->appendEntity(std::move(text));
     ed.input().push(cad::InputItem::selection({picked->id()}));
     ed.input().pushEnter();
+    QRect stood, back;
     driver.QueueDialog("CCheckinDlg", [&](ui::Dialog& d) {
         auto& attrs = *d.Item<ui::ListCtrl>(sigil::IDC_CI_ATTRS);
         d.PressButton(sigil::IDC_CI_EDIT);
         d.PressButton(sigil::IDC_CI_UPDATE);
         attrs.UserClick(rowNamed(attrs, "图号"));
+        // The user had moved it aside, as the window manager moves a window.
+        QWidget* w = d.dialogWidget();
+        QApplication::processEvents();
+        w->windowHandle()->setPosition(w->geometry().topLeft() + QPoint(43, 31));
+        QApplication::processEvents();
+        stood = w->geometry();
         d.PressButton(sigil::IDC_CI_PICK);
     });
     std::vector<std::string> seen;
     driver.QueueDialog("CCheckinDlg", [&](ui::Dialog& d) {
+        QApplication::processEvents();
+        back = d.dialogWidget()->geometry();
         // Open again enlarged, the drawing not to be edited: the catalog's rows.
         auto& attrs = *d.Item<ui::ListCtrl>(sigil::IDC_CI_ATTRS);
         seen = {attrs.IsWindowVisible() ? "shown" : "hidden", attrs.GetItemText(6, 0), attrs.GetItemText(6, 1)};
@@ -1216,6 +1226,7 @@ TEST_P(CheckinCommandTest, APickedTextBecomesTheSelectedAttributesValue) {
     ASSERT_EQ(ed.runCommand("FSTAMP"), cad::RTNORM) << ed.history();
     EXPECT_TRUE(driver.Faults().empty()) << driver.Faults().front();
     EXPECT_EQ(seen, (std::vector<std::string>{"shown", "图号", "S-77"}));
+    EXPECT_EQ(back, stood) << "opened again where the user had it";
     EXPECT_EQ(row("SELECT a7 FROM drattributes", 1).at(0), "S-77");
     EXPECT_TRUE(blobHasText("SELECT fblob FROM drfilehistory", "S-77"));
 }

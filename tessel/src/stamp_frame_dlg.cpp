@@ -415,7 +415,8 @@ bool PickedTexts(std::string& joined) {
     if (sds::ssget("", nullptr, nullptr, nullptr, picked) != RTNORM) return false;
     joined.clear();
     bool found = false;
-    for (EntityName e : TakeSetMembers(picked)) {
+    const std::vector<EntityName> members = TakeSetMembers(picked);
+    for (EntityName e : members) {
         sds::redraw(e, 3);
         ResBuf l;
         if (sds::entget(e, l) != RTNORM) continue;
@@ -426,6 +427,8 @@ bool PickedTexts(std::string& joined) {
         joined += (found ? "," : "") + text;
         found = true;
     }
+    // Taken: the drawing goes back to how it looked before the pick.
+    for (EntityName e : members) sds::redraw(e, 4);
     return found;
 }
 
@@ -673,6 +676,9 @@ cad::Point3d CStampFrameDlg::trackOutline(const cad::Point3d& start, double w, d
         const cad::Point3d q[4] = {at, {at.x + dx[c], at.y, 0}, {at.x + dx[c], at.y + dy[c], 0}, {at.x, at.y + dy[c], 0}};
         for (int i = 0; i < 4; ++i) sds::grdraw(q[i], q[(i + 1) % 4], -1, false);
     };
+    // The last preview's vectors go first: the outline at the same place
+    // would take them back instead of being drawn.
+    sds::redraw({}, 1);
     cad::Point3d cursor = start;
     outline(cursor);
     for (;;) {

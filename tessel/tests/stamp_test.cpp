@@ -8,6 +8,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QWindow>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -364,7 +365,7 @@ TEST_P(FramePlacement, ProjectTreeAndTheOpeningValues) {
 
 // In drafthost's window, the designer's own road: the frame follows the
 // mouse before the dialog shows, the pick button right of Y takes it to a
-// second click, ">>" takes the designer's name from a text clicked in the
+// second click (of the right button), ">>" takes the designer's name from a text clicked in the
 // drawing; each time the dialog comes back with the value, and the frame
 // stands where it was last picked with the name taken.
 TEST_P(FramePlacement, InTheWindowEachPickComesBackWithItsValue) {
@@ -381,6 +382,10 @@ TEST_P(FramePlacement, InTheWindowEachPickComesBackWithItsValue) {
     cad::Point3d first, second;
     std::string openedAt, pickedAt, designer;
     bool hiddenWhilePicking = false;
+    // Where the dialog stood before each pick (the user moved it aside), and after it.
+    std::vector<QRect> before, after;
+    size_t trackedVectors = 0, previewVectors = 0;
+    bool lit = true;
     walk.then([&] { walk.type("STAMP"); });
     walk.then([&] {
         first = shown(0.2);
@@ -391,14 +396,30 @@ TEST_P(FramePlacement, InTheWindowEachPickComesBackWithItsValue) {
         walk.then([&] {
             hiddenWhilePicking = !d.dialogWidget()->isVisible();
             second = shown(0.4);
-            walk.click(second);
+            walk.moveTo(shown(0.3));
         });
+        walk.then([&] {
+            trackedVectors = ed().screenVectors().size();
+            // Either button ends the outline's pick.
+            walk.rightClick(second);
+        });
+        QWidget* w = d.dialogWidget();
+        auto standAside = [&] {
+            // As a window manager moves it: the window moves, the widget follows.
+            w->windowHandle()->setPosition(w->geometry().topLeft() + QPoint(37, 23));
+            QApplication::processEvents();
+            before.push_back(w->geometry());
+        };
+        standAside();
         // The pick buttons show what they do.
         for (int id : {tessel::IDC_STAMP_PICK, tessel::IDC_STAMP_TAKE_TEXT}) {
             auto* button = qobject_cast<QAbstractButton*>(d.Item<ui::Button>(id)->widget());
             EXPECT_TRUE(button && !button->icon().isNull()) << id;
         }
         d.PressButton(tessel::IDC_STAMP_PICK);
+        QApplication::processEvents();
+        after.push_back(w->geometry());
+        previewVectors = ed().screenVectors().size();
         pickedAt = d.GetDlgItemText(tessel::IDC_STAMP_X) + "," + d.GetDlgItemText(tessel::IDC_STAMP_Y);
         auto* grid = d.Item<ui::GridCtrl>(tessel::IDC_STAMP_GRID);
         int row = 1;
@@ -407,7 +428,11 @@ TEST_P(FramePlacement, InTheWindowEachPickComesBackWithItsValue) {
         grid->UserClick(row, 1);
         walk.then([&] { walk.click({20000 + 1000, 20000 + 1000, 0}); });
         walk.then([&] { walk.type(""); });
+        standAside();
         d.PressButton(tessel::IDC_STAMP_TAKE_TEXT);
+        QApplication::processEvents();
+        after.push_back(w->geometry());
+        lit = !ed().highlighted().empty();
         designer = grid->GetItemText(row, 1);
         d.PressButton(ui::IDOK);
     });
@@ -423,6 +448,14 @@ TEST_P(FramePlacement, InTheWindowEachPickComesBackWithItsValue) {
     EXPECT_TRUE(hiddenWhilePicking);
     EXPECT_EQ(pickedAt, fmt3(second));
     EXPECT_EQ(designer, "赵工");
+    // Back from each pick where the user had put it, at its size.
+    EXPECT_EQ(after, before);
+    // While the outline follows the mouse it is drawn alone, the last
+    // preview gone; after the pick only the new place's preview is drawn; the
+    // text taken is no longer highlighted.
+    EXPECT_EQ(trackedVectors, 4u) << "the outline only";
+    EXPECT_EQ(previewVectors, 4u);
+    EXPECT_FALSE(lit);
     // What was placed: the frame at the second point, the name in its title block.
     cad::Database& db = *ed().database();
     cad::BlockReference* frame = nullptr;

@@ -27,6 +27,12 @@ WindowInput::WindowInput(DraftWindow& win, Editor& ed, JigOverlay& jig) : win_(w
     QObject::connect(win.view(), &DrawingView::pointClicked, [this](double x, double y) {
         if (tracking_ || picking_) push(InputItem::point_({x, y, 0}));
     });
+    // The right button ends a module's tracking where it was pressed, as the
+    // left one does, and is Enter to a point, entity or selection prompt.
+    QObject::connect(win.view(), &DrawingView::rightPressed, [this](double x, double y) {
+        if (tracking_) push(InputItem::point_({x, y, 0}));
+        else if (picking_) push(InputItem::enter());
+    });
 }
 
 std::optional<InputItem> WindowInput::next(const PromptRequest& request) {
@@ -34,6 +40,7 @@ std::optional<InputItem> WindowInput::next(const PromptRequest& request) {
     // wait it interrupts goes on afterwards, as it was.
     QEventLoop* const outerLoop = loop_;
     const bool outerTracking = tracking_, outerPicking = picking_;
+    const std::string outerPrompt = win_.prompt();
     tracking_ = request.kind == PromptKind::Track;
     // A click gives a point to a point prompt and picks what lies under it
     // for an entity or selection prompt (the editor finds the entity).
@@ -57,6 +64,9 @@ std::optional<InputItem> WindowInput::next(const PromptRequest& request) {
         loop_ = nullptr;
     }
     jig_.setRubberBand(std::nullopt, false);
+    // Answered: the line shows no question that waits no more (a dialog back
+    // from a pick, a command gone on), only the one still waiting outside.
+    if (!tracking_) win_.setPrompt(outerLoop ? outerPrompt : std::string());
     loop_ = outerLoop;
     tracking_ = outerTracking;
     picking_ = outerPicking;

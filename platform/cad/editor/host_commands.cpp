@@ -323,7 +323,7 @@ void Editor::registerHostCommands() {
         return RTNORM;
     });
     add("NEW", [this]() {
-        if (int r = askToSaveChanges(); r != RTNORM) return r;
+        if (int r = askToSaveChanges(); r != RTNORM) return r == RTNONE ? RTNORM : r;
         std::string t;
         int r = getString("Enter template file name or [. (for none)] <none>:", true, t);
         if (r != RTNORM) return r;
@@ -331,7 +331,7 @@ void Editor::registerHostCommands() {
         return newDocument(t == "." ? std::string() : t);
     });
     add("OPEN", [this]() {
-        if (int r = askToSaveChanges(); r != RTNORM) return r;
+        if (int r = askToSaveChanges(); r != RTNORM) return r == RTNONE ? RTNORM : r;
         std::string p;
         int r = getString("Enter name of drawing to open:", true, p);
         if (r != RTNORM) return r;
@@ -340,7 +340,7 @@ void Editor::registerHostCommands() {
         return openDocument(p, false);
     });
     add("CLOSE", [this]() {
-        if (int r = askToSaveChanges(); r != RTNORM) return r;
+        if (int r = askToSaveChanges(); r != RTNORM) return r == RTNONE ? RTNORM : r;
         closeDocument();
         return newDocument();
     });

@@ -67,7 +67,9 @@ int Editor::askToSaveChanges() {
         else if (r != RTNORM) return r;
         answer = kw == "Yes" ? SaveAnswer::Save : kw == "No" ? SaveAnswer::Discard : SaveAnswer::Cancel;
     }
-    if (answer == SaveAnswer::Cancel) return RTCAN;
+    // Keeping the drawing open is an answer, not a failure: the command ends
+    // having done what it was told.
+    if (answer == SaveAnswer::Cancel) return RTNONE;
     if (answer == SaveAnswer::Save) {
         // An untitled drawing asks for its name; a save that did not happen
         // keeps the drawing open.
@@ -89,7 +91,7 @@ namespace detail {
 
 void registerSessionCommands(Editor& ed) {
     addDraftCommand(ed, "QUIT", [&ed]() {
-        if (int r = ed.askToSaveChanges(); r != RTNORM) return r;
+        if (int r = ed.askToSaveChanges(); r != RTNORM) return r == RTNONE ? RTNORM : r;
         ed.requestQuit();
         return RTNORM;
     });

@@ -225,10 +225,11 @@ TEST_F(DraftTest, QuitAsksToSaveAChangedDrawing) {
         {"typed Yes saves and quits", std::nullopt, "Y\n", cad::RTNORM, true, true},
         {"Enter saves and quits", std::nullopt, "\n", cad::RTNORM, true, true},
         {"typed No quits without saving", std::nullopt, "N\n", cad::RTNORM, true, false},
-        {"typed Cancel stays", std::nullopt, "C\n", cad::RTCAN, false, false},
+        {"typed Cancel stays", std::nullopt, "C\n", cad::RTNORM, false, false},
+        {"Escape stays, cancelled", std::nullopt, "^C\n", cad::RTCAN, false, false},
         {"asked: save", A::Save, "", cad::RTNORM, true, true},
         {"asked: discard", A::Discard, "", cad::RTNORM, true, false},
-        {"asked: cancel", A::Cancel, "", cad::RTCAN, false, false},
+        {"asked: cancel", A::Cancel, "", cad::RTNORM, false, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -273,7 +274,8 @@ TEST_F(DraftTest, QuitAsksToSaveAChangedDrawing) {
 
 // NEW, OPEN and CLOSE put another drawing in the place of a changed one only
 // after the same question: Yes saves it first, No gives it up, Cancel keeps
-// it open with its change; an unchanged drawing goes without a question.
+// it open with its change (the command ends, nothing failed; Escape cancels
+// it); an unchanged drawing goes without a question.
 TEST_F(DraftTest, NewOpenAndCloseAskToSaveAChangedDrawing) {
     struct Case {
         const char* command;  // with the answers it asks for after the question
@@ -292,10 +294,10 @@ TEST_F(DraftTest, NewOpenAndCloseAskToSaveAChangedDrawing) {
     const std::string open = "OPEN\n" + other + "\n";
     const Case cases[] = {
         {"NEW\n\n", "Yes", cad::RTNORM, true, true},   {"NEW\n\n", "No", cad::RTNORM, true, false},
-        {"NEW\n\n", "Cancel", cad::RTCAN, false, false}, {open.c_str(), "Y", cad::RTNORM, true, true},
-        {open.c_str(), "N", cad::RTNORM, true, false},   {open.c_str(), "C", cad::RTCAN, false, false},
-        {"CLOSE\n", "", cad::RTNORM, true, true},        {"CLOSE\n", "No", cad::RTNORM, true, false},
-        {"CLOSE\n", "Cancel", cad::RTCAN, false, false},
+        {"NEW\n\n", "Cancel", cad::RTNORM, false, false}, {open.c_str(), "Y", cad::RTNORM, true, true},
+        {open.c_str(), "N", cad::RTNORM, true, false},    {open.c_str(), "C", cad::RTNORM, false, false},
+        {"CLOSE\n", "", cad::RTNORM, true, true},         {"CLOSE\n", "No", cad::RTNORM, true, false},
+        {"CLOSE\n", "Cancel", cad::RTNORM, false, false}, {"CLOSE\n", "^C", cad::RTCAN, false, false},
     };
     for (const Case& c : cases) {
         const std::string command = c.command;
@@ -434,6 +436,8 @@ TEST_F(DraftTest, AScriptEndingOnAQuestionSaysItOnStandardError) {
          "answer it\n",
          false},
         {"both answered", "LINE\n0,0\n1,1\n\nSAVEAS\n\nold.dxf\nY\nQUIT\n", 0, "", true},
+        // Cancel is an answer: the drawing stays open, nothing failed.
+        {"QUIT answered Cancel", "LINE\n0,0\n1,1\n\nQUIT\nCancel\n", 0, "", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

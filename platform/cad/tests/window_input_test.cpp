@@ -1,7 +1,8 @@
 // drafthost's window as the editor's input: clicks in the view answer point,
 // entity and selection prompts, the rubber band shows while a point prompt
 // with a base waits, the cursor's moves and clicks feed a module's tracking,
-// and the editor's screen follows the view.
+// the right button ends tracking and is Enter at a prompt, the prompt line
+// shows only what still waits, and the editor's screen follows the view.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -142,6 +143,44 @@ TEST_F(WindowInputTest, TheCursorFeedsATrackingLoopAndAClickAtTheCommandPromptIs
     EXPECT_EQ(text, "typed");
 }
 
+// The right button ends a module's tracking where it is pressed, as the left
+// one does, and is Enter to a point or selection prompt; a prompt answered
+// (or cancelled) leaves no question on the prompt line.
+TEST_F(WindowInputTest, TheRightButtonEndsTrackingAndIsEnterAtAPrompt) {
+    auto right = [&](const Point3d& at) {
+        mouse(QEvent::MouseButtonPress, at, Qt::RightButton, Qt::RightButton);
+        mouse(QEvent::MouseButtonRelease, at, Qt::RightButton, Qt::NoButton);
+    };
+    whenWaiting([&] { right({35, 45, 0}); });
+    auto ev = ed.trackInput();
+    EXPECT_EQ(ev.kind, cad::Editor::TrackEvent::Click);
+    EXPECT_NEAR(ev.point.x, 35, 0.5);
+    EXPECT_NEAR(ev.point.y, 45, 0.5);
+
+    whenWaiting([&] { right({50, 40, 0}); });
+    Point3d got;
+    EXPECT_EQ(ed.getPoint("Next point:", nullptr, got), cad::RTNONE);
+    EXPECT_EQ(win.prompt(), "");
+
+    // A click picks the line, the right button ends the selection.
+    whenWaiting([&] {
+        click({60, 100, 0});
+        whenWaiting([&] { right({60, 40, 0}); });
+    });
+    cad::SelectionSet set;
+    ASSERT_EQ(ed.ssget("", nullptr, nullptr, nullptr, set), cad::RTNORM);
+    EXPECT_EQ(set, cad::SelectionSet{line});
+
+    std::string during;
+    whenWaiting([&] {
+        during = win.prompt();
+        input.submit("^C");
+    });
+    EXPECT_EQ(ed.ssget("", nullptr, nullptr, nullptr, set), cad::RTCAN);
+    EXPECT_NE(during, "");
+    EXPECT_EQ(win.prompt(), "") << "no selection waits any more";
+}
+
 }  // namespace
 
 // A modeless dialog asks for a point while the command line waits: the
@@ -149,9 +188,11 @@ TEST_F(WindowInputTest, TheCursorFeedsATrackingLoopAndAClickAtTheCommandPromptIs
 TEST_F(WindowInputTest, APromptAskedWhileTheCommandLineWaitsLeavesThatWaitGoingOn) {
     int picked = -1;
     Point3d at;
+    std::string afterPick;
     whenWaiting([&] {
         whenWaiting([&] { click({50, 40, 0}); });
         picked = ed.getPoint("请选择一个顶点:", nullptr, at);
+        afterPick = win.prompt();
         whenWaiting([&] { input.submit("ZOOM"); });
     });
     const auto item = input.next({cad::PromptKind::Command, "Command:", {}, {}});
@@ -160,4 +201,5 @@ TEST_F(WindowInputTest, APromptAskedWhileTheCommandLineWaitsLeavesThatWaitGoingO
     EXPECT_EQ(item->text, "ZOOM");
     EXPECT_EQ(picked, cad::RTNORM);
     EXPECT_NEAR(at.x, 50, 1);
+    EXPECT_EQ(afterPick, "Command:") << "the line shows the wait that goes on";
 }

@@ -117,6 +117,11 @@ void DrawingView::wheelEvent(QWheelEvent* ev) {
 }
 
 void DrawingView::mousePressEvent(QMouseEvent* ev) {
+    if (ev->button() == Qt::RightButton) {
+        const Point3d w = view_.toWorld(ev->position());
+        Q_EMIT rightPressed(w.x, w.y);
+        return;
+    }
     if (ev->button() == Qt::LeftButton || ev->button() == Qt::MiddleButton) {
         dragging_ = true;
         moved_ = false;

@@ -12,6 +12,10 @@ void attachControl(Wnd& control, QWidget* w, Wnd& parent, int id);
 QWidget* parentWidget(Wnd& parent);
 // Set on a control placed by its rectangle rather than by a layout.
 inline constexpr const char* kPlaced = "zunroPlaced";
+// On a window hidden while shown: the geometry it shows again with.
+inline constexpr const char* kShownAt = "zunroShownAt";
+// Puts a window that has not shown yet where kShownAt says, if it says.
+void placeAsShown(QWidget& w);
 // A placed label or check box grows to show its whole text.
 void widenToText(QWidget& w);
 

@@ -12,6 +12,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <map>
 
 #include "ctrl_util.h"
 #include "qt_util.h"
@@ -19,6 +20,7 @@
 #include "ui/fit.h"
 #include "ui/help.h"
 #include "ui/message_box.h"
+#include "ui/pick_place.h"
 #include "ui/test_driver.h"
 
 namespace ui {
@@ -27,7 +29,17 @@ using detail::s;
 
 namespace {
 int g_modalDepth = 0;  // the UI thread's modal dialogs now running
+
+// Per dialog class: where the next one opens (a dialog closed for a pick).
+std::map<std::string, QRect>& reopenPlaces() {
+    static std::map<std::string, QRect> places;
+    return places;
+}
 }  // namespace
+
+void ReopenWhereItStands(const Dialog& d) {
+    if (QWidget* w = d.widget(); w && w->isVisible()) reopenPlaces()[d.className()] = w->geometry();
+}
 
 namespace detail {
 
@@ -370,6 +382,11 @@ int Dialog::RunDialogLoop() {
     if (!d) return m_result;
     // Not QDialog::exec, which ends when the dialog hides: a dialog that
     // steps aside for a pick in the drawing goes on when it shows again.
+    if (auto place = reopenPlaces().find(m_className); place != reopenPlaces().end()) {
+        if (!d->isVisible()) d->setProperty(detail::kShownAt, place->second);
+        reopenPlaces().erase(place);
+    }
+    detail::placeAsShown(*d);
     d->show();
     QEventLoop loop;
     m_loop = &loop;

@@ -2,9 +2,13 @@
 
 #include <QApplication>
 #include <QGridLayout>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSpacerItem>
 #include <QTimer>
 
@@ -113,6 +117,34 @@ bool ReportUnattended(const std::string& what) {
 namespace {
 // Each button of a box carries the answer it gives.
 constexpr const char* kAnswer = "zunroAnswer";
+
+// A text taller than the screen allows (a list of one line per item) scrolls
+// inside the box, so the box and its buttons stay on the screen.
+void scrollLongText(QMessageBox& box, QGridLayout& grid, QWidget* owner) {
+    auto* label = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+    const int at = label ? grid.indexOf(label) : -1;
+    if (at < 0) return;
+    QScreen* screen = owner ? owner->screen() : QGuiApplication::primaryScreen();
+    if (!screen) return;
+    const QRect room = screen->availableGeometry();
+    // The rest of the box (title bar, margins, buttons) takes the remainder.
+    const int most = room.height() * 3 / 5;
+    const QSize need = label->sizeHint();
+    if (need.height() <= most) return;
+    int row = 0, column = 0, rows = 1, columns = 1;
+    grid.getItemPosition(at, &row, &column, &rows, &columns);
+    grid.removeWidget(label);
+    auto* scroll = new QScrollArea(&box);
+    scroll->setObjectName(QStringLiteral("zunro_msgbox_scroll"));
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    scroll->setWidget(label);
+    const int bar = scroll->verticalScrollBar()->sizeHint().width();
+    scroll->setMinimumSize(std::min(need.width() + bar + 4, room.width() * 3 / 5), most);
+    grid.addWidget(scroll, row, column, rows, columns);
+}
 }  // namespace
 
 std::unique_ptr<QMessageBox> MakeMessageBox(std::string_view text, std::string_view caption, unsigned flags,
@@ -136,9 +168,11 @@ std::unique_ptr<QMessageBox> MakeMessageBox(std::string_view text, std::string_v
             box->setEscapeButton(buttons[i]);
     // The box sizes itself from its text and buttons only, and ignores a
     // minimum width: a spacer across its grid keeps the title whole.
-    if (auto* grid = qobject_cast<QGridLayout*>(box->layout()))
+    if (auto* grid = qobject_cast<QGridLayout*>(box->layout())) {
         grid->addItem(new QSpacerItem(TitleBarWidth(q(caption)), 0, QSizePolicy::Minimum, QSizePolicy::Fixed),
                       grid->rowCount(), 0, 1, grid->columnCount());
+        scrollLongText(*box, *grid, owner);
+    }
     return box;
 }
 

@@ -36,6 +36,15 @@ void widenToText(QWidget& w) {
     w.setGeometry(std::max(0, left), w.y(), need, w.height());
 }
 
+void placeAsShown(QWidget& w) {
+    // Qt would centre the window on its owner again and size it to its
+    // contents anew; the user put it where it was.
+    const QVariant at = w.property(kShownAt);
+    if (!at.isValid() || w.isVisible()) return;
+    w.setProperty(kShownAt, QVariant());
+    w.setGeometry(at.toRect());
+}
+
 }  // namespace detail
 
 using detail::q;
@@ -104,11 +113,17 @@ bool Wnd::IsWindowEnabled() const { return m_widget && m_widget->isEnabled(); }
 void Wnd::ShowWindow(int cmd) {
     if (!m_widget) return;
     switch (cmd) {
-    case SW_HIDE: m_widget->hide(); break;
+    case SW_HIDE:
+        // A window that steps aside (for a pick in the drawing) comes back
+        // where it stood.
+        if (m_widget->isWindow() && m_widget->isVisible()) m_widget->setProperty(detail::kShownAt, m_widget->geometry());
+        m_widget->hide();
+        break;
     case SW_SHOWMINIMIZED: m_widget->showMinimized(); break;
     case SW_SHOWMAXIMIZED: m_widget->showMaximized(); break;
     case SW_RESTORE: m_widget->showNormal(); break;
     default:
+        if (m_widget->isWindow()) detail::placeAsShown(*m_widget);
         m_widget->show();
         // A window shown again comes in front of the one it stepped aside for
         // (a dialog back from a pick in the drawing), as SW_SHOW activates it.
@@ -166,6 +181,8 @@ bool takeFromLayout(QLayout* lay, QWidget* w) {
 void Wnd::MoveWindow(const Rect& r) {
     if (!m_widget) return;
     if (m_widget->isWindow()) {
+        // Placed by the program: it shows where it is put now.
+        m_widget->setProperty(detail::kShownAt, QVariant());
         m_widget->move(r.left, r.top);
         m_widget->resize(r.Width(), r.Height());
         return;

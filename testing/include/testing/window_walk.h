@@ -1,9 +1,9 @@
 #pragma once
 // A walk through drafthost's window as a user makes it: steps that each run
 // once the window waits at a prompt and no modal dialog is up (the last done
-// closes the input), the keys of a line typed into the command line, and a
-// left click in the drawing. Header-only, for the test programs that link
-// the host's window.
+// closes the input), the keys of a line typed into the command line, the
+// mouse's moves and left or right clicks in the drawing. Header-only, for the
+// test programs that link the host's window.
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -43,18 +43,29 @@ public:
     }
 
     // A left press and release where the view shows the point.
-    void click(const cad::Point3d& at) {
+    void click(const cad::Point3d& at) { clickWith(Qt::LeftButton, at); }
+
+    // The mouse moved, no button held, to where the view shows the point.
+    void moveTo(const cad::Point3d& at) {
         cad::DrawingView* v = m_window.window().view();
         const QPointF d = v->viewTransform().toDevice(at);
-        QMouseEvent press(QEvent::MouseButtonPress, d, v->mapToGlobal(d), Qt::LeftButton, Qt::LeftButton,
-                          Qt::NoModifier);
+        QMouseEvent move(QEvent::MouseMove, d, v->mapToGlobal(d), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(v, &move);
+    }
+
+    // A right press and release where the view shows the point.
+    void rightClick(const cad::Point3d& at) { clickWith(Qt::RightButton, at); }
+
+private:
+    void clickWith(Qt::MouseButton button, const cad::Point3d& at) {
+        cad::DrawingView* v = m_window.window().view();
+        const QPointF d = v->viewTransform().toDevice(at);
+        QMouseEvent press(QEvent::MouseButtonPress, d, v->mapToGlobal(d), button, button, Qt::NoModifier);
         QApplication::sendEvent(v, &press);
-        QMouseEvent release(QEvent::MouseButtonRelease, d, v->mapToGlobal(d), Qt::LeftButton, Qt::NoButton,
-                            Qt::NoModifier);
+        QMouseEvent release(QEvent::MouseButtonRelease, d, v->mapToGlobal(d), button, Qt::NoButton, Qt::NoModifier);
         QApplication::sendEvent(v, &release);
     }
 
-private:
     void next() {
         if (!m_window.input().waiting() || QApplication::activeModalWidget()) {
             QTimer::singleShot(0, [this] { next(); });

@@ -274,8 +274,9 @@ public:
     // command line asks.
     std::function<SaveAnswer(const std::string& drawingName)> askSaveChanges;
     // Before the drawing goes (QUIT, NEW, OPEN, CLOSE): a changed one is
-    // saved or given up as the user answers. RTNORM when it may go, RTCAN
-    // when the user keeps it, another status when its save failed.
+    // saved or given up as the user answers. RTNORM when it may go, RTNONE
+    // when the user keeps it (Cancel), RTCAN when the question was cancelled,
+    // another status when its save failed.
     int askToSaveChanges();
     void requestQuit();
     bool quitRequested() const { return quit_; }

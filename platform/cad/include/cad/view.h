@@ -123,6 +123,8 @@ public:
 Q_SIGNALS:
     void cursorMoved(double x, double y);
     void pointClicked(double x, double y);
+    // The right button went down at a point (no drag follows it).
+    void rightPressed(double x, double y);
 
 protected:
     void paintEvent(QPaintEvent*) override;

@@ -58,6 +58,9 @@ constexpr const char* kCutFailed = "切割图框失败，图框未入库！";
 constexpr const char* kFrameFileFailed = "图框文件入库失败，图框未入库！";
 constexpr const char* kNoNewId = "取新图档编号失败，图框未入库！";
 constexpr const char* kSourceFailed = "源图入库失败，图框未入库！";
+// Stored, but the drawing's file could not take the saved copy naming the
+// stored drawings: the drawing open holds the names until it is saved.
+constexpr const char* kStoredNotSaved = "图框已入库，但当前图未能保存，图中记下的入库图号尚未写入图形文件，请保存当前图！";
 constexpr const char* kCatalogBusy = "图库正忙（其他工作站正在写入），图框未入库，请稍后再试！";
 // Preparations of one run at most: each further one follows an id another
 // workstation took or a frame the catalog refused.
@@ -266,6 +269,9 @@ void CFrameCheckinDlg::RunCheckin() {
         fs::remove(source.copy, ec);
         if (out.kind == RunOutcome::Committed) {
             committed = true;
+            // The commit came before the saved copy took the file's place:
+            // when that failed, one more save, and the user is told if it fails too.
+            if (saved == RTERROR && sds::savedrawing({}) != RTNORM) m_failure = kStoredNotSaved;
             break;
         }
         ClearFileIds(ready);

@@ -594,6 +594,41 @@ TEST_P(FrameCheckin, ASourceDrawingThatCannotBeStoredStoresNothing) {
     }
 }
 
+// The run commits before the saved drawing takes its file's place: when the
+// file cannot be replaced then, the stored drawings stay, the user is told
+// that the drawing is not saved, and the drawing open still names what was
+// stored, so the next save writes it.
+TEST_P(FrameCheckin, AStoredRunWhoseDrawingCannotBeSavedSaysSo) {
+    const std::string placed = placedDrawing("unsaved.dxf");
+    // While the rows are written, a folder takes the drawing file's place.
+    adodb::SetStatementObserver([placed, done = false](std::string_view sqlText) mutable {
+        if (done || sqlText.find("drsrcfiles") == std::string_view::npos) return;
+        done = true;
+        fs::remove(placed);
+        fs::create_directories(placed + "/held");
+    });
+    driver->ClearMessages();
+    checkIn({0, 1}, 0);
+    ASSERT_EQ(run("", module), cad::RTNORM);
+    adodb::SetStatementObserver(nullptr);
+    ASSERT_TRUE(fs::is_directory(placed)) << "the drawing's file was replaced before the rows";
+    const std::vector<std::string> messages = driver->MessageTexts();
+    EXPECT_NE(std::find(messages.begin(), messages.end(),
+                        "图框已入库，但当前图未能保存，图中记下的入库图号尚未写入图形文件，请保存当前图！"),
+              messages.end());
+    EXPECT_NE(std::find(messages.begin(), messages.end(), "入库图框数：2"), messages.end());
+    EXPECT_EQ(query("SELECT count(*) FROM drfiles"), "2\n");
+    EXPECT_EQ(halfStored(), "0\n");
+    // The drawing open names both stored drawings; saved, its file does too.
+    EXPECT_TRUE(ed().document()->modified());
+    fs::remove_all(placed);
+    const std::string after = dir.file("unsaved_after.dxf");
+    ASSERT_EQ(ed().saveAs(after), cad::RTNORM);
+    const auto files = texts(readDrawing(after)["files"]);
+    ASSERT_EQ(files.size(), 2u);
+    for (const auto& f : files) EXPECT_NE(f, "0");
+}
+
 // A run that stores nothing says why, with the first reason of its own:
 // the temporary folder unusable before the run, every frame's file refused,
 // the packed references refused (on the server engine that statement would

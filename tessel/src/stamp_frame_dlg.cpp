@@ -561,9 +561,19 @@ void CStampFrameDlg::fillProjectTree() {
     std::vector<std::string> pairs;
     const std::string uid = ReadUIDText();
     if (Vaultdb().GetProjIDList) Vaultdb().GetProjIDList(IdOfText(uid), pairs);
+    // The library lists id and name; the parents come from the user's project
+    // nodes, read in one call whatever the number of projects.
+    std::map<std::string, int> parentOf;
+    if (!pairs.empty() && Vaultdb().GetMyChildProjects) {
+        vaultdb::CProjectNodeArray nodes;
+        if (Vaultdb().GetMyChildProjects(IdOfText(uid), nodes))
+            for (const auto& n : nodes.nodes) parentOf.emplace(std::to_string(n.id), n.parentCode);
+    }
     for (size_t i = 0; i + 1 < pairs.size(); i += 2) {
-        // The library lists id and name; the parent comes from the project levels.
-        const int parent = Vaultdb().getParentProject ? Vaultdb().getParentProject(IdOfText(pairs[i])) : 0;
+        const auto known = parentOf.find(pairs[i]);
+        const int parent = known != parentOf.end() ? known->second
+                           : Vaultdb().getParentProject ? Vaultdb().getParentProject(IdOfText(pairs[i]))
+                                                       : 0;
         projects.push_back({pairs[i], pairs[i + 1], parent > 0 ? std::to_string(parent) : std::string("-1"), false});
     }
     if (projects.empty()) return;

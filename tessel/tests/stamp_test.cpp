@@ -13,6 +13,7 @@
 #include <fstream>
 #include <memory>
 
+#include "adodb/adodb.h"
 #include "cad/dxf.h"
 #include "cad/entities.h"
 #include "cad/operations.h"
@@ -361,6 +362,45 @@ TEST_P(FramePlacement, ProjectTreeAndTheOpeningValues) {
     // Cancelled: nothing placed, the remembered choices unchanged.
     EXPECT_TRUE(ed().database()->block("_TOLVA_4_0_84100_59400") == nullptr);
     EXPECT_EQ(settingsText(), "0\r\n3\n2\n0\n1\n1\n1\n50\n1\n0\n");
+}
+
+// The dialog's project tree costs the same statements whether the user
+// takes part in 4 projects or 40: their templates and parents are read in a
+// few statements, not a few per project.
+TEST_P(FramePlacement, TheProjectTreeCostsTheSameStatementsWhateverTheProjects) {
+    auto opening = [&] {
+        newHost();
+        std::string tree;
+        driver->QueueDialog("CStampFrameDlg", [&](ui::Dialog& d) {
+            auto* t = d.Item<ui::TreeCtrl>(tessel::IDC_STAMP_PROJECTS);
+            tree = tt::TreeText(*t, t->GetRootItem());
+            d.PressButton(ui::IDCANCEL);
+        });
+        ed().input().pushScript("STAMP\n");
+        ed().input().push(cad::InputItem::point_({7, 8, 0}));
+        const uint64_t before = adodb::StatementsSent();
+        EXPECT_EQ(run("", module), cad::RTNORM);
+        return std::pair{adodb::StatementsSent() - before, tree};
+    };
+    opening();  // the first opening reads what the module keeps
+    const auto atFour = opening();
+    EXPECT_EQ(atFour.second, "项目(A(B(C)),D)");
+    std::string rows;
+    for (int p = 20; p < 56; ++p) {
+        const std::string id = std::to_string(p), sid = std::to_string(p + 100);
+        // Each a sub-project of D or of the one before it.
+        rows += "INSERT INTO projects (id, name, prjnumber, prjchildnumber, pstatus) VALUES (" + id + ", 'P" + id +
+                "', 'N', 'C', 0);";
+        rows += "INSERT INTO project_levels (ccode, pcode, name, flag) VALUES (" + id + ", " +
+                (p % 2 ? std::to_string(p - 1) : "14") + ", 'P" + id + "', 0);";
+        rows += "INSERT INTO assign (pid, userid, wid, specialty) VALUES (" + id + ", 1, 1, 1);";
+        rows += "INSERT INTO stemplates (sid, sname, pid, tag, sfid) VALUES (" + sid + ", 'T', " + id + ", 1, 8);";
+        rows += "INSERT INTO stattribute (sid, aid, handle, dvalue) VALUES (" + sid + ", 5, 0, '');";
+    }
+    sql(rows);
+    const auto atForty = opening();
+    EXPECT_EQ(atForty.first, atFour.first) << "statements at 4 and at 40 projects";
+    EXPECT_NE(atForty.second.find("D(P20(P21),P22(P23)"), std::string::npos) << atForty.second;
 }
 
 // In drafthost's window, the designer's own road: the frame follows the

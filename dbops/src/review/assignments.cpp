@@ -1,6 +1,8 @@
 #include "dbops/review/assignments.h"
 
 #include <algorithm>
+#include <map>
+#include <set>
 
 #include "dbops/drawings/rows.h"
 #include "dbops/sql/server_clock.h"
@@ -96,31 +98,55 @@ bool GetMyAuditDwgList(Conn& conn, int userId, int projectId, int required, Revi
     return true;
 }
 
-void WalkProjectAncestors(Conn& conn, int userId, ReviewProjectNode node, const AddProjectNode& add) {
+namespace {
+
+// What the walk up a project's levels asks, read once: a walk over
+// thousands of projects must not cost statements for each.
+struct LevelTree {
+    std::map<int, ReviewProjectNode> levels;  // by ccode, the first row of each
+    std::map<int, int> statuses;               // projects.pstatus by id
+    std::set<int> assigned;                    // the user's projects
+};
+
+bool readLevelTree(Conn& conn, int userId, LevelTree& t) {
+    const auto levels = Rows(conn, "SELECT ccode, pcode, name FROM project_levels", {}, 3);
+    const auto statuses = Rows(conn, "SELECT id, pstatus FROM projects", {}, 2);
+    const auto assigned = Rows(conn, "SELECT DISTINCT pid FROM assign WHERE userid = ?", {userId}, 1);
+    if (!levels || !statuses || !assigned) return false;
+    for (const auto& r : *levels) t.levels.emplace(IntOf(r[0]), ReviewProjectNode{trimmedName(r[2]), IntOf(r[0]), IntOf(r[1]), 0});
+    for (const auto& r : *statuses) t.statuses.emplace(IntOf(r[0]), IntOf(r[1]));
+    for (const auto& r : *assigned) t.assigned.insert(IntOf(r[0]));
+    return true;
+}
+
+void walkAncestors(const LevelTree& t, ReviewProjectNode node, const AddProjectNode& add) {
     // A level met before ends the walk also when the array refuses nothing
     // (a damaged tree must not loop).
     std::vector<int> seen;
     for (;;) {
         if (!add(node)) return;
         seen.push_back(node.id);
-        const auto parent =
-            Rows(conn, "SELECT ccode, pcode, name FROM project_levels WHERE ccode = ?", {node.parentCode}, 3);
-        if (!parent || parent->empty()) return;
-        const auto& p = (*parent)[0];
-        ReviewProjectNode up{trimmedName(p[2]), IntOf(p[0]), IntOf(p[1]), 0};
+        const auto parent = t.levels.find(node.parentCode);
+        if (parent == t.levels.end()) return;
+        ReviewProjectNode up = parent->second;
         if (std::find(seen.begin(), seen.end(), up.id) != seen.end()) return;
-        adodb::Variant status;
-        const int statusOf = up.parentCode != 0 ? up.parentCode : up.id;
-        if (stmt::FirstValue(conn, "SELECT pstatus FROM projects WHERE id = ?", {statusOf}, status) != 1) return;
-        up.status = IntOf(status);
-        if (up.id > 0) {
-            const int assigned =
-                stmt::AnyRow(conn, "SELECT pid FROM assign WHERE pid = ? AND userid = ?", {up.id, userId});
-            if (assigned < 0) return;
-            if (assigned != 1) up.status = 3;
-        }
+        const auto status = t.statuses.find(up.parentCode != 0 ? up.parentCode : up.id);
+        if (status == t.statuses.end()) return;
+        up.status = status->second;
+        if (up.id > 0 && !t.assigned.count(up.id)) up.status = 3;
         node = up;
     }
+}
+
+}  // namespace
+
+void WalkProjectAncestors(Conn& conn, int userId, ReviewProjectNode node, const AddProjectNode& add) {
+    LevelTree t;
+    if (!readLevelTree(conn, userId, t)) {
+        add(node);
+        return;
+    }
+    walkAncestors(t, std::move(node), add);
 }
 
 bool GetMyChildProjects(Conn& conn, int userId, const AddProjectNode& add) {
@@ -131,8 +157,9 @@ bool GetMyChildProjects(Conn& conn, int userId, const AddProjectNode& add) {
                            "ORDER BY l.pcode, a.pid",
                            {userId}, 4);
     if (!rows) return false;
-    for (const auto& r : *rows)
-        WalkProjectAncestors(conn, userId, {trimmedName(r[1]), IntOf(r[0]), IntOf(r[3]), IntOf(r[2])}, add);
+    LevelTree t;
+    if (!rows->empty() && !readLevelTree(conn, userId, t)) return false;
+    for (const auto& r : *rows) walkAncestors(t, {trimmedName(r[1]), IntOf(r[0]), IntOf(r[3]), IntOf(r[2])}, add);
     return true;
 }
 

@@ -251,19 +251,6 @@ std::optional<std::string> binaryNumeric(const char* s, size_t len) {
     return out;
 }
 
-// A count of days since 2000-01-01 to the civil date.
-void civilFromDays(int64_t days, int& y, int& m, int& d) {
-    int64_t z = days + 10957 + 719468;  // 1970-01-01 is day 10957 before 2000-01-01
-    const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-    const int64_t doe = z - era * 146097;
-    const int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-    const int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-    const int64_t mp = (5 * doy + 2) / 153;
-    d = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
-    m = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
-    y = static_cast<int>(yoe + era * 400 + (m <= 2 ? 1 : 0));
-}
-
 bool readInt(std::string_view s, int& pos, int digits, int& value) {
     value = 0;
     for (int i = 0; i < digits; ++i, ++pos) {
@@ -1286,7 +1273,7 @@ private:
                 const int64_t days = oid == kDate ? v : (v >= 0 ? v / perDay : -((-v + perDay - 1) / perDay));
                 const int64_t micros = oid == kDate ? 0 : v - days * perDay;
                 win::DateTime t;
-                civilFromDays(days, t.year, t.month, t.day);
+                win::CivilFromDays(days + 10957, t.year, t.month, t.day);  // 1970-01-01 is 10957 days before 2000
                 t.hour = static_cast<int>(micros / 3600000000);
                 t.minute = static_cast<int>(micros / 60000000 % 60);
                 t.second = static_cast<int>(micros / 1000000 % 60);

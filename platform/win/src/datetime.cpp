@@ -91,6 +91,8 @@ struct Scanner {
 
 }  // namespace
 
+void CivilFromDays(int64_t days, int& year, int& month, int& day) { civilFromDays(days, year, month, day); }
+
 DateTime DateTime::Now() {
     timespec ts{};
     ::clock_gettime(CLOCK_REALTIME, &ts);

@@ -37,4 +37,7 @@ struct DateTime {
     friend auto operator<=>(const DateTime&, const DateTime&) = default;
 };
 
+// The proleptic Gregorian date of a count of days since 1970-01-01.
+void CivilFromDays(int64_t days, int& year, int& month, int& day);
+
 }  // namespace win

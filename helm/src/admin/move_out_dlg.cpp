@@ -41,12 +41,17 @@ void CMoveOutDlg::CreateControls() {
 }
 
 bool CMoveOutDlg::OnInitDialog() {
+    // Reads that meet the catalog gone end the dialog before it shows.
+    const uint64_t openMark = helm::FailureMark();
     Dialog::OnInitDialog();
     m_progress->ShowWindow(ui::SW_HIDE);
     CheckDlgButton(IDC_BACKUP_ONLY, 1);
     // A run killed or failed on its way is finished or taken back first.
-    for (const std::string& text : helm::SettleUnfinishedRuns()) MessageBox(text, "", ui::MB_OK);
+    const std::vector<std::string> settled = helm::SettleUnfinishedRuns();
+    if (helm::EndedByLostCatalog(*this, openMark)) return false;
+    for (const std::string& text : settled) MessageBox(text, "", ui::MB_OK);
     FillTree();
+    if (helm::EndedByLostCatalog(*this, openMark)) return false;
     return true;
 }
 

@@ -309,8 +309,9 @@ TEST_P(ServerRestartTest, AManagementDialogOnAStoppedServerSaysSoAndDoesNotOpen)
     EXPECT_EQ(opened, std::vector<std::string>{});
 }
 
-// The logs, the options and the commands over the whole catalog, with the
-// server stopped: each says so once and opens nothing empty; the drawing
+// The logs, the options, the statistics, the export and the commands over
+// the whole catalog, with the server stopped: each says so once and opens
+// nothing empty; the drawing
 // types stay in the menu, as the setting was not read; the options sheet
 // that meets the outage as it saves keeps what was typed, and stores it once
 // the server is back.
@@ -330,7 +331,8 @@ TEST_P(ServerRestartTest, TheLogsAndTheOptionsOnAStoppedServerSaySoAndKeepWhatWa
     });
     ASSERT_TRUE(server("pause"));
     for (int command : {helmapp::ID_SYSTEM_LOG, helmapp::ID_BORROW_LOG, helmapp::ID_SYSTEM_OPTION,
-                        helmapp::ID_MOVE_OUT}) {
+                        helmapp::ID_MOVE_OUT, helmapp::ID_PROJECT_IMPORT, helmapp::ID_OUTPUT_STAT,
+                        helmapp::ID_PLOT_STAT, helmapp::ID_DRAWING_EXPORT}) {
         SCOPED_TRACE(command);
         driver_->ClearMessages();
         driver_->Answer(ui::IDOK);

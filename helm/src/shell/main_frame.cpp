@@ -275,7 +275,12 @@ void CMainFrame::mapCommands() {
 // The menu's rule alone would let a stale menu or a shortcut through: the
 // command checks the right itself.
 void CMainFrame::OnDrawingExport() {
-    if (helm::checkUserRight(g_sysSettings.m_nUserId, rights::kDrawingExport) < 1) return;
+    const uint64_t mark = helm::FailureMark();
+    if (helm::checkUserRight(g_sysSettings.m_nUserId, rights::kDrawingExport) < 1) {
+        // A right that could not be read for the lost catalog is told.
+        helm::ToldCatalogLost(mark);
+        return;
+    }
     CDrawingExportDlg dlg;
     dlg.DoModal();
 }

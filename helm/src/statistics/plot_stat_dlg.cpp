@@ -76,6 +76,8 @@ void CPlotStatDlg::CreateControls() {
 }
 
 bool CPlotStatDlg::OnInitDialog() {
+    // Reads that meet the catalog gone end the dialog before it shows.
+    const uint64_t openMark = helm::FailureMark();
     Dialog::OnInitDialog();
     auto* kind = Item<ui::ComboBox>(IDC_KIND);
     for (const char* k : {"按项目进行统计", "按专业进行统计", "按部门进行统计", "按人员进行统计"}) kind->AddString(k);
@@ -84,6 +86,7 @@ bool CPlotStatDlg::OnInitDialog() {
     Item<ui::DateTimeCtrl>(IDC_FROM)->SetTime(win::DateTime::FromOle(now.ToOle() - 90.0));
     Item<ui::DateTimeCtrl>(IDC_TO)->SetTime(now);
     OnKindChanged();
+    if (helm::EndedByLostCatalog(*this, openMark)) return false;
     return true;
 }
 

@@ -21,6 +21,8 @@
 #include "shell/resource.h"
 #include "testing/system_catalog.h"
 #include "tree_fixture.h"
+#include "ui/list_ctrl.h"
+#include "ui/property_sheet.h"
 #include "ui/tree_ctrl.h"
 
 namespace ht {
@@ -304,6 +306,79 @@ TEST_P(ServerRestartTest, AManagementDialogOnAStoppedServerSaysSoAndDoesNotOpen)
     processEvents();
     EXPECT_TRUE(shown);
     EXPECT_EQ(driver_->MessageTexts(), Texts{});
+    EXPECT_EQ(opened, std::vector<std::string>{});
+}
+
+// The logs, the options, the statistics, the export and the commands over
+// the whole catalog, with the server stopped: each says so once and opens
+// nothing empty; the drawing
+// types stay in the menu, as the setting was not read; the options sheet
+// that meets the outage as it saves keeps what was typed, and stores it once
+// the server is back.
+TEST_P(ServerRestartTest, TheLogsAndTheOptionsOnAStoppedServerSaySoAndKeepWhatWasTyped) {
+    exec("INSERT INTO zunro_log (id, operator_name, operate, type) VALUES (1, 'u', 'x', 0), (2, 'u', 'y', 2)");
+    exec("UPDATE setupdesk SET zusys_value = '1' WHERE zusys_name = 'AuditCenter'");
+    setSetting("ShowPaperSype", "1");
+    setSetting("Task Notify Freq", "50");
+    startAs(1);
+    helmapp::CMainFrame& f = frame();
+    f.UpdateCommandUI();
+    ASSERT_TRUE(f.GetMenu().Contains(helmapp::ID_DRAWING_TYPE));
+    std::vector<std::string> opened;
+    driver_->OnUnhandledDialog([&](ui::Dialog& dlg) {
+        opened.push_back(dlg.className());
+        dlg.EndDialog(ui::IDCANCEL);
+    });
+    ASSERT_TRUE(server("pause"));
+    for (int command : {helmapp::ID_SYSTEM_LOG, helmapp::ID_BORROW_LOG, helmapp::ID_SYSTEM_OPTION,
+                        helmapp::ID_MOVE_OUT, helmapp::ID_PROJECT_IMPORT, helmapp::ID_OUTPUT_STAT,
+                        helmapp::ID_PLOT_STAT, helmapp::ID_DRAWING_EXPORT}) {
+        SCOPED_TRACE(command);
+        driver_->ClearMessages();
+        driver_->Answer(ui::IDOK);
+        EXPECT_TRUE(f.UserCommand(command));
+        processEvents();
+        EXPECT_EQ(driver_->MessageTexts(), Texts{helm::kCatalogUnreachable});
+    }
+    EXPECT_EQ(opened, std::vector<std::string>{});
+    f.UpdateCommandUI();
+    processEvents();
+    EXPECT_TRUE(f.GetMenu().Contains(helmapp::ID_DRAWING_TYPE));
+    ASSERT_TRUE(server("resume"));
+
+    driver_->ClearMessages();
+    bool shown = false;
+    driver_->QueueDialog("CSysLogDlg", [&](ui::Dialog& d) {
+        shown = d.Item<ui::ListCtrl>(1039)->GetItemCount() == 1;
+        d.EndDialog(ui::IDOK);
+    });
+    EXPECT_TRUE(f.UserCommand(helmapp::ID_BORROW_LOG));
+    EXPECT_TRUE(shown);
+    f.UpdateCommandUI();
+    EXPECT_TRUE(f.GetMenu().Contains(helmapp::ID_DRAWING_TYPE));
+
+    bool kept = false;
+    driver_->QueueDialog("CPropSheetOption", [&](ui::Dialog& sheet) {
+        auto& page = *static_cast<ui::PropertySheet&>(sheet).GetPage(0);
+        page.SetDlgItemText(1064, "120");
+        ASSERT_TRUE(server("pause"));
+        driver_->ClearMessages();
+        driver_->Answer(ui::IDOK);
+        sheet.PressButton(ui::IDOK);
+        processEvents();
+        EXPECT_EQ(driver_->MessageTexts(), Texts{helm::kCatalogUnreachable});
+        EXPECT_FALSE(sheet.isEnded());
+        kept = page.GetDlgItemText(1064) == "120";
+        ASSERT_TRUE(server("resume"));
+        // The user's next click, as a person makes it.
+        adodb::BeginUserAction();
+        driver_->ClearMessages();
+        sheet.PressButton(ui::IDOK);
+        EXPECT_TRUE(sheet.isEnded()) << ::testing::PrintToString(driver_->MessageTexts());
+    });
+    EXPECT_TRUE(f.UserCommand(helmapp::ID_SYSTEM_OPTION));
+    EXPECT_TRUE(kept);
+    EXPECT_EQ(column("SELECT zusys_value FROM setupdesk WHERE zusys_name = 'Task Notify Freq'"), Texts{"120"});
     EXPECT_EQ(opened, std::vector<std::string>{});
 }
 

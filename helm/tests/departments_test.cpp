@@ -4,11 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QLineEdit>
 
 #include <string>
 #include <vector>
 
 #include "people/department_dlg.h"
+#include "admin/catalog_reach.h"
 #include "people/departments.h"
 #include "shell/resource.h"
 #include "shell_fixture.h"
@@ -44,6 +46,13 @@ protected:
         std::vector<std::string> names;
         for (ui::HTREEITEM c = t.GetChildItem(h); c; c = t.GetNextSiblingItem(c)) names.push_back(t.GetItemText(c));
         return names;
+    }
+    // 新增 under the named department: the new item, its editor open.
+    static ui::HTREEITEM addUnder(ui::Dialog& d, ui::TreeCtrl& t, const std::string& parent) {
+        t.SelectItem(find(t, parent));
+        EXPECT_TRUE(d.PressButton(CDepartmentDlg::IDC_ADD));
+        EXPECT_TRUE(t.IsEditing());
+        return t.GetSelectedItem();
     }
     std::string parentOf(const std::string& name) {
         const auto v = column("SELECT pid FROM department WHERE name = ?", {name});
@@ -130,10 +139,7 @@ TEST_P(DepartmentsTest, ARefusedNameKeepsTheEditorOpenOnTheItem) {
     startAs(kDepartmentsBoss);
     withDialog(helmapp::ID_DEPARTMENT, "CDepartmentDlg", [&](ui::Dialog& d) {
         auto& t = *d.Item<ui::TreeCtrl>(CDepartmentDlg::IDC_TREE);
-        t.SelectItem(find(t, "一所"));
-        ASSERT_TRUE(d.PressButton(CDepartmentDlg::IDC_ADD));
-        ui::HTREEITEM added = t.GetSelectedItem();
-        ASSERT_TRUE(t.IsEditing());
+        ui::HTREEITEM added = addUnder(d, t, "一所");
         for (const char* refused : {"结构室", ""}) {
             SCOPED_TRACE(refused);
             driver_->Answer(ui::IDOK);
@@ -212,6 +218,75 @@ TEST_P(DepartmentsTest, TheDeleteChecksAgainWhenItRunsAndRightsDisableTheButtons
     withDialog(helmapp::ID_DEPARTMENT, "CDepartmentDlg", [&](ui::Dialog& d) {
         for (int id : {CDepartmentDlg::IDC_ADD, CDepartmentDlg::IDC_DELETE, CDepartmentDlg::IDC_RENAME})
             EXPECT_FALSE(d.PressButton(id)) << id;
+    });
+}
+
+// Escape in the name editor gives the edit up: nothing is said or stored,
+// the label keeps its name, and the dialog goes on.
+TEST_P(DepartmentsTest, EscapeInTheNameEditorKeepsTheNameAndSaysNothing) {
+    startAs(kDepartmentsBoss);
+    withDialog(helmapp::ID_DEPARTMENT, "CDepartmentDlg", [&](ui::Dialog& d) {
+        auto& t = *d.Item<ui::TreeCtrl>(CDepartmentDlg::IDC_TREE);
+        driver_->ClearMessages();
+        ui::HTREEITEM architecture = find(t, "建筑室");
+        t.SelectItem(architecture);
+        ASSERT_TRUE(d.PressButton(CDepartmentDlg::IDC_RENAME));
+        ASSERT_TRUE(t.IsEditing());
+        ASSERT_TRUE(t.UserEditLabel(architecture, "", true));
+        ui::HTREEITEM added = addUnder(d, t, "一所");
+        ASSERT_TRUE(t.UserEditLabel(added, "结构", true));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(driver_->MessageTexts(), std::vector<std::string>{});
+        EXPECT_FALSE(t.IsEditing());
+        EXPECT_EQ(t.GetItemText(architecture), "建筑室");
+        EXPECT_EQ(t.GetItemText(added), CDepartmentDlg::kNewText);
+        EXPECT_EQ(t.GetItemData(added), 0);
+        EXPECT_EQ(column("SELECT name FROM department ORDER BY id"),
+                  (std::vector<std::string>{"孤儿", "结构室", "二所", "建筑室", "一所"}));
+        // The dialog goes on: the next rename is stored.
+        t.SelectItem(architecture);
+        ASSERT_TRUE(d.PressButton(CDepartmentDlg::IDC_RENAME));
+        ASSERT_TRUE(t.UserEditLabel(architecture, "建筑一室"));
+        EXPECT_EQ(column("SELECT name FROM department WHERE id = 8"), std::vector<std::string>{"建筑一室"});
+        EXPECT_TRUE(driver_->Faults().empty());
+    });
+}
+
+// A refused name stays on the label and in the editor that comes back, and
+// a rename refused over another workstation's rename keeps the typed name
+// while the other's stays stored.
+TEST_P(DepartmentsTest, ARefusedNameStaysOnTheLabelToCorrect) {
+    startAs(kDepartmentsBoss);
+    withDialog(helmapp::ID_DEPARTMENT, "CDepartmentDlg", [&](ui::Dialog& d) {
+        auto& t = *d.Item<ui::TreeCtrl>(CDepartmentDlg::IDC_TREE);
+        ui::HTREEITEM added = addUnder(d, t, "一所");
+        driver_->Answer(ui::IDOK);
+        ASSERT_TRUE(t.UserEditLabel(added, "结构室"));
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(t.IsEditing());
+        EXPECT_EQ(t.GetItemText(added), "结构室");
+        auto* editor = t.widget()->findChild<QLineEdit*>();
+        ASSERT_NE(editor, nullptr);
+        EXPECT_EQ(editor->text().toStdString(), "结构室");
+        ASSERT_TRUE(t.UserEditLabel(added, "结构二室"));
+        EXPECT_EQ(parentOf("结构二室"), "9");
+
+        exec("UPDATE department SET name = '建筑部' WHERE id = 8");
+        ui::HTREEITEM architecture = find(t, "建筑室");
+        t.SelectItem(architecture);
+        driver_->ClearMessages();
+        driver_->Answer(ui::IDOK);
+        ASSERT_TRUE(d.PressButton(CDepartmentDlg::IDC_RENAME));
+        ASSERT_TRUE(t.UserEditLabel(architecture, "建筑设计室"));
+        EXPECT_EQ(driver_->MessageTexts(), std::vector<std::string>{helm::kRecordChanged});
+        EXPECT_EQ(t.GetItemText(architecture), "建筑设计室");
+        EXPECT_EQ(column("SELECT name FROM department WHERE id = 8"), std::vector<std::string>{"建筑部"});
+        // Tried again from the same dialog: refused again, the other's name stays.
+        driver_->Answer(ui::IDOK);
+        ASSERT_TRUE(d.PressButton(CDepartmentDlg::IDC_RENAME));
+        ASSERT_TRUE(t.UserEditLabel(architecture, "建筑设计室"));
+        EXPECT_EQ(driver_->MessageTexts().size(), 2u);
+        EXPECT_EQ(column("SELECT name FROM department WHERE id = 8"), std::vector<std::string>{"建筑部"});
     });
 }
 

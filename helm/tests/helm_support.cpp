@@ -3,6 +3,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -135,6 +136,16 @@ int PdfPages(const std::string& pdf) {
 std::string PdfText(const std::string& pdf, int page) {
     const std::string range = page > 0 ? " -f " + std::to_string(page) + " -l " + std::to_string(page) : "";
     return CommandOutput("pdftotext -layout" + range + " '" + pdf + "' -");
+}
+
+std::vector<double> PdfWordHeights(const std::string& pdf) {
+    const std::string html = CommandOutput("pdftotext -bbox '" + pdf + "' -");
+    const std::regex word("<word xMin=\"[0-9.]+\" yMin=\"([0-9.]+)\" xMax=\"[0-9.]+\" yMax=\"([0-9.]+)\">");
+    std::vector<double> heights;
+    for (auto it = std::sregex_iterator(html.begin(), html.end(), word); it != std::sregex_iterator(); ++it)
+        heights.push_back(std::stod((*it)[2]) - std::stod((*it)[1]));
+    std::sort(heights.begin(), heights.end());
+    return heights;
 }
 
 std::vector<unsigned char> DrawingBytes(int seed, size_t n) {

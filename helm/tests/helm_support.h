@@ -97,5 +97,8 @@ std::string CommandOutput(const std::string& cmd);
 int PdfPages(const std::string& pdf);
 // The text of a PDF file, or of one page (pdftotext -layout).
 std::string PdfText(const std::string& pdf, int page = 0);
+// The heights in points of the words of a PDF file, smallest first (the word
+// boxes of pdftotext -bbox: a font's size from its ascent to its descent).
+std::vector<double> PdfWordHeights(const std::string& pdf);
 
 }  // namespace ht

@@ -139,6 +139,43 @@ TEST_P(HelmdeskRunTest, PreviewAndPrintTheProjectInformation) {
     EXPECT_TRUE(program_.Running());
 }
 
+// Escape in the department editor, of a rename and of a new department, as a
+// person presses it: the edit is given up without a word, the name stays, and
+// the program goes on (the dialog opens again and stores a rename).
+TEST_P(HelmdeskRunTest, EscapeInTheDepartmentEditorKeepsTheNameAndTheProgramGoesOn) {
+    exec("DELETE FROM department");
+    exec("INSERT INTO department (id, name, pid) VALUES (5, 'One', -1)");
+    ASSERT_TRUE(startAsAdmin());
+    // 系统管理(&F) / 部门管理(&D): the tree has the keyboard, the root selected.
+    ASSERT_TRUE(display_->Keys({"alt+f", "d"}));
+    ASSERT_TRUE(window("部门管理"));
+    // Down to One; 修改 is the third button after the tree; a name typed, then Escape.
+    ASSERT_TRUE(display_->Keys({"Down", "Tab", "Tab", "Tab", "space"}));
+    ASSERT_TRUE(display_->Type("Two"));
+    ASSERT_TRUE(display_->Keys({"Escape"}));
+    // The tree has the keyboard again: 新增 under One, its editor given up
+    // at once; the new item stays unstored.
+    ASSERT_TRUE(display_->Keys({"Tab", "space"}));
+    ASSERT_TRUE(display_->Keys({"Escape"}));
+    settledPicture("department_escape");
+    EXPECT_TRUE(program_.Running()) << zt::ReadFile(log_);
+    EXPECT_EQ(column("SELECT name FROM department ORDER BY id"), std::vector<std::string>{"One"});
+
+    // The dialog closes and opens again; a rename of One is stored.
+    ASSERT_TRUE(window("部门管理"));
+    ASSERT_TRUE(display_->Keys({"Escape"}));
+    ASSERT_TRUE(zt::PollUntil([&] { return display_->FindWindow("部门管理") == 0 || !program_.Running(); }, kWindowWait));
+    ASSERT_TRUE(window("Zunro管理工具"));
+    ASSERT_TRUE(display_->Keys({"alt+f", "d"}));
+    ASSERT_TRUE(window("部门管理"));
+    ASSERT_TRUE(display_->Keys({"Down", "Tab", "Tab", "Tab", "space"}));
+    ASSERT_TRUE(display_->Keys({"ctrl+a"}));
+    ASSERT_TRUE(display_->Type("Two"));
+    ASSERT_TRUE(display_->Keys({"Return"}));
+    EXPECT_TRUE(rowsAppear("department", "id = 5 AND name = 'Two'", 1)) << zt::ReadFile(log_);
+    EXPECT_TRUE(program_.Running());
+}
+
 ZT_INSTANTIATE_ENGINES(HelmdeskRunTest);
 
 }  // namespace

@@ -8,11 +8,14 @@
 
 #include <stdexcept>
 
+#include "admin/db_connection.h"
 #include "admin/system_settings.h"
 #include "dbops/settings/registry.h"
 #include "dbops/users/login.h"
 #include "shell/helm_app.h"
 #include "shell/main_frame.h"
+#include "testing/child_process.h"
+#include "testing/fixtures.h"
 
 namespace ht {
 
@@ -108,6 +111,28 @@ void ShellTest::withDialog(int command, const std::string& cls, const std::funct
     ASSERT_TRUE(helmapp::theApp.GetMainFrame()->UserCommand(command));
     ASSERT_TRUE(ran) << cls;
     for (const auto& f : driver_->Faults()) ADD_FAILURE() << f;
+}
+
+void RunOtherWorkstation(const std::string& test, const std::string& variable, const std::string& road) {
+    zt::TempDir own("zunro-ws");
+    const std::string log = own.file("workstation.log");
+    zt::ChildProcess ws;
+    ASSERT_TRUE(ws.Start({"/proc/self/exe", "--gtest_filter=" + test, "--gtest_also_run_disabled_tests"},
+                         {variable + "=" + road, "ZUNRO_REGISTRY_DIR=" + own.file("registry"),
+                          "ZUNRO_TEMP_DIR=" + own.file("temp")},
+                         log));
+    ASSERT_TRUE(ws.Wait(120000));
+    EXPECT_EQ(ws.ExitCode(), 0) << zt::ReadFile(log);
+}
+
+bool StartOtherWorkstation() {
+    return helm::g_dbConnection.Create() && dbops::WriteUID(1) == 1 && helmapp::theApp.InitInstance();
+}
+
+void EndOtherWorkstation(const std::vector<std::string>& faults) {
+    for (const auto& f : faults) ADD_FAILURE() << f;
+    helmapp::theApp.ExitInstance();
+    helm::g_dbConnection.Destroy();
 }
 
 }  // namespace ht

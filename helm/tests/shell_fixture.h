@@ -42,4 +42,14 @@ protected:
     bool saveMainWindowPicture(const std::string& name);
 };
 
+// Another workstation: this test program run again, as a process of its
+// own on the test's catalog with a registry and temp folder of its own, for
+// the one (disabled) test named, which reads its road from the variable. The
+// calling test fails unless that process ends with 0.
+void RunOtherWorkstation(const std::string& test, const std::string& variable, const std::string& road);
+// In that process: the program started as the system manager; ended, with
+// the driver's faults reported.
+bool StartOtherWorkstation();
+void EndOtherWorkstation(const std::vector<std::string>& faults);
+
 }  // namespace ht

@@ -407,6 +407,11 @@ TEST_P(StatisticsTest, OutputRegisterKeepsHandEntriesBetweenUses) {
                     EXPECT_NE(paper.find(text), std::string::npos) << row << "," << col << " " << text;
                 }
             EXPECT_GT(cells, 40);
+            // Turned, or over pages side by side: no text below six points,
+            // measured against the title's twelve, the largest text of a page.
+            const std::vector<double> heights = PdfWordHeights(file("register.pdf"));
+            ASSERT_FALSE(heights.empty());
+            EXPECT_GE(heights.front() / heights.back() * 12, 5.99);
             SaveDialogPicture(r, "stat_output_register", GetParam(), 1100, 560);
             r.PressEscape();
         });

@@ -58,9 +58,7 @@ TEST(DISABLED_OtherWorkstation, SavesWhatItIsTold) {
     std::string what, key, text;
     in >> what >> key >> text;
     ui::TestDriver driver;
-    ASSERT_TRUE(helm::g_dbConnection.Create());
-    ASSERT_EQ(dbops::WriteUID(1), 1);
-    ASSERT_TRUE(helmapp::theApp.InitInstance());
+    ASSERT_TRUE(StartOtherWorkstation());
     auto& frame = *helmapp::theApp.GetMainFrame();
     bool saved = false;
     if (what == "project") {
@@ -90,10 +88,8 @@ TEST(DISABLED_OtherWorkstation, SavesWhatItIsTold) {
         ASSERT_TRUE(frame.UserCommand(helmapp::ID_USER_MANAGE));
     }
     EXPECT_TRUE(saved);
-    for (const auto& f : driver.Faults()) ADD_FAILURE() << f;
     EXPECT_TRUE(driver.MessageTexts().size() <= 1) << driver.MessageTexts().back();
-    helmapp::theApp.ExitInstance();
-    helm::g_dbConnection.Destroy();
+    EndOtherWorkstation(driver.Faults());
 }
 
 class TwoWorkstationsTest : public TreeTest {
@@ -118,17 +114,8 @@ protected:
     }
 
     // The other workstation's road, run to its end in a process of its own.
-    void otherWorkstation(const std::string& road) {
-        zt::TempDir own("zunro-ws");
-        const std::string log = own.file("workstation.log");
-        zt::ChildProcess ws;
-        ASSERT_TRUE(ws.Start({"/proc/self/exe", "--gtest_filter=DISABLED_OtherWorkstation.SavesWhatItIsTold",
-                              "--gtest_also_run_disabled_tests"},
-                             {std::string(kRoadVariable) + "=" + road, "ZUNRO_REGISTRY_DIR=" + own.file("registry"),
-                              "ZUNRO_TEMP_DIR=" + own.file("temp")},
-                             log));
-        ASSERT_TRUE(ws.Wait(120000));
-        EXPECT_EQ(ws.ExitCode(), 0) << zt::ReadFile(log);
+    static void otherWorkstation(const std::string& road) {
+        RunOtherWorkstation("DISABLED_OtherWorkstation.SavesWhatItIsTold", kRoadVariable, road);
     }
 
     int builderAid_ = 0;  // the title-block attribute of the builder unit

@@ -41,16 +41,19 @@ void CMoveOutDlg::CreateControls() {
 }
 
 bool CMoveOutDlg::OnInitDialog() {
+    // Reads that meet the catalog gone end the dialog before it shows.
+    const uint64_t openMark = helm::FailureMark();
     Dialog::OnInitDialog();
     m_progress->ShowWindow(ui::SW_HIDE);
     CheckDlgButton(IDC_BACKUP_ONLY, 1);
     // A run killed or failed on its way is finished or taken back first.
-    for (const std::string& text : helm::SettleUnfinishedRuns([this](const std::string& question) {
-             return MessageBox(question, "已完成项目的移出", ui::MB_YESNO | ui::MB_ICONQUESTION | ui::MB_DEFBUTTON2) ==
-                    ui::IDYES;
-         }))
-        MessageBox(text, "", ui::MB_OK);
+    const std::vector<std::string> settled = helm::SettleUnfinishedRuns([this](const std::string& question) {
+        return MessageBox(question, "已完成项目的移出", ui::MB_YESNO | ui::MB_ICONQUESTION | ui::MB_DEFBUTTON2) == ui::IDYES;
+    });
+    if (helm::EndedByLostCatalog(*this, openMark)) return false;
+    for (const std::string& text : settled) MessageBox(text, "", ui::MB_OK);
     FillTree();
+    if (helm::EndedByLostCatalog(*this, openMark)) return false;
     return true;
 }
 

@@ -3,6 +3,7 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 
+#include "admin/catalog_reach.h"
 #include "admin/system_settings.h"
 #include "people/rights.h"
 #include "ui/controls.h"
@@ -16,6 +17,8 @@ enum : int {
     IDC_NO_LOG = 1047, IDC_LOG_DAYS = 1052, IDC_LOG_SPIN = 1051, IDC_CLEANUP = 1065, IDC_CLEANUP_SPIN = 1063,
     IDC_CLEAR_LOG = 1044, IDC_DEFAULTS = 1053,
 };
+constexpr const char* kOptionsCaption = "系统配置";
+constexpr const char* kOptionsSaveFailed = "保存失败!";
 
 }  // namespace
 
@@ -74,6 +77,16 @@ bool CPropOption::OnInitDialog() {
     Item<ui::SpinButtonCtrl>(IDC_NOTIFY_SPIN)->SetRange(30, 300);
     Item<ui::SpinButtonCtrl>(IDC_LOG_SPIN)->SetRange(1, 360);
     Item<ui::SpinButtonCtrl>(IDC_CLEANUP_SPIN)->SetRange(0, 360);
+    // The settings as stored now, not as they were at the login: a save
+    // writes what the user changed from these, so another workstation's
+    // save since the login is kept.
+    m_bRead = g_sysSettings.ReadOptions(m_read, m_loaded);
+    if (m_bRead) {
+        g_sysSettings.m_nLogMaxSize = m_read.logMaxSize;
+        g_sysSettings.m_nLogResponse = m_read.logResponse;
+        g_sysSettings.m_nTaskNotifyFreq = m_read.taskNotifyFreq;
+        g_sysSettings.m_nCleanUpPeriod = m_read.cleanUpPeriod;
+    }
     m_nLogMaxSize = g_sysSettings.m_nLogMaxSize;
     m_nLogResponse = g_sysSettings.m_nLogResponse;
     m_nTaskNotifyFreq = std::max(30, g_sysSettings.m_nTaskNotifyFreq);
@@ -113,17 +126,38 @@ void CPropOption::OnClearLog() {
 }
 
 bool CPropOption::OnApply() {
-    g_sysSettings.m_nLogMaxSize = m_nLogMaxSize;
-    g_sysSettings.m_nLogResponse = m_nLogResponse;
-    g_sysSettings.m_nTaskNotifyFreq = m_nTaskNotifyFreq;
-    g_sysSettings.m_nCleanUpPeriod = m_nCleanUpPeriod;
-    g_sysSettings.SaveConfig();
-    return PropertyPage::OnApply();
+    const helm::OptionValues typed{m_nLogMaxSize, m_nLogResponse, m_nTaskNotifyFreq, m_nCleanUpPeriod};
+    // A refused or failed save keeps the sheet open on what was typed; a lost
+    // catalog is told by the watch.
+    const uint64_t mark = helm::FailureMark();
+    switch (g_sysSettings.SaveOptions(typed, m_read, m_loaded)) {
+    case dbops::RowCheck::Unchanged: return PropertyPage::OnApply();
+    case dbops::RowCheck::Changed:
+        MessageBox(helm::kRecordChanged, kOptionsCaption, ui::MB_OK | ui::MB_ICONEXCLAMATION);
+        return false;
+    case dbops::RowCheck::Failed: break;
+    }
+    if (!helm::ToldCatalogLost(mark)) helm::TellWriteFailure(this, kOptionsSaveFailed, kOptionsCaption, ui::MB_OK | ui::MB_ICONERROR);
+    return false;
 }
 
 CPropSheetOption::CPropSheetOption(std::string title, ui::Wnd* parent, int startPage)
     : PropertySheet("CPropSheetOption", std::move(title), parent, startPage) {
     AddPage(&m_page);
+}
+
+bool CPropSheetOption::OnInitDialog() {
+    // The page reads the settings as it opens: without them the sheet does
+    // not open on values that would pass for the stored ones.
+    const uint64_t openMark = helm::FailureMark();
+    PropertySheet::OnInitDialog();
+    if (helm::EndedByLostCatalog(*this, openMark)) return false;
+    if (!m_page.HasRead()) {
+        helm::ReadRefusedSince(openMark);
+        EndDialog(ui::IDCANCEL);
+        return false;
+    }
+    return true;
 }
 
 }  // namespace helmapp

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "admin/catalog_reach.h"
 #include "admin/catalogs.h"
 #include "admin/project_move.h"
 #include "controls/picker_layout.h"
@@ -38,17 +39,21 @@ void CProjectImportDlg::CreateControls() {
 }
 
 bool CProjectImportDlg::OnInitDialog() {
+    // Reads that meet the catalog gone end the dialog before it shows.
+    const uint64_t openMark = helm::FailureMark();
     Dialog::OnInitDialog();
     m_progress->ShowWindow(ui::SW_HIDE);
     m_list->ResetContent();
     // A run killed or failed on its way is finished or taken back first.
-    for (const std::string& text : helm::SettleUnfinishedRuns([this](const std::string& question) {
-             return MessageBox(question, "项目导入", ui::MB_YESNO | ui::MB_ICONQUESTION | ui::MB_DEFBUTTON2) == ui::IDYES;
-         }))
-        MessageBox(text, "", ui::MB_OK);
+    const std::vector<std::string> settled = helm::SettleUnfinishedRuns([this](const std::string& question) {
+        return MessageBox(question, "项目导入", ui::MB_YESNO | ui::MB_ICONQUESTION | ui::MB_DEFBUTTON2) == ui::IDYES;
+    });
+    if (helm::EndedByLostCatalog(*this, openMark)) return false;
+    for (const std::string& text : settled) MessageBox(text, "", ui::MB_OK);
     helm::MainServer server;
     std::vector<std::string> names;
     if (!helm::ReadMainServer(server) || !helm::ListCatalogs(server, names)) {
+        if (helm::EndedByLostCatalog(*this, openMark)) return false;
         MessageBox("Connecting to server fail or server doesn't exist!", "", ui::MB_OK);
         return true;
     }

@@ -53,6 +53,9 @@ void CSysLogDlg::CreateControls() {
 }
 
 bool CSysLogDlg::OnInitDialog() {
+    // Reads that meet the catalog gone end the dialog before it shows, rather
+    // than open on an empty log.
+    const uint64_t openMark = helm::FailureMark();
     Dialog::OnInitDialog();
     const int right = m_bProjectLog  ? helm::rights::kProjectLogDelete
                       : m_bBorrowLog ? helm::rights::kBorrowLogDelete
@@ -68,6 +71,7 @@ bool CSysLogDlg::OnInitDialog() {
     m_list->InsertColumn(3, "标志", ui::LVCFMT_CENTER, 50);
     m_list->SetExtendedStyle(ui::LVS_EX_FULLROWSELECT | ui::LVS_EX_GRIDLINES);
     Fill();
+    if (helm::EndedByLostCatalog(*this, openMark)) return false;
     return true;
 }
 

@@ -175,6 +175,62 @@ void CSystemSettings::SaveConfig() {
     WriteSetupdeskLong(kCleanUpPeriod, m_nCleanUpPeriod);
 }
 
+namespace {
+
+const char* const kOptionNames[] = {settings::kLogMaxSize, settings::kLogResponse, settings::kTaskNotifyFreq,
+                                    settings::kCleanUpPeriod};
+
+int* optionField(OptionValues& v, size_t i) {
+    int* fields[] = {&v.logMaxSize, &v.logResponse, &v.taskNotifyFreq, &v.cleanUpPeriod};
+    return fields[i];
+}
+
+}  // namespace
+
+bool CSystemSettings::ReadOptions(OptionValues& values, dbops::LoadedRecord& loaded) {
+    dbops::LoadedRecord reads;
+    for (const char* name : kOptionNames)
+        reads.push_back(dbops::RowsRead("SELECT zusys_value FROM setupdesk WHERE zusys_name = ?", {name}, 1));
+    dbops::Conn c = dbops::Conn::PerCall();
+    if (dbops::LoadRecord(c, reads) != 1) return false;
+    OptionValues read;
+    for (size_t i = 0; i < reads.size(); ++i)
+        if (!reads[i].rows.empty()) *optionField(read, i) = dbops::AtoiLike(reads[i].rows.front().front());
+    // As LoadConfig reads them.
+    if (read.logMaxSize == -1) read.logMaxSize = 30;
+    if (read.logResponse == -1) read.logResponse = 0;
+    if (read.cleanUpPeriod == -1) read.cleanUpPeriod = 30;
+    values = read;
+    loaded = std::move(reads);
+    return true;
+}
+
+dbops::RowCheck CSystemSettings::SaveOptions(const OptionValues& typed, OptionValues& shown,
+                                             dbops::LoadedRecord& loaded) {
+    OptionValues t = typed;
+    std::vector<size_t> changed;
+    dbops::LoadedRecord guarded;
+    for (size_t i = 0; i < std::size(kOptionNames) && i < loaded.size(); ++i)
+        if (*optionField(t, i) != *optionField(shown, i)) {
+            changed.push_back(i);
+            guarded.push_back(loaded[i]);
+        }
+    dbops::Conn c = dbops::Conn::PerCall();
+    const dbops::RowCheck held = dbops::WriteAndAdvance(c, guarded, [&](dbops::Conn& in) {
+        for (size_t i : changed)
+            if (!dbops::WriteSetupdeskLong(in, kOptionNames[i], *optionField(t, i))) return false;
+        return true;
+    });
+    if (held != dbops::RowCheck::Unchanged) return held;
+    for (size_t k = 0; k < changed.size(); ++k) loaded[changed[k]] = guarded[k];
+    shown = typed;
+    m_nLogMaxSize = typed.logMaxSize;
+    m_nLogResponse = typed.logResponse;
+    m_nTaskNotifyFreq = typed.taskNotifyFreq;
+    m_nCleanUpPeriod = typed.cleanUpPeriod;
+    return held;
+}
+
 // --- queries -----------------------------------------------------------------
 
 bool CSystemSettings::GetAFieldValue(const std::string& sql, std::vector<std::string>& values,

@@ -8,6 +8,7 @@
 #include <functional>
 
 #include "adodb/variant.h"
+#include "dbops/sql/row_guard.h"
 #include "win/datetime.h"
 
 namespace ui {
@@ -81,6 +82,16 @@ inline constexpr const char* kTaskNotifyFreq = "Task Notify Freq";
 inline constexpr const char* kCleanUpPeriod = "Clean Up Period";
 }  // namespace settings
 
+// The four settings of the options page, as LoadConfig takes them (a
+// setting without a row: 30, 0, -1 and 30).
+struct OptionValues {
+    int logMaxSize = 30;
+    int logResponse = 0;
+    int taskNotifyFreq = -1;
+    int cleanUpPeriod = 30;
+    bool operator==(const OptionValues&) const = default;
+};
+
 // Row types of the log.
 inline constexpr int kSysLog = 0;
 inline constexpr int kProjLog = 1;
@@ -104,6 +115,17 @@ public:
     bool WriteSetupdeskLong(const std::string& name, int value);
     void LoadConfig();
     void SaveConfig();
+    // The options page's settings as stored now, into values and into
+    // loaded (one snapshot per setting, in OptionValues' order); false when
+    // they cannot be read (values and loaded untouched).
+    bool ReadOptions(OptionValues& values, dbops::LoadedRecord& loaded);
+    // Writes the settings whose typed value differs from the one read, in
+    // one transaction that first checks those settings are still as read:
+    // Unchanged when stored (shown is then what was typed, loaded advanced,
+    // and the values are in force here), Changed when another workstation
+    // stored one of them meanwhile, Failed otherwise; nothing is written
+    // unless Unchanged.
+    dbops::RowCheck SaveOptions(const OptionValues& typed, OptionValues& shown, dbops::LoadedRecord& loaded);
 
     // Queries forwarded to g_dbConnection.
     bool GetAFieldValue(const std::string& sql, std::vector<std::string>& values,

@@ -78,6 +78,7 @@ int CDepartmentDlg::Message(const std::string& text, unsigned flags) { return Me
 void CDepartmentDlg::LoadDepartmentTree() {
     ui::TreeCtrl& t = *m_tree;
     t.DeleteAllItems();
+    m_storedNames.clear();
     ui::HTREEITEM root = t.InsertItem(kRootText);
     t.SetItemData(root, -1);
     t.SelectItem(root);
@@ -89,6 +90,7 @@ void CDepartmentDlg::LoadDepartmentTree() {
             if (!parent) continue;
             ui::HTREEITEM item = t.InsertItem(r.name, parent);
             t.SetItemData(item, r.id);
+            m_storedNames[r.id] = r.name;
             t.Expand(root, ui::TVE_EXPAND);
             t.Expand(item, ui::TVE_EXPAND);
         }
@@ -130,6 +132,8 @@ void CDepartmentDlg::OnRenameDepartment() {
 void CDepartmentDlg::OnEndLabelEdit(ui::NotifyInfo& info) {
     // The dialog sets the text itself once it is stored.
     info.result = 0;
+    // Escape gives the edit up: the label keeps its name, nothing is said.
+    if (info.cancelled) return;
     ui::TreeCtrl& t = *m_tree;
     // The item whose edit ended, which need not be the selected one any more.
     ui::HTREEITEM item = info.hItem ? info.hItem : t.GetSelectedItem();
@@ -142,18 +146,26 @@ void CDepartmentDlg::OnEndLabelEdit(ui::NotifyInfo& info) {
     }
     ui::HTREEITEM parentItem = t.GetParentItem(item);
     const int parentId = parentItem ? int(t.GetItemData(parentItem)) : 0;
+    const int id = int(t.GetItemData(item));
+    // A refused name stays on the label, so the user can correct it.
+    auto keepTyped = [&] { t.SetItemText(item, text); };
     // A department under one not yet stored would land at the top of the tree.
     if (parentId == 0) {
+        keepTyped();
         Message(kParentUnstored, ui::MB_OK | ui::MB_ICONEXCLAMATION);
         return;
     }
-    const int id = int(t.GetItemData(item));
-    // The item still shows the name it was loaded with.
-    const int result = helm::StoreDepartment(id, parentId, text, t.GetItemText(item));
+    const auto stored = m_storedNames.find(id);
+    const std::string loaded = stored == m_storedNames.end() ? t.GetItemText(item) : stored->second;
+    const int result = helm::StoreDepartment(id, parentId, text, loaded);
     if (result >= 1) {
         t.SetItemText(item, text);
         t.SetItemData(item, result);
-    } else if (result == -2) {
+        m_storedNames[result] = text;
+        return;
+    }
+    keepTyped();
+    if (result == -2) {
         Message(kSameName, ui::MB_OK | ui::MB_ICONEXCLAMATION);
         t.SelectItem(item);
         EditAgain(item);

@@ -1,5 +1,6 @@
 #pragma once
 // The department tree: departments added, renamed and deleted in place.
+#include <map>
 #include <string>
 
 #include "ui/dialog.h"
@@ -42,6 +43,10 @@ private:
     int Message(const std::string& text, unsigned flags);
 
     ui::TreeCtrl* m_tree = nullptr;
+    // Each stored department's name as last read or stored here, by id: the
+    // label may show a refused name the user typed, and a rename is checked
+    // against what was loaded.
+    std::map<int, std::string> m_storedNames;
 };
 
 }  // namespace helmapp

@@ -9,6 +9,7 @@
 #include <QStyle>
 #include <QVBoxLayout>
 
+#include "admin/catalog_reach.h"
 #include "admin/db_connection.h"
 #include "admin/system_settings.h"
 #include "controls/progress_wnd.h"
@@ -152,6 +153,8 @@ void CDrawingExportDlg::DoDataExchange(ui::DataExchange& dx) {
 }
 
 bool CDrawingExportDlg::OnInitDialog() {
+    // Reads that meet the catalog gone end the dialog before it shows.
+    const uint64_t openMark = helm::FailureMark();
     Dialog::OnInitDialog();
     auto& relation = *Item<ui::ComboBox>(IDC_RELATION);
     relation.ResetContent();
@@ -174,6 +177,7 @@ bool CDrawingExportDlg::OnInitDialog() {
     m_allSpecialties = true;
     UpdateData(false);
     for (int i = 0; i < m_specialties->GetItemCount(); ++i) m_specialties->SetCheck(i, true);
+    if (helm::EndedByLostCatalog(*this, openMark)) return false;
     return true;
 }
 

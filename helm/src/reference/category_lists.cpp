@@ -159,10 +159,20 @@ CategoryWrite RenameCategoryItem(const CategoryTables& t, int id, int category, 
     return rename(t, id, category < 0 ? 0 : category, name, shownName);
 }
 
-bool SetCategoryItemExtra(const CategoryTables& t, int id, int value) {
-    if (!t.itemExtra) return false;
+CategoryWrite SetCategoryItemExtra(const CategoryTables& t, int id, int value, int shownValue) {
+    if (!t.itemExtra) return CategoryWrite::Failed;
     Conn c = Conn::PerCall();
-    return c.ok() && stmt::Run(c, "UPDATE " + s(t.itemTable) + " SET " + t.itemExtra + " = ? WHERE id = ?", {value, id});
+    if (!c.ok()) return CategoryWrite::Failed;
+    // The entry must still be there with the value the user saw: a value
+    // another workstation stored meanwhile is not written over, and an entry
+    // it deleted takes nothing.
+    const auto shown = dbops::RowAsShown("SELECT ISNULL(" + s(t.itemExtra) + ", 0) FROM " + t.itemTable + " WHERE id = ?",
+                                         {id}, {std::to_string(shownValue)});
+    const dbops::RowCheck held = dbops::WriteIfUnchanged(c, {shown}, [&](Conn& in) {
+        return stmt::Run(in, "UPDATE " + s(t.itemTable) + " SET " + t.itemExtra + " = ? WHERE id = ?", {value, id});
+    });
+    if (held == dbops::RowCheck::Changed) return CategoryWrite::Changed;
+    return held == dbops::RowCheck::Unchanged ? CategoryWrite::Done : CategoryWrite::Failed;
 }
 
 bool DeleteCategories(const CategoryTables& t, const std::vector<int>& ids) {

@@ -52,7 +52,7 @@ CategoryWrite AddCategoryItem(const CategoryTables& t, int category, const std::
 CategoryWrite RenameCategory(const CategoryTables& t, int id, const std::string& name, const std::string& shownName);
 CategoryWrite RenameCategoryItem(const CategoryTables& t, int id, int category, const std::string& name,
                                  const std::string& shownName);
-bool SetCategoryItemExtra(const CategoryTables& t, int id, int value);
+CategoryWrite SetCategoryItemExtra(const CategoryTables& t, int id, int value, int shownValue);
 // The categories with all their entries.
 bool DeleteCategories(const CategoryTables& t, const std::vector<int>& ids);
 bool DeleteCategoryItems(const CategoryTables& t, const std::vector<int>& ids);

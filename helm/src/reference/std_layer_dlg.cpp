@@ -76,15 +76,24 @@ void CStdLayerDlg::OnLayerColor(int row) {
         return;
     }
     CSelectColorDlg dlg;
-    dlg.m_strColor = l.GetItemText(row, kColorColumn);
+    const std::string shown = l.GetItemText(row, kColorColumn);
+    dlg.m_strColor = shown;
     if (dlg.DoModal() != ui::IDOK) return;
     const int number = helm::ColorTextToNumber(dlg.m_strColor);
-    if (!helm::SetCategoryItemExtra(*kind().tables, int(l.GetItemData(row)), number)) {
+    const int id = int(l.GetItemData(row));
+    switch (helm::SetCategoryItemExtra(*kind().tables, id, number, helm::ColorTextToNumber(shown))) {
+    case helm::CategoryWrite::Done: FillItemCells(row, {id, l.GetItemText(row, 1), number}); return;
+    case helm::CategoryWrite::Changed:
+        // Another workstation changed or deleted the layer: the list shows
+        // what is stored now.
+        MessageBox(helm::kRecordChanged, "提示", ui::MB_OK | ui::MB_ICONEXCLAMATION);
+        FillList(false);
+        return;
+    default:
         // The cell keeps the colour the table has.
         helm::TellWriteFailure(this, "保存失败！", "错误", ui::MB_OK | ui::MB_ICONERROR);
         return;
     }
-    FillItemCells(row, {int(l.GetItemData(row)), l.GetItemText(row, 1), number});
 }
 
 }  // namespace helmapp

@@ -275,7 +275,12 @@ void CMainFrame::mapCommands() {
 // The menu's rule alone would let a stale menu or a shortcut through: the
 // command checks the right itself.
 void CMainFrame::OnDrawingExport() {
-    if (helm::checkUserRight(g_sysSettings.m_nUserId, rights::kDrawingExport) < 1) return;
+    const uint64_t mark = helm::FailureMark();
+    if (helm::checkUserRight(g_sysSettings.m_nUserId, rights::kDrawingExport) < 1) {
+        // A right that could not be read for the lost catalog is told.
+        helm::ToldCatalogLost(mark);
+        return;
+    }
     CDrawingExportDlg dlg;
     dlg.DoModal();
 }
@@ -531,8 +536,11 @@ void CMainFrame::mapUpdateRules() {
     OnUpdateCommandUI(ID_DRAWING_TYPE, [this](ui::CmdUI& ui) {
         ruleRight(ui, rights::kRedlineAndDrawingTypes);
         // A menu's rule, run when the menu opens (never while idle): the
-        // setting is read as it stands.
-        if (helm::IsDisPlayPaperSty() == 0) GetMenu().DeleteMenu(ID_DRAWING_TYPE, ui::MF_BYCOMMAND);
+        // setting is read as it stands. A read that failed (the catalog
+        // away) says nothing of the setting: the item stays.
+        const uint64_t mark = helm::FailureMark();
+        if (helm::IsDisPlayPaperSty() == 0 && helm::FailureMark() == mark)
+            GetMenu().DeleteMenu(ID_DRAWING_TYPE, ui::MF_BYCOMMAND);
     });
     OnUpdateCommandUI(ID_PROJECT_STAT, [this](ui::CmdUI& ui) {
         const int user = g_sysSettings.m_nUserId;

@@ -106,6 +106,9 @@ private:
     void ruleA(ui::CmdUI& ui, int right) const;
     void ruleB(ui::CmdUI& ui, int right) const;
     bool isSystemManager() const;
+    // A system manager's check for the commands over the whole catalog; the
+    // lost catalog told when it could not be read.
+    bool mayTouchWholeCatalog() const;
     int userRight(int right) const;
     int projectRight(int project, int right) const;
     // What the rules ask of the user's rights, read once and kept until a

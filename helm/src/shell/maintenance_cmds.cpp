@@ -1,6 +1,7 @@
 // The frame's commands for the catalog's upkeep: the logs, the options, the
 // storage servers, backup and restore, moving projects out and importing them.
 #include "admin/backup_sheet.h"
+#include "admin/catalog_reach.h"
 #include "admin/move_out_dlg.h"
 #include "admin/option_sheet.h"
 #include "admin/project_import_dlg.h"
@@ -31,21 +32,30 @@ void CMainFrame::OnServerList() {
 }
 
 // Backup, restore, moving out and import touch the whole catalog: the handlers
-// check the system manager themselves, whatever menu offered the command.
+// check the system manager themselves, whatever menu offered the command. A
+// check that could not be read for the lost catalog says so, rather than
+// doing nothing without a word.
+bool CMainFrame::mayTouchWholeCatalog() const {
+    const uint64_t mark = helm::FailureMark();
+    if (isSystemManager()) return true;
+    helm::ToldCatalogLost(mark);
+    return false;
+}
+
 void CMainFrame::OnDataBackup() {
-    if (!isSystemManager()) return;
+    if (!mayTouchWholeCatalog()) return;
     CPropSheetBackup sheet("数据备份与还原", this);
     sheet.DoModal();
 }
 
 void CMainFrame::OnMoveOut() {
-    if (!isSystemManager()) return;
+    if (!mayTouchWholeCatalog()) return;
     CMoveOutDlg dlg(this);
     dlg.DoModal();
 }
 
 void CMainFrame::OnProjectImport() {
-    if (!isSystemManager()) return;
+    if (!mayTouchWholeCatalog()) return;
     CProjectImportDlg dlg(this);
     dlg.DoModal();
 }

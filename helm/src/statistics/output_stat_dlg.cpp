@@ -7,6 +7,7 @@
 #include <map>
 #include <optional>
 
+#include "admin/catalog_reach.h"
 #include "admin/db_connection.h"
 #include "admin/system_settings.h"
 #include "projects/project_tree.h"
@@ -52,10 +53,13 @@ void COutputStatDlg::CreateControls() {
 }
 
 bool COutputStatDlg::OnInitDialog() {
+    // Reads that meet the catalog gone end the dialog before it shows.
+    const uint64_t openMark = helm::FailureMark();
     Dialog::OnInitDialog();
     statusFilter = 0;
     CheckDlgButton(IDC_IN_PROGRESS, 1);
     FillProjectTree();
+    if (helm::EndedByLostCatalog(*this, openMark)) return false;
     return true;
 }
 
@@ -80,9 +84,13 @@ void COutputStatDlg::FillProjectTree() {
                 projects.push_back(listed[i]);
         // Every parent from one read of the level table; a project without a
         // level row stands at the top.
+        const uint64_t mark = helm::FailureMark();
         const std::optional<dbops::ParentCodes> parents =
             projects.empty() ? dbops::ParentCodes{} : helm::ReadProjectParents();
-        if (!parents) MessageBox("读取数据库失败", "错误", ui::MB_OK | ui::MB_ICONERROR);
+        // A catalog away or busy is told as such, not as a failed read.
+        if (!parents) {
+            if (!helm::ReadRefusedSince(mark)) MessageBox("读取数据库失败", "错误", ui::MB_OK | ui::MB_ICONERROR);
+        }
         else
             for (const IdNameEntry& p : projects) {
                 const auto it = parents->find(p.id);

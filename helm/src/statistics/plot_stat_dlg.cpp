@@ -76,6 +76,8 @@ void CPlotStatDlg::CreateControls() {
 }
 
 bool CPlotStatDlg::OnInitDialog() {
+    // Reads that meet the catalog gone end the dialog before it shows.
+    const uint64_t openMark = helm::FailureMark();
     Dialog::OnInitDialog();
     auto* kind = Item<ui::ComboBox>(IDC_KIND);
     for (const char* k : {"按项目进行统计", "按专业进行统计", "按部门进行统计", "按人员进行统计"}) kind->AddString(k);
@@ -84,6 +86,7 @@ bool CPlotStatDlg::OnInitDialog() {
     Item<ui::DateTimeCtrl>(IDC_FROM)->SetTime(win::DateTime::FromOle(now.ToOle() - 90.0));
     Item<ui::DateTimeCtrl>(IDC_TO)->SetTime(now);
     OnKindChanged();
+    if (helm::EndedByLostCatalog(*this, openMark)) return false;
     return true;
 }
 
@@ -291,13 +294,16 @@ bool CPaperCostDlg::OnInitDialog() {
     grid.SetEditable(true);
     grid.SetItemText(0, 0, "类型");
     grid.SetItemText(0, 1, "价格");
-    const auto prices = helm::ReadPaperCosts();
+    // Prices that cannot be read for the lost catalog end the dialog before it shows.
+    const uint64_t openMark = helm::FailureMark();
+    m_loaded = helm::LoadPaperCosts();
     for (int r = 1; r <= 5; ++r) {
         grid.SetItemText(r, 0, kSizes[r - 1]);
-        if (prices) grid.SetItemText(r, 1, helm::FormatMoneyText((*prices)[size_t(r - 1)]));
+        if (m_loaded) grid.SetItemText(r, 1, helm::FormatMoneyText(m_loaded->prices[size_t(r - 1)]));
     }
     grid.SetColumnWidth(0, 50);
     grid.SetColumnWidth(1, 150);
+    if (helm::EndedByLostCatalog(*this, openMark)) return false;
     return true;
 }
 
@@ -317,17 +323,27 @@ int CPaperCostDlg::SavePrices(bool ask) {
         MessageBox("您输入的价格有误！请检查！!", "", ui::MB_OK);
         return 0;
     }
-    const auto stored = helm::ReadPaperCosts();
+    // What the user changed from the prices the dialog loaded.
+    if (!m_loaded) m_loaded = helm::LoadPaperCosts();
+    if (!m_loaded) {
+        MessageBox("打开数据库出错，无法保存！", "错误", ui::MB_OK | ui::MB_ICONSTOP);
+        return 0;
+    }
     std::array<bool, 5> changed{};
     bool any = false;
     for (size_t i = 0; i < 5; ++i) {
-        changed[i] = !stored || (*stored)[i] != entered[i];
+        changed[i] = m_loaded->prices[i] != entered[i];
         any = any || changed[i];
     }
     if (!any) return 1;
     if (ask && MessageBox("您修改了价格数据，保存当前修改？", "保存确认", ui::MB_YESNO) != ui::IDYES) return 0;
     // All the changed prices or none of them.
-    const int saved = helm::SavePaperCosts(entered, changed);
+    const int saved = helm::SavePaperCosts(entered, changed, *m_loaded);
+    if (saved == -3) {
+        m_bRefused = true;
+        MessageBox(helm::kRecordChanged, "", ui::MB_OK | ui::MB_ICONEXCLAMATION);
+        return 0;
+    }
     if (saved == 0) {
         MessageBox("打开数据库出错，无法保存！", "错误", ui::MB_OK | ui::MB_ICONSTOP);
         return 0;
@@ -340,14 +356,18 @@ int CPaperCostDlg::SavePrices(bool ask) {
     return 1;
 }
 
+bool CPaperCostDlg::SaveAndStay(bool ask) {
+    m_bRefused = false;
+    SavePrices(ask);
+    return m_bRefused;
+}
+
 void CPaperCostDlg::OnOK() {
-    SavePrices(false);
-    EndDialog(ui::IDOK);
+    if (!SaveAndStay(false)) EndDialog(ui::IDOK);
 }
 
 void CPaperCostDlg::OnCancel() {
-    SavePrices(true);
-    EndDialog(ui::IDCANCEL);
+    if (!SaveAndStay(true)) EndDialog(ui::IDCANCEL);
 }
 
 }  // namespace helmapp

@@ -76,6 +76,16 @@ protected:
     bool OnInitDialog() override;
     void OnOK() override;
     void OnCancel() override;
+
+private:
+    // Saves, and true when the save was refused and the dialog stays.
+    bool SaveAndStay(bool ask);
+    // The prices as the dialog loaded them: a save writes what differs from
+    // these, and only while they are still stored so.
+    std::optional<helm::PaperCostsAsLoaded> m_loaded;
+    // The last save was refused over another workstation's prices: the
+    // dialog stays open on what was typed.
+    bool m_bRefused = false;
 };
 
 }  // namespace helmapp

@@ -12,6 +12,7 @@
 #include "dbops/drawings/stored_files.h"
 #include "dbops/org/statistics.h"
 #include "dbops/sql/conn.h"
+#include "dbops/sql/row_guard.h"
 #include "dbops/sql/server_clock.h"
 #include "dbops/sql/statements.h"
 #include "dbops/text/trims.h"
@@ -428,17 +429,52 @@ std::optional<std::array<double, 5>> ReadPaperCosts() {
     return out;
 }
 
-int SavePaperCosts(const std::array<double, 5>& prices, const std::array<bool, 5>& changed) {
-    static const char* const kSizes[] = {"A0", "A1", "A2", "A3", "A4"};
+namespace {
+
+const char* const kPaperSizes[] = {"A0", "A1", "A2", "A3", "A4"};
+
+dbops::LoadedRows paperCostRead(size_t size) {
+    return dbops::RowsRead("SELECT costing FROM papercost WHERE papertype = ?", {kPaperSizes[size]}, 1);
+}
+
+}  // namespace
+
+std::optional<PaperCostsAsLoaded> LoadPaperCosts() {
+    PaperCostsAsLoaded out;
+    Conn c = Conn::PerCall();
+    for (size_t i = 0; i < 5; ++i) out.rows.push_back(paperCostRead(i));
+    // The rows first: a price stored between the two reads makes the save
+    // refuse, never pass over it.
+    if (dbops::LoadRecord(c, out.rows) != 1) return std::nullopt;
+    const auto prices = ReadPaperCosts();
+    if (!prices) return std::nullopt;
+    out.prices = *prices;
+    return out;
+}
+
+int SavePaperCosts(const std::array<double, 5>& prices, const std::array<bool, 5>& changed,
+                   PaperCostsAsLoaded& loaded) {
     Conn c = Conn::PerCall();
     if (!c.ok()) return 0;
-    stmt::Transaction t(c);
-    if (!t.begun()) return 0;
-    for (size_t i = 0; i < 5; ++i) {
-        if (!changed[i]) continue;
-        if (!stmt::Run(c, "UPDATE papercost SET costing = ? WHERE papertype = ?", {prices[i], kSizes[i]})) return -1;
-    }
-    return t.commit() ? 1 : -1;
+    dbops::LoadedRecord guarded;
+    for (size_t i = 0; i < 5; ++i)
+        if (changed[i]) guarded.push_back(i < loaded.rows.size() ? loaded.rows[i] : paperCostRead(i));
+    const dbops::RowCheck held = dbops::WriteAndAdvance(c, guarded, [&](Conn& in) {
+        for (size_t i = 0; i < 5; ++i)
+            if (changed[i] && !stmt::Run(in, "UPDATE papercost SET costing = ? WHERE papertype = ?",
+                                         {prices[i], kPaperSizes[i]}))
+                return false;
+        return true;
+    });
+    if (held == dbops::RowCheck::Changed) return -3;
+    if (held != dbops::RowCheck::Unchanged) return -1;
+    for (size_t i = 0, k = 0; i < 5; ++i)
+        if (changed[i]) {
+            if (i < loaded.rows.size()) loaded.rows[i] = guarded[k];
+            loaded.prices[i] = prices[i];
+            ++k;
+        }
+    return 1;
 }
 
 }  // namespace helm

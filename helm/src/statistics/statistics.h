@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "dbops/sql/row_guard.h"
 #include "win/datetime.h"
 
 namespace helm {
@@ -125,9 +126,19 @@ std::optional<win::DateTime> GetServerNow();
 
 // The five sheet prices A0 to A4 by ID order; nullopt when they cannot be read.
 std::optional<std::array<double, 5>> ReadPaperCosts();
-// Writes the prices of the sizes marked changed, all in one transaction:
-// 1 when written, 0 when the database cannot be opened, -1 when an update
-// failed (nothing is written then).
-int SavePaperCosts(const std::array<double, 5>& prices, const std::array<bool, 5>& changed);
+// The prices as a dialog loads them to edit, with each size's row (A0 to
+// A4) as read, for the save's check; nullopt when they cannot be read.
+struct PaperCostsAsLoaded {
+    std::array<double, 5> prices{};
+    dbops::LoadedRecord rows;
+};
+std::optional<PaperCostsAsLoaded> LoadPaperCosts();
+// Writes the prices of the sizes marked changed, all in one transaction
+// that first checks those sizes' rows are as loaded: 1 when written (loaded
+// then holds what was stored), 0 when the database cannot be opened, -1 when
+// an update failed, -3 when another workstation changed one of those prices
+// since (nothing is written but on 1).
+int SavePaperCosts(const std::array<double, 5>& prices, const std::array<bool, 5>& changed,
+                   PaperCostsAsLoaded& loaded);
 
 }  // namespace helm

@@ -5,6 +5,7 @@
 #include <QComboBox>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QMetaObject>
 #include <QMouseEvent>
 #include <QScrollBar>
 #include <QStyleOptionHeader>
@@ -220,7 +221,12 @@ public:
         if (auto* cb = qobject_cast<QComboBox*>(editor)) text = cb->currentText();
         else if (auto* le = qobject_cast<QLineEdit*>(editor)) text = le->text();
         else return;
-        m_grid->endEdit(r, c, s(text));
+        // The owner hears of the edit once the view has closed the editor:
+        // a handler that asks the user something (a modal box) must not run
+        // inside the view's close, which goes on with the editor afterwards.
+        QMetaObject::invokeMethod(
+            const_cast<GridDelegate*>(this), [grid = m_grid, r, c, t = s(text)] { grid->endEdit(r, c, t); },
+            Qt::QueuedConnection);
     }
     void initStyleOption(QStyleOptionViewItem* opt, const QModelIndex& index) const override {
         QStyledItemDelegate::initStyleOption(opt, index);

@@ -3,6 +3,8 @@
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMetaObject>
+#include <QPersistentModelIndex>
 #include <QTreeWidget>
 
 #include "qt_util.h"
@@ -15,10 +17,25 @@ LabelEditDelegate::LabelEditDelegate(QTreeWidget* view, Begin begin, End end)
         if (m_item && hint == RevertModelCache) {
             QTreeWidgetItem* it = m_item;
             m_item = nullptr;
-            m_end(it, {}, true);
+            deliver(it, {}, true);
         }
         m_item = nullptr;
     });
+}
+
+void LabelEditDelegate::deliver(QTreeWidgetItem* it, std::string text, bool cancelled) const {
+    // The owner hears of the end once the view has closed the editor: a
+    // handler that asks the user something (a modal box) must not run inside
+    // the view's close, which goes on with the editor afterwards.
+    const QPersistentModelIndex index(m_view->indexFromItem(it));
+    QMetaObject::invokeMethod(
+        const_cast<LabelEditDelegate*>(this),
+        [this, index, text = std::move(text), cancelled] {
+            // The item may be gone meanwhile (the list refilled).
+            if (QTreeWidgetItem* item = index.isValid() ? m_view->itemFromIndex(index) : nullptr)
+                m_end(item, text, cancelled);
+        },
+        Qt::QueuedConnection);
 }
 
 QWidget* LabelEditDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem& opt,
@@ -33,7 +50,7 @@ QWidget* LabelEditDelegate::createEditor(QWidget* parent, const QStyleOptionView
 void LabelEditDelegate::setModelData(QWidget* editor, QAbstractItemModel*, const QModelIndex&) const {
     QTreeWidgetItem* it = m_item;
     m_item = nullptr;
-    if (auto* le = qobject_cast<QLineEdit*>(editor); le && it) m_end(it, s(le->text()), false);
+    if (auto* le = qobject_cast<QLineEdit*>(editor); le && it) deliver(it, s(le->text()), false);
 }
 
 void LabelEditDelegate::finish(bool cancel) {

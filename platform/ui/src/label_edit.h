@@ -1,7 +1,8 @@
 #pragma once
 // Label edits of the item views (tree and report list): the owner hears of
 // the start, and may refuse it, and of the end, with the typed text or as
-// cancelled. Only the first column's label is edited.
+// cancelled, once the view has closed the editor. Only the first column's
+// label is edited.
 #include <functional>
 #include <string>
 
@@ -30,6 +31,8 @@ public:
     bool typeAndFinish(const std::string& text, bool cancel);
 
 private:
+    void deliver(QTreeWidgetItem* it, std::string text, bool cancelled) const;
+
     QTreeWidget* m_view;
     Begin m_begin;
     End m_end;

@@ -131,7 +131,7 @@ bool PrintView::DoPreparePrinting(PrintInfo& info) {
 
 std::unique_ptr<PrinterDC> PrintJob::MakePrinterDC(const PrintInfo& info, int dpi) {
     if (info.printerName.empty() && info.pdfPath.empty()) return nullptr;
-    auto dc = std::make_unique<PrinterDC>(info.pdfPath, dpi, DMORIENT_PORTRAIT, info.printerName);
+    auto dc = std::make_unique<PrinterDC>(info.pdfPath, dpi, info.orientation, info.printerName);
     dc->SetCopies(info.copies);
     if (dc->GetDeviceCaps(HORZRES) <= 0) return nullptr;
     return dc;

@@ -5,7 +5,10 @@
 
 #include <QAbstractButton>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QImage>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QTableView>
 
 #include "ui/dialog.h"
@@ -20,6 +23,8 @@ public:
     ui::GridCtrl grid;
     std::vector<std::string> events;
     bool rejectEdits = false;
+    // Ends heard while the cell's editor still showed.
+    int endsInsideEditor = 0;
 
 protected:
     void CreateControls() override {
@@ -30,6 +35,8 @@ protected:
             events.push_back("end " + std::to_string(n.row) + "," + std::to_string(n.column) + "=" +
                              grid.GetItemText(n.row, n.column));
             if (rejectEdits) n.result = -1;
+            for (const QLineEdit* e : grid.view()->findChildren<QLineEdit*>())
+                if (!e->isHidden()) ++endsInsideEditor;
         });
         for (int code : {ui::NM_CLICK, ui::NM_DBLCLK, ui::NM_RCLICK, ui::GVN_SELCHANGING, ui::GVN_SELCHANGED})
             OnNotify(1002, code, [this, code](ui::NotifyInfo& n) {
@@ -154,6 +161,33 @@ TEST_F(GridTest, ComboCellsOfferTheirOptions) {
         EXPECT_FALSE(cb->isEditable());
         EXPECT_EQ(cb->currentText().toStdString(), "False");
     });
+}
+
+// The in-place editor ended with Enter: the owner hears of the new text once
+// the view has closed the editor, so what it asks the user runs outside the
+// view's close; Escape tells nothing.
+TEST_F(GridTest, AnEditsEndIsToldOnceTheEditorIsClosed) {
+    GridHost h;
+    drive(driver, h, [&] {
+        h.grid.SetEditable(true);
+        QTableView* v = h.grid.view();
+        for (auto [key, text] : {std::pair{Qt::Key_Escape, "乙"}, {Qt::Key_Return, "甲"}}) {
+            v->setCurrentIndex(h.grid.indexOf(2, 2));
+            v->edit(h.grid.indexOf(2, 2));
+            QLineEdit* editor = nullptr;
+            for (QLineEdit* e : v->findChildren<QLineEdit*>())
+                if (!e->isHidden()) editor = e;
+            ASSERT_NE(editor, nullptr);
+            editor->setText(text);
+            QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+            QCoreApplication::sendEvent(editor, &press);
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
+        }
+        EXPECT_EQ(h.grid.GetItemText(2, 2), "甲");
+    });
+    std::erase_if(h.events, [](const std::string& e) { return e.rfind("end ", 0) != 0; });
+    EXPECT_EQ(h.events, std::vector<std::string>{"end 2,2=甲"});
+    EXPECT_EQ(h.endsInsideEditor, 0);
 }
 
 TEST_F(GridTest, RowsInsertDeleteAndSwapCarryTheirCells) {

@@ -27,8 +27,14 @@ public:
     ui::CheckTreeCtrl checks;
     ui::TreeCtrl tree;
     std::vector<std::string> events;
+    // Ends heard while the control's label editor still showed.
+    int endsInsideEditor = 0;
 
 protected:
+    void noteEditorAtEnd(ui::Wnd& control) {
+        for (const QLineEdit* e : control.widget()->findChildren<QLineEdit*>())
+            if (!e->isHidden()) ++endsInsideEditor;
+    }
     void CreateControls() override {
         list.Create(*this, 1039);
         checks.Create(*this, 1040);
@@ -63,6 +69,7 @@ protected:
         });
         OnNotify(1041, ui::LVN_ENDLABELEDIT, [this](ui::NotifyInfo& n) {
             events.push_back("end " + std::to_string(n.item) + " " + n.text + (n.cancelled ? " cancelled" : ""));
+            noteEditorAtEnd(labels);
             n.result = n.text != "拒绝";
         });
         tree.Create(*this, 1386, ui::TVS_HASLINES | ui::TVS_EDITLABELS);
@@ -72,6 +79,7 @@ protected:
         });
         OnNotify(1386, ui::TVN_ENDLABELEDIT, [this](ui::NotifyInfo& n) {
             events.push_back("label " + n.text + (n.cancelled ? " cancelled" : ""));
+            noteEditorAtEnd(tree);
             n.result = n.text != "拒绝";
         });
     }
@@ -427,6 +435,30 @@ TEST_F(ListTreeTest, TreeNavigationDataAndLabelEdit) {
         EXPECT_EQ(t.GetNextSiblingItem(a), c);
     });
     EXPECT_EQ(h.events, (std::vector<std::string>{"label 新部门", "label 拒绝", "label  cancelled"}));
+}
+
+// The owner hears of the end of a label edit, by Enter or by Escape, once the
+// view has closed the editor: what it asks the user then (a modal box) runs
+// outside the view's close.
+TEST_F(ListTreeTest, ALabelEditsEndIsToldOnceTheEditorIsClosed) {
+    ListTreeHost h;
+    drive(driver, h, [&] {
+        ui::HTREEITEM item = h.tree.InsertItem("一所");
+        h.labels.InsertColumn(0, "属性名", ui::LVCFMT_LEFT, 120);
+        h.labels.InsertItem(0, "设计");
+        for (bool cancel : {false, true}) {
+            h.tree.EditLabel(item);
+            ASSERT_TRUE(h.tree.IsEditing());
+            EXPECT_TRUE(h.tree.UserEditLabel(item, "二所", cancel));
+            ASSERT_TRUE(h.labels.EditLabel(0));
+            EXPECT_TRUE(h.labels.UserEditLabel(0, "校对", cancel));
+        }
+        EXPECT_EQ(h.tree.GetItemText(item), "二所");
+        EXPECT_EQ(h.labels.GetItemText(0, 0), "校对");
+    });
+    EXPECT_EQ(h.events, (std::vector<std::string>{"label 二所", "begin 0 设计", "end 0 校对", "label  cancelled",
+                                                  "begin 0 校对", "end 0  cancelled"}));
+    EXPECT_EQ(h.endsInsideEditor, 0);
 }
 
 TEST_F(ListTreeTest, TheColumnOrderIsReadAndSetByDisplayPlace) {

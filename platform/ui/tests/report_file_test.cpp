@@ -229,6 +229,55 @@ TEST_F(ReportGridTest, PrintingPutsTheTitleOnEveryPageAndTheFootPageOfPages) {
     EXPECT_NE(pdfText(pdf, 1).find("merged"), std::string::npos);
 }
 
+// A grid that fits an upright page prints upright; one too wide for it at a
+// readable size turns the page; one too wide for that too goes on over pages
+// side by side, each with the fixed column, and every cell stays on paper.
+TEST_F(ReportGridTest, AWideGridTurnsThePageAndThenGoesOnAcross) {
+    if (std::system("command -v pdftotext >/dev/null 2>&1") != 0) GTEST_SKIP() << "poppler-utils missing";
+    struct Case {
+        int columns;
+        const char* size;  // pdfinfo's page size
+        int pages;
+    } cases[] = {{6, "595 x 842", 1}, {14, "842 x 595", 1}, {60, "842 x 595", 3}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.columns);
+        const std::string pdf = (dir_ / ("wide" + std::to_string(c.columns) + ".pdf")).string();
+        run([&](ui::GridCtrl& g) {
+            g.SetColumnCount(c.columns);
+            g.SetRowCount(4);
+            g.SetFixedRowCount(1);
+            g.SetFixedColumnCount(1);
+            for (int col = 0; col < c.columns; ++col) {
+                g.SetColumnWidth(col, 70);
+                g.SetItemText(0, col, "C" + std::to_string(col));
+                for (int r = 1; r < 4; ++r) g.SetItemText(r, col, "v" + std::to_string(r) + "x" + std::to_string(col));
+            }
+            g.SetItemText(1, 0, "first");
+            driver.QueueDialog("CPrintDialog", [&](ui::Dialog& d) {
+                dynamic_cast<ui::PrintDialog&>(d).ChoosePdf(pdf);
+                d.PressButton(ui::IDOK);
+            });
+            EXPECT_EQ(g.Print(), c.pages);
+        });
+        ASSERT_EQ(pdfPages(pdf), c.pages);
+        std::string info;
+        if (FILE* p = ::popen(("pdfinfo '" + pdf + "' 2>/dev/null").c_str(), "r")) {
+            char buf[512];
+            while (std::fgets(buf, sizeof buf, p)) info += buf;
+            ::pclose(p);
+        }
+        EXPECT_NE(info.find(c.size), std::string::npos) << info;
+        std::string all;
+        for (int p = 1; p <= c.pages; ++p) {
+            const std::string text = pdfText(pdf, p);
+            EXPECT_NE(text.find("first"), std::string::npos) << "the fixed column on page " << p;
+            all += text;
+        }
+        for (int col = 1; col < c.columns; ++col)
+            EXPECT_NE(all.find("v3x" + std::to_string(col)), std::string::npos) << col;
+    }
+}
+
 TEST_F(ReportGridTest, TheSaveDialogAsksBeforeReplacingAFile) {
     std::ofstream(dir_ / "old.txt") << "x";
     struct Case {

@@ -30,6 +30,9 @@ struct PrintInfo {
     bool noPageNumbers = false;
     // The printable area of the page in device pixels.
     Rect rectDraw;
+    // The page as the view wants it: DMORIENT_LANDSCAPE turns it, anything
+    // else prints upright.
+    int orientation = DMORIENT_PORTRAIT;
     // An installed printer's name, or empty for a PDF file at pdfPath.
     std::string printerName;
     std::string pdfPath;

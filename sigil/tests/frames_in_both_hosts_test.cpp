@@ -239,8 +239,8 @@ TEST_P(FramesInBothHosts, TheStampModuleEditsAndChecksInTesselsFrame) {
     if (HasFatalFailure()) return;
 
     // Tessel's STAMP: a lying A1 sheet at 1 : 100, its lower left corner at the origin.
-    as(kRoadDesigner, drawing);
-    tesselStamp(2, {0, 0, 0});
+    tesselFrame(1033, {0, 0, 0}, 100, kRoadDrawingNo);
+    if (HasFatalFailure()) return;
     std::string desc;
     ASSERT_TRUE(frameOf("Desc", desc)) << ted().history();
     EXPECT_EQ(desc, "1,3") << "Tessel's frame says how it lies";

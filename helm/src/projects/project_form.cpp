@@ -10,6 +10,7 @@
 #include "dbops/org/fees.h"
 #include "dbops/projects/cad_lists.h"
 #include "dbops/projects/creation.h"
+#include "dbops/projects/moved_out.h"
 #include "dbops/projects/records.h"
 #include "dbops/projects/tree.h"
 #include "dbops/rights/project_rights.h"
@@ -88,7 +89,7 @@ int modifyProject(Conn& c, ProjectForm& f, const ProjectPlace& p, int organizer,
     dbops::LoadedRecord record;
     if (f.loaded.loaded) record.push_back(f.loaded);
     const dbops::RowCheck held = dbops::WriteAndAdvance(c, record, [&](Conn& in) {
-        return stmt::Run(in, sql, params) &&
+        return dbops::ProjectOpenToWrites(in, p.projectId) && stmt::Run(in, sql, params) &&
                stmt::Run(in, "UPDATE project_levels SET name = ? WHERE ccode = ?", {f.name, p.projectId});
     });
     if (held != dbops::RowCheck::Unchanged) return held == dbops::RowCheck::Changed ? kChangedElsewhere : -1;
@@ -199,6 +200,7 @@ int SaveProjectForm(ProjectForm& f, const ProjectPlace& p, FormRefusal& refusal)
     if (p.modify) {
         const int id = modifyProject(c, f, p, organizer, type, base, structure);
         if (id == kChangedElsewhere) refusal = {kRecordChanged, "修改项目"};
+        if (id < 0 && dbops::RefusedAsMovedOut()) refusal = {dbops::kMovedOutRefusal, "修改项目"};
         g_sysSettings.WriteProjLogAsUser(f.name, kModifyLog, id < 0 ? "失败" : "成功");
         return id < 0 ? -1 : id;
     }

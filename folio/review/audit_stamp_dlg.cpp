@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "cad/entities/insert.h"
+#include "dbops/projects/moved_out.h"
 #include "query/people_lists.h"
 #include "query/query_pattern.h"
 #include "review/review_marks.h"
@@ -171,7 +172,7 @@ void CAuditStampDlg::OnOK() {
             RemoveReviewMark(db, kReviewerKey);
     }
     std::error_code ec;
-    ui::AfxMessageBox(ok ? "入库成功！" : "入库失败");
+    ui::AfxMessageBox(ok ? "入库成功！" : dbops::RefusedAsMovedOut() ? dbops::kMovedOutRefusal : "入库失败");
     std::filesystem::remove(copy, ec);
     EndDialog(ui::IDOK);
 }

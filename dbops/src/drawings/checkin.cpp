@@ -217,6 +217,9 @@ bool WriteCheckinFile(Conn& conn, int id, const std::string& filePath, const std
                                 : dataaccess::WriteFileToBlob(conn.db(), "drsrcfiles", "id", "srcfblob", id, filePath);
         return stored && Run(conn, "UPDATE drsrcfiles SET filesize = ? WHERE id = ?", {fileSize, id});
     }
+    // A moved-out drawing's version keeps its content in the other catalog.
+    stmt::Transaction tx(conn);
+    if (!tx.begun() || !DrawingOpenToWrites(conn, id)) return false;
     const int version = getVersionFromFileHistory(conn, id);
     if (version < 0 || HistoryRowExists(conn, id, version) != 1) return false;
     const bool stored =
@@ -225,7 +228,8 @@ bool WriteCheckinFile(Conn& conn, int id, const std::string& filePath, const std
             : dataaccess::WriteFileToBlob2(conn.db(), "drfilehistory", "fid", "version", "fblob", id, version,
                                            filePath);
     return stored &&
-           Run(conn, "UPDATE drfilehistory SET filesize = ? WHERE fid = ? AND version = ?", {fileSize, id, version});
+           Run(conn, "UPDATE drfilehistory SET filesize = ? WHERE fid = ? AND version = ?", {fileSize, id, version}) &&
+           tx.commit();
 }
 
 BlobSizeRule CheckBlobSize(std::uintmax_t bytes) {

@@ -23,6 +23,7 @@
 #include "admin/project_move.h"
 #include "adodb/adodb.h"
 #include "dbops/logs/operation_log.h"
+#include "dbops/projects/moved_out.h"
 #include "dbops/sql/conn.h"
 #include "dbops/sql/statements.h"
 #include "goals.h"
@@ -90,9 +91,13 @@ struct Writer {
             const auto begun = Clock::now();
             auto conn = dbops::Conn::PerCall();
             content[static_cast<size_t>(r.writes) % content.size()] ^= 1;
+            // The content is written as the system's writers write one: after
+            // the check that its project is not moved out.
             const bool ok = conn.ok() && dbops::WriteSysLog(conn, "other", "bench", "ok") &&
-                            dbops::stmt::Run(conn, "UPDATE drfilehistory SET fblob = ? WHERE fid = 9001",
-                                             {adodb::Variant::Blob(content)});
+                            dbops::WriteIntoDrawing(conn, 9001, [&] {
+                                return dbops::stmt::Run(conn, "UPDATE drfilehistory SET fblob = ? WHERE fid = 9001",
+                                                        {adodb::Variant::Blob(content)});
+                            });
             r.worstMs = std::max(r.worstMs, msBetween(begun, Clock::now()));
             ++r.writes;
             if (!ok) ++r.failed;

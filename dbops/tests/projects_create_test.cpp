@@ -139,7 +139,7 @@ TEST_P(ProjectCreate, StatesChangeTogetherOrNotAtAll) {
 
 TEST_P(ProjectCreate, DefaultRightsRollbackAndSmallQuestions) {
     exec("INSERT INTO projects (id, name, manager, organizer, md_status, md_sn) VALUES "
-         "(1, 'one', 2, 3, 1, 'moved-7'), (2, 'two', 4, 4, NULL, NULL)");
+         "(1, 'one', 2, 3, 2, 'backup-6'), (2, 'two', 4, 4, NULL, NULL)");
     exec("INSERT INTO project_rights (pid, userid, funid) VALUES (1, 9, 1), (2, 9, 1)");
     dbops::setDefaultPrjRight(conn(), 1);
     EXPECT_EQ(column("SELECT funid FROM project_rights WHERE pid = 1 AND userid = 2 ORDER BY funid"),
@@ -153,6 +153,12 @@ TEST_P(ProjectCreate, DefaultRightsRollbackAndSmallQuestions) {
     EXPECT_EQ(dbops::hasStatPrj(conn(), 3, 1), 1);
     EXPECT_EQ(dbops::hasStatPrj(conn(), 4, 1), 0);
     EXPECT_EQ(dbops::isHaveSchedualeItem(conn()), 1);
+
+    // Moved out, the project keeps its rights as they are.
+    exec("UPDATE projects SET md_status = 1, md_sn = 'moved-7' WHERE id = 1");
+    exec("DELETE FROM project_rights WHERE pid = 1 AND funid = 72");
+    dbops::setDefaultPrjRight(conn(), 1);
+    EXPECT_EQ(count("project_rights", "pid = 1"), 5);
 
     std::string serial = "untouched";
     EXPECT_EQ(dbops::CheckProjectBackup(conn(), 404, serial), 0);

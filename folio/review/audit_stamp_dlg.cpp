@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "cad/entities/insert.h"
+#include "dbops/projects/moved_out.h"
 #include "query/people_lists.h"
 #include "query/query_pattern.h"
 #include "review/review_marks.h"
@@ -164,7 +165,7 @@ void CAuditStampDlg::OnOK() {
             ed->markModified();
         }
     }
-    ui::AfxMessageBox(ok ? "入库成功！" : "入库失败");
+    ui::AfxMessageBox(ok ? "入库成功！" : dbops::RefusedAsMovedOut() ? dbops::kMovedOutRefusal : "入库失败");
     EndDialog(ui::IDOK);
 }
 

@@ -10,6 +10,7 @@
 #include "cad/entities/polylines.h"
 #include "cad/entities/text.h"
 #include "cad/tables.h"
+#include "dbops/projects/moved_out.h"
 #include "dbops/settings/config_file.h"
 #include "folio_support.h"
 #include "redline_support.h"
@@ -253,6 +254,22 @@ TEST_P(AnnotationManageTest, AFailedStoreLeavesNeitherMarksNorARow) {
     EXPECT_EQ(zt::DumpDictionaries(after), dump);
     EXPECT_EQ(column("SELECT id FROM auditxref"), std::vector<std::string>{});
     EXPECT_EQ(ed.document()->path(), drawing);
+}
+
+// The design drawing's project moved out: the store is refused with the
+// system's one text for it, and nothing of it stays.
+TEST_P(AnnotationManageTest, AStoreIntoAMovedOutProjectIsRefusedWithItsText) {
+    exec("UPDATE projects SET md_status = 1 WHERE id IN (SELECT pid FROM drfiles WHERE fid = 12)");
+    auto host = start();
+    auto& ed = host->editor();
+    addAnnotation(*ed.database(), "2026-01-01 10:00:00", "first");
+    driver.Answer(ui::IDOK);
+    driver.OnDialog("CAuditStampDlg", [](ui::Dialog& d) { d.PressButton(ui::IDOK); });
+    ASSERT_EQ(ed.runCommand("auStamp"), cad::RTNORM);
+    EXPECT_EQ(driver.MessageTexts(), std::vector<std::string>{dbops::kMovedOutRefusal});
+    EXPECT_FALSE(folio::ReadReviewMark(*ed.database(), folio::kReviewRecordKey));
+    EXPECT_EQ(column("SELECT id FROM auditxref"), std::vector<std::string>{});
+    EXPECT_EQ(column("SELECT id FROM auditrecord"), std::vector<std::string>{});
 }
 
 TEST_P(AnnotationManageTest, AuStampStoresTheCopyThenMarksItAndRewritesTheSameRecord) {

@@ -90,6 +90,15 @@ int RunInChild(const std::function<int()>& body) {
     return status;
 }
 
+int VaultdbInChild(const std::function<bool(zt::RuntimeLibrary&)>& write) {
+    return RunInChild([&] {
+        zt::RuntimeLibrary lib(zt::BinDir() + "Vaultdb.so");
+        // Its declaration lies with its records, which the support does not include.
+        if (!lib.loaded() || lib.bind<int (*)(int)>("WriteUID")(1) != 1) return 2;
+        return write(lib) ? 0 : 1;
+    });
+}
+
 int KilledImport(const std::string& source, int atReport) {
     int reports = 0;
     return RunInChild([&] {

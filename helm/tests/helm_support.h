@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "testing/data_layer_test.h"
+#include "testing/runtime_library.h"
 #include "ui/test_driver.h"
 
 namespace adodb {
@@ -75,6 +76,10 @@ CatalogDump DumpCatalog(const helm::MainServer& server, const std::string& catal
 // and returns its wait status: body's result as the exit code, or the
 // signal that ended it.
 int RunInChild(const std::function<int()>& body);
+// Vaultdb.so loaded afresh in a child process, as another workstation runs
+// it, with user 1 logged in: the wait status of write's answer (exit code 0
+// true, 1 false, 2 when the library cannot be loaded).
+int VaultdbInChild(const std::function<bool(zt::RuntimeLibrary&)>& write);
 // An import of source run in a child process and killed at its atReport-th
 // progress report; its wait status.
 int KilledImport(const std::string& source, int atReport);

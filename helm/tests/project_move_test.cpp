@@ -22,6 +22,7 @@
 #include "admin/project_move.h"
 #include "adodb/adodb.h"
 #include "dataaccess/connection_settings.h"
+#include "exchange_message.h"
 #include "helm_support.h"
 #include "testing/project_seed.h"
 #include "testing/runtime_library.h"
@@ -560,12 +561,13 @@ TEST_P(ProjectMove, AContentRewrittenSinceTheMoveOutIsNamedAndSettledByTheUser) 
 
 // The same through Vaultdb.so's own writers, each in a process of its own,
 // while the import fills the contents back: an exchange message about the
-// project and a version checked in. Both stay whole (the message with its
-// file, the drawing naming its new version) and the import brings the other
-// contents back.
-TEST_P(ProjectMove, VaultdbWritersDuringTheImportKeepTheirRowsWhole) {
+// project and a version checked in. The project is moved out until the
+// import commits, so both are refused and write nothing, and the import
+// brings the catalog back as it was before the move-out.
+TEST_P(ProjectMove, VaultdbWritersDuringTheImportAreRefused) {
     drawings(3);
     exec("INSERT INTO drattributes (fid, pid) VALUES (5001, 5)");
+    const Dump before = DumpCatalog(server_, server_.catalog);
     const std::string name = moveOut({5}, false);
     ASSERT_FALSE(name.empty());
     zt::TempDir dir;
@@ -577,31 +579,15 @@ TEST_P(ProjectMove, VaultdbWritersDuringTheImportKeepTheirRowsWhole) {
         ASSERT_EQ(std::fwrite(bytes.data(), 1, bytes.size(), f), bytes.size());
         std::fclose(f);
     }
-    // Each writer as another workstation runs it: Vaultdb.so loaded afresh.
-    auto writer = [&](const std::function<bool(zt::RuntimeLibrary&)>& write) {
-        return RunInChild([&] {
-            zt::RuntimeLibrary lib(zt::BinDir() + "Vaultdb.so");
-            if (!lib.loaded() || lib.bind<WriteUID_t>("WriteUID")(1) != 1) return 2;
-            return write(lib) ? 0 : 1;
-        });
-    };
     int calls = 0, sent = -1, checkedIn = -1;
     helm::ImportCheck check;
     const int r = helm::ImportProjects(
         [&](int, int) {
             if (++calls != 3) return;
-            sent = writer([&](zt::RuntimeLibrary& lib) {
-                std::vector<vaultdb::MessageFileItem> files{{"D1.dxf", drawing, "dxf", 1}};
-                std::vector<std::string> xrefs;
-                std::vector<unsigned> receivers{1};
-                vaultdb::MessageRecord m;
-                m.senderId = 1;
-                m.subject = "exchange";
-                m.kind = 2;
-                m.text = "about p5";
-                return lib.bind<InsertMessageToDB_t>("InsertMessageToDB")(files, xrefs, m, receivers, "", 5, 1) == 1;
-            });
-            checkedIn = writer([&](zt::RuntimeLibrary& lib) {
+            // Each as another workstation runs it.
+            sent = VaultdbInChild(
+                [&](zt::RuntimeLibrary& lib) { return SendExchangeMessage(lib, drawing, 5) == 1; });
+            checkedIn = VaultdbInChild([&](zt::RuntimeLibrary& lib) {
                 std::vector<std::string> values{"v2"};
                 std::vector<unsigned> ids{10};
                 return lib.bind<writeNoFormDwgToDB_t>("writeNoFormDwgToDB")(5001, 2, 5, 0, drawing.c_str(), false,
@@ -609,27 +595,13 @@ TEST_P(ProjectMove, VaultdbWritersDuringTheImportKeepTheirRowsWhole) {
             });
         },
         name, &check);
-    ASSERT_EQ(sent, 0);
-    ASSERT_EQ(checkedIn, 0);
+    // Each write answered as Vaultdb answers a failed one.
+    EXPECT_EQ(sent, 1 << 8);
+    EXPECT_EQ(checkedIn, 1 << 8);
     EXPECT_EQ(r, 1) << check.reason;
-    EXPECT_FALSE(check.kept.empty());
-    EXPECT_EQ(row("SELECT md_status, md_sn FROM projects WHERE id = 5", 2), (std::vector<std::string>{"NULL", "NULL"}));
-    // The message whole: its row, its file with its bytes, its notice.
-    EXPECT_EQ(count("intermsg m", "m.pid = 5 AND EXISTS (SELECT 1 FROM intermsg_files f WHERE f.msgid = m.id AND "
-                                  "f.fblob IS NOT NULL) AND EXISTS (SELECT 1 FROM ztmsg z WHERE z.msgid = m.ztmsg)"),
-              1);
-    EXPECT_EQ(count("intermsg_files f", "NOT EXISTS (SELECT 1 FROM intermsg m WHERE m.id = f.msgid)"), 0);
-    // The version whole, and named by its drawing; no drawing names a version that is gone.
-    EXPECT_EQ(row("SELECT f.lastversion, length(h.fblob) FROM drfiles f JOIN drfilehistory h ON h.fid = f.fid AND "
-                  "h.version = f.lastversion WHERE f.fid = 5001",
-                  2),
-              (std::vector<std::string>{"2", std::to_string(kDrawingSize)}));
-    EXPECT_EQ(count("drfiles f", "f.lastversion IS NOT NULL AND NOT EXISTS (SELECT 1 FROM drfilehistory h WHERE "
-                                 "h.fid = f.fid AND h.version = f.lastversion)"),
-              0);
-    // The other drawings' contents are back.
-    EXPECT_EQ(count("drfilehistory", "fid > 5000 AND fid <> 5001 AND fblob IS NOT NULL"), 2);
-    EXPECT_EQ(count("setupdesk", "zusys_name = ?", {"zunro_import " + name}), 0);
+    EXPECT_TRUE(check.conflicts.empty());
+    EXPECT_TRUE(check.kept.empty()) << "nothing was written since the move-out";
+    EXPECT_EQ(DumpCatalog(server_, server_.catalog), before);
 }
 
 // The moved-out list says where every drawing is: only its owner reads it.

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "dbops/projects/moved_out.h"
 #include "helm_support.h"
 #include "projects/project_stamp_dlg.h"
 #include "ui/grid_ctrl.h"
@@ -246,6 +247,31 @@ TEST_P(ProjectStampTest, AFailedStatementChangesNothing) {
         EXPECT_EQ(setValues(11), (std::map<int, std::string>{{6, "旧值@206"}}));
         EXPECT_EQ(column("SELECT prjchildnumber FROM projects WHERE id = 101"), std::vector<std::string>{""});
         catalog_->dropTrigger(k.trigger, k.table);
+    }
+}
+
+// A moved-out project's title block stays as it is, in either mode.
+TEST_P(ProjectStampTest, AMovedOutProjectsSetIsNotWritten) {
+    exec("INSERT INTO stemplates (sid, sname, description, tag, sfid, pid) VALUES (11, '一号楼', ' ', 1, 12, 101)");
+    exec("INSERT INTO stattribute (sid, aid, handle, dvalue) VALUES (11, 6, 206, '旧值')");
+    exec("UPDATE projects SET md_status = 1 WHERE id = 101");
+    for (int mode : {CProjectStampDlg::kEdit, CProjectStampDlg::kCreate}) {
+        SCOPED_TRACE(mode);
+        driver_->ClearMessages();
+        auto dlg = dialog(mode);
+        run(*dlg, [&](ui::Dialog& d) {
+            if (mode == CProjectStampDlg::kCreate) {
+                auto& t = *d.Item<ui::TreeCtrl>(CProjectStampDlg::IDC_TREE);
+                for (ui::HTREEITEM i = t.GetRootItem(); i; i = t.GetNextItemInOrder(i))
+                    if (t.GetItemText(i) == "图框A") t.UserClick(i);
+            }
+            driver_->Answer(ui::IDOK);
+            d.PressButton(ui::IDOK);
+            EXPECT_FALSE(d.isEnded());
+        });
+        EXPECT_EQ(driver_->MessageTexts(), std::vector<std::string>{dbops::kMovedOutRefusal});
+        EXPECT_EQ(row("SELECT sid, sfid FROM stemplates WHERE pid = 101", 2), (std::vector<std::string>{"11", "12"}));
+        EXPECT_EQ(setValues(11), (std::map<int, std::string>{{6, "旧值@206"}}));
     }
 }
 

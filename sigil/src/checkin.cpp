@@ -21,6 +21,7 @@
 #include "cad/tables.h"
 #include "dbops/drawings/lookups.h"
 #include "dbops/drawings/store.h"
+#include "dbops/projects/moved_out.h"
 #include "dbops/review/links.h"
 #include "dbops/sql/conn.h"
 #include "dbops/sql/statements.h"
@@ -590,7 +591,7 @@ bool CheckinRun::writeFrame(PreparedFrame& p, bool first) {
     FrameRecord& frame = FrameList()[p.before.index];
     const size_t i = p.before.index;
     auto fail = [&](const std::string& text) {
-        stop(i, 0, text, true);
+        stop(i, 0, dbops::RefusedAsMovedOut() ? dbops::kMovedOutRefusal : text, true);
         return false;
     };
     dbops::stmt::Savepoint sp(conn_, "checkin_frame");

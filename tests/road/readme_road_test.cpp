@@ -16,13 +16,17 @@
 #include <string>
 #include <vector>
 
+#include "admin/catalogs.h"
+#include "admin/project_move.h"
 #include "cad/dxf.h"
 #include "cad/editor.h"
 #include "cad/entities.h"
 #include "checkin_dialog.h"
 #include "controls/picker_ids.h"
+#include "dbops/projects/moved_out.h"
 #include "dbops/sql/conn.h"
 #include "dbops/sql/statements.h"
+#include "exchange_message.h"
 #include "frame_checkin_dlg.h"
 #include "frame_request_dialog.h"
 #include "host.h"
@@ -36,6 +40,7 @@
 #include "template_creation_dlg.h"
 #include "testing/fixtures.h"
 #include "testing/python.h"
+#include "testing/runtime_library.h"
 #include "testing/system_catalog.h"
 #include "tree_fixture.h"
 #include "ui/app.h"
@@ -44,6 +49,7 @@
 #include "ui/grid_ctrl.h"
 #include "ui/list_ctrl.h"
 #include "ui/tree_ctrl.h"
+#include "vaultdb_exports.h"
 
 namespace {
 
@@ -221,7 +227,9 @@ protected:
         EXPECT_EQ(id.size(), 1u);
         return id.empty() ? -1 : std::stoi(id[0]);
     }
-    void makeMeTheDesigner(int projectId) {
+    // The designer picked in the form's member grid and saved; saved holds
+    // what the save said.
+    void saveMeAsTheDesigner(int projectId) {
         select(projectId);
         auto& f = form();
         auto& g = f.m_gridMembers;
@@ -247,7 +255,11 @@ protected:
         driver_->ClearMessages();
         driver_->Answer(ui::IDOK);
         ASSERT_TRUE(f.m_btnSave.Click());
-        EXPECT_EQ(driver_->MessageTexts(), Texts{"保存成功！"});
+        saved = driver_->MessageTexts();
+    }
+    void makeMeTheDesigner(int projectId) {
+        ASSERT_NO_FATAL_FAILURE(saveMeAsTheDesigner(projectId));
+        EXPECT_EQ(saved, Texts{"保存成功！"});
         EXPECT_EQ(count("assign", "pid = ? AND userid = 1 AND wid = 1", {projectId}), 1);
     }
 
@@ -310,6 +322,7 @@ protected:
     std::string work;
     std::unique_ptr<cad::Host> host;
     std::map<std::string, std::string> shownInStamp;
+    Texts saved;
 };
 
 void ReadmeRoadTest::walk(const std::string& titleBlockScript, const std::string& stampPrefix) {
@@ -589,6 +602,76 @@ TEST_P(ReadmeRoadTest, TheSameTemplateInTheIntelliCadHostGivesTheSameFrameAndRow
 }
 
 TEST_P(ReadmeRoadTest, TheTitleBlockDrawnWithARectangle) { walk("titleblock.scr", "STAMP"); }
+
+// The walked project moved out by Helmdesk's own engine: its member save in
+// the form, a check-in of its drawing by FSTAMP, an exchange message and a
+// review check-in through Vaultdb.so are each refused with the one text and
+// write nothing; the import then brings the catalog back row for row.
+TEST_P(ReadmeRoadTest, AMovedOutProjectRefusesEveryWriterUntilImported) {
+    ASSERT_NO_FATAL_FAILURE(walk("titleblock.scr", "STAMP"));
+    const int projectId = std::stoi(column("SELECT id FROM projects WHERE name = ?", {std::string(kProject)}).at(0));
+    const int fid = std::stoi(column("SELECT fid FROM drfiles").at(0));
+    helm::SetSchemaDir(zt::BinDir() + "schema");
+    helm::MainServer server;
+    ASSERT_TRUE(helm::ReadMainServer(server));
+    ht::CatalogDump before = ht::DumpCatalog(server, server.catalog);
+    before.erase("zunro_log");
+    std::string moved;
+    ASSERT_EQ(helm::MoveOutProjects(nullptr, moved, {projectId}, false), 1);
+    struct Drop {
+        const helm::MainServer& server;
+        const std::string& name;
+        ~Drop() { helm::DropCatalog(server, name); }
+    } drop{server, moved};
+    ASSERT_EQ(column("SELECT md_status FROM projects WHERE id = ?", {projectId}), Texts{"1"});
+    ht::CatalogDump out = ht::DumpCatalog(server, server.catalog);
+    out.erase("zunro_log");
+
+    // Helmdesk: the member save, and a change of the project in its dialog
+    // (whose failure the log keeps, as it keeps every attempt).
+    ASSERT_NO_FATAL_FAILURE(saveMeAsTheDesigner(projectId));
+    EXPECT_EQ(saved, Texts{dbops::kMovedOutRefusal});
+    driver_->ClearMessages();
+    withDialog(helmapp::ID_PROJECT_MODIFY, "CProjectDlg", [&](ui::Dialog& d) {
+        d.SetDlgItemText(helmapp::CProjectDlg::IDC_RECEIVED, "1");
+        driver_->Answer(ui::IDOK);
+        d.PressButton(helmapp::CProjectDlg::IDC_SAVE);
+        d.PressButton(helmapp::CProjectDlg::IDC_CLOSE);
+    });
+    EXPECT_EQ(driver_->MessageTexts(), Texts{dbops::kMovedOutRefusal});
+    EXPECT_EQ(count("zunro_log", "projname = ? AND operate = '修改项目' AND state = '失败'", {std::string(kProject)}),
+              1);
+    const auto withoutLog = [&] {
+        ht::CatalogDump d = ht::DumpCatalog(server, server.catalog);
+        d.erase("zunro_log");
+        return d;
+    };
+
+    // The stamp module: a new version of the stored drawing.
+    ASSERT_EQ(ed().openDocument(work + "/plan.dxf"), cad::RTNORM);
+    const Texts told = checkIn(true);
+    ASSERT_FALSE(told.empty());
+    EXPECT_EQ(told.back(), std::string("0 图框入库\n1 个图框未入库：\n第 1 个图框：") + dbops::kMovedOutRefusal);
+
+    // Vaultdb.so as another workstation loads it: the exchange message and
+    // the review check-in (the reviewer's marked copy of the drawing) fail.
+    const std::string file = work + "/marked.dxf";
+    zt::WriteFile(file, "0\nEOF\n");
+    // Each answered as Vaultdb answers a failed write.
+    EXPECT_EQ(ht::VaultdbInChild([&](zt::RuntimeLibrary& lib) { return ht::SendExchangeMessage(lib, file, projectId) == 1; }),
+              1 << 8);
+    EXPECT_EQ(ht::VaultdbInChild([&](zt::RuntimeLibrary& lib) {
+                  std::vector<vaultdb::AuditNoteItem> notes{{"remark", "t1", 0}};
+                  return lib.bind<InsertFlieToDataBase_t>("InsertFlieToDataBase")("marked.dxf", file, 9, fid, -1, 1,
+                                                                                  &notes) == 1;
+              }),
+              1 << 8);
+    EXPECT_EQ(withoutLog(), out);
+
+    // The import takes it all back.
+    ASSERT_EQ(helm::ImportProjects(nullptr, moved), 1);
+    EXPECT_EQ(withoutLog(), before);
+}
 
 TEST_P(ReadmeRoadTest, TheTitleBlockDrawnWithLines) { walk("titleblock_lines.scr", "STAMPL"); }
 

@@ -12,6 +12,7 @@
 #include "dbops/drawings/store.h"
 #include "dbops/drawings/stored_files.h"
 #include "dbops/messages/messages.h"
+#include "dbops/projects/moved_out.h"
 #include "dbops/sql/id_allocation.h"
 #include "dbops/sql/server_clock.h"
 #include "dbops/sql/statements.h"
@@ -271,7 +272,8 @@ int addFile2Books(Conn& conn, int cid, int uid, const std::string& localPath, co
     const int kb = static_cast<int>(std::max<long>(1, bytesKb));
 
     stmt::Transaction tx(conn);
-    if (!tx.begun()) return -1;
+    // A book of a drawing counts as the drawing's project's row.
+    if (!tx.begun() || (carriesFid && !DrawingOpenToWrites(conn, fileId))) return -1;
     const int newId = AllocateId(conn, "books", "id");
     if (newId < 0) return -1;
     // A book of the same name is shared only when the actor may read it; a

@@ -6,6 +6,7 @@
 
 #include "dbops/logs/operation_log.h"
 #include "dbops/projects/doc_catalogs.h"
+#include "dbops/projects/moved_out.h"
 #include "dbops/servers/storage_servers.h"
 #include "dbops/sql/id_allocation.h"
 #include "dbops/sql/server_clock.h"
@@ -83,7 +84,7 @@ bool FileDocument(Conn& c, int catalogId, int projectId, int fid, int userId, co
     const bool onServer = archive && isdbLinkServer(c, projectId, server, true) == 1 && IsListedStorageServer(c, server);
     if (onServer && !OpenStorageServer(c, distDb, server)) return false;
     stmt::Transaction tx(c);
-    if (!tx.begun()) return false;
+    if (!tx.begun() || !ProjectOpenToWrites(c, projectId)) return false;
     if (fid <= 0) fid = AllocateId(c, archive ? "drfiles" : "docfiles", "fid");
     if (fid < 1) return false;
     const adodb::Variant when = DateParam(timeText);

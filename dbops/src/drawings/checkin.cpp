@@ -10,6 +10,7 @@
 
 #include "dataaccess/blob_transfer.h"
 #include "dbops/drawings/store.h"
+#include "dbops/projects/moved_out.h"
 #include "dbops/rights/drawing_rights.h"
 #include "dbops/servers/storage_servers.h"
 #include "dbops/sql/generic.h"
@@ -182,7 +183,7 @@ int ReplaceHistoryRow(Conn& conn, int fid, int version, int nextUser, int curren
                       const std::string& sizeNumber, const std::string& remark, const std::string& timeText) {
     if (!conn.ok()) return -1;
     stmt::Transaction tx(conn);
-    if (!tx.begun()) return -1;
+    if (!tx.begun() || !DrawingOpenToWrites(conn, fid)) return -1;
     Run(conn, "DELETE FROM drfilehistory WHERE fid = ? AND version = ?", {fid, version});
     if (!Run(conn,
              "INSERT INTO drfilehistory (fid, version, comment, actdate, nextuid, currentuid, wid, dwgsize, "
@@ -216,6 +217,9 @@ bool WriteCheckinFile(Conn& conn, int id, const std::string& filePath, const std
                                 : dataaccess::WriteFileToBlob(conn.db(), "drsrcfiles", "id", "srcfblob", id, filePath);
         return stored && Run(conn, "UPDATE drsrcfiles SET filesize = ? WHERE id = ?", {fileSize, id});
     }
+    // A moved-out drawing's version keeps its content in the other catalog.
+    stmt::Transaction tx(conn);
+    if (!tx.begun() || !DrawingOpenToWrites(conn, id)) return false;
     const int version = getVersionFromFileHistory(conn, id);
     if (version < 0 || HistoryRowExists(conn, id, version) != 1) return false;
     const bool stored =
@@ -224,7 +228,8 @@ bool WriteCheckinFile(Conn& conn, int id, const std::string& filePath, const std
             : dataaccess::WriteFileToBlob2(conn.db(), "drfilehistory", "fid", "version", "fblob", id, version,
                                            filePath);
     return stored &&
-           Run(conn, "UPDATE drfilehistory SET filesize = ? WHERE fid = ? AND version = ?", {fileSize, id, version});
+           Run(conn, "UPDATE drfilehistory SET filesize = ? WHERE fid = ? AND version = ?", {fileSize, id, version}) &&
+           tx.commit();
 }
 
 BlobSizeRule CheckBlobSize(std::uintmax_t bytes) {
@@ -267,7 +272,7 @@ bool WriteUnframedDrawing(Conn& conn, const UnframedDrawing& d) {
     if (!win::IsInputFile(d.filePath)) return false;
 
     stmt::Transaction tx(conn);
-    if (!tx.begun()) return false;
+    if (!tx.begun() || !ProjectOpenToWrites(conn, d.projectId) || !DrawingOpenToWrites(conn, d.fid)) return false;
     // Every version of a drawing carries its drawing's flag: a new drawing of
     // the archive has no rights rows and is public, a new version keeps what
     // the versions before it say.
@@ -311,7 +316,9 @@ int CheckInTitleBlock(Conn& conn, const TitleBlockCheckin& b) {
     struct stat st {};
     if (::stat(b.filePath.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return -1;
     stmt::Transaction tx(conn);
-    if (!tx.begun()) return -1;
+    if (!tx.begun() || !ProjectOpenToWrites(conn, b.projectId) ||
+        (b.target != TitleBlockTarget::NewDrawing && !DrawingOpenToWrites(conn, b.fid)))
+        return -1;
     int fid = b.fid;
     if (b.target == TitleBlockTarget::NewDrawing) {
         fid = AllocateId(conn, "drfiles", "fid", true, 1, 0);

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "dbops/drawings/rows.h"
+#include "dbops/projects/moved_out.h"
 #include "dbops/servers/storage_servers.h"
 #include "dbops/sql/statements.h"
 
@@ -71,7 +72,7 @@ bool DeleteStoredDrawing(Conn& conn, int fid, bool whole, const std::set<int>& v
     int goneSource = 0;
     {
         stmt::Transaction tx(conn);
-        if (!tx.begun()) return false;
+        if (!tx.begun() || !DrawingOpenToWrites(conn, fid)) return false;
         if (whole) {
             if (!deleteDrawingRows(conn, fid)) return false;
             const auto src = Rows(conn, "SELECT srcfid FROM drfiles WHERE fid = ?", {fid}, 1);
@@ -128,7 +129,7 @@ bool DeleteStoredDrawings(Conn& conn, const std::vector<int>& fids, bool withSou
         if (withSource && !server.open(conn, fid)) return false;
         {
             stmt::Transaction tx(conn);
-            if (!tx.begun()) return false;
+            if (!tx.begun() || !DrawingOpenToWrites(conn, fid)) return false;
             const int ownSource = ReadDrFileSrcFid(conn, fid, 0);
             if (ownSource < 0 || !deleteDrawingRows(conn, fid)) return false;
             if (sourceGoes) {

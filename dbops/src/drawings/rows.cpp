@@ -4,6 +4,7 @@
 
 #include "adodb/sql.h"
 #include "dbops/drawings/stored_files.h"
+#include "dbops/projects/moved_out.h"
 #include "dbops/sql/generic.h"
 #include "dbops/sql/statements.h"
 #include "dbops/text/trims.h"
@@ -50,22 +51,22 @@ std::string AttributeColumn(int attributeId) {
 
 int InsertDrFileRow(Conn& conn, const NewDrawingRow& row) {
     if (!conn.ok()) return -1;
-    return Run(conn,
+    return WriteIntoProject(conn, row.projectId, [&] {
+        return Run(conn,
                "INSERT INTO drfiles (fid, create_date, create_by, lastversion, filetype, fileext, cowner, "
                "wstage, pid, shelftype, name, spec, srcfid, cadversion, filestateid) "
                "VALUES (?, ?, ?, 0, 0, ?, ?, ?, ?, 0, ?, ?, ?, ?, 1)",
                {row.fid, DateParam(row.createDate), row.userId, std::string(kDrawingExt), row.userId, row.stage,
-                row.projectId, row.name, row.speciality, row.sourceId, row.cadVersion})
-               ? 0
-               : -1;
+                row.projectId, row.name, row.speciality, row.sourceId, row.cadVersion});
+    }) ? 0 : -1;
 }
 
 int SetDrFileState(Conn& conn, int fid, int fileStateId, const std::string& englishName) {
     if (!conn.ok()) return -1;
-    return Run(conn, "UPDATE drfiles SET paperstyleid = ?, englihtname = ? WHERE fid = ?",
-               {fileStateId, englishName, fid})
-               ? 0
-               : -1;
+    return WriteIntoDrawing(conn, fid, [&] {
+        return Run(conn, "UPDATE drfiles SET paperstyleid = ?, englihtname = ? WHERE fid = ?",
+                   {fileStateId, englishName, fid});
+    }) ? 0 : -1;
 }
 
 int InsertDrAttributesRow(Conn& conn, int fid, int templateId, int projectId, const AttributeValues& values) {
@@ -77,7 +78,9 @@ int InsertDrAttributesRow(Conn& conn, int fid, int templateId, int projectId, co
         marks += ", ?";
         params.emplace_back(value);
     }
-    return Run(conn, "INSERT INTO drattributes (" + columns + ") VALUES (" + marks + ")", params) ? 0 : -1;
+    return WriteIntoProject(conn, projectId, [&] {
+        return Run(conn, "INSERT INTO drattributes (" + columns + ") VALUES (" + marks + ")", params);
+    }) ? 0 : -1;
 }
 
 int FindAttributeByRequired(Conn& conn, int code, int& id) {
@@ -116,14 +119,14 @@ int CheckDrawingNumber(Conn& conn, int projectId, const AttributeValues& values,
 
 int UpdateDrFileVersionRow(Conn& conn, int fid, int version, int stage, int sourceId, const FileStateEntry* state) {
     if (!conn.ok()) return -1;
-    const bool ok =
-        state ? Run(conn,
+    return WriteIntoDrawing(conn, fid, [&] {
+        return state ? Run(conn,
                     "UPDATE drfiles SET lastversion = ?, wstage = ?, srcfid = ?, paperstyleid = ?, englihtname = ? "
                     "WHERE fid = ?",
                     {version, stage, sourceId, state->id, state->englishName, fid})
               : Run(conn, "UPDATE drfiles SET lastversion = ?, wstage = ?, srcfid = ? WHERE fid = ?",
                     {version, stage, sourceId, fid});
-    return ok ? 0 : -1;
+    }) ? 0 : -1;
 }
 
 int UpdateDrAttributesRow(Conn& conn, int fid, int templateId, int projectId, const AttributeValues& values) {
@@ -132,23 +135,29 @@ int UpdateDrAttributesRow(Conn& conn, int fid, int templateId, int projectId, co
     adodb::Params params{templateId, projectId};
     appendColumnTerms(values, ", ", sets, params);
     params.emplace_back(fid);
-    return Run(conn, "UPDATE drattributes SET " + sets + " WHERE fid = ?", params) ? 0 : -1;
+    // The drawing's project now and the one it is given.
+    return WriteIntoDrawing(conn, fid, [&] {
+        return ProjectOpenToWrites(conn, projectId) &&
+               Run(conn, "UPDATE drattributes SET " + sets + " WHERE fid = ?", params);
+    }) ? 0 : -1;
 }
 
 int UpdateHistoryRow(Conn& conn, int fid, int version, int nextUser, int currentUser, int stage,
                      const std::string& timeText) {
     if (!conn.ok()) return -1;
-    return Run(conn,
-               "UPDATE drfilehistory SET actdate = ?, nextuid = ?, currentuid = ?, wid = ? "
-               "WHERE fid = ? AND version = ?",
-               {DateParam(timeText), nextUser, currentUser, stage, fid, version})
-               ? 0
-               : -1;
+    return WriteIntoDrawing(conn, fid, [&] {
+        return Run(conn,
+                   "UPDATE drfilehistory SET actdate = ?, nextuid = ?, currentuid = ?, wid = ? "
+                   "WHERE fid = ? AND version = ?",
+                   {DateParam(timeText), nextUser, currentUser, stage, fid, version});
+    }) ? 0 : -1;
 }
 
 int UpdateDrFileNameRow(Conn& conn, int fid, const std::string& name) {
     if (!conn.ok()) return -1;
-    return Run(conn, "UPDATE drfiles SET name = ? WHERE fid = ?", {name, fid}) ? 0 : -1;
+    return WriteIntoDrawing(conn, fid, [&] { return Run(conn, "UPDATE drfiles SET name = ? WHERE fid = ?", {name, fid}); })
+               ? 0
+               : -1;
 }
 
 int FindDrawingByValues(Conn& conn, int templateId, int projectId, const AttributeValues& values) {

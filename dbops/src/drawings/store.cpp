@@ -6,6 +6,7 @@
 #include "dbops/drawings/references.h"
 #include "dbops/drawings/rows.h"
 #include "dbops/drawings/stored_files.h"
+#include "dbops/projects/moved_out.h"
 #include "dbops/servers/storage_servers.h"
 #include "dbops/sql/id_allocation.h"
 #include "dbops/sql/statements.h"
@@ -105,13 +106,13 @@ int InsertFileHistory(Conn& conn, int fid, int version, int nextUser, int curren
                       int nextStage, int sizeIndex, const std::string& remark,
                       const std::string& timeText, const BlobSizes& sizes) {
     if (!conn.ok()) return -1;
-    return Run(conn,
-               "INSERT INTO drfilehistory (fid, version, comment, actdate, nextuid, currentuid, wid, "
-               "dwgsize, remark, filesize) VALUES (?, ?, ' ', ?, ?, ?, ?, ?, ?, ?)",
-               {fid, version, DateParam(timeText), nextUser, currentUser, nextStage, PaperSizeCode(sizeIndex), remark,
-                static_cast<int>(sizes.pairKey)})
-               ? 0
-               : -1;
+    return WriteIntoDrawing(conn, fid, [&] {
+        return Run(conn,
+                   "INSERT INTO drfilehistory (fid, version, comment, actdate, nextuid, currentuid, wid, "
+                   "dwgsize, remark, filesize) VALUES (?, ?, ' ', ?, ?, ?, ?, ?, ?, ?)",
+                   {fid, version, DateParam(timeText), nextUser, currentUser, nextStage, PaperSizeCode(sizeIndex),
+                    remark, static_cast<int>(sizes.pairKey)});
+    }) ? 0 : -1;
 }
 
 int InsertSrcFileRow(Conn& conn, const std::string& server, const BlobSizes& sizes, int xrefFlag) {
@@ -223,7 +224,7 @@ bool WriteTempDwgToDB(Conn& conn, int userId, int projectId, const std::string& 
     // The row, its drawing and its references are one step: a drawing that
     // does not go in leaves no row (and an earlier one as it was).
     stmt::Transaction tx(conn);
-    if (!tx.begun()) return false;
+    if (!tx.begun() || !ProjectOpenToWrites(conn, projectId)) return false;
     if (tempId > 0) {
         if (!Run(conn, "UPDATE drtempfiles SET created_date = ? WHERE id = ?", {DateParam(timeText), tempId}))
             return false;

@@ -9,6 +9,7 @@
 #include "dbops/drawings/references.h"
 #include "dbops/drawings/store.h"
 #include "dbops/drawings/stored_files.h"
+#include "dbops/projects/moved_out.h"
 #include "dbops/sql/column_widths.h"
 #include "dbops/sql/id_allocation.h"
 #include "dbops/sql/server_clock.h"
@@ -123,7 +124,7 @@ int InsertMessageToDB(Conn& conn, const std::vector<ExchangeFile>& files, const 
         return 0;
     if (!allInputFiles(files, xrefPaths)) return 0;
     stmt::Transaction tx(conn);
-    if (!tx.begun()) return 0;
+    if (!tx.begun() || !ProjectOpenToWrites(conn, pid)) return 0;
     // The message goes out in the name of the one who sends it.
     const int msgId = insertMessageRow(conn, message, loggedIn);
     if (msgId < 0) return 0;
@@ -180,6 +181,8 @@ int WriteMessage(Conn& conn, OutgoingMessage& message, int senderId, const std::
     // only some of its drawings would lend the wrong set.
     stmt::Transaction tx(conn);
     if (!tx.begun()) return -1;
+    for (unsigned fid : fids)
+        if (!DrawingOpenToWrites(conn, static_cast<int>(fid))) return -1;
     const int msgId = insertMessageRow(conn, message, senderId);
     if (msgId < 0) return -1;
     const int first = static_cast<int>(to.front());

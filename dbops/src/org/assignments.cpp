@@ -1,5 +1,6 @@
 #include "dbops/org/assignments.h"
 
+#include "dbops/projects/moved_out.h"
 #include "dbops/sql/statements.h"
 
 namespace dbops {
@@ -20,13 +21,14 @@ int getAssignProject(Conn& c, int projectId, std::vector<AssignInfo>& list) {
 }
 
 bool InsertAssign(Conn& c, int projectId, const AssignInfo& row) {
-    return stmt::Run(c,
-                     "INSERT INTO assign (pid, userid, wid, specialty, remark) VALUES (?, ?, ?, ?, ?)",
-                     {projectId, row.userid, row.wid, row.specialty, row.remark});
+    return WriteIntoProject(c, projectId, [&] {
+        return stmt::Run(c, "INSERT INTO assign (pid, userid, wid, specialty, remark) VALUES (?, ?, ?, ?, ?)",
+                         {projectId, row.userid, row.wid, row.specialty, row.remark});
+    });
 }
 
 bool DeleteProjectAssign(Conn& c, int projectId) {
-    return stmt::Run(c, "DELETE FROM assign WHERE pid = ?", {projectId});
+    return WriteIntoProject(c, projectId, [&] { return stmt::Run(c, "DELETE FROM assign WHERE pid = ?", {projectId}); });
 }
 
 int getAssignByStampPrj(Conn& c, int pseudoProjectId, std::vector<AssignInfo>& list) {

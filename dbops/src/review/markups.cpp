@@ -4,6 +4,7 @@
 
 #include "dbops/drawings/store.h"
 #include "dbops/people/coworkers.h"
+#include "dbops/projects/moved_out.h"
 #include "dbops/review/links.h"
 #include "dbops/sql/id_allocation.h"
 #include "dbops/sql/server_clock.h"
@@ -95,7 +96,7 @@ int InsertMarkup(Conn& conn, const std::string& fileName, const std::string& loc
         if (IntOf(owner) != uid && IsSysManager(conn, uid) != 1) return 0;
     }
     stmt::Transaction tx(conn);
-    if (!tx.begun()) return 0;
+    if (!tx.begun() || !DrawingOpenToWrites(conn, fid)) return 0;
     if (isNew && markupId <= 0 && (markupId = AllocateId(conn, "auditxref", "id")) < 0) return 0;
     if (writeFile && !writeFile(markupId)) return 0;
     // The stored copy shows the design drawing: its reviewer stays linked to

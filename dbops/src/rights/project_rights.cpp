@@ -1,5 +1,6 @@
 #include "dbops/rights/project_rights.h"
 
+#include "dbops/projects/moved_out.h"
 #include "dbops/sql/statements.h"
 
 namespace dbops {
@@ -7,7 +8,7 @@ namespace dbops {
 bool updateProjRights(Conn& c, int projectId, const std::vector<int>& userIds, int functionId) {
     if (!c.ok()) return false;
     stmt::Transaction t(c);
-    if (!t.begun()) return false;
+    if (!t.begun() || !ProjectOpenToWrites(c, projectId)) return false;
     if (!stmt::Run(c, "DELETE FROM project_rights WHERE pid = ? AND funid = ?",
                    {projectId, functionId}))
         return false;
@@ -25,7 +26,7 @@ void setDefaultPrjRight(Conn& c, int projectId) {
     const int manager = stmt::IntOf((*rows)[0][0]);
     const int organizer = stmt::IntOf((*rows)[0][1]);
     stmt::Transaction t(c);
-    if (!t.begun()) return;
+    if (!t.begun() || !ProjectOpenToWrites(c, projectId)) return;
     if (!stmt::Run(c, "DELETE FROM project_rights WHERE pid = ?", {projectId})) return;
     // The organizer holds every function without rows.
     if (manager != organizer) {

@@ -8,6 +8,7 @@
 
 #include "adodb/error.h"
 #include "dataaccess/variant_text.h"
+#include "dbops/projects/moved_out.h"
 #include "dbops/text/numbers.h"
 #include "dbops/text/trims.h"
 #include "win/datetime.h"
@@ -30,6 +31,8 @@ Transaction::Transaction(Conn& c) : conn_(c) {
     try {
         own_ = !c.connection()->InTransaction();
         if (own_) c.connection()->BeginTrans();
+        // A refusal told of belongs to an earlier write.
+        if (own_) ClearMovedOutRefusal();
         begun_ = true;
     } catch (const ComError&) {
         begun_ = false;

@@ -7,6 +7,7 @@
 
 #include "adodb/adodb.h"
 #include "dataaccess/connection_settings.h"
+#include "dbops/projects/moved_out.h"
 #include "ui/dialog.h"
 #include "ui/message_box.h"
 #include "ui/wnd.h"
@@ -121,6 +122,7 @@ void StopWatching() {
 uint64_t FailureMark() { return adodb::FailureMark(); }
 
 const char* WriteFailureText(uint64_t mark, const char* otherwise) {
+    if (dbops::RefusedAsMovedOut()) return dbops::kMovedOutRefusal;
     if (!adodb::BusySince(mark)) return otherwise;
     g_toldBusy = adodb::FailureMark();
     return kCatalogBusyWrite;
@@ -129,6 +131,7 @@ const char* WriteFailureText(uint64_t mark, const char* otherwise) {
 int TellWriteFailure(const ui::Wnd* owner, std::string_view text, std::string_view caption,
                      unsigned flags) {
     const uint64_t mark = g_actions.empty() ? adodb::FailureMark() : g_actions.back().mark;
+    if (dbops::RefusedAsMovedOut()) return ui::MessageBox(owner, dbops::kMovedOutRefusal, caption, flags);
     if (!adodb::BusySince(mark)) return ui::MessageBox(owner, text, caption, flags);
     return tellBusyOnce(mark, owner, caption, flags & ui::MB_ICONMASK);
 }

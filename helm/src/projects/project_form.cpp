@@ -11,6 +11,7 @@
 #include "dbops/org/fees.h"
 #include "dbops/projects/cad_lists.h"
 #include "dbops/projects/creation.h"
+#include "dbops/projects/moved_out.h"
 #include "dbops/projects/records.h"
 #include "dbops/projects/tree.h"
 #include "dbops/rights/project_rights.h"
@@ -93,7 +94,7 @@ int modifyProject(Conn& c, ProjectForm& f, const ProjectPlace& p, int organizer,
     const ProjectMembersSave* m = p.members;
     if (m) record.insert(record.end(), m->loaded->begin(), m->loaded->end());
     const dbops::RowCheck held = dbops::WriteAndAdvance(c, record, [&](Conn& in) {
-        return stmt::Run(in, sql, params) &&
+        return dbops::ProjectOpenToWrites(in, p.projectId) && stmt::Run(in, sql, params) &&
                stmt::Run(in, "UPDATE project_levels SET name = ? WHERE ccode = ?", {f.name, p.projectId}) &&
                (!m || writeMembersIn(in, p.projectId, f.name, *m->members, m->how));
     });
@@ -217,6 +218,8 @@ int SaveProjectForm(ProjectForm& f, const ProjectPlace& p, FormRefusal& refusal)
         }
         if (id == kChangedElsewhere)
             refusal = {p.members ? std::string(kRecordChanged) + kProjectNotStored : kRecordChanged, "修改项目", true};
+        else if (id < 0 && dbops::RefusedAsMovedOut())
+            refusal = {dbops::kMovedOutRefusal, "修改项目"};
         else if (id < 0 && id != kValueRefused && p.members)
             refusal = {WriteFailureText(mark, (std::string("数据库操作失败!") + kProjectNotStored).c_str()), "提示"};
         g_sysSettings.WriteProjLogAsUser(f.name, kModifyLog, id < 0 ? "失败" : "成功");

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "dbops/projects/moved_out.h"
 #include "dbops/sql/conn.h"
 #include "dbops/sql/id_allocation.h"
 #include "dbops/sql/row_guard.h"
@@ -67,6 +68,7 @@ ProjectStampResult SaveProjectStamp(const ProjectStampSave& s) {
     if (!t.begun()) return s.editMode ? R::RemoveFailed : R::CreateFailed;
     if (const dbops::RowCheck held = dbops::CheckRowsUnchanged(c, s.loaded); held != dbops::RowCheck::Unchanged)
         return held == dbops::RowCheck::Changed ? R::Changed : R::RemoveFailed;
+    if (!dbops::ProjectOpenToWrites(c, s.projectId)) return s.editMode ? R::RemoveFailed : R::CreateFailed;
     // The handles of the attributes' texts: the chosen template's, or in edit
     // mode those of the system template the project's set was made from (the
     // set's own where that template is gone: a set of an older installation

@@ -1,0 +1,53 @@
+#include "dbops/projects/moved_out.h"
+
+#include "dbops/sql/statements.h"
+
+namespace dbops {
+
+const char kMovedOutRefusal[] = "该项目已移出,只能查看;请先导入该项目!";
+
+namespace {
+
+thread_local bool t_refused = false;
+
+// md_status of the row the query picks, held as the header says.
+bool openToWrites(Conn& c, const std::string& sql, int key) {
+    t_refused = false;
+    if (!c.ok()) return false;
+    const bool pg = c.engine() == adodb::Engine::Postgres;
+    const auto rows = stmt::Rows(c, pg ? sql + " FOR SHARE OF p" : sql, {key}, 1);
+    if (!rows) return false;
+    const bool frozen = !rows->empty() && stmt::IntOf((*rows)[0][0]) == 1;
+    t_refused = frozen;
+    return !frozen;
+}
+
+// The write after the check, in one transaction.
+bool checkedWrite(Conn& c, bool (*check)(Conn&, int), int key, const std::function<bool()>& write) {
+    stmt::Transaction t(c);
+    return t.begun() && check(c, key) && write() && t.commit();
+}
+
+}  // namespace
+
+bool ProjectOpenToWrites(Conn& c, int projectId) {
+    return openToWrites(c, "SELECT p.md_status FROM projects p WHERE p.id = ?", projectId);
+}
+
+bool DrawingOpenToWrites(Conn& c, int fid) {
+    return openToWrites(c, "SELECT p.md_status FROM drfiles d JOIN projects p ON p.id = d.pid WHERE d.fid = ?", fid);
+}
+
+bool WriteIntoProject(Conn& c, int projectId, const std::function<bool()>& write) {
+    return checkedWrite(c, ProjectOpenToWrites, projectId, write);
+}
+
+bool WriteIntoDrawing(Conn& c, int fid, const std::function<bool()>& write) {
+    return checkedWrite(c, DrawingOpenToWrites, fid, write);
+}
+
+bool RefusedAsMovedOut() { return t_refused; }
+
+void ClearMovedOutRefusal() { t_refused = false; }
+
+}  // namespace dbops

@@ -47,6 +47,7 @@ std::atomic<int> g_lockTimeoutMs{kLockTimeoutMs};  // what new sessions get
 constexpr int kDeadlineGraceMs = 2000;
 constexpr const char* kNoAnswer =
     "Query timeout expired: the server did not answer and the connection was closed.";
+constexpr const char* kWalkTimeout = "Query timeout expired";
 
 using Clock = std::chrono::steady_clock;
 
@@ -64,6 +65,7 @@ struct Deadline {
         const auto left = std::chrono::ceil<std::chrono::milliseconds>(*at - Clock::now()).count();
         return left <= 0 ? 0 : static_cast<int>(std::min<long long>(left, INT_MAX));
     }
+    bool passed() const { return at && Clock::now() > *at; }
 };
 
 // Waits until fd is ready for events; false when the deadline passes first.
@@ -956,10 +958,14 @@ private:
         while (PGresult* r = nextResult(statementDeadline())) PQclear(r);
     }
 
-    // The rows of a statement sent in single-row mode.
+    // The rows of a statement sent in single-row mode. The walk is one
+    // statement: the command timeout bounds it whole, the caller's time
+    // between rows included, as the server's statement_timeout does while it
+    // is still sending; rows it sent ahead are no longer given after that.
     class Rows final : public RowStream {
     public:
-        explicit Rows(PgDriver& d) : d_(d) {}
+        explicit Rows(PgDriver& d)
+            : d_(d), ends_(Deadline::after(d.timeoutMs_)), gone_(d.statementDeadline()) {}
         ~Rows() override {
             if (done_) return;
             // Dropped early: the rest is read and thrown away, so the session is idle again.
@@ -987,7 +993,7 @@ private:
                         for (PGresult* r : all) PQclear(r);
                     }
                 } clear{all};
-                while (PGresult* r = d_.nextResult(d_.statementDeadline())) all.push_back(r);
+                while (PGresult* r = d_.nextResult(gone_)) all.push_back(r);
                 done_ = true;
                 for (PGresult* r : all) d_.check(r);
                 d_.lookUpColumnTypes(first);
@@ -1005,7 +1011,16 @@ private:
                 return true;
             }
             if (done_) return false;
-            PGresult* r = pending_ ? pending_ : d_.nextResult(d_.statementDeadline());
+            if (ends_.passed()) {
+                // The server stops the statement by its own timeout meanwhile:
+                // what it sent is thrown away, and the session is idle again.
+                done_ = true;
+                PQclear(pending_);
+                pending_ = nullptr;
+                d_.drainResults();
+                throw ComError(hr::Timeout, kSource, kWalkTimeout);
+            }
+            PGresult* r = pending_ ? pending_ : d_.nextResult(gone_);
             pending_ = nullptr;
             ResultGuard g(r);
             if (r && PQresultStatus(r) == PGRES_SINGLE_TUPLE) {
@@ -1024,6 +1039,8 @@ private:
 
     private:
         PgDriver& d_;
+        const Deadline ends_;  // the command timeout, from the statement's start
+        const Deadline gone_;  // past it a silent server is given up
         PGresult* pending_ = nullptr;  // a result received, not yet taken
         bool done_ = false;
         std::vector<Oid> oids_;

@@ -13,6 +13,7 @@
 #include <cctype>
 #include <cerrno>
 #include <climits>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -214,11 +215,13 @@ public:
         return rs;
     }
 
-    // The statement steps as the caller walks: each step under the command
-    // timeout, and its read transaction held until the stream is done.
+    // The statement steps as the caller walks, its read transaction held
+    // until the stream is done. The walk is one statement: the command
+    // timeout bounds it whole, the caller's time between rows included.
     std::unique_ptr<RowStream> stream(const std::string& sql, const Params& params) override {
         auto rows = std::make_unique<Rows>(*this);
         Deadline guard(*this);
+        rows->ends = guard.at;
         Started q = start(sql, params, rows->columns);
         rows->st = q.hold.st;
         q.hold.st = nullptr;
@@ -412,8 +415,12 @@ private:
         bool next(std::vector<Variant>& row) override {
             if (!st) return false;
             if (rc < 0) {
-                Deadline guard(d_);
-                rc = sqlite3_step(st);
+                if (ends && Clock::now() > *ends) {
+                    rc = SQLITE_INTERRUPT;
+                } else {
+                    Deadline guard(d_, ends);
+                    rc = sqlite3_step(st);
+                }
             }
             const int got = rc;
             rc = -1;
@@ -437,6 +444,7 @@ private:
         sqlite3_stmt* st = nullptr;
         std::vector<DeclType> types;
         int rc = -1;  // the result of a step not yet taken, or -1
+        std::optional<Clock::time_point> ends;  // the walk's deadline, none without a timeout
 
     private:
         SqliteDriver& d_;
@@ -465,12 +473,19 @@ private:
     // The command timeout: a long statement is interrupted and fails as a timeout.
     struct Deadline {
         SqliteDriver& d;
-        explicit Deadline(SqliteDriver& drv) : d(drv) {
-            if (d.commandTimeout_ > 0) {
-                d.deadline_ = Clock::now() + std::chrono::seconds(d.commandTimeout_);
+        std::optional<Clock::time_point> at;
+        explicit Deadline(SqliteDriver& drv) : Deadline(drv, endOf(drv.commandTimeout_)) {}
+        // The rest of a statement begun earlier, under the deadline it began with.
+        Deadline(SqliteDriver& drv, std::optional<Clock::time_point> end) : d(drv), at(end) {
+            if (at) {
+                d.deadline_ = *at;
                 d.timed_ = true;
                 sqlite3_progress_handler(d.db_, 10000, &SqliteDriver::progress, &d);
             }
+        }
+        static std::optional<Clock::time_point> endOf(long seconds) {
+            if (seconds <= 0) return std::nullopt;
+            return Clock::now() + std::chrono::seconds(seconds);
         }
         ~Deadline() {
             d.timed_ = false;

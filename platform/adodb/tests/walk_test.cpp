@@ -2,6 +2,8 @@
 // caller sees must be what a cursor holding the whole result gives.
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include "adodb/adodb.h"
 #include "fixture.h"
 
@@ -187,6 +189,56 @@ TEST_P(Walks, NavigationAndFailuresOfAWalk) {
     EXPECT_NE(CodeOf([&] { bad->Open("SELECT id FROM NoSuchTable", c); }), 0);
     EXPECT_EQ(bad->State(), adStateClosed);
     EXPECT_EQ(Walked(c, "SELECT id FROM Walk WHERE id = 2").size(), 1u);
+}
+
+// The command timeout bounds a walk whole, the caller's time between rows
+// included, whether the engine still makes the rows or made them all ahead;
+// the session stays usable after it.
+TEST_P(Walks, TheCommandTimeoutBoundsTheWholeWalk) {
+    using Clock = std::chrono::steady_clock;
+    // Quick rows: a few, or more than the socket buffers hold, so the server
+    // is still sending when the walk's time is up.
+    const std::string rows = "WITH RECURSIVE r(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM r WHERE x < ?) ";
+    const std::string few = rows + "SELECT x FROM r";
+    const std::string wide = rows + "SELECT x, '" + std::string(200, 'w') + "' AS w FROM r";
+    struct Case {
+        std::string sql;
+        int count;
+        bool sameConnection;  // the rest is read for another statement of the connection
+    } cases[] = {{few, 20, false}, {wide, 100000, false}, {few, 20, true}, {wide, 100000, true}};
+
+    struct Walk {
+        ConnectionPtr c;
+        RecordsetPtr rs;
+    };
+    std::vector<Walk> walks;
+    for (const Case& k : cases) {
+        Walk w{Connect(), Recordset::Create()};
+        w.c->SetCommandTimeout(1);
+        w.rs->Open(k.sql, w.c, adOpenForwardOnly, adLockReadOnly, adCmdText, {k.count});
+        ASSERT_EQ(w.rs->Fields(0L).Value().AsI4(), 1);
+        walks.push_back(std::move(w));
+    }
+    // Work of another connection between the rows until every walk's second
+    // has passed: under load the work takes longer, which changes nothing.
+    auto other = Connect();
+    const auto after = Clock::now() + std::chrono::milliseconds(1100);
+    for (int n = 1; Clock::now() < after; ++n)
+        ASSERT_EQ(Scalar(other, rows + "SELECT COUNT(*) FROM r", {20000}).AsI4(), 20000) << n;
+
+    for (size_t i = 0; i < walks.size(); ++i) {
+        Walk& w = walks[i];
+        SCOPED_TRACE(i);
+        if (cases[i].sameConnection) {
+            EXPECT_EQ(Scalar(w.c, "SELECT 7").AsI4(), 7);
+        }
+        const ComError e = Failure([&] {
+            for (int k = 0; k < 3 && !w.rs->adoEOF(); ++k) w.rs->MoveNext();
+        });
+        EXPECT_EQ(e.Error(), hr::Timeout) << e.Description();
+        EXPECT_EQ(e.Cause(), FailureCause::None) << e.Description();
+        EXPECT_EQ(Scalar(w.c, "SELECT 8").AsI4(), 8);
+    }
 }
 
 ZT_INSTANTIATE_ENGINES(Walks);

@@ -99,6 +99,8 @@ public:
                          const std::string& path, long options = adSaveCreateOverWrite);
 
     // Seconds a statement may take; 0 means kLongCommandTimeout (see there).
+    // A walk (a forward-only server cursor) is one statement from its Open to
+    // its last row, the caller's time between rows included.
     long CommandTimeout() const { return commandTimeout_; }
     void SetCommandTimeout(long seconds) { commandTimeout_ = seconds; }
     long ConnectionTimeout() const { return connectionTimeout_; }

@@ -225,7 +225,7 @@ public:
         // a handler that asks the user something (a modal box) must not run
         // inside the view's close, which goes on with the editor afterwards.
         QMetaObject::invokeMethod(
-            const_cast<GridDelegate*>(this), [grid = m_grid, r, c, t = s(text)] { grid->endEdit(r, c, t); },
+            const_cast<GridDelegate*>(this), [grid = m_grid, row = r, col = c, t = s(text)] { grid->endEdit(row, col, t); },
             Qt::QueuedConnection);
     }
     void initStyleOption(QStyleOptionViewItem* opt, const QModelIndex& index) const override {

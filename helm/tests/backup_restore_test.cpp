@@ -488,6 +488,54 @@ TEST_P(BackupRestore, TheStatementsOfABackupAndRestoreDoNotGrowWithTheRows) {
     EXPECT_LT(many, few + 20) << few << " statements for " << kDrawings << " drawings";
 }
 
+// The copy between the live catalog and a backup's file moves a BLOB longer
+// than its part in parts, both ways: every value arrives whole and byte for
+// byte, those of a part's length or less, the empty one and the NULL as well.
+TEST_P(BackupRestore, BlobsLongerThanTheCopysPartArriveWholeBothWays) {
+    constexpr size_t kPart = 64 << 10;
+    const std::vector<std::pair<int, long>> sizes{
+        {1, (1 << 20) + 3}, {2, 1000}, {3, kPart}, {4, kPart + 1}, {5, 0}, {6, -1}, {7, 3 * kPart}};
+    auto value = [](int fid, long size) {
+        const auto bytes = DrawingBytes(fid, static_cast<size_t>(size));
+        return adodb::Variant::Blob(adodb::Bytes(bytes.begin(), bytes.end()));
+    };
+    for (const auto& [fid, size] : sizes)
+        exec("INSERT INTO drfilehistory (fid, version, fblob) VALUES (?, 1, ?)",
+             {fid, size < 0 ? adodb::Variant::Null() : value(fid, size)});
+    helm::MainServer local = server_;
+    local.source = "sqlite:" + backup_;
+    ASSERT_EQ(helm::CreateEmptyCatalog(local, "parts"), "");
+    auto live = helm::OpenCatalog(server_, server_.catalog);
+    auto file = helm::OpenCatalog(local, "parts");
+    auto copy = [&](adodb::Connection& from, adodb::Connection& to) {
+        to.BeginTrans();
+        const helm::CopyCount n = helm::CopyRows(from, to, "drfilehistory", "", {}, kPart);
+        to.CommitTrans();
+        EXPECT_EQ(n.rows, 7);
+        EXPECT_EQ(n.blobs, 6);
+        const helm::CopyCount there = helm::CountRows(to, "drfilehistory");
+        EXPECT_EQ(there.rows, 7);
+        EXPECT_EQ(there.blobs, 6);
+        for (const auto& [fid, size] : sizes) {
+            auto rs = adodb::Recordset::Create();
+            rs->Open("SELECT fblob FROM drfilehistory WHERE fid = ?", to.shared_from_this(), adodb::adOpenForwardOnly,
+                     adodb::adLockReadOnly, adodb::adCmdText, {fid});
+            ASSERT_FALSE(rs->adoEOF()) << fid;
+            const adodb::Variant v = rs->Fields(0L).Value();
+            if (size < 0)
+                EXPECT_EQ(v.vt(), adodb::VT_NULL) << fid;
+            else
+                EXPECT_TRUE(v.vt() == adodb::VT_ARRAY_UI1 && v.AsBytes() == value(fid, size).AsBytes()) << fid;
+            rs->Close();
+        }
+    };
+    copy(*live, *file);
+    live->Execute("DELETE FROM drfilehistory");
+    copy(*file, *live);
+    file->Close();
+    live->Close();
+}
+
 ZT_INSTANTIATE_ENGINES(BackupRestore);
 
 }  // namespace

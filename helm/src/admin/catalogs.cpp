@@ -236,9 +236,67 @@ bool DropCatalog(const MainServer& server, const std::string& catalog) {
     }
 }
 
+namespace {
+
+// A source row with a BLOB longer than a copy's part: its other values, and
+// where the source keeps it (rowid, ctid) to read its long BLOBs in parts.
+struct LongRow {
+    adodb::Params values;  // the long BLOBs left empty
+    adodb::Variant at;
+    std::vector<std::pair<size_t, size_t>> longs;  // column, length
+};
+
+// The long BLOBs of a row from src into the row of dst just written: parts
+// read by the source's row locator, written over the zero-filled value of
+// the embedded engine, or gathered into the one value the server takes.
+void copyLongRow(adodb::Connection& src, adodb::Connection& dst, const std::string& table,
+                 const std::vector<std::string>& names, LongRow& row, size_t chunk) {
+    const bool srcServer = src.GetEngine() != adodb::Engine::Sqlite;
+    const bool dstServer = dst.GetEngine() != adodb::Engine::Sqlite;
+    std::string columns, marks;
+    for (size_t i = 0; i < names.size(); ++i) {
+        const bool zeroFilled = !dstServer && std::any_of(row.longs.begin(), row.longs.end(),
+                                                          [&](const auto& l) { return l.first == i; });
+        columns += (i ? ", " : "") + QuoteIdent(names[i]);
+        marks += (i ? ", " : "") + std::string(zeroFilled ? "zeroblob(?)" : "?");
+    }
+    const std::string insert = "INSERT INTO " + QuoteIdent(table) + " (" + columns + ") VALUES (" + marks + ")";
+    const adodb::BlobKeys from{{srcServer ? "ctid" : "rowid", row.at}};
+    auto part = [&](size_t column, size_t at, size_t length) {
+        adodb::Bytes bytes = src.ReadBlobPart(table, names[column], from, at, std::min(chunk, length - at));
+        // A row written meanwhile: the copy would be neither the old nor the new value.
+        if (bytes.size() != std::min(chunk, length - at))
+            throw adodb::ComError(adodb::hr::E_FAIL_, "helm::catalogs", "the copy of " + table + " differs");
+        return bytes;
+    };
+    if (dstServer) {
+        for (const auto& [column, length] : row.longs) {
+            adodb::Bytes whole(length);
+            for (size_t at = 0; at < length; at += chunk) {
+                const adodb::Bytes bytes = part(column, at, length);
+                std::copy(bytes.begin(), bytes.end(), whole.begin() + static_cast<std::ptrdiff_t>(at));
+            }
+            row.values[column] = adodb::Variant::Blob(std::move(whole));
+        }
+        dst.Execute(insert, row.values);
+        return;
+    }
+    for (const auto& [column, length] : row.longs) row.values[column] = static_cast<int>(length);
+    dst.Execute(insert, row.values);
+    auto rs = adodb::Recordset::Create();
+    rs->Open("SELECT last_insert_rowid()", dst.shared_from_this());
+    const adodb::BlobKeys to{{"rowid", rs->Fields(0L).Value()}};
+    rs->Close();
+    for (const auto& [column, length] : row.longs)
+        for (size_t at = 0; at < length; at += chunk) dst.WriteBlobPart(table, names[column], to, at, part(column, at, length));
+}
+
+}  // namespace
+
 CopyCount CopyRows(adodb::Connection& src, adodb::Connection& dst, const std::string& table,
-                   const std::string& where, const adodb::Params& params) {
+                   const std::string& where, const adodb::Params& params, size_t chunk) {
     requireTable(table);
+    chunk = std::max<size_t>(1, chunk);
     const std::vector<Column> from = columnsOf(src, table);
     for (const auto& col : from) requireTable(col.name);
 
@@ -257,11 +315,29 @@ CopyCount CopyRows(adodb::Connection& src, adodb::Connection& dst, const std::st
                             columnType(col.type));
     }
 
-    std::string names, marks;
+    // A BLOB comes with its row up to a part's length; a longer one is left
+    // out of the walk and copied in parts once the walk is done (the source
+    // takes no other statement while its rows come).
+    const bool srcServer = src.GetEngine() != adodb::Engine::Sqlite;
+    const std::string length = srcServer ? "octet_length(" : "length(";
+    std::string names, marks, select, lengths;
+    std::vector<std::string> columnNames;
+    std::vector<size_t> blobColumns;
     for (size_t i = 0; i < from.size(); ++i) {
-        names += (i ? ", " : "") + QuoteIdent(from[i].name);
-        marks += i ? ", ?" : "?";
+        const std::string col = QuoteIdent(from[i].name);
+        const std::string sep = i ? ", " : "";
+        columnNames.push_back(lower(from[i].name));
+        names += sep + col;
+        marks += sep + "?";
+        if (from[i].type == adodb::VT_ARRAY_UI1) {
+            blobColumns.push_back(i);
+            select += sep + "CASE WHEN " + length + col + ") <= " + std::to_string(chunk) + " THEN " + col + " END";
+            lengths += ", " + length + col + ")";
+        } else {
+            select += sep + col;
+        }
     }
+    if (!blobColumns.empty()) select += lengths + (srcServer ? ", CAST(ctid AS text)" : ", rowid");
     const std::string insert = "INSERT INTO " + QuoteIdent(table) + " (" + names + ") VALUES ";
     const std::string one = "(" + marks + ")";
 
@@ -282,28 +358,56 @@ CopyCount CopyRows(adodb::Connection& src, adodb::Connection& dst, const std::st
     };
 
     CopyCount n;
-    // Only dst takes statements while the rows of src come.
-    const WalkTimeout walk(src);
-    auto rs = adodb::Recordset::Create();
-    rs->Open("SELECT * FROM " + QuoteIdent(table) + whereClause(where), src.shared_from_this(),
-             adodb::adOpenForwardOnly, adodb::adLockReadOnly, adodb::adCmdText, params);
-    for (; !rs->adoEOF(); rs->MoveNext()) {
-        for (long i = 0; i < static_cast<long>(from.size()); ++i) {
-            adodb::Variant v = rs->Fields(i).TakeValue();
-            if (v.vt() == adodb::VT_ARRAY_UI1) {
-                ++n.blobs;
-                batchBytes += v.AsBytes().size();
-            } else if (v.vt() == adodb::VT_BSTR) {
-                batchBytes += v.AsStr().size();
+    std::vector<LongRow> longRows;
+    {
+        // Only dst takes statements while the rows of src come.
+        const WalkTimeout walk(src);
+        auto rs = adodb::Recordset::Create();
+        rs->Open("SELECT " + (blobColumns.empty() ? std::string("*") : select) + " FROM " + QuoteIdent(table) +
+                     whereClause(where),
+                 src.shared_from_this(), adodb::adOpenForwardOnly, adodb::adLockReadOnly, adodb::adCmdText, params);
+        for (; !rs->adoEOF(); rs->MoveNext()) {
+            adodb::Params row;
+            row.reserve(from.size());
+            size_t rowBytes = 0;
+            for (long i = 0; i < static_cast<long>(from.size()); ++i) {
+                adodb::Variant v = rs->Fields(i).TakeValue();
+                if (v.vt() == adodb::VT_ARRAY_UI1) {
+                    ++n.blobs;
+                    rowBytes += v.AsBytes().size();
+                } else if (v.vt() == adodb::VT_BSTR) {
+                    rowBytes += v.AsStr().size();
+                }
+                row.push_back(std::move(v));
             }
-            batch.push_back(std::move(v));
+            LongRow longRow;
+            for (size_t b = 0; b < blobColumns.size(); ++b) {
+                const adodb::Variant len = rs->Fields(static_cast<long>(from.size() + b)).Value();
+                if (len.vt() == adodb::VT_NULL || len.vt() == adodb::VT_EMPTY ||
+                    static_cast<size_t>(len.AsI4()) <= chunk)
+                    continue;
+                ++n.blobs;
+                longRow.longs.emplace_back(blobColumns[b], static_cast<size_t>(len.AsI4()));
+            }
+            ++n.rows;
+            if (!longRow.longs.empty()) {
+                longRow.values = std::move(row);
+                longRow.at = rs->Fields(static_cast<long>(from.size() + blobColumns.size())).TakeValue();
+                longRows.push_back(std::move(longRow));
+                continue;
+            }
+            for (auto& v : row) batch.push_back(std::move(v));
+            batchBytes += rowBytes;
+            ++inBatch;
+            if (inBatch >= batchRows || batchBytes >= kBatchBytes) flush();
         }
-        ++inBatch;
-        ++n.rows;
-        if (inBatch >= batchRows || batchBytes >= kBatchBytes) flush();
+        rs->Close();
     }
-    rs->Close();
     flush();
+    for (LongRow& row : longRows) {
+        copyLongRow(src, dst, table, columnNames, row, chunk);
+        row = LongRow{};  // its values go as soon as it is written
+    }
     return n;
 }
 

@@ -82,11 +82,16 @@ struct CopyCount {
     long blobs = 0;
 };
 
+// The part of a BLOB that a copy moves at a time.
+constexpr size_t kBlobCopyChunk = size_t(4) << 20;
+
 // Copies the rows of table in src that where picks ("" every row) into the
 // same table of dst, making the table or its missing columns first (the
-// attribute columns are added at run time). Throws ComError.
+// attribute columns are added at run time). A BLOB longer than chunk goes in
+// parts of chunk bytes, never whole more than once in memory. Throws ComError.
 CopyCount CopyRows(adodb::Connection& src, adodb::Connection& dst, const std::string& table,
-                   const std::string& where = "", const adodb::Params& params = {});
+                   const std::string& where = "", const adodb::Params& params = {},
+                   size_t chunk = kBlobCopyChunk);
 // The same count read back from a table: rows and non-NULL BLOB cells of the
 // rows where picks.
 CopyCount CountRows(adodb::Connection& c, const std::string& table, const std::string& where = "",

@@ -16,6 +16,8 @@
 #include <vector>
 
 #include "admin/catalogs.h"
+#include "admin/content_list.h"
+#include "admin/digest.h"
 #include "admin/system_settings.h"
 #include "adodb/adodb.h"
 #include "helm_support.h"
@@ -534,6 +536,29 @@ TEST_P(BackupRestore, BlobsLongerThanTheCopysPartArriveWholeBothWays) {
     copy(*file, *live);
     file->Close();
     live->Close();
+}
+
+// A drawing longer than a copy's part is listed by its digest read in parts:
+// the list holds its length and the SHA-256 of its whole bytes, and a byte
+// changed in its last part is found.
+TEST_P(BackupRestore, TheListDigestsADrawingLongerThanAPartWhole) {
+    const size_t size = 2 * helm::kBlobCopyChunk + 5;
+    const auto drawing = DrawingBytes(3, size);
+    adodb::Bytes bytes(drawing.begin(), drawing.end());
+    exec("INSERT INTO drfilehistory (fid, version, fblob) VALUES (3, 1, ?)", {adodb::Variant::Blob(bytes)});
+    auto c = helm::OpenCatalog(server_, server_.catalog);
+    helm::ContentList before;
+    before.AddRows(*c, "drfilehistory");
+    helm::Digest whole;
+    whole.add(bytes.data(), bytes.size());
+    EXPECT_NE(before.Text().find("\t" + std::to_string(size) + "\t" + whole.hex() + "\t"), std::string::npos)
+        << before.Text();
+    bytes[size - 2] ^= 1;
+    c->Execute("UPDATE drfilehistory SET fblob = ? WHERE fid = 3", {adodb::Variant::Blob(bytes)});
+    helm::ContentList after;
+    after.AddRows(*c, "drfilehistory");
+    EXPECT_EQ(before.AlteredContents(after).size(), 1u);
+    c->Close();
 }
 
 ZT_INSTANTIATE_ENGINES(BackupRestore);

@@ -236,22 +236,46 @@ bool DropCatalog(const MainServer& server, const std::string& catalog) {
     }
 }
 
+std::string ShortBlobItem(adodb::Engine e, const std::string& expr, size_t chunk) {
+    return "CASE WHEN " + BlobLengthItem(e, expr) + " <= " + std::to_string(chunk) + " THEN " + expr + " END";
+}
+
+std::string BlobLengthItem(adodb::Engine e, const std::string& expr) {
+    return (e == adodb::Engine::Sqlite ? "length(" : "octet_length(") + expr + ")";
+}
+
+std::string RowLocatorItem(adodb::Engine e, const std::string& alias) {
+    return e == adodb::Engine::Sqlite ? alias + "rowid" : "CAST(" + alias + "ctid AS text)";
+}
+
+void ReadBlobInParts(adodb::Connection& c, const std::string& table, const std::string& column,
+                     const adodb::Variant& locator, size_t length, size_t chunk,
+                     const std::function<void(adodb::Bytes, size_t)>& take) {
+    const adodb::BlobKeys at{{c.GetEngine() == adodb::Engine::Sqlite ? "rowid" : "ctid", locator}};
+    for (size_t from = 0; from < length; from += chunk) {
+        const size_t want = std::min(chunk, length - from);
+        adodb::Bytes part = c.ReadBlobPart(table, column, at, from, want);
+        if (part.size() != want)
+            throw adodb::ComError(adodb::hr::E_FAIL_, "helm::catalogs", "the value of " + table + " changed");
+        take(std::move(part), from);
+    }
+}
+
 namespace {
 
 // A source row with a BLOB longer than a copy's part: its other values, and
-// where the source keeps it (rowid, ctid) to read its long BLOBs in parts.
+// where the source keeps it, to read its long BLOBs in parts.
 struct LongRow {
     adodb::Params values;  // the long BLOBs left empty
     adodb::Variant at;
     std::vector<std::pair<size_t, size_t>> longs;  // column, length
 };
 
-// The long BLOBs of a row from src into the row of dst just written: parts
-// read by the source's row locator, written over the zero-filled value of
-// the embedded engine, or gathered into the one value the server takes.
+// The long BLOBs of a row from src into the row of dst: written over the
+// zero-filled value of the embedded engine, or gathered into the one value
+// the server takes.
 void copyLongRow(adodb::Connection& src, adodb::Connection& dst, const std::string& table,
                  const std::vector<std::string>& names, LongRow& row, size_t chunk) {
-    const bool srcServer = src.GetEngine() != adodb::Engine::Sqlite;
     const bool dstServer = dst.GetEngine() != adodb::Engine::Sqlite;
     std::string columns, marks;
     for (size_t i = 0; i < names.size(); ++i) {
@@ -261,21 +285,12 @@ void copyLongRow(adodb::Connection& src, adodb::Connection& dst, const std::stri
         marks += (i ? ", " : "") + std::string(zeroFilled ? "zeroblob(?)" : "?");
     }
     const std::string insert = "INSERT INTO " + QuoteIdent(table) + " (" + columns + ") VALUES (" + marks + ")";
-    const adodb::BlobKeys from{{srcServer ? "ctid" : "rowid", row.at}};
-    auto part = [&](size_t column, size_t at, size_t length) {
-        adodb::Bytes bytes = src.ReadBlobPart(table, names[column], from, at, std::min(chunk, length - at));
-        // A row written meanwhile: the copy would be neither the old nor the new value.
-        if (bytes.size() != std::min(chunk, length - at))
-            throw adodb::ComError(adodb::hr::E_FAIL_, "helm::catalogs", "the copy of " + table + " differs");
-        return bytes;
-    };
     if (dstServer) {
         for (const auto& [column, length] : row.longs) {
             adodb::Bytes whole(length);
-            for (size_t at = 0; at < length; at += chunk) {
-                const adodb::Bytes bytes = part(column, at, length);
-                std::copy(bytes.begin(), bytes.end(), whole.begin() + static_cast<std::ptrdiff_t>(at));
-            }
+            ReadBlobInParts(src, table, names[column], row.at, length, chunk, [&](adodb::Bytes part, size_t at) {
+                std::copy(part.begin(), part.end(), whole.begin() + static_cast<std::ptrdiff_t>(at));
+            });
             row.values[column] = adodb::Variant::Blob(std::move(whole));
         }
         dst.Execute(insert, row.values);
@@ -288,7 +303,9 @@ void copyLongRow(adodb::Connection& src, adodb::Connection& dst, const std::stri
     const adodb::BlobKeys to{{"rowid", rs->Fields(0L).Value()}};
     rs->Close();
     for (const auto& [column, length] : row.longs)
-        for (size_t at = 0; at < length; at += chunk) dst.WriteBlobPart(table, names[column], to, at, part(column, at, length));
+        ReadBlobInParts(src, table, names[column], row.at, length, chunk, [&](adodb::Bytes part, size_t at) {
+            dst.WriteBlobPart(table, names[column], to, at, part);
+        });
 }
 
 }  // namespace
@@ -318,8 +335,7 @@ CopyCount CopyRows(adodb::Connection& src, adodb::Connection& dst, const std::st
     // A BLOB comes with its row up to a part's length; a longer one is left
     // out of the walk and copied in parts once the walk is done (the source
     // takes no other statement while its rows come).
-    const bool srcServer = src.GetEngine() != adodb::Engine::Sqlite;
-    const std::string length = srcServer ? "octet_length(" : "length(";
+    const adodb::Engine engine = src.GetEngine();
     std::string names, marks, select, lengths;
     std::vector<std::string> columnNames;
     std::vector<size_t> blobColumns;
@@ -331,13 +347,13 @@ CopyCount CopyRows(adodb::Connection& src, adodb::Connection& dst, const std::st
         marks += sep + "?";
         if (from[i].type == adodb::VT_ARRAY_UI1) {
             blobColumns.push_back(i);
-            select += sep + "CASE WHEN " + length + col + ") <= " + std::to_string(chunk) + " THEN " + col + " END";
-            lengths += ", " + length + col + ")";
+            select += sep + ShortBlobItem(engine, col, chunk);
+            lengths += ", " + BlobLengthItem(engine, col);
         } else {
             select += sep + col;
         }
     }
-    if (!blobColumns.empty()) select += lengths + (srcServer ? ", CAST(ctid AS text)" : ", rowid");
+    if (!blobColumns.empty()) select += lengths + ", " + RowLocatorItem(engine);
     const std::string insert = "INSERT INTO " + QuoteIdent(table) + " (" + names + ") VALUES ";
     const std::string one = "(" + marks + ")";
 

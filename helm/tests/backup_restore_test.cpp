@@ -16,6 +16,8 @@
 #include <vector>
 
 #include "admin/catalogs.h"
+#include "admin/content_list.h"
+#include "admin/digest.h"
 #include "admin/system_settings.h"
 #include "adodb/adodb.h"
 #include "helm_support.h"
@@ -486,6 +488,77 @@ TEST_P(BackupRestore, TheStatementsOfABackupAndRestoreDoNotGrowWithTheRows) {
     const uint64_t many = statements();
     EXPECT_EQ(count("drfiles"), 3 * kDrawings);
     EXPECT_LT(many, few + 20) << few << " statements for " << kDrawings << " drawings";
+}
+
+// The copy between the live catalog and a backup's file moves a BLOB longer
+// than its part in parts, both ways: every value arrives whole and byte for
+// byte, those of a part's length or less, the empty one and the NULL as well.
+TEST_P(BackupRestore, BlobsLongerThanTheCopysPartArriveWholeBothWays) {
+    constexpr size_t kPart = 64 << 10;
+    const std::vector<std::pair<int, long>> sizes{
+        {1, (1 << 20) + 3}, {2, 1000}, {3, kPart}, {4, kPart + 1}, {5, 0}, {6, -1}, {7, 3 * kPart}};
+    auto value = [](int fid, long size) {
+        const auto bytes = DrawingBytes(fid, static_cast<size_t>(size));
+        return adodb::Variant::Blob(adodb::Bytes(bytes.begin(), bytes.end()));
+    };
+    for (const auto& [fid, size] : sizes)
+        exec("INSERT INTO drfilehistory (fid, version, fblob) VALUES (?, 1, ?)",
+             {fid, size < 0 ? adodb::Variant::Null() : value(fid, size)});
+    helm::MainServer local = server_;
+    local.source = "sqlite:" + backup_;
+    ASSERT_EQ(helm::CreateEmptyCatalog(local, "parts"), "");
+    auto live = helm::OpenCatalog(server_, server_.catalog);
+    auto file = helm::OpenCatalog(local, "parts");
+    auto copy = [&](adodb::Connection& from, adodb::Connection& to) {
+        to.BeginTrans();
+        const helm::CopyCount n = helm::CopyRows(from, to, "drfilehistory", "", {}, kPart);
+        to.CommitTrans();
+        EXPECT_EQ(n.rows, 7);
+        EXPECT_EQ(n.blobs, 6);
+        const helm::CopyCount there = helm::CountRows(to, "drfilehistory");
+        EXPECT_EQ(there.rows, 7);
+        EXPECT_EQ(there.blobs, 6);
+        for (const auto& [fid, size] : sizes) {
+            auto rs = adodb::Recordset::Create();
+            rs->Open("SELECT fblob FROM drfilehistory WHERE fid = ?", to.shared_from_this(), adodb::adOpenForwardOnly,
+                     adodb::adLockReadOnly, adodb::adCmdText, {fid});
+            ASSERT_FALSE(rs->adoEOF()) << fid;
+            const adodb::Variant v = rs->Fields(0L).Value();
+            if (size < 0)
+                EXPECT_EQ(v.vt(), adodb::VT_NULL) << fid;
+            else
+                EXPECT_TRUE(v.vt() == adodb::VT_ARRAY_UI1 && v.AsBytes() == value(fid, size).AsBytes()) << fid;
+            rs->Close();
+        }
+    };
+    copy(*live, *file);
+    live->Execute("DELETE FROM drfilehistory");
+    copy(*file, *live);
+    file->Close();
+    live->Close();
+}
+
+// A drawing longer than a copy's part is listed by its digest read in parts:
+// the list holds its length and the SHA-256 of its whole bytes, and a byte
+// changed in its last part is found.
+TEST_P(BackupRestore, TheListDigestsADrawingLongerThanAPartWhole) {
+    const size_t size = 2 * helm::kBlobCopyChunk + 5;
+    const auto drawing = DrawingBytes(3, size);
+    adodb::Bytes bytes(drawing.begin(), drawing.end());
+    exec("INSERT INTO drfilehistory (fid, version, fblob) VALUES (3, 1, ?)", {adodb::Variant::Blob(bytes)});
+    auto c = helm::OpenCatalog(server_, server_.catalog);
+    helm::ContentList before;
+    before.AddRows(*c, "drfilehistory");
+    helm::Digest whole;
+    whole.add(bytes.data(), bytes.size());
+    EXPECT_NE(before.Text().find("\t" + std::to_string(size) + "\t" + whole.hex() + "\t"), std::string::npos)
+        << before.Text();
+    bytes[size - 2] ^= 1;
+    c->Execute("UPDATE drfilehistory SET fblob = ? WHERE fid = 3", {adodb::Variant::Blob(bytes)});
+    helm::ContentList after;
+    after.AddRows(*c, "drfilehistory");
+    EXPECT_EQ(before.AlteredContents(after).size(), 1u);
+    c->Close();
 }
 
 ZT_INSTANTIATE_ENGINES(BackupRestore);

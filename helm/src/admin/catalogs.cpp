@@ -237,9 +237,84 @@ bool DropCatalog(const MainServer& server, const std::string& catalog) {
     }
 }
 
+std::string ShortBlobItem(adodb::Engine e, const std::string& expr, size_t chunk) {
+    return "CASE WHEN " + BlobLengthItem(e, expr) + " <= " + std::to_string(chunk) + " THEN " + expr + " END";
+}
+
+std::string BlobLengthItem(adodb::Engine e, const std::string& expr) {
+    return (e == adodb::Engine::Sqlite ? "length(" : "octet_length(") + expr + ")";
+}
+
+std::string RowLocatorItem(adodb::Engine e, const std::string& alias) {
+    return e == adodb::Engine::Sqlite ? alias + "rowid" : "CAST(" + alias + "ctid AS text)";
+}
+
+void ReadBlobInParts(adodb::Connection& c, const std::string& table, const std::string& column,
+                     const adodb::Variant& locator, size_t length, size_t chunk,
+                     const std::function<void(adodb::Bytes, size_t)>& take) {
+    const adodb::BlobKeys at{{c.GetEngine() == adodb::Engine::Sqlite ? "rowid" : "ctid", locator}};
+    for (size_t from = 0; from < length; from += chunk) {
+        const size_t want = std::min(chunk, length - from);
+        adodb::Bytes part = c.ReadBlobPart(table, column, at, from, want);
+        if (part.size() != want)
+            throw adodb::ComError(adodb::hr::E_FAIL_, "helm::catalogs", "the value of " + table + " changed");
+        take(std::move(part), from);
+    }
+}
+
+namespace {
+
+// A source row with a BLOB longer than a copy's part: its other values, and
+// where the source keeps it, to read its long BLOBs in parts.
+struct LongRow {
+    adodb::Params values;  // the long BLOBs left empty
+    adodb::Variant at;
+    std::vector<std::pair<size_t, size_t>> longs;  // column, length
+};
+
+// The long BLOBs of a row from src into the row of dst: written over the
+// zero-filled value of the embedded engine, or gathered into the one value
+// the server takes.
+void copyLongRow(adodb::Connection& src, adodb::Connection& dst, const std::string& table,
+                 const std::vector<std::string>& names, LongRow& row, size_t chunk) {
+    const bool dstServer = dst.GetEngine() != adodb::Engine::Sqlite;
+    std::string columns, marks;
+    for (size_t i = 0; i < names.size(); ++i) {
+        const bool zeroFilled = !dstServer && std::any_of(row.longs.begin(), row.longs.end(),
+                                                          [&](const auto& l) { return l.first == i; });
+        columns += (i ? ", " : "") + QuoteIdent(names[i]);
+        marks += (i ? ", " : "") + std::string(zeroFilled ? "zeroblob(?)" : "?");
+    }
+    const std::string insert = "INSERT INTO " + QuoteIdent(table) + " (" + columns + ") VALUES (" + marks + ")";
+    if (dstServer) {
+        for (const auto& [column, length] : row.longs) {
+            adodb::Bytes whole(length);
+            ReadBlobInParts(src, table, names[column], row.at, length, chunk, [&](adodb::Bytes part, size_t at) {
+                std::copy(part.begin(), part.end(), whole.begin() + static_cast<std::ptrdiff_t>(at));
+            });
+            row.values[column] = adodb::Variant::Blob(std::move(whole));
+        }
+        dst.Execute(insert, row.values);
+        return;
+    }
+    for (const auto& [column, length] : row.longs) row.values[column] = static_cast<int>(length);
+    dst.Execute(insert, row.values);
+    auto rs = adodb::Recordset::Create();
+    rs->Open("SELECT last_insert_rowid()", dst.shared_from_this());
+    const adodb::BlobKeys to{{"rowid", rs->Fields(0L).Value()}};
+    rs->Close();
+    for (const auto& [column, length] : row.longs)
+        ReadBlobInParts(src, table, names[column], row.at, length, chunk, [&](adodb::Bytes part, size_t at) {
+            dst.WriteBlobPart(table, names[column], to, at, part);
+        });
+}
+
+}  // namespace
+
 CopyCount CopyRows(adodb::Connection& src, adodb::Connection& dst, const std::string& table,
-                   const std::string& where, const adodb::Params& params) {
+                   const std::string& where, const adodb::Params& params, size_t chunk) {
     requireTable(table);
+    chunk = std::max<size_t>(1, chunk);
     const std::vector<Column> from = columnsOf(src, table);
     for (const auto& col : from) requireTable(col.name);
 
@@ -258,11 +333,28 @@ CopyCount CopyRows(adodb::Connection& src, adodb::Connection& dst, const std::st
                             columnType(col.type));
     }
 
-    std::string names, marks;
+    // A BLOB comes with its row up to a part's length; a longer one is left
+    // out of the walk and copied in parts once the walk is done (the source
+    // takes no other statement while its rows come).
+    const adodb::Engine engine = src.GetEngine();
+    std::string names, marks, select, lengths;
+    std::vector<std::string> columnNames;
+    std::vector<size_t> blobColumns;
     for (size_t i = 0; i < from.size(); ++i) {
-        names += (i ? ", " : "") + QuoteIdent(from[i].name);
-        marks += i ? ", ?" : "?";
+        const std::string col = QuoteIdent(from[i].name);
+        const std::string sep = i ? ", " : "";
+        columnNames.push_back(lower(from[i].name));
+        names += sep + col;
+        marks += sep + "?";
+        if (from[i].type == adodb::VT_ARRAY_UI1) {
+            blobColumns.push_back(i);
+            select += sep + ShortBlobItem(engine, col, chunk);
+            lengths += ", " + BlobLengthItem(engine, col);
+        } else {
+            select += sep + col;
+        }
     }
+    if (!blobColumns.empty()) select += lengths + ", " + RowLocatorItem(engine);
     const std::string insert = "INSERT INTO " + QuoteIdent(table) + " (" + names + ") VALUES ";
     const std::string one = "(" + marks + ")";
 
@@ -283,28 +375,56 @@ CopyCount CopyRows(adodb::Connection& src, adodb::Connection& dst, const std::st
     };
 
     CopyCount n;
-    // Only dst takes statements while the rows of src come.
-    const WalkTimeout walk(src);
-    auto rs = adodb::Recordset::Create();
-    rs->Open("SELECT * FROM " + QuoteIdent(table) + whereClause(where), src.shared_from_this(),
-             adodb::adOpenForwardOnly, adodb::adLockReadOnly, adodb::adCmdText, params);
-    for (; !rs->adoEOF(); rs->MoveNext()) {
-        for (long i = 0; i < static_cast<long>(from.size()); ++i) {
-            adodb::Variant v = rs->Fields(i).TakeValue();
-            if (v.vt() == adodb::VT_ARRAY_UI1) {
-                ++n.blobs;
-                batchBytes += v.AsBytes().size();
-            } else if (v.vt() == adodb::VT_BSTR) {
-                batchBytes += v.AsStr().size();
+    std::vector<LongRow> longRows;
+    {
+        // Only dst takes statements while the rows of src come.
+        const WalkTimeout walk(src);
+        auto rs = adodb::Recordset::Create();
+        rs->Open("SELECT " + (blobColumns.empty() ? std::string("*") : select) + " FROM " + QuoteIdent(table) +
+                     whereClause(where),
+                 src.shared_from_this(), adodb::adOpenForwardOnly, adodb::adLockReadOnly, adodb::adCmdText, params);
+        for (; !rs->adoEOF(); rs->MoveNext()) {
+            adodb::Params row;
+            row.reserve(from.size());
+            size_t rowBytes = 0;
+            for (long i = 0; i < static_cast<long>(from.size()); ++i) {
+                adodb::Variant v = rs->Fields(i).TakeValue();
+                if (v.vt() == adodb::VT_ARRAY_UI1) {
+                    ++n.blobs;
+                    rowBytes += v.AsBytes().size();
+                } else if (v.vt() == adodb::VT_BSTR) {
+                    rowBytes += v.AsStr().size();
+                }
+                row.push_back(std::move(v));
             }
-            batch.push_back(std::move(v));
+            LongRow longRow;
+            for (size_t b = 0; b < blobColumns.size(); ++b) {
+                const adodb::Variant len = rs->Fields(static_cast<long>(from.size() + b)).Value();
+                if (len.vt() == adodb::VT_NULL || len.vt() == adodb::VT_EMPTY ||
+                    static_cast<size_t>(len.AsI4()) <= chunk)
+                    continue;
+                ++n.blobs;
+                longRow.longs.emplace_back(blobColumns[b], static_cast<size_t>(len.AsI4()));
+            }
+            ++n.rows;
+            if (!longRow.longs.empty()) {
+                longRow.values = std::move(row);
+                longRow.at = rs->Fields(static_cast<long>(from.size() + blobColumns.size())).TakeValue();
+                longRows.push_back(std::move(longRow));
+                continue;
+            }
+            for (auto& v : row) batch.push_back(std::move(v));
+            batchBytes += rowBytes;
+            ++inBatch;
+            if (inBatch >= batchRows || batchBytes >= kBatchBytes) flush();
         }
-        ++inBatch;
-        ++n.rows;
-        if (inBatch >= batchRows || batchBytes >= kBatchBytes) flush();
+        rs->Close();
     }
-    rs->Close();
     flush();
+    for (LongRow& row : longRows) {
+        copyLongRow(src, dst, table, columnNames, row, chunk);
+        row = LongRow{};  // its values go as soon as it is written
+    }
     return n;
 }
 

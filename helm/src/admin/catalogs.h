@@ -80,11 +80,31 @@ struct CopyCount {
     long blobs = 0;
 };
 
+// The part of a BLOB that a copy moves at a time.
+constexpr size_t kBlobCopyChunk = size_t(4) << 20;
+
+// A walk that takes a BLOB with its row up to chunk bytes and reads a longer
+// one in parts afterwards (the session takes no other statement while the
+// rows come): the select items of the value (NULL when longer), of its length
+// and of the row's locator on engine e; expr is the column as the statement
+// names it, alias the table's name there ("t.") or none.
+std::string ShortBlobItem(adodb::Engine e, const std::string& expr, size_t chunk);
+std::string BlobLengthItem(adodb::Engine e, const std::string& expr);
+std::string RowLocatorItem(adodb::Engine e, const std::string& alias = "");
+// The length bytes of column in the row at locator, in parts of chunk bytes
+// given to take with their offsets. A row gone or changed meanwhile throws
+// ComError: a copy would be neither the old value nor the new.
+void ReadBlobInParts(adodb::Connection& c, const std::string& table, const std::string& column,
+                     const adodb::Variant& locator, size_t length, size_t chunk,
+                     const std::function<void(adodb::Bytes, size_t)>& take);
+
 // Copies the rows of table in src that where picks ("" every row) into the
 // same table of dst, making the table or its missing columns first (the
-// attribute columns are added at run time). Throws ComError.
+// attribute columns are added at run time). A BLOB longer than chunk goes in
+// parts of chunk bytes, never whole more than once in memory. Throws ComError.
 CopyCount CopyRows(adodb::Connection& src, adodb::Connection& dst, const std::string& table,
-                   const std::string& where = "", const adodb::Params& params = {});
+                   const std::string& where = "", const adodb::Params& params = {},
+                   size_t chunk = kBlobCopyChunk);
 // The same count read back from a table: rows and non-NULL BLOB cells of the
 // rows where picks.
 CopyCount CountRows(adodb::Connection& c, const std::string& table, const std::string& where = "",

@@ -58,36 +58,65 @@ void ContentList::AddRows(adodb::Connection& c, const std::string& table, const 
     const std::vector<std::string>& keys = shape.keys.empty() ? others : shape.keys;
     for (const std::string& k : keys) select += "t." + QuoteIdent(k) + ", ";
     select += (shape.name.empty() ? std::string("NULL") : shape.name) + " AS zunro_name";
-    for (const std::string& b : blobs) select += ", t." + QuoteIdent(b);
-    select += " FROM " + QuoteIdent(table) + " t" + (where.empty() ? "" : " WHERE " + where);
+    // A content of up to a copy's part comes with its row; a longer one is
+    // read in parts once the walk is done.
+    const adodb::Engine engine = c.GetEngine();
+    for (const std::string& b : blobs)
+        select += ", " + ShortBlobItem(engine, "t." + QuoteIdent(b), kBlobCopyChunk) + ", " +
+                  BlobLengthItem(engine, "t." + QuoteIdent(b));
+    select += ", " + RowLocatorItem(engine, "t.") + " FROM " + QuoteIdent(table) + " t" +
+              (where.empty() ? "" : " WHERE " + where);
 
-    // The rows come as they are walked, one drawing's content at a time.
-    const WalkTimeout walk(c);
-    auto rs = adodb::Recordset::Create();
-    rs->Open(select, c.shared_from_this(), adodb::adOpenForwardOnly, adodb::adLockReadOnly, adodb::adCmdText,
-             params);
-    const long nk = static_cast<long>(keys.size());
-    for (; !rs->adoEOF(); rs->MoveNext()) {
-        std::string key;
-        for (long i = 0; i < nk; ++i) key += (i ? "," : "") + dataaccess::VariantToText(rs->Fields(i).Value());
-        const adodb::Variant n = rs->Fields(nk).Value();
-        const std::string name = oneLine(n.IsNull() || dataaccess::VariantToText(n).empty()
-                                             ? table + " " + key
-                                             : dataaccess::VariantToText(n));
-        for (size_t b = 0; b < blobs.size(); ++b) {
-            const adodb::Variant v = rs->Fields(nk + 1 + static_cast<long>(b)).TakeValue();
-            if (v.vt() != adodb::VT_ARRAY_UI1) continue;
-            const adodb::Bytes& bytes = v.AsBytes();
-            Entry e;
-            e.length = static_cast<long long>(bytes.size());
-            Digest d;
-            d.add(bytes.data(), bytes.size());
-            e.digest = d.hex();
-            e.name = name;
-            entries_[table + "\t" + oneLine(key) + "\t" + blobs[b]] = std::move(e);
+    struct Long {
+        std::string entry, column;
+        Entry e;
+        adodb::Variant at;
+    };
+    std::vector<Long> longs;
+    {
+        // The rows come as they are walked, one drawing's content at a time.
+        const WalkTimeout walk(c);
+        auto rs = adodb::Recordset::Create();
+        rs->Open(select, c.shared_from_this(), adodb::adOpenForwardOnly, adodb::adLockReadOnly, adodb::adCmdText,
+                 params);
+        const long nk = static_cast<long>(keys.size());
+        const long locator = nk + 1 + 2 * static_cast<long>(blobs.size());
+        for (; !rs->adoEOF(); rs->MoveNext()) {
+            std::string key;
+            for (long i = 0; i < nk; ++i) key += (i ? "," : "") + dataaccess::VariantToText(rs->Fields(i).Value());
+            const adodb::Variant n = rs->Fields(nk).Value();
+            const std::string name = oneLine(n.IsNull() || dataaccess::VariantToText(n).empty()
+                                                 ? table + " " + key
+                                                 : dataaccess::VariantToText(n));
+            for (size_t b = 0; b < blobs.size(); ++b) {
+                const long at = nk + 1 + 2 * static_cast<long>(b);
+                const adodb::Variant v = rs->Fields(at).TakeValue();
+                const adodb::Variant length = rs->Fields(at + 1).Value();
+                Entry e;
+                e.name = name;
+                if (v.vt() == adodb::VT_ARRAY_UI1) {
+                    const adodb::Bytes& bytes = v.AsBytes();
+                    e.length = static_cast<long long>(bytes.size());
+                    Digest d;
+                    d.add(bytes.data(), bytes.size());
+                    e.digest = d.hex();
+                    entries_[table + "\t" + oneLine(key) + "\t" + blobs[b]] = std::move(e);
+                } else if (!length.IsNull() && static_cast<size_t>(length.AsI4()) > kBlobCopyChunk) {
+                    e.length = length.AsI4();
+                    longs.push_back({table + "\t" + oneLine(key) + "\t" + blobs[b], blobs[b], std::move(e),
+                                     rs->Fields(locator).Value()});
+                }
+            }
         }
+        rs->Close();
     }
-    rs->Close();
+    for (Long& l : longs) {
+        Digest d;
+        ReadBlobInParts(c, table, l.column, l.at, static_cast<size_t>(l.e.length), kBlobCopyChunk,
+                        [&](adodb::Bytes part, size_t) { d.add(part.data(), part.size()); });
+        l.e.digest = d.hex();
+        entries_[l.entry] = std::move(l.e);
+    }
 }
 
 void ContentList::AddCatalog(adodb::Connection& c, const std::string& skip) {

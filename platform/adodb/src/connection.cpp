@@ -306,6 +306,30 @@ void Connection::FetchBlobToFile(const std::string& table, const std::string& co
     if (!found) detail::throwNoCurrentRecord();
 }
 
+Bytes Connection::ReadBlobPart(const std::string& table, const std::string& column, const BlobKeys& keys,
+                               uint64_t offset, size_t length) {
+    RequireOpen();
+    const BlobRow row = blobRow(table, column, keys);
+    std::optional<Bytes> part = Run([&](Driver& d) {
+        ApplyTimeout(d);
+        return d.readBlobPart(row, offset, length);
+    });
+    if (!part) detail::throwNoCurrentRecord();
+    return std::move(*part);
+}
+
+long Connection::WriteBlobPart(const std::string& table, const std::string& column, const BlobKeys& keys,
+                               uint64_t offset, const Bytes& bytes) {
+    RequireOpen();
+    const BlobRow row = blobRow(table, column, keys);
+    const long rows = Run([&](Driver& d) {
+        ApplyTimeout(d);
+        return d.writeBlobPart(row, offset, bytes);
+    });
+    if (rows == 0) detail::throwNoCurrentRecord();
+    return rows;
+}
+
 bool Connection::InTransaction() const { return lostInTransaction_ || (driver_ && driver_->inTransaction()); }
 
 void Connection::Savepoint(const std::string& name) { SavepointStatement("SAVEPOINT ", name, ""); }

@@ -105,6 +105,14 @@ public:
     // The first row's value written into fd: 1, or 0 when no row matches; a
     // NULL writes nothing. InvalidArgument for a value that is no byte array.
     virtual int fetchBlob(const BlobRow& row, int fd) = 0;
+    // Up to n bytes of the first row's value from offset at (fewer at its
+    // end, none for a NULL); nullopt when no row matches. InvalidArgument for
+    // a value that is no byte array.
+    virtual std::optional<Bytes> readBlobPart(const BlobRow& row, uint64_t at, size_t n) = 0;
+    // bytes over the rows' value from offset at; the number of rows written.
+    // The embedded engine writes into the stored value, which must reach
+    // at + bytes.size() already; the server writes the value anew.
+    virtual long writeBlobPart(const BlobRow& row, uint64_t at, const Bytes& bytes) = 0;
 
     virtual void begin() = 0;     // SQLite: BEGIN IMMEDIATE
     virtual void commit() = 0;    // throws when the server did not commit

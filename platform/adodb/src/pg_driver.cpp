@@ -508,30 +508,43 @@ public:
     }
 
     int fetchBlob(const BlobRow& row, int fd) override {
-        requireLink();
-        const Bound b = bindParams(row.values);
         const std::string sql =
             "SELECT " + row.column + " FROM " + row.table + " WHERE " + whereOf(row, 1) + " LIMIT 1";
-        Savepoint sp(*this);
-        // In binary: the bytes as they are, not twice as many hex digits.
-        PGresult* res = await(PQsendQueryParams(conn_, sql.c_str(), b.count(), b.types.data(), b.values.data(),
-                                                b.lengths.data(), b.formats.data(), 1),
-                              statementDeadline());
-        ResultGuard g(res);
-        check(res);
-        int found = 0;
-        if (PQntuples(res) > 0) {
-            found = 1;
-            if (!PQgetisnull(res, 0, 0)) {
-                if (PQftype(res, 0) != kBytea)
-                    throw ComError(hr::InvalidArgument, kSource, "The value is no binary value.");
-                if (!detail::WriteAll(fd, reinterpret_cast<const uint8_t*>(PQgetvalue(res, 0, 0)),
-                                      static_cast<size_t>(PQgetlength(res, 0, 0))))
-                    throw ComError(hr::FileIO, detail::kStreamSource, "Write to file failed.");
-            }
-        }
-        sp.release();
-        return found;
+        return firstBinaryValue(sql, row.values, [&](const uint8_t* bytes, size_t n) {
+            if (n > 0 && !detail::WriteAll(fd, bytes, n))
+                throw ComError(hr::FileIO, detail::kStreamSource, "Write to file failed.");
+        });
+    }
+
+    std::optional<Bytes> readBlobPart(const BlobRow& row, uint64_t at, size_t n) override {
+        if (at >= static_cast<uint64_t>(INT_MAX) || n > static_cast<size_t>(INT_MAX))
+            throw ComError(hr::InvalidArgument, kSource, "A binary part is out of range.");
+        Params values = row.values;
+        values.push_back(Variant::I4(static_cast<int32_t>(at + 1)));
+        values.push_back(Variant::I4(static_cast<int32_t>(n)));
+        const int first = static_cast<int>(row.values.size()) + 1;
+        // substring of a stored value reads only the pieces it needs of it.
+        const std::string sql = "SELECT substring(" + row.column + " from $" + std::to_string(first) + " for $" +
+                                std::to_string(first + 1) + ") FROM " + row.table + " WHERE " + whereOf(row, 1) +
+                                " LIMIT 1";
+        Bytes part;
+        if (!firstBinaryValue(sql, values, [&](const uint8_t* bytes, size_t len) { part.assign(bytes, bytes + len); }))
+            return std::nullopt;
+        return part;
+    }
+
+    long writeBlobPart(const BlobRow& row, uint64_t at, const Bytes& bytes) override {
+        if (at >= static_cast<uint64_t>(INT_MAX))
+            throw ComError(hr::InvalidArgument, kSource, "A binary part is out of range.");
+        Params values;
+        values.reserve(2 + row.values.size());
+        values.push_back(Variant::Blob(bytes));
+        values.push_back(Variant::I4(static_cast<int32_t>(at + 1)));
+        values.insert(values.end(), row.values.begin(), row.values.end());
+        return exec("UPDATE " + row.table + " SET " + row.column + " = overlay(" + row.column + " placing $1 from $2) WHERE " +
+                        whereOf(row, 3),
+                    values)
+            .affected;
     }
 
     void begin() override {
@@ -872,6 +885,30 @@ private:
         PGresult* res = run(sql);
         ResultGuard g(res);
         check(res);
+    }
+
+    // The first column of sql's first row, in binary: the bytes as they are,
+    // not twice as many hex digits. take gets a byte array's bytes (none for a
+    // NULL); false when no row comes. InvalidArgument for a value of another type.
+    template <class F>
+    bool firstBinaryValue(const std::string& sql, const Params& values, F&& take) {
+        requireLink();
+        const Bound b = bindParams(values);
+        Savepoint sp(*this);
+        PGresult* res = await(PQsendQueryParams(conn_, sql.c_str(), b.count(), b.types.data(), b.values.data(),
+                                                b.lengths.data(), b.formats.data(), 1),
+                              statementDeadline());
+        ResultGuard g(res);
+        check(res);
+        const bool found = PQntuples(res) > 0;
+        if (found && PQgetisnull(res, 0, 0)) {
+            take(nullptr, 0);
+        } else if (found) {
+            if (PQftype(res, 0) != kBytea) throw ComError(hr::InvalidArgument, kSource, "The value is no binary value.");
+            take(reinterpret_cast<const uint8_t*>(PQgetvalue(res, 0, 0)), static_cast<size_t>(PQgetlength(res, 0, 0)));
+        }
+        sp.release();
+        return found;
     }
 
     // "key = $first AND key = $first+1 ...".

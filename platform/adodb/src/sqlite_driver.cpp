@@ -331,6 +331,44 @@ public:
         return 1;
     }
 
+    std::optional<Bytes> readBlobPart(const BlobRow& row, uint64_t at, size_t n) override {
+        Statement hold{prepare(("SELECT rowid, typeof(" + row.column + ") FROM " + row.table + " WHERE " +
+                                whereOf(row) + " LIMIT 1")
+                                   .c_str(),
+                               nullptr)};
+        bind(hold.st, row.values);
+        const int rc = sqlite3_step(hold.st);
+        if (rc == SQLITE_DONE) return std::nullopt;
+        if (rc != SQLITE_ROW) fail(rc);
+        const sqlite3_int64 id = sqlite3_column_int64(hold.st, 0);
+        const std::string type = reinterpret_cast<const char*>(sqlite3_column_text(hold.st, 1));
+        if (type == "null") return Bytes{};
+        if (type != "blob") throw ComError(hr::InvalidArgument, kProviderSource, "The value is no binary value.");
+        // Through a handle: only the pages of the part are read.
+        const BlobHandle handle = openBlob(row, id, false);
+        const uint64_t total = static_cast<uint64_t>(sqlite3_blob_bytes(handle.blob));
+        Bytes part = detail::NewBytes(at >= total ? 0 : static_cast<size_t>(std::min<uint64_t>(n, total - at)));
+        if (!part.empty()) {
+            const int got = sqlite3_blob_read(handle.blob, part.data(), static_cast<int>(part.size()), static_cast<int>(at));
+            if (got != SQLITE_OK) fail(got);
+        }
+        return part;
+    }
+
+    long writeBlobPart(const BlobRow& row, uint64_t at, const Bytes& bytes) override {
+        if (at + bytes.size() > static_cast<uint64_t>(INT_MAX))
+            throw ComError(hr::InvalidArgument, kProviderSource, "A binary value is too large.");
+        long rows = 0;
+        for (sqlite3_int64 id : rowIds(row, whereOf(row))) {
+            const BlobHandle handle = openBlob(row, id, true);
+            const int put = sqlite3_blob_write(handle.blob, bytes.data(), static_cast<int>(bytes.size()),
+                                               static_cast<int>(at));
+            if (put != SQLITE_OK) fail(put);
+            ++rows;
+        }
+        return rows;
+    }
+
     void begin() override { run("BEGIN IMMEDIATE"); }
 
     void commit() override {

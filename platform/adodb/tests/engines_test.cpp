@@ -424,6 +424,31 @@ TEST_P(Engines, UpdateWritesABlobCell) {
     EXPECT_EQ(CodeOf([&] { ro->Update(); }), hr::NotSupported);
 }
 
+// A BLOB read and written in parts: the parts of the stored value as they lie,
+// a short last one, none past its end or of a NULL; parts written over a
+// value of its length make it as they say.
+TEST_P(Engines, ABlobIsReadAndWrittenInParts) {
+    auto c = Sample();
+    const Bytes content = adodb_test::Pattern(300000, 7);
+    c->Execute("UPDATE Sample SET data = ? WHERE id = 2", {Variant::Blob(content)});
+    const BlobKeys two{{"id", 2}};
+    auto slice = [&](size_t at, size_t n) {
+        return Bytes(content.begin() + static_cast<long>(at), content.begin() + static_cast<long>(std::min(content.size(), at + n)));
+    };
+    for (const auto& [at, n] : std::vector<std::pair<size_t, size_t>>{{0, 65536}, {65536, 65536}, {299990, 65536}, {1, 3}})
+        EXPECT_EQ(c->ReadBlobPart("Sample", "data", two, at, n), slice(at, n)) << at;
+    EXPECT_TRUE(c->ReadBlobPart("Sample", "data", two, content.size(), 10).empty());
+    EXPECT_TRUE(c->ReadBlobPart("Sample", "data", {{"id", 3}}, 0, 10).empty());  // NULL
+    EXPECT_EQ(CodeOf([&] { c->ReadBlobPart("Sample", "data", {{"id", 9}}, 0, 10); }), hr::NoCurrentRecord);
+    EXPECT_EQ(CodeOf([&] { c->ReadBlobPart("Sample", "name", {{"id", 1}}, 0, 10); }), hr::InvalidArgument);
+
+    c->Execute("UPDATE Sample SET data = ? WHERE id = 3", {Variant::Blob(Bytes(content.size()))});
+    for (size_t at = 0; at < content.size(); at += 65536)
+        EXPECT_EQ(c->WriteBlobPart("Sample", "data", {{"id", 3}}, at, slice(at, 65536)), 1);
+    EXPECT_EQ(Scalar(c, "SELECT data FROM Sample WHERE id = 3"), Variant::Blob(content));
+    EXPECT_EQ(CodeOf([&] { c->WriteBlobPart("Sample", "data", {{"id", 9}}, 0, {1}); }), hr::NoCurrentRecord);
+}
+
 TEST_P(Engines, MissingCatalogFailsToOpen) {
     auto c = Connection::Create();
     std::string cs = catalog().connectionString();

@@ -97,6 +97,17 @@ public:
     // byte array fails (InvalidArgument).
     void FetchBlobToFile(const std::string& table, const std::string& column, const BlobKeys& keys,
                          const std::string& path, long options = adSaveCreateOverWrite);
+    // A large BLOB in parts, for a copy that never holds it whole. ReadBlobPart:
+    // up to length bytes of the value of the first row the keys pick, from
+    // offset on (fewer at its end, none for a NULL). WriteBlobPart: bytes over
+    // the value of the rows the keys pick from offset on, the number of rows
+    // written; the embedded engine writes them into the stored value, which
+    // must be that long already (zeroblob), the server writes the value anew
+    // each time. Both: NoCurrentRecord when no row matches, names as above.
+    Bytes ReadBlobPart(const std::string& table, const std::string& column, const BlobKeys& keys,
+                       uint64_t offset, size_t length);
+    long WriteBlobPart(const std::string& table, const std::string& column, const BlobKeys& keys,
+                       uint64_t offset, const Bytes& bytes);
 
     // Seconds a statement may take; 0 means kLongCommandTimeout (see there).
     // A walk (a forward-only server cursor) is one statement from its Open to

@@ -246,13 +246,24 @@ std::string BlobLengthItem(adodb::Engine e, const std::string& expr) {
 }
 
 std::string RowLocatorItem(adodb::Engine e, const std::string& alias) {
-    return e == adodb::Engine::Sqlite ? alias + "rowid" : "CAST(" + alias + "ctid AS text)";
+    // On the server a row's place alone may be another row's by the time its
+    // parts are read (a vacuum frees it, an insert takes it): the version's
+    // inserting transaction goes with it.
+    return e == adodb::Engine::Sqlite ? alias + "rowid"
+                                      : "CAST(" + alias + "ctid AS text) || '|' || CAST(" + alias + "xmin AS text)";
 }
 
 void ReadBlobInParts(adodb::Connection& c, const std::string& table, const std::string& column,
                      const adodb::Variant& locator, size_t length, size_t chunk,
                      const std::function<void(adodb::Bytes, size_t)>& take) {
-    const adodb::BlobKeys at{{c.GetEngine() == adodb::Engine::Sqlite ? "rowid" : "ctid", locator}};
+    adodb::BlobKeys at{{"rowid", locator}};
+    if (c.GetEngine() != adodb::Engine::Sqlite) {
+        const std::string text = locator.vt() == adodb::VT_BSTR ? locator.AsStr() : std::string();
+        const size_t bar = text.find('|');
+        if (bar == std::string::npos)
+            throw adodb::ComError(adodb::hr::E_FAIL_, "helm::catalogs", "no place of a row of " + table);
+        at = {{"ctid", adodb::Variant::Str(text.substr(0, bar))}, {"xmin", adodb::Variant::Str(text.substr(bar + 1))}};
+    }
     for (size_t from = 0; from < length; from += chunk) {
         const size_t want = std::min(chunk, length - from);
         adodb::Bytes part = c.ReadBlobPart(table, column, at, from, want);

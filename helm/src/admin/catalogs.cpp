@@ -314,10 +314,11 @@ void copyLongRow(adodb::Connection& src, adodb::Connection& dst, const std::stri
     rs->Open("SELECT last_insert_rowid()", dst.shared_from_this());
     const adodb::BlobKeys to{{"rowid", rs->Fields(0L).Value()}};
     rs->Close();
-    for (const auto& [column, length] : row.longs)
-        ReadBlobInParts(src, table, names[column], row.at, length, chunk, [&](adodb::Bytes part, size_t at) {
-            dst.WriteBlobPart(table, names[column], to, at, part);
-        });
+    for (const auto& [column, length] : row.longs) {
+        const std::string& name = names[column];
+        ReadBlobInParts(src, table, name, row.at, length, chunk,
+                        [&](adodb::Bytes part, size_t at) { dst.WriteBlobPart(table, name, to, at, part); });
+    }
 }
 
 }  // namespace

@@ -181,6 +181,13 @@ Measure InChild(long givenKb, const std::function<bool()>& run) {
     return m;
 }
 
+// The worst of runs measured in turns: every one limited, the highest peak;
+// a peak that could not be read once is not known at all.
+void KeepWorst(bool& limited, long& peakKb, const Measure& m) {
+    limited = limited && m.limited;
+    peakKb = m.peakGrowthKb < 0 || peakKb < 0 ? -1 : std::max(peakKb, m.peakGrowthKb);
+}
+
 Measure BackupInChild(const std::string& folder, long givenKb = kGivenKb) {
     return InChild(givenKb, [&] { return helm::g_sysSettings.Backup(folder.c_str(), true, nullptr, {}).ok(); });
 }
@@ -237,9 +244,7 @@ void BM_DatabaseBackup600MB(benchmark::State& state) {
             zb::kMinRounds,
             [&] {
                 const Measure m = BackupInChild(folder);
-                worst.limited = worst.limited && m.limited;
-                worst.peakGrowthKb =
-                    m.peakGrowthKb < 0 || worst.peakGrowthKb < 0 ? -1 : std::max(worst.peakGrowthKb, m.peakGrowthKb);
+                KeepWorst(worst.limited, worst.peakGrowthKb, m);
                 return m.ok;
             },
             [&] { return (pg ? PgDumpSeconds(server.catalog, copy) : EngineCopySeconds(file, copy)) > 0; },
@@ -292,14 +297,12 @@ void BM_LargeDrawingOnTheServer(benchmark::State& state) {
         std::filesystem::create_directories(work);
         const std::string folder = work + "/backup", dump = work + "/catalog.dump";
         const std::string other = server.catalog + "_tools";
-        auto peak = [](long& worst, const Measure& m) { worst = m.peakGrowthKb < 0 ? -1 : std::max(worst, m.peakGrowthKb); };
         g_large.backupPeakKb = g_large.restorePeakKb = 0;
         const zb::Paired backup = zb::Alternate(
             zb::kMinRounds,
             [&] {
                 const Measure m = BackupInChild(folder, kLargeGivenKb);
-                g_large.limited = g_large.limited && m.limited;
-                peak(g_large.backupPeakKb, m);
+                KeepWorst(g_large.limited, g_large.backupPeakKb, m);
                 return m.ok;
             },
             [&] { return PgDumpSeconds(server.catalog, dump) > 0; },
@@ -314,8 +317,7 @@ void BM_LargeDrawingOnTheServer(benchmark::State& state) {
             zb::kMinRounds,
             [&] {
                 const Measure m = RestoreInChild(folder);
-                g_large.limited = g_large.limited && m.limited;
-                peak(g_large.restorePeakKb, m);
+                KeepWorst(g_large.limited, g_large.restorePeakKb, m);
                 return m.ok;
             },
             [&] { return PgToolSeconds("pg_restore", {"-d", other, dump}) > 0; },

@@ -97,12 +97,12 @@ int RequiredCodeOfRow(int row) {
 // columns as they were, where a half-done rewrite would leave drawings
 // without their columns.
 int SaveAttributes(const std::vector<std::string>& names) {
+    for (const auto& name : names)
+        if (!dbops::FitsColumns("attributes", {{"name", name}})) return 0;
     dataaccess::CAdoDatabase db;
     if (!OpenTolvar(db)) return -1;
     dbops::Conn c = dbops::Conn::Use(db);
     if (!c.ok()) return -1;
-    for (const auto& name : names)
-        if (!dbops::FitsColumns("attributes", {{"name", name}})) return 0;
     using namespace dbops::stmt;
     Transaction t(c);
     if (!t.begun()) return 0;

@@ -47,6 +47,17 @@ protected:
         return v.size() == 1 ? v[0] : "rows: " + std::to_string(v.size());
     }
 
+    // The reviewer's flag on the link to the design drawing fid, and the
+    // subjects of the messages the reviewer was sent.
+    std::vector<std::string> designFlag(const std::string& fid) {
+        return column("SELECT updateflag FROM relationxrefuser WHERE fileid = ? AND fileflag = 1 AND userid = ?",
+                      {std::stoi(fid), kReviewer});
+    }
+    std::vector<std::string> reviewerSubjects() {
+        return column("SELECT m.subject FROM ztmsg m JOIN groupmsgtab g ON g.msgid = m.msgid WHERE g.uid = ?",
+                      {kReviewer});
+    }
+
     // The markup's file as the catalog holds it.
     std::string markupFile(const std::string& markup) {
         return OneBlob("SELECT fblob FROM auditxref WHERE id = ?", {std::stoi(markup)}).value_or("not one row");
@@ -66,9 +77,7 @@ protected:
         std::ifstream in(shown->xrefPath, std::ios::binary);
         EXPECT_TRUE(std::string(std::istreambuf_iterator<char>(in), {}) == *newest) << shown->xrefPath;
         EXPECT_EQ(insertsOf(design).size(), 1u);
-        EXPECT_EQ(column("SELECT updateflag FROM relationxrefuser WHERE fileid = ? AND fileflag = 1 AND userid = ?",
-                         {std::stoi(fid), kReviewer}),
-                  std::vector<std::string>{"0"});
+        EXPECT_EQ(designFlag(fid), std::vector<std::string>{"0"});
     }
 };
 
@@ -161,11 +170,7 @@ TEST_P(ReviewsInBothHosts, ANewDesignVersionReachesTheReviewersCopy) {
     const std::string fid = row("SELECT fid FROM drfiles WHERE pid = 10", 1).at(0);
     const std::string reviewPath = reviewAndCheckIn(fid);
     const std::string design = "_Strakvel_" + fid + "_999";
-    const auto designFlag = [&] {
-        return column("SELECT updateflag FROM relationxrefuser WHERE fileid = ? AND fileflag = 1 AND userid = ?",
-                      {std::stoi(fid), kReviewer});
-    };
-    EXPECT_EQ(designFlag(), std::vector<std::string>{"0"});
+    EXPECT_EQ(designFlag(fid), std::vector<std::string>{"0"});
     ASSERT_EQ(ted().save(), cad::RTNORM);
 
     // The designer draws on in the frame and checks the drawing in again.
@@ -181,10 +186,8 @@ TEST_P(ReviewsInBothHosts, ANewDesignVersionReachesTheReviewersCopy) {
     ASSERT_FALSE(said.empty());
     EXPECT_EQ(said.back(), "1 图框入库");
     ASSERT_EQ(column("SELECT version FROM drfilehistory ORDER BY version"), (std::vector<std::string>{"0", "1"}));
-    EXPECT_EQ(designFlag(), std::vector<std::string>{"1"});
-    EXPECT_EQ(column("SELECT m.subject FROM ztmsg m JOIN groupmsgtab g ON g.msgid = m.msgid WHERE g.uid = ?",
-                     {kReviewer}),
-              std::vector<std::string>{"设计图档更新"});
+    EXPECT_EQ(designFlag(fid), std::vector<std::string>{"1"});
+    EXPECT_EQ(reviewerSubjects(), std::vector<std::string>{"设计图档更新"});
 
     // The reviewer's refresh fetches the new version into the copy.
     ted().makeCurrent();
@@ -200,21 +203,15 @@ TEST_P(ReviewsInBothHosts, ATesselVersionReachesTheReviewersCopy) {
     const std::string fid = row("SELECT fid FROM drfiles WHERE pid = 10", 1).at(0);
     const std::string reviewPath = reviewAndCheckIn(fid);
     ASSERT_EQ(ted().save(), cad::RTNORM);
-    const auto designFlag = [&] {
-        return column("SELECT updateflag FROM relationxrefuser WHERE fileid = ? AND fileflag = 1 AND userid = ?",
-                      {std::stoi(fid), kReviewer});
-    };
-    EXPECT_EQ(designFlag(), std::vector<std::string>{"0"});
+    EXPECT_EQ(designFlag(fid), std::vector<std::string>{"0"});
     EXPECT_EQ(count("drfiles", "fid = ? AND modified_date IS NOT NULL", {std::stoi(fid)}), 0);
 
     const std::vector<std::string> said = tesselCheckIn(1048);  // 作为已有图的新版本
     ASSERT_FALSE(said.empty());
     EXPECT_EQ(said.back(), "入库图框数：1");
     ASSERT_EQ(column("SELECT version FROM drfilehistory ORDER BY version"), (std::vector<std::string>{"0", "1"}));
-    EXPECT_EQ(designFlag(), std::vector<std::string>{"1"});
-    EXPECT_EQ(column("SELECT m.subject FROM ztmsg m JOIN groupmsgtab g ON g.msgid = m.msgid WHERE g.uid = ?",
-                     {kReviewer}),
-              std::vector<std::string>{"设计图档更新"});
+    EXPECT_EQ(designFlag(fid), std::vector<std::string>{"1"});
+    EXPECT_EQ(reviewerSubjects(), std::vector<std::string>{"设计图档更新"});
     EXPECT_EQ(count("drfiles", "fid = ? AND modified_date IS NOT NULL", {std::stoi(fid)}), 1);
 
     refreshBringsVersionOne(reviewPath, fid);

@@ -663,6 +663,30 @@ TEST_P(MaintenanceTest, AnImportOfAProjectWrittenToSinceKeepsTheWriteAndSaysSo) 
     EXPECT_TRUE(helm::DropCatalog(server, moved));
 }
 
+// A content rewritten since the move-out (by an older program, by SQL) is
+// no dead end: the dialog names it and offers to keep it; 否 imports
+// nothing, 是 keeps it as written and brings the rest back.
+TEST_P(MaintenanceTest, AContentRewrittenSinceTheMoveOutCanBeKeptFromTheDialog) {
+    const auto drawing = DrawingBytes(4, 4000);
+    const std::string moved = movedOutProject("D4", adodb::Bytes(drawing.begin(), drawing.end()));
+    ASSERT_FALSE(moved.empty());
+    const auto rewritten = DrawingBytes(7, 4200);
+    const adodb::Variant kept = adodb::Variant::Blob(adodb::Bytes(rewritten.begin(), rewritten.end()));
+    exec("UPDATE drfilehistory SET fblob = ? WHERE fid = 500 AND version = 1", {kept});
+    const std::string question = importThroughDialog(moved, {ui::IDYES, ui::IDNO});
+    EXPECT_EQ(question.rfind("项目还原失败!\n", 0), 0u) << question;
+    EXPECT_NE(question.find("drfilehistory(fid=500, version=1)"), std::string::npos) << question;
+    EXPECT_NE(question.find("是否保留这些行现在的内容,导入其余内容?"), std::string::npos) << question;
+    EXPECT_EQ(row("SELECT md_status FROM projects WHERE id = 5", 1), (std::vector<std::string>{"1"}));
+
+    EXPECT_EQ(importThroughDialog(moved, {ui::IDYES, ui::IDYES, ui::IDOK}).rfind("所选项目成功还原至当前数据库!", 0), 0u);
+    EXPECT_EQ(row("SELECT md_status FROM projects WHERE id = 5", 1), (std::vector<std::string>{"NULL"}));
+    EXPECT_EQ(count("drfilehistory", "fid = 500 AND version = 1 AND fblob = ?", {kept}), 1);
+    helm::MainServer server;
+    ASSERT_TRUE(helm::ReadMainServer(server));
+    EXPECT_TRUE(helm::DropCatalog(server, moved));
+}
+
 // Runs killed on their way are named when the dialogs open next and
 // settled: a move-out killed after its commit is finished (its copy named),
 // an import killed while it filled the contents is finished.

@@ -82,17 +82,28 @@ void CProjectImportDlg::OnOK() {
         return;
     m_progress->ShowWindow(ui::SW_SHOW);
     helm::ImportCheck check;
-    const int r = helm::ImportProjects(
-        [this](int done, int total) {
-            m_progress->SetRange(0, total);
-            m_progress->SetPos(done);
-        },
-        m_strDatabase, &check,
-        [this] {
-            return MessageBox("该数据库没有移出时的文件清单，无法校验其中的图档是否完整。仍要导入吗？", "项目还原",
-                              ui::MB_YESNO | ui::MB_ICONEXCLAMATION | ui::MB_DEFBUTTON2) == ui::IDYES;
-        });
+    const helm::MoveProgress progressTo = [this](int done, int total) {
+        m_progress->SetRange(0, total);
+        m_progress->SetPos(done);
+    };
+    const std::function<bool()> confirm = [this] {
+        return MessageBox("该数据库没有移出时的文件清单，无法校验其中的图档是否完整。仍要导入吗？", "项目还原",
+                          ui::MB_YESNO | ui::MB_ICONEXCLAMATION | ui::MB_DEFBUTTON2) == ui::IDYES;
+    };
+    int r = helm::ImportProjects(progressTo, m_strDatabase, &check, confirm);
     m_progress->SetPos(0);
+    // Contents written since the move-out are never overwritten: the user
+    // may keep them and have the rest back, or settle them first.
+    if (r != 1 && !check.declined && !check.conflicts.empty() &&
+        MessageBox("项目还原失败!\n" + check.reason + "\n\n是否保留这些行现在的内容,导入其余内容?", "项目还原",
+                   ui::MB_YESNO | ui::MB_ICONQUESTION | ui::MB_DEFBUTTON2) == ui::IDYES) {
+        check = helm::ImportCheck();
+        r = helm::ImportProjects(progressTo, m_strDatabase, &check, confirm, true);
+        m_progress->SetPos(0);
+    } else if (r != 1 && !check.conflicts.empty()) {
+        m_progress->ShowWindow(ui::SW_HIDE);
+        return;
+    }
     if (check.declined) {
         // Nothing was imported; the dialog is as before.
     } else if (check.check == helm::ContentCheck::kAltered) {

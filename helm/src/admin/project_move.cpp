@@ -944,14 +944,14 @@ std::string joined(const std::vector<std::string>& parts, const char* sep) {
 
 std::string conflictText(const std::vector<std::string>& rows) {
     return "工作数据库中以下图档内容在移出后被改写,与移出时的内容不同,没有导入任何项目:\n" + joined(rows, "\n") +
-           "\n请先决定保留哪一份:要保留现在的内容,先把它另存(例如检入为新版本);然后把这些行的内容置空(NULL),"
-           "再导入,移出时的内容就会回到这些行中。";
+           "\n请先决定保留哪一份:导入时可选择保留这些行现在的内容、导入其余内容;要换回移出时的内容,"
+           "则先把这些行的内容置空(NULL),再导入,移出时的内容就会回到这些行中。";
 }
 
 // The import itself, for a caller that holds the run's guard. Every refusal
 // and failure says why in found.reason.
 int importProjects(const MoveProgress& progress, const std::string& source, ImportCheck& found,
-                   const std::function<bool()>& confirmUnchecked) {
+                   const std::function<bool()>& confirmUnchecked, bool keepRewritten) {
     found = ImportCheck();
     auto refuse = [&](const std::string& why) {
         found.reason = why;
@@ -1053,7 +1053,8 @@ int importProjects(const MoveProgress& progress, const std::string& source, Impo
             for (std::string& row : contentConflicts(*src.c, *cur.c, f, *ProjectRows(f.content->table, ids, true),
                                                      unfilled))
                 found.conflicts.push_back(std::move(row));
-        if (!found.conflicts.empty()) {
+        // Refill never wrote over those contents: kept, they stay as written.
+        if (!found.conflicts.empty() && !keepRewritten) {
             found.reason = conflictText(found.conflicts);
             failIf(true, "contents were written since the move-out");
         }
@@ -1316,11 +1317,11 @@ int MoveOutProjects(const MoveProgress& progress, std::string& newCatalog, const
 }
 
 int ImportProjects(const MoveProgress& progress, const std::string& source, ImportCheck* check,
-                   const std::function<bool()>& confirmUnchecked) {
+                   const std::function<bool()>& confirmUnchecked, bool keepRewritten) {
     RunGuard guard;
     ImportCheck found;
     if (!guard.ok()) found.reason = "另一次项目移出或导入正在进行。";
-    const int r = guard.ok() ? importProjects(progress, source, found, confirmUnchecked) : 0;
+    const int r = guard.ok() ? importProjects(progress, source, found, confirmUnchecked, keepRewritten) : 0;
     if (check) *check = std::move(found);
     return r;
 }
@@ -1379,7 +1380,7 @@ std::vector<std::string> SettleUnfinishedRuns(const std::function<bool(const std
         const std::string run = whoseRun(note) + "项目导入(数据库" + source + ")";
         // Finished when it still can be; else what it filled is taken back.
         ImportCheck found;
-        if (importProjects({}, source, found, {}) == 1) {
+        if (importProjects({}, source, found, {}, false) == 1) {
             settled.push_back(run + "已完成。" + ImportKeptText(found));
             continue;
         }

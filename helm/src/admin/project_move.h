@@ -92,9 +92,11 @@ std::string ImportKeptText(const ImportCheck& check);
 // contents' rows and takes the marks. A run that fails takes back what it
 // filled (the cells that still hold the source's bytes); one that is
 // killed is noted in the working catalog, and SettleUnfinishedRuns finishes
-// it or takes it back.
+// it or takes it back. keepRewritten: the user chose to keep, in the rows
+// that check->conflicts named, the contents written since the move-out; the
+// rest is imported.
 int ImportProjects(const MoveProgress& progress, const std::string& source, ImportCheck* check = nullptr,
-                   const std::function<bool()>& confirmUnchecked = {});
+                   const std::function<bool()>& confirmUnchecked = {}, bool keepRewritten = false);
 
 // The table of a server's moved-out catalog that holds its contents list.
 inline constexpr const char* kContentListTable = "zunro_contents";

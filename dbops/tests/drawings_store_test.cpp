@@ -13,6 +13,7 @@
 
 #include "base_support.h"
 #include "dataaccess/blob_transfer.h"
+#include "dataaccess/profile.h"
 #include "dbops/drawings/references.h"
 #include "dbops/drawings/store.h"
 
@@ -137,6 +138,45 @@ TEST_P(DrawingStore, ACheckInInTheCallersTransactionHoldsNoOneBack) {
         EXPECT_EQ(content(back), content(want));
     }
     EXPECT_EQ(count("drxrefoptimize", "flag = 1"), 2);
+}
+
+// A source drawing goes in with the size its store counted, or neither goes in.
+TEST_P(DrawingStore, ASourceDrawingGoesInWithTheSizeItsStoreCounted) {
+    // The check-in's own counting: the size read, in whole KB.
+    dataaccess::test_hooks::UseProfile(&dataaccess::profiles::Sigil);
+    struct Back {
+        ~Back() { dataaccess::test_hooks::UseProfile(nullptr); }
+    } back;
+    dbops::BlobSizes sizes;
+    const int first = dbops::InsertSrcFileRow(conn(), "", sizes);
+    const int second = dbops::InsertSrcFileRow(conn(), "", sizes);
+    ASSERT_GT(first, 0);
+    ASSERT_GT(second, 0);
+    const std::string drawing = file(dbops::SourceWorkFileName(first), 5000, 's');
+    file(dbops::SourceWorkFileName(second), 3000, 't');
+    const auto stored = [&](int id) {
+        const std::string back = folder_ + "back-" + std::to_string(id);
+        files_.push_back(back);
+        EXPECT_TRUE(dataaccess::ReadBlobToFile(conn().db(), "drsrcfiles", "id", "srcfblob", id, back));
+        return content(back);
+    };
+    const auto size = [&](int id) { return column("SELECT filesize FROM drsrcfiles WHERE id = ?", {id}); };
+
+    ASSERT_TRUE(dbops::UpdateSrcDwgBlob(conn(), folder_, first, sizes));
+    const long firstSize = sizes.singleKey;
+    EXPECT_EQ(size(first), std::vector<std::string>{std::to_string(firstSize)});
+    EXPECT_EQ(stored(first), content(drawing));
+    EXPECT_EQ(firstSize, 4);
+    ASSERT_TRUE(dbops::UpdateSrcDwgBlob(conn(), folder_, second, sizes));
+    EXPECT_EQ(sizes.singleKey, 2);
+    EXPECT_EQ(size(second), std::vector<std::string>{std::to_string(sizes.singleKey)});
+
+    // Its file gone, the store fails and the row keeps its drawing and size.
+    const std::string kept = content(drawing);
+    std::remove(drawing.c_str());
+    EXPECT_FALSE(dbops::UpdateSrcDwgBlob(conn(), folder_, first, sizes));
+    EXPECT_EQ(size(first), std::vector<std::string>{std::to_string(firstSize)});
+    EXPECT_EQ(stored(first), kept);
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, DrawingStore, ::testing::ValuesIn(zt::AllEngines()), zt::EngineParamName);

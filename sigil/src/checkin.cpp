@@ -669,7 +669,9 @@ bool CheckinRun::writeFrame(PreparedFrame& p, bool first) {
     // The rights go with the frame: a failed write takes the frame back.
     if (CallWriteOneFidRightToDB(conn_, frame, p.fid) < 0 && FindSheetguardExport("writeOneFidRightToDB"))
         return fail("图档安全：第 " + std::to_string(i + 1) + " 个图档的权限写入失败，该图档未入库");
-    if (!UpdateFileSizes(conn_, p.fid, p.version, true)) notes_.push_back("刷新子图文件大小字段失败！");
+    // A frame stored here has its size with its content; one on a storage
+    // server has it written here now.
+    if (p.dbsn != 0 && !UpdateFileSizes(conn_, p.fid, p.version, true)) notes_.push_back("刷新子图文件大小字段失败！");
     if (!sp.keep()) return fail(kRowsFailed);
     reach(CheckinPoint::FrameStored);
     return true;

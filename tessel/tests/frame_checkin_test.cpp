@@ -561,9 +561,11 @@ TEST_P(FrameCheckin, ASourceDrawingThatCannotBeStoredStoresNothing) {
         SCOPED_TRACE(folderReplaced ? "temporary folder replaced by a file" : "source content refused");
         const std::string placed = placedDrawing(folderReplaced ? "folder.dxf" : "refused.dxf");
         if (folderReplaced) {
-            // Once the second frame's content is in, the folder goes and a file takes its place.
-            adodb::SetStatementObserver([folder, seen = 0](std::string_view sqlText) mutable {
-                if (sqlText.find("UPDATE drfilehistory SET filesize") == std::string_view::npos || ++seen != 2) return;
+            // Once the frames are in and the source's size is set, before its
+            // content goes in, the folder goes and a file takes its place.
+            adodb::SetStatementObserver([folder, done = false](std::string_view sqlText) mutable {
+                if (done || sqlText.find("UPDATE drsrcfiles SET filesize") == std::string_view::npos) return;
+                done = true;
                 fs::rename(folder, folder + ".away");
                 std::ofstream(folder) << "not a folder";
             });

@@ -208,28 +208,31 @@ bool WriteCheckinFile(Conn& conn, int id, const std::string& filePath, const std
     if (!conn.ok()) return false;
     std::string server;
     // The table text names the source drawing only as it stands: letter case counts.
+    // The size goes in before the file, and both go together: an update of
+    // the row once it holds the file rewrites all of the file's pages.
+    stmt::Transaction tx(conn);
+    if (!tx.begun()) return false;
     if (table == "drsrcfiles") {
         const int routed = GetSrcFileServerIp(conn, id, server);
-        if (routed < 0) return false;
+        if (routed < 0 || !Run(conn, "UPDATE drsrcfiles SET filesize = ? WHERE id = ?", {fileSize, id})) return false;
         // Routed as the readers route it: only while distributed storage is on.
         const bool stored = routed == 1 && hasLinkDataBase(conn) == 1 && IsListedStorageServer(conn, server)
                                 ? WriteFileOnServer(conn, server, "drsrcfiles", {{"id", id}}, "srcfblob", filePath)
                                 : dataaccess::WriteFileToBlob(conn.db(), "drsrcfiles", "id", "srcfblob", id, filePath);
-        return stored && Run(conn, "UPDATE drsrcfiles SET filesize = ? WHERE id = ?", {fileSize, id});
+        return stored && tx.commit();
     }
     // A moved-out drawing's version keeps its content in the other catalog.
-    stmt::Transaction tx(conn);
-    if (!tx.begun() || !DrawingOpenToWrites(conn, id)) return false;
+    if (!DrawingOpenToWrites(conn, id)) return false;
     const int version = getVersionFromFileHistory(conn, id);
-    if (version < 0 || HistoryRowExists(conn, id, version) != 1) return false;
+    if (version < 0 || HistoryRowExists(conn, id, version) != 1 ||
+        !Run(conn, "UPDATE drfilehistory SET filesize = ? WHERE fid = ? AND version = ?", {fileSize, id, version}))
+        return false;
     const bool stored =
         isdbLinkServer(conn, id, server, false) == 1
             ? WriteFileOnServer(conn, server, "drfilehistory", {{"fid", id}, {"version", version}}, "fblob", filePath)
             : dataaccess::WriteFileToBlob2(conn.db(), "drfilehistory", "fid", "version", "fblob", id, version,
                                            filePath);
-    return stored &&
-           Run(conn, "UPDATE drfilehistory SET filesize = ? WHERE fid = ? AND version = ?", {fileSize, id, version}) &&
-           tx.commit();
+    return stored && tx.commit();
 }
 
 BlobSizeRule CheckBlobSize(std::uintmax_t bytes) {
@@ -249,8 +252,11 @@ bool StoreFileInBlob(CAdoDatabase& db, const std::string& table, const std::stri
     if (!db.IsOpen() && !db.Open()) return false;
     Conn conn = Conn::Use(db);
     if (!IsPlainIdentifier(table)) return false;
-    if (!dataaccess::WriteFileToBlob(db, table, keyColumn, blobColumn, key, filePath)) return false;
-    return Run(conn, "UPDATE " + table + " SET filesize = ? WHERE fid = ?", {static_cast<double>(st.st_size), key});
+    // The size first, as the check-in's file: one step, and the file's pages written once.
+    stmt::Transaction tx(conn);
+    return tx.begun() &&
+           Run(conn, "UPDATE " + table + " SET filesize = ? WHERE fid = ?", {static_cast<double>(st.st_size), key}) &&
+           dataaccess::WriteFileToBlob(db, table, keyColumn, blobColumn, key, filePath) && tx.commit();
 }
 
 bool WriteUnframedDrawing(Conn& conn, const UnframedDrawing& d) {

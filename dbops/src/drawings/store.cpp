@@ -1,6 +1,8 @@
 #include "dbops/drawings/store.h"
 
 #include <cstdio>
+#include <filesystem>
+#include <functional>
 
 #include "dataaccess/blob_transfer.h"
 #include "dbops/drawings/references.h"
@@ -30,6 +32,21 @@ int serverText(Conn& conn, const std::string& sql, int key, std::string& server)
     if (name.empty()) return 0;
     server = name;
     return 1;
+}
+
+// A drawing into its row with the row's size column set first, as one step:
+// an update of the row once it holds the drawing rewrites all of the
+// drawing's pages, under the catalog's write lock. The size that stands is
+// the one the store counted (by the module's rule), set again when it is not
+// the file's.
+bool storeSizedFirst(Conn& conn, const std::string& path, const long& counted,
+                     const std::function<bool(long)>& setSize, const std::function<bool()>& store) {
+    std::error_code error;
+    const auto bytes = std::filesystem::file_size(path, error);
+    const long expected = error ? counted : static_cast<long>(bytes / 1024);
+    stmt::Transaction tx(conn);
+    if (!tx.begun() || !setSize(expected) || !store()) return false;
+    return (counted == expected || setSize(counted)) && tx.commit();
 }
 
 }  // namespace
@@ -133,11 +150,15 @@ bool WriteFrameDwgToHistory(Conn& conn, const std::string& folder, int fid, int 
                             const std::vector<std::string>& refPaths, int sourceId,
                             BlobSizes& sizes, const std::map<std::string, int>* copies) {
     if (!conn.ok()) return false;
-    if (!SaveFileToBlob2(conn.db(), "drfilehistory", "fid", "version", "fblob", fid, version,
-                         folder + FrameDrawingFileName(fid, version), sizes))
-        return false;
-    if (!UpdateFileSizes(conn, fid, version, true, sizes)) return false;
-    return WriteFrameXrefRows(conn, fid, version, refNames, refPaths, sourceId, copies);
+    const std::string path = folder + FrameDrawingFileName(fid, version);
+    const bool stored = storeSizedFirst(
+        conn, path, sizes.pairKey,
+        [&](long kb) {
+            return Run(conn, "UPDATE drfilehistory SET filesize = ? WHERE fid = ? AND version = ?",
+                       {static_cast<int>(kb), fid, version});
+        },
+        [&] { return SaveFileToBlob2(conn.db(), "drfilehistory", "fid", "version", "fblob", fid, version, path, sizes); });
+    return stored && WriteFrameXrefRows(conn, fid, version, refNames, refPaths, sourceId, copies);
 }
 
 bool WriteFrameDwgToLinkedHistory(Conn& main, const std::string& server,
@@ -170,11 +191,13 @@ bool RemoveLinkedHistoryRow(Conn& main, const std::string& server, int fid, int 
 
 bool UpdateSrcDwgBlob(Conn& conn, const std::string& folder, int sourceId, BlobSizes& sizes) {
     if (!conn.ok()) return false;
-    if (!SaveFileToBlob(conn.db(), "drsrcfiles", "id", "srcfblob", sourceId,
-                        folder + SourceWorkFileName(sourceId), sizes))
-        return false;
-    return Run(conn, "UPDATE drsrcfiles SET filesize = ? WHERE id = ?",
-               {static_cast<int>(sizes.singleKey), sourceId});
+    const std::string path = folder + SourceWorkFileName(sourceId);
+    return storeSizedFirst(
+        conn, path, sizes.singleKey,
+        [&](long kb) {
+            return Run(conn, "UPDATE drsrcfiles SET filesize = ? WHERE id = ?", {static_cast<int>(kb), sourceId});
+        },
+        [&] { return SaveFileToBlob(conn.db(), "drsrcfiles", "id", "srcfblob", sourceId, path, sizes); });
 }
 
 bool InsertSrcDwgBlob(Conn& main, const std::string& server, const std::string& folder,

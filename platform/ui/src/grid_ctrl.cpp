@@ -224,9 +224,9 @@ public:
         // The owner hears of the edit once the view has closed the editor:
         // a handler that asks the user something (a modal box) must not run
         // inside the view's close, which goes on with the editor afterwards.
+        m_grid->editorClosed(r, c, s(text));
         QMetaObject::invokeMethod(
-            const_cast<GridDelegate*>(this), [grid = m_grid, row = r, col = c, t = s(text)] { grid->endEdit(row, col, t); },
-            Qt::QueuedConnection);
+            const_cast<GridDelegate*>(this), [grid = m_grid] { grid->settleEdit(); }, Qt::QueuedConnection);
     }
     void initStyleOption(QStyleOptionViewItem* opt, const QModelIndex& index) const override {
         QStyledItemDelegate::initStyleOption(opt, index);
@@ -440,6 +440,7 @@ Rect GridCtrl::GetClientRect() const {
 // ---------------------------------------------------------------- shape
 
 bool GridCtrl::SetRowCount(int rows) {
+    settleEdit();
     if (rows < 0) return false;
     GridModel& m = *m_model;
     rows = std::max(rows, m.fixedRows);
@@ -475,6 +476,7 @@ bool GridCtrl::SetRowCount(int rows) {
 }
 
 bool GridCtrl::SetColumnCount(int cols) {
+    settleEdit();
     if (cols < 0) return false;
     GridModel& m = *m_model;
     cols = std::max(cols, m.fixedCols);
@@ -520,6 +522,7 @@ int GridCtrl::GetFixedRowCount() const { return m_model->fixedRows; }
 int GridCtrl::GetFixedColumnCount() const { return m_model->fixedCols; }
 
 int GridCtrl::InsertRow(std::string_view heading, int before) {
+    settleEdit();
     GridModel& m = *m_model;
     if (m.cols() == 0) return -1;
     int pos = (before < 0 || before >= m.rows()) ? m.rows() : before;
@@ -535,6 +538,7 @@ int GridCtrl::InsertRow(std::string_view heading, int before) {
 }
 
 bool GridCtrl::DeleteRow(int row) {
+    settleEdit();
     GridModel& m = *m_model;
     if (row < 0 || row >= m.rows()) return false;
     bool saved = m_inEdit;
@@ -553,6 +557,7 @@ bool GridCtrl::DeleteRow(int row) {
 bool GridCtrl::DeleteNonFixedRows() { return SetRowCount(m_model->fixedRows); }
 
 void GridCtrl::DeleteAllItems() {
+    settleEdit();
     GridModel& m = *m_model;
     m.beginResetModel();
     m.cells.clear();
@@ -567,6 +572,7 @@ void GridCtrl::DeleteAllItems() {
 }
 
 bool GridCtrl::SwapRows(int a, int b) {
+    settleEdit();
     GridModel& m = *m_model;
     if (a < 0 || b < 0 || a >= m.rows() || b >= m.rows()) return false;
     if (a == b) return true;
@@ -584,6 +590,7 @@ bool GridCtrl::IsValid(int row, int col) const { return m_model->valid(row, col)
 bool GridCtrl::IsCellFixed(int row, int col) const { return m_model->valid(row, col) && m_model->fixed(row, col); }
 
 bool GridCtrl::SetItemText(int row, int col, std::string_view text) {
+    settleEdit();
     GridCell* c = m_model->cell(row, col);
     if (!c) return false;
     c->text = q(text);
@@ -596,6 +603,7 @@ bool GridCtrl::SetItemText(int row, int col, std::string_view text) {
 }
 
 std::string GridCtrl::GetItemText(int row, int col) const {
+    settleEdit();
     const GridCell* c = m_model->cell(row, col);
     return c ? s(c->text) : std::string();
 }
@@ -634,6 +642,7 @@ bool GridCtrl::SetItemState(int row, int col, unsigned state) {
 }
 
 unsigned GridCtrl::GetItemState(int row, int col) const {
+    settleEdit();
     const GridCell* c = m_model->cell(row, col);
     if (!c) return 0;
     unsigned st = c->state;
@@ -988,6 +997,18 @@ bool GridCtrl::beginEdit(int row, int col) {
     if (Notify(info) < 0) return false;
     m_inEdit = true;
     return true;
+}
+
+void GridCtrl::editorClosed(int row, int col, std::string text) {
+    settleEdit();
+    m_closedEdit = ClosedEdit{row, col, std::move(text)};
+}
+
+void GridCtrl::settleEdit() const {
+    if (!m_closedEdit) return;
+    const ClosedEdit e = std::move(*m_closedEdit);
+    m_closedEdit.reset();
+    const_cast<GridCtrl*>(this)->endEdit(e.row, e.col, e.text);
 }
 
 void GridCtrl::endEdit(int row, int col, const std::string& text) {

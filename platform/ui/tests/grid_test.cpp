@@ -9,6 +9,8 @@
 #include <QImage>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMouseEvent>
+#include <QPushButton>
 #include <QTableView>
 
 #include "ui/dialog.h"
@@ -188,6 +190,48 @@ TEST_F(GridTest, AnEditsEndIsToldOnceTheEditorIsClosed) {
     std::erase_if(h.events, [](const std::string& e) { return e.rfind("end ", 0) != 0; });
     EXPECT_EQ(h.events, std::vector<std::string>{"end 2,2=甲"});
     EXPECT_EQ(h.endsInsideEditor, 0);
+}
+
+// A button pressed while a cell's editor shows: the editor loses the focus
+// first, so the button's handler reads the typed text (or, when the owner
+// refused it, the old one), and the owner has heard of the edit once.
+TEST_F(GridTest, AButtonPressedWhileTheEditorShowsReadsTheTypedText) {
+    for (const bool reject : {false, true}) {
+        SCOPED_TRACE(reject ? "refused" : "taken");
+        GridHost h;
+        std::vector<std::string> read;
+        drive(driver, h, [&] {
+            h.rejectEdits = reject;
+            auto* button = new QPushButton("保存", h.widget());
+            button->setGeometry(0, 170, 80, 25);
+            button->show();
+            QObject::connect(button, &QPushButton::clicked, [&] { read.push_back(h.grid.GetItemText(2, 2)); });
+            h.widget()->activateWindow();
+            QCoreApplication::processEvents();
+            QTableView* v = h.grid.view();
+            v->setCurrentIndex(h.grid.indexOf(2, 2));
+            v->edit(h.grid.indexOf(2, 2));
+            QLineEdit* editor = nullptr;
+            for (QLineEdit* e : v->findChildren<QLineEdit*>())
+                if (!e->isHidden()) editor = e;
+            ASSERT_NE(editor, nullptr);
+            editor->setFocus();
+            editor->setText("丙");
+            // A user's press gives the button the focus before the button sees it.
+            button->setFocus(Qt::MouseFocusReason);
+            const QPointF at(10, 10);
+            for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+                QMouseEvent e(type, at, button->mapToGlobal(at), Qt::LeftButton,
+                              type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+                QCoreApplication::sendEvent(button, &e);
+            }
+            QCoreApplication::processEvents();
+        });
+        EXPECT_EQ(read, std::vector<std::string>{reject ? "2/2" : "丙"});
+        std::erase_if(h.events, [](const std::string& e) { return e.rfind("end ", 0) != 0; });
+        EXPECT_EQ(h.events, std::vector<std::string>{"end 2,2=丙"});
+        EXPECT_EQ(h.endsInsideEditor, 0);
+    }
 }
 
 TEST_F(GridTest, RowsInsertDeleteAndSwapCarryTheirCells) {

@@ -5,6 +5,7 @@
 // Cells are addressed as (row, column) including the fixed ones.
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -170,6 +171,12 @@ public:
     // Used by the in-place editor and the view.
     bool beginEdit(int row, int col);
     void endEdit(int row, int col, const std::string& text);
+    // An editor the view closed with this text: the owner hears of it once
+    // the view is done, or as soon as anything reads or reshapes the grid
+    // (a button pressed while the editor showed reads the typed text, as the
+    // editor lost the focus first).
+    void editorClosed(int row, int col, std::string text);
+    void settleEdit() const;
     void onPressed(int row, int col, bool fromUser);
     void onClicked(int row, int col);
     void onDoubleClicked(int row, int col);
@@ -198,6 +205,11 @@ private:
     bool m_fixedRowSel = true;
     bool m_inEdit = false;
     bool m_quiet = false;
+    struct ClosedEdit {
+        int row, col;
+        std::string text;
+    };
+    mutable std::optional<ClosedEdit> m_closedEdit;
 };
 
 }  // namespace ui

@@ -67,6 +67,17 @@ void drive(ui::TestDriver& driver, GridHost& host, F body) {
     host.DoModal();
 }
 
+// The cell's in-place editor as the view opens it, or null.
+QLineEdit* openEditor(ui::GridCtrl& grid, int row, int col) {
+    QTableView* v = grid.view();
+    v->setCurrentIndex(grid.indexOf(row, col));
+    v->edit(grid.indexOf(row, col));
+    QLineEdit* editor = nullptr;
+    for (QLineEdit* e : v->findChildren<QLineEdit*>())
+        if (!e->isHidden()) editor = e;
+    return editor;
+}
+
 }  // namespace
 
 TEST_F(GridTest, EndEditFiresOnlyForAChangedTextAfterItIsInTheCell) {
@@ -172,13 +183,8 @@ TEST_F(GridTest, AnEditsEndIsToldOnceTheEditorIsClosed) {
     GridHost h;
     drive(driver, h, [&] {
         h.grid.SetEditable(true);
-        QTableView* v = h.grid.view();
         for (auto [key, text] : {std::pair{Qt::Key_Escape, "乙"}, {Qt::Key_Return, "甲"}}) {
-            v->setCurrentIndex(h.grid.indexOf(2, 2));
-            v->edit(h.grid.indexOf(2, 2));
-            QLineEdit* editor = nullptr;
-            for (QLineEdit* e : v->findChildren<QLineEdit*>())
-                if (!e->isHidden()) editor = e;
+            QLineEdit* editor = openEditor(h.grid, 2, 2);
             ASSERT_NE(editor, nullptr);
             editor->setText(text);
             QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
@@ -208,12 +214,7 @@ TEST_F(GridTest, AButtonPressedWhileTheEditorShowsReadsTheTypedText) {
             QObject::connect(button, &QPushButton::clicked, [&] { read.push_back(h.grid.GetItemText(2, 2)); });
             h.widget()->activateWindow();
             QCoreApplication::processEvents();
-            QTableView* v = h.grid.view();
-            v->setCurrentIndex(h.grid.indexOf(2, 2));
-            v->edit(h.grid.indexOf(2, 2));
-            QLineEdit* editor = nullptr;
-            for (QLineEdit* e : v->findChildren<QLineEdit*>())
-                if (!e->isHidden()) editor = e;
+            QLineEdit* editor = openEditor(h.grid, 2, 2);
             ASSERT_NE(editor, nullptr);
             editor->setFocus();
             editor->setText("丙");

@@ -6,8 +6,8 @@
 // 4 KB pages of catalogs made before (comparing the 20-frame check-ins), and
 // on a drawing of 200 frames, where a frame should cost what it costs in the
 // 20-frame drawing (goal: within 1.5x; all 200 frames in at most 2 s). The
-// small and the large drawing run in turns, five rounds, and the figures are
-// their medians; a missed goal makes the exit status 1.
+// small and the large drawing run in turns, fifteen rounds, and the figures
+// are their medians; a missed goal makes the exit status 1.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -103,7 +103,11 @@ int main(int argc, char** argv) {
         // machine falls on both; the figures are their medians.
         std::vector<double> twenty, ten, inLargeRuns, allRuns;
         std::string made, large;
-        for (int round = 0; round < zb::kMinRounds; ++round) {
+        // A frame's own cost is the difference of two check-ins of the same
+        // run, a few milliseconds a frame: more rounds than the other figures
+        // need, so that the machine's noise does not decide its goal.
+        constexpr int kRounds = 3 * zb::kMinRounds;
+        for (int round = 0; round < kRounds; ++round) {
             zt::RunProgram({self}, &made, {"ZUNRO_BENCH_CHILD=1"});
             zt::RunProgram({self}, &large,
                            {"ZUNRO_BENCH_CHILD=1", std::string(kFramesVariable) + "=" + std::to_string(kLargeDrawing)});
@@ -144,13 +148,19 @@ int main(int argc, char** argv) {
                         inLarge / 20, kLargeDrawing, a / 20, kSmallDrawing, inLarge / a);
         // What one more frame adds, the run's own work (the source drawing,
         // the saved drawing, the frame index) left out: 10 to 20 frames of
-        // the small drawing against 20 to all frames of the large one.
-        const double tenMs = measured(ten);
-        if (tenMs > 0 && a > tenMs && inLarge > 0 && all > inLarge) {
+        // the small drawing against 20 to all frames of the large one, each
+        // difference taken within its run, then the medians of the rounds.
+        std::vector<double> ownSmall, ownLarge;
+        for (int round = 0; round < kRounds; ++round) {
+            if (ten[round] > 0 && twenty[round] > ten[round]) ownSmall.push_back((twenty[round] - ten[round]) / 10);
+            if (inLargeRuns[round] > 0 && allRuns[round] > inLargeRuns[round])
+                ownLarge.push_back((allRuns[round] - inLargeRuns[round]) / (kLargeDrawing - 20));
+        }
+        if (int(ownSmall.size()) == kRounds && int(ownLarge.size()) == kRounds) {
+            const double small = zb::Median(ownSmall), largeOwn = zb::Median(ownLarge);
             std::printf("a frame's own cost: %.1f ms in the %d-frame drawing, %.1f ms in the %d-frame drawing\n",
-                        (all - inLarge) / (kLargeDrawing - 20), kLargeDrawing, (a - tenMs) / 10, kSmallDrawing);
-            goals.AtMost("a frame's own cost in the 200-frame drawing / in the 20-frame drawing",
-                         ((all - inLarge) / (kLargeDrawing - 20)) / ((a - tenMs) / 10), 1.5);
+                        largeOwn, kLargeDrawing, small, kSmallDrawing);
+            goals.AtMost("a frame's own cost in the 200-frame drawing / in the 20-frame drawing", largeOwn / small, 1.5);
         } else {
             goals.Holds("a frame's own cost measured", false);
         }

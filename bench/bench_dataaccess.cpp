@@ -517,8 +517,9 @@ int main(int argc, char** argv) {
             const BlobFiles& files = BlobsOf(size);
             bool layerOther = false, rawOther = false;
             // A small round trip is mostly its flushes, which vary: more
-            // rounds of those, as many as a large one's time allows.
-            const int rounds = size >= 50 * kMB ? zb::kMinRounds : 15;
+            // rounds of those, enough that the machine's noise does not
+            // decide the goal.
+            const int rounds = size >= 50 * kMB ? zb::kMinRounds : 45;
             const zb::Paired p = zb::Alternate(
                 rounds, [&] { return LayerRoundTrip(db, files, layerOther); },
                 [&] { return RawByteaRoundTrip(files, rawOther); });

@@ -22,7 +22,9 @@
 namespace {
 
 constexpr int kDrawings = 1000;
-constexpr int kRounds = 5;
+// Each export and copy is a fraction of a second, mostly its syncs, which
+// vary: enough rounds that the machine's noise does not decide the goal.
+constexpr int kRounds = 3 * zb::kMinRounds;
 // The export at most this many times cp -r and one sync of the same tree.
 constexpr double kAimRatio = 1.5;
 

@@ -149,15 +149,18 @@ int main(int argc, char** argv) {
         // What one more frame adds, the run's own work (the source drawing,
         // the saved drawing, the frame index) left out: 10 to 20 frames of
         // the small drawing against 20 to all frames of the large one, each
-        // difference taken within its run, then the medians of the rounds.
+        // difference taken within its run, then the medians of the rounds (a
+        // round's difference may come out below zero: noise, which the median
+        // weighs as such).
         std::vector<double> ownSmall, ownLarge;
         for (int round = 0; round < kRounds; ++round) {
-            if (ten[round] > 0 && twenty[round] > ten[round]) ownSmall.push_back((twenty[round] - ten[round]) / 10);
-            if (inLargeRuns[round] > 0 && allRuns[round] > inLargeRuns[round])
+            if (ten[round] > 0 && twenty[round] > 0) ownSmall.push_back((twenty[round] - ten[round]) / 10);
+            if (inLargeRuns[round] > 0 && allRuns[round] > 0)
                 ownLarge.push_back((allRuns[round] - inLargeRuns[round]) / (kLargeDrawing - 20));
         }
-        if (int(ownSmall.size()) == kRounds && int(ownLarge.size()) == kRounds) {
-            const double small = zb::Median(ownSmall), largeOwn = zb::Median(ownLarge);
+        const double small = ownSmall.empty() ? -1 : zb::Median(ownSmall);
+        const double largeOwn = ownLarge.empty() ? -1 : zb::Median(ownLarge);
+        if (int(ownSmall.size()) == kRounds && int(ownLarge.size()) == kRounds && small > 0 && largeOwn > 0) {
             std::printf("a frame's own cost: %.1f ms in the %d-frame drawing, %.1f ms in the %d-frame drawing\n",
                         largeOwn, kLargeDrawing, small, kSmallDrawing);
             goals.AtMost("a frame's own cost in the 200-frame drawing / in the 20-frame drawing", largeOwn / small, 1.5);
@@ -168,7 +171,9 @@ int main(int argc, char** argv) {
     }
     benchmark::Initialize(&argc, argv);
     auto* bench = benchmark::RegisterBenchmark("BM_CheckInFrames", BM_CheckInFrames)->Unit(benchmark::kMillisecond);
-    if (drawingFrames() == kSmallDrawing) bench->Arg(1)->Arg(5)->Arg(10)->Arg(20);
+    // The small drawing's check-ins are a few tens of milliseconds, much of
+    // it the commit's sync: each figure the mean of some forty of them.
+    if (drawingFrames() == kSmallDrawing) bench->Arg(1)->Arg(5)->Arg(10)->Arg(20)->MinTime(2.0);
     else bench->Arg(20)->Arg(drawingFrames())->Iterations(1);  // the parent takes medians of the rounds
     Keeper keeper;
     benchmark::RunSpecifiedBenchmarks(&keeper);

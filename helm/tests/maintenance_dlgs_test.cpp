@@ -72,6 +72,12 @@ protected:
         ASSERT_TRUE(list.PressButton(1194));
         EXPECT_EQ(lastMessage(), "新增记录成功！");
     }
+    // A moved-out catalog a test made, gone with it.
+    void dropCatalog(const std::string& name) {
+        helm::MainServer server;
+        ASSERT_TRUE(helm::ReadMainServer(server));
+        EXPECT_TRUE(helm::DropCatalog(server, name));
+    }
     // Finished project 5 with drawing 500 (named name) moved out by the
     // engine, after a system manager's login; the moved-out catalog's name.
     std::string movedOutProject(const std::string& name, const adodb::Bytes& drawing) {
@@ -633,9 +639,7 @@ TEST_P(MaintenanceTest, AFinishedProjectMovesOutAndComesBackThroughTheDialogs) {
     EXPECT_EQ(row("SELECT md_status, md_sn FROM projects WHERE id = 5", 2),
               (std::vector<std::string>{"NULL", "NULL"}));
     EXPECT_EQ(count("drfilehistory", "fblob IS NOT NULL"), 1);
-    helm::MainServer server;
-    ASSERT_TRUE(helm::ReadMainServer(server));
-    EXPECT_TRUE(helm::DropCatalog(server, moved));
+    dropCatalog(moved);
 }
 
 // A version checked in to a moved-out project by SQL, as an older program
@@ -658,9 +662,7 @@ TEST_P(MaintenanceTest, AnImportOfAProjectWrittenToSinceKeepsTheWriteAndSaysSo) 
                   2),
               (std::vector<std::string>{"2", "4100"}));
     EXPECT_EQ(count("drfilehistory", "fid = 500 AND version = 1 AND fblob = ?", {bytes}), 1);
-    helm::MainServer server;
-    ASSERT_TRUE(helm::ReadMainServer(server));
-    EXPECT_TRUE(helm::DropCatalog(server, moved));
+    dropCatalog(moved);
 }
 
 // A content rewritten since the move-out (by an older program, by SQL) is
@@ -682,9 +684,7 @@ TEST_P(MaintenanceTest, AContentRewrittenSinceTheMoveOutCanBeKeptFromTheDialog) 
     EXPECT_EQ(importThroughDialog(moved, {ui::IDYES, ui::IDYES, ui::IDOK}).rfind("所选项目成功还原至当前数据库!", 0), 0u);
     EXPECT_EQ(row("SELECT md_status FROM projects WHERE id = 5", 1), (std::vector<std::string>{"NULL"}));
     EXPECT_EQ(count("drfilehistory", "fid = 500 AND version = 1 AND fblob = ?", {kept}), 1);
-    helm::MainServer server;
-    ASSERT_TRUE(helm::ReadMainServer(server));
-    EXPECT_TRUE(helm::DropCatalog(server, moved));
+    dropCatalog(moved);
 }
 
 // Runs killed on their way are named when the dialogs open next and
@@ -720,9 +720,7 @@ TEST_P(MaintenanceTest, KilledRunsAreNamedAndFinishedWhenTheDialogsOpen) {
     EXPECT_EQ(count("drfilehistory", "fid = 500 AND fblob = ?",
                     {adodb::Variant::Blob(adodb::Bytes(drawing.begin(), drawing.end()))}),
               1);
-    helm::MainServer server;
-    ASSERT_TRUE(helm::ReadMainServer(server));
-    EXPECT_TRUE(helm::DropCatalog(server, moved));
+    dropCatalog(moved);
 }
 
 // An import killed on another machine (its note names that machine). While

@@ -9,10 +9,10 @@
 #include <QImage>
 #include <QKeyEvent>
 #include <QLineEdit>
-#include <QMouseEvent>
 #include <QPushButton>
 #include <QTableView>
 
+#include "testing/user_click.h"
 #include "ui/dialog.h"
 #include "ui/grid_ctrl.h"
 #include "ui_fixture.h"
@@ -218,14 +218,7 @@ TEST_F(GridTest, AButtonPressedWhileTheEditorShowsReadsTheTypedText) {
             ASSERT_NE(editor, nullptr);
             editor->setFocus();
             editor->setText("丙");
-            // A user's press gives the button the focus before the button sees it.
-            button->setFocus(Qt::MouseFocusReason);
-            const QPointF at(10, 10);
-            for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
-                QMouseEvent e(type, at, button->mapToGlobal(at), Qt::LeftButton,
-                              type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
-                QCoreApplication::sendEvent(button, &e);
-            }
+            zt::UserClick(*button);
             QCoreApplication::processEvents();
         });
         EXPECT_EQ(read, std::vector<std::string>{reject ? "2/2" : "丙"});

@@ -10,6 +10,9 @@
 namespace zt {
 
 inline void UserClick(QWidget& w) {
+    // The mouse's press gives a widget that takes focus by click the focus
+    // before the widget sees the press (an editor elsewhere loses it first).
+    if (w.isEnabled() && (w.focusPolicy() & Qt::ClickFocus)) w.setFocus(Qt::MouseFocusReason);
     const QPointF at(w.width() / 2.0, w.height() / 2.0);
     QMouseEvent press(QEvent::MouseButtonPress, at, w.mapToGlobal(at), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(&w, &press);

@@ -232,10 +232,12 @@ double RoundTripMemory(const Setup& s) {
 }
 
 // The PostgreSQL round trip without the layer, as a program on libpq alone
-// would write it, on the layer's catalog: the file read whole and sent as one
-// binary bytea parameter, fetched in binary; or the file streamed into a
-// large object and back. The fetched bytes go to a hidden file, synced and
-// renamed over the target, as the layer's fetch does.
+// would write it: the file read whole and sent as one binary bytea
+// parameter, fetched in binary; or the file streamed into a large object and
+// back. The fetched bytes go to a hidden file, synced and renamed over the
+// target, as the layer's fetch does. The bytea goes into the layer's own row:
+// a row of another table has a history (dead versions, vacuuming) of its own,
+// which decided the pair more than either side's code did.
 class RawPg {
 public:
     bool open(const Setup& s) {
@@ -243,9 +245,7 @@ public:
         if (!pg) return false;
         conn_ = PQconnectdb(zt::PgConninfo(*pg, s.catalog->name()).c_str());
         if (PQstatus(conn_) != CONNECTION_OK) return false;
-        if (!command("CREATE TABLE bench_raw (id integer PRIMARY KEY, fblob bytea)") ||
-            !command("INSERT INTO bench_raw (id) VALUES (1)") || !command("BEGIN"))
-            return false;
+        if (!command("BEGIN")) return false;
         oid_ = lo_creat(conn_, INV_READ | INV_WRITE);
         return oid_ != InvalidOid && command("COMMIT");
     }
@@ -260,14 +260,14 @@ public:
         const char* values[] = {data.data()};
         const int lengths[] = {int(data.size())};
         const int formats[] = {1};
-        PGresult* r = PQexecParams(conn_, "UPDATE bench_raw SET fblob = $1 WHERE id = 1", 1, types, values,
+        PGresult* r = PQexecParams(conn_, "UPDATE bench SET fblob = $1 WHERE id = 1", 1, types, values,
                                    lengths, formats, 1);
         const bool ok = PQresultStatus(r) == PGRES_COMMAND_OK && std::strcmp(PQcmdTuples(r), "1") == 0;
         PQclear(r);
         return ok;
     }
     bool fetchBytea(const std::string& path) {
-        PGresult* r = PQexecParams(conn_, "SELECT fblob FROM bench_raw WHERE id = 1", 0, nullptr, nullptr,
+        PGresult* r = PQexecParams(conn_, "SELECT fblob FROM bench WHERE id = 1", 0, nullptr, nullptr,
                                    nullptr, nullptr, 1);
         bool ok = PQresultStatus(r) == PGRES_TUPLES_OK && PQntuples(r) == 1;
         if (ok)
@@ -515,14 +515,15 @@ int main(int argc, char** argv) {
         if (!goals.Holds("the server catalog opened", db.Open())) break;
         for (size_t size : kBlobSizes) {
             const BlobFiles& files = BlobsOf(size);
-            bool layerOther = false, rawOther = false;
+            // One alternation for both: each store differs from the row's value.
+            bool other = false;
             // A small round trip is mostly its flushes, which vary: more
             // rounds of those, enough that the machine's noise does not
             // decide the goal.
             const int rounds = size >= 50 * kMB ? zb::kMinRounds : 45;
             const zb::Paired p = zb::Alternate(
-                rounds, [&] { return LayerRoundTrip(db, files, layerOther); },
-                [&] { return RawByteaRoundTrip(files, rawOther); });
+                rounds, [&] { return LayerRoundTrip(db, files, other); },
+                [&] { return RawByteaRoundTrip(files, other); });
             const std::string what = "BLOB round trip of " + SizeName(size) + " through the layer / libpq alone";
             if (goals.Holds(what + ": every round trip succeeded", p.ok)) goals.AtMost(what, p.ratio(), 1.2);
         }

@@ -9,8 +9,10 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <optional>
 #include <sstream>
+#include <system_error>
 
 #include "admin/catalogs.h"
 #include "admin/content_list.h"
@@ -107,6 +109,25 @@ bool addCatalogFile(ContentList& list, const MainServer& like, const std::string
     return ok;
 }
 
+// The drawing contents of the catalog's copy and the copy as a file. Each
+// reads the whole file: the file's digest is taken beside the listing, so
+// that the two cost little more than one (a thread that cannot be had
+// leaves it to this one, after).
+bool listCatalogCopy(ContentList& list, const MainServer& server, const std::string& folder,
+                     const std::string& fileName) {
+    const std::string relative = kDatabaseFolder + fileName;
+    ContentList file;
+    std::future<bool> filed;
+    try {
+        filed = std::async(std::launch::async, [&] { return file.AddFile(folder + fileName, relative, relative); });
+    } catch (const std::system_error&) {
+    }
+    const bool listed = addCatalogFile(list, server, folder, server.catalog);
+    const bool added = filed.valid() ? filed.get() : file.AddFile(folder + fileName, relative, relative);
+    list.Merge(std::move(file));
+    return listed && added;
+}
+
 // What of the backup differs from its list: the files by their names, and
 // for a catalog file that differs, the drawings whose contents differ.
 std::vector<std::string> checkBackup(const ContentList& list, const std::string& source, const MainServer& server,
@@ -181,9 +202,7 @@ BackupResult CSystemSettings::Backup(const char* folder, bool databaseOnly, ui::
         result.databaseError = "cannot make the folder " + target + kDatabaseFolder;
     else
         result.databaseError = SaveCatalogToFile(server, target + kDatabaseFolder);
-    if (result.databaseError.empty() && !(addCatalogFile(list, server, target + kDatabaseFolder, server.catalog) &&
-                                          list.AddFile(target + kDatabaseFolder + dbName, kDatabaseFolder + dbName,
-                                                       kDatabaseFolder + dbName)))
+    if (result.databaseError.empty() && !listCatalogCopy(list, server, target + kDatabaseFolder, dbName))
         result.databaseError = "cannot list the contents of the copy";
     if (result.databaseError.empty()) {
         result.databaseCopied = true;

@@ -148,6 +148,11 @@ bool ContentList::AddFile(const std::string& path, const std::string& relative, 
     return true;
 }
 
+void ContentList::Merge(ContentList&& other) {
+    other.entries_.merge(entries_);
+    entries_ = std::move(other.entries_);
+}
+
 std::string ContentList::Text() const {
     std::string out = std::string(kHeader) + "\n";
     for (const auto& [where, e] : entries_)

@@ -24,6 +24,9 @@ public:
     // as name; false when it cannot be read.
     bool AddFile(const std::string& path, const std::string& relative, const std::string& name);
 
+    // The entries of other, taken over; an entry of both stays as other has it.
+    void Merge(ContentList&& other);
+
     // The list as it is written, and read back; nothing when the text is no
     // such list.
     std::string Text() const;

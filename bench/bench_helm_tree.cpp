@@ -2,7 +2,7 @@
 // projects in a tree of depth 4, and an institute's 200, against one select
 // of all their rows, with the statements one fill hands each engine. The
 // goal: every fill at most 10x its select, the two timed in turns (medians
-// of five), on both engines; a missed goal fails the run.
+// of fifteen), on both engines; a missed goal fails the run.
 #include <benchmark/benchmark.h>
 #include <dlfcn.h>
 #include <libpq-fe.h>
@@ -108,6 +108,10 @@ namespace {
 
 constexpr int kProjects = 10000;
 constexpr int kRepetitions = 5;
+// The goal's pairs, more than the repetitions above: a fill of the large tree
+// takes a few tens of milliseconds, and a few slow ones of a loaded machine
+// should not decide its median.
+constexpr int kPairedRounds = 15;
 // A fill at most this many times one select of the same rows.
 constexpr double kAimRatio = 10.0;
 
@@ -226,7 +230,7 @@ void BM_FillTree(benchmark::State& state, const Setup* s, bool shown) {
 }
 
 // The fill against one select of the same rows, in turns in this process:
-// medians of kRepetitions timings each. A small tree's timing holds many
+// medians of kPairedRounds timings each. A small tree's timing holds many
 // calls, so that a timing is not of a few hundred microseconds.
 zb::Paired PairedFill(const Setup& s) {
     Use(s);
@@ -236,7 +240,7 @@ zb::Paired PairedFill(const Setup& s) {
     const int calls = s.projects == kProjects ? 1 : 50;
     std::vector<std::string> rows;
     const zb::Paired p = zb::Alternate(
-        kRepetitions,
+        kPairedRounds,
         [&] {
             for (int i = 0; i < calls; ++i) tree.FillProjectTree();
             return tree.GetTreeCtrl().GetCount() == s.projects + 1u;
@@ -304,7 +308,7 @@ int main(int argc, char** argv) {
         const int projects = g_projectsOf[engine];
         std::printf("%s: fill %.4f s, one select %.4f s (medians of %d in turns); %.0f statements, "
                     "%.3f per project\n",
-                    engine.c_str(), p.a, p.b, kRepetitions, g_statementsOf[engine],
+                    engine.c_str(), p.a, p.b, kPairedRounds, g_statementsOf[engine],
                     projects > 0 ? g_statementsOf[engine] / projects : -1.0);
         goals.AtMost(engine + " fill / one select", p.ratio(), kAimRatio);
         // A fill that reaches the engine without a statement counted means the

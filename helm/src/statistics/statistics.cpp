@@ -70,10 +70,14 @@ bool GetProjectCountRows(bool inRange, const win::DateTime& from, const win::Dat
     rows.clear();
     Conn c = Conn::PerCall();
     if (!c.ok()) return false;
+    // All the counts in one grouped pass over the drawings: a count per
+    // project reads that project's index entries and, on a server whose table
+    // has not been vacuumed since, its rows too.
     std::string q =
-        "SELECT p.id, p.name, p.prjnumber, p.begintime, u.firstname, "
-        "(SELECT COUNT(*) FROM drfiles d WHERE d.pid = p.id) "
-        "FROM projects p, users u WHERE u.userid = p.manager";
+        "SELECT p.id, p.name, p.prjnumber, p.begintime, u.firstname, COALESCE(b.filecount, 0) "
+        "FROM users u, projects p "
+        "LEFT JOIN (SELECT pid, COUNT(pid) AS filecount FROM drfiles GROUP BY pid) b ON b.pid = p.id "
+        "WHERE u.userid = p.manager";
     adodb::Params params;
     if (inRange) {
         q += " AND p.begintime BETWEEN ? AND ?";

@@ -65,6 +65,7 @@ struct Drawing {
             auto* frame = static_cast<cad::BlockReference*>(db.appendEntity(std::move(ref)));
             auto box = std::make_unique<cad::Attribute>();
             box->tag = "Box";
+            box->attFlags = 1;  // hidden, as the module adds it
             db.appendAttribute(frame, std::move(box));
             for (int i = 0; i < 200; ++i) {
                 auto l = std::make_unique<cad::Line>();

@@ -53,10 +53,21 @@ CheckinDrawing::CheckinDrawing(int frames, const std::function<void(zt::SystemCa
         const std::pair<const char*, std::string> tags[] = {
             {"Flag", "0"}, {"File", "0"}, {"Desc", ""},  {"Box", ""},
             {"A1", "p"},   {"A5", "zs"},  {"A6", "t"},   {"A8", "frame " + std::to_string(f)}};
+        // As the frames of a drawing have them: the module's own attributes
+        // hidden (as it adds them), the title block's values inside the frame.
+        // One at the origin would stretch its frame's box over every frame
+        // before it.
+        double row = 20;
         for (const auto& [tag, text] : tags) {
             auto a = std::make_unique<cad::Attribute>();
             a->tag = tag;
             a->text = text;
+            if (tag[0] == 'A') {
+                a->position = {x0 + 300, row, 0};
+                row += 10;
+            } else {
+                a->attFlags = 1;
+            }
             db.appendAttribute(frame, std::move(a));
         }
         sigil::ExtentsBox box;

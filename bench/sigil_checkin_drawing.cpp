@@ -50,23 +50,28 @@ CheckinDrawing::CheckinDrawing(int frames, const std::function<void(zt::SystemCa
         ref->name = name;
         ref->position = {x0, 0, 0};
         auto* frame = static_cast<cad::BlockReference*>(db.appendEntity(std::move(ref)));
-        const std::pair<const char*, std::string> tags[] = {
-            {"Flag", "0"}, {"File", "0"}, {"Desc", ""},  {"Box", ""},
-            {"A1", "p"},   {"A5", "zs"},  {"A6", "t"},   {"A8", "frame " + std::to_string(f)}};
         // As the frames of a drawing have them: the module's own attributes
         // hidden (as it adds them), the title block's values inside the frame.
         // One at the origin would stretch its frame's box over every frame
         // before it.
+        struct Tag {
+            const char* tag;
+            std::string text;
+            bool modules;
+        };
+        const Tag tags[] = {{"Flag", "0", true}, {"File", "0", true},  {"Desc", "", true},
+                            {"Box", "", true},   {"A1", "p", false},   {"A5", "zs", false},
+                            {"A6", "t", false},  {"A8", "frame " + std::to_string(f), false}};
         double row = 20;
-        for (const auto& [tag, text] : tags) {
+        for (const Tag& t : tags) {
             auto a = std::make_unique<cad::Attribute>();
-            a->tag = tag;
-            a->text = text;
-            if (tag[0] == 'A') {
+            a->tag = t.tag;
+            a->text = t.text;
+            if (t.modules) {
+                a->attFlags = 1;
+            } else {
                 a->position = {x0 + 300, row, 0};
                 row += 10;
-            } else {
-                a->attFlags = 1;
             }
             db.appendAttribute(frame, std::move(a));
         }

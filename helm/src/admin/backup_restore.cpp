@@ -115,15 +115,16 @@ bool addCatalogFile(ContentList& list, const MainServer& like, const std::string
 // leaves it to this one, after).
 bool listCatalogCopy(ContentList& list, const MainServer& server, const std::string& folder,
                      const std::string& fileName) {
-    const std::string relative = kDatabaseFolder + fileName;
+    const std::string path = folder + fileName, relative = kDatabaseFolder + fileName;
     ContentList file;
+    const auto digest = [&] { return file.AddFile(path, relative, relative); };
     std::future<bool> filed;
     try {
-        filed = std::async(std::launch::async, [&] { return file.AddFile(folder + fileName, relative, relative); });
+        filed = std::async(std::launch::async, digest);
     } catch (const std::system_error&) {
     }
     const bool listed = addCatalogFile(list, server, folder, server.catalog);
-    const bool added = filed.valid() ? filed.get() : file.AddFile(folder + fileName, relative, relative);
+    const bool added = filed.valid() ? filed.get() : digest();
     list.Merge(std::move(file));
     return listed && added;
 }

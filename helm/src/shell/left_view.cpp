@@ -179,7 +179,9 @@ void CLeftView::FillProjectTree() {
         }
         auto found = itemsOf.find(parent);
         if (found == itemsOf.end()) continue;
-        const std::vector<ui::HTREEITEM> parentItems = found->second;
+        // Held by reference: the map's entries stay put as it grows, and a
+        // project is listed once, so its own entry is never its parent's.
+        const std::vector<ui::HTREEITEM>& parentItems = found->second;
         for (ui::HTREEITEM p : parentItems) {
             // Every project that holds another is shown open.
             if (!m_tree.ItemHasChildren(p)) batch.Expand(p);

@@ -25,7 +25,72 @@ constexpr int kColorRole = Qt::UserRole + 4;
 
 detail::LabelEditDelegate* delegateOf(QTreeWidget* t) { return detail::labelEditDelegateOf(t); }
 
+// One brush for all items of a colour, not one per item.
+const QBrush& brushOf(COLORREF c) {
+    static COLORREF made = CLR_DEFAULT;
+    static QBrush brush;
+    if (made != c) {
+        brush = QBrush(colour(c));
+        made = c;
+    }
+    return brush;
+}
+
 }  // namespace
+
+// The control's items keep their data and images as plain fields and take
+// their icon and text colour from the control when the view asks: a tree of
+// thousands of projects is made without a list of roles in every item, and a
+// new image list or colour needs no walk over them.
+class TreeCtrlItem final : public QTreeWidgetItem {
+public:
+    TreeCtrlItem(const TreeCtrl& ctrl, qlonglong data, int image, int selectedImage)
+        : m_ctrl(ctrl), m_data(data), m_image(image), m_selImage(selectedImage) {}
+
+    QVariant data(int column, int role) const override {
+        if (column == 0) {
+            switch (role) {
+            case kDataRole: return m_data;
+            case kImageRole: return m_image;
+            case kSelImageRole: return m_selImage;
+            case Qt::DecorationRole:
+                // An icon set on the item itself wins over the list's.
+                if (QVariant own = QTreeWidgetItem::data(0, role); own.isValid()) return own;
+                if (m_ctrl.m_images && m_image >= 0) return m_ctrl.m_images->icon(m_image);
+                return {};
+            case Qt::ForegroundRole:
+                // An item given a colour of its own keeps it.
+                if (QVariant own = QTreeWidgetItem::data(0, role); own.isValid()) return own;
+                if (m_ctrl.m_textColor != CLR_DEFAULT) return brushOf(m_ctrl.m_textColor);
+                return {};
+            default: break;
+            }
+        }
+        return QTreeWidgetItem::data(column, role);
+    }
+
+    void setData(int column, int role, const QVariant& value) override {
+        qlonglong* field = nullptr;
+        if (column == 0 && role == kDataRole) field = &m_data;
+        if (!field && column == 0 && (role == kImageRole || role == kSelImageRole)) {
+            int& image = role == kImageRole ? m_image : m_selImage;
+            if (image == value.toInt()) return;
+            image = value.toInt();
+            emitDataChanged();
+            return;
+        }
+        if (!field) return QTreeWidgetItem::setData(column, role, value);
+        if (*field == value.toLongLong()) return;
+        *field = value.toLongLong();
+        emitDataChanged();
+    }
+
+private:
+    const TreeCtrl& m_ctrl;
+    qlonglong m_data;
+    int m_image;
+    int m_selImage;
+};
 
 QTreeWidget* TreeCtrl::tree() const { return qobject_cast<QTreeWidget*>(widget()); }
 QTreeWidgetItem* TreeCtrl::item(HTREEITEM h) { return reinterpret_cast<QTreeWidgetItem*>(h); }
@@ -66,12 +131,8 @@ void TreeCtrl::Create(Wnd& parent, int id, unsigned style) {
 
 void TreeCtrl::SetImageList(ImageList* images) {
     m_images = images;
-    QTreeWidget* t = tree();
-    if (!t) return;
-    for (QTreeWidgetItemIterator it(t); *it; ++it) {
-        int img = (*it)->data(0, kImageRole).toInt();
-        (*it)->setIcon(0, m_images ? m_images->icon(img) : QIcon());
-    }
+    // The items show the list's icons when painted.
+    if (QTreeWidget* t = tree()) t->viewport()->update();
 }
 
 HTREEITEM TreeCtrl::InsertItem(std::string_view text, HTREEITEM parent, HTREEITEM after) {
@@ -105,22 +166,8 @@ HTREEITEM TreeCtrl::InsertItem(std::string_view text, int image, int selectedIma
 }
 
 QTreeWidgetItem* TreeCtrl::newItem(std::string_view text, int image, int selectedImage, std::intptr_t data) const {
-    auto* it = new QTreeWidgetItem();
+    auto* it = new TreeCtrlItem(*this, data, image, selectedImage);
     it->setText(0, q(text));
-    it->setData(0, kDataRole, QVariant::fromValue<qlonglong>(data));
-    it->setData(0, kImageRole, image);
-    it->setData(0, kSelImageRole, selectedImage);
-    if (m_images && image >= 0) it->setIcon(0, m_images->icon(image));
-    if (m_textColor != CLR_DEFAULT) {
-        // One brush shared by the items of a colour, not one made per item.
-        static COLORREF brushColour = CLR_DEFAULT;
-        static QBrush brush;
-        if (brushColour != m_textColor) {
-            brush = QBrush(colour(m_textColor));
-            brushColour = m_textColor;
-        }
-        it->setForeground(0, brush);
-    }
     if (m_style & TVS_CHECKBOXES) {
         it->setFlags(it->flags() | Qt::ItemIsUserCheckable);
         it->setCheckState(0, Qt::Unchecked);
@@ -218,7 +265,6 @@ bool TreeCtrl::SetItemImage(HTREEITEM h, int image, int selectedImage) {
     m_quiet = true;
     it->setData(0, kImageRole, image);
     it->setData(0, kSelImageRole, selectedImage);
-    it->setIcon(0, m_images ? m_images->icon(image) : QIcon());
     m_quiet = false;
     return true;
 }
@@ -251,13 +297,8 @@ COLORREF TreeCtrl::GetItemColor(HTREEITEM h) const {
 
 void TreeCtrl::SetTextColor(COLORREF c) {
     m_textColor = c;
-    QTreeWidget* t = tree();
-    if (!t) return;
-    m_quiet = true;
-    for (QTreeWidgetItemIterator it(t); *it; ++it)
-        if (!(*it)->data(0, kColorRole).isValid())
-            (*it)->setForeground(0, c == CLR_DEFAULT ? QBrush() : QBrush(colour(c)));
-    m_quiet = false;
+    // Items without a colour of their own show the control's when painted.
+    if (QTreeWidget* t = tree()) t->viewport()->update();
 }
 
 bool TreeCtrl::SetItemBold(HTREEITEM h, bool bold) {

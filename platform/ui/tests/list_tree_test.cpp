@@ -9,6 +9,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QLineEdit>
+#include <QPixmap>
 #include <QTreeWidget>
 
 #include "ui/controls.h"
@@ -531,5 +532,54 @@ TEST_F(ListTreeTest, ABatchOfItemsJoinsTheTreeAsInsertedItemsWould) {
             t->DeleteAllItems();
             t->SetImageList(nullptr);
         }
+    });
+}
+
+// The items show the image list and text colour the control has now, also
+// those set after the items were made; an item's own colour stays.
+TEST_F(ListTreeTest, ItemsShowTheControlsCurrentImagesAndColour) {
+    ListTreeHost h;
+    drive(driver, h, [&] {
+        auto& t = h.tree;
+        QPixmap red(16, 16), green(16, 16);
+        red.fill(Qt::red);
+        green.fill(Qt::green);
+        ui::ImageList first, second;
+        first.Add(QIcon(red));
+        first.Add(QIcon(green));
+        second.Add(QIcon(green));
+        second.Add(QIcon(red));
+        ui::HTREEITEM a = t.InsertItem("甲", 0, 0);
+        ui::HTREEITEM b = t.InsertItem("乙", 1, 1);
+        ui::HTREEITEM none = t.InsertItem("丙", -1, -1);
+        auto iconKey = [&](ui::HTREEITEM i) { return ui::TreeCtrl::item(i)->icon(0).cacheKey(); };
+        auto colourOf = [&](ui::HTREEITEM i) { return ui::TreeCtrl::item(i)->foreground(0).color(); };
+        EXPECT_TRUE(ui::TreeCtrl::item(a)->icon(0).isNull());  // no list yet
+        t.SetImageList(&first);
+        EXPECT_EQ(iconKey(a), first.icon(0).cacheKey());
+        EXPECT_EQ(iconKey(b), first.icon(1).cacheKey());
+        EXPECT_TRUE(ui::TreeCtrl::item(none)->icon(0).isNull());
+        t.SetImageList(&second);
+        EXPECT_EQ(iconKey(a), second.icon(0).cacheKey());
+        EXPECT_TRUE(t.SetItemImage(a, 1, 0));
+        EXPECT_EQ(iconKey(a), second.icon(1).cacheKey());
+        int image = -1, selected = -1;
+        EXPECT_TRUE(t.GetItemImage(a, image, selected));
+        EXPECT_EQ(image * 10 + selected, 10);
+
+        t.SetItemColor(b, ui::RGB(255, 0, 0));
+        t.SetTextColor(ui::RGB(0, 0, 255));
+        EXPECT_EQ(colourOf(a), QColor(0, 0, 255));
+        EXPECT_EQ(colourOf(b), QColor(255, 0, 0));
+        t.SetTextColor(ui::RGB(0, 128, 0));
+        EXPECT_EQ(colourOf(a), QColor(0, 128, 0));
+        EXPECT_EQ(t.GetItemColor(a), ui::RGB(0, 128, 0));
+        EXPECT_EQ(t.GetItemColor(b), ui::RGB(255, 0, 0));
+        // Data set later is read back, and found.
+        EXPECT_TRUE(t.SetItemData(none, 42));
+        EXPECT_EQ(t.GetItemData(none), 42);
+        EXPECT_EQ(t.FindItemByData(42), none);
+        t.DeleteAllItems();
+        t.SetImageList(nullptr);
     });
 }

@@ -15,6 +15,8 @@ class QRect;
 
 namespace ui {
 
+class TreeCtrlItem;
+
 inline const HTREEITEM TVI_ROOT = reinterpret_cast<HTREEITEM>(-0x10000);
 inline const HTREEITEM TVI_FIRST = reinterpret_cast<HTREEITEM>(-0x0FFFF);
 inline const HTREEITEM TVI_LAST = reinterpret_cast<HTREEITEM>(-0x0FFFE);
@@ -121,6 +123,7 @@ public:
 
 protected:
     friend class TreeItemBatch;
+    friend class TreeCtrlItem;
     // A new item as InsertItem makes it, in no tree yet.
     QTreeWidgetItem* newItem(std::string_view text, int image, int selectedImage, std::intptr_t data = 0) const;
     void notifyItem(int code, HTREEITEM h);

@@ -131,30 +131,28 @@ long CDBConnection::GetRecordsetState() const {
     return m_pRecordset ? m_pRecordset->State() : adodb::adStateClosed;
 }
 
-bool CDBConnection::Query(Shape shape, int columns, const std::string& sql,
-                          std::vector<std::string>& values, const adodb::Params& params) {
-    values.clear();
+template <class Take>
+bool CDBConnection::walk(Shape shape, int columns, const std::string& sql, const adodb::Params& params,
+                         Take take) {
     if (!EnsureOpen()) return false;
     if (shape == Shape::Columns && sql.empty()) return false;
     try {
         m_pRecordset->SetCursorLocation(adodb::adUseServer);
         m_pRecordset->Open(sql, m_pConnection->GetConnection(), adodb::adOpenDynamic,
                            adodb::adLockOptimistic, adodb::adCmdText, params);
-        auto text = [this](long i) {
-            return dbops::stmt::Text(m_pRecordset->Fields(i).Value());
-        };
+        auto value = [this](long i) { return m_pRecordset->Fields(i).Value(); };
         switch (shape) {
         case Shape::FirstColumn:
-            for (; !m_pRecordset->adoEOF(); m_pRecordset->MoveNext()) values.push_back(text(0));
+            for (; !m_pRecordset->adoEOF(); m_pRecordset->MoveNext()) take(value(0));
             break;
         case Shape::FirstRow:
             if (!m_pRecordset->adoEOF())
-                for (long i = 0, n = m_pRecordset->FieldCount(); i < n; ++i) values.push_back(text(i));
+                for (long i = 0, n = m_pRecordset->FieldCount(); i < n; ++i) take(value(i));
             break;
         case Shape::Columns:
             for (; !m_pRecordset->adoEOF(); m_pRecordset->MoveNext()) {
                 if (m_pRecordset->FieldCount() != columns) break;
-                for (long i = 0; i < columns; ++i) values.push_back(text(i));
+                for (long i = 0; i < columns; ++i) take(value(i));
             }
             break;
         }
@@ -165,6 +163,13 @@ bool CDBConnection::Query(Shape shape, int columns, const std::string& sql,
         CloseRecordset();
         return false;
     }
+}
+
+bool CDBConnection::Query(Shape shape, int columns, const std::string& sql,
+                          std::vector<std::string>& values, const adodb::Params& params) {
+    values.clear();
+    return walk(shape, columns, sql, params,
+                [&values](const adodb::Variant& v) { values.push_back(dbops::stmt::Text(v)); });
 }
 
 bool CDBConnection::GetAFieldValue(const std::string& sql, std::vector<std::string>& values,
@@ -180,6 +185,13 @@ bool CDBConnection::GetAllFieldsValue(const std::string& sql, std::vector<std::s
 bool CDBConnection::GetFieldsValues(int columns, const std::string& sql,
                                     std::vector<std::string>& values, const adodb::Params& params) {
     return Query(Shape::Columns, columns, sql, values, params);
+}
+
+bool CDBConnection::GetFieldsVariants(int columns, const std::string& sql,
+                                      std::vector<adodb::Variant>& values, const adodb::Params& params) {
+    values.clear();
+    return walk(Shape::Columns, columns, sql, params,
+                [&values](adodb::Variant v) { values.push_back(std::move(v)); });
 }
 
 bool CDBConnection::ExecuteSQL(const std::string& sql, const adodb::Params& params) {

@@ -41,6 +41,9 @@ public:
                            const adodb::Params& params = {});
     bool GetFieldsValues(int columns, const std::string& sql, std::vector<std::string>& values,
                          const adodb::Params& params = {});
+    // The same rows as values, for a reader that takes numbers as numbers.
+    bool GetFieldsVariants(int columns, const std::string& sql, std::vector<adodb::Variant>& values,
+                           const adodb::Params& params = {});
     bool ExecuteSQL(const std::string& sql, const adodb::Params& params = {});
     bool GetUserFirstName(long userId, std::string& firstName);
     static std::string VariantToText(const adodb::Variant& v);
@@ -77,6 +80,9 @@ private:
     enum class Shape { FirstColumn, FirstRow, Columns };
     bool Query(Shape shape, int columns, const std::string& sql, std::vector<std::string>& values,
                const adodb::Params& params);
+    // Hands each value read to take, in the order Query lists them.
+    template <class Take>
+    bool walk(Shape shape, int columns, const std::string& sql, const adodb::Params& params, Take take);
     void CloseRecordset();
 
     bool m_bCreated = false;

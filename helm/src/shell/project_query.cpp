@@ -12,6 +12,7 @@
 #include "admin/lookups.h"
 #include "admin/system_settings.h"
 #include "dbops/sql/generic.h"
+#include "dbops/sql/statements.h"
 #include "dbops/text/numbers.h"
 #include "dbops/text/trims.h"
 #include "people/rights.h"
@@ -231,33 +232,50 @@ bool CHelmView::QueryProjects() {
     // handful of statements.
     listSql += " ORDER BY p.id";
     constexpr size_t kColumns = 6;
-    std::vector<std::string> rows;
-    bool listed = g_dbConnection.GetFieldsValues(int(kColumns), listSql, rows);
-    // A project with several level rows comes once, with its first.
+    // Read as values: the ids and states are numbers, not made into text and
+    // parsed back again for each of thousands of projects.
+    std::vector<adodb::Variant> values;
+    const bool listed = g_dbConnection.GetFieldsVariants(int(kColumns), listSql, values);
+    struct Listed {
+        int id;
+        adodb::Variant name, number;
+        int status;
+        bool statusKnown;
+        bool movedOut;
+    };
+    std::vector<Listed> rows;
     if (listed) {
-        size_t kept = 0;
-        for (size_t i = 0; i + kColumns <= rows.size(); i += kColumns) {
-            if (kept > 0 && rows[i] == rows[kept - kColumns]) continue;
-            if (kept != i)
-                std::move(rows.begin() + long(i), rows.begin() + long(i + kColumns), rows.begin() + long(kept));
-            kept += kColumns;
-        }
-        rows.resize(kept);
-    }
-    if (listed && !m_projectParents) {
+        using dbops::stmt::IntOf;
+        // Null, or a text that reads as nothing.
+        auto blank = [](const adodb::Variant& v) {
+            switch (v.vt()) {
+            case adodb::VT_EMPTY:
+            case adodb::VT_NULL: return true;
+            case adodb::VT_I2:
+            case adodb::VT_I4:
+            case adodb::VT_UI1: return false;
+            default: return dbops::stmt::Text(v).empty();
+            }
+        };
+        const bool readParents = !m_projectParents;
         dbops::ParentCodes parents;
-        parents.reserve(rows.size() / kColumns);
-        for (size_t i = 0; i + kColumns - 1 < rows.size(); i += kColumns)
-            if (!rows[i + 5].empty())
-                parents.emplace(dbops::AtoiLike(rows[i]), std::max(dbops::AtoiLike(rows[i + 5]), 0));
-        m_projectParents = std::move(parents);
+        if (readParents) parents.reserve(values.size() / kColumns);
+        rows.reserve(values.size() / kColumns);
+        for (size_t i = 0; i + kColumns <= values.size(); i += kColumns) {
+            const int id = IntOf(values[i]);
+            // A project with several level rows comes once, with its first.
+            if (!rows.empty() && rows.back().id == id) continue;
+            rows.push_back({id, std::move(values[i + 1]), std::move(values[i + 3]), IntOf(values[i + 2]),
+                            !blank(values[i + 2]), IntOf(values[i + 4]) == 1});
+            if (readParents && !blank(values[i + 5])) parents.emplace(id, std::max(IntOf(values[i + 5]), 0));
+        }
+        if (readParents) m_projectParents = std::move(parents);
     }
     if (listed && selection->status >= 0) {
         // Each project of the status with all its ancestors.
         std::vector<int> ofStatus;
-        for (size_t i = 0; i + kColumns - 1 < rows.size(); i += kColumns)
-            if (!rows[i + 2].empty() && dbops::AtoiLike(rows[i + 2]) == selection->status)
-                ofStatus.push_back(dbops::AtoiLike(rows[i]));
+        for (const Listed& r : rows)
+            if (r.statusKnown && r.status == selection->status) ofStatus.push_back(r.id);
         std::vector<unsigned> ids;
         helm::AppendWithAncestors(m_projectParents, ofStatus, ids);
         for (unsigned id : ids)
@@ -274,18 +292,15 @@ bool CHelmView::QueryProjects() {
     m_arrProjects.clear();
     m_arrProjectStatus.clear();
     if (!read) return true;
-    for (size_t i = 0; i + kColumns - 1 < rows.size(); i += kColumns) {
-        const int id = dbops::AtoiLike(rows[i]);
-        if (!selection->all && !wanted.count(id)) continue;
-        if (!visibility.sees(id)) continue;
-        const std::string& name = rows[i + 1];
-        std::string text = name;
+    for (const Listed& r : rows) {
+        if (!selection->all && !wanted.count(r.id)) continue;
+        if (!visibility.sees(r.id)) continue;
+        std::string text = dbops::stmt::Text(r.name);
         if (settings->showPrjNumber)
-            text = ProjectLabel(name, rows[i + 3], dbops::TrimWhiteSpace(*settings->showPrjNumber));
-        int status = dbops::AtoiLike(rows[i + 2]);
-        if (dbops::AtoiLike(rows[i + 4]) == 1) status = 2;
-        m_arrProjects.push_back({id, text});
-        m_arrProjectStatus.push_back({status, text});
+            text = ProjectLabel(text, dbops::stmt::Text(r.number), dbops::TrimWhiteSpace(*settings->showPrjNumber));
+        const int status = r.movedOut ? 2 : r.status;
+        m_arrProjects.push_back({r.id, text});
+        m_arrProjectStatus.push_back({status, std::move(text)});
     }
     return true;
 }

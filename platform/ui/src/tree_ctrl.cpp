@@ -54,15 +54,13 @@ public:
             case kImageRole: return m_image;
             case kSelImageRole: return m_selImage;
             case Qt::DecorationRole:
-                // An icon set on the item itself wins over the list's.
+            case Qt::ForegroundRole: {
+                // An icon or colour set on the item itself wins over the control's.
                 if (QVariant own = QTreeWidgetItem::data(0, role); own.isValid()) return own;
-                if (m_ctrl.m_images && m_image >= 0) return m_ctrl.m_images->icon(m_image);
-                return {};
-            case Qt::ForegroundRole:
-                // An item given a colour of its own keeps it.
-                if (QVariant own = QTreeWidgetItem::data(0, role); own.isValid()) return own;
-                if (m_ctrl.m_textColor != CLR_DEFAULT) return brushOf(m_ctrl.m_textColor);
-                return {};
+                if (role == Qt::DecorationRole)
+                    return m_ctrl.m_images && m_image >= 0 ? QVariant(m_ctrl.m_images->icon(m_image)) : QVariant();
+                return m_ctrl.m_textColor != CLR_DEFAULT ? QVariant(brushOf(m_ctrl.m_textColor)) : QVariant();
+            }
             default: break;
             }
         }
@@ -70,22 +68,22 @@ public:
     }
 
     void setData(int column, int role, const QVariant& value) override {
-        qlonglong* field = nullptr;
-        if (column == 0 && role == kDataRole) field = &m_data;
-        if (!field && column == 0 && (role == kImageRole || role == kSelImageRole)) {
-            int& image = role == kImageRole ? m_image : m_selImage;
-            if (image == value.toInt()) return;
-            image = value.toInt();
-            emitDataChanged();
-            return;
-        }
-        if (!field) return QTreeWidgetItem::setData(column, role, value);
-        if (*field == value.toLongLong()) return;
-        *field = value.toLongLong();
-        emitDataChanged();
+        bool changed = false;
+        if (column == 0 && role == kDataRole) changed = assign(m_data, value.toLongLong());
+        else if (column == 0 && role == kImageRole) changed = assign(m_image, value.toInt());
+        else if (column == 0 && role == kSelImageRole) changed = assign(m_selImage, value.toInt());
+        else return QTreeWidgetItem::setData(column, role, value);
+        if (changed) emitDataChanged();
     }
 
 private:
+    template <class T>
+    static bool assign(T& field, T value) {
+        if (field == value) return false;
+        field = value;
+        return true;
+    }
+
     const TreeCtrl& m_ctrl;
     qlonglong m_data;
     int m_image;

@@ -238,6 +238,10 @@ TEST_F(Transfer, TheCaptionSaysAllDoneOnlyOnceTheServerHasConfirmedIt) {
         Captions captions;
         int barPos = -1, barMax = -1;
         driver_->QueueDialog("CFTPTransferDlg", [&](ui::Dialog& d) {
+            // The transfer's captions are posted from its thread: on a busy
+            // machine some may be shown before the dialog is handed over, so
+            // the one it shows now counts as seen too.
+            captions.seen.push_back(d.widget()->windowTitle().toStdString());
             QObject::connect(d.widget(), &QWidget::windowTitleChanged,
                              [&](const QString& t) { captions.seen.push_back(t.toStdString()); });
             PumpUntil([&] { return d.isEnded() || captions.showed(almost) || captions.showed(done); });

@@ -252,7 +252,8 @@ TEST_F(ServerDoc, TheInstitutesRoadAsWritten) {
     {
         SCOPED_TRACE("the README's 添加项目 on the new catalog, after the base type and the specialty");
         ASSERT_TRUE(startHelmdesk("admin", kAdminPassword));
-        auto& frame = *helmapp::theApp.GetMainFrame();
+        // Each start makes a new main frame: the frame is asked for at each use.
+        auto frame = [] { return helmapp::theApp.GetMainFrame(); };
         // The project form as the README fills it; whether its checks let it
         // go on to the project's title block.
         auto addProject = [&](std::vector<std::string>& said) {
@@ -271,7 +272,7 @@ TEST_F(ServerDoc, TheInstitutesRoadAsWritten) {
                 d.PressButton(helmapp::CProjectDlg::IDC_CLOSE);
             });
             driver_->ClearMessages();
-            EXPECT_TRUE(frame.UserCommand(helmapp::ID_PROJECT_ADD));
+            EXPECT_TRUE(frame()->UserCommand(helmapp::ID_PROJECT_ADD));
             said = driver_->MessageTexts();
             return titleBlock;
         };
@@ -286,7 +287,7 @@ TEST_F(ServerDoc, TheInstitutesRoadAsWritten) {
             EXPECT_TRUE(grid.UserEdit(grid.GetRowCount() - 1, 1, "独立基础"));
             d.EndDialog(ui::IDCANCEL);
         });
-        ASSERT_TRUE(frame.UserCommand(helmapp::ID_BASE_TYPE));
+        ASSERT_TRUE(frame()->UserCommand(helmapp::ID_BASE_TYPE));
         // 系统管理 → 用户管理: admin, 修改, 建筑 into 所属专业, 保存.
         driver_->QueueDialog("CUserManageDlg", [&](ui::Dialog& list) {
             auto& grid = *list.Item<ui::GridCtrl>(helmapp::CUserManageDlg::IDC_GRID);
@@ -303,7 +304,7 @@ TEST_F(ServerDoc, TheInstitutesRoadAsWritten) {
             list.PressButton(helmapp::CUserManageDlg::IDC_MODIFY);
             list.EndDialog(ui::IDCANCEL);
         });
-        ASSERT_TRUE(frame.UserCommand(helmapp::ID_USER_MANAGE));
+        ASSERT_TRUE(frame()->UserCommand(helmapp::ID_USER_MANAGE));
         for (const auto& f : driver_->Faults()) ADD_FAILURE() << f;
         EXPECT_EQ(query(road.catalog, "SELECT name FROM basetype"), std::vector<std::string>{"独立基础"});
         EXPECT_EQ(query(road.catalog, "SELECT CAST(specialty AS text) FROM user_specialities WHERE userid = 1"),

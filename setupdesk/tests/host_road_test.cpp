@@ -23,6 +23,7 @@ namespace {
 
 namespace fs = std::filesystem;
 namespace reg = win::reg;
+using Strings = std::vector<std::string>;
 
 class HostRoad : public ::testing::Test {
 protected:
@@ -196,9 +197,18 @@ TEST_F(HostRoad, TheInstalledMenuRunsTheStampCommandOfEachRelease) {
     // The library knows the folder for an installation.
     sdtest::Exports x{sdtest::Library()};
     EXPECT_EQ(x.hasInstall(install.c_str()), 0);
-    // A second installation into the same folder replaces the first one's
-    // entries: one menu group and one pull-down per release.
-    ASSERT_EQ(zt::RunProgram({zt::BinDir() + "setupdesk-install", "--install", install}, &out), 0) << out;
+    // A second installation into the same folder, named from the folder
+    // above it, replaces the first one's entries: one menu group and one
+    // pull-down per release, and the modules by their full paths.
+    const fs::path tree = fs::path(install).parent_path();  // install ends with "/"
+    ASSERT_EQ(zt::RunProgram({"/bin/sh", "-c", "cd \"$1\" && exec \"$2\" --install \"$3\"", "sh", tree.parent_path().string(),
+                              zt::BinDir() + "setupdesk-install", tree.filename().string()},
+                             &out),
+              0)
+        << out;
+    EXPECT_EQ(reg::QueryString(reg::Hive::LocalMachine, cad::versionKey(cad::Release::R2004) + "\\Applications\\SIGILARX",
+                               "LOADER"),
+              zt::BinDir() + "Sigil2004.so");
     for (cad::Release r : {cad::Release::R14, cad::Release::R2000, cad::Release::R2004}) {
         const std::string vk = cad::versionKey(r);
         const std::string profile = reg::QueryString(reg::Hive::CurrentUser, vk + "\\Profiles", "").value_or("");
@@ -218,9 +228,16 @@ TEST_F(HostRoad, TheInstalledMenuRunsTheStampCommandOfEachRelease) {
         const char* module;
         bool applicationFolder;
     };
+    // The installing user's hosts, then another user's, whose own profile the
+    // installation never saw: the machine's profile gives it the same menus.
+    for (const bool anotherUser : {false, true}) {
+    if (anotherUser) {
+        fs::rename(reg::OverlayFilePath(), reg::OverlayFilePath() + ".installer");
+        fs::remove(reg::OverlayFilePath() + ".lock");
+    }
     for (const Case& c : {Case{cad::Release::R2004, "Sigil2004.so", false}, Case{cad::Release::R14, "Sigil.so", true},
                           Case{cad::Release::R2000, "Sigil2000.so", true}}) {
-        SCOPED_TRACE(c.module);
+        SCOPED_TRACE(std::string(c.module) + (anotherUser ? ", another user" : ""));
         const std::string vk = cad::versionKey(c.release);
         EXPECT_EQ(reg::QueryString(reg::Hive::LocalMachine, vk + "\\Applications\\SIGILARX", "REGPATH").has_value(),
                   c.applicationFolder);
@@ -234,6 +251,10 @@ TEST_F(HostRoad, TheInstalledMenuRunsTheStampCommandOfEachRelease) {
         cad::HostWindow hw(host);
         cad::DraftWindow& w = hw.window();
         w.resize(1000, 700);
+        if (anotherUser) {
+            const std::string profile = reg::QueryString(reg::Hive::CurrentUser, vk + "\\Profiles", "").value_or("");
+            EXPECT_EQ(reg::EnumValueNames(reg::Hive::CurrentUser, vk + "\\Profiles\\" + profile + "\\Menus"), Strings{});
+        }
 
         QMenu* menu = menuTitled(w, QString::fromUtf8("Zunro工具集(&Q)"));
         ASSERT_NE(menu, nullptr);
@@ -280,6 +301,7 @@ TEST_F(HostRoad, TheInstalledMenuRunsTheStampCommandOfEachRelease) {
         EXPECT_NE(host.editor().history().find("STAMP"), std::string::npos);
         EXPECT_FALSE(driver.Messages().empty());
         host.shutdown();
+    }
     }
 }
 

@@ -375,6 +375,8 @@ TEST_P(InstallerPages, ValuesThatWouldNotReadBackWholeAreRefusedAndNothingIsWrit
     const std::string paths = query(pathtab);
     ASSERT_NE(paths.find("/srv/zunro/work"), std::string::npos);
 
+    const std::string failing = dir.file("failing.sql");
+    zt::WriteFile(failing, "insert into no_such_table values (1);\n");
     struct Case {
         const char* what;
         Strings step;
@@ -399,7 +401,9 @@ TEST_P(InstallerPages, ValuesThatWouldNotReadBackWholeAreRefusedAndNothingIsWrit
         {"a relative working path", {"--working-path", "work/zunro"}, "working path work/zunro: not recorded",
          "working path: \"work/zunro\" is not an absolute path without control characters"},
         {"an installation value of 2,049 characters", {"--info", "Version=" + std::string(2049, 'v')},
-         "installation value Version: not written", ""},
+         "installation value Version: not written", "the text takes 2049 bytes, more than the 2048"},
+        {"a set-up statement the catalog refuses", {"--sql", failing}, "set-up statements of " + failing + ": failed",
+         "set-up statements: the catalog refused them: "},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -412,6 +416,44 @@ TEST_P(InstallerPages, ValuesThatWouldNotReadBackWholeAreRefusedAndNothingIsWrit
         EXPECT_EQ(query(pathtab), paths);
     }
     EXPECT_EQ(reg::QueryString(reg::Hive::LocalMachine, kInformation, "Version"), "2.1");
+}
+
+// A name the catalog refuses keeps the database page open, says why, and
+// writes nothing of the page, its once-only choice included; the installer
+// goes on once the page has stored its values.
+TEST_P(InstallerPages, ARefusedCompanyNameKeepsTheDatabasePageOpen) {
+    Strings args = {installer(), "--install", install, "--config", catalog().server(), catalog().catalog(), "--pages"};
+    ASSERT_TRUE(addDataSource(args));
+    sql("DELETE FROM Setupdesk WHERE zusys_name IN ('CompanyName', 'dbLink')");
+    catalog().refuse("no_company_names", "INSERT", "Setupdesk");
+    log = dir.file("installer.log");
+    ASSERT_TRUE(program.Start(args, {display->displayEnv(), "QT_QPA_PLATFORM=xcb", "ZUNRO_CONFIG_DIR=" + install + "/bin"}, log));
+    ASSERT_TRUE(window("提示"));
+    ASSERT_TRUE(display->Keys({"Return"}));
+    ASSERT_TRUE(window("Zunro2.1 安装向导"));
+    ASSERT_TRUE(display->Keys({"ctrl+a"}));
+    ASSERT_TRUE(display->Type("Tolvar"));
+    ASSERT_TRUE(display->Keys({"Tab", "space", "Return"}));
+    ASSERT_TRUE(window("提示信息"));
+    ASSERT_TRUE(display->Keys({"Return"}));
+    // Back on the page, which the refusal left open; nothing of it stored.
+    ASSERT_TRUE(window("Zunro2.1 安装向导"));
+    EXPECT_EQ(display->FindWindow("Zunro安装向导"), 0u);
+    EXPECT_EQ(query("SELECT count(*) FROM Setupdesk WHERE zusys_name IN ('CompanyName', 'dbLink')"), "0\n");
+    EXPECT_TRUE(contains(zt::ReadFile(log), "setting CompanyName: the catalog refused the write")) << zt::ReadFile(log);
+
+    catalog().dropTrigger("no_company_names", "Setupdesk");
+    ASSERT_TRUE(display->Keys({"Return"}));
+    ASSERT_TRUE(window("Zunro安装向导"));
+    ASSERT_TRUE(display->Keys({"Return"}));
+    ASSERT_TRUE(window("提示信息"));
+    ASSERT_TRUE(display->Keys({"Return"}));
+    ASSERT_TRUE(program.Wait(kWindowWait)) << zt::ReadFile(log);
+    const std::string out = zt::ReadFile(log);
+    EXPECT_EQ(program.ExitCode(), 0) << out;
+    EXPECT_TRUE(contains(out, "database page: stored")) << out;
+    EXPECT_EQ(query("SELECT zusys_value FROM Setupdesk WHERE zusys_name = 'CompanyName'"), "Tolvar\n");
+    EXPECT_EQ(query("SELECT zusys_value FROM Setupdesk WHERE zusys_name = 'dbLink'"), "1\n");
 }
 
 ZT_INSTANTIATE_ENGINES(InstallerPages);

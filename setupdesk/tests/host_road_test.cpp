@@ -231,77 +231,77 @@ TEST_F(HostRoad, TheInstalledMenuRunsTheStampCommandOfEachRelease) {
     // The installing user's hosts, then another user's, whose own profile the
     // installation never saw: the machine's profile gives it the same menus.
     for (const bool anotherUser : {false, true}) {
-    if (anotherUser) {
-        fs::rename(reg::OverlayFilePath(), reg::OverlayFilePath() + ".installer");
-        fs::remove(reg::OverlayFilePath() + ".lock");
-    }
-    for (const Case& c : {Case{cad::Release::R2004, "Sigil2004.so", false}, Case{cad::Release::R14, "Sigil.so", true},
-                          Case{cad::Release::R2000, "Sigil2000.so", true}}) {
-        SCOPED_TRACE(std::string(c.module) + (anotherUser ? ", another user" : ""));
-        const std::string vk = cad::versionKey(c.release);
-        EXPECT_EQ(reg::QueryString(reg::Hive::LocalMachine, vk + "\\Applications\\SIGILARX", "REGPATH").has_value(),
-                  c.applicationFolder);
-        cad::HostOptions opt;
-        opt.release = c.release;
-        cad::Host host(opt);
-        ASSERT_TRUE(host.start());
-        EXPECT_EQ(host.modules().find(c.module), nullptr);  // loaded on demand only
-        ui::TestDriver driver;
-        driver.Answers({ui::IDOK, ui::IDOK});
-        cad::HostWindow hw(host);
-        cad::DraftWindow& w = hw.window();
-        w.resize(1000, 700);
         if (anotherUser) {
-            const std::string profile = reg::QueryString(reg::Hive::CurrentUser, vk + "\\Profiles", "").value_or("");
-            EXPECT_EQ(reg::EnumValueNames(reg::Hive::CurrentUser, vk + "\\Profiles\\" + profile + "\\Menus"), Strings{});
+            fs::rename(reg::OverlayFilePath(), reg::OverlayFilePath() + ".installer");
+            fs::remove(reg::OverlayFilePath() + ".lock");
         }
-
-        QMenu* menu = menuTitled(w, QString::fromUtf8("Zunro工具集(&Q)"));
-        ASSERT_NE(menu, nullptr);
-        // The host's own pull-down 16, which R14 and 2000 list, is not carried.
-        EXPECT_EQ(w.menuBar()->actions().size(), 1);
-        QStringList items;
-        for (QAction* a : menu->actions())
-            if (!a->isSeparator()) items << a->text();
-        EXPECT_EQ(items.size(), 13);
-        EXPECT_EQ(items.front(), QString::fromUtf8("盖图签"));
-        EXPECT_EQ(items.back(), QString::fromUtf8("原始图入库"));
-        auto* bar = w.findChild<QToolBar*>("Zunro");
-        ASSERT_NE(bar, nullptr);
-        EXPECT_NE(actionOf(bar, QString::fromUtf8("文档入库")), nullptr);
-        EXPECT_FALSE(actionOf(bar, QString::fromUtf8("盖图签"))->icon().isNull());
-
-        QAction* stamp = actionOf(menu, QString::fromUtf8("盖图签"));
-        ASSERT_NE(stamp, nullptr);
-        bool ran = false;
-        // Once the command has ended and the prompt waits again, the session ends.
-        std::function<void()> watch = [&] {
-            if (!ran) {
-                ran = true;
-                stamp->trigger();
-            } else if (hw.input().waiting() && host.editor().activeCommand().empty() && !driver.Messages().empty()) {
-                if (c.release == cad::Release::R2004) {
-                    w.show();
-                    if (const char* art = std::getenv("ZUNRO_ARTIFACT_DIR")) {
-                        fs::create_directories(art);
-                        w.grab().save(QString::fromStdString(std::string(art) + "/drafthost-2004-menus.png"));
-                    }
-                }
-                hw.input().close();
-                return;
+        for (const Case& c : {Case{cad::Release::R2004, "Sigil2004.so", false}, Case{cad::Release::R14, "Sigil.so", true},
+                              Case{cad::Release::R2000, "Sigil2000.so", true}}) {
+            SCOPED_TRACE(std::string(c.module) + (anotherUser ? ", another user" : ""));
+            const std::string vk = cad::versionKey(c.release);
+            EXPECT_EQ(reg::QueryString(reg::Hive::LocalMachine, vk + "\\Applications\\SIGILARX", "REGPATH").has_value(),
+                      c.applicationFolder);
+            cad::HostOptions opt;
+            opt.release = c.release;
+            cad::Host host(opt);
+            ASSERT_TRUE(host.start());
+            EXPECT_EQ(host.modules().find(c.module), nullptr);  // loaded on demand only
+            ui::TestDriver driver;
+            driver.Answers({ui::IDOK, ui::IDOK});
+            cad::HostWindow hw(host);
+            cad::DraftWindow& w = hw.window();
+            w.resize(1000, 700);
+            if (anotherUser) {
+                const std::string profile = reg::QueryString(reg::Hive::CurrentUser, vk + "\\Profiles", "").value_or("");
+                EXPECT_EQ(reg::EnumValueNames(reg::Hive::CurrentUser, vk + "\\Profiles\\" + profile + "\\Menus"), Strings{});
             }
+
+            QMenu* menu = menuTitled(w, QString::fromUtf8("Zunro工具集(&Q)"));
+            ASSERT_NE(menu, nullptr);
+            // The host's own pull-down 16, which R14 and 2000 list, is not carried.
+            EXPECT_EQ(w.menuBar()->actions().size(), 1);
+            QStringList items;
+            for (QAction* a : menu->actions())
+                if (!a->isSeparator()) items << a->text();
+            EXPECT_EQ(items.size(), 13);
+            EXPECT_EQ(items.front(), QString::fromUtf8("盖图签"));
+            EXPECT_EQ(items.back(), QString::fromUtf8("原始图入库"));
+            auto* bar = w.findChild<QToolBar*>("Zunro");
+            ASSERT_NE(bar, nullptr);
+            EXPECT_NE(actionOf(bar, QString::fromUtf8("文档入库")), nullptr);
+            EXPECT_FALSE(actionOf(bar, QString::fromUtf8("盖图签"))->icon().isNull());
+
+            QAction* stamp = actionOf(menu, QString::fromUtf8("盖图签"));
+            ASSERT_NE(stamp, nullptr);
+            bool ran = false;
+            // Once the command has ended and the prompt waits again, the session ends.
+            std::function<void()> watch = [&] {
+                if (!ran) {
+                    ran = true;
+                    stamp->trigger();
+                } else if (hw.input().waiting() && host.editor().activeCommand().empty() && !driver.Messages().empty()) {
+                    if (c.release == cad::Release::R2004) {
+                        w.show();
+                        if (const char* art = std::getenv("ZUNRO_ARTIFACT_DIR")) {
+                            fs::create_directories(art);
+                            w.grab().save(QString::fromStdString(std::string(art) + "/drafthost-2004-menus.png"));
+                        }
+                    }
+                    hw.input().close();
+                    return;
+                }
+                QTimer::singleShot(0, watch);
+            };
             QTimer::singleShot(0, watch);
-        };
-        QTimer::singleShot(0, watch);
-        hw.run();
-        const cad::LoadedModule* loaded = host.modules().find(c.module);
-        ASSERT_NE(loaded, nullptr) << host.editor().history();
-        EXPECT_EQ(loaded->path, zt::BinDir() + c.module);
-        // STAMP of the module ran: nobody is logged in, and it says so.
-        EXPECT_NE(host.editor().history().find("STAMP"), std::string::npos);
-        EXPECT_FALSE(driver.Messages().empty());
-        host.shutdown();
-    }
+            hw.run();
+            const cad::LoadedModule* loaded = host.modules().find(c.module);
+            ASSERT_NE(loaded, nullptr) << host.editor().history();
+            EXPECT_EQ(loaded->path, zt::BinDir() + c.module);
+            // STAMP of the module ran: nobody is logged in, and it says so.
+            EXPECT_NE(host.editor().history().find("STAMP"), std::string::npos);
+            EXPECT_FALSE(driver.Messages().empty());
+            host.shutdown();
+        }
     }
 }
 

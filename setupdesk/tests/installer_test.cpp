@@ -173,6 +173,24 @@ TEST_F(InstallerSteps, EveryRefusalNamesItsCause) {
     EXPECT_EQ(reg::QueryString(reg::Hive::LocalMachine, kInformation, "Version"), "2.0");
     EXPECT_EQ(reg::EnumSubKeys(reg::Hive::LocalMachine, "Software\\Autodesk\\AutoCAD\\R16.0\\ACAD-201:804\\Applications"),
               Strings{});
+
+    // Another user, who may read the machine's store but not write it, is
+    // told so and cannot take its lock.
+    if (::geteuid() != 0) return;
+    const std::string store = dir.file("machine-store");
+    ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
+    ASSERT_EQ(::mkdir(store.c_str(), 0755), 0);
+    ::setenv("ZUNRO_REGISTRY_DIR", store.c_str(), 1);
+    ASSERT_EQ(run({"--info", "Version=2.0"}, out), 0) << out;
+    const std::string before = zt::ReadFile(reg::MachineFilePath());
+    EXPECT_EQ(zt::RunProgram({"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "--", installer(),
+                              "--unattended", "--install", install, "--info", "Version=2.1"},
+                             &out, {"QT_QPA_PLATFORM=offscreen", "HOME=/nonexistent", "XDG_RUNTIME_DIR="}),
+              1)
+        << out;
+    EXPECT_TRUE(contains(out, "installation value Version: " + store + "/machine.reg.lock could not be opened (Permission denied)"))
+        << out;
+    EXPECT_EQ(zt::ReadFile(reg::MachineFilePath()), before);
 }
 
 TEST_F(InstallerSteps, BadOptionsRunNoStep) {

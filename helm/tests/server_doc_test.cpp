@@ -37,6 +37,7 @@
 #include "ui/dialog.h"
 #include "ui/test_driver.h"
 #include "vaultdb_exports.h"
+#include "win/registry.h"
 
 namespace {
 
@@ -200,6 +201,16 @@ TEST_F(ServerDoc, TheInstitutesRoadAsWritten) {
     const std::string loginFile = road.conf + "/dblogin.ini";
     EXPECT_EQ(FileMode(loginFile), 0600);
     EXPECT_EQ(zt::ReadFile(loginFile).find(road.pg.password + "\n"), std::string::npos) << "quoted";
+    {
+        SCOPED_TRACE("the workstation's host gets the modules");
+        ASSERT_EQ(road.run({"register"}, "", &out), 0) << out;
+        for (const char* code : {"14", "15", "16"})
+            EXPECT_NE(out.find(std::string("release ") + code + ": registered"), std::string::npos) << out;
+        EXPECT_EQ(win::reg::QueryString(win::reg::Hive::LocalMachine,
+                                        "Software\\Autodesk\\AutoCAD\\R16.0\\ACAD-201:804\\Applications\\SIGILARX",
+                                        "LOADER"),
+                  zt::BinDir() + "Sigil2004.so");
+    }
 
     ASSERT_EQ(road.run({"catalog"}, std::string(kAdminPassword) + "\n", &out), 0) << out;
     EXPECT_NE(out.find("Created catalog \"" + road.catalog + "\" on server " + road.pg.serverValue() + "."),
@@ -247,6 +258,24 @@ TEST_F(ServerDoc, TheInstitutesRoadAsWritten) {
         EXPECT_EQ(query(road.catalog, "SELECT serverip FROM dbconfig"), std::vector<std::string>{address});
         stopHelmdesk();
         zt::DropPgCatalog(road.pg, "Zunro_distributed");
+    }
+
+    {
+        SCOPED_TRACE("the remembered user forgotten");
+        ASSERT_EQ(helm::ReadUID(), 1);
+        ASSERT_EQ(road.run({"forget"}, "", &out), 0) << out;
+        EXPECT_LE(helm::ReadUID(), 0);
+        // The next start asks for the login.
+        bool asked = false;
+        helm::g_sysSettings = helm::CSystemSettings();
+        helm::ClearQuitRequest();
+        driver_->QueueDialog("CLoginDlg", [&](ui::Dialog& d) {
+            asked = true;
+            d.PressButton(ui::IDCANCEL);
+        });
+        EXPECT_FALSE(helmapp::theApp.InitInstance());
+        EXPECT_TRUE(asked);
+        stopHelmdesk();
     }
 
     {
@@ -328,7 +357,7 @@ TEST_F(ServerDoc, TheInstitutesRoadAsWritten) {
         const std::string said = "zunro: " + loginFile +
                                  " is ignored: others than its owner may read it (mode 0644); make it "
                                  "readable by you only (chmod 600)";
-        ASSERT_NE(road.run({"catalog"}, std::string(kAdminPassword) + "\n", &out), 0);
+        EXPECT_EQ(road.run({"catalog"}, std::string(kAdminPassword) + "\n", &out), 1) << "a bad file";
         EXPECT_NE(out.find(said), std::string::npos) << out;
         EXPECT_NE(out.find("zunro-initdb: no password was given for login \"dalvecer\""), std::string::npos) << out;
 

@@ -245,6 +245,10 @@ Target resolveTarget(const Options& o) {
         t.shared = true;
         t.group = found->gr_gid;
     }
+    // A login file that is there but refused is a bad file, told before the
+    // server, which could only refuse the login without its password.
+    if (!t.sqlite && !t.loginFileUnused.empty())
+        throw Failure{kUsage, "no password was given for login \"" + t.login + "\": " + t.loginFileUnused};
     return t;
 }
 

@@ -563,21 +563,22 @@ TEST_P(InitdbTest, ALoginTheServerRefusesSaysWhy) {
         std::string login, password;
         int mode;
         std::vector<std::string> said;
+        int rc;  // 1 a bad file, 2 the server refused
     } cases[] = {
         {"a wrong password", at->login, wrong, 0600,
-         {"refused the password of login \"" + at->login + "\"", "or has no such role"}},
+         {"refused the password of login \"" + at->login + "\"", "or has no such role"}, 2},
         {"no such role", "zunro_no_such_role", at->password, 0600,
-         {"login \"zunro_no_such_role\""}},
+         {"login \"zunro_no_such_role\""}, 2},
         {"a credentials file others may read", at->login, at->password, 0644,
          {"no password was given for login \"dalvecer\"", folder + "/dblogin.ini was not read",
-          "readable by you only (mode 0600)"}},
-        {"no password at all", at->login, "", 0600, {"no password was given for login \"" + at->login + "\""}},
+          "readable by you only (mode 0600)"}, 1},
+        {"no password at all", at->login, "", 0600, {"no password was given for login \"" + at->login + "\""}, 2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         zt::WriteLoginFile(folder, c.login, c.password, c.mode);
         const auto r = place_->initdb({}, "pw-123456");
-        EXPECT_EQ(r.rc, 2) << r.output;
+        EXPECT_EQ(r.rc, c.rc) << r.output;
         for (const std::string& s : c.said) EXPECT_NE(r.output.find(s), std::string::npos) << r.output;
         EXPECT_EQ(r.output.find("Login failed"), std::string::npos) << r.output;
         EXPECT_EQ(r.output.find(at->password), std::string::npos);

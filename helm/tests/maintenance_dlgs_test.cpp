@@ -774,11 +774,20 @@ TEST_P(MaintenanceTest, AnImportKilledOnAnotherMachineIsNamedAndSettledOnConfirm
     EXPECT_EQ(row("SELECT md_status FROM projects WHERE id = 5", 1), (std::vector<std::string>{"NULL"}));
     EXPECT_EQ(count("drfilehistory", "fid = 500 AND fblob = ?", {bytes}), 1);
 
-    // Moved out again, killed elsewhere an hour ago: settled at once.
+    // Moved out again, killed elsewhere an hour ago by its clock: seen
+    // first, it is asked about; seen unchanged for a quarter of an hour of
+    // this machine's clock, it is settled without asking.
     ASSERT_TRUE(helm::DropCatalog(server, moved));
     moved.clear();
+    HeldRunClock clock;
     ASSERT_EQ(helm::MoveOutProjects({}, moved, {5}, false), 1);
     killedElsewhere(3600);
+    driver_->ClearMessages();
+    driver_->Answers({ui::IDNO});
+    withDialog(ID_PROJECT_IMPORT, "CProjectImportDlg", [&](ui::Dialog& d) { d.PressButton(ui::IDCANCEL); });
+    ASSERT_EQ(driver_->MessageTexts().size(), 1u);
+    EXPECT_EQ(driver_->MessageTexts()[0].rfind(run, 0), 0u) << driver_->MessageTexts()[0];
+    clock.advance(std::chrono::minutes(15));
     driver_->ClearMessages();
     driver_->Answers({ui::IDOK});
     withDialog(ID_PROJECT_IMPORT, "CProjectImportDlg", [&](ui::Dialog& d) { d.PressButton(ui::IDCANCEL); });
@@ -790,8 +799,53 @@ TEST_P(MaintenanceTest, AnImportKilledOnAnotherMachineIsNamedAndSettledOnConfirm
     EXPECT_TRUE(helm::DropCatalog(server, moved));
 }
 
-// A move-out killed after its commit, settled when the dialog opens next:
-// the pages of the emptied contents are given back as after a finished run.
+// An import under way on another machine whose clock is well off this
+// one's, its note renewed as it works: however old or new the times it
+// writes look here, and however long it runs, every opening of the dialog
+// asks and, told no, leaves it as it is.
+TEST_P(MaintenanceTest, AnImportRenewedOnAMachineWithAnotherClockIsNeverTakenOver) {
+    const auto drawing = DrawingBytes(9, 4000);
+    const std::string moved = movedOutProject("D9", adodb::Bytes(drawing.begin(), drawing.end()));
+    ASSERT_FALSE(moved.empty());
+    HeldRunClock clock;
+    const std::string noteName = "zunro_import " + moved;
+    ASSERT_TRUE(WIFSIGNALED(KilledImport(moved, 5)));
+    for (const int skewMinutes : {-20, 20}) {
+        SCOPED_TRACE(skewMinutes);
+        const long long started = clock.seconds() + skewMinutes * 60LL;
+        for (int step = 0; step < 3; ++step) {
+            // Its latest step, by its own clock.
+            const std::string note = "drafting-pc-9\t4242\t" + std::to_string(started) + "\t" +
+                                     std::to_string(started + step * 600LL);
+            exec("UPDATE setupdesk SET zusys_value = ? WHERE zusys_name = ?", {note, noteName});
+            driver_->ClearMessages();
+            driver_->Answers({ui::IDNO});
+            withDialog(ID_PROJECT_IMPORT, "CProjectImportDlg", [&](ui::Dialog& d) { d.PressButton(ui::IDCANCEL); });
+            ASSERT_EQ(driver_->MessageTexts().size(), 1u) << step;
+            EXPECT_EQ(driver_->MessageTexts()[0].rfind("计算机drafting-pc-9上于", 0), 0u) << driver_->MessageTexts()[0];
+            EXPECT_EQ(driver_->PendingAnswers(), 0u);
+            EXPECT_EQ(row("SELECT zusys_value FROM setupdesk WHERE zusys_name = ?", 1, {noteName}),
+                      std::vector<std::string>{note});
+            EXPECT_EQ(row("SELECT md_status FROM projects WHERE id = 5", 1), std::vector<std::string>{"1"});
+            clock.advance(std::chrono::minutes(10));
+        }
+    }
+    // Its process there ended, as the user says: finished.
+    driver_->ClearMessages();
+    driver_->Answers({ui::IDYES, ui::IDOK});
+    withDialog(ID_PROJECT_IMPORT, "CProjectImportDlg", [&](ui::Dialog& d) { d.PressButton(ui::IDCANCEL); });
+    EXPECT_EQ(count("setupdesk", "zusys_name = ?", {noteName}), 0);
+    EXPECT_EQ(row("SELECT md_status FROM projects WHERE id = 5", 1), std::vector<std::string>{"NULL"});
+    EXPECT_EQ(count("drfilehistory", "fid = 500 AND fblob = ?",
+                    {adodb::Variant::Blob(adodb::Bytes(drawing.begin(), drawing.end()))}),
+              1);
+    dropCatalog(moved);
+}
+
+// A move-out killed before it gave back the pages of the emptied contents,
+// whatever step it died at (after its commit, before its copy took its
+// name; or after, as it gave them back): settled when the dialog opens
+// next, they are given back as after a finished run.
 TEST_P(MaintenanceTest, AMoveOutKilledAfterItsCommitGivesThePagesBackWhenSettled) {
     helm::MainServer server;
     ASSERT_TRUE(helm::ReadMainServer(server));
@@ -821,15 +875,35 @@ TEST_P(MaintenanceTest, AMoveOutKilledAfterItsCommitGivesThePagesBackWhenSettled
         return n * size;
     };
     startAs(1);
-    ASSERT_TRUE(WIFSIGNALED(KilledMoveOutAfterCommit({5})));
-    const std::string moved = row("SELECT md_sn FROM projects WHERE id = 5", 1).at(0);
-    EXPECT_GT(freeBytes(), 7L << 20);  // the 8 MB of contents emptied
-    driver_->ClearMessages();
-    driver_->Answers({ui::IDOK});
-    withDialog(ID_MOVE_OUT, "CMoveOutDlg", [&](ui::Dialog& d) { d.PressButton(ui::IDCANCEL); });
-    EXPECT_EQ(driver_->MessageTexts(), std::vector<std::string>{"上次未完成的项目移出(数据库" + moved + ")已完成。"});
-    EXPECT_EQ(freeBytes(), 0L);
-    EXPECT_TRUE(helm::DropCatalog(server, moved));
+    for (const bool named : {false, true}) {
+        SCOPED_TRACE(named ? "killed as it gave the pages back" : "killed before its copy took its name");
+        if (!named) {
+            ASSERT_TRUE(WIFSIGNALED(KilledMoveOutAfterCommit({5})));
+        } else {
+            // Killed at the report that its copy took its name.
+            int ends = 0;
+            ASSERT_TRUE(WIFSIGNALED(RunInChild([&] {
+                std::string name;
+                helm::MoveOutProjects(
+                    [&](int done, int total) {
+                        if (done == total && ++ends == 3) std::raise(SIGKILL);
+                    },
+                    name, {5}, false);
+                return 0;
+            })));
+        }
+        const std::string moved = row("SELECT md_sn FROM projects WHERE id = 5", 1).at(0);
+        EXPECT_GT(freeBytes(), 7L << 20);  // the 8 MB of contents emptied
+        driver_->ClearMessages();
+        if (!named) driver_->Answers({ui::IDOK});
+        withDialog(ID_MOVE_OUT, "CMoveOutDlg", [&](ui::Dialog& d) { d.PressButton(ui::IDCANCEL); });
+        EXPECT_EQ(driver_->MessageTexts(),
+                  named ? std::vector<std::string>{}
+                        : std::vector<std::string>{"上次未完成的项目移出(数据库" + moved + ")已完成。"});
+        EXPECT_EQ(freeBytes(), 0L);
+        ASSERT_EQ(helm::ImportProjects({}, moved), 1);
+        EXPECT_TRUE(helm::DropCatalog(server, moved));
+    }
 }
 
 // A moved-out catalog and a backup whose drawing contents were changed

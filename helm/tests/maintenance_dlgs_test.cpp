@@ -8,6 +8,7 @@
 #include <QTabBar>
 
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <csignal>
 
@@ -470,9 +471,10 @@ TEST_P(MaintenanceTest, TheRestorePageTellsWhatItRefusedAndWhy) {
     EXPECT_EQ(count("zunro_log", "operate = '执行系统还原' AND state = '失败'"), 1);
 }
 
-// A backup killed while it fills its copy of the catalog leaves the copy
-// under its own name in whatever folder it went to; the next opening of the
-// backup sheet removes it. One that another process is still filling stays.
+// What a backup killed on its way left, found from the catalog by whoever
+// opens the sheet next, whichever machine and user ran it: its copy, the
+// journals and the lock file beside it, its note. A backup still at work
+// (here or on another machine) holds its lock and keeps its copy.
 TEST_P(MaintenanceTest, AKilledBackupsCopyIsRemovedWhenTheSheetOpensNext) {
     zt::TempDir dir;
     const std::string folder = dir.path() + "/elsewhere/Database";
@@ -482,33 +484,73 @@ TEST_P(MaintenanceTest, AKilledBackupsCopyIsRemovedWhenTheSheetOpensNext) {
     const std::string part = server.catalog + "_part";
     const std::string file = folder + "/" + part + ".sqlite";
     startAs(1);
-    auto killedBackup = [&](bool otherStillRuns) {
-        const int status = RunInChild([&] {
-            // The state the copy is in while it is filled.
-            helm::NoteBackupCopy(folder, part);
-            zt::WriteFile(file, std::string(1 << 16, 'x'));
-            if (otherStillRuns) {
-                // Noted as the run of a process that is still there (init's).
-                zt::WriteFile(win::GetTempPath() + "backup_part.note", "1\n" + folder + "\n" + part + "\n");
-                return 0;
-            }
-            std::raise(SIGKILL);
-            return 0;
-        });
-        EXPECT_TRUE(std::filesystem::exists(file));
-        return status;
-    };
     auto openSheet = [&] {
         driver_->QueueDialog("CPropSheetBackup", [&](ui::Dialog& d) { d.PressButton(ui::IDOK); });
         ASSERT_TRUE(theApp.GetMainFrame()->UserCommand(ID_DATA_BACKUP));
     };
-    killedBackup(true);
-    openSheet();
-    EXPECT_TRUE(std::filesystem::exists(file));
-    EXPECT_TRUE(WIFSIGNALED(killedBackup(false)));
-    openSheet();
-    EXPECT_FALSE(std::filesystem::exists(file));
-    EXPECT_FALSE(std::filesystem::exists(win::GetTempPath() + "backup_part.note"));
+    auto notes = [&] { return count("setupdesk", "zusys_name LIKE 'zunro_backup %'"); };
+    // The state a copy is in while a process fills it: that process stays
+    // until told to go, and is then killed.
+    auto backupAtWork = [&](int& toChild, pid_t& child) {
+        int ready[2], go[2];
+        ASSERT_EQ(::pipe(ready), 0);
+        ASSERT_EQ(::pipe(go), 0);
+        adodb::DrainPool();
+        child = ::fork();
+        if (child == 0) {
+            ::close(ready[0]);
+            ::close(go[1]);
+            helm::NoteBackupCopy(folder, part);
+            zt::WriteFile(file, std::string(1 << 16, 'x'));
+            char c = 0;
+            if (::write(ready[1], "r", 1) != 1 || ::read(go[0], &c, 1) != 1) _exit(3);
+            std::raise(SIGKILL);
+            _exit(0);
+        }
+        ::close(ready[1]);
+        ::close(go[0]);
+        char c = 0;
+        ASSERT_EQ(::read(ready[0], &c, 1), 1);
+        ::close(ready[0]);
+        toChild = go[1];
+    };
+    auto killed = [&](int toChild, pid_t child) {
+        EXPECT_EQ(::write(toChild, "g", 1), 1);
+        ::close(toChild);
+        int status = 0;
+        EXPECT_EQ(::waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFSIGNALED(status));
+    };
+
+    struct Case {
+        const char* what;
+        bool otherMachine;  // the note names another machine (and user), as the catalog shows it there
+        bool renamed;       // killed after its copy took its name: only its journal is left
+    } cases[] = {
+        {"killed here", false, false},
+        {"killed on another machine", true, false},
+        {"killed after its rename", false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        int toChild = -1;
+        pid_t child = -1;
+        backupAtWork(toChild, child);
+        ASSERT_EQ(notes(), 1);
+        if (c.otherMachine) exec("UPDATE setupdesk SET zusys_name = 'zunro_backup drafting-pc-3 4242' WHERE zusys_name LIKE 'zunro_backup %'");
+        openSheet();
+        EXPECT_TRUE(std::filesystem::exists(file)) << "a backup at work lost its copy";
+        EXPECT_EQ(notes(), 1);
+        if (c.renamed) {
+            std::filesystem::rename(file, folder + "/" + server.catalog + ".sqlite");
+            zt::WriteFile(file + "-wal", "wal");
+        }
+        killed(toChild, child);
+        openSheet();
+        for (const char* left : {"", "-wal", ".run"})
+            EXPECT_FALSE(std::filesystem::exists(file + left)) << left;
+        EXPECT_EQ(notes(), 0);
+    }
 }
 
 TEST_P(MaintenanceTest, ABackupWithAFailedCopyIsReportedAsAFailure) {

@@ -15,6 +15,8 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -682,6 +684,57 @@ TEST_P(MaintenanceTest, AFinishedProjectMovesOutAndComesBackThroughTheDialogs) {
               (std::vector<std::string>{"NULL", "NULL"}));
     EXPECT_EQ(count("drfilehistory", "fblob IS NOT NULL"), 1);
     dropCatalog(moved);
+}
+
+// Two finished projects moved out through the dialog in one second, one
+// after the other: each run's copy has a name of its own, and both come
+// back whole through the import dialog.
+TEST_P(MaintenanceTest, TwoMoveOutsOfOneSecondThroughTheDialogBothComeBack) {
+    helm::SetSchemaDir(zt::BinDir() + "schema");
+    exec("INSERT INTO projects (id, name, pstatus) VALUES (5, 'p5', 1), (6, 'p6', 1)");
+    exec("INSERT INTO project_levels (ccode, pcode, name) VALUES (5, 0, 'p5'), (6, 0, 'p6')");
+    std::map<int, adodb::Variant> contents;
+    for (int p : {5, 6}) {
+        const auto bytes = DrawingBytes(p, 5000);
+        contents[p] = adodb::Variant::Blob(adodb::Bytes(bytes.begin(), bytes.end()));
+        exec("INSERT INTO drfiles (fid, pid, srcfid) VALUES (?, ?, 0)", {p * 100, p});
+        exec("INSERT INTO drfilehistory (fid, version, fblob) VALUES (?, 1, ?)", {p * 100, contents[p]});
+    }
+    startAs(1);
+    const HeldRunClock clock;
+    std::map<int, std::string> moved;
+    withDialog(ID_MOVE_OUT, "CMoveOutDlg", [&](ui::Dialog& d) {
+        auto& tree = *d.Item<ui::CheckTreeCtrl>(1076);
+        const ui::HTREEITEM root = tree.GetRootItem();
+        ASSERT_TRUE(root);
+        tree.SetCheck(root, false);
+        d.CheckDlgButton(1131, 0);
+        for (ui::HTREEITEM item = tree.GetChildItem(root); item; item = tree.GetNextSiblingItem(item)) {
+            const int id = static_cast<int>(tree.GetItemData(item));
+            for (ui::HTREEITEM other = tree.GetChildItem(root); other; other = tree.GetNextSiblingItem(other))
+                tree.SetCheck(other, other == item);
+            driver_->Answer(ui::IDOK);
+            d.PressButton(ui::IDOK);
+            const std::string m = lastMessage();
+            const std::string lead = "所选项目成功备份至新数据库: ";
+            ASSERT_EQ(m.rfind(lead, 0), 0u) << m;
+            moved[id] = m.substr(lead.size(), m.size() - lead.size() - 1);
+        }
+    });
+    ASSERT_EQ(moved.size(), 2u);
+    const std::string base = helm::MovedOutCatalogName(
+        catalog_->catalog(), win::DateTime::FromTimeT(std::chrono::system_clock::to_time_t(clock.now())));
+    EXPECT_EQ((std::set<std::string>{moved[5], moved[6]}), (std::set<std::string>{base, base + "_2"}));
+    for (int p : {5, 6})
+        EXPECT_EQ(row("SELECT md_status, md_sn FROM projects WHERE id = ?", 2, {p}),
+                  (std::vector<std::string>{"1", moved[p]}));
+    EXPECT_EQ(count("drfilehistory", "fblob IS NULL"), 2);
+    for (int p : {5, 6}) EXPECT_EQ(importThroughDialog(moved[p]), "所选项目成功还原至当前数据库!") << p;
+    for (int p : {5, 6}) {
+        EXPECT_EQ(row("SELECT md_status FROM projects WHERE id = ?", 1, {p}), std::vector<std::string>{"NULL"});
+        EXPECT_EQ(count("drfilehistory", "fid = ? AND fblob = ?", {p * 100, contents[p]}), 1) << p;
+        dropCatalog(moved[p]);
+    }
 }
 
 // A version checked in to a moved-out project by SQL, as an older program

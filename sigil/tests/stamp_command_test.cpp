@@ -1280,6 +1280,31 @@ TEST_P(CheckinCommandTest, TheFrameListKeepsItsColumnWidthsAndOrder) {
     EXPECT_TRUE(driver.Faults().empty()) << driver.Faults().front();
     EXPECT_EQ(seen, (std::vector<int>{77, 0}));
     EXPECT_EQ(count("drfiles"), 0);
+
+    // A column the user left at the width of its texts fits the next run's:
+    // a frame numbered "R14 copy" after one numbered "01" shows it whole.
+    ASSERT_EQ(stamp({3000, 2000, 0}, [](ui::Dialog& d) {
+        auto& list = *d.Item<ui::ListCtrl>(sigil::IDC_ATTRIBUTES);
+        list.UserClick(rowNamed(list, "图号"));
+        d.Item<ui::ComboBox>(sigil::IDC_VALUE)->UserType("R14 copy");
+        d.PressButton(ui::IDOK);
+    }), cad::RTNORM);
+    int shown = 0, needed = 0;
+    driver.QueueDialog("CCheckinDlg", [&](ui::Dialog& d) {
+        auto& frameRows = *d.Item<ui::ListCtrl>(sigil::IDC_CI_FRAMES);
+        auto* tree = static_cast<QTreeWidget*>(frameRows.widget());
+        for (int c = 1; c < frameRows.GetColumnCount(); ++c)
+            for (int r = 0; r < frameRows.GetItemCount(); ++r)
+                if (frameRows.GetItemText(r, c) == "R14 copy") {
+                    shown = frameRows.GetColumnWidth(c);
+                    needed = tree->sizeHintForIndex(tree->model()->index(r, c)).width();
+                }
+        EXPECT_EQ(frameRows.GetColumnWidth(1), 77) << "the width the user chose stays";
+        d.PressButton(ui::IDCANCEL);
+    });
+    ASSERT_EQ(host.editor().runCommand("FSTAMP"), cad::RTNORM);
+    EXPECT_GT(needed, 0);
+    EXPECT_GE(shown, needed);
 }
 
 TEST_P(CheckinCommandTest, BothDialogsWidenTheirProjectDropDownAndShowTheCheckInHelp) {

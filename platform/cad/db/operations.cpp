@@ -366,6 +366,8 @@ std::optional<Extents3d> geometricExtents(const Database& db, ObjectId id, WalkB
 
 namespace {
 
+bool meetsGeometry(const Database& db, const Entity& e, const Extents3d& window, WalkBudget& walk);
+
 // Whether p lies outside the window (inside it: 1) by more than rounding, in x and y.
 int sideOf(const Extents3d& window, const Point3d& p) {
     const double slack = 1e-9 * (1 + std::max({std::fabs(p.x), std::fabs(p.y), std::fabs(window.min.x),
@@ -404,7 +406,10 @@ bool testWindow(const Database& db, const Entity& e, const Extents3d& window, bo
         walk.exact = false;
     }
     walk.loose = false;
-    const bool in = x && (crossing ? window.intersects(*x) : window.contains(*x));
+    bool in = x && (crossing ? window.intersects(*x) : window.contains(*x));
+    // A crossing takes what its box meets of the entity itself, not of the
+    // entity's box: a box inside a rectangle's border meets none of it.
+    if (in && crossing && !window.contains(*x)) in = meetsGeometry(db, e, window, walk);
     // What a walk cut short saw is part of the entity: it is outside a
     // window it leaves and meets one it meets; the rest is open. A cycle
     // leaves nothing out that could be walked.
@@ -523,11 +528,11 @@ void probeReference(const Database& db, const BlockReference& ref, const Matrix3
     BlockTableRecord* blk = db.block(ref.name);
     // A clip boundary hides what of the block lies outside it.
     const std::optional<Extents3d> clip = blk ? referenceClipBox(db, ref, m) : std::nullopt;
-    const Point3d& at = probe.at();
-    const bool shown = !clip || (at.x >= clip->min.x && at.x <= clip->max.x && at.y >= clip->min.y && at.y <= clip->max.y);
+    const Extents3d& reach = probe.reach();
+    const bool shown = !clip || (reach.max.x >= clip->min.x && reach.min.x <= clip->max.x &&
+                                 reach.max.y >= clip->min.y && reach.min.y <= clip->max.y);
     if (BlockStep step{walk, blk}; step && shown) {
         const Matrix3d ocs = m * ocsToWorld(ref.normal), base = ref.transformFor(blk->basePoint);
-        const double tol = probe.tolerance();
         for (int r = 0; r < std::max(1, ref.rows) && walk.take(); ++r) {
             for (int c = 0; c < std::max(1, ref.columns) && walk.take(); ++c) {
                 const Vector3d off =
@@ -539,7 +544,8 @@ void probeReference(const Database& db, const BlockReference& ref, const Matrix3
                         auto box = wholeBlockBox(db, *blk, cell, walk);
                         if (!box) continue;
                         const Extents3d x = movedBy(*box, cell);
-                        if (at.x < x.min.x - tol || at.x > x.max.x + tol || at.y < x.min.y - tol || at.y > x.max.y + tol)
+                        if (reach.max.x < x.min.x || reach.min.x > x.max.x || reach.max.y < x.min.y ||
+                            reach.min.y > x.max.y)
                             continue;
                     }
                 }
@@ -723,6 +729,16 @@ void probeEntity(const Database& db, const Entity& e, const Matrix3d& m, PickPro
                      m.apply({o.x - w, o.y + h, o.z})},
                     true);
     }
+}
+
+bool meetsGeometry(const Database& db, const Entity& e, const Extents3d& window, WalkBudget& walk) {
+    // Arcs are followed to a thousandth of the box, fine beside what a box can tell.
+    const double size = std::max(window.max.x - window.min.x, window.max.y - window.min.y);
+    PickProbe probe(window, std::max(size / 1000, 1e-9));
+    walk.beginEntity();
+    probeEntity(db, e, Matrix3d(), probe, walk);
+    if (walk.cut()) db.noteWalkCut();
+    return probe.onIt();
 }
 
 }  // namespace

@@ -217,6 +217,23 @@ int Editor::ssget(std::string_view modeIn, const Point3d* p1, const Point3d* p2,
 int Editor::selectInteractive(const SelectionFilter* filter, SelectionSet& got) {
     Database* db = database();
     bool removing = false;
+    // What is selected shows highlighted until the selection ends, however it
+    // ends; what was highlighted before stays so.
+    struct Lit {
+        Editor& ed;
+        std::vector<ObjectId> ids;
+        void set(ObjectId id, bool on) {
+            if (on && ed.isHighlighted(id)) return;
+            auto it = std::find(ids.begin(), ids.end(), id);
+            if (on) ids.push_back(id);
+            else if (it == ids.end()) return;
+            else ids.erase(it);
+            ed.highlight(id, on);
+        }
+        ~Lit() {
+            for (ObjectId id : ids) ed.highlight(id, false);
+        }
+    } lit{*this, {}};
     auto apply = [&](const std::vector<ObjectId>& ids) {
         int n = 0;
         for (ObjectId id : ids) {
@@ -224,8 +241,8 @@ int Editor::selectInteractive(const SelectionFilter* filter, SelectionSet& got) 
             if (!e || e->erased) continue;
             if (filter && !matches(*e, *filter)) continue;
             auto it = std::find(got.begin(), got.end(), id);
-            if (removing && it != got.end()) got.erase(it), ++n;
-            else if (!removing && it == got.end()) got.push_back(id), ++n;
+            if (removing && it != got.end()) got.erase(it), ++n, lit.set(id, false);
+            else if (!removing && it == got.end()) got.push_back(id), ++n, lit.set(id, true);
         }
         print(std::to_string(n) + (removing ? " removed, " : " found, ") + std::to_string(got.size()) + " total\n");
     };
@@ -253,15 +270,15 @@ int Editor::selectInteractive(const SelectionFilter* filter, SelectionSet& got) 
         bool isPoint = item->kind == InputItem::Point || parsePoint(item->text, lastPoint_, p);
         if (item->kind == InputItem::Point) p = item->point;
         if (isPoint) {
-            ObjectId id;
-            Point3d at;
-            input_.unget(InputItem::point_(p));
-            if (entSel("", id, at) == RTNORM) {
+            // The point picks what lies under it, itself: a prompt of its own
+            // would wait again on a miss and take the next click as a pick.
+            if (ObjectId id = entityAt(ucs_.toWorld(p))) {
                 apply({id});
                 continue;
             }
             // Nothing there: the point is the first corner of a box, a window
             // to the right and a crossing to the left.
+            setLastPoint(p);
             Point3d q;
             int r = getCorner("Specify opposite corner:", p, q);
             if (r == RTCAN) return RTCAN;

@@ -17,6 +17,7 @@
 #include <QWheelEvent>
 #include <deque>
 #include <filesystem>
+#include <set>
 
 #include "cad/dxf.h"
 #include "cad/editor.h"
@@ -275,6 +276,110 @@ TEST_F(HostWindowTest, AClickErasesTheTextInsideAFrameAndUndoKeepsEveryId) {
     ASSERT_NE(db.get<cad::Text>(text), nullptr) << "the text under its id";
     EXPECT_EQ(db.get<cad::Text>(text)->text, "办公室");
     EXPECT_EQ(cad::readDxfFile(path)->modelSpace()->entities.size(), 2u) << "both saved";
+}
+
+// At "Select objects:" a click on empty space is the first corner of a box:
+// a second click to its right makes a window (what lies wholly inside), one
+// to its left a crossing (what the box meets of the entities' own geometry,
+// not of their boxes), even when that second click lands on an entity.
+TEST_F(HostWindowTest, AClickOnEmptySpaceOpensAWindowOrACrossingByItsDirection) {
+    cad::Database& db = *ed().database();
+    auto lw = [](std::initializer_list<std::pair<double, double>> pts, bool closed) {
+        auto pl = std::make_unique<cad::LwPolyline>();
+        for (auto [x, y] : pts) {
+            cad::LwPolyline::Vertex v;
+            v.x = x;
+            v.y = y;
+            pl->points.push_back(v);
+        }
+        pl->setClosed(closed);
+        return pl;
+    };
+    auto c = std::make_unique<cad::Circle>();
+    c->center = {20, 20, 0};
+    c->radius = 8;
+    const cad::ObjectId circle = ed().addEntity(std::move(c))->id();
+    auto l = std::make_unique<cad::Line>();
+    l->start = {40, 5, 0};
+    l->end = {70, 35, 0};
+    const cad::ObjectId line = ed().addEntity(std::move(l))->id();
+    const cad::ObjectId rect = ed().addEntity(lw({{90, 0}, {130, 0}, {130, 40}, {90, 40}}, true))->id();
+    const cad::ObjectId caret = ed().addEntity(lw({{140, 0}, {155, 30}, {170, 0}}, false))->id();
+    db.appendEntity(db.addBlock("FRAME"), lw({{0, 0}, {40, 0}, {40, 30}, {0, 30}}, true));
+    auto r = std::make_unique<cad::BlockReference>();
+    r->name = "FRAME";
+    r->position = {0, 50, 0};
+    const cad::ObjectId frame = ed().addEntity(std::move(r))->id();
+    const std::pair<const char*, cad::ObjectId> all[] = {
+        {"circle", circle}, {"line", line}, {"rectangle", rect}, {"caret", caret}, {"frame", frame}};
+
+    struct Case {
+        const char* what;
+        Point3d first, second;
+        std::set<std::string> erased;
+    } cases[] = {
+        {"a window over the circle, its corner on the line", {10, 8, 0}, {65, 30, 0}, {"circle"}},
+        {"a crossing over part of the line", {62, 22, 0}, {48, 10, 0}, {"line"}},
+        {"a window inside the rectangle", {100, 10, 0}, {120, 30, 0}, {}},
+        {"a crossing inside the rectangle", {120, 30, 0}, {100, 10, 0}, {}},
+        {"a crossing under the caret's apex", {157, 16, 0}, {152, 10, 0}, {}},
+        {"a crossing inside the frame", {20, 62, 0}, {10, 58, 0}, {}},
+        {"a crossing across the frame's border", {45, 70, 0}, {35, 60, 0}, {"frame"}},
+    };
+    std::vector<std::set<std::string>> got(std::size(cases));
+    std::vector<std::string> cornerPrompt(std::size(cases));
+    std::vector<bool> litWhileSelecting(std::size(cases)), litAfter(std::size(cases));
+    for (size_t k = 0; k < std::size(cases); ++k) {
+        const Case& cs = cases[k];
+        step([this] { keys("ERASE"); });
+        step([this, &cs] { clickInView(cs.first); });
+        step([&, k] {
+            cornerPrompt[k] = win().prompt();
+            clickInView(cs.second);
+        });
+        step([&, k] {
+            for (const auto& [name, id] : all)
+                if (cs.erased.count(name)) litWhileSelecting[k] = ed().isHighlighted(id);
+            keys("");
+        });
+        step([&, k] {
+            for (const auto& [name, id] : all) {
+                if (!db.object(id)) got[k].insert(name);
+                if (ed().isHighlighted(id)) litAfter[k] = true;
+            }
+            keys(got[k].empty() ? "REDRAW" : "U");
+        });
+    }
+    // Escape at the corner ends the selection, and ERASE with it.
+    bool leftAfterEscape = true;
+    std::string promptAfterEscape;
+    step([this] { keys("ERASE"); });
+    step([this] { clickInView({10, 8, 0}); });
+    step([this] { key(Qt::Key_Escape); });
+    step([&] {
+        promptAfterEscape = win().prompt();
+        for (const auto& [name, id] : all) leftAfterEscape = leftAfterEscape && db.object(id);
+        keys("QUIT");
+    });
+    driver.Answer(ui::IDNO);
+    win().view()->zoomWindow([] {
+        cad::Extents3d e;
+        e.add({-10, -10, 0});
+        e.add({180, 90, 0});
+        return e;
+    }());
+    EXPECT_EQ(run(), 0);
+    EXPECT_TRUE(steps.empty()) << history();
+    for (size_t k = 0; k < std::size(cases); ++k) {
+        EXPECT_EQ(got[k], cases[k].erased) << cases[k].what << "\n" << history();
+        EXPECT_EQ(cornerPrompt[k], "Specify opposite corner:") << cases[k].what;
+        if (!cases[k].erased.empty()) {
+            EXPECT_TRUE(litWhileSelecting[k]) << cases[k].what << ": shown selected";
+        }
+        EXPECT_FALSE(litAfter[k]) << cases[k].what << ": no highlight left";
+    }
+    EXPECT_TRUE(leftAfterEscape);
+    EXPECT_EQ(promptAfterEscape, "Command:");
 }
 
 TEST_F(HostWindowTest, ZoomWindowShowsTheWindowAndSaveAsNamesTheTitle) {

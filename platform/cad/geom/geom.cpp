@@ -112,6 +112,10 @@ double distanceToSegment(const Point3d& p, const Point3d& a, const Point3d& b) {
 }
 
 void PickProbe::point(const Point3d& p) {
+    if (collecting_) {
+        seen_.add(p);
+        return;
+    }
     if (boxed_) {
         if (segmentMeets(p, p, 0)) take(0);
         return;
@@ -141,6 +145,13 @@ bool PickProbe::segmentMeets(const Point3d& a, const Point3d& b, double margin) 
 
 void PickProbe::chain(const std::vector<Point3d>& pts, bool closed, double halfWidth) {
     if (pts.empty()) return;
+    if (collecting_) {
+        for (const Point3d& p : pts) {
+            seen_.add({p.x - halfWidth, p.y - halfWidth, p.z});
+            seen_.add({p.x + halfWidth, p.y + halfWidth, p.z});
+        }
+        return;
+    }
     if (boxed_) {
         const size_t n = pts.size() == 1 ? 1 : closed ? pts.size() : pts.size() - 1;
         for (size_t i = 0; i < n && !onIt(); ++i)
@@ -162,6 +173,7 @@ void PickProbe::area(const std::vector<std::vector<Point3d>>& loops) {
     bool inside = false;
     for (const auto& loop : loops) {
         chain(loop, true);
+        if (collecting_) continue;
         for (size_t i = 0, j = loop.size() - 1; i < loop.size(); j = i++) {
             const Point3d& a = loop[i];
             const Point3d& b = loop[j];

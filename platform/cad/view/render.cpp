@@ -209,22 +209,24 @@ public:
     void drawSpace(const BlockTableRecord& blk) {
         Ctx top;
         top.byBlock = foreground_;
-        std::vector<const Entity*> later;
+        std::vector<const DbObject*> later;
+        // The entities kept as read (an ellipse, a dimension) are drawn among the others.
+        auto draw = [&](const DbObject& o) {
+            budget_.beginEntity();
+            if (auto* raw = kindCast<const RawObject>(&o)) drawRaw(*raw, top);
+            else drawEntity(static_cast<const Entity&>(o), top);
+        };
         for (Handle h : blk.entities) {
-            auto* e = db_.get<Entity>(h);
-            if (!e || e->erased) continue;
-            if (opts_.highlighted.count(e->id())) {
-                later.push_back(e);
+            const DbObject* o = db_.object(h);
+            if (!o || o->erased || !(kindCast<Entity>(o) || (kindCast<RawObject>(o) && o->isEntity()))) continue;
+            if (opts_.highlighted.count(o->id())) {
+                later.push_back(o);
                 continue;
             }
-            budget_.beginEntity();
-            drawEntity(*e, top);
+            draw(*o);
         }
         top.highlight = true;
-        for (const Entity* e : later) {
-            budget_.beginEntity();
-            drawEntity(*e, top);
-        }
+        for (const DbObject* o : later) draw(*o);
     }
 
     const WalkBudget& budget() const { return budget_; }

@@ -128,6 +128,12 @@ public:
     }
     PickProbe(const Extents3d& box, double tolerance)
         : at_((box.min + box.max) * 0.5), tol_(tolerance), reach_(box), boxed_(true) {}
+    // Given only a tolerance, it sees everything: the box of all it was given (seen()).
+    explicit PickProbe(double tolerance) : tol_(tolerance), collecting_(true) {
+        reach_.add({-1e300, -1e300, -1e300});
+        reach_.add({1e300, 1e300, 1e300});
+    }
+    const Extents3d& seen() const { return seen_; }
     void point(const Point3d& p);
     // A polyline through the points; a band of that half width around it is
     // filled (a wide polyline).
@@ -152,7 +158,8 @@ private:
     Point3d at_;
     double tol_;
     Extents3d reach_;
-    bool boxed_ = false;
+    bool boxed_ = false, collecting_ = false;
+    Extents3d seen_;
     double best_ = 1e300;
 };
 

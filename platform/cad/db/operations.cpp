@@ -621,16 +621,9 @@ void probeRaw(const Database& db, const RawObject& o, const Matrix3d& m, PickPro
     const std::string_view type = o.dxfName();
     auto pt = [&](int code) { return m.apply({rawReal(o, code), rawReal(o, code + 10), rawReal(o, code + 20)}); };
     auto vec = [&](int code) { return Vector3d{rawReal(o, code), rawReal(o, code + 10), rawReal(o, code + 20)}; };
-    // Every point a group of the code gives, in order (a leader's vertices).
     auto points = [&](int code) {
-        std::vector<Point3d> out;
-        for (size_t i = 0; i < o.groups.size(); ++i) {
-            if (o.groups[i].code != code) continue;
-            Point3d p{o.groups[i].asReal(), 0, 0};
-            if (i + 1 < o.groups.size() && o.groups[i + 1].code == code + 10) p.y = o.groups[i + 1].asReal();
-            if (i + 2 < o.groups.size() && o.groups[i + 2].code == code + 20) p.z = o.groups[i + 2].asReal();
-            out.push_back(m.apply(p));
-        }
+        std::vector<Point3d> out = rawPoints(o, code);
+        for (Point3d& p : out) p = m.apply(p);
         return out;
     };
     if (type == "SOLID" || type == "TRACE") {

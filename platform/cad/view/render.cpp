@@ -806,6 +806,28 @@ private:
             for (Handle h : blk->entities) {
                 if (auto* e = db_.get<Entity>(h); e && !e->erased && budget_.take()) drawEntity(*e, child);
             }
+        } else if (type == "LEADER") {
+            setStroke(col, c);
+            strokePoints(rawPoints(o, 10), c.m, false);
+        } else if (type == "MLINE") {
+            const std::string* flags = rawValue(o, 71);
+            setStroke(col, c);
+            strokePoints(rawPoints(o, 11), c.m, flags && (std::atoi(flags->c_str()) & 2));
+        } else if (type == "XLINE" || type == "RAY") {
+            // Without end: far past the view.
+            const Point3d at = pt(10);
+            const Vector3d d = pt(11).normal() * 1e12;
+            setStroke(col, c);
+            strokePoints({type == "RAY" ? at : at - d, at + d}, c.m, false);
+        } else if (type == "WIPEOUT") {
+            // It hides what lies under it.
+            const Point3d at = pt(10);
+            const Vector3d u = pt(11) * rawReal(o, 13, 1), v = pt(12) * rawReal(o, 23, 1);
+            QPolygonF poly;
+            for (const Point3d& p : {at, at + u, at + u + v, at + v}) poly << dev(c.m, p);
+            p_->setPen(Qt::NoPen);
+            p_->setBrush(c.highlight ? col : background_);
+            p_->drawPolygon(poly);
         }
     }
 

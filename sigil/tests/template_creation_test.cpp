@@ -40,6 +40,7 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QListWidget>
 #include <QMouseEvent>
 
@@ -467,6 +468,19 @@ protected:
                 EXPECT_EQ(zt::ComboShortfall(*static_cast<QComboBox*>(
                               d.GetDlgItem(sigil::CTemplateParamsDlg::kControls[sigil::kParamPosition][k])->widget())),
                           0);
+            // "图框旋转90度" heads the column of the position boxes, above them.
+            QWidget* top = d.dialogWidget();
+            QLabel* turned = nullptr;
+            for (QLabel* l : top->findChildren<QLabel*>())
+                if (l->text() == QString::fromUtf8("图框旋转90度")) turned = l;
+            QWidget* place = d.GetDlgItem(sigil::CTemplateParamsDlg::kControls[sigil::kParamPosition][0])->widget();
+            if (turned) {
+                const QRect heading(turned->mapTo(top, QPoint()), turned->size()), box(place->mapTo(top, QPoint()), place->size());
+                EXPECT_TRUE(heading.right() >= box.left() && heading.left() <= box.right()) << "over the position boxes";
+                EXPECT_LT(heading.bottom(), box.top());
+            } else {
+                ADD_FAILURE() << "no heading 图框旋转90度";
+            }
             d.PressHelp();
             d.SetDlgItemText(sigil::CTemplateParamsDlg::kControls[sigil::kParamTop][1], paramText);
             d.PressButton(ui::IDOK);

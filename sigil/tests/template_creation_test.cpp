@@ -642,6 +642,26 @@ TEST_P(CreateTemplateCommandTest, RefusalsStoreNothing) {
     }
 }
 
+// CSTAMP in a drawing never saved writes no file of it, cancelled or not:
+// the template is made of files of its own, and the drawing has no name the
+// user chose.
+TEST_P(CreateTemplateCommandTest, InADrawingNeverSavedCstampWritesNoFile) {
+    sigiltest::LogIn(901);
+    cad::Host host({});
+    ASSERT_EQ(host.modules().load(sigiltest::PluginPath("Sigil2000.so")), cad::RTNORM) << host.editor().history();
+    auto& ed = host.editor();
+    ASSERT_EQ(ed.newDocument(), cad::RTNORM);
+    const std::string path = ed.document()->path();
+    ASSERT_FALSE(fs::exists(path)) << path;
+    driver.QueueDialog("CTemplateNoticeDlg", [](ui::Dialog& d) { d.PressButton(ui::IDCANCEL); });
+    driver.Answers({ui::IDOK, ui::IDOK});
+    ASSERT_EQ(ed.runCommand("CSTAMP"), cad::RTNORM) << ed.history();
+    const bool written = fs::exists(path);
+    if (written) fs::remove(path);
+    EXPECT_FALSE(written) << path;
+    EXPECT_EQ(ed.sysvars().getInt("DWGTITLED").value_or(1), 0) << "the drawing stays untitled";
+}
+
 // The 2004 build keeps the project-name choice: a choice that names an
 // attribute bound to no text of the frame (which would not be stored) is
 // told and the dialog stays open; with 会签人 chosen the template is made.

@@ -490,8 +490,9 @@ std::vector<ObjectId> entitiesBy(const Database& db, const BlockTableRecord& blo
     std::vector<ObjectId> out;
     WalkBudget walk;
     for (Handle h : block.entities) {
-        auto* e = db.get<Entity>(h);
-        if (!e || (crossing && e->erased)) continue;
+        // Those kept as read (an ellipse, a dimension) are entities of the block too.
+        const DbObject* e = db.object(h);
+        if (!e || !e->isEntity() || !(kindCast<Entity>(e) || kindCast<RawObject>(e)) || (crossing && e->erased)) continue;
         bool undecided = false;
         if (testWindow(db, *e, window, crossing, walk, &undecided)) out.push_back(e->id());
         if (undecided && open) open->push_back(e->id());

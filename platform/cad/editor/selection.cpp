@@ -170,11 +170,8 @@ int Editor::ssget(std::string_view modeIn, const Point3d* p1, const Point3d* p2,
         WalkBudget walk;
         // Within a command only the entities near the box are tested, each as every entity is outside one.
         if (detail::WindowIndex* index = windowIndex(*space)) {
-            for (Entity* e : index->near(*db, box))
+            for (DbObject* e : index->near(*db, box))
                 if (testWindow(*db, *e, box, crossing, walk)) keep(e->id());
-            // The index holds the modelled entities; those kept as read are few.
-            for (ObjectId id : drawnEntities(*db, space))
-                if (auto* raw = db->get<RawObject>(id); raw && testWindow(*db, *raw, box, crossing, walk)) keep(id);
             return;
         }
         for (ObjectId id : drawnEntities(*db, space)) {

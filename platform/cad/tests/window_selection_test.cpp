@@ -305,6 +305,12 @@ TEST_F(WindowSelection, WithinACommandEachSelectionSeesTheChangesBeforeIt) {
         c->radius = 2;
         ed.addEntity(std::move(c));
         check("added");
+        // One kept as read, stored as ELLIPSE stores it.
+        auto ellipse = std::make_unique<RawObject>("ELLIPSE", true);
+        ellipse->groups = {Group::str(8, "0"), Group::real(10, 30), Group::real(20, 10), Group::real(30, 0),
+                           Group::real(11, 6), Group::real(21, 0), Group::real(31, 0), Group::real(40, 0.5)};
+        ms->entities.push_back(db->add(std::move(ellipse), ms->handle)->handle);
+        check("an ellipse appended");
         // The block's contents move: the reference far off follows.
         Line* first = db->get<Line>(db->block("SQUARE")->entities.front());
         first->start = {-300, 5, 0};

@@ -318,10 +318,13 @@ bool CCheckinDlg::OnInitDialog() {
     BuildFileRightsList(FrameList());
     if (auto* box = qobject_cast<QComboBox*>(m_value->widget()); box && box->lineEdit())
         box->lineEdit()->setMaxLength(200);
-    CheckDlgButton(IDC_CI_UPDATE, 0);
-    m_update = false;
-    m_allNames = allAttributeNames();
     CheckinDialogMemory& mem = memory();
+    // Back from a ">>" pick the dialog is as the user left it: what the
+    // picked text edited (the frame or its copy) and what the next edits go to.
+    const bool afterPick = mem.keepCopies;
+    m_update = afterPick && mem.pickUpdates;
+    CheckDlgButton(IDC_CI_UPDATE, m_update ? 1 : 0);
+    m_allNames = allAttributeNames();
     if (!mem.keepCopies || FrameCopies().size() != FrameList().size()) rebuildCopies(static_cast<int>(m_allNames.size()));
     mem.keepCopies = false;
     applyReduced();
@@ -349,6 +352,8 @@ bool CCheckinDlg::OnInitDialog() {
         m_filling = false;
     }
     selectFrame(mem.frameRow);
+    // A value picked into the copy shows in the frame's row as in the list.
+    if (afterPick && !m_update) showFrameRow(mem.frameRow, true);
     std::string name;
     ReadUserFirstName(State().currentUserId, name);
     SetWindowText("为文件选图框, 当前用户为: " + name);

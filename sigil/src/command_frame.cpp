@@ -172,7 +172,11 @@ void RunStampCommand(StampCommand command, const std::function<void()>& body) {
     dbops::CommandReach reach;
     try {
         WriteArxErrorLogHeader(CommandLogText(command));
-        SaveAndBackupDrawing(false);
+        // A template is made of files of its own: a drawing never saved is
+        // not written under a name the user never chose for it.
+        auto* ed = cad::Editor::current();
+        const bool untitled = ed && ed->sysvars().getInt("DWGTITLED").value_or(1) == 0;
+        if (!(command == StampCommand::CreateTemplate && untitled)) SaveAndBackupDrawing(false);
         if (steps.foreignFrames) {
             std::vector<cad::ObjectId> foreign;
             FindForeignFrames(foreign);

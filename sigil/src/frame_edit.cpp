@@ -21,6 +21,7 @@
 #include "utilities.h"
 #include "value_controls.h"
 #include "ui/message_box.h"
+#include "ui/pick_place.h"
 #include "win/gbk.h"
 
 namespace sigil {
@@ -109,6 +110,8 @@ void CFrameEditDlg::CreateControls() {
     OnCommand(IDC_PICK, [this] {
         collectChecked();
         BeginTypedValues(nullptr, nullptr);
+        // Opened anew after the pick, where the user had it.
+        ui::ReopenWhereItStands(*this);
         EndDialog(kPickCode);
     });
 }
@@ -171,7 +174,9 @@ void CFrameEditDlg::showAttribute(int position) {
     GetDlgItem(IDC_VALUE)->ShowWindow(ui::SW_SHOW);
     SetDlgItemText(IDC_HEIGHT, number(m_state.heights[at]));
     SetDlgItemText(IDC_WIDTH, number(m_state.widths[at]));
-    Item<ui::ComboBox>(IDC_SPACING)->SelectString(-1, number(m_state.spacings[at]));
+    // A text of one line keeps no spacing of its own: it shows the usual one.
+    if (auto* spacing = Item<ui::ComboBox>(IDC_SPACING); spacing->SelectString(-1, number(m_state.spacings[at])) < 0)
+        spacing->SelectString(-1, "1.0");
     m_state.filling = false;
 }
 

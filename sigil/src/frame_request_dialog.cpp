@@ -20,6 +20,7 @@
 #include "ui/controls.h"
 #include "ui/list_ctrl.h"
 #include "ui/message_box.h"
+#include "ui/pick_place.h"
 #include "value_controls.h"
 #include "workstation.h"
 
@@ -254,6 +255,8 @@ void CFrameRequestDlg::CreateControls() {
         OnCommand(id, [this, id] {
             BeginTypedValues(nullptr, nullptr);
             SetPreviewFlash(false);
+            // Opened anew after the drag or pick, where the user had it.
+            ui::ReopenWhereItStands(*this);
             EndDialog(id);
         });
     OnCommand(IDC_SPECIAL, [this] {

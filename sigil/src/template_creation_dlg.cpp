@@ -138,18 +138,20 @@ void CTemplateParamsDlg::CreateControls() {
     auto* lay = new QVBoxLayout(w);
     auto* grid = new QGridLayout;
     const char* headers[kParamColumns] = {"内外框间距, 左", "右", "上", "下", "内外框线粗, 内", "外", "图签位置"};
-    for (int column = 0; column < kParamColumns; ++column) grid->addWidget(label(w, headers[column]), 0, column + 1);
+    // The position boxes say where the title block goes when the frame is
+    // turned by 90 degrees: that heads their column.
+    grid->addWidget(label(w, "图框旋转90度"), 0, kParamPosition + 1);
+    for (int column = 0; column < kParamColumns; ++column) grid->addWidget(label(w, headers[column]), 1, column + 1);
     for (int k = 0; k < 5; ++k) {
-        grid->addWidget(new QLabel(QString("A%1").arg(k), w), k + 1, 0);
+        grid->addWidget(new QLabel(QString("A%1").arg(k), w), k + 2, 0);
         for (int column = 0; column < kParamPosition; ++column)
-            grid->addWidget(Add<ui::Edit>(kControls[column][k]).widget(), k + 1, column + 1);
+            grid->addWidget(Add<ui::Edit>(kControls[column][k]).widget(), k + 2, column + 1);
         auto& place = Add<ui::ComboBox>(kControls[kParamPosition][k]);
         place.FitToItems();
-        grid->addWidget(place.widget(), k + 1, kParamPosition + 1);
+        grid->addWidget(place.widget(), k + 2, kParamPosition + 1);
     }
     lay->addLayout(grid);
     lay->addWidget(label(w, "注意:以上数值按1:100的比例计算, 单位是毫米."));
-    lay->addWidget(label(w, "图框旋转90度"));
     okCancel(*this, lay, "确定", "取消");
 }
 

@@ -5,6 +5,9 @@
 // both engines.
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QComboBox>
+#include <QWindow>
 #include <map>
 #include <memory>
 #include <string>
@@ -72,14 +75,30 @@ protected:
 TEST_P(FramePicks, MstampTakesTheValueOfTheTextClickedInsideTheFrame) {
     walk->then([this] { walk->type("MSTAMP"); });
     pick(border);
-    driver.QueueDialog("CFrameEditDlg", [](ui::Dialog& d) {
+    QRect stood, back;
+    std::string spacing;
+    int spacingWidth = 0, spacingNeeds = 0;
+    driver.QueueDialog("CFrameEditDlg", [&](ui::Dialog& d) {
         auto* list = d.Item<ui::ListCtrl>(sigil::CFrameEditDlg::IDC_LIST);
         list->UserClick(RowNamed(*list, "图名"));
+        // The line spacing of the row shows, whole.
+        auto* box = static_cast<QComboBox*>(d.GetDlgItem(sigil::CFrameEditDlg::IDC_SPACING)->widget());
+        spacing = box->currentText().toStdString();
+        spacingWidth = box->width();
+        spacingNeeds = box->fontMetrics().horizontalAdvance("2.0");
+        // Moved aside by the user before the pick, as the window manager moves a window.
+        QWidget* w = d.dialogWidget();
+        QApplication::processEvents();
+        w->windowHandle()->setPosition(w->geometry().topLeft() + QPoint(37, 23));
+        QApplication::processEvents();
+        stood = w->geometry();
         d.PressButton(sigil::CFrameEditDlg::IDC_PICK);
     });
     pick(livingRoom);
     std::string shown = "none";
-    driver.QueueDialog("CFrameEditDlg", [&shown](ui::Dialog& d) {
+    driver.QueueDialog("CFrameEditDlg", [&](ui::Dialog& d) {
+        QApplication::processEvents();
+        back = d.dialogWidget()->geometry();
         auto* list = d.Item<ui::ListCtrl>(sigil::CFrameEditDlg::IDC_LIST);
         shown = list->GetItemText(RowNamed(*list, "图名"), 1);
         d.PressButton(ui::IDOK);
@@ -89,6 +108,9 @@ TEST_P(FramePicks, MstampTakesTheValueOfTheTextClickedInsideTheFrame) {
     EXPECT_TRUE(driver.Faults().empty()) << driver.Faults().front();
     EXPECT_TRUE(driver.Messages().empty()) << driver.MessageTexts().front();
     EXPECT_EQ(shown, "客厅") << host.editor().history();
+    EXPECT_EQ(back, stood) << "opened again where and as large as the user had it";
+    EXPECT_FALSE(spacing.empty()) << "the line spacing shows";
+    EXPECT_GT(spacingWidth, spacingNeeds + 16) << "the line spacing's box shows its text and its arrow";
     // The value went into the frame.
     auto* frame = host.editor().database()->get<cad::BlockReference>(frameId);
     ASSERT_NE(frame, nullptr);

@@ -1220,45 +1220,71 @@ TEST_P(CheckinCommandTest, AValueEditedOnlyForTheStoreIsWhatTheDesignerCheckRead
     EXPECT_FALSE(drawingHasText("王五"));
 }
 
+// A ">>" pick leaves the dialog as the user had it: the 更新 box as it was,
+// the picked value in the list and in the frame's row alike, the window
+// where the user moved it; with the box ticked an edit after the pick is
+// stored, and the picked value with it.
 TEST_P(CheckinCommandTest, APickedTextBecomesTheSelectedAttributesValue) {
     ASSERT_EQ(stamp({1000, 2000, 0}, [](ui::Dialog& d) { d.PressButton(ui::IDOK); }), cad::RTNORM);
     auto& ed = host.editor();
     auto text = std::make_unique<cad::Text>();
     text->text = "S-77";
     auto* picked = ed.database()->appendEntity(std::move(text));
-    ed.input().push(cad::InputItem::selection({picked->id()}));
-    ed.input().pushEnter();
-    QRect stood, back;
-    driver.QueueDialog("CCheckinDlg", [&](ui::Dialog& d) {
-        auto& attrs = *d.Item<ui::ListCtrl>(sigil::IDC_CI_ATTRS);
-        d.PressButton(sigil::IDC_CI_EDIT);
-        d.PressButton(sigil::IDC_CI_UPDATE);
-        attrs.UserClick(rowNamed(attrs, "图号"));
-        // The user had moved it aside, as the window manager moves a window.
-        QWidget* w = d.dialogWidget();
-        QApplication::processEvents();
-        w->windowHandle()->setPosition(w->geometry().topLeft() + QPoint(43, 31));
-        QApplication::processEvents();
-        stood = w->geometry();
-        d.PressButton(sigil::IDC_CI_PICK);
-    });
-    std::vector<std::string> seen;
-    driver.QueueDialog("CCheckinDlg", [&](ui::Dialog& d) {
-        QApplication::processEvents();
-        back = d.dialogWidget()->geometry();
-        // Open again enlarged, the drawing not to be edited: the catalog's rows.
-        auto& attrs = *d.Item<ui::ListCtrl>(sigil::IDC_CI_ATTRS);
-        seen = {attrs.IsWindowVisible() ? "shown" : "hidden", attrs.GetItemText(6, 0), attrs.GetItemText(6, 1)};
-        d.PressButton(sigil::IDC_CI_ALL);
-        d.PressButton(ui::IDOK);
-    });
-    driver.Answers({ui::IDOK, ui::IDOK});
-    ASSERT_EQ(ed.runCommand("FSTAMP"), cad::RTNORM) << ed.history();
-    EXPECT_TRUE(driver.Faults().empty()) << driver.Faults().front();
-    EXPECT_EQ(seen, (std::vector<std::string>{"shown", "图号", "S-77"}));
-    EXPECT_EQ(back, stood) << "opened again where the user had it";
+    struct Case {
+        const char* what;
+        bool update;
+    } cases[] = {{"unticked", false}, {"ticked", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ed.input().push(cad::InputItem::selection({picked->id()}));
+        ed.input().pushEnter();
+        QRect stood, back;
+        driver.QueueDialog("CCheckinDlg", [&](ui::Dialog& d) {
+            auto& attrs = *d.Item<ui::ListCtrl>(sigil::IDC_CI_ATTRS);
+            // Enlarged once, the dialog opens enlarged.
+            if (!attrs.IsWindowVisible()) d.PressButton(sigil::IDC_CI_EDIT);
+            if (c.update) d.PressButton(sigil::IDC_CI_UPDATE);
+            attrs.UserClick(rowNamed(attrs, "图号"));
+            // The user had moved it aside, as the window manager moves a window.
+            QWidget* w = d.dialogWidget();
+            QApplication::processEvents();
+            w->windowHandle()->setPosition(w->geometry().topLeft() + QPoint(43, 31));
+            QApplication::processEvents();
+            stood = w->geometry();
+            d.PressButton(sigil::IDC_CI_PICK);
+        });
+        std::vector<std::string> seen;
+        bool ticked = !c.update;
+        driver.QueueDialog("CCheckinDlg", [&](ui::Dialog& d) {
+            QApplication::processEvents();
+            back = d.dialogWidget()->geometry();
+            ticked = d.IsDlgButtonChecked(sigil::IDC_CI_UPDATE) != 0;
+            auto& attrs = *d.Item<ui::ListCtrl>(sigil::IDC_CI_ATTRS);
+            auto& frameRows = *d.Item<ui::ListCtrl>(sigil::IDC_CI_FRAMES);
+            seen = {attrs.IsWindowVisible() ? "shown" : "hidden", attrs.GetItemText(rowNamed(attrs, "图号"), 1),
+                    frameRows.GetItemText(0, 7)};
+            if (!c.update) {
+                d.PressButton(ui::IDCANCEL);
+                return;
+            }
+            // An edit after the pick goes where the box says.
+            attrs.UserClick(rowNamed(attrs, "条形码"));
+            d.Item<ui::ComboBox>(sigil::IDC_CI_VALUE)->UserType("BC-2046");
+            d.PressButton(sigil::IDC_CI_ALL);
+            d.PressButton(ui::IDOK);
+        });
+        if (c.update) driver.Answers({ui::IDOK, ui::IDOK});
+        ed.runCommand("FSTAMP");
+        EXPECT_TRUE(driver.Faults().empty()) << driver.Faults().front();
+        EXPECT_EQ(ticked, c.update) << "the box as the user left it";
+        EXPECT_EQ(seen, (std::vector<std::string>{"shown", "S-77", "S-77"})) << ed.history();
+        EXPECT_EQ(back, stood) << "opened again where the user had it";
+    }
     EXPECT_EQ(row("SELECT a7 FROM drattributes", 1).at(0), "S-77");
     EXPECT_TRUE(blobHasText("SELECT fblob FROM drfilehistory", "S-77"));
+    EXPECT_TRUE(blobHasText("SELECT fblob FROM drfilehistory", "BC-2046")) << "the edit after the pick is stored";
+    EXPECT_EQ(row("SELECT a15 FROM drattributes", 1).at(0), "BC-2046");
+    EXPECT_TRUE(drawingHasText("BC-2046"));
 }
 
 TEST_P(CheckinCommandTest, TheFrameListKeepsItsColumnWidthsAndOrder) {

@@ -40,6 +40,7 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QListWidget>
 #include <QMouseEvent>
 
@@ -467,6 +468,19 @@ protected:
                 EXPECT_EQ(zt::ComboShortfall(*static_cast<QComboBox*>(
                               d.GetDlgItem(sigil::CTemplateParamsDlg::kControls[sigil::kParamPosition][k])->widget())),
                           0);
+            // "图框旋转90度" heads the column of the position boxes, above them.
+            QWidget* top = d.dialogWidget();
+            QLabel* turned = nullptr;
+            for (QLabel* l : top->findChildren<QLabel*>())
+                if (l->text() == QString::fromUtf8("图框旋转90度")) turned = l;
+            QWidget* place = d.GetDlgItem(sigil::CTemplateParamsDlg::kControls[sigil::kParamPosition][0])->widget();
+            if (turned) {
+                const QRect heading(turned->mapTo(top, QPoint()), turned->size()), box(place->mapTo(top, QPoint()), place->size());
+                EXPECT_TRUE(heading.right() >= box.left() && heading.left() <= box.right()) << "over the position boxes";
+                EXPECT_LT(heading.bottom(), box.top());
+            } else {
+                ADD_FAILURE() << "no heading 图框旋转90度";
+            }
             d.PressHelp();
             d.SetDlgItemText(sigil::CTemplateParamsDlg::kControls[sigil::kParamTop][1], paramText);
             d.PressButton(ui::IDOK);
@@ -626,6 +640,26 @@ TEST_P(CreateTemplateCommandTest, RefusalsStoreNothing) {
         EXPECT_EQ(driver.MessageTexts(), c.messages) << c.what;
         EXPECT_EQ(count("stemplates"), 0) << c.what;
     }
+}
+
+// CSTAMP in a drawing never saved writes no file of it, cancelled or not:
+// the template is made of files of its own, and the drawing has no name the
+// user chose.
+TEST_P(CreateTemplateCommandTest, InADrawingNeverSavedCstampWritesNoFile) {
+    sigiltest::LogIn(901);
+    cad::Host host({});
+    ASSERT_EQ(host.modules().load(sigiltest::PluginPath("Sigil2000.so")), cad::RTNORM) << host.editor().history();
+    auto& ed = host.editor();
+    ASSERT_EQ(ed.newDocument(), cad::RTNORM);
+    const std::string path = ed.document()->path();
+    ASSERT_FALSE(fs::exists(path)) << path;
+    driver.QueueDialog("CTemplateNoticeDlg", [](ui::Dialog& d) { d.PressButton(ui::IDCANCEL); });
+    driver.Answers({ui::IDOK, ui::IDOK});
+    ASSERT_EQ(ed.runCommand("CSTAMP"), cad::RTNORM) << ed.history();
+    const bool written = fs::exists(path);
+    if (written) fs::remove(path);
+    EXPECT_FALSE(written) << path;
+    EXPECT_EQ(ed.sysvars().getInt("DWGTITLED").value_or(1), 0) << "the drawing stays untitled";
 }
 
 // The 2004 build keeps the project-name choice: a choice that names an

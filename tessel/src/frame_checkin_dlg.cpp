@@ -50,7 +50,13 @@ CFrameCheckinDlg::CFrameCheckinDlg(ui::Wnd* parent) : Dialog("CFrameCheckinDlg",
 
 CFrameCheckinDlg::~CFrameCheckinDlg() { releaseResources(); }
 
+// A frame clicked in the list shows highlighted while the dialog shows only.
+void CFrameCheckinDlg::unhighlightFrames() {
+    for (EntityName e : frameSet) sds::redraw(e, 4);
+}
+
 void CFrameCheckinDlg::releaseResources() {
+    unhighlightFrames();
     frameSet.clear();
     if (sheetguardModule) ::dlclose(sheetguardModule);
     sheetguardModule = nullptr;
@@ -324,6 +330,8 @@ void CFrameCheckinDlg::OnOK() {
         ui::WaitCursor wait;
         sds::setvar("CMDECHO", sds::Item(sds::RTSHORT, 0));
         ShowWindow(ui::SW_HIDE);
+        // The run may put the frames anew: what was lit goes before it does.
+        unhighlightFrames();
         RunCheckin();
         sds::setvar("CMDECHO", sds::Item(sds::RTSHORT, 1));
     }

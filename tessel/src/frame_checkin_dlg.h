@@ -86,6 +86,7 @@ private:
     void FillFrameList();
     void relabel(const char* label);
     void highlight(const std::vector<int>& indexes);
+    void unhighlightFrames();
     void releaseResources();
 
     // ---- the run (frame_checkin.cpp)

@@ -264,8 +264,9 @@ void CModifyFrameAttrDlg::onRowClicked(int row) {
     const size_t index = static_cast<size_t>(data & 0xFFFF);
     SetDlgItemText(IDC_MODIFY_NAME, m_list.GetItemText(row, 0) + "：");
     const bool barCode = data / 65536 == 90;
+    // A value the drawing could not take is not offered for typing.
     for (int id : {IDC_MODIFY_TEXT, IDC_MODIFY_HEIGHT, IDC_MODIFY_SPACING, IDC_MODIFY_WIDTH, IDC_MODIFY_TAKE_TEXT})
-        EnableDlgItem(id, !barCode);
+        EnableDlgItem(id, !barCode && rowTakesValue(row));
     const int clicked = m_clickedRow;
     m_clickedRow = -1;  // the boxes are filled, not typed
     if (index < m_items.size()) {
@@ -338,6 +339,19 @@ void CModifyFrameAttrDlg::applyToFrame(const FoundFrame& f, int attributeId, int
                 a.value = value;
                 break;
             }
+}
+
+// A row's value reaches the drawing through its text of the title block, or,
+// when no attribute of the frame stands on that text, through the frame's own
+// attribute (as 完成 writes it); a row with neither would lose what is typed.
+bool CModifyFrameAttrDlg::rowTakesValue(int row) {
+    const int h = static_cast<int>(m_list.GetItemData(row) & 0xFFFF);
+    if (static_cast<size_t>(h) < m_items.size()) return true;
+    FrameEntry* entry = currentEntry();
+    if (!entry) return false;
+    for (const FrameAttribute& a : entry->attributes)
+        if (a.textPosition == h) return false;
+    return row < static_cast<int>(entry->attributes.size()) && entry->attributes[static_cast<size_t>(row)].carried;
 }
 
 void CModifyFrameAttrDlg::OnOK() {

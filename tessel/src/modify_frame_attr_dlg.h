@@ -71,6 +71,7 @@ private:
     bool storeBoxes(bool quiet);
     void onTakeText();
     void onFetch();
+    bool rowTakesValue(int row);
     FrameEntry* currentEntry();
     void applyToFrame(const FoundFrame& f, int attributeId, int textIndex, const std::string& value);
 

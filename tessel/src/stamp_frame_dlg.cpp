@@ -5,6 +5,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -12,6 +13,7 @@
 #include <optional>
 #include <sstream>
 
+#include "cad/editor.h"
 #include "cad/sds_resbuf.h"
 #include "drawing_walk.h"
 #include "module_icons.h"
@@ -682,12 +684,28 @@ cad::Point3d CStampFrameDlg::trackOutline(const cad::Point3d& start, double w, d
     // The outline's offsets from the cursor for each corner on it.
     const double dx[4] = {-w, -w, w, w}, dy[4] = {h, -h, h, -h};
     const int c = corner >= 0 && corner < 4 ? corner : 0;
-    auto outline = [&](const cad::Point3d& at) {
-        const cad::Point3d q[4] = {at, {at.x + dx[c], at.y, 0}, {at.x + dx[c], at.y + dy[c], 0}, {at.x, at.y + dy[c], 0}};
-        for (int i = 0; i < 4; ++i) sds::grdraw(q[i], q[(i + 1) % 4], -1, false);
+    // The outline is its rectangle inverted, kept inside the view; drawn
+    // again it is gone.
+    cad::Editor* ed = cad::Editor::current();
+    auto rectAt = [&](const cad::Point3d& at) {
+        int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+        ed->worldToPixel(at, x0, y0);
+        ed->worldToPixel({at.x + dx[c], at.y + dy[c], 0}, x1, y1);
+        auto inX = [&](int v) { return std::clamp(v, 0, std::max(0, ed->screenWidth() - 1)); };
+        auto inY = [&](int v) { return std::clamp(v, 0, std::max(0, ed->screenHeight() - 1)); };
+        return cad::Editor::PixelRect{inX(std::min(x0, x1)), inY(std::min(y0, y1)), inX(std::max(x0, x1)),
+                                      inY(std::max(y0, y1))};
     };
-    // The last preview's vectors go first: the outline at the same place
-    // would take them back instead of being drawn.
+    std::optional<cad::Editor::PixelRect> shown;
+    auto outline = [&](const cad::Point3d& at) {
+        if (!ed) return;
+        const cad::Editor::PixelRect next = rectAt(at);
+        if (shown && *shown == next) return;
+        if (shown) ed->invertRect(*shown);
+        ed->invertRect(next);
+        shown = next;
+    };
+    // The last preview's vectors go first.
     sds::redraw({}, 1);
     cad::Point3d cursor = start;
     outline(cursor);
@@ -699,7 +717,6 @@ cad::Point3d CStampFrameDlg::trackOutline(const cad::Point3d& start, double w, d
         const cad::Point3d at = got.point();
         if (type == 5 || type == 3) {
             if (!(at == cursor)) {
-                outline(cursor);
                 cursor = {at.x, at.y, 0};
                 outline(cursor);
             }
@@ -709,7 +726,7 @@ cad::Point3d CStampFrameDlg::trackOutline(const cad::Point3d& start, double w, d
         }
         if (type == 3) break;  // either button
     }
-    outline(cursor);
+    if (shown) ed->invertRect(*shown);
     sds::grtext(-1, "", false);
     return cursor;
 }

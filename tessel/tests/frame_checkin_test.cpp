@@ -931,6 +931,33 @@ TEST_P(FrameCheckin, TheCheckInListShowsLongValuesWhole) {
     EXPECT_EQ(rows, 3) << ed().history();
 }
 
+// A frame clicked in the list shows highlighted while the dialog is open;
+// closed by 关闭 or by a check-in, it leaves no frame highlighted.
+TEST_P(FrameCheckin, AFrameClickedInTheListIsHighlightedUntilTheDialogCloses) {
+    newHost();
+    ASSERT_EQ(ed().openDocument(workingDrawing()), cad::RTNORM);
+    placeFrame(0, "系统管理员", "D-1");
+    placeFrame(100000, "系统管理员", "D-2");
+    ASSERT_EQ(run("", module), cad::RTNORM);
+    for (int button : {ui::IDCANCEL, ui::IDOK}) {
+        SCOPED_TRACE(button == ui::IDOK ? "入 库" : "关闭");
+        size_t litWhileOpen = 0;
+        driver->QueueDialog("CFrameCheckinDlg", [&](ui::Dialog& d) {
+            auto* list = d.Item<ui::ListCtrl>(tessel::IDC_CHECKIN_LIST);
+            list->UserClick(1);
+            litWhileOpen = ed().highlighted().size();
+            if (button == ui::IDOK) list->SetCheck(1, true);
+            d.PressButton(button);
+        });
+        if (button == ui::IDOK) driver->Answers({ui::IDOK, ui::IDOK});
+        ed().input().pushScript("FSTAMP\n");
+        ASSERT_EQ(run("", module), cad::RTNORM);
+        EXPECT_TRUE(driver->Faults().empty()) << driver->Faults().front();
+        EXPECT_EQ(litWhileOpen, 1u) << ed().history();
+        EXPECT_TRUE(ed().highlighted().empty()) << "taken back with the dialog";
+    }
+}
+
 ZT_INSTANTIATE_ENGINES(FrameCheckin);
 
 }  // namespace

@@ -185,7 +185,8 @@ TEST_P(FrameEditing, TakeTextComesBackWithTheTextsPickedAndStoresThem) {
 
 // A row whose attribute has no text in the title block (校对人 of template
 // 4 stands on text 5 of three) shows an empty value box, not the box of the
-// row clicked before it; the designer's text stays as it was.
+// row clicked before it, and takes no value it could not write; the
+// designer's text stays as it was.
 TEST_P(FrameEditing, ARowWithoutATitleBlockTextShowsAnEmptyBox) {
     sql("INSERT INTO projects (id, name, prjnumber, prjchildnumber, pstatus) VALUES (23, 'P23', 'N', 'C', 0)");
     sql("INSERT INTO stemplates (sid, sname, pid, tag) VALUES (4, 'T4', 23, 1)");
@@ -195,17 +196,22 @@ TEST_P(FrameEditing, ARowWithoutATitleBlockTextShowsAnEmptyBox) {
     tt::AddFrame(db, 0, 0, "0", 4);
     const cad::ObjectId frame = ed().lastEntity()->id();
     std::vector<std::string> boxes;
+    std::vector<bool> typable, pickable;
     driver->OnDialog("CModifyFrameAttrDlg", [&](ui::Dialog& d) {
         auto* list = d.Item<ui::ListCtrl>(tessel::IDC_MODIFY_LIST);
         ASSERT_EQ(list->GetItemCount(), 2);
         for (int row : {0, 1, 0}) {
             list->UserClick(row);
             boxes.push_back(d.GetDlgItemText(tessel::IDC_MODIFY_TEXT));
+            typable.push_back(d.GetDlgItem(tessel::IDC_MODIFY_TEXT)->IsWindowEnabled());
+            pickable.push_back(d.GetDlgItem(tessel::IDC_MODIFY_TAKE_TEXT)->IsWindowEnabled());
         }
         d.PressButton(ui::IDOK);
     });
     mstamp(frame);
     EXPECT_EQ(boxes, (std::vector<std::string>{"T0", "", "T0"}));
+    EXPECT_EQ(typable, (std::vector<bool>{true, false, true})) << "no value for a row without a text";
+    EXPECT_EQ(pickable, (std::vector<bool>{true, false, true}));
     EXPECT_EQ(titleTexts(db, tt::TitleBlockName(0, 4)), (std::vector<std::string>{"T0", "T1", "T2"}));
 }
 

@@ -363,6 +363,7 @@ TEST_P(ReviewRoad, TheReviewFilesOfAFrameAreAttachedAtTheFrame) {
         d.PressButton(ui::IDCANCEL);
     });
     ASSERT_EQ(run("COMXREF\n", module), cad::RTNORM) << ed().history();
+    EXPECT_TRUE(ed().highlighted().empty()) << "taken back when the dialog closes";
     EXPECT_TRUE(driver->MessageTexts().empty()) << driver->MessageTexts().front();
     bool atFrame = false;
     for (cad::Handle h : ed().database()->modelSpace()->entities)

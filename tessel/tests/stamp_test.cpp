@@ -424,7 +424,7 @@ TEST_P(FramePlacement, InTheWindowEachPickComesBackWithItsValue) {
     bool hiddenWhilePicking = false;
     // Where the dialog stood before each pick (the user moved it aside), and after it.
     std::vector<QRect> before, after;
-    size_t trackedVectors = 0, previewVectors = 0;
+    size_t trackedVectors = 0, trackedRects = 0, previewVectors = 0;
     bool lit = true;
     walk.then([&] { walk.type("STAMP"); });
     walk.then([&] {
@@ -440,6 +440,7 @@ TEST_P(FramePlacement, InTheWindowEachPickComesBackWithItsValue) {
         });
         walk.then([&] {
             trackedVectors = ed().screenVectors().size();
+            trackedRects = ed().invertedRects().size();
             // Either button ends the outline's pick.
             walk.rightClick(second);
         });
@@ -490,10 +491,11 @@ TEST_P(FramePlacement, InTheWindowEachPickComesBackWithItsValue) {
     EXPECT_EQ(designer, "赵工");
     // Back from each pick where the user had put it, at its size.
     EXPECT_EQ(after, before);
-    // While the outline follows the mouse it is drawn alone, the last
-    // preview gone; after the pick only the new place's preview is drawn; the
-    // text taken is no longer highlighted.
-    EXPECT_EQ(trackedVectors, 4u) << "the outline only";
+    // While the outline follows the mouse it is its rectangle inverted, alone,
+    // the last preview gone; after the pick only the new place's preview is
+    // drawn; the text taken is no longer highlighted.
+    EXPECT_EQ(trackedVectors, 0u) << "no preview lines while tracking";
+    EXPECT_EQ(trackedRects, 1u) << "the outline's inverted rectangle";
     EXPECT_EQ(previewVectors, 4u);
     EXPECT_FALSE(lit);
     // What was placed: the frame at the second point, the name in its title block.

@@ -299,6 +299,19 @@ std::string_view rawLayer(const RawObject& o) {
     return "0";
 }
 
+std::vector<Point3d> rawPoints(const RawObject& o, int code) {
+    std::vector<Point3d> out;
+    const std::vector<Group>& gs = o.groups;
+    for (size_t i = 0; i < gs.size(); ++i) {
+        if (gs[i].code != code) continue;
+        Point3d p{gs[i].asReal(), 0, 0};
+        if (i + 1 < gs.size() && gs[i + 1].code == code + 10) p.y = gs[i + 1].asReal();
+        if (i + 2 < gs.size() && gs[i + 2].code == code + 20) p.z = gs[i + 2].asReal();
+        out.push_back(p);
+    }
+    return out;
+}
+
 void RawObject::forEachHandle(const std::function<void(Handle&)>& fn) {
     for (Group& g : groups) remapHandleGroup(g, fn);
 }

@@ -329,7 +329,63 @@ std::vector<std::unique_ptr<Entity>> explode(const Database& db, ObjectId id, Wa
     return out;
 }
 
+namespace {
+
+const Group* rawGroup(const RawObject& o, int code) {
+    for (const Group& g : o.groups)
+        if (g.code == code) return &g;
+    return nullptr;
+}
+
+double rawReal(const RawObject& o, int code, double def = 0) {
+    const Group* g = rawGroup(o, code);
+    return g ? std::atof(g->value.c_str()) : def;
+}
+
+// The groups of a raw entity that are directions, not places: they turn
+// with the entity but do not move.
+bool rawVector(std::string_view type, int code) {
+    if (type == "ELLIPSE" || type == "XLINE" || type == "RAY") return code == 11;
+    if (type == "WIPEOUT" || type == "IMAGE") return code == 11 || code == 12;
+    if (type == "MLINE") return code == 12 || code == 13;
+    return false;
+}
+
+bool transformRaw(Database& db, RawObject& o, const Matrix3d& m) {
+    // Its groups hold no more than points and directions: a transform that
+    // keeps shapes (a move, a turn, an even scale) is all it can follow, in
+    // the world's own plane.
+    if (!m.isUniformInPlane()) return false;
+    for (const Group& g : o.groups)
+        if (g.code == 230 && std::fabs(g.asReal() - 1) > 1e-12) return false;
+    const std::string_view type = o.dxfName();
+    std::vector<Group>& gs = o.groups;
+    for (size_t i = 0; i < gs.size(); ++i) {
+        const int code = gs[i].code;
+        if (code < 10 || code > 18) continue;
+        Point3d p{gs[i].asReal(), 0, 0};
+        const bool hasY = i + 1 < gs.size() && gs[i + 1].code == code + 10;
+        const bool hasZ = hasY && i + 2 < gs.size() && gs[i + 2].code == code + 20;
+        if (hasY) p.y = gs[i + 1].asReal();
+        if (hasZ) p.z = gs[i + 2].asReal();
+        const Point3d q = rawVector(type, code) ? m.applyVector(p) : m.apply(p);
+        gs[i] = Group::real(code, q.x);
+        if (hasY) gs[i + 1] = Group::real(code + 10, q.y);
+        if (hasZ) gs[i + 2] = Group::real(code + 20, q.z);
+    }
+    // A dimension's picture is its own block, in the drawing's coordinates.
+    if (type == "DIMENSION") {
+        const Group* name = rawGroup(o, 2);
+        if (BlockTableRecord* blk = name ? db.block(name->value) : nullptr)
+            for (Handle h : std::vector<Handle>(blk->entities)) transformEntity(db, db.idOf(h), m);
+    }
+    return true;
+}
+
+}  // namespace
+
 bool transformEntity(Database& db, ObjectId id, const Matrix3d& m) {
+    if (auto* raw = db.get<RawObject>(id)) return raw->isEntity() && transformRaw(db, *raw, m);
     auto* e = db.get<Entity>(id);
     if (!e) return false;
     // Check first, so that a refused transform changes nothing.
@@ -359,12 +415,15 @@ std::optional<Extents3d> geometricExtents(const Database& db, const Entity& e, W
 }
 
 std::optional<Extents3d> geometricExtents(const Database& db, ObjectId id, WalkBudget* budget) {
+    if (auto* raw = db.get<RawObject>(id)) return rawExtents(db, *raw, budget);
     auto* e = db.get<Entity>(id);
     if (!e) return std::nullopt;
     return geometricExtents(db, *e, budget);
 }
 
 namespace {
+
+bool meetsGeometry(const Database& db, const DbObject& o, const Extents3d& window, WalkBudget& walk);
 
 // Whether p lies outside the window (inside it: 1) by more than rounding, in x and y.
 int sideOf(const Extents3d& window, const Point3d& p) {
@@ -381,8 +440,17 @@ int sideOf(const Extents3d& window, const Point3d& p) {
 
 }  // namespace
 
-bool testWindow(const Database& db, const Entity& e, const Extents3d& window, bool crossing, WalkBudget& walk,
+bool testWindow(const Database& db, const DbObject& o, const Extents3d& window, bool crossing, WalkBudget& walk,
                 bool* open) {
+    if (auto* raw = kindCast<const RawObject>(&o)) {
+        std::optional<Extents3d> x = rawExtents(db, *raw, &walk);
+        if (!x || !window.intersects(*x)) return false;
+        if (window.contains(*x)) return true;
+        return crossing && meetsGeometry(db, o, window, walk);
+    }
+    auto* entity = kindCast<const Entity>(&o);
+    if (!entity) return false;
+    const Entity& e = *entity;
     // A point of a reference outside the window keeps it out of a window
     // selection, one inside puts it in a crossing one: its block is not walked.
     if (auto* ref = kindCast<const BlockReference>(&e); ref && window.valid()) {
@@ -404,7 +472,10 @@ bool testWindow(const Database& db, const Entity& e, const Extents3d& window, bo
         walk.exact = false;
     }
     walk.loose = false;
-    const bool in = x && (crossing ? window.intersects(*x) : window.contains(*x));
+    bool in = x && (crossing ? window.intersects(*x) : window.contains(*x));
+    // A crossing takes what its box meets of the entity itself, not of the
+    // entity's box: a box inside a rectangle's border meets none of it.
+    if (in && crossing && !window.contains(*x)) in = meetsGeometry(db, e, window, walk);
     // What a walk cut short saw is part of the entity: it is outside a
     // window it leaves and meets one it meets; the rest is open. A cycle
     // leaves nothing out that could be walked.
@@ -419,8 +490,9 @@ std::vector<ObjectId> entitiesBy(const Database& db, const BlockTableRecord& blo
     std::vector<ObjectId> out;
     WalkBudget walk;
     for (Handle h : block.entities) {
-        auto* e = db.get<Entity>(h);
-        if (!e || (crossing && e->erased)) continue;
+        // Those kept as read (an ellipse, a dimension) are entities of the block too.
+        const DbObject* e = db.object(h);
+        if (!e || !e->isEntity() || !(kindCast<Entity>(e) || kindCast<RawObject>(e)) || (crossing && e->erased)) continue;
         bool undecided = false;
         if (testWindow(db, *e, window, crossing, walk, &undecided)) out.push_back(e->id());
         if (undecided && open) open->push_back(e->id());
@@ -494,17 +566,6 @@ void textBox(PickProbe& probe, const std::array<Point3d, 4>& box, const Matrix3d
     probe.area({{m.apply(box[0]), m.apply(box[1]), m.apply(box[2]), m.apply(box[3])}});
 }
 
-const Group* rawGroup(const RawObject& o, int code) {
-    for (const Group& g : o.groups)
-        if (g.code == code) return &g;
-    return nullptr;
-}
-
-double rawReal(const RawObject& o, int code, double def = 0) {
-    const Group* g = rawGroup(o, code);
-    return g ? std::atof(g->value.c_str()) : def;
-}
-
 void probeEntity(const Database& db, const Entity& e, const Matrix3d& m, PickProbe& probe, WalkBudget& walk);
 
 void probeBlock(const Database& db, const BlockTableRecord& blk, const Matrix3d& m, PickProbe& probe,
@@ -523,11 +584,11 @@ void probeReference(const Database& db, const BlockReference& ref, const Matrix3
     BlockTableRecord* blk = db.block(ref.name);
     // A clip boundary hides what of the block lies outside it.
     const std::optional<Extents3d> clip = blk ? referenceClipBox(db, ref, m) : std::nullopt;
-    const Point3d& at = probe.at();
-    const bool shown = !clip || (at.x >= clip->min.x && at.x <= clip->max.x && at.y >= clip->min.y && at.y <= clip->max.y);
+    const Extents3d& reach = probe.reach();
+    const bool shown = !clip || (reach.max.x >= clip->min.x && reach.min.x <= clip->max.x &&
+                                 reach.max.y >= clip->min.y && reach.min.y <= clip->max.y);
     if (BlockStep step{walk, blk}; step && shown) {
         const Matrix3d ocs = m * ocsToWorld(ref.normal), base = ref.transformFor(blk->basePoint);
-        const double tol = probe.tolerance();
         for (int r = 0; r < std::max(1, ref.rows) && walk.take(); ++r) {
             for (int c = 0; c < std::max(1, ref.columns) && walk.take(); ++c) {
                 const Vector3d off =
@@ -539,7 +600,8 @@ void probeReference(const Database& db, const BlockReference& ref, const Matrix3
                         auto box = wholeBlockBox(db, *blk, cell, walk);
                         if (!box) continue;
                         const Extents3d x = movedBy(*box, cell);
-                        if (at.x < x.min.x - tol || at.x > x.max.x + tol || at.y < x.min.y - tol || at.y > x.max.y + tol)
+                        if (reach.max.x < x.min.x || reach.min.x > x.max.x || reach.max.y < x.min.y ||
+                            reach.min.y > x.max.y)
                             continue;
                     }
                 }
@@ -556,15 +618,22 @@ void probeReference(const Database& db, const BlockReference& ref, const Matrix3
 }
 
 void probeRaw(const Database& db, const RawObject& o, const Matrix3d& m, PickProbe& probe, WalkBudget& walk) {
+    if (const Group* hidden = rawGroup(o, 60); hidden && hidden->asInt() != 0) return;
     const std::string_view type = o.dxfName();
     auto pt = [&](int code) { return m.apply({rawReal(o, code), rawReal(o, code + 10), rawReal(o, code + 20)}); };
+    auto vec = [&](int code) { return Vector3d{rawReal(o, code), rawReal(o, code + 10), rawReal(o, code + 20)}; };
+    auto points = [&](int code) {
+        std::vector<Point3d> out = rawPoints(o, code);
+        for (Point3d& p : out) p = m.apply(p);
+        return out;
+    };
     if (type == "SOLID" || type == "TRACE") {
         probe.area({{pt(10), pt(11), pt(13), pt(12)}});
     } else if (type == "3DFACE") {
         probe.chain({pt(10), pt(11), pt(12), pt(13)}, true);
     } else if (type == "ELLIPSE") {
         const Point3d centre{rawReal(o, 10), rawReal(o, 20), rawReal(o, 30)};
-        const Vector3d major{rawReal(o, 11), rawReal(o, 21), rawReal(o, 31)};
+        const Vector3d major = vec(11);
         const Vector3d n{rawReal(o, 210, 0), rawReal(o, 220, 0), rawReal(o, 230, 1)};
         const Vector3d minor = n.normal().cross(major) * rawReal(o, 40, 1);
         const double t0 = rawReal(o, 41, 0);
@@ -582,6 +651,26 @@ void probeRaw(const Database& db, const RawObject& o, const Matrix3d& m, PickPro
         const Group* name = rawGroup(o, 2);
         BlockTableRecord* blk = name ? db.block(name->value) : nullptr;
         if (BlockStep step{walk, blk}) probeBlock(db, *blk, m, probe, walk);
+    } else if (type == "LEADER") {
+        probe.chain(points(10), false);
+    } else if (type == "MLINE") {
+        probe.chain(points(11), (rawGroup(o, 71) && (rawGroup(o, 71)->asInt() & 2)));
+    } else if (type == "XLINE" || type == "RAY") {
+        // Lines without end: far past anything a drawing holds.
+        const Vector3d d = m.applyVector(vec(11)).normal() * 1e12;
+        const Point3d at = pt(10);
+        probe.chain({type == "RAY" ? at : at - d, at + d}, false);
+    } else if (type == "WIPEOUT") {
+        const Vector3d u = m.applyVector(vec(11)) * rawReal(o, 13, 1), v = m.applyVector(vec(12)) * rawReal(o, 23, 1);
+        const Point3d at = pt(10);
+        probe.area({{at, at + u, at + u + v, at + v}});
+    } else {
+        // A type whose geometry the host does not know: the box of its points.
+        Extents3d box;
+        for (int code = 10; code <= 18; ++code)
+            for (const Point3d& p : points(code)) box.add(p);
+        if (!box.valid()) return;
+        probe.area({{box.min, {box.max.x, box.min.y, box.min.z}, box.max, {box.min.x, box.max.y, box.min.z}}});
     }
 }
 
@@ -725,15 +814,58 @@ void probeEntity(const Database& db, const Entity& e, const Matrix3d& m, PickPro
     }
 }
 
+// A modelled entity or one kept raw, as drawn.
+void probeObject(const Database& db, const DbObject& o, PickProbe& probe, WalkBudget& walk) {
+    walk.beginEntity();
+    if (auto* raw = kindCast<const RawObject>(&o)) probeRaw(db, *raw, Matrix3d(), probe, walk);
+    else if (auto* e = kindCast<const Entity>(&o)) probeEntity(db, *e, Matrix3d(), probe, walk);
+    if (walk.cut()) db.noteWalkCut();
+}
+
+bool meetsGeometry(const Database& db, const DbObject& o, const Extents3d& window, WalkBudget& walk) {
+    // Arcs are followed to a thousandth of the box, fine beside what a box can tell.
+    const double size = std::max(window.max.x - window.min.x, window.max.y - window.min.y);
+    PickProbe probe(window, std::max(size / 1000, 1e-9));
+    probeObject(db, o, probe, walk);
+    return probe.onIt();
+}
+
 }  // namespace
 
-std::optional<double> pickDistance(const Database& db, const Entity& e, const Point3d& at, double tolerance,
+std::optional<Extents3d> rawExtents(const Database& db, const RawObject& o, WalkBudget* budget) {
+    if (!o.isEntity()) return std::nullopt;
+    WalkBudget own;
+    PickProbe probe(1e-6);
+    probeObject(db, o, probe, budget ? *budget : own);
+    if (!probe.seen().valid()) return std::nullopt;
+    return probe.seen();
+}
+
+std::optional<double> pickDistance(const Database& db, const DbObject& o, const Point3d& at, double tolerance,
                                    WalkBudget& walk) {
     PickProbe probe(at, tolerance);
-    walk.beginEntity();
-    probeEntity(db, e, Matrix3d(), probe, walk);
-    if (walk.cut()) db.noteWalkCut();
+    probeObject(db, o, probe, walk);
     return probe.distance();
+}
+
+DbObject* drawnEntity(const Database& db, ObjectId id) {
+    DbObject* o = db.object(id);
+    if (!o || o->erased || !o->isEntity()) return nullptr;
+    return kindCast<Entity>(o) || kindCast<RawObject>(o) ? o : nullptr;
+}
+
+std::string_view entityLayer(const DbObject& o) {
+    if (auto* e = kindCast<const Entity>(&o)) return e->layer;
+    if (auto* raw = kindCast<const RawObject>(&o)) return rawLayer(*raw);
+    return "0";
+}
+
+int entityColor(const DbObject& o) {
+    if (auto* e = kindCast<const Entity>(&o)) return e->color;
+    if (auto* raw = kindCast<const RawObject>(&o))
+        for (const Group& g : raw->groups)
+            if (g.code == 62) return static_cast<int>(g.asInt());
+    return 256;
 }
 
 int purgeBlocks(Database& db) {

@@ -47,7 +47,9 @@ std::optional<InputItem> WindowInput::next(const PromptRequest& request) {
     picking_ = request.kind == PromptKind::Point || request.kind == PromptKind::Corner ||
                request.kind == PromptKind::Entity || request.kind == PromptKind::Selection;
     if (!tracking_) {
-        win_.setPrompt(request.prompt.empty() ? "Command:" : request.prompt);
+        // A pick asked without a text asks as the host's own picks do.
+        const bool unnamedPick = request.prompt.empty() && request.kind == PromptKind::Entity;
+        win_.setPrompt(unnamedPick ? "Select object:" : request.prompt);
         // Whatever came before (a command, a dialog, a pick) the keyboard
         // goes back to the command line, and the view shows what was drawn.
         if (request.kind == PromptKind::Command) win_.flushOutput();

@@ -23,6 +23,14 @@ std::vector<ObjectId> spaceEntities(const Database& db, const BlockTableRecord* 
     return out;
 }
 
+std::vector<ObjectId> drawnEntities(const Database& db, const BlockTableRecord* block) {
+    std::vector<ObjectId> out;
+    if (!block) return out;
+    for (Handle h : block->entities)
+        if (DbObject* o = drawnEntity(db, db.idOf(h))) out.push_back(o->id());
+    return out;
+}
+
 }  // namespace detail
 
 Point3d Ucs::toWorld(const Point3d& p) const {

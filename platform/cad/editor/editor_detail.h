@@ -20,6 +20,9 @@ bool parsePoint(std::string_view text, const Point3d& last, Point3d& out);
 
 // The entities of a block that are not erased, in drawing order.
 std::vector<ObjectId> spaceEntities(const Database& db, const BlockTableRecord* block);
+// The same with the entities kept as read (an ellipse, a dimension): what a
+// pick, a window and ALL can take.
+std::vector<ObjectId> drawnEntities(const Database& db, const BlockTableRecord* block);
 
 }  // namespace cad::detail
 

@@ -54,6 +54,39 @@ std::string folderOf(const std::string& path) {
     return f;
 }
 
+// A copy of an entity kept as read, beside it in its block, moved by m; a
+// dimension's copy gets a block of its own, as its picture moves with it.
+void copyRawEntity(Database& db, const RawObject& raw, const Matrix3d& m) {
+    std::unique_ptr<DbObject> c = raw.clone();
+    c->handle = 0;
+    c->reactors.clear();
+    c->extensionDictionary = 0;
+    auto* copy = static_cast<RawObject*>(c.get());
+    for (Group& g : copy->groups) {
+        if (g.code != 2 || raw.dxfName() != "DIMENSION") continue;
+        BlockTableRecord* from = db.block(g.value);
+        if (!from) break;
+        std::string name;
+        for (int n = 1; name.empty() || db.block(name); ++n) name = "*D" + std::to_string(n);
+        BlockTableRecord* to = db.addBlock(name);
+        to->flags = from->flags;
+        to->basePoint = from->basePoint;
+        for (Handle h : std::vector<Handle>(from->entities))
+            if (auto* e = db.get<Entity>(h)) {
+                auto piece = detachedCopy(db, *e);
+                piece->handle = 0;
+                db.appendEntity(to, std::move(piece));
+            }
+        g.value = name;
+        break;
+    }
+    BlockTableRecord* owner = db.get<BlockTableRecord>(raw.owner);
+    if (!owner) owner = db.modelSpace();
+    DbObject* stored = db.add(std::move(c), owner->handle);
+    owner->entities.push_back(stored->handle);
+    transformEntity(db, stored->id(), m);
+}
+
 bool fileExists(const std::string& p) {
     std::error_code ec;
     return std::filesystem::is_regular_file(p, ec);
@@ -71,6 +104,13 @@ void Editor::eraseForOops(const SelectionSet& ids) {
     std::vector<Handle> gone;
     std::unordered_set<Handle> batched;
     for (ObjectId id : ids) {
+        // An entity kept as read is a whole of its own: it goes as it is.
+        if (auto* raw = db->get<RawObject>(id); raw && raw->isEntity()) {
+            if (!batched.insert(raw->handle).second) continue;
+            oops_.push_back(raw->clone());
+            gone.push_back(raw->handle);
+            continue;
+        }
         auto* e = db->get<Entity>(id);
         if (!e || batched.count(e->handle)) continue;
         const bool part = !db->get<BlockTableRecord>(e->owner);
@@ -99,7 +139,12 @@ int Editor::oops() {
         auto* block = db->get<BlockTableRecord>(c->owner);
         if (!block) block = db->modelSpace();
         Handle h = c->handle;
-        db->appendEntity(block, std::move(c), h);
+        if (kindCast<Entity>(c.get())) {
+            db->appendEntity(block, std::unique_ptr<Entity>(static_cast<Entity*>(c.release())), h);
+        } else {
+            DbObject* back = db->add(std::move(c), block->handle, h);
+            block->entities.push_back(back->handle);
+        }
         ++n;
     }
     oops_.clear();
@@ -401,6 +446,10 @@ void Editor::registerHostCommands() {
         else if (r == RTNORM) d = ucs_.toWorld(second) - ucs_.toWorld(base);
         else return r;
         for (ObjectId id : s) {
+            if (auto* raw = db->get<RawObject>(id); raw && raw->isEntity()) {
+                copyRawEntity(*db, *raw, Matrix3d::translation(d));
+                continue;
+            }
             auto* e = db->get<Entity>(id);
             if (!e) continue;
             auto c = detachedCopy(*db, *e);

@@ -1,5 +1,7 @@
 #include "cad/input.h"
 
+#include <cstdio>
+
 #include "text_util.h"
 
 namespace cad {
@@ -15,7 +17,12 @@ InputItem InputItem::fromLine(std::string_view line) {
 std::string InputItem::describe() const {
     switch (kind) {
         case Text: return text;
-        case Point: return formatReal(point.x) + "," + formatReal(point.y) + "," + formatReal(point.z);
+        case Point: {
+            // As the coordinates show beneath the view, at every size.
+            char buf[3 * 32];
+            std::snprintf(buf, sizeof buf, "%.4f,%.4f,%.4f", point.x, point.y, point.z);
+            return buf;
+        }
         case Enter: return "";
         case Cancel: return "*Cancel*";
         case Pick: return "<pick " + std::to_string(entity.value) + ">";

@@ -338,14 +338,15 @@ ObjectId Editor::entityAt(const Point3d& w) const {
     Database* db = database();
     if (!db) return {};
     const double tol = std::max(view_.height / 100.0, 1e-6);
-    auto ids = spaceEntities(*db, currentSpace());
+    auto ids = detail::drawnEntities(*db, currentSpace());
     WalkBudget budget;
     ObjectId best;
     double nearest = 0;
     for (auto it = ids.rbegin(); it != ids.rend(); ++it) {
-        auto* e = db->get<Entity>(*it);
-        if (!e || e->erased) continue;
-        auto ext = geometricExtents(*db, *e, &budget);
+        DbObject* o = drawnEntity(*db, *it);
+        if (!o) continue;
+        auto* e = kindCast<Entity>(o);
+        auto ext = e ? geometricExtents(*db, *e, &budget) : rawExtents(*db, *kindCast<RawObject>(o), &budget);
         if (!ext) continue;
         // Extents run along a polyline's middle: its band reaches half its width past them.
         double reach = tol;
@@ -361,7 +362,7 @@ ObjectId Editor::entityAt(const Point3d& w) const {
         if (w.x < ext->min.x - reach || w.x > ext->max.x + reach || w.y < ext->min.y - reach ||
             w.y > ext->max.y + reach)
             continue;
-        std::optional<double> d = pickDistance(*db, *e, w, tol, budget);
+        std::optional<double> d = pickDistance(*db, *o, w, tol, budget);
         if (!d || (best && *d >= nearest)) continue;
         best = *it;
         nearest = *d;

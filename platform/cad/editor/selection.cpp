@@ -13,7 +13,7 @@ namespace cad {
 
 using detail::isBlank;
 using detail::parsePoint;
-using detail::spaceEntities;
+using detail::drawnEntities;
 using detail::trim;
 using detail::upper;
 
@@ -74,12 +74,12 @@ bool wildcardMatch(std::string_view pattern, std::string_view text) {
 
 namespace {
 
-bool matchesOne(const Entity& e, const Group& g);
+bool matchesOne(const DbObject& e, const Group& g);
 
 // The items from i up to the end of the filter or of the group that opened
 // them ("AND>", "OR>", "NOT>"), combined with and / or; i ends after them.
 // A group left open or a wrong closer makes the filter select nothing.
-bool matchesRun(const Entity& e, const SelectionFilter& f, size_t& i, bool any, const std::string& closer, bool& bad) {
+bool matchesRun(const DbObject& e, const SelectionFilter& f, size_t& i, bool any, const std::string& closer, bool& bad) {
     bool result = !any;
     size_t items = 0;
     while (i < f.size()) {
@@ -108,7 +108,7 @@ bool matchesRun(const Entity& e, const SelectionFilter& f, size_t& i, bool any, 
     return result;
 }
 
-bool matchesOne(const Entity& e, const Group& g) {
+bool matchesOne(const DbObject& e, const Group& g) {
     switch (g.code) {
             case 0:
                 if (!wildcardMatch(g.value, e.dxfName())) return false;
@@ -119,10 +119,10 @@ bool matchesOne(const Entity& e, const Group& g) {
                 break;
             }
             case 8:
-                if (!wildcardMatch(g.value, e.layer)) return false;
+                if (!wildcardMatch(g.value, entityLayer(e))) return false;
                 break;
             case 62:
-                if (e.color != g.asInt()) return false;
+                if (entityColor(e) != g.asInt()) return false;
                 break;
             case 1001: {
                 bool found = false;
@@ -140,7 +140,7 @@ bool matchesOne(const Entity& e, const Group& g) {
 
 }  // namespace
 
-bool Editor::matches(const Entity& e, const SelectionFilter& filter) const {
+bool Editor::matches(const DbObject& e, const SelectionFilter& filter) const {
     size_t i = 0;
     bool bad = false;
     const bool result = matchesRun(e, filter, i, false, "", bad);
@@ -155,8 +155,8 @@ int Editor::ssget(std::string_view modeIn, const Point3d* p1, const Point3d* p2,
     SelectionSet got;
     std::unordered_set<ObjectId, ObjectIdHash> taken;
     auto keep = [&](ObjectId id) {
-        auto* e = db->get<Entity>(id);
-        if (!e || e->erased) return;
+        DbObject* e = drawnEntity(*db, id);
+        if (!e) return;
         if (filter && !matches(*e, *filter)) return;
         if (taken.insert(id).second) got.push_back(id);
     };
@@ -170,12 +170,12 @@ int Editor::ssget(std::string_view modeIn, const Point3d* p1, const Point3d* p2,
         WalkBudget walk;
         // Within a command only the entities near the box are tested, each as every entity is outside one.
         if (detail::WindowIndex* index = windowIndex(*space)) {
-            for (Entity* e : index->near(*db, box))
+            for (DbObject* e : index->near(*db, box))
                 if (testWindow(*db, *e, box, crossing, walk)) keep(e->id());
             return;
         }
-        for (ObjectId id : spaceEntities(*db, space)) {
-            auto* e = db->get<Entity>(id);
+        for (ObjectId id : drawnEntities(*db, space)) {
+            DbObject* e = drawnEntity(*db, id);
             if (e && testWindow(*db, *e, box, crossing, walk)) keep(id);
         }
     };
@@ -190,10 +190,9 @@ int Editor::ssget(std::string_view modeIn, const Point3d* p1, const Point3d* p2,
         for (Handle h : bt ? bt->records : std::vector<Handle>{}) {
             auto* b = db->get<BlockTableRecord>(h);
             if (!b || !b->isLayout()) continue;
-            for (ObjectId id : spaceEntities(*db, b)) {
+            for (ObjectId id : drawnEntities(*db, b)) {
                 if (mode != "X") {
-                    auto* e = db->get<Entity>(id);
-                    auto* layer = db->layer(e->layer);
+                    auto* layer = db->layer(entityLayer(*db->object(id)));
                     if (layer && layer->isFrozen()) continue;
                 }
                 keep(id);
@@ -217,15 +216,32 @@ int Editor::ssget(std::string_view modeIn, const Point3d* p1, const Point3d* p2,
 int Editor::selectInteractive(const SelectionFilter* filter, SelectionSet& got) {
     Database* db = database();
     bool removing = false;
+    // What is selected shows highlighted until the selection ends, however it
+    // ends; what was highlighted before stays so.
+    struct Lit {
+        Editor& ed;
+        std::vector<ObjectId> ids;
+        void set(ObjectId id, bool on) {
+            if (on && ed.isHighlighted(id)) return;
+            auto it = std::find(ids.begin(), ids.end(), id);
+            if (on) ids.push_back(id);
+            else if (it == ids.end()) return;
+            else ids.erase(it);
+            ed.highlight(id, on);
+        }
+        ~Lit() {
+            for (ObjectId id : ids) ed.highlight(id, false);
+        }
+    } lit{*this, {}};
     auto apply = [&](const std::vector<ObjectId>& ids) {
         int n = 0;
         for (ObjectId id : ids) {
-            auto* e = db->get<Entity>(id);
-            if (!e || e->erased) continue;
+            DbObject* e = drawnEntity(*db, id);
+            if (!e) continue;
             if (filter && !matches(*e, *filter)) continue;
             auto it = std::find(got.begin(), got.end(), id);
-            if (removing && it != got.end()) got.erase(it), ++n;
-            else if (!removing && it == got.end()) got.push_back(id), ++n;
+            if (removing && it != got.end()) got.erase(it), ++n, lit.set(id, false);
+            else if (!removing && it == got.end()) got.push_back(id), ++n, lit.set(id, true);
         }
         print(std::to_string(n) + (removing ? " removed, " : " found, ") + std::to_string(got.size()) + " total\n");
     };
@@ -253,15 +269,15 @@ int Editor::selectInteractive(const SelectionFilter* filter, SelectionSet& got) 
         bool isPoint = item->kind == InputItem::Point || parsePoint(item->text, lastPoint_, p);
         if (item->kind == InputItem::Point) p = item->point;
         if (isPoint) {
-            ObjectId id;
-            Point3d at;
-            input_.unget(InputItem::point_(p));
-            if (entSel("", id, at) == RTNORM) {
+            // The point picks what lies under it, itself: a prompt of its own
+            // would wait again on a miss and take the next click as a pick.
+            if (ObjectId id = entityAt(ucs_.toWorld(p))) {
                 apply({id});
                 continue;
             }
             // Nothing there: the point is the first corner of a box, a window
             // to the right and a crossing to the left.
+            setLastPoint(p);
             Point3d q;
             int r = getCorner("Specify opposite corner:", p, q);
             if (r == RTCAN) return RTCAN;

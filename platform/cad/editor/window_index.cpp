@@ -23,11 +23,13 @@ bool finite(const Extents3d& b) {
 
 // A box holding everything a window test could find of the entity, or none
 // when the walk could not be sure of it (the entity then meets every query).
-std::optional<Extents3d> boxOf(const Database& db, const Entity& e, WalkBudget& walk) {
+std::optional<Extents3d> boxOf(const Database& db, const DbObject& o, WalkBudget& walk) {
     std::optional<Point3d> witness;
-    if (auto* ref = kindCast<const BlockReference>(&e)) witness = referenceWitness(db, *ref, walk);
+    if (auto* ref = kindCast<const BlockReference>(&o)) witness = referenceWitness(db, *ref, walk);
     walk.loose = false;
-    std::optional<Extents3d> x = geometricExtents(db, e, &walk);
+    std::optional<Extents3d> x;
+    if (auto* raw = kindCast<const RawObject>(&o)) x = rawExtents(db, *raw, &walk);
+    else if (auto* e = kindCast<const Entity>(&o)) x = geometricExtents(db, *e, &walk);
     walk.loose = false;
     if (!x || !x->valid() || walk.entityCut()) return std::nullopt;
     // The point a crossing test takes a reference by lies in its box up to rounding; kept in for certain.
@@ -52,8 +54,9 @@ WindowIndex::WindowIndex(const Database& db, const BlockTableRecord& space)
     WalkBudget walk;
     std::vector<double> xs, ys;  // the boxes' centres
     for (Handle h : space.entities) {
-        auto* e = db.get<Entity>(h);
-        if (!e) continue;
+        // Those kept as read too: a window finds them as it finds the others.
+        const DbObject* e = db.object(h);
+        if (!e || !(kindCast<Entity>(e) || (kindCast<RawObject>(e) && e->isEntity()))) continue;
         std::optional<Extents3d> box = boxOf(db, *e, walk);
         Entry entry{e->id(), box.value_or(Extents3d{}), nextOrder_++, true, !box};
         if (box) {
@@ -121,7 +124,7 @@ void WindowIndex::place(std::uint32_t i) {
         for (std::int64_t x = x0; x <= x1; ++x) cells_[static_cast<size_t>(y * nx_ + x)].push_back(i);
 }
 
-void WindowIndex::add(const Database& db, const Entity& e, std::uint64_t order) {
+void WindowIndex::add(const Database& db, const DbObject& e, std::uint64_t order) {
     WalkBudget walk;
     std::optional<Extents3d> box = boxOf(db, e, walk);
     const auto i = static_cast<std::uint32_t>(entries_.size());
@@ -141,7 +144,8 @@ bool WindowIndex::refresh(const Database& db, Handle entity) {
     byHandle_.erase(it);
     // Past half of the entries stale, a new index costs less than the dead weight.
     if (dead_ * 2 > entries_.size() + 64) return false;
-    if (auto* e = db.get<Entity>(entity)) add(db, *e, order);
+    if (const DbObject* e = db.object(entity); e && (kindCast<Entity>(e) || kindCast<RawObject>(e)))
+        add(db, *e, order);
     return true;
 }
 
@@ -152,11 +156,11 @@ bool WindowIndex::follow(const Database& db, const BlockTableRecord& space) {
     // Objects added since: entities appended to the space (an oops brings
     // a write-block's entities back so) and parts of its entities. Anything
     // else (a block's contents, a record) can change what references show.
-    std::vector<const Entity*> added;
+    std::vector<const DbObject*> added;
     std::unordered_set<Handle> addedHandles;
     for (size_t s = slotsSeen_; s < slots; ++s)
         if (const DbObject* o = db.objectInSlot(s); o && o->isEntity() && o->owner == space_) {
-            added.push_back(static_cast<const Entity*>(o));
+            added.push_back(o);
             addedHandles.insert(o->handle);
         }
     std::vector<Handle> owners;
@@ -172,7 +176,7 @@ bool WindowIndex::follow(const Database& db, const BlockTableRecord& space) {
     for (size_t k = 0; k < added.size(); ++k)
         if (space.entities[tail + k] != added[k]->handle) return false;
     slotsSeen_ = slots;
-    for (const Entity* e : added) add(db, *e, nextOrder_++);
+    for (const DbObject* e : added) add(db, *e, nextOrder_++);
     for (Handle h : owners)
         if (byHandle_.count(h) && !refresh(db, h)) return false;
     return true;
@@ -186,7 +190,7 @@ bool WindowIndex::changed(const Database& db, const DbObject& object) {
     return false;
 }
 
-std::vector<Entity*> WindowIndex::near(const Database& db, const Extents3d& box) const {
+std::vector<DbObject*> WindowIndex::near(const Database& db, const Extents3d& box) const {
     std::vector<std::uint32_t> hits;
     const bool whole = !finite(box);
     if (whole) {
@@ -215,12 +219,10 @@ std::vector<Entity*> WindowIndex::near(const Database& db, const Extents3d& box)
                 for (std::uint32_t i : cells_[static_cast<size_t>(y * nx_ + x)]) take(i);
     }
     std::sort(hits.begin(), hits.end(), [&](std::uint32_t a, std::uint32_t b) { return entries_[a].order < entries_[b].order; });
-    std::vector<Entity*> out;
+    std::vector<DbObject*> out;
     out.reserve(hits.size());
-    for (std::uint32_t i : hits) {
-        auto* e = db.get<Entity>(entries_[i].id);
-        if (e && !e->erased) out.push_back(e);
-    }
+    for (std::uint32_t i : hits)
+        if (DbObject* e = drawnEntity(db, entries_[i].id)) out.push_back(e);
     return out;
 }
 

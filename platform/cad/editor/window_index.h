@@ -31,8 +31,9 @@ public:
     bool changed(const Database& db, const DbObject& object);
 
     // The entities of the space that may lie in (crossing: meet) the world
-    // box, in drawing order; erased ones are left out.
-    std::vector<Entity*> near(const Database& db, const Extents3d& box) const;
+    // box, in drawing order, those kept as read among them; erased ones are
+    // left out.
+    std::vector<DbObject*> near(const Database& db, const Extents3d& box) const;
 
 private:
     struct Entry {
@@ -42,7 +43,7 @@ private:
         bool live = true;     // false once a later entry stands for it
         bool everywhere = false;
     };
-    void add(const Database& db, const Entity& e, std::uint64_t order);
+    void add(const Database& db, const DbObject& e, std::uint64_t order);
     void place(std::uint32_t entry);
     void cellRange(double lo, double hi, bool y, std::int64_t& from, std::int64_t& to) const;
     bool refresh(const Database& db, Handle entity);

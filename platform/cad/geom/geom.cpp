@@ -111,10 +111,53 @@ double distanceToSegment(const Point3d& p, const Point3d& a, const Point3d& b) {
     return std::hypot(p.x - (a.x + t * dx), p.y - (a.y + t * dy));
 }
 
-void PickProbe::point(const Point3d& p) { take(std::hypot(p.x - at_.x, p.y - at_.y)); }
+void PickProbe::point(const Point3d& p) {
+    if (collecting_) {
+        seen_.add(p);
+        return;
+    }
+    if (boxed_) {
+        if (segmentMeets(p, p, 0)) take(0);
+        return;
+    }
+    take(std::hypot(p.x - at_.x, p.y - at_.y));
+}
+
+bool PickProbe::segmentMeets(const Point3d& a, const Point3d& b, double margin) const {
+    // The part of the segment inside each slab of the box, narrowed axis by axis.
+    double t0 = 0, t1 = 1;
+    const double from[2] = {a.x, a.y}, d[2] = {b.x - a.x, b.y - a.y};
+    const double lo[2] = {reach_.min.x - margin, reach_.min.y - margin};
+    const double hi[2] = {reach_.max.x + margin, reach_.max.y + margin};
+    for (int k = 0; k < 2; ++k) {
+        if (d[k] == 0) {
+            if (from[k] < lo[k] || from[k] > hi[k]) return false;
+            continue;
+        }
+        double u = (lo[k] - from[k]) / d[k], v = (hi[k] - from[k]) / d[k];
+        if (u > v) std::swap(u, v);
+        t0 = std::max(t0, u);
+        t1 = std::min(t1, v);
+        if (t0 > t1) return false;
+    }
+    return true;
+}
 
 void PickProbe::chain(const std::vector<Point3d>& pts, bool closed, double halfWidth) {
     if (pts.empty()) return;
+    if (collecting_) {
+        for (const Point3d& p : pts) {
+            seen_.add({p.x - halfWidth, p.y - halfWidth, p.z});
+            seen_.add({p.x + halfWidth, p.y + halfWidth, p.z});
+        }
+        return;
+    }
+    if (boxed_) {
+        const size_t n = pts.size() == 1 ? 1 : closed ? pts.size() : pts.size() - 1;
+        for (size_t i = 0; i < n && !onIt(); ++i)
+            if (segmentMeets(pts[i], pts[(i + 1) % pts.size()], halfWidth)) take(0);
+        return;
+    }
     if (pts.size() == 1) {
         take(std::max(0.0, std::hypot(pts[0].x - at_.x, pts[0].y - at_.y) - halfWidth));
         return;
@@ -125,9 +168,12 @@ void PickProbe::chain(const std::vector<Point3d>& pts, bool closed, double halfW
 }
 
 void PickProbe::area(const std::vector<std::vector<Point3d>>& loops) {
+    // A box whose edges keep clear of the boundary lies wholly in or out of
+    // the area: its centre tells which.
     bool inside = false;
     for (const auto& loop : loops) {
         chain(loop, true);
+        if (collecting_) continue;
         for (size_t i = 0, j = loop.size() - 1; i < loop.size(); j = i++) {
             const Point3d& a = loop[i];
             const Point3d& b = loop[j];

@@ -55,6 +55,23 @@ TEST(EditorPrompts, ResultsTellValuesEnterCancelInvalidAndKeywordsApart) {
     EXPECT_EQ(ed.lastInput(), "Extents");
 }
 
+// A clicked point follows its prompt in the history in plain decimals, as
+// the coordinates under the view show it, however large or small.
+TEST(EditorPrompts, AClickedPointIsEchoedInPlainDecimals) {
+    const std::pair<cad::Point3d, const char*> cases[] = {
+        {{200000, 30000, 0}, "Point: 200000.0000,30000.0000,0.0000\n"},
+        {{-1.23456, 0.5, 2}, "Point: -1.2346,0.5000,2.0000\n"},
+        {{1e-7, 12345678.5, 0}, "Point: 0.0000,12345678.5000,0.0000\n"},
+    };
+    for (const auto& [at, shown] : cases) {
+        cad::Editor ed;
+        ed.input().push(InputItem::point_(at));
+        cad::Point3d got;
+        ASSERT_EQ(ed.getPoint("Point:", nullptr, got), cad::RTNORM);
+        EXPECT_NE(ed.history().find(shown), std::string::npos) << ed.history();
+    }
+}
+
 TEST(EditorPrompts, NumbersStringsAndKeywords) {
     cad::Editor ed;
     ed.input().pushScript("12\n1.5e2\n0\nx\n\nmy text with spaces\nfirst second\nye\nmaybe\n");

@@ -1,6 +1,7 @@
 // drafthost's window with the host behind it, offscreen: what is typed goes
 // to the command line after every command, dialog and pick; each command is
-// echoed once; ZOOM Window zooms the view; SAVEAS names the title; F1 shows
+// echoed once; a selection picks, windows and crosses as the user clicks,
+// entities kept as read included; ZOOM Window zooms the view; SAVEAS names the title; F1 shows
 // the help page; QUIT and the close button ask to save a changed drawing and
 // end the session.
 #include <gtest/gtest.h>
@@ -17,6 +18,7 @@
 #include <QWheelEvent>
 #include <deque>
 #include <filesystem>
+#include <set>
 
 #include "cad/dxf.h"
 #include "cad/editor.h"
@@ -275,6 +277,236 @@ TEST_F(HostWindowTest, AClickErasesTheTextInsideAFrameAndUndoKeepsEveryId) {
     ASSERT_NE(db.get<cad::Text>(text), nullptr) << "the text under its id";
     EXPECT_EQ(db.get<cad::Text>(text)->text, "办公室");
     EXPECT_EQ(cad::readDxfFile(path)->modelSpace()->entities.size(), 2u) << "both saved";
+}
+
+// At "Select objects:" a click on empty space is the first corner of a box:
+// a second click to its right makes a window (what lies wholly inside), one
+// to its left a crossing (what the box meets of the entities' own geometry,
+// not of their boxes), even when that second click lands on an entity.
+TEST_F(HostWindowTest, AClickOnEmptySpaceOpensAWindowOrACrossingByItsDirection) {
+    cad::Database& db = *ed().database();
+    auto lw = [](std::initializer_list<std::pair<double, double>> pts, bool closed) {
+        auto pl = std::make_unique<cad::LwPolyline>();
+        for (auto [x, y] : pts) {
+            cad::LwPolyline::Vertex v;
+            v.x = x;
+            v.y = y;
+            pl->points.push_back(v);
+        }
+        pl->setClosed(closed);
+        return pl;
+    };
+    auto c = std::make_unique<cad::Circle>();
+    c->center = {20, 20, 0};
+    c->radius = 8;
+    const cad::ObjectId circle = ed().addEntity(std::move(c))->id();
+    auto l = std::make_unique<cad::Line>();
+    l->start = {40, 5, 0};
+    l->end = {70, 35, 0};
+    const cad::ObjectId line = ed().addEntity(std::move(l))->id();
+    const cad::ObjectId rect = ed().addEntity(lw({{90, 0}, {130, 0}, {130, 40}, {90, 40}}, true))->id();
+    const cad::ObjectId caret = ed().addEntity(lw({{140, 0}, {155, 30}, {170, 0}}, false))->id();
+    db.appendEntity(db.addBlock("FRAME"), lw({{0, 0}, {40, 0}, {40, 30}, {0, 30}}, true));
+    auto r = std::make_unique<cad::BlockReference>();
+    r->name = "FRAME";
+    r->position = {0, 50, 0};
+    const cad::ObjectId frame = ed().addEntity(std::move(r))->id();
+    const std::pair<const char*, cad::ObjectId> all[] = {
+        {"circle", circle}, {"line", line}, {"rectangle", rect}, {"caret", caret}, {"frame", frame}};
+
+    struct Case {
+        const char* what;
+        Point3d first, second;
+        std::set<std::string> erased;
+    } cases[] = {
+        {"a window over the circle, its corner on the line", {10, 8, 0}, {65, 30, 0}, {"circle"}},
+        {"a crossing over part of the line", {62, 22, 0}, {48, 10, 0}, {"line"}},
+        {"a window inside the rectangle", {100, 10, 0}, {120, 30, 0}, {}},
+        {"a crossing inside the rectangle", {120, 30, 0}, {100, 10, 0}, {}},
+        {"a crossing under the caret's apex", {157, 16, 0}, {152, 10, 0}, {}},
+        {"a crossing inside the frame", {20, 62, 0}, {10, 58, 0}, {}},
+        {"a crossing across the frame's border", {45, 70, 0}, {35, 60, 0}, {"frame"}},
+    };
+    std::vector<std::set<std::string>> got(std::size(cases));
+    std::vector<std::string> cornerPrompt(std::size(cases));
+    std::vector<bool> litWhileSelecting(std::size(cases)), litAfter(std::size(cases));
+    for (size_t k = 0; k < std::size(cases); ++k) {
+        const Case& cs = cases[k];
+        step([this] { keys("ERASE"); });
+        step([this, &cs] { clickInView(cs.first); });
+        step([&, k] {
+            cornerPrompt[k] = win().prompt();
+            clickInView(cs.second);
+        });
+        step([&, k] {
+            for (const auto& [name, id] : all)
+                if (cs.erased.count(name)) litWhileSelecting[k] = ed().isHighlighted(id);
+            keys("");
+        });
+        step([&, k] {
+            for (const auto& [name, id] : all) {
+                if (!db.object(id)) got[k].insert(name);
+                if (ed().isHighlighted(id)) litAfter[k] = true;
+            }
+            keys(got[k].empty() ? "REDRAW" : "U");
+        });
+    }
+    // Escape at the corner ends the selection, and ERASE with it.
+    bool leftAfterEscape = true;
+    std::string promptAfterEscape;
+    step([this] { keys("ERASE"); });
+    step([this] { clickInView({10, 8, 0}); });
+    step([this] { key(Qt::Key_Escape); });
+    step([&] {
+        promptAfterEscape = win().prompt();
+        for (const auto& [name, id] : all) leftAfterEscape = leftAfterEscape && db.object(id);
+        keys("QUIT");
+    });
+    driver.Answer(ui::IDNO);
+    win().view()->zoomWindow([] {
+        cad::Extents3d e;
+        e.add({-10, -10, 0});
+        e.add({180, 90, 0});
+        return e;
+    }());
+    EXPECT_EQ(run(), 0);
+    EXPECT_TRUE(steps.empty()) << history();
+    for (size_t k = 0; k < std::size(cases); ++k) {
+        EXPECT_EQ(got[k], cases[k].erased) << cases[k].what << "\n" << history();
+        EXPECT_EQ(cornerPrompt[k], "Specify opposite corner:") << cases[k].what;
+        if (!cases[k].erased.empty()) {
+            EXPECT_TRUE(litWhileSelecting[k]) << cases[k].what << ": shown selected";
+        }
+        EXPECT_FALSE(litAfter[k]) << cases[k].what << ": no highlight left";
+    }
+    EXPECT_TRUE(leftAfterEscape);
+    EXPECT_EQ(promptAfterEscape, "Command:");
+}
+
+// The entities the host keeps as read, an ellipse drawn with ELLIPSE and a
+// dimension and a leader from a file, are picked by a click on their lines,
+// taken by a window and by ALL, and erased, moved and copied as any other.
+TEST_F(HostWindowTest, EntitiesKeptAsReadArePickedSelectedErasedMovedAndCopied) {
+    {
+        cad::Database file;
+        cad::BlockTableRecord* picture = file.addBlock("*D1");
+        picture->flags = 1;
+        for (auto [a, b] : {std::pair<Point3d, Point3d>{{100, 0, 0}, {100, 12, 0}}, {{140, 0, 0}, {140, 12, 0}},
+                            {{100, 10, 0}, {140, 10, 0}}}) {
+            auto l = std::make_unique<cad::Line>();
+            l->start = a;
+            l->end = b;
+            file.appendEntity(picture, std::move(l));
+        }
+        cad::BlockTableRecord* ms = file.modelSpace();
+        auto raw = [&](const char* type, std::vector<cad::Group> groups) {
+            auto o = std::make_unique<cad::RawObject>(type, true);
+            o->groups = std::move(groups);
+            ms->entities.push_back(file.add(std::move(o), ms->handle)->handle);
+        };
+        using G = cad::Group;
+        raw("DIMENSION", {G::str(100, "AcDbEntity"), G::str(8, "0"), G::str(100, "AcDbDimension"), G::str(2, "*D1"),
+                          G::real(10, 140), G::real(20, 10), G::real(30, 0), G::integer(70, 0),
+                          G::str(100, "AcDbAlignedDimension"), G::real(13, 100), G::real(23, 0), G::real(33, 0),
+                          G::real(14, 140), G::real(24, 0), G::real(34, 0)});
+        raw("LEADER", {G::str(100, "AcDbEntity"), G::str(8, "0"), G::str(100, "AcDbLeader"), G::integer(76, 3),
+                       G::real(10, 160), G::real(20, 0), G::real(30, 0), G::real(10, 180), G::real(20, 20),
+                       G::real(30, 0), G::real(10, 200), G::real(20, 20), G::real(30, 0)});
+        cad::writeDxfFile(file, dir.file("kept.dxf"));
+    }
+    ASSERT_EQ(ed().openDocument(dir.file("kept.dxf")), cad::RTNORM);
+    auto count = [this](const std::string& type) {
+        size_t n = 0;
+        for (cad::Handle h : ed().database()->modelSpace()->entities)
+            if (auto* o = ed().database()->object(h); o && !o->erased && o->dxfName() == type) ++n;
+        return n;
+    };
+    auto raws = [this](const std::string& type) {
+        std::vector<cad::RawObject*> out;
+        for (cad::Handle h : ed().database()->modelSpace()->entities)
+            if (auto* o = ed().database()->get<cad::RawObject>(h); o && o->dxfName() == type) out.push_back(o);
+        return out;
+    };
+    for (const char* line : {"ELLIPSE", "20,20", "60,20", "10"}) step([this, line] { keys(line); });
+
+    struct Road {
+        const char* type;
+        const char* how;
+        std::vector<std::function<void()>> acts;
+    };
+    auto clickAt = [this](Point3d p) { return [this, p] { clickInView(p); }; };
+    auto typed = [this](const char* t) { return [this, t] { keys(t); }; };
+    const Road roads[] = {
+        {"ELLIPSE", "a click on its curve", {clickAt({40, 30, 0})}},
+        {"ELLIPSE", "a window", {clickAt({15, 5, 0}), clickAt({65, 35, 0})}},
+        {"ELLIPSE", "ALL", {typed("ALL")}},
+        {"DIMENSION", "a click on its line", {clickAt({120, 10, 0})}},
+        {"DIMENSION", "a window", {clickAt({95, -5, 0}), clickAt({145, 15, 0})}},
+        {"DIMENSION", "ALL", {typed("ALL")}},
+        {"LEADER", "a click on its line", {clickAt({190, 20, 0})}},
+        {"LEADER", "a crossing", {clickAt({195, 25, 0}), clickAt({185, 15, 0})}},
+        {"LEADER", "ALL", {typed("ALL")}},
+    };
+    std::vector<size_t> left(std::size(roads)), back(std::size(roads));
+    for (size_t k = 0; k < std::size(roads); ++k) {
+        step([this] { keys("ERASE"); });
+        for (const auto& act : roads[k].acts) step(act);
+        step([this] { keys(""); });
+        step([&, k] {
+            left[k] = count(roads[k].type);
+            keys("U");
+        });
+        step([&, k] { back[k] = count(roads[k].type); });
+    }
+    // MOVE takes the ellipse by a click and moves it; COPY takes the
+    // dimension by a window and copies it with a picture of its own.
+    for (const char* line : {"MOVE"}) step([this, line] { keys(line); });
+    step(clickAt({40, 10, 0}));
+    for (const char* line : {"", "0,0", "5,50"}) step([this, line] { keys(line); });
+    step([this] { keys("COPY"); });
+    step(clickAt({95, -5, 0}));
+    step(clickAt({145, 15, 0}));
+    for (const char* line : {"", "0,0", "0,40"}) step([this, line] { keys(line); });
+    step([this] { keys("QUIT"); });
+    driver.Answer(ui::IDNO);
+    win().view()->zoomWindow([] {
+        cad::Extents3d e;
+        e.add({-10, -20, 0});
+        e.add({210, 110, 0});
+        return e;
+    }());
+    EXPECT_EQ(run(), 0);
+    EXPECT_TRUE(steps.empty()) << history();
+    for (size_t k = 0; k < std::size(roads); ++k) {
+        EXPECT_EQ(left[k], 0u) << roads[k].type << " erased by " << roads[k].how << "\n" << history();
+        EXPECT_EQ(back[k], 1u) << roads[k].type << " back after U";
+    }
+    auto ellipses = raws("ELLIPSE");
+    ASSERT_EQ(ellipses.size(), 1u) << history();
+    auto real = [](const cad::RawObject& o, int code) {
+        for (const cad::Group& g : o.groups)
+            if (g.code == code) return g.asReal();
+        return -1e9;
+    };
+    EXPECT_NEAR(real(*ellipses[0], 10), 45, 1e-9) << "moved centre";
+    EXPECT_NEAR(real(*ellipses[0], 20), 70, 1e-9);
+    EXPECT_NEAR(real(*ellipses[0], 11), 20, 1e-9) << "the axis turns, it does not move";
+    auto dims = raws("DIMENSION");
+    ASSERT_EQ(dims.size(), 2u) << history();
+    EXPECT_NEAR(real(*dims[1], 13), 100, 1e-9);
+    EXPECT_NEAR(real(*dims[1], 23), 40, 1e-9) << "the copy's points moved";
+    std::string picture;
+    for (const cad::Group& g : dims[1]->groups)
+        if (g.code == 2) picture = g.value;
+    ASSERT_NE(picture, "*D1") << "the copy has a picture of its own";
+    cad::BlockTableRecord* blk = ed().database()->block(picture);
+    ASSERT_NE(blk, nullptr);
+    ASSERT_EQ(blk->entities.size(), 3u);
+    auto* first = ed().database()->get<cad::Line>(blk->entities[0]);
+    ASSERT_NE(first, nullptr);
+    EXPECT_NEAR(first->start.y, 40, 1e-9) << "its picture moved with it";
+    auto* kept = ed().database()->get<cad::Line>(ed().database()->block("*D1")->entities[0]);
+    EXPECT_NEAR(kept->start.y, 0, 1e-9) << "the original's picture stays";
 }
 
 TEST_F(HostWindowTest, ZoomWindowShowsTheWindowAndSaveAsNamesTheTitle) {

@@ -109,11 +109,20 @@ TEST_F(WindowInputTest, AClickAnswersAPointPromptWhileTheRubberBandFollowsTheCur
 }
 
 TEST_F(WindowInputTest, AClickPicksTheEntityUnderItForEntityAndSelectionPrompts) {
-    whenWaiting([&] { click({100, 100.5, 0}); });
-    cad::ObjectId picked;
-    Point3d at;
-    ASSERT_EQ(ed.entSel("Select object:", picked, at), cad::RTNORM);
-    EXPECT_EQ(picked, line);
+    // The line shows what waits: a pick asked without a text asks as the host's own.
+    for (const auto& [asked, shown] : {std::pair{"Select object:", "Select object:"}, {"", "Select object:"},
+                                       {"请选择图框:", "请选择图框:"}}) {
+        std::string during;
+        whenWaiting([&] {
+            during = win.prompt();
+            click({100, 100.5, 0});
+        });
+        cad::ObjectId picked;
+        Point3d at;
+        ASSERT_EQ(ed.entSel(asked, picked, at), cad::RTNORM) << asked;
+        EXPECT_EQ(picked, line);
+        EXPECT_EQ(during, shown) << asked;
+    }
 
     whenWaiting([&] {
         click({60, 100, 0});

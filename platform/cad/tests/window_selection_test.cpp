@@ -69,6 +69,12 @@ protected:
         return out;
     }
 
+    static bool within(std::vector<ObjectId> part, std::vector<ObjectId> whole) {
+        std::sort(part.begin(), part.end());
+        std::sort(whole.begin(), whole.end());
+        return std::includes(whole.begin(), whole.end(), part.begin(), part.end());
+    }
+
     std::vector<ObjectId> select(const char* mode, const Point3d& a, const Point3d& b) {
         SelectionSet s;
         if (ed.ssget(mode, &a, &b, nullptr, s) != RTNORM) return {};
@@ -234,8 +240,16 @@ TEST_F(WindowSelection, WithinACommandTheSameEntitiesAreTakenAsAtThePrompt) {
                      ")-(" + std::to_string(w.b.x) + "," + std::to_string(w.b.y) + ")");
         EXPECT_EQ(inCommand[i], atPrompt[i]);
         // And both as the extents say: a box a walk kept for one reference
-        // answers later ones as it was made (loose or not).
-        EXPECT_EQ(atPrompt[i], byExtents(w.a, w.b, i % 2 == 1));
+        // answers later ones as it was made (loose or not). A crossing takes
+        // what lies wholly inside and, of what the extents meet, only what
+        // its geometry meets: between the two.
+        if (i % 2 == 0) {
+            EXPECT_EQ(atPrompt[i], byExtents(w.a, w.b, false));
+            continue;
+        }
+        const std::vector<ObjectId> inside = byExtents(w.a, w.b, false), meeting = byExtents(w.a, w.b, true);
+        EXPECT_TRUE(within(atPrompt[i], meeting));
+        EXPECT_TRUE(within(inside, atPrompt[i]));
     }
 }
 
@@ -291,6 +305,12 @@ TEST_F(WindowSelection, WithinACommandEachSelectionSeesTheChangesBeforeIt) {
         c->radius = 2;
         ed.addEntity(std::move(c));
         check("added");
+        // One kept as read, stored as ELLIPSE stores it.
+        auto ellipse = std::make_unique<RawObject>("ELLIPSE", true);
+        ellipse->groups = {Group::str(8, "0"), Group::real(10, 30), Group::real(20, 10), Group::real(30, 0),
+                           Group::real(11, 6), Group::real(21, 0), Group::real(31, 0), Group::real(40, 0.5)};
+        ms->entities.push_back(db->add(std::move(ellipse), ms->handle)->handle);
+        check("an ellipse appended");
         // The block's contents move: the reference far off follows.
         Line* first = db->get<Line>(db->block("SQUARE")->entities.front());
         first->start = {-300, 5, 0};

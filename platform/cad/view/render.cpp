@@ -209,22 +209,24 @@ public:
     void drawSpace(const BlockTableRecord& blk) {
         Ctx top;
         top.byBlock = foreground_;
-        std::vector<const Entity*> later;
+        std::vector<const DbObject*> later;
+        // The entities kept as read (an ellipse, a dimension) are drawn among the others.
+        auto draw = [&](const DbObject& o) {
+            budget_.beginEntity();
+            if (auto* raw = kindCast<const RawObject>(&o)) drawRaw(*raw, top);
+            else drawEntity(static_cast<const Entity&>(o), top);
+        };
         for (Handle h : blk.entities) {
-            auto* e = db_.get<Entity>(h);
-            if (!e || e->erased) continue;
-            if (opts_.highlighted.count(e->id())) {
-                later.push_back(e);
+            const DbObject* o = db_.object(h);
+            if (!o || o->erased || !(kindCast<Entity>(o) || (kindCast<RawObject>(o) && o->isEntity()))) continue;
+            if (opts_.highlighted.count(o->id())) {
+                later.push_back(o);
                 continue;
             }
-            budget_.beginEntity();
-            drawEntity(*e, top);
+            draw(*o);
         }
         top.highlight = true;
-        for (const Entity* e : later) {
-            budget_.beginEntity();
-            drawEntity(*e, top);
-        }
+        for (const DbObject* o : later) draw(*o);
     }
 
     const WalkBudget& budget() const { return budget_; }
@@ -804,6 +806,28 @@ private:
             for (Handle h : blk->entities) {
                 if (auto* e = db_.get<Entity>(h); e && !e->erased && budget_.take()) drawEntity(*e, child);
             }
+        } else if (type == "LEADER") {
+            setStroke(col, c);
+            strokePoints(rawPoints(o, 10), c.m, false);
+        } else if (type == "MLINE") {
+            const std::string* flags = rawValue(o, 71);
+            setStroke(col, c);
+            strokePoints(rawPoints(o, 11), c.m, flags && (std::atoi(flags->c_str()) & 2));
+        } else if (type == "XLINE" || type == "RAY") {
+            // Without end: far past the view.
+            const Point3d at = pt(10);
+            const Vector3d d = pt(11).normal() * 1e12;
+            setStroke(col, c);
+            strokePoints({type == "RAY" ? at : at - d, at + d}, c.m, false);
+        } else if (type == "WIPEOUT") {
+            // It hides what lies under it.
+            const Point3d at = pt(10);
+            const Vector3d u = pt(11) * rawReal(o, 13, 1), v = pt(12) * rawReal(o, 23, 1);
+            QPolygonF poly;
+            for (const Point3d& p : {at, at + u, at + u + v, at + v}) poly << dev(c.m, p);
+            p_->setPen(Qt::NoPen);
+            p_->setBrush(c.highlight ? col : background_);
+            p_->drawPolygon(poly);
         }
     }
 

@@ -5,6 +5,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHeaderView>
+#include <QIdentityProxyModel>
 #include <QTreeView>
 
 #include "qt_util.h"
@@ -129,6 +130,28 @@ void FileOpenDialog::OnOK() {
 int FileOpenDialog::RunModalLoop() { return runFileDialog(false); }
 
 namespace {
+// The file list's column heads in the user's language.
+class FileColumnNames : public QIdentityProxyModel {
+public:
+    using QIdentityProxyModel::QIdentityProxyModel;
+    QVariant headerData(int section, Qt::Orientation o, int role) const override {
+        static const char* const names[] = {"名称", "大小", "类型", "修改日期"};
+        if (o == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 && section < 4)
+            return QString::fromUtf8(names[section]);
+        return QIdentityProxyModel::headerData(section, o, role);
+    }
+};
+
+// The dialog speaks the user's language, as the platform's own open and
+// save dialogs do.
+void nameFileDialogParts(QFileDialog& dlg, bool save) {
+    dlg.setLabelText(QFileDialog::LookIn, QString::fromUtf8("查找范围(&I):"));
+    dlg.setLabelText(QFileDialog::FileName, QString::fromUtf8("文件名(&N):"));
+    dlg.setLabelText(QFileDialog::FileType, QString::fromUtf8("文件类型(&T):"));
+    dlg.setLabelText(QFileDialog::Accept, QString::fromUtf8(save ? "保存(&S)" : "打开(&O)"));
+    dlg.setLabelText(QFileDialog::Reject, QString::fromUtf8("取消"));
+}
+
 // The file list's columns (size, type, date) take the width of what they
 // show; the name column keeps the rest.
 void fitFileColumns(QFileDialog& dlg) {
@@ -145,6 +168,9 @@ void fitFileColumns(QFileDialog& dlg) {
 
 int FileOpenDialog::runFileDialog(bool save) {
     QFileDialog dlg(ownerWindow(*this), q(GetWindowText()));
+    dlg.setOption(QFileDialog::DontUseNativeDialog);
+    // The names first: the file list's model they bring is the one fitted.
+    dlg.setProxyModel(new FileColumnNames(&dlg));
     fitFileColumns(dlg);
     if (save) {
         dlg.setAcceptMode(QFileDialog::AcceptSave);
@@ -160,6 +186,8 @@ int FileOpenDialog::runFileDialog(bool save) {
         dlg.setNameFilters(filters);
     }
     if (const std::string ext = suffix(); !ext.empty()) dlg.setDefaultSuffix(q(ext));
+    // After the modes, which name the buttons anew.
+    nameFileDialogParts(dlg, save);
     // A refused choice (a file the user would not replace) asks again.
     for (;;) {
         if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) {

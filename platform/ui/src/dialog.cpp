@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QShowEvent>
 #include <QTimer>
+#include <QWindow>
 
 #include <algorithm>
 #include <map>
@@ -75,11 +76,18 @@ protected:
     // The title bar shows the whole title, however narrow the controls.
     void showEvent(QShowEvent* e) override {
         FitWidthToTitle(*this);
+        blankCaption();
         QDialog::showEvent(e);
     }
     void changeEvent(QEvent* e) override {
         if (e->type() == QEvent::WindowTitleChange && isVisible()) FitWidthToTitle(*this);
+        if (e->type() == QEvent::WindowTitleChange) blankCaption();
         QDialog::changeEvent(e);
+    }
+    // A dialog without a caption shows none: an empty title would show the
+    // program's name in its place. The dialog's own text stays empty.
+    void blankCaption() {
+        if (windowTitle().isEmpty() && windowHandle()) windowHandle()->setTitle(QStringLiteral(" "));
     }
     void keyPressEvent(QKeyEvent* e) override {
         if (!m_owner) return QDialog::keyPressEvent(e);

@@ -4,8 +4,14 @@
 
 #include <unistd.h>
 
+#include <QApplication>
+#include <QFileDialog>
+#include <QTimer>
+#include <QTreeView>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <memory>
 
 #include "ui/choosers.h"
 #include "ui_fixture.h"
@@ -154,4 +160,42 @@ TEST_F(ChoosersTest, FileOpenDialogTakesOnlyAnExistingFileAndAddsTheDefaultExten
         EXPECT_EQ(driver.Dialogs().back().caption, "选择文件");
     }
     fs::remove_all(dir);
+}
+
+// The platform's file dialog itself, shown without a driver and closed by
+// the test once it shows: its labels, buttons and column heads are Chinese.
+TEST(FileDialogShown, ItsLabelsButtonsAndColumnHeadsSpeakChinese) {
+    ui::EnsureApplication();
+    struct Case {
+        bool save;
+        const char* accept;
+    } cases[] = {{false, "打开(&O)"}, {true, "保存(&S)"}};
+    for (const Case& c : cases) {
+        std::vector<std::string> seen;
+        int turns = 0;
+        std::function<void()> look = [&] {
+            // The dialog a few turns of the event loop after it was asked to show.
+            QFileDialog* fd = nullptr;
+            for (QWidget* top : QApplication::topLevelWidgets())
+                if (auto* f = qobject_cast<QFileDialog*>(top); f && (f->isVisible() || turns >= 200)) fd = f;
+            if (!fd) {
+                if (++turns < 1000) QTimer::singleShot(0, look);
+                return;
+            }
+            for (auto part : {QFileDialog::LookIn, QFileDialog::FileName, QFileDialog::FileType, QFileDialog::Accept,
+                              QFileDialog::Reject})
+                seen.push_back(fd->labelText(part).toStdString());
+            for (QTreeView* view : fd->findChildren<QTreeView*>())
+                seen.push_back(view->model()->headerData(0, Qt::Horizontal).toString().toStdString());
+            fd->reject();
+        };
+        QTimer::singleShot(0, look);
+        std::unique_ptr<ui::FileOpenDialog> dlg =
+            c.save ? std::make_unique<ui::FileSaveDialog>() : std::make_unique<ui::FileOpenDialog>();
+        dlg->initialDir = fs::temp_directory_path().string();
+        EXPECT_NE(dlg->DoModal(), ui::IDOK);
+        ASSERT_GE(seen.size(), 6u) << c.accept;
+        EXPECT_EQ(std::vector<std::string>(seen.begin(), seen.begin() + 6),
+                  (std::vector<std::string>{"查找范围(&I):", "文件名(&N):", "文件类型(&T):", c.accept, "取消", "名称"}));
+    }
 }

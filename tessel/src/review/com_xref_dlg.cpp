@@ -139,6 +139,11 @@ bool CComXrefDlg::OnInitDialog() {
     return true;
 }
 
+void CComXrefDlg::OnDestroy() {
+    if (!m_lit.isNull()) sds::redraw(m_lit, 4);
+    m_lit = {};
+}
+
 void CComXrefDlg::click(int row, int column) {
     if (row < 0 || row >= m_list->GetItemCount()) return;
     const auto index = static_cast<size_t>(m_list->GetItemData(row));
@@ -151,7 +156,10 @@ void CComXrefDlg::click(int row, int column) {
         frames = TakeSetMembers(app.frameInsertSet);
         app.frameInsertSet = {};
         for (EntityName e : frames) sds::ssadd(e, app.frameInsertSet, app.frameInsertSet);
-        if (rf.item < frames.size()) sds::redraw(frames[rf.item], 3);
+        if (rf.item < frames.size()) {
+            sds::redraw(frames[rf.item], 3);
+            m_lit = frames[rf.item];
+        }
     }
     if (column != 1) return;
     if (rf.version == kDesignVersion) {

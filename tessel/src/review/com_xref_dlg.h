@@ -27,9 +27,12 @@ public:
 protected:
     void CreateControls() override;
     bool OnInitDialog() override;
+    void OnDestroy() override;
 
 private:
     void click(int row, int column);
+    // The frame a clicked row shows highlighted while the dialog is open.
+    EntityName m_lit;
     CColorListCtrl* m_list = nullptr;
     std::vector<ReferenceItem> m_items;
     std::vector<RowFile> m_rows;

@@ -156,7 +156,7 @@ public:
     // The pick-first set (the view's highlighted entities).
     void setImpliedSelection(SelectionSet s) { implied_ = std::move(s); }
     const SelectionSet& impliedSelection() const { return implied_; }
-    bool matches(const Entity& e, const SelectionFilter& filter) const;
+    bool matches(const DbObject& e, const SelectionFilter& filter) const;
 
     // ---- drawing
     Document* document() const { return doc_.get(); }
@@ -354,7 +354,7 @@ private:
     std::string status_;
     std::optional<Point3d> cursor_;
     std::string history_;
-    std::vector<std::unique_ptr<Entity>> oops_;  // copies under their old handles and owners
+    std::vector<std::unique_ptr<DbObject>> oops_;  // copies under their old handles and owners
     Point3d lastPoint_;
     std::string currentLayout_;
     int untitledCount_ = 0;

@@ -116,9 +116,24 @@ Matrix3d ocsToWorld(const Vector3d& normal);
 // near, in the XY plane, its curves come to the pick point, and whether the
 // point lies inside an area that is filled (distance 0). Only what comes
 // within the tolerance counts.
+//
+// Given a box instead, it sees whether the geometry meets the box (distance
+// 0): a curve that runs through it, a point in it, a filled area around it;
+// the tolerance then only sets how finely arcs are followed.
 class PickProbe {
 public:
-    PickProbe(const Point3d& at, double tolerance) : at_(at), tol_(tolerance) {}
+    PickProbe(const Point3d& at, double tolerance) : at_(at), tol_(tolerance) {
+        reach_.add({at.x - tolerance, at.y - tolerance, at.z});
+        reach_.add({at.x + tolerance, at.y + tolerance, at.z});
+    }
+    PickProbe(const Extents3d& box, double tolerance)
+        : at_((box.min + box.max) * 0.5), tol_(tolerance), reach_(box), boxed_(true) {}
+    // Given only a tolerance, it sees everything: the box of all it was given (seen()).
+    explicit PickProbe(double tolerance) : tol_(tolerance), collecting_(true) {
+        reach_.add({-1e300, -1e300, -1e300});
+        reach_.add({1e300, 1e300, 1e300});
+    }
+    const Extents3d& seen() const { return seen_; }
     void point(const Point3d& p);
     // A polyline through the points; a band of that half width around it is
     // filled (a wide polyline).
@@ -133,11 +148,18 @@ public:
     bool onIt() const { return best_ <= 0; }
     const Point3d& at() const { return at_; }
     double tolerance() const { return tol_; }
+    // What the probe can see in the XY plane: the point with its tolerance, or the box.
+    const Extents3d& reach() const { return reach_; }
 
 private:
     void take(double d) { best_ = std::min(best_, d); }
+    // Whether the segment ab meets the box grown by margin, in the XY plane.
+    bool segmentMeets(const Point3d& a, const Point3d& b, double margin) const;
     Point3d at_;
     double tol_;
+    Extents3d reach_;
+    bool boxed_ = false, collecting_ = false;
+    Extents3d seen_;
     double best_ = 1e300;
 };
 

@@ -452,5 +452,8 @@ const T* kindCast(const DbObject* o) {
 
 // A raw entity: the host knows only that it is drawn (its layer for copies).
 std::string_view rawLayer(const RawObject& o);
+// Every point a raw entity gives under the code (x; y and z in the groups
+// 10 and 20 past it that follow), in order: a leader's vertices.
+std::vector<Point3d> rawPoints(const RawObject& o, int code);
 
 }  // namespace cad

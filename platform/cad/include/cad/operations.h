@@ -41,11 +41,12 @@ bool transformEntity(Database& db, ObjectId id, const Matrix3d& m);
 std::optional<Extents3d> geometricExtents(const Database& db, ObjectId id, WalkBudget* budget = nullptr);
 std::optional<Extents3d> geometricExtents(const Database& db, const Entity& e, WalkBudget* budget = nullptr);
 
-// Whether an entity lies inside (crossing: meets) a window by its extents,
+// Whether an entity lies inside a window by its extents (crossing: meets
+// it, by what it draws: its curves, a text's box, a block's own entities),
 // as far as its walk saw it; open (when given) is set when the walk was cut
 // short (by its budget or the depth, not by a cycle) and what it left out
 // could change the answer.
-bool testWindow(const Database& db, const Entity& e, const Extents3d& window, bool crossing, WalkBudget& walk,
+bool testWindow(const Database& db, const DbObject& e, const Extents3d& window, bool crossing, WalkBudget& walk,
                 bool* open = nullptr);
 
 // Entities of the block whose extents lie inside the window; those whose
@@ -53,7 +54,7 @@ bool testWindow(const Database& db, const Entity& e, const Extents3d& window, bo
 std::vector<ObjectId> entitiesInside(const Database& db, const BlockTableRecord& block, const Extents3d& window,
                                      std::vector<ObjectId>* open = nullptr);
 
-// Entities of the block whose extents meet the window; open as above.
+// Entities of the block that meet the window; open as above.
 std::vector<ObjectId> entitiesCrossing(const Database& db, const BlockTableRecord& block, const Extents3d& window,
                                        std::vector<ObjectId>* open = nullptr);
 
@@ -62,8 +63,20 @@ std::vector<ObjectId> entitiesCrossing(const Database& db, const BlockTableRecor
 // reference shows of its block (clip and attributes heeded), the inside of
 // a solid fill or a wide polyline; none when nothing of it is within the
 // tolerance. The walk keeps to the budget; a cut walk is noted on the database.
-std::optional<double> pickDistance(const Database& db, const Entity& e, const Point3d& at, double tolerance,
+std::optional<double> pickDistance(const Database& db, const DbObject& e, const Point3d& at, double tolerance,
                                    WalkBudget& walk);
+
+// An entity the host keeps as read (an ellipse, a solid, a dimension, a
+// leader, ...) is drawn, picked and selected by its geometry where the host
+// knows it (a dimension by its block), by the box of its points otherwise:
+// its extents, none for an object that is no entity.
+std::optional<Extents3d> rawExtents(const Database& db, const RawObject& o, WalkBudget* budget = nullptr);
+// The object as an entity of a drawing: a modelled one or one kept as read,
+// not erased; nullptr for anything else.
+DbObject* drawnEntity(const Database& db, ObjectId id);
+// The layer and colour (256 ByLayer) of either kind of entity.
+std::string_view entityLayer(const DbObject& o);
+int entityColor(const DbObject& o);
 
 // Erases block definitions no reference uses (repeated until none is left);
 // returns how many.

@@ -263,16 +263,26 @@ std::string lockHolder(int fd) {
     return "another process";
 }
 
-// A writer waits this long for the lock, then gives up and says who holds it:
-// no other program can keep an installation or a login waiting for ever.
+// A writer waits this long for a lock whose holder writes nothing, then gives
+// up and says who holds it: no other program can keep an installation or a
+// login waiting for ever. Writers that keep replacing the store are progress,
+// not a stall, so each of their writes starts the wait again.
 constexpr int kLockWaitMs = 5000;
-constexpr int kLockPollMs = 20;
+constexpr int kLockPollMs = 5;
+
+// What a write of the store changes: it is replaced, so a new inode and time.
+std::string storeStamp(const std::string& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return {};
+    return std::to_string(st.st_ino) + ":" + std::to_string(st.st_mtim.tv_sec) + "." +
+           std::to_string(st.st_mtim.tv_nsec) + ":" + std::to_string(st.st_size);
+}
 
 class FileLock {
 public:
     // The lock file is the owner's alone: flock needs no write access, so a
     // lock file others could open would let any user stall every writer.
-    explicit FileLock(const std::string& path)
+    FileLock(const std::string& path, const std::string& store)
         : fd_(::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600)) {
         if (fd_ < 0) {
             const int why = errno;
@@ -282,6 +292,7 @@ public:
         struct stat st {};
         // One left by an earlier version, open to all, is closed now.
         if (::fstat(fd_, &st) == 0 && st.st_uid == ::geteuid() && (st.st_mode & 077) != 0) ::fchmod(fd_, 0600);
+        std::string stamp = storeStamp(store);
         for (int waited = 0;;) {
             if (::flock(fd_, LOCK_EX | LOCK_NB) == 0) return;
             if (errno == EINTR) continue;
@@ -295,6 +306,10 @@ public:
             }
             ::usleep(kLockPollMs * 1000);
             waited += kLockPollMs;
+            if (std::string now = storeStamp(store); now != stamp) {
+                stamp = std::move(now);
+                waited = 0;
+            }
         }
     }
     ~FileLock() {
@@ -324,7 +339,7 @@ bool modify(const StoreFile& f, Change change) {
     }
     // The overlay holds the user's own values: keep its folder to the user.
     if (f.fileMode == 0600) ::chmod(f.folder.c_str(), 0700);
-    FileLock lock(f.path + ".lock");
+    FileLock lock(f.path + ".lock", f.path);
     if (!lock.held()) return false;
     Doc doc;
     auto text = detail::readWholeFile(f.path);

@@ -9,16 +9,20 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "cad/document.h"
 #include "cad/dxf.h"
 #include "cad/editor.h"
+#include "cad/reactors.h"
 #include "both_hosts_road.h"
 #include "checkin_dialog.h"
 #include "frame_request_dialog.h"
+#include "frame_cut.h"
 #include "framekit/source_record.h"
 #include "host.h"
 #include "sigil_support.h"
@@ -207,6 +211,59 @@ TEST_P(DrawingHistoryInBothHosts, ASheetsPaperIsItsOwnAtAnyScaleFromEitherHost) 
     ASSERT_FALSE(said.empty());
     EXPECT_EQ(said.back(), "2 图框入库");
     EXPECT_EQ(sizes(1), (std::vector<std::string>{"JS-21 A2-0", "JS-31 A3-0"}));
+}
+
+// Runs what once, as the IntelliCAD host's drawing begins its save: the
+// check-in's last step before it writes the catalog.
+struct AtTesselSave : cad::EditorReactor {
+    std::function<void()> what;
+    void beginSave(cad::Database*, const std::string&) override {
+        if (auto w = std::exchange(what, nullptr)) w();
+    }
+};
+
+// Tessel's new version prepared, and before it stores the stamp module's new
+// version of the same sheets goes in at the other workstation: both are
+// kept, one after the other, each with the file its host cut; the designer
+// then overwrites through Tessel as before.
+TEST_P(DrawingHistoryInBothHosts, TwoHostsNewVersionsOfOneDrawingAtOnceAreBothKept) {
+    prepareTemplate();
+    if (HasFatalFailure()) return;
+    tesselFrame(kTesselA1, {0, 0, 0}, 100, "JS-01");
+    tesselFrame(kTesselA1, {0, 70000, 0}, 100, "JS-02");
+    if (HasFatalFailure()) return;
+    EXPECT_TRUE(says(tesselCheckIn(kTesselNew), "入库图框数：2"));
+    const auto fids = column("SELECT fid FROM drfiles WHERE pid = 10 ORDER BY fid");
+    ASSERT_EQ(fids.size(), 2u);
+
+    std::vector<std::string> sigilSaid;
+    AtTesselSave atSave;
+    atSave.what = [&] {
+        sigilSaid = sigilCheckIn(sigil::IDC_CI_VERSION);
+        ted().makeCurrent();
+    };
+    ted().addReactor(&atSave);
+    const std::vector<std::string> tesselSaid = tesselCheckIn(kTesselVersion);
+    ted().removeReactor(&atSave);
+    ASSERT_FALSE(sigilSaid.empty());
+    EXPECT_EQ(sigilSaid.back(), "2 图框入库");
+    EXPECT_TRUE(says(tesselSaid, "入库图框数：2")) << (tesselSaid.empty() ? "" : tesselSaid.back());
+    for (const std::string& fid : fids) {
+        SCOPED_TRACE(fid);
+        EXPECT_EQ(versionsOf(fid), (std::vector<std::string>{"0", "1", "2"}));
+        // The stamp module's version holds the file it cut for it; Tessel's follows with its own.
+        const auto theirs = OneBlob("SELECT fblob FROM drfilehistory WHERE fid = ? AND version = 1", {std::stoi(fid)});
+        const auto ours = OneBlob("SELECT fblob FROM drfilehistory WHERE fid = ? AND version = 2", {std::stoi(fid)});
+        ASSERT_TRUE(theirs && ours);
+        EXPECT_EQ(*theirs, zt::ReadFile(sigil::FrameFilePath(std::stoi(fid), 1)));
+        EXPECT_NE(*ours, *theirs);
+        EXPECT_EQ(column("SELECT lastversion FROM drfiles WHERE fid = ?", {std::stoi(fid)}),
+                  std::vector<std::string>{"2"});
+    }
+    // After the race the designer still holds every right: Tessel's overwrite of both is allowed.
+    const std::vector<std::string> overwrite = tesselCheckIn(1049);
+    EXPECT_TRUE(says(overwrite, "入库图框数：2")) << (overwrite.empty() ? "" : overwrite.back());
+    for (const std::string& fid : fids) EXPECT_EQ(versionsOf(fid), (std::vector<std::string>{"0", "1", "2"})) << fid;
 }
 
 ZT_INSTANTIATE_ENGINES(DrawingHistoryInBothHosts);

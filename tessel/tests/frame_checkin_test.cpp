@@ -812,6 +812,74 @@ TEST_P(FrameCheckin, AnIdTakenWhileTheRunPreparesIsCutAgain) {
     EXPECT_EQ(query("SELECT count(*) FROM drfilehistory WHERE fblob IS NOT NULL"), "2\n");
 }
 
+// A new version prepared, and before it stores another workstation stores
+// the drawing's next version with its own file: the run's version follows
+// it under the next number, each keeps its own file, the versions are as
+// public as the drawing, and the designer then overwrites it as before.
+TEST_P(FrameCheckin, ANewVersionStoredMeanwhileIsKeptAndTheRunFollowsIt) {
+    newHost();
+    ASSERT_EQ(stampAndCheckIn(workingDrawing(), "D-1").back(), "入库图框数：1");
+    const std::string fid = query("SELECT fid FROM drfiles").substr(0, query("SELECT fid FROM drfiles").size() - 1);
+    ASSERT_FALSE(fid.empty());
+    const std::string theirs = "the other workstation's version";
+    AtSave atSave;
+    atSave.what = [&] {
+        sql("INSERT INTO drfilehistory (fid, version, currentuid, security, fblob) VALUES (" + fid + ", 1, 9, 0, " +
+            blobLiteral(theirs) + ")");
+        sql("UPDATE drfiles SET lastversion = 1 WHERE fid = " + fid);
+    };
+    ed().addReactor(&atSave);
+    driver->ClearMessages();
+    checkIn({0}, tessel::IDC_CHECKIN_VERSION);
+    ASSERT_EQ(run("", module), cad::RTNORM);
+    ed().removeReactor(&atSave);
+    ASSERT_FALSE(driver->MessageTexts().empty());
+    EXPECT_EQ(driver->MessageTexts().back(), "入库图框数：1");
+    EXPECT_EQ(query("SELECT version FROM drfilehistory WHERE fid = " + fid + " ORDER BY version"), "0\n1\n2\n");
+    EXPECT_EQ(query("SELECT currentuid FROM drfilehistory WHERE version = 1 AND fid = " + fid), "9\n");
+    EXPECT_EQ(zt::ReadFile(storedFrame(std::stoi(fid), 1)), theirs);
+    EXPECT_EQ(texts(readDrawing(storedFrame(std::stoi(fid), 2))["files"]), std::vector<std::string>{fid});
+    EXPECT_EQ(query("SELECT lastversion FROM drfiles WHERE fid = " + fid), "2\n");
+    // Stored as the drawing is: public, the next user left to the stage.
+    EXPECT_EQ(query("SELECT security FROM drfilehistory WHERE version = 2 AND fid = " + fid), "0\n");
+    EXPECT_EQ(query("SELECT nextuid FROM drfilehistory WHERE version = 2 AND fid = " + fid), "-1\n");
+
+    // The designer overwrites the newest version: allowed, no new version.
+    driver->ClearMessages();
+    checkIn({0}, tessel::IDC_CHECKIN_OVERWRITE);
+    ASSERT_EQ(run("", module), cad::RTNORM);
+    ASSERT_FALSE(driver->MessageTexts().empty());
+    EXPECT_EQ(driver->MessageTexts().back(), "入库图框数：1") << ::testing::PrintToString(driver->MessageTexts());
+    EXPECT_EQ(query("SELECT count(*) FROM drfilehistory WHERE fid = " + fid), "3\n");
+    EXPECT_EQ(zt::ReadFile(storedFrame(std::stoi(fid), 1)), theirs);
+}
+
+// A stored drawing whose source drawing's record is gone: its new version
+// goes in with a new source record, which the drawing names from then on.
+TEST_P(FrameCheckin, ANewVersionOfADrawingWithoutItsSourceRecordMakesOne) {
+    newHost();
+    ASSERT_EQ(stampAndCheckIn(workingDrawing(), "D-1").back(), "入库图框数：1");
+    const std::string fid = query("SELECT fid FROM drfiles").substr(0, query("SELECT fid FROM drfiles").size() - 1);
+    const std::string gone = query("SELECT srcfid FROM drfiles WHERE fid = " + fid);
+    sql("DELETE FROM drsrcfiles");
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        SCOPED_TRACE(attempt);
+        driver->ClearMessages();
+        checkIn({0}, tessel::IDC_CHECKIN_VERSION);
+        ASSERT_EQ(run("", module), cad::RTNORM);
+        ASSERT_FALSE(driver->MessageTexts().empty());
+        EXPECT_EQ(driver->MessageTexts().back(), "入库图框数：1") << ::testing::PrintToString(driver->MessageTexts());
+    }
+    EXPECT_EQ(query("SELECT version FROM drfilehistory WHERE fblob IS NOT NULL AND fid = " + fid + " ORDER BY version"),
+              "0\n1\n2\n");
+    // One new record, made by the first run and named by the drawing; the second run stored into it.
+    EXPECT_EQ(query("SELECT count(*) FROM drsrcfiles WHERE srcfblob IS NOT NULL"), "1\n");
+    const std::string source = query("SELECT id FROM drsrcfiles");
+    EXPECT_NE(source, gone);
+    EXPECT_EQ(query("SELECT srcfid FROM drfiles WHERE fid = " + fid), source);
+    EXPECT_EQ(query("SELECT count(*) FROM drsrcfiles WHERE updatedate IS NOT NULL"), "1\n");
+}
+
 // A check-in killed at each point it passes (the source row, the packed
 // references, after each frame's content, after the source's content, at
 // the save that commits) leaves no stored drawing without its version's and

@@ -59,7 +59,10 @@ bool number(const std::string& s, size_t& pos, int maxDigits, int& value) {
 
 int ReadDrawingSecurity(Conn& conn, int fid, int& security) {
     CAdoRecordset rs;
-    if (!openReader(conn, rs, "select security from DrFileHistory where fid = ?", {fid})) return -1;
+    // The newest version speaks for the drawing: the same row on every engine,
+    // whatever order the versions were written in.
+    if (!openReader(conn, rs, "SELECT TOP 1 security FROM DrFileHistory WHERE fid = ? ORDER BY version DESC", {fid}))
+        return -1;
     try {
         const adodb::RecordsetPtr r = rs.GetRecordset();
         if (r->adoEOF()) return 0;

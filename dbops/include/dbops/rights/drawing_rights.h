@@ -12,7 +12,7 @@
 
 namespace dbops {
 
-// The `security` value of the first version row of the drawing (NULL reads as
+// The `security` value of the drawing's newest version row (NULL reads as
 // 0): -1 the query failed, 0 the drawing has no version row (security
 // untouched), 1 read.
 int ReadDrawingSecurity(Conn& conn, int fid, int& security);

@@ -52,8 +52,9 @@ protected:
     }
 
     // The stamp module's FSTAMP on the drawing as it now lies on disk, every
-    // frame chosen, the mode pressed (none: as the dialog offers it).
-    std::vector<std::string> sigilCheckIn(int modeButton) {
+    // frame chosen, the mode pressed (none: as the dialog offers it); its
+    // messages answered OK unless the caller watches them.
+    std::vector<std::string> sigilCheckIn(int modeButton, bool answered = true) {
         host.editor().makeCurrent();
         LogIn(kRoadDesigner);
         SetSpecialty("3");
@@ -67,7 +68,7 @@ protected:
             if (modeButton) d.PressButton(modeButton);
             d.PressButton(ui::IDOK);
         });
-        driver.Answers({ui::IDOK, ui::IDOK});
+        if (answered) driver.Answers({ui::IDOK, ui::IDOK});
         EXPECT_EQ(host.editor().runCommand("FSTAMP"), cad::RTNORM) << host.editor().history();
         EXPECT_TRUE(driver.Faults().empty()) << driver.Faults().front();
         return driver.MessageTexts();
@@ -211,6 +212,33 @@ TEST_P(DrawingHistoryInBothHosts, ASheetsPaperIsItsOwnAtAnyScaleFromEitherHost) 
     ASSERT_FALSE(said.empty());
     EXPECT_EQ(said.back(), "2 图框入库");
     EXPECT_EQ(sizes(1), (std::vector<std::string>{"JS-21 A2-0", "JS-31 A3-0"}));
+}
+
+// A stored sheet whose source drawing's record is gone: the stamp module's
+// new version makes it, once the repeated number is let stand, a second
+// drawing of that number, with a bar code of its own.
+TEST_P(DrawingHistoryInBothHosts, ASheetMadeASecondDrawingHasABarCodeOfItsOwn) {
+    prepareTemplate();
+    if (HasFatalFailure()) return;
+    tesselFrame(kTesselA1, {0, 0, 0}, 100, "JS-01");
+    if (HasFatalFailure()) return;
+    EXPECT_TRUE(says(tesselCheckIn(kTesselNew), "入库图框数：1"));
+    sql("DELETE FROM drsrcfiles");
+    driver.ClearAnswers();
+    driver.OnMessage([this](const ui::MessageRecord& m) {
+        driver.Answer(m.text.rfind("该项目中已经存在图号", 0) == 0 ? ui::IDYES : ui::IDOK);
+    });
+    const std::vector<std::string> said = sigilCheckIn(sigil::IDC_CI_VERSION, false);
+    driver.OnMessage(nullptr);
+    EXPECT_TRUE(says(said, "该项目中已经存在图号")) << ::testing::PrintToString(said);
+    ASSERT_FALSE(said.empty());
+    EXPECT_EQ(said.back(), "1 图框入库");
+    const std::string number = row("SELECT id FROM attributes WHERE required = 7", 1).at(0);
+    const std::string code = row("SELECT id FROM attributes WHERE required = 90", 1).at(0);
+    const auto codes = column("SELECT a" + code + " FROM drattributes WHERE a" + number + " = 'JS-01' ORDER BY fid");
+    ASSERT_EQ(codes.size(), 2u);
+    EXPECT_FALSE(codes[1].empty());
+    EXPECT_NE(codes[1], codes[0]);
 }
 
 // Runs what once, as the IntelliCAD host's drawing begins its save: the

@@ -812,6 +812,49 @@ TEST_P(FrameCheckin, AnIdTakenWhileTheRunPreparesIsCutAgain) {
     EXPECT_EQ(query("SELECT count(*) FROM drfilehistory WHERE fblob IS NOT NULL"), "2\n");
 }
 
+// A frame placed at 1 : 50 at a point typed on the command line: it stands
+// at that point, and its scale attribute, stored with the drawing, says 1:50.
+TEST_P(FrameCheckin, AFrameStandsWhereTypedAndKeepsItsScale) {
+    // The scale shown in the title block's third text, the bar code in none.
+    sql("UPDATE stattribute SET handle = '' WHERE sid = 4 AND aid = 15");
+    sql("INSERT INTO stattribute (sid, aid, handle, dvalue) VALUES (4, 17, '2', '')");
+    newHost();
+    ASSERT_EQ(ed().openDocument(workingDrawing()), cad::RTNORM);
+    std::string shownScale;
+    driver->QueueDialog("CStampFrameDlg", [&](ui::Dialog& d) {
+        d.PressButton(tessel::IDC_STAMP_SIZE_A0 + 1);
+        d.PressButton(tessel::IDC_STAMP_LYING);
+        d.Item<ui::ComboBox>(tessel::IDC_STAMP_CORNER)->SetCurSel(2);
+        d.Item<ui::ComboBox>(tessel::IDC_STAMP_SCALE_FIRST)->SetWindowText("1");
+        d.Item<ui::ComboBox>(tessel::IDC_STAMP_SCALE_SECOND)->SetWindowText("50");
+        auto* grid = d.Item<ui::GridCtrl>(tessel::IDC_STAMP_GRID);
+        for (int r = 1; r < grid->GetRowCount(); ++r) {
+            const std::string name = grid->GetItemText(r, 0);
+            if (name == "设计人") grid->UserEdit(r, 1, "系统管理员");
+            if (name == "图号") grid->UserEdit(r, 1, "D-1");
+            if (name == "比例") shownScale = grid->GetItemText(r, 1);
+        }
+        d.PressButton(ui::IDOK);
+    });
+    ed().input().pushScript("STAMP\n");
+    ed().input().push(cad::InputItem::text_("2000,3000"));
+    ASSERT_EQ(run("", module), cad::RTNORM);
+    EXPECT_EQ(shownScale, "1:100") << "the template's value before the placement";
+    const std::string placed = dir.file("typed.dxf");
+    ASSERT_EQ(ed().saveAs(placed), cad::RTNORM);
+    const std::vector<std::string> entities = texts(readDrawing(placed)["entities"]);
+    EXPECT_NE(std::find(entities.begin(), entities.end(), "INSERT _TOLVA_4_0_84100_59400 2000,3000"), entities.end())
+        << ::testing::PrintToString(entities);
+    const std::vector<std::string> title = texts(readDrawing(placed)["titles"].toObject()["_TSEAS_4_0_1"]);
+    EXPECT_NE(std::find(title.begin(), title.end(), "1:50"), title.end()) << ::testing::PrintToString(title);
+    driver->ClearMessages();
+    checkIn({0}, 0);
+    ASSERT_EQ(run("", module), cad::RTNORM);
+    ASSERT_FALSE(driver->MessageTexts().empty());
+    EXPECT_EQ(driver->MessageTexts().back(), "入库图框数：1");
+    EXPECT_EQ(query("SELECT a17 FROM drattributes"), "1:50\n");
+}
+
 // A new version prepared, and before it stores another workstation stores
 // the drawing's next version with its own file: the run's version follows
 // it under the next number, each keeps its own file, the versions are as
@@ -842,7 +885,8 @@ TEST_P(FrameCheckin, ANewVersionStoredMeanwhileIsKeptAndTheRunFollowsIt) {
     EXPECT_EQ(query("SELECT lastversion FROM drfiles WHERE fid = " + fid), "2\n");
     // Stored as the drawing is: public, the next user left to the stage.
     EXPECT_EQ(query("SELECT security FROM drfilehistory WHERE version = 2 AND fid = " + fid), "0\n");
-    EXPECT_EQ(query("SELECT nextuid FROM drfilehistory WHERE version = 2 AND fid = " + fid), "-1\n");
+    EXPECT_EQ(query("SELECT nextuid FROM drfilehistory WHERE version <> 1 AND fid = " + fid + " ORDER BY version"),
+              "-1\n-1\n");
 
     // The designer overwrites the newest version: allowed, no new version.
     driver->ClearMessages();
@@ -869,6 +913,8 @@ TEST_P(FrameCheckin, ANewVersionOfADrawingWithoutItsSourceRecordMakesOne) {
         ASSERT_EQ(run("", module), cad::RTNORM);
         ASSERT_FALSE(driver->MessageTexts().empty());
         EXPECT_EQ(driver->MessageTexts().back(), "入库图框数：1") << ::testing::PrintToString(driver->MessageTexts());
+        // Dated long ago: the next run's new source drawing dates it anew.
+        if (attempt == 0) sql("UPDATE drsrcfiles SET updatedate = '2001-01-01 00:00:00'");
     }
     EXPECT_EQ(query("SELECT version FROM drfilehistory WHERE fblob IS NOT NULL AND fid = " + fid + " ORDER BY version"),
               "0\n1\n2\n");
@@ -877,7 +923,7 @@ TEST_P(FrameCheckin, ANewVersionOfADrawingWithoutItsSourceRecordMakesOne) {
     const std::string source = query("SELECT id FROM drsrcfiles");
     EXPECT_NE(source, gone);
     EXPECT_EQ(query("SELECT srcfid FROM drfiles WHERE fid = " + fid), source);
-    EXPECT_EQ(query("SELECT count(*) FROM drsrcfiles WHERE updatedate IS NOT NULL"), "1\n");
+    EXPECT_EQ(query("SELECT count(*) FROM drsrcfiles WHERE updatedate < '2002-01-01 00:00:00'"), "0\n");
 }
 
 // A check-in killed at each point it passes (the source row, the packed

@@ -6,6 +6,8 @@
 // the record goes on by its frames' stored ids). A sheet's paper is its own
 // at any scale, whichever host stores it. On both engines.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -19,6 +21,7 @@
 #include "cad/dxf.h"
 #include "cad/editor.h"
 #include "cad/reactors.h"
+#include "adodb/adodb.h"
 #include "both_hosts_road.h"
 #include "checkin_dialog.h"
 #include "frame_request_dialog.h"
@@ -292,6 +295,77 @@ TEST_P(DrawingHistoryInBothHosts, TwoHostsNewVersionsOfOneDrawingAtOnceAreBothKe
     const std::vector<std::string> overwrite = tesselCheckIn(1049);
     EXPECT_TRUE(says(overwrite, "入库图框数：2")) << (overwrite.empty() ? "" : overwrite.back());
     for (const std::string& fid : fids) EXPECT_EQ(versionsOf(fid), (std::vector<std::string>{"0", "1", "2"})) << fid;
+}
+
+// Four workstations at once, two with each host, each with a drawing of
+// the one stored sheet marked by its own text: every new version a
+// workstation reports stored is a version of its own, holding its mark.
+TEST_P(DrawingHistoryInBothHosts, WorkstationsOfBothHostsAtOnceEachStoreAVersionOfTheirOwn) {
+    prepareTemplate();
+    if (HasFatalFailure()) return;
+    tesselFrame(kTesselA1, {0, 0, 0}, 100, "JS-01");
+    if (HasFatalFailure()) return;
+    EXPECT_TRUE(says(tesselCheckIn(kTesselNew), "入库图框数：1"));
+    const auto fids = column("SELECT fid FROM drfiles WHERE pid = 10");
+    ASSERT_EQ(fids.size(), 1u);
+    const int fid = std::stoi(fids[0]);
+    constexpr int kWorkstations = 4;
+    const auto mark = [](int k) { return "MARK-" + std::to_string(k) + "-END"; };
+    int ready[2], go[2];
+    ASSERT_EQ(pipe(ready), 0);
+    ASSERT_EQ(pipe(go), 0);
+    adodb::DrainPool();  // no session is shared with a workstation
+    std::vector<pid_t> children;
+    for (int k = 0; k < kWorkstations; ++k) {
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            // A drawing and a temporary folder of its own.
+            const std::string temp = dir.file("w" + std::to_string(k) + "-temp");
+            std::filesystem::create_directories(temp);
+            setenv("ZUNRO_TEMP_DIR", temp.c_str(), 1);
+            auto db = cad::readDxfFile(drawing);
+            AddRoadText(*db, mark(k), 20000, 30000, 500);
+            drawing = dir.file("w" + std::to_string(k) + ".dxf");
+            cad::writeDxfFile(*db, drawing);
+            char c = 'r';
+            if (write(ready[1], &c, 1) != 1 || read(go[0], &c, 1) != 1) _exit(3);
+            driver.ClearAnswers();
+            const bool stamp = k % 2 == 0;
+            const std::vector<std::string> said =
+                stamp ? sigilCheckIn(sigil::IDC_CI_VERSION) : tesselCheckIn(kTesselVersion);
+            _exit(says(said, stamp ? "1 图框入库" : "入库图框数：1") ? 0 : 1);
+        }
+        children.push_back(child);
+    }
+    char c = 0;
+    for (int k = 0; k < kWorkstations; ++k) ASSERT_EQ(read(ready[0], &c, 1), 1) << "a workstation never got ready";
+    for (int k = 0; k < kWorkstations; ++k) ASSERT_EQ(write(go[1], "g", 1), 1);
+    std::vector<int> stored;
+    for (int k = 0; k < kWorkstations; ++k) {
+        int status = 0;
+        ASSERT_EQ(waitpid(children[static_cast<size_t>(k)], &status, 0), children[static_cast<size_t>(k)]);
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) <= 1) << k << ": " << status;
+        if (WEXITSTATUS(status) == 0) stored.push_back(k);
+    }
+    for (int fd : {ready[0], ready[1], go[0], go[1]}) close(fd);
+    EXPECT_FALSE(stored.empty()) << "no workstation stored";
+    // Version 0 and one version per reported store, each holding one mark: its workstation's.
+    const auto versions = column("SELECT version FROM drfilehistory WHERE fid = ? ORDER BY version", {fid});
+    ASSERT_EQ(versions.size(), stored.size() + 1);
+    std::vector<int> marked;
+    for (size_t v = 1; v < versions.size(); ++v) {
+        const auto blob =
+            OneBlob("SELECT fblob FROM drfilehistory WHERE fid = ? AND version = ?", {fid, std::stoi(versions[v])});
+        ASSERT_TRUE(blob) << versions[v];
+        std::vector<int> in;
+        for (int k = 0; k < kWorkstations; ++k)
+            if (blob->find(mark(k)) != std::string::npos) in.push_back(k);
+        ASSERT_EQ(in.size(), 1u) << "version " << versions[v];
+        marked.push_back(in[0]);
+    }
+    std::sort(marked.begin(), marked.end());
+    EXPECT_EQ(marked, stored);
 }
 
 ZT_INSTANTIATE_ENGINES(DrawingHistoryInBothHosts);

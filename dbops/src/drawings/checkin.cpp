@@ -347,11 +347,15 @@ int CheckInTitleBlock(Conn& conn, const TitleBlockCheckin& b) {
         // The version must be there: an overwrite of nothing is no success.
         if (HistoryRowExists(conn, fid, version) != 1) return -1;
         if (UpdateHistoryRow(conn, fid, version, b.nextUser, b.currentUser, b.stage, b.timeText) != 0) return -1;
-    } else if (!Run(conn,
-                    "INSERT INTO drfilehistory (fid, version, comment, actdate, nextuid, currentuid, wid) "
-                    "VALUES (?, ?, ' ', ?, ?, ?, ?)",
-                    {fid, version, DateParam(b.timeText), b.nextUser, b.currentUser, b.stage})) {
-        return -1;
+    } else {
+        // As secret as the drawing; the key refuses a version stored meanwhile.
+        int security = 0;
+        if (ReadDrawingSecurity(conn, fid, security) < 0 ||
+            !Run(conn,
+                 "INSERT INTO drfilehistory (fid, version, comment, actdate, nextuid, currentuid, wid, security) "
+                 "VALUES (?, ?, ' ', ?, ?, ?, ?, ?)",
+                 {fid, version, DateParam(b.timeText), b.nextUser, b.currentUser, b.stage, security}))
+            return -1;
     }
     if (!dataaccess::WriteFileToBlob2(conn.db(), "drfilehistory", "fid", "version", "fblob", fid, version,
                                       b.filePath))

@@ -498,6 +498,8 @@ VAULTDB_DECLARE(int, UpdateDrFileHistory,
 VAULTDB_DECLARE(int, isExistFileID, (int fid))
 VAULTDB_DECLARE(int, getAttributeID, (int required, int& id))
 VAULTDB_DECLARE(int, GetPidBySid, (int sid))
+// DrFiles.srcfid of the drawing: 0 when it names none or a source record
+// that is gone, -1 without the drawing or on failure.
 VAULTDB_DECLARE(int, GetSrcFidByFid, (long fid))
 VAULTDB_DECLARE(int, getVersionFromFileHistory, (long fid))
 VAULTDB_DECLARE(int, GetFileMaxVersion, (long fid))

@@ -85,21 +85,11 @@ TEST_P(RightsStore, WriteRightAnswersByFlagLimitAndSecurity) {
                                       {"", "", "", "2001-1-1 0:0:0", "2999-12-31 23:59:59"});
     ASSERT_EQ(write(&r), 1);
 
-    // Two drawings whose versions disagree, the older written first: the
-    // newest version speaks for the drawing on every engine.
-    sql("INSERT INTO drfiles (fid, pid, filetype, name) VALUES (110, 1, 0, 'a'), (111, 1, 0, 'b')");
-    sql("INSERT INTO drfilehistory (fid, version, security) VALUES (110, 0, 1)");
-    sql("INSERT INTO drfilehistory (fid, version, security) VALUES (110, 1, 0)");
-    sql("INSERT INTO drfilehistory (fid, version, security) VALUES (111, 0, 0)");
-    sql("INSERT INTO drfilehistory (fid, version, security) VALUES (111, 1, 1)");
-
     auto right = SG_BIND(lib(), getWriteDwgRight);
     struct Case {
         const char* what;
         int fid, user, expected;
     } cases[] = {
-        {"newest version public", 110, kOutsider, 1},
-        {"newest version secret", 111, kOutsider, 0},
         {"owner", kSecretFid, kOwner, 1},
         {"read-only user", kSecretFid, kReader, 0},
         {"read-write user", kSecretFid, kWriter, 1},

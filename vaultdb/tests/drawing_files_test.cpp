@@ -234,6 +234,9 @@ TEST_P(DrawingFiles, LookupsAroundTheFiles) {
     EXPECT_EQ(VT_BIND(lib(), GetSrcFidByFid)(fid), road.sourceId);
     EXPECT_EQ(VT_BIND(lib(), GetSrcFidByFid)(999), -1);
     EXPECT_EQ(VT_BIND(lib(), isExistFileID)(fid), 1);
+    // A source record that is gone names no source drawing.
+    sql("delete from drsrcfiles where id = " + std::to_string(road.sourceId));
+    EXPECT_EQ(VT_BIND(lib(), GetSrcFidByFid)(fid), 0);
 }
 
 TEST_P(DrawingFiles, DocumentsForViewing) {

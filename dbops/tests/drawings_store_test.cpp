@@ -201,9 +201,9 @@ TEST_P(DrawingStore, AVersionIsAsSecretAsItsDrawingWhoseNewestVersionSpeaksForIt
         EXPECT_EQ(column("SELECT currentuid FROM drfilehistory WHERE fid = ? AND version = 2", {fid}),
                   std::vector<std::string>{"7"});
     }
-    // A drawing's first version is public until its rights are set.
+    // A drawing's first version has no flag, public, until its rights are set.
     ASSERT_EQ(dbops::InsertFileHistory(conn(), 30, 0, -1, 7, 1, 10, "", "2024-01-02 03:04:05", {}), 0);
-    EXPECT_EQ(column("SELECT security FROM drfilehistory WHERE fid = 30"), std::vector<std::string>{"0"});
+    EXPECT_EQ(count("drfilehistory", "fid = 30 AND security IS NULL"), 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, DrawingStore, ::testing::ValuesIn(zt::AllEngines()), zt::EngineParamName);

@@ -267,8 +267,8 @@ TEST_P(Checkin, StoredNamesAndTheSmallWriters) {
     std::vector<std::string> row;
     ASSERT_TRUE(VT_BIND(lib(), GetRecordsetValue)(
         3, "select nextuid, wid, security from drfilehistory where fid = " + f, row));
-    // A drawing's first version is public until its rights are set.
-    EXPECT_EQ(row, (std::vector<std::string>{"5", "4", "0"}));
+    // A drawing's first version has no flag, public, until its rights are set.
+    EXPECT_EQ(row, (std::vector<std::string>{"5", "4", ""}));
 
     exec("insert into ztmsg (msgid) values (30)");
     VT_BIND(lib(), UpdatedataMsgId)(fid);

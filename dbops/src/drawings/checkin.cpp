@@ -349,12 +349,12 @@ int CheckInTitleBlock(Conn& conn, const TitleBlockCheckin& b) {
         if (UpdateHistoryRow(conn, fid, version, b.nextUser, b.currentUser, b.stage, b.timeText) != 0) return -1;
     } else {
         // As secret as the drawing; the key refuses a version stored meanwhile.
-        int security = 0;
-        if (ReadDrawingSecurity(conn, fid, security) < 0 ||
+        const std::optional<adodb::Variant> security = NewVersionSecurity(conn, fid);
+        if (!security ||
             !Run(conn,
                  "INSERT INTO drfilehistory (fid, version, comment, actdate, nextuid, currentuid, wid, security) "
                  "VALUES (?, ?, ' ', ?, ?, ?, ?, ?)",
-                 {fid, version, DateParam(b.timeText), b.nextUser, b.currentUser, b.stage, security}))
+                 {fid, version, DateParam(b.timeText), b.nextUser, b.currentUser, b.stage, *security}))
             return -1;
     }
     if (!dataaccess::WriteFileToBlob2(conn.db(), "drfilehistory", "fid", "version", "fblob", fid, version,

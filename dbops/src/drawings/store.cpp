@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <optional>
 
 #include "dataaccess/blob_transfer.h"
 #include "dbops/drawings/references.h"
@@ -124,17 +125,17 @@ int InsertFileHistory(Conn& conn, int fid, int version, int nextUser, int curren
                       int nextStage, int sizeIndex, const std::string& remark,
                       const std::string& timeText, const BlobSizes& sizes) {
     if (!conn.ok()) return -1;
-    // A new version is as secret as the drawing; a drawing's first is public
-    // until its rights are set. Only ever inserted: the key refuses a number
-    // another writer stored first.
-    int security = 0;
-    if (ReadDrawingSecurity(conn, fid, security) < 0) return -1;
+    // A new version is as secret as the drawing; a drawing's first has no
+    // flag (public) until its rights are set. Only ever inserted: the key
+    // refuses a number another writer stored first.
+    const std::optional<adodb::Variant> flag = NewVersionSecurity(conn, fid);
+    if (!flag) return -1;
     return WriteIntoDrawing(conn, fid, [&] {
         return Run(conn,
                    "INSERT INTO drfilehistory (fid, version, comment, actdate, nextuid, currentuid, wid, "
                    "dwgsize, security, remark, filesize) VALUES (?, ?, ' ', ?, ?, ?, ?, ?, ?, ?, ?)",
                    {fid, version, DateParam(timeText), nextUser, currentUser, nextStage, PaperSizeCode(sizeIndex),
-                    security, remark, static_cast<int>(sizes.pairKey)});
+                    *flag, remark, static_cast<int>(sizes.pairKey)});
     }) ? 0 : -1;
 }
 

@@ -73,6 +73,13 @@ int ReadDrawingSecurity(Conn& conn, int fid, int& security) {
     }
 }
 
+std::optional<adodb::Variant> NewVersionSecurity(Conn& conn, int fid) {
+    int security = 0;
+    const int found = ReadDrawingSecurity(conn, fid, security);
+    if (found < 0) return std::nullopt;
+    return found == 1 ? adodb::Variant::I4(security) : adodb::Variant::Null();
+}
+
 int ReadUserDrawingRight(Conn& conn, int fid, int userId, UserDrawingRight& right) {
     CAdoRecordset rs;
     if (!openReader(conn, rs, "select flag, ctr_time from security where fid = ? and userid = ?",

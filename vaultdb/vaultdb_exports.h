@@ -498,6 +498,8 @@ VAULTDB_DECLARE(int, UpdateDrFileHistory,
 VAULTDB_DECLARE(int, isExistFileID, (int fid))
 VAULTDB_DECLARE(int, getAttributeID, (int required, int& id))
 VAULTDB_DECLARE(int, GetPidBySid, (int sid))
+// DrFiles.srcfid of the drawing: 0 when it names none or a source record
+// that is gone, -1 without the drawing or on failure.
 VAULTDB_DECLARE(int, GetSrcFidByFid, (long fid))
 VAULTDB_DECLARE(int, getVersionFromFileHistory, (long fid))
 VAULTDB_DECLARE(int, GetFileMaxVersion, (long fid))
@@ -1068,9 +1070,10 @@ VAULTDB_DECLARE(int, getAlldepartments, (std::vector<vaultdb::TextPairItem>& lis
 // nothing and is true. userId is the decimal text of the user.
 VAULTDB_DECLARE(int, writeFileToDb,
                 (int kind, int id, std::string path, double sizeKB, std::string userId, int version, int flag))
-// A stored drawing's frame checked in again: its rows, then a new version
-// (mode 0, version = the newest + 1) or the given version rewritten (mode 1).
-// 1 ok, -1 failed.
+// A stored drawing's frame checked in again, in one transaction: its rows,
+// then a new version (mode 0: numbered the newest stored + 1 under the
+// drawing's lock, whatever version is given; a held frame's file goes into
+// that version) or the given version rewritten (mode 1). 1 ok, -1 failed.
 VAULTDB_DECLARE(int, upDateDrfileAndDrattAndDrhis,
                 (int fid, int srcfid, int version, int mode, std::string userId, vaultdb::FrameEntry entry))
 // The IntelliCAD module's frame check-in as one step per frame. While on,

@@ -51,7 +51,7 @@ TEST_P(LibraryCheckin, SixWorkstationsAtOnceEachStoreTheirOwn) {
             d.attrs = {{7, "图号", "K" + std::to_string(k) + "-" + std::to_string(n)}};
             const int fid = dbops::CreateFrameDrawing(c, d, true, nullptr);
             if (fid <= 0) return 5;
-            if (dbops::ReplaceHistoryRow(c, fid, 0, 0, 1, 2, "23", "", d.timeText) != 0) return 6;
+            if (dbops::AddVersionRow(c, fid, 0, 0, 1, 2, "23", "", d.timeText) != 0) return 6;
             if (!dbops::WriteCheckinFile(c, fid, folder_ + "f" + std::to_string(k) + ".dxf", "drfilehistory", 512))
                 return 7;
         }

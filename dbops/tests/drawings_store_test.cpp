@@ -16,6 +16,7 @@
 #include "dataaccess/profile.h"
 #include "dbops/drawings/references.h"
 #include "dbops/drawings/store.h"
+#include "dbops/rights/drawing_rights.h"
 
 namespace {
 
@@ -177,6 +178,32 @@ TEST_P(DrawingStore, ASourceDrawingGoesInWithTheSizeItsStoreCounted) {
     EXPECT_FALSE(dbops::UpdateSrcDwgBlob(conn(), folder_, first, sizes));
     EXPECT_EQ(size(first), std::vector<std::string>{std::to_string(firstSize)});
     EXPECT_EQ(stored(first), kept);
+}
+
+// A new version is as secret as its drawing, and the newest version speaks
+// for the drawing however the engine orders the rows: the older version is
+// written first, with the other flag.
+TEST_P(DrawingStore, AVersionIsAsSecretAsItsDrawingWhoseNewestVersionSpeaksForIt) {
+    for (const int secret : {0, 1}) {
+        SCOPED_TRACE(secret ? "secret" : "public");
+        const int fid = 20 + secret;
+        exec("INSERT INTO drfiles (fid, name, pid, lastversion) VALUES (?, 'd', 1, 1)", {fid});
+        exec("INSERT INTO drfilehistory (fid, version, security) VALUES (?, 0, ?)", {fid, 1 - secret});
+        exec("INSERT INTO drfilehistory (fid, version, security) VALUES (?, 1, ?)", {fid, secret});
+        int security = -1;
+        EXPECT_EQ(dbops::ReadDrawingSecurity(conn(), fid, security), 1);
+        EXPECT_EQ(security, secret);
+        ASSERT_EQ(dbops::InsertFileHistory(conn(), fid, 2, -1, 7, 1, 10, "", "2024-01-02 03:04:05", {}), 0);
+        EXPECT_EQ(column("SELECT security FROM drfilehistory WHERE fid = ? AND version = 2", {fid}),
+                  std::vector<std::string>{std::to_string(secret)});
+        // A number already stored is refused, and the stored row stays.
+        EXPECT_EQ(dbops::InsertFileHistory(conn(), fid, 2, -1, 8, 1, 10, "", "2024-01-02 03:04:05", {}), -1);
+        EXPECT_EQ(column("SELECT currentuid FROM drfilehistory WHERE fid = ? AND version = 2", {fid}),
+                  std::vector<std::string>{"7"});
+    }
+    // A drawing's first version has no flag, public, until its rights are set.
+    ASSERT_EQ(dbops::InsertFileHistory(conn(), 30, 0, -1, 7, 1, 10, "", "2024-01-02 03:04:05", {}), 0);
+    EXPECT_EQ(count("drfilehistory", "fid = 30 AND security IS NULL"), 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, DrawingStore, ::testing::ValuesIn(zt::AllEngines()), zt::EngineParamName);

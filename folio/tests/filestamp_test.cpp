@@ -203,6 +203,7 @@ TEST_P(FileStampTest, TheChoiceForARepeatedBlockDecidesItsRows) {
         bool secret;  // the stored drawings are secret and the user holds no right on them
         int drawings, versions, lastVersion;
         const char* summary;
+        bool writer = false;  // secret, and the user may write them: the new versions are secret too
     } cases[] = {
         {"new drawing", 0, false, false, 6, 6, 0, "您的文件中总共有3个图签，全部入库成功"},
         {"new version", 1036, false, false, 3, 6, 1, "您的文件中总共有3个图签，全部入库成功"},
@@ -210,6 +211,8 @@ TEST_P(FileStampTest, TheChoiceForARepeatedBlockDecidesItsRows) {
         {"cancel", 1036, true, false, 3, 3, 0, "您的文件中总共有3个图签，其中0个入库成功，3个入库失败"},
         {"new version without the right", 1036, false, true, 3, 3, 0, "您的文件中总共有3个图签，其中0个入库成功，3个入库失败"},
         {"overwrite without the right", 1037, false, true, 3, 3, 0, "您的文件中总共有3个图签，其中0个入库成功，3个入库失败"},
+        {"new version of secret drawings with the right", 1036, false, true, 3, 6, 1, "您的文件中总共有3个图签，全部入库成功",
+         true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -217,7 +220,9 @@ TEST_P(FileStampTest, TheChoiceForARepeatedBlockDecidesItsRows) {
         exec("DELETE FROM drfilehistory");
         exec("DELETE FROM drattributes");
         runFileStamp();
+        exec("DELETE FROM security");
         if (c.secret) exec("UPDATE drfilehistory SET security = 1");
+        if (c.writer) exec("INSERT INTO security (fid, userid, flag) SELECT fid, ?, 1 FROM drfiles", {kUser});
         driver.OnDialog("CDupAttrCheckInDlg", [&](ui::Dialog& d) {
             if (c.button) {
                 EXPECT_TRUE(d.PressButton(c.button));
@@ -234,8 +239,9 @@ TEST_P(FileStampTest, TheChoiceForARepeatedBlockDecidesItsRows) {
         EXPECT_EQ(count("drattributes"), c.drawings);
         EXPECT_EQ(count("drfiles", "lastversion = ?", {c.lastVersion}), c.lastVersion ? 3 : c.drawings);
         // The second run's rows notify 周工; a refused run wrote none.
-        EXPECT_EQ(count("drfilehistory", "nextuid = 602"), c.cancel || c.secret ? 0 : 3);
+        EXPECT_EQ(count("drfilehistory", "nextuid = 602"), c.cancel || (c.secret && !c.writer) ? 0 : 3);
         EXPECT_EQ(count("drfilehistory", "fblob IS NULL"), 0);
+        EXPECT_EQ(count("drfilehistory", "security = 1"), c.secret ? c.versions : 0);
     }
 }
 

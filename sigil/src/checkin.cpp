@@ -36,6 +36,7 @@
 #include "release2004.h"
 #include "sheetguard_binding.h"
 #include "source_drawing.h"
+#include "stamp_command.h"
 #include "template_queries.h"
 #include "utilities.h"
 #include "workstation.h"
@@ -405,6 +406,7 @@ private:
     int srcSeen_ = -1;
     std::map<size_t, Cut> cuts_;
     std::map<size_t, bool> numberAnswers_;  // by frame: let a repeated drawing number stand
+    std::set<size_t> barCoded_;             // frames given a bar code of their own
     // The working drawing's boxes, walked once for every cut of the run.
     std::optional<FrameCutIndex> cutIndex_;
     std::set<size_t> stepped_;
@@ -537,6 +539,14 @@ bool CheckinRun::prepareFrame(size_t i, int& nextFid, const std::function<void()
             stop(i, 0, kNoNewId, false);
             return true;
         }
+        // A frame that names a stored drawing and goes in as a drawing of its
+        // own is a second sheet: it takes a bar code of its own, once a run.
+        if (frame.fid > 0 && barCoded_.insert(i).second) {
+            GiveNewBarCode(frame);
+            WriteFrameAttributeValues(frame);
+            WriteFrameTextValues(frame);
+        }
+        p.store = storeFrameOf(frame, entry);
         p.fid = nextFid++;
         p.version = 0;
         StampTemplateEntry all;

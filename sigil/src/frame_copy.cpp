@@ -70,16 +70,6 @@ bool writeFrameCopyFile(cad::Database& db, const cad::BlockTableRecord& block, c
     return true;
 }
 
-// A copy is a new sheet: its bar-code attribute takes the next number,
-// "*%010s*" padded with zeros. Untouched when no number can be had.
-void giveNewBarCode(FrameRecord& record) {
-    auto& list = ModuleTemplateList();
-    if (record.templateIndex < 0 || record.templateIndex >= static_cast<int>(list.size())) return;
-    const auto& names = list[static_cast<size_t>(record.templateIndex)].attributeNames;
-    for (size_t i = 0; i < names.size() && i < record.values.size(); ++i)
-        BarCodeValue(record.templateIndex, names[i], record.values[i], true);
-}
-
 }  // namespace
 
 bool CopyNeedsTurn(const ExtentsBox& box, int sizeCode, int vertical) {
@@ -134,7 +124,8 @@ int CopyFrame(int index, double dx, double dy) {
         record.lineSpacings[i] = source.lineSpacings[i];
         record.widths[i] = source.widths[i];
     }
-    giveNewBarCode(record);
+    // A copy is a new sheet.
+    GiveNewBarCode(record);
     record.sizeCode = source.sizeCode;
     record.vertical = source.vertical;
     record.blockRefId = added->id();

@@ -129,6 +129,14 @@ void BarCodeValue(int templateIndex, const std::string& attributeName, std::stri
     value = "*" + code + "*";
 }
 
+void GiveNewBarCode(FrameRecord& record) {
+    auto& list = ModuleTemplateList();
+    if (record.templateIndex < 0 || record.templateIndex >= static_cast<int>(list.size())) return;
+    const auto& names = list[static_cast<size_t>(record.templateIndex)].attributeNames;
+    for (size_t i = 0; i < names.size() && i < record.values.size(); ++i)
+        BarCodeValue(record.templateIndex, names[i], record.values[i], true);
+}
+
 void DefaultAttributeValue(int templateId, const std::string& attributeName, std::string& value) {
     const int specialty = ReadSpecialty();
     std::string found;

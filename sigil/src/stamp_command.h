@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "frame_builder.h"
+#include "frames.h"
 #include "template_list.h"
 
 namespace ui {
@@ -55,6 +56,9 @@ void FrameOutlineRect(double x, double y, double w, double h, int corner, double
 // the template entry; with retry a failed take is tried three more times
 // (50 ms apart) before message 42. Other attributes are left alone.
 void BarCodeValue(int templateIndex, const std::string& attributeName, std::string& value, bool retry);
+// A new sheet's record: its bar-code attribute takes the next number, as
+// BarCodeValue gives it. Untouched when no number can be had.
+void GiveNewBarCode(FrameRecord& record);
 // The speciality default, then the stage's users, of an attribute.
 void DefaultAttributeValue(int templateId, const std::string& attributeName, std::string& value);
 // Typed values of the old entries into the new ones of the same template

@@ -6,19 +6,26 @@
 // the record goes on by its frames' stored ids). A sheet's paper is its own
 // at any scale, whichever host stores it. On both engines.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "cad/document.h"
 #include "cad/dxf.h"
 #include "cad/editor.h"
+#include "cad/reactors.h"
+#include "adodb/adodb.h"
 #include "both_hosts_road.h"
 #include "checkin_dialog.h"
 #include "frame_request_dialog.h"
+#include "frame_cut.h"
 #include "framekit/source_record.h"
 #include "host.h"
 #include "sigil_support.h"
@@ -48,8 +55,9 @@ protected:
     }
 
     // The stamp module's FSTAMP on the drawing as it now lies on disk, every
-    // frame chosen, the mode pressed (none: as the dialog offers it).
-    std::vector<std::string> sigilCheckIn(int modeButton) {
+    // frame chosen, the mode pressed (none: as the dialog offers it); its
+    // messages answered OK unless the caller watches them.
+    std::vector<std::string> sigilCheckIn(int modeButton, bool answered = true) {
         host.editor().makeCurrent();
         LogIn(kRoadDesigner);
         SetSpecialty("3");
@@ -63,7 +71,7 @@ protected:
             if (modeButton) d.PressButton(modeButton);
             d.PressButton(ui::IDOK);
         });
-        driver.Answers({ui::IDOK, ui::IDOK});
+        if (answered) driver.Answers({ui::IDOK, ui::IDOK});
         EXPECT_EQ(host.editor().runCommand("FSTAMP"), cad::RTNORM) << host.editor().history();
         EXPECT_TRUE(driver.Faults().empty()) << driver.Faults().front();
         return driver.MessageTexts();
@@ -207,6 +215,157 @@ TEST_P(DrawingHistoryInBothHosts, ASheetsPaperIsItsOwnAtAnyScaleFromEitherHost) 
     ASSERT_FALSE(said.empty());
     EXPECT_EQ(said.back(), "2 图框入库");
     EXPECT_EQ(sizes(1), (std::vector<std::string>{"JS-21 A2-0", "JS-31 A3-0"}));
+}
+
+// A stored sheet whose source drawing's record is gone: the stamp module's
+// new version makes it, once the repeated number is let stand, a second
+// drawing of that number, with a bar code of its own.
+TEST_P(DrawingHistoryInBothHosts, ASheetMadeASecondDrawingHasABarCodeOfItsOwn) {
+    prepareTemplate();
+    if (HasFatalFailure()) return;
+    tesselFrame(kTesselA1, {0, 0, 0}, 100, "JS-01");
+    if (HasFatalFailure()) return;
+    EXPECT_TRUE(says(tesselCheckIn(kTesselNew), "入库图框数：1"));
+    sql("DELETE FROM drsrcfiles");
+    driver.ClearAnswers();
+    driver.OnMessage([this](const ui::MessageRecord& m) {
+        driver.Answer(m.text.rfind("该项目中已经存在图号", 0) == 0 ? ui::IDYES : ui::IDOK);
+    });
+    const std::vector<std::string> said = sigilCheckIn(sigil::IDC_CI_VERSION, false);
+    driver.OnMessage(nullptr);
+    EXPECT_TRUE(says(said, "该项目中已经存在图号")) << ::testing::PrintToString(said);
+    ASSERT_FALSE(said.empty());
+    EXPECT_EQ(said.back(), "1 图框入库");
+    const std::string number = row("SELECT id FROM attributes WHERE required = 7", 1).at(0);
+    const std::string code = row("SELECT id FROM attributes WHERE required = 90", 1).at(0);
+    const auto codes = column("SELECT a" + code + " FROM drattributes WHERE a" + number + " = 'JS-01' ORDER BY fid");
+    ASSERT_EQ(codes.size(), 2u);
+    EXPECT_FALSE(codes[1].empty());
+    EXPECT_NE(codes[1], codes[0]);
+}
+
+// Runs what once, as the IntelliCAD host's drawing begins its save: the
+// check-in's last step before it writes the catalog.
+struct AtTesselSave : cad::EditorReactor {
+    std::function<void()> what;
+    void beginSave(cad::Database*, const std::string&) override {
+        if (auto w = std::exchange(what, nullptr)) w();
+    }
+};
+
+// Tessel's new version prepared, and before it stores the stamp module's new
+// version of the same sheets goes in at the other workstation: both are
+// kept, one after the other, each with the file its host cut; the designer
+// then overwrites through Tessel as before.
+TEST_P(DrawingHistoryInBothHosts, TwoHostsNewVersionsOfOneDrawingAtOnceAreBothKept) {
+    prepareTemplate();
+    if (HasFatalFailure()) return;
+    tesselFrame(kTesselA1, {0, 0, 0}, 100, "JS-01");
+    tesselFrame(kTesselA1, {0, 70000, 0}, 100, "JS-02");
+    if (HasFatalFailure()) return;
+    EXPECT_TRUE(says(tesselCheckIn(kTesselNew), "入库图框数：2"));
+    const auto fids = column("SELECT fid FROM drfiles WHERE pid = 10 ORDER BY fid");
+    ASSERT_EQ(fids.size(), 2u);
+
+    std::vector<std::string> sigilSaid;
+    AtTesselSave atSave;
+    atSave.what = [&] {
+        sigilSaid = sigilCheckIn(sigil::IDC_CI_VERSION);
+        ted().makeCurrent();
+    };
+    ted().addReactor(&atSave);
+    const std::vector<std::string> tesselSaid = tesselCheckIn(kTesselVersion);
+    ted().removeReactor(&atSave);
+    ASSERT_FALSE(sigilSaid.empty());
+    EXPECT_EQ(sigilSaid.back(), "2 图框入库");
+    EXPECT_TRUE(says(tesselSaid, "入库图框数：2")) << (tesselSaid.empty() ? "" : tesselSaid.back());
+    for (const std::string& fid : fids) {
+        SCOPED_TRACE(fid);
+        EXPECT_EQ(versionsOf(fid), (std::vector<std::string>{"0", "1", "2"}));
+        // The stamp module's version holds the file it cut for it; Tessel's follows with its own.
+        const auto theirs = OneBlob("SELECT fblob FROM drfilehistory WHERE fid = ? AND version = 1", {std::stoi(fid)});
+        const auto ours = OneBlob("SELECT fblob FROM drfilehistory WHERE fid = ? AND version = 2", {std::stoi(fid)});
+        ASSERT_TRUE(theirs && ours);
+        EXPECT_EQ(*theirs, zt::ReadFile(sigil::FrameFilePath(std::stoi(fid), 1)));
+        EXPECT_NE(*ours, *theirs);
+        EXPECT_EQ(column("SELECT lastversion FROM drfiles WHERE fid = ?", {std::stoi(fid)}),
+                  std::vector<std::string>{"2"});
+    }
+    // After the race the designer still holds every right: Tessel's overwrite of both is allowed.
+    const std::vector<std::string> overwrite = tesselCheckIn(1049);
+    EXPECT_TRUE(says(overwrite, "入库图框数：2")) << (overwrite.empty() ? "" : overwrite.back());
+    for (const std::string& fid : fids) EXPECT_EQ(versionsOf(fid), (std::vector<std::string>{"0", "1", "2"})) << fid;
+}
+
+// Four workstations at once, two with each host, each with a drawing of
+// the one stored sheet marked by its own text: every new version a
+// workstation reports stored is a version of its own, holding its mark.
+TEST_P(DrawingHistoryInBothHosts, WorkstationsOfBothHostsAtOnceEachStoreAVersionOfTheirOwn) {
+    prepareTemplate();
+    if (HasFatalFailure()) return;
+    tesselFrame(kTesselA1, {0, 0, 0}, 100, "JS-01");
+    if (HasFatalFailure()) return;
+    EXPECT_TRUE(says(tesselCheckIn(kTesselNew), "入库图框数：1"));
+    const auto fids = column("SELECT fid FROM drfiles WHERE pid = 10");
+    ASSERT_EQ(fids.size(), 1u);
+    const int fid = std::stoi(fids[0]);
+    constexpr int kWorkstations = 4;
+    const auto mark = [](int k) { return "MARK-" + std::to_string(k) + "-END"; };
+    int ready[2], go[2];
+    ASSERT_EQ(pipe(ready), 0);
+    ASSERT_EQ(pipe(go), 0);
+    adodb::DrainPool();  // no session is shared with a workstation
+    std::vector<pid_t> children;
+    for (int k = 0; k < kWorkstations; ++k) {
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            // A drawing and a temporary folder of its own.
+            const std::string temp = dir.file("w" + std::to_string(k) + "-temp");
+            std::filesystem::create_directories(temp);
+            setenv("ZUNRO_TEMP_DIR", temp.c_str(), 1);
+            auto db = cad::readDxfFile(drawing);
+            AddRoadText(*db, mark(k), 20000, 30000, 500);
+            drawing = dir.file("w" + std::to_string(k) + ".dxf");
+            cad::writeDxfFile(*db, drawing);
+            char c = 'r';
+            if (write(ready[1], &c, 1) != 1 || read(go[0], &c, 1) != 1) _exit(3);
+            driver.ClearAnswers();
+            const bool stamp = k % 2 == 0;
+            const std::vector<std::string> said =
+                stamp ? sigilCheckIn(sigil::IDC_CI_VERSION) : tesselCheckIn(kTesselVersion);
+            _exit(says(said, stamp ? "1 图框入库" : "入库图框数：1") ? 0 : 1);
+        }
+        children.push_back(child);
+    }
+    char c = 0;
+    for (int k = 0; k < kWorkstations; ++k) ASSERT_EQ(read(ready[0], &c, 1), 1) << "a workstation never got ready";
+    for (int k = 0; k < kWorkstations; ++k) ASSERT_EQ(write(go[1], "g", 1), 1);
+    std::vector<int> stored;
+    for (int k = 0; k < kWorkstations; ++k) {
+        int status = 0;
+        ASSERT_EQ(waitpid(children[static_cast<size_t>(k)], &status, 0), children[static_cast<size_t>(k)]);
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) <= 1) << k << ": " << status;
+        if (WEXITSTATUS(status) == 0) stored.push_back(k);
+    }
+    for (int fd : {ready[0], ready[1], go[0], go[1]}) close(fd);
+    EXPECT_FALSE(stored.empty()) << "no workstation stored";
+    // Version 0 and one version per reported store, each holding one mark: its workstation's.
+    const auto versions = column("SELECT version FROM drfilehistory WHERE fid = ? ORDER BY version", {fid});
+    ASSERT_EQ(versions.size(), stored.size() + 1);
+    std::vector<int> marked;
+    for (size_t v = 1; v < versions.size(); ++v) {
+        const auto blob =
+            OneBlob("SELECT fblob FROM drfilehistory WHERE fid = ? AND version = ?", {fid, std::stoi(versions[v])});
+        ASSERT_TRUE(blob) << versions[v];
+        std::vector<int> in;
+        for (int k = 0; k < kWorkstations; ++k)
+            if (blob->find(mark(k)) != std::string::npos) in.push_back(k);
+        ASSERT_EQ(in.size(), 1u) << "version " << versions[v];
+        marked.push_back(in[0]);
+    }
+    std::sort(marked.begin(), marked.end());
+    EXPECT_EQ(marked, stored);
 }
 
 ZT_INSTANTIATE_ENGINES(DrawingHistoryInBothHosts);

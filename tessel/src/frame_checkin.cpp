@@ -226,7 +226,7 @@ void CFrameCheckinDlg::RunCheckin() {
         // The source row the run's files name: the stored one, or the one
         // its first frame makes (checked when it is made).
         m_runSourceId = sourceFileId;
-        if (sourceFileId == -1 || mode == 0) {
+        if (sourceFileId <= 0 || mode == 0) {
             m_runSourceId = std::max(Vaultdb().getNewTableID("id", "DrSrcFiles"), sourceSeen);
             if (m_runSourceId < 0) {
                 ClearFileIds(ready);
@@ -362,7 +362,9 @@ CFrameCheckinDlg::RunOutcome CFrameCheckinDlg::StoreRun(std::vector<FrameWork>& 
         const bool overwrite = w.update && mode == IDC_CHECKIN_OVERWRITE;
         const int version = !w.update ? 0 : overwrite ? w.version : w.version + 1;
         if (w.update) {
-            if (Vaultdb().upDateDrfileAndDrattAndDrhis(entry.fileId, w.sourceId, version, overwrite ? 1 : 0, m_userId,
+            // A drawing whose source drawing is gone takes the run's new one.
+            const int sourceId = w.sourceId > 0 ? w.sourceId : sourceFileId;
+            if (Vaultdb().upDateDrfileAndDrattAndDrhis(entry.fileId, sourceId, version, overwrite ? 1 : 0, m_userId,
                                                        updateEntry(entry)) != 1) {
                 Refuse(kRowsFailed);
                 return {RunOutcome::FrameRefused, k};
@@ -384,7 +386,7 @@ CFrameCheckinDlg::RunOutcome CFrameCheckinDlg::StoreRun(std::vector<FrameWork>& 
         }
         ++checkedInCount;
     }
-    if (sourceFileId == -1 ||
+    if (sourceFileId <= 0 ||
         Vaultdb().writeFileToDb(2, sourceFileId, source.copy, source.kb, m_userId, 0, 1) != 1) {
         m_failure = kSourceFailed;
         return {RunOutcome::Refused};
@@ -529,7 +531,8 @@ void CFrameCheckinDlg::GiveBack(const FrameWork& w) {
 // stores the packed references with it.
 bool CFrameCheckinDlg::beginSource(const FrameEntry& entry) {
     if (!firstFrameOfRun) return true;
-    if (sourceFileId == -1 || mode == 0) {
+    // No source drawing, or one whose record is gone: the run makes one.
+    if (sourceFileId <= 0 || mode == 0) {
         const int made = Vaultdb().createDrSrcFile(m_userId, entry.projectKey, entry.text1);
         if (made == -1) return Refuse(kSourceRowFailed);
         sourceFileId = made;

@@ -31,6 +31,9 @@ namespace {
 
 const char* const kSizeNames[6] = {"A0", "A1", "A2", "A3", "A4", "自定义"};
 const char* const kCorners[4] = {"右下角", "右上角", "左下角", "左上角"};
+// The Required code of the scale attribute ("比例").
+constexpr int kScaleAttributeKind = 100;
+
 const char* const kScales[] = {"1", "2", "5", "10", "20", "25", "30", "50", "100", "150", "200", "250", "300", "500", "1000"};
 // Title-block texts hold at most this many bytes.
 constexpr size_t kTextBytes = 127;
@@ -782,6 +785,9 @@ void CStampFrameDlg::onTakeText() {
 void CStampFrameDlg::OnOK() {
     FramePlacement p;
     if (!readPlacement(p, false)) return;
+    // The frame's scale attribute says the scale it is placed at, as the stamp module's does.
+    for (FrameAttribute& a : entry.attributes)
+        if (a.kind == kScaleAttributeKind) a.value = std::to_string(p.first) + ":" + std::to_string(p.second);
     CTesselApp& app = TheApp();
     if (app.frameList.empty()) app.LoadDrawingFrames();
     EnableWindow(false);

@@ -812,6 +812,120 @@ TEST_P(FrameCheckin, AnIdTakenWhileTheRunPreparesIsCutAgain) {
     EXPECT_EQ(query("SELECT count(*) FROM drfilehistory WHERE fblob IS NOT NULL"), "2\n");
 }
 
+// A frame placed at 1 : 50 at a point typed on the command line: it stands
+// at that point, and its scale attribute, stored with the drawing, says 1:50.
+TEST_P(FrameCheckin, AFrameStandsWhereTypedAndKeepsItsScale) {
+    // The scale shown in the title block's third text, the bar code in none.
+    sql("UPDATE stattribute SET handle = '' WHERE sid = 4 AND aid = 15");
+    sql("INSERT INTO stattribute (sid, aid, handle, dvalue) VALUES (4, 17, '2', '')");
+    newHost();
+    ASSERT_EQ(ed().openDocument(workingDrawing()), cad::RTNORM);
+    std::string shownScale;
+    driver->QueueDialog("CStampFrameDlg", [&](ui::Dialog& d) {
+        d.PressButton(tessel::IDC_STAMP_SIZE_A0 + 1);
+        d.PressButton(tessel::IDC_STAMP_LYING);
+        d.Item<ui::ComboBox>(tessel::IDC_STAMP_CORNER)->SetCurSel(2);
+        d.Item<ui::ComboBox>(tessel::IDC_STAMP_SCALE_FIRST)->SetWindowText("1");
+        d.Item<ui::ComboBox>(tessel::IDC_STAMP_SCALE_SECOND)->SetWindowText("50");
+        auto* grid = d.Item<ui::GridCtrl>(tessel::IDC_STAMP_GRID);
+        for (int r = 1; r < grid->GetRowCount(); ++r) {
+            const std::string name = grid->GetItemText(r, 0);
+            if (name == "设计人") grid->UserEdit(r, 1, "系统管理员");
+            if (name == "图号") grid->UserEdit(r, 1, "D-1");
+            if (name == "比例") shownScale = grid->GetItemText(r, 1);
+        }
+        d.PressButton(ui::IDOK);
+    });
+    ed().input().pushScript("STAMP\n");
+    ed().input().push(cad::InputItem::text_("2000,3000"));
+    ASSERT_EQ(run("", module), cad::RTNORM);
+    EXPECT_EQ(shownScale, "1:100") << "the template's value before the placement";
+    const std::string placed = dir.file("typed.dxf");
+    ASSERT_EQ(ed().saveAs(placed), cad::RTNORM);
+    const std::vector<std::string> entities = texts(readDrawing(placed)["entities"]);
+    EXPECT_NE(std::find(entities.begin(), entities.end(), "INSERT _TOLVA_4_0_84100_59400 2000,3000"), entities.end())
+        << ::testing::PrintToString(entities);
+    const std::vector<std::string> title = texts(readDrawing(placed)["titles"].toObject()["_TSEAS_4_0_1"]);
+    EXPECT_NE(std::find(title.begin(), title.end(), "1:50"), title.end()) << ::testing::PrintToString(title);
+    driver->ClearMessages();
+    checkIn({0}, 0);
+    ASSERT_EQ(run("", module), cad::RTNORM);
+    ASSERT_FALSE(driver->MessageTexts().empty());
+    EXPECT_EQ(driver->MessageTexts().back(), "入库图框数：1");
+    EXPECT_EQ(query("SELECT a17 FROM drattributes"), "1:50\n");
+}
+
+// A new version prepared, and before it stores another workstation stores
+// the drawing's next version with its own file: the run's version follows
+// it under the next number, each keeps its own file, the versions are as
+// public as the drawing, and the designer then overwrites it as before.
+TEST_P(FrameCheckin, ANewVersionStoredMeanwhileIsKeptAndTheRunFollowsIt) {
+    newHost();
+    ASSERT_EQ(stampAndCheckIn(workingDrawing(), "D-1").back(), "入库图框数：1");
+    const std::string fid = query("SELECT fid FROM drfiles").substr(0, query("SELECT fid FROM drfiles").size() - 1);
+    ASSERT_FALSE(fid.empty());
+    const std::string theirs = "the other workstation's version";
+    AtSave atSave;
+    atSave.what = [&] {
+        sql("INSERT INTO drfilehistory (fid, version, currentuid, security, fblob) VALUES (" + fid + ", 1, 9, 0, " +
+            blobLiteral(theirs) + ")");
+        sql("UPDATE drfiles SET lastversion = 1 WHERE fid = " + fid);
+    };
+    ed().addReactor(&atSave);
+    driver->ClearMessages();
+    checkIn({0}, tessel::IDC_CHECKIN_VERSION);
+    ASSERT_EQ(run("", module), cad::RTNORM);
+    ed().removeReactor(&atSave);
+    ASSERT_FALSE(driver->MessageTexts().empty());
+    EXPECT_EQ(driver->MessageTexts().back(), "入库图框数：1");
+    EXPECT_EQ(query("SELECT version FROM drfilehistory WHERE fid = " + fid + " ORDER BY version"), "0\n1\n2\n");
+    EXPECT_EQ(query("SELECT currentuid FROM drfilehistory WHERE version = 1 AND fid = " + fid), "9\n");
+    EXPECT_EQ(zt::ReadFile(storedFrame(std::stoi(fid), 1)), theirs);
+    EXPECT_EQ(texts(readDrawing(storedFrame(std::stoi(fid), 2))["files"]), std::vector<std::string>{fid});
+    EXPECT_EQ(query("SELECT lastversion FROM drfiles WHERE fid = " + fid), "2\n");
+    // Stored as the drawing is: public, the next user left to the stage.
+    EXPECT_EQ(query("SELECT security FROM drfilehistory WHERE version = 2 AND fid = " + fid), "0\n");
+    EXPECT_EQ(query("SELECT nextuid FROM drfilehistory WHERE version <> 1 AND fid = " + fid + " ORDER BY version"),
+              "-1\n-1\n");
+
+    // The designer overwrites the newest version: allowed, no new version.
+    driver->ClearMessages();
+    checkIn({0}, tessel::IDC_CHECKIN_OVERWRITE);
+    ASSERT_EQ(run("", module), cad::RTNORM);
+    ASSERT_FALSE(driver->MessageTexts().empty());
+    EXPECT_EQ(driver->MessageTexts().back(), "入库图框数：1") << ::testing::PrintToString(driver->MessageTexts());
+    EXPECT_EQ(query("SELECT count(*) FROM drfilehistory WHERE fid = " + fid), "3\n");
+    EXPECT_EQ(zt::ReadFile(storedFrame(std::stoi(fid), 1)), theirs);
+}
+
+// A stored drawing whose source drawing's record is gone: its new version
+// goes in with a new source record, which the drawing names from then on.
+TEST_P(FrameCheckin, ANewVersionOfADrawingWithoutItsSourceRecordMakesOne) {
+    newHost();
+    ASSERT_EQ(stampAndCheckIn(workingDrawing(), "D-1").back(), "入库图框数：1");
+    const std::string fid = query("SELECT fid FROM drfiles").substr(0, query("SELECT fid FROM drfiles").size() - 1);
+    const std::string gone = query("SELECT srcfid FROM drfiles WHERE fid = " + fid);
+    sql("DELETE FROM drsrcfiles");
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        SCOPED_TRACE(attempt);
+        driver->ClearMessages();
+        checkIn({0}, tessel::IDC_CHECKIN_VERSION);
+        ASSERT_EQ(run("", module), cad::RTNORM);
+        ASSERT_FALSE(driver->MessageTexts().empty());
+        EXPECT_EQ(driver->MessageTexts().back(), "入库图框数：1") << ::testing::PrintToString(driver->MessageTexts());
+        // Dated long ago: the next run's new source drawing dates it anew.
+        if (attempt == 0) sql("UPDATE drsrcfiles SET updatedate = '2001-01-01 00:00:00'");
+    }
+    EXPECT_EQ(query("SELECT version FROM drfilehistory WHERE fblob IS NOT NULL AND fid = " + fid + " ORDER BY version"),
+              "0\n1\n2\n");
+    // One new record, made by the first run and named by the drawing; the second run stored into it.
+    EXPECT_EQ(query("SELECT count(*) FROM drsrcfiles WHERE srcfblob IS NOT NULL"), "1\n");
+    const std::string source = query("SELECT id FROM drsrcfiles");
+    EXPECT_NE(source, gone);
+    EXPECT_EQ(query("SELECT srcfid FROM drfiles WHERE fid = " + fid), source);
+    EXPECT_EQ(query("SELECT count(*) FROM drsrcfiles WHERE updatedate < '2002-01-01 00:00:00'"), "0\n");
+}
+
 // A check-in killed at each point it passes (the source row, the packed
 // references, after each frame's content, after the source's content, at
 // the save that commits) leaves no stored drawing without its version's and

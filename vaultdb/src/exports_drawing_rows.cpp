@@ -72,6 +72,7 @@ struct HeldFrame {
     std::optional<dbops::stmt::Transaction> tx;   // on conn; goes before it
     std::optional<dbops::stmt::Savepoint> frame;  // run: the frame waiting for its file; goes before tx
     int fid = -1;
+    int version = -1;  // the version the waiting frame's rows took; -1 none
     bool broken = false;  // run: its transaction could not begin or a frame's savepoint failed
 };
 HeldFrame& held() {
@@ -86,6 +87,7 @@ void dropHeldRows() {
     h.tx.reset();
     h.conn.reset();
     h.fid = -1;
+    h.version = -1;
 }
 
 // Run: the frame's rows that wait for a file no longer coming go back alone.
@@ -94,6 +96,7 @@ void dropWaitingFrame() {
     if (h.frame) h.frame->rollback();
     h.frame.reset();
     h.fid = -1;
+    h.version = -1;
 }
 
 // Run: its connection with the transaction begun; null when it cannot begin.
@@ -231,9 +234,9 @@ VAULTDB_EXPORT int AddNewDrFileHistory(long fid, long version, long nextUid, lon
                                        std::string sizeNumber, const char* remark) {
     return Guard(-1, [&] {
         auto c = dbops::Conn::PerCall();
-        return dbops::ReplaceHistoryRow(c, static_cast<int>(fid), static_cast<int>(version),
-                                        static_cast<int>(nextUid), static_cast<int>(currentUid),
-                                        static_cast<int>(wid), sizeNumber, rowText(remark), dbops::GetTimeStampText());
+        return dbops::AddVersionRow(c, static_cast<int>(fid), static_cast<int>(version),
+                                    static_cast<int>(nextUid), static_cast<int>(currentUid), static_cast<int>(wid),
+                                    sizeNumber, rowText(remark), dbops::GetTimeStampText());
     });
 }
 
@@ -284,7 +287,11 @@ VAULTDB_EXPORT int GetPidBySid(int sid) {
 VAULTDB_EXPORT int GetSrcFidByFid(long fid) {
     return Guard(-1, [&] {
         auto c = dbops::Conn::PerCall();
-        return dbops::ReadDrFileSrcFid(c, static_cast<int>(fid));
+        const int source = dbops::ReadDrFileSrcFid(c, static_cast<int>(fid));
+        // A source id whose record is gone names no source drawing: 0, as none.
+        if (source <= 0) return source;
+        const int row = dbops::SrcRowExists(c, source);
+        return row < 0 ? -1 : row == 0 ? 0 : source;
     });
 }
 
@@ -372,18 +379,32 @@ VAULTDB_EXPORT int upDateDrfileAndDrattAndDrhis(int fid, int srcfid, int version
         dbops::Conn* conn = frameConnection(own);
         if (!conn || !conn->ok() || uid <= 0) return frameRowsWritten(-1);
         dbops::Conn& c = *conn;
+        // The rows, the version and the note on it go together (inside a held
+        // frame's transaction when there is one).
+        dbops::stmt::Transaction tx(c);
+        if (!tx.begun()) return frameRowsWritten(-1);
+        // A new version takes its number here, under the drawing's lock, from
+        // the stored rows: one another writer stored since the caller looked
+        // is kept, and this one follows it. An overwrite rewrites the version
+        // it names, which must be there.
+        const int taken = mode == 0 ? dbops::TakeNextVersion(c, fid) : version;
+        if (taken < 0 ||
+            (mode != 0 && (dbops::LockLastVersion(c, fid) < 0 || dbops::HistoryRowExists(c, fid, taken) != 1)))
+            return frameRowsWritten(-1);
         // The drawing stays in the work stage its newest version has.
         const int newest = dbops::getVersionFromFileHistory(c, fid);
         const int stage = std::max(0, dbops::ReadVersionStage(c, fid, newest));
         dbops::AttributeValues values;
         for (const auto& a : entry.attributes) values.emplace_back(a.id, a.value);
-        if (dbops::UpdateFrameDrawingRows(c, fid, version, stage, srcfid, entry.templateId, pid, values) != 0)
+        if (dbops::UpdateFrameDrawingRows(c, fid, taken, stage, srcfid, entry.templateId, pid, values) != 0)
             return frameRowsWritten(-1);
         const std::string now = dbops::GetTimeStampText();
-        const int r = mode == 0 ? dbops::ReplaceHistoryRow(c, fid, version, uid, uid, stage, entry.paperCode, "", now)
-                                : dbops::UpdateHistoryRow(c, fid, version, uid, uid, stage, now);
+        const int next = dbops::kAutomaticNextUser;
+        const int r = mode == 0 ? dbops::AddVersionRow(c, fid, taken, next, uid, stage, entry.paperCode, "", now)
+                                : dbops::UpdateHistoryRow(c, fid, taken, next, uid, stage, now);
         // Whoever has the drawing as a reference is flagged and told, as by the stamp module.
-        const bool noted = r == 0 && dbops::NoteDrawingChanged(c, fid, uid) == 1;
+        const bool noted = r == 0 && dbops::NoteDrawingChanged(c, fid, uid) == 1 && tx.commit();
+        if (noted && held().mode != 0) held().version = taken;
         return frameRowsWritten(noted ? fid : -1) > 0 ? 1 : -1;
     });
 }
@@ -397,13 +418,16 @@ VAULTDB_EXPORT int writeFileToDb(int kind, int id, std::string path, double size
         if (h.fid > 0 && h.fid == id && (kind == 1 || kind == 4)) {
             // The frame's rows and its file: kept together or not at all.
             dbops::Conn& c = *h.conn;
-            bool stored = !path.empty() && dbops::getVersionFromFileHistory(c, id) == version &&
+            // Into the version the rows took, which may follow the one the caller expected.
+            const int taken = h.version >= 0 ? h.version : version;
+            bool stored = !path.empty() && dbops::getVersionFromFileHistory(c, id) == taken &&
                           dbops::WriteCheckinFile(c, id, path, "drfilehistory", sizeKB);
             if (h.mode == 2) {
                 stored = stored && h.frame->keep();
                 if (!stored) h.frame->rollback();
                 h.frame.reset();
                 h.fid = -1;
+                h.version = -1;
                 return stored ? 1 : 0;
             }
             stored = stored && h.tx->commit();

@@ -87,7 +87,6 @@ CheckinTest::Road CheckinTest::walkRoad(bool distributed) {
         const int fid = fileToDB(frame("D-" + std::to_string(k + 1)), 2, road.sourceId, "2004", nullptr);
         EXPECT_GT(fid, 0);
         road.fids.push_back(fid);
-        EXPECT_EQ(VT_BIND(lib(), AddNewDrFileHistory)(fid, 0, 0, 1, 2, "23", "first"), 0);
         EXPECT_TRUE(VT_BIND(lib(), writeFileToDbtab)(fid, frameFile(k).c_str(), "DrFileHistory", 1));
         std::vector<vaultdb::XrefFileItem> index{{"..\\refs\\AB12_3_4_5.dxf", "AB12_3_4_5.dxf", "", 1, road.xrefId, 0}};
         EXPECT_EQ(insertXref(fid, 0, 0, index), 1);

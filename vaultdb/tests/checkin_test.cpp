@@ -267,7 +267,8 @@ TEST_P(Checkin, StoredNamesAndTheSmallWriters) {
     std::vector<std::string> row;
     ASSERT_TRUE(VT_BIND(lib(), GetRecordsetValue)(
         3, "select nextuid, wid, security from drfilehistory where fid = " + f, row));
-    EXPECT_EQ(row, (std::vector<std::string>{"5", "4", "1"}));
+    // A drawing's first version has no flag, public, until its rights are set.
+    EXPECT_EQ(row, (std::vector<std::string>{"5", "4", ""}));
 
     exec("insert into ztmsg (msgid) values (30)");
     VT_BIND(lib(), UpdatedataMsgId)(fid);
@@ -306,7 +307,6 @@ TEST_P(Checkin, NewIdsSkipOnlyTheIndexRowsOfTheirKind) {
 TEST_P(Checkin, RefusedStatementLeavesTheCatalogAsItWas) {
     const int fid = fileToDB(frame("D-1"), 2, 0, "2004", nullptr);
     ASSERT_GT(fid, 0);
-    ASSERT_EQ(VT_BIND(lib(), AddNewDrFileHistory)(fid, 0, 0, 1, 2, "23", "first"), 0);
     const std::string f = std::to_string(fid);
     struct Case {
         const char* name;
@@ -314,8 +314,8 @@ TEST_P(Checkin, RefusedStatementLeavesTheCatalogAsItWas) {
         const char* table;
         std::function<bool()> write;
     } cases[] = {
-        {"history replaced", "INSERT", "drfilehistory",
-         [&] { return VT_BIND(lib(), AddNewDrFileHistory)(fid, 0, 0, 1, 2, "24", "second") == 0; }},
+        {"version added", "INSERT", "drfilehistory",
+         [&] { return VT_BIND(lib(), AddNewDrFileHistory)(fid, 1, 0, 1, 2, "24", "second") == 0; }},
         {"rows of a new version", "UPDATE", "drattributes",
          [&] { return VT_BIND(lib(), UpdateDBbyFID)(1, 3, 0, fid, frame("D-9")) == 1; }},
         {"new drawing", "INSERT", "drattributes",
@@ -341,9 +341,13 @@ TEST_P(Checkin, RefusedStatementLeavesTheCatalogAsItWas) {
         EXPECT_EQ(snapshot(), before);
     }
     // Without the refusal each of them writes.
-    EXPECT_EQ(VT_BIND(lib(), AddNewDrFileHistory)(fid, 0, 0, 1, 2, "24", "second"), 0);
-    EXPECT_EQ(column("select remark from drfilehistory where fid = " + f), std::vector<std::string>{"second"});
-    EXPECT_EQ(column("select dwgsize from drfilehistory where fid = " + f), std::vector<std::string>{"A2-4"});
+    EXPECT_EQ(VT_BIND(lib(), AddNewDrFileHistory)(fid, 1, 0, 1, 2, "24", "second"), 0);
+    // A stored version is never written over: the second writer of one number is refused.
+    EXPECT_EQ(VT_BIND(lib(), AddNewDrFileHistory)(fid, 1, 0, 1, 2, "31", "third"), -1);
+    EXPECT_EQ(column("select remark from drfilehistory where version = 1 and fid = " + f),
+              std::vector<std::string>{"second"});
+    EXPECT_EQ(column("select dwgsize from drfilehistory where version = 1 and fid = " + f),
+              std::vector<std::string>{"A2-4"});
 }
 
 // A FIFO named as the drawing to check in or as a source drawing's file:
@@ -398,9 +402,11 @@ TEST_P(Checkin, SizeNumbersAndSourceTableName) {
         const char* code;
     } cases[] = {{"23", "A2-3"}, {"", "A0-0"}, {"5", "cust"},   {"41", "cust"},
                  {"-1", "cust"}, {"40", "A4-0"}, {"13x", "A1-3"}, {"x13", "A0-0"}};
+    int version = 0;
     for (const auto& c : cases) {
-        ASSERT_EQ(VT_BIND(lib(), AddNewDrFileHistory)(fid, 0, 0, 1, 2, c.number, ""), 0);
-        EXPECT_EQ(column("select dwgsize from drfilehistory where fid = " + std::to_string(fid)),
+        ASSERT_EQ(VT_BIND(lib(), AddNewDrFileHistory)(fid, ++version, 0, 1, 2, c.number, ""), 0);
+        EXPECT_EQ(column("select dwgsize from drfilehistory where version = " + std::to_string(version) +
+                         " and fid = " + std::to_string(fid)),
                   std::vector<std::string>{c.code})
             << c.number;
     }
@@ -420,7 +426,7 @@ TEST_P(Checkin, SizeNumbersAndSourceTableName) {
         const std::string content = targets[k].source ? std::string(kSourceContent) : frameContent(k);
         ASSERT_TRUE(VT_BIND(lib(), writeFileToDbtab)(fid, path.c_str(), targets[k].table, 3));
         EXPECT_EQ(storedSource(fid, false), targets[k].source ? content : "");
-        EXPECT_EQ(storedVersion(fid, 0, false), targets[k].source ? "" : content);
+        EXPECT_EQ(storedVersion(fid, version, false), targets[k].source ? "" : content);
         const std::string f = std::to_string(fid);
         EXPECT_EQ(column("select filesize from drsrcfiles where id = " + f + " and filesize = 3").size(),
                   targets[k].source ? 1u : 0u);

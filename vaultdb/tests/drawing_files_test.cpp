@@ -182,7 +182,7 @@ TEST_P(DrawingFiles, LookupsAroundTheFiles) {
     const Road road = walkRoad(false);
     ASSERT_FALSE(HasFatalFailure());
     const int fid = road.fids[0];
-    ASSERT_EQ(VT_BIND(lib(), AddNewDrFileHistory)(fid, 2, 0, 99, 2, "23", ""), 0);  // a user no longer there
+    ASSERT_EQ(VT_BIND(lib(), AddNewDrFileHistory)(fid, 2, 0, 99, 2, "23", "second"), 0);  // a user no longer there
     int maxVersion = -5;
     std::vector<vaultdb::VersionItem> versions(3);
     ASSERT_EQ(VT_BIND(lib(), GetAllVersionsByFid)(fid, maxVersion, versions), 2);
@@ -227,13 +227,16 @@ TEST_P(DrawingFiles, LookupsAroundTheFiles) {
     EXPECT_EQ(attr, 7);
     std::string remark = "x";
     EXPECT_EQ(VT_BIND(lib(), getRemark)(-1, 0, remark), 0);
-    EXPECT_EQ(VT_BIND(lib(), getRemark)(fid, 0, remark), 1);
-    EXPECT_EQ(remark, "first");
+    EXPECT_EQ(VT_BIND(lib(), getRemark)(fid, 2, remark), 1);
+    EXPECT_EQ(remark, "second");
     EXPECT_EQ(VT_BIND(lib(), getVersionFromFileHistory)(fid), 2);
     EXPECT_EQ(VT_BIND(lib(), getVersionFromFileHistory)(999), 0);
     EXPECT_EQ(VT_BIND(lib(), GetSrcFidByFid)(fid), road.sourceId);
     EXPECT_EQ(VT_BIND(lib(), GetSrcFidByFid)(999), -1);
     EXPECT_EQ(VT_BIND(lib(), isExistFileID)(fid), 1);
+    // A source record that is gone names no source drawing.
+    sql("delete from drsrcfiles where id = " + std::to_string(road.sourceId));
+    EXPECT_EQ(VT_BIND(lib(), GetSrcFidByFid)(fid), 0);
 }
 
 TEST_P(DrawingFiles, DocumentsForViewing) {

@@ -72,7 +72,19 @@ const Spelling kNames[] = {
 // Entries with an argument list of their own beside the export of the other spelling.
 bool ownEntry(const std::string& name) { return name == "readUID" || name == "getPidBySid"; }
 
-class IntelliCadNames : public vt::CheckinTest {};
+class IntelliCadNames : public vt::CheckinTest {
+protected:
+    // The module's entry of a stored drawing's frame checked in again, on an A3-1 sheet.
+    vaultdb::FrameEntry storedEntry(const std::string& number) const {
+        vaultdb::FrameEntry entry;
+        entry.projectKey = "1";
+        entry.templateId = 3;
+        entry.paperCode = "31";
+        for (const auto& a : frame(number).attrs)
+            entry.attributes.push_back({a.aid, a.handle, a.required, a.name, a.value});
+        return entry;
+    }
+};
 
 TEST_P(IntelliCadNames, BothSpellingsResolveAndNoThirdOne) {
     for (const auto& n : kNames) {
@@ -228,11 +240,7 @@ TEST_P(IntelliCadNames, StoredDrawingCheckedInAgain) {
     const int fid = fileToDB(frame("D-1"), 2, 0, "2004", nullptr);
     ASSERT_GT(fid, 0);
     const std::string f = std::to_string(fid);
-    vaultdb::FrameEntry entry;
-    entry.projectKey = "1";
-    entry.templateId = 3;
-    entry.paperCode = "31";
-    for (const auto& a : frame("D-9").attrs) entry.attributes.push_back({a.aid, a.handle, a.required, a.name, a.value});
+    const vaultdb::FrameEntry entry = storedEntry("D-9");
     auto again = VT_BIND(lib(), upDateDrfileAndDrattAndDrhis);
     EXPECT_EQ(again(fid, 0, 1, 0, "1", entry), 1);
     EXPECT_EQ(column("select dwgsize from drfilehistory where version = 1 and fid = " + f),
@@ -242,6 +250,62 @@ TEST_P(IntelliCadNames, StoredDrawingCheckedInAgain) {
     EXPECT_EQ(again(fid, 0, 1, 1, "1", entry), 1) << "the version rewritten";
     EXPECT_EQ(column("select count(*) from drfilehistory where fid = " + f), std::vector<std::string>{"2"});
     EXPECT_EQ(again(fid, 0, 2, 0, "", entry), -1) << "no user";
+}
+
+// A version another writer stored after the run looked: the run's new version
+// follows it, into the next number, and both keep their own files; the new
+// row is as secret as the drawing and leaves the next user to the stage.
+TEST_P(IntelliCadNames, ANewVersionFollowsOneStoredMeanwhile) {
+    auto hold = VT_BIND(lib(), holdFrameRows);
+    auto commit = VT_BIND(lib(), commitFrameRows);
+    auto write = VT_BIND(lib(), writeFileToDb);
+    auto again = VT_BIND(lib(), upDateDrfileAndDrattAndDrhis);
+    const vaultdb::FrameEntry entry = storedEntry("D-1");
+    for (const int security : {0, 1}) {
+        SCOPED_TRACE(security ? "secret" : "public");
+        const int fid = fileToDB(frame("D-" + std::to_string(security + 1)), 2, 0, "2004", nullptr);
+        ASSERT_GT(fid, 0);
+        const std::string f = std::to_string(fid);
+        exec("update drfilehistory set security = ? where fid = ?", {security, fid});
+        // The run saw version 0 and prepared version 1; another writer stores version 1 first.
+        ASSERT_EQ(VT_BIND(lib(), AddNewDrFileHistory)(fid, 1, 0, 1, 2, "23", "other"), 0);
+        ASSERT_TRUE(VT_BIND(lib(), writeFileToDbtab)(fid, frameFile(1).c_str(), "drfilehistory", 1));
+        hold(2);
+        EXPECT_EQ(again(fid, 0, 1, 0, "1", entry), 1);
+        EXPECT_EQ(write(1, fid, frameFile(0), 1, "1", 1, 0), 1);
+        EXPECT_EQ(commit(), 1);
+        hold(0);
+        EXPECT_EQ(column("select version from drfilehistory where fid = " + f + " order by version"),
+                  (std::vector<std::string>{"0", "1", "2"}));
+        EXPECT_EQ(storedVersion(fid, 1, false), frameContent(1)) << "the other writer's version stays";
+        EXPECT_EQ(storedVersion(fid, 2, false), frameContent(0));
+        EXPECT_EQ(column("select remark from drfilehistory where version = 1 and fid = " + f),
+                  std::vector<std::string>{"other"});
+        EXPECT_EQ(column("select lastversion from drfiles where fid = " + f), std::vector<std::string>{"2"});
+        EXPECT_EQ(column("select security from drfilehistory where version = 2 and fid = " + f),
+                  std::vector<std::string>{std::to_string(security)});
+        EXPECT_EQ(column("select nextuid from drfilehistory where version = 2 and fid = " + f),
+                  std::vector<std::string>{"-1"});
+    }
+}
+
+// Unheld, a stored drawing's rows, its new version and the note to those who
+// have it as a reference go together: a refused note leaves no version.
+TEST_P(IntelliCadNames, ANewVersionAndItsNoteAreOneStep) {
+    const int fid = fileToDB(frame("D-1"), 2, 0, "2004", nullptr);
+    ASSERT_GT(fid, 0);
+    exec("insert into relationxrefuser (id, fileid, fileflag, updateflag, userid) values (1, ?, 1, 0, 7)", {fid});
+    const vaultdb::FrameEntry entry = storedEntry("D-9");
+    auto again = VT_BIND(lib(), upDateDrfileAndDrattAndDrhis);
+    const auto before = snapshot();
+    catalog().refuse("zt_refuse_write", "UPDATE", "relationxrefuser");
+    EXPECT_EQ(again(fid, 0, 1, 0, "1", entry), -1);
+    catalog().dropTrigger("zt_refuse_write", "relationxrefuser");
+    EXPECT_EQ(snapshot(), before);
+    EXPECT_EQ(again(fid, 0, 1, 0, "1", entry), 1);
+    EXPECT_EQ(column("select updateflag from relationxrefuser"), std::vector<std::string>{"1"});
+    EXPECT_EQ(column("select count(*) from drfilehistory where fid = " + std::to_string(fid)),
+              std::vector<std::string>{"2"});
 }
 
 TEST_P(IntelliCadNames, HeldFrameRowsGoInWithTheirFileOrNotAtAll) {
@@ -269,11 +333,7 @@ TEST_P(IntelliCadNames, HeldFrameRowsGoInWithTheirFileOrNotAtAll) {
     EXPECT_EQ(snapshot(), stored);
 
     // A stored drawing's new version waits the same way; another call lets it go.
-    vaultdb::FrameEntry entry;
-    entry.projectKey = "1";
-    entry.templateId = 3;
-    entry.paperCode = "31";
-    for (const auto& a : frame("D-9").attrs) entry.attributes.push_back({a.aid, a.handle, a.required, a.name, a.value});
+    const vaultdb::FrameEntry entry = storedEntry("D-9");
     EXPECT_EQ(again(fid, src, 1, 0, "1", entry), 1);
     EXPECT_EQ(snapshot(), stored);
     EXPECT_EQ(write(2, src, sourceFile(), 3, "1", 0, 1), 1);

@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 
 #include "dataaccess/blob_transfer.h"
+#include "dbops/drawings/lookups.h"
 #include "dbops/drawings/store.h"
 #include "dbops/projects/moved_out.h"
 #include "dbops/rights/drawing_rights.h"
@@ -173,25 +174,23 @@ int CreateFrameDrawing(Conn& conn, const FrameDrawing& d, bool withAttributes, c
     row.cadVersion = d.cadVersion;
     if (InsertDrFileRow(conn, row) != 0) return -1;
     if (withAttributes && InsertDrAttributesRow(conn, fid, d.templateId, d.projectId, values) != 0) return -1;
-    if (d.firstVersionSize && InsertFileHistory(conn, fid, 0, d.userId, d.userId, d.stage,
+    // Nobody chosen for the next stage: the automatic choice, as the stamp module stores it.
+    if (d.firstVersionSize && InsertFileHistory(conn, fid, 0, kAutomaticNextUser, d.userId, d.stage,
                                                 atoiValue(*d.firstVersionSize), "", d.timeText, BlobSizes{}) != 0)
         return -1;
     return tx.commit() ? fid : -1;
 }
 
-int ReplaceHistoryRow(Conn& conn, int fid, int version, int nextUser, int currentUser, int stage,
-                      const std::string& sizeNumber, const std::string& remark, const std::string& timeText) {
-    if (!conn.ok()) return -1;
-    stmt::Transaction tx(conn);
-    if (!tx.begun() || !DrawingOpenToWrites(conn, fid)) return -1;
-    Run(conn, "DELETE FROM drfilehistory WHERE fid = ? AND version = ?", {fid, version});
-    if (!Run(conn,
-             "INSERT INTO drfilehistory (fid, version, comment, actdate, nextuid, currentuid, wid, dwgsize, "
-             "security, remark, filesize) VALUES (?, ?, ' ', ?, ?, ?, ?, ?, 1, ?, 0)",
-             {fid, version, DateParam(timeText), nextUser, currentUser, stage, PaperSizeCode(atoiValue(sizeNumber)),
-              remark}))
-        return -1;
-    return tx.commit() ? 0 : -1;
+int AddVersionRow(Conn& conn, int fid, int version, int nextUser, int currentUser, int stage,
+                  const std::string& sizeNumber, const std::string& remark, const std::string& timeText) {
+    return InsertFileHistory(conn, fid, version, nextUser, currentUser, stage, atoiValue(sizeNumber), remark, timeText,
+                             BlobSizes{});
+}
+
+int TakeNextVersion(Conn& conn, int fid) {
+    if (!conn.inTransaction()) return -1;
+    const int newest = LockLastVersion(conn, fid);
+    return newest < 0 ? -1 : newest + 1;
 }
 
 int UpdateFrameDrawingRows(Conn& conn, int fid, int lastVersion, int stage, int sourceId, int templateId,
@@ -214,7 +213,9 @@ bool WriteCheckinFile(Conn& conn, int id, const std::string& filePath, const std
     if (!tx.begun()) return false;
     if (table == "drsrcfiles") {
         const int routed = GetSrcFileServerIp(conn, id, server);
-        if (routed < 0 || !Run(conn, "UPDATE drsrcfiles SET filesize = ? WHERE id = ?", {fileSize, id})) return false;
+        if (routed < 0 || !Run(conn, "UPDATE drsrcfiles SET filesize = ?, updatedate = GETDATE() WHERE id = ?",
+                               {fileSize, id}))
+            return false;
         // Routed as the readers route it: only while distributed storage is on.
         const bool stored = routed == 1 && hasLinkDataBase(conn) == 1 && IsListedStorageServer(conn, server)
                                 ? WriteFileOnServer(conn, server, "drsrcfiles", {{"id", id}}, "srcfblob", filePath)
@@ -346,11 +347,15 @@ int CheckInTitleBlock(Conn& conn, const TitleBlockCheckin& b) {
         // The version must be there: an overwrite of nothing is no success.
         if (HistoryRowExists(conn, fid, version) != 1) return -1;
         if (UpdateHistoryRow(conn, fid, version, b.nextUser, b.currentUser, b.stage, b.timeText) != 0) return -1;
-    } else if (!Run(conn,
-                    "INSERT INTO drfilehistory (fid, version, comment, actdate, nextuid, currentuid, wid) "
-                    "VALUES (?, ?, ' ', ?, ?, ?, ?)",
-                    {fid, version, DateParam(b.timeText), b.nextUser, b.currentUser, b.stage})) {
-        return -1;
+    } else {
+        // As secret as the drawing; the key refuses a version stored meanwhile.
+        const std::optional<adodb::Variant> security = NewVersionSecurity(conn, fid);
+        if (!security ||
+            !Run(conn,
+                 "INSERT INTO drfilehistory (fid, version, comment, actdate, nextuid, currentuid, wid, security) "
+                 "VALUES (?, ?, ' ', ?, ?, ?, ?, ?)",
+                 {fid, version, DateParam(b.timeText), b.nextUser, b.currentUser, b.stage, *security}))
+            return -1;
     }
     if (!dataaccess::WriteFileToBlob2(conn.db(), "drfilehistory", "fid", "version", "fblob", fid, version,
                                       b.filePath))

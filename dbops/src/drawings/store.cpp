@@ -3,12 +3,14 @@
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <optional>
 
 #include "dataaccess/blob_transfer.h"
 #include "dbops/drawings/references.h"
 #include "dbops/drawings/rows.h"
 #include "dbops/drawings/stored_files.h"
 #include "dbops/projects/moved_out.h"
+#include "dbops/rights/drawing_rights.h"
 #include "dbops/servers/storage_servers.h"
 #include "dbops/sql/id_allocation.h"
 #include "dbops/sql/statements.h"
@@ -123,12 +125,17 @@ int InsertFileHistory(Conn& conn, int fid, int version, int nextUser, int curren
                       int nextStage, int sizeIndex, const std::string& remark,
                       const std::string& timeText, const BlobSizes& sizes) {
     if (!conn.ok()) return -1;
+    // A new version is as secret as the drawing; a drawing's first has no
+    // flag (public) until its rights are set. Only ever inserted: the key
+    // refuses a number another writer stored first.
+    const std::optional<adodb::Variant> flag = NewVersionSecurity(conn, fid);
+    if (!flag) return -1;
     return WriteIntoDrawing(conn, fid, [&] {
         return Run(conn,
                    "INSERT INTO drfilehistory (fid, version, comment, actdate, nextuid, currentuid, wid, "
-                   "dwgsize, remark, filesize) VALUES (?, ?, ' ', ?, ?, ?, ?, ?, ?, ?)",
+                   "dwgsize, security, remark, filesize) VALUES (?, ?, ' ', ?, ?, ?, ?, ?, ?, ?, ?)",
                    {fid, version, DateParam(timeText), nextUser, currentUser, nextStage, PaperSizeCode(sizeIndex),
-                    remark, static_cast<int>(sizes.pairKey)});
+                    *flag, remark, static_cast<int>(sizes.pairKey)});
     }) ? 0 : -1;
 }
 

@@ -59,7 +59,10 @@ bool number(const std::string& s, size_t& pos, int maxDigits, int& value) {
 
 int ReadDrawingSecurity(Conn& conn, int fid, int& security) {
     CAdoRecordset rs;
-    if (!openReader(conn, rs, "select security from DrFileHistory where fid = ?", {fid})) return -1;
+    // The newest version speaks for the drawing: the same row on every engine,
+    // whatever order the versions were written in.
+    if (!openReader(conn, rs, "SELECT TOP 1 security FROM DrFileHistory WHERE fid = ? ORDER BY version DESC", {fid}))
+        return -1;
     try {
         const adodb::RecordsetPtr r = rs.GetRecordset();
         if (r->adoEOF()) return 0;
@@ -68,6 +71,13 @@ int ReadDrawingSecurity(Conn& conn, int fid, int& security) {
     } catch (const adodb::ComError&) {
         return -1;
     }
+}
+
+std::optional<adodb::Variant> NewVersionSecurity(Conn& conn, int fid) {
+    int security = 0;
+    const int found = ReadDrawingSecurity(conn, fid, security);
+    if (found < 0) return std::nullopt;
+    return found == 1 ? adodb::Variant::I4(security) : adodb::Variant::Null();
 }
 
 int ReadUserDrawingRight(Conn& conn, int fid, int userId, UserDrawingRight& right) {

@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "cad/editor.h"
+#include "editor_detail.h"
 
 namespace cad {
 
@@ -96,6 +97,13 @@ Editor::TrackEvent Editor::trackInput() {
             cursor_ = item->point;
             return {TrackEvent::Click, item->point};
         case InputItem::Enter: return {TrackEvent::Click, cursor_.value_or(Point3d{})};
+        case InputItem::Text: {
+            // Coordinates typed on the command line place as a click there.
+            Point3d typed;
+            if (!detail::parsePoint(item->text, lastPoint_, typed)) return {TrackEvent::Cancel, {}};
+            cursor_ = typed;
+            return {TrackEvent::Click, typed};
+        }
         case InputItem::Cancel: return {TrackEvent::Cancel, {}};
         default: return {TrackEvent::Cancel, {}};
     }

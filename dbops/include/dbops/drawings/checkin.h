@@ -66,11 +66,19 @@ struct FrameDrawing {
 int CreateFrameDrawing(Conn& conn, const FrameDrawing& drawing, bool withAttributes,
                        const DrawingNumberQuestion& ask);
 
-// The version row (fid, version) replaced by a new one, in one transaction.
-// sizeNumber is read as atoi reads it. 0 / -1 (the earlier row stays then).
-int ReplaceHistoryRow(Conn& conn, int fid, int version, int nextUser, int currentUser, int stage,
-                      const std::string& sizeNumber, const std::string& remark,
-                      const std::string& timeText);
+// The next user of a version nobody was chosen for: every user of the stage.
+constexpr int kAutomaticNextUser = -1;
+
+// The version row (fid, version) added, sizeNumber read as atoi reads it.
+// 0; -1 when it cannot be written, also when that version is stored already.
+int AddVersionRow(Conn& conn, int fid, int version, int nextUser, int currentUser, int stage,
+                  const std::string& sizeNumber, const std::string& remark, const std::string& timeText);
+
+// A new version of a stored drawing inside the transaction open on conn: the
+// number after the newest stored one, taken under the drawing's lock held to
+// the commit, so two writers of one drawing get two numbers. The number; -1
+// without the drawing or the lock.
+int TakeNextVersion(Conn& conn, int fid);
 
 // A new version or an overwrite: the DrFiles row (LastVersion, WStage, srcfid)
 // and the DrAttributes row (SID, PID and the frame's columns) in one

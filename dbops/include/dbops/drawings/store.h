@@ -57,8 +57,10 @@ int GetSrcFileServerIp(Conn& conn, int sourceId, std::string& server);
 // The highest stored version of the drawing, 0 without one, -1.
 int getVersionFromFileHistory(Conn& conn, int fid);
 
-// A new DrFileHistory row; its filesize is the size left by the previous
-// store (the version's own is written once its file is stored). 0 / -1.
+// A new DrFileHistory row, as secret as the drawing's newest version (no
+// flag, public, for a first one); its filesize is the size left by the previous store (the
+// version's own is written once its file is stored). 0 / -1, also when the
+// version is stored already: a stored version is never replaced.
 int InsertFileHistory(Conn& conn, int fid, int version, int nextUser, int currentUser,
                       int nextStage, int sizeIndex, const std::string& remark,
                       const std::string& timeText, const BlobSizes& sizes);

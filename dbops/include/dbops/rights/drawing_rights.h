@@ -12,10 +12,15 @@
 
 namespace dbops {
 
-// The `security` value of the first version row of the drawing (NULL reads as
+// The `security` value of the drawing's newest version row (NULL reads as
 // 0): -1 the query failed, 0 the drawing has no version row (security
 // untouched), 1 read.
 int ReadDrawingSecurity(Conn& conn, int fid, int& security);
+// The `security` a new version row of the drawing carries: the newest
+// version's, so the version is as secret as its drawing; NULL (public until
+// its rights are set) for a drawing without a version; nullopt when the
+// query failed.
+std::optional<adodb::Variant> NewVersionSecurity(Conn& conn, int fid);
 
 // One user's row on a drawing: its flag and its time limit (none: no limit).
 struct UserDrawingRight {

@@ -65,6 +65,7 @@ public:
     const std::vector<MessageRecord>& Messages() const { return m_messages; }
     std::vector<std::string> MessageTexts() const;
     std::size_t PendingAnswers() const { return m_answers.size(); }
+    void ClearAnswers() { m_answers.clear(); }  // answers queued for boxes that never came
     void ClearMessages() { m_messages.clear(); }
     // Called with each box as it is shown, before it is answered: what the
     // program holds while it asks.

@@ -204,6 +204,32 @@ TEST_P(ProjectDlgTest, AModifiedProjectKeepsItsNameFreeOfItselfAndRenamesItsLeve
     EXPECT_EQ(count("zunro_log", "projname = 'd' AND operate = '修改项目' AND state = '成功'"), 1);
 }
 
+// A project without an engineering type or structure shows both unset, and
+// a save that changed only the levels keeps them unset.
+TEST_P(ProjectDlgTest, AnUnsetTypeShowsUnsetAndStaysUnsetWhenOnlyTheLevelsChange) {
+    exec("INSERT INTO projecttype (id, name) VALUES (5, '办公')");
+    exec("INSERT INTO structtype (id, name) VALUES (2, '框架'), (3, '砖混')");
+    exec("UPDATE projects SET prjnumber = 'P-1', builderunit = '建设局', organizer = 40, basetype = 3, type = 0, structtype = 0, "
+         "uplevels = 3 WHERE id = 101");
+    startAs(1);
+    select(101);
+    withDialog(ID_PROJECT_MODIFY, "CProjectDlg", [&](ui::Dialog& d) {
+        for (int id : {Dlg::IDC_TYPE, Dlg::IDC_STRUCT}) {
+            EXPECT_EQ(d.Item<ui::ComboBox>(id)->GetCurSel(), ui::CB_ERR) << id;
+            EXPECT_EQ(d.Item<ui::ComboBox>(id)->GetWindowText(), "") << id;
+        }
+        EXPECT_EQ(d.Item<ui::ComboBox>(Dlg::IDC_BASE)->GetWindowText(), "桩基");
+        d.SetDlgItemText(Dlg::IDC_UP_LEVELS, "12");
+        driver_->ClearMessages();
+        driver_->Answer(ui::IDOK);
+        ASSERT_TRUE(d.PressButton(Dlg::IDC_SAVE));
+        EXPECT_EQ(driver_->MessageTexts(), std::vector<std::string>{"操作成功！"});
+        EXPECT_EQ(d.Item<ui::ComboBox>(Dlg::IDC_TYPE)->GetWindowText(), "") << "after the save too";
+        EXPECT_TRUE(d.PressButton(Dlg::IDC_CLOSE));
+    });
+    EXPECT_EQ(count("projects", "id = 101 AND uplevels = 12 AND type = 0 AND structtype = 0 AND basetype = 3"), 1);
+}
+
 // A height or area is shown with the digits its single-precision field
 // holds: 9.9, not the 9.89999961853027 of its double.
 TEST_P(ProjectDlgTest, AModifiedProjectShowsItsSizesAsTyped) {

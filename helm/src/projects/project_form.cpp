@@ -220,7 +220,8 @@ int SaveProjectForm(ProjectForm& f, const ProjectPlace& p, FormRefusal& refusal)
             refusal = {p.members ? std::string(kRecordChanged) + kProjectNotStored : kRecordChanged, "修改项目", true};
         else if (id < 0 && dbops::RefusedAsMovedOut())
             refusal = {dbops::kMovedOutRefusal, "修改项目"};
-        else if (id < 0 && id != kValueRefused && p.members)
+        // An unreachable catalog is told once, as the outage, and no more.
+        else if (id < 0 && id != kValueRefused && p.members && !ToldCatalogLost(mark))
             refusal = {WriteFailureText(mark, (std::string("数据库操作失败!") + kProjectNotStored).c_str()), "提示"};
         g_sysSettings.WriteProjLogAsUser(f.name, kModifyLog, id < 0 ? "失败" : "成功");
         return id < 0 ? -1 : id;

@@ -94,8 +94,15 @@ int modifyProject(Conn& c, ProjectForm& f, const ProjectPlace& p, int organizer,
     const ProjectMembersSave* m = p.members;
     if (m) record.insert(record.end(), m->loaded->begin(), m->loaded->end());
     const dbops::RowCheck held = dbops::WriteAndAdvance(c, record, [&](Conn& in) {
+        // The project's title-block set carries its name into every drawing
+        // stamped from it: renamed with the project.
         return dbops::ProjectOpenToWrites(in, p.projectId) && stmt::Run(in, sql, params) &&
                stmt::Run(in, "UPDATE project_levels SET name = ? WHERE ccode = ?", {f.name, p.projectId}) &&
+               stmt::Run(in, "UPDATE stemplates SET sname = ? WHERE pid = ? AND tag = 1", {f.name, p.projectId}) &&
+               stmt::Run(in,
+                         "UPDATE stattribute SET dvalue = ? WHERE sid IN (SELECT sid FROM stemplates WHERE pid = ? "
+                         "AND tag = 1) AND aid IN (SELECT id FROM attributes WHERE required = 1)",
+                         {f.name, p.projectId}) &&
                (!m || writeMembersIn(in, p.projectId, f.name, *m->members, m->how));
     });
     if (held != dbops::RowCheck::Unchanged) return held == dbops::RowCheck::Changed ? kChangedElsewhere : -1;

@@ -282,6 +282,8 @@ void CDocManageDlg::OnAddFiles() {
         list.SetItemText(row, 2, DocumentSizeText(static_cast<unsigned long long>(st.st_size)));
         list.SetItemText(row, 3, when);
     }
+    // A date with its seconds is wider than the column's first width.
+    for (int c : {2, 3}) list.FitColumnToContents(c);
     if (!m_filePaths.empty()) rememberedPath() = m_filePaths.front();
     m_fileCount += chosen - skipped;
     showCount();

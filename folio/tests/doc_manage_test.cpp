@@ -3,6 +3,9 @@
 #include <filesystem>
 #include <fstream>
 
+#include <QHeaderView>
+#include <QTreeView>
+
 #include "documents/doc_manage_dlg.h"
 #include "cad/editor.h"
 #include "folio_support.h"
@@ -114,6 +117,15 @@ TEST_P(DocManageTest, TheListTakesAFileOnceAndShowsItsSize) {
         EXPECT_EQ(list.GetItemText(0, 1), dir.path());
         EXPECT_EQ(list.GetItemText(0, 2), "1023字节");
         EXPECT_EQ(list.GetItemText(1, 2), "2 KB");
+        // The size and the date (with its seconds) read whole.
+        auto* view = qobject_cast<QTreeView*>(list.widget());
+        ASSERT_TRUE(view);
+        EXPECT_EQ(list.GetItemText(0, 3).size(), 19u);
+        for (int c : {2, 3})
+            for (int r = 0; r < 2; ++r) {
+                EXPECT_GE(view->header()->sectionSize(c), view->sizeHintForIndex(view->model()->index(r, c)).width())
+                    << c;
+            }
         EXPECT_EQ(dlg.GetDlgItemText(CDocManageDlg::IDC_COUNT), "2");
         list.SetItemSelected(0);
         ASSERT_TRUE(dlg.PressButton(CDocManageDlg::IDC_REMOVE));

@@ -140,11 +140,16 @@ void COldStampDefDlg::InitAttributeGrid() {
     m_grid->SetRowCount(1 + static_cast<int>(defs.size()));
     const char* headers[] = {"系统属性名", "图签属性名", "属性名坐标范围", "图签属性值", "属性值坐标范围", "项目主键", "图签主键"};
     const int widths[] = {100, 100, 125, 100, 125, 65, 65};
+    // The box columns are as wide as a box of the widest coordinates a sheet
+    // gives from the start, so that a pick never widens them.
+    const QFontMetrics fm(m_grid->widget()->font());
+    const int box = fm.horizontalAdvance(QString::fromStdString(BoxCellText(-99999.9, -99999.9, 0, 0, " \n"))) + 12;
     for (int col = 0; col < 7; ++col) {
         m_grid->SetItemText(0, col, headers[col]);
         m_grid->SetItemFormat(0, col, ui::DT_CENTER | ui::DT_VCENTER | ui::DT_SINGLELINE);
-        m_grid->SetColumnWidth(col, widths[col]);
+        m_grid->SetColumnWidth(col, col == 2 || col == 4 ? std::max(widths[col], box) : widths[col]);
     }
+    fitGridWidth();
     for (size_t i = 0; i < defs.size(); ++i) {
         OldStampAttrRow e;
         e.id = defs[i].id;  // the attribute's own id, never its place in the list
@@ -214,9 +219,18 @@ void COldStampDefDlg::fitBoxCell(int row, int col) {
     const QStringList lines = QString::fromStdString(m_grid->GetItemText(row, col)).split('\n');
     int widest = 0;
     for (const QString& line : lines) widest = std::max(widest, fm.horizontalAdvance(line));
-    if (widest + 12 > m_grid->GetColumnWidth(col)) m_grid->SetColumnWidth(col, widest + 12);
+    // Only a box beyond the widest coordinates foreseen widens its column.
+    if (widest + 12 > m_grid->GetColumnWidth(col)) {
+        m_grid->SetColumnWidth(col, widest + 12);
+        fitGridWidth();
+    }
     const int high = static_cast<int>(lines.size()) * fm.lineSpacing() + 6;
     if (high > m_grid->GetRowHeight(row)) m_grid->SetRowHeight(row, high);
+}
+
+void COldStampDefDlg::fitGridWidth() {
+    // Every column is shown whole, the last one (图签主键) included.
+    m_grid->widget()->setMinimumWidth(std::max(700, m_grid->ColumnsExtent()));
 }
 
 void COldStampDefDlg::tell(const std::string& text) { ui::MessageBox(this, text, kCaption, ui::MB_OK | ui::MB_ICONINFORMATION); }

@@ -45,6 +45,7 @@ public:
     // A box cell shows both its lines whole: its column and its row grow to
     // them, never below the sizes they were given.
     void fitBoxCell(int row, int col);
+    void fitGridWidth();
     void OnAddAttribute();
     void OnDeleteAttribute();
     void OnGridClick(int row, int col);

@@ -1,6 +1,8 @@
 // FILESTAMP in a headless host with the 2000 build: the keyword page, the
 // title blocks the finder reads from the saved drawing, and the check-in of
 // each block with its rows and the drawing in the version row's BLOB.
+#include <QWidget>
+
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -314,6 +316,31 @@ TEST_P(FileStampTest, WithoutATemporaryFolderEveryBlockFailsAndTheSummarySaysSo)
     EXPECT_EQ(count("drfiles"), 0);
     EXPECT_EQ(count("drfilehistory"), 0);
     std::filesystem::remove(folder.substr(0, folder.size() - 1));
+}
+
+// The wizard's title bar shows the caption of the page it shows, and Next
+// leaves its size as it opened: the second page fits whole from the start.
+TEST_P(FileStampTest, TheWizardIsTitledByItsPageAndKeepsItsSize) {
+    struct Seen {
+        std::string title;
+        QSize size, page;
+    } keywords, blocks;
+    const auto look = [](ui::PropertyPage& page, Seen& seen) {
+        QWidget* window = page.GetSheet()->widget();
+        seen.title = window->windowTitle().toStdString();
+        seen.size = window->size();
+        seen.page = page.widget()->size();
+        EXPECT_TRUE(page.widget()->isVisible());
+        // Nothing of the page is squeezed below the least it needs.
+        const QSize least = page.widget()->minimumSizeHint();
+        EXPECT_GE(seen.page.width(), least.width());
+        EXPECT_GE(seen.page.height(), least.height());
+    };
+    runFileStamp({[&](ui::PropertyPage& p) { look(p, keywords); }, [&](ui::PropertyPage& p) { look(p, blocks); }});
+    EXPECT_EQ(keywords.title, "Step 1 of 2 选择关键字");
+    EXPECT_EQ(blocks.title, "step 2 of 2 文件入工作库");
+    EXPECT_EQ(blocks.size, keywords.size);
+    EXPECT_EQ(blocks.page, keywords.page);
 }
 
 ZT_INSTANTIATE_ENGINES(FileStampTest);

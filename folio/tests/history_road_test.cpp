@@ -4,6 +4,7 @@
 // template it saves is what FOSTAMP's modeless archive works with. Each step
 // checks the stored rows, and the archived drawing is read back by ezdxf.
 #include <QApplication>
+#include <QComboBox>
 #include <QDialog>
 #include <QFontMetrics>
 #include <QHeaderView>
@@ -309,11 +310,32 @@ TEST_P(HistoryRoadTest, TheEditorSavesATemplateInTemplateUnitsAndOpensItAgain) {
 
     // The frame picked again twice as wide: the boxes go with it and the
     // cells keep their template units.
+    std::vector<int> widths;
+    for (int c = 0; c < g->GetColumnCount(); ++c) widths.push_back(g->GetColumnWidth(c));
     pick(*d, kPickFrame, {0, 0, 0}, {16820, 11880, 0});
     EXPECT_EQ(g->GetItemText(2, 2), "x1=-92.0 y1=19.0\n x2=-81.0 y2=22.0");
-    // The coordinate cells read whole, both lines.
+    // The coordinate cells read whole, both lines, in columns the pick left as they were.
     for (const auto& problem : zt::FitProblems(*d->widget()->window())) ADD_FAILURE() << problem;
     EXPECT_GE(g->GetRowHeight(2), 2 * QFontMetrics(g->widget()->font()).lineSpacing());
+    for (int c = 0; c < g->GetColumnCount(); ++c) EXPECT_EQ(g->GetColumnWidth(c), widths[size_t(c)]) << c;
+    // At the editor's least size every column shows whole, 图签主键 the last.
+    QWidget* window = d->widget()->window();
+    window->resize(window->minimumSizeHint());
+    if (window->layout()) window->layout()->activate();
+    EXPECT_GE(g->widget()->width(), g->ColumnsExtent());
+    // A key cell opens its list on the value it holds, whatever its case.
+    ASSERT_EQ(g->GetItemText(1, 6), "FALSE");
+    ASSERT_TRUE(g->UserClick(1, 6));
+    QKeyEvent edit(QEvent::KeyPress, Qt::Key_F2, Qt::NoModifier);
+    QApplication::sendEvent(g->widget(), &edit);
+    auto* list = g->widget()->findChild<QComboBox*>();
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->currentText().toStdString(), "False");
+    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(list, &escape);
+    QApplication::processEvents();
+    EXPECT_EQ(g->GetItemText(1, 6), "FALSE");
+    g->UserClick(1, 0);
 
     // A row removed makes the save write the rows anew; the third row
     // refused leaves the stored template as it was and the editor open.

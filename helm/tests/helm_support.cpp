@@ -177,6 +177,12 @@ bool DamageInFile(const std::string& file, const std::vector<unsigned char>& con
     return true;
 }
 
+HeldRunClock::HeldRunClock(std::chrono::system_clock::time_point at) : at_(at) {
+    helm::SetRunClock([this] { return at_; });
+}
+
+HeldRunClock::~HeldRunClock() { helm::SetRunClock({}); }
+
 ShortLockWait::ShortLockWait(int ms) {
     adodb::SetLockWaitMs(ms);
     adodb::DrainPool();

@@ -1,6 +1,7 @@
 #pragma once
 // A system catalog on one engine with this process pointed into it, the
 // program's helper objects created on it, and a driver answering message boxes.
+#include <chrono>
 #include <functional>
 #include <map>
 #include <memory>
@@ -39,6 +40,25 @@ public:
     ~ShortLockWait();
     ShortLockWait(const ShortLockWait&) = delete;
     ShortLockWait& operator=(const ShortLockWait&) = delete;
+};
+
+// The clock that the move-outs and imports read held at a moment that the
+// test moves on itself (a child process forked meanwhile has it too); the
+// system clock again once it goes.
+class HeldRunClock {
+public:
+    explicit HeldRunClock(std::chrono::system_clock::time_point at = std::chrono::system_clock::now());
+    ~HeldRunClock();
+    HeldRunClock(const HeldRunClock&) = delete;
+    HeldRunClock& operator=(const HeldRunClock&) = delete;
+    void advance(std::chrono::seconds by) { at_ += by; }
+    std::chrono::system_clock::time_point now() const { return at_; }
+    long long seconds() const {
+        return std::chrono::duration_cast<std::chrono::seconds>(at_.time_since_epoch()).count();
+    }
+
+private:
+    std::chrono::system_clock::time_point at_;
 };
 
 // Another workstation's session that holds the catalog's write lock (on the

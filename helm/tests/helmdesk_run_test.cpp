@@ -5,11 +5,13 @@
 
 #include <sys/stat.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "export_fixture.h"
 #include "program_run.h"
+#include "testing/system_catalog.h"
 #include "win/datetime.h"
 
 namespace ht {
@@ -174,6 +176,59 @@ TEST_P(HelmdeskRunTest, EscapeInTheDepartmentEditorKeepsTheNameAndTheProgramGoes
     ASSERT_TRUE(display_->Keys({"Return"}));
     EXPECT_TRUE(rowsAppear("department", "id = 5 AND name = 'Two'", 1)) << zt::ReadFile(log_);
     EXPECT_TRUE(program_.Running());
+}
+
+// Two clones of the system on one display, as two make runs under two homes
+// start them: each a tree with its own catalog, registry store and config,
+// and temp folders derived as an installation's are. The second start runs a
+// program of its own on its own catalog, beside the first, and neither
+// meets the other's temp folder.
+TEST_P(HelmdeskRunTest, TwoClonesOnOneDisplayRunSideBySideEachOnItsOwnCatalog) {
+    zt::SystemCatalog other(GetParam());
+    ASSERT_TRUE(other.available());
+    other.execRaw("UPDATE users SET firstname = 'Clone' WHERE userid = 1");
+    const std::string runtime = tmp_.file("runtime");
+    for (const std::string& d : {runtime, tmp_.file("home1"), tmp_.file("home2"), tmp_.file("registry2")})
+        ASSERT_EQ(::mkdir(d.c_str(), 0700), 0) << d;
+    const std::vector<std::string> shared = {display_->displayEnv(), "QT_QPA_PLATFORM=xcb", "ZUNRO_TEMP_DIR=",
+                                             "XDG_RUNTIME_DIR=" + runtime};
+    auto env = [&](std::vector<std::string> own) {
+        own.insert(own.end(), shared.begin(), shared.end());
+        return own;
+    };
+    auto login = [&] {
+        return display_->Type("admin") && display_->Keys({"Tab"}) && display_->Type(zt::kTestAdminPassword) &&
+               display_->Keys({"Return"});
+    };
+    log_ = tmp_.file("helmdesk.log");
+    ASSERT_TRUE(program_.Start({zt::BinDir() + "Helmdesk"}, env({"HOME=" + tmp_.file("home1")}), log_));
+    ASSERT_TRUE(window("用户登录"));
+    ASSERT_TRUE(login());
+    ASSERT_TRUE(window("Zunro管理工具(当前用户: 系统管理员)"));
+
+    zt::ChildProcess clone;
+    const std::string cloneLog = tmp_.file("clone.log");
+    ASSERT_TRUE(clone.Start({zt::BinDir() + "Helmdesk"},
+                            env({"HOME=" + tmp_.file("home2"), "ZUNRO_CONFIG_DIR=" + other.configDir(),
+                                 "ZUNRO_REGISTRY_DIR=" + tmp_.file("registry2")}),
+                            cloneLog));
+    unsigned long w = 0;
+    zt::PollUntil([&] { return (w = display_->FindWindow("用户登录")) != 0 || !clone.Running(); }, kWindowWait);
+    ASSERT_NE(w, 0u) << "the second clone's program: running " << clone.Running() << "\n" << zt::ReadFile(cloneLog);
+    ASSERT_TRUE(display_->Focus(w));
+    ASSERT_TRUE(login());
+    zt::PollUntil([&] { return display_->FindWindow("当前用户: Clone") != 0 || !clone.Running(); }, kWindowWait);
+    EXPECT_NE(display_->FindWindow("Zunro管理工具(当前用户: Clone)"), 0u) << zt::ReadFile(cloneLog);
+    EXPECT_NE(display_->FindWindow("Zunro管理工具(当前用户: 系统管理员)"), 0u);
+    EXPECT_TRUE(program_.Running()) << zt::ReadFile(log_);
+    EXPECT_TRUE(clone.Running()) << zt::ReadFile(cloneLog);
+    // Each remembers its login in its own store; their temp folders are two.
+    EXPECT_EQ(registryValue("UID"), "1");
+    EXPECT_NE(zt::ReadFile(tmp_.file("registry2") + "/user.reg").find("UID"), std::string::npos);
+    int folders = 0;
+    for (const auto& e : std::filesystem::directory_iterator(runtime + "/zunro")) folders += e.is_directory();
+    EXPECT_EQ(folders, 2);
+    clone.Stop();
 }
 
 ZT_INSTANTIATE_ENGINES(HelmdeskRunTest);

@@ -8,12 +8,15 @@
 #include <QTabBar>
 
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <csignal>
 
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -471,9 +474,10 @@ TEST_P(MaintenanceTest, TheRestorePageTellsWhatItRefusedAndWhy) {
     EXPECT_EQ(count("zunro_log", "operate = '执行系统还原' AND state = '失败'"), 1);
 }
 
-// A backup killed while it fills its copy of the catalog leaves the copy
-// under its own name in whatever folder it went to; the next opening of the
-// backup sheet removes it. One that another process is still filling stays.
+// What a backup killed on its way left, found from the catalog by whoever
+// opens the sheet next, whichever machine and user ran it: its copy, the
+// journals and the lock file beside it, its note. A backup still at work
+// (here or on another machine) holds its lock and keeps its copy.
 TEST_P(MaintenanceTest, AKilledBackupsCopyIsRemovedWhenTheSheetOpensNext) {
     zt::TempDir dir;
     const std::string folder = dir.path() + "/elsewhere/Database";
@@ -483,33 +487,73 @@ TEST_P(MaintenanceTest, AKilledBackupsCopyIsRemovedWhenTheSheetOpensNext) {
     const std::string part = server.catalog + "_part";
     const std::string file = folder + "/" + part + ".sqlite";
     startAs(1);
-    auto killedBackup = [&](bool otherStillRuns) {
-        const int status = RunInChild([&] {
-            // The state the copy is in while it is filled.
-            helm::NoteBackupCopy(folder, part);
-            zt::WriteFile(file, std::string(1 << 16, 'x'));
-            if (otherStillRuns) {
-                // Noted as the run of a process that is still there (init's).
-                zt::WriteFile(win::GetTempPath() + "backup_part.note", "1\n" + folder + "\n" + part + "\n");
-                return 0;
-            }
-            std::raise(SIGKILL);
-            return 0;
-        });
-        EXPECT_TRUE(std::filesystem::exists(file));
-        return status;
-    };
     auto openSheet = [&] {
         driver_->QueueDialog("CPropSheetBackup", [&](ui::Dialog& d) { d.PressButton(ui::IDOK); });
         ASSERT_TRUE(theApp.GetMainFrame()->UserCommand(ID_DATA_BACKUP));
     };
-    killedBackup(true);
-    openSheet();
-    EXPECT_TRUE(std::filesystem::exists(file));
-    EXPECT_TRUE(WIFSIGNALED(killedBackup(false)));
-    openSheet();
-    EXPECT_FALSE(std::filesystem::exists(file));
-    EXPECT_FALSE(std::filesystem::exists(win::GetTempPath() + "backup_part.note"));
+    auto notes = [&] { return count("setupdesk", "zusys_name LIKE 'zunro_backup %'"); };
+    // The state a copy is in while a process fills it: that process stays
+    // until told to go, and is then killed.
+    auto backupAtWork = [&](int& toChild, pid_t& child) {
+        int ready[2], go[2];
+        ASSERT_EQ(::pipe(ready), 0);
+        ASSERT_EQ(::pipe(go), 0);
+        adodb::DrainPool();
+        child = ::fork();
+        if (child == 0) {
+            ::close(ready[0]);
+            ::close(go[1]);
+            helm::NoteBackupCopy(folder, part);
+            zt::WriteFile(file, std::string(1 << 16, 'x'));
+            char c = 0;
+            if (::write(ready[1], "r", 1) != 1 || ::read(go[0], &c, 1) != 1) _exit(3);
+            std::raise(SIGKILL);
+            _exit(0);
+        }
+        ::close(ready[1]);
+        ::close(go[0]);
+        char c = 0;
+        ASSERT_EQ(::read(ready[0], &c, 1), 1);
+        ::close(ready[0]);
+        toChild = go[1];
+    };
+    auto killed = [&](int toChild, pid_t child) {
+        EXPECT_EQ(::write(toChild, "g", 1), 1);
+        ::close(toChild);
+        int status = 0;
+        EXPECT_EQ(::waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFSIGNALED(status));
+    };
+
+    struct Case {
+        const char* what;
+        bool otherMachine;  // the note names another machine (and user), as the catalog shows it there
+        bool renamed;       // killed after its copy took its name: only its journal is left
+    } cases[] = {
+        {"killed here", false, false},
+        {"killed on another machine", true, false},
+        {"killed after its rename", false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        int toChild = -1;
+        pid_t child = -1;
+        backupAtWork(toChild, child);
+        ASSERT_EQ(notes(), 1);
+        if (c.otherMachine) exec("UPDATE setupdesk SET zusys_name = 'zunro_backup drafting-pc-3 4242' WHERE zusys_name LIKE 'zunro_backup %'");
+        openSheet();
+        EXPECT_TRUE(std::filesystem::exists(file)) << "a backup at work lost its copy";
+        EXPECT_EQ(notes(), 1);
+        if (c.renamed) {
+            std::filesystem::rename(file, folder + "/" + server.catalog + ".sqlite");
+            zt::WriteFile(file + "-wal", "wal");
+        }
+        killed(toChild, child);
+        openSheet();
+        for (const char* left : {"", "-wal", ".run"})
+            EXPECT_FALSE(std::filesystem::exists(file + left)) << left;
+        EXPECT_EQ(notes(), 0);
+    }
 }
 
 TEST_P(MaintenanceTest, ABackupWithAFailedCopyIsReportedAsAFailure) {
@@ -641,6 +685,57 @@ TEST_P(MaintenanceTest, AFinishedProjectMovesOutAndComesBackThroughTheDialogs) {
               (std::vector<std::string>{"NULL", "NULL"}));
     EXPECT_EQ(count("drfilehistory", "fblob IS NOT NULL"), 1);
     dropCatalog(moved);
+}
+
+// Two finished projects moved out through the dialog in one second, one
+// after the other: each run's copy has a name of its own, and both come
+// back whole through the import dialog.
+TEST_P(MaintenanceTest, TwoMoveOutsOfOneSecondThroughTheDialogBothComeBack) {
+    helm::SetSchemaDir(zt::BinDir() + "schema");
+    exec("INSERT INTO projects (id, name, pstatus) VALUES (5, 'p5', 1), (6, 'p6', 1)");
+    exec("INSERT INTO project_levels (ccode, pcode, name) VALUES (5, 0, 'p5'), (6, 0, 'p6')");
+    std::map<int, adodb::Variant> contents;
+    for (int p : {5, 6}) {
+        const auto bytes = DrawingBytes(p, 5000);
+        contents[p] = adodb::Variant::Blob(adodb::Bytes(bytes.begin(), bytes.end()));
+        exec("INSERT INTO drfiles (fid, pid, srcfid) VALUES (?, ?, 0)", {p * 100, p});
+        exec("INSERT INTO drfilehistory (fid, version, fblob) VALUES (?, 1, ?)", {p * 100, contents[p]});
+    }
+    startAs(1);
+    const HeldRunClock clock;
+    std::map<int, std::string> moved;
+    withDialog(ID_MOVE_OUT, "CMoveOutDlg", [&](ui::Dialog& d) {
+        auto& tree = *d.Item<ui::CheckTreeCtrl>(1076);
+        const ui::HTREEITEM root = tree.GetRootItem();
+        ASSERT_TRUE(root);
+        tree.SetCheck(root, false);
+        d.CheckDlgButton(1131, 0);
+        for (ui::HTREEITEM item = tree.GetChildItem(root); item; item = tree.GetNextSiblingItem(item)) {
+            const int id = static_cast<int>(tree.GetItemData(item));
+            for (ui::HTREEITEM other = tree.GetChildItem(root); other; other = tree.GetNextSiblingItem(other))
+                tree.SetCheck(other, other == item);
+            driver_->Answer(ui::IDOK);
+            d.PressButton(ui::IDOK);
+            const std::string m = lastMessage();
+            const std::string lead = "所选项目成功备份至新数据库: ";
+            ASSERT_EQ(m.rfind(lead, 0), 0u) << m;
+            moved[id] = m.substr(lead.size(), m.size() - lead.size() - 1);
+        }
+    });
+    ASSERT_EQ(moved.size(), 2u);
+    const std::string base = helm::MovedOutCatalogName(
+        catalog_->catalog(), win::DateTime::FromTimeT(std::chrono::system_clock::to_time_t(clock.now())));
+    EXPECT_EQ((std::set<std::string>{moved[5], moved[6]}), (std::set<std::string>{base, base + "_2"}));
+    for (int p : {5, 6})
+        EXPECT_EQ(row("SELECT md_status, md_sn FROM projects WHERE id = ?", 2, {p}),
+                  (std::vector<std::string>{"1", moved[p]}));
+    EXPECT_EQ(count("drfilehistory", "fblob IS NULL"), 2);
+    for (int p : {5, 6}) EXPECT_EQ(importThroughDialog(moved[p]), "所选项目成功还原至当前数据库!") << p;
+    for (int p : {5, 6}) {
+        EXPECT_EQ(row("SELECT md_status FROM projects WHERE id = ?", 1, {p}), std::vector<std::string>{"NULL"});
+        EXPECT_EQ(count("drfilehistory", "fid = ? AND fblob = ?", {p * 100, contents[p]}), 1) << p;
+        dropCatalog(moved[p]);
+    }
 }
 
 // A version checked in to a moved-out project by SQL, as an older program
@@ -775,11 +870,20 @@ TEST_P(MaintenanceTest, AnImportKilledOnAnotherMachineIsNamedAndSettledOnConfirm
     EXPECT_EQ(row("SELECT md_status FROM projects WHERE id = 5", 1), (std::vector<std::string>{"NULL"}));
     EXPECT_EQ(count("drfilehistory", "fid = 500 AND fblob = ?", {bytes}), 1);
 
-    // Moved out again, killed elsewhere an hour ago: settled at once.
+    // Moved out again, killed elsewhere an hour ago by its clock: seen
+    // first, it is asked about; seen unchanged for a quarter of an hour of
+    // this machine's clock, it is settled without asking.
     ASSERT_TRUE(helm::DropCatalog(server, moved));
     moved.clear();
+    HeldRunClock clock;
     ASSERT_EQ(helm::MoveOutProjects({}, moved, {5}, false), 1);
     killedElsewhere(3600);
+    driver_->ClearMessages();
+    driver_->Answers({ui::IDNO});
+    withDialog(ID_PROJECT_IMPORT, "CProjectImportDlg", [&](ui::Dialog& d) { d.PressButton(ui::IDCANCEL); });
+    ASSERT_EQ(driver_->MessageTexts().size(), 1u);
+    EXPECT_EQ(driver_->MessageTexts()[0].rfind(run, 0), 0u) << driver_->MessageTexts()[0];
+    clock.advance(std::chrono::minutes(15));
     driver_->ClearMessages();
     driver_->Answers({ui::IDOK});
     withDialog(ID_PROJECT_IMPORT, "CProjectImportDlg", [&](ui::Dialog& d) { d.PressButton(ui::IDCANCEL); });
@@ -791,8 +895,53 @@ TEST_P(MaintenanceTest, AnImportKilledOnAnotherMachineIsNamedAndSettledOnConfirm
     EXPECT_TRUE(helm::DropCatalog(server, moved));
 }
 
-// A move-out killed after its commit, settled when the dialog opens next:
-// the pages of the emptied contents are given back as after a finished run.
+// An import under way on another machine whose clock is well off this
+// one's, its note renewed as it works: however old or new the times it
+// writes look here, and however long it runs, every opening of the dialog
+// asks and, told no, leaves it as it is.
+TEST_P(MaintenanceTest, AnImportRenewedOnAMachineWithAnotherClockIsNeverTakenOver) {
+    const auto drawing = DrawingBytes(9, 4000);
+    const std::string moved = movedOutProject("D9", adodb::Bytes(drawing.begin(), drawing.end()));
+    ASSERT_FALSE(moved.empty());
+    HeldRunClock clock;
+    const std::string noteName = "zunro_import " + moved;
+    ASSERT_TRUE(WIFSIGNALED(KilledImport(moved, 5)));
+    for (const int skewMinutes : {-20, 20}) {
+        SCOPED_TRACE(skewMinutes);
+        const long long started = clock.seconds() + skewMinutes * 60LL;
+        for (int step = 0; step < 3; ++step) {
+            // Its latest step, by its own clock.
+            const std::string note = "drafting-pc-9\t4242\t" + std::to_string(started) + "\t" +
+                                     std::to_string(started + step * 600LL);
+            exec("UPDATE setupdesk SET zusys_value = ? WHERE zusys_name = ?", {note, noteName});
+            driver_->ClearMessages();
+            driver_->Answers({ui::IDNO});
+            withDialog(ID_PROJECT_IMPORT, "CProjectImportDlg", [&](ui::Dialog& d) { d.PressButton(ui::IDCANCEL); });
+            ASSERT_EQ(driver_->MessageTexts().size(), 1u) << step;
+            EXPECT_EQ(driver_->MessageTexts()[0].rfind("计算机drafting-pc-9上于", 0), 0u) << driver_->MessageTexts()[0];
+            EXPECT_EQ(driver_->PendingAnswers(), 0u);
+            EXPECT_EQ(row("SELECT zusys_value FROM setupdesk WHERE zusys_name = ?", 1, {noteName}),
+                      std::vector<std::string>{note});
+            EXPECT_EQ(row("SELECT md_status FROM projects WHERE id = 5", 1), std::vector<std::string>{"1"});
+            clock.advance(std::chrono::minutes(10));
+        }
+    }
+    // Its process there ended, as the user says: finished.
+    driver_->ClearMessages();
+    driver_->Answers({ui::IDYES, ui::IDOK});
+    withDialog(ID_PROJECT_IMPORT, "CProjectImportDlg", [&](ui::Dialog& d) { d.PressButton(ui::IDCANCEL); });
+    EXPECT_EQ(count("setupdesk", "zusys_name = ?", {noteName}), 0);
+    EXPECT_EQ(row("SELECT md_status FROM projects WHERE id = 5", 1), std::vector<std::string>{"NULL"});
+    EXPECT_EQ(count("drfilehistory", "fid = 500 AND fblob = ?",
+                    {adodb::Variant::Blob(adodb::Bytes(drawing.begin(), drawing.end()))}),
+              1);
+    dropCatalog(moved);
+}
+
+// A move-out killed before it gave back the pages of the emptied contents,
+// whatever step it died at (after its commit, before its copy took its
+// name; or after, as it gave them back): settled when the dialog opens
+// next, they are given back as after a finished run.
 TEST_P(MaintenanceTest, AMoveOutKilledAfterItsCommitGivesThePagesBackWhenSettled) {
     helm::MainServer server;
     ASSERT_TRUE(helm::ReadMainServer(server));
@@ -822,15 +971,35 @@ TEST_P(MaintenanceTest, AMoveOutKilledAfterItsCommitGivesThePagesBackWhenSettled
         return n * size;
     };
     startAs(1);
-    ASSERT_TRUE(WIFSIGNALED(KilledMoveOutAfterCommit({5})));
-    const std::string moved = row("SELECT md_sn FROM projects WHERE id = 5", 1).at(0);
-    EXPECT_GT(freeBytes(), 7L << 20);  // the 8 MB of contents emptied
-    driver_->ClearMessages();
-    driver_->Answers({ui::IDOK});
-    withDialog(ID_MOVE_OUT, "CMoveOutDlg", [&](ui::Dialog& d) { d.PressButton(ui::IDCANCEL); });
-    EXPECT_EQ(driver_->MessageTexts(), std::vector<std::string>{"上次未完成的项目移出(数据库" + moved + ")已完成。"});
-    EXPECT_EQ(freeBytes(), 0L);
-    EXPECT_TRUE(helm::DropCatalog(server, moved));
+    for (const bool named : {false, true}) {
+        SCOPED_TRACE(named ? "killed as it gave the pages back" : "killed before its copy took its name");
+        if (!named) {
+            ASSERT_TRUE(WIFSIGNALED(KilledMoveOutAfterCommit({5})));
+        } else {
+            // Killed at the report that its copy took its name.
+            int ends = 0;
+            ASSERT_TRUE(WIFSIGNALED(RunInChild([&] {
+                std::string name;
+                helm::MoveOutProjects(
+                    [&](int done, int total) {
+                        if (done == total && ++ends == 3) std::raise(SIGKILL);
+                    },
+                    name, {5}, false);
+                return 0;
+            })));
+        }
+        const std::string moved = row("SELECT md_sn FROM projects WHERE id = 5", 1).at(0);
+        EXPECT_GT(freeBytes(), 7L << 20);  // the 8 MB of contents emptied
+        driver_->ClearMessages();
+        if (!named) driver_->Answers({ui::IDOK});
+        withDialog(ID_MOVE_OUT, "CMoveOutDlg", [&](ui::Dialog& d) { d.PressButton(ui::IDCANCEL); });
+        EXPECT_EQ(driver_->MessageTexts(),
+                  named ? std::vector<std::string>{}
+                        : std::vector<std::string>{"上次未完成的项目移出(数据库" + moved + ")已完成。"});
+        EXPECT_EQ(freeBytes(), 0L);
+        ASSERT_EQ(helm::ImportProjects({}, moved), 1);
+        EXPECT_TRUE(helm::DropCatalog(server, moved));
+    }
 }
 
 // A moved-out catalog and a backup whose drawing contents were changed

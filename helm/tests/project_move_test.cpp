@@ -6,6 +6,7 @@
 
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <csignal>
 #include <cstdio>
@@ -416,6 +417,107 @@ TEST_P(ProjectMove, AKilledMoveOutIsRemovedOrFinishedByTheNextStart) {
     ASSERT_EQ(helm::ImportProjects({}, name, &check), 1);
     EXPECT_EQ(check.check, helm::ContentCheck::kIntact);
     EXPECT_EQ(DumpCatalog(server_, server_.catalog), before);
+}
+
+// Two move-outs of two projects started in the same second, one after the
+// other or the second while the first copies (another workstation's run,
+// held at its first table): each takes a name of its own before anything is
+// made, writes its own list, and both projects come back whole.
+TEST_P(ProjectMove, TwoMoveOutsOfOneSecondEachHaveACopyOfTheirOwn) {
+    const Dump before = DumpCatalog(server_, server_.catalog);
+    const HeldRunClock clock;
+    const std::string base =
+        helm::MovedOutCatalogName(server_.catalog, win::DateTime::FromTimeT(
+                                                       std::chrono::system_clock::to_time_t(clock.now())));
+    for (const bool meanwhile : {false, true}) {
+        SCOPED_TRACE(meanwhile ? "the second while the first copies" : "one after the other");
+        std::string second;
+        if (!meanwhile) {
+            moveOut({5}, false);
+            second = moveOut({20}, false);
+        } else {
+            int toParent[2], toChild[2];
+            ASSERT_EQ(::pipe(toParent), 0);
+            ASSERT_EQ(::pipe(toChild), 0);
+            adodb::DrainPool();
+            const pid_t child = ::fork();
+            if (child == 0) {
+                ::close(toParent[0]);
+                ::close(toChild[1]);
+                std::string name;
+                char go = 0;
+                const int r = helm::MoveOutProjects(
+                    [&](int done, int) {
+                        if (done != 1) return;
+                        if (::write(toParent[1], "c", 1) != 1 || ::read(toChild[0], &go, 1) != 1) _exit(3);
+                    },
+                    name, {5}, false);
+                _exit(r == 1 ? 0 : 1);
+            }
+            ::close(toParent[1]);
+            ::close(toChild[0]);
+            char copying = 0;
+            const bool held = ::read(toParent[0], &copying, 1) == 1;
+            if (held) second = moveOut({20}, false);
+            EXPECT_EQ(::write(toChild[1], "g", 1), 1);
+            ::close(toChild[1]);
+            ::close(toParent[0]);
+            int status = -1;
+            ASSERT_EQ(::waitpid(child, &status, 0), child);
+            ASSERT_TRUE(held);
+            ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+        }
+        const std::string first = row("SELECT md_sn FROM projects WHERE id = 5", 1).at(0);
+        if (meanwhile) made_.push_back(first);
+        EXPECT_EQ(first, base);
+        EXPECT_EQ(second, base + "_2");
+        EXPECT_EQ(row("SELECT md_sn FROM projects WHERE id = 20", 1), std::vector<std::string>{second});
+        EXPECT_EQ(movedCatalogs(), (std::vector<std::string>{first, second}));
+        EXPECT_TRUE(unfinished().empty());
+        for (const std::string& name : {first, second}) {
+            helm::ImportCheck check;
+            EXPECT_EQ(helm::ImportProjects({}, name, &check), 1) << name << ": " << check.reason;
+            EXPECT_EQ(check.check, helm::ContentCheck::kIntact) << name;
+        }
+        EXPECT_EQ(DumpCatalog(server_, server_.catalog), before);
+        for (const std::string& name : {first, second}) EXPECT_TRUE(helm::DropCatalog(server_, name));
+        made_.clear();
+    }
+}
+
+// A run whose copy cannot take the name the working catalog gave it (a
+// catalog of that name made after the run claimed it): no success, the run
+// taken back and said why, the other catalog left alone.
+TEST_P(ProjectMove, ACopyThatCannotTakeItsNameTakesTheRunBack) {
+    const Dump before = DumpCatalog(server_, server_.catalog);
+    for (const bool backupOnly : {false, true}) {
+        SCOPED_TRACE(backupOnly ? "backup only" : "moved out");
+        std::string name, reason, taken;
+        int ends = 0;
+        EXPECT_EQ(helm::MoveOutProjects(
+                      [&](int done, int total) {
+                          if (done != total || ++ends != 2) return;
+                          // Committed: the working catalog names the copy.
+                          taken = row("SELECT md_sn FROM projects WHERE id = 5", 1).at(0);
+                          EXPECT_EQ(helm::CreateEmptyCatalog(server_, taken), "");
+                      },
+                      name, {5}, backupOnly, &reason),
+                  0);
+        ASSERT_FALSE(taken.empty());
+        made_.push_back(taken);
+        EXPECT_TRUE(name.empty());
+        EXPECT_EQ(reason, "新数据库" + taken + "_part无法改名为" + taken +
+                              "(同名的数据库已经存在,或有人正在使用它),已撤回,没有移出任何项目。");
+        EXPECT_EQ(DumpCatalog(server_, server_.catalog), before);
+        EXPECT_TRUE(unfinished().empty());
+        EXPECT_EQ(movedCatalogs(), std::vector<std::string>{taken});
+        EXPECT_EQ(DumpCatalog(server_, taken).at("projects").size(), 0u);  // the other catalog as it was made
+        if (server_.sqlite()) {
+            EXPECT_FALSE(std::filesystem::exists(helm::ContentListFile(server_, taken)));
+        }
+        EXPECT_TRUE(helm::DropCatalog(server_, taken));
+        made_.clear();
+    }
 }
 
 // The core refuses a project that is moved out already, or that another

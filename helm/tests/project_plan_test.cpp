@@ -242,7 +242,7 @@ TEST_P(PlanDlgTest, EnteredTasksAndSummaryAreStoredAsEntered) {
 }
 
 // Another workstation changes the phase's summary and a task while the plan
-// is open: the save of each is refused with the text, and what that
+// is open: the save is refused once with the text, and what that
 // workstation stored stays.
 TEST_P(PlanDlgTest, ASaveOverAnotherWorkstationsChangeOfThePlanIsRefused) {
     task(2, "初设", "2026-01-05", "2026-02-01");
@@ -255,9 +255,10 @@ TEST_P(PlanDlgTest, ASaveOverAnotherWorkstationsChangeOfThePlanIsRefused) {
         d.Item<ui::Edit>(PlanDlg::IDC_REMARKS)->UserType("推迟");
         ASSERT_TRUE(grid(d).UserEdit(1, 6, "本站"));
         driver_->ClearMessages();
-        ok(2);
+        ok();
         ASSERT_TRUE(d.PressButton(PlanDlg::IDC_SAVE_PLAN));
-        EXPECT_EQ(driver_->MessageTexts(), (std::vector<std::string>{helm::kRecordChanged, helm::kRecordChanged}));
+        EXPECT_EQ(driver_->MessageTexts(), std::vector<std::string>{helm::kRecordChanged});
+        EXPECT_EQ(driver_->PendingAnswers(), 0u);
         // What was typed stays.
         EXPECT_EQ(d.GetDlgItemText(PlanDlg::IDC_REMARKS), "推迟");
         EXPECT_EQ(grid(d).GetItemText(1, 6), "本站");

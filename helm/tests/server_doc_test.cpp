@@ -37,6 +37,7 @@
 #include "ui/dialog.h"
 #include "ui/test_driver.h"
 #include "vaultdb_exports.h"
+#include "win/registry.h"
 
 namespace {
 
@@ -200,6 +201,16 @@ TEST_F(ServerDoc, TheInstitutesRoadAsWritten) {
     const std::string loginFile = road.conf + "/dblogin.ini";
     EXPECT_EQ(FileMode(loginFile), 0600);
     EXPECT_EQ(zt::ReadFile(loginFile).find(road.pg.password + "\n"), std::string::npos) << "quoted";
+    {
+        SCOPED_TRACE("the workstation's host gets the modules");
+        ASSERT_EQ(road.run({"register"}, "", &out), 0) << out;
+        for (const char* code : {"14", "15", "16"})
+            EXPECT_NE(out.find(std::string("release ") + code + ": registered"), std::string::npos) << out;
+        EXPECT_EQ(win::reg::QueryString(win::reg::Hive::LocalMachine,
+                                        "Software\\Autodesk\\AutoCAD\\R16.0\\ACAD-201:804\\Applications\\SIGILARX",
+                                        "LOADER"),
+                  zt::BinDir() + "Sigil2004.so");
+    }
 
     ASSERT_EQ(road.run({"catalog"}, std::string(kAdminPassword) + "\n", &out), 0) << out;
     EXPECT_NE(out.find("Created catalog \"" + road.catalog + "\" on server " + road.pg.serverValue() + "."),
@@ -250,9 +261,28 @@ TEST_F(ServerDoc, TheInstitutesRoadAsWritten) {
     }
 
     {
+        SCOPED_TRACE("the remembered user forgotten");
+        ASSERT_EQ(helm::ReadUID(), 1);
+        ASSERT_EQ(road.run({"forget"}, "", &out), 0) << out;
+        EXPECT_LE(helm::ReadUID(), 0);
+        // The next start asks for the login.
+        bool asked = false;
+        helm::g_sysSettings = helm::CSystemSettings();
+        helm::ClearQuitRequest();
+        driver_->QueueDialog("CLoginDlg", [&](ui::Dialog& d) {
+            asked = true;
+            d.PressButton(ui::IDCANCEL);
+        });
+        EXPECT_FALSE(helmapp::theApp.InitInstance());
+        EXPECT_TRUE(asked);
+        stopHelmdesk();
+    }
+
+    {
         SCOPED_TRACE("the README's 添加项目 on the new catalog, after the base type and the specialty");
         ASSERT_TRUE(startHelmdesk("admin", kAdminPassword));
-        auto& frame = *helmapp::theApp.GetMainFrame();
+        // Each start makes a new main frame: the frame is asked for at each use.
+        auto frame = [] { return helmapp::theApp.GetMainFrame(); };
         // The project form as the README fills it; whether its checks let it
         // go on to the project's title block.
         auto addProject = [&](std::vector<std::string>& said) {
@@ -271,7 +301,7 @@ TEST_F(ServerDoc, TheInstitutesRoadAsWritten) {
                 d.PressButton(helmapp::CProjectDlg::IDC_CLOSE);
             });
             driver_->ClearMessages();
-            EXPECT_TRUE(frame.UserCommand(helmapp::ID_PROJECT_ADD));
+            EXPECT_TRUE(frame()->UserCommand(helmapp::ID_PROJECT_ADD));
             said = driver_->MessageTexts();
             return titleBlock;
         };
@@ -286,7 +316,7 @@ TEST_F(ServerDoc, TheInstitutesRoadAsWritten) {
             EXPECT_TRUE(grid.UserEdit(grid.GetRowCount() - 1, 1, "独立基础"));
             d.EndDialog(ui::IDCANCEL);
         });
-        ASSERT_TRUE(frame.UserCommand(helmapp::ID_BASE_TYPE));
+        ASSERT_TRUE(frame()->UserCommand(helmapp::ID_BASE_TYPE));
         // 系统管理 → 用户管理: admin, 修改, 建筑 into 所属专业, 保存.
         driver_->QueueDialog("CUserManageDlg", [&](ui::Dialog& list) {
             auto& grid = *list.Item<ui::GridCtrl>(helmapp::CUserManageDlg::IDC_GRID);
@@ -303,7 +333,7 @@ TEST_F(ServerDoc, TheInstitutesRoadAsWritten) {
             list.PressButton(helmapp::CUserManageDlg::IDC_MODIFY);
             list.EndDialog(ui::IDCANCEL);
         });
-        ASSERT_TRUE(frame.UserCommand(helmapp::ID_USER_MANAGE));
+        ASSERT_TRUE(frame()->UserCommand(helmapp::ID_USER_MANAGE));
         for (const auto& f : driver_->Faults()) ADD_FAILURE() << f;
         EXPECT_EQ(query(road.catalog, "SELECT name FROM basetype"), std::vector<std::string>{"独立基础"});
         EXPECT_EQ(query(road.catalog, "SELECT CAST(specialty AS text) FROM user_specialities WHERE userid = 1"),
@@ -327,7 +357,7 @@ TEST_F(ServerDoc, TheInstitutesRoadAsWritten) {
         const std::string said = "zunro: " + loginFile +
                                  " is ignored: others than its owner may read it (mode 0644); make it "
                                  "readable by you only (chmod 600)";
-        ASSERT_NE(road.run({"catalog"}, std::string(kAdminPassword) + "\n", &out), 0);
+        EXPECT_EQ(road.run({"catalog"}, std::string(kAdminPassword) + "\n", &out), 1) << "a bad file";
         EXPECT_NE(out.find(said), std::string::npos) << out;
         EXPECT_NE(out.find("zunro-initdb: no password was given for login \"dalvecer\""), std::string::npos) << out;
 

@@ -4,6 +4,7 @@
 // template's own key, and the frame parameters stored per paper size.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -200,6 +201,49 @@ TEST_P(StampTemplatesTest, ParametersArePlacedAndStoredPerPaperAndValidatedFirst
         t.UserClick(find(t, "厂区", 100));
         ASSERT_TRUE(d.PressButton(CStampTemplateDlg::IDC_MODIFY));
         EXPECT_EQ(driver_->MessageTexts(), std::vector<std::string>{"只能修改系统图签模板!"});
+    });
+}
+
+// 确定 stores a row only for a paper that has one or that the user filled:
+// a paper left as offered (empty fields, the first position) gets none.
+TEST_P(StampTemplatesTest, OnlyThePapersFilledInOrStoredGetRows) {
+    const auto& ids = CStampConfigDlg::kControls;
+    struct Case {
+        const char* name;
+        const char* templateName;
+        int sfid;
+        std::function<void(ui::Dialog&)> fill;
+        std::vector<std::string> rows;  // dwgflag: the seven values
+    } cases[] = {
+        {"nothing typed", "图框A", 11, [](ui::Dialog&) {}, {}},
+        {"one number", "图框A", 11, [&](ui::Dialog& c) { c.SetDlgItemText(ids[2][0], "5"); }, {"2: 5 0 0 0 0 0 0"}},
+        {"one position", "图框A", 11, [&](ui::Dialog& c) { c.Item<ui::ComboBox>(ids[3][6])->SetCurSel(1); },
+         {"3: 0 0 0 0 0 0 1"}},
+        {"blanks only", "图框A", 11, [&](ui::Dialog& c) { c.SetDlgItemText(ids[1][1], "  "); }, {}},
+        {"stored papers kept", "图框C", 13, [](ui::Dialog&) {},
+         {"2: 20 21 22 23 24 25 1", "4: 40 41 42 43 44 45 2"}},
+    };
+    startAs(kStampBoss);
+    withDialog(helmapp::ID_STAMP_TEMPLATE, "CStampTemplateDlg", [&](ui::Dialog& d) {
+        auto& t = *d.Item<ui::TreeCtrl>(CStampTemplateDlg::IDC_TREE);
+        for (const Case& k : cases) {
+            SCOPED_TRACE(k.name);
+            exec("DELETE FROM stconfig WHERE sfid = 11");
+            bool stored = false;
+            driver_->QueueDialog("CStampConfigDlg", [&](ui::Dialog& c) {
+                k.fill(c);
+                c.PressButton(ui::IDOK);
+                stored = c.isEnded();
+            });
+            ASSERT_TRUE(t.UserClick(find(t, k.templateName, 0)));
+            ASSERT_TRUE(d.PressButton(CStampTemplateDlg::IDC_MODIFY));
+            EXPECT_TRUE(stored);
+            EXPECT_EQ(column("SELECT dwgflag || ': ' || stleft || ' ' || stright || ' ' || sttop || ' ' || stbottom || "
+                             "' ' || stinside || ' ' || stoutside || ' ' || stposition FROM stconfig WHERE sfid = ? "
+                             "ORDER BY dwgflag",
+                             {k.sfid}),
+                      k.rows);
+        }
     });
 }
 

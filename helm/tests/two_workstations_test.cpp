@@ -38,14 +38,34 @@ using helmapp::CProjectDlg;
 using helmapp::CUserDlg;
 using helmapp::CUserManageDlg;
 
-// What the other workstation is to do: "project <id> <builder unit>" or
-// "user <login> <first phone>".
+// What the other workstation is to do: "project <id> <builder unit>",
+// "user <login> <first phone>" or "stamp <id> <template> <designer>" (the
+// project's missing title block made again from a template).
 constexpr const char* kRoadVariable = "ZUNRO_TEST_OTHER_WORKSTATION";
 
 int rowOfLogin(const ui::GridCtrl& g, const std::string& login) {
     for (int r = 1; r < g.GetRowCount(); ++r)
         if (g.GetItemText(r, 2) == login) return r;
     return -1;
+}
+
+// In the title-block dialog opened on a project without a set: 保存, 是 to
+// making it again, the template chosen, the designer typed and 保存 again.
+void RemakeMissingSet(ui::TestDriver& driver, ui::Dialog& s, const std::string& templateName,
+                      const std::string& designer) {
+    driver.Answer(ui::IDYES);
+    ASSERT_TRUE(s.PressButton(ui::IDOK));
+    ASSERT_FALSE(s.isEnded());
+    auto& t = *s.Item<ui::TreeCtrl>(helmapp::CProjectStampDlg::IDC_TREE);
+    for (ui::HTREEITEM h = t.GetRootItem(); h; h = t.GetNextItemInOrder(h))
+        if (t.GetItemText(h) == templateName) {
+            ASSERT_TRUE(t.UserClick(h));
+        }
+    auto& g = *s.Item<ui::GridCtrl>(helmapp::CProjectStampDlg::IDC_GRID);
+    for (int r = 1; r < g.GetRowCount(); ++r)
+        if (g.GetItemText(r, 0) == "设计人") g.SetItemText(r, 1, designer);
+    driver.Answer(ui::IDOK);
+    ASSERT_TRUE(s.PressButton(ui::IDOK));
 }
 
 // The other workstation: a process the tests below start, on the test's
@@ -75,6 +95,20 @@ TEST(DISABLED_OtherWorkstation, SavesWhatItIsTold) {
             d.PressButton(CProjectDlg::IDC_CLOSE);
         });
         ASSERT_TRUE(frame.UserCommand(helmapp::ID_PROJECT_MODIFY));
+    } else if (what == "stamp") {
+        std::string designer;
+        in >> designer;
+        auto& tree = helmapp::theApp.m_pLeftView->GetTreeCtrl();
+        ASSERT_TRUE(tree.UserClick(tree.FindItemByData(std::stoi(key))));
+        driver.QueueDialog("CProjectDlg", [&](ui::Dialog& d) {
+            driver.QueueDialog("CProjectStampDlg", [&](ui::Dialog& s) {
+                RemakeMissingSet(driver, s, text, designer);
+                saved = s.isEnded();
+            });
+            d.PressButton(CProjectDlg::IDC_TITLE_BLOCK);
+            d.PressButton(CProjectDlg::IDC_CLOSE);
+        });
+        ASSERT_TRUE(frame.UserCommand(helmapp::ID_PROJECT_MODIFY));
     } else {
         driver.QueueDialog("CUserManageDlg", [&](ui::Dialog& d) {
             auto& list = dynamic_cast<CUserManageDlg&>(d);
@@ -88,7 +122,7 @@ TEST(DISABLED_OtherWorkstation, SavesWhatItIsTold) {
         ASSERT_TRUE(frame.UserCommand(helmapp::ID_USER_MANAGE));
     }
     EXPECT_TRUE(saved);
-    EXPECT_TRUE(driver.MessageTexts().size() <= 1) << driver.MessageTexts().back();
+    EXPECT_TRUE(driver.MessageTexts().size() <= (what == "stamp" ? 2u : 1u)) << driver.MessageTexts().back();
     EndOtherWorkstation(driver.Faults());
 }
 
@@ -250,6 +284,45 @@ TEST_P(TwoWorkstationsTest, TheTitleBlocksSubItemNumberIsNoOtherWorkstationsChan
         d.PressButton(CProjectDlg::IDC_CLOSE);
     });
     EXPECT_EQ(row("SELECT upfloor FROM projects WHERE id = 100", 1), std::vector<std::string>{"31.000000"});
+}
+
+// Both make the project's missing title block again: the one that saves
+// second, from a project that had no set when it chose, is refused, and the
+// first one's set and values stay.
+TEST_P(TwoWorkstationsTest, TheSecondNewTitleBlockOfAProjectIsRefusedAndTheFirstStays) {
+    exec("DELETE FROM stattribute WHERE sid = 10");
+    exec("DELETE FROM stemplates WHERE sid = 10");
+    exec("INSERT INTO stemplates (sid, sname, description, tag, sfid, pid) VALUES (3, '院标准图框', ' ', 0, 13, 0)");
+    exec("INSERT INTO stattribute (sid, aid, handle, dvalue) VALUES (3, 5, '305', ''), (2, 5, '205', '')");
+    const std::string projectSet = "SELECT s.sfid, a.dvalue FROM stemplates s, stattribute a "
+                                   "WHERE s.pid = 100 AND s.tag = 1 AND a.sid = s.sid AND a.aid = 5";
+    startAs(1);
+    select(100);
+    withDialog(helmapp::ID_PROJECT_MODIFY, "CProjectDlg", [&](ui::Dialog& d) {
+        bool refused = false;
+        driver_->QueueDialog("CProjectStampDlg", [&](ui::Dialog& s) {
+            driver_->Answer(ui::IDYES);
+            ASSERT_TRUE(s.PressButton(ui::IDOK));
+            otherWorkstation("stamp 100 院标准图框 B2设计");
+            EXPECT_EQ(row(projectSet, 2), (std::vector<std::string>{"13", "B2设计"}));
+            auto& t = *s.Item<ui::TreeCtrl>(helmapp::CProjectStampDlg::IDC_TREE);
+            for (ui::HTREEITEM h = t.GetRootItem(); h; h = t.GetNextItemInOrder(h))
+                if (t.GetItemText(h) == "图框B") {
+                    ASSERT_TRUE(t.UserClick(h));
+                }
+            driver_->ClearMessages();
+            driver_->Answer(ui::IDOK);
+            ASSERT_TRUE(s.PressButton(ui::IDOK));
+            EXPECT_EQ(driver_->MessageTexts(), std::vector<std::string>{helm::kRecordChanged});
+            refused = !s.isEnded();
+            s.EndDialog(ui::IDCANCEL);
+        });
+        d.PressButton(CProjectDlg::IDC_TITLE_BLOCK);
+        EXPECT_TRUE(refused);
+        d.PressButton(CProjectDlg::IDC_CLOSE);
+    });
+    EXPECT_EQ(count("stemplates", "pid = 100 AND tag = 1"), 1);
+    EXPECT_EQ(row(projectSet, 2), (std::vector<std::string>{"13", "B2设计"}));
 }
 
 ZT_INSTANTIATE_ENGINES(TwoWorkstationsTest);

@@ -245,6 +245,10 @@ Target resolveTarget(const Options& o) {
         t.shared = true;
         t.group = found->gr_gid;
     }
+    // A login file that is there but refused is a bad file, told before the
+    // server, which could only refuse the login without its password.
+    if (!t.sqlite && !t.loginFileUnused.empty())
+        throw Failure{kUsage, "no password was given for login \"" + t.login + "\": " + t.loginFileUnused};
     return t;
 }
 
@@ -751,18 +755,31 @@ int addIndexes(const Target& t, const std::vector<std::string>& statements) {
                 }
             });
         } else {
+            // Every other client session in the catalog, of whatever login:
+            // one of another login shows this one neither its kind nor its
+            // state, only that it is a user's.
             auto rs = adodb::Recordset::Create();
-            rs->Open("SELECT count(*) FROM pg_stat_activity WHERE datname = current_database() AND "
-                     "pid <> pg_backend_pid() AND backend_type = 'client backend'",
+            rs->Open("SELECT pid, CAST(usename AS text) FROM pg_stat_activity WHERE datname = current_database() "
+                     "AND pid <> pg_backend_pid() AND usesysid IS NOT NULL AND (backend_type = 'client backend' "
+                     "OR backend_type IS NULL) ORDER BY pid",
                      c);
-            const long others = rs->Fields(0L).Value().AsI4();
+            long others = 0;
+            std::string who;
+            for (; !rs->adoEOF(); rs->MoveNext(), ++others)
+                who += (who.empty() ? "" : ", ") + std::string("pid ") + std::to_string(rs->Fields(0L).Value().AsI4()) + " of " +
+                       rs->Fields(1L).Value().AsStr();
             rs->Close();
             if (others > 0)
                 std::cout << "Warning: " << others << (others == 1 ? " other session is" : " other sessions are")
-                          << " connected to " << t.describe()
-                          << "; the missing indexes are built concurrently, each waiting for the transactions "
-                             "open when it starts, while their programs go on writing.\n"
+                          << " connected to " << t.describe() << " (" << who
+                          << "); the missing indexes are built concurrently, each waiting for the transactions "
+                             "open when it starts, while their programs go on writing. A session that keeps a "
+                             "transaction open keeps the build waiting until it ends it.\n"
                           << std::flush;
+            // A build waits for those transactions as long as they last,
+            // not for the lock wait that the system's own writers get.
+            c->SetCommandTimeout(0);
+            c->Execute("SET lock_timeout = 0");
             const std::string valid =
                 "SELECT c.relname FROM pg_index i JOIN pg_class c ON c.oid = i.indexrelid WHERE i.indisvalid";
             const std::string invalid =

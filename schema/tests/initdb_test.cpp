@@ -5,10 +5,12 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <map>
 #include <regex>
 #include <set>
+#include <thread>
 
 #include "adodb/sql.h"
 #include "initdb.h"
@@ -421,6 +423,14 @@ TEST_P(InitdbTest, ACatalogInUseIsNotConverted) {
     EXPECT_EQ(place_->initdb({"--convert"}).rc, 0);
 }
 
+// Whether a server catalog has the index, whole and valid.
+bool ValidServerIndex(const adodb::ConnectionPtr& c, const std::string& name) {
+    return AsText(Scalar(c,
+                         "SELECT count(*) FROM pg_index i JOIN pg_class c ON c.oid = i.indexrelid "
+                         "WHERE c.relname = ? AND i.indisvalid",
+                         {name})) == "1";
+}
+
 // How the engine means to run a query, all its words in one text; on
 // PostgreSQL with table scans priced out, so that an index that serves the
 // query shows even in a small table.
@@ -514,10 +524,51 @@ TEST_P(InitdbTest, ConvertOnAServerWithProgramsConnectedWarnsAndBuildsConcurrent
     ASSERT_EQ(r.rc, 0) << r.output;
     EXPECT_NE(r.output.find("Warning: 1 other session is connected"), std::string::npos) << r.output;
     EXPECT_NE(r.output.find("1 indexes added"), std::string::npos) << r.output;
-    EXPECT_EQ(AsText(Scalar(program,
-                            "SELECT count(*) FROM pg_index i JOIN pg_class c ON c.oid = i.indexrelid "
-                            "WHERE c.relname = 'drfiles_pid' AND i.indisvalid")),
-              "1");
+    EXPECT_TRUE(ValidServerIndex(program, "drfiles_pid"));
+    program->Close();
+    adodb::DrainPool();
+}
+
+// A session of another login that keeps a transaction open while --convert
+// builds the missing indexes: the warning names it with the others, and the
+// build waits until it ends its transaction, however long that takes,
+// instead of failing on a lock wait.
+TEST_P(InitdbTest, ConvertOnAServerWaitsForAndNamesTheSessionsOfEveryLogin) {
+    if (place_->kind() == zt::EngineKind::Sqlite) GTEST_SKIP() << "an embedded catalog in use is refused";
+    ASSERT_EQ(place_->initdb({}, "index-Pw-4").rc, 0);
+    const auto pg = zt::TestPg();
+    ASSERT_TRUE(pg);
+    auto program = place_->open(place_->catalog());
+    program->Execute("DROP INDEX IF EXISTS drfiles_pid");
+    program->Execute("GRANT CONNECT ON DATABASE \"" + place_->catalog() + "\" TO zunro_test_other");
+    auto other = adodb::Connection::Create();
+    other->Open(zt::ConnectionString(pg->serverValue(), "zunro_test_other", pg->password, place_->catalog()));
+    // Its snapshot lasts as long as its transaction: a build waits for it.
+    other->Execute("SET default_transaction_isolation = 'repeatable read'");
+    other->BeginTrans();
+    other->Execute("SELECT 1");
+    const long otherPid = std::stol(AsText(Scalar(other, "SELECT pg_backend_pid()")));
+
+    std::atomic<bool> ended{false};
+    st::ToolResult r;
+    std::thread convert([&] {
+        r = place_->initdb({"--convert"});
+        ended = true;
+    });
+    // The build is seen waiting for that transaction before it is ended.
+    bool waited = false;
+    while (!ended && !waited)
+        waited = AsText(Scalar(program, "SELECT count(*) FROM pg_stat_activity WHERE wait_event_type = 'Lock' "
+                                        "AND query LIKE 'CREATE INDEX CONCURRENTLY%'")) != "0";
+    other->RollbackTrans();
+    convert.join();
+    other->Close();
+    EXPECT_TRUE(waited) << r.output;
+    ASSERT_EQ(r.rc, 0) << r.output;
+    EXPECT_NE(r.output.find("Warning: 2 other sessions are connected"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("pid " + std::to_string(otherPid) + " of zunro_test_other"), std::string::npos)
+        << r.output;
+    EXPECT_TRUE(ValidServerIndex(program, "drfiles_pid"));
     program->Close();
     adodb::DrainPool();
 }
@@ -563,21 +614,22 @@ TEST_P(InitdbTest, ALoginTheServerRefusesSaysWhy) {
         std::string login, password;
         int mode;
         std::vector<std::string> said;
+        int rc;  // 1 a bad file, 2 the server refused
     } cases[] = {
         {"a wrong password", at->login, wrong, 0600,
-         {"refused the password of login \"" + at->login + "\"", "or has no such role"}},
+         {"refused the password of login \"" + at->login + "\"", "or has no such role"}, 2},
         {"no such role", "zunro_no_such_role", at->password, 0600,
-         {"login \"zunro_no_such_role\""}},
+         {"login \"zunro_no_such_role\""}, 2},
         {"a credentials file others may read", at->login, at->password, 0644,
          {"no password was given for login \"dalvecer\"", folder + "/dblogin.ini was not read",
-          "readable by you only (mode 0600)"}},
-        {"no password at all", at->login, "", 0600, {"no password was given for login \"" + at->login + "\""}},
+          "readable by you only (mode 0600)"}, 1},
+        {"no password at all", at->login, "", 0600, {"no password was given for login \"" + at->login + "\""}, 2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         zt::WriteLoginFile(folder, c.login, c.password, c.mode);
         const auto r = place_->initdb({}, "pw-123456");
-        EXPECT_EQ(r.rc, 2) << r.output;
+        EXPECT_EQ(r.rc, c.rc) << r.output;
         for (const std::string& s : c.said) EXPECT_NE(r.output.find(s), std::string::npos) << r.output;
         EXPECT_EQ(r.output.find("Login failed"), std::string::npos) << r.output;
         EXPECT_EQ(r.output.find(at->password), std::string::npos);

@@ -71,10 +71,15 @@ void CDBConfigDlg::OnOK() {
         inform("单位全称不能为空！", "提示信息");
         return;
     }
-    if (WriteCompanyName(name, m_install) != 1) inform("记录单位全称失败！\n" + LastRefusal(), "提示信息");
+    // The once-only choice goes with the name or not at all: a refused name
+    // leaves the page open with the choice still to make.
     auto* link = Item<ui::Button>(IDC_DBLINK);
-    if (link && link->IsWindowEnabled() && WriteDbLink(IsDlgButtonChecked(IDC_DBLINK), m_install) != 1)
-        inform("分布式配置失败！", "提示信息");
+    std::optional<int> dbLink;
+    if (link && link->IsWindowEnabled()) dbLink = IsDlgButtonChecked(IDC_DBLINK) ? 1 : 0;
+    if (WriteDbConfigPage(name, dbLink, m_install) != 1) {
+        inform("记录单位全称失败！\n" + LastRefusal(), "提示信息");
+        return;
+    }
     EndDialog(ui::IDOK);
 }
 

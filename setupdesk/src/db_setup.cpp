@@ -24,13 +24,7 @@ constexpr const char* kCaption = "Setupdesk";
 
 thread_local std::string g_refusal;
 
-// A refusal's cause, kept for the page that shows it and said on the
-// installer's standard error beside the step's report; always 0.
-int refuse(const std::string& what, const std::string& cause) {
-    g_refusal = what + ": " + cause;
-    std::fprintf(stderr, "setupdesk: %s\n", g_refusal.c_str());
-    return 0;
-}
+int refuse(const std::string& what, const std::string& cause) { return Refuse(what, cause); }
 
 // A value as a refusal names it: a long one by its start and its length.
 std::string shown(const std::string& value) {
@@ -49,24 +43,27 @@ bool openInstall(dataaccess::CAdoDatabase& db, const std::string& installFolder)
     return db.Open(dataaccess::InstallFolder{installFolder});
 }
 
-// The settings row replaced in one transaction: the old row goes only when
-// the new one is written.
-int replaceSetting(const std::string& installFolder, const std::string& name, const std::string& value) {
-    const std::string what = "setting " + name;
-    if (!dbops::SettingFitsColumns(name, value))
-        return refuse(what, "the value " + shown(value) + " is longer than the " +
-                                std::to_string(dbops::DeclaredWidth("setupdesk", "zusys_value")) +
-                                " characters the catalog keeps");
+// The settings rows replaced in one transaction: the old rows go only when
+// all the new ones are written, and a value refused writes none of them.
+int replaceSettings(const std::string& installFolder, const std::vector<std::pair<std::string, std::string>>& rows) {
+    for (const auto& [name, value] : rows)
+        if (!dbops::SettingFitsColumns(name, value))
+            return refuse("setting " + name, "the value " + shown(value) + " is longer than the " +
+                                                 std::to_string(dbops::DeclaredWidth("setupdesk", "zusys_value")) +
+                                                 " characters the catalog keeps");
+    const std::string what = "setting " + rows.front().first;
     dataaccess::CAdoDatabase db;
     if (!openInstall(db, installFolder)) return refuse(what, "the catalog of config.ini could not be opened");
     dbops::Conn c = dbops::Conn::Use(db);
     if (!c.ok()) return refuse(what, "the catalog of config.ini could not be opened");
+    const std::string refused = "the catalog refused the write";
     dbops::stmt::Transaction t(c);
-    if (!t.begun() || !dbops::stmt::Run(c, "Delete from Setupdesk where zusys_name=?", {name}) ||
-        !dbops::stmt::Run(c, "insert into Setupdesk(zusys_name,zusys_value) values(?,?)", {name, value}) ||
-        !t.commit())
-        return refuse(what, "the catalog refused the write");
-    return 1;
+    if (!t.begun()) return refuse(what, refused);
+    for (const auto& [name, value] : rows)
+        if (!dbops::stmt::Run(c, "Delete from Setupdesk where zusys_name=?", {name}) ||
+            !dbops::stmt::Run(c, "insert into Setupdesk(zusys_name,zusys_value) values(?,?)", {name, value}))
+            return refuse("setting " + name, refused);
+    return t.commit() ? 1 : refuse(what, refused);
 }
 
 // 1 with value set, 0 no row, -1 no connection or the query failed.
@@ -82,6 +79,12 @@ int readSetting(const std::string& installFolder, const std::string& name, std::
 }
 
 }  // namespace
+
+int Refuse(const std::string& what, const std::string& cause) {
+    g_refusal = what + ": " + cause;
+    std::fprintf(stderr, "setupdesk: %s\n", g_refusal.c_str());
+    return 0;
+}
 
 int SetConfig(const std::string& installFolder, const std::string& server, const std::string& dbname) {
     const std::string ini = BinPath(installFolder, "config.ini");
@@ -110,10 +113,14 @@ int SetConfig(const std::string& installFolder, const std::string& server, const
 }
 
 int ExecuteDbSql(const std::string& sql, const std::string& installFolder) {
-    if (sql.find_first_not_of(" \t\r\n") == std::string::npos) return 0;
+    const std::string what = "set-up statements";
+    if (sql.find_first_not_of(" \t\r\n") == std::string::npos) return refuse(what, "there is no statement");
     dataaccess::CAdoDatabase db;
-    if (!openInstall(db, installFolder)) return 0;
-    return db.Execute(sql) ? 1 : 0;
+    if (!openInstall(db, installFolder)) return refuse(what, "the catalog of config.ini could not be opened");
+    std::string error;
+    if (!db.Execute(sql, &error))
+        return refuse(what, "the catalog refused them" + (error.empty() ? std::string() : ": " + error));
+    return 1;
 }
 
 // The SQLite ODBC driver stands in for the desktop database driver: its
@@ -191,7 +198,7 @@ int ReadDbLink(const std::string& installFolder, int& flag) {
 }
 
 int WriteDbLink(int flag, const std::string& installFolder) {
-    return replaceSetting(installFolder, "dbLink", flag ? "1" : "0");
+    return replaceSettings(installFolder, {{"dbLink", flag ? "1" : "0"}});
 }
 
 int ReadCompanyName(std::string& name, const std::string& installFolder) {
@@ -203,7 +210,13 @@ int ReadCompanyName(std::string& name, const std::string& installFolder) {
 }
 
 int WriteCompanyName(const std::string& name, const std::string& installFolder) {
-    return replaceSetting(installFolder, "CompanyName", name);
+    return replaceSettings(installFolder, {{"CompanyName", name}});
+}
+
+int WriteDbConfigPage(const std::string& name, std::optional<int> dbLink, const std::string& installFolder) {
+    std::vector<std::pair<std::string, std::string>> rows = {{"CompanyName", name}};
+    if (dbLink) rows.emplace_back("dbLink", *dbLink ? "1" : "0");
+    return replaceSettings(installFolder, rows);
 }
 
 }  // namespace setupdesk

@@ -1,6 +1,7 @@
 #pragma once
 // The database settings file, set-up statements, the working-path table and
 // the settings rows of the set-up page.
+#include <optional>
 #include <string>
 
 #include "dataaccess/ado_wrapper.h"
@@ -17,6 +18,9 @@ int CreateAccessDsn(const std::string& dsn, const std::string& description, cons
 // value, the limit, the path or the store), as the installer's standard error
 // said it.
 const std::string& LastRefusal();
+// Records the refusal of the step what for its cause and says it on standard
+// error ("setupdesk: what: cause"); always 0.
+int Refuse(const std::string& what, const std::string& cause);
 // Opens db on the catalog the data source TOLVAR names; false when it cannot.
 bool OpenTolvar(dataaccess::CAdoDatabase& db);
 int UpdatePathtabImpl(const std::string& workingPath);
@@ -28,5 +32,8 @@ int WriteDbLink(int flag, const std::string& installFolder);
 // 1 read ("" without a row), -1 no connection or the query failed.
 int ReadCompanyName(std::string& name, const std::string& installFolder);
 int WriteCompanyName(const std::string& name, const std::string& installFolder);
+// The database page's values together: the company name and, while it is
+// still to be chosen, the distributed-storage flag; 1 both written, 0 neither.
+int WriteDbConfigPage(const std::string& name, std::optional<int> dbLink, const std::string& installFolder);
 
 }  // namespace setupdesk

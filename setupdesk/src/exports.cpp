@@ -159,14 +159,23 @@ SETUPDESK_EXPORT int RemoveToUpdataFile(const char* installFolder) {
 SETUPDESK_EXPORT int WriteInstallMsgToReg(const char* valueName, const char* value) {
     return guarded(-1, [&] {
         namespace reg = win::reg;
+        const std::string name = text(valueName), data = text(value);
+        const std::string what = "installation value " + name;
         // Installation values are short texts (versions, folders); what is
         // longer belongs in a file, and every program that reads the registry
         // would read it again and again.
-        if (std::strlen(valueName ? valueName : "") > kMaxInstallValueName ||
-            std::strlen(value ? value : "") > kMaxInstallValue)
-            return -1;
+        if (name.size() > kMaxInstallValueName)
+            return setupdesk::Refuse(what, "the name takes " + std::to_string(name.size()) + " bytes, more than the " +
+                                               std::to_string(kMaxInstallValueName) + " a value name may have"),
+                   -1;
+        if (data.size() > kMaxInstallValue)
+            return setupdesk::Refuse(what, "the text takes " + std::to_string(data.size()) + " bytes, more than the " +
+                                               std::to_string(kMaxInstallValue) + " an installation value may have"),
+                   -1;
         const std::string key = "SOFTWARE\\Tolvar\\Zunro\\Information";
-        if (!reg::CreateKey(reg::Hive::LocalMachine, key, reg::Store::Machine)) return -1;
-        return reg::SetString(reg::Hive::LocalMachine, key, text(valueName), text(value), reg::Store::Machine) ? 0 : -1;
+        if (!reg::CreateKey(reg::Hive::LocalMachine, key, reg::Store::Machine) ||
+            !reg::SetString(reg::Hive::LocalMachine, key, name, data, reg::Store::Machine))
+            return setupdesk::Refuse(what, reg::LastWriteError()), -1;
+        return 0;
     });
 }

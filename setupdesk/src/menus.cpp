@@ -17,6 +17,23 @@ using reg::Hive;
 
 namespace {
 
+// Where profile entries are read and written: the user's own profile, or the
+// machine's profile that every user's host reads beside its own (a
+// machine-wide installation cannot write the profiles of the other users).
+struct Place {
+    Hive hive;
+    reg::Store store;
+};
+constexpr Place kUser{Hive::CurrentUser, reg::Store::Overlay};
+constexpr Place kMachine{Hive::LocalMachine, reg::Store::Machine};
+
+// The machine's profile of a release, as the host reads it.
+std::string machineProfileKey(const std::string& versionKey) {
+    return versionKey + "\\Profiles\\<<Machine Profile>>";
+}
+
+int freeSlot(Place at, const std::string& key, const std::string& prefix);
+
 constexpr const char* kCuiEntry = "        <PartialMenuFile>zunro.cui</PartialMenuFile>";
 constexpr const char* kPop = "ZUNRO POP16";
 
@@ -44,7 +61,7 @@ bool copyFiles(const std::vector<std::string>& files, const std::string& from, c
         const bool existed = std::filesystem::exists(std::filesystem::symlink_status(target, ec));
         if (!win::ReplaceFile(target, *content)) {
             for (const auto& m : made) std::remove(m.c_str());
-            if (failedFolder) *failedFolder = to;
+            if (failedFolder) *failedFolder = "无法写入菜单文件: " + to;
             return false;
         }
         if (!existed) made.push_back(target);
@@ -61,45 +78,54 @@ std::string slotName(const std::string& prefix, int n) { return prefix + std::to
 // Walks prefix1, prefix2, ... until a value is missing or empty, deleting
 // those that match, and the empty one that ends the walk.
 template <class Match>
-void removeEntries(const std::string& key, const std::string& prefix, Match match) {
+void removeEntries(Place at, const std::string& key, const std::string& prefix, Match match) {
     for (int n = 1;; ++n) {
-        auto v = reg::QueryString(Hive::CurrentUser, key, slotName(prefix, n));
+        auto v = reg::QueryString(at.hive, key, slotName(prefix, n));
         if (!v || v->empty()) {
-            if (v) reg::DeleteValue(Hive::CurrentUser, key, slotName(prefix, n));
+            if (v) reg::DeleteValue(at.hive, key, slotName(prefix, n), at.store);
             return;
         }
-        if (match(dbops::TrimWhiteSpace(*v))) reg::DeleteValue(Hive::CurrentUser, key, slotName(prefix, n));
+        if (match(dbops::TrimWhiteSpace(*v))) reg::DeleteValue(at.hive, key, slotName(prefix, n), at.store);
     }
 }
 
 bool isOurGroup(const std::string& v) { return v.find("ZUNRO") != std::string::npos; }
 bool isOurPop(const std::string& v) { return win::textEqualsNoCase(v, kPop); }
 
-void removeGroupAndPop(const std::string& menusKey) {
-    removeEntries(menusKey, "GROUP", isOurGroup);
-    removeEntries(menusKey, "Pop", isOurPop);
+void removeGroupAndPop(const std::string& menusKey, Place at = kUser) {
+    removeEntries(at, menusKey, "GROUP", isOurGroup);
+    removeEntries(at, menusKey, "Pop", isOurPop);
 }
 
 // An earlier installation's entry is replaced where it stands (further
 // copies of it go); without one the entry takes the first free slot.
 template <class Match>
-void putEntry(const std::string& key, const std::string& prefix, const std::string& text, Match ours) {
+bool putEntry(Place at, const std::string& key, const std::string& prefix, const std::string& text, Match ours) {
     int slot = -1;
     for (int n = 1;; ++n) {
-        auto v = reg::QueryString(Hive::CurrentUser, key, slotName(prefix, n));
+        auto v = reg::QueryString(at.hive, key, slotName(prefix, n));
         if (!v) break;
         if (!ours(dbops::TrimWhiteSpace(*v))) continue;
         if (slot < 0)
             slot = n;
         else
-            reg::DeleteValue(Hive::CurrentUser, key, slotName(prefix, n));
+            reg::DeleteValue(at.hive, key, slotName(prefix, n), at.store);
     }
-    reg::SetString(Hive::CurrentUser, key, slotName(prefix, slot < 0 ? FreeSlot(key, prefix) : slot), text);
+    return reg::SetString(at.hive, key, slotName(prefix, slot < 0 ? freeSlot(at, key, prefix) : slot), text, at.store);
 }
 
-void addGroupAndPop(const std::string& menusKey, const std::string& menuPath) {
-    putEntry(menusKey, "GROUP", "ZUNRO " + menuPath, isOurGroup);
-    putEntry(menusKey, "Pop", kPop, isOurPop);
+bool addGroupAndPop(const std::string& menusKey, const std::string& menuPath, Place at = kUser) {
+    const bool group = putEntry(at, menusKey, "GROUP", "ZUNRO " + menuPath, isOurGroup);
+    return putEntry(at, menusKey, "Pop", kPop, isOurPop) && group;
+}
+
+int freeSlot(Place at, const std::string& key, const std::string& prefix) {
+    for (int n = 1;; ++n) {
+        auto v = reg::QueryString(at.hive, key, slotName(prefix, n));
+        if (!v) return n;
+        std::string t = dbops::TrimWhiteSpace(*v);
+        if (t.empty() || win::textEqualsNoCase(t, "0")) return n;
+    }
 }
 
 std::string folderA(const std::string& acadFolder) { return JoinPath(acadFolder, "UserDataCache/Support"); }
@@ -123,19 +149,21 @@ bool CurrentProfileName(const std::string& versionKey, std::string& name) {
     return true;
 }
 
-int FreeSlot(const std::string& key, const std::string& prefix) {
-    for (int n = 1;; ++n) {
-        auto v = reg::QueryString(Hive::CurrentUser, key, slotName(prefix, n));
-        if (!v) return n;
-        std::string t = dbops::TrimWhiteSpace(*v);
-        if (t.empty() || win::textEqualsNoCase(t, "0")) return n;
-    }
-}
+int FreeSlot(const std::string& key, const std::string& prefix) { return freeSlot(kUser, key, prefix); }
 
 int InstallMenus(const std::string& installFolder, const std::string& versionKey, const std::string& acadFolder,
                  std::string* failedFolder) {
     const std::string support = JoinPath(acadFolder, "Support");
     if (!copyFiles(menuFiles(false), BinPath(installFolder), support, failedFolder)) return 0;
+    const std::string machine = machineProfileKey(versionKey);
+    if (!addGroupAndPop(machine + "\\Menus", JoinPath(support, "Zunro"), kMachine) ||
+        !reg::SetString(Hive::LocalMachine, machine + "\\Toolbars", "ZUNRO.Zunro", "show float 658 87 1",
+                        reg::Store::Machine)) {
+        if (failedFolder) *failedFolder = "无法写入注册表: " + reg::LastWriteError();
+        removeGroupAndPop(machine + "\\Menus", kMachine);
+        deleteFiles(menuFiles(false), support);
+        return 0;
+    }
     std::string profile;
     if (!CurrentProfileName(versionKey, profile)) return 1;
     const std::string profileKey = versionKey + "\\Profiles\\" + profile;
@@ -146,6 +174,13 @@ int InstallMenus(const std::string& installFolder, const std::string& versionKey
 
 int RemoveMenus(const std::string& /*installFolder*/, const std::string& versionKey, const std::string& acadFolder) {
     deleteFiles(menuFiles(false), JoinPath(acadFolder, "Support"));
+    const std::string machine = machineProfileKey(versionKey);
+    removeGroupAndPop(machine + "\\Menus", kMachine);
+    reg::DeleteValue(Hive::LocalMachine, machine + "\\Toolbars", "ZUNRO.Zunro", reg::Store::Machine);
+    // Emptied, the machine's profile goes (it holds what another system entered otherwise).
+    for (const std::string& key : {machine + "\\Menus", machine + "\\Toolbars", machine, versionKey + "\\Profiles"})
+        if (reg::EnumValueNames(Hive::LocalMachine, key).empty())
+            reg::DeleteEmptyKey(Hive::LocalMachine, key, reg::Store::Machine);
     std::string profile;
     if (!CurrentProfileName(versionKey, profile)) return 1;
     const std::string profileKey = versionKey + "\\Profiles\\" + profile;

@@ -18,8 +18,11 @@ bool CurrentProfileName(const std::string& versionKey, std::string& name);
 // missing, empty after trimming or "0".
 int FreeSlot(const std::string& key, const std::string& prefix);
 
-// 0 when a menu file cannot be written into a support folder (failedFolder
-// names it; the files this call made there are gone again).
+// The entries go into the user's profile and into the machine's profile that
+// every user's host reads. 0 when a menu file cannot be written into a
+// support folder or the machine's profile cannot be written (failedFolder
+// then says what, as the warning shows it; the files this call made there are
+// gone again).
 int InstallMenus(const std::string& installFolder, const std::string& versionKey, const std::string& acadFolder,
                  std::string* failedFolder = nullptr);
 int RemoveMenus(const std::string& installFolder, const std::string& versionKey, const std::string& acadFolder);

@@ -3,6 +3,7 @@
 
 #include <sys/stat.h>
 
+#include "db_setup.h"
 #include "menus.h"
 #include "ui/message_box.h"
 #include "win/registry.h"
@@ -133,10 +134,14 @@ bool UnregisterModules2004(const std::string& versionKey) {
 }
 
 bool ConfigRelease(const std::string& installFolder, int code) {
+    const std::string what = "release " + std::to_string(code);
     const AcadRelease* r = ReleaseOfCode(code);
-    if (!r) return false;
+    if (!r) return Refuse(what, "no release has this code (14, 15, 16, 161, 162)");
+    // Module paths are read by hosts started from any folder.
+    if (installFolder.empty() || installFolder[0] != '/')
+        return Refuse(what, "the installation folder \"" + installFolder + "\" is not an absolute path");
     FoundRelease found;
-    if (!FindAcadRelease(*r, found)) return false;
+    if (!FindAcadRelease(*r, found)) return Refuse(what, std::string(r->name) + " is not installed on this computer");
     const std::string loadFailed = std::string(r->name) + " 命令集加载失败！";
     // Entries that name module files which are not there would make the host
     // fail at every command: the release is not touched.
@@ -153,7 +158,7 @@ bool ConfigRelease(const std::string& installFolder, int code) {
                            ? InstallMenusCui(installFolder, found.versionKey, found.acadFolder, &failedFolder)
                            : InstallMenus(installFolder, found.versionKey, found.acadFolder, &failedFolder);
     if (!menus) {
-        warn(failedFolder.empty() ? loadFailed : loadFailed + "\n无法写入菜单文件: " + failedFolder);
+        warn(failedFolder.empty() ? loadFailed : loadFailed + "\n" + failedFolder);
         return false;
     }
     const bool demandLoad = r->scheme == Scheme::DemandLoad;
@@ -168,13 +173,14 @@ bool ConfigRelease(const std::string& installFolder, int code) {
                      registered;
     }
     if (!registered) {
+        const std::string cause = reg::LastWriteError();
         // What was written of this release goes again: menus whose commands
         // are not registered would fail at every click.
         if (demandLoad) UnregisterModules2004(found.versionKey);
         else unregisterApplicationFolder(found.versionKey);
         if (r->menus == MenuKind::Cui) RemoveMenusCui(installFolder, found.versionKey, found.acadFolder);
         else RemoveMenus(installFolder, found.versionKey, found.acadFolder);
-        warn(loadFailed + "\n无法写入注册表");
+        warn(loadFailed + "\n无法写入注册表: " + cause);
         return false;
     }
     return demandLoad ? true : AddAcadPop16(found.versionKey);

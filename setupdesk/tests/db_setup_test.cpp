@@ -340,16 +340,25 @@ TEST_P(SetupData, AFreshCatalogOffersDistributedStorageOnce) {
     }
 }
 
+// A refused name keeps the page open with its once-only choice still to
+// make: nothing of the page is written, the distributed choice included.
 TEST_P(SetupData, AFailedNameWriteKeepsTheOldNameAndIsReported) {
-    sql("DELETE FROM Setupdesk WHERE zusys_name = 'CompanyName'");
+    sql("DELETE FROM Setupdesk WHERE zusys_name IN ('CompanyName', 'dbLink')");
     sql("INSERT INTO Setupdesk (zusys_name, zusys_value) VALUES ('CompanyName', 'Old')");
     catalog().refuse("no_new_names", "INSERT", "Setupdesk");
+    bool stayed = false, stillOffered = false;
     driver.QueueDialog("CDBConfigDlg", [&](ui::Dialog& dlg) {
         dlg.SetDlgItemText(2018, "New");
+        dlg.CheckDlgButton(2019, 1);
         dlg.PressButton(ui::IDOK);
+        stayed = !dlg.isEnded();
+        stillOffered = dlg.GetDlgItem(2019)->IsWindowEnabled();
     });
     driver.Answers({ui::IDOK, ui::IDOK, ui::IDOK});
     x.ShowDBConfigDlg(install.c_str());
+    EXPECT_TRUE(stayed);
+    EXPECT_TRUE(stillOffered);
+    EXPECT_EQ(query("SELECT count(*) FROM Setupdesk WHERE zusys_name = 'dbLink'"), "0\n");
     const Strings texts = driver.MessageTexts();
     EXPECT_NE(std::find(texts.begin(), texts.end(), "记录单位全称失败！\nsetting CompanyName: the catalog refused the write"),
               texts.end());
@@ -360,14 +369,20 @@ TEST_P(SetupData, AFailedNameWriteKeepsTheOldNameAndIsReported) {
 TEST_P(SetupData, ANameWiderThanItsColumnIsRefusedAndTheOldOneKept) {
     sql("DELETE FROM Setupdesk WHERE zusys_name = 'CompanyName'");
     sql("INSERT INTO Setupdesk (zusys_name, zusys_value) VALUES ('CompanyName', 'Old')");
+    sql("DELETE FROM Setupdesk WHERE zusys_name = 'dbLink'");
     std::string wide;
     for (int i = 0; i < 1001; ++i) wide += "院";
+    bool stayed = false;
     driver.QueueDialog("CDBConfigDlg", [&](ui::Dialog& dlg) {
         dlg.SetDlgItemText(2018, wide);
+        dlg.CheckDlgButton(2019, 1);
         dlg.PressButton(ui::IDOK);
+        stayed = !dlg.isEnded();
     });
     driver.Answers({ui::IDOK, ui::IDOK, ui::IDOK});
     x.ShowDBConfigDlg(install.c_str());
+    EXPECT_TRUE(stayed);
+    EXPECT_EQ(query("SELECT count(*) FROM Setupdesk WHERE zusys_name = 'dbLink'"), "0\n");
     // The box names the value by its start and the limit.
     const Strings texts = driver.MessageTexts();
     const auto said = std::find_if(texts.begin(), texts.end(), [](const std::string& t) {

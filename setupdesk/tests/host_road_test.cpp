@@ -23,6 +23,7 @@ namespace {
 
 namespace fs = std::filesystem;
 namespace reg = win::reg;
+using Strings = std::vector<std::string>;
 
 class HostRoad : public ::testing::Test {
 protected:
@@ -196,9 +197,18 @@ TEST_F(HostRoad, TheInstalledMenuRunsTheStampCommandOfEachRelease) {
     // The library knows the folder for an installation.
     sdtest::Exports x{sdtest::Library()};
     EXPECT_EQ(x.hasInstall(install.c_str()), 0);
-    // A second installation into the same folder replaces the first one's
-    // entries: one menu group and one pull-down per release.
-    ASSERT_EQ(zt::RunProgram({zt::BinDir() + "setupdesk-install", "--install", install}, &out), 0) << out;
+    // A second installation into the same folder, named from the folder
+    // above it, replaces the first one's entries: one menu group and one
+    // pull-down per release, and the modules by their full paths.
+    const fs::path tree = fs::path(install).parent_path();  // install ends with "/"
+    ASSERT_EQ(zt::RunProgram({"/bin/sh", "-c", "cd \"$1\" && exec \"$2\" --install \"$3\"", "sh", tree.parent_path().string(),
+                              zt::BinDir() + "setupdesk-install", tree.filename().string()},
+                             &out),
+              0)
+        << out;
+    EXPECT_EQ(reg::QueryString(reg::Hive::LocalMachine, cad::versionKey(cad::Release::R2004) + "\\Applications\\SIGILARX",
+                               "LOADER"),
+              zt::BinDir() + "Sigil2004.so");
     for (cad::Release r : {cad::Release::R14, cad::Release::R2000, cad::Release::R2004}) {
         const std::string vk = cad::versionKey(r);
         const std::string profile = reg::QueryString(reg::Hive::CurrentUser, vk + "\\Profiles", "").value_or("");
@@ -218,68 +228,80 @@ TEST_F(HostRoad, TheInstalledMenuRunsTheStampCommandOfEachRelease) {
         const char* module;
         bool applicationFolder;
     };
-    for (const Case& c : {Case{cad::Release::R2004, "Sigil2004.so", false}, Case{cad::Release::R14, "Sigil.so", true},
-                          Case{cad::Release::R2000, "Sigil2000.so", true}}) {
-        SCOPED_TRACE(c.module);
-        const std::string vk = cad::versionKey(c.release);
-        EXPECT_EQ(reg::QueryString(reg::Hive::LocalMachine, vk + "\\Applications\\SIGILARX", "REGPATH").has_value(),
-                  c.applicationFolder);
-        cad::HostOptions opt;
-        opt.release = c.release;
-        cad::Host host(opt);
-        ASSERT_TRUE(host.start());
-        EXPECT_EQ(host.modules().find(c.module), nullptr);  // loaded on demand only
-        ui::TestDriver driver;
-        driver.Answers({ui::IDOK, ui::IDOK});
-        cad::HostWindow hw(host);
-        cad::DraftWindow& w = hw.window();
-        w.resize(1000, 700);
-
-        QMenu* menu = menuTitled(w, QString::fromUtf8("Zunro工具集(&Q)"));
-        ASSERT_NE(menu, nullptr);
-        // The host's own pull-down 16, which R14 and 2000 list, is not carried.
-        EXPECT_EQ(w.menuBar()->actions().size(), 1);
-        QStringList items;
-        for (QAction* a : menu->actions())
-            if (!a->isSeparator()) items << a->text();
-        EXPECT_EQ(items.size(), 13);
-        EXPECT_EQ(items.front(), QString::fromUtf8("盖图签"));
-        EXPECT_EQ(items.back(), QString::fromUtf8("原始图入库"));
-        auto* bar = w.findChild<QToolBar*>("Zunro");
-        ASSERT_NE(bar, nullptr);
-        EXPECT_NE(actionOf(bar, QString::fromUtf8("文档入库")), nullptr);
-        EXPECT_FALSE(actionOf(bar, QString::fromUtf8("盖图签"))->icon().isNull());
-
-        QAction* stamp = actionOf(menu, QString::fromUtf8("盖图签"));
-        ASSERT_NE(stamp, nullptr);
-        bool ran = false;
-        // Once the command has ended and the prompt waits again, the session ends.
-        std::function<void()> watch = [&] {
-            if (!ran) {
-                ran = true;
-                stamp->trigger();
-            } else if (hw.input().waiting() && host.editor().activeCommand().empty() && !driver.Messages().empty()) {
-                if (c.release == cad::Release::R2004) {
-                    w.show();
-                    if (const char* art = std::getenv("ZUNRO_ARTIFACT_DIR")) {
-                        fs::create_directories(art);
-                        w.grab().save(QString::fromStdString(std::string(art) + "/drafthost-2004-menus.png"));
-                    }
-                }
-                hw.input().close();
-                return;
+    // The installing user's hosts, then another user's, whose own profile the
+    // installation never saw: the machine's profile gives it the same menus.
+    for (const bool anotherUser : {false, true}) {
+        if (anotherUser) {
+            fs::rename(reg::OverlayFilePath(), reg::OverlayFilePath() + ".installer");
+            fs::remove(reg::OverlayFilePath() + ".lock");
+        }
+        for (const Case& c : {Case{cad::Release::R2004, "Sigil2004.so", false}, Case{cad::Release::R14, "Sigil.so", true},
+                              Case{cad::Release::R2000, "Sigil2000.so", true}}) {
+            SCOPED_TRACE(std::string(c.module) + (anotherUser ? ", another user" : ""));
+            const std::string vk = cad::versionKey(c.release);
+            EXPECT_EQ(reg::QueryString(reg::Hive::LocalMachine, vk + "\\Applications\\SIGILARX", "REGPATH").has_value(),
+                      c.applicationFolder);
+            cad::HostOptions opt;
+            opt.release = c.release;
+            cad::Host host(opt);
+            ASSERT_TRUE(host.start());
+            EXPECT_EQ(host.modules().find(c.module), nullptr);  // loaded on demand only
+            ui::TestDriver driver;
+            driver.Answers({ui::IDOK, ui::IDOK});
+            cad::HostWindow hw(host);
+            cad::DraftWindow& w = hw.window();
+            w.resize(1000, 700);
+            if (anotherUser) {
+                const std::string profile = reg::QueryString(reg::Hive::CurrentUser, vk + "\\Profiles", "").value_or("");
+                EXPECT_EQ(reg::EnumValueNames(reg::Hive::CurrentUser, vk + "\\Profiles\\" + profile + "\\Menus"), Strings{});
             }
+
+            QMenu* menu = menuTitled(w, QString::fromUtf8("Zunro工具集(&Q)"));
+            ASSERT_NE(menu, nullptr);
+            // The host's own pull-down 16, which R14 and 2000 list, is not carried.
+            EXPECT_EQ(w.menuBar()->actions().size(), 1);
+            QStringList items;
+            for (QAction* a : menu->actions())
+                if (!a->isSeparator()) items << a->text();
+            EXPECT_EQ(items.size(), 13);
+            EXPECT_EQ(items.front(), QString::fromUtf8("盖图签"));
+            EXPECT_EQ(items.back(), QString::fromUtf8("原始图入库"));
+            auto* bar = w.findChild<QToolBar*>("Zunro");
+            ASSERT_NE(bar, nullptr);
+            EXPECT_NE(actionOf(bar, QString::fromUtf8("文档入库")), nullptr);
+            EXPECT_FALSE(actionOf(bar, QString::fromUtf8("盖图签"))->icon().isNull());
+
+            QAction* stamp = actionOf(menu, QString::fromUtf8("盖图签"));
+            ASSERT_NE(stamp, nullptr);
+            bool ran = false;
+            // Once the command has ended and the prompt waits again, the session ends.
+            std::function<void()> watch = [&] {
+                if (!ran) {
+                    ran = true;
+                    stamp->trigger();
+                } else if (hw.input().waiting() && host.editor().activeCommand().empty() && !driver.Messages().empty()) {
+                    if (c.release == cad::Release::R2004) {
+                        w.show();
+                        if (const char* art = std::getenv("ZUNRO_ARTIFACT_DIR")) {
+                            fs::create_directories(art);
+                            w.grab().save(QString::fromStdString(std::string(art) + "/drafthost-2004-menus.png"));
+                        }
+                    }
+                    hw.input().close();
+                    return;
+                }
+                QTimer::singleShot(0, watch);
+            };
             QTimer::singleShot(0, watch);
-        };
-        QTimer::singleShot(0, watch);
-        hw.run();
-        const cad::LoadedModule* loaded = host.modules().find(c.module);
-        ASSERT_NE(loaded, nullptr) << host.editor().history();
-        EXPECT_EQ(loaded->path, zt::BinDir() + c.module);
-        // STAMP of the module ran: nobody is logged in, and it says so.
-        EXPECT_NE(host.editor().history().find("STAMP"), std::string::npos);
-        EXPECT_FALSE(driver.Messages().empty());
-        host.shutdown();
+            hw.run();
+            const cad::LoadedModule* loaded = host.modules().find(c.module);
+            ASSERT_NE(loaded, nullptr) << host.editor().history();
+            EXPECT_EQ(loaded->path, zt::BinDir() + c.module);
+            // STAMP of the module ran: nobody is logged in, and it says so.
+            EXPECT_NE(host.editor().history().find("STAMP"), std::string::npos);
+            EXPECT_FALSE(driver.Messages().empty());
+            host.shutdown();
+        }
     }
 }
 

@@ -1,6 +1,9 @@
 // The installer's stand-in, setupdesk-install, run as a person runs it: its
 // steps call the library's exports, and the set-up pages are walked on a
 // display of their own, by keys, down to the rows they store.
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <QImage>
@@ -99,6 +102,95 @@ TEST_F(InstallerSteps, UnattendedThePagesAreNotShownAndNothingAfterThemRuns) {
     EXPECT_TRUE(contains(out, "dialog Zunro2.1 安装向导")) << out;
     EXPECT_FALSE(contains(out, "Zunro安装向导")) << out;
     EXPECT_FALSE(reg::KeyExists(reg::Hive::LocalMachine, kInformation));
+}
+
+// What the library refuses, the installer's output says with its cause, and
+// nothing waits for ever: a store whose lock another process holds is given
+// up on and the holder named. Unattended, without any display.
+TEST_F(InstallerSteps, EveryRefusalNamesItsCause) {
+    const std::string script = dir.file("setup.sql");
+    zt::WriteFile(script, "insert into nowhere values (1);\n");
+    struct Case {
+        const char* what;
+        Strings step;
+        std::string said, why;
+    };
+    const Case cases[] = {
+        {"a release code outside the five", {"--release", "99"}, "release 99: not registered",
+         "release 99: no release has this code"},
+        {"an installation value of 2,049 bytes", {"--info", "Version=" + std::string(2049, 'v')},
+         "installation value Version: not written",
+         "installation value Version: the text takes 2049 bytes, more than the 2048"},
+        {"a data-source name of 300 characters", {"--data-source", std::string(300, 'N'), "d", dir.file("x.sqlite")},
+         ": not added", "the name takes 300 bytes, more than the 32 a data source name may have"},
+        {"set-up statements without a catalog", {"--sql", script}, "set-up statements of " + script + ": failed",
+         "set-up statements: the catalog of config.ini could not be opened"},
+    };
+    // No display at all: a run that shows nothing needs none.
+    const Strings noDisplay = {"QT_QPA_PLATFORM=xcb", "DISPLAY=", "WAYLAND_DISPLAY="};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Strings args = {installer(), "--unattended", "--install", install};
+        args.insert(args.end(), c.step.begin(), c.step.end());
+        std::string out;
+        EXPECT_EQ(zt::RunProgram(args, &out, noDisplay), 1) << out;
+        EXPECT_TRUE(contains(out, c.said)) << out;
+        EXPECT_TRUE(contains(out, c.why)) << out;
+    }
+    EXPECT_FALSE(reg::KeyExists(reg::Hive::LocalMachine, kInformation));
+
+    // Another process holds the machine store's lock, from a descriptor
+    // opened for reading: the registration and the value give up on it.
+    std::string out;
+    ASSERT_EQ(run({"--info", "Version=2.0"}, out), 0) << out;
+    int held[2], release[2];
+    ASSERT_EQ(::pipe(held), 0);
+    ASSERT_EQ(::pipe(release), 0);
+    const pid_t holder = ::fork();
+    ASSERT_GE(holder, 0);
+    if (holder == 0) {
+        const int fd = ::open((reg::MachineFilePath() + ".lock").c_str(), O_RDONLY);
+        char c = fd >= 0 && ::flock(fd, LOCK_EX) == 0 ? 'y' : 'n';
+        if (::write(held[1], &c, 1) != 1 || ::read(release[0], &c, 1) != 1) ::_exit(1);
+        ::_exit(0);
+    }
+    char c = 0;
+    ASSERT_EQ(::read(held[0], &c, 1), 1);
+    ASSERT_EQ(c, 'y');
+    const int status = zt::RunProgram(
+        {installer(), "--unattended", "--install", install, "--release", "16", "--info", "Version=2.1"}, &out, noDisplay);
+    ASSERT_EQ(::write(release[1], "x", 1), 1);
+    ::waitpid(holder, nullptr, 0);
+    for (int fd : {held[0], held[1], release[0], release[1]}) ::close(fd);
+    EXPECT_EQ(status, 1) << out;
+    const std::string who = "machine.reg.lock is held by process " + std::to_string(holder) + " (";
+    EXPECT_TRUE(contains(out, "release 16: not registered")) << out;
+    EXPECT_TRUE(contains(out, "AutoCAD 2004 命令集加载失败！\n无法写入注册表: ")) << out;
+    EXPECT_TRUE(contains(out, "installation value Version: not written")) << out;
+    EXPECT_EQ(out.find(who), out.find("无法写入注册表: ") + std::string("无法写入注册表: ").size() + reg::StoreDir().size())
+        << out;
+    EXPECT_NE(out.rfind(who), out.find(who)) << "the value's refusal names the holder too\n" << out;
+    EXPECT_EQ(reg::QueryString(reg::Hive::LocalMachine, kInformation, "Version"), "2.0");
+    EXPECT_EQ(reg::EnumSubKeys(reg::Hive::LocalMachine, "Software\\Autodesk\\AutoCAD\\R16.0\\ACAD-201:804\\Applications"),
+              Strings{});
+
+    // Another user, who may read the machine's store but not write it, is
+    // told so and cannot take its lock.
+    if (::geteuid() != 0) return;
+    const std::string store = dir.file("machine-store");
+    ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
+    ASSERT_EQ(::mkdir(store.c_str(), 0755), 0);
+    ::setenv("ZUNRO_REGISTRY_DIR", store.c_str(), 1);
+    ASSERT_EQ(run({"--info", "Version=2.0"}, out), 0) << out;
+    const std::string before = zt::ReadFile(reg::MachineFilePath());
+    EXPECT_EQ(zt::RunProgram({"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "--", installer(),
+                              "--unattended", "--install", install, "--info", "Version=2.1"},
+                             &out, {"QT_QPA_PLATFORM=offscreen", "HOME=/nonexistent", "XDG_RUNTIME_DIR="}),
+              1)
+        << out;
+    EXPECT_TRUE(contains(out, "installation value Version: " + store + "/machine.reg.lock could not be opened (Permission denied)"))
+        << out;
+    EXPECT_EQ(zt::ReadFile(reg::MachineFilePath()), before);
 }
 
 TEST_F(InstallerSteps, BadOptionsRunNoStep) {
@@ -301,6 +393,8 @@ TEST_P(InstallerPages, ValuesThatWouldNotReadBackWholeAreRefusedAndNothingIsWrit
     const std::string paths = query(pathtab);
     ASSERT_NE(paths.find("/srv/zunro/work"), std::string::npos);
 
+    const std::string failing = dir.file("failing.sql");
+    zt::WriteFile(failing, "insert into no_such_table values (1);\n");
     struct Case {
         const char* what;
         Strings step;
@@ -325,7 +419,9 @@ TEST_P(InstallerPages, ValuesThatWouldNotReadBackWholeAreRefusedAndNothingIsWrit
         {"a relative working path", {"--working-path", "work/zunro"}, "working path work/zunro: not recorded",
          "working path: \"work/zunro\" is not an absolute path without control characters"},
         {"an installation value of 2,049 characters", {"--info", "Version=" + std::string(2049, 'v')},
-         "installation value Version: not written", ""},
+         "installation value Version: not written", "the text takes 2049 bytes, more than the 2048"},
+        {"a set-up statement the catalog refuses", {"--sql", failing}, "set-up statements of " + failing + ": failed",
+         "set-up statements: the catalog refused them: "},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -377,6 +473,44 @@ TEST_P(InstallerPages, SetUpStatementsWithTextsTheServerRefusesStoreNothing) {
                         "ORDER BY zusys_name"),
                   c.rc ? "" : "ScriptA|1\nScriptB|设计\n");
     }
+}
+
+// A name the catalog refuses keeps the database page open, says why, and
+// writes nothing of the page, its once-only choice included; the installer
+// goes on once the page has stored its values.
+TEST_P(InstallerPages, ARefusedCompanyNameKeepsTheDatabasePageOpen) {
+    Strings args = {installer(), "--install", install, "--config", catalog().server(), catalog().catalog(), "--pages"};
+    ASSERT_TRUE(addDataSource(args));
+    sql("DELETE FROM Setupdesk WHERE zusys_name IN ('CompanyName', 'dbLink')");
+    catalog().refuse("no_company_names", "INSERT", "Setupdesk");
+    log = dir.file("installer.log");
+    ASSERT_TRUE(program.Start(args, {display->displayEnv(), "QT_QPA_PLATFORM=xcb", "ZUNRO_CONFIG_DIR=" + install + "/bin"}, log));
+    ASSERT_TRUE(window("提示"));
+    ASSERT_TRUE(display->Keys({"Return"}));
+    ASSERT_TRUE(window("Zunro2.1 安装向导"));
+    ASSERT_TRUE(display->Keys({"ctrl+a"}));
+    ASSERT_TRUE(display->Type("Tolvar"));
+    ASSERT_TRUE(display->Keys({"Tab", "space", "Return"}));
+    ASSERT_TRUE(window("提示信息"));
+    ASSERT_TRUE(display->Keys({"Return"}));
+    // Back on the page, which the refusal left open; nothing of it stored.
+    ASSERT_TRUE(window("Zunro2.1 安装向导"));
+    EXPECT_EQ(display->FindWindow("Zunro安装向导"), 0u);
+    EXPECT_EQ(query("SELECT count(*) FROM Setupdesk WHERE zusys_name IN ('CompanyName', 'dbLink')"), "0\n");
+    EXPECT_TRUE(contains(zt::ReadFile(log), "setting CompanyName: the catalog refused the write")) << zt::ReadFile(log);
+
+    catalog().dropTrigger("no_company_names", "Setupdesk");
+    ASSERT_TRUE(display->Keys({"Return"}));
+    ASSERT_TRUE(window("Zunro安装向导"));
+    ASSERT_TRUE(display->Keys({"Return"}));
+    ASSERT_TRUE(window("提示信息"));
+    ASSERT_TRUE(display->Keys({"Return"}));
+    ASSERT_TRUE(program.Wait(kWindowWait)) << zt::ReadFile(log);
+    const std::string out = zt::ReadFile(log);
+    EXPECT_EQ(program.ExitCode(), 0) << out;
+    EXPECT_TRUE(contains(out, "database page: stored")) << out;
+    EXPECT_EQ(query("SELECT zusys_value FROM Setupdesk WHERE zusys_name = 'CompanyName'"), "Tolvar\n");
+    EXPECT_EQ(query("SELECT zusys_value FROM Setupdesk WHERE zusys_name = 'dbLink'"), "1\n");
 }
 
 ZT_INSTANTIATE_ENGINES(InstallerPages);

@@ -46,7 +46,7 @@ Strings commandValues(const Strings& names) {
 
 void expectDemandLoadKeys(const std::string& vk, const std::string& bin) {
     const std::string apps = vk + "\\Applications";
-    EXPECT_EQ(reg::EnumSubKeys(Hive::LocalMachine, vk), Strings{"Applications"});
+    EXPECT_EQ(reg::EnumSubKeys(Hive::LocalMachine, vk), (Strings{"Profiles", "Applications"}));
     EXPECT_EQ(reg::EnumSubKeys(Hive::LocalMachine, apps), (Strings{"FOLIOARX", "SIGILARX"}));
     EXPECT_EQ(valuesOf(Hive::LocalMachine, apps + "\\FOLIOARX"),
               (Strings{"LOADCTRLS=#4", "DESCRIPTION=FolioArx Command Module", "LOADER=" + bin + "FolioArx2004.so"}));
@@ -81,7 +81,7 @@ TEST_F(Registration, ApplicationFolderSchemeWithATrailingSeparator) {
         const std::string vk = versionKey(code);
         const std::string folio = code == 14 ? "FolioArx.so" : "FolioArx2000.so";
         const std::string sigil = code == 14 ? "Sigil.so" : "Sigil2000.so";
-        EXPECT_EQ(reg::EnumSubKeys(Hive::LocalMachine, vk), (Strings{"Applications", "ZunroApps"}));
+        EXPECT_EQ(reg::EnumSubKeys(Hive::LocalMachine, vk), (Strings{"Profiles", "Applications", "ZunroApps"}));
         EXPECT_EQ(valuesOf(Hive::LocalMachine, vk + "\\Applications\\FOLIOARX"),
                   (Strings{"LOADCTRLS=#4", "REGPATH=\\\\HKEY_LOCAL_MACHINE\\" + vk + "\\ZunroApps\\FOLIOARX"}));
         EXPECT_EQ(str(vk + "\\ZunroApps\\FOLIOARX\\Loader", "MODULE"), installBin() + folio);
@@ -91,6 +91,13 @@ TEST_F(Registration, ApplicationFolderSchemeWithATrailingSeparator) {
         // The host's own pull-down 16 joins the menu bar after the system's.
         EXPECT_EQ(valuesOf(Hive::CurrentUser, menusKey(code)),
                   (Strings{"GROUP1=ZUNRO " + acad + "/Support/Zunro", "Pop1=ZUNRO POP16", "Pop2=ACAD pop16"}));
+        // The machine's profile, which every user's host reads, has the
+        // system's entries and nothing of this user's.
+        const std::string machine = vk + "\\Profiles\\<<Machine Profile>>";
+        EXPECT_EQ(valuesOf(Hive::LocalMachine, machine + "\\Menus"),
+                  (Strings{"GROUP1=ZUNRO " + acad + "/Support/Zunro", "Pop1=ZUNRO POP16"}));
+        EXPECT_EQ(valuesOf(Hive::LocalMachine, machine + "\\Toolbars"), Strings{"ZUNRO.Zunro=show float 658 87 1"});
+        EXPECT_EQ(zt::ReadFile(reg::OverlayFilePath()).find("Machine Profile"), std::string::npos);
     }
 }
 

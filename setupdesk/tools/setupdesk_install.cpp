@@ -22,6 +22,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <utility>
@@ -29,6 +30,7 @@
 #include <vector>
 
 #include "setupdesk_exports.h"
+#include "ui/dialog.h"
 #include "ui/message_box.h"
 #include "win/files.h"
 #include "win/paths.h"
@@ -289,6 +291,11 @@ public:
             // next page whichever way the user left one.
             database(install);
             if (m_unanswered) return 3;
+            // A value the page refuses keeps it open; left without its values
+            // stored, the page is a failed step.
+            const bool saved = ui::Dialog::LastModalResult("CDBConfigDlg") == ui::IDOK;
+            std::printf("database page: %s\n", saved ? "stored" : "left without storing its values");
+            m_failed |= !saved;
             attributes(install, m_s.templates.c_str());
             if (m_unanswered) return 3;
         }
@@ -396,7 +403,18 @@ int main(int argc, char** argv) {
     const std::string bin = win::FolderOf(win::ExecutablePath());
     auto parsed = parse(argc, argv, win::FolderOf(bin.substr(0, bin.size() - 1)));
     if (const int* status = std::get_if<int>(&parsed)) return *status;
+    Steps steps = std::get<Steps>(std::move(parsed));
+    // The folder goes into the registry and config files that programs
+    // started from any folder read: it is made absolute here.
+    std::error_code ec;
+    const std::filesystem::path absolute = std::filesystem::absolute(steps.install, ec).lexically_normal();
+    if (ec || steps.install.empty())
+        return usage(("the installation folder \"" + steps.install + "\" cannot be made absolute").c_str());
+    steps.install = absolute.string();
+    while (steps.install.size() > 1 && steps.install.back() == '/') steps.install.pop_back();
+    // Nobody is asked, so nothing is shown: no display is needed.
+    if (steps.unattended) ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
     QApplication app(argc, argv);
-    Installer installer(std::get<Steps>(std::move(parsed)), bin);
+    Installer installer(std::move(steps), bin);
     return installer.run();
 }

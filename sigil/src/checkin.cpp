@@ -862,10 +862,15 @@ int CheckInFrames(const ui::Wnd* owner, const std::function<void()>& step, int& 
     cad::Editor* ed = cad::Editor::current();
     cad::Database* db = ed ? ed->database() : nullptr;
     if (!db) return -1;
-    // The version goes into the catalogue only (the 2004 build's is the
-    // release the user works in): a line about the file's format among the
-    // check-in's messages tells the user nothing.
-    const std::string cadVersion = CurrentBuild().release2004Extras ? GetAcadReleaseName() : GetDwgVersionName(*db);
+    // The 2004 build stores the release the user works in; the others store
+    // the drawing's format and say it on the command line.
+    std::string cadVersion, formatLine;
+    if (CurrentBuild().release2004Extras) {
+        cadVersion = GetAcadReleaseName();
+    } else {
+        cadVersion = GetDwgVersionName(*db, &formatLine);
+        ed->print(formatLine);
+    }
     // Every way out of the run gives the user's view back; the drawing is
     // saved with it given back.
     struct ViewBack {

@@ -427,7 +427,11 @@ void CCheckinDlg::fillFrames() {
     }
     m_filling = false;
     for (size_t i = 0; i < frames.size(); ++i) showFrameRow(static_cast<int>(i), false);
-    for (int c : unsized) m_frames->FitColumnToContents(c);
+    m_fitted.assign(static_cast<size_t>(m_frames->GetColumnCount()), -1);
+    for (int c : unsized) {
+        m_frames->FitColumnToContents(c);
+        m_fitted[static_cast<size_t>(c)] = m_frames->GetColumnWidth(c);
+    }
 }
 
 // The attribute columns of a frame row: from the copy every column, from
@@ -616,7 +620,11 @@ void CCheckinDlg::saveColumns() {
     for (int place = 0; place < static_cast<int>(order.size()); ++place) {
         const int c = order[static_cast<size_t>(place)];
         const std::string key = "header" + std::to_string(c);
-        WriteProfileNumber(kHeaderWidthSection, key, m_frames->GetColumnWidth(c));
+        // A width only fitted to this run's texts is not kept: the next run
+        // fits the column to its own, so that a longer value shows whole.
+        const int width = m_frames->GetColumnWidth(c);
+        const bool fitted = c < static_cast<int>(m_fitted.size()) && m_fitted[static_cast<size_t>(c)] == width;
+        WriteProfileNumber(kHeaderWidthSection, key, fitted ? -1 : width);
         WriteProfileNumber(kHeaderOrderSection, key, place);
     }
 }

@@ -82,6 +82,9 @@ private:
     // rows of a copy.
     std::vector<std::string> m_allNames;
     std::vector<bool> m_stored;
+    // The widths the frame list's columns were fitted to their texts with,
+    // by column; -1 for a column of the user's own width.
+    std::vector<int> m_fitted;
     int m_projectDropWidth = 0;
     int m_menuRow = -1;
     bool m_update = false;

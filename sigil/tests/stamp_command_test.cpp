@@ -340,6 +340,8 @@ protected:
             "(SELECT id FROM attributes WHERE required = 5)");
     }
     int count(const std::string& table) { return std::stoi(row("SELECT COUNT(*) FROM " + table, 1).at(0)); }
+    // FSTAMP of a drawing begun in the host and saved with SAVEAS in each format.
+    void checkInSavedAs();
     // A block of that many horizontal lines filling the unit square.
     static cad::BlockTableRecord* addLinesBlock(cad::Database& db, const std::string& name, int lines) {
         cad::BlockTableRecord* block = db.addBlock(name);
@@ -455,8 +457,8 @@ TEST_P(CheckinCommandTest, AFrameOfStampIsCheckedInWithItsSourceDrawing) {
     EXPECT_NE(texts[0].find("总入库图数：1\n1、新图：1\n"), std::string::npos) << texts[0];
     EXPECT_EQ(texts[1], "1 图框入库");
 
-    // The version is the row's, not a line of the history.
-    EXPECT_EQ(host.editor().history().find("R14 (final version)"), std::string::npos) << host.editor().history();
+    // The drawing's format is said on the command line, and stored in the row.
+    EXPECT_NE(host.editor().history().find("\nR14 (final version).\n"), std::string::npos) << host.editor().history();
     EXPECT_EQ(count("drfiles"), 1);
     // The version text keeps its trailing blank (the row helper trims, the bar shows the end).
     EXPECT_EQ(row("SELECT pid, cadversion || '|' FROM drfiles", 2), (std::vector<std::string>{"10", "AutoCAD R14 |"}));
@@ -574,28 +576,56 @@ TEST_P(CheckinCommandTest, AReopenedDrawingChecksItsFramesInAsNewVersions) {
     }
 }
 
-// A drawing begun in the host and saved there was never read from a file:
-// it is stored as the version the host wrote, not as an unknown one.
-TEST_P(CheckinCommandTest, ADrawingBegunInTheHostIsStoredAsTheVersionItWasSavedIn) {
-    ASSERT_EQ(host.editor().newDocument(), cad::RTNORM);
-    auto line = std::make_unique<cad::Line>();
-    line->end = {500, 500, 0};
-    host.editor().database()->appendEntity(std::move(line));
-    const std::string begun = dir.path() + "/begun.dxf";
-    ASSERT_EQ(host.editor().saveAs(begun), cad::RTNORM) << host.editor().history();
-    ASSERT_NE(zt::ReadFile(begun).find("AC1015"), std::string::npos);
-    ASSERT_EQ(stamp({1000, 2000, 0}, [](ui::Dialog& d) { d.PressButton(ui::IDOK); }), cad::RTNORM);
-    driver.QueueDialog("CCheckinDlg", [](ui::Dialog& d) {
-        d.PressButton(sigil::IDC_CI_ALL);
-        d.PressButton(ui::IDOK);
-    });
-    driver.Answers({ui::IDOK, ui::IDOK});
-    ASSERT_EQ(host.editor().runCommand("FSTAMP"), cad::RTNORM) << host.editor().history();
-    EXPECT_EQ(driver.MessageTexts().back(), "1 图框入库");
-    // The version goes into the row, not into the history.
-    EXPECT_EQ(host.editor().history().find("R15 final version"), std::string::npos) << host.editor().history();
-    EXPECT_EQ(row("SELECT cadversion FROM drfiles", 1), std::vector<std::string>{"AutoCAD 2000/2002"});
+// A drawing begun in the host and saved there with SAVEAS was never read from
+// a file: FSTAMP says the format it was saved in on the command line and
+// stores its name, whichever format SAVEAS was given.
+void CheckinCommandTest::checkInSavedAs() {
+    struct Case {
+        const char* format;  // SAVEAS's answer
+        const char* acadver;
+        const char* line;    // printed by FSTAMP
+        const char* stored;  // drfiles.cadversion, as the row helper reads it (trimmed)
+    } cases[] = {
+        {"R14", "AC1014", "\nR14 (final version).\n", "AutoCAD R14"},
+        {"2000", "AC1015", "\nR15 final version (AutoCAD 2000 or above).\n", "AutoCAD 2000/2002"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.format);
+        // Each drawing is the catalog's first, so no number of an earlier one is asked about.
+        for (const char* table : {"drattributes", "drfilehistory", "drfiles"}) sql(std::string("DELETE FROM ") + table);
+        cad::Editor& ed = host.editor();
+        ASSERT_EQ(ed.newDocument(), cad::RTNORM);
+        auto line = std::make_unique<cad::Line>();
+        line->end = {500, 500, 0};
+        ed.database()->appendEntity(std::move(line));
+        const std::string begun = dir.path() + "/begun-" + c.format + ".dxf";
+        ed.input().pushText(c.format);
+        ed.input().pushText(begun);
+        ASSERT_EQ(ed.runCommand("SAVEAS"), cad::RTNORM) << ed.history();
+        ASSERT_NE(zt::ReadFile(begun).find(c.acadver), std::string::npos);
+        ASSERT_EQ(stamp({1000, 2000, 0}, [](ui::Dialog& d) { d.PressButton(ui::IDOK); }), cad::RTNORM);
+        driver.QueueDialog("CCheckinDlg", [](ui::Dialog& d) {
+            d.PressButton(sigil::IDC_CI_ALL);
+            d.PressButton(ui::IDOK);
+        });
+        driver.Answers({ui::IDOK, ui::IDOK});
+        const size_t before = ed.history().size();
+        ASSERT_EQ(ed.runCommand("FSTAMP"), cad::RTNORM) << ed.history();
+        EXPECT_EQ(driver.MessageTexts().back(), "1 图框入库");
+        EXPECT_NE(ed.history().find(c.line, before), std::string::npos) << ed.history().substr(before);
+        EXPECT_EQ(row("SELECT cadversion FROM drfiles", 1), std::vector<std::string>{c.stored});
+    }
 }
+
+TEST_P(CheckinCommandTest, ADrawingSavedAsAFormatIsStoredAndSaidAsThatFormat) { checkInSavedAs(); }
+
+// The R14 build's check-in of the same drawings.
+class CheckinR14CommandTest : public CheckinCommandTest {
+protected:
+    CheckinR14CommandTest() : CheckinCommandTest("Sigil.so", cad::Release::R14) {}
+};
+
+TEST_P(CheckinR14CommandTest, ADrawingSavedAsAFormatIsStoredAndSaidAsThatFormat) { checkInSavedAs(); }
 
 // In drafthost's window: the bar along the window's bottom edge steps once
 // per frame while the window holds the mouse; the count is shown with the
@@ -1251,6 +1281,31 @@ TEST_P(CheckinCommandTest, TheFrameListKeepsItsColumnWidthsAndOrder) {
     EXPECT_TRUE(driver.Faults().empty()) << driver.Faults().front();
     EXPECT_EQ(seen, (std::vector<int>{77, 0}));
     EXPECT_EQ(count("drfiles"), 0);
+
+    // A column the user left at the width of its texts fits the next run's:
+    // a frame numbered "R14 copy" after one numbered "01" shows it whole.
+    ASSERT_EQ(stamp({3000, 2000, 0}, [](ui::Dialog& d) {
+        auto& list = *d.Item<ui::ListCtrl>(sigil::IDC_ATTRIBUTES);
+        list.UserClick(rowNamed(list, "图号"));
+        d.Item<ui::ComboBox>(sigil::IDC_VALUE)->UserType("R14 copy");
+        d.PressButton(ui::IDOK);
+    }), cad::RTNORM);
+    int shown = 0, needed = 0;
+    driver.QueueDialog("CCheckinDlg", [&](ui::Dialog& d) {
+        auto& frameRows = *d.Item<ui::ListCtrl>(sigil::IDC_CI_FRAMES);
+        auto* tree = static_cast<QTreeWidget*>(frameRows.widget());
+        for (int c = 1; c < frameRows.GetColumnCount(); ++c)
+            for (int r = 0; r < frameRows.GetItemCount(); ++r)
+                if (frameRows.GetItemText(r, c) == "R14 copy") {
+                    shown = frameRows.GetColumnWidth(c);
+                    needed = tree->sizeHintForIndex(tree->model()->index(r, c)).width();
+                }
+        EXPECT_EQ(frameRows.GetColumnWidth(1), 77) << "the width the user chose stays";
+        d.PressButton(ui::IDCANCEL);
+    });
+    ASSERT_EQ(host.editor().runCommand("FSTAMP"), cad::RTNORM);
+    EXPECT_GT(needed, 0);
+    EXPECT_GE(shown, needed);
 }
 
 TEST_P(CheckinCommandTest, BothDialogsWidenTheirProjectDropDownAndShowTheCheckInHelp) {
@@ -1340,5 +1395,6 @@ TEST_P(Checkin2004CommandTest, TheRightsStepWithoutThePrivateFolderReadsNothingP
 
 ZT_INSTANTIATE_ENGINES(CheckinCommandTest);
 ZT_INSTANTIATE_ENGINES(Checkin2004CommandTest);
+ZT_INSTANTIATE_ENGINES(CheckinR14CommandTest);
 
 }  // namespace

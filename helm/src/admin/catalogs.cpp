@@ -650,57 +650,138 @@ bool CatalogInUse(const MainServer& server, const std::string& catalog) {
 
 namespace {
 
-std::string backupNoteFile() {
-    const std::string temp = win::GetTempPath();
-    return temp.empty() ? std::string() : temp + "backup_part.note";
+// A backup's copy being filled is named in the working catalog (so that any
+// workstation, any user, finds it) and has a lock file beside it, locked by
+// the process that fills it as long as it does: a process that is killed
+// lets go of its lock, on whatever machine it ran, while one still at work
+// keeps it. Nobody's clock is asked.
+constexpr const char* kBackupNote = "zunro_backup ";
+constexpr const char* kRunSuffix = ".run";
+
+struct BackupRun {
+    int fd = -1;
+    std::string note;  // its row's name in the working catalog
+    std::string file;  // the copy
+};
+BackupRun g_backupRun;
+
+std::string hostName() {
+    char host[256] = {};
+    ::gethostname(host, sizeof host - 1);
+    return host;
+}
+
+// Whether another process holds the lock of the file at path.
+bool lockHeld(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct flock l {};
+    l.l_type = F_WRLCK;
+    l.l_whence = SEEK_SET;
+    const bool held = ::fcntl(fd, F_GETLK, &l) == 0 && l.l_type != F_UNLCK;
+    ::close(fd);
+    return held;
+}
+
+void endBackupRun() {
+    if (g_backupRun.fd < 0) return;
+    MainServer server;
+    try {
+        if (ReadMainServer(server)) {
+            auto c = OpenCatalog(server, server.catalog);
+            c->Execute("DELETE FROM setupdesk WHERE zusys_name = ?", {g_backupRun.note});
+            c->Close();
+        }
+    } catch (const adodb::ComError&) {
+        // A note left is removed by the next opening of the backup sheet.
+    }
+    ::unlink((g_backupRun.file + kRunSuffix).c_str());
+    ::close(g_backupRun.fd);
+    g_backupRun = BackupRun();
 }
 
 }  // namespace
 
 void NoteBackupCopy(const std::string& folder, const std::string& part) {
-    const std::string note = backupNoteFile();
-    if (note.empty()) return;
-    if (folder.empty()) {
-        ::unlink(note.c_str());
+    endBackupRun();
+    if (folder.empty()) return;
+    const std::string file = folder + "/" + part + ".sqlite";
+    if (!dataaccess::ValidCatalogName(part) || file.size() > 1000) return;
+    const int fd = ::open((file + kRunSuffix).c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (fd < 0) return;
+    struct flock l {};
+    l.l_type = F_WRLCK;
+    l.l_whence = SEEK_SET;
+    if (::fcntl(fd, F_SETLK, &l) != 0) {
+        ::close(fd);
         return;
     }
-    // Line-based: a folder with a line break in its name is not noted.
-    if (folder.find_first_of("\r\n") != std::string::npos || !dataaccess::ValidCatalogName(part)) return;
-    win::ReplaceFile(note, std::to_string(::getpid()) + "\n" + folder + "\n" + part + "\n", 0600);
+    g_backupRun.fd = fd;
+    g_backupRun.file = file;
+    g_backupRun.note = kBackupNote + hostName() + " " + std::to_string(::getpid());
+    if (g_backupRun.note.size() > 100) g_backupRun.note.resize(100);
+    MainServer server;
+    try {
+        if (!ReadMainServer(server)) return;
+        auto c = OpenCatalog(server, server.catalog);
+        c->Execute("DELETE FROM setupdesk WHERE zusys_name = ?", {g_backupRun.note});
+        c->Execute("INSERT INTO setupdesk (zusys_name, zusys_value) VALUES (?, ?)", {g_backupRun.note, file});
+        c->Close();
+    } catch (const adodb::ComError&) {
+        // Unnamed, the copy is still found by a backup into the same folder.
+    }
 }
 
 std::string RemoveKilledBackupCopy() {
-    const std::string note = backupNoteFile();
-    if (note.empty()) return {};
-    const std::optional<std::string> text = win::ReadRegularFile(note);
-    if (!text) return {};
-    std::vector<std::string> lines;
-    for (size_t at = 0; at < text->size();) {
-        const size_t end = text->find('\n', at);
-        if (end == std::string::npos) break;
-        lines.push_back(text->substr(at, end - at));
-        at = end + 1;
-    }
-    if (lines.size() != 3 || lines[0].empty() || lines[0].size() > 9 ||
-        lines[0].find_first_not_of("0123456789") != std::string::npos) {
-        ::unlink(note.c_str());
+    MainServer server;
+    if (!ReadMainServer(server)) return {};
+    std::vector<std::pair<std::string, std::string>> notes;
+    try {
+        auto c = OpenCatalog(server, server.catalog);
+        auto rs = adodb::Recordset::Create();
+        const std::string prefix = kBackupNote;
+        rs->Open("SELECT zusys_name, zusys_value FROM setupdesk WHERE substr(zusys_name, 1, ?) = ?", c,
+                 adodb::adOpenForwardOnly, adodb::adLockReadOnly, adodb::adCmdText,
+                 {static_cast<int>(prefix.size()), prefix});
+        for (; !rs->adoEOF(); rs->MoveNext()) {
+            const adodb::Variant v = rs->Fields(1L).Value();
+            notes.emplace_back(rs->Fields(0L).Value().AsStr(), v.IsNull() ? "" : v.AsStr());
+        }
+        rs->Close();
+        c->Close();
+    } catch (const adodb::ComError&) {
         return {};
     }
-    const pid_t pid = static_cast<pid_t>(std::stol(lines[0]));
-    // A backup of another process of this user still under way keeps its copy.
-    if (pid != ::getpid() && (::kill(pid, 0) == 0 || errno == EPERM)) return {};
-    const std::string& folder = lines[1];
-    const std::string& part = lines[2];
     std::string removed;
-    struct stat st {};
-    const std::string file = folder + "/" + part + ".sqlite";
-    // Only the copy itself: a name of the run's own, a regular file.
-    if (dataaccess::ValidCatalogName(part) && IsUnfinishedCatalog(part) && ::lstat(file.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
-        MainServer local;
-        local.source = "sqlite:" + folder;
-        if (DropCatalog(local, part)) removed = file;
+    for (const auto& [note, file] : notes) {
+        const fs::path p(file);
+        const std::string part = p.stem().string();
+        const std::string folder = p.parent_path().string();
+        // A run still at work, here or elsewhere, holds its lock.
+        if (g_backupRun.note == note || lockHeld(file + kRunSuffix)) continue;
+        std::error_code ec;
+        // A folder that this machine does not see is another's to settle;
+        // one named from this machine is gone with its run.
+        if (!fs::is_directory(folder, ec) && note.rfind(kBackupNote + hostName() + " ", 0) != 0) continue;
+        struct stat st {};
+        // Only the copy itself, with its journals: a name of the run's own, a
+        // regular file (also none: killed after its rename, only its journals
+        // and its lock file may be left).
+        if (p.extension() == ".sqlite" && dataaccess::ValidCatalogName(part) && IsUnfinishedCatalog(part) &&
+            (::lstat(file.c_str(), &st) != 0 || S_ISREG(st.st_mode))) {
+            const bool was = ::lstat(file.c_str(), &st) == 0;
+            MainServer local;
+            local.source = "sqlite:" + folder;
+            if (DropCatalog(local, part) && was) removed = file;
+        }
+        ::unlink((file + kRunSuffix).c_str());
+        try {
+            auto c = OpenCatalog(server, server.catalog);
+            c->Execute("DELETE FROM setupdesk WHERE zusys_name = ?", {note});
+            c->Close();
+        } catch (const adodb::ComError&) {
+        }
     }
-    ::unlink(note.c_str());
     return removed;
 }
 
@@ -708,6 +789,9 @@ std::string SaveCatalogToFile(const MainServer& server, const std::string& folde
     // The copy is filled under a name of its own and renamed when complete.
     const std::string part = server.catalog + "_part";
     const MainServer local = embeddedAt(server, folder);
+    // Another workstation's backup into the same folder keeps its copy.
+    if (lockHeld(folder + "/" + part + ".sqlite" + kRunSuffix))
+        return "another backup is filling " + folder + "/" + part + ".sqlite";
     DropCatalog(local, part);
     NoteBackupCopy(folder, part);
     std::string error;

@@ -132,16 +132,19 @@ std::string BackupCatalogProblem(const std::string& file);
 
 // A catalog of the main server copied into the embedded catalog file
 // folder/<catalog>.sqlite (made anew); "" or why it failed. The copy is
-// filled as folder/<catalog>_part.sqlite, noted in this user's private temp
-// folder while it is (NoteBackupCopy) so that a run killed meanwhile leaves
-// nothing for good.
+// filled as folder/<catalog>_part.sqlite, noted while it is
+// (NoteBackupCopy) so that a run killed meanwhile leaves nothing for good;
+// a copy that another run is filling in that folder is left to it.
 std::string SaveCatalogToFile(const MainServer& server, const std::string& folder);
 
 // Notes (or forgets, with an empty folder) the copy folder/<part>.sqlite as
-// being filled by this process.
+// being filled by this process: named in the working catalog, with a lock
+// file beside it that this process holds until it forgets it.
 void NoteBackupCopy(const std::string& folder, const std::string& part);
-// Removes the copy that a backup killed on its way left (its process gone),
-// with its note; the path removed, or "".
+// Removes what backups killed on their way left, of any workstation and any
+// user, named in the working catalog: the copy (when this machine sees its
+// folder) with its journals, its lock file and its note; a copy whose lock
+// is still held belongs to a run at work. The last copy removed, or "".
 std::string RemoveKilledBackupCopy();
 
 // The live catalog replaced by the copy in such a file. The file is checked

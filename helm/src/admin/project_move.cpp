@@ -98,9 +98,18 @@ void failIf(bool bad, const std::string& what) {
     if (bad) throw adodb::ComError(adodb::hr::E_FAIL_, "helm::MoveOutProjects", what);
 }
 
-void setServerIpEmpty(adodb::Connection& c) {
-    if (c.Execute("UPDATE setupdesk SET zusys_value = ? WHERE zusys_name = ?", {"", "ServerIP"}) == 0)
-        c.Execute("INSERT INTO setupdesk (zusys_name, zusys_value) VALUES (?, ?)", {"ServerIP", ""});
+void setSetting(adodb::Connection& c, const std::string& name, const std::string& value) {
+    if (c.Execute("UPDATE setupdesk SET zusys_value = ? WHERE zusys_name = ?", {value, name}) == 0)
+        c.Execute("INSERT INTO setupdesk (zusys_name, zusys_value) VALUES (?, ?)", {name, value});
+}
+
+bool hasSetting(adodb::Connection& c, const std::string& name) {
+    auto rs = adodb::Recordset::Create();
+    rs->Open("SELECT COUNT(*) FROM setupdesk WHERE zusys_name = ?", c.shared_from_this(), adodb::adOpenForwardOnly,
+             adodb::adLockReadOnly, adodb::adCmdText, {name});
+    const bool there = !rs->adoEOF() && rs->Fields(0L).Value().AsI4() > 0;
+    rs->Close();
+    return there;
 }
 
 std::vector<int> readIds(adodb::Connection& c, const std::string& sql, const adodb::Params& params = {}) {
@@ -401,7 +410,20 @@ std::vector<std::string> namedCopies(adodb::Connection& cur) {
     return names;
 }
 
-void GiveBackPages(adodb::Connection& c);
+bool GiveBackPages(adodb::Connection& c);
+
+// The pages a move-out emptied and has not yet given back all, noted in the
+// very commit that emptied them: a run killed or stopped at any step after
+// it leaves the note, and the next settling gives them back.
+constexpr const char* kPagesNote = "zunro_pages_to_free";
+
+// The noted pages given back; the note goes once none is left to give.
+void givePagesBack(adodb::Connection& c) {
+    try {
+        if (GiveBackPages(c)) c.Execute("DELETE FROM setupdesk WHERE zusys_name = ?", {kPagesNote});
+    } catch (const adodb::ComError&) {
+    }
+}
 
 // What runs killed or failed on their way left, when nobody has it open (a
 // run of another workstation that is still filling its copy keeps it): a
@@ -409,7 +431,8 @@ void GiveBackPages(adodb::Connection& c);
 // (the run committed and was killed before the rename) takes its name; any
 // other is removed, with its list and its watch. A list is written before
 // its run commits, so a list is kept while either file is there. The pages
-// that a committed run emptied are given back as a finished run gives them.
+// that a committed run emptied and did not give back all are given back as
+// a finished run gives them.
 // What was settled goes to settled, as the user is told it.
 void removeUnfinished(const MainServer& server, std::vector<std::string>* settled = nullptr) {
     const std::string prefix = server.catalog + "_";
@@ -436,12 +459,10 @@ void removeUnfinished(const MainServer& server, std::vector<std::string>* settle
     auto say = [&](const std::string& text) {
         if (settled) settled->push_back(text);
     };
-    bool emptied = false;
     for (const std::string& n : names) {
         if (!ours(n, "_part") || CatalogInUse(server, n)) continue;
         const std::string whole = n.substr(0, n.size() - 5);
         if (std::find(named.begin(), named.end(), whole) != named.end()) {
-            emptied = true;
             if (RenameCatalog(server, n, whole))
                 say("上次未完成的项目移出(数据库" + whole + ")已完成。");
         } else if (DropCatalog(server, n)) {
@@ -449,14 +470,12 @@ void removeUnfinished(const MainServer& server, std::vector<std::string>* settle
         }
     }
     if (!server.sqlite()) return;
-    if (emptied) {
-        try {
-            auto cur = OpenCatalog(server, server.catalog);
-            cur->SetCommandTimeout(0);
-            GiveBackPages(*cur);
-            cur->Close();
-        } catch (const adodb::ComError&) {
-        }
+    try {
+        auto cur = OpenCatalog(server, server.catalog);
+        cur->SetCommandTimeout(0);
+        if (hasSetting(*cur, kPagesNote)) givePagesBack(*cur);
+        cur->Close();
+    } catch (const adodb::ComError&) {
     }
     // A watch whose run's copy is gone (or was named) belongs to no run.
     for (const std::string& w : watches) {
@@ -548,16 +567,27 @@ std::string columnList(const std::vector<std::string>& columns) {
 // the machine, the process, the run's start and its last step (renewed at
 // each step of the contents, in that step's transaction).
 constexpr const char* kImportNote = "zunro_import ";
-// A run of another machine whose note was not renewed for this long is gone:
-// its steps come every few seconds while it works.
+// A run of another machine whose note this machine has seen unchanged for
+// this long is gone: its steps come every few seconds while it works.
 constexpr long long kStaleNoteSeconds = 15 * 60;
 
 long long g_runStarted = 0;
 
-long long nowSeconds() {
-    return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
-        .count();
+std::function<std::chrono::system_clock::time_point()> g_clock;
+
+std::chrono::system_clock::time_point clockNow() {
+    return g_clock ? g_clock() : std::chrono::system_clock::now();
 }
+
+long long nowSeconds() {
+    return std::chrono::duration_cast<std::chrono::seconds>(clockNow().time_since_epoch()).count();
+}
+
+// Each note of another machine by its source: its text when this program
+// first saw it so, and when that was by this machine's clock. Another
+// machine's clock may be minutes off this one's; only the note's own
+// renewals, seen here, tell its age.
+std::map<std::string, std::pair<std::string, long long>> g_notesSeen;
 
 std::string hostName() {
     char host[256] = {};
@@ -604,8 +634,12 @@ ImportNote readNote(const std::string& source, const std::string& value) {
     }
     n.mine = n.host == hostName();
     if (!n.mine) {
-        // Without a time it cannot be told: alive until the user says otherwise.
-        n.alive = n.renewed == 0 || nowSeconds() - n.renewed < kStaleNoteSeconds;
+        // Alive until it has stood still here long enough: a note first
+        // seen is alive whatever time it carries.
+        auto seen = g_notesSeen.find(source);
+        if (seen == g_notesSeen.end() || seen->second.first != value)
+            seen = g_notesSeen.insert_or_assign(source, std::make_pair(value, nowSeconds())).first;
+        n.alive = nowSeconds() - seen->second.second < kStaleNoteSeconds;
         return n;
     }
     const long long pid = number(f[1]);
@@ -644,6 +678,11 @@ std::vector<ImportNote> importNotes(adodb::Connection& cur, const std::string& s
         if (source.empty() || name == source) out.push_back(readNote(name, v.IsNull() ? "" : v.AsStr()));
     }
     rs->Close();
+    // A note gone is forgotten: one of that name later is another run's.
+    if (source.empty())
+        std::erase_if(g_notesSeen, [&](const auto& seen) {
+            return std::none_of(out.begin(), out.end(), [&](const ImportNote& n) { return n.source == seen.first; });
+        });
     return out;
 }
 
@@ -691,8 +730,10 @@ constexpr std::chrono::milliseconds kStepPause{25};
 // megabytes to each short write of their own, when the embedded catalog
 // keeps its free pages for that (auto_vacuum incremental; the README says how
 // to set it once). Whatever cannot be given back now stays free for reuse.
-void GiveBackPages(adodb::Connection& c) {
-    if (c.GetEngine() != adodb::Engine::Sqlite) return;
+// False when a step failed (others held the catalog): pages are left that
+// can be given back later.
+bool GiveBackPages(adodb::Connection& c) {
+    if (c.GetEngine() != adodb::Engine::Sqlite) return true;
     auto pragma = [&](const char* sql) {
         auto rs = adodb::Recordset::Create();
         rs->Open(sql, c.shared_from_this());
@@ -701,7 +742,7 @@ void GiveBackPages(adodb::Connection& c) {
         return v;
     };
     try {
-        if (pragma("PRAGMA auto_vacuum") != 2) return;
+        if (pragma("PRAGMA auto_vacuum") != 2) return true;
         const long pageSize = std::max(512L, pragma("PRAGMA page_size"));
         const long step = std::max(1L, static_cast<long>(kStepBytes) / pageSize);
         for (long left = pragma("PRAGMA freelist_count"); left > 0;) {
@@ -711,7 +752,9 @@ void GiveBackPages(adodb::Connection& c) {
             left = now;
             if (left > 0) std::this_thread::sleep_for(kStepPause);
         }
+        return true;
     } catch (const adodb::ComError&) {
+        return false;
     }
 }
 
@@ -949,9 +992,12 @@ std::string conflictText(const std::vector<std::string>& rows) {
 }
 
 // The import itself, for a caller that holds the run's guard. Every refusal
-// and failure says why in found.reason.
+// and failure says why in found.reason. copy: the catalog that holds the
+// projects when it is not (yet) under the name source that the working
+// catalog gives it (a move-out's own copy, taken back).
 int importProjects(const MoveProgress& progress, const std::string& source, ImportCheck& found,
-                   const std::function<bool()>& confirmUnchecked, bool keepRewritten) {
+                   const std::function<bool()>& confirmUnchecked, bool keepRewritten,
+                   const std::string& copy = {}) {
     found = ImportCheck();
     auto refuse = [&](const std::string& why) {
         found.reason = why;
@@ -961,23 +1007,24 @@ int importProjects(const MoveProgress& progress, const std::string& source, Impo
     if (!ReadMainServer(server)) return refuse("读不到数据库的连接设置。");
     if (!dataaccess::ValidCatalogName(source)) return refuse("数据库名称" + source + "无效。");
     if (IsUnfinishedCatalog(source)) return refuse("数据库" + source + "是一次未完成的移出留下的,不能导入。");
+    const std::string& from = copy.empty() ? source : copy;
     std::vector<std::string> catalogs;
-    if (!ListCatalogs(server, catalogs)) return refuse("无法列出服务器上的数据库。");
+    if (!ListCatalogs(server, catalogs, !copy.empty())) return refuse("无法列出服务器上的数据库。");
     auto same = [](std::string a, std::string b) {
         std::transform(a.begin(), a.end(), a.begin(), ::tolower);
         std::transform(b.begin(), b.end(), b.begin(), ::tolower);
         return a == b;
     };
     if (same(source, server.catalog)) return refuse("不能从本数据库导入。");
-    if (std::find(catalogs.begin(), catalogs.end(), source) == catalogs.end())
-        return refuse("服务器上没有数据库" + source + "。");
+    if (std::find(catalogs.begin(), catalogs.end(), from) == catalogs.end())
+        return refuse("服务器上没有数据库" + from + "。");
 
     Tx cur, src;
     std::vector<int> planned;
     std::vector<Filled> filled;
     bool noted = false;
     try {
-        src.c = OpenCatalog(server, source);
+        src.c = OpenCatalog(server, from);
         cur.c = OpenCatalog(server, server.catalog);
         src.c->SetCommandTimeout(0);
         cur.c->SetCommandTimeout(0);
@@ -1100,6 +1147,99 @@ int importProjects(const MoveProgress& progress, const std::string& source, Impo
     }
 }
 
+// Whether nothing has the name of a move-out's copy: no catalog (nor, with
+// part, a copy still being filled under it), no list and no project of the
+// working catalog naming it.
+bool copyNameFree(const MainServer& server, adodb::Connection& cur, const std::string& name, bool part) {
+    std::vector<std::string> names;
+    failIf(!ListCatalogs(server, names, true), "the catalogs cannot be listed");
+    for (const std::string& n : names)
+        if (n == name || (part && n == name + "_part")) return false;
+    struct stat st {};
+    if (server.sqlite() && ::lstat(ContentListFile(server, name).c_str(), &st) == 0) return false;
+    const std::vector<std::string> named = namedCopies(cur);
+    return std::find(named.begin(), named.end(), name) == named.end();
+}
+
+// The name of the run's copy, claimed by making the copy "<name>_part": the
+// run's time, or that time with "_2", "_3"... after it while other runs of
+// the same second have those. The making fails when the copy exists, so of
+// two runs that look at once only one gets a name; the other looks again.
+// "" with why when no name was had.
+std::string claimCopyName(const MainServer& server, adodb::Connection& cur, const std::string& base,
+                          std::string& why) {
+    constexpr int kNames = 100;
+    for (int n = 1; n <= kNames; ++n) {
+        const std::string name = n == 1 ? base : base + "_" + std::to_string(n);
+        const std::string part = name + "_part";
+        if (!dataaccess::ValidCatalogName(part)) {
+            why = "数据库名称" + part + "无效。";
+            return {};
+        }
+        if (!copyNameFree(server, cur, name, true)) continue;
+        // A catalog is made outside any transaction, by the one creation code.
+        if (const std::string error = CreateEmptyCatalog(server, part); !error.empty()) {
+            std::vector<std::string> names;
+            if (ListCatalogs(server, names, true) && std::find(names.begin(), names.end(), part) != names.end())
+                continue;  // another run's, made since the look
+            why = "无法建立数据库" + part + ":" + error;
+            return {};
+        }
+        // A run that finished under the name between the look and the making.
+        if (!copyNameFree(server, cur, name, false)) {
+            DropCatalog(server, part);
+            continue;
+        }
+        return name;
+    }
+    why = "同一时刻开始的项目移出太多,没有可用的数据库名称,请稍后再试。";
+    return {};
+}
+
+// A committed run whose copy cannot take the name the working catalog gives
+// it: the projects are brought back from the copy (an import of it, or for a
+// backup the marks of before), and the copy goes. Why the run moved nothing
+// out, in words.
+std::string takeBack(const MainServer& server, const std::string& name, const std::string& part,
+                     bool backupOnly) {
+    const std::string why = "新数据库" + part + "无法改名为" + name + "(同名的数据库已经存在,或有人正在使用它)";
+    ImportCheck back;
+    bool undone = false;
+    if (backupOnly) {
+        try {
+            Tx cur, src;
+            cur.c = OpenCatalog(server, server.catalog);
+            src.c = OpenCatalog(server, part);
+            auto marks = adodb::Recordset::Create();
+            marks->Open("SELECT id, md_status, md_sn FROM projects", src.c);
+            cur.c->BeginTrans();
+            for (; !marks->adoEOF(); marks->MoveNext())
+                cur.c->Execute("UPDATE projects SET md_status = ?, md_sn = ? WHERE id = ? AND md_status = ? AND md_sn = ?",
+                               {marks->Fields(1L).Value(), marks->Fields(2L).Value(), marks->Fields(0L).Value(), 2,
+                                name});
+            marks->Close();
+            cur.c->CommitTrans();
+            undone = true;
+        } catch (const adodb::ComError& e) {
+            back.reason = "读写数据库时出错:" + e.Description();
+        }
+    } else {
+        undone = importProjects({}, name, back, {}, false, part) == 1;
+    }
+    if (!undone) return why + ",也没能撤回(" + back.reason + "),下次打开本对话框时再处理。";
+    if (!backupOnly && server.sqlite()) {
+        try {
+            auto cur = OpenCatalog(server, server.catalog);
+            givePagesBack(*cur);
+            cur->Close();
+        } catch (const adodb::ComError&) {
+        }
+    }
+    DropCatalog(server, part);
+    if (server.sqlite()) ::unlink(ContentListFile(server, name).c_str());
+    return why + ",已撤回,没有移出任何项目。";
+}
+
 }  // namespace
 
 std::string MovedOutCatalogName(const std::string& catalog, const win::DateTime& t) {
@@ -1142,6 +1282,8 @@ std::optional<RowPick> ProjectRows(const std::string& table, const std::vector<i
 
 bool ProjectMoveRunning() { return g_running; }
 
+void SetRunClock(std::function<std::chrono::system_clock::time_point()> clock) { g_clock = std::move(clock); }
+
 int MoveOutProjects(const MoveProgress& progress, std::string& newCatalog, const std::vector<int>& projectIds,
                     bool backupOnly, std::string* reason) {
     std::string why;
@@ -1154,12 +1296,8 @@ int MoveOutProjects(const MoveProgress& progress, std::string& newCatalog, const
     if (projectIds.empty()) return refuse("没有选择项目。");
     MainServer server;
     if (!ReadMainServer(server)) return refuse("读不到数据库的连接设置。");
-    const std::string name = MovedOutCatalogName(server.catalog, win::DateTime::Now());
-    // Filled under a name of its own and renamed only once the working
-    // catalog names it: a run that is killed before leaves no catalog that
-    // looks like a moved-out copy, one killed after is named by the next.
-    const std::string part = name + "_part";
-    if (!dataaccess::ValidCatalogName(part)) return refuse("数据库名称" + part + "无效。");
+    const std::string base = MovedOutCatalogName(
+        server.catalog, win::DateTime::FromTimeT(std::chrono::system_clock::to_time_t(clockNow())));
     removeUnfinished(server);
 
     Tx cur;
@@ -1171,9 +1309,17 @@ int MoveOutProjects(const MoveProgress& progress, std::string& newCatalog, const
     } catch (const adodb::ComError& e) {
         return refuse("读写数据库时出错:" + e.Description());
     }
-    // A catalog is made outside any transaction, by the one creation code.
-    if (const std::string error = CreateEmptyCatalog(server, part); !error.empty())
-        return refuse("无法建立数据库" + part + ":" + error);
+    // Filled under a name of its own and renamed only once the working
+    // catalog names it: a run that is killed before leaves no catalog that
+    // looks like a moved-out copy, one killed after is named by the next.
+    std::string name;
+    try {
+        name = claimCopyName(server, *cur.c, base, why);
+    } catch (const adodb::ComError& e) {
+        why = "读写数据库时出错:" + e.Description();
+    }
+    if (name.empty()) return refuse(why);
+    const std::string part = name + "_part";
     bool committed = false;
     int total = 0;
     std::optional<ContentWatch> watch;
@@ -1226,7 +1372,7 @@ int MoveOutProjects(const MoveProgress& progress, std::string& newCatalog, const
         for (const auto& [t, p] : guarded) copiedPrints.push_back(rowsPrint(*cur.c, t, p, PrintOf::kLengths));
         snapshot.end();
 
-        setServerIpEmpty(*dst.c);
+        setSetting(*dst.c, "ServerIP", "");
         const std::string listText = list.Text();
         if (!server.sqlite()) {
             // A server's catalog has no folder beside it: the list is a table of its own.
@@ -1284,6 +1430,7 @@ int MoveOutProjects(const MoveProgress& progress, std::string& newCatalog, const
                                           {backupOnly ? 2 : 1, name, id});
             failIf(n != 1, "project " + std::to_string(id) + " is gone");
         }
+        if (!backupOnly && server.sqlite()) setSetting(*cur.c, kPagesNote, name);
         lock.commit();
         committed = true;
     } catch (const adodb::ComError& e) {
@@ -1308,10 +1455,11 @@ int MoveOutProjects(const MoveProgress& progress, std::string& newCatalog, const
         return refuse(why);
     }
     if (progress) progress(total, total);
-    // The working catalog names the copy: it takes that name now, or, when
-    // that fails (a session still on it), at the next run of either dialog.
-    RenameCatalog(server, part, name);
-    if (!backupOnly) GiveBackPages(*cur.c);
+    // The working catalog names the copy: it takes that name now, or the run
+    // is no move-out.
+    if (!RenameCatalog(server, part, name)) return refuse(takeBack(server, name, part, backupOnly));
+    if (progress) progress(total, total);  // named: what is left is the pages
+    if (!backupOnly) givePagesBack(*cur.c);
     newCatalog = name;
     return 1;
 }

@@ -3,6 +3,7 @@
 // back. Each run works on connections of its own, checks what it copied
 // (row counts and the BLOB cells that are not NULL) before it changes the
 // working catalog, and leaves nothing changed when anything fails.
+#include <chrono>
 #include <functional>
 #include <optional>
 #include <string>
@@ -14,7 +15,9 @@
 
 namespace helm {
 
-// Called after each table with the tables done and the number of tables.
+// Called after each table with the tables done and the number of tables; a
+// move-out reports its end again once it committed and once its copy took
+// its name.
 using MoveProgress = std::function<void(int done, int total)>;
 
 // "<catalog>_Y_M_D_h_m_s" of that moment, the numbers without leading zeros.
@@ -42,8 +45,12 @@ std::optional<RowPick> ProjectRows(const std::string& table, const std::vector<i
 // The list of the copied contents goes with the new catalog (a file of mode
 // 0600 beside an embedded one, a table in a server's). 1 with the new name;
 // 0 when anything failed (the new catalog is then gone and the working
-// catalog as it was), also while another run is under way. The copy takes
-// its name once the working catalog names it; what earlier runs left (see
+// catalog as it was), also while another run is under way. The copy's name
+// is the run's own before anything is made: a run of the same second as
+// another that has it (its copy, its list, a project naming it) takes
+// "_2", "_3"... after the time. The copy takes that name once the working
+// catalog names it; a run whose copy cannot take it is taken back (the
+// import of its own copy) and says why. What earlier runs left (see
 // SettleUnfinishedRuns) is settled first. An embedded catalog whose free
 // pages are kept for it (auto_vacuum incremental) gives the emptied pages
 // back afterwards, in short steps.
@@ -116,5 +123,10 @@ std::vector<std::string> SettleUnfinishedRuns(const std::function<bool(const std
 
 // True while a move-out or import runs.
 bool ProjectMoveRunning();
+
+// The clock of this machine that the runs read: a move-out's start (its
+// copy's name), the times its notes carry, and how long a note of another
+// machine has been seen unchanged. Empty: the system clock.
+void SetRunClock(std::function<std::chrono::system_clock::time_point()> clock);
 
 }  // namespace helm

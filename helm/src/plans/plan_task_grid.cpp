@@ -319,8 +319,8 @@ void CProjectPlanDlg::OnMoveTask(int step) {
     m_current = {other, kNumber};
     // A move is stored at once; when the store fails the change stays marked.
     UpdateData(true);
-    if (CheckSummary()) SaveSummary();
     m_tasksModified = true;
+    if (CheckSummary() && !SaveSummary()) return;
     SaveTasks();
 }
 

@@ -407,7 +407,7 @@ bool CProjectPlanDlg::CheckSummary() {
     return true;
 }
 
-void CProjectPlanDlg::SaveSummary() {
+bool CProjectPlanDlg::SaveSummary() {
     helm::PlanSummary s;
     for (int i = 0; i < 4; ++i)
         if (m_means[i]) s.technique += std::string("|") + kMeans[i];
@@ -423,17 +423,20 @@ void CProjectPlanDlg::SaveSummary() {
         ask(*this, text, ui::MB_ICONINFORMATION);
     } else if (stored == helm::PlanWrite::Changed) {
         ask(*this, helm::kRecordChanged, ui::MB_ICONEXCLAMATION);
+        return false;
     } else {
         std::snprintf(text, sizeof text, "\"%s\" 项目角色数据保存失败!", m_phaseName.c_str());
         helm::TellWriteFailure(this, text, kPlanCaption, ui::MB_ICONEXCLAMATION);
     }
+    return true;
 }
 
 bool CProjectPlanDlg::SavePlan(bool reload) {
     UpdateData(true);
     if (CheckSummary()) {
         if (!CheckTasks()) return false;
-        SaveSummary();
+        // The plan another workstation changed is refused once, as a whole.
+        if (!SaveSummary()) return false;
     }
     if (!SaveTasks()) return false;
     m_tasksModified = false;

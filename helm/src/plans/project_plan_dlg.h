@@ -86,7 +86,9 @@ private:
     // Steps 1-3 of a save; false when the task check or the task save failed.
     bool SavePlan(bool reload);
     bool CheckSummary();
-    void SaveSummary();
+    // false when another workstation changed the summary: refused and told,
+    // and the tasks of the same save are not written either.
+    bool SaveSummary();
     void OnDeletePlan();
     bool AskAndSave(unsigned buttons, bool& end);
     void SummaryChanged();

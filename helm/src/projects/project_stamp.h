@@ -40,6 +40,7 @@ struct ProjectStampSave {
     bool writeChildNumber = false;  // the setting ProjChildNumber is 1
     std::string childNumber;
     // Edit: the project's set as the dialog loaded it (ProjectStampAsLoaded).
+    // A creation is checked against no set at all.
     dbops::LoadedRecord loaded;
 };
 
@@ -48,12 +49,13 @@ enum class ProjectStampResult {
     SetMissing,     // edit mode without a set: nothing written
     RemoveFailed,   // "修改项目图签失败!": nothing written
     CreateFailed,   // "创建项目图签失败!": nothing written
-    Changed,        // another workstation changed the set since it was loaded: nothing written
+    Changed,        // another workstation changed the set since it was loaded, or a creation found
+                    // one stored: nothing written
 };
 // The project's set and its values as the dialog shows them, read before the
 // dialog reads them; empty (nothing to compare) when they cannot be read.
 dbops::LoadedRecord ProjectStampAsLoaded(int projectId);
-// Writes the project's set in one transaction: the old set of the project goes
+// Writes the project's set in one transaction: the set of the project being rewritten goes
 // with its values, the set row and a value row per attribute (with the handle
 // the template or the old set had for it) come in, and with writeChildNumber
 // the project's sub-item number.

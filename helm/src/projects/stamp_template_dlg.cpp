@@ -283,6 +283,7 @@ bool CStampConfigDlg::OnInitDialog() {
         // its row can be stored.
         auto* combo = Item<ui::ComboBox>(kControls[r][6]);
         for (int i = 0; i < 3; ++i) combo->SetItemData(combo->InsertString(i, kPositions[i]), i);
+        m_stored[r] = sizes[r].has_value();
         if (!sizes[r]) {
             combo->SetCurSel(0);
             continue;
@@ -303,9 +304,11 @@ void CStampConfigDlg::OnOK() {
         GotoDlgCtrl(IDC_NAME);
         return;
     }
-    std::array<helm::FrameParams, 5> sizes{};
+    std::array<std::optional<helm::FrameParams>, 5> sizes;
     // Everything is checked before anything is stored.
-    for (size_t r = 0; r < 5; ++r)
+    for (size_t r = 0; r < 5; ++r) {
+        sizes[r].emplace();
+        bool entered = m_stored[r];
         for (size_t c = 0; c < 7; ++c) {
             const int id = kControls[r][c];
             std::string text;
@@ -315,6 +318,7 @@ void CStampConfigDlg::OnOK() {
                 auto* combo = Item<ui::ComboBox>(id);
                 text = combo->GetCurSel() >= 0 ? std::to_string(combo->GetItemData(combo->GetCurSel())) : "0";
             }
+            if (c < 6 ? !text.empty() : text != "0") entered = true;
             // An empty field counts as 0; a number the column cannot hold is too long too.
             const long long value = text.empty() ? 0 : std::strtoll(text.c_str(), nullptr, 10);
             if (text.size() > 12 || value > INT_MAX || value < INT_MIN) {
@@ -322,8 +326,11 @@ void CStampConfigDlg::OnOK() {
                 GotoDlgCtrl(id);
                 return;
             }
-            sizes[r][c] = int(value);
+            (*sizes[r])[c] = int(value);
         }
+        // A paper without parameters whose fields were left as offered gets no row.
+        if (!entered) sizes[r].reset();
+    }
     switch (helm::SaveFrameParams(m_nSid, m_nSfid, m_strName, sizes, m_loaded)) {
     case helm::FrameSaveResult::Saved:
         m_strName = dbops::TrimWhiteSpace(m_strName);

@@ -66,6 +66,8 @@ public:
 protected:
     // The parameters and the name as the fields were filled from them.
     dbops::LoadedRecord m_loaded;
+    // The paper sizes that had stored parameters when the dialog opened.
+    std::array<bool, 5> m_stored{};
 
     void CreateControls() override;
     bool OnInitDialog() override;

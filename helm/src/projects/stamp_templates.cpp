@@ -157,7 +157,8 @@ dbops::LoadedRecord FrameParamsAsLoaded(int sid, int sfid) {
             dbops::RowsRead("SELECT sname FROM stemplates WHERE sid = ? AND tag = 0", {sid}, 1)});
 }
 
-FrameSaveResult SaveFrameParams(int sid, int sfid, const std::string& typed, const std::array<FrameParams, 5>& sizes,
+FrameSaveResult SaveFrameParams(int sid, int sfid, const std::string& typed,
+                                const std::array<std::optional<FrameParams>, 5>& sizes,
                                 const dbops::LoadedRecord& loaded) {
     if (win::gbkLength(typed) > kMaxNameBytes) return FrameSaveResult::NameTooLong;
     const std::string name = dbops::TrimWhiteSpace(typed);
@@ -171,7 +172,8 @@ FrameSaveResult SaveFrameParams(int sid, int sfid, const std::string& typed, con
     if (taken < 0) return FrameSaveResult::Failed;
     if (taken) return FrameSaveResult::NameTaken;
     for (int flag = 0; flag < 5; ++flag) {
-        const FrameParams& p = sizes[size_t(flag)];
+        if (!sizes[size_t(flag)]) continue;
+        const FrameParams& p = *sizes[size_t(flag)];
         const int exists = stmt::AnyRow(c, "SELECT id FROM stconfig WHERE sfid = ? AND dwgflag = ?", {sfid, flag});
         if (exists < 0) return FrameSaveResult::Failed;
         bool ok;

@@ -48,9 +48,11 @@ dbops::LoadedRecord FrameParamsAsLoaded(int sid, int sfid);
 // another workstation changed the parameters or the name since loaded.
 enum class FrameSaveResult { Saved, NameTooLong, NameTaken, Failed, Changed };
 // Writes the name of library template sid and the parameters of its set sfid
-// for the five paper sizes (a row per dwgFlag, added where missing), all in
-// one transaction, when loaded (FrameParamsAsLoaded's) still holds.
+// for the paper sizes given (a row per dwgFlag, added where missing; a size
+// left empty keeps what it has, a row or none), all in one transaction, when
+// loaded (FrameParamsAsLoaded's) still holds.
 FrameSaveResult SaveFrameParams(int sid, int sfid, const std::string& name,
-                                const std::array<FrameParams, 5>& sizes, const dbops::LoadedRecord& loaded = {});
+                                const std::array<std::optional<FrameParams>, 5>& sizes,
+                                const dbops::LoadedRecord& loaded = {});
 
 }  // namespace helm

@@ -49,6 +49,7 @@ std::unique_ptr<Database> Database::clone() const {
     c->header = header;
     c->classes = classes;
     c->readVersion = readVersion;
+    c->saveVersion = saveVersion;
     c->path = path;
     std::copy(std::begin(tables_), std::end(tables_), std::begin(c->tables_));
     c->nod_ = nod_;

@@ -30,6 +30,7 @@ size_t Dictionary::readHook(std::span<const Group> g, size_t i, int) {
 }
 void Dictionary::writeHook(int, DxfSink& out) const {
     for (auto& [key, h] : entries) {
+        if (out.omits(h)) continue;
         out.str(3, key);
         out.handle(hardOwner ? 360 : 350, h);
     }

@@ -146,7 +146,7 @@ const ObjectSpec& BlockTableRecord::classSpec() {
     static const ObjectSpec s = makeSpec<BlockTableRecord>(
         "BLOCK_RECORD", "AcDbBlockTableRecord", false,
         {subclass("AcDbSymbolTableRecord"), subclass("AcDbBlockTableRecord"), field<&BlockTableRecord::name>(2),
-         field<&BlockTableRecord::layoutHandle>(340)});
+         field<&BlockTableRecord::layoutHandle>(340, kWriteAlways, 1015)});
     return s;
 }
 void BlockTableRecord::forEachHandle(const std::function<void(Handle&)>& fn) {

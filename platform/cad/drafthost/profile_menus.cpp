@@ -47,14 +47,13 @@ std::vector<std::string> numberedValues(reg::Hive hive, const std::string& key, 
 
 }  // namespace
 
-ProfileMenus ReadProfileMenus(Release release) {
-    ProfileMenus out;
-    const std::string vk = versionKey(release);
-    auto profile = reg::QueryString(reg::Hive::CurrentUser, vk + "\\Profiles", "");
-    if (!profile) return out;
-    const std::string profileKey = vk + "\\Profiles\\" + *profile;
-    std::vector<MenuGroupDef> groups;
-    for (const std::string& entry : numberedValues(reg::Hive::CurrentUser, profileKey + "\\Menus", "GROUP")) {
+namespace {
+
+// Adds what one profile lists: its menu groups that are not there yet, and
+// the pull-downs and toolbars it names of those groups.
+void readProfile(reg::Hive hive, const std::string& profileKey, std::vector<MenuGroupDef>& groups, ProfileMenus& out) {
+    const size_t first = groups.size();
+    for (const std::string& entry : numberedValues(hive, profileKey + "\\Menus", "GROUP")) {
         auto blank = entry.find(' ');
         if (blank == std::string::npos) continue;
         const std::string path = trim(entry.substr(blank + 1));
@@ -63,14 +62,18 @@ ProfileMenus ReadProfileMenus(Release release) {
         MenuGroupDef g = ParseMenuSource(win::toUtf8Lenient(*text));
         if (g.group.empty()) g.group = upper(entry.substr(0, blank));
         g.folder = win::FolderOf(path);
-        groups.push_back(std::move(g));
+        const bool known = std::any_of(groups.begin(), groups.end(),
+                                       [&](const MenuGroupDef& o) { return win::textEqualsNoCase(o.group, g.group); });
+        if (!known) groups.push_back(std::move(g));
     }
+    // Only this profile's new groups: what the user's profile showed of a
+    // group is not shown again.
     auto groupOf = [&](const std::string& name) -> const MenuGroupDef* {
-        for (const auto& g : groups)
-            if (win::textEqualsNoCase(g.group, name)) return &g;
+        for (size_t i = first; i < groups.size(); ++i)
+            if (win::textEqualsNoCase(groups[i].group, name)) return &groups[i];
         return nullptr;
     };
-    for (const std::string& entry : numberedValues(reg::Hive::CurrentUser, profileKey + "\\Menus", "Pop")) {
+    for (const std::string& entry : numberedValues(hive, profileKey + "\\Menus", "Pop")) {
         auto blank = entry.find(' ');
         if (blank == std::string::npos) continue;
         const MenuGroupDef* g = groupOf(entry.substr(0, blank));
@@ -80,15 +83,27 @@ ProfileMenus ReadProfileMenus(Release release) {
             if (p.name == pop) out.pulldowns.emplace_back(p, g->folder);
     }
     const std::string toolbars = profileKey + "\\Toolbars";
-    for (const std::string& name : reg::EnumValueNames(reg::Hive::CurrentUser, toolbars)) {
+    for (const std::string& name : reg::EnumValueNames(hive, toolbars)) {
         auto dot = name.find('.');
-        auto state = reg::QueryString(reg::Hive::CurrentUser, toolbars, name);
+        auto state = reg::QueryString(hive, toolbars, name);
         if (dot == std::string::npos || !state || !upper(*state).starts_with("SHOW")) continue;
         const MenuGroupDef* g = groupOf(name.substr(0, dot));
         if (!g) continue;
         for (const auto& t : g->toolbars)
             if (win::textEqualsNoCase(t.name, name.substr(dot + 1))) out.toolbars.emplace_back(t, g->folder);
     }
+}
+
+}  // namespace
+
+ProfileMenus ReadProfileMenus(Release release) {
+    ProfileMenus out;
+    const std::string vk = versionKey(release);
+    std::vector<MenuGroupDef> groups;
+    if (auto profile = reg::QueryString(reg::Hive::CurrentUser, vk + "\\Profiles", ""))
+        readProfile(reg::Hive::CurrentUser, vk + "\\Profiles\\" + *profile, groups, out);
+    // What a machine-wide installation entered for every user.
+    readProfile(reg::Hive::LocalMachine, vk + "\\Profiles\\<<Machine Profile>>", groups, out);
     return out;
 }
 

@@ -3,7 +3,10 @@
 // them: each menu group of the profile loads its menu source file (".mns"),
 // the pull-downs and toolbars the profile names are built from it, and an
 // item runs its macro as if typed. Groups the profile names but this host
-// does not carry (its own "ACAD" group) are skipped.
+// does not carry (its own "ACAD" group) are skipped. After the user's own
+// profile come the groups of the machine's profile ("<<Machine Profile>>"
+// under HKEY_LOCAL_MACHINE) that the user's does not list, which a
+// machine-wide installation enters for every user.
 #include <functional>
 #include <string>
 #include <vector>

@@ -18,24 +18,31 @@ struct ClassDef {
     const char* app;
     int proxyFlags;
     int isEntity;
+    int minVersion;  // the first file version that has the class
 };
 
-// The classes an R2000 reader needs for the objects the host writes.
+// The classes a reader of the file's version needs for the objects the host
+// writes: plot styles and layouts came with R2000.
 const ClassDef kClasses[] = {
-    {"ACDBDICTIONARYWDFLT", "AcDbDictionaryWithDefault", "ObjectDBX Classes", 0, 0},
-    {"ACDBPLACEHOLDER", "AcDbPlaceHolder", "ObjectDBX Classes", 0, 0},
-    {"LAYOUT", "AcDbLayout", "ObjectDBX Classes", 0, 0},
-    {"DICTIONARYVAR", "AcDbDictionaryVar", "ObjectDBX Classes", 0, 0},
-    {"IMAGEDEF", "AcDbRasterImageDef", "ISM", 0, 0},
-    {"IMAGEDEF_REACTOR", "AcDbRasterImageDefReactor", "ISM", 1, 0},
-    {"IMAGE", "AcDbRasterImage", "ISM", 127, 1},
-    {"RASTERVARIABLES", "AcDbRasterVariables", "ISM", 0, 0},
-    {"SPATIAL_FILTER", "AcDbSpatialFilter", "ObjectDBX Classes", 0, 0},
+    {"ACDBDICTIONARYWDFLT", "AcDbDictionaryWithDefault", "ObjectDBX Classes", 0, 0, 1015},
+    {"ACDBPLACEHOLDER", "AcDbPlaceHolder", "ObjectDBX Classes", 0, 0, 1015},
+    {"LAYOUT", "AcDbLayout", "ObjectDBX Classes", 0, 0, 1015},
+    {"DICTIONARYVAR", "AcDbDictionaryVar", "ObjectDBX Classes", 0, 0, 1014},
+    {"IMAGEDEF", "AcDbRasterImageDef", "ISM", 0, 0, 1014},
+    {"IMAGEDEF_REACTOR", "AcDbRasterImageDefReactor", "ISM", 1, 0, 1014},
+    {"IMAGE", "AcDbRasterImage", "ISM", 127, 1, 1014},
+    {"RASTERVARIABLES", "AcDbRasterVariables", "ISM", 0, 0, 1014},
+    {"SPATIAL_FILTER", "AcDbSpatialFilter", "ObjectDBX Classes", 0, 0, 1014},
 };
+
+// The versions the writer writes; any other asked for is written as R2000.
+int writtenVersion(const Database& db) {
+    return db.saveVersion == kR14FileVersion ? kR14FileVersion : kWrittenFileVersion;
+}
 
 class Writer {
 public:
-    explicit Writer(Database& db) : db_(db), w_(out_, 1015) {}
+    explicit Writer(Database& db) : db_(db), version_(writtenVersion(db)), w_(out_, version_) { w_.omit(&omitted_); }
 
     // The whole text in memory.
     std::string run() {
@@ -109,6 +116,16 @@ private:
         for (const std::string& a : apps) {
             if (!a.empty()) db_.registerApp(a);
         }
+        // An R14 file has one paper space and no layout objects: the layouts
+        // and their dictionary stay in the database for its next R2000 save.
+        omitted_.clear();
+        if (version_ < kWrittenFileVersion) {
+            if (Dictionary* nod = db_.namedObjects())
+                if (auto* layouts = db_.get<Dictionary>(nod->find("ACAD_LAYOUT"))) {
+                    omitted_.insert(layouts->handle);
+                    for (const auto& entry : layouts->entries) omitted_.insert(entry.second);
+                }
+        }
     }
 
     void section(const char* name) {
@@ -119,7 +136,7 @@ private:
     void header() {
         section("HEADER");
         w_.str(9, "$ACADVER");
-        w_.str(1, "AC" + std::to_string(kWrittenFileVersion));
+        w_.str(1, "AC" + std::to_string(version_));
         w_.str(9, "$ACADMAINTVER");
         w_.integer(70, 6);
         w_.str(9, "$DWGCODEPAGE");
@@ -146,6 +163,7 @@ private:
         section("CLASSES");
         std::set<std::string> written;
         for (const ClassDef& c : kClasses) {
+            if (version_ < c.minVersion) continue;
             w_.str(0, "CLASS");
             w_.str(1, c.dxfName);
             w_.str(2, c.cppName);
@@ -161,6 +179,7 @@ private:
                 if (g.code == 1) name = g.value;
             }
             if (name.empty() || !written.insert(name).second) continue;
+            if (version_ < kWrittenFileVersion && isR2000Class(name)) continue;
             w_.str(0, "CLASS");
             for (const Group& g : cls) {
                 if (g.code != 91) w_.group(g);  // the instance count is of later versions
@@ -259,7 +278,8 @@ private:
         if (nod) writeObject(*nod, w_);
         std::vector<DbObject*> rest;
         db_.forEachObject([&](DbObject* o) {
-            if (o != nod && !o->isEntity() && !kindCast<SymbolTable>(o) && !kindCast<SymbolTableRecord>(o))
+            if (o != nod && !o->isEntity() && !kindCast<SymbolTable>(o) && !kindCast<SymbolTableRecord>(o) &&
+                !w_.omits(o->handle))
                 rest.push_back(o);
         });
         std::sort(rest.begin(), rest.end(), [](DbObject* a, DbObject* b) { return a->handle < b->handle; });
@@ -267,7 +287,16 @@ private:
         w_.str(0, "ENDSEC");
     }
 
+    // A class of the file read that only R2000 has.
+    static bool isR2000Class(const std::string& name) {
+        for (const ClassDef& c : kClasses)
+            if (c.minVersion > kR14FileVersion && sameName(name, c.dxfName)) return true;
+        return false;
+    }
+
     Database& db_;
+    const int version_;
+    std::unordered_set<Handle> omitted_;
     std::string out_;
     DxfSink w_;
     const win::FilePieceWriter* put_ = nullptr;

@@ -279,11 +279,19 @@ void Editor::registerHostCommands() {
 
     auto saveAsFlow = [this, askFile, confirmReplace]() {
         if (!doc_) return RTERROR;
+        // Every format is DXF text: R14 writes AC1014, the others AC1015.
+        // Enter keeps the drawing's format.
+        Database& db = doc_->database();
+        const bool r14 = db.saveVersion == kR14FileVersion;
         initGet(0, "R14 2000 Dxf Template");
         std::string fmt;
-        int r = getKeyword("Current file format: AutoCAD 2000 DXF\nEnter file format [R14/2000/Dxf/Template] <2000>:", fmt);
+        int r = getKeyword(std::string("Current file format: AutoCAD ") + (r14 ? "R14" : "2000") +
+                               " DXF\nEnter file format [R14/2000/Dxf/Template] <" + (r14 ? "R14" : "2000") + ">:",
+                           fmt);
         if (r == RTCAN) return RTCAN;
         if (r == RTERROR) return RTERROR;
+        const int version = r == RTNORM && !fmt.empty() ? (iequal(fmt, "R14") ? kR14FileVersion : kWrittenFileVersion)
+                                                        : db.saveVersion;
         std::string path;
         r = askFile("Save drawing as", doc_->path(), path);
         if (r != RTNORM) return r;
@@ -292,7 +300,16 @@ void Editor::registerHostCommands() {
             if (r == RTREJ) return RTCAN;
             if (r != RTNORM) return r;
         }
-        return saveAs(path);
+        // The file is of the format written from now on; a failed save leaves both as they were.
+        const int before = db.saveVersion, readBefore = db.readVersion;
+        db.saveVersion = version;
+        db.readVersion = db.saveVersion == kR14FileVersion ? kR14FileVersion : kWrittenFileVersion;
+        r = saveAs(path);
+        if (r != RTNORM) {
+            db.saveVersion = before;
+            db.readVersion = readBefore;
+        }
+        return r;
     };
     add("SAVEAS", saveAsFlow);
     add("QSAVE", [this, saveAsFlow]() {

@@ -454,6 +454,50 @@ TEST_F(DraftTest, AScriptEndingOnAQuestionSaysItOnStandardError) {
     }
 }
 
+// SAVEAS writes the format it was given, through drafthost: R14 as AC1014
+// without the layouts R2000 brought, the others as AC1015; a later QSAVE
+// keeps the format. ezdxf reads each file without an audit error, and the
+// host reads it back as the version it was written in.
+TEST_F(DraftTest, SaveAsWritesTheFormatItWasGiven) {
+    struct Case {
+        const char* name;
+        const char* script;  // after a line from 0,0 to 1,1
+        const char* acadver;
+        int entities;
+    } cases[] = {
+        {"R14", "SAVEAS\nR14\nout.dxf\n", "AC1014", 1},
+        {"2000", "SAVEAS\n2000\nout.dxf\n", "AC1015", 1},
+        {"Enter", "SAVEAS\n\nout.dxf\n", "AC1015", 1},
+        {"Dxf", "SAVEAS\nDxf\nout.dxf\n", "AC1015", 1},
+        {"R14, then QSAVE", "SAVEAS\nr14\nout.dxf\nLINE\n2,2\n3,3\n\nQSAVE\n", "AC1014", 2},
+        {"R14, then 2000", "SAVEAS\nR14\nout.dxf\nSAVEAS\n2000\n\n", "AC1015", 1},
+        {"R14, then Enter", "SAVEAS\nR14\nout.dxf\nSAVEAS\n\n\n", "AC1014", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(dir.file("out.dxf"));
+        cadtest::writeFile(dir.file("run.scr"), std::string("LINE\n0,0\n1,1\n\n") + c.script + "QUIT\n");
+        const std::string cmd = "cd '" + dir.path() + "' && " + zt::BinDir() +
+                                "drafthost --no-registered --script run.scr >out.txt 2>&1";
+        ASSERT_EQ(std::system(cmd.c_str()), 0) << cadtest::readFile(dir.file("out.txt"));
+        const std::string text = cadtest::readFile(dir.file("out.dxf"));
+        const size_t at = text.find("$ACADVER");
+        ASSERT_NE(at, std::string::npos);
+        EXPECT_EQ(text.substr(text.find('\n', text.find('\n', at) + 1) + 1, 6), c.acadver);
+        const bool r14 = std::string(c.acadver) == "AC1014";
+        EXPECT_EQ(text.find("\nLAYOUT\n") == std::string::npos, r14);
+        EXPECT_EQ(text.find("AcDbLayout") == std::string::npos, r14);
+        const auto lines = entitiesOf(ezdxfEntities({dir.file("out.dxf")})[0]);
+        ASSERT_EQ(lines.size(), size_t(c.entities));
+        EXPECT_EQ(lines[0], "LINE 0 0,0 1,1");
+        const auto back = cad::readDxfFile(dir.file("out.dxf"));
+        EXPECT_EQ(back->readVersion, r14 ? 1014 : 1015);
+        EXPECT_EQ(back->modelSpace()->entities.size(), size_t(c.entities));
+        // Read back, the drawing has its layouts again for its next save.
+        EXPECT_NE(back->layout("Model"), nullptr);
+    }
+}
+
 // The example script a person runs to draw a title block: RECTANG, LINE and
 // TEXT through the real program, saved where it runs, and again over it.
 TEST_F(DraftTest, TheTitleBlockExampleDrawsAndSavesThroughDrafthost) {

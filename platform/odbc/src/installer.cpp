@@ -87,6 +87,10 @@ std::string AttributesProblem(const std::vector<std::string>& attributes) {
         if (!writableName(key)) return "the key " + key + " is empty or holds a line break, '[', ']' or '='";
         if (hasLineBreak(value)) return "the value of " + key + " holds a line break";
         if (key == "DSN" && !writableName(value)) return "the name is empty or holds a line break, '[', ']' or '='";
+        // The driver manager takes no longer name, nor lists one.
+        if (key == "DSN" && value.size() > SQL_MAX_DSN_LENGTH)
+            return "the name takes " + std::to_string(value.size()) + " bytes, more than the " +
+                   std::to_string(SQL_MAX_DSN_LENGTH) + " a data source name may have";
     }
     return {};
 }

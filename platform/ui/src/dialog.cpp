@@ -29,6 +29,11 @@ using detail::s;
 
 namespace {
 int g_modalDepth = 0;  // the UI thread's modal dialogs now running
+// The result of each dialog class's last modal run, by class name.
+std::map<std::string, int>& lastModalResults() {
+    static std::map<std::string, int> results;
+    return results;
+}
 
 // Per dialog class: where the next one opens (a dialog closed for a pick).
 std::map<std::string, QRect>& reopenPlaces() {
@@ -328,11 +333,17 @@ void Dialog::destroyWindowObject() {
 
 int Dialog::ModalDepth() { return g_modalDepth; }
 
+int Dialog::LastModalResult(const std::string& className) {
+    auto it = lastModalResults().find(className);
+    return it == lastModalResults().end() ? -1 : it->second;
+}
+
 int Dialog::DoModal() {
     m_ended = false;
     m_result = IDCANCEL;
     // Nobody can answer it: refused before anything of it is made.
-    if (ReportUnattended("dialog " + (m_caption.empty() ? m_className : m_caption))) return IDCANCEL;
+    if (ReportUnattended("dialog " + (m_caption.empty() ? m_className : m_caption)))
+        return lastModalResults()[m_className] = IDCANCEL;
     m_modal = true;
     if (!CreateWindowObject(m_parent)) return -1;
     // Modal from its first show, even one of OnInitDialog's own.
@@ -371,6 +382,7 @@ int Dialog::DoModal() {
     int result = m_result;
     m_modal = false;
     destroyWindowObject();
+    lastModalResults()[m_className] = result;
     return result;
 }
 

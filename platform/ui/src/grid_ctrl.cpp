@@ -8,6 +8,7 @@
 #include <QMetaObject>
 #include <QMouseEvent>
 #include <QScrollBar>
+#include <QStyle>
 #include <QStyleOptionHeader>
 #include <QStylePainter>
 #include <QStyledItemDelegate>
@@ -209,6 +210,9 @@ public:
         if (auto* cb = qobject_cast<QComboBox*>(editor)) {
             QString t = index.data(Qt::EditRole).toString();
             int i = cb->findText(t);
+            // "FALSE" stored is the option "False": a drop list that found
+            // nothing would show, and store, its first option instead.
+            if (i < 0 && !cb->isEditable()) i = cb->findText(t, Qt::MatchFixedString);
             if (i >= 0) cb->setCurrentIndex(i);
             else if (cb->isEditable()) cb->setEditText(t);
             return;
@@ -717,6 +721,13 @@ bool GridCtrl::SetColumnWidth(int col, int width) {
 
 int GridCtrl::GetColumnWidth(int col) const {
     return (col >= 0 && col < m_model->cols()) ? m_model->widths[col] : 0;
+}
+
+int GridCtrl::ColumnsExtent() const {
+    int width = 0;
+    for (int c = 0; c < m_model->cols(); ++c) width += m_model->widths[c];
+    if (QTableView* v = view()) width += 2 * v->frameWidth() + v->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, v);
+    return width;
 }
 
 bool GridCtrl::SetRowHeight(int row, int height) {

@@ -22,13 +22,18 @@ bool PropertyPage::OnCmdMsg(int id) { return CmdTarget::OnCmdMsg(id); }
 
 bool PropertyPage::CreateWindowObject(Wnd*) { return false; }
 
-bool PropertyPage::createPage(PropertySheet& sheet, QWidget* host) {
+void PropertyPage::makeControls(PropertySheet& sheet, QWidget* host) {
     m_sheet = &sheet;
     destroyWindowObject();
     auto* w = new QWidget(host);
     w->setWindowTitle(q(caption()));  // the page's tab shows it
     Attach(w, 0, &sheet, false);
     CreateControls();
+    m_controlsMade = true;
+}
+
+bool PropertyPage::createPage(PropertySheet& sheet, QWidget* host) {
+    if (!m_controlsMade) makeControls(sheet, host);
     m_created = true;
     m_modified = false;
     OnInitDialog();
@@ -57,6 +62,7 @@ PropertyPage* PropertySheet::GetActivePage() const { return GetPage(m_active); }
 bool PropertySheet::CreateWindowObject(Wnd* parent) {
     for (PropertyPage* p : m_pages) {
         p->destroyWindowObject();
+        p->m_controlsMade = false;
         p->m_created = false;
     }
     m_active = -1;
@@ -108,6 +114,11 @@ void PropertySheet::CreateControls() {
 
 bool PropertySheet::OnInitDialog() {
     Dialog::OnInitDialog();
+    // A wizard is as large as its largest page from the start, so that Next
+    // never resizes it: every page's controls are made now, each page is
+    // initialised when first shown.
+    if (m_wizard)
+        for (int i = 0; i < int(m_pages.size()); ++i) placePage(i);
     if (!m_pages.empty()) showPage(std::clamp(m_start, 0, int(m_pages.size()) - 1));
     if (m_wizard) SetWizardButtons(m_wizButtons);
     applyPostedButtons();
@@ -124,19 +135,31 @@ bool PropertySheet::OnInitDialog() {
     return true;
 }
 
+void PropertySheet::placePage(int index) {
+    PropertyPage* page = GetPage(index);
+    if (!page || !m_stack || page->m_controlsMade) return;
+    QWidget* placeholder = m_stack->widget(index);
+    page->makeControls(*this, m_stack);
+    m_stack->insertWidget(index, page->widget());
+    m_stack->removeWidget(placeholder);
+    delete placeholder;
+}
+
 void PropertySheet::showPage(int index) {
     PropertyPage* page = GetPage(index);
     if (!page || !m_stack) return;
     if (!page->m_created) {
-        QWidget* placeholder = m_stack->widget(index);
+        placePage(index);
         page->createPage(*this, m_stack);
-        m_stack->insertWidget(index, page->widget());
-        m_stack->removeWidget(placeholder);
-        delete placeholder;
         if (m_tabs) m_tabs->setTabText(index, q(page->GetWindowText()));
     }
     m_active = index;
     m_stack->setCurrentIndex(index);
+    // A wizard's title bar shows the caption of the page it shows.
+    if (m_wizard) {
+        const std::string title = page->GetWindowText();
+        SetWindowText(title.empty() ? caption() : title);
+    }
     if (m_tabs) {
         QSignalBlocker block(m_tabs);
         m_tabs->setCurrentIndex(index);

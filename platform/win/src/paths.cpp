@@ -5,6 +5,7 @@
 #endif
 #include <cerrno>
 #include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <dlfcn.h>
@@ -141,25 +142,47 @@ std::string ConfigDirFor(const std::string& moduleFolder) {
     return withSlash(dir.empty() ? moduleFolder : dir);
 }
 
+namespace {
+
+// Programs of one installation or build tree share a temp folder; another
+// tree's, even of the same user, gets its own, as the files there are named
+// by ids that two catalogs share. A tree is known by the folder its config.ini
+// is read from.
+std::string treeFolderName() {
+    std::string folder = ConfigDirFor(FolderOf(ExecutablePath()));
+    if (std::string real = realPath(folder.c_str()); !real.empty()) folder = real;
+    uint64_t hash = 14695981039346656037ull;  // FNV-1a
+    for (unsigned char c : folder) {
+        hash ^= c;
+        hash *= 1099511628211ull;
+    }
+    char name[32];
+    std::snprintf(name, sizeof name, "tree-%016llx", static_cast<unsigned long long>(hash));
+    return name;
+}
+
+}  // namespace
+
 std::string GetTempPath() {
     std::string dir = envOrEmpty("ZUNRO_TEMP_DIR");
-    bool derived = dir.empty();
-    if (derived) {
+    if (dir.empty()) {
         std::string runtime = envOrEmpty("XDG_RUNTIME_DIR");
         struct stat st {};
         if (!runtime.empty() && ::stat(runtime.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
             dir = withSlash(runtime) + "zunro";
+            if (!privateFolder(dir, true)) return {};
         } else {
             dir = detail::sharedTempFolder("/tmp");
             if (dir.empty()) return {};
-            return withSlash(dir);
         }
-    } else {
-        // Only the last folder is ours to make private; its parents are the user's choice.
-        std::string parent = FolderOf(dir.back() == '/' ? dir.substr(0, dir.size() - 1) : dir);
-        if (!parent.empty() && !detail::makeFolders(parent, 0700)) return {};
+        dir = withSlash(dir) + treeFolderName();
+        if (!privateFolder(dir, true)) return {};
+        return withSlash(dir);
     }
-    if (!privateFolder(dir, derived)) return {};
+    // Only the last folder is ours to make private; its parents are the user's choice.
+    std::string parent = FolderOf(dir.back() == '/' ? dir.substr(0, dir.size() - 1) : dir);
+    if (!parent.empty() && !detail::makeFolders(parent, 0700)) return {};
+    if (!privateFolder(dir, false)) return {};
     return withSlash(dir);
 }
 

@@ -1,11 +1,14 @@
 #include "win/registry.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include "fileio.h"
@@ -220,15 +223,78 @@ Doc load(const StoreFile& f) {
     return text ? parse(*text) : Doc{};
 }
 
+thread_local std::string g_writeError;
+
+// Whoever holds the flock of the open file: "process N (user U)", or "another
+// process" when /proc/locks does not say.
+std::string lockHolder(int fd) {
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) return "another process";
+    char id[64];
+    std::snprintf(id, sizeof id, "%02x:%02x:%llu", ::major(st.st_dev), ::minor(st.st_dev),
+                  static_cast<unsigned long long>(st.st_ino));
+    auto locks = detail::readWholeFile("/proc/locks");
+    if (!locks) return "another process";
+    size_t pos = 0;
+    while (pos < locks->size()) {
+        size_t nl = locks->find('\n', pos);
+        std::string line = locks->substr(pos, nl == std::string::npos ? std::string::npos : nl - pos);
+        pos = nl == std::string::npos ? locks->size() : nl + 1;
+        // "1: FLOCK  ADVISORY  WRITE 1234 08:01:5678 0 EOF"; waiters are marked "->".
+        char kind[16] = {}, device[64] = {};
+        long pid = 0;
+        if (line.find("->") != std::string::npos ||
+            std::sscanf(line.c_str(), "%*[^:]: %15s %*s %*s %ld %63s", kind, &pid, device) != 3)
+            continue;
+        if (std::string_view(kind) != "FLOCK" || std::string_view(device) != id || pid == ::getpid()) continue;
+        std::string who = "process " + std::to_string(pid);
+        struct stat proc {};
+        if (::stat(("/proc/" + std::to_string(pid)).c_str(), &proc) == 0) {
+            passwd pw{};
+            passwd* found = nullptr;
+            char buf[4096];
+            if (::getpwuid_r(proc.st_uid, &pw, buf, sizeof buf, &found) == 0 && found && pw.pw_name)
+                who += " (user " + std::string(pw.pw_name) + ")";
+            else
+                who += " (uid " + std::to_string(proc.st_uid) + ")";
+        }
+        return who;
+    }
+    return "another process";
+}
+
+// A writer waits this long for the lock, then gives up and says who holds it:
+// no other program can keep an installation or a login waiting for ever.
+constexpr int kLockWaitMs = 5000;
+constexpr int kLockPollMs = 20;
+
 class FileLock {
 public:
-    FileLock(const std::string& path, mode_t mode)
-        : fd_(::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, mode)) {
-        while (fd_ >= 0 && ::flock(fd_, LOCK_EX) != 0) {
-            if (errno != EINTR) {
+    // The lock file is the owner's alone: flock needs no write access, so a
+    // lock file others could open would let any user stall every writer.
+    explicit FileLock(const std::string& path)
+        : fd_(::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600)) {
+        if (fd_ < 0) {
+            const int why = errno;
+            g_writeError = path + " could not be opened (" + std::strerror(why) + ")";
+            return;
+        }
+        struct stat st {};
+        // One left by an earlier version, open to all, is closed now.
+        if (::fstat(fd_, &st) == 0 && st.st_uid == ::geteuid() && (st.st_mode & 077) != 0) ::fchmod(fd_, 0600);
+        for (int waited = 0;;) {
+            if (::flock(fd_, LOCK_EX | LOCK_NB) == 0) return;
+            if (errno == EINTR) continue;
+            if (errno != EWOULDBLOCK || waited >= kLockWaitMs) {
+                const int why = errno;
+                g_writeError = why == EWOULDBLOCK ? path + " is held by " + lockHolder(fd_)
+                                                  : path + " could not be locked (" + std::strerror(why) + ")";
                 ::close(fd_);
                 fd_ = -1;
+                return;
             }
+            ::usleep(kLockPollMs * 1000);
+            waited += kLockPollMs;
         }
     }
     ~FileLock() {
@@ -246,21 +312,37 @@ private:
 // atomically when change reports a change. change's result is the call's.
 template <class Change>
 bool modify(const StoreFile& f, Change change) {
-    if (f.path.empty() || !detail::makeFolders(f.folder, f.folderMode)) return false;
+    g_writeError.clear();
+    if (f.path.empty()) {
+        g_writeError = "the user has no home folder for the registry store";
+        return false;
+    }
+    if (!detail::makeFolders(f.folder, f.folderMode)) {
+        const int why = errno;
+        g_writeError = f.folder + " could not be made (" + std::strerror(why) + ")";
+        return false;
+    }
     // The overlay holds the user's own values: keep its folder to the user.
     if (f.fileMode == 0600) ::chmod(f.folder.c_str(), 0700);
-    FileLock lock(f.path + ".lock", f.fileMode);
+    FileLock lock(f.path + ".lock");
     if (!lock.held()) return false;
     Doc doc;
     auto text = detail::readWholeFile(f.path);
     if (text) {
         doc = parse(*text);
     } else if (errno != ENOENT) {
-        return false;  // there but unreadable: writing would lose it
+        // There but unreadable: writing would lose it.
+        const int why = errno;
+        g_writeError = f.path + " could not be read (" + std::strerror(why) + ")";
+        return false;
     }
     bool changed = false;
     bool result = change(doc, changed);
-    if (changed && !detail::replaceFileAtomically(f.path, serialize(doc), f.fileMode)) return false;
+    if (changed && !detail::replaceFileAtomically(f.path, serialize(doc), f.fileMode)) {
+        const int why = errno;
+        g_writeError = f.path + " could not be replaced (" + std::strerror(why) + ")";
+        return false;
+    }
     return result;
 }
 
@@ -384,6 +466,7 @@ std::string UserStoreDir() {
 }
 
 std::string MachineFilePath() { return machineFile().path; }
+const std::string& LastWriteError() { return g_writeError; }
 std::string OverlayFilePath() { return overlayFile().path; }
 
 bool KeyExists(Hive hive, const std::string& key) {

@@ -114,17 +114,41 @@ TEST(Paths, ConfigDirMovesOnlyWithTheVariable) {
 
 TEST_F(TempPath, UnderTheRuntimeDirPrivate) {
     std::string t = win::GetTempPath();
-    EXPECT_EQ(t, dir.path() + "/zunro/");
+    EXPECT_EQ(t.rfind(dir.path() + "/zunro/tree-", 0), 0u) << t;
+    EXPECT_EQ(t.find('/', dir.path().size() + 7), t.size() - 1) << "one folder below zunro: " << t;
     EXPECT_TRUE(isRealDir(t));
     EXPECT_EQ(modeOf(dir / "zunro"), 0700u);
+    EXPECT_EQ(modeOf(t), 0700u);
     std::string tolvar = win::GetTolvarTempDir();
-    EXPECT_EQ(tolvar, dir.path() + "/zunro/tolvar/");
-    EXPECT_EQ(modeOf(dir / "zunro/tolvar"), 0700u);
+    EXPECT_EQ(tolvar, t + "tolvar/");
+    EXPECT_EQ(modeOf(tolvar), 0700u);
 
     // A folder of ours that others could enter is closed again.
     ::chmod((dir / "zunro").c_str(), 0755);
+    ::chmod(t.c_str(), 0755);
     EXPECT_EQ(win::GetTempPath(), t);
     EXPECT_EQ(modeOf(dir / "zunro"), 0700u);
+    EXPECT_EQ(modeOf(t), 0700u);
+}
+
+// Two trees of one user (two clones, each with its own config.ini and
+// catalog) never meet in one temp folder, whose files are named by ids both
+// catalogs have; the programs of one tree share theirs.
+TEST_F(TempPath, EachTreeHasAFolderOfItsOwn) {
+    TempDir a, b;
+    ::setenv("ZUNRO_CONFIG_DIR", a.path().c_str(), 1);
+    const std::string first = win::GetTempPath();
+    EXPECT_EQ(win::GetTempPath(), first);
+    // The same folder by another spelling is the same tree.
+    ::setenv("ZUNRO_CONFIG_DIR", (a.path() + "/./").c_str(), 1);
+    EXPECT_EQ(win::GetTempPath(), first);
+    ::setenv("ZUNRO_CONFIG_DIR", b.path().c_str(), 1);
+    const std::string second = win::GetTempPath();
+    ::unsetenv("ZUNRO_CONFIG_DIR");
+    EXPECT_NE(second, first);
+    EXPECT_EQ(win::FolderOf(second.substr(0, second.size() - 1)), win::FolderOf(first.substr(0, first.size() - 1)));
+    EXPECT_TRUE(isRealDir(first));
+    EXPECT_TRUE(isRealDir(second));
 }
 
 TEST_F(TempPath, ExplicitFolderIsCreated) {
@@ -140,10 +164,12 @@ TEST_F(TempPath, ExplicitFolderIsCreated) {
 TEST_F(TempPath, FallsBackToTmpWithoutARuntimeDir) {
     ::setenv("XDG_RUNTIME_DIR", (dir / "not-there").c_str(), 1);
     std::string want = "/tmp/zunro-" + std::to_string(::geteuid()) + "/";
-    EXPECT_EQ(win::GetTempPath(), want);
+    const std::string t = win::GetTempPath();
+    EXPECT_EQ(t.rfind(want + "tree-", 0), 0u) << t;
     ::unsetenv("XDG_RUNTIME_DIR");
-    EXPECT_EQ(win::GetTempPath(), want);
+    EXPECT_EQ(win::GetTempPath(), t);
     EXPECT_TRUE(isRealDir(want.substr(0, want.size() - 1)));
+    EXPECT_TRUE(isRealDir(t));
 }
 
 TEST_F(TempPath, RefusesALinkInItsPlace) {
@@ -178,9 +204,10 @@ TEST_F(TempPath, RefusesAFileOrAFolderOfAnotherUser) {
     ::unsetenv("ZUNRO_TEMP_DIR");
     ::setenv("XDG_RUNTIME_DIR", (dir / "own").c_str(), 1);
     ASSERT_EQ(::mkdir((dir / "own").c_str(), 0700), 0);
-    ASSERT_FALSE(win::GetTempPath().empty());
+    const std::string own = win::GetTempPath();
+    ASSERT_FALSE(own.empty());
     TempDir other;
-    ASSERT_EQ(::symlink(other.path().c_str(), (dir / "own/zunro/tolvar").c_str()), 0);
+    ASSERT_EQ(::symlink(other.path().c_str(), (own + "tolvar").c_str()), 0);
     EXPECT_EQ(win::GetTolvarTempDir(), "");
 }
 

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -178,8 +180,80 @@ TEST_F(Registry, FilesArePrivateAndReplacedWithoutLeftovers) {
     EXPECT_EQ(storeModeOf(store), 0700u);
     EXPECT_EQ(storeModeOf(OverlayFilePath()), 0600u);
     EXPECT_EQ(storeModeOf(MachineFilePath()), 0644u);
+    // Readable by all, the machine file's lock is still its owner's alone.
+    EXPECT_EQ(storeModeOf(MachineFilePath() + ".lock"), 0600u);
+    EXPECT_EQ(storeModeOf(OverlayFilePath() + ".lock"), 0600u);
     EXPECT_EQ(filesIn(store), (std::vector<std::string>{"machine.reg", "machine.reg.lock", "user.reg",
                                                         "user.reg.lock"}));
+}
+
+// A process that holds the lock (another program of the owner's, or one that
+// opened a lock file when others still could): the writer gives up after its
+// wait, names the holder and changes nothing; once the lock is free it writes.
+TEST_F(Registry, AWriterGivesUpOnAHeldLockAndSaysWhoHoldsIt) {
+    ASSERT_TRUE(SetString(Hive::LocalMachine, kZunro + "\\Config", "", "1", Store::Machine));
+    int held[2], release[2];
+    ASSERT_EQ(::pipe(held), 0);
+    ASSERT_EQ(::pipe(release), 0);
+    pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // A read-only descriptor is enough for flock.
+        int fd = ::open((MachineFilePath() + ".lock").c_str(), O_RDONLY);
+        char c = fd >= 0 && ::flock(fd, LOCK_EX) == 0 ? 'y' : 'n';
+        if (::write(held[1], &c, 1) != 1 || ::read(release[0], &c, 1) != 1) ::_exit(1);
+        ::_exit(0);
+    }
+    char c = 0;
+    ASSERT_EQ(::read(held[0], &c, 1), 1);
+    ASSERT_EQ(c, 'y');
+    EXPECT_FALSE(SetString(Hive::LocalMachine, kZunro + "\\Config", "", "2", Store::Machine));
+    EXPECT_NE(LastWriteError().find("machine.reg.lock is held by process " + std::to_string(child) + " ("),
+              std::string::npos)
+        << LastWriteError();
+    EXPECT_EQ(QueryString(Hive::LocalMachine, kZunro + "\\Config", ""), "1");
+    // The overlay has a lock of its own.
+    EXPECT_TRUE(SetString(Hive::LocalMachine, kZunro + "\\UID", "", "7"));
+
+    ASSERT_EQ(::write(release[1], "x", 1), 1);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    for (int fd : {held[0], held[1], release[0], release[1]}) ::close(fd);
+    EXPECT_TRUE(SetString(Hive::LocalMachine, kZunro + "\\Config", "", "2", Store::Machine));
+    EXPECT_EQ(LastWriteError(), "");
+    EXPECT_EQ(QueryString(Hive::LocalMachine, kZunro + "\\Config", ""), "2");
+}
+
+// Another user who may read the machine's store cannot take its lock, even
+// of a lock file an earlier version left open to all.
+TEST_F(Registry, AnotherUserCannotTakeTheLockOfAStoreItMayRead) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to act as another user";
+    // A store readable by all, as the machine's own is.
+    ASSERT_EQ(::mkdir(store.c_str(), 0755), 0);
+    ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
+    const std::string lock = MachineFilePath() + ".lock";
+    wintest::writeFile(lock, "");
+    ASSERT_EQ(::chmod(lock.c_str(), 0644), 0);
+    ASSERT_TRUE(SetString(Hive::LocalMachine, kZunro + "\\Config", "", "1", Store::Machine));
+    EXPECT_EQ(storeModeOf(lock), 0600u);
+
+    pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        constexpr uid_t kNobody = 65534;
+        if (::setgid(kNobody) != 0 || ::setuid(kNobody) != 0) ::_exit(3);
+        // It still reads the store; it can neither open the lock nor write.
+        if (QueryString(Hive::LocalMachine, kZunro + "\\Config", "") != "1") ::_exit(4);
+        int fd = ::open(lock.c_str(), O_RDONLY);
+        if (fd >= 0) ::_exit(::flock(fd, LOCK_EX | LOCK_NB) == 0 ? 1 : 2);
+        if (SetString(Hive::LocalMachine, kZunro + "\\Config", "", "2", Store::Machine)) ::_exit(5);
+        ::_exit(LastWriteError().find("machine.reg.lock could not be opened") != std::string::npos ? 0 : 6);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: it took the lock, 2: it opened the lock file";
+    EXPECT_EQ(QueryString(Hive::LocalMachine, kZunro + "\\Config", ""), "1");
 }
 
 TEST_F(Registry, AnotherProcessesWriteIsSeenAtOnce) {

@@ -25,6 +25,8 @@ bool sameName(std::string_view a, std::string_view b);
 // The file version the writer writes ($ACADVER AC1015), and so that of a
 // drawing begun in the host.
 constexpr int kWrittenFileVersion = 1015;
+// The older format the host also writes, on request (save as R14).
+constexpr int kR14FileVersion = 1014;
 
 class Database {
 public:
@@ -155,6 +157,9 @@ public:
     // CLASS records of the file, each as its groups after "0 CLASS".
     std::vector<std::vector<Group>> classes;
     int readVersion = kWrittenFileVersion;  // $ACADVER of the file read; a new drawing is saved as the writer's
+    // The format the writer gives it: kWrittenFileVersion, or kR14FileVersion
+    // once the drawing is saved as R14 (any other value writes the first).
+    int saveVersion = kWrittenFileVersion;
     std::string path;
 
     // Adds what a DXF R2000 reader expects and is missing (tables, standard

@@ -7,6 +7,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 
 #include "cad/object.h"
 
@@ -27,7 +28,8 @@ std::unique_ptr<Database> readDxfFile(const std::string& path);
 // file" for a FIFO, a device or a folder, else the system's words.
 std::string inputRefusal(int error);
 
-// Writes the database as AC1015 with code page ANSI_936.
+// Writes the database as its saveVersion gives (AC1015, or AC1014 without the
+// layouts and classes that format has not) with code page ANSI_936.
 std::string writeDxf(Database& db);
 // A file write names nothing: the database keeps its path, so a copy or an
 // autosave elsewhere leaves relative references found beside the drawing.
@@ -54,6 +56,10 @@ class DxfSink {
 public:
     explicit DxfSink(std::string& out, int version = 1015) : out_(out), version_(version) {}
     int version() const { return version_; }
+    // Objects the file's version does not hold (an older format's file has no
+    // layouts): the writer leaves them out, and a reference to one is not written.
+    void omit(const std::unordered_set<Handle>* handles) { omitted_ = handles; }
+    bool omits(Handle h) const { return omitted_ && omitted_->count(h); }
     void str(int code, std::string_view v);
     void real(int code, double v);
     void integer(int code, long long v);
@@ -66,6 +72,7 @@ private:
     void code(int c);
     std::string& out_;
     int version_;
+    const std::unordered_set<Handle>* omitted_ = nullptr;
 };
 
 // The one reader and the one writer of every modelled type, driven by its

@@ -70,6 +70,10 @@ public:
     // in the innermost is a user's action of its own, not part of the
     // command that opened it.
     static int ModalDepth();
+    // How the last modal run of a dialog class in this process ended (IDOK,
+    // IDCANCEL, ...), -1 before any: a caller that gets no result back from
+    // the code that showed the dialog still learns how it was left.
+    static int LastModalResult(const std::string& className);
     // Modeless: created, initialised and shown; lives until DestroyWindow.
     bool Create(Wnd* parent = nullptr);
     // Safe from the dialog's own handlers, including one run by a key or the

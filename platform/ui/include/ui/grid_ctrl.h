@@ -89,6 +89,9 @@ public:
     // Geometry in pixels.
     bool SetColumnWidth(int col, int width);
     int GetColumnWidth(int col) const;
+    // The width the grid needs to show every column whole: the columns, its
+    // frame and the room of a vertical scroll bar.
+    int ColumnsExtent() const;
     bool SetRowHeight(int row, int height);
     int GetRowHeight(int row) const;
     void SetDefCellHeight(int height);

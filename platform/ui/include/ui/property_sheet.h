@@ -44,9 +44,12 @@ protected:
 
 private:
     friend class PropertySheet;
+    // The page's window and controls, not yet initialised.
+    void makeControls(PropertySheet& sheet, QWidget* host);
     bool createPage(PropertySheet& sheet, QWidget* host);
     PropertySheet* m_sheet = nullptr;
     bool m_modified = false;
+    bool m_controlsMade = false;
     bool m_created = false;
 };
 
@@ -80,6 +83,8 @@ protected:
 private:
     bool applyAll();
     void showPage(int index);
+    // Puts the page's window in its place in the stack, made once.
+    void placePage(int index);
     std::vector<PropertyPage*> m_pages;
     QStackedWidget* m_stack = nullptr;
     QTabBar* m_tabs = nullptr;

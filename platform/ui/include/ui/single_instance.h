@@ -1,8 +1,10 @@
 #pragma once
-// One running copy per user and display: the first start holds a lock file
-// and listens on a local socket beside it; a later start on the same display
-// asks the first to come forward and ends. Starts on other displays (another
-// X server of the same user) run side by side.
+// One running copy per user, display and installation: the first start holds
+// a lock file and listens on a local socket beside it, in the temp folder of
+// its installation or build tree; a later start of that tree on the same
+// display asks the first to come forward and ends. Starts on other displays
+// (another X server of the same user) and starts of another tree (a clone
+// with its own catalog) run side by side.
 #include <functional>
 #include <memory>
 #include <string>

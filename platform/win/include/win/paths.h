@@ -21,8 +21,10 @@ std::string BaseName(const std::string& path);
 std::string ConfigDirFor(const std::string& moduleFolder);
 
 // The user's private temp folder (the platform's temp path): ZUNRO_TEMP_DIR when
-// set, else a folder of this OS user's own under XDG_RUNTIME_DIR or /tmp,
-// created with mode 0700 and refused when another user owns it. Ends with '/'.
+// set, else a folder of this OS user's own under XDG_RUNTIME_DIR or /tmp, with
+// one folder in it per installation or build tree (by the folder config.ini is
+// read from: ConfigDirFor the program's folder), each created with mode 0700
+// and refused when another user owns it. Ends with '/'.
 // "" when it cannot be made.
 std::string GetTempPath();
 // GetTempPath() + "tolvar/", created (0700) when missing. "" on failure.

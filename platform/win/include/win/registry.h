@@ -12,7 +12,8 @@
 //   overlay       $XDG_CONFIG_HOME/zunro/user.reg, or ~/.config/zunro/user.reg
 //                 when XDG_CONFIG_HOME is unset or relative (file 0600, folder 0700)
 //   both          $ZUNRO_REGISTRY_DIR/machine.reg and user.reg when it is set
-// Each write holds flock on "<file>.lock" beside its file. A deletion in the
+// Each write holds flock on "<file>.lock" beside its file (0600: only the
+// file's owner can take it), waiting at most a few seconds for it. A deletion in the
 // overlay cannot hide a value of the machine file: the machine value shows again.
 #include <cstdint>
 #include <optional>
@@ -65,5 +66,10 @@ std::string StoreDir();
 std::string UserStoreDir();
 std::string MachineFilePath();
 std::string OverlayFilePath();
+// Why this thread's last write that failed for its store failed: the lock
+// held by another process (which, and whose), a file or folder that could not
+// be made, read or replaced. Empty after a write that reached its store
+// (whatever its result) and after a refusal of the call itself.
+const std::string& LastWriteError();
 
 }  // namespace win::reg

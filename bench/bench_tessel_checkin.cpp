@@ -29,6 +29,7 @@
 #include "cad/editor.h"
 #include "cad/entities.h"
 #include "frame_checkin_dlg.h"
+#include "goals.h"
 #include "frame_drawing.h"
 #include "host.h"
 #include "stamp_frame_dlg.h"
@@ -322,28 +323,24 @@ int main(int argc, char** argv) {
     std::printf("CPU, medians of %d: 1 of %d frames %.0f ms, %d of %d %.0f ms, %d of %d %.0f ms, %d of %d %.0f ms\n",
                 kRepetitions, kLarge, keeper.median(kLarge, 1, true), kSmall, kLarge, keeper.median(kLarge, kSmall, true),
                 kLarge, kLarge, keeper.median(kLarge, kLarge, true), kSmall, kSmall, keeper.median(kSmall, kSmall, true));
-    bool met = !keeper.failed && one > 0 && twenty > 0 && all > 0 && small > 0;
-    if (met) {
-        const double ratio = (all / kLarge) / (small / kSmall);
-        std::printf("a frame of the %d-frame run %.1f ms, of the %d-frame drawing's run %.1f ms: ratio %.2f (goal %.1f)\n",
-                    kLarge, all / kLarge, kSmall, small / kSmall, ratio, kFrameRatioGoal);
-        std::printf("all %d frames: %.0f ms (goal %.0f ms)\n", kLarge, all, kAllFramesGoalMs);
-        met = ratio <= kFrameRatioGoal && all <= kAllFramesGoalMs;
-    }
+    zb::Goals goals("bench_tessel_checkin");
+    const bool measured =
+        goals.Holds("every frame checked in and timed", !keeper.failed && one > 0 && twenty > 0 && all > 0 && small > 0);
+    goals.AtMost("a frame of the " + std::to_string(kLarge) + "-frame run / of the " + std::to_string(kSmall) +
+                     "-frame drawing's run",
+                 measured ? (all / kLarge) / (small / kSmall) : -1, kFrameRatioGoal);
+    goals.AtMost("all " + std::to_string(kLarge) + " frames", measured ? all : -1, kAllFramesGoalMs, " ms");
     // As the other goals, the median of the repetitions: each one's longest write.
     std::vector<double> waits = g_writerWaits;
     std::sort(waits.begin(), waits.end());
     const double wait = waits.empty() || waits.front() < 0 ? -1 : waits[waits.size() / 2];
     std::printf("another process writing every %d ms during %d frames of a drawing of some 30 MB: its longest "
-                "write, median of %zu, %.0f ms (goal %.0f ms; longest of all %.0f ms)\n",
-                kWriterPeriodMs, kBulkFrames, waits.size(), wait, kWriterWaitGoalMs, waits.empty() ? -1 : waits.back());
-    met = met && wait >= 0 && wait <= kWriterWaitGoalMs;
+                "write, median of %zu (longest of all %.0f ms)\n",
+                kWriterPeriodMs, kBulkFrames, waits.size(), waits.empty() ? -1 : waits.back());
+    goals.AtMost("another writer's longest write", wait, kWriterWaitGoalMs, " ms");
     std::fflush(stdout);
     benchmark::Shutdown();
-    std::printf(met ? "goals met\n"
-                    : "GOAL MISSED: FSTAMP of 200 frames within 3 s, a frame within 1.5x its cost at 20, another "
-                      "writer waiting at most 0.3 s\n");
-    std::fflush(stdout);
+    const int status = goals.ExitCode();
     // The host and the module's statics are left to the process's end.
-    std::_Exit(met ? 0 : 1);
+    std::_Exit(status);
 }

@@ -31,13 +31,41 @@ TEST(DrawingListOrder, NumbersCompareByTheCatalogueRules) {
         {"A", "1", 1},        // a letter before a digit compares greater
         {"建", "AB", -1},     // Chinese bytes come before ASCII
         {"AB", "建", 1},
-        {"建施-1", "A-1", 1},  // the longer listed number: a letter against a digit decides
-        {"AB", "A", -1},      // no rule decides: less
-        {"", "", -1},
+        {"AR-01", "AR-02", -1},  // equal lengths: the first differing pair of bytes
+        {"AR-10", "AS-01", -1},
+        {"建施-1", "A-1", -1},  // of different lengths too: Chinese before ASCII
+        {"A-1", "建施-1", 1},
+        {"JS-04", "S-01", -1},
+        {"S-01", "JS-01", 1},
+        {"施-16", "建施-01", 1},
+        {"A1", "A-", -1},     // a digit before any other byte
+        {"A-", "A1", 1},
+        {"A1", "A建", -1},
+        {"AB", "A", 1},       // a number that begins a longer one comes first
+        {"A", "AB", -1},
+        {"", "A", -1},
+        {"", "", 0},
     };
     for (const auto& c : cases)
         EXPECT_EQ(sign(dbops::CompareDrawingNumbers(c.listed, c.arriving)), c.result)
             << c.listed << " vs " << c.arriving;
+}
+
+// Over keys of every kind the comparison is a total order: antisymmetric
+// and transitive, so no arrival order can give two different catalogues.
+TEST(DrawingListOrder, NumbersCompareInOneTotalOrder) {
+    const std::vector<std::string> keys{"",      "1",     "12",    "12A",   "012B", "2",     "A",    "A-",
+                                        "A-1",   "A1",    "A10",   "A2",    "AB",   "JS-01", "JS-04", "S-01",
+                                        "建施-01", "施-16", "总-01", "建",    "建施", " a-1 ", "-",    "!1"};
+    for (const auto& a : keys)
+        for (const auto& b : keys) {
+            const int ab = sign(dbops::CompareDrawingNumbers(a, b));
+            EXPECT_EQ(ab, -sign(dbops::CompareDrawingNumbers(b, a))) << '"' << a << "\" vs \"" << b << '"';
+            for (const auto& c : keys) {
+                if (ab > 0 || sign(dbops::CompareDrawingNumbers(b, c)) > 0) continue;
+                EXPECT_LE(sign(dbops::CompareDrawingNumbers(a, c)), 0) << a << " <= " << b << " <= " << c;
+            }
+        }
 }
 
 TEST(DrawingListOrder, LinesGoBeforeGreaterAndRightAfterTheFirstEqual) {

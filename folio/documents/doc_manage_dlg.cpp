@@ -282,6 +282,8 @@ void CDocManageDlg::OnAddFiles() {
         list.SetItemText(row, 2, DocumentSizeText(static_cast<unsigned long long>(st.st_size)));
         list.SetItemText(row, 3, when);
     }
+    // A date with its seconds is wider than the column's first width.
+    for (int c : {2, 3}) list.FitColumnToContents(c);
     if (!m_filePaths.empty()) rememberedPath() = m_filePaths.front();
     m_fileCount += chosen - skipped;
     showCount();
@@ -362,16 +364,14 @@ void CDocManageDlg::OnArchive() {
         tell("写项目日志失败!请将这个问题与系统管理员联系解决!", "系统提示", ui::MB_ICONERROR);
     };
     bool summarised = false;
-    dialogue.summary = [this, &summarised](int notStored, int stored) {
+    dialogue.summary = [this, &summarised](int notStored, int stored, const std::string& why) {
         summarised = true;
-        char text[160];
-        if (notStored > 0)
-            std::snprintf(text, sizeof text, "有%d个文件未能成功归档。\n\n%s", notStored, "");
-        else
-            std::snprintf(text, sizeof text, "所选%d个文件全部归档成功。", stored);
-        tell(text, "", 0);
+        tell(dbops::ArchiveSummaryText(notStored, stored, why), "", 0);
     };
-    SetDlgItemText(IDC_STATUS, "写入数据库中...");
+    // Each file while it goes into the database; ready between them and after.
+    dialogue.writing = [this](bool writing) {
+        SetDlgItemText(IDC_STATUS, writing ? "写入数据库中..." : "准备就绪");
+    };
     const bool refused = !dbops::mywriteFileToDB(c, m_filePaths, folderId, projectId, dialogue) && !summarised;
     SetDlgItemText(IDC_STATUS, "准备就绪");
     // A refusal before anything was written keeps the list for another try.

@@ -3,6 +3,9 @@
 #include <filesystem>
 #include <fstream>
 
+#include <QHeaderView>
+#include <QTreeView>
+
 #include "documents/doc_manage_dlg.h"
 #include "cad/editor.h"
 #include "folio_support.h"
@@ -114,6 +117,15 @@ TEST_P(DocManageTest, TheListTakesAFileOnceAndShowsItsSize) {
         EXPECT_EQ(list.GetItemText(0, 1), dir.path());
         EXPECT_EQ(list.GetItemText(0, 2), "1023字节");
         EXPECT_EQ(list.GetItemText(1, 2), "2 KB");
+        // The size and the date (with its seconds) read whole.
+        auto* view = qobject_cast<QTreeView*>(list.widget());
+        ASSERT_TRUE(view);
+        EXPECT_EQ(list.GetItemText(0, 3).size(), 19u);
+        for (int c : {2, 3})
+            for (int r = 0; r < 2; ++r) {
+                EXPECT_GE(view->header()->sectionSize(c), view->sizeHintForIndex(view->model()->index(r, c)).width())
+                    << c;
+            }
         EXPECT_EQ(dlg.GetDlgItemText(CDocManageDlg::IDC_COUNT), "2");
         list.SetItemSelected(0);
         ASSERT_TRUE(dlg.PressButton(CDocManageDlg::IDC_REMOVE));
@@ -146,7 +158,10 @@ TEST_P(DocManageTest, ArchivingReplacesOnlyTheUsersOwnDocumentsAndRefusesTooBigA
         {"own document replaced", {own}, {ui::IDOK, ui::IDOK},
          {"所选文件夹中已有文件'own.txt'? \n\r 想覆盖吗！", "所选1个文件全部归档成功。"}, {"22"}, 2},
         {"too big", {huge}, {ui::IDOK, ui::IDOK},
-         {"由于数据库的限制, 无法保存大于200兆文件!\n请分割文件后再入库!", "有1个文件未能成功归档。\n\n"}, {"22"}, 2},
+         {"由于数据库的限制, 无法保存大于200兆文件!\n请分割文件后再入库!",
+          "有1个文件未能成功归档。\n\nhuge.pdf: 文件大于200兆, 数据库无法保存。"},
+         {"22"},
+         2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -164,6 +179,30 @@ TEST_P(DocManageTest, ArchivingReplacesOnlyTheUsersOwnDocumentsAndRefusesTooBigA
         EXPECT_EQ(count("zunro_log", "operate LIKE ?", {std::string("%huge%")}), std::string(c.name) == "too big" ? 1 : 0);
     }
     EXPECT_EQ(count("drfiles", "fid = 21 AND create_by = 702"), 1);
+}
+
+// The status says each file is being written while it is, and is ready when
+// the summary comes; the summary names the file that failed and why.
+TEST_P(DocManageTest, TheStatusFollowsEachFileAndTheSummarySaysWhatFailed) {
+    const std::string large = dir.file("large.pdf");
+    { std::ofstream(large).put('x'); }
+    fs::resize_file(large, 51ull * 1024 * 1024);
+    const std::string refused = file("refused.txt", "no");
+    catalog().refuse("zt_refuse_doc", "INSERT", "docfiles", "new.name = 'refused.txt'");
+    std::vector<std::string> statusAt;
+    run([&](CDocManageDlg& dlg) {
+        add(dlg, {large, refused});
+        dlg.Item<ui::ComboBox>(CDocManageDlg::IDC_FOLDER)->SetCurSel(1);  // 图纸说明
+        driver.OnMessage([&](const ui::MessageRecord&) { statusAt.push_back(dlg.GetDlgItemText(CDocManageDlg::IDC_STATUS)); });
+        driver.Answers({ui::IDOK, ui::IDOK});
+        ASSERT_TRUE(dlg.PressButton(CDocManageDlg::IDC_ARCHIVE));
+        driver.OnMessage(nullptr);
+        EXPECT_EQ(dlg.GetDlgItemText(CDocManageDlg::IDC_STATUS), "准备就绪");
+    });
+    EXPECT_EQ(driver.MessageTexts(), (std::vector<std::string>{"由于文件较大, 入库需要几分钟, 请耐心等待!",
+                                                                "有1个文件未能成功归档。\n\nrefused.txt: 写入数据库失败。"}));
+    EXPECT_EQ(statusAt, (std::vector<std::string>{"写入数据库中...", "准备就绪"}));
+    EXPECT_EQ(column("SELECT name FROM docfiles"), std::vector<std::string>{"large.pdf"});
 }
 
 TEST_P(DocManageTest, AFinishedProjectTakesNoDocuments) {

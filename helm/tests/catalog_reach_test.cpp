@@ -16,6 +16,7 @@
 #include "adodb/trace.h"
 #include "people/department_dlg.h"
 #include "people/rights.h"
+#include "projects/project_dlg.h"
 #include "shell/helm_app.h"
 #include "shell/main_frame.h"
 #include "shell/resource.h"
@@ -380,6 +381,51 @@ TEST_P(ServerRestartTest, TheLogsAndTheOptionsOnAStoppedServerSaySoAndKeepWhatWa
     EXPECT_TRUE(kept);
     EXPECT_EQ(column("SELECT zusys_value FROM setupdesk WHERE zusys_name = 'Task Notify Freq'"), Texts{"120"});
     EXPECT_EQ(opened, std::vector<std::string>{});
+}
+
+// 修改项目 saved with the server stopped says the outage once and keeps what
+// was typed; saved again once the server is back, it stores it and says
+// only what a save says.
+TEST_P(ServerRestartTest, AProjectSavedOnAStoppedServerSaysSoOnceAndStoresOnceItIsBack) {
+    exec("INSERT INTO basetype (id, name) VALUES (3, '桩基')");
+    exec("UPDATE projects SET organizer = 1, basetype = 3, builderunit = '甲方', uplevels = 3 WHERE id = 1");
+    startAs(1);
+    select(1);
+    bool saved = false;
+    driver_->QueueDialog("CProjectDlg", [&](ui::Dialog& d) {
+        d.SetDlgItemText(helmapp::CProjectDlg::IDC_UP_LEVELS, "12");
+        ASSERT_TRUE(server("pause"));
+        driver_->ClearMessages();
+        driver_->Answers({ui::IDOK, ui::IDOK});
+        ASSERT_TRUE(d.PressButton(helmapp::CProjectDlg::IDC_SAVE));
+        processEvents();
+        EXPECT_EQ(driver_->MessageTexts(), Texts{helm::kCatalogUnreachable});
+        EXPECT_EQ(d.GetDlgItemText(helmapp::CProjectDlg::IDC_UP_LEVELS), "12");
+        ASSERT_TRUE(server("resume"));
+        // The user's next click, as a person makes it.
+        adodb::BeginUserAction();
+        driver_->ClearMessages();
+        driver_->Answers({ui::IDOK, ui::IDOK});
+        ASSERT_TRUE(d.PressButton(helmapp::CProjectDlg::IDC_SAVE));
+        processEvents();
+        saved = driver_->MessageTexts() == Texts{"操作成功！"};
+        EXPECT_EQ(driver_->MessageTexts(), Texts{"操作成功！"});
+        // The server restarted while the dialog stands open: the next save
+        // either stores or says the outage, once.
+        ASSERT_TRUE(server("pause"));
+        ASSERT_TRUE(server("resume"));
+        adodb::BeginUserAction();
+        d.SetDlgItemText(helmapp::CProjectDlg::IDC_UP_LEVELS, "14");
+        driver_->ClearMessages();
+        driver_->Answers({ui::IDOK, ui::IDOK});
+        ASSERT_TRUE(d.PressButton(helmapp::CProjectDlg::IDC_SAVE));
+        processEvents();
+        EXPECT_EQ(driver_->MessageTexts().size(), 1u) << ::testing::PrintToString(driver_->MessageTexts());
+        d.PressButton(helmapp::CProjectDlg::IDC_CLOSE);
+    });
+    EXPECT_TRUE(frame().UserCommand(helmapp::ID_PROJECT_MODIFY));
+    EXPECT_TRUE(saved);
+    EXPECT_EQ(column("SELECT uplevels FROM projects WHERE id = 1"), Texts{"12"});
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, ServerRestartTest, ::testing::Values(zt::EngineKind::Postgres),

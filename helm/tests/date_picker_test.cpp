@@ -2,6 +2,9 @@
 // nothing; scrolling months keeps it open.
 #include <gtest/gtest.h>
 
+#include <QTableView>
+#include <QToolButton>
+
 #include <functional>
 
 #include "controls/date_picker_dlg.h"
@@ -66,6 +69,14 @@ TEST(DatePickerTest, PickedClearedOrNothing) {
         win::DateTime shown;
         driver.QueueDialog("CDatePickerDlg", [&](ui::Dialog& d) {
             ASSERT_TRUE(calendar(d)->GetCurSel(shown));
+            // The month and the days of the week are named in Chinese.
+            const QWidget* cal = calendar(d)->widget();
+            const auto* month = cal->findChild<QToolButton*>("qt_calendar_monthbutton");
+            ASSERT_NE(month, nullptr);
+            EXPECT_EQ(month->text().toStdString(), "三月");
+            const auto* days = cal->findChild<QTableView*>("qt_calendar_calendarview");
+            ASSERT_NE(days, nullptr);
+            EXPECT_EQ(days->model()->data(days->model()->index(0, 0)).toString().toStdString(), "周日");
             c.act(d);
             if (!d.isEnded()) d.PressEscape();
         });

@@ -252,9 +252,9 @@ TEST_P(DepartmentsTest, EscapeInTheNameEditorKeepsTheNameAndSaysNothing) {
     });
 }
 
-// A refused name stays on the label and in the editor that comes back, and
-// a rename refused over another workstation's rename keeps the typed name
-// while the other's stays stored.
+// A name refused as a sibling's stays on the label and in the editor that
+// comes back; a rename refused over another workstation's rename, or one the
+// catalog refuses, leaves the label on what is stored.
 TEST_P(DepartmentsTest, ARefusedNameStaysOnTheLabelToCorrect) {
     startAs(kDepartmentsBoss);
     withDialog(helmapp::ID_DEPARTMENT, "CDepartmentDlg", [&](ui::Dialog& d) {
@@ -279,14 +279,31 @@ TEST_P(DepartmentsTest, ARefusedNameStaysOnTheLabelToCorrect) {
         ASSERT_TRUE(d.PressButton(CDepartmentDlg::IDC_RENAME));
         ASSERT_TRUE(t.UserEditLabel(architecture, "建筑设计室"));
         EXPECT_EQ(driver_->MessageTexts(), std::vector<std::string>{helm::kRecordChanged});
-        EXPECT_EQ(t.GetItemText(architecture), "建筑设计室");
+        EXPECT_EQ(t.GetItemText(architecture), "建筑部");
         EXPECT_EQ(column("SELECT name FROM department WHERE id = 8"), std::vector<std::string>{"建筑部"});
-        // Tried again from the same dialog: refused again, the other's name stays.
-        driver_->Answer(ui::IDOK);
+        // Tried again over the name now shown: stored.
         ASSERT_TRUE(d.PressButton(CDepartmentDlg::IDC_RENAME));
         ASSERT_TRUE(t.UserEditLabel(architecture, "建筑设计室"));
+        EXPECT_EQ(driver_->MessageTexts().size(), 1u);
+        EXPECT_EQ(column("SELECT name FROM department WHERE id = 8"), std::vector<std::string>{"建筑设计室"});
+
+        // The catalog refuses the rename and a new department: the stored
+        // name and the new one's placeholder show.
+        catalog().refuse("zt_refuse_department", "UPDATE", "department");
+        catalog().refuse("zt_refuse_department_new", "INSERT", "department");
+        driver_->ClearMessages();
+        driver_->Answer(ui::IDOK);
+        ASSERT_TRUE(d.PressButton(CDepartmentDlg::IDC_RENAME));
+        ASSERT_TRUE(t.UserEditLabel(architecture, "给排水室"));
+        EXPECT_EQ(driver_->MessageTexts().size(), 1u);
+        EXPECT_EQ(t.GetItemText(architecture), "建筑设计室");
+        ui::HTREEITEM fresh = addUnder(d, t, "一所");
+        driver_->Answer(ui::IDOK);
+        ASSERT_TRUE(t.UserEditLabel(fresh, "暖通室"));
         EXPECT_EQ(driver_->MessageTexts().size(), 2u);
-        EXPECT_EQ(column("SELECT name FROM department WHERE id = 8"), std::vector<std::string>{"建筑部"});
+        EXPECT_EQ(t.GetItemText(fresh), CDepartmentDlg::kNewText);
+        EXPECT_EQ(t.GetItemData(fresh), 0);
+        EXPECT_EQ(count("department", "name IN ('给排水室', '暖通室')"), 0);
     });
 }
 

@@ -364,8 +364,9 @@ TEST_P(MaintenanceTest, OptionsShowTheValuesInForceAndEmptyTheLogOnlyForOneWhoMa
         sheet.PressButton(ui::IDOK);
         EXPECT_TRUE(sheet.isEnded());
     });
+    // The frequency shown as 30 was not changed: the stored value stays.
     EXPECT_EQ(column("SELECT zusys_value FROM setupdesk WHERE zusys_name = 'Task Notify Freq'"),
-              (std::vector<std::string>{"30"}));
+              (std::vector<std::string>{"10"}));
     EXPECT_EQ(column("SELECT zusys_value FROM setupdesk WHERE zusys_name = 'LogFile MaxSize'"),
               (std::vector<std::string>{"15"}));
     EXPECT_EQ(helm::g_sysSettings.m_nLogResponse, 1);

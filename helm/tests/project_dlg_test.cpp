@@ -183,6 +183,10 @@ TEST_P(ProjectDlgTest, TheTitleBlockOfADeepProjectNamesTheTopProjectAndItself) {
 TEST_P(ProjectDlgTest, AModifiedProjectKeepsItsNameFreeOfItselfAndRenamesItsLevel) {
     exec("UPDATE projects SET prjnumber = 'P-1', organizer = 40, basetype = 3, manager = 1, "
          "charge = 5000 WHERE id = 101");
+    // Its title-block set: the project name (attribute 1) and a drawing type.
+    exec("INSERT INTO stemplates (sid, sname, description, tag, sfid, pid) VALUES (30, 'c', ' ', 1, 12, 101)");
+    exec("INSERT INTO stattribute (sid, aid, handle, dvalue) VALUES (30, 1, 201, 'c'), (30, 6, 206, '建施'), "
+         "(2, 1, 201, 'c')");
     startAs(1);
     select(101);
     withDialog(ID_PROJECT_MODIFY, "CProjectDlg", [&](ui::Dialog& d) {
@@ -200,8 +204,38 @@ TEST_P(ProjectDlgTest, AModifiedProjectKeepsItsNameFreeOfItselfAndRenamesItsLeve
         EXPECT_TRUE(d.PressButton(Dlg::IDC_CLOSE));
     });
     EXPECT_EQ(count("project_levels", "ccode = 101 AND name = 'd'"), 1);
+    // The set takes the new name, though its dialog was closed; another template's value stays.
+    EXPECT_EQ(column("SELECT sname FROM stemplates WHERE sid = 30"), std::vector<std::string>{"d"});
+    EXPECT_EQ(column("SELECT dvalue FROM stattribute WHERE sid = 30 ORDER BY aid"), (std::vector<std::string>{"d", "建施"}));
+    EXPECT_EQ(column("SELECT dvalue FROM stattribute WHERE sid = 2 AND aid = 1"), std::vector<std::string>{"c"});
     EXPECT_EQ(count("projects", "id = 101 AND name = 'd' AND charge = 5000 AND manager = 1"), 1);
     EXPECT_EQ(count("zunro_log", "projname = 'd' AND operate = '修改项目' AND state = '成功'"), 1);
+}
+
+// A project without an engineering type or structure shows both unset, and
+// a save that changed only the levels keeps them unset.
+TEST_P(ProjectDlgTest, AnUnsetTypeShowsUnsetAndStaysUnsetWhenOnlyTheLevelsChange) {
+    exec("INSERT INTO projecttype (id, name) VALUES (5, '办公')");
+    exec("INSERT INTO structtype (id, name) VALUES (2, '框架'), (3, '砖混')");
+    exec("UPDATE projects SET prjnumber = 'P-1', builderunit = '建设局', organizer = 40, basetype = 3, type = 0, structtype = 0, "
+         "uplevels = 3 WHERE id = 101");
+    startAs(1);
+    select(101);
+    withDialog(ID_PROJECT_MODIFY, "CProjectDlg", [&](ui::Dialog& d) {
+        for (int id : {Dlg::IDC_TYPE, Dlg::IDC_STRUCT}) {
+            EXPECT_EQ(d.Item<ui::ComboBox>(id)->GetCurSel(), ui::CB_ERR) << id;
+            EXPECT_EQ(d.Item<ui::ComboBox>(id)->GetWindowText(), "") << id;
+        }
+        EXPECT_EQ(d.Item<ui::ComboBox>(Dlg::IDC_BASE)->GetWindowText(), "桩基");
+        d.SetDlgItemText(Dlg::IDC_UP_LEVELS, "12");
+        driver_->ClearMessages();
+        driver_->Answer(ui::IDOK);
+        ASSERT_TRUE(d.PressButton(Dlg::IDC_SAVE));
+        EXPECT_EQ(driver_->MessageTexts(), std::vector<std::string>{"操作成功！"});
+        EXPECT_EQ(d.Item<ui::ComboBox>(Dlg::IDC_TYPE)->GetWindowText(), "") << "after the save too";
+        EXPECT_TRUE(d.PressButton(Dlg::IDC_CLOSE));
+    });
+    EXPECT_EQ(count("projects", "id = 101 AND uplevels = 12 AND type = 0 AND structtype = 0 AND basetype = 3"), 1);
 }
 
 // A height or area is shown with the digits its single-precision field

@@ -35,7 +35,7 @@ using Texts = std::vector<std::string>;
 // "options <notify seconds>", "papercost <grid row> <price>" or
 // "layercolor <layer name> <colour>".
 constexpr const char* kSettingsRoad = "ZUNRO_TEST_OTHER_SETTINGS";
-constexpr int kNotifyFreq = 1064, kLogDays = 1052;
+constexpr int kNotifyFreq = 1064, kLogDays = 1052, kCleanUpDays = 1065;
 
 int layerRow(ui::ListCtrl& l, const std::string& name) {
     for (int r = 0; r < l.GetItemCount(); ++r)
@@ -155,6 +155,32 @@ TEST_P(SharedSettingsTest, TheOptionsWriteOnlyWhatWasChangedAndRefuseOverAnother
     EXPECT_EQ(setting("Task Notify Freq"), "57");
     EXPECT_EQ(setting("LogFile MaxSize"), "20");
     EXPECT_EQ(helm::g_sysSettings.m_nLogMaxSize, 20);
+}
+
+// On a new catalog the frequency is stored as 0 and shows as 30: a save of
+// another setting leaves it alone, so another workstation's change of it
+// while the sheet is open refuses nothing and is kept.
+TEST_P(SharedSettingsTest, ASettingShownOtherThanStoredIsWrittenOnlyWhenChanged) {
+    setSetting("Task Notify Freq", "0");
+    setSetting("Clean Up Period", "30");
+    startAs(1);
+    withDialog(helmapp::ID_SYSTEM_OPTION, "CPropSheetOption", [&](ui::Dialog& sheet) {
+        auto& page = optionsPage(sheet);
+        EXPECT_EQ(page.GetDlgItemText(kNotifyFreq), "30");
+        otherWorkstation("options 90");
+        page.SetDlgItemText(kCleanUpDays, "7");
+        driver_->ClearMessages();
+        sheet.PressButton(ui::IDOK);
+        EXPECT_EQ(driver_->MessageTexts(), Texts{});
+        EXPECT_TRUE(sheet.isEnded());
+    });
+    EXPECT_EQ(setting("Clean Up Period"), "7");
+    EXPECT_EQ(setting("Task Notify Freq"), "90");
+    // Nothing changed: nothing written, the stored 0 stays 0.
+    setSetting("Task Notify Freq", "0");
+    withDialog(helmapp::ID_SYSTEM_OPTION, "CPropSheetOption", [&](ui::Dialog& sheet) { sheet.PressButton(ui::IDOK); });
+    EXPECT_EQ(setting("Task Notify Freq"), "0");
+    EXPECT_EQ(setting("Clean Up Period"), "7");
 }
 
 TEST_P(SharedSettingsTest, APaperPriceIsWrittenOnlyWhenChangedAndNeverOverAnotherSave) {

@@ -416,6 +416,28 @@ TEST_P(UsersTest, ModifyKeepsRolesAndDepartmentUnlessChanged) {
     EXPECT_TRUE(rolesOf(11).empty());
 }
 
+// A user another workstation deleted while the editor is open: the save is
+// refused with the text that says so, and no row comes back.
+TEST_P(UsersTest, AUserDeletedElsewhereIsRefusedAsDeleted) {
+    const int specialities = count("user_specialities", "userid = 11");
+    withUserList([&](CUserManageDlg& list) {
+        driver_->QueueDialog("CUserDlg", [&](ui::Dialog& d) {
+            exec("DELETE FROM users WHERE userid = 11");
+            typeInto(d, CUserDlg::IDC_NAME, "李娜娜");
+            driver_->ClearMessages();
+            driver_->Answer(ui::IDOK);
+            ASSERT_TRUE(d.PressButton(ui::IDOK));
+            EXPECT_EQ(driver_->MessageTexts(), std::vector<std::string>{helm::kRecordDeleted});
+            EXPECT_FALSE(d.isEnded());
+            driver_->Answer(ui::IDNO);
+            d.PressButton(ui::IDCANCEL);
+        });
+        ASSERT_TRUE(list.Grid().UserDoubleClick(rowOfLogin(list, "li"), 1));
+    });
+    EXPECT_EQ(count("users", "userid = 11"), 0);
+    EXPECT_EQ(count("user_specialities", "userid = 11"), specialities) << "nothing written for the user";
+}
+
 // A role picked with "<<" and confirmed is stored by 保存 (the managers'
 // role alone follows the 系统管理员 box, as the other tests show).
 TEST_P(UsersTest, RolesTakenWithTheArrowAreStoredBySave) {

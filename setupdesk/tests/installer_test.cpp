@@ -436,6 +436,45 @@ TEST_P(InstallerPages, ValuesThatWouldNotReadBackWholeAreRefusedAndNothingIsWrit
     EXPECT_EQ(reg::QueryString(reg::Hive::LocalMachine, kInformation, "Version"), "2.1");
 }
 
+// Set-up statements with texts the server cannot store: refused alike on
+// both engines, with nothing of the script stored.
+TEST_P(InstallerPages, SetUpStatementsWithTextsTheServerRefusesStoreNothing) {
+    const Strings env = {"QT_QPA_PLATFORM=offscreen", "ZUNRO_CONFIG_DIR=" + install + "/bin"};
+    std::string out;
+    ASSERT_EQ(zt::RunProgram({installer(), "--unattended", "--install", install, "--config", catalog().server(),
+                              catalog().catalog()},
+                             &out, env),
+              0)
+        << out;
+    const std::string first = "insert into Setupdesk(zusys_name,zusys_value) values('ScriptA','1');\n";
+    struct Case {
+        const char* what;
+        std::string value;
+        int rc;
+        const char* said;
+    };
+    const Case cases[] = {
+        {"GBK bytes", "\xC9\xE8\xBC\xC6", 1, ": failed"},
+        {"a cut hanzi", std::string("设\xE8\xAF", 5), 1, ": failed"},
+        {"a NUL inside", std::string("设\0计", 7), 1, ": the file holds a NUL byte"},
+        {"a NUL between the statements", "设计');" + std::string(1, '\0') + "insert into Setupdesk(zusys_name,zusys_value) values('x','x", 1,
+         ": the file holds a NUL byte"},
+        {"hanzi", "设计", 0, ": executed"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        sql("DELETE FROM Setupdesk WHERE zusys_name IN ('ScriptA', 'ScriptB')");
+        const std::string script = dir.file("setup.sql");
+        zt::WriteFile(script, first + "insert into Setupdesk(zusys_name,zusys_value) values('ScriptB','" + c.value + "');\n");
+        EXPECT_EQ(zt::RunProgram({installer(), "--unattended", "--install", install, "--sql", script}, &out, env), c.rc)
+            << out;
+        EXPECT_TRUE(contains(out, "set-up statements of " + script + c.said)) << out;
+        EXPECT_EQ(query("SELECT zusys_name, zusys_value FROM Setupdesk WHERE zusys_name IN ('ScriptA', 'ScriptB') "
+                        "ORDER BY zusys_name"),
+                  c.rc ? "" : "ScriptA|1\nScriptB|设计\n");
+    }
+}
+
 // A name the catalog refuses keeps the database page open, says why, and
 // writes nothing of the page, its once-only choice included; the installer
 // goes on once the page has stored its values.

@@ -261,6 +261,12 @@ public:
             if (!script) {
                 std::printf("set-up statements of %s: the file could not be read\n", m_s.sqlFile->c_str());
                 m_failed = true;
+            } else if (script->find('\0') != std::string::npos) {
+                // The statements go over as one C text: a NUL would end them
+                // there and the rest would silently never run.
+                std::printf("set-up statements of %s: the file holds a NUL byte, which no statement takes\n",
+                            m_s.sqlFile->c_str());
+                m_failed = true;
             } else {
                 report("set-up statements of " + *m_s.sqlFile, execute(script->c_str(), install) == 1, "executed", "failed");
             }

@@ -215,8 +215,8 @@ void CFrameRequestDlg::CreateControls() {
             storeCustomSizes();
             updatePreview();
         });
-    OnCommand(IDC_UPRIGHT, [this] { FrameDialog().upright = true, updatePreview(); });
-    OnCommand(IDC_LYING, [this] { FrameDialog().upright = false, updatePreview(); });
+    OnCommand(IDC_UPRIGHT, [this] { FrameDialog().upright = true, showRowSizes(), updatePreview(); });
+    OnCommand(IDC_LYING, [this] { FrameDialog().upright = false, showRowSizes(), updatePreview(); });
     OnCommand(IDC_NINETY, [this] { FrameDialog().ninetyDegree = IsDlgButtonChecked(IDC_NINETY) != 0; });
     OnCommand(IDC_RULER, [this] { FrameDialog().ruler = IsDlgButtonChecked(IDC_RULER) != 0; });
     for (int c = 0; c < 4; ++c) OnCommand(kCornerIds[c], [this, c] { FrameDialog().baseCorner = c, updatePreview(); });
@@ -342,9 +342,11 @@ void CFrameRequestDlg::showRowSizes() {
     const auto& rows = SizeGroupRows(s.sizeGroup);
     const int row = s.sizeRow[s.sizeGroup];
     if (row < 0 || row >= static_cast<int>(rows.size())) return;
+    // The sides as the frame will stand: a lying frame is its long side wide.
+    const bool lying = !s.upright;
     m_filling = true;
-    SetDlgItemInt(IDC_HEIGHT, rows[row].height);
-    SetDlgItemInt(IDC_WIDTH, rows[row].width);
+    SetDlgItemInt(IDC_HEIGHT, lying ? rows[row].width : rows[row].height);
+    SetDlgItemInt(IDC_WIDTH, lying ? rows[row].height : rows[row].width);
     m_filling = false;
 }
 
@@ -355,8 +357,8 @@ void CFrameRequestDlg::storeCustomSizes() {
     const int h = GetDlgItemInt(IDC_HEIGHT, &okH), w = GetDlgItemInt(IDC_WIDTH, &okW);
     if (!okH || !okW) return;
     auto& first = SizeGroupRows(kCustomGroup)[0];
-    first.height = h;
-    first.width = w;
+    first.height = s.upright ? h : w;
+    first.width = s.upright ? w : h;
     if (s.sizeRow[kCustomGroup] != 0) {
         s.sizeRow[kCustomGroup] = 0;
         m_filling = true;

@@ -185,8 +185,9 @@ TEST_P(StampCommandTest, AScriptedStampPlacesTheFrameAndTheNextOffersTheNextNumb
         for (int r = 0; r < list.GetItemCount(); ++r) offered.push_back(list.GetItemText(r, 0) + "=" + list.GetItemText(r, 1));
         EXPECT_EQ(d.GetDlgItemText(sigil::IDC_X), "1000.00");
         EXPECT_EQ(d.GetDlgItemText(sigil::IDC_Y), "2000.00");
-        EXPECT_EQ(d.GetDlgItemText(sigil::IDC_HEIGHT), "841");
-        EXPECT_EQ(d.GetDlgItemText(sigil::IDC_WIDTH), "594");
+        // A lying A1: as wide as its long side, as Tessel shows it.
+        EXPECT_EQ(d.GetDlgItemText(sigil::IDC_HEIGHT), "594");
+        EXPECT_EQ(d.GetDlgItemText(sigil::IDC_WIDTH), "841");
         // The drawing number typed.
         list.UserClick(rowNamed(list, "图号"));
         d.Item<ui::ComboBox>(sigil::IDC_VALUE)->UserType("05");

@@ -216,8 +216,9 @@ TEST_P(StampDialogTest, SizeGroupsFillTheirRowsAndOnlyTheCustomGroupTakesTypedSi
                                       EXPECT_EQ(d.GetDlgItem(sigil::IDC_HEIGHT)->IsWindowEnabled(), g == 5);
                                   }
                                   EXPECT_EQ(d.Item<ui::ListBox>(sigil::IDC_SIZE_LIST)->GetText(0), "自定义");
-                                  d.SetDlgItemText(sigil::IDC_HEIGHT, "900");
-                                  d.SetDlgItemText(sigil::IDC_WIDTH, "600");
+                                  // A lying frame: its height is the short side.
+                                  d.SetDlgItemText(sigil::IDC_HEIGHT, "600");
+                                  d.SetDlgItemText(sigil::IDC_WIDTH, "900");
                                   d.PressButton(ui::IDOK);
                               }},
                              request);
@@ -231,10 +232,15 @@ TEST_P(StampDialogTest, SizeGroupsFillTheirRowsAndOnlyTheCustomGroupTakesTypedSi
     // The typed sizes stay for the next dialog; a standard row gives its own.
     host.editor().input().pushEnter();
     runDialog({[&](ui::Dialog& d) {
-                  EXPECT_EQ(d.GetDlgItemText(sigil::IDC_HEIGHT), "900");
+                  EXPECT_EQ(d.GetDlgItemText(sigil::IDC_HEIGHT), "600");
                   d.PressButton(1025);
+                  // The sides as the frame stands, lying or upright.
+                  EXPECT_EQ(d.GetDlgItemText(sigil::IDC_HEIGHT), "210");
+                  EXPECT_EQ(d.GetDlgItemText(sigil::IDC_WIDTH), "297");
+                  d.PressButton(sigil::IDC_UPRIGHT);
                   EXPECT_EQ(d.GetDlgItemText(sigil::IDC_HEIGHT), "297");
                   EXPECT_EQ(d.GetDlgItemText(sigil::IDC_WIDTH), "210");
+                  d.PressButton(sigil::IDC_LYING);
                   d.PressButton(sigil::IDC_NINETY);
                   d.PressButton(ui::IDOK);
               }},

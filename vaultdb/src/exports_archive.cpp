@@ -36,13 +36,8 @@ VAULTDB_EXPORT bool mywriteFileToDB(std::vector<std::string>& filePaths, int cat
         };
         d.sizeNotice = tellSize;
         d.logFailed = [] { ui::AfxMessageBox("写项目日志失败!请将这个问题与系统管理员联系解决!", ui::MB_OK); };
-        d.summary = [](int notStored, int stored) {
-            char text[256];
-            if (notStored > 0)
-                std::snprintf(text, sizeof text, "有%d个文件未能成功归档。\n\n%s", notStored, "");
-            else
-                std::snprintf(text, sizeof text, "所选%d个文件全部归档成功。", stored);
-            ui::AfxMessageBox(text, ui::MB_OK);
+        d.summary = [](int notStored, int stored, const std::string& why) {
+            ui::AfxMessageBox(dbops::ArchiveSummaryText(notStored, stored, why), ui::MB_OK);
         };
         return dbops::mywriteFileToDB(c, filePaths, catalogId, projectId, d);
     });

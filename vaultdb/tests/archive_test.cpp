@@ -108,7 +108,7 @@ TEST_P(Archive, TheBlobWritersSizeLimits) {
     EXPECT_EQ(driver.MessageTexts(),
               (std::vector<std::string>{"由于文件较大, 入库需要几分钟, 请耐心等待!",
                                         "由于数据库的限制, 无法保存大于200兆文件!\n请分割文件后再入库!",
-                                        "有1个文件未能成功归档。\n\n"}));
+                                        "有1个文件未能成功归档。\n\nhuge.bin: 文件大于200兆, 数据库无法保存。"}));
     EXPECT_TRUE(driver.Faults().empty());
     EXPECT_EQ(rows("SELECT h.filesize FROM drfiles f, drfilehistory h WHERE h.fid = f.fid AND f.name = 'limit.bin'"),
               std::vector<std::string>{"52428800"});

@@ -135,6 +135,60 @@ TEST_P(BaseExports, TextsLongerThanTheirColumnsAreRefusedInCharacters) {
     EXPECT_EQ(column("SELECT length(zusys_value) FROM setupdesk WHERE zusys_name = 'Width Probe'"), Values{"1000"});
 }
 
+// A text the server cannot store is refused by every export on both engines,
+// bound or written into the statement, and nothing of it is stored; good
+// hanzi pass on every road.
+TEST_P(BaseExports, TextsTheServerRefusesAreRefusedOnBothEngines) {
+    sql("INSERT INTO users (userid, firstname, specialty, priority) VALUES (40, 'U40', 0, 0), (41, 'U41', 0, 0)");
+    ASSERT_EQ(VT_BIND(lib(), WriteUID)(40), 1);
+    struct Case {
+        const char* what;
+        std::string text;
+        bool stored;
+    };
+    const Case cases[] = {
+        {"hanzi", "设计说明", true},
+        {"a NUL inside", std::string("设计\0说明", 13), false},
+        {"a cut hanzi", std::string("设计\xE8\xAF", 8), false},
+        {"GBK bytes", "\xC9\xE8\xBC\xC6", false},
+    };
+    std::string literalError;
+    int id = 60;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ++id;
+        const auto before = column("SELECT count(*) FROM ztmsg");
+        vaultdb::MessageRecord m;
+        m.subject = c.text;
+        m.kind = 2;
+        m.text = "body";
+        std::vector<unsigned> receivers{41};
+        EXPECT_EQ(VT_BIND(lib(), SendZmsg)(m, receivers), c.stored ? 1 : 0);
+        EXPECT_EQ(column("SELECT count(*) FROM ztmsg"),
+                  Values{c.stored ? std::to_string(std::stoi(before.at(0)) + 1) : before.at(0)});
+        EXPECT_EQ(column("SELECT count(*) FROM groupmsgtab"), column("SELECT count(*) FROM ztmsg"));
+
+        const std::string role = "角色" + std::to_string(id) + c.text;
+        const int roleId = VT_BIND(lib(), addRole)(role, "r");
+        EXPECT_EQ(roleId > 0, c.stored) << roleId;
+        EXPECT_EQ(column("SELECT count(*) FROM roles WHERE name = '角色" + std::to_string(id) + "设计说明'"),
+                  Values{c.stored ? "1" : "0"});
+
+        // The text inside the statement's own text.
+        std::string error;
+        EXPECT_EQ(VT_BIND(lib(), ExecuteSQL)("INSERT INTO setupdesk (zusys_name, zusys_value) VALUES ('probe" +
+                                                 std::to_string(id) + "', '" + c.text + "')",
+                                             &error),
+                  c.stored);
+        EXPECT_EQ(column("SELECT count(*) FROM setupdesk WHERE zusys_name = 'probe" + std::to_string(id) + "'"),
+                  Values{c.stored ? "1" : "0"});
+        if (!c.stored) {
+            EXPECT_NE(error.find("UTF8"), std::string::npos) << error;
+        }
+    }
+    EXPECT_EQ(column("SELECT count(*) FROM ztmsg WHERE subject <> '设计说明'"), Values{"0"});
+}
+
 ZT_INSTANTIATE_ENGINES(BaseExports);
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "checkin_support.h"
 #include "frame_support.h"
 #include "testing/fixtures.h"
 
@@ -259,5 +260,58 @@ TEST_P(DrawingListContents, TheListsTitleBlockAndProjectValues) {
 }
 
 ZT_INSTANTIATE_ENGINES(DrawingListContents);
+
+// Drawings checked in one after another come out of the list in one
+// ascending order of their numbers, whatever order they arrived in.
+class CheckedInDrawingList : public vt::CheckinTest {
+protected:
+    void SetUp() override {
+        vt::CheckinTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        exec("insert into assign (pid, userid, wid, specialty) values (1, 1, 1, 3)");
+    }
+    // The numbers as the list gives them, after checking in the numbers in order.
+    std::vector<std::string> listed(const std::vector<std::string>& numbers) {
+        wipeDrawings();
+        for (const std::string& number : numbers) {
+            vaultdb::CheckinFrameRecord record = frame(number);
+            record.attrs.push_back({5, 15, 5, "设计人", "系统管理员"});
+            const int fid = fileToDB(record, 2, 0, "2004", nullptr);
+            EXPECT_GT(fid, 0) << number;
+            EXPECT_EQ(VT_BIND(lib(), AddNewDrFileHistory)(fid, 0, 0, 1, 2, "23", "first"), 0);
+        }
+        std::vector<std::string> lines;
+        std::vector<unsigned> fids;
+        std::string projectNumber;
+        EXPECT_EQ(VT_BIND(lib(), getDwgList)(1, 3, lines, projectNumber, 0, fids), 1);
+        std::vector<std::string> out;
+        for (const auto& line : lines) {
+            // The number stands after the line's third "@", up to its next "&".
+            size_t at = 0;
+            for (int k = 0; k < 3 && at != std::string::npos; ++k) at = line.find('@', k ? at + 1 : 0);
+            if (at == std::string::npos) continue;
+            out.push_back(line.substr(at + 1, line.find('&', at) - at - 1));
+        }
+        return out;
+    }
+};
+
+TEST_P(CheckedInDrawingList, NumbersOfDifferentLengthsListInOneAscendingOrder) {
+    struct Case {
+        std::vector<std::string> checkedIn, listed;
+    } cases[] = {
+        {{"JS-01", "JS-02", "JS-03", "S-01", "JS-04"}, {"JS-01", "JS-02", "JS-03", "JS-04", "S-01"}},
+        {{"S-01", "JS-04", "JS-01"}, {"JS-01", "JS-04", "S-01"}},
+        {{"建施-01", "施-16", "总-01"}, {"建施-01", "施-16", "总-01"}},
+        {{"总-01", "施-16", "建施-01"}, {"建施-01", "施-16", "总-01"}},
+        {{"施-16", "建施-02", "总-01", "建施-01"}, {"建施-01", "建施-02", "施-16", "总-01"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.checkedIn.front());
+        EXPECT_EQ(listed(c.checkedIn), c.listed);
+    }
+}
+
+ZT_INSTANTIATE_ENGINES(CheckedInDrawingList);
 
 }  // namespace

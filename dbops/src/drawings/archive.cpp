@@ -65,15 +65,19 @@ int FindFiledDocuments(Conn& c, int catalogId, int projectId, const std::string&
 }
 
 bool FileDocument(Conn& c, int catalogId, int projectId, int fid, int userId, const std::string& path,
-                  const std::string& timeText, const std::function<void(BlobSizeRule)>& tell) {
-    if (!c.ok()) return false;
+                  const std::string& timeText, const std::function<void(BlobSizeRule)>& tell, std::string* why) {
+    const std::string name = baseName(path);
+    auto failed = [&](const char* what) {
+        if (why) *why = name + what;
+        return false;
+    };
+    if (!c.ok()) return failed(": 无法连接数据库。");
     struct stat st {};
-    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return failed(": 文件无法读取。");
     const BlobSizeRule rule = CheckBlobSize(static_cast<std::uintmax_t>(st.st_size));
     if (rule != BlobSizeRule::Store && tell) tell(rule);
-    if (rule == BlobSizeRule::Refuse) return false;
+    if (rule == BlobSizeRule::Refuse) return failed(": 文件大于200兆, 数据库无法保存。");
 
-    const std::string name = baseName(path);
     std::string title, ext;
     SplitFileName(name, title, ext);
     const bool archive = catalogId == 0;
@@ -82,11 +86,16 @@ bool FileDocument(Conn& c, int catalogId, int projectId, int fid, int userId, co
     std::string server;
     dataaccess::CAdoDatabase distDb;
     const bool onServer = archive && isdbLinkServer(c, projectId, server, true) == 1 && IsListedStorageServer(c, server);
-    if (onServer && !OpenStorageServer(c, distDb, server)) return false;
+    if (onServer && !OpenStorageServer(c, distDb, server)) return failed(": 无法连接存储服务器。");
+    const uint64_t mark = adodb::FailureMark();
+    // A statement that failed: said as the catalog's state when that was why.
+    auto dbFailed = [&] {
+        return failed(adodb::BusySince(mark) ? ": 数据库正被其他工作站占用。" : ": 写入数据库失败。");
+    };
     stmt::Transaction tx(c);
-    if (!tx.begun() || !ProjectOpenToWrites(c, projectId)) return false;
+    if (!tx.begun() || !ProjectOpenToWrites(c, projectId)) return dbFailed();
     if (fid <= 0) fid = AllocateId(c, archive ? "drfiles" : "docfiles", "fid");
-    if (fid < 1) return false;
+    if (fid < 1) return dbFailed();
     const adodb::Variant when = DateParam(timeText);
     if (archive) {
         // Only archived files (type 1) of that name: a checked-in drawing
@@ -102,12 +111,12 @@ bool FileDocument(Conn& c, int catalogId, int projectId, int fid, int userId, co
                  {fid, userId, when, ext, userId, projectId, name, when}) ||
             !Run(c, "INSERT INTO drfilehistory (fid, version, actdate, currentuid, wid) VALUES (?, 0, ?, ?, 0)",
                  {fid, when, userId}))
-            return false;
+            return dbFailed();
     } else {
         if (!Run(c, "DELETE FROM docfiles WHERE name = ? AND cid = ?", {name, catalogId}) ||
             !Run(c, "INSERT INTO docfiles (fid, cid, created_by, created_date, name) VALUES (?, ?, ?, ?, ?)",
                  {fid, catalogId, userId, when, name}))
-            return false;
+            return dbFailed();
     }
     bool stored = false;
     if (onServer) {
@@ -116,7 +125,12 @@ bool FileDocument(Conn& c, int catalogId, int projectId, int fid, int userId, co
     } else {
         stored = StoreFileInBlob(c.db(), archive ? "drfilehistory" : "docfiles", "fid", "fblob", fid, path, nullptr);
     }
-    return stored && tx.commit();
+    return stored && tx.commit() ? true : dbFailed();
+}
+
+std::string ArchiveSummaryText(int notStored, int stored, const std::string& why) {
+    if (notStored > 0) return "有" + std::to_string(notStored) + "个文件未能成功归档。\n\n" + why;
+    return "所选" + std::to_string(stored) + "个文件全部归档成功。";
 }
 
 bool mywriteFileToDB(Conn& c, const std::vector<std::string>& paths, int catalogId, int projectId,
@@ -139,10 +153,13 @@ bool mywriteFileToDB(Conn& c, const std::vector<std::string>& paths, int catalog
         if (!found.empty() && !(dialogue.overwrite && dialogue.overwrite(name))) return false;
     }
     int stored = 0;
+    std::string why;
     for (const std::string& path : paths) {
         const std::string name = baseName(path);
         const std::string time = GetTimeStampText();
-        const bool ok = FileDocument(c, catalogId, projectId, 0, user, path, time, dialogue.sizeNotice);
+        if (dialogue.writing) dialogue.writing(true);
+        const bool ok = FileDocument(c, catalogId, projectId, 0, user, path, time, dialogue.sizeNotice, &why);
+        if (dialogue.writing) dialogue.writing(false);
         if (ok) ++stored;
         std::string project;
         if (!projectName(c, projectId, project) ||
@@ -151,7 +168,8 @@ bool mywriteFileToDB(Conn& c, const std::vector<std::string>& paths, int catalog
             return false;
         }
     }
-    if (dialogue.summary) dialogue.summary(static_cast<int>(paths.size()) - stored, stored);
+    if (dialogue.summary)
+        dialogue.summary(static_cast<int>(paths.size()) - stored, stored, stored < static_cast<int>(paths.size()) ? why : "");
     return true;
 }
 

@@ -203,21 +203,17 @@ int compareLeadingNumbers(const std::string& a, const std::string& b) {
 int CompareDrawingNumbers(const std::string& eText, const std::string& nText) {
     const std::string e = comparable(eText), n = comparable(nText);
     if (!e.empty() && !n.empty() && isDigit(e[0]) && isDigit(n[0])) return compareLeadingNumbers(e, n);
-    const size_t longer = std::max(e.size(), n.size());
-    for (size_t i = 0; i <= longer; ++i) {
-        const bool both = i < e.size() && i < n.size();
-        if (!both) continue;
-        const auto ei = static_cast<signed char>(e[i]), ni = static_cast<signed char>(n[i]);
-        if (ei > ni) return 1;
-        if (!isDigit(e[i]) && isDigit(n[i])) return 1;
-        if (ei == ni) {
-            if (e.size() == n.size() && i + 1 == e.size()) return 0;
-            continue;
-        }
-        if (e.size() <= n.size()) return -1;
-        if (isDigit(e[i]) && !isDigit(n[i])) return -1;
+    // The first differing byte decides: a digit before any other byte, other
+    // bytes as signed values (Chinese before ASCII); a number that is the
+    // start of a longer one comes first. One total order, so a catalogue
+    // comes out the same whatever order its drawings were checked in.
+    const size_t common = std::min(e.size(), n.size());
+    for (size_t i = 0; i < common; ++i) {
+        if (e[i] == n[i]) continue;
+        if (isDigit(e[i]) != isDigit(n[i])) return isDigit(e[i]) ? -1 : 1;
+        return static_cast<signed char>(e[i]) < static_cast<signed char>(n[i]) ? -1 : 1;
     }
-    return -1;
+    return e.size() == n.size() ? 0 : (e.size() < n.size() ? -1 : 1);
 }
 
 std::string DrawingNumberOfLine(const std::string& line) {

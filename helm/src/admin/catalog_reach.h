@@ -20,6 +20,8 @@ inline constexpr const char* kCatalogBusyWrite =
 // A whole record written back over what another workstation stored since the
 // dialog loaded it: refused, and the dialog keeps what was typed.
 inline constexpr const char* kRecordChanged = "该记录已被其他工作站修改，请重新打开后再保存。";
+// A record another workstation deleted since the dialog loaded it.
+inline constexpr const char* kRecordDeleted = "该记录已被其他工作站删除，没有保存。";
 inline constexpr const char* kCatalogBusyRead =
     "数据库正被其他工作站占用，暂时无法读取，显示的内容没有更新。";
 

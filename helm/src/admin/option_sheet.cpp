@@ -92,6 +92,9 @@ bool CPropOption::OnInitDialog() {
     m_nTaskNotifyFreq = std::max(30, g_sysSettings.m_nTaskNotifyFreq);
     m_nCleanUpPeriod = g_sysSettings.m_nCleanUpPeriod;
     UpdateData(false);
+    // A save compares what is typed with what the page shows, not with the
+    // stored value it came from: a frequency stored as 0 shows as 30.
+    if (m_bRead) m_read = helm::OptionValues{m_nLogMaxSize, m_nLogResponse, m_nTaskNotifyFreq, m_nCleanUpPeriod};
     SetModified(false);
     // Emptying the whole log takes every log's deletion right.
     if (!MayClearLog(g_sysSettings.m_nUserId)) EnableDlgItem(IDC_CLEAR_LOG, false);

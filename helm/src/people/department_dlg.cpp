@@ -147,11 +147,21 @@ void CDepartmentDlg::OnEndLabelEdit(ui::NotifyInfo& info) {
     ui::HTREEITEM parentItem = t.GetParentItem(item);
     const int parentId = parentItem ? int(t.GetItemData(parentItem)) : 0;
     const int id = int(t.GetItemData(item));
-    // A refused name stays on the label, so the user can correct it.
-    auto keepTyped = [&] { t.SetItemText(item, text); };
+    // After a refusal the label shows what is stored: the department's name
+    // as it stands now (another workstation's rename included), a new one's
+    // placeholder. Only a name refused as a sibling's goes back to the editor.
+    auto showStored = [&] {
+        std::string name = id > 0 ? t.GetItemText(item) : std::string(kNewText);
+        if (const auto it = m_storedNames.find(id); id > 0 && it != m_storedNames.end()) name = it->second;
+        std::vector<dbops::DepartmentRow> rows;
+        if (id > 0 && helm::ReadDepartments(rows))
+            for (const auto& r : rows)
+                if (r.id == id) name = m_storedNames[id] = r.name;
+        t.SetItemText(item, name);
+    };
     // A department under one not yet stored would land at the top of the tree.
     if (parentId == 0) {
-        keepTyped();
+        showStored();
         Message(kParentUnstored, ui::MB_OK | ui::MB_ICONEXCLAMATION);
         return;
     }
@@ -164,16 +174,17 @@ void CDepartmentDlg::OnEndLabelEdit(ui::NotifyInfo& info) {
         m_storedNames[result] = text;
         return;
     }
-    keepTyped();
     if (result == -2) {
+        // Kept on the label for the editor that comes back to correct it.
+        t.SetItemText(item, text);
         Message(kSameName, ui::MB_OK | ui::MB_ICONEXCLAMATION);
         t.SelectItem(item);
         EditAgain(item);
-    } else if (result == -3) {
-        Message(helm::kRecordChanged, ui::MB_OK | ui::MB_ICONEXCLAMATION);
-    } else {
-        helm::TellWriteFailure(this, kSaveFailed, kCaption, ui::MB_OK | ui::MB_ICONERROR);
+        return;
     }
+    showStored();
+    if (result == -3) Message(helm::kRecordChanged, ui::MB_OK | ui::MB_ICONEXCLAMATION);
+    else helm::TellWriteFailure(this, kSaveFailed, kCaption, ui::MB_OK | ui::MB_ICONERROR);
 }
 
 void CDepartmentDlg::EditAgain(ui::HTREEITEM item) {

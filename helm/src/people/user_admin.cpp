@@ -202,7 +202,8 @@ UserWrite SaveUser(int actorId, UserSave& save) {
     if (!c.ok()) return UserWrite::Failed;
     auto stored = dbops::stmt::Rows(c, "SELECT LoginName, Priority FROM Users WHERE UserId = ?",
                                     {u.userId}, 2);
-    if (!stored || stored->empty()) return UserWrite::Failed;
+    if (!stored) return UserWrite::Failed;
+    if (stored->empty()) return UserWrite::Gone;
     const std::string storedLogin = Text((*stored)[0][0]);
     const int storedPriority = IntOf((*stored)[0][1]);
     const bool actorIsAdmin = dbops::isAdminUser(c, actorId) == 1;

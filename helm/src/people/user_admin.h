@@ -57,6 +57,7 @@ enum class UserWrite {
     NotAllowed,     // the acting user may not make this change
     Failed,         // the database refused; nothing was written
     Changed,        // another workstation changed the user since it was loaded
+    Gone,           // another workstation deleted the user since it was loaded
 };
 
 // What the editor saves: the fields, the "系统管理员" box, and the user's

@@ -401,6 +401,9 @@ bool CUserDlg::Save() {
         m_bRefusedAsChanged = true;
         Message(helm::kRecordChanged, ui::MB_ICONEXCLAMATION);
         return false;
+    case helm::UserWrite::Gone:
+        Message(helm::kRecordDeleted, ui::MB_ICONEXCLAMATION);
+        return false;
     }
     if (save.managersRoleLeftOut) Message(kManagersRoleLeftOut, ui::MB_ICONINFORMATION);
     u.password.clear();

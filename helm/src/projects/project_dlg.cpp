@@ -350,10 +350,7 @@ void CProjectDlg::OnSave() {
     const int changed = helm::isSamePrjRecord(treeProject, m_form.number, m_form.name,
                                               m_form.builderUnit, m_form.leaderName);
     std::string root;
-    if (!helm::TopProjectName(treeProject, m_form.name, root)) {
-        ui::MessageBox(this, "取得工程项目失败", "项目", ui::MB_OK | ui::MB_ICONINFORMATION);
-        root.clear();
-    }
+    if (!TopProjectNameOrSay(treeProject, root)) return;
 
     helm::ProjectPlace place;
     place.modify = m_bModify;
@@ -432,13 +429,20 @@ void CProjectDlg::OnSave() {
     for (int b : {IDC_MEMBER_DELETE, IDC_MEMBER_ADD}) EnableDlgItem(b, false);
 }
 
+bool CProjectDlg::TopProjectNameOrSay(int projectId, std::string& root) {
+    const uint64_t mark = helm::FailureMark();
+    if (helm::TopProjectName(projectId, m_form.name, root)) return true;
+    // An outage is told once, and nothing can be saved during it.
+    if (helm::ToldCatalogLost(mark)) return false;
+    ui::MessageBox(this, "取得工程项目失败", "项目", ui::MB_OK | ui::MB_ICONINFORMATION);
+    root.clear();
+    return true;
+}
+
 void CProjectDlg::OnUpdateTitleBlock() {
     if (!UpdateData(true)) return;
     std::string root;
-    if (!helm::TopProjectName(m_projectId, m_form.name, root)) {
-        ui::MessageBox(this, "取得工程项目失败", "项目", ui::MB_OK | ui::MB_ICONINFORMATION);
-        root.clear();
-    }
+    if (!TopProjectNameOrSay(m_projectId, root)) return;
     RunTitleBlock(m_projectId, root, true);
 }
 

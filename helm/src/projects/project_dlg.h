@@ -46,6 +46,9 @@ private:
     int LoadProject();
     void OnSave();
     void OnUpdateTitleBlock();
+    // The top project's name for the title block; after a failed read, says
+    // why, and false when the catalog is unreachable (told once).
+    bool TopProjectNameOrSay(int projectId, std::string& root);
     void OnLoadFromProject();
     // The four combo boxes select the entries that begin with the form's names.
     void SelectNames();

@@ -94,8 +94,15 @@ int modifyProject(Conn& c, ProjectForm& f, const ProjectPlace& p, int organizer,
     const ProjectMembersSave* m = p.members;
     if (m) record.insert(record.end(), m->loaded->begin(), m->loaded->end());
     const dbops::RowCheck held = dbops::WriteAndAdvance(c, record, [&](Conn& in) {
+        // The project's title-block set carries its name into every drawing
+        // stamped from it: renamed with the project.
         return dbops::ProjectOpenToWrites(in, p.projectId) && stmt::Run(in, sql, params) &&
                stmt::Run(in, "UPDATE project_levels SET name = ? WHERE ccode = ?", {f.name, p.projectId}) &&
+               stmt::Run(in, "UPDATE stemplates SET sname = ? WHERE pid = ? AND tag = 1", {f.name, p.projectId}) &&
+               stmt::Run(in,
+                         "UPDATE stattribute SET dvalue = ? WHERE sid IN (SELECT sid FROM stemplates WHERE pid = ? "
+                         "AND tag = 1) AND aid IN (SELECT id FROM attributes WHERE required = 1)",
+                         {f.name, p.projectId}) &&
                (!m || writeMembersIn(in, p.projectId, f.name, *m->members, m->how));
     });
     if (held != dbops::RowCheck::Unchanged) return held == dbops::RowCheck::Changed ? kChangedElsewhere : -1;
@@ -220,7 +227,8 @@ int SaveProjectForm(ProjectForm& f, const ProjectPlace& p, FormRefusal& refusal)
             refusal = {p.members ? std::string(kRecordChanged) + kProjectNotStored : kRecordChanged, "修改项目", true};
         else if (id < 0 && dbops::RefusedAsMovedOut())
             refusal = {dbops::kMovedOutRefusal, "修改项目"};
-        else if (id < 0 && id != kValueRefused && p.members)
+        // An unreachable catalog is told once, as the outage, and no more.
+        else if (id < 0 && id != kValueRefused && p.members && !ToldCatalogLost(mark))
             refusal = {WriteFailureText(mark, (std::string("数据库操作失败!") + kProjectNotStored).c_str()), "提示"};
         g_sysSettings.WriteProjLogAsUser(f.name, kModifyLog, id < 0 ? "失败" : "成功");
         return id < 0 ? -1 : id;

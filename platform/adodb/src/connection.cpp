@@ -9,6 +9,7 @@
 #include "dialect.h"
 #include "driver.h"
 #include "win/files.h"
+#include "win/gbk.h"
 
 namespace adodb {
 
@@ -107,6 +108,23 @@ void observe(const std::string& sql, const Params& params) {
     if (const StatementParamsObserver& o = statementObserver()) o(sql, params);
 }
 
+// The server takes UTF-8 without NUL only, in a statement's text and in its
+// text values alike; the embedded engine would store either and cut a
+// statement at a NUL. Both engines refuse such text here, with one answer.
+void refuseUnstorableText(std::string_view text, const std::string& where) {
+    size_t nul = text.find('\0');
+    if (nul == std::string_view::npos && win::isValidUtf8(text)) return;
+    throw ComError(hr::SqlError, detail::kProviderSource,
+                   std::string("invalid byte sequence for encoding \"UTF8\"") +
+                       (nul != std::string_view::npos ? ": 0x00" : "") + " (" + where + ")");
+}
+
+void refuseUnstorableText(const std::string& sql, const Params& params) {
+    refuseUnstorableText(sql, "statement text");
+    for (size_t i = 0; i < params.size(); ++i)
+        if (params[i].vt() == VT_BSTR) refuseUnstorableText(params[i].AsStr(), "parameter " + std::to_string(i + 1));
+}
+
 // The parse of the last strings opened: the open-run-close pattern opens the
 // same one again and again. A malformed string is never kept.
 ConnectParams parsedOnce(const std::string& cs) {
@@ -184,6 +202,7 @@ void SetStatementObserver(StatementObserver observer) {
 void SetStatementParamsObserver(StatementParamsObserver observer) { statementObserver() = std::move(observer); }
 
 ResultSet Connection::Query(const std::string& sql, const Params& params) {
+    refuseUnstorableText(sql, params);
     observe(sql, params);
     return Run([&](Driver& d) {
         ApplyTimeout(d);
@@ -192,6 +211,7 @@ ResultSet Connection::Query(const std::string& sql, const Params& params) {
 }
 
 std::unique_ptr<RowStream> Connection::QueryStream(const std::string& sql, const Params& params) {
+    refuseUnstorableText(sql, params);
     observe(sql, params);
     return Run([&](Driver& d) {
         ApplyTimeout(d);
@@ -216,6 +236,7 @@ long Connection::Execute(const std::string& sql, const Params& params, long /*op
     if (statements > 1 && !params.empty())
         throw ComError(hr::InvalidArgument, kConnectionSource,
                        "A batch of several statements takes no parameters.");
+    refuseUnstorableText(sql, params);
     if (statements == 0) return 0;
     observe(sql, params);
     return Run([&](Driver& d) {

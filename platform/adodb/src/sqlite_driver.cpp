@@ -677,11 +677,7 @@ private:
                 break;
             }
             case VT_BSTR:
-                // The server refuses such text; the embedded engine would
-                // store it and hand every other program bytes it cannot read.
-                if (!win::isValidUtf8(v.AsStr()))
-                    throw ComError(hr::SqlError, kProviderSource,
-                                   "invalid byte sequence for encoding \"UTF8\" (parameter " + std::to_string(k) + ")");
+                // Connection refused text the server would refuse before it came here.
                 rc = sqlite3_bind_text64(st, k, v.AsStr().data(), v.AsStr().size(), SQLITE_STATIC,
                                          SQLITE_UTF8);
                 break;

@@ -299,6 +299,48 @@ TEST_P(Engines, ConnectionStatesTransactionsAndBatches) {
     EXPECT_EQ(Scalar(again, "SELECT count(*) FROM Sample WHERE id = 22"), Variant::I4(0));
 }
 
+// Text the server cannot store is refused by both engines with one answer,
+// whether bound, written into a statement or into a batch; nothing of it is
+// stored, and good hanzi pass.
+TEST_P(Engines, BothEnginesRefuseTheSameTexts) {
+    auto c = Sample();
+    const std::string nul("a\0b", 3), cutHanzi = std::string("\xE5\xBC", 2), gbkBytes = "\xD5\xC5";
+    struct Case {
+        const char* what;
+        std::string sql;
+        Params params;
+        bool stored;
+    };
+    const Case cases[] = {
+        {"hanzi bound", "INSERT INTO Sample (id, name) VALUES (50, ?)", {"张三"}, true},
+        {"hanzi in the text", "INSERT INTO Sample (id, name) VALUES (51, '张三')", {}, true},
+        {"NUL bound", "INSERT INTO Sample (id, name) VALUES (52, ?)", {nul}, false},
+        {"cut UTF-8 bound", "INSERT INTO Sample (id, name) VALUES (53, ?)", {cutHanzi}, false},
+        {"GBK bytes bound", "INSERT INTO Sample (id, name) VALUES (54, ?)", {gbkBytes}, false},
+        {"NUL in the text", "INSERT INTO Sample (id, name) VALUES (55, '" + nul + "')", {}, false},
+        {"GBK bytes in the text", "INSERT INTO Sample (id, name) VALUES (56, '" + gbkBytes + "')", {}, false},
+        {"GBK bytes in a batch", "INSERT INTO Sample (id, name) VALUES (57, 'x'); "
+                                 "INSERT INTO Sample (id, name) VALUES (58, '" + gbkBytes + "')", {}, false},
+        {"NUL after the statement", "INSERT INTO Sample (id, name) VALUES (59, 'x')" + std::string(1, '\0') +
+                                        "DELETE FROM Sample", {}, false},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        const long before = Scalar(c, "SELECT count(*) FROM Sample").AsI4();
+        std::string error;
+        try {
+            c->Execute(k.sql, k.params);
+        } catch (const ComError& e) {
+            EXPECT_EQ(e.Error(), hr::SqlError);
+            error = e.Description();
+        }
+        EXPECT_EQ(Scalar(c, "SELECT count(*) FROM Sample").AsI4(), before + (k.stored ? 1 : 0));
+        if (k.stored) EXPECT_EQ(error, "");
+        else EXPECT_EQ(error.rfind("invalid byte sequence for encoding \"UTF8\"", 0), 0u) << error;
+    }
+    EXPECT_EQ(CodeOf([&] { Rows(c, "SELECT count(*) FROM Sample WHERE name = ?", {nul}); }), hr::SqlError);
+}
+
 // A batch whose later statement fails leaves none of its statements applied,
 // on its own and inside a caller's transaction, which goes on with its own
 // earlier work kept.

@@ -63,7 +63,7 @@ HostWindow::HostWindow(Host& host) : host_(host), ed_(host.editor()), jig_(win_.
     };
     ed_.onHelp = [this](const std::string& listing) { win_.showHelp(listing); };
     ed_.askSaveChanges = [](const std::string& name) {
-        int answer = ui::MessageBox(nullptr, "Save changes to " + name + "?", "drafthost",
+        int answer = ui::MessageBox(nullptr, Editor::saveChangesQuestion(name), "drafthost",
                                     ui::MB_YESNOCANCEL | ui::MB_ICONQUESTION);
         return answer == ui::IDYES  ? Editor::SaveAnswer::Save
                : answer == ui::IDNO ? Editor::SaveAnswer::Discard

@@ -62,7 +62,7 @@ int Editor::askToSaveChanges() {
     } else {
         initGet(0, "Yes No Cancel");
         std::string kw;
-        int r = getKeyword("Save changes to " + name + "? [Yes/No/Cancel] <Yes>:", kw);
+        int r = getKeyword(saveChangesQuestion(name) + " [是(Y)/否(N)/取消(C)] <是>:", kw);
         if (r == RTNONE) kw = "Yes";
         else if (r != RTNORM) return r;
         answer = kw == "Yes" ? SaveAnswer::Save : kw == "No" ? SaveAnswer::Discard : SaveAnswer::Cancel;

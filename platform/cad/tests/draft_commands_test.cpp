@@ -263,7 +263,7 @@ TEST_F(DraftTest, QuitAsksToSaveAChangedDrawing) {
     clean.input().pushScript("QUIT\n");
     EXPECT_EQ(clean.runQueued(), cad::RTNORM);
     EXPECT_TRUE(clean.quitRequested());
-    EXPECT_EQ(clean.history().find("Save changes"), std::string::npos);
+    EXPECT_EQ(clean.history().find("是否将改动保存到"), std::string::npos);
     cad::Editor untitled;
     const std::string named = dir.file("named.dxf");
     untitled.input().pushScript("LINE\n0,0\n1,1\n\nQUIT\nYes\n\n" + named + "\n");
@@ -312,7 +312,7 @@ TEST_F(DraftTest, NewOpenAndCloseAskToSaveAChangedDrawing) {
         // Kept open, the drawing hears nothing of the command's own prompts.
         e.input().pushScript(question + c.answer + "\n" + (c.replaced ? command.substr(question.size()) : ""));
         EXPECT_EQ(e.runQueued(), c.status) << e.history();
-        EXPECT_NE(e.history().find("Save changes to q.dxf? [Yes/No/Cancel] <Yes>:"), std::string::npos) << e.history();
+        EXPECT_NE(e.history().find("是否将改动保存到 q.dxf？ [是(Y)/否(N)/取消(C)] <是>:"), std::string::npos) << e.history();
         ASSERT_TRUE(e.document());
         EXPECT_EQ(e.document()->path() != path, c.replaced);
         if (!c.replaced) {
@@ -333,7 +333,7 @@ TEST_F(DraftTest, NewOpenAndCloseAskToSaveAChangedDrawing) {
         ASSERT_EQ(e.saveAs(dir.file("clean.dxf")), cad::RTNORM);
         e.input().pushScript("LINE\n0,0\n1,1\n\nQSAVE\n" + command);
         EXPECT_EQ(e.runQueued(), cad::RTNORM) << e.history();
-        EXPECT_EQ(e.history().find("Save changes"), std::string::npos) << e.history();
+        EXPECT_EQ(e.history().find("是否将改动保存到"), std::string::npos) << e.history();
         EXPECT_NE(e.document()->path(), dir.file("clean.dxf"));
         EXPECT_FALSE(e.document()->modified());
         e.input().pushScript("LINE\n0,0\n1,1\n\n");
@@ -424,7 +424,7 @@ TEST_F(DraftTest, AScriptEndingOnAQuestionSaysItOnStandardError) {
         bool replaced;      // old.dxf now holds the line
     } cases[] = {
         {"QUIT's save question", "LINE\n0,0\n1,1\n\nQUIT\n", 1,
-         "drafthost: QUIT: Save changes to Drawing1.dxf? [Yes/No/Cancel] <Yes>: no line of the script is left to "
+         "drafthost: QUIT: 是否将改动保存到 Drawing1.dxf？ [是(Y)/否(N)/取消(C)] <是>: no line of the script is left to "
          "answer it\n",
          false},
         {"SAVEAS's replace question", "LINE\n0,0\n1,1\n\nSAVEAS\n\nold.dxf\n", 1,
@@ -432,7 +432,7 @@ TEST_F(DraftTest, AScriptEndingOnAQuestionSaysItOnStandardError) {
          "line of the script is left to answer it\n",
          false},
         {"NEW's save question", "LINE\n0,0\n1,1\n\nNEW\n", 1,
-         "drafthost: NEW: Save changes to Drawing1.dxf? [Yes/No/Cancel] <Yes>: no line of the script is left to "
+         "drafthost: NEW: 是否将改动保存到 Drawing1.dxf？ [是(Y)/否(N)/取消(C)] <是>: no line of the script is left to "
          "answer it\n",
          false},
         {"both answered", "LINE\n0,0\n1,1\n\nSAVEAS\n\nold.dxf\nY\nQUIT\n", 0, "", true},

@@ -152,7 +152,7 @@ TEST_F(HostWindowTest, EachCommandAndAnswerIsEchoedOnce) {
     EXPECT_EQ(count(h, "Command: QUIT"), 1u) << h;
     EXPECT_EQ(ed().database()->modelSpace()->entities.size(), 2u);
     ASSERT_EQ(driver.Messages().size(), 1u);
-    EXPECT_EQ(driver.Messages()[0].text, "Save changes to Drawing1.dxf?");
+    EXPECT_EQ(driver.Messages()[0].text, "是否将改动保存到 Drawing1.dxf？");
     EXPECT_FALSE(win().isVisible()) << "the session ended and the window closed";
 }
 
@@ -579,7 +579,7 @@ TEST_F(HostWindowTest, TheCloseButtonAsksToSaveAChangedDrawingAndEndsTheSession)
         EXPECT_EQ(run(), 0);
         ASSERT_EQ(driver.Messages().size(), c.answer == ui::IDCANCEL ? 2u : 1u) << history();
         EXPECT_NE(history().find("Specify first point: *Cancel*"), std::string::npos) << history();
-        EXPECT_EQ(driver.Messages()[0].text, "Save changes to " + std::filesystem::path(path).filename().string() + "?");
+        EXPECT_EQ(driver.Messages()[0].text, "是否将改动保存到 " + std::filesystem::path(path).filename().string() + "？");
         EXPECT_EQ(stillOpen, c.answer == ui::IDCANCEL);
         EXPECT_FALSE(win().isVisible());
         EXPECT_EQ(std::filesystem::file_size(path) != size, c.saved);
@@ -630,7 +630,7 @@ TEST_F(HostWindowTest, NewOpenAndCloseAskBeforeAChangedDrawingGoes) {
         for (size_t i = 1; i < c.lines.size(); ++i) step([this, line = c.lines[i]] { keys(line); });
         EXPECT_EQ(run(), 0);
         ASSERT_EQ(driver.Messages().size(), 1u) << history();
-        EXPECT_EQ(driver.Messages()[0].text, "Save changes to " + std::filesystem::path(path).filename().string() + "?");
+        EXPECT_EQ(driver.Messages()[0].text, "是否将改动保存到 " + std::filesystem::path(path).filename().string() + "？");
         EXPECT_EQ(driver.Messages()[0].buttons(), unsigned(ui::MB_YESNOCANCEL));
         EXPECT_EQ(ed().document()->path() != path, c.replaced) << history();
         if (!c.replaced) {

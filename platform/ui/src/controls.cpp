@@ -7,6 +7,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateTimeEdit>
+#include <QLocale>
 #include <QEvent>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -906,6 +907,11 @@ void SpinButtonCtrl::UserStep(int steps) {
 // ---------------------------------------------------------------- DateTimeCtrl
 
 namespace {
+// Month and day names in the users' language, whatever the system's locale.
+QLocale calendarLocale() { return QLocale(QLocale::Chinese, QLocale::China); }
+}  // namespace
+
+namespace {
 struct DatePicker {
     QCheckBox* none = nullptr;
     QDateTimeEdit* edit = nullptr;
@@ -935,6 +941,7 @@ void DateTimeCtrl::Create(Wnd& parent, int id, unsigned style) {
         });
     }
     auto* edit = new QDateTimeEdit(QDateTime::currentDateTime(), w);
+    edit->setLocale(calendarLocale());
     edit->setCalendarPopup(!(style & DTS_TIMEFORMAT));
     edit->setDisplayFormat((style & DTS_TIMEFORMAT) ? "HH:mm:ss" : "yyyy-MM-dd");
     lay->addWidget(edit, 1);
@@ -984,6 +991,7 @@ void DateTimeCtrl::UserSetTime(const win::DateTime& t) {
 
 void MonthCalCtrl::Create(Wnd& parent, int id) {
     auto* cal = new QCalendarWidget(detail::parentWidget(parent));
+    cal->setLocale(calendarLocale());
     cal->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
     cal->setFirstDayOfWeek(Qt::Sunday);
     QObject::connect(cal, &QCalendarWidget::clicked, cal, [this] {

@@ -27,9 +27,10 @@ int FindFiledDocuments(Conn& c, int catalogId, int projectId, const std::string&
 // Files one local file under fid (0: a new id is taken) in the target,
 // replacing the files of its name there: rows and contents in one
 // transaction. timeText is the creation time written into the rows. true when
-// stored; false with nothing changed.
+// stored; false with nothing changed, and why (when given) says what failed.
 bool FileDocument(Conn& c, int catalogId, int projectId, int fid, int userId, const std::string& path,
-                  const std::string& timeText, const std::function<void(BlobSizeRule)>& tell);
+                  const std::string& timeText, const std::function<void(BlobSizeRule)>& tell,
+                  std::string* why = nullptr);
 
 // What the interactive archive asks and tells.
 struct ArchiveDialogue {
@@ -37,8 +38,15 @@ struct ArchiveDialogue {
     std::function<bool(const std::string& fileName)> overwrite;  // true: replace it
     std::function<void(BlobSizeRule)> sizeNotice;
     std::function<void()> logFailed;
-    std::function<void(int notStored, int stored)> summary;
+    // writing: true while a file goes into the database, false after it.
+    std::function<void(bool writing)> writing;
+    // why: what failed for the last file not stored ("" when all were).
+    std::function<void(int notStored, int stored, const std::string& why)> summary;
 };
+
+// The summary of an archive run: how many files were not stored and why the
+// last of them failed, or that all were.
+std::string ArchiveSummaryText(int notStored, int stored, const std::string& why);
 
 // The files of the list in order, after every replacement was allowed (the
 // user's own file) and agreed to; a log row per file, "成功" or "失败". false

@@ -79,9 +79,11 @@ struct NameId {
     unsigned id = 0;
 };
 
-// How drawing number e compares with n (<0, 0, >0) in the drawing-list order:
-// leading digits by value when both begin with one, else byte by byte with
-// the catalogue's own rules (Chinese bytes before ASCII).
+// How drawing number e compares with n (<0, 0, >0) in the drawing-list order,
+// a total order: leading digits by value when both begin with one (12A equals
+// 12); else the first differing byte decides, a digit before any other byte
+// and other bytes as signed values (Chinese before ASCII); a number that
+// begins a longer one comes first.
 int CompareDrawingNumbers(const std::string& e, const std::string& n);
 // The drawing number of a line: between its third "@" and the next "&".
 std::string DrawingNumberOfLine(const std::string& line);

@@ -273,6 +273,10 @@ public:
     // Asks whether to save the changed drawing before quitting; unset, the
     // command line asks.
     std::function<SaveAnswer(const std::string& drawingName)> askSaveChanges;
+    // The question both ways ask, in the users' language.
+    static std::string saveChangesQuestion(const std::string& drawingName) {
+        return "是否将改动保存到 " + drawingName + "？";
+    }
     // Before the drawing goes (QUIT, NEW, OPEN, CLOSE): a changed one is
     // saved or given up as the user answers. RTNORM when it may go, RTNONE
     // when the user keeps it (Cancel), RTCAN when the question was cancelled,

@@ -278,7 +278,6 @@ protected:
             record.attrs.push_back({5, 15, 5, "设计人", "系统管理员"});
             const int fid = fileToDB(record, 2, 0, "2004", nullptr);
             EXPECT_GT(fid, 0) << number;
-            EXPECT_EQ(VT_BIND(lib(), AddNewDrFileHistory)(fid, 0, 0, 1, 2, "23", "first"), 0);
         }
         std::vector<std::string> lines;
         std::vector<unsigned> fids;

@@ -66,6 +66,14 @@ std::string numberText(double v, bool whole) {
 
 constexpr const char* kFlags[] = {"合同", "批文", "规划红线", "建筑红线", "地质资料", "结构计算", "预算书"};
 
+// A combo box's empty prefix would select its first entry: an unset name
+// shows no entry and reads back empty.
+void optionalName(ui::DataExchange& dx, int id, std::string& value) {
+    auto* box = dx.saving() || !value.empty() ? nullptr : dx.dialog().Item<ui::ComboBox>(id);
+    if (box) box->SetCurSel(-1);
+    else dx.CBString(id, value);
+}
+
 }  // namespace
 
 CProjectDlg::CProjectDlg(ui::Wnd* parent) : Dialog("CProjectDlg", "添加新项目", parent) {}
@@ -163,11 +171,13 @@ void CProjectDlg::DoDataExchange(ui::DataExchange& dx) {
     dx.MaxChars(f.childNumber, 200);
     dx.CBString(IDC_LEADER, f.leaderName);
     dx.MaxChars(f.leaderName, 50);
-    dx.CBString(IDC_TYPE, f.typeName);
+    // The project type and structure form may be unset: shown unset, since a
+    // selected first entry would be stored by any save.
+    optionalName(dx, IDC_TYPE, f.typeName);
     dx.MaxChars(f.typeName, 200);
     dx.CBString(IDC_BASE, f.baseTypeName);
     dx.MaxChars(f.baseTypeName, 50);
-    dx.CBString(IDC_STRUCT, f.structName);
+    optionalName(dx, IDC_STRUCT, f.structName);
     dx.MaxChars(f.structName, 50);
     dx.Text(IDC_TOTAL, m_total);
     dx.Text(IDC_RECEIVED, f.received);

@@ -234,10 +234,6 @@ void DataExchange::CBString(int id, std::string& value) {
     if (!c) return;
     if (m_save) {
         value = c->GetWindowText();
-    } else if (value.empty()) {
-        // An empty prefix would select the first entry: an unset value
-        // shows as unset and reads back empty.
-        c->SetCurSel(-1);
     } else if (c->SelectString(-1, value) == CB_ERR) {
         c->SetWindowText(value);
     }

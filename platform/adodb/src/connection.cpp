@@ -88,6 +88,10 @@ auto Connection::Run(F&& f, bool gated) {
     }
 }
 
+void Connection::DropReadOnlySession() {
+    if (driver_ && !driver_->inTransaction() && driver_->readOnly()) driver_.reset();
+}
+
 void Connection::StatementFailed(const ComError& e, const Driver* d, bool inTransaction) {
     if (d && d->lost()) {
         lostInTransaction_ = inTransaction;
@@ -218,6 +222,7 @@ long Connection::Execute(const std::string& sql, const Params& params, long /*op
                        "A batch of several statements takes no parameters.");
     if (statements == 0) return 0;
     observe(sql, params);
+    DropReadOnlySession();
     return Run([&](Driver& d) {
         ApplyTimeout(d);
         std::string text = sql::Rewrite(sql, d.engine());
@@ -226,6 +231,8 @@ long Connection::Execute(const std::string& sql, const Params& params, long /*op
 }
 
 long Connection::BeginTrans() {
+    RequireOpen();
+    DropReadOnlySession();
     if (lostInTransaction_ || Session().inTransaction())
         throw ComError(hr::NestedTransaction, detail::kProviderSource,
                        "Only one transaction can be active on this session.");
@@ -284,6 +291,7 @@ long Connection::StoreFileInBlob(const std::string& table, const std::string& co
     const win::InputFile file(path);
     if (!file.ok()) throw ComError(hr::FileIO, detail::kStreamSource, "File could not be opened.");
     if (bytes) *bytes = static_cast<long long>(file.size());
+    DropReadOnlySession();
     const long rows = Run([&](Driver& d) {
         ApplyTimeout(d);
         return d.storeBlob(row, file.fd(), file.size());
@@ -322,6 +330,7 @@ long Connection::WriteBlobPart(const std::string& table, const std::string& colu
                                uint64_t offset, const Bytes& bytes) {
     RequireOpen();
     const BlobRow row = blobRow(table, column, keys);
+    DropReadOnlySession();
     const long rows = Run([&](Driver& d) {
         ApplyTimeout(d);
         return d.writeBlobPart(row, offset, bytes);

@@ -258,9 +258,10 @@ TEST_P(ReviewRoad, AFailedCheckInLeavesTheDrawingAsItWasAndTheRetryStoresOnce) {
     const struct {
         const char* name;
         std::function<void()> spoil, mend;
+        const char* told;
     } cases[] = {
         {"the catalog refusing the record", [&] { catalog().refuse("zt_refuse_markup", "INSERT", "auditxref"); },
-         [&] { catalog().dropTrigger("zt_refuse_markup", "auditxref"); }},
+         [&] { catalog().dropTrigger("zt_refuse_markup", "auditxref"); }, "入库失败"},
         {"a file in place of the temporary folder",
          [&] {
              std::filesystem::rename(folder, folder + ".away");
@@ -269,8 +270,14 @@ TEST_P(ReviewRoad, AFailedCheckInLeavesTheDrawingAsItWasAndTheRetryStoresOnce) {
          [&] {
              std::filesystem::remove(folder);
              std::filesystem::rename(folder + ".away", folder);
-         }},
+         },
+         "无法取得临时文件夹,不能入库!"},
     };
+    // Where the host runs: nothing of a check-in may land there.
+    const std::string here = dir.file("here");
+    std::filesystem::create_directories(here);
+    const std::filesystem::path wasHere = std::filesystem::current_path();
+    std::filesystem::current_path(here);
     const auto checkIn = [&] {
         driver->ClearMessages();
         driver->QueueDialog("CAuditStampDlg", [](ui::Dialog& d) { d.PressButton(ui::IDOK); });
@@ -284,12 +291,14 @@ TEST_P(ReviewRoad, AFailedCheckInLeavesTheDrawingAsItWasAndTheRetryStoresOnce) {
         ASSERT_EQ(result, cad::RTNORM) << ed().history();
         // (Without the folder the module's start misses the design drawing's file too.)
         ASSERT_FALSE(driver->MessageTexts().empty());
-        EXPECT_EQ(driver->MessageTexts().back(), "入库失败");
+        EXPECT_EQ(driver->MessageTexts().back(), c.told);
+        EXPECT_TRUE(std::filesystem::is_empty(here));
         EXPECT_EQ(catalog().clientQuery("SELECT count(*) FROM auditxref"), "0\n");
         EXPECT_EQ(catalog().clientQuery("SELECT count(*) FROM auditrecord"), "0\n");
         EXPECT_EQ(dictionariesOf(*ed().database(), dir.file("after.dxf")), before);
         EXPECT_FALSE(mark("VOVUZ_ERAVEDEDI"));
     }
+    std::filesystem::current_path(wasHere);
 
     // Killed while it stores: nothing is stored, its copy stays behind.
     killedAt(

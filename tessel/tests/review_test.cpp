@@ -12,13 +12,16 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <utility>
 
 #include "adodb/adodb.h"
 #include "adodb/trace.h"
 #include "cad/document.h"
 #include "cad/dxf.h"
 #include "cad/entities.h"
+#include "cad/reactors.h"
 #include "cad/sds.h"
+#include "dbops/sql/write_refusal.h"
 #include "frame_drawing.h"
 #include "tessel_support.h"
 #include "testing/dxf_dump.h"
@@ -342,6 +345,73 @@ TEST_P(ReviewRoad, AFailedCheckInLeavesTheDrawingAsItWasAndTheRetryStoresOnce) {
         EXPECT_EQ(zt::RunPython({"-c", script, path}, &marks), 0) << marks;
         EXPECT_EQ(marks, id.substr(0, id.size() - 1) + " 1\n") << path;
     }
+}
+
+// While the check-in writes its files the catalog is held by nobody, and
+// another reviewer's first check-in stores then under the id this one
+// prepared its copy for: both records stand, this one under the next id,
+// which the open drawing names.
+TEST_P(ReviewRoad, ACheckInWhoseIdIsTakenWhileItWritesStoresUnderTheNext) {
+    newHost();
+    pickDesignDrawing();
+    ASSERT_EQ(run("MKAUDIT\n", module), cad::RTNORM) << ed().history();
+    annotation("0,0\n3000,4000\n6000,4000\n", "第一条");
+    ASSERT_EQ(run("", module), cad::RTNORM) << ed().history();
+    struct Meanwhile : cad::EditorReactor {
+        std::function<void()> act;
+        void saveComplete(cad::Database*, const std::string& name) override {
+            if (act && name.find("auditfile_") != std::string::npos) std::exchange(act, nullptr)();
+        }
+    } meanwhile;
+    bool lockFree = false;
+    meanwhile.act = [&] {
+        lockFree = catalog().writeLockFree({"auditxref", "projects"});
+        sql("INSERT INTO auditxref (id, fid, userid, required, filename) VALUES (1, 50, 2, 11, 'theirs.dxf')");
+    };
+    ed().addReactor(&meanwhile);
+    driver->ClearMessages();
+    driver->QueueDialog("CAuditStampDlg", [](ui::Dialog& d) { d.PressButton(ui::IDOK); });
+    const int result = run("AUSTAMP\n", module);
+    ed().removeReactor(&meanwhile);
+    ASSERT_EQ(result, cad::RTNORM) << ed().history();
+    EXPECT_TRUE(lockFree);
+    EXPECT_EQ(driver->MessageTexts(), std::vector<std::string>{"入库成功！"});
+    EXPECT_EQ(catalog().clientQuery("SELECT id, userid FROM auditxref ORDER BY id"), "1|2\n2|1\n");
+    EXPECT_EQ(mark("VOVUZ_ERAVEDEDI"), "2");
+    EXPECT_EQ(catalog().clientQuery("SELECT auditxrefid FROM auditrecord"), "2\n");
+}
+
+// A host started while the catalog takes no writes: the check-in is refused
+// in words that say so and what to do, and once the catalog takes writes
+// again the next check-in of the same host stores once.
+TEST_P(ReviewRoad, AHostStartedOnAReadOnlyCatalogStoresOnceTheCatalogTakesWrites) {
+    newHost();
+    pickDesignDrawing();
+    ASSERT_EQ(run("MKAUDIT\n", module), cad::RTNORM) << ed().history();
+    annotation("0,0\n3000,4000\n6000,4000\n", "第一条");
+    ASSERT_EQ(run("", module), cad::RTNORM) << ed().history();
+    const std::string drawing = dir.file("review.dxf");
+    ASSERT_EQ(ed().saveAs(drawing), cad::RTNORM);
+    catalog().setReadOnly(true);
+    adodb::DrainPool();
+    newHost();
+    ASSERT_EQ(ed().openDocument(drawing), cad::RTNORM);
+    const auto checkIn = [&] {
+        driver->ClearMessages();
+        driver->QueueDialog("CAuditStampDlg", [](ui::Dialog& d) { d.PressButton(ui::IDOK); });
+        return run("AUSTAMP\n", module);
+    };
+    ASSERT_EQ(checkIn(), cad::RTNORM) << ed().history();
+    EXPECT_EQ(driver->MessageTexts(), std::vector<std::string>{dbops::kCatalogReadOnlyRefusal});
+    EXPECT_EQ(catalog().clientQuery("SELECT count(*) FROM auditxref"), "0\n");
+    EXPECT_FALSE(mark("VOVUZ_ERAVEDEDI"));
+
+    catalog().setReadOnly(false);
+    ASSERT_EQ(checkIn(), cad::RTNORM) << ed().history();
+    EXPECT_EQ(driver->MessageTexts(), std::vector<std::string>{"入库成功！"});
+    EXPECT_EQ(catalog().clientQuery("SELECT count(*) FROM auditxref"), "1\n");
+    EXPECT_EQ(catalog().clientQuery("SELECT count(*) FROM auditrecord"), "1\n");
+    EXPECT_EQ(mark("VOVUZ_ERAVEDEDI").value_or("none") + "\n", catalog().clientQuery("SELECT id FROM auditxref"));
 }
 
 // A design drawing of frames: each frame's review files, attached where

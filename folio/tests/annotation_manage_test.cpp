@@ -7,6 +7,7 @@
 #include <functional>
 #include <utility>
 
+#include "adodb/adodb.h"
 #include "cad/dxf.h"
 #include "cad/editor.h"
 #include "cad/reactors.h"
@@ -15,6 +16,7 @@
 #include "cad/entities/text.h"
 #include "cad/tables.h"
 #include "dbops/projects/moved_out.h"
+#include "dbops/sql/write_refusal.h"
 #include "dbops/settings/config_file.h"
 #include "folio_support.h"
 #include "redline_support.h"
@@ -363,6 +365,34 @@ TEST_P(AnnotationManageTest, ACheckInWhoseIdIsTakenWhileItWritesStoresUnderTheNe
     ASSERT_TRUE(copy);
     EXPECT_EQ(folio::ReadReviewMark(*copy, folio::kReviewRecordKey), 2);
     EXPECT_EQ(folio::ReadReviewMark(*copy, folio::kReviewerKey), 901);
+}
+
+// A host started while the catalog takes no writes: the check-in is refused
+// in words that say so and what to do, and once the catalog takes writes
+// again the next check-in of the same host stores once.
+TEST_P(AnnotationManageTest, AHostStartedOnAReadOnlyCatalogStoresOnceTheCatalogTakesWrites) {
+    catalog().setReadOnly(true);
+    adodb::DrainPool();
+    auto host = start();
+    auto& ed = host->editor();
+    addAnnotation(*ed.database(), "2026-01-01 10:00:00", "first");
+    const auto checkIn = [&] {
+        driver.ClearMessages();
+        driver.Answer(ui::IDOK);
+        driver.OnDialog("CAuditStampDlg", [](ui::Dialog& d) { d.PressButton(ui::IDOK); });
+        return ed.runCommand("auStamp");
+    };
+    ASSERT_EQ(checkIn(), cad::RTNORM);
+    EXPECT_EQ(driver.MessageTexts(), std::vector<std::string>{dbops::kCatalogReadOnlyRefusal});
+    EXPECT_FALSE(folio::ReadReviewMark(*ed.database(), folio::kReviewRecordKey));
+
+    catalog().setReadOnly(false);
+    ASSERT_EQ(checkIn(), cad::RTNORM);
+    EXPECT_EQ(driver.MessageTexts(), std::vector<std::string>{"入库成功！"});
+    const std::vector<std::string> stored = column("SELECT id FROM auditxref");
+    ASSERT_EQ(stored.size(), 1u);
+    EXPECT_EQ(folio::ReadReviewMark(*ed.database(), folio::kReviewRecordKey), std::stol(stored[0]));
+    EXPECT_EQ(column("SELECT auditcontent FROM auditrecord"), std::vector<std::string>{"first"});
 }
 
 TEST_P(AnnotationManageTest, AuStampStoresTheCopyThenMarksItAndRewritesTheSameRecord) {

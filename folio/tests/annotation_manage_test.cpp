@@ -5,12 +5,10 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <utility>
 
 #include "adodb/adodb.h"
 #include "cad/dxf.h"
 #include "cad/editor.h"
-#include "cad/reactors.h"
 #include "cad/entities/insert.h"
 #include "cad/entities/polylines.h"
 #include "cad/entities/text.h"
@@ -28,6 +26,7 @@
 #include "review/review_marks.h"
 #include "review/sh_audit_dlg.h"
 #include "testing/dxf_dump.h"
+#include "testing/save_watch.h"
 #include "testing/fixtures.h"
 #include "ui/color_list_ctrl.h"
 #include "ui/controls.h"
@@ -331,22 +330,15 @@ TEST_P(AnnotationManageTest, ACheckInWhoseIdIsTakenWhileItWritesStoresUnderTheNe
     auto host = start();
     auto& ed = host->editor();
     addAnnotation(*ed.database(), "2026-01-01 10:00:00", "first");
-    struct Meanwhile : cad::EditorReactor {
-        std::function<void()> act;
-        void saveComplete(cad::Database*, const std::string& name) override {
-            if (act && name.find("auditfile_") != std::string::npos) std::exchange(act, nullptr)();
-        }
-    } meanwhile;
     bool lockFree = false;
-    meanwhile.act = [&] {
+    const zt::OnceSaved meanwhile(ed, "auditfile_", [&] {
         lockFree = catalog().writeLockFree({"auditxref", "projects"});
         sql("INSERT INTO auditxref (id, fid, userid, required, filename) VALUES (1, 12, 902, 10, 'theirs.dxf')");
-    };
-    ed.addReactor(&meanwhile);
+    });
     driver.Answer(ui::IDOK);
     driver.OnDialog("CAuditStampDlg", [](ui::Dialog& d) { d.PressButton(ui::IDOK); });
     const int result = ed.runCommand("auStamp");
-    ed.removeReactor(&meanwhile);
+    EXPECT_TRUE(meanwhile.ran());
     ASSERT_EQ(result, cad::RTNORM);
     EXPECT_TRUE(lockFree);
     EXPECT_EQ(driver.MessageTexts(), std::vector<std::string>{"入库成功！"});

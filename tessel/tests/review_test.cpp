@@ -12,19 +12,18 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <utility>
 
 #include "adodb/adodb.h"
 #include "adodb/trace.h"
 #include "cad/document.h"
 #include "cad/dxf.h"
 #include "cad/entities.h"
-#include "cad/reactors.h"
 #include "cad/sds.h"
 #include "dbops/sql/write_refusal.h"
 #include "frame_drawing.h"
 #include "tessel_support.h"
 #include "testing/dxf_dump.h"
+#include "testing/save_watch.h"
 #include "testing/python.h"
 #include "testing/system_catalog.h"
 #include "ui/color_list_ctrl.h"
@@ -357,22 +356,15 @@ TEST_P(ReviewRoad, ACheckInWhoseIdIsTakenWhileItWritesStoresUnderTheNext) {
     ASSERT_EQ(run("MKAUDIT\n", module), cad::RTNORM) << ed().history();
     annotation("0,0\n3000,4000\n6000,4000\n", "第一条");
     ASSERT_EQ(run("", module), cad::RTNORM) << ed().history();
-    struct Meanwhile : cad::EditorReactor {
-        std::function<void()> act;
-        void saveComplete(cad::Database*, const std::string& name) override {
-            if (act && name.find("auditfile_") != std::string::npos) std::exchange(act, nullptr)();
-        }
-    } meanwhile;
     bool lockFree = false;
-    meanwhile.act = [&] {
+    const zt::OnceSaved meanwhile(ed(), "auditfile_", [&] {
         lockFree = catalog().writeLockFree({"auditxref", "projects"});
         sql("INSERT INTO auditxref (id, fid, userid, required, filename) VALUES (1, 50, 2, 11, 'theirs.dxf')");
-    };
-    ed().addReactor(&meanwhile);
+    });
     driver->ClearMessages();
     driver->QueueDialog("CAuditStampDlg", [](ui::Dialog& d) { d.PressButton(ui::IDOK); });
     const int result = run("AUSTAMP\n", module);
-    ed().removeReactor(&meanwhile);
+    EXPECT_TRUE(meanwhile.ran());
     ASSERT_EQ(result, cad::RTNORM) << ed().history();
     EXPECT_TRUE(lockFree);
     EXPECT_EQ(driver->MessageTexts(), std::vector<std::string>{"入库成功！"});

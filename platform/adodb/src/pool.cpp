@@ -192,6 +192,9 @@ void NoteFailure(const std::string& key, const ComError& e) {
     const FailureCause cause = e.Cause();
     if (cause == FailureCause::None) return;
     noteOnThread(key, cause, g_failures.fetch_add(1) + 1);
+    // Nothing was waited for: the action's later statements, its reads
+    // above all, try for themselves.
+    if (cause == FailureCause::ReadOnly) return;
     if (cause == FailureCause::Busy) g_lockWaits.fetch_add(1);
     std::vector<std::unique_ptr<Driver>> dead;
     CatalogLostHandler tell;

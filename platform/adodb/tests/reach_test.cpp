@@ -161,10 +161,14 @@ TEST_P(Reach, ASessionOpenedReadOnlyIsLeftOnceTheCatalogTakesWritesAgain) {
         EXPECT_EQ(Scalar(kept, "SELECT v FROM t WHERE id = 1").AsI4(), 0);
         Scalar(Connect(), "SELECT v FROM t WHERE id = 1");  // a reader's session goes back to the pool
         const uint64_t mark = FailureMark();
+        BeginUserAction();
         const ComError e = Failure([&] { w.write(*kept, ++id); });
         EXPECT_TRUE(IsCatalogReadOnly(e)) << e.Description();
         EXPECT_TRUE(ReadOnlySince(mark));
         EXPECT_FALSE(BusySince(mark));
+        // Nothing was waited for: the action reads on.
+        EXPECT_EQ(Scalar(kept, "SELECT v FROM t WHERE id = 1").AsI4(), 0);
+        EndUserActions();
 
         catalog().setReadOnly(false);
         w.write(*kept, ++id);

@@ -96,10 +96,13 @@ int InsertMarkup(Conn& conn, const std::string& fileName, const std::string& loc
     }
     stmt::Transaction tx(conn);
     if (!tx.begun() || !DrawingOpenToWrites(conn, fid)) return 0;
-    if (isNew && markupId <= 0 && (markupId = AllocateId(conn, "auditxref", "id")) < 0) return 0;
-    // The id a new markup's file was prepared for (its copy may name it):
-    // another reviewer's markup stored under it meanwhile is never replaced.
-    else if (isNew && ClaimPreparedId(conn, "auditxref", "id", markupId) != 1) return 0;
+    if (isNew && markupId <= 0) {
+        if ((markupId = AllocateId(conn, "auditxref", "id")) < 0) return 0;
+    } else if (isNew && ClaimPreparedId(conn, "auditxref", "id", markupId) != 1) {
+        // The id its file was prepared for (the copy may name it): another
+        // reviewer's markup stored under it meanwhile is never replaced.
+        return 0;
+    }
     // The stored copy shows the design drawing: its reviewer stays linked to
     // it, a version not yet brought in still due, so that the drawing's next
     // version reaches the copy.

@@ -19,6 +19,7 @@
 #include "cad/dxf.h"
 #include "cad/entities.h"
 #include "cad/sds.h"
+#include "dataaccess/connection_settings.h"
 #include "dbops/sql/write_refusal.h"
 #include "frame_drawing.h"
 #include "tessel_support.h"
@@ -371,6 +372,47 @@ TEST_P(ReviewRoad, ACheckInWhoseIdIsTakenWhileItWritesStoresUnderTheNext) {
     EXPECT_EQ(catalog().clientQuery("SELECT id, userid FROM auditxref ORDER BY id"), "1|2\n2|1\n");
     EXPECT_EQ(mark("VOVUZ_ERAVEDEDI"), "2");
     EXPECT_EQ(catalog().clientQuery("SELECT auditxrefid FROM auditrecord"), "2\n");
+}
+
+// Another workstation holds the catalog while the check-in stores: it is
+// refused in words that say so and what to do, stores nothing, and the same
+// check-in a little later stores once.
+TEST_P(ReviewRoad, ACheckInThatMeetsAnotherWorkstationsLockSaysSo) {
+    newHost();
+    pickDesignDrawing();
+    ASSERT_EQ(run("MKAUDIT\n", module), cad::RTNORM) << ed().history();
+    annotation("0,0\n3000,4000\n6000,4000\n", "第一条");
+    ASSERT_EQ(run("", module), cad::RTNORM) << ed().history();
+    adodb::SetLockWaitMs(200);
+    adodb::DrainPool();  // the server's sessions take the wait when they are opened
+    const adodb::ConnectionPtr other = adodb::Connection::Create();
+    {
+        const zt::OnceSaved meanwhile(ed(), "auditfile_", [&] {
+            std::string cs;
+            ASSERT_EQ(dataaccess::BuildConnectString(cs), 1);
+            other->Open(cs + ";Workstation ID=other");
+            // On the embedded catalog the transaction holds its one write lock from its start.
+            other->BeginTrans();
+            if (GetParam() == zt::EngineKind::Postgres) other->Execute("LOCK TABLE auditxref IN EXCLUSIVE MODE");
+        });
+        driver->ClearMessages();
+        driver->QueueDialog("CAuditStampDlg", [](ui::Dialog& d) { d.PressButton(ui::IDOK); });
+        ASSERT_EQ(run("AUSTAMP\n", module), cad::RTNORM) << ed().history();
+        EXPECT_TRUE(meanwhile.ran());
+    }
+    other->RollbackTrans();
+    other->Close();
+    adodb::SetLockWaitMs(10000);
+    adodb::DrainPool();
+    EXPECT_EQ(driver->MessageTexts(), std::vector<std::string>{dbops::kCatalogBusyRefusal});
+    EXPECT_EQ(catalog().clientQuery("SELECT count(*) FROM auditxref"), "0\n");
+    EXPECT_FALSE(mark("VOVUZ_ERAVEDEDI"));
+
+    driver->ClearMessages();
+    driver->QueueDialog("CAuditStampDlg", [](ui::Dialog& d) { d.PressButton(ui::IDOK); });
+    ASSERT_EQ(run("AUSTAMP\n", module), cad::RTNORM) << ed().history();
+    EXPECT_EQ(driver->MessageTexts(), std::vector<std::string>{"入库成功！"});
+    EXPECT_EQ(catalog().clientQuery("SELECT count(*) FROM auditxref"), "1\n");
 }
 
 // A host started while the catalog takes no writes: the check-in is refused

@@ -97,6 +97,16 @@ protected:
         ed().input().pushScript("MKAUDIT\n" + points);
     }
 
+    // A new host whose drawing is made the review drawing of the design
+    // drawing by MKAUDIT and carries one annotation.
+    void annotatedReviewDrawing() {
+        newHost();
+        pickDesignDrawing();
+        ASSERT_EQ(run("MKAUDIT\n", module), cad::RTNORM) << ed().history();
+        annotation("0,0\n3000,4000\n6000,4000\n", "第一条");
+        ASSERT_EQ(run("", module), cad::RTNORM) << ed().history();
+    }
+
     std::vector<bool> visibility() {
         std::vector<bool> out;
         for (cad::Handle h : ed().database()->modelSpace()->entities)
@@ -352,11 +362,8 @@ TEST_P(ReviewRoad, AFailedCheckInLeavesTheDrawingAsItWasAndTheRetryStoresOnce) {
 // prepared its copy for: both records stand, this one under the next id,
 // which the open drawing names.
 TEST_P(ReviewRoad, ACheckInWhoseIdIsTakenWhileItWritesStoresUnderTheNext) {
-    newHost();
-    pickDesignDrawing();
-    ASSERT_EQ(run("MKAUDIT\n", module), cad::RTNORM) << ed().history();
-    annotation("0,0\n3000,4000\n6000,4000\n", "第一条");
-    ASSERT_EQ(run("", module), cad::RTNORM) << ed().history();
+    annotatedReviewDrawing();
+    if (HasFatalFailure()) return;
     bool lockFree = false;
     const zt::OnceSaved meanwhile(ed(), "auditfile_", [&] {
         lockFree = catalog().writeLockFree({"auditxref", "projects"});
@@ -378,11 +385,8 @@ TEST_P(ReviewRoad, ACheckInWhoseIdIsTakenWhileItWritesStoresUnderTheNext) {
 // refused in words that say so and what to do, stores nothing, and the same
 // check-in a little later stores once.
 TEST_P(ReviewRoad, ACheckInThatMeetsAnotherWorkstationsLockSaysSo) {
-    newHost();
-    pickDesignDrawing();
-    ASSERT_EQ(run("MKAUDIT\n", module), cad::RTNORM) << ed().history();
-    annotation("0,0\n3000,4000\n6000,4000\n", "第一条");
-    ASSERT_EQ(run("", module), cad::RTNORM) << ed().history();
+    annotatedReviewDrawing();
+    if (HasFatalFailure()) return;
     adodb::SetLockWaitMs(200);
     adodb::DrainPool();  // the server's sessions take the wait when they are opened
     const adodb::ConnectionPtr other = adodb::Connection::Create();
@@ -419,11 +423,8 @@ TEST_P(ReviewRoad, ACheckInThatMeetsAnotherWorkstationsLockSaysSo) {
 // in words that say so and what to do, and once the catalog takes writes
 // again the next check-in of the same host stores once.
 TEST_P(ReviewRoad, AHostStartedOnAReadOnlyCatalogStoresOnceTheCatalogTakesWrites) {
-    newHost();
-    pickDesignDrawing();
-    ASSERT_EQ(run("MKAUDIT\n", module), cad::RTNORM) << ed().history();
-    annotation("0,0\n3000,4000\n6000,4000\n", "第一条");
-    ASSERT_EQ(run("", module), cad::RTNORM) << ed().history();
+    annotatedReviewDrawing();
+    if (HasFatalFailure()) return;
     const std::string drawing = dir.file("review.dxf");
     ASSERT_EQ(ed().saveAs(drawing), cad::RTNORM);
     catalog().setReadOnly(true);

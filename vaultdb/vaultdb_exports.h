@@ -1106,6 +1106,11 @@ VAULTDB_DECLARE(bool, dropUnusedDrSrcFile, (int id))
 // Whether one of the user's roles holds the right: 1 held, 0 not held, -1
 // when it cannot be read (the check the stamp module makes of its users).
 VAULTDB_DECLARE(int, userHasRight, (int userId, int rightId))
+// Why the writes this thread ran since mark (adodb::FailureMark(), taken by
+// the caller before them) stored nothing, in the words the user is told: 1
+// with text set (a moved-out project, a catalog that takes no writes or is
+// held by another workstation), 0 when none of these stopped them.
+VAULTDB_DECLARE(int, writeRefusalText, (uint64_t mark, std::string& text))
 
 VAULTDB_SECOND_NAME(getProjIDList, GetProjIDList)
 VAULTDB_SECOND_NAME(getAttributes, GetAttributes)

@@ -55,15 +55,14 @@ int GetFilenameAndTime(long fid, std::vector<std::string>& out) {
     return perCall(0, [&](dbops::Conn& c) { return dbops::GetFilenameAndTime(c, static_cast<int>(fid), out); });
 }
 
-int InsertFlieToDataBase(AuditFileRecord rec, std::vector<RecordPair>& notes, long* storedId,
-                         const std::function<bool(long id)>& writeFile) {
+int InsertFlieToDataBase(AuditFileRecord rec, std::vector<RecordPair>& notes, long* storedId) {
     std::vector<dbops::MarkupRemark> remarks;
     for (const RecordPair& n : notes) remarks.push_back({n.text, n.time});
     const int uid = ReadUID();
     return perCall(0, [&](dbops::Conn& c) {
         int id = rec.recordId;
         const int r = dbops::InsertMarkup(c, rec.fileName, rec.localPath, rec.level, rec.fid, rec.recordId,
-                                          rec.isNew != 0, remarks, uid, &id, writeFile);
+                                          rec.isNew != 0, remarks, uid, &id);
         if (r == 1 && storedId) *storedId = id;
         return r;
     });

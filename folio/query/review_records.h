@@ -42,11 +42,10 @@ int GetFidByAuditXrefId(long recordId, long& fid);
 int GetAuditFidByDrfid(long& recordId, long fid, int level);
 int GetFilenameAndTime(long fid, std::vector<std::string>& out);
 // Stores the review copy; all of it or nothing. 1 stored, 0 failed. A new
-// record with no id of its own (<= 0) gets one from the allocator;
-// storedId, when given, gets the record's id; writeFile, when given, writes
-// the record's local file once its id is known (see dbops::InsertMarkup).
-int InsertFlieToDataBase(AuditFileRecord rec, std::vector<RecordPair>& notes, long* storedId = nullptr,
-                         const std::function<bool(long id)>& writeFile = {});
+// record with no id of its own (<= 0) gets one from the allocator, one with
+// the id its copy was prepared for is stored under it while no record has
+// it (see dbops::InsertMarkup); storedId, when given, gets the record's id.
+int InsertFlieToDataBase(AuditFileRecord rec, std::vector<RecordPair>& notes, long* storedId = nullptr);
 int GetTongBuInfo(long id, int mode, std::vector<AuditInfoItem>& out);
 
 int UpdateRelationXrefUser(long fileId, int fileFlag, int mode);

@@ -4,14 +4,15 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <ctime>
-#include <filesystem>
 #include <optional>
 
 #include "cad/entities/insert.h"
-#include "dbops/projects/moved_out.h"
+#include "adodb/adodb.h"
+#include "dbops/sql/write_refusal.h"
 #include "query/people_lists.h"
 #include "query/query_pattern.h"
 #include "review/review_marks.h"
+#include "reviewui/review_checkin.h"
 #include "reviewui/review_copy.h"
 #include "reviewui/review_levels.h"
 #include "shell/login_values.h"
@@ -127,45 +128,46 @@ void CAuditStampDlg::OnOK() {
     rec.fileName = GetDlgItemText(IDC_RECORD_NAME);
     rec.level = m_level;
     rec.fid = static_cast<int>(m_fileId);
-    const bool marked = ReadReviewMark(db, kReviewRecordKey).has_value();
+    std::vector<RecordPair> notes;
+    for (const AnnotationRow& row : m_rows.rows()) notes.push_back({row.plainText, row.stamp, 0});
+    reviewui::ReviewCheckinPlan plan;
+    plan.marked = ReadReviewMark(db, kReviewRecordKey).has_value();
     // A first check-in of a copy without a record of its reviewer makes a
-    // new record, whose id the store allocates; one found is rewritten.
-    rec.isNew = !marked && !m_foundInDatabase ? 1 : 0;
-    rec.recordId = rec.isNew ? -1 : static_cast<int>(m_recordId);
-    std::string folder;
-    GetZTempPath(260, folder);
+    // new record; one found is rewritten.
+    plan.isNew = !plan.marked && !m_foundInDatabase;
+    plan.recordId = m_recordId;
+    plan.reviewer = ReadUID();
+    plan.designFid = m_fileId;
+    GetZTempPath(260, plan.folder);
     char stamp[32];
     const std::time_t now = std::time(nullptr);
     std::tm tm{};
     localtime_r(&now, &tm);
     std::strftime(stamp, sizeof stamp, "%Y-%m-%d %H-%M-%S", &tm);
-    const std::string saved = folder + "auditfile_" + std::to_string(m_fileId) + "_" + stamp + ".dxf";
-    const std::string copy = folder + "auditfilecpy_" + std::to_string(m_fileId) + "_" + stamp + ".dxf";
-    rec.localPath = copy;
-    std::vector<RecordPair> notes;
-    for (const AnnotationRow& row : m_rows.rows()) notes.push_back({row.plainText, row.stamp, 0});
-    // The first check-in's marks go into the stored copy alone; the open
-    // drawing takes them once the copy is stored, so a failed store leaves it
-    // as it was. The drawing is written as a copy: the document keeps its name.
-    reviewui::RemoveLeftReviewCopies(folder);
-    reviewui::HeldReviewCopy held;
-    const auto writeCopy = [&](long id) {
-        std::optional<reviewui::ReviewOwnerMarks> marks;
-        if (!marked) marks = reviewui::ReviewOwnerMarks{id, ReadUID()};
-        return ed->saveCopy(saved) == cad::RTNORM &&
-               held.Make(copy, [&] { return reviewui::WriteReviewCopy(saved, copy, marks); });
+    plan.stamp = stamp;
+    rec.isNew = plan.isNew ? 1 : 0;
+    const uint64_t mark = adodb::FailureMark();
+    reviewui::ReviewCheckinSteps steps;
+    // Written as a copy: the document keeps its name.
+    steps.saveDrawing = [&](const std::string& path) { return ed->saveCopy(path) == cad::RTNORM; };
+    steps.nextId = [] { return static_cast<long>(GetTableNewId2("id", "auditxref")); };
+    steps.store = [&](long id, const std::string& copy) {
+        rec.recordId = static_cast<int>(id);
+        rec.localPath = copy;
+        return InsertFlieToDataBase(rec, notes) == 1;
     };
-    long stored = -1;
-    const bool ok = InsertFlieToDataBase(rec, notes, &stored, writeCopy) == 1;
-    if (ok) {
-        m_recordId = stored;
-        if (!marked) {
-            WriteReviewMark(db, kReviewRecordKey, stored);
-            WriteReviewMark(db, kReviewerKey, ReadUID());
+    const reviewui::ReviewCheckinResult done = reviewui::CheckInReview(plan, steps);
+    if (done.stored) {
+        m_recordId = done.recordId;
+        // The open drawing names what was stored only now.
+        if (!plan.marked) {
+            WriteReviewMark(db, kReviewRecordKey, done.recordId);
+            WriteReviewMark(db, kReviewerKey, plan.reviewer);
             ed->markModified();
         }
     }
-    ui::AfxMessageBox(ok ? "入库成功！" : dbops::RefusedAsMovedOut() ? dbops::kMovedOutRefusal : "入库失败");
+    const char* refusal = done.refusal ? done.refusal : dbops::WriteRefusalText(mark);
+    ui::AfxMessageBox(done.stored ? reviewui::kReviewStoredText : refusal ? refusal : reviewui::kReviewFailedText);
     EndDialog(ui::IDOK);
 }
 

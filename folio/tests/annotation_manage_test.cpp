@@ -3,7 +3,10 @@
 // config.ini, SHAUDIT showing and hiding annotations by their time stamp,
 // auStamp refusing what it must and storing the copy with its remarks.
 #include <filesystem>
+#include <fstream>
+#include <functional>
 
+#include "adodb/adodb.h"
 #include "cad/dxf.h"
 #include "cad/editor.h"
 #include "cad/entities/insert.h"
@@ -11,6 +14,7 @@
 #include "cad/entities/text.h"
 #include "cad/tables.h"
 #include "dbops/projects/moved_out.h"
+#include "dbops/sql/write_refusal.h"
 #include "dbops/settings/config_file.h"
 #include "folio_support.h"
 #include "redline_support.h"
@@ -22,11 +26,13 @@
 #include "review/review_marks.h"
 #include "review/sh_audit_dlg.h"
 #include "testing/dxf_dump.h"
+#include "testing/save_watch.h"
 #include "testing/fixtures.h"
 #include "ui/color_list_ctrl.h"
 #include "ui/controls.h"
 #include "ui/test_driver.h"
 #include "win/gbk.h"
+#include "win/paths.h"
 
 namespace {
 
@@ -270,6 +276,115 @@ TEST_P(AnnotationManageTest, AStoreIntoAMovedOutProjectIsRefusedWithItsText) {
     EXPECT_FALSE(folio::ReadReviewMark(*ed.database(), folio::kReviewRecordKey));
     EXPECT_EQ(column("SELECT id FROM auditxref"), std::vector<std::string>{});
     EXPECT_EQ(column("SELECT id FROM auditrecord"), std::vector<std::string>{});
+}
+
+// The temporary folder unusable: nothing is stored, the reviewer is told
+// why, no file lands where the host runs or where a link points, and the
+// drawing keeps its name and marks.
+TEST_P(AnnotationManageTest, AnUnusableTemporaryFolderStoresNothingAndSaysWhy) {
+    namespace fs = std::filesystem;
+    const std::string temp = win::GetTolvarTempDir();
+    ASSERT_FALSE(temp.empty());
+    const std::string folder = temp.substr(0, temp.size() - 1);
+    const std::string elsewhere = dir.file("elsewhere"), here = dir.file("here");
+    fs::create_directories(elsewhere);
+    fs::create_directories(here);
+    const struct {
+        const char* name;
+        std::function<void()> spoil;
+    } cases[] = {
+        {"a file in its place", [&] { std::ofstream(folder) << "not a folder"; }},
+        {"a link in its place", [&] { fs::create_directory_symlink(elsewhere, folder); }},
+    };
+    const fs::path wasHere = fs::current_path();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto host = start();
+        auto& ed = host->editor();
+        addAnnotation(*ed.database(), "2026-01-01 10:00:00", "first");
+        fs::rename(folder, folder + ".away");
+        c.spoil();
+        fs::current_path(here);
+        driver.ClearMessages();
+        driver.Answer(ui::IDOK);
+        driver.OnDialog("CAuditStampDlg", [](ui::Dialog& d) { d.PressButton(ui::IDOK); });
+        const int result = ed.runCommand("auStamp");
+        fs::current_path(wasHere);
+        fs::remove(folder);
+        fs::rename(folder + ".away", folder);
+        ASSERT_EQ(result, cad::RTNORM);
+        EXPECT_EQ(driver.MessageTexts(), std::vector<std::string>{"无法取得临时文件夹,不能入库!"});
+        EXPECT_TRUE(fs::is_empty(here));
+        EXPECT_TRUE(fs::is_empty(elsewhere));
+        EXPECT_EQ(column("SELECT id FROM auditxref"), std::vector<std::string>{});
+        EXPECT_FALSE(folio::ReadReviewMark(*ed.database(), folio::kReviewRecordKey));
+        EXPECT_EQ(ed.document()->path(), drawing);
+    }
+}
+
+// While the check-in writes its files the catalog is held by nobody, and
+// another reviewer's first check-in stores then under the id this one
+// prepared its copy for: both records stand, this one under the next id,
+// which its stored copy and the open drawing name.
+TEST_P(AnnotationManageTest, ACheckInWhoseIdIsTakenWhileItWritesStoresUnderTheNext) {
+    auto host = start();
+    auto& ed = host->editor();
+    addAnnotation(*ed.database(), "2026-01-01 10:00:00", "first");
+    bool lockFree = false;
+    const zt::OnceSaved meanwhile(ed, "auditfile_", [&] {
+        lockFree = catalog().writeLockFree({"auditxref", "projects"});
+        sql("INSERT INTO auditxref (id, fid, userid, required, filename) VALUES (1, 12, 902, 10, 'theirs.dxf')");
+    });
+    driver.Answer(ui::IDOK);
+    driver.OnDialog("CAuditStampDlg", [](ui::Dialog& d) { d.PressButton(ui::IDOK); });
+    const int result = ed.runCommand("auStamp");
+    EXPECT_TRUE(meanwhile.ran());
+    ASSERT_EQ(result, cad::RTNORM);
+    EXPECT_TRUE(lockFree);
+    EXPECT_EQ(driver.MessageTexts(), std::vector<std::string>{"入库成功！"});
+    EXPECT_EQ(column("SELECT userid FROM auditxref ORDER BY id"), (std::vector<std::string>{"902", "901"}));
+    EXPECT_EQ(column("SELECT id FROM auditxref WHERE userid = 901"), std::vector<std::string>{"2"});
+    EXPECT_EQ(folio::ReadReviewMark(*ed.database(), folio::kReviewRecordKey), 2);
+    const std::string hex = catalog().clientQuery(GetParam() == zt::EngineKind::Sqlite
+                                                      ? "SELECT hex(fblob) FROM auditxref WHERE id = 2"
+                                                      : "SELECT encode(fblob, 'hex') FROM auditxref WHERE id = 2");
+    std::string content;
+    for (size_t i = 0; i + 1 < hex.size() && hex[i] != '\n'; i += 2)
+        content += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
+    const std::string stored = dir.file("stored.dxf");
+    zt::WriteFile(stored, content);
+    const auto copy = cad::readDxfFile(stored);
+    ASSERT_TRUE(copy);
+    EXPECT_EQ(folio::ReadReviewMark(*copy, folio::kReviewRecordKey), 2);
+    EXPECT_EQ(folio::ReadReviewMark(*copy, folio::kReviewerKey), 901);
+}
+
+// A host started while the catalog takes no writes: the check-in is refused
+// in words that say so and what to do, and once the catalog takes writes
+// again the next check-in of the same host stores once.
+TEST_P(AnnotationManageTest, AHostStartedOnAReadOnlyCatalogStoresOnceTheCatalogTakesWrites) {
+    catalog().setReadOnly(true);
+    adodb::DrainPool();
+    auto host = start();
+    auto& ed = host->editor();
+    addAnnotation(*ed.database(), "2026-01-01 10:00:00", "first");
+    const auto checkIn = [&] {
+        driver.ClearMessages();
+        driver.Answer(ui::IDOK);
+        driver.OnDialog("CAuditStampDlg", [](ui::Dialog& d) { d.PressButton(ui::IDOK); });
+        return ed.runCommand("auStamp");
+    };
+    ASSERT_EQ(checkIn(), cad::RTNORM);
+    EXPECT_EQ(driver.MessageTexts(), std::vector<std::string>{dbops::kCatalogReadOnlyRefusal});
+    EXPECT_FALSE(folio::ReadReviewMark(*ed.database(), folio::kReviewRecordKey));
+
+    catalog().setReadOnly(false);
+    ASSERT_EQ(checkIn(), cad::RTNORM);
+    EXPECT_EQ(driver.MessageTexts(), std::vector<std::string>{"入库成功！"});
+    const std::vector<std::string> stored = column("SELECT id FROM auditxref");
+    ASSERT_EQ(stored.size(), 1u);
+    EXPECT_EQ(folio::ReadReviewMark(*ed.database(), folio::kReviewRecordKey), std::stol(stored[0]));
+    EXPECT_EQ(column("SELECT auditcontent FROM auditrecord"), std::vector<std::string>{"first"});
 }
 
 TEST_P(AnnotationManageTest, AuStampStoresTheCopyThenMarksItAndRewritesTheSameRecord) {

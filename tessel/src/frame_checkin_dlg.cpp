@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "adodb/adodb.h"
 #include "cad/database.h"
 #include "cad/sds_resbuf.h"
 #include "drawing_walk.h"
@@ -332,7 +333,11 @@ void CFrameCheckinDlg::OnOK() {
         ShowWindow(ui::SW_HIDE);
         // The run may put the frames anew: what was lit goes before it does.
         unhighlightFrames();
+        const uint64_t mark = adodb::FailureMark();
         RunCheckin();
+        // A run the catalog itself refused says why, and what to do.
+        if (!m_failure.empty() && !hasStoredDrawings)
+            if (std::string named = WriteRefusal(mark); !named.empty()) m_failure = named;
         sds::setvar("CMDECHO", sds::Item(sds::RTSHORT, 1));
     }
     if (!m_failure.empty()) ui::MessageBox(MainWnd(), m_failure, "提示", ui::MB_OK | ui::MB_ICONQUESTION);

@@ -100,6 +100,13 @@ int UserHoldsRight(int userId, int rightId) {
     return check ? check(userId, rightId) : -1;
 }
 
+std::string WriteRefusal(uint64_t mark) {
+    if (!g_handle) return "";
+    auto tell = reinterpret_cast<writeRefusalText_t>(::dlsym(g_handle, "writeRefusalText"));
+    std::string text;
+    return tell && tell(mark, text) == 1 ? text : "";
+}
+
 std::string LoadedModulePath(const std::string& moduleFile) {
     // The module's own file first: another copy of the same name may be loaded too.
     const std::string own = win::ModulePathOf(reinterpret_cast<const void*>(&LoadedModulePath));

@@ -50,6 +50,11 @@ int FirstWorkStage();
 // for every host: 1 held, 0 not, -1 unreadable or not offered by the library.
 int UserHoldsRight(int userId, int rightId);
 
+// Why the library's writes since mark (adodb::FailureMark()) stored nothing,
+// as the user is told it; "" when no named reason stopped them, or the
+// library does not offer it.
+std::string WriteRefusal(uint64_t mark);
+
 // ---- calls with the module's own forms
 // The logged-in user's id as decimal text, "" when nobody is logged in.
 std::string ReadUIDText();

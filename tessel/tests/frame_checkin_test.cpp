@@ -25,6 +25,7 @@
 #include "cad/dxf.h"
 #include "cad/entities.h"
 #include "cad/reactors.h"
+#include "dbops/sql/write_refusal.h"
 #include "frame_attr_edit_dlg.h"
 #include "frame_checkin_dlg.h"
 #include "frame_drawing.h"
@@ -690,6 +691,34 @@ TEST_P(FrameCheckin, ARunThatStoresNothingSaysWhy) {
     EXPECT_EQ(query("SELECT count(*) FROM drfilexref"), "1\n");
     // The release that checked the drawings in.
     EXPECT_EQ(query("SELECT DISTINCT cadversion FROM drfiles"), "IntelliCAD\n");
+}
+
+// A host started while the catalog takes no writes: the check-in stores
+// nothing and says so; once the catalog takes writes again the next
+// check-in of the same host stores each frame once, whole.
+TEST_P(FrameCheckin, AHostStartedOnAReadOnlyCatalogStoresOnceTheCatalogTakesWrites) {
+    const std::string placed = placedDrawing("readonly.dxf");
+    catalog().setReadOnly(true);
+    adodb::DrainPool();
+    newHost();
+    ASSERT_EQ(ed().openDocument(placed), cad::RTNORM);
+    driver->ClearMessages();
+    checkIn({0, 1}, 0);
+    ASSERT_EQ(run("", module), cad::RTNORM);
+    ASSERT_FALSE(driver->MessageTexts().empty());
+    EXPECT_EQ(driver->MessageTexts().back(), dbops::kCatalogReadOnlyRefusal);
+    expectNothingStored();
+
+    catalog().setReadOnly(false);
+    driver->ClearMessages();
+    checkIn({0, 1}, 0);
+    ASSERT_EQ(run("", module), cad::RTNORM);
+    ASSERT_FALSE(driver->MessageTexts().empty());
+    EXPECT_EQ(driver->MessageTexts().back(), "入库图框数：2");
+    EXPECT_EQ(query("SELECT count(*) FROM drfiles"), "2\n");
+    EXPECT_EQ(query("SELECT count(*) FROM drfilehistory"), "2\n");
+    EXPECT_EQ(query("SELECT count(*) FROM drsrcfiles"), "1\n");
+    EXPECT_EQ(halfStored(), "0\n");
 }
 
 // Fstamp asks what the other host's check-in asks before anything is

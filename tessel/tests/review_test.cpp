@@ -19,9 +19,12 @@
 #include "cad/dxf.h"
 #include "cad/entities.h"
 #include "cad/sds.h"
+#include "dataaccess/connection_settings.h"
+#include "dbops/sql/write_refusal.h"
 #include "frame_drawing.h"
 #include "tessel_support.h"
 #include "testing/dxf_dump.h"
+#include "testing/save_watch.h"
 #include "testing/python.h"
 #include "testing/system_catalog.h"
 #include "ui/color_list_ctrl.h"
@@ -92,6 +95,16 @@ protected:
             d.PressButton(ui::IDOK);
         });
         ed().input().pushScript("MKAUDIT\n" + points);
+    }
+
+    // A new host whose drawing is made the review drawing of the design
+    // drawing by MKAUDIT and carries one annotation.
+    void annotatedReviewDrawing() {
+        newHost();
+        pickDesignDrawing();
+        ASSERT_EQ(run("MKAUDIT\n", module), cad::RTNORM) << ed().history();
+        annotation("0,0\n3000,4000\n6000,4000\n", "第一条");
+        ASSERT_EQ(run("", module), cad::RTNORM) << ed().history();
     }
 
     std::vector<bool> visibility() {
@@ -258,9 +271,10 @@ TEST_P(ReviewRoad, AFailedCheckInLeavesTheDrawingAsItWasAndTheRetryStoresOnce) {
     const struct {
         const char* name;
         std::function<void()> spoil, mend;
+        const char* told;
     } cases[] = {
         {"the catalog refusing the record", [&] { catalog().refuse("zt_refuse_markup", "INSERT", "auditxref"); },
-         [&] { catalog().dropTrigger("zt_refuse_markup", "auditxref"); }},
+         [&] { catalog().dropTrigger("zt_refuse_markup", "auditxref"); }, "入库失败"},
         {"a file in place of the temporary folder",
          [&] {
              std::filesystem::rename(folder, folder + ".away");
@@ -269,8 +283,14 @@ TEST_P(ReviewRoad, AFailedCheckInLeavesTheDrawingAsItWasAndTheRetryStoresOnce) {
          [&] {
              std::filesystem::remove(folder);
              std::filesystem::rename(folder + ".away", folder);
-         }},
+         },
+         "无法取得临时文件夹,不能入库!"},
     };
+    // Where the host runs: nothing of a check-in may land there.
+    const std::string here = dir.file("here");
+    std::filesystem::create_directories(here);
+    const std::filesystem::path wasHere = std::filesystem::current_path();
+    std::filesystem::current_path(here);
     const auto checkIn = [&] {
         driver->ClearMessages();
         driver->QueueDialog("CAuditStampDlg", [](ui::Dialog& d) { d.PressButton(ui::IDOK); });
@@ -284,12 +304,14 @@ TEST_P(ReviewRoad, AFailedCheckInLeavesTheDrawingAsItWasAndTheRetryStoresOnce) {
         ASSERT_EQ(result, cad::RTNORM) << ed().history();
         // (Without the folder the module's start misses the design drawing's file too.)
         ASSERT_FALSE(driver->MessageTexts().empty());
-        EXPECT_EQ(driver->MessageTexts().back(), "入库失败");
+        EXPECT_EQ(driver->MessageTexts().back(), c.told);
+        EXPECT_TRUE(std::filesystem::is_empty(here));
         EXPECT_EQ(catalog().clientQuery("SELECT count(*) FROM auditxref"), "0\n");
         EXPECT_EQ(catalog().clientQuery("SELECT count(*) FROM auditrecord"), "0\n");
         EXPECT_EQ(dictionariesOf(*ed().database(), dir.file("after.dxf")), before);
         EXPECT_FALSE(mark("VOVUZ_ERAVEDEDI"));
     }
+    std::filesystem::current_path(wasHere);
 
     // Killed while it stores: nothing is stored, its copy stays behind.
     killedAt(
@@ -333,6 +355,98 @@ TEST_P(ReviewRoad, AFailedCheckInLeavesTheDrawingAsItWasAndTheRetryStoresOnce) {
         EXPECT_EQ(zt::RunPython({"-c", script, path}, &marks), 0) << marks;
         EXPECT_EQ(marks, id.substr(0, id.size() - 1) + " 1\n") << path;
     }
+}
+
+// While the check-in writes its files the catalog is held by nobody, and
+// another reviewer's first check-in stores then under the id this one
+// prepared its copy for: both records stand, this one under the next id,
+// which the open drawing names.
+TEST_P(ReviewRoad, ACheckInWhoseIdIsTakenWhileItWritesStoresUnderTheNext) {
+    annotatedReviewDrawing();
+    if (HasFatalFailure()) return;
+    bool lockFree = false;
+    const zt::OnceSaved meanwhile(ed(), "auditfile_", [&] {
+        lockFree = catalog().writeLockFree({"auditxref", "projects"});
+        sql("INSERT INTO auditxref (id, fid, userid, required, filename) VALUES (1, 50, 2, 11, 'theirs.dxf')");
+    });
+    driver->ClearMessages();
+    driver->QueueDialog("CAuditStampDlg", [](ui::Dialog& d) { d.PressButton(ui::IDOK); });
+    const int result = run("AUSTAMP\n", module);
+    EXPECT_TRUE(meanwhile.ran());
+    ASSERT_EQ(result, cad::RTNORM) << ed().history();
+    EXPECT_TRUE(lockFree);
+    EXPECT_EQ(driver->MessageTexts(), std::vector<std::string>{"入库成功！"});
+    EXPECT_EQ(catalog().clientQuery("SELECT id, userid FROM auditxref ORDER BY id"), "1|2\n2|1\n");
+    EXPECT_EQ(mark("VOVUZ_ERAVEDEDI"), "2");
+    EXPECT_EQ(catalog().clientQuery("SELECT auditxrefid FROM auditrecord"), "2\n");
+}
+
+// Another workstation holds the catalog while the check-in stores: it is
+// refused in words that say so and what to do, stores nothing, and the same
+// check-in a little later stores once.
+TEST_P(ReviewRoad, ACheckInThatMeetsAnotherWorkstationsLockSaysSo) {
+    annotatedReviewDrawing();
+    if (HasFatalFailure()) return;
+    adodb::SetLockWaitMs(200);
+    adodb::DrainPool();  // the server's sessions take the wait when they are opened
+    const adodb::ConnectionPtr other = adodb::Connection::Create();
+    {
+        const zt::OnceSaved meanwhile(ed(), "auditfile_", [&] {
+            std::string cs;
+            ASSERT_EQ(dataaccess::BuildConnectString(cs), 1);
+            other->Open(cs + ";Workstation ID=other");
+            // On the embedded catalog the transaction holds its one write lock from its start.
+            other->BeginTrans();
+            if (GetParam() == zt::EngineKind::Postgres) other->Execute("LOCK TABLE auditxref IN EXCLUSIVE MODE");
+        });
+        driver->ClearMessages();
+        driver->QueueDialog("CAuditStampDlg", [](ui::Dialog& d) { d.PressButton(ui::IDOK); });
+        ASSERT_EQ(run("AUSTAMP\n", module), cad::RTNORM) << ed().history();
+        EXPECT_TRUE(meanwhile.ran());
+    }
+    other->RollbackTrans();
+    other->Close();
+    adodb::SetLockWaitMs(10000);
+    adodb::DrainPool();
+    EXPECT_EQ(driver->MessageTexts(), std::vector<std::string>{dbops::kCatalogBusyRefusal});
+    EXPECT_EQ(catalog().clientQuery("SELECT count(*) FROM auditxref"), "0\n");
+    EXPECT_FALSE(mark("VOVUZ_ERAVEDEDI"));
+
+    driver->ClearMessages();
+    driver->QueueDialog("CAuditStampDlg", [](ui::Dialog& d) { d.PressButton(ui::IDOK); });
+    ASSERT_EQ(run("AUSTAMP\n", module), cad::RTNORM) << ed().history();
+    EXPECT_EQ(driver->MessageTexts(), std::vector<std::string>{"入库成功！"});
+    EXPECT_EQ(catalog().clientQuery("SELECT count(*) FROM auditxref"), "1\n");
+}
+
+// A host started while the catalog takes no writes: the check-in is refused
+// in words that say so and what to do, and once the catalog takes writes
+// again the next check-in of the same host stores once.
+TEST_P(ReviewRoad, AHostStartedOnAReadOnlyCatalogStoresOnceTheCatalogTakesWrites) {
+    annotatedReviewDrawing();
+    if (HasFatalFailure()) return;
+    const std::string drawing = dir.file("review.dxf");
+    ASSERT_EQ(ed().saveAs(drawing), cad::RTNORM);
+    catalog().setReadOnly(true);
+    adodb::DrainPool();
+    newHost();
+    ASSERT_EQ(ed().openDocument(drawing), cad::RTNORM);
+    const auto checkIn = [&] {
+        driver->ClearMessages();
+        driver->QueueDialog("CAuditStampDlg", [](ui::Dialog& d) { d.PressButton(ui::IDOK); });
+        return run("AUSTAMP\n", module);
+    };
+    ASSERT_EQ(checkIn(), cad::RTNORM) << ed().history();
+    EXPECT_EQ(driver->MessageTexts(), std::vector<std::string>{dbops::kCatalogReadOnlyRefusal});
+    EXPECT_EQ(catalog().clientQuery("SELECT count(*) FROM auditxref"), "0\n");
+    EXPECT_FALSE(mark("VOVUZ_ERAVEDEDI"));
+
+    catalog().setReadOnly(false);
+    ASSERT_EQ(checkIn(), cad::RTNORM) << ed().history();
+    EXPECT_EQ(driver->MessageTexts(), std::vector<std::string>{"入库成功！"});
+    EXPECT_EQ(catalog().clientQuery("SELECT count(*) FROM auditxref"), "1\n");
+    EXPECT_EQ(catalog().clientQuery("SELECT count(*) FROM auditrecord"), "1\n");
+    EXPECT_EQ(mark("VOVUZ_ERAVEDEDI").value_or("none") + "\n", catalog().clientQuery("SELECT id FROM auditxref"));
 }
 
 // A design drawing of frames: each frame's review files, attached where

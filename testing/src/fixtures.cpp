@@ -351,6 +351,29 @@ void Catalog::execRaw(const std::string& sql) const {
     ExecSqliteFile(sqliteFolder_ + "/" + name_ + ".sqlite", sql);
 }
 
+void Catalog::setReadOnly(bool on) const {
+    SetCatalogReadOnly(kind_, sqliteFolder_ + "/" + name_ + ".sqlite", name_, on);
+}
+
+void SetCatalogReadOnly(EngineKind kind, const std::string& sqliteFile, const std::string& pgDatabase, bool on) {
+    if (kind == EngineKind::Postgres) {
+        // From another database: a read-only one's own sessions cannot undo it.
+        pgExec(*TestPg(), "postgres",
+               "ALTER DATABASE \"" + pgDatabase + "\" " +
+                   (on ? "SET default_transaction_read_only = on" : "RESET default_transaction_read_only"));
+        return;
+    }
+    // The header is the file's own first page only once the log is folded in.
+    if (on) ExecSqliteFile(sqliteFile, "PRAGMA wal_checkpoint(TRUNCATE)");
+    const int fd = ::open(sqliteFile.c_str(), O_RDWR | O_CLOEXEC);
+    if (fd < 0) throw std::runtime_error("cannot open " + sqliteFile);
+    // A write version above 2 makes the engine treat the file as read-only.
+    const char version = on ? 3 : 2;
+    const bool ok = ::pwrite(fd, &version, 1, 18) == 1 && ::fsync(fd) == 0;
+    ::close(fd);
+    if (!ok) throw std::runtime_error("cannot write " + sqliteFile);
+}
+
 void ExecSqliteFile(const std::string& file, const std::string& sql) {
     sqlite3* db = nullptr;
     sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);

@@ -205,6 +205,10 @@ void SystemCatalog::execRaw(const std::string& sql) const {
     else ExecSqliteFile(dir_.path() + "/db/" + catalog_ + ".sqlite", sql);
 }
 
+void SystemCatalog::setReadOnly(bool on) const {
+    SetCatalogReadOnly(kind_, dir_.path() + "/db/" + catalog_ + ".sqlite", catalog_, on);
+}
+
 std::string SystemCatalog::clientQuery(const std::string& sql) const {
     std::string out;
     if (kind_ == EngineKind::Sqlite) {

@@ -9,6 +9,7 @@
 #include "dbops/review/links.h"
 #include "dbops/review/markups.h"
 #include "dbops/settings/registry.h"
+#include "dbops/sql/write_refusal.h"
 #include "dbops/users/login.h"
 #include "library.h"
 #include "ui/message_box.h"
@@ -33,6 +34,15 @@ VAULTDB_EXPORT int InsertFlieToDataBase(std::string fileName, std::string localF
             for (const auto& n : *notes) remarks.push_back({n.content, n.modifyTime});
         return dbops::InsertMarkup(c, fileName, localFile, required, static_cast<int>(fid), static_cast<int>(markupId),
                                    isNew != 0, remarks, dbops::ReadUID(c));
+    });
+}
+
+VAULTDB_EXPORT int writeRefusalText(uint64_t mark, std::string& text) {
+    return Guard(0, [&] {
+        const char* refusal = dbops::WriteRefusalText(mark);
+        if (!refusal) return 0;
+        text = refusal;
+        return 1;
     });
 }
 

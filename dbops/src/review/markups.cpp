@@ -85,8 +85,7 @@ bool appendDrawingRow(Conn& conn, int fid, std::vector<MarkupListRow>& list) {
 }  // namespace
 
 int InsertMarkup(Conn& conn, const std::string& fileName, const std::string& localFile, int required, int fid,
-                 int markupId, bool isNew, const std::vector<MarkupRemark>& remarks, int uid, int* storedId,
-                 const std::function<bool(int id)>& writeFile) {
+                 int markupId, bool isNew, const std::vector<MarkupRemark>& remarks, int uid, int* storedId) {
     if (!conn.ok()) return 0;
     if (!isNew) {
         // Only the markup's own reviewer, or a system manager, may put a new
@@ -97,8 +96,13 @@ int InsertMarkup(Conn& conn, const std::string& fileName, const std::string& loc
     }
     stmt::Transaction tx(conn);
     if (!tx.begun() || !DrawingOpenToWrites(conn, fid)) return 0;
-    if (isNew && markupId <= 0 && (markupId = AllocateId(conn, "auditxref", "id")) < 0) return 0;
-    if (writeFile && !writeFile(markupId)) return 0;
+    if (isNew && markupId <= 0) {
+        if ((markupId = AllocateId(conn, "auditxref", "id")) < 0) return 0;
+    } else if (isNew && ClaimPreparedId(conn, "auditxref", "id", markupId) != 1) {
+        // The id its file was prepared for (the copy may name it): another
+        // reviewer's markup stored under it meanwhile is never replaced.
+        return 0;
+    }
     // The stored copy shows the design drawing: its reviewer stays linked to
     // it, a version not yet brought in still due, so that the drawing's next
     // version reaches the copy.

@@ -112,4 +112,19 @@ int AllocateId(Conn& conn, const std::string& table, const std::string& column, 
     return -1;
 }
 
+int ClaimPreparedId(Conn& conn, const std::string& table, const std::string& column, int id) {
+    if (id <= 0 || !conn.ok() || !IsPlainIdentifier(table) || !IsPlainIdentifier(column) || !conn.inTransaction())
+        return -1;
+    // Claimed before the look: a transaction that claimed it first is waited
+    // for (under the lock timeout), so its row is seen once it committed.
+    if (conn.engine() == adodb::Engine::Postgres) {
+        const int64_t key = (static_cast<int64_t>(lockKey(table)) << 32) | static_cast<uint32_t>(id);
+        if (!stmt::Rows(conn, "SELECT 1 FROM (SELECT pg_advisory_xact_lock(CAST(? AS BIGINT))) AS l",
+                        {std::to_string(key)}, 1))
+            return -1;
+    }
+    const int taken = stmt::AnyRow(conn, "SELECT " + column + " FROM " + table + " WHERE " + column + " = ?", {id});
+    return taken < 0 ? -1 : taken == 1 ? 0 : 1;
+}
+
 }  // namespace dbops

@@ -89,6 +89,10 @@ auto Connection::Run(F&& f, bool gated) {
     }
 }
 
+void Connection::DropReadOnlySession() {
+    if (driver_ && !driver_->inTransaction() && driver_->readOnly()) driver_.reset();
+}
+
 void Connection::StatementFailed(const ComError& e, const Driver* d, bool inTransaction) {
     if (d && d->lost()) {
         lostInTransaction_ = inTransaction;
@@ -239,6 +243,7 @@ long Connection::Execute(const std::string& sql, const Params& params, long /*op
     refuseUnstorableText(sql, params);
     if (statements == 0) return 0;
     observe(sql, params);
+    DropReadOnlySession();
     return Run([&](Driver& d) {
         ApplyTimeout(d);
         std::string text = sql::Rewrite(sql, d.engine());
@@ -247,6 +252,8 @@ long Connection::Execute(const std::string& sql, const Params& params, long /*op
 }
 
 long Connection::BeginTrans() {
+    RequireOpen();
+    DropReadOnlySession();
     if (lostInTransaction_ || Session().inTransaction())
         throw ComError(hr::NestedTransaction, detail::kProviderSource,
                        "Only one transaction can be active on this session.");
@@ -305,6 +312,7 @@ long Connection::StoreFileInBlob(const std::string& table, const std::string& co
     const win::InputFile file(path);
     if (!file.ok()) throw ComError(hr::FileIO, detail::kStreamSource, "File could not be opened.");
     if (bytes) *bytes = static_cast<long long>(file.size());
+    DropReadOnlySession();
     const long rows = Run([&](Driver& d) {
         ApplyTimeout(d);
         return d.storeBlob(row, file.fd(), file.size());
@@ -343,6 +351,7 @@ long Connection::WriteBlobPart(const std::string& table, const std::string& colu
                                uint64_t offset, const Bytes& bytes) {
     RequireOpen();
     const BlobRow row = blobRow(table, column, keys);
+    DropReadOnlySession();
     const long rows = Run([&](Driver& d) {
         ApplyTimeout(d);
         return d.writeBlobPart(row, offset, bytes);

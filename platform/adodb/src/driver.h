@@ -131,6 +131,10 @@ public:
     // The session is gone (the server closed it or stopped answering): it
     // takes no more statements and is never pooled again.
     virtual bool lost() const { return false; }
+    // The session takes no writes: the catalog was read-only when it was
+    // opened (it stays so for this session after the catalog is mended) or
+    // its server runs read-only. Asked without a round trip.
+    virtual bool readOnly() const { return false; }
 };
 
 // Each throws ComError: ConnectFailure (unreachable, catalog missing), LoginFailure.

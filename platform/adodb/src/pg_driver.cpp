@@ -635,6 +635,14 @@ public:
     }
 
     bool lost() const override { return broken(); }
+    // As the server reported the settings at the session's start (a
+    // database made read-only, a standby) and any change it made itself.
+    bool readOnly() const override {
+        if (!conn_) return false;
+        for (const char* name : {"default_transaction_read_only", "in_hot_standby"})
+            if (const char* v = PQparameterStatus(conn_, name); v && std::strcmp(v, "on") == 0) return true;
+        return false;
+    }
 
 private:
     // Inside an explicit transaction each statement runs under a savepoint, so
@@ -815,6 +823,8 @@ private:
             // lock_not_available, deadlock_detected: another session holds what this one needs.
             if (std::strcmp(state, "55P03") == 0 || std::strcmp(state, "40P01") == 0) cause = FailureCause::Busy;
             if (std::strcmp(state, "55P03") == 0) code = hr::Timeout;
+            // read_only_sql_transaction: the database (or the server) takes no writes.
+            if (std::strcmp(state, "25006") == 0) cause = FailureCause::ReadOnly;
         }
         return ComError(code, kSource, serverMessage(res), cause);
     }

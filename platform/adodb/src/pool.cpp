@@ -38,6 +38,7 @@ std::atomic<uint64_t> g_lockWaits{0};  // statements that waited out a lock at t
 std::atomic<bool> g_anyTold{false};
 std::atomic<uint64_t> g_lostEpoch{0};  // moves with every session found lost
 thread_local uint64_t t_lastBusy = 0;
+thread_local uint64_t t_lastReadOnly = 0;
 
 // The catalog of a pool key: the connection string, without the login that
 // an open may add to it.
@@ -71,6 +72,7 @@ void noteLost(std::string_view catalog, uint64_t seq) {
 
 void noteOnThread(const std::string& key, FailureCause cause, uint64_t seq) {
     if (cause == FailureCause::Busy) t_lastBusy = seq;
+    if (cause == FailureCause::ReadOnly) t_lastReadOnly = seq;
     if (cause == FailureCause::Lost) noteLost(catalogOf(key), seq);
 }
 
@@ -118,6 +120,8 @@ void ReturnSession(const std::string& key, std::unique_ptr<Driver> d) {
     if (!d) return;
     try {
         d->reset();
+        // Read-only for its life: a later taker gets a session of its time.
+        if (d->readOnly()) return;
     } catch (...) {
         return;  // a session that cannot be cleaned is not handed out again
     }
@@ -160,9 +164,11 @@ void SetCatalogLostHandler(CatalogLostHandler handler) {
 
 bool IsCatalogBusy(const ComError& e) { return e.Cause() == FailureCause::Busy; }
 bool IsCatalogLost(const ComError& e) { return e.Cause() == FailureCause::Lost; }
+bool IsCatalogReadOnly(const ComError& e) { return e.Cause() == FailureCause::ReadOnly; }
 
 uint64_t FailureMark() { return g_failures.load(); }
 bool BusySince(uint64_t mark) { return t_lastBusy > mark; }
+bool ReadOnlySince(uint64_t mark) { return t_lastReadOnly > mark; }
 bool LostSince(uint64_t mark, const std::string& connectionString) {
     for (const LostOn& l : t_lostOn)
         if (l.catalog == connectionString) return l.seq > mark;
@@ -186,6 +192,9 @@ void NoteFailure(const std::string& key, const ComError& e) {
     const FailureCause cause = e.Cause();
     if (cause == FailureCause::None) return;
     noteOnThread(key, cause, g_failures.fetch_add(1) + 1);
+    // Nothing was waited for: the action's later statements, its reads
+    // above all, try for themselves.
+    if (cause == FailureCause::ReadOnly) return;
     if (cause == FailureCause::Busy) g_lockWaits.fetch_add(1);
     std::vector<std::unique_ptr<Driver>> dead;
     CatalogLostHandler tell;

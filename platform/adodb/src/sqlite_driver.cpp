@@ -391,6 +391,9 @@ public:
     void setCommandTimeout(long seconds) override { commandTimeout_ = seconds; }
 
     bool alive() override { return db_ != nullptr; }
+    // The file's read-only state as the session found it at its first read:
+    // kept by the engine for the session's life.
+    bool readOnly() const override { return db_ && sqlite3_db_readonly(db_, "main") == 1; }
 
     void reset() override {
         if (inTransaction()) run("ROLLBACK");
@@ -702,6 +705,7 @@ private:
         case SQLITE_LOCKED:
             throw ComError(hr::Timeout, kProviderSource, "Timeout expired (" + msg + ")", FailureCause::Busy);
         case SQLITE_INTERRUPT: throw ComError(hr::Timeout, kProviderSource, "Timeout expired");
+        case SQLITE_READONLY: throw ComError(hr::SqlError, kProviderSource, msg, FailureCause::ReadOnly);
         default: throw ComError(hr::SqlError, kProviderSource, msg);
         }
     }

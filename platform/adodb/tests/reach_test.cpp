@@ -129,6 +129,55 @@ TEST_P(Reach, ASessionTheServerDroppedIsReplacedAtTheNextStatement) {
     }
 }
 
+// A session opened while the catalog took no writes keeps that for its life:
+// once the catalog takes writes again, the next write of the same connection
+// runs on a session of now, and no such session waits in the pool for the
+// next connection.
+TEST_P(Reach, ASessionOpenedReadOnlyIsLeftOnceTheCatalogTakesWritesAgain) {
+    writer_.reset();
+    const struct {
+        const char* name;
+        std::function<void(Connection&, int)> write;
+    } writes[] = {
+        {"a statement", [](Connection& c, int id) { c.Execute("INSERT INTO t (id, v) VALUES (?, 0)", {id}); }},
+        {"a transaction",
+         [](Connection& c, int id) {
+             c.BeginTrans();
+             try {
+                 c.Execute("INSERT INTO t (id, v) VALUES (?, 0)", {id});
+                 c.CommitTrans();
+             } catch (const ComError&) {
+                 if (c.InTransaction()) c.RollbackTrans();
+                 throw;
+             }
+         }},
+    };
+    int id = 10, stored = 0;
+    for (const auto& w : writes) {
+        SCOPED_TRACE(w.name);
+        catalog().setReadOnly(true);
+        DrainPool();  // every session from here on is opened read-only
+        auto kept = Connect();
+        EXPECT_EQ(Scalar(kept, "SELECT v FROM t WHERE id = 1").AsI4(), 0);
+        Scalar(Connect(), "SELECT v FROM t WHERE id = 1");  // a reader's session goes back to the pool
+        const uint64_t mark = FailureMark();
+        BeginUserAction();
+        const ComError e = Failure([&] { w.write(*kept, ++id); });
+        EXPECT_TRUE(IsCatalogReadOnly(e)) << e.Description();
+        EXPECT_TRUE(ReadOnlySince(mark));
+        EXPECT_FALSE(BusySince(mark));
+        // Nothing was waited for: the action reads on.
+        EXPECT_EQ(Scalar(kept, "SELECT v FROM t WHERE id = 1").AsI4(), 0);
+        EndUserActions();
+
+        catalog().setReadOnly(false);
+        w.write(*kept, ++id);
+        w.write(*Connect(), ++id);
+        stored += 2;
+        EXPECT_EQ(Scalar(kept, "SELECT count(*) FROM t WHERE id > 10").AsI4(), stored);
+    }
+}
+
 ZT_INSTANTIATE_ENGINES(Reach);
 
 // A server that takes the connection and closes it at once, counting the

@@ -3,9 +3,14 @@
 #include <QGridLayout>
 #include <QLabel>
 
+#include <filesystem>
+
+#include "adodb/adodb.h"
 #include "app.h"
+#include "cad/editor.h"
 #include "cad/sds_resbuf.h"
 #include "drawing_walk.h"
+#include "reviewui/review_checkin.h"
 #include "reviewui/review_copy.h"
 #include "reviewui/review_levels.h"
 #include "ui/controls.h"
@@ -161,46 +166,50 @@ void CAuditStampDlg::click(int row, int column) {
 void CAuditStampDlg::OnOK() {
     const std::string reviewName = GetDlgItemText(IDC_REVIEW_NAME);
     const std::string uid = ReadUIDText();
+    cad::Editor* ed = cad::Editor::current();
+    if (!ed || !ed->database()) return;
+    reviewui::ReviewCheckinPlan plan;
     // A copy checked in before names its record; a first check-in files under
     // its reviewer's record of the drawing, or under a new one.
-    const bool marked = ReviewMark("VOVUZ_ERAVEDEDI").has_value();
-    long recordId = m_recordId;
-    int isNew = 0;
-    if (!marked && !m_found) {
-        recordId = Vaultdb().getNewTableID("auditxref_id", "zunro_auditxref");
-        isNew = 1;
-    }
-    std::string folder;
-    Vaultdb().GetZTempPath(260, folder);
-    const std::string time = LocalTimeText("%Y-%m-%d %H-%M-%S");
-    const std::string saved = folder + "auditfile_" + std::to_string(m_designFid) + "_" + time + ".dxf";
-    const std::string copy = folder + reviewui::kReviewCopyPrefix + std::to_string(m_designFid) + "_" + time + ".dxf";
-    if (!folder.empty()) reviewui::RemoveLeftReviewCopies(folder);
-    const auto quietly = [](const ResBuf& command) {
-        sds::setvar("CMDECHO", sds::Item(sds::RTSHORT, 0));
-        sds::command(command);
-        sds::setvar("CMDECHO", sds::Item(sds::RTSHORT, 1));
+    plan.marked = ReviewMark("VOVUZ_ERAVEDEDI").has_value();
+    plan.isNew = !plan.marked && !m_found;
+    plan.recordId = m_recordId;
+    plan.reviewer = std::atol(uid.c_str());
+    plan.designFid = m_designFid;
+    Vaultdb().GetZTempPath(260, plan.folder);
+    plan.stamp = LocalTimeText("%Y-%m-%d %H-%M-%S");
+    const uint64_t mark = adodb::FailureMark();
+    reviewui::ReviewCheckinSteps steps;
+    // Written as a copy: the open drawing is renamed only once it is stored.
+    steps.saveDrawing = [&](const std::string& path) { return ed->saveCopy(path) == cad::RTNORM; };
+    steps.nextId = [] { return static_cast<long>(Vaultdb().getNewTableID("auditxref_id", "zunro_auditxref")); };
+    steps.store = [&](long id, const std::string& copy) {
+        return Vaultdb().InsertFlieToDataBase(reviewName, copy, m_role, m_designFid, id, plan.isNew ? 1 : 0,
+                                              &AuditNoteArray) == 1;
     };
-    quietly(ResBuf{sds::Item(sds::RTSTR, "saveas"), sds::Item(sds::RTSTR, " "), sds::Item(sds::RTSTR, saved)});
-    // The first check-in's marks go into the stored copy alone; the open
-    // drawing takes them once the copy is stored, so a failed check-in
-    // leaves them as they were. Without the temporary folder, or with an id
-    // the catalog could not give (-1), nothing is filed.
-    std::optional<reviewui::ReviewOwnerMarks> marks;
-    if (!marked) marks = reviewui::ReviewOwnerMarks{recordId, std::atol(uid.c_str())};
-    reviewui::HeldReviewCopy held;
-    const bool stored =
-        !folder.empty() && recordId > 0 && held.Make(copy, [&] { return reviewui::WriteReviewCopy(saved, copy, marks); }) &&
-        Vaultdb().InsertFlieToDataBase(reviewName, copy, m_role, m_designFid, recordId, isNew, &AuditNoteArray);
-    if (stored && !marked) {
-        m_recordId = recordId;
-        m_found = false;
-        WriteReviewMark("VOVUZ_ERAVEDEDI", std::to_string(recordId));
-        WriteReviewMark("UIDREQUIRE", uid);
-        // The saved review drawing carries them as the stored copy does.
-        quietly(ResBuf{sds::Item(sds::RTSTR, "qsave")});
+    const reviewui::ReviewCheckinResult done = reviewui::CheckInReview(plan, steps);
+    if (done.stored) {
+        const auto quietly = [](const ResBuf& command) {
+            sds::setvar("CMDECHO", sds::Item(sds::RTSHORT, 0));
+            sds::command(command);
+            sds::setvar("CMDECHO", sds::Item(sds::RTSHORT, 1));
+        };
+        if (!plan.marked) {
+            m_recordId = done.recordId;
+            m_found = false;
+            WriteReviewMark("VOVUZ_ERAVEDEDI", std::to_string(done.recordId));
+            WriteReviewMark("UIDREQUIRE", uid);
+        }
+        // The open drawing becomes the review drawing in the temporary
+        // folder, marks included; the file written before the store makes
+        // way for it.
+        std::error_code ec;
+        std::filesystem::remove(done.saved, ec);
+        quietly(ResBuf{sds::Item(sds::RTSTR, "saveas"), sds::Item(sds::RTSTR, " "), sds::Item(sds::RTSTR, done.saved)});
     }
-    ui::MessageBox(this, stored ? "入库成功！" : "入库失败", "", ui::MB_OK);
+    std::string refusal = done.refusal ? done.refusal : WriteRefusal(mark);
+    if (refusal.empty()) refusal = reviewui::kReviewFailedText;
+    ui::MessageBox(this, done.stored ? reviewui::kReviewStoredText : refusal.c_str(), "", ui::MB_OK);
     EndDialog(ui::IDOK);
 }
 

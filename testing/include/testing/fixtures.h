@@ -89,6 +89,8 @@ public:
     void writeConfig(const std::string& folder, bool withDbname = true) const;
     // Runs DDL or other statements directly on the engine (not through the stand-in).
     void execRaw(const std::string& sql) const;
+    // See SetCatalogReadOnly.
+    void setReadOnly(bool on) const;
     // Runs statements on a database of the test cluster.
     static void ExecOn(const PgServer& pg, const std::string& db, const std::string& sql);
 
@@ -104,6 +106,13 @@ private:
 // An SQLOLEDB-style connection string that the ADO stand-in opens.
 std::string ConnectionString(const std::string& server, const std::string& login, const std::string& password,
                              const std::string& catalog);
+
+// Makes a catalog take no writes in the sessions opened from now on (on), or
+// take them again (off), as an administrator can, root's sessions included:
+// the database's default on PostgreSQL, the file header's write version on
+// the embedded engine. A session keeps what it found when it was opened.
+// The embedded file has no other session writing while this runs.
+void SetCatalogReadOnly(EngineKind kind, const std::string& sqliteFile, const std::string& pgDatabase, bool on);
 
 // Creates an empty catalog file for the embedded engine (folder/name.sqlite).
 void CreateSqliteCatalog(const std::string& folder, const std::string& name);

@@ -46,6 +46,8 @@ public:
     void isolate() const;
     // Runs statements directly on the engine (not through the system's layers).
     void execRaw(const std::string& sql) const;
+    // See SetCatalogReadOnly.
+    void setReadOnly(bool on) const;
     // Runs one query with the engine's own command-line client (sqlite3,
     // psql) and gives what it printed: the rows unaligned, one per line.
     std::string clientQuery(const std::string& sql) const;

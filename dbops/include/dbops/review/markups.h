@@ -3,7 +3,6 @@
 // (auditxref) with its remarks (auditrecord); storing and rewriting one,
 // finding a reviewer's markup, writing a markup's file out, and the list of
 // a drawing's markups the review-management list is built from.
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -28,13 +27,14 @@ struct MarkupListRow {
 // their links. All in one transaction. A rewrite is refused (0, nothing
 // written) unless uid is the markup's reviewer or a system manager.
 // A new markup with markupId <= 0 takes its id from the allocator inside the
-// transaction; storedId, when given, gets the markup's id. writeFile, when
-// given, writes localFile once the id is known, before it is read (the file
-// may carry its own id); false from it fails the store.
+// transaction; one with markupId > 0 is stored under that id, which its
+// file was prepared for, only while no markup has it: taken meanwhile by
+// another writer, nothing is written (0). storedId, when given, gets the
+// markup's id. No file work runs under the transaction: localFile is ready.
 // 1 stored, 0 no connection, refused or failed (nothing kept).
 int InsertMarkup(Conn& conn, const std::string& fileName, const std::string& localFile, int required, int fid,
                  int markupId, bool isNew, const std::vector<MarkupRemark>& remarks, int uid,
-                 int* storedId = nullptr, const std::function<bool(int id)>& writeFile = {});
+                 int* storedId = nullptr);
 
 // The drawing of markup markupId: 1 (fid set), 0 none or failed.
 int GetFidByAuditXrefId(Conn& conn, int markupId, int& fid);

@@ -32,4 +32,13 @@ bool LockListForWriters(Conn& conn, const std::string& name);
 int AllocateId(Conn& conn, const std::string& table, const std::string& column,
                bool skipXrefIds = false, int count = 1, int xrefFlag = -1);
 
+// Whether id, prepared by the caller for a new row of table before its
+// transaction (what the catalog gave then), is still free inside the
+// transaction open on conn: 1 free and now this transaction's (claimed as
+// AllocateId claims on PostgreSQL, after the transaction that claimed it
+// first has ended; the write lock holds it on SQLite), 0 when a row has it,
+// -1 without a transaction, for a name that is no plain identifier, or when
+// a query fails (a claim not had within the lock timeout included).
+int ClaimPreparedId(Conn& conn, const std::string& table, const std::string& column, int id);
+
 }  // namespace dbops

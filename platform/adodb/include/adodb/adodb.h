@@ -136,6 +136,10 @@ private:
     // session dropped (never pooled again; the next statement takes a new
     // one), with whether it was in a transaction.
     void StatementFailed(const ComError& e, const Driver* d, bool inTransaction);
+    // Before a write outside a transaction: a session that takes no writes
+    // (the catalog was read-only when it was opened) is dropped, so that the
+    // write runs on one of now, which sees whether the catalog takes writes.
+    void DropReadOnlySession();
     void ApplyTimeout(Driver& d);
     void SavepointStatement(const char* verb, const std::string& name, const std::string& tail);
     long StatementSeconds() const;  // the command timeout the driver is given
@@ -303,11 +307,15 @@ void SetCatalogLostHandler(CatalogLostHandler handler);
 // waited out (busy), the server cannot be reached or dropped the session (lost).
 bool IsCatalogBusy(const ComError& e);
 bool IsCatalogLost(const ComError& e);
+// The write was refused because the catalog is read-only (or was so when the
+// session was opened: such a session is never used again once it is found).
+bool IsCatalogReadOnly(const ComError& e);
 // For callers that only learn that an operation failed: a mark taken before
 // it, and whether a statement of this thread has failed busy since (on any
 // catalog), or found the catalog of that connection string unreachable.
 uint64_t FailureMark();
 bool BusySince(uint64_t mark);
+bool ReadOnlySince(uint64_t mark);
 bool LostSince(uint64_t mark, const std::string& connectionString);
 
 }  // namespace adodb

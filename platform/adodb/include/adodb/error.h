@@ -43,9 +43,10 @@ enum class ErrorKind {
 };
 
 // What a failure says about the catalog beyond its code: a lock held by
-// another session was waited out (Busy), or the server cannot be reached or
-// dropped the session (Lost).
-enum class FailureCause { None, Busy, Lost };
+// another session was waited out (Busy), the server cannot be reached or
+// dropped the session (Lost), or the session may not write because the
+// catalog was read-only when it was opened or is now (ReadOnly).
+enum class FailureCause { None, Busy, Lost, ReadOnly };
 
 class ComError : public std::runtime_error {
 public:

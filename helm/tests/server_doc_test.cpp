@@ -9,6 +9,7 @@
 
 #include <QCoreApplication>
 #include <cstdlib>
+#include <filesystem>
 #include <map>
 #include <regex>
 #include <set>
@@ -109,7 +110,13 @@ struct Road {
             }
             script += it->second;
         }
-        return zt::RunProgram({"/bin/bash", "-c", script}, out, {"PGPASSWORD=" + pg.password});
+        // The other tests' hosts run from this build's folder as this user: the
+        // installer is shown a process list of none, as on a workstation whose
+        // host is closed.
+        const std::string processes = root.file("proc");
+        std::filesystem::create_directories(processes);
+        return zt::RunProgram({"/bin/bash", "-c", script}, out,
+                              {"PGPASSWORD=" + pg.password, "ZUNRO_PROC_DIR=" + processes});
     }
 };
 

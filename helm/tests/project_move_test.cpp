@@ -298,19 +298,19 @@ TEST_P(ProjectMove, AKilledImportThatCanNoLongerFinishIsTakenBack) {
     ASSERT_TRUE(WIFSIGNALED(KilledImport(name, 5)));
     EXPECT_EQ(count("drfilehistory", "fid > 5000 AND fblob IS NOT NULL"), 4);
     const adodb::Variant longer = adodb::Variant::Blob(adodb::Bytes(kDrawingSize + 3, 7));
-    exec("UPDATE drfilehistory SET fblob = ? WHERE fid = 5002", {longer});
+    execUnfrozen("UPDATE drfilehistory SET fblob = ? WHERE fid = 5002", {longer});
     const std::vector<std::string> back = helm::SettleUnfinishedRuns();
     ASSERT_EQ(back.size(), 1u);
     EXPECT_EQ(back[0].rfind("上次未完成的项目导入(数据库" + name + ")没能完成,已撤回:工作数据库中以下图档内容", 0), 0u)
         << back[0];
     EXPECT_NE(back[0].find("drfilehistory(fid=5002, version=1)"), std::string::npos) << back[0];
     EXPECT_EQ(count("drfilehistory", "fid = 5002 AND fblob = ?", {longer}), 1);
-    exec("UPDATE drfilehistory SET fblob = NULL WHERE fid = 5002");
+    execUnfrozen("UPDATE drfilehistory SET fblob = NULL WHERE fid = 5002");
     EXPECT_EQ(DumpCatalog(server_, server_.catalog), before);
 
     // Killed again, a message written before the next start: finished, the message kept.
     ASSERT_TRUE(WIFSIGNALED(KilledImport(name, 5)));
-    exec("INSERT INTO intermsg (id, pid, remark) VALUES (77, 5, 'meanwhile')");
+    execUnfrozen("INSERT INTO intermsg (id, pid, remark) VALUES (77, 5, 'meanwhile')");
     EXPECT_EQ(helm::SettleUnfinishedRuns(),
               std::vector<std::string>{"上次未完成的项目导入(数据库" + name +
                                        ")已完成。\n这些项目移出后新写入或改动的记录已原样保留(intermsg 1行)。"});
@@ -465,8 +465,8 @@ TEST_P(ProjectMove, WritesToTheProjectsDuringTheImportAreKeptWhole) {
     const auto other = DrawingBytes(91, kDrawingSize);
     const adodb::Variant otherBytes = adodb::Variant::Blob(adodb::Bytes(other.begin(), other.end()));
     // Before the import: a version of drawing 5003 checked in by SQL.
-    exec("INSERT INTO drfilehistory (fid, version, fblob) VALUES (5003, 2, ?)", {otherBytes});
-    exec("UPDATE drfiles SET lastversion = 2 WHERE fid = 5003");
+    execUnfrozen("INSERT INTO drfilehistory (fid, version, fblob) VALUES (5003, 2, ?)", {otherBytes});
+    execUnfrozen("UPDATE drfiles SET lastversion = 2 WHERE fid = 5003");
     const std::map<int, std::vector<std::pair<std::string, adodb::Params>>> during = {
         {3,
          {{"INSERT INTO ztmsg (msgid, suid, subject) VALUES (900, 1, 'x')", {}},
@@ -482,7 +482,7 @@ TEST_P(ProjectMove, WritesToTheProjectsDuringTheImportAreKeptWhole) {
     ASSERT_EQ(helm::ImportProjects(
                   [&](int, int) {
                       if (auto it = during.find(++calls); it != during.end())
-                          for (const auto& [q, params] : it->second) exec(q, params);
+                          for (const auto& [q, params] : it->second) execUnfrozen(q, params);
                   },
                   name, &check),
               1)
@@ -533,13 +533,13 @@ TEST_P(ProjectMove, AContentRewrittenSinceTheMoveOutIsNamedAndSettledByTheUser) 
     const adodb::Variant longer = adodb::Variant::Blob(adodb::Bytes(kDrawingSize + 3, 7));
     for (const int at : {0, 5}) {  // before the import, and after its refill of the row
         SCOPED_TRACE(at);
-        if (at == 0) exec("UPDATE drfilehistory SET fblob = ? WHERE fid = 5002", {longer});
+        if (at == 0) execUnfrozen("UPDATE drfilehistory SET fblob = ? WHERE fid = 5002", {longer});
         const Dump moved = DumpCatalog(server_, server_.catalog);
         int calls = 0;
         helm::ImportCheck check;
         EXPECT_EQ(helm::ImportProjects(
                       [&](int, int) {
-                          if (++calls == at) exec("UPDATE drfilehistory SET fblob = ? WHERE fid = 5002", {longer});
+                          if (++calls == at) execUnfrozen("UPDATE drfilehistory SET fblob = ? WHERE fid = 5002", {longer});
                       },
                       name, &check),
                   0);
@@ -553,7 +553,7 @@ TEST_P(ProjectMove, AContentRewrittenSinceTheMoveOutIsNamedAndSettledByTheUser) 
             EXPECT_EQ(count("drfilehistory", "fid > 5000 AND fblob IS NOT NULL"), 1);
             EXPECT_EQ(count("drfilehistory", "fid = 5002 AND fblob = ?", {longer}), 1);
         }
-        exec("UPDATE drfilehistory SET fblob = NULL WHERE fid = 5002");
+        execUnfrozen("UPDATE drfilehistory SET fblob = NULL WHERE fid = 5002");
     }
     ASSERT_EQ(helm::ImportProjects({}, name), 1);
     EXPECT_EQ(DumpCatalog(server_, server_.catalog), original);

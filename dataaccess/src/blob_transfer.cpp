@@ -173,7 +173,7 @@ adodb::BlobKeys keyValues(const BlobKeys& keys) {
 
 bool readKeyed(CAdoDatabase& db, const std::string& table, const BlobKeys& keys,
                const std::string& blobColumn, const std::string& path) {
-    NoteFetchRefusal(false);
+    NoteContentRefusal(false);
     if (BlobSelect(table, keys, blobColumn).empty()) return false;
     try {
         auto conn = db.GetConnection();
@@ -181,7 +181,7 @@ bool readKeyed(CAdoDatabase& db, const std::string& table, const BlobKeys& keys,
         // A moved-out project's contents are in another catalog: what is
         // left here is no file, and none is written.
         if (ContentOfMovedOutProject(*conn, table, keys)) {
-            NoteFetchRefusal(true);
+            NoteContentRefusal(true);
             return false;
         }
         FetchFolder folder(path);
@@ -203,9 +203,11 @@ bool writeFileToBlob(CAdoDatabase& db, const std::string& table, const BlobKeys&
     if (!conn || conn->State() != adodb::adStateOpen) return false;
     long long bytes = -1;
     bool updated = false;
+    NoteContentRefusal(false);
     try {
         updated = conn->StoreFileInBlob(table, blobColumn, keyValues(keys), path, &bytes) > 0;
     } catch (const ComError& e) {
+        NoteContentRefusal(IsMovedOutRefusal(e.Description()));
         PrintComError(e);
     }
     // The size counts once the file is open, whatever the update gives.

@@ -160,12 +160,12 @@ bool ContentOfMovedOutProject(adodb::Connection& c, const std::string& table,
 }
 
 namespace {
-thread_local bool t_fetchRefused = false;
+thread_local bool t_contentRefused = false;
 }  // namespace
 
-bool FetchRefusedAsMovedOut() { return t_fetchRefused; }
+bool ContentRefusedAsMovedOut() { return t_contentRefused; }
 
-void NoteFetchRefusal(bool movedOut) { t_fetchRefused = movedOut; }
+void NoteContentRefusal(bool movedOut) { t_contentRefused = movedOut; }
 
 bool IsMovedOutRefusal(const std::string& description) {
     return description.find(kMovedOutText) != std::string::npos;

@@ -21,9 +21,21 @@
 #include "admin/catalogs.h"
 #include "admin/project_move.h"
 #include "adodb/adodb.h"
+#include "dataaccess/blob_transfer.h"
 #include "dataaccess/connection_settings.h"
+#include "dataaccess/freeze.h"
+#include "dbops/drawings/references.h"
+#include "dbops/drawings/stored_files.h"
+#include "dbops/org/fees.h"
+#include "dbops/projects/deletion.h"
+#include "dbops/projects/doc_catalogs.h"
+#include "dbops/projects/moved_out.h"
+#include "dbops/projects/status.h"
 #include "exchange_message.h"
 #include "helm_support.h"
+#include "plans/project_plan.h"
+#include "projects/project_deletion.h"
+#include "projects/stamp_templates.h"
 #include "testing/project_seed.h"
 #include "testing/runtime_library.h"
 #include "vaultdb_exports.h"
@@ -602,6 +614,106 @@ TEST_P(ProjectMove, VaultdbWritersDuringTheImportAreRefused) {
     EXPECT_TRUE(check.conflicts.empty());
     EXPECT_TRUE(check.kept.empty()) << "nothing was written since the move-out";
     EXPECT_EQ(DumpCatalog(server_, server_.catalog), before);
+}
+
+// After a move-out every writer of the project's rows is refused with the
+// moved-out text and changes nothing, whether it checks the project itself
+// or not (the catalog refuses it), and every fetch of an emptied content
+// gives no file; the import then brings the catalog back row for row and
+// content for content.
+TEST_P(ProjectMove, EveryWriterOfAMovedOutProjectIsRefusedUntilItIsImported) {
+    exec("UPDATE stemplates SET tag = 1, sfid = sid WHERE pid = 5");
+    exec("INSERT INTO stfiles (id) VALUES (50)");
+    const Dump before = DumpCatalog(server_, server_.catalog);
+    const std::string name = moveOut({5}, false);
+    ASSERT_FALSE(name.empty());
+    const Dump moved = DumpCatalog(server_, server_.catalog);
+    zt::TempDir dir;
+    const std::string file = dir.file("new.dxf");
+    zt::WriteFile(file, "0\nEOF\n");
+    auto conn = dbops::Conn::PerCall();
+    ASSERT_TRUE(conn.ok());
+    struct Writer {
+        const char* what;
+        std::function<bool()> write;  // true when it reports success
+    };
+    const std::vector<Writer> writers = {
+        {"deleteProject, keeping the drawings", [&] {
+             // As another workstation runs it: 0 when it deleted.
+             return VaultdbInChild([](zt::RuntimeLibrary& lib) {
+                        return lib.bind<deleteProject_t>("deleteProject")(5, 0) == 1;
+                    }) == 0;
+         }},
+        {"the cascade of a project's deletion",
+         [&] { return dbops::DeleteProjectCascade(conn, 5, dbops::LibraryProjectCascade(-1)) != -1; }},
+        {"Helmdesk's deletion", [&] {
+             helm::ProjectDeletionHooks hooks;
+             hooks.warn = [](const std::string&) { return true; };
+             return helm::DeleteProject(conn, 5, hooks) != helm::kProjectMovedOut;
+         }},
+        {"changePrjStates", [&] { return dbops::changePrjStates(conn, {5}, 2) != 0; }},
+        {"delDocCls", [&] { return dbops::delDocCls(conn, 5); }},
+        {"a fee payment", [&] {
+             int id = 0;
+             return dbops::updateAccountTable(conn, true, id, 5, win::DateTime::Now(), "10", 1, 0, 0) != 0;
+         }},
+        {"a fee payment's deletion", [&] { return dbops::deleteAccountTable(conn, 5, 1, 0, 0) != 0; }},
+        {"the project plan", [&] { return helm::DeletePhasePlan(5, 1); }},
+        {"the project's templates", [&] {
+             std::vector<std::string> inUse;
+             return helm::DeleteProjectTemplateSets(5, inUse) != -1;
+         }},
+        {"a source drawing's content",
+         [&] { return dataaccess::WriteFileToBlob(conn.db(), "drsrcfiles", {{"id", 5000}}, "srcfblob", file); }},
+        {"a drawing's reference files",
+         [&] { return dbops::StoreOwnerReferenceFiles(conn, 500, 0, std::vector<std::string>{file}); }},
+        {"a plain statement", [&] {
+             std::string error;
+             const bool ok = conn.db().Execute("UPDATE drfiles SET msgid = 7, modified_date = NULL WHERE fid = 500",
+                                               &error);
+             dbops::NoteMovedOutRefusal(error);
+             return ok;
+         }},
+    };
+    for (const Writer& w : writers) {
+        SCOPED_TRACE(w.what);
+        dbops::ClearMovedOutRefusal();
+        EXPECT_FALSE(w.write());
+        // Vaultdb's own refusal is its process's; there it is shown as a message.
+        if (std::string(w.what) != "deleteProject, keeping the drawings") {
+            EXPECT_TRUE(dbops::RefusedAsMovedOut());
+        }
+        adodb::DrainPool();
+        Dump now = DumpCatalog(server_, server_.catalog);
+        now.erase("zunro_log");
+        Dump then = moved;
+        then.erase("zunro_log");
+        EXPECT_EQ(now, then);
+    }
+
+    // Readers of the emptied contents: no file, and the reason told.
+    for (const bool fromSource : {false, true}) {
+        SCOPED_TRACE(fromSource ? "source" : "version");
+        dbops::ClearMovedOutRefusal();
+        std::string path;
+        EXPECT_EQ(dbops::ComposeVersionFile(conn, 500, 1, fromSource, path), -1);
+        EXPECT_TRUE(dbops::RefusedAsMovedOut());
+    }
+    const std::string out = dir.file("doc.bin");
+    EXPECT_FALSE(dataaccess::ReadBlobToFile(conn.db(), "docfiles", "fid", "fblob", 5, out));
+    EXPECT_TRUE(dataaccess::ContentRefusedAsMovedOut());
+    EXPECT_FALSE(std::filesystem::exists(out));
+    // Another project's content is fetched as before.
+    EXPECT_TRUE(dataaccess::ReadBlobToFile(conn.db(), "docfiles", "fid", "fblob", 20, out));
+    EXPECT_FALSE(dataaccess::ContentRefusedAsMovedOut());
+    EXPECT_EQ(zt::ReadFile(out), "doc20");
+
+    ASSERT_EQ(helm::ImportProjects({}, name), 1);
+    Dump after = DumpCatalog(server_, server_.catalog);
+    Dump original = before;
+    after.erase("zunro_log");
+    original.erase("zunro_log");
+    EXPECT_EQ(after, original);
 }
 
 // The moved-out list says where every drawing is: only its owner reads it.

@@ -32,10 +32,10 @@ bool IsMovedOutRefusal(const std::string& description);
 bool ContentOfMovedOutProject(adodb::Connection& c, const std::string& table,
                           const std::vector<std::pair<std::string, int>>& keys);
 
-// Whether the last fetch of a content on this thread was refused because
-// its project is moved out (its content is in another catalog).
-bool FetchRefusedAsMovedOut();
-void NoteFetchRefusal(bool movedOut);
+// Whether the last fetch or store of a content on this thread was refused
+// because its project is moved out (its content is in another catalog).
+bool ContentRefusedAsMovedOut();
+void NoteContentRefusal(bool movedOut);
 
 // The pass through the freeze for the transaction open on c: taken after
 // its BeginTrans, given back before its commit (on the embedded engine the

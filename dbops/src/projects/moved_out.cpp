@@ -45,11 +45,11 @@ bool WriteIntoDrawing(Conn& c, int fid, const std::function<bool()>& write) {
     return checkedWrite(c, DrawingOpenToWrites, fid, write);
 }
 
-bool RefusedAsMovedOut() { return t_refused || dataaccess::FetchRefusedAsMovedOut(); }
+bool RefusedAsMovedOut() { return t_refused || dataaccess::ContentRefusedAsMovedOut(); }
 
 void ClearMovedOutRefusal() {
     t_refused = false;
-    dataaccess::NoteFetchRefusal(false);
+    dataaccess::NoteContentRefusal(false);
 }
 
 void NoteMovedOutRefusal(const std::string& errorText) {

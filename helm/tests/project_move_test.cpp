@@ -13,9 +13,11 @@
 #include <functional>
 
 #include <algorithm>
+#include <atomic>
 #include <map>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "admin/catalogs.h"
@@ -26,11 +28,13 @@
 #include "dataaccess/freeze.h"
 #include "dbops/drawings/references.h"
 #include "dbops/drawings/stored_files.h"
+#include "dbops/org/assignments.h"
 #include "dbops/org/fees.h"
 #include "dbops/projects/deletion.h"
 #include "dbops/projects/doc_catalogs.h"
 #include "dbops/projects/moved_out.h"
 #include "dbops/projects/status.h"
+#include "dbops/sql/statements.h"
 #include "exchange_message.h"
 #include "helm_support.h"
 #include "plans/project_plan.h"
@@ -714,6 +718,76 @@ TEST_P(ProjectMove, EveryWriterOfAMovedOutProjectIsRefusedUntilItIsImported) {
     after.erase("zunro_log");
     original.erase("zunro_log");
     EXPECT_EQ(after, original);
+}
+
+// On a server a member save holds the project before the table it writes,
+// and the move-out takes the project first too, so the two never wait for
+// each other in a circle. Round after round a save either holds the project
+// when the move-out comes for its locks (the save is written, and the
+// move-out, finding the project changed, says so and takes itself back), or
+// comes while the move-out holds them (the save waits, then is refused as
+// moved out, and the import brings the project back). Nothing is lost and
+// nothing fails for a deadlock.
+TEST_P(ProjectMove, AMoveOutRacingAMemberSaveNeverDeadlocksAndLosesNothing) {
+    if (server_.sqlite()) GTEST_SKIP() << "the embedded engine has one write lock";
+    auto seen = [](const std::string& query) {
+        auto c = dbops::Conn::PerCall();
+        return c.ok() && dbops::stmt::AnyRow(c, query, {}) == 1;
+    };
+    const std::string moverWaits =
+        "SELECT 1 FROM pg_stat_activity WHERE wait_event_type = 'Lock' AND datname = current_database()";
+    const std::string moverHolds =
+        "SELECT 1 FROM pg_locks l JOIN pg_class k ON k.oid = l.relation WHERE k.relname = 'projects' AND "
+        "l.mode = 'ExclusiveLock' AND l.granted";
+    constexpr int kRounds = 10;
+    for (int round = 0; round < kRounds; ++round) {
+        const bool saveFirst = round % 2 == 0;
+        SCOPED_TRACE(saveFirst ? "the save holds the project first" : "the move-out holds it first");
+        const int user = 100 + round;
+        std::atomic<bool> go{false}, over{false};
+        std::atomic<int> written{-1}, named{-1};
+        std::thread saver([&] {
+            auto c = dbops::Conn::PerCall();
+            while (!go) std::this_thread::yield();
+            bool ok = false;
+            if (saveFirst) {
+                // The save's check holds the project until the move-out waits for it.
+                ok = c.ok() && dbops::WriteIntoProject(c, 5, [&] {
+                    while (!seen(moverWaits) && !over) std::this_thread::yield();
+                    return dbops::stmt::Run(c, "INSERT INTO assign (pid, userid, wid, specialty) VALUES (5, ?, 1, 1)",
+                                            {user});
+                });
+            } else {
+                while (!seen(moverHolds) && !over) std::this_thread::yield();
+                ok = c.ok() && dbops::InsertAssign(c, 5, {5, user, 1, 1, ""});
+            }
+            written = ok ? 1 : 0;
+            named = dbops::RefusedAsMovedOut() ? 1 : 0;
+        });
+        std::string name, reason;
+        // The save begins once the copy is done, before the last write.
+        const int r = helm::MoveOutProjects([&](int done, int total) { go = go || done == total; }, name, {5},
+                                            false, &reason);
+        over = go = true;
+        saver.join();
+        if (!name.empty()) made_.push_back(name);
+        EXPECT_EQ(reason.find("deadlock"), std::string::npos) << reason;
+        EXPECT_TRUE(written == 1 || named == 1) << "the save failed without being refused as moved out";
+        EXPECT_EQ(count("assign", "pid = 5 AND userid = ?", {user}), written.load());
+        if (saveFirst) {
+            EXPECT_EQ(written, 1);
+            EXPECT_EQ(r, 0);
+            EXPECT_NE(reason.find("复制期间有人改动了所选项目的记录"), std::string::npos) << reason;
+            EXPECT_EQ(row("SELECT md_status FROM projects WHERE id = 5", 1), (std::vector<std::string>{"NULL"}));
+            continue;
+        }
+        ASSERT_EQ(r, 1) << reason;
+        EXPECT_EQ(written, 0);
+        helm::ImportCheck check;
+        ASSERT_EQ(helm::ImportProjects({}, name, &check), 1) << check.reason;
+        EXPECT_EQ(count("assign", "pid = 5 AND userid = ?", {user}), 0);
+    }
+    EXPECT_EQ(count("assign", "pid = 5 AND userid >= 100"), kRounds / 2);
 }
 
 // The moved-out list says where every drawing is: only its owner reads it.

@@ -703,6 +703,13 @@ TEST_P(ProjectMove, EveryWriterOfAMovedOutProjectIsRefusedUntilItIsImported) {
         EXPECT_EQ(dbops::ComposeVersionFile(conn, 500, 1, fromSource, path), -1);
         EXPECT_TRUE(dbops::RefusedAsMovedOut());
     }
+    // Vaultdb's ComposeFile as a module calls it: false, and no file (its
+    // message is the moved-out text).
+    EXPECT_EQ(VaultdbInChild([](zt::RuntimeLibrary& lib) {
+                  std::string path;
+                  return lib.bind<ComposeFile_t>("ComposeFile")(500, 1, path, false) || !path.empty();
+              }),
+              1 << 8);
     const std::string out = dir.file("doc.bin");
     EXPECT_FALSE(dataaccess::ReadBlobToFile(conn.db(), "docfiles", "fid", "fblob", 5, out));
     EXPECT_TRUE(dataaccess::ContentRefusedAsMovedOut());

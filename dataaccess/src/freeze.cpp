@@ -82,6 +82,7 @@ void sqliteTriggers(std::vector<std::string>& out, const std::string& table, con
     const std::pair<const char*, const std::string*> ops[] = {
         {"INSERT", &onInsert}, {"UPDATE", &onUpdate}, {"DELETE", &onDelete}};
     for (const auto& [op, when] : ops) {
+        if (when->empty()) continue;
         std::string name = "zunro_frozen_" + table + "_" + op;
         for (char& ch : name) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
         out.push_back("CREATE TRIGGER IF NOT EXISTS " + name + " BEFORE " + op + " ON " + table + " WHEN " + pass +
@@ -109,12 +110,13 @@ void postgresTrigger(std::vector<std::string>& out, const std::string& table, co
 std::vector<std::string> FreezeStatements(adodb::Engine e) {
     std::vector<std::string> out;
     const bool sqlite = e == adodb::Engine::Sqlite;
-    if (sqlite) out.push_back(std::string("CREATE TABLE IF NOT EXISTS ") + kFreezePassTable + " (id INT NOT NULL PRIMARY KEY)");
+    if (sqlite)
+        out.push_back(std::string("CREATE TABLE IF NOT EXISTS ") + kFreezePassTable + " (id INT NOT NULL PRIMARY KEY)");
     // The project's own row: a moved-out one is neither changed nor removed;
     // the move-out's own mark changes a row that is not moved out yet. A new
     // row holds nothing of a moved-out project yet.
     if (sqlite) {
-        sqliteTriggers(out, "projects", "0", "OLD.md_status = 1", "OLD.md_status = 1");
+        sqliteTriggers(out, "projects", "", "OLD.md_status = 1", "OLD.md_status = 1");
     } else {
         postgresTrigger(out, "projects", "OLD.md_status = 1", "FALSE");
     }

@@ -650,7 +650,8 @@ std::string DrawingExport::ReportText() const {
         return text;
     }
     if (!m_movedOut.empty()) {
-        text += std::string(dbops::kMovedOutRefusal) + "\n以下项目已移出,其图档不在本数据库中,没有导出:\n";
+        text += std::string(dbops::kMovedOutRefusal) +
+                "\n以下项目已移出,其图档不在本数据库中,没有导出:\n";
         for (const std::string& name : m_movedOut) text += "    " + name + "\n";
         if (found - written < 1) return text;
         text += "\n";

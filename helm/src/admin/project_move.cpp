@@ -188,7 +188,8 @@ public:
             // projects first, as every guarded writer holds it first (its
             // check of md_status) and the rest after: all wait in one order.
             std::vector<std::string> ordered = held;
-            std::stable_partition(ordered.begin(), ordered.end(), [](const std::string& t) { return t == "projects"; });
+            std::stable_partition(ordered.begin(), ordered.end(),
+                                  [](const std::string& t) { return t == "projects"; });
             std::string list;
             for (const std::string& t : ordered) {
                 failIf(!IsTableName(t), "bad table name");

@@ -527,8 +527,9 @@ VAULTDB_DECLARE(int, InsertXrefToDatabase,
                 (int id, int version, int kind, std::vector<vaultdb::XrefFileItem>& items))
 
 // Drawing files out to the temp folder. ComposeFile gives false, after the
-// message "该图档不存在！", when the drawing has no row, and false without a
-// message when a file cannot be written.
+// message "该图档不存在！", when the drawing has no row; after the moved-out
+// text when its project is moved out (no file is written); and false without
+// a message when a file cannot be written.
 VAULTDB_DECLARE(bool, ComposeFile, (long fid, long version, std::string& path, bool fromSource))
 VAULTDB_DECLARE(void, getXrefFiles,
                 (long fid, long version, std::vector<std::string>& paths,

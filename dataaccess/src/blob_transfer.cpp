@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "adodb/sql.h"
+#include "dataaccess/freeze.h"
 #include "adodb/sync_batch.h"
 
 #include "module_state.h"
@@ -172,10 +173,17 @@ adodb::BlobKeys keyValues(const BlobKeys& keys) {
 
 bool readKeyed(CAdoDatabase& db, const std::string& table, const BlobKeys& keys,
                const std::string& blobColumn, const std::string& path) {
+    NoteContentRefusal(false);
     if (BlobSelect(table, keys, blobColumn).empty()) return false;
     try {
         auto conn = db.GetConnection();
         if (!conn || conn->State() != adodb::adStateOpen) return false;
+        // A moved-out project's contents are in another catalog: what is
+        // left here is no file, and none is written.
+        if (ContentOfMovedOutProject(*conn, table, keys)) {
+            NoteContentRefusal(true);
+            return false;
+        }
         FetchFolder folder(path);
         conn->FetchBlobToFile(table, blobColumn, keyValues(keys), path, adodb::adSaveCreateOverWrite);
         return true;
@@ -195,9 +203,11 @@ bool writeFileToBlob(CAdoDatabase& db, const std::string& table, const BlobKeys&
     if (!conn || conn->State() != adodb::adStateOpen) return false;
     long long bytes = -1;
     bool updated = false;
+    NoteContentRefusal(false);
     try {
         updated = conn->StoreFileInBlob(table, blobColumn, keyValues(keys), path, &bytes) > 0;
     } catch (const ComError& e) {
+        NoteContentRefusal(IsMovedOutRefusal(e.Description()));
         PrintComError(e);
     }
     // The size counts once the file is open, whatever the update gives.

@@ -155,8 +155,10 @@ TEST_P(ProjectCreate, DefaultRightsRollbackAndSmallQuestions) {
     EXPECT_EQ(dbops::isHaveSchedualeItem(conn()), 1);
 
     // Moved out, the project keeps its rights as they are.
-    exec("UPDATE projects SET md_status = 1, md_sn = 'moved-7' WHERE id = 1");
     exec("DELETE FROM project_rights WHERE pid = 1 AND funid = 72");
+    exec("INSERT INTO project_levels (ccode, pcode, name) VALUES (1, 0, 'one'), "
+         "(5, 1, 'wing ')");
+    exec("UPDATE projects SET md_status = 1, md_sn = 'moved-7' WHERE id = 1");
     dbops::setDefaultPrjRight(conn(), 1);
     EXPECT_EQ(count("project_rights", "pid = 1"), 5);
 
@@ -168,8 +170,6 @@ TEST_P(ProjectCreate, DefaultRightsRollbackAndSmallQuestions) {
     EXPECT_EQ(dbops::CheckProjectBackup(conn(), 2, serial), 0);
     EXPECT_EQ(serial, "");
 
-    exec("INSERT INTO project_levels (ccode, pcode, name) VALUES (1, 0, 'one'), "
-         "(5, 1, 'wing ')");
     exec("INSERT INTO project_levels (ccode, pcode, name) VALUES (6, 5, 'Deep')");
     EXPECT_EQ(dbops::hasPrjExist(conn(), 1, "WING"), -1);
     EXPECT_EQ(dbops::hasPrjExist(conn(), 1, "deep"), 0);

@@ -8,6 +8,9 @@
 #include <QCoreApplication>
 #include <QKeyEvent>
 
+#include "admin/catalogs.h"
+#include "admin/project_move.h"
+#include "dbops/projects/moved_out.h"
 #include "export_fixture.h"
 #include "projects/drawing_export_dlg.h"
 #include "shell/helm_app.h"
@@ -182,6 +185,37 @@ TEST_P(DrawingExportDlgTest, ExportingAProjectWritesItsTreeReportsAndResets) {
     EXPECT_TRUE(driver_->Messages().empty());
     // The main window is usable again.
     EXPECT_TRUE(helmapp::theApp.GetMainFrame()->mainWindow()->isEnabled());
+}
+
+// A project moved out by the move-out itself keeps no contents here: the
+// export leaves it out and says so, and writes none of its files (no empty
+// file passes for a drawing); the rest of the choice is exported.
+TEST_P(DrawingExportDlgTest, AMovedOutProjectIsLeftOutOfTheExportAndNamed) {
+    seed();
+    helm::SetSchemaDir(zt::BinDir() + "schema");
+    helm::MainServer server;
+    ASSERT_TRUE(helm::ReadMainServer(server));
+    std::string moved;
+    ASSERT_EQ(helm::MoveOutProjects(nullptr, moved, {11}, false), 1);
+    struct Drop {
+        const helm::MainServer& server;
+        const std::string& name;
+        ~Drop() { helm::DropCatalog(server, name); }
+    } drop{server, moved};
+    startAs(1);
+    closeReports();
+    withDialog(ID_DRAWING_EXPORT, "CDrawingExportDlg", [&](ui::Dialog& d) {
+        tick(d, "总院楼");
+        start(d, root_);
+    });
+    ASSERT_EQ(reports_.size(), 1u);
+    EXPECT_NE(reports_[0].find(std::string(dbops::kMovedOutRefusal) + "\n以下项目已移出,其图档不在本数据库中,没有导出:\n    门诊部\n"),
+              std::string::npos)
+        << reports_[0];
+    EXPECT_EQ(reports_[0].find("图档导出操作成功"), std::string::npos) << reports_[0];
+    EXPECT_EQ(zt::ReadFile(root_ + "总院楼/项目图档/建筑/N1.dxf"), DxfText(1012));
+    EXPECT_FALSE(fs::exists(root_ + "总院楼/门诊部")) << "nothing of the moved-out project is written";
+    EXPECT_EQ(count("drfilehistory", "fid = 111 AND fblob IS NULL"), 1);
 }
 
 TEST_P(DrawingExportDlgTest, EscOnTheProgressWindowHidesItAndTheExportGoesOnToItsReport) {

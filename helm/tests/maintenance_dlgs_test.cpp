@@ -747,9 +747,9 @@ TEST_P(MaintenanceTest, AnImportOfAProjectWrittenToSinceKeepsTheWriteAndSaysSo) 
     const std::string moved = movedOutProject("D4", adodb::Bytes(drawing.begin(), drawing.end()));
     ASSERT_FALSE(moved.empty());
     const auto other = DrawingBytes(5, 4100);
-    exec("INSERT INTO drfilehistory (fid, version, fblob) VALUES (500, 2, ?)",
+    execUnfrozen("INSERT INTO drfilehistory (fid, version, fblob) VALUES (500, 2, ?)",
          {adodb::Variant::Blob(adodb::Bytes(other.begin(), other.end()))});
-    exec("UPDATE drfiles SET lastversion = 2 WHERE fid = 500");
+    execUnfrozen("UPDATE drfiles SET lastversion = 2 WHERE fid = 500");
     EXPECT_EQ(importThroughDialog(moved), "所选项目成功还原至当前数据库!"
                                           "\n这些项目移出后新写入或改动的记录已原样保留(drfilehistory 1行、drfiles 1行)。");
     EXPECT_EQ(row("SELECT md_status FROM projects WHERE id = 5", 1), (std::vector<std::string>{"NULL"}));
@@ -770,7 +770,7 @@ TEST_P(MaintenanceTest, AContentRewrittenSinceTheMoveOutCanBeKeptFromTheDialog) 
     ASSERT_FALSE(moved.empty());
     const auto rewritten = DrawingBytes(7, 4200);
     const adodb::Variant kept = adodb::Variant::Blob(adodb::Bytes(rewritten.begin(), rewritten.end()));
-    exec("UPDATE drfilehistory SET fblob = ? WHERE fid = 500 AND version = 1", {kept});
+    execUnfrozen("UPDATE drfilehistory SET fblob = ? WHERE fid = 500 AND version = 1", {kept});
     const std::string question = importThroughDialog(moved, {ui::IDYES, ui::IDNO});
     EXPECT_EQ(question.rfind("项目还原失败!\n", 0), 0u) << question;
     EXPECT_NE(question.find("drfilehistory(fid=500, version=1)"), std::string::npos) << question;
@@ -1031,14 +1031,14 @@ TEST_P(MaintenanceTest, DamagedCopiesAreRefusedThroughTheDialogsNamingTheDrawing
     EXPECT_TRUE(helm::DropCatalog(server, moved));
 
     // The backup: taken whole, its catalog's copy of the drawing then damaged.
-    exec("UPDATE drfilehistory SET fblob = ? WHERE fid = 500",
-         {adodb::Variant::Blob(adodb::Bytes(drawing.begin(), drawing.end()))});
+    execUnfrozen("UPDATE drfilehistory SET fblob = ? WHERE fid = 500",
+                 {adodb::Variant::Blob(adodb::Bytes(drawing.begin(), drawing.end()))});
     zt::TempDir dir;
     const std::string folder = dir.path() + "/backup";
     std::filesystem::create_directories(folder);
     ASSERT_TRUE(helm::g_sysSettings.Backup(folder.c_str(), true, nullptr, {}).ok());
     ASSERT_TRUE(DamageInFile(folder + "/Database/" + server.catalog + ".sqlite", drawing, kSize / 2));
-    exec("UPDATE projects SET name = 'p5 since' WHERE id = 5");
+    execUnfrozen("UPDATE projects SET name = 'p5 since' WHERE id = 5");
     EXPECT_EQ(restoreThroughPage(folder),
               "备份的文件已损坏或被改动,没有还原任何文件!\n以下图档或文件与备份时不同:\n    D8 (1)\n    Database/" +
                   server.catalog + ".sqlite");

@@ -14,17 +14,33 @@
 #include <functional>
 
 #include <algorithm>
+#include <atomic>
 #include <map>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "admin/catalogs.h"
 #include "admin/project_move.h"
 #include "adodb/adodb.h"
+#include "dataaccess/blob_transfer.h"
 #include "dataaccess/connection_settings.h"
+#include "dataaccess/freeze.h"
+#include "dbops/drawings/references.h"
+#include "dbops/drawings/stored_files.h"
+#include "dbops/org/assignments.h"
+#include "dbops/org/fees.h"
+#include "dbops/projects/deletion.h"
+#include "dbops/projects/doc_catalogs.h"
+#include "dbops/projects/moved_out.h"
+#include "dbops/projects/status.h"
+#include "dbops/sql/statements.h"
 #include "exchange_message.h"
 #include "helm_support.h"
+#include "plans/project_plan.h"
+#include "projects/project_deletion.h"
+#include "projects/stamp_templates.h"
 #include "testing/project_seed.h"
 #include "testing/runtime_library.h"
 #include "vaultdb_exports.h"
@@ -299,19 +315,19 @@ TEST_P(ProjectMove, AKilledImportThatCanNoLongerFinishIsTakenBack) {
     ASSERT_TRUE(WIFSIGNALED(KilledImport(name, 5)));
     EXPECT_EQ(count("drfilehistory", "fid > 5000 AND fblob IS NOT NULL"), 4);
     const adodb::Variant longer = adodb::Variant::Blob(adodb::Bytes(kDrawingSize + 3, 7));
-    exec("UPDATE drfilehistory SET fblob = ? WHERE fid = 5002", {longer});
+    execUnfrozen("UPDATE drfilehistory SET fblob = ? WHERE fid = 5002", {longer});
     const std::vector<std::string> back = helm::SettleUnfinishedRuns();
     ASSERT_EQ(back.size(), 1u);
     EXPECT_EQ(back[0].rfind("上次未完成的项目导入(数据库" + name + ")没能完成,已撤回:工作数据库中以下图档内容", 0), 0u)
         << back[0];
     EXPECT_NE(back[0].find("drfilehistory(fid=5002, version=1)"), std::string::npos) << back[0];
     EXPECT_EQ(count("drfilehistory", "fid = 5002 AND fblob = ?", {longer}), 1);
-    exec("UPDATE drfilehistory SET fblob = NULL WHERE fid = 5002");
+    execUnfrozen("UPDATE drfilehistory SET fblob = NULL WHERE fid = 5002");
     EXPECT_EQ(DumpCatalog(server_, server_.catalog), before);
 
     // Killed again, a message written before the next start: finished, the message kept.
     ASSERT_TRUE(WIFSIGNALED(KilledImport(name, 5)));
-    exec("INSERT INTO intermsg (id, pid, remark) VALUES (77, 5, 'meanwhile')");
+    execUnfrozen("INSERT INTO intermsg (id, pid, remark) VALUES (77, 5, 'meanwhile')");
     EXPECT_EQ(helm::SettleUnfinishedRuns(),
               std::vector<std::string>{"上次未完成的项目导入(数据库" + name +
                                        ")已完成。\n这些项目移出后新写入或改动的记录已原样保留(intermsg 1行)。"});
@@ -567,8 +583,8 @@ TEST_P(ProjectMove, WritesToTheProjectsDuringTheImportAreKeptWhole) {
     const auto other = DrawingBytes(91, kDrawingSize);
     const adodb::Variant otherBytes = adodb::Variant::Blob(adodb::Bytes(other.begin(), other.end()));
     // Before the import: a version of drawing 5003 checked in by SQL.
-    exec("INSERT INTO drfilehistory (fid, version, fblob) VALUES (5003, 2, ?)", {otherBytes});
-    exec("UPDATE drfiles SET lastversion = 2 WHERE fid = 5003");
+    execUnfrozen("INSERT INTO drfilehistory (fid, version, fblob) VALUES (5003, 2, ?)", {otherBytes});
+    execUnfrozen("UPDATE drfiles SET lastversion = 2 WHERE fid = 5003");
     const std::map<int, std::vector<std::pair<std::string, adodb::Params>>> during = {
         {3,
          {{"INSERT INTO ztmsg (msgid, suid, subject) VALUES (900, 1, 'x')", {}},
@@ -584,7 +600,7 @@ TEST_P(ProjectMove, WritesToTheProjectsDuringTheImportAreKeptWhole) {
     ASSERT_EQ(helm::ImportProjects(
                   [&](int, int) {
                       if (auto it = during.find(++calls); it != during.end())
-                          for (const auto& [q, params] : it->second) exec(q, params);
+                          for (const auto& [q, params] : it->second) execUnfrozen(q, params);
                   },
                   name, &check),
               1)
@@ -635,13 +651,13 @@ TEST_P(ProjectMove, AContentRewrittenSinceTheMoveOutIsNamedAndSettledByTheUser) 
     const adodb::Variant longer = adodb::Variant::Blob(adodb::Bytes(kDrawingSize + 3, 7));
     for (const int at : {0, 5}) {  // before the import, and after its refill of the row
         SCOPED_TRACE(at);
-        if (at == 0) exec("UPDATE drfilehistory SET fblob = ? WHERE fid = 5002", {longer});
+        if (at == 0) execUnfrozen("UPDATE drfilehistory SET fblob = ? WHERE fid = 5002", {longer});
         const Dump moved = DumpCatalog(server_, server_.catalog);
         int calls = 0;
         helm::ImportCheck check;
         EXPECT_EQ(helm::ImportProjects(
                       [&](int, int) {
-                          if (++calls == at) exec("UPDATE drfilehistory SET fblob = ? WHERE fid = 5002", {longer});
+                          if (++calls == at) execUnfrozen("UPDATE drfilehistory SET fblob = ? WHERE fid = 5002", {longer});
                       },
                       name, &check),
                   0);
@@ -655,7 +671,7 @@ TEST_P(ProjectMove, AContentRewrittenSinceTheMoveOutIsNamedAndSettledByTheUser) 
             EXPECT_EQ(count("drfilehistory", "fid > 5000 AND fblob IS NOT NULL"), 1);
             EXPECT_EQ(count("drfilehistory", "fid = 5002 AND fblob = ?", {longer}), 1);
         }
-        exec("UPDATE drfilehistory SET fblob = NULL WHERE fid = 5002");
+        execUnfrozen("UPDATE drfilehistory SET fblob = NULL WHERE fid = 5002");
     }
     ASSERT_EQ(helm::ImportProjects({}, name), 1);
     EXPECT_EQ(DumpCatalog(server_, server_.catalog), original);
@@ -704,6 +720,183 @@ TEST_P(ProjectMove, VaultdbWritersDuringTheImportAreRefused) {
     EXPECT_TRUE(check.conflicts.empty());
     EXPECT_TRUE(check.kept.empty()) << "nothing was written since the move-out";
     EXPECT_EQ(DumpCatalog(server_, server_.catalog), before);
+}
+
+// After a move-out every writer of the project's rows is refused with the
+// moved-out text and changes nothing, whether it checks the project itself
+// or not (the catalog refuses it), and every fetch of an emptied content
+// gives no file; the import then brings the catalog back row for row and
+// content for content.
+TEST_P(ProjectMove, EveryWriterOfAMovedOutProjectIsRefusedUntilItIsImported) {
+    exec("UPDATE stemplates SET tag = 1, sfid = sid WHERE pid = 5");
+    exec("INSERT INTO stfiles (id) VALUES (50)");
+    const Dump before = DumpCatalog(server_, server_.catalog);
+    const std::string name = moveOut({5}, false);
+    ASSERT_FALSE(name.empty());
+    const Dump moved = DumpCatalog(server_, server_.catalog);
+    zt::TempDir dir;
+    const std::string file = dir.file("new.dxf");
+    zt::WriteFile(file, "0\nEOF\n");
+    auto conn = dbops::Conn::PerCall();
+    ASSERT_TRUE(conn.ok());
+    struct Writer {
+        const char* what;
+        std::function<bool()> write;  // true when it reports success
+    };
+    const std::vector<Writer> writers = {
+        {"deleteProject, keeping the drawings", [&] {
+             // As another workstation runs it: 0 when it deleted.
+             return VaultdbInChild([](zt::RuntimeLibrary& lib) {
+                        return lib.bind<deleteProject_t>("deleteProject")(5, 0) == 1;
+                    }) == 0;
+         }},
+        {"the cascade of a project's deletion",
+         [&] { return dbops::DeleteProjectCascade(conn, 5, dbops::LibraryProjectCascade(-1)) != -1; }},
+        {"Helmdesk's deletion", [&] {
+             helm::ProjectDeletionHooks hooks;
+             hooks.warn = [](const std::string&) { return true; };
+             return helm::DeleteProject(conn, 5, hooks) != helm::kProjectMovedOut;
+         }},
+        {"changePrjStates", [&] { return dbops::changePrjStates(conn, {5}, 2) != 0; }},
+        {"delDocCls", [&] { return dbops::delDocCls(conn, 5); }},
+        {"a fee payment", [&] {
+             int id = 0;
+             return dbops::updateAccountTable(conn, true, id, 5, win::DateTime::Now(), "10", 1, 0, 0) != 0;
+         }},
+        {"a fee payment's deletion", [&] { return dbops::deleteAccountTable(conn, 5, 1, 0, 0) != 0; }},
+        {"the project plan", [&] { return helm::DeletePhasePlan(5, 1); }},
+        {"the project's templates", [&] {
+             std::vector<std::string> inUse;
+             return helm::DeleteProjectTemplateSets(5, inUse) != -1;
+         }},
+        {"a source drawing's content",
+         [&] { return dataaccess::WriteFileToBlob(conn.db(), "drsrcfiles", {{"id", 5000}}, "srcfblob", file); }},
+        {"a drawing's reference files",
+         [&] { return dbops::StoreOwnerReferenceFiles(conn, 500, 0, std::vector<std::string>{file}); }},
+        {"a plain statement", [&] {
+             std::string error;
+             const bool ok = conn.db().Execute("UPDATE drfiles SET msgid = 7, modified_date = NULL WHERE fid = 500",
+                                               &error);
+             dbops::NoteMovedOutRefusal(error);
+             return ok;
+         }},
+    };
+    for (const Writer& w : writers) {
+        SCOPED_TRACE(w.what);
+        dbops::ClearMovedOutRefusal();
+        EXPECT_FALSE(w.write());
+        // Vaultdb's own refusal is its process's; there it is shown as a message.
+        if (std::string(w.what) != "deleteProject, keeping the drawings") {
+            EXPECT_TRUE(dbops::RefusedAsMovedOut());
+        }
+        adodb::DrainPool();
+        Dump now = DumpCatalog(server_, server_.catalog);
+        now.erase("zunro_log");
+        Dump then = moved;
+        then.erase("zunro_log");
+        EXPECT_EQ(now, then);
+    }
+
+    // Readers of the emptied contents: no file, and the reason told.
+    for (const bool fromSource : {false, true}) {
+        SCOPED_TRACE(fromSource ? "source" : "version");
+        dbops::ClearMovedOutRefusal();
+        std::string path;
+        EXPECT_EQ(dbops::ComposeVersionFile(conn, 500, 1, fromSource, path), -1);
+        EXPECT_TRUE(dbops::RefusedAsMovedOut());
+    }
+    // Vaultdb's ComposeFile as a module calls it: false, and no file (its
+    // message is the moved-out text).
+    EXPECT_EQ(VaultdbInChild([](zt::RuntimeLibrary& lib) {
+                  std::string path;
+                  return lib.bind<ComposeFile_t>("ComposeFile")(500, 1, path, false) || !path.empty();
+              }),
+              1 << 8);
+    const std::string out = dir.file("doc.bin");
+    EXPECT_FALSE(dataaccess::ReadBlobToFile(conn.db(), "docfiles", "fid", "fblob", 5, out));
+    EXPECT_TRUE(dataaccess::ContentRefusedAsMovedOut());
+    EXPECT_FALSE(std::filesystem::exists(out));
+    // Another project's content is fetched as before.
+    EXPECT_TRUE(dataaccess::ReadBlobToFile(conn.db(), "docfiles", "fid", "fblob", 20, out));
+    EXPECT_FALSE(dataaccess::ContentRefusedAsMovedOut());
+    EXPECT_EQ(zt::ReadFile(out), "doc20");
+
+    ASSERT_EQ(helm::ImportProjects({}, name), 1);
+    Dump after = DumpCatalog(server_, server_.catalog);
+    Dump original = before;
+    after.erase("zunro_log");
+    original.erase("zunro_log");
+    EXPECT_EQ(after, original);
+}
+
+// On a server a member save holds the project before the table it writes,
+// and the move-out takes the project first too, so the two never wait for
+// each other in a circle. Round after round a save either holds the project
+// when the move-out comes for its locks (the save is written, and the
+// move-out, finding the project changed, says so and takes itself back), or
+// comes while the move-out holds them (the save waits, then is refused as
+// moved out, and the import brings the project back). Nothing is lost and
+// nothing fails for a deadlock.
+TEST_P(ProjectMove, AMoveOutRacingAMemberSaveNeverDeadlocksAndLosesNothing) {
+    if (server_.sqlite()) GTEST_SKIP() << "the embedded engine has one write lock";
+    auto seen = [](const std::string& query) {
+        auto c = dbops::Conn::PerCall();
+        return c.ok() && dbops::stmt::AnyRow(c, query, {}) == 1;
+    };
+    const std::string moverWaits =
+        "SELECT 1 FROM pg_stat_activity WHERE wait_event_type = 'Lock' AND datname = current_database()";
+    const std::string moverHolds =
+        "SELECT 1 FROM pg_locks l JOIN pg_class k ON k.oid = l.relation WHERE k.relname = 'projects' AND "
+        "l.mode = 'ExclusiveLock' AND l.granted";
+    constexpr int kRounds = 10;
+    for (int round = 0; round < kRounds; ++round) {
+        const bool saveFirst = round % 2 == 0;
+        SCOPED_TRACE(saveFirst ? "the save holds the project first" : "the move-out holds it first");
+        const int user = 100 + round;
+        std::atomic<bool> go{false}, over{false};
+        std::atomic<int> written{-1}, named{-1};
+        std::thread saver([&] {
+            auto c = dbops::Conn::PerCall();
+            while (!go) std::this_thread::yield();
+            bool ok = false;
+            if (saveFirst) {
+                // The save's check holds the project until the move-out waits for it.
+                ok = c.ok() && dbops::WriteIntoProject(c, 5, [&] {
+                    while (!seen(moverWaits) && !over) std::this_thread::yield();
+                    return dbops::stmt::Run(c, "INSERT INTO assign (pid, userid, wid, specialty) VALUES (5, ?, 1, 1)",
+                                            {user});
+                });
+            } else {
+                while (!seen(moverHolds) && !over) std::this_thread::yield();
+                ok = c.ok() && dbops::InsertAssign(c, 5, {5, user, 1, 1, ""});
+            }
+            written = ok ? 1 : 0;
+            named = dbops::RefusedAsMovedOut() ? 1 : 0;
+        });
+        std::string name, reason;
+        // The save begins once the copy is done, before the last write.
+        const int r = helm::MoveOutProjects([&](int done, int total) { go = go || done == total; }, name, {5},
+                                            false, &reason);
+        over = go = true;
+        saver.join();
+        if (!name.empty()) made_.push_back(name);
+        EXPECT_EQ(reason.find("deadlock"), std::string::npos) << reason;
+        EXPECT_TRUE(written == 1 || named == 1) << "the save failed without being refused as moved out";
+        EXPECT_EQ(count("assign", "pid = 5 AND userid = ?", {user}), written.load());
+        if (saveFirst) {
+            EXPECT_EQ(written, 1);
+            EXPECT_EQ(r, 0);
+            EXPECT_NE(reason.find("复制期间有人改动了所选项目的记录"), std::string::npos) << reason;
+            EXPECT_EQ(row("SELECT md_status FROM projects WHERE id = 5", 1), (std::vector<std::string>{"NULL"}));
+            continue;
+        }
+        ASSERT_EQ(r, 1) << reason;
+        EXPECT_EQ(written, 0);
+        helm::ImportCheck check;
+        ASSERT_EQ(helm::ImportProjects({}, name, &check), 1) << check.reason;
+        EXPECT_EQ(count("assign", "pid = 5 AND userid = ?", {user}), 0);
+    }
+    EXPECT_EQ(count("assign", "pid = 5 AND userid >= 100"), kRounds / 2);
 }
 
 // The moved-out list says where every drawing is: only its owner reads it.

@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include "admin/catalog_reach.h"
+#include "admin/catalogs.h"
+#include "admin/project_move.h"
 #include "admin/system_settings.h"
+#include "dbops/projects/moved_out.h"
 #include "shell/form_view.h"
 #include "shell/helm_app.h"
 #include "shell/resource.h"
@@ -191,6 +194,44 @@ TEST_P(CommandTest, AStatusChangeOverAnotherWorkstationsChangeIsRefused) {
         EXPECT_EQ(theApp.m_nCurProjectId, -1);
     }
     driver_->OnMessage(nullptr);
+}
+
+// A moved-out project's status stays as the move-out left it, changed alone
+// or with its family: the change is refused with the moved-out text, no
+// project of the family changes, and no log entry claims it.
+TEST_P(CommandTest, AStatusChangeOfAMovedOutProjectIsRefused) {
+    helm::SetSchemaDir(zt::BinDir() + "schema");
+    helm::MainServer server;
+    ASSERT_TRUE(helm::ReadMainServer(server));
+    startAs();
+    form().m_nQueryKind = 5;  // finished projects stay in the tree
+    struct Case {
+        const char* what;
+        int movedOut, selected;
+        std::vector<int> answers;
+        std::vector<std::string> told;
+    } cases[] = {
+        {"the project alone", 3, 3, {ui::IDYES, ui::IDOK}, {"是否将本项目改为已完成项目？", dbops::kMovedOutRefusal}},
+        {"a family holding it", 2, 1, {ui::IDYES, ui::IDYES, ui::IDOK},
+         {"是否将本项目改为已完成项目？", "是否将更改应用于子项？", dbops::kMovedOutRefusal}},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        std::string moved;
+        ASSERT_EQ(helm::MoveOutProjects(nullptr, moved, {k.movedOut}, false), 1);
+        const int logs = count("zunro_log");
+        tree().FillProjectTree();
+        select(k.selected);
+        ASSERT_EQ(theApp.m_nCurProjectId, k.selected);
+        driver_->ClearMessages();
+        for (int a : k.answers) driver_->Answer(a);
+        tree().OnProjectStatus();
+        EXPECT_EQ(driver_->MessageTexts(), k.told);
+        EXPECT_EQ(count("projects", "pstatus = 1"), 0);
+        EXPECT_EQ(count("zunro_log"), logs);
+        EXPECT_EQ(helm::ImportProjects({}, moved), 1);
+        helm::DropCatalog(server, moved);
+    }
 }
 
 TEST_P(CommandTest, UpAndDownFollowTheItemsIdAndDeleteNeedsItsRight) {

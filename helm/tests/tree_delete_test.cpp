@@ -2,10 +2,14 @@
 // result messages, the tree, the current project and the logs afterwards.
 #include <gtest/gtest.h>
 
+#include "admin/catalogs.h"
+#include "admin/project_move.h"
 #include "admin/system_settings.h"
+#include "dbops/projects/moved_out.h"
 #include "shell/helm_app.h"
 #include "shell/main_frame.h"
 #include "shell/resource.h"
+#include "testing/fixtures.h"
 #include "tree_fixture.h"
 
 namespace ht {
@@ -94,6 +98,31 @@ TEST_P(DeleteCommandTest, TheProjectGoesWithItsSubProjectAndTheNextBecomesCurren
     tree().OnProjectDelete();
     EXPECT_EQ(count("projects"), 0);
     EXPECT_EQ(theApp.m_nCurProjectId, -1);
+}
+
+// A moved-out project's drawings are in its copy: its deletion is refused
+// with the moved-out text before any warning, nothing goes, and the import
+// still finds the project to bring them back.
+TEST_P(DeleteCommandTest, AMovedOutProjectIsNotDeleted) {
+    helm::SetSchemaDir(zt::BinDir() + "schema");
+    helm::MainServer server;
+    ASSERT_TRUE(helm::ReadMainServer(server));
+    std::string moved;
+    ASSERT_EQ(helm::MoveOutProjects(nullptr, moved, {3}, false), 1);
+    struct Drop {
+        const helm::MainServer& server;
+        const std::string& name;
+        ~Drop() { helm::DropCatalog(server, name); }
+    } drop{server, moved};
+    startAs();
+    select(3);
+    driver_->Answers({ui::IDYES, ui::IDOK});
+    tree().OnProjectDelete();
+    EXPECT_EQ(driver_->MessageTexts(), (Texts{"确定删除项目: 住宅 吗?", dbops::kMovedOutRefusal}));
+    expectNothingDeleted();
+    EXPECT_EQ(sysLog(), Texts{std::string("删除项目<住宅>|") + dbops::kMovedOutRefusal});
+    ASSERT_EQ(helm::ImportProjects({}, moved), 1);
+    EXPECT_EQ(column("SELECT md_status FROM projects WHERE id = 3"), Texts{""});
 }
 
 TEST_P(DeleteCommandTest, AStorageServerThatIsDownChangesNothing) {

@@ -20,6 +20,7 @@
 #include "adodb/adodb.h"
 #include "adodb/error.h"
 #include "dataaccess/connection_settings.h"
+#include "dataaccess/freeze.h"
 #include "dataaccess/server_values.h"
 #include "win/files.h"
 #include "win/paths.h"
@@ -255,6 +256,9 @@ Target resolveTarget(const Options& o) {
 struct Script {
     std::string file;
     std::vector<std::string> statements;
+    // A main catalog's schema: followed by the freeze of moved-out projects,
+    // whose statements differ by engine.
+    bool freeze = false;
 };
 
 std::string schemaDirOf(const Options& o) {
@@ -274,6 +278,7 @@ std::vector<Script> loadScripts(const Options& o) {
         return scripts;
     }
     add(dir + "/main.sql");
+    scripts.back().freeze = true;
     if (o.schemaOnly) return scripts;
     std::vector<std::string> seeds;
     std::error_code ec;
@@ -311,6 +316,12 @@ void runScripts(adodb::Connection& c, const std::vector<Script>& scripts) {
                 throw Failure{kFailed, fs::path(s.file).filename().string() + ", statement " +
                                            std::to_string(n) + ": " + e.Description()};
             }
+        }
+        if (!s.freeze) continue;
+        try {
+            for (const auto& stmt : dataaccess::FreezeStatements(c.GetEngine())) c.Execute(stmt);
+        } catch (const adodb::ComError& e) {
+            throw Failure{kFailed, "the freeze of moved-out projects: " + e.Description()};
         }
     }
 }
@@ -804,6 +815,43 @@ int addIndexes(const Target& t, const std::vector<std::string>& statements) {
     return added;
 }
 
+// Gives a catalog the freeze of moved-out projects, in one transaction (its
+// statements replace what they find); the number of tables that lacked it.
+int addFreeze(const Target& t) {
+    auto c = adodb::Connection::Create();
+    try {
+        c->Open(t.connectionString(t.catalog));
+    } catch (const adodb::ComError& e) {
+        throw Failure{kUnreachable, connectProblem(t, t.catalog, e)};
+    }
+    const std::string count = t.sqlite
+                                  ? "SELECT COUNT(*) FROM sqlite_schema WHERE type = 'trigger' AND name LIKE "
+                                    "'zunro\\_frozen\\_%\\_insert' ESCAPE '\\'"
+                                  : "SELECT COUNT(*) FROM pg_trigger WHERE tgname = 'zunro_frozen'";
+    auto triggers = [&] {
+        auto rs = adodb::Recordset::Create();
+        rs->Open(count, c);
+        const long n = rs->Fields(0L).Value().AsI4();
+        rs->Close();
+        return n;
+    };
+    long added = 0;
+    try {
+        inTransaction(*c, [&] {
+            const long before = triggers();
+            for (const auto& statement : dataaccess::FreezeStatements(c->GetEngine())) c->Execute(statement);
+            added = triggers() - before;
+        });
+    } catch (const adodb::ComError& e) {
+        c->Close();
+        adodb::DrainPool();
+        throw Failure{kFailed, "cannot give " + t.describe() + " the freeze of moved-out projects: " + e.Description()};
+    }
+    c->Close();
+    adodb::DrainPool();
+    return static_cast<int>(added);
+}
+
 int runConvert(const Options& o) {
     const Target t = resolveTarget(o);
     // Read before anything is changed, so a missing file costs nothing.
@@ -825,6 +873,12 @@ int runConvert(const Options& o) {
         std::cout << "Catalog " << t.describe() << " has every index already; nothing was changed.\n";
     else
         std::cout << "Catalog " << t.describe() << ": " << added << " indexes added.\n";
+    if (!o.distributed) {
+        const int frozen = addFreeze(t);
+        if (frozen > 0)
+            std::cout << "Catalog " << t.describe() << ": " << frozen
+                      << " tables now refuse every write into a moved-out project.\n";
+    }
     return kCreated;
 }
 

@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "adodb/sql.h"
+#include "dataaccess/freeze.h"
 #include "initdb.h"
 #include "support.h"
 #include "testing/python.h"
@@ -508,6 +509,68 @@ TEST_P(InitdbTest, AnExistingCatalogGetsTheLookupIndexesKeepingEveryRow) {
     auto again = place_->initdb({"--convert"});
     EXPECT_EQ(again.rc, 0) << again.output;
     EXPECT_NE(again.output.find("every index already; nothing was changed"), std::string::npos) << again.output;
+}
+
+// A catalog made before the freeze of moved-out projects gets it from
+// --convert on either engine, every row kept: a write into a moved-out
+// project goes in before and is refused after, with the one text, while
+// other projects are written; a second run adds nothing.
+TEST_P(InitdbTest, AnExistingCatalogGetsTheFreezeOfMovedOutProjects) {
+    ASSERT_EQ(place_->initdb({}, "freeze-Pw-1").rc, 0);
+    const bool sqlite = place_->kind() == zt::EngineKind::Sqlite;
+    const std::string triggers = sqlite ? "SELECT name FROM sqlite_schema WHERE type = 'trigger'"
+                                        : "SELECT tgrelid::regclass::text FROM pg_trigger WHERE tgname = 'zunro_frozen'";
+    std::map<std::string, std::string> before;
+    {
+        auto c = place_->open(place_->catalog());
+        c->Execute("INSERT INTO projects (id, name, md_status) VALUES (1, 'out', 0)");
+        c->Execute("INSERT INTO projects (id, name, md_status) VALUES (2, 'in', 0)");
+        c->Execute("UPDATE projects SET md_status = 1 WHERE id = 1");
+        EXPECT_THROW(c->Execute("INSERT INTO drfiles (fid, name, pid) VALUES (10, 'a', 1)"), adodb::ComError);
+        // As the catalog was before: no freeze.
+        std::vector<std::string> frozen;
+        auto rs = adodb::Recordset::Create();
+        rs->Open(triggers, c);
+        for (; !rs->adoEOF(); rs->MoveNext()) frozen.push_back(rs->Fields(0L).Value().AsStr());
+        rs->Close();
+        ASSERT_GE(frozen.size(), 31u);
+        for (const std::string& t : frozen) {
+            if (sqlite) c->Execute("DROP TRIGGER " + t);
+            else c->Execute("DROP TRIGGER zunro_frozen ON " + t);
+        }
+        if (sqlite) c->Execute(std::string("DROP TABLE ") + dataaccess::kFreezePassTable);
+        c->Execute("INSERT INTO drfiles (fid, name, pid) VALUES (10, 'a', 1)");
+        before = Contents(c);
+        c->Close();
+        adodb::DrainPool();
+    }
+
+    auto r = place_->initdb({"--convert"});
+    ASSERT_EQ(r.rc, 0) << r.output;
+    EXPECT_NE(r.output.find("tables now refuse every write into a moved-out project"), std::string::npos) << r.output;
+
+    auto c = place_->open(place_->catalog());
+    EXPECT_EQ(Contents(c), before);
+    for (const char* write : {"INSERT INTO drfiles (fid, name, pid) VALUES (11, 'b', 1)",
+                              "UPDATE drfiles SET name = 'c' WHERE fid = 10", "DELETE FROM drfiles WHERE fid = 10",
+                              "UPDATE projects SET name = 'x' WHERE id = 1"}) {
+        SCOPED_TRACE(write);
+        try {
+            c->Execute(write);
+            ADD_FAILURE() << "not refused";
+        } catch (const adodb::ComError& e) {
+            EXPECT_TRUE(dataaccess::IsMovedOutRefusal(e.Description())) << e.Description();
+        }
+    }
+    c->Execute("INSERT INTO drfiles (fid, name, pid) VALUES (20, 'd', 2)");
+    EXPECT_EQ(AsText(Scalar(c, "SELECT count(*) FROM drfiles WHERE pid = 1")), "1");
+    EXPECT_TRUE(PasswordMatches(c, "freeze-Pw-1"));
+    c->Close();
+    adodb::DrainPool();
+
+    auto again = place_->initdb({"--convert"});
+    EXPECT_EQ(again.rc, 0) << again.output;
+    EXPECT_EQ(again.output.find("tables now refuse"), std::string::npos) << again.output;
 }
 
 // On a server that programs are connected to, --convert says so first and

@@ -6,6 +6,7 @@
 #include <set>
 
 #include "adodb/sql.h"
+#include "dataaccess/freeze.h"
 #include "support.h"
 #include "win/datetime.h"
 
@@ -237,6 +238,8 @@ TEST_P(ProbeTest, EveryTableTakesTheRowsTheSystemWrites) {
     rs->Open(adodb::sql::ListTables(c->GetEngine()), c);
     for (; !rs->adoEOF(); rs->MoveNext()) tables.insert(rs->Fields("name").Value().AsStr());
     rs->Close();
+    // The freeze's own table carries a transaction's pass, never a row of the system's.
+    tables.erase(dataaccess::kFreezePassTable);
     EXPECT_EQ(tables, probed);
 
     // Declared keys refuse a second row with the same id instead of keeping both.

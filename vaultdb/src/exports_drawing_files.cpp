@@ -3,6 +3,7 @@
 #include "dbops/drawings/lookups.h"
 #include "dbops/drawings/stored_files.h"
 #include "dbops/org/assignments.h"
+#include "dbops/projects/moved_out.h"
 #include "library.h"
 #include "ui/message_box.h"
 
@@ -12,8 +13,10 @@ using vaultdb::Shared;
 VAULTDB_EXPORT bool ComposeFile(long fid, long version, std::string& path, bool fromSource) {
     return Guard(false, [&] {
         auto c = Shared();
+        dbops::ClearMovedOutRefusal();
         const int r = dbops::ComposeVersionFile(c, fid, version, fromSource, path);
-        if (r == 0) ui::AfxMessageBox("该图档不存在！", ui::MB_OK);
+        if (r != 1 && dbops::RefusedAsMovedOut()) ui::AfxMessageBox(dbops::kMovedOutRefusal, ui::MB_OK);
+        else if (r == 0) ui::AfxMessageBox("该图档不存在！", ui::MB_OK);
         return r == 1;
     });
 }

@@ -8,6 +8,7 @@
 #include "dbops/org/lists.h"
 #include "dbops/projects/creation.h"
 #include "dbops/projects/deletion.h"
+#include "dbops/projects/moved_out.h"
 #include "dbops/projects/records.h"
 #include "dbops/projects/status.h"
 #include "dbops/projects/tree.h"
@@ -216,7 +217,10 @@ VAULTDB_EXPORT int deleteProject(int projectId, int fileMode) {
         k.orphaned = [&c](const std::string& server, const std::vector<unsigned>& fids) {
             logOrphans(c, server, fids);
         };
-        return dbops::DeleteProjectCascade(c, projectId, k);
+        const int result = dbops::DeleteProjectCascade(c, projectId, k);
+        if (result == -1 && dbops::RefusedAsMovedOut())
+            ui::MessageBox(nullptr, dbops::kMovedOutRefusal, "删除项目", ui::MB_OK);
+        return result;
     });
 }
 

@@ -385,9 +385,10 @@ TEST_P(Checkin, AFifoIsNoDrawingToCheckIn) {
 TEST_P(Checkin, AMovedOutDrawingsVersionTakesNoFile) {
     const int fid = fileToDB(frame("D-1"), 2, 0, "2004", nullptr);
     ASSERT_GT(fid, 0);
+    // Emptied as the move-out leaves it, then marked.
+    exec("update drfilehistory set fblob = NULL, filesize = NULL where fid = ?", {fid});
     exec("update projects set md_status = 1 where id = (select pid from drfiles where fid = ?)", {fid});
     ASSERT_EQ(column("select id from projects where md_status = 1").size(), 1u);
-    exec("update drfilehistory set fblob = NULL, filesize = NULL where fid = ?", {fid});
     EXPECT_FALSE(VT_BIND(lib(), writeFileToDbtab)(fid, frameFile(0).c_str(), "drfilehistory", 3));
     EXPECT_EQ(column("select fid from drfilehistory where fid = " + std::to_string(fid) +
                      " and (fblob is not null or filesize is not null)"),

@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "dataaccess/ado_wrapper.h"
+#include "dbops/projects/moved_out.h"
 #include "dbops/servers/storage_servers.h"
 #include "dbops/sql/statements.h"
 
@@ -92,6 +93,16 @@ int DeleteProjectCascade(Conn& c, int projectId, const ProjectCascade& k) {
 
     ProjectConditions set;
     getChildPrj(c, projectId, set);
+    // A moved-out project's drawings are in another catalog: deleting it
+    // here would leave them nowhere to come back to. Told before any
+    // question; the catalog refuses it too, should a move-out come between.
+    ClearMovedOutRefusal();
+    auto movedOut = ids(c, expand("SELECT id FROM projects WHERE ({id}) AND md_status = 1", set));
+    if (!movedOut) return -1;
+    if (!movedOut->empty()) {
+        NoteMovedOutRefusal(kMovedOutRefusal);
+        return -1;
+    }
     if (k.ask)
         if (int refused = k.ask(c, set); refused != 0) return refused;
 

@@ -4,7 +4,6 @@
 
 namespace dbops {
 
-const char kMovedOutRefusal[] = "该项目已移出,只能查看;请先导入该项目!";
 
 namespace {
 
@@ -46,8 +45,15 @@ bool WriteIntoDrawing(Conn& c, int fid, const std::function<bool()>& write) {
     return checkedWrite(c, DrawingOpenToWrites, fid, write);
 }
 
-bool RefusedAsMovedOut() { return t_refused; }
+bool RefusedAsMovedOut() { return t_refused || dataaccess::ContentRefusedAsMovedOut(); }
 
-void ClearMovedOutRefusal() { t_refused = false; }
+void ClearMovedOutRefusal() {
+    t_refused = false;
+    dataaccess::NoteContentRefusal(false);
+}
+
+void NoteMovedOutRefusal(const std::string& errorText) {
+    if (dataaccess::IsMovedOutRefusal(errorText)) t_refused = true;
+}
 
 }  // namespace dbops

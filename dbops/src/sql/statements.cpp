@@ -103,7 +103,11 @@ void Savepoint::rollback() {
 
 bool Run(Conn& c, const std::string& sql, const adodb::Params& params, std::string* errorText) {
     if (!c.ok()) return false;
-    return c.db().Execute(sql, errorText, params);
+    std::string error;
+    if (c.db().Execute(sql, &error, params)) return true;
+    NoteMovedOutRefusal(error);
+    if (errorText) *errorText = error;
+    return false;
 }
 
 std::optional<std::vector<Row>> Rows(Conn& c, const std::string& sql,
@@ -125,7 +129,8 @@ std::optional<std::vector<Row>> Rows(Conn& c, const std::string& sql,
         }
         rs->Close();
         return rows;
-    } catch (const ComError&) {
+    } catch (const ComError& e) {
+        NoteMovedOutRefusal(e.Description());
         return std::nullopt;
     }
 }

@@ -17,6 +17,7 @@
 
 #include "adodb/sql.h"
 #include "dataaccess/connection_settings.h"
+#include "dataaccess/freeze.h"
 #include "dataaccess/server_values.h"
 #include "dbops/sql/generic.h"
 #include "initdb.h"
@@ -185,7 +186,11 @@ std::vector<std::string> ListTables(adodb::Connection& c) {
     auto rs = adodb::Recordset::Create();
     rs->Open(adodb::sql::ListTables(c.GetEngine()), c.shared_from_this());
     std::vector<std::string> names;
-    for (; !rs->adoEOF(); rs->MoveNext()) names.push_back(lower(rs->Fields(0L).Value().AsStr()));
+    for (; !rs->adoEOF(); rs->MoveNext()) {
+        std::string name = lower(rs->Fields(0L).Value().AsStr());
+        // The freeze's own table holds nothing but a transaction's pass.
+        if (name != dataaccess::kFreezePassTable) names.push_back(std::move(name));
+    }
     rs->Close();
     std::sort(names.begin(), names.end());
     return names;
@@ -578,7 +583,11 @@ std::string copyCatalog(const MainServer& from, const std::string& fromCatalog, 
         auto src = OpenCatalog(from, fromCatalog);
         auto dst = OpenCatalog(to, toCatalog);
         dst->BeginTrans();
-        CopyAllTables(*src, *dst);
+        {
+            // The copy holds the moved-out projects as they are.
+            dataaccess::FreezePass pass(*dst);
+            CopyAllTables(*src, *dst);
+        }
         dst->CommitTrans();
         dst->Close();
         src->Close();

@@ -15,6 +15,7 @@
 
 #include "admin/catalogs.h"
 #include "admin/digest.h"
+#include "dataaccess/freeze.h"
 #include "dataaccess/server_values.h"
 #include "dataaccess/variant_text.h"
 #include "win/files.h"
@@ -193,8 +194,13 @@ public:
         }
         open_ = true;
         if (server_ && write && !held.empty()) {
+            // projects first, as every guarded writer holds it first (its
+            // check of md_status) and the rest after: all wait in one order.
+            std::vector<std::string> ordered = held;
+            std::stable_partition(ordered.begin(), ordered.end(),
+                                  [](const std::string& t) { return t == "projects"; });
             std::string list;
-            for (const std::string& t : held) {
+            for (const std::string& t : ordered) {
                 failIf(!IsTableName(t), "bad table name");
                 list += (list.empty() ? "" : ", ") + QuoteIdent(t);
             }
@@ -801,7 +807,11 @@ void eachStep(adodb::Connection& src, adodb::Connection& cur, const std::vector<
         cur.BeginTrans();
         failIf(!stillMovedOut(cur, ids, source), "the projects are no longer moved out");
         renewNote(cur, source);
-        write(rows);
+        {
+            // The import writes into projects the catalog keeps frozen.
+            dataaccess::FreezePass pass(cur);
+            write(rows);
+        }
         cur.CommitTrans();
         if (step) step();
         // A writer that waits for the lock looks again every few ms: it
@@ -1115,6 +1125,7 @@ int importProjects(const MoveProgress& progress, const std::string& source, Impo
         marks->Open("SELECT id, md_status, md_sn FROM projects WHERE " + p.where, src.c, adodb::adOpenForwardOnly,
                     adodb::adLockReadOnly, adodb::adCmdText, p.params);
         int marked = 0;
+        dataaccess::FreezePass pass(*cur.c);
         for (; !marks->adoEOF(); marks->MoveNext()) {
             const long n = cur.c->Execute("UPDATE projects SET md_status = ?, md_sn = ? WHERE id = ?",
                                           {marks->Fields(1L).Value(), marks->Fields(2L).Value(),
@@ -1125,6 +1136,7 @@ int importProjects(const MoveProgress& progress, const std::string& source, Impo
         marks->Close();
         failIf(marked != static_cast<int>(ids.size()), "a project is missing in the source");
         if (progress) progress(total, total);
+        pass.end();
         dropImportNote(*cur.c, source);
         lock.commit();
         // What the user is told was kept, read once the lock is let go.

@@ -13,6 +13,7 @@
 #include "dataaccess/blob_transfer.h"
 #include "dbops/drawings/rows.h"
 #include "dbops/drawings/stored_files.h"
+#include "dbops/projects/moved_out.h"
 #include "dbops/projects/tree.h"
 #include "dbops/servers/storage_servers.h"
 #include "dbops/sql/conn.h"
@@ -274,6 +275,12 @@ bool DrawingExport::ExportByOrganizer(const std::string& root, const std::vector
 }
 
 bool DrawingExport::exportProject(const std::string& root, int projectId) {
+    const auto state = stmt::Rows(m_run->main(), "SELECT name, md_status FROM projects WHERE id = ?", {projectId}, 2);
+    if (!state) return fail("读取项目名称失败，图档导出未完成。");
+    if (!state->empty() && num((*state)[0][1]) == 1) {
+        m_movedOut.push_back(text((*state)[0][0]));
+        return true;
+    }
     std::string names;
     if (getProjNames(projectId, names) != 1) return fail("读取项目名称失败，图档导出未完成。");
     const std::vector<std::string> parts = dbops::SplitText(names, '^');
@@ -641,6 +648,13 @@ std::string DrawingExport::ReportText() const {
         text += "图档导出未完成：" + m_failure + "\n";
         if (!list.empty()) text += "\n备份失败的文件名列表如下:\n" + list;
         return text;
+    }
+    if (!m_movedOut.empty()) {
+        text += std::string(dbops::kMovedOutRefusal) +
+                "\n以下项目已移出,其图档不在本数据库中,没有导出:\n";
+        for (const std::string& name : m_movedOut) text += "    " + name + "\n";
+        if (found - written < 1) return text;
+        text += "\n";
     }
     if (found - written < 1) return text + "图档导出操作成功!!!";
     return text + "因正在使用等原因未完成备份的共" + std::to_string(found - written) +

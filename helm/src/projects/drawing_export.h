@@ -97,6 +97,9 @@ public:
     ExportCounters m_counters;
     // Full paths of the files that could not be written.
     std::vector<std::string> m_failedFiles;
+    // The projects left out because they are moved out: their contents are
+    // in another catalog, and what this one keeps of them is no file.
+    std::vector<std::string> m_movedOut;
     // The folder of the project being exported, kept after the run.
     std::string m_folder;
     // Why the last run failed; "" after a success.

@@ -6,6 +6,7 @@
 #include "admin/system_settings.h"
 #include "dbops/drawings/blob_loaders.h"
 #include "dbops/projects/deletion.h"
+#include "dbops/projects/moved_out.h"
 #include "dbops/projects/tree.h"
 #include "dbops/sql/conn.h"
 #include "dbops/sql/statements.h"
@@ -67,6 +68,7 @@ int DeleteProject(dbops::Conn& c, int projectId, const ProjectDeletionHooks& hoo
     k.serverUnreachable = hooks.serverUnreachable;
     k.orphaned = hooks.orphaned;
     const int result = dbops::DeleteProjectCascade(c, projectId, k);
+    if (result == -1 && dbops::RefusedAsMovedOut()) return kProjectMovedOut;
     return result == 1 ? kProjectDeleted : result;
 }
 

@@ -23,6 +23,8 @@ inline constexpr int kProjectDeleteFailed = -1;
 inline constexpr int kProjectDeleteDeclined = -100;
 // The warning about archived drawings was declined: nothing changed.
 inline constexpr int kProjectArchiveKept = -101;
+// A project of the set is moved out: nothing changed.
+inline constexpr int kProjectMovedOut = -102;
 
 inline constexpr const char* kAllFilesWarning = "该工程/项目的所有文件将被删除，确定要删除吗？";
 inline constexpr const char* kArchivedWarning = "这个项目已有文件归档，您确实要删除吗？";

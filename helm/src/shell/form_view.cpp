@@ -13,6 +13,7 @@
 #include "admin/system_settings.h"
 #include "adodb/sql.h"
 #include "dbops/org/lists.h"
+#include "dbops/projects/moved_out.h"
 #include "dbops/projects/records.h"
 #include "dbops/sql/generic.h"
 #include "dbops/sql/statements.h"
@@ -554,6 +555,9 @@ void CHelmView::OnProjectStatus(std::optional<int> from) {
         ui::MessageBox(this, helm::kRecordChanged, "项目管理", ui::MB_OK | ui::MB_ICONINFORMATION);
         break;
     case dbops::RowCheck::Failed:
+        // The catalog keeps a moved-out project as it is.
+        if (dbops::RefusedAsMovedOut())
+            ui::MessageBox(this, dbops::kMovedOutRefusal, "项目管理", ui::MB_OK | ui::MB_ICONINFORMATION);
         break;
     }
     if (m_pApp->m_pLeftView) m_pApp->m_pLeftView->FillProjectTree();

@@ -10,6 +10,7 @@
 
 #include "admin/db_connection.h"
 #include "admin/system_settings.h"
+#include "dbops/projects/moved_out.h"
 #include "dbops/sql/generic.h"
 #include "dbops/sql/statements.h"
 #include "dbops/text/numbers.h"
@@ -395,7 +396,12 @@ void CLeftView::OnProjectStatus() {
         return;
     }
     const dbops::RowCheck held = helm::changePrjStates(project, status, family, status == 0 ? 1 : 0);
-    if (held == dbops::RowCheck::Failed) return;
+    if (held == dbops::RowCheck::Failed) {
+        // A moved-out project of the family keeps them all as they are.
+        if (dbops::RefusedAsMovedOut())
+            ui::MessageBox(this, dbops::kMovedOutRefusal, kProjectCaption, ui::MB_OK | ui::MB_ICONINFORMATION);
+        return;
+    }
     if (held == dbops::RowCheck::Changed)
         ui::MessageBox(this, helm::kRecordChanged, kProjectCaption, ui::MB_OK | ui::MB_ICONINFORMATION);
     FillProjectTree();

@@ -6,6 +6,7 @@
 #include "admin/catalog_reach.h"
 #include "admin/db_connection.h"
 #include "admin/system_settings.h"
+#include "dbops/projects/moved_out.h"
 #include "projects/project_deletion.h"
 #include "shell/form_view.h"
 #include "shell/helm_app.h"
@@ -64,6 +65,7 @@ void CLeftView::OnDeleteProject() {
     switch (result) {
     case helm::kProjectDeleted: message = "删除项目：" + text + "  成功！"; break;
     case helm::kProjectArchiveKept: message = "不能删除归档项目."; break;
+    case helm::kProjectMovedOut: message = dbops::kMovedOutRefusal; break;
     case helm::kProjectDeleteDeclined: return;
     default: message = helm::WriteFailureText(mark, "数据库操作失败."); break;
     }

@@ -10,6 +10,7 @@
 #include "adodb/adodb.h"
 #include "dataaccess/ado_wrapper.h"
 #include "dataaccess/connection_settings.h"
+#include "dataaccess/freeze.h"
 #include "dataaccess/profile.h"
 #include "dbops/sql/conn.h"
 #include "dbops/sql/generic.h"
@@ -38,6 +39,25 @@ protected:
             ASSERT_TRUE(c.ok());
             std::string error;
             ASSERT_TRUE(c.db().Execute(sql, &error, params)) << sql << ": " << error;
+        });
+    }
+    // A write into a moved-out project as a catalog of before the freeze let
+    // any writer make one: what an import still finds and settles.
+    void execUnfrozen(const std::string& sql, const adodb::Params& params = {}) {
+        onConn([&](dbops::Conn& c) {
+            ASSERT_TRUE(c.ok());
+            adodb::Connection& conn = *c.connection();
+            try {
+                conn.BeginTrans();
+                {
+                    dataaccess::FreezePass pass(conn);
+                    conn.Execute(sql, params);
+                }
+                conn.CommitTrans();
+            } catch (const adodb::ComError& e) {
+                if (conn.InTransaction()) conn.RollbackTrans();
+                FAIL() << sql << ": " << e.Description();
+            }
         });
     }
     // The first column of every row, as the generic readers give it.

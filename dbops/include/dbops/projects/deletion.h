@@ -59,8 +59,8 @@ struct ProjectCascade {
 // The library's deletion: file mode >= 0 keeps the drawing rows.
 ProjectCascade LibraryProjectCascade(int fileMode);
 
-// 1 deleted; -1 failed with the main catalog unchanged; or the confirm hook's
-// refusal.
+// 1 deleted; -1 failed with the main catalog unchanged (RefusedAsMovedOut()
+// when a project of the set is moved out); or the confirm hook's refusal.
 int DeleteProjectCascade(Conn& c, int projectId, const ProjectCascade& cascade);
 
 // The system log's warning text for storage-server contents that a deletion

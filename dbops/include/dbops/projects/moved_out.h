@@ -1,15 +1,20 @@
 #pragma once
 // A moved-out project is frozen: its contents are in another catalog, so
 // every writer of its rows refuses it, with one text, until it is imported
-// back. Readers go on.
+// back. The catalog itself refuses such writes (dataaccess/freeze.h); the
+// check here comes first in a writer's transaction, so the writer holds the
+// project before the tables it writes, in the order the move-out takes them.
+// Readers go on.
 #include <functional>
+#include <string>
 
+#include "dataaccess/freeze.h"
 #include "dbops/sql/conn.h"
 
 namespace dbops {
 
-// What every module tells the user of such a refusal.
-extern const char kMovedOutRefusal[];
+// What every module tells the user of such a refusal: the catalog's own text.
+inline const char* const kMovedOutRefusal = dataaccess::kMovedOutText;
 
 // Inside the write's transaction on c, before its first statement: true when
 // the project may be written; false when it is moved out (md_status 1) or its
@@ -29,8 +34,12 @@ bool WriteIntoProject(Conn& c, int projectId, const std::function<bool()>& write
 bool WriteIntoDrawing(Conn& c, int fid, const std::function<bool()>& write);
 
 // Whether the last write on this thread was refused because its project is
-// moved out. A transaction begun on this thread (stmt::Transaction) clears it.
+// moved out, or the last fetch of a content for that reason. A transaction
+// begun on this thread (stmt::Transaction) clears it.
 bool RefusedAsMovedOut();
 void ClearMovedOutRefusal();
+// Notes a statement's error: the catalog's own refusal of a write into a
+// moved-out project counts as one, for whichever writer made it.
+void NoteMovedOutRefusal(const std::string& errorText);
 
 }  // namespace dbops

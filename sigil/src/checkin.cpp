@@ -15,16 +15,17 @@
 #include <optional>
 #include <set>
 
+#include "adodb/adodb.h"
 #include "build.h"
 #include "cad/database.h"
 #include "cad/editor.h"
 #include "cad/tables.h"
 #include "dbops/drawings/lookups.h"
 #include "dbops/drawings/store.h"
-#include "dbops/projects/moved_out.h"
 #include "dbops/review/links.h"
 #include "dbops/sql/conn.h"
 #include "dbops/sql/statements.h"
+#include "dbops/sql/write_refusal.h"
 #include "drawing_ops.h"
 #include "drawing_store.h"
 #include "frame_cut.h"
@@ -371,6 +372,12 @@ private:
     // reason recorded.
     bool writeFrame(PreparedFrame& p, bool first);
     void stop(size_t index, int textId, const std::string& text, bool endsRun);
+    // What the catalog itself refused of this attempt's writes (a moved-out
+    // project, a read-only or a busy catalog), else the run's own text.
+    std::string named(const std::string& text) const {
+        const char* refusal = dbops::WriteRefusalText(writeMark_);
+        return refusal ? refusal : text;
+    }
     bool lost(size_t index, int version, int fid, int src);
     static void putBack(FrameRecord& frame, const FrameBefore& before) {
         frame.mode = before.mode;
@@ -394,6 +401,7 @@ private:
     const int user_ = ReadUID();
     int motherBefore_ = -1;
     int attempts_ = 0;
+    uint64_t writeMark_ = 0;  // adodb::FailureMark() as the attempt's writes began
     bool again_ = false;
     bool lostRace_ = false;
     bool committed_ = false;
@@ -601,7 +609,7 @@ bool CheckinRun::writeFrame(PreparedFrame& p, bool first) {
     FrameRecord& frame = FrameList()[p.before.index];
     const size_t i = p.before.index;
     auto fail = [&](const std::string& text) {
-        stop(i, 0, dbops::RefusedAsMovedOut() ? dbops::kMovedOutRefusal : text, true);
+        stop(i, 0, named(text), true);
         return false;
     };
     dbops::stmt::Savepoint sp(conn_, "checkin_frame");
@@ -634,6 +642,8 @@ bool CheckinRun::writeFrame(PreparedFrame& p, bool first) {
         // One id for the drawing row and its version row.
         const int fid = GetTableNewId(conn_, "FID", "DrFiles");
         if (fid < 0) {
+            // Refused by the catalog, no later frame gets an id either.
+            if (const std::string text = named(kNoNewId); text != kNoNewId) return fail(text);
             stop(i, 0, kNoNewId, false);
             return false;
         }
@@ -694,9 +704,10 @@ bool CheckinRun::write() {
     notice_.nextUserName = choices_.nextUserName;
     notice_.text = "图纸信息：\r\n\r\n";
     notes_.clear();
+    writeMark_ = adodb::FailureMark();
     dbops::stmt::Transaction tx(conn_);
     if (!tx.begun()) {
-        failure_ = FrameStop{0, 0, kCatalogBusy};
+        failure_ = FrameStop{0, 0, named(kCatalogBusy)};
         return false;
     }
     reach(CheckinPoint::Locked);
@@ -713,12 +724,13 @@ bool CheckinRun::write() {
         if (ok && !UpdateFileSizes(conn_, srcId_, 0, false)) notes_.push_back("刷新母图文件大小字段失败！");
     }
     if (!ok) {
-        failure_ = FrameStop{0, kMsgSourceStoreFailed, {}};
+        const std::string refusal = named({});
+        failure_ = refusal.empty() ? FrameStop{0, kMsgSourceStoreFailed, {}} : FrameStop{0, 0, refusal};
         return false;
     }
     reach(CheckinPoint::SourceStored);
     committed_ = tx.commit();
-    if (!committed_) failure_ = FrameStop{0, 0, kCommitFailed};
+    if (!committed_) failure_ = FrameStop{0, 0, named(kCommitFailed)};
     return committed_;
 }
 

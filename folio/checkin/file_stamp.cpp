@@ -8,6 +8,7 @@
 #include <QFormLayout>
 #include <QVBoxLayout>
 
+#include "adodb/adodb.h"
 #include "cad/database.h"
 #include "cad/dxf.h"
 #include "cad/editor.h"
@@ -22,6 +23,7 @@
 #include "dbops/rights/drawing_rights.h"
 #include "dbops/settings/registry.h"
 #include "dbops/sql/statements.h"
+#include "dbops/sql/write_refusal.h"
 #include "dbops/templates/drawing_lists.h"
 #include "dbops/users/users.h"
 #include "query/people_lists.h"
@@ -330,6 +332,7 @@ void CFileStamp::CheckIn() {
     const std::string fileName = fileNameOf(drawingPath);
     const std::string logText = "文件" + fileName + "入工作库";
     std::set<std::string> refusedProjects;
+    std::set<std::string> toldRefusals;
     std::set<int> createdProjects;
 
     for (int row = 1; row <= blocks; ++row) {
@@ -412,7 +415,9 @@ void CFileStamp::CheckIn() {
                         continue;
                     }
                     block.fid = existing;
-                    block.version = dbops::stmt::IntOf(last) + (mode == 1 ? 1 : 0);
+                    // An overwrite rewrites the newest version seen here; a
+                    // new version takes its number as it is stored.
+                    block.version = dbops::stmt::IntOf(last);
                     block.target = mode == 1 ? dbops::TitleBlockTarget::NewVersion : dbops::TitleBlockTarget::Overwrite;
                 }
             }
@@ -426,7 +431,11 @@ void CFileStamp::CheckIn() {
         block.fileName = dbops::StoredDrawingName(fileName);
         block.filePath = tempPath;
         block.values = values;
+        const uint64_t mark = adodb::FailureMark();
         if (dbops::CheckInTitleBlock(conn, block) < 0) {
+            // A refusal of the catalog's own is named, once a run.
+            if (const char* refusal = dbops::WriteRefusalText(mark); refusal && toldRefusals.insert(refusal).second)
+                ui::MessageBox(this, refusal, "错误", ui::MB_OK | ui::MB_ICONERROR);
             fail(true);
             continue;
         }

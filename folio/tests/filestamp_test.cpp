@@ -245,6 +245,51 @@ TEST_P(FileStampTest, TheChoiceForARepeatedBlockDecidesItsRows) {
     }
 }
 
+// Another workstation stores version 1 of the first drawing while the user
+// chooses what its block becomes: a new version takes the number after it,
+// an overwrite rewrites the version it named; the other's version stays as
+// it was stored and stays the newest it is.
+TEST_P(FileStampTest, AVersionStoredMeanwhileIsKeptAndTheBlockTakesTheNextNumber) {
+    struct Case {
+        const char* name;
+        int button;
+        std::vector<std::string> versions;  // of drawing 1, with their writers
+        std::vector<std::string> lastVersions;
+    } cases[] = {
+        {"new version", 1036, {"0 601", "1 602", "2 601"}, {"2", "1", "1"}},
+        {"overwrite", 1037, {"0 601", "1 602"}, {"1", "0", "0"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        exec("DELETE FROM drfiles");
+        exec("DELETE FROM drfilehistory");
+        exec("DELETE FROM drattributes");
+        runFileStamp();
+        ASSERT_EQ(lastMessage(), "您的文件中总共有3个图签，全部入库成功");
+        int asked = 0;
+        driver.OnDialog("CDupAttrCheckInDlg", [&](ui::Dialog& d) {
+            if (++asked == 1) {
+                exec("INSERT INTO drfilehistory (fid, version, currentuid, security, comment) "
+                     "VALUES (1, 1, 602, 0, 'other')");
+                exec("UPDATE drfiles SET lastversion = 1 WHERE fid = 1");
+            }
+            EXPECT_TRUE(d.PressButton(c.button));
+            EXPECT_TRUE(d.PressButton(ui::IDOK));
+        });
+        runFileStamp();
+        EXPECT_EQ(asked, 3);
+        EXPECT_EQ(lastMessage(), "您的文件中总共有3个图签，全部入库成功");
+        EXPECT_EQ(column("SELECT version || ' ' || currentuid FROM drfilehistory WHERE fid = 1 ORDER BY version"),
+                  c.versions);
+        EXPECT_EQ(row("SELECT comment, CASE WHEN fblob IS NULL THEN 1 ELSE 0 END FROM drfilehistory "
+                      "WHERE fid = 1 AND version = 1",
+                      2),
+                  (std::vector<std::string>{"other", "1"}));
+        EXPECT_EQ(column("SELECT lastversion FROM drfiles ORDER BY fid"), c.lastVersions);
+        EXPECT_EQ(count("drfilehistory", "currentuid = 601 AND fblob IS NULL"), 0);
+    }
+}
+
 TEST_P(FileStampTest, ANewProjectNeedsTheRightToCreateProjects) {
     for (bool mayCreate : {false, true}) {
         SCOPED_TRACE(mayCreate);

@@ -327,6 +327,7 @@ int CheckInTitleBlock(Conn& conn, const TitleBlockCheckin& b) {
         (b.target != TitleBlockTarget::NewDrawing && !DrawingOpenToWrites(conn, b.fid)))
         return -1;
     int fid = b.fid;
+    int version = b.target == TitleBlockTarget::Overwrite ? b.version : 0;
     if (b.target == TitleBlockTarget::NewDrawing) {
         fid = AllocateId(conn, "drfiles", "fid", true, 1, 0);
         if (fid < 0) return -1;
@@ -339,10 +340,17 @@ int CheckInTitleBlock(Conn& conn, const TitleBlockCheckin& b) {
         row.projectId = b.projectId;
         row.speciality = 1;
         if (InsertDrFileRow(conn, row) != 0) return -1;
-    } else if (!Run(conn, "UPDATE drfiles SET lastversion = ?, wstage = ? WHERE fid = ?", {b.version, b.stage, fid})) {
+    } else if (b.target == TitleBlockTarget::NewVersion) {
+        // The number after the newest stored one, whoever stored it since
+        // the user chose: never a refusal on a number someone took first.
+        version = TakeNextVersion(conn, fid);
+        if (version < 0 ||
+            !Run(conn, "UPDATE drfiles SET lastversion = ?, wstage = ? WHERE fid = ?", {version, b.stage, fid}))
+            return -1;
+    } else if (!Run(conn, "UPDATE drfiles SET wstage = ? WHERE fid = ?", {b.stage, fid})) {
+        // An overwrite leaves the newest version as it is, one stored meanwhile too.
         return -1;
     }
-    const int version = b.target == TitleBlockTarget::NewDrawing ? 0 : b.version;
     if (b.target == TitleBlockTarget::Overwrite) {
         // The version must be there: an overwrite of nothing is no success.
         if (HistoryRowExists(conn, fid, version) != 1) return -1;

@@ -141,14 +141,14 @@ struct UnframedDrawing {
 bool WriteUnframedDrawing(Conn& conn, const UnframedDrawing& drawing);
 
 // A title block found as text in a drawing without a frame: a new drawing, a
-// new version of an earlier one (its LastVersion + 1) or an overwrite of its
-// last version. The rows, LastVersion and the file in the version row's BLOB
+// new version of an earlier one (the number after its newest stored version,
+// taken under the drawing's lock) or an overwrite of the version named. The rows, LastVersion and the file in the version row's BLOB
 // are one transaction; a new drawing's id comes from the allocator.
 enum class TitleBlockTarget { NewDrawing, NewVersion, Overwrite };
 struct TitleBlockCheckin {
     TitleBlockTarget target = TitleBlockTarget::NewDrawing;
     int fid = 0;      // the earlier drawing (new version, overwrite)
-    int version = 0;  // the version to write (new version, overwrite)
+    int version = 0;  // the version to overwrite
     int projectId = 0;
     int stage = 0;
     int nextUser = -1;

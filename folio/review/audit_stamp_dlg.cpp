@@ -156,6 +156,7 @@ void CAuditStampDlg::OnOK() {
         rec.localPath = copy;
         return InsertFlieToDataBase(rec, notes) == 1;
     };
+    steps.refused = [mark] { return dbops::WriteRefusalText(mark) != nullptr; };
     const reviewui::ReviewCheckinResult done = reviewui::CheckInReview(plan, steps);
     if (done.stored) {
         m_recordId = done.recordId;

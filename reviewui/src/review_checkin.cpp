@@ -47,7 +47,7 @@ ReviewCheckinResult CheckInReview(const ReviewCheckinPlan& plan, const ReviewChe
             result.recordId = id;
             return result;
         }
-        if (!plan.isNew) return result;
+        if (!plan.isNew || (steps.refused && steps.refused())) return result;
         // Stored nothing: prepared again only when the id has moved on.
         const long now = steps.nextId();
         if (now == id) return result;

@@ -42,7 +42,7 @@ TEST(ReviewCheckin, AnUnusableFolderIsRefusedBeforeAnyStep) {
         plan.isNew = true;
         const reviewui::ReviewCheckinResult r = reviewui::CheckInReview(
             plan, {[&](const std::string&) { return ++steps > 0; }, [&] { return static_cast<long>(++steps); },
-                   [&](long, const std::string&) { return ++steps > 0; }});
+                   [&](long, const std::string&) { return ++steps > 0; }, [&] { return ++steps > 0; }});
         EXPECT_FALSE(r.stored);
         EXPECT_STREQ(r.refusal, reviewui::kNoTempFolderText);
         EXPECT_EQ(steps, 0);
@@ -58,11 +58,14 @@ TEST(ReviewCheckin, AFirstCheckInIsPreparedAgainOnlyForAnIdThatMovedOn) {
         std::vector<bool> stores;   // what each store answers
         bool stored;
         std::vector<long> tried;    // the ids stored under, with the copy's mark
+        bool refused = false;       // the catalog itself refused the store
     } cases[] = {
         {"stored at once", true, {5}, {true}, true, {5}},
         {"the id taken meanwhile", true, {5, 6}, {false, true}, true, {5, 6}},
         {"refused with the id as it was", true, {5, 5}, {false}, false, {5}},
         {"a rewrite refused", false, {}, {false}, false, {3}},
+        // Asking for the next id would be asked of a catalog that refuses.
+        {"refused by the catalog", true, {5, 6}, {false, true}, false, {5}, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -89,6 +92,7 @@ TEST(ReviewCheckin, AFirstCheckInIsPreparedAgainOnlyForAnIdThatMovedOn) {
             tried.push_back(id);
             return stored < c.stores.size() && c.stores[stored++];
         };
+        steps.refused = [&] { return c.refused; };
         const reviewui::ReviewCheckinResult r = reviewui::CheckInReview(plan, steps);
         EXPECT_EQ(r.stored, c.stored);
         EXPECT_EQ(tried, c.tried);

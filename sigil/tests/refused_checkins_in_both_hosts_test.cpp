@@ -5,6 +5,7 @@
 // and names the move-out. On both engines.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,12 @@
 #include "host.h"
 #include "sigil_support.h"
 #include "title_block_road.h"
+#include "ui/controls.h"
+#include "ui/dialog.h"
+#include "ui/grid_ctrl.h"
+#include "ui/list_ctrl.h"
+#include "ui/property_sheet.h"
+#include "ui/tree_ctrl.h"
 
 namespace {
 
@@ -57,6 +64,138 @@ TEST_P(RefusedCheckinsInBothHosts, TheStampModuleStartedOnAReadOnlyCatalogStores
               std::vector<std::string>{"0"});
     EXPECT_EQ(count("drfiles", "pid = 10"), 1);
     EXPECT_EQ(count("drsrcfiles", "srcfblob IS NOT NULL"), 1);
+}
+
+// Each check-in road of both hosts, made ready while the road's project is
+// open, then walked after the project was moved out: nothing is stored and
+// the user reads the move-out's text. The stored drawing is the stamp
+// module's, checked in once.
+TEST_P(RefusedCheckinsInBothHosts, EveryCheckInRoadIntoAMovedOutProjectStoresNothingAndSaysSo) {
+    frameAndCheckIn();
+    if (HasFatalFailure()) return;
+    const std::string fid = row("SELECT fid FROM drfiles WHERE pid = 10", 1).at(0);
+    auto& ed = host.editor();
+    const auto reviewer = [&] {
+        LogIn(kReviewer);
+        SetSpecialty("3");
+    };
+    // FolioArx in the AutoCAD host, loaded once for both of its roads.
+    const auto folio = [&] {
+        if (!host.modules().find("FolioArx2000.so")) {
+            ASSERT_EQ(host.modules().load(PluginPath("FolioArx2000.so")), cad::RTNORM) << ed.history();
+        }
+    };
+    struct Road {
+        const char* name;
+        std::function<void()> ready;                   // with the project open
+        std::function<std::vector<std::string>()> walk;  // the messages shown
+    };
+    const Road roads[] = {
+        {"the stamp module's FSTAMP",
+         [&] {
+             host.editor().makeCurrent();
+             LogIn(kRoadDesigner);
+             SetSpecialty("3");
+             ASSERT_EQ(host.modules().load(PluginPath("Sigil2000.so")), cad::RTNORM) << ed.history();
+             ASSERT_EQ(ed.openDocument(drawing), cad::RTNORM);
+         },
+         [&] {
+             const std::vector<std::string> said = checkInFrames();
+             EXPECT_TRUE(host.modules().unload("Sigil2000.so"));
+             return said;
+         }},
+        {"Tessel's FSTAMP", [] {}, [&] { return tesselCheckIn(1048); }},
+        {"Tessel's AUSTAMP",
+         [&] {
+             reviewer();
+             ted().newDocument();
+             ASSERT_EQ(ted().saveAs(dir.file("review.dxf")), cad::RTNORM);
+             driver.QueueDialog("CGetAuditDwg", [](ui::Dialog& d) { d.PressButton(ui::IDOK); });
+             tessel("MKAUDIT\n");
+             driver.QueueDialog("CRedlineDlg", [](ui::Dialog& d) {
+                 d.Item<ui::Edit>(1122)->SetWindowText("标高有误");
+                 d.PressButton(ui::IDOK);
+             });
+             tessel("MKAUDIT\n30000,25000\n33000,29000\n36000,29000\n");
+             driver.ClearMessages();
+         },
+         [&] {
+             driver.QueueDialog("CAuditStampDlg", [](ui::Dialog& d) { d.PressButton(ui::IDOK); });
+             driver.Answer(ui::IDOK);
+             tessel("AUSTAMP\n");
+             return driver.MessageTexts();
+         }},
+        {"FolioArx's auStamp",
+         [&] {
+             host.editor().makeCurrent();
+             reviewer();
+             folio();
+             ASSERT_EQ(ed.newDocument(), cad::RTNORM);
+             ASSERT_EQ(ed.saveAs(dir.file("folio-review.dxf")), cad::RTNORM);
+             driver.QueueDialog("CGetAuditDwg", [&](ui::Dialog& d) {
+                 auto* tree = d.Item<ui::TreeCtrl>(1110);
+                 tree->UserClick(tree->GetChildItem(tree->GetRootItem()));
+                 auto* list = d.Item<ui::ListCtrl>(1059);
+                 ASSERT_EQ(list->GetItemCount(), 1);
+                 list->UserClick(0);
+                 d.PressButton(ui::IDOK);
+             });
+             ASSERT_EQ(ed.runCommand("mkAudit"), cad::RTNORM) << ed.history();
+             for (cad::Point3d p : {cad::Point3d{30000, 25000, 0}, cad::Point3d{33000, 29000, 0},
+                                    cad::Point3d{36000, 29000, 0}})
+                 ed.input().pushPoint(p);
+             driver.QueueDialog("CRedlineDlg", [](ui::Dialog& d) {
+                 d.SetDlgItemText(1147, "标高有误");
+                 d.PressButton(ui::IDOK);
+             });
+             ASSERT_EQ(ed.runCommand("mkAudit"), cad::RTNORM) << ed.history();
+             driver.ClearMessages();
+         },
+         [&] {
+             driver.QueueDialog("CAuditStampDlg", [](ui::Dialog& d) { d.PressButton(ui::IDOK); });
+             driver.Answer(ui::IDOK);
+             EXPECT_EQ(ed.runCommand("auStamp"), cad::RTNORM) << ed.history();
+             return driver.MessageTexts();
+         }},
+        {"FolioArx's FILESTAMP",
+         [&] {
+             host.editor().makeCurrent();
+             LogIn(kRoadDesigner);
+             SetSpecialty("3");
+             folio();
+             ASSERT_EQ(ed.openDocument(drawing), cad::RTNORM);
+             driver.ClearMessages();
+         },
+         [&] {
+             driver.QueueDialog("CMyPropSheet", [&](ui::Dialog& d) {
+                 auto& sheet = dynamic_cast<ui::PropertySheet&>(d);
+                 ASSERT_TRUE(sheet.PressButton(ui::ID_WIZNEXT));
+                 ui::PropertyPage* stamp = sheet.GetActivePage();
+                 ASSERT_NE(stamp, nullptr);
+                 ASSERT_TRUE(stamp->Item<ui::ComboBox>(1030)->UserSelect(std::string_view(kRoadProject)));
+                 ASSERT_TRUE(sheet.PressButton(ui::ID_WIZFINISH));
+             });
+             driver.Answers({ui::IDOK, ui::IDOK});
+             EXPECT_EQ(ed.runCommand("FILESTAMP"), cad::RTNORM) << ed.history();
+             return driver.MessageTexts();
+         }},
+    };
+    for (const Road& road : roads) {
+        SCOPED_TRACE(road.name);
+        road.ready();
+        if (HasFatalFailure()) return;
+        exec("UPDATE projects SET md_status = 1 WHERE id = 10");
+        const std::vector<std::string> before = stored();
+        const std::vector<std::string> said = road.walk();
+        EXPECT_EQ(stored(), before);
+        EXPECT_EQ(column("SELECT version FROM drfilehistory WHERE fid = ?", {std::stoi(fid)}),
+                  std::vector<std::string>{"0"});
+        bool named = false;
+        for (const std::string& m : said) named = named || m.find(dbops::kMovedOutRefusal) != std::string::npos;
+        EXPECT_TRUE(named) << ::testing::PrintToString(said);
+        execUnfrozen("UPDATE projects SET md_status = 0 WHERE id = 10");  // imported back
+        driver.ClearMessages();
+    }
 }
 
 ZT_INSTANTIATE_ENGINES(RefusedCheckinsInBothHosts);

@@ -35,6 +35,11 @@ struct ReviewCheckinSteps {
     // Stores the copy under id in one transaction (a new record only while
     // no record has that id): true when stored.
     std::function<bool(long id, const std::string& copy)> store;
+    // Whether the store that just failed was refused by the catalog itself
+    // (a moved-out project, a read-only or busy catalog), which the caller
+    // names: the check-in ends there, before anything else is asked of the
+    // catalog. Unset: never.
+    std::function<bool()> refused;
 };
 
 struct ReviewCheckinResult {

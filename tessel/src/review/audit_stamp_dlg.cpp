@@ -187,6 +187,7 @@ void CAuditStampDlg::OnOK() {
         return Vaultdb().InsertFlieToDataBase(reviewName, copy, m_role, m_designFid, id, plan.isNew ? 1 : 0,
                                               &AuditNoteArray) == 1;
     };
+    steps.refused = [mark] { return !WriteRefusal(mark).empty(); };
     const reviewui::ReviewCheckinResult done = reviewui::CheckInReview(plan, steps);
     if (done.stored) {
         const auto quietly = [](const ResBuf& command) {

@@ -95,6 +95,10 @@ protected:
         ASSERT_EQ(ed().runCommand("FILESTAMP"), cad::RTNORM) << ed().history();
         EXPECT_TRUE(driver.Faults().empty()) << driver.Faults().front();
     }
+    // The catalog as before any check-in: no drawing, version or attribute row.
+    void forgetDrawings() {
+        for (const char* table : {"drfiles", "drfilehistory", "drattributes"}) exec(std::string("DELETE FROM ") + table);
+    }
     static ui::TestDriver& driverOf() { return *ui::TestDriver::Active(); }
     static ui::GridCtrl& grid(ui::PropertyPage& page) { return *page.Item<ui::GridCtrl>(kStampGrid); }
     std::string lastMessage() const { return driver.Messages().empty() ? "" : driver.Messages().back().text; }
@@ -216,9 +220,7 @@ TEST_P(FileStampTest, TheChoiceForARepeatedBlockDecidesItsRows) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        exec("DELETE FROM drfiles");
-        exec("DELETE FROM drfilehistory");
-        exec("DELETE FROM drattributes");
+        forgetDrawings();
         runFileStamp();
         exec("DELETE FROM security");
         if (c.secret) exec("UPDATE drfilehistory SET security = 1");
@@ -261,9 +263,7 @@ TEST_P(FileStampTest, AVersionStoredMeanwhileIsKeptAndTheBlockTakesTheNextNumber
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        exec("DELETE FROM drfiles");
-        exec("DELETE FROM drfilehistory");
-        exec("DELETE FROM drattributes");
+        forgetDrawings();
         runFileStamp();
         ASSERT_EQ(lastMessage(), "您的文件中总共有3个图签，全部入库成功");
         int asked = 0;
@@ -293,9 +293,7 @@ TEST_P(FileStampTest, AVersionStoredMeanwhileIsKeptAndTheBlockTakesTheNextNumber
 TEST_P(FileStampTest, ANewProjectNeedsTheRightToCreateProjects) {
     for (bool mayCreate : {false, true}) {
         SCOPED_TRACE(mayCreate);
-        exec("DELETE FROM drfiles");
-        exec("DELETE FROM drfilehistory");
-        exec("DELETE FROM drattributes");
+        forgetDrawings();
         if (mayCreate) exec("INSERT INTO role_right (rightid, roleid) VALUES (71, 77)");
         driver.ClearMessages();
         if (!mayCreate) driver.Answer(ui::IDOK);
@@ -349,9 +347,7 @@ TEST_P(FileStampTest, ABlockThatCannotBeStoredLeavesNothingAndIsCounted) {
         EXPECT_EQ(count("drfilehistory"), static_cast<int>(c.fids.size()));
         EXPECT_EQ(count("drattributes"), static_cast<int>(c.fids.size()));
         if (std::string(c.name) == "blob refused") catalog().dropTrigger("no_blob", "drfilehistory");
-        exec("DELETE FROM drfiles");
-        exec("DELETE FROM drfilehistory");
-        exec("DELETE FROM drattributes");
+        forgetDrawings();
     }
 }
 

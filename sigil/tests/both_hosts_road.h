@@ -27,6 +27,7 @@
 #include "ui/dialog.h"
 #include "ui/grid_ctrl.h"
 #include "ui/list_ctrl.h"
+#include "ui/tree_ctrl.h"
 
 namespace sigiltest {
 
@@ -274,6 +275,32 @@ protected:
         tessel("COMXREF\n");
         EXPECT_TRUE(driver.MessageTexts().empty()) << driver.MessageTexts().front();
         EXPECT_TRUE(listed);
+    }
+
+    // FolioArx's reviewer (loaded in the AutoCAD host) on a new review
+    // drawing: the stored drawing fid picked for proof-checking (mkAudit)
+    // and one annotation drawn, on the plan's circle, nothing checked in.
+    void folioMarkup(const std::string& fid) {
+        auto& ed = host.editor();
+        ASSERT_EQ(ed.newDocument(), cad::RTNORM);
+        ASSERT_EQ(ed.saveAs(dir.file("folio-review.dxf")), cad::RTNORM);
+        driver.QueueDialog("CGetAuditDwg", [&](ui::Dialog& d) {
+            auto* tree = d.Item<ui::TreeCtrl>(1110);
+            tree->UserClick(tree->GetChildItem(tree->GetRootItem()));
+            auto* list = d.Item<ui::ListCtrl>(1059);
+            ASSERT_EQ(list->GetItemCount(), 1);
+            EXPECT_EQ(std::to_string(list->GetItemData(0)), fid);
+            list->UserClick(0);
+            d.PressButton(ui::IDOK);
+        });
+        ASSERT_EQ(ed.runCommand("mkAudit"), cad::RTNORM) << ed.history();
+        for (cad::Point3d p : {cad::Point3d{30000, 25000, 0}, cad::Point3d{33000, 29000, 0}, cad::Point3d{36000, 29000, 0}})
+            ed.input().pushPoint(p);
+        driver.QueueDialog("CRedlineDlg", [](ui::Dialog& d) {
+            d.SetDlgItemText(1147, "标高有误");
+            d.PressButton(ui::IDOK);
+        });
+        ASSERT_EQ(ed.runCommand("mkAudit"), cad::RTNORM) << ed.history();
     }
 
     // FolioArx's COMXREF on the stored drawing written to path, in drafthost

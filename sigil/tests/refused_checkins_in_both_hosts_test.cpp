@@ -130,25 +130,7 @@ TEST_P(RefusedCheckinsInBothHosts, EveryCheckInRoadIntoAMovedOutProjectStoresNot
              host.editor().makeCurrent();
              reviewer();
              folio();
-             ASSERT_EQ(ed.newDocument(), cad::RTNORM);
-             ASSERT_EQ(ed.saveAs(dir.file("folio-review.dxf")), cad::RTNORM);
-             driver.QueueDialog("CGetAuditDwg", [&](ui::Dialog& d) {
-                 auto* tree = d.Item<ui::TreeCtrl>(1110);
-                 tree->UserClick(tree->GetChildItem(tree->GetRootItem()));
-                 auto* list = d.Item<ui::ListCtrl>(1059);
-                 ASSERT_EQ(list->GetItemCount(), 1);
-                 list->UserClick(0);
-                 d.PressButton(ui::IDOK);
-             });
-             ASSERT_EQ(ed.runCommand("mkAudit"), cad::RTNORM) << ed.history();
-             for (cad::Point3d p : {cad::Point3d{30000, 25000, 0}, cad::Point3d{33000, 29000, 0},
-                                    cad::Point3d{36000, 29000, 0}})
-                 ed.input().pushPoint(p);
-             driver.QueueDialog("CRedlineDlg", [](ui::Dialog& d) {
-                 d.SetDlgItemText(1147, "标高有误");
-                 d.PressButton(ui::IDOK);
-             });
-             ASSERT_EQ(ed.runCommand("mkAudit"), cad::RTNORM) << ed.history();
+             folioMarkup(fid);
              driver.ClearMessages();
          },
          [&] {

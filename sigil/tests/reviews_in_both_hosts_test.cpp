@@ -227,26 +227,9 @@ TEST_P(ReviewsInBothHosts, FolioArxsReviewDrawingIsStoredWithItsMarks) {
     LogIn(kReviewer);
     SetSpecialty("3");
     ASSERT_EQ(host.modules().load(PluginPath("FolioArx2000.so")), cad::RTNORM) << host.editor().history();
+    folioMarkup(fid);
+    if (HasFatalFailure()) return;
     auto& ed = host.editor();
-    ASSERT_EQ(ed.newDocument(), cad::RTNORM);
-    ASSERT_EQ(ed.saveAs(dir.file("folio-review.dxf")), cad::RTNORM);
-    driver.QueueDialog("CGetAuditDwg", [&](ui::Dialog& d) {
-        auto* tree = d.Item<ui::TreeCtrl>(1110);
-        tree->UserClick(tree->GetChildItem(tree->GetRootItem()));
-        auto* list = d.Item<ui::ListCtrl>(1059);
-        ASSERT_EQ(list->GetItemCount(), 1);
-        EXPECT_EQ(std::to_string(list->GetItemData(0)), fid);
-        list->UserClick(0);
-        d.PressButton(ui::IDOK);
-    });
-    ASSERT_EQ(ed.runCommand("mkAudit"), cad::RTNORM) << ed.history();
-    for (cad::Point3d p : {cad::Point3d{30000, 25000, 0}, cad::Point3d{33000, 29000, 0}, cad::Point3d{36000, 29000, 0}})
-        ed.input().pushPoint(p);
-    driver.QueueDialog("CRedlineDlg", [](ui::Dialog& d) {
-        d.SetDlgItemText(1147, "标高有误");
-        d.PressButton(ui::IDOK);
-    });
-    ASSERT_EQ(ed.runCommand("mkAudit"), cad::RTNORM) << ed.history();
     driver.QueueDialog("CAuditStampDlg", [](ui::Dialog& d) { d.PressButton(ui::IDOK); });
     driver.ClearMessages();
     driver.Answer(ui::IDOK);

@@ -847,7 +847,9 @@ TEST_P(ProjectMove, AMoveOutRacingAMemberSaveNeverDeadlocksAndLosesNothing) {
         "SELECT 1 FROM pg_stat_activity WHERE wait_event_type = 'Lock' AND datname = current_database()";
     const std::string moverHolds =
         "SELECT 1 FROM pg_locks l JOIN pg_class k ON k.oid = l.relation WHERE k.relname = 'projects' AND "
-        "l.mode = 'ExclusiveLock' AND l.granted";
+        "l.mode = 'ExclusiveLock' AND l.granted AND "
+        // pg_locks is the whole cluster's: other tests' catalogs have a projects table too.
+        "l.database = (SELECT oid FROM pg_database WHERE datname = current_database())";
     constexpr int kRounds = 10;
     for (int round = 0; round < kRounds; ++round) {
         const bool saveFirst = round % 2 == 0;

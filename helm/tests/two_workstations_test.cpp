@@ -49,6 +49,27 @@ int rowOfLogin(const ui::GridCtrl& g, const std::string& login) {
     return -1;
 }
 
+// In the title-block dialog: the library template of that name clicked.
+void PickTemplate(ui::Dialog& s, const std::string& templateName) {
+    auto& t = *s.Item<ui::TreeCtrl>(helmapp::CProjectStampDlg::IDC_TREE);
+    for (ui::HTREEITEM h = t.GetRootItem(); h; h = t.GetNextItemInOrder(h))
+        if (t.GetItemText(h) == templateName) {
+            ASSERT_TRUE(t.UserClick(h));
+        }
+}
+
+// In the title-block dialog in create mode, after the other workstation
+// stored the project's set: the template chosen and 保存, which must be
+// refused with the text and leave the dialog open (true).
+bool SaveRefusedFromTemplate(ui::TestDriver& driver, ui::Dialog& s, const std::string& templateName) {
+    PickTemplate(s, templateName);
+    driver.ClearMessages();
+    driver.Answer(ui::IDOK);
+    EXPECT_TRUE(s.PressButton(ui::IDOK));
+    EXPECT_EQ(driver.MessageTexts(), std::vector<std::string>{helm::kRecordChanged});
+    return !s.isEnded();
+}
+
 // In the title-block dialog opened on a project without a set: 保存, 是 to
 // making it again, the template chosen, the designer typed and 保存 again.
 void RemakeMissingSet(ui::TestDriver& driver, ui::Dialog& s, const std::string& templateName,
@@ -56,11 +77,7 @@ void RemakeMissingSet(ui::TestDriver& driver, ui::Dialog& s, const std::string& 
     driver.Answer(ui::IDYES);
     ASSERT_TRUE(s.PressButton(ui::IDOK));
     ASSERT_FALSE(s.isEnded());
-    auto& t = *s.Item<ui::TreeCtrl>(helmapp::CProjectStampDlg::IDC_TREE);
-    for (ui::HTREEITEM h = t.GetRootItem(); h; h = t.GetNextItemInOrder(h))
-        if (t.GetItemText(h) == templateName) {
-            ASSERT_TRUE(t.UserClick(h));
-        }
+    PickTemplate(s, templateName);
     auto& g = *s.Item<ui::GridCtrl>(helmapp::CProjectStampDlg::IDC_GRID);
     for (int r = 1; r < g.GetRowCount(); ++r)
         if (g.GetItemText(r, 0) == "设计人") g.SetItemText(r, 1, designer);
@@ -305,16 +322,7 @@ TEST_P(TwoWorkstationsTest, TheSecondNewTitleBlockOfAProjectIsRefusedAndTheFirst
             ASSERT_TRUE(s.PressButton(ui::IDOK));
             otherWorkstation("stamp 100 院标准图框 B2设计");
             EXPECT_EQ(row(projectSet, 2), (std::vector<std::string>{"13", "B2设计"}));
-            auto& t = *s.Item<ui::TreeCtrl>(helmapp::CProjectStampDlg::IDC_TREE);
-            for (ui::HTREEITEM h = t.GetRootItem(); h; h = t.GetNextItemInOrder(h))
-                if (t.GetItemText(h) == "图框B") {
-                    ASSERT_TRUE(t.UserClick(h));
-                }
-            driver_->ClearMessages();
-            driver_->Answer(ui::IDOK);
-            ASSERT_TRUE(s.PressButton(ui::IDOK));
-            EXPECT_EQ(driver_->MessageTexts(), std::vector<std::string>{helm::kRecordChanged});
-            refused = !s.isEnded();
+            refused = SaveRefusedFromTemplate(*driver_, s, "图框B");
             s.EndDialog(ui::IDCANCEL);
         });
         d.PressButton(CProjectDlg::IDC_TITLE_BLOCK);
@@ -353,16 +361,7 @@ TEST_P(TwoWorkstationsTest, ANewProjectsTitleBlockStoredElsewhereRefusesItsOwnAn
             id = std::stoi(made[0]);
             otherWorkstation("stamp " + made[0] + " 院标准图框 B2设计");
             EXPECT_EQ(projectSet(), (std::vector<std::string>{"13", "B2设计"}));
-            auto& t = *s.Item<ui::TreeCtrl>(helmapp::CProjectStampDlg::IDC_TREE);
-            for (ui::HTREEITEM h = t.GetRootItem(); h; h = t.GetNextItemInOrder(h))
-                if (t.GetItemText(h) == "图框B") {
-                    ASSERT_TRUE(t.UserClick(h));
-                }
-            driver_->ClearMessages();
-            driver_->Answer(ui::IDOK);
-            ASSERT_TRUE(s.PressButton(ui::IDOK));
-            EXPECT_EQ(driver_->MessageTexts(), std::vector<std::string>{helm::kRecordChanged});
-            refused = !s.isEnded();
+            refused = SaveRefusedFromTemplate(*driver_, s, "图框B");
             s.EndDialog(ui::IDCANCEL);
         });
         driver_->Answer(ui::IDOK);

@@ -37,6 +37,24 @@ std::string installer() { return zt::BinDir() + "setupdesk-install"; }
 
 bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
+// A step the installer refuses: what it is, its arguments, and what the
+// output says of the step and of its cause.
+struct Refusal {
+    const char* what;
+    Strings step;
+    std::string said, why;
+};
+
+// The installer run unattended in install with the refused step: it fails
+// and says both.
+void expectRefused(const std::string& install, const Refusal& c, const Strings& env, std::string& out) {
+    Strings args = {installer(), "--unattended", "--install", install};
+    args.insert(args.end(), c.step.begin(), c.step.end());
+    EXPECT_EQ(zt::RunProgram(args, &out, env), 1) << out;
+    EXPECT_TRUE(contains(out, c.said)) << out;
+    EXPECT_TRUE(contains(out, c.why)) << out;
+}
+
 // The small exports as steps of the installer, without a database.
 class InstallerSteps : public sdtest::Machine {
 protected:
@@ -110,12 +128,7 @@ TEST_F(InstallerSteps, UnattendedThePagesAreNotShownAndNothingAfterThemRuns) {
 TEST_F(InstallerSteps, EveryRefusalNamesItsCause) {
     const std::string script = dir.file("setup.sql");
     zt::WriteFile(script, "insert into nowhere values (1);\n");
-    struct Case {
-        const char* what;
-        Strings step;
-        std::string said, why;
-    };
-    const Case cases[] = {
+    const Refusal cases[] = {
         {"a release code outside the five", {"--release", "99"}, "release 99: not registered",
          "release 99: no release has this code"},
         {"an installation value of 2,049 bytes", {"--info", "Version=" + std::string(2049, 'v')},
@@ -130,12 +143,8 @@ TEST_F(InstallerSteps, EveryRefusalNamesItsCause) {
     const Strings noDisplay = {"QT_QPA_PLATFORM=xcb", "DISPLAY=", "WAYLAND_DISPLAY="};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        Strings args = {installer(), "--unattended", "--install", install};
-        args.insert(args.end(), c.step.begin(), c.step.end());
         std::string out;
-        EXPECT_EQ(zt::RunProgram(args, &out, noDisplay), 1) << out;
-        EXPECT_TRUE(contains(out, c.said)) << out;
-        EXPECT_TRUE(contains(out, c.why)) << out;
+        expectRefused(install, c, noDisplay, out);
     }
     EXPECT_FALSE(reg::KeyExists(reg::Hive::LocalMachine, kInformation));
 
@@ -143,27 +152,13 @@ TEST_F(InstallerSteps, EveryRefusalNamesItsCause) {
     // opened for reading: the registration and the value give up on it.
     std::string out;
     ASSERT_EQ(run({"--info", "Version=2.0"}, out), 0) << out;
-    int held[2], release[2];
-    ASSERT_EQ(::pipe(held), 0);
-    ASSERT_EQ(::pipe(release), 0);
-    const pid_t holder = ::fork();
-    ASSERT_GE(holder, 0);
-    if (holder == 0) {
-        const int fd = ::open((reg::MachineFilePath() + ".lock").c_str(), O_RDONLY);
-        char c = fd >= 0 && ::flock(fd, LOCK_EX) == 0 ? 'y' : 'n';
-        if (::write(held[1], &c, 1) != 1 || ::read(release[0], &c, 1) != 1) ::_exit(1);
-        ::_exit(0);
-    }
-    char c = 0;
-    ASSERT_EQ(::read(held[0], &c, 1), 1);
-    ASSERT_EQ(c, 'y');
+    zt::FileLockHolder holder(reg::MachineFilePath() + ".lock");
+    ASSERT_TRUE(holder.held());
     const int status = zt::RunProgram(
         {installer(), "--unattended", "--install", install, "--release", "16", "--info", "Version=2.1"}, &out, noDisplay);
-    ASSERT_EQ(::write(release[1], "x", 1), 1);
-    ::waitpid(holder, nullptr, 0);
-    for (int fd : {held[0], held[1], release[0], release[1]}) ::close(fd);
+    holder.Release();
     EXPECT_EQ(status, 1) << out;
-    const std::string who = "machine.reg.lock is held by process " + std::to_string(holder) + " (";
+    const std::string who = "machine.reg.lock is held by process " + std::to_string(holder.pid()) + " (";
     EXPECT_TRUE(contains(out, "release 16: not registered")) << out;
     EXPECT_TRUE(contains(out, "AutoCAD 2004 命令集加载失败！\n无法写入注册表: ")) << out;
     EXPECT_TRUE(contains(out, "installation value Version: not written")) << out;
@@ -395,12 +390,7 @@ TEST_P(InstallerPages, ValuesThatWouldNotReadBackWholeAreRefusedAndNothingIsWrit
 
     const std::string failing = dir.file("failing.sql");
     zt::WriteFile(failing, "insert into no_such_table values (1);\n");
-    struct Case {
-        const char* what;
-        Strings step;
-        std::string said, why;
-    };
-    const Case cases[] = {
+    const Refusal cases[] = {
         {"a data source described in 5,000 characters",
          {"--data-source", "TOLVAR", std::string(5000, 'd'), dir.file("other.sqlite")}, "data source TOLVAR: not added",
          "the entries up to Description take 5025 bytes, more than the 1024 the data source's list holds"},
@@ -425,11 +415,7 @@ TEST_P(InstallerPages, ValuesThatWouldNotReadBackWholeAreRefusedAndNothingIsWrit
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        Strings args = {installer(), "--unattended", "--install", install};
-        args.insert(args.end(), c.step.begin(), c.step.end());
-        EXPECT_EQ(zt::RunProgram(args, &out, env), 1) << out;
-        EXPECT_TRUE(contains(out, c.said)) << out;
-        EXPECT_TRUE(contains(out, c.why)) << out;
+        expectRefused(install, c, env, out);
         for (size_t i = 0; i < files.size(); ++i) EXPECT_EQ(zt::ReadFile(files[i]), before[i]) << files[i];
         EXPECT_EQ(query(pathtab), paths);
     }

@@ -281,6 +281,22 @@ protected:
         }
         return true;
     }
+    // The installer started on the display with args, its output in log;
+    // the notice before the database page answered (a new catalog holds no
+    // choice of distributed storage: it says so first), and the company name
+    // typed in place of the page's.
+    void openDatabasePage(const Strings& args, const std::string& company) {
+        log = dir.file("installer.log");
+        // The library reads the settings that --config writes into the
+        // installation, and the login beside them.
+        ASSERT_TRUE(
+            program.Start(args, {display->displayEnv(), "QT_QPA_PLATFORM=xcb", "ZUNRO_CONFIG_DIR=" + install + "/bin"}, log));
+        ASSERT_TRUE(window("提示"));
+        ASSERT_TRUE(display->Keys({"Return"}));
+        ASSERT_TRUE(window("Zunro2.1 安装向导"));
+        ASSERT_TRUE(display->Keys({"ctrl+a"}));
+        ASSERT_TRUE(display->Type(company));
+    }
     void picture(const std::string& name) {
         const char* art = std::getenv("ZUNRO_ARTIFACT_DIR");
         zt::VirtualDisplay::Picture p;
@@ -307,18 +323,7 @@ TEST_P(InstallerPages, TheSetUpPagesStoreWhatWasTypedIntoThem) {
     sql("DELETE FROM Setupdesk WHERE zusys_name IN ('CompanyName', 'dbLink')");
     sql("INSERT INTO DrAttributes (fid, sid, pid, A1) VALUES (900, 1, 1, 'gone with its column')");
 
-    log = dir.file("installer.log");
-    // The library reads the settings that --config writes into the
-    // installation, and the login beside them.
-    ASSERT_TRUE(program.Start(args, {display->displayEnv(), "QT_QPA_PLATFORM=xcb", "ZUNRO_CONFIG_DIR=" + install + "/bin"}, log));
-
-    // A new catalog holds no choice of distributed storage: the page says so
-    // before it opens, then offers the choice.
-    ASSERT_TRUE(window("提示"));
-    ASSERT_TRUE(display->Keys({"Return"}));
-    ASSERT_TRUE(window("Zunro2.1 安装向导"));
-    ASSERT_TRUE(display->Keys({"ctrl+a"}));
-    ASSERT_TRUE(display->Type("Tolvar Design Institute"));
+    ASSERT_NO_FATAL_FAILURE(openDatabasePage(args, "Tolvar Design Institute"));
     ASSERT_TRUE(display->Keys({"Tab", "space"}));
     picture("installer-database-page");
     ASSERT_TRUE(display->Keys({"Return"}));
@@ -469,13 +474,7 @@ TEST_P(InstallerPages, ARefusedCompanyNameKeepsTheDatabasePageOpen) {
     ASSERT_TRUE(addDataSource(args));
     sql("DELETE FROM Setupdesk WHERE zusys_name IN ('CompanyName', 'dbLink')");
     catalog().refuse("no_company_names", "INSERT", "Setupdesk");
-    log = dir.file("installer.log");
-    ASSERT_TRUE(program.Start(args, {display->displayEnv(), "QT_QPA_PLATFORM=xcb", "ZUNRO_CONFIG_DIR=" + install + "/bin"}, log));
-    ASSERT_TRUE(window("提示"));
-    ASSERT_TRUE(display->Keys({"Return"}));
-    ASSERT_TRUE(window("Zunro2.1 安装向导"));
-    ASSERT_TRUE(display->Keys({"ctrl+a"}));
-    ASSERT_TRUE(display->Type("Tolvar"));
+    ASSERT_NO_FATAL_FAILURE(openDatabasePage(args, "Tolvar"));
     ASSERT_TRUE(display->Keys({"Tab", "space", "Return"}));
     ASSERT_TRUE(window("提示信息"));
     ASSERT_TRUE(display->Keys({"Return"}));

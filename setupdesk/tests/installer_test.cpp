@@ -297,6 +297,19 @@ protected:
         ASSERT_TRUE(display->Keys({"ctrl+a"}));
         ASSERT_TRUE(display->Type(company));
     }
+    // The attribute page saved as it opens (下一步 and the confirmation), a
+    // picture of it taken when named, and the installer's end awaited: its
+    // output in out, the run checked to end well.
+    void saveAttributePage(std::string& out, const std::string& pictureName = "") {
+        ASSERT_TRUE(window("Zunro安装向导"));
+        if (!pictureName.empty()) picture(pictureName);
+        ASSERT_TRUE(display->Keys({"Return"}));
+        ASSERT_TRUE(window("提示信息"));
+        ASSERT_TRUE(display->Keys({"Return"}));
+        ASSERT_TRUE(program.Wait(kWindowWait)) << zt::ReadFile(log);
+        out = zt::ReadFile(log);
+        EXPECT_EQ(program.ExitCode(), 0) << out;
+    }
     void picture(const std::string& name) {
         const char* art = std::getenv("ZUNRO_ARTIFACT_DIR");
         zt::VirtualDisplay::Picture p;
@@ -330,14 +343,8 @@ TEST_P(InstallerPages, TheSetUpPagesStoreWhatWasTypedIntoThem) {
 
     // The attribute page opens on the first example template; 下一步 and the
     // confirmation save it.
-    ASSERT_TRUE(window("Zunro安装向导"));
-    picture("installer-attribute-page");
-    ASSERT_TRUE(display->Keys({"Return"}));
-    ASSERT_TRUE(window("提示信息"));
-    ASSERT_TRUE(display->Keys({"Return"}));
-    ASSERT_TRUE(program.Wait(kWindowWait)) << zt::ReadFile(log);
-    const std::string out = zt::ReadFile(log);
-    EXPECT_EQ(program.ExitCode(), 0) << out;
+    std::string out;
+    ASSERT_NO_FATAL_FAILURE(saveAttributePage(out, "installer-attribute-page"));
 
     EXPECT_EQ(win::GetPrivateProfileString("DATABASE", "server", "", install + "/bin/config.ini"), catalog().server());
     EXPECT_EQ(win::GetPrivateProfileString("DATABASE", "dbname", "", install + "/bin/config.ini"), catalog().catalog());
@@ -486,13 +493,8 @@ TEST_P(InstallerPages, ARefusedCompanyNameKeepsTheDatabasePageOpen) {
 
     catalog().dropTrigger("no_company_names", "Setupdesk");
     ASSERT_TRUE(display->Keys({"Return"}));
-    ASSERT_TRUE(window("Zunro安装向导"));
-    ASSERT_TRUE(display->Keys({"Return"}));
-    ASSERT_TRUE(window("提示信息"));
-    ASSERT_TRUE(display->Keys({"Return"}));
-    ASSERT_TRUE(program.Wait(kWindowWait)) << zt::ReadFile(log);
-    const std::string out = zt::ReadFile(log);
-    EXPECT_EQ(program.ExitCode(), 0) << out;
+    std::string out;
+    ASSERT_NO_FATAL_FAILURE(saveAttributePage(out));
     EXPECT_TRUE(contains(out, "database page: stored")) << out;
     EXPECT_EQ(query("SELECT zusys_value FROM Setupdesk WHERE zusys_name = 'CompanyName'"), "Tolvar\n");
     EXPECT_EQ(query("SELECT zusys_value FROM Setupdesk WHERE zusys_name = 'dbLink'"), "1\n");

@@ -151,9 +151,9 @@ int rollBack(Conn& c, int projectId, const std::vector<std::pair<std::string, ad
 
 int rollAddPrjData(Conn& c, int projectId) {
     return rollBack(c, projectId,
-             {{"DELETE FROM zunro_log WHERE Type = 1 AND ProjName IN "
-               "(SELECT name FROM projects WHERE id = ?)",
-               {projectId}}});
+                    {{"DELETE FROM zunro_log WHERE Type = 1 AND ProjName IN "
+                      "(SELECT name FROM projects WHERE id = ?)",
+                      {projectId}}});
 }
 
 int rollAddPrjData(Conn& c, int projectId, const std::vector<int>& logIds) {

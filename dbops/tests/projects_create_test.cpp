@@ -184,7 +184,7 @@ TEST_P(ProjectCreate, AHalfAddedProjectIsUndone) {
          {id, other});
     exec("INSERT INTO zunro_log (id, type, projname, operate) VALUES (1, 1, 'half', 'x'), "
          "(2, 1, 'other', 'x'), (3, 0, 'half', 'x')");
-    dbops::rollAddPrjData(conn(), id);
+    EXPECT_EQ(dbops::rollAddPrjData(conn(), id), 1);
     EXPECT_EQ(count("projects", "id = ?", {id}), 0);
     EXPECT_EQ(count("project_levels", "ccode = ?", {id}), 0);
     EXPECT_EQ(count("assign", "pid = ?", {id}), 0);
@@ -212,6 +212,28 @@ TEST_P(ProjectCreate, UndoingAnAddRemovesOnlyTheLogRowsItWrote) {
     EXPECT_EQ(count("assign", "pid = ?", {id}), 0);
     EXPECT_EQ(column("SELECT id FROM zunro_log ORDER BY id"),
               (std::vector<std::string>{"4", "5", "7", "8"}));
+}
+
+// A new project that another workstation gave a title-block set while the
+// add was still open is no half-added project: both ways of undoing it keep
+// it whole, and the set with it.
+TEST_P(ProjectCreate, AnAddIsNotUndoneOnceTheProjectHasATitleBlock) {
+    for (bool byLogIds : {false, true}) {
+        const std::string name = byLogIds ? "kept2" : "kept1";
+        const int id = dbops::addNewPrj(conn(), Project(name));
+        ASSERT_GT(id, 0);
+        exec("INSERT INTO zunro_log (id, type, projname, operate) VALUES (?, 1, ?, '创建项目')", {id * 10, name});
+        exec("INSERT INTO assign (pid, userid, wid, specialty) VALUES (?, 2, 1, 1)", {id});
+        exec("INSERT INTO stemplates (sid, sname, description, tag, sfid, pid) VALUES (?, ?, ' ', 1, 13, ?)",
+             {id + 50, name, id});
+        EXPECT_EQ(byLogIds ? dbops::rollAddPrjData(conn(), id, {id * 10}) : dbops::rollAddPrjData(conn(), id), 0)
+            << name;
+        EXPECT_EQ(count("projects", "id = ?", {id}), 1) << name;
+        EXPECT_EQ(count("project_levels", "ccode = ?", {id}), 1) << name;
+        EXPECT_EQ(count("assign", "pid = ?", {id}), 1) << name;
+        EXPECT_EQ(count("zunro_log", "id = ?", {id * 10}), 1) << name;
+        EXPECT_EQ(count("stemplates", "pid = ? AND tag = 1", {id}), 1) << name;
+    }
 }
 
 TEST_P(ProjectCreate, RecordsAndNames) {

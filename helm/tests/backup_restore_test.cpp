@@ -276,15 +276,31 @@ TEST_P(BackupRestore, ACraftedLogChangesNothingOutsideItsRoots) {
     EXPECT_EQ(zt::ReadFile(dir_.path() + "/secret"), "secret");
 }
 
+// On a server the other session may be of another login, which shows this
+// program only that it is a user's: it is seen all the same, and named.
 TEST_P(BackupRestore, TheCatalogIsNotReplacedWhileAnotherSessionHasItOpen) {
     library(1);
     ASSERT_TRUE(helm::g_sysSettings.Backup(backup_.c_str(), true, nullptr, {}).ok());
     exec("DELETE FROM drfiles");
     {
-        auto other = helm::OpenCatalog(server_, server_.catalog);  // another workstation
+        adodb::ConnectionPtr other;  // another workstation
+        std::string named;
+        if (server_.sqlite()) {
+            other = helm::OpenCatalog(server_, server_.catalog);
+        } else {
+            const auto pg = zt::TestPg();
+            ASSERT_TRUE(pg);
+            exec("GRANT CONNECT ON DATABASE \"" + server_.catalog + "\" TO zunro_test_other");
+            other = adodb::Connection::Create();
+            other->Open(zt::ConnectionString(pg->serverValue(), "zunro_test_other", pg->password, server_.catalog));
+            auto rs = adodb::Recordset::Create();
+            rs->Open("SELECT pg_backend_pid()", other);
+            named = "(pid " + std::to_string(rs->Fields(0L).Value().AsI4()) + " of zunro_test_other)";
+            rs->Close();
+        }
         const helm::RestoreResult r = helm::g_sysSettings.Restore(backup_.c_str(), false, nullptr, {});
         EXPECT_EQ(r.copied, 0);
-        EXPECT_FALSE(r.catalogRefusal.empty());
+        EXPECT_EQ(r.catalogRefusal, "其他工作站正在使用数据库" + named + ",无法还原数据库文件!");
         EXPECT_EQ(count("drfiles"), 0);
         other->Close();
     }

@@ -192,16 +192,8 @@ TEST_P(DrawingExportDlgTest, ExportingAProjectWritesItsTreeReportsAndResets) {
 // file passes for a drawing); the rest of the choice is exported.
 TEST_P(DrawingExportDlgTest, AMovedOutProjectIsLeftOutOfTheExportAndNamed) {
     seed();
-    helm::SetSchemaDir(zt::BinDir() + "schema");
-    helm::MainServer server;
-    ASSERT_TRUE(helm::ReadMainServer(server));
-    std::string moved;
-    ASSERT_EQ(helm::MoveOutProjects(nullptr, moved, {11}, false), 1);
-    struct Drop {
-        const helm::MainServer& server;
-        const std::string& name;
-        ~Drop() { helm::DropCatalog(server, name); }
-    } drop{server, moved};
+    const MovedOutProjects moved({11});
+    ASSERT_TRUE(moved.moved());
     startAs(1);
     closeReports();
     withDialog(ID_DRAWING_EXPORT, "CDrawingExportDlg", [&](ui::Dialog& d) {

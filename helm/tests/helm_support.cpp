@@ -124,6 +124,16 @@ int KilledMoveOutAfterCommit(const std::vector<int>& ids) {
     });
 }
 
+MovedOutProjects::MovedOutProjects(const std::vector<int>& ids) {
+    helm::SetSchemaDir(zt::BinDir() + "schema");
+    moved_ = helm::MoveOutProjects(nullptr, catalog_, ids, false) == 1;
+}
+
+MovedOutProjects::~MovedOutProjects() {
+    helm::MainServer server;
+    if (!catalog_.empty() && helm::ReadMainServer(server)) helm::DropCatalog(server, catalog_);
+}
+
 std::string CommandOutput(const std::string& cmd) {
     std::string out;
     if (FILE* f = popen((cmd + " 2>/dev/null").c_str(), "r")) {

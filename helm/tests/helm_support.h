@@ -108,6 +108,22 @@ int KilledImport(const std::string& source, int atReport);
 // its wait status.
 int KilledMoveOutAfterCommit(const std::vector<int>& ids);
 
+// Projects moved out by the move-out itself, into a catalog of their own that
+// goes when the object does; moved() false when the move-out did not move them.
+class MovedOutProjects {
+public:
+    explicit MovedOutProjects(const std::vector<int>& ids);
+    ~MovedOutProjects();
+    MovedOutProjects(const MovedOutProjects&) = delete;
+    MovedOutProjects& operator=(const MovedOutProjects&) = delete;
+    bool moved() const { return moved_; }
+    const std::string& catalog() const { return catalog_; }
+
+private:
+    std::string catalog_;
+    bool moved_ = false;
+};
+
 // Drawing contents that fill many pages of a catalog: n bytes of a fixed
 // pseudo-random sequence of the seed.
 std::vector<unsigned char> DrawingBytes(int seed, size_t n);

@@ -12,7 +12,9 @@
 #include <string>
 #include <vector>
 
+#include "dbops/projects/creation.h"
 #include "dbops/projects/moved_out.h"
+#include "dbops/sql/conn.h"
 #include "helm_support.h"
 #include "projects/project_stamp_dlg.h"
 #include "ui/grid_ctrl.h"
@@ -273,6 +275,23 @@ TEST_P(ProjectStampTest, AMovedOutProjectsSetIsNotWritten) {
         EXPECT_EQ(row("SELECT sid, sfid FROM stemplates WHERE pid = 101", 2), (std::vector<std::string>{"11", "12"}));
         EXPECT_EQ(setValues(11), (std::map<int, std::string>{{6, "旧值@206"}}));
     }
+}
+
+// The new project whose title block is being made goes again meanwhile (its
+// add undone on the workstation that made it): the title block is refused
+// and no set is left for a project that is not there.
+TEST_P(ProjectStampTest, ANewSetForAProjectWhoseAddWasUndoneIsRefused) {
+    auto create = dialog(CProjectStampDlg::kCreate);
+    run(*create, [&](ui::Dialog& d) {
+        dbops::Conn c = dbops::Conn::PerCall();
+        ASSERT_EQ(dbops::rollAddPrjData(c, 101), 1);
+        driver_->Answer(ui::IDOK);
+        d.PressButton(ui::IDOK);
+        EXPECT_FALSE(d.isEnded());
+    });
+    EXPECT_EQ(driver_->MessageTexts(), std::vector<std::string>{"创建项目图签失败!"});
+    EXPECT_EQ(count("stemplates", "pid = 101"), 0);
+    EXPECT_EQ(count("stattribute", "sid NOT IN (SELECT sid FROM stemplates)"), 0);
 }
 
 TEST_P(ProjectStampTest, AMissingSetIsMadeAgainOnRequestAndATemplateMustBeChosen) {

@@ -200,9 +200,6 @@ TEST_P(CommandTest, AStatusChangeOverAnotherWorkstationsChangeIsRefused) {
 // or with its family: the change is refused with the moved-out text, no
 // project of the family changes, and no log entry claims it.
 TEST_P(CommandTest, AStatusChangeOfAMovedOutProjectIsRefused) {
-    helm::SetSchemaDir(zt::BinDir() + "schema");
-    helm::MainServer server;
-    ASSERT_TRUE(helm::ReadMainServer(server));
     startAs();
     form().m_nQueryKind = 5;  // finished projects stay in the tree
     struct Case {
@@ -217,8 +214,8 @@ TEST_P(CommandTest, AStatusChangeOfAMovedOutProjectIsRefused) {
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.what);
-        std::string moved;
-        ASSERT_EQ(helm::MoveOutProjects(nullptr, moved, {k.movedOut}, false), 1);
+        const MovedOutProjects moved({k.movedOut});
+        ASSERT_TRUE(moved.moved());
         const int logs = count("zunro_log");
         tree().FillProjectTree();
         select(k.selected);
@@ -229,8 +226,7 @@ TEST_P(CommandTest, AStatusChangeOfAMovedOutProjectIsRefused) {
         EXPECT_EQ(driver_->MessageTexts(), k.told);
         EXPECT_EQ(count("projects", "pstatus = 1"), 0);
         EXPECT_EQ(count("zunro_log"), logs);
-        EXPECT_EQ(helm::ImportProjects({}, moved), 1);
-        helm::DropCatalog(server, moved);
+        EXPECT_EQ(helm::ImportProjects({}, moved.catalog()), 1);
     }
 }
 

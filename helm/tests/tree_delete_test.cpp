@@ -104,16 +104,8 @@ TEST_P(DeleteCommandTest, TheProjectGoesWithItsSubProjectAndTheNextBecomesCurren
 // with the moved-out text before any warning, nothing goes, and the import
 // still finds the project to bring them back.
 TEST_P(DeleteCommandTest, AMovedOutProjectIsNotDeleted) {
-    helm::SetSchemaDir(zt::BinDir() + "schema");
-    helm::MainServer server;
-    ASSERT_TRUE(helm::ReadMainServer(server));
-    std::string moved;
-    ASSERT_EQ(helm::MoveOutProjects(nullptr, moved, {3}, false), 1);
-    struct Drop {
-        const helm::MainServer& server;
-        const std::string& name;
-        ~Drop() { helm::DropCatalog(server, name); }
-    } drop{server, moved};
+    const MovedOutProjects moved({3});
+    ASSERT_TRUE(moved.moved());
     startAs();
     select(3);
     driver_->Answers({ui::IDYES, ui::IDOK});
@@ -121,7 +113,7 @@ TEST_P(DeleteCommandTest, AMovedOutProjectIsNotDeleted) {
     EXPECT_EQ(driver_->MessageTexts(), (Texts{"确定删除项目: 住宅 吗?", dbops::kMovedOutRefusal}));
     expectNothingDeleted();
     EXPECT_EQ(sysLog(), Texts{std::string("删除项目<住宅>|") + dbops::kMovedOutRefusal});
-    ASSERT_EQ(helm::ImportProjects({}, moved), 1);
+    ASSERT_EQ(helm::ImportProjects({}, moved.catalog()), 1);
     EXPECT_EQ(column("SELECT md_status FROM projects WHERE id = 3"), Texts{""});
 }
 

@@ -49,6 +49,27 @@ int rowOfLogin(const ui::GridCtrl& g, const std::string& login) {
     return -1;
 }
 
+// In the title-block dialog: the library template of that name clicked.
+void PickTemplate(ui::Dialog& s, const std::string& templateName) {
+    auto& t = *s.Item<ui::TreeCtrl>(helmapp::CProjectStampDlg::IDC_TREE);
+    for (ui::HTREEITEM h = t.GetRootItem(); h; h = t.GetNextItemInOrder(h))
+        if (t.GetItemText(h) == templateName) {
+            ASSERT_TRUE(t.UserClick(h));
+        }
+}
+
+// In the title-block dialog in create mode, after the other workstation
+// stored the project's set: the template chosen and 保存, which must be
+// refused with the text and leave the dialog open (true).
+bool SaveRefusedFromTemplate(ui::TestDriver& driver, ui::Dialog& s, const std::string& templateName) {
+    PickTemplate(s, templateName);
+    driver.ClearMessages();
+    driver.Answer(ui::IDOK);
+    EXPECT_TRUE(s.PressButton(ui::IDOK));
+    EXPECT_EQ(driver.MessageTexts(), std::vector<std::string>{helm::kRecordChanged});
+    return !s.isEnded();
+}
+
 // In the title-block dialog opened on a project without a set: 保存, 是 to
 // making it again, the template chosen, the designer typed and 保存 again.
 void RemakeMissingSet(ui::TestDriver& driver, ui::Dialog& s, const std::string& templateName,
@@ -56,11 +77,7 @@ void RemakeMissingSet(ui::TestDriver& driver, ui::Dialog& s, const std::string& 
     driver.Answer(ui::IDYES);
     ASSERT_TRUE(s.PressButton(ui::IDOK));
     ASSERT_FALSE(s.isEnded());
-    auto& t = *s.Item<ui::TreeCtrl>(helmapp::CProjectStampDlg::IDC_TREE);
-    for (ui::HTREEITEM h = t.GetRootItem(); h; h = t.GetNextItemInOrder(h))
-        if (t.GetItemText(h) == templateName) {
-            ASSERT_TRUE(t.UserClick(h));
-        }
+    PickTemplate(s, templateName);
     auto& g = *s.Item<ui::GridCtrl>(helmapp::CProjectStampDlg::IDC_GRID);
     for (int r = 1; r < g.GetRowCount(); ++r)
         if (g.GetItemText(r, 0) == "设计人") g.SetItemText(r, 1, designer);
@@ -305,16 +322,7 @@ TEST_P(TwoWorkstationsTest, TheSecondNewTitleBlockOfAProjectIsRefusedAndTheFirst
             ASSERT_TRUE(s.PressButton(ui::IDOK));
             otherWorkstation("stamp 100 院标准图框 B2设计");
             EXPECT_EQ(row(projectSet, 2), (std::vector<std::string>{"13", "B2设计"}));
-            auto& t = *s.Item<ui::TreeCtrl>(helmapp::CProjectStampDlg::IDC_TREE);
-            for (ui::HTREEITEM h = t.GetRootItem(); h; h = t.GetNextItemInOrder(h))
-                if (t.GetItemText(h) == "图框B") {
-                    ASSERT_TRUE(t.UserClick(h));
-                }
-            driver_->ClearMessages();
-            driver_->Answer(ui::IDOK);
-            ASSERT_TRUE(s.PressButton(ui::IDOK));
-            EXPECT_EQ(driver_->MessageTexts(), std::vector<std::string>{helm::kRecordChanged});
-            refused = !s.isEnded();
+            refused = SaveRefusedFromTemplate(*driver_, s, "图框B");
             s.EndDialog(ui::IDCANCEL);
         });
         d.PressButton(CProjectDlg::IDC_TITLE_BLOCK);
@@ -323,6 +331,55 @@ TEST_P(TwoWorkstationsTest, TheSecondNewTitleBlockOfAProjectIsRefusedAndTheFirst
     });
     EXPECT_EQ(count("stemplates", "pid = 100 AND tag = 1"), 1);
     EXPECT_EQ(row(projectSet, 2), (std::vector<std::string>{"13", "B2设计"}));
+}
+
+// 添加项目's own title-block step, while the other workstation makes the new
+// project its title block from 修改项目: this one's save is refused, and
+// leaving the step keeps the project, which has a title block by then (the
+// other's), confirmed with its default rights and its place in the tree.
+TEST_P(TwoWorkstationsTest, ANewProjectsTitleBlockStoredElsewhereRefusesItsOwnAndKeepsTheProject) {
+    exec("INSERT INTO stemplates (sid, sname, description, tag, sfid, pid) VALUES (3, '院标准图框', ' ', 0, 13, 0)");
+    exec("INSERT INTO stattribute (sid, aid, handle, dvalue) VALUES (3, 5, '305', ''), (2, 5, '205', '')");
+    startAs(1);
+    select(100);
+    int id = 0;
+    auto projectSet = [&] {
+        return row("SELECT s.sfid, a.dvalue FROM stemplates s, stattribute a "
+                   "WHERE s.pid = ? AND s.tag = 1 AND a.sid = s.sid AND a.aid = 5",
+                   2, {id});
+    };
+    withDialog(helmapp::ID_PROJECT_ADD, "CProjectDlg", [&](ui::Dialog& d) {
+        d.SetDlgItemText(CProjectDlg::IDC_NUMBER, "P-2");
+        d.SetDlgItemText(CProjectDlg::IDC_NAME, "二号楼");
+        d.SetDlgItemText(CProjectDlg::IDC_BUILDER, "建设局");
+        ASSERT_TRUE(d.Item<ui::ComboBox>(CProjectDlg::IDC_LEADER)->UserSelect("王工"));
+        ASSERT_TRUE(d.Item<ui::ComboBox>(CProjectDlg::IDC_BASE)->UserSelect("桩基"));
+        bool refused = false;
+        driver_->QueueDialog("CProjectStampDlg", [&](ui::Dialog& s) {
+            const auto made = column("SELECT id FROM projects WHERE name = '二号楼'");
+            ASSERT_EQ(made.size(), 1u);
+            id = std::stoi(made[0]);
+            otherWorkstation("stamp " + made[0] + " 院标准图框 B2设计");
+            EXPECT_EQ(projectSet(), (std::vector<std::string>{"13", "B2设计"}));
+            refused = SaveRefusedFromTemplate(*driver_, s, "图框B");
+            s.EndDialog(ui::IDCANCEL);
+        });
+        driver_->Answer(ui::IDOK);
+        ASSERT_TRUE(d.PressButton(CProjectDlg::IDC_SAVE));
+        EXPECT_TRUE(refused);
+        EXPECT_EQ(driver_->MessageTexts().back(), helm::kProjectKeptText);
+        d.PressButton(CProjectDlg::IDC_CLOSE);
+    });
+    ASSERT_GT(id, 0);
+    EXPECT_EQ(count("projects", "id = ? AND name = '二号楼'", {id}), 1);
+    EXPECT_EQ(count("project_levels", "ccode = ? AND pcode = 100", {id}), 1);
+    EXPECT_EQ(count("zunro_log", "projname = '二号楼' AND operate = '创建项目' AND state = '成功'"), 1);
+    EXPECT_EQ(count("stemplates", "pid = ? AND tag = 1", {id}), 1);
+    EXPECT_EQ(projectSet(), (std::vector<std::string>{"13", "B2设计"}));
+    EXPECT_EQ(column("SELECT funid FROM project_rights WHERE pid = ? AND userid = 1 ORDER BY funid", {id}),
+              (std::vector<std::string>{"72", "73", "74", "78", "84", "180"}));
+    auto& t = helmapp::theApp.m_pLeftView->GetTreeCtrl();
+    EXPECT_NE(t.FindItemByData(id), nullptr);
 }
 
 ZT_INSTANTIATE_ENGINES(TwoWorkstationsTest);

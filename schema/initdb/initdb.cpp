@@ -766,20 +766,10 @@ int addIndexes(const Target& t, const std::vector<std::string>& statements) {
                 }
             });
         } else {
-            // Every other client session in the catalog, of whatever login:
-            // one of another login shows this one neither its kind nor its
-            // state, only that it is a user's.
-            auto rs = adodb::Recordset::Create();
-            rs->Open("SELECT pid, CAST(usename AS text) FROM pg_stat_activity WHERE datname = current_database() "
-                     "AND pid <> pg_backend_pid() AND usesysid IS NOT NULL AND (backend_type = 'client backend' "
-                     "OR backend_type IS NULL) ORDER BY pid",
-                     c);
-            long others = 0;
+            const std::vector<std::string> sessions = OtherSessions(*c, t.catalog);
+            const long others = static_cast<long>(sessions.size());
             std::string who;
-            for (; !rs->adoEOF(); rs->MoveNext(), ++others)
-                who += (who.empty() ? "" : ", ") + std::string("pid ") + std::to_string(rs->Fields(0L).Value().AsI4()) + " of " +
-                       rs->Fields(1L).Value().AsStr();
-            rs->Close();
+            for (const std::string& one : sessions) who += (who.empty() ? "" : ", ") + one;
             if (others > 0)
                 std::cout << "Warning: " << others << (others == 1 ? " other session is" : " other sessions are")
                           << " connected to " << t.describe() << " (" << who
@@ -931,6 +921,21 @@ int Run(const Options& o) {
         std::cerr << "zunro-initdb: " << e.what() << "\n";
         return kFailed;
     }
+}
+
+std::vector<std::string> OtherSessions(adodb::Connection& c, const std::string& catalog) {
+    // A session of another login shows this one neither its kind nor its
+    // state, only that it is a user's.
+    auto rs = adodb::Recordset::Create();
+    rs->Open("SELECT pid, CAST(usename AS text) FROM pg_stat_activity WHERE datname = ? AND pid <> pg_backend_pid() "
+             "AND usesysid IS NOT NULL AND (backend_type = 'client backend' OR backend_type IS NULL) ORDER BY pid",
+             c.shared_from_this(), adodb::adOpenForwardOnly, adodb::adLockReadOnly, adodb::adCmdText, {catalog});
+    std::vector<std::string> sessions;
+    for (; !rs->adoEOF(); rs->MoveNext())
+        sessions.push_back("pid " + std::to_string(rs->Fields(0L).Value().AsI4()) + " of " +
+                           rs->Fields(1L).Value().AsStr());
+    rs->Close();
+    return sessions;
 }
 
 }  // namespace initdb

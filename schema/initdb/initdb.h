@@ -4,6 +4,10 @@
 #include <string>
 #include <vector>
 
+namespace adodb {
+class Connection;
+}
+
 namespace initdb {
 
 // The environment variable that may carry the administrator's first password.
@@ -87,5 +91,10 @@ int ConvertSqlitePageSize(const std::string& file, int pageSize, ConvertResult& 
 // IF NOT EXISTS, so that running them on a catalog that has some of the
 // indexes adds the others.
 std::vector<std::string> IndexStatements(const std::vector<std::string>& statements);
+
+// The client sessions of a server's catalog other than c's own, of every
+// login, as "pid N of <login>" in pid order; the server's own workers do not
+// count. Throws ComError.
+std::vector<std::string> OtherSessions(adodb::Connection& c, const std::string& catalog);
 
 }  // namespace initdb

@@ -37,6 +37,24 @@ std::string installer() { return zt::BinDir() + "setupdesk-install"; }
 
 bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
+// A step the installer refuses: what it is, its arguments, and what the
+// output says of the step and of its cause.
+struct Refusal {
+    const char* what;
+    Strings step;
+    std::string said, why;
+};
+
+// The installer run unattended in install with the refused step: it fails
+// and says both.
+void expectRefused(const std::string& install, const Refusal& c, const Strings& env, std::string& out) {
+    Strings args = {installer(), "--unattended", "--install", install};
+    args.insert(args.end(), c.step.begin(), c.step.end());
+    EXPECT_EQ(zt::RunProgram(args, &out, env), 1) << out;
+    EXPECT_TRUE(contains(out, c.said)) << out;
+    EXPECT_TRUE(contains(out, c.why)) << out;
+}
+
 // The small exports as steps of the installer, without a database.
 class InstallerSteps : public sdtest::Machine {
 protected:
@@ -110,12 +128,7 @@ TEST_F(InstallerSteps, UnattendedThePagesAreNotShownAndNothingAfterThemRuns) {
 TEST_F(InstallerSteps, EveryRefusalNamesItsCause) {
     const std::string script = dir.file("setup.sql");
     zt::WriteFile(script, "insert into nowhere values (1);\n");
-    struct Case {
-        const char* what;
-        Strings step;
-        std::string said, why;
-    };
-    const Case cases[] = {
+    const Refusal cases[] = {
         {"a release code outside the five", {"--release", "99"}, "release 99: not registered",
          "release 99: no release has this code"},
         {"an installation value of 2,049 bytes", {"--info", "Version=" + std::string(2049, 'v')},
@@ -130,12 +143,8 @@ TEST_F(InstallerSteps, EveryRefusalNamesItsCause) {
     const Strings noDisplay = {"QT_QPA_PLATFORM=xcb", "DISPLAY=", "WAYLAND_DISPLAY="};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        Strings args = {installer(), "--unattended", "--install", install};
-        args.insert(args.end(), c.step.begin(), c.step.end());
         std::string out;
-        EXPECT_EQ(zt::RunProgram(args, &out, noDisplay), 1) << out;
-        EXPECT_TRUE(contains(out, c.said)) << out;
-        EXPECT_TRUE(contains(out, c.why)) << out;
+        expectRefused(install, c, noDisplay, out);
     }
     EXPECT_FALSE(reg::KeyExists(reg::Hive::LocalMachine, kInformation));
 
@@ -143,27 +152,13 @@ TEST_F(InstallerSteps, EveryRefusalNamesItsCause) {
     // opened for reading: the registration and the value give up on it.
     std::string out;
     ASSERT_EQ(run({"--info", "Version=2.0"}, out), 0) << out;
-    int held[2], release[2];
-    ASSERT_EQ(::pipe(held), 0);
-    ASSERT_EQ(::pipe(release), 0);
-    const pid_t holder = ::fork();
-    ASSERT_GE(holder, 0);
-    if (holder == 0) {
-        const int fd = ::open((reg::MachineFilePath() + ".lock").c_str(), O_RDONLY);
-        char c = fd >= 0 && ::flock(fd, LOCK_EX) == 0 ? 'y' : 'n';
-        if (::write(held[1], &c, 1) != 1 || ::read(release[0], &c, 1) != 1) ::_exit(1);
-        ::_exit(0);
-    }
-    char c = 0;
-    ASSERT_EQ(::read(held[0], &c, 1), 1);
-    ASSERT_EQ(c, 'y');
+    zt::FileLockHolder holder(reg::MachineFilePath() + ".lock");
+    ASSERT_TRUE(holder.held());
     const int status = zt::RunProgram(
         {installer(), "--unattended", "--install", install, "--release", "16", "--info", "Version=2.1"}, &out, noDisplay);
-    ASSERT_EQ(::write(release[1], "x", 1), 1);
-    ::waitpid(holder, nullptr, 0);
-    for (int fd : {held[0], held[1], release[0], release[1]}) ::close(fd);
+    holder.Release();
     EXPECT_EQ(status, 1) << out;
-    const std::string who = "machine.reg.lock is held by process " + std::to_string(holder) + " (";
+    const std::string who = "machine.reg.lock is held by process " + std::to_string(holder.pid()) + " (";
     EXPECT_TRUE(contains(out, "release 16: not registered")) << out;
     EXPECT_TRUE(contains(out, "AutoCAD 2004 命令集加载失败！\n无法写入注册表: ")) << out;
     EXPECT_TRUE(contains(out, "installation value Version: not written")) << out;
@@ -286,6 +281,35 @@ protected:
         }
         return true;
     }
+    // The installer started on the display with args, its output in log;
+    // the notice before the database page answered (a new catalog holds no
+    // choice of distributed storage: it says so first), and the company name
+    // typed in place of the page's.
+    void openDatabasePage(const Strings& args, const std::string& company) {
+        log = dir.file("installer.log");
+        // The library reads the settings that --config writes into the
+        // installation, and the login beside them.
+        ASSERT_TRUE(
+            program.Start(args, {display->displayEnv(), "QT_QPA_PLATFORM=xcb", "ZUNRO_CONFIG_DIR=" + install + "/bin"}, log));
+        ASSERT_TRUE(window("提示"));
+        ASSERT_TRUE(display->Keys({"Return"}));
+        ASSERT_TRUE(window("Zunro2.1 安装向导"));
+        ASSERT_TRUE(display->Keys({"ctrl+a"}));
+        ASSERT_TRUE(display->Type(company));
+    }
+    // The attribute page saved as it opens (下一步 and the confirmation), a
+    // picture of it taken when named, and the installer's end awaited: its
+    // output in out, the run checked to end well.
+    void saveAttributePage(std::string& out, const std::string& pictureName = "") {
+        ASSERT_TRUE(window("Zunro安装向导"));
+        if (!pictureName.empty()) picture(pictureName);
+        ASSERT_TRUE(display->Keys({"Return"}));
+        ASSERT_TRUE(window("提示信息"));
+        ASSERT_TRUE(display->Keys({"Return"}));
+        ASSERT_TRUE(program.Wait(kWindowWait)) << zt::ReadFile(log);
+        out = zt::ReadFile(log);
+        EXPECT_EQ(program.ExitCode(), 0) << out;
+    }
     void picture(const std::string& name) {
         const char* art = std::getenv("ZUNRO_ARTIFACT_DIR");
         zt::VirtualDisplay::Picture p;
@@ -312,32 +336,15 @@ TEST_P(InstallerPages, TheSetUpPagesStoreWhatWasTypedIntoThem) {
     sql("DELETE FROM Setupdesk WHERE zusys_name IN ('CompanyName', 'dbLink')");
     sql("INSERT INTO DrAttributes (fid, sid, pid, A1) VALUES (900, 1, 1, 'gone with its column')");
 
-    log = dir.file("installer.log");
-    // The library reads the settings that --config writes into the
-    // installation, and the login beside them.
-    ASSERT_TRUE(program.Start(args, {display->displayEnv(), "QT_QPA_PLATFORM=xcb", "ZUNRO_CONFIG_DIR=" + install + "/bin"}, log));
-
-    // A new catalog holds no choice of distributed storage: the page says so
-    // before it opens, then offers the choice.
-    ASSERT_TRUE(window("提示"));
-    ASSERT_TRUE(display->Keys({"Return"}));
-    ASSERT_TRUE(window("Zunro2.1 安装向导"));
-    ASSERT_TRUE(display->Keys({"ctrl+a"}));
-    ASSERT_TRUE(display->Type("Tolvar Design Institute"));
+    ASSERT_NO_FATAL_FAILURE(openDatabasePage(args, "Tolvar Design Institute"));
     ASSERT_TRUE(display->Keys({"Tab", "space"}));
     picture("installer-database-page");
     ASSERT_TRUE(display->Keys({"Return"}));
 
     // The attribute page opens on the first example template; 下一步 and the
     // confirmation save it.
-    ASSERT_TRUE(window("Zunro安装向导"));
-    picture("installer-attribute-page");
-    ASSERT_TRUE(display->Keys({"Return"}));
-    ASSERT_TRUE(window("提示信息"));
-    ASSERT_TRUE(display->Keys({"Return"}));
-    ASSERT_TRUE(program.Wait(kWindowWait)) << zt::ReadFile(log);
-    const std::string out = zt::ReadFile(log);
-    EXPECT_EQ(program.ExitCode(), 0) << out;
+    std::string out;
+    ASSERT_NO_FATAL_FAILURE(saveAttributePage(out, "installer-attribute-page"));
 
     EXPECT_EQ(win::GetPrivateProfileString("DATABASE", "server", "", install + "/bin/config.ini"), catalog().server());
     EXPECT_EQ(win::GetPrivateProfileString("DATABASE", "dbname", "", install + "/bin/config.ini"), catalog().catalog());
@@ -395,12 +402,7 @@ TEST_P(InstallerPages, ValuesThatWouldNotReadBackWholeAreRefusedAndNothingIsWrit
 
     const std::string failing = dir.file("failing.sql");
     zt::WriteFile(failing, "insert into no_such_table values (1);\n");
-    struct Case {
-        const char* what;
-        Strings step;
-        std::string said, why;
-    };
-    const Case cases[] = {
+    const Refusal cases[] = {
         {"a data source described in 5,000 characters",
          {"--data-source", "TOLVAR", std::string(5000, 'd'), dir.file("other.sqlite")}, "data source TOLVAR: not added",
          "the entries up to Description take 5025 bytes, more than the 1024 the data source's list holds"},
@@ -425,11 +427,7 @@ TEST_P(InstallerPages, ValuesThatWouldNotReadBackWholeAreRefusedAndNothingIsWrit
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        Strings args = {installer(), "--unattended", "--install", install};
-        args.insert(args.end(), c.step.begin(), c.step.end());
-        EXPECT_EQ(zt::RunProgram(args, &out, env), 1) << out;
-        EXPECT_TRUE(contains(out, c.said)) << out;
-        EXPECT_TRUE(contains(out, c.why)) << out;
+        expectRefused(install, c, env, out);
         for (size_t i = 0; i < files.size(); ++i) EXPECT_EQ(zt::ReadFile(files[i]), before[i]) << files[i];
         EXPECT_EQ(query(pathtab), paths);
     }
@@ -483,13 +481,7 @@ TEST_P(InstallerPages, ARefusedCompanyNameKeepsTheDatabasePageOpen) {
     ASSERT_TRUE(addDataSource(args));
     sql("DELETE FROM Setupdesk WHERE zusys_name IN ('CompanyName', 'dbLink')");
     catalog().refuse("no_company_names", "INSERT", "Setupdesk");
-    log = dir.file("installer.log");
-    ASSERT_TRUE(program.Start(args, {display->displayEnv(), "QT_QPA_PLATFORM=xcb", "ZUNRO_CONFIG_DIR=" + install + "/bin"}, log));
-    ASSERT_TRUE(window("提示"));
-    ASSERT_TRUE(display->Keys({"Return"}));
-    ASSERT_TRUE(window("Zunro2.1 安装向导"));
-    ASSERT_TRUE(display->Keys({"ctrl+a"}));
-    ASSERT_TRUE(display->Type("Tolvar"));
+    ASSERT_NO_FATAL_FAILURE(openDatabasePage(args, "Tolvar"));
     ASSERT_TRUE(display->Keys({"Tab", "space", "Return"}));
     ASSERT_TRUE(window("提示信息"));
     ASSERT_TRUE(display->Keys({"Return"}));
@@ -501,13 +493,8 @@ TEST_P(InstallerPages, ARefusedCompanyNameKeepsTheDatabasePageOpen) {
 
     catalog().dropTrigger("no_company_names", "Setupdesk");
     ASSERT_TRUE(display->Keys({"Return"}));
-    ASSERT_TRUE(window("Zunro安装向导"));
-    ASSERT_TRUE(display->Keys({"Return"}));
-    ASSERT_TRUE(window("提示信息"));
-    ASSERT_TRUE(display->Keys({"Return"}));
-    ASSERT_TRUE(program.Wait(kWindowWait)) << zt::ReadFile(log);
-    const std::string out = zt::ReadFile(log);
-    EXPECT_EQ(program.ExitCode(), 0) << out;
+    std::string out;
+    ASSERT_NO_FATAL_FAILURE(saveAttributePage(out));
     EXPECT_TRUE(contains(out, "database page: stored")) << out;
     EXPECT_EQ(query("SELECT zusys_value FROM Setupdesk WHERE zusys_name = 'CompanyName'"), "Tolvar\n");
     EXPECT_EQ(query("SELECT zusys_value FROM Setupdesk WHERE zusys_name = 'dbLink'"), "1\n");

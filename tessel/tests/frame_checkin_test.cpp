@@ -190,6 +190,16 @@ protected:
         });
         ed().input().pushScript("FSTAMP\n");
     }
+    // Both frames of the open drawing checked in by Fstamp, new: the last
+    // thing it said, "" when it said nothing or did not end normally.
+    std::string checkInBothFrames() {
+        driver->ClearMessages();
+        checkIn({0, 1}, 0);
+        const int result = run("", module);
+        EXPECT_EQ(result, cad::RTNORM);
+        const std::vector<std::string> said = driver->MessageTexts();
+        return result != cad::RTNORM || said.empty() ? std::string() : said.back();
+    }
 
     // The drawing opened, one frame placed and checked in alone; the messages of the check-in.
     std::vector<std::string> stampAndCheckIn(const std::string& drawing, const std::string& number) {
@@ -682,11 +692,7 @@ TEST_P(FrameCheckin, ARunThatStoresNothingSaysWhy) {
             for (const auto& f : texts(readDrawing(path)["files"])) EXPECT_EQ(f, "0") << path;
         ASSERT_EQ(ed().openDocument(placed), cad::RTNORM);
     }
-    driver->ClearMessages();
-    checkIn({0, 1}, 0);
-    ASSERT_EQ(run("", module), cad::RTNORM);
-    ASSERT_FALSE(driver->MessageTexts().empty());
-    EXPECT_EQ(driver->MessageTexts().back(), "入库图框数：2");
+    EXPECT_EQ(checkInBothFrames(), "入库图框数：2");
     EXPECT_EQ(query("SELECT count(*) FROM drfiles"), "2\n");
     EXPECT_EQ(query("SELECT count(*) FROM drfilexref"), "1\n");
     // The release that checked the drawings in.
@@ -702,19 +708,11 @@ TEST_P(FrameCheckin, AHostStartedOnAReadOnlyCatalogStoresOnceTheCatalogTakesWrit
     adodb::DrainPool();
     newHost();
     ASSERT_EQ(ed().openDocument(placed), cad::RTNORM);
-    driver->ClearMessages();
-    checkIn({0, 1}, 0);
-    ASSERT_EQ(run("", module), cad::RTNORM);
-    ASSERT_FALSE(driver->MessageTexts().empty());
-    EXPECT_EQ(driver->MessageTexts().back(), dbops::kCatalogReadOnlyRefusal);
+    EXPECT_EQ(checkInBothFrames(), dbops::kCatalogReadOnlyRefusal);
     expectNothingStored();
 
     catalog().setReadOnly(false);
-    driver->ClearMessages();
-    checkIn({0, 1}, 0);
-    ASSERT_EQ(run("", module), cad::RTNORM);
-    ASSERT_FALSE(driver->MessageTexts().empty());
-    EXPECT_EQ(driver->MessageTexts().back(), "入库图框数：2");
+    EXPECT_EQ(checkInBothFrames(), "入库图框数：2");
     EXPECT_EQ(query("SELECT count(*) FROM drfiles"), "2\n");
     EXPECT_EQ(query("SELECT count(*) FROM drfilehistory"), "2\n");
     EXPECT_EQ(query("SELECT count(*) FROM drsrcfiles"), "1\n");
@@ -1012,11 +1010,7 @@ TEST_P(FrameCheckin, ACheckInKilledAnywhereLeavesNothingAndARetryMakesOneDrawing
     }
 
     // The run once more, whole: one drawing per frame, named by the saved drawing.
-    driver->ClearMessages();
-    checkIn({0, 1}, 0);
-    ASSERT_EQ(run("", module), cad::RTNORM);
-    ASSERT_FALSE(driver->MessageTexts().empty());
-    EXPECT_EQ(driver->MessageTexts().back(), "入库图框数：2");
+    EXPECT_EQ(checkInBothFrames(), "入库图框数：2");
     EXPECT_EQ(halfStored(), "0\n");
     const std::string fids = query("SELECT fid FROM drfiles ORDER BY fid");
     std::vector<std::string> named = texts(readDrawing(placed)["files"]);

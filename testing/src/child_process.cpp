@@ -1,6 +1,7 @@
 #include "testing/child_process.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
@@ -120,6 +121,43 @@ bool PollUntil(const std::function<bool()>& cond, int timeoutMs, int intervalMs)
         if (std::chrono::steady_clock::now() >= end) return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(intervalMs));
     }
+}
+
+FileLockHolder::FileLockHolder(const std::string& path) {
+    int held[2], release[2];
+    if (::pipe2(held, O_CLOEXEC) != 0) return;
+    if (::pipe2(release, O_CLOEXEC) != 0) {
+        ::close(held[0]);
+        ::close(held[1]);
+        return;
+    }
+    pid_ = ::fork();
+    if (pid_ == 0) {
+        // A read-only descriptor is enough for flock.
+        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        char c = fd >= 0 && ::flock(fd, LOCK_EX) == 0 ? 'y' : 'n';
+        if (::write(held[1], &c, 1) != 1 || ::read(release[0], &c, 1) < 0) ::_exit(1);
+        ::_exit(0);
+    }
+    ::close(held[1]);
+    ::close(release[0]);
+    release_ = release[1];
+    char c = 0;
+    held_ = pid_ > 0 && ::read(held[0], &c, 1) == 1 && c == 'y';
+    ::close(held[0]);
+}
+
+FileLockHolder::~FileLockHolder() { Release(); }
+
+void FileLockHolder::Release() {
+    if (release_ >= 0) {
+        // The process reads the byte, or the end of the pipe: either lets it go.
+        [[maybe_unused]] const ssize_t sent = ::write(release_, "x", 1);
+        ::close(release_);
+        release_ = -1;
+        if (pid_ > 0) ::waitpid(pid_, nullptr, 0);
+    }
+    held_ = false;
 }
 
 }  // namespace zt

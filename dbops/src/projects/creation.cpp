@@ -10,7 +10,9 @@
 #include "dbops/sql/column_widths.h"
 #include "dbops/sql/generic.h"
 #include "dbops/sql/id_allocation.h"
+#include "dbops/sql/row_guard.h"
 #include "dbops/sql/statements.h"
+#include "dbops/templates/stamp_templates.h"
 #include "dbops/text/trims.h"
 #include "win/datetime.h"
 #include "win/gbk.h"
@@ -119,39 +121,48 @@ int hasPrjExist(Conn& c, int parentId, const std::string& name, int except) {
 
 namespace {
 
-void rollBack(Conn& c, int projectId, const std::vector<std::pair<std::string, adodb::Params>>& logRows) {
-    if (!c.ok()) return;
+int rollBack(Conn& c, int projectId, const std::vector<std::pair<std::string, adodb::Params>>& logRows) {
+    if (!c.ok()) return -1;
     stmt::Transaction t(c);
-    if (!t.begun()) return;
+    if (!t.begun()) return -1;
+    // The project's row first, as every writer of its title block holds it
+    // before the set; then the set: one that another workstation stored for
+    // the new project meanwhile is that workstation's work on it, and keeps it.
+    const bool pg = c.engine() == adodb::Engine::Postgres;
+    if (!stmt::Rows(c, pg ? "SELECT id FROM projects WHERE id = ? FOR UPDATE" : "SELECT id FROM projects WHERE id = ?",
+                    {projectId}, 1))
+        return -1;
+    if (const RowCheck set = CheckRowsUnchanged(c, NoProjectSet(projectId)); set != RowCheck::Unchanged)
+        return set == RowCheck::Changed ? 0 : -1;
     // The log rows are found by the project's name, so they go before the project row.
     for (const auto& [sql, params] : logRows)
-        if (!stmt::Run(c, sql, params)) return;
+        if (!stmt::Run(c, sql, params)) return -1;
     const char* const steps[] = {
         "DELETE FROM projects WHERE id = ?",
         "DELETE FROM project_levels WHERE ccode = ?",
         "DELETE FROM assign WHERE pid = ?",
     };
     for (const char* sql : steps)
-        if (!stmt::Run(c, sql, {projectId})) return;
-    t.commit();
+        if (!stmt::Run(c, sql, {projectId})) return -1;
+    return t.commit() ? 1 : -1;
 }
 
 }  // namespace
 
-void rollAddPrjData(Conn& c, int projectId) {
-    rollBack(c, projectId,
-             {{"DELETE FROM zunro_log WHERE Type = 1 AND ProjName IN "
-               "(SELECT name FROM projects WHERE id = ?)",
-               {projectId}}});
+int rollAddPrjData(Conn& c, int projectId) {
+    return rollBack(c, projectId,
+                    {{"DELETE FROM zunro_log WHERE Type = 1 AND ProjName IN "
+                      "(SELECT name FROM projects WHERE id = ?)",
+                      {projectId}}});
 }
 
-void rollAddPrjData(Conn& c, int projectId, const std::vector<int>& logIds) {
+int rollAddPrjData(Conn& c, int projectId, const std::vector<int>& logIds) {
     std::vector<std::pair<std::string, adodb::Params>> rows;
     for (int id : logIds)
         rows.push_back({"DELETE FROM zunro_log WHERE id = ? AND Type = 1 AND ProjName IN "
                         "(SELECT name FROM projects WHERE id = ?)",
                         {id, projectId}});
-    rollBack(c, projectId, rows);
+    return rollBack(c, projectId, rows);
 }
 
 }  // namespace dbops

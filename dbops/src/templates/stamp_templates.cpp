@@ -182,4 +182,17 @@ int ReadTemplateSfid(Conn& c, int templateId, int& sfid) {
     return 1;
 }
 
+LoadedRecord ProjectSetReads(int projectId) {
+    return {RowsRead("SELECT sid, sfid, sname FROM stemplates WHERE pid = ? AND tag = 1 ORDER BY sid", {projectId}, 3),
+            RowsRead("SELECT sid, aid, dvalue FROM stattribute WHERE sid IN "
+                     "(SELECT sid FROM stemplates WHERE pid = ? AND tag = 1) ORDER BY sid, aid",
+                     {projectId}, 3)};
+}
+
+LoadedRecord NoProjectSet(int projectId) {
+    LoadedRecord none = ProjectSetReads(projectId);
+    for (LoadedRows& r : none) r.loaded = true;
+    return none;
+}
+
 }  // namespace dbops

@@ -359,7 +359,11 @@ RestoreResult CSystemSettings::Restore(const char* folder, bool keepExisting, ui
             const CatalogRestore r = RestoreCatalogFromFile(server, from);
             copied = r.outcome == CatalogRestore::kRestored;
             if (r.outcome == CatalogRestore::kBusy) {
-                result.catalogRefusal = "其他工作站正在使用数据库,无法还原数据库文件!";
+                // On a server the sessions are named, so that the administrator finds them.
+                std::string who;
+                for (const std::string& s : r.sessions) who += (who.empty() ? "(" : ", ") + s;
+                if (!who.empty()) who += ")";
+                result.catalogRefusal = "其他工作站正在使用数据库" + who + ",无法还原数据库文件!";
             } else if (r.outcome == CatalogRestore::kRefused) {
                 result.catalogRefusal = r.why;
             } else if (!copied) {

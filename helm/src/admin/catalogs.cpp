@@ -518,22 +518,16 @@ MainServer embeddedAt(const MainServer& like, const std::string& folder) {
     return s;
 }
 
-// Client sessions on a database other than this one; the server's own
-// workers (autovacuum) come and go and do not count. A session that this
-// program has just closed stays listed until its server process has ended,
-// which on a loaded machine takes a while: such sessions are given the time
-// the server itself gives them before a rename.
-long otherSessions(adodb::Connection& admin, const std::string& catalog) {
+// The other client sessions of a catalog, of every login, named; empty when
+// there are none. A session that this program has just closed stays listed
+// until its server process has ended, which on a loaded machine takes a
+// while: such sessions are given the time the server itself gives them
+// before a rename.
+std::vector<std::string> otherSessions(adodb::Connection& admin, const std::string& catalog) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
     for (;;) {
-        auto rs = adodb::Recordset::Create();
-        rs->Open("SELECT count(*) FROM pg_stat_activity WHERE datname = ? AND pid <> pg_backend_pid() "
-                 "AND backend_type = 'client backend'",
-                 admin.shared_from_this(), adodb::adOpenForwardOnly, adodb::adLockReadOnly, adodb::adCmdText,
-                 {catalog});
-        const long n = rs->Fields(0L).Value().AsI4();
-        rs->Close();
-        if (n == 0 || std::chrono::steady_clock::now() >= deadline) return n;
+        std::vector<std::string> sessions = initdb::OtherSessions(admin, catalog);
+        if (sessions.empty() || std::chrono::steady_clock::now() >= deadline) return sessions;
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
 }
@@ -600,13 +594,15 @@ std::string copyCatalog(const MainServer& from, const std::string& fromCatalog, 
 // The filled copy fresh takes the catalog's name while no other session has
 // the catalog open; a session that comes in between makes a rename fail, not
 // half-work. "" or why.
-std::string swapIn(const MainServer& server, const std::string& fresh, const std::string& old, bool* busy) {
+std::string swapIn(const MainServer& server, const std::string& fresh, const std::string& old, bool* busy,
+                   std::vector<std::string>& sessions) {
     adodb::DrainPool();
     try {
         auto admin = adodb::Connection::Create();
         admin->Open(server.connectionString("postgres"));
         std::string error;
-        if (otherSessions(*admin, server.catalog) > 0) {
+        sessions = otherSessions(*admin, server.catalog);
+        if (!sessions.empty()) {
             *busy = true;
             error = "the catalog is in use";
         } else {
@@ -649,7 +645,7 @@ bool CatalogInUse(const MainServer& server, const std::string& catalog) {
     try {
         auto admin = adodb::Connection::Create();
         admin->Open(server.connectionString("postgres"));
-        const bool inUse = otherSessions(*admin, catalog) > 0;
+        const bool inUse = !otherSessions(*admin, catalog).empty();
         admin->Close();
         return inUse;
     } catch (const adodb::ComError&) {
@@ -916,7 +912,7 @@ CatalogRestore RestoreCatalogFromFile(const MainServer& server, const std::strin
     DropCatalog(server, fresh);
     if (std::string why = CreateEmptyCatalog(server, fresh); !why.empty()) return done(why);
     std::string error = copyCatalog(local, stem, server, fresh);
-    if (error.empty()) error = swapIn(server, fresh, old, &busy);
+    if (error.empty()) error = swapIn(server, fresh, old, &busy, r.sessions);
     if (!error.empty()) DropCatalog(server, fresh);
     return done(error);
 }

@@ -155,6 +155,9 @@ struct CatalogRestore {
     enum Outcome { kRestored, kRefused, kBusy, kFailed };
     Outcome outcome = kFailed;
     std::string why;  // a refusal's reason for the user, or why it failed
+    // kBusy on a server: the sessions that use the catalog, of every login,
+    // each "pid N of <login>".
+    std::vector<std::string> sessions;
 };
 CatalogRestore RestoreCatalogFromFile(const MainServer& server, const std::string& file);
 

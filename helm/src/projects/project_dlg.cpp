@@ -426,12 +426,17 @@ void CProjectDlg::OnSave() {
     }
     const int answer = RunTitleBlock(id, root, m_bModify);
     if (m_bModify) return;
-    if (answer == ui::IDOK) helm::SetDefaultProjectRights(id);
-    // Cancelled: the project and only the log rows this add wrote go again,
-    // and so does its tree item, whose id the next project takes.
-    else {
-        helm::RollBackNewProject(id, logRows.Ids());
-        if (tree && item) tree->DeleteItem(item);
+    if (answer == ui::IDOK) {
+        helm::SetDefaultProjectRights(id);
+    } else if (helm::RollBackNewProject(id, logRows.Ids()) == 0) {
+        // Another workstation made the new project its title block meanwhile:
+        // the project has one and stays, confirmed as if stored here.
+        helm::SetDefaultProjectRights(id);
+        ui::MessageBox(this, helm::kProjectKeptText, "添加项目", ui::MB_OK | ui::MB_ICONINFORMATION);
+    } else if (tree && item) {
+        // Cancelled: the project and only the log rows this add wrote go
+        // again, and so does its tree item, whose id the next project takes.
+        tree->DeleteItem(item);
     }
     ResetFields();
     // The next project starts with empty member grids that can be filled.

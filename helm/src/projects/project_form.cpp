@@ -320,9 +320,9 @@ int CopyProjectForm(int projectId, ProjectForm& f) {
     return 1;
 }
 
-void RollBackNewProject(int projectId, const std::vector<int>& logIds) {
+int RollBackNewProject(int projectId, const std::vector<int>& logIds) {
     Conn c = Conn::PerCall();
-    dbops::rollAddPrjData(c, projectId, logIds);
+    return dbops::rollAddPrjData(c, projectId, logIds);
 }
 
 void SetDefaultProjectRights(int projectId) {

@@ -40,6 +40,9 @@ struct ProjectPlace {
 // A change of the project and its members refused: the texts say that
 // neither was stored.
 inline constexpr const char* kProjectNotStored = "项目信息和任务安排都没有保存。";
+// A new project left without its title block stays when another workstation
+// made it one meanwhile (RollBackNewProject 0).
+inline constexpr const char* kProjectKeptText = "其他工作站已为该项目建立了项目图签，项目已保留。";
 
 // What the dialog shows when a save is refused; an empty text shows nothing.
 struct FormRefusal {
@@ -69,8 +72,9 @@ int CopyProjectForm(int projectId, ProjectForm& form);
 
 // Undoes an add whose title block was not saved or whose members could not be
 // written: the project's rows, its assignments and the log rows the add wrote
-// (logIds), all or nothing.
-void RollBackNewProject(int projectId, const std::vector<int>& logIds);
+// (logIds), all or nothing. As rollAddPrjData: 1 undone, 0 kept because
+// another workstation stored the project's title block meanwhile, -1 failed.
+int RollBackNewProject(int projectId, const std::vector<int>& logIds);
 // The creator's default function rights on a confirmed project.
 void SetDefaultProjectRights(int projectId);
 // The name of the top project of the tree project's hierarchy (the tree

@@ -7,6 +7,7 @@
 #include "dbops/sql/id_allocation.h"
 #include "dbops/sql/row_guard.h"
 #include "dbops/sql/statements.h"
+#include "dbops/templates/stamp_templates.h"
 
 namespace helm {
 
@@ -51,31 +52,9 @@ int ReadNewestSystemTemplateSid() {
     return found < 0 ? -1 : found ? stmt::IntOf(v) : 0;
 }
 
-namespace {
-
-// The reads of a project's set and its values, not yet run.
-dbops::LoadedRecord projectSetReads(int projectId) {
-    return {dbops::RowsRead("SELECT sid, sfid, sname FROM stemplates WHERE pid = ? AND tag = 1 ORDER BY sid",
-                            {projectId}, 3),
-            dbops::RowsRead("SELECT sid, aid, dvalue FROM stattribute WHERE sid IN "
-                            "(SELECT sid FROM stemplates WHERE pid = ? AND tag = 1) ORDER BY sid, aid",
-                            {projectId}, 3)};
-}
-
-// What a creation must find: no set, whatever the dialog read when it opened.
-// As a snapshot, so that two creations for one project take the same lock
-// and the second sees the first one's set.
-dbops::LoadedRecord noProjectSet(int projectId) {
-    dbops::LoadedRecord none = projectSetReads(projectId);
-    for (dbops::LoadedRows& r : none) r.loaded = true;
-    return none;
-}
-
-}  // namespace
-
 dbops::LoadedRecord ProjectStampAsLoaded(int projectId) {
     Conn c = Conn::PerCall();
-    return dbops::RecordAsLoaded(c, projectSetReads(projectId));
+    return dbops::RecordAsLoaded(c, dbops::ProjectSetReads(projectId));
 }
 
 ProjectStampResult SaveProjectStamp(const ProjectStampSave& s) {
@@ -85,9 +64,12 @@ ProjectStampResult SaveProjectStamp(const ProjectStampSave& s) {
     stmt::Transaction t(c);
     if (!t.begun()) return s.editMode ? R::RemoveFailed : R::CreateFailed;
     if (!dbops::ProjectOpenToWrites(c, s.projectId)) return s.editMode ? R::RemoveFailed : R::CreateFailed;
-    const dbops::LoadedRecord expected = s.editMode ? s.loaded : noProjectSet(s.projectId);
+    const dbops::LoadedRecord expected = s.editMode ? s.loaded : dbops::NoProjectSet(s.projectId);
     if (const dbops::RowCheck held = dbops::CheckRowsUnchanged(c, expected); held != dbops::RowCheck::Unchanged)
         return held == dbops::RowCheck::Changed ? R::Changed : s.editMode ? R::RemoveFailed : R::CreateFailed;
+    // A new project whose add was undone meanwhile takes no set.
+    if (!s.editMode && stmt::AnyRow(c, "SELECT id FROM projects WHERE id = ?", {s.projectId}) != 1)
+        return R::CreateFailed;
     // The handles of the attributes' texts: the chosen template's, or in edit
     // mode those of the system template the project's set was made from (the
     // set's own where that template is gone: a set of an older installation

@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include "temp_dir.h"
+#include "testing/child_process.h"
 
 namespace {
 
@@ -192,33 +193,17 @@ TEST_F(Registry, FilesArePrivateAndReplacedWithoutLeftovers) {
 // wait, names the holder and changes nothing; once the lock is free it writes.
 TEST_F(Registry, AWriterGivesUpOnAHeldLockAndSaysWhoHoldsIt) {
     ASSERT_TRUE(SetString(Hive::LocalMachine, kZunro + "\\Config", "", "1", Store::Machine));
-    int held[2], release[2];
-    ASSERT_EQ(::pipe(held), 0);
-    ASSERT_EQ(::pipe(release), 0);
-    pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        // A read-only descriptor is enough for flock.
-        int fd = ::open((MachineFilePath() + ".lock").c_str(), O_RDONLY);
-        char c = fd >= 0 && ::flock(fd, LOCK_EX) == 0 ? 'y' : 'n';
-        if (::write(held[1], &c, 1) != 1 || ::read(release[0], &c, 1) != 1) ::_exit(1);
-        ::_exit(0);
-    }
-    char c = 0;
-    ASSERT_EQ(::read(held[0], &c, 1), 1);
-    ASSERT_EQ(c, 'y');
+    zt::FileLockHolder holder(MachineFilePath() + ".lock");
+    ASSERT_TRUE(holder.held());
     EXPECT_FALSE(SetString(Hive::LocalMachine, kZunro + "\\Config", "", "2", Store::Machine));
-    EXPECT_NE(LastWriteError().find("machine.reg.lock is held by process " + std::to_string(child) + " ("),
+    EXPECT_NE(LastWriteError().find("machine.reg.lock is held by process " + std::to_string(holder.pid()) + " ("),
               std::string::npos)
         << LastWriteError();
     EXPECT_EQ(QueryString(Hive::LocalMachine, kZunro + "\\Config", ""), "1");
     // The overlay has a lock of its own.
     EXPECT_TRUE(SetString(Hive::LocalMachine, kZunro + "\\UID", "", "7"));
 
-    ASSERT_EQ(::write(release[1], "x", 1), 1);
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    for (int fd : {held[0], held[1], release[0], release[1]}) ::close(fd);
+    holder.Release();
     EXPECT_TRUE(SetString(Hive::LocalMachine, kZunro + "\\Config", "", "2", Store::Machine));
     EXPECT_EQ(LastWriteError(), "");
     EXPECT_EQ(QueryString(Hive::LocalMachine, kZunro + "\\Config", ""), "2");

@@ -42,6 +42,28 @@ private:
     int exitCode_ = -1;
 };
 
+// A process of its own that opens path for reading only and holds
+// flock(LOCK_EX) on it, as any program that may read a lock file can, until
+// Release() or the object goes.
+class FileLockHolder {
+public:
+    explicit FileLockHolder(const std::string& path);
+    ~FileLockHolder();  // Release()
+    FileLockHolder(const FileLockHolder&) = delete;
+    FileLockHolder& operator=(const FileLockHolder&) = delete;
+
+    // Whether the process took the lock (it is held from then on).
+    bool held() const { return held_; }
+    pid_t pid() const { return pid_; }
+    // Lets go of the lock and reaps the process (pid() stays its id).
+    void Release();
+
+private:
+    pid_t pid_ = -1;
+    int release_ = -1;  // the write end the process waits on; -1 once released
+    bool held_ = false;
+};
+
 // This process's environment (NAME=VALUE) with the entries of extra
 // replacing or adding values.
 std::vector<std::string> MergedEnvironment(const std::vector<std::string>& extra);

@@ -46,11 +46,13 @@ int hasPrjExist(Conn& c, int parentId, const std::string& name);
 int hasPrjExist(Conn& c, int parentId, const std::string& name, int except);
 
 // Removes the project's log rows, its projects and project_levels rows and its
-// assignments, all or nothing.
-void rollAddPrjData(Conn& c, int projectId);
+// assignments, all or nothing: 1 removed, -1 on failure. A project that has a
+// title-block set by then (another workstation made it one while the add was
+// still open) is no half-added project: it stays, with everything, 0.
+int rollAddPrjData(Conn& c, int projectId);
 // The same, but of the log rows with the project's name only those with the
 // given ids (the rows the add wrote): an earlier project of that name keeps its
 // history, and so do the rows another workstation writes meanwhile.
-void rollAddPrjData(Conn& c, int projectId, const std::vector<int>& logIds);
+int rollAddPrjData(Conn& c, int projectId, const std::vector<int>& logIds);
 
 }  // namespace dbops

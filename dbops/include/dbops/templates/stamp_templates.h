@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "dbops/sql/conn.h"
+#include "dbops/sql/row_guard.h"
 
 namespace dbops {
 
@@ -29,6 +30,14 @@ bool getStampName(Conn& c, int projectId, std::string& name);
 // The sfid of the parent project's copy, which a sub-project uses; -1 for a
 // top-level project, a parent without a copy, or on failure.
 int GetPrjSfid(Conn& c, int projectId);
+
+// The reads of a project's own set (its row of tag 1) and of the set's
+// values, not yet run: what the title-block dialog loads and its save checks.
+LoadedRecord ProjectSetReads(int projectId);
+// The same reads as a snapshot of no set at all: what a writer that must find
+// the project without one checks (CheckRowsUnchanged). Every such writer
+// takes the same lock, so the second waits and then sees the first's set.
+LoadedRecord NoProjectSet(int projectId);
 
 // --- What the CAD modules read of a project's templates --------------------
 

@@ -341,8 +341,8 @@ TEST_P(FramesInBothHosts, TheStampModuleEditsAndChecksInTesselsFrame) {
 
 // What Tessel's 盖图框 offered for the attributes no text of the title block
 // shows (the project's sub-item and client from its set, the checker from
-// the people of the stage) goes with the frame: the stamp module's check-in
-// lists it and stores it.
+// the people of the stage) goes with the frame and with its copy: the stamp
+// module's check-in lists it and stores it.
 TEST_P(FramesInBothHosts, TheStampModuleListsWhatTesselsFrameWasPlacedWith) {
     projectTemplate();
     if (HasFatalFailure()) return;
@@ -356,6 +356,17 @@ TEST_P(FramesInBothHosts, TheStampModuleListsWhatTesselsFrameWasPlacedWith) {
     EXPECT_EQ(offered["子项名称"], "门诊楼");
     EXPECT_EQ(offered["建设单位"], "滨江置业");
     EXPECT_NE(offered["校对人"].find("王五"), std::string::npos) << offered["校对人"];
+    // Tessel's ZCOPY of the frame to its right: the copy carries them too.
+    std::string flag;
+    cad::BlockReference* placed = frameOf("Flag", flag);
+    ASSERT_TRUE(placed);
+    driver.QueueDialog("CModifyFrameAttrDlg", [](ui::Dialog& d) { d.EndDialog(ui::IDCANCEL); });
+    ted().input().pushScript("ZCOPY\n");
+    ted().input().push(cad::InputItem::selection({placed->id()}));
+    ted().input().pushScript("\n0,0\n100000,0\n");
+    tessel("");
+    ASSERT_EQ(insertsOf(placed->name).size(), 1u);
+    ASSERT_EQ(ted().save(), cad::RTNORM);
 
     intellicad.reset();
     cad::Host again{cad::HostOptions{}};
@@ -364,13 +375,18 @@ TEST_P(FramesInBothHosts, TheStampModuleListsWhatTesselsFrameWasPlacedWith) {
     ASSERT_EQ(ed.openDocument(drawing), cad::RTNORM);
     LogIn(kRoadDesigner);
     driver.OnDialog("CCheckinDiffDlg", [](ui::Dialog& d) { d.PressButton(ui::IDOK); });
-    std::map<std::string, std::string> listed;
+    std::vector<std::map<std::string, std::string>> listed;
     driver.ClearMessages();
     driver.QueueDialog("CCheckinDlg", [&listed](ui::Dialog& d) {
         auto* list = d.Item<ui::ListCtrl>(sigil::IDC_CI_FRAMES);
-        ASSERT_EQ(list->GetItemCount(), 1);
-        for (int c = 1; c < list->GetColumnCount(); ++c) listed[list->GetColumnText(c)] = list->GetItemText(0, c);
+        ASSERT_EQ(list->GetItemCount(), 2);
+        for (int r = 0; r < list->GetItemCount(); ++r) {
+            listed.emplace_back();
+            for (int c = 1; c < list->GetColumnCount(); ++c) listed.back()[list->GetColumnText(c)] = list->GetItemText(r, c);
+        }
+        // The placed frame checked in; the copy shows the same drawing number.
         d.PressButton(sigil::IDC_CI_ALL);
+        list->SetCheck(1, false);
         d.PressButton(ui::IDOK);
     });
     driver.Answers({ui::IDOK, ui::IDOK});
@@ -378,8 +394,10 @@ TEST_P(FramesInBothHosts, TheStampModuleListsWhatTesselsFrameWasPlacedWith) {
     const std::vector<std::string> said = driver.MessageTexts();
     ASSERT_FALSE(said.empty());
     EXPECT_EQ(said.back(), "1 图框入库");
-    for (const char* name : {"子项名称", "建设单位", "校对人", "图名", "设计人"})
-        EXPECT_EQ(listed[name], offered[name]) << name;
+    ASSERT_EQ(listed.size(), 2u);
+    for (const auto& frame : listed)
+        for (const char* name : {"子项名称", "建设单位", "校对人", "图名", "设计人"})
+            EXPECT_EQ(frame.at(name), offered[name]) << name;
     for (const char* name : {"子项名称", "建设单位"}) {
         const std::string id = row("SELECT id FROM attributes WHERE name = ?", 1, {std::string(name)}).at(0);
         EXPECT_EQ(column("SELECT a" + id + " FROM drattributes WHERE fid IN (SELECT fid FROM drfiles WHERE pid = 10)"),

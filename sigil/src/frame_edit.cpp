@@ -3,6 +3,7 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QSizePolicy>
 #include <QString>
 #include <QVBoxLayout>
 
@@ -71,13 +72,17 @@ void CFrameEditDlg::CreateControls() {
     value->addWidget(Add<ui::Button>(IDC_CHARMAP, "符号...").widget());
     GetDlgItem(IDC_CHARMAP)->ShowWindow(ui::SW_HIDE);
     lay->addLayout(value);
+    // The three metrics share the row alike: the line spacing box is as
+    // wide as the height and width edits beside it.
     auto* metrics = new QHBoxLayout;
     metrics->addWidget(new QLabel(QString::fromUtf8("字高"), w));
-    metrics->addWidget(Add<ui::Edit>(IDC_HEIGHT).widget());
+    metrics->addWidget(Add<ui::Edit>(IDC_HEIGHT).widget(), 1);
     metrics->addWidget(new QLabel(QString::fromUtf8("行距"), w));
-    metrics->addWidget(Add<ui::ComboBox>(IDC_SPACING).widget());
+    QWidget* spacing = Add<ui::ComboBox>(IDC_SPACING).widget();
+    spacing->setSizePolicy(QSizePolicy::Expanding, spacing->sizePolicy().verticalPolicy());
+    metrics->addWidget(spacing, 1);
     metrics->addWidget(new QLabel(QString::fromUtf8("行宽"), w));
-    metrics->addWidget(Add<ui::Edit>(IDC_WIDTH).widget());
+    metrics->addWidget(Add<ui::Edit>(IDC_WIDTH).widget(), 1);
     lay->addLayout(metrics);
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(Add<ui::Button>(IDC_TASKS, "提取任务安排").widget());

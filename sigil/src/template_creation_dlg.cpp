@@ -84,11 +84,19 @@ void CTemplateFilesDlg::CreateControls() {
     auto* grid = new QGridLayout;
     grid->addWidget(label(w, "图签"), 0, 1);
     grid->addWidget(label(w, "会签"), 0, 3);
+    // A field keeps the width it opens with: a browse that fills one column
+    // with long paths widens that column and the dialog, never squeezing the
+    // other column's fields.
+    const auto field = [this](int id) {
+        QWidget* e = Add<ui::Edit>(id).widget();
+        e->setMinimumWidth(e->sizeHint().width());
+        return e;
+    };
     for (int k = 0; k < 5; ++k) {
         grid->addWidget(new QLabel(QString("A%1").arg(k), w), k + 1, 0);
-        grid->addWidget(Add<ui::Edit>(kStampEdits[k]).widget(), k + 1, 1);
+        grid->addWidget(field(kStampEdits[k]), k + 1, 1);
         grid->addWidget(Add<ui::Button>(kStampBrowse[k], "...").widget(), k + 1, 2);
-        grid->addWidget(Add<ui::Edit>(kSealEdits[k]).widget(), k + 1, 3);
+        grid->addWidget(field(kSealEdits[k]), k + 1, 3);
         grid->addWidget(Add<ui::Button>(kSealBrowse[k], "...").widget(), k + 1, 4);
         OnCommand(kStampBrowse[k], [this, k] { OnBrowse(false, k); });
         OnCommand(kSealBrowse[k], [this, k] { OnBrowse(true, k); });

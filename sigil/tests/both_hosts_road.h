@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -101,10 +102,11 @@ protected:
     // the size button (1032 A0 to 1036 A4) at 1 : scale, its lower left
     // corner at the point, the road's name, the number and the designer
     // typed; the drawing saved.
-    void tesselFrame(int sizeButton, cad::Point3d at, int scale, const std::string& number) {
+    void tesselFrame(int sizeButton, cad::Point3d at, int scale, const std::string& number,
+                     std::map<std::string, std::string>* offered = nullptr) {
         ted().makeCurrent();
         as(kRoadDesigner, drawing);
-        tesselStamp(2, at, sizeButton, scale, number);
+        tesselStamp(2, at, sizeButton, scale, number, offered);
         ASSERT_EQ(ted().save(), cad::RTNORM);
     }
 
@@ -233,9 +235,11 @@ protected:
     }
     // Tessel's STAMP on the open drawing: a lying sheet of the size button
     // (A1 unless told) at 1 : scale with the road's values, the chosen corner
-    // (0 右下角, 2 左下角) at at.
+    // (0 右下角, 2 左下角) at at; what the grid showed for each attribute
+    // into offered.
     void tesselStamp(int corner, const cad::Point3d& at, int sizeButton = 1033, int scale = 100,
-                     const std::string& number = kRoadDrawingNo) {
+                     const std::string& number = kRoadDrawingNo,
+                     std::map<std::string, std::string>* offered = nullptr) {
         driver.QueueDialog("CStampFrameDlg", [=](ui::Dialog& d) {
             d.PressButton(sizeButton);
             d.PressButton(1029);  // lying
@@ -248,6 +252,7 @@ protected:
                 if (name == "图名") grid->UserEdit(r, 1, kRoadName);
                 if (name == "图号") grid->UserEdit(r, 1, number);
                 if (name == "设计人") grid->UserEdit(r, 1, "李四");
+                if (offered) (*offered)[name] = grid->GetItemText(r, 1);
             }
             d.PressButton(ui::IDOK);
         });

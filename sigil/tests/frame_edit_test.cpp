@@ -6,6 +6,8 @@
 #include <QApplication>
 #include <QLineEdit>
 
+#include <QComboBox>
+#include <QLayout>
 #include <QWidget>
 #include <fstream>
 
@@ -19,6 +21,8 @@
 #include "typed_values.h"
 #include "testing/data_layer_test.h"
 #include "testing/fixtures.h"
+#include "testing/virtual_display.h"
+#include "testing/widget_fit.h"
 #include "ui/test_driver.h"
 
 namespace {
@@ -129,6 +133,29 @@ TEST_F(FrameEditTest, EditedValuesReachTheFrameAndCheckedOnesTheOthersByAttribut
     EXPECT_EQ(frames[0].values, (std::vector<std::string>{"", "S-99", "[王五],[赵六]"}));
     EXPECT_EQ(frames[1].values, (std::vector<std::string>{"某工程", "S-99", "[甲],[乙]"}));
     EXPECT_EQ(frames[2].values, (std::vector<std::string>{"丙", "S-99"}));
+}
+
+// In a real window the line-spacing box stands as wide as the height and
+// width edits beside it and shows its items whole, a value chosen.
+TEST_F(FrameEditTest, OnTheDisplayTheLineSpacingBoxIsAsWideAsItsNeighbours) {
+    ZT_ON_REAL_DISPLAY();
+    host.editor().setImpliedSelection({edited->id()});
+    bool checked = false;
+    driver.QueueDialog("CFrameEditDlg", [&checked](ui::Dialog& d) {
+        choose(d, 1);
+        QApplication::processEvents();
+        d.widget()->layout()->activate();
+        auto* spacing = static_cast<QComboBox*>(d.GetDlgItem(sigil::CFrameEditDlg::IDC_SPACING)->widget());
+        for (int id : {sigil::CFrameEditDlg::IDC_HEIGHT, sigil::CFrameEditDlg::IDC_WIDTH})
+            EXPECT_GE(spacing->width(), d.GetDlgItem(id)->widget()->width()) << id;
+        EXPECT_EQ(zt::ComboShortfall(*spacing), 0);
+        EXPECT_FALSE(spacing->currentText().isEmpty());
+        checked = true;
+        d.PressButton(ui::IDOK);
+    });
+    sigil::EditFrameAttributes(false);
+    EXPECT_TRUE(checked);
+    EXPECT_TRUE(driver.Faults().empty()) << driver.Faults().front();
 }
 
 // A value grabbed from five texts is edited in four part edits and keeps its

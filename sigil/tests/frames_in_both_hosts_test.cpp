@@ -321,16 +321,89 @@ TEST_P(FramesInBothHosts, TheStampModuleEditsAndChecksInTesselsFrame) {
     EXPECT_EQ(column("SELECT remark FROM drfilehistory WHERE fid = ?", {std::stoi(fid[0])}),
               std::vector<std::string>{""});
 
-    // A new version: what the frame does not carry (the client, which no
-    // text of the title block shows, stored since) keeps its stored value.
+    // A new version stores the frame's values: the client too, which no
+    // text of the title block shows and the frame carries as placed, over a
+    // value stored since; the other columns as they were.
     const std::string client = row("SELECT id FROM attributes WHERE name = '建设单位'", 1).at(0);
+    const auto placed = column("SELECT a" + client + " FROM drattributes WHERE fid = ?", {std::stoi(fid[0])});
+    ASSERT_EQ(placed.size(), 1u);
     exec("UPDATE drattributes SET a" + client + " = ? WHERE fid = ?", {std::string("滨江置业"), std::stoi(fid[0])});
-    const auto rows = attributeRows();
+    auto rows = attributeRows();
+    ASSERT_EQ(rows.size(), 1u);
+    rows[0].at(2 + static_cast<size_t>(std::stoi(client))) = placed[0];  // after fid, sid and pid
     const std::vector<std::string> second = fstamp();
     ASSERT_FALSE(second.empty());
     EXPECT_EQ(second.back(), "1 图框入库");
     EXPECT_EQ(count("drfilehistory", "fid = ?", {std::stoi(fid[0])}), 2);
     EXPECT_EQ(attributeRows(), rows);
+    ASSERT_TRUE(again.modules().unload("Sigil2000.so"));
+}
+
+// What Tessel's 盖图框 offered for the attributes no text of the title block
+// shows (the project's sub-item and client from its set, the checker from
+// the people of the stage) goes with the frame and with its copy: the stamp
+// module's check-in lists it and stores it.
+TEST_P(FramesInBothHosts, TheStampModuleListsWhatTesselsFrameWasPlacedWith) {
+    projectTemplate();
+    if (HasFatalFailure()) return;
+    const std::string set = row("SELECT sid FROM stemplates WHERE tag = 1 AND pid = 10", 1).at(0);
+    for (const auto& [name, value] : {std::pair{"子项名称", "门诊楼"}, std::pair{"建设单位", "滨江置业"}})
+        exec("UPDATE stattribute SET dvalue = ? WHERE sid = ? AND aid IN (SELECT id FROM attributes WHERE name = ?)",
+             {std::string(value), std::stoi(set), std::string(name)});
+    std::map<std::string, std::string> offered;
+    tesselFrame(1033, {0, 0, 0}, 100, kRoadDrawingNo, &offered);
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(offered["子项名称"], "门诊楼");
+    EXPECT_EQ(offered["建设单位"], "滨江置业");
+    EXPECT_NE(offered["校对人"].find("王五"), std::string::npos) << offered["校对人"];
+    // Tessel's ZCOPY of the frame to its right: the copy carries them too.
+    std::string flag;
+    cad::BlockReference* placed = frameOf("Flag", flag);
+    ASSERT_TRUE(placed);
+    driver.QueueDialog("CModifyFrameAttrDlg", [](ui::Dialog& d) { d.EndDialog(ui::IDCANCEL); });
+    ted().input().pushScript("ZCOPY\n");
+    ted().input().push(cad::InputItem::selection({placed->id()}));
+    ted().input().pushScript("\n0,0\n100000,0\n");
+    tessel("");
+    ASSERT_EQ(insertsOf(placed->name).size(), 1u);
+    ASSERT_EQ(ted().save(), cad::RTNORM);
+
+    intellicad.reset();
+    cad::Host again{cad::HostOptions{}};
+    ASSERT_EQ(again.modules().load(PluginPath("Sigil2000.so")), cad::RTNORM) << again.editor().history();
+    cad::Editor& ed = again.editor();
+    ASSERT_EQ(ed.openDocument(drawing), cad::RTNORM);
+    LogIn(kRoadDesigner);
+    driver.OnDialog("CCheckinDiffDlg", [](ui::Dialog& d) { d.PressButton(ui::IDOK); });
+    std::vector<std::map<std::string, std::string>> listed;
+    driver.ClearMessages();
+    driver.QueueDialog("CCheckinDlg", [&listed](ui::Dialog& d) {
+        auto* list = d.Item<ui::ListCtrl>(sigil::IDC_CI_FRAMES);
+        ASSERT_EQ(list->GetItemCount(), 2);
+        for (int r = 0; r < list->GetItemCount(); ++r) {
+            listed.emplace_back();
+            for (int c = 1; c < list->GetColumnCount(); ++c) listed.back()[list->GetColumnText(c)] = list->GetItemText(r, c);
+        }
+        // The placed frame checked in; the copy shows the same drawing number.
+        d.PressButton(sigil::IDC_CI_ALL);
+        list->SetCheck(1, false);
+        d.PressButton(ui::IDOK);
+    });
+    driver.Answers({ui::IDOK, ui::IDOK});
+    ASSERT_EQ(ed.runCommand("FSTAMP"), cad::RTNORM) << ed.history();
+    const std::vector<std::string> said = driver.MessageTexts();
+    ASSERT_FALSE(said.empty());
+    EXPECT_EQ(said.back(), "1 图框入库");
+    ASSERT_EQ(listed.size(), 2u);
+    for (const auto& frame : listed)
+        for (const char* name : {"子项名称", "建设单位", "校对人", "图名", "设计人"})
+            EXPECT_EQ(frame.at(name), offered[name]) << name;
+    for (const char* name : {"子项名称", "建设单位"}) {
+        const std::string id = row("SELECT id FROM attributes WHERE name = ?", 1, {std::string(name)}).at(0);
+        EXPECT_EQ(column("SELECT a" + id + " FROM drattributes WHERE fid IN (SELECT fid FROM drfiles WHERE pid = 10)"),
+                  std::vector<std::string>{offered[name]})
+            << name;
+    }
     ASSERT_TRUE(again.modules().unload("Sigil2000.so"));
 }
 

@@ -3,6 +3,7 @@
 // engines, and the command walked in the host with its four dialogs.
 #include <algorithm>
 #include <cctype>
+#include <map>
 #include <memory>
 #include <filesystem>
 #include <functional>
@@ -12,6 +13,8 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QLayout>
+#include <QLineEdit>
 #include <QWidget>
 
 #include "cad/database.h"
@@ -31,6 +34,7 @@
 #include "template_creation_dlg.h"
 #include "template_list.h"
 #include "testing/fit_watch.h"
+#include "testing/virtual_display.h"
 #include "testing/widget_fit.h"
 #include "ui/app.h"
 #include "ui/choosers.h"
@@ -698,6 +702,54 @@ TEST_P(CreateTemplateCommandTest, EveryDialogShowsItsTextsWhole) {
                                                      "CTemplateNoticeDlg", "CTemplateParamsDlg"}));
     EXPECT_GE(watch->boxes(), 1);
     watch.reset();
+}
+
+// In a real window the files dialog keeps every field at least as wide as
+// it opened while a browse fills a column with long paths, and shows the
+// paths whole: the column not yet filled is not squeezed to make room.
+TEST_P(CreateTemplateCommandTest, OnTheDisplayTheFileFieldsKeepTheirWidthAsAColumnFills) {
+    ZT_ON_REAL_DISPLAY();
+    sigiltest::LogIn(901);
+    cad::Host host({});
+    startHost(host);
+    bool checked = false;
+    driver.QueueDialog("CTemplateNoticeDlg", [](ui::Dialog& d) { d.PressButton(ui::IDOK); });
+    driver.QueueDialog("CTemplateFilesDlg", [this, &checked](ui::Dialog& d) {
+        std::vector<int> edits(std::begin(sigil::CTemplateFilesDlg::kStampEdits),
+                               std::end(sigil::CTemplateFilesDlg::kStampEdits));
+        edits.insert(edits.end(), std::begin(sigil::CTemplateFilesDlg::kSealEdits),
+                     std::end(sigil::CTemplateFilesDlg::kSealEdits));
+        const auto field = [&d](int id) { return static_cast<QLineEdit*>(d.GetDlgItem(id)->widget()); };
+        const auto laidOut = [&d] {
+            QApplication::processEvents();
+            d.widget()->layout()->activate();
+        };
+        laidOut();
+        std::map<int, int> opened;
+        for (int id : edits) opened[id] = field(id)->width();
+        for (const auto& [browse, file] : {std::pair{sigil::CTemplateFilesDlg::kStampBrowse[0], "/STAMP_A0.DXF"},
+                                           std::pair{sigil::CTemplateFilesDlg::kSealBrowse[0], "/SEAL_A0.DXF"}}) {
+            driver.QueueDialog("CFileDialog", [this, file](ui::Dialog& f) {
+                static_cast<ui::FileOpenDialog&>(f).chosen = folder + file;
+                f.EndDialog(ui::IDOK);
+            });
+            d.PressButton(browse);
+            laidOut();
+            for (int id : edits) {
+                QLineEdit* e = field(id);
+                EXPECT_GE(e->width(), opened[id]) << "field " << id << " after " << file;
+                if (!e->text().isEmpty()) {
+                    EXPECT_GE(e->width(), e->fontMetrics().horizontalAdvance(e->text())) << "field " << id << " after " << file;
+                }
+            }
+        }
+        EXPECT_EQ(d.GetDlgItemText(sigil::CTemplateFilesDlg::kSealEdits[4]), folder + "/SEAL_A4.DXF");
+        checked = true;
+        d.PressButton(ui::IDCANCEL);
+    });
+    host.editor().runCommand("CSTAMP");
+    EXPECT_TRUE(checked);
+    EXPECT_EQ(count("stemplates"), 0) << "cancelled: no template";
 }
 
 // The template made here is placed by STAMP and edited by MSTAMP: the frame

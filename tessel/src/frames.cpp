@@ -290,6 +290,17 @@ bool CTesselApp::CopyFrameBlocks(const std::string& oldFrame, const std::string&
     answers.push(sds::Item(RTSTR, scale));
     for (const char* a : {"", "", ""}) answers.push(sds::Item(RTSTR, a));
     answers.push(sds::Item(RTSTR, vertical));
+    // The values the frame carries past its seven attributes go to the copy
+    // as the frame holds them.
+    std::map<std::string, std::string> carried;
+    for (const auto& [tag, value] : AttributesOf(inserts.front())) carried.emplace(upperName(tag), value);
+    int definitions = 0;
+    for (EntityName e : BlockEntities(newFrame)) {
+        ResBuf l;
+        if (sds::entget(e, l) != RTNORM || TextOf(l, 0) != "ATTDEF" || ++definitions <= 7) continue;
+        const auto value = carried.find(upperName(TextOf(l, 2)));
+        answers.push(sds::Item(RTSTR, value == carried.end() ? std::string() : value->second));
+    }
     sds::command(answers);
     sds::setvar("CMDECHO", sds::Item(RTSHORT, 1));
     EntityName made;

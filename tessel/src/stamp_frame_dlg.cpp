@@ -11,6 +11,7 @@
 #include <fstream>
 #include <map>
 #include <optional>
+#include <set>
 #include <sstream>
 
 #include "cad/editor.h"
@@ -169,7 +170,10 @@ void readBox(const std::string& ptPath, double (&box)[4], int& m, int& n) {
     n = extra[1];
 }
 
-void fillTitleBlockTexts(const std::string& titleBlock, const FrameEntry& entry) {
+// The text positions written: the values no text of the title block shows
+// are the frame's own attributes.
+std::set<int> fillTitleBlockTexts(const std::string& titleBlock, const FrameEntry& entry) {
+    std::set<int> written;
     const int showBarCode = Vaultdb().ReadSetupdeskIntValue ? Vaultdb().ReadSetupdeskIntValue("ShowBarCode") : 1;
     int index = 0;
     for (EntityName e : BlockEntities(titleBlock)) {
@@ -184,9 +188,11 @@ void fillTitleBlockTexts(const std::string& titleBlock, const FrameEntry& entry)
             if (a.kind == 90 && showBarCode == 0)
                 if (sds::Item* v = l.find(60)) *v = sds::Item(60, 1);
             sds::entmod(l);
+            written.insert(at);
             break;
         }
     }
+    return written;
 }
 
 }  // namespace
@@ -343,10 +349,11 @@ void BuildSystemFrame(const FramePlacement& p, FrameEntry& entry, int running) {
     // host builds the same template, and the countersign's upper right
     // corner onto the inner border's upper left, in the binding margin.
     const cad::Point3d titleAt = onCorner(corner, boxCorner(titleName, title[1], title[2]), sx, sy, rotation);
+    std::set<int> shown;
     if (blockDefined(titleName)) {
         entmake({sds::Item(0, "INSERT"), sds::Item(8, "0"), sds::Item(2, titleName), sds::Item(10, titleAt),
                  sds::Item(41, sx), sds::Item(42, sy), sds::Item(50, rotation * M_PI / 180)});
-        fillTitleBlockTexts(titleName, entry);
+        shown = fillTitleBlockTexts(titleName, entry);
     }
     const cad::Point3d sealAt = onCorner({ix0, iy1, 0}, boxCorner(sealName, seal[1], seal[3]), sx, sy, 0);
     if (blockDefined(sealName))
@@ -361,10 +368,21 @@ void BuildSystemFrame(const FramePlacement& p, FrameEntry& entry, int running) {
     const std::pair<const char*, std::string> defs[7] = {{"Flag", "0"},  {"FILE", "0"},      {"SCALE", "1"},
                                                          {"stamp_dists", dists}, {"Box", boxText}, {"Desc", ""},
                                                          {"VERTICAL", "0"}};
-    for (const auto& [tag, text] : defs)
+    const auto attdef = [&](const std::string& tag, const std::string& text, const std::string& prompt) {
         entmake({sds::Item(0, "ATTDEF"), sds::Item(10, cad::Point3d{ix0, iy0, 0}), sds::Item(40, 0.0),
-                 sds::Item(1, text), sds::Item(3, std::string(tag) == "VERTICAL" ? "vertical" : tag),
-                 sds::Item(2, tag), sds::Item(70, 1)});
+                 sds::Item(1, text), sds::Item(3, prompt), sds::Item(2, tag), sds::Item(70, 1)});
+    };
+    for (const auto& [tag, text] : defs) attdef(tag, text, std::string(tag) == "VERTICAL" ? "vertical" : tag);
+    // A value no text of the title block shows is carried by the frame as
+    // the stamp module's frames carry it, so that either module reads the
+    // frame's values from the frame. The bar code is the check-in's to write.
+    int carried = 0;
+    for (const FrameAttribute& a : entry.attributes) {
+        if (a.kind == 90 || shown.count(a.textPosition)) continue;
+        const std::string tag = "A" + std::to_string(a.id);
+        attdef(tag, a.value, tag);
+        ++carried;
+    }
     entmake({sds::Item(0, "ENDBLK")});
 
     const double s = static_cast<double>(p.second) / p.first * 0.01;
@@ -373,7 +391,9 @@ void BuildSystemFrame(const FramePlacement& p, FrameEntry& entry, int running) {
     std::snprintf(desc, sizeof desc, "%d,%d", p.orientation, p.corner + 1);
     // The block's name and point, its scales and turn, then the attribute
     // answers in definition order.
-    sds::command(commandLine({"INSERT", name}, p.at, {scale, scale, turn, "", "", scale, "", "", desc, turn}));
+    std::vector<std::string> answers = {scale, scale, turn, "", "", scale, "", "", desc, turn};
+    answers.insert(answers.end(), static_cast<size_t>(carried), "");  // the carried values as defined
+    sds::command(commandLine({"INSERT", name}, p.at, answers));
 
     entry.orientation = p.orientation;
     entry.baseCorner = p.corner + 1;

@@ -526,9 +526,30 @@ TEST_P(FrameCheckin, ANewVersionReadFromTheDrawingKeepsTheStoredValuesNoTextShow
     sql("UPDATE drattributes SET a8 = '已改' WHERE fid = " + id);
     const std::string code = query("SELECT a15 FROM drattributes WHERE fid = " + id);
 
-    // Another workstation opens a copy of the drawing: the frame list is read from it.
+    // Another workstation opens a copy of the drawing: the frame list is read
+    // from it. The frame carries the value it was placed with, as the stamp
+    // module's frames do; a frame without it (placed before frames carried
+    // such values) carries none.
     const std::string copy = dir.file("copy.dxf");
-    fs::copy_file(saved, copy);
+    {
+        auto db = cad::readDxfFile(saved);
+        ASSERT_TRUE(db);
+        std::vector<std::string> carried;
+        for (cad::Handle h : db->modelSpace()->entities)
+            if (auto* r = db->get<cad::BlockReference>(h); r && r->name.rfind("_TOLVA_", 0) == 0) {
+                const auto isA8 = [&](cad::Handle a) {
+                    auto* e = db->get<cad::Text>(a);
+                    auto* att = db->get<cad::Attribute>(a);
+                    auto* def = db->get<cad::AttributeDefinition>(a);
+                    if (att && att->tag == "A8") carried.push_back(att->text);
+                    return e && ((att && att->tag == "A8") || (def && def->tag == "A8"));
+                };
+                std::erase_if(r->attributes, isA8);
+                std::erase_if(db->block(r->name)->entities, isA8);
+            }
+        EXPECT_EQ(carried, std::vector<std::string>{"模板值"});
+        cad::writeDxfFile(*db, copy);
+    }
     newHost();
     ASSERT_EQ(ed().openDocument(copy), cad::RTNORM);
     driver->ClearMessages();

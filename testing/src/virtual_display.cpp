@@ -4,7 +4,10 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <gtest/gtest.h>
+
 #include <cstdlib>
+#include <filesystem>
 #include <sstream>
 
 #include "testing/fixtures.h"
@@ -180,6 +183,23 @@ bool VirtualDisplay::Capture(Picture& out) const {
     const std::string file = tmp.file("screen.xwd");
     if (RunProgram({kXwd, "-root", "-silent", "-display", name_, "-out", file}) != 0) return false;
     return decodeXwd(ReadFile(file), out);
+}
+
+DisplayRun RunOnRealDisplay() {
+    const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    if (!info) return DisplayRun::NoDisplay;
+    const std::string name = std::string(info->test_suite_name()) + "." + info->name();
+    const char* here = std::getenv("ZUNRO_REAL_DISPLAY_CASE");
+    if (here && name == here) return DisplayRun::Here;
+    const char* display = std::getenv("DISPLAY");
+    if (!display || !*display) return DisplayRun::NoDisplay;
+    std::string out;
+    const int status = RunProgram({std::filesystem::read_symlink("/proc/self/exe").string(), "--gtest_filter=" + name},
+                                  &out, {"QT_QPA_PLATFORM=xcb", "ZUNRO_REAL_DISPLAY_CASE=" + name});
+    // A case the program skipped, or one it did not find, saw no window.
+    if (status != 0 || out.find("[  PASSED  ] 1 test.") == std::string::npos)
+        ADD_FAILURE() << name << " on the display " << display << " (status " << status << "):\n" << out;
+    return DisplayRun::Done;
 }
 
 }  // namespace zt

@@ -52,4 +52,20 @@ private:
     int width_, height_;
 };
 
+// A case that must see its windows as a real display lays them out: it runs
+// once more, alone, in a program of its own on the run's X display (DISPLAY,
+// which the suite's run provides) under Qt's xcb platform. In that program
+// RunOnRealDisplay answers Here and the case goes on; in the test's own
+// program it runs that program, reports its failures and answers Done;
+// without a display it answers NoDisplay. ZT_ON_REAL_DISPLAY() does the three.
+enum class DisplayRun { Here, Done, NoDisplay };
+DisplayRun RunOnRealDisplay();
+
 }  // namespace zt
+
+#define ZT_ON_REAL_DISPLAY()                                          \
+    switch (::zt::RunOnRealDisplay()) {                               \
+        case ::zt::DisplayRun::NoDisplay: GTEST_SKIP() << "no display"; \
+        case ::zt::DisplayRun::Done: return;                          \
+        case ::zt::DisplayRun::Here: break;                           \
+    }

@@ -1088,34 +1088,10 @@ TEST_P(CheckinCommandTest, EntitiesKeptAsReadInsideTheFrameAreStoredWithIt) {
     auto at = [&](double fx, double fy) { return cad::Point3d{border.minX + w * fx, border.minY + h * fy, 0}; };
     {
         cad::Database& db = *host.editor().database();
-        cad::BlockTableRecord* picture = db.addBlock("*D1");
-        picture->flags = 1;
-        const cad::Point3d a = at(0.2, 0.2), b = at(0.4, 0.2), up = at(0.2, 0.25), upB = at(0.4, 0.25);
-        for (auto [s, e] : {std::pair{a, up}, std::pair{b, upB}, std::pair{up, upB}}) {
-            auto l = std::make_unique<cad::Line>();
-            l->start = s;
-            l->end = e;
-            db.appendEntity(picture, std::move(l));
-        }
-        cad::BlockTableRecord* ms = db.modelSpace();
-        auto raw = [&](const char* type, std::vector<cad::Group> groups) {
-            auto o = std::make_unique<cad::RawObject>(type, true);
-            o->groups = std::move(groups);
-            ms->entities.push_back(db.add(std::move(o), ms->handle)->handle);
-        };
-        using G = cad::Group;
-        raw("DIMENSION", {G::str(100, "AcDbEntity"), G::str(8, "0"), G::str(100, "AcDbDimension"), G::str(2, "*D1"),
-                          G::real(10, upB.x), G::real(20, upB.y), G::real(30, 0), G::integer(70, 0),
-                          G::str(100, "AcDbAlignedDimension"), G::real(13, a.x), G::real(23, a.y), G::real(33, 0),
-                          G::real(14, b.x), G::real(24, b.y), G::real(34, 0)});
-        auto leader = [&](cad::Point3d p, cad::Point3d q) {
-            raw("LEADER", {G::str(100, "AcDbEntity"), G::str(8, "0"), G::str(100, "AcDbLeader"), G::integer(76, 2),
-                           G::real(10, p.x), G::real(20, p.y), G::real(30, 0), G::real(10, q.x), G::real(20, q.y),
-                           G::real(30, 0)});
-        };
-        leader(at(0.5, 0.5), at(0.6, 0.6));
+        zt::AddDimension(db, at(0.2, 0.2), at(0.4, 0.2), h * 0.05);
+        zt::AddLeader(db, at(0.5, 0.5), at(0.6, 0.6));
         // Right of the frame: not the frame's.
-        leader(at(1.2, 0.5), at(1.3, 0.6));
+        zt::AddLeader(db, at(1.2, 0.5), at(1.3, 0.6));
         const std::string file = dir.path() + "/kept.dxf";
         cad::writeDxfFile(db, file);
         ASSERT_EQ(host.editor().openDocument(file), cad::RTNORM);
@@ -1147,20 +1123,9 @@ TEST_P(CheckinCommandTest, EntitiesKeptAsReadInsideTheFrameAreStoredWithIt) {
     const auto bytes = (*rows)[0][0].AsBytes();
     const std::string blob = dir.path() + "/stored.dxf";
     zt::WriteFile(blob, std::string(bytes.begin(), bytes.end()));
-    auto back = cad::readDxfFile(blob);
-    std::vector<std::string> kinds;
-    std::string pictureName;
-    for (cad::Handle hd : back->modelSpace()->entities)
-        if (auto* o = back->get<cad::RawObject>(hd)) {
-            kinds.push_back(std::string(o->dxfName()));
-            for (const cad::Group& g : o->groups)
-                if (o->dxfName() == "DIMENSION" && g.code == 2) pictureName = g.value;
-        }
-    std::sort(kinds.begin(), kinds.end());
-    EXPECT_EQ(kinds, (std::vector<std::string>{"DIMENSION", "ELLIPSE", "LEADER"}));
-    const cad::BlockTableRecord* picture = back->block(pictureName);
-    ASSERT_NE(picture, nullptr) << pictureName;
-    EXPECT_EQ(picture->entities.size(), 3u);
+    const zt::KeptAsRead back = zt::KeptAsReadOf(*cad::readDxfFile(blob));
+    EXPECT_EQ(back.types, (std::vector<std::string>{"DIMENSION", "ELLIPSE", "LEADER"}));
+    EXPECT_EQ(back.pictureEntities, 3);
 }
 
 // One array reference (MINSERT) of a 400-line block inside the frame, read

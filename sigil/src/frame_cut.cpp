@@ -50,10 +50,21 @@ FrameCutIndex::FrameCutIndex(const cad::Database& db) : db_(db) {
     cad::WalkBudget walk;
     entries_.reserve(model->entities.size());
     for (cad::Handle h : model->entities) {
-        const auto* e = db.get<cad::Entity>(h);
-        if (!e) continue;
+        const cad::DbObject* o = db.object(h);
+        if (!o || !o->isEntity()) continue;
         Entry entry;
         entry.handle = h;
+        // Those kept as read (an ellipse, a dimension) lie in the frame by
+        // what they draw, as the cut's own window finds them.
+        if (cad::kindCast<const cad::RawObject>(o)) {
+            const std::optional<cad::Extents3d> box = cad::geometricExtents(db, o->id(), &walk);
+            if (box && !walk.entityShort()) entry.box = *box;
+            else entry.always = true;
+            entries_.push_back(entry);
+            continue;
+        }
+        const auto* e = cad::kindCast<const cad::Entity>(o);
+        if (!e) continue;
         if (const auto* ref = cad::kindCast<const cad::BlockReference>(e)) {
             const cad::BlockTableRecord* block = db.block(ref->name);
             entry.always = block && block->isXref();
@@ -108,7 +119,7 @@ bool WriteFrameDrawing(cad::Database& db, const std::string& path) {
     return WriteCutDrawing(db, path);
 }
 
-int ProxyFlagsOf(const cad::Database& db, const cad::Entity& entity) {
+int ProxyFlagsOf(const cad::Database& db, const cad::DbObject& entity) {
     for (const auto& cls : db.classes) {
         bool named = false;
         int flags = 0;
@@ -181,7 +192,7 @@ bool WblockFrameToFile(const FrameRecord& frame, long fid, int version, std::vec
         return false;
     }
     for (cad::ObjectId id : inside) {
-        auto* e = copy->get<cad::Entity>(id);
+        const cad::DbObject* e = cad::drawnEntity(*copy, id);
         if (!e || id == frameId) continue;
         if (!everyLayer && !IsEntityLayerOn(*e)) continue;
         if (ProxyFlagsOf(*copy, *e) == 1) {

@@ -83,7 +83,7 @@ void ExplodeIntoModelSpace(cad::Database& db, cad::ObjectId entity, std::vector<
                            std::vector<cad::ObjectId>& explodedPieces);
 // The proxy flags of the entity's class as the drawing declares it; 0 for a
 // class it does not declare.
-int ProxyFlagsOf(const cad::Database& db, const cad::Entity& entity);
+int ProxyFlagsOf(const cad::Database& db, const cad::DbObject& entity);
 
 inline constexpr int kMaxExplodeDepth = 16;
 

@@ -46,9 +46,9 @@ bool isFrameName(const std::string& name) { return ParseFrameBlockName(name, nul
 
 // Whether the entity's extents meet the region; open when its walk was cut
 // short and what it left out may lie in the region.
-bool overlaps(const ExtentsBox& region, const cad::Database& db, const cad::Entity& e, cad::WalkBudget& walk,
+bool overlaps(const ExtentsBox& region, const cad::Database& db, const cad::DbObject& e, cad::WalkBudget& walk,
               bool& open) {
-    auto x = cad::geometricExtents(db, e, &walk);
+    auto x = cad::geometricExtents(db, e.id(), &walk);
     ExtentsBox part = x ? boxOf(*x) : ExtentsBox{};
     const bool meets = x && IntersectBoxes(region, part);
     open = !meets && walk.entityShort();
@@ -142,9 +142,10 @@ bool CutPaperSpaceFrame(const std::string& path, const std::string& layoutName, 
     for (cad::BlockTableRecord* space : {model, paper}) {
         const ExtentsBox& region = space == paper ? frameRect : cutRegion;
         for (cad::Handle h : std::vector<cad::Handle>(space->entities)) {
-            auto* e = copy->get<cad::Entity>(h);
-            if (!e || e->erased || h == frameHandle) continue;
-            auto* ref = dynamic_cast<cad::BlockReference*>(e);
+            // Those kept as read (an ellipse, a dimension) are cut by where they lie too.
+            cad::DbObject* e = cad::drawnEntity(*copy, copy->idOf(h));
+            if (!e || h == frameHandle) continue;
+            auto* ref = cad::kindCast<cad::BlockReference>(e);
             cad::BlockTableRecord* block = ref ? copy->block(ref->name) : nullptr;
             if (block && isFrameName(block->name)) {
                 copy->erase(h);
@@ -157,7 +158,7 @@ bool CutPaperSpaceFrame(const std::string& path, const std::string& layoutName, 
                 }
             } else if (bool undecided = false; !overlaps(region, *copy, *e, walk, undecided)) {
                 if (undecided) return refuse({e->id()});
-                if (auto* vp = dynamic_cast<cad::Viewport*>(e)) {
+                if (auto* vp = cad::kindCast<cad::Viewport>(e)) {
                     vp->invisible = 1;
                     vp->status = 0;
                 } else {

@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "cad/database.h"
+#include "cad/operations.h"
 #include "cad/reference_uses.h"
 #include "cad/references.h"
 #include "frames.h"
@@ -154,7 +155,8 @@ void CollectReferenceUse(const cad::ReferenceUse& use, ReferenceFileList& list, 
 
 void CollectReferencedFile(const cad::Database& db, cad::ObjectId entityId, ReferenceFileList& list, long fid,
                            int version, int& counter, bool isMother, const std::string& drawingFolder) {
-    if (!db.get<cad::Entity>(entityId)) {
+    // Those kept as read are entities too; they name no file.
+    if (!cad::drawnEntity(db, entityId)) {
         ShowResMessage(nullptr, kMsgInternalError, kCaptionError);
         return;
     }

@@ -2,6 +2,7 @@
 
 #include "cad/editor.h"
 #include "cad/entities.h"
+#include "cad/operations.h"
 #include "dbops/settings/workstation.h"
 #include "dbops/text/trims.h"
 #include "messages.h"
@@ -119,10 +120,10 @@ void StripFontCodes(std::string& text) {
     text = std::move(out);
 }
 
-bool IsEntityLayerOn(const cad::Entity& entity) {
+bool IsEntityLayerOn(const cad::DbObject& entity) {
     auto* ed = cad::Editor::current();
     auto* db = ed ? ed->database() : nullptr;
-    auto* layer = db ? db->layer(entity.layer) : nullptr;
+    auto* layer = db ? db->layer(cad::entityLayer(entity)) : nullptr;
     if (!layer) {
         ShowResMessage(nullptr, kMsgInternalError, kCaptionError);
         return true;

@@ -6,6 +6,7 @@
 #include <vector>
 
 namespace cad {
+class DbObject;
 class Entity;
 }
 namespace ui {
@@ -47,6 +48,6 @@ void StripFontCodes(std::string& text);
 
 // false when the entity's layer is off; true otherwise, and (after the
 // internal-error message) when the layer cannot be found.
-bool IsEntityLayerOn(const cad::Entity& entity);
+bool IsEntityLayerOn(const cad::DbObject& entity);
 
 }  // namespace sigil

@@ -430,6 +430,47 @@ TEST_F(FrameCutTest, ALayoutCutKeepsTheFramesSheetAndWhatItsViewportsShow) {
     EXPECT_FALSE(cad::referenceClip(db(), *db().get<cad::BlockReference>(paperXref)));
 }
 
+// Entities kept as read go by where they lie, as the modelled ones do: on the
+// sheet a leader across the frame's border stays and one off it goes; in
+// model space one across what a viewport shows stays and one far off goes.
+TEST_F(FrameCutTest, ALayoutCutTakesTheEntitiesKeptAsReadThatCrossIt) {
+    cad::BlockTableRecord* sheet = db().paperSpace();
+    addViewport(db(), sheet, {200, 150}, 600, {200, 150}, 600);  // the layout's own
+    const sigil::FrameRecord frame = placeFrame(sheet, "Layout1");
+    const cad::Handle frameHandle = db().handleOf(frame.blockRefId);
+    addViewport(db(), sheet, {100, 150}, 100, {5000, 0}, 100);
+    auto leader = [&](cad::BlockTableRecord* space, cad::Point3d p, cad::Point3d q) {
+        using G = cad::Group;
+        auto o = std::make_unique<cad::RawObject>("LEADER", true);
+        o->groups = {G::str(100, "AcDbEntity"), G::integer(67, space == sheet ? 1 : 0), G::str(8, "0"),
+                     G::str(100, "AcDbLeader"), G::integer(76, 2), G::real(10, p.x), G::real(20, p.y), G::real(30, 0),
+                     G::real(10, q.x), G::real(20, q.y), G::real(30, 0)};
+        cad::DbObject* added = db().add(std::move(o), space->handle);
+        space->entities.push_back(added->handle);
+        return added->handle;
+    };
+    const cad::Handle acrossBorder = leader(sheet, {390, 100}, {450, 100});
+    leader(sheet, {500, 500}, {510, 520});
+    const cad::Handle acrossView = leader(db().modelSpace(), {5040, 0}, {5100, 0});
+    leader(db().modelSpace(), {9000, 9000}, {9010, 9010});
+    saveAndReopen();
+    sigil::FrameRecord working = frame;
+    working.blockRefId = idOf(frameHandle);
+    std::vector<std::string> names, paths;
+    ASSERT_TRUE(sigil::WblockFrameToFile(working, 41, 0, names, paths, 12, 1, 0));
+    EXPECT_EQ(ezdxfErrors(temp + "F41.dxf"), "0 ['Layout1', 'Model']\n");
+
+    auto written = cad::readDxfFile(temp + "F41.dxf");
+    auto leaders = [&](const cad::BlockTableRecord& space) {
+        std::set<cad::Handle> out;
+        for (cad::Handle h : space.entities)
+            if (auto* o = written->get<cad::RawObject>(h); o && o->dxfName() == "LEADER") out.insert(h);
+        return out;
+    };
+    EXPECT_EQ(leaders(*written->paperSpace()), std::set<cad::Handle>{acrossBorder});
+    EXPECT_EQ(leaders(*written->modelSpace()), std::set<cad::Handle>{acrossView});
+}
+
 TEST_F(FrameCutTest, OnlyRegularFilesAreCopiedAndCopiesStayInTheTemporaryFolder) {
     fs::create_symlink(dir.file("part.dxf"), dir.file("link.dxf"));
     db().addBlock("linked")->flags = 4;

@@ -1076,6 +1076,58 @@ TEST_P(CheckinCommandTest, EveryReferenceInsideTheFrameIsStoredOrNothingIs) {
     }
 }
 
+// A designer's ellipse drawn in the host and a dimension and leaders read
+// from the drawing's file, kept as read: those inside the frame are stored
+// with it, the dimension with its picture, and one outside stays out, as an
+// independent reader and the host read the stored file.
+TEST_P(CheckinCommandTest, EntitiesKeptAsReadInsideTheFrameAreStoredWithIt) {
+    ASSERT_EQ(stamp({1000, 2000, 0}, [](ui::Dialog& d) { d.PressButton(ui::IDOK); }), cad::RTNORM);
+    sigil::ExtentsBox border;
+    ASSERT_FALSE(sigil::FrameBoxForCut(border, frames().at(0)->id()));
+    const double w = border.maxX - border.minX, h = border.maxY - border.minY;
+    auto at = [&](double fx, double fy) { return cad::Point3d{border.minX + w * fx, border.minY + h * fy, 0}; };
+    {
+        cad::Database& db = *host.editor().database();
+        zt::AddDimension(db, at(0.2, 0.2), at(0.4, 0.2), h * 0.05);
+        zt::AddLeader(db, at(0.5, 0.5), at(0.6, 0.6));
+        // Right of the frame: not the frame's.
+        zt::AddLeader(db, at(1.2, 0.5), at(1.3, 0.6));
+        const std::string file = dir.path() + "/kept.dxf";
+        cad::writeDxfFile(db, file);
+        ASSERT_EQ(host.editor().openDocument(file), cad::RTNORM);
+    }
+    auto& input = host.editor().input();
+    input.pushPoint(at(0.6, 0.3));
+    input.pushPoint(at(0.8, 0.3));
+    input.pushText(std::to_string(h * 0.05));
+    ASSERT_EQ(host.editor().runCommand("ELLIPSE"), cad::RTNORM) << host.editor().history();
+
+    const auto texts = checkInAll();
+    ASSERT_FALSE(texts.empty());
+    EXPECT_EQ(texts.back(), "1 图框入库");
+    EXPECT_TRUE(driver.Faults().empty()) << driver.Faults().front();
+    ASSERT_EQ(count("drfilehistory"), 1);
+    // The independent reader: the kinds in model space, the leaders' first
+    // points, and what the dimension's picture holds.
+    EXPECT_EQ(newestFrameSays("m=d.modelspace()\n"
+                              "print(sorted(e.dxftype() for e in m if e.dxftype()!='INSERT'))\n"
+                              "print(len(m.query('LEADER')))\n"
+                              "dim=m.query('DIMENSION')[0]\n"
+                              "print(sorted(e.dxftype() for e in d.blocks.get(dim.dxf.geometry)))\n"
+                              "print(d.dimstyles.has_entry(dim.dxf.dimstyle))\n"),
+              "['DIMENSION', 'ELLIPSE', 'LEADER']\n1\n['LINE', 'LINE', 'LINE']\nTrue\n");
+    // The host reads the stored file back with the same entities.
+    auto c = dbops::Conn::PerCall();
+    const auto rows = dbops::stmt::Rows(c, "SELECT fblob FROM drfilehistory", {}, 1);
+    ASSERT_TRUE(rows && rows->size() == 1u);
+    const auto bytes = (*rows)[0][0].AsBytes();
+    const std::string blob = dir.path() + "/stored.dxf";
+    zt::WriteFile(blob, std::string(bytes.begin(), bytes.end()));
+    const zt::KeptAsRead back = zt::KeptAsReadOf(*cad::readDxfFile(blob));
+    EXPECT_EQ(back.types, (std::vector<std::string>{"DIMENSION", "ELLIPSE", "LEADER"}));
+    EXPECT_EQ(back.pictureEntities, 3);
+}
+
 // One array reference (MINSERT) of a 400-line block inside the frame, read
 // from the drawing the host wrote: the frame is stored with the array, and
 // ZOOM E says nothing is left out. An array of two million cells is refused

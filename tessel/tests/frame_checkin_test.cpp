@@ -32,6 +32,7 @@
 #include "stamp_frame_dlg.h"
 #include "tessel_support.h"
 #include "testing/fit_watch.h"
+#include "testing/frame_drawings.h"
 #include "testing/python.h"
 #include "testing/system_catalog.h"
 #include "ui/controls.h"
@@ -580,6 +581,50 @@ TEST_P(FrameCheckin, AFrameWithNothingInsideChecksIn) {
     // The frame alone: the line far outside stays out of its file.
     EXPECT_EQ(texts(readDrawing(storedFrame(id, 0))["entities"]),
               (std::vector<std::string>{"INSERT _TOLVA_4_0_84100_59400 0,0"}));
+}
+
+// A dimension and leaders read from the drawing's file and an ellipse drawn
+// in the host, kept as read: those inside the frame go into its stored file,
+// the dimension with its picture, and the leader outside stays out, as an
+// independent reader and the host read the file.
+TEST_P(FrameCheckin, EntitiesKeptAsReadInsideTheFrameAreStoredWithIt) {
+    newHost();
+    const std::string drawing = dir.file("kept.dxf");
+    {
+        cad::Database db;
+        zt::AddDimension(db, {20000, 20000, 0}, {30000, 20000, 0}, 1500);
+        for (double x : {40000.0, 300000.0}) zt::AddLeader(db, {x, 30000, 0}, {x + 5000, 35000, 0});
+        cad::writeDxfFile(db, drawing);
+    }
+    ASSERT_EQ(ed().openDocument(drawing), cad::RTNORM);
+    ed().input().pushScript("ELLIPSE\n50000,40000\n60000,40000\n2000\n");
+    ASSERT_EQ(run("", module), cad::RTNORM) << ed().history();
+    placeFrame(0, "系统管理员", "D-7");
+    ASSERT_EQ(run("", module), cad::RTNORM);
+    driver->ClearMessages();
+    checkIn({0}, 0);
+    ASSERT_EQ(run("", module), cad::RTNORM);
+    ASSERT_FALSE(driver->MessageTexts().empty());
+    EXPECT_EQ(driver->MessageTexts().back(), "入库图框数：1");
+    const int id = std::atoi(query("SELECT fid FROM drfiles").c_str());
+    const std::string stored = storedFrame(id, 0);
+    std::string out;
+    zt::RunPython({"-c",
+                   "import ezdxf,sys\n"
+                   "d=ezdxf.readfile(sys.argv[1]); m=d.modelspace()\n"
+                   "print(sorted(e.dxftype() for e in m))\n"
+                   "print([round(e.vertices[0][0]) for e in m.query('LEADER')])\n"
+                   "dim=m.query('DIMENSION')[0]\n"
+                   "print(sorted(e.dxftype() for e in d.blocks.get(dim.dxf.geometry)))\n",
+                   stored},
+                  &out);
+    EXPECT_EQ(out, "['DIMENSION', 'ELLIPSE', 'INSERT', 'LEADER']\n[40000]\n['LINE', 'LINE', 'LINE']\n");
+    const zt::KeptAsRead back = zt::KeptAsReadOf(*cad::readDxfFile(stored));
+    EXPECT_EQ(back.types, (std::vector<std::string>{"DIMENSION", "ELLIPSE", "LEADER"}));
+    EXPECT_EQ(back.pictureEntities, 3);
+    // The working drawing keeps them all after the cut.
+    EXPECT_EQ(zt::KeptAsReadOf(*ed().database()).types,
+              (std::vector<std::string>{"DIMENSION", "ELLIPSE", "LEADER", "LEADER"}));
 }
 
 // The source drawing not stored, whether the catalog refuses its content or

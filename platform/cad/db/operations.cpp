@@ -415,7 +415,15 @@ std::optional<Extents3d> geometricExtents(const Database& db, const Entity& e, W
 }
 
 std::optional<Extents3d> geometricExtents(const Database& db, ObjectId id, WalkBudget* budget) {
-    if (auto* raw = db.get<RawObject>(id)) return rawExtents(db, *raw, budget);
+    if (auto* raw = db.get<RawObject>(id)) {
+        // Its walk (a dimension's picture block) is its own, as an entity's is.
+        WalkBudget own;
+        WalkBudget& b = budget ? *budget : own;
+        b.beginEntity();
+        auto x = rawExtents(db, *raw, &b);
+        if (b.cut()) db.noteWalkCut();
+        return x;
+    }
     auto* e = db.get<Entity>(id);
     if (!e) return std::nullopt;
     return geometricExtents(db, *e, budget);

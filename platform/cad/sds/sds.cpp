@@ -90,6 +90,11 @@ DbObject* objectOf(EntityName n) {
     return d ? d->object(resolve(n)) : nullptr;
 }
 
+// An entity of the drawing, modelled or kept as read (an ellipse, a dimension).
+bool isEntityObject(const DbObject* o) {
+    return o && o->isEntity() && (kindCast<const Entity>(o) || kindCast<const RawObject>(o));
+}
+
 bool isAngleCode(int code) { return code >= 50 && code <= 58; }
 
 // ---- groups of the file <-> list items
@@ -756,7 +761,7 @@ int redraw(EntityName e, int mode) {
         return RTNORM;
     }
     ObjectId id = resolve(e);
-    if (!dynamic_cast<Entity*>(objectOf(id))) return RTERROR;
+    if (!isEntityObject(objectOf(id))) return RTERROR;
     if (mode == 3 || mode == 4) ed->highlight(id, mode == 3);
     else if (ed->onRedraw) ed->onRedraw();
     return RTNORM;
@@ -1004,7 +1009,7 @@ int ssname(PickSet ss, long index, EntityName& out) {
 int ssadd(EntityName e, PickSet ss, PickSet& out) {
     Session& s = session();
     ObjectId id = e.isNull() ? ObjectId{} : resolve(e);
-    if (!id.isNull() && !dynamic_cast<Entity*>(objectOf(id))) return RTERROR;
+    if (!id.isNull() && !isEntityObject(objectOf(id))) return RTERROR;
     if (ss.id == 0) {
         out = PickSet{s.nextSet++};
         s.sets[out.id] = id.isNull() ? SelectionSet{} : SelectionSet{id};

@@ -3,8 +3,10 @@
 // title-block template's drawing and its seal, the lines of a drawing that
 // frames are placed over, and the bulk of a large one. Header only, for programs that link the CAD
 // database (zunro_testing itself does not).
+#include <algorithm>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "cad/database.h"
@@ -65,6 +67,66 @@ inline void AddBulkLine(cad::Database& db, int chunks) {
     db.registerApp("ZUNRO_BULK");
     bulk->setXdata("ZUNRO_BULK", std::move(groups));
     db.appendEntity(std::move(bulk));
+}
+
+// An entity the host keeps as read (a dimension, a leader), with its groups,
+// appended to model space as the reader leaves it.
+inline void AddKeptAsRead(cad::Database& db, const char* type, std::vector<cad::Group> groups) {
+    auto o = std::make_unique<cad::RawObject>(type, true);
+    o->groups = std::move(groups);
+    cad::BlockTableRecord* ms = db.modelSpace();
+    ms->entities.push_back(db.add(std::move(o), ms->handle)->handle);
+}
+
+// An aligned dimension from a to b (level), its line `up` above them, with
+// its picture block *D1 of three lines.
+inline void AddDimension(cad::Database& db, cad::Point3d a, cad::Point3d b, double up) {
+    cad::BlockTableRecord* picture = db.addBlock("*D1");
+    picture->flags = 1;
+    const cad::Point3d aUp{a.x, a.y + up, 0}, bUp{b.x, b.y + up, 0};
+    for (auto [s, e] : {std::pair{a, aUp}, std::pair{b, bUp}, std::pair{aUp, bUp}}) {
+        auto l = std::make_unique<cad::Line>();
+        l->start = s;
+        l->end = e;
+        db.appendEntity(picture, std::move(l));
+    }
+    using G = cad::Group;
+    AddKeptAsRead(db, "DIMENSION",
+                  {G::str(100, "AcDbEntity"), G::str(8, "0"), G::str(100, "AcDbDimension"), G::str(2, "*D1"),
+                   G::real(10, bUp.x), G::real(20, bUp.y), G::real(30, 0), G::integer(70, 0),
+                   G::str(100, "AcDbAlignedDimension"), G::real(13, a.x), G::real(23, a.y), G::real(33, 0),
+                   G::real(14, b.x), G::real(24, b.y), G::real(34, 0)});
+}
+
+// A leader of two points.
+inline void AddLeader(cad::Database& db, cad::Point3d p, cad::Point3d q) {
+    using G = cad::Group;
+    AddKeptAsRead(db, "LEADER",
+                  {G::str(100, "AcDbEntity"), G::str(8, "0"), G::str(100, "AcDbLeader"), G::integer(76, 2),
+                   G::real(10, p.x), G::real(20, p.y), G::real(30, 0), G::real(10, q.x), G::real(20, q.y),
+                   G::real(30, 0)});
+}
+
+// What a drawing keeps as read in model space: the types, sorted, and how
+// many entities the picture block of its (first) dimension holds, -1 when
+// there is no such block.
+struct KeptAsRead {
+    std::vector<std::string> types;
+    long pictureEntities = -1;
+};
+inline KeptAsRead KeptAsReadOf(const cad::Database& db) {
+    KeptAsRead out;
+    std::string picture;
+    for (cad::Handle h : db.modelSpace()->entities)
+        if (auto* o = db.get<cad::RawObject>(h); o && !o->erased) {
+            out.types.emplace_back(o->dxfName());
+            for (const cad::Group& g : o->groups)
+                if (o->dxfName() == "DIMENSION" && g.code == 2 && picture.empty()) picture = g.value;
+        }
+    std::sort(out.types.begin(), out.types.end());
+    if (const cad::BlockTableRecord* b = picture.empty() ? nullptr : db.block(picture))
+        out.pictureEntities = static_cast<long>(b->entities.size());
+    return out;
 }
 
 }  // namespace zt

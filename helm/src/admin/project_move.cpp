@@ -424,7 +424,10 @@ bool GiveBackPages(adodb::Connection& c);
 constexpr const char* kPagesNote = "zunro_pages_to_free";
 
 // The noted pages given back; the note goes once none is left to give.
+// Another workstation's lock leaves them to the next settling, and the rest
+// of the user's action goes on as if the give-back had not been tried.
 void givePagesBack(adodb::Connection& c) {
+    adodb::BusyChore chore;
     try {
         if (GiveBackPages(c)) c.Execute("DELETE FROM setupdesk WHERE zusys_name = ?", {kPagesNote});
     } catch (const adodb::ComError&) {

@@ -981,7 +981,8 @@ TEST_P(ProjectMove, PagesThatAnotherWorkstationsLockKeptAreGivenBackAtTheNextSet
     const int r = helm::MoveOutProjects(
         [&](int done, int total) {
             // The copy took its name: what is left is the pages.
-            if (done == total && ++ends == 3) lock = std::make_unique<OtherWorkstationLock>(GetParam(), std::vector<std::string>{});
+            if (done == total && ++ends == 3)
+                lock = std::make_unique<OtherWorkstationLock>(GetParam(), std::vector<std::string>{});
         },
         name, {5}, false);
     if (!name.empty()) made_.push_back(name);
@@ -1000,6 +1001,42 @@ TEST_P(ProjectMove, PagesThatAnotherWorkstationsLockKeptAreGivenBackAtTheNextSet
     adodb::EndUserActions();
     ASSERT_EQ(helm::ImportProjects({}, name), 1);
     EXPECT_EQ(count("drfilehistory", "fid > 5000 AND fblob IS NOT NULL"), 8);
+}
+
+// A move-out killed as it copied leaves its watch of the contents; settled
+// while another workstation holds the embedded catalog's write lock, the
+// watch stays and the settling's action writes on once the lock goes; the
+// next settling drops it.
+TEST_P(ProjectMove, AWatchAnotherWorkstationsLockKeptIsDroppedAtTheNextSettling) {
+    if (!server_.sqlite()) GTEST_SKIP() << "a server's run watches no contents";
+    const int status = RunInChild([&] {
+        std::string name;
+        helm::MoveOutProjects(
+            [&](int done, int) {
+                if (done == 1) std::raise(SIGKILL);
+            },
+            name, {5}, false);
+        return 0;
+    });
+    ASSERT_TRUE(WIFSIGNALED(status));
+    const std::string watches = "type = 'table' AND name LIKE 'zunro_moving_%'";
+    ASSERT_EQ(count("sqlite_master", watches), 1);
+    adodb::SetLockWaitMs(200);
+    adodb::BeginUserAction();  // as the program marks its user's actions
+    const uint64_t mark = adodb::FailureMark();
+    auto lock = std::make_unique<OtherWorkstationLock>(GetParam(), std::vector<std::string>{});
+    const auto settled = helm::SettleUnfinishedRuns();
+    EXPECT_EQ(settled.size(), 1u);
+    EXPECT_FALSE(adodb::BusySince(mark));
+    lock->letGo();
+    adodb::SetLockWaitMs(10000);
+    exec("INSERT INTO zunro_log (id, operator_name, operate, type, projname) VALUES (2, 'a', 'y', 1, 'p20')");
+    EXPECT_EQ(count("zunro_log", "id = 2"), 1);
+    EXPECT_EQ(count("sqlite_master", watches), 1);
+    EXPECT_EQ(helm::SettleUnfinishedRuns(), std::vector<std::string>{});
+    EXPECT_EQ(count("sqlite_master", watches), 0);
+    EXPECT_EQ(count("sqlite_master", "type = 'trigger' AND name LIKE 'zunro_moving_%'"), 0);
+    adodb::EndUserActions();
 }
 
 // Another workstation's move-out writes its list before it renames its copy

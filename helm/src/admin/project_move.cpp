@@ -376,8 +376,11 @@ public:
         on_ = false;
         Drop(c_, table_);
     }
-    // Drops the triggers and the table of the watch named table.
+    // Drops the triggers and the table of the watch named table. Another
+    // workstation's lock leaves them to the next run, and the rest of the
+    // user's action goes on as if the drop had not been tried.
     static void Drop(adodb::Connection& c, const std::string& table) {
+        adodb::BusyChore chore;
         const std::vector<std::string> triggers = [&] {
             std::vector<std::string> names;
             auto rs = adodb::Recordset::Create();

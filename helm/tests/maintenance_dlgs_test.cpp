@@ -94,6 +94,35 @@ protected:
         EXPECT_EQ(helm::MoveOutProjects({}, moved, {5}, false), 1);
         return moved;
     }
+    // Finished project 5 with 8 drawings of 1 MB each, in an embedded catalog
+    // that keeps its free pages to give them back.
+    void pagedProject() {
+        helm::SetSchemaDir(zt::BinDir() + "schema");
+        exec("INSERT INTO projects (id, name, pstatus) VALUES (5, 'p5', 1)");
+        exec("INSERT INTO project_levels (ccode, pcode, name) VALUES (5, 0, 'p5')");
+        for (int i = 1; i <= 8; ++i) {
+            const auto bytes = DrawingBytes(i, 1 << 20);
+            exec("INSERT INTO drfiles (fid, name, pid, srcfid) VALUES (?, ?, 5, 0)", {500 + i, "D" + std::to_string(i)});
+            exec("INSERT INTO drfilehistory (fid, version, fblob) VALUES (?, 1, ?)",
+                 {500 + i, adodb::Variant::Blob(adodb::Bytes(bytes.begin(), bytes.end()))});
+        }
+        sql("PRAGMA auto_vacuum = INCREMENTAL; VACUUM;");
+    }
+    // The bytes of the free pages the embedded working catalog keeps.
+    static long freeBytesOf(const helm::MainServer& server) {
+        adodb::DrainPool();
+        auto c = helm::OpenCatalog(server, server.catalog);
+        c->Execute("PRAGMA wal_checkpoint(TRUNCATE)");
+        auto rs = adodb::Recordset::Create();
+        rs->Open("PRAGMA freelist_count", c);
+        const long n = rs->Fields(0L).Value().AsI4();
+        rs->Close();
+        rs->Open("PRAGMA page_size", c);
+        const long size = rs->Fields(0L).Value().AsI4();
+        rs->Close();
+        c->Close();
+        return n * size;
+    }
     // The import dialog run on the catalog; what it told.
     std::string importThroughDialog(const std::string& catalog,
                                     std::initializer_list<int> answers = {ui::IDYES, ui::IDOK}) {
@@ -946,30 +975,8 @@ TEST_P(MaintenanceTest, AMoveOutKilledAfterItsCommitGivesThePagesBackWhenSettled
     helm::MainServer server;
     ASSERT_TRUE(helm::ReadMainServer(server));
     if (!server.sqlite()) GTEST_SKIP() << "a server reuses its space itself";
-    helm::SetSchemaDir(zt::BinDir() + "schema");
-    exec("INSERT INTO projects (id, name, pstatus) VALUES (5, 'p5', 1)");
-    exec("INSERT INTO project_levels (ccode, pcode, name) VALUES (5, 0, 'p5')");
-    for (int i = 1; i <= 8; ++i) {
-        const auto bytes = DrawingBytes(i, 1 << 20);
-        exec("INSERT INTO drfiles (fid, name, pid, srcfid) VALUES (?, ?, 5, 0)", {500 + i, "D" + std::to_string(i)});
-        exec("INSERT INTO drfilehistory (fid, version, fblob) VALUES (?, 1, ?)",
-             {500 + i, adodb::Variant::Blob(adodb::Bytes(bytes.begin(), bytes.end()))});
-    }
-    sql("PRAGMA auto_vacuum = INCREMENTAL; VACUUM;");
-    auto freeBytes = [&] {
-        adodb::DrainPool();
-        auto c = helm::OpenCatalog(server, server.catalog);
-        c->Execute("PRAGMA wal_checkpoint(TRUNCATE)");
-        auto rs = adodb::Recordset::Create();
-        rs->Open("PRAGMA freelist_count", c);
-        const long n = rs->Fields(0L).Value().AsI4();
-        rs->Close();
-        rs->Open("PRAGMA page_size", c);
-        const long size = rs->Fields(0L).Value().AsI4();
-        rs->Close();
-        c->Close();
-        return n * size;
-    };
+    pagedProject();
+    auto freeBytes = [&] { return freeBytesOf(server); };
     startAs(1);
     for (const bool named : {false, true}) {
         SCOPED_TRACE(named ? "killed as it gave the pages back" : "killed before its copy took its name");
@@ -1000,6 +1007,43 @@ TEST_P(MaintenanceTest, AMoveOutKilledAfterItsCommitGivesThePagesBackWhenSettled
         ASSERT_EQ(helm::ImportProjects({}, moved), 1);
         EXPECT_TRUE(helm::DropCatalog(server, moved));
     }
+}
+
+// The dialog opened while another workstation holds the embedded catalog's
+// write lock, after a move-out killed before its copy took its name: the run
+// is finished and said so, and nothing else is told (the dialog reads on).
+// The pages the lock kept stay free; once it goes, this process writes on,
+// and the next opening gives them back.
+TEST_P(MaintenanceTest, PagesAnotherWorkstationsLockKeptAtASettlingGoBackAtTheNext) {
+    helm::MainServer server;
+    ASSERT_TRUE(helm::ReadMainServer(server));
+    if (!server.sqlite()) GTEST_SKIP() << "a server reuses its space itself";
+    pagedProject();
+    startAs(1);
+    ASSERT_TRUE(WIFSIGNALED(KilledMoveOutAfterCommit({5})));
+    const std::string moved = row("SELECT md_sn FROM projects WHERE id = 5", 1).at(0);
+    adodb::SetLockWaitMs(200);
+    OtherWorkstationLock lock(GetParam(), {});
+    driver_->ClearMessages();
+    driver_->Answers({ui::IDOK});
+    withDialog(ID_MOVE_OUT, "CMoveOutDlg", [&](ui::Dialog& d) { d.PressButton(ui::IDCANCEL); });
+    EXPECT_EQ(driver_->MessageTexts(), std::vector<std::string>{"上次未完成的项目移出(数据库" + moved + ")已完成。"});
+    EXPECT_EQ(driver_->PendingAnswers(), 0u);
+    lock.letGo();
+    adodb::SetLockWaitMs(10000);
+    exec("INSERT INTO project_levels (ccode, pcode, name) VALUES (6, 0, 'p6')");
+    EXPECT_EQ(count("project_levels", "ccode = 6"), 1);
+    EXPECT_EQ(count("setupdesk", "zusys_name = 'zunro_pages_to_free'"), 1);
+    EXPECT_GT(freeBytesOf(server), 7L << 20);  // the 8 MB of contents emptied
+
+    driver_->ClearMessages();
+    withDialog(ID_MOVE_OUT, "CMoveOutDlg", [&](ui::Dialog& d) { d.PressButton(ui::IDCANCEL); });
+    EXPECT_EQ(driver_->MessageTexts(), std::vector<std::string>{});
+    EXPECT_EQ(freeBytesOf(server), 0L);
+    EXPECT_EQ(count("setupdesk", "zusys_name = 'zunro_pages_to_free'"), 0);
+    ASSERT_EQ(helm::ImportProjects({}, moved), 1);
+    EXPECT_EQ(count("drfilehistory", "fid > 500 AND fblob IS NOT NULL"), 8);
+    EXPECT_TRUE(helm::DropCatalog(server, moved));
 }
 
 // A moved-out catalog and a backup whose drawing contents were changed

@@ -947,6 +947,98 @@ TEST_P(ProjectMove, TheListIsTheOwnersAndTheFreedPagesGoBack) {
     EXPECT_EQ(count("drfilehistory", "fid > 5000 AND fblob IS NOT NULL"), 8);
 }
 
+// Another workstation that holds the embedded catalog's write lock while the
+// move-out gives the pages back: the run still succeeds and its action is
+// not taken for busy; once the lock goes, this process writes on in the same
+// action, and the pages left free are given back at the next settling.
+TEST_P(ProjectMove, PagesThatAnotherWorkstationsLockKeptAreGivenBackAtTheNextSettling) {
+    if (!server_.sqlite()) GTEST_SKIP() << "a server reuses its space itself";
+    for (int i = 1; i <= 8; ++i) {
+        const auto bytes = DrawingBytes(i, 1 << 20);
+        exec("INSERT INTO drfiles (fid, name, pid, srcfid) VALUES (?, ?, 5, 0)", {5000 + i, "D" + std::to_string(i)});
+        exec("INSERT INTO drfilehistory (fid, version, fblob) VALUES (?, 1, ?)",
+             {5000 + i, adodb::Variant::Blob(adodb::Bytes(bytes.begin(), bytes.end()))});
+    }
+    sql("PRAGMA auto_vacuum = INCREMENTAL; VACUUM;");
+    auto freeBytes = [&] {
+        auto c = helm::OpenCatalog(server_, server_.catalog);
+        auto rs = adodb::Recordset::Create();
+        rs->Open("PRAGMA freelist_count", c);
+        const long n = rs->Fields(0L).Value().AsI4();
+        rs->Close();
+        rs->Open("PRAGMA page_size", c);
+        const long size = rs->Fields(0L).Value().AsI4();
+        rs->Close();
+        c->Close();
+        return n * size;
+    };
+    adodb::SetLockWaitMs(200);
+    adodb::BeginUserAction();  // as the program marks its user's actions
+    const uint64_t mark = adodb::FailureMark();
+    std::unique_ptr<OtherWorkstationLock> lock;
+    int ends = 0;
+    std::string name;
+    const int r = helm::MoveOutProjects(
+        [&](int done, int total) {
+            // The copy took its name: what is left is the pages.
+            if (done == total && ++ends == 3)
+                lock = std::make_unique<OtherWorkstationLock>(GetParam(), std::vector<std::string>{});
+        },
+        name, {5}, false);
+    if (!name.empty()) made_.push_back(name);
+    ASSERT_TRUE(lock);
+    EXPECT_EQ(r, 1);
+    EXPECT_FALSE(adodb::BusySince(mark));
+    lock->letGo();
+    adodb::SetLockWaitMs(10000);
+    exec("INSERT INTO zunro_log (id, operator_name, operate, type, projname) VALUES (2, 'a', 'y', 1, 'p20')");
+    EXPECT_EQ(count("zunro_log", "id = 2"), 1);
+    EXPECT_EQ(count("setupdesk", "zusys_name = 'zunro_pages_to_free'"), 1);
+    EXPECT_GT(freeBytes(), 7L << 20);  // the 8 MB of contents emptied
+    EXPECT_EQ(helm::SettleUnfinishedRuns(), std::vector<std::string>{});
+    EXPECT_EQ(freeBytes(), 0L);
+    EXPECT_EQ(count("setupdesk", "zusys_name = 'zunro_pages_to_free'"), 0);
+    adodb::EndUserActions();
+    ASSERT_EQ(helm::ImportProjects({}, name), 1);
+    EXPECT_EQ(count("drfilehistory", "fid > 5000 AND fblob IS NOT NULL"), 8);
+}
+
+// A move-out killed as it copied leaves its watch of the contents; settled
+// while another workstation holds the embedded catalog's write lock, the
+// watch stays and the settling's action writes on once the lock goes; the
+// next settling drops it.
+TEST_P(ProjectMove, AWatchAnotherWorkstationsLockKeptIsDroppedAtTheNextSettling) {
+    if (!server_.sqlite()) GTEST_SKIP() << "a server's run watches no contents";
+    const int status = RunInChild([&] {
+        std::string name;
+        helm::MoveOutProjects(
+            [&](int done, int) {
+                if (done == 1) std::raise(SIGKILL);
+            },
+            name, {5}, false);
+        return 0;
+    });
+    ASSERT_TRUE(WIFSIGNALED(status));
+    const std::string watches = "type = 'table' AND name LIKE 'zunro_moving_%'";
+    ASSERT_EQ(count("sqlite_master", watches), 1);
+    adodb::SetLockWaitMs(200);
+    adodb::BeginUserAction();  // as the program marks its user's actions
+    const uint64_t mark = adodb::FailureMark();
+    auto lock = std::make_unique<OtherWorkstationLock>(GetParam(), std::vector<std::string>{});
+    const auto settled = helm::SettleUnfinishedRuns();
+    EXPECT_EQ(settled.size(), 1u);
+    EXPECT_FALSE(adodb::BusySince(mark));
+    lock->letGo();
+    adodb::SetLockWaitMs(10000);
+    exec("INSERT INTO zunro_log (id, operator_name, operate, type, projname) VALUES (2, 'a', 'y', 1, 'p20')");
+    EXPECT_EQ(count("zunro_log", "id = 2"), 1);
+    EXPECT_EQ(count("sqlite_master", watches), 1);
+    EXPECT_EQ(helm::SettleUnfinishedRuns(), std::vector<std::string>{});
+    EXPECT_EQ(count("sqlite_master", watches), 0);
+    EXPECT_EQ(count("sqlite_master", "type = 'trigger' AND name LIKE 'zunro_moving_%'"), 0);
+    adodb::EndUserActions();
+}
+
 // Another workstation's move-out writes its list before it renames its copy
 // from "_part": a move-out starting meanwhile keeps that list (else the
 // import could not check the copy), and still removes one left alone.

@@ -376,8 +376,11 @@ public:
         on_ = false;
         Drop(c_, table_);
     }
-    // Drops the triggers and the table of the watch named table.
+    // Drops the triggers and the table of the watch named table. Another
+    // workstation's lock leaves them to the next run, and the rest of the
+    // user's action goes on as if the drop had not been tried.
     static void Drop(adodb::Connection& c, const std::string& table) {
+        adodb::BusyChore chore;
         const std::vector<std::string> triggers = [&] {
             std::vector<std::string> names;
             auto rs = adodb::Recordset::Create();
@@ -424,7 +427,10 @@ bool GiveBackPages(adodb::Connection& c);
 constexpr const char* kPagesNote = "zunro_pages_to_free";
 
 // The noted pages given back; the note goes once none is left to give.
+// Another workstation's lock leaves them to the next settling, and the rest
+// of the user's action goes on as if the give-back had not been tried.
 void givePagesBack(adodb::Connection& c) {
+    adodb::BusyChore chore;
     try {
         if (GiveBackPages(c)) c.Execute("DELETE FROM setupdesk WHERE zusys_name = ?", {kPagesNote});
     } catch (const adodb::ComError&) {

@@ -53,7 +53,9 @@ std::optional<RowPick> ProjectRows(const std::string& table, const std::vector<i
 // import of its own copy) and says why. What earlier runs left (see
 // SettleUnfinishedRuns) is settled first. An embedded catalog whose free
 // pages are kept for it (auto_vacuum incremental) gives the emptied pages
-// back afterwards, in short steps.
+// back afterwards, in short steps; those that another workstation's lock
+// keeps are given back at the next settling, and the caller's action goes
+// on as if the lock had not been met.
 // reason, when given, gets why a run that returns 0 did not move out, in words.
 int MoveOutProjects(const MoveProgress& progress, std::string& newCatalog,
                     const std::vector<int>& projectIds, bool backupOnly, std::string* reason = nullptr);

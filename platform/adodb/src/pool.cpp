@@ -39,6 +39,7 @@ std::atomic<bool> g_anyTold{false};
 std::atomic<uint64_t> g_lostEpoch{0};  // moves with every session found lost
 thread_local uint64_t t_lastBusy = 0;
 thread_local uint64_t t_lastReadOnly = 0;
+thread_local int t_chores = 0;  // the BusyChore scopes open on this thread
 
 // The catalog of a pool key: the connection string, without the login that
 // an open may add to it.
@@ -156,6 +157,9 @@ void EndUserActions() { g_marking = false; }
 
 uint64_t UserAction() { return g_action.load(); }
 
+BusyChore::BusyChore() { ++t_chores; }
+BusyChore::~BusyChore() { --t_chores; }
+
 void SetCatalogLostHandler(CatalogLostHandler handler) {
     Pool& p = pool();
     std::lock_guard lock(p.mutex);
@@ -191,11 +195,14 @@ void GateStatement(const std::string& key) {
 void NoteFailure(const std::string& key, const ComError& e) {
     const FailureCause cause = e.Cause();
     if (cause == FailureCause::None) return;
+    if (cause == FailureCause::Busy) {
+        g_lockWaits.fetch_add(1);
+        if (t_chores > 0) return;  // the chore's own wait, left for later
+    }
     noteOnThread(key, cause, g_failures.fetch_add(1) + 1);
     // Nothing was waited for: the action's later statements, its reads
     // above all, try for themselves.
     if (cause == FailureCause::ReadOnly) return;
-    if (cause == FailureCause::Busy) g_lockWaits.fetch_add(1);
     std::vector<std::unique_ptr<Driver>> dead;
     CatalogLostHandler tell;
     {

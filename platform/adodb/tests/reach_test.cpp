@@ -97,6 +97,39 @@ TEST_P(Reach, OneActionWaitsForALockOnceAndTheNextTriesAnew) {
     EXPECT_EQ(Stored(), 2);
 }
 
+// A chore left for later when the catalog is busy: the lock it waited out is
+// its own. The action reads on and, once the holder lets go, writes, on the
+// chore's connection and on any other, and is not taken for busy. A lock the
+// action met before refuses the chore at once, with nothing sent.
+TEST_P(Reach, ALockAChoreWaitsOutIsTheChoresAlone) {
+    BeginUserAction();
+    auto holder = Holder();
+    const uint64_t mark = FailureMark();
+    {
+        BusyChore chore;
+        EXPECT_TRUE(IsCatalogBusy(Failure([&] { writer_->Execute("UPDATE t SET v = 2 WHERE id = 1"); })));
+    }
+    EXPECT_FALSE(BusySince(mark));
+    EXPECT_EQ(Stored(), 0);
+    holder->RollbackTrans();
+    writer_->Execute("UPDATE t SET v = 3 WHERE id = 1");
+    Connect()->Execute("UPDATE t SET v = v + 1 WHERE id = 1");
+    EXPECT_EQ(Stored(), 4);
+
+    holder = Holder();
+    EXPECT_TRUE(IsCatalogBusy(Failure([&] { writer_->Execute("UPDATE t SET v = 5 WHERE id = 1"); })));
+    const uint64_t sent = StatementsSent();
+    {
+        BusyChore chore;
+        EXPECT_TRUE(IsCatalogBusy(Failure([&] { writer_->Execute("UPDATE t SET v = 6 WHERE id = 1"); })));
+    }
+    EXPECT_EQ(StatementsSent(), sent);
+    holder->RollbackTrans();
+    EXPECT_TRUE(IsCatalogBusy(Failure([&] { Stored(); })));
+    BeginUserAction();
+    EXPECT_EQ(Stored(), 4);
+}
+
 TEST_P(Reach, ASessionTheServerDroppedIsReplacedAtTheNextStatement) {
     if (engine() != Engine::Postgres) GTEST_SKIP() << "an embedded session is never dropped";
     auto killer = Connect();

@@ -292,6 +292,20 @@ void BeginUserAction();
 void EndUserActions();
 uint64_t UserAction();  // the current action's number, 0 before the first mark
 
+// A chore that is simply left for later when the catalog is busy (free pages
+// given back to the file system). While one lives on this thread, a lock
+// its statements wait out is theirs alone: they still fail busy, but the
+// action's later statements try for themselves, and the action is not taken
+// for busy (BusySince) nor told as a write that was lost. A lock the action
+// met before the chore refuses the chore's statements at once, as any other.
+class BusyChore {
+public:
+    BusyChore();
+    ~BusyChore();
+    BusyChore(const BusyChore&) = delete;
+    BusyChore& operator=(const BusyChore&) = delete;
+};
+
 // Called when a catalog is found unreachable, once for each outage of that
 // catalog: not again until a statement on it has succeeded. It is given the
 // catalog's connection string (as opened, login included: to compare, never

@@ -167,6 +167,25 @@ std::vector<double> PdfWordHeights(const std::string& pdf) {
     return heights;
 }
 
+EmbeddedPages ReadEmbeddedPages(const helm::MainServer& server, bool settle) {
+    if (settle) adodb::DrainPool();
+    auto c = helm::OpenCatalog(server, server.catalog);
+    if (settle) c->Execute("PRAGMA wal_checkpoint(TRUNCATE)");
+    auto value = [&](const char* pragma) {
+        auto rs = adodb::Recordset::Create();
+        rs->Open(std::string("PRAGMA ") + pragma, c);
+        const long v = rs->Fields(0L).Value().AsI4();
+        rs->Close();
+        return v;
+    };
+    EmbeddedPages pages;
+    pages.pageSize = value("page_size");
+    pages.bytes = value("page_count") * pages.pageSize;
+    pages.freePages = static_cast<int>(value("freelist_count"));
+    c->Close();
+    return pages;
+}
+
 std::vector<unsigned char> DrawingBytes(int seed, size_t n) {
     std::mt19937 gen(static_cast<unsigned>(seed));
     std::vector<unsigned char> out(n);

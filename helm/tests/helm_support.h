@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "admin/catalogs.h"
 #include "testing/data_layer_test.h"
 #include "testing/runtime_library.h"
 #include "ui/test_driver.h"
@@ -127,6 +128,15 @@ private:
 // Drawing contents that fill many pages of a catalog: n bytes of a fixed
 // pseudo-random sequence of the seed.
 std::vector<unsigned char> DrawingBytes(int seed, size_t n);
+// The size and free pages of an embedded catalog, read on a connection of
+// its own. Settled first (the pool drained, the log folded into the file)
+// unless another workstation's lock would keep that waiting.
+struct EmbeddedPages {
+    long bytes = 0, pageSize = 0;
+    int freePages = 0;
+    long freeBytes() const { return freePages * pageSize; }
+};
+EmbeddedPages ReadEmbeddedPages(const helm::MainServer& server, bool settle = true);
 // Random bytes written over a run of content where the file holds it (inside
 // the BLOB's pages, leaving the pages' own links alone), as a damaged disk
 // leaves it; false when the content is not found in the file.

@@ -109,20 +109,7 @@ protected:
         sql("PRAGMA auto_vacuum = INCREMENTAL; VACUUM;");
     }
     // The bytes of the free pages the embedded working catalog keeps.
-    static long freeBytesOf(const helm::MainServer& server) {
-        adodb::DrainPool();
-        auto c = helm::OpenCatalog(server, server.catalog);
-        c->Execute("PRAGMA wal_checkpoint(TRUNCATE)");
-        auto rs = adodb::Recordset::Create();
-        rs->Open("PRAGMA freelist_count", c);
-        const long n = rs->Fields(0L).Value().AsI4();
-        rs->Close();
-        rs->Open("PRAGMA page_size", c);
-        const long size = rs->Fields(0L).Value().AsI4();
-        rs->Close();
-        c->Close();
-        return n * size;
-    }
+    static long freeBytesOf(const helm::MainServer& server) { return ReadEmbeddedPages(server).freeBytes(); }
     // The import dialog run on the catalog; what it told.
     std::string importThroughDialog(const std::string& catalog,
                                     std::initializer_list<int> answers = {ui::IDYES, ui::IDOK}) {

@@ -916,21 +916,8 @@ TEST_P(ProjectMove, TheListIsTheOwnersAndTheFreedPagesGoBack) {
     sql("PRAGMA auto_vacuum = INCREMENTAL; VACUUM;");
     const std::string file = server_.folder() + "/" + server_.catalog + ".sqlite";
     auto pages = [&] {
-        adodb::DrainPool();
-        auto c = helm::OpenCatalog(server_, server_.catalog);
-        c->Execute("PRAGMA wal_checkpoint(TRUNCATE)");
-        auto rs = adodb::Recordset::Create();
-        rs->Open("PRAGMA page_count", c);
-        const int n = rs->Fields(0L).Value().AsI4();
-        rs->Close();
-        rs->Open("PRAGMA freelist_count", c);
-        const int free = rs->Fields(0L).Value().AsI4();
-        rs->Close();
-        rs->Open("PRAGMA page_size", c);
-        const long size = rs->Fields(0L).Value().AsI4();
-        rs->Close();
-        c->Close();
-        return std::make_pair(n * size, free);
+        const EmbeddedPages p = ReadEmbeddedPages(server_);
+        return std::make_pair(p.bytes, p.freePages);
     };
     const auto [before, freeBefore] = pages();
     EXPECT_EQ(column("PRAGMA auto_vacuum"), std::vector<std::string>{"2"});
@@ -960,18 +947,8 @@ TEST_P(ProjectMove, PagesThatAnotherWorkstationsLockKeptAreGivenBackAtTheNextSet
              {5000 + i, adodb::Variant::Blob(adodb::Bytes(bytes.begin(), bytes.end()))});
     }
     sql("PRAGMA auto_vacuum = INCREMENTAL; VACUUM;");
-    auto freeBytes = [&] {
-        auto c = helm::OpenCatalog(server_, server_.catalog);
-        auto rs = adodb::Recordset::Create();
-        rs->Open("PRAGMA freelist_count", c);
-        const long n = rs->Fields(0L).Value().AsI4();
-        rs->Close();
-        rs->Open("PRAGMA page_size", c);
-        const long size = rs->Fields(0L).Value().AsI4();
-        rs->Close();
-        c->Close();
-        return n * size;
-    };
+    // Read beside the other workstation's lock: nothing that would wait for it.
+    auto freeBytes = [&] { return ReadEmbeddedPages(server_, false).freeBytes(); };
     adodb::SetLockWaitMs(200);
     adodb::BeginUserAction();  // as the program marks its user's actions
     const uint64_t mark = adodb::FailureMark();

@@ -167,6 +167,15 @@ std::vector<double> PdfWordHeights(const std::string& pdf) {
     return heights;
 }
 
+void AddPagedDrawings(const std::function<void(const std::string&, const adodb::Params&)>& exec, int first) {
+    for (int i = 1; i <= 8; ++i) {
+        const auto bytes = DrawingBytes(i, 1 << 20);
+        exec("INSERT INTO drfiles (fid, name, pid, srcfid) VALUES (?, ?, 5, 0)", {first + i, "D" + std::to_string(i)});
+        exec("INSERT INTO drfilehistory (fid, version, fblob) VALUES (?, 1, ?)",
+             {first + i, adodb::Variant::Blob(adodb::Bytes(bytes.begin(), bytes.end()))});
+    }
+}
+
 EmbeddedPages ReadEmbeddedPages(const helm::MainServer& server, bool settle) {
     if (settle) adodb::DrainPool();
     auto c = helm::OpenCatalog(server, server.catalog);

@@ -128,6 +128,9 @@ private:
 // Drawing contents that fill many pages of a catalog: n bytes of a fixed
 // pseudo-random sequence of the seed.
 std::vector<unsigned char> DrawingBytes(int seed, size_t n);
+// Eight drawings of 1 MB each in project 5, fids first + 1 to first + 8:
+// contents of many pages each, as drawings are.
+void AddPagedDrawings(const std::function<void(const std::string&, const adodb::Params&)>& exec, int first);
 // The size and free pages of an embedded catalog, read on a connection of
 // its own. Settled first (the pool drained, the log folded into the file)
 // unless another workstation's lock would keep that waiting.

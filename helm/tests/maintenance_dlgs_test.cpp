@@ -100,12 +100,7 @@ protected:
         helm::SetSchemaDir(zt::BinDir() + "schema");
         exec("INSERT INTO projects (id, name, pstatus) VALUES (5, 'p5', 1)");
         exec("INSERT INTO project_levels (ccode, pcode, name) VALUES (5, 0, 'p5')");
-        for (int i = 1; i <= 8; ++i) {
-            const auto bytes = DrawingBytes(i, 1 << 20);
-            exec("INSERT INTO drfiles (fid, name, pid, srcfid) VALUES (?, ?, 5, 0)", {500 + i, "D" + std::to_string(i)});
-            exec("INSERT INTO drfilehistory (fid, version, fblob) VALUES (?, 1, ?)",
-                 {500 + i, adodb::Variant::Blob(adodb::Bytes(bytes.begin(), bytes.end()))});
-        }
+        AddPagedDrawings([&](const std::string& q, const adodb::Params& v) { exec(q, v); }, 500);
         sql("PRAGMA auto_vacuum = INCREMENTAL; VACUUM;");
     }
     // The bytes of the free pages the embedded working catalog keeps.

@@ -906,13 +906,7 @@ TEST_P(ProjectMove, AMoveOutRacingAMemberSaveNeverDeadlocksAndLosesNothing) {
 // the emptied contents back after the move-out.
 TEST_P(ProjectMove, TheListIsTheOwnersAndTheFreedPagesGoBack) {
     if (!server_.sqlite()) GTEST_SKIP() << "a server's copy holds its list itself, and the server reuses its space";
-    // Contents of many pages each, as drawings are.
-    for (int i = 1; i <= 8; ++i) {
-        const auto bytes = DrawingBytes(i, 1 << 20);
-        exec("INSERT INTO drfiles (fid, name, pid, srcfid) VALUES (?, ?, 5, 0)", {5000 + i, "D" + std::to_string(i)});
-        exec("INSERT INTO drfilehistory (fid, version, fblob) VALUES (?, 1, ?)",
-             {5000 + i, adodb::Variant::Blob(adodb::Bytes(bytes.begin(), bytes.end()))});
-    }
+    AddPagedDrawings([&](const std::string& q, const adodb::Params& v) { exec(q, v); }, 5000);
     sql("PRAGMA auto_vacuum = INCREMENTAL; VACUUM;");
     const std::string file = server_.folder() + "/" + server_.catalog + ".sqlite";
     auto pages = [&] {
@@ -940,12 +934,7 @@ TEST_P(ProjectMove, TheListIsTheOwnersAndTheFreedPagesGoBack) {
 // action, and the pages left free are given back at the next settling.
 TEST_P(ProjectMove, PagesThatAnotherWorkstationsLockKeptAreGivenBackAtTheNextSettling) {
     if (!server_.sqlite()) GTEST_SKIP() << "a server reuses its space itself";
-    for (int i = 1; i <= 8; ++i) {
-        const auto bytes = DrawingBytes(i, 1 << 20);
-        exec("INSERT INTO drfiles (fid, name, pid, srcfid) VALUES (?, ?, 5, 0)", {5000 + i, "D" + std::to_string(i)});
-        exec("INSERT INTO drfilehistory (fid, version, fblob) VALUES (?, 1, ?)",
-             {5000 + i, adodb::Variant::Blob(adodb::Bytes(bytes.begin(), bytes.end()))});
-    }
+    AddPagedDrawings([&](const std::string& q, const adodb::Params& v) { exec(q, v); }, 5000);
     sql("PRAGMA auto_vacuum = INCREMENTAL; VACUUM;");
     // Read beside the other workstation's lock: nothing that would wait for it.
     auto freeBytes = [&] { return ReadEmbeddedPages(server_, false).freeBytes(); };

@@ -909,9 +909,7 @@ void SpinButtonCtrl::UserStep(int steps) {
 namespace {
 // Month and day names in the users' language, whatever the system's locale.
 QLocale calendarLocale() { return QLocale(QLocale::Chinese, QLocale::China); }
-}  // namespace
 
-namespace {
 struct DatePicker {
     QCheckBox* none = nullptr;
     QDateTimeEdit* edit = nullptr;

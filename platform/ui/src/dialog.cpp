@@ -80,8 +80,10 @@ protected:
         QDialog::showEvent(e);
     }
     void changeEvent(QEvent* e) override {
-        if (e->type() == QEvent::WindowTitleChange && isVisible()) FitWidthToTitle(*this);
-        if (e->type() == QEvent::WindowTitleChange) blankCaption();
+        if (e->type() == QEvent::WindowTitleChange) {
+            if (isVisible()) FitWidthToTitle(*this);
+            blankCaption();
+        }
         QDialog::changeEvent(e);
     }
     // A dialog without a caption shows none: an empty title would show the

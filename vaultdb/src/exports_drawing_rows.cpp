@@ -388,11 +388,11 @@ VAULTDB_EXPORT int upDateDrfileAndDrattAndDrhis(int fid, int srcfid, int version
         // is kept, and this one follows it. An overwrite rewrites the version
         // it names, which must be there.
         const int taken = mode == 0 ? dbops::TakeNextVersion(c, fid) : version;
-        if (taken < 0 ||
-            (mode != 0 && (dbops::LockLastVersion(c, fid) < 0 || dbops::HistoryRowExists(c, fid, taken) != 1)))
-            return frameRowsWritten(-1);
+        if (taken < 0) return frameRowsWritten(-1);
+        // The newest stored version, read once under the drawing's lock.
+        const int newest = mode == 0 ? taken - 1 : dbops::LockLastVersion(c, fid);
+        if (newest < 0 || (mode != 0 && dbops::HistoryRowExists(c, fid, taken) != 1)) return frameRowsWritten(-1);
         // The drawing stays in the work stage its newest version has.
-        const int newest = dbops::getVersionFromFileHistory(c, fid);
         const int stage = std::max(0, dbops::ReadVersionStage(c, fid, newest));
         dbops::AttributeValues values;
         for (const auto& a : entry.attributes) values.emplace_back(a.id, a.value);

@@ -24,8 +24,6 @@ constexpr const char* kCaption = "Setupdesk";
 
 thread_local std::string g_refusal;
 
-int refuse(const std::string& what, const std::string& cause) { return Refuse(what, cause); }
-
 // A value as a refusal names it: a long one by its start and its length.
 std::string shown(const std::string& value) {
     if (win::gbkLength(value) <= 60) return "\"" + value + "\"";
@@ -48,22 +46,22 @@ bool openInstall(dataaccess::CAdoDatabase& db, const std::string& installFolder)
 int replaceSettings(const std::string& installFolder, const std::vector<std::pair<std::string, std::string>>& rows) {
     for (const auto& [name, value] : rows)
         if (!dbops::SettingFitsColumns(name, value))
-            return refuse("setting " + name, "the value " + shown(value) + " is longer than the " +
+            return Refuse("setting " + name, "the value " + shown(value) + " is longer than the " +
                                                  std::to_string(dbops::DeclaredWidth("setupdesk", "zusys_value")) +
                                                  " characters the catalog keeps");
     const std::string what = "setting " + rows.front().first;
     dataaccess::CAdoDatabase db;
-    if (!openInstall(db, installFolder)) return refuse(what, "the catalog of config.ini could not be opened");
+    if (!openInstall(db, installFolder)) return Refuse(what, "the catalog of config.ini could not be opened");
     dbops::Conn c = dbops::Conn::Use(db);
-    if (!c.ok()) return refuse(what, "the catalog of config.ini could not be opened");
+    if (!c.ok()) return Refuse(what, "the catalog of config.ini could not be opened");
     const std::string refused = "the catalog refused the write";
     dbops::stmt::Transaction t(c);
-    if (!t.begun()) return refuse(what, refused);
+    if (!t.begun()) return Refuse(what, refused);
     for (const auto& [name, value] : rows)
         if (!dbops::stmt::Run(c, "Delete from Setupdesk where zusys_name=?", {name}) ||
             !dbops::stmt::Run(c, "insert into Setupdesk(zusys_name,zusys_value) values(?,?)", {name, value}))
-            return refuse("setting " + name, refused);
-    return t.commit() ? 1 : refuse(what, refused);
+            return Refuse("setting " + name, refused);
+    return t.commit() ? 1 : Refuse(what, refused);
 }
 
 // 1 with value set, 0 no row, -1 no connection or the query failed.
@@ -105,7 +103,7 @@ int SetConfig(const std::string& installFolder, const std::string& server, const
     if (cause.empty() && !win::WritePrivateProfileStrings("DATABASE", {{"server", server}, {"dbname", dbname}}, ini))
         cause = ini + " could not be written";
     if (!cause.empty()) {
-        refuse("config.ini", cause);
+        Refuse("config.ini", cause);
         ui::MessageBox(nullptr, "配置 config.ini 文件失败,请安装完成后再手动配置!", kCaption, ui::MB_OK);
         return 0;
     }
@@ -114,12 +112,12 @@ int SetConfig(const std::string& installFolder, const std::string& server, const
 
 int ExecuteDbSql(const std::string& sql, const std::string& installFolder) {
     const std::string what = "set-up statements";
-    if (sql.find_first_not_of(" \t\r\n") == std::string::npos) return refuse(what, "there is no statement");
+    if (sql.find_first_not_of(" \t\r\n") == std::string::npos) return Refuse(what, "there is no statement");
     dataaccess::CAdoDatabase db;
-    if (!openInstall(db, installFolder)) return refuse(what, "the catalog of config.ini could not be opened");
+    if (!openInstall(db, installFolder)) return Refuse(what, "the catalog of config.ini could not be opened");
     std::string error;
     if (!db.Execute(sql, &error))
-        return refuse(what, "the catalog refused them" + (error.empty() ? std::string() : ": " + error));
+        return Refuse(what, "the catalog refused them" + (error.empty() ? std::string() : ": " + error));
     return 1;
 }
 
@@ -130,24 +128,24 @@ int CreateAccessDsn(const std::string& dsn, const std::string& description, cons
     // The driver would take a relative file from whichever folder a program
     // runs in: every program would reach a database of its own.
     if (!plainAbsolutePath(databaseFile))
-        return refuse(what, "the database file " + shown(databaseFile) + " is not an absolute path");
+        return Refuse(what, "the database file " + shown(databaseFile) + " is not an absolute path");
     const std::vector<std::string> attributes = {"DSN=" + dsn, "Description=" + description, "Database=" + databaseFile};
     // Refused before the old data source of that name goes: a value that
     // could write lines of its own leaves odbc.ini as it was.
-    if (const std::string problem = odbc::AttributesProblem(attributes); !problem.empty()) return refuse(what, problem);
+    if (const std::string problem = odbc::AttributesProblem(attributes); !problem.empty()) return Refuse(what, problem);
     auto drivers = odbc::InstalledDrivers();
-    if (!drivers) return refuse(what, "the ODBC drivers could not be listed");
+    if (!drivers) return Refuse(what, "the ODBC drivers could not be listed");
     std::string driver;
     for (const auto& d : *drivers)
         if (d.description.find("SQLite3") != std::string::npos) {
             driver = d.description;
             break;
         }
-    if (driver.empty()) return refuse(what, "no SQLite3 ODBC driver is installed (Debian's libsqliteodbc)");
+    if (driver.empty()) return Refuse(what, "no SQLite3 ODBC driver is installed (Debian's libsqliteodbc)");
     if (auto names = odbc::SystemDataSources())
         for (const auto& n : *names)
             if (win::textEqualsNoCase(n, dsn)) odbc::RemoveSystemDataSource(driver, n);
-    return odbc::AddSystemDataSource(driver, attributes) ? 1 : refuse(what, "odbc.ini could not be written");
+    return odbc::AddSystemDataSource(driver, attributes) ? 1 : Refuse(what, "odbc.ini could not be written");
 }
 
 const std::string& LastRefusal() { return g_refusal; }
@@ -161,32 +159,32 @@ bool OpenTolvar(dataaccess::CAdoDatabase& db) {
 int UpdatePathtabImpl(const std::string& workingPath) {
     const std::string what = "working path";
     if (!plainAbsolutePath(workingPath))
-        return refuse(what, shown(workingPath) + " is not an absolute path without control characters");
+        return Refuse(what, shown(workingPath) + " is not an absolute path without control characters");
     if (!dbops::FitsColumns("pathtab", {{"cwdpath", workingPath}}))
-        return refuse(what, shown(workingPath) + " is longer than the " +
+        return Refuse(what, shown(workingPath) + " is longer than the " +
                                 std::to_string(dbops::DeclaredWidth("pathtab", "cwdpath")) + " characters the catalog keeps");
     dataaccess::CAdoDatabase db;
-    if (!OpenTolvar(db)) return refuse(what, "the data source TOLVAR could not be opened");
+    if (!OpenTolvar(db)) return Refuse(what, "the data source TOLVAR could not be opened");
     dbops::Conn c = dbops::Conn::Use(db);
-    if (!c.ok()) return refuse(what, "the data source TOLVAR could not be opened");
+    if (!c.ok()) return Refuse(what, "the data source TOLVAR could not be opened");
     using namespace dbops::stmt;
     Transaction t(c);
     const std::string refused = "the catalog refused the write";
-    if (!t.begun()) return refuse(what, refused);
-    if (!Run(c, "Update pathtab set zu_type=1 where zu_type=0")) return refuse(what, refused);
+    if (!t.begun()) return Refuse(what, refused);
+    if (!Run(c, "Update pathtab set zu_type=1 where zu_type=0")) return Refuse(what, refused);
     adodb::Variant count;
     if (FirstValue(c, "SELECT count(*) as cn FROM pathtab WHERE cwdpath=?", {workingPath}, count) != 1)
-        return refuse(what, refused);
+        return Refuse(what, refused);
     if (IntOf(count) != 0) {
-        if (!Run(c, "Update pathtab set zu_type=0 where cwdpath=?", {workingPath})) return refuse(what, refused);
+        if (!Run(c, "Update pathtab set zu_type=0 where cwdpath=?", {workingPath})) return Refuse(what, refused);
     } else {
         adodb::Variant max;
-        if (FirstValue(c, "SELECT MAX(pathid) as pid FROM pathtab", {}, max) < 0) return refuse(what, refused);
+        if (FirstValue(c, "SELECT MAX(pathid) as pid FROM pathtab", {}, max) < 0) return Refuse(what, refused);
         const int id = IntOf(max) + 1;
         if (!Run(c, "insert into pathtab(pathid,cwdpath,zu_type) values(?,?,0)", {id, workingPath}))
-            return refuse(what, refused);
+            return Refuse(what, refused);
     }
-    return t.commit() ? 1 : refuse(what, refused);
+    return t.commit() ? 1 : Refuse(what, refused);
 }
 
 int ReadDbLink(const std::string& installFolder, int& flag) {

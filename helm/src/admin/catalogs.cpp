@@ -670,12 +670,6 @@ struct BackupRun {
 };
 BackupRun g_backupRun;
 
-std::string hostName() {
-    char host[256] = {};
-    ::gethostname(host, sizeof host - 1);
-    return host;
-}
-
 // Whether another process holds the lock of the file at path.
 bool lockHeld(const std::string& path) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
@@ -707,6 +701,12 @@ void endBackupRun() {
 
 }  // namespace
 
+std::string HostName() {
+    char host[256] = {};
+    ::gethostname(host, sizeof host - 1);
+    return host;
+}
+
 void NoteBackupCopy(const std::string& folder, const std::string& part) {
     endBackupRun();
     if (folder.empty()) return;
@@ -723,7 +723,7 @@ void NoteBackupCopy(const std::string& folder, const std::string& part) {
     }
     g_backupRun.fd = fd;
     g_backupRun.file = file;
-    g_backupRun.note = kBackupNote + hostName() + " " + std::to_string(::getpid());
+    g_backupRun.note = kBackupNote + HostName() + " " + std::to_string(::getpid());
     if (g_backupRun.note.size() > 100) g_backupRun.note.resize(100);
     MainServer server;
     try {
@@ -767,7 +767,7 @@ std::string RemoveKilledBackupCopy() {
         std::error_code ec;
         // A folder that this machine does not see is another's to settle;
         // one named from this machine is gone with its run.
-        if (!fs::is_directory(folder, ec) && note.rfind(kBackupNote + hostName() + " ", 0) != 0) continue;
+        if (!fs::is_directory(folder, ec) && note.rfind(kBackupNote + HostName() + " ", 0) != 0) continue;
         struct stat st {};
         // Only the copy itself, with its journals: a name of the run's own, a
         // regular file (also none: killed after its rename, only its journals

@@ -137,6 +137,8 @@ std::string BackupCatalogProblem(const std::string& file);
 // a copy that another run is filling in that folder is left to it.
 std::string SaveCatalogToFile(const MainServer& server, const std::string& folder);
 
+// This machine's name, as the notes of its runs name it.
+std::string HostName();
 // Notes (or forgets, with an empty folder) the copy folder/<part>.sqlite as
 // being filled by this process: named in the working catalog, with a lock
 // file beside it that this process holds until it forgets it.

@@ -601,14 +601,8 @@ long long nowSeconds() {
 // renewals, seen here, tell its age.
 std::map<std::string, std::pair<std::string, long long>> g_notesSeen;
 
-std::string hostName() {
-    char host[256] = {};
-    ::gethostname(host, sizeof host - 1);
-    return host;
-}
-
 std::string thisRun() {
-    return hostName() + "\t" + std::to_string(::getpid()) + "\t" + std::to_string(g_runStarted) + "\t" +
+    return HostName() + "\t" + std::to_string(::getpid()) + "\t" + std::to_string(g_runStarted) + "\t" +
            std::to_string(nowSeconds());
 }
 
@@ -644,7 +638,7 @@ ImportNote readNote(const std::string& source, const std::string& value) {
         n.started = std::max(0LL, number(f[2]));
         n.renewed = std::max(0LL, number(f[3]));
     }
-    n.mine = n.host == hostName();
+    n.mine = n.host == HostName();
     if (!n.mine) {
         // Alive until it has stood still here long enough: a note first
         // seen is alive whatever time it carries.

@@ -707,19 +707,20 @@ std::string HostName() {
     return host;
 }
 
-void NoteBackupCopy(const std::string& folder, const std::string& part) {
+bool NoteBackupCopy(const std::string& folder, const std::string& part) {
     endBackupRun();
-    if (folder.empty()) return;
+    if (folder.empty()) return true;
     const std::string file = folder + "/" + part + ".sqlite";
-    if (!dataaccess::ValidCatalogName(part) || file.size() > 1000) return;
+    if (!dataaccess::ValidCatalogName(part) || file.size() > 1000) return true;
     const int fd = ::open((file + kRunSuffix).c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644);
-    if (fd < 0) return;
+    if (fd < 0) return true;
     struct flock l {};
     l.l_type = F_WRLCK;
     l.l_whence = SEEK_SET;
     if (::fcntl(fd, F_SETLK, &l) != 0) {
+        const int why = errno;
         ::close(fd);
-        return;
+        return why != EACCES && why != EAGAIN;
     }
     g_backupRun.fd = fd;
     g_backupRun.file = file;
@@ -727,7 +728,7 @@ void NoteBackupCopy(const std::string& folder, const std::string& part) {
     if (g_backupRun.note.size() > 100) g_backupRun.note.resize(100);
     MainServer server;
     try {
-        if (!ReadMainServer(server)) return;
+        if (!ReadMainServer(server)) return true;
         auto c = OpenCatalog(server, server.catalog);
         c->Execute("DELETE FROM setupdesk WHERE zusys_name = ?", {g_backupRun.note});
         c->Execute("INSERT INTO setupdesk (zusys_name, zusys_value) VALUES (?, ?)", {g_backupRun.note, file});
@@ -735,6 +736,7 @@ void NoteBackupCopy(const std::string& folder, const std::string& part) {
     } catch (const adodb::ComError&) {
         // Unnamed, the copy is still found by a backup into the same folder.
     }
+    return true;
 }
 
 std::string RemoveKilledBackupCopy() {
@@ -794,11 +796,10 @@ std::string SaveCatalogToFile(const MainServer& server, const std::string& folde
     // The copy is filled under a name of its own and renamed when complete.
     const std::string part = server.catalog + "_part";
     const MainServer local = embeddedAt(server, folder);
-    // Another workstation's backup into the same folder keeps its copy.
-    if (lockHeld(folder + "/" + part + ".sqlite" + kRunSuffix))
-        return "another backup is filling " + folder + "/" + part + ".sqlite";
+    // Another workstation's backup into the same folder keeps its copy: the
+    // lock is taken before anything of the copy is removed.
+    if (!NoteBackupCopy(folder, part)) return "another backup is filling " + folder + "/" + part + ".sqlite";
     DropCatalog(local, part);
-    NoteBackupCopy(folder, part);
     std::string error;
     if (server.sqlite()) {
         error = CopySqliteCatalog(server.folder() + "/" + server.catalog + ".sqlite",

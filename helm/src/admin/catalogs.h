@@ -141,8 +141,9 @@ std::string SaveCatalogToFile(const MainServer& server, const std::string& folde
 std::string HostName();
 // Notes (or forgets, with an empty folder) the copy folder/<part>.sqlite as
 // being filled by this process: named in the working catalog, with a lock
-// file beside it that this process holds until it forgets it.
-void NoteBackupCopy(const std::string& folder, const std::string& part);
+// file beside it that this process holds until it forgets it. False when
+// another run holds that lock: its copy is not this run's to touch.
+bool NoteBackupCopy(const std::string& folder, const std::string& part);
 // Removes what backups killed on their way left, of any workstation and any
 // user, named in the working catalog: the copy (when this machine sees its
 // folder) with its journals, its lock file and its note; a copy whose lock

@@ -151,6 +151,38 @@ TEST_P(ProjectDlgTest, AProjectAddedUnderItsParentIsUndoneOrConfirmedByItsTitleB
     EXPECT_EQ(ids, (std::vector<int>{101, id}));
 }
 
+// A new project stands in the tree with the picture of a project in
+// progress, and its level row carries its depth: 0 at the top, 1 under a top
+// project, 2 below that.
+TEST_P(ProjectDlgTest, ANewProjectShowsItsPictureAndStoresItsLevel) {
+    const struct {
+        int parent;
+        const char* name;
+        int flag;
+    } cases[] = {{0, "顶层", 0}, {100, "单体", 1}, {101, "子项", 2}};
+    startAs(1);
+    for (const auto& c : cases) {
+        // The root item "项目根目录" carries 0 and makes no project current.
+        ASSERT_NE(itemOf(c.parent), nullptr);
+        tree().GetTreeCtrl().UserClick(itemOf(c.parent));
+        withDialog(ID_PROJECT_ADD, "CProjectDlg", [&](ui::Dialog& d) {
+            fill(d, c.name);
+            titleBlock(true);
+            ASSERT_TRUE(d.PressButton(Dlg::IDC_SAVE));
+            EXPECT_TRUE(d.PressButton(Dlg::IDC_CLOSE));
+        });
+        const int id = idOf(c.name);
+        ASSERT_GT(id, 0) << c.name;
+        EXPECT_EQ(count("project_levels", "ccode = ? AND pcode = ? AND flag = ?", {id, c.parent, c.flag}), 1) << c.name;
+        auto& t = tree().GetTreeCtrl();
+        ui::HTREEITEM item = t.FindItemByData(id, t.GetRootItem());
+        ASSERT_NE(item, nullptr) << c.name;
+        int image = -1, selected = -1;
+        ASSERT_TRUE(t.GetItemImage(item, image, selected));
+        EXPECT_EQ(image, 0) << c.name;
+    }
+}
+
 // A project added two levels down: its title block names the whole work
 // (工程名称) after the top project, not the parent, and its sub-item (子项名称)
 // after itself; the leader stays out of both.

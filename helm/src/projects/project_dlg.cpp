@@ -446,7 +446,8 @@ void CProjectDlg::OnSave() {
 
     ui::HTREEITEM item = nullptr;
     if (!m_bModify && tree) {
-        item = selected ? tree->InsertItem(m_form.name, selected) : tree->InsertItem(m_form.name, 0, 0);
+        // The picture of a project in progress, as the tree gives every one.
+        item = tree->InsertItem(m_form.name, 0, 0, selected ? selected : ui::TVI_ROOT);
         tree->SetItemData(item, id);
         if (selected) tree->Expand(selected, ui::TVE_EXPAND);
         tree->Expand(item, ui::TVE_EXPAND);

@@ -442,7 +442,10 @@ TEST_P(PlanDlgTest, FailedStoresKeepTheEarlierPlanAndSaySo) {
         driver_->ClearMessages();
         ok(2);
         ASSERT_TRUE(d.PressButton(PlanDlg::IDC_SAVE_PLAN));
-        EXPECT_TRUE(shown("工作任务保存失败! 原有的计划数据未被改动。"));
+        // One box, and the summary of the same save is not stored either.
+        EXPECT_EQ(driver_->MessageTexts(), std::vector<std::string>{"工作任务保存失败! 原有的计划数据未被改动。"});
+        EXPECT_EQ(count("plan_summary"), 0);
+        driver_->ClearAnswers();
         EXPECT_TRUE(d.TasksModified());
         ASSERT_TRUE(g.UserClick(2, 0));
         driver_->ClearMessages();

@@ -114,23 +114,28 @@ TEST_P(AttrValuesTest, EmptyRowsAndAFailedSaveThatKeepsTheOldList) {
     withDialog(helmapp::ID_STAMP_ATTR_VALUE, "CStampAttrValueDlg", [&](ui::Dialog& d) {
         auto& g = *d.Item<ui::GridCtrl>(CStampAttrValueDlg::IDC_GRID);
         choose(d, 0, 4);
-        // "增加" drops rows left without a value; "保存" stores one that is there.
+        // "增加" drops rows left without a value, and so does "保存": an
+        // empty value is never stored.
         ASSERT_TRUE(d.PressButton(CStampAttrValueDlg::IDC_ADD));
         ASSERT_TRUE(d.PressButton(CStampAttrValueDlg::IDC_ADD));
         EXPECT_EQ(g.GetRowCount(), 4);
+        driver_->ClearMessages();
         driver_->Answer(ui::IDOK);
         ASSERT_TRUE(d.PressButton(CStampAttrValueDlg::IDC_SAVE));
-        EXPECT_EQ(list(0, 5), (std::vector<std::string>{"张三:1", "李四:0", ":0"}));
+        EXPECT_EQ(driver_->MessageTexts(), std::vector<std::string>{"属性值已经保存到数据库!"});
+        EXPECT_EQ(list(0, 5), (std::vector<std::string>{"张三:1", "李四:0"}));
+        EXPECT_EQ(shown(g), (std::vector<std::string>{"张三:True", "李四:False"}));
 
         // The third row cannot be written: nothing of the new list stays.
         catalog_->refuse("bad_value", "INSERT", "specialty_details", "new.name = '坏'");
         EXPECT_TRUE(g.UserEdit(1, 1, "张三丰"));
+        ASSERT_TRUE(d.PressButton(CStampAttrValueDlg::IDC_ADD));
         EXPECT_TRUE(g.UserEdit(3, 1, "坏"));
         driver_->ClearMessages();
         driver_->Answer(ui::IDOK);
         ASSERT_TRUE(d.PressButton(CStampAttrValueDlg::IDC_SAVE));
         EXPECT_EQ(driver_->MessageTexts(), std::vector<std::string>{"属性值保存失败!"});
-        EXPECT_EQ(list(0, 5), (std::vector<std::string>{"张三:1", "李四:0", ":0"}));
+        EXPECT_EQ(list(0, 5), (std::vector<std::string>{"张三:1", "李四:0"}));
 
         // A row deleted after the question.
         driver_->Answer(ui::IDYES);
@@ -140,11 +145,11 @@ TEST_P(AttrValuesTest, EmptyRowsAndAFailedSaveThatKeepsTheOldList) {
         driver_->Answer(ui::IDNO);
         d.PressButton(ui::IDCANCEL);
     });
-    EXPECT_EQ(list(0, 5), (std::vector<std::string>{"张三:1", "李四:0", ":0"}));
+    EXPECT_EQ(list(0, 5), (std::vector<std::string>{"张三:1", "李四:0"}));
     // The writer itself keeps the old list on a failure, also for an empty list.
     catalog_->refuse("keep", "DELETE", "specialty_details");
     EXPECT_FALSE(helm::SaveAttrValues(0, 5, {}));
-    EXPECT_EQ(count("specialty_details", "specialty = 0 AND aid = 5"), 3);
+    EXPECT_EQ(count("specialty_details", "specialty = 0 AND aid = 5"), 2);
 }
 
 ZT_INSTANTIATE_ENGINES(AttrValuesTest);

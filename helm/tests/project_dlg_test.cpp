@@ -151,6 +151,38 @@ TEST_P(ProjectDlgTest, AProjectAddedUnderItsParentIsUndoneOrConfirmedByItsTitleB
     EXPECT_EQ(ids, (std::vector<int>{101, id}));
 }
 
+// A new project stands in the tree with the picture of a project in
+// progress, and its level row carries its depth: 0 at the top, 1 under a top
+// project, 2 below that.
+TEST_P(ProjectDlgTest, ANewProjectShowsItsPictureAndStoresItsLevel) {
+    const struct {
+        int parent;
+        const char* name;
+        int flag;
+    } cases[] = {{0, "顶层", 0}, {100, "单体", 1}, {101, "子项", 2}};
+    startAs(1);
+    for (const auto& c : cases) {
+        // The root item "项目根目录" carries 0 and makes no project current.
+        ASSERT_NE(itemOf(c.parent), nullptr);
+        tree().GetTreeCtrl().UserClick(itemOf(c.parent));
+        withDialog(ID_PROJECT_ADD, "CProjectDlg", [&](ui::Dialog& d) {
+            fill(d, c.name);
+            titleBlock(true);
+            ASSERT_TRUE(d.PressButton(Dlg::IDC_SAVE));
+            EXPECT_TRUE(d.PressButton(Dlg::IDC_CLOSE));
+        });
+        const int id = idOf(c.name);
+        ASSERT_GT(id, 0) << c.name;
+        EXPECT_EQ(count("project_levels", "ccode = ? AND pcode = ? AND flag = ?", {id, c.parent, c.flag}), 1) << c.name;
+        auto& t = tree().GetTreeCtrl();
+        ui::HTREEITEM item = t.FindItemByData(id, t.GetRootItem());
+        ASSERT_NE(item, nullptr) << c.name;
+        int image = -1, selected = -1;
+        ASSERT_TRUE(t.GetItemImage(item, image, selected));
+        EXPECT_EQ(image, 0) << c.name;
+    }
+}
+
 // A project added two levels down: its title block names the whole work
 // (工程名称) after the top project, not the parent, and its sub-item (子项名称)
 // after itself; the leader stays out of both.
@@ -236,6 +268,82 @@ TEST_P(ProjectDlgTest, AnUnsetTypeShowsUnsetAndStaysUnsetWhenOnlyTheLevelsChange
         EXPECT_TRUE(d.PressButton(Dlg::IDC_CLOSE));
     });
     EXPECT_EQ(count("projects", "id = 101 AND uplevels = 12 AND type = 0 AND structtype = 0 AND basetype = 3"), 1);
+}
+
+// A project whose optional columns were never set shows them unset, and a
+// save that changed only the builder unit leaves every one of them unset.
+TEST_P(ProjectDlgTest, AnUnsetColumnStaysUnsetWhenOnlyTheBuilderUnitChanges) {
+    exec("INSERT INTO structtype (id, name) VALUES (2, '框架')");
+    exec("UPDATE projects SET prjnumber = 'P-1', builderunit = '建设局', organizer = 40, type = NULL WHERE id = 101");
+    startAs(1);
+    select(101);
+    withDialog(ID_PROJECT_MODIFY, "CProjectDlg", [&](ui::Dialog& d) {
+        for (int id : {Dlg::IDC_TYPE, Dlg::IDC_BASE, Dlg::IDC_STRUCT})
+            EXPECT_EQ(d.Item<ui::ComboBox>(id)->GetCurSel(), ui::CB_ERR) << id;
+        for (int id : {Dlg::IDC_TOTAL, Dlg::IDC_RECEIVED, Dlg::IDC_OUTSTANDING, Dlg::IDC_LEVELS, Dlg::IDC_UP_LEVELS,
+                       Dlg::IDC_DOWN_LEVELS, Dlg::IDC_FLOOR, Dlg::IDC_UP_FLOOR, Dlg::IDC_DOWN_FLOOR, Dlg::IDC_AREA,
+                       Dlg::IDC_UP_AREA, Dlg::IDC_DOWN_AREA})
+            EXPECT_EQ(d.GetDlgItemText(id), "") << id;
+        d.SetDlgItemText(Dlg::IDC_BUILDER, "规划局");
+        bool stamped = false;
+        driver_->QueueDialog("CProjectStampDlg", [&](ui::Dialog& s) {
+            stamped = true;
+            if (!s.isEnded()) s.EndDialog(ui::IDCANCEL);
+        });
+        driver_->ClearMessages();
+        ASSERT_TRUE(d.PressButton(Dlg::IDC_SAVE));
+        EXPECT_TRUE(stamped);
+        EXPECT_EQ(driver_->MessageTexts(), std::vector<std::string>{});
+        EXPECT_EQ(d.Item<ui::ComboBox>(Dlg::IDC_BASE)->GetCurSel(), ui::CB_ERR) << "after the save too";
+        EXPECT_TRUE(d.PressButton(Dlg::IDC_CLOSE));
+    });
+    EXPECT_EQ(count("projects", "id = 101 AND builderunit = '规划局' AND prjnumber = 'P-1' AND organizer = 40"), 1);
+    for (const char* unset : {"type", "basetype", "structtype", "charge", "nocharge", "uplevels", "downlevels", "upfloor",
+                              "downfloor", "uparea", "downarea", "marks"})
+        EXPECT_EQ(count("projects", std::string("id = 101 AND ") + unset + " IS NULL"), 1) << unset;
+}
+
+// The document flags: a save rewrites only the flag the user ticked, keeps
+// the bytes of a text nobody touched (one that holds no flags included), and
+// passes; a flag set on such a text gives the flags the boxes show.
+TEST_P(ProjectDlgTest, ADocumentFlagRewritesOnlyWhatTheUserTicked) {
+    const struct {
+        const char* stored;  // nullptr: unset
+        int ticked;          // the flag clicked, -1 none
+        const char* expected;  // nullptr: unset
+    } cases[] = {
+        {nullptr, -1, nullptr},
+        {nullptr, 2, "0010000"},
+        {"1010", 1, "1110000"},
+        {"0000000extra", 6, "0000001extra"},
+        {"合同已签订", -1, "合同已签订"},
+        {"合同已签订", 0, "1000000"},
+    };
+    startAs(1);
+    select(101);
+    for (const auto& c : cases) {
+        const std::string label = std::string(c.stored ? c.stored : "unset") + " / " + std::to_string(c.ticked);
+        exec("UPDATE projects SET prjnumber = 'P-1', builderunit = 'b', organizer = 40, basetype = 3, uplevels = 1, marks = ? "
+             "WHERE id = 101",
+             {c.stored ? adodb::Variant(std::string(c.stored)) : adodb::Variant()});
+        withDialog(ID_PROJECT_MODIFY, "CProjectDlg", [&](ui::Dialog& d) {
+            if (c.ticked >= 0) {
+                EXPECT_TRUE(d.Item<ui::Button>(Dlg::IDC_FLAG_FIRST + c.ticked)->Click()) << label;
+            }
+            d.SetDlgItemText(Dlg::IDC_UP_LEVELS, "2");
+            driver_->ClearMessages();
+            driver_->Answer(ui::IDOK);
+            ASSERT_TRUE(d.PressButton(Dlg::IDC_SAVE)) << label;
+            EXPECT_EQ(driver_->MessageTexts(), std::vector<std::string>{"操作成功！"}) << label;
+            EXPECT_TRUE(d.PressButton(Dlg::IDC_CLOSE));
+        });
+        EXPECT_EQ(count("projects", "id = 101 AND uplevels = 2"), 1) << label;
+        if (c.expected) {
+            EXPECT_EQ(column("SELECT marks FROM projects WHERE id = 101"), std::vector<std::string>{c.expected}) << label;
+        } else {
+            EXPECT_EQ(count("projects", "id = 101 AND marks IS NULL"), 1) << label;
+        }
+    }
 }
 
 // A height or area is shown with the digits its single-precision field

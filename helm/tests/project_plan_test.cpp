@@ -271,6 +271,44 @@ TEST_P(PlanDlgTest, ASaveOverAnotherWorkstationsChangeOfThePlanIsRefused) {
               std::vector<std::string>{"另一工作站"});
 }
 
+// Another workstation changed only the tasks: the one save of the summary
+// and the tasks stores nothing of either, and says so in one box, whether
+// the summary was to be changed or added.
+TEST_P(PlanDlgTest, ASaveOverAnotherWorkstationsChangeOfTheTasksStoresNoneOfIt) {
+    task(2, "初设", "2026-01-05", "2026-02-01");
+    const struct {
+        bool summaryStored;
+    } cases[] = {{true}, {false}};
+    for (const auto& c : cases) {
+        exec("DELETE FROM plan_summary");
+        exec("UPDATE plan_details SET remarks = '' WHERE id = 1 AND dpid = 2");
+        if (c.summaryStored)
+            exec("INSERT INTO plan_summary (id, dpid, technique, quality_goal, examinator, remarks, notify_date) "
+                 "VALUES (1, 2, '|超常规', '优良', '张总', '按期', 5)");
+        open(40, [&](PlanDlg& d) {
+            ASSERT_EQ(d.CurrentPhase(), 2);
+            exec("UPDATE plan_details SET remarks = '另一工作站' WHERE id = 1 AND dpid = 2");
+            d.Item<ui::Edit>(PlanDlg::IDC_REMARKS)->UserType("推迟");
+            ASSERT_TRUE(grid(d).UserEdit(1, 6, "本站"));
+            driver_->ClearMessages();
+            ok(2);
+            ASSERT_TRUE(d.PressButton(PlanDlg::IDC_SAVE_PLAN));
+            EXPECT_EQ(driver_->MessageTexts(), std::vector<std::string>{helm::kRecordChanged}) << c.summaryStored;
+            EXPECT_TRUE(d.SummaryModified());
+            EXPECT_TRUE(d.TasksModified());
+            driver_->ClearAnswers();
+            driver_->Answer(ui::IDNO);  // closing: the change is not saved
+        });
+        stop();
+        if (c.summaryStored)
+            EXPECT_EQ(row("SELECT remarks FROM plan_summary WHERE id = 1 AND dpid = 2", 1), std::vector<std::string>{"按期"});
+        else
+            EXPECT_EQ(count("plan_summary"), 0);
+        EXPECT_EQ(row("SELECT remarks FROM plan_details WHERE id = 1 AND dpid = 2", 1),
+                  std::vector<std::string>{"另一工作站"});
+    }
+}
+
 TEST_P(PlanDlgTest, PhaseChangeWithChangesAsksAndKeepsTheOldPhaseWhenTheSaveFails) {
     task(1, "方案", "2026-03-01", "2026-03-10");
     open(40, [&](PlanDlg& d) {
@@ -404,7 +442,10 @@ TEST_P(PlanDlgTest, FailedStoresKeepTheEarlierPlanAndSaySo) {
         driver_->ClearMessages();
         ok(2);
         ASSERT_TRUE(d.PressButton(PlanDlg::IDC_SAVE_PLAN));
-        EXPECT_TRUE(shown("工作任务保存失败! 原有的计划数据未被改动。"));
+        // One box, and the summary of the same save is not stored either.
+        EXPECT_EQ(driver_->MessageTexts(), std::vector<std::string>{"工作任务保存失败! 原有的计划数据未被改动。"});
+        EXPECT_EQ(count("plan_summary"), 0);
+        driver_->ClearAnswers();
         EXPECT_TRUE(d.TasksModified());
         ASSERT_TRUE(g.UserClick(2, 0));
         driver_->ClearMessages();

@@ -183,7 +183,8 @@ TEST_P(StampTemplatesTest, ParametersArePlacedAndStoredPerPaperAndValidatedFirst
         EXPECT_EQ(column("SELECT sname FROM stemplates WHERE sid = 3"), std::vector<std::string>{"图框丙"});
         EXPECT_EQ(count("stconfig", "sfid = 13"), 5);
         EXPECT_EQ(storedOf(0), (std::vector<std::string>{"0", "1", "2", "3", "4", "5", "2"}));
-        EXPECT_EQ(storedOf(1), (std::vector<std::string>{"10", "11", "12", "0", "14", "15", "0"}));
+        // The box left empty stays unset.
+        EXPECT_EQ(storedOf(1), (std::vector<std::string>{"10", "11", "12", "NULL", "14", "15", "0"}));
         EXPECT_EQ(storedOf(4), (std::vector<std::string>{"40", "41", "42", "43", "44", "45", "2"}));
 
         // A template another workstation deleted meanwhile.
@@ -205,7 +206,9 @@ TEST_P(StampTemplatesTest, ParametersArePlacedAndStoredPerPaperAndValidatedFirst
 }
 
 // 确定 stores a row only for a paper that has one or that the user filled:
-// a paper left as offered (empty fields, the first position) gets none.
+// a paper left as offered (empty fields, the first position) gets none. A box
+// left empty stays unset ("-"), and of a stored paper only what the user
+// changed is written.
 TEST_P(StampTemplatesTest, OnlyThePapersFilledInOrStoredGetRows) {
     const auto& ids = CStampConfigDlg::kControls;
     struct Case {
@@ -214,21 +217,36 @@ TEST_P(StampTemplatesTest, OnlyThePapersFilledInOrStoredGetRows) {
         int sfid;
         std::function<void(ui::Dialog&)> fill;
         std::vector<std::string> rows;  // dwgflag: the seven values
+        const char* stored = nullptr;   // a row of sfid 11 before the dialog opens
     } cases[] = {
         {"nothing typed", "图框A", 11, [](ui::Dialog&) {}, {}},
-        {"one number", "图框A", 11, [&](ui::Dialog& c) { c.SetDlgItemText(ids[2][0], "5"); }, {"2: 5 0 0 0 0 0 0"}},
+        {"one number", "图框A", 11, [&](ui::Dialog& c) { c.SetDlgItemText(ids[2][0], "5"); }, {"2: 5 - - - - - 0"}},
         {"one position", "图框A", 11, [&](ui::Dialog& c) { c.Item<ui::ComboBox>(ids[3][6])->SetCurSel(1); },
-         {"3: 0 0 0 0 0 0 1"}},
+         {"3: - - - - - - 1"}},
         {"blanks only", "图框A", 11, [&](ui::Dialog& c) { c.SetDlgItemText(ids[1][1], "  "); }, {}},
         {"stored papers kept", "图框C", 13, [](ui::Dialog&) {},
          {"2: 20 21 22 23 24 25 1", "4: 40 41 42 43 44 45 2"}},
+        {"unset values of a stored paper stay unset", "图框A", 11,
+         [&](ui::Dialog& c) {
+             EXPECT_EQ(c.GetDlgItemText(ids[0][0]), "1");
+             EXPECT_EQ(c.GetDlgItemText(ids[0][2]), "");
+             EXPECT_EQ(c.Item<ui::ComboBox>(ids[0][6])->GetCurSel(), ui::CB_ERR);
+             c.SetDlgItemText(ids[0][1], "7");
+         },
+         {"0: 1 7 - - - - -"}, "(90, 11, 0, 1, NULL, NULL, NULL, NULL, NULL, NULL)"},
     };
+    std::string values;
+    for (const char* col : {"stleft", "stright", "sttop", "stbottom", "stinside", "stoutside", "stposition"})
+        values += std::string(values.empty() ? "" : " || ' ' || ") + "COALESCE(CAST(" + col + " AS VARCHAR(12)), '-')";
     startAs(kStampBoss);
     withDialog(helmapp::ID_STAMP_TEMPLATE, "CStampTemplateDlg", [&](ui::Dialog& d) {
         auto& t = *d.Item<ui::TreeCtrl>(CStampTemplateDlg::IDC_TREE);
         for (const Case& k : cases) {
             SCOPED_TRACE(k.name);
             exec("DELETE FROM stconfig WHERE sfid = 11");
+            if (k.stored)
+                exec(std::string("INSERT INTO stconfig (id, sfid, dwgflag, stleft, stright, sttop, stbottom, stinside, "
+                                 "stoutside, stposition) VALUES ") + k.stored);
             bool stored = false;
             driver_->QueueDialog("CStampConfigDlg", [&](ui::Dialog& c) {
                 k.fill(c);
@@ -238,9 +256,7 @@ TEST_P(StampTemplatesTest, OnlyThePapersFilledInOrStoredGetRows) {
             ASSERT_TRUE(t.UserClick(find(t, k.templateName, 0)));
             ASSERT_TRUE(d.PressButton(CStampTemplateDlg::IDC_MODIFY));
             EXPECT_TRUE(stored);
-            EXPECT_EQ(column("SELECT dwgflag || ': ' || stleft || ' ' || stright || ' ' || sttop || ' ' || stbottom || "
-                             "' ' || stinside || ' ' || stoutside || ' ' || stposition FROM stconfig WHERE sfid = ? "
-                             "ORDER BY dwgflag",
+            EXPECT_EQ(column("SELECT dwgflag || ': ' || " + values + " FROM stconfig WHERE sfid = ? ORDER BY dwgflag",
                              {k.sfid}),
                       k.rows);
         }

@@ -192,6 +192,8 @@ TEST_P(CommandTest, AStatusChangeOverAnotherWorkstationsChangeIsRefused) {
                   (std::vector<std::string>{"1", "0", "0"}));
         EXPECT_EQ(count("zunro_log"), logs);
         EXPECT_EQ(theApp.m_nCurProjectId, -1);
+        // 项目资料 shows the status stored, not the one it was changed from.
+        EXPECT_EQ(form().FieldText(CHelmView::IDC_STATUS), "完成");
     }
     driver_->OnMessage(nullptr);
 }

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "dbops/org/fees.h"
+#include "dbops/projects/tree.h"
 #include "dbops/servers/storage_servers.h"
 #include "dbops/sql/column_widths.h"
 #include "dbops/sql/generic.h"
@@ -40,6 +41,22 @@ bool ProjectTextsFit(const std::string& name, const std::string& prjNumber, cons
                                     {"prjchildnumber", childNumber ? *childNumber : std::string()}}) &&
            FitsColumns("project_levels", {{"name", name}});
 }
+
+namespace {
+
+// The level of a new project's row: 0 at the top, 1 under a top project, 2
+// deeper, as the title block's walk up the levels reads it (it stops at 0
+// or 1); -1 when a read fails.
+int levelFlag(Conn& c, int parentId) {
+    int depth = 0;
+    for (int code = parentId; code > 0 && depth < 2; ++depth) {
+        code = getParentProject(c, code);
+        if (code < 0) return -1;
+    }
+    return depth;
+}
+
+}  // namespace
 
 int addNewPrj(Conn& c, const NewProject& p) {
     if (!c.ok()) return -1;
@@ -100,8 +117,10 @@ int addNewPrj(Conn& c, const NewProject& p) {
     }
     if (!stmt::Run(c, "INSERT INTO projects (" + columns + ") VALUES (" + markers + ")", params))
         return -1;
-    if (!stmt::Run(c, "INSERT INTO project_levels (ccode, pcode, name) VALUES (?, ?, ?)",
-                   {id, p.isChild ? p.parentId : 0, p.name}))
+    const int parent = p.isChild ? p.parentId : 0;
+    const int flag = levelFlag(c, parent);
+    if (flag < 0 || !stmt::Run(c, "INSERT INTO project_levels (ccode, pcode, name, flag) VALUES (?, ?, ?, ?)",
+                               {id, parent, p.name, flag}))
         return -1;
     return t.commit() ? id : -1;
 }

@@ -106,21 +106,37 @@ bool CProjectPlanDlg::CheckTasks() {
     return ok;
 }
 
-bool CProjectPlanDlg::SaveTasks() {
+bool CProjectPlanDlg::SaveTasks(bool withSummary) {
     dropEmptyRows();
     if (m_currentPhase < 0 || m_projectId < 0) return false;
     if (!CheckTasks()) return false;
-    const helm::PlanWrite stored = helm::SavePlanTasks(m_projectId, m_currentPhase, gridRows(), m_tasksLoaded);
+    const helm::PlanSummary summary = TypedSummary();
+    helm::PlanPart failed = helm::PlanPart::None;
+    // The summary and the tasks are stored together or not at all, and one
+    // box says which.
+    const helm::PlanWrite stored = helm::SavePhasePlan(m_projectId, m_currentPhase, withSummary ? &summary : nullptr,
+                                                       m_summaryLoaded, gridRows(), m_tasksLoaded, failed);
     if (stored == helm::PlanWrite::Changed) {
         MessageBox(helm::kRecordChanged, kPlanGridCaption, ui::MB_OK | ui::MB_ICONEXCLAMATION);
         return false;
     }
     if (stored != helm::PlanWrite::Done) {
-        // The earlier tasks are still stored; the grid keeps what was typed.
-        helm::TellWriteFailure(this, "工作任务保存失败! 原有的计划数据未被改动。", kPlanGridCaption, ui::MB_ICONEXCLAMATION);
+        // The earlier plan is still stored; the dialog keeps what was typed.
+        char text[300];
+        if (failed == helm::PlanPart::Summary)
+            std::snprintf(text, sizeof text, "\"%s\" 项目角色数据保存失败!", m_phaseName.c_str());
+        else
+            std::snprintf(text, sizeof text, "%s", "工作任务保存失败! 原有的计划数据未被改动。");
+        helm::TellWriteFailure(this, text, kPlanGridCaption, ui::MB_ICONEXCLAMATION);
         return false;
     }
     m_tasksModified = false;
+    if (withSummary) {
+        m_summaryModified = false;
+        char text[300];
+        std::snprintf(text, sizeof text, "\"%s\" 项目角色数据已保存!", m_phaseName.c_str());
+        MessageBox(text, kPlanGridCaption, ui::MB_ICONINFORMATION);
+    }
     ResetScroll();
     DrawChart();
     return true;
@@ -320,8 +336,7 @@ void CProjectPlanDlg::OnMoveTask(int step) {
     // A move is stored at once; when the store fails the change stays marked.
     UpdateData(true);
     m_tasksModified = true;
-    if (CheckSummary() && !SaveSummary()) return;
-    SaveTasks();
+    SaveTasks(CheckSummary());
 }
 
 void CProjectPlanDlg::OnVScroll() {

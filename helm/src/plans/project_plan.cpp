@@ -128,22 +128,23 @@ dbops::LoadedRecord PlanTasksAsLoaded(int projectId, int phaseId) {
                                                      {projectId, phaseId}, 6)});
 }
 
-PlanWrite SavePlanSummary(int projectId, int phaseId, const PlanSummary& s, dbops::LoadedRecord& loaded) {
-    return planWrite(loaded, [&](Conn& c) {
-        const int exists =
-            stmt::AnyRow(c, "SELECT id FROM plan_summary WHERE id = ? AND dpid = ?", {projectId, phaseId});
-        if (exists < 0) return false;
-        if (exists == 1)
-            return stmt::Run(c,
-                             "UPDATE plan_summary SET technique = ?, quality_goal = ?, examinator = ?, remarks = ?, "
-                             "notify_date = ? WHERE id = ? AND dpid = ?",
-                             {s.technique, s.qualityGoal, s.examinator, s.remarks, s.notifyDays, projectId, phaseId});
+namespace {
+
+bool writeSummary(Conn& c, int projectId, int phaseId, const PlanSummary& s) {
+    const int exists = stmt::AnyRow(c, "SELECT id FROM plan_summary WHERE id = ? AND dpid = ?", {projectId, phaseId});
+    if (exists < 0) return false;
+    if (exists == 1)
         return stmt::Run(c,
-                         "INSERT INTO plan_summary (id, dpid, technique, quality_goal, examinator, remarks, notify_date) "
-                         "VALUES (?, ?, ?, ?, ?, ?, ?)",
-                         {projectId, phaseId, s.technique, s.qualityGoal, s.examinator, s.remarks, s.notifyDays});
-    });
+                         "UPDATE plan_summary SET technique = ?, quality_goal = ?, examinator = ?, remarks = ?, "
+                         "notify_date = ? WHERE id = ? AND dpid = ?",
+                         {s.technique, s.qualityGoal, s.examinator, s.remarks, s.notifyDays, projectId, phaseId});
+    return stmt::Run(c,
+                     "INSERT INTO plan_summary (id, dpid, technique, quality_goal, examinator, remarks, notify_date) "
+                     "VALUES (?, ?, ?, ?, ?, ?, ?)",
+                     {projectId, phaseId, s.technique, s.qualityGoal, s.examinator, s.remarks, s.notifyDays});
 }
+
+}  // namespace
 
 bool DeletePhasePlan(int projectId, int phaseId) {
     Conn c = Conn::PerCall();
@@ -170,30 +171,59 @@ bool ReadPlanTasks(int projectId, int phaseId, std::vector<PlanRow>& out) {
     return true;
 }
 
-PlanWrite SavePlanTasks(int projectId, int phaseId, const std::vector<PlanRow>& rows, dbops::LoadedRecord& loaded) {
-    return planWrite(loaded, [&](Conn& c) {
-        if (!stmt::Run(c, "DELETE FROM plan_details WHERE id = ? AND dpid = ?", {projectId, phaseId})) return false;
-        for (const PlanRow& r : rows) {
-            const adodb::Variant start = dateParam(r.start);
-            const adodb::Variant end = dateParam(r.end);
-            const int period = start.IsNull() || end.IsNull() ? 0 : PlanDaysBetween(start.AsDate(), end.AsDate());
-            const int exists = stmt::AnyRow(c, "SELECT id FROM plan_details WHERE id = ? AND dpid = ? AND design_task = ?",
-                                            {projectId, phaseId, r.name});
-            if (exists < 0) return false;
-            const bool ok =
-                exists == 1
-                    ? stmt::Run(c,
-                                "UPDATE plan_details SET design_task = ?, start_date = ?, end_date = ?, period = ?, "
-                                "task_spec = ?, task_leader = ?, remarks = ? WHERE id = ? AND dpid = ? AND design_task = ?",
-                                {r.name, start, end, period, r.spec, r.leader, r.remarks, projectId, phaseId, r.name})
-                    : stmt::Run(c,
-                                "INSERT INTO plan_details (id, dpid, design_task, start_date, end_date, period, "
-                                "task_spec, task_leader, remarks) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)",
-                                {projectId, phaseId, r.name, start, end, period, r.spec, r.leader, r.remarks});
-            if (!ok) return false;
+namespace {
+
+bool writeTasks(Conn& c, int projectId, int phaseId, const std::vector<PlanRow>& rows) {
+    if (!stmt::Run(c, "DELETE FROM plan_details WHERE id = ? AND dpid = ?", {projectId, phaseId})) return false;
+    for (const PlanRow& r : rows) {
+        const adodb::Variant start = dateParam(r.start);
+        const adodb::Variant end = dateParam(r.end);
+        const int period = start.IsNull() || end.IsNull() ? 0 : PlanDaysBetween(start.AsDate(), end.AsDate());
+        const int exists = stmt::AnyRow(c, "SELECT id FROM plan_details WHERE id = ? AND dpid = ? AND design_task = ?",
+                                        {projectId, phaseId, r.name});
+        if (exists < 0) return false;
+        const bool ok =
+            exists == 1
+                ? stmt::Run(c,
+                            "UPDATE plan_details SET design_task = ?, start_date = ?, end_date = ?, period = ?, "
+                            "task_spec = ?, task_leader = ?, remarks = ? WHERE id = ? AND dpid = ? AND design_task = ?",
+                            {r.name, start, end, period, r.spec, r.leader, r.remarks, projectId, phaseId, r.name})
+                : stmt::Run(c,
+                            "INSERT INTO plan_details (id, dpid, design_task, start_date, end_date, period, "
+                            "task_spec, task_leader, remarks) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)",
+                            {projectId, phaseId, r.name, start, end, period, r.spec, r.leader, r.remarks});
+        if (!ok) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+PlanWrite SavePhasePlan(int projectId, int phaseId, const PlanSummary* summary, dbops::LoadedRecord& summaryLoaded,
+                        const std::vector<PlanRow>& rows, dbops::LoadedRecord& tasksLoaded, PlanPart& failed) {
+    failed = PlanPart::None;
+    // Both parts are checked and written in one transaction: a change another
+    // workstation made to either refuses both.
+    dbops::LoadedRecord record;
+    const size_t summaryReads = summary ? summaryLoaded.size() : 0;
+    if (summary) record = summaryLoaded;
+    record.insert(record.end(), tasksLoaded.begin(), tasksLoaded.end());
+    const PlanWrite stored = planWrite(record, [&](Conn& c) {
+        if (summary && !writeSummary(c, projectId, phaseId, *summary)) {
+            failed = PlanPart::Summary;
+            return false;
+        }
+        if (!writeTasks(c, projectId, phaseId, rows)) {
+            failed = PlanPart::Tasks;
+            return false;
         }
         return true;
     });
+    if (stored != PlanWrite::Done) return stored;
+    const auto split = record.begin() + static_cast<long>(summaryReads);
+    if (summary) summaryLoaded.assign(record.begin(), split);
+    tasksLoaded.assign(split, record.end());
+    return stored;
 }
 
 bool ReadPlanChartRecords(int projectId, int phaseId, std::vector<PlanChartRecord>& out) {

@@ -89,18 +89,20 @@ enum class PlanWrite { Done, Failed, Changed /* another workstation changed it s
 dbops::LoadedRecord PlanSummaryAsLoaded(int projectId, int phaseId);
 dbops::LoadedRecord PlanTasksAsLoaded(int projectId, int phaseId);
 
-// Updates the row of (project, phase) or inserts one, when the row is still
-// as loaded (which then holds what was stored).
-PlanWrite SavePlanSummary(int projectId, int phaseId, const PlanSummary& summary, dbops::LoadedRecord& loaded);
 // The summary and the tasks of the phase, in one transaction.
 bool DeletePhasePlan(int projectId, int phaseId);
 
 // The phase's tasks in stored order, the dates as PlanDateText writes them.
 bool ReadPlanTasks(int projectId, int phaseId, std::vector<PlanRow>& rows);
-// Replaces the phase's tasks by rows, in one transaction: the earlier tasks
-// stay when any write fails. The rows have passed CheckPlanRows.
-// The tasks must still be as loaded (which then holds what was stored).
-PlanWrite SavePlanTasks(int projectId, int phaseId, const std::vector<PlanRow>& rows, dbops::LoadedRecord& loaded);
+// The part of a plan save whose write failed.
+enum class PlanPart { None, Summary, Tasks };
+// One save of the phase plan, all or nothing, in one transaction: the
+// summary when given (the row of (project, phase) updated or inserted) and
+// the phase's tasks replaced by rows (which have passed CheckPlanRows), when
+// both are still as loaded (which then hold what was stored); otherwise the
+// earlier plan stays whole. failed names the part whose write failed.
+PlanWrite SavePhasePlan(int projectId, int phaseId, const PlanSummary* summary, dbops::LoadedRecord& summaryLoaded,
+                        const std::vector<PlanRow>& rows, dbops::LoadedRecord& tasksLoaded, PlanPart& failed);
 
 // What the chart draws of one stored task: the start (the end without one)
 // and the end as PlanDateText writes them.

@@ -407,7 +407,7 @@ bool CProjectPlanDlg::CheckSummary() {
     return true;
 }
 
-bool CProjectPlanDlg::SaveSummary() {
+helm::PlanSummary CProjectPlanDlg::TypedSummary() const {
     helm::PlanSummary s;
     for (int i = 0; i < 4; ++i)
         if (m_means[i]) s.technique += std::string("|") + kMeans[i];
@@ -415,31 +415,15 @@ bool CProjectPlanDlg::SaveSummary() {
     s.examinator = m_examinator;
     s.remarks = m_remarks;
     s.notifyDays = m_notifyDays;
-    char text[300];
-    const helm::PlanWrite stored = helm::SavePlanSummary(m_projectId, m_currentPhase, s, m_summaryLoaded);
-    if (stored == helm::PlanWrite::Done) {
-        m_summaryModified = false;
-        std::snprintf(text, sizeof text, "\"%s\" 项目角色数据已保存!", m_phaseName.c_str());
-        ask(*this, text, ui::MB_ICONINFORMATION);
-    } else if (stored == helm::PlanWrite::Changed) {
-        ask(*this, helm::kRecordChanged, ui::MB_ICONEXCLAMATION);
-        return false;
-    } else {
-        std::snprintf(text, sizeof text, "\"%s\" 项目角色数据保存失败!", m_phaseName.c_str());
-        helm::TellWriteFailure(this, text, kPlanCaption, ui::MB_ICONEXCLAMATION);
-    }
-    return true;
+    return s;
 }
 
 bool CProjectPlanDlg::SavePlan(bool reload) {
     UpdateData(true);
-    if (CheckSummary()) {
-        if (!CheckTasks()) return false;
-        // The plan another workstation changed is refused once, as a whole.
-        if (!SaveSummary()) return false;
-    }
-    if (!SaveTasks()) return false;
-    m_tasksModified = false;
+    // A summary that fails its checks stays out; the tasks are still stored.
+    const bool withSummary = CheckSummary();
+    if (withSummary && !CheckTasks()) return false;
+    if (!SaveTasks(withSummary)) return false;
     if (reload) LoadSelectedPhase();
     return true;
 }

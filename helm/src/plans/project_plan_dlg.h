@@ -86,9 +86,8 @@ private:
     // Steps 1-3 of a save; false when the task check or the task save failed.
     bool SavePlan(bool reload);
     bool CheckSummary();
-    // false when another workstation changed the summary: refused and told,
-    // and the tasks of the same save are not written either.
-    bool SaveSummary();
+    // The summary as typed, the technique text built from its ticks.
+    helm::PlanSummary TypedSummary() const;
     void OnDeletePlan();
     bool AskAndSave(unsigned buttons, bool& end);
     void SummaryChanged();
@@ -102,7 +101,9 @@ private:
     void putRow(int row, const helm::PlanRow& r);
     void dropEmptyRows();
     bool CheckTasks();
-    bool SaveTasks();
+    // The tasks, and the summary with them when asked, in one write that
+    // stores all or nothing; false when the check or the write failed.
+    bool SaveTasks(bool withSummary = false);
     void OnGridClick(int row, int col);
     void OnBeginEdit(ui::NotifyInfo& info);
     void OnFocusChanged(int row, int col);

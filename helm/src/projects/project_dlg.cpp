@@ -7,8 +7,9 @@
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 #include <algorithm>
-#include <cfloat>
 #include <cstdio>
+#include <optional>
+#include <type_traits>
 #include <cstdlib>
 #include <vector>
 
@@ -35,12 +36,49 @@ namespace helmapp {
 
 namespace {
 
-// A single-precision value as the edit shows it: the digits a float holds
-// (9.9, not the 9.89999961853027 of its double).
-double asShown(float v) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%.*g", FLT_DIG, static_cast<double>(v));
-    return std::strtod(text, nullptr);
+// A box of a number that may be unset: unset shows an empty box, and an
+// empty box reads back unset instead of 0.
+bool emptyBox(ui::DataExchange& dx, int id) {
+    const std::string text = dx.dialog().GetDlgItemText(id);
+    return text.find_first_not_of(" \t") == std::string::npos;
+}
+int boxValue(int v) { return v; }
+double boxValue(float v) { return helm::SizeAsShown(v); }
+template <class T>
+void optionalNumber(ui::DataExchange& dx, int id, std::optional<T>& value) {
+    if (dx.saving() ? emptyBox(dx, id) : !value) {
+        if (!dx.saving()) dx.dialog().SetDlgItemText(id, "");
+        value.reset();
+        return;
+    }
+    auto v = boxValue(value.value_or(T{}));
+    dx.Text(id, v);
+    if (!dx.failed()) value = static_cast<T>(v);
+}
+
+// The document flags, one check box per byte of marks: a save rewrites only
+// the flags the user ticked or cleared, so bytes nobody touched (an unset
+// text, or one that holds no flags) stay as stored. A flag set on a text that
+// holds no flags gives the seven flags the boxes show.
+void exchangeFlags(ui::DataExchange& dx, std::string& marks) {
+    auto isFlag = [](char c) { return c == '0' || c == '1'; };
+    const bool flags = std::all_of(marks.begin(), marks.begin() + static_cast<long>(std::min<size_t>(marks.size(), 7)), isFlag);
+    std::string boxes(7, '0');
+    bool touched = false;
+    for (size_t i = 0; i < 7; ++i) {
+        const bool was = i < marks.size() && marks[i] == '1';
+        bool on = was;
+        dx.Check(CProjectDlg::IDC_FLAG_FIRST + static_cast<int>(i), on);
+        boxes[i] = on ? '1' : '0';
+        touched = touched || on != was;
+    }
+    if (!dx.saving() || !touched) return;
+    if (!flags) {
+        marks = boxes;
+        return;
+    }
+    if (marks.size() < 7) marks.resize(7, '0');
+    marks.replace(0, 7, boxes);
 }
 
 // The edits whose negative entry is refused, with the total they add up to.
@@ -171,39 +209,36 @@ void CProjectDlg::DoDataExchange(ui::DataExchange& dx) {
     dx.MaxChars(f.childNumber, 200);
     dx.CBString(IDC_LEADER, f.leaderName);
     dx.MaxChars(f.leaderName, 50);
-    // The project type and structure form may be unset: shown unset, since a
-    // selected first entry would be stored by any save.
+    // The project type, base type and structure form may be unset: shown
+    // unset, since a selected first entry would be stored by any save.
     optionalName(dx, IDC_TYPE, f.typeName);
     dx.MaxChars(f.typeName, 200);
-    dx.CBString(IDC_BASE, f.baseTypeName);
+    optionalName(dx, IDC_BASE, f.baseTypeName);
     dx.MaxChars(f.baseTypeName, 50);
     optionalName(dx, IDC_STRUCT, f.structName);
     dx.MaxChars(f.structName, 50);
     dx.Text(IDC_TOTAL, m_total);
     dx.Text(IDC_RECEIVED, f.received);
     dx.Text(IDC_OUTSTANDING, f.outstanding);
-    dx.Text(IDC_UP_LEVELS, f.upLevels);
-    dx.Text(IDC_DOWN_LEVELS, f.downLevels);
-    int levels = f.upLevels + f.downLevels;
-    dx.Text(IDC_LEVELS, levels);
-    m_upFloor = asShown(f.upFloor), m_downFloor = asShown(f.downFloor);
-    m_upArea = asShown(f.upArea), m_downArea = asShown(f.downArea);
-    dx.Text(IDC_UP_FLOOR, m_upFloor);
-    dx.Text(IDC_DOWN_FLOOR, m_downFloor);
-    dx.Text(IDC_UP_AREA, m_upArea);
-    dx.Text(IDC_DOWN_AREA, m_downArea);
-    double floor = asShown(static_cast<float>(m_upFloor) + static_cast<float>(m_downFloor));
-    double area = asShown(static_cast<float>(m_upArea) + static_cast<float>(m_downArea));
-    dx.Text(IDC_FLOOR, floor);
-    dx.Text(IDC_AREA, area);
-    f.upFloor = static_cast<float>(m_upFloor), f.downFloor = static_cast<float>(m_downFloor);
-    f.upArea = static_cast<float>(m_upArea), f.downArea = static_cast<float>(m_downArea);
-    for (int i = 0; i < 7; ++i) {
-        bool on = f.marks.size() > static_cast<size_t>(i) && f.marks[static_cast<size_t>(i)] == '1';
-        dx.Check(IDC_FLAG_FIRST + i, on);
-        if (f.marks.size() < 7) f.marks.resize(7, '0');
-        f.marks[static_cast<size_t>(i)] = on ? '1' : '0';
+    optionalNumber(dx, IDC_UP_LEVELS, f.upLevels);
+    optionalNumber(dx, IDC_DOWN_LEVELS, f.downLevels);
+    optionalNumber(dx, IDC_UP_FLOOR, f.upFloor);
+    optionalNumber(dx, IDC_DOWN_FLOOR, f.downFloor);
+    optionalNumber(dx, IDC_UP_AREA, f.upArea);
+    optionalNumber(dx, IDC_DOWN_AREA, f.downArea);
+    if (!dx.saving()) {
+        // The totals: empty while both parts are unset.
+        auto sum = [](const auto& up, const auto& down) {
+            using T = std::decay_t<decltype(*up)>;
+            return up || down ? std::optional<T>(up.value_or(0) + down.value_or(0)) : std::nullopt;
+        };
+        std::optional<int> levels = sum(f.upLevels, f.downLevels);
+        std::optional<float> floor = sum(f.upFloor, f.downFloor), area = sum(f.upArea, f.downArea);
+        optionalNumber(dx, IDC_LEVELS, levels);
+        optionalNumber(dx, IDC_FLOOR, floor);
+        optionalNumber(dx, IDC_AREA, area);
     }
+    exchangeFlags(dx, f.marks);
     if (auto* date = dx.dialog().Item<ui::DateTimeCtrl>(IDC_DATE)) {
         if (dx.saving()) date->GetTime(f.begin);
         else date->SetTime(f.begin);
@@ -298,7 +333,7 @@ int CProjectDlg::LoadProject() {
     }
     m_loadedName = m_form.name;
     const double total = std::atof(m_form.received.c_str()) + std::atof(m_form.outstanding.c_str());
-    m_total = helm::FeeText(total);
+    m_total = m_form.received.empty() && m_form.outstanding.empty() ? std::string() : helm::FeeText(total);
     UpdateData(false);
     SelectNames();
     SetDlgItemText(IDC_STATUS, m_form.status == 0 ? "进行中" : "完成");
@@ -411,7 +446,8 @@ void CProjectDlg::OnSave() {
 
     ui::HTREEITEM item = nullptr;
     if (!m_bModify && tree) {
-        item = selected ? tree->InsertItem(m_form.name, selected) : tree->InsertItem(m_form.name, 0, 0);
+        // The picture of a project in progress, as the tree gives every one.
+        item = tree->InsertItem(m_form.name, 0, 0, selected ? selected : ui::TVI_ROOT);
         tree->SetItemData(item, id);
         if (selected) tree->Expand(selected, ui::TVE_EXPAND);
         tree->Expand(item, ui::TVE_EXPAND);
@@ -464,6 +500,8 @@ void CProjectDlg::OnUpdateTitleBlock() {
 void CProjectDlg::OnLeaveTotal() {
     const double previous = std::atof(m_total.c_str());
     std::string text = GetDlgItemText(IDC_TOTAL);
+    // Passing through the empty total of a project without fees sets none.
+    if (text.empty() && m_total.empty()) return;
     if (text.find_first_not_of("0123456789.") != std::string::npos) {
         ui::AfxMessageBox("只能输入是数字!");
         char buf[64];
@@ -493,19 +531,23 @@ void CProjectDlg::OnLeaveSize(int id) {
         auto it = m_sizes.find(edit);
         return it == m_sizes.end() ? std::string("0") : it->second;
     };
-    double value = std::atof(GetDlgItemText(id).c_str());
+    const std::string typed = GetDlgItemText(id);
+    const bool unset = typed.find_first_not_of(" \t") == std::string::npos;
+    double value = std::atof(typed.c_str());
     if (value < 0) {
         ui::MessageBox(this, field->refusal, kInfo, ui::MB_OK | ui::MB_ICONINFORMATION);
         SetDlgItemText(id, accepted(id));
         return;
     }
     if (field->whole && value > kMaxLevels) value = kMaxLevels;
-    m_sizes[id] = numberText(value, field->whole);
+    // Passing through an empty box leaves it unset.
+    m_sizes[id] = unset ? std::string() : numberText(value, field->whole);
     SetDlgItemText(id, m_sizes[id]);
-    const double other = std::atof(accepted(field->other).c_str());
+    const std::string otherText = accepted(field->other);
+    const double other = std::atof(otherText.c_str());
     const double total = field->whole ? value + other
                                       : static_cast<double>(static_cast<float>(value) + static_cast<float>(other));
-    SetDlgItemText(field->total, numberText(total, field->whole));
+    SetDlgItemText(field->total, unset && otherText.empty() ? std::string() : numberText(total, field->whole));
 }
 
 void CProjectDlg::ResetFields() {

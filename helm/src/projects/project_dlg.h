@@ -60,7 +60,6 @@ private:
     int RunTitleBlock(int projectId, const std::string& root, bool edit);
     bool m_childShown = false;
     bool m_serverShown = false;
-    double m_upFloor = 0, m_downFloor = 0, m_upArea = 0, m_downArea = 0;
     std::string m_total = "0";
     // The sizes as last accepted, by edit id: what a refused entry goes back to.
     std::map<int, std::string> m_sizes;

@@ -1,6 +1,8 @@
 #include "projects/project_form.h"
 
+#include <cfloat>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <vector>
@@ -15,6 +17,7 @@
 #include "dbops/projects/records.h"
 #include "dbops/projects/tree.h"
 #include "dbops/rights/project_rights.h"
+#include "dbops/sql/changed_columns.h"
 #include "dbops/sql/column_widths.h"
 #include "dbops/sql/conn.h"
 #include "dbops/sql/statements.h"
@@ -45,8 +48,10 @@ int idOfName(Conn& c, const char* sql, const std::string& name, int& id) {
     return got;
 }
 
-// A fee typed in ten thousand yuan as the money column stores it.
+// A fee typed in ten thousand yuan as the money column stores it; an empty
+// box stays unset.
 adodb::Variant feeOf(const std::string& tenThousandYuan) {
+    if (trimBlanks(tenThousandYuan).empty()) return {};
     return stmt::FenValue(dbops::AmountInFen(tenThousandYuan));
 }
 
@@ -62,6 +67,17 @@ constexpr int kChangedElsewhere = -2;
 // modifyProject: a text or fee its column cannot hold, refused before any write.
 constexpr int kValueRefused = -3;
 
+// A renamed project's level row and its title-block set, which carries its
+// name into every drawing stamped from it.
+bool renameIn(Conn& in, const std::string& name, int projectId) {
+    return stmt::Run(in, "UPDATE project_levels SET name = ? WHERE ccode = ?", {name, projectId}) &&
+           stmt::Run(in, "UPDATE stemplates SET sname = ? WHERE pid = ? AND tag = 1", {name, projectId}) &&
+           stmt::Run(in,
+                     "UPDATE stattribute SET dvalue = ? WHERE sid IN (SELECT sid FROM stemplates WHERE pid = ? "
+                     "AND tag = 1) AND aid IN (SELECT id FROM attributes WHERE required = 1)",
+                     {name, projectId});
+}
+
 int modifyProject(Conn& c, ProjectForm& f, const ProjectPlace& p, int organizer, int type,
                   int base, int structure) {
     if (!dbops::ProjectTextsFit(f.name, f.number, f.builderUnit, f.marks, p.writeChildNumber ? &f.childNumber : nullptr))
@@ -71,44 +87,46 @@ int modifyProject(Conn& c, ProjectForm& f, const ProjectPlace& p, int organizer,
         const long long fen = dbops::AmountInFen(*fee);
         if (fen > dbops::kMaxMoneyFen || fen < -dbops::kMaxMoneyFen) return kValueRefused;
     }
-    std::string sql =
-        "UPDATE projects SET name = ?, prjnumber = ?, pstatus = ?, begintime = ?, builderunit = ?, "
-        "organizer = ?, type = ?, charge = ?, nocharge = ?, uplevels = ?, downlevels = ?, "
-        "upfloor = ?, downfloor = ?, uparea = ?, downarea = ?, marks = ?, basetype = ?, "
-        "structtype = ?";
-    const win::DateTime day{f.begin.year, f.begin.month, f.begin.day};
-    adodb::Params params{f.name, f.number, f.status, day, f.builderUnit, organizer, type,
-                         feeOf(f.received), feeOf(f.outstanding), f.upLevels, f.downLevels,
-                         static_cast<double>(f.upFloor), static_cast<double>(f.downFloor),
-                         static_cast<double>(f.upArea), static_cast<double>(f.downArea), f.marks,
-                         base, structure};
-    if (p.writeChildNumber) {
-        sql += ", prjchildnumber = ?";
-        params.push_back(f.childNumber);
-    }
-    sql += " WHERE id = ?";
-    params.push_back(p.projectId);
+    // Only what the user changed from what the dialog showed is written: an
+    // unset column nobody touched stays unset.
+    const ProjectFields& was = f.shown;
+    auto day = [](const win::DateTime& d) { return win::DateTime{d.year, d.month, d.day}; };
+    auto number = [](const auto& v) { return v ? adodb::Variant(static_cast<double>(*v)) : adodb::Variant(); };
+    dbops::ChangedColumns set;
+    set.Set("name", was.name, f.name, f.name);
+    set.Set("prjnumber", was.number, f.number, f.number);
+    set.Set("begintime", day(was.begin), day(f.begin), day(f.begin));
+    set.Set("builderunit", was.builderUnit, f.builderUnit, f.builderUnit);
+    set.Set("organizer", was.leaderName, f.leaderName, organizer);
+    set.Set("type", was.typeName, f.typeName, type);
+    set.Set("charge", was.received, f.received, feeOf(f.received));
+    set.Set("nocharge", was.outstanding, f.outstanding, feeOf(f.outstanding));
+    set.Set("uplevels", was.upLevels, f.upLevels, f.upLevels ? adodb::Variant(*f.upLevels) : adodb::Variant());
+    set.Set("downlevels", was.downLevels, f.downLevels, f.downLevels ? adodb::Variant(*f.downLevels) : adodb::Variant());
+    set.Set("upfloor", was.upFloor, f.upFloor, number(f.upFloor));
+    set.Set("downfloor", was.downFloor, f.downFloor, number(f.downFloor));
+    set.Set("uparea", was.upArea, f.upArea, number(f.upArea));
+    set.Set("downarea", was.downArea, f.downArea, number(f.downArea));
+    set.Set("marks", was.marks, f.marks, f.marks);
+    set.Set("basetype", was.baseTypeName, f.baseTypeName, base);
+    set.Set("structtype", was.structName, f.structName, structure);
+    if (p.writeChildNumber) set.Set("prjchildnumber", was.childNumber, f.childNumber, f.childNumber);
+    const bool renamed = set.Changed("name");
     // The next save of the same dialog starts from what this one stored.
     dbops::LoadedRecord record;
     if (f.loaded.loaded) record.push_back(f.loaded);
     const ProjectMembersSave* m = p.members;
     if (m) record.insert(record.end(), m->loaded->begin(), m->loaded->end());
     const dbops::RowCheck held = dbops::WriteAndAdvance(c, record, [&](Conn& in) {
-        // The project's title-block set carries its name into every drawing
-        // stamped from it: renamed with the project.
-        return dbops::ProjectOpenToWrites(in, p.projectId) && stmt::Run(in, sql, params) &&
-               stmt::Run(in, "UPDATE project_levels SET name = ? WHERE ccode = ?", {f.name, p.projectId}) &&
-               stmt::Run(in, "UPDATE stemplates SET sname = ? WHERE pid = ? AND tag = 1", {f.name, p.projectId}) &&
-               stmt::Run(in,
-                         "UPDATE stattribute SET dvalue = ? WHERE sid IN (SELECT sid FROM stemplates WHERE pid = ? "
-                         "AND tag = 1) AND aid IN (SELECT id FROM attributes WHERE required = 1)",
-                         {f.name, p.projectId}) &&
+        return dbops::ProjectOpenToWrites(in, p.projectId) &&
+               set.Update(in, "projects", "id = ?", {p.projectId}) && (!renamed || renameIn(in, f.name, p.projectId)) &&
                (!m || writeMembersIn(in, p.projectId, f.name, *m->members, m->how));
     });
     if (held != dbops::RowCheck::Unchanged) return held == dbops::RowCheck::Changed ? kChangedElsewhere : -1;
     auto next = record.begin();
     if (f.loaded.loaded) f.loaded = std::move(*next++);
     if (m) m->loaded->assign(std::make_move_iterator(next), std::make_move_iterator(record.end()));
+    f.shown = f;
     return p.projectId;
 }
 
@@ -184,6 +202,8 @@ int SaveProjectForm(ProjectForm& f, const ProjectPlace& p, FormRefusal& refusal)
                         : 0;
          }},
         {"基础类型不能为空!", "提示信息：", [&] {
+             // A change that leaves an unset base type alone keeps it unset.
+             if (p.modify && f.baseTypeName.empty() && f.shown.baseTypeName.empty()) return 1;
              if (f.baseTypeName.empty()) return 0;
              return idOfName(c, "SELECT id FROM basetype WHERE name = ?", f.baseTypeName, base) < 0 ? 0
                                                                                                  : 1;
@@ -249,12 +269,12 @@ int SaveProjectForm(ProjectForm& f, const ProjectPlace& p, FormRefusal& refusal)
     // fee of 1234.57 (ten thousand yuan) came out a yuan short through it.
     n.chargeFen = dbops::AmountInFen(f.received);
     n.noChargeFen = dbops::AmountInFen(f.outstanding);
-    n.upLevels = f.upLevels;
-    n.downLevels = f.downLevels;
-    n.upFloor = f.upFloor;
-    n.downFloor = f.downFloor;
-    n.upArea = f.upArea;
-    n.downArea = f.downArea;
+    n.upLevels = f.upLevels.value_or(0);
+    n.downLevels = f.downLevels.value_or(0);
+    n.upFloor = f.upFloor.value_or(0);
+    n.downFloor = f.downFloor.value_or(0);
+    n.upArea = f.upArea.value_or(0);
+    n.downArea = f.downArea.value_or(0);
     n.marks = f.marks;
     n.baseType = base;
     n.structType = structure;
@@ -264,6 +284,12 @@ int SaveProjectForm(ProjectForm& f, const ProjectPlace& p, FormRefusal& refusal)
     const int id = dbops::addNewPrj(c, n);
     g_sysSettings.WriteProjLogAsUser(f.name, kAddLog, id < 0 ? "失败" : "成功");
     return id < 0 ? -1 : id;
+}
+
+double SizeAsShown(float v) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.*g", FLT_DIG, static_cast<double>(v));
+    return std::strtod(text, nullptr);
 }
 
 int LoadProjectForm(int projectId, bool withChildNumber, ProjectForm& f) {
@@ -284,17 +310,23 @@ int LoadProjectForm(int projectId, bool withChildNumber, ProjectForm& f) {
     else if (auto d = win::DateTime::Parse(stmt::Text(r[3]))) f.begin = *d;
     f.builderUnit = stmt::Text(r[4]);
     namesOf(c, stmt::IntOf(r[5]), stmt::IntOf(r[6]), stmt::IntOf(r[16]), stmt::IntOf(r[17]), f);
-    const long long charge = stmt::FenOf(r[7]), nocharge = stmt::FenOf(r[8]);
-    f.received = FeeText(charge / 1000000.0);
-    f.outstanding = FeeText(nocharge / 1000000.0);
-    f.upLevels = stmt::IntOf(r[9]);
-    f.downLevels = stmt::IntOf(r[10]);
-    f.upFloor = static_cast<float>(stmt::RealOf(r[11]));
-    f.downFloor = static_cast<float>(stmt::RealOf(r[12]));
-    f.upArea = static_cast<float>(stmt::RealOf(r[13]));
-    f.downArea = static_cast<float>(stmt::RealOf(r[14]));
+    // An unset column shows as an empty box, not as 0.
+    auto fee = [](const adodb::Variant& v) { return v.IsNull() ? std::string() : FeeText(stmt::FenOf(v) / 1000000.0); };
+    f.received = fee(r[7]);
+    f.outstanding = fee(r[8]);
+    auto whole = [](const adodb::Variant& v) { return v.IsNull() ? std::nullopt : std::optional<int>(stmt::IntOf(v)); };
+    f.upLevels = whole(r[9]);
+    f.downLevels = whole(r[10]);
+    auto size = [](const adodb::Variant& v) {
+        return v.IsNull() ? std::nullopt : std::optional<float>(static_cast<float>(SizeAsShown(static_cast<float>(stmt::RealOf(v)))));
+    };
+    f.upFloor = size(r[11]);
+    f.downFloor = size(r[12]);
+    f.upArea = size(r[13]);
+    f.downArea = size(r[14]);
     f.marks = stmt::Text(r[15]);
     if (withChildNumber) f.childNumber = stmt::Text(r[18]);
+    f.shown = f;
     return 1;
 }
 
@@ -303,7 +335,7 @@ void AdoptStoredChildNumber(int projectId, ProjectForm& f) {
     Conn c = Conn::PerCall();
     adodb::Variant v;
     if (c.ok() && stmt::FirstValue(c, "SELECT prjchildnumber FROM projects WHERE id = ?", {projectId}, v) == 1)
-        f.loaded.rows[0].back() = stmt::Text(v);
+        f.loaded.rows[0].back() = f.shown.childNumber = stmt::Text(v);
 }
 
 int CopyProjectForm(int projectId, ProjectForm& f) {

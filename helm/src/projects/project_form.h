@@ -2,6 +2,7 @@
 // A project as the project dialog types it: the checks of its fields in the
 // dialog's order with their messages, and the add or change of its rows with
 // the project log entries. Each call opens a connection of its own.
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -11,17 +12,25 @@
 
 namespace helm {
 
-struct ProjectForm {
+// What the project dialog shows of a project and writes back. An unset
+// column (NULL) is an empty text or no number, shown as an empty box.
+struct ProjectFields {
     std::string number, childNumber, name, builderUnit;
     std::string typeName, leaderName, baseTypeName, structName;
     std::string marks = "0000000";           // one '1'/'0' per document flag
     std::string received = "0", outstanding = "0";  // in ten thousand yuan
-    int upLevels = 0, downLevels = 0;
-    float upFloor = 0, downFloor = 0, upArea = 0, downArea = 0;
+    std::optional<int> upLevels = 0, downLevels = 0;
+    std::optional<float> upFloor = 0.0f, downFloor = 0.0f, upArea = 0.0f, downArea = 0.0f;
     win::DateTime begin;
     int status = 0;
+};
+
+struct ProjectForm : ProjectFields {
     // The project's row as it was loaded, which a change must still find.
     dbops::LoadedRows loaded;
+    // The fields as the dialog showed them after the load or the last save:
+    // a change writes only the columns whose field differs from these.
+    ProjectFields shown;
 };
 
 // Where the project goes and how it is stored.
@@ -60,6 +69,11 @@ int SaveProjectForm(ProjectForm& form, const ProjectPlace& place, FormRefusal& r
 // Reads the project into the form (the names of its type, leader, base type
 // and structure form); 1, -1 on failure.
 int LoadProjectForm(int projectId, bool withChildNumber, ProjectForm& form);
+
+// A single-precision height or area as its box shows it: the digits a float
+// holds (9.9, not the 9.89999961853027 of its double), so that a value read
+// back from the box is the one loaded.
+double SizeAsShown(float v);
 
 // The title-block dialog stores the project's sub-item number too: the form
 // takes what it stored as loaded, so its own next save is not refused.

@@ -9,6 +9,7 @@
 #include <QWidget>
 
 #include "admin/catalog_reach.h"
+#include "dbops/text/trims.h"
 #include "people/role_lists.h"
 #include "projects/attr_values.h"
 #include "projects/work_stages.h"
@@ -167,15 +168,20 @@ void CStampAttrValueDlg::RememberCell(int row, int col) {
     m_nCol = col;
 }
 
-void CStampAttrValueDlg::OnAddRow() {
+void CStampAttrValueDlg::DropEmptyValues() {
     ui::GridCtrl& g = *m_grid;
-    // Rows left without a value go first.
     for (int r = 1; r < g.GetRowCount();) {
-        if (g.GetItemText(r, 1).empty())
+        if (dbops::TrimWhiteSpace(g.GetItemText(r, 1)).empty())
             g.DeleteRow(r);
         else
             ++r;
     }
+}
+
+void CStampAttrValueDlg::OnAddRow() {
+    ui::GridCtrl& g = *m_grid;
+    // Rows left without a value go first.
+    DropEmptyValues();
     const int row = g.GetRowCount();
     g.SetRowCount(row + 1);
     g.SetRowHeight(row, 20);
@@ -214,6 +220,9 @@ int CStampAttrValueDlg::ValidateDefault() {
 
 bool CStampAttrValueDlg::OnSave() {
     ui::GridCtrl& g = *m_grid;
+    // A row left without a value is no value: it goes, as before "增加".
+    DropEmptyValues();
+    g.Refresh();
     const int valid = ValidateDefault();
     if (valid != 1) {
         // A rule that cannot be checked lets nothing through either.

@@ -45,6 +45,8 @@ protected:
     void OnCancel() override;
 
 private:
+    // Rows left without a value (or with blanks only) leave the grid.
+    void DropEmptyValues();
     void OnAddRow();
     void OnDeleteRow();
     bool OnSave();

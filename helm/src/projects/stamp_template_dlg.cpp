@@ -276,7 +276,7 @@ void CStampConfigDlg::DoDataExchange(ui::DataExchange& dx) { dx.Text(IDC_NAME, m
 bool CStampConfigDlg::OnInitDialog() {
     Dialog::OnInitDialog();
     m_loaded = helm::FrameParamsAsLoaded(m_nSid, m_nSfid);
-    std::array<std::optional<helm::FrameParams>, 5> sizes;
+    std::array<std::optional<helm::FrameParams>, 5>& sizes = m_shown;
     helm::ReadFrameParams(m_nSfid, sizes);
     for (size_t r = 0; r < 5; ++r) {
         // A paper without parameters offers the positions all the same, so
@@ -288,9 +288,10 @@ bool CStampConfigDlg::OnInitDialog() {
             combo->SetCurSel(0);
             continue;
         }
+        // A value never set shows an empty box and no position.
         const helm::FrameParams& p = *sizes[r];
-        for (size_t c = 0; c < 6; ++c) SetDlgItemText(kControls[r][c], std::to_string(p[c]));
-        combo->SetCurSel(p[6] >= 0 && p[6] < 3 ? p[6] : 0);
+        for (size_t c = 0; c < 6; ++c) SetDlgItemText(kControls[r][c], p[c] ? std::to_string(*p[c]) : std::string());
+        combo->SetCurSel(!p[6] ? -1 : *p[6] >= 0 && *p[6] < 3 ? *p[6] : 0);
     }
     if (!helm::ReadSystemTemplateName(m_nSid, m_strName)) return false;
     UpdateData(false);
@@ -316,11 +317,12 @@ void CStampConfigDlg::OnOK() {
                 text = dbops::TrimWhiteSpace(GetDlgItemText(id));
             } else {
                 auto* combo = Item<ui::ComboBox>(id);
-                text = combo->GetCurSel() >= 0 ? std::to_string(combo->GetItemData(combo->GetCurSel())) : "0";
+                text = combo->GetCurSel() >= 0 ? std::to_string(combo->GetItemData(combo->GetCurSel())) : "";
             }
-            if (c < 6 ? !text.empty() : text != "0") entered = true;
-            // An empty field counts as 0; a number the column cannot hold is too long too.
-            const long long value = text.empty() ? 0 : std::strtoll(text.c_str(), nullptr, 10);
+            if (c < 6 ? !text.empty() : text != "0" && !text.empty()) entered = true;
+            // An empty field stays unset; a number the column cannot hold is too long.
+            if (text.empty()) continue;
+            const long long value = std::strtoll(text.c_str(), nullptr, 10);
             if (text.size() > 12 || value > INT_MAX || value < INT_MIN) {
                 Message(kNumberTooLong);
                 GotoDlgCtrl(id);
@@ -331,7 +333,7 @@ void CStampConfigDlg::OnOK() {
         // A paper without parameters whose fields were left as offered gets no row.
         if (!entered) sizes[r].reset();
     }
-    switch (helm::SaveFrameParams(m_nSid, m_nSfid, m_strName, sizes, m_loaded)) {
+    switch (helm::SaveFrameParams(m_nSid, m_nSfid, m_strName, sizes, m_loaded, m_shown)) {
     case helm::FrameSaveResult::Saved:
         m_strName = dbops::TrimWhiteSpace(m_strName);
         EndDialog(ui::IDOK);

@@ -4,11 +4,13 @@
 // parameters of a library template (CStampConfigDlg).
 #include <array>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "dbops/sql/row_guard.h"
 #include "dbops/templates/stamp_templates.h"
+#include "projects/stamp_templates.h"
 #include "ui/dialog.h"
 #include "ui/list_ctrl.h"
 #include "ui/tree_ctrl.h"
@@ -68,6 +70,8 @@ protected:
     dbops::LoadedRecord m_loaded;
     // The paper sizes that had stored parameters when the dialog opened.
     std::array<bool, 5> m_stored{};
+    // The parameters the fields were filled with.
+    std::array<std::optional<helm::FrameParams>, 5> m_shown;
 
     void CreateControls() override;
     bool OnInitDialog() override;

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "dbops/projects/tree.h"
+#include "dbops/sql/changed_columns.h"
 #include "dbops/sql/conn.h"
 #include "dbops/sql/row_guard.h"
 #include "dbops/sql/id_allocation.h"
@@ -119,6 +120,13 @@ int RenameTemplate(int sid, const std::string& typed, const std::string& shownNa
     return stmt::Run(c, "UPDATE stemplates SET sname = ? WHERE sid = ?", {name, sid}) && t.commit() ? 0 : -1;
 }
 
+namespace {
+
+// The columns of a frame parameter row, in FrameParams' order.
+constexpr const char* kFrameColumns[] = {"stleft", "stright", "sttop", "stbottom", "stinside", "stoutside", "stposition"};
+
+}  // namespace
+
 bool ReadFrameParams(int sfid, std::array<std::optional<FrameParams>, 5>& sizes) {
     sizes = {};
     Conn c = Conn::PerCall();
@@ -133,7 +141,8 @@ bool ReadFrameParams(int sfid, std::array<std::optional<FrameParams>, 5>& sizes)
         // Each row goes to its own paper; a second row of one paper is not shown.
         if (flag < 0 || flag > 4 || sizes[size_t(flag)]) continue;
         FrameParams p{};
-        for (size_t i = 0; i < p.size(); ++i) p[i] = stmt::IntOf(r[i + 1]);
+        for (size_t i = 0; i < p.size(); ++i)
+            if (!r[i + 1].IsNull()) p[i] = stmt::IntOf(r[i + 1]);
         sizes[size_t(flag)] = p;
     }
     return true;
@@ -159,7 +168,8 @@ dbops::LoadedRecord FrameParamsAsLoaded(int sid, int sfid) {
 
 FrameSaveResult SaveFrameParams(int sid, int sfid, const std::string& typed,
                                 const std::array<std::optional<FrameParams>, 5>& sizes,
-                                const dbops::LoadedRecord& loaded) {
+                                const dbops::LoadedRecord& loaded,
+                                const std::array<std::optional<FrameParams>, 5>& shown) {
     if (win::gbkLength(typed) > kMaxNameBytes) return FrameSaveResult::NameTooLong;
     const std::string name = dbops::TrimWhiteSpace(typed);
     Conn c = Conn::PerCall();
@@ -174,20 +184,22 @@ FrameSaveResult SaveFrameParams(int sid, int sfid, const std::string& typed,
     for (int flag = 0; flag < 5; ++flag) {
         if (!sizes[size_t(flag)]) continue;
         const FrameParams& p = *sizes[size_t(flag)];
+        auto value = [](const std::optional<int>& v) { return v ? adodb::Variant(*v) : adodb::Variant(); };
         const int exists = stmt::AnyRow(c, "SELECT id FROM stconfig WHERE sfid = ? AND dwgflag = ?", {sfid, flag});
         if (exists < 0) return FrameSaveResult::Failed;
         bool ok;
         if (exists) {
-            ok = stmt::Run(c,
-                           "UPDATE stconfig SET stleft = ?, stright = ?, sttop = ?, stbottom = ?, stinside = ?, "
-                           "stoutside = ?, stposition = ? WHERE sfid = ? AND dwgflag = ?",
-                           {p[0], p[1], p[2], p[3], p[4], p[5], p[6], sfid, flag});
+            const FrameParams was = shown[size_t(flag)].value_or(FrameParams{});
+            dbops::ChangedColumns set;
+            for (size_t i = 0; i < p.size(); ++i) set.Set(kFrameColumns[i], was[i], p[i], value(p[i]));
+            ok = set.Update(c, "stconfig", "sfid = ? AND dwgflag = ?", {sfid, flag});
         } else {
             const int id = dbops::AllocateId(c, "stconfig", "id");
             ok = id > 0 && stmt::Run(c,
                                      "INSERT INTO stconfig (id, sfid, dwgflag, stleft, stright, sttop, stbottom, "
                                      "stinside, stoutside, stposition) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
-                                     {id, sfid, flag, p[0], p[1], p[2], p[3], p[4], p[5], p[6]});
+                                     {id, sfid, flag, value(p[0]), value(p[1]), value(p[2]), value(p[3]),
+                                      value(p[4]), value(p[5]), value(p[6])});
         }
         if (!ok) return FrameSaveResult::Failed;
     }

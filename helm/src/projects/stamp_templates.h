@@ -31,8 +31,9 @@ int DeleteProjectTemplateSets(int projectId, std::vector<std::string>& inUse);
 int RenameTemplate(int sid, const std::string& name, const std::string& shownName);
 
 // The frame parameters of one paper size: left, right, top, bottom, inner and
-// outer line width, and the position of the title block (0, 1, 2).
-using FrameParams = std::array<int, 7>;
+// outer line width, and the position of the title block (0, 1, 2); a value
+// never set is empty.
+using FrameParams = std::array<std::optional<int>, 7>;
 // The parameters of sfid per paper size 0..4 (A0..A4), each at its dwgFlag;
 // a size without a row stays empty. false when they cannot be read.
 bool ReadFrameParams(int sfid, std::array<std::optional<FrameParams>, 5>& sizes);
@@ -50,9 +51,11 @@ enum class FrameSaveResult { Saved, NameTooLong, NameTaken, Failed, Changed };
 // Writes the name of library template sid and the parameters of its set sfid
 // for the paper sizes given (a row per dwgFlag, added where missing; a size
 // left empty keeps what it has, a row or none), all in one transaction, when
-// loaded (FrameParamsAsLoaded's) still holds.
+// loaded (FrameParamsAsLoaded's) still holds. Of a stored row only the values
+// that differ from shown (what the dialog showed of it) are written.
 FrameSaveResult SaveFrameParams(int sid, int sfid, const std::string& name,
                                 const std::array<std::optional<FrameParams>, 5>& sizes,
-                                const dbops::LoadedRecord& loaded = {});
+                                const dbops::LoadedRecord& loaded = {},
+                                const std::array<std::optional<FrameParams>, 5>& shown = {});
 
 }  // namespace helm

@@ -43,6 +43,9 @@ namespace {
 using helm::g_dbConnection;
 namespace stmt = dbops::stmt;
 
+// What 状态 shows of a stored status.
+const char* formStatusText(int status) { return status == 0 ? "进行" : "完成"; }
+
 constexpr int kStatic = -1;
 constexpr const char* kNoProject = "请选择一个工程!";
 
@@ -330,7 +333,7 @@ bool CHelmView::ShowProject() {
         if (!dbops::getStampName(c, project, m_strSystemFrame)) m_strSystemFrame.clear();
     }
     m_strBeginTime = v[4];
-    m_strStatus = dbops::AtoiLike(v[2]) == 0 ? "进行" : "完成";
+    m_strStatus = formStatusText(dbops::AtoiLike(v[2]));
     if (child) m_strChildNumber = v[19];
     m_strManager.clear();
     helm::getUserName(dbops::AtoiLike(v[3]), m_strManager);
@@ -546,12 +549,13 @@ void CHelmView::OnProjectStatus(std::optional<int> from) {
     // refuses the change.
     switch (helm::changePrjStates(project, stored, {project}, status)) {
     case dbops::RowCheck::Unchanged:
-        m_strStatus = status == 1 ? "完成" : "进行";
+        m_strStatus = formStatusText(status);
         helm::g_sysSettings.WriteProjLogAsUser(m_strProjectName,
                                                "修改项目为" + m_strStatus + "状态", "成功");
         m_fields[IDC_STATUS]->SetWindowText(m_strStatus);
         break;
     case dbops::RowCheck::Changed:
+        ShowStoredStatus(project);
         ui::MessageBox(this, helm::kRecordChanged, "项目管理", ui::MB_OK | ui::MB_ICONINFORMATION);
         break;
     case dbops::RowCheck::Failed:
@@ -562,6 +566,13 @@ void CHelmView::OnProjectStatus(std::optional<int> from) {
     }
     if (m_pApp->m_pLeftView) m_pApp->m_pLeftView->FillProjectTree();
     m_pApp->m_nCurProjectId = -1;
+}
+
+void CHelmView::ShowStoredStatus(int project) {
+    int stored = 0;
+    if (!ReadProjectPStatus(project, stored)) return;
+    m_strStatus = formStatusText(stored);
+    m_fields[IDC_STATUS]->SetWindowText(m_strStatus);
 }
 
 // The dialogs of these commands come with the user, project and plan

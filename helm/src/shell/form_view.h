@@ -99,6 +99,9 @@ public:
     // the stored status read now, becomes the other one, unless another
     // workstation changed it meanwhile.
     void OnProjectStatus(std::optional<int> from = std::nullopt);
+    // The project's status as stored, after a change that another
+    // workstation's refused.
+    void ShowStoredStatus(int project);
     void OnUserManage();
     void OnProjectRoleManage();
     void OnProjectModify();

@@ -402,8 +402,10 @@ void CLeftView::OnProjectStatus() {
             ui::MessageBox(this, dbops::kMovedOutRefusal, kProjectCaption, ui::MB_OK | ui::MB_ICONINFORMATION);
         return;
     }
-    if (held == dbops::RowCheck::Changed)
+    if (held == dbops::RowCheck::Changed) {
+        if (m_pApp->m_pHelmView) m_pApp->m_pHelmView->ShowStoredStatus(project);
         ui::MessageBox(this, helm::kRecordChanged, kProjectCaption, ui::MB_OK | ui::MB_ICONINFORMATION);
+    }
     FillProjectTree();
     m_pApp->m_nCurProjectId = -1;
 }

@@ -31,6 +31,7 @@
 #include "template_creation_dlg.h"
 #include "template_list.h"
 #include "testing/fit_watch.h"
+#include "testing/frame_drawings.h"
 #include "testing/fixtures.h"
 #include "testing/python.h"
 #include "testing/system_catalog.h"
@@ -185,6 +186,39 @@ TEST_P(DrawnTitleBlockTest, FourLinesWithTheSetStoredToday) { walk(Outline::Four
 TEST_P(DrawnTitleBlockTest, EveryDialogAndBoxOfTheRoadReadsWhole) {
     checkFit = true;
     walk(Outline::FourLines, SetHandles::NoneForTheRest);
+}
+
+// Two old-style polylines with an arc each drawn on the road's drawing: the
+// one whose arc hangs out under the sheet (its points inside it) stays out
+// of the stored drawing, the one wholly inside goes in, as an independent
+// reader reads the stored file.
+TEST_P(DrawnTitleBlockTest, APolylineWhoseArcHangsOutOfTheSheetStaysOut) {
+    drawFiles(Outline::FourLines);
+    {
+        auto plan = cad::readDxfFile(drawing);
+        // Each arc sags 5000 below its chord.
+        for (double y : {1100.0, 50000.0}) zt::AddArcPolyline(*plan, {20000, y, 0}, {30000, y, 0}, 1);
+        cad::writeDxfFile(*plan, drawing);
+    }
+    ASSERT_EQ(host.modules().load(sigiltest::PluginPath("Sigil2000.so")), cad::RTNORM) << host.editor().history();
+    ASSERT_EQ(host.editor().openDocument(drawing), cad::RTNORM);
+    createTemplate();
+    storeProjectSet(SetHandles::NoneForTheRest);
+    sigil::ModuleTemplateList().clear();
+    placeFrame();
+    const std::vector<std::string> said = checkInFrames();
+    ASSERT_FALSE(said.empty());
+    EXPECT_EQ(said.back(), "1 图框入库");
+    const std::string path = dir.file("stored.dxf");
+    ASSERT_TRUE(writeStoredDrawing(path));
+    std::string out;
+    zt::RunPython({"-c",
+                   "import ezdxf,sys\n"
+                   "m=ezdxf.readfile(sys.argv[1]).modelspace()\n"
+                   "print([[round(v.dxf.location.y) for v in p.vertices] for p in m.query('POLYLINE')])\n",
+                   path},
+                  &out);
+    EXPECT_EQ(out, "[[50000, 50000]]\n");
 }
 
 ZT_INSTANTIATE_ENGINES(DrawnTitleBlockTest);

@@ -583,6 +583,33 @@ TEST_P(FrameCheckin, AFrameWithNothingInsideChecksIn) {
               (std::vector<std::string>{"INSERT _TOLVA_4_0_84100_59400 0,0"}));
 }
 
+// Two old-style polylines with an arc each: the one whose arc hangs out
+// under the frame stays out of the frame's file, the one wholly inside goes
+// in, as an independent reader reads the file.
+TEST_P(FrameCheckin, APolylineWhoseArcHangsOutOfTheFrameStaysOut) {
+    newHost();
+    const std::string drawing = dir.file("arcs.dxf");
+    {
+        cad::Database db;
+        // Each arc sags 10000 below its chord.
+        for (double y : {5000.0, 30000.0}) zt::AddArcPolyline(db, {20000, y, 0}, {40000, y, 0}, 1);
+        cad::writeDxfFile(db, drawing);
+    }
+    const std::vector<std::string> messages = stampAndCheckIn(drawing, "D-8");
+    ASSERT_FALSE(messages.empty());
+    EXPECT_EQ(messages.back(), "入库图框数：1");
+    const int id = std::atoi(query("SELECT fid FROM drfiles").c_str());
+    std::string out;
+    zt::RunPython({"-c",
+                   "import ezdxf,sys\n"
+                   "m=ezdxf.readfile(sys.argv[1]).modelspace()\n"
+                   "print(sorted(e.dxftype() for e in m))\n"
+                   "print([[round(v.dxf.location.y) for v in p.vertices] for p in m.query('POLYLINE')])\n",
+                   storedFrame(id, 0)},
+                  &out);
+    EXPECT_EQ(out, "['INSERT', 'POLYLINE']\n[[30000, 30000]]\n");
+}
+
 // A dimension and leaders read from the drawing's file and an ellipse drawn
 // in the host, kept as read: those inside the frame go into its stored file,
 // the dimension with its picture, and the leader outside stays out, as an

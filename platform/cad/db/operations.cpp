@@ -559,7 +559,8 @@ struct PickVertex {
 void probePolyline(PickProbe& probe, const std::vector<PickVertex>& vs, bool closed, const Matrix3d& m) {
     if (vs.empty()) return;
     const double scale = m.scaleFactor();
-    const size_t segs = closed && vs.size() > 2 ? vs.size() : vs.size() - 1;
+    // A closed one of two points (a donut) closes with its second arc.
+    const size_t segs = closed && vs.size() > 1 ? vs.size() : vs.size() - 1;
     if (segs == 0) probe.point(m.apply(vs[0].p));
     for (size_t i = 0; i < segs; ++i) {
         const PickVertex& a = vs[i];
@@ -575,12 +576,19 @@ void textBox(PickProbe& probe, const std::array<Point3d, 4>& box, const Matrix3d
 }
 
 void probeEntity(const Database& db, const Entity& e, const Matrix3d& m, PickProbe& probe, WalkBudget& walk);
+void probeRaw(const Database& db, const RawObject& o, const Matrix3d& m, PickProbe& probe, WalkBudget& walk);
 
 void probeBlock(const Database& db, const BlockTableRecord& blk, const Matrix3d& m, PickProbe& probe,
                 WalkBudget& walk) {
     for (Handle h : blk.entities) {
         if (probe.onIt() || !walk.take()) return;
-        auto* child = db.get<Entity>(h);
+        // Those kept as read (an ellipse, a leader) show through a reference too.
+        const DbObject* o = db.object(h);
+        if (auto* raw = kindCast<const RawObject>(o)) {
+            if (raw->isEntity() && !raw->erased) probeRaw(db, *raw, m, probe, walk);
+            continue;
+        }
+        auto* child = kindCast<const Entity>(o);
         // Definitions show in their block only, not through a reference.
         if (!child || child->erased || kindCast<AttributeDefinition>(child)) continue;
         probeEntity(db, *child, m, probe, walk);
@@ -839,6 +847,15 @@ bool meetsGeometry(const Database& db, const DbObject& o, const Extents3d& windo
 }
 
 }  // namespace
+
+std::optional<Extents3d> rawExtentsUnder(const Database& db, const RawObject& o, const Matrix3d& m,
+                                         WalkBudget& walk) {
+    if (!o.isEntity()) return std::nullopt;
+    PickProbe probe(1e-6);
+    probeRaw(db, o, m, probe, walk);
+    if (!probe.seen().valid()) return std::nullopt;
+    return probe.seen();
+}
 
 std::optional<Extents3d> rawExtents(const Database& db, const RawObject& o, WalkBudget* budget) {
     if (!o.isEntity()) return std::nullopt;

@@ -24,8 +24,22 @@ WindowInput::WindowInput(DraftWindow& win, Editor& ed, JigOverlay& jig) : win_(w
         jig_.setCursorPoint({x, y, 0});
         if (tracking_) push(InputItem::motion({x, y, 0}));
     });
-    QObject::connect(win.view(), &DrawingView::pointClicked, [this](double x, double y) {
-        if (tracking_ || picking_) push(InputItem::point_({x, y, 0}));
+    QObject::connect(win.view(), &DrawingView::pointClicked, [this](double x, double y, bool shift) {
+        InputItem click = InputItem::point_({x, y, 0});
+        click.shift = shift;
+        if (tracking_ || picking_) push(click);
+    });
+    // A left drag draws a box, the selection's own at a selection prompt
+    // (it answers it there); elsewhere it shows and is gone.
+    win.view()->setLeftDragBoxes(true);
+    QObject::connect(win.view(), &DrawingView::boxDragging, [this](double x1, double y1, double, double) {
+        if (!tracking_) jig_.setRubberBand(Point3d{x1, y1, 0}, true, true);
+    });
+    QObject::connect(win.view(), &DrawingView::boxDragged, [this](double x1, double y1, double x2, double y2,
+                                                                  bool shift) {
+        if (tracking_) return;
+        jig_.setRubberBand(bandBase_, bandRectangle_, bandSelecting_);
+        if (selecting_) push(InputItem::box({x1, y1, 0}, {x2, y2, 0}, shift));
     });
     // The right button ends a module's tracking where it was pressed, as the
     // left one does, and is Enter to a point, entity or selection prompt.
@@ -46,6 +60,8 @@ std::optional<InputItem> WindowInput::next(const PromptRequest& request) {
     // for an entity or selection prompt (the editor finds the entity).
     picking_ = request.kind == PromptKind::Point || request.kind == PromptKind::Corner ||
                request.kind == PromptKind::Entity || request.kind == PromptKind::Selection;
+    const bool outerSelecting = selecting_;
+    selecting_ = request.kind == PromptKind::Selection;
     if (!tracking_) {
         // A pick asked without a text asks as the host's own picks do.
         const bool unnamedPick = request.prompt.empty() && request.kind == PromptKind::Entity;
@@ -57,8 +73,17 @@ std::optional<InputItem> WindowInput::next(const PromptRequest& request) {
         win_.regen();
     }
     syncScreen(ed_, *win_.view());
-    if (request.base && (request.kind == PromptKind::Point || request.kind == PromptKind::Corner))
-        jig_.setRubberBand(request.base, request.kind == PromptKind::Corner);
+    const std::optional<Point3d> outerBase = bandBase_;
+    const bool outerRectangle = bandRectangle_, outerBandSelecting = bandSelecting_;
+    if (request.base && (request.kind == PromptKind::Point || request.kind == PromptKind::Corner)) {
+        bandBase_ = request.base;
+        bandRectangle_ = request.kind == PromptKind::Corner;
+        bandSelecting_ = request.selecting;
+    } else {
+        bandBase_.reset();
+        bandRectangle_ = bandSelecting_ = false;
+    }
+    if (bandBase_) jig_.setRubberBand(bandBase_, bandRectangle_, bandSelecting_);
     while (items_.empty() && !closed_) {
         QEventLoop loop;
         loop_ = &loop;
@@ -66,12 +91,16 @@ std::optional<InputItem> WindowInput::next(const PromptRequest& request) {
         loop_ = nullptr;
     }
     jig_.setRubberBand(std::nullopt, false);
+    bandBase_ = outerBase;
+    bandRectangle_ = outerRectangle;
+    bandSelecting_ = outerBandSelecting;
     // Answered: the line shows no question that waits no more (a dialog back
     // from a pick, a command gone on), only the one still waiting outside.
     if (!tracking_) win_.setPrompt(outerLoop ? outerPrompt : std::string());
     loop_ = outerLoop;
     tracking_ = outerTracking;
     picking_ = outerPicking;
+    selecting_ = outerSelecting;
     // What came while this one waited may already answer the outer wait.
     if (loop_ && (closed_ || items_.size() > 1)) loop_->quit();
     if (closed_) return std::nullopt;

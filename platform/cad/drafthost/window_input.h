@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 
+#include "cad/geom.h"
 #include "cad/input.h"
 
 class QEventLoop;
@@ -47,6 +48,10 @@ private:
     bool closed_ = false;
     bool tracking_ = false;
     bool picking_ = false;
+    bool selecting_ = false;  // a selection prompt waits: a dragged box answers it
+    // The band the waiting prompt shows, back once a dragged box is released.
+    std::optional<Point3d> bandBase_;
+    bool bandRectangle_ = false, bandSelecting_ = false;
 };
 
 }  // namespace cad

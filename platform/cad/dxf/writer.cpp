@@ -5,6 +5,7 @@
 
 #include "cad/database.h"
 #include "cad/dxf.h"
+#include "cad/layouts.h"
 #include "win/files.h"
 
 namespace cad {
@@ -36,8 +37,11 @@ const ClassDef kClasses[] = {
 };
 
 // The versions the writer writes; any other asked for is written as R2000.
+// A 2004 file is an R2000 one under its own version: what the host writes
+// has no group the later format changed.
 int writtenVersion(const Database& db) {
-    return db.saveVersion == kR14FileVersion ? kR14FileVersion : kWrittenFileVersion;
+    return db.saveVersion == kR14FileVersion || db.saveVersion == kR2004FileVersion ? db.saveVersion
+                                                                                     : kWrittenFileVersion;
 }
 
 class Writer {
@@ -314,6 +318,17 @@ struct Digest {
 }  // namespace
 
 std::string writeDxf(Database& db) { return Writer(db).run(); }
+
+std::vector<std::string> layoutsLeftOut(const Database& db) {
+    std::vector<std::string> out;
+    if (writtenVersion(db) != kR14FileVersion) return out;
+    const std::string active = activePaperLayout(db);
+    for (const Layout* l : layouts(db)) {
+        const BlockTableRecord* b = layoutBlock(db, *l);
+        if (b && b->isPaperSpace() && !sameName(l->name, active)) out.push_back(l->name);
+    }
+    return out;
+}
 
 void writeDxfFile(Database& db, const std::string& path) {
     if (!writeDxfFile(db, path, {})) throw DxfError("cannot write " + path);

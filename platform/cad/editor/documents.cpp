@@ -99,6 +99,13 @@ int Editor::writeDocument(const std::string& pathIn, bool rename, bool autosave,
     std::string path = std::filesystem::absolute(pathIn, ec).lexically_normal().string();
     if (ec) path = pathIn;
     Database* db = &doc_->database();
+    if (!autosave) {
+        // An older format's file holds less than the drawing: the user hears what.
+        std::string left;
+        for (const std::string& n : layoutsLeftOut(*db)) left += (left.empty() ? "" : ", ") + n;
+        if (!left.empty())
+            print("Layouts left out of the AutoCAD R14 file, which has one paper space: " + left + ".\n");
+    }
     notify([&](EditorReactor& r) { r.beginSave(db, path); });
     const std::string before = db->path;
     std::uint64_t digest = 0;

@@ -324,21 +324,56 @@ void Editor::registerHostCommands() {
 
     auto saveAsFlow = [this, askFile, confirmReplace]() {
         if (!doc_) return RTERROR;
-        // Every format is DXF text: R14 writes AC1014, the others AC1015.
-        // Enter keeps the drawing's format.
+        // Every format is DXF text of its release's version; each release
+        // writes its own and those before it, as far back as R14. Enter
+        // keeps the drawing's format; Dxf and Template are the release's own.
+        struct Format {
+            const char* keyword;
+            int version;
+        };
+        static constexpr Format kFormats[] = {
+            {"R14", kR14FileVersion}, {"2000", kWrittenFileVersion}, {"2004", kR2004FileVersion}};
+        const int newest = release_ == Release::R2004 ? kR2004FileVersion : kWrittenFileVersion;
+        auto nameOf = [](int version) {
+            for (const Format& f : kFormats)
+                if (f.version == version) return std::string(f.keyword);
+            return std::string("2000");
+        };
         Database& db = doc_->database();
-        const bool r14 = db.saveVersion == kR14FileVersion;
-        initGet(0, "R14 2000 Dxf Template");
-        std::string fmt;
-        int r = getKeyword(std::string("Current file format: AutoCAD ") + (r14 ? "R14" : "2000") +
-                               " DXF\nEnter file format [R14/2000/Dxf/Template] <" + (r14 ? "R14" : "2000") + ">:",
-                           fmt);
-        if (r == RTCAN) return RTCAN;
-        if (r == RTERROR) return RTERROR;
-        const int version = r == RTNORM && !fmt.empty() ? (iequal(fmt, "R14") ? kR14FileVersion : kWrittenFileVersion)
-                                                        : db.saveVersion;
+        const int current = db.saveVersion == kR14FileVersion || db.saveVersion == newest ? db.saveVersion
+                                                                                         : kWrittenFileVersion;
+        std::string offered, keywords;
+        for (const Format& f : kFormats) {
+            keywords += std::string(f.keyword) + " ";
+            if (f.version <= newest) offered += std::string(f.keyword) + "/";
+        }
+        int version = 0;
+        while (!version) {
+            initGet(0, keywords + "Dxf Template");
+            std::string fmt;
+            int r = getKeyword("Current file format: AutoCAD " + nameOf(current) + " DXF\nEnter file format [" +
+                                   offered + "Dxf/Template] <" + nameOf(current) + ">:",
+                               fmt);
+            if (r == RTCAN) return RTCAN;
+            if (r == RTERROR) return RTERROR;
+            if (r != RTNORM || fmt.empty()) {
+                version = current;
+            } else if (iequal(fmt, "Dxf") || iequal(fmt, "Template")) {
+                version = newest;
+                print(fmt + " writes an AutoCAD " + nameOf(newest) + " DXF file.\n");
+            } else {
+                for (const Format& f : kFormats)
+                    if (iequal(fmt, f.keyword)) version = f.version;
+                // A later release's format: said, and asked again.
+                if (version > newest) {
+                    print("This release cannot write AutoCAD " + nameOf(version) + " files: save as " +
+                          offered.substr(0, offered.size() - 1) + ".\n");
+                    version = 0;
+                }
+            }
+        }
         std::string path;
-        r = askFile("Save drawing as", doc_->path(), path);
+        int r = askFile("Save drawing as", doc_->path(), path);
         if (r != RTNORM) return r;
         if (path != doc_->path()) {
             r = confirmReplace(path);
@@ -348,7 +383,7 @@ void Editor::registerHostCommands() {
         // The file is of the format written from now on; a failed save leaves both as they were.
         const int before = db.saveVersion, readBefore = db.readVersion;
         db.saveVersion = version;
-        db.readVersion = db.saveVersion == kR14FileVersion ? kR14FileVersion : kWrittenFileVersion;
+        db.readVersion = version;
         r = saveAs(path);
         if (r != RTNORM) {
             db.saveVersion = before;

@@ -28,6 +28,12 @@ std::string InputItem::describe() const {
         case Pick: return "<pick " + std::to_string(entity.value) + ">";
         case Selection: return "<" + std::to_string(ids.size()) + " selected>";
         case Motion: return "<cursor " + formatReal(point.x) + "," + formatReal(point.y) + ">";
+        case Box: {
+            // Its two corners, as a point shows.
+            char buf[4 * 32];
+            std::snprintf(buf, sizeof buf, "<box %.4f,%.4f %.4f,%.4f>", point.x, point.y, corner.x, corner.y);
+            return buf;
+        }
     }
     return {};
 }

@@ -215,7 +215,7 @@ int Editor::ssget(std::string_view modeIn, const Point3d* p1, const Point3d* p2,
 
 int Editor::selectInteractive(const SelectionFilter* filter, SelectionSet& got) {
     Database* db = database();
-    bool removing = false;
+    bool removingMode = false;
     // What is selected shows highlighted until the selection ends, however it
     // ends; what was highlighted before stays so.
     struct Lit {
@@ -233,7 +233,9 @@ int Editor::selectInteractive(const SelectionFilter* filter, SelectionSet& got) 
             for (ObjectId id : ids) ed.highlight(id, false);
         }
     } lit{*this, {}};
-    auto apply = [&](const std::vector<ObjectId>& ids) {
+    // Shift with the mouse removes what it points at, whatever the mode.
+    auto apply = [&](const std::vector<ObjectId>& ids, bool shifted = false) {
+        const bool removing = shifted || removingMode;
         int n = 0;
         for (ObjectId id : ids) {
             DbObject* e = drawnEntity(*db, id);
@@ -245,13 +247,13 @@ int Editor::selectInteractive(const SelectionFilter* filter, SelectionSet& got) 
         }
         print(std::to_string(n) + (removing ? " removed, " : " found, ") + std::to_string(got.size()) + " total\n");
     };
-    auto boxSelect = [&](const Point3d& a, const Point3d& b, bool crossing) {
+    auto boxSelect = [&](const Point3d& a, const Point3d& b, bool crossing, bool shifted = false) {
         SelectionSet s;
-        if (ssget(crossing ? "C" : "W", &a, &b, nullptr, s) == RTNORM) apply(s);
-        else apply({});
+        if (ssget(crossing ? "C" : "W", &a, &b, nullptr, s) == RTNORM) apply(s, shifted);
+        else apply({}, shifted);
     };
     for (;;) {
-        PromptRequest req{PromptKind::Selection, removing ? "Remove objects:" : "Select objects:", {}, {}};
+        PromptRequest req{PromptKind::Selection, removingMode ? "Remove objects:" : "Select objects:", {}, {}};
         echo(req.prompt);
         auto item = nextInput(req);
         PromptRecord rec{req, RTNORM, item ? item->describe() : "*Cancel*"};
@@ -265,6 +267,11 @@ int Editor::selectInteractive(const SelectionFilter* filter, SelectionSet& got) 
         if (item->kind == InputItem::Enter || (item->kind == InputItem::Text && isBlank(item->text))) break;
         if (item->kind == InputItem::Selection) { apply(item->ids); continue; }
         if (item->kind == InputItem::Pick) { apply({item->entity}); continue; }
+        // A box dragged with the mouse: a window to the right, a crossing to the left.
+        if (item->kind == InputItem::Box) {
+            boxSelect(item->point, item->corner, item->corner.x < item->point.x, item->shift);
+            continue;
+        }
         Point3d p;
         bool isPoint = item->kind == InputItem::Point || parsePoint(item->text, lastPoint_, p);
         if (item->kind == InputItem::Point) p = item->point;
@@ -272,23 +279,23 @@ int Editor::selectInteractive(const SelectionFilter* filter, SelectionSet& got) 
             // The point picks what lies under it, itself: a prompt of its own
             // would wait again on a miss and take the next click as a pick.
             if (ObjectId id = entityAt(ucs_.toWorld(p))) {
-                apply({id});
+                apply({id}, item->kind == InputItem::Point && item->shift);
                 continue;
             }
             // Nothing there: the point is the first corner of a box, a window
             // to the right and a crossing to the left.
             setLastPoint(p);
             Point3d q;
-            int r = getCorner("Specify opposite corner:", p, q);
+            int r = promptPoint({PromptKind::Corner, "Specify opposite corner:", p, {}, true}, q);
             if (r == RTCAN) return RTCAN;
-            if (r == RTNORM) boxSelect(p, q, q.x < p.x);
+            if (r == RTNORM) boxSelect(p, q, q.x < p.x, item->kind == InputItem::Point && item->shift);
             continue;
         }
         std::string kw = upper(trim(item->text));
         if (kw == "W" || kw == "C" || kw == "WINDOW" || kw == "CROSSING") {
             Point3d a, b;
             int r = getPoint("Specify first corner:", nullptr, a);
-            if (r == RTNORM) r = getCorner("Specify opposite corner:", a, b);
+            if (r == RTNORM) r = promptPoint({PromptKind::Corner, "Specify opposite corner:", a, {}, true}, b);
             if (r == RTCAN) return RTCAN;
             if (r == RTNORM) boxSelect(a, b, kw[0] == 'C');
         } else if (kw == "ALL") {
@@ -300,9 +307,9 @@ int Editor::selectInteractive(const SelectionFilter* filter, SelectionSet& got) 
         } else if (kw == "L" || kw == "LAST") {
             if (auto* e = lastEntity()) apply({e->id()});
         } else if (kw == "R" || kw == "REMOVE") {
-            removing = true;
+            removingMode = true;
         } else if (kw == "A" || kw == "ADD") {
-            removing = false;
+            removingMode = false;
         } else {
             print("*Invalid selection*\n");
         }

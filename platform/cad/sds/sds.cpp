@@ -12,6 +12,7 @@
 #include "cad/dxf_codec.h"
 #include "cad/editor.h"
 #include "cad/references.h"
+#include "cad/operations.h"
 #include "cad/sds.h"
 
 namespace cad::sds {
@@ -36,7 +37,7 @@ struct Session {
     std::uint64_t nextSet = 1;
     std::unordered_map<std::uint64_t, std::uint64_t> alias;  // an old name to the id it has now
     struct Deleted {
-        std::unique_ptr<Entity> copy;
+        std::unique_ptr<DbObject> copy;  // a modelled entity or one kept as read
         std::vector<std::unique_ptr<Entity>> parts;
         std::vector<std::uint64_t> partIds;
         Handle block = 0;
@@ -703,11 +704,17 @@ int entdel(EntityName e) {
         s.deleted.erase(it);
         auto* block = s.db->get<BlockTableRecord>(del.block);
         if (!block) return RTERROR;
-        for (auto& p : del.parts) del.copy->pending.push_back(std::shared_ptr<Entity>(p.release()));
         Handle h = del.copy->handle;
-        Entity* back = s.db->appendEntity(block, std::move(del.copy), h);
+        DbObject* back = nullptr;
+        if (auto* entity = kindCast<Entity>(del.copy.get())) {
+            for (auto& p : del.parts) entity->pending.push_back(std::shared_ptr<Entity>(p.release()));
+            del.copy.release();
+            back = s.db->appendEntity(block, std::unique_ptr<Entity>(entity), h);
+            block->entities.pop_back();
+        } else {
+            back = s.db->add(std::move(del.copy), block->handle, h);
+        }
         auto& ents = block->entities;
-        ents.pop_back();
         ents.insert(ents.begin() + static_cast<std::ptrdiff_t>(std::min(del.index, ents.size())), back->handle);
         s.alias[id.value] = back->id().value;
         std::vector<Handle> parts;
@@ -718,14 +725,14 @@ int entdel(EntityName e) {
         s.editor->markModified();
         return RTNORM;
     }
-    auto* ent = s.db->get<Entity>(id);
+    // Those kept as read (an ellipse, a dimension) go as the modelled ones do.
+    DbObject* ent = drawnEntity(*s.db, id);
     auto* block = ent ? s.db->get<BlockTableRecord>(ent->owner) : nullptr;
     if (!ent || !block) return RTERROR;  // a part goes with its entity
     Session::Deleted del;
     del.block = block->handle;
     del.index = static_cast<size_t>(std::find(block->entities.begin(), block->entities.end(), ent->handle) - block->entities.begin());
-    std::unique_ptr<DbObject> c = ent->clone();
-    del.copy.reset(static_cast<Entity*>(c.release()));
+    del.copy = ent->clone();
     std::vector<Handle> parts;
     if (auto* ref = dynamic_cast<BlockReference*>(del.copy.get())) {
         parts = ref->attributes;

@@ -455,31 +455,49 @@ TEST_F(DraftTest, AScriptEndingOnAQuestionSaysItOnStandardError) {
 }
 
 // SAVEAS writes the format it was given, through drafthost: R14 as AC1014
-// without the layouts R2000 brought, the others as AC1015; a later QSAVE
-// keeps the format. ezdxf reads each file without an audit error, and the
-// host reads it back as the version it was written in.
+// without the layouts R2000 brought (and says which it leaves out), 2004 as
+// AC1018 in the release that offers it, the others as AC1015; Dxf writes
+// the release's own and says so; a release refuses a later one's format with
+// a word and asks again; a later QSAVE keeps the format. ezdxf reads each
+// file without an audit error, and the host reads it back as the version it
+// was written in.
 TEST_F(DraftTest, SaveAsWritesTheFormatItWasGiven) {
     struct Case {
         const char* name;
+        const char* release;
         const char* script;  // after a line from 0,0 to 1,1
         const char* acadver;
         int entities;
+        const char* said;  // on the command line
     } cases[] = {
-        {"R14", "SAVEAS\nR14\nout.dxf\n", "AC1014", 1},
-        {"2000", "SAVEAS\n2000\nout.dxf\n", "AC1015", 1},
-        {"Enter", "SAVEAS\n\nout.dxf\n", "AC1015", 1},
-        {"Dxf", "SAVEAS\nDxf\nout.dxf\n", "AC1015", 1},
-        {"R14, then QSAVE", "SAVEAS\nr14\nout.dxf\nLINE\n2,2\n3,3\n\nQSAVE\n", "AC1014", 2},
-        {"R14, then 2000", "SAVEAS\nR14\nout.dxf\nSAVEAS\n2000\n\n", "AC1015", 1},
-        {"R14, then Enter", "SAVEAS\nR14\nout.dxf\nSAVEAS\n\n\n", "AC1014", 1},
+        {"R14", "2000", "SAVEAS\nR14\nout.dxf\n", "AC1014", 1, "[R14/2000/Dxf/Template] <2000>:"},
+        {"2000", "2000", "SAVEAS\n2000\nout.dxf\n", "AC1015", 1, ""},
+        {"Enter", "2000", "SAVEAS\n\nout.dxf\n", "AC1015", 1, ""},
+        {"Dxf", "2000", "SAVEAS\nDxf\nout.dxf\n", "AC1015", 1, "Dxf writes an AutoCAD 2000 DXF file."},
+        {"R14, then QSAVE", "2000", "SAVEAS\nr14\nout.dxf\nLINE\n2,2\n3,3\n\nQSAVE\n", "AC1014", 2, ""},
+        {"R14, then 2000", "2000", "SAVEAS\nR14\nout.dxf\nSAVEAS\n2000\n\n", "AC1015", 1, ""},
+        {"R14, then Enter", "2000", "SAVEAS\nR14\nout.dxf\nSAVEAS\n\n\n", "AC1014", 1, ""},
+        {"R14 of two layouts", "2000", "-LAYOUT\nNew\nPlan\nSAVEAS\nR14\nout.dxf\n", "AC1014", 1,
+         "Layouts left out of the AutoCAD R14 file, which has one paper space: Plan."},
+        {"2004 refused, then 2000", "2000", "SAVEAS\n2004\n2000\nout.dxf\n", "AC1015", 1,
+         "This release cannot write AutoCAD 2004 files: save as R14/2000."},
+        {"2004", "2004", "SAVEAS\n2004\nout.dxf\n", "AC1018", 1, "[R14/2000/2004/Dxf/Template] <2000>:"},
+        {"2004, then QSAVE", "2004", "SAVEAS\n2004\nout.dxf\nLINE\n2,2\n3,3\n\nQSAVE\n", "AC1018", 2, ""},
+        {"2004, then Enter", "2004", "SAVEAS\n2004\nout.dxf\nSAVEAS\n\n\n", "AC1018", 1,
+         "Current file format: AutoCAD 2004 DXF\nEnter file format [R14/2000/2004/Dxf/Template] <2004>:"},
+        {"Dxf in 2004", "2004", "SAVEAS\nDxf\nout.dxf\n", "AC1018", 1, "Dxf writes an AutoCAD 2004 DXF file."},
+        {"Template in 2004", "2004", "SAVEAS\nTemplate\nout.dxf\n", "AC1018", 1,
+         "Template writes an AutoCAD 2004 DXF file."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         std::filesystem::remove(dir.file("out.dxf"));
         cadtest::writeFile(dir.file("run.scr"), std::string("LINE\n0,0\n1,1\n\n") + c.script + "QUIT\n");
-        const std::string cmd = "cd '" + dir.path() + "' && " + zt::BinDir() +
-                                "drafthost --no-registered --script run.scr >out.txt 2>&1";
+        const std::string cmd = "cd '" + dir.path() + "' && " + zt::BinDir() + "drafthost --no-registered --release " +
+                                c.release + " --script run.scr >out.txt 2>&1";
         ASSERT_EQ(std::system(cmd.c_str()), 0) << cadtest::readFile(dir.file("out.txt"));
+        const std::string said = cadtest::readFile(dir.file("out.txt"));
+        EXPECT_NE(said.find(c.said), std::string::npos) << said;
         const std::string text = cadtest::readFile(dir.file("out.dxf"));
         const size_t at = text.find("$ACADVER");
         ASSERT_NE(at, std::string::npos);
@@ -491,7 +509,7 @@ TEST_F(DraftTest, SaveAsWritesTheFormatItWasGiven) {
         ASSERT_EQ(lines.size(), size_t(c.entities));
         EXPECT_EQ(lines[0], "LINE 0 0,0 1,1");
         const auto back = cad::readDxfFile(dir.file("out.dxf"));
-        EXPECT_EQ(back->readVersion, r14 ? 1014 : 1015);
+        EXPECT_EQ(back->readVersion, std::stoi(std::string(c.acadver).substr(2)));
         EXPECT_EQ(back->modelSpace()->entities.size(), size_t(c.entities));
         // Read back, the drawing has its layouts again for its next save.
         EXPECT_NE(back->layout("Model"), nullptr);

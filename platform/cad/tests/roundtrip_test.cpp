@@ -252,6 +252,27 @@ TEST(DxfRoundTrip, EzdxfReadsTheFileAndItsAuditFindsNoError) {
     std::filesystem::remove_all(dir);
 }
 
+// Saved as 2004 the drawing is an AC1018 file that the host reads back to
+// the same objects (written again, the same text) and ezdxf audits clean.
+TEST(DxfRoundTrip, A2004FileReadsBackWholeInTheHostAndInEzdxf) {
+    Fixture f = buildDrawing();
+    f.db->saveVersion = kR2004FileVersion;
+    const std::string text = writeDxf(*f.db);
+    EXPECT_NE(text.find("$ACADVER\n  1\nAC1018\n"), std::string::npos);
+    std::unique_ptr<Database> back = readDxf(text);
+    EXPECT_EQ(back->readVersion, kR2004FileVersion);
+    back->saveVersion = kR2004FileVersion;
+    EXPECT_EQ(writeDxf(*back), text);
+    const std::string dir = cadtest::tempDir();
+    const std::string path = dir + "/drawing.dxf";
+    cadtest::writeFile(path, text);
+    const std::string json = cadtest::ezdxfCheck(path);
+    for (const std::string part : {"\"errors\": []", "\"fixes\": []", "\"version\": \"AC1018\"",
+                                   "\"图号\": \"ZN-2024-001\"", "\"layouts\": [\"Layout1\", \"Model\"]"})
+        EXPECT_NE(json.find(part), std::string::npos) << part << "\n" << json;
+    std::filesystem::remove_all(dir);
+}
+
 // The reader keeps a section's entities in blocks of many thousand: sections
 // larger than one block, with an attributed insert and a polyline across
 // each boundary, come back whole and in order.

@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 
+#include "cad/dxf.h"
 #include "cad/editor.h"
 #include "cad/sds.h"
 #include "test_util.h"
@@ -119,6 +120,61 @@ TEST_F(SdsDb, BlocksAttributesAndPolylinesWalkWithEntnext) {
     EXPECT_EQ(gone.find(-1)->name(), first);
     ASSERT_EQ(sds::entget(att, gone), RTNORM);
     EXPECT_EQ(gone.find(1)->text(), "v1");
+}
+
+// The entities the host keeps as read are deleted as the others are, and
+// come back under their names at their places.
+TEST_F(SdsDb, EntitiesKeptAsReadAreDeletedAndComeBack) {
+    const struct {
+        const char* type;
+        std::vector<cad::Group> groups;
+    } cases[] = {
+        {"ELLIPSE", {cad::Group::str(8, "0"), cad::Group::real(10, 5), cad::Group::real(20, 5), cad::Group::real(30, 0),
+                     cad::Group::real(11, 2), cad::Group::real(21, 0), cad::Group::real(31, 0),
+                     cad::Group::real(40, 0.5)}},
+        {"LEADER", {cad::Group::str(8, "0"), cad::Group::real(10, 0), cad::Group::real(20, 0), cad::Group::real(30, 0),
+                    cad::Group::real(10, 3), cad::Group::real(20, 4), cad::Group::real(30, 0)}},
+    };
+    cad::Database& db = *ed.database();
+    // The names a selection of every entity of that type gives.
+    auto selected = [](const char* type) {
+        std::vector<sds::EntityName> out;
+        const sds::ResBuf filter{{0, type}};
+        sds::PickSet set;
+        long n = 0;
+        if (sds::ssget("X", nullptr, nullptr, &filter, set) != RTNORM || sds::sslength(set, n) != RTNORM) return out;
+        for (long i = 0; i < n; ++i) {
+            sds::EntityName e;
+            if (sds::ssname(set, i, e) == RTNORM) out.push_back(e);
+        }
+        sds::ssfree(set);
+        return out;
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.type);
+        cad::BlockTableRecord* ms = db.modelSpace();
+        auto raw = std::make_unique<cad::RawObject>(c.type, true);
+        raw->groups = c.groups;
+        const cad::Handle handle = db.add(std::move(raw), ms->handle)->handle;
+        ms->entities.push_back(handle);
+        ASSERT_EQ(sds::entmake({{0, "LINE"}, {10, Point3d{0, 1, 0}}, {11, Point3d{1, 1, 0}}}), RTNORM);
+        const std::vector<cad::Handle> drawn = ms->entities;
+        const std::vector<sds::EntityName> found = selected(c.type);
+        ASSERT_EQ(found.size(), 1u);
+        const sds::EntityName kept = found[0];
+
+        ASSERT_EQ(sds::entdel(kept), RTNORM);
+        sds::ResBuf l;
+        EXPECT_EQ(sds::entget(kept, l), RTERROR);
+        EXPECT_TRUE(selected(c.type).empty());
+        EXPECT_EQ(cad::writeDxf(db).find("\n" + std::string(c.type) + "\n"), std::string::npos);
+
+        ASSERT_EQ(sds::entdel(kept), RTNORM);
+        ASSERT_EQ(sds::entget(kept, l), RTNORM);
+        EXPECT_EQ(l.find(0)->text(), c.type);
+        EXPECT_EQ(selected(c.type).size(), 1u);
+        EXPECT_EQ(db.modelSpace()->entities, drawn) << "back at its place";
+    }
 }
 
 TEST_F(SdsDb, ExtendedDataByApplication) {

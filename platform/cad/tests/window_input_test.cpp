@@ -7,12 +7,14 @@
 
 #include <QApplication>
 #include <QMouseEvent>
+#include <QTest>
 #include <QTimer>
 #include <cstdlib>
 
 #include "cad/editor.h"
 #include "cad/entities.h"
 #include "cad/jig_overlay.h"
+#include "cad/operations.h"
 #include "cad/view.h"
 #include "draft_window.h"
 #include "ui/app.h"
@@ -188,6 +190,110 @@ TEST_F(WindowInputTest, TheRightButtonEndsTrackingAndIsEnterAtAPrompt) {
     EXPECT_EQ(ed.ssget("", nullptr, nullptr, nullptr, set), cad::RTCAN);
     EXPECT_NE(during, "");
     EXPECT_EQ(win.prompt(), "") << "no selection waits any more";
+}
+
+// ERASE walked with the mouse as in a drafting program: a box dragged to the
+// right is a window (it takes the lines wholly inside it), one dragged to
+// the left a crossing (it takes what it meets), a Shift-click takes a line
+// off the selection again; what Enter erases is what the drawing lost.
+TEST_F(WindowInputTest, DraggedBoxesSelectAndAShiftClickRemovesFromTheSelection) {
+    std::vector<cad::ObjectId> lines;
+    for (double x : {30.0, 60.0, 120.0, 150.0}) {
+        auto l = std::make_unique<cad::Line>();
+        l->start = {x, 40, 0};
+        l->end = {x, 60, 0};
+        lines.push_back(ed.database()->appendEntity(std::move(l))->id());
+    }
+    win.regen();
+    auto device = [&](const Point3d& p) { return win.view()->viewTransform().toDevice(p).toPoint(); };
+    struct Look {
+        bool shown = false, selecting = false;
+    };
+    // Press, drag (the box shows while it lasts) and release.
+    auto drag = [&](const Point3d& from, const Point3d& to, Look& look) {
+        QTest::mousePress(win.view(), Qt::LeftButton, Qt::NoModifier, device(from));
+        QTest::mouseMove(win.view(), device((from + to) * 0.5));
+        QTest::mouseMove(win.view(), device(to));
+        look = {jig.rubberBase().has_value(), jig.rubberSelecting()};
+        QTest::mouseRelease(win.view(), Qt::LeftButton, Qt::NoModifier, device(to));
+    };
+    auto erased = [&] {
+        std::vector<bool> out;
+        for (cad::ObjectId id : lines) out.push_back(cad::drawnEntity(*ed.database(), id) == nullptr);
+        return out;
+    };
+
+    Look look;
+    whenWaiting([&] {
+        drag({20, 30, 0}, {80, 70, 0}, look);
+        whenWaiting([&] { input.submit(""); });
+    });
+    ASSERT_EQ(ed.runCommand("ERASE"), cad::RTNORM) << ed.history();
+    EXPECT_TRUE(look.shown && look.selecting);
+    EXPECT_EQ(erased(), (std::vector<bool>{true, true, false, false}));
+    EXPECT_TRUE(cad::drawnEntity(*ed.database(), line));
+    EXPECT_FALSE(jig.rubberBase()) << "the box is gone with the release";
+
+    whenWaiting([&] {
+        drag({170, 55, 0}, {110, 45, 0}, look);
+        whenWaiting([&] {
+            QTest::mouseClick(win.view(), Qt::LeftButton, Qt::ShiftModifier, device({150, 50, 0}));
+            whenWaiting([&] { input.submit(""); });
+        });
+    });
+    ASSERT_EQ(ed.runCommand("ERASE"), cad::RTNORM) << ed.history();
+    EXPECT_EQ(erased(), (std::vector<bool>{true, true, true, false}));
+    EXPECT_NE(ed.history().find("1 removed, 1 total"), std::string::npos) << ed.history();
+
+    // At the command prompt a drag answers nothing and pans nothing; the
+    // middle button pans.
+    const Point3d centre = win.view()->viewTransform().centre();
+    whenWaiting([&] {
+        drag({20, 30, 0}, {80, 70, 0}, look);
+        whenWaiting([&] { input.submit("REGEN"); });
+    });
+    const auto item = input.next({cad::PromptKind::Command, "Command:", {}, {}});
+    ASSERT_TRUE(item);
+    EXPECT_EQ(item->text, "REGEN");
+    EXPECT_TRUE(cad::isEqual(win.view()->viewTransform().centre(), centre));
+    QTest::mousePress(win.view(), Qt::MiddleButton, Qt::NoModifier, device({100, 50, 0}));
+    QTest::mouseMove(win.view(), device({110, 50, 0}));
+    QTest::mouseRelease(win.view(), Qt::MiddleButton, Qt::NoModifier, device({110, 50, 0}));
+    EXPECT_NEAR(win.view()->viewTransform().centre().x, centre.x - 10, 0.5);
+}
+
+// While a selection's box is dragged a window and a crossing look
+// different: each has its own tint inside, the window a solid edge, the
+// crossing a dashed one.
+TEST_F(WindowInputTest, AWindowAndACrossingLookDifferent) {
+    struct Seen {
+        QRgb inside;
+        int edgeGaps;
+    };
+    auto seen = [&](const Point3d& from, const Point3d& to) {
+        const QPoint a = win.view()->viewTransform().toDevice(from).toPoint();
+        const QPoint b = win.view()->viewTransform().toDevice(to).toPoint();
+        jig.setRubberBand(from, true, true);
+        jig.setCursorPoint(to);
+        const QImage img = win.view()->grab().toImage();
+        const QRect box(QPoint(std::min(a.x(), b.x()), std::min(a.y(), b.y())),
+                        QPoint(std::max(a.x(), b.x()), std::max(a.y(), b.y())));
+        const QRgb edge = win.view()->options().highlightColor.rgb();
+        // The edge's row (the rounding of its place aside): the one of most edge pixels.
+        int gaps = box.width();
+        for (int y = box.top() - 1; y <= box.top() + 1; ++y) {
+            int off = 0;
+            for (int x = box.left() + 2; x < box.right() - 1; ++x)
+                if (img.pixel(x, y) != edge) ++off;
+            gaps = std::min(gaps, off);
+
+        }
+        return Seen{img.pixel(box.center()), gaps};
+    };
+    const Seen window = seen({40, 20, 0}, {90, 60, 0}), crossing = seen({90, 20, 0}, {40, 60, 0});
+    EXPECT_NE(window.inside, crossing.inside);
+    EXPECT_EQ(window.edgeGaps, 0);
+    EXPECT_GT(crossing.edgeGaps, 10);
 }
 
 }  // namespace

@@ -122,9 +122,10 @@ void DrawingView::mousePressEvent(QMouseEvent* ev) {
         Q_EMIT rightPressed(w.x, w.y);
         return;
     }
-    if (ev->button() == Qt::LeftButton || ev->button() == Qt::MiddleButton) {
+    if ((ev->button() == Qt::LeftButton || ev->button() == Qt::MiddleButton) && !dragging_) {
         dragging_ = true;
         moved_ = false;
+        dragButton_ = ev->button();
         pressAt_ = lastAt_ = ev->position();
     }
 }
@@ -135,19 +136,28 @@ void DrawingView::mouseMoveEvent(QMouseEvent* ev) {
     Q_EMIT cursorMoved(w.x, w.y);
     if (!dragging_) return;
     if (!moved_ && (at - pressAt_).manhattanLength() > 3) moved_ = true;
-    if (moved_) {
-        view_.panBy(at - lastAt_);
-        lastAt_ = at;
-        update();
+    if (!moved_) return;
+    if (dragButton_ == Qt::LeftButton && leftBoxes_) {
+        const Point3d from = view_.toWorld(pressAt_);
+        Q_EMIT boxDragging(from.x, from.y, w.x, w.y);
+        return;
     }
+    view_.panBy(at - lastAt_);
+    lastAt_ = at;
+    update();
 }
 
 void DrawingView::mouseReleaseEvent(QMouseEvent* ev) {
-    if (!dragging_) return;
+    if (!dragging_ || ev->button() != dragButton_) return;
     dragging_ = false;
-    if (ev->button() == Qt::LeftButton && !moved_) {
-        Point3d w = view_.toWorld(ev->position());
-        Q_EMIT pointClicked(w.x, w.y);
+    if (ev->button() != Qt::LeftButton) return;
+    const bool shift = ev->modifiers().testFlag(Qt::ShiftModifier);
+    const Point3d w = view_.toWorld(ev->position());
+    if (!moved_) {
+        Q_EMIT pointClicked(w.x, w.y, shift);
+    } else if (leftBoxes_) {
+        const Point3d from = view_.toWorld(pressAt_);
+        Q_EMIT boxDragged(from.x, from.y, w.x, w.y, shift);
     }
 }
 

@@ -15,9 +15,10 @@ JigOverlay::JigOverlay(DrawingView* view) : QWidget(view), view_(view) {
     show();
 }
 
-void JigOverlay::setRubberBand(std::optional<Point3d> base, bool rectangle) {
+void JigOverlay::setRubberBand(std::optional<Point3d> base, bool rectangle, bool selecting) {
     base_ = base;
     rectangle_ = rectangle;
+    selecting_ = rectangle && selecting;
     update();
 }
 
@@ -48,9 +49,18 @@ void JigOverlay::paintEvent(QPaintEvent*) {
     }
     if (!base_) return;
     p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    const QPointF from = vt.toDevice(*base_), to = vt.toDevice(cursor_);
+    if (selecting_) {
+        // As drafting programs show them: a window solid, a crossing dashed.
+        const bool crossing = cursor_.x < base_->x;
+        const QRectF box = QRectF(from, to).normalized();
+        p.fillRect(box, crossing ? QColor(40, 200, 90, 60) : QColor(40, 110, 255, 60));
+        p.setPen(QPen(view_->options().highlightColor, 1, crossing ? Qt::DashLine : Qt::SolidLine));
+        p.drawRect(box);
+        return;
+    }
     QPen pen(view_->options().highlightColor, 1, Qt::DashLine);
     p.setPen(pen);
-    const QPointF from = vt.toDevice(*base_), to = vt.toDevice(cursor_);
     if (rectangle_) p.drawRect(QRectF(from, to).normalized());
     else p.drawLine(from, to);
 }

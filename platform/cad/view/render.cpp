@@ -878,7 +878,7 @@ private:
                 double ew = perVertex ? v.endWidth : lw->constantWidth;
                 vs.push_back({{v.x, v.y, lw->elevation}, sw, ew, v.bulge});
             }
-            drawPolyline(vs, lw->closed() && vs.size() > 2, mo, col, c);
+            drawPolyline(vs, lw->closed(), mo, col, c);
         } else if (auto* pl = kindCast<const Polyline2d>(&e)) {
             if (pl->flags & (16 | 64)) return;  // meshes are not drawn
             bool is3d = (pl->flags & 8) != 0;
@@ -896,7 +896,7 @@ private:
                 if (!is3d) p.z = pl->elevation.z;
                 vs.push_back({p, is3d ? 0 : sw, is3d ? 0 : ew, is3d ? 0 : v->bulge});
             }
-            drawPolyline(vs, pl->closed() && vs.size() > 2, mo, col, c);
+            drawPolyline(vs, pl->closed(), mo, col, c);
         } else if (auto* def = kindCast<const AttributeDefinition>(&e)) {
             if (!(def->attFlags & 1)) drawText(*def, def->tag, m, col);
         } else if (auto* att = kindCast<const Attribute>(&e)) {

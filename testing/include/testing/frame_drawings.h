@@ -69,6 +69,19 @@ inline void AddBulkLine(cad::Database& db, int chunks) {
     db.appendEntity(std::move(bulk));
 }
 
+// An old-style 2-D polyline from a to b whose one segment is an arc of that
+// bulge (1: a half circle to the right of the way from a to b).
+inline void AddArcPolyline(cad::Database& db, cad::Point3d a, cad::Point3d b, double bulge) {
+    auto pl = std::make_unique<cad::Polyline2d>();
+    for (auto [p, bu] : {std::pair{a, bulge}, std::pair{b, 0.0}}) {
+        auto v = std::make_unique<cad::Vertex2d>();
+        v->position = p;
+        v->bulge = bu;
+        pl->addVertex(std::move(v));
+    }
+    db.appendEntity(std::move(pl));
+}
+
 // An entity the host keeps as read (a dimension, a leader), with its groups,
 // appended to model space as the reader leaves it.
 inline void AddKeptAsRead(cad::Database& db, const char* type, std::vector<cad::Group> groups) {

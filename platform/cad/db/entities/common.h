@@ -43,6 +43,15 @@ inline void addArc(Extents3d& e, const Point3d& c, double r, double a0, double a
     }
 }
 
+// A point of a polyline's path and the bulge of the segment that starts there.
+struct PathVertex {
+    Point3d p;
+    double bulge = 0;
+};
+// The extents of a polyline's path as m maps it: its vertices and the arcs of
+// its bulges, with the closing segment when closed, as the path is drawn.
+void addPolylinePath(Extents3d& e, const std::vector<PathVertex>& vs, bool closed, const Matrix3d& m);
+
 // A polyline's vertices and a reference's attributes: a sequence the entity
 // owns, closed by its SEQEND.
 inline void appendSequence(std::vector<Handle>& out, const std::vector<Handle>& items, Handle seqend) {

@@ -6,6 +6,7 @@
 #include "cad/dxf.h"
 #include "cad/entities/insert.h"
 #include "cad/entities/polylines.h"
+#include "cad/operations.h"
 #include "cad/references.h"
 #include "common.h"
 #include "generic.h"
@@ -113,6 +114,15 @@ Vector3d cellOffset(const BlockReference& ref, const Matrix3d& m, int row, int c
         Matrix3d::rotation(ref.rotation).applyVector({column * ref.columnSpacing, row * ref.rowSpacing, 0}));
 }
 
+// An entity of a block under m, a modelled one or one kept as read (an
+// ellipse, a leader); nothing for what is no entity.
+std::optional<Extents3d> childExtents(const Database& db, const DbObject& child, const Matrix3d& m, WalkBudget& walk) {
+    if (auto* raw = kindCast<const RawObject>(&child))
+        return raw->isEntity() && !raw->erased ? rawExtentsUnder(db, *raw, m, walk) : std::nullopt;
+    if (auto* e = kindCast<const Entity>(&child)) return extentsUnder(db, *e, m, walk);
+    return std::nullopt;
+}
+
 // A reference's extents from those of its block's contents: a clip
 // boundary bounds what the block shows; attributes stay outside it.
 std::optional<Extents3d> finishReference(const Database& db, const BlockReference& ref, const Matrix3d& m,
@@ -164,10 +174,10 @@ std::optional<Extents3d> wholeReference(const Database& db, const BlockReference
 Extents3d passBox(const Database& db, const BlockTableRecord& block, const Matrix3d& linear, WalkBudget& walk) {
     Extents3d out;
     for (Handle h : block.entities) {
-        auto* child = db.get<Entity>(h);
+        const DbObject* child = db.object(h);
         if (!child || kindCast<AttributeDefinition>(child)) continue;
         auto* ref = kindCast<BlockReference>(child);
-        if (auto x = ref ? wholeReference(db, *ref, linear, walk) : extentsUnder(db, *child, linear, walk)) out.add(*x);
+        if (auto x = ref ? wholeReference(db, *ref, linear, walk) : childExtents(db, *child, linear, walk)) out.add(*x);
     }
     return out;
 }
@@ -271,22 +281,17 @@ std::optional<Extents3d> extentsUnder(const Database& db, const Entity& e, const
                         continue;
                     }
                     for (Handle h : blk->entities) {
-                        auto* child = db.get<Entity>(h);
+                        const DbObject* child = db.object(h);
                         if (!child || kindCast<AttributeDefinition>(child)) continue;
                         if (!budget.take()) break;
-                        if (auto x = extentsUnder(db, *child, cell, budget)) out.add(*x);
+                        if (auto x = childExtents(db, *child, cell, budget)) out.add(*x);
                     }
                 }
             }
         }
         return finishReference(db, *ref, m, out, budget);
     } else if (auto* pl = kindCast<const Polyline2d>(&e)) {
-        for (Handle h : pl->vertices) {
-            if (auto* v = db.get<Vertex2d>(h)) out.add(m.apply(v->position));
-        }
-        for (auto& p : pl->pending) {
-            if (auto* v = kindCast<Vertex2d>(p.get())) out.add(m.apply(v->position));
-        }
+        if (auto x = pl->pathExtents(&db, m)) out = *x;
     } else if (auto* line = kindCast<const Line>(&e)) {
         // The kinds most blocks are made of, without the copy the others
         // need: what transformBy and extents would give.

@@ -53,16 +53,77 @@ bool Polyline2d::transformBy(const Matrix3d& m) {
     normal = transformNormal(m, normal);
     return true;
 }
-std::optional<Extents3d> Polyline2d::extents() const {
-    Extents3d e;
-    if (Database* db = database()) {
-        for (Vertex2d* v : db->vertices(*this)) e.add(v->position);
+std::optional<Extents3d> Polyline2d::extents() const { return pathExtents(database(), Matrix3d()); }
+
+std::optional<Extents3d> Polyline2d::pathExtents(const Database* db, const Matrix3d& m) const {
+    std::vector<const Vertex2d*> all;
+    if (db) {
+        for (Handle h : vertices)
+            if (auto* v = db->get<Vertex2d>(h); v && !v->erased) all.push_back(v);
     }
     for (auto& p : pending) {
-        if (auto* v = kindCast<Vertex2d>(p.get())) e.add(v->position);
+        if (auto* v = kindCast<Vertex2d>(p.get())) all.push_back(v);
+    }
+    Extents3d e;
+    if (flags & (16 | 64)) {
+        // A mesh: its points, without the face records of a polyface mesh.
+        for (const Vertex2d* v : all)
+            if (!((v->flags & 128) && !(v->flags & 64))) e.add(m.apply(v->position));
+    } else {
+        // As drawn: a 3-D polyline straight through its points, a 2-D one
+        // with its arcs at its elevation in its own plane; a spline fit's
+        // frame points are not drawn.
+        const bool is3d = (flags & 8) != 0;
+        std::vector<PathVertex> path;
+        for (const Vertex2d* v : all) {
+            if (v->flags & 16) continue;
+            Point3d p = v->position;
+            if (!is3d) p.z = elevation.z;
+            path.push_back({p, is3d ? 0 : v->bulge});
+        }
+        addPolylinePath(e, path, closed(), is3d ? m : m * ocsToWorld(normal));
     }
     if (!e.valid()) return std::nullopt;
     return e;
+}
+
+namespace {
+
+// The arc about c of radius r from a0 sweeping sweep radians (negative:
+// clockwise), as m maps it: its ends and where its image turns in x, y or z.
+void addArcUnder(Extents3d& e, const Matrix3d& m, const Point3d& c, double r, double a0, double sweep) {
+    const Point3d centre = m.apply(c);
+    const Vector3d u = m.applyVector({r, 0, 0}), v = m.applyVector({0, r, 0});
+    auto at = [&](double t) { return centre + u * std::cos(t) + v * std::sin(t); };
+    e.add(at(a0));
+    e.add(at(a0 + sweep));
+    const double lo = std::min(a0, a0 + sweep), hi = std::max(a0, a0 + sweep);
+    for (const auto& [cu, cv] : {std::pair{u.x, v.x}, std::pair{u.y, v.y}, std::pair{u.z, v.z}}) {
+        if (cu == 0 && cv == 0) continue;
+        // x(t) = cu cos t + cv sin t turns at t0 and t0 + pi, every full turn.
+        const double t0 = std::atan2(cv, cu);
+        for (double t = t0 + std::ceil((lo - t0) / kPi) * kPi; t < hi; t += kPi) e.add(at(t));
+    }
+}
+
+}  // namespace
+
+void addPolylinePath(Extents3d& e, const std::vector<PathVertex>& vs, bool closed, const Matrix3d& m) {
+    const size_t n = vs.size();
+    for (size_t k = 0; k < n; ++k) {
+        const PathVertex& a = vs[k];
+        e.add(m.apply(a.p));
+        const bool last = k + 1 == n;
+        if (a.bulge == 0 || (last && !closed)) continue;
+        const PathVertex& b = vs[last ? 0 : k + 1];
+        // The arc of a bulge: included angle 4 atan(bulge), its centre off the chord's middle.
+        const double dx = b.p.x - a.p.x, dy = b.p.y - a.p.y, chord = std::hypot(dx, dy);
+        if (chord < 1e-12) continue;
+        const double h = chord / 2 * (1 - a.bulge * a.bulge) / (2 * a.bulge);
+        const Point3d c{(a.p.x + b.p.x) / 2 - dy / chord * h, (a.p.y + b.p.y) / 2 + dx / chord * h, a.p.z};
+        addArcUnder(e, m, c, std::hypot(a.p.x - c.x, a.p.y - c.y), std::atan2(a.p.y - c.y, a.p.x - c.x),
+                    4 * std::atan(a.bulge));
+    }
 }
 
 // ---- LWPOLYLINE
@@ -134,25 +195,10 @@ bool LwPolyline::transformBy(const Matrix3d& m) {
 }
 std::optional<Extents3d> LwPolyline::extents() const {
     if (points.empty()) return std::nullopt;
+    std::vector<PathVertex> path;
+    for (const Vertex& v : points) path.push_back({{v.x, v.y, elevation}, v.bulge});
     Extents3d e;
-    size_t n = points.size();
-    for (size_t k = 0; k < n; ++k) {
-        const Vertex& a = points[k];
-        e.add({a.x, a.y, elevation});
-        bool last = k + 1 == n;
-        if (a.bulge == 0 || (last && !closed())) continue;
-        const Vertex& b = points[last ? 0 : k + 1];
-        // The arc of a bulge: included angle 4 atan(bulge).
-        double dx = b.x - a.x, dy = b.y - a.y, chord = std::hypot(dx, dy);
-        if (chord == 0) continue;
-        double bu = a.bulge;
-        double f = (1 - bu * bu) / (4 * bu);
-        Point3d c{(a.x + b.x) / 2 - dy * f, (a.y + b.y) / 2 + dx * f, elevation};
-        double r = std::hypot(a.x - c.x, a.y - c.y);
-        double a0 = std::atan2(a.y - c.y, a.x - c.x), a1 = std::atan2(b.y - c.y, b.x - c.x);
-        if (a.bulge > 0) addArc(e, c, r, a0, a1);
-        else addArc(e, c, r, a1, a0);
-    }
+    addPolylinePath(e, path, closed(), ocsToWorld(normal));
     return e;
 }
 

@@ -27,6 +27,8 @@ bool sameName(std::string_view a, std::string_view b);
 constexpr int kWrittenFileVersion = 1015;
 // The older format the host also writes, on request (save as R14).
 constexpr int kR14FileVersion = 1014;
+// The newer format the host written as AutoCAD 2004 also writes, on request (save as 2004).
+constexpr int kR2004FileVersion = 1018;
 
 class Database {
 public:
@@ -158,7 +160,8 @@ public:
     std::vector<std::vector<Group>> classes;
     int readVersion = kWrittenFileVersion;  // $ACADVER of the file read; a new drawing is saved as the writer's
     // The format the writer gives it: kWrittenFileVersion, or kR14FileVersion
-    // once the drawing is saved as R14 (any other value writes the first).
+    // or kR2004FileVersion once the drawing is saved as one of them (any
+    // other value writes the first).
     int saveVersion = kWrittenFileVersion;
     std::string path;
 

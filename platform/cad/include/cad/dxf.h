@@ -28,9 +28,13 @@ std::unique_ptr<Database> readDxfFile(const std::string& path);
 // file" for a FIFO, a device or a folder, else the system's words.
 std::string inputRefusal(int error);
 
-// Writes the database as its saveVersion gives (AC1015, or AC1014 without the
-// layouts and classes that format has not) with code page ANSI_936.
+// Writes the database as its saveVersion gives (AC1015, AC1018, or AC1014
+// without the layouts and classes that format has not) with code page ANSI_936.
 std::string writeDxf(Database& db);
+// The paper layouts a file of the database's saveVersion leaves out, by
+// name: an R14 file has one paper space, the active layout's; the others'
+// entities stay in the file as blocks without their layout.
+std::vector<std::string> layoutsLeftOut(const Database& db);
 // A file write names nothing: the database keeps its path, so a copy or an
 // autosave elsewhere leaves relative references found beside the drawing.
 // A save that renames the document sets the path itself.

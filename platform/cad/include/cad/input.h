@@ -15,12 +15,16 @@ namespace cad {
 
 struct InputItem {
     // Motion: the mouse cursor moved to a point; only tracking reads it.
-    enum Kind { Text, Point, Enter, Cancel, Pick, Selection, Motion };
+    // Box: a rectangle dragged with the mouse from point to corner; a
+    // selection takes it as a window (dragged to the right) or a crossing.
+    enum Kind { Text, Point, Enter, Cancel, Pick, Selection, Motion, Box };
     Kind kind = Enter;
     std::string text;          // Text
-    Point3d point;             // Point, Pick (the pick point)
+    Point3d point;             // Point, Pick (the pick point), Box (where the drag began)
+    Point3d corner;            // Box: where it ended
     ObjectId entity;           // Pick
     std::vector<ObjectId> ids; // Selection
+    bool shift = false;        // Point, Box: given with Shift held, which removes from a selection
 
     static InputItem text_(std::string s) { InputItem i; i.kind = Text; i.text = std::move(s); return i; }
     static InputItem point_(const Point3d& p) { InputItem i; i.kind = Point; i.point = p; return i; }
@@ -29,6 +33,14 @@ struct InputItem {
     static InputItem pick(ObjectId id, const Point3d& at = {}) { InputItem i; i.kind = Pick; i.entity = id; i.point = at; return i; }
     static InputItem selection(std::vector<ObjectId> ids) { InputItem i; i.kind = Selection; i.ids = std::move(ids); return i; }
     static InputItem motion(const Point3d& p) { InputItem i; i.kind = Motion; i.point = p; return i; }
+    static InputItem box(const Point3d& from, const Point3d& to, bool shift = false) {
+        InputItem i;
+        i.kind = Box;
+        i.point = from;
+        i.corner = to;
+        i.shift = shift;
+        return i;
+    }
     // A line of a script: "" is Enter, "^C" and "*CANCEL*" cancel, the rest is text.
     static InputItem fromLine(std::string_view line);
     std::string describe() const;
@@ -41,6 +53,7 @@ struct PromptRequest {
     std::string prompt;
     std::optional<Point3d> base;  // rubber band (line, or rectangle for a corner) from here
     std::vector<std::string> keywords;
+    bool selecting = false;  // a corner: the opposite corner of a selection's box
 };
 
 // What a prompt asked and got; tests and the window read it.

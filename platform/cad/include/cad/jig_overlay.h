@@ -20,10 +20,13 @@ public:
     // Lies over the whole view and lets every mouse event through to it.
     explicit JigOverlay(DrawingView* view);
 
-    // The band from base to the cursor; nullopt removes it.
-    void setRubberBand(std::optional<Point3d> base, bool rectangle);
+    // The band from base to the cursor; nullopt removes it. A selection's
+    // rectangle shows which box it is: a window (the cursor right of base)
+    // solid on a blue tint, a crossing dashed on a green one.
+    void setRubberBand(std::optional<Point3d> base, bool rectangle, bool selecting = false);
     std::optional<Point3d> rubberBase() const { return base_; }
     bool rubberRectangle() const { return rectangle_; }
+    bool rubberSelecting() const { return selecting_; }
     void setCursorPoint(const Point3d& p);
     const Point3d& cursorPoint() const { return cursor_; }
     // The jig's rectangles, drawn inverted over the drawing.
@@ -38,6 +41,7 @@ private:
     DrawingView* view_;
     std::optional<Point3d> base_;
     bool rectangle_ = false;
+    bool selecting_ = false;
     Point3d cursor_;
     std::vector<Extents3d> rects_;
 };

@@ -71,6 +71,9 @@ std::optional<double> pickDistance(const Database& db, const DbObject& e, const 
 // knows it (a dimension by its block), by the box of its points otherwise:
 // its extents, none for an object that is no entity.
 std::optional<Extents3d> rawExtents(const Database& db, const RawObject& o, WalkBudget* budget = nullptr);
+// The same as m maps it, inside the walk of the block that holds it.
+std::optional<Extents3d> rawExtentsUnder(const Database& db, const RawObject& o, const Matrix3d& m,
+                                         WalkBudget& walk);
 // The object as an entity of a drawing: a modelled one or one kept as read,
 // not erased; nullptr for anything else.
 DbObject* drawnEntity(const Database& db, ObjectId id);

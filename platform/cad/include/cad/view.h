@@ -90,9 +90,10 @@ void renderDatabase(QPainter& painter, const Database& db, const ViewTransform& 
 QImage renderImage(const Database& db, QSize size, const std::optional<Extents3d>& window = std::nullopt,
                    const RenderOptions& opts = {});
 
-// The widget: left or middle drag pans, the wheel zooms about the cursor,
-// a middle double click zooms to the extents. A left click that does not
-// drag is reported as a point.
+// The widget: a middle drag pans, the wheel zooms about the cursor, a
+// middle double click zooms to the extents. A left drag pans too, or, where
+// the view serves a drafting window (setLeftDragBoxes), draws a box that is
+// reported as one. A left click that does not drag is reported as a point.
 class DrawingView : public QWidget {
     Q_OBJECT
 public:
@@ -117,12 +118,20 @@ public:
     void setViewTransform(const ViewTransform& v);
     // Repaints after the database changed.
     void regen();
+    // A left drag draws a selection box (boxDragging, then boxDragged)
+    // instead of panning.
+    void setLeftDragBoxes(bool on) { leftBoxes_ = on; }
 
     QSize sizeHint() const override { return {800, 600}; }
 
 Q_SIGNALS:
     void cursorMoved(double x, double y);
-    void pointClicked(double x, double y);
+    // shift: the click was made with Shift held.
+    void pointClicked(double x, double y, bool shift);
+    // A left drag from (x1, y1) to where the cursor is now, while it lasts,
+    // and where it was released.
+    void boxDragging(double x1, double y1, double x2, double y2);
+    void boxDragged(double x1, double y1, double x2, double y2, bool shift);
     // The right button went down at a point (no drag follows it).
     void rightPressed(double x, double y);
 
@@ -142,6 +151,8 @@ private:
     bool fitPending_ = true;  // zoom to extents once the widget has its size
     bool dragging_ = false;
     bool moved_ = false;
+    bool leftBoxes_ = false;
+    Qt::MouseButton dragButton_ = Qt::NoButton;
     QPointF pressAt_, lastAt_;
 };
 

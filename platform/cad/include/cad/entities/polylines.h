@@ -31,6 +31,9 @@ public:
     void forEachHandle(const std::function<void(Handle&)>& fn) override;
     bool closed() const { return (flags & 1) != 0; }
     void addVertex(std::unique_ptr<Vertex2d> v);
+    // The extents of what it draws as m maps it: the arcs of its bulges too.
+    // Its vertices come from db (those stored) and from those still pending.
+    std::optional<Extents3d> pathExtents(const Database* db, const Matrix3d& m) const;
     int followFlag = 1;
     Point3d elevation;  // 10: (0, 0, elevation)
     double thickness = 0;

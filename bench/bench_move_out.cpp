@@ -27,6 +27,7 @@
 #include "dbops/sql/conn.h"
 #include "dbops/sql/statements.h"
 #include "goals.h"
+#include "adodb/sqlite_functions.h"
 #include "testing/fixtures.h"
 #include "testing/system_catalog.h"
 
@@ -48,6 +49,7 @@ bool Fill(const std::string& file) {
     if (!benchdata::FillDrawings(file, kDrawings, kDrawingBytes)) return false;
     sqlite3* db = nullptr;
     if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) return false;
+    adodb::AddSqliteFunctions(db);
     const bool ok = sqlite3_exec(db,
                                  "BEGIN; INSERT INTO projects (id, name, pstatus) VALUES (2, 'other', 0);"
                                  "INSERT INTO drfiles (fid, name, pid, srcfid, lastversion) VALUES (9001, 'O1', 2, 0, 1);"

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "admin/catalogs.h"
+#include "adodb/sqlite_functions.h"
 #include "testing/fixtures.h"
 
 namespace benchdata {
@@ -14,6 +15,7 @@ namespace benchdata {
 bool FillDrawings(const std::string& file, int drawings, size_t drawingBytes) {
     sqlite3* db = nullptr;
     if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) return false;
+    adodb::AddSqliteFunctions(db);
     bool ok = sqlite3_exec(db,
                            "BEGIN; INSERT INTO projects (id, name, pstatus) VALUES (1, 'bench', 1);"
                            "INSERT INTO project_levels (ccode, pcode, name) VALUES (1, 0, 'bench');",

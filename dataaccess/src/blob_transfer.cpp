@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "adodb/sql.h"
+#include "dataaccess/connection_settings.h"
 #include "dataaccess/freeze.h"
 #include "adodb/sync_batch.h"
 
@@ -179,14 +180,23 @@ bool readKeyed(CAdoDatabase& db, const std::string& table, const BlobKeys& keys,
         auto conn = db.GetConnection();
         if (!conn || conn->State() != adodb::adStateOpen) return false;
         // A moved-out project's contents are in another catalog: what is
-        // left here is no file, and none is written.
-        if (ContentOfMovedOutProject(*conn, table, keys)) {
-            NoteContentRefusal(true);
-            return false;
-        }
+        // left here is no file, and none is written. A storage server's
+        // catalog has no projects; a move-out leaves its contents there.
+        const std::string movedOut = conn->Catalog() == DistributedCatalog() ? std::string() : MovedOutContent(table);
         FetchFolder folder(path);
-        conn->FetchBlobToFile(table, blobColumn, keyValues(keys), path, adodb::adSaveCreateOverWrite);
-        return true;
+        bool fetched = false;
+        try {
+            fetched = conn->FetchBlobToFile(table, blobColumn, keyValues(keys), path, adodb::adSaveCreateOverWrite,
+                                            movedOut);
+        } catch (const ComError&) {
+            // A catalog without the projects cannot be asked: none of its
+            // contents belongs to a moved-out project here.
+            if (movedOut.empty()) throw;
+            conn->FetchBlobToFile(table, blobColumn, keyValues(keys), path, adodb::adSaveCreateOverWrite);
+            fetched = true;
+        }
+        if (!fetched) NoteContentRefusal(true);
+        return fetched;
     } catch (const ComError& e) {
         PrintComError(e);
         return false;

@@ -698,6 +698,35 @@ TEST_P(MaintenanceTest, AFinishedProjectMovesOutAndComesBackThroughTheDialogs) {
     dropCatalog(moved);
 }
 
+// A finished project whose drawing files a storage server keeps, chosen in
+// the move-out dialog: the box says why and names the server, and nothing is
+// moved (its mark, its contents and the list of catalogs as before).
+TEST_P(MaintenanceTest, AProjectOnAStorageServerIsRefusedByTheMoveOutDialogWithItsServer) {
+    helm::SetSchemaDir(zt::BinDir() + "schema");
+    exec("INSERT INTO projects (id, name, pstatus, db_status, db_sn) VALUES (5, 'p5', 1, 1, '10.0.0.7')");
+    exec("INSERT INTO project_levels (ccode, pcode, name) VALUES (5, 0, 'p5')");
+    exec("INSERT INTO drfiles (fid, pid, srcfid) VALUES (500, 5, 0)");
+    exec("INSERT INTO drfilehistory (fid, version, fblob) VALUES (500, 1, ?)",
+         {adodb::Variant::Blob(adodb::Bytes{1, 2, 3})});
+    startAs(1);
+    withDialog(ID_MOVE_OUT, "CMoveOutDlg", [&](ui::Dialog& d) {
+        auto& tree = *d.Item<ui::CheckTreeCtrl>(1076);
+        const ui::HTREEITEM root = tree.GetRootItem();
+        ASSERT_TRUE(root);
+        const ui::HTREEITEM p5 = tree.GetChildItem(root);
+        ASSERT_TRUE(p5);
+        tree.SetCheck(p5, true);
+        d.CheckDlgButton(1131, 0);
+        driver_->Answer(ui::IDOK);
+        d.PressButton(ui::IDOK);
+        EXPECT_EQ(lastMessage(), "项目备份失败!\n项目'p5'的图档存放在分布式服务器10.0.0.7上,"
+                                 "移出只能复制本数据库中的图档,没有移出任何项目。");
+        d.PressButton(ui::IDCANCEL);
+    });
+    EXPECT_EQ(row("SELECT md_status, md_sn FROM projects WHERE id = 5", 2), (std::vector<std::string>{"NULL", "NULL"}));
+    EXPECT_EQ(count("drfilehistory", "fblob IS NOT NULL"), 1);
+}
+
 // Two finished projects moved out through the dialog in one second, one
 // after the other: each run's copy has a name of its own, and both come
 // back whole through the import dialog.

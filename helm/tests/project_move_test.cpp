@@ -829,6 +829,136 @@ TEST_P(ProjectMove, EveryWriterOfAMovedOutProjectIsRefusedUntilItIsImported) {
     EXPECT_EQ(after, original);
 }
 
+// Plain statements of other sessions, on the engine itself, against every
+// row of a moved-out project by any of its keys (a sub-catalogue kept with
+// pid 0 and its document, a document's link, a title-block row of pid 0, the
+// layers and gists of its reference drawing), by each form that can change
+// a row (a replace, an upsert, an update that takes a frozen row's key, a
+// whole table at once) and after a pass committed by another session: each
+// is refused and changes nothing, and the import then brings every content
+// back, the sub-catalogue's document too.
+TEST_P(ProjectMove, PlainStatementsOfAnySessionNeverReachAMovedOutProjectsRows) {
+    const bool sqlite = server_.sqlite();
+    auto conn = dbops::Conn::PerCall();
+    ASSERT_TRUE(conn.ok());
+    const int sub = dbops::addDocCls(conn, 5, 5, "sub", 0);
+    ASSERT_GT(sub, 0);
+    ASSERT_EQ(row("SELECT pid FROM doccatalogs WHERE cid = ?", 1, {sub}), std::vector<std::string>{"0"});
+    exec("INSERT INTO docfiles (fid, cid, fblob) VALUES (55, ?, ?)", {sub, adodb::Variant::Blob({'s', 'u', 'b'})});
+    exec("INSERT INTO doc4dwg (id, doc_fid, dwg_fid, doc_type) VALUES (1, 55, 0, 1)");
+    exec("DELETE FROM drattributes WHERE fid = 500");
+    exec("INSERT INTO drattributes (fid, sid, pid) VALUES (500, 1, 0)");
+    exec("INSERT INTO xr_cadxref (id, version, pid) VALUES (900, 1, 5)");
+    exec("INSERT INTO xr_xreflayermanager (id, xrefid, xrefversion, layername) VALUES (1, 900, 1, 'L')");
+    exec("INSERT INTO xr_xrefdelgistid (id, xrefid, xrefversion, gistid) VALUES (1, 900, 1, 3)");
+    const Dump before = DumpCatalog(server_, server_.catalog);
+    std::string name, reason;
+    ASSERT_EQ(helm::MoveOutProjects({}, name, {5}, false, &reason), 1) << reason;
+    made_.push_back(name);
+    ASSERT_FALSE(name.empty());
+    EXPECT_EQ(count("docfiles", "fid = 55 AND fblob IS NULL"), 1);
+    const Dump moved = DumpCatalog(server_, server_.catalog);
+
+    const std::string subText = std::to_string(sub);
+    const std::string upsertProject =
+        "INSERT INTO projects (id, name) VALUES (5, 'thawed') ON CONFLICT (id) DO UPDATE SET md_status = 0";
+    struct Case {
+        const char* what;
+        std::string sqlite, pg;                     // "" where the engine has no such form
+        std::vector<std::string> before, after;  // run (and committed) by a session of their own
+    };
+    const std::string passOn = "SELECT set_config('zunro.freeze_pass', 'on', true)";
+    const Case cases[] = {
+        {"the project thawed by a replace", "INSERT OR REPLACE INTO projects (id, name) VALUES (5, 'thawed')", "", {}, {}},
+        {"the project thawed by an upsert", upsertProject, upsertProject, {}, {}},
+        {"a drawing taken out by a replace", "INSERT OR REPLACE INTO drfiles (fid, name, pid) VALUES (500, 'x', 20)", "",
+         {}, {}},
+        {"a drawing taken out by an upsert",
+         "INSERT INTO drfiles (fid, name, pid) VALUES (500, 'x', 20) ON CONFLICT (fid) DO UPDATE SET pid = 20",
+         "INSERT INTO drfiles (fid, name, pid) VALUES (500, 'x', 20) ON CONFLICT (fid) DO UPDATE SET pid = 20", {}, {}},
+        {"another drawing taking a frozen one's key", "UPDATE OR REPLACE drfiles SET fid = 500 WHERE fid = 2000", "", {},
+         {}},
+        {"a content replaced", "REPLACE INTO drfilehistory (fid, version, fblob) VALUES (500, 1, X'00')", "", {}, {}},
+        {"every content at once", "DELETE FROM drfilehistory", "TRUNCATE drfilehistory", {}, {}},
+        {"a title-block row of pid 0", "UPDATE drattributes SET sid = 9 WHERE fid = 500",
+         "UPDATE drattributes SET sid = 9 WHERE fid = 500", {}, {}},
+        {"a reference drawing's layer", "UPDATE xr_xreflayermanager SET layername = 'x' WHERE xrefid = 900",
+         "UPDATE xr_xreflayermanager SET layername = 'x' WHERE xrefid = 900", {}, {}},
+        {"a reference drawing's gist", "DELETE FROM xr_xrefdelgistid WHERE xrefid = 900",
+         "DELETE FROM xr_xrefdelgistid WHERE xrefid = 900", {}, {}},
+        {"the sub-catalogue", "UPDATE doccatalogs SET name = 'x' WHERE cid = " + subText,
+         "UPDATE doccatalogs SET name = 'x' WHERE cid = " + subText, {}, {}},
+        {"a catalogue below the sub-catalogue",
+         "INSERT INTO doccatalogs (cid, pid, pcid, name) VALUES (9001, 0, " + subText + ", 'y')",
+         "INSERT INTO doccatalogs (cid, pid, pcid, name) VALUES (9001, 0, " + subText + ", 'y')", {}, {}},
+        {"the sub-catalogue's document", "DELETE FROM docfiles WHERE fid = 55", "DELETE FROM docfiles WHERE fid = 55",
+         {}, {}},
+        {"a document's link", "UPDATE doc4dwg SET doc_type = 9 WHERE id = 1", "UPDATE doc4dwg SET doc_type = 9 WHERE id = 1",
+         {}, {}},
+        {"after a pass committed by another session", "UPDATE drfiles SET name = 'y' WHERE fid = 500",
+         "UPDATE drfiles SET name = 'y' WHERE fid = 500", {passOn}, {}},
+        {"after an older release's pass row", "UPDATE drfiles SET name = 'y' WHERE fid = 500", "",
+         {"CREATE TABLE zunro_freeze_pass (id INT NOT NULL PRIMARY KEY)", "INSERT INTO zunro_freeze_pass (id) VALUES (1)"},
+         {"DROP TABLE zunro_freeze_pass"}},
+    };
+    auto committed = [&](const std::vector<std::string>& statements) {
+        if (statements.empty()) return;
+        auto other = helm::OpenCatalog(server_, server_.catalog);
+        other->BeginTrans();
+        for (const std::string& statement : statements) other->Execute(statement);
+        other->CommitTrans();
+        other->Close();
+    };
+    for (const Case& c : cases) {
+        const std::string& write = sqlite ? c.sqlite : c.pg;
+        if (write.empty()) continue;
+        SCOPED_TRACE(c.what);
+        committed(c.before);
+        auto other = helm::OpenCatalog(server_, server_.catalog);
+        try {
+            other->Execute(write);
+            ADD_FAILURE() << "not refused: " << write;
+        } catch (const adodb::ComError& e) {
+            EXPECT_TRUE(dataaccess::IsMovedOutRefusal(e.Description())) << e.Description();
+        }
+        other->Close();
+        committed(c.after);
+        adodb::DrainPool();
+        EXPECT_EQ(DumpCatalog(server_, server_.catalog), moved);
+    }
+
+    ASSERT_EQ(helm::ImportProjects({}, name), 1);
+    EXPECT_EQ(DumpCatalog(server_, server_.catalog), before);
+}
+
+// A project whose contents a storage server keeps (all of them, or a source
+// drawing's) is refused before anything is copied, the server named: the
+// copy would hold none of them, and they would stay writable there.
+TEST_P(ProjectMove, AProjectWithContentsOnAStorageServerIsRefusedWithTheServer) {
+    struct Case {
+        const char* what;
+        const char* mark;
+        const char* unmark;
+    };
+    for (const Case& c : {Case{"the project's", "UPDATE projects SET db_status = 1, db_sn = '10.0.0.3' WHERE id = 5",
+                               "UPDATE projects SET db_status = 0, db_sn = NULL WHERE id = 5"},
+                          Case{"a source drawing's", "UPDATE drsrcfiles SET dbsvr_ip = '10.0.0.3' WHERE id = 5000",
+                               "UPDATE drsrcfiles SET dbsvr_ip = NULL WHERE id = 5000"}}) {
+        SCOPED_TRACE(c.what);
+        exec(c.mark);
+        const Dump before = DumpCatalog(server_, server_.catalog);
+        for (const bool backupOnly : {false, true}) {
+            std::string name, reason;
+            EXPECT_EQ(helm::MoveOutProjects({}, name, {20, 5}, backupOnly, &reason), 0);
+            EXPECT_TRUE(name.empty());
+            EXPECT_NE(reason.find("项目'p5'的图档存放在分布式服务器10.0.0.3上"), std::string::npos) << reason;
+            EXPECT_EQ(DumpCatalog(server_, server_.catalog), before);
+            EXPECT_TRUE(movedCatalogs().empty());
+        }
+        exec(c.unmark);
+    }
+}
+
 // On a server a member save holds the project before the table it writes,
 // and the move-out takes the project first too, so the two never wait for
 // each other in a circle. Round after round a save either holds the project

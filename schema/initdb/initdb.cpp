@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
+#include <map>
 #include <set>
 #include <stdexcept>
 
@@ -319,7 +320,7 @@ void runScripts(adodb::Connection& c, const std::vector<Script>& scripts) {
         }
         if (!s.freeze) continue;
         try {
-            for (const auto& stmt : dataaccess::FreezeStatements(c.GetEngine())) c.Execute(stmt);
+            for (const auto& stmt : dataaccess::FreezeStatements(c)) c.Execute(stmt);
         } catch (const adodb::ComError& e) {
             throw Failure{kFailed, "the freeze of moved-out projects: " + e.Description()};
         }
@@ -806,7 +807,8 @@ int addIndexes(const Target& t, const std::vector<std::string>& statements) {
 }
 
 // Gives a catalog the freeze of moved-out projects, in one transaction (its
-// statements replace what they find); the number of tables that lacked it.
+// statements replace what they find); the number of tables whose freeze was
+// missing or not this release's.
 int addFreeze(const Target& t) {
     auto c = adodb::Connection::Create();
     try {
@@ -814,23 +816,31 @@ int addFreeze(const Target& t) {
     } catch (const adodb::ComError& e) {
         throw Failure{kUnreachable, connectProblem(t, t.catalog, e)};
     }
-    const std::string count = t.sqlite
-                                  ? "SELECT COUNT(*) FROM sqlite_schema WHERE type = 'trigger' AND name LIKE "
-                                    "'zunro\\_frozen\\_%\\_insert' ESCAPE '\\'"
-                                  : "SELECT COUNT(*) FROM pg_trigger WHERE tgname = 'zunro_frozen'";
-    auto triggers = [&] {
+    // Each table's freeze as the catalog holds it: its triggers' texts (and
+    // on a server their function's).
+    const std::string held =
+        t.sqlite ? "SELECT tbl_name, name || ':' || sql FROM sqlite_schema WHERE type = 'trigger' AND name LIKE "
+                   "'zunro\\_frozen\\_%' ESCAPE '\\' ORDER BY tbl_name, name"
+                 : "SELECT c.relname, t.tgname || ':' || pg_get_triggerdef(t.oid) || ':' || p.prosrc FROM pg_trigger t "
+                   "JOIN pg_class c ON c.oid = t.tgrelid JOIN pg_proc p ON p.oid = t.tgfoid "
+                   "WHERE t.tgname LIKE 'zunro\\_frozen%' ORDER BY c.relname, t.tgname";
+    auto freezes = [&] {
+        std::map<std::string, std::string> out;
         auto rs = adodb::Recordset::Create();
-        rs->Open(count, c);
-        const long n = rs->Fields(0L).Value().AsI4();
+        rs->Open(held, c);
+        for (; !rs->adoEOF(); rs->MoveNext()) out[rs->Fields(0L).Value().AsStr()] += rs->Fields(1L).Value().AsStr() + "\n";
         rs->Close();
-        return n;
+        return out;
     };
-    long added = 0;
+    int changed = 0;
     try {
         inTransaction(*c, [&] {
-            const long before = triggers();
-            for (const auto& statement : dataaccess::FreezeStatements(c->GetEngine())) c->Execute(statement);
-            added = triggers() - before;
+            const auto before = freezes();
+            for (const auto& statement : dataaccess::FreezeStatements(*c)) c->Execute(statement);
+            for (const auto& [table, text] : freezes()) {
+                const auto was = before.find(table);
+                if (was == before.end() || was->second != text) ++changed;
+            }
         });
     } catch (const adodb::ComError& e) {
         c->Close();
@@ -839,7 +849,7 @@ int addFreeze(const Target& t) {
     }
     c->Close();
     adodb::DrainPool();
-    return static_cast<int>(added);
+    return changed;
 }
 
 int runConvert(const Options& o) {

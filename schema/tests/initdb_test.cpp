@@ -518,8 +518,9 @@ TEST_P(InitdbTest, AnExistingCatalogGetsTheLookupIndexesKeepingEveryRow) {
 TEST_P(InitdbTest, AnExistingCatalogGetsTheFreezeOfMovedOutProjects) {
     ASSERT_EQ(place_->initdb({}, "freeze-Pw-1").rc, 0);
     const bool sqlite = place_->kind() == zt::EngineKind::Sqlite;
-    const std::string triggers = sqlite ? "SELECT name FROM sqlite_schema WHERE type = 'trigger'"
-                                        : "SELECT tgrelid::regclass::text FROM pg_trigger WHERE tgname = 'zunro_frozen'";
+    const std::string triggers =
+        sqlite ? "SELECT name FROM sqlite_schema WHERE type = 'trigger'"
+               : "SELECT tgname || ' ON ' || tgrelid::regclass::text FROM pg_trigger WHERE tgname LIKE 'zunro_frozen%'";
     std::map<std::string, std::string> before;
     {
         auto c = place_->open(place_->catalog());
@@ -534,11 +535,20 @@ TEST_P(InitdbTest, AnExistingCatalogGetsTheFreezeOfMovedOutProjects) {
         for (; !rs->adoEOF(); rs->MoveNext()) frozen.push_back(rs->Fields(0L).Value().AsStr());
         rs->Close();
         ASSERT_GE(frozen.size(), 31u);
-        for (const std::string& t : frozen) {
-            if (sqlite) c->Execute("DROP TRIGGER " + t);
-            else c->Execute("DROP TRIGGER zunro_frozen ON " + t);
+        for (const std::string& t : frozen) c->Execute("DROP TRIGGER " + t);
+        // An older release's: a freeze of drawings that lets every row by,
+        // and on the embedded engine a pass row that another session committed.
+        if (sqlite) {
+            c->Execute("CREATE TRIGGER zunro_frozen_drfiles_insert BEFORE INSERT ON drfiles WHEN 0 BEGIN "
+                       "SELECT RAISE(ABORT, 'old'); END");
+            c->Execute(std::string("CREATE TABLE ") + dataaccess::kFreezePassTable + " (id INT NOT NULL PRIMARY KEY)");
+            c->Execute(std::string("INSERT INTO ") + dataaccess::kFreezePassTable + " (id) VALUES (1)");
+        } else {
+            c->Execute("CREATE OR REPLACE FUNCTION zunro_frozen_drfiles() RETURNS trigger LANGUAGE plpgsql AS $zf$ "
+                       "BEGIN IF TG_OP = 'DELETE' THEN RETURN OLD; END IF; RETURN NEW; END $zf$");
+            c->Execute("CREATE TRIGGER zunro_frozen BEFORE INSERT OR UPDATE OR DELETE ON drfiles FOR EACH ROW "
+                       "EXECUTE FUNCTION zunro_frozen_drfiles()");
         }
-        if (sqlite) c->Execute(std::string("DROP TABLE ") + dataaccess::kFreezePassTable);
         c->Execute("INSERT INTO drfiles (fid, name, pid) VALUES (10, 'a', 1)");
         before = Contents(c);
         c->Close();
@@ -547,9 +557,14 @@ TEST_P(InitdbTest, AnExistingCatalogGetsTheFreezeOfMovedOutProjects) {
 
     auto r = place_->initdb({"--convert"});
     ASSERT_EQ(r.rc, 0) << r.output;
-    EXPECT_NE(r.output.find("tables now refuse every write into a moved-out project"), std::string::npos) << r.output;
+    // One count on either engine: every table of the freeze, the one brought up to date too.
+    EXPECT_NE(r.output.find(": " + std::to_string(dataaccess::ProjectTables().size() + 1) +
+                            " tables now refuse every write into a moved-out project"),
+              std::string::npos)
+        << r.output;
 
     auto c = place_->open(place_->catalog());
+    if (sqlite) before.erase(dataaccess::kFreezePassTable);
     EXPECT_EQ(Contents(c), before);
     for (const char* write : {"INSERT INTO drfiles (fid, name, pid) VALUES (11, 'b', 1)",
                               "UPDATE drfiles SET name = 'c' WHERE fid = 10", "DELETE FROM drfiles WHERE fid = 10",

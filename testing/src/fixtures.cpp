@@ -2,6 +2,8 @@
 
 #include "initdb.h"
 
+#include "adodb/sqlite_functions.h"
+
 #include <libpq-fe.h>
 #include <sqlite3.h>
 #include <fcntl.h>
@@ -377,6 +379,7 @@ void SetCatalogReadOnly(EngineKind kind, const std::string& sqliteFile, const st
 void ExecSqliteFile(const std::string& file, const std::string& sql) {
     sqlite3* db = nullptr;
     sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
+    adodb::AddSqliteFunctions(db);
     char* err = nullptr;
     int rc = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &err);
     std::string e = err ? err : "";

@@ -72,16 +72,19 @@ const char* const kTemplateFiles = "SELECT sfid FROM stemplates WHERE pid IN %s"
 std::string in(const char* column, const char* sub) { return std::string(column) + " IN (" + sub + ")"; }
 
 // The drawing contents a move-out empties in the working catalog (and an
-// import fills again), with the columns that name a row of each table.
+// import fills again), with the columns that name a row of each table: those
+// of the freeze's list of a project's rows.
 struct ContentColumn {
     std::string table, column;
     std::vector<std::string> key;
 };
-const std::vector<ContentColumn> kContents = {
-    {"drtempfiles", "srcfblob", {"id"}},     {"drsrcfiles", "srcfblob", {"id"}},
-    {"drfilehistory", "fblob", {"fid", "version"}}, {"drfilexref", "fblob", {"id"}},
-    {"docfiles", "fblob", {"fid"}},          {"intermsg_files", "fblob", {"id"}},
-};
+std::vector<ContentColumn> contentColumns() {
+    std::vector<ContentColumn> out;
+    for (const dataaccess::ProjectTable& t : dataaccess::ProjectTables())
+        if (!t.content.empty()) out.push_back({t.table, t.content, t.key});
+    return out;
+}
+const std::vector<ContentColumn> kContents = contentColumns();
 
 struct Tx {
     adodb::ConnectionPtr c;
@@ -551,6 +554,27 @@ bool stillMovedOut(adodb::Connection& c, const std::vector<int>& ids, const std:
     p.params.insert(p.params.begin(), {1, source});
     return readIds(c, "SELECT id FROM projects WHERE md_status = ? AND md_sn = ? AND " + p.where, p.params).size() ==
            ids.size();
+}
+
+// Why the projects of ids cannot be moved out whole, "" when they can: one
+// that keeps its contents on a storage server (all of them, or its source
+// drawings') would leave them there, writable and out of the copy.
+std::string onStorageServer(adodb::Connection& c, const std::vector<int>& ids) {
+    const RowPick p = pick("id IN %s", ids);
+    auto rs = adodb::Recordset::Create();
+    const std::string sourceServer = "(SELECT MIN(s.dbsvr_ip) FROM drfiles d JOIN drsrcfiles s ON s.id = d.srcfid "
+                                     "WHERE d.pid = projects.id AND COALESCE(s.dbsvr_ip, '') <> '')";
+    rs->Open("SELECT name, CASE WHEN db_status = 1 THEN db_sn ELSE " + sourceServer + " END FROM projects WHERE " +
+                 p.where + " AND (db_status = 1 OR " + sourceServer + " IS NOT NULL) ORDER BY id",
+             c.shared_from_this(), adodb::adOpenForwardOnly, adodb::adLockReadOnly, adodb::adCmdText, p.params);
+    std::string why;
+    for (; !rs->adoEOF(); rs->MoveNext()) {
+        const adodb::Variant server = rs->Fields(1L).Value();
+        why += "项目'" + dataaccess::VariantToText(rs->Fields(0L).Value()) + "'的图档存放在分布式服务器" +
+               (server.IsNull() ? std::string() : dataaccess::VariantToText(server)) + "上,";
+    }
+    rs->Close();
+    return why.empty() ? why : why + "移出只能复制本数据库中的图档,没有移出任何项目。";
 }
 
 // The projects of ids that are moved out (or being imported back).
@@ -1267,15 +1291,16 @@ std::optional<RowPick> ProjectRows(const std::string& table, const std::vector<i
         {"project_rights", "pid"}, {"projects", "id"},             {"plan_summary", "id"},
         {"plan_details", "id"},    {"project_levels", "ccode"},
     };
+    // The rows whose contents an import brings back: the project's by any key.
+    if (const dataaccess::ProjectTable* t = dataaccess::FindProjectTable(table); forImport && t && !t->content.empty())
+        return pick(dataaccess::OwnedBy(*t, t->table, "p.id IN %s"), ids);
     if (auto it = byPid.find(table); it != byPid.end()) return pick(it->second + " IN %s", ids);
     if (table == "drsrcfiles") return pick(in("id", kSources), ids);
     if (table == "drfilehistory") return pick(in("fid", kDrawings), ids);
     if (table == "drfilexref")
         return pick("(flag = 0 AND " + in("fid", kDrawings) + ") OR (flag = 1 AND " + in("fid", kSources) + ")",
                     ids);
-    if (table == "docfiles")
-        return forImport ? pick("cid IN (SELECT cid FROM doccatalogs WHERE pid IN %s)", ids)
-                         : pick("cid IN (SELECT cid FROM doccatalogs WHERE pid = 0 OR pid IN %s)", ids);
+    if (table == "docfiles") return pick("cid IN (SELECT cid FROM doccatalogs WHERE pid = 0 OR pid IN %s)", ids);
     if (table == "intermsg_files") return pick(in("msgid", kMessages), ids);
     if (forImport) return std::nullopt;
     if (table == "drfiles") return pick("pid IN %s", ids);
@@ -1318,6 +1343,7 @@ int MoveOutProjects(const MoveProgress& progress, std::string& newCatalog, const
         cur.c->SetCommandTimeout(0);
         // Refused before anything is copied, and again under the lock.
         if (!movedOutAmong(*cur.c, projectIds).empty()) return refuse("所选项目中有已经移出的项目。");
+        if (std::string why = onStorageServer(*cur.c, projectIds); !why.empty()) return refuse(why);
     } catch (const adodb::ComError& e) {
         return refuse("读写数据库时出错:" + e.Description());
     }
@@ -1420,6 +1446,8 @@ int MoveOutProjects(const MoveProgress& progress, std::string& newCatalog, const
             why = "复制期间所选项目中有项目已被移出(也许在另一台计算机上)。";
             failIf(true, "a project is moved out already");
         }
+        why = onStorageServer(*cur.c, projectIds);
+        failIf(!why.empty(), "a project keeps its contents on a storage server");
         for (size_t i = 0; i < guarded.size(); ++i) {
             const auto& [t, p] = guarded[i];
             if (rowsPrint(*cur.c, t, p, PrintOf::kLengths) != copiedPrints[i] || watch->touched(t, p)) {

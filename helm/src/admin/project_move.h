@@ -26,8 +26,8 @@ std::string MovedOutCatalogName(const std::string& catalog, const win::DateTime&
 // The rows of a table that belong to the projects ids, as a condition on that
 // table with its parameters; the selections and subselections run in the
 // catalog that holds the table. nullopt for a table that holds no project's
-// rows. forImport: the rows the import replaces (document files of the
-// projects' own catalogues only).
+// rows. forImport: the rows whose contents the import brings back (and a
+// move-out empties): the projects' own by any key.
 struct RowPick {
     std::string where;
     adodb::Params params;

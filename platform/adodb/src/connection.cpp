@@ -290,7 +290,7 @@ namespace {
 
 
 BlobRow blobRow(const std::string& table, const std::string& column, const BlobKeys& keys) {
-    BlobRow row{table, column, {}, {}};
+    BlobRow row{table, column, {}, {}, {}};
     bool plain = !keys.empty() && sql::IsPlainName(table) && sql::IsPlainName(column);
     for (const auto& [name, value] : keys) {
         plain = plain && sql::IsPlainName(name);
@@ -321,10 +321,11 @@ long Connection::StoreFileInBlob(const std::string& table, const std::string& co
     return rows;
 }
 
-void Connection::FetchBlobToFile(const std::string& table, const std::string& column, const BlobKeys& keys,
-                                 const std::string& path, long options) {
+bool Connection::FetchBlobToFile(const std::string& table, const std::string& column, const BlobKeys& keys,
+                                 const std::string& path, long options, const std::string& unless) {
     RequireOpen();
-    const BlobRow row = blobRow(table, column, keys);
+    BlobRow row = blobRow(table, column, keys);
+    row.unless = unless;
     // No row: no file either.
     const bool found = detail::SaveFileAtomically(path, options, [&](int fd) {
         return Run([&](Driver& d) {
@@ -332,7 +333,16 @@ void Connection::FetchBlobToFile(const std::string& table, const std::string& co
             return d.fetchBlob(row, fd) == 1;
         });
     });
-    if (!found) detail::throwNoCurrentRecord();
+    if (found) return true;
+    if (unless.empty()) detail::throwNoCurrentRecord();
+    // Only a fetch that found nothing asks whether the row is there at all.
+    row.unless.clear();
+    const bool there = Run([&](Driver& d) {
+        ApplyTimeout(d);
+        return d.readBlobPart(row, 0, 0).has_value();
+    });
+    if (!there) detail::throwNoCurrentRecord();
+    return false;
 }
 
 Bytes Connection::ReadBlobPart(const std::string& table, const std::string& column, const BlobKeys& keys,

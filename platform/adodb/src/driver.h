@@ -80,6 +80,10 @@ struct BlobRow {
     std::string table, column;
     std::vector<std::string> keys;
     Params values;
+    // A condition of the caller's own text (no parameters, the table named
+    // by its name) under which a row is passed over as though it were not
+    // there; empty for none.
+    std::string unless;
 };
 
 class Driver {

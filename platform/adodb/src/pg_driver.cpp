@@ -926,6 +926,7 @@ private:
         std::string where;
         for (size_t i = 0; i < row.keys.size(); ++i)
             where += (i ? " AND " : "") + row.keys[i] + " = $" + std::to_string(first + static_cast<int>(i));
+        if (!row.unless.empty()) where += " AND NOT (" + row.unless + ")";
         return where;
     }
 

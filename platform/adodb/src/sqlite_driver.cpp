@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "adodb/commit_watch.h"
+#include "adodb/sqlite_functions.h"
 #include "common.h"
 #include "driver.h"
 #include "win/gbk.h"
@@ -549,6 +550,7 @@ private:
     static std::string whereOf(const BlobRow& row) {
         std::string where;
         for (size_t i = 0; i < row.keys.size(); ++i) where += (i ? " AND " : "") + row.keys[i] + " = ?";
+        if (!row.unless.empty()) where += " AND NOT (" + row.unless + ")";
         return where;
     }
 
@@ -747,6 +749,7 @@ std::unique_ptr<Driver> OpenSqlite(const ConnectParams& p) {
     sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
     sqlite3_busy_timeout(db, kBusyTimeoutMs);  // until the session's own wait takes over
     sqlite3_create_collation_v2(db, "GBK", SQLITE_UTF8, nullptr, &gbkCollate, nullptr);
+    AddSqliteFunctions(db);
     char* err = nullptr;
     rc = sqlite3_exec(db, "PRAGMA journal_mode=WAL; PRAGMA foreign_keys=OFF;", nullptr, nullptr, &err);
     sqlite3_free(err);

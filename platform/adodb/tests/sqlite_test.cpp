@@ -227,6 +227,52 @@ TEST_F(SqliteTest, GbkCollationIsRegisteredOnEverySession) {
     EXPECT_EQ(got, (std::vector<std::string>{"b", "阿", "王", "张"}));
 }
 
+// A setting of the transaction, as the server keeps one: seen by its own
+// session alone, gone with the transaction's end however it ends, and never
+// set outside a write transaction (whose end the session would not see).
+TEST_F(SqliteTest, ASettingOfTheTransactionEndsWithItAndNoOtherSessionSeesIt) {
+    cat.execRaw("CREATE TABLE t (id INT)");
+    auto setting = [&](const ConnectionPtr& c) {
+        auto rs = Query(c, "SELECT COALESCE(current_setting('zq.pass', true), '-')");
+        const std::string v = rs->Fields(0L).Value().AsStr();
+        rs->Close();
+        return v;
+    };
+    struct Case {
+        const char* what;
+        bool commit;
+    };
+    for (const Case& k : {Case{"committed", true}, Case{"rolled back", false}}) {
+        SCOPED_TRACE(k.what);
+        auto c = Connect();
+        auto other = Connect();
+        c->BeginTrans();
+        c->Execute("SELECT set_config('zq.pass', 'on', true)");
+        c->Execute("INSERT INTO t (id) VALUES (1)");
+        EXPECT_EQ(setting(c), "on");
+        EXPECT_EQ(setting(other), "-");
+        if (k.commit) c->CommitTrans();
+        else c->RollbackTrans();
+        EXPECT_EQ(setting(c), "-");
+        c->BeginTrans();
+        EXPECT_EQ(setting(c), "-");
+        c->RollbackTrans();
+    }
+    auto c = Connect();
+    for (const char* outside : {"SELECT set_config('zq.pass', 'on', true)", "SELECT set_config('zq.pass', 'on', false)"})
+        EXPECT_THROW(c->Execute(outside), ComError) << outside;
+    c->Execute("BEGIN");
+    EXPECT_THROW(c->Execute("SELECT set_config('zq.pass', 'on', true)"), ComError);  // a read transaction
+    c->Execute("ROLLBACK");
+    EXPECT_EQ(setting(c), "-");
+    // A trigger never sets one.
+    c->Execute("CREATE TRIGGER t_pass AFTER INSERT ON t BEGIN SELECT set_config('zq.pass', 'on', true); END");
+    c->BeginTrans();
+    EXPECT_THROW(c->Execute("INSERT INTO t (id) VALUES (2)"), ComError);
+    EXPECT_EQ(setting(c), "-");
+    c->RollbackTrans();
+}
+
 TEST_F(SqliteTest, UpdateWritesOnlySupportedShapes) {
     cat.execRaw("CREATE TABLE f (id INTEGER, v INTEGER, blob BLOB); INSERT INTO f VALUES (1, 1, NULL), (2, 2, NULL);");
     auto c = Connect();

@@ -94,9 +94,12 @@ public:
     // Stream::SaveToFile writes (options as there), streamed on the embedded
     // engine and in binary from the server. NoCurrentRecord when no row
     // matches (and no file); a NULL gives an empty file. A value that is no
-    // byte array fails (InvalidArgument).
-    void FetchBlobToFile(const std::string& table, const std::string& column, const BlobKeys& keys,
-                         const std::string& path, long options = adSaveCreateOverWrite);
+    // byte array fails (InvalidArgument). unless: a condition of the
+    // caller's own text (no parameters, the table named by its name) asked in
+    // the same statement; a row for which it holds gives false and no file.
+    bool FetchBlobToFile(const std::string& table, const std::string& column, const BlobKeys& keys,
+                         const std::string& path, long options = adSaveCreateOverWrite,
+                         const std::string& unless = {});
     // A large BLOB in parts, for a copy that never holds it whole. ReadBlobPart:
     // up to length bytes of the value of the first row the keys pick, from
     // offset on (fewer at its end, none for a NULL). WriteBlobPart: bytes over

@@ -178,7 +178,12 @@ TEST_F(InstallerSteps, EveryRefusalNamesItsCause) {
     ::setenv("ZUNRO_REGISTRY_DIR", store.c_str(), 1);
     ASSERT_EQ(run({"--info", "Version=2.0"}, out), 0) << out;
     const std::string before = zt::ReadFile(reg::MachineFilePath());
-    EXPECT_EQ(zt::RunProgram({"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "--", installer(),
+    // That user may not enter the build tree: the installer runs from a copy.
+    const std::string reachable = dir.file("reachable");
+    const std::string unreachable =
+        sdtest::CopyForAnotherUser(reachable, {"setupdesk-install", "Setupdesk.so"});
+    if (!unreachable.empty()) GTEST_SKIP() << "the installer cannot run as another user: " << unreachable;
+    EXPECT_EQ(zt::RunProgram({"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "--", reachable + "/setupdesk-install",
                               "--unattended", "--install", install, "--info", "Version=2.1"},
                              &out, {"QT_QPA_PLATFORM=offscreen", "HOME=/nonexistent", "XDG_RUNTIME_DIR="}),
               1)

@@ -73,12 +73,12 @@ std::string homeFolder() {
 // The store of a build tree: a folder "registry" beside the running program,
 // made by the user who runs it (make run makes it), so that what one tree
 // registers reaches neither the machine nor another tree. "" when there is none.
-std::string programStoreDir() {
-    const std::string folder = FolderOf(ExecutablePath());
+std::string programStoreDir(const std::string& program, uid_t user) {
+    const std::string folder = FolderOf(program);
     if (folder.empty()) return {};
     const std::string dir = folder + "registry";
     struct stat st {};
-    if (::lstat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid()) return {};
+    if (::lstat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != user) return {};
     return dir + "/";
 }
 
@@ -86,13 +86,16 @@ std::string programStoreDir() {
 // alike: ZUNRO_REGISTRY_DIR, else the build tree's own; "" for neither.
 constexpr const char* kMachineDir = "/var/lib/zunro/registry/";
 
-std::string movedStoreDir() {
-    const std::string env = storeEnvOrEmpty("ZUNRO_REGISTRY_DIR");
-    if (env.empty()) return programStoreDir();
+std::string movedStoreDirOf(const std::string& registryDir, const std::string& program, uid_t user) {
+    if (registryDir.empty()) return programStoreDir(program, user);
     // Naming the machine's own store is how an installation from a build
     // tree writes it: no move, so it stays readable by every user.
-    const std::string moved = storeWithSlash(env);
+    const std::string moved = storeWithSlash(registryDir);
     return moved == kMachineDir ? std::string() : moved;
+}
+
+std::string movedStoreDir() {
+    return movedStoreDirOf(storeEnvOrEmpty("ZUNRO_REGISTRY_DIR"), ExecutablePath(), ::geteuid());
 }
 
 StoreFile machineFile() {
@@ -462,8 +465,10 @@ void addUnique(std::vector<std::string>& names, const std::string& name) {
 
 }  // namespace
 
-std::string StoreDir() {
-    std::string moved = movedStoreDir();
+std::string StoreDir() { return StoreDirOf(storeEnvOrEmpty("ZUNRO_REGISTRY_DIR"), ExecutablePath(), ::geteuid()); }
+
+std::string StoreDirOf(const std::string& registryDir, const std::string& program, unsigned user) {
+    std::string moved = movedStoreDirOf(registryDir, program, static_cast<uid_t>(user));
     return moved.empty() ? std::string(kMachineDir) : moved;
 }
 

@@ -878,8 +878,9 @@ std::string BackupCatalogProblem(const std::string& file) {
     const std::vector<std::string> wanted = schemaTables();
     if (wanted.empty()) return "无法读取数据库结构文件,没有还原数据库!";
     sqlite3* db = nullptr;
+    // The integrity check reads the indexes in the programs' own text order.
     std::string problem = sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK
-                              ? catalogProblem(db, wanted)
+                              ? (adodb::AddSqliteCollations(db), catalogProblem(db, wanted))
                               : "无法打开备份的数据库文件,没有还原数据库!";
     sqlite3_close(db);
     return problem;

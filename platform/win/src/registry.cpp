@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
+#include <mutex>
 #include <fcntl.h>
 #include <pwd.h>
 #include <sys/file.h>
@@ -269,9 +271,23 @@ std::string lockHolder(int fd) {
 // A writer waits this long for a lock whose holder writes nothing, then gives
 // up and says who holds it: no other program can keep an installation or a
 // login waiting for ever. Writers that keep replacing the store are progress,
-// not a stall, so each of their writes starts the wait again.
+// not a stall, so each of their writes starts the wait again. The bound is
+// the process's, not each write's: the later writes of a run (an installation
+// writes dozens) give up at once on the holder it has already waited for,
+// until that holder lets go or the store changes.
 constexpr int kLockWaitMs = 5000;
 constexpr int kLockPollMs = 5;
+
+// The wait spent on a held lock file, with the store's stamp it was spent on.
+struct LockStall {
+    std::string stamp;
+    int waitedMs = 0;
+};
+std::mutex g_stallsMutex;
+std::map<std::string, LockStall>& lockStalls() {
+    static std::map<std::string, LockStall> stalls;
+    return stalls;
+}
 
 // What a write of the store changes: it is replaced, so a new inode and time.
 std::string storeStamp(const std::string& path) {
@@ -296,11 +312,25 @@ public:
         // One left by an earlier version, open to all, is closed now.
         if (::fstat(fd_, &st) == 0 && st.st_uid == ::geteuid() && (st.st_mode & 077) != 0) ::fchmod(fd_, 0600);
         std::string stamp = storeStamp(store);
-        for (int waited = 0;;) {
-            if (::flock(fd_, LOCK_EX | LOCK_NB) == 0) return;
+        int waited = 0;
+        {
+            std::lock_guard<std::mutex> g(g_stallsMutex);
+            auto it = lockStalls().find(path);
+            if (it != lockStalls().end() && it->second.stamp == stamp) waited = it->second.waitedMs;
+        }
+        for (;;) {
+            if (::flock(fd_, LOCK_EX | LOCK_NB) == 0) {
+                std::lock_guard<std::mutex> g(g_stallsMutex);
+                lockStalls().erase(path);
+                return;
+            }
             if (errno == EINTR) continue;
             if (errno != EWOULDBLOCK || waited >= kLockWaitMs) {
                 const int why = errno;
+                if (why == EWOULDBLOCK) {
+                    std::lock_guard<std::mutex> g(g_stallsMutex);
+                    lockStalls()[path] = {stamp, waited};
+                }
                 g_writeError = why == EWOULDBLOCK ? path + " is held by " + lockHolder(fd_)
                                                   : path + " could not be locked (" + std::strerror(why) + ")";
                 ::close(fd_);

@@ -20,7 +20,8 @@ constexpr const char* kRaise = "raise\n";
 constexpr int kConnectWaitMs = 5000;
 }  // namespace
 
-SingleInstance::SingleInstance(std::string name) : m_name(std::move(name)), m_display(DisplayKey()) {}
+SingleInstance::SingleInstance(std::string name)
+    : m_name(std::move(name)), m_display(DisplayKey()), m_tree(win::TreeKey()) {}
 
 std::string SingleInstance::DisplayKey() {
     std::string display;
@@ -40,9 +41,15 @@ std::string SingleInstance::DisplayKey() {
 }
 SingleInstance::~SingleInstance() { Release(); }
 
-// The user's runtime folder (the temp folder lives there), private to the user.
-std::string SingleInstance::lockPath() const { return win::GetTempPath() + m_name + "-" + m_display + ".lock"; }
-std::string SingleInstance::socketPath() const { return win::GetTempPath() + m_name + "-" + m_display + ".sock"; }
+// The user's runtime folder (the temp folder lives there), private to the
+// user. The tree is in the name too: a temp folder named by ZUNRO_TEMP_DIR is
+// one for every tree.
+std::string SingleInstance::lockPath() const {
+    return win::GetTempPath() + m_name + "-" + m_tree + "-" + m_display + ".lock";
+}
+std::string SingleInstance::socketPath() const {
+    return win::GetTempPath() + m_name + "-" + m_tree + "-" + m_display + ".sock";
+}
 
 bool SingleInstance::Acquire() {
     if (m_lockFd >= 0) return true;

@@ -524,6 +524,26 @@ TEST_P(AttributePage, SavingRewritesTheAttributesAndTheirColumns) {
     EXPECT_EQ(win::GetPrivateProfileInt("template", "template_count", 0, templates), 2);
 }
 
+// Saved again with the attributes as stored, the page writes nothing: the
+// drawings keep their values of them.
+TEST_P(AttributePage, SavingTheStoredAttributesAgainKeepsTheDrawingsValues) {
+    auto save = [&] {
+        driver.Answers({ui::IDOK});
+        page([&](ui::Dialog& dlg, ui::GridCtrl&) {
+            dlg.Item<ui::ComboBox>(2013)->SetCurSel(0);
+            dlg.PressButton(2009);
+            dlg.PressButton(ui::IDOK);
+        });
+    };
+    save();
+    const std::string rows = query("SELECT id, name, required FROM Attributes ORDER BY id");
+    ASSERT_EQ(rows, "1|工程名称|2\n2|项目号|1\n3|设计人|3\n4|图号|4\n");
+    sql("INSERT INTO DrAttributes (fid, sid, pid, A1, A4) VALUES (900, 1, 1, 'Tolvar 大厦', 'J-01')");
+    save();
+    EXPECT_EQ(query("SELECT id, name, required FROM Attributes ORDER BY id"), rows);
+    EXPECT_EQ(query("SELECT A1, A4 FROM DrAttributes WHERE fid = 900"), "Tolvar 大厦|J-01\n");
+}
+
 TEST_P(AttributePage, RefusesEmptyAndDuplicateNamesAndKeyRows) {
     const std::string before = query("SELECT id, name, required FROM Attributes ORDER BY id");
     struct Case {

@@ -20,8 +20,7 @@ constexpr const char* kRaise = "raise\n";
 constexpr int kConnectWaitMs = 5000;
 }  // namespace
 
-SingleInstance::SingleInstance(std::string name)
-    : m_name(std::move(name)), m_display(DisplayKey()), m_tree(win::TreeKey()) {}
+SingleInstance::SingleInstance(std::string name) : m_name(std::move(name)), m_display(DisplayKey()) {}
 
 std::string SingleInstance::DisplayKey() {
     std::string display;
@@ -42,13 +41,13 @@ std::string SingleInstance::DisplayKey() {
 SingleInstance::~SingleInstance() { Release(); }
 
 // The user's runtime folder (the temp folder lives there), private to the
-// user. The tree is in the name too: a temp folder named by ZUNRO_TEMP_DIR is
-// one for every tree.
+// user. The tree is in the name too, read as the temp folder is, when used: a
+// temp folder named by ZUNRO_TEMP_DIR is one for every tree.
 std::string SingleInstance::lockPath() const {
-    return win::GetTempPath() + m_name + "-" + m_tree + "-" + m_display + ".lock";
+    return win::GetTempPath() + m_name + "-" + win::TreeKey() + "-" + m_display + ".lock";
 }
 std::string SingleInstance::socketPath() const {
-    return win::GetTempPath() + m_name + "-" + m_tree + "-" + m_display + ".sock";
+    return win::GetTempPath() + m_name + "-" + win::TreeKey() + "-" + m_display + ".sock";
 }
 
 bool SingleInstance::Acquire() {

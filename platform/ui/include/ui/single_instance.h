@@ -38,7 +38,6 @@ public:
 private:
     std::string m_name;
     std::string m_display;
-    std::string m_tree;
     int m_lockFd = -1;
     QLocalServer* m_server = nullptr;
 };

@@ -21,6 +21,7 @@
 #include "admin/system_settings.h"
 #include "adodb/adodb.h"
 #include "helm_support.h"
+#include "win/files.h"
 
 namespace fs = std::filesystem;
 
@@ -442,6 +443,66 @@ TEST_P(BackupRestore, ADatabaseOnlyBackupIntoAFullFolderLeavesNoMarker) {
     // With room again the same folder takes a backup.
     EXPECT_TRUE(helm::g_sysSettings.Backup(backup_.c_str(), true, nullptr, {}).ok());
     EXPECT_TRUE(helm::IsExistedFile(backup_ + "/Backup.dat"));
+}
+
+// A backup killed while it copies the drawings leaves neither a marker nor
+// the part of one in its folder, and the folder takes the next backup.
+TEST_P(BackupRestore, ABackupKilledMidwayLeavesNoPartOfItsMarker) {
+    library(3);
+    const int status = RunInChild([&] {
+        helm::g_sysSettings.Backup(backup_.c_str(), false, nullptr, [](const std::string& shown) {
+            // Killed at the first drawing copied.
+            if (shown != "已完成0%") std::_Exit(7);
+        });
+        return 0;
+    });
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    ASSERT_EQ(WEXITSTATUS(status), 7);
+    EXPECT_FALSE(fs::exists(backup_ + "/Backup.dat.part"));
+    EXPECT_FALSE(fs::exists(backup_ + "/Backup.dat"));
+    EXPECT_TRUE(helm::g_sysSettings.Backup(backup_.c_str(), false, nullptr, {}).ok());
+    EXPECT_TRUE(helm::IsExistedFile(backup_ + "/Backup.dat"));
+    EXPECT_FALSE(fs::exists(backup_ + "/Backup.dat.part"));
+}
+
+// A backup's note names this machine by its id beside its host name: where
+// the copy's folder cannot be seen from here, a note of another workstation
+// of the same name is left to it, and only this machine's own is settled.
+TEST_P(BackupRestore, AKilledBackupsNoteIsThisMachinesOnlyByItsIdBesideItsName) {
+    const auto id = win::ReadRegularFile("/etc/machine-id");
+    if (!id || id->size() < 32) GTEST_SKIP() << "this system keeps no machine id";
+    char host[256] = {};
+    ::gethostname(host, sizeof host - 1);
+    const std::string me = std::string(host) + "#" + id->substr(0, 16);
+    // What this process's own note says of it.
+    const std::string folder = dir_.path() + "/noted";
+    fs::create_directories(folder);
+    ASSERT_TRUE(helm::NoteBackupCopy(folder, server_.catalog + "_part"));
+    EXPECT_EQ(column("SELECT zusys_name FROM setupdesk WHERE zusys_name LIKE 'zunro_backup %'"),
+              std::vector<std::string>{"zunro_backup " + me + " " + std::to_string(::getpid())});
+    ASSERT_TRUE(helm::NoteBackupCopy("", ""));
+    exec("DELETE FROM setupdesk WHERE zusys_name LIKE 'zunro_backup %'");
+
+    struct Case {
+        const char* what;
+        std::string machine;
+        bool settled;
+    };
+    std::string otherId = id->substr(0, 16);
+    otherId[0] = otherId[0] == '0' ? '1' : '0';
+    const Case cases[] = {
+        {"this machine's", me, true},
+        {"another workstation of the same name", std::string(host) + "#" + otherId, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string note = "zunro_backup " + c.machine + " 4242";
+        exec("INSERT INTO setupdesk (zusys_name, zusys_value) VALUES (?, ?)",
+             {note, "/nonexistent-zunro-backup/Database/" + server_.catalog + "_part.sqlite"});
+        helm::RemoveKilledBackupCopy();
+        EXPECT_EQ(count("setupdesk", "zusys_name = ?", {note}), c.settled ? 0 : 1);
+        exec("DELETE FROM setupdesk WHERE zusys_name = ?", {note});
+    }
 }
 
 // A catalog whose drawing contents are many times what the backup may hold

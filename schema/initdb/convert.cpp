@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "adodb/sql.h"
 #include "initdb.h"
 
 namespace initdb {
@@ -32,6 +33,8 @@ public:
             throw Refusal{kFailed, "cannot open " + file + ": " + why};
         }
         sqlite3_busy_timeout(db_, 2000);
+        // The copy's indexes are built in the programs' own text order.
+        adodb::AddSqliteCollations(db_);
     }
     ~Db() { close(); }
     Db(const Db&) = delete;

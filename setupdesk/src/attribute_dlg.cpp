@@ -103,6 +103,19 @@ int SaveAttributes(const std::vector<std::string>& names) {
     if (!OpenTolvar(db)) return -1;
     dbops::Conn c = dbops::Conn::Use(db);
     if (!c.ok()) return -1;
+    // The attributes as stored, each with its column: nothing to write, and
+    // a rewrite would empty every drawing's values of them.
+    std::vector<dbops::AttributeDef> stored;
+    std::vector<int> columns;
+    if (dbops::ReadAttributeDefs(c, stored) && dbops::ReadAttributeColumnIds(c, columns) &&
+        stored.size() == names.size() && columns.size() == names.size()) {
+        bool same = true;
+        for (size_t i = 0; same && i < names.size(); ++i) {
+            const int id = static_cast<int>(i) + 1;
+            same = stored[i].id == id && columns[i] == id && stored[i].name == names[i];
+        }
+        if (same) return 1;
+    }
     using namespace dbops::stmt;
     Transaction t(c);
     if (!t.begun()) return 0;

@@ -53,7 +53,8 @@ bool CDBConfigDlg::OnInitDialog() {
     EnableDlgItem(ui::IDCANCEL, false);
     std::string name;
     if (ReadCompanyName(name, m_install) != 1) inform("从数据库获取单位名称失败", "提示");
-    SetDlgItemText(IDC_COMPANY, dbops::TrimWhiteSpace(name));
+    m_shownName = dbops::TrimWhiteSpace(name);
+    SetDlgItemText(IDC_COMPANY, m_shownName);
     int flag = 0;
     if (ReadDbLink(m_install, flag) == 1) {
         // Distributed storage is chosen once.
@@ -67,17 +68,22 @@ bool CDBConfigDlg::OnInitDialog() {
 
 void CDBConfigDlg::OnOK() {
     const std::string name = GetDlgItemText(IDC_COMPANY);
-    if (name.empty()) {
+    // Blanks are no name: the page shows a stored one trimmed.
+    if (dbops::TrimWhiteSpace(name).empty()) {
         inform("单位全称不能为空！", "提示信息");
         return;
     }
     // The once-only choice goes with the name or not at all: a refused name
-    // leaves the page open with the choice still to make.
+    // leaves the page open with the choice still to make. A name as shown is
+    // not written again (the stored one may differ from it in its blanks).
     auto* link = Item<ui::Button>(IDC_DBLINK);
     std::optional<int> dbLink;
     if (link && link->IsWindowEnabled()) dbLink = IsDlgButtonChecked(IDC_DBLINK) ? 1 : 0;
-    if (WriteDbConfigPage(name, dbLink, m_install) != 1) {
-        inform("记录单位全称失败！\n" + LastRefusal(), "提示信息");
+    std::string failed;
+    if (WriteDbConfigPage(name == m_shownName ? std::nullopt : std::optional<std::string>(name), dbLink, m_install,
+                          failed) != 1) {
+        inform(std::string(failed == "dbLink" ? "分布式配置失败！" : "记录单位全称失败！") + "\n" + LastRefusal(),
+               "提示信息");
         return;
     }
     EndDialog(ui::IDOK);

@@ -22,6 +22,7 @@ protected:
 
 private:
     std::string m_install;
+    std::string m_shownName;  // the stored name as the page showed it
 };
 
 }  // namespace setupdesk

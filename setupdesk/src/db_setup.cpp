@@ -43,12 +43,18 @@ bool openInstall(dataaccess::CAdoDatabase& db, const std::string& installFolder)
 
 // The settings rows replaced in one transaction: the old rows go only when
 // all the new ones are written, and a value refused writes none of them.
-int replaceSettings(const std::string& installFolder, const std::vector<std::pair<std::string, std::string>>& rows) {
+// failed, when given, names the setting the refusal is about (the first
+// for a catalog that refuses them all).
+int replaceSettings(const std::string& installFolder, const std::vector<std::pair<std::string, std::string>>& rows,
+                    std::string* failed = nullptr) {
+    if (failed) *failed = rows.front().first;
     for (const auto& [name, value] : rows)
-        if (!dbops::SettingFitsColumns(name, value))
+        if (!dbops::SettingFitsColumns(name, value)) {
+            if (failed) *failed = name;
             return Refuse("setting " + name, "the value " + shown(value) + " is longer than the " +
                                                  std::to_string(dbops::DeclaredWidth("setupdesk", "zusys_value")) +
                                                  " characters the catalog keeps");
+        }
     const std::string what = "setting " + rows.front().first;
     dataaccess::CAdoDatabase db;
     if (!openInstall(db, installFolder)) return Refuse(what, "the catalog of config.ini could not be opened");
@@ -59,8 +65,10 @@ int replaceSettings(const std::string& installFolder, const std::vector<std::pai
     if (!t.begun()) return Refuse(what, refused);
     for (const auto& [name, value] : rows)
         if (!dbops::stmt::Run(c, "Delete from Setupdesk where zusys_name=?", {name}) ||
-            !dbops::stmt::Run(c, "insert into Setupdesk(zusys_name,zusys_value) values(?,?)", {name, value}))
+            !dbops::stmt::Run(c, "insert into Setupdesk(zusys_name,zusys_value) values(?,?)", {name, value})) {
+            if (failed) *failed = name;
             return Refuse("setting " + name, refused);
+        }
     return t.commit() ? 1 : Refuse(what, refused);
 }
 
@@ -211,10 +219,13 @@ int WriteCompanyName(const std::string& name, const std::string& installFolder) 
     return replaceSettings(installFolder, {{"CompanyName", name}});
 }
 
-int WriteDbConfigPage(const std::string& name, std::optional<int> dbLink, const std::string& installFolder) {
-    std::vector<std::pair<std::string, std::string>> rows = {{"CompanyName", name}};
+int WriteDbConfigPage(const std::optional<std::string>& name, std::optional<int> dbLink,
+                      const std::string& installFolder, std::string& failed) {
+    std::vector<std::pair<std::string, std::string>> rows;
+    if (name) rows.emplace_back("CompanyName", *name);
     if (dbLink) rows.emplace_back("dbLink", *dbLink ? "1" : "0");
-    return replaceSettings(installFolder, rows);
+    failed.clear();
+    return rows.empty() ? 1 : replaceSettings(installFolder, rows, &failed);
 }
 
 }  // namespace setupdesk

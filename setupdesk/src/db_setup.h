@@ -32,8 +32,10 @@ int WriteDbLink(int flag, const std::string& installFolder);
 // 1 read ("" without a row), -1 no connection or the query failed.
 int ReadCompanyName(std::string& name, const std::string& installFolder);
 int WriteCompanyName(const std::string& name, const std::string& installFolder);
-// The database page's values together: the company name and, while it is
-// still to be chosen, the distributed-storage flag; 1 both written, 0 neither.
-int WriteDbConfigPage(const std::string& name, std::optional<int> dbLink, const std::string& installFolder);
+// The database page's values together: the company name when it changed and,
+// while it is still to be chosen, the distributed-storage flag; 1 all written
+// (or nothing to write), 0 none, with the setting that failed in failed.
+int WriteDbConfigPage(const std::optional<std::string>& name, std::optional<int> dbLink,
+                      const std::string& installFolder, std::string& failed);
 
 }  // namespace setupdesk

@@ -1,5 +1,6 @@
 // Whether a program runs: the process folder walked as a snapshot.
 #include <dirent.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,6 +12,7 @@
 
 #include "registration.h"
 #include "win/paths.h"
+#include "win/registry.h"
 
 namespace setupdesk {
 
@@ -81,6 +83,37 @@ bool eachProcess(Fn fn) {
     return true;
 }
 
+// The value of name in the process's environment, "" when unset or unreadable.
+std::string environmentValue(const std::string& dir, const std::string& name) {
+    std::ifstream environ(dir + "/environ", std::ios::binary);
+    const std::string prefix = name + "=";
+    for (std::string entry; std::getline(environ, entry, '\0');)
+        if (entry.starts_with(prefix)) return entry.substr(prefix.size());
+    return {};
+}
+
+std::string sameFolderForm(const std::string& folder) {
+    std::error_code ec;
+    const std::filesystem::path canonical = std::filesystem::weakly_canonical(folder, ec);
+    return ec ? folder : canonical.string() + "/";
+}
+
+// Whether the host reads the registry store this process writes: another
+// user's host of a machine-wide installation has loaded the same modules
+// from the same machine store.
+bool readsOurStore(const std::string& dir, const std::string& program, uid_t user) {
+    const std::string theirs = win::reg::StoreDirOf(environmentValue(dir, "ZUNRO_REGISTRY_DIR"), program, user);
+    return sameFolderForm(theirs) == sameFolderForm(win::reg::StoreDir());
+}
+
+std::string userName(uid_t user) {
+    passwd pw{};
+    passwd* found = nullptr;
+    char buf[4096];
+    if (::getpwuid_r(user, &pw, buf, sizeof buf, &found) == 0 && found && pw.pw_name) return pw.pw_name;
+    return "uid " + std::to_string(user);
+}
+
 }  // namespace
 
 int IsExeRunImpl(const std::string& name) {
@@ -97,14 +130,15 @@ HostCheck RunningHosts() {
     const std::string folder = ownFolder();
     const uid_t me = ::getuid();
     check.listed = eachProcess([&](const std::string& dir, int pid) {
-        // Another user's host, or one of another installation, uses modules
-        // and a registry store of its own: only this user's hosts of this
-        // installation hold the files and entries an installation replaces.
+        // A host of another installation uses modules of its own; another
+        // user's host of this one holds what an installation replaces only
+        // when it reads the same registry store (a machine-wide installation).
         struct stat st {};
-        if (::stat(dir.c_str(), &st) != 0 || st.st_uid != me) return false;
+        if (::stat(dir.c_str(), &st) != 0) return false;
         const std::string path = executablePath(dir);
         if (path.empty() || !isHostName(win::BaseName(path)) || canonicalFolder(path) != folder) return false;
-        check.hosts.push_back({pid, path});
+        if (st.st_uid == me) check.hosts.push_back({pid, path, {}});
+        else if (readsOurStore(dir, path, st.st_uid)) check.hosts.push_back({pid, path, userName(st.st_uid)});
         return false;
     });
     return check;
@@ -113,7 +147,11 @@ HostCheck RunningHosts() {
 std::string HostRefusal(const char* text, const HostCheck& check) {
     std::string message = text;
     if (!check.listed) return message + "\n(无法读取进程列表)";
-    for (const RunningHost& h : check.hosts) message += "\n进程 " + std::to_string(h.pid) + ": " + h.path;
+    for (const RunningHost& h : check.hosts) {
+        message += "\n进程 " + std::to_string(h.pid);
+        if (!h.otherUser.empty()) message += " (用户 " + h.otherUser + ")";
+        message += ": " + h.path;
+    }
     return message;
 }
 

@@ -17,12 +17,14 @@ inline constexpr const char* kHostProgramUpper = "DRAFTHOST";
 // /proc, or ZUNRO_PROC_DIR when set (tests).
 int IsExeRunImpl(const std::string& name);
 
-// The hosts that stop an installation: those of this user whose program lies
-// in this library's folder (the installation's programs). A process list that
-// cannot be read stops it too.
+// The hosts that stop an installation: those whose program lies in this
+// library's folder (the installation's programs), of this user or of another
+// user who reads the same registry store. A process list that cannot be read
+// stops it too.
 struct RunningHost {
     int pid;
     std::string path;
+    std::string otherUser;  // the name of the host's user when not this one
 };
 struct HostCheck {
     bool listed = false;

@@ -253,12 +253,15 @@ TEST_P(SetupData, TheCompanyPageStoresTheNameAndTheDistributedChoiceOnce) {
     sql("DELETE FROM Setupdesk WHERE zusys_name IN ('CompanyName', 'dbLink')");
     const Visit visits[] = {
         {"", false, {"从数据库获取分布式标志值失败", "单位全称不能为空！"}, "", true},
-        {"  ", true, {"从数据库获取分布式标志值失败"}, "", true},
-        {"Tolvar 设计院", false, {}, "", false},
+        {"  ", true, {"从数据库获取分布式标志值失败", "单位全称不能为空！"}, "", true},
+        {" Tolvar ", true, {"从数据库获取分布式标志值失败"}, "", true},
+        {"Tolvar", false, {}, "Tolvar", false},
+        {"Tolvar 设计院", false, {}, "Tolvar", false},
     };
-    // The first visit is refused and closed by the title bar; the second
-    // stores blanks as typed with distributed storage; the third sees the
-    // blanks trimmed and the choice greyed, and stores the new name only.
+    // The first two visits are refused (blanks are no name) and closed by the
+    // title bar; the third stores the name as typed with distributed storage;
+    // the fourth sees the blanks trimmed and the choice greyed, and leaves the
+    // name as shown, which writes nothing; the fifth stores the new name only.
     int visit = 0;
     for (const auto& v : visits) {
         SCOPED_TRACE(visit);
@@ -280,7 +283,9 @@ TEST_P(SetupData, TheCompanyPageStoresTheNameAndTheDistributedChoiceOnce) {
         EXPECT_EQ(enabled, v.linkEnabled);
         EXPECT_EQ(driver.MessageTexts(), v.messages);
         if (visit == 1) {
-            EXPECT_EQ(query("SELECT zusys_value FROM Setupdesk WHERE zusys_name = 'CompanyName'"), "  \n");
+            EXPECT_EQ(query("SELECT count(*) FROM Setupdesk WHERE zusys_name = 'CompanyName'"), "0\n");
+        } else if (visit == 2 || visit == 3) {
+            EXPECT_EQ(query("SELECT zusys_value FROM Setupdesk WHERE zusys_name = 'CompanyName'"), " Tolvar \n");
         }
         ++visit;
     }
@@ -364,6 +369,41 @@ TEST_P(SetupData, AFailedNameWriteKeepsTheOldNameAndIsReported) {
               texts.end());
     EXPECT_EQ(query("SELECT zusys_value FROM Setupdesk WHERE zusys_name = 'CompanyName'"), "Old\n");
     catalog().dropTrigger("no_new_names", "Setupdesk");
+}
+
+// The page writes its two settings together; a write the catalog refuses is
+// said in the words of its own setting, and neither is stored.
+TEST_P(SetupData, EachRefusedWriteOfThePageIsSaidInItsOwnWords) {
+    struct Case {
+        const char* refused;
+        std::string said;
+    };
+    const Case cases[] = {
+        {"CompanyName", "记录单位全称失败！\nsetting CompanyName: the catalog refused the write"},
+        {"dbLink", "分布式配置失败！\nsetting dbLink: the catalog refused the write"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.refused);
+        sql("DELETE FROM Setupdesk WHERE zusys_name IN ('CompanyName', 'dbLink')");
+        sql("INSERT INTO Setupdesk (zusys_name, zusys_value) VALUES ('CompanyName', 'Old')");
+        catalog().refuse("no_such_setting", "INSERT", "Setupdesk", std::string("new.zusys_name = '") + c.refused + "'");
+        driver.ClearMessages();
+        bool stayed = false;
+        driver.QueueDialog("CDBConfigDlg", [&](ui::Dialog& dlg) {
+            dlg.SetDlgItemText(2018, "New");
+            dlg.CheckDlgButton(2019, 1);
+            dlg.PressButton(ui::IDOK);
+            stayed = !dlg.isEnded();
+            dlg.dialogWidget()->close();
+        });
+        driver.Answers({ui::IDOK, ui::IDOK});
+        x.ShowDBConfigDlg(install.c_str());
+        catalog().dropTrigger("no_such_setting", "Setupdesk");
+        EXPECT_TRUE(stayed);
+        EXPECT_EQ(driver.MessageTexts(), (Strings{"从数据库获取分布式标志值失败", c.said}));
+        EXPECT_EQ(query("SELECT zusys_name, zusys_value FROM Setupdesk WHERE zusys_name IN ('CompanyName', 'dbLink')"),
+                  "CompanyName|Old\n");
+    }
 }
 
 TEST_P(SetupData, ANameWiderThanItsColumnIsRefusedAndTheOldOneKept) {
@@ -482,6 +522,26 @@ TEST_P(AttributePage, SavingRewritesTheAttributesAndTheirColumns) {
     }
     // The template file is unchanged by saves from its templates.
     EXPECT_EQ(win::GetPrivateProfileInt("template", "template_count", 0, templates), 2);
+}
+
+// Saved again with the attributes as stored, the page writes nothing: the
+// drawings keep their values of them.
+TEST_P(AttributePage, SavingTheStoredAttributesAgainKeepsTheDrawingsValues) {
+    auto save = [&] {
+        driver.Answers({ui::IDOK});
+        page([&](ui::Dialog& dlg, ui::GridCtrl&) {
+            dlg.Item<ui::ComboBox>(2013)->SetCurSel(0);
+            dlg.PressButton(2009);
+            dlg.PressButton(ui::IDOK);
+        });
+    };
+    save();
+    const std::string rows = query("SELECT id, name, required FROM Attributes ORDER BY id");
+    ASSERT_EQ(rows, "1|工程名称|2\n2|项目号|1\n3|设计人|3\n4|图号|4\n");
+    sql("INSERT INTO DrAttributes (fid, sid, pid, A1, A4) VALUES (900, 1, 1, 'Tolvar 大厦', 'J-01')");
+    save();
+    EXPECT_EQ(query("SELECT id, name, required FROM Attributes ORDER BY id"), rows);
+    EXPECT_EQ(query("SELECT A1, A4 FROM DrAttributes WHERE fid = 900"), "Tolvar 大厦|J-01\n");
 }
 
 TEST_P(AttributePage, RefusesEmptyAndDuplicateNamesAndKeyRows) {

@@ -2,6 +2,9 @@
 // releases and registers the modules, menus and toolbars; the host started
 // as each release shows the system's pull-down and toolbar from the user's
 // profile, and "盖图签" loads the stamp module of that release and runs STAMP.
+#include <pwd.h>
+#include <sys/stat.h>
+
 #include <QApplication>
 #include <QMenu>
 #include <QMenuBar>
@@ -15,6 +18,7 @@
 #include "host.h"
 #include "host_window.h"
 #include "support.h"
+#include "testing/child_process.h"
 #include "testing/system_catalog.h"
 #include "ui/app.h"
 #include "win/registry.h"
@@ -83,6 +87,58 @@ TEST_F(HostRoad, AnUnattendedInstallWithTheHostRunningPrintsWhyAndRegistersNothi
     EXPECT_NE(out.find("release 15: registered"), std::string::npos) << out;
 }
 
+// The build's modules and menu files, linked into an installation's bin/.
+void linkModulesAndMenus(const std::string& bin) {
+    for (const char* m : {"FolioArx.so", "FolioArx2000.so", "FolioArx2004.so", "Sigil.so", "Sigil2000.so", "Sigil2004.so"})
+        fs::create_symlink(zt::BinDir() + m, bin + m);
+    for (const auto& e : fs::directory_iterator(zt::BinDir())) {
+        const std::string name = e.path().filename().string();
+        if (name.starts_with("Zunro.") || (name.starts_with("tol_") && name.ends_with(".bmp")))
+            fs::create_symlink(e.path(), bin + name);
+    }
+}
+
+// A machine-wide installation: another user's host of it has loaded its
+// modules from the same registry store, so it stops the installation as the
+// installer's own user's host does, and the refusal names that host and its
+// user; once it has ended, the installation goes ahead.
+TEST_F(HostRoad, AnotherUsersHostOfAMachineWideInstallationStopsTheInstall) {
+    if (::geteuid() != 0) GTEST_SKIP() << "only root can run a host as another user";
+    const std::string install = dir.file("inst");
+    const std::string bin = install + "/bin/";
+    ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
+    const std::string unreachable = sdtest::CopyForAnotherUser(bin, {"setupdesk-install", "drafthost", "Setupdesk.so"});
+    if (!unreachable.empty()) GTEST_SKIP() << "the host cannot run as another user: " << unreachable;
+    linkModulesAndMenus(bin);
+    constexpr uid_t kNobody = 65534;
+    const passwd* nobody = ::getpwuid(kNobody);
+    const std::string user = nobody ? nobody->pw_name : "uid 65534";
+    zt::ChildProcess host;
+    ASSERT_TRUE(host.Start({"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "--", bin + "drafthost"},
+                           {"QT_QPA_PLATFORM=offscreen", "HOME=/nonexistent", "XDG_RUNTIME_DIR=",
+                            "ZUNRO_REGISTRY_DIR=" + reg::StoreDir()}));
+    const std::string exe = "/proc/" + std::to_string(host.pid()) + "/exe";
+    std::error_code ec;
+    ASSERT_TRUE(zt::PollUntil([&] { return fs::read_symlink(exe, ec) == bin + "drafthost" || !host.Running(); }, 30000));
+    ASSERT_TRUE(host.Running());
+    const std::string marker = bin + "Velmfiles.so";
+    std::string out;
+    const Strings installer = {bin + "setupdesk-install", "--unattended", "--install", install};
+    // The real process list, not the test's own.
+    EXPECT_EQ(zt::RunProgram(installer, &out, {"ZUNRO_PROC_DIR=/proc"}), 3) << out;
+    EXPECT_NE(out.find("AutoCAD 正在运行,请先退出 AutoCAD 再加载!\n进程 " + std::to_string(host.pid()) + " (用户 " + user +
+                       "): " + bin + "drafthost\n"),
+              std::string::npos)
+        << out;
+    EXPECT_EQ(out.find("registered\n"), std::string::npos) << out;
+    EXPECT_FALSE(fs::exists(marker));
+    EXPECT_FALSE(reg::KeyExists(reg::Hive::LocalMachine, cad::versionKey(cad::Release::R2000) + "\\Applications"));
+    host.Stop();
+    EXPECT_EQ(zt::RunProgram(installer, &out, {"ZUNRO_PROC_DIR=/proc"}), 0) << out;
+    EXPECT_NE(out.find("release 15: registered"), std::string::npos) << out;
+    EXPECT_TRUE(fs::exists(marker));
+}
+
 // The installer as make run calls it, from an installation of the test's own
 // (the installer, the host and the library copied, the modules and menu files
 // of the build beside them), so that the host's support folder is its own
@@ -96,13 +152,7 @@ TEST_F(HostRoad, TheInstallerWritesNothingItCannotCompleteAndTheRemovalTakesTheM
     fs::create_directories(bin);
     for (const char* program : {"setupdesk-install", "drafthost", "Setupdesk.so"})
         fs::copy_file(zt::BinDir() + program, bin + program);
-    const char* modules[] = {"FolioArx.so", "FolioArx2000.so", "FolioArx2004.so", "Sigil.so", "Sigil2000.so", "Sigil2004.so"};
-    for (const char* m : modules) fs::create_symlink(zt::BinDir() + m, bin + m);
-    for (const auto& e : fs::directory_iterator(zt::BinDir())) {
-        const std::string name = e.path().filename().string();
-        if (name.starts_with("Zunro.") || (name.starts_with("tol_") && name.ends_with(".bmp")))
-            fs::create_symlink(e.path(), bin + name);
-    }
+    linkModulesAndMenus(bin);
     auto entries = [] {
         int n = 0;
         for (cad::Release r : {cad::Release::R14, cad::Release::R2000, cad::Release::R2004})

@@ -178,7 +178,12 @@ TEST_F(InstallerSteps, EveryRefusalNamesItsCause) {
     ::setenv("ZUNRO_REGISTRY_DIR", store.c_str(), 1);
     ASSERT_EQ(run({"--info", "Version=2.0"}, out), 0) << out;
     const std::string before = zt::ReadFile(reg::MachineFilePath());
-    EXPECT_EQ(zt::RunProgram({"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "--", installer(),
+    // That user may not enter the build tree: the installer runs from a copy.
+    const std::string reachable = dir.file("reachable");
+    const std::string unreachable =
+        sdtest::CopyForAnotherUser(reachable, {"setupdesk-install", "Setupdesk.so"});
+    if (!unreachable.empty()) GTEST_SKIP() << "the installer cannot run as another user: " << unreachable;
+    EXPECT_EQ(zt::RunProgram({"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "--", reachable + "/setupdesk-install",
                               "--unattended", "--install", install, "--info", "Version=2.1"},
                              &out, {"QT_QPA_PLATFORM=offscreen", "HOME=/nonexistent", "XDG_RUNTIME_DIR="}),
               1)
@@ -498,6 +503,33 @@ TEST_P(InstallerPages, ARefusedCompanyNameKeepsTheDatabasePageOpen) {
     EXPECT_TRUE(contains(out, "database page: stored")) << out;
     EXPECT_EQ(query("SELECT zusys_value FROM Setupdesk WHERE zusys_name = 'CompanyName'"), "Tolvar\n");
     EXPECT_EQ(query("SELECT zusys_value FROM Setupdesk WHERE zusys_name = 'dbLink'"), "1\n");
+}
+
+// The attribute page cannot reach the catalog (no data source TOLVAR): it
+// says so, stores nothing and is left; the run names that page as failed
+// and ends with a failure after the steps that follow.
+TEST_P(InstallerPages, AnAttributePageLeftUnsavedFailsTheRunAndIsNamed) {
+    const Strings args = {installer(), "--install",  install, "--config", catalog().server(), catalog().catalog(),
+                          "--pages",   "--info",     "Version=2.1"};
+    sql("DELETE FROM Setupdesk WHERE zusys_name IN ('CompanyName', 'dbLink')");
+    const std::string attributes = query("SELECT id, name FROM Attributes ORDER BY id");
+    ASSERT_NO_FATAL_FAILURE(openDatabasePage(args, "Tolvar"));
+    ASSERT_TRUE(display->Keys({"Return"}));
+    ASSERT_TRUE(window("Zunro安装向导"));
+    ASSERT_TRUE(display->Keys({"Return"}));
+    ASSERT_TRUE(window("提示信息"));  // the confirmation
+    ASSERT_TRUE(display->Keys({"Return"}));
+    ASSERT_TRUE(window("提示信息"));  // 数据库连接失败！
+    ASSERT_TRUE(display->Keys({"Return"}));
+    ASSERT_TRUE(window("Zunro安装向导"));
+    ASSERT_TRUE(display->Keys({"Escape"}));
+    ASSERT_TRUE(program.Wait(kWindowWait)) << zt::ReadFile(log);
+    const std::string out = zt::ReadFile(log);
+    EXPECT_EQ(program.ExitCode(), 1) << out;
+    EXPECT_TRUE(contains(out, "database page: stored\nattribute page: left without storing its values\n")) << out;
+    EXPECT_TRUE(contains(out, "installation value Version: written")) << out;
+    EXPECT_EQ(query("SELECT zusys_value FROM Setupdesk WHERE zusys_name = 'CompanyName'"), "Tolvar\n");
+    EXPECT_EQ(query("SELECT id, name FROM Attributes ORDER BY id"), attributes);
 }
 
 ZT_INSTANTIATE_ENGINES(InstallerPages);

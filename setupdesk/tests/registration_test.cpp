@@ -213,35 +213,43 @@ TEST_F(Registration, RemovalTakesTheSystemsKeysMenusAndFilesAndLeavesOthers) {
 // kernel's short name, and where given the program it runs (its exe) and the
 // user it runs for.
 void addProcess(const std::string& proc, int pid, const std::string& name, const std::string& exe = {},
-                uid_t owner = ::getuid()) {
+                uid_t owner = ::getuid(), const std::string& environment = {}) {
     const std::string folder = proc + "/" + std::to_string(pid);
     fs::create_directories(folder);
     std::ofstream(folder + "/comm") << name.substr(0, 15) << "\n";
     if (!exe.empty()) fs::create_symlink(exe, folder + "/exe");
+    std::ofstream(folder + "/environ", std::ios::binary) << environment;
     ASSERT_EQ(::lchown(folder.c_str(), owner, static_cast<gid_t>(-1)), 0);
 }
 
 // IsExeRun tells any process by its name; the installation is stopped only by
-// this user's hosts of this installation, and the refusal names each.
-TEST_F(Registration, OnlyThisUsersHostsOfThisInstallationStopInstallAndRemoval) {
+// the hosts of this installation that read its registry store (this user's,
+// and another user's of a machine-wide installation), and the refusal names
+// each with the user when it is another.
+TEST_F(Registration, HostsOfThisInstallationOnItsStoreStopInstallAndRemoval) {
     const std::string ours = zt::BinDir() + "drafthost";
     const std::string elsewhere = dir.file("other/bin/drafthost");
     const uid_t someoneElse = ::getuid() == 0 ? 4321 : ::getuid() + 1;
+    const std::string onOurStore = "LANG=C" + std::string(1, '\0') + "ZUNRO_REGISTRY_DIR=" + reg::StoreDir() + std::string(1, '\0');
     struct Case {
         const char* what;
         std::string name, exe;
         bool otherUser;
+        std::string environment;
         int lower, upper;  // IsExeRun("drafthost"), IsExeRun("DRAFTHOST")
         bool stops;
     };
     const Case cases[] = {
-        {"this installation's host", "drafthost", ours, false, 1, 0, true},
-        {"its upper-case name", "DRAFTHOST", zt::BinDir() + "DRAFTHOST", false, 0, 1, true},
-        {"the same host replaced while it runs", "drafthost", ours + " (deleted)", false, 1, 0, true},
-        {"another installation's host", "drafthost", elsewhere, false, 1, 0, false},
-        {"another user's host of this installation", "drafthost", ours, true, 1, 0, false},
-        {"a host whose program cannot be read", "drafthost", "", false, 1, 0, false},
-        {"a program that only has the name in it", "my-drafthost-2", "/usr/bin/my-drafthost-2", false, 1, 0, false},
+        {"this installation's host", "drafthost", ours, false, {}, 1, 0, true},
+        {"its upper-case name", "DRAFTHOST", zt::BinDir() + "DRAFTHOST", false, {}, 0, 1, true},
+        {"the same host replaced while it runs", "drafthost", ours + " (deleted)", false, {}, 1, 0, true},
+        {"another installation's host", "drafthost", elsewhere, false, {}, 1, 0, false},
+        {"another user's host of this installation with a store of its own", "drafthost", ours, true, {}, 1, 0, false},
+        {"another user's host of this installation on its store", "drafthost", ours, true, onOurStore, 1, 0, true},
+        {"another user's host of another installation on this store", "drafthost", elsewhere, true, onOurStore, 1, 0,
+         false},
+        {"a host whose program cannot be read", "drafthost", "", false, {}, 1, 0, false},
+        {"a program that only has the name in it", "my-drafthost-2", "/usr/bin/my-drafthost-2", false, {}, 1, 0, false},
     };
     presentRelease(16);
     for (const auto& c : cases) {
@@ -250,7 +258,7 @@ TEST_F(Registration, OnlyThisUsersHostsOfThisInstallationStopInstallAndRemoval) 
         addProcess(proc, 0, "drafthost", ours);  // the idle process is never counted
         addProcess(proc, 1, "init", "/sbin/init");
         EXPECT_EQ(x.IsExeRun("drafthost"), 0);
-        addProcess(proc, 4242, c.name, c.exe, c.otherUser ? someoneElse : ::getuid());
+        addProcess(proc, 4242, c.name, c.exe, c.otherUser ? someoneElse : ::getuid(), c.environment);
         EXPECT_EQ(x.IsExeRun("drafthost"), c.lower);
         EXPECT_EQ(x.IsExeRun("DRAFTHOST"), c.upper);
         driver.ClearMessages();
@@ -258,7 +266,8 @@ TEST_F(Registration, OnlyThisUsersHostsOfThisInstallationStopInstallAndRemoval) 
         EXPECT_EQ(reg::KeyExists(Hive::LocalMachine, versionKey(16) + "\\Applications\\SIGILARX"), !c.stops);
         EXPECT_EQ(x.UnConfigAutoCAD(install.c_str()), c.stops ? 0 : 1);
         if (c.stops) {
-            const std::string found = "\n进程 4242: " + c.exe.substr(0, c.exe.find(" (deleted)"));
+            const std::string user = c.otherUser ? " (用户 uid " + std::to_string(someoneElse) + ")" : "";
+            const std::string found = "\n进程 4242" + user + ": " + c.exe.substr(0, c.exe.find(" (deleted)"));
             EXPECT_EQ(messages(), (Strings{"AutoCAD 正在运行,请先退出 AutoCAD 再加载!" + found,
                                            "AutoCAD 正在运行,请先退出 AutoCAD 再卸载!" + found}));
         } else {

@@ -1,5 +1,7 @@
 #include "support.h"
 
+#include <sys/stat.h>
+
 #include <filesystem>
 
 #include "win/registry.h"
@@ -27,6 +29,27 @@ Exports::Exports(const zt::RuntimeLibrary& lib)
 const zt::RuntimeLibrary& Library() {
     static zt::RuntimeLibrary lib(zt::BinDir() + "Setupdesk.so");
     return lib;
+}
+
+std::string CopyForAnotherUser(const std::string& folder, const std::vector<std::string>& programs) {
+    fs::create_directories(folder);
+    fs::permissions(folder, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                fs::perms::others_read | fs::perms::others_exec);
+    for (const auto& p : programs) fs::copy_file(zt::BinDir() + p, folder + "/" + p, fs::copy_options::overwrite_existing);
+    // The programs find the libraries beside themselves first.
+    for (const auto& e : fs::directory_iterator(zt::BinDir())) {
+        const std::string name = e.path().filename().string();
+        if (name.starts_with("libzunro_") && name.ends_with(".so"))
+            fs::copy_file(e.path(), folder + "/" + name, fs::copy_options::overwrite_existing);
+    }
+    // Every folder on the way must let others through.
+    for (fs::path at = fs::absolute(folder); !at.empty(); at = at.parent_path()) {
+        struct stat st {};
+        if (::stat(at.c_str(), &st) != 0) return at.string() + " cannot be read";
+        if (!(st.st_mode & S_IXOTH)) return "other users cannot enter " + at.string();
+        if (at == at.root_path()) break;
+    }
+    return {};
 }
 
 namespace {

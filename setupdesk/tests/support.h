@@ -34,6 +34,12 @@ struct Exports {
 
 const zt::RuntimeLibrary& Library();
 
+// Copies the named programs of the build into folder (made, open to all),
+// the project's libraries beside them, for a run as
+// another user, who may not enter the build tree (a clone in a private
+// folder). "" when that user can reach the copy, else why not.
+std::string CopyForAnotherUser(const std::string& folder, const std::vector<std::string>& programs);
+
 // The profile every presented release gets.
 inline constexpr const char* kProfile = "<<Unnamed Profile>>";
 

@@ -291,13 +291,10 @@ public:
             // next page whichever way the user left one.
             database(install);
             if (m_unanswered) return 3;
-            // A value the page refuses keeps it open; left without its values
-            // stored, the page is a failed step.
-            const bool saved = ui::Dialog::LastModalResult("CDBConfigDlg") == ui::IDOK;
-            std::printf("database page: %s\n", saved ? "stored" : "left without storing its values");
-            m_failed |= !saved;
+            page("database page", "CDBConfigDlg");
             attributes(install, m_s.templates.c_str());
             if (m_unanswered) return 3;
+            page("attribute page", "CAttributeDlg");
         }
         if (!m_s.info.empty()) {
             auto write = m_lib.bind<WriteInstallMsgToReg_t>("WriteInstallMsgToReg");
@@ -320,6 +317,12 @@ private:
     void report(const std::string& what, bool done, const char* yes, const char* no) {
         std::printf("%s: %s\n", what.c_str(), done ? yes : no);
         m_failed |= !done;
+    }
+
+    // A value the page refuses keeps it open; left without its values
+    // stored, the page is a failed step.
+    void page(const char* what, const char* dialogClass) {
+        report(what, ui::Dialog::LastModalResult(dialogClass) == ui::IDOK, "stored", "left without storing its values");
     }
 
     void hostName() {

@@ -135,6 +135,29 @@ TEST_P(BaseExports, TextsLongerThanTheirColumnsAreRefusedInCharacters) {
     EXPECT_EQ(column("SELECT length(zusys_value) FROM setupdesk WHERE zusys_name = 'Width Probe'"), Values{"1000"});
 }
 
+// Letter case never makes a second setting, of any letter, on either engine:
+// the second write replaces the first one's value.
+TEST_P(BaseExports, SettingsDifferingOnlyInTheCaseOfAnyLetterAreOne) {
+    auto write = VT_BIND(lib(), WriteSetupdesk);
+    struct Case {
+        const char* what;
+        std::string first, second;
+    };
+    const Case cases[] = {
+        {"an ASCII letter", "zqEtat", "zqetat"},
+        {"a Latin letter with an accent", "zqÉtat", "zqétat"},
+        {"full-width letters", "zqＤir", "zqｄir"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(write(c.first, "first case"));
+        ASSERT_TRUE(write(c.second, "second case"));
+        EXPECT_EQ(column("SELECT zusys_value FROM setupdesk WHERE zusys_value IN ('first case', 'second case')"),
+                  Values{"second case"});
+        ASSERT_TRUE(VT_BIND(lib(), ExecuteSQL)("DELETE FROM setupdesk WHERE zusys_value = 'second case'", nullptr));
+    }
+}
+
 // A text the server cannot store is refused by every export on both engines,
 // bound or written into the statement, and nothing of it is stored; good
 // hanzi pass on every road.

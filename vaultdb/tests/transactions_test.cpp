@@ -43,6 +43,32 @@ TEST_P(TransactionExports, DepartmentEdits) {
     EXPECT_EQ(column("SELECT id FROM department ORDER BY id"), (Values{"2", "3", "4"}));
 }
 
+// A department of a name that differs from its sibling's only in the case of
+// a letter is the sibling: one answer on both engines, whatever the letter.
+TEST_P(TransactionExports, DepartmentNamesDifferingOnlyInTheCaseOfAnyLetterAreOne) {
+    auto update = VT_BIND(lib(), updateDepName);
+    struct Case {
+        const char* what;
+        std::string stored, asked;
+        bool same;
+    };
+    const Case cases[] = {
+        {"an ASCII letter", "de部", "DE部", true},
+        {"a Latin letter with an accent", "dé部", "DÉ部", true},
+        {"full-width letters", "ｄｅ部", "ＤＥ部", true},
+        {"a Greek letter", "σ部", "Σ部", true},
+        {"another letter", "dé部", "dè部", false},
+        {"a full-width letter beside its ASCII one", "ｄ部", "d部", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(VT_BIND(lib(), ExecuteSQL)("DELETE FROM department", nullptr));
+        ASSERT_EQ(update(0, 1, c.stored), 1);
+        EXPECT_EQ(update(0, 1, c.asked), c.same ? -2 : 2);
+        EXPECT_EQ(column("SELECT count(*) FROM department"), Values{c.same ? "1" : "2"});
+    }
+}
+
 ZT_INSTANTIATE_ENGINES(TransactionExports);
 
 }  // namespace

@@ -174,12 +174,15 @@ BackupResult CSystemSettings::Backup(const char* folder, bool databaseOnly, ui::
     if (!ReadMainServer(server)) return result;
 
     // The log is written whole at the end; a marker of a backup that did not
-    // finish would let a restore take a half backup.
+    // finish would let a restore take a half backup. Whether the folder takes
+    // a file is tried with one that goes again at once: a run killed later
+    // leaves nothing of it (and a part an earlier one left goes with it).
     const std::string logPath = target + m_strBackupMarker;
     for (;;) {
         const int fd = ::open((logPath + ".part").c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (fd >= 0) {
             ::close(fd);
+            ::unlink((logPath + ".part").c_str());
             break;
         }
         if (ui::MessageBox(nullptr, "写备份日志失败!请检查备份目录是否存在或者磁盘空间是否已满!是否重试?",
@@ -253,8 +256,6 @@ BackupResult CSystemSettings::Backup(const char* folder, bool databaseOnly, ui::
             }
         }
     }
-    std::error_code ec;
-    fs::remove(logPath + ".part", ec);
     flushCopies(target);
     // Without the catalog the folder is no backup: no marker says it is one;
     // nor without the list that lets a restore check it.

@@ -704,6 +704,16 @@ void endBackupRun() {
 std::string HostName() {
     char host[256] = {};
     ::gethostname(host, sizeof host - 1);
+    // Two workstations may carry one host name (one cloned from the other):
+    // the machine's own id goes with it, so that a note of the one is never
+    // taken for the other's.
+    for (const char* file : {"/etc/machine-id", "/var/lib/dbus/machine-id"}) {
+        const auto text = win::ReadRegularFile(file, 256);
+        if (!text || text->size() < 32) continue;
+        const std::string id = text->substr(0, 32);
+        if (id.find_first_not_of("0123456789abcdef") != std::string::npos) continue;
+        return std::string(host) + "#" + id.substr(0, 16);
+    }
     return host;
 }
 
@@ -878,8 +888,9 @@ std::string BackupCatalogProblem(const std::string& file) {
     const std::vector<std::string> wanted = schemaTables();
     if (wanted.empty()) return "无法读取数据库结构文件,没有还原数据库!";
     sqlite3* db = nullptr;
+    // The integrity check reads the indexes in the programs' own text order.
     std::string problem = sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK
-                              ? catalogProblem(db, wanted)
+                              ? (adodb::AddSqliteCollations(db), catalogProblem(db, wanted))
                               : "无法打开备份的数据库文件,没有还原数据库!";
     sqlite3_close(db);
     return problem;

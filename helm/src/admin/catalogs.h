@@ -137,7 +137,9 @@ std::string BackupCatalogProblem(const std::string& file);
 // a copy that another run is filling in that folder is left to it.
 std::string SaveCatalogToFile(const MainServer& server, const std::string& folder);
 
-// This machine's name, as the notes of its runs name it.
+// This machine, as the notes of its runs name it: its host name with the
+// start of its machine id ("name#0123456789abcdef"; the name alone where the
+// system keeps no id).
 std::string HostName();
 // Notes (or forgets, with an empty folder) the copy folder/<part>.sqlite as
 // being filled by this process: named in the working catalog, with a lock

@@ -6,6 +6,7 @@
 #include <map>
 #include <string>
 
+#include "adodb/sql.h"
 #include "adodb/sqlite_functions.h"
 
 namespace adodb {
@@ -73,6 +74,7 @@ void AddSqliteFunctions(sqlite3* db) {
                                    nullptr, nullptr, nullptr);
     sqlite3_commit_hook(db, &cleared, s);
     sqlite3_rollback_hook(db, &clearedOnRollback, s);
+    AddSqliteCollations(db);
 }
 
 }  // namespace adodb

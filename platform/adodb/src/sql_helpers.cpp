@@ -75,6 +75,7 @@ std::string ListTables(Engine engine) {
 }
 
 std::string CiEquals(Engine engine, std::string_view a, std::string_view b) {
+    // The connection's NOCASE folds every letter, as lower() does on the server.
     if (engine == Engine::Sqlite)
         return "(rtrim(" + std::string(a) + ") = rtrim(" + std::string(b) + ") COLLATE NOCASE)";
     return "(lower(rtrim(" + paren(a) + "::text)) = lower(rtrim(" + paren(b) + "::text)))";

@@ -1,4 +1,5 @@
 // The embedded engine: one catalog file per session, WAL journal.
+#include <locale.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -16,8 +17,10 @@
 #include <optional>
 #include <thread>
 #include <vector>
+#include <wctype.h>
 
 #include "adodb/commit_watch.h"
+#include "adodb/sql.h"
 #include "adodb/sqlite_functions.h"
 #include "common.h"
 #include "driver.h"
@@ -65,6 +68,53 @@ bool plainFileName(const std::string& name) {
 int gbkCollate(void*, int n1, const void* a, int n2, const void* b) {
     return win::gbkCompare(std::string_view(static_cast<const char*>(a), static_cast<size_t>(n1)),
                            std::string_view(static_cast<const char*>(b), static_cast<size_t>(n2)));
+}
+
+// Text columns compare without case on both engines: PostgreSQL's citext
+// lowers every letter by the database's locale, SQLite's own NOCASE folds
+// ASCII letters only. Each connection's NOCASE is replaced by one that lowers
+// every letter as the C library's UTF-8 locale does (é/É, ｄ/Ｄ are one text);
+// for ASCII it orders exactly as SQLite's own, so indexes made by it stay valid.
+locale_t utf8Locale() {
+    static const locale_t loc = ::newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(nullptr));
+    return loc;
+}
+
+// The code point at s[i], lowered, and i past it; a byte that starts no
+// well-formed sequence stands for itself, above every code point.
+uint32_t nextLowered(const unsigned char* s, int n, int& i) {
+    const unsigned char c = s[i];
+    if (c < 0x80) {
+        ++i;
+        return c >= 'A' && c <= 'Z' ? c + 32u : c;
+    }
+    const int len = c >= 0xF0 && c <= 0xF4 ? 4 : c >= 0xE0 ? 3 : c >= 0xC2 && c <= 0xDF ? 2 : 0;
+    uint32_t cp = len == 4 ? c & 0x07u : len == 3 ? c & 0x0Fu : c & 0x1Fu;
+    bool ok = len > 0 && i + len <= n;
+    for (int k = 1; ok && k < len; ++k) {
+        ok = (s[i + k] & 0xC0) == 0x80;
+        cp = (cp << 6) | (s[i + k] & 0x3Fu);
+    }
+    // Overlong forms, surrogates and code points past U+10FFFF are no letters.
+    if (ok) ok = (len != 3 || cp >= 0x800) && (len != 4 || (cp >= 0x10000 && cp <= 0x10FFFF)) && !(cp >= 0xD800 && cp <= 0xDFFF);
+    if (!ok) {
+        ++i;
+        return 0x110000u + c;
+    }
+    i += len;
+    const locale_t loc = utf8Locale();
+    return loc ? static_cast<uint32_t>(::towlower_l(static_cast<wint_t>(cp), loc)) : cp;
+}
+
+int noCaseCollate(void*, int n1, const void* a, int n2, const void* b) {
+    const auto* x = static_cast<const unsigned char*>(a);
+    const auto* y = static_cast<const unsigned char*>(b);
+    int i = 0, j = 0;
+    while (i < n1 && j < n2) {
+        const uint32_t cx = nextLowered(x, n1, i), cy = nextLowered(y, n2, j);
+        if (cx != cy) return cx < cy ? -1 : 1;
+    }
+    return (i < n1) - (j < n2);
 }
 
 struct DeclType {
@@ -726,6 +776,11 @@ private:
 
 }  // namespace
 
+void AddSqliteCollations(sqlite3* db) {
+    sqlite3_create_collation_v2(db, "GBK", SQLITE_UTF8, nullptr, &gbkCollate, nullptr);
+    sqlite3_create_collation_v2(db, "NOCASE", SQLITE_UTF8, nullptr, &noCaseCollate, nullptr);
+}
+
 void SetSqliteQuietWaitMs(int ms) { g_quietWaitMs = ms; }
 
 void SetCommitReleaseWatch(CommitWatch watch) { g_commitWatch = watch; }
@@ -748,7 +803,6 @@ std::unique_ptr<Driver> OpenSqlite(const ConnectParams& p) {
     sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
     sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
     sqlite3_busy_timeout(db, kBusyTimeoutMs);  // until the session's own wait takes over
-    sqlite3_create_collation_v2(db, "GBK", SQLITE_UTF8, nullptr, &gbkCollate, nullptr);
     AddSqliteFunctions(db);
     char* err = nullptr;
     rc = sqlite3_exec(db, "PRAGMA journal_mode=WAL; PRAGMA foreign_keys=OFF;", nullptr, nullptr, &err);

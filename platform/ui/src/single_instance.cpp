@@ -40,9 +40,15 @@ std::string SingleInstance::DisplayKey() {
 }
 SingleInstance::~SingleInstance() { Release(); }
 
-// The user's runtime folder (the temp folder lives there), private to the user.
-std::string SingleInstance::lockPath() const { return win::GetTempPath() + m_name + "-" + m_display + ".lock"; }
-std::string SingleInstance::socketPath() const { return win::GetTempPath() + m_name + "-" + m_display + ".sock"; }
+// The user's runtime folder (the temp folder lives there), private to the
+// user. The tree is in the name too, read as the temp folder is, when used: a
+// temp folder named by ZUNRO_TEMP_DIR is one for every tree.
+std::string SingleInstance::lockPath() const {
+    return win::GetTempPath() + m_name + "-" + win::TreeKey() + "-" + m_display + ".lock";
+}
+std::string SingleInstance::socketPath() const {
+    return win::GetTempPath() + m_name + "-" + win::TreeKey() + "-" + m_display + ".sock";
+}
 
 bool SingleInstance::Acquire() {
     if (m_lockFd >= 0) return true;

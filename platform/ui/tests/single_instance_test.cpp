@@ -69,4 +69,26 @@ TEST(SingleInstance, EachDisplayHasItsOwnInstance) {
     EXPECT_EQ(first.lockPath().rfind(dir.path(), 0), 0u);
 }
 
+// A temp folder named by ZUNRO_TEMP_DIR is shared by every tree that runs
+// with it: each tree (known by the folder of its config.ini) still has an
+// instance of its own, and one tree's starts are still one instance.
+TEST(SingleInstance, EachTreeHasItsOwnInstanceInOneTempFolder) {
+    zt::TempDir dir;
+    setenv("ZUNRO_TEMP_DIR", dir.path().c_str(), 1);
+    const char* was = std::getenv("ZUNRO_CONFIG_DIR");
+    const std::string saved = was ? was : "";
+    ui::SingleInstance first("Helmdesk"), sameTree("Helmdesk"), otherTree("Helmdesk");
+    setenv("ZUNRO_CONFIG_DIR", dir.file("tree-a").c_str(), 1);
+    ASSERT_TRUE(first.Acquire());
+    EXPECT_FALSE(sameTree.Acquire());
+    const std::string lockOfA = first.lockPath();
+    setenv("ZUNRO_CONFIG_DIR", dir.file("tree-b").c_str(), 1);
+    EXPECT_TRUE(otherTree.Acquire());
+    EXPECT_NE(otherTree.lockPath(), lockOfA);
+    EXPECT_EQ(lockOfA.rfind(dir.path(), 0), 0u);
+    EXPECT_EQ(otherTree.lockPath().rfind(dir.path(), 0), 0u);
+    if (was) setenv("ZUNRO_CONFIG_DIR", saved.c_str(), 1);
+    else unsetenv("ZUNRO_CONFIG_DIR");
+}
+
 }  // namespace

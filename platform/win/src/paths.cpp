@@ -142,13 +142,11 @@ std::string ConfigDirFor(const std::string& moduleFolder) {
     return withSlash(dir.empty() ? moduleFolder : dir);
 }
 
-namespace {
-
 // Programs of one installation or build tree share a temp folder; another
 // tree's, even of the same user, gets its own, as the files there are named
 // by ids that two catalogs share. A tree is known by the folder its config.ini
 // is read from.
-std::string treeFolderName() {
+std::string TreeKey() {
     std::string folder = ConfigDirFor(FolderOf(ExecutablePath()));
     if (std::string real = realPath(folder.c_str()); !real.empty()) folder = real;
     uint64_t hash = 14695981039346656037ull;  // FNV-1a
@@ -160,8 +158,6 @@ std::string treeFolderName() {
     std::snprintf(name, sizeof name, "tree-%016llx", static_cast<unsigned long long>(hash));
     return name;
 }
-
-}  // namespace
 
 std::string GetTempPath() {
     std::string dir = envOrEmpty("ZUNRO_TEMP_DIR");
@@ -175,7 +171,7 @@ std::string GetTempPath() {
             dir = detail::sharedTempFolder("/tmp");
             if (dir.empty()) return {};
         }
-        dir = withSlash(dir) + treeFolderName();
+        dir = withSlash(dir) + TreeKey();
         if (!privateFolder(dir, true)) return {};
         return withSlash(dir);
     }

@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
+#include <mutex>
 #include <fcntl.h>
 #include <pwd.h>
 #include <sys/file.h>
@@ -73,12 +75,12 @@ std::string homeFolder() {
 // The store of a build tree: a folder "registry" beside the running program,
 // made by the user who runs it (make run makes it), so that what one tree
 // registers reaches neither the machine nor another tree. "" when there is none.
-std::string programStoreDir() {
-    const std::string folder = FolderOf(ExecutablePath());
+std::string programStoreDir(const std::string& program, uid_t user) {
+    const std::string folder = FolderOf(program);
     if (folder.empty()) return {};
     const std::string dir = folder + "registry";
     struct stat st {};
-    if (::lstat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid()) return {};
+    if (::lstat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != user) return {};
     return dir + "/";
 }
 
@@ -86,13 +88,16 @@ std::string programStoreDir() {
 // alike: ZUNRO_REGISTRY_DIR, else the build tree's own; "" for neither.
 constexpr const char* kMachineDir = "/var/lib/zunro/registry/";
 
-std::string movedStoreDir() {
-    const std::string env = storeEnvOrEmpty("ZUNRO_REGISTRY_DIR");
-    if (env.empty()) return programStoreDir();
+std::string movedStoreDirOf(const std::string& registryDir, const std::string& program, uid_t user) {
+    if (registryDir.empty()) return programStoreDir(program, user);
     // Naming the machine's own store is how an installation from a build
     // tree writes it: no move, so it stays readable by every user.
-    const std::string moved = storeWithSlash(env);
+    const std::string moved = storeWithSlash(registryDir);
     return moved == kMachineDir ? std::string() : moved;
+}
+
+std::string movedStoreDir() {
+    return movedStoreDirOf(storeEnvOrEmpty("ZUNRO_REGISTRY_DIR"), ExecutablePath(), ::geteuid());
 }
 
 StoreFile machineFile() {
@@ -266,9 +271,23 @@ std::string lockHolder(int fd) {
 // A writer waits this long for a lock whose holder writes nothing, then gives
 // up and says who holds it: no other program can keep an installation or a
 // login waiting for ever. Writers that keep replacing the store are progress,
-// not a stall, so each of their writes starts the wait again.
+// not a stall, so each of their writes starts the wait again. The bound is
+// the process's, not each write's: the later writes of a run (an installation
+// writes dozens) give up at once on the holder it has already waited for,
+// until that holder lets go or the store changes.
 constexpr int kLockWaitMs = 5000;
 constexpr int kLockPollMs = 5;
+
+// The wait spent on a held lock file, with the store's stamp it was spent on.
+struct LockStall {
+    std::string stamp;
+    int waitedMs = 0;
+};
+std::mutex g_stallsMutex;
+std::map<std::string, LockStall>& lockStalls() {
+    static std::map<std::string, LockStall> stalls;
+    return stalls;
+}
 
 // What a write of the store changes: it is replaced, so a new inode and time.
 std::string storeStamp(const std::string& path) {
@@ -293,11 +312,25 @@ public:
         // One left by an earlier version, open to all, is closed now.
         if (::fstat(fd_, &st) == 0 && st.st_uid == ::geteuid() && (st.st_mode & 077) != 0) ::fchmod(fd_, 0600);
         std::string stamp = storeStamp(store);
-        for (int waited = 0;;) {
-            if (::flock(fd_, LOCK_EX | LOCK_NB) == 0) return;
+        int waited = 0;
+        {
+            std::lock_guard<std::mutex> g(g_stallsMutex);
+            auto it = lockStalls().find(path);
+            if (it != lockStalls().end() && it->second.stamp == stamp) waited = it->second.waitedMs;
+        }
+        for (;;) {
+            if (::flock(fd_, LOCK_EX | LOCK_NB) == 0) {
+                std::lock_guard<std::mutex> g(g_stallsMutex);
+                lockStalls().erase(path);
+                return;
+            }
             if (errno == EINTR) continue;
             if (errno != EWOULDBLOCK || waited >= kLockWaitMs) {
                 const int why = errno;
+                if (why == EWOULDBLOCK) {
+                    std::lock_guard<std::mutex> g(g_stallsMutex);
+                    lockStalls()[path] = {stamp, waited};
+                }
                 g_writeError = why == EWOULDBLOCK ? path + " is held by " + lockHolder(fd_)
                                                   : path + " could not be locked (" + std::strerror(why) + ")";
                 ::close(fd_);
@@ -462,8 +495,10 @@ void addUnique(std::vector<std::string>& names, const std::string& name) {
 
 }  // namespace
 
-std::string StoreDir() {
-    std::string moved = movedStoreDir();
+std::string StoreDir() { return StoreDirOf(storeEnvOrEmpty("ZUNRO_REGISTRY_DIR"), ExecutablePath(), ::geteuid()); }
+
+std::string StoreDirOf(const std::string& registryDir, const std::string& program, unsigned user) {
+    std::string moved = movedStoreDirOf(registryDir, program, static_cast<uid_t>(user));
     return moved.empty() ? std::string(kMachineDir) : moved;
 }
 

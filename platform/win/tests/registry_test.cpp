@@ -5,8 +5,10 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -206,6 +208,48 @@ TEST_F(Registry, AWriterGivesUpOnAHeldLockAndSaysWhoHoldsIt) {
     holder.Release();
     EXPECT_TRUE(SetString(Hive::LocalMachine, kZunro + "\\Config", "", "2", Store::Machine));
     EXPECT_EQ(LastWriteError(), "");
+    EXPECT_EQ(QueryString(Hive::LocalMachine, kZunro + "\\Config", ""), "2");
+}
+
+// The voluntary context switches of this thread so far: each pause of a
+// writer waiting for a lock is one.
+long pausesSoFar() {
+    rusage u {};
+    ::getrusage(RUSAGE_THREAD, &u);
+    return u.ru_nvcsw;
+}
+
+// One bound for a run of writes: once a writer has waited it out on a holder
+// that writes nothing, the later writes of the process give up on that holder
+// at once, each naming it, until it lets go.
+TEST_F(Registry, TheWaitForAHeldLockIsBoundOnceForTheWholeProcess) {
+    ASSERT_TRUE(SetString(Hive::LocalMachine, kZunro + "\\Config", "", "1", Store::Machine));
+    zt::FileLockHolder holder(MachineFilePath() + ".lock");
+    ASSERT_TRUE(holder.held());
+    const std::string who = "machine.reg.lock is held by process " + std::to_string(holder.pid()) + " (";
+    EXPECT_FALSE(SetString(Hive::LocalMachine, kZunro + "\\Config", "", "2", Store::Machine));
+    EXPECT_NE(LastWriteError().find(who), std::string::npos) << LastWriteError();
+    struct Write {
+        const char* what;
+        std::function<bool()> write;
+    };
+    const Write later[] = {
+        {"a value", [] { return SetString(Hive::LocalMachine, kZunro + "\\Config", "", "3", Store::Machine); }},
+        {"a number", [] { return SetDWord(Hive::LocalMachine, kZunro + "\\Config", "n", 4, Store::Machine); }},
+        {"a key", [] { return CreateKey(Hive::LocalMachine, kZunro + "\\Other", Store::Machine); }},
+        {"a deletion", [] { return DeleteKey(Hive::LocalMachine, kZunro + "\\Config", Store::Machine); }},
+    };
+    for (const auto& w : later) {
+        SCOPED_TRACE(w.what);
+        const long before = pausesSoFar();
+        EXPECT_FALSE(w.write());
+        // A wait of its own would pause about a thousand times.
+        EXPECT_LT(pausesSoFar() - before, 50);
+        EXPECT_NE(LastWriteError().find(who), std::string::npos) << LastWriteError();
+    }
+    EXPECT_EQ(QueryString(Hive::LocalMachine, kZunro + "\\Config", ""), "1");
+    holder.Release();
+    EXPECT_TRUE(SetString(Hive::LocalMachine, kZunro + "\\Config", "", "2", Store::Machine));
     EXPECT_EQ(QueryString(Hive::LocalMachine, kZunro + "\\Config", ""), "2");
 }
 

@@ -4,6 +4,7 @@
 // true) and current_setting(name[, missing_ok]), as the server has them)
 // that the catalog's triggers read. Each session of this library has them;
 // a program that opens a catalog file with the engine itself adds them.
+// The catalog's collations (AddSqliteCollations) come with them.
 struct sqlite3;
 
 namespace adodb {

@@ -29,7 +29,7 @@ public:
     // Gives up the lock and the socket; the destructor does the same.
     void Release();
 
-    // In the user's temp folder: <name>-<display>.lock and .sock.
+    // In the user's temp folder: <name>-<tree>-<display>.lock and .sock.
     std::string lockPath() const;
     std::string socketPath() const;
     // The display this process shows its windows on, as a file-name part.

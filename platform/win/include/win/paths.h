@@ -27,6 +27,10 @@ std::string ConfigDirFor(const std::string& moduleFolder);
 // and refused when another user owns it. Ends with '/'.
 // "" when it cannot be made.
 std::string GetTempPath();
+// The installation or build tree as a file-name part ("tree-" and 16 hex
+// digits of the folder config.ini is read from): the name of its folder in
+// the temp path.
+std::string TreeKey();
 // GetTempPath() + "tolvar/", created (0700) when missing. "" on failure.
 std::string GetTolvarTempDir();
 

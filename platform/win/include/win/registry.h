@@ -62,6 +62,9 @@ std::vector<std::string> EnumValueNames(Hive hive, const std::string& key);
 // program when the user owns one (a build tree's own store), else the machine's
 // /var/lib/zunro/registry/. Ends with '/'.
 std::string StoreDir();
+// StoreDir() as another process sees it: that of user running program, with
+// registryDir as its ZUNRO_REGISTRY_DIR ("" when unset).
+std::string StoreDirOf(const std::string& registryDir, const std::string& program, unsigned user);
 // The folder holding the user's overlay; "" when the user has no home. Ends with '/'.
 std::string UserStoreDir();
 std::string MachineFilePath();

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <utility>
 #include <string>
 
 #include "base_support.h"
@@ -12,6 +13,7 @@
 #include "dbops/drawings/reference_index.h"
 #include "dbops/drawings/rows.h"
 #include "dbops/drawings/store.h"
+#include "dbops/templates/history_templates.h"
 #include "testing/fixtures.h"
 
 namespace {
@@ -98,6 +100,36 @@ TEST_P(LibraryCheckin, StoredValuesCompareWithoutTrailingBlanksOrCase) {
         EXPECT_EQ(dbops::CountDrawingNumberRows(conn(), 1, 7, c.number), c.sameNumber ? 1 : 0);
         EXPECT_EQ(dbops::FindDrawingByValues(conn(), 2, 1, {{7, c.number}, {8, c.name}}), c.sameDrawing ? 5 : -1);
     }
+}
+
+// Two archives of one unframed drawing read the same next number before
+// either stores, as two workstations at once do: both are stored, one
+// after the other, each as secret as the drawing.
+TEST_P(LibraryCheckin, TwoArchivesOfOneDrawingAtOnceStoreTwoVersions) {
+    exec("insert into projects (id, name, db_status) values (1, 'P1', 0)");
+    exec("insert into drfiles (fid, name, pid, lastversion) values (5, 'F5', 1, 0)");
+    exec("insert into drattributes (fid, sid, pid) values (5, 0, 1)");
+    exec("insert into drfilehistory (fid, version, security) values (5, 0, 1)");
+    const int first = dbops::NextUnframedVersion(conn(), 5);
+    const int second = dbops::NextUnframedVersion(conn(), 5);
+    ASSERT_EQ(first, 1);
+    ASSERT_EQ(second, 1);
+    for (const auto& [version, fill] : {std::pair{first, 'a'}, std::pair{second, 'b'}}) {
+        dbops::UnframedDrawing d;
+        d.fid = 5;
+        d.version = version;
+        d.projectId = 1;
+        d.userId = 1;
+        d.filePath = file(std::string("F5_1") + fill + ".dxf", 64, fill);
+        d.newDrawing = false;
+        d.values = {"K-1"};
+        d.attrIds = {7};
+        d.takeVersion = true;
+        EXPECT_TRUE(dbops::WriteUnframedDrawing(conn(), d)) << fill;
+    }
+    EXPECT_EQ(column("select version || ' ' || security from drfilehistory where fid = 5 order by version"),
+              (std::vector<std::string>{"0 1", "1 1", "2 1"}));
+    EXPECT_EQ(column("select lastversion from drfiles where fid = 5"), std::vector<std::string>{"2"});
 }
 
 ZT_INSTANTIATE_ENGINES(LibraryCheckin);

@@ -12,11 +12,11 @@
 #include "adodb/adodb.h"
 #include "both_hosts_road.h"
 #include "cad/editor.h"
-#include "dataaccess/connection_settings.h"
 #include "dbops/projects/moved_out.h"
 #include "dbops/sql/write_refusal.h"
 #include "host.h"
 #include "sigil_support.h"
+#include "testing/held_catalog.h"
 #include "title_block_road.h"
 #include "ui/controls.h"
 #include "ui/dialog.h"
@@ -75,21 +75,10 @@ TEST_P(RefusedCheckinsInBothHosts, TheStampModuleMeetingAHeldCatalogSaysItIsBusy
     frameTheDrawing();
     if (HasFatalFailure()) return;
     ASSERT_EQ(host.editor().save(), cad::RTNORM);
-    adodb::SetLockWaitMs(200);
-    adodb::DrainPool();  // the server's sessions take the wait when they are opened
-    const adodb::ConnectionPtr other = adodb::Connection::Create();
-    std::string cs;
-    ASSERT_EQ(dataaccess::BuildConnectString(cs), 1);
-    other->Open(cs + ";Workstation ID=other");
-    // On the embedded catalog the transaction holds its one write lock from its start.
-    other->BeginTrans();
-    if (GetParam() == zt::EngineKind::Postgres)
-        other->Execute("LOCK TABLE drsrcfiles, drfiles, drfilehistory IN EXCLUSIVE MODE");
+    zt::HeldCatalog other(GetParam(), "drsrcfiles, drfiles, drfilehistory");
+    ASSERT_TRUE(other.held());
     const std::vector<std::string> refused = checkInFrames();
-    other->RollbackTrans();
-    other->Close();
-    adodb::SetLockWaitMs(10000);
-    adodb::DrainPool();
+    other.release();
     ASSERT_FALSE(refused.empty());
     EXPECT_EQ(refused.back(), std::string("0 图框入库\n1 个图框未入库：\n第 1 个图框：") + dbops::kCatalogBusyRefusal)
         << ::testing::PrintToString(refused);

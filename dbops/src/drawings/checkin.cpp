@@ -243,9 +243,11 @@ int CheckOverwriteVersion(Conn& conn, int fid, int cameFrom, int& newest, std::s
     if (!conn.ok()) return -1;
     const std::string stored = newestVersionText(conn, fid, newest);
     if (stored.empty()) return -1;
-    if (cameFrom < 0) {
-        text = "当前图没有记下它取自该图档的哪个版本（早先保存的图）。数据库中的最新版本为" + stored +
-               "，是否覆盖该版本？";
+    // A drawing that names no version, or one no longer stored, says nothing of what is newer.
+    if (cameFrom < 0 || cameFrom > newest) {
+        text = (cameFrom < 0 ? std::string("当前图没有记下它取自该图档的哪个版本（早先保存的图）。")
+                             : "当前图取自的第 " + std::to_string(cameFrom) + " 版已不在数据库中。") +
+               "数据库中的最新版本为" + stored + "，是否覆盖该版本？";
         return 2;
     }
     if (newest <= cameFrom) return 0;

@@ -94,8 +94,8 @@ int TakeOverwriteVersion(Conn& conn, int fid, int cameFrom, std::string* refusal
 // 1 with text set when a version of the drawing newer than cameFrom is
 // stored (the refusal TakeOverwriteVersion gives), 0 when cameFrom is the
 // newest, -1 when it cannot be read. For a drawing that names no version
-// (cameFrom < 0) 2, with newest set and text the question whether to
-// overwrite the newest version.
+// (cameFrom < 0) or one no longer stored 2, with newest set and text the
+// question whether to overwrite the newest version.
 int CheckOverwriteVersion(Conn& conn, int fid, int cameFrom, int& newest, std::string& text);
 
 // A new version or an overwrite: the DrFiles row (LastVersion, WStage, srcfid)

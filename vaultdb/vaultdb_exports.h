@@ -1074,9 +1074,21 @@ VAULTDB_DECLARE(int, writeFileToDb,
 // A stored drawing's frame checked in again, in one transaction: its rows,
 // then a new version (mode 0: numbered the newest stored + 1 under the
 // drawing's lock, whatever version is given; a held frame's file goes into
-// that version) or the given version rewritten (mode 1). 1 ok, -1 failed.
+// that version) or the given version rewritten (mode 1) while it is the
+// newest stored one. 1 ok, -1 failed.
 VAULTDB_DECLARE(int, upDateDrfileAndDrattAndDrhis,
                 (int fid, int srcfid, int version, int mode, std::string userId, vaultdb::FrameEntry entry))
+// The version the rows of frame fid that wait for its file took (while
+// frame rows are held); -1 when no rows of fid wait.
+VAULTDB_DECLARE(int, heldFrameVersion, (int fid))
+// Before an overwrite of drawing fid whose drawing came from version
+// cameFrom (-1: the drawing names none): 0 it is the newest and may be
+// rewritten; 1 a newer version is stored, text the refusal naming who stored
+// it and when; 2 (cameFrom -1) text the question whether to overwrite the
+// newest, newest its number; -1 when it cannot be read. The overwrite of
+// upDateDrfileAndDrattAndDrhis refuses under the drawing's lock what this
+// refuses.
+VAULTDB_DECLARE(int, checkOverwriteVersion, (long fid, int cameFrom, int& newest, std::string& text))
 // The IntelliCAD module's frame check-in as one step per frame. While on,
 // the rows that fileToDB and upDateDrfileAndDrattAndDrhis write for a frame
 // wait in their open transaction for the frame's drawing file: the next

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <utility>
 #include <string>
 
 #include "base_support.h"
@@ -12,6 +13,8 @@
 #include "dbops/drawings/reference_index.h"
 #include "dbops/drawings/rows.h"
 #include "dbops/drawings/store.h"
+#include "dbops/sql/statements.h"
+#include "dbops/templates/history_templates.h"
 #include "testing/fixtures.h"
 
 namespace {
@@ -97,6 +100,71 @@ TEST_P(LibraryCheckin, StoredValuesCompareWithoutTrailingBlanksOrCase) {
         SCOPED_TRACE(std::string(c.number) + "|" + c.name);
         EXPECT_EQ(dbops::CountDrawingNumberRows(conn(), 1, 7, c.number), c.sameNumber ? 1 : 0);
         EXPECT_EQ(dbops::FindDrawingByValues(conn(), 2, 1, {{7, c.number}, {8, c.name}}), c.sameDrawing ? 5 : -1);
+    }
+}
+
+// Two archives of one unframed drawing read the same next number before
+// either stores, as two workstations at once do: both are stored, one
+// after the other, each as secret as the drawing.
+TEST_P(LibraryCheckin, TwoArchivesOfOneDrawingAtOnceStoreTwoVersions) {
+    exec("insert into projects (id, name, db_status) values (1, 'P1', 0)");
+    exec("insert into drfiles (fid, name, pid, lastversion) values (5, 'F5', 1, 0)");
+    exec("insert into drattributes (fid, sid, pid) values (5, 0, 1)");
+    exec("insert into drfilehistory (fid, version, security) values (5, 0, 1)");
+    const int first = dbops::NextUnframedVersion(conn(), 5);
+    const int second = dbops::NextUnframedVersion(conn(), 5);
+    ASSERT_EQ(first, 1);
+    ASSERT_EQ(second, 1);
+    for (const auto& [version, fill] : {std::pair{first, 'a'}, std::pair{second, 'b'}}) {
+        dbops::UnframedDrawing d;
+        d.fid = 5;
+        d.version = version;
+        d.projectId = 1;
+        d.userId = 1;
+        d.filePath = file(std::string("F5_1") + fill + ".dxf", 64, fill);
+        d.newDrawing = false;
+        d.values = {"K-1"};
+        d.attrIds = {7};
+        d.takeVersion = true;
+        EXPECT_TRUE(dbops::WriteUnframedDrawing(conn(), d)) << fill;
+    }
+    EXPECT_EQ(column("select version || ' ' || security from drfilehistory where fid = 5 order by version"),
+              (std::vector<std::string>{"0 1", "1 1", "2 1"}));
+    EXPECT_EQ(column("select lastversion from drfiles where fid = 5"), std::vector<std::string>{"2"});
+}
+
+// What an overwrite of a drawing with versions 0 to 2 (the newest stored by
+// 张三) is given for the version its drawing came from, before anything is
+// locked and under the drawing's lock.
+TEST_P(LibraryCheckin, AnOverwriteRewritesOnlyTheNewestVersionItsDrawingCameFrom) {
+    exec("insert into users (userid, firstname, loginname, priority) values (7, '张三', 'zs', 0)");
+    exec("insert into drfiles (fid, name, pid, lastversion) values (5, 'F5', 1, 2)");
+    for (int v = 0; v < 3; ++v)
+        exec("insert into drfilehistory (fid, version, currentuid, actdate) values (5, ?, 7, ?)",
+             {v, dbops::DateParam("2026-12-20 09:1" + std::to_string(v) + ":00")});
+    const struct {
+        int cameFrom;
+        int checked;       // CheckOverwriteVersion
+        const char* says;  // a part of its text
+        int taken;         // TakeOverwriteVersion
+    } cases[] = {
+        {2, 0, "", 2},
+        {1, 1, "该图档已有更新的版本：第 2 版（张三 于 2026-12-20 09:12 入库）", dbops::kNewerVersionStored},
+        {-1, 2, "当前图没有记下它取自该图档的哪个版本", -1},
+        {5, 2, "当前图取自的第 5 版已不在数据库中", -1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.cameFrom);
+        int newest = -1;
+        std::string text;
+        EXPECT_EQ(dbops::CheckOverwriteVersion(conn(), 5, c.cameFrom, newest, text), c.checked);
+        EXPECT_NE(text.find(c.says), std::string::npos) << text;
+        EXPECT_EQ(newest, 2) << "read for every case";
+        dbops::stmt::Transaction tx(conn());
+        ASSERT_TRUE(tx.begun());
+        std::string refusal;
+        EXPECT_EQ(dbops::TakeOverwriteVersion(conn(), 5, c.cameFrom, &refusal), c.taken);
+        EXPECT_EQ(refusal, c.checked == 1 ? text : std::string());
     }
 }
 

@@ -432,9 +432,13 @@ void CFileStamp::CheckIn() {
         block.filePath = tempPath;
         block.values = values;
         const uint64_t mark = adodb::FailureMark();
-        if (dbops::CheckInTitleBlock(conn, block) < 0) {
-            // A refusal of the catalog's own is named, once a run.
-            if (const char* refusal = dbops::WriteRefusalText(mark); refusal && toldRefusals.insert(refusal).second)
+        std::string newer;
+        if (dbops::CheckInTitleBlock(conn, block, &newer) < 0) {
+            // A refusal of the catalog's own is named, once a run; an
+            // overwrite of a version no longer the newest says whose is.
+            const char* refusal = dbops::WriteRefusalText(mark);
+            if (!refusal && !newer.empty()) refusal = newer.c_str();
+            if (refusal && toldRefusals.insert(refusal).second)
                 ui::MessageBox(this, refusal, "错误", ui::MB_OK | ui::MB_ICONERROR);
             fail(true);
             continue;

@@ -8,12 +8,14 @@
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
+#include "adodb/adodb.h"
 #include "cad/document.h"
 #include "cad/dxf.h"
 #include "cad/editor.h"
 #include "cad/modules.h"
 #include "cad/operations.h"
 #include "dbops/drawings/checkin.h"
+#include "dbops/sql/write_refusal.h"
 #include "dbops/templates/history_templates.h"
 #include "history/drawing_picks.h"
 #include "history/old_stamp_def_dlg.h"
@@ -258,6 +260,8 @@ bool CNoFrameArchiveDlg::ArchiveDrawing() {
     d.values = m_values;
     d.attrIds = m_attrIds;
     d.clearSourceOnUpdate = true;
+    // The number read above only names the file: the one stored is taken with the rows.
+    d.takeVersion = true;
     if (d.filePath.empty()) return false;
     dbops::Conn c = dbops::Conn::PerCall();
     return c.ok() && dbops::WriteUnframedDrawing(c, d);
@@ -292,6 +296,7 @@ void CNoFrameArchiveDlg::OnOK() {
                                    ui::MB_YESNO | ui::MB_ICONINFORMATION) != ui::IDYES)
         return;
     bool stored;
+    const uint64_t mark = adodb::FailureMark();
     {
         ui::MouseCapture capture(widget());
         ui::WaitCursor wait;
@@ -302,7 +307,9 @@ void CNoFrameArchiveDlg::OnOK() {
         m_coords.clear();
         SetDlgItemText(IDC_COORDS, "");
     } else {
-        tell("图档入库失败");
+        // A refusal of the catalog's own says why, and what to do.
+        const char* refusal = dbops::WriteRefusalText(mark);
+        tell(refusal ? refusal : "图档入库失败");
     }
 }
 

@@ -3,6 +3,7 @@
 // each block with its rows and the drawing in the version row's BLOB.
 #include <QWidget>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -252,14 +253,20 @@ TEST_P(FileStampTest, TheChoiceForARepeatedBlockDecidesItsRows) {
 // an overwrite rewrites the version it named; the other's version stays as
 // it was stored and stays the newest it is.
 TEST_P(FileStampTest, AVersionStoredMeanwhileIsKeptAndTheBlockTakesTheNextNumber) {
+    // An overwrite rewrites the version the user was shown only while it is
+    // the newest: the one stored meanwhile is kept and the block refused, saying whose it is.
     struct Case {
         const char* name;
         int button;
         std::vector<std::string> versions;  // of drawing 1, with their writers
         std::vector<std::string> lastVersions;
+        const char* summary;
+        bool toldNewer;
     } cases[] = {
-        {"new version", 1036, {"0 601", "1 602", "2 601"}, {"2", "1", "1"}},
-        {"overwrite", 1037, {"0 601", "1 602"}, {"1", "0", "0"}},
+        {"new version", 1036, {"0 601", "1 602", "2 601"}, {"2", "1", "1"}, "您的文件中总共有3个图签，全部入库成功",
+         false},
+        {"overwrite", 1037, {"0 601", "1 602"}, {"1", "0", "0"}, "您的文件中总共有3个图签，其中2个入库成功，1个入库失败",
+         true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -276,9 +283,16 @@ TEST_P(FileStampTest, AVersionStoredMeanwhileIsKeptAndTheBlockTakesTheNextNumber
             EXPECT_TRUE(d.PressButton(c.button));
             EXPECT_TRUE(d.PressButton(ui::IDOK));
         });
+        driver.ClearMessages();
+        if (c.toldNewer) driver.Answer(ui::IDOK);
         runFileStamp();
         EXPECT_EQ(asked, 3);
-        EXPECT_EQ(lastMessage(), "您的文件中总共有3个图签，全部入库成功");
+        EXPECT_EQ(lastMessage(), c.summary);
+        const auto said = driver.MessageTexts();
+        EXPECT_EQ(std::count_if(said.begin(), said.end(),
+                                [](const std::string& m) { return m.find("已有更新的版本：第 1 版") != std::string::npos; }),
+                  c.toldNewer ? 1 : 0)
+            << ::testing::PrintToString(said);
         EXPECT_EQ(column("SELECT version || ' ' || currentuid FROM drfilehistory WHERE fid = 1 ORDER BY version"),
                   c.versions);
         EXPECT_EQ(row("SELECT comment, CASE WHEN fblob IS NULL THEN 1 ELSE 0 END FROM drfilehistory "

@@ -19,10 +19,12 @@
 #include "cad/dxf.h"
 #include "cad/editor.h"
 #include "cad/entities/curves.h"
+#include "dbops/sql/write_refusal.h"
 #include "draft_window.h"
 #include "folio_support.h"
 #include "host.h"
 #include "testing/fixtures.h"
+#include "testing/held_catalog.h"
 #include "testing/system_catalog.h"
 #include "testing/widget_fit.h"
 #include "ui/app.h"
@@ -549,6 +551,18 @@ TEST_P(HistoryRoadTest, TheArchiveStoresPickedRegionsAsDrawingsAndVersions) {
     EXPECT_EQ(column("SELECT security FROM drfilehistory WHERE fid = 51 ORDER BY version"), (Names{"0", "0"}));
     EXPECT_TRUE(fs::exists(foliotest::TempFolder() + "F51_1.dxf"));
     EXPECT_NE(foliotest::EzdxfCheck(storedFile(51, 1)).find("\"errors\": []"), std::string::npos);
+
+    // Another workstation's archive holds the catalog: this one says so and stores nothing.
+    pick(*d, 1090, {8400, 600, 0}, {9300, 800, 0});
+    {
+        const zt::HeldCatalog other(GetParam(), "drfiles, drfilehistory");
+        ASSERT_TRUE(other.held());
+        driver.ClearMessages();
+        driver.Answers({ui::IDYES, ui::IDOK});
+        d->PressButton(ui::IDOK);
+    }
+    EXPECT_EQ(driver.MessageTexts().back(), dbops::kCatalogBusyRefusal);
+    EXPECT_EQ(column("SELECT version FROM drfilehistory WHERE fid = 51 ORDER BY version"), (Names{"0", "1"}));
 
     // The same key in another project is another drawing.
     ASSERT_TRUE(d->Item<ui::ComboBox>(1000)->UserSelect("Other"));

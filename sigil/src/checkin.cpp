@@ -20,6 +20,7 @@
 #include "cad/database.h"
 #include "cad/editor.h"
 #include "cad/tables.h"
+#include "dbops/drawings/checkin.h"
 #include "dbops/drawings/lookups.h"
 #include "dbops/drawings/store.h"
 #include "dbops/review/links.h"
@@ -28,6 +29,7 @@
 #include "dbops/sql/write_refusal.h"
 #include "drawing_ops.h"
 #include "drawing_store.h"
+#include "framekit/source_record.h"
 #include "frame_cut.h"
 #include "messages.h"
 #include "module.h"
@@ -333,6 +335,7 @@ constexpr const char* kFrameFileFailed = "图框文件入库失败，图框未�
 constexpr const char* kCatalogBusy = "图库正忙（其他工作站正在写入），图框未入库，请稍后再试";
 constexpr const char* kLostRace = "其他工作站正在入库同一图档，图框未入库，请稍后再试";
 constexpr const char* kCommitFailed = "提交入库失败，图框未入库";
+constexpr const char* kOverwriteDeclined = "未覆盖数据库中的最新版本，图框未入库";
 
 // One run of the check-in. Every frame is checked, cut and written to its
 // file, and the source drawing and the working drawing are written, before
@@ -347,7 +350,9 @@ constexpr const char* kCommitFailed = "提交入库失败，图框未入库";
 class CheckinRun {
 public:
     CheckinRun(const ui::Wnd* owner, dbops::Conn& conn, int& srcId, const std::string& cadVersion)
-        : owner_(owner), conn_(conn), srcId_(srcId), motherSrc_(srcId), cadVersion_(cadVersion) {}
+        : owner_(owner), conn_(conn), srcId_(srcId), motherSrc_(srcId), cadVersion_(cadVersion) {
+        if (cad::Database* db = workingDatabase()) versionsBefore_ = framekit::ReadFrameVersions(*db);
+    }
 
     // Prepares the chosen frames; false when none is left to write.
     bool prepare(const std::function<void()>& step);
@@ -391,6 +396,14 @@ private:
     // Nothing of the attempt stays: its rows on storage servers and what it
     // wrote into the frames and the drawing.
     void undo();
+    static cad::Database* workingDatabase() {
+        cad::Editor* ed = cad::Editor::current();
+        return ed ? ed->database() : nullptr;
+    }
+    // The version an overwrite of the stored drawing rewrites: the one the
+    // drawing came from, or for a drawing that names none the newest once
+    // the user agrees; -1 with the frame refused.
+    int overwrittenVersion(size_t i, int fid);
 
     const ui::Wnd* owner_;
     dbops::Conn& conn_;
@@ -414,6 +427,8 @@ private:
     int srcSeen_ = -1;
     std::map<size_t, Cut> cuts_;
     std::map<size_t, bool> numberAnswers_;  // by frame: let a repeated drawing number stand
+    std::map<size_t, bool> overwriteAnswers_;  // by frame: overwrite the newest of a drawing naming no version
+    framekit::FrameVersions versionsBefore_;   // what the working drawing said it came from
     std::set<size_t> barCoded_;             // frames given a bar code of their own
     // The working drawing's boxes, walked once for every cut of the run.
     std::optional<FrameCutIndex> cutIndex_;
@@ -529,8 +544,17 @@ bool CheckinRun::prepareFrame(size_t i, int& nextFid, const std::function<void()
             p.checkSource = true;
         }
         p.fid = storedId;
-        p.version = frame.mode == kModeNewVersion ? current + 1 : current;
-        if (auto seen = versionSeen_.find(i); seen != versionSeen_.end()) p.version = std::max(p.version, seen->second);
+        if (frame.mode == kModeOverwrite) {
+            p.version = overwrittenVersion(i, storedId);
+            if (p.version < 0) {
+                putBack(frame, p.before);
+                return true;
+            }
+        } else {
+            p.version = current + 1;
+            if (auto seen = versionSeen_.find(i); seen != versionSeen_.end())
+                p.version = std::max(p.version, seen->second);
+        }
     } else {
         if (!srcReady) {
             const int src = std::max(PeekTableNewId("id", "DrSrcFiles"), srcSeen_);
@@ -599,10 +623,34 @@ bool CheckinRun::prepareFrame(size_t i, int& nextFid, const std::function<void()
     }
     p.newNames = cut->second.newNames;
     p.refPaths = cut->second.refPaths;
+    // The drawing saved with the run says which version each of its drawings now stands as.
+    if (cad::Database* db = workingDatabase()) framekit::WriteFrameVersion(*db, p.fid, p.version);
     reach(CheckinPoint::FrameCut);
     if (stepped_.insert(i).second && step) step();
     prepared_.push_back(std::move(p));
     return true;
+}
+
+int CheckinRun::overwrittenVersion(size_t i, int fid) {
+    cad::Database* db = workingDatabase();
+    const int cameFrom = db ? framekit::ReadFrameVersion(*db, fid) : -1;
+    auto c = dbops::Conn::PerCall();
+    int newest = -1;
+    std::string text;
+    const int checked = dbops::CheckOverwriteVersion(c, fid, cameFrom, newest, text);
+    if (checked == 0) return cameFrom;
+    if (checked == 2) {
+        auto answer = overwriteAnswers_.find(i);
+        if (answer == overwriteAnswers_.end())
+            answer = overwriteAnswers_
+                         .emplace(i, ShowTextMessage(owner_, text, kCaptionMaker, ui::MB_YESNO | ui::MB_ICONQUESTION) ==
+                                         ui::IDYES)
+                         .first;
+        if (answer->second) return newest;
+        text = kOverwriteDeclined;
+    }
+    stop(i, 0, checked < 0 ? kRowsFailed : text, false);
+    return -1;
 }
 
 bool CheckinRun::writeFrame(PreparedFrame& p, bool first) {
@@ -621,10 +669,16 @@ bool CheckinRun::writeFrame(PreparedFrame& p, bool first) {
         }
         // The drawing's row is held from here to the commit: a version
         // another workstation stored meanwhile is seen, never written over.
-        const int current = dbops::LockLastVersion(conn_, p.fid);
-        if (current < 0) return lost(i, -1, 0, 0);
-        const int version = frame.mode == kModeNewVersion ? current + 1 : current;
-        if (version != p.version) return lost(i, version, 0, 0);
+        if (frame.mode == kModeOverwrite) {
+            std::string refusal;
+            const int version = dbops::TakeOverwriteVersion(conn_, p.fid, p.version, &refusal);
+            if (version == dbops::kNewerVersionStored) return fail(refusal);
+            if (version != p.version) return lost(i, -1, 0, 0);
+        } else {
+            const int current = dbops::LockLastVersion(conn_, p.fid);
+            if (current < 0) return lost(i, -1, 0, 0);
+            if (current + 1 != p.version) return lost(i, current + 1, 0, 0);
+        }
         if (UpdateDrAttributes(conn_, p.store, frame.nextStageId, p.project, p.fid, p.version, srcId_) != 0)
             return fail(kRowsFailed);
         const int row = frame.mode == kModeNewVersion
@@ -769,8 +823,10 @@ void CheckinRun::undo() {
     std::vector<FrameRecord>& frames = FrameList();
     for (auto it = prepared_.rbegin(); it != prepared_.rend(); ++it)
         if (it->before.index < frames.size()) putBack(frames[it->before.index], it->before);
-    auto* ed = cad::Editor::current();
-    if (ed && ed->database()) WriteMotherId(*ed->database(), motherBefore_);
+    if (cad::Database* db = workingDatabase()) {
+        WriteMotherId(*db, motherBefore_);
+        framekit::WriteFrameVersions(*db, versionsBefore_);
+    }
 }
 
 void CheckinRun::speak(bool summaryFollows) {

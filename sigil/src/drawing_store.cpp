@@ -67,9 +67,7 @@ int GetTableNewId(dbops::Conn& conn, const std::string& column, const std::strin
 
 int PeekTableNewId(const std::string& column, const std::string& table) {
     auto c = dbops::Conn::PerCall();
-    dbops::stmt::Transaction look(c);
-    if (!look.begun()) return -1;
-    return GetTableNewId(c, column, table);
+    return dbops::PeekNewId(c, table, column, true);
 }
 
 bool SaveFileToBlob(dataaccess::CAdoDatabase& db, const std::string& table, const std::string& keyColumn,

@@ -41,9 +41,10 @@ dbops::BlobSizes& StoreSizes();
 // under the table's allocation lock and raised past every xrefid of
 // DrXrefOptimize; -1 without a transaction or on failure.
 int GetTableNewId(dbops::Conn& conn, const std::string& column, const std::string& table);
-// The id GetTableNewId would give now, on a short transaction of its own
-// that only looks: what a writer prepares for before it takes the lock, and
-// checks there. -1 on failure.
+// The id GetTableNewId would give now, only looked at (no write lock, so a
+// catalog held by another workstation stops the check-in once, at its lock):
+// what a writer prepares for before it takes the lock, and checks there. -1
+// on failure.
 int PeekTableNewId(const std::string& column, const std::string& table);
 
 bool SaveFileToBlob(dataaccess::CAdoDatabase& db, const std::string& table, const std::string& keyColumn,

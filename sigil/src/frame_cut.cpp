@@ -12,6 +12,7 @@
 #include "cad/walk_budget.h"
 #include "drawing_ops.h"
 #include "frame_walk.h"
+#include "framekit/source_record.h"
 #include "frames.h"
 #include "messages.h"
 #include "reference_clip.h"
@@ -205,6 +206,8 @@ bool WblockFrameToFile(const FrameRecord& frame, long fid, int version, std::vec
     RepathReferences(*copy, files.ids, files.newNames, false);
     std::unique_ptr<cad::Database> written = cad::wblock(*copy, cutIds, {0, 0, 0});
     WriteMotherId(*written, motherId);
+    // Fetched, the frame's drawing says which version it is.
+    framekit::WriteFrameVersion(*written, static_cast<int>(fid), version);
     if (!WriteFrameDrawing(*written, path)) {
         ShowResMessage(nullptr, kMsgInternalError, kCaptionError);
         return false;

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "dbops/projects/cad_lists.h"
+#include "dbops/rights/drawing_rights.h"
 #include "dbops/rights/user_rights.h"
 #include "dbops/settings/setupdesk.h"
 #include "dbops/sql/conn.h"
@@ -139,24 +140,11 @@ bool GetDrawingRightUsers(int projectId, std::vector<int>& userIds, std::vector<
     userIds.clear();
     flags.clear();
     auto c = conn();
-    auto members = Rows(c,
-                        "SELECT DISTINCT userid FROM assign WHERE pid = ? AND userid <> ? AND userid NOT IN "
-                        "(SELECT userid FROM users WHERE priority = 1) ORDER BY userid",
-                        {projectId, leaveOut}, 1);
-    if (!members) return false;
-    for (const auto& r : *members) {
-        userIds.push_back(IntOf(r[0]));
-        flags.push_back(0);
-    }
-    auto managers = Rows(c, "SELECT userid FROM users WHERE priority = 1 ORDER BY userid", {}, 1);
-    if (!managers) return false;
-    for (const auto& r : *managers) {
-        const int id = IntOf(r[0]);
-        if (id == leaveOut || std::find(userIds.begin(), userIds.end(), id) != userIds.end()) continue;
-        userIds.push_back(id);
-        flags.push_back(1);
-    }
-    return true;
+    std::vector<unsigned> users, userFlags;
+    const bool read = dbops::DrawingRightUsers(c, projectId, leaveOut, users, userFlags);
+    userIds.assign(users.begin(), users.end());
+    flags.assign(userFlags.begin(), userFlags.end());
+    return read;
 }
 
 bool ReadSetupdeskValue(const std::string& key, std::string& value) {

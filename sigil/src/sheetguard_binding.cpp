@@ -125,18 +125,12 @@ void BuildFileRightsList(std::vector<FrameRecord>& frames) {
                 record->fid = static_cast<int32_t>(frame.fid);
                 getExisting(record);
             } else {
-                std::vector<int> users, flags;
-                const int me = ReadUID();
-                GetDrawingRightUsers(projectId, users, flags, me);
-                // The one checking the drawing in creates it, and a drawing's
-                // creator may write it: without this row a secret drawing
-                // would refuse its own author's next version.
-                if (me > 0) {
-                    users.push_back(me);
-                    flags.push_back(1);
-                }
-                record->userIds.assign(users.begin(), users.end());
-                record->flags.assign(flags.begin(), flags.end());
+                // What every host stores a new drawing with, until the user chooses otherwise.
+                auto c = dbops::Conn::PerCall();
+                dbops::DrawingRights rights;
+                dbops::NewDrawingRights(c, projectId, 0, ReadUID(), rights);
+                record->userIds = std::move(rights.users);
+                record->flags = std::move(rights.flags);
             }
             record->fid = key;
             g_rights.push_back(record);

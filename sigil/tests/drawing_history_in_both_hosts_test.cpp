@@ -40,7 +40,7 @@ namespace {
 using namespace sigiltest;
 
 constexpr int kTesselA1 = 1033, kTesselA3 = 1035;
-constexpr int kTesselNew = 1047, kTesselVersion = 1048;
+constexpr int kTesselNew = 1047, kTesselVersion = 1048, kTesselOverwrite = 1049;
 
 class DrawingHistoryInBothHosts : public BothHostsRoad {
 protected:
@@ -77,9 +77,157 @@ protected:
         return driver.MessageTexts();
     }
 
+    // Whether the host said it stored one frame.
+    static bool storedOne(const std::vector<std::string>& messages) {
+        return std::any_of(messages.begin(), messages.end(), [](const std::string& m) {
+            return m == "入库图框数：1" || m.rfind("1 图框入库", 0) == 0;
+        });
+    }
+
     static bool says(const std::vector<std::string>& messages, const std::string& part) {
         return std::any_of(messages.begin(), messages.end(),
                            [&](const std::string& m) { return m.find(part) != std::string::npos; });
+    }
+
+    // The check-in of the drawing at path by the host, the mode pressed, a
+    // question whether to overwrite answered No and every other message OK;
+    // the messages shown.
+    std::vector<std::string> checkInAt(bool stampModule, std::string path, int modeButton) {
+        const std::string own = std::exchange(drawing, std::move(path));
+        driver.ClearAnswers();
+        driver.OnMessage([this](const ui::MessageRecord& m) {
+            driver.ClearAnswers();
+            driver.Answer(m.text.find("是否覆盖该版本") != std::string::npos ? ui::IDNO : ui::IDOK);
+        });
+        const std::vector<std::string> said = stampModule ? sigilCheckIn(modeButton, false) : tesselCheckIn(modeButton);
+        driver.OnMessage(nullptr);
+        driver.ClearAnswers();
+        drawing = own;
+        return said;
+    }
+
+    // The stamp module's STAMP on the drawing as it now lies on disk: a
+    // lying A1 sheet at 1 : 100 at the point with the road's name and the
+    // number; the drawing saved.
+    void sigilFrame(cad::Point3d at, const std::string& number) {
+        auto& ed = host.editor();
+        ed.makeCurrent();
+        LogIn(kRoadDesigner);
+        SetSpecialty("3");
+        ASSERT_EQ(ed.openDocument(drawing), cad::RTNORM);
+        driver.QueueDialog("CFrameRequestDlg", [number](ui::Dialog& d) {
+            d.PressButton(sigil::IDC_SIZE_A0 + 1);
+            auto& list = *d.Item<ui::ListCtrl>(sigil::IDC_ATTRIBUTES);
+            for (const auto& [attribute, value] : {std::pair<std::string, std::string>{"图名", kRoadName},
+                                                   std::pair<std::string, std::string>{"图号", number}}) {
+                list.UserClick(RowNamed(list, attribute));
+                d.Item<ui::ComboBox>(sigil::IDC_VALUE)->UserType(value);
+            }
+            d.PressButton(ui::IDOK);
+        });
+        ed.input().pushPoint(at);
+        ASSERT_EQ(ed.runCommand("STAMP"), cad::RTNORM) << ed.history();
+        ASSERT_EQ(ed.save(), cad::RTNORM);
+    }
+
+    // The template, and Tessel's sheet JS-01 checked in as a new drawing:
+    // its id; 0 when the road did not get there.
+    int tesselStoresASheet() {
+        prepareTemplate();
+        if (HasFatalFailure()) return 0;
+        tesselFrame(kTesselA1, {0, 0, 0}, 100, "JS-01");
+        if (HasFatalFailure()) return 0;
+        EXPECT_TRUE(says(tesselCheckIn(kTesselNew), "入库图框数：1"));
+        const auto fids = column("SELECT fid FROM drfiles WHERE pid = 10");
+        return fids.size() == 1 ? std::stoi(fids[0]) : 0;
+    }
+
+    // How a second workstation came by its older drawing.
+    enum class Copy { Saved, Fetched, NamingNoVersion };
+
+    // The drawing as version stood, at path: the designer's drawing as it
+    // was saved then, or that version fetched, or a drawing saved before
+    // drawings named their version.
+    void keepOlder(Copy copy, int fid, int version, const std::string& path) {
+        if (copy == Copy::Fetched) {
+            const auto stored = OneBlob("SELECT fblob FROM drfilehistory WHERE fid = ? AND version = ?", {fid, version});
+            ASSERT_TRUE(stored);
+            zt::WriteFile(path, *stored);
+        } else {
+            std::filesystem::copy_file(drawing, path, std::filesystem::copy_options::overwrite_existing);
+        }
+        auto db = cad::readDxfFile(path);
+        EXPECT_EQ(framekit::ReadFrameVersion(*db, fid), version) << "the drawing names its version";
+        if (copy != Copy::NamingNoVersion) return;
+        framekit::WriteFrameVersions(*db, {});
+        cad::writeDxfFile(*db, path);
+    }
+
+    // The older drawing's overwrite by the host: refused with who stored the
+    // newer version and when (asked about, for a drawing naming no version,
+    // and declined), nothing stored, the newest version's drawing kept.
+    void expectRefused(bool stampModule, Copy copy, const std::string& older, int fid, int newest) {
+        const auto kept = OneBlob("SELECT fblob FROM drfilehistory WHERE fid = ? AND version = ?", {fid, newest});
+        ASSERT_TRUE(kept);
+        const std::vector<std::string> said =
+            checkInAt(stampModule, older, stampModule ? sigil::IDC_CI_OVERWRITE : kTesselOverwrite);
+        const std::string newer = "第 " + std::to_string(newest) + " 版（李四 于 ";
+        EXPECT_TRUE(says(said, copy == Copy::NamingNoVersion ? "数据库中的最新版本为" + newer
+                                                             : "该图档已有更新的版本：" + newer))
+            << ::testing::PrintToString(said);
+        EXPECT_FALSE(storedOne(said)) << ::testing::PrintToString(said);
+        EXPECT_EQ(versionsOf(std::to_string(fid)).size(), static_cast<size_t>(newest + 1));
+        EXPECT_EQ(OneBlob("SELECT fblob FROM drfilehistory WHERE fid = ? AND version = ?", {fid, newest}), kept)
+            << "the newer version's drawing is kept";
+    }
+
+    // Tessel stores the sheet; each host in turn stores a new version from
+    // the designer's drawing while the other host's workstation keeps the
+    // drawing as the version before stood, and that workstation's overwrite
+    // is refused. From the designer's drawing, which names the newest, each
+    // host's overwrite still rewrites it.
+    void overwritesFromOlderDrawings(Copy copy) {
+        const int fid = tesselStoresASheet();
+        ASSERT_GT(fid, 0);
+        const std::vector<std::string> fids{std::to_string(fid)};
+        for (const bool stampModuleStores : {true, false}) {
+            SCOPED_TRACE(stampModuleStores ? "after the stamp module's version" : "after Tessel's version");
+            const int before = std::stoi(versionsOf(fids[0]).back());
+            const std::string older = dir.file("older" + std::to_string(before) + ".dxf");
+            keepOlder(copy, fid, before, older);
+            if (HasFatalFailure()) return;
+            const auto stored = checkInAt(stampModuleStores, drawing,
+                                          stampModuleStores ? sigil::IDC_CI_VERSION : kTesselVersion);
+            EXPECT_TRUE(storedOne(stored)) << ::testing::PrintToString(stored);
+            ASSERT_EQ(std::stoi(versionsOf(fids[0]).back()), before + 1);
+            expectRefused(!stampModuleStores, copy, older, fid, before + 1);
+        }
+        for (const bool stampModule : {true, false}) {
+            SCOPED_TRACE(stampModule ? "the stamp module rewrites" : "Tessel rewrites");
+            const auto newest = OneBlob("SELECT fblob FROM drfilehistory WHERE fid = ? AND version = 2", {fid});
+            const auto said = checkInAt(stampModule, drawing, stampModule ? sigil::IDC_CI_OVERWRITE : kTesselOverwrite);
+            EXPECT_TRUE(storedOne(said)) << ::testing::PrintToString(said);
+            EXPECT_EQ(versionsOf(fids[0]), (std::vector<std::string>{"0", "1", "2"}));
+            EXPECT_NE(OneBlob("SELECT fblob FROM drfilehistory WHERE fid = ? AND version = 2", {fid}), newest)
+                << "the newest version rewritten";
+        }
+    }
+
+    // A stored sheet whose source drawing's record is gone: the stamp
+    // module's new version makes it, once the repeated number is let stand,
+    // a second drawing of that number.
+    void secondDrawingOfAGoneSource() {
+        ASSERT_GT(tesselStoresASheet(), 0);
+        sql("DELETE FROM drsrcfiles");
+        driver.ClearAnswers();
+        driver.OnMessage([this](const ui::MessageRecord& m) {
+            driver.Answer(m.text.rfind("该项目中已经存在图号", 0) == 0 ? ui::IDYES : ui::IDOK);
+        });
+        const std::vector<std::string> said = sigilCheckIn(sigil::IDC_CI_VERSION, false);
+        driver.OnMessage(nullptr);
+        EXPECT_TRUE(says(said, "该项目中已经存在图号")) << ::testing::PrintToString(said);
+        ASSERT_FALSE(said.empty());
+        EXPECT_EQ(said.back(), "1 图框入库");
     }
 
     std::vector<std::string> versionsOf(const std::string& fid) {
@@ -217,25 +365,46 @@ TEST_P(DrawingHistoryInBothHosts, ASheetsPaperIsItsOwnAtAnyScaleFromEitherHost) 
     EXPECT_EQ(sizes(1), (std::vector<std::string>{"JS-21 A2-0", "JS-31 A3-0"}));
 }
 
-// A stored sheet whose source drawing's record is gone: the stamp module's
-// new version makes it, once the repeated number is let stand, a second
-// drawing of that number, with a bar code of its own.
+// An overwrite rewrites only the version its drawing came from, and only
+// while that is the newest, whichever host stored the newer one.
+TEST_P(DrawingHistoryInBothHosts, AnOverwriteFromTheDrawingSavedBeforeTheOtherHostsVersionIsRefused) {
+    overwritesFromOlderDrawings(Copy::Saved);
+}
+
+TEST_P(DrawingHistoryInBothHosts, AnOverwriteOfAFetchedVersionOlderThanTheNewestIsRefused) {
+    overwritesFromOlderDrawings(Copy::Fetched);
+}
+
+TEST_P(DrawingHistoryInBothHosts, AnOverwriteFromADrawingNamingNoVersionAsksFirst) {
+    overwritesFromOlderDrawings(Copy::NamingNoVersion);
+}
+
+// A new drawing is as secret, with the same rights rows, whichever host
+// checks it in.
+TEST_P(DrawingHistoryInBothHosts, ANewDrawingHasTheSameRightsFromEitherHost) {
+    ASSERT_GT(tesselStoresASheet(), 0);
+    sigilFrame({100000, 0, 0}, "JS-02");
+    if (HasFatalFailure()) return;
+    const std::vector<std::string> said = checkInAt(true, drawing, 0);
+    EXPECT_TRUE(says(said, "2 图框入库")) << ::testing::PrintToString(said);
+    const auto fids = column("SELECT fid FROM drfiles WHERE pid = 10 ORDER BY fid");
+    ASSERT_EQ(fids.size(), 2u);
+    const auto rightsOf = [&](const std::string& fid) {
+        return column("SELECT userid || ' ' || flag FROM security WHERE fid = ? ORDER BY userid", {std::stoi(fid)});
+    };
+    const auto securityOf = [&](const std::string& fid) {
+        return column("SELECT DISTINCT security FROM drfilehistory WHERE fid = ?", {std::stoi(fid)});
+    };
+    EXPECT_EQ(securityOf(fids[0]), std::vector<std::string>{"1"});
+    EXPECT_EQ(securityOf(fids[1]), std::vector<std::string>{"1"});
+    EXPECT_FALSE(rightsOf(fids[0]).empty());
+    EXPECT_EQ(rightsOf(fids[0]), rightsOf(fids[1]));
+}
+
+// The second drawing of a sheet whose source record is gone has a bar code of its own.
 TEST_P(DrawingHistoryInBothHosts, ASheetMadeASecondDrawingHasABarCodeOfItsOwn) {
-    prepareTemplate();
+    secondDrawingOfAGoneSource();
     if (HasFatalFailure()) return;
-    tesselFrame(kTesselA1, {0, 0, 0}, 100, "JS-01");
-    if (HasFatalFailure()) return;
-    EXPECT_TRUE(says(tesselCheckIn(kTesselNew), "入库图框数：1"));
-    sql("DELETE FROM drsrcfiles");
-    driver.ClearAnswers();
-    driver.OnMessage([this](const ui::MessageRecord& m) {
-        driver.Answer(m.text.rfind("该项目中已经存在图号", 0) == 0 ? ui::IDYES : ui::IDOK);
-    });
-    const std::vector<std::string> said = sigilCheckIn(sigil::IDC_CI_VERSION, false);
-    driver.OnMessage(nullptr);
-    EXPECT_TRUE(says(said, "该项目中已经存在图号")) << ::testing::PrintToString(said);
-    ASSERT_FALSE(said.empty());
-    EXPECT_EQ(said.back(), "1 图框入库");
     const std::string number = row("SELECT id FROM attributes WHERE required = 7", 1).at(0);
     const std::string code = row("SELECT id FROM attributes WHERE required = 90", 1).at(0);
     const auto codes = column("SELECT a" + code + " FROM drattributes WHERE a" + number + " = 'JS-01' ORDER BY fid");
@@ -244,9 +413,20 @@ TEST_P(DrawingHistoryInBothHosts, ASheetMadeASecondDrawingHasABarCodeOfItsOwn) {
     EXPECT_NE(codes[1], codes[0]);
 }
 
-// Runs what once, as the IntelliCAD host's drawing begins its save: the
-// check-in's last step before it writes the catalog.
-struct AtTesselSave : cad::EditorReactor {
+// The source id the first drawing still names is never given to the
+// second drawing's new source row.
+TEST_P(DrawingHistoryInBothHosts, ASheetMadeASecondDrawingNamesASourceOfItsOwn) {
+    secondDrawingOfAGoneSource();
+    if (HasFatalFailure()) return;
+    const auto sources = column("SELECT srcfid FROM drfiles WHERE pid = 10 ORDER BY fid");
+    ASSERT_EQ(sources.size(), 2u);
+    EXPECT_NE(sources[0], sources[1]);
+    EXPECT_EQ(column("SELECT id FROM drsrcfiles ORDER BY id"), std::vector<std::string>{sources[1]});
+}
+
+// Runs what once, as the host's drawing begins its save: the check-in's
+// last step before it writes the catalog.
+struct AtHostSave : cad::EditorReactor {
     std::function<void()> what;
     void beginSave(cad::Database*, const std::string&) override {
         if (auto w = std::exchange(what, nullptr)) w();
@@ -268,7 +448,7 @@ TEST_P(DrawingHistoryInBothHosts, TwoHostsNewVersionsOfOneDrawingAtOnceAreBothKe
     ASSERT_EQ(fids.size(), 2u);
 
     std::vector<std::string> sigilSaid;
-    AtTesselSave atSave;
+    AtHostSave atSave;
     atSave.what = [&] {
         sigilSaid = sigilCheckIn(sigil::IDC_CI_VERSION);
         ted().makeCurrent();
@@ -295,6 +475,52 @@ TEST_P(DrawingHistoryInBothHosts, TwoHostsNewVersionsOfOneDrawingAtOnceAreBothKe
     const std::vector<std::string> overwrite = tesselCheckIn(1049);
     EXPECT_TRUE(says(overwrite, "入库图框数：2")) << (overwrite.empty() ? "" : overwrite.back());
     for (const std::string& fid : fids) EXPECT_EQ(versionsOf(fid), (std::vector<std::string>{"0", "1", "2"})) << fid;
+}
+
+// An overwrite prepared, and before it stores the other host's new version
+// goes in at another workstation: the overwrite is refused under the
+// drawing's lock with who stored the newer version, which is kept. Tessel's
+// overwrite first, then the stamp module's from the drawing naming that version.
+TEST_P(DrawingHistoryInBothHosts, AVersionStoredWhileAnOverwriteIsPreparedIsKeptAndTheOverwriteSaysWhy) {
+    const int fid = tesselStoresASheet();
+    ASSERT_GT(fid, 0);
+    const std::vector<std::string> fids{std::to_string(fid)};
+    for (const bool stampModuleOverwrites : {false, true}) {
+        SCOPED_TRACE(stampModuleOverwrites ? "the stamp module's overwrite" : "Tessel's overwrite");
+        const int newer = std::stoi(versionsOf(fids[0]).back()) + 1;
+        // The other host's new version, from a drawing of its own.
+        const std::string other = dir.file("other" + std::to_string(newer) + ".dxf");
+        std::filesystem::copy_file(drawing, other);
+        std::vector<std::string> otherSaid;
+        // Answered as the overwrite's run answers; its messages are its own.
+        const auto storeOther = [&] {
+            const std::string own = std::exchange(drawing, other);
+            otherSaid = stampModuleOverwrites ? tesselCheckIn(kTesselVersion) : sigilCheckIn(sigil::IDC_CI_VERSION, false);
+            drawing = own;
+            driver.ClearMessages();
+            (stampModuleOverwrites ? host.editor() : ted()).makeCurrent();
+        };
+        AtHostSave atSave;
+        atSave.what = storeOther;
+        cad::Editor& overwriting = stampModuleOverwrites ? host.editor() : ted();
+        overwriting.addReactor(&atSave);
+        const std::vector<std::string> said =
+            checkInAt(stampModuleOverwrites, drawing, stampModuleOverwrites ? sigil::IDC_CI_OVERWRITE : kTesselOverwrite);
+        overwriting.removeReactor(&atSave);
+        EXPECT_TRUE(storedOne(otherSaid)) << ::testing::PrintToString(otherSaid);
+        ASSERT_EQ(versionsOf(fids[0]).size(), static_cast<size_t>(newer + 1));
+        EXPECT_TRUE(says(said, "该图档已有更新的版本：第 " + std::to_string(newer) + " 版（李四 于 "))
+            << ::testing::PrintToString(said);
+        EXPECT_FALSE(storedOne(said)) << ::testing::PrintToString(said);
+        const auto kept = OneBlob("SELECT fblob FROM drfilehistory WHERE fid = ? AND version = ?", {fid, newer});
+        ASSERT_TRUE(kept);
+        // The stamp module's version holds the file it cut for it.
+        if (!stampModuleOverwrites) {
+            EXPECT_EQ(*kept, zt::ReadFile(sigil::FrameFilePath(fid, newer)));
+        }
+        // The designer's drawing now follows the other workstation's.
+        std::filesystem::copy_file(other, drawing, std::filesystem::copy_options::overwrite_existing);
+    }
 }
 
 // Four workstations at once, two with each host, each with a drawing of

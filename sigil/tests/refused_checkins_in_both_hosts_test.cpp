@@ -16,6 +16,7 @@
 #include "dbops/sql/write_refusal.h"
 #include "host.h"
 #include "sigil_support.h"
+#include "testing/held_catalog.h"
 #include "title_block_road.h"
 #include "ui/controls.h"
 #include "ui/dialog.h"
@@ -64,6 +65,29 @@ TEST_P(RefusedCheckinsInBothHosts, TheStampModuleStartedOnAReadOnlyCatalogStores
               std::vector<std::string>{"0"});
     EXPECT_EQ(count("drfiles", "pid = 10"), 1);
     EXPECT_EQ(count("drsrcfiles", "srcfblob IS NOT NULL"), 1);
+}
+
+// Another workstation holds the catalog while the stamp module checks a new
+// drawing in: nothing waits on the catalog while the run prepares, the run
+// is refused once, at its lock, with the words that say so, and the same
+// check-in stores once the catalog is free.
+TEST_P(RefusedCheckinsInBothHosts, TheStampModuleMeetingAHeldCatalogSaysItIsBusy) {
+    frameTheDrawing();
+    if (HasFatalFailure()) return;
+    ASSERT_EQ(host.editor().save(), cad::RTNORM);
+    zt::HeldCatalog other(GetParam(), "drsrcfiles, drfiles, drfilehistory");
+    ASSERT_TRUE(other.held());
+    const std::vector<std::string> refused = checkInFrames();
+    other.release();
+    ASSERT_FALSE(refused.empty());
+    EXPECT_EQ(refused.back(), std::string("0 图框入库\n1 个图框未入库：\n第 1 个图框：") + dbops::kCatalogBusyRefusal)
+        << ::testing::PrintToString(refused);
+    EXPECT_EQ(stored(), (std::vector<std::string>{"1", "0", "0", "0", "0", "-1"}));
+
+    const std::vector<std::string> said = checkInFrames();
+    ASSERT_FALSE(said.empty());
+    EXPECT_EQ(said.back(), "1 图框入库") << ::testing::PrintToString(said);
+    EXPECT_EQ(count("drfiles", "pid = 10"), 1);
 }
 
 // Each check-in road of both hosts, made ready while the road's project is

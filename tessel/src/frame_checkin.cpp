@@ -215,6 +215,8 @@ void CFrameCheckinDlg::RunCheckin() {
     cad::Editor* ed = cad::Editor::current();
     cad::Database* working = ed ? ed->database() : nullptr;
     const int motherBefore = working ? framekit::ReadMotherId(*working) : -1;
+    const framekit::FrameVersions versionsBefore =
+        working ? framekit::ReadFrameVersions(*working) : framekit::FrameVersions{};
     for (int attempt = 0; attempt < kMaxAttempts && !ready.empty(); ++attempt) {
         sourceFileId = sourceBefore;
         firstFrameOfRun = true;
@@ -236,7 +238,12 @@ void CFrameCheckinDlg::RunCheckin() {
         }
         // The drawing saved with the run names its source drawing, as the
         // frames' files and the source file do.
-        if (working) framekit::WriteMotherId(*working, m_runSourceId);
+        if (working) {
+            framekit::WriteMotherId(*working, m_runSourceId);
+            // ... and the version each of its stored drawings stands as.
+            for (const FrameWork& w : ready)
+                framekit::WriteFrameVersion(*working, w.update ? frames[w.index].fileId : w.fileId, storedVersion(w));
+        }
         bool cut = true;
         for (size_t k = 0; k < ready.size() && cut; ++k)
             if (!CutFrame(folder, ready[k])) {
@@ -287,6 +294,10 @@ void CFrameCheckinDlg::RunCheckin() {
             sourceSeen = out.id;
             continue;
         }
+        if (out.kind == RunOutcome::VersionTaken) {
+            ready[out.frame].version = out.id - 1;
+            continue;
+        }
         if (out.kind == RunOutcome::FrameRefused) {
             GiveBack(ready[out.frame]);
             ready.erase(ready.begin() + static_cast<std::ptrdiff_t>(out.frame));
@@ -296,6 +307,7 @@ void CFrameCheckinDlg::RunCheckin() {
     }
     if (!committed) {
         if (working) {
+            framekit::WriteFrameVersions(*working, versionsBefore);
             if (motherBefore > 0) framekit::WriteMotherId(*working, motherBefore);
             else framekit::RemoveMotherId(*working);
         }
@@ -360,15 +372,24 @@ CFrameCheckinDlg::RunOutcome CFrameCheckinDlg::StoreRun(std::vector<FrameWork>& 
             return {RunOutcome::Refused};
         }
         const bool overwrite = w.update && mode == IDC_CHECKIN_OVERWRITE;
-        const int version = !w.update ? 0 : overwrite ? w.version : w.version + 1;
+        const int version = storedVersion(w);
         if (w.update) {
             // A drawing whose source drawing is gone takes the run's new one.
             const int sourceId = w.sourceId > 0 ? w.sourceId : sourceFileId;
             if (Vaultdb().upDateDrfileAndDrattAndDrhis(entry.fileId, sourceId, version, overwrite ? 1 : 0, m_userId,
                                                        updateEntry(entry)) != 1) {
-                Refuse(kRowsFailed);
+                // An overwrite refused for a version stored meanwhile says so.
+                int newest = -1;
+                std::string why;
+                if (overwrite && CheckOverwriteVersion(entry.fileId, version, newest, why) == 1) Refuse(why.c_str());
+                else Refuse(kRowsFailed);
                 return {RunOutcome::FrameRefused, k};
             }
+            // A version another workstation stored meanwhile comes first: this
+            // frame is cut again for the number its rows took, so its file and
+            // the drawing name the version stored.
+            if (const int taken = HeldFrameVersion(entry.fileId); !overwrite && taken >= 0 && taken != version)
+                return {RunOutcome::VersionTaken, k, taken};
         } else {
             const int fileId =
                 Vaultdb().fileToDB(entry, FirstWorkStage(), m_userId, kReleaseName, sourceFileId, MainWnd());
@@ -448,6 +469,20 @@ bool CFrameCheckinDlg::PrepareFrame(FrameWork& w) {
         w.sourceId = Vaultdb().GetSrcFidByFid(entry.fileId);
         w.version = Vaultdb().getVersionFromFileHistory(entry.fileId);
         if (w.sourceId == -1 || w.version < 0) return question(kSourceRowUnreadable);
+        if (mode != IDC_CHECKIN_OVERWRITE) return true;
+        // An overwrite rewrites the version its drawing came from, and only
+        // while no other is newer.
+        cad::Editor* ed = cad::Editor::current();
+        const int cameFrom = ed && ed->database() ? framekit::ReadFrameVersion(*ed->database(), entry.fileId) : -1;
+        int newest = -1;
+        std::string text;
+        const int checked = CheckOverwriteVersion(entry.fileId, cameFrom, newest, text);
+        if (checked < 0) return question(kRowsFailed);
+        if (checked == 1) return question(text.c_str());
+        if (checked == 2 &&
+            ui::MessageBox(MainWnd(), text, "提示", ui::MB_YESNO | ui::MB_ICONQUESTION) != ui::IDYES)
+            return false;
+        w.version = checked == 2 ? newest : cameFrom;
         return true;
     }
     // A new drawing: its bar code, then the question on its number.
@@ -624,12 +659,19 @@ void CFrameCheckinDlg::PackReferences(const std::string& folder) {
     if (copied > 0 && zip.Write()) packedFile = folder + stamp + ".zip";
 }
 
+int CFrameCheckinDlg::storedVersion(const FrameWork& w) const {
+    return !w.update ? 0 : mode == IDC_CHECKIN_OVERWRITE ? w.version : w.version + 1;
+}
+
 void CFrameCheckinDlg::finishWritten(const std::string& path) const {
     try {
         auto db = cad::readDxfFile(path);
         for (const auto& [block, copy] : m_packedCopies)
             if (cad::BlockTableRecord* b = db->block(block); b && b->isXref()) b->xrefPath = copy;
         framekit::WriteMotherId(*db, m_runSourceId);
+        // The versions the working drawing's stored drawings stand as, fetched with any of them.
+        if (cad::Editor* ed = cad::Editor::current(); ed && ed->database())
+            framekit::WriteFrameVersions(*db, framekit::ReadFrameVersions(*ed->database()));
         cad::writeDxfFile(*db, path, [] { return true; });
     } catch (const std::exception&) {
         // A file that cannot be read again is stored as written.

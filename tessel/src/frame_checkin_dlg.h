@@ -115,14 +115,17 @@ private:
     };
     // How the catalog's part of a run ended.
     struct RunOutcome {
-        enum Kind { Committed, IdTaken, SourceTaken, FrameRefused, Refused } kind = Refused;
-        size_t frame = 0;  // IdTaken, FrameRefused: the frame of the run
-        int id = -1;       // IdTaken, SourceTaken: the id the catalog gave
+        enum Kind { Committed, IdTaken, SourceTaken, VersionTaken, FrameRefused, Refused } kind = Refused;
+        size_t frame = 0;  // IdTaken, VersionTaken, FrameRefused: the frame of the run
+        int id = -1;       // IdTaken, SourceTaken: the id the catalog gave; VersionTaken: the version
     };
     void RunCheckin();
     // The frame's checks, its bar code and its drawing-number question: all
     // that speaks to the user, before anything is written. false: not checked in.
     bool PrepareFrame(FrameWork& w);
+    // The version the run stores the frame as: 0 new, the one overwritten,
+    // or the one after the newest.
+    int storedVersion(const FrameWork& w) const;
     // The ids the new drawings' rows will take, written into their FILE
     // attributes; false when none can be read.
     bool AssignFileIds(std::vector<FrameWork>& ready, const std::map<size_t, int>& idSeen);

@@ -107,6 +107,18 @@ std::string WriteRefusal(uint64_t mark) {
     return tell && tell(mark, text) == 1 ? text : "";
 }
 
+int CheckOverwriteVersion(int fid, int cameFrom, int& newest, std::string& text) {
+    if (!g_handle) return -1;
+    auto check = reinterpret_cast<checkOverwriteVersion_t>(::dlsym(g_handle, "checkOverwriteVersion"));
+    return check ? check(fid, cameFrom, newest, text) : -1;
+}
+
+int HeldFrameVersion(int fid) {
+    if (!g_handle) return -1;
+    auto held = reinterpret_cast<heldFrameVersion_t>(::dlsym(g_handle, "heldFrameVersion"));
+    return held ? held(fid) : -1;
+}
+
 std::string LoadedModulePath(const std::string& moduleFile) {
     // The module's own file first: another copy of the same name may be loaded too.
     const std::string own = win::ModulePathOf(reinterpret_cast<const void*>(&LoadedModulePath));

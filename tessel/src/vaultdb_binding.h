@@ -54,6 +54,14 @@ int UserHoldsRight(int userId, int rightId);
 // as the user is told it; "" when no named reason stopped them, or the
 // library does not offer it.
 std::string WriteRefusal(uint64_t mark);
+// Before an overwrite of stored drawing fid whose drawing came from version
+// cameFrom (-1: it names none), as the library checks it: 0 it may be
+// rewritten; 1 text the refusal (a newer version, who stored it and when);
+// 2 text the question whether to overwrite the newest, newest its number;
+// -1 unreadable or not offered by the library.
+int CheckOverwriteVersion(int fid, int cameFrom, int& newest, std::string& text);
+// The version the held rows of frame fid took; -1 none, or not offered by the library.
+int HeldFrameVersion(int fid);
 
 // ---- calls with the module's own forms
 // The logged-in user's id as decimal text, "" when nobody is logged in.

@@ -835,6 +835,7 @@ TEST_P(FrameCheckin, FstampRefusesWhomTheOtherHostRefuses) {
     ASSERT_FALSE(fid.empty());
     // A secret drawing that li may only read.
     sql("UPDATE drfilehistory SET security = 1 WHERE fid = " + fid);
+    sql("DELETE FROM security WHERE fid = " + fid);
     sql("INSERT INTO security (fid, userid, flag) VALUES (" + fid + ", 2, 0)");
     const auto content = [&] {
         return query("SELECT version, " + hexOf("fblob") + " FROM drfilehistory WHERE fid = " + fid +

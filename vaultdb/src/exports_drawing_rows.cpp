@@ -386,12 +386,12 @@ VAULTDB_EXPORT int upDateDrfileAndDrattAndDrhis(int fid, int srcfid, int version
         // A new version takes its number here, under the drawing's lock, from
         // the stored rows: one another writer stored since the caller looked
         // is kept, and this one follows it. An overwrite rewrites the version
-        // it names, which must be there.
-        const int taken = mode == 0 ? dbops::TakeNextVersion(c, fid) : version;
+        // its drawing came from, only while that is the newest (why it was
+        // refused, checkOverwriteVersion tells).
+        const int taken =
+            mode == 0 ? dbops::TakeNextVersion(c, fid) : dbops::TakeOverwriteVersion(c, fid, version, nullptr);
         if (taken < 0) return frameRowsWritten(-1);
-        // The newest stored version, read once under the drawing's lock.
-        const int newest = mode == 0 ? taken - 1 : dbops::LockLastVersion(c, fid);
-        if (newest < 0 || (mode != 0 && dbops::HistoryRowExists(c, fid, taken) != 1)) return frameRowsWritten(-1);
+        const int newest = mode == 0 ? taken - 1 : taken;
         // The drawing stays in the work stage its newest version has.
         const int stage = std::max(0, dbops::ReadVersionStage(c, fid, newest));
         dbops::AttributeValues values;
@@ -406,6 +406,20 @@ VAULTDB_EXPORT int upDateDrfileAndDrattAndDrhis(int fid, int srcfid, int version
         const bool noted = r == 0 && dbops::NoteDrawingChanged(c, fid, uid) == 1 && tx.commit();
         if (noted && held().mode != 0) held().version = taken;
         return frameRowsWritten(noted ? fid : -1) > 0 ? 1 : -1;
+    });
+}
+
+VAULTDB_EXPORT int heldFrameVersion(int fid) {
+    return Guard(-1, [&] {
+        const HeldFrame& h = held();
+        return h.mode != 0 && fid > 0 && h.fid == fid ? h.version : -1;
+    });
+}
+
+VAULTDB_EXPORT int checkOverwriteVersion(long fid, int cameFrom, int& newest, std::string& text) {
+    return Guard(-1, [&] {
+        auto c = dbops::Conn::PerCall();
+        return dbops::CheckOverwriteVersion(c, static_cast<int>(fid), cameFrom, newest, text);
     });
 }
 

@@ -16,6 +16,13 @@ namespace {
 class Deletion : public vt::CheckinTest {
 protected:
     std::string n(const std::string& sql) { return column(sql).at(0); }
+    // The road, without the rights rows its new drawings were stored with:
+    // the deletions below count the rows these tests make themselves.
+    Road roadWithoutRights(bool distributed) {
+        Road road = walkRoad(distributed);
+        exec("delete from security");
+        return road;
+    }
     std::string f(int id) const { return std::to_string(id); }
     // Rows of the drawing in the tables a deletion empties.
     std::string drawingRows(int fid) {
@@ -50,7 +57,7 @@ protected:
 TEST_P(Deletion, WholeDrawingTakesItsSourceWithTheLastOne) {
     for (const bool distributed : {false, true}) {
         SCOPED_TRACE(distributed ? "distributed" : "main");
-        const Road road = walkRoad(distributed);
+        const Road road = roadWithoutRights(distributed);
         ASSERT_FALSE(HasFatalFailure());
         for (int fid : road.fids) extras(fid);
         auto del = VT_BIND(lib(), DeleteDBfile);
@@ -81,7 +88,7 @@ TEST_P(Deletion, WholeDrawingTakesItsSourceWithTheLastOne) {
 }
 
 TEST_P(Deletion, ChosenVersionsOnly) {
-    const Road road = walkRoad(true);
+    const Road road = roadWithoutRights(true);
     ASSERT_FALSE(HasFatalFailure());
     const int fid = road.fids[0];
     extras(fid);
@@ -109,7 +116,7 @@ TEST_P(Deletion, ChosenVersionsOnly) {
 }
 
 TEST_P(Deletion, ListsOfDrawings) {
-    const Road road = walkRoad(false);
+    const Road road = roadWithoutRights(false);
     ASSERT_FALSE(HasFatalFailure());
     auto del = VT_BIND(lib(), DeleteSomeSrcfile);
     const int a = road.fids[0], b = road.fids[1];
@@ -134,7 +141,7 @@ TEST_P(Deletion, ListsOfDrawings) {
 }
 
 TEST_P(Deletion, ListWithoutSourceKeepsSourcesAndServerRows) {
-    const Road road = walkRoad(true);
+    const Road road = roadWithoutRights(true);
     ASSERT_FALSE(HasFatalFailure());
     auto list = entries({road.fids[0], -3, road.fids[1]});
     ASSERT_TRUE(VT_BIND(lib(), DeleteSomeSrcfile)(list.data(), false));
@@ -148,7 +155,7 @@ TEST_P(Deletion, ListWithoutSourceKeepsSourcesAndServerRows) {
 // A refused statement in the main catalog leaves both catalogs as they were:
 // the storage server's rows go only after the main catalog's commit.
 TEST_P(Deletion, RefusedDeletionLeavesEverything) {
-    const Road road = walkRoad(true);
+    const Road road = roadWithoutRights(true);
     ASSERT_FALSE(HasFatalFailure());
     const auto before = snapshot();
     auto none = entries({});
@@ -180,7 +187,7 @@ TEST_P(Deletion, RefusedDeletionLeavesEverything) {
 // A project whose storage server does not answer: its files are not stored
 // and its drawings not deleted, and the user is told nothing.
 TEST_P(Deletion, UnreachableStorageServerChangesNothing) {
-    const Road road = walkRoad(false);
+    const Road road = roadWithoutRights(false);
     ASSERT_FALSE(HasFatalFailure());
     const std::string down = catalog().downServerName();
     exec("insert into dbconfig (id, serverip, servername) values (2, ?, 'down')", {down});

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <set>
@@ -175,9 +176,17 @@ int CreateFrameDrawing(Conn& conn, const FrameDrawing& d, bool withAttributes, c
     if (InsertDrFileRow(conn, row) != 0) return -1;
     if (withAttributes && InsertDrAttributesRow(conn, fid, d.templateId, d.projectId, values) != 0) return -1;
     // Nobody chosen for the next stage: the automatic choice, as the stamp module stores it.
-    if (d.firstVersionSize && InsertFileHistory(conn, fid, 0, kAutomaticNextUser, d.userId, d.stage,
-                                                atoiValue(*d.firstVersionSize), "", d.timeText, BlobSizes{}) != 0)
-        return -1;
+    if (d.firstVersionSize) {
+        // Stored with the rights and the secrecy a new drawing has from every
+        // host; the rows go first, so no version row is written twice.
+        DrawingRights rights;
+        if (!NewDrawingRights(conn, d.projectId, fid, d.userId, rights) ||
+            !ReplaceDrawingRights(conn, {fid}, {rights}, false))
+            return -1;
+        if (InsertFileHistory(conn, fid, 0, kAutomaticNextUser, d.userId, d.stage, atoiValue(*d.firstVersionSize), "",
+                              d.timeText, BlobSizes{}, true) != 0)
+            return -1;
+    }
     return tx.commit() ? fid : -1;
 }
 
@@ -191,6 +200,59 @@ int TakeNextVersion(Conn& conn, int fid) {
     if (!conn.inTransaction()) return -1;
     const int newest = LockLastVersion(conn, fid);
     return newest < 0 ? -1 : newest + 1;
+}
+
+namespace {
+
+// "第 2 版（张三 于 2026-12-26 10:05 入库）" of the newest stored version; empty when none can be read.
+std::string newestVersionText(Conn& conn, int fid, int& newest) {
+    std::vector<StoredVersion> versions;
+    if (!ReadStoredVersions(conn, fid, versions) || versions.empty()) return {};
+    const StoredVersion& v = versions.back();
+    newest = v.version;
+    char when[32];
+    std::snprintf(when, sizeof when, "%04d-%02d-%02d %02d:%02d", v.actDate.year, v.actDate.month, v.actDate.day,
+                  v.actDate.hour, v.actDate.minute);
+    const std::string who = v.firstName.empty() ? std::string("（用户不明）") : v.firstName;
+    return "第 " + std::to_string(v.version) + " 版（" + who + " 于 " + when + " 入库）";
+}
+
+std::string newerVersionRefusal(const std::string& newest) {
+    return "该图档已有更新的版本：" + newest + "。覆盖只改写当前图取自的版本，而它已不是最新版本，图框未入库。";
+}
+
+}  // namespace
+
+int TakeOverwriteVersion(Conn& conn, int fid, int cameFrom, std::string* refusal) {
+    if (!conn.inTransaction() || cameFrom < 0) return -1;
+    const int newest = LockLastVersion(conn, fid);
+    if (newest < 0) return -1;
+    if (newest > cameFrom) {
+        int version = -1;
+        const std::string text = newestVersionText(conn, fid, version);
+        if (refusal) *refusal = newerVersionRefusal(text.empty() ? "第 " + std::to_string(newest) + " 版" : text);
+        return kNewerVersionStored;
+    }
+    // The version must be there: an overwrite of nothing is no success.
+    return newest == cameFrom && HistoryRowExists(conn, fid, cameFrom) == 1 ? cameFrom : -1;
+}
+
+int CheckOverwriteVersion(Conn& conn, int fid, int cameFrom, int& newest, std::string& text) {
+    newest = -1;
+    text.clear();
+    if (!conn.ok()) return -1;
+    const std::string stored = newestVersionText(conn, fid, newest);
+    if (stored.empty()) return -1;
+    // A drawing that names no version, or one no longer stored, says nothing of what is newer.
+    if (cameFrom < 0 || cameFrom > newest) {
+        text = (cameFrom < 0 ? std::string("当前图没有记下它取自该图档的哪个版本（早先保存的图）。")
+                             : "当前图取自的第 " + std::to_string(cameFrom) + " 版已不在数据库中。") +
+               "数据库中的最新版本为" + stored + "，是否覆盖该版本？";
+        return 2;
+    }
+    if (newest <= cameFrom) return 0;
+    text = newerVersionRefusal(stored);
+    return 1;
 }
 
 int UpdateFrameDrawingRows(Conn& conn, int fid, int lastVersion, int stage, int sourceId, int templateId,
@@ -279,32 +341,37 @@ bool WriteUnframedDrawing(Conn& conn, const UnframedDrawing& d) {
     if (!win::IsInputFile(d.filePath)) return false;
 
     stmt::Transaction tx(conn);
-    if (!tx.begun() || !ProjectOpenToWrites(conn, d.projectId) || !DrawingOpenToWrites(conn, d.fid)) return false;
-    // Every version of a drawing carries its drawing's flag: a new drawing of
-    // the archive has no rights rows and is public, a new version keeps what
-    // the versions before it say.
-    int security = 0;
-    if (!d.newDrawing && ReadDrawingSecurity(conn, d.fid, security) < 0) return false;
+    if (!tx.begun() || !ProjectOpenToWrites(conn, d.projectId)) return false;
+    const int fid = d.fid;
+    const int version = d.takeVersion && !d.newDrawing ? TakeNextVersion(conn, fid) : d.version;
+    if (version < 0) return false;
+    if (!DrawingOpenToWrites(conn, fid)) return false;
+    // Every version of a drawing is as secret as its drawing, as every other
+    // writer stores it; a new drawing of the archive has no rights rows and
+    // is public.
+    const std::optional<adodb::Variant> security =
+        d.newDrawing ? std::optional<adodb::Variant>(adodb::Variant::I4(0)) : NewVersionSecurity(conn, fid);
+    if (!security) return false;
     if (!Run(conn,
              "INSERT INTO drfilehistory (fid, version, actdate, currentuid, wid, oid, security) "
              "VALUES (?, ?, GETDATE(), ?, 0, ?, ?)",
-             {d.fid, d.version, d.userId, d.oid, security}))
+             {fid, version, d.userId, d.oid, *security}))
         return false;
-    if (!dataaccess::WriteFileToBlob2(conn.db(), "drfilehistory", "fid", "version", "fblob", d.fid, d.version,
+    if (!dataaccess::WriteFileToBlob2(conn.db(), "drfilehistory", "fid", "version", "fblob", fid, version,
                                       d.filePath))
         return false;
     if (d.newDrawing) {
         if (!Run(conn,
                  "INSERT INTO drfiles (fid, create_by, lastversion, filetype, fileext, cowner, wstage, pid, shelftype, "
                  "name, spec, archive_date, create_date) VALUES (?, ?, ?, 0, ?, ?, 1, ?, 1, ?, ?, GETDATE(), GETDATE())",
-                 {d.fid, d.userId, d.version, ext, d.userId, d.projectId, stored, d.speciality}))
+                 {fid, d.userId, version, ext, d.userId, d.projectId, stored, d.speciality}))
             return false;
-        if (InsertDrAttributesRow(conn, d.fid, 0, d.projectId, values) != 0) return false;
+        if (InsertDrAttributesRow(conn, fid, 0, d.projectId, values) != 0) return false;
     } else {
         if (!Run(conn,
                  std::string("UPDATE drfiles SET lastversion = ?, create_date = ?") +
                      (d.clearSourceOnUpdate ? ", srcfid = 0" : "") + " WHERE fid = ?",
-                 {d.version, DateParam(fileDateText(d.filePath)), d.fid}))
+                 {version, DateParam(fileDateText(d.filePath)), fid}))
             return false;
         std::string sets;
         adodb::Params params;
@@ -312,13 +379,13 @@ bool WriteUnframedDrawing(Conn& conn, const UnframedDrawing& d) {
             sets += (sets.empty() ? "" : ", ") + AttributeColumn(id) + " = ?";
             params.emplace_back(value);
         }
-        params.emplace_back(d.fid);
+        params.emplace_back(fid);
         if (!Run(conn, "UPDATE drattributes SET " + sets + " WHERE fid = ?", params)) return false;
     }
     return tx.commit();
 }
 
-int CheckInTitleBlock(Conn& conn, const TitleBlockCheckin& b) {
+int CheckInTitleBlock(Conn& conn, const TitleBlockCheckin& b, std::string* refusal) {
     if (!conn.ok() || b.filePath.empty()) return -1;
     struct stat st {};
     if (::stat(b.filePath.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return -1;
@@ -347,13 +414,13 @@ int CheckInTitleBlock(Conn& conn, const TitleBlockCheckin& b) {
         if (version < 0 ||
             !Run(conn, "UPDATE drfiles SET lastversion = ?, wstage = ? WHERE fid = ?", {version, b.stage, fid}))
             return -1;
-    } else if (!Run(conn, "UPDATE drfiles SET wstage = ? WHERE fid = ?", {b.stage, fid})) {
-        // An overwrite leaves the newest version as it is, one stored meanwhile too.
+    } else if (TakeOverwriteVersion(conn, fid, version, refusal) != version ||
+               !Run(conn, "UPDATE drfiles SET wstage = ? WHERE fid = ?", {b.stage, fid})) {
+        // Only the version the user chose while it is still the newest: one
+        // stored meanwhile is never written over.
         return -1;
     }
     if (b.target == TitleBlockTarget::Overwrite) {
-        // The version must be there: an overwrite of nothing is no success.
-        if (HistoryRowExists(conn, fid, version) != 1) return -1;
         if (UpdateHistoryRow(conn, fid, version, b.nextUser, b.currentUser, b.stage, b.timeText) != 0) return -1;
     } else {
         // As secret as the drawing; the key refuses a version stored meanwhile.

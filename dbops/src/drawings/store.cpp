@@ -123,12 +123,13 @@ int getVersionFromFileHistory(Conn& conn, int fid) {
 
 int InsertFileHistory(Conn& conn, int fid, int version, int nextUser, int currentUser,
                       int nextStage, int sizeIndex, const std::string& remark,
-                      const std::string& timeText, const BlobSizes& sizes) {
+                      const std::string& timeText, const BlobSizes& sizes, bool secret) {
     if (!conn.ok()) return -1;
     // A new version is as secret as the drawing; a drawing's first has no
     // flag (public) until its rights are set. Only ever inserted: the key
     // refuses a number another writer stored first.
-    const std::optional<adodb::Variant> flag = NewVersionSecurity(conn, fid);
+    const std::optional<adodb::Variant> flag =
+        secret ? std::optional<adodb::Variant>(adodb::Variant::I4(1)) : NewVersionSecurity(conn, fid);
     if (!flag) return -1;
     return WriteIntoDrawing(conn, fid, [&] {
         return Run(conn,

@@ -1,5 +1,6 @@
 #include "dbops/rights/drawing_rights.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
@@ -316,6 +317,44 @@ bool ReplaceDrawingRights(Conn& conn, const std::vector<int>& fids,
         c->CommitTrans();
     } catch (const adodb::ComError&) {
         return fail();
+    }
+    return true;
+}
+
+bool DrawingRightUsers(Conn& conn, int projectId, int leaveOut, std::vector<unsigned>& users,
+                       std::vector<unsigned>& flags) {
+    if (!conn.ok()) return false;
+    const auto members = stmt::Rows(conn,
+                                    "SELECT DISTINCT userid FROM assign WHERE pid = ? AND userid <> ? AND userid NOT IN "
+                                    "(SELECT userid FROM users WHERE priority = 1) ORDER BY userid",
+                                    {projectId, leaveOut}, 1);
+    const auto managers = stmt::Rows(conn, "SELECT userid FROM users WHERE priority = 1 ORDER BY userid", {}, 1);
+    if (!members || !managers) return false;
+    std::vector<unsigned> seen;
+    for (const auto& r : *members) {
+        seen.push_back(static_cast<unsigned>(stmt::IntOf(r[0])));
+        users.push_back(seen.back());
+        flags.push_back(0);
+    }
+    for (const auto& r : *managers) {
+        const int id = stmt::IntOf(r[0]);
+        if (id == leaveOut || std::find(seen.begin(), seen.end(), static_cast<unsigned>(id)) != seen.end()) continue;
+        users.push_back(static_cast<unsigned>(id));
+        flags.push_back(1);
+    }
+    return true;
+}
+
+bool NewDrawingRights(Conn& conn, int projectId, int fid, int creator, DrawingRights& rights) {
+    rights = DrawingRights{};
+    rights.fid = fid;
+    if (!DrawingRightUsers(conn, projectId, creator, rights.users, rights.flags)) return false;
+    // The one checking the drawing in creates it, and a drawing's creator may
+    // write it: without this row a secret drawing would refuse its own
+    // author's next version.
+    if (creator > 0) {
+        rights.users.push_back(static_cast<unsigned>(creator));
+        rights.flags.push_back(1);
     }
     return true;
 }

@@ -1,5 +1,8 @@
 #include "dbops/sql/id_allocation.h"
 
+#include <strings.h>
+
+#include <algorithm>
 #include <cstdint>
 
 #include "dbops/sql/generic.h"
@@ -72,6 +75,24 @@ int firstFreeFrom(Conn& conn, const std::string& table, const std::string& colum
     }
 }
 
+// One more than the largest id of the column (and, for source drawings,
+// of every srcfid a drawing row names), moved past ids that rows or xrefids
+// hold; -1 when a query fails.
+int firstNewId(Conn& conn, const std::string& table, const std::string& column, bool skipXrefIds, int count,
+               int xrefFlag) {
+    const auto max = stmt::Rows(conn, "SELECT MAX(" + column + ") FROM " + table, {}, 1);
+    if (!max || max->empty()) return -1;
+    int after = stmt::IntOf((*max)[0][0]);
+    // A source id that drawing rows still name is not free, whether or not
+    // its record is there: a new source would become theirs.
+    if (strcasecmp(table.c_str(), "drsrcfiles") == 0) {
+        const auto named = stmt::Rows(conn, "SELECT MAX(srcfid) FROM drfiles", {}, 1);
+        if (!named || named->empty()) return -1;
+        after = std::max(after, stmt::IntOf((*named)[0][0]));
+    }
+    return firstFreeFrom(conn, table, column, after + 1, count, skipXrefIds, xrefFlag);
+}
+
 }  // namespace
 
 bool LockForAllocation(Conn& conn, const std::string& table) {
@@ -90,9 +111,7 @@ int AllocateId(Conn& conn, const std::string& table, const std::string& column, 
                int xrefFlag) {
     if (count < 1 || !conn.ok() || !IsPlainIdentifier(table) || !IsPlainIdentifier(column) || !conn.inTransaction())
         return -1;
-    const auto max = stmt::Rows(conn, "SELECT MAX(" + column + ") FROM " + table, {}, 1);
-    if (!max || max->empty()) return -1;
-    int id = firstFreeFrom(conn, table, column, stmt::IntOf((*max)[0][0]) + 1, count, skipXrefIds, xrefFlag);
+    int id = firstNewId(conn, table, column, skipXrefIds, count, xrefFlag);
     if (conn.engine() != adodb::Engine::Postgres) return id;
     // Rows another transaction is writing stay unseen until it commits; their
     // ids are claimed, so the range moves past them. A claim is let go only
@@ -110,6 +129,11 @@ int AllocateId(Conn& conn, const std::string& table, const std::string& column, 
         id = free;
     }
     return -1;
+}
+
+int PeekNewId(Conn& conn, const std::string& table, const std::string& column, bool skipXrefIds, int xrefFlag) {
+    if (!conn.ok() || !IsPlainIdentifier(table) || !IsPlainIdentifier(column)) return -1;
+    return firstNewId(conn, table, column, skipXrefIds, 1, xrefFlag);
 }
 
 int ClaimPreparedId(Conn& conn, const std::string& table, const std::string& column, int id) {

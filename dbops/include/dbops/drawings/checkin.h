@@ -80,6 +80,24 @@ int AddVersionRow(Conn& conn, int fid, int version, int nextUser, int currentUse
 // without the drawing or the lock.
 int TakeNextVersion(Conn& conn, int fid);
 
+// An overwrite of a stored drawing inside the transaction open on conn: the
+// version the drawing came from (fetched as, or last stored as) while it is
+// the newest stored one, under the drawing's lock held to the commit, so an
+// overwrite never rewrites a version stored after its drawing was read. The
+// version; kNewerVersionStored with refusal set (who stored the newer one
+// and when) when another version is newer; -1 without the drawing, that
+// version's row or the lock.
+constexpr int kNewerVersionStored = -2;
+int TakeOverwriteVersion(Conn& conn, int fid, int cameFrom, std::string* refusal);
+
+// Asked before anything is locked, so a host refuses or asks before it cuts:
+// 1 with text set when a version of the drawing newer than cameFrom is
+// stored (the refusal TakeOverwriteVersion gives), 0 when cameFrom is the
+// newest, -1 when it cannot be read. For a drawing that names no version
+// (cameFrom < 0) or one no longer stored 2, with newest set and text the
+// question whether to overwrite the newest version.
+int CheckOverwriteVersion(Conn& conn, int fid, int cameFrom, int& newest, std::string& text);
+
 // A new version or an overwrite: the DrFiles row (LastVersion, WStage, srcfid)
 // and the DrAttributes row (SID, PID and the frame's columns) in one
 // transaction. 0 / -1 (nothing changed then).
@@ -137,6 +155,10 @@ struct UnframedDrawing {
     // A new version also cuts the drawing from a source drawing (srcfid 0),
     // as the catalogue module's archive does.
     bool clearSourceOnUpdate = false;
+    // A new version's number is taken inside the transaction, whatever
+    // version says: the one after the newest stored, under the drawing's
+    // lock, so two archives of one drawing at once store two versions.
+    bool takeVersion = false;
 };
 bool WriteUnframedDrawing(Conn& conn, const UnframedDrawing& drawing);
 
@@ -159,7 +181,8 @@ struct TitleBlockCheckin {
     AttributeValues values;  // a new drawing's DrAttributes columns
 };
 // The drawing's fid; -1 when anything failed (nothing of the block stays),
-// also for an empty file path or a connection that cannot be opened.
-int CheckInTitleBlock(Conn& conn, const TitleBlockCheckin& block);
+// also for an empty file path or a connection that cannot be opened. An
+// overwrite of a version that is no longer the newest says why in refusal.
+int CheckInTitleBlock(Conn& conn, const TitleBlockCheckin& block, std::string* refusal = nullptr);
 
 }  // namespace dbops

@@ -60,10 +60,11 @@ int getVersionFromFileHistory(Conn& conn, int fid);
 // A new DrFileHistory row, as secret as the drawing's newest version (no
 // flag, public, for a first one); its filesize is the size left by the previous store (the
 // version's own is written once its file is stored). 0 / -1, also when the
-// version is stored already: a stored version is never replaced.
+// version is stored already: a stored version is never replaced. A first
+// version stored with its drawing's rights carries secret (1) instead.
 int InsertFileHistory(Conn& conn, int fid, int version, int nextUser, int currentUser,
                       int nextStage, int sizeIndex, const std::string& remark,
-                      const std::string& timeText, const BlobSizes& sizes);
+                      const std::string& timeText, const BlobSizes& sizes, bool secret = false);
 // A new DrSrcFiles row with the server's date; its id, -1. The id skips the
 // xrefids of DrXrefOptimize (of that flag only, with xrefFlag >= 0).
 int InsertSrcFileRow(Conn& conn, const std::string& server, const BlobSizes& sizes, int xrefFlag = -1);

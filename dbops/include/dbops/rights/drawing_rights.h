@@ -107,6 +107,16 @@ struct DrawingRights {
 bool ReplaceDrawingRights(Conn& conn, const std::vector<int>& fids,
                           const std::vector<DrawingRights>& entries, bool withTimeLimits);
 
+// Every member of the project who is no system manager (flag 0, by id), then
+// every system manager (flag 1, by id), leaving out the user leaveOut.
+// Appends; false when a query failed.
+bool DrawingRightUsers(Conn& conn, int projectId, int leaveOut, std::vector<unsigned>& users,
+                       std::vector<unsigned>& flags);
+// The rights a new drawing of the project is stored with, whichever host
+// checks it in: secret, its members read-only, the system managers and its
+// creator (last, when > 0) read-write. false when a query failed.
+bool NewDrawingRights(Conn& conn, int projectId, int fid, int creator, DrawingRights& rights);
+
 // The default rights of a drawing: every distinct member of the project who is
 // not a system manager (flag 1 for the drawing's creator, else 0), then every
 // system manager with flag 1. Appends; false when a query failed.

@@ -27,10 +27,19 @@ bool LockListForWriters(Conn& conn, const std::string& name);
 // open transaction has taken and not yet committed. With skipXrefIds the
 // range is also moved past every xrefid that DrXrefOptimize holds, as the
 // drawing store has always done; with xrefFlag >= 0 only past the xrefids of
-// index rows of that flag. -1 without an open transaction, for a name that is
+// index rows of that flag. A source-drawing id ("drsrcfiles") also comes
+// after every srcfid a drawing row names. -1 without an open transaction, for a name that is
 // no plain identifier, or when a query fails.
 int AllocateId(Conn& conn, const std::string& table, const std::string& column,
                bool skipXrefIds = false, int count = 1, int xrefFlag = -1);
+
+// The id AllocateId would give now, read without a transaction and without
+// the write lock: for a caller that prepares its files before it locks, so
+// that a catalog another workstation holds refuses it once, at the lock,
+// and not while it prepares. Nothing is taken; -1 for a name that is no
+// plain identifier or when a query fails.
+int PeekNewId(Conn& conn, const std::string& table, const std::string& column, bool skipXrefIds = false,
+              int xrefFlag = -1);
 
 // Whether id, prepared by the caller for a new row of table before its
 // transaction (what the catalog gave then), is still free inside the

@@ -328,7 +328,6 @@ void CNewTemplateDlg::addValue(int listIndex, int row) {
     list = list.empty() ? labelText : list + "," + labelText;
     showRow(row);
     m_values.DeleteString(listIndex);
-    if (m_values.GetCount() > 0) m_values.SetCurSel(std::min(listIndex, m_values.GetCount() - 1));
     // On to the next attribute still waiting for a text.
     int next = -1;
     for (int r = row + 1; r < m_entry.attributeCount() && next < 0; ++r)
@@ -337,6 +336,16 @@ void CNewTemplateDlg::addValue(int listIndex, int row) {
         if (m_entry.handleTexts[static_cast<size_t>(r)].empty()) next = r;
     if (next >= 0)
         for (int r = 0; r < m_list.GetItemCount(); ++r) m_list.SetItemSelected(r, r == next);
+    offerTextFor(next);
+}
+
+// The text named as the attribute is, or none: the neighbour of the text
+// just taken is no better guess than any other, and a second "<==" would
+// bind it unasked.
+void CNewTemplateDlg::offerTextFor(int row) {
+    std::string name = row >= 0 && row < m_entry.attributeCount() ? m_entry.attributeNames[static_cast<size_t>(row)] : "";
+    TrimBlanks(name);
+    m_values.SetCurSel(name.empty() ? -1 : m_values.FindStringExact(-1, name));
 }
 
 int CNewTemplateDlg::rowAtScreen(ui::Point p) const {

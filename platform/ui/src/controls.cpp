@@ -27,6 +27,7 @@
 #include "drag_track.h"
 #include "qt_util.h"
 #include "sort_order.h"
+#include "typed_search.h"
 #include "user_mouse.h"
 #include "ui/dialog.h"
 #include "win/gbk.h"
@@ -570,6 +571,14 @@ void ComboBox::UserType(std::string_view text) {
 
 namespace {
 QListWidget* listOf(QWidget* w) { return qobject_cast<QListWidget*>(w); }
+class TypedListWidget : public QListWidget {
+public:
+    using QListWidget::QListWidget;
+    void keyboardSearch(const QString& typed) override { m_search.search(*this, typed); }
+
+private:
+    detail::TypedSearch m_search;
+};
 QStringList listItems(QListWidget* l) {
     QStringList items;
     for (int i = 0; i < l->count(); ++i) items << l->item(i)->text();
@@ -579,7 +588,7 @@ QStringList listItems(QListWidget* l) {
 
 void ListBox::Create(Wnd& parent, int id, unsigned style) {
     m_style = style;
-    auto* l = new QListWidget(detail::parentWidget(parent));
+    auto* l = new TypedListWidget(detail::parentWidget(parent));
     l->setSelectionMode((style & LBS_EXTENDEDSEL)   ? QAbstractItemView::ExtendedSelection
                         : (style & LBS_MULTIPLESEL) ? QAbstractItemView::MultiSelection
                                                     : QAbstractItemView::SingleSelection);
@@ -760,6 +769,8 @@ bool clickListItem(QListWidget* l, int index, detail::Press how) {
 bool ListBox::UserSelect(int index) { return clickListItem(listOf(widget()), index, detail::Press::Left); }
 
 bool ListBox::UserDoubleClick(int index) { return clickListItem(listOf(widget()), index, detail::Press::Double); }
+
+bool ListBox::UserType(std::string_view text, bool asOneWord) { return detail::typeInto(widget(), q(text), asOneWord); }
 
 void ListBox::MakeDragList() {
     auto* l = listOf(widget());

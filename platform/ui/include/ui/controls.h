@@ -177,6 +177,9 @@ public:
     void SetHorizontalExtent(int pixels);
     bool UserSelect(int index);  // a click: selection, then LBN_SELCHANGE
     bool UserDoubleClick(int index);
+    // Typed into the list: its keys one after the other, or the word an
+    // input method hands over whole.
+    bool UserType(std::string_view text, bool asOneWord = false);
 
     // A drag list: a press on an item and a short move with the button held
     // send DL_BEGINDRAG (item; a nonzero answer starts the drag), then

@@ -145,6 +145,9 @@ public:
     bool UserRightClick(int row, int col = 0);
     bool UserCheck(int row, bool checked);
     bool UserClickHeader(int col);
+    // Typed into the list: its keys one after the other, or the word an
+    // input method hands over whole.
+    bool UserType(std::string_view text, bool asOneWord = false);
     // What a click on a column's title tells the owner (LVN_COLUMNCLICK); a
     // header put in the list's place sends it too.
     void NotifyColumnClick(int col);

@@ -94,6 +94,7 @@ constexpr int kShownAttributeRows = 18;
 CFrameRequestDlg::CFrameRequestDlg(std::vector<StampTemplateEntry>& list, ui::Wnd* parent)
     : Dialog("CFrameRequestDlg", "申请图框", parent), m_list(list) {
     SetHelpTopic(ModuleHelpFile(), "HID_DIR_STAMP");
+    RememberPlacement();
 }
 
 CFrameRequestDlg::~CFrameRequestDlg() = default;

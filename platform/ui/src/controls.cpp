@@ -14,10 +14,12 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMainWindow>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStatusBar>
 #include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -181,7 +183,14 @@ namespace {
 // An edit laid out by its window that is given a text (a path filled in by a
 // browse button, a stored value) widens to show it whole, up to a limit.
 constexpr int kWidestFilledEdit = 640;
+// On an edit that shows the end of its path instead.
+constexpr const char* kPathField = "zunroPathField";
 void widenToFilledText(QLineEdit& le) {
+    if (le.property(kPathField).toBool()) {
+        le.setToolTip(le.text());
+        le.setCursorPosition(int(le.text().size()));
+        return;
+    }
     if (le.property(detail::kPlaced).toBool() || le.echoMode() != QLineEdit::Normal) return;
     const int need = le.fontMetrics().horizontalAdvance(le.text()) + 2 * le.style()->pixelMetric(QStyle::PM_DefaultFrameWidth) + 10;
     if (need > le.minimumWidth() && need > le.width())
@@ -213,6 +222,15 @@ void Edit::setLimit(int limit, bool bytes) {
         le->setValidator(new EditValidator(le, limit, m_style & ES_NUMBER, bytes));
         delete old;
     }
+}
+
+void Edit::ShowPathEnds(int chars) {
+    auto* le = qobject_cast<QLineEdit*>(widget());
+    if (!le) return;
+    le->setProperty(kPathField, true);
+    le->setFixedWidth(le->fontMetrics().averageCharWidth() * chars +
+                      2 * le->style()->pixelMetric(QStyle::PM_DefaultFrameWidth) + 10);
+    widenToFilledText(*le);
 }
 
 void Edit::SetReadOnly(bool readOnly) {
@@ -861,6 +879,15 @@ private:
 void DockAtBottom(Wnd& control, int height) {
     QWidget* w = control.widget();
     if (!w || !w->parentWidget()) return;
+    // A main window's bottom edge is its status bar, where the coordinates
+    // and the prompts stand: the control goes beside them, not over them.
+    if (auto* main = qobject_cast<QMainWindow*>(w->parentWidget()))
+        if (auto* status = main->findChild<QStatusBar*>(QString(), Qt::FindDirectChildrenOnly)) {
+            w->setFixedHeight(height);
+            status->addPermanentWidget(w, 1);
+            w->show();
+            return;
+        }
     new BottomDock(w, height);
     w->show();
 }

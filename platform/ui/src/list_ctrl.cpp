@@ -529,6 +529,10 @@ void ListCtrl::FitColumns() {
     t->setMinimumWidth(width);
 }
 
+void ListCtrl::StretchLastColumn() {
+    if (QTreeWidget* t = tree()) t->header()->setStretchLastSection(true);
+}
+
 void ListCtrl::FitColumnToContents(int col) {
     QTreeWidget* t = tree();
     if (!t || col < 0 || col >= t->columnCount()) return;

@@ -632,3 +632,32 @@ TEST_F(ListTreeTest, TypingIntoAListSelectsTheEntryTyped) {
         }
     });
 }
+
+// A list whose last column stretches shows no blank strip at its right: the
+// column takes what the list has beyond the others as the dialog widens,
+// and the other columns keep their widths; a list that does not stretch
+// keeps every width.
+TEST_F(ListTreeTest, AStretchedLastColumnFillsTheListAsItWidens) {
+    for (const bool stretch : {true, false}) {
+        ListTreeHost h;
+        drive(driver, h, [&] {
+            auto& l = h.list;
+            l.InsertColumn(0, "属性名", ui::LVCFMT_LEFT, 100);
+            l.InsertColumn(1, "属性值", ui::LVCFMT_LEFT, 200);
+            if (stretch) l.StretchLastColumn();
+            l.InsertItem(0, "图号");
+            auto* t = static_cast<QTreeWidget*>(l.widget());
+            for (const int width : {420, 640}) {
+                t->resize(width, 200);
+                QApplication::processEvents();
+                const int port = t->viewport()->width();
+                EXPECT_EQ(l.GetColumnWidth(0), 100) << width;
+                if (stretch) {
+                    EXPECT_EQ(l.GetColumnWidth(0) + l.GetColumnWidth(1), port) << width;
+                } else {
+                    EXPECT_EQ(l.GetColumnWidth(1), 200) << width;
+                }
+            }
+        });
+    }
+}

@@ -105,6 +105,9 @@ public:
     // The least size of the list: every column whole beside a vertical
     // scroll bar, and the header with that many rows below it.
     void FitColumns();
+    // The last column takes whatever width the list has beyond the others,
+    // as the list widens with its dialog: no blank strip at its right.
+    void StretchLastColumn();
     // Widens the column to show its header and every row's text whole; it
     // keeps at least the width it has.
     void FitColumnToContents(int col);

@@ -185,12 +185,12 @@ namespace {
 constexpr int kWidestFilledEdit = 640;
 // On an edit that shows the end of its path instead.
 constexpr const char* kPathField = "zunroPathField";
+void showPathEnd(QLineEdit& le) {
+    le.setToolTip(le.text());
+    le.setCursorPosition(int(le.text().size()));
+}
 void widenToFilledText(QLineEdit& le) {
-    if (le.property(kPathField).toBool()) {
-        le.setToolTip(le.text());
-        le.setCursorPosition(int(le.text().size()));
-        return;
-    }
+    if (le.property(kPathField).toBool()) return showPathEnd(le);
     if (le.property(detail::kPlaced).toBool() || le.echoMode() != QLineEdit::Normal) return;
     const int need = le.fontMetrics().horizontalAdvance(le.text()) + 2 * le.style()->pixelMetric(QStyle::PM_DefaultFrameWidth) + 10;
     if (need > le.minimumWidth() && need > le.width())
@@ -230,7 +230,7 @@ void Edit::ShowPathEnds(int chars) {
     le->setProperty(kPathField, true);
     le->setFixedWidth(le->fontMetrics().averageCharWidth() * chars +
                       2 * le->style()->pixelMetric(QStyle::PM_DefaultFrameWidth) + 10);
-    widenToFilledText(*le);
+    showPathEnd(*le);
 }
 
 void Edit::SetReadOnly(bool readOnly) {

@@ -331,6 +331,7 @@ bool CCheckinDlg::OnInitDialog() {
     m_attributes->SetExtendedStyle(ui::LVS_EX_FULLROWSELECT);
     m_attributes->InsertColumn(0, "属性名", ui::LVCFMT_LEFT, 100);
     m_attributes->InsertColumn(1, "属性值", ui::LVCFMT_LEFT, 200);
+    m_attributes->StretchLastColumn();
     AttachHistoryList(*m_value);
     fillFrames();
 

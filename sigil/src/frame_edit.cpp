@@ -125,6 +125,7 @@ bool CFrameEditDlg::OnInitDialog() {
     ui::Dialog::OnInitDialog();
     m_list.InsertColumn(0, "属性名", ui::LVCFMT_LEFT, 100);
     m_list.InsertColumn(1, "属性值", ui::LVCFMT_LEFT, 200);
+    m_list.StretchLastColumn();
     Item<ui::Edit>(IDC_VALUE)->SetLimitText(200);
     AttachHistoryList(*GetDlgItem(IDC_VALUE));
     m_valueArea = {0, 0, kValueAreaWidth, GetDlgItem(IDC_VALUE)->widget()->parentWidget()->height()};

@@ -94,6 +94,7 @@ constexpr int kShownAttributeRows = 18;
 CFrameRequestDlg::CFrameRequestDlg(std::vector<StampTemplateEntry>& list, ui::Wnd* parent)
     : Dialog("CFrameRequestDlg", "申请图框", parent), m_list(list) {
     SetHelpTopic(ModuleHelpFile(), "HID_DIR_STAMP");
+    RememberPlacement();
 }
 
 CFrameRequestDlg::~CFrameRequestDlg() = default;
@@ -273,6 +274,7 @@ bool CFrameRequestDlg::OnInitDialog() {
     m_attributes->SetExtendedStyle(ui::LVS_EX_FULLROWSELECT);
     m_attributes->InsertColumn(0, "属性名", ui::LVCFMT_LEFT, 100);
     m_attributes->InsertColumn(1, "属性值", ui::LVCFMT_LEFT, 200);
+    m_attributes->StretchLastColumn();
     // A frame template carries up to about eighteen attributes: all of them
     // show without scrolling.
     m_attributes->ShowRows(kShownAttributeRows);

@@ -1,8 +1,11 @@
 #include "template_creation_dlg.h"
 
 #include <QGridLayout>
+#include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QSpacerItem>
+#include <QStyle>
 #include <QString>
 #include <QVBoxLayout>
 
@@ -39,6 +42,8 @@ constexpr int kMsgDuplicateName = 23;
 constexpr int kMsgValueTooLong = 30;
 constexpr int kRightCreateTemplates = 32;
 constexpr size_t kGrabPartLimit = 127;
+// The characters a path field of the ten files shows.
+constexpr int kPathFieldChars = 36;
 
 QLabel* label(QWidget* parent, const char* text) { return new QLabel(QString::fromUtf8(text), parent); }
 
@@ -84,13 +89,12 @@ void CTemplateFilesDlg::CreateControls() {
     auto* grid = new QGridLayout;
     grid->addWidget(label(w, "图签"), 0, 1);
     grid->addWidget(label(w, "会签"), 0, 3);
-    // A field keeps the width it opens with: a browse that fills one column
-    // with long paths widens that column and the dialog, never squeezing the
-    // other column's fields.
+    // Every field keeps its width, showing the end of its path: a browse
+    // that fills a column moves no button from under the mouse.
     const auto field = [this](int id) {
-        QWidget* e = Add<ui::Edit>(id).widget();
-        e->setMinimumWidth(e->sizeHint().width());
-        return e;
+        auto& e = Add<ui::Edit>(id);
+        e.ShowPathEnds(kPathFieldChars);
+        return e.widget();
     };
     for (int k = 0; k < 5; ++k) {
         grid->addWidget(new QLabel(QString("A%1").arg(k), w), k + 1, 0);
@@ -147,16 +151,29 @@ void CTemplateParamsDlg::CreateControls() {
     auto* grid = new QGridLayout;
     const char* headers[kParamColumns] = {"内外框间距, 左", "右", "上", "下", "内外框线粗, 内", "外", "图签位置"};
     // The position boxes say where the title block goes when the frame is
-    // turned by 90 degrees: that heads their column.
-    grid->addWidget(label(w, "图框旋转90度"), 0, kParamPosition + 1);
-    for (int column = 0; column < kParamColumns; ++column) grid->addWidget(label(w, headers[column]), 1, column + 1);
+    // turned by 90 degrees: they stand in a group of that name, each in the
+    // row of its paper.
+    const int placeColumn = kParamPosition + 1;
+    auto* turned = new QGroupBox(QString::fromUtf8("图框旋转90度"), w);
+    grid->addWidget(turned, 0, placeColumn, 8, 1);
+    grid->addItem(new QSpacerItem(0, turned->fontMetrics().height()), 0, placeColumn);
+    grid->addItem(new QSpacerItem(0, turned->fontMetrics().height() / 2), 7, placeColumn);
+    const auto inGroup = [grid, placeColumn](QWidget* control, int row) {
+        auto* cell = new QHBoxLayout;
+        const int inset = control->style()->pixelMetric(QStyle::PM_LayoutLeftMargin);
+        cell->setContentsMargins(inset, 0, inset, 0);
+        cell->addWidget(control);
+        grid->addLayout(cell, row, placeColumn);
+    };
+    for (int column = 0; column < kParamPosition; ++column) grid->addWidget(label(w, headers[column]), 1, column + 1);
+    inGroup(label(w, headers[kParamPosition]), 1);
     for (int k = 0; k < 5; ++k) {
         grid->addWidget(new QLabel(QString("A%1").arg(k), w), k + 2, 0);
         for (int column = 0; column < kParamPosition; ++column)
             grid->addWidget(Add<ui::Edit>(kControls[column][k]).widget(), k + 2, column + 1);
         auto& place = Add<ui::ComboBox>(kControls[kParamPosition][k]);
         place.FitToItems();
-        grid->addWidget(place.widget(), k + 2, kParamPosition + 1);
+        inGroup(place.widget(), k + 2);
     }
     lay->addLayout(grid);
     lay->addWidget(label(w, "注意:以上数值按1:100的比例计算, 单位是毫米."));
@@ -286,6 +303,7 @@ bool CNewTemplateDlg::OnInitDialog() {
     ui::Dialog::OnInitDialog();
     m_list.InsertColumn(0, "属性名", ui::LVCFMT_LEFT, 120);
     m_list.InsertColumn(1, "属性值", ui::LVCFMT_LEFT, 200);
+    m_list.StretchLastColumn();
     for (int i = 0; i < m_entry.attributeCount(); ++i) showRow(m_list.InsertItem(i, m_entry.attributeNames[i]));
     if (m_list.GetItemCount() > 0) m_list.SetItemSelected(0);
     SetDlgItemText(IDC_NAME, m_entry.label);
@@ -328,7 +346,6 @@ void CNewTemplateDlg::addValue(int listIndex, int row) {
     list = list.empty() ? labelText : list + "," + labelText;
     showRow(row);
     m_values.DeleteString(listIndex);
-    if (m_values.GetCount() > 0) m_values.SetCurSel(std::min(listIndex, m_values.GetCount() - 1));
     // On to the next attribute still waiting for a text.
     int next = -1;
     for (int r = row + 1; r < m_entry.attributeCount() && next < 0; ++r)
@@ -337,6 +354,16 @@ void CNewTemplateDlg::addValue(int listIndex, int row) {
         if (m_entry.handleTexts[static_cast<size_t>(r)].empty()) next = r;
     if (next >= 0)
         for (int r = 0; r < m_list.GetItemCount(); ++r) m_list.SetItemSelected(r, r == next);
+    offerTextFor(next);
+}
+
+// The text named as the attribute is, or none: the neighbour of the text
+// just taken is no better guess than any other, and a second "<==" would
+// bind it unasked.
+void CNewTemplateDlg::offerTextFor(int row) {
+    std::string name = row >= 0 && row < m_entry.attributeCount() ? m_entry.attributeNames[static_cast<size_t>(row)] : "";
+    TrimBlanks(name);
+    m_values.SetCurSel(name.empty() ? -1 : m_values.FindStringExact(-1, name));
 }
 
 int CNewTemplateDlg::rowAtScreen(ui::Point p) const {

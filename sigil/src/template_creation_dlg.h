@@ -89,6 +89,7 @@ private:
     int selectedRow() const;
     void showRow(int row);
     void addValue(int listIndex, int row);
+    void offerTextFor(int row);
     void removeLastValue(int row);
     void addNamed();
     void addPlaceholder();

@@ -4,6 +4,7 @@
 
 #include <QChildEvent>
 #include <QProgressBar>
+#include <QStatusBar>
 #include <QWidget>
 
 #include "cad/editor.h"
@@ -45,7 +46,11 @@ void UseUnitPixels(cad::Editor& ed) {
     ed.view().height = 600;
 }
 
-BarWatch::BarWatch(QWidget* window) : m_window(window) { window->installEventFilter(this); }
+BarWatch::BarWatch(QWidget* window) : m_window(window) {
+    window->installEventFilter(this);
+    // A main window's bar stands in its status bar.
+    for (QStatusBar* status : window->findChildren<QStatusBar*>()) status->installEventFilter(this);
+}
 
 bool BarWatch::eventFilter(QObject* watched, QEvent* e) {
     // A bar is polished when it is first shown, its range set by then.

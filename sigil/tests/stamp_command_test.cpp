@@ -10,8 +10,10 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
+#include <QStatusBar>
 #include <QTreeWidget>
 #include <QWindow>
 #include <cmath>
@@ -627,9 +629,10 @@ protected:
 
 TEST_P(CheckinR14CommandTest, ADrawingSavedAsAFormatIsStoredAndSaidAsThatFormat) { checkInSavedAs(); }
 
-// In drafthost's window: the bar along the window's bottom edge steps once
-// per frame while the window holds the mouse; the count is shown with the
-// mouse given back and the bar still there, and then the bar goes.
+// In drafthost's window: the bar in the status bar, beside the coordinates
+// and leaving them whole, steps once per frame while the window holds the
+// mouse; the count is shown with the mouse given back and the bar still
+// there, and then the bar goes.
 TEST_P(CheckinCommandTest, InTheWindowTheBarStepsPerFrameWhileTheMouseIsHeld) {
     cad::DraftWindow win;
     win.resize(1000, 760);
@@ -643,11 +646,20 @@ TEST_P(CheckinCommandTest, InTheWindowTheBarStepsPerFrameWhileTheMouseIsHeld) {
         d.PressButton(sigil::IDC_CI_ALL);
         d.PressButton(ui::IDOK);
     });
-    QRect atCount;
-    bool heldAtCount = true;
+    QRect atCount, coordinates;
+    bool heldAtCount = true, inStatusBar = false;
+    QLabel* coordinatesLabel = nullptr;
+    for (QLabel* l : win.statusBar()->findChildren<QLabel*>())
+        if (l->minimumWidth() > 0 && !coordinatesLabel) coordinatesLabel = l;
+    ASSERT_TRUE(coordinatesLabel);
     driver.OnMessage([&](const ui::MessageRecord& m) {
         if (m.text != "1 图框入库") return;
-        if (auto* bar = win.findChild<QProgressBar*>()) atCount = bar->geometry();
+        if (auto* bar = win.findChild<QProgressBar*>()) {
+            QApplication::processEvents();
+            atCount = QRect(bar->mapTo(&win, QPoint()), bar->size());
+            inStatusBar = bar->parentWidget() == win.statusBar();
+        }
+        coordinates = QRect(coordinatesLabel->mapTo(&win, QPoint()), coordinatesLabel->size());
         heldAtCount = QWidget::mouseGrabber() != nullptr;
     });
     driver.Answers({ui::IDOK, ui::IDOK});
@@ -659,8 +671,10 @@ TEST_P(CheckinCommandTest, InTheWindowTheBarStepsPerFrameWhileTheMouseIsHeld) {
     EXPECT_EQ(count("drfiles"), 1);
     EXPECT_EQ(watch.range, (std::pair<int, int>{0, 1}));
     EXPECT_EQ(watch.steps, (std::vector<std::pair<int, bool>>{{1, true}}));
-    const int height = ui::ScrollArrowHeight();
-    EXPECT_EQ(atCount, QRect(0, win.rect().bottom() + 1 - height, win.width(), height));
+    EXPECT_TRUE(inStatusBar);
+    EXPECT_EQ(atCount.height(), ui::ScrollArrowHeight());
+    EXPECT_GT(atCount.width(), 0);
+    EXPECT_FALSE(atCount.intersects(coordinates)) << "the coordinates stay whole";
     EXPECT_FALSE(heldAtCount);
     EXPECT_EQ(win.findChild<QProgressBar*>(), nullptr);
     EXPECT_EQ(QWidget::mouseGrabber(), nullptr);

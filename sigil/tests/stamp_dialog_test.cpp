@@ -8,6 +8,7 @@
 #include <QLineEdit>
 
 #include <QTreeWidget>
+#include <QWidget>
 
 #include "cad/entities.h"
 #include "frame_request_dialog.h"
@@ -506,6 +507,34 @@ TEST_P(StampDialogTest, TheDragAndThePicksReturnToTheDialogWithWhatTheUserGave) 
     EXPECT_EQ(request.x, 7);
     EXPECT_TRUE(ed.input().empty());
     EXPECT_FALSE(sigil::FrameOutlineShown());
+    EXPECT_TRUE(driver.Faults().empty()) << driver.Faults().front();
+}
+
+// 申请图框 opens at the next STAMP where the user left it, at the size the
+// user gave it, and a pick in between does not lose it.
+TEST_P(StampDialogTest, TheNextStampOpensTheDialogWhereTheUserLeftIt) {
+    const QPoint left(151, 77);
+    QRect placed;
+    FrameRequest request;
+    runDialog({[&](ui::Dialog& d) {
+                  QWidget* w = d.widget();
+                  placed = QRect(left, w->size() + QSize(60, 40));
+                  w->setGeometry(placed);
+                  d.PressButton(ui::IDCANCEL);
+              }},
+              request);
+    host.editor().input().pushPoint({7, 8, 0});
+    std::vector<QRect> seen;
+    runDialog({[&](ui::Dialog& d) {
+                   seen.push_back(d.widget()->geometry());
+                   d.PressButton(sigil::IDC_PICK_POINT);
+               },
+               [&](ui::Dialog& d) {
+                   seen.push_back(d.widget()->geometry());
+                   d.PressButton(ui::IDCANCEL);
+               }},
+              request);
+    EXPECT_EQ(seen, (std::vector<QRect>{placed, placed}));
     EXPECT_TRUE(driver.Faults().empty()) << driver.Faults().front();
 }
 

@@ -3,6 +3,7 @@
 // engines, and the command walked in the host with its four dialogs.
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
 #include <map>
 #include <memory>
 #include <filesystem>
@@ -11,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include <QAbstractScrollArea>
+#include <QGroupBox>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLayout>
@@ -247,6 +250,35 @@ TEST(NewTemplateDialog, DraggedTextsBindAndDraggedRowsMove) {
     EXPECT_EQ(entry.handleTexts, (std::vector<std::string>{"", "", ""}));
 }
 
+// The attribute list widens with the dialog and its value column with it:
+// no blank strip at the list's right.
+TEST(NewTemplateDialog, TheAttributeListWidensWithTheDialog) {
+    ui::EnsureApplication();
+    ui::TestDriver driver;
+    sigil::StampTemplateEntry entry;
+    sigil::AddTemplateAttr(entry, "图号", 7, "", "", "", "");
+    const std::vector<sigil::GrabPair> pairs = {{"图号", "0"}};
+    sigil::TemplateScale scale;
+    std::vector<int> listWidths, filled;
+    driver.QueueDialog("CNewTemplateDlg", [&](ui::Dialog& d) {
+        auto* list = d.Item<ui::ListCtrl>(sigil::CNewTemplateDlg::IDC_ATTRIBUTES);
+        auto* view = static_cast<QAbstractScrollArea*>(list->widget());
+        for (const int more : {0, 300}) {
+            d.widget()->resize(d.widget()->sizeHint() + QSize(more, 0));
+            QApplication::processEvents();
+            d.widget()->layout()->activate();
+            listWidths.push_back(list->widget()->width());
+            filled.push_back(view->viewport()->width() - list->GetColumnWidth(0) - list->GetColumnWidth(1));
+        }
+        d.PressButton(ui::IDCANCEL);
+    });
+    sigil::CNewTemplateDlg dlg(nullptr, entry, pairs, scale);
+    dlg.DoModal();
+    ASSERT_EQ(listWidths.size(), 2u);
+    EXPECT_GT(listWidths[1], listWidths[0] + 100);
+    EXPECT_EQ(filled, (std::vector<int>{0, 0})) << "the strip right of the last column";
+}
+
 TEST(TemplateValues, ParameterTextsOfTwelveBytesAtMost) {
     sigil::TemplateParams params;
     for (auto& column : params.texts)
@@ -472,18 +504,28 @@ protected:
                 EXPECT_EQ(zt::ComboShortfall(*static_cast<QComboBox*>(
                               d.GetDlgItem(sigil::CTemplateParamsDlg::kControls[sigil::kParamPosition][k])->widget())),
                           0);
-            // "图框旋转90度" heads the column of the position boxes, above them.
+            // "图框旋转90度" is the group of the five position boxes: each
+            // lies inside it, in the row of its paper's fields.
             QWidget* top = d.dialogWidget();
-            QLabel* turned = nullptr;
-            for (QLabel* l : top->findChildren<QLabel*>())
-                if (l->text() == QString::fromUtf8("图框旋转90度")) turned = l;
-            QWidget* place = d.GetDlgItem(sigil::CTemplateParamsDlg::kControls[sigil::kParamPosition][0])->widget();
+            QGroupBox* turned = nullptr;
+            for (QGroupBox* g : top->findChildren<QGroupBox*>())
+                if (g->title() == QString::fromUtf8("图框旋转90度")) turned = g;
             if (turned) {
-                const QRect heading(turned->mapTo(top, QPoint()), turned->size()), box(place->mapTo(top, QPoint()), place->size());
-                EXPECT_TRUE(heading.right() >= box.left() && heading.left() <= box.right()) << "over the position boxes";
-                EXPECT_LT(heading.bottom(), box.top());
+                QApplication::processEvents();
+                top->layout()->activate();
+                const QRect group(turned->mapTo(top, QPoint()), turned->size());
+                for (int k = 0; k < 5; ++k) {
+                    QWidget* place = d.GetDlgItem(sigil::CTemplateParamsDlg::kControls[sigil::kParamPosition][k])->widget();
+                    QWidget* field = d.GetDlgItem(sigil::CTemplateParamsDlg::kControls[0][k])->widget();
+                    const QRect box(place->mapTo(top, QPoint()), place->size());
+                    EXPECT_TRUE(group.contains(box)) << "A" << k << " inside the group";
+                    const int row = QRect(field->mapTo(top, QPoint()), field->size()).center().y();
+                    EXPECT_LE(std::abs(box.center().y() - row), 2) << "A" << k << " in its paper's row";
+                }
+                for (QLabel* l : top->findChildren<QLabel*>())
+                    EXPECT_NE(l->text(), QString::fromUtf8("图框旋转90度")) << "a caption without its control";
             } else {
-                ADD_FAILURE() << "no heading 图框旋转90度";
+                ADD_FAILURE() << "no group 图框旋转90度";
             }
             d.PressHelp();
             d.SetDlgItemText(sigil::CTemplateParamsDlg::kControls[sigil::kParamTop][1], paramText);
@@ -704,9 +746,9 @@ TEST_P(CreateTemplateCommandTest, EveryDialogShowsItsTextsWhole) {
     watch.reset();
 }
 
-// In a real window the files dialog keeps every field at least as wide as
-// it opened while a browse fills a column with long paths, and shows the
-// paths whole: the column not yet filled is not squeezed to make room.
+// In a real window the files dialog keeps every field, every button and its
+// own width as a browse fills a column with long paths, so that nothing moves
+// under the mouse; each field shows the end of its path, the file's name.
 TEST_P(CreateTemplateCommandTest, OnTheDisplayTheFileFieldsKeepTheirWidthAsAColumnFills) {
     ZT_ON_REAL_DISPLAY();
     sigiltest::LogIn(901);
@@ -727,6 +769,11 @@ TEST_P(CreateTemplateCommandTest, OnTheDisplayTheFileFieldsKeepTheirWidthAsAColu
         laidOut();
         std::map<int, int> opened;
         for (int id : edits) opened[id] = field(id)->width();
+        const int dialogWidth = d.widget()->width();
+        std::map<int, QPoint> buttons;
+        for (int k = 0; k < 5; ++k)
+            for (int id : {sigil::CTemplateFilesDlg::kStampBrowse[k], sigil::CTemplateFilesDlg::kSealBrowse[k]})
+                buttons[id] = d.GetDlgItem(id)->widget()->mapTo(d.widget(), QPoint());
         for (const auto& [browse, file] : {std::pair{sigil::CTemplateFilesDlg::kStampBrowse[0], "/STAMP_A0.DXF"},
                                            std::pair{sigil::CTemplateFilesDlg::kSealBrowse[0], "/SEAL_A0.DXF"}}) {
             driver.QueueDialog("CFileDialog", [this, file](ui::Dialog& f) {
@@ -737,11 +784,18 @@ TEST_P(CreateTemplateCommandTest, OnTheDisplayTheFileFieldsKeepTheirWidthAsAColu
             laidOut();
             for (int id : edits) {
                 QLineEdit* e = field(id);
-                EXPECT_GE(e->width(), opened[id]) << "field " << id << " after " << file;
+                EXPECT_EQ(e->width(), opened[id]) << "field " << id << " after " << file;
                 if (!e->text().isEmpty()) {
-                    EXPECT_GE(e->width(), e->fontMetrics().horizontalAdvance(e->text())) << "field " << id << " after " << file;
+                    EXPECT_EQ(e->cursorPosition(), e->text().size()) << "field " << id << " after " << file;
+                    e->grab();  // painted as shown, scrolled to its cursor
+                    const QRect caret = e->inputMethodQuery(Qt::ImCursorRectangle).toRect();
+                    EXPECT_TRUE(caret.left() >= 0 && caret.right() <= e->width()) << "the path's end shows in field " << id;
+                    EXPECT_EQ(e->toolTip(), e->text()) << "field " << id;
                 }
             }
+            EXPECT_EQ(d.widget()->width(), dialogWidth) << "after " << file;
+            for (const auto& [id, at] : buttons)
+                EXPECT_EQ(d.GetDlgItem(id)->widget()->mapTo(d.widget(), QPoint()), at) << "button " << id << " after " << file;
         }
         EXPECT_EQ(d.GetDlgItemText(sigil::CTemplateFilesDlg::kSealEdits[4]), folder + "/SEAL_A4.DXF");
         checked = true;

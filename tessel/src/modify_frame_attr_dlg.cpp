@@ -148,6 +148,7 @@ bool CModifyFrameAttrDlg::OnInitDialog() {
     m_list.SetExtendedStyle(ui::LVS_EX_FULLROWSELECT | ui::LVS_EX_CHECKBOXES);
     m_list.InsertColumn(0, "属性名", ui::LVCFMT_LEFT, 115);
     m_list.InsertColumn(1, "属性值", ui::LVCFMT_LEFT, 185);
+    m_list.StretchLastColumn();
     auto* spacing = Item<ui::ComboBox>(IDC_MODIFY_SPACING);
     for (const char* s : kSpacings) spacing->AddString(s);
     // Wide enough for its longest value, in the box and in its list.

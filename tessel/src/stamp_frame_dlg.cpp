@@ -459,7 +459,7 @@ bool PickedTexts(std::string& joined) {
 
 // ---- the dialog
 
-CStampFrameDlg::CStampFrameDlg(ui::Wnd* parent) : Dialog("CStampFrameDlg", "盖图框", parent) {}
+CStampFrameDlg::CStampFrameDlg(ui::Wnd* parent) : Dialog("CStampFrameDlg", "盖图框", parent) { RememberPlacement(); }
 
 void CStampFrameDlg::CreateControls() {
     QWidget* w = widget();

@@ -8,6 +8,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QWidget>
 #include <QWindow>
 #include <filesystem>
 #include <fstream>
@@ -362,6 +363,28 @@ TEST_P(FramePlacement, ProjectTreeAndTheOpeningValues) {
     // Cancelled: nothing placed, the remembered choices unchanged.
     EXPECT_TRUE(ed().database()->block("_TOLVA_4_0_84100_59400") == nullptr);
     EXPECT_EQ(settingsText(), "0\r\n3\n2\n0\n1\n1\n1\n50\n1\n0\n");
+}
+
+// 盖图框 opens at the next STAMP where the user left it, at the size the user
+// gave it.
+TEST_P(FramePlacement, TheNextStampOpensTheDialogWhereTheUserLeftIt) {
+    newHost();
+    QRect placed, reopened;
+    driver->QueueDialog("CStampFrameDlg", [&](ui::Dialog& d) {
+        placed = QRect(QPoint(163, 59), d.widget()->size() + QSize(70, 30));
+        d.widget()->setGeometry(placed);
+        d.PressButton(ui::IDCANCEL);
+    });
+    driver->QueueDialog("CStampFrameDlg", [&](ui::Dialog& d) {
+        reopened = d.widget()->geometry();
+        d.PressButton(ui::IDCANCEL);
+    });
+    for (int opening = 0; opening < 2; ++opening) {
+        ed().input().pushScript("STAMP\n");
+        ed().input().push(cad::InputItem::point_({7, 8, 0}));
+        ASSERT_EQ(run("", module), cad::RTNORM);
+    }
+    EXPECT_EQ(reopened, placed);
 }
 
 // The dialog's project tree costs the same statements whether the user

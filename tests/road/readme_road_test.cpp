@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -145,8 +146,8 @@ protected:
     cad::Editor& ed() { return host->editor(); }
 
     // Step 2: CSTAMP on the ten drawn files; the designer and the project's
-    // values bound to their texts.
-    void createTemplate(const std::string& stampPrefix) {
+    // values bound to their texts, unless the walk binds its own way.
+    void createTemplate(const std::string& stampPrefix, std::function<void(ui::Dialog&)> bind = {}) {
         const std::string empty = work + "/empty.dxf";
         cad::Database blank;
         cad::writeDxfFile(blank, empty);
@@ -178,6 +179,12 @@ protected:
             // The drawn title block at 1:100 is taken at that scale.
             EXPECT_EQ(d.GetDlgItemText(sigil::CNewTemplateDlg::IDC_NUMERATOR), "1");
             EXPECT_EQ(d.GetDlgItemText(sigil::CNewTemplateDlg::IDC_DENOMINATOR), "100");
+            if (bind) {
+                bind(d);
+                d.SetDlgItemText(sigil::CNewTemplateDlg::IDC_NAME, kTemplate);
+                d.PressButton(ui::IDOK);
+                return;
+            }
             const std::pair<const char*, const char*> binds[] = {
                 {"项目名称", "项目名称"}, {"项目编号", "项目编号"}, {"设计人", "设计人"},
                 {"图名", "图名"},         {"图号", "图号"},         {"比例", "1:100"}, {"图别", "图别"},
@@ -317,6 +324,20 @@ protected:
     }
 
     void walk(const std::string& titleBlockScript, const std::string& stampPrefix);
+
+    // Helmdesk logged in as admin, the title block drawn with its rectangle
+    // and the countersign block, the host started.
+    void drawnTitleBlockInHost() {
+    driver_->QueueDialog("CLoginDlg", [](ui::Dialog& d) {
+        d.SetDlgItemText(helmapp::IDC_LOGIN_NAME, "admin");
+        d.SetDlgItemText(helmapp::IDC_LOGIN_PASSWORD, zt::kTestAdminPassword);
+        d.PressButton(ui::IDOK);
+    });
+    ASSERT_TRUE(start());
+    ASSERT_NO_FATAL_FAILURE(draw("titleblock.scr"));
+    ASSERT_NO_FATAL_FAILURE(draw("seal.scr"));
+    ASSERT_NO_FATAL_FAILURE(startHost());
+    }
 
     zt::TempDir dir{"zunro-road"};
     std::string work;
@@ -459,15 +480,7 @@ Texts frameGeometry(const std::string& path) {
 }
 
 TEST_P(ReadmeRoadTest, TheSameTemplateInTheIntelliCadHostGivesTheSameFrameAndRows) {
-    driver_->QueueDialog("CLoginDlg", [](ui::Dialog& d) {
-        d.SetDlgItemText(helmapp::IDC_LOGIN_NAME, "admin");
-        d.SetDlgItemText(helmapp::IDC_LOGIN_PASSWORD, zt::kTestAdminPassword);
-        d.PressButton(ui::IDOK);
-    });
-    ASSERT_TRUE(start());
-    ASSERT_NO_FATAL_FAILURE(draw("titleblock.scr"));
-    ASSERT_NO_FATAL_FAILURE(draw("seal.scr"));
-    ASSERT_NO_FATAL_FAILURE(startHost());
+    ASSERT_NO_FATAL_FAILURE(drawnTitleBlockInHost());
     ASSERT_NO_FATAL_FAILURE(createTemplate("STAMP"));
     const int projectId = addProject();
     ASSERT_GT(projectId, 0);
@@ -602,6 +615,58 @@ TEST_P(ReadmeRoadTest, TheSameTemplateInTheIntelliCadHostGivesTheSameFrameAndRow
 }
 
 TEST_P(ReadmeRoadTest, TheTitleBlockDrawnWithARectangle) { walk("titleblock.scr", "STAMP"); }
+
+// In 产生新图框 on the drawn title block, "<==" moves on to the next attribute
+// still without a text and offers the text named as it, or none: a second
+// "<==" binds what the user chose, never the neighbour of the text just
+// taken. A name typed into the list of texts selects that text. The stored
+// template holds the texts bound.
+TEST_P(ReadmeRoadTest, EachArrowBindsTheTextTheUserChose) {
+    ASSERT_NO_FATAL_FAILURE(drawnTitleBlockInHost());
+    struct Case {
+        const char* attribute;  // the row clicked
+        const char* text;       // the text the user picks for it
+        bool typed;             // picked by typing its name, else by a click
+        const char* next;       // the row selected after "<=="
+        const char* offered;    // the text then selected, "" for none
+    } cases[] = {
+        {"设计人", "设计人", false, "图别", "图别"},
+        {"项目编号", "项目编号", true, "子项名称", ""},
+        {"图号", "图号", true, "图名", "图名"},
+    };
+    ASSERT_NO_FATAL_FAILURE(createTemplate("STAMP", [&](ui::Dialog& d) {
+        auto& list = *d.Item<ui::ListCtrl>(sigil::CNewTemplateDlg::IDC_ATTRIBUTES);
+        auto& values = *d.Item<ui::ListBox>(sigil::CNewTemplateDlg::IDC_VALUE_LIST);
+        for (const Case& c : cases) {
+            ASSERT_TRUE(list.UserClick(rowNamed(list, c.attribute))) << c.attribute;
+            if (c.typed) {
+                ASSERT_TRUE(values.UserSelect(0));
+                values.UserType(c.text);
+            } else {
+                ASSERT_TRUE(values.UserSelect(values.FindStringExact(-1, c.text))) << c.text;
+            }
+            ASSERT_EQ(values.GetText(values.GetCurSel()), c.text) << "typed: " << c.typed;
+            d.PressButton(sigil::CNewTemplateDlg::IDC_ADD_VALUE);
+            EXPECT_EQ(list.GetItemText(rowNamed(list, c.attribute), 1), c.text);
+            EXPECT_EQ(list.GetItemText(list.GetNextSelectedItem(), 0), c.next) << c.attribute;
+            EXPECT_EQ(values.GetCurSel() < 0 ? "" : values.GetText(values.GetCurSel()), c.offered) << c.attribute;
+            // The second arrow takes what is offered, or nothing.
+            d.PressButton(sigil::CNewTemplateDlg::IDC_ADD_VALUE);
+            EXPECT_EQ(list.GetItemText(rowNamed(list, c.next), 1), c.offered) << c.next;
+        }
+    }));
+    const auto sid = column("SELECT sid FROM stemplates WHERE sname = ?", {std::string(kTemplate)});
+    ASSERT_EQ(sid.size(), 1u);
+    std::map<std::string, std::string> bound;
+    auto c = dbops::Conn::PerCall();
+    const auto rows = dbops::stmt::Rows(
+        c, "SELECT a.name, s.dvalue FROM stattribute s, attributes a WHERE s.aid = a.id AND s.sid = ?",
+        {std::stoi(sid[0])}, 2);
+    ASSERT_TRUE(rows);
+    for (const auto& r : *rows) bound[dbops::stmt::Text(r[0])] = dbops::stmt::Text(r[1]);
+    EXPECT_EQ(bound, (std::map<std::string, std::string>{
+                         {"设计人", "设计人"}, {"图别", "图别"}, {"项目编号", "项目编号"}, {"图号", "图号"}, {"图名", "图名"}}));
+}
 
 // The walked project moved out by Helmdesk's own engine: its member save in
 // the form, a check-in of its drawing by FSTAMP, an exchange message and a

@@ -14,10 +14,12 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMainWindow>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStatusBar>
 #include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -27,6 +29,7 @@
 #include "drag_track.h"
 #include "qt_util.h"
 #include "sort_order.h"
+#include "typed_search.h"
 #include "user_mouse.h"
 #include "ui/dialog.h"
 #include "win/gbk.h"
@@ -180,7 +183,14 @@ namespace {
 // An edit laid out by its window that is given a text (a path filled in by a
 // browse button, a stored value) widens to show it whole, up to a limit.
 constexpr int kWidestFilledEdit = 640;
+// On an edit that shows the end of its path instead.
+constexpr const char* kPathField = "zunroPathField";
+void showPathEnd(QLineEdit& le) {
+    le.setToolTip(le.text());
+    le.setCursorPosition(int(le.text().size()));
+}
 void widenToFilledText(QLineEdit& le) {
+    if (le.property(kPathField).toBool()) return showPathEnd(le);
     if (le.property(detail::kPlaced).toBool() || le.echoMode() != QLineEdit::Normal) return;
     const int need = le.fontMetrics().horizontalAdvance(le.text()) + 2 * le.style()->pixelMetric(QStyle::PM_DefaultFrameWidth) + 10;
     if (need > le.minimumWidth() && need > le.width())
@@ -212,6 +222,15 @@ void Edit::setLimit(int limit, bool bytes) {
         le->setValidator(new EditValidator(le, limit, m_style & ES_NUMBER, bytes));
         delete old;
     }
+}
+
+void Edit::ShowPathEnds(int chars) {
+    auto* le = qobject_cast<QLineEdit*>(widget());
+    if (!le) return;
+    le->setProperty(kPathField, true);
+    le->setFixedWidth(le->fontMetrics().averageCharWidth() * chars +
+                      2 * le->style()->pixelMetric(QStyle::PM_DefaultFrameWidth) + 10);
+    showPathEnd(*le);
 }
 
 void Edit::SetReadOnly(bool readOnly) {
@@ -570,6 +589,14 @@ void ComboBox::UserType(std::string_view text) {
 
 namespace {
 QListWidget* listOf(QWidget* w) { return qobject_cast<QListWidget*>(w); }
+class TypedListWidget : public QListWidget {
+public:
+    using QListWidget::QListWidget;
+    void keyboardSearch(const QString& typed) override { m_search.search(*this, typed); }
+
+private:
+    detail::TypedSearch m_search;
+};
 QStringList listItems(QListWidget* l) {
     QStringList items;
     for (int i = 0; i < l->count(); ++i) items << l->item(i)->text();
@@ -579,7 +606,7 @@ QStringList listItems(QListWidget* l) {
 
 void ListBox::Create(Wnd& parent, int id, unsigned style) {
     m_style = style;
-    auto* l = new QListWidget(detail::parentWidget(parent));
+    auto* l = new TypedListWidget(detail::parentWidget(parent));
     l->setSelectionMode((style & LBS_EXTENDEDSEL)   ? QAbstractItemView::ExtendedSelection
                         : (style & LBS_MULTIPLESEL) ? QAbstractItemView::MultiSelection
                                                     : QAbstractItemView::SingleSelection);
@@ -761,6 +788,8 @@ bool ListBox::UserSelect(int index) { return clickListItem(listOf(widget()), ind
 
 bool ListBox::UserDoubleClick(int index) { return clickListItem(listOf(widget()), index, detail::Press::Double); }
 
+bool ListBox::UserType(std::string_view text, bool asOneWord) { return detail::typeInto(widget(), q(text), asOneWord); }
+
 void ListBox::MakeDragList() {
     auto* l = listOf(widget());
     if (!l || m_drag) return;
@@ -850,6 +879,15 @@ private:
 void DockAtBottom(Wnd& control, int height) {
     QWidget* w = control.widget();
     if (!w || !w->parentWidget()) return;
+    // A main window's bottom edge is its status bar, where the coordinates
+    // and the prompts stand: the control goes beside them, not over them.
+    if (auto* main = qobject_cast<QMainWindow*>(w->parentWidget()))
+        if (auto* status = main->findChild<QStatusBar*>(QString(), Qt::FindDirectChildrenOnly)) {
+            w->setFixedHeight(height);
+            status->addPermanentWidget(w, 1);
+            w->show();
+            return;
+        }
     new BottomDock(w, height);
     w->show();
 }

@@ -8,6 +8,7 @@
 #include <QKeyEvent>
 #include <QMainWindow>
 #include <QPushButton>
+#include <QScreen>
 #include <QShowEvent>
 #include <QTimer>
 #include <QWindow>
@@ -40,6 +41,35 @@ std::map<std::string, int>& lastModalResults() {
 std::map<std::string, QRect>& reopenPlaces() {
     static std::map<std::string, QRect> places;
     return places;
+}
+}  // namespace
+
+namespace {
+constexpr const char* kPlacementSection = "Placement";
+
+// Where the last dialog of the class was left; null when it was never left
+// anywhere or would now stand on no screen.
+QRect rememberedPlace(const std::string& className) {
+    const QStringList parts = q(GetProfileString(kPlacementSection, className)).split(',');
+    if (parts.size() != 4) return {};
+    int v[4];
+    for (int i = 0; i < 4; ++i) {
+        bool ok = false;
+        v[i] = parts[i].trimmed().toInt(&ok);
+        if (!ok) return {};
+    }
+    const QRect place(v[0], v[1], v[2], v[3]);
+    if (place.width() <= 0 || place.height() <= 0) return {};
+    for (const QScreen* screen : QGuiApplication::screens())
+        if (screen->availableGeometry().intersects(place)) return place;
+    return {};
+}
+
+void rememberPlace(const std::string& className, const QRect& place) {
+    if (!place.isValid()) return;
+    WriteProfileString(kPlacementSection, className,
+                       std::to_string(place.x()) + "," + std::to_string(place.y()) + "," + std::to_string(place.width()) +
+                           "," + std::to_string(place.height()));
 }
 }  // namespace
 
@@ -314,6 +344,9 @@ bool Dialog::CreateWindowObject(Wnd* parent) {
     for (const auto& [cid, c] : m_controls)
         if (auto* b = dynamic_cast<Button*>(c); b && b->IsDefault()) m_defId = cid;
     SetDefID(m_defId);
+    // Its first showing, by whichever road, puts it where the last one was left.
+    if (m_rememberPlacement)
+        if (const QRect place = rememberedPlace(m_className); !place.isNull()) w->setProperty(detail::kShownAt, place);
     return true;
 }
 
@@ -449,6 +482,9 @@ void Dialog::EndDialog(int result) {
     if (m_loop) m_loop->quit();
     QDialog* d = dialogWidget();
     if (!d) return;
+    // Hidden for a pick, it is left where it stood before.
+    if (m_rememberPlacement)
+        rememberPlace(m_className, d->isVisible() ? d->geometry() : d->property(detail::kShownAt).toRect());
     if (m_modal && d->isVisible()) d->done(result);
     else d->hide();
 }

@@ -17,6 +17,7 @@
 #include "label_edit.h"
 #include "qt_util.h"
 #include "user_mouse.h"
+#include "typed_search.h"
 
 namespace ui {
 using detail::colour;
@@ -90,6 +91,7 @@ public:
     // A click below the rows is a click on no item; the view itself tells
     // only clicks on an item.
     std::function<void()> clickedOnNoItem;
+    void keyboardSearch(const QString& typed) override { m_search.search(*this, typed); }
     QSize sizeHint() const override {
         QSize hint = QTreeWidget::sizeHint();
         const int columns = header()->length();
@@ -115,6 +117,7 @@ protected:
 
 private:
     bool m_pressedOnNothing = false;
+    detail::TypedSearch m_search;
 };
 }  // namespace
 
@@ -526,6 +529,10 @@ void ListCtrl::FitColumns() {
     t->setMinimumWidth(width);
 }
 
+void ListCtrl::StretchLastColumn() {
+    if (QTreeWidget* t = tree()) t->header()->setStretchLastSection(true);
+}
+
 void ListCtrl::FitColumnToContents(int col) {
     QTreeWidget* t = tree();
     if (!t || col < 0 || col >= t->columnCount()) return;
@@ -726,6 +733,10 @@ bool ListCtrl::clickRow(int r, int col, int how) {
 bool ListCtrl::UserClick(int r, int col) { return clickRow(r, col, int(detail::Press::Left)); }
 
 bool ListCtrl::UserDoubleClick(int r, int col) { return clickRow(r, col, int(detail::Press::Double)); }
+
+bool ListCtrl::UserType(std::string_view text, bool asOneWord) {
+    return detail::typeInto(widget(), detail::q(text), asOneWord);
+}
 
 bool ListCtrl::UserRightClick(int r, int col) { return clickRow(r, col, int(detail::Press::Right)); }
 

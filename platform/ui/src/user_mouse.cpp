@@ -3,6 +3,7 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QInputMethodEvent>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -114,6 +115,28 @@ bool pressSpace(QWidget* w) {
     if (!target) return true;
     QKeyEvent release(QEvent::KeyRelease, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
     QApplication::sendEvent(target, &release);
+    return true;
+}
+
+bool typeInto(QWidget* w, const QString& text, bool asOneWord) {
+    QPointer<QWidget> target(w);
+    if (!target || !target->isEnabled()) return false;
+    if (asOneWord) {
+        QInputMethodEvent word;
+        word.setCommitString(text);
+        QApplication::sendEvent(target, &word);
+        return true;
+    }
+    for (qsizetype at = 0; at < text.size() && target;) {
+        const qsizetype n = text.at(at).isHighSurrogate() && at + 1 < text.size() ? 2 : 1;
+        const QString key = text.mid(at, n);
+        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, key);
+        QApplication::sendEvent(target, &press);
+        if (!target) break;
+        QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, key);
+        QApplication::sendEvent(target, &release);
+        at += n;
+    }
     return true;
 }
 

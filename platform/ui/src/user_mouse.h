@@ -10,6 +10,7 @@
 
 class QAbstractItemView;
 class QHeaderView;
+class QString;
 class QWidget;
 
 namespace ui::detail {
@@ -37,5 +38,8 @@ bool clickCheckBox(QAbstractItemView* view, const QModelIndex& index, bool wante
 bool clickSection(QHeaderView* header, int section, Press how);
 // The space bar pressed and released on the widget.
 bool pressSpace(QWidget* w);
+// The text typed into the widget: its keys one after the other, or the word
+// an input method hands over whole.
+bool typeInto(QWidget* w, const QString& text, bool asOneWord);
 
 }  // namespace ui::detail

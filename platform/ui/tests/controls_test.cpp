@@ -3,6 +3,7 @@
 
 #include <QFontInfo>
 #include <QImage>
+#include <QLineEdit>
 #include <QPainter>
 
 #include "ui/app.h"
@@ -167,4 +168,27 @@ TEST(Fonts, ACharacterTheFamilyLeavesBlankIsDrawnByAnother) {
             }
         }
     }
+}
+
+// A path field keeps its width whatever path it is given and shows the
+// path's end, the whole path as its tip; a plain edit widens to show it.
+TEST_F(ControlsTest, APathFieldKeepsItsWidthAndShowsThePathsEnd) {
+    Host h;
+    driver.OnDialog("Host", [&](ui::Dialog& d) {
+        auto& path = *d.Item<ui::Edit>(4);
+        auto& plain = *d.Item<ui::Edit>(5);
+        path.ShowPathEnds(20);
+        const std::string longPath = "/home/designer/title-blocks/countersign-drawings/SEAL_A0.dxf";
+        const int pathWidth = path.widget()->width(), plainMinimum = plain.widget()->minimumWidth();
+        path.SetWindowText(longPath);
+        d.SetDlgItemText(5, "12345678901234567890123456789012345678901234567890");
+        auto* field = static_cast<QLineEdit*>(path.widget());
+        EXPECT_EQ(field->width(), pathWidth);
+        EXPECT_EQ(field->maximumWidth(), pathWidth);
+        EXPECT_EQ(field->cursorPosition(), int(field->text().size()));
+        EXPECT_EQ(field->toolTip().toStdString(), longPath);
+        EXPECT_GT(plain.widget()->minimumWidth(), plainMinimum);
+        d.EndDialog(ui::IDOK);
+    });
+    h.DoModal();
 }

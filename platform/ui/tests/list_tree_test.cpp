@@ -583,3 +583,81 @@ TEST_F(ListTreeTest, ItemsShowTheControlsCurrentImagesAndColour) {
         t.SetImageList(nullptr);
     });
 }
+
+// Typed text selects the entry typed, in a list box and a report list alike:
+// key by key or as one word from an input method, a Chinese text, the whole
+// name of an entry that also begins another, and a key pressed again stepping
+// on through the entries it begins.
+TEST_F(ListTreeTest, TypingIntoAListSelectsTheEntryTyped) {
+    const char* entries[] = {"1:100", "图别", "图别:", "图号", "图号:", "项目编号", "项目名称", "Alpha", "alpine"};
+    struct Case {
+        const char* what;
+        const char* from;  // the entry clicked before
+        std::vector<std::string> typed;
+        bool asWords;
+        const char* selected;
+    } cases[] = {
+        {"a Chinese name key by key", "图别", {"项目编号"}, false, "项目编号"},
+        {"a Chinese name as one word", "图别", {"项目名称"}, true, "项目名称"},
+        {"the name of the entry selected, key by key", "图号", {"图号"}, false, "图号"},
+        {"the name of the entry selected, as one word", "图别", {"图别"}, true, "图别"},
+        {"a name that another entry begins with", "1:100", {"图号"}, false, "图号"},
+        {"the words of an input method one at a time", "1:100", {"项", "目", "编", "号"}, true, "项目编号"},
+        {"one key again steps on", "1:100", {"图", "图", "图"}, false, "图号"},
+        {"letters of either case", "1:100", {"ALP"}, false, "Alpha"},
+        {"a text no entry begins with keeps the selection", "图别", {"乙"}, false, "图别"},
+    };
+    ListTreeHost h;
+    drive(driver, h, [&] {
+        h.list.InsertColumn(0, "文字", ui::LVCFMT_LEFT, 120);
+        for (const char* e : entries) {
+            h.texts.AddString(e);
+            h.list.InsertItem(h.list.GetItemCount(), e);
+        }
+        for (const Case& c : cases) {
+            const auto row = [&](const char* text) {
+                for (int r = 0; r < h.texts.GetCount(); ++r)
+                    if (h.texts.GetText(r) == text) return r;
+                return -1;
+            };
+            // The click starts afresh: what was typed before belongs to another case.
+            ASSERT_TRUE(h.texts.UserSelect(row(c.from))) << c.what;
+            ASSERT_TRUE(h.list.UserClick(row(c.from))) << c.what;
+            for (const std::string& t : c.typed) {
+                h.texts.UserType(t, c.asWords);
+                h.list.UserType(t, c.asWords);
+            }
+            EXPECT_EQ(h.texts.GetText(h.texts.GetCurSel()), c.selected) << "list box: " << c.what;
+            EXPECT_EQ(h.list.GetItemText(h.list.GetNextSelectedItem(), 0), c.selected) << "report list: " << c.what;
+        }
+    });
+}
+
+// A list whose last column stretches shows no blank strip at its right: the
+// column takes what the list has beyond the others as the dialog widens,
+// and the other columns keep their widths; a list that does not stretch
+// keeps every width.
+TEST_F(ListTreeTest, AStretchedLastColumnFillsTheListAsItWidens) {
+    for (const bool stretch : {true, false}) {
+        ListTreeHost h;
+        drive(driver, h, [&] {
+            auto& l = h.list;
+            l.InsertColumn(0, "属性名", ui::LVCFMT_LEFT, 100);
+            l.InsertColumn(1, "属性值", ui::LVCFMT_LEFT, 200);
+            if (stretch) l.StretchLastColumn();
+            l.InsertItem(0, "图号");
+            auto* t = static_cast<QTreeWidget*>(l.widget());
+            for (const int width : {420, 640}) {
+                t->resize(width, 200);
+                QApplication::processEvents();
+                const int port = t->viewport()->width();
+                EXPECT_EQ(l.GetColumnWidth(0), 100) << width;
+                if (stretch) {
+                    EXPECT_EQ(l.GetColumnWidth(0) + l.GetColumnWidth(1), port) << width;
+                } else {
+                    EXPECT_EQ(l.GetColumnWidth(1), 200) << width;
+                }
+            }
+        });
+    }
+}

@@ -8,6 +8,11 @@
 #include <QVBoxLayout>
 #include <QWindow>
 
+#include <cstdlib>
+#include <string>
+
+#include "testing/fixtures.h"
+#include "ui/app.h"
 #include "ui/dialog.h"
 #include "ui_fixture.h"
 
@@ -27,6 +32,16 @@ protected:
 };
 
 class WindowPlace : public UiTest {};
+
+class PickDlg : public ui::Dialog {
+public:
+    PickDlg(const char* name, bool remember) : Dialog(name, "拾取") {
+        if (remember) RememberPlacement();
+    }
+
+protected:
+    void CreateControls() override { (new QVBoxLayout(widget()))->addWidget(new QLabel(QStringLiteral("图框"), widget())); }
+};
 
 TEST_F(WindowPlace, AHiddenWindowShowsAgainWhereItStoodUnlessTheProgramMovedIt) {
     GrowingDlg d;
@@ -49,6 +64,51 @@ TEST_F(WindowPlace, AHiddenWindowShowsAgainWhereItStoodUnlessTheProgramMovedIt) 
     QApplication::processEvents();
     EXPECT_EQ(w->pos(), QPoint(20, 30));
     d.DestroyWindow();
+}
+
+// A dialog that remembers its place opens where the last one of its class was
+// left, at its size, from the program's profile; one left off every screen
+// opens where it would have; the others open as always.
+TEST_F(WindowPlace, ADialogThatRemembersOpensWhereTheLastOneWasLeft) {
+    zt::TempDir profile("ui-placement");
+    const char* before = std::getenv("ZUNRO_REGISTRY_DIR");
+    const std::string kept = before ? before : "";
+    setenv("ZUNRO_REGISTRY_DIR", profile.path().c_str(), 1);
+    struct Case {
+        const char* what;
+        const char* className;
+        bool remembers;
+        QRect left;  // where the user leaves the first one
+        bool opensThere;
+    } cases[] = {
+        {"remembered", "CRememberingDlg", true, QRect(137, 91, 433, 377), true},
+        {"not asked to", "CForgettingDlg", false, QRect(137, 91, 433, 377), false},
+        {"left beyond every screen", "CFarDlg", true, QRect(90000, 90000, 433, 377), false},
+    };
+    for (const Case& c : cases) {
+        QRect opened, reopened;
+        driver.QueueDialog(c.className, [&](ui::Dialog& d) {
+            opened = d.widget()->geometry();
+            d.widget()->setGeometry(c.left);
+            d.EndDialog(ui::IDCANCEL);
+        });
+        PickDlg(c.className, c.remembers).DoModal();
+        // The next one, as in the program's next session: only the profile
+        // knows where the first was.
+        driver.QueueDialog(c.className, [&](ui::Dialog& d) {
+            reopened = d.widget()->geometry();
+            d.EndDialog(ui::IDOK);
+        });
+        PickDlg(c.className, c.remembers).DoModal();
+        if (c.opensThere) {
+            EXPECT_EQ(reopened, c.left) << c.what;
+        } else {
+            EXPECT_NE(reopened, c.left) << c.what;
+            EXPECT_EQ(reopened.size(), opened.size()) << c.what;
+        }
+    }
+    if (before) setenv("ZUNRO_REGISTRY_DIR", kept.c_str(), 1);
+    else unsetenv("ZUNRO_REGISTRY_DIR");
 }
 
 }  // namespace

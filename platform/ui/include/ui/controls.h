@@ -73,6 +73,10 @@ public:
     void SetLimitBytes(int bytes);
     int GetLimitText() const { return m_limit; }
     void SetReadOnly(bool readOnly = true);
+    // A field of a file's path: it keeps the width of that many characters
+    // whatever path it is given, showing the path's end (the file's name),
+    // the whole path as its tip.
+    void ShowPathEnds(int chars);
     bool IsReadOnly() const;
     void SetSel(int start, int end);  // -1 end: to the end; (-1, 0): none
     void ReplaceSel(std::string_view text);
@@ -177,6 +181,9 @@ public:
     void SetHorizontalExtent(int pixels);
     bool UserSelect(int index);  // a click: selection, then LBN_SELCHANGE
     bool UserDoubleClick(int index);
+    // Typed into the list: its keys one after the other, or the word an
+    // input method hands over whole.
+    bool UserType(std::string_view text, bool asOneWord = false);
 
     // A drag list: a press on an item and a short move with the button held
     // send DL_BEGINDRAG (item; a nonzero answer starts the drag), then
@@ -209,7 +216,8 @@ private:
 
 // Keeps a control along the bottom edge of its parent's client area, the
 // parent's full width and height tall, above the parent's other children,
-// while the parent is resized.
+// while the parent is resized; on a main window with a status bar, in that
+// bar beside its fields.
 void DockAtBottom(Wnd& control, int height);
 // The height of a vertical scroll bar's arrow.
 int ScrollArrowHeight();

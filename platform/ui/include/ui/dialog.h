@@ -130,6 +130,10 @@ public:
     // dialog has none or there is no page.
     bool PressHelp();
     void SetHelpTopic(std::string helpFile, std::string topic);
+    // The dialog opens where the last one of its class was left, at its
+    // size, also in the program's next session (the program's profile,
+    // section "Placement", keeps it).
+    void RememberPlacement() { m_rememberPlacement = true; }
 
     // Runs the handler for id, falling back to OnOK and OnCancel for IDOK
     // and IDCANCEL.
@@ -183,6 +187,7 @@ private:
     int m_result = IDCANCEL;
     bool m_ended = false;
     bool m_modal = false;
+    bool m_rememberPlacement = false;
     QEventLoop* m_loop = nullptr;
 };
 

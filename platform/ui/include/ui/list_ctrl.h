@@ -105,6 +105,9 @@ public:
     // The least size of the list: every column whole beside a vertical
     // scroll bar, and the header with that many rows below it.
     void FitColumns();
+    // The last column takes whatever width the list has beyond the others,
+    // as the list widens with its dialog: no blank strip at its right.
+    void StretchLastColumn();
     // Widens the column to show its header and every row's text whole; it
     // keeps at least the width it has.
     void FitColumnToContents(int col);
@@ -145,6 +148,9 @@ public:
     bool UserRightClick(int row, int col = 0);
     bool UserCheck(int row, bool checked);
     bool UserClickHeader(int col);
+    // Typed into the list: its keys one after the other, or the word an
+    // input method hands over whole.
+    bool UserType(std::string_view text, bool asOneWord = false);
     // What a click on a column's title tells the owner (LVN_COLUMNCLICK); a
     // header put in the list's place sends it too.
     void NotifyColumnClick(int col);

@@ -1,5 +1,6 @@
 #include "checkin_command.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -24,6 +25,7 @@
 #include "source_drawing.h"
 #include "ui/message_box.h"
 #include "ui/wnd.h"
+#include "win/files.h"
 #include "workstation.h"
 
 namespace sigil {
@@ -148,8 +150,8 @@ bool CheckDrawingWritable() {
     const std::string path = drawingPath();
     std::error_code ec;
     if (!path.empty() && std::filesystem::is_regular_file(path, ec)) {
-        const auto perms = std::filesystem::status(path, ec).permissions();
-        if ((perms & std::filesystem::perms::owner_write) == std::filesystem::perms::none) {
+        struct stat st {};
+        if (::stat(path.c_str(), &st) == 0 && win::IsReadOnlyMode(st.st_mode)) {
             ShowResMessage(nullptr, kMsgReadOnlyFile, kCaptionMaker, ui::MB_OK | ui::MB_ICONINFORMATION);
             return false;
         }

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <iterator>
 
+#include "adodb/adodb.h"
 #include "adodb/error.h"
 
 namespace dataaccess {
@@ -162,12 +163,14 @@ bool ContentOfMovedOutProject(adodb::Connection& c, const std::string& table,
 }
 
 namespace {
-thread_local bool t_contentRefused = false;
+thread_local uint64_t t_contentRefused = 0;  // its failure mark, 0 for none
 }  // namespace
 
-bool ContentRefusedAsMovedOut() { return t_contentRefused; }
+bool ContentRefusedAsMovedOut() { return t_contentRefused != 0; }
 
-void NoteContentRefusal(bool movedOut) { t_contentRefused = movedOut; }
+uint64_t ContentRefusalMark() { return t_contentRefused; }
+
+void NoteContentRefusal(bool movedOut) { t_contentRefused = movedOut ? adodb::NoteRefusal() : 0; }
 
 bool IsMovedOutRefusal(const std::string& description) {
     return description.find(kMovedOutText) != std::string::npos;

@@ -338,5 +338,12 @@ uint64_t FailureMark();
 bool BusySince(uint64_t mark);
 bool ReadOnlySince(uint64_t mark);
 bool LostSince(uint64_t mark, const std::string& connectionString);
+// A refusal of the program's own (a write into a moved-out project) takes its
+// place among this thread's failures: its mark, later than any mark taken
+// before it. FailedSince: whether a statement of this thread failed busy,
+// read-only or lost after mark, so a refusal older than that failure is no
+// longer the reason of what failed last.
+uint64_t NoteRefusal();
+bool FailedSince(uint64_t mark);
 
 }  // namespace adodb

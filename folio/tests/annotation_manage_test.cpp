@@ -344,7 +344,7 @@ TEST_P(AnnotationManageTest, AnUnusableTemporaryFolderStoresNothingAndSaysWhy) {
         fs::remove(folder);
         fs::rename(folder + ".away", folder);
         ASSERT_EQ(result, cad::RTNORM);
-        EXPECT_EQ(driver.MessageTexts(), std::vector<std::string>{"无法取得临时文件夹,不能入库!"});
+        EXPECT_EQ(driver.MessageTexts(), std::vector<std::string>{"无法取得临时文件夹,不能入库!\n" + folder + "/"});
         EXPECT_TRUE(fs::is_empty(here));
         EXPECT_TRUE(fs::is_empty(elsewhere));
         EXPECT_EQ(column("SELECT id FROM auditxref"), std::vector<std::string>{});

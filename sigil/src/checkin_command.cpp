@@ -13,6 +13,7 @@
 #include "cad/entities/insert.h"
 #include "checkin.h"
 #include "checkin_dialog.h"
+#include "dbops/settings/workstation.h"
 #include "drawing_ops.h"
 #include "drawing_store.h"
 #include "frame_copy.h"
@@ -35,7 +36,6 @@ namespace {
 constexpr int kRightCheckIn = 112;
 constexpr int kMsgNoCheckInRight = 40;
 // The private folder a check-in prepares its files in cannot be had or written.
-constexpr const char* kNoCheckinFolder = "无法取得临时文件夹,不能入库!";
 constexpr int kMsgUnknownUser = 25;
 constexpr int kMsgReadOnlyFile = 43;
 constexpr int kMsgOpenedReadOnly = 44;
@@ -176,7 +176,7 @@ void CheckInCommand() {
     // Every file of a check-in is prepared in the private folder.
     std::string temp;
     if (GetZTempPath(260, temp) == 0 || ::access(temp.c_str(), W_OK | X_OK) != 0) {
-        ui::MessageBox(nullptr, kNoCheckinFolder, "提示", ui::MB_OK);
+        ui::MessageBox(nullptr, dbops::NoCheckinFolderText(), "提示", ui::MB_OK);
         return;
     }
     RemoveReviewReferenceBlocks();

@@ -1007,7 +1007,7 @@ TEST_P(CheckinCommandTest, WithoutItsPrivateFolderFstampStoresNothing) {
         fs::permissions(folder, fs::perms::owner_all, ec);
         fs::remove_all(folder);
         fs::rename(kept, folder);
-        EXPECT_EQ(driver.MessageTexts(), std::vector<std::string>{"无法取得临时文件夹,不能入库!"});
+        EXPECT_EQ(driver.MessageTexts(), std::vector<std::string>{"无法取得临时文件夹,不能入库!\n" + folder + "/"});
         EXPECT_EQ(count("drfiles"), 1);
         EXPECT_EQ(count("drtempfiles"), 0);
         EXPECT_EQ(count("drfilehistory"), histories);

@@ -721,10 +721,10 @@ TEST_P(FrameCheckin, ARunThatStoresNothingSaysWhy) {
     const std::string folder = temp.substr(0, temp.size() - 1);
     const struct {
         const char* name;
-        const char* message;
+        std::string message;
         std::function<void()> spoil, mend;
     } cases[] = {
-        {"a file in place of the temporary folder", "无法取得临时文件夹,不能入库!",
+        {"a file in place of the temporary folder", "无法取得临时文件夹,不能入库!\n" + folder + "/",
          [&] {
              fs::rename(folder, folder + ".away");
              std::ofstream(folder) << "not a folder";

@@ -272,7 +272,7 @@ TEST_P(ReviewRoad, AFailedCheckInLeavesTheDrawingAsItWasAndTheRetryStoresOnce) {
     const struct {
         const char* name;
         std::function<void()> spoil, mend;
-        const char* told;
+        std::string told;
     } cases[] = {
         {"the catalog refusing the record", [&] { catalog().refuse("zt_refuse_markup", "INSERT", "auditxref"); },
          [&] { catalog().dropTrigger("zt_refuse_markup", "auditxref"); }, "入库失败"},
@@ -285,7 +285,7 @@ TEST_P(ReviewRoad, AFailedCheckInLeavesTheDrawingAsItWasAndTheRetryStoresOnce) {
              std::filesystem::remove(folder);
              std::filesystem::rename(folder + ".away", folder);
          },
-         "无法取得临时文件夹,不能入库!"},
+         "无法取得临时文件夹,不能入库!\n" + folder + "/"},
     };
     // Where the host runs: nothing of a check-in may land there.
     const std::string here = dir.file("here");

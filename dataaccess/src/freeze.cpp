@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "adodb/adodb.h"
 #include "adodb/error.h"
 #include "adodb/sql.h"
 
@@ -223,12 +224,14 @@ std::vector<std::string> FreezeStatements(adodb::Connection& c) {
 }
 
 namespace {
-thread_local bool t_contentRefused = false;
+thread_local uint64_t t_contentRefused = 0;  // its failure mark, 0 for none
 }  // namespace
 
-bool ContentRefusedAsMovedOut() { return t_contentRefused; }
+bool ContentRefusedAsMovedOut() { return t_contentRefused != 0; }
 
-void NoteContentRefusal(bool movedOut) { t_contentRefused = movedOut; }
+uint64_t ContentRefusalMark() { return t_contentRefused; }
+
+void NoteContentRefusal(bool movedOut) { t_contentRefused = movedOut ? adodb::NoteRefusal() : 0; }
 
 bool IsMovedOutRefusal(const std::string& description) {
     return description.find(kMovedOutText) != std::string::npos;

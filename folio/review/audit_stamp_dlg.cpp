@@ -8,6 +8,7 @@
 
 #include "cad/entities/insert.h"
 #include "adodb/adodb.h"
+#include "dbops/settings/workstation.h"
 #include "dbops/sql/write_refusal.h"
 #include "query/people_lists.h"
 #include "query/query_pattern.h"
@@ -139,6 +140,7 @@ void CAuditStampDlg::OnOK() {
     plan.reviewer = ReadUID();
     plan.designFid = m_fileId;
     GetZTempPath(260, plan.folder);
+    plan.noFolderText = dbops::NoCheckinFolderText();
     char stamp[32];
     const std::time_t now = std::time(nullptr);
     std::tm tm{};
@@ -167,7 +169,7 @@ void CAuditStampDlg::OnOK() {
             ed->markModified();
         }
     }
-    const char* refusal = done.refusal ? done.refusal : dbops::WriteRefusalText(mark);
+    const char* refusal = !done.refusal.empty() ? done.refusal.c_str() : dbops::WriteRefusalText(mark);
     ui::AfxMessageBox(done.stored ? reviewui::kReviewStoredText : refusal ? refusal : reviewui::kReviewFailedText);
     EndDialog(ui::IDOK);
 }

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 
 #include "adodb/adodb.h"
 #include "cad/dxf.h"
@@ -60,6 +61,36 @@ protected:
             if (auto* e = dynamic_cast<cad::Entity*>(db.object(h)); e && folio::AnnotationStamp(*e) == stamp)
                 out.push_back(e->invisible == 0);
         return out;
+    }
+    // auStamp with its dialog and its question answered OK: its result.
+    int checkInWithOk(cad::Editor& ed) {
+        driver.ClearMessages();
+        driver.Answer(ui::IDOK);
+        driver.OnDialog("CAuditStampDlg", [](ui::Dialog& d) { d.PressButton(ui::IDOK); });
+        return ed.runCommand("auStamp");
+    }
+    // A host started while the catalog takes no writes (readOnly(true), then
+    // readOnly(false) after the first check-in): the check-in is refused in
+    // words that say so and what to do, and the next one of the same host
+    // stores once.
+    void startReadOnlyThenStore(const std::function<void(bool on)>& readOnly) {
+        readOnly(true);
+        if (HasFatalFailure()) return;
+        adodb::DrainPool();
+        auto host = start();
+        auto& ed = host->editor();
+        addAnnotation(*ed.database(), "2026-01-01 10:00:00", "first");
+        ASSERT_EQ(checkInWithOk(ed), cad::RTNORM);
+        EXPECT_EQ(driver.MessageTexts(), std::vector<std::string>{dbops::kCatalogReadOnlyRefusal});
+        EXPECT_FALSE(folio::ReadReviewMark(*ed.database(), folio::kReviewRecordKey));
+
+        readOnly(false);
+        ASSERT_EQ(checkInWithOk(ed), cad::RTNORM);
+        EXPECT_EQ(driver.MessageTexts(), std::vector<std::string>{"入库成功！"});
+        const std::vector<std::string> stored = column("SELECT id FROM auditxref");
+        ASSERT_EQ(stored.size(), 1u);
+        EXPECT_EQ(folio::ReadReviewMark(*ed.database(), folio::kReviewRecordKey), std::stol(stored[0]));
+        EXPECT_EQ(column("SELECT auditcontent FROM auditrecord"), std::vector<std::string>{"first"});
     }
     std::string config(const char* key) {
         std::string v;
@@ -313,7 +344,7 @@ TEST_P(AnnotationManageTest, AnUnusableTemporaryFolderStoresNothingAndSaysWhy) {
         fs::remove(folder);
         fs::rename(folder + ".away", folder);
         ASSERT_EQ(result, cad::RTNORM);
-        EXPECT_EQ(driver.MessageTexts(), std::vector<std::string>{"无法取得临时文件夹,不能入库!"});
+        EXPECT_EQ(driver.MessageTexts(), std::vector<std::string>{"无法取得临时文件夹,不能入库!\n" + folder + "/"});
         EXPECT_TRUE(fs::is_empty(here));
         EXPECT_TRUE(fs::is_empty(elsewhere));
         EXPECT_EQ(column("SELECT id FROM auditxref"), std::vector<std::string>{});
@@ -363,28 +394,28 @@ TEST_P(AnnotationManageTest, ACheckInWhoseIdIsTakenWhileItWritesStoresUnderTheNe
 // in words that say so and what to do, and once the catalog takes writes
 // again the next check-in of the same host stores once.
 TEST_P(AnnotationManageTest, AHostStartedOnAReadOnlyCatalogStoresOnceTheCatalogTakesWrites) {
-    catalog().setReadOnly(true);
-    adodb::DrainPool();
-    auto host = start();
-    auto& ed = host->editor();
-    addAnnotation(*ed.database(), "2026-01-01 10:00:00", "first");
-    const auto checkIn = [&] {
-        driver.ClearMessages();
-        driver.Answer(ui::IDOK);
-        driver.OnDialog("CAuditStampDlg", [](ui::Dialog& d) { d.PressButton(ui::IDOK); });
-        return ed.runCommand("auStamp");
-    };
-    ASSERT_EQ(checkIn(), cad::RTNORM);
-    EXPECT_EQ(driver.MessageTexts(), std::vector<std::string>{dbops::kCatalogReadOnlyRefusal});
-    EXPECT_FALSE(folio::ReadReviewMark(*ed.database(), folio::kReviewRecordKey));
+    startReadOnlyThenStore([&](bool on) { catalog().setReadOnly(on); });
+}
 
-    catalog().setReadOnly(false);
-    ASSERT_EQ(checkIn(), cad::RTNORM);
-    EXPECT_EQ(driver.MessageTexts(), std::vector<std::string>{"入库成功！"});
-    const std::vector<std::string> stored = column("SELECT id FROM auditxref");
-    ASSERT_EQ(stored.size(), 1u);
-    EXPECT_EQ(folio::ReadReviewMark(*ed.database(), folio::kReviewRecordKey), std::stol(stored[0]));
-    EXPECT_EQ(column("SELECT auditcontent FROM auditrecord"), std::vector<std::string>{"first"});
+// The same, with the catalog's files made read-only while another
+// workstation had the catalog open, so the host opened the catalog's shared
+// index read-only: once the files take writes again, the host's next
+// check-in stores once, in the same session, and nothing of the host keeps
+// the read-only catalog open in between.
+TEST_P(AnnotationManageTest, AHostStartedOnReadOnlyCatalogFilesStoresOnceTheyTakeWrites) {
+    if (GetParam() != zt::EngineKind::Sqlite) GTEST_SKIP() << "file modes are the embedded catalog's";
+    std::unique_ptr<zt::ReadOnlyCatalogFiles> files;
+    std::optional<zt::RootOverrideOff> asAnyUser;
+    startReadOnlyThenStore([&](bool on) {
+        if (on) {
+            files = std::make_unique<zt::ReadOnlyCatalogFiles>(catalog().sqliteFile());
+            ASSERT_TRUE(files->held());
+            asAnyUser.emplace();
+        } else {
+            asAnyUser.reset();
+            files.reset();
+        }
+    });
 }
 
 TEST_P(AnnotationManageTest, AuStampStoresTheCopyThenMarksItAndRewritesTheSameRecord) {

@@ -26,7 +26,7 @@ bool UsableTempFolder(const std::string& folder) {
 ReviewCheckinResult CheckInReview(const ReviewCheckinPlan& plan, const ReviewCheckinSteps& steps) {
     ReviewCheckinResult result;
     if (!UsableTempFolder(plan.folder)) {
-        result.refusal = kNoTempFolderText;
+        result.refusal = plan.noFolderText.empty() ? std::string(kNoTempFolderText) : plan.noFolderText;
         return result;
     }
     const std::string tail = std::to_string(plan.designFid) + "_" + plan.stamp + ".dxf";
@@ -41,7 +41,10 @@ ReviewCheckinResult CheckInReview(const ReviewCheckinPlan& plan, const ReviewChe
         std::optional<ReviewOwnerMarks> marks;
         if (!plan.marked) marks = ReviewOwnerMarks{id, plan.reviewer};
         HeldReviewCopy held;
-        if (!held.Make(copy, [&] { return WriteReviewCopy(saved, copy, marks); })) return result;
+        if (!held.Make(copy, [&] { return WriteReviewCopy(saved, copy, marks); })) {
+            result.refusal = kCopyNotWrittenText;
+            return result;
+        }
         if (steps.store(id, copy)) {
             result.stored = true;
             result.recordId = id;

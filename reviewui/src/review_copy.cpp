@@ -80,7 +80,11 @@ bool HeldReviewCopy::Make(const std::string& path, const std::function<bool()>& 
     for (int attempt = 0; attempt < 3; ++attempt) {
         if (m_fd >= 0) ::close(m_fd);
         m_fd = -1;
-        if (!write()) return false;
+        if (!write()) {
+            // A copy cut short (a full folder) is no copy: nothing of it stays.
+            ::unlink(path.c_str());
+            return false;
+        }
         m_fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
         if (m_fd < 0) continue;
         if (::flock(m_fd, LOCK_EX | LOCK_NB) == 0 && stillLinked(m_fd, path)) return true;

@@ -3,6 +3,9 @@
 // check-in whose id another record took is prepared again for the id the
 // catalog gives then, its copy naming that id.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+
+#include <csignal>
 
 #include <filesystem>
 #include <fstream>
@@ -44,7 +47,7 @@ TEST(ReviewCheckin, AnUnusableFolderIsRefusedBeforeAnyStep) {
             plan, {[&](const std::string&) { return ++steps > 0; }, [&] { return static_cast<long>(++steps); },
                    [&](long, const std::string&) { return ++steps > 0; }, [&] { return ++steps > 0; }});
         EXPECT_FALSE(r.stored);
-        EXPECT_STREQ(r.refusal, reviewui::kNoTempFolderText);
+        EXPECT_EQ(r.refusal, reviewui::kNoTempFolderText);
         EXPECT_EQ(steps, 0);
     }
 }
@@ -97,12 +100,54 @@ TEST(ReviewCheckin, AFirstCheckInIsPreparedAgainOnlyForAnIdThatMovedOn) {
         EXPECT_EQ(r.stored, c.stored);
         EXPECT_EQ(tried, c.tried);
         EXPECT_EQ(r.recordId, c.stored ? c.tried.back() : -1);
-        EXPECT_EQ(r.refusal, nullptr);
+        EXPECT_EQ(r.refusal, "");
         EXPECT_TRUE(fs::is_regular_file(r.saved));
         // The copy goes with the check-in.
         for (const auto& e : fs::directory_iterator(dir.path()))
             EXPECT_NE(e.path().filename().string().rfind(reviewui::kReviewCopyPrefix, 0), 0u) << e.path();
     }
+}
+
+// The temporary folder fills up while the copy is written (a file size
+// limit stands in for the full disk): the check-in stores nothing, says why,
+// and leaves no part of the copy behind, whether the copy is the saved file
+// as it is or rewritten with the first check-in's marks.
+TEST(ReviewCheckin, ACopyCutShortIsRefusedAndLeavesNothing) {
+    zt::TempDir dir("zunro-reviewcheckin");
+    const auto ignored = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit was{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &was), 0);
+    for (const bool marked : {true, false}) {
+        SCOPED_TRACE(marked ? "the saved file" : "rewritten with marks");
+        reviewui::ReviewCheckinPlan plan;
+        plan.folder = dir.path() + "/";
+        plan.designFid = 50;
+        plan.stamp = "2026-01-01 10-00-00";
+        plan.isNew = true;
+        plan.marked = marked;
+        plan.reviewer = 7;
+        bool stored = false;
+        reviewui::ReviewCheckinSteps steps;
+        steps.saveDrawing = [&](const std::string& path) {
+            cad::Database db;
+            for (int i = 0; i < 400; ++i) db.addLayer("Layer" + std::to_string(i));
+            cad::writeDxfFile(db, path);
+            // Full from here on.
+            rlimit full = was;
+            full.rlim_cur = 4096;
+            return ::setrlimit(RLIMIT_FSIZE, &full) == 0;
+        };
+        steps.nextId = [] { return 5L; };
+        steps.store = [&](long, const std::string&) { return stored = true; };
+        const reviewui::ReviewCheckinResult r = reviewui::CheckInReview(plan, steps);
+        ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &was), 0);
+        EXPECT_FALSE(r.stored);
+        EXPECT_FALSE(stored);
+        EXPECT_EQ(r.refusal, reviewui::kCopyNotWrittenText);
+        for (const auto& e : fs::directory_iterator(dir.path()))
+            EXPECT_NE(e.path().filename().string().rfind(reviewui::kReviewCopyPrefix, 0), 0u) << e.path();
+    }
+    std::signal(SIGXFSZ, ignored);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "checkin_command.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -12,6 +13,7 @@
 #include "cad/entities/insert.h"
 #include "checkin.h"
 #include "checkin_dialog.h"
+#include "dbops/settings/workstation.h"
 #include "drawing_ops.h"
 #include "drawing_store.h"
 #include "frame_copy.h"
@@ -24,6 +26,7 @@
 #include "source_drawing.h"
 #include "ui/message_box.h"
 #include "ui/wnd.h"
+#include "win/files.h"
 #include "workstation.h"
 
 namespace sigil {
@@ -33,7 +36,6 @@ namespace {
 constexpr int kRightCheckIn = 112;
 constexpr int kMsgNoCheckInRight = 40;
 // The private folder a check-in prepares its files in cannot be had or written.
-constexpr const char* kNoCheckinFolder = "无法取得临时文件夹,不能入库!";
 constexpr int kMsgUnknownUser = 25;
 constexpr int kMsgReadOnlyFile = 43;
 constexpr int kMsgOpenedReadOnly = 44;
@@ -148,8 +150,8 @@ bool CheckDrawingWritable() {
     const std::string path = drawingPath();
     std::error_code ec;
     if (!path.empty() && std::filesystem::is_regular_file(path, ec)) {
-        const auto perms = std::filesystem::status(path, ec).permissions();
-        if ((perms & std::filesystem::perms::owner_write) == std::filesystem::perms::none) {
+        struct stat st {};
+        if (::stat(path.c_str(), &st) == 0 && win::IsReadOnlyMode(st.st_mode)) {
             ShowResMessage(nullptr, kMsgReadOnlyFile, kCaptionMaker, ui::MB_OK | ui::MB_ICONINFORMATION);
             return false;
         }
@@ -174,7 +176,7 @@ void CheckInCommand() {
     // Every file of a check-in is prepared in the private folder.
     std::string temp;
     if (GetZTempPath(260, temp) == 0 || ::access(temp.c_str(), W_OK | X_OK) != 0) {
-        ui::MessageBox(nullptr, kNoCheckinFolder, "提示", ui::MB_OK);
+        ui::MessageBox(nullptr, dbops::NoCheckinFolderText(), "提示", ui::MB_OK);
         return;
     }
     RemoveReviewReferenceBlocks();

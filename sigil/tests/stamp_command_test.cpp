@@ -22,6 +22,7 @@
 #include <filesystem>
 #include <functional>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 
@@ -917,6 +918,38 @@ TEST_P(CheckinCommandTest, ARefusedDrawingShowsOnlyItsMessage) {
     EXPECT_EQ(driver.MessageTexts(), std::vector<std::string>{"当前图为只读状态, 无法进行入库操作!"});
 }
 
+// A drawing file marked read-only after it was opened, with unsaved changes:
+// FSTAMP's own save at its start must not put a new file in its place. The
+// refusal is the only message, nothing is stored, and the file keeps its
+// bytes, its inode and its mode, for each read-only mode.
+TEST_P(CheckinCommandTest, FstampOnADrawingFileMadeReadOnlyLeavesTheFileAsItWas) {
+    for (const fs::perms mode : {fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read,
+                                 fs::perms::owner_read}) {
+        SCOPED_TRACE(static_cast<int>(mode));
+        ASSERT_EQ(host.editor().openDocument(drawing), cad::RTNORM);
+        auto line = std::make_unique<cad::Line>();
+        line->end = {100, 100, 0};
+        host.editor().database()->appendEntity(std::move(line));
+        fs::permissions(drawing, mode);
+        const std::string bytes = zt::ReadFile(drawing);
+        struct stat before {};
+        ASSERT_EQ(::stat(drawing.c_str(), &before), 0);
+        driver.ClearMessages();
+        const size_t dialogs = driver.Dialogs().size();
+        ASSERT_EQ(host.editor().runCommand("FSTAMP"), cad::RTNORM);
+        EXPECT_EQ(driver.MessageTexts(), std::vector<std::string>{"当前图为只读状态, 无法进行入库操作!"});
+        EXPECT_EQ(driver.Dialogs().size(), dialogs);
+        struct stat after {};
+        ASSERT_EQ(::stat(drawing.c_str(), &after), 0);
+        EXPECT_EQ(after.st_ino, before.st_ino);
+        EXPECT_EQ(fs::status(drawing).permissions(), mode);
+        EXPECT_EQ(zt::ReadFile(drawing), bytes);
+        EXPECT_EQ(count("drtempfiles"), 0);
+        EXPECT_EQ(count("drfiles"), 0);
+        fs::permissions(drawing, fs::perms::owner_read | fs::perms::owner_write);
+    }
+}
+
 // The private temporary folder cannot be used (a file in its place, a folder
 // of another user's): FSTAMP of a reopened drawing, whose frames are collected
 // afresh, says it cannot read the template's files and ends; it stores
@@ -988,7 +1021,7 @@ TEST_P(CheckinCommandTest, WithoutItsPrivateFolderFstampStoresNothing) {
         fs::permissions(folder, fs::perms::owner_all, ec);
         fs::remove_all(folder);
         fs::rename(kept, folder);
-        EXPECT_EQ(driver.MessageTexts(), std::vector<std::string>{"无法取得临时文件夹,不能入库!"});
+        EXPECT_EQ(driver.MessageTexts(), std::vector<std::string>{"无法取得临时文件夹,不能入库!\n" + folder + "/"});
         EXPECT_EQ(count("drfiles"), 1);
         EXPECT_EQ(count("drtempfiles"), 0);
         EXPECT_EQ(count("drfilehistory"), histories);

@@ -17,6 +17,7 @@
 #include "cad/dxf.h"
 #include "cad/editor.h"
 #include "cad/sds_resbuf.h"
+#include "dbops/settings/workstation.h"
 #include "drawing_walk.h"
 #include "frame_checkin_dlg.h"
 #include "framekit/frame_reading.h"
@@ -48,7 +49,6 @@ bool question(const char* text) {
 }
 
 // Why a run stored a frame (or anything) not: the first reason is told once the run is over.
-constexpr const char* kNoTempFolder = "无法取得临时文件夹,不能入库!";
 constexpr const char* kSourceRowUnreadable = "读取源图记录失败，图框未入库！";
 constexpr const char* kSourceRowFailed = "写入源图记录失败，图框未入库！";
 constexpr const char* kReferencesFailed = "写入参照文件记录失败，图框未入库！";
@@ -151,7 +151,7 @@ void CFrameCheckinDlg::RunCheckin() {
     // is asked or written.
     const std::string folder = CheckinFolder();
     if (folder.empty()) {
-        m_failure = kNoTempFolder;
+        m_failure = dbops::NoCheckinFolderText();
         return;
     }
 

@@ -197,6 +197,9 @@ void CTesselApp::UpdateReviewReferences() {
                 std::error_code ec;
                 const std::string kept = uniqueBeside(path);
                 std::filesystem::copy_file(fetched, kept, ec);
+                // The library's file was fetched for this copy alone.
+                std::error_code removed;
+                if (fetched != kept) std::filesystem::remove(fetched, removed);
                 if (ec) continue;
                 fetched = kept;
             }

@@ -25,6 +25,7 @@
 #include "cad/dxf.h"
 #include "cad/entities.h"
 #include "cad/reactors.h"
+#include "dbops/projects/moved_out.h"
 #include "dbops/sql/write_refusal.h"
 #include "frame_attr_edit_dlg.h"
 #include "frame_checkin_dlg.h"
@@ -747,10 +748,10 @@ TEST_P(FrameCheckin, ARunThatStoresNothingSaysWhy) {
     const std::string folder = temp.substr(0, temp.size() - 1);
     const struct {
         const char* name;
-        const char* message;
+        std::string message;
         std::function<void()> spoil, mend;
     } cases[] = {
-        {"a file in place of the temporary folder", "无法取得临时文件夹,不能入库!",
+        {"a file in place of the temporary folder", "无法取得临时文件夹,不能入库!\n" + folder + "/",
          [&] {
              fs::rename(folder, folder + ".away");
              std::ofstream(folder) << "not a folder";
@@ -810,6 +811,36 @@ TEST_P(FrameCheckin, AHostStartedOnAReadOnlyCatalogStoresOnceTheCatalogTakesWrit
     EXPECT_EQ(query("SELECT count(*) FROM drfilehistory"), "2\n");
     EXPECT_EQ(query("SELECT count(*) FROM drsrcfiles"), "1\n");
     EXPECT_EQ(halfStored(), "0\n");
+}
+
+// A check-in refused because its project was moved out, then, in the same
+// run of the module, with the project imported back, one that meets another
+// workstation's lock: the second is told as the busy catalog, not as the
+// move-out, and stores nothing.
+TEST_P(FrameCheckin, ABusyCatalogAfterAMovedOutRefusalIsToldAsBusy) {
+    const std::string placed = placedDrawing("moved.dxf");
+    ASSERT_EQ(ed().openDocument(placed), cad::RTNORM);
+    tt::OtherWorkstationLock lock(GetParam());
+    setMovedOut(11, 1);
+    driver->ClearMessages();
+    checkIn({0, 1}, 0);
+    driver->QueueDialog("CFrameCheckinDlg", [&](ui::Dialog& d) {
+        setMovedOut(11, 0);
+        lock.take("drfiles");
+        auto* list = d.Item<ui::ListCtrl>(tessel::IDC_CHECKIN_LIST);
+        for (int r : {0, 1}) list->SetCheck(r, true);
+        d.PressButton(ui::IDOK);
+    });
+    ed().input().pushScript("FSTAMP\n");
+    ASSERT_EQ(run("", module), cad::RTNORM) << ed().history();
+    const std::vector<std::string> said = driver->MessageTexts();
+    const auto named = std::find_if(said.begin(), said.end(), [](const std::string& m) {
+        return m.find(dbops::kMovedOutRefusal) != std::string::npos;
+    });
+    EXPECT_NE(named, said.end()) << ::testing::PrintToString(said);
+    ASSERT_FALSE(said.empty());
+    EXPECT_EQ(said.back(), dbops::kCatalogBusyRefusal);
+    expectNothingStored();
 }
 
 // Fstamp asks what the other host's check-in asks before anything is

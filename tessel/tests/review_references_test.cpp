@@ -214,7 +214,8 @@ class ReviewDrawingRefresh : public tt::TesselTest {};
 // version comes from the catalog and the attached file is one that stays.
 TEST_P(ReviewDrawingRefresh, NewestVersionIsAttachedFromAFileThatStays) {
     sql("INSERT INTO users (userid, firstname, specialty) VALUES (17, 'Li', 0)");
-    sql("INSERT INTO drfiles (fid, name, pid, spec, create_by, lastversion) VALUES (50, 'plan_50', 7, 1, 17, 0)");
+    sql("INSERT INTO drfiles (fid, name, fileext, pid, spec, create_by, lastversion) "
+        "VALUES (50, 'plan_50', 'dxf', 7, 1, 17, 0)");
     sql("INSERT INTO assign (pid, userid, wid, specialty) VALUES (7, 17, 2, 1)");
     sql("INSERT INTO drfilehistory (fid, version, fblob) VALUES (50, 0, " + blobLiteral("newest") + ")");
     sql("INSERT INTO relationxrefuser (id, fileid, fileflag, updateflag, userid) VALUES (1, 50, 1, 1, 17)");
@@ -233,6 +234,11 @@ TEST_P(ReviewDrawingRefresh, NewestVersionIsAttachedFromAFileThatStays) {
     std::ifstream in(b->xrefPath, std::ios::binary);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "newest") << b->xrefPath;
     EXPECT_EQ(catalog().clientQuery("SELECT updateflag FROM relationxrefuser WHERE id = 1"), "0\n");
+    // Of what the refresh fetched, only the attached file stays in the temporary folder.
+    std::vector<std::string> drawings;
+    for (const auto& e : std::filesystem::directory_iterator(std::filesystem::path(b->xrefPath).parent_path()))
+        if (e.path().extension() == ".dxf") drawings.push_back(e.path().string());
+    EXPECT_EQ(drawings, std::vector<std::string>{b->xrefPath});
 }
 
 ZT_INSTANTIATE_ENGINES(ReviewDrawingRefresh);

@@ -20,6 +20,7 @@
 #include "cad/entities.h"
 #include "cad/sds.h"
 #include "dataaccess/connection_settings.h"
+#include "dbops/projects/moved_out.h"
 #include "dbops/sql/write_refusal.h"
 #include "frame_drawing.h"
 #include "tessel_support.h"
@@ -271,7 +272,7 @@ TEST_P(ReviewRoad, AFailedCheckInLeavesTheDrawingAsItWasAndTheRetryStoresOnce) {
     const struct {
         const char* name;
         std::function<void()> spoil, mend;
-        const char* told;
+        std::string told;
     } cases[] = {
         {"the catalog refusing the record", [&] { catalog().refuse("zt_refuse_markup", "INSERT", "auditxref"); },
          [&] { catalog().dropTrigger("zt_refuse_markup", "auditxref"); }, "入库失败"},
@@ -284,7 +285,7 @@ TEST_P(ReviewRoad, AFailedCheckInLeavesTheDrawingAsItWasAndTheRetryStoresOnce) {
              std::filesystem::remove(folder);
              std::filesystem::rename(folder + ".away", folder);
          },
-         "无法取得临时文件夹,不能入库!"},
+         "无法取得临时文件夹,不能入库!\n" + folder + "/"},
     };
     // Where the host runs: nothing of a check-in may land there.
     const std::string here = dir.file("here");
@@ -417,6 +418,31 @@ TEST_P(ReviewRoad, ACheckInThatMeetsAnotherWorkstationsLockSaysSo) {
     ASSERT_EQ(run("AUSTAMP\n", module), cad::RTNORM) << ed().history();
     EXPECT_EQ(driver->MessageTexts(), std::vector<std::string>{"入库成功！"});
     EXPECT_EQ(catalog().clientQuery("SELECT count(*) FROM auditxref"), "1\n");
+}
+
+// A check-in refused because its project was moved out, then, in the same
+// run of the module, with the project imported back, one that meets another
+// workstation's lock: the second is told as the busy catalog, not as the
+// move-out, and stores nothing.
+TEST_P(ReviewRoad, ABusyCatalogAfterAMovedOutRefusalIsToldAsBusy) {
+    annotatedReviewDrawing();
+    if (HasFatalFailure()) return;
+    tt::OtherWorkstationLock lock(GetParam());
+    setMovedOut(7, 1);
+    driver->ClearMessages();
+    driver->QueueDialog("CAuditStampDlg", [](ui::Dialog& d) { d.PressButton(ui::IDOK); });
+    driver->QueueDialog("CAuditStampDlg", [&](ui::Dialog& d) {
+        setMovedOut(7, 0);
+        lock.take("auditxref");
+        d.PressButton(ui::IDOK);
+    });
+    ASSERT_EQ(run("AUSTAMP\nAUSTAMP\n", module), cad::RTNORM) << ed().history();
+    const std::vector<std::string> said = driver->MessageTexts();
+    ASSERT_EQ(said.size(), 2u) << ::testing::PrintToString(said);
+    EXPECT_NE(said[0].find(dbops::kMovedOutRefusal), std::string::npos) << said[0];
+    EXPECT_EQ(said[1], dbops::kCatalogBusyRefusal);
+    EXPECT_EQ(catalog().clientQuery("SELECT count(*) FROM auditxref"), "0\n");
+    EXPECT_FALSE(mark("VOVUZ_ERAVEDEDI"));
 }
 
 // A host started while the catalog takes no writes: the check-in is refused

@@ -8,6 +8,8 @@
 #include <filesystem>
 
 #include "adodb/adodb.h"
+#include "dataaccess/connection_settings.h"
+#include "dataaccess/freeze.h"
 
 #include "ui/app.h"
 #include "win/registry.h"
@@ -90,6 +92,42 @@ void TesselTest::speciality(const char* text) {
 
 std::string TesselTest::blobLiteral(const std::string& content) const {
     return zt::BlobLiteral(GetParam(), content);
+}
+
+void TesselTest::setMovedOut(int projectId, int status) {
+    std::string cs;
+    ASSERT_EQ(dataaccess::BuildConnectString(cs), 1);
+    const adodb::ConnectionPtr c = adodb::Connection::Create();
+    c->Open(cs + ";Workstation ID=admin");
+    c->BeginTrans();
+    {
+        dataaccess::FreezePass pass(*c);
+        c->Execute("UPDATE projects SET md_status = ? WHERE id = ?", {status, projectId});
+    }
+    c->CommitTrans();
+    c->Close();
+}
+
+OtherWorkstationLock::OtherWorkstationLock(zt::EngineKind kind) : kind_(kind), other_(adodb::Connection::Create()) {
+    adodb::SetLockWaitMs(200);
+    adodb::DrainPool();  // the server's sessions take the wait when they are opened
+}
+
+OtherWorkstationLock::~OtherWorkstationLock() {
+    if (other_->State() == adodb::adStateOpen) {
+        other_->RollbackTrans();
+        other_->Close();
+    }
+    adodb::SetLockWaitMs(10000);
+    adodb::DrainPool();
+}
+
+void OtherWorkstationLock::take(const std::string& table) {
+    std::string cs;
+    ASSERT_EQ(dataaccess::BuildConnectString(cs), 1);
+    other_->Open(cs + ";Workstation ID=other");
+    other_->BeginTrans();
+    if (kind_ == zt::EngineKind::Postgres) other_->Execute("LOCK TABLE " + table + " IN EXCLUSIVE MODE");
 }
 
 void TesselTest::killedAt(const std::function<void()>& arm, const std::function<void()>& work) {

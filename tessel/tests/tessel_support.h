@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "adodb/adodb.h"
 #include "cad/editor.h"
 #include "host.h"
 #include "testing/engine_test.h"
@@ -20,6 +21,23 @@ namespace tt {
 std::string TreeText(const ui::TreeCtrl& tree, ui::HTREEITEM item);
 
 enum class Beside { Vaultdb, Nothing, NoIsDatabaseConnect, NoSendZmsg };
+
+// Another workstation's transaction holding the write lock on a table (on
+// the embedded engine its transaction holds the one lock from its start):
+// taken by take(), given back when the object goes. Meanwhile the writers of
+// this process wait for a lock only briefly.
+class OtherWorkstationLock {
+public:
+    explicit OtherWorkstationLock(zt::EngineKind kind);
+    ~OtherWorkstationLock();
+    OtherWorkstationLock(const OtherWorkstationLock&) = delete;
+    OtherWorkstationLock& operator=(const OtherWorkstationLock&) = delete;
+    void take(const std::string& table);
+
+private:
+    zt::EngineKind kind_;
+    adodb::ConnectionPtr other_;
+};
 
 class TesselTest : public zt::SystemCatalogTest {
 protected:
@@ -42,6 +60,9 @@ protected:
     void killedAt(const std::function<void()>& arm, const std::function<void()>& work);
     // content as a binary literal of the engine's SQL.
     std::string blobLiteral(const std::string& content) const;
+    // The project moved out (1) or imported back (0) as the move-out and the
+    // import write it: under the freeze's pass, from another workstation.
+    void setMovedOut(int projectId, int status);
 
     std::unique_ptr<ui::TestDriver> driver;
     std::unique_ptr<cad::Host> host_;

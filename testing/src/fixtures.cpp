@@ -9,6 +9,8 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -374,6 +376,81 @@ void SetCatalogReadOnly(EngineKind kind, const std::string& sqliteFile, const st
     const bool ok = ::pwrite(fd, &version, 1, 18) == 1 && ::fsync(fd) == 0;
     ::close(fd);
     if (!ok) throw std::runtime_error("cannot write " + sqliteFile);
+}
+
+ReadOnlyCatalogFiles::ReadOnlyCatalogFiles(const std::string& sqliteFile) : file_(sqliteFile) {
+    int opened[2], release[2];
+    if (::pipe2(opened, O_CLOEXEC) != 0) return;
+    if (::pipe2(release, O_CLOEXEC) != 0) {
+        ::close(opened[0]);
+        ::close(opened[1]);
+        return;
+    }
+    pid_ = ::fork();
+    if (pid_ == 0) {
+        // A read opens the log and the shared index beside the file.
+        sqlite3* db = nullptr;
+        bool ok = sqlite3_open_v2(file_.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK &&
+                  sqlite3_exec(db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr) == SQLITE_OK;
+        char c = ok ? 'y' : 'n';
+        if (::write(opened[1], &c, 1) != 1 || ::read(release[0], &c, 1) < 0) ::_exit(1);
+        sqlite3_close(db);
+        ::_exit(0);
+    }
+    ::close(opened[1]);
+    ::close(release[0]);
+    release_ = release[1];
+    char c = 0;
+    held_ = pid_ > 0 && ::read(opened[0], &c, 1) == 1 && c == 'y';
+    ::close(opened[0]);
+    if (held_) setModes(0444);
+}
+
+ReadOnlyCatalogFiles::~ReadOnlyCatalogFiles() { writable(); }
+
+void ReadOnlyCatalogFiles::setModes(mode_t mode) const {
+    for (const char* suffix : {"", "-wal", "-shm"}) ::chmod((file_ + suffix).c_str(), mode);
+}
+
+void ReadOnlyCatalogFiles::writable() {
+    if (release_ < 0) return;
+    setModes(0644);
+    [[maybe_unused]] const ssize_t sent = ::write(release_, "x", 1);
+    ::close(release_);
+    release_ = -1;
+    if (pid_ > 0) ::waitpid(pid_, nullptr, 0);
+    held_ = false;
+}
+
+namespace {
+// The kernel's capability sets of the calling thread (version 3, two words).
+struct CapHeader {
+    uint32_t version;
+    int pid;
+};
+struct CapData {
+    uint32_t effective, permitted, inheritable;
+};
+constexpr uint32_t kCapVersion3 = 0x20080522;
+constexpr unsigned kDacOverride = 1u << 1, kDacReadSearch = 1u << 2;
+}  // namespace
+
+RootOverrideOff::RootOverrideOff() {
+    CapHeader h{kCapVersion3, 0};
+    CapData d[2] = {};
+    if (::syscall(SYS_capget, &h, d) != 0) return;
+    effective_ = d[0].effective;
+    d[0].effective &= ~(kDacOverride | kDacReadSearch);
+    changed_ = ::syscall(SYS_capset, &h, d) == 0;
+}
+
+RootOverrideOff::~RootOverrideOff() {
+    if (!changed_) return;
+    CapHeader h{kCapVersion3, 0};
+    CapData d[2] = {};
+    if (::syscall(SYS_capget, &h, d) != 0) return;
+    d[0].effective = effective_;
+    ::syscall(SYS_capset, &h, d);
 }
 
 void ExecSqliteFile(const std::string& file, const std::string& sql) {

@@ -4,6 +4,7 @@
 // with one text, whoever writes, until the project is imported back. The
 // import (and a copy of a whole catalog) goes through by a pass that lives
 // only inside its own transaction.
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -49,8 +50,10 @@ std::vector<std::string> FreezeStatements(adodb::Connection& c);
 bool IsMovedOutRefusal(const std::string& description);
 
 // Whether the last fetch or store of a content on this thread was refused
-// because its project is moved out (its content is in another catalog).
+// because its project is moved out (its content is in another catalog), and
+// the refusal's failure mark (adodb::NoteRefusal), 0 when it was not.
 bool ContentRefusedAsMovedOut();
+uint64_t ContentRefusalMark();
 void NoteContentRefusal(bool movedOut);
 
 // The pass through the freeze for the transaction open on c: taken after

@@ -1,5 +1,9 @@
 #include "dbops/projects/moved_out.h"
 
+#include <algorithm>
+
+#include "adodb/adodb.h"
+
 #include "dbops/sql/statements.h"
 
 namespace dbops {
@@ -7,17 +11,17 @@ namespace dbops {
 
 namespace {
 
-thread_local bool t_refused = false;
+thread_local uint64_t t_refused = 0;  // the refusal's failure mark, 0 for none
 
 // md_status of the row the query picks, held as the header says.
 bool openToWrites(Conn& c, const std::string& sql, int key) {
-    t_refused = false;
+    t_refused = 0;
     if (!c.ok()) return false;
     const bool pg = c.engine() == adodb::Engine::Postgres;
     const auto rows = stmt::Rows(c, pg ? sql + " FOR SHARE OF p" : sql, {key}, 1);
     if (!rows) return false;
     const bool frozen = !rows->empty() && stmt::IntOf((*rows)[0][0]) == 1;
-    t_refused = frozen;
+    if (frozen) t_refused = adodb::NoteRefusal();
     return !frozen;
 }
 
@@ -45,15 +49,24 @@ bool WriteIntoDrawing(Conn& c, int fid, const std::function<bool()>& write) {
     return checkedWrite(c, DrawingOpenToWrites, fid, write);
 }
 
-bool RefusedAsMovedOut() { return t_refused || dataaccess::ContentRefusedAsMovedOut(); }
+namespace {
+uint64_t refusalMark() { return std::max(t_refused, dataaccess::ContentRefusalMark()); }
+}  // namespace
+
+bool RefusedAsMovedOut() {
+    const uint64_t at = refusalMark();
+    return at != 0 && !adodb::FailedSince(at);
+}
+
+bool RefusedAsMovedOutSince(uint64_t mark) { return refusalMark() > mark; }
 
 void ClearMovedOutRefusal() {
-    t_refused = false;
+    t_refused = 0;
     dataaccess::NoteContentRefusal(false);
 }
 
 void NoteMovedOutRefusal(const std::string& errorText) {
-    if (dataaccess::IsMovedOutRefusal(errorText)) t_refused = true;
+    if (dataaccess::IsMovedOutRefusal(errorText)) t_refused = adodb::NoteRefusal();
 }
 
 }  // namespace dbops

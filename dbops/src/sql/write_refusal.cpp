@@ -10,7 +10,7 @@ const char kCatalogReadOnlyRefusal[] =
 const char kCatalogBusyRefusal[] = "数据库正被其他工作站占用，本次没有保存任何内容，请稍后再试。";
 
 const char* WriteRefusalText(uint64_t mark) {
-    if (RefusedAsMovedOut()) return kMovedOutRefusal;
+    if (RefusedAsMovedOutSince(mark)) return kMovedOutRefusal;
     if (adodb::ReadOnlySince(mark)) return kCatalogReadOnlyRefusal;
     if (adodb::BusySince(mark)) return kCatalogBusyRefusal;
     return nullptr;

@@ -74,23 +74,35 @@ auto Connection::Run(F&& f, bool gated) {
     if (gated) GateStatement(poolKey_);
     const bool inTransaction = d.inTransaction();
     CountStatement();
+    // A walk keeps its session until its last row (the walk's end lets it go).
+    constexpr bool walks = std::is_same_v<decltype(f(d)), std::unique_ptr<RowStream>>;
     try {
         if constexpr (std::is_void_v<decltype(f(d))>) {
             f(d);
             NoteSuccess(poolKey_);
+            ReleaseReadOnlySession();
         } else {
             auto result = f(d);
             NoteSuccess(poolKey_);
+            if constexpr (!walks) ReleaseReadOnlySession();
             return result;
         }
     } catch (const ComError& e) {
         StatementFailed(e, &d, inTransaction);
+        ReleaseReadOnlySession();
         throw;
     }
 }
 
 void Connection::DropReadOnlySession() {
-    if (driver_ && !driver_->inTransaction() && driver_->readOnly()) driver_.reset();
+    if (driver_ && !driver_->inTransaction() && driver_->readOnly()) {
+        EndWalk();
+        driver_.reset();
+    }
+}
+
+void Connection::ReleaseReadOnlySession() {
+    if (!walk_) DropReadOnlySession();
 }
 
 void Connection::StatementFailed(const ComError& e, const Driver* d, bool inTransaction) {
@@ -174,6 +186,7 @@ void Connection::Open(const std::string& connectionString, const std::string& us
     opened_ = true;
     lostInTransaction_ = false;
     appliedTimeout_ = -1;
+    ReleaseReadOnlySession();
 }
 
 void Connection::Close() {

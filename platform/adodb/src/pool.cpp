@@ -39,6 +39,7 @@ std::atomic<bool> g_anyTold{false};
 std::atomic<uint64_t> g_lostEpoch{0};  // moves with every session found lost
 thread_local uint64_t t_lastBusy = 0;
 thread_local uint64_t t_lastReadOnly = 0;
+thread_local uint64_t t_lastFailure = 0;  // of any cause above
 thread_local int t_chores = 0;  // the BusyChore scopes open on this thread
 
 // The catalog of a pool key: the connection string, without the login that
@@ -72,6 +73,7 @@ void noteLost(std::string_view catalog, uint64_t seq) {
 }
 
 void noteOnThread(const std::string& key, FailureCause cause, uint64_t seq) {
+    t_lastFailure = seq;
     if (cause == FailureCause::Busy) t_lastBusy = seq;
     if (cause == FailureCause::ReadOnly) t_lastReadOnly = seq;
     if (cause == FailureCause::Lost) noteLost(catalogOf(key), seq);
@@ -173,6 +175,8 @@ bool IsCatalogReadOnly(const ComError& e) { return e.Cause() == FailureCause::Re
 uint64_t FailureMark() { return g_failures.load(); }
 bool BusySince(uint64_t mark) { return t_lastBusy > mark; }
 bool ReadOnlySince(uint64_t mark) { return t_lastReadOnly > mark; }
+uint64_t NoteRefusal() { return g_failures.fetch_add(1) + 1; }
+bool FailedSince(uint64_t mark) { return t_lastFailure > mark; }
 bool LostSince(uint64_t mark, const std::string& connectionString) {
     for (const LostOn& l : t_lostOn)
         if (l.catalog == connectionString) return l.seq > mark;

@@ -41,7 +41,10 @@ struct Recordset::Impl final : detail::Walk {
 
     void endStream() {
         stream.reset();
-        if (connection && connection->walk_ == this) connection->walk_ = nullptr;
+        if (connection && connection->walk_ == this) {
+            connection->walk_ = nullptr;
+            connection->ReleaseReadOnlySession();
+        }
     }
 
     // One more row at the end of rows; false when the result has no more.

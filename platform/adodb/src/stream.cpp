@@ -152,6 +152,8 @@ bool detail::SaveFileAtomically(const std::string& path, long options, const std
                               : ::stat(path.c_str(), &target) == 0;
     if (exists && options == adSaveCreateNotExist) fileError("Write to file failed.");
     if (exists && !S_ISREG(target.st_mode)) fileError("Write to file failed.");
+    // A read-only file is refused, as the platform refuses to replace it.
+    if (exists && win::IsReadOnlyMode(target.st_mode)) fileError("Write to file failed.");
 
     std::string tmp;
     int fd = makeNamelessFile(folder);

@@ -82,6 +82,14 @@ TEST(Stream, SaveReplacesOrRefusesAnExistingFile) {
               fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
     EXPECT_EQ(FilesIn(dir.path()), std::vector<std::string>{"x.dwg"});
 
+    // A file marked read-only is not replaced.
+    chmod(target.c_str(), 0444);
+    EXPECT_EQ(CodeOf([&] { s->SaveToFile(target, adSaveCreateOverWrite); }), hr::FileIO);
+    EXPECT_EQ(zt::ReadFile(target), "new");
+    EXPECT_EQ(fs::status(target).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    EXPECT_EQ(FilesIn(dir.path()), std::vector<std::string>{"x.dwg"});
+
     s->SaveToFile(dir.file("fresh.dwg"), adSaveCreateNotExist);
     EXPECT_EQ(zt::ReadFile(dir.file("fresh.dwg")), "new");
     // A new file has the mode any new file of the process gets.

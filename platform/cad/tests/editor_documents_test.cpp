@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
+#include <sys/stat.h>
 
 #include "cad/dxf.h"
 #include "cad/editor.h"
@@ -102,6 +104,36 @@ TEST_F(DocumentsTest, ReadOnlyDrawingsRefuseQsave) {
     EXPECT_EQ(ed.command({"qsave"}), cad::RTNORM);
     EXPECT_EQ(ed.openDocument(dir + "/missing.dxf"), cad::RTERROR);
     EXPECT_EQ(*ed.sysvars().getString("DWGNAME"), "c.dxf") << "a failed open keeps the drawing";
+}
+
+// A drawing file made read-only after it was opened: every save of the host
+// over it fails and leaves it as it was; a writable one keeps its mode.
+TEST_F(DocumentsTest, ASaveOverAFileKeepsItsModeAndNeverReplacesAReadOnlyOne) {
+    const std::string path = dir + "/a.dxf";
+    struct Case {
+        const char* what;
+        mode_t mode;
+        std::function<int(cad::Editor&)> save;
+        bool saved;
+    } cases[] = {
+        {"qsave, read-only", 0444, [](cad::Editor& ed) { return ed.command({"qsave"}); }, false},
+        {"save as, read-only", 0444, [&](cad::Editor& ed) { return ed.saveAs(path); }, false},
+        {"save a copy, owner-read", 0400, [&](cad::Editor& ed) { return ed.saveCopy(path); }, false},
+        {"qsave, private", 0600, [](cad::Editor& ed) { return ed.command({"qsave"}); }, true},
+        {"qsave, group-writable", 0664, [](cad::Editor& ed) { return ed.save(); }, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        cad::Editor ed;
+        ASSERT_EQ(ed.openDocument(path), cad::RTNORM);
+        ed.database()->addLayer("Added" + std::to_string(&c - cases));
+        ASSERT_EQ(::chmod(path.c_str(), c.mode), 0);
+        const std::string before = cadtest::readFile(path);
+        EXPECT_EQ(c.save(ed) == cad::RTNORM, c.saved);
+        EXPECT_EQ(std::filesystem::status(path).permissions(), static_cast<std::filesystem::perms>(c.mode));
+        EXPECT_EQ(cadtest::readFile(path) != before, c.saved);
+        ASSERT_EQ(::chmod(path.c_str(), 0644), 0);
+    }
 }
 
 TEST_F(DocumentsTest, AutosaveWritesASvFileAfterSavetimeMinutesOfChanges) {

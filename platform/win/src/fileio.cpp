@@ -68,6 +68,17 @@ bool replaceFileAtomically(const std::string& path, mode_t mode, const std::func
     auto slash = path.rfind('/');
     std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
     std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    // A file marked read-only is never replaced, as the platform's own
+    // replace refuses it; one that is replaced keeps its mode, only kept to
+    // its owner when the caller writes a private file.
+    struct stat old {};
+    if (::lstat(path.c_str(), &old) == 0 && S_ISREG(old.st_mode)) {
+        if (IsReadOnlyMode(old.st_mode)) {
+            errno = EACCES;
+            return false;
+        }
+        mode = (mode & 077) == 0 ? (old.st_mode & 07700) : (old.st_mode & 07777);
+    }
     std::string tmpl = folder + "." + name + ".tmpXXXXXX";
     int fd = ::mkstemp(tmpl.data());
     if (fd < 0) return false;

@@ -58,6 +58,8 @@ std::optional<std::string> ReadRegularFile(const std::string& path, size_t maxSi
     return detail::readWholeFile(path, maxSize);
 }
 
+bool IsReadOnlyMode(mode_t mode) { return (mode & S_IWUSR) == 0; }
+
 bool ReplaceFile(const std::string& path, std::string_view content) {
     return detail::replaceFileAtomically(path, content, 0644);
 }

@@ -3,7 +3,10 @@
 // no open descriptor.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
+#include <string>
+#include <sys/stat.h>
 #include <functional>
 #include <new>
 #include <optional>
@@ -87,3 +90,40 @@ TEST(ReplaceFile, AScratchWriteReplacesWholeAndTheNextWriteIsFlushedAgain) {
 }
 
 }  // namespace
+
+// A replaced file keeps the mode it had, whatever mode a new file would get,
+// and a private one asked for stays private; a read-only file is refused and
+// left as it was.
+TEST(ReplaceFile, TheOldFileKeepsItsModeAndAReadOnlyOneIsNotReplaced) {
+    struct Case {
+        mode_t old;
+        mode_t asked;
+        bool replaced;
+        mode_t after;
+    } cases[] = {
+        {0640, 0644, true, 0640},
+        {0664, 0644, true, 0664},
+        {0600, 0644, true, 0600},
+        {0644, 0600, true, 0600},
+        {0444, 0644, false, 0444},
+        {0400, 0600, false, 0400},
+        {0555, 0644, false, 0555},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.old) + " " + std::to_string(c.asked));
+        TempDir dir;
+        const std::string path = dir / "drawing.dxf";
+        writeFile(path, "old\n");
+        ASSERT_EQ(::chmod(path.c_str(), c.old), 0);
+        errno = 0;
+        EXPECT_EQ(win::ReplaceFile(path, "new\n", c.asked), c.replaced);
+        if (!c.replaced) {
+            EXPECT_EQ(errno, EACCES);
+        }
+        EXPECT_EQ(readFile(path), c.replaced ? "new\n" : "old\n");
+        struct stat st {};
+        ASSERT_EQ(::stat(path.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, c.after);
+        EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{"drawing.dxf"});
+    }
+}

@@ -16,6 +16,7 @@ namespace reviewui {
 inline constexpr const char* kReviewStoredText = "入库成功！";
 inline constexpr const char* kReviewFailedText = "入库失败";
 inline constexpr const char* kNoTempFolderText = "无法取得临时文件夹,不能入库!";
+inline constexpr const char* kCopyNotWrittenText = "临时文件夹空间不足或不能写入,入库文件未能写出,不能入库!";
 
 struct ReviewCheckinPlan {
     std::string folder;  // the module's temporary folder as its library gave it
@@ -25,6 +26,9 @@ struct ReviewCheckinPlan {
     bool isNew = false;    // a new record is made (else recordId is rewritten)
     long recordId = -1;
     long reviewer = 0;     // the logged-in user, the copy's owner mark
+    // What a check-in without its folder says (naming the folder it needs);
+    // kNoTempFolderText when empty.
+    std::string noFolderText;
 };
 
 struct ReviewCheckinSteps {
@@ -46,7 +50,7 @@ struct ReviewCheckinResult {
     bool stored = false;
     long recordId = -1;             // the record stored
     std::string saved;              // the review drawing written in the temporary folder
-    const char* refusal = nullptr;  // the check-in's own reason when it stored nothing
+    std::string refusal;            // the check-in's own reason when it stored nothing ("" none)
 };
 
 // A folder that takes the check-in's files: named, an existing directory

@@ -9,6 +9,7 @@
 #include "app.h"
 #include "cad/editor.h"
 #include "cad/sds_resbuf.h"
+#include "dbops/settings/workstation.h"
 #include "drawing_walk.h"
 #include "reviewui/review_checkin.h"
 #include "reviewui/review_copy.h"
@@ -177,6 +178,7 @@ void CAuditStampDlg::OnOK() {
     plan.reviewer = std::atol(uid.c_str());
     plan.designFid = m_designFid;
     Vaultdb().GetZTempPath(260, plan.folder);
+    plan.noFolderText = dbops::NoCheckinFolderText();
     plan.stamp = LocalTimeText("%Y-%m-%d %H-%M-%S");
     const uint64_t mark = adodb::FailureMark();
     reviewui::ReviewCheckinSteps steps;
@@ -208,7 +210,7 @@ void CAuditStampDlg::OnOK() {
         std::filesystem::remove(done.saved, ec);
         quietly(ResBuf{sds::Item(sds::RTSTR, "saveas"), sds::Item(sds::RTSTR, " "), sds::Item(sds::RTSTR, done.saved)});
     }
-    std::string refusal = done.refusal ? done.refusal : WriteRefusal(mark);
+    std::string refusal = !done.refusal.empty() ? done.refusal : WriteRefusal(mark);
     if (refusal.empty()) refusal = reviewui::kReviewFailedText;
     ui::MessageBox(this, done.stored ? reviewui::kReviewStoredText : refusal.c_str(), "", ui::MB_OK);
     EndDialog(ui::IDOK);

@@ -1,6 +1,7 @@
 #pragma once
 // Shared test support: private folders, the engines a data test runs on, and
 // fresh catalogs on each engine.
+#include <sys/types.h>
 #include <functional>
 #include <optional>
 #include <string>
@@ -113,6 +114,44 @@ std::string ConnectionString(const std::string& server, const std::string& login
 // the embedded engine. A session keeps what it found when it was opened.
 // The embedded file has no other session writing while this runs.
 void SetCatalogReadOnly(EngineKind kind, const std::string& sqliteFile, const std::string& pgDatabase, bool on);
+
+// An embedded catalog made read-only by its files' modes, as an
+// administrator's chmod does, while another workstation's program has it
+// open: that program's log and shared index are there and read-only too, so
+// the sessions opened meanwhile see them as the engine opens them read-only.
+// Root sees the modes only within a RootOverrideOff. The object gives the
+// files their write bit back and lets the other program go.
+class ReadOnlyCatalogFiles {
+public:
+    explicit ReadOnlyCatalogFiles(const std::string& sqliteFile);
+    ~ReadOnlyCatalogFiles();  // writable()
+    ReadOnlyCatalogFiles(const ReadOnlyCatalogFiles&) = delete;
+    ReadOnlyCatalogFiles& operator=(const ReadOnlyCatalogFiles&) = delete;
+    // Whether the other program opened the catalog (and the files are read-only).
+    bool held() const { return held_; }
+    void writable();
+
+private:
+    void setModes(mode_t mode) const;
+    std::string file_;
+    pid_t pid_ = -1;
+    int release_ = -1;
+    bool held_ = false;
+};
+
+// While one lives, this thread checks file modes even as root (without the
+// capability that overrides them), as any other user's program would.
+class RootOverrideOff {
+public:
+    RootOverrideOff();
+    ~RootOverrideOff();
+    RootOverrideOff(const RootOverrideOff&) = delete;
+    RootOverrideOff& operator=(const RootOverrideOff&) = delete;
+
+private:
+    unsigned effective_ = 0;
+    bool changed_ = false;
+};
 
 // Creates an empty catalog file for the embedded engine (folder/name.sqlite).
 void CreateSqliteCatalog(const std::string& folder, const std::string& name);

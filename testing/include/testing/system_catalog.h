@@ -48,6 +48,8 @@ public:
     void execRaw(const std::string& sql) const;
     // See SetCatalogReadOnly.
     void setReadOnly(bool on) const;
+    // The embedded catalog's file.
+    std::string sqliteFile() const { return dir_.path() + "/db/" + catalog_ + ".sqlite"; }
     // Runs one query with the engine's own command-line client (sqlite3,
     // psql) and gives what it printed: the rows unaligned, one per line.
     std::string clientQuery(const std::string& sql) const;

@@ -5,6 +5,7 @@
 // check here comes first in a writer's transaction, so the writer holds the
 // project before the tables it writes, in the order the move-out takes them.
 // Readers go on.
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -34,9 +35,12 @@ bool WriteIntoProject(Conn& c, int projectId, const std::function<bool()>& write
 bool WriteIntoDrawing(Conn& c, int fid, const std::function<bool()>& write);
 
 // Whether the last write on this thread was refused because its project is
-// moved out, or the last fetch of a content for that reason. A transaction
+// moved out, or the last fetch of a content for that reason, and no catalog
+// failure (busy, read-only, lost) came after that refusal. A transaction
 // begun on this thread (stmt::Transaction) clears it.
 bool RefusedAsMovedOut();
+// Whether such a refusal was met after mark (adodb::FailureMark()).
+bool RefusedAsMovedOutSince(uint64_t mark);
 void ClearMovedOutRefusal();
 // Notes a statement's error: the catalog's own refusal of a write into a
 // moved-out project counts as one, for whichever writer made it.

@@ -9,6 +9,9 @@ namespace dbops {
 // folder (created when missing). 0 when it cannot be had or does not fit size.
 int GetBinPath(std::string& path, unsigned int size);
 int GetZTempPath(unsigned int size, std::string& path);
+// A check-in refused because the private temp folder cannot be had or
+// written: the words the modules say, with the folder they need below.
+std::string NoCheckinFolderText();
 
 // This computer's first IPv4 address appended to ip; ip unchanged when the
 // name cannot be resolved.

@@ -143,6 +143,13 @@ private:
     // (the catalog was read-only when it was opened) is dropped, so that the
     // write runs on one of now, which sees whether the catalog takes writes.
     void DropReadOnlySession();
+    // After a statement, and when a walk ends: a session that takes no writes
+    // is not kept open idle either. While the embedded engine has one open,
+    // it holds the catalog's shared index as that session opened it, read-only,
+    // for every later session of the process, so none of them could write
+    // once the catalog takes writes again. The next statement takes a session
+    // of its time.
+    void ReleaseReadOnlySession();
     void ApplyTimeout(Driver& d);
     void SavepointStatement(const char* verb, const std::string& name, const std::string& tail);
     long StatementSeconds() const;  // the command timeout the driver is given
@@ -334,5 +341,12 @@ uint64_t FailureMark();
 bool BusySince(uint64_t mark);
 bool ReadOnlySince(uint64_t mark);
 bool LostSince(uint64_t mark, const std::string& connectionString);
+// A refusal of the program's own (a write into a moved-out project) takes its
+// place among this thread's failures: its mark, later than any mark taken
+// before it. FailedSince: whether a statement of this thread failed busy,
+// read-only or lost after mark, so a refusal older than that failure is no
+// longer the reason of what failed last.
+uint64_t NoteRefusal();
+bool FailedSince(uint64_t mark);
 
 }  // namespace adodb

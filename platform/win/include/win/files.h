@@ -47,8 +47,13 @@ bool IsInputFile(const std::string& path, InputLinks links = InputLinks::kFollow
 std::optional<std::string> ReadRegularFile(const std::string& path);
 // The same, and nothing for a file larger than maxSize bytes (errno EFBIG).
 std::optional<std::string> ReadRegularFile(const std::string& path, size_t maxSize);
+// Whether a file of this mode is read-only as the platform's read-only
+// attribute: its owner may not write it (whoever runs the program).
+bool IsReadOnlyMode(mode_t mode);
 // Replaces (or creates) the file with content, mode 0644 before the umask; a
-// symlink at path is replaced, not followed. false when it cannot be written.
+// symlink at path is replaced, not followed. false when it cannot be written,
+// and (errno EACCES) when the file there is read-only. A file replaced keeps
+// its mode; a private mode (nothing for group and others) keeps it private.
 bool ReplaceFile(const std::string& path, std::string_view content);
 // The same with the mode the new file gets.
 bool ReplaceFile(const std::string& path, std::string_view content, mode_t mode);

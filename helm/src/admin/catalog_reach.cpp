@@ -131,9 +131,16 @@ const char* WriteFailureText(uint64_t mark, const char* otherwise) {
 int TellWriteFailure(const ui::Wnd* owner, std::string_view text, std::string_view caption,
                      unsigned flags) {
     const uint64_t mark = g_actions.empty() ? adodb::FailureMark() : g_actions.back().mark;
+    // A write that found the catalog gone has the outage for its text, said once.
+    if (ToldCatalogLost(mark)) return 0;
     if (dbops::RefusedAsMovedOut()) return ui::MessageBox(owner, dbops::kMovedOutRefusal, caption, flags);
     if (!adodb::BusySince(mark)) return ui::MessageBox(owner, text, caption, flags);
     return tellBusyOnce(mark, owner, caption, flags & ui::MB_ICONMASK);
+}
+
+void TellRecordChanged(const ui::Wnd* owner, std::string_view caption, const std::function<void()>& showStored) {
+    ui::MessageBox(owner, kRecordChanged, caption, ui::MB_OK | ui::MB_ICONEXCLAMATION);
+    if (showStored) showStored();
 }
 
 bool ReadRefusedSince(uint64_t mark) {

@@ -237,6 +237,19 @@ void CProjectStampDlg::OnLoadOriginal() {
     FillTemplateValues();
 }
 
+void CProjectStampDlg::ShowStoredSet() {
+    // The project has the set another workstation stored: the dialog goes on
+    // as an edit of it, which may be closed without losing the project.
+    m_nMode = kEdit;
+    m_nSid = 0;
+    if (!FillTemplateTree()) return;
+    LoadTemplateId(m_tree->GetSelectedItem());
+    FillTemplateValues();
+    GetDlgItem(IDC_LOAD_ORIGINAL)->ShowWindow(ui::SW_SHOW);
+    m_tree->EnableWindow(false);
+    EnableDlgItem(ui::IDCANCEL, true);
+}
+
 void CProjectStampDlg::OnOK() {
     if (m_nMode == kCreate) {
         const int sid = SidOf(m_tree->GetSelectedItem());
@@ -279,7 +292,7 @@ void CProjectStampDlg::OnOK() {
         helm::TellWriteFailure(this, kCreateFailed, kInfoCaption, ui::MB_OK | ui::MB_ICONERROR);
         return;
     case helm::ProjectStampResult::Changed:
-        MessageBox(helm::kRecordChanged, kInfoCaption, ui::MB_OK | ui::MB_ICONEXCLAMATION);
+        helm::TellRecordChanged(this, kInfoCaption, [this] { ShowStoredSet(); });
         return;
     }
 }

@@ -45,10 +45,13 @@ Driver& Connection::Session() {
     RequireOpen();
     // The session serves one statement at a time.
     EndWalk();
-    if (driver_ && lostEpoch_ != LostEpoch()) {
-        // A server was lost meanwhile: a kept session that died with it is
-        // replaced quietly instead of failing once more after the server is back.
+    if (driver_ && (lostEpoch_ != LostEpoch() || checkedInAction_ != UserAction())) {
+        // A server was lost meanwhile, found by another session or by nobody
+        // (an outage the program spent idle, seen by the first action after
+        // it): a kept session that died with it is replaced quietly instead of
+        // failing once more after the server is back.
         lostEpoch_ = LostEpoch();
+        checkedInAction_ = UserAction();
         if (!driver_->inTransaction() && !driver_->alive()) driver_.reset();
     }
     if (driver_) return *driver_;
@@ -58,6 +61,7 @@ Driver& Connection::Session() {
                        "The connection to the server was lost and the transaction with it.", FailureCause::Lost);
     GateStatement(poolKey_);
     lostEpoch_ = LostEpoch();
+    checkedInAction_ = UserAction();
     try {
         driver_ = TakeSession(poolKey_, *params_);
     } catch (const ComError& e) {
@@ -162,6 +166,7 @@ void Connection::Open(const std::string& connectionString, const std::string& us
     if (!user.empty() || !password.empty()) key += "\x1f" + user + "\x1f" + password;
     GateStatement(key);
     lostEpoch_ = LostEpoch();
+    checkedInAction_ = UserAction();
     try {
         driver_ = TakeSession(key, p);
     } catch (const ComError& e) {

@@ -17,6 +17,7 @@
 #include "people/department_dlg.h"
 #include "people/rights.h"
 #include "projects/project_dlg.h"
+#include "projects/project_stamp_dlg.h"
 #include "shell/helm_app.h"
 #include "shell/main_frame.h"
 #include "shell/resource.h"
@@ -467,6 +468,38 @@ TEST_P(ServerRestartTest, AProjectSavedOnAStoppedServerSaysSoOnceAndStoresOnceIt
     EXPECT_TRUE(frame().UserCommand(helmapp::ID_PROJECT_MODIFY));
     EXPECT_TRUE(saved);
     EXPECT_EQ(column("SELECT uplevels FROM projects WHERE id = 1"), Texts{"14"});
+}
+
+// 建立项目图签 saved with the server stopped: the outage is the one text of
+// the save, in either mode, and the dialog stays for another try.
+TEST_P(ServerRestartTest, ATitleBlockSavedOnAStoppedServerSaysTheOutageOnly) {
+    exec("INSERT INTO stemplates (sid, sname, description, tag, sfid, pid) VALUES (2, '图框B', ' ', 0, 12, 0), "
+         "(10, '办公楼', ' ', 1, 12, 1)");
+    exec("INSERT INTO stattribute (sid, aid, handle, dvalue) VALUES (2, 6, 206, '结施'), (10, 6, 206, '建施')");
+    startAs(1);
+    select(1);
+    for (int mode : {helmapp::CProjectStampDlg::kEdit, helmapp::CProjectStampDlg::kCreate}) {
+        SCOPED_TRACE(mode);
+        if (mode == helmapp::CProjectStampDlg::kCreate) exec("DELETE FROM stemplates WHERE sid = 10");
+        helmapp::CProjectStampDlg dlg("办公楼", 1, "P-01", "办公楼", "", "", "办公楼", "");
+        dlg.m_nMode = mode;
+        driver_->QueueDialog("CProjectStampDlg", [&](ui::Dialog& d) {
+            ASSERT_TRUE(server("pause"));
+            adodb::BeginUserAction();
+            driver_->ClearMessages();
+            driver_->Answers({ui::IDOK, ui::IDOK});
+            ASSERT_TRUE(d.PressButton(ui::IDOK));
+            processEvents();
+            EXPECT_EQ(driver_->MessageTexts(), Texts{helm::kCatalogUnreachable});
+            EXPECT_FALSE(d.isEnded());
+            ASSERT_TRUE(server("resume"));
+            d.EndDialog(ui::IDCANCEL);
+        });
+        dlg.DoModal();
+        processEvents();
+        adodb::BeginUserAction();
+    }
+    EXPECT_EQ(column("SELECT dvalue FROM stattribute WHERE sid = 2"), Texts{"结施"});
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, ServerRestartTest, ::testing::Values(zt::EngineKind::Postgres),

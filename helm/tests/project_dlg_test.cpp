@@ -17,6 +17,7 @@
 #include "projects/project_dlg.h"
 #include "projects/project_form.h"
 #include "projects/project_stamp_dlg.h"
+#include "shell/form_view.h"
 #include "shell/helm_app.h"
 #include "shell/main_frame.h"
 #include "shell/resource.h"
@@ -241,6 +242,30 @@ TEST_P(ProjectDlgTest, ATitleBlockRefusedAsMadeElsewhereShowsThatSetAndCanBeLeft
         EXPECT_NE(itemOf(id), nullptr);
         ++sid;
     }
+}
+
+// 更新图签 of the shown project that had no set: made again on request, the
+// set's frame shows in the project form at once.
+TEST_P(ProjectDlgTest, ASetStoredHereShowsItsFrameInTheFormAtOnce) {
+    startAs(1);
+    select(101);
+    EXPECT_EQ(form().FieldText(CHelmView::IDC_SYSTEM_FRAME), "");
+    withDialog(ID_PROJECT_MODIFY, "CProjectDlg", [&](ui::Dialog& d) {
+        driver_->QueueDialog("CProjectStampDlg", [&](ui::Dialog& s) {
+            driver_->Answer(ui::IDYES);  // make the missing set again
+            ASSERT_TRUE(s.PressButton(ui::IDOK));
+            auto& t = *s.Item<ui::TreeCtrl>(CProjectStampDlg::IDC_TREE);
+            for (ui::HTREEITEM h = t.GetRootItem(); h; h = t.GetNextItemInOrder(h))
+                if (t.GetItemText(h) == "图框B") t.UserClick(h);
+            driver_->Answer(ui::IDOK);  // "项目图签保存成功！"
+            ASSERT_TRUE(s.PressButton(ui::IDOK));
+            EXPECT_TRUE(s.isEnded());
+        });
+        ASSERT_TRUE(d.PressButton(Dlg::IDC_TITLE_BLOCK));
+        EXPECT_TRUE(d.PressButton(Dlg::IDC_CLOSE));
+    });
+    EXPECT_EQ(column("SELECT sfid FROM stemplates WHERE pid = 101"), std::vector<std::string>{"12"});
+    EXPECT_EQ(form().FieldText(CHelmView::IDC_SYSTEM_FRAME), "图框B");
 }
 
 TEST_P(ProjectDlgTest, AModifiedProjectKeepsItsNameFreeOfItselfAndRenamesItsLevel) {

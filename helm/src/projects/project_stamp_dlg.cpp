@@ -14,6 +14,8 @@
 #include "projects/project_stamp.h"
 #include "projects/stamp_template_dlg.h"
 #include "projects/work_stages.h"
+#include "shell/form_view.h"
+#include "shell/helm_app.h"
 #include "ui/grid_ctrl.h"
 
 namespace helmapp {
@@ -273,6 +275,8 @@ void CProjectStampDlg::OnOK() {
         save.childNumber = g.GetItemText(m_nChildNumberRow, 1);
     switch (helm::SaveProjectStamp(save)) {
     case helm::ProjectStampResult::Saved:
+        // The project form names the set's frame: it shows the one just stored.
+        if (theApp.m_pHelmView) theApp.m_pHelmView->ShowStoredProject(m_nProjectId);
         MessageBox(kSaved, kInfoCaption, ui::MB_OK | ui::MB_ICONINFORMATION);
         EndDialog(ui::IDOK);
         return;

@@ -502,6 +502,31 @@ TEST_P(ServerRestartTest, ATitleBlockSavedOnAStoppedServerSaysTheOutageOnly) {
     EXPECT_EQ(column("SELECT dvalue FROM stattribute WHERE sid = 2"), Texts{"结施"});
 }
 
+// The form's 任务安排 saved with the server stopped: the outage, once, and
+// the grid keeps what was typed.
+TEST_P(ServerRestartTest, TheMembersSavedOnAStoppedServerSayTheOutageOnly) {
+    startAs(1);
+    select(1);
+    auto& g = form().m_gridMembers;
+    int row = -1, col = -1;
+    for (int r = 1; r < g.GetRowCount(); ++r)
+        for (int c = 1; c < g.GetColumnCount(); ++c)
+            if (g.GetItemText(r, c) == "A") row = r, col = c;
+    ASSERT_GT(row, 0);
+    ASSERT_TRUE(g.UserEdit(row, col, "B"));
+    ASSERT_TRUE(server("pause"));
+    adodb::BeginUserAction();
+    driver_->ClearMessages();
+    driver_->Answers({ui::IDOK, ui::IDOK});
+    ASSERT_TRUE(form().m_btnSave.Click());
+    processEvents();
+    EXPECT_EQ(driver_->MessageTexts(), Texts{helm::kCatalogUnreachable});
+    EXPECT_EQ(g.GetItemText(row, col), "B");
+    ASSERT_TRUE(server("resume"));
+    adodb::BeginUserAction();
+    EXPECT_EQ(column("SELECT remark FROM assign WHERE pid = 1"), Texts{"A"});
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, ServerRestartTest, ::testing::Values(zt::EngineKind::Postgres),
                          zt::EngineParamName);
 

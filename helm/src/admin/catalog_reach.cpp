@@ -122,6 +122,11 @@ void StopWatching() {
 uint64_t FailureMark() { return adodb::FailureMark(); }
 
 const char* WriteFailureText(uint64_t mark, const char* otherwise) {
+    // The outage is the cause, and the caller's box says it in place of the watch's.
+    if (dataaccess::MainCatalogLostSince(mark)) {
+        g_toldLostIn = adodb::UserAction();
+        return kCatalogUnreachable;
+    }
     if (dbops::RefusedAsMovedOut()) return dbops::kMovedOutRefusal;
     if (!adodb::BusySince(mark)) return otherwise;
     g_toldBusy = adodb::FailureMark();

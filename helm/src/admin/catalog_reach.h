@@ -47,13 +47,16 @@ uint64_t CommandsDone();
 
 // A mark before an operation, for WriteFailureText and ReadRefusedSince.
 uint64_t FailureMark();
-// The message for a write that failed: the moved-out project's refusal when
+// The message for a write that failed: the outage when the main catalog was
+// found unreachable since mark (then the watch says no more of it), the
+// moved-out project's refusal when
 // the write was refused for that, the busy text when a statement of it
 // waited out a lock held elsewhere since mark (the action then says no more),
 // otherwise the given text.
 const char* WriteFailureText(uint64_t mark, const char* otherwise);
 // A dialog's own message for a write that failed, in place of its box: the
-// moved-out project's refusal when the write was refused for that; when a
+// outage, once for the action, when the main catalog was found unreachable;
+// the moved-out project's refusal when the write was refused for that; when a
 // statement of the user's current action waited out a lock held elsewhere,
 // the busy text instead, and nothing when the action has said that already.
 // The box's answer, 0 when none was shown.

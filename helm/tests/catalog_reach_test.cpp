@@ -508,10 +508,7 @@ TEST_P(ServerRestartTest, TheMembersSavedOnAStoppedServerSayTheOutageOnly) {
     startAs(1);
     select(1);
     auto& g = form().m_gridMembers;
-    int row = -1, col = -1;
-    for (int r = 1; r < g.GetRowCount(); ++r)
-        for (int c = 1; c < g.GetColumnCount(); ++c)
-            if (g.GetItemText(r, c) == "A") row = r, col = c;
+    const auto [row, col] = memberCellOf("A");
     ASSERT_GT(row, 0);
     ASSERT_TRUE(g.UserEdit(row, col, "B"));
     ASSERT_TRUE(server("pause"));

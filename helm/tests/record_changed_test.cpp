@@ -311,10 +311,7 @@ TEST_P(RecordChangedTest, TheProjectFormsMemberSaveOverAnotherWorkstationsChange
     select(1);
     auto& f = form();
     auto& g = f.m_gridMembers;
-    int row = -1, col = -1;
-    for (int r = 1; r < g.GetRowCount(); ++r)
-        for (int c = 1; c < g.GetColumnCount(); ++c)
-            if (g.GetItemText(r, c) == "旧") row = r, col = c;
+    const auto [row, col] = memberCellOf("旧");
     ASSERT_GT(row, 0);
     ASSERT_TRUE(g.UserEdit(row, col, "改"));
     exec("UPDATE assign SET remark = '新' WHERE pid = 1");

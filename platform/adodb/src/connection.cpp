@@ -45,6 +45,7 @@ Driver& Connection::Session() {
     RequireOpen();
     // The session serves one statement at a time.
     EndWalk();
+    bool died = false;
     if (driver_ && (lostEpoch_ != LostEpoch() || checkedInAction_ != UserAction())) {
         // A server was lost meanwhile, found by another session or by nobody
         // (an outage the program spent idle, seen by the first action after
@@ -52,7 +53,10 @@ Driver& Connection::Session() {
         // failing once more after the server is back.
         lostEpoch_ = LostEpoch();
         checkedInAction_ = UserAction();
-        if (!driver_->inTransaction() && !driver_->alive()) driver_.reset();
+        if (!driver_->inTransaction() && !driver_->alive()) {
+            driver_.reset();
+            died = true;
+        }
     }
     if (driver_) return *driver_;
     // The session was lost; a transaction that was open went with it.
@@ -65,6 +69,13 @@ Driver& Connection::Session() {
     try {
         driver_ = TakeSession(poolKey_, *params_);
     } catch (const ComError& e) {
+        // The session died and the server does not take it back (a catalog
+        // that stopped accepting connections): that is the loss, told as such.
+        if (died && e.Cause() == FailureCause::None) {
+            const ComError lost(e.Error(), e.Source(), e.Description(), FailureCause::Lost);
+            NoteFailure(poolKey_, lost);
+            throw lost;
+        }
         NoteFailure(poolKey_, e);
         throw;
     }

@@ -184,6 +184,8 @@ TEST_P(RecordChangedTest, ASaveOverAnotherWorkstationsChangeIsRefused) {
              ASSERT_GT(row, 0);
              other();
              EXPECT_TRUE(g.UserEdit(row, 1, "审核"));
+             // The row shows what is stored, not the refused name.
+             EXPECT_EQ(g.GetItemText(row, 1), "审定人");
              d.PressButton(CProjectRoleDlg::IDC_CLOSE);
          },
          "SELECT name FROM wstage WHERE id = 90", "审定人"},

@@ -17,6 +17,7 @@
 #include "people/department_dlg.h"
 #include "people/rights.h"
 #include "projects/project_dlg.h"
+#include "projects/project_stamp_dlg.h"
 #include "shell/helm_app.h"
 #include "shell/main_frame.h"
 #include "shell/resource.h"
@@ -257,6 +258,47 @@ TEST_P(ServerRestartTest, AStoppedServerIsToldOnceAndTheNextCommandReachesItAgai
     EXPECT_EQ(driver_->Faults(), Texts{});
 }
 
+// A program left idle while the server went away and came back: nothing
+// knew of the outage, so the first action after it reaches the server again
+// and says nothing; a click shows the project, a command its dialog.
+TEST_P(ServerRestartTest, AnOutageSpentIdleIsNotToldAndTheFirstActionAfterItWorks) {
+    struct Case {
+        const char* name;
+        std::function<void()> act;
+        std::function<void()> check;
+    } cases[] = {
+        {"a click in the tree", [this] { tree().GetTreeCtrl().UserClick(itemOf(2)); },
+         [this] {
+             EXPECT_EQ(helmapp::theApp.m_nCurProjectId, 2);
+             EXPECT_EQ(form().FieldText(CHelmView::IDC_PROJECT_NAME), "住宅楼");
+         }},
+        {"a command", [this] { EXPECT_TRUE(frame().UserCommand(helmapp::ID_PROJECT_REFRESH)); },
+         [this] {
+             EXPECT_EQ(listed(), (std::set<int>{1, 2, 3}));
+             EXPECT_EQ(form().FieldText(CHelmView::IDC_PROJECT_NAME), "办公楼");
+         }},
+    };
+    startAs(1);
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        select(1);
+        exec("DELETE FROM projects WHERE id = 3");
+        frame().UpdateCommandUI();
+        frame().IdleTick();
+        processEvents();
+        ASSERT_TRUE(server("pause"));
+        for (int tick = 0; tick < 50; ++tick) frame().IdleTick();
+        frame().UpdateCommandUI();
+        ASSERT_TRUE(server("resume"));
+        addProject({3, "仓库", 0, 0, "P-03"});
+        driver_->ClearMessages();
+        k.act();
+        processEvents();
+        EXPECT_EQ(driver_->MessageTexts(), Texts{});
+        k.check();
+    }
+}
+
 // With the server stopped, every management dialog says so at each command,
 // the second command of the outage too, and opens nothing that would pass for
 // an empty catalog; back, the next command opens it with its rows.
@@ -384,8 +426,8 @@ TEST_P(ServerRestartTest, TheLogsAndTheOptionsOnAStoppedServerSaySoAndKeepWhatWa
 }
 
 // 修改项目 saved with the server stopped says the outage once and keeps what
-// was typed; saved again once the server is back, it stores it and says
-// only what a save says.
+// was typed; saved again once the server is back (also after a restart the
+// program did not see), it stores it and says only what a save says.
 TEST_P(ServerRestartTest, AProjectSavedOnAStoppedServerSaysSoOnceAndStoresOnceItIsBack) {
     exec("INSERT INTO basetype (id, name) VALUES (3, '桩基')");
     exec("UPDATE projects SET organizer = 1, basetype = 3, builderunit = '甲方', uplevels = 3 WHERE id = 1");
@@ -411,7 +453,7 @@ TEST_P(ServerRestartTest, AProjectSavedOnAStoppedServerSaysSoOnceAndStoresOnceIt
         saved = driver_->MessageTexts() == Texts{"操作成功！"};
         EXPECT_EQ(driver_->MessageTexts(), Texts{"操作成功！"});
         // The server restarted while the dialog stands open: the next save
-        // either stores or says the outage, once.
+        // reaches it again without a word of the outage, and stores.
         ASSERT_TRUE(server("pause"));
         ASSERT_TRUE(server("resume"));
         adodb::BeginUserAction();
@@ -420,12 +462,66 @@ TEST_P(ServerRestartTest, AProjectSavedOnAStoppedServerSaysSoOnceAndStoresOnceIt
         driver_->Answers({ui::IDOK, ui::IDOK});
         ASSERT_TRUE(d.PressButton(helmapp::CProjectDlg::IDC_SAVE));
         processEvents();
-        EXPECT_EQ(driver_->MessageTexts().size(), 1u) << ::testing::PrintToString(driver_->MessageTexts());
+        EXPECT_EQ(driver_->MessageTexts(), Texts{"操作成功！"});
         d.PressButton(helmapp::CProjectDlg::IDC_CLOSE);
     });
     EXPECT_TRUE(frame().UserCommand(helmapp::ID_PROJECT_MODIFY));
     EXPECT_TRUE(saved);
-    EXPECT_EQ(column("SELECT uplevels FROM projects WHERE id = 1"), Texts{"12"});
+    EXPECT_EQ(column("SELECT uplevels FROM projects WHERE id = 1"), Texts{"14"});
+}
+
+// 建立项目图签 saved with the server stopped: the outage is the one text of
+// the save, in either mode, and the dialog stays for another try.
+TEST_P(ServerRestartTest, ATitleBlockSavedOnAStoppedServerSaysTheOutageOnly) {
+    exec("INSERT INTO stemplates (sid, sname, description, tag, sfid, pid) VALUES (2, '图框B', ' ', 0, 12, 0), "
+         "(10, '办公楼', ' ', 1, 12, 1)");
+    exec("INSERT INTO stattribute (sid, aid, handle, dvalue) VALUES (2, 6, 206, '结施'), (10, 6, 206, '建施')");
+    startAs(1);
+    select(1);
+    for (int mode : {helmapp::CProjectStampDlg::kEdit, helmapp::CProjectStampDlg::kCreate}) {
+        SCOPED_TRACE(mode);
+        if (mode == helmapp::CProjectStampDlg::kCreate) exec("DELETE FROM stemplates WHERE sid = 10");
+        helmapp::CProjectStampDlg dlg("办公楼", 1, "P-01", "办公楼", "", "", "办公楼", "");
+        dlg.m_nMode = mode;
+        driver_->QueueDialog("CProjectStampDlg", [&](ui::Dialog& d) {
+            ASSERT_TRUE(server("pause"));
+            adodb::BeginUserAction();
+            driver_->ClearMessages();
+            driver_->Answers({ui::IDOK, ui::IDOK});
+            ASSERT_TRUE(d.PressButton(ui::IDOK));
+            processEvents();
+            EXPECT_EQ(driver_->MessageTexts(), Texts{helm::kCatalogUnreachable});
+            EXPECT_FALSE(d.isEnded());
+            ASSERT_TRUE(server("resume"));
+            d.EndDialog(ui::IDCANCEL);
+        });
+        dlg.DoModal();
+        processEvents();
+        adodb::BeginUserAction();
+    }
+    EXPECT_EQ(column("SELECT dvalue FROM stattribute WHERE sid = 2"), Texts{"结施"});
+}
+
+// The form's 任务安排 saved with the server stopped: the outage, once, and
+// the grid keeps what was typed.
+TEST_P(ServerRestartTest, TheMembersSavedOnAStoppedServerSayTheOutageOnly) {
+    startAs(1);
+    select(1);
+    auto& g = form().m_gridMembers;
+    const auto [row, col] = memberCellOf("A");
+    ASSERT_GT(row, 0);
+    ASSERT_TRUE(g.UserEdit(row, col, "B"));
+    ASSERT_TRUE(server("pause"));
+    adodb::BeginUserAction();
+    driver_->ClearMessages();
+    driver_->Answers({ui::IDOK, ui::IDOK});
+    ASSERT_TRUE(form().m_btnSave.Click());
+    processEvents();
+    EXPECT_EQ(driver_->MessageTexts(), Texts{helm::kCatalogUnreachable});
+    EXPECT_EQ(g.GetItemText(row, col), "B");
+    ASSERT_TRUE(server("resume"));
+    adodb::BeginUserAction();
+    EXPECT_EQ(column("SELECT remark FROM assign WHERE pid = 1"), Texts{"A"});
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, ServerRestartTest, ::testing::Values(zt::EngineKind::Postgres),

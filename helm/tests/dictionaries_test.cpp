@@ -4,10 +4,12 @@
 // that keeps the table whole when a statement fails.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "admin/catalog_reach.h"
 #include "reference/dictionary_dlg.h"
 #include "reference/drawing_type_dlg.h"
 #include "reference/reference_data.h"
@@ -172,6 +174,45 @@ TEST_P(DictionariesTest, AddEditDuplicateInUseAndDeleteOverEveryDictionary) {
             d.PressButton(CDictionaryDlg::IDC_ADD);
         });
         EXPECT_EQ(count(table, where), before);
+    }
+}
+
+// Another workstation renamed the entry being edited and added one: the
+// refused edit leaves the list as the table is, not as the dialog loaded it.
+TEST_P(DictionariesTest, AfterAnEditRefusedAsChangedElsewhereTheListIsWhatIsStored) {
+    startAs(kBoss);
+    for (const Dictionary& k : kDictionaries) {
+        SCOPED_TRACE(k.cls);
+        const std::string table = k.table, texts = std::string(k.name) + (k.alias ? std::string(" || '|' || ") + k.alias : "");
+        const int edited = k.alias ? 6 : 1;
+        const char* editedName = k.alias ? "草图" : "桩基";
+        auto stored = [&] {
+            auto v = column("SELECT " + texts + " FROM " + table + " WHERE " + k.where);
+            std::sort(v.begin(), v.end());
+            return v;
+        };
+        withDialog(k.command, k.cls, [&](ui::Dialog& d) {
+            auto& g = *d.Item<ui::GridCtrl>(CDictionaryDlg::IDC_GRID);
+            const int row = rowOf(g, editedName);
+            ASSERT_GT(row, 0);
+            exec("UPDATE " + table + " SET " + k.name + " = '别处改名' WHERE " + k.id + " = ?", {edited});
+            exec("INSERT INTO " + table + " (" + k.id + ", " + k.name + (k.alias ? std::string(", ") + k.alias + ", flag" : "") +
+                 ") VALUES (40, '别处新增'" + (k.alias ? ", '别处', 0" : "") + ")");
+            driver_->ClearMessages();
+            driver_->Answer(ui::IDOK);
+            EXPECT_TRUE(g.UserEdit(row, 1, "本机改名"));
+            EXPECT_EQ(driver_->MessageTexts(), std::vector<std::string>{helm::kRecordChanged});
+            std::vector<std::string> shown;
+            for (int r = 1; r < g.GetRowCount(); ++r)
+                shown.push_back(g.GetItemText(r, 1) + (k.alias ? "|" + g.GetItemText(r, 2) : ""));
+            std::sort(shown.begin(), shown.end());
+            EXPECT_EQ(shown, stored());
+            // The next edit of the entry starts from what is stored, and is kept.
+            EXPECT_TRUE(g.UserEdit(rowOf(g, "别处改名"), 1, "本机改名"));
+            EXPECT_EQ(column("SELECT " + std::string(k.name) + " FROM " + table + " WHERE " + k.id + " = ?", {edited}),
+                      std::vector<std::string>{"本机改名"});
+        });
+        exec("DELETE FROM " + table + " WHERE " + k.id + " = 40");
     }
 }
 

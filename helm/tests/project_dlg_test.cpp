@@ -12,9 +12,12 @@
 #include <string>
 #include <vector>
 
+#include "admin/catalog_reach.h"
 #include "controls/picker_ids.h"
 #include "projects/project_dlg.h"
+#include "projects/project_form.h"
 #include "projects/project_stamp_dlg.h"
+#include "shell/form_view.h"
 #include "shell/helm_app.h"
 #include "shell/main_frame.h"
 #include "shell/resource.h"
@@ -210,6 +213,91 @@ TEST_P(ProjectDlgTest, TheTitleBlockOfADeepProjectNamesTheTopProjectAndItself) {
                      "WHERE t.pid = ? AND s.aid IN (3, 14) ORDER BY s.aid",
                      {id}),
               (std::vector<std::string>{"D", "总图"}));
+}
+
+// The new project's title block is refused because another workstation made
+// the project a set meanwhile: the dialog shows that set and may be left by
+// each of its ways out; the project stays with the other workstation's set,
+// and the program goes on.
+TEST_P(ProjectDlgTest, ATitleBlockRefusedAsMadeElsewhereShowsThatSetAndCanBeLeft) {
+    startAs(1);
+    select(100);
+    const struct {
+        const char* how;
+        std::function<void(ui::Dialog&)> leave;
+    } cases[] = {
+        {"关闭", [](ui::Dialog& s) { EXPECT_TRUE(s.PressButton(ui::IDCANCEL)); }},
+        {"the close box", [](ui::Dialog& s) { s.PressClose(); }},
+        {"Escape", [](ui::Dialog& s) { s.PressEscape(); }},
+    };
+    int sid = 50;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.how);
+        const std::string name = std::string("E") + std::to_string(sid);
+        bool left = false;
+        std::string shown;
+        withDialog(ID_PROJECT_ADD, "CProjectDlg", [&](ui::Dialog& d) {
+            fill(d, name);
+            driver_->QueueDialog("CProjectStampDlg", [&](ui::Dialog& s) {
+                const int id = idOf(name);
+                exec("INSERT INTO stemplates (sid, sname, description, tag, sfid, pid) VALUES (?, ?, ' ', 1, 12, ?)",
+                     {sid, name, id});
+                exec("INSERT INTO stattribute (sid, aid, handle, dvalue) VALUES (?, 6, 206, '别处')", {sid});
+                driver_->ClearMessages();
+                driver_->Answer(ui::IDOK);
+                ASSERT_TRUE(s.PressButton(ui::IDOK));
+                EXPECT_EQ(driver_->MessageTexts(), std::vector<std::string>{helm::kRecordChanged});
+                ASSERT_FALSE(s.isEnded());
+                auto& g = *s.Item<ui::GridCtrl>(CProjectStampDlg::IDC_GRID);
+                for (int r = 1; r < g.GetRowCount(); ++r)
+                    if (g.GetItemData(r, 0) == 6) shown = g.GetItemText(r, 1);
+                driver_->Answer(ui::IDOK);  // the project is kept
+                c.leave(s);
+                left = s.isEnded();
+                if (!left) s.EndDialog(ui::IDCANCEL);
+            });
+            ASSERT_TRUE(d.PressButton(Dlg::IDC_SAVE));
+            EXPECT_TRUE(d.PressButton(Dlg::IDC_CLOSE));
+        });
+        EXPECT_TRUE(left);
+        EXPECT_EQ(shown, "别处");
+        EXPECT_EQ(driver_->MessageTexts(),
+                  (std::vector<std::string>{helm::kRecordChanged, helm::kProjectKeptText}));
+        const int id = idOf(name);
+        ASSERT_GT(id, 0);
+        EXPECT_EQ(column("SELECT s.dvalue FROM stattribute s JOIN stemplates t ON t.sid = s.sid WHERE t.pid = ?", {id}),
+                  std::vector<std::string>{"别处"});
+        EXPECT_EQ(column("SELECT sid FROM stemplates WHERE pid = ?", {id}), std::vector<std::string>{std::to_string(sid)});
+        EXPECT_GT(count("project_rights", "pid = " + std::to_string(id)), 0);
+        // The program answers its next command.
+        EXPECT_TRUE(theApp.GetMainFrame()->UserCommand(ID_PROJECT_REFRESH));
+        EXPECT_NE(itemOf(id), nullptr);
+        ++sid;
+    }
+}
+
+// 更新图签 of the shown project that had no set: made again on request, the
+// set's frame shows in the project form at once.
+TEST_P(ProjectDlgTest, ASetStoredHereShowsItsFrameInTheFormAtOnce) {
+    startAs(1);
+    select(101);
+    EXPECT_EQ(form().FieldText(CHelmView::IDC_SYSTEM_FRAME), "");
+    withDialog(ID_PROJECT_MODIFY, "CProjectDlg", [&](ui::Dialog& d) {
+        driver_->QueueDialog("CProjectStampDlg", [&](ui::Dialog& s) {
+            driver_->Answer(ui::IDYES);  // make the missing set again
+            ASSERT_TRUE(s.PressButton(ui::IDOK));
+            auto& t = *s.Item<ui::TreeCtrl>(CProjectStampDlg::IDC_TREE);
+            for (ui::HTREEITEM h = t.GetRootItem(); h; h = t.GetNextItemInOrder(h))
+                if (t.GetItemText(h) == "图框B") t.UserClick(h);
+            driver_->Answer(ui::IDOK);  // "项目图签保存成功！"
+            ASSERT_TRUE(s.PressButton(ui::IDOK));
+            EXPECT_TRUE(s.isEnded());
+        });
+        ASSERT_TRUE(d.PressButton(Dlg::IDC_TITLE_BLOCK));
+        EXPECT_TRUE(d.PressButton(Dlg::IDC_CLOSE));
+    });
+    EXPECT_EQ(column("SELECT sfid FROM stemplates WHERE pid = 101"), std::vector<std::string>{"12"});
+    EXPECT_EQ(form().FieldText(CHelmView::IDC_SYSTEM_FRAME), "图框B");
 }
 
 TEST_P(ProjectDlgTest, AModifiedProjectKeepsItsNameFreeOfItselfAndRenamesItsLevel) {

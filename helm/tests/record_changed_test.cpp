@@ -159,8 +159,9 @@ TEST_P(RecordChangedTest, ASaveOverAnotherWorkstationsChangeIsRefused) {
              ASSERT_GT(row, 0);
              other();
              EXPECT_TRUE(g.UserEdit(row, 1, "工业"));
-             // What was typed stays in the cell.
-             EXPECT_EQ(g.GetItemText(row, 1), "工业");
+             // The grid shows what is stored, not the refused name.
+             EXPECT_EQ(gridRowOf(g, "工业"), -1);
+             EXPECT_GT(gridRowOf(g, "商业"), 0);
          },
          "SELECT name FROM projecttype WHERE id = 4", "商业"},
         {"专业管理", ID_SPECIALTY, "CSpecialtyDlg", "UPDATE specialities SET name = '测量' WHERE id = 77",
@@ -183,6 +184,8 @@ TEST_P(RecordChangedTest, ASaveOverAnotherWorkstationsChangeIsRefused) {
              ASSERT_GT(row, 0);
              other();
              EXPECT_TRUE(g.UserEdit(row, 1, "审核"));
+             // The row shows what is stored, not the refused name.
+             EXPECT_EQ(g.GetItemText(row, 1), "审定人");
              d.PressButton(CProjectRoleDlg::IDC_CLOSE);
          },
          "SELECT name FROM wstage WHERE id = 90", "审定人"},
@@ -215,9 +218,10 @@ TEST_P(RecordChangedTest, ASaveOverAnotherWorkstationsChangeIsRefused) {
              other();
              EXPECT_TRUE(g.UserEdit(1, 1, "王五"));
              ASSERT_TRUE(d.PressButton(CStampAttrValueDlg::IDC_SAVE));
-             EXPECT_EQ(g.GetItemText(1, 1), "王五");
-             // Closing, the unsaved list is not saved.
-             driver_->Answer(ui::IDNO);
+             // The list shows what is stored, and closing asks nothing more.
+             EXPECT_EQ(g.GetItemText(1, 1), "李四");
+             d.PressButton(ui::IDCANCEL);
+             EXPECT_EQ(driver_->MessageTexts(), std::vector<std::string>{helm::kRecordChanged});
          },
          "SELECT name FROM specialty_details WHERE id = 1", "李四"},
         {"图签参数设置", ID_STAMP_TEMPLATE, "CStampTemplateDlg",
@@ -256,6 +260,12 @@ TEST_P(RecordChangedTest, ASaveOverAnotherWorkstationsChangeIsRefused) {
              ASSERT_NE(item, nullptr);
              other();
              t.UserEditLabel(item, "图框丙");
+             // The tree shows the stored name.
+             std::vector<std::string> names;
+             for (ui::HTREEITEM h = t.GetRootItem(); h; h = t.GetNextItemInOrder(h)) names.push_back(t.GetItemText(h));
+             EXPECT_EQ(std::count(names.begin(), names.end(), "图框乙"), 1);
+             EXPECT_EQ(std::count(names.begin(), names.end(), "图框丙"), 0);
+             EXPECT_EQ(std::count(names.begin(), names.end(), "图框B"), 0);
          },
          "SELECT sname FROM stemplates WHERE sid = 2", "图框乙"},
         {"设计费用管理 修改", ID_DESIGN_FEE, "CDesignFeeDlg",
@@ -268,11 +278,12 @@ TEST_P(RecordChangedTest, ASaveOverAnotherWorkstationsChangeIsRefused) {
                  other();
                  p.SetDlgItemText(1171, "0.5");
                  ASSERT_TRUE(p.PressButton(ui::IDOK));
-                 EXPECT_FALSE(p.isEnded());
-                 EXPECT_EQ(p.GetDlgItemText(1171), "0.5");
-                 p.PressButton(ui::IDCANCEL);
+                 // The payment ends; the list shows what is stored.
+                 EXPECT_TRUE(p.isEnded());
              });
              ASSERT_TRUE(d.PressButton(1211));
+             ASSERT_EQ(list.GetItemCount(), 1);
+             EXPECT_EQ(std::stod(list.GetItemText(0, 1)), 2);
          },
          "SELECT money FROM project_account WHERE id = 1 AND pid = 1", ""},
     };
@@ -302,10 +313,7 @@ TEST_P(RecordChangedTest, TheProjectFormsMemberSaveOverAnotherWorkstationsChange
     select(1);
     auto& f = form();
     auto& g = f.m_gridMembers;
-    int row = -1, col = -1;
-    for (int r = 1; r < g.GetRowCount(); ++r)
-        for (int c = 1; c < g.GetColumnCount(); ++c)
-            if (g.GetItemText(r, c) == "旧") row = r, col = c;
+    const auto [row, col] = memberCellOf("旧");
     ASSERT_GT(row, 0);
     ASSERT_TRUE(g.UserEdit(row, col, "改"));
     exec("UPDATE assign SET remark = '新' WHERE pid = 1");

@@ -25,6 +25,14 @@ void TreeTest::startAs(int user) {
 helmapp::CLeftView& TreeTest::tree() { return *helmapp::theApp.m_pLeftView; }
 helmapp::CHelmView& TreeTest::form() { return *helmapp::theApp.m_pHelmView; }
 
+std::pair<int, int> TreeTest::memberCellOf(const std::string& text) {
+    const auto& g = form().m_gridMembers;
+    for (int r = 1; r < g.GetRowCount(); ++r)
+        for (int c = 1; c < g.GetColumnCount(); ++c)
+            if (g.GetItemText(r, c) == text) return {r, c};
+    return {-1, -1};
+}
+
 std::set<int> TreeTest::listed() {
     std::set<int> ids;
     for (const auto& e : form().m_arrProjects) ids.insert(e.id);

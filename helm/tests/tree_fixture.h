@@ -3,6 +3,7 @@
 // lists read back as id sets and labels.
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "shell/form_view.h"
@@ -35,6 +36,9 @@ protected:
     ui::HTREEITEM itemOf(int projectId);
     // Clicks the project's item, which makes it the current project.
     void select(int projectId);
+    // The cell of the form's member grid that shows text: {row, column},
+    // {-1, -1} when none does.
+    std::pair<int, int> memberCellOf(const std::string& text);
 };
 
 }  // namespace ht

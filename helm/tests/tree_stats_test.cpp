@@ -82,8 +82,8 @@ protected:
 
 TEST_P(StatsTest, EachDrawingWithItsOwnTitleBlockAndTheCountPerPaperSize) {
     startAs();
-    // No project yet: the refusal and an empty grid.
-    EXPECT_EQ(stats().GroupTitle(), "该项目相关统计,您不是该项目的创建人,无权查看该项目统计");
+    // No project yet: the plain title and an empty grid, no refusal.
+    EXPECT_EQ(stats().GroupTitle(), "该项目相关统计");
     EXPECT_EQ(stats().m_gridStats.GetRowCount(), 0);
 
     select(1);
@@ -122,6 +122,13 @@ TEST_P(StatsTest, EachDrawingWithItsOwnTitleBlockAndTheCountPerPaperSize) {
     EXPECT_EQ(g.GetRowCount(), 1);
     stats().GetPrintLines(lines);
     EXPECT_EQ(lines.front(), "图档统计：该项目相关统计");
+
+    // The root of the tree clicked: no project, nothing counted, no refusal.
+    select(1);
+    ASSERT_TRUE(tree().GetTreeCtrl().UserClick(tree().GetTreeCtrl().GetRootItem()));
+    EXPECT_EQ(theApp.m_nCurProjectId, -1);
+    EXPECT_EQ(stats().GroupTitle(), "该项目相关统计");
+    EXPECT_EQ(g.GetRowCount(), 0);
 }
 
 // A drawing checked in while the project is shown appears when the user
@@ -161,8 +168,8 @@ TEST_P(StatsTest, PaperStyleColumnsAndAMissingDrawingKind) {
     EXPECT_EQ(row(1)[6], "");
 }
 
-// The refusal is for a project the catalog has no row of, with no project
-// selected among them; a catalog that cannot be read shows the plain title
+// The refusal is for a project the catalog has no row of; with no project
+// selected the title is plain and the grid empty; a catalog that cannot be read shows the plain title
 // beside its own message, never the refusal.
 TEST_P(StatsTest, TheRefusalIsForAMissingProjectNeverForACatalogThatCannotBeRead) {
     startAs();
@@ -173,7 +180,7 @@ TEST_P(StatsTest, TheRefusalIsForAMissingProjectNeverForACatalogThatCannotBeRead
         const char* title;
         int rows;  // -1: the rows the grid showed before
     } cases[] = {
-        {"no project selected", -1, true, "该项目相关统计,您不是该项目的创建人,无权查看该项目统计", 0},
+        {"no project selected", -1, true, "该项目相关统计", 0},
         {"a project of no row", 99, true, "该项目相关统计,您不是该项目的创建人,无权查看该项目统计", 0},
         {"a project shown", 1, true, "该项目相关统计: 共4张图纸(A0=1, A1=3)", 5},
         {"the catalog gone, the project kept", 1, false, "该项目相关统计", -1},

@@ -221,6 +221,16 @@ TEST_P(UsersTest, SearchColoursMatchesBlueScrollsAndADepartmentChangeRestoresBla
 
 TEST_P(UsersTest, DeleteRefusesAdminOneselfAndProjectMembers) {
     exec("INSERT INTO assign (pid, userid, wid, specialty) VALUES (7, 12, 1, 1)");
+    // li and zhang are no members, but keep rights in a project that is moved
+    // out (its own rights, a right to one of its drawings); another project's
+    // rights let nobody stay.
+    exec("INSERT INTO projects (id, name, md_status) VALUES (8, '旧厂房', 0), (9, '新厂房', 0)");
+    exec("INSERT INTO drfiles (fid, name, pid) VALUES (80, 'a.dxf', 8)");
+    exec("INSERT INTO project_rights (pid, userid, funid) VALUES (8, 11, 72), (9, 11, 72)");
+    exec("INSERT INTO security (fid, userid, flag) VALUES (80, 13, 1)");
+    exec("UPDATE projects SET md_status = 1 WHERE id = 8");
+    const std::string keptText =
+        "该用户在已移出的项目“旧厂房”中还有权限记录,不能删除!请先将该项目导回,删除该用户在其中的权限后再删除用户。";
     struct Case {
         const char* login;
         std::vector<int> answers;
@@ -230,6 +240,8 @@ TEST_P(UsersTest, DeleteRefusesAdminOneselfAndProjectMembers) {
         {"boss", {}, {"您不能删除自己!"}},
         {"wang", {ui::IDYES}, {"您确定要删除用户\"wang\"吗?", "当前用户名还在使用,不能删除!"}},
         {"zhang", {ui::IDNO}, {"您确定要删除用户\"zhang\"吗?"}},
+        {"li", {ui::IDYES}, {"您确定要删除用户\"li\"吗?", keptText}},
+        {"zhang", {ui::IDYES}, {"您确定要删除用户\"zhang\"吗?", keptText}},
     };
     withUserList([&](CUserManageDlg& d) {
         for (const Case& c : cases) {
@@ -252,6 +264,7 @@ TEST_P(UsersTest, DeleteRefusesAdminOneselfAndProjectMembers) {
         EXPECT_EQ(driver_->MessageTexts(), std::vector<std::string>{"请先选择一个用户后再进行此操作!"});
     });
     EXPECT_EQ(count("users"), 6);
+    EXPECT_EQ(count("project_rights", "userid = 11"), 2);
     EXPECT_EQ(count("zunro_log", "operate LIKE '删除用户%'"), 0);
 }
 

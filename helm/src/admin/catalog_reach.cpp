@@ -122,6 +122,11 @@ void StopWatching() {
 uint64_t FailureMark() { return adodb::FailureMark(); }
 
 const char* WriteFailureText(uint64_t mark, const char* otherwise) {
+    // The outage is the cause, and the caller's box says it in place of the watch's.
+    if (dataaccess::MainCatalogLostSince(mark)) {
+        g_toldLostIn = adodb::UserAction();
+        return kCatalogUnreachable;
+    }
     if (dbops::RefusedAsMovedOut()) return dbops::kMovedOutRefusal;
     if (!adodb::BusySince(mark)) return otherwise;
     g_toldBusy = adodb::FailureMark();
@@ -131,9 +136,16 @@ const char* WriteFailureText(uint64_t mark, const char* otherwise) {
 int TellWriteFailure(const ui::Wnd* owner, std::string_view text, std::string_view caption,
                      unsigned flags) {
     const uint64_t mark = g_actions.empty() ? adodb::FailureMark() : g_actions.back().mark;
+    // A write that found the catalog gone has the outage for its text, said once.
+    if (ToldCatalogLost(mark)) return 0;
     if (dbops::RefusedAsMovedOut()) return ui::MessageBox(owner, dbops::kMovedOutRefusal, caption, flags);
     if (!adodb::BusySince(mark)) return ui::MessageBox(owner, text, caption, flags);
     return tellBusyOnce(mark, owner, caption, flags & ui::MB_ICONMASK);
+}
+
+void TellRecordChanged(const ui::Wnd* owner, std::string_view caption, const std::function<void()>& showStored) {
+    ui::MessageBox(owner, kRecordChanged, caption, ui::MB_OK | ui::MB_ICONEXCLAMATION);
+    if (showStored) showStored();
 }
 
 bool ReadRefusedSince(uint64_t mark) {

@@ -4,6 +4,7 @@
 // another workstation holds what a statement needed (said in place of a bare
 // failure, and a view keeps what it showed).
 #include <cstdint>
+#include <functional>
 #include <string_view>
 
 namespace ui {
@@ -20,6 +21,10 @@ inline constexpr const char* kCatalogBusyWrite =
 // A whole record written back over what another workstation stored since the
 // dialog loaded it: refused, and the dialog keeps what was typed.
 inline constexpr const char* kRecordChanged = "该记录已被其他工作站修改，请重新打开后再保存。";
+// A save refused as kRecordChanged: the user is told, then showStored puts
+// what is stored in place of what the dialog loaded, so that no list keeps a
+// refused text and the next save starts from the stored record.
+void TellRecordChanged(const ui::Wnd* owner, std::string_view caption, const std::function<void()>& showStored);
 // A record another workstation deleted since the dialog loaded it.
 inline constexpr const char* kRecordDeleted = "该记录已被其他工作站删除，没有保存。";
 inline constexpr const char* kCatalogBusyRead =
@@ -42,13 +47,16 @@ uint64_t CommandsDone();
 
 // A mark before an operation, for WriteFailureText and ReadRefusedSince.
 uint64_t FailureMark();
-// The message for a write that failed: the moved-out project's refusal when
+// The message for a write that failed: the outage when the main catalog was
+// found unreachable since mark (then the watch says no more of it), the
+// moved-out project's refusal when
 // the write was refused for that, the busy text when a statement of it
 // waited out a lock held elsewhere since mark (the action then says no more),
 // otherwise the given text.
 const char* WriteFailureText(uint64_t mark, const char* otherwise);
 // A dialog's own message for a write that failed, in place of its box: the
-// moved-out project's refusal when the write was refused for that; when a
+// outage, once for the action, when the main catalog was found unreachable;
+// the moved-out project's refusal when the write was refused for that; when a
 // statement of the user's current action waited out a lock held elsewhere,
 // the busy text instead, and nothing when the action has said that already.
 // The box's answer, 0 when none was shown.

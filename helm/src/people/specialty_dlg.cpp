@@ -114,10 +114,10 @@ bool CSpecialtyDlg::OnCellEdited(int row, int, const std::string& text) {
     const std::string name = dbops::TrimWhiteSpace(text);
     const int id = helm::StoreSpeciality(item.id, name, item.name);
     if (id == -3) {
-        // The grid shows what is stored, never the refused name as if it were.
-        MessageBox(helm::kRecordChanged, "提示", ui::MB_OK | ui::MB_ICONEXCLAMATION);
-        Reload();
-        reloadFrameList();
+        helm::TellRecordChanged(this, "提示", [this] {
+            Reload();
+            reloadFrameList();
+        });
         return true;
     }
     if (id == -2) {

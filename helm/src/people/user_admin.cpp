@@ -160,6 +160,18 @@ int isUserInProject(int userId) {
     return anyRow("SELECT UserID FROM Assign WHERE UserID = ?", {userId});
 }
 
+std::optional<std::string> MovedOutProjectKeepingUser(int userId) {
+    Conn c = Conn::PerCall();
+    if (!c.ok()) return std::nullopt;
+    const auto rows = dbops::stmt::TextRows(
+        c,
+        "SELECT name FROM projects WHERE md_status = 1 AND (id IN (SELECT pid FROM project_rights WHERE userid = ?) "
+        "OR id IN (SELECT d.pid FROM drfiles d JOIN security s ON s.fid = d.fid WHERE s.userid = ?)) ORDER BY id",
+        {userId, userId}, 1);
+    if (!rows) return std::nullopt;
+    return rows->empty() ? std::string() : rows->front()[0];
+}
+
 int isLoginNameUsed(const std::string& loginName) {
     return anyRow("SELECT UserId FROM Users WHERE LoginName = ?", {loginName});
 }

@@ -3,6 +3,7 @@
 // writes they make: storing a new user, storing a changed one, deleting one
 // with everything that names it. Each write is one transaction on a
 // connection of its own and checks the acting user itself.
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -46,6 +47,10 @@ int LoadUsers(int departmentId, bool current, bool former, std::vector<UserInfo>
 
 // 1 when an Assign row names the user, 0 not, -1 on failure.
 int isUserInProject(int userId);
+// The name of a moved-out project that keeps rights rows of the user (its
+// project rights or rights to its drawings), which stay frozen with it until
+// it is imported back; "" when none does, nullopt when it cannot be read.
+std::optional<std::string> MovedOutProjectKeepingUser(int userId);
 // 1 when a users row has the login name, 0 not, -1 on failure.
 int isLoginNameUsed(const std::string& loginName);
 

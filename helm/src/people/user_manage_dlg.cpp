@@ -176,8 +176,14 @@ std::string CUserManageDlg::DeleteQuestion(int index) {
 }
 
 std::string CUserManageDlg::InUseMessage(int index) {
-    return helm::isUserInProject(m_users[size_t(index)].userId) != 0 ? "当前用户名还在使用,不能删除!"
-                                                                    : std::string();
+    const int userId = m_users[size_t(index)].userId;
+    if (helm::isUserInProject(userId) != 0) return "当前用户名还在使用,不能删除!";
+    // The catalog keeps a moved-out project's rows as they are: the user's
+    // rights there would outlive the user and pass to the next user of the id.
+    const std::optional<std::string> project = helm::MovedOutProjectKeepingUser(userId);
+    if (!project) return layout().deleteFailed;
+    if (project->empty()) return {};
+    return "该用户在已移出的项目“" + *project + "”中还有权限记录,不能删除!请先将该项目导回,删除该用户在其中的权限后再删除用户。";
 }
 
 bool CUserManageDlg::DeleteFromDatabase(int index) {

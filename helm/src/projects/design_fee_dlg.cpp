@@ -111,7 +111,11 @@ void CPaymentDlg::OnOK() {
     // elsewhere is told when the click ends.
     const int stored = helm::updateAccountTable(m_isAdd, m_paymentId, m_projectId, m_date, m_money,
                                                 helm::g_sysSettings.m_nUserId, m_charge, m_nocharge, m_loaded);
-    if (stored == helm::kPaymentsChanged) MessageBox(helm::kRecordChanged, kCaption, ui::MB_ICONEXCLAMATION);
+    if (stored == helm::kPaymentsChanged) {
+        m_changedElsewhere = true;
+        helm::TellRecordChanged(this, kCaption, [this] { EndDialog(ui::IDCANCEL); });
+        return;
+    }
     if (stored != 1) return;
     EndDialog(ui::IDOK);
 }
@@ -157,8 +161,6 @@ bool CDesignFeeDlg::OnInitDialog() {
     // Reads that meet the catalog gone end the dialog before it shows.
     const uint64_t openMark = helm::FailureMark();
     Dialog::OnInitDialog();
-    // Before the list is read: a change in between refuses a write rather than pass unseen.
-    m_loaded = helm::PaymentsAsLoaded(m_projectId);
     for (int id : {IDC_NAME, IDC_NUMBER, IDC_BUILDER, IDC_TOTAL, IDC_RECEIVED, IDC_OUTSTANDING})
         EnableDlgItem(id, false);
     const int user = helm::g_sysSettings.m_nUserId;
@@ -175,8 +177,17 @@ bool CDesignFeeDlg::OnInitDialog() {
     m_list->InsertColumn(2, "收款人", ui::LVCFMT_LEFT, 100);
     m_list->InsertColumn(3, "收款日期", ui::LVCFMT_CENTER, 120);
     m_list->FitColumns();
+    if (!FillPayments()) return !helm::EndedByLostCatalog(*this, openMark);
+    if (helm::EndedByLostCatalog(*this, openMark)) return false;
+    return true;
+}
+
+bool CDesignFeeDlg::FillPayments() {
+    // Before the list is read: a change in between refuses a write rather than pass unseen.
+    m_loaded = helm::PaymentsAsLoaded(m_projectId);
+    m_list->DeleteAllItems();
     std::vector<std::string> rows;
-    if (helm::getAccounts(m_projectId, rows) != 1) return !helm::EndedByLostCatalog(*this, openMark);
+    if (helm::getAccounts(m_projectId, rows) != 1) return false;
     for (const std::string& r : rows) {
         std::vector<std::string> f(1);
         for (char c : r) {
@@ -191,7 +202,6 @@ bool CDesignFeeDlg::OnInitDialog() {
         m_list->SetItemText(at, 2, f[2]);
         m_list->SetItemText(at, 3, f[3]);
     }
-    if (helm::EndedByLostCatalog(*this, openMark)) return false;
     return true;
 }
 
@@ -207,6 +217,15 @@ bool CDesignFeeDlg::ReadTotals(bool withTexts) {
     SetDlgItemText(IDC_RECEIVED, helm::FeeText(m_charge * 0.0001));
     SetDlgItemText(IDC_OUTSTANDING, helm::FeeText(m_nocharge * 0.0001));
     return true;
+}
+
+void CDesignFeeDlg::ShowStored() {
+    FillPayments();
+    ReadTotals(false);
+}
+
+void CDesignFeeDlg::ShowStoredAfter(const CPaymentDlg& dlg) {
+    if (dlg.m_changedElsewhere) ShowStored();
 }
 
 void CDesignFeeDlg::FillRow(int row, const CPaymentDlg& dlg) {
@@ -229,7 +248,7 @@ void CDesignFeeDlg::OnAdd() {
     dlg.m_projectId = m_projectId;
     dlg.m_charge = m_charge;
     dlg.m_nocharge = m_nocharge;
-    if (dlg.DoModal() != ui::IDOK) return;
+    if (dlg.DoModal() != ui::IDOK) return ShowStoredAfter(dlg);
     const int n = m_list->GetItemCount();
     const int row = m_list->InsertItem(n, std::to_string(n + 1));
     m_list->SetItemData(row, dlg.m_paymentId);
@@ -254,7 +273,7 @@ void CDesignFeeDlg::OnModify() {
     dlg.m_projectId = m_projectId;
     dlg.m_charge = m_charge;
     dlg.m_nocharge = m_nocharge;
-    if (dlg.DoModal() != ui::IDOK) return;
+    if (dlg.DoModal() != ui::IDOK) return ShowStoredAfter(dlg);
     const int row = m_list->InsertItem(selected, m_list->GetItemText(selected, 0));
     m_list->SetItemData(row, m_list->GetItemData(selected + 1));
     FillRow(row, dlg);
@@ -272,7 +291,10 @@ void CDesignFeeDlg::OnDelete() {
     if (MessageBox("您确定要删除这条已收款项记录吗！", kCaption, ui::MB_OKCANCEL) != ui::IDOK) return;
     const int deleted =
         helm::deleteAccountTable(m_projectId, static_cast<int>(m_list->GetItemData(row)), m_charge, m_nocharge, &m_loaded);
-    if (deleted == helm::kPaymentsChanged) MessageBox(helm::kRecordChanged, kCaption, ui::MB_ICONEXCLAMATION);
+    if (deleted == helm::kPaymentsChanged) {
+        helm::TellRecordChanged(this, kCaption, [this] { ShowStored(); });
+        return;
+    }
     if (deleted != 1) return;  // a lock held elsewhere is told when the click ends
     m_list->DeleteItem(row);
     for (int r = 0; r < m_list->GetItemCount(); ++r) m_list->SetItemText(r, 0, std::to_string(r + 1));

@@ -28,6 +28,9 @@ public:
     double m_oldMoney = 0;
     // The fee dialog's record of the project's payments, checked and advanced by the write.
     dbops::LoadedRecord* m_loaded = nullptr;
+    // Set when the save was refused because the payments changed elsewhere:
+    // the dialog has ended and its owner is to show what is stored.
+    bool m_changedElsewhere = false;
 
 protected:
     void CreateControls() override;
@@ -50,6 +53,10 @@ protected:
 
 private:
     bool ReadTotals(bool withTexts);
+    // The stored payments in the list, and the record a save must find again.
+    bool FillPayments();
+    void ShowStored();
+    void ShowStoredAfter(const CPaymentDlg& dlg);
     void OnAdd();
     void OnModify();
     void OnDelete();

@@ -138,8 +138,7 @@ bool CProjectRoleDlg::OnCellEdited(int row, int column, const std::string& text)
     const bool isNew = r.id < 0;
     const int id = helm::StoreWorkStage(variant, r.id, name, attr, specs, &r.shown);
     if (id == -3) {
-        // The typed texts stay in their cells; the row keeps what it was loaded with.
-        MessageBox(helm::kRecordChanged, "项目角色管理", ui::MB_OK | ui::MB_ICONEXCLAMATION);
+        helm::TellRecordChanged(this, "项目角色管理", [this] { Reload(); });
         return true;
     }
     if (id == -2) {

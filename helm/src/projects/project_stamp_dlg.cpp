@@ -14,6 +14,8 @@
 #include "projects/project_stamp.h"
 #include "projects/stamp_template_dlg.h"
 #include "projects/work_stages.h"
+#include "shell/form_view.h"
+#include "shell/helm_app.h"
 #include "ui/grid_ctrl.h"
 
 namespace helmapp {
@@ -237,6 +239,19 @@ void CProjectStampDlg::OnLoadOriginal() {
     FillTemplateValues();
 }
 
+void CProjectStampDlg::ShowStoredSet() {
+    // The project has the set another workstation stored: the dialog goes on
+    // as an edit of it, which may be closed without losing the project.
+    m_nMode = kEdit;
+    m_nSid = 0;
+    if (!FillTemplateTree()) return;
+    LoadTemplateId(m_tree->GetSelectedItem());
+    FillTemplateValues();
+    GetDlgItem(IDC_LOAD_ORIGINAL)->ShowWindow(ui::SW_SHOW);
+    m_tree->EnableWindow(false);
+    EnableDlgItem(ui::IDCANCEL, true);
+}
+
 void CProjectStampDlg::OnOK() {
     if (m_nMode == kCreate) {
         const int sid = SidOf(m_tree->GetSelectedItem());
@@ -260,6 +275,8 @@ void CProjectStampDlg::OnOK() {
         save.childNumber = g.GetItemText(m_nChildNumberRow, 1);
     switch (helm::SaveProjectStamp(save)) {
     case helm::ProjectStampResult::Saved:
+        // The project form names the set's frame: it shows the one just stored.
+        if (theApp.m_pHelmView) theApp.m_pHelmView->ShowStoredProject(m_nProjectId);
         MessageBox(kSaved, kInfoCaption, ui::MB_OK | ui::MB_ICONINFORMATION);
         EndDialog(ui::IDOK);
         return;
@@ -279,7 +296,7 @@ void CProjectStampDlg::OnOK() {
         helm::TellWriteFailure(this, kCreateFailed, kInfoCaption, ui::MB_OK | ui::MB_ICONERROR);
         return;
     case helm::ProjectStampResult::Changed:
-        MessageBox(helm::kRecordChanged, kInfoCaption, ui::MB_OK | ui::MB_ICONEXCLAMATION);
+        helm::TellRecordChanged(this, kInfoCaption, [this] { ShowStoredSet(); });
         return;
     }
 }

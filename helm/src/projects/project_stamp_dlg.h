@@ -64,6 +64,8 @@ private:
     void OnSelChangedTree(ui::HTREEITEM item);
     void OnLoadOriginal();
     bool FillRows(bool fromProject);
+    // After a save refused because the set changed elsewhere: the stored set.
+    void ShowStoredSet();
 
     ui::TreeCtrl* m_tree = nullptr;
     ui::GridCtrl* m_grid = nullptr;

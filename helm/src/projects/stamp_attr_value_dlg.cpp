@@ -235,7 +235,10 @@ bool CStampAttrValueDlg::OnSave() {
     for (int r = 1; r < g.GetRowCount(); ++r) values.push_back({g.GetItemText(r, 1), g.GetItemText(r, 2) == kTrue});
     const int stored = helm::SaveAttrValues(m_nSpecialty, m_nAttrId, values, &m_loaded);
     if (stored == helm::kAttrValuesChanged) {
-        Message(helm::kRecordChanged, ui::MB_OK | ui::MB_ICONEXCLAMATION);
+        helm::TellRecordChanged(this, m_strCaption, [this] {
+            LoadValues();
+            m_bModified = false;
+        });
         return false;
     }
     if (stored != 1) {

@@ -217,7 +217,7 @@ void CStampTemplateDlg::OnEndLabelEditTree(ui::NotifyInfo& info) {
     if (info.cancelled || name.empty() || !t || !holds(rights::kStampTemplateModify)) return;
     const int result = helm::RenameTemplate(t->sid, name, t->sname);
     if (result == -3) {
-        MessageBox(helm::kRecordChanged, kCreateCaption, ui::MB_OK | ui::MB_ICONEXCLAMATION);
+        helm::TellRecordChanged(this, kCreateCaption, [this] { FillTree(); });
         return;
     }
     if (result == -2) {

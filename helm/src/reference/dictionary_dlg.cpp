@@ -145,8 +145,7 @@ bool CDictionaryDlg::OnCellEdited(int row, int, const std::string&) {
         }
         e.id = id;
     } else if (const int stored = helm::UpdateDictionaryEntry(*m_kind.table, e, name, alias); stored == 0) {
-        // The typed text stays in the cell; the entry keeps what was loaded.
-        MessageBox(helm::kRecordChanged, "提示", ui::MB_OK | ui::MB_ICONEXCLAMATION);
+        helm::TellRecordChanged(this, "提示", [this] { Reload(); });
         return true;
     } else if (stored < 0) {
         helm::TellWriteFailure(this, kDictionarySaveFailed, "提示", ui::MB_OK | ui::MB_ICONERROR);

@@ -84,10 +84,7 @@ void CStdLayerDlg::OnLayerColor(int row) {
     switch (helm::SetCategoryItemExtra(*kind().tables, id, number, helm::ColorTextToNumber(shown))) {
     case helm::CategoryWrite::Done: FillItemCells(row, {id, l.GetItemText(row, 1), number}); return;
     case helm::CategoryWrite::Changed:
-        // Another workstation changed or deleted the layer: the list shows
-        // what is stored now.
-        MessageBox(helm::kRecordChanged, "提示", ui::MB_OK | ui::MB_ICONEXCLAMATION);
-        FillList(false);
+        helm::TellRecordChanged(this, "提示", [this] { FillList(false); });
         return;
     default:
         // The cell keeps the colour the table has.

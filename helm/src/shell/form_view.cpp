@@ -409,6 +409,10 @@ bool CHelmView::IsSaveButtonActive() const {
     return m_btnSave.IsWindowVisible() && m_btnSave.IsWindowEnabled();
 }
 
+void CHelmView::ShowStoredProject(int projectId) {
+    if (m_pApp->m_nCurProjectId == projectId && projectId != -1 && !IsSaveButtonActive()) ShowProject();
+}
+
 void CHelmView::OnGridClick(int gridId) {
     // The other grid lets go of its selection and its focus cell, so the
     // buttons act on the grid clicked last.

@@ -126,7 +126,9 @@ void CHelmView2::Refresh() {
         return;
     }
     if (row == 0) {
-        setTitle(kRefused);
+        // The refusal names a project; with none chosen (the tree's root)
+        // there is nothing to refuse, only nothing to count.
+        setTitle(project > 0 ? kRefused : kGroupTitle);
         m_gridStats.DeleteAllItems();
         m_gridStats.Refresh();
         return;

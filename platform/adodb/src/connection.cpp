@@ -45,11 +45,18 @@ Driver& Connection::Session() {
     RequireOpen();
     // The session serves one statement at a time.
     EndWalk();
-    if (driver_ && lostEpoch_ != LostEpoch()) {
-        // A server was lost meanwhile: a kept session that died with it is
-        // replaced quietly instead of failing once more after the server is back.
+    bool died = false;
+    if (driver_ && (lostEpoch_ != LostEpoch() || checkedInAction_ != UserAction())) {
+        // A server was lost meanwhile, found by another session or by nobody
+        // (an outage the program spent idle, seen by the first action after
+        // it): a kept session that died with it is replaced quietly instead of
+        // failing once more after the server is back.
         lostEpoch_ = LostEpoch();
-        if (!driver_->inTransaction() && !driver_->alive()) driver_.reset();
+        checkedInAction_ = UserAction();
+        if (!driver_->inTransaction() && !driver_->alive()) {
+            driver_.reset();
+            died = true;
+        }
     }
     if (driver_) return *driver_;
     // The session was lost; a transaction that was open went with it.
@@ -58,9 +65,17 @@ Driver& Connection::Session() {
                        "The connection to the server was lost and the transaction with it.", FailureCause::Lost);
     GateStatement(poolKey_);
     lostEpoch_ = LostEpoch();
+    checkedInAction_ = UserAction();
     try {
         driver_ = TakeSession(poolKey_, *params_);
     } catch (const ComError& e) {
+        // The session died and the server does not take it back (a catalog
+        // that stopped accepting connections): that is the loss, told as such.
+        if (died && e.Cause() == FailureCause::None) {
+            const ComError lost(e.Error(), e.Source(), e.Description(), FailureCause::Lost);
+            NoteFailure(poolKey_, lost);
+            throw lost;
+        }
         NoteFailure(poolKey_, e);
         throw;
     }
@@ -174,6 +189,7 @@ void Connection::Open(const std::string& connectionString, const std::string& us
     if (!user.empty() || !password.empty()) key += "\x1f" + user + "\x1f" + password;
     GateStatement(key);
     lostEpoch_ = LostEpoch();
+    checkedInAction_ = UserAction();
     try {
         driver_ = TakeSession(key, p);
     } catch (const ComError& e) {

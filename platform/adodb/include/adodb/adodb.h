@@ -169,6 +169,7 @@ private:
     bool opened_ = false;
     bool lostInTransaction_ = false;
     uint64_t lostEpoch_ = 0;  // when the session was last known alive
+    uint64_t checkedInAction_ = 0;  // the user's action that last found it alive
     long commandTimeout_ = 30;
     long connectionTimeout_ = 15;
     long appliedTimeout_ = -1;

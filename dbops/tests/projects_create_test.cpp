@@ -106,6 +106,46 @@ TEST_P(ProjectCreate, StorageServerAndSubProjectNumber) {
     EXPECT_EQ(info.prjChildNumber, "07");
 }
 
+// An optional column given no value is stored NULL, not 0; one given 0 keeps
+// its 0.
+TEST_P(ProjectCreate, AnOptionalColumnWithoutAValueIsStoredNull) {
+    const struct {
+        const char* column;
+        void (*unset)(dbops::NewProject&);
+    } cases[] = {
+        {"type", [](dbops::NewProject& p) { p.type.reset(); }},
+        {"structtype", [](dbops::NewProject& p) { p.structType.reset(); }},
+        {"charge", [](dbops::NewProject& p) { p.chargeFen.reset(); }},
+        {"nocharge", [](dbops::NewProject& p) { p.noChargeFen.reset(); }},
+        {"uplevels", [](dbops::NewProject& p) { p.upLevels.reset(); }},
+        {"downlevels", [](dbops::NewProject& p) { p.downLevels.reset(); }},
+        {"upfloor", [](dbops::NewProject& p) { p.upFloor.reset(); }},
+        {"downfloor", [](dbops::NewProject& p) { p.downFloor.reset(); }},
+        {"uparea", [](dbops::NewProject& p) { p.upArea.reset(); }},
+        {"downarea", [](dbops::NewProject& p) { p.downArea.reset(); }},
+    };
+    for (const auto& c : cases) {
+        auto p = Project(std::string("unset ") + c.column);
+        c.unset(p);
+        const int id = dbops::addNewPrj(conn(), p);
+        ASSERT_GT(id, 0) << c.column;
+        EXPECT_EQ(count("projects", std::string("id = ? AND ") + c.column + " IS NULL", {id}), 1) << c.column;
+        // The others keep their values.
+        EXPECT_EQ(count("projects", "id = ? AND baseType = 1 AND marks = 'remarks' AND organizer = 3", {id}), 1)
+            << c.column;
+    }
+    // A caller that sets none of them (the check-in's new project) still stores 0.
+    dbops::NewProject plain;
+    plain.name = "plain";
+    plain.year = 2004;
+    plain.month = 3;
+    plain.day = 5;
+    const int id = dbops::addNewPrj(conn(), plain);
+    ASSERT_GT(id, 0);
+    for (const auto& c : cases)
+        EXPECT_EQ(count("projects", std::string("id = ? AND ") + c.column + " = 0", {id}), 1) << c.column;
+}
+
 TEST_P(ProjectCreate, AddNewPrjWritesNothingWhenAnyStepFails) {
     auto bad = Project("bad date");
     bad.month = 13;

@@ -140,7 +140,7 @@ TEST_P(ProjectDlgTest, AProjectAddedUnderItsParentIsUndoneOrConfirmedByItsTitleB
     EXPECT_EQ(column("SELECT funid FROM project_rights WHERE pid = ? AND userid = 1 ORDER BY funid", {id}),
               (std::vector<std::string>{"72", "73", "74", "78", "84", "180"}));
     // Outstanding 0.3 (ten thousand yuan) is stored exactly in yuan.
-    EXPECT_EQ(count("projects", "id = ? AND nocharge = 3000 AND charge = 0", {id}), 1);
+    EXPECT_EQ(count("projects", "id = ? AND nocharge = 3000 AND charge IS NULL", {id}), 1);
     auto& t = tree().GetTreeCtrl();
     ui::HTREEITEM child = t.GetChildItem(itemOf(100));
     std::vector<std::string> children;
@@ -391,6 +391,50 @@ TEST_P(ProjectDlgTest, AnUnsetColumnStaysUnsetWhenOnlyTheBuilderUnitChanges) {
         EXPECT_EQ(count("projects", std::string("id = 101 AND ") + unset + " IS NULL"), 1) << unset;
 }
 
+// A new project typed with only its number, name, leader and base type
+// stores every optional column unset, and so does the next one of the same
+// dialog after a project with fees and sizes.
+TEST_P(ProjectDlgTest, ANewProjectLeftUnsetStoresItsOptionalColumnsUnset) {
+    const struct {
+        const char* name;
+        const char* total;      // the total fee typed, "" none
+        const char* upLevels;   // "" none
+    } cases[] = {{"E1", "", ""}, {"E2", "3", "7"}, {"E3", "", ""}};
+    const int boxes[] = {Dlg::IDC_TOTAL,     Dlg::IDC_RECEIVED,    Dlg::IDC_OUTSTANDING, Dlg::IDC_LEVELS,
+                         Dlg::IDC_UP_LEVELS, Dlg::IDC_DOWN_LEVELS, Dlg::IDC_FLOOR,       Dlg::IDC_UP_FLOOR,
+                         Dlg::IDC_DOWN_FLOOR, Dlg::IDC_AREA,       Dlg::IDC_UP_AREA,     Dlg::IDC_DOWN_AREA};
+    startAs(1);
+    select(100);
+    withDialog(ID_PROJECT_ADD, "CProjectDlg", [&](ui::Dialog& d) {
+        for (const auto& c : cases) {
+            for (int id : boxes) EXPECT_EQ(d.GetDlgItemText(id), "") << c.name << " " << id;
+            for (int id : {Dlg::IDC_TYPE, Dlg::IDC_STRUCT})
+                EXPECT_EQ(d.Item<ui::ComboBox>(id)->GetCurSel(), ui::CB_ERR) << c.name << " " << id;
+            d.SetDlgItemText(Dlg::IDC_NUMBER, "P-8");
+            d.SetDlgItemText(Dlg::IDC_NAME, c.name);
+            ASSERT_TRUE(d.Item<ui::ComboBox>(Dlg::IDC_LEADER)->UserSelect("王工"));
+            ASSERT_TRUE(d.Item<ui::ComboBox>(Dlg::IDC_BASE)->UserSelect("桩基"));
+            for (const auto& [id, text] : {std::pair{Dlg::IDC_TOTAL, c.total}, std::pair{Dlg::IDC_UP_LEVELS, c.upLevels}}) {
+                if (!*text) continue;
+                d.SetDlgItemText(id, text);
+                emit qobject_cast<QLineEdit*>(d.GetDlgItem(id)->widget())->editingFinished();
+            }
+            titleBlock(true);
+            ASSERT_TRUE(d.PressButton(Dlg::IDC_SAVE)) << c.name;
+        }
+        EXPECT_TRUE(d.PressButton(Dlg::IDC_CLOSE));
+    });
+    EXPECT_EQ(count("projects", "name = 'E2' AND uplevels = 7 AND nocharge = 30000"), 1);
+    for (const char* name : {"E1", "E3"}) {
+        const int id = idOf(name);
+        ASSERT_GT(id, 0) << name;
+        EXPECT_EQ(count("projects", "id = ? AND prjnumber = 'P-8' AND organizer = 40 AND basetype = 3", {id}), 1) << name;
+        for (const char* unset : {"type", "structtype", "charge", "nocharge", "uplevels", "downlevels", "upfloor",
+                                  "downfloor", "uparea", "downarea"})
+            EXPECT_EQ(count("projects", std::string("id = ? AND ") + unset + " IS NULL", {id}), 1) << name << " " << unset;
+    }
+}
+
 // The document flags: a save rewrites only the flag the user ticked, keeps
 // the bytes of a text nobody touched (one that holds no flags included), and
 // passes; a flag set on such a text gives the flags the boxes show.
@@ -487,8 +531,8 @@ TEST_P(ProjectDlgTest, LeavingAFeeOrSizeEditChecksItAndFormsTheTotal) {
         {Dlg::IDC_UP_LEVELS, "-1", "上层数不能小于0!", "3", Dlg::IDC_LEVELS, "5"},
         {Dlg::IDC_UP_LEVELS, "600000000", "", "536870912", Dlg::IDC_LEVELS, "536870914"},
         {Dlg::IDC_UP_AREA, "100.5", "", "100.5", Dlg::IDC_AREA, "100.5"},
-        {Dlg::IDC_DOWN_AREA, "-1", "下面积不能小于0!", "0", Dlg::IDC_AREA, "100.5"},
-        {Dlg::IDC_DOWN_FLOOR, "-2", "下楼高不能小于0!", "0", Dlg::IDC_FLOOR, "0"},
+        {Dlg::IDC_DOWN_AREA, "-1", "下面积不能小于0!", "", Dlg::IDC_AREA, "100.5"},
+        {Dlg::IDC_DOWN_FLOOR, "-2", "下楼高不能小于0!", "", Dlg::IDC_FLOOR, ""},
     };
     withDialog(ID_PROJECT_ADD, "CProjectDlg", [&](ui::Dialog& d) {
         for (const auto& s : steps) {
@@ -527,7 +571,7 @@ TEST_P(ProjectDlgTest, LoadingFromAnotherProjectCopiesItsTextsButNotItsFees) {
         const std::pair<int, const char*> shown[] = {
             {Dlg::IDC_NUMBER, "P-1"}, {Dlg::IDC_NAME, "c"},     {Dlg::IDC_BUILDER, "甲方"},
             {Dlg::IDC_LEADER, "王工"}, {Dlg::IDC_BASE, "桩基"}, {Dlg::IDC_TYPE, "住宅"},
-            {Dlg::IDC_TOTAL, "7"},    {Dlg::IDC_RECEIVED, "0"}, {Dlg::IDC_UP_LEVELS, "0"},
+            {Dlg::IDC_TOTAL, "7"},    {Dlg::IDC_RECEIVED, ""},  {Dlg::IDC_UP_LEVELS, ""},
         };
         for (const auto& [id, text] : shown) EXPECT_EQ(d.GetDlgItemText(id), text) << id;
         EXPECT_TRUE(d.PressButton(Dlg::IDC_CLOSE));

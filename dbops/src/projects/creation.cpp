@@ -30,6 +30,20 @@ double sixDecimals(float v) {
     return std::strtod(text, nullptr);
 }
 
+// An optional column's value: NULL when it has none.
+template <class T, class F>
+adodb::Variant orNull(const std::optional<T>& v, F&& asStored) {
+    return v ? adodb::Variant(asStored(*v)) : adodb::Variant();
+}
+
+adodb::Variant orNull(const std::optional<int>& v) {
+    return orNull(v, [](int n) { return n; });
+}
+
+adodb::Variant orNull(const std::optional<float>& v) {
+    return orNull(v, sixDecimals);
+}
+
 }  // namespace
 
 bool ProjectTextsFit(const std::string& name, const std::string& prjNumber, const std::string& builderUnit,
@@ -63,8 +77,8 @@ int addNewPrj(Conn& c, const NewProject& p) {
     if (!ProjectTextsFit(p.name, p.prjNumber, p.builderUnit, p.marks, p.writeChildNumber ? &p.childNumber : nullptr))
         return -1;
     // The embedded engine would keep a fee its column cannot hold; refused on both.
-    for (long long fen : {p.chargeFen, p.noChargeFen})
-        if (fen > kMaxMoneyFen || fen < -kMaxMoneyFen) return -1;
+    for (const std::optional<long long>& fen : {p.chargeFen, p.noChargeFen})
+        if (fen && (*fen > kMaxMoneyFen || *fen < -kMaxMoneyFen)) return -1;
     int dbStatus = 0;
     std::string dbSn;
     if (p.storageServer != -1) {
@@ -96,18 +110,18 @@ int addNewPrj(Conn& c, const NewProject& p) {
                          beginTime,
                          p.builderUnit,
                          p.organizer,
-                         p.type,
-                         stmt::FenValue(p.chargeFen),
-                         stmt::FenValue(p.noChargeFen),
-                         p.upLevels,
-                         p.downLevels,
-                         sixDecimals(p.upFloor),
-                         sixDecimals(p.downFloor),
-                         sixDecimals(p.upArea),
-                         sixDecimals(p.downArea),
+                         orNull(p.type),
+                         orNull(p.chargeFen, stmt::FenValue),
+                         orNull(p.noChargeFen, stmt::FenValue),
+                         orNull(p.upLevels),
+                         orNull(p.downLevels),
+                         orNull(p.upFloor),
+                         orNull(p.downFloor),
+                         orNull(p.upArea),
+                         orNull(p.downArea),
                          p.marks,
                          p.baseType,
-                         p.structType,
+                         orNull(p.structType),
                          dbStatus,
                          dbSn};
     if (p.writeChildNumber) {

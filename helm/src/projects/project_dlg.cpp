@@ -557,9 +557,12 @@ void CProjectDlg::ResetFields() {
     f.builderUnit.clear();
     f.leaderName.clear();
     f.marks = "0000000";
-    f.received = f.outstanding = m_total = "0";
-    f.upLevels = f.downLevels = 0;
-    f.upFloor = f.downFloor = f.upArea = f.downArea = 0;
+    // Emptied, not 0: the next project's sizes and fees are unset until typed.
+    f.received.clear();
+    f.outstanding.clear();
+    m_total.clear();
+    f.upLevels = f.downLevels = std::nullopt;
+    f.upFloor = f.downFloor = f.upArea = f.downArea = std::nullopt;
     UpdateData(false);
 }
 

@@ -60,7 +60,7 @@ private:
     int RunTitleBlock(int projectId, const std::string& root, bool edit);
     bool m_childShown = false;
     bool m_serverShown = false;
-    std::string m_total = "0";
+    std::string m_total;
     // The sizes as last accepted, by edit id: what a refused entry goes back to.
     std::map<int, std::string> m_sizes;
 };

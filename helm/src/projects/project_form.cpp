@@ -50,9 +50,20 @@ int idOfName(Conn& c, const char* sql, const std::string& name, int& id) {
 
 // A fee typed in ten thousand yuan as the money column stores it; an empty
 // box stays unset.
+std::optional<long long> fenOf(const std::string& tenThousandYuan) {
+    if (trimBlanks(tenThousandYuan).empty()) return std::nullopt;
+    return dbops::AmountInFen(tenThousandYuan);
+}
+
 adodb::Variant feeOf(const std::string& tenThousandYuan) {
-    if (trimBlanks(tenThousandYuan).empty()) return {};
-    return stmt::FenValue(dbops::AmountInFen(tenThousandYuan));
+    const std::optional<long long> fen = fenOf(tenThousandYuan);
+    return fen ? stmt::FenValue(*fen) : adodb::Variant();
+}
+
+// A list the user left unset stores no id; a name not (or no longer) listed
+// stores 0, as before.
+std::optional<int> chosenId(const std::string& name, int id) {
+    return name.empty() ? std::nullopt : std::optional<int>(id);
 }
 
 // The project's row as the form loads it, and as a change must still find it.
@@ -264,20 +275,20 @@ int SaveProjectForm(ProjectForm& f, const ProjectPlace& p, FormRefusal& refusal)
     n.day = f.begin.day;
     n.builderUnit = f.builderUnit;
     n.organizer = organizer;
-    n.type = type;
+    n.type = chosenId(f.typeName, type);
     // Carried as whole fen: single precision keeps about seven digits, and a
     // fee of 1234.57 (ten thousand yuan) came out a yuan short through it.
-    n.chargeFen = dbops::AmountInFen(f.received);
-    n.noChargeFen = dbops::AmountInFen(f.outstanding);
-    n.upLevels = f.upLevels.value_or(0);
-    n.downLevels = f.downLevels.value_or(0);
-    n.upFloor = f.upFloor.value_or(0);
-    n.downFloor = f.downFloor.value_or(0);
-    n.upArea = f.upArea.value_or(0);
-    n.downArea = f.downArea.value_or(0);
+    n.chargeFen = fenOf(f.received);
+    n.noChargeFen = fenOf(f.outstanding);
+    n.upLevels = f.upLevels;
+    n.downLevels = f.downLevels;
+    n.upFloor = f.upFloor;
+    n.downFloor = f.downFloor;
+    n.upArea = f.upArea;
+    n.downArea = f.downArea;
     n.marks = f.marks;
     n.baseType = base;
-    n.structType = structure;
+    n.structType = chosenId(f.structName, structure);
     n.storageServer = p.storageServer;
     n.childNumber = f.childNumber;
     n.writeChildNumber = p.writeChildNumber;

@@ -18,9 +18,10 @@ struct ProjectFields {
     std::string number, childNumber, name, builderUnit;
     std::string typeName, leaderName, baseTypeName, structName;
     std::string marks = "0000000";           // one '1'/'0' per document flag
-    std::string received = "0", outstanding = "0";  // in ten thousand yuan
-    std::optional<int> upLevels = 0, downLevels = 0;
-    std::optional<float> upFloor = 0.0f, downFloor = 0.0f, upArea = 0.0f, downArea = 0.0f;
+    // A new project has none of these until the user types them.
+    std::string received, outstanding;  // in ten thousand yuan
+    std::optional<int> upLevels, downLevels;
+    std::optional<float> upFloor, downFloor, upArea, downArea;
     win::DateTime begin;
     int status = 0;
 };

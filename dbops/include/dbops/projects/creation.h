@@ -1,6 +1,7 @@
 #pragma once
 // Creating a project: its projects and project_levels rows, the name check
 // among its siblings, and the undoing of a half-added project.
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -16,12 +17,15 @@ struct NewProject {
     int year = 0, month = 0, day = 0;
     std::string builderUnit;
     int organizer = 0;
-    int type = 0;
-    long long chargeFen = 0, noChargeFen = 0;  // received and outstanding, whole fen
-    int upLevels = 0, downLevels = 0;
-    float upFloor = 0, downFloor = 0, upArea = 0, downArea = 0;
+    // The optional columns: no value stores NULL (a box or list the user left
+    // unset), not 0.
+    std::optional<int> type = 0;
+    std::optional<long long> chargeFen = 0, noChargeFen = 0;  // received and outstanding, whole fen
+    std::optional<int> upLevels = 0, downLevels = 0;
+    std::optional<float> upFloor = 0, downFloor = 0, upArea = 0, downArea = 0;
     std::string marks;
-    int baseType = 0, structType = 0;
+    int baseType = 0;
+    std::optional<int> structType = 0;
     int storageServer = -1;  // a dbconfig id, -1 the main database
     std::string childNumber;
     bool writeChildNumber = false;

@@ -143,13 +143,14 @@ TEST_P(SharedSettingsTest, TheOptionsWriteOnlyWhatWasChangedAndRefuseOverAnother
         EXPECT_EQ(setting("LogFile MaxSize"), "20");
         EXPECT_EQ(setting("Task Notify Freq"), "57");
         // The frequency changed here too, from the 55 it loaded: refused,
-        // and the sheet stays open on what was typed.
+        // and the sheet stays open on what is stored.
         page.SetDlgItemText(kNotifyFreq, "60");
         driver_->Answer(ui::IDOK);
         sheet.PressButton(ui::IDOK);
         EXPECT_EQ(driver_->MessageTexts(), Texts{helm::kRecordChanged});
         EXPECT_FALSE(sheet.isEnded());
-        EXPECT_EQ(page.GetDlgItemText(kNotifyFreq), "60");
+        EXPECT_EQ(page.GetDlgItemText(kNotifyFreq), "57");
+        EXPECT_EQ(page.GetDlgItemText(kLogDays), "20");
         EXPECT_EQ(setting("Task Notify Freq"), "57");
     });
     EXPECT_EQ(setting("Task Notify Freq"), "57");

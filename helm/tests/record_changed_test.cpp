@@ -24,6 +24,7 @@
 #include "projects/stamp_template_dlg.h"
 #include "projects/stamp_attr_value_dlg.h"
 #include "reference/dictionary_dlg.h"
+#include "reference/std_layer_dlg.h"
 #include "shell/form_view.h"
 #include "shell/helm_app.h"
 #include "shell/resource.h"
@@ -68,6 +69,10 @@ protected:
         exec("INSERT INTO wstage (id, name, isspecsmapping) VALUES (90, '校审', 1)");
         exec("INSERT INTO roles (id, name, remark) VALUES (60, '设计', '旧')");
         exec("INSERT INTO groups (id, name, remark) VALUES (7, '一组', '旧')");
+        exec("INSERT INTO xr_layertype (id, name, remark) VALUES (31, '给排水', '')");
+        exec("INSERT INTO xr_layermanager (id, layername, layertype, layercolor, remark) VALUES (31, '管线', 31, 1, '')");
+        CStdLayerDlg::s_nCurLayerType = 31;
+        setSetting("AuditCenter", "1");  // the standard layers' command
         exec("INSERT INTO specialty_details (id, specialty, aid, name, flag) VALUES (1, 0, 5, '张三', 1)");
         exec("INSERT INTO stemplates (sid, sname, description, tag, sfid, pid) VALUES (2, '图框B', ' ', 0, 12, 0)");
         // The project saves as it stands; its one member has a remark.
@@ -260,6 +265,34 @@ TEST_P(RecordChangedTest, ASaveOverAnotherWorkstationsChangeIsRefused) {
              ASSERT_TRUE(groups.UserDoubleClick(listRowOf(groups, 0, "一组")));
          },
          "SELECT remark FROM groups WHERE id = 7", "新"},
+        {"标准图层 rename", ID_STD_LAYER, "CStdLayerDlg", "UPDATE xr_layermanager SET layername = '管道' WHERE id = 31",
+         [this](ui::Dialog& base, const std::function<void()>& other) {
+             auto& d = dynamic_cast<CStdLayerDlg&>(base);
+             auto& cats = *d.Item<ui::ListCtrl>(CStdLayerDlg::IDC_CATEGORIES);
+             auto& layers = *d.Item<ui::ListCtrl>(CStdLayerDlg::IDC_LAYERS);
+             const int cat = listRowOf(cats, 1, "给排水");
+             ASSERT_GE(cat, 0);
+             for (int r = 0; r < cats.GetItemCount(); ++r) cats.SetItemSelected(r, r == cat);
+             const int at = listRowOf(layers, 1, "管线");
+             ASSERT_GE(at, 0);
+             for (int r = 0; r < layers.GetItemCount(); ++r) layers.SetItemSelected(r, r == at);
+             ASSERT_TRUE(d.PressButton(CStdLayerDlg::IDC_MODIFY_LAYER));
+             other();
+             // The other workstation also adds a layer to the category.
+             exec("INSERT INTO xr_layermanager (id, layername, layertype, layercolor, remark) "
+                  "VALUES (32, '阀门', 31, 2, '')");
+             d.Editor(false).SetWindowText("水管");
+             d.PressEnter();
+             // The edit has ended and the list shows the category's layers as stored.
+             EXPECT_FALSE(d.EditPending(false));
+             std::vector<std::string> shown;
+             for (int r = 0; r < layers.GetItemCount(); ++r) shown.push_back(layers.GetItemText(r, 1));
+             std::sort(shown.begin(), shown.end());
+             auto stored = column("SELECT layername FROM xr_layermanager WHERE layertype = 31");
+             std::sort(stored.begin(), stored.end());
+             EXPECT_EQ(shown, stored);
+         },
+         "SELECT layername FROM xr_layermanager WHERE id = 31", "管道"},
         {"图签属性值设置", ID_STAMP_ATTR_VALUE, "CStampAttrValueDlg",
          "UPDATE specialty_details SET name = '李四' WHERE id = 1",
          [this](ui::Dialog& d, const std::function<void()>& other) {

@@ -213,11 +213,11 @@ TEST_P(SharedSettingsTest, APaperPriceIsWrittenOnlyWhenChangedAndNeverOverAnothe
         d.PressButton(ui::IDOK);
         EXPECT_EQ(driver_->MessageTexts(), Texts{helm::kRecordChanged});
         EXPECT_FALSE(d.isEnded());
-        EXPECT_EQ(g.GetItemText(2, 1), "14");
-        // Closed without saving.
-        driver_->Answer(ui::IDNO);
+        // The prices shown are the stored ones, so closing asks nothing.
+        for (int r = 1; r <= 2; ++r) EXPECT_EQ(std::stod(g.GetItemText(r, 1)), std::stod(prices()[size_t(r - 1)]));
         d.PressButton(ui::IDCANCEL);
         EXPECT_TRUE(d.isEnded());
+        EXPECT_EQ(driver_->MessageTexts(), Texts{helm::kRecordChanged});
     });
     dlg.DoModal();
     EXPECT_EQ(prices()[0], "25.00");

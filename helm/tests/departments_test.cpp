@@ -253,8 +253,8 @@ TEST_P(DepartmentsTest, EscapeInTheNameEditorKeepsTheNameAndSaysNothing) {
 }
 
 // A name refused as a sibling's stays on the label and in the editor that
-// comes back; a rename refused over another workstation's rename, or one the
-// catalog refuses, leaves the label on what is stored.
+// comes back; a rename refused over another workstation's rename shows the
+// tree as stored, and one the catalog refuses leaves the label on what is stored.
 TEST_P(DepartmentsTest, ARefusedNameStaysOnTheLabelToCorrect) {
     startAs(kDepartmentsBoss);
     withDialog(helmapp::ID_DEPARTMENT, "CDepartmentDlg", [&](ui::Dialog& d) {
@@ -279,6 +279,9 @@ TEST_P(DepartmentsTest, ARefusedNameStaysOnTheLabelToCorrect) {
         ASSERT_TRUE(d.PressButton(CDepartmentDlg::IDC_RENAME));
         ASSERT_TRUE(t.UserEditLabel(architecture, "建筑设计室"));
         EXPECT_EQ(driver_->MessageTexts(), std::vector<std::string>{helm::kRecordChanged});
+        // The tree is read again: the department shows under its stored name.
+        architecture = t.FindItemByData(8);
+        ASSERT_NE(architecture, nullptr);
         EXPECT_EQ(t.GetItemText(architecture), "建筑部");
         EXPECT_EQ(column("SELECT name FROM department WHERE id = 8"), std::vector<std::string>{"建筑部"});
         // Tried again over the name now shown: stored.

@@ -269,16 +269,16 @@ TEST_P(MaintenanceTest, ServerEditorStoresAfterAnotherWorkstationsAddAndTellsWhy
         list.PressButton(1194);
         catalog().dropTrigger("no_server", "dbconfig");
 
-        // The row the editor updates is deleted meanwhile: told, and the list shows what is stored.
+        // The row the editor updates is deleted meanwhile: told, the editor
+        // ends, and the list shows what is stored.
         rows.UserClick(0);
         driver_->QueueDialog("CServerEditDlg", [&](ui::Dialog& d) {
             exec("DELETE FROM dbconfig");
             d.SetDlgItemText(1172, "改名");
             driver_->Answer(ui::IDOK);
             d.PressButton(ui::IDOK);
-            EXPECT_FALSE(d.isEnded());
+            EXPECT_TRUE(d.isEnded());
             EXPECT_EQ(lastMessage(), helm::kRecordChanged);
-            d.PressButton(ui::IDCANCEL);
         });
         list.PressButton(1211);
         EXPECT_EQ(rows.GetItemCount(), 0);

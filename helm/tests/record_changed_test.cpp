@@ -3,17 +3,20 @@
 // refused with the text, and the other workstation's value is what stays.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "admin/catalog_reach.h"
 #include "people/department_dlg.h"
+#include "people/group_property_dlg.h"
 #include "people/role_manage_dlg.h"
 #include "people/role_properties_dlg.h"
 #include "people/specialty_dlg.h"
 #include "people/user_dlg.h"
 #include "people/user_manage_dlg.h"
+#include "people/user_roles_dlg.h"
 #include "projects/project_dlg.h"
 #include "projects/project_form.h"
 #include "reference/drawing_type_dlg.h"
@@ -21,6 +24,7 @@
 #include "projects/stamp_template_dlg.h"
 #include "projects/stamp_attr_value_dlg.h"
 #include "reference/dictionary_dlg.h"
+#include "reference/std_layer_dlg.h"
 #include "shell/form_view.h"
 #include "shell/helm_app.h"
 #include "shell/resource.h"
@@ -64,6 +68,11 @@ protected:
         exec("INSERT INTO specialities (id, name) VALUES (77, '测绘')");
         exec("INSERT INTO wstage (id, name, isspecsmapping) VALUES (90, '校审', 1)");
         exec("INSERT INTO roles (id, name, remark) VALUES (60, '设计', '旧')");
+        exec("INSERT INTO groups (id, name, remark) VALUES (7, '一组', '旧')");
+        exec("INSERT INTO xr_layertype (id, name, remark) VALUES (31, '给排水', '')");
+        exec("INSERT INTO xr_layermanager (id, layername, layertype, layercolor, remark) VALUES (31, '管线', 31, 1, '')");
+        CStdLayerDlg::s_nCurLayerType = 31;
+        setSetting("AuditCenter", "1");  // the standard layers' command
         exec("INSERT INTO specialty_details (id, specialty, aid, name, flag) VALUES (1, 0, 5, '张三', 1)");
         exec("INSERT INTO stemplates (sid, sname, description, tag, sfid, pid) VALUES (2, '图框B', ' ', 0, 12, 0)");
         // The project saves as it stands; its one member has a remark.
@@ -71,6 +80,7 @@ protected:
         exec("UPDATE projects SET organizer = ?, type = 4, basetype = 3, upfloor = 30 WHERE id = 1", {kBoss});
         exec("INSERT INTO assign (pid, userid, wid, specialty, remark) VALUES (1, ?, 90, 77, '旧')", {kBoss});
         addUser(41, "li", "pw", "李工", {});
+        exec("UPDATE Users SET Phone1 = '1111' WHERE UserId = 41");
         setSetting("ShowPaperSype", "1");
         exec("INSERT INTO stconfig (id, sfid, dwgflag, stleft, stright, sttop, stbottom, stinside, stoutside, "
              "stposition) VALUES (1, 12, 0, 5, 5, 5, 5, 1, 2, 0)");
@@ -107,36 +117,61 @@ TEST_P(RecordChangedTest, ASaveOverAnotherWorkstationsChangeIsRefused) {
          },
          "SELECT remark FROM assign WHERE pid = 1", "新"},
         {"部门管理 rename", ID_DEPARTMENT, "CDepartmentDlg", "UPDATE department SET name = '甲所' WHERE id = 5",
-         [](ui::Dialog& d, const std::function<void()>& other) {
+         [this](ui::Dialog& d, const std::function<void()>& other) {
              auto& t = *d.Item<ui::TreeCtrl>(CDepartmentDlg::IDC_TREE);
              ui::HTREEITEM item = t.FindItemByData(5);
              ASSERT_NE(item, nullptr);
              t.SelectItem(item);
              ASSERT_TRUE(d.PressButton(CDepartmentDlg::IDC_RENAME));
              other();
+             // The other workstation also adds a department of its own.
+             exec("INSERT INTO department (id, name, pid) VALUES (6, '二所', -1)");
              t.UserEditLabel(item, "乙所");
+             // The tree shows the departments as stored.
+             std::vector<std::string> shown;
+             for (ui::HTREEITEM h = t.GetRootItem(); h; h = t.GetNextItemInOrder(h))
+                 if (t.GetItemData(h) > 0) shown.push_back(t.GetItemText(h));
+             std::sort(shown.begin(), shown.end());
+             auto stored = column("SELECT name FROM department");
+             std::sort(stored.begin(), stored.end());
+             EXPECT_EQ(shown, stored);
          },
          "SELECT name FROM department WHERE id = 5", "甲所"},
         {"编辑用户 角色", ID_USER_MANAGE, "CUserManageDlg", "INSERT INTO role_user (roleid, userid) VALUES (60, 41)",
          [this](ui::Dialog& d, const std::function<void()>& other) {
              auto& list = dynamic_cast<CUserManageDlg&>(d);
+             bool reopened = false;
              driver_->QueueDialog("CUserDlg", [&](ui::Dialog& u) {
                  // The role list confirmed as read, then the other workstation gives a role.
                  driver_->QueueDialog("CUserRolesDlg", [&](ui::Dialog& r) { ASSERT_TRUE(r.PressButton(ui::IDOK)); });
                  ASSERT_TRUE(u.PressButton(CUserDlg::IDC_ROLES));
                  other();
                  u.Item<ui::Edit>(CUserDlg::IDC_PHONE1)->UserType("3333");
+                 // The editor ends and opens again on the user as stored.
+                 driver_->QueueDialog("CUserDlg", [&](ui::Dialog& again) {
+                     reopened = true;
+                     EXPECT_EQ(again.GetDlgItemText(CUserDlg::IDC_PHONE1), "1111");
+                     std::vector<std::string> roles;
+                     driver_->QueueDialog("CUserRolesDlg", [&](ui::Dialog& r) {
+                         auto& l = *r.Item<ui::ListBox>(CUserRolesDlg::IDC_USER_ROLES);
+                         std::vector<int> ids;
+                         for (int i = 0; i < l.GetCount(); ++i) ids.push_back(int(l.GetItemData(i)));
+                         std::sort(ids.begin(), ids.end());
+                         for (int id : ids) roles.push_back(std::to_string(id));
+                         r.PressButton(ui::IDCANCEL);
+                     });
+                     ASSERT_TRUE(again.PressButton(CUserDlg::IDC_ROLES));
+                     EXPECT_EQ(roles, column("SELECT roleid FROM role_user WHERE userid = 41 ORDER BY roleid"));
+                     again.PressButton(ui::IDCANCEL);
+                 });
                  ASSERT_TRUE(u.PressButton(ui::IDOK));
-                 EXPECT_FALSE(u.isEnded());
-                 EXPECT_EQ(u.GetDlgItemText(CUserDlg::IDC_PHONE1), "3333");
-                 // Closing, the unsaved change is not saved.
-                 driver_->Answer(ui::IDNO);
-                 u.PressButton(ui::IDCANCEL);
+                 EXPECT_TRUE(u.isEnded());
              });
              int login = -1;
              for (int r = 1; r < list.Grid().GetRowCount(); ++r)
                  if (list.Grid().GetItemText(r, 2) == "li") login = r;
              ASSERT_TRUE(list.Grid().UserDoubleClick(login, 1));
+             EXPECT_TRUE(reopened);
              list.PressButton(CUserManageDlg::IDC_CLOSE);
          },
          "SELECT roleid FROM role_user WHERE userid = 41 AND roleid = 60", "60"},
@@ -149,7 +184,9 @@ TEST_P(RecordChangedTest, ASaveOverAnotherWorkstationsChangeIsRefused) {
              EXPECT_TRUE(g.UserEdit(row, 1, "方案图"));
              other();
              ASSERT_TRUE(d.PressButton(CDrawingTypeDlg::IDC_SAVE));
-             EXPECT_EQ(g.GetItemText(row, 1), "方案图");
+             // The grid shows what is stored, not the refused name.
+             EXPECT_EQ(gridRowOf(g, "方案图"), -1);
+             EXPECT_GT(gridRowOf(g, "竣工图"), 0);
          },
          "SELECT fsname FROM filestate WHERE filestateid = 50", "竣工图"},
         {"工程类型管理", ID_PROJECT_TYPE, "CProjectTypeDlg", "UPDATE projecttype SET name = '商业' WHERE id = 4",
@@ -197,9 +234,9 @@ TEST_P(RecordChangedTest, ASaveOverAnotherWorkstationsChangeIsRefused) {
                  other();
                  d.Item<ui::Edit>(CRolePropertiesDlg::IDC_DESC)->UserType("改");
                  ASSERT_TRUE(d.PressButton(ui::IDOK));
-                 // The properties stay open with what was typed.
+                 // The properties stay open on what is stored.
                  EXPECT_FALSE(d.isEnded());
-                 EXPECT_EQ(d.GetDlgItemText(CRolePropertiesDlg::IDC_DESC), "改");
+                 EXPECT_EQ(d.GetDlgItemText(CRolePropertiesDlg::IDC_DESC), "新");
                  d.PressButton(ui::IDCANCEL);
              });
              ASSERT_TRUE(roles.UserDoubleClick(listRowOf(roles, 0, "设计")));
@@ -207,6 +244,55 @@ TEST_P(RecordChangedTest, ASaveOverAnotherWorkstationsChangeIsRefused) {
              EXPECT_EQ(roles.GetItemText(listRowOf(roles, 0, "设计"), 1), "新");
          },
          "SELECT remark FROM roles WHERE id = 60", "新"},
+        {"组属性", ID_ROLE_GROUP, "CRoleGroupDlg", "UPDATE groups SET remark = '新' WHERE id = 7",
+         [this](ui::Dialog& list, const std::function<void()>& other) {
+             auto& groups = *list.Item<ui::ListCtrl>(CRoleGroupDlg::IDC_LIST);
+             driver_->QueueDialog("CGroupPropertyDlg", [&](ui::Dialog& d) {
+                 EXPECT_EQ(d.GetDlgItemText(CGroupPropertyDlg::IDC_DESC), "旧");
+                 other();
+                 // The other workstation also gives the group a role.
+                 exec("INSERT INTO group_role (groupid, roleid) VALUES (7, 60)");
+                 d.Item<ui::Edit>(CGroupPropertyDlg::IDC_DESC)->UserType("改");
+                 ASSERT_TRUE(d.PressButton(ui::IDOK));
+                 // The properties stay open on what is stored.
+                 EXPECT_FALSE(d.isEnded());
+                 EXPECT_EQ(d.GetDlgItemText(CGroupPropertyDlg::IDC_DESC), "新");
+                 auto& roles = *d.Item<ui::ListCtrl>(CGroupPropertyDlg::IDC_ROLES);
+                 ASSERT_EQ(roles.GetItemCount(), 1);
+                 EXPECT_EQ(roles.GetItemText(0, 0), "设计");
+                 d.PressButton(ui::IDCANCEL);
+             });
+             ASSERT_TRUE(groups.UserDoubleClick(listRowOf(groups, 0, "一组")));
+         },
+         "SELECT remark FROM groups WHERE id = 7", "新"},
+        {"标准图层 rename", ID_STD_LAYER, "CStdLayerDlg", "UPDATE xr_layermanager SET layername = '管道' WHERE id = 31",
+         [this](ui::Dialog& base, const std::function<void()>& other) {
+             auto& d = dynamic_cast<CStdLayerDlg&>(base);
+             auto& cats = *d.Item<ui::ListCtrl>(CStdLayerDlg::IDC_CATEGORIES);
+             auto& layers = *d.Item<ui::ListCtrl>(CStdLayerDlg::IDC_LAYERS);
+             const int cat = listRowOf(cats, 1, "给排水");
+             ASSERT_GE(cat, 0);
+             for (int r = 0; r < cats.GetItemCount(); ++r) cats.SetItemSelected(r, r == cat);
+             const int at = listRowOf(layers, 1, "管线");
+             ASSERT_GE(at, 0);
+             for (int r = 0; r < layers.GetItemCount(); ++r) layers.SetItemSelected(r, r == at);
+             ASSERT_TRUE(d.PressButton(CStdLayerDlg::IDC_MODIFY_LAYER));
+             other();
+             // The other workstation also adds a layer to the category.
+             exec("INSERT INTO xr_layermanager (id, layername, layertype, layercolor, remark) "
+                  "VALUES (32, '阀门', 31, 2, '')");
+             d.Editor(false).SetWindowText("水管");
+             d.PressEnter();
+             // The edit has ended and the list shows the category's layers as stored.
+             EXPECT_FALSE(d.EditPending(false));
+             std::vector<std::string> shown;
+             for (int r = 0; r < layers.GetItemCount(); ++r) shown.push_back(layers.GetItemText(r, 1));
+             std::sort(shown.begin(), shown.end());
+             auto stored = column("SELECT layername FROM xr_layermanager WHERE layertype = 31");
+             std::sort(stored.begin(), stored.end());
+             EXPECT_EQ(shown, stored);
+         },
+         "SELECT layername FROM xr_layermanager WHERE id = 31", "管道"},
         {"图签属性值设置", ID_STAMP_ATTR_VALUE, "CStampAttrValueDlg",
          "UPDATE specialty_details SET name = '李四' WHERE id = 1",
          [this](ui::Dialog& d, const std::function<void()>& other) {

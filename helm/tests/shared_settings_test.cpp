@@ -143,13 +143,14 @@ TEST_P(SharedSettingsTest, TheOptionsWriteOnlyWhatWasChangedAndRefuseOverAnother
         EXPECT_EQ(setting("LogFile MaxSize"), "20");
         EXPECT_EQ(setting("Task Notify Freq"), "57");
         // The frequency changed here too, from the 55 it loaded: refused,
-        // and the sheet stays open on what was typed.
+        // and the sheet stays open on what is stored.
         page.SetDlgItemText(kNotifyFreq, "60");
         driver_->Answer(ui::IDOK);
         sheet.PressButton(ui::IDOK);
         EXPECT_EQ(driver_->MessageTexts(), Texts{helm::kRecordChanged});
         EXPECT_FALSE(sheet.isEnded());
-        EXPECT_EQ(page.GetDlgItemText(kNotifyFreq), "60");
+        EXPECT_EQ(page.GetDlgItemText(kNotifyFreq), "57");
+        EXPECT_EQ(page.GetDlgItemText(kLogDays), "20");
         EXPECT_EQ(setting("Task Notify Freq"), "57");
     });
     EXPECT_EQ(setting("Task Notify Freq"), "57");
@@ -212,11 +213,11 @@ TEST_P(SharedSettingsTest, APaperPriceIsWrittenOnlyWhenChangedAndNeverOverAnothe
         d.PressButton(ui::IDOK);
         EXPECT_EQ(driver_->MessageTexts(), Texts{helm::kRecordChanged});
         EXPECT_FALSE(d.isEnded());
-        EXPECT_EQ(g.GetItemText(2, 1), "14");
-        // Closed without saving.
-        driver_->Answer(ui::IDNO);
+        // The prices shown are the stored ones, so closing asks nothing.
+        for (int r = 1; r <= 2; ++r) EXPECT_EQ(std::stod(g.GetItemText(r, 1)), std::stod(prices()[size_t(r - 1)]));
         d.PressButton(ui::IDCANCEL);
         EXPECT_TRUE(d.isEnded());
+        EXPECT_EQ(driver_->MessageTexts(), Texts{helm::kRecordChanged});
     });
     dlg.DoModal();
     EXPECT_EQ(prices()[0], "25.00");

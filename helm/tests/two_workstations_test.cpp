@@ -234,6 +234,7 @@ TEST_P(TwoWorkstationsTest, TheSecondSaveOfAUserIsRefusedAndTheFirstStays) {
     bool edited = false;
     driver_->QueueDialog("CUserManageDlg", [&](ui::Dialog& d) {
         auto& list = dynamic_cast<CUserManageDlg&>(d);
+        bool reopened = false;
         driver_->QueueDialog("CUserDlg", [&](ui::Dialog& u) {
             edited = true;
             EXPECT_EQ(u.GetDlgItemText(CUserDlg::IDC_PHONE1), "1111");
@@ -242,26 +243,22 @@ TEST_P(TwoWorkstationsTest, TheSecondSaveOfAUserIsRefusedAndTheFirstStays) {
             u.Item<ui::Edit>(CUserDlg::IDC_NAME)->UserType("王工程");
             driver_->ClearMessages();
             driver_->Answer(ui::IDOK);
+            // The editor ends and the list opens it again on the other
+            // workstation's row, which saves.
+            driver_->QueueDialog("CUserDlg", [&](ui::Dialog& again) {
+                reopened = true;
+                EXPECT_EQ(row("SELECT firstname, phone1 FROM users WHERE userid = 40", 2),
+                          (std::vector<std::string>{"王工", "2222"}));
+                EXPECT_EQ(again.GetDlgItemText(CUserDlg::IDC_PHONE1), "2222");
+                EXPECT_EQ(again.GetDlgItemText(CUserDlg::IDC_NAME), "王工");
+                again.Item<ui::Edit>(CUserDlg::IDC_NAME)->UserType("王工程");
+                driver_->ClearMessages();
+                ASSERT_TRUE(again.PressButton(ui::IDOK));
+                for (const std::string& m : driver_->MessageTexts()) EXPECT_NE(m, helm::kRecordChanged);
+                EXPECT_TRUE(again.isEnded());
+            });
             ASSERT_TRUE(u.PressButton(ui::IDOK));
             EXPECT_EQ(driver_->MessageTexts(), std::vector<std::string>{helm::kRecordChanged});
-            // The editor stays open with what was typed.
-            EXPECT_FALSE(u.isEnded());
-            EXPECT_EQ(u.GetDlgItemText(CUserDlg::IDC_NAME), "王工程");
-            u.PressButton(ui::IDCANCEL);
-        });
-        ASSERT_TRUE(list.Grid().UserDoubleClick(rowOfLogin(list.Grid(), "wang"), 1));
-        EXPECT_EQ(row("SELECT firstname, phone1 FROM users WHERE userid = 40", 2),
-                  (std::vector<std::string>{"王工", "2222"}));
-        // Opened again from the same list, the editor shows the other
-        // workstation's row and saves.
-        bool reopened = false;
-        driver_->QueueDialog("CUserDlg", [&](ui::Dialog& u) {
-            reopened = true;
-            EXPECT_EQ(u.GetDlgItemText(CUserDlg::IDC_PHONE1), "2222");
-            u.Item<ui::Edit>(CUserDlg::IDC_NAME)->UserType("王工程");
-            driver_->ClearMessages();
-            ASSERT_TRUE(u.PressButton(ui::IDOK));
-            for (const std::string& m : driver_->MessageTexts()) EXPECT_NE(m, helm::kRecordChanged);
             EXPECT_TRUE(u.isEnded());
         });
         ASSERT_TRUE(list.Grid().UserDoubleClick(rowOfLogin(list.Grid(), "wang"), 1));

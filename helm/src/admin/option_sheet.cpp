@@ -77,6 +77,13 @@ bool CPropOption::OnInitDialog() {
     Item<ui::SpinButtonCtrl>(IDC_NOTIFY_SPIN)->SetRange(30, 300);
     Item<ui::SpinButtonCtrl>(IDC_LOG_SPIN)->SetRange(1, 360);
     Item<ui::SpinButtonCtrl>(IDC_CLEANUP_SPIN)->SetRange(0, 360);
+    ShowStored();
+    // Emptying the whole log takes every log's deletion right.
+    if (!MayClearLog(g_sysSettings.m_nUserId)) EnableDlgItem(IDC_CLEAR_LOG, false);
+    return true;
+}
+
+void CPropOption::ShowStored() {
     // The settings as stored now, not as they were at the login: a save
     // writes what the user changed from these, so another workstation's
     // save since the login is kept.
@@ -96,9 +103,6 @@ bool CPropOption::OnInitDialog() {
     // stored value it came from: a frequency stored as 0 shows as 30.
     if (m_bRead) m_read = helm::OptionValues{m_nLogMaxSize, m_nLogResponse, m_nTaskNotifyFreq, m_nCleanUpPeriod};
     SetModified(false);
-    // Emptying the whole log takes every log's deletion right.
-    if (!MayClearLog(g_sysSettings.m_nUserId)) EnableDlgItem(IDC_CLEAR_LOG, false);
-    return true;
 }
 
 void CPropOption::DoDataExchange(ui::DataExchange& dx) {
@@ -130,13 +134,14 @@ void CPropOption::OnClearLog() {
 
 bool CPropOption::OnApply() {
     const helm::OptionValues typed{m_nLogMaxSize, m_nLogResponse, m_nTaskNotifyFreq, m_nCleanUpPeriod};
-    // A refused or failed save keeps the sheet open on what was typed; a lost
-    // catalog is told by the watch.
+    // A refused or failed save keeps the sheet open, on what is stored after
+    // another workstation's change, else on what was typed; a lost catalog is
+    // told by the watch.
     const uint64_t mark = helm::FailureMark();
     switch (g_sysSettings.SaveOptions(typed, m_read, m_loaded)) {
     case dbops::RowCheck::Unchanged: return PropertyPage::OnApply();
     case dbops::RowCheck::Changed:
-        MessageBox(helm::kRecordChanged, kOptionsCaption, ui::MB_OK | ui::MB_ICONEXCLAMATION);
+        helm::TellRecordChanged(this, kOptionsCaption, [this] { ShowStored(); });
         return false;
     case dbops::RowCheck::Failed: break;
     }

@@ -27,6 +27,8 @@ protected:
 private:
     void OnRestoreDefaults();
     void OnClearLog();
+    // The settings as stored now, shown and kept as what a save starts from.
+    void ShowStored();
 
     // The settings as the page read them, and their rows for the guard.
     helm::OptionValues m_read;

@@ -102,7 +102,8 @@ void CServerEditDlg::OnOK() {
 }
 
 // Why nothing was stored: another workstation's row of the same address, or
-// the row deleted meanwhile, else the failure; the dialog stays open.
+// the row deleted meanwhile (the editor then ends, for the list to show what
+// is stored), else the failure; otherwise the dialog stays open.
 void CServerEditDlg::tellStoreFailure() {
     if (m_bNew && helm::checkRecordExist(m_strAddress) == 1) {
         MessageBox("您所输入的数据库服务器IP地址已存在，无法新增记录！", kServerEditCaption, ui::MB_ICONINFORMATION);
@@ -110,7 +111,7 @@ void CServerEditDlg::tellStoreFailure() {
     }
     if (!m_bNew && helm::hasServerRow(m_nId) == 0) {
         m_bRefused = true;
-        MessageBox(helm::kRecordChanged, kServerEditCaption, ui::MB_ICONINFORMATION);
+        helm::TellRecordChanged(this, kServerEditCaption, [this] { EndDialog(ui::IDCANCEL); });
         return;
     }
     helm::TellWriteFailure(this, m_bNew ? "新增记录失败！" : "修改记录失败！", kServerEditCaption,

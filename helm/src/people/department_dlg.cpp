@@ -182,9 +182,14 @@ void CDepartmentDlg::OnEndLabelEdit(ui::NotifyInfo& info) {
         EditAgain(item);
         return;
     }
+    // Another workstation's change: the whole tree is read again, its other
+    // departments' changes included.
+    if (result == -3) {
+        helm::TellRecordChanged(this, kCaption, [this] { LoadDepartmentTree(); });
+        return;
+    }
     showStored();
-    if (result == -3) Message(helm::kRecordChanged, ui::MB_OK | ui::MB_ICONEXCLAMATION);
-    else helm::TellWriteFailure(this, kSaveFailed, kCaption, ui::MB_OK | ui::MB_ICONERROR);
+    helm::TellWriteFailure(this, kSaveFailed, kCaption, ui::MB_OK | ui::MB_ICONERROR);
 }
 
 void CDepartmentDlg::EditAgain(ui::HTREEITEM item) {

@@ -45,9 +45,15 @@ void CGroupPropertyDlg::DoDataExchange(ui::DataExchange& dx) {
 bool CGroupPropertyDlg::OnInitDialog() {
     m_roles->InsertColumn(0, "角色名称", ui::LVCFMT_LEFT, 100);
     SetWindowText("组属性 - 新增");
+    if (m_groupId > 0) EnableDlgItem(IDC_NAME, false);
+    ShowStored();
+    return true;
+}
+
+void CGroupPropertyDlg::ShowStored() {
     if (m_groupId > 0) {
         m_loaded = helm::GroupAsLoaded(m_groupId);
-        EnableDlgItem(IDC_NAME, false);
+        m_roles->DeleteAllItems();
         dbops::Conn c = dbops::Conn::PerCall();
         if (c.ok() && dbops::getGroup(c, m_groupId, m_strName, m_strDesc) == 1)
             SetWindowText("组属性 - " + m_strName);
@@ -56,7 +62,6 @@ bool CGroupPropertyDlg::OnInitDialog() {
         for (const auto& r : roles) m_roles->SetItemData(m_roles->InsertItem(m_roles->GetItemCount(), r.name), r.id);
     }
     UpdateData(false);
-    return true;
 }
 
 void CGroupPropertyDlg::OnAddRoles() {
@@ -107,7 +112,7 @@ void CGroupPropertyDlg::OnOK() {
         helm::TellWriteFailure(this, isNew ? "创建组失败" : "编辑组失败", kGroupCaption, ui::MB_OK | ui::MB_ICONINFORMATION);
         return;
     case helm::RoleWrite::Changed:
-        MessageBox(helm::kRecordChanged, kGroupCaption, ui::MB_OK | ui::MB_ICONEXCLAMATION);
+        helm::TellRecordChanged(this, kGroupCaption, [this] { ShowStored(); });
         return;
     }
     if (!isNew) {

@@ -40,6 +40,8 @@ private:
     void OnAddRoles();
     void OnRemoveRoles();
     void ShowRole(int row);
+    // The group as stored: its fields and roles, and what a save must still find.
+    void ShowStored();
 
     ui::ListCtrl* m_roles = nullptr;
     std::string m_strName;

@@ -49,14 +49,23 @@ bool CRolePropertiesDlg::OnInitDialog() {
     SetWindowText("角色属性 - 新增");
     if (helm::checkUserRight(me, helm::rights::kRoleAdd) < 1) EnableDlgItem(ui::IDOK, false);
     if (m_roleId > 0) {
-        m_loaded = helm::RoleAsLoaded(m_roleId);
-        dbops::Conn c = dbops::Conn::PerCall();
-        if (c.ok() && dbops::getRole(c, m_roleId, m_strName, m_strDesc) > 0)
-            SetWindowText("角色属性 - " + m_strName);
         EnableDlgItem(IDC_NAME, false);
         const bool mayChange = helm::checkUserRight(me, helm::rights::kRoleProperties) >= 1;
         EnableDlgItem(ui::IDOK, mayChange);
         EnableDlgItem(IDC_RIGHTS, mayChange);
+    }
+    ShowStored();
+    return true;
+}
+
+void CRolePropertiesDlg::ShowStored() {
+    if (m_roleId > 0) {
+        m_loaded = helm::RoleAsLoaded(m_roleId);
+        m_users->DeleteAllItems();
+        m_rightIds.clear();
+        dbops::Conn c = dbops::Conn::PerCall();
+        if (c.ok() && dbops::getRole(c, m_roleId, m_strName, m_strDesc) > 0)
+            SetWindowText("角色属性 - " + m_strName);
         std::vector<int> users;
         if (c.ok()) dbops::getRoleUsers(c, m_roleId, users);
         for (int id : users) {
@@ -67,7 +76,6 @@ bool CRolePropertiesDlg::OnInitDialog() {
     }
     m_bRightsUntouched = true;
     UpdateData(false);
-    return true;
 }
 
 void CRolePropertiesDlg::AddUser(int id, const std::string& name) {
@@ -142,7 +150,7 @@ void CRolePropertiesDlg::OnOK() {
         return;
     case helm::RoleWrite::Changed:
         m_bRefused = true;
-        MessageBox(helm::kRecordChanged, kRoleCaption, ui::MB_OK | ui::MB_ICONEXCLAMATION);
+        helm::TellRecordChanged(this, kRoleCaption, [this] { ShowStored(); });
         return;
     }
     if (!isNew) {

@@ -52,6 +52,8 @@ private:
     void OnRemoveUsers();
     void OnRights();
     void AddUser(int id, const std::string& name);
+    // The role as stored: its fields, users and rights, and what a save must still find.
+    void ShowStored();
     bool IsSystemRole() const;
 
     ui::ListCtrl* m_users = nullptr;

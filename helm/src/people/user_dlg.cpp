@@ -398,8 +398,10 @@ bool CUserDlg::Save() {
         helm::TellWriteFailure(this, "数据库操作发生意外.", m_strCaption, ui::MB_OK | ui::MB_ICONERROR);
         return false;
     case helm::UserWrite::Changed:
+        // The editor was given the user as the list loaded it: it ends, and
+        // the list opens it again on the user as stored.
         m_bRefusedAsChanged = true;
-        Message(helm::kRecordChanged, ui::MB_ICONEXCLAMATION);
+        helm::TellRecordChanged(this, m_strCaption, [this] { EndDialog(ui::IDCANCEL); });
         return false;
     case helm::UserWrite::Gone:
         Message(helm::kRecordDeleted, ui::MB_ICONEXCLAMATION);

@@ -149,9 +149,13 @@ void CUserManageDlg::OnModify(int index) {
     const bool saved = dlg.DoModal() == ui::IDOK;
     // The editor opens on the list's rows: after another workstation's change
     // the list reads them again, or the editor would open on the old row and
-    // be refused at every save until the list was closed.
+    // be refused at every save until the list was closed, and the editor
+    // opens again on the user as stored.
     if (dlg.m_bRefusedAsChanged) {
+        const int userId = m_users[size_t(index)].userId;
         Reload();
+        for (size_t i = 0; i < m_users.size(); ++i)
+            if (m_users[i].userId == userId) return OnModify(int(i));
         return;
     }
     if (!saved) return;

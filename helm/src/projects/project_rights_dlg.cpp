@@ -133,8 +133,7 @@ void CProjectRightsDlg::ChooseHolders(int readFunction, int writeFunction, bool 
     // workstation granted or revoked meanwhile refuses it, and the list shows
     // what is stored.
     if (helm::ReplaceLoadedHolders(m_projectId, writeFunction, m_working, loaded) == dbops::RowCheck::Changed) {
-        MessageBox(helm::kRecordChanged, "项目权限", ui::MB_OK | ui::MB_ICONINFORMATION);
-        ShowStoredHolders(writeFunction);
+        helm::TellRecordChanged(this, "项目权限", [&] { ShowStoredHolders(writeFunction); });
     }
 }
 

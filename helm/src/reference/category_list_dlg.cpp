@@ -233,23 +233,30 @@ bool CCategoryListDlg::EndEdit(CCategoryList& l) {
                      : helm::RenameCategoryItem(t, own, *m_kind.current, text, loaded);
     }
     if (r == helm::CategoryWrite::Duplicate) return refuse(category ? m_kind.duplicateCategory : m_kind.duplicateItem);
-    // The editor keeps what was typed; the list shows the name it was loaded with.
-    if (r == helm::CategoryWrite::Changed) return refuse(helm::kRecordChanged);
     l.m_nLastStoredId = l.m_bNewItem ? id : int(l.m_list->GetItemData(row));
     if (r == helm::CategoryWrite::Done && l.m_bNewItem && category) *m_kind.current = id;
     l.m_nEditItem = -1;
     l.m_bNewItem = false;
     // What the list shows is what the table holds, whether the write went through or not.
-    if (r != helm::CategoryWrite::Done) helm::TellWriteFailure(this, kSaveFailed, "错误", ui::MB_OK | ui::MB_ICONERROR);
-    FillList(category);
-    if (category) {
-        ui::ListCtrl& cats = *l.m_list;
-        const int current = cats.FindItemByData(*m_kind.current);
-        for (int i = 0; i < cats.GetItemCount(); ++i) cats.SetItemSelected(i, i == current);
-        OnCategoryChanged();
-    } else {
-        OnItemChanged();
+    auto showStored = [&] {
+        FillList(category);
+        if (category) {
+            ui::ListCtrl& cats = *l.m_list;
+            const int current = cats.FindItemByData(*m_kind.current);
+            for (int i = 0; i < cats.GetItemCount(); ++i) cats.SetItemSelected(i, i == current);
+            OnCategoryChanged();
+        } else {
+            OnItemChanged();
+        }
+    };
+    // Another workstation's change: the edit ends, and what was to follow it
+    // waits until the user has seen the stored names.
+    if (r == helm::CategoryWrite::Changed) {
+        helm::TellRecordChanged(this, "提示", showStored);
+        return false;
     }
+    if (r != helm::CategoryWrite::Done) helm::TellWriteFailure(this, kSaveFailed, "错误", ui::MB_OK | ui::MB_ICONERROR);
+    showStored();
     return true;
 }
 

@@ -107,9 +107,12 @@ bool CDrawingTypeDlg::OnCellEdited(int row, int, const std::string& text) {
 
 void CDrawingTypeDlg::OnOK() {
     const int stored = helm::editFileState(m_types, &m_loaded);
-    // Another workstation's change: nothing written, the grid keeps what was typed.
+    // Another workstation's change: nothing written, the grid shows what is stored.
     if (stored == helm::kFileStatesChanged) {
-        MessageBox(helm::kRecordChanged, "提示", ui::MB_OK | ui::MB_ICONEXCLAMATION);
+        helm::TellRecordChanged(this, "提示", [this] {
+            Reload();
+            EnableDlgItem(IDC_ADD, true);
+        });
         return;
     }
     // The dialog stays open; what was written is read back either way.

@@ -296,15 +296,19 @@ bool CPaperCostDlg::OnInitDialog() {
     grid.SetItemText(0, 1, "价格");
     // Prices that cannot be read for the lost catalog end the dialog before it shows.
     const uint64_t openMark = helm::FailureMark();
-    m_loaded = helm::LoadPaperCosts();
-    for (int r = 1; r <= 5; ++r) {
-        grid.SetItemText(r, 0, kSizes[r - 1]);
-        if (m_loaded) grid.SetItemText(r, 1, helm::FormatMoneyText(m_loaded->prices[size_t(r - 1)]));
-    }
+    for (int r = 1; r <= 5; ++r) grid.SetItemText(r, 0, kSizes[r - 1]);
+    ShowStoredPrices();
     grid.SetColumnWidth(0, 50);
     grid.SetColumnWidth(1, 150);
     if (helm::EndedByLostCatalog(*this, openMark)) return false;
     return true;
+}
+
+void CPaperCostDlg::ShowStoredPrices() {
+    m_loaded = helm::LoadPaperCosts();
+    if (!m_loaded) return;
+    for (int r = 1; r <= 5; ++r) grid.SetItemText(r, 1, helm::FormatMoneyText(m_loaded->prices[size_t(r - 1)]));
+    grid.Refresh();
 }
 
 int CPaperCostDlg::ReadPrices(std::array<double, 5>& prices) const {
@@ -341,7 +345,7 @@ int CPaperCostDlg::SavePrices(bool ask) {
     const int saved = helm::SavePaperCosts(entered, changed, *m_loaded);
     if (saved == -3) {
         m_bRefused = true;
-        MessageBox(helm::kRecordChanged, "", ui::MB_OK | ui::MB_ICONEXCLAMATION);
+        helm::TellRecordChanged(this, "", [this] { ShowStoredPrices(); });
         return 0;
     }
     if (saved == 0) {

@@ -80,11 +80,13 @@ protected:
 private:
     // Saves, and true when the save was refused and the dialog stays.
     bool SaveAndStay(bool ask);
+    // The prices as stored now, shown and kept as what a save starts from.
+    void ShowStoredPrices();
     // The prices as the dialog loaded them: a save writes what differs from
     // these, and only while they are still stored so.
     std::optional<helm::PaperCostsAsLoaded> m_loaded;
     // The last save was refused over another workstation's prices: the
-    // dialog stays open on what was typed.
+    // dialog stays open on what is stored.
     bool m_bRefused = false;
 };
 

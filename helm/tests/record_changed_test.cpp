@@ -419,7 +419,13 @@ TEST_P(RecordChangedTest, TheProjectFormsMemberSaveOverAnotherWorkstationsChange
     ASSERT_TRUE(f.m_btnSave.Click());
     EXPECT_EQ(driver_->MessageTexts(), std::vector<std::string>{helm::kRecordChanged});
     EXPECT_EQ(column("SELECT remark FROM assign WHERE pid = 1"), std::vector<std::string>{"新"});
-    EXPECT_EQ(g.GetItemText(row, col), "改");
+    // The grid shows what is stored, and the next save starts from it.
+    EXPECT_EQ(g.GetItemText(row, col), "新");
+    ASSERT_TRUE(g.UserEdit(row, col, "改"));
+    driver_->ClearMessages();
+    ASSERT_TRUE(f.m_btnSave.Click());
+    EXPECT_EQ(driver_->MessageTexts(), std::vector<std::string>{"保存成功！"});
+    EXPECT_EQ(column("SELECT remark FROM assign WHERE pid = 1"), std::vector<std::string>{"改"});
 }
 
 ZT_INSTANTIATE_ENGINES(RecordChangedTest);

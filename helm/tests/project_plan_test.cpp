@@ -259,12 +259,11 @@ TEST_P(PlanDlgTest, ASaveOverAnotherWorkstationsChangeOfThePlanIsRefused) {
         ASSERT_TRUE(d.PressButton(PlanDlg::IDC_SAVE_PLAN));
         EXPECT_EQ(driver_->MessageTexts(), std::vector<std::string>{helm::kRecordChanged});
         EXPECT_EQ(driver_->PendingAnswers(), 0u);
-        // What was typed stays.
-        EXPECT_EQ(d.GetDlgItemText(PlanDlg::IDC_REMARKS), "推迟");
-        EXPECT_EQ(grid(d).GetItemText(1, 6), "本站");
-        EXPECT_TRUE(d.SummaryModified());
-        // Closing asks about the unsaved change: not saved.
-        driver_->Answer(ui::IDNO);
+        // The plan shows what is stored, and closing asks nothing.
+        EXPECT_EQ(d.GetDlgItemText(PlanDlg::IDC_REMARKS), "提前");
+        EXPECT_EQ(grid(d).GetItemText(1, 6), "另一工作站");
+        EXPECT_FALSE(d.SummaryModified());
+        EXPECT_FALSE(d.TasksModified());
     });
     EXPECT_EQ(row("SELECT remarks FROM plan_summary WHERE id = 1 AND dpid = 2", 1), std::vector<std::string>{"提前"});
     EXPECT_EQ(row("SELECT remarks FROM plan_details WHERE id = 1 AND dpid = 2", 1),
@@ -294,10 +293,12 @@ TEST_P(PlanDlgTest, ASaveOverAnotherWorkstationsChangeOfTheTasksStoresNoneOfIt) 
             ok(2);
             ASSERT_TRUE(d.PressButton(PlanDlg::IDC_SAVE_PLAN));
             EXPECT_EQ(driver_->MessageTexts(), std::vector<std::string>{helm::kRecordChanged}) << c.summaryStored;
-            EXPECT_TRUE(d.SummaryModified());
-            EXPECT_TRUE(d.TasksModified());
+            // The plan shows what is stored: nothing is left unsaved.
+            EXPECT_EQ(d.GetDlgItemText(PlanDlg::IDC_REMARKS), c.summaryStored ? "按期" : "");
+            EXPECT_EQ(grid(d).GetItemText(1, 6), "另一工作站");
+            EXPECT_FALSE(d.SummaryModified());
+            EXPECT_FALSE(d.TasksModified());
             driver_->ClearAnswers();
-            driver_->Answer(ui::IDNO);  // closing: the change is not saved
         });
         stop();
         if (c.summaryStored)

@@ -108,11 +108,16 @@ TEST_P(RecordChangedTest, ASaveOverAnotherWorkstationsChangeIsRefused) {
              other();
              d.Item<ui::Edit>(CProjectDlg::IDC_UP_FLOOR)->UserType("45");
              ASSERT_TRUE(d.PressButton(CProjectDlg::IDC_SAVE));
-             // Neither the project's row nor its members are written, as the text says; what was typed stays.
+             // Neither the project's row nor its members are written, as the text says; the dialog shows what is stored.
              EXPECT_EQ(driver_->MessageTexts(),
                        std::vector<std::string>{std::string(helm::kRecordChanged) + helm::kProjectNotStored});
              EXPECT_EQ(row("SELECT upfloor FROM projects WHERE id = 1", 1), std::vector<std::string>{"30.000000"});
-             EXPECT_EQ(d.GetDlgItemText(CProjectDlg::IDC_UP_FLOOR), "45");
+             EXPECT_EQ(d.GetDlgItemText(CProjectDlg::IDC_UP_FLOOR), "30");
+             // The next save starts from what is stored: it goes through and keeps the other workstation's member.
+             d.Item<ui::Edit>(CProjectDlg::IDC_UP_FLOOR)->UserType("45");
+             driver_->QueueDialog("CProjectStampDlg", [](ui::Dialog& s) { s.PressButton(ui::IDCANCEL); });
+             ASSERT_TRUE(d.PressButton(CProjectDlg::IDC_SAVE));
+             EXPECT_EQ(std::stod(row("SELECT upfloor FROM projects WHERE id = 1", 1).at(0)), 45);
              d.PressButton(CProjectDlg::IDC_CLOSE);
          },
          "SELECT remark FROM assign WHERE pid = 1", "新"},
@@ -326,10 +331,16 @@ TEST_P(RecordChangedTest, ASaveOverAnotherWorkstationsChangeIsRefused) {
                  other();
                  c.Item<ui::Edit>(right)->UserType("7");
                  ASSERT_TRUE(c.PressButton(ui::IDOK));
-                 // The parameters stay open with what was typed.
+                 // The parameters stay open on what is stored.
                  EXPECT_FALSE(c.isEnded());
-                 EXPECT_EQ(c.GetDlgItemText(right), "7");
-                 c.PressButton(ui::IDCANCEL);
+                 EXPECT_EQ(c.GetDlgItemText(CStampConfigDlg::kControls[0][0]), "9");
+                 EXPECT_EQ(c.GetDlgItemText(right), "5");
+                 // The next save starts from what is stored and goes through.
+                 c.Item<ui::Edit>(right)->UserType("7");
+                 ASSERT_TRUE(c.PressButton(ui::IDOK));
+                 EXPECT_TRUE(c.isEnded());
+                 EXPECT_EQ(row("SELECT stleft, stright FROM stconfig WHERE sfid = 12 AND dwgflag = 0", 2),
+                           (std::vector<std::string>{"9", "7"}));
              });
              t.UserClick(item);
              ASSERT_TRUE(d.PressButton(CStampTemplateDlg::IDC_MODIFY));
@@ -408,7 +419,13 @@ TEST_P(RecordChangedTest, TheProjectFormsMemberSaveOverAnotherWorkstationsChange
     ASSERT_TRUE(f.m_btnSave.Click());
     EXPECT_EQ(driver_->MessageTexts(), std::vector<std::string>{helm::kRecordChanged});
     EXPECT_EQ(column("SELECT remark FROM assign WHERE pid = 1"), std::vector<std::string>{"新"});
-    EXPECT_EQ(g.GetItemText(row, col), "改");
+    // The grid shows what is stored, and the next save starts from it.
+    EXPECT_EQ(g.GetItemText(row, col), "新");
+    ASSERT_TRUE(g.UserEdit(row, col, "改"));
+    driver_->ClearMessages();
+    ASSERT_TRUE(f.m_btnSave.Click());
+    EXPECT_EQ(driver_->MessageTexts(), std::vector<std::string>{"保存成功！"});
+    EXPECT_EQ(column("SELECT remark FROM assign WHERE pid = 1"), std::vector<std::string>{"改"});
 }
 
 ZT_INSTANTIATE_ENGINES(RecordChangedTest);

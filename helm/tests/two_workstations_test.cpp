@@ -192,14 +192,15 @@ TEST_P(TwoWorkstationsTest, TheSecondSaveOfAProjectIsRefusedAndTheFirstStays) {
         EXPECT_EQ(driver_->MessageTexts(),
                   std::vector<std::string>{std::string(helm::kRecordChanged) + helm::kProjectNotStored});
         EXPECT_FALSE(stamped);
-        // What was typed stays; the main form shows what is stored.
-        EXPECT_EQ(d.GetDlgItemText(CProjectDlg::IDC_UP_FLOOR), "45");
-        EXPECT_EQ(d.GetDlgItemText(CProjectDlg::IDC_BUILDER), "甲方公司");
+        // The dialog and the main form show what is stored.
+        EXPECT_EQ(d.GetDlgItemText(CProjectDlg::IDC_UP_FLOOR), "30");
+        EXPECT_EQ(d.GetDlgItemText(CProjectDlg::IDC_BUILDER), "乙方公司");
         EXPECT_EQ(form().FieldText(helmapp::CHelmView::IDC_BUILDER_UNIT), "乙方公司");
-        // A second try is refused too: the dialog still holds the old row.
+        // A second try starts from the stored row: it is not refused and keeps the other workstation's change.
+        driver_->ClearMessages();
         driver_->Answer(ui::IDOK);
         d.PressButton(CProjectDlg::IDC_SAVE);
-        EXPECT_EQ(driver_->MessageTexts().size(), 2u);
+        for (const std::string& text : driver_->MessageTexts()) EXPECT_EQ(text.rfind(helm::kRecordChanged, 0), std::string::npos);
         d.PressButton(CProjectDlg::IDC_CLOSE);
     });
     EXPECT_EQ(row("SELECT builderunit, upfloor FROM projects WHERE id = 100", 2),
@@ -208,7 +209,7 @@ TEST_P(TwoWorkstationsTest, TheSecondSaveOfAProjectIsRefusedAndTheFirstStays) {
                   "(SELECT sid FROM stemplates WHERE pid = 100 AND tag = 1)",
                   1, {builderAid_}),
               std::vector<std::string>{"乙方公司"});
-    EXPECT_EQ(count("zunro_log", "projname = '总图' AND operate = '修改项目' AND state = '失败'"), 2);
+    EXPECT_EQ(count("zunro_log", "projname = '总图' AND operate = '修改项目' AND state = '失败'"), 1);
 
     // Opened again, the dialog shows the other workstation's row and saves.
     withDialog(helmapp::ID_PROJECT_MODIFY, "CProjectDlg", [&](ui::Dialog& d) {

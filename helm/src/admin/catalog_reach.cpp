@@ -143,8 +143,9 @@ int TellWriteFailure(const ui::Wnd* owner, std::string_view text, std::string_vi
     return tellBusyOnce(mark, owner, caption, flags & ui::MB_ICONMASK);
 }
 
-void TellRecordChanged(const ui::Wnd* owner, std::string_view caption, const std::function<void()>& showStored) {
-    ui::MessageBox(owner, kRecordChanged, caption, ui::MB_OK | ui::MB_ICONEXCLAMATION);
+void TellRecordChanged(const ui::Wnd* owner, std::string_view caption, const std::function<void()>& showStored,
+                       std::string_view more) {
+    ui::MessageBox(owner, std::string(kRecordChanged).append(more), caption, ui::MB_OK | ui::MB_ICONEXCLAMATION);
     if (showStored) showStored();
 }
 

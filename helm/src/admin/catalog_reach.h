@@ -23,8 +23,10 @@ inline constexpr const char* kCatalogBusyWrite =
 inline constexpr const char* kRecordChanged = "该记录已被其他工作站修改，请重新打开后再保存。";
 // A save refused as kRecordChanged: the user is told, then showStored puts
 // what is stored in place of what the dialog loaded, so that no list keeps a
-// refused text and the next save starts from the stored record.
-void TellRecordChanged(const ui::Wnd* owner, std::string_view caption, const std::function<void()>& showStored);
+// refused text and the next save starts from the stored record. more follows
+// the text (what else the refusal left unstored).
+void TellRecordChanged(const ui::Wnd* owner, std::string_view caption, const std::function<void()>& showStored,
+                       std::string_view more = {});
 // A record another workstation deleted since the dialog loaded it.
 inline constexpr const char* kRecordDeleted = "该记录已被其他工作站删除，没有保存。";
 inline constexpr const char* kCatalogBusyRead =

@@ -117,7 +117,11 @@ bool CProjectPlanDlg::SaveTasks(bool withSummary) {
     const helm::PlanWrite stored = helm::SavePhasePlan(m_projectId, m_currentPhase, withSummary ? &summary : nullptr,
                                                        m_summaryLoaded, gridRows(), m_tasksLoaded, failed);
     if (stored == helm::PlanWrite::Changed) {
-        MessageBox(helm::kRecordChanged, kPlanGridCaption, ui::MB_OK | ui::MB_ICONEXCLAMATION);
+        // The phase shows what is stored, and the next save starts from it.
+        helm::TellRecordChanged(this, kPlanGridCaption, [this] {
+            ShowStoredPhase();
+            m_summaryModified = m_tasksModified = false;
+        });
         return false;
     }
     if (stored != helm::PlanWrite::Done) {

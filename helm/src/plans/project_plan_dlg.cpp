@@ -328,6 +328,10 @@ void CProjectPlanDlg::LoadSelectedPhase() {
     }
     m_currentPhase = id;
     m_phaseName = name;
+    ShowStoredPhase();
+}
+
+void CProjectPlanDlg::ShowStoredPhase() {
     LoadSummary();
     ClearGrid();
     ClearChartArea();

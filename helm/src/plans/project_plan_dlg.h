@@ -79,6 +79,8 @@ private:
     void recordLayout();
     void OnSize(int width, int height);
     void LoadSelectedPhase();
+    // The current phase's summary and tasks as stored, in place of what is shown.
+    void ShowStoredPhase();
     void LoadSummary();
     void ClearPanel();
     void OnSelChangePhase();

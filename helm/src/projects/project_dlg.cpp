@@ -423,12 +423,17 @@ void CProjectDlg::OnSave() {
     const int id = helm::SaveProjectForm(m_form, place, refusal);
     UpdateData(false);
     if (id < 0) {
-        if (!refusal.text.empty())
+        if (refusal.changedElsewhere) {
+            // The dialog and the main form show what is stored; the next save
+            // starts from it.
+            helm::TellRecordChanged(this, refusal.caption, [this] {
+                LoadProject();
+                CHelmView* form = theApp.m_pHelmView;
+                if (form && theApp.m_nCurProjectId == m_projectId && !form->IsSaveButtonActive()) form->ShowProject();
+            }, helm::kProjectNotStored);
+        } else if (!refusal.text.empty()) {
             ui::MessageBox(this, refusal.text, refusal.caption, ui::MB_OK | ui::MB_ICONINFORMATION);
-        // The dialog keeps what was typed; the main form shows what is stored.
-        CHelmView* form = theApp.m_pHelmView;
-        if (refusal.changedElsewhere && form && theApp.m_nCurProjectId == m_projectId && !form->IsSaveButtonActive())
-            form->ShowProject();
+        }
         return;
     }
     if (!m_bModify) {

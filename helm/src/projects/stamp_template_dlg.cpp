@@ -275,23 +275,27 @@ void CStampConfigDlg::DoDataExchange(ui::DataExchange& dx) { dx.Text(IDC_NAME, m
 
 bool CStampConfigDlg::OnInitDialog() {
     Dialog::OnInitDialog();
+    // A paper without parameters offers the positions all the same, so its
+    // row can be stored.
+    for (size_t r = 0; r < 5; ++r) {
+        auto* combo = Item<ui::ComboBox>(kControls[r][6]);
+        for (int i = 0; i < 3; ++i) combo->SetItemData(combo->InsertString(i, kPositions[i]), i);
+    }
+    return ShowStored();
+}
+
+bool CStampConfigDlg::ShowStored() {
     m_loaded = helm::FrameParamsAsLoaded(m_nSid, m_nSfid);
     std::array<std::optional<helm::FrameParams>, 5>& sizes = m_shown;
     helm::ReadFrameParams(m_nSfid, sizes);
     for (size_t r = 0; r < 5; ++r) {
-        // A paper without parameters offers the positions all the same, so
-        // its row can be stored.
         auto* combo = Item<ui::ComboBox>(kControls[r][6]);
-        for (int i = 0; i < 3; ++i) combo->SetItemData(combo->InsertString(i, kPositions[i]), i);
         m_stored[r] = sizes[r].has_value();
-        if (!sizes[r]) {
-            combo->SetCurSel(0);
-            continue;
-        }
         // A value never set shows an empty box and no position.
-        const helm::FrameParams& p = *sizes[r];
+        const helm::FrameParams none{};
+        const helm::FrameParams& p = sizes[r] ? *sizes[r] : none;
         for (size_t c = 0; c < 6; ++c) SetDlgItemText(kControls[r][c], p[c] ? std::to_string(*p[c]) : std::string());
-        combo->SetCurSel(!p[6] ? -1 : *p[6] >= 0 && *p[6] < 3 ? *p[6] : 0);
+        combo->SetCurSel(!sizes[r] ? 0 : !p[6] ? -1 : *p[6] >= 0 && *p[6] < 3 ? *p[6] : 0);
     }
     if (!helm::ReadSystemTemplateName(m_nSid, m_strName)) return false;
     UpdateData(false);
@@ -348,8 +352,7 @@ void CStampConfigDlg::OnOK() {
         helm::TellWriteFailure(this, kTemplateSaveFailed, kCreateCaption, ui::MB_OK | ui::MB_ICONINFORMATION);
         return;
     case helm::FrameSaveResult::Changed:
-        // The fields keep what was typed.
-        MessageBox(helm::kRecordChanged, kCreateCaption, ui::MB_OK | ui::MB_ICONEXCLAMATION);
+        helm::TellRecordChanged(this, kCreateCaption, [this] { ShowStored(); });
         return;
     }
     GotoDlgCtrl(IDC_NAME);

@@ -80,6 +80,8 @@ protected:
 
 private:
     int Message(const std::string& text);
+    // Fills the fields and the name from what is stored; false when the name cannot be read.
+    bool ShowStored();
 };
 
 }  // namespace helmapp

@@ -502,9 +502,9 @@ void CHelmView::OnBtnSave() {
     const uint64_t mark = helm::FailureMark();
     const dbops::RowCheck stored =
         helm::writeProjectMembers(m_pApp->m_nCurProjectId, m_strProjectName, m_arrMembers, m_membersLoaded);
-    // Refused, the grids keep what was typed for another try.
+    // Refused, the grids show what is stored and the next save starts from it.
     if (stored == dbops::RowCheck::Changed) {
-        ui::MessageBox(this, helm::kRecordChanged, "提示", ui::MB_OK | ui::MB_ICONEXCLAMATION);
+        helm::TellRecordChanged(this, "提示", [this] { ShowStoredRecord(); });
         return;
     }
     if (stored != dbops::RowCheck::Unchanged) {
@@ -512,6 +512,12 @@ void CHelmView::OnBtnSave() {
                        ui::MB_OK | ui::MB_ICONEXCLAMATION);
         return;
     }
+    ShowStoredRecord();
+    ui::MessageBox(this, "保存成功！", "", ui::MB_OK | ui::MB_ICONINFORMATION);
+    enableEditing(false);
+}
+
+void CHelmView::ShowStoredRecord() {
     // The whole record as stored, another workstation's changes of its
     // fields included; 添加 stays as it was.
     const bool adding = m_btnAdd.IsWindowEnabled();
@@ -521,8 +527,6 @@ void CHelmView::OnBtnSave() {
         LoadMembers();
         FillMemberGrids();
     }
-    ui::MessageBox(this, "保存成功！", "", ui::MB_OK | ui::MB_ICONINFORMATION);
-    enableEditing(false);
 }
 
 // The member matrix on paper under the project's header; the button stays hidden.
@@ -559,8 +563,7 @@ void CHelmView::OnProjectStatus(std::optional<int> from) {
         m_fields[IDC_STATUS]->SetWindowText(m_strStatus);
         break;
     case dbops::RowCheck::Changed:
-        ShowStoredStatus(project);
-        ui::MessageBox(this, helm::kRecordChanged, "项目管理", ui::MB_OK | ui::MB_ICONINFORMATION);
+        helm::TellRecordChanged(this, "项目管理", [&] { ShowStoredStatus(project); });
         break;
     case dbops::RowCheck::Failed:
         // The catalog keeps a moved-out project as it is.

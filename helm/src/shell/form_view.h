@@ -83,6 +83,8 @@ public:
     void LoadUserLists();
     void LoadMembers();
     void FillMemberGrids();
+    // The project and its members as stored, in place of what the form shows.
+    void ShowStoredRecord();
     void FillRoleGrid();
     void CollectMembers();
     void ArrangeControls();

@@ -403,8 +403,9 @@ void CLeftView::OnProjectStatus() {
         return;
     }
     if (held == dbops::RowCheck::Changed) {
-        if (m_pApp->m_pHelmView) m_pApp->m_pHelmView->ShowStoredStatus(project);
-        ui::MessageBox(this, helm::kRecordChanged, kProjectCaption, ui::MB_OK | ui::MB_ICONINFORMATION);
+        helm::TellRecordChanged(this, kProjectCaption, [&] {
+            if (m_pApp->m_pHelmView) m_pApp->m_pHelmView->ShowStoredStatus(project);
+        });
     }
     FillProjectTree();
     m_pApp->m_nCurProjectId = -1;

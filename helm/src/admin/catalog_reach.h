@@ -19,7 +19,8 @@ inline constexpr const char* kCatalogUnreachable =
 inline constexpr const char* kCatalogBusyWrite =
     "数据库正被其他工作站占用，本次操作没有保存任何内容，请稍后再试。";
 // A whole record written back over what another workstation stored since the
-// dialog loaded it: refused, and the dialog keeps what was typed.
+// dialog loaded it: refused, and the dialog then shows what is stored
+// (TellRecordChanged).
 inline constexpr const char* kRecordChanged = "该记录已被其他工作站修改，请重新打开后再保存。";
 // A save refused as kRecordChanged: the user is told, then showStored puts
 // what is stored in place of what the dialog loaded, so that no list keeps a

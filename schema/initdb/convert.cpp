@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "adodb/sql.h"
+#include "adodb/sqlite_functions.h"
 #include "initdb.h"
 
 namespace initdb {

@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "adodb/sql.h"
+#include "adodb/sqlite_functions.h"
 #include "dataaccess/connection_settings.h"
 #include "dataaccess/freeze.h"
 #include "dataaccess/server_values.h"

@@ -6,7 +6,6 @@
 #include <map>
 #include <string>
 
-#include "adodb/sql.h"
 #include "adodb/sqlite_functions.h"
 
 namespace adodb {

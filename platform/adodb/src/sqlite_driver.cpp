@@ -20,7 +20,6 @@
 #include <wctype.h>
 
 #include "adodb/commit_watch.h"
-#include "adodb/sql.h"
 #include "adodb/sqlite_functions.h"
 #include "common.h"
 #include "driver.h"

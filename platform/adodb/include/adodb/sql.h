@@ -14,16 +14,6 @@
 
 #include "adodb/adodb.h"
 
-struct sqlite3;
-
-namespace adodb {
-// Gives an SQLite connection opened outside the stand-in the collations the
-// catalog's columns and orders name (NOCASE, which folds every letter as
-// PostgreSQL's citext does, and GBK), so that it compares and keeps the
-// indexes as every program's connection does.
-void AddSqliteCollations(sqlite3* db);
-}  // namespace adodb
-
 namespace adodb::sql {
 
 // The statement as the engine runs it.

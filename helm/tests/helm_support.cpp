@@ -44,6 +44,13 @@ void HelmTest::TearDown() {
     zt::DataLayerTest::TearDown();
 }
 
+void HelmTest::seedStorageServers() {
+    exec("DELETE FROM dbconfig");
+    exec("DELETE FROM projects");
+    exec("INSERT INTO dbconfig (id, serverip, servername, remark) VALUES "
+         "(3, '10.0.0.3', '存储甲', '旧'), (4, '10.0.0.4', '存储乙', '')");
+}
+
 bool SaveDialogPicture(ui::Dialog& d, const std::string& name, zt::EngineKind engine, int width, int height) {
     d.widget()->resize(width, height);
     QApplication::processEvents();

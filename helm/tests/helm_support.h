@@ -30,6 +30,10 @@ protected:
     void SetUp() override;
     void TearDown() override;
 
+    // The storage servers 3 (10.0.0.3 存储甲, remark 旧) and 4 (10.0.0.4
+    // 存储乙) alone, and no project.
+    void seedStorageServers();
+
     std::unique_ptr<ui::TestDriver> driver_;
 };
 

@@ -286,6 +286,82 @@ TEST_P(MaintenanceTest, ServerEditorStoresAfterAnotherWorkstationsAddAndTellsWhy
     EXPECT_EQ(count("dbconfig"), 0);
 }
 
+// Two workstations on one server list: what the other stored first stays,
+// this one's 更新 or 删除 of the row it no longer shows as stored is refused
+// and the list then shows what is stored; an address another row has is
+// refused for a changed row as for a new one, and nothing is written.
+TEST_P(MaintenanceTest, ServerListKeepsAnotherWorkstationsChange) {
+    setSetting("dbLink", "1");
+    startAs(1);
+    const dbops::ShownServer shown3{"10.0.0.3", "存储甲", "旧"};
+    const std::string taken = "您所输入的数据库服务器IP地址已存在，无法修改记录！";
+    struct Case {
+        const char* what;
+        std::function<void()> other;  // the other workstation's store, after this list was read
+        int id;                       // the row this workstation changes
+        const char* address;          // its 更新 of the address; nullptr: 删除
+        const char* message;
+        std::vector<std::string> rows;  // dbconfig afterwards, as getDbconfig's long form
+        const char* dbSn;               // project 70's afterwards
+    } cases[] = {
+        {"the other's new address first", [&] {
+             ASSERT_EQ(helm::updatedbconfigTable(false, 3, "127.0.0.2", "存储丙", "旧", nullptr, &shown3), 1);
+         },
+         3, "10.0.0.9", helm::kRecordChanged, {"3^127.0.0.2^存储丙^旧", "4^10.0.0.4^存储乙^"}, "127.0.0.2"},
+        {"删除 after the other's rename",
+         [&] { exec("UPDATE dbconfig SET servername = '存储丁' WHERE id = 4"); },
+         4, nullptr, helm::kRecordChanged, {"3^10.0.0.3^存储甲^旧", "4^10.0.0.4^存储丁^"}, "10.0.0.3"},
+        {"another row's address", [] {}, 4, "10.0.0.3", taken.c_str(),
+         {"3^10.0.0.3^存储甲^旧", "4^10.0.0.4^存储乙^"}, "10.0.0.3"},
+        {"an address the other added meanwhile",
+         [&] { exec("INSERT INTO dbconfig (id, serverip, servername, remark) VALUES (5, '10.0.0.7', '他站', '')"); },
+         4, "10.0.0.7", taken.c_str(), {"3^10.0.0.3^存储甲^旧", "4^10.0.0.4^存储乙^", "5^10.0.0.7^他站^"},
+         "10.0.0.3"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        seedStorageServers();
+        exec("INSERT INTO projects (id, name, db_status, db_sn) VALUES (70, 'p70', 1, '10.0.0.3')");
+        driver_->ClearMessages();
+        withDialog(ID_SERVER_LIST, "CServerListDlg", [&](ui::Dialog& list) {
+            auto& rows = *list.Item<ui::ListCtrl>(1271);
+            c.other();
+            int at = -1;
+            for (int r = 0; r < rows.GetItemCount(); ++r)
+                if (int(rows.GetItemData(r)) == c.id) at = r;
+            ASSERT_GE(at, 0);
+            rows.UserClick(at);
+            // 删除's question, then the refusal.
+            driver_->Answers({ui::IDOK, ui::IDOK});
+            if (c.address) {
+                driver_->QueueDialog("CServerEditDlg", [&](ui::Dialog& d) {
+                    d.SetDlgItemText(1171, c.address);
+                    d.PressButton(ui::IDOK);
+                    // An address refused leaves the editor open; a row changed ends it.
+                    if (!d.isEnded()) d.PressButton(ui::IDCANCEL);
+                });
+                ASSERT_TRUE(list.PressButton(1211));
+            } else {
+                ASSERT_TRUE(list.PressButton(1274));
+            }
+            EXPECT_EQ(lastMessage(), c.message);
+            // After a row changed elsewhere the list shows what is stored.
+            if (c.message == std::string(helm::kRecordChanged)) {
+                std::vector<std::string> shown;
+                for (int r = 0; r < rows.GetItemCount(); ++r)
+                    shown.push_back(std::to_string(rows.GetItemData(r)) + "^" + rows.GetItemText(r, 1) + "^" +
+                                    rows.GetItemText(r, 2) + "^" + rows.GetItemText(r, 3));
+                EXPECT_EQ(shown, c.rows);
+            }
+        });
+        driver_->ClearAnswers();
+        std::vector<std::string> stored;
+        ASSERT_EQ(helm::getDbconfig(stored, true), 1);
+        EXPECT_EQ(stored, c.rows);
+        EXPECT_EQ(column("SELECT db_sn FROM projects WHERE id = 70"), std::vector<std::string>{c.dbSn});
+    }
+}
+
 TEST_P(MaintenanceTest, LogDialogDeletesChosenRowsOrTheWholeLogOfItsKind) {
     addUser(40, "reader", "pw", "只读", {1, 40});
     addUser(41, "keeper", "pw", "管理", {1, 40, 77});

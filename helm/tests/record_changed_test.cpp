@@ -85,6 +85,8 @@ protected:
         exec("INSERT INTO stconfig (id, sfid, dwgflag, stleft, stright, sttop, stbottom, stinside, stoutside, "
              "stposition) VALUES (1, 12, 0, 5, 5, 5, 5, 1, 2, 0)");
         exec("INSERT INTO filestate (filestateid, fsname, fsbz, flag) VALUES (50, '施工图', '施工图', 1)");
+        exec("INSERT INTO dbconfig (id, serverip, servername, remark) VALUES (3, '10.0.0.3', '存储甲', '旧')");
+        setSetting("dbLink", "1");  // the storage servers' command
     }
 };
 
@@ -365,6 +367,27 @@ TEST_P(RecordChangedTest, ASaveOverAnotherWorkstationsChangeIsRefused) {
              EXPECT_EQ(std::count(names.begin(), names.end(), "图框B"), 0);
          },
          "SELECT sname FROM stemplates WHERE sid = 2", "图框乙"},
+        {"分布IP更新 修改", ID_SERVER_LIST, "CServerListDlg", "UPDATE dbconfig SET servername = '存储乙' WHERE id = 3",
+         [this](ui::Dialog& list, const std::function<void()>& other) {
+             auto& rows = *list.Item<ui::ListCtrl>(1271);
+             const int at = listRowOf(rows, 2, "存储甲");
+             ASSERT_GE(at, 0);
+             rows.UserClick(at);
+             driver_->QueueDialog("CServerEditDlg", [&](ui::Dialog& d) {
+                 other();
+                 // Only the remark is changed here.
+                 d.SetDlgItemText(1173, "新");
+                 ASSERT_TRUE(d.PressButton(ui::IDOK));
+                 EXPECT_TRUE(d.isEnded());
+             });
+             ASSERT_TRUE(list.PressButton(1211));
+             EXPECT_EQ(row("SELECT remark FROM dbconfig WHERE id = 3", 1), std::vector<std::string>{"旧"});
+             // The list shows what is stored.
+             ASSERT_EQ(rows.GetItemCount(), 1);
+             EXPECT_EQ(rows.GetItemText(0, 2), "存储乙");
+             EXPECT_EQ(rows.GetItemText(0, 3), "旧");
+         },
+         "SELECT servername FROM dbconfig WHERE id = 3", "存储乙"},
         {"设计费用管理 修改", ID_DESIGN_FEE, "CDesignFeeDlg",
          "UPDATE project_account SET money = 20000 WHERE id = 1 AND pid = 1",
          [this](ui::Dialog& d, const std::function<void()>& other) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <functional>
 
 #include "admin/storage_servers.h"
 #include "dataaccess/profile.h"
@@ -129,6 +130,86 @@ TEST_P(StorageServersTest, ServerListUpkeep) {
     EXPECT_EQ(deletedbconfigTable(3), 1);
     EXPECT_EQ(deletedbconfigTable(3), 1);
     EXPECT_EQ(count("dbconfig"), 1);
+}
+
+// A change of the list as the list showed the row: refused when the row is
+// no longer so, when another row lists the address, or (a deletion) when a
+// project names it; each refusal leaves every row and project as it was.
+TEST_P(StorageServersTest, ListChangesHoldToTheRowAsShownAndToOneRowPerAddress) {
+    using dbops::ShownServer;
+    const ShownServer shown3{"10.0.0.3", "存储甲", "旧"};
+    const Texts stored{"3^10.0.0.3^存储甲^旧", "4^10.0.0.4^存储乙^"};
+    struct Case {
+        const char* what;
+        std::function<int()> change;
+        int expected;
+        Texts rows;  // getDbconfig's long form afterwards
+        Texts dbSn;  // of project 1 and 2 afterwards
+    } cases[] = {
+        {"remark as shown, the address stored with blanks the list trims",
+         [&] {
+             exec("UPDATE dbconfig SET serverip = ' 10.0.0.3 ' WHERE id = 3");
+             return updatedbconfigTable(false, 3, "10.0.0.3", "存储甲", "新", nullptr, &shown3);
+         },
+         1, {"3^10.0.0.3^存储甲^新", "4^10.0.0.4^存储乙^"}, {"10.0.0.3", "10.0.0.4"}},
+        {"new address as shown: its projects move",
+         [&] { return updatedbconfigTable(false, 3, "10.0.0.9", "存储甲", "旧", nullptr, &shown3); },
+         1, {"3^10.0.0.9^存储甲^旧", "4^10.0.0.4^存储乙^"}, {"10.0.0.9", "10.0.0.4"}},
+        {"renamed meanwhile",
+         [&] {
+             exec("UPDATE dbconfig SET servername = '存储丙' WHERE id = 3");
+             return updatedbconfigTable(false, 3, "10.0.0.9", "存储甲", "新", nullptr, &shown3);
+         },
+         dbops::kServerRowChanged, {"3^10.0.0.3^存储丙^旧", "4^10.0.0.4^存储乙^"}, {"10.0.0.3", "10.0.0.4"}},
+        {"deleted meanwhile",
+         [&] {
+             exec("DELETE FROM dbconfig WHERE id = 3");
+             return updatedbconfigTable(false, 3, "10.0.0.3", "存储甲", "新", nullptr, &shown3);
+         },
+         dbops::kServerRowChanged, {"4^10.0.0.4^存储乙^"}, {"10.0.0.3", "10.0.0.4"}},
+        {"another row's address",
+         [&] { return updatedbconfigTable(false, 3, "10.0.0.4", "存储甲", "旧", nullptr, &shown3); },
+         dbops::kServerAddressListed, stored, {"10.0.0.3", "10.0.0.4"}},
+        {"another row's address, blanks aside",
+         [&] { return updatedbconfigTable(false, 3, " 10.0.0.4", "存储甲", "旧", nullptr, &shown3); },
+         dbops::kServerAddressListed, stored, {"10.0.0.3", "10.0.0.4"}},
+        {"remark of a row whose address another row had already",
+         [&] {
+             exec("UPDATE dbconfig SET serverip = '10.0.0.3' WHERE id = 4");
+             const ShownServer shown4{"10.0.0.3", "存储乙", ""};
+             return updatedbconfigTable(false, 4, "10.0.0.3", "存储乙", "新", nullptr, &shown4);
+         },
+         1, {"3^10.0.0.3^存储甲^旧", "4^10.0.0.3^存储乙^新"}, {"10.0.0.3", "10.0.0.4"}},
+        {"a new row of a listed address",
+         [&] { return updatedbconfigTable(true, 0, "10.0.0.4 ", "新站", ""); },
+         dbops::kServerAddressListed, stored, {"10.0.0.3", "10.0.0.4"}},
+        {"deleted as shown while a project names it",
+         [&] { return deletedbconfigTable(3, &shown3); },
+         dbops::kServerInUse, stored, {"10.0.0.3", "10.0.0.4"}},
+        {"deleted after another workstation's remark",
+         [&] {
+             exec("UPDATE projects SET db_sn = '' WHERE id = 1");
+             exec("UPDATE dbconfig SET remark = '新' WHERE id = 3");
+             return deletedbconfigTable(3, &shown3);
+         },
+         dbops::kServerRowChanged, {"3^10.0.0.3^存储甲^新", "4^10.0.0.4^存储乙^"}, {"", "10.0.0.4"}},
+        {"deleted as shown, unused",
+         [&] {
+             exec("UPDATE projects SET db_sn = '' WHERE id = 1");
+             return deletedbconfigTable(3, &shown3);
+         },
+         1, {"4^10.0.0.4^存储乙^"}, {"", "10.0.0.4"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        seedStorageServers();
+        exec("INSERT INTO projects (id, name, db_status, db_sn) VALUES (1, 'a', 1, '10.0.0.3'), (2, 'b', 1, '10.0.0.4')");
+        EXPECT_EQ(c.change(), c.expected);
+        Texts rows;
+        ASSERT_EQ(getDbconfig(rows, true), 1);
+        EXPECT_EQ(rows, c.rows);
+        EXPECT_EQ(column("SELECT db_sn FROM projects ORDER BY id"), c.dbSn);
+    }
 }
 
 TEST_P(StorageServersTest, DistributedCatalogCheck) {

@@ -280,7 +280,8 @@ VAULTDB_EXPORT int updatedbconfigTable(bool isNew, int id, const char* address, 
                                        const char* remark) {
     return Guard(0, [&] {
         auto c = Shared();
-        return dbops::updatedbconfigTable(c, isNew, id, text(address), text(name), text(remark));
+        // The export's callers know 1 and 0 only: a refusal is a failure.
+        return dbops::updatedbconfigTable(c, isNew, id, text(address), text(name), text(remark)) == 1 ? 1 : 0;
     });
 }
 

@@ -6,6 +6,7 @@
 #include "dataaccess/variant_text.h"
 #include "dbops/settings/setupdesk.h"
 #include "dbops/sql/id_allocation.h"
+#include "dbops/sql/row_guard.h"
 #include "dbops/sql/statements.h"
 #include "dbops/text/numbers.h"
 #include "dbops/text/trims.h"
@@ -22,9 +23,10 @@ namespace {
 constexpr const char* kDbLinkSetting = "dbLink";
 
 // Text read into a fixed field of the given size, then trimmed.
-std::string field(const adodb::Variant& v, size_t size) {
-    return TrimWhiteSpace(win::gbkTruncate(stmt::Text(v), size - 1));
+std::string field(const std::string& text, size_t size) {
+    return TrimWhiteSpace(win::gbkTruncate(text, size - 1));
 }
+std::string field(const adodb::Variant& v, size_t size) { return field(stmt::Text(v), size); }
 
 // Two names of one server: trimmed, without case.
 bool sameServerName(const std::string& a, const std::string& b) {
@@ -62,12 +64,52 @@ int ReadServerAddress(Conn& c, int id, std::string& address) {
     return found;
 }
 
-int updatedbconfigTable(Conn& c, bool isNew, int id, const std::string& address,
-                        const std::string& name, const std::string& remark, int* storedId) {
+namespace {
+
+// Inside the transaction open on c: 1 when row id is as the list showed it,
+// and held so until the transaction ends; kServerRowChanged when it is gone
+// or differs; 0 on failure. The list shows each field trimmed, and so it is
+// compared.
+int asShown(Conn& c, int id, const ShownServer& shown) {
+    LoadedRows stored = RowsRead("SELECT serverip, servername, remark FROM dbconfig WHERE id = ?", {id}, 3);
+    if (LoadRows(c, stored) != 1) return 0;
+    // Read again under the hold: a change since the first read is a change too.
+    const RowCheck held = CheckRowsUnchanged(c, stored);
+    if (held != RowCheck::Unchanged) return held == RowCheck::Changed ? kServerRowChanged : 0;
+    if (stored.rows.size() != 1) return kServerRowChanged;
+    const auto& r = stored.rows[0];
+    return field(r[0], 128) == shown.address && field(r[1], 128) == shown.name && field(r[2], 128) == shown.remark
+               ? 1
+               : kServerRowChanged;
+}
+
+// Inside the transaction open on c: 1 when no row other than exceptId lists
+// the address as sameServerName compares it, kServerAddressListed when one
+// does, 0 on failure. Every writer of an address takes the list's lock first,
+// so two workstations storing one address meet here one after the other.
+int addressFree(Conn& c, const std::string& address, int exceptId) {
+    if (!LockListForWriters(c, "dbconfig.serverip")) return 0;
+    auto rows = stmt::Rows(c, "SELECT id, serverip FROM dbconfig", {}, 2);
+    if (!rows) return 0;
+    for (const auto& r : *rows)
+        if (stmt::IntOf(r[0]) != exceptId && sameServerName(stmt::Text(r[1]), address)) return kServerAddressListed;
+    return 1;
+}
+
+// 1 when a project names the address in db_sn, 0 when none does, -1 on failure.
+int namedByProjects(Conn& c, const std::string& address) {
+    return stmt::AnyRow(c, "SELECT ID FROM projects WHERE db_sn = ?", {address});
+}
+
+}  // namespace
+
+int updatedbconfigTable(Conn& c, bool isNew, int id, const std::string& address, const std::string& name,
+                        const std::string& remark, int* storedId, const ShownServer* shown) {
     if (!c.ok()) return 0;
     stmt::Transaction t(c);
     if (!t.begun()) return 0;
     if (isNew) {
+        if (const int free = addressFree(c, address, 0); free != 1) return free;
         if (id < 1) id = AllocateId(c, "dbconfig", "id");
         if (id < 1 ||
             !stmt::Run(c,
@@ -78,8 +120,13 @@ int updatedbconfigTable(Conn& c, bool isNew, int id, const std::string& address,
         if (storedId) *storedId = id;
         return 1;
     }
+    if (shown)
+        if (const int held = asShown(c, id, *shown); held != 1) return held;
     std::string oldAddress;
     if (ReadServerAddress(c, id, oldAddress) != 1) return 0;
+    // A row keeps the address it has, also one another row shares already.
+    if (!sameServerName(address, oldAddress))
+        if (const int free = addressFree(c, address, id); free != 1) return free;
     if (!stmt::Run(c, "UPDATE dbconfig SET serverip = ?, servername = ?, remark = ? WHERE id = ?",
                    {address, name, remark, id}))
         return 0;
@@ -89,10 +136,18 @@ int updatedbconfigTable(Conn& c, bool isNew, int id, const std::string& address,
     return 1;
 }
 
-int hasUseInPrj(Conn& c, const std::string& address) {
-    auto rows = stmt::Rows(c, "SELECT ID FROM projects WHERE db_sn = ?", {address}, 1);
-    return rows && rows->empty() ? 1 : 0;
+int deletedbconfigTable(Conn& c, int id, const ShownServer* shown) {
+    if (!c.ok()) return 0;
+    stmt::Transaction t(c);
+    if (!t.begun()) return 0;
+    if (shown) {
+        if (const int held = asShown(c, id, *shown); held != 1) return held;
+        if (const int used = namedByProjects(c, shown->address); used != 0) return used > 0 ? kServerInUse : 0;
+    }
+    return stmt::Run(c, "DELETE FROM dbconfig WHERE id = ?", {id}) && t.commit() ? 1 : 0;
 }
+
+int hasUseInPrj(Conn& c, const std::string& address) { return namedByProjects(c, address) == 0 ? 1 : 0; }
 
 int checkRecordExist(Conn& c, const std::string& address) {
     auto rows = stmt::Rows(c, "SELECT id FROM dbconfig WHERE serverip = ?", {address}, 1);

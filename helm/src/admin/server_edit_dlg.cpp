@@ -14,6 +14,8 @@ namespace {
 
 enum : int { IDC_ADDRESS = 1171, IDC_NAME = 1172, IDC_REMARK = 1173 };
 constexpr const char* kServerEditCaption = "提示信息";
+constexpr const char* kAddressListedNew = "您所输入的数据库服务器IP地址已存在，无法新增记录！";
+constexpr const char* kAddressListedChanged = "您所输入的数据库服务器IP地址已存在，无法修改记录！";
 
 bool sameWithoutCase(std::string a, std::string b) {
     for (auto* s : {&a, &b})
@@ -42,7 +44,7 @@ void CServerEditDlg::CreateControls() {
 bool CServerEditDlg::OnInitDialog() {
     Dialog::OnInitDialog();
     SetWindowText(m_bNew ? "新增" : "修改");
-    m_strStoredAddress = m_strAddress;
+    m_shown = {m_strAddress, m_strName, m_strRemark};
     return true;
 }
 
@@ -79,10 +81,10 @@ void CServerEditDlg::OnOK() {
             return;
         }
         if (helm::checkRecordExist(m_strAddress) == 1) {
-            MessageBox("您所输入的数据库服务器IP地址已存在，无法新增记录！", kServerEditCaption, ui::MB_ICONINFORMATION);
+            MessageBox(kAddressListedNew, kServerEditCaption, ui::MB_ICONINFORMATION);
             return;
         }
-    } else if (!sameWithoutCase(m_strAddress, m_strStoredAddress) && helm::hasUseInPrj(m_strStoredAddress) == 0) {
+    } else if (!sameWithoutCase(m_strAddress, m_shown.address) && helm::hasUseInPrj(m_shown.address) == 0) {
         if (MessageBox("该数据库服务器已存有历史数据，如果强制更新服务器地址将出现以下情况：\n\n"
                        "    1：被更新后的服务器没有原服务器中所存在的数据，将出现数据丢失。\n"
                        "    2：新服务器中不存分布式数据库或根本就没有数据库服务器。\n\n"
@@ -93,23 +95,25 @@ void CServerEditDlg::OnOK() {
         }
     }
     int stored = 0;
-    if (helm::updatedbconfigTable(m_bNew, m_nId, m_strAddress, m_strName, m_strRemark, &stored) != 1) {
-        tellStoreFailure();
+    const int result = helm::updatedbconfigTable(m_bNew, m_nId, m_strAddress, m_strName, m_strRemark, &stored,
+                                                 m_bNew ? nullptr : &m_shown);
+    if (result != 1) {
+        tellStoreFailure(result);
         return;
     }
     m_nId = stored;
     EndDialog(ui::IDOK);
 }
 
-// Why nothing was stored: another workstation's row of the same address, or
-// the row deleted meanwhile (the editor then ends, for the list to show what
-// is stored), else the failure; otherwise the dialog stays open.
-void CServerEditDlg::tellStoreFailure() {
-    if (m_bNew && helm::checkRecordExist(m_strAddress) == 1) {
-        MessageBox("您所输入的数据库服务器IP地址已存在，无法新增记录！", kServerEditCaption, ui::MB_ICONINFORMATION);
+// Why nothing was stored: another row of the same address (the dialog stays
+// open), the row changed or deleted meanwhile (the editor then ends, for the
+// list to show what is stored), else the failure.
+void CServerEditDlg::tellStoreFailure(int result) {
+    if (result == dbops::kServerAddressListed) {
+        MessageBox(m_bNew ? kAddressListedNew : kAddressListedChanged, kServerEditCaption, ui::MB_ICONINFORMATION);
         return;
     }
-    if (!m_bNew && helm::hasServerRow(m_nId) == 0) {
+    if (result == dbops::kServerRowChanged) {
         m_bRefused = true;
         helm::TellRecordChanged(this, kServerEditCaption, [this] { EndDialog(ui::IDCANCEL); });
         return;

@@ -3,6 +3,7 @@
 // optional ",port"), name and remark, checked and stored in dbconfig.
 #include <string>
 
+#include "dbops/servers/storage_servers.h"
 #include "ui/dialog.h"
 
 namespace helmapp {
@@ -16,7 +17,7 @@ public:
     std::string m_strAddress;
     std::string m_strName;
     std::string m_strRemark;
-    // A store was refused because another workstation deleted the row.
+    // A store was refused because another workstation changed or deleted the row.
     bool m_bRefused = false;
 
 protected:
@@ -26,9 +27,9 @@ protected:
     void OnOK() override;
 
 private:
-    void tellStoreFailure();
+    void tellStoreFailure(int result);
 
-    std::string m_strStoredAddress;  // of an existing row, as it was when the dialog opened
+    dbops::ShownServer m_shown;  // an existing row as the list showed it when the dialog opened
 };
 
 }  // namespace helmapp

@@ -17,6 +17,7 @@ namespace {
 
 enum : int { IDC_LIST = 1271, IDC_ADD = 1194, IDC_UPDATE = 1211, IDC_DELETE = 1274 };
 constexpr const char* kServerListCaption = "提示信息";
+constexpr const char* kInUseText = "该数据库服务器已存有历史数据，无法删除！";
 
 // The fields of a "%d^%s^%s^%s" row.
 std::vector<std::string> carets(const std::string& row) {
@@ -27,6 +28,11 @@ std::vector<std::string> carets(const std::string& row) {
     }
     out.resize(4);
     return out;
+}
+
+// The server a list row shows.
+dbops::ShownServer shownRow(ui::ListCtrl& list, int row) {
+    return {list.GetItemText(row, 1), list.GetItemText(row, 2), list.GetItemText(row, 3)};
 }
 
 bool hasRight(int right) { return helm::checkUserRight(helm::g_sysSettings.m_nUserId, right) >= 1; }
@@ -100,9 +106,10 @@ void CServerListDlg::OnEdit(bool isNew) {
             return;
         }
         dlg.m_nId = static_cast<int>(m_list->GetItemData(selected));
-        dlg.m_strAddress = m_list->GetItemText(selected, 1);
-        dlg.m_strName = m_list->GetItemText(selected, 2);
-        dlg.m_strRemark = m_list->GetItemText(selected, 3);
+        const dbops::ShownServer shown = shownRow(*m_list, selected);
+        dlg.m_strAddress = shown.address;
+        dlg.m_strName = shown.name;
+        dlg.m_strRemark = shown.remark;
     }
     if (dlg.DoModal() != ui::IDOK) {
         // The row the editor was refused for is shown as stored.
@@ -126,12 +133,24 @@ void CServerListDlg::OnDelete() {
         MessageBox("请选择一条记录!", kServerListCaption, ui::MB_ICONINFORMATION);
         return;
     }
-    if (helm::hasUseInPrj(m_list->GetItemText(row, 1)) == 0) {
-        MessageBox("该数据库服务器已存有历史数据，无法删除！", kServerListCaption, ui::MB_ICONINFORMATION);
+    const dbops::ShownServer shown = shownRow(*m_list, row);
+    if (helm::hasUseInPrj(shown.address) == 0) {
+        MessageBox(kInUseText, kServerListCaption, ui::MB_ICONINFORMATION);
         return;
     }
     if (MessageBox("您确定要删除这条记录吗！", kServerListCaption, ui::MB_OKCANCEL) != ui::IDOK) return;
-    if (helm::deletedbconfigTable(static_cast<int>(m_list->GetItemData(row))) != 1) {
+    // Asked again in the deletion's transaction: another workstation may have
+    // changed the row, or given it a project, since the list showed it.
+    const int deleted = helm::deletedbconfigTable(static_cast<int>(m_list->GetItemData(row)), &shown);
+    if (deleted == dbops::kServerInUse) {
+        MessageBox(kInUseText, kServerListCaption, ui::MB_ICONINFORMATION);
+        return;
+    }
+    if (deleted == dbops::kServerRowChanged) {
+        helm::TellRecordChanged(this, kServerListCaption, [this] { FillList(); });
+        return;
+    }
+    if (deleted != 1) {
         helm::TellWriteFailure(this, "删除记录失败！", kServerListCaption, ui::MB_ICONINFORMATION);
         return;
     }

@@ -4,7 +4,6 @@
 
 #include "dbops/servers/storage_servers.h"
 #include "dbops/sql/conn.h"
-#include "dbops/sql/statements.h"
 
 namespace helm {
 
@@ -21,20 +20,14 @@ int getDbconfig(std::vector<std::string>& rows, bool longForm) {
 }
 
 int updatedbconfigTable(bool isNew, int id, std::string address, std::string name,
-                        std::string remark, int* storedId) {
+                        std::string remark, int* storedId, const dbops::ShownServer* shown) {
     Conn c = Conn::PerCall();
-    return dbops::updatedbconfigTable(c, isNew, id, address, name, remark, storedId);
+    return dbops::updatedbconfigTable(c, isNew, id, address, name, remark, storedId, shown);
 }
 
-int hasServerRow(int id) {
+int deletedbconfigTable(int id, const dbops::ShownServer* shown) {
     Conn c = Conn::PerCall();
-    std::string address;
-    return c.ok() ? dbops::ReadServerAddress(c, id, address) : -1;
-}
-
-int deletedbconfigTable(int id) {
-    Conn c = Conn::PerCall();
-    return dbops::stmt::Run(c, "DELETE FROM dbconfig WHERE id = ?", {id}) ? 1 : 0;
+    return dbops::deletedbconfigTable(c, id, shown);
 }
 
 int hasUseInPrj(const std::string& address) {

@@ -5,19 +5,21 @@
 #include <string>
 #include <vector>
 
+#include "dbops/servers/storage_servers.h"
+
 namespace helm {
 
 int hasLinkDataBase();
 // Appends "%d^%s^%s^%s" (long form) or "%d^%s(%s)" per server, by id. 1, 0 on failure.
 int getDbconfig(std::vector<std::string>& rows, bool longForm);
 // A new row with an id below 1 takes its id in the insert's transaction
-// (into storedId).
+// (into storedId). 1 stored, 0 failed, or dbops' refusal (kServerAddressListed;
+// kServerRowChanged when the row is no longer as shown).
 int updatedbconfigTable(bool isNew, int id, std::string address, std::string name,
-                        std::string remark, int* storedId = nullptr);
-// The dbconfig row of id: 1 there, 0 gone, -1 on failure.
-int hasServerRow(int id);
-// 1 when the row is gone (also when there was none), 0 on failure.
-int deletedbconfigTable(int id);
+                        std::string remark, int* storedId = nullptr, const dbops::ShownServer* shown = nullptr);
+// 1 when the row is gone (also when there was none), 0 on failure; with
+// shown, kServerRowChanged or kServerInUse as dbops refuses it.
+int deletedbconfigTable(int id, const dbops::ShownServer* shown = nullptr);
 int hasUseInPrj(const std::string& address);
 int checkRecordExist(const std::string& address);
 // 1 when the server's distributed catalog opens and holds DrFileHistory and DrSrcFiles.

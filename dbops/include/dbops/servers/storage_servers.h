@@ -25,13 +25,33 @@ int getDbconfig(Conn& c, std::vector<std::string>& rows, bool longForm);
 // without the row, -1 on failure.
 int ReadServerAddress(Conn& c, int id, std::string& address);
 
+// A server row as the list showed it (getDbconfig's trimmed fields).
+struct ShownServer {
+    std::string address, name, remark;
+};
+
+// What a change of the list refused: another row lists the address (trimmed,
+// without case), the row was changed or deleted since the list showed it, or
+// (a deletion) a project names its address.
+inline constexpr int kServerAddressListed = -2;
+inline constexpr int kServerRowChanged = -3;
+inline constexpr int kServerInUse = -4;
+
 // Adds a server row, or changes row id and moves every project that named its
-// old address to the new one; all or nothing. 1 stored, 0 failed. A new row
+// old address to the new one; all or nothing. 1 stored, 0 failed,
+// kServerAddressListed when another row lists the address; with shown, an
+// existing row that is no longer as shown is kServerRowChanged. A new row
 // with an id below 1 takes its id in the insert's transaction, so another
 // workstation's row added meanwhile is no collision; storedId then gets the
 // id of the row stored.
 int updatedbconfigTable(Conn& c, bool isNew, int id, const std::string& address,
-                        const std::string& name, const std::string& remark, int* storedId = nullptr);
+                        const std::string& name, const std::string& remark, int* storedId = nullptr,
+                        const ShownServer* shown = nullptr);
+// Deletes the dbconfig row of id: 1 gone (also when there was none), 0 on
+// failure. With shown, the row must still be as shown (kServerRowChanged) and
+// no project may name its address (kServerInUse), both read in the
+// deletion's transaction.
+int deletedbconfigTable(Conn& c, int id, const ShownServer* shown = nullptr);
 
 // 1 when no project names the address in db_sn; 0 when one does or on failure.
 int hasUseInPrj(Conn& c, const std::string& address);
